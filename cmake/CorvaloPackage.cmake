@@ -1,0 +1,42 @@
+# Layers are static libraries; packages add their sources to one of them with one line.
+
+set(CORVALO_INCLUDE_DIRS
+  ${PROJECT_SOURCE_DIR}
+  ${PROJECT_SOURCE_DIR}/packages/qe
+  ${PROJECT_SOURCE_DIR}/packages/versioned
+  ${PROJECT_SOURCE_DIR}/packages/vyk)
+
+# corvalo_layer(<target>): declares a layer library. Packages fill it later.
+function(corvalo_layer target)
+  add_library(${target} STATIC)
+  target_include_directories(${target} PUBLIC ${CORVALO_INCLUDE_DIRS})
+  if(CORVALO_UNITY AND NOT target STREQUAL corvalo_platform)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  endif()
+endfunction()
+
+# corvalo_package(<platform|engine|game> <sources...>): adds a package's sources to its layer.
+function(corvalo_package layer)
+  set(srcs)
+  foreach(src IN LISTS ARGN)
+    list(APPEND srcs ${CMAKE_CURRENT_SOURCE_DIR}/${src})
+  endforeach()
+  target_sources(corvalo_${layer} PRIVATE ${srcs})
+endfunction()
+
+# corvalo_test(<name> <sources...>): one GoogleTest executable registered with CTest.
+# Every test links the test support library, which brings the platform up once.
+function(corvalo_test name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE corvalo_testsupport)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
+                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()
+
+# corvalo_bench(<name> <sources...>): one Google Benchmark executable under bench/.
+function(corvalo_bench name)
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE corvalo_game benchmark::benchmark)
+  set_property(GLOBAL APPEND PROPERTY CORVALO_BENCHES ${name})
+endfunction()

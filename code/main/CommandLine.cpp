@@ -1,0 +1,100 @@
+#include "code/main/CommandLine.h"
+
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+namespace Vyk {
+
+namespace {
+
+enum class Kind { Text, Frames, Clock };
+
+struct Option {
+    const char* name;
+    Kind kind;
+    std::string CommandLine::*text;  // for Kind::Text
+};
+
+constexpr Option kOptions[] = {
+    {"--disc", Kind::Text, &CommandLine::disc},
+    {"--nand", Kind::Text, &CommandLine::nand},
+    {"--frames", Kind::Frames, nullptr},
+    {"--clock", Kind::Clock, nullptr},
+    {"--input", Kind::Text, &CommandLine::input},
+    {"--dump-frames", Kind::Text, &CommandLine::dumpFrames},
+    {"--dump-audio", Kind::Text, &CommandLine::dumpAudio},
+    {"--log", Kind::Text, &CommandLine::log},
+};
+
+bool ParseFrames(std::string_view text, uint32_t* frames) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *frames);
+    return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+}  // namespace
+
+const char* CommandLine::Usage() {
+    return "usage: corvalo [options]\n"
+           "  --disc DIR            the disc folder (default: the demo disc of the build)\n"
+           "  --nand DIR            the flash folder for saves\n"
+           "  --frames N            stop after N video retraces of console time (0: run to shutdown)\n"
+           "  --clock virtual|real  console clock: virtual (as fast as possible) or real time\n"
+           "  --input FILE          replay a controller script\n"
+           "  --dump-frames DIR     write each presented frame as PNG\n"
+           "  --dump-audio FILE     write the mixed audio as a WAV file\n"
+           "  --log FILE            copy the report channel to FILE\n"
+           "  --help                show this text\n";
+}
+
+CommandLine::Result CommandLine::Parse(int argc, const char* const* argv, CommandLine& out, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") return Result::Help;
+        std::string_view value;
+        bool hasInlineValue = false;
+        if (size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+            hasInlineValue = true;
+        }
+        const Option* option = nullptr;
+        for (const Option& o : kOptions)
+            if (arg == o.name) option = &o;
+        if (!option) {
+            error = "unknown option: " + std::string(arg);
+            return Result::Error;
+        }
+        if (!hasInlineValue) {
+            if (i + 1 >= argc) {
+                error = "option " + std::string(arg) + " needs a value";
+                return Result::Error;
+            }
+            value = argv[++i];
+        }
+        switch (option->kind) {
+        case Kind::Text:
+            if (value.empty()) {
+                error = "option " + std::string(arg) + " needs a value";
+                return Result::Error;
+            }
+            out.*(option->text) = std::string(value);
+            break;
+        case Kind::Frames:
+            if (!ParseFrames(value, &out.frames)) {
+                error = "--frames wants a whole number, not '" + std::string(value) + "'";
+                return Result::Error;
+            }
+            break;
+        case Kind::Clock:
+            if (!platform::os::ParseClockMode(value, &out.clock)) {
+                error = "--clock wants virtual or real, not '" + std::string(value) + "'";
+                return Result::Error;
+            }
+            break;
+        }
+    }
+    return Result::Run;
+}
+
+}  // namespace Vyk

@@ -1,0 +1,29 @@
+#pragma once
+// The options of the corvalo executable.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/os/Host.h"
+
+namespace Vyk {
+
+struct CommandLine {
+    std::string disc;        // the disc folder
+    std::string nand;        // the flash folder
+    uint32_t frames = 0;     // retraces of console time to run; 0 until the game shuts down
+    platform::os::ClockMode clock = platform::os::ClockMode::Virtual;
+    std::string input;       // controller script
+    std::string dumpFrames;  // folder for presented frames
+    std::string dumpAudio;   // WAV file of the mixed output
+    std::string log;         // report channel copy
+
+    enum class Result { Run, Help, Error };
+
+    // Parses argv into `out` (which holds the defaults on entry). On Error, `error` holds a
+    // one-line reason. Nothing is opened or created here.
+    static Result Parse(int argc, const char* const* argv, CommandLine& out, std::string& error);
+    static const char* Usage();
+};
+
+}  // namespace Vyk

@@ -1,0 +1,85 @@
+// The corvalo executable: parses the options, checks the disc and brings the platform up.
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "code/main/CommandLine.h"
+#include "platform/os/Host.h"
+#include "platform/os/OSMemory.h"
+#include "platform/os/OSReport.h"
+
+namespace {
+
+std::string DefaultNandFolder() {
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state) return std::string(state) + "/corvalo/nand";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/state/corvalo/nand";
+    return "corvalo-nand";
+}
+
+bool IsFolder(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
+// The report channel goes to stdout and, with --log, to the log file as well.
+void ReportToLog(std::string_view text, void* ctx) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    auto* log = static_cast<std::FILE*>(ctx);
+    std::fwrite(text.data(), 1, text.size(), log);
+    std::fflush(log);
+}
+
+void ReportArena(const char* name, void* lo, void* hi) {
+    auto base = reinterpret_cast<uintptr_t>(platform::os::MemoryBase());
+    auto l = reinterpret_cast<uintptr_t>(lo) - base;
+    auto h = reinterpret_cast<uintptr_t>(hi) - base;
+    OSReport("%s arena 0x%08lx-0x%08lx (%lu KiB)\n", name, static_cast<unsigned long>(l),
+             static_cast<unsigned long>(h), static_cast<unsigned long>((h - l) / 1024));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Vyk::CommandLine options;
+    options.disc = CORVALO_DEFAULT_DISC;
+    options.nand = DefaultNandFolder();
+    std::string error;
+    switch (Vyk::CommandLine::Parse(argc, argv, options, error)) {
+    case Vyk::CommandLine::Result::Help:
+        std::fputs(Vyk::CommandLine::Usage(), stdout);
+        return 0;
+    case Vyk::CommandLine::Result::Error:
+        std::fprintf(stderr, "corvalo: %s (see --help)\n", error.c_str());
+        return 2;
+    case Vyk::CommandLine::Result::Run:
+        break;
+    }
+    if (!IsFolder(options.disc)) {
+        std::fprintf(stderr, "corvalo: disc folder not found: %s\n", options.disc.c_str());
+        return 1;
+    }
+    if (uint32_t scale = platform::os::MemScaleFromEnvironment(); scale == 0) {
+        std::fprintf(stderr, "corvalo: CORVALO_MEM_SCALE must be a whole number from 1 to %u\n",
+                     platform::os::kMaxMemScale);
+        return 2;
+    }
+    if (!options.log.empty()) {
+        std::FILE* log = std::fopen(options.log.c_str(), "w");
+        if (!log) {
+            std::fprintf(stderr, "corvalo: cannot write the log file %s\n", options.log.c_str());
+            return 1;
+        }
+        platform::os::SetReportSink(ReportToLog, log);
+    }
+    if (!platform::os::Init({options.clock, 0})) {
+        std::fprintf(stderr, "corvalo: the platform could not start\n");
+        return 1;
+    }
+    ReportArena("MEM1", OSGetMEM1ArenaLo(), OSGetMEM1ArenaHi());
+    ReportArena("MEM2", OSGetMEM2ArenaLo(), OSGetMEM2ArenaHi());
+    OSReport("clock %s\n", std::string(platform::os::ClockModeName(platform::os::GetClockMode())).c_str());
+    return 0;
+}

@@ -1,0 +1,152 @@
+#include "platform/os/Host.h"
+
+#include <pthread.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "platform/os/Kernel.h"
+#include "platform/os/Memory.h"
+#include "platform/os/OSReport.h"
+#include "platform/os/OSTime.h"
+
+using namespace platform::os::detail;
+
+namespace platform::os {
+
+namespace {
+
+bool gInitialised = false;
+
+// Where a virtual clock starts: 2026-01-01 00:00:00, so every run sees the same dates.
+OSTime VirtualStartTicks() {
+    OSCalendarTime td{};
+    td.year = 2026;
+    td.mday = 1;
+    return OSCalendarTimeToTicks(&td);
+}
+
+OSTime WallClockTicks() {
+    using namespace std::chrono;
+    // The time base counts from 2000-01-01, 946684800 s after the Unix epoch.
+    auto since1970 = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
+    return OSNanosecondsToTicks(since1970 - int64_t(946684800) * 1000000000);
+}
+
+}  // namespace
+
+uint32_t MemScaleFromEnvironment() {
+    const char* text = std::getenv("CORVALO_MEM_SCALE");
+    if (!text || !*text) return 4;
+    uint32_t value = 0;
+    auto [end, ec] = std::from_chars(text, text + std::strlen(text), value);
+    if (ec != std::errc() || *end != '\0' || value < 1 || value > kMaxMemScale) return 0;
+    return value;
+}
+
+bool Init(const Config& config) {
+    if (gInitialised) return true;
+    uint32_t scale = config.memScale ? config.memScale : MemScaleFromEnvironment();
+    if (scale < 1 || scale > kMaxMemScale) {
+        OSReport("platform: memory scale must be a whole number from 1 to %u\n", kMaxMemScale);
+        return false;
+    }
+    if (!MapConsoleMemory(scale)) {
+        OSReport("platform: cannot reserve %u MiB of console memory\n", (kMem1ConsoleSize + kMem2ConsoleSize) / 1048576 * scale);
+        return false;
+    }
+    Kernel& k = K();
+    HostThread* self = Current();
+    {
+        std::lock_guard<std::mutex> lk(k.lock);
+        k.main = self;
+        self->isMain = true;
+        k.mode.store(config.clock);
+        k.virtualNow.store(VirtualStartTicks());
+        k.realBaseTicks = WallClockTicks();
+        k.realBaseSteady = Clock::now();
+    }
+    pthread_t irq;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, kOSHostMinStackSize);
+    int rc = pthread_create(&irq, &attr, InterruptThreadMain, nullptr);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
+        OSReport("platform: cannot start the interrupt thread\n");
+        return false;
+    }
+    pthread_detach(irq);
+    // The interrupt thread must be listening before anything can fall due.
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lk(k.lock);
+            if (k.irqThread) break;
+        }
+        std::this_thread::yield();
+    }
+    gInitialised = true;
+    return true;
+}
+
+bool IsInitialised() { return gInitialised; }
+
+ClockMode GetClockMode() { return K().mode.load(); }
+
+void SetClockMode(ClockMode mode) {
+    Kernel& k = K();
+    std::lock_guard<std::mutex> lk(k.lock);
+    if (k.mode.load() == mode) return;
+    OSTime now = NowLocked();
+    if (mode == ClockMode::Real) {
+        k.realBaseTicks = now;
+        k.realBaseSteady = Clock::now();
+    } else {
+        k.virtualNow.store(now);
+    }
+    k.mode.store(mode);
+    // Every timed wait recomputes against the new clock.
+    for (HostThread* t = k.threads; t; t = t->allNext) t->cv.notify_all();
+    UpdateNextEventLocked();
+}
+
+std::string_view ClockModeName(ClockMode mode) { return mode == ClockMode::Virtual ? "virtual" : "real"; }
+
+bool ParseClockMode(std::string_view text, ClockMode* mode) {
+    if (text == "virtual") *mode = ClockMode::Virtual;
+    else if (text == "real") *mode = ClockMode::Real;
+    else return false;
+    return true;
+}
+
+void AdvanceClock(OSTime ticks) {
+    Kernel& k = K();
+    if (k.mode.load() != ClockMode::Virtual || ticks < 0) return;
+    std::unique_lock<std::mutex> lk(k.lock);
+    OSTime target = k.virtualNow.load() + ticks;
+    // Step from event to event so that each alarm sees the time it was due at.
+    for (;;) {
+        UpdateNextEventLocked();
+        OSTime next = std::min(k.nextEvent.load(), target);
+        if (next > k.virtualNow.load()) k.virtualNow.store(next);
+        ProcessDueLocked();
+        while (!k.pending.empty() || (k.alarms && k.alarms->fire <= k.virtualNow.load()) || k.irqBusy) {
+            KickInterruptsLocked();
+            lk.unlock();
+            std::this_thread::yield();
+            lk.lock();
+        }
+        if (k.virtualNow.load() >= target) break;
+    }
+}
+
+void RaiseInterrupt(void (*fn)(void* ctx), void* ctx) {
+    std::lock_guard<std::mutex> lk(K().lock);
+    K().pending.push_back({fn, ctx});
+    KickInterruptsLocked();
+}
+
+}  // namespace platform::os

@@ -1,0 +1,69 @@
+#pragma once
+// The host side of the operating-system layer: bringing the platform up, the clock mode, the
+// console memory block and the hooks that tests and the executable use. Console code never
+// needs this header.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/os/OSTypes.h"
+
+namespace platform::os {
+
+enum class ClockMode { Virtual, Real };
+
+struct Config {
+    ClockMode clock = ClockMode::Virtual;
+    uint32_t memScale = 0;  // 0: from CORVALO_MEM_SCALE, else 4
+};
+
+// Console memory of scale 1: the console's MEM1 and MEM2.
+inline constexpr uint32_t kMem1ConsoleSize = 24u * 1024 * 1024;
+inline constexpr uint32_t kMem2ConsoleSize = 64u * 1024 * 1024;
+inline constexpr uint32_t kLowMemorySize = 0x10000;  // OS globals; console address 0 is never handed out
+inline constexpr uint32_t kMaxMemScale = 32;          // keeps every console address within 32 bits
+
+// Brings the platform up once: the memory block, the clock, the interrupt thread. The calling
+// thread becomes the main thread, the one whose waits move a virtual clock on. Returns false
+// (and reports why) when the memory block cannot be had; calling it again does nothing.
+bool Init(const Config& config = {});
+bool IsInitialised();
+// The scale CORVALO_MEM_SCALE asks for: 4 when unset, 0 when it is not a number in 1..kMaxMemScale.
+uint32_t MemScaleFromEnvironment();
+
+ClockMode GetClockMode();
+// Changes the clock mode; the time base goes on from where it was.
+void SetClockMode(ClockMode mode);
+std::string_view ClockModeName(ClockMode mode);
+bool ParseClockMode(std::string_view text, ClockMode* mode);
+
+// Virtual clock only: moves the time base on by `ticks`, wakes the sleepers whose time has come
+// and returns once every alarm that fell due has run.
+void AdvanceClock(OSTime ticks);
+
+// The console memory block: console address a is host address Base() + a.
+uint8_t* MemoryBase();
+uint32_t MemorySize();
+uint32_t MemScale();
+
+// Runs `fn(ctx)` as an interrupt: on the interrupt thread, holding the interrupt lock, in order
+// with alarms. Host layers use it to deliver their callbacks.
+void RaiseInterrupt(void (*fn)(void* ctx), void* ctx);
+
+// Where OSReport text goes (stdout by default). The sink is called with the interrupt lock free
+// and must not call OSReport itself.
+using ReportSink = void (*)(std::string_view text, void* ctx);
+void SetReportSink(ReportSink sink, void* ctx);
+
+// Host stand-ins for the console's buttons: each runs the registered callback as an interrupt.
+void PressResetButton();
+void PressPowerButton();
+
+// Called by OSRestart, OSReturnToMenu and OSShutdownSystem instead of ending the process, when set.
+// The handler must not return; without one, the process exits with code 0.
+enum class ShutdownKind { Restart, ReturnToMenu, Shutdown };
+using ShutdownHandler = void (*)(ShutdownKind kind);
+void SetShutdownHandler(ShutdownHandler handler);
+
+}  // namespace platform::os

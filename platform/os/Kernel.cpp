@@ -1,0 +1,335 @@
+#include "platform/os/Kernel.h"
+
+#include <algorithm>
+
+#include "platform/os/OSInterrupts.h"
+#include "platform/os/OSTime.h"
+
+namespace platform::os::detail {
+
+Kernel& K() {
+    // Never destroyed: threads may still be blocked in it while the process exits.
+    static Kernel* kernel = new Kernel;
+    return *kernel;
+}
+
+namespace {
+
+thread_local HostThread* tCurrent = nullptr;
+
+// Threads the platform did not start get a record of their own, dropped when they end.
+struct Adoption {
+    HostThread* host = nullptr;
+    OSThread thread{};
+    ~Adoption() {
+        if (!host) return;
+        std::lock_guard<std::mutex> lk(K().lock);
+        UnlinkThreadLocked(host);
+        if (K().main == host) K().main = nullptr;
+        delete host;
+        tCurrent = nullptr;
+    }
+};
+thread_local Adoption tAdoption;
+
+}  // namespace
+
+HostThread* Current() {
+    if (tCurrent) return tCurrent;
+    auto* h = new HostThread;
+    tAdoption.host = h;
+    h->os = &tAdoption.thread;
+    h->os->host = h;
+    h->os->state = OS_THREAD_STATE_RUNNING;
+    h->os->priority = h->os->basePriority = 16;
+    h->handle = pthread_self();
+    {
+        std::lock_guard<std::mutex> lk(K().lock);
+        LinkThreadLocked(h);
+    }
+    tCurrent = h;
+    return h;
+}
+
+void SetCurrent(HostThread* h) { tCurrent = h; }
+
+KernelCall::~KernelCall() {
+    if (lk_.owns_lock()) lk_.unlock();
+    if (self_->irqGivenUp) {
+        self_->irqGivenUp = false;
+        K().irq.lock();
+        self_->irqHeld = true;
+    }
+}
+
+OSTime NowLocked() {
+    Kernel& k = K();
+    if (k.mode.load(std::memory_order_relaxed) == ClockMode::Virtual) return k.virtualNow.load();
+    auto elapsed = Clock::now() - k.realBaseSteady;
+    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
+    return k.realBaseTicks + OSNanosecondsToTicks(ns);
+}
+
+Clock::time_point RealTimeOf(OSTime ticks) {
+    Kernel& k = K();
+    OSTime delta = ticks - k.realBaseTicks;
+    // Far deadlines would overflow the host clock; a day is as good as for ever to a waiter.
+    delta = std::min<OSTime>(delta, OSSecondsToTicks(86400));
+    return k.realBaseSteady + std::chrono::nanoseconds(OSTicksToNanoseconds(delta));
+}
+
+void LinkThreadLocked(HostThread* t) {
+    Kernel& k = K();
+    t->allPrev = nullptr;
+    t->allNext = k.threads;
+    if (k.threads) k.threads->allPrev = t;
+    k.threads = t;
+}
+
+void UnlinkThreadLocked(HostThread* t) {
+    Kernel& k = K();
+    if (t->allPrev) t->allPrev->allNext = t->allNext;
+    else if (k.threads == t) k.threads = t->allNext;
+    if (t->allNext) t->allNext->allPrev = t->allPrev;
+    t->allPrev = t->allNext = nullptr;
+}
+
+void UpdateNextEventLocked() {
+    Kernel& k = K();
+    OSTime next = k.alarms ? k.alarms->fire : kNoDeadline;
+    for (HostThread* t = k.threads; t; t = t->allNext)
+        if (t->blocked) next = std::min(next, t->deadline);
+    k.nextEvent.store(next);
+}
+
+void NotifyMainIfIdleLocked() {
+    Kernel& k = K();
+    if (k.running == 0 && k.main && k.main->blocked) k.main->cv.notify_one();
+}
+
+void MakeRunnableLocked(HostThread* t) {
+    if (!t->blocked) return;
+    t->blocked = false;
+    if (t->counted) ++K().running;
+    t->cv.notify_one();
+}
+
+namespace {
+
+void Enqueue(OSThreadQueue* q, OSThread* t) {
+    t->queue = q;
+    t->queueNext = nullptr;
+    t->queuePrev = q->tail;
+    if (q->tail) q->tail->queueNext = t;
+    else q->head = t;
+    q->tail = t;
+}
+
+void Dequeue(OSThread* t) {
+    OSThreadQueue* q = t->queue;
+    if (!q) return;
+    if (t->queuePrev) t->queuePrev->queueNext = t->queueNext;
+    else q->head = t->queueNext;
+    if (t->queueNext) t->queueNext->queuePrev = t->queuePrev;
+    else q->tail = t->queuePrev;
+    t->queue = nullptr;
+    t->queueNext = t->queuePrev = nullptr;
+}
+
+bool InterruptWorkDueLocked() {
+    Kernel& k = K();
+    return !k.pending.empty() || (k.alarms && k.alarms->fire <= NowLocked());
+}
+
+// The main thread's wait in virtual mode: give other threads a prompt chance to answer, make
+// sure every interrupt that fell due has been delivered, then move the clock to the next event.
+void DriveVirtualClockLocked(std::unique_lock<std::mutex>& lk, HostThread* self) {
+    Kernel& k = K();
+    auto promptEnd = Clock::now() + kPromptWindow;
+    for (;;) {
+        if (self->woken || NowLocked() >= self->deadline) return;
+        if (k.mode.load() != ClockMode::Virtual) return;
+        if (InterruptWorkDueLocked() || k.irqBusy) {
+            KickInterruptsLocked();
+            self->cv.wait_for(lk, std::chrono::milliseconds(5));
+            promptEnd = Clock::now() + kPromptWindow;
+            continue;
+        }
+        if (k.running > 0 && Clock::now() < promptEnd) {
+            self->cv.wait_until(lk, promptEnd);
+            continue;
+        }
+        UpdateNextEventLocked();
+        OSTime next = k.nextEvent.load();
+        if (next == kNoDeadline) {
+            // Nothing will come by the clock: only another thread can end this wait.
+            self->cv.wait_for(lk, kPromptWindow);
+            promptEnd = Clock::now() + kPromptWindow;
+            continue;
+        }
+        if (next > k.virtualNow.load()) k.virtualNow.store(next);
+        ProcessDueLocked();
+        promptEnd = Clock::now() + kPromptWindow;
+    }
+}
+
+}  // namespace
+
+void WakeLocked(HostThread* t) {
+    t->woken = true;
+    Dequeue(t->os);
+    MakeRunnableLocked(t);
+}
+
+void WakeQueueLocked(OSThreadQueue* queue) {
+    while (OSThread* t = queue->head) WakeLocked(t->host);
+}
+
+bool BlockLocked(std::unique_lock<std::mutex>& lk, HostThread* self, OSThreadQueue* queue, OSTime deadline) {
+    Kernel& k = K();
+    if (deadline != kNoDeadline && NowLocked() >= deadline) return false;
+    if (queue) Enqueue(queue, self->os);
+    self->woken = false;
+    self->deadline = deadline;
+    self->blocked = true;
+    uint16_t oldState = self->os->state;
+    self->os->state = OS_THREAD_STATE_WAITING;
+    if (self->counted) --k.running;
+    NotifyMainIfIdleLocked();
+    if (deadline != kNoDeadline) UpdateNextEventLocked();
+    if (self->irqHeld) {
+        self->irqHeld = false;
+        self->irqGivenUp = true;
+        k.irq.unlock();
+    }
+    for (;;) {
+        if (self->woken) break;
+        if (deadline != kNoDeadline && NowLocked() >= deadline) break;
+        if (k.mode.load() == ClockMode::Real) {
+            if (deadline == kNoDeadline) self->cv.wait(lk);
+            else self->cv.wait_until(lk, RealTimeOf(deadline));
+        } else if (self == k.main) {
+            DriveVirtualClockLocked(lk, self);
+        } else {
+            self->cv.wait(lk);
+        }
+    }
+    bool woken = self->woken;
+    if (!woken) {
+        Dequeue(self->os);
+        MakeRunnableLocked(self);
+    }
+    self->deadline = kNoDeadline;
+    self->os->state = oldState;
+    if (deadline != kNoDeadline) UpdateNextEventLocked();
+    return woken;
+}
+
+void ProcessDueLocked() {
+    Kernel& k = K();
+    OSTime now = NowLocked();
+    for (HostThread* t = k.threads; t; t = t->allNext)
+        if (t->blocked && t->deadline <= now) MakeRunnableLocked(t);
+    if (InterruptWorkDueLocked()) KickInterruptsLocked();
+    UpdateNextEventLocked();
+}
+
+void InsertAlarmLocked(OSAlarm* alarm) {
+    Kernel& k = K();
+    OSAlarm* prev = nullptr;
+    OSAlarm* cur = k.alarms;
+    while (cur && cur->fire <= alarm->fire) {
+        prev = cur;
+        cur = cur->next;
+    }
+    alarm->prev = prev;
+    alarm->next = cur;
+    if (prev) prev->next = alarm;
+    else k.alarms = alarm;
+    if (cur) cur->prev = alarm;
+    UpdateNextEventLocked();
+    KickInterruptsLocked();
+}
+
+void RemoveAlarmLocked(OSAlarm* alarm) {
+    Kernel& k = K();
+    if (alarm->prev) alarm->prev->next = alarm->next;
+    else if (k.alarms == alarm) k.alarms = alarm->next;
+    if (alarm->next) alarm->next->prev = alarm->prev;
+    alarm->prev = alarm->next = nullptr;
+    UpdateNextEventLocked();
+}
+
+void KickInterruptsLocked() {
+    Kernel& k = K();
+    if (k.irqThread) k.irqThread->cv.notify_one();
+}
+
+// The interrupt thread: delivers raised interrupts and due alarms, one at a time, holding the
+// interrupt lock, and otherwise sleeps until the next alarm (real clock) or a kick.
+void* InterruptThreadMain(void*) {
+    Kernel& k = K();
+    HostThread* self = Current();
+    {
+        std::lock_guard<std::mutex> lk(k.lock);
+        self->counted = true;
+        ++k.running;
+        k.irqThread = self;
+    }
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lk(k.lock);
+            while (!InterruptWorkDueLocked()) {
+                self->blocked = true;
+                --k.running;
+                NotifyMainIfIdleLocked();
+                if (k.mode.load() == ClockMode::Real && k.alarms) self->cv.wait_until(lk, RealTimeOf(k.alarms->fire));
+                else self->cv.wait(lk);
+                MakeRunnableLocked(self);
+            }
+            k.irqBusy = true;
+        }
+        k.irq.lock();
+        self->irqHeld = true;
+        void (*fn)(void*) = nullptr;
+        void* ctx = nullptr;
+        OSAlarm* alarm = nullptr;
+        OSAlarmHandler handler = nullptr;
+        {
+            std::lock_guard<std::mutex> lk(k.lock);
+            OSTime now = NowLocked();
+            if (!k.pending.empty()) {
+                fn = k.pending.front().fn;
+                ctx = k.pending.front().ctx;
+                k.pending.pop_front();
+            } else if (k.alarms && k.alarms->fire <= now) {
+                alarm = k.alarms;
+                handler = alarm->handler;
+                RemoveAlarmLocked(alarm);
+                if (alarm->period > 0) {
+                    alarm->fire += alarm->period;
+                    // A late real clock skips the periods it missed; a virtual one delivers each.
+                    if (k.mode.load() == ClockMode::Real && alarm->fire <= now)
+                        alarm->fire = alarm->start + ((now - alarm->start) / alarm->period + 1) * alarm->period;
+                    InsertAlarmLocked(alarm);
+                } else {
+                    alarm->handler = nullptr;
+                }
+            }
+        }
+        if (fn) fn(ctx);
+        if (handler) handler(alarm, nullptr);
+        {
+            std::lock_guard<std::mutex> lk(k.lock);
+            k.irqBusy = false;
+            if (k.main && k.main->blocked) k.main->cv.notify_one();
+        }
+        if (self->irqHeld) {
+            self->irqHeld = false;
+            k.irq.unlock();
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace platform::os::detail

@@ -1,0 +1,117 @@
+#pragma once
+// Private to platform/os: the scheduler state behind the console calls. One kernel lock guards
+// every thread queue, alarm and primitive; the interrupt lock is separate and always taken first.
+
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+
+#include "platform/os/Host.h"
+#include "platform/os/OSAlarm.h"
+#include "platform/os/OSReset.h"
+#include "platform/os/OSThread.h"
+
+namespace platform::os::detail {
+
+inline constexpr OSTime kNoDeadline = INT64_MAX;
+// Each read of the virtual time base moves it on by this much (about 1 us), so polling loops end.
+inline constexpr OSTime kVirtualReadStep = 64;
+// How long the main thread lets other threads answer a wait before the virtual clock moves on.
+inline constexpr std::chrono::milliseconds kPromptWindow{1};
+
+struct HostThread {
+    OSThread* os = nullptr;
+    std::condition_variable cv;
+    bool woken = false;        // kernel lock
+    bool blocked = false;      // kernel lock: in a platform wait (or not yet resumed)
+    bool counted = false;      // started by the platform: counts toward the running tally
+    bool isMain = false;
+    bool finished = false;     // kernel lock
+    bool detachedHost = false; // kernel lock: the host thread was detached
+    OSTime deadline = kNoDeadline;  // kernel lock
+    HostThread* allPrev = nullptr;  // kernel lock: the list of every known thread
+    HostThread* allNext = nullptr;
+    // Owned by the thread itself.
+    bool irqHeld = false;
+    bool irqGivenUp = false;   // released the interrupt lock to block; take it back on return
+    OSThreadFunc func = nullptr;
+    void* param = nullptr;
+    pthread_t handle{};
+};
+
+using Clock = std::chrono::steady_clock;
+
+struct PendingInterrupt {
+    void (*fn)(void*);
+    void* ctx;
+};
+
+struct Kernel {
+    std::mutex lock;
+    std::mutex irq;  // the interrupt lock
+
+    std::atomic<ClockMode> mode{ClockMode::Virtual};
+    std::atomic<OSTime> virtualNow{0};
+    OSTime realBaseTicks = 0;            // kernel lock
+    Clock::time_point realBaseSteady{};  // kernel lock
+    std::atomic<OSTime> nextEvent{kNoDeadline};  // earliest alarm or deadline; kernel lock to change
+
+    HostThread* threads = nullptr;  // kernel lock
+    HostThread* main = nullptr;     // kernel lock
+    int running = 0;                // kernel lock: started threads not blocked
+    OSAlarm* alarms = nullptr;      // kernel lock: ordered by fire time
+    std::deque<PendingInterrupt> pending;  // kernel lock
+    HostThread* irqThread = nullptr;
+    bool irqBusy = false;           // kernel lock: the interrupt thread is delivering
+
+    OSResetCallback resetCallback = nullptr;  // kernel lock
+    OSPowerCallback powerCallback = nullptr;  // kernel lock
+    ShutdownHandler shutdownHandler = nullptr;
+};
+
+Kernel& K();
+HostThread* Current();  // the calling thread's record; threads the platform did not start are adopted
+void SetCurrent(HostThread* h);  // for threads the platform starts
+
+OSTime NowLocked();  // the time base without the read step
+std::chrono::steady_clock::time_point RealTimeOf(OSTime ticks);
+void UpdateNextEventLocked();
+void ProcessDueLocked();  // wakes sleepers whose deadline passed; kicks the interrupt thread
+
+// Blocks the calling thread, kernel lock held, until woken or until `deadline`; true when woken.
+// The thread may sleep on `queue` (null for a plain sleep).
+bool BlockLocked(std::unique_lock<std::mutex>& lk, HostThread* self, OSThreadQueue* queue, OSTime deadline);
+void WakeLocked(HostThread* t);                 // ends a thread's wait
+void WakeQueueLocked(OSThreadQueue* queue);     // ends the wait of every thread on the queue
+void MakeRunnableLocked(HostThread* t);
+void LinkThreadLocked(HostThread* t);
+void UnlinkThreadLocked(HostThread* t);
+void NotifyMainIfIdleLocked();
+
+void InsertAlarmLocked(OSAlarm* alarm);
+void RemoveAlarmLocked(OSAlarm* alarm);
+void KickInterruptsLocked();
+void* InterruptThreadMain(void*);
+
+// A public call's hold on the kernel lock. If the call blocked and gave up the interrupt lock,
+// the lock is taken back after the kernel lock is released, keeping the interrupts-first order.
+class KernelCall {
+public:
+    KernelCall() : self_(Current()), lk_(K().lock) {}
+    ~KernelCall();
+    KernelCall(const KernelCall&) = delete;
+    KernelCall& operator=(const KernelCall&) = delete;
+    HostThread* self() const { return self_; }
+    std::unique_lock<std::mutex>& lock() { return lk_; }
+
+private:
+    HostThread* self_;
+    std::unique_lock<std::mutex> lk_;
+};
+
+}  // namespace platform::os::detail

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "platform/os/Host.h"
+#include "platform/os/OS.h"
+#include "platform/os/tests/ClockModes.h"
+
+namespace {
+
+TEST(TimeBase, ConversionsUseTheConsolesTimerClock) {
+    EXPECT_EQ(OSGetBusClock(), 243000000u) << "read from low memory";
+    EXPECT_EQ(OSSecondsToTicks(1), 60750000);
+    EXPECT_EQ(OSMillisecondsToTicks(1), 60750);
+    EXPECT_EQ(OSMicrosecondsToTicks(4), 243);
+    EXPECT_EQ(OSTicksToMilliseconds(60750000), 1000);
+    EXPECT_EQ(OSTicksToMicroseconds(60750), 1000);
+    EXPECT_EQ(OSTicksToNanoseconds(243), 4000);
+    EXPECT_EQ(OSNanosecondsToTicks(1000000000), 60750000);
+    // Absolute times of decades must convert without overflowing.
+    EXPECT_EQ(OSTicksToNanoseconds(OSSecondsToTicks(int64_t(30) * 365 * 86400)), int64_t(30) * 365 * 86400 * 1000000000);
+}
+
+TEST(TimeBase, CalendarTimeRoundTrips) {
+    struct Case {
+        int year, mon, mday, hour, min, sec, wday, yday;
+    };
+    const Case cases[] = {
+        {2000, 0, 1, 0, 0, 0, 6, 0},       // the time base's zero, a Saturday
+        {2000, 1, 29, 12, 30, 15, 2, 59},  // leap day
+        {2026, 11, 31, 23, 59, 59, 4, 364},
+        {2100, 2, 1, 6, 0, 0, 1, 59},      // 2100 is not a leap year
+    };
+    for (const Case& c : cases) {
+        OSCalendarTime in{};
+        in.year = c.year;
+        in.mon = c.mon;
+        in.mday = c.mday;
+        in.hour = c.hour;
+        in.min = c.min;
+        in.sec = c.sec;
+        in.msec = 250;
+        in.usec = 128;  // a whole number of ticks (8 us is 486)
+        OSTime ticks = OSCalendarTimeToTicks(&in);
+        OSCalendarTime out{};
+        OSTicksToCalendarTime(ticks, &out);
+        EXPECT_EQ(out.year, c.year);
+        EXPECT_EQ(out.mon, c.mon);
+        EXPECT_EQ(out.mday, c.mday);
+        EXPECT_EQ(out.hour, c.hour);
+        EXPECT_EQ(out.min, c.min);
+        EXPECT_EQ(out.sec, c.sec);
+        EXPECT_EQ(out.msec, 250);
+        EXPECT_EQ(out.usec, 128);
+        EXPECT_EQ(out.wday, c.wday) << c.year << "-" << c.mon + 1 << "-" << c.mday;
+        EXPECT_EQ(out.yday, c.yday) << c.year << "-" << c.mon + 1 << "-" << c.mday;
+    }
+    OSCalendarTime zero{};
+    OSTicksToCalendarTime(0, &zero);
+    EXPECT_EQ(zero.year, 2000);
+}
+
+TEST(VirtualClock, EveryReadMovesItOn) {
+    OSTime a = OSGetTime();
+    OSTime b = OSGetTime();
+    EXPECT_GT(b, a);
+    EXPECT_LT(b - a, OSMicrosecondsToTicks(10));
+}
+
+TEST(VirtualClock, AdvanceMovesTheTimeBaseByExactlyTheStep) {
+    OSTime before = OSGetTime();
+    platform::os::AdvanceClock(OSSecondsToTicks(3));
+    OSTime after = OSGetTime();
+    EXPECT_GE(after - before, OSSecondsToTicks(3));
+    EXPECT_LT(after - before, OSSecondsToTicks(3) + OSMicrosecondsToTicks(10));
+}
+
+class Sleeping : public BothClocks {};
+INSTANTIATE_BOTH_CLOCKS(Sleeping);
+
+TEST_P(Sleeping, SleepLastsItsTimeOnTheConsoleClock) {
+    const OSTime duration = OSMillisecondsToTicks(30);
+    OSTime before = OSGetTime();
+    auto realBefore = std::chrono::steady_clock::now();
+    OSSleepTicks(duration);
+    OSTime slept = OSGetTime() - before;
+    auto real = std::chrono::steady_clock::now() - realBefore;
+    EXPECT_GE(slept, duration);
+    if (isVirtual()) {
+        EXPECT_LT(slept, duration + OSMicrosecondsToTicks(50));
+        EXPECT_LT(real, std::chrono::milliseconds(20)) << "a virtual sleep does not wait in real time";
+    } else {
+        EXPECT_GE(real, std::chrono::milliseconds(29));
+    }
+}
+
+TEST(ClockSwitch, TheTimeBaseGoesOnAcrossAModeChange) {
+    OSTime before = OSGetTime();
+    platform::os::SetClockMode(platform::os::ClockMode::Real);
+    OSTime during = OSGetTime();
+    platform::os::SetClockMode(platform::os::ClockMode::Virtual);
+    OSTime after = OSGetTime();
+    EXPECT_GE(during, before);
+    EXPECT_LT(during - before, OSSecondsToTicks(1));
+    EXPECT_GE(after, during);
+}
+
+TEST(ClockSwitch, ParseAndNameModes) {
+    platform::os::ClockMode mode = platform::os::ClockMode::Virtual;
+    EXPECT_TRUE(platform::os::ParseClockMode("real", &mode));
+    EXPECT_EQ(mode, platform::os::ClockMode::Real);
+    EXPECT_EQ(platform::os::ClockModeName(mode), "real");
+    EXPECT_TRUE(platform::os::ParseClockMode("virtual", &mode));
+    EXPECT_EQ(mode, platform::os::ClockMode::Virtual);
+    EXPECT_FALSE(platform::os::ParseClockMode("wall", &mode));
+    EXPECT_EQ(mode, platform::os::ClockMode::Virtual);
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+
+#include "platform/os/OS.h"
+#include "platform/os/tests/ClockModes.h"
+
+namespace {
+
+class Sync : public BothClocks {};
+INSTANTIATE_BOTH_CLOCKS(Sync);
+
+template <typename Fn> struct Runner {
+    OSThread thread;
+    Fn fn;
+    static void* Entry(void* p) {
+        static_cast<Runner*>(p)->fn();
+        return nullptr;
+    }
+    explicit Runner(Fn f) : fn(f) {
+        OSCreateThread(&thread, Entry, this, nullptr, 16384, 16, 0);
+        OSResumeThread(&thread);
+    }
+    void join() { OSJoinThread(&thread, nullptr); }
+};
+
+TEST_P(Sync, MutexIsRecursiveAndOwned) {
+    OSMutex m;
+    OSInitMutex(&m);
+    OSLockMutex(&m);
+    OSLockMutex(&m);
+    EXPECT_EQ(m.count, 2);
+    EXPECT_EQ(m.thread, OSGetCurrentThread());
+    std::atomic<int> otherGotIt{-1};
+    Runner r([&] { otherGotIt = OSTryLockMutex(&m) ? 1 : 0; });
+    r.join();
+    EXPECT_EQ(otherGotIt.load(), 0);
+    OSUnlockMutex(&m);
+    EXPECT_EQ(m.count, 1);
+    OSUnlockMutex(&m);
+    EXPECT_EQ(m.thread, nullptr);
+    Runner again([&] {
+        otherGotIt = OSTryLockMutex(&m) ? 1 : 0;
+        OSUnlockMutex(&m);
+    });
+    again.join();
+    EXPECT_EQ(otherGotIt.load(), 1);
+}
+
+TEST_P(Sync, BlockedLockerGetsTheMutexWhenReleased) {
+    OSMutex m;
+    OSInitMutex(&m);
+    OSLockMutex(&m);
+    std::atomic<bool> locked{false};
+    Runner r([&] {
+        OSLockMutex(&m);
+        locked = true;
+        OSUnlockMutex(&m);
+    });
+    OSSleepTicks(OSMillisecondsToTicks(2));
+    EXPECT_FALSE(locked.load());
+    OSUnlockMutex(&m);
+    r.join();
+    EXPECT_TRUE(locked.load());
+}
+
+TEST_P(Sync, SemaphoresReportThePreviousCount) {
+    OSSemaphore s;
+    OSInitSemaphore(&s, 2);
+    EXPECT_EQ(OSSignalSemaphore(&s), 2);
+    EXPECT_EQ(OSWaitSemaphore(&s), 3);
+    EXPECT_EQ(OSTryWaitSemaphore(&s), 2);
+    EXPECT_EQ(OSTryWaitSemaphore(&s), 1);
+    EXPECT_EQ(OSTryWaitSemaphore(&s), 0) << "an empty semaphore is not taken";
+    EXPECT_EQ(OSGetSemaphoreCount(&s), 0);
+}
+
+TEST_P(Sync, TimedWaitsExpireAtTheirDeadline) {
+    const OSTime timeout = OSMillisecondsToTicks(20);
+    OSSemaphore s;
+    OSInitSemaphore(&s, 0);
+    OSMessage slot[1];
+    OSMessageQueue mq;
+    OSInitMessageQueue(&mq, slot, 1);
+    OSMutex m;
+    OSInitMutex(&m);
+    OSCond c;
+    OSInitCond(&c);
+
+    struct Case {
+        const char* what;
+        bool (*wait)(OSSemaphore*, OSMessageQueue*, OSMutex*, OSCond*, OSTime);
+    };
+    const Case cases[] = {
+        {"semaphore", [](OSSemaphore* s, OSMessageQueue*, OSMutex*, OSCond*, OSTime t) {
+             return OSWaitSemaphoreTimeout(s, t) >= 0;
+         }},
+        {"message queue", [](OSSemaphore*, OSMessageQueue* q, OSMutex*, OSCond*, OSTime t) {
+             OSMessage msg;
+             return OSReceiveMessageTimeout(q, &msg, t);
+         }},
+        {"condition", [](OSSemaphore*, OSMessageQueue*, OSMutex* m, OSCond* c, OSTime t) {
+             OSLockMutex(m);
+             bool woken = OSWaitCondTimeout(c, m, t);
+             EXPECT_EQ(m->thread, OSGetCurrentThread()) << "relocked after the wait";
+             OSUnlockMutex(m);
+             return woken;
+         }},
+    };
+    for (const Case& c2 : cases) {
+        OSTime before = OSGetTime();
+        auto realBefore = std::chrono::steady_clock::now();
+        EXPECT_FALSE(c2.wait(&s, &mq, &m, &c, timeout)) << c2.what;
+        OSTime waited = OSGetTime() - before;
+        EXPECT_GE(waited, timeout) << c2.what;
+        if (isVirtual()) {
+            // The virtual clock jumps to the deadline instead of waiting it out.
+            EXPECT_LT(waited, timeout + OSMillisecondsToTicks(1)) << c2.what;
+            EXPECT_LT(std::chrono::steady_clock::now() - realBefore, std::chrono::milliseconds(15)) << c2.what;
+        }
+    }
+}
+
+TEST_P(Sync, TimedWaitSucceedsWhenSignalledInTime) {
+    OSSemaphore s;
+    OSInitSemaphore(&s, 0);
+    Runner r([&] { OSSignalSemaphore(&s); });
+    EXPECT_EQ(OSWaitSemaphoreTimeout(&s, OSSecondsToTicks(10)), 1);
+    r.join();
+}
+
+TEST_P(Sync, FullMessageQueueRefusesANonBlockingSend) {
+    OSMessage slots[2];
+    OSMessageQueue mq;
+    OSInitMessageQueue(&mq, slots, 2);
+    int a, b, c;
+    EXPECT_TRUE(OSSendMessage(&mq, &a, OS_MESSAGE_NOBLOCK));
+    EXPECT_TRUE(OSSendMessage(&mq, &b, OS_MESSAGE_NOBLOCK));
+    EXPECT_FALSE(OSSendMessage(&mq, &c, OS_MESSAGE_NOBLOCK));
+    EXPECT_FALSE(OSJamMessage(&mq, &c, OS_MESSAGE_NOBLOCK));
+    OSMessage msg = nullptr;
+    EXPECT_TRUE(OSReceiveMessage(&mq, &msg, OS_MESSAGE_NOBLOCK));
+    EXPECT_EQ(msg, &a);
+    EXPECT_TRUE(OSReceiveMessage(&mq, &msg, OS_MESSAGE_NOBLOCK));
+    EXPECT_EQ(msg, &b);
+    EXPECT_FALSE(OSReceiveMessage(&mq, &msg, OS_MESSAGE_NOBLOCK));
+}
+
+TEST_P(Sync, JamPutsAMessageAtTheFront) {
+    OSMessage slots[3];
+    OSMessageQueue mq;
+    OSInitMessageQueue(&mq, slots, 3);
+    int a, b, c;
+    OSSendMessage(&mq, &a, OS_MESSAGE_BLOCK);
+    OSSendMessage(&mq, &b, OS_MESSAGE_BLOCK);
+    OSJamMessage(&mq, &c, OS_MESSAGE_BLOCK);
+    OSMessage got[3];
+    for (OSMessage& m : got) ASSERT_TRUE(OSReceiveMessage(&mq, &m, OS_MESSAGE_NOBLOCK));
+    EXPECT_EQ(got[0], &c);
+    EXPECT_EQ(got[1], &a);
+    EXPECT_EQ(got[2], &b);
+}
+
+TEST_P(Sync, BlockingSendWaitsForRoomAndReceiveWaitsForAMessage) {
+    OSMessage slots[1];
+    OSMessageQueue mq;
+    OSInitMessageQueue(&mq, slots, 1);
+    constexpr int kCount = 50;
+    int values[kCount];
+    Runner producer([&] {
+        for (int& v : values) OSSendMessage(&mq, &v, OS_MESSAGE_BLOCK);
+    });
+    for (int i = 0; i < kCount; ++i) {
+        OSMessage msg = nullptr;
+        ASSERT_TRUE(OSReceiveMessage(&mq, &msg, OS_MESSAGE_BLOCK));
+        EXPECT_EQ(msg, &values[i]);
+    }
+    producer.join();
+}
+
+TEST_P(Sync, ConditionWaitReleasesTheMutexAndSignalWakesEveryWaiter) {
+    OSMutex m;
+    OSInitMutex(&m);
+    OSCond c;
+    OSInitCond(&c);
+    int ready = 0;
+    std::atomic<int> waiting{0};
+    auto waiter = [&] {
+        OSLockMutex(&m);
+        ++waiting;
+        while (ready == 0) OSWaitCond(&c, &m);
+        OSUnlockMutex(&m);
+    };
+    Runner a(waiter), b(waiter);
+    while (waiting.load() < 2) OSSleepTicks(OSMillisecondsToTicks(1));
+    OSLockMutex(&m);
+    ready = 1;
+    OSSignalCond(&c);
+    OSUnlockMutex(&m);
+    a.join();
+    b.join();
+}
+
+}  // namespace

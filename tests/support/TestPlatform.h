@@ -1,0 +1,34 @@
+#pragma once
+// What every test binary shares: the platform brought up once (console memory, virtual clock,
+// interrupt thread), a temporary disc folder for fixture files, and assertion capture.
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace corvalo::test {
+
+// The temporary disc folder of this test binary; removed when the binary ends.
+const std::filesystem::path& DiscPath();
+
+// Writes a fixture file below the disc folder (creating its folders); returns its full path.
+std::filesystem::path WriteDiscFile(std::string_view relativePath, std::span<const uint8_t> bytes);
+std::filesystem::path WriteDiscFile(std::string_view relativePath, std::string_view text);
+
+// Reads a whole host file; empty when it cannot be read.
+std::string ReadHostFile(const std::filesystem::path& path);
+
+// While one of these lives, assertions are counted instead of failing the test.
+class ExpectAssertions {
+public:
+    ExpectAssertions();
+    ~ExpectAssertions();
+    ExpectAssertions(const ExpectAssertions&) = delete;
+    ExpectAssertions& operator=(const ExpectAssertions&) = delete;
+    int count() const;
+    const std::string& lastMessage() const;
+};
+
+}  // namespace corvalo::test

@@ -1,0 +1,3 @@
+#include "tools/cli/Subcommands.h"
+
+int main(int argc, char** argv) { return corvalo::tools::RunTool(argc, argv); }

@@ -1,0 +1,40 @@
+#include "tools/cli/Subcommands.h"
+
+#include <array>
+#include <cstdio>
+#include <string_view>
+
+namespace corvalo::tools {
+
+namespace {
+
+constexpr std::array<Subcommand, 0> kSubcommands{};
+
+void PrintUsage(std::FILE* out) {
+    std::fputs("usage: corvalo-tool SUBCOMMAND [arguments]\n", out);
+    std::fputs("       corvalo-tool --help\n\nsubcommands:\n", out);
+    if (kSubcommands.empty()) std::fputs("  (none yet)\n", out);
+    for (const Subcommand& s : kSubcommands) std::fprintf(out, "  %-16s %s\n", s.name, s.summary);
+}
+
+}  // namespace
+
+std::span<const Subcommand> Subcommands() { return kSubcommands; }
+
+int RunTool(int argc, const char* const* argv) {
+    if (argc < 2) {
+        PrintUsage(stderr);
+        return 2;
+    }
+    std::string_view name = argv[1];
+    if (name == "--help" || name == "-h" || name == "help") {
+        PrintUsage(stdout);
+        return 0;
+    }
+    for (const Subcommand& s : kSubcommands)
+        if (name == s.name) return s.run(argc - 1, argv + 1);
+    std::fprintf(stderr, "corvalo-tool: unknown subcommand: %.*s (see --help)\n", int(name.size()), name.data());
+    return 2;
+}
+
+}  // namespace corvalo::tools
