@@ -110,7 +110,10 @@ void NotifyMainIfIdleLocked() {
 void MakeRunnableLocked(HostThread* t) {
     if (!t->blocked) return;
     t->blocked = false;
-    if (t->counted) ++K().running;
+    if (t->counted) {
+        ++K().running;
+        K().lastActivity = Clock::now();
+    }
     t->cv.notify_one();
 }
 
@@ -145,31 +148,34 @@ bool InterruptWorkDueLocked() {
 // sure every interrupt that fell due has been delivered, then move the clock to the next event.
 void DriveVirtualClockLocked(std::unique_lock<std::mutex>& lk, HostThread* self) {
     Kernel& k = K();
-    auto promptEnd = Clock::now() + kPromptWindow;
+    auto stepStart = Clock::now();
     for (;;) {
         if (self->woken || NowLocked() >= self->deadline) return;
         if (k.mode.load() != ClockMode::Virtual) return;
         if (InterruptWorkDueLocked() || k.irqBusy) {
             KickInterruptsLocked();
             self->cv.wait_for(lk, std::chrono::milliseconds(5));
-            promptEnd = Clock::now() + kPromptWindow;
+            stepStart = Clock::now();
             continue;
         }
-        if (k.running > 0 && Clock::now() < promptEnd) {
-            self->cv.wait_until(lk, promptEnd);
-            continue;
+        if (k.running > 0) {
+            auto promptEnd = std::min(std::max(stepStart, k.lastActivity) + kPromptWindow, stepStart + kPromptLimit);
+            if (Clock::now() < promptEnd) {
+                self->cv.wait_until(lk, promptEnd);
+                continue;
+            }
         }
         UpdateNextEventLocked();
         OSTime next = k.nextEvent.load();
         if (next == kNoDeadline) {
             // Nothing will come by the clock: only another thread can end this wait.
             self->cv.wait_for(lk, kPromptWindow);
-            promptEnd = Clock::now() + kPromptWindow;
+            stepStart = Clock::now();
             continue;
         }
         if (next > k.virtualNow.load()) k.virtualNow.store(next);
         ProcessDueLocked();
-        promptEnd = Clock::now() + kPromptWindow;
+        stepStart = Clock::now();
     }
 }
 
@@ -194,7 +200,10 @@ bool BlockLocked(std::unique_lock<std::mutex>& lk, HostThread* self, OSThreadQue
     self->blocked = true;
     uint16_t oldState = self->os->state;
     self->os->state = OS_THREAD_STATE_WAITING;
-    if (self->counted) --k.running;
+    if (self->counted) {
+        --k.running;
+        k.lastActivity = Clock::now();
+    }
     NotifyMainIfIdleLocked();
     if (deadline != kNoDeadline) UpdateNextEventLocked();
     if (self->irqHeld) {

@@ -21,8 +21,11 @@ namespace platform::os::detail {
 inline constexpr OSTime kNoDeadline = INT64_MAX;
 // Each read of the virtual time base moves it on by this much (about 1 us), so polling loops end.
 inline constexpr OSTime kVirtualReadStep = 64;
-// How long the main thread lets other threads answer a wait before the virtual clock moves on.
-inline constexpr std::chrono::milliseconds kPromptWindow{1};
+// How long the main thread lets running threads answer a wait before the virtual clock moves on:
+// the window restarts whenever a thread starts or stops waiting, up to a limit per step so that
+// busy threads cannot hold console time still.
+inline constexpr std::chrono::milliseconds kPromptWindow{20};
+inline constexpr std::chrono::milliseconds kPromptLimit{250};
 
 struct HostThread {
     OSThread* os = nullptr;
@@ -68,6 +71,7 @@ struct Kernel {
     std::deque<PendingInterrupt> pending;  // kernel lock
     HostThread* irqThread = nullptr;
     bool irqBusy = false;           // kernel lock: the interrupt thread is delivering
+    std::chrono::steady_clock::time_point lastActivity{};  // kernel lock: a thread started or stopped waiting
 
     OSResetCallback resetCallback = nullptr;  // kernel lock
     OSPowerCallback powerCallback = nullptr;  // kernel lock
