@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "code/main/CommandLine.h"
+#include "platform/dvd/DiscHost.h"
 #include "platform/os/Host.h"
 #include "platform/os/OSMemory.h"
 #include "platform/os/OSReport.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "corvalo: the platform could not start\n");
         return 1;
     }
+    platform::dvd::SetDiscRoot(options.disc);
     ReportArena("MEM1", OSGetMEM1ArenaLo(), OSGetMEM1ArenaHi());
     ReportArena("MEM2", OSGetMEM2ArenaLo(), OSGetMEM2ArenaHi());
     OSReport("clock %s\n", std::string(platform::os::ClockModeName(platform::os::GetClockMode())).c_str());

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/dvd/DVD.h"
+#include "platform/dvd/DiscHost.h"
+#include "platform/os/OS.h"
+#include "tests/support/TestPlatform.h"
+
+namespace {
+
+std::string Pattern(size_t n) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) s[i] = char('A' + i % 26);
+    return s;
+}
+
+class Disc : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        using corvalo::test::WriteDiscFile;
+        WriteDiscFile("dvd/data/Anim.abin", Pattern(100));
+        WriteDiscFile("dvd/data/sub/deep.txt", "deep");
+        WriteDiscFile("dvd/readme.txt", "hello");
+        std::filesystem::path outside = corvalo::test::WriteDiscFile("secret.txt", "secret");
+        std::error_code ec;
+        std::filesystem::create_symlink(outside, corvalo::test::DiscPath() / "dvd/link.txt", ec);
+        platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "dvd").string());
+        DVDInit();
+    }
+    void TearDown() override { platform::dvd::InjectDriveStatus(DVD_STATE_END, 0); }
+};
+
+TEST_F(Disc, PathsFindEntriesWhateverTheirCase) {
+    struct Case {
+        const char* path;
+        bool found;
+    };
+    const Case cases[] = {
+        {"data/Anim.abin", true},  {"/DATA/anim.ABIN", true}, {"data//sub/./deep.txt", true},
+        {"readme.txt", true},      {"data", true},            {"missing.bin", false},
+        {"data/../readme.txt", false}, {"../secret.txt", false}, {"link.txt", false},
+        {"readme.txt/x", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DVDConvertPathToEntrynum(c.path) >= 0, c.found) << c.path;
+    EXPECT_EQ(DVDConvertPathToEntrynum("data/anim.abin"), DVDConvertPathToEntrynum("DATA/ANIM.ABIN"));
+    DVDFileInfo info;
+    EXPECT_FALSE(DVDFastOpen(DVDConvertPathToEntrynum("data"), &info)) << "a folder is not a file";
+    ASSERT_TRUE(DVDOpen("data/anim.abin", &info));
+    EXPECT_EQ(info.length, 100u);
+}
+
+// A read and what its completion saw; the file info comes first so the callback finds the rest.
+struct Request {
+    DVDFileInfo info;
+    OSSemaphore done;
+    std::atomic<int32_t> result{0};
+    std::atomic<bool> asInterrupt{false};
+    std::vector<int>* order = nullptr;
+};
+
+void OnRead(int32_t result, DVDFileInfo* info) {
+    auto* r = reinterpret_cast<Request*>(info);
+    r->result = result;
+    bool wereEnabled = OSDisableInterrupts();
+    OSRestoreInterrupts(wereEnabled);
+    r->asInterrupt = !wereEnabled;
+    if (r->order) r->order->push_back(info->cb.priority);
+    OSSignalSemaphore(&r->done);
+}
+
+TEST_F(Disc, ReadsWholeUnitsAndZeroFillsPastTheEnd) {
+    Request r;
+    OSInitSemaphore(&r.done, 0);
+    ASSERT_TRUE(DVDOpen("data/Anim.abin", &r.info));
+    alignas(32) uint8_t buffer[128];
+    std::memset(buffer, 0xEE, sizeof buffer);
+    ASSERT_TRUE(DVDReadAsyncPrio(&r.info, buffer, 128, 4, OnRead, 2));
+    OSWaitSemaphore(&r.done);
+    EXPECT_EQ(r.result.load(), 128);
+    EXPECT_TRUE(r.asInterrupt.load()) << "completion callbacks run as interrupts";
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 96), Pattern(100).substr(4));
+    for (int i = 96; i < 128; ++i) EXPECT_EQ(buffer[i], 0) << i;
+    EXPECT_EQ(DVDGetCommandBlockStatus(&r.info.cb), DVD_STATE_END);
+    EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_END);
+}
+
+TEST_F(Disc, TransfersTheDriveCannotTakeAreRefused) {
+    DVDFileInfo info;
+    ASSERT_TRUE(DVDOpen("data/Anim.abin", &info));
+    alignas(32) uint8_t buffer[96];
+    EXPECT_FALSE(DVDReadAsyncPrio(&info, buffer + 4, 32, 0, OnRead, 2)) << "unaligned address";
+    EXPECT_FALSE(DVDReadAsyncPrio(&info, buffer, 20, 0, OnRead, 2)) << "partial unit";
+    EXPECT_FALSE(DVDReadAsyncPrio(&info, buffer, 32, 2, OnRead, 2)) << "offset not a multiple of 4";
+    EXPECT_FALSE(DVDReadAsyncPrio(&info, buffer, 32, 0, OnRead, 4)) << "no such priority";
+}
+
+TEST_F(Disc, AFaultyDriveHoldsReadsThenServesThemByPriority) {
+    Request requests[4];
+    alignas(32) static uint8_t buffers[4][32];
+    std::vector<int> order;
+    const int priorities[4] = {3, 1, 0, 2};
+    platform::dvd::ClearTransfers();
+    platform::dvd::InjectDriveStatus(DVD_STATE_COVER_OPEN, 3);
+    for (int i = 0; i < 4; ++i) {
+        Request& r = requests[i];
+        OSInitSemaphore(&r.done, 0);
+        r.order = &order;
+        ASSERT_TRUE(DVDOpen("readme.txt", &r.info));
+        ASSERT_TRUE(DVDReadAsyncPrio(&r.info, buffers[i], 32, 0, OnRead, priorities[i]));
+    }
+    OSSleepTicks(OSMillisecondsToTicks(5));
+    EXPECT_EQ(platform::dvd::TransferCount(), 0) << "held while the drive reports a fault";
+    for (int poll = 0; poll < 3; ++poll) EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_COVER_OPEN);
+    for (Request& r : requests) OSWaitSemaphore(&r.done);
+    EXPECT_EQ(order, std::vector<int>({0, 1, 2, 3}));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffers[0]), 5), "hello");
+}
+
+TEST_F(Disc, DirectoriesListTheirOwnEntries) {
+    DVDDir dir;
+    ASSERT_TRUE(DVDOpenDir("data", &dir));
+    std::vector<std::string> names;
+    DVDDirEntry entry;
+    while (DVDReadDir(&dir, &entry)) names.push_back(std::string(entry.name) + (entry.isDir ? "/" : ""));
+    DVDCloseDir(&dir);
+    EXPECT_EQ(names, std::vector<std::string>({"Anim.abin", "sub/"}));
+    EXPECT_FALSE(DVDOpenDir("readme.txt", &dir));
+    EXPECT_FALSE(DVDOpenDir("nowhere", &dir));
+}
+
+}  // namespace
