@@ -21,6 +21,12 @@ struct Record {
 
 Record* RecordOf(OSAlarm* a) { return static_cast<Record*>(OSGetAlarmUserData(a)); }
 
+void Prepare(Record& r, OSAlarm& a) {
+    OSInitSemaphore(&r.done, 0);
+    OSCreateAlarm(&a);
+    OSSetAlarmUserData(&a, &r);
+}
+
 void CountFiring(OSAlarm* a, OSContext*) {
     Record* r = RecordOf(a);
     int n = r->fired.fetch_add(1);
@@ -34,10 +40,8 @@ void CountFiring(OSAlarm* a, OSContext*) {
 
 TEST_P(Alarms, OneShotFiresOnceAtItsTime) {
     Record r;
-    OSInitSemaphore(&r.done, 0);
     OSAlarm a;
-    OSCreateAlarm(&a);
-    OSSetAlarmUserData(&a, &r);
+    Prepare(r, a);
     OSTime armed = OSGetTime();
     OSSetAlarm(&a, OSMillisecondsToTicks(5), CountFiring);
     OSWaitSemaphore(&r.done);
@@ -51,10 +55,8 @@ TEST_P(Alarms, OneShotFiresOnceAtItsTime) {
 
 TEST_P(Alarms, PeriodicFiresEveryPeriodUntilCancelled) {
     Record r;
-    OSInitSemaphore(&r.done, 0);
     OSAlarm a;
-    OSCreateAlarm(&a);
-    OSSetAlarmUserData(&a, &r);
+    Prepare(r, a);
     const OSTime period = OSMillisecondsToTicks(4);
     OSSetPeriodicAlarm(&a, OSGetTime() + period, period, CountFiring);
     for (int i = 0; i < 4; ++i) OSWaitSemaphore(&r.done);
@@ -80,10 +82,8 @@ void RearmFromHandler(OSAlarm* a, OSContext* ctx) {
 
 TEST_P(Alarms, PeriodicAlarmReArmedFromItsOwnHandler) {
     Record r;
-    OSInitSemaphore(&r.done, 0);
     OSAlarm a;
-    OSCreateAlarm(&a);
-    OSSetAlarmUserData(&a, &r);
+    Prepare(r, a);
     OSSetPeriodicAlarm(&a, OSGetTime() + OSMillisecondsToTicks(2), OSMillisecondsToTicks(2), RearmFromHandler);
     for (int i = 0; i < 3; ++i) OSWaitSemaphore(&r.done);
     OSSleepTicks(OSMillisecondsToTicks(10));
@@ -112,10 +112,8 @@ TEST(AlarmsVirtual, AdvancingTheClockRunsDueAlarmsInOrder) {
 
 TEST(AlarmsVirtual, AdvancingOverManyPeriodsDeliversEachOne) {
     Record r;
-    OSInitSemaphore(&r.done, 0);
     OSAlarm a;
-    OSCreateAlarm(&a);
-    OSSetAlarmUserData(&a, &r);
+    Prepare(r, a);
     const OSTime period = OSSecondsToTicks(1) / 60;
     OSSetPeriodicAlarm(&a, OSGetTime() + period, period, CountFiring);
     platform::os::AdvanceClock(OSSecondsToTicks(1));
@@ -125,10 +123,8 @@ TEST(AlarmsVirtual, AdvancingOverManyPeriodsDeliversEachOne) {
 
 TEST(AlarmsVirtual, CancelWithInterruptsDisabledStopsAnAlarmThatIsDue) {
     Record r;
-    OSInitSemaphore(&r.done, 0);
     OSAlarm a;
-    OSCreateAlarm(&a);
-    OSSetAlarmUserData(&a, &r);
+    Prepare(r, a);
     OSSetAlarm(&a, OSMillisecondsToTicks(1), CountFiring);
     bool enabled = OSDisableInterrupts();
     OSGetTime();
