@@ -1,6 +1,7 @@
 // The Wii Remote side of the controller layer: channel state driven by the script, samples taken
 // at the report rate by a periodic alarm, and the KPAD, WPAD and WBC calls over them.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>

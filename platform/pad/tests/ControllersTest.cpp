@@ -281,6 +281,12 @@ TEST_F(Controllers, AShortReadKeepsTheEdgesOfTheSamplesItDrops) {
     ASSERT_EQ(s.size(), KPAD_MAX_READ_BUFS);
     EXPECT_EQ(s.back().trig, WPAD_BUTTON_HOME);
     EXPECT_EQ(s.front().trig, 0u);
+
+    Samples(3);
+    KPADReset();
+    EXPECT_TRUE(Read(0).empty()) << "a reset forgets unread reports";
+    Samples(1);
+    EXPECT_EQ(Read(0).size(), 1u);
 }
 
 TEST_F(Controllers, StatusRequestsReportTheBattery) {
