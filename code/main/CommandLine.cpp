@@ -8,12 +8,14 @@ namespace Vyk {
 
 namespace {
 
-enum class Kind { Text, Frames, Clock };
+enum class Kind { Text, Frames, Clock, Setting };
 
 struct Option {
     const char* name;
     Kind kind;
     std::string CommandLine::*text;  // for Kind::Text
+    bool (*setting)(std::string_view, platform::sc::Settings&) = nullptr;  // for Kind::Setting
+    const char* expects = nullptr;                                          // for Kind::Setting
 };
 
 constexpr Option kOptions[] = {
@@ -25,6 +27,11 @@ constexpr Option kOptions[] = {
     {"--dump-frames", Kind::Text, &CommandLine::dumpFrames},
     {"--dump-audio", Kind::Text, &CommandLine::dumpAudio},
     {"--log", Kind::Text, &CommandLine::log},
+    {"--language", Kind::Setting, nullptr, platform::sc::ParseLanguage, platform::sc::kLanguageExpects},
+    {"--aspect", Kind::Setting, nullptr, platform::sc::ParseAspectRatio, platform::sc::kAspectExpects},
+    {"--progressive", Kind::Setting, nullptr, platform::sc::ParseProgressive, platform::sc::kOnOffExpects},
+    {"--eurgb60", Kind::Setting, nullptr, platform::sc::ParseEuRgb60, platform::sc::kOnOffExpects},
+    {"--sound", Kind::Setting, nullptr, platform::sc::ParseSoundMode, platform::sc::kSoundExpects},
 };
 
 bool ParseFrames(std::string_view text, uint32_t* frames) {
@@ -44,6 +51,12 @@ const char* CommandLine::Usage() {
            "  --dump-frames DIR     write each presented frame as PNG\n"
            "  --dump-audio FILE     write the mixed audio as a WAV file\n"
            "  --log FILE            copy the report channel to FILE\n"
+           "  --language NAME       console language: english (default), japanese, german, french,\n"
+           "                        spanish, italian, dutch, or its number 0 to 9\n"
+           "  --aspect 4:3|16:9     console aspect ratio (default 4:3)\n"
+           "  --progressive on|off  progressive scan (default off)\n"
+           "  --eurgb60 on|off      60 Hz mode of European sets (default off)\n"
+           "  --sound MODE          mono, stereo (default) or surround\n"
            "  --help                show this text\n";
 }
 
@@ -83,6 +96,12 @@ CommandLine::Result CommandLine::Parse(int argc, const char* const* argv, Comman
         case Kind::Frames:
             if (!ParseFrames(value, &out.frames)) {
                 error = "--frames wants a whole number, not '" + std::string(value) + "'";
+                return Result::Error;
+            }
+            break;
+        case Kind::Setting:
+            if (!option->setting(value, out.settings)) {
+                error = std::string(arg) + " wants " + option->expects + ", not '" + std::string(value) + "'";
                 return Result::Error;
             }
             break;

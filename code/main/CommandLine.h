@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/os/Host.h"
+#include "platform/sc/SCHost.h"
 
 namespace Vyk {
 
@@ -17,6 +18,7 @@ struct CommandLine {
     std::string dumpFrames;  // folder for presented frames
     std::string dumpAudio;   // WAV file of the mixed output
     std::string log;         // report channel copy
+    platform::sc::Settings settings;  // the console's system settings
 
     enum class Result { Run, Help, Error };
 

@@ -1,4 +1,5 @@
-// The corvalo executable: parses the options, checks the disc and brings the platform up.
+// The corvalo executable: parses the options, checks the disc and the controller script, and
+// brings the platform up.
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,8 @@
 #include "platform/os/Host.h"
 #include "platform/os/OSMemory.h"
 #include "platform/os/OSReport.h"
+#include "platform/pad/PadHost.h"
+#include "platform/sc/SCHost.h"
 
 namespace {
 
@@ -67,6 +70,12 @@ int main(int argc, char** argv) {
                      platform::os::kMaxMemScale);
         return 2;
     }
+    // A bad controller script stops the run before anything starts or is written.
+    platform::pad::ControllerScript script;
+    if (!options.input.empty() && !platform::pad::LoadControllerScript(options.input, &script, &error)) {
+        std::fprintf(stderr, "corvalo: %s\n", error.c_str());
+        return 1;
+    }
     if (!options.log.empty()) {
         std::FILE* log = std::fopen(options.log.c_str(), "w");
         if (!log) {
@@ -80,8 +89,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     platform::dvd::SetDiscRoot(options.disc);
+    platform::sc::Configure(options.settings);
+    if (!options.input.empty()) platform::pad::UseScript(std::move(script));
     ReportArena("MEM1", OSGetMEM1ArenaLo(), OSGetMEM1ArenaHi());
     ReportArena("MEM2", OSGetMEM2ArenaLo(), OSGetMEM2ArenaHi());
     OSReport("clock %s\n", std::string(platform::os::ClockModeName(platform::os::GetClockMode())).c_str());
+    if (options.input.empty()) OSReport("controllers: idle Remotes on every channel\n");
+    else OSReport("controllers: script %s\n", options.input.c_str());
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "code/main/CommandLine.h"
+#include "platform/sc/SC.h"
 #include "tests/support/TestPlatform.h"
 
 namespace {
@@ -51,6 +52,10 @@ TEST(CommandLine, RejectsBadInputWithOneLineReasons) {
         {{"--frames", "99999999999"}, "whole number"},
         {{"--clock", "wall"}, "virtual or real"},
         {{"--disc="}, "needs a value"},
+        {{"--language", "klingon"}, "--language wants japanese, english"},
+        {{"--aspect", "21:9"}, "--aspect wants 4:3 or 16:9, not '21:9'"},
+        {{"--progressive", "maybe"}, "--progressive wants on or off"},
+        {{"--sound=5.1"}, "--sound wants mono, stereo or surround"},
     };
     for (const Case& c : cases) {
         CommandLine cl;
@@ -61,13 +66,31 @@ TEST(CommandLine, RejectsBadInputWithOneLineReasons) {
     }
 }
 
+TEST(CommandLine, SystemSettingsDefaultToEnglishFourByThree) {
+    CommandLine cl;
+    std::string error;
+    ASSERT_EQ(Parse({}, cl, error), CommandLine::Result::Run);
+    EXPECT_EQ(cl.settings.language, SC_LANG_ENGLISH);
+    EXPECT_EQ(cl.settings.aspectRatio, SC_ASPECT_RATIO_4x3);
+    ASSERT_EQ(Parse({"--language", "french", "--aspect=16:9", "--progressive", "on", "--eurgb60", "on", "--sound", "mono"},
+                    cl, error),
+              CommandLine::Result::Run)
+        << error;
+    EXPECT_EQ(cl.settings.language, SC_LANG_FRENCH);
+    EXPECT_EQ(cl.settings.aspectRatio, SC_ASPECT_RATIO_16x9);
+    EXPECT_EQ(cl.settings.progressive, 1);
+    EXPECT_EQ(cl.settings.euRgb60, 1);
+    EXPECT_EQ(cl.settings.soundMode, SC_SOUND_MONO);
+}
+
 TEST(CommandLine, HelpWinsAndKeepsDefaults) {
     CommandLine cl;
     cl.disc = "default";
     std::string error;
     EXPECT_EQ(Parse({"--help"}, cl, error), CommandLine::Result::Help);
     EXPECT_EQ(cl.disc, "default");
-    for (const char* name : {"--disc", "--nand", "--frames", "--clock", "--input", "--dump-frames", "--dump-audio", "--log"})
+    for (const char* name : {"--disc", "--nand", "--frames", "--clock", "--input", "--dump-frames", "--dump-audio", "--log",
+                             "--language", "--aspect", "--progressive", "--eurgb60", "--sound"})
         EXPECT_NE(std::string(CommandLine::Usage()).find(name), std::string::npos) << name;
 }
 
@@ -106,6 +129,27 @@ TEST(CorvaloExecutable, BadInputGivesOneLineAndWritesNothing) {
         EXPECT_TRUE(r.out.empty());
         EXPECT_FALSE(fs::exists(log)) << c.args;
     }
+}
+
+TEST(CorvaloExecutable, AMalformedControllerScriptStopsTheRunWithItsLine) {
+    namespace fs = std::filesystem;
+    fs::path disc = corvalo::test::DiscPath() / "disc";
+    fs::create_directories(disc);
+    fs::path log = corvalo::test::DiscPath() / "script-run.log";
+    fs::path bad = corvalo::test::WriteDiscFile("scripts/bad.txt", "0ms 0 connect remote\n# fine\n1s 0 press a x\n");
+    RunResult r = RunCorvalo("--disc " + disc.string() + " --input " + bad.string() + " --log " + log.string());
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(r.err, "corvalo: " + bad.string() + ":3: unknown button 'x' (left, right, down, up, plus, 2, 1, b, a, minus, z, c, home, all)\n");
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_FALSE(fs::exists(log));
+    RunResult missing = RunCorvalo("--disc " + disc.string() + " --input " + (disc / "none.txt").string());
+    EXPECT_NE(missing.exitCode, 0);
+    EXPECT_EQ(std::count(missing.err.begin(), missing.err.end(), '\n'), 1) << missing.err;
+
+    fs::path good = corvalo::test::WriteDiscFile("scripts/good.txt", "0ms 0 connect nunchuk\n");
+    RunResult ok = RunCorvalo("--disc " + disc.string() + " --frames 1 --input " + good.string());
+    EXPECT_EQ(ok.exitCode, 0) << ok.err;
+    EXPECT_NE(ok.out.find("controllers: script " + good.string()), std::string::npos) << ok.out;
 }
 
 TEST(CorvaloExecutable, StartsThePlatformAndReportsArenasAndClock) {

@@ -1,0 +1,47 @@
+#pragma once
+// The host side of the controller layer: which controllers are there and what they do (a
+// controller script, or idle Remotes), and the record of what the game told them to do.
+// Console code never needs this header.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/os/OSTime.h"
+#include "platform/pad/ControllerScript.h"
+
+namespace platform::pad {
+
+inline constexpr OSTime kSamplePeriod = OSMillisecondsToTicks(5);  // the Remotes' report rate, 200 Hz
+
+// Replays `script`, its times counted from now. Every channel starts with nothing connected.
+void UseScript(ControllerScript script);
+// Back to no script: every Remote channel holds an idle Remote and every GameCube port an idle
+// controller, connected from the start.
+void UseIdleControllers();
+// Back to the state before the library started: no sampling, no callbacks, no recorded
+// commands, idle controllers. Tests call it between cases.
+void Reset();
+
+// When the script's time 0 is, in time-base ticks (set by UseScript, or by the library's start
+// without a script). Sample n (n >= 1) is taken at ScriptStart() + n * kSamplePeriod.
+OSTime ScriptStart();
+
+enum class CommandKind : uint8_t {
+    RemoteMotor,    // value: WPAD_MOTOR_ command
+    GameCubeMotor,  // value: PAD_MOTOR_ command
+    Dpd,            // value: pointer mode
+    DataFormat,     // value: WPAD_FMT_ format
+    Blc,            // value: Balance Board command byte
+    Disconnect,
+};
+
+struct RecordedCommand {
+    OSTime time;  // ticks since ScriptStart()
+    CommandKind kind;
+    int32_t channel;
+    uint32_t value;
+};
+
+std::vector<RecordedCommand> RecordedCommands();
+
+}  // namespace platform::pad
