@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "code/main/CommandLine.h"
+#include "platform/nand/NANDHost.h"
 #include "platform/os/Host.h"
 #include "platform/os/OSMemory.h"
 #include "platform/os/OSReport.h"
@@ -66,13 +67,22 @@ int main(int argc, char** argv) {
                      platform::os::kMaxMemScale);
         return 2;
     }
+    std::FILE* log = nullptr;
     if (!options.log.empty()) {
-        std::FILE* log = std::fopen(options.log.c_str(), "w");
+        log = std::fopen(options.log.c_str(), "w");
         if (!log) {
             std::fprintf(stderr, "corvalo: cannot write the log file %s\n", options.log.c_str());
             return 1;
         }
         platform::os::SetReportSink(ReportToLog, log);
+    }
+    if (!platform::nand::Mount(options.nand)) {
+        std::fprintf(stderr, "corvalo: cannot use the flash folder %s\n", options.nand.c_str());
+        if (log) {
+            std::fclose(log);
+            std::remove(options.log.c_str());
+        }
+        return 1;
     }
     if (!platform::os::Init({options.clock, 0})) {
         std::fprintf(stderr, "corvalo: the platform could not start\n");
