@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "code/main/CommandLine.h"
+#include "platform/ax/AXHost.h"
 #include "platform/nand/NANDHost.h"
 #include "platform/os/Host.h"
 #include "platform/os/OSMemory.h"
@@ -88,8 +89,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "corvalo: the platform could not start\n");
         return 1;
     }
+    if (!options.dumpAudio.empty() && !platform::ax::StartAudioDump(options.dumpAudio)) {
+        std::fprintf(stderr, "corvalo: cannot write the audio dump %s\n", options.dumpAudio.c_str());
+        if (log) {
+            std::fclose(log);
+            std::remove(options.log.c_str());
+        }
+        return 1;
+    }
     ReportArena("MEM1", OSGetMEM1ArenaLo(), OSGetMEM1ArenaHi());
     ReportArena("MEM2", OSGetMEM2ArenaLo(), OSGetMEM2ArenaHi());
     OSReport("clock %s\n", std::string(platform::os::ClockModeName(platform::os::GetClockMode())).c_str());
+    platform::ax::StopAudioDump();
     return 0;
 }
