@@ -318,6 +318,7 @@ uint32_t ClampPriority(uint32_t p) { return std::clamp(p, AX_PRIORITY_LOWEST, AX
 }  // namespace
 
 void AXInit() {
+    if (!platform::os::MemoryBase()) return;  // the platform is not up
     if (!AICheckInit()) AIInit(nullptr);
     {
         InterruptsOff off;

@@ -11,6 +11,7 @@
 #include "platform/ax/AXHost.h"
 #include "platform/os/Host.h"
 #include "platform/os/OSMemory.h"
+#include "platform/os/OSThread.h"
 #include "platform/os/OSTime.h"
 #include "tests/support/TestPlatform.h"
 #include "tools/adpcm/AdpcmEncoder.h"
@@ -142,6 +143,21 @@ TEST_F(Mixer, EachDmaBlockIsOneFrameOnThePlatformClock) {
     uint64_t played = platform::ax::SamplesPlayed();
     platform::os::AdvanceClock(OSSecondsToTicks(1));
     EXPECT_EQ(platform::ax::SamplesPlayed() - played, 333u * AX_SAMPLES_PER_FRAME);
+}
+
+TEST_F(Mixer, FramesFollowTheRealClockToo) {
+    // Under the wall clock the blocks never come faster than 32000 samples a second.
+    platform::os::SetClockMode(platform::os::ClockMode::Real);
+    uint64_t played = platform::ax::SamplesPlayed();
+    OSTime start = OSGetTime();
+    while (platform::ax::SamplesPlayed() - played < 10 * AX_SAMPLES_PER_FRAME &&
+           OSGetTime() - start < OSSecondsToTicks(10))
+        OSSleepTicks(OSMillisecondsToTicks(3));
+    uint64_t frames = (platform::ax::SamplesPlayed() - played) / AX_SAMPLES_PER_FRAME;
+    OSTime elapsed = OSGetTime() - start;
+    platform::os::SetClockMode(platform::os::ClockMode::Virtual);
+    EXPECT_GE(frames, 10u);
+    EXPECT_GE(elapsed, OSTime(frames - 1) * kFrameTicks);
 }
 
 TEST_F(Mixer, AdpcmVoiceMatchesTheReference) {
