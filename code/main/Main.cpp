@@ -8,7 +8,9 @@
 #include <string_view>
 
 #include "code/main/CommandLine.h"
+#include "platform/ax/AXHost.h"
 #include "platform/dvd/DiscHost.h"
+#include "platform/nand/NANDHost.h"
 #include "platform/os/Host.h"
 #include "platform/os/OSMemory.h"
 #include "platform/os/OSReport.h"
@@ -76,18 +78,28 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "corvalo: %s\n", error.c_str());
         return 1;
     }
+    std::FILE* log = nullptr;
     if (!options.log.empty()) {
-        std::FILE* log = std::fopen(options.log.c_str(), "w");
+        log = std::fopen(options.log.c_str(), "w");
         if (!log) {
             std::fprintf(stderr, "corvalo: cannot write the log file %s\n", options.log.c_str());
             return 1;
         }
         platform::os::SetReportSink(ReportToLog, log);
     }
-    if (!platform::os::Init({options.clock, 0})) {
-        std::fprintf(stderr, "corvalo: the platform could not start\n");
+    // Past this point a failure also takes back the log it began.
+    auto fail = [&](const std::string& reason) {
+        std::fprintf(stderr, "corvalo: %s\n", reason.c_str());
+        if (log) {
+            std::fclose(log);
+            std::remove(options.log.c_str());
+        }
         return 1;
-    }
+    };
+    if (!platform::nand::Mount(options.nand)) return fail("cannot use the flash folder " + options.nand);
+    if (!platform::os::Init({options.clock, 0})) return fail("the platform could not start");
+    if (!options.dumpAudio.empty() && !platform::ax::StartAudioDump(options.dumpAudio))
+        return fail("cannot write the audio dump " + options.dumpAudio);
     platform::dvd::SetDiscRoot(options.disc);
     platform::sc::Configure(options.settings);
     if (!options.input.empty()) platform::pad::UseScript(std::move(script));
@@ -96,5 +108,6 @@ int main(int argc, char** argv) {
     OSReport("clock %s\n", std::string(platform::os::ClockModeName(platform::os::GetClockMode())).c_str());
     if (options.input.empty()) OSReport("controllers: idle Remotes on every channel\n");
     else OSReport("controllers: script %s\n", options.input.c_str());
+    platform::ax::StopAudioDump();
     return 0;
 }

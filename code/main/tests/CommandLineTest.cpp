@@ -118,9 +118,16 @@ TEST(CorvaloExecutable, BadInputGivesOneLineAndWritesNothing) {
         std::string args;
         int exitCode;
     };
+    corvalo::test::WriteDiscFile("no-file", "a file where the flash folder would go");
     const Case cases[] = {
         {"--bogus --log " + log.string(), 2},
         {"--disc " + (corvalo::test::DiscPath() / "no-such-disc").string() + " --log " + log.string(), 1},
+        {"--disc " + corvalo::test::DiscPath().string() + " --nand " + (log.parent_path() / "no-file" / "nand").string() +
+             " --log " + log.string(),
+         1},
+        {"--disc " + corvalo::test::DiscPath().string() + " --nand " + (corvalo::test::DiscPath() / "nand").string() +
+             " --dump-audio " + (log.parent_path() / "no-file" / "out.wav").string() + " --log " + log.string(),
+         1},
     };
     for (const Case& c : cases) {
         RunResult r = RunCorvalo(c.args);
@@ -157,12 +164,17 @@ TEST(CorvaloExecutable, StartsThePlatformAndReportsArenasAndClock) {
     fs::path disc = corvalo::test::DiscPath() / "disc";
     fs::create_directories(disc);
     fs::path log = corvalo::test::DiscPath() / "run.log";
-    RunResult r = RunCorvalo("--disc " + disc.string() + " --frames 10 --log " + log.string());
+    fs::path nand = corvalo::test::DiscPath() / "nand";
+    fs::path wav = corvalo::test::DiscPath() / "run.wav";
+    RunResult r = RunCorvalo("--disc " + disc.string() + " --nand " + nand.string() + " --dump-audio " + wav.string() +
+                             " --frames 10 --log " + log.string());
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("MEM1 arena"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("MEM2 arena"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("clock virtual"), std::string::npos) << r.out;
     EXPECT_EQ(corvalo::test::ReadHostFile(log), r.out);
+    EXPECT_TRUE(fs::is_directory(nand / "title")) << "the flash folder is mounted";
+    EXPECT_EQ(corvalo::test::ReadHostFile(wav).substr(0, 4), "RIFF") << "the audio dump is a WAV file";
     EXPECT_EQ(RunCorvalo("--help").exitCode, 0);
 }
 
