@@ -111,20 +111,14 @@ template <typename T> Matrix44Template<T> GetMatrix44_ZeroTemplate() { return Ma
 inline Matrix44Template<float> GetMatrix44_Identity() { return GetMatrix44_IdentityTemplate<float>(); }
 inline Matrix44Template<float> GetMatrix44_Zero() { return GetMatrix44_ZeroTemplate<float>(); }
 
-// ---- Transforms. The affine and 4x4 forms sum xAxis*v.x, then yAxis*v.y, then zAxis*v.z; the
-// Matrix33 forms keep the library's y-first order.
+// ---- Transforms: every sum of products is fused in the library's order, the y term first, then
+// x, z (and w); a point's translation is added last.
 
 namespace detail {
 
 template <typename T>
 Vector3Template<T> RowSum(const Vector3Template<T>& v, const Vector3Template<T>& x, const Vector3Template<T>& y,
                           const Vector3Template<T>& z) {
-    return {std::fma(v.z, z.x, std::fma(v.y, y.x, v.x * x.x)), std::fma(v.z, z.y, std::fma(v.y, y.y, v.x * x.y)),
-            std::fma(v.z, z.z, std::fma(v.y, y.z, v.x * x.z))};
-}
-template <typename T>
-Vector3Template<T> RowSumYFirst(const Vector3Template<T>& v, const Vector3Template<T>& x,
-                                const Vector3Template<T>& y, const Vector3Template<T>& z) {
     return {Dot3(x.x, y.x, z.x, v.x, v.y, v.z), Dot3(x.y, y.y, z.y, v.x, v.y, v.z), Dot3(x.z, y.z, z.z, v.x, v.y, v.z)};
 }
 
@@ -149,13 +143,13 @@ void TransformPoints(const Vector3Template<T>* source, int count, const Matrix44
     for (int i = 0; i < count; ++i) destination[i] = TransformPoint(source[i], m);
 }
 template <typename T> Vector3Template<T> Transform(const Vector3Template<T>& v, const Matrix33Template<T>& m) {
-    return detail::RowSumYFirst(v, m.xAxis, m.yAxis, m.zAxis);
+    return detail::RowSum(v, m.xAxis, m.yAxis, m.zAxis);
 }
 template <typename T> Vector3Template<T> Mult(const Vector3Template<T>& v, const Matrix33Template<T>& m) {
     return Transform(v, m);
 }
 template <typename T> Vector3Template<T> Mult3x3(const Vector3Template<T>& v, const Matrix44Template<T>& m) {
-    return detail::RowSumYFirst(v, m.xAxis.GetXYZ(), m.yAxis.GetXYZ(), m.zAxis.GetXYZ());
+    return detail::RowSum(v, m.xAxis.GetXYZ(), m.yAxis.GetXYZ(), m.zAxis.GetXYZ());
 }
 template <typename T> Vector4Template<T> Mult(const Vector4Template<T>& v, const Matrix44AffineTemplate<T>& m) {
     const Vector3Template<T> r = detail::RowSum(v.GetXYZ(), m.xAxis, m.yAxis, m.zAxis);
@@ -165,7 +159,7 @@ template <typename T> Vector4Template<T> operator*(const Vector4Template<T>& v, 
     return Mult(v, m);
 }
 template <typename T> Vector4Template<T> Mult(const Vector4Template<T>& v, const Matrix44Template<T>& m) {
-    auto lane = [&v](T x, T y, T z, T w) { return std::fma(v.w, w, std::fma(v.z, z, std::fma(v.y, y, v.x * x))); };
+    auto lane = [&v](T x, T y, T z, T w) { return detail::Dot4(x, y, z, w, v.x, v.y, v.z, v.w); };
     return {lane(m.xAxis.x, m.yAxis.x, m.zAxis.x, m.wAxis.x), lane(m.xAxis.y, m.yAxis.y, m.zAxis.y, m.wAxis.y),
             lane(m.xAxis.z, m.yAxis.z, m.zAxis.z, m.wAxis.z), lane(m.xAxis.w, m.yAxis.w, m.zAxis.w, m.wAxis.w)};
 }

@@ -78,6 +78,19 @@ TEST(MatrixProducts, AgreeWithDoublePrecision) {
     }
 }
 
+// Transforms are fused sums, y term first: values where one rounding less shows in the result.
+TEST(MatrixProducts, TransformsAreFusedInTheLibraryOrder) {
+    const float e = std::ldexp(1.0f, -13);
+    const Affine m(V3(1.0f - e, 0.0f, 0.0f), V3(-1.0f, 0.0f, 0.0f), V3(0.0f, 0.0f, 1.0f), V3(0.0f, 0.0f, 0.0f));
+    const V3 v(1.0f + e, 1.0f, 0.0f);
+    EXPECT_EQ(TransformVector(v, m).x, -std::ldexp(1.0f, -26));
+    EXPECT_EQ(TransformPoint(v, m).x, -std::ldexp(1.0f, -26));
+    EXPECT_EQ(TransformVector(v, M44(m)).x, -std::ldexp(1.0f, -26));
+    EXPECT_EQ(Transform(v, M33(m.xAxis, m.yAxis, m.zAxis)).x, -std::ldexp(1.0f, -26));
+    EXPECT_EQ((V4(v, 0.0f) * M44(m)).x, -std::ldexp(1.0f, -26));
+    EXPECT_EQ((Affine(v, V3(0, 0, 0), V3(0, 0, 0), V3(0, 0, 0)) * m).xAxis.x, -std::ldexp(1.0f, -26));
+}
+
 TEST(MatrixProducts, ScalarAndSumForms) {
     Random r(2);
     const M44 a = RandomM44(r), b = RandomM44(r);
