@@ -204,6 +204,27 @@ TEST(TwoBoneIK, BeyondReachStraightensOrPullsTheTargetIn) {
     EXPECT_TRUE(target == c.end);
 }
 
+// A chain already bent past the limit may keep that bend as its limit for the call.
+TEST(TwoBoneIK, CurrentBendCanWidenTheLimit) {
+    const Vector3 root(0.0f, 0.0f, 0.0f), mid(1.0f, 0.0f, 0.0f), end(0.5f, 0.8660254f, 0.0f);  // bent 120 degrees
+    const Vector3 goal(1.65f, 0.0f, 0.0f);
+    Vector3 midOut, target = goal;
+    EXPECT_EQ(Math::TwoBoneIKSolve(root, mid, end, &midOut, &target, 0.0f, 100.0f, true, 3), Math::reachable);
+    EXPECT_TRUE(target == goal);
+    EXPECT_EQ(Math::TwoBoneIKSolve(root, mid, end, &midOut, &target, 0.0f, 100.0f, false, 3), Math::reachable);
+    const float reach = std::sqrt(2.0f - 2.0f * std::cos(100.0f * 0.0174532924f));
+    EXPECT_NEAR(fpu::Magnitude(target), reach - 0.0005f, 1e-5f);
+}
+
+// A straight chain has no bend plane: every attempt fails and the result is the input chain.
+TEST(TwoBoneIK, StraightChainRunsOutOfIterationsCleanly) {
+    const Vector3 root(0.0f, 0.0f, 0.0f), mid(1.0f, 0.0f, 0.0f), end(2.0f, 0.0f, 0.0f);
+    Vector3 midOut, target(1.0f, 1.0f, 0.0f);
+    EXPECT_EQ(Math::TwoBoneIKSolve(root, mid, end, &midOut, &target, 0.0f, 180.0f, false, 3), Math::invalid);
+    EXPECT_TRUE(midOut == mid);
+    EXPECT_TRUE(target == end);
+}
+
 TEST(TwoBoneIK, TooCloseTargetMovesOutToTheMinimumAngle) {
     const Chain c;
     Vector3 mid, target(0.1f, 0.0f, 0.0f);
