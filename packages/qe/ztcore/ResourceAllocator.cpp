@@ -10,12 +10,13 @@ void* IResourceAllocator::AllocateMemoryResource(uint32_t size, uint32_t alignme
     return DoAllocate(ResourceDescriptor(size, alignment), name).m_baseResources[0];
 }
 
+// Descriptors hold 32-bit sizes: a larger request is refused rather than cut short.
 void* IResourceAllocator::Alloc(size_t size, const char* name, unsigned int) {
-    return AllocateMemoryResource(uint32_t(size), 1, name);
+    return size > UINT32_MAX ? nullptr : AllocateMemoryResource(uint32_t(size), 1, name);
 }
 
 void* IResourceAllocator::Alloc(size_t size, const char* name, unsigned int, unsigned int align, unsigned int) {
-    return AllocateMemoryResource(uint32_t(size), align, name);
+    return size > UINT32_MAX ? nullptr : AllocateMemoryResource(uint32_t(size), align, name);
 }
 
 void IResourceAllocator::Free(void* block, size_t) { DoFree(Resource(block)); }

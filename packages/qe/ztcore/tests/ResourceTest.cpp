@@ -173,6 +173,8 @@ TEST(IResourceAllocator, BlockCallsAreOneBlockResources) {
     EXPECT_EQ(a.lastDescriptor, ResourceDescriptor(40, 1));
     EXPECT_EQ(a.Alloc(40, "x", 0, 128, 8), &a.storage[0]);
     EXPECT_EQ(a.lastDescriptor, ResourceDescriptor(40, 128));
+    EXPECT_EQ(a.Alloc(size_t(1) << 32, "huge", 0), nullptr);  // not cut to a 32-bit size
+    EXPECT_EQ(a.allocations, 2);
     int block;
     a.Free(&block, 40);
     ASSERT_EQ(a.freed.size(), 1u);
