@@ -4,11 +4,15 @@
 #include <cstdio>
 #include <string_view>
 
+#include "tools/xml/XmlTool.h"
+
 namespace corvalo::tools {
 
 namespace {
 
-constexpr std::array<Subcommand, 0> kSubcommands{};
+constexpr std::array<Subcommand, 1> kSubcommands{{
+    {"xml", "xml events FILE: print the XML reader's events, or where a document breaks", RunXml},
+}};
 
 void PrintUsage(std::FILE* out) {
     std::fputs("usage: corvalo-tool SUBCOMMAND [arguments]\n", out);
