@@ -10,6 +10,7 @@
 #include "platform/os/Host.h"
 #include "platform/os/OSMemory.h"
 #include "platform/os/OSReport.h"
+#include "platform/vi/VIHost.h"
 
 namespace {
 
@@ -76,6 +77,10 @@ int main(int argc, char** argv) {
     }
     if (!platform::os::Init({options.clock, 0})) {
         std::fprintf(stderr, "corvalo: the platform could not start\n");
+        return 1;
+    }
+    if (!options.dumpFrames.empty() && !platform::vi::SetFrameDumpFolder(options.dumpFrames)) {
+        std::fprintf(stderr, "corvalo: frame dump folder not found: %s\n", options.dumpFrames.c_str());
         return 1;
     }
     ReportArena("MEM1", OSGetMEM1ArenaLo(), OSGetMEM1ArenaHi());

@@ -4,11 +4,15 @@
 #include <cstdio>
 #include <string_view>
 
+#include "tools/tpl/TplWriter.h"
+
 namespace corvalo::tools {
 
 namespace {
 
-constexpr std::array<Subcommand, 0> kSubcommands{};
+constexpr std::array<Subcommand, 1> kSubcommands{{
+    {"tpl", "make a texture file from a PNG, or show one as a PNG", tpl::RunTpl},
+}};
 
 void PrintUsage(std::FILE* out) {
     std::fputs("usage: corvalo-tool SUBCOMMAND [arguments]\n", out);
