@@ -64,6 +64,13 @@ uint32_t Address(const void* p) {
     return uint32_t(offset);
 }
 
+// Registers hold addresses of 32-byte blocks in 24 bits: the first 512 MiB of console memory.
+uint32_t Block(const void* p) {
+    uint32_t address = Address(p);
+    if (address >> 29) OSReport("GX: address 0x%08X is beyond the processor's reach\n", address);
+    return address >> 5;
+}
+
 void Put(const uint8_t* bytes, uint32_t n) {
     CpuSide& s = S();
     if (s.inPrimitive) s.primitiveBytes += n;
@@ -967,7 +974,7 @@ static void CopySource(const uint16_t src[4]) {
 void GXCopyDisp(void* dest, GXBool clear) {
     CpuSide& s = S();
     CopySource(s.dispSrc);
-    Bp(bp::kCopyDstAddr, Address(dest) >> 5);
+    Bp(bp::kCopyDstAddr, Block(dest));
     Bp(bp::kCopyDstStride, (uint32_t(s.dispDstWidth) * 2 + 31) >> 5);
     bool scaled = s.yScaleReg != 256;
     if (scaled) Bp(bp::kCopyYScale, s.yScaleReg);
@@ -991,7 +998,7 @@ void GXSetTexCopyDst(uint16_t width, uint16_t height, uint32_t format, GXBool mi
 void GXCopyTex(void* dest, GXBool clear) {
     CpuSide& s = S();
     CopySource(s.texSrc);
-    Bp(bp::kCopyDstAddr, Address(dest) >> 5);
+    Bp(bp::kCopyDstAddr, Block(dest));
     Bp(bp::kCopyDstStride, TextureSize(s.texDstFormat == GX_CTF_R8 || s.texDstFormat == GX_CTF_A8 ? uint32_t(GX_TF_I8) : s.texDstFormat,
                                        s.texDstWidth, 8) / 8 >> 5);
     Bp(bp::kCopyExecute, bp::kCopyClamp.Put(s.clamp) | bp::kCopyTexFmt.Put(s.texDstFormat) |
