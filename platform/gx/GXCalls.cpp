@@ -932,7 +932,7 @@ float GXGetYScaleFactor(uint16_t efbHeight, uint16_t xfbHeight) {
 
 uint32_t GXSetDispCopyYScale(float scale) {
     CpuSide& s = S();
-    s.yScaleReg = std::clamp<uint32_t>(uint32_t(256.0f / scale), 1, 0x1FF);
+    s.yScaleReg = std::clamp<uint32_t>(uint32_t(std::lround(256.0f / scale)), 1, 0x1FF);
     return s.dispSrc[3] * 256u / s.yScaleReg;
 }
 

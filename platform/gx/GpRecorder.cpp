@@ -224,12 +224,12 @@ void GpRecorder::OnXf(uint16_t addr, std::span<const uint32_t> values, const GpS
         else if (addr >= xf::kPostTexGen0 && addr < xf::kPostTexGen0 + 8) line = "XF POSTTEXGEN" + std::to_string(addr - xf::kPostTexGen0);
         else std::snprintf(buf, sizeof buf, "XF 0x%04X", addr), line = buf;
     }
-    for (uint32_t v : values) {
-        // The projection's last word is its type, a whole number.
-        if (floats && !(addr == xf::kProjection && &v == &values.back() && values.size() == 7))
-            std::snprintf(buf, sizeof buf, " %g", double(AsFloat(v)));
+    for (size_t i = 0; i < values.size(); ++i) {
+        // The projection's seventh word is its type, a whole number.
+        if (floats && !(addr == xf::kProjection && i == 6))
+            std::snprintf(buf, sizeof buf, " %g", double(AsFloat(values[i])));
         else
-            std::snprintf(buf, sizeof buf, " 0x%08X", v);
+            std::snprintf(buf, sizeof buf, " 0x%08X", values[i]);
         line += buf;
     }
     Add(std::move(line));

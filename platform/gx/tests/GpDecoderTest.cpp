@@ -3,6 +3,7 @@
 #include "platform/gx/GpDecoder.h"
 #include "platform/gx/GpEfb.h"
 #include "platform/gx/GpRegisters.h"
+#include "platform/gx/Texels.h"
 #include "platform/gx/tests/GxFixture.h"
 
 namespace {
@@ -118,6 +119,48 @@ TEST(YCbCr, PrimariesConvertToStudioRange) {
         EXPECT_EQ(out[2], c.y) << std::hex << c.rgba;
         EXPECT_EQ(out[3], c.cr) << std::hex << c.rgba;
     }
+}
+
+
+TEST_F(GxTest, TransformLoadsPrintTheirValues) {
+    float ortho[4][4] = {{1.0f / 320, 0, 0, 0}, {0, 1.0f / 240, 0, 0}, {0, 0, -1.0f / 999, -1000.0f / 999}, {0, 0, 0, 1}};
+    GXSetProjection(ortho, GX_ORTHOGRAPHIC);
+    GXSetViewport(0, 0, 640, 480, 0, 1);
+    float v[7];
+    GXGetProjectionv(v);
+    EXPECT_EQ(v[0], float(GX_ORTHOGRAPHIC));
+    EXPECT_EQ(v[3], 1.0f / 240);
+    EXPECT_EQ(Log(), (std::vector<std::string>{
+                         "XF PROJECTION 0.003125 0 0.00416667 0 -0.001001 -1.001 0x00000001",
+                         "XF VIEWPORT 320 -240 1.67772e+07 662 582 1.67772e+07",
+                     }));
+}
+
+TEST(GxCopyScale, LineCountsOfTheModes) {
+    struct Case {
+        uint16_t efb, xfb;
+    };
+    const Case cases[] = {{480, 480}, {480, 548}, {528, 528}, {480, 574}};
+    for (const Case& c : cases) {
+        GXSetDispCopySrc(0, 0, 640, c.efb);
+        EXPECT_EQ(GXSetDispCopyYScale(GXGetYScaleFactor(c.efb, c.xfb)), c.xfb) << c.efb << " to " << c.xfb;
+    }
+}
+
+TEST_F(GxTest, CopyToATextureEncodesTheEmbeddedFrameBuffer) {
+    static uint8_t* tex = static_cast<uint8_t*>(gxtest::ConsoleAlloc(16 * 8 * 4));
+    std::span<uint32_t> efb = platform::gx::EfbColor();
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 16; ++x) efb[y * platform::gx::kEfbWidth + x] = platform::gx::PackRgba(x * 16, y * 32, 7, 255);
+    GXSetTexCopySrc(0, 0, 16, 8);
+    GXSetTexCopyDst(16, 8, GX_TF_RGBA8, GX_FALSE);
+    GXCopyTex(tex, GX_FALSE);
+    GXDrawDone();
+    std::vector<uint32_t> decoded(16 * 8);
+    ASSERT_TRUE(platform::gx::DecodeTexture(GX_TF_RGBA8, {tex, 16 * 8 * 4}, 16, 8, {}, 0, decoded));
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 16; ++x)
+            ASSERT_EQ(decoded[y * 16 + x], platform::gx::PackRgba(x * 16, y * 32, 7, 255)) << x << "," << y;
 }
 
 }  // namespace
