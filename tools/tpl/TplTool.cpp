@@ -62,7 +62,7 @@ int Show(int argc, const char* const* argv) {
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // The reader overlays 4-byte fields: keep the image aligned.
     std::vector<uint32_t> aligned((bytes.size() + 3) / 4);
-    std::memcpy(aligned.data(), bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(aligned.data(), bytes.data(), bytes.size());
     auto* palette = reinterpret_cast<const TPLPalette*>(aligned.data());
     uint32_t size = uint32_t(bytes.size());
     TPLDescriptor d;

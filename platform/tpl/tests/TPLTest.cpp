@@ -24,7 +24,7 @@ using platform::gx::PackRgba;
 // A loaded file: 4-byte aligned as the reader's overlays need.
 struct Loaded {
     explicit Loaded(const std::vector<uint8_t>& bytes) : words((bytes.size() + 3) / 4), size(uint32_t(bytes.size())) {
-        std::memcpy(words.data(), bytes.data(), bytes.size());
+        if (!bytes.empty()) std::memcpy(words.data(), bytes.data(), bytes.size());
     }
     const TPLPalette* palette() const { return reinterpret_cast<const TPLPalette*>(words.data()); }
     std::vector<uint32_t> words;
