@@ -62,6 +62,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "corvalo: disc folder not found: %s\n", options.disc.c_str());
         return 1;
     }
+    if (!options.dumpFrames.empty() && !IsFolder(options.dumpFrames)) {
+        std::fprintf(stderr, "corvalo: frame dump folder not found: %s\n", options.dumpFrames.c_str());
+        return 1;
+    }
     if (uint32_t scale = platform::os::MemScaleFromEnvironment(); scale == 0) {
         std::fprintf(stderr, "corvalo: CORVALO_MEM_SCALE must be a whole number from 1 to %u\n",
                      platform::os::kMaxMemScale);
@@ -79,10 +83,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "corvalo: the platform could not start\n");
         return 1;
     }
-    if (!options.dumpFrames.empty() && !platform::vi::SetFrameDumpFolder(options.dumpFrames)) {
-        std::fprintf(stderr, "corvalo: frame dump folder not found: %s\n", options.dumpFrames.c_str());
-        return 1;
-    }
+    platform::vi::SetFrameDumpFolder(options.dumpFrames);
     ReportArena("MEM1", OSGetMEM1ArenaLo(), OSGetMEM1ArenaHi());
     ReportArena("MEM2", OSGetMEM2ArenaLo(), OSGetMEM2ArenaHi());
     OSReport("clock %s\n", std::string(platform::os::ClockModeName(platform::os::GetClockMode())).c_str());

@@ -98,6 +98,9 @@ TEST(CorvaloExecutable, BadInputGivesOneLineAndWritesNothing) {
     const Case cases[] = {
         {"--bogus --log " + log.string(), 2},
         {"--disc " + (corvalo::test::DiscPath() / "no-such-disc").string() + " --log " + log.string(), 1},
+        {"--disc " + corvalo::test::DiscPath().string() + " --dump-frames " +
+             (corvalo::test::DiscPath() / "no-such-folder").string() + " --log " + log.string(),
+         1},
     };
     for (const Case& c : cases) {
         RunResult r = RunCorvalo(c.args);
