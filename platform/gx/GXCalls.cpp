@@ -189,20 +189,34 @@ uint32_t TevRegPair(uint32_t a, uint32_t b) { return bp::kTevRegA.Put(a) | bp::k
 
 }  // namespace
 
-// The render modes: 640-pixel frame buffers; NTSC and MPAL timings for the 480-line modes,
-// PAL's 574-line field for the 528-line one.
-#define GX_MODE(tv, efbH, xfbH, viY, viH, xfbMode, vf0, vf1, vf2, vf3, vf4, vf5, vf6)                         \
-    {tv, 640, efbH, xfbH, 40, viY, 640, viH, xfbMode, 0, 0,                                                   \
-     {{6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}},         \
-     {vf0, vf1, vf2, vf3, vf4, vf5, vf6}}
-GXRenderModeObj GXNtsc480IntDf = GX_MODE(0, 480, 480, 0, 480, 1, 8, 8, 10, 12, 10, 8, 8);
-GXRenderModeObj GXNtsc480Prog = GX_MODE(2, 480, 480, 0, 480, 0, 0, 0, 21, 22, 21, 0, 0);
-GXRenderModeObj GXMpal480IntDf = GX_MODE(8, 480, 480, 0, 480, 1, 8, 8, 10, 12, 10, 8, 8);
-GXRenderModeObj GXMpal480Prog = GX_MODE(10, 480, 480, 0, 480, 0, 0, 0, 21, 22, 21, 0, 0);
-GXRenderModeObj GXPal528IntDf = GX_MODE(4, 528, 528, 23, 528, 1, 8, 8, 10, 12, 10, 8, 8);
-GXRenderModeObj GXEurgb60Hz480IntDf = GX_MODE(20, 480, 480, 0, 480, 1, 8, 8, 10, 12, 10, 8, 8);
-GXRenderModeObj GXEurgb60Hz480Prog = GX_MODE(22, 480, 480, 0, 480, 0, 0, 0, 21, 22, 21, 0, 0);
-#undef GX_MODE
+namespace {
+
+// The render modes: 640-pixel frame buffers centred in the 720-pixel line, each standard's
+// line counts, and the vertical copy filter of double-field or progressive output.
+constexpr GXRenderModeObj Mode(uint32_t tvMode, uint16_t lines, uint16_t viYOrigin, bool progressive) {
+    GXRenderModeObj m{};
+    m.viTVmode = tvMode;
+    m.fbWidth = 640;
+    m.efbHeight = m.xfbHeight = m.viHeight = lines;
+    m.viXOrigin = 40;
+    m.viYOrigin = viYOrigin;
+    m.viWidth = 640;
+    m.xFBmode = progressive ? 0 : 1;
+    for (auto& sample : m.sample_pattern) sample[0] = sample[1] = 6;
+    const uint8_t interlaced[7] = {8, 8, 10, 12, 10, 8, 8}, single[7] = {0, 0, 21, 22, 21, 0, 0};
+    for (int i = 0; i < 7; ++i) m.vfilter[i] = progressive ? single[i] : interlaced[i];
+    return m;
+}
+
+}  // namespace
+
+GXRenderModeObj GXNtsc480IntDf = Mode(0, 480, 0, false);
+GXRenderModeObj GXNtsc480Prog = Mode(2, 480, 0, true);
+GXRenderModeObj GXMpal480IntDf = Mode(8, 480, 0, false);
+GXRenderModeObj GXMpal480Prog = Mode(10, 480, 0, true);
+GXRenderModeObj GXPal528IntDf = Mode(4, 528, 23, false);
+GXRenderModeObj GXEurgb60Hz480IntDf = Mode(20, 480, 0, false);
+GXRenderModeObj GXEurgb60Hz480Prog = Mode(22, 480, 0, true);
 
 // FIFO, synchronisation and display lists.
 
