@@ -163,4 +163,27 @@ TEST_F(GxTest, CopyToATextureEncodesTheEmbeddedFrameBuffer) {
             ASSERT_EQ(decoded[y * 16 + x], platform::gx::PackRgba(x * 16, y * 32, 7, 255)) << x << "," << y;
 }
 
+
+TEST_F(GxTest, TheFiftyHertzCopyStretches480LinesTo548) {
+    static uint8_t* xfb = static_cast<uint8_t*>(gxtest::ConsoleAlloc(640 * 548 * 2));
+    std::span<uint32_t> efb = platform::gx::EfbColor();
+    for (uint32_t y = 0; y < 480; ++y)
+        for (uint32_t x = 0; x < 640; ++x) efb[y * platform::gx::kEfbWidth + x] = platform::gx::PackRgba(y / 2, y / 2, y / 2, 255);
+    GXSetDispCopySrc(0, 0, 640, 480);
+    GXSetDispCopyDst(640, 548);
+    ASSERT_EQ(GXSetDispCopyYScale(GXGetYScaleFactor(480, 548)), 548u);
+    GXCopyDisp(xfb, GX_FALSE);
+    GXDrawDone();
+    GXSetDispCopyYScale(1.0f);
+    auto luma = [](uint32_t gray) {
+        uint8_t out[4];
+        uint32_t p = platform::gx::PackRgba(gray, gray, gray, 255);
+        platform::gx::RgbPairToYCbCr(p, p, out);
+        return out[0];
+    };
+    // Line j of the output repeats source line j * 480 / 548, rounded down.
+    const uint32_t lines[] = {0, 1, 7, 8, 273, 546, 547};
+    for (uint32_t j : lines) EXPECT_EQ(xfb[size_t(j) * 640 * 2], luma(j * 224 / 256 / 2)) << j;
+}
+
 }  // namespace
