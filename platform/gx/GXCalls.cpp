@@ -285,7 +285,12 @@ void GXSetDrawSync(uint16_t token) {
     GXFlush();
 }
 
-uint16_t GXReadDrawSync() { return detail::TokenRegister(); }
+uint16_t GXReadDrawSync() {
+    // Like a read of the time base, a read of the token register moves a virtual clock on, so a
+    // loop polling it for a token held back until a retrace still gets there.
+    OSGetTime();
+    return detail::TokenRegister();
+}
 GXDrawSyncCallback GXSetDrawSyncCallback(GXDrawSyncCallback cb) { return detail::SetDrawSyncCallback(cb); }
 
 void GXSetDrawDone() {

@@ -187,4 +187,23 @@ TEST_F(FramePacing, FramesAreShownInOrderFromAlternatingBuffersOnceTheirTokensRe
     EXPECT_EQ(platform::vi::DumpedFrameCount(), uint32_t(kFrames));
 }
 
+void ReleaseAtRetrace(uint32_t) { GXDisableBreakPt(); }
+
+TEST_F(FramePacing, PollingATokenHeldUntilARetraceEnds) {
+    VISetPreRetraceCallback(nullptr);
+    VISetPostRetraceCallback(ReleaseAtRetrace);
+    GXSetBreakPtCallback(nullptr);
+    GXSetDrawSync(1);
+    GXFlush();
+    void* writePtr;
+    GXGetFifoPtrs(GXGetCPUFifo(), nullptr, &writePtr);
+    GXEnableBreakPt(writePtr);
+    GXSetDrawSync(2);
+    GXFlush();
+    // A spin without any platform wait, as a fence wait does; each read moves the clock on.
+    uint32_t reads = 0;
+    while (GXReadDrawSync() != 2 && reads < 10'000'000) ++reads;
+    EXPECT_EQ(GXReadDrawSync(), 2);
+}
+
 }  // namespace
