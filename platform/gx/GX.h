@@ -277,6 +277,7 @@ void GXGetViewportv(float v[6]);
 void GXSetZScaleOffset(float scale, float offset);
 void GXSetScissor(uint32_t x, uint32_t y, uint32_t w, uint32_t h);
 void GXSetScissorBoxOffset(int32_t x, int32_t y);
+void GXGetScissor(uint32_t* x, uint32_t* y, uint32_t* w, uint32_t* h);
 // Model-space point to screen space through the given matrices (row-major 3x4 model-view,
 // projection vector and viewport as GXGetProjectionv/GXGetViewportv give them).
 void GXProject(float x, float y, float z, const float mtx[3][4], const float pm[7], const float vp[6],

@@ -35,6 +35,7 @@ struct CpuSide {
     float projection[7]{};
     float viewport[6]{};
     float zScale = 1.0f, zOffset = 0.0f;
+    uint32_t scissor[4]{0, 0, 640, 480};
     GXCullMode cull = GX_CULL_BACK;
     uint16_t dispSrc[4]{0, 0, 640, 480};
     uint16_t dispDstWidth = 640, dispDstHeight = 480;
@@ -517,8 +518,15 @@ void GXSetZScaleOffset(float scale, float offset) {
 }
 
 void GXSetScissor(uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
+    CpuSide& s = S();
+    s.scissor[0] = x, s.scissor[1] = y, s.scissor[2] = w, s.scissor[3] = h;
     Bp(bp::kScissorTL, bp::kScissorX.Put(x) | bp::kScissorY.Put(y));
     Bp(bp::kScissorBR, bp::kScissorX.Put(x + w - 1) | bp::kScissorY.Put(y + h - 1));
+}
+
+void GXGetScissor(uint32_t* x, uint32_t* y, uint32_t* w, uint32_t* h) {
+    const uint32_t* r = S().scissor;
+    *x = r[0], *y = r[1], *w = r[2], *h = r[3];
 }
 
 void GXSetScissorBoxOffset(int32_t x, int32_t y) {

@@ -122,7 +122,7 @@ TEST(YCbCr, PrimariesConvertToStudioRange) {
 }
 
 
-TEST_F(GxTest, TransformLoadsPrintTheirValues) {
+TEST_F(GxTest, TransformAndScissorStateReadsBackAndPrints) {
     float ortho[4][4] = {{1.0f / 320, 0, 0, 0}, {0, 1.0f / 240, 0, 0}, {0, 0, -1.0f / 999, -1000.0f / 999}, {0, 0, 0, 1}};
     GXSetProjection(ortho, GX_ORTHOGRAPHIC);
     GXSetViewport(0, 0, 640, 480, 0, 1);
@@ -130,9 +130,15 @@ TEST_F(GxTest, TransformLoadsPrintTheirValues) {
     GXGetProjectionv(v);
     EXPECT_EQ(v[0], float(GX_ORTHOGRAPHIC));
     EXPECT_EQ(v[3], 1.0f / 240);
+    GXSetScissor(8, 16, 320, 240);
+    uint32_t sx, sy, sw, sh;
+    GXGetScissor(&sx, &sy, &sw, &sh);
+    EXPECT_EQ(std::vector<uint32_t>({sx, sy, sw, sh}), std::vector<uint32_t>({8, 16, 320, 240}));
     EXPECT_EQ(Log(), (std::vector<std::string>{
                          "XF PROJECTION 0.003125 0 0.00416667 0 -0.001001 -1.001 0x00000001",
                          "XF VIEWPORT 320 -240 1.67772e+07 662 582 1.67772e+07",
+                         "BP SCISSOR_TL x=8 y=16",
+                         "BP SCISSOR_BR x=327 y=255",
                      }));
 }
 
