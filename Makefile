@@ -30,7 +30,7 @@ test-asan: setup
 	cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 run: build
-	mkdir -p $(BUILD)/disc $(BUILD)/run
+	mkdir -p $(BUILD)/disc $(BUILD)/run/frames
 	$(BUILD)/code/main/corvalo --disc $(BUILD)/disc --nand $(BUILD)/run/nand --frames $(RUN_FRAMES) \
 	    --dump-frames $(BUILD)/run/frames --log $(BUILD)/run/corvalo.log
 

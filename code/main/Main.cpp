@@ -16,6 +16,7 @@
 #include "platform/os/OSReport.h"
 #include "platform/pad/PadHost.h"
 #include "platform/sc/SCHost.h"
+#include "platform/vi/VIHost.h"
 
 namespace {
 
@@ -67,6 +68,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "corvalo: disc folder not found: %s\n", options.disc.c_str());
         return 1;
     }
+    if (!options.dumpFrames.empty() && !IsFolder(options.dumpFrames)) {
+        std::fprintf(stderr, "corvalo: frame dump folder not found: %s\n", options.dumpFrames.c_str());
+        return 1;
+    }
     if (uint32_t scale = platform::os::MemScaleFromEnvironment(); scale == 0) {
         std::fprintf(stderr, "corvalo: CORVALO_MEM_SCALE must be a whole number from 1 to %u\n",
                      platform::os::kMaxMemScale);
@@ -103,6 +108,7 @@ int main(int argc, char** argv) {
     platform::dvd::SetDiscRoot(options.disc);
     platform::sc::Configure(options.settings);
     if (!options.input.empty()) platform::pad::UseScript(std::move(script));
+    platform::vi::SetFrameDumpFolder(options.dumpFrames);
     ReportArena("MEM1", OSGetMEM1ArenaLo(), OSGetMEM1ArenaHi());
     ReportArena("MEM2", OSGetMEM2ArenaLo(), OSGetMEM2ArenaHi());
     OSReport("clock %s\n", std::string(platform::os::ClockModeName(platform::os::GetClockMode())).c_str());

@@ -4,13 +4,15 @@
 #include <cstdio>
 #include <string_view>
 
+#include "tools/tpl/TplWriter.h"
 #include "tools/xml/XmlTool.h"
 
 namespace corvalo::tools {
 
 namespace {
 
-constexpr std::array<Subcommand, 1> kSubcommands{{
+constexpr std::array<Subcommand, 2> kSubcommands{{
+    {"tpl", "make a texture file from a PNG, or show one as a PNG", tpl::RunTpl},
     {"xml", "xml events FILE: print the XML reader's events, or where a document breaks", RunXml},
 }};
 

@@ -128,6 +128,9 @@ TEST(CorvaloExecutable, BadInputGivesOneLineAndWritesNothing) {
         {"--disc " + corvalo::test::DiscPath().string() + " --nand " + (corvalo::test::DiscPath() / "nand").string() +
              " --dump-audio " + (log.parent_path() / "no-file" / "out.wav").string() + " --log " + log.string(),
          1},
+        {"--disc " + corvalo::test::DiscPath().string() + " --dump-frames " +
+             (corvalo::test::DiscPath() / "no-such-folder").string() + " --log " + log.string(),
+         1},
     };
     for (const Case& c : cases) {
         RunResult r = RunCorvalo(c.args);

@@ -1,0 +1,22 @@
+#pragma once
+// The host side of the graphics layer: the back end that sees the decoded command stream and the
+// embedded frame buffer that copies read. Console code never needs this header.
+
+#include <cstdint>
+#include <span>
+
+namespace platform::gx {
+
+class IGpBackend;
+
+// The back end that receives every decoded command after the processor core has acted on it
+// (null: none). Set it while the processor is idle (after GXDrawDone).
+void SetBackend(IGpBackend* backend);
+
+// The embedded frame buffer: 640 x 528 pixels, RGBA8 (red in the top byte), and its 24-bit depth.
+inline constexpr uint32_t kEfbWidth = 640;
+inline constexpr uint32_t kEfbHeight = 528;
+std::span<uint32_t> EfbColor();
+std::span<uint32_t> EfbDepth();
+
+}  // namespace platform::gx

@@ -1,0 +1,305 @@
+#include "platform/gx/GpCore.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+#include "platform/gx/GXHost.h"
+#include "platform/gx/GpDecoder.h"
+#include "platform/gx/GpRegisters.h"
+#include "platform/gx/GpEfb.h"
+#include "platform/os/Host.h"
+#include "platform/os/OS.h"
+
+namespace platform::gx::detail {
+
+namespace {
+
+// Unflushed bytes beyond this go to the processor anyway, as the write-gather pipe would.
+constexpr uint32_t kAutoFlushBytes = 4096;
+// The writer keeps this gap so that a full ring never looks empty.
+constexpr uint32_t kRingGap = 32;
+
+class Core final : public IGpBackend, public IGpByteSource {
+public:
+    Core() : mDecoder(mState, *this) {
+        OSInitThreadQueue(&mGpQueue);
+        OSInitThreadQueue(&mRoomQueue);
+        OSInitThreadQueue(&mDrawDoneQueue);
+    }
+
+    // The processor thread.
+    static void* Main(void* self) {
+        auto* core = static_cast<Core*>(self);
+        for (;;) {
+            core->WaitForCommand();
+            core->mDecoder.Step(*core, false);
+        }
+        return nullptr;
+    }
+
+    void Start() {
+        if (mStarted) return;
+        mStarted = true;
+        OSCreateThread(&mThread, Main, this, nullptr, 64 * 1024, 8, OS_THREAD_ATTR_DETACH);
+        OSResumeThread(&mThread);
+    }
+
+    // Blocks until a command is there and no breakpoint holds the processor where it stands.
+    void WaitForCommand() {
+        bool enabled = OSDisableInterrupts();
+        for (;;) {
+            bool data = mFlushed.load() > mRead.load();
+            uint8_t* here = mBase + mRead.load() % mSize;
+            if (data && mBreakArmed && mBreakAddress == here) {
+                if (!mBreakFired) {
+                    mBreakFired = true;
+                    platform::os::RaiseInterrupt(DeliverBreak, this);
+                }
+            } else if (data) {
+                break;
+            }
+            OSSleepThread(&mGpQueue);
+        }
+        OSRestoreInterrupts(enabled);
+    }
+
+    bool Read(uint8_t* dst, uint32_t n) override {
+        while (n > 0) {
+            uint64_t read = mRead.load();
+            uint64_t avail = mFlushed.load() - read;
+            if (avail == 0) {
+                bool enabled = OSDisableInterrupts();
+                while (mFlushed.load() == mRead.load()) OSSleepThread(&mGpQueue);
+                OSRestoreInterrupts(enabled);
+                continue;
+            }
+            uint32_t at = uint32_t(read % mSize);
+            uint32_t chunk = uint32_t(std::min<uint64_t>({n, avail, mSize - at}));
+            std::memcpy(dst, mBase + at, chunk);
+            mRead.store(read + chunk);
+            dst += chunk;
+            n -= chunk;
+            if (mWriterWaiting.load()) {
+                bool enabled = OSDisableInterrupts();
+                OSWakeupThread(&mRoomQueue);
+                OSRestoreInterrupts(enabled);
+            }
+        }
+        return true;
+    }
+
+    // CPU side.
+    void Init(uint8_t* base, uint32_t size) {
+        if (mBase) Drain();
+        bool enabled = OSDisableInterrupts();
+        mBase = base;
+        mSize = size;
+        mWritten = 0;
+        mRead.store(0);
+        mFlushed.store(0);
+        mBreakArmed = false;
+        OSRestoreInterrupts(enabled);
+        Start();
+    }
+
+    // Waits until the processor has read everything written so far.
+    void Drain() {
+        DisableBreak();
+        Flush();
+        bool enabled = OSDisableInterrupts();
+        mWriterWaiting.store(true);
+        while (mRead.load() != mFlushed.load()) OSSleepThread(&mRoomQueue);
+        mWriterWaiting.store(false);
+        OSRestoreInterrupts(enabled);
+    }
+
+    void Write(const uint8_t* bytes, uint32_t n) {
+        while (n > 0) {
+            uint64_t used = mWritten - mRead.load();
+            uint64_t room = mSize - kRingGap - used;
+            if (room == 0) {
+                Flush();
+                bool enabled = OSDisableInterrupts();
+                mWriterWaiting.store(true);
+                while (mSize - kRingGap - (mWritten - mRead.load()) == 0) OSSleepThread(&mRoomQueue);
+                mWriterWaiting.store(false);
+                OSRestoreInterrupts(enabled);
+                continue;
+            }
+            uint32_t at = uint32_t(mWritten % mSize);
+            uint32_t chunk = uint32_t(std::min<uint64_t>({n, room, mSize - at}));
+            std::memcpy(mBase + at, bytes, chunk);
+            mWritten += chunk;
+            bytes += chunk;
+            n -= chunk;
+        }
+        if (mWritten - mFlushed.load() >= kAutoFlushBytes) Flush();
+    }
+
+    void Flush() {
+        if (mFlushed.load() == mWritten) return;
+        bool enabled = OSDisableInterrupts();
+        mFlushed.store(mWritten);
+        OSWakeupThread(&mGpQueue);
+        OSRestoreInterrupts(enabled);
+    }
+
+    void EnableBreak(uint8_t* address) {
+        bool enabled = OSDisableInterrupts();
+        mBreakArmed = true;
+        mBreakAddress = address;
+        mBreakFired = false;
+        OSWakeupThread(&mGpQueue);
+        OSRestoreInterrupts(enabled);
+    }
+
+    void DisableBreak() {
+        bool enabled = OSDisableInterrupts();
+        mBreakArmed = false;
+        OSWakeupThread(&mGpQueue);
+        OSRestoreInterrupts(enabled);
+    }
+
+    void WaitDrawDone(uint32_t count) {
+        Flush();
+        bool enabled = OSDisableInterrupts();
+        while (int32_t(mDrawDoneDelivered - count) < 0) OSSleepThread(&mDrawDoneQueue);
+        OSRestoreInterrupts(enabled);
+    }
+
+    // Interrupt handlers: they run on the interrupt thread holding the interrupt lock.
+    static void DeliverBreak(void* self) {
+        auto* core = static_cast<Core*>(self);
+        if (core->mBreakCallback) core->mBreakCallback();
+    }
+    static void DeliverToken(void* token) {
+        Core& core = Instance();
+        if (core.mTokenCallback) core.mTokenCallback(uint16_t(reinterpret_cast<uintptr_t>(token)));
+    }
+    static void DeliverDrawDone(void* self) {
+        auto* core = static_cast<Core*>(self);
+        ++core->mDrawDoneDelivered;
+        OSWakeupThread(&core->mDrawDoneQueue);
+        if (core->mDrawDoneCallback) core->mDrawDoneCallback();
+    }
+
+    static Core& Instance();
+
+    // Processor side: the decoder's results.
+    void OnCp(uint8_t reg, uint32_t value, const GpState& state) override {
+        if (IGpBackend* b = mBackend.load()) b->OnCp(reg, value, state);
+    }
+    void OnXf(uint16_t addr, std::span<const uint32_t> values, const GpState& state) override {
+        if (IGpBackend* b = mBackend.load()) b->OnXf(addr, values, state);
+    }
+    void OnBp(uint8_t reg, uint32_t value, const GpState& state) override {
+        if (IGpBackend* b = mBackend.load()) b->OnBp(reg, value, state);
+        switch (reg) {
+        case bp::kToken: mToken.store(uint16_t(value)); break;
+        case bp::kTokenInt:
+            mToken.store(uint16_t(value));
+            platform::os::RaiseInterrupt(DeliverToken, reinterpret_cast<void*>(uintptr_t(value & 0xFFFF)));
+            break;
+        case bp::kDrawDone: platform::os::RaiseInterrupt(DeliverDrawDone, this); break;
+        case bp::kCopyExecute:
+            if (!ExecuteCopy(state, value, mEfb)) OnError("copy destination outside console memory", state.bp[bp::kCopyDstAddr] << 5);
+            break;
+        default: break;
+        }
+    }
+    void OnCallList(uint32_t size) override {
+        if (IGpBackend* b = mBackend.load()) b->OnCallList(size);
+    }
+    void OnInvalidateVtxCache() override {
+        if (IGpBackend* b = mBackend.load()) b->OnInvalidateVtxCache();
+    }
+    void OnDraw(uint8_t primitive, uint8_t fmt, uint16_t count, std::span<const uint8_t> vertices,
+                const GpState& state) override {
+        if (IGpBackend* b = mBackend.load()) b->OnDraw(primitive, fmt, count, vertices, state);
+    }
+    void OnError(const char* what, uint32_t value) override {
+        if (IGpBackend* b = mBackend.load()) b->OnError(what, value);
+        else OSReport("GX: %s 0x%X\n", what, value);
+    }
+
+    GpState mState;                     // processor thread
+    GpDecoder mDecoder;                 // processor thread
+    Efb mEfb;                           // processor thread
+    std::atomic<IGpBackend*> mBackend{nullptr};
+
+    uint8_t* mBase = nullptr;           // interrupt lock; changed only while the processor is idle
+    uint32_t mSize = 0;
+    uint64_t mWritten = 0;              // CPU thread: bytes written, flushed or not
+    std::atomic<uint64_t> mFlushed{0};  // written under the interrupt lock
+    std::atomic<uint64_t> mRead{0};     // processor thread
+    std::atomic<bool> mWriterWaiting{false};
+    std::atomic<uint16_t> mToken{0};
+    uint32_t mDrawDoneSent = 0;         // CPU thread
+    uint32_t mDrawDoneDelivered = 0;    // interrupt lock
+
+    bool mBreakArmed = false;           // interrupt lock, as are the three below
+    uint8_t* mBreakAddress = nullptr;
+    bool mBreakFired = false;
+    GXBreakPtCallback mBreakCallback = nullptr;
+    GXDrawSyncCallback mTokenCallback = nullptr;
+    GXDrawDoneCallback mDrawDoneCallback = nullptr;
+
+    OSThreadQueue mGpQueue;             // the processor waits here for commands or a released breakpoint
+    OSThreadQueue mRoomQueue;           // the writer waits here for room
+    OSThreadQueue mDrawDoneQueue;
+    OSThread mThread;
+    bool mStarted = false;
+};
+
+Core& Core::Instance() {
+    static Core core;
+    return core;
+}
+
+template <typename T>
+T Swap(T& slot, T value) {
+    bool enabled = OSDisableInterrupts();
+    T old = slot;
+    slot = value;
+    OSRestoreInterrupts(enabled);
+    return old;
+}
+
+}  // namespace
+
+void FifoInit(uint8_t* base, uint32_t size) { Core::Instance().Init(base, size); }
+void FifoWrite(const uint8_t* bytes, uint32_t n) { Core::Instance().Write(bytes, n); }
+void FifoFlush() { Core::Instance().Flush(); }
+bool FifoReady() { return Core::Instance().mBase != nullptr; }
+
+uint8_t* FifoReadPtr() {
+    Core& c = Core::Instance();
+    return c.mBase + c.mRead.load() % c.mSize;
+}
+
+uint8_t* FifoWritePtr() {
+    Core& c = Core::Instance();
+    return c.mBase + c.mFlushed.load() % c.mSize;
+}
+
+void EnableBreakPoint(uint8_t* address) { Core::Instance().EnableBreak(address); }
+void DisableBreakPoint() { Core::Instance().DisableBreak(); }
+GXBreakPtCallback SetBreakPointCallback(GXBreakPtCallback cb) { return Swap(Core::Instance().mBreakCallback, cb); }
+GXDrawSyncCallback SetDrawSyncCallback(GXDrawSyncCallback cb) { return Swap(Core::Instance().mTokenCallback, cb); }
+GXDrawDoneCallback SetDrawDoneCallback(GXDrawDoneCallback cb) { return Swap(Core::Instance().mDrawDoneCallback, cb); }
+uint16_t TokenRegister() { return Core::Instance().mToken.load(); }
+uint32_t DrawDoneSent() { return Core::Instance().mDrawDoneSent; }
+void NoteDrawDoneSent() { ++Core::Instance().mDrawDoneSent; }
+void WaitDrawDone(uint32_t count) { Core::Instance().WaitDrawDone(count); }
+
+}  // namespace platform::gx::detail
+
+namespace platform::gx {
+
+void SetBackend(IGpBackend* backend) { detail::Core::Instance().mBackend.store(backend); }
+std::span<uint32_t> EfbColor() { return detail::Core::Instance().mEfb.color; }
+std::span<uint32_t> EfbDepth() { return detail::Core::Instance().mEfb.depth; }
+
+}  // namespace platform::gx

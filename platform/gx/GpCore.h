@@ -1,0 +1,29 @@
+#pragma once
+// The processor core: the thread that consumes the command FIFO, and what it does besides
+// decoding (tokens, draw-done, breakpoints, copies out of the embedded frame buffer).
+
+#include <cstdint>
+
+#include "platform/gx/GX.h"
+
+namespace platform::gx::detail {
+
+// CPU side of the FIFO.
+void FifoInit(uint8_t* base, uint32_t size);      // waits for the processor to drain the old ring first
+void FifoWrite(const uint8_t* bytes, uint32_t n);  // may wait for room
+void FifoFlush();
+uint8_t* FifoReadPtr();
+uint8_t* FifoWritePtr();                           // flushed position
+bool FifoReady();
+
+void EnableBreakPoint(uint8_t* address);
+void DisableBreakPoint();
+GXBreakPtCallback SetBreakPointCallback(GXBreakPtCallback cb);
+GXDrawSyncCallback SetDrawSyncCallback(GXDrawSyncCallback cb);
+GXDrawDoneCallback SetDrawDoneCallback(GXDrawDoneCallback cb);
+uint16_t TokenRegister();
+uint32_t DrawDoneSent();                           // draw-done markers written so far (CPU side)
+void NoteDrawDoneSent();
+void WaitDrawDone(uint32_t count);                 // until the count-th marker's interrupt has run
+
+}  // namespace platform::gx::detail

@@ -1,0 +1,227 @@
+#include "platform/gx/Texels.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/gx/GX.h"
+
+namespace platform::gx {
+
+namespace {
+
+uint32_t R(uint32_t p) { return p >> 24; }
+uint32_t G(uint32_t p) { return (p >> 16) & 255; }
+uint32_t B(uint32_t p) { return (p >> 8) & 255; }
+uint32_t A(uint32_t p) { return p & 255; }
+uint32_t Gray(uint32_t p) { return (R(p) * 77 + G(p) * 150 + B(p) * 29 + 128) >> 8; }
+uint32_t X5(uint32_t v) { return v << 3 | v >> 2; }
+uint32_t X6(uint32_t v) { return v << 2 | v >> 4; }
+uint32_t X4(uint32_t v) { return v << 4 | v; }
+uint32_t X3(uint32_t v) { return v << 5 | v << 2 | v >> 1; }
+
+uint32_t From565(uint32_t v) { return PackRgba(X5(v >> 11), X6((v >> 5) & 63), X5(v & 31), 255); }
+uint32_t From5A3(uint32_t v) {
+    if (v & 0x8000) return PackRgba(X5((v >> 10) & 31), X5((v >> 5) & 31), X5(v & 31), 255);
+    return PackRgba(X4((v >> 8) & 15), X4((v >> 4) & 15), X4(v & 15), X3((v >> 12) & 7));
+}
+uint32_t FromIA8(uint32_t v) { return PackRgba(v & 255, v & 255, v & 255, v >> 8); }  // alpha byte first
+
+uint32_t To565(uint32_t p) { return (R(p) >> 3) << 11 | (G(p) >> 2) << 5 | B(p) >> 3; }
+uint32_t To5A3(uint32_t p) {
+    if (A(p) >= 0xE0) return 0x8000 | (R(p) >> 3) << 10 | (G(p) >> 3) << 5 | B(p) >> 3;
+    return (A(p) >> 5) << 12 | (R(p) >> 4) << 8 | (G(p) >> 4) << 4 | B(p) >> 4;
+}
+
+uint32_t PaletteEntry(std::span<const uint8_t> palette, uint32_t format, uint32_t index) {
+    if (size_t(index) * 2 + 2 > palette.size()) return 0;
+    uint32_t v = uint32_t(palette[index * 2]) << 8 | palette[index * 2 + 1];
+    if (format == GX_TL_IA8) return FromIA8(v);
+    if (format == GX_TL_RGB565) return From565(v);
+    return From5A3(v);
+}
+
+// Visits every texel position in stream order: blocks left to right, top to bottom, then the
+// texels of a block row by row. Positions past the image's edge are visited too (padding).
+template <typename Fn>
+void ForEachTexel(const TexelLayout& l, uint32_t width, uint32_t height, Fn fn) {
+    uint32_t index = 0;
+    for (uint32_t by = 0; by < height; by += l.blockHeight)
+        for (uint32_t bx = 0; bx < width; bx += l.blockWidth)
+            for (uint32_t y = 0; y < l.blockHeight; ++y)
+                for (uint32_t x = 0; x < l.blockWidth; ++x) fn(bx + x, by + y, index++);
+}
+
+std::array<uint32_t, 4> CmprPalette(uint32_t c0, uint32_t c1) {
+    std::array<uint32_t, 4> pal;
+    pal[0] = From565(c0);
+    pal[1] = From565(c1);
+    auto mix = [](uint32_t a, uint32_t b, uint32_t wa, uint32_t wb, uint32_t d) {
+        return PackRgba((R(a) * wa + R(b) * wb) / d, (G(a) * wa + G(b) * wb) / d, (B(a) * wa + B(b) * wb) / d, 255);
+    };
+    if (c0 > c1) {
+        pal[2] = mix(pal[0], pal[1], 2, 1, 3);
+        pal[3] = mix(pal[0], pal[1], 1, 2, 3);
+    } else {
+        pal[2] = mix(pal[0], pal[1], 1, 1, 2);
+        pal[3] = 0;  // transparent black
+    }
+    return pal;
+}
+
+void DecodeCmpr(std::span<const uint8_t> data, uint32_t width, uint32_t height, std::span<uint32_t> out) {
+    size_t at = 0;
+    for (uint32_t by = 0; by < height; by += 8)
+        for (uint32_t bx = 0; bx < width; bx += 8)
+            for (uint32_t sub = 0; sub < 4; ++sub, at += 8) {
+                const uint8_t* s = data.data() + at;
+                uint32_t c0 = uint32_t(s[0]) << 8 | s[1], c1 = uint32_t(s[2]) << 8 | s[3];
+                std::array<uint32_t, 4> pal = CmprPalette(c0, c1);
+                uint32_t ox = bx + (sub & 1) * 4, oy = by + (sub >> 1) * 4;
+                for (uint32_t y = 0; y < 4; ++y)
+                    for (uint32_t x = 0; x < 4; ++x) {
+                        uint32_t sel = (s[4 + y] >> (6 - 2 * x)) & 3;
+                        if (ox + x < width && oy + y < height) out[(oy + y) * width + ox + x] = pal[sel];
+                    }
+            }
+}
+
+void EncodeCmpr(std::span<const uint32_t> rgba, uint32_t width, uint32_t height, std::span<uint8_t> out) {
+    size_t at = 0;
+    for (uint32_t by = 0; by < height; by += 8)
+        for (uint32_t bx = 0; bx < width; bx += 8)
+            for (uint32_t sub = 0; sub < 4; ++sub, at += 8) {
+                uint32_t ox = bx + (sub & 1) * 4, oy = by + (sub >> 1) * 4;
+                std::array<uint32_t, 16> px;
+                bool transparent = false;
+                uint32_t lo = 0xFFFF, hi = 0;
+                for (uint32_t i = 0; i < 16; ++i) {
+                    uint32_t x = std::min(ox + i % 4, width - 1), y = std::min(oy + i / 4, height - 1);
+                    px[i] = rgba[y * width + x];
+                    if (A(px[i]) < 128) transparent = true;
+                    else lo = std::min(lo, To565(px[i])), hi = std::max(hi, To565(px[i]));
+                }
+                if (hi < lo) lo = hi = 0;
+                // Opaque blocks need c0 > c1 for the four-colour mode; transparent ones the reverse.
+                uint32_t c0 = transparent ? lo : hi, c1 = transparent ? hi : lo;
+                if (!transparent && c0 == c1) {
+                    if (c1 > 0) --c1;
+                    else ++c0;
+                }
+                uint8_t* d = out.data() + at;
+                d[0] = uint8_t(c0 >> 8), d[1] = uint8_t(c0), d[2] = uint8_t(c1 >> 8), d[3] = uint8_t(c1);
+                std::array<uint32_t, 4> pal = CmprPalette(c0, c1);
+                uint32_t choices = c0 > c1 ? 4 : 3;
+                for (uint32_t y = 0; y < 4; ++y) {
+                    uint8_t row = 0;
+                    for (uint32_t x = 0; x < 4; ++x) {
+                        uint32_t p = px[y * 4 + x], best = 3, bestErr = ~0u;
+                        if (!transparent || A(p) >= 128) {
+                            for (uint32_t c = 0; c < choices; ++c) {
+                                int dr = int(R(p)) - int(R(pal[c])), dg = int(G(p)) - int(G(pal[c])),
+                                    db = int(B(p)) - int(B(pal[c]));
+                                uint32_t err = uint32_t(dr * dr + dg * dg + db * db);
+                                if (err < bestErr) bestErr = err, best = c;
+                            }
+                        }
+                        row = uint8_t(row | best << (6 - 2 * x));
+                    }
+                    d[4 + y] = row;
+                }
+            }
+}
+
+}  // namespace
+
+bool GetTexelLayout(uint32_t format, TexelLayout* layout) {
+    switch (format) {
+    case GX_TF_I4: case GX_TF_C4: *layout = {8, 8, 4}; return true;
+    case GX_TF_I8: case GX_TF_IA4: case GX_TF_C8: *layout = {8, 4, 8}; return true;
+    case GX_TF_IA8: case GX_TF_RGB565: case GX_TF_RGB5A3: case GX_TF_C14X2: *layout = {4, 4, 16}; return true;
+    case GX_TF_RGBA8: *layout = {4, 4, 32}; return true;
+    case GX_TF_CMPR: *layout = {8, 8, 4}; return true;
+    default: return false;
+    }
+}
+
+bool IsColorIndexed(uint32_t format) { return format == GX_TF_C4 || format == GX_TF_C8 || format == GX_TF_C14X2; }
+
+uint32_t TextureSize(uint32_t format, uint32_t width, uint32_t height) {
+    TexelLayout l;
+    if (!GetTexelLayout(format, &l) || width == 0 || height == 0) return 0;
+    uint64_t w = (uint64_t(width) + l.blockWidth - 1) / l.blockWidth * l.blockWidth;
+    uint64_t h = (uint64_t(height) + l.blockHeight - 1) / l.blockHeight * l.blockHeight;
+    uint64_t bytes = w * h * l.bitsPerTexel / 8;
+    return bytes > 0xFFFFFFFFu ? 0 : uint32_t(bytes);
+}
+
+bool DecodeTexture(uint32_t format, std::span<const uint8_t> data, uint32_t width, uint32_t height,
+                   std::span<const uint8_t> palette, uint32_t paletteFormat, std::span<uint32_t> out) {
+    uint32_t size = TextureSize(format, width, height);
+    if (size == 0 || data.size() < size || out.size() < size_t(width) * height) return false;
+    if (format == GX_TF_CMPR) {
+        DecodeCmpr(data, width, height, out);
+        return true;
+    }
+    TexelLayout l;
+    GetTexelLayout(format, &l);
+    const uint8_t* d = data.data();
+    ForEachTexel(l, width, height, [&](uint32_t x, uint32_t y, uint32_t i) {
+        uint32_t p = 0;
+        switch (format) {
+        case GX_TF_I4: { uint32_t v = (d[i / 2] >> (i & 1 ? 0 : 4)) & 15; p = PackRgba(X4(v), X4(v), X4(v), X4(v)); break; }
+        case GX_TF_I8: p = PackRgba(d[i], d[i], d[i], d[i]); break;
+        case GX_TF_IA4: { uint32_t a = d[i] >> 4, v = d[i] & 15; p = PackRgba(X4(v), X4(v), X4(v), X4(a)); break; }
+        case GX_TF_IA8: p = FromIA8(uint32_t(d[i * 2]) << 8 | d[i * 2 + 1]); break;
+        case GX_TF_RGB565: p = From565(uint32_t(d[i * 2]) << 8 | d[i * 2 + 1]); break;
+        case GX_TF_RGB5A3: p = From5A3(uint32_t(d[i * 2]) << 8 | d[i * 2 + 1]); break;
+        case GX_TF_RGBA8: {
+            // A block is 32 bytes of alpha-red pairs, then 32 of green-blue pairs.
+            uint32_t block = i / 16, t = i % 16;
+            const uint8_t* b = d + block * 64;
+            p = PackRgba(b[t * 2 + 1], b[32 + t * 2], b[32 + t * 2 + 1], b[t * 2]);
+            break;
+        }
+        case GX_TF_C4: p = PaletteEntry(palette, paletteFormat, (d[i / 2] >> (i & 1 ? 0 : 4)) & 15); break;
+        case GX_TF_C8: p = PaletteEntry(palette, paletteFormat, d[i]); break;
+        default: p = PaletteEntry(palette, paletteFormat, (uint32_t(d[i * 2]) << 8 | d[i * 2 + 1]) & 0x3FFF); break;
+        }
+        if (x < width && y < height) out[y * width + x] = p;
+    });
+    return true;
+}
+
+bool EncodeTexture(uint32_t format, std::span<const uint32_t> rgba, uint32_t width, uint32_t height,
+                   std::span<uint8_t> out) {
+    uint32_t size = TextureSize(format, width, height);
+    if (size == 0 || IsColorIndexed(format) || out.size() < size || rgba.size() < size_t(width) * height) return false;
+    std::fill(out.begin(), out.begin() + size, uint8_t(0));
+    if (format == GX_TF_CMPR) {
+        EncodeCmpr(rgba, width, height, out);
+        return true;
+    }
+    TexelLayout l;
+    GetTexelLayout(format, &l);
+    uint8_t* d = out.data();
+    ForEachTexel(l, width, height, [&](uint32_t x, uint32_t y, uint32_t i) {
+        // Padding repeats the nearest edge texel, so filtering at the edge stays clean.
+        uint32_t p = rgba[std::min(y, height - 1) * width + std::min(x, width - 1)];
+        switch (format) {
+        case GX_TF_I4: d[i / 2] = uint8_t(d[i / 2] | (Gray(p) >> 4) << (i & 1 ? 0 : 4)); break;
+        case GX_TF_I8: d[i] = uint8_t(Gray(p)); break;
+        case GX_TF_IA4: d[i] = uint8_t((A(p) >> 4) << 4 | Gray(p) >> 4); break;
+        case GX_TF_IA8: d[i * 2] = uint8_t(A(p)), d[i * 2 + 1] = uint8_t(Gray(p)); break;
+        case GX_TF_RGB565: { uint32_t v = To565(p); d[i * 2] = uint8_t(v >> 8), d[i * 2 + 1] = uint8_t(v); break; }
+        case GX_TF_RGB5A3: { uint32_t v = To5A3(p); d[i * 2] = uint8_t(v >> 8), d[i * 2 + 1] = uint8_t(v); break; }
+        default: {
+            uint32_t block = i / 16, t = i % 16;
+            uint8_t* b = d + block * 64;
+            b[t * 2] = uint8_t(A(p)), b[t * 2 + 1] = uint8_t(R(p));
+            b[32 + t * 2] = uint8_t(G(p)), b[32 + t * 2 + 1] = uint8_t(B(p));
+            break;
+        }
+        }
+    });
+    return true;
+}
+
+}  // namespace platform::gx

@@ -1,0 +1,195 @@
+// Vertex formats and indexed attributes as the decoder reads them.
+
+#include "platform/gx/GpDecoder.h"
+#include "platform/gx/GpEfb.h"
+#include "platform/gx/GpRegisters.h"
+#include "platform/gx/Texels.h"
+#include "platform/gx/tests/GxFixture.h"
+
+namespace {
+
+using gxtest::GxTest;
+
+TEST_F(GxTest, VertexFormatsDecodeToTheirValues) {
+    struct Case {
+        const char* what;
+        void (*setUp)();
+        void (*vertex)();
+        std::string line;
+    };
+    const Case cases[] = {
+        {"float position and normal, RGB565 colour",
+         [] {
+             GXSetVtxDesc(GX_VA_POS, GX_DIRECT), GXSetVtxDesc(GX_VA_NRM, GX_DIRECT), GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+             GXSetVtxAttrFmt(GX_VTXFMT3, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+             GXSetVtxAttrFmt(GX_VTXFMT3, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
+             GXSetVtxAttrFmt(GX_VTXFMT3, GX_VA_CLR0, GX_CLR_RGB, GX_RGB565, 0);
+         },
+         [] { GXPosition3f32(1.5f, -2, 1e6f), GXNormal3f32(0, 1, 0), GXWGFifoU16(0xF800); },
+         "  v0 pos=(1.5,-2,1e+06) nrm=(0,1,0) clr0=FF0000FF"},
+        {"matrix index, byte normal, RGBA4 colour, unsigned byte texture coordinate",
+         [] {
+             GXSetVtxDesc(GX_VA_PNMTXIDX, GX_DIRECT), GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+             GXSetVtxDesc(GX_VA_NRM, GX_DIRECT), GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT), GXSetVtxDesc(GX_VA_TEX1, GX_DIRECT);
+             GXSetVtxAttrFmt(GX_VTXFMT3, GX_VA_POS, GX_POS_XY, GX_S8, 1);
+             GXSetVtxAttrFmt(GX_VTXFMT3, GX_VA_NRM, GX_NRM_XYZ, GX_S8, 0);
+             GXSetVtxAttrFmt(GX_VTXFMT3, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA4, 0);
+             GXSetVtxAttrFmt(GX_VTXFMT3, GX_VA_TEX1, GX_TEX_ST, GX_U8, 2);
+         },
+         [] {
+             GXMatrixIndex1u8(6);
+             GXWGFifoU8(uint8_t(-3)), GXWGFifoU8(4);
+             GXWGFifoU8(64), GXWGFifoU8(uint8_t(-64)), GXWGFifoU8(0);
+             GXWGFifoU16(0x1234);
+             GXWGFifoU8(2), GXWGFifoU8(5);
+         },
+         "  v0 pnmtx=6 pos=(-1.5,2) nrm=(1,-1,0) clr0=11223344 tex1=(0.5,1.25)"},
+    };
+    for (const Case& c : cases) {
+        GXClearVtxDesc();
+        c.setUp();
+        GXBegin(GX_POINTS, GX_VTXFMT3, 1);
+        c.vertex();
+        GXEnd();
+        std::vector<std::string> log = Log();
+        ASSERT_FALSE(log.empty()) << c.what;
+        EXPECT_EQ(log.back(), c.line) << c.what;
+    }
+}
+
+TEST_F(GxTest, IndexedAttributesAreFetchedFromTheirArrays) {
+    static float* positions = static_cast<float*>(gxtest::ConsoleAlloc(64));
+    // Arrays hold big-endian data, as loaded from disc.
+    const float values[6] = {1, 2, 3, 4, 5, 6};
+    auto* bytes = reinterpret_cast<uint8_t*>(positions);
+    for (int i = 0; i < 6; ++i) {
+        uint32_t bits = std::bit_cast<uint32_t>(values[i]);
+        for (int b = 0; b < 4; ++b) bytes[i * 4 + b] = uint8_t(bits >> (24 - 8 * b));
+    }
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_INDEX16);
+    GXSetVtxAttrFmt(GX_VTXFMT4, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetArray(GX_VA_POS, positions, 12);
+    GXBegin(GX_LINES, GX_VTXFMT4, 2);
+    GXPosition1x16(1);
+    GXPosition1x16(0);
+    GXEnd();
+    std::vector<std::string> log = Log();
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[log.size() - 3], "DRAW LINES fmt=4 count=2");
+    EXPECT_EQ(log[log.size() - 2], "  v0 pos=(4,5,6)");
+    EXPECT_EQ(log[log.size() - 1], "  v1 pos=(1,2,3)");
+}
+
+TEST_F(GxTest, CopyToTheFrameBufferConvertsAndClears) {
+    static uint8_t* xfb = static_cast<uint8_t*>(gxtest::ConsoleAlloc(64 * 8 * 2));
+    GXSetDispCopySrc(0, 0, 64, 8);
+    GXSetDispCopyDst(64, 8);
+    GXSetDispCopyYScale(1.0f);
+    // The first copy clears the buffer to white; the second shows that white.
+    GXSetCopyClear(GXColor{255, 255, 255, 255}, 0);
+    GXCopyDisp(xfb, GX_TRUE);
+    GXSetCopyClear(GXColor{0, 0, 0, 0}, 0xFFFFFF);
+    GXCopyDisp(xfb, GX_TRUE);
+    GXDrawDone();
+    for (int i = 0; i < 64 * 8; i += 2) {
+        ASSERT_EQ(xfb[i * 2], 235) << i;      // Y of white
+        ASSERT_EQ(xfb[i * 2 + 1], 128) << i;  // no colour
+        ASSERT_EQ(xfb[i * 2 + 2], 235) << i;
+        ASSERT_EQ(xfb[i * 2 + 3], 128) << i;
+    }
+    EXPECT_EQ(platform::gx::EfbColor()[0], 0u) << "cleared again to black by the second copy";
+    EXPECT_EQ(platform::gx::EfbDepth()[0], 0xFFFFFFu);
+}
+
+TEST(YCbCr, PrimariesConvertToStudioRange) {
+    struct Case {
+        uint32_t rgba;
+        uint8_t y, cb, cr;
+    };
+    const Case cases[] = {
+        {0x000000FF, 16, 128, 128}, {0xFFFFFFFF, 235, 128, 128}, {0xFF0000FF, 81, 90, 240},
+        {0x00FF00FF, 145, 54, 34}, {0x0000FFFF, 41, 240, 110},
+    };
+    for (const Case& c : cases) {
+        uint8_t out[4];
+        platform::gx::RgbPairToYCbCr(c.rgba, c.rgba, out);
+        EXPECT_EQ(out[0], c.y) << std::hex << c.rgba;
+        EXPECT_EQ(out[1], c.cb) << std::hex << c.rgba;
+        EXPECT_EQ(out[2], c.y) << std::hex << c.rgba;
+        EXPECT_EQ(out[3], c.cr) << std::hex << c.rgba;
+    }
+}
+
+
+TEST_F(GxTest, TransformAndScissorStateReadsBackAndPrints) {
+    float ortho[4][4] = {{1.0f / 320, 0, 0, 0}, {0, 1.0f / 240, 0, 0}, {0, 0, -1.0f / 999, -1000.0f / 999}, {0, 0, 0, 1}};
+    GXSetProjection(ortho, GX_ORTHOGRAPHIC);
+    GXSetViewport(0, 0, 640, 480, 0, 1);
+    float v[7];
+    GXGetProjectionv(v);
+    EXPECT_EQ(v[0], float(GX_ORTHOGRAPHIC));
+    EXPECT_EQ(v[3], 1.0f / 240);
+    GXSetScissor(8, 16, 320, 240);
+    uint32_t sx, sy, sw, sh;
+    GXGetScissor(&sx, &sy, &sw, &sh);
+    EXPECT_EQ(std::vector<uint32_t>({sx, sy, sw, sh}), std::vector<uint32_t>({8, 16, 320, 240}));
+    EXPECT_EQ(Log(), (std::vector<std::string>{
+                         "XF PROJECTION 0.003125 0 0.00416667 0 -0.001001 -1.001 0x00000001",
+                         "XF VIEWPORT 320 -240 1.67772e+07 662 582 1.67772e+07",
+                         "BP SCISSOR_TL x=8 y=16",
+                         "BP SCISSOR_BR x=327 y=255",
+                     }));
+}
+
+TEST(GxCopyScale, LineCountsOfTheModes) {
+    struct Case {
+        uint16_t efb, xfb;
+    };
+    const Case cases[] = {{480, 480}, {480, 548}, {528, 528}, {480, 574}};
+    for (const Case& c : cases) {
+        GXSetDispCopySrc(0, 0, 640, c.efb);
+        EXPECT_EQ(GXSetDispCopyYScale(GXGetYScaleFactor(c.efb, c.xfb)), c.xfb) << c.efb << " to " << c.xfb;
+    }
+}
+
+TEST_F(GxTest, CopyToATextureEncodesTheEmbeddedFrameBuffer) {
+    static uint8_t* tex = static_cast<uint8_t*>(gxtest::ConsoleAlloc(16 * 8 * 4));
+    std::span<uint32_t> efb = platform::gx::EfbColor();
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 16; ++x) efb[y * platform::gx::kEfbWidth + x] = platform::gx::PackRgba(x * 16, y * 32, 7, 255);
+    GXSetTexCopySrc(0, 0, 16, 8);
+    GXSetTexCopyDst(16, 8, GX_TF_RGBA8, GX_FALSE);
+    GXCopyTex(tex, GX_FALSE);
+    GXDrawDone();
+    std::vector<uint32_t> decoded(16 * 8);
+    ASSERT_TRUE(platform::gx::DecodeTexture(GX_TF_RGBA8, {tex, 16 * 8 * 4}, 16, 8, {}, 0, decoded));
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 16; ++x)
+            ASSERT_EQ(decoded[y * 16 + x], platform::gx::PackRgba(x * 16, y * 32, 7, 255)) << x << "," << y;
+}
+
+
+TEST_F(GxTest, TheFiftyHertzCopyStretches480LinesTo548) {
+    static uint8_t* xfb = static_cast<uint8_t*>(gxtest::ConsoleAlloc(640 * 548 * 2));
+    std::span<uint32_t> efb = platform::gx::EfbColor();
+    for (uint32_t y = 0; y < 480; ++y)
+        for (uint32_t x = 0; x < 640; ++x) efb[y * platform::gx::kEfbWidth + x] = platform::gx::PackRgba(y / 2, y / 2, y / 2, 255);
+    GXSetDispCopySrc(0, 0, 640, 480);
+    GXSetDispCopyDst(640, 548);
+    ASSERT_EQ(GXSetDispCopyYScale(GXGetYScaleFactor(480, 548)), 548u);
+    GXCopyDisp(xfb, GX_FALSE);
+    GXDrawDone();
+    GXSetDispCopyYScale(1.0f);
+    auto luma = [](uint32_t gray) {
+        uint8_t out[4];
+        uint32_t p = platform::gx::PackRgba(gray, gray, gray, 255);
+        platform::gx::RgbPairToYCbCr(p, p, out);
+        return out[0];
+    };
+    // Line j of the output repeats source line j * 480 / 548, rounded down.
+    const uint32_t lines[] = {0, 1, 7, 8, 273, 546, 547};
+    for (uint32_t j : lines) EXPECT_EQ(xfb[size_t(j) * 640 * 2], luma(j * 224 / 256 / 2)) << j;
+}
+
+}  // namespace

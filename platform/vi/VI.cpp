@@ -1,0 +1,248 @@
+#include "platform/vi/VI.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "platform/gx/GX.h"
+#include "platform/os/OS.h"
+#include "platform/vi/VIHost.h"
+
+namespace {
+
+// Everything here is guarded by the interrupt lock: the retrace runs as an interrupt.
+struct Video {
+    GXRenderModeObj mode{};
+    bool configured = false;
+    uint32_t tvFormat = VI_NTSC;
+    bool dtv = false;
+    // What the set calls asked for, what VIFlush committed, and what is on screen.
+    void* nextFrame = nullptr;
+    bool nextFrameSet = false;
+    bool black = true;
+    VIGamma gamma = VI_GM_1_0;
+    void* committedFrame = nullptr;
+    bool committedFrameSet = false;
+    bool committedBlack = true;
+    VIGamma committedGamma = VI_GM_1_0;
+    bool flushed = false;
+    void* currentFrame = nullptr;
+    bool shownBlack = true;
+    VIGamma shownGamma = VI_GM_1_0;
+    uint32_t retraceCount = 0;
+    uint32_t field = 1;
+    VIRetraceCallback pre = nullptr;
+    VIRetraceCallback post = nullptr;
+    OSThreadQueue retraceQueue;
+    OSAlarm alarm;
+    OSTime period = 0;
+    std::string dumpFolder;
+    uint32_t dumped = 0;
+};
+
+Video& V() {
+    static Video v;
+    return v;
+}
+
+class InterruptsOff {
+public:
+    InterruptsOff() : mEnabled(OSDisableInterrupts()) {}
+    ~InterruptsOff() { OSRestoreInterrupts(mEnabled); }
+
+private:
+    bool mEnabled;
+};
+
+// 60.75 MHz time base over the field rate: 60 Hz, or 50 Hz for PAL proper.
+OSTime PeriodOf(const Video& v) {
+    uint32_t standard = v.configured ? v.mode.viTVmode >> 2 : v.tvFormat;
+    return standard == VI_PAL ? kOSTimerClock / 50 : kOSTimerClock / 60;
+}
+
+bool Progressive(const Video& v) { return v.configured && (v.mode.viTVmode & 3) != VI_INTERLACE; }
+
+void DumpFrame(Video& v) {
+    if (v.dumpFolder.empty() || !v.configured) return;
+    uint32_t width = v.mode.fbWidth, height = v.mode.xfbHeight, stride = ((width + 15) & ~15u) * 2;
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%06u.png", v.dumped++);
+    std::string path = v.dumpFolder + "/" + name;
+    if (v.shownBlack || !v.currentFrame) {
+        std::string blackLine(stride, '\0');
+        for (uint32_t i = 0; i + 1 < stride; i += 2) blackLine[i] = 16, blackLine[i + 1] = char(128);
+        std::string frame;
+        for (uint32_t y = 0; y < height; ++y) frame += blackLine;
+        platform::vi::WriteFramePng(path, reinterpret_cast<const uint8_t*>(frame.data()), width, height, stride, v.shownGamma);
+        return;
+    }
+    if (!platform::vi::WriteFramePng(path, static_cast<const uint8_t*>(v.currentFrame), width, height, stride, v.shownGamma))
+        OSReport("VI: cannot write %s\n", path.c_str());
+}
+
+void Retrace(OSAlarm*, OSContext*) {
+    Video& v = V();
+    ++v.retraceCount;
+    if (v.pre) v.pre(v.retraceCount);
+    bool newFrame = false;
+    if (v.flushed) {
+        v.flushed = false;
+        if (v.committedFrameSet) {
+            v.currentFrame = v.committedFrame;
+            v.committedFrameSet = false;
+            newFrame = true;
+        }
+        newFrame |= v.shownBlack != v.committedBlack;
+        v.shownBlack = v.committedBlack;
+        v.shownGamma = v.committedGamma;
+    }
+    v.field = Progressive(v) ? 1 : v.field ^ 1;
+    if (newFrame) DumpFrame(v);
+    if (v.post) v.post(v.retraceCount);
+    OSWakeupThread(&v.retraceQueue);
+}
+
+void ArmRetrace(Video& v) {
+    OSTime period = PeriodOf(v);
+    if (period == v.period) return;
+    v.period = period;
+    OSCancelAlarm(&v.alarm);
+    OSSetPeriodicAlarm(&v.alarm, OSGetTime() + period, period, Retrace);
+}
+
+}  // namespace
+
+void VIInit() {
+    Video& v = V();
+    InterruptsOff off;
+    static bool once = false;
+    if (!once) {
+        once = true;
+        OSInitThreadQueue(&v.retraceQueue);
+        OSCreateAlarm(&v.alarm);
+    }
+    v.black = v.committedBlack = v.shownBlack = true;
+    ArmRetrace(v);
+}
+
+void VIConfigure(const GXRenderModeObj* mode) {
+    Video& v = V();
+    InterruptsOff off;
+    v.mode = *mode;
+    v.configured = true;
+    v.field = 1;
+    ArmRetrace(v);
+}
+
+void VISetNextFrameBuffer(void* frameBuffer) {
+    InterruptsOff off;
+    V().nextFrame = frameBuffer;
+    V().nextFrameSet = true;
+}
+
+void* VIGetNextFrameBuffer() {
+    InterruptsOff off;
+    return V().nextFrame;
+}
+
+void* VIGetCurrentFrameBuffer() {
+    InterruptsOff off;
+    return V().currentFrame;
+}
+
+void VIFlush() {
+    Video& v = V();
+    InterruptsOff off;
+    if (v.nextFrameSet) {
+        v.committedFrame = v.nextFrame;
+        v.committedFrameSet = true;
+        v.nextFrameSet = false;
+    }
+    v.committedBlack = v.black;
+    v.committedGamma = v.gamma;
+    v.flushed = true;
+}
+
+void VIWaitForRetrace() {
+    Video& v = V();
+    InterruptsOff off;
+    uint32_t count = v.retraceCount;
+    while (v.retraceCount == count) OSSleepThread(&v.retraceQueue);
+}
+
+void VISetBlack(bool black) {
+    InterruptsOff off;
+    V().black = black;
+}
+
+void VISetGamma(VIGamma gamma) {
+    InterruptsOff off;
+    V().gamma = gamma;
+}
+
+uint32_t VIGetRetraceCount() {
+    InterruptsOff off;
+    return V().retraceCount;
+}
+
+uint32_t VIGetNextField() {
+    InterruptsOff off;
+    return V().field;
+}
+
+VIRetraceCallback VISetPreRetraceCallback(VIRetraceCallback cb) {
+    InterruptsOff off;
+    VIRetraceCallback old = V().pre;
+    V().pre = cb;
+    return old;
+}
+
+VIRetraceCallback VISetPostRetraceCallback(VIRetraceCallback cb) {
+    InterruptsOff off;
+    VIRetraceCallback old = V().post;
+    V().post = cb;
+    return old;
+}
+
+uint32_t VIGetTvFormat() {
+    InterruptsOff off;
+    return V().tvFormat;
+}
+
+uint32_t VIGetDTVStatus() {
+    InterruptsOff off;
+    return V().dtv ? 1 : 0;
+}
+
+namespace platform::vi {
+
+void SetTvFormat(uint32_t format) {
+    InterruptsOff off;
+    V().tvFormat = format;
+}
+
+void SetDTVStatus(bool attached) {
+    InterruptsOff off;
+    V().dtv = attached;
+}
+
+bool SetFrameDumpFolder(const std::string& folder) {
+    std::error_code ec;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) return false;
+    InterruptsOff off;
+    V().dumpFolder = folder;
+    V().dumped = 0;
+    return true;
+}
+
+uint32_t DumpedFrameCount() {
+    InterruptsOff off;
+    return V().dumped;
+}
+
+int64_t RetracePeriod() {
+    InterruptsOff off;
+    return PeriodOf(V());
+}
+
+}  // namespace platform::vi

@@ -1,0 +1,31 @@
+#pragma once
+// The host side of the video interface: the console's video settings and where shown frames go.
+// Console code never needs this header.
+
+#include <cstdint>
+#include <string>
+
+namespace platform::vi {
+
+// The console's TV format (VI_NTSC and kin) and whether a component cable is attached; set them
+// before VIInit.
+void SetTvFormat(uint32_t format);
+void SetDTVStatus(bool attached);
+
+// Every frame shown from then on is written as "frame_NNNNNN.png" (numbered from 0) into the
+// folder, which must exist; an empty name stops the dump. Returns false when the folder is missing.
+bool SetFrameDumpFolder(const std::string& folder);
+uint32_t DumpedFrameCount();
+
+// Writes one 4:2:2 YCbCr frame buffer (width x height pixels, `stride` bytes a line) as an RGB PNG
+// with the given gamma index. Returns false when the file cannot be written.
+bool WriteFramePng(const std::string& path, const uint8_t* frame, uint32_t width, uint32_t height, uint32_t stride,
+                   uint32_t gamma);
+
+// The shown frame's YCbCr pixel pair at (x even, y) converted to two RGB pixels (BT.601 studio range).
+void YCbCrPairToRgb(const uint8_t ycbcr[4], uint8_t rgb[6]);
+
+// Retrace period of the configured mode, in time-base ticks.
+int64_t RetracePeriod();
+
+}  // namespace platform::vi

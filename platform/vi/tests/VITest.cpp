@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/gx/GX.h"
+#include "platform/os/Host.h"
+#include "platform/os/OS.h"
+#include "platform/vi/VI.h"
+#include "platform/vi/VIHost.h"
+#include "tests/support/TestPlatform.h"
+
+namespace {
+
+constexpr uint32_t kWidth = 640;
+
+uint8_t* Xfb(int i) {
+    static uint8_t* buffers[2] = {static_cast<uint8_t*>(OSAllocFromMEM1ArenaLo(kWidth * 574 * 2, 32)),
+                                  static_cast<uint8_t*>(OSAllocFromMEM1ArenaLo(kWidth * 574 * 2, 32))};
+    return buffers[i];
+}
+
+class Video : public testing::Test {
+protected:
+    void SetUp() override {
+        VIInit();
+        VIConfigure(&GXNtsc480IntDf);
+        VIWaitForRetrace();
+    }
+    void TearDown() override {
+        VISetPreRetraceCallback(nullptr);
+        VISetPostRetraceCallback(nullptr);
+        platform::vi::SetFrameDumpFolder("");
+    }
+};
+
+TEST_F(Video, RetracesComeAtTheModesRate) {
+    struct Case {
+        const GXRenderModeObj* mode;
+        uint32_t perSecond;
+    };
+    const Case cases[] = {{&GXNtsc480IntDf, 60}, {&GXPal528IntDf, 50}, {&GXEurgb60Hz480Prog, 60}, {&GXMpal480IntDf, 60}};
+    for (const Case& c : cases) {
+        VIConfigure(c.mode);
+        VIWaitForRetrace();
+        uint32_t before = VIGetRetraceCount();
+        platform::os::AdvanceClock(OSSecondsToTicks(1));
+        EXPECT_EQ(VIGetRetraceCount() - before, c.perSecond) << c.mode->viTVmode;
+    }
+}
+
+// Written by the retrace callbacks (interrupt lock held).
+std::vector<std::string> gCalls;
+uint8_t* gFlipTo = nullptr;
+
+void Pre(uint32_t count) {
+    gCalls.push_back("pre " + std::to_string(count));
+    if (gFlipTo) {
+        VISetNextFrameBuffer(gFlipTo);
+        VIFlush();
+        gFlipTo = nullptr;
+    }
+}
+
+void Post(uint32_t count) {
+    bool shown = VIGetCurrentFrameBuffer() == Xfb(1);
+    gCalls.push_back("post " + std::to_string(count) + (shown ? " xfb1" : ""));
+}
+
+TEST_F(Video, PreAndPostCallbacksBracketEachRetraceAndAFlipInPreShowsAtOnce) {
+    gCalls.clear();
+    VISetPreRetraceCallback(Pre);
+    VISetPostRetraceCallback(Post);
+    uint32_t n = VIGetRetraceCount();
+    bool enabled = OSDisableInterrupts();
+    gFlipTo = Xfb(1);
+    OSRestoreInterrupts(enabled);
+    VIWaitForRetrace();
+    VIWaitForRetrace();
+    VISetPreRetraceCallback(nullptr);
+    VISetPostRetraceCallback(nullptr);
+    enabled = OSDisableInterrupts();
+    std::vector<std::string> calls = gCalls;
+    OSRestoreInterrupts(enabled);
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(calls[0], "pre " + std::to_string(n + 1));
+    EXPECT_EQ(calls[1], "post " + std::to_string(n + 1) + " xfb1");
+    EXPECT_EQ(calls[2], "pre " + std::to_string(n + 2));
+    EXPECT_EQ(calls[3], "post " + std::to_string(n + 2) + " xfb1");
+}
+
+TEST_F(Video, ChangesWaitForFlushAndTheNextRetrace) {
+    VISetNextFrameBuffer(Xfb(0));
+    VIFlush();
+    VIWaitForRetrace();
+    VISetNextFrameBuffer(Xfb(1));
+    VIWaitForRetrace();
+    EXPECT_EQ(VIGetCurrentFrameBuffer(), Xfb(0)) << "not flushed yet";
+    EXPECT_EQ(VIGetNextFrameBuffer(), Xfb(1));
+    VIFlush();
+    EXPECT_EQ(VIGetCurrentFrameBuffer(), Xfb(0)) << "flushed, but no retrace yet";
+    VIWaitForRetrace();
+    EXPECT_EQ(VIGetCurrentFrameBuffer(), Xfb(1));
+}
+
+TEST_F(Video, FieldsAlternateOnlyWhenInterlaced) {
+    uint32_t a = VIGetNextField();
+    VIWaitForRetrace();
+    EXPECT_NE(VIGetNextField(), a);
+    VIConfigure(&GXNtsc480Prog);
+    VIWaitForRetrace();
+    EXPECT_EQ(VIGetNextField(), 1u);
+    VIWaitForRetrace();
+    EXPECT_EQ(VIGetNextField(), 1u);
+}
+
+TEST(VideoSettings, TvFormatAndCableComeFromTheHost) {
+    platform::vi::SetTvFormat(VI_EURGB60);
+    platform::vi::SetDTVStatus(true);
+    EXPECT_EQ(VIGetTvFormat(), VI_EURGB60);
+    EXPECT_EQ(VIGetDTVStatus(), 1u);
+    platform::vi::SetTvFormat(VI_NTSC);
+    platform::vi::SetDTVStatus(false);
+    EXPECT_EQ(VIGetTvFormat(), VI_NTSC);
+    EXPECT_EQ(VIGetDTVStatus(), 0u);
+}
+
+struct Rgb {
+    uint8_t r, g, b;
+};
+
+std::vector<Rgb> ReadPng(const std::filesystem::path& path, uint32_t* width, uint32_t* height) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) return {};
+    png.format = PNG_FORMAT_RGB;
+    std::vector<Rgb> pixels(size_t(png.width) * png.height);
+    if (!png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) return {};
+    *width = png.width;
+    *height = png.height;
+    return pixels;
+}
+
+// Four vertical bars of known 4:2:2 values: black, white, red and blue.
+void FillBars(uint8_t* xfb, uint32_t lines) {
+    const uint8_t bars[4][4] = {{16, 128, 16, 128}, {235, 128, 235, 128}, {81, 90, 81, 240}, {41, 240, 41, 110}};
+    for (uint32_t y = 0; y < lines; ++y)
+        for (uint32_t x = 0; x < kWidth; x += 2) {
+            const uint8_t* b = bars[x / (kWidth / 4)];
+            std::copy(b, b + 4, xfb + (size_t(y) * kWidth + x) * 2);
+        }
+}
+
+class FrameDump : public Video {
+protected:
+    void SetUp() override {
+        Video::SetUp();
+        folder = corvalo::test::DiscPath() / ("frames_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::create_directories(folder);
+        ASSERT_TRUE(platform::vi::SetFrameDumpFolder(folder.string()));
+    }
+    std::filesystem::path folder;
+};
+
+TEST_F(FrameDump, AKnownYCbCrPatternComesOutAsTheExpectedPicture) {
+    struct Case {
+        const GXRenderModeObj* mode;
+        uint32_t lines;
+    };
+    const Case cases[] = {{&GXNtsc480IntDf, 480}, {&GXPal528IntDf, 528}};
+    uint32_t frame = 0;
+    for (const Case& c : cases) {
+        GXRenderModeObj mode = *c.mode;
+        VIConfigure(&mode);
+        FillBars(Xfb(0), c.lines);
+        VISetNextFrameBuffer(Xfb(0));
+        VISetBlack(false);
+        VIFlush();
+        VIWaitForRetrace();
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%06u.png", frame++);
+        uint32_t w = 0, h = 0;
+        std::vector<Rgb> px = ReadPng(folder / name, &w, &h);
+        ASSERT_EQ(w, kWidth);
+        ASSERT_EQ(h, c.lines);
+        const Rgb expected[4] = {{0, 0, 0}, {255, 255, 255}, {255, 0, 0}, {0, 0, 255}};
+        for (uint32_t y = 0; y < h; y += 37)
+            for (uint32_t x = 0; x < w; x += 13) {
+                const Rgb& e = expected[x / (kWidth / 4)];
+                const Rgb& p = px[size_t(y) * w + x];
+                ASSERT_NEAR(p.r, e.r, 2) << x << "," << y;
+                ASSERT_NEAR(p.g, e.g, 2) << x << "," << y;
+                ASSERT_NEAR(p.b, e.b, 2) << x << "," << y;
+            }
+    }
+    EXPECT_EQ(platform::vi::DumpedFrameCount(), 2u);
+}
+
+TEST_F(FrameDump, OnlyFlipsAreDumpedAndABlankedScreenIsBlack) {
+    FillBars(Xfb(1), 480);
+    VISetNextFrameBuffer(Xfb(1));
+    VISetBlack(true);
+    VIFlush();
+    VIWaitForRetrace();
+    VIWaitForRetrace();
+    VIWaitForRetrace();
+    EXPECT_EQ(platform::vi::DumpedFrameCount(), 1u) << "retraces without a flip show nothing new";
+    uint32_t w = 0, h = 0;
+    std::vector<Rgb> px = ReadPng(folder / "frame_000000.png", &w, &h);
+    ASSERT_EQ(px.size(), size_t(kWidth) * 480);
+    EXPECT_EQ(px[kWidth * 100 + 400].r, 0);
+    EXPECT_EQ(px[kWidth * 100 + 400].g, 0);
+    EXPECT_FALSE(platform::vi::SetFrameDumpFolder((folder / "missing").string()));
+}
+
+}  // namespace
