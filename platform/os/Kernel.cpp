@@ -113,8 +113,21 @@ void MakeRunnableLocked(HostThread* t) {
     if (t->counted) {
         ++K().running;
         K().lastActivity = Clock::now();
+        if (!t->waking) {
+            t->waking = true;
+            ++K().waking;
+        }
     }
     t->cv.notify_one();
+}
+
+void MarkRunLocked(HostThread* t) {
+    if (!t->waking) return;
+    t->waking = false;
+    Kernel& k = K();
+    --k.waking;
+    k.lastActivity = Clock::now();
+    if (k.waking == 0 && k.main && k.main->blocked) k.main->cv.notify_one();
 }
 
 namespace {
@@ -156,6 +169,12 @@ void DriveVirtualClockLocked(std::unique_lock<std::mutex>& lk, HostThread* self)
             KickInterruptsLocked();
             self->cv.wait_for(lk, std::chrono::milliseconds(5));
             stepStart = Clock::now();
+            continue;
+        }
+        if (k.waking > 0 && Clock::now() < stepStart + kWakeLimit) {
+            // A thread woken by a platform event runs before time moves on, as the woken thread
+            // would on the console before the main thread's deadline came round.
+            self->cv.wait_until(lk, stepStart + kWakeLimit);
             continue;
         }
         if (k.running > 0) {
@@ -228,6 +247,7 @@ bool BlockLocked(std::unique_lock<std::mutex>& lk, HostThread* self, OSThreadQue
         Dequeue(self->os);
         MakeRunnableLocked(self);
     }
+    MarkRunLocked(self);
     self->deadline = kNoDeadline;
     self->os->state = oldState;
     if (deadline != kNoDeadline) UpdateNextEventLocked();
@@ -295,6 +315,7 @@ void* InterruptThreadMain(void*) {
                 if (k.mode.load() == ClockMode::Real && k.alarms) self->cv.wait_until(lk, RealTimeOf(k.alarms->fire));
                 else self->cv.wait(lk);
                 MakeRunnableLocked(self);
+                MarkRunLocked(self);
             }
             k.irqBusy = true;
         }

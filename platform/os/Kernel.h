@@ -26,6 +26,9 @@ inline constexpr OSTime kVirtualReadStep = 64;
 // busy threads cannot hold console time still.
 inline constexpr std::chrono::milliseconds kPromptWindow{20};
 inline constexpr std::chrono::milliseconds kPromptLimit{250};
+// A thread just made runnable always gets to run before console time moves on; this only guards
+// against a host that never schedules it.
+inline constexpr std::chrono::seconds kWakeLimit{10};
 
 struct HostThread {
     OSThread* os = nullptr;
@@ -35,6 +38,7 @@ struct HostThread {
     bool counted = false;      // started by the platform: counts toward the running tally
     bool isMain = false;
     bool finished = false;     // kernel lock
+    bool waking = false;       // kernel lock: made runnable, has not run since
     bool detachedHost = false; // kernel lock: the host thread was detached
     OSTime deadline = kNoDeadline;  // kernel lock
     HostThread* allPrev = nullptr;  // kernel lock: the list of every known thread
@@ -67,6 +71,7 @@ struct Kernel {
     HostThread* threads = nullptr;  // kernel lock
     HostThread* main = nullptr;     // kernel lock
     int running = 0;                // kernel lock: started threads not blocked
+    int waking = 0;                 // kernel lock: of those, made runnable and not yet run
     OSAlarm* alarms = nullptr;      // kernel lock: ordered by fire time
     std::deque<PendingInterrupt> pending;  // kernel lock
     HostThread* irqThread = nullptr;
@@ -93,6 +98,7 @@ bool BlockLocked(std::unique_lock<std::mutex>& lk, HostThread* self, OSThreadQue
 void WakeLocked(HostThread* t);                 // ends a thread's wait
 void WakeQueueLocked(OSThreadQueue* queue);     // ends the wait of every thread on the queue
 void MakeRunnableLocked(HostThread* t);
+void MarkRunLocked(HostThread* t);  // the thread is running again after being made runnable
 void LinkThreadLocked(HostThread* t);
 void UnlinkThreadLocked(HostThread* t);
 void NotifyMainIfIdleLocked();

@@ -21,6 +21,7 @@ void* ThreadStart(void* arg) {
     {
         std::unique_lock<std::mutex> lk(K().lock);
         while (h->os->suspend > 0) h->cv.wait(lk);
+        MarkRunLocked(h);
     }
     void* result = nullptr;
     try {
