@@ -1,10 +1,13 @@
 #include "motionkit/persistent.h"
 
 #include <cstring>
+#include <limits>
 
 #include "motionkit/consoleExceptionUtil.h"
 
 namespace RuRode {
+
+const float Inf = std::numeric_limits<float>::infinity();
 
 const char* const basicTypeNames[kBasicTypeCount] = {"int8",  "uint8", "int16",  "uint16", "int32",
                                                      "uint32", "int64", "uint64", "bool",   "float",

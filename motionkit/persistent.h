@@ -17,6 +17,8 @@ namespace RuRode {
 class archive;
 class typeTraitsBase;
 
+extern const float Inf;  // positive infinity
+
 class persistent {
 public:
     virtual ~persistent();
