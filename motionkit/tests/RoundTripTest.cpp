@@ -190,8 +190,81 @@ TEST_P(KitRoundTrip, ReadingIntoAFilledObjectReplacesItsContent) {
     kitDelete(leaf);
 }
 
+TEST_P(KitRoundTrip, BasicValuesOfEveryStorableType) {
+    struct Values {
+        int8_t i8 = -5;
+        uint8_t u8 = 250;
+        char c = 'q';
+        int16_t i16 = -30000;
+        uint16_t u16 = 65000;
+        int32_t i32 = -2000000000;
+        uint32_t u32 = 4000000000u;
+        bool b = true;
+        float f = -0.125f;
+        double d = 1e300;
+        kitString s{"kit"};
+        void persist(archive& ar) {
+            ar.persist("i8", i8);
+            ar.persist("u8", u8);
+            ar.persist("c", c);
+            ar.persist("i16", i16);
+            ar.persist("u16", u16);
+            ar.persist("i32", i32);
+            ar.persist("u32", u32);
+            ar.persist("b", b);
+            ar.persist("f", f);
+            ar.persist("d", d);
+            ar.persist("s", s);
+        }
+    };
+    Values written;
+    std::vector<uint8_t> bytes = kittest::BytesOf([&](archive& ar) { written.persist(ar); }, GetParam());
+    Values read{0, 0, 0, 0, 0, 0, 0, false, 0.0f, 0.0, kitString()};
+    EXPECT_TRUE(kittest::ReadWith(bytes, [&](archive& ar) { read.persist(ar); }, GetParam()));
+    EXPECT_EQ(read.i8, written.i8);
+    EXPECT_EQ(read.u8, written.u8);
+    EXPECT_EQ(read.c, written.c);
+    EXPECT_EQ(read.i16, written.i16);
+    EXPECT_EQ(read.u16, written.u16);
+    EXPECT_EQ(read.i32, written.i32);
+    EXPECT_EQ(read.u32, written.u32);
+    EXPECT_EQ(read.b, written.b);
+    EXPECT_EQ(read.f, written.f);
+    EXPECT_EQ(read.d, written.d);
+    EXPECT_EQ(read.s, written.s);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, KitRoundTrip, ::testing::Values(Format::Binary, Format::Block),
                          [](const auto& info) { return std::string(kittest::FormatName(info.param)); });
+
+class KitArrayField : public kittest::KitTest {};
+
+// The block format carries each field's count, so an owned array can be read without knowing it.
+TEST_F(KitArrayField, BlockFormatReadsAnOwnedArrayWithTheCountItStores) {
+    int32_t values[3] = {4, 5, 6};
+    int32_t* array = values;
+    int32_t count = 3;
+    std::vector<uint8_t> bytes =
+        kittest::BytesOf([&](archive& ar) { ar.persistPointer("a", array, count); }, Format::Block);
+    int32_t* back = nullptr;
+    int32_t backCount = 0;
+    EXPECT_TRUE(kittest::ReadWith(bytes, [&](archive& ar) { ar.persistPointer("a", back, backCount); }, Format::Block));
+    ASSERT_EQ(backCount, 3);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back[2], 6);
+    kitDeleteArray(back);
+
+    // A count beyond the data is refused before anything is allocated for it.
+    std::vector<uint8_t> damaged = bytes;
+    damaged[5] = 0xFF;
+    damaged[6] = 0xFF;
+    damaged[7] = 0xFF;
+    damaged[8] = 0x0F;
+    back = nullptr;
+    backCount = 0;
+    EXPECT_FALSE(kittest::ReadWith(damaged, [&](archive& ar) { ar.persistPointer("a", back, backCount); }, Format::Block));
+    EXPECT_EQ(back, nullptr);
+}
 
 TEST(KitMapRead, RepeatedKeysKeepTheLaterValue) {
     kittest::Counters() = {};
