@@ -33,7 +33,7 @@ archive::archive() = default;
 archive::~archive() { cleanupDynamicObjects(); }
 
 void archive::cleanupDynamicObjects() {
-    bool discard = failed();
+    bool discard = discarding();
     kitDelete(mFormatter);
     mFormatter = nullptr;
     if (mManager) mManager->finishRequests(discard);
@@ -53,7 +53,7 @@ void archive::adoptFormatter(consoleFormatterBase* formatter) {
 }
 
 void archive::appendFormatter(consoleFormatterBase* formatter) {
-    if (mManager) mManager->finishRequests(failed());
+    if (mManager) mManager->finishRequests(discarding());
     kitDelete(mFormatter);
     kitDelete(mManager);
     mFormatter = formatter;
@@ -74,6 +74,9 @@ void archive::persistDynamic(int32_t typeIndex, int32_t nameIndex, void** field,
         }
         bool isNew = false;
         mManager->addObjectImpl(object, sharedCount ? *sharedCount : nullptr, descriptor, id, isNew, false);
+        // The reader would refuse these: an owned object met first elsewhere, or a reference
+        // that meets its object before the owner does.
+        if ((kind == pointerKind::owned && !isNew) || (kind == pointerKind::reference && isNew)) fail();
         if (!isNew) {
             mFormatter->pointerReference(typeIndex, nameIndex, id);
             return;
@@ -109,9 +112,12 @@ void archive::close() {
 }
 
 bool archive::finish() {
-    if (mManager) mManager->finishRequests(failed());
+    if (mManager) mManager->finishRequests(discarding());
     return !failed();
 }
+
+// Only a failed load is thrown away; a failed save leaves the caller's objects alone.
+bool archive::discarding() const { return !mWriting && failed(); }
 
 bool archive::failed() const {
     return mFailed || (mFormatter && mFormatter->failed()) || (mManager && mManager->refused());

@@ -76,6 +76,7 @@ public:
 
 protected:
     void cleanupDynamicObjects();
+    bool discarding() const;
 
     consoleFormatterBase* mFormatter = nullptr;
     consoleObjectManager* mManager = nullptr;

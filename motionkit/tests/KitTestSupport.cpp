@@ -62,8 +62,8 @@ std::vector<uint8_t> Save(Format format, RuRode::persistent* root, uint32_t capa
             ar.close();
             ok = !ar.failed();
         },
-        format);
-    if (!ok || bytes.size() > capacity) return {};
+        format, capacity);
+    if (!ok) return {};
     return bytes;
 }
 

@@ -33,13 +33,14 @@ protected:
 enum class Format { Binary, Block };
 const char* FormatName(Format format);
 
-// Writes `root` as the field "p"; empty when the archive could not write it all.
-std::vector<uint8_t> Save(Format format, RuRode::persistent* root, uint32_t capacity = 1u << 20);
+// Writes `root` as the field "p" into a buffer of `capacity` bytes; empty when that failed.
+std::vector<uint8_t> Save(Format format, RuRode::persistent* root, uint32_t capacity = 1u << 16);
 // Reads the field "p"; null when the load failed.
 RuRode::persistent* Load(Format format, const std::vector<uint8_t>& bytes);
 
 // The bytes one archive writes for the calls `write` makes (binary formatter unless told).
-template <class Fn> std::vector<uint8_t> BytesOf(Fn write, Format format = Format::Binary);
+template <class Fn>
+std::vector<uint8_t> BytesOf(Fn write, Format format = Format::Binary, uint32_t capacity = 1u << 16);
 
 // Runs the reading calls `read` makes over `bytes`; false when the archive failed.
 template <class Fn> bool ReadWith(const std::vector<uint8_t>& bytes, Fn read, Format format = Format::Binary);
@@ -101,8 +102,8 @@ public:
 #include "motionkit/consoleBinaryFormatters.h"
 #include "motionkit/dataStream.h"
 
-template <class Fn> std::vector<uint8_t> kittest::BytesOf(Fn write, Format format) {
-    std::vector<uint8_t> buffer(1u << 16);
+template <class Fn> std::vector<uint8_t> kittest::BytesOf(Fn write, Format format, uint32_t capacity) {
+    std::vector<uint8_t> buffer(capacity);
     RuRode::aptr<RuRode::serialIPC> channel(
         RuRode::kitNew<RuRode::consoleMemorySerialIPC>(static_cast<void*>(buffer.data()), uint32_t(buffer.size())));
     {

@@ -73,6 +73,21 @@ TEST_P(KitGraph, AnObjectReachedTwiceIsWrittenOnce) {
     EXPECT_EQ(twice.size(), once.size());
 }
 
+TEST_P(KitGraph, AGraphTheReaderWouldRefuseFailsToSaveAndStaysIntact) {
+    auto* root = kitNew<testNode>();
+    auto* a = kitNew<testNode>();
+    auto* b = kitNew<testNode>();
+    root->child = a;
+    a->link = b;  // a reference that meets b before any owner does
+    EXPECT_TRUE(kittest::Save(GetParam(), root).empty());
+    a->link = nullptr;
+    EXPECT_FALSE(kittest::Save(GetParam(), root).empty());
+    EXPECT_TRUE(kittest::Save(GetParam(), root, 8).empty());  // too small: fails, objects untouched
+    EXPECT_EQ(root->child, a);
+    kitDelete(root);
+    kitDelete(b);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, KitGraph, ::testing::Values(Format::Binary, Format::Block),
                          [](const auto& info) { return std::string(kittest::FormatName(info.param)); });
 
@@ -103,7 +118,7 @@ TEST_F(KitReferences, ReferencesAheadOfTheirTargetResolveWhenTheArchiveFinishes)
     ASSERT_TRUE(ok);
     ASSERT_NE(root, nullptr);
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(linkBeforeFinish, nullptr);  // a plain pointer holds null until then
+    EXPECT_EQ(linkBeforeFinish, nullptr);  // a raw pointer field holds null until then
     EXPECT_EQ(root->link, b);
     EXPECT_EQ(root->child->link, b);
     ASSERT_TRUE(b->shared);
