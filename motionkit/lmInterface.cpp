@@ -1,0 +1,49 @@
+#include "motionkit/lmInterface.h"
+
+#include <new>
+
+#include "motionkit/cleanupObject.h"
+#include "motionkit/consoleExceptionUtil.h"
+#include "motionkit/heapmm.h"
+#include "motionkit/matrixDynamic.h"
+#include "motionkit/persistContainers.h"
+#include "motionkit/version.h"
+
+namespace {
+
+constexpr uint32_t kRuntimeRevision = 45639;
+// Objects hold host pointers and 64-bit values: blocks keep 8-byte alignment.
+constexpr unsigned kHeapAlignment = 8;
+
+alignas(RuRode::genericmm) unsigned char gHeapStorage[sizeof(RuRode::genericmm)];
+
+template <class T> void registerByInstance() {
+    const RuRode::typeTraitsBase* descriptor = T::getR2();
+    if (descriptor) descriptor->deleteVoid(descriptor->createNew());
+}
+
+}  // namespace
+
+void lmOpenMemoryCallback(lmAllocFunction allocate, lmFreeFunction free) {
+    if (RuRode::__defaultHeap) RURODE_FATAL("Internal error: Heap already set");
+    RuRode::__defaultHeap = new (gHeapStorage) RuRode::genericmm(kHeapAlignment, allocate, free);
+    lm::useAllPersistables();
+    RuRode::version::runtimeVersion = kRuntimeRevision;
+}
+
+void lmClose() {
+    if (!RuRode::__defaultHeap) return;
+    RuRode::cleanupObject::cleanupAll();
+    RuRode::__defaultHeap->~heapmm();
+    RuRode::__defaultHeap = nullptr;
+}
+
+namespace lm {
+
+void useAllPersistables() {
+    RuRode::matrixDynamic<int>::getR2();
+    registerByInstance<RuRode::consolePersistMap<RuRode::kitString, int32_t>>();
+    registerByInstance<RuRode::consolePersistMap<RuRode::kitString, RuRode::kitString>>();
+}
+
+}  // namespace lm

@@ -1,0 +1,10 @@
+#include "motionkit/persistContainers.h"
+
+namespace RuRode {
+
+void propertyMap::persist(archive& ar) {
+    ar.persist("intProperties", intProperties);
+    ar.persist("stringProperties", stringProperties);
+}
+
+}  // namespace RuRode
