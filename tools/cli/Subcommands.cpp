@@ -4,11 +4,15 @@
 #include <cstdio>
 #include <string_view>
 
+#include "tools/coilpack/CoilpackTool.h"
+
 namespace corvalo::tools {
 
 namespace {
 
-constexpr std::array<Subcommand, 0> kSubcommands{};
+constexpr std::array<Subcommand, 1> kSubcommands{{
+    {"coilpack", "compress or decompress a Coilpack stream", coilpack::RunCoilpack},
+}};
 
 void PrintUsage(std::FILE* out) {
     std::fputs("usage: corvalo-tool SUBCOMMAND [arguments]\n", out);
