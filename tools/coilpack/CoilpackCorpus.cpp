@@ -73,7 +73,7 @@ std::vector<uint8_t> Floats(size_t n, uint32_t seed) {
 std::vector<uint8_t> Noise(size_t n, uint32_t seed) {
     Lcg rng(seed);
     std::vector<uint8_t> out(n);
-    for (auto& b : out) b = uint8_t(rng.Next());
+    for (auto& b : out) b = uint8_t(rng.Next() >> 16);  // the generator's top bits: the low ones repeat soon
     return out;
 }
 

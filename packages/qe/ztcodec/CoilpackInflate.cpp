@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "TwMalloc/ICoreAllocator.h"
 #include "ztcodec/CoilpackBuf.h"
@@ -66,6 +67,24 @@ bool CoilpackInflate::CheckCommand(int64_t count, uint32_t literals, uint32_t le
     const int64_t start = count + literals;
     return start + length <= mOriginalLength && offset <= uint32_t(mWindowSize) && offset <= start;
 }
+
+namespace {
+
+// Copies n bytes forward within the window, byte by byte in effect: where the source trails the
+// destination by less than n, the bytes just written are read again (a repeating pattern).
+inline void CopyForward(uint8_t* to, const uint8_t* from, size_t n) {
+    if (from > to || size_t(to - from) >= n) {
+        std::memmove(to, from, n);
+    } else if (size_t(to - from) >= 8) {
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) std::memcpy(to + i, from + i, 8);
+        for (; i < n; ++i) to[i] = from[i];
+    } else {
+        for (size_t i = 0; i < n; ++i) to[i] = from[i];
+    }
+}
+
+}  // namespace
 
 CoilpackInflate::Status CoilpackInflate::Run() {
     const uint8_t* in = mInputBuffer;
@@ -230,19 +249,27 @@ CoilpackInflate::Status CoilpackInflate::Run() {
             break;
         }
         case COPY_LITERAL:
-            while (run) {
-                if (inAvail == 0) break;
-                if (count >= windowSize) {
+            // In chunks that stop where the window fills, wraps, or a buffer runs out. Once the
+            // window is full, each byte first pushes the oldest one out to the output.
+            while (run && inAvail) {
+                size_t k = std::min<size_t>(run, inAvail);
+                if (count < windowSize) {
+                    k = std::min<size_t>(k, size_t(windowSize - count));
+                } else {
                     if (outAvail == 0) break;
                     if (windowPtr == windowEnd) windowPtr = mRefWindowBase;
-                    *out++ = *windowPtr;  // the oldest byte leaves the window
-                    --outAvail;
-                    ++produced;
+                    k = std::min<size_t>({k, outAvail, size_t(windowEnd - windowPtr)});
+                    std::memcpy(out, windowPtr, k);
+                    out += k;
+                    outAvail -= uint32_t(k);
+                    produced += k;
                 }
-                *windowPtr++ = *in++;
-                --inAvail;
-                ++count;
-                --run;
+                std::memcpy(windowPtr, in, k);
+                windowPtr += k;
+                in += k;
+                inAvail -= uint32_t(k);
+                count += int64_t(k);
+                run -= uint32_t(k);
             }
             if (run) {
                 going = false;
@@ -252,17 +279,24 @@ CoilpackInflate::Status CoilpackInflate::Run() {
             break;
         case COPY_REFERENCE:
             while (run) {
-                if (count >= windowSize) {
+                if (refPtr == windowEnd) refPtr = mRefWindowBase;
+                size_t k = std::min<size_t>(run, size_t(windowEnd - refPtr));
+                if (count < windowSize) {
+                    k = std::min<size_t>(k, size_t(windowSize - count));
+                } else {
                     if (outAvail == 0) break;
                     if (windowPtr == windowEnd) windowPtr = mRefWindowBase;
-                    *out++ = *windowPtr;
-                    --outAvail;
-                    ++produced;
+                    k = std::min<size_t>({k, outAvail, size_t(windowEnd - windowPtr)});
+                    std::memcpy(out, windowPtr, k);  // these bytes are read before the copy overwrites them
+                    out += k;
+                    outAvail -= uint32_t(k);
+                    produced += k;
                 }
-                if (refPtr == windowEnd) refPtr = mRefWindowBase;
-                *windowPtr++ = *refPtr++;
-                ++count;
-                --run;
+                CopyForward(windowPtr, refPtr, k);
+                windowPtr += k;
+                refPtr += k;
+                count += int64_t(k);
+                run -= uint32_t(k);
             }
             if (run) {
                 going = false;
@@ -279,10 +313,13 @@ CoilpackInflate::Status CoilpackInflate::Run() {
         case FLUSHWINDOW:
             while (run && outAvail) {
                 if (windowPtr == windowEnd) windowPtr = mRefWindowBase;
-                *out++ = *windowPtr++;
-                --outAvail;
-                ++produced;
-                --run;
+                const size_t k = std::min<size_t>({run, outAvail, size_t(windowEnd - windowPtr)});
+                std::memcpy(out, windowPtr, k);
+                out += k;
+                windowPtr += k;
+                outAvail -= uint32_t(k);
+                produced += k;
+                run -= uint32_t(k);
             }
             if (run == 0) result = STREAM_END;
             going = false;

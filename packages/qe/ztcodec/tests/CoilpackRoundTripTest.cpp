@@ -14,6 +14,7 @@ using corvalo::tools::coilpack::Compress;
 using corvalo::tools::coilpack::Corpus;
 using corvalo::tools::coilpack::CorpusSample;
 using zt::core::codec::CoilpackInflate;
+using zt::core::codec::gQMapTable;
 
 const std::vector<CorpusSample>& TestCorpus() {
     static const std::vector<CorpusSample> corpus = Corpus(360 * 1024);
@@ -42,6 +43,24 @@ TEST_P(CoilpackRoundTrip, BothDecodersGiveBackTheInput) {
             EXPECT_EQ(s.status, CoilpackInflate::STREAM_END) << "pieces " << inPiece << "/" << outPiece;
             EXPECT_TRUE(s.out == sample.bytes) << "pieces " << inPiece << "/" << outPiece;
             EXPECT_EQ(s.outputBytes, sample.bytes.size());
+        }
+    }
+}
+
+TEST(CoilpackRoundTrip, LevelsUpToSixFitTheSmallWindow) {
+    // Levels 0 to 6 search at most 16 KiB back, so their streams stay valid with the
+    // small-window flag set, and the streaming decoder then wraps its 16 KiB window often.
+    for (uint32_t level = 0; level <= 6; ++level) {
+        ASSERT_LE(gQMapTable[level].mMask, 16383u);
+        for (const CorpusSample& sample : TestCorpus()) {
+            SCOPED_TRACE(sample.name + " at level " + std::to_string(level));
+            Bytes stream = Compress(sample.bytes, level);
+            stream[0] |= 0x40;
+            for (auto [inPiece, outPiece] : {std::pair<size_t, size_t>{stream.size(), 1}, {5000, 777}}) {
+                StreamResult s = DecodeStreaming(stream, inPiece, outPiece);
+                EXPECT_EQ(s.status, CoilpackInflate::STREAM_END) << "pieces " << inPiece << "/" << outPiece;
+                EXPECT_TRUE(s.out == sample.bytes) << "pieces " << inPiece << "/" << outPiece;
+            }
         }
     }
 }
