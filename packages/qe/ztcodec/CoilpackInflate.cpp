@@ -75,6 +75,8 @@ namespace {
 inline void CopyForward(uint8_t* to, const uint8_t* from, size_t n) {
     if (from > to || size_t(to - from) >= n) {
         std::memmove(to, from, n);
+    } else if (to - from == 1) {
+        std::memset(to, *from, n);
     } else if (size_t(to - from) >= 8) {
         size_t i = 0;
         for (; i + 8 <= n; i += 8) std::memcpy(to + i, from + i, 8);
