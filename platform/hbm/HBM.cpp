@@ -1,0 +1,327 @@
+#include "platform/hbm/HBM.h"
+
+#include <array>
+#include <cmath>
+
+#include "platform/gx/GX.h"
+#include "platform/hbm/HBMHost.h"
+#include "platform/pad/KPAD.h"
+
+namespace platform::hbm {
+namespace {
+
+constexpr float kHalfWidth = 304;   // the view the caller sets up, in menu units
+constexpr float kHalfHeight = 228;
+constexpr float kFocusBorder = 6;   // the focus frame's margin around an item
+constexpr float kCursorHalf = 7;    // half the pointer cursor's side
+
+constexpr uint32_t kDirectionButtons[4] = {WPAD_BUTTON_UP, WPAD_BUTTON_DOWN, WPAD_BUTTON_LEFT, WPAD_BUTTON_RIGHT};
+constexpr uint32_t kMenuButtons = WPAD_BUTTON_UP | WPAD_BUTTON_DOWN | WPAD_BUTTON_LEFT | WPAD_BUTTON_RIGHT |
+                                  WPAD_BUTTON_A | WPAD_BUTTON_B | WPAD_BUTTON_HOME;
+
+struct ItemLook {
+    Bounds bounds;
+    GXColor color;
+    GXColor focusedColor;
+};
+// Close is the bar across the top; the two ways out of the game sit side by side below.
+constexpr std::array<ItemLook, kItemCount> kItems = {{
+    {{-304, 168, 304, 228}, {64, 64, 72, 255}, {120, 120, 140, 255}},
+    {{-232, -60, -24, 60}, {40, 90, 190, 255}, {90, 150, 255, 255}},
+    {{24, -60, 232, 60}, {170, 50, 40, 255}, {240, 100, 80, 255}},
+}};
+
+// Where each +Control Pad direction (up, down, left, right) moves the focus from each item.
+constexpr Item kNeighbours[kItemCount][4] = {
+    {Item::Close, Item::ReturnToMenu, Item::Close, Item::Close},
+    {Item::Close, Item::ReturnToMenu, Item::ReturnToMenu, Item::Reset},
+    {Item::Close, Item::Reset, Item::ReturnToMenu, Item::Reset},
+};
+
+struct SoundEvent {
+    int32_t event;
+    int32_t num;
+};
+
+struct Pointer {
+    bool valid;
+    float x, y;  // menu units, before the adjust flag
+};
+
+// The menu runs on the main thread only, as a modal loop: no lock.
+struct Menu {
+    bool created = false;
+    bool soundCreated = false;
+    HBMSoundCallback soundCallback = nullptr;
+    bool backCloses = false;
+    float frameDelta = 1;
+    HBMVec2 adjust{1, 1};
+    bool wide = false;
+
+    Phase phase = Phase::Closed;
+    Item focus = Item::None;
+    float fadeFrames = 0;               // 0 .. kFadeFrames; counted, so whole steps land exactly
+    bool blackingOut = false;
+    float blackOutFrames = 0;           // 0 .. kBlackOutFrames
+    std::array<bool, 4> armed{};        // the channel has shown no menu button held since opening
+    std::array<Pointer, 4> pointers{};
+
+    std::array<SoundEvent, 8> sounds{};  // raised by HBMCalc; a full queue drops the newest
+    int soundCount = 0;
+};
+
+Menu gMenu;
+
+float Sanitised(float value, float fallback, float max) {
+    return (std::isfinite(value) && value > 0 && value <= max) ? value : fallback;
+}
+
+void RaiseSound(int32_t event, Item item) {
+    if (gMenu.soundCount < int(gMenu.sounds.size())) gMenu.sounds[size_t(gMenu.soundCount++)] = {event, int32_t(item)};
+}
+
+void SetFocus(Item item) {
+    if (item == gMenu.focus) return;
+    gMenu.focus = item;
+    if (item != Item::None) RaiseSound(HBM_SOUND_FOCUS, item);
+}
+
+Item ItemAt(float x, float y) {
+    for (int i = 0; i < kItemCount; ++i) {
+        const Bounds& b = kItems[size_t(i)].bounds;
+        if (x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1) return Item(i);
+    }
+    return Item::None;
+}
+
+void StartClosing() {
+    gMenu.phase = Phase::Closing;
+    RaiseSound(HBM_SOUND_CLOSE, gMenu.focus);
+}
+
+// A record the menu can use: a Remote that is there and reports no error.
+const KPADStatus* UsableRecord(const HBMKPadData& entry) {
+    const KPADStatus* k = entry.kpad;
+    if (k == nullptr || entry.use_devtype == HBM_DEVTYPE_BOARD) return nullptr;
+    if (k->wpad_err != WPAD_ERR_NONE) return nullptr;
+    if (k->dev_type == WPAD_DEV_NOT_FOUND || k->dev_type == WPAD_DEV_BALANCE_CHECKER) return nullptr;
+    return k;
+}
+
+void TrackPointer(size_t chan, const KPADStatus& k) {
+    Pointer& p = gMenu.pointers[chan];
+    // Positions off the screen by more than its own size are the sensor losing track.
+    bool seen = k.dpd_valid_fg > 0 && std::isfinite(k.pos.x) && std::isfinite(k.pos.y) &&
+                std::fabs(k.pos.x) <= 2 && std::fabs(k.pos.y) <= 2;
+    if (!seen) {
+        p.valid = false;
+        return;
+    }
+    float x = k.pos.x * kHalfWidth, y = -k.pos.y * kHalfHeight;
+    // A pointer that stays still leaves the focus to the +Control Pad.
+    bool moved = !p.valid || x != p.x || y != p.y;
+    p = {true, x, y};
+    if (moved) SetFocus(ItemAt(x, y));
+}
+
+// One channel's buttons; returns a result when they end the menu.
+HBMSelectBtnNum TakeButtons(size_t chan, const KPADStatus& k) {
+    if (!gMenu.armed[chan]) {
+        if ((k.hold & kMenuButtons) == 0) gMenu.armed[chan] = true;
+        return HBM_SELECT_NULL;
+    }
+    uint32_t trig = k.trig;
+    if ((trig & WPAD_BUTTON_HOME) != 0 || (gMenu.backCloses && (trig & WPAD_BUTTON_B) != 0)) {
+        StartClosing();
+        return HBM_SELECT_NULL;
+    }
+    for (int d = 0; d < 4; ++d) {
+        if ((trig & kDirectionButtons[d]) == 0) continue;
+        // With nothing focused the first press lands on "close", the item that loses nothing.
+        SetFocus(gMenu.focus == Item::None ? Item::Close : kNeighbours[int(gMenu.focus)][d]);
+    }
+    if ((trig & WPAD_BUTTON_A) == 0 || gMenu.focus == Item::None) return HBM_SELECT_NULL;
+    RaiseSound(HBM_SOUND_SELECT, gMenu.focus);
+    switch (gMenu.focus) {
+        case Item::ReturnToMenu:
+            gMenu.phase = Phase::Chosen;
+            return HBM_SELECT_BTN1;
+        case Item::Reset:
+            gMenu.phase = Phase::Chosen;
+            return HBM_SELECT_BTN2;
+        default:
+            StartClosing();
+            return HBM_SELECT_NULL;
+    }
+}
+
+float ScaleX() { return gMenu.wide ? gMenu.adjust.x : 1.0f; }
+float ScaleY() { return gMenu.wide ? gMenu.adjust.y : 1.0f; }
+
+uint8_t Alpha(float level) { return uint8_t(std::lround(std::fmin(std::fmax(level, 0.0f), 1.0f) * 255)); }
+
+void SetUpDrawing() {
+    GXSetNumChans(1);
+    GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+    GXSetNumTexGens(0);
+    GXSetNumTevStages(1);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+    GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+    GXSetCullMode(GX_CULL_NONE);
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XY, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+    // The menu's scale in x and y; one unit towards the viewer keeps it off the near plane.
+    const float mtx[3][4] = {{ScaleX(), 0, 0, 0}, {0, ScaleY(), 0, 0}, {0, 0, 1, -1}};
+    GXLoadPosMtxImm(mtx, GX_PNMTX0);
+    GXSetCurrentMtx(GX_PNMTX0);
+}
+
+void Quad(const Bounds& b, GXColor c) {
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    GXPosition2f32(b.x0, b.y1), GXColor4u8(c.r, c.g, c.b, c.a);
+    GXPosition2f32(b.x1, b.y1), GXColor4u8(c.r, c.g, c.b, c.a);
+    GXPosition2f32(b.x1, b.y0), GXColor4u8(c.r, c.g, c.b, c.a);
+    GXPosition2f32(b.x0, b.y0), GXColor4u8(c.r, c.g, c.b, c.a);
+    GXEnd();
+}
+
+void DrawPanel() {
+    float fade = gMenu.fadeFrames / kFadeFrames;
+    uint8_t alpha = Alpha(fade);
+    Quad({-kHalfWidth, -kHalfHeight, kHalfWidth, kHalfHeight}, {0, 0, 0, Alpha(fade * 0.75f)});
+    for (int i = 0; i < kItemCount; ++i) {
+        const ItemLook& look = kItems[size_t(i)];
+        bool focused = gMenu.focus == Item(i);
+        if (focused) {
+            const Bounds& b = look.bounds;
+            Quad({b.x0 - kFocusBorder, b.y0 - kFocusBorder, b.x1 + kFocusBorder, b.y1 + kFocusBorder},
+                 {255, 255, 255, alpha});
+        }
+        GXColor c = focused ? look.focusedColor : look.color;
+        c.a = alpha;
+        Quad(look.bounds, c);
+    }
+    for (const Pointer& p : gMenu.pointers) {
+        if (p.valid) Quad({p.x - kCursorHalf, p.y - kCursorHalf, p.x + kCursorHalf, p.y + kCursorHalf}, {255, 255, 255, alpha});
+    }
+}
+
+}  // namespace
+
+Bounds ItemBounds(Item item) {
+    if (item == Item::None) return {0, 0, 0, 0};
+    return kItems[size_t(item)].bounds;
+}
+
+View CurrentView() {
+    return {gMenu.created, gMenu.soundCreated, gMenu.phase, gMenu.focus, gMenu.fadeFrames / kFadeFrames,
+            gMenu.blackingOut, gMenu.blackOutFrames / kBlackOutFrames, gMenu.wide};
+}
+
+void Reset() { gMenu = Menu{}; }
+
+}  // namespace platform::hbm
+
+using namespace platform::hbm;
+
+bool HBMCreate(const HBMDataInfo* info) {
+    gMenu = Menu{};
+    if (info == nullptr) return false;
+    gMenu.created = true;
+    gMenu.soundCallback = info->sound_callback;
+    gMenu.backCloses = info->backFlag != 0;
+    gMenu.frameDelta = Sanitised(info->frameDelta, 1, 10);
+    gMenu.adjust = {Sanitised(info->adjust.x, 1, 8), Sanitised(info->adjust.y, 1, 8)};
+    return true;
+}
+
+bool HBMCreateSound(const void* soundData, void* buffer, uint32_t size) {
+    // The sound archive and buffer belong to the console's menu; ours makes no sound itself.
+    (void)soundData;
+    (void)size;
+    gMenu.soundCreated = gMenu.created && buffer != nullptr;
+    return gMenu.soundCreated;
+}
+
+void HBMInit() {
+    if (!gMenu.created) return;
+    gMenu.phase = Phase::Opening;
+    gMenu.focus = Item::Close;
+    gMenu.fadeFrames = 0;
+    gMenu.blackingOut = false;
+    gMenu.blackOutFrames = 0;
+    gMenu.armed = {};
+    gMenu.pointers = {};
+    gMenu.soundCount = 0;
+    RaiseSound(HBM_SOUND_OPEN, Item::None);
+}
+
+void HBMSetAdjustFlag(bool wide) { gMenu.wide = wide; }
+
+void HBMUpdateSound() {
+    int count = gMenu.soundCount;
+    gMenu.soundCount = 0;
+    if (!gMenu.soundCreated || gMenu.soundCallback == nullptr) return;
+    for (int i = 0; i < count; ++i) gMenu.soundCallback(gMenu.sounds[size_t(i)].event, gMenu.sounds[size_t(i)].num);
+}
+
+HBMSelectBtnNum HBMCalc(const HBMControllerData* data) {
+    if (!gMenu.created) return HBM_SELECT_NULL;
+    const float step = gMenu.frameDelta;
+    if (gMenu.blackingOut) gMenu.blackOutFrames = std::fmin(kBlackOutFrames, gMenu.blackOutFrames + step);
+    switch (gMenu.phase) {
+        case Phase::Closed:
+        case Phase::Chosen:
+            return HBM_SELECT_NULL;
+        case Phase::Closing:
+            gMenu.fadeFrames -= step;
+            if (gMenu.fadeFrames > 0) return HBM_SELECT_NULL;
+            gMenu.fadeFrames = 0;
+            gMenu.phase = Phase::Closed;
+            return HBM_SELECT_HOMEBTN;
+        case Phase::Opening:
+            gMenu.fadeFrames = std::fmin(kFadeFrames, gMenu.fadeFrames + step);
+            if (gMenu.fadeFrames >= kFadeFrames) gMenu.phase = Phase::Open;
+            break;
+        case Phase::Open:
+            break;
+    }
+    if (gMenu.blackingOut) return HBM_SELECT_NULL;  // the picture is going: no more choices
+    for (size_t chan = 0; chan < 4; ++chan) {
+        const KPADStatus* k = data != nullptr ? UsableRecord(data->wiiCon[chan]) : nullptr;
+        if (k == nullptr) {
+            // A Remote that comes back must show its buttons released again first.
+            gMenu.armed[chan] = false;
+            gMenu.pointers[chan].valid = false;
+            continue;
+        }
+        TrackPointer(chan, *k);
+        HBMSelectBtnNum result = TakeButtons(chan, *k);
+        if (result != HBM_SELECT_NULL || gMenu.phase == Phase::Closing) return result;
+    }
+    return HBM_SELECT_NULL;
+}
+
+void HBMDraw() {
+    if (!gMenu.created) return;
+    bool panel = gMenu.phase != Phase::Closed && gMenu.fadeFrames > 0;
+    if (!panel && !gMenu.blackingOut) return;
+    SetUpDrawing();
+    if (panel) DrawPanel();
+    if (gMenu.blackingOut) {
+        // Beyond the view on every side, whatever the adjust flag.
+        Quad({-2 * kHalfWidth, -2 * kHalfHeight, 2 * kHalfWidth, 2 * kHalfHeight},
+             {0, 0, 0, Alpha(gMenu.blackOutFrames / kBlackOutFrames)});
+    }
+}
+
+void HBMStartBlackOut() {
+    if (!gMenu.created || gMenu.blackingOut) return;
+    gMenu.blackingOut = true;
+    gMenu.blackOutFrames = 0;
+}
