@@ -116,6 +116,7 @@ public:
     bool IsVirtual() const { return mIsVirtual; }
     DeviceDriver* GetDriver() const { return mDriver; }
     const char* GetThreadName() const { return mThread.GetName(); }
+    Qe::Thread::ThreadId GetThreadId() const { return mThread.GetId(); }
 
 private:
     friend class Manager;

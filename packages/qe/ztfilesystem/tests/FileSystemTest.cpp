@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FsTestSupport.h"
+#include "platform/os/OSThread.h"
 #include "ztfilesystem/AsyncOp.h"
 #include "ztfilesystem/FileSystem.h"
 #include "ztfilesystem/NullDriver.h"
@@ -177,6 +178,7 @@ TEST_F(FileSystem, DeviceThreadsStartOnFirstUseWithTheManagersName) {
     ASSERT_NE(h, nullptr);
     EXPECT_TRUE(Dvd()->IsRunning());
     EXPECT_STREQ(Dvd()->GetThreadName(), "ztfilesys_vyk");
+    EXPECT_EQ(OSGetThreadPriority(Dvd()->GetThreadId()), 14) << "wrapper priority 2";
     op.Close(h);
     op.GetStatus(Qe::Thread::kTimeoutNone);
     op.Open("small.txt", 0);  // unprefixed: opened on the null device's thread
