@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "FsTestSupport.h"
+#include "platform/dvd/DiscHost.h"
 #include "platform/os/OSThread.h"
 #include "ztfilesystem/AsyncOp.h"
 #include "ztfilesystem/FileSystem.h"
@@ -281,6 +284,79 @@ TEST_F(FileSystem, RequestsOnAHandleWithoutFileDoNotTouchADevice) {
     EXPECT_EQ(op.GetResultSize(), 0u);
     EXPECT_EQ(op.GetStatus(), OPSTATUS_COMPLETE);
     op.Close(nullptr);
+    EXPECT_EQ(op.GetStatus(Qe::Thread::kTimeoutNone), OPSTATUS_COMPLETE);
+}
+
+// Members of the disc file data/big.bin, as an archive driver would serve them: each member is
+// 5000 bytes at the location given in its name, read through the parent file.
+class MemberDriver : public DeviceDriver {
+public:
+    struct Member {
+        Handle* parent;
+        uint64_t base;
+        uint64_t position;
+    };
+    void* Open(const char* path, uint32_t mode, Handle** parent) override {
+        if (std::strncmp(path, "vt:/", 4) != 0) return nullptr;
+        auto* archive = new Handle("dvd:/data/big.bin", mode, Device::GetInstance("dvd:"));
+        if (!archive || !archive->IsOpen()) {
+            delete archive;
+            return nullptr;
+        }
+        *parent = archive;
+        openedOn = Qe::Thread::GetThreadId();
+        return new Member{archive, std::strtoull(path + 4, nullptr, 10), 0};
+    }
+    void Close(void* file) override {
+        delete static_cast<Member*>(file)->parent;
+        delete static_cast<Member*>(file);
+    }
+    uint32_t Read(void* file, void* dest, uint32_t size, DeviceDriver* parentDriver, void* parentFile) override {
+        auto* m = static_cast<Member*>(file);
+        readOn = Qe::Thread::GetThreadId();
+        parentDriver->Seek(parentFile, m->base + m->position, 0, nullptr, nullptr);
+        uint32_t n = parentDriver->Read(parentFile, dest, uint32_t(std::min<uint64_t>(size, 5000 - m->position)), nullptr, nullptr);
+        m->position += n;
+        return n;
+    }
+    uint64_t Seek(void* file, uint64_t position, int32_t, DeviceDriver*, void*) override {
+        return static_cast<Member*>(file)->position = position;
+    }
+    uint64_t GetSize(void*) override { return 5000; }
+    uint64_t QueryLocation(void* file) override { return static_cast<Member*>(file)->base; }
+    std::atomic<Qe::Thread::ThreadId> openedOn{nullptr}, readOn{nullptr};
+};
+
+TEST_F(FileSystem, FilesInsideFilesAreReadOnTheirParentsDevice) {
+    static MemberDriver driver;
+    static Device* device = [] {
+        driver.AddRoot("vt:");
+        return Fs().RegisterDevice(&driver, 1);
+    }();
+    ASSERT_NE(device, nullptr);
+    EXPECT_TRUE(device->IsVirtual());
+    EXPECT_EQ(Device::GetInstance("VT:/1"), device);
+
+    AsyncOp op;
+    op.Open("vt:/32000", 0);
+    Handle* h = op.GetResultHandle();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(driver.openedOn.load(), Fs().GetNullDevice()->GetThreadId()) << "virtual devices run on the null thread";
+    EXPECT_EQ(h->mDriver, &driver);
+    ASSERT_NE(h->mpParentFile, h);
+    EXPECT_EQ(h->mDevice, Dvd()) << "reads go to the parent's device";
+    EXPECT_EQ(GetSize(h), 5000u);
+    EXPECT_EQ(GetLocation(h), 32000u);
+
+    std::vector<uint8_t> bytes(6000, 0);
+    platform::dvd::ClearTransfers();
+    op.Read(h, bytes.data(), 100, 6000);
+    EXPECT_EQ(op.GetResultSize(), 4900u) << "short at the member's end";
+    EXPECT_EQ(driver.readOn.load(), Dvd()->GetThreadId());
+    for (uint64_t i = 0; i < 4900; ++i) ASSERT_EQ(bytes[i], fstest::PatternByte(32100 + i)) << i;
+    EXPECT_EQ(h->mpParentFile->mOffset, 100u + 668) << "the step cut at 32 KiB of the medium reseeks the parent";
+    EXPECT_EQ(platform::dvd::Transfer(0).offset, 32096u);
+    op.Close(h);
     EXPECT_EQ(op.GetStatus(Qe::Thread::kTimeoutNone), OPSTATUS_COMPLETE);
 }
 
