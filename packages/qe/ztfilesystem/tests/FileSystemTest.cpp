@@ -277,6 +277,30 @@ TEST_F(FileSystem, AReadKeepsItsTurnAcrossItsSteps) {
     delete b;
 }
 
+TEST_F(FileSystem, WritesMoveTheParentOffsetAndRefreshTheLength) {
+    Handle* h = fstest::OpenScripted(0);
+    const uint8_t data[100] = {};
+    AsyncOp op;
+    op.Write(h, data, (1u << 20) - 10, 100);
+    EXPECT_EQ(op.GetResultSize(), 100u);
+    EXPECT_EQ(op.mAmount, 100u) << "the bytes written";
+    EXPECT_EQ(h->mOffset, (1u << 20) + 90);
+    EXPECT_EQ(h->mLength, (1u << 20) + 90);
+    delete h;
+}
+
+TEST_F(FileSystem, TheOpenHookMayChangeTheFlags) {
+    Fs().SetAsyncOpOpenCallback([](AsyncOp*, const char**, uint32_t* flags) { *flags = 0x77; });
+    AsyncOp op;
+    op.Open("test:/5", 3);
+    Handle* h = op.GetResultHandle();
+    Fs().SetAsyncOpOpenCallback(nullptr);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(op.mValue, 0x77u);
+    EXPECT_EQ(Scripted().lastMode.load(), 0x77u);
+    delete h;
+}
+
 TEST_F(FileSystem, RequestsOnAHandleWithoutFileDoNotTouchADevice) {
     AsyncOp op;
     uint8_t buffer[8];

@@ -1,5 +1,6 @@
 #include "FsTestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -61,16 +62,17 @@ Handle* OpenScripted(uint64_t location) {
     return handle;
 }
 
-void* ScriptedDriver::Open(const char* path, uint32_t, Handle**) {
+void* ScriptedDriver::Open(const char* path, uint32_t mode, Handle**) {
+    lastMode = mode;
     std::lock_guard<std::mutex> lk(mLock);
     mOpens.push_back(path);
     for (const std::string& e : existing)
-        if (e == path) return new File{0, 0};
+        if (e == path) return new File{0, 0, 1u << 20};
     if (std::strncmp(path, "test:/", 6) != 0) return nullptr;
     char* end = nullptr;
     uint64_t location = std::strtoull(path + 6, &end, 10);
     if (end == path + 6 || *end) return nullptr;
-    return new File{location, 0};
+    return new File{location, 0, 1u << 20};
 }
 
 void ScriptedDriver::Close(void* file) { delete static_cast<File*>(file); }
@@ -97,6 +99,13 @@ uint32_t ScriptedDriver::Read(void* handle, void* dest, uint32_t size, DeviceDri
     }
     std::memset(dest, 0x5A, size);
     file->position += size;
+    return size;
+}
+
+uint32_t ScriptedDriver::Write(void* handle, const void*, uint32_t size, DeviceDriver*, void*) {
+    auto* file = static_cast<File*>(handle);
+    file->position += size;
+    file->size = std::max(file->size, file->position);
     return size;
 }
 

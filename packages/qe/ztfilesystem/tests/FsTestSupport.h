@@ -2,6 +2,7 @@
 // One file-system manager for the whole test binary (device threads live as long as it does),
 // over a disc folder of fixtures, and a scripted driver under "test:" whose reads can be held.
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -26,6 +27,7 @@ public:
     struct File {
         uint64_t location;
         uint64_t position;
+        uint64_t size;
     };
     struct ReadLog {
         uint64_t location;  // of the step's first byte
@@ -36,7 +38,8 @@ public:
     void Close(void* file) override;
     uint32_t Read(void* file, void* dest, uint32_t size, DeviceDriver*, void*) override;
     uint64_t Seek(void* file, uint64_t position, int32_t, DeviceDriver*, void*) override;
-    uint64_t GetSize(void*) override { return 1u << 20; }
+    uint32_t Write(void* file, const void* source, uint32_t size, DeviceDriver*, void*) override;
+    uint64_t GetSize(void* file) override { return static_cast<File*>(file)->size; }
     uint64_t QueryLocation(void* file) override { return static_cast<File*>(file)->location; }
     uint32_t GetMaxReadSize() override { return maxReadSize; }
 
@@ -48,6 +51,7 @@ public:
     std::vector<ReadLog> TakeReads();
 
     uint32_t maxReadSize = 0xFFFFFFFFu;
+    std::atomic<uint32_t> lastMode{0};
     std::vector<std::string> existing;  // paths Open accepts besides "test:/<number>"
 
 private:
