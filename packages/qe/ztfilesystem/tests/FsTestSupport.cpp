@@ -1,5 +1,7 @@
 #include "FsTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,18 @@
 namespace fstest {
 
 using namespace zt::core::filesys;
+
+namespace {
+
+// The game never destroys its manager; the tests do at the end, so that leak checks see every
+// root, device and record given back.
+class ManagerEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { Manager::DestroyInstance(); }
+};
+[[maybe_unused]] ::testing::Environment* const gManagerEnvironment = ::testing::AddGlobalTestEnvironment(new ManagerEnvironment);
+
+}  // namespace
 
 Manager& Fs() {
     static Manager* manager = [] {
