@@ -37,6 +37,10 @@ struct Drive {
     DVDCommandBlock* active = nullptr;  // lock
     int32_t faultStatus = DVD_STATE_END;  // lock
     int32_t faultPolls = 0;               // lock
+    int32_t pendingFaultAfter = 0;        // lock: transfers left before the pending fault begins
+    int32_t pendingFaultStatus = DVD_STATE_END;
+    int32_t pendingFaultPolls = 0;
+    int32_t refused = 0;                  // lock
     std::vector<platform::dvd::TransferRecord> transfers;  // lock
     bool started = false;
     OSThread thread;
@@ -172,7 +176,7 @@ void* DriveThread(void*) {
             auto* info = reinterpret_cast<DVDFileInfo*>(block);
             entry = info->entryNum;
             hostPath = entry >= 0 && size_t(entry) < d.table.size() ? d.table[size_t(entry)].hostPath : std::string();
-            d.transfers.push_back({entry, block->offset, block->length});
+            d.transfers.push_back({entry, block->offset, block->length, reinterpret_cast<uintptr_t>(block->addr)});
             break;
         }
         if (!block) continue;
@@ -182,6 +186,10 @@ void* DriveThread(void*) {
             d.active = nullptr;
             block->transferred = result;
             block->state = result < 0 ? DVD_STATE_FATAL_ERROR : DVD_STATE_END;
+            if (d.pendingFaultAfter > 0 && --d.pendingFaultAfter == 0) {
+                d.faultStatus = d.pendingFaultStatus;
+                d.faultPolls = d.pendingFaultPolls;
+            }
         }
         platform::os::RaiseInterrupt(DeliverCompletion, block);
     }
@@ -206,10 +214,28 @@ void InjectDriveStatus(int32_t status, int32_t polls) {
     std::lock_guard<std::mutex> lk(d.lock);
     d.faultStatus = status;
     d.faultPolls = std::max(polls, 0);
+    d.pendingFaultAfter = 0;
     if (d.faultPolls == 0 && d.waitingOnFault) {
         d.waitingOnFault = false;
         OSSignalSemaphore(&d.faultGone);
     }
+}
+
+void InjectDriveStatusAfterTransfers(int32_t transfers, int32_t status, int32_t polls) {
+    if (transfers <= 0) {
+        InjectDriveStatus(status, polls);
+        return;
+    }
+    Drive& d = D();
+    std::lock_guard<std::mutex> lk(d.lock);
+    d.pendingFaultAfter = transfers;
+    d.pendingFaultStatus = status;
+    d.pendingFaultPolls = std::max(polls, 0);
+}
+
+int32_t RefusedTransferCount() {
+    std::lock_guard<std::mutex> lk(D().lock);
+    return D().refused;
 }
 
 int32_t TransferCount() {
@@ -220,12 +246,13 @@ int32_t TransferCount() {
 TransferRecord Transfer(int32_t index) {
     std::lock_guard<std::mutex> lk(D().lock);
     const auto& t = D().transfers;
-    return index >= 0 && size_t(index) < t.size() ? t[size_t(index)] : TransferRecord{-1, 0, 0};
+    return index >= 0 && size_t(index) < t.size() ? t[size_t(index)] : TransferRecord{-1, 0, 0, 0};
 }
 
 void ClearTransfers() {
     std::lock_guard<std::mutex> lk(D().lock);
     D().transfers.clear();
+    D().refused = 0;
 }
 
 }  // namespace platform::dvd
@@ -235,6 +262,7 @@ void DVDInit() {
     std::lock_guard<std::mutex> lk(d.lock);
     BuildTableLocked(d);
     d.transfers.clear();
+    d.refused = 0;
     if (d.started) return;
     OSInitSemaphore(&d.work, 0);
     OSInitSemaphore(&d.faultGone, 0);
@@ -282,11 +310,16 @@ bool DVDReadAsyncPrio(DVDFileInfo* fileInfo, void* addr, int32_t length, int32_t
     if (!fileInfo || !addr || length <= 0 || offset < 0 || (reinterpret_cast<uintptr_t>(addr) & 31) != 0 ||
         (length & 31) != 0 || (offset & 3) != 0 || priority < 0 || priority > 3) {
         OSReport("DVDReadAsyncPrio: refused a transfer of %d bytes at %d into %p\n", length, offset, addr);
+        std::lock_guard<std::mutex> lk(d.lock);
+        ++d.refused;
         return false;
     }
     {
         std::lock_guard<std::mutex> lk(d.lock);
-        if (!d.started || fileInfo->entryNum <= 0) return false;
+        if (!d.started || fileInfo->entryNum <= 0) {
+            ++d.refused;
+            return false;
+        }
         DVDCommandBlock& cb = fileInfo->cb;
         cb.next = nullptr;
         cb.state = DVD_STATE_BUSY;

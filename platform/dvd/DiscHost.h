@@ -16,14 +16,21 @@ const std::string& DiscRoot();
 // until then, as a real drive does while it cannot read. polls 0 clears a fault.
 void InjectDriveStatus(int32_t status, int32_t polls);
 
+// As InjectDriveStatus, but the fault begins once `transfers` more reads have been served (just
+// before the completion of the last of them is delivered), as when the cover is opened right
+// after a read. A later InjectDriveStatus replaces it.
+void InjectDriveStatusAfterTransfers(int32_t transfers, int32_t status, int32_t polls);
+
 // Reads served since DVDInit, for tests that check how a driver splits its transfers.
 struct TransferRecord {
     int32_t entryNum;
     uint32_t offset;
     uint32_t length;
+    uintptr_t address;  // the destination
 };
 int32_t TransferCount();
 TransferRecord Transfer(int32_t index);  // in the order served
-void ClearTransfers();
+int32_t RefusedTransferCount();          // calls of DVDReadAsyncPrio refused since DVDInit
+void ClearTransfers();                    // both records
 
 }  // namespace platform::dvd

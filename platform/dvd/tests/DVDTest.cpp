@@ -121,6 +121,41 @@ TEST_F(Disc, AFaultyDriveHoldsReadsThenServesThemByPriority) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffers[0]), 5), "hello");
 }
 
+TEST_F(Disc, TransfersRecordTheirDestinationAndRefusalsAreCounted) {
+    Request r;
+    OSInitSemaphore(&r.done, 0);
+    ASSERT_TRUE(DVDOpen("data/Anim.abin", &r.info));
+    alignas(32) static uint8_t buffer[96];
+    platform::dvd::ClearTransfers();
+    EXPECT_FALSE(DVDReadAsyncPrio(&r.info, buffer + 1, 32, 0, OnRead, 2));
+    EXPECT_EQ(platform::dvd::RefusedTransferCount(), 1);
+    ASSERT_TRUE(DVDReadAsyncPrio(&r.info, buffer + 32, 64, 32, OnRead, 2));
+    OSWaitSemaphore(&r.done);
+    ASSERT_EQ(platform::dvd::TransferCount(), 1);
+    platform::dvd::TransferRecord t = platform::dvd::Transfer(0);
+    EXPECT_EQ(t.offset, 32u);
+    EXPECT_EQ(t.length, 64u);
+    EXPECT_EQ(t.address, reinterpret_cast<uintptr_t>(buffer + 32));
+    platform::dvd::ClearTransfers();
+    EXPECT_EQ(platform::dvd::RefusedTransferCount(), 0);
+}
+
+TEST_F(Disc, AFaultCanStartAfterSomeTransfers) {
+    Request r;
+    OSInitSemaphore(&r.done, 0);
+    ASSERT_TRUE(DVDOpen("readme.txt", &r.info));
+    alignas(32) static uint8_t buffer[32];
+    platform::dvd::InjectDriveStatusAfterTransfers(2, DVD_STATE_COVER_OPEN, 2);
+    ASSERT_TRUE(DVDReadAsyncPrio(&r.info, buffer, 32, 0, OnRead, 2));
+    OSWaitSemaphore(&r.done);
+    EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_END) << "one transfer: not yet";
+    ASSERT_TRUE(DVDReadAsyncPrio(&r.info, buffer, 32, 0, OnRead, 2));
+    OSWaitSemaphore(&r.done);
+    EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_COVER_OPEN) << "seen as the second one completes";
+    EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_COVER_OPEN);
+    EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_END);
+}
+
 TEST_F(Disc, DirectoriesListTheirOwnEntries) {
     DVDDir dir;
     ASSERT_TRUE(DVDOpenDir("data", &dir));
