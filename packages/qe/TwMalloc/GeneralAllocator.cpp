@@ -18,6 +18,7 @@ constexpr uint32_t kFastMarks = 0x4 | 0x80000000u;
 constexpr uint32_t kSizeMask = 0x7FFFFFF8u;
 constexpr uint32_t kBinLinkBase = 0x10;  // bin head i has link value (i + 1) * 16, below 64 KiB
 constexpr uint32_t kMaxRequest = 0x7FFFFF00u;
+constexpr uint32_t kMaxValidatedLinks = 2000000;  // more than any heap can hold: a longer list is a cycle
 
 uint32_t SizeOf(const Chunk* c) { return c->mnSize & kSizeMask; }
 Chunk* At(const void* c, int64_t offset) {
@@ -46,6 +47,12 @@ int LargeBinIndex(uint32_t s) {
 int BinIndex(uint32_t size) { return size < GeneralAllocator::kSmallRequestLimit ? SmallBinIndex(size) : LargeBinIndex(size); }
 int FastBinIndex(uint32_t size) { return int(size / 8) - 2; }
 
+// A link read from a chunk: null (rather than an assertion) when a damaged link leaves console memory.
+Chunk* ChunkFromAddress(uint32_t address) {
+    if (address == 0 || address >= platform::os::MemorySize()) return nullptr;
+    return reinterpret_cast<Chunk*>(platform::os::MemoryBase() + address);
+}
+
 size_t CoreHeaderSize() { return (sizeof(GeneralAllocator::CoreBlock) + 15) & ~size_t(15); }
 
 }  // namespace
@@ -71,8 +78,11 @@ void GeneralAllocator::Unlock() const {
 }
 
 Chunk* GeneralAllocator::ChunkAt(uint32_t link) const {
-    if (link < platform::os::kLowMemorySize) return const_cast<Chunk*>(&mBinHeads[link / kBinLinkBase - 1]);
-    return static_cast<Chunk*>(zt::core::FromConsoleAddress(link));
+    if (link < platform::os::kLowMemorySize) {
+        uint32_t i = link / kBinLinkBase;
+        return i >= 1 && i <= kNumBins && link % kBinLinkBase == 0 ? const_cast<Chunk*>(&mBinHeads[i - 1]) : nullptr;
+    }
+    return ChunkFromAddress(link);
 }
 
 uint32_t GeneralAllocator::LinkOf(const Chunk* c) const {
@@ -685,26 +695,45 @@ bool GeneralAllocator::ChunkBelongs(const Chunk* c) const {
     return false;
 }
 
-bool GeneralAllocator::ValidateAddress(const void* p) const {
-    GeneralAllocatorLock lock(this);
-    if (!p) return false;
-    const Chunk* target = ChunkOfBlock(p);
-    if (!ChunkBelongs(target)) return false;
-    for (const CoreBlock* b = mHeadCoreBlock.mpNextCoreBlock; b != &mHeadCoreBlock; b = b->mpNextCoreBlock) {
-        auto* end = reinterpret_cast<const uint8_t*>(b) + b->mnSize - 16;
-        for (auto* c = reinterpret_cast<const Chunk*>(b->mpCore); reinterpret_cast<const uint8_t*>(c) < end; c = NextOf(c)) {
-            if (c == target) return c != mpTopChunk && InUse(c) && (c->mnSize & kFastMarks) != kFastMarks;
-            if (SizeOf(c) < kMinChunkSize) return false;
-        }
-    }
-    return false;
+const GeneralAllocator::CoreBlock* GeneralAllocator::CoreBlockOf(const void* p) const {
+    auto* q = static_cast<const uint8_t*>(p);
+    for (const CoreBlock* b = mHeadCoreBlock.mpNextCoreBlock; b != &mHeadCoreBlock; b = b->mpNextCoreBlock)
+        if (q >= b->mpCore && q < reinterpret_cast<const uint8_t*>(b) + b->mnSize - 16) return b;
+    return nullptr;
 }
 
-bool GeneralAllocator::ValidateHeap() const {
+const void* GeneralAllocator::ValidateAddress(const void* p, int32_t addressType) const {
     GeneralAllocatorLock lock(this);
+    if (!p) return nullptr;
+    const CoreBlock* b = CoreBlockOf(p);
+    if (!b) return nullptr;
+    if (addressType == kAddressTypeSpecified) return p;
+    auto* q = static_cast<const uint8_t*>(p);
+    auto* end = reinterpret_cast<const uint8_t*>(b) + b->mnSize - 16;
+    for (auto* c = reinterpret_cast<const Chunk*>(b->mpCore); reinterpret_cast<const uint8_t*>(c) < end; c = NextOf(c)) {
+        uint32_t size = SizeOf(c);
+        if (size < kMinChunkSize) return nullptr;  // a broken chain: nothing to trust past here
+        auto* start = reinterpret_cast<const uint8_t*>(c);
+        if (q >= start + size) continue;
+        bool inUse = c != mpTopChunk && InUse(c) && (c->mnSize & kFastMarks) != kFastMarks;
+        const void* block = start + 8;
+        if (!inUse || q < block) return nullptr;
+        if (addressType == kAddressTypeAllocated && q != block) return nullptr;
+        return block;
+    }
+    return nullptr;
+}
+
+bool GeneralAllocator::ValidateHeap(HeapValidationLevel level) const {
+    GeneralAllocatorLock lock(this);
+    if (level <= kHeapValidationLevelNone) return true;
+    if (!mpTopChunk || mpTopChunk == BinAt(1)) return true;
+    if ((mnMaxFastBinChunkSize & ~1u) > RequestToChunkSize(80)) return false;
+    if (level < kHeapValidationLevelDetail) return true;
     size_t freeInCores = 0;
-    bool topSeen = mpTopChunk == BinAt(1);
-    for (const CoreBlock* b = mHeadCoreBlock.mpNextCoreBlock; b != &mHeadCoreBlock; b = b->mpNextCoreBlock) {
+    bool full = level >= kHeapValidationLevelFull;
+    bool topSeen = !full;
+    for (const CoreBlock* b = mHeadCoreBlock.mpNextCoreBlock; full && b != &mHeadCoreBlock; b = b->mpNextCoreBlock) {
         auto* end = reinterpret_cast<const uint8_t*>(b) + b->mnSize - 16;
         bool prevFree = false;
         uint32_t prevSize = 0;
@@ -735,8 +764,11 @@ bool GeneralAllocator::ValidateHeap() const {
         const Chunk* bin = BinAt(i);
         const Chunk* prev = bin;
         uint32_t lastSize = ~0u;
+        uint32_t links = 0;
         for (const Chunk* c = ChunkAt(bin->mpNextChunk); c != bin; c = ChunkAt(c->mpNextChunk)) {
-            if (ChunkAt(c->mpPrevChunk) != prev || !ChunkBelongs(c)) return false;
+            // Checked before it is read: a corrupted link may point anywhere, or round in a circle.
+            if (!c || !ChunkBelongs(c) || ++links > kMaxValidatedLinks) return false;
+            if (ChunkAt(c->mpPrevChunk) != prev) return false;
             uint32_t size = SizeOf(c);
             if (InUse(c) || c == mpTopChunk) return false;
             if (i >= 2) {
@@ -750,12 +782,15 @@ bool GeneralAllocator::ValidateHeap() const {
         }
         if (ChunkAt(bin->mpPrevChunk) != prev) return false;
     }
-    if (freeInBins != freeInCores) return false;
-    for (int i = 0; i < kNumFastBins; ++i)
+    if (full && freeInBins != freeInCores) return false;
+    for (int i = 0; i < kNumFastBins; ++i) {
+        uint32_t links = 0;
         for (const Chunk* c = mpFastBinArray[i]; c;
-             c = c->mpNextChunk ? static_cast<const Chunk*>(zt::core::FromConsoleAddress(c->mpNextChunk)) : nullptr) {
-            if (!ChunkBelongs(c) || FastBinIndex(SizeOf(c)) != i || (c->mnSize & kFastMarks) != kFastMarks) return false;
+             c = ChunkFromAddress(c->mpNextChunk)) {
+            if (!ChunkBelongs(c) || ++links > kMaxValidatedLinks) return false;
+            if (FastBinIndex(SizeOf(c)) != i || (c->mnSize & kFastMarks) != kFastMarks) return false;
         }
+    }
     return true;
 }
 

@@ -103,11 +103,22 @@ public:
     void SetOption(int option, int64_t value);
     void SetMallocFailureFunction(MallocFailureFunction pFunction, void* pContext);
 
-    // Walks every core block and bin and checks the links, sizes, boundary tags and bitmap;
-    // true when all hold.
-    bool ValidateHeap() const;
-    // Whether `p` is a block in use of this allocator.
-    bool ValidateAddress(const void* p) const;
+    enum HeapValidationLevel : int32_t {
+        kHeapValidationLevelNone = 0,
+        kHeapValidationLevelBasic = 1,   // the allocator's own settings
+        kHeapValidationLevelDetail = 2,  // fast bins, bins, bitmap, links
+        kHeapValidationLevelFull = 3,    // every chunk of every core block, boundary tags included
+    };
+    enum AddressType : int32_t {
+        kAddressTypeSpecified = -1,  // any address inside a core block
+        kAddressTypeOwned = 0,       // any address inside a block in use
+        kAddressTypeAllocated = 1,   // exactly the start of a block in use
+    };
+
+    bool ValidateHeap(HeapValidationLevel level = kHeapValidationLevelFull) const;  // true when valid
+    // The start of the block in use that `p` names (the address itself for kAddressTypeSpecified),
+    // or null.
+    const void* ValidateAddress(const void* p, int32_t addressType = kAddressTypeAllocated) const;
 
     uint32_t GetMaxFastBinChunkSize() const { return mnMaxFastBinChunkSize & ~1u; }
     const void* GetHighFence() const { return mpHighFence; }
@@ -133,6 +144,7 @@ private:
     void* MallocAlignedInternal(size_t nSize, size_t nAlignment, size_t nAlignmentOffset, int flags);
     void* ReallocInternal(void* p, size_t nNewSize, int flags);
     bool ChunkBelongs(const Chunk* c) const;
+    const CoreBlock* CoreBlockOf(const void* p) const;
     void Lock() const;
     void Unlock() const;
 

@@ -10,6 +10,7 @@
 #include "TwMalloc/GeneralAllocator.h"
 #include "platform/os/OSMemory.h"
 #include "thread/Thread.h"
+#include "ztcore/ConsoleAddress.h"
 
 using Qe::Allocator::GeneralAllocator;
 
@@ -206,22 +207,69 @@ TEST(GeneralAllocator, LargestFreeBlockAndCoreChecks) {
     EXPECT_NE(empty.Malloc(100), nullptr);
 }
 
-TEST(GeneralAllocator, ValidationFindsCorruptionAndForeignAddresses) {
+TEST(GeneralAllocator, AFreshHeapIsValidAtEveryLevel) {
+    Heap h(1 << 20);
+    for (auto level : {GeneralAllocator::kHeapValidationLevelNone, GeneralAllocator::kHeapValidationLevelBasic,
+                       GeneralAllocator::kHeapValidationLevelDetail, GeneralAllocator::kHeapValidationLevelFull})
+        EXPECT_TRUE(h.ga->ValidateHeap(level)) << level;
+}
+
+TEST(GeneralAllocator, ValidateAddressFindsBlocksInUseByKind) {
+    Heap h(1 << 20);
+    void* a = h.ga->Malloc(300);
+    void* b = h.ga->Malloc(300);
+    void* fast = h.ga->Malloc(20);
+    void* c = h.ga->Malloc(300);
+    ASSERT_TRUE(a && b && fast && c);
+    EXPECT_EQ(h.ga->ValidateAddress(a, GeneralAllocator::kAddressTypeAllocated), a);
+    EXPECT_EQ(h.ga->ValidateAddress(U8(a) + 4, GeneralAllocator::kAddressTypeAllocated), nullptr);
+    EXPECT_EQ(h.ga->ValidateAddress(U8(a) + 4, GeneralAllocator::kAddressTypeOwned), a);
+    EXPECT_EQ(h.ga->ValidateAddress(U8(a) + 4, GeneralAllocator::kAddressTypeSpecified), U8(a) + 4);
+    h.ga->Free(b);
+    h.ga->Free(fast);
+    ASSERT_TRUE(h.ga->IsInFastBin(fast));
+    EXPECT_EQ(h.ga->ValidateAddress(b), nullptr) << "freed";
+    EXPECT_EQ(h.ga->ValidateAddress(fast), nullptr) << "in a fast bin";
+    int local = 0;
+    EXPECT_EQ(h.ga->ValidateAddress(&local, GeneralAllocator::kAddressTypeSpecified), nullptr);
+    EXPECT_TRUE(h.ga->ValidateHeap());
+}
+
+TEST(GeneralAllocator, ValidationFindsAnOverrunIntoTheNextHeader) {
     Heap h(1 << 20);
     void* a = h.ga->Malloc(300);
     void* b = h.ga->Malloc(300);
     void* c = h.ga->Malloc(300);
     ASSERT_TRUE(a && b && c);
-    EXPECT_TRUE(h.ga->ValidateAddress(a));
     h.ga->Free(b);
-    EXPECT_FALSE(h.ga->ValidateAddress(b)) << "freed";
-    EXPECT_FALSE(h.ga->ValidateAddress(U8(a) + 8)) << "not a block start";
-    int local = 0;
-    EXPECT_FALSE(h.ga->ValidateAddress(&local));
     EXPECT_TRUE(h.ga->ValidateHeap());
-    // An overrun of `a` into `b`'s header.
     std::memset(U8(a), 0x55, 300 + 8);
     EXPECT_FALSE(h.ga->ValidateHeap());
+}
+
+TEST(GeneralAllocator, ValidationFindsABrokenBinLink) {
+    Heap h(1 << 20);
+    void* a = h.ga->Malloc(600);
+    void* b = h.ga->Malloc(600);
+    void* c = h.ga->Malloc(600);
+    void* d = h.ga->Malloc(600);
+    ASSERT_TRUE(a && b && c && d);
+    h.ga->Free(a);
+    h.ga->Free(c);
+    EXPECT_TRUE(h.ga->ValidateHeap(GeneralAllocator::kHeapValidationLevelDetail));
+    // Writes after free over the freed chunk's links: into console memory, outside it, in a circle.
+    uint32_t saved[2];
+    std::memcpy(saved, c, 8);
+    for (uint32_t bad : {0x11111111u, 0xFFFFFFF0u, 0x20u}) {
+        uint32_t links[2] = {bad, bad};
+        std::memcpy(c, links, 8);
+        EXPECT_FALSE(h.ga->ValidateHeap(GeneralAllocator::kHeapValidationLevelDetail)) << std::hex << bad;
+    }
+    uint32_t self[2] = {saved[0], zt::core::ToConsoleAddress(U8(c) - 8)};
+    std::memcpy(c, self, 8);
+    EXPECT_FALSE(h.ga->ValidateHeap(GeneralAllocator::kHeapValidationLevelDetail)) << "a list that loops";
+    std::memcpy(c, saved, 8);
+    EXPECT_TRUE(h.ga->ValidateHeap());
 }
 
 // A reference model of the live blocks, checked against the allocator after every step.
