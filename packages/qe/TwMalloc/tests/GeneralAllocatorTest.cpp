@@ -5,9 +5,11 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "TwMalloc/GeneralAllocator.h"
+#include "TwMalloc/TwMallocUtil.h"
 #include "platform/os/OSMemory.h"
 #include "thread/Thread.h"
 #include "ztcore/ConsoleAddress.h"
@@ -388,6 +390,33 @@ TEST(GeneralAllocator, SurvivesASoakFromSeveralThreads) {
     for (auto& t : threads) t.WaitForEnd();
     EXPECT_EQ(ctx.failures.load(), 0);
     EXPECT_TRUE(h.ga->ValidateHeap());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DataPreview, ShowsBytesInHexThenAsText) {
+    const uint8_t bytes[] = {0x41, 0x42, 0x01};
+    char buffer[20];
+    Qe::Allocator::GetDataPreview(bytes, sizeof bytes, buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer), std::string("41 42 01\tAB.") + std::string(7, ' '));
+    const uint8_t quotes[] = {'"', '\'', '#', 0xFF, '~', 0x7F};
+    char small[10];  // room for two bytes
+    Qe::Allocator::GetDataPreview(quotes, sizeof quotes, small, sizeof small);
+    EXPECT_EQ(std::string(small), "22 27\t.. ");
+    char tiny[4] = "xyz";
+    Qe::Allocator::GetDataPreview(bytes, sizeof bytes, tiny, sizeof tiny);
+    EXPECT_STREQ(tiny, "");
+}
+
+TEST(DataPreview, FillCheckComparesEveryByte) {
+    uint8_t block[64];
+    std::memset(block, 0xAB, sizeof block);
+    EXPECT_TRUE(Qe::Allocator::MemoryFillCheck(block, sizeof block, 0xAB));
+    block[63] = 0;
+    EXPECT_FALSE(Qe::Allocator::MemoryFillCheck(block, sizeof block, 0xAB));
+    EXPECT_TRUE(Qe::Allocator::MemoryFillCheck(block, 63, 0xAB));
 }
 
 }  // namespace
