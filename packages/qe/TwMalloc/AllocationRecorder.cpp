@@ -7,6 +7,7 @@
 #include <new>
 
 #include "TwMalloc/GeneralAllocator.h"
+#include "TwMalloc/GeneralAllocatorDebug.h"
 #include "platform/os/OSReport.h"
 
 namespace Qe::Allocator {
@@ -114,11 +115,15 @@ bool AllocationRecorder::InitPlayback(const char* pData, size_t nSize, PlaybackA
     mnStreamPosition = 0;
     mnCurrentEventCount = 0;
     mPlaybackAllocatorType = type;
-    if (type == kPlaybackAllocatorTypeGeneral || type == kPlaybackAllocatorTypeGeneralDebug) {
+    if (type == kPlaybackAllocatorTypeGeneralDebug) {
+        mpPlaybackDebugAllocator = new (std::nothrow) GeneralAllocatorDebug(pPlaybackCore, nPlaybackCoreSize);
+        mpPlaybackAllocator = mpPlaybackDebugAllocator;
+    } else if (type == kPlaybackAllocatorTypeGeneral) {
         mpPlaybackAllocator = new (std::nothrow) GeneralAllocator(pPlaybackCore, nPlaybackCoreSize);
-        if (!mpPlaybackAllocator) return false;
-        mpPlaybackAllocator->SetOption(GeneralAllocator::kOptionSystemAlloc, 0);
     }
+    if ((type == kPlaybackAllocatorTypeGeneral || type == kPlaybackAllocatorTypeGeneralDebug) && !mpPlaybackAllocator)
+        return false;
+    if (mpPlaybackAllocator) mpPlaybackAllocator->SetOption(GeneralAllocator::kOptionSystemAlloc, 0);
     mMode = kModePlayback;
     return true;
 }
@@ -130,8 +135,10 @@ void AllocationRecorder::Shutdown() {
         for (auto& [recorded, block] : mHashTable) Release(block);
     }
     mHashTable.clear();
-    delete mpPlaybackAllocator;
+    if (mpPlaybackDebugAllocator) delete mpPlaybackDebugAllocator;
+    else delete mpPlaybackAllocator;
     mpPlaybackAllocator = nullptr;
+    mpPlaybackDebugAllocator = nullptr;
     mStreamData.clear();
     mMode = kModeNone;
 }
@@ -188,8 +195,19 @@ void* AllocationRecorder::GetPlaybackAddress(uint64_t recorded) const {
 
 void* AllocationRecorder::Allocate(HookInfo& info) {
     switch (mPlaybackAllocatorType) {
-        case kPlaybackAllocatorTypeGeneral:
         case kPlaybackAllocatorTypeGeneralDebug:
+            switch (info.mHookType) {
+                case kHookTypeMalloc: return mpPlaybackDebugAllocator->Malloc(info.mnSizeInput, info.mnAllocationFlags);
+                case kHookTypeMallocAligned:
+                    return mpPlaybackDebugAllocator->MallocAligned(info.mnSizeInput, info.mnAlignmentInput,
+                                                                   info.mnAlignmentOffsetInput, info.mnAllocationFlags);
+                case kHookTypeCalloc:
+                    return mpPlaybackDebugAllocator->Calloc(info.mnCountInput, info.mnSizeInput, info.mnAllocationFlags);
+                case kHookTypeRealloc:
+                    return mpPlaybackDebugAllocator->Realloc(info.mpDataInput, info.mnSizeInput, info.mnAllocationFlags);
+            }
+            return nullptr;
+        case kPlaybackAllocatorTypeGeneral:
             switch (info.mHookType) {
                 case kHookTypeMalloc: return mpPlaybackAllocator->Malloc(info.mnSizeInput, info.mnAllocationFlags);
                 case kHookTypeMallocAligned:
@@ -220,8 +238,8 @@ void* AllocationRecorder::Allocate(HookInfo& info) {
 
 void AllocationRecorder::Release(void* p) {
     switch (mPlaybackAllocatorType) {
-        case kPlaybackAllocatorTypeGeneral:
-        case kPlaybackAllocatorTypeGeneralDebug: mpPlaybackAllocator->Free(p); break;
+        case kPlaybackAllocatorTypeGeneral: mpPlaybackAllocator->Free(p); break;
+        case kPlaybackAllocatorTypeGeneralDebug: mpPlaybackDebugAllocator->Free(p); break;
         case kPlaybackAllocatorTypeMalloc:
         case kPlaybackAllocatorTypeNew: std::free(p); break;
         case kPlaybackAllocatorTypeCustom:

@@ -21,6 +21,7 @@
 namespace Qe::Allocator {
 
 class GeneralAllocator;
+class GeneralAllocatorDebug;
 
 class AllocationRecorder {
 public:
@@ -95,6 +96,7 @@ private:
     HookFunction mpHookFunction = nullptr;
     void* mpHookFunctionContext = nullptr;
     GeneralAllocator* mpPlaybackAllocator = nullptr;
+    GeneralAllocatorDebug* mpPlaybackDebugAllocator = nullptr;  // the same object, for type 4
     std::unordered_map<uint64_t, void*> mHashTable;  // recorded address -> playback address
     OSMutex mMutex{};
 };

@@ -124,6 +124,10 @@ public:
     const void* GetHighFence() const { return mpHighFence; }
     bool IsInFastBin(const void* p) const;  // for tests of placement
 
+protected:
+    void Lock() const;
+    void Unlock() const;
+
 private:
     friend struct GeneralAllocatorLock;
     Chunk* BinAt(int i) { return &mBinHeads[i]; }
@@ -145,8 +149,6 @@ private:
     void* ReallocInternal(void* p, size_t nNewSize, int flags);
     bool ChunkBelongs(const Chunk* c) const;
     const CoreBlock* CoreBlockOf(const void* p) const;
-    void Lock() const;
-    void Unlock() const;
 
     bool mbInitialized = false;
     uint32_t mnMaxFastBinChunkSize = 0;  // bit 0x1: some fast bin may hold chunks

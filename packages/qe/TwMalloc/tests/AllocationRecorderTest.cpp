@@ -147,3 +147,24 @@ TEST(AllocationRecorder, RecordsToAFileThatPlaysBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AllocationRecorder, PlaysBackOnTheDebugAllocator) {
+    const char recording[] = "m 0x10000000 100 0\nr 0x10004000 0x10000000 3000 0\nc 0x10005000 3 7\nf 0x10004000\n";
+    void* core = OSAllocFromMEM2ArenaLo(kCoreSize, 4096);
+    ReportCapture reports;
+    AllocationRecorder recorder;
+    ASSERT_TRUE(recorder.InitPlayback(recording, sizeof recording - 1,
+                                      AllocationRecorder::kPlaybackAllocatorTypeGeneralDebug, core, kCoreSize));
+    while (recorder.PlaybackStep()) {
+    }
+    EXPECT_EQ(reports.text, "");
+    auto* zeroed = static_cast<uint8_t*>(recorder.GetPlaybackAddress(0x10005000));
+    ASSERT_NE(zeroed, nullptr);
+    for (int i = 0; i < 21; ++i) EXPECT_EQ(zeroed[i], 0);
+    EXPECT_EQ(recorder.GetPlaybackAddress(0x10004000), nullptr);
+    EXPECT_TRUE(recorder.GetPlaybackGeneralAllocator()->ValidateHeap());
+}
+
+}  // namespace
