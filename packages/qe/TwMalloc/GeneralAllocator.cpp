@@ -301,9 +301,68 @@ bool GeneralAllocator::AddCore(void* pCore, size_t nCoreSize, bool bShouldFreeCo
     return true;
 }
 
+bool GeneralAllocator::FreeCore(CoreBlock* b, bool bShutdown) {
+    if (!(b->mbShouldFree || (bShutdown && b->mbShouldFreeOnShutdown))) return false;
+    // Core here is console memory that only its owner can take back, through its free function.
+    if (!b->mpCoreFreeFunction) return false;
+    b->mpCoreFreeFunction(this, b, b->mnSize, b->mpCoreFreeFunctionContext);
+    return true;
+}
+
+void GeneralAllocator::FindAndSetNewTopChunk() {
+    Chunk* best = nullptr;
+    for (CoreBlock* b = mHeadCoreBlock.mpNextCoreBlock; b != &mHeadCoreBlock; b = b->mpNextCoreBlock) {
+        auto* end = reinterpret_cast<uint8_t*>(b) + b->mnSize - 16;
+        for (auto* c = reinterpret_cast<Chunk*>(b->mpCore); reinterpret_cast<uint8_t*>(c) < end; c = NextOf(c)) {
+            if (c == mpTopChunk || InUse(c) || (c->mnSize & kFastMarks) == kFastMarks) continue;
+            if (SizeOf(c) > 0x2000 || reinterpret_cast<uint8_t*>(NextOf(c)) == end) {
+                best = c;
+                break;
+            }
+            if (!best || SizeOf(c) > SizeOf(best)) best = c;
+        }
+        if (best && (SizeOf(best) > 0x2000 || reinterpret_cast<uint8_t*>(NextOf(best)) == end)) break;
+    }
+    if (!best) {
+        mpTopChunk = BinAt(1);
+        return;
+    }
+    Unlink(best);
+    if (best == mpLastRemainderChunk) mpLastRemainderChunk = nullptr;
+    SetTop(best);
+}
+
 size_t GeneralAllocator::TrimCore(size_t) {
-    // Core given to this allocator stays with it: the heaps own fixed blocks of console memory.
-    return 0;
+    size_t released = 0;
+    for (CoreBlock* b = mHeadCoreBlock.mpNextCoreBlock; b != &mHeadCoreBlock;) {
+        CoreBlock* next = b->mpNextCoreBlock;
+        auto* post = reinterpret_cast<Chunk*>(reinterpret_cast<uint8_t*>(b) + b->mnSize - 16);
+        if (b->mbShouldFree && !(post->mnSize & kPrevInUse)) {
+            Chunk* last = At(post, -int64_t(post->mnPriorSize));
+            if (reinterpret_cast<uint8_t*>(last) == b->mpCore) {
+                // The whole block is one free chunk: take it out and give the block back.
+                bool wasTop = last == mpTopChunk;
+                if (!wasTop) Unlink(last);
+                if (last == mpLastRemainderChunk) mpLastRemainderChunk = nullptr;
+                b->mpPrevCoreBlock->mpNextCoreBlock = b->mpNextCoreBlock;
+                b->mpNextCoreBlock->mpPrevCoreBlock = b->mpPrevCoreBlock;
+                uint32_t size = b->mnSize;
+                if (FreeCore(b, false)) {
+                    released += size;
+                    if (wasTop) {
+                        mpTopChunk = BinAt(1);
+                        FindAndSetNewTopChunk();
+                    }
+                } else {
+                    b->mpPrevCoreBlock->mpNextCoreBlock = b;
+                    b->mpNextCoreBlock->mpPrevCoreBlock = b;
+                    if (!wasTop) InsertFront(BinAt(1), last);
+                }
+            }
+        }
+        b = next;
+    }
+    return released;
 }
 
 bool GeneralAllocator::IsInFastBin(const void* p) const {
@@ -464,7 +523,7 @@ void* GeneralAllocator::Malloc(size_t nSize, int nAllocationFlags) {
     return MallocInternal(nSize, nAllocationFlags);
 }
 
-void GeneralAllocator::FreeChunk(Chunk* c) {
+GeneralAllocator::Chunk* GeneralAllocator::FreeChunk(Chunk* c) {
     uint32_t size = SizeOf(c);
     Chunk* next = At(c, size);
     bool becomesTop = false;
@@ -487,11 +546,12 @@ void GeneralAllocator::FreeChunk(Chunk* c) {
     c->mnSize = size | (c->mnSize & kPrevInUse);
     if (becomesTop) {
         SetTop(c);
-        return;
+        return c;
     }
     SetFoot(c, size);
     At(c, size)->mnSize &= ~kPrevInUse;
     InsertFront(BinAt(1), c);
+    return c;
 }
 
 void GeneralAllocator::FreeInternal(void* p) {
@@ -507,7 +567,14 @@ void GeneralAllocator::FreeInternal(void* p) {
         mnMaxFastBinChunkSize |= 1;
         return;
     }
-    FreeChunk(c);
+    Chunk* merged = FreeChunk(c);
+    uint32_t mergedSize = SizeOf(merged);
+    const Chunk* after = At(merged, mergedSize);
+    // A large free run that reaches the end of its core may let the whole block go.
+    if (mergedSize >= 0x10000 && mergedSize >= mnTrimThreshold && SizeOf(after) == 8 && !(after->mnSize & kPrevInUse))
+        if (const CoreBlock* b = CoreBlockOf(merged);
+            b && reinterpret_cast<const uint8_t*>(after) == reinterpret_cast<const uint8_t*>(b) + b->mnSize - 16)
+            TrimCore(0);
 }
 
 void GeneralAllocator::Free(void* p) {

@@ -143,7 +143,9 @@ private:
     void* MallocOnce(uint32_t nb, bool bHigh);
     void* SplitAndReturn(Chunk* victim, uint32_t nb, bool bSmall);
     void FreeInternal(void* p);
-    void FreeChunk(Chunk* c);  // coalesce and place
+    Chunk* FreeChunk(Chunk* c);  // coalesce and place; returns the merged chunk
+    bool FreeCore(CoreBlock* b, bool bShutdown);
+    void FindAndSetNewTopChunk();
     void ClearFastBins();
     void* MallocAlignedInternal(size_t nSize, size_t nAlignment, size_t nAlignmentOffset, int flags);
     void* ReallocInternal(void* p, size_t nNewSize, int flags);

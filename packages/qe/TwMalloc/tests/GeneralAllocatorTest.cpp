@@ -209,6 +209,38 @@ TEST(GeneralAllocator, LargestFreeBlockAndCoreChecks) {
     EXPECT_NE(empty.Malloc(100), nullptr);
 }
 
+TEST(GeneralAllocator, AnEntirelyFreeCoreThatMayBeFreedIsGivenBack) {
+    Heap h(256 * 1024);
+    struct Ctx {
+        std::vector<void*> given;
+    } ctx;
+    std::vector<void*> filler;  // the first core, used up
+    while (void* p = h.ga->Malloc(1000)) filler.push_back(p);
+    uint8_t* second = static_cast<uint8_t*>(OSAllocFromMEM2ArenaLo(512 * 1024, 4096));
+    ASSERT_TRUE(h.ga->AddCore(second, 512 * 1024, true, true, [](GeneralAllocator*, void* core, size_t size, void* c) {
+        EXPECT_EQ(size, 512u * 1024);
+        static_cast<Ctx*>(c)->given.push_back(core);
+    }, &ctx));
+    void* a = h.ga->Malloc(300000);  // only the new core can hold it
+    ASSERT_NE(a, nullptr);
+    EXPECT_GT(static_cast<uint8_t*>(a), second);
+    void* small = h.ga->Malloc(1000);
+    ASSERT_NE(small, nullptr);
+    EXPECT_GT(static_cast<uint8_t*>(small), second);
+    h.ga->Free(a);
+    EXPECT_TRUE(ctx.given.empty()) << "a block of the core is still in use";
+    h.ga->Free(small);
+    ASSERT_EQ(ctx.given.size(), 1u);
+    EXPECT_EQ(ctx.given[0], second);
+    EXPECT_TRUE(h.ga->ValidateHeap());
+    for (void* p : filler) h.ga->Free(p);
+    void* b = h.ga->Malloc(100000);
+    ASSERT_NE(b, nullptr);
+    EXPECT_LT(static_cast<uint8_t*>(b), h.End()) << "served from the first core again";
+    EXPECT_EQ(h.ga->Malloc(300000), nullptr) << "the given-back core is gone";
+    EXPECT_TRUE(h.ga->ValidateHeap());
+}
+
 TEST(GeneralAllocator, AFreshHeapIsValidAtEveryLevel) {
     Heap h(1 << 20);
     for (auto level : {GeneralAllocator::kHeapValidationLevelNone, GeneralAllocator::kHeapValidationLevelBasic,
