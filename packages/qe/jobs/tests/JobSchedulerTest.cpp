@@ -175,6 +175,32 @@ TEST_F(GameScheduler, EventsPlayAtBeginAndEndAndLateOnesRunAtOnce) {
     EXPECT_EQ(late, 3u);
 }
 
+// A job run during its submitter's Add may itself submit a job and wait for it.
+struct Nested {
+    JobScheduler* scheduler;
+    Recorder* recorder;
+    bool innerDoneBeforeOuterEnds = false;
+
+    static void Outer(JobWord self, JobWord, JobWord, JobWord) {
+        auto* n = reinterpret_cast<Nested*>(self);
+        Job inner;
+        inner.mEntryPoint = RecordingEntry();
+        inner.SetParams(Word(n->recorder), 2);
+        n->scheduler->Add(inner);
+        n->innerDoneBeforeOuterEnds = inner.WaitOn() && n->recorder->Order().size() == 1;
+    }
+};
+
+TEST_F(GameScheduler, AJobMaySubmitAndWaitForAnother) {
+    Nested nested{&scheduler, &recorder};
+    Job outer;
+    outer.mEntryPoint = EntryPoint(&Nested::Outer);
+    outer.SetParams(Word(&nested));
+    scheduler.Add(outer);
+    EXPECT_TRUE(outer.WaitOn());
+    EXPECT_TRUE(nested.innerDoneBeforeOuterEnds);
+}
+
 TEST(JobQueue, AHandleWhoseSlotWasReusedReadsAsDone) {
     JobScheduler scheduler;
     scheduler.SetProfiling(false);
@@ -424,6 +450,19 @@ TEST_F(WithWorker, AJobWithoutDependenciesIsReadyAfterAddAndTheWrongClassNeverRu
     EXPECT_TRUE(backend->RunSingleJob(JOB_AFFINITY_0));
     EXPECT_TRUE(backend->IsDone(h));
     EXPECT_EQ(recorder.Order(), (std::vector<JobWord>{1}));
+}
+
+TEST_F(WithWorker, TheImmediateFlagRunsJobsOnTheSubmittingThread) {
+    static Qe::Thread::ThreadId ranOn;
+    ranOn = nullptr;
+    backend->SetCallingThreadMayRunJobsImmediate(true);
+    EXPECT_TRUE(backend->GetCallingThreadMayRunJobsImmediate());
+    Job job;
+    job.mEntryPoint = EntryPoint([](JobWord, JobWord, JobWord, JobWord) { ranOn = Qe::Thread::GetThreadId(); });
+    job.mEntryPoint.SetAffinity(JOB_AFFINITY_0);  // never the worker's
+    JobInstanceHandle h = scheduler.Add(job);
+    EXPECT_TRUE(backend->IsDone(h));
+    EXPECT_EQ(ranOn, Qe::Thread::GetThreadId());
 }
 
 struct Blocker {
