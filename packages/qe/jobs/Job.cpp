@@ -1,5 +1,8 @@
 #include "jobs/Job.h"
 
+#include <new>
+
+#include "TwMalloc/ICoreAllocator.h"
 #include "jobs/JobScheduler.h"
 #include "jobs/SchedulerBackend.h"
 
@@ -8,6 +11,17 @@ namespace Qe::Jobs {
 Job::Job(const char* pName) { mEntryPoint.SetName(pName); }
 
 Job::~Job() = default;
+
+Job* Job::Create(const char* pName) {
+    void* memory = GetAllocator()->Alloc(sizeof(Job), "Qe::Jobs::Job", 0, alignof(Job));
+    return memory ? new (memory) Job(pName) : nullptr;
+}
+
+void Job::Destroy(Job* pJob) {
+    if (!pJob) return;
+    pJob->~Job();
+    GetAllocator()->Free(pJob, sizeof(Job));
+}
 
 void Job::Clear() {
     mEntryPoint.SetDefaultSettings();

@@ -25,6 +25,10 @@ public:
     Job(const Job&) = delete;
     Job& operator=(const Job&) = delete;
 
+    // A job owned through the jobs allocator; null when it has no memory.
+    static Job* Create(const char* pName);
+    static void Destroy(Job* pJob);
+
     void Clear();  // defaults, no parameters, no lists; the last handle stays
     void SetEntryPoint(const EntryPoint& entryPoint) { mEntryPoint = entryPoint; }
     void SetParams(JobWord p0, JobWord p1 = 0, JobWord p2 = 0, JobWord p3 = 0);

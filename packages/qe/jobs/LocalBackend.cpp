@@ -239,6 +239,11 @@ void LocalBackend::GetEnabler(const JobInstanceHandle& handle, uint64_t** ppEntr
 
 Event LocalBackend::AddBarrier(const JobInstanceHandle& handle) {
     if (!Names(handle)) return Event();
+    // Once a job is ready, a barrier could only make it run a second time.
+    uint64_t current = mPriorityQueue[handle.mIndex].Load();
+    if (!PriorityQueueEntry::HoldsId(current, handle.mSubmissionId) ||
+        PriorityQueueEntry::StatusOf(current) != PriorityQueueEntry::kStatusNotReady)
+        return Event();
     uint64_t* location = nullptr;
     uint64_t enable = 0;
     GetEnabler(handle, &location, &enable);

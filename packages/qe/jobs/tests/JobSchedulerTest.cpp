@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "TwMalloc/ICoreAllocator.h"
 #include "jobs/LocalBackend.h"
 #include "jobs/tests/JobTestSupport.h"
 #include "platform/os/Host.h"
@@ -58,6 +59,49 @@ TEST(EntryPoint, DefaultsAndNameLimit) {
     EXPECT_STREQ(job.mEntryPoint.mName, "");
     EXPECT_EQ(job.mEntryPoint.mPriority, JOB_PRIORITY_MEDIUM);
     EXPECT_EQ(job.mParams[3], 0u);
+}
+
+TEST(Job, CreatedThroughTheJobsAllocator) {
+    struct Counting : Qe::Allocator::ICoreAllocator {
+        int allocs = 0;
+        int frees = 0;
+        const char* lastName = nullptr;
+        ICoreAllocator* host = GetDefaultAllocator();
+        void* Alloc(size_t n, const char* name, unsigned int f) override { return Alloc(n, name, f, 16, 0); }
+        void* Alloc(size_t n, const char* name, unsigned int f, unsigned int a, unsigned int o) override {
+            ++allocs;
+            lastName = name;
+            return host->Alloc(n, name, f, a, o);
+        }
+        void Free(void* p, size_t n) override {
+            ++frees;
+            host->Free(p, n);
+        }
+    } counting;
+    SetAllocator(&counting);
+    Job* job = Job::Create("Provider");
+    ASSERT_NE(job, nullptr);
+    EXPECT_STREQ(counting.lastName, "Qe::Jobs::Job");
+    EXPECT_STREQ(job->mEntryPoint.mName, "Provider");
+    for (int i = 0; i < 11; ++i) job->AddEvent(Event(), EVENT_WHEN_JOB_END);  // one overflow node
+    EXPECT_STREQ(counting.lastName, "Qe::Jobs::Detail::BucketListNode");
+    Job::Destroy(job);
+    SetAllocator(nullptr);
+    EXPECT_EQ(counting.allocs, 2);
+    EXPECT_EQ(counting.frees, 2);
+}
+
+TEST(JobDeathTest, BreakOnEntryStopsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            JobScheduler scheduler;
+            scheduler.Initialize(4);
+            Job job;
+            job.mEntryPoint.mBreakOnEntry = true;
+            scheduler.Add(job);
+        },
+        "PANIC: local_job_instance:77: QE_DEBUG_BREAK");
 }
 
 TEST(Event, DecrementerLetsOnlyTheLastRunAct) {
@@ -173,6 +217,17 @@ TEST_F(GameScheduler, EventsPlayAtBeginAndEndAndLateOnesRunAtOnce) {
     EXPECT_EQ(calls.load(), 45);
     EXPECT_TRUE(h.AddEvent(Event::WriteValue(&late, 3), EVENT_WHEN_JOB_BEGIN));
     EXPECT_EQ(late, 3u);
+}
+
+TEST_F(GameScheduler, ABarrierAddedToARunnableJobDoesNothing) {
+    Gate gate(backend, RecordingEntry(), Word(&recorder), 1);
+    gate.Open();
+    Event late = gate.handle.AddBarrier();  // ready already
+    EXPECT_EQ(late.mType, Event::kTypeNone);
+    EXPECT_TRUE(gate.handle.WaitOn());
+    late.Run();
+    EXPECT_FALSE(backend->RunSingleJob(JOB_AFFINITY_ANY));
+    EXPECT_EQ(recorder.Order(), (std::vector<JobWord>{1}));
 }
 
 // A job run during its submitter's Add may itself submit a job and wait for it.
