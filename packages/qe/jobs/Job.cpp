@@ -25,7 +25,7 @@ void Job::Destroy(Job* pJob) {
 
 void Job::Clear() {
     mEntryPoint.SetDefaultSettings();
-    for (JobWord& p : mParams) p = 0;
+    for (uint32_t& p : mParams) p = 0;
     mSeen = false;
     mHasJobDependency = false;
     mDependencies.Clear();
@@ -34,7 +34,7 @@ void Job::Clear() {
     mStartEvent = Event();
 }
 
-void Job::SetParams(JobWord p0, JobWord p1, JobWord p2, JobWord p3) {
+void Job::SetParams(uint32_t p0, uint32_t p1, uint32_t p2, uint32_t p3) {
     mParams[0] = p0;
     mParams[1] = p1;
     mParams[2] = p2;

@@ -31,7 +31,7 @@ public:
 
     void Clear();  // defaults, no parameters, no lists; the last handle stays
     void SetEntryPoint(const EntryPoint& entryPoint) { mEntryPoint = entryPoint; }
-    void SetParams(JobWord p0, JobWord p1 = 0, JobWord p2 = 0, JobWord p3 = 0);
+    void SetParams(uint32_t p0, uint32_t p1 = 0, uint32_t p2 = 0, uint32_t p3 = 0);
     // Each is false only when a list could not grow.
     bool AddDependency(Job& job, When trigger = EVENT_WHEN_JOB_END);                // the job's next run, whatever it is at submission
     bool AddDependency(const JobInstanceHandle& handle, When trigger = EVENT_WHEN_JOB_END);
@@ -44,7 +44,7 @@ public:
 
     bool mSeen = false;
     EntryPoint mEntryPoint;
-    JobWord mParams[4] = {0, 0, 0, 0};
+    uint32_t mParams[4] = {0, 0, 0, 0};
     JobInstanceHandle mJobInstanceHandle;  // of the last submission
     bool mHasJobDependency = false;
     Detail::BucketListNode<Dependency, 10> mDependencies;

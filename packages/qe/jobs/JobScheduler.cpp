@@ -26,12 +26,12 @@ void JobScheduler::Destroy() {
 }
 
 SchedulerBackend* JobScheduler::GetBackend(JobEnvironment environment) const {
-    if (environment < 0 || environment >= JOB_ENVIRONMENT_NUM) return nullptr;
+    if (environment >= JOB_ENVIRONMENT_NUM) return nullptr;
     return mSchedulers[environment];
 }
 
-JobInstanceHandle JobScheduler::AddNotReady(const EntryPoint& entryPoint, const JobWord params[4]) {
-    SchedulerBackend* backend = GetBackend(JobEnvironment(entryPoint.mEnvironment));
+JobInstanceHandle JobScheduler::AddNotReady(const EntryPoint& entryPoint, const uint32_t params[4]) {
+    SchedulerBackend* backend = GetBackend(entryPoint.mEnvironment);
     if (!backend) return JobInstanceHandle();
     return backend->AddNotReady(entryPoint, params);
 }

@@ -25,7 +25,7 @@ public:
     bool Initialize(int32_t queueSize, int32_t unused = 0);  // false when memory cannot be had
     // Submits the job; it becomes ready once every job it depends on has passed its trigger.
     JobInstanceHandle Add(Job& job);
-    JobInstanceHandle AddNotReady(const EntryPoint& entryPoint, const JobWord params[4]);
+    JobInstanceHandle AddNotReady(const EntryPoint& entryPoint, const uint32_t params[4]);
     void Destroy();  // ends the workers, collects and frees the queue
 
     bool IsInitialized() const { return mInitialized; }

@@ -29,13 +29,13 @@ enum JobAffinity : uint32_t {  // a set of worker classes
     JOB_AFFINITY_ANY = 63,
 };
 
-enum JobEnvironment : int32_t {
+enum JobEnvironment : uint32_t {
     JOB_ENVIRONMENT_LOCAL = 0,
     JOB_ENVIRONMENT_NUM = 1,
 };
 
-enum KernelSwap : int32_t { SWAP_OFF = 0, SWAP_DEFAULT = 0, SWAP_ON = 1 };
-enum CodeRecycle : int32_t { CODE_RECYCLE_OFF = 0, CODE_RECYCLE_ON = 1, CODE_RECYCLE_DEFAULT = 1 };
+enum KernelSwap : uint32_t { SWAP_OFF = 0, SWAP_DEFAULT = 0, SWAP_ON = 1 };
+enum CodeRecycle : uint32_t { CODE_RECYCLE_OFF = 0, CODE_RECYCLE_ON = 1, CODE_RECYCLE_DEFAULT = 1 };
 
 enum When : int32_t {
     EVENT_WHEN_JOB_BEGIN = 0,
@@ -49,10 +49,9 @@ enum WaitOnControl : int32_t {
     WAIT_ON_YIELD_THEN_CONTINUE = 2,
 };
 
-// A job's parameter word. The console's words are 32 bits; here a word is wide enough to carry a
-// host pointer, so a job can be handed its buffers directly.
-using JobWord = uintptr_t;
-using LocalJobFunction = void (*)(JobWord, JobWord, JobWord, JobWord);
+// A job is a function of four 32-bit words. A host pointer does not fit one word: it travels as
+// two, low word first.
+using LocalJobFunction = void (*)(uint32_t, uint32_t, uint32_t, uint32_t);
 using WaitFunction = WaitOnControl (*)(void* pContext);
 // Asked once a submission or a wait has taken too long; false gives up.
 using TimeoutCallback = bool (*)(float elapsedSeconds);
@@ -63,9 +62,9 @@ struct EntryPoint {
     char mName[kEntryPointNameSize];
     uint32_t mPriority;        // JobPriority
     uint32_t mAffinity;        // JobAffinity
-    int32_t mEnvironment;      // JobEnvironment
-    int32_t mKernelSwap;       // carried; no effect locally
-    int32_t mCodeRecycle;      // carried; no effect locally
+    JobEnvironment mEnvironment;
+    KernelSwap mKernelSwap;    // carried; no effect locally
+    CodeRecycle mCodeRecycle;  // carried; no effect locally
     bool mBreakOnEntry;        // running the job stops the program
     bool mAllowSleepOn;        // waiters may block on a semaphore instead of polling
     LocalJobFunction mLocalJob;

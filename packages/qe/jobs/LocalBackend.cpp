@@ -176,7 +176,7 @@ void LocalBackend::Drain() {
     tDraining = outer;
 }
 
-void LocalBackend::InitJobInstance(JobInstance& instance, const EntryPoint& entryPoint, const JobWord params[4]) {
+void LocalBackend::InitJobInstance(JobInstance& instance, const EntryPoint& entryPoint, const uint32_t params[4]) {
     instance.mEntryPoint = entryPoint;
     instance.mTicksAtSubmission = uint64_t(OSGetTime());
     for (int i = 0; i < 4; ++i) instance.mParams[i] = params ? params[i] : 0;
@@ -204,7 +204,7 @@ void LocalBackend::ClearJobInstance(JobInstance& instance) {
     instance.UnlockEventList();
 }
 
-JobInstanceHandle LocalBackend::AddNotReady(const EntryPoint& entryPoint, const JobWord params[4]) {
+JobInstanceHandle LocalBackend::AddNotReady(const EntryPoint& entryPoint, const uint32_t params[4]) {
     uint64_t id = mSubmissionIdCounter.Increment();
     uint64_t start = uint64_t(OSGetTime());
     uint64_t claimed = PriorityQueueEntry::Make(PriorityQueueEntry::kStatusNotReady, entryPoint.mPriority,
@@ -315,7 +315,7 @@ void LocalBackend::RunJobInstance(JobInstance& instance) {
     PlayEvents(instance, EVENT_WHEN_JOB_BEGIN);
     if (instance.mEntryPoint.mBreakOnEntry) OSPanic("local_job_instance", 77, "QE_DEBUG_BREAK");
     uint64_t begin = uint64_t(OSGetTime());
-    JobWord p[4] = {instance.mParams[0], instance.mParams[1], instance.mParams[2], instance.mParams[3]};
+    const uint32_t p[4] = {instance.mParams[0], instance.mParams[1], instance.mParams[2], instance.mParams[3]};
     if (instance.mEntryPoint.mLocalJob) instance.mEntryPoint.mLocalJob(p[0], p[1], p[2], p[3]);
     instance.mMetrics.mThreadId = ThreadIdWord();
     instance.mMetrics.mTicksAtBegin = begin;

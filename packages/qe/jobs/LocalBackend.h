@@ -27,7 +27,7 @@ public:
         EntryPoint mEntryPoint;
         uint64_t mTicksAtSubmission = 0;
         union {
-            JobWord mParams[4];  // before the run
+            uint32_t mParams[4];  // before the run
             struct {
                 uint64_t mThreadId;
                 uint64_t mTicksAtBegin;
@@ -72,7 +72,7 @@ public:
     void WakeThreads() override;
     Qe::Thread::ThreadId GetThreadId(int32_t threadHandle) const override;
     const JobThreadParameters* GetThreadParameters(int32_t threadHandle) const override;
-    JobInstanceHandle AddNotReady(const EntryPoint& entryPoint, const JobWord params[4]) override;
+    JobInstanceHandle AddNotReady(const EntryPoint& entryPoint, const uint32_t params[4]) override;
     void GetEnabler(const JobInstanceHandle& handle, uint64_t** ppEntry, uint64_t* pEnableValue) override;
     bool IsDone(const JobInstanceHandle& handle) const override;
     bool AddEvent(const JobInstanceHandle& handle, const Event& event, When when) override;
@@ -102,7 +102,7 @@ private:
     LocalBackend& operator=(const LocalBackend&) = delete;
 
     bool Names(const JobInstanceHandle& handle) const;  // the handle is of this backend and in range
-    void InitJobInstance(JobInstance& instance, const EntryPoint& entryPoint, const JobWord params[4]);
+    void InitJobInstance(JobInstance& instance, const EntryPoint& entryPoint, const uint32_t params[4]);
     void ClearJobInstance(JobInstance& instance);
     void RunJobInstance(JobInstance& instance);
     void PlayEvents(JobInstance& instance, When when);

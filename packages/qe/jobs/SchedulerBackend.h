@@ -31,7 +31,7 @@ public:
     virtual const JobThreadParameters* GetThreadParameters(int32_t threadHandle) const = 0;
     // Claims a slot for a job that stays not ready until its barriers open; an invalid handle
     // when the time-out callback gave up on a full queue.
-    virtual JobInstanceHandle AddNotReady(const EntryPoint& entryPoint, const JobWord params[4]) = 0;
+    virtual JobInstanceHandle AddNotReady(const EntryPoint& entryPoint, const uint32_t params[4]) = 0;
     virtual void GetEnabler(const JobInstanceHandle& handle, uint64_t** ppEntry, uint64_t* pEnableValue) = 0;
     virtual bool IsDone(const JobInstanceHandle& handle) const = 0;
     virtual bool AddEvent(const JobInstanceHandle& handle, const Event& event, When when) = 0;

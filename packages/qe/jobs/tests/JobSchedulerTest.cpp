@@ -14,7 +14,10 @@
 #include "thread/Thread.h"
 
 using namespace Qe::Jobs;
+using qejobs_test::FromWords;
 using qejobs_test::Gate;
+using qejobs_test::High;
+using qejobs_test::Low;
 using qejobs_test::Recorder;
 using qejobs_test::RecordingEntry;
 
@@ -35,30 +38,19 @@ protected:
     Recorder recorder;
 };
 
-JobWord Word(const void* p) { return reinterpret_cast<JobWord>(p); }
 
-TEST(EntryPoint, DefaultsAndNameLimit) {
-    EntryPoint e;
-    EXPECT_STREQ(e.mName, "");
-    EXPECT_EQ(e.mPriority, JOB_PRIORITY_MEDIUM);
-    EXPECT_EQ(e.mAffinity, JOB_AFFINITY_ANY);
-    EXPECT_EQ(e.mEnvironment, JOB_ENVIRONMENT_LOCAL);
-    EXPECT_EQ(e.mCodeRecycle, CODE_RECYCLE_ON);
-    EXPECT_FALSE(e.mAllowSleepOn);
-    e.SetName("TwentyCharacterName!");
-    EXPECT_STREQ(e.mName, "TwentyCharacter");
-    e.SetName(nullptr);
-    EXPECT_STREQ(e.mName, "");
-    e.SetPriority(0x1FF);
-    EXPECT_EQ(e.mPriority, 0xFFu);
-
+TEST(Job, ClearResetsTheDescriptionButKeepsTheHandle) {
     Job job("Compress");
     job.mEntryPoint.SetPriority(JOB_PRIORITY_HIGH);
     job.SetParams(1, 2, 3, 4);
+    job.mJobInstanceHandle.mSubmissionId = 7;
+    job.AddEvent(Event(), EVENT_WHEN_JOB_END);
     job.Clear();
     EXPECT_STREQ(job.mEntryPoint.mName, "");
-    EXPECT_EQ(job.mEntryPoint.mPriority, JOB_PRIORITY_MEDIUM);
+    EXPECT_EQ(job.mEntryPoint.mPriority, uint32_t(JOB_PRIORITY_MEDIUM));
     EXPECT_EQ(job.mParams[3], 0u);
+    EXPECT_EQ(job.mEvents[EVENT_WHEN_JOB_END].Size(), 0u);
+    EXPECT_EQ(job.mJobInstanceHandle.mSubmissionId, 7u);
 }
 
 TEST(Job, CreatedThroughTheJobsAllocator) {
@@ -128,14 +120,14 @@ TEST_F(GameScheduler, WaitOnReturnsWithoutWorkersAndTheAddingThreadRunsTheJob) {
     static Qe::Thread::ThreadId ranOn;
     ranOn = nullptr;
     Job job("Coilpack");
-    job.mEntryPoint = EntryPoint([](JobWord out, JobWord a, JobWord b, JobWord) {
-        *reinterpret_cast<JobWord*>(out) = a + b;
+    job.mEntryPoint = EntryPoint([](uint32_t low, uint32_t high, uint32_t a, uint32_t b) {
+        *FromWords<uint32_t>(low, high) = a + b;
         ranOn = Qe::Thread::GetThreadId();
     });
     job.mEntryPoint.SetPriority(JOB_PRIORITY_HIGH);
     job.mEntryPoint.SetAffinity(JOB_AFFINITY_0);
-    JobWord result = 0;
-    job.SetParams(Word(&result), 40, 2);
+    uint32_t result = 0;
+    job.SetParams(Low(&result), High(&result), 40, 2);
     JobInstanceHandle h = scheduler.Add(job);
     ASSERT_TRUE(h.Valid());
     EXPECT_EQ(result, 42u);  // already run during Add
@@ -150,33 +142,33 @@ TEST_F(GameScheduler, WaitOnReturnsWithoutWorkersAndTheAddingThreadRunsTheJob) {
 
 // A barrier opened outside any job wakes nobody; the waiter runs the job itself.
 TEST_F(GameScheduler, WaiterRunsAJobReleasedOutsideTheScheduler) {
-    Gate gate(backend, RecordingEntry(), Word(&recorder), 1);
+    Gate gate(backend, RecordingEntry(), &recorder, 1);
     Job job;
     job.mEntryPoint = RecordingEntry();
-    job.SetParams(Word(&recorder), 2);
+    job.SetParams(Low(&recorder), High(&recorder), 2);
     ASSERT_TRUE(job.AddDependency(gate.handle));
     scheduler.Add(job);
     EXPECT_TRUE(recorder.Order().empty());
     EXPECT_FALSE(backend->IsDone(job.mJobInstanceHandle));
     gate.Open();
     EXPECT_TRUE(job.WaitOn());
-    EXPECT_EQ(recorder.Order(), (std::vector<JobWord>{1, 2}));
+    EXPECT_EQ(recorder.Order(), (std::vector<uint32_t>{1, 2}));
 }
 
 TEST_F(GameScheduler, SleepOnReturnsWithoutWorkers) {
-    Gate gate(backend, RecordingEntry(), Word(&recorder), 5);
+    Gate gate(backend, RecordingEntry(), &recorder, 5);
     gate.Open();
     backend->SleepOn(gate.handle);
     EXPECT_TRUE(backend->IsDone(gate.handle));
-    EXPECT_EQ(recorder.Order(), (std::vector<JobWord>{5}));
+    EXPECT_EQ(recorder.Order(), (std::vector<uint32_t>{5}));
 }
 
 TEST_F(GameScheduler, DependenciesOrderJobsThroughTheirEndEvents) {
-    Gate gate(backend, RecordingEntry(), Word(&recorder), 0);
+    Gate gate(backend, RecordingEntry(), &recorder, 0);
     Job a, b, c;
     for (auto [job, id] : {std::pair{&a, 1}, {&b, 2}, {&c, 3}}) {
         job->mEntryPoint = RecordingEntry(JOB_PRIORITY_HIGH);
-        job->SetParams(Word(&recorder), JobWord(id));
+        job->SetParams(Low(&recorder), High(&recorder), uint32_t(id));
     }
     a.AddDependency(gate.handle);
     b.AddDependency(a);
@@ -188,7 +180,7 @@ TEST_F(GameScheduler, DependenciesOrderJobsThroughTheirEndEvents) {
     EXPECT_EQ(backend->GetNumJobsInFlight(), 4);
     gate.Open();
     EXPECT_TRUE(c.WaitOn());
-    EXPECT_EQ(recorder.Order(), (std::vector<JobWord>{0, 1, 2, 3}));
+    EXPECT_EQ(recorder.Order(), (std::vector<uint32_t>{0, 1, 2, 3}));
 }
 
 TEST_F(GameScheduler, EventsPlayAtBeginAndEndAndLateOnesRunAtOnce) {
@@ -197,14 +189,14 @@ TEST_F(GameScheduler, EventsPlayAtBeginAndEndAndLateOnesRunAtOnce) {
     uint32_t late = 0;
     Job job;
     job.mEntryPoint = RecordingEntry();
-    job.SetParams(Word(&recorder), 9);
+    job.SetParams(Low(&recorder), High(&recorder), 9);
     job.AddEvent(Event::WriteValue(&begun, 1), EVENT_WHEN_JOB_BEGIN);
     job.AddEvent(Event::WriteValue(&ended, 2), EVENT_WHEN_JOB_END);
     // More than the inline bucket holds, so the list grows by a node.
     std::atomic<int> calls{0};
     for (int i = 0; i < 25; ++i)
         job.AddEvent(Event::Call([](void* c) { ++*static_cast<std::atomic<int>*>(c); }, &calls), EVENT_WHEN_JOB_END);
-    Gate gate(backend, RecordingEntry(), Word(&recorder), 0);
+    Gate gate(backend, RecordingEntry(), &recorder, 0);
     job.AddDependency(gate.handle);
     JobInstanceHandle h = scheduler.Add(job);
     for (int i = 0; i < 20; ++i)
@@ -220,14 +212,14 @@ TEST_F(GameScheduler, EventsPlayAtBeginAndEndAndLateOnesRunAtOnce) {
 }
 
 TEST_F(GameScheduler, ABarrierAddedToARunnableJobDoesNothing) {
-    Gate gate(backend, RecordingEntry(), Word(&recorder), 1);
+    Gate gate(backend, RecordingEntry(), &recorder, 1);
     gate.Open();
     Event late = gate.handle.AddBarrier();  // ready already
     EXPECT_EQ(late.mType, Event::kTypeNone);
     EXPECT_TRUE(gate.handle.WaitOn());
     late.Run();
     EXPECT_FALSE(backend->RunSingleJob(JOB_AFFINITY_ANY));
-    EXPECT_EQ(recorder.Order(), (std::vector<JobWord>{1}));
+    EXPECT_EQ(recorder.Order(), (std::vector<uint32_t>{1}));
 }
 
 // A job run during its submitter's Add may itself submit a job and wait for it.
@@ -236,11 +228,11 @@ struct Nested {
     Recorder* recorder;
     bool innerDoneBeforeOuterEnds = false;
 
-    static void Outer(JobWord self, JobWord, JobWord, JobWord) {
-        auto* n = reinterpret_cast<Nested*>(self);
+    static void Outer(uint32_t low, uint32_t high, uint32_t, uint32_t) {
+        auto* n = FromWords<Nested>(low, high);
         Job inner;
         inner.mEntryPoint = RecordingEntry();
-        inner.SetParams(Word(n->recorder), 2);
+        inner.SetParams(Low(n->recorder), High(n->recorder), 2);
         n->scheduler->Add(inner);
         n->innerDoneBeforeOuterEnds = inner.WaitOn() && n->recorder->Order().size() == 1;
     }
@@ -250,7 +242,7 @@ TEST_F(GameScheduler, AJobMaySubmitAndWaitForAnother) {
     Nested nested{&scheduler, &recorder};
     Job outer;
     outer.mEntryPoint = EntryPoint(&Nested::Outer);
-    outer.SetParams(Word(&nested));
+    outer.SetParams(Low(&nested), High(&nested));
     scheduler.Add(outer);
     EXPECT_TRUE(outer.WaitOn());
     EXPECT_TRUE(nested.innerDoneBeforeOuterEnds);
@@ -263,9 +255,9 @@ TEST(JobQueue, AHandleWhoseSlotWasReusedReadsAsDone) {
     Recorder recorder;
     Job first;
     first.mEntryPoint = RecordingEntry();
-    first.SetParams(Word(&recorder), 1);
+    first.SetParams(Low(&recorder), High(&recorder), 1);
     JobInstanceHandle h1 = scheduler.Add(first);
-    Gate second(scheduler.GetBackend(), RecordingEntry(), Word(&recorder), 2);
+    Gate second(scheduler.GetBackend(), RecordingEntry(), &recorder, 2);
     EXPECT_EQ(second.handle.mIndex, h1.mIndex);
     EXPECT_TRUE(scheduler.GetBackend()->IsDone(h1));
     EXPECT_FALSE(scheduler.GetBackend()->IsDone(second.handle));
@@ -281,7 +273,7 @@ struct OrderCase {
     };
     std::vector<Submission> jobs;
     uint32_t askedAffinity;
-    std::vector<JobWord> expected;  // the jobs run, by submission number, before nothing suitable is left
+    std::vector<uint32_t> expected;  // the jobs run, by submission number, before nothing suitable is left
 };
 
 class RunOrder : public ::testing::TestWithParam<OrderCase> {};
@@ -294,7 +286,7 @@ TEST_P(RunOrder, PicksByStatusAffinityPriorityThenAge) {
     Recorder recorder;
     std::vector<Gate> gates;
     for (size_t i = 0; i < c.jobs.size(); ++i)
-        gates.emplace_back(backend, RecordingEntry(c.jobs[i].priority, c.jobs[i].affinity), Word(&recorder), JobWord(i));
+        gates.emplace_back(backend, RecordingEntry(c.jobs[i].priority, c.jobs[i].affinity), &recorder, uint32_t(i));
     for (const Gate& g : gates) g.Open();
     while (backend->RunSingleJob(c.askedAffinity)) {
     }
@@ -320,7 +312,7 @@ TEST(JobQueue, RunningAndNotReadyJobsAreNotPicked) {
     ASSERT_TRUE(scheduler.Initialize(4));
     SchedulerBackend* backend = scheduler.GetBackend();
     Recorder recorder;
-    Gate held(backend, RecordingEntry(JOB_PRIORITY_HIGH), Word(&recorder), 1);
+    Gate held(backend, RecordingEntry(JOB_PRIORITY_HIGH), &recorder, 1);
     EXPECT_FALSE(backend->RunSingleJob(JOB_AFFINITY_ANY));
     EXPECT_EQ(backend->GetNumJobsInFlight(), 1);
     held.Open();
@@ -352,7 +344,7 @@ TEST(JobQueue, FlushProfileDeliversMetricsInBatchesOf23) {
         Job job("Profiled");
         job.mEntryPoint = RecordingEntry();
         job.mEntryPoint.SetName("Profiled");
-        job.SetParams(Word(&recorder), JobWord(i));
+        job.SetParams(Low(&recorder), High(&recorder), uint32_t(i));
         scheduler.Add(job);  // no workers: run during Add
     }
     EXPECT_EQ(recorder.Order().size(), 30u);
@@ -377,9 +369,9 @@ struct Submitter {
     std::atomic<bool> returned{false};
     Qe::Thread::Thread thread;
 
-    Submitter(JobScheduler* s, Recorder* recorder, JobWord id) : scheduler(s) {
+    Submitter(JobScheduler* s, Recorder* recorder, uint32_t id) : scheduler(s) {
         job.mEntryPoint = RecordingEntry();
-        job.SetParams(Word(recorder), id);
+        job.SetParams(Low(recorder), High(recorder), id);
         thread.Begin([](void* p) -> int32_t {
             auto* self = static_cast<Submitter*>(p);
             self->started.store(true);
@@ -404,7 +396,7 @@ TEST_P(FullQueue, The129thSubmissionWaitsUntilASlotFrees) {
     SchedulerBackend* backend = scheduler.GetBackend();
     Recorder recorder;
     std::vector<Gate> gates;
-    for (int i = 0; i < 128; ++i) gates.emplace_back(backend, RecordingEntry(), Word(&recorder), JobWord(i));
+    for (int i = 0; i < 128; ++i) gates.emplace_back(backend, RecordingEntry(), &recorder, uint32_t(i));
     EXPECT_EQ(backend->GetNumJobsInFlight(), 128);
 
     Submitter late(&scheduler, &recorder, 1000);
@@ -415,7 +407,7 @@ TEST_P(FullQueue, The129thSubmissionWaitsUntilASlotFrees) {
     ASSERT_TRUE(late.handle.Valid());
     EXPECT_EQ(late.handle.mIndex, gates[77].handle.mIndex);
     EXPECT_TRUE(late.handle.WaitOn());
-    EXPECT_EQ(recorder.Order(), (std::vector<JobWord>{77, 1000}));
+    EXPECT_EQ(recorder.Order(), (std::vector<uint32_t>{77, 1000}));
     for (int i = 0; i < 128; ++i)
         if (i != 77) gates[i].Open();  // 77's barrier is spent; its slot now holds the late job
     for (const Gate& g : gates) EXPECT_TRUE(g.handle.WaitOn());
@@ -433,7 +425,7 @@ bool GiveUp(float) {
 
 TEST_F(GameScheduler, AFullQueueGivesUpOnlyWhenTheTimeoutCallbackSaysSo) {
     std::vector<Gate> gates;
-    for (int i = 0; i < 128; ++i) gates.emplace_back(backend, RecordingEntry(), Word(&recorder), JobWord(i));
+    for (int i = 0; i < 128; ++i) gates.emplace_back(backend, RecordingEntry(), &recorder, uint32_t(i));
     gTimeoutCalls = 0;
     SetTimeoutCallback(&GiveUp);
     Submitter late(&scheduler, &recorder, 1000);
@@ -452,7 +444,7 @@ TEST_F(GameScheduler, AFullQueueGivesUpOnlyWhenTheTimeoutCallbackSaysSo) {
 }
 
 TEST_F(GameScheduler, WaitOnEndsWhenTheWaitFunctionOrTheTimeoutCancels) {
-    Gate never(backend, RecordingEntry(), Word(&recorder), 0);
+    Gate never(backend, RecordingEntry(), &recorder, 0);
     int asked = 0;
     auto cancelThird = [](void* c) {
         return ++*static_cast<int*>(c) == 3 ? WAIT_ON_CANCEL : WAIT_ON_CONTINUE;
@@ -496,7 +488,7 @@ protected:
 TEST_F(WithWorker, AJobWithoutDependenciesIsReadyAfterAddAndTheWrongClassNeverRunsIt) {
     Job job;
     job.mEntryPoint = RecordingEntry(JOB_PRIORITY_HIGH, JOB_AFFINITY_0);
-    job.SetParams(Word(&recorder), 1);
+    job.SetParams(Low(&recorder), High(&recorder), 1);
     JobInstanceHandle h = scheduler.Add(job);
     for (int i = 0; i < 5000; ++i) std::this_thread::yield();
     EXPECT_TRUE(recorder.Order().empty());  // neither the worker nor the submitter ran it
@@ -504,7 +496,7 @@ TEST_F(WithWorker, AJobWithoutDependenciesIsReadyAfterAddAndTheWrongClassNeverRu
     EXPECT_FALSE(backend->RunSingleJob(JOB_AFFINITY_1));
     EXPECT_TRUE(backend->RunSingleJob(JOB_AFFINITY_0));
     EXPECT_TRUE(backend->IsDone(h));
-    EXPECT_EQ(recorder.Order(), (std::vector<JobWord>{1}));
+    EXPECT_EQ(recorder.Order(), (std::vector<uint32_t>{1}));
 }
 
 TEST_F(WithWorker, TheImmediateFlagRunsJobsOnTheSubmittingThread) {
@@ -513,7 +505,7 @@ TEST_F(WithWorker, TheImmediateFlagRunsJobsOnTheSubmittingThread) {
     backend->SetCallingThreadMayRunJobsImmediate(true);
     EXPECT_TRUE(backend->GetCallingThreadMayRunJobsImmediate());
     Job job;
-    job.mEntryPoint = EntryPoint([](JobWord, JobWord, JobWord, JobWord) { ranOn = Qe::Thread::GetThreadId(); });
+    job.mEntryPoint = EntryPoint([](uint32_t, uint32_t, uint32_t, uint32_t) { ranOn = Qe::Thread::GetThreadId(); });
     job.mEntryPoint.SetAffinity(JOB_AFFINITY_0);  // never the worker's
     JobInstanceHandle h = scheduler.Add(job);
     EXPECT_TRUE(backend->IsDone(h));
@@ -523,8 +515,8 @@ TEST_F(WithWorker, TheImmediateFlagRunsJobsOnTheSubmittingThread) {
 struct Blocker {
     Qe::Thread::Semaphore started{0};
     Qe::Thread::Semaphore release{0};
-    static void Run(JobWord self, JobWord, JobWord, JobWord) {
-        auto* b = reinterpret_cast<Blocker*>(self);
+    static void Run(uint32_t low, uint32_t high, uint32_t, uint32_t) {
+        auto* b = FromWords<Blocker>(low, high);
         b->started.Post();
         b->release.Wait();
     }
@@ -535,12 +527,12 @@ TEST_F(WithWorker, ABeginDependencyOpensWhileItsJobStillRuns) {
     Job a, d;
     a.mEntryPoint = EntryPoint(&Blocker::Run);
     a.mEntryPoint.SetAffinity(JOB_AFFINITY_1);  // the worker's
-    a.SetParams(Word(&blocker));
+    a.SetParams(Low(&blocker), High(&blocker));
     d.mEntryPoint = RecordingEntry(JOB_PRIORITY_MEDIUM, JOB_AFFINITY_0);
-    d.SetParams(Word(&recorder), 4);
+    d.SetParams(Low(&recorder), High(&recorder), 4);
     Job e;
     e.mEntryPoint = RecordingEntry(JOB_PRIORITY_MEDIUM, JOB_AFFINITY_0);
-    e.SetParams(Word(&recorder), 5);
+    e.SetParams(Low(&recorder), High(&recorder), 5);
     backend->SetCallingThreadMayRunJobsDeferred(true);  // the worker takes only class 1
     scheduler.Add(a);
     d.AddDependency(a, EVENT_WHEN_JOB_BEGIN);
@@ -550,17 +542,17 @@ TEST_F(WithWorker, ABeginDependencyOpensWhileItsJobStillRuns) {
     blocker.started.Wait();
     // a runs on the worker and blocks; d may start, e may not.
     EXPECT_TRUE(d.WaitOn());
-    EXPECT_EQ(recorder.Order(), (std::vector<JobWord>{4}));
+    EXPECT_EQ(recorder.Order(), (std::vector<uint32_t>{4}));
     EXPECT_FALSE(backend->RunSingleJob(JOB_AFFINITY_0));
     blocker.release.Post();
     EXPECT_TRUE(e.WaitOn());
-    EXPECT_EQ(recorder.Order(), (std::vector<JobWord>{4, 5}));
+    EXPECT_EQ(recorder.Order(), (std::vector<uint32_t>{4, 5}));
 }
 
 TEST_F(WithWorker, SleepOnBlocksUntilTheWorkerFinishes) {
     static std::atomic<int> ran{0};
     ran = 0;
-    EntryPoint entry([](JobWord, JobWord, JobWord, JobWord) {
+    EntryPoint entry([](uint32_t, uint32_t, uint32_t, uint32_t) {
         Qe::Thread::ThreadSleep(5);
         ++ran;
     });

@@ -29,9 +29,9 @@ struct Soak {
         }
     }
 
-    // Parameters: the soak, the job's number, and the number of the job it waits for plus 1 (0: none).
-    static void Run(JobWord soak, JobWord index, JobWord after, JobWord) {
-        auto* s = reinterpret_cast<Soak*>(soak);
+    // Parameters: the soak (two words), the job's number, and the number of the job it waits for plus 1 (0: none).
+    static void Run(uint32_t low, uint32_t high, uint32_t index, uint32_t after) {
+        auto* s = qejobs_test::FromWords<Soak>(low, high);
         if (after && s->runs[after - 1].load() != 1) ++s->orderBroken;
         s->ranOn[index] = reinterpret_cast<uintptr_t>(Qe::Thread::GetThreadId());
         ++s->runs[index];
@@ -53,12 +53,12 @@ void SubmitRange(JobScheduler* scheduler, Soak* soak, int first, int step) {
         job.mEntryPoint.SetAffinity(kJobAffinities[i % 4]);
         job.mEntryPoint.SetPriority(uint32_t(i * 37) & 0xFF);
         job.mEntryPoint.mAllowSleepOn = (i % 5) == 0;
-        JobWord after = 0;
+        uint32_t after = 0;
         if (i % 7 == 0 && i >= step) {
-            after = JobWord(i - step + 1);
+            after = uint32_t(i - step + 1);
             job.AddDependency(soak->handles[i - step]);
         }
-        job.SetParams(reinterpret_cast<JobWord>(soak), JobWord(i), after);
+        job.SetParams(qejobs_test::Low(soak), qejobs_test::High(soak), uint32_t(i), after);
         soak->handles[i] = scheduler->Add(job);
     }
 }

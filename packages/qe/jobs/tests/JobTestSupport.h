@@ -15,17 +15,25 @@ namespace qejobs_test {
 
 using namespace Qe::Jobs;
 
-// Jobs append their first parameter here, in the order they run.
+// A pointer as a job's two words, low word first, and back.
+inline uint32_t Low(const void* p) { return uint32_t(reinterpret_cast<uintptr_t>(p)); }
+inline uint32_t High(const void* p) { return uint32_t(uint64_t(reinterpret_cast<uintptr_t>(p)) >> 32); }
+template <typename T>
+T* FromWords(uint32_t low, uint32_t high) {
+    return reinterpret_cast<T*>(uintptr_t(uint64_t(high) << 32 | low));
+}
+
+// Jobs append their third parameter here, in the order they run.
 struct Recorder {
     std::mutex mutex;
-    std::vector<JobWord> order;
+    std::vector<uint32_t> order;
 
-    static void Record(JobWord recorder, JobWord value, JobWord, JobWord) {
-        auto* r = reinterpret_cast<Recorder*>(recorder);
+    static void Record(uint32_t low, uint32_t high, uint32_t value, uint32_t) {
+        auto* r = FromWords<Recorder>(low, high);
         std::lock_guard<std::mutex> lock(r->mutex);
         r->order.push_back(value);
     }
-    std::vector<JobWord> Order() {
+    std::vector<uint32_t> Order() {
         std::lock_guard<std::mutex> lock(mutex);
         return order;
     }
@@ -43,8 +51,8 @@ struct Gate {
     JobInstanceHandle handle;
     Event barrier;
 
-    Gate(SchedulerBackend* backend, const EntryPoint& entry, JobWord p0 = 0, JobWord p1 = 0) {
-        JobWord params[4] = {p0, p1, 0, 0};
+    Gate(SchedulerBackend* backend, const EntryPoint& entry, const void* context = nullptr, uint32_t value = 0) {
+        const uint32_t params[4] = {Low(context), High(context), value, 0};
         handle = backend->AddNotReady(entry, params);
         barrier = handle.AddBarrier();
     }
