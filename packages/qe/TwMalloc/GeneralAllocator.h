@@ -1,6 +1,6 @@
 #pragma once
-// The library's general allocator, as far as the library's other allocators use it: a block and
-// its release. The library-wide pointer stays null unless the program installs one.
+// The library's general allocator, as far as the stack allocator's default block functions use
+// it: a block and its release.
 
 #include <cstddef>
 
@@ -12,7 +12,5 @@ public:
     virtual void* Malloc(size_t nSize, int nAllocationFlags = 0) = 0;  // null when out of memory
     virtual void Free(void* p) = 0;
 };
-
-inline GeneralAllocator* gpQeGeneralAllocator = nullptr;
 
 }  // namespace Qe::Allocator

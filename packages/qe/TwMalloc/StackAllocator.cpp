@@ -8,6 +8,8 @@
 
 namespace Qe::Allocator {
 
+GeneralAllocator* gpQeGeneralAllocator = nullptr;
+
 namespace {
 constexpr uintptr_t kAlign = 8;
 uint8_t* AlignUp(uint8_t* p) { return reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(p) + kAlign - 1) & ~(kAlign - 1)); }

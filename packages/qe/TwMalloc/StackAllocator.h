@@ -7,6 +7,11 @@
 
 namespace Qe::Allocator {
 
+class GeneralAllocator;
+// The library-wide general allocator behind the default block functions. Nothing in the program
+// sets it, so users of the stack allocator supply their own block functions.
+extern GeneralAllocator* gpQeGeneralAllocator;
+
 class StackAllocator {
 public:
     // Obtains a block of at least `nSize` bytes; may report a larger size through `pSizeResult`.

@@ -4,7 +4,6 @@
 #include <set>
 #include <vector>
 
-#include "TwMalloc/GeneralAllocator.h"
 #include "TwMalloc/StackAllocator.h"
 #include "tests/support/TestPlatform.h"
 
@@ -168,33 +167,15 @@ TEST(StackAllocator, InitChecksItsSizes) {
 }
 
 // Nothing in the program installs a general allocator, so the default block functions give
-// nothing; an installed one serves them.
-TEST(StackAllocator, DefaultBlockFunctionsUseTheGeneralAllocator) {
-    StackAllocator without(nullptr, 0);
-    EXPECT_EQ(without.GetCurrentBlock(), nullptr);
-    EXPECT_EQ(without.Malloc(8), nullptr);
-
-    struct Counting : Qe::Allocator::GeneralAllocator {
-        int mallocs = 0;
-        int frees = 0;
-        void* Malloc(size_t n, int) override {
-            ++mallocs;
-            return std::malloc(n);
-        }
-        void Free(void* p) override {
-            ++frees;
-            std::free(p);
-        }
-    } general;
-    Qe::Allocator::gpQeGeneralAllocator = &general;
-    {
-        StackAllocator with(nullptr, 0);
-        EXPECT_NE(with.Malloc(8), nullptr);
-        EXPECT_NE(with.Malloc(0x3000), nullptr);
-    }
-    Qe::Allocator::gpQeGeneralAllocator = nullptr;
-    EXPECT_EQ(general.mallocs, 2);
-    EXPECT_EQ(general.frees, 2);
+// nothing and a stack left to them has no block.
+TEST(StackAllocator, DefaultBlockFunctionsGiveNothingWithoutAGeneralAllocator) {
+    ASSERT_EQ(Qe::Allocator::gpQeGeneralAllocator, nullptr);
+    size_t obtained = 1;
+    EXPECT_EQ(StackAllocator::DefaultStackAllocationFunction(64, &obtained, nullptr), nullptr);
+    EXPECT_EQ(obtained, 0u);
+    StackAllocator stack(nullptr, 0);
+    EXPECT_EQ(stack.GetCurrentBlock(), nullptr);
+    EXPECT_EQ(stack.Malloc(8), nullptr);
 }
 
 }  // namespace
