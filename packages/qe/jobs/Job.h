@@ -1,71 +1,56 @@
 #pragma once
-// The description of a unit of work for the job scheduler: an entry point (a function of four
-// 32-bit words plus its settings) and the four words it is called with. Only the description
-// exists so far; the scheduler that queues and runs jobs is not built yet.
+// The user's description of a job, reusable from one submission to the next: its entry point and
+// parameters, the jobs it waits for, and the events it plays when it begins and ends.
 
 #include <cstdint>
 
+#include "jobs/BucketList.h"
+#include "jobs/JobTypes.h"
+
 namespace Qe::Jobs {
 
-enum JobPriority : uint32_t {
-    JOB_PRIORITY_HIGH = 0,
-    JOB_PRIORITY_MEDIUM = 128,
-    JOB_PRIORITY_LOW = 255,
+class Job;
+class JobScheduler;
+
+struct Dependency {
+    Job* mJob = nullptr;                    // wait for this job's latest submission
+    JobInstanceHandle mJobInstanceHandle;   // or for this submission
+    int32_t mTrigger = EVENT_WHEN_JOB_END;  // When
 };
 
-enum JobAffinity : uint32_t {
-    JOB_AFFINITY_NONE = 0,
-    JOB_AFFINITY_0 = 1,
-    JOB_AFFINITY_1 = 2,
-    JOB_AFFINITY_2 = 4,
-    JOB_AFFINITY_3 = 8,
-    JOB_AFFINITY_4 = 16,
-    JOB_AFFINITY_5 = 32,
-    JOB_AFFINITY_ANY = 63,
-};
-
-enum JobEnvironment : uint32_t {
-    JOB_ENVIRONMENT_LOCAL = 0,
-    JOB_ENVIRONMENT_NUM = 1,
-};
-
-enum KernelSwap : uint32_t { SWAP_OFF = 0, SWAP_DEFAULT = 0, SWAP_ON = 1 };
-enum CodeRecycle : uint32_t { CODE_RECYCLE_OFF = 0, CODE_RECYCLE_ON = 1, CODE_RECYCLE_DEFAULT = 1 };
-
-using LocalJobFunction = void (*)(uint32_t, uint32_t, uint32_t, uint32_t);
-
-class EntryPoint {
-public:
-    EntryPoint() = default;
-    explicit EntryPoint(LocalJobFunction job) { SetCode(JOB_ENVIRONMENT_LOCAL, job); }
-
-    void SetDefaultSettings();                                    // every field back to its default
-    void SetCode(JobEnvironment environment, LocalJobFunction code);
-    void SetName(const char* name);                               // keeps at most 15 characters
-    void SetPriority(JobPriority priority) { mPriority = priority; }
-    void SetAffinity(JobAffinity affinity) { mAffinity = affinity; }
-
-    char mName[16] = {};
-    uint32_t mPriority = JOB_PRIORITY_MEDIUM;  // only the low 8 bits count
-    uint32_t mAffinity = JOB_AFFINITY_ANY;
-    JobEnvironment mEnvironment = JOB_ENVIRONMENT_LOCAL;
-    KernelSwap mKernelSwap = SWAP_DEFAULT;
-    CodeRecycle mCodeRecycle = CODE_RECYCLE_DEFAULT;
-    bool mBreakOnEntry = false;
-    bool mAllowSleepOn = false;
-    LocalJobFunction mLocalJob = nullptr;
-};
-
-// What a job's owner fills and hands to the scheduler. The scheduler's bookkeeping (instance
-// handle, dependencies, events) joins this record when the scheduler is built.
 class Job {
 public:
-    Job() = default;
-    explicit Job(const char* name) { mEntryPoint.SetName(name); }
+    explicit Job(const char* pName = nullptr);
+    ~Job();
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+
+    // A job owned through the jobs allocator; null when it has no memory.
+    static Job* Create(const char* pName);
+    static void Destroy(Job* pJob);
+
+    void Clear();  // defaults, no parameters, no lists; the last handle stays
+    void SetEntryPoint(const EntryPoint& entryPoint) { mEntryPoint = entryPoint; }
+    void SetParams(uint32_t p0, uint32_t p1 = 0, uint32_t p2 = 0, uint32_t p3 = 0);
+    // Each is false only when a list could not grow.
+    bool AddDependency(Job& job, When trigger = EVENT_WHEN_JOB_END);                // the job's next run, whatever it is at submission
+    bool AddDependency(const JobInstanceHandle& handle, When trigger = EVENT_WHEN_JOB_END);
+    bool AddEvent(const Event& event, When when);                                  // played by every submission
+    // Waits only when the job has been submitted; false when the wait was cancelled.
+    bool WaitOn(WaitFunction pWaitFunction = nullptr, void* pContext = nullptr, int32_t sleepMs = -1) const;
+
+    void INTERNAL_AddNotReady(JobScheduler& scheduler);
+    void INTERNAL_SubmitEventsAndDeps();
 
     bool mSeen = false;
     EntryPoint mEntryPoint;
-    uint32_t mParams[4] = {};
+    uint32_t mParams[4] = {0, 0, 0, 0};
+    JobInstanceHandle mJobInstanceHandle;  // of the last submission
+    bool mHasJobDependency = false;
+    Detail::BucketListNode<Dependency, 10> mDependencies;
+    Detail::BucketListNode<Job*, 6> mDependents;
+    Detail::BucketListNode<Event, 10> mEvents[EVENT_WHEN_NUM];
+    Event mStartEvent;  // opens the submitted job's own barrier
 };
 
 }  // namespace Qe::Jobs
