@@ -23,6 +23,9 @@ TEST(FastString, PacksSixCharactersAsBase38Digits) {
         {"", 0u},
         {"______", 3010936383u},  // 38^6 - 1, the largest word
         {"000001", 79235168u + 2085136u + 54872u + 1444u + 38u + 2u},
+        // Outside the alphabet the same arithmetic applies to the signed byte: 0xE9 is -23.
+        {"\xE9", uint32_t(-70) * 79235168u},
+        {"-", uint32_t(45 - 47) * 79235168u},
     };
     for (const PackCase& c : cases) {
         EXPECT_EQ(FastString<6>(c.text).mHead, c.word) << c.text;
