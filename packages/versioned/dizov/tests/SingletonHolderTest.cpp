@@ -28,10 +28,13 @@ namespace dizov::test {
 
 namespace {
 
+using SingletonHolderTest = WithXAllocator;
+
+
 using ServiceHolder = SingletonHolder<Service>;
 using BigHolder = SingletonHolder<BigService>;
 
-TEST(SingletonHolderTest, LivesFromInstanceUntilDestroyed) {
+TEST_F(SingletonHolderTest, LivesFromInstanceUntilDestroyed) {
     TheAllocator();
     EXPECT_EQ(ServiceHolder::Get(), nullptr);
     EXPECT_EQ(ServiceHolder::sCreationThread, Qe::Thread::kThreadIdInvalid);
@@ -60,7 +63,7 @@ TEST(SingletonHolderTest, LivesFromInstanceUntilDestroyed) {
     ServiceHolder::Destroy();
 }
 
-TEST(SingletonHolderTest, BootCodeChoosesTheCategory) {
+TEST_F(SingletonHolderTest, BootCodeChoosesTheCategory) {
     BigService* big = BigHolder::Create(kMemCategory_System);
     ASSERT_NE(big, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(big) % 32, 0u);
@@ -71,7 +74,7 @@ TEST(SingletonHolderTest, BootCodeChoosesTheCategory) {
     EXPECT_EQ(BigHolder::Get(), nullptr);
 }
 
-TEST(SingletonHolderTest, AllocatorIsItsOwnStaticSingleton) {
+TEST_F(SingletonHolderTest, AllocatorIsItsOwnStaticSingleton) {
     XAllocator* allocator = &TheAllocator();
     EXPECT_EQ(XAllocator::Get(), allocator);
     EXPECT_EQ(XAllocator::Instance(), allocator);

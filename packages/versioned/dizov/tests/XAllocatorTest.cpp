@@ -49,6 +49,11 @@ const char* HeapOf(const void* pBlock) {
 
 namespace {
 
+using MemCategoryMapTest = WithXAllocator;
+using XAllocatorTest = WithXAllocator;
+using CategoryOperatorsTest = WithXAllocator;
+
+
 using Qe::Allocator::ICoreAllocator;
 using Qe::Allocator::MEM_PERM;
 using Qe::Allocator::MEM_TEMP;
@@ -57,7 +62,7 @@ ICoreAllocator* Core(MemCategoryID category) { return TheAllocator().GetCoreAllo
 
 uintptr_t Address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
-TEST(MemCategoryMapTest, LooksNamesUpByHash) {
+TEST_F(MemCategoryMapTest, LooksNamesUpByHash) {
     const struct {
         const char* name;
         uint32_t index;
@@ -76,7 +81,7 @@ TEST(MemCategoryMapTest, LooksNamesUpByHash) {
     EXPECT_EQ(HashCategoryName("Physics"), zt::ZtHash32String("Physics", 0x84222325u));
 }
 
-TEST(XAllocatorTest, CarvesTheArenasInTableOrder) {
+TEST_F(XAllocatorTest, CarvesTheArenasInTableOrder) {
     XAllocator& a = TheAllocator();
     const Arenas& before = ArenasBeforeAllocator();
     ASSERT_EQ(a.GetNumHeaps(), 5u);
@@ -105,7 +110,7 @@ TEST(XAllocatorTest, CarvesTheArenasInTableOrder) {
     EXPECT_EQ(OSGetMEM2ArenaLo(), OSGetMEM2ArenaHi());
 }
 
-TEST(XAllocatorTest, KeepsTheCategoryTable) {
+TEST_F(XAllocatorTest, KeepsTheCategoryTable) {
     XAllocator& a = TheAllocator();
     ASSERT_EQ(a.GetNumCategories(), 53u);
     const tCategoryInfo* physics = a.GetCategoryInfo(kMemCategory_Physics);
@@ -118,7 +123,7 @@ TEST(XAllocatorTest, KeepsTheCategoryTable) {
     EXPECT_EQ(a.GetCategoryInfo(MemCategoryID(53)), nullptr);
 }
 
-TEST(XAllocatorTest, SmallObjectRegionIsAtTheHighEndOfMainHeap2) {
+TEST_F(XAllocatorTest, SmallObjectRegionIsAtTheHighEndOfMainHeap2) {
     const tHeapInfo* mainHeap2 = TheAllocator().GetHeapInfo(4);
     const uintptr_t end = Address(mainHeap2->mHeapBase) + mainHeap2->mHeapSize;
     void* p = Core(kMemCategory_Default)->Alloc(24, "test", MEM_TEMP);
@@ -133,7 +138,7 @@ TEST(XAllocatorTest, SmallObjectRegionIsAtTheHighEndOfMainHeap2) {
 
 // Where a request of each category lands: small requests go to the small-object allocator unless
 // the category forbids it; larger ones to the category's heap.
-TEST(XAllocatorTest, PlacesEveryCategorysRequests) {
+TEST_F(XAllocatorTest, PlacesEveryCategorysRequests) {
     for (uint32_t i = 0; i < kCategorySetups.size(); ++i) {
         const tCategorySetup& setup = kCategorySetups[i];
         const char* heapName = kHeapSetups[setup.mHeapID].mName;
@@ -158,7 +163,7 @@ TEST(XAllocatorTest, PlacesEveryCategorysRequests) {
     }
 }
 
-TEST(XAllocatorTest, Mem1FlagTakesMainHeap) {
+TEST_F(XAllocatorTest, Mem1FlagTakesMainHeap) {
     for (uint32_t size : {24u, 5000u}) {
         void* p = Core(kMemCategory_Physics)->Alloc(size, "mem1", kMemFlag_Mem1 | kMemFlag_NoSmallBlock);
         EXPECT_STREQ(HeapOf(p), "MainHeap") << size;
@@ -166,7 +171,7 @@ TEST(XAllocatorTest, Mem1FlagTakesMainHeap) {
     }
 }
 
-TEST(XAllocatorTest, SmallObjectAllocatorTakesOnlySmallAlignments) {
+TEST_F(XAllocatorTest, SmallObjectAllocatorTakesOnlySmallAlignments) {
     void* p = Core(kMemCategory_Physics)->Alloc(24, "aligned", MEM_TEMP, 64, 0);
     ASSERT_NE(p, nullptr);
     EXPECT_FALSE(TheAllocator().IsSmallBlock(p));
@@ -174,7 +179,7 @@ TEST(XAllocatorTest, SmallObjectAllocatorTakesOnlySmallAlignments) {
     Core(kMemCategory_Physics)->Free(p);
 }
 
-TEST(XAllocatorTest, FallsBackToMainHeapThenNull) {
+TEST_F(XAllocatorTest, FallsBackToMainHeapThenNull) {
     ICoreAllocator* audio = Core(kMemCategory_Audio);
     void* big = audio->Alloc(16u << 20, "bigger than the audio heap", MEM_TEMP);
     ASSERT_NE(big, nullptr);
@@ -189,14 +194,14 @@ TEST(XAllocatorTest, FallsBackToMainHeapThenNull) {
     EXPECT_EQ(Core(kMemCategory_Physics)->Alloc(0xF0000000u, "too big", MEM_PERM), nullptr);
 }
 
-TEST(XAllocatorTest, BudgetsAreNotEnforced) {
+TEST_F(XAllocatorTest, BudgetsAreNotEnforced) {
     // "BigFile" has a budget of 0x400 bytes.
     void* p = Core(kMemCategory_BigFile)->Alloc(0x10000, "over budget", MEM_TEMP);
     EXPECT_NE(p, nullptr);
     Core(kMemCategory_BigFile)->Free(p);
 }
 
-TEST(XAllocatorTest, ClearFlagZeroFills) {
+TEST_F(XAllocatorTest, ClearFlagZeroFills) {
     for (uint32_t size : {24u, 5000u}) {
         ICoreAllocator* core = Core(kMemCategory_Sim);
         auto* dirty = static_cast<uint8_t*>(core->Alloc(size, "dirty", MEM_TEMP));
@@ -211,7 +216,7 @@ TEST(XAllocatorTest, ClearFlagZeroFills) {
     }
 }
 
-TEST(XAllocatorTest, PermanentBlocksGoHighAndTemporaryLow) {
+TEST_F(XAllocatorTest, PermanentBlocksGoHighAndTemporaryLow) {
     ICoreAllocator* core = Core(kMemCategory_Physics);
     void* temp = core->Alloc(5000, "temp", MEM_TEMP);
     void* perm = core->Alloc(5000, "perm", MEM_PERM);
@@ -220,7 +225,7 @@ TEST(XAllocatorTest, PermanentBlocksGoHighAndTemporaryLow) {
     core->Free(perm);
 }
 
-TEST(XAllocatorTest, AnyCategoryFreesAnyBlockAndNullIsIgnored) {
+TEST_F(XAllocatorTest, AnyCategoryFreesAnyBlockAndNullIsIgnored) {
     void* p = Core(kMemCategory_Physics)->Alloc(5000, "physics", MEM_TEMP);
     Core(kMemCategory_Audio)->Free(p);
     void* again = Core(kMemCategory_Physics)->Alloc(5000, "physics", MEM_TEMP);
@@ -231,7 +236,7 @@ TEST(XAllocatorTest, AnyCategoryFreesAnyBlockAndNullIsIgnored) {
     TheAllocator().Free(&onTheStack);  // lies in no heap: ignored
 }
 
-TEST(XAllocatorTest, ReportsWholeBlockSizes) {
+TEST_F(XAllocatorTest, ReportsWholeBlockSizes) {
     auto* core = static_cast<Allocator*>(Core(kMemCategory_Physics));
     void* small = core->Alloc(24, "small", MEM_TEMP);
     void* large = core->Alloc(5000, "large", MEM_TEMP);
@@ -243,7 +248,7 @@ TEST(XAllocatorTest, ReportsWholeBlockSizes) {
     core->Free(large);
 }
 
-TEST(XAllocatorTest, ResourceFlagsFollowTheMask) {
+TEST_F(XAllocatorTest, ResourceFlagsFollowTheMask) {
     zt::ResourceDescriptor descriptor(5000, 128);
     descriptor.m_baseResourceDescriptors[2] = {64, 16};
 
@@ -272,7 +277,7 @@ TEST(XAllocatorTest, ResourceFlagsFollowTheMask) {
     TheAllocator().GetResourceAllocator(kMemCategory_Render)->DoFree(perm);
 }
 
-TEST(XAllocatorTest, ResourceSideSharesTheCategorysBlocks) {
+TEST_F(XAllocatorTest, ResourceSideSharesTheCategorysBlocks) {
     zt::IResourceAllocator* resources = TheAllocator().GetResourceAllocator(kMemCategory_Physics);
     void* p = resources->Alloc(24, "through the resource side", MEM_TEMP);
     EXPECT_TRUE(TheAllocator().IsSmallBlock(p));
@@ -294,7 +299,7 @@ struct CountingLog : IMemoryLog {
     void Dump() override { ++*dumps; }
 };
 
-TEST(XAllocatorTest, FailureHandlerHearsOnlyTheLastHeap) {
+TEST_F(XAllocatorTest, FailureHandlerHearsOnlyTheLastHeap) {
     FailureRecord record;
     CountingLog log(&record.dumps);
     TheAllocator().SetAllocFailureFunction(RecordFailure, &record);
@@ -308,7 +313,7 @@ TEST(XAllocatorTest, FailureHandlerHearsOnlyTheLastHeap) {
     EXPECT_EQ(record.dumps, int(record.heaps.size()));
 }
 
-TEST(XAllocatorTest, IsTheEngineDefault) {
+TEST_F(XAllocatorTest, IsTheEngineDefault) {
     XAllocator& a = TheAllocator();
     EXPECT_EQ(ICoreAllocator::GetDefaultAllocator(), a.GetDefaultCoreAllocator());
     EXPECT_EQ(zt::ResourceAllocatorRegistry::GetDefaultAllocator(), a.GetResourceAllocator(kMemCategory_Default));
@@ -347,7 +352,7 @@ void DebugOut() { gSwapLog.push_back("debug out"); }
 using Log = std::vector<std::string>;
 
 // The callbacks stay registered for the rest of the process, so one test covers them all.
-TEST(XAllocatorTest, SwapsContainerCategoriesInOrder) {
+TEST_F(XAllocatorTest, SwapsContainerCategoriesInOrder) {
     XAllocator& a = TheAllocator();
     ASSERT_TRUE(a.RegisterContainerCategorySwapCallbacks(kMemCategory_Mem1Container_PostFX, PostFXIn, PostFXOut));
     ASSERT_TRUE(a.RegisterContainerCategorySwapCallbacks(kMemCategory_Mem1Container_MoviePlayer, MovieIn, MovieOut));
@@ -399,7 +404,7 @@ struct Both : Base, Other {
     uint8_t bytes[4000] = {};
 };
 
-TEST(CategoryOperatorsTest, AllocateInTheNamedCategory) {
+TEST_F(CategoryOperatorsTest, AllocateInTheNamedCategory) {
     Tracked::constructed = Tracked::destroyed = 0;
     Tracked* t = new (kMemCategory_Physics, "tracked", MEM_TEMP) Tracked;
     ASSERT_NE(t, nullptr);
@@ -436,7 +441,7 @@ TEST(CategoryOperatorsTest, AllocateInTheNamedCategory) {
     EXPECT_EQ(::operator new(100, "none", MEM_TEMP, static_cast<ICoreAllocator*>(nullptr)), nullptr);
 }
 
-TEST(CategoryOperatorsTest, FailedNewConstructsNothing) {
+TEST_F(CategoryOperatorsTest, FailedNewConstructsNothing) {
     struct Huge {
         Huge() { ++Tracked::constructed; }
         uint8_t bytes[0xF0000000u];
@@ -447,7 +452,7 @@ TEST(CategoryOperatorsTest, FailedNewConstructsNothing) {
     EXPECT_EQ(Tracked::constructed, 0);
 }
 
-TEST(CategoryOperatorsTest, ContainerLibraryFormsUseItsCategory) {
+TEST_F(CategoryOperatorsTest, ContainerLibraryFormsUseItsCategory) {
     void* p = ::operator new[](5000, "qestl", 0, 0, __FILE__, __LINE__);
     EXPECT_STREQ(HeapOf(p), "MainHeap2");
     void* q = ::operator new[](5000, 128, 0, "qestl aligned", 0, 0, __FILE__, __LINE__);

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include <gtest/gtest.h>
+
 #include "dizov/XAllocator.h"
 
 namespace dizov::test {
@@ -16,5 +18,12 @@ const Arenas& ArenasBeforeAllocator();
 
 // The heap whose range holds the block, by name; null for none.
 const char* HeapOf(const void* pBlock);
+
+// Makes sure the allocator exists before a case runs, so that the arenas are seen before it
+// takes them whichever case comes first.
+class WithXAllocator : public ::testing::Test {
+protected:
+    void SetUp() override { TheAllocator(); }
+};
 
 }  // namespace dizov::test

@@ -11,6 +11,9 @@ namespace dizov::test {
 
 namespace {
 
+using XVectorAllocatorTest = WithXAllocator;
+
+
 struct Request {
     size_t size;
     const char* name;
@@ -36,7 +39,7 @@ public:
     int storage = 0;
 };
 
-TEST(XVectorAllocatorTest, RoundsToThirtyTwoAndAddsSixtyFour) {
+TEST_F(XVectorAllocatorTest, RoundsToThirtyTwoAndAddsSixtyFour) {
     const struct {
         uint32_t size;
         size_t requested;
@@ -54,7 +57,7 @@ TEST(XVectorAllocatorTest, RoundsToThirtyTwoAndAddsSixtyFour) {
     }
 }
 
-TEST(XVectorAllocatorTest, FreesThroughItsAllocator) {
+TEST_F(XVectorAllocatorTest, FreesThroughItsAllocator) {
     RecordingAllocator recorder;
     xvectoralloc::XVectorAllocator v;
     v.mAllocator = &recorder;
@@ -75,7 +78,7 @@ TEST(XVectorAllocatorTest, FreesThroughItsAllocator) {
     EXPECT_EQ(unset.PrivateAlloc(8, 0, "no allocator"), nullptr);
 }
 
-TEST(XVectorAllocatorTest, ServesFromACategory) {
+TEST_F(XVectorAllocatorTest, ServesFromACategory) {
     xvectoralloc::XVectorAllocator v;
     v.mAllocator = TheAllocator().GetCoreAllocator(kMemCategory_Anim);
     void* p = v.PrivateAlloc(100, v.mAllocFlag, "anim vector");
@@ -86,7 +89,7 @@ TEST(XVectorAllocatorTest, ServesFromACategory) {
     v.PrivateFree(p);
 }
 
-TEST(XVectorAllocatorTest, VectorCastKeepsThePointer) {
+TEST_F(XVectorAllocatorTest, VectorCastKeepsThePointer) {
     float data[4] = {};
     xvectoralloc::XVectorPtr<float> floats{data};
     auto words = xvectoralloc::vector_cast<uint32_t>(floats);
