@@ -85,6 +85,13 @@ bool DynamicSmallOjbectAllocator::Contains(const void* block) const {
     return p >= mHeapStart && p < mHeapEnd;
 }
 
+uint32_t DynamicSmallOjbectAllocator::GetBlockSize(const void* block) const {
+    if (!Contains(block)) return 0;
+    auto* page = reinterpret_cast<const Page*>(reinterpret_cast<uintptr_t>(block) & ~uintptr_t(kPageSize - 1));
+    if (static_cast<const uint8_t*>(block) < reinterpret_cast<const uint8_t*>(page) + kPageHeaderSize) return 0;
+    return page->BlockSize;
+}
+
 void DynamicSmallOjbectAllocator::Unlink(PageList& list, Page* page) {
     Page* prev = PageAt(page->Prev);
     Page* next = PageAt(page->Next);

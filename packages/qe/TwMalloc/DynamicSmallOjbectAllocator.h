@@ -76,6 +76,7 @@ public:
     void* Alloc(uint32_t size, uint32_t alignment, unsigned int flags, int32_t category);  // null when it cannot serve
     bool Free(void* block);              // false for a block that is not one of ours
     bool Contains(const void* block) const;
+    uint32_t GetBlockSize(const void* block) const;  // its size class's block size; 0 when not ours
 
     static int BucketOf(uint32_t size);  // the class of a request, or -1 when too large
     uint32_t GetNumPages() const { return mNumPages; }

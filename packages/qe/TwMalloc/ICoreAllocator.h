@@ -7,7 +7,7 @@
 
 namespace Qe::Allocator {
 
-enum : unsigned int {
+enum AllocFlags : unsigned int {
     MEM_TEMP = 0,  // short-lived: placed at the low end of a heap's free space
     MEM_PERM = 1,  // long-lived: placed at the high end
 };
