@@ -303,6 +303,32 @@ TEST_F(Streams, SpaceComesBackOnlyFromTheOldestChunk) {
     tap->Destroy();
 }
 
+TEST_F(Streams, ASmallRingCarriesALargeSourceIntact) {
+    // The ring wraps many times; odd start positions leave unparsed tails of odd lengths to move.
+    std::vector<uint8_t> bytes(kFortySize);
+    for (uint32_t i = 0; i < kFortySize; ++i) bytes[i] = PatternByte(i);
+    struct Case {
+        bool memory;
+        int64_t start;
+    };
+    const Case cases[] = {{false, 0}, {false, 1030}, {false, 1037}, {false, 39999}, {true, 0}, {true, 1037}};
+    for (const Case& c : cases) {
+        TapStruct* tap = Make(2, 9000, 2048);
+        int32_t id = c.memory ? tap->QueueMem(bytes.data() + c.start, int64_t(kFortySize) - c.start)
+                              : tap->QueueFile("stream/forty.bin", c.start);
+        std::vector<Taken> taken = Drain(tap, {id}, {uint64_t(c.start)});
+        uint64_t total = 0;
+        bool intact = true;
+        for (const Taken& t : taken) {
+            total += t.size;
+            intact = intact && t.matches && t.reqId == id;
+        }
+        EXPECT_EQ(total, kFortySize - uint64_t(c.start)) << c.memory << " " << c.start;
+        EXPECT_TRUE(intact) << c.memory << " " << c.start;
+        tap->Destroy();
+    }
+}
+
 // Records of a tag byte, a length byte and that many bytes. The filter takes one tag.
 bool TagFilter(void* context, ...) {
     va_list args;
