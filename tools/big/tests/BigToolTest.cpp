@@ -169,7 +169,9 @@ TEST_F(BigTool, BadInputAndArguments) {
     for (const Case& c : cases) {
         ToolRun run = Tool(c.args);
         EXPECT_EQ(run.code, c.code) << c.args.back();
-        if (c.code == 1) EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        if (c.code == 1) {
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        }
     }
 }
 
