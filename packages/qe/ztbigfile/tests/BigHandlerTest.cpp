@@ -78,6 +78,12 @@ const Contents& Disc() {
         write("side.big", a.bytes);
         write("side.bh", b.header);
         write("noside.big", a.bytes);
+        BigOptions plainHashed;
+        plainHashed.kind = Kind::kHashed;
+        Archive p = *bw::Build(plainHashed, std::vector<Member>{{"p.bin", bigtest::Pattern(64, 6)}}, nullptr);
+        Archive q = *bw::Build(plainHashed, std::vector<Member>{{"q.bin", bigtest::Pattern(64, 7)}}, nullptr);
+        write("hs.big", p.bytes);
+        write("hs.bh", q.header);
         write("orphan.bh", b.header);
         BigOptions whole = named;
         whole.alignment = 0x8000;
@@ -260,6 +266,14 @@ TEST_F(BigArchives, SearchOrderAndArchiveNames) {
     EXPECT_EQ(OpenMember("big:side.big|a.bin"), nullptr);
     h = OpenMember("big:a.bin");
     EXPECT_NE(h, nullptr) << "without a name every archive is searched";
+    CloseMember(h);
+
+    // A miss in a hashed archive of that name goes on to the next one.
+    Mount hashedSide("dvd:hs.big", BigHandler::kFlagSideHeader);
+    Mount hashedSelf("dvd:hs.big", 0);
+    h = OpenMember("big:hs.big|p.bin");
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(ReadAt(h, 0, 64) == bigtest::Pattern(64, 6));
     CloseMember(h);
 }
 
