@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "TestApp.h"
+#include "scaffold/Scheduler.h"
 #include "scaffold/WiiExecutionMan.h"
 #include "thread/Thread.h"
 
@@ -71,17 +72,32 @@ TEST_F(MainLoop, SwitchesModulesWaitingForARefusedLoseFocus) {
     EXPECT_NE(em.GetLoadThreadId(), mainThread);
 }
 
+// A stand-in for the game's simulation task: one step per call, noting the tick it stepped on.
+struct StepTask : Vyk::ITask {
+    TestApp* app;
+    std::vector<int32_t> ticks;
+    void OnTask(float, Vyk::IScheduler*, uint32_t) override { ticks.push_back(app->timerTicks.GetValue()); }
+    const char* GetTaskName() override { return "StepTask"; }
+};
+
 TEST_F(MainLoop, RunsExactlyOneModuleUpdatePerTimerTick) {
     TestModule* module = nullptr;
+    StepTask step;
+    step.app = &app;
+    Vyk::Scheduler<10, 5, 15> root;
+    root.AddTask(&step, Vyk::DO_NOT_DELETE_ON_REMOVE, 0.0f);
     app.onInit = [&](TestApp& a) {
         module = new TestModule("Game", a);
-        module->onUpdate = [](TestModule& m) {
+        module->onUpdate = [&](TestModule& m) {
+            root.Update(1.0f / 60.0f);
             if (m.updates == 120) RequestExit(*AppMan::sTheAppMan);
         };
         a.mLoadingModule = module;
     };
     Run();
     ASSERT_EQ(module->updates, 120);
+    ASSERT_EQ(step.ticks.size(), 120u);
+    for (size_t i = 1; i < step.ticks.size(); ++i) EXPECT_EQ(step.ticks[i], step.ticks[i - 1] + 1) << i;
     for (size_t i = 1; i < module->ticksAtUpdate.size(); ++i) {
         EXPECT_EQ(module->ticksAtUpdate[i], module->ticksAtUpdate[i - 1] + 1) << i;
         EXPECT_NEAR(double(module->timesAtUpdate[i] - module->timesAtUpdate[i - 1]), double(kPeriod60), 20000.0) << i;
