@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "TestApp.h"
+#include "platform/os/Host.h"
+#include "platform/os/OSThread.h"
+#include "scaffold/WiiExecutionMan.h"
+#include "thread/Thread.h"
+
+namespace {
+
+using corvalo::test::TestApp;
+
+constexpr OSTime kPeriod60 = 1012500;  // 60.75 MHz / 60
+constexpr OSTime kPeriod30 = 2025000;
+// Reads of the virtual time base move it on a little; a tick is never late by more than this.
+constexpr OSTime kSlack = 20000;
+
+// The application and its manager, driven by hand from the test's main thread.
+struct Timer : ::testing::Test {
+    TestApp app;
+    WiiExecutionMan em;
+
+    void SetUp() override { app.mExecutionMan = &em; }
+
+    // Blocks until `n` more timer ticks have reached the application.
+    void WaitTicks(int n) {
+        int32_t target = app.timerTicks.GetValue() + n;
+        while (app.timerTicks.GetValue() < target) em.Wait();
+    }
+};
+
+TEST_F(Timer, ReportsTheRatePeriodsOfTheTimeBase) {
+    EXPECT_EQ(WiiExecutionMan::_CalcPeriod(60), kPeriod60);
+    EXPECT_EQ(WiiExecutionMan::_CalcPeriod(30), kPeriod30);
+    EXPECT_EQ(WiiExecutionMan::_CalcPeriod(50), 1215000);
+    EXPECT_EQ(WiiExecutionMan::_CalcPeriod(0), 0);
+    EXPECT_EQ(WiiExecutionMan::_CalcPeriod(-60), 0);
+}
+
+TEST_F(Timer, TicksComeOnThePeriodOnTheTimerThread) {
+    OSTime start = OSGetTime();
+    em.Init(60);
+    EXPECT_EQ(em.GetMainThreadId(), Qe::Thread::GetThreadId());
+    EXPECT_EQ(em.GetTimerHz(), 60);
+    Qe::Thread::ThreadId timer = WiiExecutionMan::GetTimerThreadId();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(OSGetThreadPriority(timer), 6);
+    EXPECT_EQ(timer->stackSize, 4096u);
+    EXPECT_TRUE(timer->attr & OS_THREAD_ATTR_DETACH);
+
+    WaitTicks(10);
+    auto ticks = app.Ticks();
+    ASSERT_EQ(ticks.size(), 10u);
+    EXPECT_NEAR(double(ticks[0].time - start), double(kPeriod60), double(kSlack));
+    for (size_t i = 0; i < ticks.size(); ++i) {
+        EXPECT_EQ(ticks[i].tick, int32_t(i));
+        EXPECT_EQ(ticks[i].thread, timer);
+        if (i > 0) {
+            EXPECT_NEAR(double(ticks[i].time - ticks[i - 1].time), double(kPeriod60), double(kSlack)) << i;
+        }
+    }
+    EXPECT_EQ(app.mTimerTick, 10);
+}
+
+TEST_F(Timer, ARateChangeTakesEffectAtTheNextAlarm) {
+    em.Init(60);
+    WaitTicks(3);
+    em.SetTimerHz(30);
+    EXPECT_EQ(em.GetTimerHz(), 60);  // stored only; the alarm applies it
+    WaitTicks(1);                    // still on the old schedule, and re-arms
+    EXPECT_EQ(em.GetTimerHz(), 30);
+    WaitTicks(3);
+    auto ticks = app.Ticks();
+    ASSERT_EQ(ticks.size(), 7u);
+    EXPECT_NEAR(double(ticks[3].time - ticks[2].time), double(kPeriod60), double(kSlack));
+    for (size_t i = 4; i < 7; ++i)
+        EXPECT_NEAR(double(ticks[i].time - ticks[i - 1].time), double(kPeriod30), double(kSlack)) << i;
+}
+
+struct RefusedRate : Timer, ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(RefusedRate, KeepsTheOldRate) {
+    em.Init(60);
+    WaitTicks(2);
+    em.SetTimerHz(GetParam());
+    WaitTicks(3);
+    EXPECT_EQ(em.GetTimerHz(), 60);
+    auto ticks = app.Ticks();
+    for (size_t i = 1; i < ticks.size(); ++i)
+        EXPECT_NEAR(double(ticks[i].time - ticks[i - 1].time), double(kPeriod60), double(kSlack)) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, RefusedRate, ::testing::Values(0, -1, -60, INT32_MIN));
+
+TEST_F(Timer, AFullQueueDropsTicks) {
+    app.holdFirstTick = true;
+    em.Init(60);
+    app.firstTickEntered.Wait();  // tick 0 is now held inside the callback
+    OSTime first = app.Ticks()[0].time;
+    // 40 more alarms while nobody takes from the queue: 32 fit, 8 are lost.
+    platform::os::AdvanceClock(40 * kPeriod60);
+    app.releaseFirstTick.Post();
+    for (int i = 0; i < 33; ++i) em.Wait();
+    EXPECT_EQ(app.timerTicks.GetValue(), 33);
+    WaitTicks(1);
+    auto ticks = app.Ticks();
+    ASSERT_EQ(ticks.size(), 34u);
+    for (size_t i = 1; i < 33; ++i) EXPECT_GE(ticks[i].time, first + 40 * kPeriod60) << i;  // served late
+    EXPECT_NEAR(double(ticks[33].time - first), double(41 * kPeriod60), double(kSlack));
+}
+
+// Holds the timer thread in its first tick, fills the queue, then lets it go a little later.
+int32_t ReleaseLater(void* context) {
+    Qe::Thread::ThreadSleep(50);
+    static_cast<TestApp*>(context)->releaseFirstTick.Post();
+    return 0;
+}
+
+TEST_F(Timer, AStopIsNotLostToAFullQueue) {
+    app.holdFirstTick = true;
+    em.Init(60);
+    app.firstTickEntered.Wait();
+    platform::os::AdvanceClock(40 * kPeriod60);
+    Qe::Thread::Thread releaser;
+    releaser.Begin(ReleaseLater, &app);
+    em.PurgeTimerThread();
+    EXPECT_EQ(WiiExecutionMan::GetTimerThreadId(), nullptr);
+    EXPECT_EQ(app.timerTicks.GetValue(), 33);  // the queued ticks, then the stop
+    releaser.WaitForEnd();
+}
+
+TEST_F(Timer, StopsAndStartsAgain) {
+    em.Init(60);
+    WaitTicks(2);
+    em.PurgeTimerThread();
+    EXPECT_EQ(WiiExecutionMan::GetTimerThreadId(), nullptr);
+    int32_t stopped = app.timerTicks.GetValue();
+    Qe::Thread::ThreadSleep(100);  // six periods with no timer
+    EXPECT_EQ(app.timerTicks.GetValue(), stopped);
+
+    em.InitTimerThread(30);
+    em.SetTimerHz(30);
+    EXPECT_EQ(em.GetTimerHz(), 30);
+    WaitTicks(2);
+    auto ticks = app.Ticks();
+    EXPECT_NEAR(double(ticks.back().time - ticks[ticks.size() - 2].time), double(kPeriod30), double(kSlack));
+}
+
+struct LoadJob {
+    TestApp* app;
+    Qe::Thread::ThreadId thread = nullptr;
+    int runs = 0;
+};
+
+void RunLoadJob(void* context) {
+    auto* job = static_cast<LoadJob*>(context);
+    job->thread = Qe::Thread::GetThreadId();
+    Qe::Thread::ThreadSleep(30);  // two ticks pass meanwhile
+    ++job->runs;
+}
+
+TEST_F(Timer, TheLoadThreadRunsOnePostedFunctionAtATime) {
+    em.Init(60);
+    Qe::Thread::ThreadId loader = em.GetLoadThreadId();
+    ASSERT_NE(loader, nullptr);
+    EXPECT_NE(loader, em.GetMainThreadId());
+    EXPECT_EQ(OSGetThreadPriority(loader), 16);
+    EXPECT_TRUE(em.IsLoadDone());
+
+    LoadJob first{&app}, second{&app};
+    em.Load(RunLoadJob, &first);
+    EXPECT_FALSE(em.IsLoadDone());
+    while (!em.IsLoadDone()) em.Wait();
+    EXPECT_EQ(first.runs, 1);
+    EXPECT_EQ(first.thread, loader);
+    EXPECT_GE(app.timerTicks.GetValue(), 1);  // the main thread's waits went on meanwhile
+
+    em.Load(RunLoadJob, &second);
+    while (!em.IsLoadDone()) em.Wait();
+    EXPECT_EQ(second.runs, 1);
+    EXPECT_EQ(first.runs, 1);
+
+    em.Purge();
+    EXPECT_EQ(em.GetLoadThreadId(), nullptr);
+}
+
+}  // namespace
