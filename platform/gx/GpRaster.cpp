@@ -32,7 +32,15 @@ void MulRows(const GpState& s, uint32_t base, uint32_t rows, const float in[4], 
     }
 }
 
-int32_t Clamp255(int32_t v) { return std::clamp(v, 0, 255); }
+int32_t Clamp255(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+
+// Floor to an integer without a library call (the build targets plain SSE2, which has no
+// rounding instruction); values outside the int range saturate.
+inline int FloorToInt(float v) {
+    if (!(v > -2.0e9f && v < 2.0e9f)) return v > 0 ? 2000000000 : -2000000000;
+    int i = int(v);
+    return i - (float(i) > v ? 1 : 0);
+}
 
 struct Rgba {
     int32_t c[4];  // r, g, b, a; signed 11 bits inside the texture environment
@@ -92,7 +100,7 @@ int32_t Lerp(int32_t a, int32_t b, int32_t c) {
     return (a * (256 - cc) + b * cc) >> 8;
 }
 
-bool Compare(uint32_t fn, int32_t a, int32_t b) {
+inline bool Compare(uint32_t fn, int32_t a, int32_t b) {
     switch (fn) {
     case GX_NEVER: return false;
     case GX_LESS: return a < b;
@@ -113,7 +121,7 @@ uint32_t Packed(const Rgba& v, int bytes) {
     return b << 16 | g << 8 | r;
 }
 
-int32_t Combine(int32_t a, int32_t b, int32_t c, int32_t d, uint32_t env) {
+inline int32_t Combine(int32_t a, int32_t b, int32_t c, int32_t d, uint32_t env) {
     a &= 255, b &= 255, c &= 255;
     uint32_t bias = bp::kEnvBias.Get(env), scale = bp::kEnvScale.Get(env);
     int32_t v = Lerp(a, b, c);
@@ -123,12 +131,12 @@ int32_t Combine(int32_t a, int32_t b, int32_t c, int32_t d, uint32_t env) {
     if (scale == GX_CS_SCALE_2) v *= 2;
     else if (scale == GX_CS_SCALE_4) v *= 4;
     else if (scale == GX_CS_DIVIDE_2) v /= 2;
-    return bp::kEnvClamp.Get(env) ? Clamp255(v) : std::clamp(v, -1024, 1023);
+    return bp::kEnvClamp.Get(env) ? Clamp255(v) : v < -1024 ? -1024 : v > 1023 ? 1023 : v;
 }
 
 // ----- Blending ------------------------------------------------------------------------------
 
-int32_t Factor(uint32_t f, bool isSrc, const int32_t src[4], const int32_t dst[4], int comp) {
+inline int32_t Factor(uint32_t f, bool isSrc, const int32_t src[4], const int32_t dst[4], int comp) {
     switch (f) {
     case GX_BL_ZERO: return 0;
     case GX_BL_ONE: return 255;
@@ -164,17 +172,21 @@ uint32_t Logic(uint32_t op, uint32_t s, uint32_t d) {
 
 // ----- Per-draw state -----------------------------------------------------------------------
 
-int WrapCoord(int v, int size, uint32_t mode) {
-    switch (mode) {
-    case GX_REPEAT: v %= size; return v < 0 ? v + size : v;
-    case GX_MIRROR: {
-        int period = 2 * size;
+inline int WrapCoord(int v, int size, uint32_t mode) {
+    if (mode == GX_CLAMP || mode > GX_MIRROR) return v < 0 ? 0 : v >= size ? size - 1 : v;
+    bool pow2 = (size & (size - 1)) == 0;
+    if (mode == GX_REPEAT) {
+        if (pow2) return v & (size - 1);
+        v %= size;
+        return v < 0 ? v + size : v;
+    }
+    int period = 2 * size;
+    if (pow2) v &= period - 1;
+    else {
         v %= period;
         if (v < 0) v += period;
-        return v < size ? v : period - 1 - v;
     }
-    default: return std::clamp(v, 0, size - 1);
-    }
+    return v < size ? v : period - 1 - v;
 }
 
 struct MapSetup {
@@ -186,29 +198,25 @@ struct MapSetup {
     float lodBias = 0, minLod = 0, maxLod = 0;
 };
 
-uint32_t FetchTexel(const GpRasteriser::Texture& t, int level, int x, int y, const MapSetup& m) {
-    int w = int(t.widths[level]), h = int(t.heights[level]);
-    x = WrapCoord(x, w, m.wrapS);
-    y = WrapCoord(y, h, m.wrapT);
-    return t.levels[level][size_t(y) * w + x];
-}
-
 uint32_t SampleLevel(const MapSetup& m, int level, bool linear, float s, float t) {
     const GpRasteriser::Texture& tex = *m.tex;
-    float u = s * float(tex.widths[level]), v = t * float(tex.heights[level]);
-    if (!linear) return FetchTexel(tex, level, int(std::floor(u)), int(std::floor(v)), m);
+    int w = int(tex.widths[level]), h = int(tex.heights[level]);
+    const uint32_t* texels = tex.levels[level].data();
+    float u = s * float(w), v = t * float(h);
+    if (!linear) return texels[size_t(WrapCoord(FloorToInt(v), h, m.wrapT)) * w + WrapCoord(FloorToInt(u), w, m.wrapS)];
     u -= 0.5f, v -= 0.5f;
-    float fu = std::floor(u), fv = std::floor(v);
-    int x = int(fu), y = int(fv);
-    int wu = int((u - fu) * 256.0f), wv = int((v - fv) * 256.0f);
-    uint32_t p00 = FetchTexel(tex, level, x, y, m), p10 = FetchTexel(tex, level, x + 1, y, m);
-    uint32_t p01 = FetchTexel(tex, level, x, y + 1, m), p11 = FetchTexel(tex, level, x + 1, y + 1, m);
+    int x = FloorToInt(u), y = FloorToInt(v);
+    int wu = int((u - float(x)) * 256.0f), wv = int((v - float(y)) * 256.0f);
+    int x0 = WrapCoord(x, w, m.wrapS), x1 = WrapCoord(x + 1, w, m.wrapS);
+    const uint32_t* row0 = texels + size_t(WrapCoord(y, h, m.wrapT)) * w;
+    const uint32_t* row1 = texels + size_t(WrapCoord(y + 1, h, m.wrapT)) * w;
+    uint32_t p00 = row0[x0], p10 = row0[x1], p01 = row1[x0], p11 = row1[x1];
     uint32_t out = 0;
     for (int sh = 0; sh < 32; sh += 8) {
         int a = int((p00 >> sh) & 255), b = int((p10 >> sh) & 255), c = int((p01 >> sh) & 255), d = int((p11 >> sh) & 255);
         int top = a * (256 - wu) + b * wu, bottom = c * (256 - wu) + d * wu;
         int value = (top * (256 - wv) + bottom * wv + (1 << 15)) >> 16;
-        out |= uint32_t(std::clamp(value, 0, 255)) << sh;
+        out |= uint32_t(value > 255 ? 255 : value) << sh;
     }
     return out;
 }
@@ -241,10 +249,37 @@ struct Plane {
     float At(float x, float y) const { return c0 + cx * x + cy * y; }
 };
 
+// Everything a stage's arguments can name, laid out so that an argument is an offset (and a step
+// of 0 for an alpha repeated over the three colour components).
+struct TevInputs {
+    int32_t regs[4][4];  // PREV, REG0, REG1, REG2
+    int32_t tex[4];
+    int32_t ras[4];
+    int32_t konst[4];
+    int32_t one[4] = {255, 255, 255, 255};
+    int32_t half[4] = {128, 128, 128, 128};
+    int32_t zero[4] = {0, 0, 0, 0};
+};
+constexpr int kOffTex = 16, kOffRas = 20, kOffKonst = 24, kOffOne = 28, kOffHalf = 32, kOffZero = 36;
+
+void ColorArgOffset(uint32_t sel, int* off, int* step) {
+    static constexpr int kOff[16] = {0, 3, 4, 7, 8, 11, 12, 15, kOffTex, kOffTex + 3, kOffRas, kOffRas + 3,
+                                     kOffOne, kOffHalf, kOffKonst, kOffZero};
+    static constexpr int kStep[16] = {1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 1, 1, 1};
+    *off = kOff[sel & 15], *step = kStep[sel & 15];
+}
+
+int AlphaArgOffset(uint32_t sel) {
+    static constexpr int kOff[8] = {3, 7, 11, 15, kOffTex + 3, kOffRas + 3, kOffKonst + 3, kOffZero};
+    return kOff[sel & 7];
+}
+
 struct StageSetup {
     uint32_t colorEnv, alphaEnv;
+    int colorOff[4], colorStep[4], alphaOff[4];
+    int32_t kc0, kc1, kc2, kaValue;  // the constant resolved
     int map, coord, chan;  // map -1: no texture; chan 7: zero
-    int kc, ka;
+    int kc, ka;  // constant selections
     int rasSwap[4], texSwap[4];
     bool needLod;
 };
@@ -266,6 +301,12 @@ struct DrawSetup {
     int scissor[4];    // x0, y0, x1, y1 inclusive
     int offsetX, offsetY;
     int numColors, numTexGens;
+    // Indirect texturing.
+    int numInd;
+    int indMap[4], indCoord[4], indScaleS[4], indScaleT[4];
+    float indMtx[3][2][3];  // with the matrix's power of two applied
+    int indExp[3];
+    uint32_t indCmd[16];
 };
 
 int32_t Signed11(uint32_t v) { return int32_t(v << 21) >> 21; }
@@ -309,7 +350,45 @@ DrawSetup MakeSetup(const GpState& s) {
         };
         swapTable(bp::kAEnvRasSwap.Get(st.alphaEnv), st.rasSwap);
         swapTable(bp::kAEnvTexSwap.Get(st.alphaEnv), st.texSwap);
+        const Field colorArgs[4] = {bp::kEnvA, bp::kEnvB, bp::kEnvC, bp::kEnvD};
+        const Field alphaArgs[4] = {bp::kAEnvA, bp::kAEnvB, bp::kAEnvC, bp::kAEnvD};
+        for (int k = 0; k < 4; ++k) {
+            ColorArgOffset(colorArgs[k].Get(st.colorEnv), &st.colorOff[k], &st.colorStep[k]);
+            st.alphaOff[k] = AlphaArgOffset(alphaArgs[k].Get(st.alphaEnv));
+        }
+        // The stage's constant: a fraction, a constant colour or one of its components.
+        if (st.kc < 8) st.kc0 = st.kc1 = st.kc2 = kKonstFractions[st.kc];
+        else if (st.kc >= 12 && st.kc <= 15) st.kc0 = d.konst[st.kc - 12][0], st.kc1 = d.konst[st.kc - 12][1], st.kc2 = d.konst[st.kc - 12][2];
+        else if (st.kc >= 16) st.kc0 = st.kc1 = st.kc2 = d.konst[(st.kc - 16) % 4][(st.kc - 16) / 4];
+        else st.kc0 = st.kc1 = st.kc2 = 0;
+        if (st.ka < 8) st.kaValue = kKonstFractions[st.ka];
+        else if (st.ka >= 16) st.kaValue = d.konst[(st.ka - 16) % 4][(st.ka - 16) / 4];
+        else st.kaValue = 0;
     }
+    d.numInd = int(bp::kGenNumInd.Get(gen));
+    if (d.numInd > 4) d.numInd = 4;
+    uint32_t ref = s.bp[bp::kIndRef];
+    for (int i = 0; i < 4; ++i) {
+        d.indMap[i] = int(bp::kIndRefMap[i].Get(ref));
+        d.indCoord[i] = int(bp::kIndRefCoord[i].Get(ref));
+        uint32_t sc = s.bp[bp::kIndScale0 + i / 2];
+        d.indScaleS[i] = int(i & 1 ? bp::kIndScaleS1.Get(sc) : bp::kIndScaleS0.Get(sc));
+        d.indScaleT[i] = int(i & 1 ? bp::kIndScaleT1.Get(sc) : bp::kIndScaleT0.Get(sc));
+    }
+    for (int m = 0; m < 3; ++m) {
+        uint32_t e = 0;
+        for (int col = 0; col < 3; ++col) {
+            uint32_t r = s.bp[bp::kIndMtx0 + 3 * m + col];
+            e |= bp::kIndMtxScale.Get(r) << (2 * col);
+            d.indMtx[m][0][col] = float(Signed11(bp::kIndMtxA.Get(r))) / 1024.0f;
+            d.indMtx[m][1][col] = float(Signed11(bp::kIndMtxB.Get(r))) / 1024.0f;
+        }
+        d.indExp[m] = int(e) - 17;
+        float scale = std::ldexp(1.0f, d.indExp[m]);
+        for (auto& row : d.indMtx[m])
+            for (float& v : row) v *= scale;
+    }
+    for (int i = 0; i < 16; ++i) d.indCmd[i] = i < d.numStages ? s.bp[bp::kIndCmd0 + i] : 0;
     uint32_t ac = s.bp[bp::kAlphaCompare];
     d.acRef0 = bp::kAcRef0.Get(ac), d.acRef1 = bp::kAcRef1.Get(ac);
     d.acComp0 = bp::kAcComp0.Get(ac), d.acComp1 = bp::kAcComp1.Get(ac), d.acLogic = bp::kAcLogic.Get(ac);
@@ -657,20 +736,27 @@ void GpRasteriser::RasteriseScreen(const Vertex* v[3], const float sx[3], const 
     float area = (sx[1] - sx[0]) * (sy[2] - sy[0]) - (sy[1] - sy[0]) * (sx[2] - sx[0]);
     if (area == 0 || !std::isfinite(area)) return;
     DrawSetup d = MakeSetup(state);
+    auto setUpMap = [&](int map) {
+        MapSetup& m = d.maps[map];
+        if (m.tex) return;
+        m.tex = &TextureOf(map, state);
+        uint32_t mode0 = state.bp[bp::kTexMode0 + map], mode1 = state.bp[bp::kTexMode1 + map];
+        m.wrapS = bp::kTexWrapS.Get(mode0), m.wrapT = bp::kTexWrapT.Get(mode0);
+        m.magLinear = bp::kTexMag.Get(mode0);
+        m.minFilter = bp::kTexMin.Get(mode0);
+        m.mip = bp::kTexMipOn.Get(state.bp[bp::kTexTlut + map]);
+        m.lodBias = float(int8_t(bp::kTexLodBias.Get(mode0))) / 32.0f;
+        m.minLod = float(bp::kTexMinLod.Get(mode1)) / 16.0f, m.maxLod = float(bp::kTexMaxLod.Get(mode1)) / 16.0f;
+    };
+    bool anyIndirect = false;
+    for (int i = 0; i < d.numStages; ++i) anyIndirect = anyIndirect || d.indCmd[i] != 0;
+    if (!anyIndirect) d.numInd = 0;
+    for (int i = 0; i < d.numInd; ++i) setUpMap(d.indMap[i]);
     for (int i = 0; i < d.numStages; ++i) {
         StageSetup& st = d.stages[i];
         if (st.map < 0) continue;
         MapSetup& m = d.maps[st.map];
-        if (!m.tex) {
-            m.tex = &TextureOf(st.map, state);
-            uint32_t mode0 = state.bp[bp::kTexMode0 + st.map], mode1 = state.bp[bp::kTexMode1 + st.map];
-            m.wrapS = bp::kTexWrapS.Get(mode0), m.wrapT = bp::kTexWrapT.Get(mode0);
-            m.magLinear = bp::kTexMag.Get(mode0);
-            m.minFilter = bp::kTexMin.Get(mode0);
-            m.mip = bp::kTexMipOn.Get(state.bp[bp::kTexTlut + st.map]);
-            m.lodBias = float(int8_t(bp::kTexLodBias.Get(mode0))) / 32.0f;
-            m.minLod = float(bp::kTexMinLod.Get(mode1)) / 16.0f, m.maxLod = float(bp::kTexMaxLod.Get(mode1)) / 16.0f;
-        }
+        setUpMap(st.map);
         bool minLinear = m.minFilter == GX_LINEAR || m.minFilter >= GX_LIN_MIP_NEAR;
         st.needLod = m.mip || minLinear != m.magLinear;
     }
@@ -693,12 +779,23 @@ void GpRasteriser::RasteriseScreen(const Vertex* v[3], const float sx[3], const 
     for (int t = 0; t < texGens; ++t)
         for (int k = 0; k < 3; ++k)
             texPlanes[t][k] = plane(v[0]->tex[t][k] * invW[0], v[1]->tex[t][k] * invW[1], v[2]->tex[t][k] * invW[2]);
+    // Orthographic views and 2x4 texture matrices keep w and q the same over the triangle: their
+    // divisions are done once here instead of per pixel.
+    bool constW = wPlane.cx == 0 && wPlane.cy == 0;
+    float wConst = constW ? 1.0f / wPlane.c0 : 0.0f;
+    bool constQ[8];
+    float iqConst[8];
+    for (int t = 0; t < texGens; ++t) {
+        const Plane& q = texPlanes[t][2];
+        constQ[t] = q.cx == 0 && q.cy == 0 && q.c0 != 0;
+        iqConst[t] = constQ[t] ? 1.0f / q.c0 : 0.0f;
+    }
 
     // Pixel bounds: the triangle's box within the scissor and the frame buffer.
-    int minX = int(std::floor(std::min({sx[0], sx[1], sx[2]})));
-    int maxX = int(std::ceil(std::max({sx[0], sx[1], sx[2]})));
-    int minY = int(std::floor(std::min({sy[0], sy[1], sy[2]})));
-    int maxY = int(std::ceil(std::max({sy[0], sy[1], sy[2]})));
+    int minX = FloorToInt(std::min({sx[0], sx[1], sx[2]}));
+    int maxX = FloorToInt(std::max({sx[0], sx[1], sx[2]})) + 1;
+    int minY = FloorToInt(std::min({sy[0], sy[1], sy[2]}));
+    int maxY = FloorToInt(std::max({sy[0], sy[1], sy[2]})) + 1;
     minX = std::max({minX, d.scissor[0], 0});
     minY = std::max({minY, d.scissor[1], 0});
     maxX = std::min({maxX, d.scissor[2], int(kEfbWidth) - 1 + d.offsetX});
@@ -727,15 +824,15 @@ void GpRasteriser::RasteriseScreen(const Vertex* v[3], const float sx[3], const 
         float py = float(y) + 0.5f;
         for (int x = minX; x <= maxX; ++x) {
             float px = float(x) + 0.5f;
-            bool in = true;
+            bool covered = true;
             for (const Edge& e : edges) {
                 float val = e.a * px + e.b * py + e.c;
                 if (val < 0 || (val == 0 && !e.inclusive)) {
-                    in = false;
+                    covered = false;
                     break;
                 }
             }
-            if (!in) continue;
+            if (!covered) continue;
             int ex = x - d.offsetX, ey = y - d.offsetY;
             if (ex < 0 || ey < 0 || ex >= int(kEfbWidth) || ey >= int(kEfbHeight)) continue;
             size_t at = size_t(ey) * kEfbWidth + size_t(ex);
@@ -750,100 +847,126 @@ void GpRasteriser::RasteriseScreen(const Vertex* v[3], const float sx[3], const 
                 if (d.zEnable && d.zUpdate) mDepth[at] = z;
             }
 
-            float w = 1.0f / wPlane.At(px, py);
+            float w = constW ? wConst : 1.0f / wPlane.At(px, py);
             Rgba ras[2];
             for (int c = 0; c < 2; ++c)
                 for (int k = 0; k < 4; ++k)
                     ras[c].c[k] = c < d.numColors ? Clamp255(int32_t(colPlanes[c][k].At(px, py) * w + 0.5f)) : 0;
 
             // Texture environment.
-            int32_t regs[4][4];
-            std::memcpy(regs, d.regs, sizeof regs);
+            TevInputs in;
+            std::memcpy(in.regs, d.regs, sizeof in.regs);
+            // Indirect lookups: each indirect stage's texel as offsets s, t, u (alpha, blue, green).
+            int32_t ind[4][3];
+            for (int i = 0; i < d.numInd; ++i) {
+                int c = d.indCoord[i];
+                ind[i][0] = ind[i][1] = ind[i][2] = 0;
+                if (c >= texGens) continue;
+                const Plane* tp = texPlanes[c];
+                float q = tp[2].At(px, py);
+                float iq = constQ[c] ? iqConst[c] : q != 0 ? 1.0f / q : 0.0f;
+                float ss = tp[0].At(px, py) * iq / float(1 << d.indScaleS[i]);
+                float tt = tp[1].At(px, py) * iq / float(1 << d.indScaleT[i]);
+                uint32_t texel = Sample(d.maps[d.indMap[i]], ss, tt, 0);
+                ind[i][0] = int32_t(texel & 255), ind[i][1] = int32_t((texel >> 8) & 255), ind[i][2] = int32_t((texel >> 16) & 255);
+            }
+            float prevOffset[2] = {0, 0};  // texels, carried to the next stage that adds it
+            int32_t bumpAlpha = 0;
             for (int i = 0; i < d.numStages; ++i) {
                 const StageSetup& st = d.stages[i];
-                Rgba tex{{255, 255, 255, 255}};
+                uint32_t cmd = d.indCmd[i];
+                float offset[2] = {0, 0};
+                bool indirect = cmd != 0 && d.numInd > 0;
+                uint32_t wrapS = 0, wrapT = 0;
+                if (indirect) {
+                    int stage = int(bp::kIndStage.Get(cmd)) % std::max(1, d.numInd);
+                    uint32_t fmt = bp::kIndFormat.Get(cmd), bias = bp::kIndBias.Get(cmd), mtx = bp::kIndMtx.Get(cmd);
+                    static constexpr int kBits[4] = {8, 5, 4, 3};
+                    int32_t mask = (1 << kBits[fmt]) - 1, v[3];
+                    for (int k = 0; k < 3; ++k) {
+                        v[k] = ind[stage][k] & mask;
+                        if (bias & (1u << k)) v[k] += fmt == GX_ITF_8 ? -128 : 1;
+                    }
+                    uint32_t alphaSel = bp::kIndAlpha.Get(cmd);
+                    if (alphaSel) {
+                        // The bits above the offset's, for the bump alpha channel.
+                        int32_t a = ind[stage][alphaSel - 1];
+                        bumpAlpha = fmt == GX_ITF_8 ? (a & 0xF8) : (a & ~mask & 0xF8);
+                    }
+                    if (mtx >= 1 && mtx <= 3) {
+                        const float (*m)[3] = d.indMtx[mtx - 1];
+                        offset[0] = m[0][0] * float(v[0]) + m[0][1] * float(v[1]) + m[0][2] * float(v[2]);
+                        offset[1] = m[1][0] * float(v[0]) + m[1][1] * float(v[1]) + m[1][2] * float(v[2]);
+                    } else if ((mtx >= 5 && mtx <= 7) || (mtx >= 9 && mtx <= 11)) {
+                        // Dynamic matrices scale the stage's own coordinate by the s or t offset.
+                        int k = mtx >= 9 ? 1 : 0, which = int(mtx) - (mtx >= 9 ? 9 : 5);
+                        float scale = std::ldexp(float(v[k]) / 256.0f, d.indExp[which]);
+                        if (st.coord < texGens && st.map >= 0 && d.maps[st.map].tex && d.maps[st.map].tex->valid) {
+                            const Plane* tp = texPlanes[st.coord];
+                            float q = tp[2].At(px, py);
+                            float iq = constQ[st.coord] ? iqConst[st.coord] : q != 0 ? 1.0f / q : 0.0f;
+                            offset[0] = tp[0].At(px, py) * iq * float(d.maps[st.map].tex->widths[0]) * scale;
+                            offset[1] = tp[1].At(px, py) * iq * float(d.maps[st.map].tex->heights[0]) * scale;
+                        }
+                    }
+                    if (bp::kIndAddPrev.Get(cmd)) offset[0] += prevOffset[0], offset[1] += prevOffset[1];
+                    wrapS = bp::kIndWrapS.Get(cmd), wrapT = bp::kIndWrapT.Get(cmd);
+                }
+                prevOffset[0] = offset[0], prevOffset[1] = offset[1];
                 if (st.map >= 0 && st.coord < texGens) {
                     const Plane* tp = texPlanes[st.coord];
                     float q = tp[2].At(px, py);
                     float s = tp[0].At(px, py), t = tp[1].At(px, py);
-                    float iq = q != 0 ? 1.0f / q : 0.0f;
-                    float ss = s * iq, tt = t * iq;
+                    float iq = constQ[st.coord] ? iqConst[st.coord] : q != 0 ? 1.0f / q : 0.0f;
                     float lod = 0;
                     const MapSetup& m = d.maps[st.map];
+                    float s0 = s, t0 = t, iq0 = iq;  // the level of detail comes from the unmodified coordinate
+                    if (indirect && m.tex && m.tex->valid) {
+                        // In texels: the stage's own coordinate, wrapped as asked, plus the offset.
+                        float w0 = float(m.tex->widths[0]), h0 = float(m.tex->heights[0]);
+                        auto wrap = [](float c, uint32_t mode) {
+                            if (mode == GX_ITW_OFF || mode > GX_ITW_0) return c;
+                            if (mode == GX_ITW_0) return 0.0f;
+                            float n = float(256 >> (mode - 1));
+                            return c - n * float(FloorToInt(c / n));
+                        };
+                        float us = wrap(s * iq * w0, wrapS) + offset[0], ut = wrap(t * iq * h0, wrapT) + offset[1];
+                        s = us / w0, t = ut / h0, iq = 1.0f;
+                    }
                     if (st.needLod && m.tex && m.tex->valid) {
                         // Derivatives of s/q and t/q along x and y, in texels.
-                        float dq = tp[2].cx, dsx = (tp[0].cx * q - s * dq) * iq * iq, dtx = (tp[1].cx * q - t * dq) * iq * iq;
-                        float dqy = tp[2].cy, dsy = (tp[0].cy * q - s * dqy) * iq * iq, dty = (tp[1].cy * q - t * dqy) * iq * iq;
+                        float dq = tp[2].cx, dsx = (tp[0].cx * q - s0 * dq) * iq0 * iq0, dtx = (tp[1].cx * q - t0 * dq) * iq0 * iq0;
+                        float dqy = tp[2].cy, dsy = (tp[0].cy * q - s0 * dqy) * iq0 * iq0, dty = (tp[1].cy * q - t0 * dqy) * iq0 * iq0;
                         float tw = float(m.tex->widths[0]), th = float(m.tex->heights[0]);
                         float rho = std::max(std::hypot(dsx * tw, dtx * th), std::hypot(dsy * tw, dty * th));
                         lod = rho > 0 ? std::log2(rho) : -16.0f;
-                    } else if (m.tex && m.tex->valid && !m.magLinear && m.minFilter == GX_NEAR) {
-                        lod = 0;
                     }
-                    uint32_t texel = Sample(m, ss, tt, lod);
+                    uint32_t texel = Sample(m, s * iq, t * iq, lod);
                     int32_t raw[4] = {int32_t(texel >> 24), int32_t((texel >> 16) & 255), int32_t((texel >> 8) & 255),
                                       int32_t(texel & 255)};
-                    for (int k = 0; k < 4; ++k) tex.c[k] = raw[st.texSwap[k]];
+                    for (int k = 0; k < 4; ++k) in.tex[k] = raw[st.texSwap[k]];
                 } else if (st.map >= 0) {
-                    tex = Rgba{{0, 0, 0, 0}};
+                    in.tex[0] = in.tex[1] = in.tex[2] = in.tex[3] = 0;
+                } else {
+                    in.tex[0] = in.tex[1] = in.tex[2] = in.tex[3] = 255;
                 }
-                Rgba rasc{{0, 0, 0, 0}};
                 if (st.chan == 0 || st.chan == 1)
-                    for (int k = 0; k < 4; ++k) rasc.c[k] = ras[st.chan].c[st.rasSwap[k]];
-                int32_t kc[3], ka;
-                if (st.kc < 8) kc[0] = kc[1] = kc[2] = kKonstFractions[st.kc];
-                else if (st.kc >= 12 && st.kc <= 15) kc[0] = d.konst[st.kc - 12][0], kc[1] = d.konst[st.kc - 12][1], kc[2] = d.konst[st.kc - 12][2];
-                else if (st.kc >= 16) kc[0] = kc[1] = kc[2] = d.konst[(st.kc - 16) % 4][(st.kc - 16) / 4];
-                else kc[0] = kc[1] = kc[2] = 0;
-                if (st.ka < 8) ka = kKonstFractions[st.ka];
-                else if (st.ka >= 16) ka = d.konst[(st.ka - 16) % 4][(st.ka - 16) / 4];
-                else ka = 0;
+                    for (int k = 0; k < 4; ++k) in.ras[k] = ras[st.chan].c[st.rasSwap[k]];
+                else if (st.chan == 5 || st.chan == 6)
+                    in.ras[0] = in.ras[1] = in.ras[2] = in.ras[3] = st.chan == 5 ? bumpAlpha : bumpAlpha | bumpAlpha >> 5;
+                else
+                    in.ras[0] = in.ras[1] = in.ras[2] = in.ras[3] = 0;
+                in.konst[0] = st.kc0, in.konst[1] = st.kc1, in.konst[2] = st.kc2, in.konst[3] = st.kaValue;
 
-                auto colorArg = [&](uint32_t sel, int k) -> int32_t {
-                    switch (sel) {
-                    case GX_CC_CPREV: return regs[0][k];
-                    case GX_CC_APREV: return regs[0][3];
-                    case GX_CC_C0: return regs[1][k];
-                    case GX_CC_A0: return regs[1][3];
-                    case GX_CC_C1: return regs[2][k];
-                    case GX_CC_A1: return regs[2][3];
-                    case GX_CC_C2: return regs[3][k];
-                    case GX_CC_A2: return regs[3][3];
-                    case GX_CC_TEXC: return tex.c[k];
-                    case GX_CC_TEXA: return tex.c[3];
-                    case GX_CC_RASC: return rasc.c[k];
-                    case GX_CC_RASA: return rasc.c[3];
-                    case GX_CC_ONE: return 255;
-                    case GX_CC_HALF: return 128;
-                    case GX_CC_KONST: return kc[k];
-                    default: return 0;
-                    }
-                };
-                auto alphaArg = [&](uint32_t sel) -> int32_t {
-                    switch (sel) {
-                    case GX_CA_APREV: return regs[0][3];
-                    case GX_CA_A0: return regs[1][3];
-                    case GX_CA_A1: return regs[2][3];
-                    case GX_CA_A2: return regs[3][3];
-                    case GX_CA_TEXA: return tex.c[3];
-                    case GX_CA_RASA: return rasc.c[3];
-                    case GX_CA_KONST: return ka;
-                    default: return 0;
-                    }
-                };
+                const int32_t* base = &in.regs[0][0];
+                auto carg = [&](int arg, int k) { return base[st.colorOff[arg] + k * st.colorStep[arg]]; };
                 uint32_t ce = st.colorEnv, ae = st.alphaEnv;
-                Rgba ca{}, cb{}, cc{}, cd{};
-                for (int k = 0; k < 3; ++k) {
-                    ca.c[k] = colorArg(bp::kEnvA.Get(ce), k);
-                    cb.c[k] = colorArg(bp::kEnvB.Get(ce), k);
-                    cc.c[k] = colorArg(bp::kEnvC.Get(ce), k);
-                    cd.c[k] = colorArg(bp::kEnvD.Get(ce), k);
-                }
-                int32_t aa = alphaArg(bp::kAEnvA.Get(ae)), ab = alphaArg(bp::kAEnvB.Get(ae));
-                int32_t ac = alphaArg(bp::kAEnvC.Get(ae)), ad = alphaArg(bp::kAEnvD.Get(ae));
                 int32_t outc[3], outa;
+                int32_t aa = base[st.alphaOff[0]], ab = base[st.alphaOff[1]], ac = base[st.alphaOff[2]], ad = base[st.alphaOff[3]];
                 if (bp::kEnvBias.Get(ce) == 3) {
                     // Compare mode: d + (a op b ? c : 0), op and width chosen by op and scale.
+                    Rgba ca{}, cb{};
+                    for (int k = 0; k < 3; ++k) ca.c[k] = carg(0, k), cb.c[k] = carg(1, k);
                     uint32_t mode = bp::kEnvScale.Get(ce);
                     bool eq = bp::kEnvOp.Get(ce);
                     for (int k = 0; k < 3; ++k) {
@@ -853,11 +976,11 @@ void GpRasteriser::RasteriseScreen(const Vertex* v[3], const float sx[3], const 
                             uint32_t pa = Packed(ca, int(mode) + 1), pb = Packed(cb, int(mode) + 1);
                             pass = eq ? pa == pb : pa > pb;
                         }
-                        int32_t r = cd.c[k] + (pass ? (cc.c[k] & 255) : 0);
+                        int32_t r = carg(3, k) + (pass ? (carg(2, k) & 255) : 0);
                         outc[k] = bp::kEnvClamp.Get(ce) ? Clamp255(r) : std::clamp(r, -1024, 1023);
                     }
                 } else {
-                    for (int k = 0; k < 3; ++k) outc[k] = Combine(ca.c[k], cb.c[k], cc.c[k], cd.c[k], ce);
+                    for (int k = 0; k < 3; ++k) outc[k] = Combine(carg(0, k), carg(1, k), carg(2, k), carg(3, k), ce);
                 }
                 if (bp::kEnvBias.Get(ae) == 3) {
                     uint32_t mode = bp::kEnvScale.Get(ae);
@@ -866,6 +989,8 @@ void GpRasteriser::RasteriseScreen(const Vertex* v[3], const float sx[3], const 
                     if (mode == 3) pass = eq ? (aa & 255) == (ab & 255) : (aa & 255) > (ab & 255);
                     else {
                         // The wider compares look at the colour arguments, as the combiner shares them.
+                        Rgba ca{}, cb{};
+                        for (int k = 0; k < 3; ++k) ca.c[k] = carg(0, k), cb.c[k] = carg(1, k);
                         uint32_t pa = Packed(ca, int(mode) + 1), pb = Packed(cb, int(mode) + 1);
                         pass = eq ? pa == pb : pa > pb;
                     }
@@ -875,9 +1000,10 @@ void GpRasteriser::RasteriseScreen(const Vertex* v[3], const float sx[3], const 
                     outa = Combine(aa, ab, ac, ad, ae);
                 }
                 uint32_t cdst = bp::kEnvDest.Get(ce), adst = bp::kEnvDest.Get(ae);
-                for (int k = 0; k < 3; ++k) regs[cdst][k] = outc[k];
-                regs[adst][3] = outa;
+                for (int k = 0; k < 3; ++k) in.regs[cdst][k] = outc[k];
+                in.regs[adst][3] = outa;
             }
+            int32_t (&regs)[4][4] = in.regs;
             int32_t src[4] = {Clamp255(regs[0][0]), Clamp255(regs[0][1]), Clamp255(regs[0][2]), Clamp255(regs[0][3])};
 
             // Alpha compare.

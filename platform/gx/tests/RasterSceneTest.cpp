@@ -796,4 +796,57 @@ TEST_F(RasterTest, HealthAndSafetyScreen) {
     EXPECT_EQ(Pixel(514, 347), Pixel(300, 347));  // just beside it, the notice alone
 }
 
+// ----- Indirect texturing ---------------------------------------------------------------------
+
+// A 32 x 32 RGBA8 offset map in map 1: alpha (the s offset) from `s`, blue (t) from `t`.
+void LoadOffsetMap(uint32_t (*s)(uint32_t, uint32_t), uint32_t (*t)(uint32_t, uint32_t)) {
+    std::vector<uint32_t> px;
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 32; ++x) px.push_back(platform::gx::PackRgba(0, 0, t(x, y), s(x, y)));
+    uint32_t bytes = platform::gx::TextureSize(GX_TF_RGBA8, 32, 32);
+    uint8_t* data = TextureMemory(bytes);
+    EXPECT_TRUE(platform::gx::EncodeTexture(GX_TF_RGBA8, px, 32, 32, std::span<uint8_t>(data, bytes)));
+    GXTexObj obj;
+    GXInitTexObj(&obj, data, 32, 32, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_FALSE);
+    GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXLoadTexObj(&obj, GX_TEXMAP1);
+    GXInvalidateTexAll();
+}
+
+TEST_F(RasterTest, IndirectTextureOffsets) {
+    Fill(0);
+    Ortho(0, 0, 64, 32);
+    Formats();
+    TextureReplace();
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    LoadPatternTexture(GX_TF_RGBA8, GX_REPEAT);
+    GXSetNumIndStages(1);
+    GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD0, GX_TEXMAP1);
+    GXSetIndTexCoordScale(GX_INDTEXSTAGE0, GX_ITS_1, GX_ITS_1);
+
+    // A constant offset: s = 160 - 128 = 32, times 0.25 and 2^1: 16 texels to the right.
+    LoadOffsetMap([](uint32_t, uint32_t) { return 160u; }, [](uint32_t, uint32_t) { return 128u; });
+    const float m[2][3] = {{0.25f, 0, 0}, {0, 0.25f, 0}};
+    GXSetIndTexMtx(GX_ITM_0, m, 1);
+    GXSetTevIndirect(GX_TEVSTAGE0, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_STU, GX_ITM_0, GX_ITW_OFF, GX_ITW_OFF, GX_FALSE,
+                     GX_FALSE, GX_ITBA_OFF);
+    Rect(0, 0, 32, 32, 0, kWhite);
+    uint32_t p = Pixel(3, 5);  // texel (19, 5)
+    EXPECT_EQ(R(p), 19 * 8);
+    EXPECT_EQ(G(p), 5 * 8);
+    EXPECT_EQ(B(p), 0);
+    p = Pixel(20, 9);  // texel (36, 9) repeats to (4, 9), in the checker's blue square
+    EXPECT_EQ(R(p), 4 * 8);
+    EXPECT_EQ(B(p), 255);
+
+    // A wave: the s offset follows the row, the t offset the column.
+    LoadOffsetMap([](uint32_t, uint32_t y) { return uint32_t(128 + 16 * std::sin(double(y) / 3)); },
+                  [](uint32_t x, uint32_t) { return uint32_t(128 + 10 * std::cos(double(x) / 4)); });
+    LoadPatternTexture(GX_TF_RGBA8, GX_REPEAT);
+    Rect(32, 0, 64, 32, 0, kWhite);
+    ExpectGolden("indirect", Capture(64, 32), kTolerance);
+    GXSetNumIndStages(0);
+    GXSetTevDirect(GX_TEVSTAGE0);
+}
+
 }  // namespace
