@@ -18,8 +18,27 @@ uint8_t Clamp8(double v) { return uint8_t(std::clamp(std::lround(v), 0l, 255l));
 
 // The copy-texture formats map onto the texel formats that hold them.
 uint32_t TexelFormatOfCopy(uint32_t format) {
-    if (format == GX_CTF_R8 || format == GX_CTF_A8) return GX_TF_I8;
-    return format;
+    switch (format) {
+    case GX_CTF_R8: case GX_CTF_A8: case GX_TF_Z8: case GX_CTF_Z8M: case GX_CTF_Z8L: return GX_TF_I8;
+    case GX_TF_Z16: case GX_CTF_Z16L: return GX_TF_IA8;
+    case GX_TF_Z24X8: return GX_TF_RGBA8;
+    default: return format;
+    }
+}
+
+// A depth copy's texel for 24-bit depth `z`, as the pixel the texel encoder takes: one byte as
+// grey, two bytes as grey (low) and alpha (high), or all three bytes.
+bool DepthTexel(uint32_t format, uint32_t z, uint32_t* pixel) {
+    auto grey = [](uint32_t v) { return PackRgba(v, v, v, 255); };
+    switch (format) {
+    case GX_TF_Z8: *pixel = grey(z >> 16); return true;
+    case GX_CTF_Z8M: *pixel = grey((z >> 8) & 255); return true;
+    case GX_CTF_Z8L: *pixel = grey(z & 255); return true;
+    case GX_TF_Z16: *pixel = PackRgba((z >> 8) & 255, (z >> 8) & 255, (z >> 8) & 255, z >> 16); return true;
+    case GX_CTF_Z16L: *pixel = PackRgba(z & 255, z & 255, z & 255, (z >> 8) & 255); return true;
+    case GX_TF_Z24X8: *pixel = PackRgba(z >> 16, (z >> 8) & 255, z & 255, 255); return true;
+    default: return false;
+    }
 }
 
 }  // namespace
@@ -67,8 +86,15 @@ bool ExecuteCopy(const GpState& state, uint32_t value, Efb& efb) {
             ok = false;
         } else {
             std::vector<uint32_t> pixels(size_t(w) * h);
+            uint32_t copyFormat = bp::kCopyTexFmt.Get(value), unused;
+            bool depth = DepthTexel(copyFormat, 0, &unused);
             for (uint32_t y = 0; y < h; ++y)
-                for (uint32_t x = 0; x < w; ++x) pixels[size_t(y) * w + x] = efb.color[size_t(sy + y) * kEfbWidth + sx + x];
+                for (uint32_t x = 0; x < w; ++x) {
+                    size_t at = size_t(sy + y) * kEfbWidth + sx + x;
+                    uint32_t& p = pixels[size_t(y) * w + x];
+                    if (!depth) p = efb.color[at];
+                    else DepthTexel(copyFormat, efb.depth[at] & 0xFFFFFF, &p);
+                }
             if (format == GX_TF_I8 && bp::kCopyTexFmt.Get(value) == GX_CTF_A8)
                 for (uint32_t& p : pixels) p = PackRgba(p & 255, p & 255, p & 255, 255);
             ok = EncodeTexture(format, pixels, w, h, std::span<uint8_t>(memory + dest, size));

@@ -849,4 +849,54 @@ TEST_F(RasterTest, IndirectTextureOffsets) {
     GXSetTevDirect(GX_TEVSTAGE0);
 }
 
+// ----- Depth copies -------------------------------------------------------------------------
+
+TEST_F(RasterTest, DepthCopiesToTexturesAndBack) {
+    Fill(0, 0xFFFFFF);
+    Ortho(0, 0, 16, 16);
+    Formats();
+    FlatColor();
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+    // Left half at depth 0.25 of the range, right half at 0.75; the top 8 rows only.
+    Rect(0, 0, 8, 8, -0.25f, kWhite);
+    Rect(8, 0, 16, 8, -0.75f, kWhite);
+    GXDrawDone();
+    uint32_t zl = platform::gx::EfbDepth()[0], zr = platform::gx::EfbDepth()[8];
+    EXPECT_NEAR(double(zl), 0.25 * 16777215, 2);
+    EXPECT_NEAR(double(zr), 0.75 * 16777215, 2);
+
+    GXSetTexCopySrc(0, 0, 16, 8);
+    uint8_t* z16 = TextureMemory(platform::gx::TextureSize(GX_TF_IA8, 16, 8));
+    GXSetTexCopyDst(16, 8, GX_TF_Z16, GX_FALSE);
+    GXCopyTex(z16, GX_FALSE);
+    uint8_t* z8 = TextureMemory(platform::gx::TextureSize(GX_TF_I8, 16, 8));
+    GXSetTexCopyDst(16, 8, GX_TF_Z8, GX_FALSE);
+    GXCopyTex(z8, GX_FALSE);
+    uint8_t* z8l = TextureMemory(platform::gx::TextureSize(GX_TF_I8, 16, 8));
+    GXSetTexCopyDst(16, 8, GX_CTF_Z8L, GX_FALSE);
+    GXCopyTex(z8l, GX_FALSE);
+    GXDrawDone();
+    // Texel 0 of each: Z16 holds the top two bytes big-endian, Z8 the top byte, Z8L the low one.
+    EXPECT_EQ(z16[0], zl >> 16);
+    EXPECT_EQ(z16[1], (zl >> 8) & 255);
+    EXPECT_EQ(z8[0], zl >> 16);
+    EXPECT_EQ(z8l[0], zl & 255);
+    // The right half's first texel is in the second block of the I8 layout (8 x 4 blocks).
+    EXPECT_EQ(z8[32], zr >> 16);
+
+    // Sampled back as a texture, the Z8 copy reads as intensity.
+    GXTexObj obj;
+    GXInitTexObj(&obj, z8, 16, 8, GX_TF_Z8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    GXInvalidateTexAll();
+    TextureReplace();
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+    Rect(0, 8, 16, 16, 0, kWhite);
+    EXPECT_EQ(R(Pixel(2, 10)), zl >> 16);
+    EXPECT_EQ(R(Pixel(12, 10)), zr >> 16);
+}
+
 }  // namespace
