@@ -81,7 +81,10 @@ bool ExecuteCopy(const GpState& state, uint32_t value, Efb& efb) {
         }
     } else {
         uint32_t format = TexelFormatOfCopy(bp::kCopyTexFmt.Get(value));
-        uint32_t size = TextureSize(format, w, h);
+        // A mipmap copy halves the rectangle with a 2 x 2 box filter.
+        bool half = bp::kCopyMip.Get(value);
+        uint32_t ow = half ? std::max(1u, w / 2) : w, oh = half ? std::max(1u, h / 2) : h;
+        uint32_t size = TextureSize(format, ow, oh);
         if (dest == 0 || size == 0 || dest + size > memorySize) {
             ok = false;
         } else {
@@ -97,7 +100,21 @@ bool ExecuteCopy(const GpState& state, uint32_t value, Efb& efb) {
                 }
             if (format == GX_TF_I8 && bp::kCopyTexFmt.Get(value) == GX_CTF_A8)
                 for (uint32_t& p : pixels) p = PackRgba(p & 255, p & 255, p & 255, 255);
-            ok = EncodeTexture(format, pixels, w, h, std::span<uint8_t>(memory + dest, size));
+            if (half) {
+                std::vector<uint32_t> halved(size_t(ow) * oh);
+                for (uint32_t y = 0; y < oh; ++y)
+                    for (uint32_t x = 0; x < ow; ++x) {
+                        uint32_t x1 = std::min(2 * x + 1, w - 1), y1 = std::min(2 * y + 1, h - 1);
+                        const uint32_t q[4] = {pixels[size_t(2 * y) * w + 2 * x], pixels[size_t(2 * y) * w + x1],
+                                               pixels[size_t(y1) * w + 2 * x], pixels[size_t(y1) * w + x1]};
+                        uint32_t out = 0;
+                        for (int sh = 0; sh < 32; sh += 8)
+                            out |= (((q[0] >> sh & 255) + (q[1] >> sh & 255) + (q[2] >> sh & 255) + (q[3] >> sh & 255) + 2) / 4) << sh;
+                        halved[size_t(y) * ow + x] = out;
+                    }
+                pixels.swap(halved);
+            }
+            ok = EncodeTexture(format, pixels, ow, oh, std::span<uint8_t>(memory + dest, size));
         }
     }
     if (bp::kCopyClear.Get(value)) {

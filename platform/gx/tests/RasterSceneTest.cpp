@@ -899,4 +899,25 @@ TEST_F(RasterTest, DepthCopiesToTexturesAndBack) {
     EXPECT_EQ(R(Pixel(12, 10)), zr >> 16);
 }
 
+TEST_F(RasterTest, MipmapCopyHalvesWithABoxFilter) {
+    Fill(0);
+    auto efb = platform::gx::EfbColor();
+    efb[1] = platform::gx::PackRgba(255, 0, 0, 255);
+    efb[platform::gx::kEfbWidth] = platform::gx::PackRgba(0, 255, 0, 255);
+    efb[platform::gx::kEfbWidth + 1] = platform::gx::PackRgba(0, 0, 255, 255);
+    efb[2] = efb[3] = efb[platform::gx::kEfbWidth + 2] = efb[platform::gx::kEfbWidth + 3] = platform::gx::PackRgba(8, 16, 24, 32);
+    uint8_t* tex = TextureMemory(platform::gx::TextureSize(GX_TF_RGBA8, 8, 8));
+    GXSetTexCopySrc(0, 0, 16, 16);
+    GXSetTexCopyDst(8, 8, GX_TF_RGBA8, GX_TRUE);
+    GXCopyTex(tex, GX_FALSE);
+    GXDrawDone();
+    std::vector<uint32_t> px(64);
+    ASSERT_TRUE(platform::gx::DecodeTexture(GX_TF_RGBA8, std::span<const uint8_t>(tex, platform::gx::TextureSize(GX_TF_RGBA8, 8, 8)),
+                                            8, 8, {}, 0, px));
+    // (0 + 255 + 0 + 0 + 2) / 4 = 64 per colour channel; alpha (0 + 255 * 3 + 2) / 4 = 191.
+    EXPECT_EQ(px[0], platform::gx::PackRgba(64, 64, 64, 191));
+    EXPECT_EQ(px[1], platform::gx::PackRgba(8, 16, 24, 32));
+    EXPECT_EQ(px[2], 0u);
+}
+
 }  // namespace
