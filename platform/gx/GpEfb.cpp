@@ -72,11 +72,39 @@ bool ExecuteCopy(const GpState& state, uint32_t value, Efb& efb) {
         if (dest == 0 || dest + stride * lines > memorySize || stride < uint64_t(w) * 2) {
             ok = false;
         } else {
+            // The vertical filter weighs the line above, the line itself and the line below
+            // (coefficients 0-1, 2-4 and 5-6, in 64ths); the clamp bits keep it inside the
+            // rectangle at the top and bottom, the frame buffer's edges always do.
+            uint32_t f0 = state.bp[bp::kCopyFilter0], f1 = state.bp[bp::kCopyFilter1];
+            auto coef = [](uint32_t reg, int i) { return (reg >> (6 * i)) & 63; };
+            uint32_t wAbove = coef(f0, 0) + coef(f0, 1), wLine = coef(f0, 2) + coef(f0, 3) + coef(f1, 0),
+                     wBelow = coef(f1, 1) + coef(f1, 2);
+            if (wAbove + wLine + wBelow == 0) wLine = 64;  // never set: the line as it is
+            uint32_t clamp = bp::kCopyClamp.Get(value);
+            // Gamma 1.0, 1.7 or 2.2 on each channel after filtering.
+            static const double kGammas[4] = {1.0, 1.7, 2.2, 1.0};
+            double gamma = kGammas[bp::kCopyGamma.Get(value)];
+            uint8_t curve[256];
+            for (int i = 0; i < 256; ++i) curve[i] = Clamp8(255.0 * std::pow(i / 255.0, 1.0 / gamma));
+            std::vector<uint32_t> line(w);
             for (uint32_t j = 0; j < lines; ++j) {
                 uint32_t srcY = sy + std::min(h - 1, j * scaleReg / 256);
+                uint32_t above = srcY == 0 || ((clamp & GX_CLAMP_TOP) && srcY == sy) ? srcY : srcY - 1;
+                uint32_t below = srcY + 1 >= kEfbHeight || ((clamp & GX_CLAMP_BOTTOM) && srcY + 1 >= sy + h) ? srcY : srcY + 1;
+                const uint32_t* rowA = efb.color.data() + size_t(above) * kEfbWidth + sx;
                 const uint32_t* row = efb.color.data() + size_t(srcY) * kEfbWidth + sx;
+                const uint32_t* rowB = efb.color.data() + size_t(below) * kEfbWidth + sx;
+                for (uint32_t x = 0; x < w; ++x) {
+                    uint32_t p = 0;
+                    for (int sh = 8; sh < 32; sh += 8) {
+                        uint32_t v = ((rowA[x] >> sh & 255) * wAbove + (row[x] >> sh & 255) * wLine +
+                                      (rowB[x] >> sh & 255) * wBelow + 32) >> 6;
+                        p |= uint32_t(curve[std::min(v, 255u)]) << sh;
+                    }
+                    line[x] = p | (row[x] & 255);
+                }
                 uint8_t* out = memory + dest + stride * j;
-                for (uint32_t x = 0; x < w; x += 2) RgbPairToYCbCr(row[x], row[std::min(x + 1, w - 1)], out + x * 2);
+                for (uint32_t x = 0; x < w; x += 2) RgbPairToYCbCr(line[x], line[std::min(x + 1, w - 1)], out + x * 2);
             }
         }
     } else {

@@ -920,4 +920,37 @@ TEST_F(RasterTest, MipmapCopyHalvesWithABoxFilter) {
     EXPECT_EQ(px[2], 0u);
 }
 
+// The display copy's vertical filter and gamma, read back as the luma of the frame buffer.
+TEST_F(RasterTest, DisplayCopyFiltersAndAppliesGamma) {
+    static uint8_t* xfb = TextureMemory(640 * 8 * 2);
+    auto efb = platform::gx::EfbColor();
+    auto luma = [&](uint32_t x, uint32_t y) { return xfb[size_t(y) * 640 * 2 + x * 2]; };
+    auto copy = [&](const uint8_t filter[7], GXGamma gamma) {
+        GXSetCopyFilter(GX_FALSE, nullptr, filter != nullptr, filter);
+        GXSetDispCopyGamma(gamma);
+        GXSetDispCopySrc(0, 0, 640, 8);
+        GXSetDispCopyDst(640, 8);
+        GXSetDispCopyYScale(1.0f);
+        GXCopyDisp(xfb, GX_FALSE);
+        GXDrawDone();
+    };
+    // White and black lines: the filter's 8/48/8 weights give (48 * 255 + 32) >> 6 = 191 on white
+    // lines, (16 * 255 + 32) >> 6 = 64 on black ones; luma 16 + 219.86 * v / 256.
+    Fill(0);
+    for (uint32_t y = 0; y < 8; y += 2) std::fill_n(efb.begin() + size_t(y) * platform::gx::kEfbWidth, 640, 0xFFFFFFFFu);
+    static const uint8_t kFilter[7] = {0, 8, 16, 16, 16, 8, 0};
+    copy(kFilter, GX_GM_1_0);
+    EXPECT_EQ(luma(10, 2), 180);
+    EXPECT_EQ(luma(10, 3), 71);
+    // Without the filter the lines stay as they are.
+    copy(nullptr, GX_GM_1_0);
+    EXPECT_EQ(luma(10, 2), 235);
+    EXPECT_EQ(luma(10, 3), 16);
+    // Gamma 2.2 lifts grey 128 to 255 * (128 / 255)^(1 / 2.2) = 186.
+    Fill(platform::gx::PackRgba(128, 128, 128, 255));
+    copy(nullptr, GX_GM_2_2);
+    EXPECT_EQ(luma(10, 4), 176);
+    GXSetDispCopyGamma(GX_GM_1_0);
+}
+
 }  // namespace
