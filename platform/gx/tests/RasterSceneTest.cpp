@@ -953,4 +953,62 @@ TEST_F(RasterTest, DisplayCopyFiltersAndAppliesGamma) {
     GXSetDispCopyGamma(GX_GM_1_0);
 }
 
+// Mipmaps: each level a flat colour, so the level picked shows in the pixel.
+TEST_F(RasterTest, MipmapLevelFollowsTheScreenSize) {
+    const uint32_t colors[3] = {platform::gx::PackRgba(255, 0, 0, 255), platform::gx::PackRgba(0, 255, 0, 255),
+                                platform::gx::PackRgba(0, 0, 255, 255)};
+    uint32_t total = 0;
+    for (uint32_t l = 0; l < 3; ++l) total += platform::gx::TextureSize(GX_TF_RGBA8, 32 >> l, 32 >> l);
+    uint8_t* data = TextureMemory(total);
+    uint32_t at = 0;
+    for (uint32_t l = 0; l < 3; ++l) {
+        uint32_t size = 32 >> l, bytes = platform::gx::TextureSize(GX_TF_RGBA8, size, size);
+        std::vector<uint32_t> px(size * size, colors[l]);
+        ASSERT_TRUE(platform::gx::EncodeTexture(GX_TF_RGBA8, px, size, size, std::span<uint8_t>(data + at, bytes)));
+        at += bytes;
+    }
+    GXTexObj obj;
+    GXInitTexObj(&obj, data, 32, 32, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_TRUE);
+    GXInitTexObjLOD(&obj, GX_NEAR_MIP_NEAR, GX_NEAR, 0, 2, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    GXInvalidateTexAll();
+    Fill(0);
+    Ortho(0, 0, 64, 64);
+    Formats();
+    TextureReplace();
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    Rect(0, 0, 32, 32, 0, kWhite);   // one texel a pixel: level 0
+    Rect(32, 0, 48, 16, 0, kWhite);  // two texels a pixel: level 1
+    Rect(48, 0, 56, 8, 0, kWhite);   // four: level 2
+    Rect(0, 32, 64, 64, 0, kWhite);  // magnified
+    EXPECT_EQ(Pixel(10, 10), colors[0]);
+    EXPECT_EQ(Pixel(40, 8), colors[1]);
+    EXPECT_EQ(Pixel(52, 4), colors[2]);
+    EXPECT_EQ(Pixel(10, 40), colors[0]);
+    // A bias of +1 moves every minified quad one level down the chain (the last level stays).
+    GXInitTexObjLOD(&obj, GX_NEAR_MIP_NEAR, GX_NEAR, 0, 2, 1.0f, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    Rect(32, 0, 48, 16, 0, kWhite);
+    EXPECT_EQ(Pixel(40, 8), colors[2]);
+}
+
+// Texture coordinates from the position through a 2x4 texture matrix: s = x / 16, t = y / 16.
+TEST_F(RasterTest, TextureCoordinatesFromPosition) {
+    Fill(0);
+    Ortho(0, 0, 32, 32);
+    Formats();
+    LoadPatternTexture(GX_TF_RGBA8);
+    TextureReplace();
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    const float m[3][4] = {{1.0f / 64, 0, 0, 0.25f}, {0, 1.0f / 64, 0, 0}, {0, 0, 1, 0}};
+    GXLoadTexMtxImm(m, GX_TEXMTX3, GX_MTX2x4);
+    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_POS, GX_TEXMTX3);
+    Rect(0, 0, 32, 32, 0, kWhite);
+    // Pixel (6, 10) has position (6.5, 10.5): s = 6.5 / 64 + 0.25, t = 10.5 / 64: texel (11, 5).
+    uint32_t p = Pixel(6, 10);
+    EXPECT_EQ(R(p), 11 * 8);
+    EXPECT_EQ(G(p), 5 * 8);
+    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+}
+
 }  // namespace
