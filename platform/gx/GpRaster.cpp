@@ -820,6 +820,12 @@ void GpRasteriser::RasteriseScreen(const Vertex* v[3], const float sx[3], const 
     }
 
     const bool hasAlpha = d.pixelFmt == GX_PF_RGBA6_Z24;
+    // Colour channels are interpolated only as far as a stage reads them.
+    int rasColors = 0;
+    for (int i = 0; i < d.numStages; ++i)
+        if (d.stages[i].chan == 0 || d.stages[i].chan == 1) rasColors = std::max(rasColors, d.stages[i].chan + 1);
+    rasColors = std::min(rasColors, d.numColors);
+    TevInputs in;  // the constant entries stay; the rest is written per pixel
     for (int y = minY; y <= maxY; ++y) {
         float py = float(y) + 0.5f;
         for (int x = minX; x <= maxX; ++x) {
@@ -848,13 +854,11 @@ void GpRasteriser::RasteriseScreen(const Vertex* v[3], const float sx[3], const 
             }
 
             float w = constW ? wConst : 1.0f / wPlane.At(px, py);
-            Rgba ras[2];
-            for (int c = 0; c < 2; ++c)
-                for (int k = 0; k < 4; ++k)
-                    ras[c].c[k] = c < d.numColors ? Clamp255(int32_t(colPlanes[c][k].At(px, py) * w + 0.5f)) : 0;
+            Rgba ras[2]{};
+            for (int c = 0; c < rasColors; ++c)
+                for (int k = 0; k < 4; ++k) ras[c].c[k] = Clamp255(int32_t(colPlanes[c][k].At(px, py) * w + 0.5f));
 
             // Texture environment.
-            TevInputs in;
             std::memcpy(in.regs, d.regs, sizeof in.regs);
             // Indirect lookups: each indirect stage's texel as offsets s, t, u (alpha, blue, green).
             int32_t ind[4][3];
