@@ -10,6 +10,8 @@
 #include "code/main/CommandLine.h"
 #include "platform/ax/AXHost.h"
 #include "platform/dvd/DiscHost.h"
+#include "platform/gx/GXHost.h"
+#include "platform/gx/GpRaster.h"
 #include "platform/nand/NANDHost.h"
 #include "platform/os/Host.h"
 #include "platform/os/OSMemory.h"
@@ -109,6 +111,9 @@ int main(int argc, char** argv) {
     platform::sc::Configure(options.settings);
     if (!options.input.empty()) platform::pad::UseScript(std::move(script));
     platform::vi::SetFrameDumpFolder(options.dumpFrames);
+    // Every frame is drawn by the software rasteriser, so dumped frames show real pictures.
+    static platform::gx::GpRasteriser raster;
+    platform::gx::SetBackend(&raster);
     ReportArena("MEM1", OSGetMEM1ArenaLo(), OSGetMEM1ArenaHi());
     ReportArena("MEM2", OSGetMEM2ArenaLo(), OSGetMEM2ArenaHi());
     OSReport("clock %s\n", std::string(platform::os::ClockModeName(platform::os::GetClockMode())).c_str());

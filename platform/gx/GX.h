@@ -184,8 +184,11 @@ enum GXIndTexScale : uint8_t { GX_ITS_1, GX_ITS_2, GX_ITS_4, GX_ITS_8, GX_ITS_16
 enum GXTexFmt : uint8_t {
     GX_TF_I4 = 0x0, GX_TF_I8 = 0x1, GX_TF_IA4 = 0x2, GX_TF_IA8 = 0x3, GX_TF_RGB565 = 0x4,
     GX_TF_RGB5A3 = 0x5, GX_TF_RGBA8 = 0x6, GX_TF_CMPR = 0xE,
-    // Copy-only formats of GXSetTexCopyDst (the Z and single-channel ones are not used).
+    // Copy-only formats of GXSetTexCopyDst (the other single-channel ones are not used).
     GX_CTF_R8 = 0x28, GX_CTF_A8 = 0x27,
+    // Depth as texels: copies of the depth buffer, sampled as I8, IA8 or RGBA8 (bit 4 marks depth).
+    GX_TF_Z8 = 0x11, GX_TF_Z16 = 0x13, GX_TF_Z24X8 = 0x16,
+    GX_CTF_Z8M = 0x39, GX_CTF_Z8L = 0x3A, GX_CTF_Z16L = 0x3C,
 };
 enum GXCITexFmt : uint8_t { GX_TF_C4 = 0x8, GX_TF_C8 = 0x9, GX_TF_C14X2 = 0xA };
 enum GXTlutFmt : uint8_t { GX_TL_IA8, GX_TL_RGB565, GX_TL_RGB5A3 };

@@ -1,0 +1,167 @@
+// The software rasteriser's speed: full-screen fill rate of textured triangles through two
+// texture-environment stages, and one frame of the health-and-safety screen.
+//
+// The frame is issued once through the GX calls and the processor; a capturing back end keeps
+// each draw with the register state it saw, and the timed loop hands those draws to the
+// rasteriser on the benchmark's own thread, so the figures are the rasteriser's alone.
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "platform/gx/GX.h"
+#include "platform/gx/GXHost.h"
+#include "platform/gx/GpRaster.h"
+#include "platform/gx/Texels.h"
+#include "platform/os/OS.h"
+
+namespace {
+
+constexpr uint32_t kFifoSize = 256 * 1024;
+
+class Capture final : public platform::gx::IGpBackend {
+public:
+    struct Draw {
+        platform::gx::GpState state;
+        uint8_t primitive, fmt;
+        uint16_t count;
+        std::vector<uint8_t> vertices;
+    };
+    void OnCp(uint8_t, uint32_t, const platform::gx::GpState&) override {}
+    void OnXf(uint16_t, std::span<const uint32_t>, const platform::gx::GpState&) override {}
+    void OnBp(uint8_t, uint32_t, const platform::gx::GpState&) override {}
+    void OnCallList(uint32_t) override {}
+    void OnInvalidateVtxCache() override {}
+    void OnDraw(uint8_t primitive, uint8_t fmt, uint16_t count, std::span<const uint8_t> vertices,
+                const platform::gx::GpState& state) override {
+        draws.push_back({state, primitive, fmt, count, std::vector<uint8_t>(vertices.begin(), vertices.end())});
+    }
+    void OnError(const char*, uint32_t) override {}
+
+    void Replay(platform::gx::GpRasteriser& raster) const {
+        for (const Draw& d : draws) raster.OnDraw(d.primitive, d.fmt, d.count, d.vertices, d.state);
+    }
+
+    std::vector<Draw> draws;
+};
+
+struct Setup {
+    Capture capture;
+    platform::gx::GpRasteriser raster;
+    GXTexObj tex;
+    Setup() {
+        static void* fifo = OSAllocFromMEM1ArenaLo(kFifoSize, 32);
+        static uint8_t* texels = static_cast<uint8_t*>(OSAllocFromMEM1ArenaLo(platform::gx::TextureSize(GX_TF_RGBA8, 64, 64), 32));
+        std::vector<uint32_t> px(64 * 64);
+        for (uint32_t i = 0; i < px.size(); ++i) px[i] = platform::gx::PackRgba(i % 64 * 4, i / 64 * 4, (i * 7) & 255, 200);
+        platform::gx::EncodeTexture(GX_TF_RGBA8, px, 64, 64, std::span<uint8_t>(texels, platform::gx::TextureSize(GX_TF_RGBA8, 64, 64)));
+        platform::gx::SetBackend(&capture);
+        GXInit(fifo, kFifoSize);
+        GXInitTexObj(&tex, texels, 64, 64, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_FALSE);
+        GXInitTexObjLOD(&tex, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+        GXLoadTexObj(&tex, GX_TEXMAP0);
+    }
+    ~Setup() {
+        GXDrawDone();
+        platform::gx::SetBackend(nullptr);
+    }
+};
+
+void Ortho(float w, float h) {
+    GXSetViewport(0, 0, w, h, 0, 1);
+    GXSetScissor(0, 0, uint32_t(w), uint32_t(h));
+    float m[4][4] = {{2 / w, 0, 0, -1}, {0, -2 / h, 0, 1}, {0, 0, -1, -1}, {0, 0, 0, 1}};
+    GXSetProjection(m, GX_ORTHOGRAPHIC);
+    float id[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+    GXLoadPosMtxImm(id, GX_PNMTX0);
+    GXSetCurrentMtx(GX_PNMTX0);
+}
+
+// Full-screen quads (two triangles each) of a bilinear RGBA8 texture modulated by the vertex
+// colour in a second stage, alpha blended, depth tested.
+void BM_TexturedTwoStageFillRate(benchmark::State& state) {
+    Setup s;
+    Ortho(640, 480);
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+    GXSetNumChans(1);
+    GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
+    GXSetNumTexGens(1);
+    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+    GXSetNumTevStages(2);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
+    GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
+    GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevOp(GX_TEVSTAGE1, GX_MODULATE);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+    GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+    GXSetCullMode(GX_CULL_NONE);
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, 6);
+    auto v = [](float x, float y, float s, float t) {
+        GXPosition3f32(x, y, -0.5f), GXColor4u8(255, 200, 150, 255), GXTexCoord2f32(s, t);
+    };
+    v(0, 0, 0, 0), v(640, 0, 4, 0), v(640, 480, 4, 3);
+    v(0, 0, 0, 0), v(640, 480, 4, 3), v(0, 480, 0, 3);
+    GXEnd();
+    GXDrawDone();
+    uint64_t before = s.raster.PixelsWritten();
+    for (auto _ : state) s.capture.Replay(s.raster);
+    state.SetItemsProcessed(int64_t(s.raster.PixelsWritten() - before));
+    state.counters["pixels/s"] = benchmark::Counter(double(s.raster.PixelsWritten() - before), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TexturedTwoStageFillRate)->Unit(benchmark::kMillisecond);
+
+// One frame of the health-and-safety screen: a 608 x 456 textured quad, one stage, alpha blended,
+// orthographic, and the home icon's quad.
+void BM_HealthAndSafetyFrame(benchmark::State& state) {
+    Setup s;
+    GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+    GXSetViewport(0, 0, 640, 480, 0, 1);
+    GXSetScissor(0, 0, 640, 480);
+    float ortho[4][4] = {{1.0f / 320, 0, 0, 0}, {0, 1.0f / 240, 0, 0}, {0, 0, -1.0f / 999, -1000.0f / 999}, {0, 0, 0, 1}};
+    GXSetProjection(ortho, GX_ORTHOGRAPHIC);
+    float view[3][4] = {{-1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, -300}};
+    GXLoadPosMtxImm(view, GX_PNMTX0);
+    GXLoadTexObj(&s.tex, GX_TEXMAP1);
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XY, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+    auto quad = [](float x0, float y0, float x1, float y1) {
+        GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+        GXPosition2f32(x0, y1), GXTexCoord2f32(1, 0);
+        GXPosition2f32(x0, y0), GXTexCoord2f32(1, 1);
+        GXPosition2f32(x1, y0), GXTexCoord2f32(0, 1);
+        GXPosition2f32(x1, y1), GXTexCoord2f32(0, 0);
+        GXEnd();
+    };
+    {
+        GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+        GXSetNumChans(1);
+        GXSetNumTevStages(1);
+        GXSetNumTexGens(2);
+        GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+        GXSetTevColor(GX_TEVREG0, GXColor{255, 255, 255, 128});
+        GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
+        GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_A0, GX_CA_ZERO);
+        GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+        GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
+        quad(-304, -228, 304, 228);
+        GXSetTevColor(GX_TEVREG0, GXColor{255, 255, 255, 200});
+        GXSetTexCoordGen(GX_TEXCOORD1, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD1, GX_TEXMAP1, GX_COLOR_NULL);
+        quad(-261.08f, -130.92f, -197.08f, -82.92f);
+        GXDrawDone();
+    }
+    for (auto _ : state) s.capture.Replay(s.raster);
+}
+BENCHMARK(BM_HealthAndSafetyFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace

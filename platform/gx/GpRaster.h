@@ -1,0 +1,66 @@
+#pragma once
+// The software rasteriser: a back end that turns decoded primitives into pixels of the embedded
+// frame buffer, following the register file the way the processor's fixed pipeline does:
+// transform and lighting per vertex, clipping, culling and setup per triangle, then per pixel
+// texturing, the texture environment, alpha compare, depth and blending.
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <tuple>
+#include <vector>
+
+#include "platform/gx/GpDecoder.h"
+
+namespace platform::gx {
+
+class GpRasteriser final : public IGpBackend {
+public:
+    // Draws into the processor's own frame buffer.
+    GpRasteriser();
+    // Draws into the given colour (0xRRGGBBAA) and depth planes of kEfbWidth x kEfbHeight.
+    GpRasteriser(std::span<uint32_t> color, std::span<uint32_t> depth);
+
+    void OnCp(uint8_t, uint32_t, const GpState&) override {}
+    void OnXf(uint16_t, std::span<const uint32_t>, const GpState&) override {}
+    void OnBp(uint8_t reg, uint32_t value, const GpState& state) override;
+    void OnCallList(uint32_t) override {}
+    void OnInvalidateVtxCache() override {}
+    void OnDraw(uint8_t primitive, uint8_t fmt, uint16_t count, std::span<const uint8_t> vertices,
+                const GpState& state) override;
+    void OnError(const char*, uint32_t value) override { mLastError = value; ++mErrors; }
+
+    // Pixels that passed every test and reached the frame buffer since construction.
+    uint64_t PixelsWritten() const { return mPixelsWritten; }
+    uint32_t Errors() const { return mErrors; }
+
+    // A texture map decoded to RGBA8, all of its levels.
+    struct Texture {
+        bool valid = false;
+        std::vector<std::vector<uint32_t>> levels;
+        std::vector<uint32_t> widths, heights;
+    };
+
+    // Screen-space vertex after transform and lighting: clip position, two colours (0-255) and
+    // eight texture coordinates (s, t, q).
+    struct Vertex {
+        float clip[4];
+        float color[2][4];
+        float tex[8][3];
+    };
+
+private:
+    const Texture& TextureOf(int map, const GpState& state);
+    void DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c, const GpState& state, bool cull);
+    void ClipAndDraw(const Vertex& a, const Vertex& b, const Vertex& c, const GpState& state, bool cull);
+    void RasteriseScreen(const Vertex* v[3], const float sx[3], const float sy[3], const float sz[3],
+                         const float invW[3], const GpState& state);
+
+    std::span<uint32_t> mColor, mDepth;
+    std::map<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t>, Texture> mTextures;
+    std::vector<uint8_t> mTlut[8];   // palettes loaded into the texture memory's lookup slots
+    uint64_t mPixelsWritten = 0;
+    uint32_t mErrors = 0, mLastError = 0;
+};
+
+}  // namespace platform::gx

@@ -1,0 +1,1013 @@
+// Small scenes drawn by the software rasteriser through the GX calls, compared with golden
+// pictures (each channel within a stated tolerance) and with pixel values worked out by hand.
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/gx/tests/RasterFixture.h"
+#include "platform/os/Host.h"
+
+namespace {
+
+using rastertest::A;
+using rastertest::B;
+using rastertest::G;
+using rastertest::R;
+using rastertest::RasterTest;
+using rastertest::TextureMemory;
+
+// Tolerance of the golden comparisons: rounding may differ by a step or two between compilers'
+// float code paths, never more.
+constexpr int kTolerance = 3;
+
+constexpr GXColor kWhite{255, 255, 255, 255};
+
+// The test pattern: red grows to the right, green downwards, blue in an 8-texel checker, alpha
+// falls along the diagonal.
+uint32_t Pattern(uint32_t x, uint32_t y) {
+    uint32_t a = 255 - std::min(255u, (x + y) * 4);
+    return platform::gx::PackRgba(x * 8, y * 8, ((x / 8 + y / 8) & 1) * 255, a);
+}
+
+// Palette entry i as RGB565, big-endian.
+uint16_t PaletteEntry(uint32_t i) {
+    uint32_t r = (i * 37) & 31, g = (i * 11 + 20) & 63, b = (i * 5 + 7) & 31;
+    return uint16_t(r << 11 | g << 5 | b);
+}
+
+// Writes indices into the tiled layout of a colour-indexed format.
+void TileIndices(uint32_t format, uint32_t w, uint32_t h, uint32_t (*index)(uint32_t, uint32_t), uint8_t* out) {
+    platform::gx::TexelLayout l;
+    platform::gx::GetTexelLayout(format, &l);
+    std::memset(out, 0, platform::gx::TextureSize(format, w, h));
+    uint32_t n = 0;  // texel number in stream order
+    for (uint32_t by = 0; by < h; by += l.blockHeight)
+        for (uint32_t bx = 0; bx < w; bx += l.blockWidth)
+            for (uint32_t y = 0; y < l.blockHeight; ++y)
+                for (uint32_t x = 0; x < l.blockWidth; ++x, ++n) {
+                    uint32_t v = index(bx + x, by + y);
+                    if (l.bitsPerTexel == 4) out[n / 2] |= uint8_t((v & 15) << (n & 1 ? 0 : 4));
+                    else if (l.bitsPerTexel == 8) out[n] = uint8_t(v);
+                    else out[2 * n] = uint8_t(v >> 8), out[2 * n + 1] = uint8_t(v);
+                }
+}
+
+struct FormatCase {
+    const char* name;
+    uint32_t format;
+};
+
+constexpr FormatCase kFormats[] = {
+    {"I4", GX_TF_I4},       {"I8", GX_TF_I8},     {"IA4", GX_TF_IA4},   {"IA8", GX_TF_IA8},
+    {"RGB565", GX_TF_RGB565}, {"RGB5A3", GX_TF_RGB5A3}, {"RGBA8", GX_TF_RGBA8}, {"CMPR", GX_TF_CMPR},
+    {"C4", GX_TF_C4},       {"C8", GX_TF_C8},     {"C14X2", GX_TF_C14X2},
+};
+
+uint32_t IndexC4(uint32_t x, uint32_t y) { return x / 8 + (y / 8) * 4; }
+uint32_t IndexC8(uint32_t x, uint32_t y) { return x / 2 + (y / 2) * 16; }
+uint32_t IndexC14(uint32_t x, uint32_t y) { return (x + y * 32) * 7 % 1024; }
+
+// A 32 x 32 texture of the pattern in `format`, loaded into map 0.
+void LoadPatternTexture(uint32_t format, GXTexWrapMode wrap = GX_CLAMP, GXTexFilter filter = GX_NEAR) {
+    constexpr uint32_t kSize = 32;
+    uint32_t bytes = platform::gx::TextureSize(format, kSize, kSize);
+    uint8_t* data = TextureMemory(bytes);
+    GXTexObj obj;
+    if (platform::gx::IsColorIndexed(format)) {
+        uint32_t entries = format == GX_TF_C4 ? 16 : format == GX_TF_C8 ? 256 : 1024;
+        uint8_t* pal = TextureMemory(entries * 2);
+        for (uint32_t i = 0; i < entries; ++i) pal[2 * i] = uint8_t(PaletteEntry(i) >> 8), pal[2 * i + 1] = uint8_t(PaletteEntry(i));
+        TileIndices(format, kSize, kSize, format == GX_TF_C4 ? IndexC4 : format == GX_TF_C8 ? IndexC8 : IndexC14, data);
+        GXTlutObj tlut;
+        GXInitTlutObj(&tlut, pal, GX_TL_RGB565, uint16_t(entries));
+        GXLoadTlut(&tlut, 0);
+        GXInitTexObjCI(&obj, data, kSize, kSize, GXCITexFmt(format), wrap, wrap, GX_FALSE, 0);
+    } else {
+        std::vector<uint32_t> px;
+        for (uint32_t y = 0; y < kSize; ++y)
+            for (uint32_t x = 0; x < kSize; ++x) px.push_back(Pattern(x, y));
+        EXPECT_TRUE(platform::gx::EncodeTexture(format, px, kSize, kSize, std::span<uint8_t>(data, bytes)));
+        GXInitTexObj(&obj, data, kSize, kSize, GXTexFmt(format), wrap, wrap, GX_FALSE);
+    }
+    GXInitTexObjLOD(&obj, filter, filter, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    GXInvalidateTexAll();
+}
+
+// One stage showing texture map 0 as it is, blended over what is there by its alpha.
+void TextureReplace() {
+    GXSetNumChans(0);
+    GXSetNumTexGens(1);
+    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+    GXSetNumTevStages(1);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
+    GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+}
+
+TEST_F(RasterTest, TexturedQuadPerFormat) {
+    Fill(platform::gx::PackRgba(64, 64, 64, 255));
+    Ortho(0, 0, 128, 96);
+    Formats();
+    TextureReplace();
+    for (size_t i = 0; i <= std::size(kFormats); ++i) {
+        float x = float(i % 4) * 32, y = float(i / 4) * 32;
+        if (i < std::size(kFormats)) {
+            LoadPatternTexture(kFormats[i].format);
+            Rect(x, y, x + 32, y + 32, 0, kWhite);
+        } else {
+            // The last tile: mirrored and repeated twice each way, filtered.
+            LoadPatternTexture(GX_TF_RGBA8, GX_MIRROR, GX_LINEAR);
+            Rect(x, y, x + 32, y + 32, 0, kWhite, 2, 2);
+        }
+    }
+    ExpectGolden("formats", Capture(128, 96), kTolerance);
+
+    // RGB565 (tile 4 at 0, 32), texel (9, 17): red 72 and green 136 lose their low bits and
+    // repeat their top ones, blue is the checker's 255, alpha is opaque.
+    uint32_t p = Pixel(0 + 9, 32 + 17);
+    EXPECT_EQ(R(p), 74);
+    EXPECT_EQ(G(p), 138);
+    EXPECT_EQ(B(p), 255);
+    // RGBA8 (tile 6 at 64, 32), texel (3, 2): alpha 255 - 20 = 235 over grey 64:
+    // red (24*235 + 64*20 + 127) / 255 = 27, green (16*235 + 64*20 + 127) / 255 = 20.
+    p = Pixel(64 + 3, 32 + 2);
+    EXPECT_EQ(R(p), 27);
+    EXPECT_EQ(G(p), 20);
+    EXPECT_EQ(B(p), 5);  // blue 0 in this checker square: (64*20 + 127) / 255
+    // C8 (tile 9 at 32, 64), texel (5, 6): index 5/2 + 3*16 = 50, an opaque palette colour.
+    uint16_t e = PaletteEntry(50);
+    p = Pixel(32 + 5, 64 + 6);
+    EXPECT_EQ(R(p), ((e >> 11) << 3) | (e >> 13));
+    EXPECT_EQ(G(p), (((e >> 5) & 63) << 2) | ((e >> 9) & 3));
+    EXPECT_EQ(B(p), ((e & 31) << 3) | ((e >> 2) & 7));
+}
+
+
+// ----- The texture environment --------------------------------------------------------------
+
+struct TevCase {
+    const char* name;
+    void (*setup)();
+    int r, g, b;  // the colour worked out by hand for a flat vertex colour of (100, 150, 200, 255)
+};
+
+void SetRegs() {
+    GXSetTevColor(GX_TEVREG0, GXColor{200, 100, 50, 255});
+    GXSetTevColor(GX_TEVREG1, GXColor{40, 80, 160, 128});
+    GXSetTevKColor(GX_KCOLOR0, GXColor{255, 0, 128, 64});
+}
+
+void Stage0(GXTevColorArg a, GXTevColorArg b, GXTevColorArg c, GXTevColorArg d, GXTevOp op = GX_TEV_ADD,
+            GXTevBias bias = GX_TB_ZERO, GXTevScale scale = GX_CS_SCALE_1, GXBool clamp = GX_TRUE) {
+    GXSetTevColorIn(GX_TEVSTAGE0, a, b, c, d);
+    GXSetTevColorOp(GX_TEVSTAGE0, op, bias, scale, clamp, GX_TEVPREV);
+}
+
+// Shows the alpha of stage 0 as grey through a second stage.
+void ShowAlpha(GXTevAlphaArg a, GXTevAlphaArg b, GXTevAlphaArg c, GXTevAlphaArg d, GXTevOp op = GX_TEV_ADD,
+               GXTevBias bias = GX_TB_ZERO, GXTevScale scale = GX_CS_SCALE_1) {
+    GXSetTevAlphaIn(GX_TEVSTAGE0, a, b, c, d);
+    GXSetTevAlphaOp(GX_TEVSTAGE0, op, bias, scale, GX_TRUE, GX_TEVPREV);
+    GXSetNumTevStages(2);
+    GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+    GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_APREV);
+    GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+    GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+}
+
+// Hand arithmetic: lerp(a, b, c) = (a * (256 - c') + b * c') >> 8 with c' = c + (c >> 7).
+const TevCase kTevCases[] = {
+    {"pass", [] { Stage0(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC); }, 100, 150, 200},
+    {"register", [] { Stage0(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C0); }, 200, 100, 50},
+    // (200*156 + 40*100) >> 8 = 137, (100*105 + 80*151) >> 8 = 88, (50*55 + 160*201) >> 8 = 136
+    {"lerp", [] { Stage0(GX_CC_C0, GX_CC_C1, GX_CC_RASC, GX_CC_ZERO); }, 137, 88, 136},
+    // modulate C0 by RASC, then + C1: 200*101>>8 = 78 + 40, 100*151>>8 = 58 + 80, 50*201>>8 = 39 + 160
+    {"modulate_add", [] { Stage0(GX_CC_ZERO, GX_CC_C0, GX_CC_RASC, GX_CC_C1); }, 118, 138, 199},
+    {"subtract", [] { Stage0(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C0); Stage0(GX_CC_RASC, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C0, GX_TEV_SUB); },
+     200 - 100, 0, 0},
+    {"add_half", [] { Stage0(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC, GX_TEV_ADD, GX_TB_ADDHALF); }, 228, 255, 255},
+    {"sub_half", [] { Stage0(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC, GX_TEV_ADD, GX_TB_SUBHALF); }, 0, 22, 72},
+    {"scale2", [] { Stage0(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_2); }, 200, 255, 255},
+    {"scale4", [] { Stage0(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_4); }, 160, 255, 255},
+    {"divide2", [] { Stage0(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC, GX_TEV_ADD, GX_TB_ZERO, GX_CS_DIVIDE_2); }, 50, 75, 100},
+    {"half_one", [] { Stage0(GX_CC_ZERO, GX_CC_ONE, GX_CC_HALF, GX_CC_ZERO); }, 128, 128, 128},
+    {"konst_3_8", [] { GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_3_8); Stage0(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_KONST); }, 96, 96, 96},
+    {"konst_k0", [] { GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_K0); Stage0(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_KONST); }, 255, 0, 128},
+    {"konst_k0_b", [] { GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_K0_B); Stage0(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_KONST); }, 128, 128, 128},
+    {"konst_k0_a", [] { GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_K0_A); Stage0(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_KONST); }, 64, 64, 64},
+    {"ras_swap", [] {
+         GXSetTevSwapModeTable(GX_TEV_SWAP1, GX_CH_BLUE, GX_CH_RED, GX_CH_GREEN, GX_CH_ALPHA);
+         GXSetTevSwapMode(GX_TEVSTAGE0, GX_TEV_SWAP1, GX_TEV_SWAP0);
+         Stage0(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC); }, 200, 100, 150},
+    // Compares: d + (a > b or a == b ? c : 0), a = RASC, b = C0, c = C1.
+    {"cmp_r8_gt", [] { Stage0(GX_CC_RASC, GX_CC_C0, GX_CC_C1, GX_CC_ZERO, GX_TEV_ADD, GXTevBias(3), GXTevScale(0)); }, 0, 0, 0},
+    {"cmp_r8_eq_miss", [] { Stage0(GX_CC_C0, GX_CC_RASC, GX_CC_C1, GX_CC_ZERO, GX_TEV_SUB, GXTevBias(3), GXTevScale(0)); }, 0, 0, 0},
+    {"cmp_r8_lt_c0", [] { Stage0(GX_CC_C0, GX_CC_RASC, GX_CC_C1, GX_CC_RASC, GX_TEV_ADD, GXTevBias(3), GXTevScale(0)); }, 140, 230, 255},
+    // 16 bits: green then red; 150:100 > 100:200.
+    {"cmp_gr16_gt", [] { Stage0(GX_CC_RASC, GX_CC_C0, GX_CC_C1, GX_CC_ZERO, GX_TEV_ADD, GXTevBias(3), GXTevScale(1)); }, 40, 80, 160},
+    // 24 bits: blue first; 200 > 50.
+    {"cmp_bgr24_gt", [] { Stage0(GX_CC_RASC, GX_CC_C0, GX_CC_C1, GX_CC_ZERO, GX_TEV_ADD, GXTevBias(3), GXTevScale(2)); }, 40, 80, 160},
+    // Per channel: red 100 > 200 no, green 150 > 100 yes, blue 200 > 50 yes.
+    {"cmp_rgb8_gt", [] { Stage0(GX_CC_RASC, GX_CC_C0, GX_CC_C1, GX_CC_ZERO, GX_TEV_ADD, GXTevBias(3), GXTevScale(3)); }, 0, 80, 160},
+    {"cmp_rgb8_eq", [] { Stage0(GX_CC_C0, GX_CC_C0, GX_CC_C1, GX_CC_RASC, GX_TEV_SUB, GXTevBias(3), GXTevScale(3)); }, 140, 230, 255},
+    // Signed results carry to the next stage unclamped: (100 - 200) then + 255 * 1.
+    {"unclamped", [] {
+         Stage0(GX_CC_C0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC, GX_TEV_SUB, GX_TB_ZERO, GX_CS_SCALE_1, GX_FALSE);
+         GXSetNumTevStages(2);
+         GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+         GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
+         GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ADDHALF, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+     }, 28, 178, 255},
+    // Stage 0 writes register 2, stage 1 reads it back.
+    {"dest_register", [] {
+         GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
+         GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_DIVIDE_2, GX_TRUE, GX_TEVREG2);
+         GXSetNumTevStages(2);
+         GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+         GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C2);
+         GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+     }, 50, 75, 100},
+    // Alpha: 255 - A1 (128); then scaled A0 * A1: 255*129 >> 8 = 128.
+    {"alpha_sub", [] { ShowAlpha(GX_CA_A1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA, GX_TEV_SUB); }, 127, 127, 127},
+    {"alpha_mul", [] { ShowAlpha(GX_CA_ZERO, GX_CA_A0, GX_CA_A1, GX_CA_ZERO); }, 128, 128, 128},
+    {"alpha_konst", [] { GXSetTevKAlphaSel(GX_TEVSTAGE0, GX_TEV_KASEL_K0_R); ShowAlpha(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST); }, 255, 255, 255},
+    {"alpha_cmp_gt", [] {
+         // a8 compare: A0 (255) > A1 (128), so d + c = 0 + RASA.
+         GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_A0, GX_CA_A1, GX_CA_RASA, GX_CA_ZERO);
+         GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GXTevBias(3), GXTevScale(3), GX_TRUE, GX_TEVPREV);
+         ShowAlpha(GX_CA_A0, GX_CA_A1, GX_CA_RASA, GX_CA_ZERO, GX_TEV_ADD, GXTevBias(3), GXTevScale(3)); }, 255, 255, 255},
+};
+
+class TevOperation : public RasterTest, public testing::WithParamInterface<TevCase> {};
+
+TEST_P(TevOperation, GivesTheHandWorkedColour) {
+    Fill(0);
+    Ortho(0, 0, 16, 16);
+    Formats();
+    FlatColor();
+    SetRegs();
+    GetParam().setup();
+    Rect(0, 0, 16, 16, 0, GXColor{100, 150, 200, 255});
+    uint32_t p = Pixel(8, 8);
+    EXPECT_EQ(R(p), GetParam().r);
+    EXPECT_EQ(G(p), GetParam().g);
+    EXPECT_EQ(B(p), GetParam().b);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TevOperation, testing::ValuesIn(kTevCases),
+                         [](const testing::TestParamInfo<TevCase>& info) { return std::string(info.param.name); });
+
+// Every operation again over a gradient of vertex colours, one 16 x 16 tile each.
+TEST_F(RasterTest, TevOperationsOverGradients) {
+    Fill(0);
+    Formats();
+    const GXColor corners[4] = {{0, 0, 0, 0}, {255, 0, 64, 128}, {255, 255, 255, 255}, {0, 255, 192, 128}};
+    for (size_t i = 0; i < std::size(kTevCases); ++i) {
+        float x = float(i % 8) * 16, y = float(i / 8) * 16;
+        Ortho(x, y, 16, 16);
+        FlatColor();
+        SetRegs();
+        kTevCases[i].setup();
+        Rect(0, 0, 16, 16, 0, corners);
+        GXSetTevSwapMode(GX_TEVSTAGE0, GX_TEV_SWAP0, GX_TEV_SWAP0);
+        GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_1);
+        GXSetTevKAlphaSel(GX_TEVSTAGE0, GX_TEV_KASEL_1);
+    }
+    ExpectGolden("tev", Capture(128, 64), kTolerance);
+}
+
+// A texture's channels through the texture swap table, and a texture modulated by a second stage.
+TEST_F(RasterTest, TextureSwapAndTwoStages) {
+    Fill(0);
+    Ortho(0, 0, 64, 32);
+    Formats();
+    LoadPatternTexture(GX_TF_RGBA8);
+    GXSetNumChans(1);
+    GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
+    GXSetNumTexGens(1);
+    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+    GXSetNumTevStages(1);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+    GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
+    GXSetTevSwapModeTable(GX_TEV_SWAP2, GX_CH_GREEN, GX_CH_BLUE, GX_CH_RED, GX_CH_ALPHA);
+    GXSetTevSwapMode(GX_TEVSTAGE0, GX_TEV_SWAP0, GX_TEV_SWAP2);
+    Rect(0, 0, 32, 32, 0, kWhite);
+    // Texel (9, 17): red 72, green 136, blue 255 comes out as green, blue, red.
+    uint32_t p = Pixel(9, 17);
+    EXPECT_EQ(R(p), 136);
+    EXPECT_EQ(G(p), 255);
+    EXPECT_EQ(B(p), 72);
+    GXSetTevSwapMode(GX_TEVSTAGE0, GX_TEV_SWAP0, GX_TEV_SWAP0);
+    GXSetNumTevStages(2);
+    GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_CPREV, GX_CC_RASC, GX_CC_ZERO);
+    GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    Rect(32, 0, 64, 32, 0, GXColor{255, 128, 0, 255});
+    // Texel (9, 17) modulated by (255, 128, 0): 72, 136 * 129 >> 8 = 68, 0.
+    p = Pixel(32 + 9, 17);
+    EXPECT_EQ(R(p), 72);
+    EXPECT_EQ(G(p), 68);
+    EXPECT_EQ(B(p), 0);
+}
+
+
+// ----- Lighting -----------------------------------------------------------------------------
+
+// A unit sphere of latitude bands (triangle strips) with position and normal, format 2.
+void Sphere() {
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT2, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT2, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
+    constexpr int kBands = 16, kSlices = 24;
+    const double pi = std::acos(-1.0);
+    for (int b = 0; b < kBands; ++b) {
+        GXBegin(GX_TRIANGLESTRIP, GX_VTXFMT2, uint16_t(2 * (kSlices + 1)));
+        for (int sl = 0; sl <= kSlices; ++sl) {
+            for (int k = 0; k < 2; ++k) {
+                double lat = pi * (double(b + k) / kBands - 0.5), lon = 2 * pi * sl / kSlices;
+                float x = float(std::cos(lat) * std::sin(lon)), y = float(std::sin(lat)), z = float(std::cos(lat) * std::cos(lon));
+                GXPosition3f32(x, y, z);
+                GXNormal3f32(x, y, z);
+            }
+        }
+        GXEnd();
+    }
+}
+
+// A camera at the origin looking down -z with a 30-degree field of view; the sphere 4 units away.
+void SphereView(float x, float y) {
+    GXSetViewport(x, y, 64, 64, 0, 1);
+    GXSetScissor(uint32_t(x), uint32_t(y), 64, 64);
+    float n = 1, f = 10, cot = float(1 / std::tan(15.0 * std::acos(-1.0) / 180));
+    float m[4][4] = {{cot, 0, 0, 0}, {0, cot, 0, 0}, {0, 0, -n / (f - n), -f * n / (f - n)}, {0, 0, -1, 0}};
+    GXSetProjection(m, GX_PERSPECTIVE);
+    float mv[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, -4}};
+    GXLoadPosMtxImm(mv, GX_PNMTX0);
+    GXLoadNrmMtxImm(mv, GX_PNMTX0);
+    GXSetCurrentMtx(GX_PNMTX0);
+    GXSetNumTexGens(0);
+    GXSetCullMode(GX_CULL_BACK);
+    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+}
+
+void OneStageFromChannel0() {
+    GXSetNumTevStages(1);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+}
+
+TEST_F(RasterTest, LitSpheres) {
+    Fill(platform::gx::PackRgba(0, 0, 40, 255));
+    GXLightObj light;
+
+    // A diffuse point light up and to the right, a dim ambient and a red material.
+    SphereView(0, 0);
+    GXSetNumChans(1);
+    GXSetChanCtrl(GX_COLOR0A0, GX_TRUE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT0, GX_DF_CLAMP, GX_AF_NONE);
+    GXSetChanAmbColor(GX_COLOR0A0, GXColor{32, 32, 32, 255});
+    GXSetChanMatColor(GX_COLOR0A0, GXColor{255, 64, 32, 255});
+    GXInitLightPos(&light, 5, 5, 0);
+    GXInitLightColor(&light, kWhite);
+    GXLoadLightObjImm(&light, GX_LIGHT0);
+    OneStageFromChannel0();
+    Sphere();
+
+    // A spot light with distance attenuation: a bright disc where the cone meets the sphere.
+    SphereView(64, 0);
+    GXSetChanCtrl(GX_COLOR0A0, GX_TRUE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT1, GX_DF_CLAMP, GX_AF_SPOT);
+    GXSetChanAmbColor(GX_COLOR0A0, GXColor{16, 16, 16, 255});
+    GXSetChanMatColor(GX_COLOR0A0, GXColor{64, 255, 64, 255});
+    GXInitLightPos(&light, 1, 1, -1);
+    GXInitLightDir(&light, -1 / std::sqrt(11.0f), -1 / std::sqrt(11.0f), -3 / std::sqrt(11.0f));
+    GXInitLightAttn(&light, -19, 20, 0, 0.2f, 0.3f, 0);  // lit where the cosine passes 0.95
+    GXLoadLightObjImm(&light, GX_LIGHT1);
+    Sphere();
+
+    // Diffuse from channel 0 plus a specular highlight from channel 1 in a second stage.
+    SphereView(128, 0);
+    GXSetNumChans(2);
+    GXSetChanCtrl(GX_COLOR0A0, GX_TRUE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT0, GX_DF_CLAMP, GX_AF_NONE);
+    GXSetChanAmbColor(GX_COLOR0A0, GXColor{0, 0, 48, 255});
+    GXSetChanMatColor(GX_COLOR0A0, GXColor{64, 64, 255, 255});
+    GXInitLightPos(&light, -5, 5, 0);
+    GXInitLightColor(&light, GXColor{200, 200, 200, 255});
+    GXLoadLightObjImm(&light, GX_LIGHT0);
+    GXSetChanCtrl(GX_COLOR1A1, GX_TRUE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT2, GX_DF_NONE, GX_AF_SPEC);
+    GXSetChanAmbColor(GX_COLOR1A1, GXColor{0, 0, 0, 0});
+    GXSetChanMatColor(GX_COLOR1A1, kWhite);
+    GXInitSpecularDir(&light, 0.5f, -0.5f, -0.7071f);
+    GXInitLightAttn(&light, -3, 0, 4, 1, 0, 0);  // 4 cos^2 - 3: a highlight where the cosine passes 0.87
+    GXInitLightColor(&light, kWhite);
+    GXLoadLightObjImm(&light, GX_LIGHT2);
+    GXSetNumTevStages(2);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+    GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR1A1);
+    GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_RASC, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
+    GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+    GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    Sphere();
+
+    ExpectGolden("spheres", Capture(192, 64), kTolerance);
+    // Outside the spheres the background stays.
+    EXPECT_EQ(Pixel(1, 1), platform::gx::PackRgba(0, 0, 40, 255));
+    // The first sphere's nearest point (0, 0, -3) faces the light at (5, 5, 0) with
+    // n.l = 3 / sqrt(59) = 0.39: red 255 * (32 + 255 * 0.39) / 255 = 131, green a quarter of it.
+    uint32_t p = Pixel(32, 32);
+    EXPECT_NEAR(R(p), 131, 4);
+    EXPECT_NEAR(G(p), 33, 3);
+    // The dark side sees only the ambient: 255 * 32 / 255 red.
+    p = Pixel(8, 40);
+    EXPECT_NEAR(R(p), 32, 3);
+    EXPECT_NEAR(G(p), 8, 2);
+}
+
+// ----- Blending and the pixel engine ----------------------------------------------------------
+
+struct BlendCase {
+    GXBlendMode mode;
+    GXBlendFactor src, dst;
+    GXLogicOp op;
+};
+
+constexpr BlendCase kBlends[] = {
+    {GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR},
+    {GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR},
+    {GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR},
+    {GX_BM_BLEND, GX_BL_DSTCLR, GX_BL_ZERO, GX_LO_CLEAR},
+    {GX_BM_BLEND, GX_BL_ONE, GX_BL_INVSRCCLR, GX_LO_CLEAR},
+    {GX_BM_BLEND, GX_BL_DSTALPHA, GX_BL_INVDSTALPHA, GX_LO_CLEAR},
+    {GX_BM_BLEND, GX_BL_INVDSTALPHA, GX_BL_SRCCLR, GX_LO_CLEAR},
+    {GX_BM_SUBTRACT, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR},
+    {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY},
+    {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, GX_LO_XOR},
+    {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, GX_LO_AND},
+    {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, GX_LO_OR},
+    {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, GX_LO_INV},
+    {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, GX_LO_NOR},
+    {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, GX_LO_INVCOPY},
+    {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, GX_LO_SET},
+};
+
+// The background of each tile: colour across, alpha down.
+void BlendBackground(float x, float y) {
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    const GXColor bg[4] = {{0, 64, 255, 255}, {255, 255, 0, 255}, {255, 255, 0, 0}, {0, 64, 255, 0}};
+    RasterTest::Ortho(x, y, 16, 16);
+    RasterTest::Rect(0, 0, 16, 16, 0, bg);
+}
+
+TEST_F(RasterTest, BlendModes) {
+    GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+    GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+    Fill(0);
+    Formats();
+    FlatColor();
+    // The source: orange with alpha across (0 to 255 left to right, the other way in the lower half).
+    const GXColor src[4] = {{200, 100, 30, 0}, {200, 100, 30, 255}, {200, 100, 30, 255}, {200, 100, 30, 0}};
+    for (size_t i = 0; i < std::size(kBlends); ++i) {
+        float x = float(i % 8) * 16, y = float(i / 8) * 16;
+        BlendBackground(x, y);
+        GXSetBlendMode(kBlends[i].mode, kBlends[i].src, kBlends[i].dst, kBlends[i].op);
+        Rect(2, 2, 14, 14, 0, src);
+    }
+    ExpectGolden("blend", Capture(128, 32), kTolerance);
+    GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
+}
+
+TEST_F(RasterTest, PixelEngineByHand) {
+    GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
+    Ortho(0, 0, 16, 16);
+    Formats();
+    FlatColor();
+    auto draw = [](GXColor c, float z) { Rect(0, 0, 4, 4, z, c); };
+    const GXColor dst{100, 100, 100, 255};
+
+    // Subtract: destination minus source, clamped at 0.
+    Fill(platform::gx::PackRgba(100, 100, 100, 255));
+    GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+    GXSetBlendMode(GX_BM_SUBTRACT, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
+    draw(GXColor{30, 150, 0, 255}, 0);
+    EXPECT_EQ(Pixel(1, 1), platform::gx::PackRgba(70, 0, 100, 255));
+    // Source alpha 64 over 100: (200*64 + 100*191 + 127) / 255 = 125.
+    Fill(platform::gx::PackRgba(100, 100, 100, 255));
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+    draw(GXColor{200, 0, 100, 64}, 0);
+    EXPECT_EQ(Pixel(1, 1), platform::gx::PackRgba(125, 75, 100, 255));
+    // Colour update off leaves the colour.
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    GXSetColorUpdate(GX_FALSE);
+    draw(dst, 0);
+    EXPECT_EQ(Pixel(1, 1), platform::gx::PackRgba(125, 75, 100, 255));
+    GXSetColorUpdate(GX_TRUE);
+
+    // Depth: a nearer quad wins under LEQUAL, a farther one does not.
+    Fill(0, 0xFFFFFF);
+    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+    draw(GXColor{255, 0, 0, 255}, -0.5f);
+    draw(GXColor{0, 255, 0, 255}, -0.75f);
+    EXPECT_EQ(Pixel(1, 1), platform::gx::PackRgba(255, 0, 0, 255));
+    // z = -0.5 maps half way through the 24-bit range.
+    EXPECT_NEAR(double(platform::gx::EfbDepth()[1 * platform::gx::kEfbWidth + 1]), 0.5 * 16777215, 2);
+    draw(GXColor{0, 0, 255, 255}, -0.25f);
+    EXPECT_EQ(Pixel(1, 1), platform::gx::PackRgba(0, 0, 255, 255));
+    // Update off: the next farther-but-GREATER quad draws but leaves the depth.
+    GXSetZMode(GX_TRUE, GX_GREATER, GX_FALSE);
+    draw(GXColor{0, 255, 0, 255}, -0.9f);
+    EXPECT_EQ(Pixel(1, 1), platform::gx::PackRgba(0, 255, 0, 255));
+    EXPECT_NEAR(double(platform::gx::EfbDepth()[1 * platform::gx::kEfbWidth + 1]), 0.25 * 16777215, 2);
+
+    // Alpha compare: alpha 100 fails GREATER 128; where the depth test runs matters.
+    Fill(0, 0xFFFFFF);
+    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+    GXSetAlphaCompare(GX_GREATER, 128, GX_AOP_AND, GX_ALWAYS, 0);
+    GXSetZCompLoc(GX_FALSE);
+    draw(GXColor{255, 255, 255, 100}, -0.5f);
+    EXPECT_EQ(Pixel(1, 1), 0u);
+    EXPECT_EQ(platform::gx::EfbDepth()[1 * platform::gx::kEfbWidth + 1], 0xFFFFFFu);
+    GXSetZCompLoc(GX_TRUE);  // before texturing: the depth is written although the pixel fails later
+    draw(GXColor{255, 255, 255, 100}, -0.5f);
+    EXPECT_EQ(Pixel(1, 1), 0u);
+    EXPECT_LT(platform::gx::EfbDepth()[1 * platform::gx::kEfbWidth + 1], 0xFFFFFFu);
+    // Two compares joined with OR and XOR.
+    GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+    GXSetAlphaCompare(GX_GREATER, 128, GX_AOP_OR, GX_LESS, 120);
+    draw(GXColor{1, 2, 3, 100}, 0);
+    EXPECT_EQ(Pixel(1, 1), platform::gx::PackRgba(1, 2, 3, 255));
+    GXSetAlphaCompare(GX_LESS, 200, GX_AOP_XOR, GX_LESS, 120);
+    draw(GXColor{9, 9, 9, 100}, 0);
+    EXPECT_EQ(Pixel(1, 1), platform::gx::PackRgba(1, 2, 3, 255));
+    GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+    GXSetZCompLoc(GX_TRUE);
+
+    // RGBA6 keeps 6 bits a channel and repeats the top ones; constant alpha replaces the written alpha.
+    GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    GXSetDstAlpha(GX_TRUE, 0x40);
+    draw(GXColor{0x87, 0xFF, 0x01, 0x33}, 0);
+    EXPECT_EQ(Pixel(1, 1), platform::gx::PackRgba(0x86, 0xFF, 0x00, 0x41));
+    GXSetDstAlpha(GX_FALSE, 0);
+    GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
+}
+
+TEST_F(RasterTest, CullingAndClipping) {
+    Fill(0, 0xFFFFFF);
+    Ortho(0, 0, 16, 16);
+    Formats();
+    FlatColor();
+    GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    auto tri = [](float x0, float y0, float x1, float y1, float x2, float y2, float z) {
+        GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+        GXPosition3f32(x0, y0, z), GXColor4u8(255, 255, 255, 255), GXTexCoord2f32(0, 0);
+        GXPosition3f32(x1, y1, z), GXColor4u8(255, 255, 255, 255), GXTexCoord2f32(0, 0);
+        GXPosition3f32(x2, y2, z), GXColor4u8(255, 255, 255, 255), GXTexCoord2f32(0, 0);
+        GXEnd();
+    };
+    // Clockwise on screen is the front: culling the back keeps it, culling the front drops it.
+    GXSetCullMode(GX_CULL_BACK);
+    tri(0, 0, 8, 0, 0, 8, 0);
+    EXPECT_EQ(Pixel(1, 1), 0xFFFFFFFFu);
+    tri(8, 8, 8, 16, 16, 8, 0);  // counter-clockwise
+    EXPECT_EQ(Pixel(9, 9), 0u);
+    GXSetCullMode(GX_CULL_FRONT);
+    tri(8, 8, 8, 16, 16, 8, 0);
+    EXPECT_EQ(Pixel(9, 9), 0xFFFFFFFFu);
+    GXSetCullMode(GX_CULL_ALL);
+    tri(0, 8, 8, 8, 0, 16, 0);
+    EXPECT_EQ(Pixel(1, 9), 0u);
+    GXSetCullMode(GX_CULL_NONE);
+    // Far outside the view on every side and behind the far plane: clipped, nothing drawn, no fault.
+    Fill(0, 0xFFFFFF);
+    tri(-1e6f, -1e6f, 3e6f, -1e6f, -1e6f, 3e6f, 0);
+    EXPECT_EQ(Pixel(15, 0), 0xFFFFFFFFu);
+    Fill(0, 0xFFFFFF);
+    tri(0, 0, 16, 0, 0, 16, -2);
+    EXPECT_EQ(Pixel(1, 1), 0u);
+    // Half of it beyond the far plane: the near part stays.
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+    GXPosition3f32(0, 0, 0), GXColor4u8(255, 255, 255, 255), GXTexCoord2f32(0, 0);
+    GXPosition3f32(16, 0, -2), GXColor4u8(255, 255, 255, 255), GXTexCoord2f32(0, 0);
+    GXPosition3f32(0, 16, 0), GXColor4u8(255, 255, 255, 255), GXTexCoord2f32(0, 0);
+    GXEnd();
+    EXPECT_EQ(Pixel(1, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(14, 1), 0u);
+    // The scissor bounds what is drawn.
+    Fill(0, 0xFFFFFF);
+    GXSetScissor(4, 4, 4, 4);
+    tri(0, 0, 32, 0, 0, 32, 0);
+    EXPECT_EQ(Pixel(3, 4), 0u);
+    EXPECT_EQ(Pixel(4, 4), 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(7, 7), 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(8, 7), 0u);
+    // A fan and a strip over the same square, added: shared edges draw each pixel once.
+    Fill(0, 0xFFFFFF);
+    GXSetScissor(0, 0, 16, 16);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
+    auto v = [](float x, float y) { GXPosition3f32(x, y, 0), GXColor4u8(60, 0, 0, 255), GXTexCoord2f32(0, 0); };
+    GXBegin(GX_TRIANGLEFAN, GX_VTXFMT0, 6);
+    v(4, 4), v(0, 0), v(8, 0), v(8, 8), v(0, 8), v(0, 0);
+    GXEnd();
+    GXBegin(GX_TRIANGLESTRIP, GX_VTXFMT0, 4);
+    v(0, 0), v(8, 0), v(0, 8), v(8, 8);
+    GXEnd();
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x) ASSERT_EQ(R(Pixel(x, y)), 120) << x << "," << y;
+    EXPECT_EQ(R(Pixel(8, 8)), 0);
+    // A horizontal line covers one row of pixels; a point one pixel.
+    Fill(0, 0xFFFFFF);
+    GXBegin(GX_LINES, GX_VTXFMT0, 2);
+    v(2, 10.5f), v(12, 10.5f);
+    GXEnd();
+    EXPECT_EQ(R(Pixel(5, 10)), 60);
+    EXPECT_EQ(R(Pixel(5, 9)), 0);
+    EXPECT_EQ(R(Pixel(5, 11)), 0);
+    GXBegin(GX_POINTS, GX_VTXFMT0, 1);
+    v(14.5f, 2.5f);
+    GXEnd();
+    EXPECT_EQ(R(Pixel(14, 2)), 60);
+    EXPECT_EQ(R(Pixel(13, 2)) + R(Pixel(15, 2)) + R(Pixel(14, 1)) + R(Pixel(14, 3)), 0);
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+}
+
+// ----- A copy of the frame buffer used as a texture -------------------------------------------
+
+TEST_F(RasterTest, FrameBufferCopyUsedAsTexture) {
+    Fill(0, 0xFFFFFF);
+    Ortho(0, 0, 32, 32);
+    Formats();
+    FlatColor();
+    GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    GXSetCullMode(GX_CULL_NONE);
+    // A shaded triangle over a flat square.
+    Rect(0, 0, 32, 32, 0, GXColor{0, 0, 80, 255});
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+    GXPosition3f32(4, 4, 0), GXColor4u8(255, 255, 255, 255), GXTexCoord2f32(0, 0);
+    GXPosition3f32(28, 8, 0), GXColor4u8(255, 0, 0, 255), GXTexCoord2f32(0, 0);
+    GXPosition3f32(10, 28, 0), GXColor4u8(0, 255, 0, 255), GXTexCoord2f32(0, 0);
+    GXEnd();
+    // Copy it into an RGB565 texture, clearing the source to dark grey.
+    uint8_t* tex = TextureMemory(platform::gx::TextureSize(GX_TF_RGB565, 32, 32));
+    GXSetCopyClear(GXColor{40, 40, 40, 255}, 0xFFFFFF);
+    GXSetTexCopySrc(0, 0, 32, 32);
+    GXSetTexCopyDst(32, 32, GX_TF_RGB565, GX_FALSE);
+    GXCopyTex(tex, GX_TRUE);
+    GXDrawDone();
+    EXPECT_EQ(Pixel(1, 1), platform::gx::PackRgba(40, 40, 40, 255));
+    // Draw it twice as large, filtered, and once more at a quarter of the size mirrored.
+    GXTexObj obj;
+    GXInitTexObj(&obj, tex, 32, 32, GX_TF_RGB565, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    GXInvalidateTexAll();
+    Ortho(0, 0, 96, 64);
+    TextureReplace();
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    Rect(0, 0, 64, 64, 0, kWhite);
+    Rect(80, 16, 64, 32, 0, kWhite);  // mirrored in x
+    ExpectGolden("copy", Capture(96, 64), kTolerance);
+    // The flat square's blue 80 becomes 82 in RGB565 (80 >> 3 = 10, 10 << 3 | 10 >> 2).
+    EXPECT_EQ(Pixel(62, 2), platform::gx::PackRgba(0, 0, 82, 255));
+    EXPECT_EQ(Pixel(1, 62), platform::gx::PackRgba(0, 0, 82, 255));
+    // The copy's first vertex, white, is at texel (4, 4): pixel (9, 9) after doubling.
+    uint32_t p = Pixel(9, 9);
+    EXPECT_GT(R(p), 200);
+    EXPECT_GT(G(p), 200);
+    EXPECT_GT(B(p), 200);
+}
+
+// ----- The health-and-safety screen -----------------------------------------------------------
+
+// Texture A: a 64 x 48 RGB5A3 notice, a white frame with lines of "text" on opaque dark blue,
+// its corners transparent. Texture B: a 32 x 32 IA8 round icon.
+uint32_t NoticeTexel(uint32_t x, uint32_t y) {
+    bool corner = (x < 2 || x >= 62) && (y < 2 || y >= 46);
+    if (corner) return platform::gx::PackRgba(0, 0, 0, 0);
+    bool frame = x < 2 || x >= 62 || y < 2 || y >= 46;
+    bool text = y >= 8 && y < 40 && (y % 6) < 3 && x >= 6 && x < 58 && ((x / 4) % 5) != 4;
+    if (frame || text) return platform::gx::PackRgba(255, 255, 255, 255);
+    return platform::gx::PackRgba(0, 0, 128, 255);
+}
+
+uint32_t IconTexel(uint32_t x, uint32_t y) {
+    int dx = int(x) - 16, dy = int(y) - 16;
+    bool inside = dx * dx + dy * dy < 14 * 14;
+    uint32_t i = 255 - uint32_t(std::abs(dx) * 4);
+    return inside ? platform::gx::PackRgba(i, i, i, 255) : platform::gx::PackRgba(0, 0, 0, 0);
+}
+
+GXTexObj MakeTexture(uint32_t format, uint32_t w, uint32_t h, uint32_t (*texel)(uint32_t, uint32_t)) {
+    std::vector<uint32_t> px;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) px.push_back(texel(x, y));
+    uint32_t bytes = platform::gx::TextureSize(format, w, h);
+    uint8_t* data = TextureMemory(bytes);
+    EXPECT_TRUE(platform::gx::EncodeTexture(format, px, w, h, std::span<uint8_t>(data, bytes)));
+    GXTexObj obj;
+    GXInitTexObj(&obj, data, uint16_t(w), uint16_t(h), GXTexFmt(format), GX_CLAMP, GX_CLAMP, GX_FALSE);
+    GXInitTexObjLOD(&obj, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    return obj;
+}
+
+// The boot code's display set-up and one frame of the screen, as the boot code issues them, up
+// to the display copy.
+void DrawWarning(bool homeOn) {
+    const GXRenderModeObj& mode = GXNtsc480IntDf;
+    GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+    GXSetDither(GX_FALSE);
+    GXSetCopyClear(GXColor{0, 0, 0, 0}, 0xFFFFFF);
+    GXSetViewport(0, 0, mode.fbWidth, mode.efbHeight, 0, 1);
+    GXSetScissor(0, 0, mode.fbWidth, mode.efbHeight);
+    float ortho[4][4] = {{1.0f / 320, 0, 0, 0}, {0, 1.0f / 240, 0, 0}, {0, 0, -1.0f / 999, -1000.0f / 999}, {0, 0, 0, 1}};
+    GXSetProjection(ortho, GX_ORTHOGRAPHIC);
+    float view[3][4] = {{-1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, -300}};
+    GXLoadPosMtxImm(view, GX_PNMTX0);
+    GXSetCurrentMtx(GX_PNMTX0);
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XY, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+    auto quad = [](float x0, float y0, float x1, float y1) {
+        GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+        GXPosition2f32(x0, y1), GXTexCoord2f32(1, 0);
+        GXPosition2f32(x0, y0), GXTexCoord2f32(1, 1);
+        GXPosition2f32(x1, y0), GXTexCoord2f32(0, 1);
+        GXPosition2f32(x1, y1), GXTexCoord2f32(0, 0);
+        GXEnd();
+    };
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+    GXInvalidateVtxCache();
+    GXInvalidateTexAll();
+    GXSetNumChans(1);
+    GXSetNumTevStages(1);
+    GXSetNumTexGens(homeOn ? 2 : 1);
+    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+    GXSetTevColor(GX_TEVREG0, GXColor{255, 255, 255, 128});
+    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
+    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_A0, GX_CA_ZERO);
+    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
+    quad(-304, -228, 304, 228);
+    if (homeOn) {
+        float f = 640 * 0.844f, g = 480 * 0.808f;
+        GXSetTevColor(GX_TEVREG0, GXColor{255, 255, 255, 200});
+        GXSetTexCoordGen(GX_TEXCOORD1, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD1, GX_TEXMAP1, GX_COLOR_NULL);
+        quad(9 - f / 2, 63 - g / 2, 9 + 64 - f / 2, 63 + 48 - g / 2);
+    }
+}
+
+TEST_F(RasterTest, HealthAndSafetyScreen) {
+    GXTexObj notice = MakeTexture(GX_TF_RGB5A3, 64, 48, NoticeTexel);
+    GXTexObj icon = MakeTexture(GX_TF_IA8, 32, 32, IconTexel);
+    GXLoadTexObj(&notice, GX_TEXMAP0);
+    GXLoadTexObj(&icon, GX_TEXMAP1);
+    Fill(0, 0xFFFFFF);
+    uint64_t before = raster.PixelsWritten();
+    DrawWarning(true);
+    GXDrawDone();
+    ExpectGolden("warning", Capture(640, 480, 0, 0, 4), kTolerance);
+    // The notice covers x 16..623 and y 12..467; outside it the clear colour stays.
+    EXPECT_EQ(Pixel(8, 240), 0u);
+    EXPECT_EQ(Pixel(320, 6), 0u);
+    EXPECT_EQ(raster.PixelsWritten() - before, 608u * 456 + 64 * 48);
+    // Inside, opaque texels at half alpha (255 * 129 >> 8 = 128) over black: colour
+    // (c * 128 + 127) / 255, alpha (128 * 128 + 127) / 255 = 64, each kept in 6 bits.
+    // Dark blue 128 -> 64 -> 65; white 255 -> 128 -> 130.
+    EXPECT_EQ(Pixel(100, 420), platform::gx::PackRgba(0, 0, 65, 65));  // texel (9, 42): background
+    EXPECT_EQ(Pixel(18, 240), platform::gx::PackRgba(130, 130, 130, 65));  // texel (0, 24): the frame
+    // The icon's quad lands, through the mirrored view, at x 517..580 and y 323..370. At its
+    // middle a white texel at alpha 255 * 201 >> 8 = 200 over the dark blue: red about 200,
+    // blue 55/255 of the 65 beneath higher.
+    uint32_t mid = Pixel(549, 347);
+    EXPECT_NEAR(R(mid), 200, 5);
+    EXPECT_EQ(R(mid), G(mid));
+    EXPECT_NEAR(B(mid) - R(mid), 14, 4);
+    EXPECT_EQ(Pixel(514, 347), Pixel(300, 347));  // just beside it, the notice alone
+}
+
+// ----- Indirect texturing ---------------------------------------------------------------------
+
+// A 32 x 32 RGBA8 offset map in map 1: alpha (the s offset) from `s`, blue (t) from `t`.
+void LoadOffsetMap(uint32_t (*s)(uint32_t, uint32_t), uint32_t (*t)(uint32_t, uint32_t)) {
+    std::vector<uint32_t> px;
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 32; ++x) px.push_back(platform::gx::PackRgba(0, 0, t(x, y), s(x, y)));
+    uint32_t bytes = platform::gx::TextureSize(GX_TF_RGBA8, 32, 32);
+    uint8_t* data = TextureMemory(bytes);
+    EXPECT_TRUE(platform::gx::EncodeTexture(GX_TF_RGBA8, px, 32, 32, std::span<uint8_t>(data, bytes)));
+    GXTexObj obj;
+    GXInitTexObj(&obj, data, 32, 32, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_FALSE);
+    GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXLoadTexObj(&obj, GX_TEXMAP1);
+    GXInvalidateTexAll();
+}
+
+TEST_F(RasterTest, IndirectTextureOffsets) {
+    Fill(0);
+    Ortho(0, 0, 64, 32);
+    Formats();
+    TextureReplace();
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    LoadPatternTexture(GX_TF_RGBA8, GX_REPEAT);
+    GXSetNumIndStages(1);
+    GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD0, GX_TEXMAP1);
+    GXSetIndTexCoordScale(GX_INDTEXSTAGE0, GX_ITS_1, GX_ITS_1);
+
+    // A constant offset: s = 160 - 128 = 32, times 0.25 and 2^1: 16 texels to the right.
+    LoadOffsetMap([](uint32_t, uint32_t) { return 160u; }, [](uint32_t, uint32_t) { return 128u; });
+    const float m[2][3] = {{0.25f, 0, 0}, {0, 0.25f, 0}};
+    GXSetIndTexMtx(GX_ITM_0, m, 1);
+    GXSetTevIndirect(GX_TEVSTAGE0, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_STU, GX_ITM_0, GX_ITW_OFF, GX_ITW_OFF, GX_FALSE,
+                     GX_FALSE, GX_ITBA_OFF);
+    Rect(0, 0, 32, 32, 0, kWhite);
+    uint32_t p = Pixel(3, 5);  // texel (19, 5)
+    EXPECT_EQ(R(p), 19 * 8);
+    EXPECT_EQ(G(p), 5 * 8);
+    EXPECT_EQ(B(p), 0);
+    p = Pixel(20, 9);  // texel (36, 9) repeats to (4, 9), in the checker's blue square
+    EXPECT_EQ(R(p), 4 * 8);
+    EXPECT_EQ(B(p), 255);
+
+    // A wave: the s offset follows the row, the t offset the column.
+    LoadOffsetMap([](uint32_t, uint32_t y) { return uint32_t(128 + 16 * std::sin(double(y) / 3)); },
+                  [](uint32_t x, uint32_t) { return uint32_t(128 + 10 * std::cos(double(x) / 4)); });
+    LoadPatternTexture(GX_TF_RGBA8, GX_REPEAT);
+    Rect(32, 0, 64, 32, 0, kWhite);
+    ExpectGolden("indirect", Capture(64, 32), kTolerance);
+    GXSetNumIndStages(0);
+    GXSetTevDirect(GX_TEVSTAGE0);
+}
+
+// ----- Depth copies -------------------------------------------------------------------------
+
+TEST_F(RasterTest, DepthCopiesToTexturesAndBack) {
+    Fill(0, 0xFFFFFF);
+    Ortho(0, 0, 16, 16);
+    Formats();
+    FlatColor();
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+    // Left half at depth 0.25 of the range, right half at 0.75; the top 8 rows only.
+    Rect(0, 0, 8, 8, -0.25f, kWhite);
+    Rect(8, 0, 16, 8, -0.75f, kWhite);
+    GXDrawDone();
+    uint32_t zl = platform::gx::EfbDepth()[0], zr = platform::gx::EfbDepth()[8];
+    EXPECT_NEAR(double(zl), 0.25 * 16777215, 2);
+    EXPECT_NEAR(double(zr), 0.75 * 16777215, 2);
+
+    GXSetTexCopySrc(0, 0, 16, 8);
+    uint8_t* z16 = TextureMemory(platform::gx::TextureSize(GX_TF_IA8, 16, 8));
+    GXSetTexCopyDst(16, 8, GX_TF_Z16, GX_FALSE);
+    GXCopyTex(z16, GX_FALSE);
+    uint8_t* z8 = TextureMemory(platform::gx::TextureSize(GX_TF_I8, 16, 8));
+    GXSetTexCopyDst(16, 8, GX_TF_Z8, GX_FALSE);
+    GXCopyTex(z8, GX_FALSE);
+    uint8_t* z8l = TextureMemory(platform::gx::TextureSize(GX_TF_I8, 16, 8));
+    GXSetTexCopyDst(16, 8, GX_CTF_Z8L, GX_FALSE);
+    GXCopyTex(z8l, GX_FALSE);
+    GXDrawDone();
+    // Texel 0 of each: Z16 holds the top two bytes big-endian, Z8 the top byte, Z8L the low one.
+    EXPECT_EQ(z16[0], zl >> 16);
+    EXPECT_EQ(z16[1], (zl >> 8) & 255);
+    EXPECT_EQ(z8[0], zl >> 16);
+    EXPECT_EQ(z8l[0], zl & 255);
+    // The right half's first texel is in the second block of the I8 layout (8 x 4 blocks).
+    EXPECT_EQ(z8[32], zr >> 16);
+
+    // Sampled back as a texture, the Z8 copy reads as intensity.
+    GXTexObj obj;
+    GXInitTexObj(&obj, z8, 16, 8, GX_TF_Z8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    GXInvalidateTexAll();
+    TextureReplace();
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+    Rect(0, 8, 16, 16, 0, kWhite);
+    EXPECT_EQ(R(Pixel(2, 10)), zl >> 16);
+    EXPECT_EQ(R(Pixel(12, 10)), zr >> 16);
+}
+
+TEST_F(RasterTest, MipmapCopyHalvesWithABoxFilter) {
+    Fill(0);
+    auto efb = platform::gx::EfbColor();
+    efb[1] = platform::gx::PackRgba(255, 0, 0, 255);
+    efb[platform::gx::kEfbWidth] = platform::gx::PackRgba(0, 255, 0, 255);
+    efb[platform::gx::kEfbWidth + 1] = platform::gx::PackRgba(0, 0, 255, 255);
+    efb[2] = efb[3] = efb[platform::gx::kEfbWidth + 2] = efb[platform::gx::kEfbWidth + 3] = platform::gx::PackRgba(8, 16, 24, 32);
+    uint8_t* tex = TextureMemory(platform::gx::TextureSize(GX_TF_RGBA8, 8, 8));
+    GXSetTexCopySrc(0, 0, 16, 16);
+    GXSetTexCopyDst(8, 8, GX_TF_RGBA8, GX_TRUE);
+    GXCopyTex(tex, GX_FALSE);
+    GXDrawDone();
+    std::vector<uint32_t> px(64);
+    ASSERT_TRUE(platform::gx::DecodeTexture(GX_TF_RGBA8, std::span<const uint8_t>(tex, platform::gx::TextureSize(GX_TF_RGBA8, 8, 8)),
+                                            8, 8, {}, 0, px));
+    // (0 + 255 + 0 + 0 + 2) / 4 = 64 per colour channel; alpha (0 + 255 * 3 + 2) / 4 = 191.
+    EXPECT_EQ(px[0], platform::gx::PackRgba(64, 64, 64, 191));
+    EXPECT_EQ(px[1], platform::gx::PackRgba(8, 16, 24, 32));
+    EXPECT_EQ(px[2], 0u);
+}
+
+// The display copy's vertical filter and gamma, read back as the luma of the frame buffer.
+TEST_F(RasterTest, DisplayCopyFiltersAndAppliesGamma) {
+    static uint8_t* xfb = TextureMemory(640 * 8 * 2);
+    auto efb = platform::gx::EfbColor();
+    auto luma = [&](uint32_t x, uint32_t y) { return xfb[size_t(y) * 640 * 2 + x * 2]; };
+    auto copy = [&](const uint8_t filter[7], GXGamma gamma) {
+        GXSetCopyFilter(GX_FALSE, nullptr, filter != nullptr, filter);
+        GXSetDispCopyGamma(gamma);
+        GXSetDispCopySrc(0, 0, 640, 8);
+        GXSetDispCopyDst(640, 8);
+        GXSetDispCopyYScale(1.0f);
+        GXCopyDisp(xfb, GX_FALSE);
+        GXDrawDone();
+    };
+    // White and black lines: the filter's 8/48/8 weights give (48 * 255 + 32) >> 6 = 191 on white
+    // lines, (16 * 255 + 32) >> 6 = 64 on black ones; luma 16 + 219.86 * v / 256.
+    Fill(0);
+    for (uint32_t y = 0; y < 8; y += 2) std::fill_n(efb.begin() + size_t(y) * platform::gx::kEfbWidth, 640, 0xFFFFFFFFu);
+    static const uint8_t kFilter[7] = {0, 8, 16, 16, 16, 8, 0};
+    copy(kFilter, GX_GM_1_0);
+    EXPECT_EQ(luma(10, 2), 180);
+    EXPECT_EQ(luma(10, 3), 71);
+    // Without the filter the lines stay as they are.
+    copy(nullptr, GX_GM_1_0);
+    EXPECT_EQ(luma(10, 2), 235);
+    EXPECT_EQ(luma(10, 3), 16);
+    // Gamma 2.2 lifts grey 128 to 255 * (128 / 255)^(1 / 2.2) = 186.
+    Fill(platform::gx::PackRgba(128, 128, 128, 255));
+    copy(nullptr, GX_GM_2_2);
+    EXPECT_EQ(luma(10, 4), 176);
+    GXSetDispCopyGamma(GX_GM_1_0);
+}
+
+// Mipmaps: each level a flat colour, so the level picked shows in the pixel.
+TEST_F(RasterTest, MipmapLevelFollowsTheScreenSize) {
+    const uint32_t colors[3] = {platform::gx::PackRgba(255, 0, 0, 255), platform::gx::PackRgba(0, 255, 0, 255),
+                                platform::gx::PackRgba(0, 0, 255, 255)};
+    uint32_t total = 0;
+    for (uint32_t l = 0; l < 3; ++l) total += platform::gx::TextureSize(GX_TF_RGBA8, 32 >> l, 32 >> l);
+    uint8_t* data = TextureMemory(total);
+    uint32_t at = 0;
+    for (uint32_t l = 0; l < 3; ++l) {
+        uint32_t size = 32 >> l, bytes = platform::gx::TextureSize(GX_TF_RGBA8, size, size);
+        std::vector<uint32_t> px(size * size, colors[l]);
+        ASSERT_TRUE(platform::gx::EncodeTexture(GX_TF_RGBA8, px, size, size, std::span<uint8_t>(data + at, bytes)));
+        at += bytes;
+    }
+    GXTexObj obj;
+    GXInitTexObj(&obj, data, 32, 32, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_TRUE);
+    GXInitTexObjLOD(&obj, GX_NEAR_MIP_NEAR, GX_NEAR, 0, 2, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    GXInvalidateTexAll();
+    Fill(0);
+    Ortho(0, 0, 64, 64);
+    Formats();
+    TextureReplace();
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    Rect(0, 0, 32, 32, 0, kWhite);   // one texel a pixel: level 0
+    Rect(32, 0, 48, 16, 0, kWhite);  // two texels a pixel: level 1
+    Rect(48, 0, 56, 8, 0, kWhite);   // four: level 2
+    Rect(0, 32, 64, 64, 0, kWhite);  // magnified
+    EXPECT_EQ(Pixel(10, 10), colors[0]);
+    EXPECT_EQ(Pixel(40, 8), colors[1]);
+    EXPECT_EQ(Pixel(52, 4), colors[2]);
+    EXPECT_EQ(Pixel(10, 40), colors[0]);
+    // A bias of +1 moves every minified quad one level down the chain (the last level stays).
+    GXInitTexObjLOD(&obj, GX_NEAR_MIP_NEAR, GX_NEAR, 0, 2, 1.0f, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    Rect(32, 0, 48, 16, 0, kWhite);
+    EXPECT_EQ(Pixel(40, 8), colors[2]);
+}
+
+// Texture coordinates from the position through a 2x4 texture matrix: s = x / 16, t = y / 16.
+TEST_F(RasterTest, TextureCoordinatesFromPosition) {
+    Fill(0);
+    Ortho(0, 0, 32, 32);
+    Formats();
+    LoadPatternTexture(GX_TF_RGBA8);
+    TextureReplace();
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    const float m[3][4] = {{1.0f / 64, 0, 0, 0.25f}, {0, 1.0f / 64, 0, 0}, {0, 0, 1, 0}};
+    GXLoadTexMtxImm(m, GX_TEXMTX3, GX_MTX2x4);
+    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_POS, GX_TEXMTX3);
+    Rect(0, 0, 32, 32, 0, kWhite);
+    // Pixel (6, 10) has position (6.5, 10.5): s = 6.5 / 64 + 0.25, t = 10.5 / 64: texel (11, 5).
+    uint32_t p = Pixel(6, 10);
+    EXPECT_EQ(R(p), 11 * 8);
+    EXPECT_EQ(G(p), 5 * 8);
+    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+}
+
+}  // namespace
