@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "tools/arena/ArenaWriter.h"
 #include "tools/coilpack/CoilpackTool.h"
 #include "tools/tpl/TplWriter.h"
 #include "tools/xml/XmlTool.h"
@@ -12,7 +13,8 @@ namespace corvalo::tools {
 
 namespace {
 
-constexpr std::array<Subcommand, 3> kSubcommands{{
+constexpr std::array<Subcommand, 4> kSubcommands{{
+    {"arena", "arena dump FILE: print the header, sections, dictionary and types of an arena", arena::RunArena},
     {"coilpack", "compress or decompress a Coilpack stream", coilpack::RunCoilpack},
     {"tpl", "make a texture file from a PNG, or show one as a PNG", tpl::RunTpl},
     {"xml", "xml events FILE: print the XML reader's events, or where a document breaks", RunXml},
