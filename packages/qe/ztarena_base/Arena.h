@@ -384,6 +384,7 @@ struct ArenaIterator {
     uint32_t m_dictStart = 0;
     uint32_t m_align = 0;
     uint32_t m_dictEntry = 0;
+    uint32_t m_objectSize = 0;  // bytes of the object being fixed up, so a type can refuse a short one
     ResourceDescriptor m_resourceDescriptor;
     DynamicArenaSubreferencesData m_subreferencesData;
 };

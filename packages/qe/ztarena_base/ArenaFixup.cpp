@@ -120,6 +120,9 @@ bool CheckImage(Arena* arena, const Resource& resource) {
         if (typeId == 0) continue;
         const uint32_t typeIndex = e.typeIndex;
         if (typeIndex != 0xFFFFFFFFu && (typeIndex >= numTypes || !zt_FindTypeReg(slotType(typeIndex)))) return false;
+        // Section types are fixed up through the manifest only, never as objects.
+        const uint32_t objectType = typeIndex != 0xFFFFFFFFu ? slotType(typeIndex) : typeId;
+        if (objectType >= ZTOBJECTTYPE_SECTIONMANIFEST && objectType <= ZTOBJECTTYPE_SECTIONATOMS) return false;
         const uint32_t size = e.size;
         if (!IsTypeIdOfMemoryResource(typeId)) {
             const uint32_t k = TypeIdToBaseResourceIndex(typeId);
@@ -245,6 +248,7 @@ int Arena::FixupNext(ArenaIterator* it) {
     ArenaDictEntry& e = dict[it->m_dictEntry++];
     ArenaTypeReg* r = ArenaTypeRecordOf(arena, e);
     it->offset = e.reloc;
+    it->m_objectSize = e.size;
     ArenaFixupCB fn = r ? r->fixupCB.get() : nullptr;
     if (fn && !fn(e.ptr.get(), it)) *it->m_isFixupOk = 0;
     return *it->m_isFixupOk;
@@ -316,6 +320,21 @@ bool Arena::GetExportedObjectByIndex(uint32_t index, ArenaExportedObject* out) {
         put(p);
     }
     return true;
+}
+
+}  // namespace zt::core::arena
+
+namespace zt::core::arena {
+
+uint32_t DynamicArenaSubreferencesData::AddNewSubreference(uint32_t containingId, uint32_t offset, void* target) {
+    ArenaSectionSubreferencesRecord record{};
+    ArenaDictEntry entry{};
+    if (!m_records.push_back(record) || !m_dict.push_back(entry)) return 0xFFFFFFFFu;
+    const uint32_t index = m_records.size - 1;
+    m_records[index].objectId = containingId;
+    m_records[index].offset = offset;
+    m_dict[index].ptr = target;
+    return kSubreferenceIdBase | index;
 }
 
 }  // namespace zt::core::arena

@@ -120,7 +120,9 @@ public:
 using fixup_archive = basic_fixup_archive<Qe::Serialization::InPlaceNativeEndianConverter>;
 
 // The arena fix-up callback of a type T that has a Serialize member.
+// An object smaller than T fails instead of being walked past its end.
 template <typename T> int ArenaFixupBySerialize(void* object, ArenaIterator* it) {
+    if (it->m_objectSize < sizeof(T)) return 0;
     fixup_archive ar(object, it->m_arena);
     ar & Qe::Serialization::MakeNamedValue(*static_cast<T*>(object), "object");
     return ar.mState == 0;

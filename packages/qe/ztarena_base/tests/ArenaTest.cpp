@@ -328,6 +328,14 @@ TEST_F(ArenaTest, FailingFixupStopsTheWalkWithTheFlagCleared) {
     EXPECT_EQ(node->next.address(), 0u);  // never visited: still the stored id 0
 }
 
+TEST_F(ArenaTest, ObjectShorterThanItsTypeFailsItsFixup) {
+    ArenaWriter w(0x4810);
+    w.AddObject(kNodeType, std::vector<uint8_t>(8));
+    Loaded l = Load(w.Write(), nullptr, false);
+    EXPECT_EQ(l.started, 1);
+    EXPECT_EQ(l.ok, 0);
+}
+
 TEST_F(ArenaTest, FixupArchiveLeavesPlainObjectsAndResolvesNull) {
     ArenaWriter w(0x4900);
     std::vector<uint8_t> plain = {1, 2, 3, 4, 0x3F, 0x80, 0, 0};
@@ -369,6 +377,7 @@ TEST_F(ArenaTest, OutOfRangeImagesAreRejectedUntouched) {
         {"types too few", [](const ArenaWriter::Layout& l) { return l.types + 4; }, 3},
         {"external count", [](const ArenaWriter::Layout& l) { return l.externalArenas + 4; }, 0x00010000},
         {"type index", [](const ArenaWriter::Layout& l) { return l.dict + 16; }, 77},
+        {"object of a section type", [](const ArenaWriter::Layout& l) { return l.types + 12 + 16; }, 0x10004},
         {"unregistered type", [](const ArenaWriter::Layout& l) { return l.types + 12 + 16; }, kUnregisteredType},
         {"object outside", [](const ArenaWriter::Layout& l) { return l.dict; }, 0x00400000u + 0x01000000u},
         {"object size", [](const ArenaWriter::Layout& l) { return l.dict + 8; }, 0x10000000},
@@ -541,6 +550,18 @@ TEST_F(ArenaTest, SimpleVectorGrowth) {
     EXPECT_EQ(w.capacity, 80u);
     w.reserve(10);
     EXPECT_EQ(w.capacity, 80u);
+}
+
+TEST_F(ArenaTest, DynamicSubreferencesAppendRecordsAndEntries) {
+    DynamicArenaSubreferencesData data;
+    auto* target = static_cast<uint8_t*>(ConsoleAlloc(16));
+    EXPECT_EQ(data.AddNewSubreference(3, 8, target + 8), 0x00800000u);
+    EXPECT_EQ(data.AddNewSubreference(0x00C00001u, 4, target + 4), 0x00800001u);
+    EXPECT_EQ(data.Size(), 2u);
+    EXPECT_EQ(uint32_t(data.GetRecords()[1].objectId), 0x00C00001u);
+    EXPECT_EQ(uint32_t(data.GetRecords()[0].offset), 8u);
+    EXPECT_EQ(data.GetDict()[0].ptr.get(), target + 8);
+    EXPECT_EQ(uint32_t(data.GetDict()[1].typeId), 0u);
 }
 
 TEST_F(ArenaTest, NullArenaHoldsTheNullObject) {
