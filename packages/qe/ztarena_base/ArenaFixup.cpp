@@ -152,11 +152,15 @@ bool CheckImage(Arena* arena, const Resource& resource) {
         if (!target || (id >> kIdSlotShift) == 1 || uint32_t(records[i].offset) > uint32_t(target->size)) return false;
     }
 
+    // Objects of block 0 follow each other in dictionary order without overlapping, so that no
+    // object's fix-up can rewrite another's fixed-up fields.
+    uint64_t lastEnd = 0;
     for (uint32_t i = 0; i < numUsed; ++i) {
         const ArenaDictEntry& e = dict[i];
-        if (uint32_t(e.typeId) != 0 && IsTypeIdOfMemoryResource(e.typeId) &&
-            regions.Overlaps(e.ptr.address() - im.base, uint32_t(e.size)))
-            return false;
+        if (uint32_t(e.typeId) == 0 || !IsTypeIdOfMemoryResource(e.typeId) || uint32_t(e.size) == 0) continue;
+        const uint32_t offset = e.ptr.address() - im.base;
+        if (regions.Overlaps(offset, uint32_t(e.size)) || offset < lastEnd) return false;
+        lastEnd = uint64_t(offset) + uint32_t(e.size);
     }
 
     // Atoms: the table, when there is one, is an atom table object of this arena.

@@ -381,6 +381,7 @@ TEST_F(ArenaTest, OutOfRangeImagesAreRejectedUntouched) {
         {"unregistered type", [](const ArenaWriter::Layout& l) { return l.types + 12 + 16; }, kUnregisteredType},
         {"object outside", [](const ArenaWriter::Layout& l) { return l.dict; }, 0x00400000u + 0x01000000u},
         {"object size", [](const ArenaWriter::Layout& l) { return l.dict + 8; }, 0x10000000},
+        {"objects overlap", [](const ArenaWriter::Layout& l) { return l.dict + 8; }, 36},
         {"payload block", [](const ArenaWriter::Layout& l) { return l.dict + 20; }, 0x10035},
         {"sub-reference count", [](const ArenaWriter::Layout& l) { return l.subreferences + 24; }, 0x00300000},
         {"sub-reference id", [](const ArenaWriter::Layout& l) { return l.subRecords; }, 0x00000005},
