@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "platform/os/OSMemory.h"
+#include "tests/support/TestPlatform.h"
+#include "tools/cli/Subcommands.h"
 #include "tools/arena/ArenaWriter.h"
 #include "ztarena_base/Arena.h"
 #include "ztarena_base/Atoms.h"
@@ -586,6 +588,14 @@ TEST_F(ArenaTest, DumpListsHeaderSectionsDictionaryAndTypes) {
     EXPECT_NE(text.find("type 4: 0x20001"), std::string::npos) << text;
     EXPECT_NE(text.find("arena 3: id 0x00000077"), std::string::npos) << text;
     EXPECT_NE(text.find("entry 0:"), std::string::npos) << text;
+    const std::string path = corvalo::test::WriteDiscFile("dump.arena", image).string();
+    const char* ok[] = {"corvalo-tool", "arena", "dump", path.c_str()};
+    EXPECT_EQ(corvalo::tools::RunTool(4, ok), 0);
+    const char* usage[] = {"corvalo-tool", "arena", "show", path.c_str()};
+    EXPECT_EQ(corvalo::tools::RunTool(4, usage), 2);
+    const std::string junk = corvalo::test::WriteDiscFile("junk.arena", std::string_view("not an arena")).string();
+    const char* bad1[] = {"corvalo-tool", "arena", "dump", junk.c_str()};
+    EXPECT_EQ(corvalo::tools::RunTool(4, bad1), 1);
     std::string bad;
     EXPECT_FALSE(corvalo::tools::arena::DumpArena(image.data(), 40, bad));
     image.resize(200);
