@@ -169,6 +169,8 @@ std::vector<uint8_t> ArenaWriter::Write(Layout* layoutOut) const {
         Put32(out, d + 12, e.align);
         Put32(out, d + 16, e.typeIndex);
         Put32(out, d + 20, e.typeId);
+        if (e.bytes.empty())
+            continue;
         if (e.block == 0)
             std::memcpy(out.data() + L.objectOffsets[i], e.bytes.data(), e.bytes.size());
         else if (e.block == 1)
