@@ -276,9 +276,12 @@ int Arena::DestructNext(ArenaIterator* it) {
 }
 
 void Arena::Release() {
-    ArenaIterator it;
-    DestructStart(this, &it);
-    while (DestructNext(&it)) {
+    // The same walk as DestructStart/DestructNext, without an iterator's write-side vectors.
+    for (uint32_t i = virt ? 0u : uint32_t(numUsed); i > 0; --i) {
+        ArenaDictEntry& e = Dict()[i - 1];
+        if (uint32_t(e.typeId) == 0) continue;
+        ArenaTypeReg* r = ArenaTypeRecordOf(this, e);
+        if (ArenaDestructCB fn = r ? r->destructCB.get() : nullptr) fn(e.ptr.get());
     }
     if (ArenaGroup* g = Group())
         if (g->FindArena(id) == this) g->RemoveArena(this);
