@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "tools/arena/ArenaWriter.h"
 #include "tools/big/BigTool.h"
 #include "tools/coilpack/CoilpackTool.h"
 #include "tools/tpl/TplWriter.h"
@@ -13,7 +14,8 @@ namespace corvalo::tools {
 
 namespace {
 
-constexpr std::array<Subcommand, 4> kSubcommands{{
+constexpr std::array<Subcommand, 5> kSubcommands{{
+    {"arena", "arena dump FILE: print the header, sections, dictionary and types of an arena", arena::RunArena},
     {"big", "create, list or extract from a big-file archive", big::RunBig},
     {"coilpack", "compress or decompress a Coilpack stream", coilpack::RunCoilpack},
     {"tpl", "make a texture file from a PNG, or show one as a PNG", tpl::RunTpl},

@@ -1,0 +1,347 @@
+// Loading in place: checking an image, fixing it up, resolving ids, exporting and releasing.
+#include <cstring>
+
+#include "ztarena_base/Arena.h"
+#include "ztarena_base/Atoms.h"
+
+namespace zt::core::arena {
+
+namespace {
+
+// Block 0 of an image not yet fixed up, with range tests that cannot overflow.
+struct Image {
+    uint8_t* b0;
+    uint32_t size0;
+    uint32_t base;
+    bool In(uint32_t offset, uint64_t length) const { return offset <= size0 && length <= size0 - offset; }
+    template <typename T> T* At(uint32_t offset) const { return reinterpret_cast<T*>(b0 + offset); }
+};
+
+constexpr uint32_t kMaxSlots = 1u << 22;
+
+// The bytes that fix-up reads its tables from or writes into. They must not overlap each other
+// or any object, or one step of fix-up could rewrite what a later step trusts.
+struct Regions {
+    uint32_t start[12];
+    uint64_t end[12];
+    uint32_t count = 0;
+    bool Add(uint32_t offset, uint64_t length) {
+        if (length == 0) return true;
+        for (uint32_t i = 0; i < count; ++i)
+            if (offset < end[i] && start[i] < offset + length) return false;
+        start[count] = offset;
+        end[count] = offset + length;
+        ++count;
+        return true;
+    }
+    bool Overlaps(uint32_t offset, uint64_t length) const {
+        if (length == 0) return false;
+        for (uint32_t i = 0; i < count; ++i)
+            if (offset < end[i] && start[i] < offset + length) return true;
+        return false;
+    }
+};
+
+// Every word fix-up will read or write, checked before anything changes.
+bool CheckImage(Arena* arena, const Resource& resource) {
+    if (resource.m_baseResources[0] != arena) return false;
+    if (std::memcmp(arena->header.prefix, zt_ArenaFileHeader.prefix, 12) != 0) return false;
+    if (arena->header.isBigEndian != 1 || arena->header.pointerSizeInBits != 32) return false;
+    const ResourceDescriptor d = arena->m_resourceDescriptor.Get();
+    Image im{reinterpret_cast<uint8_t*>(arena), d.GetSize(), arena->base};
+    if (im.size0 < kArenaRecordSize || !IsInConsoleMemory(arena, im.size0)) return false;
+    for (int k = 1; k < kNumResourceBlocks; ++k) {
+        uint32_t size = d.m_baseResourceDescriptors[k].m_size;
+        if (size && (!resource.m_baseResources[k] || !IsInConsoleMemory(resource.m_baseResources[k], size))) return false;
+    }
+
+    // Dictionary.
+    const uint32_t numEntries = arena->numEntries, numUsed = arena->numUsed;
+    const uint32_t dictOffset = uint32_t(arena->dictStart) - im.base;
+    if (numUsed > numEntries || numEntries >= kMaxSlots || dictOffset % 4 || !im.In(dictOffset, uint64_t(numEntries) * 24))
+        return false;
+    const ArenaDictEntry* dict = im.At<ArenaDictEntry>(dictOffset);
+    Regions regions;
+    regions.Add(0, kArenaRecordSize);
+    if (!regions.Add(dictOffset, uint64_t(numEntries) * 24)) return false;
+
+    // Manifest: exactly the four sections, in their fixed order.
+    const uint32_t mOffset = arena->sections;
+    if (mOffset % 4 || !im.In(mOffset, 12)) return false;
+    auto* m = im.At<ArenaSectionManifest>(mOffset);
+    if (uint32_t(m->typeReg) != ZTOBJECTTYPE_SECTIONMANIFEST || uint32_t(m->numEntries) != 4) return false;
+    const uint32_t listOffset = mOffset + uint32_t(m->dict);
+    if (uint32_t(m->dict) > im.size0 || listOffset % 4 || !im.In(listOffset, 16)) return false;
+    const be<uint32_t>* list = im.At<be<uint32_t>>(listOffset);
+    if (!regions.Add(mOffset, 12) || !regions.Add(listOffset, 16)) return false;
+    uint32_t at[4];
+    static constexpr uint32_t kFixed[4] = {12, 12, 28, 12};
+    for (uint32_t i = 0; i < 4; ++i) {
+        if (uint32_t(list[i]) > im.size0) return false;
+        at[i] = mOffset + uint32_t(list[i]);
+        if (at[i] % 4 || !im.In(at[i], kFixed[i])) return false;
+        if (uint32_t(im.At<ArenaSection>(at[i])->typeReg) != ZTOBJECTTYPE_SECTIONTYPES + i) return false;
+    }
+
+    // Types: the forced slots 0 to 3 and a registry record for every slot an entry uses.
+    auto* types = im.At<ArenaSectionTypes>(at[0]);
+    const uint32_t numTypes = types->numEntries;
+    const uint32_t typesList = at[0] + uint32_t(types->dict);
+    if (numTypes < 4 || numTypes >= kMaxSlots || uint32_t(types->dict) > im.size0 || typesList % 4 ||
+        !im.In(typesList, uint64_t(numTypes) * 4))
+        return false;
+    if (!regions.Add(at[0], 12) || !regions.Add(typesList, uint64_t(numTypes) * 4)) return false;
+    const be<uint32_t>* typeIds = im.At<be<uint32_t>>(typesList);
+    auto slotType = [&](uint32_t i) { return i < 4 ? BaseResourceIndexToTypeId(i) : uint32_t(typeIds[i]); };
+
+    // External arenas: the arena words behind the header, the dictionary words right after.
+    auto* ext = im.At<ArenaSectionExternalArenas>(at[1]);
+    const uint32_t numExt = ext->numEntries;
+    if (numExt < 3 || numExt > 1024 || uint32_t(ext->dict) != 12 + 4 * numExt || !im.In(at[1], 12 + uint64_t(numExt) * 8))
+        return false;
+    if (!regions.Add(at[1], 12 + uint64_t(numExt) * 8)) return false;
+    ArenaGroup* group = arena->Group() ? arena->Group() : GetGlobalArenaGroup();
+    auto* arenaWords = reinterpret_cast<const be<uint32_t>*>(ext + 1);
+
+    // An id stored in this image names a live object of known size, or nothing at all.
+    auto entryOf = [&](uint32_t id) -> const ArenaDictEntry* {
+        const uint32_t slot = id >> kIdSlotShift, index = id & kIdIndexMask;
+        if (slot == 0) return index < numUsed && uint32_t(dict[index].typeId) != 0 ? &dict[index] : nullptr;
+        if (slot == 2 || slot >= numExt) return nullptr;
+        Arena* other = slot == 1 ? GetNullArena() : group->FindArena(arenaWords[slot]);
+        if (!other || index >= uint32_t(other->numUsed)) return nullptr;
+        return &other->Dict()[index];
+    };
+
+    // Dictionary entries.
+    for (uint32_t i = 0; i < numUsed; ++i) {
+        const ArenaDictEntry& e = dict[i];
+        const uint32_t typeId = e.typeId;
+        if (typeId == 0) continue;
+        const uint32_t typeIndex = e.typeIndex;
+        if (typeIndex != 0xFFFFFFFFu && (typeIndex >= numTypes || !zt_FindTypeReg(slotType(typeIndex)))) return false;
+        // Section types are fixed up through the manifest only, never as objects.
+        const uint32_t objectType = typeIndex != 0xFFFFFFFFu ? slotType(typeIndex) : typeId;
+        if (objectType >= ZTOBJECTTYPE_SECTIONMANIFEST && objectType <= ZTOBJECTTYPE_SECTIONATOMS) return false;
+        const uint32_t size = e.size;
+        if (!IsTypeIdOfMemoryResource(typeId)) {
+            const uint32_t k = TypeIdToBaseResourceIndex(typeId);
+            if (k > 3) return false;
+            const uint32_t blockSize = d.m_baseResourceDescriptors[k].m_size;
+            const uint32_t offset = e.ptr.address();
+            if (offset > blockSize || size > blockSize - offset) return false;
+        } else {
+            const uint32_t offset = e.ptr.address() - im.base;
+            if (offset % 4 || !im.In(offset, size)) return false;
+        }
+    }
+
+    // Sub-references.
+    auto* subrefs = im.At<ArenaSectionSubreferences>(at[2]);
+    const uint32_t numSub = subrefs->numUsed, subDict = subrefs->dict, subRecords = subrefs->records;
+    if (numSub >= kMaxSlots || subDict % 4 || subRecords % 4 || !im.In(subDict, uint64_t(numSub) * 24) ||
+        !im.In(subRecords, uint64_t(numSub) * 8))
+        return false;
+    if (!regions.Add(at[2], 28) || !regions.Add(subDict, uint64_t(numSub) * 24) ||
+        !regions.Add(subRecords, uint64_t(numSub) * 8) || !regions.Add(at[3], 12))
+        return false;
+    const auto* records = im.At<ArenaSectionSubreferencesRecord>(subRecords);
+    for (uint32_t i = 0; i < numSub; ++i) {
+        const uint32_t id = records[i].objectId;
+        const ArenaDictEntry* target = entryOf(id);
+        if (!target || (id >> kIdSlotShift) == 1 || uint32_t(records[i].offset) > uint32_t(target->size)) return false;
+    }
+
+    // Objects of block 0 follow each other in dictionary order without overlapping, so that no
+    // object's fix-up can rewrite another's fixed-up fields.
+    uint64_t lastEnd = 0;
+    for (uint32_t i = 0; i < numUsed; ++i) {
+        const ArenaDictEntry& e = dict[i];
+        if (uint32_t(e.typeId) == 0 || !IsTypeIdOfMemoryResource(e.typeId) || uint32_t(e.size) == 0) continue;
+        const uint32_t offset = e.ptr.address() - im.base;
+        if (regions.Overlaps(offset, uint32_t(e.size)) || offset < lastEnd) return false;
+        lastEnd = uint64_t(offset) + uint32_t(e.size);
+    }
+
+    // Atoms: the table, when there is one, is an atom table object of this arena.
+    auto* atoms = im.At<ArenaSectionAtoms>(at[3]);
+    if (const uint32_t tableId = atoms->atomTable) {
+        if ((tableId >> kIdSlotShift) != 0) return false;
+        const ArenaDictEntry* e = entryOf(tableId);
+        if (!e || uint32_t(e->typeId) != ZTOBJECTTYPE_ARENALOCALATOMTABLE) return false;
+        if (!StaticAtomTable::Validate(im.b0 + (e->ptr.address() - im.base), e->size)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+ArenaTypeReg* ArenaTypeRecordOf(Arena* arena, const ArenaDictEntry& e) {
+    ArenaSectionManifest* m = arena->Manifest();
+    ArenaSectionTypes* types = m ? m->Types() : nullptr;
+    if (types && uint32_t(e.typeIndex) < uint32_t(types->numEntries)) return types->Slots()[uint32_t(e.typeIndex)].get();
+    return zt_FindTypeReg(e.typeId);
+}
+
+bool Arena::CheckFile(const void* data, uint32_t fileSize, ResourceDescriptor* descriptor) {
+    if (!data || fileSize < kArenaRecordSize) return false;
+    const auto* a = static_cast<const Arena*>(data);
+    if (std::memcmp(a->header.prefix, zt_ArenaFileHeader.prefix, 12) != 0) return false;
+    const ResourceDescriptor d = a->m_resourceDescriptor.Get();
+    const uint64_t stored = uint64_t(d.m_baseResourceDescriptors[0].m_size) + d.m_baseResourceDescriptors[1].m_size;
+    if (d.GetSize() < kArenaRecordSize || stored != fileSize) return false;
+    for (const BaseResourceDescriptor& b : d.m_baseResourceDescriptors)
+        if (b.m_alignment == 0 || (b.m_alignment & (b.m_alignment - 1)) || b.m_alignment > 4096) return false;
+    if (descriptor) *descriptor = d;
+    return true;
+}
+
+int Arena::FixupStart(Arena* arena, ArenaIterator* it, const Resource& resource, int* isFixupOk) {
+    it->m_arena = arena;
+    it->m_isFixupOk = isFixupOk;
+    it->m_dictEntry = 0;
+    if (!CheckImage(arena, resource)) {
+        *isFixupOk = 0;
+        it->m_dictEntry = 0xFFFFFFFFu;  // FixupNext has nothing to do
+        return 0;
+    }
+    *isFixupOk = 1;
+    for (int i = 0; i < kNumResourceBlocks; ++i) arena->m_resource[i] = resource.m_baseResources[i];
+    it->m_resourceDescriptor = arena->m_resourceDescriptor.Get();
+    it->m_origOffset = arena->base;
+    it->offset = arena->base;
+    const uint32_t self = ToConsoleAddress(arena);
+    const uint32_t base = arena->base;
+    ArenaDictEntry* dict = reinterpret_cast<ArenaDictEntry*>(reinterpret_cast<uint8_t*>(arena) + (uint32_t(arena->dictStart) - base));
+    const bool relocate = self != base;
+    if (relocate) {
+        arena->dictStart = uint32_t(arena->dictStart) - base + self;
+        arena->base = self;
+    }
+    for (uint32_t i = 0, n = arena->numUsed; i < n; ++i) {
+        ArenaDictEntry& e = dict[i];
+        if (IsTypeIdOfMemoryResource(e.typeId)) {
+            if (!relocate) continue;  // already where it was written
+            e.reloc = e.ptr.address();
+            e.ptr.setAddress(e.ptr.address() - base + self);
+        } else {
+            // Payload offsets always need their block's address, wherever block 0 landed.
+            e.reloc = e.ptr.address();
+            const uint32_t k = TypeIdToBaseResourceIndex(e.typeId);
+            e.ptr.setAddress(e.ptr.address() + ToConsoleAddress(resource.m_baseResources[k]));
+        }
+    }
+    it->m_dictStart = arena->dictStart;
+    it->offset = kArenaRecordSize;
+    arena->sections = self + uint32_t(arena->sections);
+    ArenaSectionManifest* m = arena->Manifest();
+    ArenaTypeReg* r = zt_FindTypeReg(m->typeReg);
+    m->typeReg = ToConsoleAddress(r);
+    ArenaFixupCB fn = r ? r->fixupCB.get() : nullptr;
+    if (!fn || !fn(m, it)) *isFixupOk = 0;
+    return 1;
+}
+
+int Arena::FixupNext(ArenaIterator* it) {
+    if (!it->m_isFixupOk || !*it->m_isFixupOk) return 0;
+    Arena* arena = it->m_arena;
+    const uint32_t n = arena->numUsed;
+    ArenaDictEntry* dict = arena->Dict();
+    while (it->m_dictEntry < n && uint32_t(dict[it->m_dictEntry].typeId) == 0) ++it->m_dictEntry;
+    if (it->m_dictEntry >= n) return 0;
+    ArenaDictEntry& e = dict[it->m_dictEntry++];
+    ArenaTypeReg* r = ArenaTypeRecordOf(arena, e);
+    it->offset = e.reloc;
+    it->m_objectSize = e.size;
+    ArenaFixupCB fn = r ? r->fixupCB.get() : nullptr;
+    if (fn && !fn(e.ptr.get(), it)) *it->m_isFixupOk = 0;
+    return *it->m_isFixupOk;
+}
+
+void Arena::DestructStart(Arena* arena, ArenaIterator* it) {
+    it->m_arena = arena;
+    it->m_dictEntry = arena->virt ? 0u : uint32_t(arena->numUsed);
+}
+
+int Arena::DestructNext(ArenaIterator* it) {
+    Arena* arena = it->m_arena;
+    while (it->m_dictEntry > 0) {
+        ArenaDictEntry& e = arena->Dict()[--it->m_dictEntry];
+        if (uint32_t(e.typeId) == 0) continue;
+        ArenaTypeReg* r = ArenaTypeRecordOf(arena, e);
+        if (ArenaDestructCB fn = r ? r->destructCB.get() : nullptr) fn(e.ptr.get());
+        return 1;
+    }
+    return 0;
+}
+
+void Arena::Release() {
+    // The same walk as DestructStart/DestructNext, without an iterator's write-side vectors.
+    for (uint32_t i = virt ? 0u : uint32_t(numUsed); i > 0; --i) {
+        ArenaDictEntry& e = Dict()[i - 1];
+        if (uint32_t(e.typeId) == 0) continue;
+        ArenaTypeReg* r = ArenaTypeRecordOf(this, e);
+        if (ArenaDestructCB fn = r ? r->destructCB.get() : nullptr) fn(e.ptr.get());
+    }
+    if (ArenaGroup* g = Group())
+        if (g->FindArena(id) == this) g->RemoveArena(this);
+}
+
+void* Arena::IdToObject(uint32_t objectId) {
+    ArenaSectionManifest* m = Manifest();
+    ArenaSectionExternalArenas* ext = m ? m->ExternalArenas() : nullptr;
+    if (!ext) return nullptr;
+    const uint32_t slot = objectId >> kIdSlotShift, index = objectId & kIdIndexMask;
+    if (slot >= uint32_t(ext->numEntries)) return nullptr;
+    ArenaDictEntry* dict = ext->Dicts()[slot].get();
+    if (!dict) return nullptr;
+    uint32_t count;
+    if (slot == 2) {
+        ArenaSectionSubreferences* s = m->Subreferences();
+        count = s ? uint32_t(s->numUsed) : 0;
+    } else {
+        Arena* a = ext->Arenas()[slot].get();
+        count = a ? uint32_t(a->numUsed) : 0;
+    }
+    return index < count ? dict[index].ptr.get() : nullptr;
+}
+
+bool Arena::GetExportedObjectByIndex(uint32_t index, ArenaExportedObject* out) {
+    if (index >= uint32_t(numUsed)) return false;
+    ArenaDictEntry* dict = Dict();
+    const ArenaDictEntry& e = dict[index];
+    *out = ArenaExportedObject();
+    ArenaTypeReg* r = zt_FindTypeReg(e.typeId);
+    out->typeId = r ? uint32_t(r->id) : 0u;
+    out->ptr = e.ptr.get();
+    auto put = [&](const ArenaDictEntry& x) {
+        const uint32_t k = TypeIdToBaseResourceIndex(x.typeId);
+        if (k >= uint32_t(kNumResourceBlocks)) return;
+        out->resource.m_baseResources[k] = x.ptr.get();
+        out->resourceDescriptor.m_baseResourceDescriptors[k] = BaseResourceDescriptor(x.size, x.align);
+    };
+    put(e);
+    for (uint32_t i = index; i > 0; --i) {
+        const ArenaDictEntry& p = dict[i - 1];
+        if (IsTypeIdOfMemoryResource(p.typeId)) break;
+        put(p);
+    }
+    return true;
+}
+
+}  // namespace zt::core::arena
+
+namespace zt::core::arena {
+
+uint32_t DynamicArenaSubreferencesData::AddNewSubreference(uint32_t containingId, uint32_t offset, void* target) {
+    ArenaSectionSubreferencesRecord record{};
+    ArenaDictEntry entry{};
+    if (!m_records.push_back(record) || !m_dict.push_back(entry)) return 0xFFFFFFFFu;
+    const uint32_t index = m_records.size - 1;
+    m_records[index].objectId = containingId;
+    m_records[index].offset = offset;
+    m_dict[index].ptr = target;
+    return kSubreferenceIdBase | index;
+}
+
+}  // namespace zt::core::arena
