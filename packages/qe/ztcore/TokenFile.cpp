@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "TwMalloc/ICoreAllocator.h"
+#include "dizov/FileLoader.h"
+#include "dizov/MemCategoryMap.h"
+#include "dizov/XAllocator.h"
 
 namespace {
 
@@ -10,6 +13,24 @@ namespace {
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 }  // namespace
+
+bool TokenFile::Open(const char* path) {
+    Close();
+    dizov::FileLoader* loader = dizov::FileLoaderHolder::Get();
+    if (!loader || !path) return false;
+    dizov::XAllocator* categories = dizov::XAllocator::Get();
+    Qe::Allocator::ICoreAllocator* allocator = categories
+                                                   ? categories->GetCoreAllocator(dizov::kMemCategory_SystemMEM2)
+                                                   : Qe::Allocator::ICoreAllocator::GetDefaultAllocator();
+    uint32_t size = 0;
+    auto* data = static_cast<char*>(loader->SyncLoad(path, &size, 1, 16, allocator));
+    if (!data) return false;
+    mFileData = data;
+    mFileSize = size;
+    mFileIndex = 0;
+    mAllocator = allocator;
+    return true;
+}
 
 bool TokenFile::Load(const char* text, uint32_t size) {
     Close();

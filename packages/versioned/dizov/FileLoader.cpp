@@ -396,3 +396,5 @@ void FileLoader::ClosedCallback(AsyncOp* a) {
 }
 
 }  // namespace dizov
+
+template <> const char* dizov::SingletonHolder<dizov::FileLoader>::sName = "TheFileLoader";

@@ -163,3 +163,10 @@ private:
 };
 
 }  // namespace dizov
+
+// The game's one loader, made by the boot code; code that loads by path alone uses it.
+#include "dizov/SingletonHolder.h"
+namespace dizov {
+using FileLoaderHolder = SingletonHolder<FileLoader>;
+template <> const char* SingletonHolder<FileLoader>::sName;
+}  // namespace dizov
