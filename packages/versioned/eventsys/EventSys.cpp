@@ -16,7 +16,9 @@ namespace {
 IAllocator* gAllocator = nullptr;
 bool gInitialised = false;
 PrintSink gPrintSink = nullptr;
-uint32_t gLastBlockSize = 0;  // set by Allocate, read by the constructor that follows at once
+// Set by Allocate and read by the constructor that follows at once. Per thread, because threads
+// post to different queues at the same time under their own broadcasters' locks.
+thread_local uint32_t gLastBlockSize = 0;
 constexpr const char* kQueueName = "EventSys::Internal::Queue";
 
 uint8_t* AlignUp16(uint8_t* p) {
