@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/gx/tests/RasterFixture.h"
+#include "platform/gx/tests/WarningScreenFrame.h"
 #include "platform/os/Host.h"
 
 namespace {
@@ -725,45 +726,11 @@ void DrawWarning(bool homeOn) {
     GXSetCopyClear(GXColor{0, 0, 0, 0}, 0xFFFFFF);
     GXSetViewport(0, 0, mode.fbWidth, mode.efbHeight, 0, 1);
     GXSetScissor(0, 0, mode.fbWidth, mode.efbHeight);
-    float ortho[4][4] = {{1.0f / 320, 0, 0, 0}, {0, 1.0f / 240, 0, 0}, {0, 0, -1.0f / 999, -1000.0f / 999}, {0, 0, 0, 1}};
-    GXSetProjection(ortho, GX_ORTHOGRAPHIC);
-    float view[3][4] = {{-1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, -300}};
-    GXLoadPosMtxImm(view, GX_PNMTX0);
+    gxtest::LoadWarningView();
     GXSetCurrentMtx(GX_PNMTX0);
-    GXClearVtxDesc();
-    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XY, GX_F32, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
-    auto quad = [](float x0, float y0, float x1, float y1) {
-        GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-        GXPosition2f32(x0, y1), GXTexCoord2f32(1, 0);
-        GXPosition2f32(x0, y0), GXTexCoord2f32(1, 1);
-        GXPosition2f32(x1, y0), GXTexCoord2f32(0, 1);
-        GXPosition2f32(x1, y1), GXTexCoord2f32(0, 0);
-        GXEnd();
-    };
-    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
-    GXInvalidateVtxCache();
-    GXInvalidateTexAll();
-    GXSetNumChans(1);
-    GXSetNumTevStages(1);
-    GXSetNumTexGens(homeOn ? 2 : 1);
-    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
-    GXSetTevColor(GX_TEVREG0, GXColor{255, 255, 255, 128});
-    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
-    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_A0, GX_CA_ZERO);
-    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-    GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
-    quad(-304, -228, 304, 228);
-    if (homeOn) {
-        float f = 640 * 0.844f, g = 480 * 0.808f;
-        GXSetTevColor(GX_TEVREG0, GXColor{255, 255, 255, 200});
-        GXSetTexCoordGen(GX_TEXCOORD1, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
-        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD1, GX_TEXMAP1, GX_COLOR_NULL);
-        quad(9 - f / 2, 63 - g / 2, 9 + 64 - f / 2, 63 + 48 - g / 2);
-    }
+    gxtest::WarningFrame frame;
+    frame.homeOn = homeOn;
+    gxtest::DrawWarningQuads(frame);
 }
 
 TEST_F(RasterTest, HealthAndSafetyScreen) {

@@ -4,21 +4,16 @@
 #include <cstdio>
 
 #include "platform/gx/tests/GxFixture.h"
+#include "platform/gx/tests/WarningScreenFrame.h"
 #include "platform/vi/VI.h"
 
 namespace {
 
 using gxtest::GxTest;
 
-struct Screen {
+struct Screen : gxtest::WarningFrame {
     void* xfb[2];
     int drawXfb = 0;
-    bool warningA = true;
-    GXColor color{255, 255, 255, 128};
-    float halfWidth = 304, halfHeight = 228;
-    bool homeOn = false;
-    uint8_t iconAlpha = 200;
-    float iconWidth = 64, iconHeight = 48;
 };
 
 // The display set-up of the boot code: its pixel format, copies and the mirrored orthographic view.
@@ -37,49 +32,12 @@ void SetUpStubDisplay(Screen& s) {
     GXSetScissor(0, 0, mode.fbWidth, mode.efbHeight);
     GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
     GXCopyDisp(s.xfb[0], GX_TRUE);
-    float ortho[4][4] = {{1.0f / 320, 0, 0, 0}, {0, 1.0f / 240, 0, 0}, {0, 0, -1.0f / 999, -1000.0f / 999}, {0, 0, 0, 1}};
-    GXSetProjection(ortho, GX_ORTHOGRAPHIC);
-    float view[3][4] = {{-1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, -300}};
-    GXLoadPosMtxImm(view, GX_PNMTX0);
-    GXClearVtxDesc();
-    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XY, GX_F32, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
-}
-
-void Quad(float x0, float y0, float x1, float y1) {
-    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-    GXPosition2f32(x0, y1), GXTexCoord2f32(1, 0);
-    GXPosition2f32(x0, y0), GXTexCoord2f32(1, 1);
-    GXPosition2f32(x1, y0), GXTexCoord2f32(0, 1);
-    GXPosition2f32(x1, y1), GXTexCoord2f32(0, 0);
-    GXEnd();
+    gxtest::LoadWarningView();
 }
 
 void RenderWarning(Screen& s) {
     GXDrawDone();
-    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
-    GXInvalidateVtxCache();
-    GXInvalidateTexAll();
-    GXSetNumChans(1);
-    GXSetNumTevStages(1);
-    GXSetNumTexGens(s.homeOn ? 2 : 1);
-    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
-    GXSetTevColor(GX_TEVREG0, s.color);
-    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
-    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_A0, GX_CA_ZERO);
-    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-    GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, s.warningA ? GX_TEXMAP0 : GX_TEXMAP2, GX_COLOR_NULL);
-    Quad(-s.halfWidth, -s.halfHeight, s.halfWidth, s.halfHeight);
-    if (s.homeOn) {
-        float f = 640 * 0.844f, g = 480 * 0.808f;
-        GXSetTevColor(GX_TEVREG0, GXColor{255, 255, 255, s.iconAlpha});
-        GXSetTexCoordGen(GX_TEXCOORD1, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
-        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD1, GX_TEXMAP1, GX_COLOR_NULL);
-        Quad(9 - f / 2, 63 - g / 2, 9 + s.iconWidth - f / 2, 63 + s.iconHeight - g / 2);
-    }
+    gxtest::DrawWarningQuads(s);
     GXCopyDisp(s.xfb[s.drawXfb], GX_TRUE);
     GXDrawDone();
     VISetNextFrameBuffer(s.xfb[s.drawXfb]);
