@@ -9,6 +9,7 @@
 #include "tests/support/TestPlatform.h"
 #include "tools/big/BigWriter.h"
 #include "tools/cli/Subcommands.h"
+#include "tools/cli/tests/ToolRun.h"
 #include "ztcore/ZtHash.h"
 
 namespace {
@@ -19,21 +20,8 @@ using corvalo::test::ReadHostFile;
 using corvalo::test::WriteDiscFile;
 using Bytes = std::vector<uint8_t>;
 
-struct ToolRun {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-ToolRun Tool(std::vector<std::string> args) {
-    std::vector<const char*> argv = {"corvalo-tool"};
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    int code = corvalo::tools::RunTool(int(argv.size()), argv.data());
-    std::string out = testing::internal::GetCapturedStdout();
-    return {code, out, testing::internal::GetCapturedStderr()};
-}
+using corvalo::test::Tool;
+using corvalo::test::ToolRun;
 
 // Runs in the tool folder so that member names are the relative paths given.
 class BigTool : public ::testing::Test {

@@ -4,6 +4,7 @@
 
 #include "tests/support/TestPlatform.h"
 #include "tools/cli/Subcommands.h"
+#include "tools/cli/tests/ToolRun.h"
 #include "tools/coilpack/CoilpackWriter.h"
 #include "ztcodec/CoilpackBuf.h"
 
@@ -14,20 +15,8 @@ using corvalo::test::ReadHostFile;
 using corvalo::test::WriteDiscFile;
 using Bytes = std::vector<uint8_t>;
 
-struct ToolRun {
-    int code;
-    std::string err;
-};
-
-ToolRun Tool(std::vector<std::string> args) {
-    std::vector<const char*> argv = {"corvalo-tool"};
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    int code = corvalo::tools::RunTool(int(argv.size()), argv.data());
-    testing::internal::GetCapturedStdout();
-    return {code, testing::internal::GetCapturedStderr()};
-}
+using corvalo::test::Tool;
+using corvalo::test::ToolRun;
 
 std::string PathOf(const char* name) { return (DiscPath() / "tool" / name).string(); }
 
