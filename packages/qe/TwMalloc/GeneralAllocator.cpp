@@ -910,7 +910,7 @@ void GeneralAllocator::CheckChunk(const Chunk* c, CheckTally& t) const {
     // It and its successor lie in the block, so it cannot reach beyond the fencepost.
     if (!t.Check(size >= kMinChunkSize && size % 8 == 0 && start + size <= end, kGAErrorCorruptedChunk)) return;
     if (!(c->mnSize & kPrevInUse))
-        t.Check(c->mnPriorSize >= kMinChunkSize && c->mnPriorSize % 8 == 0 && start - c->mnPriorSize >= b->mpCore,
+        t.Check(c->mnPriorSize >= kMinChunkSize && c->mnPriorSize % 8 == 0 && c->mnPriorSize <= size_t(start - b->mpCore),
                 kGAErrorCorruptedChunk);
     bool isFree = c == mpTopChunk || (!InUse(c) && (c->mnSize & kFastMarks) != kFastMarks);
     if (isFree) t.Check(NextOf(c)->mnPriorSize == size, kGAErrorCorruptedChunk);
@@ -944,8 +944,12 @@ void GeneralAllocator::CheckUsedChunk(const Chunk* c, CheckTally& t) const {
     if (!ChunkSpanOk(c)) return;
     t.Check(c == mpTopChunk || InUse(c), kGAErrorCorruptedChunk);
     if (!(c->mnSize & kPrevInUse)) {
-        const Chunk* prev = At(c, -int64_t(c->mnPriorSize));
-        t.Check(CoreBlockOf(prev) == CoreBlockOf(c) && SizeOf(prev) == c->mnPriorSize, kGAErrorCorruptedChunk);
+        // The free predecessor, only where the prior size keeps it inside the same block.
+        const CoreBlock* b = CoreBlockOf(c);
+        size_t before = size_t(reinterpret_cast<const uint8_t*>(c) - b->mpCore);
+        bool ok = c->mnPriorSize >= kMinChunkSize && c->mnPriorSize <= before &&
+                  SizeOf(At(c, -int64_t(c->mnPriorSize))) == c->mnPriorSize;
+        t.Check(ok, kGAErrorCorruptedChunk);
     }
     const Chunk* next = NextOf(c);
     if (IsFencepost(next)) return;
