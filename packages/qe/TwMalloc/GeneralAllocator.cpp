@@ -50,9 +50,10 @@ int LargeBinIndex(uint32_t s) {
 int BinIndex(uint32_t size) { return size < GeneralAllocator::kSmallRequestLimit ? SmallBinIndex(size) : LargeBinIndex(size); }
 int FastBinIndex(uint32_t size) { return int(size / 8) - 2; }
 
-// A link read from a chunk: null (rather than an assertion) when a damaged link leaves console memory.
+// A link read from a chunk: null (rather than an assertion) when a damaged link leaves console memory
+// or names no chunk start (chunks lie on multiples of 8).
 Chunk* ChunkFromAddress(uint32_t address) {
-    if (address == 0 || address > platform::os::MemorySize() - sizeof(Chunk)) return nullptr;
+    if (address == 0 || address % 8 || address > platform::os::MemorySize() - sizeof(Chunk)) return nullptr;
     return reinterpret_cast<Chunk*>(platform::os::MemoryBase() + address);
 }
 
