@@ -114,6 +114,14 @@ bool AllocationRecorder::InitPlayback(const char* pData, size_t nSize, PlaybackA
     mStreamData.assign(pData, nSize);
     mnStreamPosition = 0;
     mnCurrentEventCount = 0;
+    mnTotalEventCount = 0;
+    // Lines run up to any control character; runs of them end one line.
+    for (size_t i = 0; i < nSize;) {
+        while (i < nSize && uint8_t(pData[i]) < 0x20) ++i;
+        if (i == nSize) break;
+        ++mnTotalEventCount;
+        while (i < nSize && uint8_t(pData[i]) >= 0x20) ++i;
+    }
     mPlaybackAllocatorType = type;
     if (type == kPlaybackAllocatorTypeGeneralDebug) {
         mpPlaybackDebugAllocator = new (std::nothrow) GeneralAllocatorDebug(pPlaybackCore, nPlaybackCoreSize);
@@ -255,6 +263,8 @@ void AllocationRecorder::Release(void* p) {
 }
 
 bool AllocationRecorder::PlaybackStep() {
+    // Not set up yet: play the default recording back on a general allocator.
+    if (mMode == kModeNone && !Init(kModePlayback, nullptr, kPlaybackAllocatorTypeGeneral)) return false;
     if (mMode != kModePlayback) return false;
     const char* data = mStreamData.data();
     size_t size = mStreamData.size();

@@ -73,8 +73,12 @@ public:
     void RecordRealloc(const void* pResult, const void* pOld, size_t nSize, int flags);
     void RecordFree(const void* p);
 
-    bool PlaybackStep();  // plays one event; true while events remain
+    // Plays one event; true while events remain. A recorder not yet set up first starts playback
+    // of the default stream on a general allocator (without core: its allocations then fail).
+    bool PlaybackStep();
     uint32_t GetCurrentEventCount() const { return mnCurrentEventCount; }
+    uint32_t GetTotalEventCount() const { return mnTotalEventCount; }  // lines of the recording played back
+    Mode GetMode() const { return mMode; }
     GeneralAllocator* GetPlaybackGeneralAllocator() const { return mpPlaybackAllocator; }
     // The playback address of a recorded one, or null.
     void* GetPlaybackAddress(uint64_t recorded) const;
@@ -93,6 +97,7 @@ private:
     std::string mStreamData;         // the whole recording while playing back
     size_t mnStreamPosition = 0;
     uint32_t mnCurrentEventCount = 0;
+    uint32_t mnTotalEventCount = 0;
     HookFunction mpHookFunction = nullptr;
     void* mpHookFunctionContext = nullptr;
     GeneralAllocator* mpPlaybackAllocator = nullptr;

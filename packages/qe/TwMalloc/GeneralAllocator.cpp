@@ -1,8 +1,11 @@
 #include "TwMalloc/GeneralAllocator.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
+#include "TwMalloc/TwMallocUtil.h"
 #include "platform/os/Host.h"
 #include "ztcore/ConsoleAddress.h"
 
@@ -47,15 +50,79 @@ int LargeBinIndex(uint32_t s) {
 int BinIndex(uint32_t size) { return size < GeneralAllocator::kSmallRequestLimit ? SmallBinIndex(size) : LargeBinIndex(size); }
 int FastBinIndex(uint32_t size) { return int(size / 8) - 2; }
 
-// A link read from a chunk: null (rather than an assertion) when a damaged link leaves console memory.
+// A link read from a chunk: null (rather than an assertion) when a damaged link leaves console memory
+// or names no chunk start (chunks lie on multiples of 8).
 Chunk* ChunkFromAddress(uint32_t address) {
-    if (address == 0 || address >= platform::os::MemorySize()) return nullptr;
+    if (address == 0 || address % 8 || address > platform::os::MemorySize() - sizeof(Chunk)) return nullptr;
     return reinterpret_cast<Chunk*>(platform::os::MemoryBase() + address);
 }
 
 size_t CoreHeaderSize() { return (sizeof(GeneralAllocator::CoreBlock) + 15) & ~size_t(15); }
 
+// The process-wide list of init callbacks and the lock that guards it.
+GeneralAllocator::InitCallbackNode* gpInitCallbackNode = nullptr;
+
+OSMutex* InitCallbackMutex() {
+    static OSMutex mutex;
+    static bool ready = (OSInitMutex(&mutex), true);
+    (void)ready;
+    return &mutex;
+}
+
 }  // namespace
+
+void GeneralAllocator::AddInitCallback(InitCallbackNode* pNode) {
+    if (!pNode) return;
+    OSLockMutex(InitCallbackMutex());
+    pNode->mpNext = gpInitCallbackNode;
+    gpInitCallbackNode = pNode;
+    OSUnlockMutex(InitCallbackMutex());
+}
+
+bool GeneralAllocator::RemoveInitCallback(InitCallbackNode* pNode) {
+    OSLockMutex(InitCallbackMutex());
+    bool found = false;
+    for (InitCallbackNode** link = &gpInitCallbackNode; *link; link = &(*link)->mpNext)
+        if (*link == pNode) {
+            *link = pNode->mpNext;
+            pNode->mpNext = nullptr;
+            found = true;
+            break;
+        }
+    OSUnlockMutex(InitCallbackMutex());
+    return found;
+}
+
+void GeneralAllocator::RunInitCallbacks(bool bStarting) {
+    // Run outside the allocator's own lock, so a callback may allocate from it.
+    OSLockMutex(InitCallbackMutex());
+    for (InitCallbackNode* node = gpInitCallbackNode; node; node = node->mpNext)
+        if (node->mpFunction) node->mpFunction(this, bStarting, node->mpContext);
+    OSUnlockMutex(InitCallbackMutex());
+}
+
+void GeneralAllocator::SetAssertionFailureFunction(AssertionFailureFunction, void*) {}
+
+void GeneralAllocator::SetTraceFunction(TraceFunction pFunction, void* pContext) {
+    mpTraceFunction = pFunction;
+    mpTraceFunctionContext = pFunction ? pContext : nullptr;
+}
+
+void GeneralAllocator::Trace(const char* pText) const {
+    if (!pText) return;
+    if (mpTraceFunction) mpTraceFunction(pText, mpTraceFunctionContext);
+    else TraceFunctionDefault(pText, nullptr);
+}
+
+void GeneralAllocator::AssertionFailureFunctionDefault(const char* pExpression, void* pContext) {
+    if (auto* allocator = static_cast<const GeneralAllocator*>(pContext)) {
+        allocator->Trace(pExpression);
+        allocator->Trace("\n");
+    } else {
+        TraceFunctionDefault(pExpression, nullptr);
+    }
+    TwM_DebugBreak();
+}
 
 struct GeneralAllocatorLock {
     explicit GeneralAllocatorLock(const GeneralAllocator* a) : mA(a) { mA->Lock(); }
@@ -112,14 +179,23 @@ bool GeneralAllocator::Init(void* pCore, size_t nCoreSize, bool bShouldFreeCore,
         mnTrimThreshold = 0x40000;
         mnTopPad = 0x10000;
         mnPageSize = 4096;
+        mpInitialTopChunk = BinAt(1);
         mbInitialized = true;
     }
     if (pCore || nCoreSize) AddCore(pCore, nCoreSize, bShouldFreeCore, bShouldTrimCore, pCoreFreeFunction, pCoreFreeFunctionContext);
+    if (mNotifyInitState == 0) {
+        mNotifyInitState = 1;
+        RunInitCallbacks(true);
+    }
     return true;
 }
 
 bool GeneralAllocator::Shutdown() {
     if (!mbInitialized) return true;
+    if (mNotifyInitState == 1) {
+        mNotifyInitState = 0;
+        RunInitCallbacks(false);
+    }
     {
         GeneralAllocatorLock lock(this);
         if (mnMaxFastBinChunkSize & 1) ClearFastBins();
@@ -242,6 +318,7 @@ void GeneralAllocator::SetTop(Chunk* c) {
         Chunk* next = At(c, size);
         next->mnPriorSize = size;
         next->mnSize &= ~kPrevInUse;
+        c->mpPrevChunk = c->mpNextChunk = LinkOf(c);  // the top is on no list: it links to itself
         if (mpHighFence) mpHighFence = reinterpret_cast<uint8_t*>(c) + size / 2;
     }
 }
@@ -791,74 +868,279 @@ const void* GeneralAllocator::ValidateAddress(const void* p, int32_t addressType
     return nullptr;
 }
 
-bool GeneralAllocator::ValidateHeap(HeapValidationLevel level) const {
-    GeneralAllocatorLock lock(this);
-    if (level <= kHeapValidationLevelNone) return true;
-    if (!mpTopChunk || mpTopChunk == BinAt(1)) return true;
-    if ((mnMaxFastBinChunkSize & ~1u) > RequestToChunkSize(80)) return false;
-    if (level < kHeapValidationLevelDetail) return true;
+struct GeneralAllocator::CheckTally {
+    int count = 0;
+    int32_t first = -1;
+    bool Check(bool ok, int32_t code) {
+        if (!ok) {
+            if (first < 0) first = code;
+            ++count;
+        }
+        return ok;
+    }
+};
+
+namespace {
+
+bool IsFencepost(const Chunk* c) { return SizeOf(c) == 8; }
+
+}  // namespace
+
+// A chunk whose size keeps it, and so its successor's header, inside its core block: only then
+// may the checks read past it.
+bool GeneralAllocator::ChunkSpanOk(const Chunk* c) const {
+    const CoreBlock* b = CoreBlockOf(c);
+    uint32_t size = SizeOf(c);
+    return b && size >= kMinChunkSize &&
+           reinterpret_cast<const uint8_t*>(c) + size <= reinterpret_cast<const uint8_t*>(b) + b->mnSize - 16;
+}
+
+void GeneralAllocator::CheckChunk(const Chunk* c, CheckTally& t) const {
+    if (mnCheckChunkReentrancyCount >= 2) return;
+    ++mnCheckChunkReentrancyCount;
+    struct Leave {
+        int32_t& n;
+        ~Leave() { --n; }
+    } leave{mnCheckChunkReentrancyCount};
+    if (c->mnSize & kMapped) return;
+    const CoreBlock* b = CoreBlockOf(c);
+    if (!t.Check(b != nullptr, kGAErrorChunkOutsideHeap)) return;
+    uint32_t size = SizeOf(c);
+    auto* start = reinterpret_cast<const uint8_t*>(c);
+    auto* end = reinterpret_cast<const uint8_t*>(b) + b->mnSize - 16;  // the fenceposts
+    // It and its successor lie in the block, so it cannot reach beyond the fencepost.
+    if (!t.Check(size >= kMinChunkSize && size % 8 == 0 && start + size <= end, kGAErrorCorruptedChunk)) return;
+    if (!(c->mnSize & kPrevInUse))
+        t.Check(c->mnPriorSize >= kMinChunkSize && c->mnPriorSize % 8 == 0 && c->mnPriorSize <= size_t(start - b->mpCore),
+                kGAErrorCorruptedChunk);
+    bool isFree = c == mpTopChunk || (!InUse(c) && (c->mnSize & kFastMarks) != kFastMarks);
+    if (isFree) t.Check(NextOf(c)->mnPriorSize == size, kGAErrorCorruptedChunk);
+    if (c == mpTopChunk) {
+        t.Check(c->mpPrevChunk == LinkOf(c) && c->mpNextChunk == LinkOf(c), kGAErrorCorruptedHeap);
+        t.Check((c->mnSize & kPrevInUse) != 0, kGAErrorCorruptedChunk);
+    }
+}
+
+void GeneralAllocator::CheckFreeChunk(const Chunk* c, CheckTally& t) const {
+    CheckChunk(c, t);
+    if (!ChunkSpanOk(c)) return;  // already counted: nothing past it can be trusted
+    uint32_t size = SizeOf(c);
+    const Chunk* next = NextOf(c);
+    t.Check(!InUse(c), kGAErrorCorruptedChunk);
+    t.Check(!(c->mnSize & kMapped), kGAErrorCorruptedChunk);
+    t.Check(reinterpret_cast<uintptr_t>(c) % 8 == 0, kGAErrorCorruptedChunk);
+    t.Check(next->mnPriorSize == size, kGAErrorCorruptedChunk);
+    t.Check((c->mnSize & kPrevInUse) != 0, kGAErrorCorruptedChunk);  // free neighbours merge
+    if (next != mpTopChunk && !IsFencepost(next))
+        t.Check(ChunkSpanOk(next) && InUse(next), kGAErrorCorruptedChunk);
+    else
+        t.Check(next != mpTopChunk, kGAErrorCorruptedChunk);  // a free chunk next to the top merges into it
+    const Chunk* fd = ChunkAt(c->mpNextChunk);
+    const Chunk* bk = ChunkAt(c->mpPrevChunk);
+    t.Check(fd && bk && fd->mpPrevChunk == LinkOf(c) && bk->mpNextChunk == LinkOf(c), kGAErrorCorruptedHeap);
+}
+
+void GeneralAllocator::CheckUsedChunk(const Chunk* c, CheckTally& t) const {
+    CheckChunk(c, t);
+    if (!ChunkSpanOk(c)) return;
+    t.Check(c == mpTopChunk || InUse(c), kGAErrorCorruptedChunk);
+    if (!(c->mnSize & kPrevInUse)) {
+        // The free predecessor, only where the prior size keeps it inside the same block.
+        const CoreBlock* b = CoreBlockOf(c);
+        size_t before = size_t(reinterpret_cast<const uint8_t*>(c) - b->mpCore);
+        bool ok = c->mnPriorSize >= kMinChunkSize && c->mnPriorSize <= before &&
+                  SizeOf(At(c, -int64_t(c->mnPriorSize))) == c->mnPriorSize;
+        t.Check(ok, kGAErrorCorruptedChunk);
+    }
+    const Chunk* next = NextOf(c);
+    if (IsFencepost(next)) return;
+    CheckChunk(next, t);
+    if (next == mpTopChunk) t.Check((next->mnSize & kPrevInUse) && SizeOf(next) >= kMinChunkSize, kGAErrorCorruptedChunk);
+}
+
+// Every chunk of every core block in address order: sizes that tile the block exactly up to its
+// fenceposts, in-use bits that agree with the neighbours, no two free chunks side by side, the
+// top met once, and as many free bytes as the bins hold. Stops at the first fault.
+void GeneralAllocator::CheckFullWalk(CheckTally& t, size_t nFreeInBins) const {
     size_t freeInCores = 0;
-    bool full = level >= kHeapValidationLevelFull;
-    bool topSeen = !full;
-    for (const CoreBlock* b = mHeadCoreBlock.mpNextCoreBlock; full && b != &mHeadCoreBlock; b = b->mpNextCoreBlock) {
+    bool topSeen = false;
+    for (const CoreBlock* b = mHeadCoreBlock.mpNextCoreBlock; b != &mHeadCoreBlock; b = b->mpNextCoreBlock) {
         auto* end = reinterpret_cast<const uint8_t*>(b) + b->mnSize - 16;
         bool prevFree = false;
         uint32_t prevSize = 0;
         auto* c = reinterpret_cast<const Chunk*>(b->mpCore);
-        if (!(c->mnSize & kPrevInUse)) return false;
+        if (!t.Check(c->mnSize & kPrevInUse, kGAErrorCorruptedChunk)) return;
         while (reinterpret_cast<const uint8_t*>(c) < end) {
             uint32_t size = SizeOf(c);
-            if (size < kMinChunkSize || size % 8 || reinterpret_cast<const uint8_t*>(c) + size > end) return false;
+            if (!t.Check(size >= kMinChunkSize && size % 8 == 0 && reinterpret_cast<const uint8_t*>(c) + size <= end,
+                         kGAErrorCorruptedChunk))
+                return;
             bool prevInUseBit = c->mnSize & kPrevInUse;
-            if (prevInUseBit == prevFree) return false;
-            if (prevFree && c->mnPriorSize != prevSize) return false;
+            if (!t.Check(prevInUseBit != prevFree, kGAErrorCorruptedChunk)) return;
+            if (!t.Check(!prevFree || c->mnPriorSize == prevSize, kGAErrorCorruptedChunk)) return;
             bool fast = (c->mnSize & kFastMarks) == kFastMarks;
             bool isFree = c == mpTopChunk || (!InUse(c) && !fast);
             if (c == mpTopChunk) topSeen = true;
-            if (isFree && prevFree) return false;  // two free neighbours should have merged
+            if (!t.Check(!(isFree && prevFree), kGAErrorCorruptedHeap)) return;  // free neighbours should have merged
             if (isFree && c != mpTopChunk) freeInCores += size;
             prevFree = isFree;
             prevSize = size;
             c = NextOf(c);
         }
-        if (reinterpret_cast<const uint8_t*>(c) != end || SizeOf(c) != 8) return false;
-        if (c->mnPriorSize != prevSize && prevFree) return false;
+        if (!t.Check(reinterpret_cast<const uint8_t*>(c) == end && IsFencepost(c), kGAErrorCorruptedChunk)) return;
+        if (!t.Check(!prevFree || c->mnPriorSize == prevSize, kGAErrorCorruptedChunk)) return;
     }
-    if (!topSeen) return false;
-    // Every binned chunk is free, linked both ways, in the right bin, and counted once.
-    size_t freeInBins = 0;
-    for (int i = 1; i < kNumBins; ++i) {
-        const Chunk* bin = BinAt(i);
-        const Chunk* prev = bin;
-        uint32_t lastSize = ~0u;
-        uint32_t links = 0;
-        for (const Chunk* c = ChunkAt(bin->mpNextChunk); c != bin; c = ChunkAt(c->mpNextChunk)) {
-            // Checked before it is read: a corrupted link may point anywhere, or round in a circle.
-            if (!c || !ChunkBelongs(c) || ++links > kMaxValidatedLinks) return false;
-            if (ChunkAt(c->mpPrevChunk) != prev) return false;
-            uint32_t size = SizeOf(c);
-            if (InUse(c) || c == mpTopChunk) return false;
-            if (i >= 2) {
-                if (BinIndex(size) != i) return false;
-                if (!(mBinBitmap[i / 32] & (1u << (i % 32)))) return false;
-                if (size > lastSize) return false;  // large bins are sorted, largest first
-                lastSize = size;
+    t.Check(topSeen, kGAErrorCorruptedHeap);
+    t.Check(nFreeInBins == freeInCores, kGAErrorCorruptedHeap);
+}
+
+int GeneralAllocator::CheckState(HeapValidationLevel level, int32_t* pFirstError) const {
+    GeneralAllocatorLock lock(this);
+    CheckTally t;
+    // Nothing to check until the heap has core.
+    if (level > kHeapValidationLevelNone && mpTopChunk && mpTopChunk != BinAt(1)) {
+        uint32_t limit = mnMaxFastBinChunkSize & ~1u;
+        t.Check(limit <= RequestToChunkSize(80), kGAErrorCorruptedHeap);
+        if (level >= kHeapValidationLevelDetail) {
+            bool anyFast = false;
+            for (int i = 0; i < kNumFastBins; ++i) {
+                if (mpFastBinArray[i]) t.Check(limit != 0 && i <= FastBinIndex(limit), kGAErrorCorruptedHeap);
+                uint32_t links = 0;
+                for (const Chunk* c = mpFastBinArray[i]; c; c = ChunkFromAddress(c->mpNextChunk)) {
+                    if (!t.Check(ChunkBelongs(c), kGAErrorChunkOutsideHeap) || !t.Check(++links <= kMaxValidatedLinks, kGAErrorCorruptedHeap))
+                        break;
+                    anyFast = true;
+                    t.Check((c->mnSize & kFastMarks) == kFastMarks && FastBinIndex(SizeOf(c)) == i, kGAErrorCorruptedChunk);
+                }
             }
-            freeInBins += size;
-            prev = c;
+            t.Check(!anyFast || (mnMaxFastBinChunkSize & 1), kGAErrorCorruptedHeap);
+            t.Check(mnTopPad < 100000, kGAErrorCorruptedHeap);
+            t.Check(mpInitialTopChunk != nullptr, kGAErrorCorruptedHeap);
+            t.Check(mnPageSize && !(mnPageSize & (mnPageSize - 1)), kGAErrorCorruptedHeap);
+
+            // Checks the run of chunks in use that follows a free chunk (or the top).
+            auto checkUsedRun = [&](const Chunk* freeChunk) {
+                if (!ChunkSpanOk(freeChunk)) return;
+                for (const Chunk* u = NextOf(freeChunk); !IsFencepost(u) && u != mpTopChunk; u = NextOf(u)) {
+                    if (!ChunkSpanOk(u)) {
+                        t.Check(false, kGAErrorCorruptedChunk);
+                        return;
+                    }
+                    if (!InUse(u) && (u->mnSize & kFastMarks) != kFastMarks) return;  // the next free chunk
+                    CheckUsedChunk(u, t);
+                }
+            };
+
+            size_t freeInBins = 0;
+            for (int i = 1; i < kNumBins; ++i) {
+                const Chunk* bin = BinAt(i);
+                bool bitSet = i < 2 || (mBinBitmap[i / 32] & (1u << (i % 32)));
+                const Chunk* prev = bin;
+                uint32_t lastSize = ~0u;
+                uint32_t links = 0;
+                bool intact = true;
+                for (const Chunk* c = ChunkAt(bin->mpNextChunk); c != bin; c = ChunkAt(c->mpNextChunk)) {
+                    // Checked before it is read: a corrupted link may point anywhere, or round in a circle.
+                    if (!t.Check(c && ChunkBelongs(c), kGAErrorChunkOutsideHeap) ||
+                        !t.Check(++links <= kMaxValidatedLinks, kGAErrorCorruptedHeap)) {
+                        intact = false;
+                        break;
+                    }
+                    t.Check(bitSet, kGAErrorCorruptedHeap);
+                    t.Check(ChunkAt(c->mpPrevChunk) == prev, kGAErrorCorruptedHeap);
+                    if (!t.Check(c != mpTopChunk, kGAErrorCorruptedHeap)) {
+                        intact = false;
+                        break;
+                    }
+                    CheckFreeChunk(c, t);
+                    uint32_t size = SizeOf(c);
+                    if (i >= 2) {
+                        t.Check(BinIndex(size) == i, kGAErrorCorruptedHeap);
+                        t.Check(size <= lastSize, kGAErrorCorruptedHeap);  // large bins are sorted, largest first
+                        lastSize = size;
+                    }
+                    checkUsedRun(c);
+                    freeInBins += size;
+                    prev = c;
+                }
+                if (intact) t.Check(ChunkAt(bin->mpPrevChunk) == prev, kGAErrorCorruptedHeap);
+            }
+            CheckChunk(mpTopChunk, t);
+            checkUsedRun(mpTopChunk);
+            t.Check(mnMMapCount == 0 && mnMMapMallocTotal == 0, kGAErrorCorruptedHeap);
+            if (level >= kHeapValidationLevelFull && t.count == 0) CheckFullWalk(t, freeInBins);
         }
-        if (ChunkAt(bin->mpPrevChunk) != prev) return false;
     }
-    if (full && freeInBins != freeInCores) return false;
-    for (int i = 0; i < kNumFastBins; ++i) {
-        uint32_t links = 0;
-        for (const Chunk* c = mpFastBinArray[i]; c;
-             c = ChunkFromAddress(c->mpNextChunk)) {
-            if (!ChunkBelongs(c) || ++links > kMaxValidatedLinks) return false;
-            if (FastBinIndex(SizeOf(c)) != i || (c->mnSize & kFastMarks) != kFastMarks) return false;
+    if (t.count && pFirstError) *pFirstError = t.first;
+    return t.count;
+}
+
+
+bool GeneralAllocator::ValidateHeapInternal(HeapValidationLevel level) const { return CheckState(level) == 0; }
+
+bool GeneralAllocator::ValidateHeap(HeapValidationLevel level) const {
+    GeneralAllocatorLock lock(this);
+    if (mbHeapValidationActive) return true;
+    mbHeapValidationActive = true;
+    bool valid = ValidateHeapInternal(level);
+    mbHeapValidationActive = false;
+    return valid;
+}
+
+bool GeneralAllocator::WalkBlocks(bool (*pFunction)(const void* pBlock, bool bInUse, void* pContext), void* pContext) const {
+    GeneralAllocatorLock lock(this);
+    for (const CoreBlock* b = mHeadCoreBlock.mpNextCoreBlock; b != &mHeadCoreBlock; b = b->mpNextCoreBlock) {
+        auto* end = reinterpret_cast<const uint8_t*>(b) + b->mnSize - 16;
+        for (auto* c = reinterpret_cast<const Chunk*>(b->mpCore); reinterpret_cast<const uint8_t*>(c) < end; c = NextOf(c)) {
+            uint32_t size = SizeOf(c);
+            if (size < kMinChunkSize || reinterpret_cast<const uint8_t*>(c) + size > end) return false;
+            bool inUse = c != mpTopChunk && InUse(c) && (c->mnSize & kFastMarks) != kFastMarks;
+            if (!pFunction(BlockOf(const_cast<Chunk*>(c)), inUse, pContext)) return true;
         }
     }
     return true;
+}
+
+size_t GeneralAllocator::AppendPart(char* pBuffer, size_t nCapacity, size_t n, const char* pFormat, ...) {
+    if (n >= nCapacity) return n;
+    char part[512];
+    va_list args;
+    va_start(args, pFormat);
+    int length = std::vsnprintf(part, sizeof part, pFormat, args);
+    va_end(args);
+    // Only a part that fits whole, with room for the terminator.
+    if (length < 0 || size_t(length) >= sizeof part || n + size_t(length) >= nCapacity) return n;
+    std::memcpy(pBuffer + n, part, size_t(length) + 1);
+    return n + size_t(length);
+}
+
+size_t GeneralAllocator::DescribeChunkParts(const void* p, char* pBuffer, size_t nCapacity, size_t n) const {
+    const Chunk* c = ChunkOfBlock(p);
+    uint32_t size = SizeOf(c);
+    uint32_t dataSize = size >= 8 ? size - 8 : 0;
+    char d = char(mcTraceFieldDelimiter);
+    n = AppendPart(pBuffer, nCapacity, n, "addr: 0x%08x%c", unsigned(zt::core::ToConsoleAddress(p)), d);
+    n = AppendPart(pBuffer, nCapacity, n, "size: %10u (%8x)%c", unsigned(dataSize), unsigned(dataSize), d);
+    char preview[256];
+    GetDataPreview(p, dataSize, preview, sizeof preview);
+    n = AppendPart(pBuffer, nCapacity, n, "data: %s%c", preview, d);
+    bool fast = (c->mnSize & kFastMarks) == kFastMarks;
+    bool internal = (c->mnSize & 0x4) && !fast;  // a bookkeeping block of the debug allocator
+    bool mapped = c->mnSize & kMapped;
+    if (internal || mapped) n = AppendPart(pBuffer, nCapacity, n, "attr: %s %s%c", internal ? "internal" : "", mapped ? "mapped" : "", d);
+    bool inUse = c != mpTopChunk && !fast && CoreBlockOf(c) && InUse(c);
+    if (!inUse) n = AppendPart(pBuffer, nCapacity, n, " %c", d);
+    return n;
+}
+
+size_t GeneralAllocator::DescribeChunk(const void* p, char* pBuffer, size_t nCapacity, bool bAppendRecordDelimiter) const {
+    if (!pBuffer || nCapacity == 0) return 0;
+    pBuffer[0] = '\0';
+    if (!p) return 0;
+    GeneralAllocatorLock lock(this);
+    size_t n = DescribeChunkParts(p, pBuffer, nCapacity, 0);
+    if (bAppendRecordDelimiter) n = AppendPart(pBuffer, nCapacity, n, "%c", char(mcTraceRecordDelimiter));
+    return n;
 }
 
 }  // namespace Qe::Allocator

@@ -29,6 +29,20 @@ public:
     using CoreFreeFunction = void (*)(GeneralAllocator* pAllocator, void* pCore, size_t nSize, void* pContext);
     using MallocFailureFunction = bool (*)(GeneralAllocator* pAllocator, size_t nMallocRequestedSize,
                                            size_t nAllocatorRequestedSize, void* pContext);
+    using AssertionFailureFunction = void (*)(const char* pExpression, void* pContext);
+    using TraceFunction = void (*)(const char* pText, void* pContext);
+    using InitCallbackFunction = void (*)(GeneralAllocator* pAllocator, bool bStarting, void* pContext);
+
+    // One entry of the process-wide list of functions told when an allocator starts (after its
+    // first Init) and stops (in Shutdown). The node stays the caller's and must outlive its
+    // registration.
+    struct InitCallbackNode {
+        InitCallbackFunction mpFunction;
+        void* mpContext;
+        InitCallbackNode* mpNext;
+    };
+    static void AddInitCallback(InitCallbackNode* pNode);
+    static bool RemoveInitCallback(InitCallbackNode* pNode);  // false when it was not registered
 
     // Records at the start of each block of core. Native-sized: the first chunk follows it at the
     // next multiple of 16.
@@ -102,6 +116,16 @@ public:
 
     void SetOption(int option, int64_t value);
     void SetMallocFailureFunction(MallocFailureFunction pFunction, void* pContext);
+    // Kept for callers that set one; the default assertion function always stays.
+    void SetAssertionFailureFunction(AssertionFailureFunction pFunction, void* pContext);
+    // Where traces go (the report channel by default); null restores the default.
+    void SetTraceFunction(TraceFunction pFunction, void* pContext);
+    void Trace(const char* pText) const;
+    // Traces the failed expression's text and a line feed, then stops through TwM_DebugBreak.
+    static void AssertionFailureFunctionDefault(const char* pExpression, void* pContext);
+
+    void SetName(const char* pName) { mpName = pName; }
+    const char* GetName() const { return mpName; }
 
     enum HeapValidationLevel : int32_t {
         kHeapValidationLevelNone = 0,
@@ -115,10 +139,21 @@ public:
         kAddressTypeAllocated = 1,   // exactly the start of a block in use
     };
 
-    bool ValidateHeap(HeapValidationLevel level = kHeapValidationLevelFull) const;  // true when valid
+    // True when the heap is valid. A call made from inside a running validation (from a trace it
+    // produced, say) answers true at once.
+    bool ValidateHeap(HeapValidationLevel level = kHeapValidationLevelFull) const;
+    // The number of failed checks at `level` (0: valid); the first failure's error code (GAError)
+    // goes to *pFirstError, which is left alone when nothing fails.
+    int CheckState(HeapValidationLevel level, int32_t* pFirstError = nullptr) const;
     // The start of the block in use that `p` names (the address itself for kAddressTypeSpecified),
     // or null.
     const void* ValidateAddress(const void* p, int32_t addressType = kAddressTypeAllocated) const;
+
+    // A text of the chunk of block `p`, parts separated by the field delimiter (tab):
+    // "addr: 0x%08x", "size: %10u (%8x)", "data: <preview>", "attr: ..." for internal or mapped
+    // chunks, " " for a chunk that is not in use; then, with bAppendRecordDelimiter, a line feed.
+    // Each part only when it fits. Returns the characters written.
+    virtual size_t DescribeChunk(const void* p, char* pBuffer, size_t nCapacity, bool bAppendRecordDelimiter = true) const;
 
     uint32_t GetMaxFastBinChunkSize() const { return mnMaxFastBinChunkSize & ~1u; }
     const void* GetHighFence() const { return mpHighFence; }
@@ -127,9 +162,28 @@ public:
 protected:
     void Lock() const;
     void Unlock() const;
+    // The heap checks behind ValidateHeap, run with the lock held and the nesting guard set.
+    virtual bool ValidateHeapInternal(HeapValidationLevel level) const;
+    // The parts of DescribeChunk common to every allocator, appended at pBuffer[n].
+    size_t DescribeChunkParts(const void* p, char* pBuffer, size_t nCapacity, size_t n) const;
+    // Calls pFunction for every chunk of every core block in address order (the top and fast-bin
+    // chunks count as not in use) until it returns false; false when the chain is broken.
+    bool WalkBlocks(bool (*pFunction)(const void* pBlock, bool bInUse, void* pContext), void* pContext) const;
+    static size_t AppendPart(char* pBuffer, size_t nCapacity, size_t n, const char* pFormat, ...)
+        __attribute__((format(printf, 4, 5)));
+
+    uint8_t mcTraceFieldDelimiter = '\t';
+    uint8_t mcTraceRecordDelimiter = '\n';
 
 private:
     friend struct GeneralAllocatorLock;
+    struct CheckTally;
+    bool ChunkSpanOk(const Chunk* c) const;
+    void CheckChunk(const Chunk* c, CheckTally& t) const;
+    void CheckFreeChunk(const Chunk* c, CheckTally& t) const;
+    void CheckUsedChunk(const Chunk* c, CheckTally& t) const;
+    void CheckFullWalk(CheckTally& t, size_t nFreeInBins) const;
+    void RunInitCallbacks(bool bStarting);
     Chunk* BinAt(int i) { return &mBinHeads[i]; }
     const Chunk* BinAt(int i) const { return &mBinHeads[i]; }
     Chunk* ChunkAt(uint32_t link) const;
@@ -163,9 +217,18 @@ private:
     uint8_t* mpHighFence = nullptr;  // null: no high/low separation
     bool mbHighFenceInternallyDisabled = false;
     bool mbSystemAllocEnabled = true;
+    mutable int32_t mnCheckChunkReentrancyCount = 0;
+    mutable bool mbHeapValidationActive = false;
+    int32_t mnMMapCount = 0;  // mapped allocation is never performed: these stay 0
+    uint32_t mnMMapMallocTotal = 0;
     MallocFailureFunction mpMallocFailureFunction = nullptr;
     void* mpMallocFailureFunctionContext = nullptr;
     uint32_t mnMaxMallocFailureCount = 256;
+    AssertionFailureFunction mpAssertionFailureFunction = AssertionFailureFunctionDefault;
+    void* mpAssertionFailureFunctionContext = this;
+    TraceFunction mpTraceFunction = nullptr;  // null: TraceFunctionDefault
+    void* mpTraceFunctionContext = nullptr;
+    Chunk* mpInitialTopChunk = nullptr;
     uint32_t mnTrimThreshold = 0x40000;
     uint32_t mnTopPad = 0x10000;
     uint32_t mnPageSize = 4096;
@@ -177,6 +240,8 @@ private:
     bool mbTraceInternalMemory = false;
     OSMutex* mpMutex = nullptr;  // null while thread safety is off
     OSMutex mpMutexData{};
+    const char* mpName = nullptr;
+    int8_t mNotifyInitState = 0;  // 1 once the init callbacks were told of the start
 };
 
 }  // namespace Qe::Allocator

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -165,6 +167,34 @@ TEST(AllocationRecorder, PlaysBackOnTheDebugAllocator) {
     for (int i = 0; i < 21; ++i) EXPECT_EQ(zeroed[i], 0);
     EXPECT_EQ(recorder.GetPlaybackAddress(0x10004000), nullptr);
     EXPECT_TRUE(recorder.GetPlaybackGeneralAllocator()->ValidateHeap());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AllocationRecorder, AStepBeforeAnySetUpPlaysTheDefaultRecording) {
+    std::filesystem::path dir = corvalo::test::DiscPath() / "default-recording";
+    std::filesystem::create_directories(dir);
+    {
+        std::FILE* f = std::fopen((dir / AllocationRecorder::kDefaultStreamName).string().c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("f 0x10000000\r\n\r\nm 0x10000100 10\n", f);
+        std::fclose(f);
+    }
+    std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    ReportCapture reports;
+    AllocationRecorder recorder;
+    EXPECT_TRUE(recorder.PlaybackStep());
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(recorder.GetMode(), AllocationRecorder::kModePlayback);
+    EXPECT_EQ(recorder.GetTotalEventCount(), 2u);
+    EXPECT_EQ(reports.text, "Pointer not found for Free: 0x10000000 (event #1).\n");
+    EXPECT_FALSE(recorder.PlaybackStep());
+    EXPECT_NE(reports.text.find("Failure of Malloc(10) (event #2)."), std::string::npos) << "a general allocator without core";
+    AllocationRecorder nothing;  // no default recording where it looks
+    EXPECT_FALSE(nothing.PlaybackStep());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -10,7 +11,9 @@
 
 #include "TwMalloc/GeneralAllocator.h"
 #include "TwMalloc/TwMallocUtil.h"
+#include "platform/os/Host.h"
 #include "platform/os/OSMemory.h"
+#include "platform/os/OSTime.h"
 #include "thread/Thread.h"
 #include "ztcore/ConsoleAddress.h"
 
@@ -449,6 +452,176 @@ TEST(DataPreview, FillCheckComparesEveryByte) {
     block[63] = 0;
     EXPECT_FALSE(Qe::Allocator::MemoryFillCheck(block, sizeof block, 0xAB));
     EXPECT_TRUE(Qe::Allocator::MemoryFillCheck(block, 63, 0xAB));
+}
+
+}  // namespace
+
+namespace {
+
+using Qe::Allocator::kGAErrorText;
+
+TEST(GeneralAllocator, InitCallbacksSeeEachAllocatorStartAndStopOnce) {
+    struct Event {
+        GeneralAllocator* allocator;
+        bool starting;
+    };
+    std::vector<Event> events;
+    GeneralAllocator::InitCallbackNode node{
+        [](GeneralAllocator* a, bool starting, void* ctx) { static_cast<std::vector<Event>*>(ctx)->push_back({a, starting}); },
+        &events, nullptr};
+    GeneralAllocator::AddInitCallback(&node);
+    auto* core = static_cast<uint8_t*>(OSAllocFromMEM2ArenaLo(64 * 1024, 4096));
+    {
+        GeneralAllocator ga(core, 32 * 1024);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].allocator, &ga);
+        EXPECT_TRUE(events[0].starting);
+        ga.Init(core + 32 * 1024, 32 * 1024);  // a second Init only adds core
+        EXPECT_EQ(events.size(), 1u);
+        ga.Shutdown();
+        ASSERT_EQ(events.size(), 2u);
+        EXPECT_FALSE(events[1].starting);
+    }
+    EXPECT_EQ(events.size(), 2u) << "the destructor's Shutdown finds it stopped";
+    EXPECT_TRUE(GeneralAllocator::RemoveInitCallback(&node));
+    EXPECT_FALSE(GeneralAllocator::RemoveInitCallback(&node));
+    GeneralAllocator other;
+    EXPECT_EQ(events.size(), 2u) << "a removed node is not told";
+}
+
+TEST(GeneralAllocator, ErrorTextsByCode) {
+    struct Row {
+        int32_t code;
+        const char* text;
+    } rows[] = {{Qe::Allocator::kGAErrorUnknown, "Unknown error."},
+                {Qe::Allocator::kGAErrorUninitializedHeap, "Heap is unintialized."},
+                {Qe::Allocator::kGAErrorCorruptedChunk, "Chunk is corrupted."},
+                {Qe::Allocator::kGAErrorChunkOutsideHeap, "Chunk doesn't belong to heap."},
+                {Qe::Allocator::kGAErrorBadUserPtr, "Bad user pointer."},
+                {Qe::Allocator::kGAErrorInvalidInput, "Invalid input."},
+                {16, "Unknown error."},
+                {-1, "Unknown error."}};
+    for (const Row& r : rows) EXPECT_STREQ(Qe::Allocator::GetGAErrorText(r.code), r.text) << r.code;
+    EXPECT_STREQ(kGAErrorText[4], "Heap structures are corrupted.");
+}
+
+TEST(GeneralAllocator, CheckStateCountsFailuresAndNamesTheFirstError) {
+    Heap h(1 << 20);
+    void* a = h.ga->Malloc(300);
+    void* b = h.ga->Malloc(300);
+    void* c = h.ga->Malloc(300);
+    ASSERT_TRUE(a && b && c);
+    h.ga->Free(b);
+    int32_t error = -1;
+    EXPECT_EQ(h.ga->CheckState(GeneralAllocator::kHeapValidationLevelFull, &error), 0);
+    EXPECT_EQ(error, -1) << "left alone when nothing fails";
+    // The freed chunk's size word damaged: its footer no longer matches.
+    auto* bChunk = reinterpret_cast<GeneralAllocator::Chunk*>(U8(b) - 8);
+    uint32_t saved = bChunk->mnSize;
+    bChunk->mnSize = 1000 | 1;
+    EXPECT_GT(h.ga->CheckState(GeneralAllocator::kHeapValidationLevelDetail, &error), 0);
+    EXPECT_EQ(error, Qe::Allocator::kGAErrorCorruptedChunk);
+    EXPECT_TRUE(h.ga->ValidateHeap(GeneralAllocator::kHeapValidationLevelBasic)) << "basic checks only the settings";
+    bChunk->mnSize = saved;
+    // Bin links that leave every core block: the list no longer links back.
+    uint32_t links[2];
+    std::memcpy(links, b, 8);
+    uint32_t outside[2] = {0x20000, 0x20000};
+    std::memcpy(b, outside, 8);
+    error = -1;
+    EXPECT_GT(h.ga->CheckState(GeneralAllocator::kHeapValidationLevelDetail, &error), 0);
+    EXPECT_EQ(error, Qe::Allocator::kGAErrorCorruptedHeap);
+    std::memcpy(b, links, 8);
+    // Settings out of range.
+    h.ga->SetOption(GeneralAllocator::kOptionTopPad, 200000);
+    EXPECT_FALSE(h.ga->ValidateHeap(GeneralAllocator::kHeapValidationLevelDetail));
+    h.ga->SetOption(GeneralAllocator::kOptionTopPad, 0x10000);
+    EXPECT_TRUE(h.ga->ValidateHeap());
+}
+
+TEST(GeneralAllocator, AFastBinChunkWithADamagedSizeFailsTheDetailChecks) {
+    Heap h(1 << 20);
+    void* a = h.ga->Malloc(20);
+    void* keep = h.ga->Malloc(20);
+    ASSERT_TRUE(a && keep);
+    h.ga->Free(a);
+    ASSERT_TRUE(h.ga->IsInFastBin(a));
+    EXPECT_TRUE(h.ga->ValidateHeap(GeneralAllocator::kHeapValidationLevelDetail));
+    auto* chunk = reinterpret_cast<GeneralAllocator::Chunk*>(U8(a) - 8);
+    chunk->mnSize += 8;  // now claims the next fast bin's size
+    EXPECT_FALSE(h.ga->ValidateHeap(GeneralAllocator::kHeapValidationLevelDetail));
+    chunk->mnSize -= 8;
+    EXPECT_TRUE(h.ga->ValidateHeap());
+    uint32_t next = chunk->mpNextChunk;
+    chunk->mpNextChunk = 0x20000;  // a fast-bin link to a chunk of no core block
+    int32_t error = -1;
+    EXPECT_GT(h.ga->CheckState(GeneralAllocator::kHeapValidationLevelDetail, &error), 0);
+    EXPECT_EQ(error, Qe::Allocator::kGAErrorChunkOutsideHeap);
+    chunk->mpNextChunk = next;
+    EXPECT_TRUE(h.ga->ValidateHeap());
+}
+
+TEST(GeneralAllocator, DescribeChunkWritesThePartsThatFit) {
+    Heap h(1 << 20);
+    auto* p = U8(h.ga->Malloc(20));
+    void* keep = h.ga->Malloc(100);
+    ASSERT_TRUE(p && keep);
+    std::memcpy(p, "ABC", 3);
+    char preview[256];
+    Qe::Allocator::GetDataPreview(p, 16, preview, sizeof preview);
+    char expected[512];
+    std::snprintf(expected, sizeof expected, "addr: 0x%08x\tsize: %10u (%8x)\tdata: %s\t\n", zt::core::ToConsoleAddress(p),
+                  16u, 16u, preview);
+    char text[600];
+    EXPECT_EQ(h.ga->DescribeChunk(p, text, sizeof text), std::strlen(expected));
+    EXPECT_STREQ(text, expected);
+    EXPECT_EQ(h.ga->DescribeChunk(p, text, sizeof text, false), std::strlen(expected) - 1) << "no record delimiter";
+    char small[50];  // room for the address, the size and the delimiter, not the preview
+    h.ga->DescribeChunk(p, small, sizeof small);
+    std::snprintf(expected, sizeof expected, "addr: 0x%08x\tsize: %10u (%8x)\t\n", zt::core::ToConsoleAddress(p), 16u, 16u);
+    EXPECT_STREQ(small, expected);
+    h.ga->SetOption(GeneralAllocator::kOptionMaxFastBinDataSize, 0);
+    auto* big = U8(h.ga->Malloc(600));
+    void* after = h.ga->Malloc(16);
+    h.ga->Free(big);
+    h.ga->DescribeChunk(big, text, sizeof text);
+    std::string described(text);
+    EXPECT_EQ(described.substr(described.size() - 4), "\t \t\n") << "a free chunk is marked with a space";
+    (void)after;
+}
+
+TEST(TwMallocUtil, CallStackTextStopsWhenRoomRunsShort) {
+    const void* addresses[] = {reinterpret_cast<const void*>(0x10), reinterpret_cast<const void*>(0x80001234),
+                               reinterpret_cast<const void*>(0x2000)};
+    char text[64];
+    EXPECT_EQ(Qe::Allocator::DescribeCallStack(addresses, 3, text, sizeof text), 32u);
+    EXPECT_STREQ(text, "0x00000010 0x80001234 0x00002000");
+    char shorter[25];  // after the first address fewer than 20 characters remain
+    EXPECT_EQ(Qe::Allocator::DescribeCallStack(addresses, 3, shorter, sizeof shorter), 10u);
+    EXPECT_STREQ(shorter, "0x00000010");
+    void* frames[8];
+    EXPECT_GT(Qe::Allocator::GetCallStack(frames, 8, 0), 0u);
+}
+
+TEST(TwMallocUtil, DebugTimeFollowsTheConsoleClock) {
+    uint32_t seconds = Qe::Allocator::GetTwMallocDebugTime();
+    uint64_t units = Qe::Allocator::GetTwMallocDebugTimeUs();
+    platform::os::AdvanceClock(OSSecondsToTicks(3));
+    uint32_t laterSeconds = Qe::Allocator::GetTwMallocDebugTime();
+    uint64_t laterUnits = Qe::Allocator::GetTwMallocDebugTimeUs();
+    EXPECT_GE(laterSeconds - seconds, 3u);
+    EXPECT_LE(laterSeconds - seconds, 4u);
+    EXPECT_GE(laterUnits - units, 300000u) << "10 us units";
+    EXPECT_LT(laterUnits - units, 310000u);
+    EXPECT_EQ(Qe::Allocator::GetPageSize(), 4096u);
+}
+
+TEST(DataPreview, MakesASixteenBitCopyWhenAskedFor) {
+    const uint8_t bytes[] = {0x41, 0x42, 0x01};
+    char buffer[20];
+    char16_t wide[20];
+    Qe::Allocator::GetDataPreview(bytes, sizeof bytes, buffer, sizeof buffer, wide);
+    EXPECT_EQ(std::u16string(wide), u"41 42 01\tAB.       ");
 }
 
 }  // namespace
