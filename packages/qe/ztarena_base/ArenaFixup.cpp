@@ -119,7 +119,10 @@ bool CheckImage(Arena* arena, const Resource& resource) {
         const uint32_t typeId = e.typeId;
         if (typeId == 0) continue;
         const uint32_t typeIndex = e.typeIndex;
-        if (typeIndex != 0xFFFFFFFFu && (typeIndex >= numTypes || !zt_FindTypeReg(slotType(typeIndex)))) return false;
+        // The slot an entry's type index names holds the entry's own type, so that the
+        // callbacks that fix an object up are those of what the entry says it is.
+        if (typeIndex != 0xFFFFFFFFu && (typeIndex >= numTypes || slotType(typeIndex) != typeId)) return false;
+        if (!zt_FindTypeReg(typeId)) return false;
         // Section types are fixed up through the manifest only, never as objects.
         const uint32_t objectType = typeIndex != 0xFFFFFFFFu ? slotType(typeIndex) : typeId;
         if (objectType >= ZTOBJECTTYPE_SECTIONMANIFEST && objectType <= ZTOBJECTTYPE_SECTIONATOMS) return false;

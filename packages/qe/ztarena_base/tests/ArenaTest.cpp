@@ -482,6 +482,8 @@ TEST_F(ArenaTest, OutOfRangeImagesAreRejectedUntouched) {
         {"types too few", [](const ArenaWriter::Layout& l) { return l.types + 4; }, 3},
         {"external count", [](const ArenaWriter::Layout& l) { return l.externalArenas + 4; }, 0x00010000},
         {"type index", [](const ArenaWriter::Layout& l) { return l.dict + 16; }, 77},
+        {"type index of another type", [](const ArenaWriter::Layout& l) { return l.dict + 16; }, 1},
+        {"type id other than its slot's", [](const ArenaWriter::Layout& l) { return l.dict + 20; }, kPlainType},
         {"object of a section type", [](const ArenaWriter::Layout& l) { return l.types + 12 + 16; }, 0x10004},
         {"unregistered type", [](const ArenaWriter::Layout& l) { return l.types + 12 + 16; }, kUnregisteredType},
         {"object outside", [](const ArenaWriter::Layout& l) { return l.dict; }, 0x00400000u + 0x01000000u},
