@@ -147,6 +147,10 @@ std::vector<uint8_t> ArenaWriter::Write(Layout* layoutOut) const {
     Put32(out, L.externalArenas, 0x10006);
     Put32(out, L.externalArenas + 4, numExt);
     Put32(out, L.externalArenas + 8, 12 + 4 * numExt);
+    // Slots 0 to 2 are this arena, the null arena and this arena's sub-references.
+    Put32(out, L.externalArenas + 12, mId);
+    Put32(out, L.externalArenas + 16, 0xFFB00000u);
+    Put32(out, L.externalArenas + 20, mId);
     for (uint32_t i = 3; i < numExt; ++i) Put32(out, L.externalArenas + 12 + 4 * i, mExternals[i - 3]);
     Put32(out, L.subreferences, 0x10007);
     Put32(out, L.subreferences + 4, numSub);

@@ -1,6 +1,7 @@
 #include "ztarena_base/Arena.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/os/OSMemory.h"
 #include "ztarena_base/Atoms.h"
@@ -302,6 +303,14 @@ int ArenaSectionAtoms::Fixup(void* section, ArenaIterator* it) {
     table->Fixup();
     s->atomTable = ToConsoleAddress(table);
     it->m_fixupAtomTable = table;
+    // The arena's atoms join the process-wide ones now, so that objects can translate their
+    // ids during fix-up; an arena whose atoms cannot all be registered is not loaded.
+    if (it->fixupAtomCallback) {
+        for (uint32_t id = 0, n = table->table->numAtomIDs; id < n; ++id)
+            if (const char* name = table->At(uint16_t(id)))
+                if (it->fixupAtomCallback->At(name) == StaticAtomTable::kEmpty) return 0;
+        it->m_arenaLocalAtomTableAdded = 1;
+    }
     return 1;
 }
 
@@ -313,6 +322,142 @@ void ArenaSectionRegisterArenaReadCallbacks() {
     ArenaTypeRegGetType(ZTOBJECTTYPE_SECTIONSUBREFERENCES)
         ->SetFixup(ArenaSectionSubreferences::Fixup, "ArenaSectionSubreferences::Fixup");
     ArenaTypeRegGetType(ZTOBJECTTYPE_SECTIONATOMS)->SetFixup(ArenaSectionAtoms::Fixup, "ArenaSectionAtoms::Fixup");
+}
+
+// ---- Sections, write side ----
+
+namespace {
+ArenaTypeReg* RecordOf(const ArenaSection* s) { return static_cast<ArenaTypeReg*>(FromConsoleAddress(s->typeReg)); }
+ZtObjectType TypeOf(const ArenaSection* s) {
+    const ArenaTypeReg* r = RecordOf(s);
+    return r ? uint32_t(r->id) : 0u;
+}
+void WriteWords(ArenaIterator* it, std::initializer_list<uint32_t> words) {
+    for (uint32_t w : words) {
+        const be<uint32_t> v = w;
+        it->CallWriteCB(&v, 4, 0);
+    }
+}
+}  // namespace
+
+uint32_t ArenaSectionFileSize(const ArenaSection* s, ZtObjectType type) {
+    const uint32_t n = s->numEntries;
+    switch (type) {
+    case ZTOBJECTTYPE_SECTIONMANIFEST: return 4 * n + 12;
+    case ZTOBJECTTYPE_SECTIONTYPES: return 4 * n + 12;
+    case ZTOBJECTTYPE_SECTIONEXTERNALARENAS: return 8 * n + 12;
+    case ZTOBJECTTYPE_SECTIONSUBREFERENCES: return 28;
+    case ZTOBJECTTYPE_SECTIONATOMS: return 12;
+    default: return 0;
+    }
+}
+
+SizeAndAlignment* ArenaSectionManifest::Unfix(void* section, SizeAndAlignment* sizes) {
+    auto* m = static_cast<ArenaSectionManifest*>(section);
+    sizes->extraSize += 4 * uint32_t(m->numEntries) + 12;
+    for (uint32_t i = 0, n = m->numEntries; i < n; ++i) {
+        ArenaSection* s = m->Section(i);
+        ArenaTypeReg* r = RecordOf(s);
+        if (ArenaUnfixCB fn = r ? r->unfixCB.get() : nullptr) sizes = fn(s, sizes);
+    }
+    return sizes;
+}
+
+void ArenaSectionManifest::Refix(void* section, void*, ArenaIterator* it) {
+    auto* m = static_cast<ArenaSectionManifest*>(section);
+    const uint32_t n = m->numEntries;
+    WriteWords(it, {ZTOBJECTTYPE_SECTIONMANIFEST, n, 12});
+    // The sections follow the list, each at a 4-aligned offset from the manifest.
+    uint32_t at = 12 + 4 * n;
+    for (uint32_t i = 0; i < n; ++i) {
+        WriteWords(it, {at});
+        at = SizeAlign(at + ArenaSectionFileSize(m->Section(i), TypeOf(m->Section(i))), 4);
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        ArenaSection* s = m->Section(i);
+        ArenaTypeReg* r = RecordOf(s);
+        if (ArenaRefixCB fn = r ? r->refixCB.get() : nullptr) fn(s, nullptr, it);
+        const uint32_t size = ArenaSectionFileSize(s, TypeOf(s));
+        it->CallWriteCB(nullptr, 0, SizeAlign(size, 4) - size);
+    }
+}
+
+SizeAndAlignment* ArenaSectionTypes::Unfix(void* section, SizeAndAlignment* sizes) {
+    sizes->extraSize += 4 * uint32_t(static_cast<ArenaSectionTypes*>(section)->numEntries) + 12;
+    return sizes;
+}
+
+void ArenaSectionTypes::Refix(void* section, void*, ArenaIterator* it) {
+    auto* t = static_cast<ArenaSectionTypes*>(section);
+    const uint32_t n = t->numEntries;
+    WriteWords(it, {ZTOBJECTTYPE_SECTIONTYPES, n, 12});
+    for (uint32_t i = 0; i < n; ++i) {
+        const ArenaTypeReg* r = t->Slots()[i].get();
+        WriteWords(it, {r ? uint32_t(r->id) : 0u});
+    }
+}
+
+SizeAndAlignment* ArenaSectionExternalArenas::Unfix(void* section, SizeAndAlignment* sizes) {
+    sizes->extraSize += 8 * uint32_t(static_cast<ArenaSectionExternalArenas*>(section)->numEntries) + 12;
+    return sizes;
+}
+
+void ArenaSectionExternalArenas::Refix(void* section, void*, ArenaIterator* it) {
+    auto* ext = static_cast<ArenaSectionExternalArenas*>(section);
+    const uint32_t n = ext->numEntries;
+    WriteWords(it, {ZTOBJECTTYPE_SECTIONEXTERNALARENAS, n, 12 + 4 * n});
+    // A slot whose arena was not loaded lost its id at fix-up; it is written as 0.
+    for (uint32_t i = 0; i < n; ++i) {
+        const Arena* a = ext->Arenas()[i].get();
+        WriteWords(it, {a ? uint32_t(a->id) : 0u});
+    }
+    it->CallWriteCB(nullptr, 0, 4 * n);
+}
+
+SizeAndAlignment* ArenaSectionSubreferences::Unfix(void*, SizeAndAlignment* sizes) {
+    sizes->extraSize += 28;
+    return sizes;
+}
+
+void ArenaSectionSubreferences::Refix(void* section, void*, ArenaIterator* it) {
+    auto* s = static_cast<ArenaSectionSubreferences*>(section);
+    const uint32_t used = s->numUsed;
+    WriteWords(it, {ZTOBJECTTYPE_SECTIONSUBREFERENCES, used, 0, 0, s->m_dictAfterRefix, s->m_recordsAfterRefix, used});
+}
+
+SizeAndAlignment* ArenaSectionAtoms::Unfix(void* section, SizeAndAlignment* sizes) {
+    auto* s = static_cast<ArenaSectionAtoms*>(section);
+    if (void* table = FromConsoleAddress(s->atomTable)) {
+        uint32_t id = 0;
+        if (!sizes->m_iterator->m_arena->ObjectToId(table, sizes->m_iterator, &id)) sizes->m_iterator->m_unfixFailed = true;
+        else s->atomTable = id;
+    }
+    sizes->extraSize = SizeAlign(sizes->extraSize, 4) + 12;
+    return sizes;
+}
+
+void ArenaSectionAtoms::Refix(void* section, void*, ArenaIterator* it) {
+    auto* s = static_cast<ArenaSectionAtoms*>(section);
+    WriteWords(it, {ZTOBJECTTYPE_SECTIONATOMS, s->numEntries, s->atomTable});
+    if (uint32_t(s->atomTable)) s->atomTable = ToConsoleAddress(it->m_arena->IdToObject(s->atomTable));
+}
+
+void ArenaSectionRegisterArenaWriteCallbacks() {
+    ArenaTypeReg* r = ArenaTypeRegGetType(ZTOBJECTTYPE_SECTIONMANIFEST);
+    r->SetUnfix(ArenaSectionManifest::Unfix, "ArenaSectionManifest::Unfix");
+    r->SetRefix(ArenaSectionManifest::Refix, "ArenaSectionManifest::Refix");
+    r = ArenaTypeRegGetType(ZTOBJECTTYPE_SECTIONTYPES);
+    r->SetUnfix(ArenaSectionTypes::Unfix, "ArenaSectionTypes::Unfix");
+    r->SetRefix(ArenaSectionTypes::Refix, "ArenaSectionTypes::Refix");
+    r = ArenaTypeRegGetType(ZTOBJECTTYPE_SECTIONEXTERNALARENAS);
+    r->SetUnfix(ArenaSectionExternalArenas::Unfix, "ArenaSectionExternalArenas::Unfix");
+    r->SetRefix(ArenaSectionExternalArenas::Refix, "ArenaSectionExternalArenas::Refix");
+    r = ArenaTypeRegGetType(ZTOBJECTTYPE_SECTIONSUBREFERENCES);
+    r->SetUnfix(ArenaSectionSubreferences::Unfix, "ArenaSectionSubreferences::Unfix");
+    r->SetRefix(ArenaSectionSubreferences::Refix, "ArenaSectionSubreferences::Refix");
+    r = ArenaTypeRegGetType(ZTOBJECTTYPE_SECTIONATOMS);
+    r->SetUnfix(ArenaSectionAtoms::Unfix, "ArenaSectionAtoms::Unfix");
+    r->SetRefix(ArenaSectionAtoms::Refix, "ArenaSectionAtoms::Refix");
 }
 
 uint32_t zt_ArenaGetSectionsSize(uint32_t numTypes, uint32_t numExternalArenas) {
@@ -411,29 +556,56 @@ Arena* Arena::Initialize(const Resource& resource, uint32_t numEntries, uint32_t
     return a;
 }
 
-uint32_t Arena::AddObject(const Resource& resource, ZtObjectType typeId, const ResourceDescriptor& descriptor) {
+void AddResourceToArena(const Resource& resource, const ResourceDescriptor& descriptor, ZtObjectType typeId,
+                        ArenaDictAdder* adder) {
     auto append = [&](void* p, const BaseResourceDescriptor& d, ZtObjectType t) {
-        ArenaDictEntry& e = Dict()[uint32_t(numUsed)];
+        ArenaDictEntry& e = *adder->entry++;
         e.ptr = p;
         e.reloc = 0u;
         e.size = d.m_size;
         e.align = d.m_alignment;
         e.typeIndex = 0xFFFFFFFFu;
         e.typeId = t;
-        numUsed = uint32_t(numUsed) + 1;
+        ++*adder->numUsed;
     };
     for (int k = 1; k < kNumResourceBlocks; ++k)
         if (resource.m_baseResources[k])
             append(resource.m_baseResources[k], descriptor.m_baseResourceDescriptors[k], BaseResourceIndexToTypeId(k));
     append(resource.m_baseResources[0], descriptor.m_baseResourceDescriptors[0], typeId);
-    return uint32_t(numUsed) - 1;
+}
+
+uint32_t Arena::AddObject(const Resource& resource, ZtObjectType typeId, const ResourceDescriptor& descriptor) {
+    uint32_t needed = 1;
+    for (int k = 1; k < kNumResourceBlocks; ++k) needed += resource.m_baseResources[k] ? 1 : 0;
+    const uint32_t used = numUsed;
+    if (needed > uint32_t(numEntries) - used) return kNoEntry;  // the dictionary is full
+    uint32_t count = used;
+    ArenaDictAdder adder{Dict() + used, &count};
+    AddResourceToArena(resource, descriptor, typeId, &adder);
+    numUsed = count;
+    return count - 1;
 }
 
 // ---- Opening ----
 
 namespace {
-int AtomTableObjectFixupCB(void*, ArenaIterator*) { return 1; }  // relocated by the atoms section
-}
+// Memory taken for good from the low end of MEM2, for what lives as long as the process and is
+// pointed at by console addresses.
+class PermanentConsoleAllocator final : public IResourceAllocator {
+public:
+    Resource DoAllocate(const ResourceDescriptor& descriptor, const char*) override {
+        Resource r;
+        for (int i = 0; i < kNumResourceBlocks; ++i) {
+            const BaseResourceDescriptor& d = descriptor.m_baseResourceDescriptors[i];
+            if (d.m_size && !(r.m_baseResources[i] = OSAllocFromMEM2ArenaLo(d.m_size, d.m_alignment < 4 ? 4 : d.m_alignment)))
+                return Resource();
+        }
+        return r;
+    }
+    void DoFree(const Resource&) override {}
+};
+PermanentConsoleAllocator gPermanentAllocator;
+}  // namespace
 
 void ztArenaOpen(void* registryBuffer, uint32_t size, ArenaIdMap* map) {
     ArenaManagerData& d = Data();
@@ -443,8 +615,11 @@ void ztArenaOpen(void* registryBuffer, uint32_t size, ArenaIdMap* map) {
     for (ZtObjectType t : {ZTOBJECTTYPE_NULL, ZTOBJECTTYPE_NA, ZTOBJECTTYPE_RAW}) SetPassthrough(ArenaTypeRegGetType(t));
     zt_RegisterBaseResourceTypes();
     for (ZtObjectType t = ZTOBJECTTYPE_SECTIONMANIFEST; t <= ZTOBJECTTYPE_SECTIONATOMS; ++t) ArenaTypeRegGetType(t);
+    ArenaSectionRegisterArenaWriteCallbacks();
     ArenaSectionRegisterArenaReadCallbacks();
-    ArenaTypeRegGetType(ZTOBJECTTYPE_ARENALOCALATOMTABLE)->SetFixup(AtomTableObjectFixupCB, "StaticAtomTable::ObjectFixup");
+    StaticAtomTable::InitializeArenaReadCallbacks();
+    StaticAtomTable::InitializeArenaWriteCallbacks();
+    globalAtomTable.Initialize(&gPermanentAllocator);
     // The null arena is pointed at from every arena's external-arenas table, so it lives in
     // console memory; it is taken once, for good, from the low end of MEM2.
     void* nullMemory = OSAllocFromMEM2ArenaLo(kNullArenaBytes, 32);

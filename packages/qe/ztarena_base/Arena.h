@@ -159,6 +159,8 @@ struct ArenaSectionManifest : ArenaSection {
     struct ArenaSectionAtoms* Atoms();
     static ResourceDescriptor GetResourceDescriptor();
     static int Fixup(void* section, ArenaIterator* it);
+    static SizeAndAlignment* Unfix(void* section, SizeAndAlignment* sizes);
+    static void Refix(void* section, void* ignored, ArenaIterator* it);
 };
 static_assert(sizeof(ArenaSectionManifest) == 12);
 
@@ -167,6 +169,8 @@ struct ArenaSectionTypes : ArenaSection {
     ptr32<ArenaTypeReg>* Slots() { return static_cast<ptr32<ArenaTypeReg>*>(FromConsoleAddress(dict)); }
     static ResourceDescriptor GetResourceDescriptor(uint32_t n);
     static int Fixup(void* section, ArenaIterator* it);
+    static SizeAndAlignment* Unfix(void* section, SizeAndAlignment* sizes);
+    static void Refix(void* section, void* ignored, ArenaIterator* it);
 };
 static_assert(sizeof(ArenaSectionTypes) == 12);
 
@@ -176,6 +180,8 @@ struct ArenaSectionExternalArenas : ArenaSection {
     ptr32<ArenaDictEntry>* Dicts() { return static_cast<ptr32<ArenaDictEntry>*>(FromConsoleAddress(dict)); }
     static ResourceDescriptor GetResourceDescriptor(uint32_t n);
     static int Fixup(void* section, ArenaIterator* it);
+    static SizeAndAlignment* Unfix(void* section, SizeAndAlignment* sizes);
+    static void Refix(void* section, void* ignored, ArenaIterator* it);
     static void SynchronizeInternalArenas(Arena* arena, struct ArenaSectionSubreferences* subrefs);
 };
 static_assert(sizeof(ArenaSectionExternalArenas) == 12);
@@ -198,6 +204,8 @@ struct ArenaSectionSubreferences : ArenaSection {
     }
     static ResourceDescriptor GetResourceDescriptor();
     static int Fixup(void* section, ArenaIterator* it);
+    static SizeAndAlignment* Unfix(void* section, SizeAndAlignment* sizes);
+    static void Refix(void* section, void* ignored, ArenaIterator* it);
 };
 static_assert(sizeof(ArenaSectionSubreferences) == 28);
 
@@ -205,10 +213,17 @@ struct ArenaSectionAtoms : ArenaSection {
     be<uint32_t> atomTable;  // file: object id of the table or 0; after fix-up: its address
     static ResourceDescriptor GetResourceDescriptor();
     static int Fixup(void* section, ArenaIterator* it);
+    // Unfix turns the table's address into its object id (which Refix turns back), so the
+    // table stays known across the write.
+    static SizeAndAlignment* Unfix(void* section, SizeAndAlignment* sizes);
+    static void Refix(void* section, void* ignored, ArenaIterator* it);
 };
 static_assert(sizeof(ArenaSectionAtoms) == 12);
 
 void ArenaSectionRegisterArenaReadCallbacks();
+void ArenaSectionRegisterArenaWriteCallbacks();
+// Bytes of a section's file form; 0 for a section of unknown type.
+uint32_t ArenaSectionFileSize(const ArenaSection* section, ZtObjectType type);
 
 // Sections of an arena built at run time, laid out behind each other in their fixed-up form.
 uint32_t zt_ArenaGetSectionsSize(uint32_t numTypes, uint32_t numExternalArenas);
@@ -260,7 +275,10 @@ struct Arena {
     static Arena* Initialize(const Resource& resource, uint32_t numEntries, uint32_t virt, uint32_t arenaId,
                              ArenaSectionManifest* manifest, uint32_t numTypes, uint32_t numExternalArenas,
                              const ResourceDescriptor& extra, ArenaGroup* group);
+    // Returns the index of the object's own entry; kNoEntry, with nothing appended, when its
+    // entries do not fit in the dictionary.
     uint32_t AddObject(const Resource& resource, ZtObjectType typeId, const ResourceDescriptor& descriptor);
+    static constexpr uint32_t kNoEntry = 0xFFFFFFFFu;
 
     // Checks the first bytes of a file before any memory is taken for it: the header, and that
     // blocks 0 and 1 of the stored descriptor add up to the file's size. Fills `descriptor`.
@@ -278,6 +296,24 @@ struct Arena {
     bool GetExportedObjectByIndex(uint32_t index, ArenaExportedObject* out);
     // The object an id names; null for ids outside the tables (and for the null object).
     void* IdToObject(uint32_t objectId);
+
+    // Write side. The id the file stores for a pointer held by one of this arena's objects:
+    // an entry of this arena, a sub-reference (recorded, or added to the iterator's dynamic
+    // sub-references), or an entry of the null or an external arena. False, `id` untouched,
+    // for a pointer found nowhere.
+    bool ObjectToId(const void* pointer, ArenaIterator* it, uint32_t* id);
+
+    // Unfix: every object's pointers become ids in place, through its type's unfix callback,
+    // and the sizes of the file form are summed. Returns 0 with every object restored when an
+    // object cannot be unfixed (a pointer found nowhere, an atom the arena's table lacks, no
+    // memory) or the arena has no sections.
+    static int UnfixStart(Arena* arena, ArenaIterator* it);
+    // Refix: writes the file form, its record written as lying at `base`, through the
+    // iterator's write callback, restoring each object after it is written. Returns 0 when a
+    // write failed; every object is restored either way.
+    static int RefixWrite(ArenaIterator* it, uint32_t base);
+    // Both, for a caller with nothing to do in between.
+    static int Write(Arena* arena, ArenaIterator* it, uint32_t base);
 };
 static_assert(sizeof(Arena) == kArenaRecordSize);
 static_assert(offsetof(Arena, id) == 28 && offsetof(Arena, dictStart) == 48 && offsetof(Arena, base) == 56);
@@ -286,6 +322,19 @@ static_assert(offsetof(Arena, m_resourceDescriptor) == 68 && offsetof(Arena, m_r
 // The registry record of an entry's type: its types-section slot, or by id for entries built at
 // run time.
 ArenaTypeReg* ArenaTypeRecordOf(Arena* arena, const ArenaDictEntry& entry);
+
+// Appends the entries of an object: one per non-null payload block (1 to 3), then its own.
+struct ArenaDictAdder {
+    ArenaDictEntry* entry;  // the next entry to fill
+    uint32_t* numUsed;      // counted up per entry
+};
+void AddResourceToArena(const Resource& resource, const ResourceDescriptor& descriptor, ZtObjectType typeId,
+                        ArenaDictAdder* adder);
+// An exported object's resource and descriptor: `entry` goes to the block its type names, then
+// each preceding payload entry to its own, back to the first entry of an ordinary type.
+void ArenaAccumulateResourceForExportedObject(const ArenaDictEntry* entry, const ArenaDictEntry* first, Resource* out);
+void ArenaAccumulateResourceDescriptorForExportedObject(const ArenaDictEntry* entry, const ArenaDictEntry* first,
+                                                        ResourceDescriptor* out);
 
 // ---- Groups ----
 
@@ -364,29 +413,134 @@ public:
 };
 
 struct DynamicArenaSubreferencesData {
+    explicit DynamicArenaSubreferencesData(IResourceAllocator* allocator = nullptr)
+        : m_records(allocator), m_dict(allocator) {}
     SimpleVector<ArenaSectionSubreferencesRecord> m_records;
     SimpleVector<ArenaDictEntry> m_dict;
+    // Returns the new sub-reference's id (0x00800000 | index); 0xFFFFFFFF when out of memory.
     uint32_t AddNewSubreference(uint32_t containingId, uint32_t offset, void* target);
     ArenaSectionSubreferencesRecord* GetRecords() { return m_records.data; }
     ArenaDictEntry* GetDict() { return m_dict.data; }
     uint32_t Size() const { return m_records.size; }
 };
 
-struct StaticAtomTable;
+// Blocks allocated for one write, freed with the list. A node's block starts with a
+// RefixCopyHeader when it holds the fixed-up bytes of an object, to be copied back after the
+// object is written ("auto refix").
+struct RefixCopyHeader {
+    void* object;
+    uint32_t size;
+    uint32_t entry;  // dictionary index of the object
+};
+class RefixCopyList {
+public:
+    struct Node {
+        Node* next;
+        Resource block;
+    };
+    explicit RefixCopyList(IResourceAllocator* allocator) : allocator(allocator) {}
+    ~RefixCopyList() { Free(); }
+    RefixCopyList(const RefixCopyList&) = delete;
+    RefixCopyList& operator=(const RefixCopyList&) = delete;
+    Node* push_back(uint32_t size, uint32_t alignment);  // null when out of memory
+    void erase(Node* node);                              // unlinks, frees the block, then the node
+    void Free();                                         // erases every node
 
-// The context handed to every fix-up callback.
-struct ArenaIterator {
+    Node* head = nullptr;
+    Node* tail = nullptr;
+    IResourceAllocator* allocator;
+};
+
+struct StaticAtomTable;
+class RuntimeAtomFixup;
+class RuntimeUnfixRefixAtoms;
+
+// The unfix context: what an unfix callback turns pointers into ids with.
+struct UnfixContextImpl {
+    ArenaIterator* m_iterator = nullptr;
+    // Replaces the pointer in `field` by its id; false, field untouched and the write failed,
+    // for a pointer found nowhere.
+    template <typename T> bool Serialize(ptr32<T>& field) { return SerializeAddress(reinterpret_cast<ptr32<void>&>(field)); }
+    bool SerializeAddress(ptr32<void>& field);
+};
+
+// The size pass's running totals, handed to every unfix callback.
+struct SizeAndAlignment : UnfixContextImpl {
+    uint32_t base = 0;
+    uint32_t size = 0;
+    uint32_t extraSize = 0;  // bytes of the sections
+    uint32_t alignment = 4;
+};
+
+// Written data goes to whichever callback is set. A call writes `size` bytes of `data`, or
+// `zeroBytes` zero bytes when `data` is null; it returns false when the bytes could not be
+// written.
+using ArenaWriteCB = bool (*)(const void* data, uint32_t size, uint32_t zeroBytes, ArenaIterator* context);
+using ArenaWriteWithDataCB = bool (*)(const void* data, uint32_t size, uint32_t zeroBytes, void* userData,
+                                      ArenaIterator* context);
+
+struct RefixContextImpl {
+    ArenaWriteCB m_writeCB = nullptr;
+    ArenaWriteWithDataCB m_writeCBWithData = nullptr;
+    void* m_writeCBData = nullptr;
+    bool m_writeFailed = false;  // once set, nothing more is written
+    // Writes, then advances the iterator's offset and block-0 descriptor by what was written.
+    bool CallWriteCB(const void* data, uint32_t size, uint32_t zeroBytes);
+};
+
+struct ArenaFixupContext {
     int* m_isFixupOk = nullptr;
     StaticAtomTable* m_fixupAtomTable = nullptr;
+    RuntimeAtomFixup* fixupAtomCallback;  // null: atom ids are left as the arena's own
+};
+
+// The context handed to every fix-up, unfix and refix callback. Lives for one run.
+struct ArenaIterator : ArenaFixupContext, RefixContextImpl {
+    // `temporaryStorage` serves the write side's blocks and vectors; they are pointed at from
+    // the arena while it is written, so it must hand out console memory. Null: the default.
+    explicit ArenaIterator(IResourceAllocator* temporaryStorage = nullptr);
+    ~ArenaIterator();
+    ArenaIterator(const ArenaIterator&) = delete;
+    ArenaIterator& operator=(const ArenaIterator&) = delete;
+
+    // Fix-up: the process-wide id of the arena's local atom `localId`; kNoAtom when the arena
+    // has no such atom or the hook cannot register it.
+    uint16_t FixupAtom(uint16_t localId);
+    // Unfix: the arena-local id of a process-wide atom, for `object`; kNoAtom (and the write
+    // fails) when the name is not in the arena's atom table.
+    uint16_t UnfixAtom(void* object, uint16_t globalId);
+    // Refix: the process-wide id of the arena's local atom `localId`, for `object`.
+    uint16_t RefixAtom(void* object, uint16_t localId);
+    static constexpr uint16_t kNoAtom = 0xFFFF;
+
+    // Records a pointer into the inside of an object as a new sub-reference and points the
+    // arena's sub-reference tables at the vectors; returns its id, 0xFFFFFFFF when out of memory.
+    uint32_t AddNewSubreference(uint32_t containingId, uint32_t offset, void* target);
+    void AddOffset(uint32_t bytes);  // the write position and block-0 size advance
+
     Arena* m_arena = nullptr;
-    uint32_t offset = 0;        // address as written of the object being fixed up
+    uint32_t offset = 0;        // fix-up: address as written of the object being fixed up; write: the write address
     uint32_t m_origOffset = 0;  // the arena's stored base
     uint32_t m_dictStart = 0;
     uint32_t m_align = 0;
     uint32_t m_dictEntry = 0;
     uint32_t m_objectSize = 0;  // bytes of the object being fixed up, so a type can refuse a short one
+    uint32_t m_arenaLocalAtomTableAdded = 0;  // the local atoms are in the process-wide table
+    RuntimeUnfixRefixAtoms* m_unfixRefixAtoms;
     ResourceDescriptor m_resourceDescriptor;
+    IResourceAllocator* m_temporaryStorageAllocator;
+    RefixCopyList m_autoRefixBlocks;
     DynamicArenaSubreferencesData m_subreferencesData;
+
+    // Write-side state of the arena between UnfixStart and RefixWrite.
+    SizeAndAlignment m_unfixSizes;
+    bool m_unfixed = false;
+    bool m_unfixFailed = false;  // a pointer or atom could not be turned into its file form
+    uint32_t m_atomTableEntry = 0xFFFFFFFFu;  // dictionary index of the arena's atom table
+    void* m_atomTableFileForm = nullptr;      // its file form, in a block of m_autoRefixBlocks
+    struct SavedSubreferences {
+        uint32_t numEntries, dictAfterRefix, recordsAfterRefix, dict, records, numUsed, slot2;
+    } m_savedSubreferences{};
 };
 
 }  // namespace zt::core::arena

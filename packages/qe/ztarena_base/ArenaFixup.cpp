@@ -119,7 +119,10 @@ bool CheckImage(Arena* arena, const Resource& resource) {
         const uint32_t typeId = e.typeId;
         if (typeId == 0) continue;
         const uint32_t typeIndex = e.typeIndex;
-        if (typeIndex != 0xFFFFFFFFu && (typeIndex >= numTypes || !zt_FindTypeReg(slotType(typeIndex)))) return false;
+        // The slot an entry's type index names holds the entry's own type, so that the
+        // callbacks that fix an object up are those of what the entry says it is.
+        if (typeIndex != 0xFFFFFFFFu && (typeIndex >= numTypes || slotType(typeIndex) != typeId)) return false;
+        if (!zt_FindTypeReg(typeId)) return false;
         // Section types are fixed up through the manifest only, never as objects.
         const uint32_t objectType = typeIndex != 0xFFFFFFFFu ? slotType(typeIndex) : typeId;
         if (objectType >= ZTOBJECTTYPE_SECTIONMANIFEST && objectType <= ZTOBJECTTYPE_SECTIONATOMS) return false;
@@ -303,7 +306,37 @@ void* Arena::IdToObject(uint32_t objectId) {
         Arena* a = ext->Arenas()[slot].get();
         count = a ? uint32_t(a->numUsed) : 0;
     }
-    return index < count ? dict[index].ptr.get() : nullptr;
+    // An unused entry (type 0) of an arena names nothing, whatever its pointer word holds;
+    // sub-reference entries carry no type.
+    if (index >= count || (slot != 2 && uint32_t(dict[index].typeId) == 0)) return nullptr;
+    return dict[index].ptr.get();
+}
+
+namespace {
+// Hands `entry` and the payload entries before it to `put`, each with its block index.
+template <typename Put> void WalkExportedObject(const ArenaDictEntry* entry, const ArenaDictEntry* first, Put put) {
+    auto visit = [&](const ArenaDictEntry& x) {
+        const uint32_t k = TypeIdToBaseResourceIndex(x.typeId);
+        if (k < uint32_t(kNumResourceBlocks)) put(k, x);
+    };
+    visit(*entry);
+    for (const ArenaDictEntry* p = entry; p > first;) {
+        --p;
+        if (IsTypeIdOfMemoryResource(p->typeId)) break;
+        visit(*p);
+    }
+}
+}  // namespace
+
+void ArenaAccumulateResourceForExportedObject(const ArenaDictEntry* entry, const ArenaDictEntry* first, Resource* out) {
+    WalkExportedObject(entry, first, [&](uint32_t k, const ArenaDictEntry& x) { out->m_baseResources[k] = x.ptr.get(); });
+}
+
+void ArenaAccumulateResourceDescriptorForExportedObject(const ArenaDictEntry* entry, const ArenaDictEntry* first,
+                                                        ResourceDescriptor* out) {
+    WalkExportedObject(entry, first, [&](uint32_t k, const ArenaDictEntry& x) {
+        out->m_baseResourceDescriptors[k] = BaseResourceDescriptor(x.size, x.align);
+    });
 }
 
 bool Arena::GetExportedObjectByIndex(uint32_t index, ArenaExportedObject* out) {
@@ -314,34 +347,9 @@ bool Arena::GetExportedObjectByIndex(uint32_t index, ArenaExportedObject* out) {
     ArenaTypeReg* r = zt_FindTypeReg(e.typeId);
     out->typeId = r ? uint32_t(r->id) : 0u;
     out->ptr = e.ptr.get();
-    auto put = [&](const ArenaDictEntry& x) {
-        const uint32_t k = TypeIdToBaseResourceIndex(x.typeId);
-        if (k >= uint32_t(kNumResourceBlocks)) return;
-        out->resource.m_baseResources[k] = x.ptr.get();
-        out->resourceDescriptor.m_baseResourceDescriptors[k] = BaseResourceDescriptor(x.size, x.align);
-    };
-    put(e);
-    for (uint32_t i = index; i > 0; --i) {
-        const ArenaDictEntry& p = dict[i - 1];
-        if (IsTypeIdOfMemoryResource(p.typeId)) break;
-        put(p);
-    }
+    ArenaAccumulateResourceForExportedObject(&e, dict, &out->resource);
+    ArenaAccumulateResourceDescriptorForExportedObject(&e, dict, &out->resourceDescriptor);
     return true;
-}
-
-}  // namespace zt::core::arena
-
-namespace zt::core::arena {
-
-uint32_t DynamicArenaSubreferencesData::AddNewSubreference(uint32_t containingId, uint32_t offset, void* target) {
-    ArenaSectionSubreferencesRecord record{};
-    ArenaDictEntry entry{};
-    if (!m_records.push_back(record) || !m_dict.push_back(entry)) return 0xFFFFFFFFu;
-    const uint32_t index = m_records.size - 1;
-    m_records[index].objectId = containingId;
-    m_records[index].offset = offset;
-    m_dict[index].ptr = target;
-    return kSubreferenceIdBase | index;
 }
 
 }  // namespace zt::core::arena

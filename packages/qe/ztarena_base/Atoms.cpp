@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ztcore/ConsoleAddress.h"
 #include "ztcore/ZtHash.h"
 
 namespace zt::core::arena {
@@ -130,6 +131,35 @@ void StaticAtomTable::Fixup() {
     m->idArray.setAddress(self + m->idArray.address());
 }
 
+void StaticAtomTable::Unfix() {
+    const uint32_t self = ToConsoleAddress(this);
+    Members* m = table.get();
+    m->atomNames.setAddress(m->atomNames.address() - self);
+    m->atomNameTail.setAddress(m->atomNameTail.address() - self);
+    m->stringIndex.setAddress(m->stringIndex.address() - self);
+    m->idArray.setAddress(m->idArray.address() - self);
+    table.setAddress(table.address() - self);
+}
+
+int StaticAtomTable::ObjectFixupCB(void*, ArenaIterator*) { return 1; }
+
+SizeAndAlignment* StaticAtomTable::ObjectUnfixCB(void* object, SizeAndAlignment* sizes) {
+    static_cast<StaticAtomTable*>(object)->Unfix();
+    return sizes;
+}
+
+void StaticAtomTable::ObjectRefixCB(void* object, void*, ArenaIterator*) { static_cast<StaticAtomTable*>(object)->Fixup(); }
+
+void StaticAtomTable::InitializeArenaReadCallbacks() {
+    ArenaTypeRegGetType(ZTOBJECTTYPE_ARENALOCALATOMTABLE)->SetFixup(ObjectFixupCB, "StaticAtomTable::ObjectFixup");
+}
+
+void StaticAtomTable::InitializeArenaWriteCallbacks() {
+    ArenaTypeReg* r = ArenaTypeRegGetType(ZTOBJECTTYPE_ARENALOCALATOMTABLE);
+    r->SetUnfix(ObjectUnfixCB, "StaticAtomTable::ObjectUnfix");
+    r->SetRefix(ObjectRefixCB, "StaticAtomTable::ObjectRefix");
+}
+
 bool StaticAtomTable::Validate(const void* object, uint32_t size) {
     const auto* p = static_cast<const uint8_t*>(object);
     if (size < 4) return false;
@@ -151,6 +181,83 @@ bool StaticAtomTable::Validate(const void* object, uint32_t size) {
         if (id != kEmpty && id >= n) return false;
     }
     return true;
+}
+
+// ---- Dynamic and process-wide tables ----
+
+DynamicAtomTable globalAtomTable;
+DefaultRuntimeAtomFixup runtimeFixupToGlobalAtomTable;
+DefaultRuntimeUnfixRefixAtoms runtimeUnfixRefixToGlobalAtomTable;
+
+void DynamicAtomTable::Initialize(IResourceAllocator* a) {
+    Release();
+    allocator = a;
+}
+
+void DynamicAtomTable::Release() {
+    if (allocator && staticAtomTableArray) {
+        for (uint32_t i = 0; i < numTables; ++i) allocator->DoFree(Resource(staticAtomTableArray[i]));
+        allocator->DoFree(Resource(staticAtomTableArray));
+    }
+    staticAtomTableArray = nullptr;
+    numTables = 0;
+}
+
+bool DynamicAtomTable::FindID(const char* name, uint16_t* id) const {
+    for (uint32_t i = 0; i < numTables; ++i) {
+        uint16_t local;
+        if (staticAtomTableArray[i]->FindID(name, &local)) {
+            *id = uint16_t(FirstIdOf(i) + local);
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* DynamicAtomTable::At(uint16_t id) const {
+    for (uint32_t i = 0; i < numTables; ++i)
+        if (id < FirstIdOf(i + 1)) return staticAtomTableArray[i]->At(uint16_t(id - FirstIdOf(i)));
+    return nullptr;
+}
+
+uint32_t DynamicAtomTable::NumAtoms() const {
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < numTables; ++i) {
+        const StaticAtomTable::Members* m = staticAtomTableArray[i]->table.get();
+        n += uint32_t(m->numAtomIDs) - uint32_t(m->freeAtomIDs);
+    }
+    return n;
+}
+
+uint16_t DynamicAtomTable::Register(const char* name) {
+    uint16_t id;
+    if (FindID(name, &id)) return id;
+    if (!allocator || !name) return StaticAtomTable::kEmpty;
+    if (numTables) {
+        const uint16_t local = staticAtomTableArray[numTables - 1]->Register(name);
+        if (local != StaticAtomTable::kEmpty) return uint16_t(FirstIdOf(numTables - 1) + local);
+    }
+    // The last table is full: start the next, twice as large.
+    const uint32_t ids = uint32_t(kFirstTableIds) << numTables;
+    const uint32_t nameBytes = ids * kNameBytesPerId;
+    if (numTables == kMaxTables || std::strlen(name) >= nameBytes) return StaticAtomTable::kEmpty;
+    if (!staticAtomTableArray) {
+        void* array = allocator->DoAllocate(ResourceDescriptor(kMaxTables * sizeof(StaticAtomTable*), 8), "DynamicAtomTable")
+                          .m_baseResources[0];
+        if (!array) return StaticAtomTable::kEmpty;
+        staticAtomTableArray = static_cast<StaticAtomTable**>(array);
+    }
+    const uint32_t size = StaticAtomTable::GetSize(uint16_t(ids), nameBytes);
+    void* block = allocator->DoAllocate(ResourceDescriptor(size, 4), "DynamicAtomTable").m_baseResources[0];
+    if (block && !IsInConsoleMemory(block, size)) {
+        allocator->DoFree(Resource(block));
+        block = nullptr;
+    }
+    if (!block) return StaticAtomTable::kEmpty;
+    StaticAtomTable* t = StaticAtomTable::Initialize(block, uint16_t(ids), nameBytes);
+    staticAtomTableArray[numTables++] = t;
+    const uint16_t local = t->Register(name);
+    return local == StaticAtomTable::kEmpty ? local : uint16_t(FirstIdOf(numTables - 1) + local);
 }
 
 // ---- Bit table ----

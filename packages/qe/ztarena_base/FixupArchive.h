@@ -44,6 +44,7 @@ public:
     int mState = 0;  // 0 while all is well
 };
 class BaseIArchive : public BaseArchive {};
+class BaseOArchive : public BaseArchive {};
 
 // Loaded data is in the platform's (the file's) order: conversion is the identity.
 struct InPlaceNativeEndianConverter {};
@@ -119,6 +120,55 @@ public:
 
 using fixup_archive = basic_fixup_archive<Qe::Serialization::InPlaceNativeEndianConverter>;
 
+// The same field walk run backwards, for writing: pointers become the ids the file stores,
+// internal pointers offsets from the object, mapped fields ids again. A pointer found nowhere
+// sets mState and fails the write.
+template <typename Converter> class basic_unfix_archive : public Qe::Serialization::BaseOArchive {
+public:
+    basic_unfix_archive(void* object, SizeAndAlignment* sizes) : mBase(static_cast<uint8_t*>(object)), mSizes(sizes) {
+        mState = 0;
+    }
+
+    template <typename T>
+        requires IsPlainValue<T>::value
+    basic_unfix_archive& operator&(T&) {
+        return *this;
+    }
+    template <typename T> basic_unfix_archive& operator&(const Qe::Serialization::NamedValue<T>& v) {
+        if constexpr (!IsPlainValue<T>::value) SerializeObject(*v.value);
+        return *this;
+    }
+    template <typename T> basic_unfix_archive& operator&(const Qe::Serialization::NamedArray<T>& a) {
+        for (uint32_t i = 0; i < a.count; ++i) *this & Qe::Serialization::NamedValue<T>{a.first + i, a.name};
+        return *this;
+    }
+    basic_unfix_archive& operator&(const Qe::Serialization::MappedValue& m) {
+        *m.mValue = m.mUnMap(*m.mValue);
+        return *this;
+    }
+    template <typename T> basic_unfix_archive& TrackPointer(const Qe::Serialization::NamedPointer<T>& p) {
+        DoTrackPointer(*p.value);
+        return *this;
+    }
+    template <typename T> void DoTrackPointer(ptr32<T>& field) {
+        if (!mSizes->Serialize(field)) mState = 1;
+    }
+    template <typename T> void DoTrackInternalPointer(ptr32<T>& field, bool isObjectId, const char*) {
+        if (isObjectId)
+            DoTrackPointer(field);
+        else
+            field.setAddress(field.address() - ToConsoleAddress(mBase));
+    }
+    template <typename T> void SerializeObject(T& object) {
+        Qe::Serialization::Serialize(*this, object, Qe::Serialization::SerializationVersion<T>::value);
+    }
+
+    uint8_t* mBase;             // the object being unfixed
+    SizeAndAlignment* mSizes;   // the unfix context
+};
+
+using unfix_archive = basic_unfix_archive<Qe::Serialization::InPlaceNativeEndianConverter>;
+
 // The arena fix-up callback of a type T that has a Serialize member.
 // An object smaller than T fails instead of being walked past its end.
 template <typename T> int ArenaFixupBySerialize(void* object, ArenaIterator* it) {
@@ -126,6 +176,23 @@ template <typename T> int ArenaFixupBySerialize(void* object, ArenaIterator* it)
     fixup_archive ar(object, it->m_arena);
     ar & Qe::Serialization::MakeNamedValue(*static_cast<T*>(object), "object");
     return ar.mState == 0;
+}
+
+// The write-side callbacks of such a type: unfix walks the fields backwards; refix fixes the
+// object up again once it is written.
+template <typename T> SizeAndAlignment* ArenaUnfixBySerialize(void* object, SizeAndAlignment* sizes) {
+    if (sizes->m_iterator->m_objectSize < sizeof(T)) {
+        sizes->m_iterator->m_unfixFailed = true;
+        return sizes;
+    }
+    unfix_archive ar(object, sizes);
+    ar & Qe::Serialization::MakeNamedValue(*static_cast<T*>(object), "object");
+    if (ar.mState != 0) sizes->m_iterator->m_unfixFailed = true;
+    return sizes;
+}
+template <typename T> void ArenaRefixBySerialize(void* object, void*, ArenaIterator* it) {
+    fixup_archive ar(object, it->m_arena);
+    ar & Qe::Serialization::MakeNamedValue(*static_cast<T*>(object), "object");
 }
 
 }  // namespace zt::core::arena

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "TwMalloc/GeneralAllocator.h"
 #include "platform/os/OSMemory.h"
 #include "tests/support/TestPlatform.h"
 #include "tools/cli/Subcommands.h"
@@ -62,11 +63,94 @@ struct tPlain {
 constexpr uint32_t kNodeType = 0x20001;
 constexpr uint32_t kPlainType = 0x20002;
 constexpr uint32_t kFailType = 0x20003;
+constexpr uint32_t kScrambledType = 0x20004;
+constexpr uint32_t kTaggedType = 0x20005;
 constexpr uint32_t kUnregisteredType = 0x2FFFF;
 
 std::vector<uint32_t> gDestroyed;
 void DestroyNode(void* object) { gDestroyed.push_back(static_cast<tNode*>(object)->value); }
 int FailFixup(void*, ArenaIterator*) { return 0; }
+
+// Eight bytes stored scrambled: fix-up unscrambles them; the type has an unfix callback but no
+// refix, so the writer puts the live bytes back itself.
+void Scramble(void* object) {
+    for (int i = 0; i < 8; ++i) static_cast<uint8_t*>(object)[i] ^= 0x5A;
+}
+int ScrambledFixup(void* object, ArenaIterator*) {
+    Scramble(object);
+    return 1;
+}
+SizeAndAlignment* ScrambledUnfix(void* object, SizeAndAlignment* sizes) {
+    Scramble(object);
+    return sizes;
+}
+
+// An object holding an atom: the arena's own id in the file, the process-wide one when loaded.
+struct tTagged {
+    be<uint16_t> atom;
+    be<uint16_t> pad;
+};
+int TaggedFixup(void* object, ArenaIterator* it) {
+    auto* t = static_cast<tTagged*>(object);
+    t->atom = it->FixupAtom(t->atom);
+    return uint16_t(t->atom) != ArenaIterator::kNoAtom;
+}
+SizeAndAlignment* TaggedUnfix(void* object, SizeAndAlignment* sizes) {
+    auto* t = static_cast<tTagged*>(object);
+    t->atom = sizes->m_iterator->UnfixAtom(object, t->atom);
+    return sizes;
+}
+void TaggedRefix(void* object, void*, ArenaIterator* it) {
+    auto* t = static_cast<tTagged*>(object);
+    t->atom = it->RefixAtom(object, t->atom);
+}
+
+// Write-side storage must be console memory: a heap over a MEM2 block that counts its blocks and
+// can be told to refuse.
+class ConsoleHeap final : public zt::IResourceAllocator {
+public:
+    explicit ConsoleHeap(uint32_t size) : mHeap(ConsoleAlloc(size, 64), size) {}
+    Resource DoAllocate(const ResourceDescriptor& d, const char*) override {
+        Resource r;
+        if (mRefuse) return r;
+        for (int k = 0; k < zt::kNumResourceBlocks; ++k) {
+            const auto& b = d.m_baseResourceDescriptors[k];
+            if (!b.m_size) continue;
+            r.m_baseResources[k] = mHeap.MallocAligned(b.m_size, b.m_alignment < 8 ? 8 : b.m_alignment);
+            ++mLive;
+        }
+        return r;
+    }
+    void DoFree(const Resource& r) override {
+        for (void* p : r.m_baseResources)
+            if (p) {
+                mHeap.Free(p);
+                --mLive;
+            }
+    }
+    Qe::Allocator::GeneralAllocator mHeap;
+    int mLive = 0;
+    bool mRefuse = false;
+};
+
+// Collects what a write produces.
+struct Sink {
+    std::vector<uint8_t> bytes;
+    int calls = 0;
+    int failAfter = -1;  // calls that succeed before the writes fail
+    static bool Write(const void* data, uint32_t size, uint32_t zeroBytes, void* userData, ArenaIterator*) {
+        auto* s = static_cast<Sink*>(userData);
+        if (s->failAfter >= 0 && s->calls >= s->failAfter) return false;
+        ++s->calls;
+        if (data) s->bytes.insert(s->bytes.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+        else s->bytes.insert(s->bytes.end(), zeroBytes, 0);
+        return true;
+    }
+    void Attach(ArenaIterator& it) {
+        it.m_writeCBWithData = Write;
+        it.m_writeCBData = this;
+    }
+};
 
 class ArenaTest : public ::testing::Test {
 protected:
@@ -77,7 +161,17 @@ protected:
         node->SetFixup(ArenaFixupBySerialize<tNode>, "test::tNode::Fixup");
         node->SetDestruct(DestroyNode, "test::tNode::Destruct");
         ArenaTypeRegGetType(kPlainType)->SetFixup(ArenaFixupBySerialize<tPlain>, "test::tPlain::Fixup");
+        node->SetUnfix(ArenaUnfixBySerialize<tNode>, "test::tNode::Unfix");
+        node->SetRefix(ArenaRefixBySerialize<tNode>, "test::tNode::Refix");
         ArenaTypeRegGetType(kFailType)->SetFixup(FailFixup, "test::Fail::Fixup");
+        ArenaTypeReg* scrambled = ArenaTypeRegGetType(kScrambledType);
+        scrambled->SetFixup(ScrambledFixup, "test::Scrambled::Fixup");
+        scrambled->SetUnfix(ScrambledUnfix, "test::Scrambled::Unfix");
+        ArenaTypeReg* tagged = ArenaTypeRegGetType(kTaggedType);
+        tagged->SetFixup(TaggedFixup, "test::Tagged::Fixup");
+        tagged->SetUnfix(TaggedUnfix, "test::Tagged::Unfix");
+        tagged->SetRefix(TaggedRefix, "test::Tagged::Refix");
+        sHeap = new ConsoleHeap(1u << 20);
     }
     void SetUp() override { gDestroyed.clear(); }
     void TearDown() override {
@@ -126,8 +220,17 @@ protected:
         return b;
     }
 
+    // Block 0 of a loaded arena, as it is now.
+    static std::vector<uint8_t> Snapshot(Arena* a) {
+        const uint32_t size = a->m_resourceDescriptor.Get().GetSize();
+        const auto* p = reinterpret_cast<const uint8_t*>(a);
+        return std::vector<uint8_t>(p, p + size);
+    }
+
     std::vector<Arena*> mLoaded;
+    static ConsoleHeap* sHeap;
 };
+ConsoleHeap* ArenaTest::sHeap = nullptr;
 
 TEST_F(ArenaTest, RegistryHoldsRecordsOfTwentyBytesInItsBuffer) {
     std::vector<uint8_t> buffer(0x4000 + 1), other(0x4000 + 1);
@@ -379,6 +482,8 @@ TEST_F(ArenaTest, OutOfRangeImagesAreRejectedUntouched) {
         {"types too few", [](const ArenaWriter::Layout& l) { return l.types + 4; }, 3},
         {"external count", [](const ArenaWriter::Layout& l) { return l.externalArenas + 4; }, 0x00010000},
         {"type index", [](const ArenaWriter::Layout& l) { return l.dict + 16; }, 77},
+        {"type index of another type", [](const ArenaWriter::Layout& l) { return l.dict + 16; }, 1},
+        {"type id other than its slot's", [](const ArenaWriter::Layout& l) { return l.dict + 20; }, kPlainType},
         {"object of a section type", [](const ArenaWriter::Layout& l) { return l.types + 12 + 16; }, 0x10004},
         {"unregistered type", [](const ArenaWriter::Layout& l) { return l.types + 12 + 16; }, kUnregisteredType},
         {"object outside", [](const ArenaWriter::Layout& l) { return l.dict; }, 0x00400000u + 0x01000000u},
@@ -448,7 +553,7 @@ TEST_F(ArenaTest, FlippedBytesNeverCrashOrWriteOutsideTheArena) {
     auto* region = static_cast<uint8_t*>(ConsoleAlloc(uint32_t(good.size()) + 2 * guard + 4096));
     uint8_t* block0 = region + guard;
     uint32_t state = 12345;
-    int accepted = 0;
+    int accepted = 0, written = 0;
     for (int round = 0; round < 3000; ++round) {
         std::vector<uint8_t> image = good;
         const int flips = 1 + round % 4;
@@ -469,10 +574,24 @@ TEST_F(ArenaTest, FlippedBytesNeverCrashOrWriteOutsideTheArena) {
             ASSERT_EQ(region[i], 0xA5) << "round " << round;
             ASSERT_EQ(block0[dd.GetSize() + i], 0xA5) << "round " << round;
         }
-        if (l.ok)
-            for (uint32_t i = 0; i < uint32_t(l.arena->numUsed); ++i) (void)l.arena->IdToObject(i);
+        if (!l.ok) continue;
+        for (uint32_t i = 0; i < uint32_t(l.arena->numUsed); ++i) (void)l.arena->IdToObject(i);
+        // Writing it back either is refused (an alignment that cannot be laid out, say) or
+        // gives an image that loads again.
+        Sink sink;
+        int wrote;
+        {
+            ArenaIterator it(sHeap);
+            sink.Attach(it);
+            wrote = Arena::Write(l.arena, &it, 0x00100000u);
+        }
+        written += wrote;
+        if (wrote) {
+            ASSERT_TRUE(Load(sink.bytes, nullptr, false).ok) << "round " << round;
+        }
     }
     EXPECT_GT(accepted, 0);  // flips in plain data load fine
+    EXPECT_GT(written, 0);
 }
 
 // ---- Atoms, bit table, vector ----
@@ -600,6 +719,388 @@ TEST_F(ArenaTest, DumpListsHeaderSectionsDictionaryAndTypes) {
     EXPECT_FALSE(corvalo::tools::arena::DumpArena(image.data(), 40, bad));
     image.resize(200);
     EXPECT_FALSE(corvalo::tools::arena::DumpArena(image.data(), image.size(), bad));
+}
+
+// ---- Write side ----
+
+TEST_F(ArenaTest, WrittenArenaEqualsTheImageItWasLoadedFromAndStaysLive) {
+    ArenaWriter other(0x5100);
+    const uint32_t target = other.AddObject(kPlainType, std::vector<uint8_t>(16, 0x33));
+    ASSERT_TRUE(Load(other.Write()).ok);
+
+    const uint32_t base = 0x00345600;
+    ArenaWriter w(0x5000, base);
+    const uint32_t slot = w.AddExternalArena(0x5100);
+    const uint32_t n0 = w.AddObject(kNodeType, NodeBytes(10, 2, 8, ArenaWriter::ExternalId(slot, target), 5));
+    w.AddUnusedEntry();
+    const uint32_t n2 = w.AddObjectWithPayloads(kNodeType, NodeBytes(12, kNullObjectId, 0, 0),
+                                                {std::vector<uint8_t>(40, 0xB1), {}, std::vector<uint8_t>(24)});
+    w.PutU32(n2, 12, w.AddSubreference(n0, 20));                                 // into node 0
+    w.PutU32(n0, 4, ArenaWriter::ExternalId(slot, target));                       // an external object...
+    w.PutU32(n0, 12, w.AddSubreference(ArenaWriter::ExternalId(slot, target), 4));  // ...and its inside
+    w.AddObject(kScrambledType, {1, 2, 3, 4, 5, 6, 7, 8});
+    w.AddObject(ZTOBJECTTYPE_RAW, std::vector<uint8_t>(5, 0x44), 16);  // odd size, wide alignment
+    w.SetAtomTable(w.AddObject(ZTOBJECTTYPE_ARENALOCALATOMTABLE, corvalo::tools::arena::BuildAtomTable(8, {"kick", "flip"}, 8)));
+    w.ReserveEntries(2);
+    const std::vector<uint8_t> image = w.Write();
+    Loaded l = Load(image);
+    ASSERT_TRUE(l.ok);
+    auto* node0 = static_cast<tNode*>(l.arena->IdToObject(n0));
+    auto* node2 = static_cast<tNode*>(l.arena->IdToObject(n2));
+    ASSERT_EQ(uint32_t(node0->value), 10u);  // scrambled and unscrambled objects are live
+    const std::vector<uint8_t> live = Snapshot(l.arena);
+    const std::vector<uint8_t> payload1(static_cast<uint8_t*>(l.resource.m_baseResources[1]),
+                                        static_cast<uint8_t*>(l.resource.m_baseResources[1]) + 40);
+
+    Sink sink;
+    ArenaIterator it(sHeap);
+    sink.Attach(it);
+    ASSERT_EQ(Arena::Write(l.arena, &it, base), 1);
+    EXPECT_EQ(sink.bytes.size(), image.size());
+    EXPECT_TRUE(sink.bytes == image) << "the written image differs from the file";
+
+    // Refixed: every byte of block 0 as it was, the payload untouched, pointers live.
+    EXPECT_TRUE(Snapshot(l.arena) == live);
+    EXPECT_EQ(std::memcmp(l.resource.m_baseResources[1], payload1.data(), 40), 0);
+    EXPECT_EQ(node2->any.get(), reinterpret_cast<uint8_t*>(node0) + 20);
+    EXPECT_EQ(l.arena->IdToObject(0x00800000u), reinterpret_cast<uint8_t*>(node0) + 20);
+}
+
+TEST_F(ArenaTest, WrittenArenaLoadsElsewhereWithPointersMovedSinceLoading) {
+    ArenaWriter w(0x5200);
+    const uint32_t n0 = w.AddObject(kNodeType, NodeBytes(1, kNullObjectId, 0, kNullObjectId));
+    const uint32_t n1 = w.AddObject(kNodeType, NodeBytes(2, kNullObjectId, 0, kNullObjectId));
+    Loaded l = Load(w.Write());
+    ASSERT_TRUE(l.ok);
+    auto* node0 = static_cast<tNode*>(l.arena->IdToObject(n0));
+    auto* node1 = static_cast<tNode*>(l.arena->IdToObject(n1));
+    // Pointers set at run time: to an object, inside an object, to the null object's arena.
+    node0->next = node1;
+    node0->any = reinterpret_cast<uint8_t*>(node1) + 16;
+    node1->any = reinterpret_cast<uint8_t*>(node0) + 28;
+    node1->inner = reinterpret_cast<uint8_t*>(node1) + 12;
+    const std::vector<uint8_t> live = Snapshot(l.arena);
+
+    Sink sink;
+    ArenaIterator it(sHeap);
+    sink.Attach(it);
+    ASSERT_EQ(Arena::Write(l.arena, &it, 0x00100000), 1);
+    EXPECT_TRUE(Snapshot(l.arena) == live);  // the two new sub-references are not left behind
+    EXPECT_EQ(uint32_t(l.arena->Manifest()->Subreferences()->numUsed), 0u);
+    EXPECT_EQ(it.m_subreferencesData.Size(), 2u);
+
+    GetGlobalArenaGroup()->RemoveArena(l.arena);
+    Loaded again = Load(sink.bytes);
+    ASSERT_TRUE(again.ok);
+    auto* copy0 = static_cast<tNode*>(again.arena->IdToObject(n0));
+    auto* copy1 = static_cast<tNode*>(again.arena->IdToObject(n1));
+    EXPECT_EQ(copy0->next.get(), copy1);
+    EXPECT_EQ(copy0->any.get(), reinterpret_cast<uint8_t*>(copy1) + 16);
+    EXPECT_EQ(copy1->any.get(), reinterpret_cast<uint8_t*>(copy0) + 28);
+    EXPECT_EQ(copy1->inner.get(), reinterpret_cast<uint8_t*>(copy1) + 12);
+    EXPECT_EQ(copy1->next.get(), nullptr);
+}
+
+TEST_F(ArenaTest, RunTimeArenaIsWrittenAndLoadsBack) {
+    const ResourceDescriptor d = Arena::GetResourceDescriptor(4, 0, 0x5300, 4, 3, ResourceDescriptor());
+    Resource r(ConsoleAlloc(d.GetSize()));
+    Arena* a = Arena::Initialize(r, 4, 0, 0x5300, nullptr, 4, 3, ResourceDescriptor(), nullptr);
+    auto* nodes = static_cast<tNode*>(ConsoleAlloc(2 * sizeof(tNode)));
+    nodes[0].value = 7u;
+    nodes[1].value = 8u;
+    nodes[0].next = &nodes[1];
+    nodes[1].next = nullptr;
+    nodes[0].inner = &nodes[0].tail[0];
+    nodes[1].inner = &nodes[1];
+    nodes[0].any = nullptr;
+    nodes[1].any = &nodes[0].mapped;
+    nodes[0].mapped = 1003u;
+    nodes[1].mapped = 1000u;
+    const ResourceDescriptor nd(sizeof(tNode), 4);
+    ASSERT_EQ(a->AddObject(Resource(&nodes[0]), kNodeType, nd), 0u);
+    ASSERT_EQ(a->AddObject(Resource(&nodes[1]), kNodeType, nd), 1u);
+
+    Sink sink;
+    ArenaIterator it(sHeap);
+    sink.Attach(it);
+    ASSERT_EQ(Arena::Write(a, &it, 0x00200000), 1);
+    EXPECT_EQ(nodes[0].next.get(), &nodes[1]);
+    EXPECT_EQ(uint32_t(nodes[0].mapped), 1003u);
+    Loaded l = Load(sink.bytes);
+    ASSERT_TRUE(l.ok);
+    auto* c0 = static_cast<tNode*>(l.arena->IdToObject(0));
+    auto* c1 = static_cast<tNode*>(l.arena->IdToObject(1));
+    EXPECT_EQ(uint32_t(c0->value), 7u);
+    EXPECT_EQ(c0->next.get(), c1);
+    EXPECT_EQ(c0->inner.get(), &c0->tail[0]);
+    EXPECT_EQ(c0->any.get(), nullptr);
+    EXPECT_EQ(c1->any.get(), &c0->mapped);
+    EXPECT_EQ(uint32_t(c0->mapped), 1003u);
+    gDestroyed.clear();
+}
+
+TEST_F(ArenaTest, UnwritableArenasAreRefusedWithNothingWrittenAndObjectsIntact) {
+    ArenaWriter w(0x5400);
+    const uint32_t n0 = w.AddObject(kNodeType, NodeBytes(1, kNullObjectId, 0, kNullObjectId));
+    w.AddObject(kScrambledType, {9, 9, 9, 9, 9, 9, 9, 9});
+    const uint32_t n2 = w.AddObject(kNodeType, NodeBytes(3, kNullObjectId, 0, kNullObjectId));
+    Loaded l = Load(w.Write());
+    ASSERT_TRUE(l.ok);
+    auto* node2 = static_cast<tNode*>(l.arena->IdToObject(n2));
+    auto* stray = ConsoleAlloc(16);  // console memory no arena knows
+    node2->any = stray;
+    const std::vector<uint8_t> live = Snapshot(l.arena);
+
+    {
+        Sink sink;
+        ArenaIterator it(sHeap);
+        sink.Attach(it);
+        EXPECT_EQ(Arena::Write(l.arena, &it, 0x00100000), 0);
+        EXPECT_EQ(sink.calls, 0);
+        EXPECT_TRUE(Snapshot(l.arena) == live);
+        EXPECT_EQ(node2->any.get(), stray);
+    }
+    node2->any = nullptr;
+    const std::vector<uint8_t> fixedUp = Snapshot(l.arena);
+
+    struct Case {
+        const char* name;
+        int failAfter;
+        bool noCallback;
+        bool refuseMemory;
+    };
+    const Case cases[] = {
+        {"write fails at once", 0, false, false},
+        {"write fails midway", 5, false, false},
+        {"no write callback", -1, true, false},
+        {"no temporary memory", -1, false, true},
+    };
+    for (const Case& c : cases) {
+        Sink sink;
+        sink.failAfter = c.failAfter;
+        sHeap->mRefuse = c.refuseMemory;
+        {
+            ArenaIterator it(sHeap);
+            if (!c.noCallback) sink.Attach(it);
+            EXPECT_EQ(Arena::Write(l.arena, &it, 0x00100000), 0) << c.name;
+        }
+        sHeap->mRefuse = false;
+        EXPECT_TRUE(Snapshot(l.arena) == fixedUp) << c.name;
+        EXPECT_LE(sink.calls, c.failAfter < 0 ? 0 : c.failAfter) << c.name;
+    }
+    EXPECT_EQ(static_cast<tNode*>(l.arena->IdToObject(n0))->next.get(), nullptr);
+
+    // A virtual arena has no sections to write with.
+    const ResourceDescriptor vd = Arena::GetResourceDescriptor(2, 1, 0x5401, 4, 3, ResourceDescriptor());
+    Arena* v = Arena::Initialize(Resource(ConsoleAlloc(vd.GetSize())), 2, 1, 0x5401, nullptr, 4, 3, ResourceDescriptor(), nullptr);
+    Sink sink;
+    ArenaIterator it(sHeap);
+    sink.Attach(it);
+    EXPECT_EQ(Arena::Write(v, &it, 0), 0);
+    EXPECT_EQ(sink.calls, 0);
+
+    // Entries that cannot be laid out: an alignment that is no power of two, a size that wraps.
+    for (const ResourceDescriptor& bad : {ResourceDescriptor(8, 3), ResourceDescriptor(0xFFFFFFF0u, 4)}) {
+        const ResourceDescriptor rd = Arena::GetResourceDescriptor(2, 0, 0x5402, 4, 3, ResourceDescriptor());
+        Arena* r = Arena::Initialize(Resource(ConsoleAlloc(rd.GetSize())), 2, 0, 0x5402, nullptr, 4, 3, ResourceDescriptor(), nullptr);
+        r->AddObject(Resource(ConsoleAlloc(8)), kPlainType, bad);
+        Sink s2;
+        ArenaIterator i2(sHeap);
+        s2.Attach(i2);
+        EXPECT_EQ(Arena::Write(r, &i2, 0), 0);
+        EXPECT_EQ(s2.calls, 0);
+    }
+}
+
+TEST_F(ArenaTest, IteratorLeftBetweenUnfixAndRefixPutsTheArenaBack) {
+    ArenaWriter w(0x5500);
+    const uint32_t n0 = w.AddObject(kNodeType, NodeBytes(1, 1, 4, kNullObjectId));
+    w.AddObject(kScrambledType, {1, 1, 1, 1, 1, 1, 1, 1});
+    Loaded l = Load(w.Write());
+    ASSERT_TRUE(l.ok);
+    auto* node = static_cast<tNode*>(l.arena->IdToObject(n0));
+    node->any = reinterpret_cast<uint8_t*>(node) + 24;  // becomes a sub-reference in the vectors
+    const std::vector<uint8_t> live = Snapshot(l.arena);
+    const int blocksBefore = sHeap->mLive;
+    {
+        ArenaIterator it(sHeap);
+        ASSERT_EQ(Arena::UnfixStart(l.arena, &it), 1);
+        EXPECT_EQ(node->next.address(), 1u);  // ids now
+        EXPECT_EQ(node->any.address(), 0x00800000u);
+        EXPECT_EQ(node->inner.address(), 4u);
+        EXPECT_EQ(Arena::UnfixStart(l.arena, &it), 0);  // once per run
+    }
+    EXPECT_TRUE(Snapshot(l.arena) == live);
+    EXPECT_EQ(sHeap->mLive, blocksBefore);  // copies, vectors and nodes all given back
+}
+
+TEST_F(ArenaTest, RefixCopyListFreesBlocksAndNodes) {
+    const int before = sHeap->mLive;
+    RefixCopyList list(sHeap);
+    RefixCopyList::Node* a = list.push_back(16, 8);
+    RefixCopyList::Node* b = list.push_back(32, 8);
+    RefixCopyList::Node* c = list.push_back(8, 8);
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(sHeap->mLive, before + 6);
+    list.erase(c);  // the tail
+    EXPECT_EQ(list.tail, b);
+    list.erase(a);  // the head
+    EXPECT_EQ(list.head, b);
+    EXPECT_EQ(sHeap->mLive, before + 2);
+    list.Free();
+    EXPECT_EQ(list.head, nullptr);
+    EXPECT_EQ(list.tail, nullptr);
+    EXPECT_EQ(sHeap->mLive, before);
+    sHeap->mRefuse = true;
+    EXPECT_EQ(list.push_back(8, 8), nullptr);
+    sHeap->mRefuse = false;
+}
+
+TEST_F(ArenaTest, WritesGoToWhicheverCallbackIsSetAndAdvanceTheOffset) {
+    static std::vector<uint8_t> plain;
+    ArenaIterator it;
+    it.m_writeCB = [](const void* data, uint32_t size, uint32_t zeroBytes, ArenaIterator*) {
+        if (data) plain.insert(plain.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+        else plain.insert(plain.end(), zeroBytes, 0);
+        return true;
+    };
+    it.offset = 100;
+    const uint8_t bytes[3] = {1, 2, 3};
+    EXPECT_TRUE(it.CallWriteCB(bytes, 3, 0));
+    EXPECT_TRUE(it.CallWriteCB(nullptr, 0, 2));
+    EXPECT_EQ(plain, (std::vector<uint8_t>{1, 2, 3, 0, 0}));
+    EXPECT_EQ(it.offset, 105u);
+    EXPECT_EQ(it.m_resourceDescriptor.GetSize(), 5u);
+    it.m_writeCB = nullptr;
+    EXPECT_FALSE(it.CallWriteCB(bytes, 1, 0));  // nowhere to write
+    EXPECT_FALSE(it.CallWriteCB(bytes, 1, 0));
+}
+
+TEST_F(ArenaTest, AddObjectRefusesEntriesBeyondTheDictionary) {
+    const ResourceDescriptor d = Arena::GetResourceDescriptor(3, 0, 0x5600, 4, 3, ResourceDescriptor());
+    auto* block = static_cast<uint8_t*>(ConsoleAlloc(d.GetSize() + 24));
+    std::memset(block + d.GetSize(), 0xEE, 24);
+    Arena* a = Arena::Initialize(Resource(block), 3, 0, 0x5600, nullptr, 4, 3, ResourceDescriptor(), nullptr);
+    auto* payload = ConsoleAlloc(8);
+    Resource withPayloads(ConsoleAlloc(8));
+    withPayloads.m_baseResources[1] = payload;
+    withPayloads.m_baseResources[2] = payload;
+    EXPECT_EQ(a->AddObject(Resource(ConsoleAlloc(8)), kPlainType, ResourceDescriptor(8, 4)), 0u);
+    EXPECT_EQ(a->AddObject(withPayloads, kPlainType, ResourceDescriptor(8, 4)), Arena::kNoEntry);  // needs 3
+    EXPECT_EQ(uint32_t(a->numUsed), 1u);
+    withPayloads.m_baseResources[2] = nullptr;
+    EXPECT_EQ(a->AddObject(withPayloads, kPlainType, ResourceDescriptor(8, 4)), 2u);
+    EXPECT_EQ(a->AddObject(Resource(ConsoleAlloc(8)), kPlainType, ResourceDescriptor(8, 4)), Arena::kNoEntry);
+    for (int i = 0; i < 24; ++i) ASSERT_EQ(block[d.GetSize() + i], 0xEE);
+}
+
+// ---- Atoms across arenas ----
+
+TEST_F(ArenaTest, ArenaAtomsMergeIntoTheProcessWideTable) {
+    ArenaWriter w1(0x5700);
+    const uint32_t t1 = w1.AddObject(kTaggedType, {0, 1, 0, 0});  // "grind"
+    w1.SetAtomTable(w1.AddObject(ZTOBJECTTYPE_ARENALOCALATOMTABLE, corvalo::tools::arena::BuildAtomTable(4, {"ollie", "grind"})));
+    ArenaWriter w2(0x5701);
+    const uint32_t t2 = w2.AddObject(kTaggedType, {0, 0, 0, 0});  // "grind" too, under another local id
+    w2.AddObject(kTaggedType, {0, 1, 0, 0});                     // "manual"
+    w2.SetAtomTable(w2.AddObject(ZTOBJECTTYPE_ARENALOCALATOMTABLE, corvalo::tools::arena::BuildAtomTable(4, {"grind", "manual"})));
+    Loaded a1 = Load(w1.Write());
+    Loaded a2 = Load(w2.Write());
+    ASSERT_TRUE(a1.ok);
+    ASSERT_TRUE(a2.ok);
+
+    const uint16_t ollie = globalAtomTable.At("ollie"), grind = globalAtomTable.At("grind"), manual = globalAtomTable.At("manual");
+    ASSERT_NE(ollie, StaticAtomTable::kEmpty);
+    ASSERT_NE(grind, StaticAtomTable::kEmpty);
+    ASSERT_NE(manual, StaticAtomTable::kEmpty);
+    EXPECT_NE(ollie, grind);
+    EXPECT_STREQ(globalAtomTable.At(grind), "grind");
+    EXPECT_EQ(uint16_t(static_cast<tTagged*>(a1.arena->IdToObject(t1))->atom), grind);
+    EXPECT_EQ(uint16_t(static_cast<tTagged*>(a2.arena->IdToObject(t2))->atom), grind);
+    EXPECT_EQ(uint16_t(static_cast<tTagged*>(a2.arena->IdToObject(t2 + 1))->atom), manual);
+
+    // Released arenas leave the process-wide atoms where they are.
+    const uint32_t count = globalAtomTable.NumAtoms();
+    a1.arena->Release();
+    a2.arena->Release();
+    mLoaded.clear();
+    EXPECT_EQ(globalAtomTable.NumAtoms(), count);
+    EXPECT_EQ(globalAtomTable.At("manual"), manual);
+
+    // Written back, each arena stores its own ids again.
+    Loaded again = Load(w2.Write());
+    ASSERT_TRUE(again.ok);
+    Sink sink;
+    ArenaIterator it(sHeap);
+    sink.Attach(it);
+    ASSERT_EQ(Arena::Write(again.arena, &it, 0x00400000u), 1);
+    EXPECT_TRUE(sink.bytes == w2.Write());
+    EXPECT_EQ(uint16_t(static_cast<tTagged*>(again.arena->IdToObject(t2))->atom), grind);
+}
+
+TEST_F(ArenaTest, ArenaWhoseAtomsCannotBeWrittenIsRefused) {
+    ArenaWriter w(0x5800);
+    const uint32_t t = w.AddObject(kTaggedType, {0, 0, 0, 0});
+    w.SetAtomTable(w.AddObject(ZTOBJECTTYPE_ARENALOCALATOMTABLE, corvalo::tools::arena::BuildAtomTable(2, {"tailslide"})));
+    Loaded l = Load(w.Write());
+    ASSERT_TRUE(l.ok);
+    auto* tagged = static_cast<tTagged*>(l.arena->IdToObject(t));
+    tagged->atom = globalAtomTable.Register("nosegrind");  // not in the arena's table
+    const std::vector<uint8_t> live = Snapshot(l.arena);
+    Sink sink;
+    ArenaIterator it(sHeap);
+    sink.Attach(it);
+    EXPECT_EQ(Arena::Write(l.arena, &it, 0x00400000u), 0);
+    EXPECT_EQ(sink.calls, 0);
+    EXPECT_TRUE(Snapshot(l.arena) == live);
+
+    // A local atom that the hook cannot register fails the load.
+    struct Refusing final : RuntimeAtomFixup {
+        uint16_t At(const char*) override { return StaticAtomTable::kEmpty; }
+    } refusing;
+    std::vector<uint8_t> image = w.Write();
+    ResourceDescriptor d;
+    ASSERT_TRUE(Arena::CheckFile(image.data(), uint32_t(image.size()), &d));
+    Resource r(ConsoleAlloc(d.GetSize()));
+    std::memcpy(r.m_baseResources[0], image.data(), d.GetSize());
+    ArenaIterator fix;
+    fix.fixupAtomCallback = &refusing;
+    int ok = 0;
+    Arena::FixupStart(static_cast<Arena*>(r.m_baseResources[0]), &fix, r, &ok);
+    while (Arena::FixupNext(&fix)) {
+    }
+    EXPECT_EQ(ok, 0);
+    EXPECT_EQ(fix.m_arenaLocalAtomTableAdded, 0u);
+}
+
+TEST_F(ArenaTest, DynamicAtomTableGrowsKeepsIdsAndReleasesEverything) {
+    const int before = sHeap->mLive;
+    DynamicAtomTable t;
+    t.Initialize(sHeap);
+    char name[16];
+    for (int i = 0; i < 200; ++i) {  // 64 + 128 ids, then a third table
+        std::snprintf(name, sizeof name, "atom%d", i);
+        ASSERT_EQ(t.Register(name), i) << name;
+    }
+    EXPECT_EQ(t.numTables, 3u);
+    EXPECT_EQ(t.Register("atom5"), 5);  // present: same id, nothing added
+    EXPECT_EQ(t.NumAtoms(), 200u);
+    EXPECT_STREQ(t.At(uint16_t(150)), "atom150");
+    EXPECT_EQ(t.At("atom199"), 199);
+    EXPECT_EQ(t.At("atom200"), StaticAtomTable::kEmpty);
+    EXPECT_EQ(t.At(uint16_t(60000)), nullptr);
+    sHeap->mRefuse = true;
+    for (int i = 200; i < 448; ++i) {  // fills the third table; the fourth cannot be had
+        std::snprintf(name, sizeof name, "atom%d", i);
+        t.Register(name);
+    }
+    EXPECT_EQ(t.Register("one-too-many"), StaticAtomTable::kEmpty);
+    sHeap->mRefuse = false;
+    EXPECT_EQ(sHeap->mLive, before + 4);  // the array and three tables
+    t.Release();
+    EXPECT_EQ(sHeap->mLive, before);
+    EXPECT_EQ(t.numTables, 0u);
+    EXPECT_EQ(t.At(uint16_t(5)), nullptr);
 }
 
 }  // namespace
