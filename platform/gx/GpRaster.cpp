@@ -121,17 +121,38 @@ uint32_t Packed(const Rgba& v, int bytes) {
     return b << 16 | g << 8 | r;
 }
 
-inline int32_t Combine(int32_t a, int32_t b, int32_t c, int32_t d, uint32_t env) {
+// One combiner (colour or alpha) of a stage, decoded from its register once per draw.
+struct Combiner {
+    bool compare;      // compare mode: d + (a op b ? c : 0)
+    bool subtract;     // d - lerp instead of d + lerp; in compare mode: equal instead of greater
+    int32_t bias;      // 0, +128 or -128
+    uint32_t scale;    // GX_CS_*; in compare mode the width: 0-2 bytes of rgb, 3 per component
+    bool clamp;        // to 0-255, else to the registers' signed 11 bits
+    uint32_t dest;     // register written
+};
+
+Combiner DecodeCombiner(uint32_t env) {
+    Combiner c{};
+    uint32_t bias = bp::kEnvBias.Get(env);
+    c.compare = bias == 3;
+    c.subtract = bp::kEnvOp.Get(env);
+    c.bias = bias == GX_TB_ADDHALF ? 128 : bias == GX_TB_SUBHALF ? -128 : 0;
+    c.scale = bp::kEnvScale.Get(env);
+    c.clamp = bp::kEnvClamp.Get(env);
+    c.dest = bp::kEnvDest.Get(env);
+    return c;
+}
+
+inline int32_t ClampResult(int32_t v, bool clamp) { return clamp ? Clamp255(v) : v < -1024 ? -1024 : v > 1023 ? 1023 : v; }
+
+inline int32_t Combine(int32_t a, int32_t b, int32_t c, int32_t d, const Combiner& op) {
     a &= 255, b &= 255, c &= 255;
-    uint32_t bias = bp::kEnvBias.Get(env), scale = bp::kEnvScale.Get(env);
     int32_t v = Lerp(a, b, c);
-    v = bp::kEnvOp.Get(env) ? d - v : d + v;
-    if (bias == GX_TB_ADDHALF) v += 128;
-    else if (bias == GX_TB_SUBHALF) v -= 128;
-    if (scale == GX_CS_SCALE_2) v *= 2;
-    else if (scale == GX_CS_SCALE_4) v *= 4;
-    else if (scale == GX_CS_DIVIDE_2) v /= 2;
-    return bp::kEnvClamp.Get(env) ? Clamp255(v) : v < -1024 ? -1024 : v > 1023 ? 1023 : v;
+    v = (op.subtract ? d - v : d + v) + op.bias;
+    if (op.scale == GX_CS_SCALE_2) v *= 2;
+    else if (op.scale == GX_CS_SCALE_4) v *= 4;
+    else if (op.scale == GX_CS_DIVIDE_2) v /= 2;
+    return ClampResult(v, op.clamp);
 }
 
 // ----- Blending ------------------------------------------------------------------------------
@@ -198,27 +219,61 @@ struct MapSetup {
     float lodBias = 0, minLod = 0, maxLod = 0;
 };
 
-uint32_t SampleLevel(const MapSetup& m, int level, bool linear, float s, float t) {
+// One level of a map with its wrap modes, as the per-pixel lookups want it.
+struct LevelView {
+    const uint32_t* texels;
+    int w, h;
+    uint32_t wrapS, wrapT;
+};
+
+LevelView ViewOf(const MapSetup& m, int level) {
     const GpRasteriser::Texture& tex = *m.tex;
-    int w = int(tex.widths[level]), h = int(tex.heights[level]);
-    const uint32_t* texels = tex.levels[level].data();
-    float u = s * float(w), v = t * float(h);
-    if (!linear) return texels[size_t(WrapCoord(FloorToInt(v), h, m.wrapT)) * w + WrapCoord(FloorToInt(u), w, m.wrapS)];
-    u -= 0.5f, v -= 0.5f;
+    return {tex.levels[level].data(), int(tex.widths[level]), int(tex.heights[level]), m.wrapS, m.wrapT};
+}
+
+inline uint32_t SampleNearest(const LevelView& l, float s, float t) {
+    float u = s * float(l.w), v = t * float(l.h);
+    return l.texels[size_t(WrapCoord(FloorToInt(v), l.h, l.wrapT)) * l.w + WrapCoord(FloorToInt(u), l.w, l.wrapS)];
+}
+
+// The weighted mean of four texels, weights wu and wv in 256ths, rounded; per channel
+// ((a (256 - wu) + b wu) (256 - wv) + (c (256 - wu) + d wu) wv + 2^15) >> 16.
+inline uint32_t Bilerp(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, int wu, int wv) {
+    if (uint32_t(wu) > 256 || uint32_t(wv) > 256) {  // only from coordinates beyond any texture
+        uint32_t out = 0;
+        for (int sh = 0; sh < 32; sh += 8) {
+            int a = int((p00 >> sh) & 255), b = int((p10 >> sh) & 255), c = int((p01 >> sh) & 255), d = int((p11 >> sh) & 255);
+            int top = a * (256 - wu) + b * wu, bottom = c * (256 - wu) + d * wu;
+            int value = (top * (256 - wv) + bottom * wv + (1 << 15)) >> 16;
+            out |= uint32_t(value > 255 ? 255 : value) << sh;
+        }
+        return out;
+    }
+    // Two channels at once, 32 bits apart in a 64-bit word; no lane reaches 2^25, so none carries
+    // into the other, and no result exceeds 255.
+    auto spread = [](uint32_t p) { return uint64_t(p & 0xFFu) | uint64_t(p & 0xFF0000u) << 16; };
+    const uint64_t iu = uint64_t(256 - wu), u = uint64_t(wu), iv = uint64_t(256 - wv), v = uint64_t(wv);
+    auto mix = [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+        uint64_t top = spread(a) * iu + spread(b) * u, bottom = spread(c) * iu + spread(d) * u;
+        uint64_t r = ((top * iv + bottom * v + (uint64_t(1) << 15 | uint64_t(1) << 47)) >> 16) & 0x000000FF000000FFull;
+        return uint32_t(r) | uint32_t(r >> 16);
+    };
+    return mix(p00, p10, p01, p11) | mix(p00 >> 8, p10 >> 8, p01 >> 8, p11 >> 8) << 8;
+}
+
+inline uint32_t SampleBilinear(const LevelView& l, float s, float t) {
+    float u = s * float(l.w) - 0.5f, v = t * float(l.h) - 0.5f;
     int x = FloorToInt(u), y = FloorToInt(v);
     int wu = int((u - float(x)) * 256.0f), wv = int((v - float(y)) * 256.0f);
-    int x0 = WrapCoord(x, w, m.wrapS), x1 = WrapCoord(x + 1, w, m.wrapS);
-    const uint32_t* row0 = texels + size_t(WrapCoord(y, h, m.wrapT)) * w;
-    const uint32_t* row1 = texels + size_t(WrapCoord(y + 1, h, m.wrapT)) * w;
-    uint32_t p00 = row0[x0], p10 = row0[x1], p01 = row1[x0], p11 = row1[x1];
-    uint32_t out = 0;
-    for (int sh = 0; sh < 32; sh += 8) {
-        int a = int((p00 >> sh) & 255), b = int((p10 >> sh) & 255), c = int((p01 >> sh) & 255), d = int((p11 >> sh) & 255);
-        int top = a * (256 - wu) + b * wu, bottom = c * (256 - wu) + d * wu;
-        int value = (top * (256 - wv) + bottom * wv + (1 << 15)) >> 16;
-        out |= uint32_t(value > 255 ? 255 : value) << sh;
-    }
-    return out;
+    int x0 = WrapCoord(x, l.w, l.wrapS), x1 = WrapCoord(x + 1, l.w, l.wrapS);
+    const uint32_t* row0 = l.texels + size_t(WrapCoord(y, l.h, l.wrapT)) * l.w;
+    const uint32_t* row1 = l.texels + size_t(WrapCoord(y + 1, l.h, l.wrapT)) * l.w;
+    return Bilerp(row0[x0], row0[x1], row1[x0], row1[x1], wu, wv);
+}
+
+uint32_t SampleLevel(const MapSetup& m, int level, bool linear, float s, float t) {
+    LevelView l = ViewOf(m, level);
+    return linear ? SampleBilinear(l, s, t) : SampleNearest(l, s, t);
 }
 
 // Samples with the level of detail given as log2 of texels per pixel.
@@ -247,6 +302,8 @@ uint32_t Sample(const MapSetup& m, float s, float t, float lod) {
 struct Plane {
     float c0, cx, cy;
     float At(float x, float y) const { return c0 + cx * x + cy * y; }
+    // The same along a row, with cy * y worked out once for the row.
+    float AtRow(float x, float rowTerm) const { return c0 + cx * x + rowTerm; }
 };
 
 // Everything a stage's arguments can name, laid out so that an argument is an offset (and a step
@@ -282,6 +339,12 @@ struct StageSetup {
     int kc, ka;  // constant selections
     int rasSwap[4], texSwap[4];
     bool needLod;
+    Combiner color, alpha;
+    // How the stage's texel is found, settled per draw: a constant, one level looked up without a
+    // level of detail, Sample with a constant level of detail, or the full per-pixel path
+    // (indirect offsets or a level of detail from the derivatives).
+    enum class Fetch : uint8_t { kWhite, kBlack, kNearest, kBilinear, kSample, kPerPixel } fetch;
+    LevelView level;  // for kNearest and kBilinear
 };
 
 struct DrawSetup {
@@ -291,6 +354,7 @@ struct DrawSetup {
     int32_t regs[4][4];
     int32_t konst[4][4];
     uint32_t acRef0, acRef1, acComp0, acComp1, acLogic;
+    bool alphaPasses[256];  // the alpha compare's result for every alpha
     bool zEnable, zUpdate, zEarly;
     uint32_t zFunc;
     bool blend, logic, subtract, colorUpdate, alphaUpdate;
@@ -307,6 +371,12 @@ struct DrawSetup {
     float indMtx[3][2][3];  // with the matrix's power of two applied
     int indExp[3];
     uint32_t indCmd[16];
+    // Settled per draw from the above.
+    bool hasAlpha;      // the frame buffer keeps alpha
+    bool perPixelFetch; // some stage needs the per-pixel texel path
+    int rasColors;      // colour channels a stage reads and the vertices light
+    int rasRead;        // colour channels a stage reads; those beyond rasColors read zero
+    uint32_t zMask;     // depth bits the frame buffer keeps
 };
 
 int32_t Signed11(uint32_t v) { return int32_t(v << 21) >> 21; }
@@ -364,6 +434,8 @@ DrawSetup MakeSetup(const GpState& s) {
         if (st.ka < 8) st.kaValue = kKonstFractions[st.ka];
         else if (st.ka >= 16) st.kaValue = d.konst[(st.ka - 16) % 4][(st.ka - 16) / 4];
         else st.kaValue = 0;
+        st.color = DecodeCombiner(st.colorEnv);
+        st.alpha = DecodeCombiner(st.alphaEnv);
     }
     d.numInd = int(bp::kGenNumInd.Get(gen));
     if (d.numInd > 4) d.numInd = 4;
@@ -392,11 +464,20 @@ DrawSetup MakeSetup(const GpState& s) {
     uint32_t ac = s.bp[bp::kAlphaCompare];
     d.acRef0 = bp::kAcRef0.Get(ac), d.acRef1 = bp::kAcRef1.Get(ac);
     d.acComp0 = bp::kAcComp0.Get(ac), d.acComp1 = bp::kAcComp1.Get(ac), d.acLogic = bp::kAcLogic.Get(ac);
+    for (int32_t a = 0; a < 256; ++a) {
+        bool a0 = Compare(d.acComp0, a, int32_t(d.acRef0)), a1 = Compare(d.acComp1, a, int32_t(d.acRef1));
+        d.alphaPasses[a] = d.acLogic == GX_AOP_AND  ? (a0 && a1)
+                           : d.acLogic == GX_AOP_OR  ? (a0 || a1)
+                           : d.acLogic == GX_AOP_XOR ? (a0 != a1)
+                                                     : (a0 == a1);
+    }
     uint32_t z = s.bp[bp::kZMode];
     d.zEnable = bp::kZEnable.Get(z), d.zUpdate = bp::kZUpdate.Get(z), d.zFunc = bp::kZFunc.Get(z);
     uint32_t pe = s.bp[bp::kPeControl];
     d.zEarly = bp::kPeZCompBeforeTex.Get(pe);
     d.pixelFmt = bp::kPePixelFmt.Get(pe);
+    d.hasAlpha = d.pixelFmt == GX_PF_RGBA6_Z24;
+    d.zMask = d.pixelFmt == GX_PF_RGB565_Z16 ? 0xFFFF00u : 0xFFFFFFFFu;
     uint32_t bm = s.bp[bp::kBlendMode];
     d.blend = bp::kBlendEnable.Get(bm), d.logic = bp::kBlendLogic.Get(bm), d.subtract = bp::kBlendSubtract.Get(bm);
     d.colorUpdate = bp::kBlendColorUpdate.Get(bm), d.alphaUpdate = bp::kBlendAlphaUpdate.Get(bm);
@@ -590,6 +671,7 @@ void GpRasteriser::OnDraw(uint8_t primitive, uint8_t fmt, uint16_t count, std::s
                           const GpState& state) {
     uint32_t size = VertexSize(state, fmt);
     if (size == 0 || count == 0) return;
+    mPipelineReady = false;
     int numColors = int(state.Xf(xf::kNumColors) & 3), numTexGens = int(state.Xf(xf::kNumTexGens) & 15);
     std::vector<Vertex> v;
     v.reserve(count);
@@ -728,14 +810,408 @@ void GpRasteriser::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& 
         sy[i] = v[i]->clip[1] * invW[i] * vp[1] + vp[4] - kScreenOrigin;
         sz[i] = v[i]->clip[2] * invW[i] * vp[2] + vp[5];
     }
-    RasteriseScreen(v, sx, sy, sz, invW, state);
+    RasteriseScreen(v, sx, sy, sz, invW, PipelineFor(state));
 }
 
-void GpRasteriser::RasteriseScreen(const Vertex* v[3], const float sx[3], const float sy[3], const float sz[3],
-                                   const float invW[3], const GpState& state) {
-    float area = (sx[1] - sx[0]) * (sy[2] - sy[0]) - (sy[1] - sy[0]) * (sx[2] - sx[0]);
-    if (area == 0 || !std::isfinite(area)) return;
-    DrawSetup d = MakeSetup(state);
+namespace {
+
+// What a triangle interpolates: the plane equations of z, 1/w and every attribute divided by w,
+// and the divisions that the triangle makes constant.
+struct TriangleSetup {
+    Plane z, w;
+    Plane colors[2][4];
+    Plane tex[8][3];
+    int texGens;
+    bool constW;        // orthographic: w is the same everywhere
+    float wConst;
+    bool constQ[8];     // 2x4 texture matrices: q is the same everywhere
+    float iqConst[8];
+};
+
+inline float InverseQ(const TriangleSetup& t, int coord, float q) {
+    return t.constQ[coord] ? t.iqConst[coord] : q != 0 ? 1.0f / q : 0.0f;
+}
+
+// The texels of every stage of one pixel, the reference way: indirect lookups and offsets, and the
+// level of detail from the screen derivatives of the coordinates. `bump` receives the bump alpha
+// each stage sees.
+void FetchTexelsPerPixel(const DrawSetup& d, const TriangleSetup& tri, float px, float py, uint32_t texel[16],
+                         int32_t bump[16]) {
+    const int texGens = tri.texGens;
+    // Indirect lookups: each indirect stage's texel as offsets s, t, u (alpha, blue, green).
+    int32_t ind[4][3];
+    for (int i = 0; i < d.numInd; ++i) {
+        int c = d.indCoord[i];
+        ind[i][0] = ind[i][1] = ind[i][2] = 0;
+        if (c >= texGens) continue;
+        const Plane* tp = tri.tex[c];
+        float iq = InverseQ(tri, c, tp[2].At(px, py));
+        float ss = tp[0].At(px, py) * iq / float(1 << d.indScaleS[i]);
+        float tt = tp[1].At(px, py) * iq / float(1 << d.indScaleT[i]);
+        uint32_t t = Sample(d.maps[d.indMap[i]], ss, tt, 0);
+        ind[i][0] = int32_t(t & 255), ind[i][1] = int32_t((t >> 8) & 255), ind[i][2] = int32_t((t >> 16) & 255);
+    }
+    float prevOffset[2] = {0, 0};  // texels, carried to the next stage that adds it
+    int32_t bumpAlpha = 0;
+    for (int i = 0; i < d.numStages; ++i) {
+        const StageSetup& st = d.stages[i];
+        uint32_t cmd = d.indCmd[i];
+        float offset[2] = {0, 0};
+        bool indirect = cmd != 0 && d.numInd > 0;
+        uint32_t wrapS = 0, wrapT = 0;
+        if (indirect) {
+            int stage = int(bp::kIndStage.Get(cmd)) % std::max(1, d.numInd);
+            uint32_t fmt = bp::kIndFormat.Get(cmd), bias = bp::kIndBias.Get(cmd), mtx = bp::kIndMtx.Get(cmd);
+            static constexpr int kBits[4] = {8, 5, 4, 3};
+            int32_t mask = (1 << kBits[fmt]) - 1, v[3];
+            for (int k = 0; k < 3; ++k) {
+                v[k] = ind[stage][k] & mask;
+                if (bias & (1u << k)) v[k] += fmt == GX_ITF_8 ? -128 : 1;
+            }
+            uint32_t alphaSel = bp::kIndAlpha.Get(cmd);
+            if (alphaSel) {
+                // The bits above the offset's, for the bump alpha channel.
+                int32_t a = ind[stage][alphaSel - 1];
+                bumpAlpha = fmt == GX_ITF_8 ? (a & 0xF8) : (a & ~mask & 0xF8);
+            }
+            if (mtx >= 1 && mtx <= 3) {
+                const float (*m)[3] = d.indMtx[mtx - 1];
+                offset[0] = m[0][0] * float(v[0]) + m[0][1] * float(v[1]) + m[0][2] * float(v[2]);
+                offset[1] = m[1][0] * float(v[0]) + m[1][1] * float(v[1]) + m[1][2] * float(v[2]);
+            } else if ((mtx >= 5 && mtx <= 7) || (mtx >= 9 && mtx <= 11)) {
+                // Dynamic matrices scale the stage's own coordinate by the s or t offset.
+                int k = mtx >= 9 ? 1 : 0, which = int(mtx) - (mtx >= 9 ? 9 : 5);
+                float scale = std::ldexp(float(v[k]) / 256.0f, d.indExp[which]);
+                if (st.coord < texGens && st.map >= 0 && d.maps[st.map].tex && d.maps[st.map].tex->valid) {
+                    const Plane* tp = tri.tex[st.coord];
+                    float iq = InverseQ(tri, st.coord, tp[2].At(px, py));
+                    offset[0] = tp[0].At(px, py) * iq * float(d.maps[st.map].tex->widths[0]) * scale;
+                    offset[1] = tp[1].At(px, py) * iq * float(d.maps[st.map].tex->heights[0]) * scale;
+                }
+            }
+            if (bp::kIndAddPrev.Get(cmd)) offset[0] += prevOffset[0], offset[1] += prevOffset[1];
+            wrapS = bp::kIndWrapS.Get(cmd), wrapT = bp::kIndWrapT.Get(cmd);
+        }
+        prevOffset[0] = offset[0], prevOffset[1] = offset[1];
+        bump[i] = bumpAlpha;
+        texel[i] = 0;
+        if (st.map < 0 || st.coord >= texGens) continue;
+        const Plane* tp = tri.tex[st.coord];
+        float q = tp[2].At(px, py);
+        float s = tp[0].At(px, py), t = tp[1].At(px, py);
+        float iq = InverseQ(tri, st.coord, q);
+        float lod = 0;
+        const MapSetup& m = d.maps[st.map];
+        float s0 = s, t0 = t, iq0 = iq;  // the level of detail comes from the unmodified coordinate
+        if (indirect && m.tex && m.tex->valid) {
+            // In texels: the stage's own coordinate, wrapped as asked, plus the offset.
+            float w0 = float(m.tex->widths[0]), h0 = float(m.tex->heights[0]);
+            auto wrap = [](float c, uint32_t mode) {
+                if (mode == GX_ITW_OFF || mode > GX_ITW_0) return c;
+                if (mode == GX_ITW_0) return 0.0f;
+                float n = float(256 >> (mode - 1));
+                return c - n * float(FloorToInt(c / n));
+            };
+            float us = wrap(s * iq * w0, wrapS) + offset[0], ut = wrap(t * iq * h0, wrapT) + offset[1];
+            s = us / w0, t = ut / h0, iq = 1.0f;
+        }
+        if (st.needLod && m.tex && m.tex->valid) {
+            // Derivatives of s/q and t/q along x and y, in texels.
+            float dq = tp[2].cx, dsx = (tp[0].cx * q - s0 * dq) * iq0 * iq0, dtx = (tp[1].cx * q - t0 * dq) * iq0 * iq0;
+            float dqy = tp[2].cy, dsy = (tp[0].cy * q - s0 * dqy) * iq0 * iq0, dty = (tp[1].cy * q - t0 * dqy) * iq0 * iq0;
+            float tw = float(m.tex->widths[0]), th = float(m.tex->heights[0]);
+            float rho = std::max(std::hypot(dsx * tw, dtx * th), std::hypot(dsy * tw, dty * th));
+            lod = rho > 0 ? std::log2(rho) : -16.0f;
+        }
+        texel[i] = Sample(m, s * iq, t * iq, lod);
+    }
+}
+
+// Pixels are shaded in runs of up to this many along a span, one step of the pipeline at a time.
+constexpr int kRun = 64;
+
+// The texture environment over a run: every register and input is an array over the run's pixels,
+// one per component, grouped as TevInputs lays them out, so an argument's offset names its array.
+struct FilledRun {
+    int32_t v[kRun];
+    constexpr explicit FilledRun(int32_t x) : v{} {
+        for (int32_t& e : v) e = x;
+    }
+};
+constexpr FilledRun kOne{255}, kHalf{128}, kZero{0};
+
+struct TevRun {
+    int32_t lanes[7][4][kRun];  // PREV, REG0, REG1, REG2, texture, rasterised colour, konstant
+    const int32_t* Arg(int offset) const {
+        int group = offset >> 2;
+        return group < 7 ? lanes[group][offset & 3] : group == 7 ? kOne.v : group == 8 ? kHalf.v : kZero.v;
+    }
+};
+
+// out = clamp(scale(d +- lerp(a, b, c) + bias)) over n pixels, without branches in the loop.
+void CombineRun(const int32_t* a, const int32_t* b, const int32_t* c, const int32_t* d, const Combiner& op, int n,
+                int32_t* out) {
+    const int32_t sign = op.subtract ? -1 : 1;
+    const int32_t mul = op.scale == GX_CS_SCALE_2 ? 2 : op.scale == GX_CS_SCALE_4 ? 4 : 1;
+    const int32_t halve = op.scale == GX_CS_DIVIDE_2 ? 1 : 0;  // a division rounding towards zero
+    const int32_t lo = op.clamp ? 0 : -1024, hi = op.clamp ? 255 : 1023;
+    for (int j = 0; j < n; ++j) {
+        int32_t av = a[j] & 255, bv = b[j] & 255, cv = c[j] & 255;
+        // Lerp's (a (256 - c') + b c') >> 8 with one multiplication.
+        int32_t lerp = av + (((bv - av) * (cv + (cv >> 7))) >> 8);
+        int32_t v = (d[j] + sign * lerp + op.bias) * mul;
+        v = (v + (int32_t(v < 0) & halve)) >> halve;
+        out[j] = v < lo ? lo : v > hi ? hi : v;
+    }
+}
+
+// One stage over the run, writing its destination registers. `texel` and `bump` hold the
+// stage's texels and bump alphas; `ras` the run's colour channels.
+void RunStage(const StageSetup& st, TevRun& run, int n, const uint32_t* texel, const int32_t* bump,
+              const int32_t (*ras)[4][kRun]) {
+    int32_t (*tex)[kRun] = run.lanes[4];
+    if (st.fetch == StageSetup::Fetch::kWhite) {
+        for (int k = 0; k < 4; ++k) std::fill(tex[k], tex[k] + n, 255);
+    } else {
+        for (int k = 0; k < 4; ++k) {
+            int shift = 24 - 8 * st.texSwap[k];
+            for (int j = 0; j < n; ++j) tex[k][j] = int32_t((texel[j] >> shift) & 255);
+        }
+    }
+    int32_t (*rasIn)[kRun] = run.lanes[5];
+    for (int k = 0; k < 4; ++k) {
+        if (st.chan == 0 || st.chan == 1) std::copy(ras[st.chan][st.rasSwap[k]], ras[st.chan][st.rasSwap[k]] + n, rasIn[k]);
+        else if (st.chan == 5) std::copy(bump, bump + n, rasIn[k]);
+        else if (st.chan == 6)
+            for (int j = 0; j < n; ++j) rasIn[k][j] = bump[j] | bump[j] >> 5;
+        else std::fill(rasIn[k], rasIn[k] + n, 0);
+    }
+    const int32_t konst[4] = {st.kc0, st.kc1, st.kc2, st.kaValue};
+    for (int k = 0; k < 4; ++k) std::fill(run.lanes[6][k], run.lanes[6][k] + n, konst[k]);
+
+    int32_t out[4][kRun];
+    auto carg = [&](int arg, int k) { return run.Arg(st.colorOff[arg] + k * st.colorStep[arg]); };
+    if (st.color.compare) {
+        // Compare mode: d + (a op b ? c : 0), op and width chosen by op and scale.
+        uint32_t mode = st.color.scale;
+        bool eq = st.color.subtract;
+        for (int j = 0; j < n; ++j) {
+            Rgba ca{}, cb{};
+            for (int k = 0; k < 3; ++k) ca.c[k] = carg(0, k)[j], cb.c[k] = carg(1, k)[j];
+            for (int k = 0; k < 3; ++k) {
+                bool pass;
+                if (mode == 3) pass = eq ? (ca.c[k] & 255) == (cb.c[k] & 255) : (ca.c[k] & 255) > (cb.c[k] & 255);
+                else {
+                    uint32_t pa = Packed(ca, int(mode) + 1), pb = Packed(cb, int(mode) + 1);
+                    pass = eq ? pa == pb : pa > pb;
+                }
+                out[k][j] = ClampResult(carg(3, k)[j] + (pass ? (carg(2, k)[j] & 255) : 0), st.color.clamp);
+            }
+        }
+    } else {
+        for (int k = 0; k < 3; ++k) CombineRun(carg(0, k), carg(1, k), carg(2, k), carg(3, k), st.color, n, out[k]);
+    }
+    const int32_t *aa = run.Arg(st.alphaOff[0]), *ab = run.Arg(st.alphaOff[1]), *ac = run.Arg(st.alphaOff[2]),
+                  *ad = run.Arg(st.alphaOff[3]);
+    if (st.alpha.compare) {
+        uint32_t mode = st.alpha.scale;
+        bool eq = st.alpha.subtract;
+        for (int j = 0; j < n; ++j) {
+            bool pass;
+            if (mode == 3) pass = eq ? (aa[j] & 255) == (ab[j] & 255) : (aa[j] & 255) > (ab[j] & 255);
+            else {
+                // The wider compares look at the colour arguments, as the combiner shares them.
+                Rgba ca{}, cb{};
+                for (int k = 0; k < 3; ++k) ca.c[k] = carg(0, k)[j], cb.c[k] = carg(1, k)[j];
+                uint32_t pa = Packed(ca, int(mode) + 1), pb = Packed(cb, int(mode) + 1);
+                pass = eq ? pa == pb : pa > pb;
+            }
+            out[3][j] = ClampResult(ad[j] + (pass ? (ac[j] & 255) : 0), st.alpha.clamp);
+        }
+    } else {
+        CombineRun(aa, ab, ac, ad, st.alpha, n, out[3]);
+    }
+    for (int k = 0; k < 3; ++k) std::copy(out[k], out[k] + n, run.lanes[st.color.dest][k]);
+    std::copy(out[3], out[3] + n, run.lanes[st.alpha.dest][3]);
+}
+
+// Blends the source over the destination and quantises to the frame buffer's format.
+inline void BlendPixel(const DrawSetup& d, const int32_t src[4], const int32_t dst[4], int32_t out[4]) {
+    if (d.blend && d.subtract) {
+        for (int k = 0; k < 4; ++k) out[k] = Clamp255(dst[k] - src[k]);
+    } else if (d.blend) {
+        for (int k = 0; k < 4; ++k) {
+            int32_t fs = Factor(d.srcFactor, true, src, dst, k), fd = Factor(d.dstFactor, false, src, dst, k);
+            out[k] = Clamp255((src[k] * fs + dst[k] * fd + 127) / 255);
+        }
+    } else if (d.logic) {
+        for (int k = 0; k < 4; ++k) out[k] = int32_t(Logic(d.logicOp, uint32_t(src[k]), uint32_t(dst[k])) & 255);
+    } else {
+        std::copy(src, src + 4, out);
+    }
+    if (d.constAlpha) out[3] = int32_t(d.constAlphaValue);
+    if (d.pixelFmt == GX_PF_RGBA6_Z24) {
+        for (int k = 0; k < 4; ++k) out[k] = (out[k] >> 2) << 2 | (out[k] >> 6);
+    } else if (d.pixelFmt == GX_PF_RGB565_Z16) {
+        out[0] = (out[0] >> 3) << 3 | (out[0] >> 5);
+        out[1] = (out[1] >> 2) << 2 | (out[1] >> 6);
+        out[2] = (out[2] >> 3) << 3 | (out[2] >> 5);
+    }
+}
+
+// A run of covered pixels x0..x0+n-1 of one row, with `color` and `depth` at the frame buffer's
+// pixel for x0. Returns the pixels written.
+uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, float py, uint32_t* color,
+                  uint32_t* depth) {
+    float px[kRun];
+    for (int i = 0; i < n; ++i) px[i] = float(x0 + i) + 0.5f;
+
+    // Depth, and the test before texturing when asked.
+    uint32_t z[kRun];
+    const float zRow = tri.z.cy * py;
+    for (int i = 0; i < n; ++i) z[i] = uint32_t(std::clamp(tri.z.AtRow(px[i], zRow), 0.0f, 16777215.0f)) & d.zMask;
+    int live[kRun], count = 0;
+    if (d.zEarly) {
+        for (int i = 0; i < n; ++i) {
+            if (d.zEnable && !Compare(d.zFunc, int32_t(z[i]), int32_t(depth[i]))) continue;
+            if (d.zEnable && d.zUpdate) depth[i] = z[i];
+            live[count++] = i;
+        }
+    } else {
+        for (int i = 0; i < n; ++i) live[i] = i;
+        count = n;
+    }
+    if (count == 0) return 0;
+
+    // Perspective and the colour channels.
+    float w[kRun];
+    if (tri.constW) {
+        for (int j = 0; j < count; ++j) w[j] = tri.wConst;
+    } else {
+        const float wRow = tri.w.cy * py;
+        for (int j = 0; j < count; ++j) w[j] = 1.0f / tri.w.AtRow(px[live[j]], wRow);
+    }
+    int32_t ras[2][4][kRun];
+    for (int c = 0; c < d.rasColors; ++c)
+        for (int k = 0; k < 4; ++k) {
+            const Plane& p = tri.colors[c][k];
+            const float row = p.cy * py;
+            for (int j = 0; j < count; ++j) ras[c][k][j] = Clamp255(int32_t(p.AtRow(px[live[j]], row) * w[j] + 0.5f));
+        }
+    for (int c = d.rasColors; c < d.rasRead; ++c)
+        for (int k = 0; k < 4; ++k) std::fill(ras[c][k], ras[c][k] + count, 0);
+
+    // Texels, stage by stage.
+    uint32_t texel[16][kRun];
+    int32_t bump[16][kRun];
+    if (d.perPixelFetch) {
+        for (int j = 0; j < count; ++j) {
+            uint32_t t[16];
+            int32_t b[16];
+            FetchTexelsPerPixel(d, tri, px[live[j]], py, t, b);
+            for (int i = 0; i < d.numStages; ++i) texel[i][j] = t[i], bump[i][j] = b[i];
+        }
+    } else {
+        for (int i = 0; i < d.numStages; ++i) {
+            const StageSetup& st = d.stages[i];
+            std::fill(bump[i], bump[i] + count, 0);
+            if (st.fetch == StageSetup::Fetch::kWhite) continue;
+            if (st.fetch == StageSetup::Fetch::kBlack) {
+                std::fill(texel[i], texel[i] + count, 0u);
+                continue;
+            }
+            const MapSetup& m = d.maps[st.map];
+            const Plane* tp = tri.tex[st.coord];
+            const float sRow = tp[0].cy * py, tRow = tp[1].cy * py, qRow = tp[2].cy * py;
+            for (int j = 0; j < count; ++j) {
+                float x = px[live[j]];
+                float iq = InverseQ(tri, st.coord, tp[2].AtRow(x, qRow));
+                float s = tp[0].AtRow(x, sRow) * iq, t = tp[1].AtRow(x, tRow) * iq;
+                texel[i][j] = st.fetch == StageSetup::Fetch::kNearest    ? SampleNearest(st.level, s, t)
+                              : st.fetch == StageSetup::Fetch::kBilinear ? SampleBilinear(st.level, s, t)
+                                                                         : Sample(m, s, t, 0);
+            }
+        }
+    }
+
+    // The texture environment.
+    TevRun run;
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k) std::fill(run.lanes[r][k], run.lanes[r][k] + count, d.regs[r][k]);
+    for (int i = 0; i < d.numStages; ++i) RunStage(d.stages[i], run, count, texel[i], bump[i], ras);
+
+    // Alpha compare, depth after texturing, blending and the write.
+    uint32_t written = 0;
+    for (int j = 0; j < count; ++j) {
+        const int32_t (*prev)[kRun] = run.lanes[0];
+        int32_t src[4] = {Clamp255(prev[0][j]), Clamp255(prev[1][j]), Clamp255(prev[2][j]), Clamp255(prev[3][j])};
+        if (!d.alphaPasses[src[3]]) continue;
+        int i = live[j];
+        if (!d.zEarly && d.zEnable) {
+            if (!Compare(d.zFunc, int32_t(z[i]), int32_t(depth[i]))) continue;
+            if (d.zUpdate) depth[i] = z[i];
+        }
+        uint32_t old = color[i];
+        int32_t dst[4] = {int32_t(old >> 24), int32_t((old >> 16) & 255), int32_t((old >> 8) & 255),
+                          d.hasAlpha ? int32_t(old & 255) : 255};
+        int32_t out[4];
+        BlendPixel(d, src, dst, out);
+        uint32_t rgb = uint32_t(out[0]) << 24 | uint32_t(out[1]) << 16 | uint32_t(out[2]) << 8;
+        uint32_t value = old;
+        if (d.colorUpdate) value = (value & 0xFF) | rgb;
+        if (d.alphaUpdate && d.hasAlpha) value = (value & ~0xFFu) | uint32_t(out[3]);
+        else if (!d.hasAlpha) value = (value & ~0xFFu) | 0xFF;
+        color[i] = value;
+        ++written;
+    }
+    return written;
+}
+
+// Whether pixel x of a row lies inside an edge: e(x) >= 0, with the top-left rule for ties.
+struct Edge {
+    float a, b, c;
+    bool inclusive;
+    bool Covers(int x, float rowTerm) const {
+        float val = a * (float(x) + 0.5f) + rowTerm + c;
+        return !(val < 0 || (val == 0 && !inclusive));
+    }
+};
+
+// Narrows [lo, hi] to the pixels of a row inside the edge. Along a row the edge function is
+// monotonic, so the inside is an interval: its end is estimated, then settled by the exact test.
+// Returns false when no pixel is left.
+bool ClipSpan(const Edge& e, float py, int* lo, int* hi) {
+    const float rowTerm = e.b * py;
+    if (e.a == 0) return e.Covers(*lo, rowTerm);
+    float cross = -(rowTerm + e.c) / e.a - 0.5f;  // where the edge crosses the row, in pixel numbers
+    float limitLo = float(*lo - 1), limitHi = float(*hi + 1);
+    int x = !(cross > limitLo) ? *lo - 1 : !(cross < limitHi) ? *hi + 1 : int(cross);
+    if (e.a > 0) {  // inside to the right
+        while (x > *lo && e.Covers(x - 1, rowTerm)) --x;
+        while (x <= *hi && !e.Covers(x, rowTerm)) ++x;
+        *lo = std::max(*lo, x);
+    } else {        // inside to the left
+        while (x < *hi && e.Covers(x + 1, rowTerm)) ++x;
+        while (x >= *lo && !e.Covers(x, rowTerm)) --x;
+        *hi = std::min(*hi, x);
+    }
+    return *lo <= *hi;
+}
+
+}  // namespace
+
+struct GpRasteriser::Pipeline {
+    DrawSetup d;
+};
+
+GpRasteriser::~GpRasteriser() = default;
+
+const GpRasteriser::Pipeline& GpRasteriser::PipelineFor(const GpState& state) {
+    if (mPipelineReady) return *mPipeline;
+    mPipelineReady = true;
+    if (!mPipeline) mPipeline = std::make_unique<Pipeline>();
+    DrawSetup& d = mPipeline->d;
+    d = MakeSetup(state);
     auto setUpMap = [&](int map) {
         MapSetup& m = d.maps[map];
         if (m.tex) return;
@@ -752,16 +1228,44 @@ void GpRasteriser::RasteriseScreen(const Vertex* v[3], const float sx[3], const 
     for (int i = 0; i < d.numStages; ++i) anyIndirect = anyIndirect || d.indCmd[i] != 0;
     if (!anyIndirect) d.numInd = 0;
     for (int i = 0; i < d.numInd; ++i) setUpMap(d.indMap[i]);
+    const int texGens = std::min(d.numTexGens, 8);
+    d.perPixelFetch = d.numInd > 0;
+    d.rasColors = d.rasRead = 0;
     for (int i = 0; i < d.numStages; ++i) {
         StageSetup& st = d.stages[i];
+        // Colour channels are interpolated only as far as a stage reads them.
+        if (st.chan == 0 || st.chan == 1) d.rasColors = std::max(d.rasColors, st.chan + 1);
+        d.rasRead = d.rasColors;
+        using Fetch = StageSetup::Fetch;
+        st.fetch = st.map < 0 ? Fetch::kWhite : Fetch::kBlack;
         if (st.map < 0) continue;
         MapSetup& m = d.maps[st.map];
         setUpMap(st.map);
         bool minLinear = m.minFilter == GX_LINEAR || m.minFilter >= GX_LIN_MIP_NEAR;
         st.needLod = m.mip || minLinear != m.magLinear;
+        if (st.coord >= texGens || !m.tex->valid) continue;
+        d.perPixelFetch = d.perPixelFetch || st.needLod;
+        // Without a level of detail from the derivatives, Sample's choices are the same for every
+        // pixel; settle them here.
+        float lod = m.lodBias;
+        bool linear = m.minFilter == GX_LINEAR || m.minFilter == GX_LIN_MIP_NEAR || m.minFilter == GX_LIN_MIP_LIN;
+        st.level = ViewOf(m, 0);
+        if (lod <= 0.0f) st.fetch = m.magLinear ? Fetch::kBilinear : Fetch::kNearest;
+        else if (!m.mip || m.minFilter <= GX_LINEAR || m.tex->levels.size() == 1) st.fetch = linear ? Fetch::kBilinear : Fetch::kNearest;
+        else st.fetch = Fetch::kSample;
     }
+    d.rasColors = std::min(d.rasColors, d.numColors);
+    return *mPipeline;
+}
+
+void GpRasteriser::RasteriseScreen(const Vertex* v[3], const float sx[3], const float sy[3], const float sz[3],
+                                   const float invW[3], const Pipeline& pipeline) {
+    const DrawSetup& d = pipeline.d;
+    float area = (sx[1] - sx[0]) * (sy[2] - sy[0]) - (sy[1] - sy[0]) * (sx[2] - sx[0]);
+    if (area == 0 || !std::isfinite(area)) return;
 
     // Plane equations of z, 1/w and every attribute divided by w.
+    TriangleSetup tri;
     float x0 = sx[0], y0 = sy[0];
     float e1x = sx[1] - x0, e1y = sy[1] - y0, e2x = sx[2] - x0, e2y = sy[2] - y0;
     auto plane = [&](float a0, float a1, float a2) {
@@ -769,26 +1273,23 @@ void GpRasteriser::RasteriseScreen(const Vertex* v[3], const float sx[3], const 
         float cx = (d1 * e2y - d2 * e1y) / area, cy = (d2 * e1x - d1 * e2x) / area;
         return Plane{a0 - cx * x0 - cy * y0, cx, cy};
     };
-    Plane zPlane = plane(sz[0], sz[1], sz[2]);
-    Plane wPlane = plane(invW[0], invW[1], invW[2]);
-    Plane colPlanes[2][4], texPlanes[8][3];
-    for (int c = 0; c < d.numColors; ++c)
+    tri.z = plane(sz[0], sz[1], sz[2]);
+    tri.w = plane(invW[0], invW[1], invW[2]);
+    for (int c = 0; c < d.rasColors; ++c)
         for (int k = 0; k < 4; ++k)
-            colPlanes[c][k] = plane(v[0]->color[c][k] * invW[0], v[1]->color[c][k] * invW[1], v[2]->color[c][k] * invW[2]);
-    int texGens = std::min(d.numTexGens, 8);
-    for (int t = 0; t < texGens; ++t)
+            tri.colors[c][k] = plane(v[0]->color[c][k] * invW[0], v[1]->color[c][k] * invW[1], v[2]->color[c][k] * invW[2]);
+    tri.texGens = std::min(d.numTexGens, 8);
+    for (int t = 0; t < tri.texGens; ++t)
         for (int k = 0; k < 3; ++k)
-            texPlanes[t][k] = plane(v[0]->tex[t][k] * invW[0], v[1]->tex[t][k] * invW[1], v[2]->tex[t][k] * invW[2]);
+            tri.tex[t][k] = plane(v[0]->tex[t][k] * invW[0], v[1]->tex[t][k] * invW[1], v[2]->tex[t][k] * invW[2]);
     // Orthographic views and 2x4 texture matrices keep w and q the same over the triangle: their
     // divisions are done once here instead of per pixel.
-    bool constW = wPlane.cx == 0 && wPlane.cy == 0;
-    float wConst = constW ? 1.0f / wPlane.c0 : 0.0f;
-    bool constQ[8];
-    float iqConst[8];
-    for (int t = 0; t < texGens; ++t) {
-        const Plane& q = texPlanes[t][2];
-        constQ[t] = q.cx == 0 && q.cy == 0 && q.c0 != 0;
-        iqConst[t] = constQ[t] ? 1.0f / q.c0 : 0.0f;
+    tri.constW = tri.w.cx == 0 && tri.w.cy == 0;
+    tri.wConst = tri.constW ? 1.0f / tri.w.c0 : 0.0f;
+    for (int t = 0; t < tri.texGens; ++t) {
+        const Plane& q = tri.tex[t][2];
+        tri.constQ[t] = q.cx == 0 && q.cy == 0 && q.c0 != 0;
+        tri.iqConst[t] = tri.constQ[t] ? 1.0f / q.c0 : 0.0f;
     }
 
     // Pixel bounds: the triangle's box within the scissor and the frame buffer.
@@ -796,18 +1297,15 @@ void GpRasteriser::RasteriseScreen(const Vertex* v[3], const float sx[3], const 
     int maxX = FloorToInt(std::max({sx[0], sx[1], sx[2]})) + 1;
     int minY = FloorToInt(std::min({sy[0], sy[1], sy[2]}));
     int maxY = FloorToInt(std::max({sy[0], sy[1], sy[2]})) + 1;
-    minX = std::max({minX, d.scissor[0], 0});
-    minY = std::max({minY, d.scissor[1], 0});
+    minX = std::max({minX, d.scissor[0], 0, d.offsetX});
+    minY = std::max({minY, d.scissor[1], 0, d.offsetY});
     maxX = std::min({maxX, d.scissor[2], int(kEfbWidth) - 1 + d.offsetX});
     maxY = std::min({maxY, d.scissor[3], int(kEfbHeight) - 1 + d.offsetY});
     if (minX > maxX || minY > maxY) return;
 
     // Edge functions, oriented so that inside is positive, with the top-left rule for ties.
     float sign = area > 0 ? 1.0f : -1.0f;
-    struct Edge {
-        float a, b, c;
-        bool inclusive;
-    } edges[3];
+    Edge edges[3];
     for (int i = 0; i < 3; ++i) {
         int j = (i + 1) % 3;
         float ex = sx[j] - sx[i], ey = sy[j] - sy[i];
@@ -817,244 +1315,24 @@ void GpRasteriser::RasteriseScreen(const Vertex* v[3], const float sx[3], const 
         e.b = ex * sign;
         e.c = -(e.a * sx[i] + e.b * sy[i]);
         e.inclusive = e.a > 0 || (e.a == 0 && e.b < 0);
+        if (!std::isfinite(e.a) || !std::isfinite(e.b) || !std::isfinite(e.c)) return;
     }
 
-    const bool hasAlpha = d.pixelFmt == GX_PF_RGBA6_Z24;
-    // Colour channels are interpolated only as far as a stage reads them.
-    int rasColors = 0;
-    for (int i = 0; i < d.numStages; ++i)
-        if (d.stages[i].chan == 0 || d.stages[i].chan == 1) rasColors = std::max(rasColors, d.stages[i].chan + 1);
-    rasColors = std::min(rasColors, d.numColors);
-    TevInputs in;  // the constant entries stay; the rest is written per pixel
+    const size_t planeSize = std::min(mColor.size(), mDepth.size());
     for (int y = minY; y <= maxY; ++y) {
+        size_t rowAt = size_t(y - d.offsetY) * kEfbWidth;
+        if (rowAt >= planeSize) break;
+        // A short plane given by the owner ends inside this row.
+        int rowEnd = std::min(maxX, d.offsetX + int(std::min<size_t>(kEfbWidth, planeSize - rowAt)) - 1);
         float py = float(y) + 0.5f;
-        for (int x = minX; x <= maxX; ++x) {
-            float px = float(x) + 0.5f;
-            bool covered = true;
-            for (const Edge& e : edges) {
-                float val = e.a * px + e.b * py + e.c;
-                if (val < 0 || (val == 0 && !e.inclusive)) {
-                    covered = false;
-                    break;
-                }
-            }
-            if (!covered) continue;
-            int ex = x - d.offsetX, ey = y - d.offsetY;
-            if (ex < 0 || ey < 0 || ex >= int(kEfbWidth) || ey >= int(kEfbHeight)) continue;
-            size_t at = size_t(ey) * kEfbWidth + size_t(ex);
-            if (at >= mColor.size() || at >= mDepth.size()) continue;
-
-            float zf = std::clamp(zPlane.At(px, py), 0.0f, 16777215.0f);
-            uint32_t z = uint32_t(zf);
-            if (d.pixelFmt == GX_PF_RGB565_Z16) z &= 0xFFFF00;
-            auto depthPasses = [&]() { return !d.zEnable || Compare(d.zFunc, int32_t(z), int32_t(mDepth[at])); };
-            if (d.zEarly) {
-                if (!depthPasses()) continue;
-                if (d.zEnable && d.zUpdate) mDepth[at] = z;
-            }
-
-            float w = constW ? wConst : 1.0f / wPlane.At(px, py);
-            Rgba ras[2]{};
-            for (int c = 0; c < rasColors; ++c)
-                for (int k = 0; k < 4; ++k) ras[c].c[k] = Clamp255(int32_t(colPlanes[c][k].At(px, py) * w + 0.5f));
-
-            // Texture environment.
-            std::memcpy(in.regs, d.regs, sizeof in.regs);
-            // Indirect lookups: each indirect stage's texel as offsets s, t, u (alpha, blue, green).
-            int32_t ind[4][3];
-            for (int i = 0; i < d.numInd; ++i) {
-                int c = d.indCoord[i];
-                ind[i][0] = ind[i][1] = ind[i][2] = 0;
-                if (c >= texGens) continue;
-                const Plane* tp = texPlanes[c];
-                float q = tp[2].At(px, py);
-                float iq = constQ[c] ? iqConst[c] : q != 0 ? 1.0f / q : 0.0f;
-                float ss = tp[0].At(px, py) * iq / float(1 << d.indScaleS[i]);
-                float tt = tp[1].At(px, py) * iq / float(1 << d.indScaleT[i]);
-                uint32_t texel = Sample(d.maps[d.indMap[i]], ss, tt, 0);
-                ind[i][0] = int32_t(texel & 255), ind[i][1] = int32_t((texel >> 8) & 255), ind[i][2] = int32_t((texel >> 16) & 255);
-            }
-            float prevOffset[2] = {0, 0};  // texels, carried to the next stage that adds it
-            int32_t bumpAlpha = 0;
-            for (int i = 0; i < d.numStages; ++i) {
-                const StageSetup& st = d.stages[i];
-                uint32_t cmd = d.indCmd[i];
-                float offset[2] = {0, 0};
-                bool indirect = cmd != 0 && d.numInd > 0;
-                uint32_t wrapS = 0, wrapT = 0;
-                if (indirect) {
-                    int stage = int(bp::kIndStage.Get(cmd)) % std::max(1, d.numInd);
-                    uint32_t fmt = bp::kIndFormat.Get(cmd), bias = bp::kIndBias.Get(cmd), mtx = bp::kIndMtx.Get(cmd);
-                    static constexpr int kBits[4] = {8, 5, 4, 3};
-                    int32_t mask = (1 << kBits[fmt]) - 1, v[3];
-                    for (int k = 0; k < 3; ++k) {
-                        v[k] = ind[stage][k] & mask;
-                        if (bias & (1u << k)) v[k] += fmt == GX_ITF_8 ? -128 : 1;
-                    }
-                    uint32_t alphaSel = bp::kIndAlpha.Get(cmd);
-                    if (alphaSel) {
-                        // The bits above the offset's, for the bump alpha channel.
-                        int32_t a = ind[stage][alphaSel - 1];
-                        bumpAlpha = fmt == GX_ITF_8 ? (a & 0xF8) : (a & ~mask & 0xF8);
-                    }
-                    if (mtx >= 1 && mtx <= 3) {
-                        const float (*m)[3] = d.indMtx[mtx - 1];
-                        offset[0] = m[0][0] * float(v[0]) + m[0][1] * float(v[1]) + m[0][2] * float(v[2]);
-                        offset[1] = m[1][0] * float(v[0]) + m[1][1] * float(v[1]) + m[1][2] * float(v[2]);
-                    } else if ((mtx >= 5 && mtx <= 7) || (mtx >= 9 && mtx <= 11)) {
-                        // Dynamic matrices scale the stage's own coordinate by the s or t offset.
-                        int k = mtx >= 9 ? 1 : 0, which = int(mtx) - (mtx >= 9 ? 9 : 5);
-                        float scale = std::ldexp(float(v[k]) / 256.0f, d.indExp[which]);
-                        if (st.coord < texGens && st.map >= 0 && d.maps[st.map].tex && d.maps[st.map].tex->valid) {
-                            const Plane* tp = texPlanes[st.coord];
-                            float q = tp[2].At(px, py);
-                            float iq = constQ[st.coord] ? iqConst[st.coord] : q != 0 ? 1.0f / q : 0.0f;
-                            offset[0] = tp[0].At(px, py) * iq * float(d.maps[st.map].tex->widths[0]) * scale;
-                            offset[1] = tp[1].At(px, py) * iq * float(d.maps[st.map].tex->heights[0]) * scale;
-                        }
-                    }
-                    if (bp::kIndAddPrev.Get(cmd)) offset[0] += prevOffset[0], offset[1] += prevOffset[1];
-                    wrapS = bp::kIndWrapS.Get(cmd), wrapT = bp::kIndWrapT.Get(cmd);
-                }
-                prevOffset[0] = offset[0], prevOffset[1] = offset[1];
-                if (st.map >= 0 && st.coord < texGens) {
-                    const Plane* tp = texPlanes[st.coord];
-                    float q = tp[2].At(px, py);
-                    float s = tp[0].At(px, py), t = tp[1].At(px, py);
-                    float iq = constQ[st.coord] ? iqConst[st.coord] : q != 0 ? 1.0f / q : 0.0f;
-                    float lod = 0;
-                    const MapSetup& m = d.maps[st.map];
-                    float s0 = s, t0 = t, iq0 = iq;  // the level of detail comes from the unmodified coordinate
-                    if (indirect && m.tex && m.tex->valid) {
-                        // In texels: the stage's own coordinate, wrapped as asked, plus the offset.
-                        float w0 = float(m.tex->widths[0]), h0 = float(m.tex->heights[0]);
-                        auto wrap = [](float c, uint32_t mode) {
-                            if (mode == GX_ITW_OFF || mode > GX_ITW_0) return c;
-                            if (mode == GX_ITW_0) return 0.0f;
-                            float n = float(256 >> (mode - 1));
-                            return c - n * float(FloorToInt(c / n));
-                        };
-                        float us = wrap(s * iq * w0, wrapS) + offset[0], ut = wrap(t * iq * h0, wrapT) + offset[1];
-                        s = us / w0, t = ut / h0, iq = 1.0f;
-                    }
-                    if (st.needLod && m.tex && m.tex->valid) {
-                        // Derivatives of s/q and t/q along x and y, in texels.
-                        float dq = tp[2].cx, dsx = (tp[0].cx * q - s0 * dq) * iq0 * iq0, dtx = (tp[1].cx * q - t0 * dq) * iq0 * iq0;
-                        float dqy = tp[2].cy, dsy = (tp[0].cy * q - s0 * dqy) * iq0 * iq0, dty = (tp[1].cy * q - t0 * dqy) * iq0 * iq0;
-                        float tw = float(m.tex->widths[0]), th = float(m.tex->heights[0]);
-                        float rho = std::max(std::hypot(dsx * tw, dtx * th), std::hypot(dsy * tw, dty * th));
-                        lod = rho > 0 ? std::log2(rho) : -16.0f;
-                    }
-                    uint32_t texel = Sample(m, s * iq, t * iq, lod);
-                    int32_t raw[4] = {int32_t(texel >> 24), int32_t((texel >> 16) & 255), int32_t((texel >> 8) & 255),
-                                      int32_t(texel & 255)};
-                    for (int k = 0; k < 4; ++k) in.tex[k] = raw[st.texSwap[k]];
-                } else if (st.map >= 0) {
-                    in.tex[0] = in.tex[1] = in.tex[2] = in.tex[3] = 0;
-                } else {
-                    in.tex[0] = in.tex[1] = in.tex[2] = in.tex[3] = 255;
-                }
-                if (st.chan == 0 || st.chan == 1)
-                    for (int k = 0; k < 4; ++k) in.ras[k] = ras[st.chan].c[st.rasSwap[k]];
-                else if (st.chan == 5 || st.chan == 6)
-                    in.ras[0] = in.ras[1] = in.ras[2] = in.ras[3] = st.chan == 5 ? bumpAlpha : bumpAlpha | bumpAlpha >> 5;
-                else
-                    in.ras[0] = in.ras[1] = in.ras[2] = in.ras[3] = 0;
-                in.konst[0] = st.kc0, in.konst[1] = st.kc1, in.konst[2] = st.kc2, in.konst[3] = st.kaValue;
-
-                const int32_t* base = &in.regs[0][0];
-                auto carg = [&](int arg, int k) { return base[st.colorOff[arg] + k * st.colorStep[arg]]; };
-                uint32_t ce = st.colorEnv, ae = st.alphaEnv;
-                int32_t outc[3], outa;
-                int32_t aa = base[st.alphaOff[0]], ab = base[st.alphaOff[1]], ac = base[st.alphaOff[2]], ad = base[st.alphaOff[3]];
-                if (bp::kEnvBias.Get(ce) == 3) {
-                    // Compare mode: d + (a op b ? c : 0), op and width chosen by op and scale.
-                    Rgba ca{}, cb{};
-                    for (int k = 0; k < 3; ++k) ca.c[k] = carg(0, k), cb.c[k] = carg(1, k);
-                    uint32_t mode = bp::kEnvScale.Get(ce);
-                    bool eq = bp::kEnvOp.Get(ce);
-                    for (int k = 0; k < 3; ++k) {
-                        bool pass;
-                        if (mode == 3) pass = eq ? (ca.c[k] & 255) == (cb.c[k] & 255) : (ca.c[k] & 255) > (cb.c[k] & 255);
-                        else {
-                            uint32_t pa = Packed(ca, int(mode) + 1), pb = Packed(cb, int(mode) + 1);
-                            pass = eq ? pa == pb : pa > pb;
-                        }
-                        int32_t r = carg(3, k) + (pass ? (carg(2, k) & 255) : 0);
-                        outc[k] = bp::kEnvClamp.Get(ce) ? Clamp255(r) : std::clamp(r, -1024, 1023);
-                    }
-                } else {
-                    for (int k = 0; k < 3; ++k) outc[k] = Combine(carg(0, k), carg(1, k), carg(2, k), carg(3, k), ce);
-                }
-                if (bp::kEnvBias.Get(ae) == 3) {
-                    uint32_t mode = bp::kEnvScale.Get(ae);
-                    bool eq = bp::kEnvOp.Get(ae);
-                    bool pass;
-                    if (mode == 3) pass = eq ? (aa & 255) == (ab & 255) : (aa & 255) > (ab & 255);
-                    else {
-                        // The wider compares look at the colour arguments, as the combiner shares them.
-                        Rgba ca{}, cb{};
-                        for (int k = 0; k < 3; ++k) ca.c[k] = carg(0, k), cb.c[k] = carg(1, k);
-                        uint32_t pa = Packed(ca, int(mode) + 1), pb = Packed(cb, int(mode) + 1);
-                        pass = eq ? pa == pb : pa > pb;
-                    }
-                    int32_t r = ad + (pass ? (ac & 255) : 0);
-                    outa = bp::kEnvClamp.Get(ae) ? Clamp255(r) : std::clamp(r, -1024, 1023);
-                } else {
-                    outa = Combine(aa, ab, ac, ad, ae);
-                }
-                uint32_t cdst = bp::kEnvDest.Get(ce), adst = bp::kEnvDest.Get(ae);
-                for (int k = 0; k < 3; ++k) in.regs[cdst][k] = outc[k];
-                in.regs[adst][3] = outa;
-            }
-            int32_t (&regs)[4][4] = in.regs;
-            int32_t src[4] = {Clamp255(regs[0][0]), Clamp255(regs[0][1]), Clamp255(regs[0][2]), Clamp255(regs[0][3])};
-
-            // Alpha compare.
-            bool a0 = Compare(d.acComp0, src[3], int32_t(d.acRef0)), a1 = Compare(d.acComp1, src[3], int32_t(d.acRef1));
-            bool alphaPass = d.acLogic == GX_AOP_AND ? (a0 && a1)
-                             : d.acLogic == GX_AOP_OR ? (a0 || a1)
-                             : d.acLogic == GX_AOP_XOR ? (a0 != a1)
-                                                       : (a0 == a1);
-            if (!alphaPass) continue;
-            if (!d.zEarly) {
-                if (!depthPasses()) continue;
-                if (d.zEnable && d.zUpdate) mDepth[at] = z;
-            }
-
-            // Blending and the write.
-            uint32_t old = mColor[at];
-            int32_t dst[4] = {int32_t(old >> 24), int32_t((old >> 16) & 255), int32_t((old >> 8) & 255),
-                              hasAlpha ? int32_t(old & 255) : 255};
-            int32_t out[4];
-            if (d.blend && d.subtract) {
-                for (int k = 0; k < 4; ++k) out[k] = Clamp255(dst[k] - src[k]);
-            } else if (d.blend) {
-                for (int k = 0; k < 4; ++k) {
-                    int32_t fs = Factor(d.srcFactor, true, src, dst, k), fd = Factor(d.dstFactor, false, src, dst, k);
-                    out[k] = Clamp255((src[k] * fs + dst[k] * fd + 127) / 255);
-                }
-            } else if (d.logic) {
-                for (int k = 0; k < 4; ++k) out[k] = int32_t(Logic(d.logicOp, uint32_t(src[k]), uint32_t(dst[k])) & 255);
-            } else {
-                std::copy(src, src + 4, out);
-            }
-            if (d.constAlpha) out[3] = int32_t(d.constAlphaValue);
-            // Quantise to the frame buffer's format.
-            if (d.pixelFmt == GX_PF_RGBA6_Z24) {
-                for (int k = 0; k < 4; ++k) out[k] = (out[k] >> 2) << 2 | (out[k] >> 6);
-            } else if (d.pixelFmt == GX_PF_RGB565_Z16) {
-                out[0] = (out[0] >> 3) << 3 | (out[0] >> 5);
-                out[1] = (out[1] >> 2) << 2 | (out[1] >> 6);
-                out[2] = (out[2] >> 3) << 3 | (out[2] >> 5);
-            }
-            uint32_t rgb = uint32_t(out[0]) << 24 | uint32_t(out[1]) << 16 | uint32_t(out[2]) << 8;
-            uint32_t value = old;
-            if (d.colorUpdate) value = (value & 0xFF) | rgb;
-            if (d.alphaUpdate && hasAlpha) value = (value & ~0xFFu) | uint32_t(out[3]);
-            else if (!hasAlpha) value = (value & ~0xFFu) | 0xFF;
-            mColor[at] = value;
-            ++mPixelsWritten;
+        int lo = minX, hi = rowEnd;
+        if (lo > hi || !ClipSpan(edges[0], py, &lo, &hi) || !ClipSpan(edges[1], py, &lo, &hi) ||
+            !ClipSpan(edges[2], py, &lo, &hi))
+            continue;
+        for (int x = lo; x <= hi; x += kRun) {
+            size_t at = rowAt + size_t(x - d.offsetX);
+            int n = std::min(kRun, hi - x + 1);
+            mPixelsWritten += ShadeRun(d, tri, x, n, py, mColor.data() + at, mDepth.data() + at);
         }
     }
 }
