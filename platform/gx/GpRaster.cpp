@@ -231,14 +231,14 @@ LevelView ViewOf(const MapSetup& m, int level) {
     return {tex.levels[level].data(), int(tex.widths[level]), int(tex.heights[level]), m.wrapS, m.wrapT};
 }
 
-inline uint32_t SampleNearest(const LevelView& l, float s, float t) {
+[[gnu::always_inline]] inline uint32_t SampleNearest(const LevelView& l, float s, float t) {
     float u = s * float(l.w), v = t * float(l.h);
     return l.texels[size_t(WrapCoord(FloorToInt(v), l.h, l.wrapT)) * l.w + WrapCoord(FloorToInt(u), l.w, l.wrapS)];
 }
 
 // The weighted mean of four texels, weights wu and wv in 256ths, rounded; per channel
 // ((a (256 - wu) + b wu) (256 - wv) + (c (256 - wu) + d wu) wv + 2^15) >> 16.
-inline uint32_t Bilerp(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, int wu, int wv) {
+[[gnu::always_inline]] inline uint32_t Bilerp(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, int wu, int wv) {
     if (uint32_t(wu) > 256 || uint32_t(wv) > 256) {  // only from coordinates beyond any texture
         uint32_t out = 0;
         for (int sh = 0; sh < 32; sh += 8) {
@@ -261,7 +261,7 @@ inline uint32_t Bilerp(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, i
     return mix(p00, p10, p01, p11) | mix(p00 >> 8, p10 >> 8, p01 >> 8, p11 >> 8) << 8;
 }
 
-inline uint32_t SampleBilinear(const LevelView& l, float s, float t) {
+[[gnu::always_inline]] inline uint32_t SampleBilinear(const LevelView& l, float s, float t) {
     float u = s * float(l.w) - 0.5f, v = t * float(l.h) - 0.5f;
     int x = FloorToInt(u), y = FloorToInt(v);
     int wu = int((u - float(x)) * 256.0f), wv = int((v - float(y)) * 256.0f);
@@ -347,6 +347,13 @@ struct StageSetup {
     LevelView level;  // for kNearest and kBilinear
 };
 
+struct FogSetup {
+    bool on, ortho;
+    uint32_t function;  // 2 linear, 4 exp, 5 exp2, 6 reverse exp, 7 reverse exp2
+    float a, bm1, c;
+    int32_t color[3];
+};
+
 struct DrawSetup {
     int numStages;
     StageSetup stages[16];
@@ -359,6 +366,8 @@ struct DrawSetup {
     uint32_t zFunc;
     bool blend, logic, subtract, colorUpdate, alphaUpdate;
     uint32_t srcFactor, dstFactor, logicOp;
+    bool blendPerComponent;  // a factor is a colour, not an alpha or a constant
+    FogSetup fog;
     bool constAlpha;
     uint32_t constAlphaValue;
     uint32_t pixelFmt;
@@ -482,6 +491,15 @@ DrawSetup MakeSetup(const GpState& s) {
     d.blend = bp::kBlendEnable.Get(bm), d.logic = bp::kBlendLogic.Get(bm), d.subtract = bp::kBlendSubtract.Get(bm);
     d.colorUpdate = bp::kBlendColorUpdate.Get(bm), d.alphaUpdate = bp::kBlendAlphaUpdate.Get(bm);
     d.srcFactor = bp::kBlendSrc.Get(bm), d.dstFactor = bp::kBlendDst.Get(bm), d.logicOp = bp::kBlendLogicOp.Get(bm);
+    auto perComponent = [](uint32_t f) { return f == GX_BL_SRCCLR || f == GX_BL_INVSRCCLR; };
+    d.blendPerComponent = perComponent(d.srcFactor) || perComponent(d.dstFactor);
+    uint32_t fogMode = s.bp[bp::kFogMode], fogColor = s.bp[bp::kFogColor];
+    auto float24 = [](uint32_t bits) { return std::bit_cast<float>((bits & 0xFFFFFF) << 8); };
+    d.fog.function = bp::kFogFunction.Get(fogMode);
+    d.fog.on = d.fog.function == 2 || d.fog.function >= 4;
+    d.fog.ortho = bp::kFogOrtho.Get(fogMode);
+    d.fog.a = float24(s.bp[bp::kFogA]), d.fog.bm1 = float24(s.bp[bp::kFogBm1]), d.fog.c = float24(s.bp[bp::kFogC]);
+    for (int c = 0; c < 3; ++c) d.fog.color[c] = int32_t((fogColor >> (16 - 8 * c)) & 255);
     uint32_t ca = s.bp[bp::kConstAlpha];
     d.constAlpha = bp::kConstAlphaEnable.Get(ca), d.constAlphaValue = bp::kConstAlphaValue.Get(ca);
     uint32_t tl = s.bp[bp::kScissorTL], br = s.bp[bp::kScissorBR];
@@ -1035,10 +1053,37 @@ void RunStage(const StageSetup& st, TevRun& run, int n, const uint32_t* texel, c
     std::copy(out[3], out[3] + n, run.lanes[st.alpha.dest][3]);
 }
 
+// Mixes the fog colour into the texture environment's result by the pixel's depth.
+inline void ApplyFog(const FogSetup& fog, uint32_t z, int32_t src[4]) {
+    float zs = float(z) / 16777215.0f;
+    float t;
+    if (fog.ortho) {
+        t = fog.a * zs - fog.c;
+    } else {
+        float den = (1.0f - zs) + fog.bm1;  // (B - z), kept apart from 1 for precision near the far plane
+        t = den > 0 ? fog.a / den - fog.c : 1.0f;
+    }
+    t = std::clamp(t, 0.0f, 1.0f);  // NaN stays NaN and counts as no fog below
+    float f;
+    switch (fog.function) {
+    case 2: f = t; break;
+    case 4: f = 1.0f - std::exp2(-8.0f * t); break;
+    case 5: f = 1.0f - std::exp2(-8.0f * t * t); break;
+    case 6: f = std::exp2(-8.0f * (1.0f - t)); break;
+    default: f = std::exp2(-8.0f * (1.0f - t) * (1.0f - t)); break;
+    }
+    int32_t k = f > 0 ? int32_t(f * 256.0f + 0.5f) : 0;
+    k = std::min(k, 256);
+    for (int c = 0; c < 3; ++c) src[c] = (src[c] * (256 - k) + fog.color[c] * k + 128) >> 8;
+}
+
 // Blends the source over the destination and quantises to the frame buffer's format.
 inline void BlendPixel(const DrawSetup& d, const int32_t src[4], const int32_t dst[4], int32_t out[4]) {
     if (d.blend && d.subtract) {
         for (int k = 0; k < 4; ++k) out[k] = Clamp255(dst[k] - src[k]);
+    } else if (d.blend && !d.blendPerComponent) {
+        int32_t fs = Factor(d.srcFactor, true, src, dst, 0), fd = Factor(d.dstFactor, false, src, dst, 0);
+        for (int k = 0; k < 4; ++k) out[k] = Clamp255((src[k] * fs + dst[k] * fd + 127) / 255);
     } else if (d.blend) {
         for (int k = 0; k < 4; ++k) {
             int32_t fs = Factor(d.srcFactor, true, src, dst, k), fd = Factor(d.dstFactor, false, src, dst, k);
@@ -1069,7 +1114,9 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
     // Depth, and the test before texturing when asked.
     uint32_t z[kRun];
     const float zRow = tri.z.cy * py;
-    for (int i = 0; i < n; ++i) z[i] = uint32_t(std::clamp(tri.z.AtRow(px[i], zRow), 0.0f, 16777215.0f)) & d.zMask;
+    uint32_t zFull[kRun];  // before a 16-bit frame buffer drops the low bits, for fog
+    for (int i = 0; i < n; ++i) zFull[i] = uint32_t(std::clamp(tri.z.AtRow(px[i], zRow), 0.0f, 16777215.0f));
+    for (int i = 0; i < n; ++i) z[i] = zFull[i] & d.zMask;
     int live[kRun], count = 0;
     if (d.zEarly) {
         for (int i = 0; i < n; ++i) {
@@ -1147,6 +1194,7 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
         int32_t src[4] = {Clamp255(prev[0][j]), Clamp255(prev[1][j]), Clamp255(prev[2][j]), Clamp255(prev[3][j])};
         if (!d.alphaPasses[src[3]]) continue;
         int i = live[j];
+        if (d.fog.on) ApplyFog(d.fog, zFull[i], src);
         if (!d.zEarly && d.zEnable) {
             if (!Compare(d.zFunc, int32_t(z[i]), int32_t(depth[i]))) continue;
             if (d.zUpdate) depth[i] = z[i];

@@ -977,4 +977,86 @@ TEST_F(RasterTest, TextureCoordinatesFromPosition) {
     GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
 }
 
+// Fog over bands whose depth runs from near at the left to far at the right: the object colour
+// turns into the fog colour along each function's curve.
+constexpr GXColor kFogObject{220, 180, 60, 255}, kFogColor{40, 60, 160, 255};
+
+// A 128 x 8 band at row y. In perspective the eye distance runs 1 to 11 (the projection's planes),
+// in orthographic views 0 to 1.
+void FogBand(float y, bool perspective) {
+    if (!perspective) {
+        RasterTest::Ortho(0, y, 128, 8);
+        GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+        GXPosition3f32(0, 0, 0), GXColor4u8(kFogObject.r, kFogObject.g, kFogObject.b, 255), GXTexCoord2f32(0, 0);
+        GXPosition3f32(128, 0, -1), GXColor4u8(kFogObject.r, kFogObject.g, kFogObject.b, 255), GXTexCoord2f32(0, 0);
+        GXPosition3f32(128, 8, -1), GXColor4u8(kFogObject.r, kFogObject.g, kFogObject.b, 255), GXTexCoord2f32(0, 0);
+        GXPosition3f32(0, 8, 0), GXColor4u8(kFogObject.r, kFogObject.g, kFogObject.b, 255), GXTexCoord2f32(0, 0);
+        GXEnd();
+        return;
+    }
+    GXSetViewport(0, y, 128, 8, 0, 1);
+    GXSetScissor(0, uint32_t(y), 128, 8);
+    const float m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1.0f / 10, -11.0f / 10}, {0, 0, -1, 0}};
+    GXSetProjection(m, GX_PERSPECTIVE);
+    const float id[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+    GXLoadPosMtxImm(id, GX_PNMTX0);
+    GXSetCurrentMtx(GX_PNMTX0);
+    // Corners at depth 1 on the left and 11 on the right, each on the edge of the view.
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    GXPosition3f32(-1, 1, -1), GXColor4u8(kFogObject.r, kFogObject.g, kFogObject.b, 255), GXTexCoord2f32(0, 0);
+    GXPosition3f32(11, 11, -11), GXColor4u8(kFogObject.r, kFogObject.g, kFogObject.b, 255), GXTexCoord2f32(0, 0);
+    GXPosition3f32(11, -11, -11), GXColor4u8(kFogObject.r, kFogObject.g, kFogObject.b, 255), GXTexCoord2f32(0, 0);
+    GXPosition3f32(-1, -1, -1), GXColor4u8(kFogObject.r, kFogObject.g, kFogObject.b, 255), GXTexCoord2f32(0, 0);
+    GXEnd();
+}
+
+TEST_F(RasterTest, FogFunctionsInPerspectiveAndOrthographicViews) {
+    Fill(0);
+    Formats();
+    FlatColor();
+    GXSetCullMode(GX_CULL_NONE);
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+    // Rows of two bands, perspective over orthographic: linear, exp, exp2, reverse exp, reverse exp2.
+    constexpr GXFogType kTypes[5][2] = {{GX_FOG_PERSP_LIN, GX_FOG_ORTHO_LIN},
+                                        {GX_FOG_PERSP_EXP, GX_FOG_ORTHO_EXP},
+                                        {GX_FOG_PERSP_EXP2, GX_FOG_ORTHO_EXP2},
+                                        {GX_FOG_PERSP_REVEXP, GX_FOG_ORTHO_REVEXP},
+                                        {GX_FOG_PERSP_REVEXP2, GX_FOG_ORTHO_REVEXP2}};
+    for (int i = 0; i < 5; ++i) {
+        GXSetFog(kTypes[i][0], 2, 9, 1, 11, kFogColor);
+        FogBand(float(16 * i), true);
+        GXSetFog(kTypes[i][1], 0.2f, 0.8f, 0, 1, kFogColor);
+        FogBand(float(16 * i + 8), false);
+    }
+    ExpectGolden("fog", Capture(128, 80), kTolerance);
+
+    // Linear fog: none before the start, all of it past the end, half way between.
+    auto near = [](uint32_t p, GXColor c, int tolerance) {
+        return std::abs(R(p) - c.r) <= tolerance && std::abs(G(p) - c.g) <= tolerance && std::abs(B(p) - c.b) <= tolerance;
+    };
+    for (uint32_t y : {3u, 11u}) {
+        EXPECT_TRUE(near(Pixel(0, y), kFogObject, 0)) << y;
+        EXPECT_TRUE(near(Pixel(127, y), kFogColor, 0)) << y;
+    }
+    // Orthographic: eye distance 0.5 at x = 63.5 is half way from 0.2 to 0.8.
+    GXColor half{uint8_t((kFogObject.r + kFogColor.r) / 2), uint8_t((kFogObject.g + kFogColor.g) / 2),
+                 uint8_t((kFogObject.b + kFogColor.b) / 2), 255};
+    EXPECT_TRUE(near(Pixel(63, 11), half, 2)) << std::hex << Pixel(63, 11);
+    // Perspective: distance 5.5 (half way from 2 to 9) lies where 1 / d is interpolated half way
+    // between 1 and 1 / 11 over the band's 128 pixels: x = 128 (1 - 1 / 5.5) / (1 - 1 / 11) = 115.2.
+    EXPECT_TRUE(near(Pixel(115, 3), half, 3)) << std::hex << Pixel(115, 3);
+    // Exponential fog is already strong where reverse exponential fog has hardly begun.
+    EXPECT_GT(B(Pixel(40, 27)), B(Pixel(40, 59)));
+
+    // No fog, or a range of no depth, leaves the colour as it is.
+    for (float end : {9.0f, 2.0f}) {
+        GXSetFog(end == 2 ? GX_FOG_PERSP_LIN : GX_FOG_NONE, 2, end, 1, 11, kFogColor);
+        Fill(0);
+        FogBand(0, true);
+        EXPECT_TRUE(near(Pixel(127, 3), kFogObject, 0)) << end;
+    }
+    GXSetFog(GX_FOG_NONE, 0, 1, 0, 1, kFogColor);
+}
+
 }  // namespace
