@@ -1104,6 +1104,60 @@ inline void BlendPixel(const DrawSetup& d, const int32_t src[4], const int32_t d
     }
 }
 
+// Texel numbers wrapped into a level, n at once; `add` is added first (the bilinear neighbour).
+void WrapRun(const int32_t* in, int32_t add, int n, int size, uint32_t mode, int32_t* out) {
+    if (mode == GX_REPEAT && (size & (size - 1)) == 0) {
+        for (int j = 0; j < n; ++j) out[j] = (in[j] + add) & (size - 1);
+    } else if (mode == GX_CLAMP || mode > GX_MIRROR) {
+        for (int j = 0; j < n; ++j) {
+            int32_t v = in[j] + add;
+            out[j] = v < 0 ? 0 : v >= size ? size - 1 : v;
+        }
+    } else {
+        for (int j = 0; j < n; ++j) out[j] = WrapCoord(in[j] + add, size, mode);
+    }
+}
+
+// SampleNearest or SampleBilinear over n coordinates, in steps simple enough to run several
+// pixels at a time: texel positions and weights, wrapping, then the reads and the filter.
+void LookupRun(const LevelView& l, bool linear, const float* s, const float* t, int n, uint32_t* out) {
+    float u[kRun], v[kRun];
+    const float fw = float(l.w), fh = float(l.h), half = linear ? 0.5f : 0.0f;
+    for (int j = 0; j < n; ++j) u[j] = s[j] * fw - half, v[j] = t[j] * fh - half;
+    // FloorToInt without its saturation, unless some coordinate needs it.
+    int outside = 0;
+    for (int j = 0; j < n; ++j) outside |= int(!(u[j] > -2.0e9f && u[j] < 2.0e9f)) | int(!(v[j] > -2.0e9f && v[j] < 2.0e9f));
+    if (outside) {
+        for (int j = 0; j < n; ++j) out[j] = linear ? SampleBilinear(l, s[j], t[j]) : SampleNearest(l, s[j], t[j]);
+        return;
+    }
+    int32_t x[kRun], y[kRun];
+    for (int j = 0; j < n; ++j) {
+        int32_t xi = int32_t(u[j]), yi = int32_t(v[j]);
+        x[j] = xi - int32_t(float(xi) > u[j]);
+        y[j] = yi - int32_t(float(yi) > v[j]);
+    }
+    int32_t x0[kRun], y0[kRun];
+    WrapRun(x, 0, n, l.w, l.wrapS, x0);
+    WrapRun(y, 0, n, l.h, l.wrapT, y0);
+    if (!linear) {
+        for (int j = 0; j < n; ++j) out[j] = l.texels[size_t(y0[j]) * l.w + x0[j]];
+        return;
+    }
+    int32_t wu[kRun], wv[kRun], x1[kRun], y1[kRun];
+    for (int j = 0; j < n; ++j) {
+        wu[j] = int32_t((u[j] - float(x[j])) * 256.0f);
+        wv[j] = int32_t((v[j] - float(y[j])) * 256.0f);
+    }
+    WrapRun(x, 1, n, l.w, l.wrapS, x1);
+    WrapRun(y, 1, n, l.h, l.wrapT, y1);
+    for (int j = 0; j < n; ++j) {
+        const uint32_t* row0 = l.texels + size_t(y0[j]) * l.w;
+        const uint32_t* row1 = l.texels + size_t(y1[j]) * l.w;
+        out[j] = Bilerp(row0[x0[j]], row0[x1[j]], row1[x0[j]], row1[x1[j]], wu[j], wv[j]);
+    }
+}
+
 // A run of covered pixels x0..x0+n-1 of one row, with `color` and `depth` at the frame buffer's
 // pixel for x0. Returns the pixels written.
 uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, float py, uint32_t* color,
@@ -1130,20 +1184,23 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
     }
     if (count == 0) return 0;
 
+    float pxLive[kRun];
+    for (int j = 0; j < count; ++j) pxLive[j] = px[live[j]];
+
     // Perspective and the colour channels.
     float w[kRun];
     if (tri.constW) {
         for (int j = 0; j < count; ++j) w[j] = tri.wConst;
     } else {
         const float wRow = tri.w.cy * py;
-        for (int j = 0; j < count; ++j) w[j] = 1.0f / tri.w.AtRow(px[live[j]], wRow);
+        for (int j = 0; j < count; ++j) w[j] = 1.0f / tri.w.AtRow(pxLive[j], wRow);
     }
     int32_t ras[2][4][kRun];
     for (int c = 0; c < d.rasColors; ++c)
         for (int k = 0; k < 4; ++k) {
             const Plane& p = tri.colors[c][k];
             const float row = p.cy * py;
-            for (int j = 0; j < count; ++j) ras[c][k][j] = Clamp255(int32_t(p.AtRow(px[live[j]], row) * w[j] + 0.5f));
+            for (int j = 0; j < count; ++j) ras[c][k][j] = Clamp255(int32_t(p.AtRow(pxLive[j], row) * w[j] + 0.5f));
         }
     for (int c = d.rasColors; c < d.rasRead; ++c)
         for (int k = 0; k < 4; ++k) std::fill(ras[c][k], ras[c][k] + count, 0);
@@ -1155,7 +1212,7 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
         for (int j = 0; j < count; ++j) {
             uint32_t t[16];
             int32_t b[16];
-            FetchTexelsPerPixel(d, tri, px[live[j]], py, t, b);
+            FetchTexelsPerPixel(d, tri, pxLive[j], py, t, b);
             for (int i = 0; i < d.numStages; ++i) texel[i][j] = t[i], bump[i][j] = b[i];
         }
     } else {
@@ -1167,16 +1224,27 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
                 std::fill(texel[i], texel[i] + count, 0u);
                 continue;
             }
-            const MapSetup& m = d.maps[st.map];
             const Plane* tp = tri.tex[st.coord];
             const float sRow = tp[0].cy * py, tRow = tp[1].cy * py, qRow = tp[2].cy * py;
-            for (int j = 0; j < count; ++j) {
-                float x = px[live[j]];
-                float iq = InverseQ(tri, st.coord, tp[2].AtRow(x, qRow));
-                float s = tp[0].AtRow(x, sRow) * iq, t = tp[1].AtRow(x, tRow) * iq;
-                texel[i][j] = st.fetch == StageSetup::Fetch::kNearest    ? SampleNearest(st.level, s, t)
-                              : st.fetch == StageSetup::Fetch::kBilinear ? SampleBilinear(st.level, s, t)
-                                                                         : Sample(m, s, t, 0);
+            float s[kRun], t[kRun];
+            if (tri.constQ[st.coord]) {
+                const float iq = tri.iqConst[st.coord];
+                for (int j = 0; j < count; ++j) {
+                    s[j] = tp[0].AtRow(pxLive[j], sRow) * iq;
+                    t[j] = tp[1].AtRow(pxLive[j], tRow) * iq;
+                }
+            } else {
+                for (int j = 0; j < count; ++j) {
+                    float q = tp[2].AtRow(pxLive[j], qRow);
+                    float iq = q != 0 ? 1.0f / q : 0.0f;
+                    s[j] = tp[0].AtRow(pxLive[j], sRow) * iq;
+                    t[j] = tp[1].AtRow(pxLive[j], tRow) * iq;
+                }
+            }
+            if (st.fetch == StageSetup::Fetch::kSample) {
+                for (int j = 0; j < count; ++j) texel[i][j] = Sample(d.maps[st.map], s[j], t[j], 0);
+            } else {
+                LookupRun(st.level, st.fetch == StageSetup::Fetch::kBilinear, s, t, count, texel[i]);
             }
         }
     }
