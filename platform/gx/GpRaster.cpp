@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "platform/gx/GX.h"
 #include "platform/gx/GXHost.h"
 #include "platform/gx/GpRegisters.h"
@@ -950,64 +952,70 @@ constexpr int kRun = 64;
 
 // The texture environment over a run: every register and input is an array over the run's pixels,
 // one per component, grouped as TevInputs lays them out, so an argument's offset names its array.
+// Every value fits 16 bits (registers are signed 11 bits), so eight pixels go through at once.
 struct FilledRun {
-    int32_t v[kRun];
-    constexpr explicit FilledRun(int32_t x) : v{} {
-        for (int32_t& e : v) e = x;
+    alignas(16) int16_t v[kRun];
+    constexpr explicit FilledRun(int16_t x) : v{} {
+        for (int16_t& e : v) e = x;
     }
 };
 constexpr FilledRun kOne{255}, kHalf{128}, kZero{0};
 
 struct TevRun {
-    int32_t lanes[7][4][kRun];  // PREV, REG0, REG1, REG2, texture, rasterised colour, konstant
-    const int32_t* Arg(int offset) const {
+    alignas(16) int16_t lanes[7][4][kRun];  // PREV, REG0, REG1, REG2, texture, rasterised colour, konstant
+    const int16_t* Arg(int offset) const {
         int group = offset >> 2;
         return group < 7 ? lanes[group][offset & 3] : group == 7 ? kOne.v : group == 8 ? kHalf.v : kZero.v;
     }
 };
 
-// out = clamp(scale(d +- lerp(a, b, c) + bias)) over n pixels, without branches in the loop.
-void CombineRun(const int32_t* a, const int32_t* b, const int32_t* c, const int32_t* d, const Combiner& op, int n,
-                int32_t* out) {
-    const int32_t sign = op.subtract ? -1 : 1;
-    const int32_t mul = op.scale == GX_CS_SCALE_2 ? 2 : op.scale == GX_CS_SCALE_4 ? 4 : 1;
-    const int32_t halve = op.scale == GX_CS_DIVIDE_2 ? 1 : 0;  // a division rounding towards zero
-    const int32_t lo = op.clamp ? 0 : -1024, hi = op.clamp ? 255 : 1023;
-    for (int j = 0; j < n; ++j) {
-        int32_t av = a[j] & 255, bv = b[j] & 255, cv = c[j] & 255;
-        // Lerp's (a (256 - c') + b c') >> 8 with one multiplication.
-        int32_t lerp = av + (((bv - av) * (cv + (cv >> 7))) >> 8);
-        int32_t v = (d[j] + sign * lerp + op.bias) * mul;
-        v = (v + (int32_t(v < 0) & halve)) >> halve;
-        out[j] = v < lo ? lo : v > hi ? hi : v;
+// out = clamp(scale(d +- lerp(a, b, c) + bias)) over n pixels (a multiple of 8). Lerp's
+// (a (256 - c') + b c') >> 8 stays below 2^16, so 16-bit lanes hold it exactly.
+void CombineRun(const int16_t* a, const int16_t* b, const int16_t* c, const int16_t* d, const Combiner& op, int n,
+                int16_t* out) {
+    const __m128i k255 = _mm_set1_epi16(255), k256 = _mm_set1_epi16(256), bias = _mm_set1_epi16(int16_t(op.bias));
+    const __m128i lo = _mm_set1_epi16(int16_t(op.clamp ? 0 : -1024)), hi = _mm_set1_epi16(int16_t(op.clamp ? 255 : 1023));
+    const __m128i shift = _mm_cvtsi32_si128(op.scale == GX_CS_SCALE_2 ? 1 : op.scale == GX_CS_SCALE_4 ? 2 : 0);
+    const bool halve = op.scale == GX_CS_DIVIDE_2;
+    for (int j = 0; j < n; j += 8) {
+        __m128i av = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + j)), k255);
+        __m128i bv = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j)), k255);
+        __m128i cv = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + j)), k255);
+        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + j));
+        __m128i cc = _mm_add_epi16(cv, _mm_srli_epi16(cv, 7));  // 255 reaches the full 256
+        __m128i lerp = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(av, _mm_sub_epi16(k256, cc)), _mm_mullo_epi16(bv, cc)), 8);
+        __m128i v = op.subtract ? _mm_sub_epi16(dv, lerp) : _mm_add_epi16(dv, lerp);
+        v = _mm_sll_epi16(_mm_add_epi16(v, bias), shift);
+        if (halve) v = _mm_srai_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 15)), 1);  // rounding towards zero
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_min_epi16(_mm_max_epi16(v, lo), hi));
     }
 }
 
-// One stage over the run, writing its destination registers. `texel` and `bump` hold the
-// stage's texels and bump alphas; `ras` the run's colour channels.
-void RunStage(const StageSetup& st, TevRun& run, int n, const uint32_t* texel, const int32_t* bump,
-              const int32_t (*ras)[4][kRun]) {
-    int32_t (*tex)[kRun] = run.lanes[4];
+// One stage over the run of n pixels (a multiple of 8), writing its destination registers.
+// `texel` and `bump` hold the stage's texels and bump alphas; `ras` the run's colour channels.
+void RunStage(const StageSetup& st, TevRun& run, int n, const uint32_t* texel, const int16_t* bump,
+              const int16_t (*ras)[4][kRun]) {
+    int16_t (*tex)[kRun] = run.lanes[4];
     if (st.fetch == StageSetup::Fetch::kWhite) {
-        for (int k = 0; k < 4; ++k) std::fill(tex[k], tex[k] + n, 255);
+        for (int k = 0; k < 4; ++k) std::fill(tex[k], tex[k] + n, int16_t(255));
     } else {
         for (int k = 0; k < 4; ++k) {
             int shift = 24 - 8 * st.texSwap[k];
-            for (int j = 0; j < n; ++j) tex[k][j] = int32_t((texel[j] >> shift) & 255);
+            for (int j = 0; j < n; ++j) tex[k][j] = int16_t((texel[j] >> shift) & 255);
         }
     }
-    int32_t (*rasIn)[kRun] = run.lanes[5];
+    int16_t (*rasIn)[kRun] = run.lanes[5];
     for (int k = 0; k < 4; ++k) {
         if (st.chan == 0 || st.chan == 1) std::copy(ras[st.chan][st.rasSwap[k]], ras[st.chan][st.rasSwap[k]] + n, rasIn[k]);
         else if (st.chan == 5) std::copy(bump, bump + n, rasIn[k]);
         else if (st.chan == 6)
-            for (int j = 0; j < n; ++j) rasIn[k][j] = bump[j] | bump[j] >> 5;
-        else std::fill(rasIn[k], rasIn[k] + n, 0);
+            for (int j = 0; j < n; ++j) rasIn[k][j] = int16_t(bump[j] | bump[j] >> 5);
+        else std::fill(rasIn[k], rasIn[k] + n, int16_t(0));
     }
     const int32_t konst[4] = {st.kc0, st.kc1, st.kc2, st.kaValue};
-    for (int k = 0; k < 4; ++k) std::fill(run.lanes[6][k], run.lanes[6][k] + n, konst[k]);
+    for (int k = 0; k < 4; ++k) std::fill(run.lanes[6][k], run.lanes[6][k] + n, int16_t(konst[k]));
 
-    int32_t out[4][kRun];
+    alignas(16) int16_t out[4][kRun];
     auto carg = [&](int arg, int k) { return run.Arg(st.colorOff[arg] + k * st.colorStep[arg]); };
     if (st.color.compare) {
         // Compare mode: d + (a op b ? c : 0), op and width chosen by op and scale.
@@ -1023,13 +1031,13 @@ void RunStage(const StageSetup& st, TevRun& run, int n, const uint32_t* texel, c
                     uint32_t pa = Packed(ca, int(mode) + 1), pb = Packed(cb, int(mode) + 1);
                     pass = eq ? pa == pb : pa > pb;
                 }
-                out[k][j] = ClampResult(carg(3, k)[j] + (pass ? (carg(2, k)[j] & 255) : 0), st.color.clamp);
+                out[k][j] = int16_t(ClampResult(carg(3, k)[j] + (pass ? (carg(2, k)[j] & 255) : 0), st.color.clamp));
             }
         }
     } else {
         for (int k = 0; k < 3; ++k) CombineRun(carg(0, k), carg(1, k), carg(2, k), carg(3, k), st.color, n, out[k]);
     }
-    const int32_t *aa = run.Arg(st.alphaOff[0]), *ab = run.Arg(st.alphaOff[1]), *ac = run.Arg(st.alphaOff[2]),
+    const int16_t *aa = run.Arg(st.alphaOff[0]), *ab = run.Arg(st.alphaOff[1]), *ac = run.Arg(st.alphaOff[2]),
                   *ad = run.Arg(st.alphaOff[3]);
     if (st.alpha.compare) {
         uint32_t mode = st.alpha.scale;
@@ -1044,7 +1052,7 @@ void RunStage(const StageSetup& st, TevRun& run, int n, const uint32_t* texel, c
                 uint32_t pa = Packed(ca, int(mode) + 1), pb = Packed(cb, int(mode) + 1);
                 pass = eq ? pa == pb : pa > pb;
             }
-            out[3][j] = ClampResult(ad[j] + (pass ? (ac[j] & 255) : 0), st.alpha.clamp);
+            out[3][j] = int16_t(ClampResult(ad[j] + (pass ? (ac[j] & 255) : 0), st.alpha.clamp));
         }
     } else {
         CombineRun(aa, ab, ac, ad, st.alpha, n, out[3]);
@@ -1158,93 +1166,163 @@ void LookupRun(const LevelView& l, bool linear, const float* s, const float* t, 
     }
 }
 
-// A run of covered pixels x0..x0+n-1 of one row, with `color` and `depth` at the frame buffer's
-// pixel for x0. Returns the pixels written.
-uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, float py, uint32_t* color,
-                  uint32_t* depth) {
-    float px[kRun];
-    for (int i = 0; i < n; ++i) px[i] = float(x0 + i) + 0.5f;
+// Blend factors as eight-lane vectors: a factor is an alpha, its complement or a constant.
+inline __m128i FactorLanes(uint32_t f, __m128i srcA, __m128i dstA) {
+    const __m128i k255 = _mm_set1_epi16(255);
+    switch (f) {
+    case GX_BL_ZERO: return _mm_setzero_si128();
+    case GX_BL_SRCALPHA: return srcA;
+    case GX_BL_INVSRCALPHA: return _mm_sub_epi16(k255, srcA);
+    case GX_BL_DSTALPHA: return dstA;
+    case GX_BL_INVDSTALPHA: return _mm_sub_epi16(k255, dstA);
+    default: return k255;  // GX_BL_ONE
+    }
+}
 
-    // Depth, and the test before texturing when asked.
-    uint32_t z[kRun];
-    const float zRow = tri.z.cy * py;
-    uint32_t zFull[kRun];  // before a 16-bit frame buffer drops the low bits, for fog
-    for (int i = 0; i < n; ++i) zFull[i] = uint32_t(std::clamp(tri.z.AtRow(px[i], zRow), 0.0f, 16777215.0f));
-    for (int i = 0; i < n; ++i) z[i] = zFull[i] & d.zMask;
-    int live[kRun], count = 0;
-    if (d.zEarly) {
-        for (int i = 0; i < n; ++i) {
-            if (d.zEnable && !Compare(d.zFunc, int32_t(z[i]), int32_t(depth[i]))) continue;
-            if (d.zEnable && d.zUpdate) depth[i] = z[i];
-            live[count++] = i;
+// Whether BlendRun8 does what BlendPixel does: no blending, or blend factors that are alphas or
+// constants summing to at most 255, so that s f + d g + 127 stays below 2^16.
+bool EightAtATime(const DrawSetup& d) {
+    if (d.subtract && d.blend) return false;
+    if (!d.blend) return !d.logic;
+    auto alphaOrConst = [](uint32_t f) { return f != GX_BL_SRCCLR && f != GX_BL_INVSRCCLR; };
+    if (!alphaOrConst(d.srcFactor) || !alphaOrConst(d.dstFactor)) return false;
+    auto complement = [](uint32_t a, uint32_t b) {
+        return (a == GX_BL_ZERO && b == GX_BL_ONE) || (a == GX_BL_SRCALPHA && b == GX_BL_INVSRCALPHA) ||
+               (a == GX_BL_DSTALPHA && b == GX_BL_INVDSTALPHA);
+    };
+    return d.srcFactor == GX_BL_ZERO || d.dstFactor == GX_BL_ZERO || complement(d.srcFactor, d.dstFactor) ||
+           complement(d.dstFactor, d.srcFactor);
+}
+
+// BlendPixel and the frame-buffer write for eight pixels: `src` the four source components,
+// `old` the pixels there; `out` receives what is to be written.
+void BlendRun8(const DrawSetup& d, const int16_t* const src[4], const uint32_t* old, uint32_t* out) {
+    const __m128i k255 = _mm_set1_epi16(255);
+    __m128i s[4], dst[4];
+    for (int k = 0; k < 4; ++k) s[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src[k]));
+    __m128i o0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(old));
+    __m128i o1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(old + 4));
+    auto channel = [&](int shift) {
+        return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(o0, shift), _mm_set1_epi32(255)),
+                               _mm_and_si128(_mm_srli_epi32(o1, shift), _mm_set1_epi32(255)));
+    };
+    dst[0] = channel(24), dst[1] = channel(16), dst[2] = channel(8), dst[3] = d.hasAlpha ? channel(0) : k255;
+    __m128i o[4];
+    if (d.blend) {
+        __m128i fs = FactorLanes(d.srcFactor, s[3], dst[3]), fd = FactorLanes(d.dstFactor, s[3], dst[3]);
+        for (int k = 0; k < 4; ++k) {
+            // x / 255 as (x + 1 + (x >> 8)) >> 8, exact below 2^16.
+            __m128i x = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s[k], fs), _mm_mullo_epi16(dst[k], fd)), _mm_set1_epi16(127));
+            o[k] = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
         }
     } else {
-        for (int i = 0; i < n; ++i) live[i] = i;
-        count = n;
+        for (int k = 0; k < 4; ++k) o[k] = s[k];
     }
-    if (count == 0) return 0;
+    if (d.constAlpha) o[3] = _mm_set1_epi16(int16_t(d.constAlphaValue));
+    if (d.pixelFmt == GX_PF_RGBA6_Z24) {
+        for (int k = 0; k < 4; ++k) o[k] = _mm_or_si128(_mm_and_si128(o[k], _mm_set1_epi16(0xFC)), _mm_srli_epi16(o[k], 6));
+    } else if (d.pixelFmt == GX_PF_RGB565_Z16) {
+        o[0] = _mm_or_si128(_mm_and_si128(o[0], _mm_set1_epi16(0xF8)), _mm_srli_epi16(o[0], 5));
+        o[1] = _mm_or_si128(_mm_and_si128(o[1], _mm_set1_epi16(0xFC)), _mm_srli_epi16(o[1], 6));
+        o[2] = _mm_or_si128(_mm_and_si128(o[2], _mm_set1_epi16(0xF8)), _mm_srli_epi16(o[2], 5));
+    }
+    // 0xRRGGBBAA: bytes A, B, G, R in memory.
+    __m128i ab = _mm_unpacklo_epi8(_mm_packus_epi16(o[3], o[3]), _mm_packus_epi16(o[2], o[2]));
+    __m128i gr = _mm_unpacklo_epi8(_mm_packus_epi16(o[1], o[1]), _mm_packus_epi16(o[0], o[0]));
+    const uint32_t write = (d.colorUpdate ? 0xFFFFFF00u : 0u) | (d.alphaUpdate && d.hasAlpha ? 0xFFu : 0u);
+    const __m128i keep = _mm_set1_epi32(int32_t(~write)), put = _mm_set1_epi32(int32_t(write));
+    const __m128i force = _mm_set1_epi32(d.hasAlpha ? 0 : 0xFF);  // no alpha plane: alpha reads 255
+    __m128i p0 = _mm_or_si128(_mm_or_si128(_mm_and_si128(o0, keep), _mm_and_si128(_mm_unpacklo_epi16(ab, gr), put)), force);
+    __m128i p1 = _mm_or_si128(_mm_or_si128(_mm_and_si128(o1, keep), _mm_and_si128(_mm_unpackhi_epi16(ab, gr), put)), force);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), p0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), p1);
+}
 
-    float pxLive[kRun];
-    for (int j = 0; j < count; ++j) pxLive[j] = px[live[j]];
+// A run of covered pixels x0..x0+n-1 of one row, with `color` and `depth` at the frame buffer's
+// pixel for x0. Returns the pixels written. Each step works on all the run's pixels, rounded up
+// to a multiple of 8; the pixels past n are worked out on the planes' values there and dropped.
+uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, float py, uint32_t* color,
+                  uint32_t* depth) {
+    const int n8 = (n + 7) & ~7;
+    alignas(16) float px[kRun];
+    for (int i = 0; i < n8; ++i) px[i] = float(x0 + i) + 0.5f;
+
+    // Depth, and the test before texturing when asked.
+    uint32_t z[kRun], zFull[kRun];  // zFull: before a 16-bit frame buffer drops the low bits, for fog
+    const float zRow = tri.z.cy * py;
+    for (int i = 0; i < n; ++i) zFull[i] = uint32_t(std::clamp(tri.z.AtRow(px[i], zRow), 0.0f, 16777215.0f));
+    for (int i = 0; i < n; ++i) z[i] = zFull[i] & d.zMask;
+    bool alive[kRun];
+    int count = n;
+    std::fill(alive, alive + n, true);
+    if (d.zEarly && d.zEnable) {
+        count = 0;
+        for (int i = 0; i < n; ++i) {
+            alive[i] = Compare(d.zFunc, int32_t(z[i]), int32_t(depth[i]));
+            if (alive[i] && d.zUpdate) depth[i] = z[i];
+            count += alive[i];
+        }
+        if (count == 0) return 0;
+    }
 
     // Perspective and the colour channels.
-    float w[kRun];
+    alignas(16) float w[kRun];
     if (tri.constW) {
-        for (int j = 0; j < count; ++j) w[j] = tri.wConst;
+        std::fill(w, w + n8, tri.wConst);
     } else {
         const float wRow = tri.w.cy * py;
-        for (int j = 0; j < count; ++j) w[j] = 1.0f / tri.w.AtRow(pxLive[j], wRow);
+        for (int i = 0; i < n8; ++i) w[i] = 1.0f / tri.w.AtRow(px[i], wRow);
     }
-    int32_t ras[2][4][kRun];
+    alignas(16) int16_t ras[2][4][kRun];
     for (int c = 0; c < d.rasColors; ++c)
         for (int k = 0; k < 4; ++k) {
             const Plane& p = tri.colors[c][k];
             const float row = p.cy * py;
-            for (int j = 0; j < count; ++j) ras[c][k][j] = Clamp255(int32_t(p.AtRow(pxLive[j], row) * w[j] + 0.5f));
+            for (int i = 0; i < n8; ++i) ras[c][k][i] = int16_t(Clamp255(int32_t(p.AtRow(px[i], row) * w[i] + 0.5f)));
         }
     for (int c = d.rasColors; c < d.rasRead; ++c)
-        for (int k = 0; k < 4; ++k) std::fill(ras[c][k], ras[c][k] + count, 0);
+        for (int k = 0; k < 4; ++k) std::fill(ras[c][k], ras[c][k] + n8, int16_t(0));
 
     // Texels, stage by stage.
-    uint32_t texel[16][kRun];
-    int32_t bump[16][kRun];
+    alignas(16) uint32_t texel[16][kRun];
+    alignas(16) int16_t bump[16][kRun];
     if (d.perPixelFetch) {
-        for (int j = 0; j < count; ++j) {
-            uint32_t t[16];
-            int32_t b[16];
-            FetchTexelsPerPixel(d, tri, pxLive[j], py, t, b);
-            for (int i = 0; i < d.numStages; ++i) texel[i][j] = t[i], bump[i][j] = b[i];
+        for (int i = 0; i < n8; ++i) {
+            uint32_t t[16] = {};
+            int32_t b[16] = {};
+            if (i < n && alive[i]) FetchTexelsPerPixel(d, tri, px[i], py, t, b);
+            for (int k = 0; k < d.numStages; ++k) texel[k][i] = t[k], bump[k][i] = int16_t(b[k]);
         }
     } else {
-        for (int i = 0; i < d.numStages; ++i) {
-            const StageSetup& st = d.stages[i];
-            std::fill(bump[i], bump[i] + count, 0);
+        for (int k = 0; k < d.numStages; ++k) {
+            const StageSetup& st = d.stages[k];
+            std::fill(bump[k], bump[k] + n8, int16_t(0));
             if (st.fetch == StageSetup::Fetch::kWhite) continue;
             if (st.fetch == StageSetup::Fetch::kBlack) {
-                std::fill(texel[i], texel[i] + count, 0u);
+                std::fill(texel[k], texel[k] + n8, 0u);
                 continue;
             }
             const Plane* tp = tri.tex[st.coord];
             const float sRow = tp[0].cy * py, tRow = tp[1].cy * py, qRow = tp[2].cy * py;
-            float s[kRun], t[kRun];
+            alignas(16) float s[kRun], t[kRun];
             if (tri.constQ[st.coord]) {
                 const float iq = tri.iqConst[st.coord];
-                for (int j = 0; j < count; ++j) {
-                    s[j] = tp[0].AtRow(pxLive[j], sRow) * iq;
-                    t[j] = tp[1].AtRow(pxLive[j], tRow) * iq;
+                for (int i = 0; i < n8; ++i) {
+                    s[i] = tp[0].AtRow(px[i], sRow) * iq;
+                    t[i] = tp[1].AtRow(px[i], tRow) * iq;
                 }
             } else {
-                for (int j = 0; j < count; ++j) {
-                    float q = tp[2].AtRow(pxLive[j], qRow);
+                for (int i = 0; i < n8; ++i) {
+                    float q = tp[2].AtRow(px[i], qRow);
                     float iq = q != 0 ? 1.0f / q : 0.0f;
-                    s[j] = tp[0].AtRow(pxLive[j], sRow) * iq;
-                    t[j] = tp[1].AtRow(pxLive[j], tRow) * iq;
+                    s[i] = tp[0].AtRow(px[i], sRow) * iq;
+                    t[i] = tp[1].AtRow(px[i], tRow) * iq;
                 }
             }
             if (st.fetch == StageSetup::Fetch::kSample) {
-                for (int j = 0; j < count; ++j) texel[i][j] = Sample(d.maps[st.map], s[j], t[j], 0);
+                for (int i = 0; i < n8; ++i) texel[k][i] = Sample(d.maps[st.map], s[i], t[i], 0);
             } else {
-                LookupRun(st.level, st.fetch == StageSetup::Fetch::kBilinear, s, t, count, texel[i]);
+                LookupRun(st.level, st.fetch == StageSetup::Fetch::kBilinear, s, t, n8, texel[k]);
             }
         }
     }
@@ -1252,26 +1330,51 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
     // The texture environment.
     TevRun run;
     for (int r = 0; r < 4; ++r)
-        for (int k = 0; k < 4; ++k) std::fill(run.lanes[r][k], run.lanes[r][k] + count, d.regs[r][k]);
-    for (int i = 0; i < d.numStages; ++i) RunStage(d.stages[i], run, count, texel[i], bump[i], ras);
+        for (int k = 0; k < 4; ++k) std::fill(run.lanes[r][k], run.lanes[r][k] + n8, int16_t(d.regs[r][k]));
+    for (int k = 0; k < d.numStages; ++k) RunStage(d.stages[k], run, n8, texel[k], bump[k], ras);
+    alignas(16) int16_t src[4][kRun];
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < n8; ++i) src[k][i] = std::clamp(run.lanes[0][k][i], int16_t(0), int16_t(255));
 
-    // Alpha compare, depth after texturing, blending and the write.
-    uint32_t written = 0;
-    for (int j = 0; j < count; ++j) {
-        const int32_t (*prev)[kRun] = run.lanes[0];
-        int32_t src[4] = {Clamp255(prev[0][j]), Clamp255(prev[1][j]), Clamp255(prev[2][j]), Clamp255(prev[3][j])};
-        if (!d.alphaPasses[src[3]]) continue;
-        int i = live[j];
-        if (d.fog.on) ApplyFog(d.fog, zFull[i], src);
-        if (!d.zEarly && d.zEnable) {
-            if (!Compare(d.zFunc, int32_t(z[i]), int32_t(depth[i]))) continue;
-            if (d.zUpdate) depth[i] = z[i];
+    // Alpha compare, fog, and depth after texturing.
+    for (int i = 0; i < n; ++i) {
+        if (!alive[i]) continue;
+        if (!d.alphaPasses[src[3][i]]) {
+            alive[i] = false;
+            continue;
         }
+        if (d.fog.on) {
+            int32_t c[4] = {src[0][i], src[1][i], src[2][i], src[3][i]};
+            ApplyFog(d.fog, zFull[i], c);
+            for (int k = 0; k < 3; ++k) src[k][i] = int16_t(c[k]);
+        }
+        if (!d.zEarly && d.zEnable) {
+            alive[i] = Compare(d.zFunc, int32_t(z[i]), int32_t(depth[i]));
+            if (alive[i] && d.zUpdate) depth[i] = z[i];
+        }
+    }
+
+    // Blending and the write.
+    uint32_t written = 0;
+    if (EightAtATime(d)) {
+        alignas(16) uint32_t old[kRun] = {}, out[kRun];
+        std::copy(color, color + n, old);
+        for (int i = 0; i < n8; i += 8) {
+            const int16_t* s8[4] = {src[0] + i, src[1] + i, src[2] + i, src[3] + i};
+            BlendRun8(d, s8, old + i, out + i);
+        }
+        for (int i = 0; i < n; ++i)
+            if (alive[i]) color[i] = out[i], ++written;
+        return written;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (!alive[i]) continue;
         uint32_t old = color[i];
+        int32_t in[4] = {src[0][i], src[1][i], src[2][i], src[3][i]};
         int32_t dst[4] = {int32_t(old >> 24), int32_t((old >> 16) & 255), int32_t((old >> 8) & 255),
                           d.hasAlpha ? int32_t(old & 255) : 255};
         int32_t out[4];
-        BlendPixel(d, src, dst, out);
+        BlendPixel(d, in, dst, out);
         uint32_t rgb = uint32_t(out[0]) << 24 | uint32_t(out[1]) << 16 | uint32_t(out[2]) << 8;
         uint32_t value = old;
         if (d.colorUpdate) value = (value & 0xFF) | rgb;
