@@ -251,16 +251,21 @@ LevelView ViewOf(const MapSetup& m, int level) {
         }
         return out;
     }
-    // Two channels at once, 32 bits apart in a 64-bit word; no lane reaches 2^25, so none carries
-    // into the other, and no result exceeds 255.
-    auto spread = [](uint32_t p) { return uint64_t(p & 0xFFu) | uint64_t(p & 0xFF0000u) << 16; };
-    const uint64_t iu = uint64_t(256 - wu), u = uint64_t(wu), iv = uint64_t(256 - wv), v = uint64_t(wv);
-    auto mix = [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-        uint64_t top = spread(a) * iu + spread(b) * u, bottom = spread(c) * iu + spread(d) * u;
-        uint64_t r = ((top * iv + bottom * v + (uint64_t(1) << 15 | uint64_t(1) << 47)) >> 16) & 0x000000FF000000FFull;
-        return uint32_t(r) | uint32_t(r >> 16);
-    };
-    return mix(p00, p10, p01, p11) | mix(p00 >> 8, p10 >> 8, p01 >> 8, p11 >> 8) << 8;
+    // The four channels side by side in 16-bit lanes: a row's two products never pass 65280, and
+    // the vertical step widens to 32 bits.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wRow = _mm_set_epi16(int16_t(wu), int16_t(wu), int16_t(wu), int16_t(wu), int16_t(256 - wu),
+                                       int16_t(256 - wu), int16_t(256 - wu), int16_t(256 - wu));
+    __m128i top = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_set_epi32(0, 0, int32_t(p10), int32_t(p00)), zero), wRow);
+    __m128i bottom = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_set_epi32(0, 0, int32_t(p11), int32_t(p01)), zero), wRow);
+    top = _mm_add_epi16(top, _mm_srli_si128(top, 8));
+    bottom = _mm_add_epi16(bottom, _mm_srli_si128(bottom, 8));
+    const __m128i iv = _mm_set1_epi16(int16_t(256 - wv)), v = _mm_set1_epi16(int16_t(wv));
+    __m128i t32 = _mm_unpacklo_epi16(_mm_mullo_epi16(top, iv), _mm_mulhi_epu16(top, iv));
+    __m128i b32 = _mm_unpacklo_epi16(_mm_mullo_epi16(bottom, v), _mm_mulhi_epu16(bottom, v));
+    __m128i sum = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(t32, b32), _mm_set1_epi32(1 << 15)), 16);
+    __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sum, zero), zero);
+    return uint32_t(_mm_cvtsi128_si32(bytes));
 }
 
 [[gnu::always_inline]] inline uint32_t SampleBilinear(const LevelView& l, float s, float t) {
@@ -1133,9 +1138,9 @@ void LookupRun(const LevelView& l, bool linear, const float* s, const float* t, 
     const float fw = float(l.w), fh = float(l.h), half = linear ? 0.5f : 0.0f;
     for (int j = 0; j < n; ++j) u[j] = s[j] * fw - half, v[j] = t[j] * fh - half;
     // FloorToInt without its saturation, unless some coordinate needs it.
-    int outside = 0;
-    for (int j = 0; j < n; ++j) outside |= int(!(u[j] > -2.0e9f && u[j] < 2.0e9f)) | int(!(v[j] > -2.0e9f && v[j] < 2.0e9f));
-    if (outside) {
+    int inside = 1;
+    for (int j = 0; j < n; ++j) inside &= int(u[j] > -2.0e9f) & int(u[j] < 2.0e9f) & int(v[j] > -2.0e9f) & int(v[j] < 2.0e9f);
+    if (!inside) {
         for (int j = 0; j < n; ++j) out[j] = linear ? SampleBilinear(l, s[j], t[j]) : SampleNearest(l, s[j], t[j]);
         return;
     }
