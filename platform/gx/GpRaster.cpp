@@ -352,6 +352,7 @@ struct StageSetup {
     // (indirect offsets or a level of detail from the derivatives).
     enum class Fetch : uint8_t { kWhite, kBlack, kNearest, kBilinear, kSample, kPerPixel } fetch;
     LevelView level;  // for kNearest and kBilinear
+    bool readsGroup[10];  // argument groups as TevInputs lays them out: registers, texture, colour, konstant, ...
 };
 
 struct FogSetup {
@@ -366,6 +367,7 @@ struct DrawSetup {
     StageSetup stages[16];
     MapSetup maps[8];
     int32_t regs[4][4];
+    bool regsRead[4][4];  // register components some stage (or the result) reads before a stage writes them
     int32_t konst[4][4];
     uint32_t acRef0, acRef1, acComp0, acComp1, acLogic;
     bool alphaPasses[256];  // the alpha compare's result for every alpha
@@ -453,6 +455,25 @@ DrawSetup MakeSetup(const GpState& s) {
         st.color = DecodeCombiner(st.colorEnv);
         st.alpha = DecodeCombiner(st.alphaEnv);
     }
+    // What each stage reads, and which registers need their loaded values.
+    bool written[4][4] = {};
+    for (int i = 0; i < d.numStages; ++i) {
+        StageSetup& st = d.stages[i];
+        std::fill(std::begin(st.readsGroup), std::end(st.readsGroup), false);
+        auto read = [&](int offset) {
+            int group = offset >> 2, comp = offset & 3;
+            st.readsGroup[group] = true;
+            if (group < 4 && !written[group][comp]) d.regsRead[group][comp] = true;
+        };
+        for (int a = 0; a < 4; ++a) {
+            for (int k = 0; k < 3; ++k) read(st.colorOff[a] + k * st.colorStep[a]);
+            read(st.alphaOff[a]);
+        }
+        for (int k = 0; k < 3; ++k) written[st.color.dest][k] = true;
+        written[st.alpha.dest][3] = true;
+    }
+    for (int k = 0; k < 4; ++k)
+        if (!written[0][k]) d.regsRead[0][k] = true;
     d.numInd = int(bp::kGenNumInd.Get(gen));
     if (d.numInd > 4) d.numInd = 4;
     uint32_t ref = s.bp[bp::kIndRef];
@@ -998,37 +1019,58 @@ void CombineRun(const int16_t* a, const int16_t* b, const int16_t* c, const int1
 
 // One stage over the run of n pixels (a multiple of 8), writing its destination registers.
 // `texel` and `bump` hold the stage's texels and bump alphas; `ras` the run's colour channels.
+// Inputs the stage does not read are left alone.
 void RunStage(const StageSetup& st, TevRun& run, int n, const uint32_t* texel, const int16_t* bump,
               const int16_t (*ras)[4][kRun]) {
-    int16_t (*tex)[kRun] = run.lanes[4];
-    if (st.fetch == StageSetup::Fetch::kWhite) {
-        for (int k = 0; k < 4; ++k) std::fill(tex[k], tex[k] + n, int16_t(255));
-    } else {
-        for (int k = 0; k < 4; ++k) {
-            int shift = 24 - 8 * st.texSwap[k];
-            for (int j = 0; j < n; ++j) tex[k][j] = int16_t((texel[j] >> shift) & 255);
+    const int16_t* args[10][4];
+    for (int g = 0; g < 7; ++g)
+        for (int k = 0; k < 4; ++k) args[g][k] = run.lanes[g][k];
+    for (int k = 0; k < 4; ++k) args[7][k] = kOne.v, args[8][k] = kHalf.v, args[9][k] = kZero.v;
+    if (st.readsGroup[4]) {
+        int16_t (*tex)[kRun] = run.lanes[4];
+        if (st.fetch == StageSetup::Fetch::kWhite) {
+            for (int k = 0; k < 4; ++k) args[4][k] = kOne.v;
+        } else {
+            for (int k = 0; k < 4; ++k) {
+                int shift = 24 - 8 * st.texSwap[k];
+                for (int j = 0; j < n; ++j) tex[k][j] = int16_t((texel[j] >> shift) & 255);
+            }
         }
     }
-    int16_t (*rasIn)[kRun] = run.lanes[5];
-    for (int k = 0; k < 4; ++k) {
-        if (st.chan == 0 || st.chan == 1) std::copy(ras[st.chan][st.rasSwap[k]], ras[st.chan][st.rasSwap[k]] + n, rasIn[k]);
-        else if (st.chan == 5) std::copy(bump, bump + n, rasIn[k]);
-        else if (st.chan == 6)
-            for (int j = 0; j < n; ++j) rasIn[k][j] = int16_t(bump[j] | bump[j] >> 5);
-        else std::fill(rasIn[k], rasIn[k] + n, int16_t(0));
+    if (st.readsGroup[5]) {
+        for (int k = 0; k < 4; ++k) {
+            if (st.chan == 0 || st.chan == 1) args[5][k] = ras[st.chan][st.rasSwap[k]];
+            else if (st.chan == 5) args[5][k] = bump;
+            else if (st.chan == 6) args[5][k] = run.lanes[5][0];
+            else args[5][k] = kZero.v;
+        }
+        if (st.chan == 6)
+            for (int j = 0; j < n; ++j) run.lanes[5][0][j] = int16_t(bump[j] | bump[j] >> 5);
     }
-    const int32_t konst[4] = {st.kc0, st.kc1, st.kc2, st.kaValue};
-    for (int k = 0; k < 4; ++k) std::fill(run.lanes[6][k], run.lanes[6][k] + n, int16_t(konst[k]));
-
-    alignas(16) int16_t out[4][kRun];
-    auto carg = [&](int arg, int k) { return run.Arg(st.colorOff[arg] + k * st.colorStep[arg]); };
+    if (st.readsGroup[6]) {
+        const int32_t konst[4] = {st.kc0, st.kc1, st.kc2, st.kaValue};
+        for (int k = 0; k < 4; ++k) std::fill(run.lanes[6][k], run.lanes[6][k] + n, int16_t(konst[k]));
+    }
+    auto arg = [&](int offset) { return args[offset >> 2][offset & 3]; };
+    auto carg = [&](int a, int k) { return arg(st.colorOff[a] + k * st.colorStep[a]); };
+    const int16_t *aa = arg(st.alphaOff[0]), *ab = arg(st.alphaOff[1]), *ac = arg(st.alphaOff[2]), *ad = arg(st.alphaOff[3]);
+    int16_t (*cdest)[kRun] = run.lanes[st.color.dest];
+    // The alpha's wide compares look at the colour arguments a and b: keep them from the colour
+    // result.
+    alignas(16) int16_t cmpColor[2][3][kRun];
+    const bool wideAlphaCompare = st.alpha.compare && st.alpha.scale != 3;
+    if (wideAlphaCompare)
+        for (int a = 0; a < 2; ++a)
+            for (int k = 0; k < 3; ++k) std::copy(carg(a, k), carg(a, k) + n, cmpColor[a][k]);
+    // A component of the result depends only on the same component of its arguments (or on
+    // alphas, written after the colour), so the combiners may write over their inputs.
     if (st.color.compare) {
         // Compare mode: d + (a op b ? c : 0), op and width chosen by op and scale.
         uint32_t mode = st.color.scale;
         bool eq = st.color.subtract;
         for (int j = 0; j < n; ++j) {
-            Rgba ca{}, cb{};
-            for (int k = 0; k < 3; ++k) ca.c[k] = carg(0, k)[j], cb.c[k] = carg(1, k)[j];
+            Rgba ca{}, cb{}, cc{}, cd{};
+            for (int k = 0; k < 3; ++k) ca.c[k] = carg(0, k)[j], cb.c[k] = carg(1, k)[j], cc.c[k] = carg(2, k)[j], cd.c[k] = carg(3, k)[j];
             for (int k = 0; k < 3; ++k) {
                 bool pass;
                 if (mode == 3) pass = eq ? (ca.c[k] & 255) == (cb.c[k] & 255) : (ca.c[k] & 255) > (cb.c[k] & 255);
@@ -1036,34 +1078,31 @@ void RunStage(const StageSetup& st, TevRun& run, int n, const uint32_t* texel, c
                     uint32_t pa = Packed(ca, int(mode) + 1), pb = Packed(cb, int(mode) + 1);
                     pass = eq ? pa == pb : pa > pb;
                 }
-                out[k][j] = int16_t(ClampResult(carg(3, k)[j] + (pass ? (carg(2, k)[j] & 255) : 0), st.color.clamp));
+                cdest[k][j] = int16_t(ClampResult(cd.c[k] + (pass ? (cc.c[k] & 255) : 0), st.color.clamp));
             }
         }
     } else {
-        for (int k = 0; k < 3; ++k) CombineRun(carg(0, k), carg(1, k), carg(2, k), carg(3, k), st.color, n, out[k]);
+        for (int k = 0; k < 3; ++k) CombineRun(carg(0, k), carg(1, k), carg(2, k), carg(3, k), st.color, n, cdest[k]);
     }
-    const int16_t *aa = run.Arg(st.alphaOff[0]), *ab = run.Arg(st.alphaOff[1]), *ac = run.Arg(st.alphaOff[2]),
-                  *ad = run.Arg(st.alphaOff[3]);
+    int16_t* adest = run.lanes[st.alpha.dest][3];
     if (st.alpha.compare) {
+        // The wider compares look at the colour arguments, as the combiner shares them.
         uint32_t mode = st.alpha.scale;
         bool eq = st.alpha.subtract;
         for (int j = 0; j < n; ++j) {
             bool pass;
             if (mode == 3) pass = eq ? (aa[j] & 255) == (ab[j] & 255) : (aa[j] & 255) > (ab[j] & 255);
             else {
-                // The wider compares look at the colour arguments, as the combiner shares them.
                 Rgba ca{}, cb{};
-                for (int k = 0; k < 3; ++k) ca.c[k] = carg(0, k)[j], cb.c[k] = carg(1, k)[j];
+                for (int k = 0; k < 3; ++k) ca.c[k] = cmpColor[0][k][j], cb.c[k] = cmpColor[1][k][j];
                 uint32_t pa = Packed(ca, int(mode) + 1), pb = Packed(cb, int(mode) + 1);
                 pass = eq ? pa == pb : pa > pb;
             }
-            out[3][j] = int16_t(ClampResult(ad[j] + (pass ? (ac[j] & 255) : 0), st.alpha.clamp));
+            adest[j] = int16_t(ClampResult(ad[j] + (pass ? (ac[j] & 255) : 0), st.alpha.clamp));
         }
     } else {
-        CombineRun(aa, ab, ac, ad, st.alpha, n, out[3]);
+        CombineRun(aa, ab, ac, ad, st.alpha, n, adest);
     }
-    for (int k = 0; k < 3; ++k) std::copy(out[k], out[k] + n, run.lanes[st.color.dest][k]);
-    std::copy(out[3], out[3] + n, run.lanes[st.alpha.dest][3]);
 }
 
 // Mixes the fog colour into the texture environment's result by the pixel's depth.
@@ -1335,7 +1374,8 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
     // The texture environment.
     TevRun run;
     for (int r = 0; r < 4; ++r)
-        for (int k = 0; k < 4; ++k) std::fill(run.lanes[r][k], run.lanes[r][k] + n8, int16_t(d.regs[r][k]));
+        for (int k = 0; k < 4; ++k)
+            if (d.regsRead[r][k]) std::fill(run.lanes[r][k], run.lanes[r][k] + n8, int16_t(d.regs[r][k]));
     for (int k = 0; k < d.numStages; ++k) RunStage(d.stages[k], run, n8, texel[k], bump[k], ras);
     alignas(16) int16_t src[4][kRun];
     for (int k = 0; k < 4; ++k)

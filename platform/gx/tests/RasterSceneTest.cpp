@@ -239,6 +239,12 @@ const TevCase kTevCases[] = {
          GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_A0, GX_CA_A1, GX_CA_RASA, GX_CA_ZERO);
          GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GXTevBias(3), GXTevScale(3), GX_TRUE, GX_TEVPREV);
          ShowAlpha(GX_CA_A0, GX_CA_A1, GX_CA_RASA, GX_CA_ZERO, GX_TEV_ADD, GXTevBias(3), GXTevScale(3)); }, 255, 255, 255},
+    {"alpha_cmp_gr16_reads_colour_inputs", [] {
+         // The 16-bit compare looks at the colour arguments C0 (100:200) > C1 (80:40), as they were
+         // before the stage's colour result replaced C1.
+         GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_C0, GX_CC_C1, GX_CC_ZERO, GX_CC_ZERO);
+         GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVREG1);
+         ShowAlpha(GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA, GX_CA_ZERO, GX_TEV_ADD, GXTevBias(3), GXTevScale(1)); }, 255, 255, 255},
 };
 
 class TevOperation : public RasterTest, public testing::WithParamInterface<TevCase> {};
