@@ -254,10 +254,12 @@ LevelView ViewOf(const MapSetup& m, int level) {
     // The four channels side by side in 16-bit lanes: a row's two products never pass 65280, and
     // the vertical step widens to 32 bits.
     const __m128i zero = _mm_setzero_si128();
-    const __m128i wRow = _mm_set_epi16(int16_t(wu), int16_t(wu), int16_t(wu), int16_t(wu), int16_t(256 - wu),
-                                       int16_t(256 - wu), int16_t(256 - wu), int16_t(256 - wu));
-    __m128i top = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_set_epi32(0, 0, int32_t(p10), int32_t(p00)), zero), wRow);
-    __m128i bottom = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_set_epi32(0, 0, int32_t(p11), int32_t(p01)), zero), wRow);
+    __m128i wRow = _mm_cvtsi32_si128((256 - wu) | wu << 16);  // 256 - wu four times, then wu four times
+    wRow = _mm_unpacklo_epi16(wRow, wRow);
+    wRow = _mm_unpacklo_epi32(wRow, wRow);
+    auto pair = [](uint32_t l, uint32_t r) { return _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(l)), _mm_cvtsi32_si128(int32_t(r))); };
+    __m128i top = _mm_mullo_epi16(_mm_unpacklo_epi8(pair(p00, p10), zero), wRow);
+    __m128i bottom = _mm_mullo_epi16(_mm_unpacklo_epi8(pair(p01, p11), zero), wRow);
     top = _mm_add_epi16(top, _mm_srli_si128(top, 8));
     bottom = _mm_add_epi16(bottom, _mm_srli_si128(bottom, 8));
     const __m128i iv = _mm_set1_epi16(int16_t(256 - wv)), v = _mm_set1_epi16(int16_t(wv));
