@@ -97,11 +97,6 @@ float LightChannel(const GpState& s, uint32_t ctrl, int comp, float material, fl
 
 constexpr int kKonstFractions[8] = {255, 223, 191, 159, 128, 96, 64, 32};
 
-int32_t Lerp(int32_t a, int32_t b, int32_t c) {
-    int32_t cc = c + (c >> 7);  // 255 reaches the full 256
-    return (a * (256 - cc) + b * cc) >> 8;
-}
-
 inline bool Compare(uint32_t fn, int32_t a, int32_t b) {
     switch (fn) {
     case GX_NEVER: return false;
@@ -146,16 +141,6 @@ Combiner DecodeCombiner(uint32_t env) {
 }
 
 inline int32_t ClampResult(int32_t v, bool clamp) { return clamp ? Clamp255(v) : v < -1024 ? -1024 : v > 1023 ? 1023 : v; }
-
-inline int32_t Combine(int32_t a, int32_t b, int32_t c, int32_t d, const Combiner& op) {
-    a &= 255, b &= 255, c &= 255;
-    int32_t v = Lerp(a, b, c);
-    v = (op.subtract ? d - v : d + v) + op.bias;
-    if (op.scale == GX_CS_SCALE_2) v *= 2;
-    else if (op.scale == GX_CS_SCALE_4) v *= 4;
-    else if (op.scale == GX_CS_DIVIDE_2) v /= 2;
-    return ClampResult(v, op.clamp);
-}
 
 // ----- Blending ------------------------------------------------------------------------------
 
@@ -315,17 +300,10 @@ struct Plane {
     float AtRow(float x, float rowTerm) const { return c0 + cx * x + rowTerm; }
 };
 
-// Everything a stage's arguments can name, laid out so that an argument is an offset (and a step
-// of 0 for an alpha repeated over the three colour components).
-struct TevInputs {
-    int32_t regs[4][4];  // PREV, REG0, REG1, REG2
-    int32_t tex[4];
-    int32_t ras[4];
-    int32_t konst[4];
-    int32_t one[4] = {255, 255, 255, 255};
-    int32_t half[4] = {128, 128, 128, 128};
-    int32_t zero[4] = {0, 0, 0, 0};
-};
+// Everything a stage's arguments can name, as groups of four components (r, g, b, a): the
+// registers PREV, REG0, REG1, REG2, then the texel, the rasterised colour, the konstant, and the
+// constants 255, 128 and 0. An argument is an offset group * 4 + component, with a step of 1 over
+// the colour components, or 0 for an alpha repeated over them.
 constexpr int kOffTex = 16, kOffRas = 20, kOffKonst = 24, kOffOne = 28, kOffHalf = 32, kOffZero = 36;
 
 void ColorArgOffset(uint32_t sel, int* off, int* step) {
@@ -350,11 +328,11 @@ struct StageSetup {
     bool needLod;
     Combiner color, alpha;
     // How the stage's texel is found, settled per draw: a constant, one level looked up without a
-    // level of detail, Sample with a constant level of detail, or the full per-pixel path
-    // (indirect offsets or a level of detail from the derivatives).
-    enum class Fetch : uint8_t { kWhite, kBlack, kNearest, kBilinear, kSample, kPerPixel } fetch;
+    // level of detail. (A draw with indirect stages or a level of detail from the derivatives
+    // takes the per-pixel path for all its stages.)
+    enum class Fetch : uint8_t { kWhite, kBlack, kNearest, kBilinear } fetch;
     LevelView level;  // for kNearest and kBilinear
-    bool readsGroup[10];  // argument groups as TevInputs lays them out: registers, texture, colour, konstant, ...
+    bool readsGroup[10];  // argument groups, as the offsets count them
 };
 
 struct FogSetup {
@@ -979,7 +957,7 @@ void FetchTexelsPerPixel(const DrawSetup& d, const TriangleSetup& tri, float px,
 constexpr int kRun = 64;
 
 // The texture environment over a run: every register and input is an array over the run's pixels,
-// one per component, grouped as TevInputs lays them out, so an argument's offset names its array.
+// one per component, grouped as the argument offsets count them, so an offset names its array.
 // Every value fits 16 bits (registers are signed 11 bits), so eight pixels go through at once.
 struct FilledRun {
     alignas(16) int16_t v[kRun];
@@ -997,8 +975,12 @@ struct TevRun {
     }
 };
 
-// out = clamp(scale(d +- lerp(a, b, c) + bias)) over n pixels (a multiple of 8). Lerp's
-// (a (256 - c') + b c') >> 8 stays below 2^16, so 16-bit lanes hold it exactly.
+// The combiner over n pixels (a multiple of 8), per component:
+//   v = d +- lerp(a & 255, b & 255, c & 255) + bias, lerp(a, b, c) = (a (256 - c') + b c') >> 8
+//   with c' = c + (c >> 7); then v * 2, v * 4 or v / 2 (rounding towards zero) as scaled, and
+//   clamped to 0-255 or to the signed 11 bits of the registers.
+// Lerp's sum never passes 65280, and every other step stays within 16 bits, so 16-bit lanes hold
+// it all exactly.
 void CombineRun(const int16_t* a, const int16_t* b, const int16_t* c, const int16_t* d, const Combiner& op, int n,
                 int16_t* out) {
     const __m128i k255 = _mm_set1_epi16(255), k256 = _mm_set1_epi16(256), bias = _mm_set1_epi16(int16_t(op.bias));
@@ -1365,11 +1347,7 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
                     t[i] = tp[1].AtRow(px[i], tRow) * iq;
                 }
             }
-            if (st.fetch == StageSetup::Fetch::kSample) {
-                for (int i = 0; i < n8; ++i) texel[k][i] = Sample(d.maps[st.map], s[i], t[i], 0);
-            } else {
-                LookupRun(st.level, st.fetch == StageSetup::Fetch::kBilinear, s, t, n8, texel[k]);
-            }
+            LookupRun(st.level, st.fetch == StageSetup::Fetch::kBilinear, s, t, n8, texel[k]);
         }
     }
 
@@ -1507,18 +1485,18 @@ const GpRasteriser::Pipeline& GpRasteriser::PipelineFor(const GpState& state) {
         if (st.map < 0) continue;
         MapSetup& m = d.maps[st.map];
         setUpMap(st.map);
-        bool minLinear = m.minFilter == GX_LINEAR || m.minFilter >= GX_LIN_MIP_NEAR;
-        st.needLod = m.mip || minLinear != m.magLinear;
+        bool anyLinear = m.minFilter == GX_LINEAR || m.minFilter >= GX_LIN_MIP_NEAR;
+        st.needLod = m.mip || anyLinear != m.magLinear;
         if (st.coord >= texGens || !m.tex->valid) continue;
-        d.perPixelFetch = d.perPixelFetch || st.needLod;
-        // Without a level of detail from the derivatives, Sample's choices are the same for every
-        // pixel; settle them here.
-        float lod = m.lodBias;
-        bool linear = m.minFilter == GX_LINEAR || m.minFilter == GX_LIN_MIP_NEAR || m.minFilter == GX_LIN_MIP_LIN;
+        if (st.needLod) {
+            d.perPixelFetch = true;
+            continue;
+        }
+        // No mipmaps: Sample reads level 0, magnifying or minifying as the bias alone decides,
+        // the same for every pixel.
+        bool minLinear = m.minFilter == GX_LINEAR || m.minFilter == GX_LIN_MIP_NEAR || m.minFilter == GX_LIN_MIP_LIN;
         st.level = ViewOf(m, 0);
-        if (lod <= 0.0f) st.fetch = m.magLinear ? Fetch::kBilinear : Fetch::kNearest;
-        else if (!m.mip || m.minFilter <= GX_LINEAR || m.tex->levels.size() == 1) st.fetch = linear ? Fetch::kBilinear : Fetch::kNearest;
-        else st.fetch = Fetch::kSample;
+        st.fetch = (m.lodBias <= 0.0f ? m.magLinear : minLinear) ? Fetch::kBilinear : Fetch::kNearest;
     }
     d.rasColors = std::min(d.rasColors, d.numColors);
     return *mPipeline;
