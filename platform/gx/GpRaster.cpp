@@ -327,11 +327,15 @@ struct StageSetup {
     int rasSwap[4], texSwap[4];
     bool needLod;
     Combiner color, alpha;
-    // How the stage's texel is found, settled per draw: a constant, one level looked up without a
-    // level of detail. (A draw with indirect stages or a level of detail from the derivatives
-    // takes the per-pixel path for all its stages.)
-    enum class Fetch : uint8_t { kWhite, kBlack, kNearest, kBilinear } fetch;
-    LevelView level;  // for kNearest and kBilinear
+    // How the stage's texel is found: a constant, one level, or two levels mixed by a constant
+    // weight (mipmaps between levels). Settled per draw, or per triangle when the level of detail
+    // comes from the coordinates' derivatives and those are constant over it (lodPerTriangle).
+    // Triangles whose level of detail varies, and draws with indirect stages, take the per-pixel
+    // path for all their stages.
+    enum class Fetch : uint8_t { kWhite, kBlack, kLevel, kTwoLevels } fetch;
+    bool linear;      // bilinear within a level
+    LevelView level;  // for kLevel
+    bool lodPerTriangle;
     bool readsGroup[10];  // argument groups, as the offsets count them
 };
 
@@ -852,7 +856,59 @@ struct TriangleSetup {
     float wConst;
     bool constQ[8];     // 2x4 texture matrices: q is the same everywhere
     float iqConst[8];
+    // Each stage's lookup over this triangle: the draw's, or settled from a level of detail the
+    // same over the triangle.
+    struct StageFetch {
+        StageSetup::Fetch kind;
+        bool linear;
+        LevelView level, next;  // kTwoLevels: level mixed with next by weight / 256
+        int32_t weight;
+    } fetch[16];
+    bool perPixelFetch;
 };
+
+// The level of detail FetchTexelsPerPixel works out, for a coordinate whose q is constant over
+// the triangle: the derivatives of s/q and t/q are then the same at every pixel.
+float ConstantLod(const TriangleSetup& tri, int coord, const MapSetup& m) {
+    const Plane* tp = tri.tex[coord];
+    // q at every pixel is c0 (cx and cy are 0), and the s0 dq and t0 dq terms vanish.
+    float q = tp[2].c0, iq0 = tri.iqConst[coord];
+    float dsx = tp[0].cx * q * iq0 * iq0, dtx = tp[1].cx * q * iq0 * iq0;
+    float dsy = tp[0].cy * q * iq0 * iq0, dty = tp[1].cy * q * iq0 * iq0;
+    float tw = float(m.tex->widths[0]), th = float(m.tex->heights[0]);
+    float rho = std::max(std::hypot(dsx * tw, dtx * th), std::hypot(dsy * tw, dty * th));
+    return rho > 0 ? std::log2(rho) : -16.0f;
+}
+
+// Sample's choice of levels and filter for a level of detail the same over the triangle.
+// Returns false for a level of detail that is not a number.
+bool SettleLod(const MapSetup& m, float lod, TriangleSetup::StageFetch* f) {
+    using Fetch = StageSetup::Fetch;
+    lod += m.lodBias;
+    if (std::isnan(lod)) return false;
+    f->kind = Fetch::kLevel;
+    f->weight = 0;
+    if (lod <= 0.0f) {
+        f->linear = m.magLinear, f->level = ViewOf(m, 0);
+        return true;
+    }
+    f->linear = m.minFilter == GX_LINEAR || m.minFilter == GX_LIN_MIP_NEAR || m.minFilter == GX_LIN_MIP_LIN;
+    if (!m.mip || m.minFilter <= GX_LINEAR || m.tex->levels.size() == 1) {
+        f->level = ViewOf(m, 0);
+        return true;
+    }
+    int last = int(m.tex->levels.size()) - 1;
+    lod = std::clamp(lod, m.minLod, std::min(m.maxLod, float(last)));
+    if (m.minFilter == GX_NEAR_MIP_NEAR || m.minFilter == GX_LIN_MIP_NEAR) {
+        f->level = ViewOf(m, std::clamp(int(lod + 0.5f), 0, last));
+        return true;
+    }
+    int l0 = std::clamp(int(lod), 0, last), l1 = std::min(l0 + 1, last);
+    f->kind = Fetch::kTwoLevels;
+    f->level = ViewOf(m, l0), f->next = ViewOf(m, l1);
+    f->weight = int32_t((lod - float(l0)) * 256.0f);
+    return true;
+}
 
 inline float InverseQ(const TriangleSetup& t, int coord, float q) {
     return t.constQ[coord] ? t.iqConst[coord] : q != 0 ? 1.0f / q : 0.0f;
@@ -1167,7 +1223,7 @@ void LookupRun(const LevelView& l, bool linear, const float* s, const float* t, 
         for (int j = 0; j < n; ++j) out[j] = linear ? SampleBilinear(l, s[j], t[j]) : SampleNearest(l, s[j], t[j]);
         return;
     }
-    int32_t x[kRun], y[kRun];
+    int32_t x[kRun] = {}, y[kRun] = {};  // zeroed: the compiler cannot tell that reads stay below n
     for (int j = 0; j < n; ++j) {
         int32_t xi = int32_t(u[j]), yi = int32_t(v[j]);
         x[j] = xi - int32_t(float(xi) > u[j]);
@@ -1314,7 +1370,7 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
     // Texels, stage by stage.
     alignas(16) uint32_t texel[16][kRun];
     alignas(16) int16_t bump[16][kRun];
-    if (d.perPixelFetch) {
+    if (tri.perPixelFetch) {
         for (int i = 0; i < n8; ++i) {
             uint32_t t[16] = {};
             int32_t b[16] = {};
@@ -1324,9 +1380,10 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
     } else {
         for (int k = 0; k < d.numStages; ++k) {
             const StageSetup& st = d.stages[k];
+            const TriangleSetup::StageFetch& f = tri.fetch[k];
             std::fill(bump[k], bump[k] + n8, int16_t(0));
-            if (st.fetch == StageSetup::Fetch::kWhite) continue;
-            if (st.fetch == StageSetup::Fetch::kBlack) {
+            if (f.kind == StageSetup::Fetch::kWhite) continue;
+            if (f.kind == StageSetup::Fetch::kBlack) {
                 std::fill(texel[k], texel[k] + n8, 0u);
                 continue;
             }
@@ -1347,7 +1404,20 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
                     t[i] = tp[1].AtRow(px[i], tRow) * iq;
                 }
             }
-            LookupRun(st.level, st.fetch == StageSetup::Fetch::kBilinear, s, t, n8, texel[k]);
+            LookupRun(f.level, f.linear, s, t, n8, texel[k]);
+            if (f.kind == StageSetup::Fetch::kTwoLevels) {
+                // Sample's mix of the two levels: (a (256 - w) + b w + 128) >> 8 a channel.
+                alignas(16) uint32_t next[kRun];
+                LookupRun(f.next, f.linear, s, t, n8, next);
+                for (int i = 0; i < n8; ++i) {
+                    uint32_t a = texel[k][i], b = next[i], out = 0;
+                    for (int sh = 0; sh < 32; sh += 8) {
+                        int v = (int((a >> sh) & 255) * (256 - f.weight) + int((b >> sh) & 255) * f.weight + 128) >> 8;
+                        out |= uint32_t(std::clamp(v, 0, 255)) << sh;
+                    }
+                    texel[k][i] = out;
+                }
+            }
         }
     }
 
@@ -1482,6 +1552,7 @@ const GpRasteriser::Pipeline& GpRasteriser::PipelineFor(const GpState& state) {
         d.rasRead = d.rasColors;
         using Fetch = StageSetup::Fetch;
         st.fetch = st.map < 0 ? Fetch::kWhite : Fetch::kBlack;
+        st.lodPerTriangle = false;
         if (st.map < 0) continue;
         MapSetup& m = d.maps[st.map];
         setUpMap(st.map);
@@ -1489,14 +1560,15 @@ const GpRasteriser::Pipeline& GpRasteriser::PipelineFor(const GpState& state) {
         st.needLod = m.mip || anyLinear != m.magLinear;
         if (st.coord >= texGens || !m.tex->valid) continue;
         if (st.needLod) {
-            d.perPixelFetch = true;
+            st.lodPerTriangle = true;
             continue;
         }
         // No mipmaps: Sample reads level 0, magnifying or minifying as the bias alone decides,
         // the same for every pixel.
         bool minLinear = m.minFilter == GX_LINEAR || m.minFilter == GX_LIN_MIP_NEAR || m.minFilter == GX_LIN_MIP_LIN;
         st.level = ViewOf(m, 0);
-        st.fetch = (m.lodBias <= 0.0f ? m.magLinear : minLinear) ? Fetch::kBilinear : Fetch::kNearest;
+        st.fetch = Fetch::kLevel;
+        st.linear = m.lodBias <= 0.0f ? m.magLinear : minLinear;
     }
     d.rasColors = std::min(d.rasColors, d.numColors);
     return *mPipeline;
@@ -1534,6 +1606,13 @@ void GpRasteriser::RasteriseScreen(const Vertex* v[3], const float sx[3], const 
         const Plane& q = tri.tex[t][2];
         tri.constQ[t] = q.cx == 0 && q.cy == 0 && q.c0 != 0;
         tri.iqConst[t] = tri.constQ[t] ? 1.0f / q.c0 : 0.0f;
+    }
+    tri.perPixelFetch = d.perPixelFetch;
+    for (int i = 0; i < d.numStages && !tri.perPixelFetch; ++i) {
+        const StageSetup& st = d.stages[i];
+        tri.fetch[i] = {st.fetch, st.linear, st.level, st.level, 0};
+        if (st.lodPerTriangle)
+            tri.perPixelFetch = !tri.constQ[st.coord] || !SettleLod(d.maps[st.map], ConstantLod(tri, st.coord, d.maps[st.map]), &tri.fetch[i]);
     }
 
     // Pixel bounds: the triangle's box within the scissor and the frame buffer.

@@ -962,6 +962,12 @@ TEST_F(RasterTest, MipmapLevelFollowsTheScreenSize) {
     GXLoadTexObj(&obj, GX_TEXMAP0);
     Rect(32, 0, 48, 16, 0, kWhite);
     EXPECT_EQ(Pixel(40, 8), colors[2]);
+    // Between levels: 32 texels over 24 pixels is level log2(4 / 3) = 0.415, so levels 0 and 1
+    // mix by 106 / 256: red (255 * 150 + 128) >> 8 = 149, green (255 * 106 + 128) >> 8 = 106.
+    GXInitTexObjLOD(&obj, GX_LIN_MIP_LIN, GX_LINEAR, 0, 2, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    Rect(0, 32, 24, 56, 0, kWhite);
+    EXPECT_EQ(Pixel(12, 44), platform::gx::PackRgba(149, 106, 0, 255));
 }
 
 // Texture coordinates from the position through a 2x4 texture matrix: s = x / 16, t = y / 16.
