@@ -118,6 +118,16 @@ enum GXLogicOp : uint8_t {
     GX_LO_NOR, GX_LO_EQUIV, GX_LO_INV, GX_LO_REVOR, GX_LO_INVCOPY, GX_LO_INVOR, GX_LO_NAND, GX_LO_SET,
 };
 enum GXPixelFmt : uint8_t { GX_PF_RGB8_Z24, GX_PF_RGBA6_Z24, GX_PF_RGB565_Z16, GX_PF_Z24, GX_PF_Y8, GX_PF_U8, GX_PF_V8, GX_PF_YUV420 };
+// Fog functions: bits 0-2 the curve, bit 3 an orthographic projection.
+enum GXFogType : uint8_t {
+    GX_FOG_NONE = 0x00,
+    GX_FOG_PERSP_LIN = 0x02, GX_FOG_PERSP_EXP = 0x04, GX_FOG_PERSP_EXP2 = 0x05, GX_FOG_PERSP_REVEXP = 0x06,
+    GX_FOG_PERSP_REVEXP2 = 0x07,
+    GX_FOG_ORTHO_LIN = 0x0A, GX_FOG_ORTHO_EXP = 0x0C, GX_FOG_ORTHO_EXP2 = 0x0D, GX_FOG_ORTHO_REVEXP = 0x0E,
+    GX_FOG_ORTHO_REVEXP2 = 0x0F,
+    GX_FOG_LIN = GX_FOG_PERSP_LIN, GX_FOG_EXP = GX_FOG_PERSP_EXP, GX_FOG_EXP2 = GX_FOG_PERSP_EXP2,
+    GX_FOG_REVEXP = GX_FOG_PERSP_REVEXP, GX_FOG_REVEXP2 = GX_FOG_PERSP_REVEXP2,
+};
 enum GXZFmt16 : uint8_t { GX_ZC_LINEAR, GX_ZC_NEAR, GX_ZC_MID, GX_ZC_FAR };
 
 enum GXChannelID : uint8_t { GX_COLOR0, GX_COLOR1, GX_ALPHA0, GX_ALPHA1, GX_COLOR0A0, GX_COLOR1A1, GX_COLOR_ZERO, GX_ALPHA_BUMP, GX_ALPHA_BUMPN, GX_COLOR_NULL = 0xFF };
@@ -355,6 +365,9 @@ void GXSetZMode(GXBool enable, GXCompare func, GXBool update);
 void GXSetZCompLoc(GXBool beforeTex);
 void GXSetAlphaCompare(GXCompare comp0, uint8_t ref0, GXAlphaOp op, GXCompare comp1, uint8_t ref1);
 void GXSetPixelFmt(GXPixelFmt pixFmt, GXZFmt16 zFmt);
+// Fog over eye distances startZ (none) to endZ (full) of a projection with planes nearZ and farZ,
+// applied after the texture environment. A range or projection of zero depth turns fog off.
+void GXSetFog(GXFogType type, float startZ, float endZ, float nearZ, float farZ, GXColor color);
 void GXSetCullMode(GXCullMode mode);
 void GXGetCullMode(GXCullMode* mode);
 

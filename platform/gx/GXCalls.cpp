@@ -925,6 +925,27 @@ void GXSetAlphaCompare(GXCompare comp0, uint8_t ref0, GXAlphaOp op, GXCompare co
                               bp::kAcComp1.Put(comp1) | bp::kAcLogic.Put(op));
 }
 
+void GXSetFog(GXFogType type, float startZ, float endZ, float nearZ, float farZ, GXColor color) {
+    // The eye distance of screen depth z is n f / (f - z (f - n)) in perspective and n + z (f - n)
+    // in orthographic views; the fog value is its linear map from [start, end] to [0, 1].
+    float range = endZ - startZ, depth = farZ - nearZ;
+    bool ortho = (type & 8) != 0;
+    float a = 0, bm1 = 0, c = 0;
+    if (!(range != 0 && depth != 0 && std::isfinite(range) && std::isfinite(depth)) || (!ortho && farZ == 0)) {
+        type = GX_FOG_NONE;
+    } else if (ortho) {
+        a = depth / range, c = (startZ - nearZ) / range;
+    } else {
+        a = nearZ * farZ / (depth * range), bm1 = nearZ / depth, c = startZ / range;
+    }
+    auto float24 = [](float v) { return std::bit_cast<uint32_t>(v) >> 8; };
+    Bp(bp::kFogA, float24(a));
+    Bp(bp::kFogBm1, float24(bm1));
+    Bp(bp::kFogC, float24(c));
+    Bp(bp::kFogColor, uint32_t(color.r) << 16 | uint32_t(color.g) << 8 | color.b);
+    Bp(bp::kFogMode, bp::kFogFunction.Put(type & 7) | bp::kFogOrtho.Put(ortho));
+}
+
 void GXSetPixelFmt(GXPixelFmt pixFmt, GXZFmt16 zFmt) {
     BpSet(bp::kPeControl, bp::kPePixelFmt.Mask() | bp::kPeZFmt.Mask(), bp::kPePixelFmt.Put(pixFmt) | bp::kPeZFmt.Put(zFmt));
 }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "platform/gx/GX.h"
 #include "platform/gx/GXHost.h"
 #include "platform/gx/GpRegisters.h"
@@ -95,11 +97,6 @@ float LightChannel(const GpState& s, uint32_t ctrl, int comp, float material, fl
 
 constexpr int kKonstFractions[8] = {255, 223, 191, 159, 128, 96, 64, 32};
 
-int32_t Lerp(int32_t a, int32_t b, int32_t c) {
-    int32_t cc = c + (c >> 7);  // 255 reaches the full 256
-    return (a * (256 - cc) + b * cc) >> 8;
-}
-
 inline bool Compare(uint32_t fn, int32_t a, int32_t b) {
     switch (fn) {
     case GX_NEVER: return false;
@@ -121,18 +118,29 @@ uint32_t Packed(const Rgba& v, int bytes) {
     return b << 16 | g << 8 | r;
 }
 
-inline int32_t Combine(int32_t a, int32_t b, int32_t c, int32_t d, uint32_t env) {
-    a &= 255, b &= 255, c &= 255;
-    uint32_t bias = bp::kEnvBias.Get(env), scale = bp::kEnvScale.Get(env);
-    int32_t v = Lerp(a, b, c);
-    v = bp::kEnvOp.Get(env) ? d - v : d + v;
-    if (bias == GX_TB_ADDHALF) v += 128;
-    else if (bias == GX_TB_SUBHALF) v -= 128;
-    if (scale == GX_CS_SCALE_2) v *= 2;
-    else if (scale == GX_CS_SCALE_4) v *= 4;
-    else if (scale == GX_CS_DIVIDE_2) v /= 2;
-    return bp::kEnvClamp.Get(env) ? Clamp255(v) : v < -1024 ? -1024 : v > 1023 ? 1023 : v;
+// One combiner (colour or alpha) of a stage, decoded from its register once per draw.
+struct Combiner {
+    bool compare;      // compare mode: d + (a op b ? c : 0)
+    bool subtract;     // d - lerp instead of d + lerp; in compare mode: equal instead of greater
+    int32_t bias;      // 0, +128 or -128
+    uint32_t scale;    // GX_CS_*; in compare mode the width: 0-2 bytes of rgb, 3 per component
+    bool clamp;        // to 0-255, else to the registers' signed 11 bits
+    uint32_t dest;     // register written
+};
+
+Combiner DecodeCombiner(uint32_t env) {
+    Combiner c{};
+    uint32_t bias = bp::kEnvBias.Get(env);
+    c.compare = bias == 3;
+    c.subtract = bp::kEnvOp.Get(env);
+    c.bias = bias == GX_TB_ADDHALF ? 128 : bias == GX_TB_SUBHALF ? -128 : 0;
+    c.scale = bp::kEnvScale.Get(env);
+    c.clamp = bp::kEnvClamp.Get(env);
+    c.dest = bp::kEnvDest.Get(env);
+    return c;
 }
+
+inline int32_t ClampResult(int32_t v, bool clamp) { return clamp ? Clamp255(v) : v < -1024 ? -1024 : v > 1023 ? 1023 : v; }
 
 // ----- Blending ------------------------------------------------------------------------------
 
@@ -198,27 +206,68 @@ struct MapSetup {
     float lodBias = 0, minLod = 0, maxLod = 0;
 };
 
-uint32_t SampleLevel(const MapSetup& m, int level, bool linear, float s, float t) {
+// One level of a map with its wrap modes, as the per-pixel lookups want it.
+struct LevelView {
+    const uint32_t* texels;
+    int w, h;
+    uint32_t wrapS, wrapT;
+};
+
+LevelView ViewOf(const MapSetup& m, int level) {
     const GpRasteriser::Texture& tex = *m.tex;
-    int w = int(tex.widths[level]), h = int(tex.heights[level]);
-    const uint32_t* texels = tex.levels[level].data();
-    float u = s * float(w), v = t * float(h);
-    if (!linear) return texels[size_t(WrapCoord(FloorToInt(v), h, m.wrapT)) * w + WrapCoord(FloorToInt(u), w, m.wrapS)];
-    u -= 0.5f, v -= 0.5f;
+    return {tex.levels[level].data(), int(tex.widths[level]), int(tex.heights[level]), m.wrapS, m.wrapT};
+}
+
+[[gnu::always_inline]] inline uint32_t SampleNearest(const LevelView& l, float s, float t) {
+    float u = s * float(l.w), v = t * float(l.h);
+    return l.texels[size_t(WrapCoord(FloorToInt(v), l.h, l.wrapT)) * l.w + WrapCoord(FloorToInt(u), l.w, l.wrapS)];
+}
+
+// The weighted mean of four texels, weights wu and wv in 256ths, rounded; per channel
+// ((a (256 - wu) + b wu) (256 - wv) + (c (256 - wu) + d wu) wv + 2^15) >> 16.
+[[gnu::always_inline]] inline uint32_t Bilerp(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, int wu, int wv) {
+    if (uint32_t(wu) > 256 || uint32_t(wv) > 256) {  // only from coordinates beyond any texture
+        uint32_t out = 0;
+        for (int sh = 0; sh < 32; sh += 8) {
+            int a = int((p00 >> sh) & 255), b = int((p10 >> sh) & 255), c = int((p01 >> sh) & 255), d = int((p11 >> sh) & 255);
+            int top = a * (256 - wu) + b * wu, bottom = c * (256 - wu) + d * wu;
+            int value = (top * (256 - wv) + bottom * wv + (1 << 15)) >> 16;
+            out |= uint32_t(value > 255 ? 255 : value) << sh;
+        }
+        return out;
+    }
+    // The four channels side by side in 16-bit lanes: a row's two products never pass 65280, and
+    // the vertical step widens to 32 bits.
+    const __m128i zero = _mm_setzero_si128();
+    __m128i wRow = _mm_cvtsi32_si128((256 - wu) | wu << 16);  // 256 - wu four times, then wu four times
+    wRow = _mm_unpacklo_epi16(wRow, wRow);
+    wRow = _mm_unpacklo_epi32(wRow, wRow);
+    auto pair = [](uint32_t l, uint32_t r) { return _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(l)), _mm_cvtsi32_si128(int32_t(r))); };
+    __m128i top = _mm_mullo_epi16(_mm_unpacklo_epi8(pair(p00, p10), zero), wRow);
+    __m128i bottom = _mm_mullo_epi16(_mm_unpacklo_epi8(pair(p01, p11), zero), wRow);
+    top = _mm_add_epi16(top, _mm_srli_si128(top, 8));
+    bottom = _mm_add_epi16(bottom, _mm_srli_si128(bottom, 8));
+    const __m128i iv = _mm_set1_epi16(int16_t(256 - wv)), v = _mm_set1_epi16(int16_t(wv));
+    __m128i t32 = _mm_unpacklo_epi16(_mm_mullo_epi16(top, iv), _mm_mulhi_epu16(top, iv));
+    __m128i b32 = _mm_unpacklo_epi16(_mm_mullo_epi16(bottom, v), _mm_mulhi_epu16(bottom, v));
+    __m128i sum = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(t32, b32), _mm_set1_epi32(1 << 15)), 16);
+    __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sum, zero), zero);
+    return uint32_t(_mm_cvtsi128_si32(bytes));
+}
+
+[[gnu::always_inline]] inline uint32_t SampleBilinear(const LevelView& l, float s, float t) {
+    float u = s * float(l.w) - 0.5f, v = t * float(l.h) - 0.5f;
     int x = FloorToInt(u), y = FloorToInt(v);
     int wu = int((u - float(x)) * 256.0f), wv = int((v - float(y)) * 256.0f);
-    int x0 = WrapCoord(x, w, m.wrapS), x1 = WrapCoord(x + 1, w, m.wrapS);
-    const uint32_t* row0 = texels + size_t(WrapCoord(y, h, m.wrapT)) * w;
-    const uint32_t* row1 = texels + size_t(WrapCoord(y + 1, h, m.wrapT)) * w;
-    uint32_t p00 = row0[x0], p10 = row0[x1], p01 = row1[x0], p11 = row1[x1];
-    uint32_t out = 0;
-    for (int sh = 0; sh < 32; sh += 8) {
-        int a = int((p00 >> sh) & 255), b = int((p10 >> sh) & 255), c = int((p01 >> sh) & 255), d = int((p11 >> sh) & 255);
-        int top = a * (256 - wu) + b * wu, bottom = c * (256 - wu) + d * wu;
-        int value = (top * (256 - wv) + bottom * wv + (1 << 15)) >> 16;
-        out |= uint32_t(value > 255 ? 255 : value) << sh;
-    }
-    return out;
+    int x0 = WrapCoord(x, l.w, l.wrapS), x1 = WrapCoord(x + 1, l.w, l.wrapS);
+    const uint32_t* row0 = l.texels + size_t(WrapCoord(y, l.h, l.wrapT)) * l.w;
+    const uint32_t* row1 = l.texels + size_t(WrapCoord(y + 1, l.h, l.wrapT)) * l.w;
+    return Bilerp(row0[x0], row0[x1], row1[x0], row1[x1], wu, wv);
+}
+
+uint32_t SampleLevel(const MapSetup& m, int level, bool linear, float s, float t) {
+    LevelView l = ViewOf(m, level);
+    return linear ? SampleBilinear(l, s, t) : SampleNearest(l, s, t);
 }
 
 // Samples with the level of detail given as log2 of texels per pixel.
@@ -247,19 +296,14 @@ uint32_t Sample(const MapSetup& m, float s, float t, float lod) {
 struct Plane {
     float c0, cx, cy;
     float At(float x, float y) const { return c0 + cx * x + cy * y; }
+    // The same along a row, with cy * y worked out once for the row.
+    float AtRow(float x, float rowTerm) const { return c0 + cx * x + rowTerm; }
 };
 
-// Everything a stage's arguments can name, laid out so that an argument is an offset (and a step
-// of 0 for an alpha repeated over the three colour components).
-struct TevInputs {
-    int32_t regs[4][4];  // PREV, REG0, REG1, REG2
-    int32_t tex[4];
-    int32_t ras[4];
-    int32_t konst[4];
-    int32_t one[4] = {255, 255, 255, 255};
-    int32_t half[4] = {128, 128, 128, 128};
-    int32_t zero[4] = {0, 0, 0, 0};
-};
+// Everything a stage's arguments can name, as groups of four components (r, g, b, a): the
+// registers PREV, REG0, REG1, REG2, then the texel, the rasterised colour, the konstant, and the
+// constants 255, 128 and 0. An argument is an offset group * 4 + component, with a step of 1 over
+// the colour components, or 0 for an alpha repeated over them.
 constexpr int kOffTex = 16, kOffRas = 20, kOffKonst = 24, kOffOne = 28, kOffHalf = 32, kOffZero = 36;
 
 void ColorArgOffset(uint32_t sel, int* off, int* step) {
@@ -282,6 +326,24 @@ struct StageSetup {
     int kc, ka;  // constant selections
     int rasSwap[4], texSwap[4];
     bool needLod;
+    Combiner color, alpha;
+    // How the stage's texel is found: a constant, one level, or two levels mixed by a constant
+    // weight (mipmaps between levels). Settled per draw, or per triangle when the level of detail
+    // comes from the coordinates' derivatives and those are constant over it (lodPerTriangle).
+    // Triangles whose level of detail varies, and draws with indirect stages, take the per-pixel
+    // path for all their stages.
+    enum class Fetch : uint8_t { kWhite, kBlack, kLevel, kTwoLevels } fetch;
+    bool linear;      // bilinear within a level
+    LevelView level;  // for kLevel
+    bool lodPerTriangle;
+    bool readsGroup[10];  // argument groups, as the offsets count them
+};
+
+struct FogSetup {
+    bool on, ortho;
+    uint32_t function;  // 2 linear, 4 exp, 5 exp2, 6 reverse exp, 7 reverse exp2
+    float a, bm1, c;
+    int32_t color[3];
 };
 
 struct DrawSetup {
@@ -289,12 +351,16 @@ struct DrawSetup {
     StageSetup stages[16];
     MapSetup maps[8];
     int32_t regs[4][4];
+    bool regsRead[4][4];  // register components some stage (or the result) reads before a stage writes them
     int32_t konst[4][4];
     uint32_t acRef0, acRef1, acComp0, acComp1, acLogic;
+    bool alphaPasses[256];  // the alpha compare's result for every alpha
     bool zEnable, zUpdate, zEarly;
     uint32_t zFunc;
     bool blend, logic, subtract, colorUpdate, alphaUpdate;
     uint32_t srcFactor, dstFactor, logicOp;
+    bool blendPerComponent;  // a factor is a colour, not an alpha or a constant
+    FogSetup fog;
     bool constAlpha;
     uint32_t constAlphaValue;
     uint32_t pixelFmt;
@@ -307,6 +373,12 @@ struct DrawSetup {
     float indMtx[3][2][3];  // with the matrix's power of two applied
     int indExp[3];
     uint32_t indCmd[16];
+    // Settled per draw from the above.
+    bool hasAlpha;      // the frame buffer keeps alpha
+    bool perPixelFetch; // some stage needs the per-pixel texel path
+    int rasColors;      // colour channels a stage reads and the vertices light
+    int rasRead;        // colour channels a stage reads; those beyond rasColors read zero
+    uint32_t zMask;     // depth bits the frame buffer keeps
 };
 
 int32_t Signed11(uint32_t v) { return int32_t(v << 21) >> 21; }
@@ -364,7 +436,28 @@ DrawSetup MakeSetup(const GpState& s) {
         if (st.ka < 8) st.kaValue = kKonstFractions[st.ka];
         else if (st.ka >= 16) st.kaValue = d.konst[(st.ka - 16) % 4][(st.ka - 16) / 4];
         else st.kaValue = 0;
+        st.color = DecodeCombiner(st.colorEnv);
+        st.alpha = DecodeCombiner(st.alphaEnv);
     }
+    // What each stage reads, and which registers need their loaded values.
+    bool written[4][4] = {};
+    for (int i = 0; i < d.numStages; ++i) {
+        StageSetup& st = d.stages[i];
+        std::fill(std::begin(st.readsGroup), std::end(st.readsGroup), false);
+        auto read = [&](int offset) {
+            int group = offset >> 2, comp = offset & 3;
+            st.readsGroup[group] = true;
+            if (group < 4 && !written[group][comp]) d.regsRead[group][comp] = true;
+        };
+        for (int a = 0; a < 4; ++a) {
+            for (int k = 0; k < 3; ++k) read(st.colorOff[a] + k * st.colorStep[a]);
+            read(st.alphaOff[a]);
+        }
+        for (int k = 0; k < 3; ++k) written[st.color.dest][k] = true;
+        written[st.alpha.dest][3] = true;
+    }
+    for (int k = 0; k < 4; ++k)
+        if (!written[0][k]) d.regsRead[0][k] = true;
     d.numInd = int(bp::kGenNumInd.Get(gen));
     if (d.numInd > 4) d.numInd = 4;
     uint32_t ref = s.bp[bp::kIndRef];
@@ -392,15 +485,33 @@ DrawSetup MakeSetup(const GpState& s) {
     uint32_t ac = s.bp[bp::kAlphaCompare];
     d.acRef0 = bp::kAcRef0.Get(ac), d.acRef1 = bp::kAcRef1.Get(ac);
     d.acComp0 = bp::kAcComp0.Get(ac), d.acComp1 = bp::kAcComp1.Get(ac), d.acLogic = bp::kAcLogic.Get(ac);
+    for (int32_t a = 0; a < 256; ++a) {
+        bool a0 = Compare(d.acComp0, a, int32_t(d.acRef0)), a1 = Compare(d.acComp1, a, int32_t(d.acRef1));
+        d.alphaPasses[a] = d.acLogic == GX_AOP_AND  ? (a0 && a1)
+                           : d.acLogic == GX_AOP_OR  ? (a0 || a1)
+                           : d.acLogic == GX_AOP_XOR ? (a0 != a1)
+                                                     : (a0 == a1);
+    }
     uint32_t z = s.bp[bp::kZMode];
     d.zEnable = bp::kZEnable.Get(z), d.zUpdate = bp::kZUpdate.Get(z), d.zFunc = bp::kZFunc.Get(z);
     uint32_t pe = s.bp[bp::kPeControl];
     d.zEarly = bp::kPeZCompBeforeTex.Get(pe);
     d.pixelFmt = bp::kPePixelFmt.Get(pe);
+    d.hasAlpha = d.pixelFmt == GX_PF_RGBA6_Z24;
+    d.zMask = d.pixelFmt == GX_PF_RGB565_Z16 ? 0xFFFF00u : 0xFFFFFFFFu;
     uint32_t bm = s.bp[bp::kBlendMode];
     d.blend = bp::kBlendEnable.Get(bm), d.logic = bp::kBlendLogic.Get(bm), d.subtract = bp::kBlendSubtract.Get(bm);
     d.colorUpdate = bp::kBlendColorUpdate.Get(bm), d.alphaUpdate = bp::kBlendAlphaUpdate.Get(bm);
     d.srcFactor = bp::kBlendSrc.Get(bm), d.dstFactor = bp::kBlendDst.Get(bm), d.logicOp = bp::kBlendLogicOp.Get(bm);
+    auto perComponent = [](uint32_t f) { return f == GX_BL_SRCCLR || f == GX_BL_INVSRCCLR; };
+    d.blendPerComponent = perComponent(d.srcFactor) || perComponent(d.dstFactor);
+    uint32_t fogMode = s.bp[bp::kFogMode], fogColor = s.bp[bp::kFogColor];
+    auto float24 = [](uint32_t bits) { return std::bit_cast<float>((bits & 0xFFFFFF) << 8); };
+    d.fog.function = bp::kFogFunction.Get(fogMode);
+    d.fog.on = d.fog.function == 2 || d.fog.function >= 4;
+    d.fog.ortho = bp::kFogOrtho.Get(fogMode);
+    d.fog.a = float24(s.bp[bp::kFogA]), d.fog.bm1 = float24(s.bp[bp::kFogBm1]), d.fog.c = float24(s.bp[bp::kFogC]);
+    for (int c = 0; c < 3; ++c) d.fog.color[c] = int32_t((fogColor >> (16 - 8 * c)) & 255);
     uint32_t ca = s.bp[bp::kConstAlpha];
     d.constAlpha = bp::kConstAlphaEnable.Get(ca), d.constAlphaValue = bp::kConstAlphaValue.Get(ca);
     uint32_t tl = s.bp[bp::kScissorTL], br = s.bp[bp::kScissorBR];
@@ -590,6 +701,7 @@ void GpRasteriser::OnDraw(uint8_t primitive, uint8_t fmt, uint16_t count, std::s
                           const GpState& state) {
     uint32_t size = VertexSize(state, fmt);
     if (size == 0 || count == 0) return;
+    mPipelineReady = false;
     int numColors = int(state.Xf(xf::kNumColors) & 3), numTexGens = int(state.Xf(xf::kNumTexGens) & 15);
     std::vector<Vertex> v;
     v.reserve(count);
@@ -728,14 +840,692 @@ void GpRasteriser::DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& 
         sy[i] = v[i]->clip[1] * invW[i] * vp[1] + vp[4] - kScreenOrigin;
         sz[i] = v[i]->clip[2] * invW[i] * vp[2] + vp[5];
     }
-    RasteriseScreen(v, sx, sy, sz, invW, state);
+    RasteriseScreen(v, sx, sy, sz, invW, PipelineFor(state));
 }
 
-void GpRasteriser::RasteriseScreen(const Vertex* v[3], const float sx[3], const float sy[3], const float sz[3],
-                                   const float invW[3], const GpState& state) {
-    float area = (sx[1] - sx[0]) * (sy[2] - sy[0]) - (sy[1] - sy[0]) * (sx[2] - sx[0]);
-    if (area == 0 || !std::isfinite(area)) return;
-    DrawSetup d = MakeSetup(state);
+namespace {
+
+// What a triangle interpolates: the plane equations of z, 1/w and every attribute divided by w,
+// and the divisions that the triangle makes constant.
+struct TriangleSetup {
+    Plane z, w;
+    Plane colors[2][4];
+    Plane tex[8][3];
+    int texGens;
+    bool constW;        // orthographic: w is the same everywhere
+    float wConst;
+    bool constQ[8];     // 2x4 texture matrices: q is the same everywhere
+    float iqConst[8];
+    // Each stage's lookup over this triangle: the draw's, or settled from a level of detail the
+    // same over the triangle.
+    struct StageFetch {
+        StageSetup::Fetch kind;
+        bool linear;
+        LevelView level, next;  // kTwoLevels: level mixed with next by weight / 256
+        int32_t weight;
+    } fetch[16];
+    bool perPixelFetch;
+};
+
+// The level of detail FetchTexelsPerPixel works out, for a coordinate whose q is constant over
+// the triangle: the derivatives of s/q and t/q are then the same at every pixel.
+float ConstantLod(const TriangleSetup& tri, int coord, const MapSetup& m) {
+    const Plane* tp = tri.tex[coord];
+    // q at every pixel is c0 (cx and cy are 0), and the s0 dq and t0 dq terms vanish.
+    float q = tp[2].c0, iq0 = tri.iqConst[coord];
+    float dsx = tp[0].cx * q * iq0 * iq0, dtx = tp[1].cx * q * iq0 * iq0;
+    float dsy = tp[0].cy * q * iq0 * iq0, dty = tp[1].cy * q * iq0 * iq0;
+    float tw = float(m.tex->widths[0]), th = float(m.tex->heights[0]);
+    float rho = std::max(std::hypot(dsx * tw, dtx * th), std::hypot(dsy * tw, dty * th));
+    return rho > 0 ? std::log2(rho) : -16.0f;
+}
+
+// Sample's choice of levels and filter for a level of detail the same over the triangle.
+// Returns false for a level of detail that is not a number.
+bool SettleLod(const MapSetup& m, float lod, TriangleSetup::StageFetch* f) {
+    using Fetch = StageSetup::Fetch;
+    lod += m.lodBias;
+    if (std::isnan(lod)) return false;
+    f->kind = Fetch::kLevel;
+    f->weight = 0;
+    if (lod <= 0.0f) {
+        f->linear = m.magLinear, f->level = ViewOf(m, 0);
+        return true;
+    }
+    f->linear = m.minFilter == GX_LINEAR || m.minFilter == GX_LIN_MIP_NEAR || m.minFilter == GX_LIN_MIP_LIN;
+    if (!m.mip || m.minFilter <= GX_LINEAR || m.tex->levels.size() == 1) {
+        f->level = ViewOf(m, 0);
+        return true;
+    }
+    int last = int(m.tex->levels.size()) - 1;
+    lod = std::clamp(lod, m.minLod, std::min(m.maxLod, float(last)));
+    if (m.minFilter == GX_NEAR_MIP_NEAR || m.minFilter == GX_LIN_MIP_NEAR) {
+        f->level = ViewOf(m, std::clamp(int(lod + 0.5f), 0, last));
+        return true;
+    }
+    int l0 = std::clamp(int(lod), 0, last), l1 = std::min(l0 + 1, last);
+    f->kind = Fetch::kTwoLevels;
+    f->level = ViewOf(m, l0), f->next = ViewOf(m, l1);
+    f->weight = int32_t((lod - float(l0)) * 256.0f);
+    return true;
+}
+
+inline float InverseQ(const TriangleSetup& t, int coord, float q) {
+    return t.constQ[coord] ? t.iqConst[coord] : q != 0 ? 1.0f / q : 0.0f;
+}
+
+// The texels of every stage of one pixel, the reference way: indirect lookups and offsets, and the
+// level of detail from the screen derivatives of the coordinates. `bump` receives the bump alpha
+// each stage sees.
+void FetchTexelsPerPixel(const DrawSetup& d, const TriangleSetup& tri, float px, float py, uint32_t texel[16],
+                         int32_t bump[16]) {
+    const int texGens = tri.texGens;
+    // Indirect lookups: each indirect stage's texel as offsets s, t, u (alpha, blue, green).
+    int32_t ind[4][3];
+    for (int i = 0; i < d.numInd; ++i) {
+        int c = d.indCoord[i];
+        ind[i][0] = ind[i][1] = ind[i][2] = 0;
+        if (c >= texGens) continue;
+        const Plane* tp = tri.tex[c];
+        float iq = InverseQ(tri, c, tp[2].At(px, py));
+        float ss = tp[0].At(px, py) * iq / float(1 << d.indScaleS[i]);
+        float tt = tp[1].At(px, py) * iq / float(1 << d.indScaleT[i]);
+        uint32_t t = Sample(d.maps[d.indMap[i]], ss, tt, 0);
+        ind[i][0] = int32_t(t & 255), ind[i][1] = int32_t((t >> 8) & 255), ind[i][2] = int32_t((t >> 16) & 255);
+    }
+    float prevOffset[2] = {0, 0};  // texels, carried to the next stage that adds it
+    int32_t bumpAlpha = 0;
+    for (int i = 0; i < d.numStages; ++i) {
+        const StageSetup& st = d.stages[i];
+        uint32_t cmd = d.indCmd[i];
+        float offset[2] = {0, 0};
+        bool indirect = cmd != 0 && d.numInd > 0;
+        uint32_t wrapS = 0, wrapT = 0;
+        if (indirect) {
+            int stage = int(bp::kIndStage.Get(cmd)) % std::max(1, d.numInd);
+            uint32_t fmt = bp::kIndFormat.Get(cmd), bias = bp::kIndBias.Get(cmd), mtx = bp::kIndMtx.Get(cmd);
+            static constexpr int kBits[4] = {8, 5, 4, 3};
+            int32_t mask = (1 << kBits[fmt]) - 1, v[3];
+            for (int k = 0; k < 3; ++k) {
+                v[k] = ind[stage][k] & mask;
+                if (bias & (1u << k)) v[k] += fmt == GX_ITF_8 ? -128 : 1;
+            }
+            uint32_t alphaSel = bp::kIndAlpha.Get(cmd);
+            if (alphaSel) {
+                // The bits above the offset's, for the bump alpha channel.
+                int32_t a = ind[stage][alphaSel - 1];
+                bumpAlpha = fmt == GX_ITF_8 ? (a & 0xF8) : (a & ~mask & 0xF8);
+            }
+            if (mtx >= 1 && mtx <= 3) {
+                const float (*m)[3] = d.indMtx[mtx - 1];
+                offset[0] = m[0][0] * float(v[0]) + m[0][1] * float(v[1]) + m[0][2] * float(v[2]);
+                offset[1] = m[1][0] * float(v[0]) + m[1][1] * float(v[1]) + m[1][2] * float(v[2]);
+            } else if ((mtx >= 5 && mtx <= 7) || (mtx >= 9 && mtx <= 11)) {
+                // Dynamic matrices scale the stage's own coordinate by the s or t offset.
+                int k = mtx >= 9 ? 1 : 0, which = int(mtx) - (mtx >= 9 ? 9 : 5);
+                float scale = std::ldexp(float(v[k]) / 256.0f, d.indExp[which]);
+                if (st.coord < texGens && st.map >= 0 && d.maps[st.map].tex && d.maps[st.map].tex->valid) {
+                    const Plane* tp = tri.tex[st.coord];
+                    float iq = InverseQ(tri, st.coord, tp[2].At(px, py));
+                    offset[0] = tp[0].At(px, py) * iq * float(d.maps[st.map].tex->widths[0]) * scale;
+                    offset[1] = tp[1].At(px, py) * iq * float(d.maps[st.map].tex->heights[0]) * scale;
+                }
+            }
+            if (bp::kIndAddPrev.Get(cmd)) offset[0] += prevOffset[0], offset[1] += prevOffset[1];
+            wrapS = bp::kIndWrapS.Get(cmd), wrapT = bp::kIndWrapT.Get(cmd);
+        }
+        prevOffset[0] = offset[0], prevOffset[1] = offset[1];
+        bump[i] = bumpAlpha;
+        texel[i] = 0;
+        if (st.map < 0 || st.coord >= texGens) continue;
+        const Plane* tp = tri.tex[st.coord];
+        float q = tp[2].At(px, py);
+        float s = tp[0].At(px, py), t = tp[1].At(px, py);
+        float iq = InverseQ(tri, st.coord, q);
+        float lod = 0;
+        const MapSetup& m = d.maps[st.map];
+        float s0 = s, t0 = t, iq0 = iq;  // the level of detail comes from the unmodified coordinate
+        if (indirect && m.tex && m.tex->valid) {
+            // In texels: the stage's own coordinate, wrapped as asked, plus the offset.
+            float w0 = float(m.tex->widths[0]), h0 = float(m.tex->heights[0]);
+            auto wrap = [](float c, uint32_t mode) {
+                if (mode == GX_ITW_OFF || mode > GX_ITW_0) return c;
+                if (mode == GX_ITW_0) return 0.0f;
+                float n = float(256 >> (mode - 1));
+                return c - n * float(FloorToInt(c / n));
+            };
+            float us = wrap(s * iq * w0, wrapS) + offset[0], ut = wrap(t * iq * h0, wrapT) + offset[1];
+            s = us / w0, t = ut / h0, iq = 1.0f;
+        }
+        if (st.needLod && m.tex && m.tex->valid) {
+            // Derivatives of s/q and t/q along x and y, in texels.
+            float dq = tp[2].cx, dsx = (tp[0].cx * q - s0 * dq) * iq0 * iq0, dtx = (tp[1].cx * q - t0 * dq) * iq0 * iq0;
+            float dqy = tp[2].cy, dsy = (tp[0].cy * q - s0 * dqy) * iq0 * iq0, dty = (tp[1].cy * q - t0 * dqy) * iq0 * iq0;
+            float tw = float(m.tex->widths[0]), th = float(m.tex->heights[0]);
+            float rho = std::max(std::hypot(dsx * tw, dtx * th), std::hypot(dsy * tw, dty * th));
+            lod = rho > 0 ? std::log2(rho) : -16.0f;
+        }
+        texel[i] = Sample(m, s * iq, t * iq, lod);
+    }
+}
+
+// Pixels are shaded in runs of up to this many along a span, one step of the pipeline at a time.
+constexpr int kRun = 64;
+
+// The texture environment over a run: every register and input is an array over the run's pixels,
+// one per component, grouped as the argument offsets count them, so an offset names its array.
+// Every value fits 16 bits (registers are signed 11 bits), so eight pixels go through at once.
+struct FilledRun {
+    alignas(16) int16_t v[kRun];
+    constexpr explicit FilledRun(int16_t x) : v{} {
+        for (int16_t& e : v) e = x;
+    }
+};
+constexpr FilledRun kOne{255}, kHalf{128}, kZero{0};
+
+struct TevRun {
+    alignas(16) int16_t lanes[7][4][kRun];  // PREV, REG0, REG1, REG2, texture, rasterised colour, konstant
+    const int16_t* Arg(int offset) const {
+        int group = offset >> 2;
+        return group < 7 ? lanes[group][offset & 3] : group == 7 ? kOne.v : group == 8 ? kHalf.v : kZero.v;
+    }
+};
+
+// The combiner over n pixels (a multiple of 8), per component:
+//   v = d +- lerp(a & 255, b & 255, c & 255) + bias, lerp(a, b, c) = (a (256 - c') + b c') >> 8
+//   with c' = c + (c >> 7); then v * 2, v * 4 or v / 2 (rounding towards zero) as scaled, and
+//   clamped to 0-255 or to the signed 11 bits of the registers.
+// Lerp's sum never passes 65280, and every other step stays within 16 bits, so 16-bit lanes hold
+// it all exactly.
+void CombineRun(const int16_t* a, const int16_t* b, const int16_t* c, const int16_t* d, const Combiner& op, int n,
+                int16_t* out) {
+    const __m128i k255 = _mm_set1_epi16(255), k256 = _mm_set1_epi16(256), bias = _mm_set1_epi16(int16_t(op.bias));
+    const __m128i lo = _mm_set1_epi16(int16_t(op.clamp ? 0 : -1024)), hi = _mm_set1_epi16(int16_t(op.clamp ? 255 : 1023));
+    const __m128i shift = _mm_cvtsi32_si128(op.scale == GX_CS_SCALE_2 ? 1 : op.scale == GX_CS_SCALE_4 ? 2 : 0);
+    const bool halve = op.scale == GX_CS_DIVIDE_2;
+    for (int j = 0; j < n; j += 8) {
+        __m128i av = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + j)), k255);
+        __m128i bv = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j)), k255);
+        __m128i cv = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + j)), k255);
+        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + j));
+        __m128i cc = _mm_add_epi16(cv, _mm_srli_epi16(cv, 7));  // 255 reaches the full 256
+        __m128i lerp = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(av, _mm_sub_epi16(k256, cc)), _mm_mullo_epi16(bv, cc)), 8);
+        __m128i v = op.subtract ? _mm_sub_epi16(dv, lerp) : _mm_add_epi16(dv, lerp);
+        v = _mm_sll_epi16(_mm_add_epi16(v, bias), shift);
+        if (halve) v = _mm_srai_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 15)), 1);  // rounding towards zero
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_min_epi16(_mm_max_epi16(v, lo), hi));
+    }
+}
+
+// One stage over the run of n pixels (a multiple of 8), writing its destination registers.
+// `texel` and `bump` hold the stage's texels and bump alphas; `ras` the run's colour channels.
+// Inputs the stage does not read are left alone.
+void RunStage(const StageSetup& st, TevRun& run, int n, const uint32_t* texel, const int16_t* bump,
+              const int16_t (*ras)[4][kRun]) {
+    const int16_t* args[10][4];
+    for (int g = 0; g < 7; ++g)
+        for (int k = 0; k < 4; ++k) args[g][k] = run.lanes[g][k];
+    for (int k = 0; k < 4; ++k) args[7][k] = kOne.v, args[8][k] = kHalf.v, args[9][k] = kZero.v;
+    if (st.readsGroup[4]) {
+        int16_t (*tex)[kRun] = run.lanes[4];
+        if (st.fetch == StageSetup::Fetch::kWhite) {
+            for (int k = 0; k < 4; ++k) args[4][k] = kOne.v;
+        } else {
+            for (int k = 0; k < 4; ++k) {
+                int shift = 24 - 8 * st.texSwap[k];
+                for (int j = 0; j < n; ++j) tex[k][j] = int16_t((texel[j] >> shift) & 255);
+            }
+        }
+    }
+    if (st.readsGroup[5]) {
+        for (int k = 0; k < 4; ++k) {
+            if (st.chan == 0 || st.chan == 1) args[5][k] = ras[st.chan][st.rasSwap[k]];
+            else if (st.chan == 5) args[5][k] = bump;
+            else if (st.chan == 6) args[5][k] = run.lanes[5][0];
+            else args[5][k] = kZero.v;
+        }
+        if (st.chan == 6)
+            for (int j = 0; j < n; ++j) run.lanes[5][0][j] = int16_t(bump[j] | bump[j] >> 5);
+    }
+    if (st.readsGroup[6]) {
+        const int32_t konst[4] = {st.kc0, st.kc1, st.kc2, st.kaValue};
+        for (int k = 0; k < 4; ++k) std::fill(run.lanes[6][k], run.lanes[6][k] + n, int16_t(konst[k]));
+    }
+    auto arg = [&](int offset) { return args[offset >> 2][offset & 3]; };
+    auto carg = [&](int a, int k) { return arg(st.colorOff[a] + k * st.colorStep[a]); };
+    const int16_t *aa = arg(st.alphaOff[0]), *ab = arg(st.alphaOff[1]), *ac = arg(st.alphaOff[2]), *ad = arg(st.alphaOff[3]);
+    int16_t (*cdest)[kRun] = run.lanes[st.color.dest];
+    // The alpha's wide compares look at the colour arguments a and b: keep them from the colour
+    // result.
+    alignas(16) int16_t cmpColor[2][3][kRun];
+    const bool wideAlphaCompare = st.alpha.compare && st.alpha.scale != 3;
+    if (wideAlphaCompare)
+        for (int a = 0; a < 2; ++a)
+            for (int k = 0; k < 3; ++k) std::copy(carg(a, k), carg(a, k) + n, cmpColor[a][k]);
+    // A component of the result depends only on the same component of its arguments (or on
+    // alphas, written after the colour), so the combiners may write over their inputs.
+    if (st.color.compare) {
+        // Compare mode: d + (a op b ? c : 0), op and width chosen by op and scale.
+        uint32_t mode = st.color.scale;
+        bool eq = st.color.subtract;
+        for (int j = 0; j < n; ++j) {
+            Rgba ca{}, cb{}, cc{}, cd{};
+            for (int k = 0; k < 3; ++k) ca.c[k] = carg(0, k)[j], cb.c[k] = carg(1, k)[j], cc.c[k] = carg(2, k)[j], cd.c[k] = carg(3, k)[j];
+            for (int k = 0; k < 3; ++k) {
+                bool pass;
+                if (mode == 3) pass = eq ? (ca.c[k] & 255) == (cb.c[k] & 255) : (ca.c[k] & 255) > (cb.c[k] & 255);
+                else {
+                    uint32_t pa = Packed(ca, int(mode) + 1), pb = Packed(cb, int(mode) + 1);
+                    pass = eq ? pa == pb : pa > pb;
+                }
+                cdest[k][j] = int16_t(ClampResult(cd.c[k] + (pass ? (cc.c[k] & 255) : 0), st.color.clamp));
+            }
+        }
+    } else {
+        for (int k = 0; k < 3; ++k) CombineRun(carg(0, k), carg(1, k), carg(2, k), carg(3, k), st.color, n, cdest[k]);
+    }
+    int16_t* adest = run.lanes[st.alpha.dest][3];
+    if (st.alpha.compare) {
+        // The wider compares look at the colour arguments, as the combiner shares them.
+        uint32_t mode = st.alpha.scale;
+        bool eq = st.alpha.subtract;
+        for (int j = 0; j < n; ++j) {
+            bool pass;
+            if (mode == 3) pass = eq ? (aa[j] & 255) == (ab[j] & 255) : (aa[j] & 255) > (ab[j] & 255);
+            else {
+                Rgba ca{}, cb{};
+                for (int k = 0; k < 3; ++k) ca.c[k] = cmpColor[0][k][j], cb.c[k] = cmpColor[1][k][j];
+                uint32_t pa = Packed(ca, int(mode) + 1), pb = Packed(cb, int(mode) + 1);
+                pass = eq ? pa == pb : pa > pb;
+            }
+            adest[j] = int16_t(ClampResult(ad[j] + (pass ? (ac[j] & 255) : 0), st.alpha.clamp));
+        }
+    } else {
+        CombineRun(aa, ab, ac, ad, st.alpha, n, adest);
+    }
+}
+
+// Mixes the fog colour into the texture environment's result by the pixel's depth.
+inline void ApplyFog(const FogSetup& fog, uint32_t z, int32_t src[4]) {
+    float zs = float(z) / 16777215.0f;
+    float t;
+    if (fog.ortho) {
+        t = fog.a * zs - fog.c;
+    } else {
+        float den = (1.0f - zs) + fog.bm1;  // (B - z), kept apart from 1 for precision near the far plane
+        t = den > 0 ? fog.a / den - fog.c : 1.0f;
+    }
+    t = std::clamp(t, 0.0f, 1.0f);  // NaN stays NaN and counts as no fog below
+    float f;
+    switch (fog.function) {
+    case 2: f = t; break;
+    case 4: f = 1.0f - std::exp2(-8.0f * t); break;
+    case 5: f = 1.0f - std::exp2(-8.0f * t * t); break;
+    case 6: f = std::exp2(-8.0f * (1.0f - t)); break;
+    default: f = std::exp2(-8.0f * (1.0f - t) * (1.0f - t)); break;
+    }
+    int32_t k = f > 0 ? int32_t(f * 256.0f + 0.5f) : 0;
+    k = std::min(k, 256);
+    for (int c = 0; c < 3; ++c) src[c] = (src[c] * (256 - k) + fog.color[c] * k + 128) >> 8;
+}
+
+// Blends the source over the destination and quantises to the frame buffer's format.
+inline void BlendPixel(const DrawSetup& d, const int32_t src[4], const int32_t dst[4], int32_t out[4]) {
+    if (d.blend && d.subtract) {
+        for (int k = 0; k < 4; ++k) out[k] = Clamp255(dst[k] - src[k]);
+    } else if (d.blend && !d.blendPerComponent) {
+        int32_t fs = Factor(d.srcFactor, true, src, dst, 0), fd = Factor(d.dstFactor, false, src, dst, 0);
+        for (int k = 0; k < 4; ++k) out[k] = Clamp255((src[k] * fs + dst[k] * fd + 127) / 255);
+    } else if (d.blend) {
+        for (int k = 0; k < 4; ++k) {
+            int32_t fs = Factor(d.srcFactor, true, src, dst, k), fd = Factor(d.dstFactor, false, src, dst, k);
+            out[k] = Clamp255((src[k] * fs + dst[k] * fd + 127) / 255);
+        }
+    } else if (d.logic) {
+        for (int k = 0; k < 4; ++k) out[k] = int32_t(Logic(d.logicOp, uint32_t(src[k]), uint32_t(dst[k])) & 255);
+    } else {
+        std::copy(src, src + 4, out);
+    }
+    if (d.constAlpha) out[3] = int32_t(d.constAlphaValue);
+    if (d.pixelFmt == GX_PF_RGBA6_Z24) {
+        for (int k = 0; k < 4; ++k) out[k] = (out[k] >> 2) << 2 | (out[k] >> 6);
+    } else if (d.pixelFmt == GX_PF_RGB565_Z16) {
+        out[0] = (out[0] >> 3) << 3 | (out[0] >> 5);
+        out[1] = (out[1] >> 2) << 2 | (out[1] >> 6);
+        out[2] = (out[2] >> 3) << 3 | (out[2] >> 5);
+    }
+}
+
+// Texel numbers wrapped into a level, n at once; `add` is added first (the bilinear neighbour).
+void WrapRun(const int32_t* in, int32_t add, int n, int size, uint32_t mode, int32_t* out) {
+    if (mode == GX_REPEAT && (size & (size - 1)) == 0) {
+        for (int j = 0; j < n; ++j) out[j] = (in[j] + add) & (size - 1);
+    } else if (mode == GX_CLAMP || mode > GX_MIRROR) {
+        for (int j = 0; j < n; ++j) {
+            int32_t v = in[j] + add;
+            out[j] = v < 0 ? 0 : v >= size ? size - 1 : v;
+        }
+    } else {
+        for (int j = 0; j < n; ++j) out[j] = WrapCoord(in[j] + add, size, mode);
+    }
+}
+
+// SampleNearest or SampleBilinear over n coordinates, in steps simple enough to run several
+// pixels at a time: texel positions and weights, wrapping, then the reads and the filter.
+void LookupRun(const LevelView& l, bool linear, const float* s, const float* t, int n, uint32_t* out) {
+    float u[kRun], v[kRun];
+    const float fw = float(l.w), fh = float(l.h), half = linear ? 0.5f : 0.0f;
+    for (int j = 0; j < n; ++j) u[j] = s[j] * fw - half, v[j] = t[j] * fh - half;
+    // FloorToInt without its saturation, unless some coordinate needs it.
+    int inside = 1;
+    for (int j = 0; j < n; ++j) inside &= int(u[j] > -2.0e9f) & int(u[j] < 2.0e9f) & int(v[j] > -2.0e9f) & int(v[j] < 2.0e9f);
+    if (!inside) {
+        for (int j = 0; j < n; ++j) out[j] = linear ? SampleBilinear(l, s[j], t[j]) : SampleNearest(l, s[j], t[j]);
+        return;
+    }
+    int32_t x[kRun] = {}, y[kRun] = {};  // zeroed: the compiler cannot tell that reads stay below n
+    for (int j = 0; j < n; ++j) {
+        int32_t xi = int32_t(u[j]), yi = int32_t(v[j]);
+        x[j] = xi - int32_t(float(xi) > u[j]);
+        y[j] = yi - int32_t(float(yi) > v[j]);
+    }
+    int32_t x0[kRun], y0[kRun];
+    WrapRun(x, 0, n, l.w, l.wrapS, x0);
+    WrapRun(y, 0, n, l.h, l.wrapT, y0);
+    if (!linear) {
+        for (int j = 0; j < n; ++j) out[j] = l.texels[size_t(y0[j]) * l.w + x0[j]];
+        return;
+    }
+    int32_t wu[kRun], wv[kRun], x1[kRun], y1[kRun];
+    for (int j = 0; j < n; ++j) {
+        wu[j] = int32_t((u[j] - float(x[j])) * 256.0f);
+        wv[j] = int32_t((v[j] - float(y[j])) * 256.0f);
+    }
+    WrapRun(x, 1, n, l.w, l.wrapS, x1);
+    WrapRun(y, 1, n, l.h, l.wrapT, y1);
+    for (int j = 0; j < n; ++j) {
+        const uint32_t* row0 = l.texels + size_t(y0[j]) * l.w;
+        const uint32_t* row1 = l.texels + size_t(y1[j]) * l.w;
+        out[j] = Bilerp(row0[x0[j]], row0[x1[j]], row1[x0[j]], row1[x1[j]], wu[j], wv[j]);
+    }
+}
+
+// Blend factors as eight-lane vectors: a factor is an alpha, its complement or a constant.
+inline __m128i FactorLanes(uint32_t f, __m128i srcA, __m128i dstA) {
+    const __m128i k255 = _mm_set1_epi16(255);
+    switch (f) {
+    case GX_BL_ZERO: return _mm_setzero_si128();
+    case GX_BL_SRCALPHA: return srcA;
+    case GX_BL_INVSRCALPHA: return _mm_sub_epi16(k255, srcA);
+    case GX_BL_DSTALPHA: return dstA;
+    case GX_BL_INVDSTALPHA: return _mm_sub_epi16(k255, dstA);
+    default: return k255;  // GX_BL_ONE
+    }
+}
+
+// Whether BlendRun8 does what BlendPixel does: no blending, or blend factors that are alphas or
+// constants summing to at most 255, so that s f + d g + 127 stays below 2^16.
+bool EightAtATime(const DrawSetup& d) {
+    if (d.subtract && d.blend) return false;
+    if (!d.blend) return !d.logic;
+    auto alphaOrConst = [](uint32_t f) { return f != GX_BL_SRCCLR && f != GX_BL_INVSRCCLR; };
+    if (!alphaOrConst(d.srcFactor) || !alphaOrConst(d.dstFactor)) return false;
+    auto complement = [](uint32_t a, uint32_t b) {
+        return (a == GX_BL_ZERO && b == GX_BL_ONE) || (a == GX_BL_SRCALPHA && b == GX_BL_INVSRCALPHA) ||
+               (a == GX_BL_DSTALPHA && b == GX_BL_INVDSTALPHA);
+    };
+    return d.srcFactor == GX_BL_ZERO || d.dstFactor == GX_BL_ZERO || complement(d.srcFactor, d.dstFactor) ||
+           complement(d.dstFactor, d.srcFactor);
+}
+
+// BlendPixel and the frame-buffer write for eight pixels: `src` the four source components,
+// `old` the pixels there; `out` receives what is to be written.
+void BlendRun8(const DrawSetup& d, const int16_t* const src[4], const uint32_t* old, uint32_t* out) {
+    const __m128i k255 = _mm_set1_epi16(255);
+    __m128i s[4], dst[4];
+    for (int k = 0; k < 4; ++k) s[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src[k]));
+    __m128i o0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(old));
+    __m128i o1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(old + 4));
+    auto channel = [&](int shift) {
+        return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(o0, shift), _mm_set1_epi32(255)),
+                               _mm_and_si128(_mm_srli_epi32(o1, shift), _mm_set1_epi32(255)));
+    };
+    dst[0] = channel(24), dst[1] = channel(16), dst[2] = channel(8), dst[3] = d.hasAlpha ? channel(0) : k255;
+    __m128i o[4];
+    if (d.blend) {
+        __m128i fs = FactorLanes(d.srcFactor, s[3], dst[3]), fd = FactorLanes(d.dstFactor, s[3], dst[3]);
+        for (int k = 0; k < 4; ++k) {
+            // x / 255 as (x + 1 + (x >> 8)) >> 8, exact below 2^16.
+            __m128i x = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s[k], fs), _mm_mullo_epi16(dst[k], fd)), _mm_set1_epi16(127));
+            o[k] = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+        }
+    } else {
+        for (int k = 0; k < 4; ++k) o[k] = s[k];
+    }
+    if (d.constAlpha) o[3] = _mm_set1_epi16(int16_t(d.constAlphaValue));
+    if (d.pixelFmt == GX_PF_RGBA6_Z24) {
+        for (int k = 0; k < 4; ++k) o[k] = _mm_or_si128(_mm_and_si128(o[k], _mm_set1_epi16(0xFC)), _mm_srli_epi16(o[k], 6));
+    } else if (d.pixelFmt == GX_PF_RGB565_Z16) {
+        o[0] = _mm_or_si128(_mm_and_si128(o[0], _mm_set1_epi16(0xF8)), _mm_srli_epi16(o[0], 5));
+        o[1] = _mm_or_si128(_mm_and_si128(o[1], _mm_set1_epi16(0xFC)), _mm_srli_epi16(o[1], 6));
+        o[2] = _mm_or_si128(_mm_and_si128(o[2], _mm_set1_epi16(0xF8)), _mm_srli_epi16(o[2], 5));
+    }
+    // 0xRRGGBBAA: bytes A, B, G, R in memory.
+    __m128i ab = _mm_unpacklo_epi8(_mm_packus_epi16(o[3], o[3]), _mm_packus_epi16(o[2], o[2]));
+    __m128i gr = _mm_unpacklo_epi8(_mm_packus_epi16(o[1], o[1]), _mm_packus_epi16(o[0], o[0]));
+    const uint32_t write = (d.colorUpdate ? 0xFFFFFF00u : 0u) | (d.alphaUpdate && d.hasAlpha ? 0xFFu : 0u);
+    const __m128i keep = _mm_set1_epi32(int32_t(~write)), put = _mm_set1_epi32(int32_t(write));
+    const __m128i force = _mm_set1_epi32(d.hasAlpha ? 0 : 0xFF);  // no alpha plane: alpha reads 255
+    __m128i p0 = _mm_or_si128(_mm_or_si128(_mm_and_si128(o0, keep), _mm_and_si128(_mm_unpacklo_epi16(ab, gr), put)), force);
+    __m128i p1 = _mm_or_si128(_mm_or_si128(_mm_and_si128(o1, keep), _mm_and_si128(_mm_unpackhi_epi16(ab, gr), put)), force);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), p0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), p1);
+}
+
+// A run of covered pixels x0..x0+n-1 of one row, with `color` and `depth` at the frame buffer's
+// pixel for x0. Returns the pixels written. Each step works on all the run's pixels, rounded up
+// to a multiple of 8; the pixels past n are worked out on the planes' values there and dropped.
+uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, float py, uint32_t* color,
+                  uint32_t* depth) {
+    const int n8 = (n + 7) & ~7;
+    alignas(16) float px[kRun];
+    for (int i = 0; i < n8; ++i) px[i] = float(x0 + i) + 0.5f;
+
+    // Depth, and the test before texturing when asked.
+    uint32_t z[kRun], zFull[kRun];  // zFull: before a 16-bit frame buffer drops the low bits, for fog
+    const float zRow = tri.z.cy * py;
+    for (int i = 0; i < n; ++i) zFull[i] = uint32_t(std::clamp(tri.z.AtRow(px[i], zRow), 0.0f, 16777215.0f));
+    for (int i = 0; i < n; ++i) z[i] = zFull[i] & d.zMask;
+    bool alive[kRun];
+    int count = n;
+    std::fill(alive, alive + n, true);
+    if (d.zEarly && d.zEnable) {
+        count = 0;
+        for (int i = 0; i < n; ++i) {
+            alive[i] = Compare(d.zFunc, int32_t(z[i]), int32_t(depth[i]));
+            if (alive[i] && d.zUpdate) depth[i] = z[i];
+            count += alive[i];
+        }
+        if (count == 0) return 0;
+    }
+
+    // Perspective and the colour channels.
+    alignas(16) float w[kRun];
+    if (tri.constW) {
+        std::fill(w, w + n8, tri.wConst);
+    } else {
+        const float wRow = tri.w.cy * py;
+        for (int i = 0; i < n8; ++i) w[i] = 1.0f / tri.w.AtRow(px[i], wRow);
+    }
+    alignas(16) int16_t ras[2][4][kRun];
+    for (int c = 0; c < d.rasColors; ++c)
+        for (int k = 0; k < 4; ++k) {
+            const Plane& p = tri.colors[c][k];
+            const float row = p.cy * py;
+            for (int i = 0; i < n8; ++i) ras[c][k][i] = int16_t(Clamp255(int32_t(p.AtRow(px[i], row) * w[i] + 0.5f)));
+        }
+    for (int c = d.rasColors; c < d.rasRead; ++c)
+        for (int k = 0; k < 4; ++k) std::fill(ras[c][k], ras[c][k] + n8, int16_t(0));
+
+    // Texels, stage by stage.
+    alignas(16) uint32_t texel[16][kRun];
+    alignas(16) int16_t bump[16][kRun];
+    if (tri.perPixelFetch) {
+        for (int i = 0; i < n8; ++i) {
+            uint32_t t[16] = {};
+            int32_t b[16] = {};
+            if (i < n && alive[i]) FetchTexelsPerPixel(d, tri, px[i], py, t, b);
+            for (int k = 0; k < d.numStages; ++k) texel[k][i] = t[k], bump[k][i] = int16_t(b[k]);
+        }
+    } else {
+        for (int k = 0; k < d.numStages; ++k) {
+            const StageSetup& st = d.stages[k];
+            const TriangleSetup::StageFetch& f = tri.fetch[k];
+            std::fill(bump[k], bump[k] + n8, int16_t(0));
+            if (f.kind == StageSetup::Fetch::kWhite) continue;
+            if (f.kind == StageSetup::Fetch::kBlack) {
+                std::fill(texel[k], texel[k] + n8, 0u);
+                continue;
+            }
+            const Plane* tp = tri.tex[st.coord];
+            const float sRow = tp[0].cy * py, tRow = tp[1].cy * py, qRow = tp[2].cy * py;
+            alignas(16) float s[kRun], t[kRun];
+            if (tri.constQ[st.coord]) {
+                const float iq = tri.iqConst[st.coord];
+                for (int i = 0; i < n8; ++i) {
+                    s[i] = tp[0].AtRow(px[i], sRow) * iq;
+                    t[i] = tp[1].AtRow(px[i], tRow) * iq;
+                }
+            } else {
+                for (int i = 0; i < n8; ++i) {
+                    float q = tp[2].AtRow(px[i], qRow);
+                    float iq = q != 0 ? 1.0f / q : 0.0f;
+                    s[i] = tp[0].AtRow(px[i], sRow) * iq;
+                    t[i] = tp[1].AtRow(px[i], tRow) * iq;
+                }
+            }
+            LookupRun(f.level, f.linear, s, t, n8, texel[k]);
+            if (f.kind == StageSetup::Fetch::kTwoLevels) {
+                // Sample's mix of the two levels: (a (256 - w) + b w + 128) >> 8 a channel.
+                alignas(16) uint32_t next[kRun];
+                LookupRun(f.next, f.linear, s, t, n8, next);
+                for (int i = 0; i < n8; ++i) {
+                    uint32_t a = texel[k][i], b = next[i], out = 0;
+                    for (int sh = 0; sh < 32; sh += 8) {
+                        int v = (int((a >> sh) & 255) * (256 - f.weight) + int((b >> sh) & 255) * f.weight + 128) >> 8;
+                        out |= uint32_t(std::clamp(v, 0, 255)) << sh;
+                    }
+                    texel[k][i] = out;
+                }
+            }
+        }
+    }
+
+    // The texture environment.
+    TevRun run;
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k)
+            if (d.regsRead[r][k]) std::fill(run.lanes[r][k], run.lanes[r][k] + n8, int16_t(d.regs[r][k]));
+    for (int k = 0; k < d.numStages; ++k) RunStage(d.stages[k], run, n8, texel[k], bump[k], ras);
+    alignas(16) int16_t src[4][kRun];
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < n8; ++i) src[k][i] = std::clamp(run.lanes[0][k][i], int16_t(0), int16_t(255));
+
+    // Alpha compare, fog, and depth after texturing.
+    for (int i = 0; i < n; ++i) {
+        if (!alive[i]) continue;
+        if (!d.alphaPasses[src[3][i]]) {
+            alive[i] = false;
+            continue;
+        }
+        if (d.fog.on) {
+            int32_t c[4] = {src[0][i], src[1][i], src[2][i], src[3][i]};
+            ApplyFog(d.fog, zFull[i], c);
+            for (int k = 0; k < 3; ++k) src[k][i] = int16_t(c[k]);
+        }
+        if (!d.zEarly && d.zEnable) {
+            alive[i] = Compare(d.zFunc, int32_t(z[i]), int32_t(depth[i]));
+            if (alive[i] && d.zUpdate) depth[i] = z[i];
+        }
+    }
+
+    // Blending and the write.
+    uint32_t written = 0;
+    if (EightAtATime(d)) {
+        alignas(16) uint32_t old[kRun] = {}, out[kRun];
+        std::copy(color, color + n, old);
+        for (int i = 0; i < n8; i += 8) {
+            const int16_t* s8[4] = {src[0] + i, src[1] + i, src[2] + i, src[3] + i};
+            BlendRun8(d, s8, old + i, out + i);
+        }
+        for (int i = 0; i < n; ++i)
+            if (alive[i]) color[i] = out[i], ++written;
+        return written;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (!alive[i]) continue;
+        uint32_t old = color[i];
+        int32_t in[4] = {src[0][i], src[1][i], src[2][i], src[3][i]};
+        int32_t dst[4] = {int32_t(old >> 24), int32_t((old >> 16) & 255), int32_t((old >> 8) & 255),
+                          d.hasAlpha ? int32_t(old & 255) : 255};
+        int32_t out[4];
+        BlendPixel(d, in, dst, out);
+        uint32_t rgb = uint32_t(out[0]) << 24 | uint32_t(out[1]) << 16 | uint32_t(out[2]) << 8;
+        uint32_t value = old;
+        if (d.colorUpdate) value = (value & 0xFF) | rgb;
+        if (d.alphaUpdate && d.hasAlpha) value = (value & ~0xFFu) | uint32_t(out[3]);
+        else if (!d.hasAlpha) value = (value & ~0xFFu) | 0xFF;
+        color[i] = value;
+        ++written;
+    }
+    return written;
+}
+
+// Whether pixel x of a row lies inside an edge: e(x) >= 0, with the top-left rule for ties.
+struct Edge {
+    float a, b, c;
+    bool inclusive;
+    bool Covers(int x, float rowTerm) const {
+        float val = a * (float(x) + 0.5f) + rowTerm + c;
+        return !(val < 0 || (val == 0 && !inclusive));
+    }
+};
+
+// Narrows [lo, hi] to the pixels of a row inside the edge. Along a row the edge function is
+// monotonic, so the inside is an interval: its end is estimated, then settled by the exact test.
+// Returns false when no pixel is left.
+bool ClipSpan(const Edge& e, float py, int* lo, int* hi) {
+    const float rowTerm = e.b * py;
+    if (e.a == 0) return e.Covers(*lo, rowTerm);
+    float cross = -(rowTerm + e.c) / e.a - 0.5f;  // where the edge crosses the row, in pixel numbers
+    float limitLo = float(*lo - 1), limitHi = float(*hi + 1);
+    int x = !(cross > limitLo) ? *lo - 1 : !(cross < limitHi) ? *hi + 1 : int(cross);
+    if (e.a > 0) {  // inside to the right
+        while (x > *lo && e.Covers(x - 1, rowTerm)) --x;
+        while (x <= *hi && !e.Covers(x, rowTerm)) ++x;
+        *lo = std::max(*lo, x);
+    } else {        // inside to the left
+        while (x < *hi && e.Covers(x + 1, rowTerm)) ++x;
+        while (x >= *lo && !e.Covers(x, rowTerm)) --x;
+        *hi = std::min(*hi, x);
+    }
+    return *lo <= *hi;
+}
+
+}  // namespace
+
+struct GpRasteriser::Pipeline {
+    DrawSetup d;
+};
+
+GpRasteriser::~GpRasteriser() = default;
+
+const GpRasteriser::Pipeline& GpRasteriser::PipelineFor(const GpState& state) {
+    if (mPipelineReady) return *mPipeline;
+    mPipelineReady = true;
+    if (!mPipeline) mPipeline = std::make_unique<Pipeline>();
+    DrawSetup& d = mPipeline->d;
+    d = MakeSetup(state);
     auto setUpMap = [&](int map) {
         MapSetup& m = d.maps[map];
         if (m.tex) return;
@@ -752,16 +1542,46 @@ void GpRasteriser::RasteriseScreen(const Vertex* v[3], const float sx[3], const 
     for (int i = 0; i < d.numStages; ++i) anyIndirect = anyIndirect || d.indCmd[i] != 0;
     if (!anyIndirect) d.numInd = 0;
     for (int i = 0; i < d.numInd; ++i) setUpMap(d.indMap[i]);
+    const int texGens = std::min(d.numTexGens, 8);
+    d.perPixelFetch = d.numInd > 0;
+    d.rasColors = d.rasRead = 0;
     for (int i = 0; i < d.numStages; ++i) {
         StageSetup& st = d.stages[i];
+        // Colour channels are interpolated only as far as a stage reads them.
+        if (st.chan == 0 || st.chan == 1) d.rasColors = std::max(d.rasColors, st.chan + 1);
+        d.rasRead = d.rasColors;
+        using Fetch = StageSetup::Fetch;
+        st.fetch = st.map < 0 ? Fetch::kWhite : Fetch::kBlack;
+        st.lodPerTriangle = false;
         if (st.map < 0) continue;
         MapSetup& m = d.maps[st.map];
         setUpMap(st.map);
-        bool minLinear = m.minFilter == GX_LINEAR || m.minFilter >= GX_LIN_MIP_NEAR;
-        st.needLod = m.mip || minLinear != m.magLinear;
+        bool anyLinear = m.minFilter == GX_LINEAR || m.minFilter >= GX_LIN_MIP_NEAR;
+        st.needLod = m.mip || anyLinear != m.magLinear;
+        if (st.coord >= texGens || !m.tex->valid) continue;
+        if (st.needLod) {
+            st.lodPerTriangle = true;
+            continue;
+        }
+        // No mipmaps: Sample reads level 0, magnifying or minifying as the bias alone decides,
+        // the same for every pixel.
+        bool minLinear = m.minFilter == GX_LINEAR || m.minFilter == GX_LIN_MIP_NEAR || m.minFilter == GX_LIN_MIP_LIN;
+        st.level = ViewOf(m, 0);
+        st.fetch = Fetch::kLevel;
+        st.linear = m.lodBias <= 0.0f ? m.magLinear : minLinear;
     }
+    d.rasColors = std::min(d.rasColors, d.numColors);
+    return *mPipeline;
+}
+
+void GpRasteriser::RasteriseScreen(const Vertex* v[3], const float sx[3], const float sy[3], const float sz[3],
+                                   const float invW[3], const Pipeline& pipeline) {
+    const DrawSetup& d = pipeline.d;
+    float area = (sx[1] - sx[0]) * (sy[2] - sy[0]) - (sy[1] - sy[0]) * (sx[2] - sx[0]);
+    if (area == 0 || !std::isfinite(area)) return;
 
     // Plane equations of z, 1/w and every attribute divided by w.
+    TriangleSetup tri;
     float x0 = sx[0], y0 = sy[0];
     float e1x = sx[1] - x0, e1y = sy[1] - y0, e2x = sx[2] - x0, e2y = sy[2] - y0;
     auto plane = [&](float a0, float a1, float a2) {
@@ -769,26 +1589,30 @@ void GpRasteriser::RasteriseScreen(const Vertex* v[3], const float sx[3], const 
         float cx = (d1 * e2y - d2 * e1y) / area, cy = (d2 * e1x - d1 * e2x) / area;
         return Plane{a0 - cx * x0 - cy * y0, cx, cy};
     };
-    Plane zPlane = plane(sz[0], sz[1], sz[2]);
-    Plane wPlane = plane(invW[0], invW[1], invW[2]);
-    Plane colPlanes[2][4], texPlanes[8][3];
-    for (int c = 0; c < d.numColors; ++c)
+    tri.z = plane(sz[0], sz[1], sz[2]);
+    tri.w = plane(invW[0], invW[1], invW[2]);
+    for (int c = 0; c < d.rasColors; ++c)
         for (int k = 0; k < 4; ++k)
-            colPlanes[c][k] = plane(v[0]->color[c][k] * invW[0], v[1]->color[c][k] * invW[1], v[2]->color[c][k] * invW[2]);
-    int texGens = std::min(d.numTexGens, 8);
-    for (int t = 0; t < texGens; ++t)
+            tri.colors[c][k] = plane(v[0]->color[c][k] * invW[0], v[1]->color[c][k] * invW[1], v[2]->color[c][k] * invW[2]);
+    tri.texGens = std::min(d.numTexGens, 8);
+    for (int t = 0; t < tri.texGens; ++t)
         for (int k = 0; k < 3; ++k)
-            texPlanes[t][k] = plane(v[0]->tex[t][k] * invW[0], v[1]->tex[t][k] * invW[1], v[2]->tex[t][k] * invW[2]);
+            tri.tex[t][k] = plane(v[0]->tex[t][k] * invW[0], v[1]->tex[t][k] * invW[1], v[2]->tex[t][k] * invW[2]);
     // Orthographic views and 2x4 texture matrices keep w and q the same over the triangle: their
     // divisions are done once here instead of per pixel.
-    bool constW = wPlane.cx == 0 && wPlane.cy == 0;
-    float wConst = constW ? 1.0f / wPlane.c0 : 0.0f;
-    bool constQ[8];
-    float iqConst[8];
-    for (int t = 0; t < texGens; ++t) {
-        const Plane& q = texPlanes[t][2];
-        constQ[t] = q.cx == 0 && q.cy == 0 && q.c0 != 0;
-        iqConst[t] = constQ[t] ? 1.0f / q.c0 : 0.0f;
+    tri.constW = tri.w.cx == 0 && tri.w.cy == 0;
+    tri.wConst = tri.constW ? 1.0f / tri.w.c0 : 0.0f;
+    for (int t = 0; t < tri.texGens; ++t) {
+        const Plane& q = tri.tex[t][2];
+        tri.constQ[t] = q.cx == 0 && q.cy == 0 && q.c0 != 0;
+        tri.iqConst[t] = tri.constQ[t] ? 1.0f / q.c0 : 0.0f;
+    }
+    tri.perPixelFetch = d.perPixelFetch;
+    for (int i = 0; i < d.numStages && !tri.perPixelFetch; ++i) {
+        const StageSetup& st = d.stages[i];
+        tri.fetch[i] = {st.fetch, st.linear, st.level, st.level, 0};
+        if (st.lodPerTriangle)
+            tri.perPixelFetch = !tri.constQ[st.coord] || !SettleLod(d.maps[st.map], ConstantLod(tri, st.coord, d.maps[st.map]), &tri.fetch[i]);
     }
 
     // Pixel bounds: the triangle's box within the scissor and the frame buffer.
@@ -796,18 +1620,15 @@ void GpRasteriser::RasteriseScreen(const Vertex* v[3], const float sx[3], const 
     int maxX = FloorToInt(std::max({sx[0], sx[1], sx[2]})) + 1;
     int minY = FloorToInt(std::min({sy[0], sy[1], sy[2]}));
     int maxY = FloorToInt(std::max({sy[0], sy[1], sy[2]})) + 1;
-    minX = std::max({minX, d.scissor[0], 0});
-    minY = std::max({minY, d.scissor[1], 0});
+    minX = std::max({minX, d.scissor[0], 0, d.offsetX});
+    minY = std::max({minY, d.scissor[1], 0, d.offsetY});
     maxX = std::min({maxX, d.scissor[2], int(kEfbWidth) - 1 + d.offsetX});
     maxY = std::min({maxY, d.scissor[3], int(kEfbHeight) - 1 + d.offsetY});
     if (minX > maxX || minY > maxY) return;
 
     // Edge functions, oriented so that inside is positive, with the top-left rule for ties.
     float sign = area > 0 ? 1.0f : -1.0f;
-    struct Edge {
-        float a, b, c;
-        bool inclusive;
-    } edges[3];
+    Edge edges[3];
     for (int i = 0; i < 3; ++i) {
         int j = (i + 1) % 3;
         float ex = sx[j] - sx[i], ey = sy[j] - sy[i];
@@ -817,244 +1638,24 @@ void GpRasteriser::RasteriseScreen(const Vertex* v[3], const float sx[3], const 
         e.b = ex * sign;
         e.c = -(e.a * sx[i] + e.b * sy[i]);
         e.inclusive = e.a > 0 || (e.a == 0 && e.b < 0);
+        if (!std::isfinite(e.a) || !std::isfinite(e.b) || !std::isfinite(e.c)) return;
     }
 
-    const bool hasAlpha = d.pixelFmt == GX_PF_RGBA6_Z24;
-    // Colour channels are interpolated only as far as a stage reads them.
-    int rasColors = 0;
-    for (int i = 0; i < d.numStages; ++i)
-        if (d.stages[i].chan == 0 || d.stages[i].chan == 1) rasColors = std::max(rasColors, d.stages[i].chan + 1);
-    rasColors = std::min(rasColors, d.numColors);
-    TevInputs in;  // the constant entries stay; the rest is written per pixel
+    const size_t planeSize = std::min(mColor.size(), mDepth.size());
     for (int y = minY; y <= maxY; ++y) {
+        size_t rowAt = size_t(y - d.offsetY) * kEfbWidth;
+        if (rowAt >= planeSize) break;
+        // A short plane given by the owner ends inside this row.
+        int rowEnd = std::min(maxX, d.offsetX + int(std::min<size_t>(kEfbWidth, planeSize - rowAt)) - 1);
         float py = float(y) + 0.5f;
-        for (int x = minX; x <= maxX; ++x) {
-            float px = float(x) + 0.5f;
-            bool covered = true;
-            for (const Edge& e : edges) {
-                float val = e.a * px + e.b * py + e.c;
-                if (val < 0 || (val == 0 && !e.inclusive)) {
-                    covered = false;
-                    break;
-                }
-            }
-            if (!covered) continue;
-            int ex = x - d.offsetX, ey = y - d.offsetY;
-            if (ex < 0 || ey < 0 || ex >= int(kEfbWidth) || ey >= int(kEfbHeight)) continue;
-            size_t at = size_t(ey) * kEfbWidth + size_t(ex);
-            if (at >= mColor.size() || at >= mDepth.size()) continue;
-
-            float zf = std::clamp(zPlane.At(px, py), 0.0f, 16777215.0f);
-            uint32_t z = uint32_t(zf);
-            if (d.pixelFmt == GX_PF_RGB565_Z16) z &= 0xFFFF00;
-            auto depthPasses = [&]() { return !d.zEnable || Compare(d.zFunc, int32_t(z), int32_t(mDepth[at])); };
-            if (d.zEarly) {
-                if (!depthPasses()) continue;
-                if (d.zEnable && d.zUpdate) mDepth[at] = z;
-            }
-
-            float w = constW ? wConst : 1.0f / wPlane.At(px, py);
-            Rgba ras[2]{};
-            for (int c = 0; c < rasColors; ++c)
-                for (int k = 0; k < 4; ++k) ras[c].c[k] = Clamp255(int32_t(colPlanes[c][k].At(px, py) * w + 0.5f));
-
-            // Texture environment.
-            std::memcpy(in.regs, d.regs, sizeof in.regs);
-            // Indirect lookups: each indirect stage's texel as offsets s, t, u (alpha, blue, green).
-            int32_t ind[4][3];
-            for (int i = 0; i < d.numInd; ++i) {
-                int c = d.indCoord[i];
-                ind[i][0] = ind[i][1] = ind[i][2] = 0;
-                if (c >= texGens) continue;
-                const Plane* tp = texPlanes[c];
-                float q = tp[2].At(px, py);
-                float iq = constQ[c] ? iqConst[c] : q != 0 ? 1.0f / q : 0.0f;
-                float ss = tp[0].At(px, py) * iq / float(1 << d.indScaleS[i]);
-                float tt = tp[1].At(px, py) * iq / float(1 << d.indScaleT[i]);
-                uint32_t texel = Sample(d.maps[d.indMap[i]], ss, tt, 0);
-                ind[i][0] = int32_t(texel & 255), ind[i][1] = int32_t((texel >> 8) & 255), ind[i][2] = int32_t((texel >> 16) & 255);
-            }
-            float prevOffset[2] = {0, 0};  // texels, carried to the next stage that adds it
-            int32_t bumpAlpha = 0;
-            for (int i = 0; i < d.numStages; ++i) {
-                const StageSetup& st = d.stages[i];
-                uint32_t cmd = d.indCmd[i];
-                float offset[2] = {0, 0};
-                bool indirect = cmd != 0 && d.numInd > 0;
-                uint32_t wrapS = 0, wrapT = 0;
-                if (indirect) {
-                    int stage = int(bp::kIndStage.Get(cmd)) % std::max(1, d.numInd);
-                    uint32_t fmt = bp::kIndFormat.Get(cmd), bias = bp::kIndBias.Get(cmd), mtx = bp::kIndMtx.Get(cmd);
-                    static constexpr int kBits[4] = {8, 5, 4, 3};
-                    int32_t mask = (1 << kBits[fmt]) - 1, v[3];
-                    for (int k = 0; k < 3; ++k) {
-                        v[k] = ind[stage][k] & mask;
-                        if (bias & (1u << k)) v[k] += fmt == GX_ITF_8 ? -128 : 1;
-                    }
-                    uint32_t alphaSel = bp::kIndAlpha.Get(cmd);
-                    if (alphaSel) {
-                        // The bits above the offset's, for the bump alpha channel.
-                        int32_t a = ind[stage][alphaSel - 1];
-                        bumpAlpha = fmt == GX_ITF_8 ? (a & 0xF8) : (a & ~mask & 0xF8);
-                    }
-                    if (mtx >= 1 && mtx <= 3) {
-                        const float (*m)[3] = d.indMtx[mtx - 1];
-                        offset[0] = m[0][0] * float(v[0]) + m[0][1] * float(v[1]) + m[0][2] * float(v[2]);
-                        offset[1] = m[1][0] * float(v[0]) + m[1][1] * float(v[1]) + m[1][2] * float(v[2]);
-                    } else if ((mtx >= 5 && mtx <= 7) || (mtx >= 9 && mtx <= 11)) {
-                        // Dynamic matrices scale the stage's own coordinate by the s or t offset.
-                        int k = mtx >= 9 ? 1 : 0, which = int(mtx) - (mtx >= 9 ? 9 : 5);
-                        float scale = std::ldexp(float(v[k]) / 256.0f, d.indExp[which]);
-                        if (st.coord < texGens && st.map >= 0 && d.maps[st.map].tex && d.maps[st.map].tex->valid) {
-                            const Plane* tp = texPlanes[st.coord];
-                            float q = tp[2].At(px, py);
-                            float iq = constQ[st.coord] ? iqConst[st.coord] : q != 0 ? 1.0f / q : 0.0f;
-                            offset[0] = tp[0].At(px, py) * iq * float(d.maps[st.map].tex->widths[0]) * scale;
-                            offset[1] = tp[1].At(px, py) * iq * float(d.maps[st.map].tex->heights[0]) * scale;
-                        }
-                    }
-                    if (bp::kIndAddPrev.Get(cmd)) offset[0] += prevOffset[0], offset[1] += prevOffset[1];
-                    wrapS = bp::kIndWrapS.Get(cmd), wrapT = bp::kIndWrapT.Get(cmd);
-                }
-                prevOffset[0] = offset[0], prevOffset[1] = offset[1];
-                if (st.map >= 0 && st.coord < texGens) {
-                    const Plane* tp = texPlanes[st.coord];
-                    float q = tp[2].At(px, py);
-                    float s = tp[0].At(px, py), t = tp[1].At(px, py);
-                    float iq = constQ[st.coord] ? iqConst[st.coord] : q != 0 ? 1.0f / q : 0.0f;
-                    float lod = 0;
-                    const MapSetup& m = d.maps[st.map];
-                    float s0 = s, t0 = t, iq0 = iq;  // the level of detail comes from the unmodified coordinate
-                    if (indirect && m.tex && m.tex->valid) {
-                        // In texels: the stage's own coordinate, wrapped as asked, plus the offset.
-                        float w0 = float(m.tex->widths[0]), h0 = float(m.tex->heights[0]);
-                        auto wrap = [](float c, uint32_t mode) {
-                            if (mode == GX_ITW_OFF || mode > GX_ITW_0) return c;
-                            if (mode == GX_ITW_0) return 0.0f;
-                            float n = float(256 >> (mode - 1));
-                            return c - n * float(FloorToInt(c / n));
-                        };
-                        float us = wrap(s * iq * w0, wrapS) + offset[0], ut = wrap(t * iq * h0, wrapT) + offset[1];
-                        s = us / w0, t = ut / h0, iq = 1.0f;
-                    }
-                    if (st.needLod && m.tex && m.tex->valid) {
-                        // Derivatives of s/q and t/q along x and y, in texels.
-                        float dq = tp[2].cx, dsx = (tp[0].cx * q - s0 * dq) * iq0 * iq0, dtx = (tp[1].cx * q - t0 * dq) * iq0 * iq0;
-                        float dqy = tp[2].cy, dsy = (tp[0].cy * q - s0 * dqy) * iq0 * iq0, dty = (tp[1].cy * q - t0 * dqy) * iq0 * iq0;
-                        float tw = float(m.tex->widths[0]), th = float(m.tex->heights[0]);
-                        float rho = std::max(std::hypot(dsx * tw, dtx * th), std::hypot(dsy * tw, dty * th));
-                        lod = rho > 0 ? std::log2(rho) : -16.0f;
-                    }
-                    uint32_t texel = Sample(m, s * iq, t * iq, lod);
-                    int32_t raw[4] = {int32_t(texel >> 24), int32_t((texel >> 16) & 255), int32_t((texel >> 8) & 255),
-                                      int32_t(texel & 255)};
-                    for (int k = 0; k < 4; ++k) in.tex[k] = raw[st.texSwap[k]];
-                } else if (st.map >= 0) {
-                    in.tex[0] = in.tex[1] = in.tex[2] = in.tex[3] = 0;
-                } else {
-                    in.tex[0] = in.tex[1] = in.tex[2] = in.tex[3] = 255;
-                }
-                if (st.chan == 0 || st.chan == 1)
-                    for (int k = 0; k < 4; ++k) in.ras[k] = ras[st.chan].c[st.rasSwap[k]];
-                else if (st.chan == 5 || st.chan == 6)
-                    in.ras[0] = in.ras[1] = in.ras[2] = in.ras[3] = st.chan == 5 ? bumpAlpha : bumpAlpha | bumpAlpha >> 5;
-                else
-                    in.ras[0] = in.ras[1] = in.ras[2] = in.ras[3] = 0;
-                in.konst[0] = st.kc0, in.konst[1] = st.kc1, in.konst[2] = st.kc2, in.konst[3] = st.kaValue;
-
-                const int32_t* base = &in.regs[0][0];
-                auto carg = [&](int arg, int k) { return base[st.colorOff[arg] + k * st.colorStep[arg]]; };
-                uint32_t ce = st.colorEnv, ae = st.alphaEnv;
-                int32_t outc[3], outa;
-                int32_t aa = base[st.alphaOff[0]], ab = base[st.alphaOff[1]], ac = base[st.alphaOff[2]], ad = base[st.alphaOff[3]];
-                if (bp::kEnvBias.Get(ce) == 3) {
-                    // Compare mode: d + (a op b ? c : 0), op and width chosen by op and scale.
-                    Rgba ca{}, cb{};
-                    for (int k = 0; k < 3; ++k) ca.c[k] = carg(0, k), cb.c[k] = carg(1, k);
-                    uint32_t mode = bp::kEnvScale.Get(ce);
-                    bool eq = bp::kEnvOp.Get(ce);
-                    for (int k = 0; k < 3; ++k) {
-                        bool pass;
-                        if (mode == 3) pass = eq ? (ca.c[k] & 255) == (cb.c[k] & 255) : (ca.c[k] & 255) > (cb.c[k] & 255);
-                        else {
-                            uint32_t pa = Packed(ca, int(mode) + 1), pb = Packed(cb, int(mode) + 1);
-                            pass = eq ? pa == pb : pa > pb;
-                        }
-                        int32_t r = carg(3, k) + (pass ? (carg(2, k) & 255) : 0);
-                        outc[k] = bp::kEnvClamp.Get(ce) ? Clamp255(r) : std::clamp(r, -1024, 1023);
-                    }
-                } else {
-                    for (int k = 0; k < 3; ++k) outc[k] = Combine(carg(0, k), carg(1, k), carg(2, k), carg(3, k), ce);
-                }
-                if (bp::kEnvBias.Get(ae) == 3) {
-                    uint32_t mode = bp::kEnvScale.Get(ae);
-                    bool eq = bp::kEnvOp.Get(ae);
-                    bool pass;
-                    if (mode == 3) pass = eq ? (aa & 255) == (ab & 255) : (aa & 255) > (ab & 255);
-                    else {
-                        // The wider compares look at the colour arguments, as the combiner shares them.
-                        Rgba ca{}, cb{};
-                        for (int k = 0; k < 3; ++k) ca.c[k] = carg(0, k), cb.c[k] = carg(1, k);
-                        uint32_t pa = Packed(ca, int(mode) + 1), pb = Packed(cb, int(mode) + 1);
-                        pass = eq ? pa == pb : pa > pb;
-                    }
-                    int32_t r = ad + (pass ? (ac & 255) : 0);
-                    outa = bp::kEnvClamp.Get(ae) ? Clamp255(r) : std::clamp(r, -1024, 1023);
-                } else {
-                    outa = Combine(aa, ab, ac, ad, ae);
-                }
-                uint32_t cdst = bp::kEnvDest.Get(ce), adst = bp::kEnvDest.Get(ae);
-                for (int k = 0; k < 3; ++k) in.regs[cdst][k] = outc[k];
-                in.regs[adst][3] = outa;
-            }
-            int32_t (&regs)[4][4] = in.regs;
-            int32_t src[4] = {Clamp255(regs[0][0]), Clamp255(regs[0][1]), Clamp255(regs[0][2]), Clamp255(regs[0][3])};
-
-            // Alpha compare.
-            bool a0 = Compare(d.acComp0, src[3], int32_t(d.acRef0)), a1 = Compare(d.acComp1, src[3], int32_t(d.acRef1));
-            bool alphaPass = d.acLogic == GX_AOP_AND ? (a0 && a1)
-                             : d.acLogic == GX_AOP_OR ? (a0 || a1)
-                             : d.acLogic == GX_AOP_XOR ? (a0 != a1)
-                                                       : (a0 == a1);
-            if (!alphaPass) continue;
-            if (!d.zEarly) {
-                if (!depthPasses()) continue;
-                if (d.zEnable && d.zUpdate) mDepth[at] = z;
-            }
-
-            // Blending and the write.
-            uint32_t old = mColor[at];
-            int32_t dst[4] = {int32_t(old >> 24), int32_t((old >> 16) & 255), int32_t((old >> 8) & 255),
-                              hasAlpha ? int32_t(old & 255) : 255};
-            int32_t out[4];
-            if (d.blend && d.subtract) {
-                for (int k = 0; k < 4; ++k) out[k] = Clamp255(dst[k] - src[k]);
-            } else if (d.blend) {
-                for (int k = 0; k < 4; ++k) {
-                    int32_t fs = Factor(d.srcFactor, true, src, dst, k), fd = Factor(d.dstFactor, false, src, dst, k);
-                    out[k] = Clamp255((src[k] * fs + dst[k] * fd + 127) / 255);
-                }
-            } else if (d.logic) {
-                for (int k = 0; k < 4; ++k) out[k] = int32_t(Logic(d.logicOp, uint32_t(src[k]), uint32_t(dst[k])) & 255);
-            } else {
-                std::copy(src, src + 4, out);
-            }
-            if (d.constAlpha) out[3] = int32_t(d.constAlphaValue);
-            // Quantise to the frame buffer's format.
-            if (d.pixelFmt == GX_PF_RGBA6_Z24) {
-                for (int k = 0; k < 4; ++k) out[k] = (out[k] >> 2) << 2 | (out[k] >> 6);
-            } else if (d.pixelFmt == GX_PF_RGB565_Z16) {
-                out[0] = (out[0] >> 3) << 3 | (out[0] >> 5);
-                out[1] = (out[1] >> 2) << 2 | (out[1] >> 6);
-                out[2] = (out[2] >> 3) << 3 | (out[2] >> 5);
-            }
-            uint32_t rgb = uint32_t(out[0]) << 24 | uint32_t(out[1]) << 16 | uint32_t(out[2]) << 8;
-            uint32_t value = old;
-            if (d.colorUpdate) value = (value & 0xFF) | rgb;
-            if (d.alphaUpdate && hasAlpha) value = (value & ~0xFFu) | uint32_t(out[3]);
-            else if (!hasAlpha) value = (value & ~0xFFu) | 0xFF;
-            mColor[at] = value;
-            ++mPixelsWritten;
+        int lo = minX, hi = rowEnd;
+        if (lo > hi || !ClipSpan(edges[0], py, &lo, &hi) || !ClipSpan(edges[1], py, &lo, &hi) ||
+            !ClipSpan(edges[2], py, &lo, &hi))
+            continue;
+        for (int x = lo; x <= hi; x += kRun) {
+            size_t at = rowAt + size_t(x - d.offsetX);
+            int n = std::min(kRun, hi - x + 1);
+            mPixelsWritten += ShadeRun(d, tri, x, n, py, mColor.data() + at, mDepth.data() + at);
         }
     }
 }

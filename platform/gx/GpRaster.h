@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <span>
 #include <tuple>
 #include <vector>
@@ -20,6 +21,7 @@ public:
     GpRasteriser();
     // Draws into the given colour (0xRRGGBBAA) and depth planes of kEfbWidth x kEfbHeight.
     GpRasteriser(std::span<uint32_t> color, std::span<uint32_t> depth);
+    ~GpRasteriser() override;
 
     void OnCp(uint8_t, uint32_t, const GpState&) override {}
     void OnXf(uint16_t, std::span<const uint32_t>, const GpState&) override {}
@@ -50,15 +52,21 @@ public:
     };
 
 private:
+    // The draw's state decoded once: stages, maps, tests and blending.
+    struct Pipeline;
+
     const Texture& TextureOf(int map, const GpState& state);
     void DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c, const GpState& state, bool cull);
     void ClipAndDraw(const Vertex& a, const Vertex& b, const Vertex& c, const GpState& state, bool cull);
     void RasteriseScreen(const Vertex* v[3], const float sx[3], const float sy[3], const float sz[3],
-                         const float invW[3], const GpState& state);
+                         const float invW[3], const Pipeline& pipeline);
+    const Pipeline& PipelineFor(const GpState& state);  // built at the draw's first triangle
 
     std::span<uint32_t> mColor, mDepth;
     std::map<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t>, Texture> mTextures;
     std::vector<uint8_t> mTlut[8];   // palettes loaded into the texture memory's lookup slots
+    std::unique_ptr<Pipeline> mPipeline;
+    bool mPipelineReady = false;
     uint64_t mPixelsWritten = 0;
     uint32_t mErrors = 0, mLastError = 0;
 };

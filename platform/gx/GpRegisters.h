@@ -107,6 +107,13 @@ inline constexpr Field kAEnvRasSwap{0, 2}, kAEnvTexSwap{2, 2}, kAEnvD{4, 3}, kAE
 inline constexpr uint8_t kTevRegLo0 = 0xE0;        // register i: 0xE0 + 2i red/alpha, + 1 blue/green (signed 11 bits)
 inline constexpr uint8_t kTevKonstLo0 = 0xE8;      // constant colour i: the same layout, unsigned
 inline constexpr Field kTevRegA{0, 11}, kTevRegB{12, 11};
+// Fog: the screen depth z (0-1) becomes a fog value t = A / ((1 - z) + Bm1) - C in perspective, or
+// t = A z - C in orthographic views, clamped to 0-1 and shaped by the fog function. A, Bm1 and C
+// are floats cut to their top 24 bits (sign, exponent and 15 bits of fraction).
+inline constexpr uint8_t kFogA = 0xF0, kFogBm1 = 0xF1, kFogC = 0xF2;
+inline constexpr uint8_t kFogMode = 0xF4;
+inline constexpr Field kFogFunction{0, 3}, kFogOrtho{3, 1};  // the function: 0 off, 2 linear, 4-7 exponentials
+inline constexpr uint8_t kFogColor = 0xF5;                   // red, green, blue; 8 bits each, red highest
 inline constexpr uint8_t kAlphaCompare = 0xF3;
 inline constexpr Field kAcRef0{0, 8}, kAcRef1{8, 8}, kAcComp0{16, 3}, kAcComp1{19, 3}, kAcLogic{22, 2};
 inline constexpr uint8_t kTevKSel0 = 0xF6;         // 8 registers: swap table entries and constant selections

@@ -162,7 +162,7 @@ bool DecodeTexture(uint32_t format, std::span<const uint8_t> data, uint32_t widt
         DecodeCmpr(data, width, height, out);
         return true;
     }
-    TexelLayout l;
+    TexelLayout l{};
     GetTexelLayout(format, &l);
     const uint8_t* d = data.data();
     ForEachTexel(l, width, height, [&](uint32_t x, uint32_t y, uint32_t i) {
@@ -199,7 +199,7 @@ bool EncodeTexture(uint32_t format, std::span<const uint32_t> rgba, uint32_t wid
         EncodeCmpr(rgba, width, height, out);
         return true;
     }
-    TexelLayout l;
+    TexelLayout l{};
     GetTexelLayout(format, &l);
     uint8_t* d = out.data();
     ForEachTexel(l, width, height, [&](uint32_t x, uint32_t y, uint32_t i) {

@@ -239,6 +239,12 @@ const TevCase kTevCases[] = {
          GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_A0, GX_CA_A1, GX_CA_RASA, GX_CA_ZERO);
          GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GXTevBias(3), GXTevScale(3), GX_TRUE, GX_TEVPREV);
          ShowAlpha(GX_CA_A0, GX_CA_A1, GX_CA_RASA, GX_CA_ZERO, GX_TEV_ADD, GXTevBias(3), GXTevScale(3)); }, 255, 255, 255},
+    {"alpha_cmp_gr16_reads_colour_inputs", [] {
+         // The 16-bit compare looks at the colour arguments C0 (100:200) > C1 (80:40), as they were
+         // before the stage's colour result replaced C1.
+         GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_C0, GX_CC_C1, GX_CC_ZERO, GX_CC_ZERO);
+         GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVREG1);
+         ShowAlpha(GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA, GX_CA_ZERO, GX_TEV_ADD, GXTevBias(3), GXTevScale(1)); }, 255, 255, 255},
 };
 
 class TevOperation : public RasterTest, public testing::WithParamInterface<TevCase> {};
@@ -956,6 +962,12 @@ TEST_F(RasterTest, MipmapLevelFollowsTheScreenSize) {
     GXLoadTexObj(&obj, GX_TEXMAP0);
     Rect(32, 0, 48, 16, 0, kWhite);
     EXPECT_EQ(Pixel(40, 8), colors[2]);
+    // Between levels: 32 texels over 24 pixels is level log2(4 / 3) = 0.415, so levels 0 and 1
+    // mix by 106 / 256: red (255 * 150 + 128) >> 8 = 149, green (255 * 106 + 128) >> 8 = 106.
+    GXInitTexObjLOD(&obj, GX_LIN_MIP_LIN, GX_LINEAR, 0, 2, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    Rect(0, 32, 24, 56, 0, kWhite);
+    EXPECT_EQ(Pixel(12, 44), platform::gx::PackRgba(149, 106, 0, 255));
 }
 
 // Texture coordinates from the position through a 2x4 texture matrix: s = x / 16, t = y / 16.
@@ -975,6 +987,88 @@ TEST_F(RasterTest, TextureCoordinatesFromPosition) {
     EXPECT_EQ(R(p), 11 * 8);
     EXPECT_EQ(G(p), 5 * 8);
     GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+}
+
+// Fog over bands whose depth runs from near at the left to far at the right: the object colour
+// turns into the fog colour along each function's curve.
+constexpr GXColor kFogObject{220, 180, 60, 255}, kFogColor{40, 60, 160, 255};
+
+// A 128 x 8 band at row y. In perspective the eye distance runs 1 to 11 (the projection's planes),
+// in orthographic views 0 to 1.
+void FogBand(float y, bool perspective) {
+    if (!perspective) {
+        RasterTest::Ortho(0, y, 128, 8);
+        GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+        GXPosition3f32(0, 0, 0), GXColor4u8(kFogObject.r, kFogObject.g, kFogObject.b, 255), GXTexCoord2f32(0, 0);
+        GXPosition3f32(128, 0, -1), GXColor4u8(kFogObject.r, kFogObject.g, kFogObject.b, 255), GXTexCoord2f32(0, 0);
+        GXPosition3f32(128, 8, -1), GXColor4u8(kFogObject.r, kFogObject.g, kFogObject.b, 255), GXTexCoord2f32(0, 0);
+        GXPosition3f32(0, 8, 0), GXColor4u8(kFogObject.r, kFogObject.g, kFogObject.b, 255), GXTexCoord2f32(0, 0);
+        GXEnd();
+        return;
+    }
+    GXSetViewport(0, y, 128, 8, 0, 1);
+    GXSetScissor(0, uint32_t(y), 128, 8);
+    const float m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1.0f / 10, -11.0f / 10}, {0, 0, -1, 0}};
+    GXSetProjection(m, GX_PERSPECTIVE);
+    const float id[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+    GXLoadPosMtxImm(id, GX_PNMTX0);
+    GXSetCurrentMtx(GX_PNMTX0);
+    // Corners at depth 1 on the left and 11 on the right, each on the edge of the view.
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    GXPosition3f32(-1, 1, -1), GXColor4u8(kFogObject.r, kFogObject.g, kFogObject.b, 255), GXTexCoord2f32(0, 0);
+    GXPosition3f32(11, 11, -11), GXColor4u8(kFogObject.r, kFogObject.g, kFogObject.b, 255), GXTexCoord2f32(0, 0);
+    GXPosition3f32(11, -11, -11), GXColor4u8(kFogObject.r, kFogObject.g, kFogObject.b, 255), GXTexCoord2f32(0, 0);
+    GXPosition3f32(-1, -1, -1), GXColor4u8(kFogObject.r, kFogObject.g, kFogObject.b, 255), GXTexCoord2f32(0, 0);
+    GXEnd();
+}
+
+TEST_F(RasterTest, FogFunctionsInPerspectiveAndOrthographicViews) {
+    Fill(0);
+    Formats();
+    FlatColor();
+    GXSetCullMode(GX_CULL_NONE);
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+    // Rows of two bands, perspective over orthographic: linear, exp, exp2, reverse exp, reverse exp2.
+    constexpr GXFogType kTypes[5][2] = {{GX_FOG_PERSP_LIN, GX_FOG_ORTHO_LIN},
+                                        {GX_FOG_PERSP_EXP, GX_FOG_ORTHO_EXP},
+                                        {GX_FOG_PERSP_EXP2, GX_FOG_ORTHO_EXP2},
+                                        {GX_FOG_PERSP_REVEXP, GX_FOG_ORTHO_REVEXP},
+                                        {GX_FOG_PERSP_REVEXP2, GX_FOG_ORTHO_REVEXP2}};
+    for (int i = 0; i < 5; ++i) {
+        GXSetFog(kTypes[i][0], 2, 9, 1, 11, kFogColor);
+        FogBand(float(16 * i), true);
+        GXSetFog(kTypes[i][1], 0.2f, 0.8f, 0, 1, kFogColor);
+        FogBand(float(16 * i + 8), false);
+    }
+    ExpectGolden("fog", Capture(128, 80), kTolerance);
+
+    // Linear fog: none before the start, all of it past the end, half way between.
+    auto near = [](uint32_t p, GXColor c, int tolerance) {
+        return std::abs(R(p) - c.r) <= tolerance && std::abs(G(p) - c.g) <= tolerance && std::abs(B(p) - c.b) <= tolerance;
+    };
+    for (uint32_t y : {3u, 11u}) {
+        EXPECT_TRUE(near(Pixel(0, y), kFogObject, 0)) << y;
+        EXPECT_TRUE(near(Pixel(127, y), kFogColor, 0)) << y;
+    }
+    // Orthographic: eye distance 0.5 at x = 63.5 is half way from 0.2 to 0.8.
+    GXColor half{uint8_t((kFogObject.r + kFogColor.r) / 2), uint8_t((kFogObject.g + kFogColor.g) / 2),
+                 uint8_t((kFogObject.b + kFogColor.b) / 2), 255};
+    EXPECT_TRUE(near(Pixel(63, 11), half, 2)) << std::hex << Pixel(63, 11);
+    // Perspective: distance 5.5 (half way from 2 to 9) lies where 1 / d is interpolated half way
+    // between 1 and 1 / 11 over the band's 128 pixels: x = 128 (1 - 1 / 5.5) / (1 - 1 / 11) = 115.2.
+    EXPECT_TRUE(near(Pixel(115, 3), half, 3)) << std::hex << Pixel(115, 3);
+    // Exponential fog is already strong where reverse exponential fog has hardly begun.
+    EXPECT_GT(B(Pixel(40, 27)), B(Pixel(40, 59)));
+
+    // No fog, or a range of no depth, leaves the colour as it is.
+    for (float end : {9.0f, 2.0f}) {
+        GXSetFog(end == 2 ? GX_FOG_PERSP_LIN : GX_FOG_NONE, 2, end, 1, 11, kFogColor);
+        Fill(0);
+        FogBand(0, true);
+        EXPECT_TRUE(near(Pixel(127, 3), kFogObject, 0)) << end;
+    }
+    GXSetFog(GX_FOG_NONE, 0, 1, 0, 1, kFogColor);
 }
 
 }  // namespace
