@@ -3,6 +3,7 @@
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 #include "event/EventQueues.h"
+#include "vykgenerated/eventsys/Registry.h"
 
 template <>
 const char* dizov::SingletonHolder<Events::cEventManager>::sName = "Vyk::TheEventManager";
@@ -26,7 +27,9 @@ bool cEventManager::InitEventSystem() {
     parameters.allow_messages = true;
     for (int i = 0; i < Vyk::Events::Queues::eEQCount; ++i)
         parameters.event_pool_sizes[i] = Vyk::Events::Queues::kEventQueueBudgets[i];
-    return EventSys::Init(&parameters);
+    if (!EventSys::Init(&parameters)) return false;
+    Postrel::Registry::InstallCatalogue();  // queued messages and event lists find their definitions
+    return true;
 }
 
 }  // namespace Events

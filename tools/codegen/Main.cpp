@@ -1,0 +1,14 @@
+// corvalo-codegen: the build's code generators. Each one reads a readable table of the source
+// tree and writes C++ into the build folder; a fault in the table fails the build.
+
+#include <cstdio>
+#include <cstring>
+
+#include "tools/codegen/MessageCatalogue.h"
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "messages") == 0)
+        return corvalo::codegen::RunMessages(argc - 1, argv + 1);
+    std::fputs("usage: corvalo-codegen messages TABLE OUTPUT-FOLDER\n", stderr);
+    return 2;
+}
