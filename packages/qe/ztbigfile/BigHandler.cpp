@@ -58,6 +58,14 @@ private:
 
 bool IsSlash(char c) { return c == '/' || c == '\\'; }
 
+// Where a path's file name starts: after its last slash or device colon.
+const char* FileNameStart(const char* path) {
+    const char* start = path;
+    for (const char* p = path; *p; ++p)
+        if (IsSlash(*p) || *p == ':') start = p + 1;
+    return start;
+}
+
 // The mounted path after its first ':' (all of it without one).
 const char* MountedName(const char* path) {
     const char* colon = std::strchr(path, ':');
@@ -93,7 +101,10 @@ BigHandler::BigFileStruct* BigHandler::AddArchiveFromFile(const char* path, uint
     Handle* file = nullptr;
     bool fromSide = false;
     if (flags & kFlagSideHeader) {
-        if (const char* dot = std::strrchr(path, '.')) {
+        // The extension is the file name's: a '.' in a folder name does not count.
+        const char* dot = std::strrchr(path, '.');
+        if (dot && dot < FileNameStart(path)) dot = nullptr;
+        if (dot) {
             char side[filesys::kMaxPathLength + 1];
             size_t stem = size_t(dot - path);
             if (stem + 4 <= filesys::kMaxPathLength) {
