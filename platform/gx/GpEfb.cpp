@@ -126,8 +126,11 @@ bool ExecuteCopy(const GpState& state, uint32_t value, Efb& efb) {
                     if (!depth) p = efb.color[at];
                     else DepthTexel(copyFormat, efb.depth[at] & 0xFFFFFF, &p);
                 }
-            if (format == GX_TF_I8 && bp::kCopyTexFmt.Get(value) == GX_CTF_A8)
+            // Single-channel copies keep their channel, handed to the I8 encoder as grey.
+            if (copyFormat == GX_CTF_A8)
                 for (uint32_t& p : pixels) p = PackRgba(p & 255, p & 255, p & 255, 255);
+            if (copyFormat == GX_CTF_R8)
+                for (uint32_t& p : pixels) p = PackRgba(p >> 24, p >> 24, p >> 24, 255);
             if (half) {
                 std::vector<uint32_t> halved(size_t(ow) * oh);
                 for (uint32_t y = 0; y < oh; ++y)

@@ -28,7 +28,7 @@ bool CheckImage(const TPLPalette* palette, uint32_t size, const TPLImageTableEnt
     const uint8_t* base = Bytes(palette);
     if (!Inside(entry.textureHeader, sizeof(TPLHeader), size) || entry.textureHeader % 4 != 0) return false;
     const auto& h = *reinterpret_cast<const TPLHeader*>(base + entry.textureHeader);
-    if (h.width == 0 || h.height == 0 || h.width > 1024 || h.height > 1024) return false;
+    if (h.width == 0 || h.height == 0 || h.width > kTPLMaxSide || h.height > kTPLMaxSide) return false;
     if (platform::gx::TextureSize(h.format, h.width, h.height) == 0) return false;
     if (h.maxLOD > 10 || h.data % 32 != 0 || !Inside(h.data, ImageBytes(h), size)) return false;
     bool indexed = platform::gx::IsColorIndexed(h.format);

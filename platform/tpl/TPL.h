@@ -12,6 +12,7 @@ struct GXTexObj;
 struct GXTlutObj;
 
 inline constexpr uint32_t kTPLMagic = 0x0020AF30;
+inline constexpr uint32_t kTPLMaxSide = 1024;  // the widest and tallest image a file may hold
 
 struct TPLPalette {  // the file header
     zt::core::be<uint32_t> versionNumber;  // kTPLMagic

@@ -56,6 +56,40 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     return bool(out);
 }
 
+// A member name that stays below the folder it is extracted into: relative, no "." or ".."
+// part, no drive. Backslashes must already be slashes.
+bool IsRelativeInside(const std::string& name) {
+    fs::path relative(name);
+    if (name.empty() || relative.has_root_path() || name.find(':') != std::string::npos) return false;
+    for (const fs::path& part : relative)
+        if (part == ".." || part == ".") return false;
+    return true;
+}
+
+std::string Slashes(std::string name) {
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    return name;
+}
+
+// A name as one line of text: control characters and the backslash are escaped, so a name can
+// neither break the line nor pass for another.
+std::string Printable(std::string_view name) {
+    std::string out;
+    for (unsigned char c : name) {
+        if (c == '\\') out += "\\\\";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\t') out += "\\t";
+        else if (c == '\r') out += "\\r";
+        else if (c < 0x20 || c == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else out += char(c);
+    }
+    return out;
+}
+
 int Create(int argc, const char* const* argv) {
     Options options;
     bool kindGiven = false, sideHeader = false;
@@ -87,11 +121,12 @@ int Create(int argc, const char* const* argv) {
         return Usage("--bh needs an archive name with an extension");
     std::vector<Member> members;
     for (; i < argc; ++i) {
-        std::string name = argv[i];
-        std::optional<std::vector<uint8_t>> data = ReadFile(name);
-        if (!data) return Fail(name, "cannot be read");
-        for (char& c : name)
-            if (c == '\\') c = '/';
+        const std::string path = argv[i];
+        // The path is the member's name, which extraction recreates below its own folder.
+        std::string name = Slashes(path);
+        if (!IsRelativeInside(name)) return Fail(path, "is not a relative path inside the current folder");
+        std::optional<std::vector<uint8_t>> data = ReadFile(path);
+        if (!data) return Fail(path, "cannot be read");
         members.push_back({name, std::move(*data)});
     }
     std::string error;
@@ -112,21 +147,10 @@ int ListMembers(int argc, const char* const* argv) {
     if (!entries) return Fail(path, error);
     for (const Entry& e : *entries) {
         if (e.name.empty()) std::printf("0x%08" PRIX32, e.hash);
-        else std::fputs(e.name.c_str(), stdout);
+        else std::fputs(Printable(e.name).c_str(), stdout);
         std::printf("\t%" PRIu64 "\t%" PRIu64 "\t%" PRIu64 "\n", e.offset, e.stored, e.unpacked);
     }
     return 0;
-}
-
-// The member's place below `folder`, or empty when its name would leave the folder.
-fs::path PlaceInside(const fs::path& folder, std::string name) {
-    for (char& c : name)
-        if (c == '\\') c = '/';
-    fs::path relative(name);
-    if (name.empty() || relative.has_root_path() || name.find(':') != std::string::npos) return {};
-    for (const fs::path& part : relative)
-        if (part == ".." || part == ".") return {};
-    return folder / relative;
 }
 
 int Extract(int argc, const char* const* argv) {
@@ -170,14 +194,27 @@ int Extract(int argc, const char* const* argv) {
         zt::core::codec::coilpack::eError e;
         uint32_t n = zt::core::codec::CoilpackBuf::Decode(plain.data(), uint32_t(plain.size()), out.data(),
                                                            uint32_t(out.size()), &e);
-        if (n != plain.size()) return Fail(path, member + ": " + zt::core::codec::coilpack::ErrorText(e));
+        if (n != plain.size()) {
+            // A stream that decodes cleanly can still disagree with the size its entry gives.
+            const std::string why = e != zt::core::codec::coilpack::eError::kNone
+                                        ? zt::core::codec::coilpack::ErrorText(e)
+                                        : "its stream holds " + std::to_string(n) + " bytes but the entry says " +
+                                              std::to_string(plain.size());
+            return Fail(path, member + ": " + why);
+        }
         out = std::move(plain);
     }
 
     std::error_code ec;
     if (fs::is_directory(outPath, ec)) {
-        fs::path place = PlaceInside(outPath, member);
-        if (place.empty()) return Fail(member, "names a place outside the output folder");
+        const std::string name = Slashes(member);
+        if (!IsRelativeInside(name)) return Fail(member, "names a place outside the output folder");
+        // A symlink already below the folder would carry the write elsewhere.
+        fs::path place = outPath;
+        for (const fs::path& part : fs::path(name)) {
+            place /= part;
+            if (fs::is_symlink(place, ec)) return Fail(place.string(), "is a symlink; nothing is written through it");
+        }
         fs::create_directories(place.parent_path(), ec);
         outPath = place.string();
     }

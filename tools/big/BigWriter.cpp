@@ -1,5 +1,7 @@
 #include "tools/big/BigWriter.h"
 
+#include <string_view>
+
 #include "tools/coilpack/CoilpackWriter.h"
 #include "ztbigfile/Big.h"
 #include "ztcodec/CoilpackBuf.h"
@@ -40,8 +42,11 @@ bool Fail(std::string* error, const std::string& reason) {
 }  // namespace
 
 std::string SideHeaderPath(const std::string& archivePath) {
-    size_t dot = archivePath.rfind('.');
-    if (dot == std::string::npos) return {};
+    const size_t nameStart = archivePath.find_last_of("/\\:") + 1;  // 0 when there is no folder
+    const size_t dot = archivePath.rfind('.');
+    if (dot == std::string::npos || dot < nameStart) return {};
+    const std::string_view stem(archivePath.data() + nameStart, dot - nameStart);
+    if (stem.empty() || stem == ".") return {};  // ".big" or "..": no name before the extension
     return archivePath.substr(0, dot) + ".bh";
 }
 

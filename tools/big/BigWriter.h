@@ -49,8 +49,8 @@ std::optional<Archive> Build(const Options& options, std::span<const Member> mem
 // header is unsound.
 std::optional<std::vector<Entry>> List(std::span<const uint8_t> archive, std::string* error);
 
-// The name of the side header for an archive path: the extension from the last '.' becomes
-// ".bh"; empty without a '.'.
+// The name of the side header for an archive path: the file name's extension (from its last
+// '.') becomes ".bh", in the same folder; empty when the file name has no extension.
 std::string SideHeaderPath(const std::string& archivePath);
 
 }  // namespace corvalo::tools::big

@@ -36,7 +36,7 @@ int Make(int argc, const char* const* argv) {
     if (!format) return Fail(std::string("unknown format: ") + argv[5]);
     Image image;
     std::string error;
-    if (!ReadPng(argv[2], image, error)) return Fail(error);
+    if (!ReadPng(argv[2], image, error, kTPLMaxSide)) return Fail(error);
     ImageOptions options;
     options.format = *format;
     std::vector<uint8_t> file = WriteTpl({image}, {options}, error);

@@ -39,9 +39,18 @@ uint32_t PaletteEntry(uint32_t p, uint32_t format) {
     return (a >> 5) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4;
 }
 
+std::string SideLimitText(uint32_t width, uint32_t height) {
+    return std::to_string(width) + "x" + std::to_string(height) + " pixels; a texture is at most " +
+           std::to_string(kTPLMaxSide) + "x" + std::to_string(kTPLMaxSide);
+}
+
 // Texel bytes and, for colour-indexed formats, the palette's entries.
 bool EncodeImage(const Image& image, const ImageOptions& o, std::vector<uint8_t>& texels,
                  std::vector<uint16_t>& palette, std::string& error) {
+    if (image.width > kTPLMaxSide || image.height > kTPLMaxSide) {
+        error = SideLimitText(image.width, image.height);
+        return false;
+    }
     uint32_t size = platform::gx::TextureSize(o.format, image.width, image.height);
     if (size == 0 || image.rgba.size() != size_t(image.width) * image.height) {
         error = "the image is empty or its format unknown";
@@ -140,11 +149,17 @@ std::vector<uint8_t> WriteTpl(const std::vector<Image>& images, const std::vecto
     return out;
 }
 
-bool ReadPng(const std::string& path, Image& image, std::string& error) {
+bool ReadPng(const std::string& path, Image& image, std::string& error, uint32_t maxSide) {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&png, path.c_str())) {
         error = "cannot read " + path + ": " + png.message;
+        return false;
+    }
+    // The header alone gives the size: refuse before the pixels are allocated.
+    if (png.width > maxSide || png.height > maxSide) {
+        error = path + ": " + SideLimitText(png.width, png.height);
+        png_image_free(&png);
         return false;
     }
     png.format = PNG_FORMAT_RGBA;

@@ -37,6 +37,7 @@ const char* Big::CheckText(eCheck result) {
     case eCheck::kEntryPastHeader: return "an entry runs past the end of the header";
     case eCheck::kCountTooLarge: return "the entry count does not fit in the header";
     case eCheck::kEntryPastArchive: return "an entry lies past the end of the archive";
+    case eCheck::kCountTooSmall: return "the header holds more entries than its entry count";
     }
     return "unknown error";
 }
@@ -133,21 +134,20 @@ Big::eCheck Big::Check(uint64_t archiveSize) const {
     GetLayout(layout);
     uint64_t walked = 0;
     uint32_t at = layout.first;
-    while (at < layout.end) {
+    while (at < layout.end && walked < count) {
         uint64_t offset, size;
         const char* name;
         uint32_t next;
-        if (!ReadEntry(layout, at, offset, size, name, next)) {
-            // Zero bytes too few for an entry are padding; anything else is a broken entry.
-            for (uint32_t i = at; i < layout.end; ++i)
-                if (p[i] != 0) return eCheck::kEntryPastHeader;
-            break;
-        }
+        if (!ReadEntry(layout, at, offset, size, name, next)) break;
         if (!inArchive(offset, size)) return eCheck::kEntryPastArchive;
         ++walked;
         at = next;
     }
-    return count > walked ? eCheck::kCountTooLarge : eCheck::kOk;
+    // After the counted entries only zero padding may follow.
+    bool padding = true;
+    for (uint32_t i = at; i < layout.end && padding; ++i) padding = p[i] == 0;
+    if (walked < count) return padding ? eCheck::kCountTooLarge : eCheck::kEntryPastHeader;
+    return padding ? eCheck::kOk : eCheck::kCountTooSmall;
 }
 
 const char* Big::LocateEntry(const char* name, uint32_t index, uint64_t* offset, uint64_t* size,
@@ -164,12 +164,13 @@ const char* Big::LocateEntry(const char* name, uint32_t index, uint64_t* offset,
     const uint8_t* p = Data();
     uint32_t at = layout.first;
     uint32_t i = 0;
+    const uint32_t count = GetCount();
     if (!name && entryCursor && indexCursor && *entryCursor && *indexCursor >= 1 && uint32_t(*indexCursor) <= index &&
         *entryCursor >= p + layout.first && *entryCursor < p + layout.end) {
         at = uint32_t(*entryCursor - p);
         i = uint32_t(*indexCursor);
     }
-    while (at < layout.end) {
+    while (at < layout.end && i < count) {
         uint64_t o, s;
         const char* n;
         uint32_t next;

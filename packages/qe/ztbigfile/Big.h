@@ -26,6 +26,7 @@ public:
         kEntryPastHeader,   // an entry's fields or name run past the end of the entries
         kCountTooLarge,     // more entries counted than the header holds
         kEntryPastArchive,  // an entry's bytes lie beyond the end of the archive
+        kCountTooSmall,     // entries follow the counted ones (only zero padding may)
     };
     static const char* CheckText(eCheck result);  // one line, no full stop
 

@@ -8,7 +8,7 @@
 #include "TwMalloc/ICoreAllocator.h"
 #include "platform/os/OSSync.h"
 #include "ztcodec/CoilpackBuf.h"
-#include "ztcodec/CoilpackFormat.h"
+#include "ztcodec/CoilpackInPlace.h"
 #include "ztcodec/CoilpackInflate.h"
 #include "ztcore/ZtHash.h"
 #include "ztfilesystem/AsyncOp.h"
@@ -58,51 +58,19 @@ private:
 
 bool IsSlash(char c) { return c == '/' || c == '\\'; }
 
+// Where a path's file name starts: after its last slash or device colon.
+const char* FileNameStart(const char* path) {
+    const char* start = path;
+    for (const char* p = path; *p; ++p)
+        if (IsSlash(*p) || *p == ':') start = p + 1;
+    return start;
+}
+
 // The mounted path after its first ':' (all of it without one).
 const char* MountedName(const char* path) {
     const char* colon = std::strchr(path, ':');
     return colon ? colon + 1 : path;
 }
-
-// Walks a Coilpack stream's commands without output and gives how far output can get ahead of
-// the input read so far. false for a stream that does not parse.
-bool MaxOutputLead(const uint8_t* src, uint32_t n, int64_t& lead) {
-    codec::coilpack::Header header;
-    if (codec::coilpack::ReadHeader(src, n, header) != codec::coilpack::eError::kNone) return false;
-    int64_t in = header.headerBytes, out = 0;
-    lead = -in;
-    for (;;) {
-        if (in >= int64_t(n)) return false;
-        uint32_t b0 = src[in];
-        uint32_t bytes, literals, length = 0;
-        if (b0 < 0x80) {
-            bytes = 2;
-            literals = b0 & 3;
-            length = ((b0 >> 2) & 7) + 3;
-        } else if (b0 < 0xC0) {
-            bytes = 3;
-            if (in + 1 >= int64_t(n)) return false;
-            literals = src[in + 1] >> 6;
-            length = (b0 & 0x3F) + 4;
-        } else if (b0 < 0xE0) {
-            bytes = 4;
-            if (in + 3 >= int64_t(n)) return false;
-            literals = b0 & 3;
-            length = ((b0 & 0x0C) << 6) + src[in + 3] + 5;
-        } else {
-            bytes = 1;
-            literals = b0 >= 0xFC ? (b0 & 3) : ((b0 & 0x1F) + 1) * 4;
-        }
-        in += bytes + literals;
-        out += literals + length;
-        if (in > int64_t(n)) return false;
-        lead = std::max(lead, out - in);
-        if (b0 >= 0xFC) return true;
-    }
-}
-
-// Room kept between the writer and the unread input for the decoder's wide moves.
-constexpr int64_t kInPlaceMargin = 32;
 
 }  // namespace
 
@@ -133,7 +101,10 @@ BigHandler::BigFileStruct* BigHandler::AddArchiveFromFile(const char* path, uint
     Handle* file = nullptr;
     bool fromSide = false;
     if (flags & kFlagSideHeader) {
-        if (const char* dot = std::strrchr(path, '.')) {
+        // The extension is the file name's: a '.' in a folder name does not count.
+        const char* dot = std::strrchr(path, '.');
+        if (dot && dot < FileNameStart(path)) dot = nullptr;
+        if (dot) {
             char side[filesys::kMaxPathLength + 1];
             size_t stem = size_t(dot - path);
             if (stem + 4 <= filesys::kMaxPathLength) {
@@ -314,9 +285,8 @@ uint32_t BigHandler::ReadWhole(MemberFileStruct* m, uint8_t* dest, uint32_t size
     uint32_t got = parentDriver->Read(parentFile, source, zLength, nullptr, nullptr);
     m->curroffset += got;
     codec::CoilpackBuf buf;
-    int64_t lead;
     uint32_t result;
-    if (MaxOutputLead(source, got, lead) && lead + kInPlaceMargin <= int64_t(gap)) {
+    if (codec::coilpack::CanDecodeInPlace(source, got, gap)) {
         result = buf.Decompress(dest, uint32_t(m->length), source, got);
     } else {
         // Output that would overtake the input it still has to read (a compressible start and

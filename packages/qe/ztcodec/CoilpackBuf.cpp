@@ -45,7 +45,7 @@ inline void CopyLiterals(uint8_t* out, const uint8_t* in, uint32_t count, const 
     if (outLimit - out >= std::ptrdiff_t(count) + 16 && inLimit - in >= std::ptrdiff_t(count) + 16) {
         for (uint32_t i = 0; i < count; i += 16) std::memcpy(out + i, in + i, 16);
     } else {
-        std::memcpy(out, in, count);
+        std::memmove(out, in, count);  // decoding in place, the input may lie just ahead
     }
 }
 
@@ -71,38 +71,18 @@ uint32_t CoilpackBuf::Decode(void* destination, uint32_t destinationSize, const 
     uint8_t* const outEnd = dst + header.decompressedSize;  // nothing past the declared size is touched
 
     for (;;) {
-        if (in == inEnd) return fail(eError::kTruncated);
-        const uint32_t b0 = in[0];
-        uint32_t literals, length, offset;
-        if (b0 < 0x80) {
-            if (inEnd - in < 2) return fail(eError::kTruncated);
-            literals = b0 & 3;
-            length = ((b0 >> 2) & 7) + 3;
-            offset = ((b0 & 0x60) << 3) + in[1] + 1;
-            in += 2;
-        } else if (b0 < 0xC0) {
-            if (inEnd - in < 3) return fail(eError::kTruncated);
-            literals = in[1] >> 6;
-            length = (b0 & 0x3F) + 4;
-            offset = ((in[1] & 0x3F) << 8) + in[2] + 1;
-            in += 3;
-        } else if (b0 < 0xE0) {
-            if (inEnd - in < 4) return fail(eError::kTruncated);
-            literals = b0 & 3;
-            length = ((b0 & 0x0C) << 6) + in[3] + 5;
-            offset = ((b0 & 0x10) << 12) + (in[1] << 8) + in[2] + 1;
-            in += 4;
-        } else {
+        coilpack::Command c;
+        if (!coilpack::ReadCommand(in, inEnd, c)) return fail(eError::kTruncated);
+        in += c.bytes;
+        const uint32_t literals = c.literals, length = c.length, offset = c.offset;
+        if (length == 0) {
             // A literal run or the end command: no copy.
-            const bool last = b0 >= 0xFC;
-            literals = last ? (b0 & 3) : ((b0 & 0x1F) + 1) * 4;
-            ++in;
             if (inEnd - in < std::ptrdiff_t(literals)) return fail(eError::kTruncated);
             if (outEnd - out < std::ptrdiff_t(literals)) return fail(eError::kOverrun);
             CopyLiterals(out, in, literals, outEnd, inEnd);
             out += literals;
             in += literals;
-            if (!last) continue;
+            if (!c.last) continue;
             if (out != outEnd) return fail(eError::kEndedEarly);
             return header.decompressedSize;
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "TwMalloc/ICoreAllocator.h"
 #include "jobs/Job.h"
@@ -71,10 +72,17 @@ void CoilpackDeflate::Init(uint32_t level) {
 }
 
 void CoilpackDeflate::End() {
+    ReleaseJob();
     if (mWindowBuf) mAllocator->Free(mWindowBuf, mWindowBufBytes);
     mWindowBuf = nullptr;
     mWindowBufBytes = 0;
     mReady = false;
+}
+
+// The job keeps only the codec's address, which it then no longer finds: a later run does nothing.
+void CoilpackDeflate::ReleaseJob() {
+    if (mJob) std::fill(std::begin(mJob->mParams), std::end(mJob->mParams), 0u);
+    mJob = nullptr;
 }
 
 uint64_t CoilpackDeflate::WorstCaseSize(uint64_t n) {
@@ -108,26 +116,24 @@ void CoilpackDeflate::SetJob(Qe::Jobs::Job* job, uint32_t) {
         e.SetName("Coilpack");
         return e;
     }();
+    if (job != mJob) ReleaseJob();
     if (!job) return;
-    // Host pointers are 64-bit: each travels as two of the job's four 32-bit words.
+    // The work buffer is had now, on the caller's thread, for the level set so far; the job
+    // checks it again when it runs, since Init may have raised the level in between.
+    if (mReady) PrepareWorkBuffer();
+    mJob = job;
+    // Host pointers are 64-bit: the codec's travels as two of the job's four 32-bit words.
     const auto codec = reinterpret_cast<uintptr_t>(this);
-    const auto buffer = reinterpret_cast<uintptr_t>(mReady ? PrepareWorkBuffer() : nullptr);
     job->mEntryPoint = sCoilpackJobEntryPoint;
     job->mParams[0] = uint32_t(codec);
     job->mParams[1] = uint32_t(uint64_t(codec) >> 32);
-    job->mParams[2] = uint32_t(buffer);
-    job->mParams[3] = uint32_t(uint64_t(buffer) >> 32);
+    job->mParams[2] = 0;
+    job->mParams[3] = 0;
 }
 
-void CoilpackDeflate::CoilpackJob(uint32_t codecLow, uint32_t codecHigh, uint32_t bufferLow, uint32_t bufferHigh) {
+void CoilpackDeflate::CoilpackJob(uint32_t codecLow, uint32_t codecHigh, uint32_t, uint32_t) {
     auto* codec = reinterpret_cast<CoilpackDeflate*>(uintptr_t(uint64_t(codecHigh) << 32 | codecLow));
-    auto* work = reinterpret_cast<uint32_t*>(uintptr_t(uint64_t(bufferHigh) << 32 | bufferLow));
-    if (!codec) return;
-    if (!work) {
-        codec->mOutputBytes = 0;  // the job's owner sees that nothing was produced
-        return;
-    }
-    codec->Compress(work);
+    if (codec) codec->Exec(0);  // the job's owner sees an output count of 0 when nothing was produced
 }
 
 int32_t CoilpackDeflate::Compress(uint32_t* work) {

@@ -59,4 +59,35 @@ inline eError ReadHeader(const uint8_t* data, uint32_t n, Header& header) {
     return eError::kNone;
 }
 
+// One command as read from its own bytes; its literals follow it in the stream.
+struct Command {
+    uint32_t bytes;     // the command's own bytes: 1 to 4
+    uint32_t literals;  // bytes copied from the stream to the output first
+    uint32_t length;    // then bytes copied from `offset` back in the output; 0 for none
+    uint32_t offset;
+    bool last;          // the end command
+};
+
+// Reads the command at `in`; false when the input ends inside the command's own bytes.
+inline bool ReadCommand(const uint8_t* in, const uint8_t* inEnd, Command& c) {
+    if (in == inEnd) return false;
+    const uint32_t b0 = in[0];
+    if (b0 < 0x80) {
+        if (inEnd - in < 2) return false;
+        c = {2, b0 & 3, ((b0 >> 2) & 7) + 3, ((b0 & 0x60) << 3) + in[1] + 1, false};
+    } else if (b0 < 0xC0) {
+        if (inEnd - in < 3) return false;
+        c = {3, uint32_t(in[1] >> 6), (b0 & 0x3F) + 4, ((in[1] & 0x3Fu) << 8) + in[2] + 1, false};
+    } else if (b0 < 0xE0) {
+        if (inEnd - in < 4) return false;
+        c = {4, b0 & 3, ((b0 & 0x0C) << 6) + in[3] + 5, ((b0 & 0x10) << 12) + (uint32_t(in[1]) << 8) + in[2] + 1,
+             false};
+    } else if (b0 < 0xFC) {
+        c = {1, ((b0 & 0x1F) + 1) * 4, 0, 0, false};
+    } else {
+        c = {1, b0 & 3, 0, 0, true};
+    }
+    return true;
+}
+
 }  // namespace zt::core::codec::coilpack

@@ -170,6 +170,60 @@ TEST_F(GxTest, CopyToATextureEncodesTheEmbeddedFrameBuffer) {
 }
 
 
+// Every copy format's texels for one colour and one depth, byte for byte. Single-channel colour
+// copies keep that channel; depth copies keep the bytes of the depth they name.
+TEST_F(GxTest, EachCopyFormatStoresItsExactTexels) {
+    using Bytes = std::vector<uint8_t>;
+    constexpr uint32_t kColor = 0xC8643280;  // R 200, G 100, B 50, A 128: grey 124
+    constexpr uint32_t kDepth = 0x123456;
+    struct Case {
+        const char* name;
+        uint32_t format;
+        uint32_t bytes;  // of the 8 x 8 texture
+        Bytes unit;      // repeated over the texture
+        Bytes unit2;     // when set, the second half of each 64-byte block repeats this instead
+    };
+    const Case cases[] = {
+        {"I4", GX_TF_I4, 32, {0x77}, {}},
+        {"I8", GX_TF_I8, 64, {0x7C}, {}},
+        {"IA4", GX_TF_IA4, 64, {0x87}, {}},
+        {"IA8", GX_TF_IA8, 128, {0x80, 0x7C}, {}},
+        {"RGB565", GX_TF_RGB565, 128, {0xCB, 0x26}, {}},
+        {"RGB5A3", GX_TF_RGB5A3, 128, {0x4C, 0x63}, {}},
+        {"RGBA8", GX_TF_RGBA8, 256, {0x80, 0xC8}, {0x64, 0x32}},
+        {"R8", GX_CTF_R8, 64, {0xC8}, {}},
+        {"A8", GX_CTF_A8, 64, {0x80}, {}},
+        {"Z8", GX_TF_Z8, 64, {0x12}, {}},
+        {"Z8M", GX_CTF_Z8M, 64, {0x34}, {}},
+        {"Z8L", GX_CTF_Z8L, 64, {0x56}, {}},
+        {"Z16", GX_TF_Z16, 128, {0x12, 0x34}, {}},
+        {"Z16L", GX_CTF_Z16L, 128, {0x34, 0x56}, {}},
+        {"Z24X8", GX_TF_Z24X8, 256, {0xFF, 0x12}, {0x34, 0x56}},
+    };
+    static uint8_t* tex = static_cast<uint8_t*>(gxtest::ConsoleAlloc(256 + 32));
+    std::span<uint32_t> color = platform::gx::EfbColor(), depth = platform::gx::EfbDepth();
+    for (const Case& c : cases) {
+        for (uint32_t y = 0; y < 8; ++y)
+            for (uint32_t x = 0; x < 8; ++x) {
+                color[y * platform::gx::kEfbWidth + x] = kColor;
+                depth[y * platform::gx::kEfbWidth + x] = kDepth;
+            }
+        std::fill_n(tex, 256 + 32, uint8_t(0xEE));
+        GXSetTexCopySrc(0, 0, 8, 8);
+        GXSetTexCopyDst(8, 8, c.format, GX_FALSE);
+        GXCopyTex(tex, GX_FALSE);
+        GXDrawDone();
+        Bytes expected;
+        while (expected.size() < c.bytes) {
+            const bool second = !c.unit2.empty() && expected.size() % 64 >= 32;
+            const Bytes& unit = second ? c.unit2 : c.unit;
+            expected.insert(expected.end(), unit.begin(), unit.end());
+        }
+        EXPECT_EQ(Bytes(tex, tex + c.bytes), expected) << c.name;
+        EXPECT_EQ(tex[c.bytes], 0xEE) << c.name << ": nothing past the texture";
+    }
+}
+
 TEST_F(GxTest, TheFiftyHertzCopyStretches480LinesTo548) {
     static uint8_t* xfb = static_cast<uint8_t*>(gxtest::ConsoleAlloc(640 * 548 * 2));
     std::span<uint32_t> efb = platform::gx::EfbColor();

@@ -163,4 +163,111 @@ TEST_F(BigTool, BadInputAndArguments) {
     }
 }
 
+TEST(BigSideHeader, TheExtensionComesFromTheFileName) {
+    struct Case {
+        const char* archive;
+        const char* side;  // empty: refused
+    };
+    const Case cases[] = {
+        {"side.big", "side.bh"},         {"dir/a.big", "dir/a.bh"},   {"out.d/archive", ""},
+        {"../x", ""},                    {"..", ""},                  {"dir.v2/a.big", "dir.v2/a.bh"},
+        {"a\\b.c\\d", ""},              {"dvd:x.y/z", ""},           {"noext", ""},
+        {"dir/.big", ""},                {"a.b.big", "a.b.bh"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(corvalo::tools::big::SideHeaderPath(c.archive), c.side) << c.archive;
+}
+
+TEST_F(BigTool, SideHeaderOfAnArchiveWithoutExtensionIsRefused) {
+    fs::create_directories("out.d");
+    EXPECT_EQ(Tool({"big", "create", "--kind", "bigf", "--bh", "out.d/archive", "top.txt"}).code, 2);
+    EXPECT_FALSE(fs::exists("out.bh"));
+    EXPECT_FALSE(fs::exists("out.d/archive"));
+}
+
+TEST_F(BigTool, ListEscapesControlCharactersInNames) {
+    std::vector<corvalo::tools::big::Member> members = {
+        {"forged\n0x00000000\t0\t0\t0", {'x'}}, {"tab\there", {'x'}}, {"back\\slash", {'x'}}, {"bell\x07\x7F", {'x'}}};
+    auto archive = corvalo::tools::big::Build({}, members, nullptr);
+    ASSERT_TRUE(archive.has_value());
+    WriteDiscFile("bigtool/names.big", archive->bytes);
+    ToolRun run = Tool({"big", "list", "names.big"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const char* expected[] = {"forged\\n0x00000000\\t0\\t0\\t0\t", "tab\\there\t", "back\\\\slash\t", "bell\\x07\\x7F\t"};
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = run.out.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(run.out.substr(at, end - at));
+    ASSERT_EQ(lines.size(), std::size(expected)) << run.out;
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_TRUE(lines[i].starts_with(expected[i])) << lines[i];
+}
+
+TEST_F(BigTool, CreateRefusesNamesThatLeaveTheFolder) {
+    const std::string absolute = (DiscPath() / "bigtool" / "top.txt").string();
+    for (const std::string& name : {std::string("../bigtool/top.txt"), absolute, std::string("data/../top.txt"),
+                                    std::string("./top.txt"), std::string("data\\..\\top.txt")}) {
+        ToolRun run = Tool({"big", "create", "--kind", "bigf", "leave.big", name});
+        EXPECT_EQ(run.code, 1) << name;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find("not a relative path inside the current folder"), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists("leave.big")) << name;
+    }
+}
+
+TEST_F(BigTool, ExtractWritesThroughNoSymlink) {
+    ASSERT_EQ(Tool({"big", "create", "--kind", "bigf", "links.big", "data/ramp.txt", "top.txt"}).code, 0);
+    fs::create_directories("elsewhere");
+    WriteDiscFile("bigtool/victim.txt", "keep");
+    struct Case {
+        const char* folder;
+        const char* link;    // below the folder
+        const char* target;  // relative to the link's folder
+        const char* member;
+    };
+    const Case cases[] = {
+        {"linkdir", "data", "../elsewhere", "data/ramp.txt"},
+        {"linkfile", "top.txt", "../victim.txt", "top.txt"},
+    };
+    for (const Case& c : cases) {
+        fs::create_directories(c.folder);
+        fs::create_symlink(c.target, fs::path(c.folder) / c.link);
+        ToolRun run = Tool({"big", "extract", "links.big", c.member, c.folder});
+        EXPECT_EQ(run.code, 1) << c.member;
+        EXPECT_NE(run.err.find("symlink"), std::string::npos) << run.err;
+    }
+    EXPECT_TRUE(fs::is_empty("elsewhere"));
+    EXPECT_EQ(ReadHostFile("victim.txt"), "keep");
+}
+
+TEST_F(BigTool, ACountBelowTheEntriesIsRefused) {
+    ASSERT_EQ(Tool({"big", "create", "--kind", "bigf", "four.big", "data/ramp.txt", "data/noise.bin", "top.txt",
+                    "data/ramp.txt"}).code, 0);
+    std::string bytes = ReadHostFile("four.big");
+    bytes[8] = bytes[9] = bytes[10] = bytes[11] = 0;
+    WriteDiscFile("bigtool/zero.big", bytes);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"big", "list", "zero.big"},
+                                                  std::vector<std::string>{"big", "extract", "zero.big", "top.txt", "z.out"}}) {
+        ToolRun run = Tool(args);
+        EXPECT_EQ(run.code, 1) << args[1];
+        EXPECT_EQ(run.out, "") << args[1];
+        EXPECT_NE(run.err.find("more entries than its entry count"), std::string::npos) << run.err;
+    }
+}
+
+// A hashed entry whose unpacked size disagrees with its stream.
+TEST_F(BigTool, ExtractSaysWhyAStreamDoesNotFitItsEntry) {
+    ASSERT_EQ(Tool({"big", "create", "--kind", "viv4", "--compress", "sizes.big", "data/ramp.txt"}).code, 0);
+    std::string bytes = ReadHostFile("sizes.big");
+    const size_t unpacked = 16 + 8;
+    const uint32_t size = uint32_t(Text().size()) + 1;
+    for (int i = 0; i < 4; ++i) bytes[unpacked + i] = char(size >> (24 - 8 * i));
+    WriteDiscFile("bigtool/sizes.big", bytes);
+    ToolRun run = Tool({"big", "extract", "sizes.big", "data/ramp.txt", "sizes.out"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err.find("no error"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("holds " + std::to_string(Text().size()) + " bytes but the entry says " +
+                           std::to_string(size)),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists("sizes.out"));
+}
+
 }  // namespace

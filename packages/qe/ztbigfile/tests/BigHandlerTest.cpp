@@ -78,6 +78,7 @@ const Contents& Disc() {
         write("side.big", a.bytes);
         write("side.bh", b.header);
         write("noside.big", a.bytes);
+        write("side.d/archive", a.bytes);  // side.bh beside its folder is not its side header
         BigOptions plainHashed;
         plainHashed.kind = Kind::kHashed;
         Archive p = *bw::Build(plainHashed, std::vector<Member>{{"p.bin", bigtest::Pattern(64, 6)}}, nullptr);
@@ -292,6 +293,13 @@ TEST_F(BigArchives, SideHeaders) {
         ASSERT_NE(self.archive, nullptr) << "no .bh: the archive's own header";
         Handle* h = OpenMember("big:noside.big|a.bin");
         EXPECT_NE(h, nullptr);
+        CloseMember(h);
+    }
+    {
+        Mount plain("dvd:side.d/archive", BigHandler::kFlagSideHeader);
+        ASSERT_NE(plain.archive, nullptr);
+        Handle* h = OpenMember("big:side.d/archive|a.bin");
+        EXPECT_NE(h, nullptr) << "a file name without an extension has no side header";
         CloseMember(h);
     }
     EXPECT_EQ(Handler().AddArchiveFromFile("dvd:orphan.big", BigHandler::kFlagSideHeader), nullptr)

@@ -223,6 +223,10 @@ TEST(BigHeader, BrokenHeadersAreRefused) {
         {"entry fields past the header", named('F', 1, {0, 0, 0, 1, 0}), Big::eCheck::kEntryPastHeader},
         {"name without terminator", named('F', 1, {0, 0, 0, 1, 0, 0, 0, 1, 'a', 'b'}), Big::eCheck::kEntryPastHeader},
         {"count larger than the entries", named('F', 3, {0, 0, 0, 1, 0, 0, 0, 1, 'a', 0}), Big::eCheck::kCountTooLarge},
+        {"count of 0 before an entry", named('F', 0, {0, 0, 0, 1, 0, 0, 0, 1, 'a', 0}), Big::eCheck::kCountTooSmall},
+        {"count below the entries", named('F', 1, {0, 0, 0, 1, 0, 0, 0, 1, 'a', 0, 0, 0, 0, 1, 0, 0, 0, 1, 'b', 0}),
+         Big::eCheck::kCountTooSmall},
+        {"compact count below the entries", {0xC0, 0xFB, 0, 10, 0, 0, 0, 0, 1, 0, 0, 1, 'a', 0}, Big::eCheck::kCountTooSmall},
         {"entry past the archive", named('F', 1, {0, 0, 0x10, 0, 0, 0, 0, 1, 'a', 0}), Big::eCheck::kEntryPastArchive},
         {"entry size wraps", named('8', 1, {0, 0, 0, 0, 0, 0, 0, 0x20, 0xFF, 0xFF, 0xFF, 0xFF, 'a', 0}), Big::eCheck::kEntryPastArchive},
         {"compact size field below 6", {0xC0, 0xFB, 0, 0}, Big::eCheck::kHeaderPastImage},
@@ -247,9 +251,19 @@ TEST(BigHeader, BrokenHeadersAreRefused) {
         image.big.FindFileByHash(0x1234, &offset, &size, &stored, &index);
         image.big.GetDebugInfo(&version);
     }
-    // Zero bytes too few for an entry are padding.
-    Image padded(named('F', 1, {0, 0, 0, 1, 0, 0, 0, 1, 'a', 0, 0, 0, 0}));
-    EXPECT_EQ(padded.big.Check(64), Big::eCheck::kOk);
+    // Zero bytes after the counted entries are padding, however many, and hold no entries.
+    for (size_t zeros : {3, 24}) {
+        Bytes entries = {0, 0, 0, 1, 0, 0, 0, 1, 'a', 0};
+        entries.insert(entries.end(), zeros, 0);
+        Bytes b = NamedHead('F', 1);
+        b.insert(b.end(), entries.begin(), entries.end());
+        SetHeaderSize(b, uint32_t(b.size()));
+        Image padded(b);
+        EXPECT_EQ(padded.big.Check(64), Big::eCheck::kOk) << zeros;
+        char name[16];
+        EXPECT_NE(padded.big.GetName(0, name, sizeof name), nullptr) << zeros;
+        EXPECT_EQ(padded.big.GetName(1, name, sizeof name), nullptr) << zeros;
+    }
 }
 
 }  // namespace

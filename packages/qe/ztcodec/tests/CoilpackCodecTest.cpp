@@ -202,4 +202,42 @@ TEST(CoilpackDeflate, TheCoilpackJobCompressesAsExecWould) {
     EXPECT_EQ(Bytes(out.begin(), out.begin() + deflate.GetOutputBytes()), Compress(input, 1));
 }
 
+// The job runs later than SetJob: it must compress at the level in force then, with a work buffer
+// of that level's size.
+TEST(CoilpackDeflate, TheJobUsesTheLevelInForceWhenItRuns) {
+    RecordingAllocator allocator;
+    const Bytes input = SampleText(40000);
+    Bytes out(CoilpackDeflate::WorstCaseSize(input.size()));
+    CoilpackDeflate deflate(&allocator, 1);
+    Qe::Jobs::Job job("provider");
+    deflate.SetJob(&job, 0);
+    deflate.Init(9);
+    deflate.SetInputBuffer(input.data(), uint32_t(input.size()));
+    deflate.SetOutputBuffer(out.data(), uint32_t(out.size()));
+    job.mEntryPoint.mLocalJob(job.mParams[0], job.mParams[1], job.mParams[2], job.mParams[3]);
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + deflate.GetOutputBytes()), Compress(input, 9));
+    ASSERT_FALSE(allocator.allocs.empty());
+    EXPECT_EQ(allocator.allocs.back().size, (gQMapTable[9].mMask + 1 + 16384) * 4);
+    deflate.End();
+    EXPECT_EQ(allocator.live, 0);
+}
+
+// End frees the work buffer and lets go of the job: running it afterwards touches nothing.
+TEST(CoilpackDeflate, AJobRunAfterEndDoesNothing) {
+    RecordingAllocator allocator;
+    const Bytes input = SampleText(4000);
+    Bytes out(5000, 0xEE);
+    CoilpackDeflate deflate(&allocator, 5);
+    deflate.SetInputBuffer(input.data(), uint32_t(input.size()));
+    deflate.SetOutputBuffer(out.data(), uint32_t(out.size()));
+    Qe::Jobs::Job job("provider");
+    deflate.SetJob(&job, 0);
+    deflate.End();
+    EXPECT_EQ(allocator.live, 0);
+    job.mEntryPoint.mLocalJob(job.mParams[0], job.mParams[1], job.mParams[2], job.mParams[3]);
+    EXPECT_EQ(out, Bytes(5000, 0xEE));
+    EXPECT_EQ(deflate.GetOutputBytes(), 0u);
+    EXPECT_EQ(allocator.live, 0);
+}
+
 }  // namespace

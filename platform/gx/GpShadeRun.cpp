@@ -1,0 +1,319 @@
+#include "platform/gx/GpShadeRun.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/gx/GX.h"
+#include "platform/gx/GpBlend.h"
+#include "platform/gx/GpRegisters.h"
+#include "platform/gx/GpTev.h"
+#include "platform/gx/GpTextureSampling.h"
+
+namespace platform::gx::raster {
+
+namespace {
+
+inline float InverseQ(const TriangleSetup& t, int coord, float q) {
+    return t.constQ[coord] ? t.iqConst[coord] : q != 0 ? 1.0f / q : 0.0f;
+}
+
+// The texels of every stage of one pixel, the reference way: indirect lookups and offsets, and the
+// level of detail from the screen derivatives of the coordinates. `bump` receives the bump alpha
+// each stage sees.
+void FetchTexelsPerPixel(const DrawSetup& d, const TriangleSetup& tri, float px, float py, uint32_t texel[16],
+                         int32_t bump[16]) {
+    const int texGens = tri.texGens;
+    // Indirect lookups: each indirect stage's texel as offsets s, t, u (alpha, blue, green).
+    int32_t ind[4][3];
+    for (int i = 0; i < d.numInd; ++i) {
+        int c = d.indCoord[i];
+        ind[i][0] = ind[i][1] = ind[i][2] = 0;
+        if (c >= texGens) continue;
+        const Plane* tp = tri.tex[c];
+        float iq = InverseQ(tri, c, tp[2].At(px, py));
+        float ss = tp[0].At(px, py) * iq / float(1 << d.indScaleS[i]);
+        float tt = tp[1].At(px, py) * iq / float(1 << d.indScaleT[i]);
+        uint32_t t = Sample(d.maps[d.indMap[i]], ss, tt, 0);
+        ind[i][0] = int32_t(t & 255), ind[i][1] = int32_t((t >> 8) & 255), ind[i][2] = int32_t((t >> 16) & 255);
+    }
+    float prevOffset[2] = {0, 0};  // texels, carried to the next stage that adds it
+    int32_t bumpAlpha = 0;
+    for (int i = 0; i < d.numStages; ++i) {
+        const StageSetup& st = d.stages[i];
+        uint32_t cmd = d.indCmd[i];
+        float offset[2] = {0, 0};
+        bool indirect = cmd != 0 && d.numInd > 0;
+        uint32_t wrapS = 0, wrapT = 0;
+        if (indirect) {
+            int stage = int(bp::kIndStage.Get(cmd)) % std::max(1, d.numInd);
+            uint32_t fmt = bp::kIndFormat.Get(cmd), bias = bp::kIndBias.Get(cmd), mtx = bp::kIndMtx.Get(cmd);
+            static constexpr int kBits[4] = {8, 5, 4, 3};
+            int32_t mask = (1 << kBits[fmt]) - 1, v[3];
+            for (int k = 0; k < 3; ++k) {
+                v[k] = ind[stage][k] & mask;
+                if (bias & (1u << k)) v[k] += fmt == GX_ITF_8 ? -128 : 1;
+            }
+            uint32_t alphaSel = bp::kIndAlpha.Get(cmd);
+            if (alphaSel) {
+                // The bits above the offset's, for the bump alpha channel.
+                int32_t a = ind[stage][alphaSel - 1];
+                bumpAlpha = fmt == GX_ITF_8 ? (a & 0xF8) : (a & ~mask & 0xF8);
+            }
+            if (mtx >= 1 && mtx <= 3) {
+                const float (*m)[3] = d.indMtx[mtx - 1];
+                offset[0] = m[0][0] * float(v[0]) + m[0][1] * float(v[1]) + m[0][2] * float(v[2]);
+                offset[1] = m[1][0] * float(v[0]) + m[1][1] * float(v[1]) + m[1][2] * float(v[2]);
+            } else if ((mtx >= 5 && mtx <= 7) || (mtx >= 9 && mtx <= 11)) {
+                // Dynamic matrices scale the stage's own coordinate by the s or t offset.
+                int k = mtx >= 9 ? 1 : 0, which = int(mtx) - (mtx >= 9 ? 9 : 5);
+                float scale = std::ldexp(float(v[k]) / 256.0f, d.indExp[which]);
+                if (st.coord < texGens && st.map >= 0 && d.maps[st.map].tex && d.maps[st.map].tex->valid) {
+                    const Plane* tp = tri.tex[st.coord];
+                    float iq = InverseQ(tri, st.coord, tp[2].At(px, py));
+                    offset[0] = tp[0].At(px, py) * iq * float(d.maps[st.map].tex->widths[0]) * scale;
+                    offset[1] = tp[1].At(px, py) * iq * float(d.maps[st.map].tex->heights[0]) * scale;
+                }
+            }
+            if (bp::kIndAddPrev.Get(cmd)) offset[0] += prevOffset[0], offset[1] += prevOffset[1];
+            wrapS = bp::kIndWrapS.Get(cmd), wrapT = bp::kIndWrapT.Get(cmd);
+        }
+        prevOffset[0] = offset[0], prevOffset[1] = offset[1];
+        bump[i] = bumpAlpha;
+        texel[i] = 0;
+        if (st.map < 0 || st.coord >= texGens) continue;
+        const Plane* tp = tri.tex[st.coord];
+        float q = tp[2].At(px, py);
+        float s = tp[0].At(px, py), t = tp[1].At(px, py);
+        float iq = InverseQ(tri, st.coord, q);
+        float lod = 0;
+        const MapSetup& m = d.maps[st.map];
+        float s0 = s, t0 = t, iq0 = iq;  // the level of detail comes from the unmodified coordinate
+        if (indirect && m.tex && m.tex->valid) {
+            // In texels: the stage's own coordinate, wrapped as asked, plus the offset.
+            float w0 = float(m.tex->widths[0]), h0 = float(m.tex->heights[0]);
+            auto wrap = [](float c, uint32_t mode) {
+                if (mode == GX_ITW_OFF || mode > GX_ITW_0) return c;
+                if (mode == GX_ITW_0) return 0.0f;
+                float n = float(256 >> (mode - 1));
+                return c - n * float(FloorToInt(c / n));
+            };
+            float us = wrap(s * iq * w0, wrapS) + offset[0], ut = wrap(t * iq * h0, wrapT) + offset[1];
+            s = us / w0, t = ut / h0, iq = 1.0f;
+        }
+        if (st.needLod && m.tex && m.tex->valid) {
+            // Derivatives of s/q and t/q along x and y, in texels.
+            float dq = tp[2].cx, dsx = (tp[0].cx * q - s0 * dq) * iq0 * iq0, dtx = (tp[1].cx * q - t0 * dq) * iq0 * iq0;
+            float dqy = tp[2].cy, dsy = (tp[0].cy * q - s0 * dqy) * iq0 * iq0, dty = (tp[1].cy * q - t0 * dqy) * iq0 * iq0;
+            float tw = float(m.tex->widths[0]), th = float(m.tex->heights[0]);
+            float rho = std::max(std::hypot(dsx * tw, dtx * th), std::hypot(dsy * tw, dty * th));
+            lod = rho > 0 ? std::log2(rho) : -16.0f;
+        }
+        texel[i] = Sample(m, s * iq, t * iq, lod);
+    }
+}
+
+}  // namespace
+
+// The level of detail FetchTexelsPerPixel works out, for a coordinate whose q is constant over
+// the triangle: the derivatives of s/q and t/q are then the same at every pixel.
+float ConstantLod(const TriangleSetup& tri, int coord, const MapSetup& m) {
+    const Plane* tp = tri.tex[coord];
+    // q at every pixel is c0 (cx and cy are 0), and the s0 dq and t0 dq terms vanish.
+    float q = tp[2].c0, iq0 = tri.iqConst[coord];
+    float dsx = tp[0].cx * q * iq0 * iq0, dtx = tp[1].cx * q * iq0 * iq0;
+    float dsy = tp[0].cy * q * iq0 * iq0, dty = tp[1].cy * q * iq0 * iq0;
+    float tw = float(m.tex->widths[0]), th = float(m.tex->heights[0]);
+    float rho = std::max(std::hypot(dsx * tw, dtx * th), std::hypot(dsy * tw, dty * th));
+    return rho > 0 ? std::log2(rho) : -16.0f;
+}
+
+// Sample's choice of levels and filter for a level of detail the same over the triangle.
+// Returns false for a level of detail that is not a number.
+bool SettleLod(const MapSetup& m, float lod, TriangleSetup::StageFetch* f) {
+    using Fetch = StageSetup::Fetch;
+    lod += m.lodBias;
+    if (std::isnan(lod)) return false;
+    f->kind = Fetch::kLevel;
+    f->weight = 0;
+    if (lod <= 0.0f) {
+        f->linear = m.magLinear, f->level = ViewOf(m, 0);
+        return true;
+    }
+    f->linear = m.minFilter == GX_LINEAR || m.minFilter == GX_LIN_MIP_NEAR || m.minFilter == GX_LIN_MIP_LIN;
+    if (!m.mip || m.minFilter <= GX_LINEAR || m.tex->levels.size() == 1) {
+        f->level = ViewOf(m, 0);
+        return true;
+    }
+    int last = int(m.tex->levels.size()) - 1;
+    lod = std::clamp(lod, m.minLod, std::min(m.maxLod, float(last)));
+    if (m.minFilter == GX_NEAR_MIP_NEAR || m.minFilter == GX_LIN_MIP_NEAR) {
+        f->level = ViewOf(m, std::clamp(int(lod + 0.5f), 0, last));
+        return true;
+    }
+    int l0 = std::clamp(int(lod), 0, last), l1 = std::min(l0 + 1, last);
+    f->kind = Fetch::kTwoLevels;
+    f->level = ViewOf(m, l0), f->next = ViewOf(m, l1);
+    f->weight = int32_t((lod - float(l0)) * 256.0f);
+    return true;
+}
+
+// A run of covered pixels x0..x0+n-1 of one row, with `color` and `depth` at the frame buffer's
+// pixel for x0. Returns the pixels written. Each step works on all the run's pixels, rounded up
+// to a multiple of 8; the pixels past n are worked out on the planes' values there and dropped.
+uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, float py, uint32_t* color,
+                  uint32_t* depth) {
+    const int n8 = (n + 7) & ~7;
+    alignas(16) float px[kRun];
+    for (int i = 0; i < n8; ++i) px[i] = float(x0 + i) + 0.5f;
+
+    // Depth, and the test before texturing when asked.
+    uint32_t z[kRun], zFull[kRun];  // zFull: before a 16-bit frame buffer drops the low bits, for fog
+    const float zRow = tri.z.cy * py;
+    for (int i = 0; i < n; ++i) zFull[i] = uint32_t(std::clamp(tri.z.AtRow(px[i], zRow), 0.0f, 16777215.0f));
+    for (int i = 0; i < n; ++i) z[i] = zFull[i] & d.zMask;
+    bool alive[kRun];
+    int count = n;
+    std::fill(alive, alive + n, true);
+    if (d.zEarly && d.zEnable) {
+        count = 0;
+        for (int i = 0; i < n; ++i) {
+            alive[i] = Compare(d.zFunc, int32_t(z[i]), int32_t(depth[i]));
+            if (alive[i] && d.zUpdate) depth[i] = z[i];
+            count += alive[i];
+        }
+        if (count == 0) return 0;
+    }
+
+    // Perspective and the colour channels.
+    alignas(16) float w[kRun];
+    if (tri.constW) {
+        std::fill(w, w + n8, tri.wConst);
+    } else {
+        const float wRow = tri.w.cy * py;
+        for (int i = 0; i < n8; ++i) w[i] = 1.0f / tri.w.AtRow(px[i], wRow);
+    }
+    alignas(16) int16_t ras[2][4][kRun];
+    for (int c = 0; c < d.rasColors; ++c)
+        for (int k = 0; k < 4; ++k) {
+            const Plane& p = tri.colors[c][k];
+            const float row = p.cy * py;
+            for (int i = 0; i < n8; ++i) ras[c][k][i] = int16_t(Clamp255(int32_t(p.AtRow(px[i], row) * w[i] + 0.5f)));
+        }
+    for (int c = d.rasColors; c < d.rasRead; ++c)
+        for (int k = 0; k < 4; ++k) std::fill(ras[c][k], ras[c][k] + n8, int16_t(0));
+
+    // Texels, stage by stage.
+    alignas(16) uint32_t texel[16][kRun];
+    alignas(16) int16_t bump[16][kRun];
+    if (tri.perPixelFetch) {
+        for (int i = 0; i < n8; ++i) {
+            uint32_t t[16] = {};
+            int32_t b[16] = {};
+            if (i < n && alive[i]) FetchTexelsPerPixel(d, tri, px[i], py, t, b);
+            for (int k = 0; k < d.numStages; ++k) texel[k][i] = t[k], bump[k][i] = int16_t(b[k]);
+        }
+    } else {
+        for (int k = 0; k < d.numStages; ++k) {
+            const StageSetup& st = d.stages[k];
+            const TriangleSetup::StageFetch& f = tri.fetch[k];
+            std::fill(bump[k], bump[k] + n8, int16_t(0));
+            if (f.kind == StageSetup::Fetch::kWhite) continue;
+            if (f.kind == StageSetup::Fetch::kBlack) {
+                std::fill(texel[k], texel[k] + n8, 0u);
+                continue;
+            }
+            const Plane* tp = tri.tex[st.coord];
+            const float sRow = tp[0].cy * py, tRow = tp[1].cy * py, qRow = tp[2].cy * py;
+            alignas(16) float s[kRun], t[kRun];
+            if (tri.constQ[st.coord]) {
+                const float iq = tri.iqConst[st.coord];
+                for (int i = 0; i < n8; ++i) {
+                    s[i] = tp[0].AtRow(px[i], sRow) * iq;
+                    t[i] = tp[1].AtRow(px[i], tRow) * iq;
+                }
+            } else {
+                for (int i = 0; i < n8; ++i) {
+                    float q = tp[2].AtRow(px[i], qRow);
+                    float iq = q != 0 ? 1.0f / q : 0.0f;
+                    s[i] = tp[0].AtRow(px[i], sRow) * iq;
+                    t[i] = tp[1].AtRow(px[i], tRow) * iq;
+                }
+            }
+            LookupRun(f.level, f.linear, s, t, n8, texel[k]);
+            if (f.kind == StageSetup::Fetch::kTwoLevels) {
+                // Sample's mix of the two levels: (a (256 - w) + b w + 128) >> 8 a channel.
+                alignas(16) uint32_t next[kRun];
+                LookupRun(f.next, f.linear, s, t, n8, next);
+                for (int i = 0; i < n8; ++i) {
+                    uint32_t a = texel[k][i], b = next[i], out = 0;
+                    for (int sh = 0; sh < 32; sh += 8) {
+                        int v = (int((a >> sh) & 255) * (256 - f.weight) + int((b >> sh) & 255) * f.weight + 128) >> 8;
+                        out |= uint32_t(std::clamp(v, 0, 255)) << sh;
+                    }
+                    texel[k][i] = out;
+                }
+            }
+        }
+    }
+
+    // The texture environment.
+    TevRun run;
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k)
+            if (d.regsRead[r][k]) std::fill(run.lanes[r][k], run.lanes[r][k] + n8, int16_t(d.regs[r][k]));
+    for (int k = 0; k < d.numStages; ++k) RunStage(d.stages[k], run, n8, texel[k], bump[k], ras);
+    alignas(16) int16_t src[4][kRun];
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < n8; ++i) src[k][i] = std::clamp(run.lanes[0][k][i], int16_t(0), int16_t(255));
+
+    // Alpha compare, fog, and depth after texturing.
+    for (int i = 0; i < n; ++i) {
+        if (!alive[i]) continue;
+        if (!d.alphaPasses[src[3][i]]) {
+            alive[i] = false;
+            continue;
+        }
+        if (d.fog.on) {
+            int32_t c[4] = {src[0][i], src[1][i], src[2][i], src[3][i]};
+            ApplyFog(d.fog, zFull[i], c);
+            for (int k = 0; k < 3; ++k) src[k][i] = int16_t(c[k]);
+        }
+        if (!d.zEarly && d.zEnable) {
+            alive[i] = Compare(d.zFunc, int32_t(z[i]), int32_t(depth[i]));
+            if (alive[i] && d.zUpdate) depth[i] = z[i];
+        }
+    }
+
+    // Blending and the write.
+    uint32_t written = 0;
+    if (EightAtATime(d)) {
+        alignas(16) uint32_t old[kRun] = {}, out[kRun];
+        std::copy(color, color + n, old);
+        for (int i = 0; i < n8; i += 8) {
+            const int16_t* s8[4] = {src[0] + i, src[1] + i, src[2] + i, src[3] + i};
+            BlendRun8(d, s8, old + i, out + i);
+        }
+        for (int i = 0; i < n; ++i)
+            if (alive[i]) color[i] = out[i], ++written;
+        return written;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (!alive[i]) continue;
+        uint32_t old = color[i];
+        int32_t in[4] = {src[0][i], src[1][i], src[2][i], src[3][i]};
+        int32_t dst[4] = {int32_t(old >> 24), int32_t((old >> 16) & 255), int32_t((old >> 8) & 255),
+                          d.hasAlpha ? int32_t(old & 255) : 255};
+        int32_t out[4];
+        BlendPixel(d, in, dst, out);
+        uint32_t rgb = uint32_t(out[0]) << 24 | uint32_t(out[1]) << 16 | uint32_t(out[2]) << 8;
+        uint32_t value = old;
+        if (d.colorUpdate) value = (value & 0xFF) | rgb;
+        if (d.alphaUpdate && d.hasAlpha) value = (value & ~0xFFu) | uint32_t(out[3]);
+        else if (!d.hasAlpha) value = (value & ~0xFFu) | 0xFF;
+        color[i] = value;
+        ++written;
+    }
+    return written;
+}
+
+}  // namespace platform::gx::raster

@@ -1,0 +1,46 @@
+#pragma once
+// Shading a run of covered pixels of one triangle: depth, colours and texels interpolated from
+// the triangle's planes, the texture environment, the alpha and depth tests, fog and blending.
+
+#include <cstdint>
+
+#include "platform/gx/GpDrawSetup.h"
+
+namespace platform::gx::raster {
+
+// What a triangle interpolates: the plane equations of z, 1/w and every attribute divided by w,
+// and the divisions that the triangle makes constant.
+struct TriangleSetup {
+    Plane z, w;
+    Plane colors[2][4];
+    Plane tex[8][3];
+    int texGens;
+    bool constW;        // orthographic: w is the same everywhere
+    float wConst;
+    bool constQ[8];     // 2x4 texture matrices: q is the same everywhere
+    float iqConst[8];
+    // Each stage's lookup over this triangle: the draw's, or settled from a level of detail the
+    // same over the triangle.
+    struct StageFetch {
+        StageSetup::Fetch kind;
+        bool linear;
+        LevelView level, next;  // kTwoLevels: level mixed with next by weight / 256
+        int32_t weight;
+    } fetch[16];
+    bool perPixelFetch;
+};
+
+// The level of detail FetchTexelsPerPixel works out, for a coordinate whose q is constant over
+// the triangle: the derivatives of s/q and t/q are then the same at every pixel.
+float ConstantLod(const TriangleSetup& tri, int coord, const MapSetup& m);
+// Sample's choice of levels and filter for a level of detail the same over the triangle.
+// Returns false for a level of detail that is not a number.
+bool SettleLod(const MapSetup& m, float lod, TriangleSetup::StageFetch* f);
+
+// A run of covered pixels x0..x0+n-1 of one row, with `color` and `depth` at the frame buffer's
+// pixel for x0. Returns the pixels written. Each step works on all the run's pixels, rounded up
+// to a multiple of 8; the pixels past n are worked out on the planes' values there and dropped.
+uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, float py, uint32_t* color,
+                  uint32_t* depth);
+
+}  // namespace platform::gx::raster

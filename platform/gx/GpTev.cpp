@@ -1,0 +1,139 @@
+#include "platform/gx/GpTev.h"
+
+#include <algorithm>
+
+#include <emmintrin.h>
+
+#include "platform/gx/GX.h"
+
+namespace platform::gx::raster {
+
+namespace {
+
+// Compares of the compare-mode stages: a and b as 8, 16 or 24-bit values (red first as the low byte).
+uint32_t Packed(const Rgba& v, int bytes) {
+    uint32_t r = uint32_t(v.c[0]) & 255, g = uint32_t(v.c[1]) & 255, b = uint32_t(v.c[2]) & 255;
+    if (bytes == 1) return r;
+    if (bytes == 2) return g << 8 | r;
+    return b << 16 | g << 8 | r;
+}
+
+inline int32_t ClampResult(int32_t v, bool clamp) { return clamp ? Clamp255(v) : v < -1024 ? -1024 : v > 1023 ? 1023 : v; }
+
+// The combiner over n pixels (a multiple of 8), per component:
+//   v = d +- lerp(a & 255, b & 255, c & 255) + bias, lerp(a, b, c) = (a (256 - c') + b c') >> 8
+//   with c' = c + (c >> 7); then v * 2, v * 4 or v / 2 (rounding towards zero) as scaled, and
+//   clamped to 0-255 or to the signed 11 bits of the registers.
+// Lerp's sum never passes 65280, and every other step stays within 16 bits, so 16-bit lanes hold
+// it all exactly.
+void CombineRun(const int16_t* a, const int16_t* b, const int16_t* c, const int16_t* d, const Combiner& op, int n,
+                int16_t* out) {
+    const __m128i k255 = _mm_set1_epi16(255), k256 = _mm_set1_epi16(256), bias = _mm_set1_epi16(int16_t(op.bias));
+    const __m128i lo = _mm_set1_epi16(int16_t(op.clamp ? 0 : -1024)), hi = _mm_set1_epi16(int16_t(op.clamp ? 255 : 1023));
+    const __m128i shift = _mm_cvtsi32_si128(op.scale == GX_CS_SCALE_2 ? 1 : op.scale == GX_CS_SCALE_4 ? 2 : 0);
+    const bool halve = op.scale == GX_CS_DIVIDE_2;
+    for (int j = 0; j < n; j += 8) {
+        __m128i av = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + j)), k255);
+        __m128i bv = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j)), k255);
+        __m128i cv = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + j)), k255);
+        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + j));
+        __m128i cc = _mm_add_epi16(cv, _mm_srli_epi16(cv, 7));  // 255 reaches the full 256
+        __m128i lerp = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(av, _mm_sub_epi16(k256, cc)), _mm_mullo_epi16(bv, cc)), 8);
+        __m128i v = op.subtract ? _mm_sub_epi16(dv, lerp) : _mm_add_epi16(dv, lerp);
+        v = _mm_sll_epi16(_mm_add_epi16(v, bias), shift);
+        if (halve) v = _mm_srai_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 15)), 1);  // rounding towards zero
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_min_epi16(_mm_max_epi16(v, lo), hi));
+    }
+}
+
+}  // namespace
+
+// One stage over the run of n pixels (a multiple of 8), writing its destination registers.
+// `texel` and `bump` hold the stage's texels and bump alphas; `ras` the run's colour channels.
+// Inputs the stage does not read are left alone.
+void RunStage(const StageSetup& st, TevRun& run, int n, const uint32_t* texel, const int16_t* bump,
+              const int16_t (*ras)[4][kRun]) {
+    const int16_t* args[10][4];
+    for (int g = 0; g < 7; ++g)
+        for (int k = 0; k < 4; ++k) args[g][k] = run.lanes[g][k];
+    for (int k = 0; k < 4; ++k) args[7][k] = kOne.v, args[8][k] = kHalf.v, args[9][k] = kZero.v;
+    if (st.readsGroup[4]) {
+        int16_t (*tex)[kRun] = run.lanes[4];
+        if (st.fetch == StageSetup::Fetch::kWhite) {
+            for (int k = 0; k < 4; ++k) args[4][k] = kOne.v;
+        } else {
+            for (int k = 0; k < 4; ++k) {
+                int shift = 24 - 8 * st.texSwap[k];
+                for (int j = 0; j < n; ++j) tex[k][j] = int16_t((texel[j] >> shift) & 255);
+            }
+        }
+    }
+    if (st.readsGroup[5]) {
+        for (int k = 0; k < 4; ++k) {
+            if (st.chan == 0 || st.chan == 1) args[5][k] = ras[st.chan][st.rasSwap[k]];
+            else if (st.chan == 5) args[5][k] = bump;
+            else if (st.chan == 6) args[5][k] = run.lanes[5][0];
+            else args[5][k] = kZero.v;
+        }
+        if (st.chan == 6)
+            for (int j = 0; j < n; ++j) run.lanes[5][0][j] = int16_t(bump[j] | bump[j] >> 5);
+    }
+    if (st.readsGroup[6]) {
+        const int32_t konst[4] = {st.kc0, st.kc1, st.kc2, st.kaValue};
+        for (int k = 0; k < 4; ++k) std::fill(run.lanes[6][k], run.lanes[6][k] + n, int16_t(konst[k]));
+    }
+    auto arg = [&](int offset) { return args[offset >> 2][offset & 3]; };
+    auto carg = [&](int a, int k) { return arg(st.colorOff[a] + k * st.colorStep[a]); };
+    const int16_t *aa = arg(st.alphaOff[0]), *ab = arg(st.alphaOff[1]), *ac = arg(st.alphaOff[2]), *ad = arg(st.alphaOff[3]);
+    int16_t (*cdest)[kRun] = run.lanes[st.color.dest];
+    // The alpha's wide compares look at the colour arguments a and b: keep them from the colour
+    // result.
+    alignas(16) int16_t cmpColor[2][3][kRun];
+    const bool wideAlphaCompare = st.alpha.compare && st.alpha.scale != 3;
+    if (wideAlphaCompare)
+        for (int a = 0; a < 2; ++a)
+            for (int k = 0; k < 3; ++k) std::copy(carg(a, k), carg(a, k) + n, cmpColor[a][k]);
+    // A component of the result depends only on the same component of its arguments (or on
+    // alphas, written after the colour), so the combiners may write over their inputs.
+    if (st.color.compare) {
+        // Compare mode: d + (a op b ? c : 0), op and width chosen by op and scale.
+        uint32_t mode = st.color.scale;
+        bool eq = st.color.subtract;
+        for (int j = 0; j < n; ++j) {
+            Rgba ca{}, cb{}, cc{}, cd{};
+            for (int k = 0; k < 3; ++k) ca.c[k] = carg(0, k)[j], cb.c[k] = carg(1, k)[j], cc.c[k] = carg(2, k)[j], cd.c[k] = carg(3, k)[j];
+            for (int k = 0; k < 3; ++k) {
+                bool pass;
+                if (mode == 3) pass = eq ? (ca.c[k] & 255) == (cb.c[k] & 255) : (ca.c[k] & 255) > (cb.c[k] & 255);
+                else {
+                    uint32_t pa = Packed(ca, int(mode) + 1), pb = Packed(cb, int(mode) + 1);
+                    pass = eq ? pa == pb : pa > pb;
+                }
+                cdest[k][j] = int16_t(ClampResult(cd.c[k] + (pass ? (cc.c[k] & 255) : 0), st.color.clamp));
+            }
+        }
+    } else {
+        for (int k = 0; k < 3; ++k) CombineRun(carg(0, k), carg(1, k), carg(2, k), carg(3, k), st.color, n, cdest[k]);
+    }
+    int16_t* adest = run.lanes[st.alpha.dest][3];
+    if (st.alpha.compare) {
+        // The wider compares look at the colour arguments, as the combiner shares them.
+        uint32_t mode = st.alpha.scale;
+        bool eq = st.alpha.subtract;
+        for (int j = 0; j < n; ++j) {
+            bool pass;
+            if (mode == 3) pass = eq ? (aa[j] & 255) == (ab[j] & 255) : (aa[j] & 255) > (ab[j] & 255);
+            else {
+                Rgba ca{}, cb{};
+                for (int k = 0; k < 3; ++k) ca.c[k] = cmpColor[0][k][j], cb.c[k] = cmpColor[1][k][j];
+                uint32_t pa = Packed(ca, int(mode) + 1), pb = Packed(cb, int(mode) + 1);
+                pass = eq ? pa == pb : pa > pb;
+            }
+            adest[j] = int16_t(ClampResult(ad[j] + (pass ? (ac[j] & 255) : 0), st.alpha.clamp));
+        }
+    } else {
+        CombineRun(aa, ab, ac, ad, st.alpha, n, adest);
+    }
+}
+
+}  // namespace platform::gx::raster
