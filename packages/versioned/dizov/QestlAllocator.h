@@ -66,6 +66,15 @@ public:
 
     xfixed_string& assign(const CharT* text) { return assign(text, Length(text)); }
     xfixed_string& assign(const CharT* text, size_t n) {
+        const CharT* own = Data();
+        if (text && text >= own && text <= own + mSize) {
+            // A part of this string: it moves to the front and fits already.
+            n = std::min(n, size_t(own + mSize - text));
+            std::char_traits<CharT>::move(Data(), text, n);
+            mSize = n;
+            Data()[mSize] = CharT(0);
+            return *this;
+        }
         mSize = 0;
         Data()[0] = CharT(0);
         return append(text, n);
@@ -79,7 +88,7 @@ public:
         const size_t at = inside ? size_t(text - old) : 0;
         n = Reserve(mSize + n) - mSize;
         if (inside) text = Data() + at;
-        std::copy_n(text, n, Data() + mSize);
+        std::char_traits<CharT>::copy(Data() + mSize, text, n);
         mSize += n;
         Data()[mSize] = CharT(0);
         return *this;

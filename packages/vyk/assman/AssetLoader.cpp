@@ -202,11 +202,9 @@ void cAssetLoader::AssetOpenedCallback(AsyncOp* op) {
         self->Fail(r);
         return;
     }
-    const uint32_t size0 = r->mAssetInfo->mAssetResourceDescriptor.m_baseResourceDescriptors[0].m_size;
-    r->mOffset = size0;
-    r->mResourceIndex = 1;
-    r->mReadSize = size0;
-    op->Read(r->mHandle, r->mAssetResource.m_baseResources[0], 0, size0, AssetLoadedCallback, r);
+    r->mOffset = 0;
+    r->mResourceIndex = 0;
+    ReadNextBlock(r);
 }
 
 void cAssetLoader::AssetLoadedCallback(AsyncOp* op) {
@@ -216,6 +214,11 @@ void cAssetLoader::AssetLoadedCallback(AsyncOp* op) {
         r->mAssetLoader->Fail(r);
         return;
     }
+    ReadNextBlock(r);
+}
+
+void cAssetLoader::ReadNextBlock(cAssetRequest* r) {
+    AsyncOp* op = &r->mAsyncOp;
     const zt::ResourceDescriptor& d = r->mAssetInfo->mAssetResourceDescriptor;
     // Files hold block 0, then block 1: blocks 2 and 3 and empty blocks are not read.
     while (r->mResourceIndex < 2 && d.m_baseResourceDescriptors[r->mResourceIndex].m_size == 0) ++r->mResourceIndex;

@@ -88,6 +88,7 @@ private:
     static void AssetLoadedCallback(zt::core::filesys::AsyncOp* op);
     static void AssetClosedCallback(zt::core::filesys::AsyncOp* op);
     static void AssetFailedClosedCallback(zt::core::filesys::AsyncOp* op);
+    static void ReadNextBlock(cAssetRequest* request);  // or closes the file after the last
     void Fail(cAssetRequest* request);      // closes the file first when it is open
     void Finish(cAssetRequest* request, bool succeeded);
 

@@ -93,6 +93,10 @@ TEST(FixedString, WithoutOverflowWritesAreCutToTheCapacity) {
     g.s.append(g.s.c_str());
     g.s.append(g.s.c_str());
     EXPECT_STREQ(g.s.c_str(), "abcabcabcabcabca");
+    g.s = g.s.c_str() + 10;  // its own tail
+    EXPECT_STREQ(g.s.c_str(), "bcabca");
+    g.s = g.s.c_str();
+    EXPECT_STREQ(g.s.c_str(), "bcabca");
     EXPECT_FALSE(g.s.has_overflowed());
     for (char b : g.before) EXPECT_EQ(b, 0x5A);
     for (char b : g.after) EXPECT_EQ(b, 0x5A);

@@ -239,6 +239,7 @@ TEST_F(AssetLoaderTest, FailedLoadsReportAndTheNextRequestStillRuns) {
     Files().Put("header.arena", [&] { Bytes b = level; b[1] ^= 0xFF; return b; }());
     Files().Put("liar.bin", Small(300, 2), 600);
     Files().Put("refused.bin", Small(300, 3));
+    Files().Put("huge.arena", level);
     const struct {
         const char* name;
         bool knownInfo;
@@ -246,7 +247,7 @@ TEST_F(AssetLoaderTest, FailedLoadsReportAndTheNextRequestStillRuns) {
     } cases[] = {
         {"mem:missing.arena", false, false}, {"mem:missing.arena", true, false}, {"mem:cut.arena", true, true},
         {"mem:header.arena", false, true},   {"mem:header.arena", true, true},   {"mem:liar.bin", false, true},
-        {"mem:refused.bin", false, true},
+        {"mem:refused.bin", false, true},    {"mem:huge.arena", true, true},
     };
     manager.checkArenas = true;
     manager.refuse = {6999};
@@ -256,7 +257,9 @@ TEST_F(AssetLoaderTest, FailedLoadsReportAndTheNextRequestStillRuns) {
         for (bool blocking : {false, true}) {
             ++n;
             const uint64_t id = std::string(c.name) == "mem:refused.bin" ? 6999 : 7000 + n * 2;
-            if (c.knownInfo) manager.AddAssetInfo(id, level_info);
+            // No allocator holds 3.75 GiB: the resource cannot be had.
+            const bool huge = std::string(c.name) == "mem:huge.arena";
+            if (c.knownInfo) manager.AddAssetInfo(id, huge ? cAssetInfo(kBlob, zt::ResourceDescriptor(0xF0000000u, 32)) : level_info);
             const int closes = Files().Closes();
             const int live = memory.live.load();
             RecordingCallback failing, next;
