@@ -21,27 +21,6 @@ bool IsSentinel(const cAssetInfo& info) {
     return uint32_t(info.mAssetType) == 0x5EA1u && info.mAssetResourceDescriptor == Sentinel().mAssetResourceDescriptor;
 }
 
-struct AsyncOutcome {
-    int32_t result;
-    int steps;
-};
-
-// Opens as a caller does, then runs the steps to the end, sleeping between polls.
-AsyncOutcome RunSteps(const char* name, cAssetInfo& info) {
-    AsyncOp op;
-    op.Open(name, 0);
-    zt::core::filesys::Handle* handle = op.GetResultHandle();
-    Arena record;
-    int32_t step = kArenaInfoStep_Idle;
-    int steps = 0;
-    do {
-        step = AsyncCreateArenaAssetInfo(name, info, step, &op, handle, &record);
-        if (++steps > 100000) break;
-        if (step != kArenaInfoStep_Done && step != kArenaInfoStep_Failed) PollWaitPass();
-    } while (step != kArenaInfoStep_Done && step != kArenaInfoStep_Failed);
-    return {step, steps};
-}
-
 Bytes Truncated(size_t n) { return Bytes(LevelArena().begin(), LevelArena().begin() + n); }
 Bytes Flipped(size_t at) {
     Bytes b = LevelArena();

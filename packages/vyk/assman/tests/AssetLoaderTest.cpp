@@ -361,8 +361,11 @@ TEST_F(AssetLoaderTest, SeededDamageIsRefusedCleanly) {
 
         cAssetInfo sync;
         EXPECT_EQ(SyncCreateArenaAssetInfo("mem:fuzz.arena", sync), sound) << round;
+        cAssetInfo async;
+        EXPECT_EQ(RunSteps("mem:fuzz.arena", async).result, sound ? kArenaInfoStep_Done : kArenaInfoStep_Failed) << round;
         if (sound) {
             EXPECT_EQ(sync.mAssetResourceDescriptor, stored) << round;
+            EXPECT_EQ(async.mAssetResourceDescriptor, stored) << round;
         }
 
         const uint64_t known = 90000 + round * 2, unknown = known + 1;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "assman/ArenaAssetInfo.h"
+#include "assman/AssetWait.h"
 #include "dizov/BigFile.h"
 #include "dizov/XAllocator.h"
 #include "platform/dvd/DVD.h"
@@ -13,6 +15,7 @@
 #include "tools/arena/ArenaWriter.h"
 #include "tools/big/BigWriter.h"
 #include "ztarena_base/Arena.h"
+#include "ztfilesystem/AsyncOp.h"
 
 namespace assman::test {
 
@@ -153,6 +156,21 @@ MemoryDriver& Files() {
         return d;
     }();
     return *driver;
+}
+
+AsyncOutcome RunSteps(const char* name, cAssetInfo& info) {
+    zt::core::filesys::AsyncOp op;
+    op.Open(name, 0);
+    zt::core::filesys::Handle* handle = op.GetResultHandle();
+    zt::core::arena::Arena record;
+    int32_t step = kArenaInfoStep_Idle;
+    int steps = 0;
+    do {
+        step = AsyncCreateArenaAssetInfo(name, info, step, &op, handle, &record);
+        if (++steps > 100000) break;
+        if (step != kArenaInfoStep_Done && step != kArenaInfoStep_Failed) PollWaitPass();
+    } while (step != kArenaInfoStep_Done && step != kArenaInfoStep_Failed);
+    return {step, steps};
 }
 
 // ---- CountingResourceAllocator ----

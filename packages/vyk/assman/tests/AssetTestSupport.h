@@ -123,6 +123,14 @@ private:
     RecordingManager* mLog;
 };
 
+// Opens the file as a caller of the step machine does, then runs its steps to the end (0 or -1),
+// sleeping between polls. `steps` counts the calls.
+struct AsyncOutcome {
+    int32_t result;
+    int steps;
+};
+AsyncOutcome RunSteps(const char* name, cAssetInfo& info);
+
 // Polls on the clock until done; bounded so that a fault fails instead of hanging.
 template <typename F> bool WaitUntil(F done) {
     for (int i = 0; i < 100000; ++i) {
