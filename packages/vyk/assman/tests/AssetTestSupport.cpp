@@ -190,6 +190,8 @@ void CountingResourceAllocator::DoFree(const zt::Resource& resource) {
 
 // ---- RecordingManager ----
 
+// Sizes its copies by the stored info: a test-only lookup of the info table from inside the
+// loaded-asset lock (no base operation nests the two).
 cAsset* RecordingManager::ProcessAsset(cAssetID id, cAssetType type, const zt::Resource& resource) {
     const cAssetInfo* info = GetAssetInfo(id);
     if (std::find(refuse.begin(), refuse.end(), uint64_t(id)) != refuse.end()) return nullptr;
