@@ -96,46 +96,49 @@ bool cAssetLoader::Wait(cAssetRequestPollCallback* poll) {
     return ok;
 }
 
+cAssetLoader::cAssetRequest* cAssetLoader::TakeRequest(eRequestType type, cAssetID id, cAssetRequestCallback* callback,
+                                                       cAssetRequestPollCallback** poll) {
+    *poll = nullptr;
+    if (!callback) {
+        *poll = new (dizov::kMemCategory_AssMan, "callback", 0) cAssetRequestPollCallback;
+        if (!*poll) return nullptr;
+        callback = *poll;
+    }
+    cAssetRequest* r = AllocRequest();
+    r->mType = type;
+    r->mAssetID = id;
+    r->mCallback = callback;
+    return r;
+}
+
+bool cAssetLoader::Submit(cAssetRequest* request, cAssetRequestPollCallback* poll) {
+    Enqueue(request);
+    StartNextRequest();
+    return poll ? Wait(poll) : true;
+}
+
 bool cAssetLoader::LoadAsset(const char* filename, cAssetID id, cAssetType type, cAssetRequestCallback* callback,
                              zt::IResourceAllocator* allocator) {
     if (!filename || std::strlen(filename) >= kMaxFilename) {
         if (callback) callback->OnFail(id);
         return false;
     }
-    cAssetRequestPollCallback* poll = nullptr;
-    if (!callback) {
-        poll = new (dizov::kMemCategory_AssMan, "callback", 0) cAssetRequestPollCallback;
-        if (!poll) return false;
-        callback = poll;
-    }
-    cAssetRequest* r = AllocRequest();
+    cAssetRequestPollCallback* poll;
+    cAssetRequest* r = TakeRequest(kRequestType_Load, id, callback, &poll);
+    if (!r) return false;
     std::strcpy(r->mFilename, filename);
-    r->mType = kRequestType_Load;
-    r->mAssetID = id;
-    r->mCallback = callback;
     r->mResourceAllocator = allocator ? allocator : mDefaultResourceAllocator;
     r->mAssetType = type;
     r->mAssetInfo = mAssetManager->AddAssetInfoRef(id);  // null for an unknown asset: counted when opened
-    Enqueue(r);
-    StartNextRequest();
-    return poll ? Wait(poll) : true;
+    return Submit(r, poll);
 }
 
 bool cAssetLoader::UnloadAsset(cAssetID id, cAssetRequestCallback* callback) {
-    cAssetRequestPollCallback* poll = nullptr;
-    if (!callback) {
-        poll = new (dizov::kMemCategory_AssMan, "callback", 0) cAssetRequestPollCallback;
-        if (!poll) return false;
-        callback = poll;
-    }
-    cAssetRequest* r = AllocRequest();
-    r->mType = kRequestType_Unload;
-    r->mAssetID = id;
-    r->mCallback = callback;
+    cAssetRequestPollCallback* poll;
+    cAssetRequest* r = TakeRequest(kRequestType_Unload, id, callback, &poll);
+    if (!r) return false;
     r->mAssetInfo = mAssetManager->GetAssetInfo(id);
-    Enqueue(r);
-    StartNextRequest();
-    return poll ? Wait(poll) : true;
+    return Submit(r, poll);
 }
 
 void cAssetLoader::StartNextRequest() {

@@ -79,6 +79,11 @@ public:
 
 private:
     cAssetRequest* AllocRequest();
+    // A request of this type, id and callback; without a callback a poll callback is made for the
+    // caller to wait on (null when it cannot be had).
+    cAssetRequest* TakeRequest(eRequestType type, cAssetID id, cAssetRequestCallback* callback,
+                               cAssetRequestPollCallback** poll);
+    bool Submit(cAssetRequest* request, cAssetRequestPollCallback* poll);  // queues; waits on `poll` if any
     void FreeRequest(cAssetRequest* request);
     void Enqueue(cAssetRequest* request);
     void StartNextRequest();
