@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 #include "assman/AssetID.h"
 
 namespace assman {
@@ -12,4 +15,23 @@ public:
     virtual void OnFail(cAssetID) {}                     // the request failed; nothing by default
 };
 
-} // namespace assman
+// What a blocking request waits on. Either outcome ends the wait; the loader never touches the
+// callback after calling it, so the waiter may free it as soon as mComplete is set.
+class cAssetRequestPollCallback : public cAssetRequestCallback {
+public:
+    void OnComplete(cAssetID id) override {
+        mAssetID = id;
+        mComplete.store(1);
+    }
+    void OnFail(cAssetID id) override {
+        mAssetID = id;
+        mFailed = 1;
+        mComplete.store(1);
+    }
+
+    std::atomic<uint8_t> mComplete{0};  // set last, by whichever thread ends the request
+    uint8_t mFailed = 0;
+    cAssetID mAssetID = kInvalidAssetID;
+};
+
+}  // namespace assman
