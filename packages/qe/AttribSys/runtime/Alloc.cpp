@@ -6,6 +6,8 @@
 namespace Vyk {
 
 namespace {
+size_t sBytesInUse = 0;
+
 Qe::Allocator::ICoreAllocator* AttribAllocator() {
     dizov::XAllocator* categories = dizov::XAllocator::Get();
     return categories ? categories->GetCoreAllocator(dizov::kMemCategory_Attrib) : nullptr;
@@ -15,12 +17,18 @@ Qe::Allocator::ICoreAllocator* AttribAllocator() {
 void* UserAttribAlloc(size_t size, const char* name) {
     Qe::Allocator::ICoreAllocator* allocator = AttribAllocator();
     // 8-byte alignment: nodes and values hold 64-bit keys.
-    return allocator ? allocator->Alloc(size, name, 0, 8) : nullptr;
+    void* block = allocator ? allocator->Alloc(size, name, 0, 8) : nullptr;
+    if (block) sBytesInUse += size;
+    return block;
 }
 
 void UserAttribFree(void* address, size_t size, const char*) {
     if (!address) return;
+    sBytesInUse -= size;
     if (Qe::Allocator::ICoreAllocator* allocator = AttribAllocator()) allocator->Free(address, size);
 }
 
+size_t UserAttribBytesInUse() { return sBytesInUse; }
+
 }  // namespace Vyk
+

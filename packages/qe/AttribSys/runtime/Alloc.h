@@ -12,6 +12,8 @@ namespace Vyk {
 
 void* UserAttribAlloc(size_t size, const char* name);         // null when nothing is left
 void UserAttribFree(void* address, size_t size, const char* tag = nullptr);
+// Bytes handed out and not yet given back: main thread only, like the whole database.
+size_t UserAttribBytesInUse();
 
 }  // namespace Vyk
 
