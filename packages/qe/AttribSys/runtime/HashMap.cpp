@@ -3,43 +3,28 @@
 #include "AttribSys/runtime/Alloc.h"
 #include "AttribSys/runtime/Array.h"
 #include "AttribSys/runtime/Database.h"
-#include "eventsys/ProbeTable.h"
 #include "ztcore/ConsoleAddress.h"
 
 namespace Attrib {
 
 namespace probe = EventSys::Internal::probe;
 
-// What the shared probing rules see of a node table. An empty slot reads as key 0, whose home is
-// slot 0, so empty slots inside slot 0's chain count as its members.
-struct HashMap::View {
-    HashMap* m;
-    uint32_t Size() const { return m->mTableSize; }
-    uint32_t Home(uint64_t key) const { return m->Home(key); }
-    bool IsEmpty(uint32_t i) const { return !m->mTable[i].IsValid(); }
-    uint64_t KeyAt(uint32_t i) const { return m->mTable[i].mKey; }
-    uint32_t MaxAt(uint32_t i) const { return m->mTable[i].mMax; }
-    void SetMaxAt(uint32_t i, uint32_t v) { m->mTable[i].mMax = uint8_t(v); }
-    bool IsMember(uint32_t i, uint32_t home) const { return Home(IsEmpty(i) ? 0 : KeyAt(i)) == home; }
-    void MoveEntry(uint32_t to, uint32_t from) {
-        Node& d = m->mTable[to];
-        Node& s = m->mTable[from];
-        d.mKey = s.mKey;
-        d.mWord = s.mWord;
-        d.mTypeIndex = s.mTypeIndex;
-        d.mFlags = s.mFlags;
-        SetEmpty(s);
-    }
-    uint32_t Worst() const { return m->mWorstCollision; }
-    void SetWorst(uint32_t v) { m->mWorstCollision = uint8_t(v); }
+void HashMap::View::MoveEntry(uint32_t to, uint32_t from) {
+    Node& d = m->mTable[to];
+    Node& s = m->mTable[from];
+    d.mKey = s.mKey;
+    d.mWord = s.mWord;
+    d.mTypeIndex = s.mTypeIndex;
+    d.mFlags = s.mFlags;
+    SetEmpty(s);
+}
 
-    static void SetEmpty(Node& n) {
-        n.mKey = 0;
-        n.mWord = zt::core::ToConsoleAddress(&n);
-        n.mTypeIndex = 0;
-        n.mFlags = 0;
-    }
-};
+void HashMap::View::SetEmpty(Node& n) {
+    n.mKey = 0;
+    n.mWord = zt::core::ToConsoleAddress(&n);
+    n.mTypeIndex = 0;
+    n.mFlags = 0;
+}
 
 void* Node::GetPointer(const void* layoutBase, const Collection*) const {
     if (mFlags & kFlag_ByValue) return const_cast<be<uint32_t>*>(&mWord);
@@ -121,16 +106,6 @@ bool HashMap::Add(uint64_t key, uint64_t typeKey, uint32_t word, bool convert, u
     ++mNumEntries;
     if (mWorstCollision > kNodeTableMaxSearch && !noGrow) RebuildTable(ATTRIB_GROWTABLE(mTableSize));
     return true;
-}
-
-uint32_t HashMap::FindIndex(uint64_t key) const {
-    return probe::FindIndex(View{const_cast<HashMap*>(this)}, mNumEntries, key);
-}
-
-Node* HashMap::Find(uint64_t key) const {
-    if (key == 0) return nullptr;
-    const uint32_t i = FindIndex(key);
-    return ValidIndex(i) ? &mTable[i] : nullptr;
 }
 
 uint32_t HashMap::GetNextValidIndex(uint32_t slot) const {

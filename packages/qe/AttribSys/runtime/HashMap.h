@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "eventsys/ProbeTable.h"
 #include "ztcore/Endian.h"
 
 namespace Attrib {
@@ -75,8 +76,14 @@ public:
     // from `layoutBase`. `noGrow` keeps the size while the worst search length passes 16.
     bool Add(uint64_t key, uint64_t typeKey, uint32_t word, bool convert, uint8_t flags, bool noGrow,
              const void* layoutBase);
-    Node* Find(uint64_t key) const;
-    uint32_t FindIndex(uint64_t key) const;  // mTableSize when absent
+    Node* Find(uint64_t key) const {
+        if (key == 0) return nullptr;
+        const uint32_t i = FindIndex(key);
+        return ValidIndex(i) ? &mTable[i] : nullptr;
+    }
+    uint32_t FindIndex(uint64_t key) const {  // mTableSize when absent
+        return EventSys::Internal::probe::FindIndex(View{const_cast<HashMap*>(this)}, mNumEntries, key);
+    }
     bool ValidIndex(uint32_t slot) const { return slot < mTableSize && mTable[slot].IsValid(); }
     // The next occupied slot after `slot` (UINT32_MAX starts from 0), or mTableSize.
     uint32_t GetNextValidIndex(uint32_t slot) const;
@@ -99,7 +106,22 @@ public:
     }
     void SetRefCount(uint16_t count) { mRefCount = count; }
 
-    struct View;
+    // What the shared probing rules see of the table. An empty slot reads as key 0, whose home is
+    // slot 0, so empty slots inside slot 0's chain count as its members.
+    struct View {
+        HashMap* m;
+        uint32_t Size() const { return m->mTableSize; }
+        uint32_t Home(uint64_t key) const { return m->Home(key); }
+        bool IsEmpty(uint32_t i) const { return !m->mTable[i].IsValid(); }
+        uint64_t KeyAt(uint32_t i) const { return m->mTable[i].mKey; }
+        uint32_t MaxAt(uint32_t i) const { return m->mTable[i].mMax; }
+        void SetMaxAt(uint32_t i, uint32_t v) { m->mTable[i].mMax = uint8_t(v); }
+        bool IsMember(uint32_t i, uint32_t home) const { return Home(IsEmpty(i) ? 0 : KeyAt(i)) == home; }
+        void MoveEntry(uint32_t to, uint32_t from);
+        uint32_t Worst() const { return m->mWorstCollision; }
+        void SetWorst(uint32_t v) { m->mWorstCollision = uint8_t(v); }
+        static void SetEmpty(Node& n);
+    };
 
 private:
     Node* mTable = nullptr;

@@ -111,7 +111,7 @@ protected:
         h.mEntries = {
             {"ref", "Attrib::RefSpec", Kind::kPointer, vault::RefSpecBytes(K("presentation_sprites"), K("sprite_a"))},
             {"sprite", "Attrib::Gen::ClassRefSpec_presentation_sprites", Kind::kPointer,
-             std::vector<uint8_t>(vault::BE64(K("sprite_b")).begin(), vault::BE64(K("sprite_b")).end())},
+             vault::BE64(K("sprite_b"))},
         };
         h.mEntries[1].mBytes.resize(16, 0);
         h.mHasLayout = true;
