@@ -89,17 +89,8 @@ uint64_t Class::GetNextDefinition(uint64_t fieldKey) const {
 
 Collection* Class::GetCollection(uint64_t collectionKey) const { return mCollections.Find(collectionKey); }
 
-uint64_t Class::GetFirstCollection() const {
-    const uint32_t i = mCollections.GetNextValidIndex(UINT32_MAX);
-    return mCollections.ValidIndex(i) ? mCollections.NodeAt(i).mKey : 0;
-}
-
-uint64_t Class::GetNextCollection(uint64_t collectionKey) const {
-    const uint32_t at = mCollections.FindIndex(collectionKey);
-    if (!mCollections.ValidIndex(at)) return 0;
-    const uint32_t i = mCollections.GetNextValidIndex(at);
-    return mCollections.ValidIndex(i) ? mCollections.NodeAt(i).mKey : 0;
-}
+uint64_t Class::GetFirstCollection() const { return mCollections.ScanForValidKey(UINT32_MAX); }
+uint64_t Class::GetNextCollection(uint64_t collectionKey) const { return mCollections.NextKey(collectionKey); }
 
 bool Class::AddCollection(Collection* collection) {
     return collection && mCollections.Add(collection->GetKey(), collection);

@@ -155,36 +155,30 @@ uint32_t Collection::Count() const {
     return mTable.NumEntries() + (mClass ? mClass->LayoutTable().NumEntries() : 0);
 }
 
-namespace {
-uint64_t KeyAtOrZero(const HashMap& table, uint32_t slot) {
-    return table.ValidIndex(slot) ? table.Table()[slot].mKey : 0;
-}
-}  // namespace
-
 uint64_t Collection::FirstKey(bool& inLayout) const {
     inLayout = false;
-    if (const uint64_t key = KeyAtOrZero(mTable, mTable.GetNextValidIndex(UINT32_MAX))) return key;
+    if (const uint64_t key = ScanForValidKey(mTable, UINT32_MAX)) return key;
     if (!mClass) return 0;
     inLayout = true;
     const HashMap& layout = mClass->LayoutTable();
-    return KeyAtOrZero(layout, layout.GetNextValidIndex(UINT32_MAX));
+    return ScanForValidKey(layout, UINT32_MAX);
 }
 
 uint64_t Collection::NextKey(uint64_t key, bool& inLayout) const {
     if (!inLayout) {
         const uint32_t at = mTable.FindIndex(key);
         if (!mTable.ValidIndex(at)) return 0;
-        if (const uint64_t next = KeyAtOrZero(mTable, mTable.GetNextValidIndex(at))) return next;
+        if (const uint64_t next = ScanForValidKey(mTable, at)) return next;
         if (!mClass) return 0;
         inLayout = true;
         const HashMap& layout = mClass->LayoutTable();
-        return KeyAtOrZero(layout, layout.GetNextValidIndex(UINT32_MAX));
+        return ScanForValidKey(layout, UINT32_MAX);
     }
     if (!mClass) return 0;
     const HashMap& layout = mClass->LayoutTable();
     const uint32_t at = layout.FindIndex(key);
     if (!layout.ValidIndex(at)) return 0;
-    return KeyAtOrZero(layout, layout.GetNextValidIndex(at));
+    return ScanForValidKey(layout, at);
 }
 
 uint64_t Collection::GetClass() const { return mClass ? mClass->GetKey() : 0; }

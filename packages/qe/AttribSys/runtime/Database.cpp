@@ -81,17 +81,8 @@ Database::~Database() {
 
 Class* Database::GetClass(uint64_t classKey) const { return mClasses.Find(classKey); }
 
-uint64_t Database::GetFirstClass() const {
-    const uint32_t i = mClasses.GetNextValidIndex(UINT32_MAX);
-    return mClasses.ValidIndex(i) ? mClasses.NodeAt(i).mKey : 0;
-}
-
-uint64_t Database::GetNextClass(uint64_t classKey) const {
-    const uint32_t at = mClasses.FindIndex(classKey);
-    if (!mClasses.ValidIndex(at)) return 0;
-    const uint32_t i = mClasses.GetNextValidIndex(at);
-    return mClasses.ValidIndex(i) ? mClasses.NodeAt(i).mKey : 0;
-}
+uint64_t Database::GetFirstClass() const { return mClasses.ScanForValidKey(UINT32_MAX); }
+uint64_t Database::GetNextClass(uint64_t classKey) const { return mClasses.NextKey(classKey); }
 
 bool Database::AddClass(Class* theClass) { return theClass && mClasses.Add(theClass->GetKey(), theClass); }
 

@@ -132,6 +132,11 @@ void* HashMap::Remove(Node* node, const void* layoutBase, const Collection* coll
     return value == &node->mWord ? nullptr : value;
 }
 
+uint64_t ScanForValidKey(const HashMap& table, uint32_t slot) {
+    const uint32_t next = table.GetNextValidIndex(slot);
+    return table.ValidIndex(next) ? table.Table()[next].mKey : 0;
+}
+
 bool HashMap::Release() {
     if (mRefCount <= 1) {
         const bool last = mRefCount == 1;

@@ -64,6 +64,10 @@ struct Node {
 };
 static_assert(sizeof(Node) == 16);
 
+class HashMap;
+// The key of the next occupied slot after `slot` (UINT32_MAX starts from 0), or 0 at the end.
+uint64_t ScanForValidKey(const HashMap& table, uint32_t slot);
+
 class HashMap {
 public:
     HashMap(uint32_t reserve, uint32_t keyShift, bool exact);

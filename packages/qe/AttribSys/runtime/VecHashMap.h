@@ -56,6 +56,17 @@ public:
         return mTableSize;
     }
 
+    // The key of the next occupied slot after `slot` (UINT32_MAX starts from 0), or 0 at the end;
+    // the key after `key` in table order, or 0.
+    Key ScanForValidKey(uint32_t slot) const {
+        const uint32_t next = GetNextValidIndex(slot);
+        return ValidIndex(next) ? mTable[next].mKey : 0;
+    }
+    Key NextKey(Key key) const {
+        const uint32_t at = FindIndex(key);
+        return ValidIndex(at) ? ScanForValidKey(at) : 0;
+    }
+
     // False when the key is present or 0, or the table cannot make room.
     bool Add(Key key, T* value) {
         const bool added = InternalAdd(key, value);
