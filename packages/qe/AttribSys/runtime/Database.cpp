@@ -111,23 +111,16 @@ const TypeDesc& Database::IndexedType(uint16_t index) {
     return sThis ? sThis->GetIndexedTypeDesc(index) : kNullType;
 }
 
-void Database::Delete(Collection* collection) {
-    if (!collection || collection->mQueued) return;
-    collection->mQueued = true;
-    collection->mNextGarbage = nullptr;
-    if (mGarbageCollectionsTail) mGarbageCollectionsTail->mNextGarbage = collection;
-    else mGarbageCollections = collection;
-    mGarbageCollectionsTail = collection;
+template <typename T> void Database::Enqueue(T*& head, T*& tail, T* object) {
+    if (!object || object->mQueued) return;
+    object->mQueued = true;
+    object->mNextGarbage = nullptr;
+    (tail ? tail->mNextGarbage : head) = object;
+    tail = object;
 }
 
-void Database::Delete(Class* theClass) {
-    if (!theClass || theClass->mQueued) return;
-    theClass->mQueued = true;
-    theClass->mNextGarbage = nullptr;
-    if (mGarbageClassesTail) mGarbageClassesTail->mNextGarbage = theClass;
-    else mGarbageClasses = theClass;
-    mGarbageClassesTail = theClass;
-}
+void Database::Delete(Collection* collection) { Enqueue(mGarbageCollections, mGarbageCollectionsTail, collection); }
+void Database::Delete(Class* theClass) { Enqueue(mGarbageClasses, mGarbageClassesTail, theClass); }
 
 template <typename T> void Database::Unlink(T*& head, T*& tail, T* object) {
     T* previous = nullptr;

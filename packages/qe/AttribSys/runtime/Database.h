@@ -62,6 +62,7 @@ private:
     bool Build(const DatabaseLoadData& data);
     void Unqueue(Collection* collection);  // an object destroyed while queued leaves its list
     void Unqueue(Class* theClass);
+    template <typename T> static void Enqueue(T*& head, T*& tail, T* object);
     template <typename T> static void Unlink(T*& head, T*& tail, T* object);
 
     ClassTable mClasses;

@@ -26,15 +26,6 @@ void HashMap::View::SetEmpty(Node& n) {
     n.mFlags = 0;
 }
 
-void* Node::GetPointer(const void* layoutBase, const Collection*) const {
-    if (mFlags & kFlag_ByValue) return const_cast<be<uint32_t>*>(&mWord);
-    if (mFlags & kFlag_Layout) {
-        return layoutBase ? static_cast<uint8_t*>(const_cast<void*>(layoutBase)) + Offset() : nullptr;
-    }
-    if (mFlags & kFlag_Static) return nullptr;
-    return zt::core::FromConsoleAddress(mWord);
-}
-
 Array* Node::GetArray(const void* layoutBase, const Collection* collection) const {
     if (mFlags & kFlag_ByValue) return nullptr;
     return static_cast<Array*>(GetPointer(layoutBase, collection));

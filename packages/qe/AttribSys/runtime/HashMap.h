@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "eventsys/ProbeTable.h"
+#include "ztcore/ConsoleAddress.h"
 #include "ztcore/Endian.h"
 
 namespace Attrib {
@@ -59,7 +60,14 @@ struct Node {
 
     // The value's address: the node's word, layout base + offset, or the pointer it holds. Static
     // values read as missing (null): no class has static data.
-    void* GetPointer(const void* layoutBase, const Collection* collection) const;
+    void* GetPointer(const void* layoutBase, const Collection*) const {
+        if (mFlags & kFlag_ByValue) return const_cast<be<uint32_t>*>(&mWord);
+        if (mFlags & kFlag_Layout) {
+            return layoutBase ? static_cast<uint8_t*>(const_cast<void*>(layoutBase)) + Offset() : nullptr;
+        }
+        if (mFlags & kFlag_Static) return nullptr;
+        return zt::core::FromConsoleAddress(mWord);
+    }
     Array* GetArray(const void* layoutBase, const Collection* collection) const;
 };
 static_assert(sizeof(Node) == 16);

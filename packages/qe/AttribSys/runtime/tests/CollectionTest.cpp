@@ -23,23 +23,17 @@ constexpr uint64_t K(const char* name) { return Attrib::StringToKey(name); }
 
 float FloatAt(const void* p) { return p ? float(*static_cast<const be<float>*>(p)) : -1.0f; }
 
-std::vector<uint8_t> Floats(std::initializer_list<float> values) {
+// Big-endian bytes of the values one after the other.
+template <typename T> std::vector<uint8_t> Words(std::initializer_list<T> values) {
     std::vector<uint8_t> out;
-    for (float v : values) {
-        auto b = vault::BEFloat(v);
+    for (T v : values) {
+        auto b = std::is_same_v<T, float> ? vault::BEFloat(float(v)) : vault::BE32(uint32_t(v));
         out.insert(out.end(), b.begin(), b.end());
     }
     return out;
 }
-
-std::vector<uint8_t> Ints(std::initializer_list<uint32_t> values) {
-    std::vector<uint8_t> out;
-    for (uint32_t v : values) {
-        auto b = vault::BE32(v);
-        out.insert(out.end(), b.begin(), b.end());
-    }
-    return out;
-}
+std::vector<uint8_t> Floats(std::initializer_list<float> values) { return Words(values); }
+std::vector<uint8_t> Ints(std::initializer_list<uint32_t> values) { return Words(values); }
 
 // One class with plain, pointed-to, array and laid-out fields, and collections built from it.
 class CollectionTest : public AttribFixture {
