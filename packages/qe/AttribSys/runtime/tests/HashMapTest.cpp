@@ -73,59 +73,94 @@ bool AddKey(HashMap& t, uint64_t key, bool noGrow = true) {
     return t.Add(key, 0, uint32_t(key * 3), false, Node::kFlag_ByValue, noGrow, nullptr);
 }
 
-void RemoveKey(HashMap& t, uint64_t key) {
-    Node* n = t.Find(key);
-    ASSERT_NE(n, nullptr) << key;
-    t.Remove(n, nullptr, nullptr, true);
-}
+struct Thing {
+    int n = 0;
+};
+struct AttribPolicy {
+    static void* Alloc(uint32_t bytes) { return Vyk::UserAttribAlloc(bytes, "test"); }
+    static void Free(void* block, uint32_t bytes) { Vyk::UserAttribFree(block, bytes); }
+};
+template <uint32_t MaxSearch> using ThingTable = Attrib::VecHashMap<unsigned long long, Thing, AttribPolicy, false, MaxSearch>;
 
-// Slot contents after adds and removals in a table of 8 slots, shift 0 (home = key % 8).
-TEST_F(AttribTableTest, NodeTableAddFindRemoveCases) {
-    struct Case {
-        const char* name;
-        std::vector<uint64_t> add;
-        std::vector<uint64_t> remove;
-        std::vector<uint64_t> slots;  // key per slot, 0 empty
-        std::vector<uint32_t> lengths;
-        uint32_t worst;
-    };
-    const Case cases[] = {
-        {"a chain's last member leaves: the length shortens", {1, 9, 17}, {17},
-         {0, 1, 9, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0, 0, 0}, 1},
-        {"a chain's only other member leaves: the length drops to 0", {1, 9}, {9},
-         {0, 1, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, 0},
-        {"the farthest member fills the hole", {1, 9, 17}, {1},
-         {0, 17, 9, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0, 0, 0}, 1},
-        {"a moved member's old slot is filled from its own chain", {1, 9, 2, 10}, {1},
-         {0, 9, 10, 2, 0, 0, 0, 0}, {0, 0, 1, 0, 0, 0, 0, 0}, 1},
-        {"a chain wrapping from the last slot into slot 0", {7, 15, 23, 0x100000008ull}, {15},
-         {23, 0x100000008ull, 0, 0, 0, 0, 0, 7}, {1, 0, 0, 0, 0, 0, 0, 1}, 1},
-        {"a key of slot 0 pushed out by a wrapped chain", {7, 15, 8}, {7},
-         {8, 0, 0, 0, 0, 0, 0, 15}, {0, 0, 0, 0, 0, 0, 0, 0}, 0},
-        {"removing a missing key changes nothing", {3, 11}, {},
-         {0, 0, 0, 3, 11, 0, 0, 0}, {0, 0, 0, 1, 0, 0, 0, 0}, 1},
-    };
-    for (const Case& c : cases) {
+struct RepairCase {
+    const char* name;
+    std::vector<uint64_t> add;
+    std::vector<uint64_t> remove;
+    std::vector<uint64_t> slots;  // key per slot, 0 empty
+    std::vector<uint32_t> lengths;
+    uint32_t worst;
+};
+
+// Slot contents after adds and removals in a table of 8 slots whose home is key % 8 (the node
+// table with shift 0, and the object tables).
+const RepairCase kRepairCases[] = {
+    {"a chain's last member leaves: the length shortens", {1, 9, 17}, {17},
+     {0, 1, 9, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0, 0, 0}, 1},
+    {"a chain's only other member leaves: the length drops to 0", {1, 9}, {9},
+     {0, 1, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, 0},
+    {"the farthest member fills the hole", {1, 9, 17}, {1},
+     {0, 17, 9, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0, 0, 0}, 1},
+    {"a moved member's old slot is filled from its own chain", {1, 9, 2, 10}, {1},
+     {0, 9, 10, 2, 0, 0, 0, 0}, {0, 0, 1, 0, 0, 0, 0, 0}, 1},
+    {"a chain wrapping from the last slot into slot 0", {7, 15, 23, 0x100000008ull}, {15},
+     {23, 0x100000008ull, 0, 0, 0, 0, 0, 7}, {1, 0, 0, 0, 0, 0, 0, 1}, 1},
+    {"a key of slot 0 pushed out by a wrapped chain", {7, 15, 8}, {7},
+     {8, 0, 0, 0, 0, 0, 0, 15}, {0, 0, 0, 0, 0, 0, 0, 0}, 0},
+    {"removing a missing key changes nothing", {3, 11}, {99},
+     {0, 0, 0, 3, 11, 0, 0, 0}, {0, 0, 0, 1, 0, 0, 0, 0}, 1},
+};
+
+TEST_F(AttribTableTest, NodeTableRepairCases) {
+    for (const RepairCase& c : kRepairCases) {
         SCOPED_TRACE(c.name);
         HashMap t(8, 0, true);
         for (uint64_t k : c.add) ASSERT_TRUE(AddKey(t, k)) << k;
-        for (uint64_t k : c.remove) RemoveKey(t, k);
-        EXPECT_EQ(t.Find(99), nullptr);
+        for (uint64_t k : c.remove) {
+            if (Node* n = t.Find(k)) t.Remove(n, nullptr, nullptr, true);
+        }
         ASSERT_EQ(t.TableSize(), 8u);
+        uint32_t entries = 0;
         for (uint32_t i = 0; i < 8; ++i) {
             const Node& n = t.Table()[i];
             EXPECT_EQ(n.IsValid() ? n.mKey : 0, c.slots[i]) << "slot " << i;
             EXPECT_EQ(n.mMax, c.lengths[i]) << "slot " << i;
             if (n.IsValid()) {
+                ++entries;
                 EXPECT_EQ(t.Find(n.mKey), &n);
                 EXPECT_EQ(uint32_t(n.mWord), uint32_t(n.mKey * 3)) << "the word moves with its key";
             } else {
                 EXPECT_EQ(uint32_t(n.mWord), zt::core::ToConsoleAddress(&n)) << "an empty node points at itself";
             }
         }
+        EXPECT_EQ(t.NumEntries(), entries);
         EXPECT_EQ(t.WorstCollision(), c.worst);
-        EXPECT_EQ(t.NumEntries(), c.add.size() - c.remove.size());
+        for (uint64_t k : c.remove) EXPECT_EQ(t.Find(k), nullptr);
     }
+}
+
+TEST_F(AttribTableTest, ObjectTableRepairCases) {
+    auto* things = static_cast<Thing*>(Vyk::UserAttribAlloc(64 * sizeof(Thing), "things"));
+    ASSERT_NE(things, nullptr);
+    for (const RepairCase& c : kRepairCases) {
+        SCOPED_TRACE(c.name);
+        ThingTable<96> t(8);
+        for (uint64_t k : c.add) ASSERT_TRUE(t.Add(k, &things[k % 64])) << k;
+        for (uint64_t k : c.remove) t.Remove(k);
+        ASSERT_EQ(t.TableSize(), 8u);
+        uint32_t entries = 0;
+        for (uint32_t i = 0; i < 8; ++i) {
+            const auto& n = t.NodeAt(i);
+            EXPECT_EQ(n.IsEmpty() ? 0 : n.mKey, c.slots[i]) << "slot " << i;
+            EXPECT_EQ(n.mMax, c.lengths[i]) << "slot " << i;
+            if (!n.IsEmpty()) {
+                ++entries;
+                EXPECT_EQ(t.Find(n.mKey), &things[n.mKey % 64]) << "the object moves with its key";
+            }
+        }
+        EXPECT_EQ(t.Size(), entries);
+        EXPECT_EQ(t.WorstCollision(), c.worst);
+    }
+    Vyk::UserAttribFree(things, 64 * sizeof(Thing));
 }
 
 TEST_F(AttribTableTest, NodeTableReserveAndGrowth) {
@@ -240,15 +275,6 @@ TEST_F(AttribTableTest, NodeTableRandomisedAgainstStdMap) {
         }
     }
 }
-
-struct Thing {
-    int n = 0;
-};
-struct AttribPolicy {
-    static void* Alloc(uint32_t bytes) { return Vyk::UserAttribAlloc(bytes, "test"); }
-    static void Free(void* block, uint32_t bytes) { Vyk::UserAttribFree(block, bytes); }
-};
-template <uint32_t MaxSearch> using ThingTable = Attrib::VecHashMap<unsigned long long, Thing, AttribPolicy, false, MaxSearch>;
 
 template <uint32_t MaxSearch> struct ObjectTableAdaptor {
     static constexpr bool kEmptySlotsJoinSlotZero = true;
