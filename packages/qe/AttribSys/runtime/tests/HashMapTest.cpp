@@ -339,6 +339,20 @@ TEST_F(AttribTableTest, ObjectTableRetriesOneSlotLargerUntilKeysAreNearHome) {
         EXPECT_EQ(t.Find(8), nullptr);
     }
     {
+        // Keys 1 and 1 + 65534 * 65535 share a home at 65534 and at 65535 slots: the retries stop at
+        // the size limit and keep that table, every key in it.
+        const uint64_t far = 1 + 65534ull * 65535ull;
+        ThingTable<0> t(4);
+        ASSERT_TRUE(t.Add(1, &things[0]));
+        ASSERT_TRUE(t.Add(far, &things[1]));
+        EXPECT_EQ(t.WorstCollision(), 0u);
+        EXPECT_TRUE(t.RebuildTable(65534));
+        EXPECT_EQ(t.TableSize(), Attrib::kMaxTableSize);
+        EXPECT_EQ(t.WorstCollision(), 1u);
+        EXPECT_EQ(t.Find(1), &things[0]);
+        EXPECT_EQ(t.Find(far), &things[1]);
+    }
+    {
         ThingTable<96> t(9);  // a full table grows: 9 -> 12
         for (uint64_t k = 1; k <= 9; ++k) ASSERT_TRUE(t.Add(k, &things[0]));
         EXPECT_EQ(t.TableSize(), 9u);
