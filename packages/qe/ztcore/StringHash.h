@@ -97,6 +97,11 @@ constexpr uint64_t hash64(const uint8_t* k, uint64_t length, uint64_t level) {
     return detail_stringhash::Lookup8(k, length, level);
 }
 
+// The same over text, so that keys of names can be compile-time constants.
+constexpr uint64_t hash64(const char* k, uint64_t length, uint64_t level) {
+    return detail_stringhash::Lookup8(k, length, level);
+}
+
 // The name hash: lookup2 from 0xABCDEF00 over the text without its NUL; null or empty gives 0.
 constexpr uint32_t stringhash32(const char* text) {
     if (!text || !*text) return 0;

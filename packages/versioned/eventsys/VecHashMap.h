@@ -2,13 +2,16 @@
 // Open-addressed hash table with linear probing over one array of slots. Each home slot remembers
 // how far the keys that hash to it were pushed (`mMax`), so a lookup probes only that far, and a
 // removal repairs the probe runs instead of leaving tombstones. `MaxCollision` is the longest
-// probe distance tolerated before the table is rebuilt (then grown one slot at a time).
+// probe distance tolerated before the table is rebuilt (then grown one slot at a time). The
+// probing rules themselves are shared with the attribute tables (ProbeTable.h).
 //
 // Policy: static void* Alloc(uint32_t bytes); static void Free(void* block, uint32_t bytes).
 // The key 0 is reserved and never found.
 
 #include <cstdint>
 #include <new>
+
+#include "eventsys/ProbeTable.h"
 
 namespace EventSys::Internal {
 
@@ -46,16 +49,7 @@ public:
 
     uint32_t Home(Key key) const { return uint32_t(key) % mTableSize; }
 
-    uint32_t FindIndex(Key key) const {
-        if (mNumEntries == 0) return mTableSize;
-        uint32_t i = Home(key);
-        uint32_t n = mTable[i].mMax;
-        for (uint32_t step = 0; step < n; ++step) {
-            if (!mTable[i].IsEmpty() && mTable[i].mKey == key) break;
-            i = Next(i);
-        }
-        return (!mTable[i].IsEmpty() && mTable[i].mKey == key) ? i : mTableSize;
-    }
+    uint32_t FindIndex(Key key) const { return probe::FindIndex(View{const_cast<vechashmap_base*>(this)}, mNumEntries, key); }
 
     Value* Find(Key key) const {
         if (key == 0) return nullptr;
@@ -83,18 +77,13 @@ private:
 
     bool InternalAdd(Key key, Value* value) {
         if (mNumEntries == mTableSize && !RebuildTable(mTableSize + 1)) return false;
-        uint32_t home = Home(key);
-        uint32_t i = home;
-        uint32_t d = 0;
-        while (!mTable[i].IsEmpty()) {
-            if (mTable[i].mKey == key) return false;
-            i = Next(i);
-            ++d;
-        }
-        mTable[i].mKey = key;
-        mTable[i].mPtr = value;
-        mTable[home].SetSearchLength(d);
-        if (d > mWorstCollision) mWorstCollision = d;
+        View view{this};
+        const uint32_t home = Home(key);
+        uint32_t slot = 0, steps = 0;
+        if (probe::FindFreeSlot(view, key, home, UINT32_MAX, slot, steps) != probe::FreeSlot::kFound) return false;
+        mTable[slot].mKey = key;
+        mTable[slot].mPtr = value;
+        probe::NoteDistance(view, home, steps);
         ++mNumEntries;
         return true;
     }
@@ -133,47 +122,28 @@ private:
     Value* RemoveIndex(uint32_t i) {
         if (i >= mTableSize || mTable[i].IsEmpty()) return nullptr;
         Value* value = mTable[i].mPtr;
-        uint32_t home = Home(mTable[i].mKey);
+        const uint32_t home = Home(mTable[i].mKey);
         mTable[i].SetEmpty();
         --mNumEntries;
-        uint32_t next = UpdateSearchLength(home, i);
-        while (next < mTableSize) next = UpdateSearchLength(next, next);
+        View view{this};
+        probe::RepairAfterRemove(view, home, i);
         return value;
     }
 
-    // Fills `hole` from the run that covers it; returns the slot it emptied (>= size when done).
-    uint32_t UpdateSearchLength(uint32_t h, uint32_t hole) {
-        if (h == hole && mTable[hole].mMax == 0) {
-            uint32_t d = mWorstCollision;
-            h = (hole + mTableSize - (d % mTableSize)) % mTableSize;
-            while (d > 0 && mTable[h].mMax < d) {
-                h = Next(h);
-                --d;
-            }
-            if (d == 0) return mTableSize;
-        }
-        uint32_t length = mTable[h].mMax;
-        uint32_t last = (h + length) % mTableSize;
-        if (last != hole) mTable[hole].Move(mTable[last]);
-        uint32_t newMax = 0;
-        for (uint32_t e = length > 0 ? length - 1 : 0; e >= 1; --e) {
-            const Node& node = mTable[(h + e) % mTableSize];
-            if (!node.IsEmpty() && Home(node.mKey) == h) {
-                newMax = e;
-                break;
-            }
-        }
-        mTable[h].mMax = newMax;
-        if (length == mWorstCollision && mTable[hole].mMax < length && newMax < length) {
-            uint32_t old = mWorstCollision;
-            mWorstCollision = 0;
-            for (uint32_t s = 0; s < mTableSize && mWorstCollision < old; ++s) {
-                if (mTable[s].mMax > mWorstCollision) mWorstCollision = mTable[s].mMax;
-            }
-        }
-        return last;
-    }
-
+    // What the shared probing rules see of this table. An empty slot belongs to no chain.
+    struct View {
+        vechashmap_base* m;
+        uint32_t Size() const { return m->mTableSize; }
+        uint32_t Home(Key key) const { return m->Home(key); }
+        bool IsEmpty(uint32_t i) const { return m->mTable[i].IsEmpty(); }
+        Key KeyAt(uint32_t i) const { return m->mTable[i].mKey; }
+        uint32_t MaxAt(uint32_t i) const { return m->mTable[i].mMax; }
+        void SetMaxAt(uint32_t i, uint32_t v) { m->mTable[i].mMax = v; }
+        bool IsMember(uint32_t i, uint32_t home) const { return !IsEmpty(i) && Home(KeyAt(i)) == home; }
+        void MoveEntry(uint32_t to, uint32_t from) { m->mTable[to].Move(m->mTable[from]); }
+        uint32_t Worst() const { return m->mWorstCollision; }
+        void SetWorst(uint32_t v) { m->mWorstCollision = v; }
+    };
     Node* mTable = nullptr;
     uint32_t mTableSize = 0;
     uint32_t mNumEntries = 0;

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "eventsys/VecHashMap.h"
+#include "eventsys/tests/ProbeTableChecks.h"
 
 namespace {
 
@@ -26,70 +27,55 @@ struct Value {
 
 using Table = EventSys::Internal::vechashmap64<Value, HostPolicy, 64>;
 
-// Every entry lies within its home's search length, the counts agree and no home claims more
-// than it holds.
-void CheckInvariants(const Table& t) {
-    uint32_t entries = 0;
-    uint32_t worst = 0;
-    for (uint32_t i = 0; i < t.TableSize(); ++i) {
-        const auto& node = t.NodeAt(i);
-        if (node.mMax > worst) worst = node.mMax;
-        if (node.IsEmpty()) continue;
-        ++entries;
-        uint32_t home = t.Home(node.mKey);
-        uint32_t d = (i + t.TableSize() - home) % t.TableSize();
-        ASSERT_LE(d, t.NodeAt(home).mMax) << "slot " << i;
-        ASSERT_EQ(t.FindIndex(node.mKey), i);
+// The port table as the shared checks see it; values are checked by identity.
+struct Adaptor {
+    static constexpr bool kEmptySlotsJoinSlotZero = false;
+    explicit Adaptor(Table& table) : t(table) {}
+    Table& t;
+    std::map<uint64_t, Value*> values;
+    std::vector<Value> pool = std::vector<Value>(4000);
+    uint32_t next = 0;
+
+    uint32_t Size() const { return t.TableSize(); }
+    uint32_t Entries() const { return t.Size(); }
+    uint32_t Worst() const { return t.WorstCollision(); }
+    uint32_t Home(uint64_t key) const { return t.Home(key); }
+    uint32_t MaxAt(uint32_t i) const { return t.NodeAt(i).mMax; }
+    uint32_t FindIndex(uint64_t key) const { return t.FindIndex(key); }
+    bool IsEmpty(uint32_t i) const { return t.NodeAt(i).IsEmpty(); }
+    uint64_t KeyAt(uint32_t i) const { return t.NodeAt(i).mKey; }
+    bool Add(uint64_t key) {
+        Value* v = &pool[next++ % pool.size()];
+        if (!t.Add(key, v)) return false;
+        values[key] = v;
+        return true;
     }
-    ASSERT_EQ(entries, t.Size());
-    ASSERT_LE(worst, t.WorstCollision());
+    bool Remove(uint64_t key) {
+        auto it = values.find(key);
+        Value* expected = it == values.end() ? nullptr : it->second;
+        Value* got = t.Remove(key);
+        EXPECT_EQ(got, expected) << key;
+        if (it != values.end()) values.erase(it);
+        return got != nullptr;
+    }
+    bool Has(uint64_t key) const {
+        auto it = values.find(key);
+        return it != values.end() && t.Find(key) == it->second;
+    }
+};
+
+void CheckInvariants(Table& t) {
+    Adaptor a(t);
+    eventsys_test::CheckProbeInvariants(a);
     ASSERT_LE(t.WorstCollision(), 64u);
-    for (uint32_t h = 0; h < t.TableSize(); ++h) {
-        uint32_t m = t.NodeAt(h).mMax;
-        if (m == 0) continue;
-        const auto& far = t.NodeAt((h + m) % t.TableSize());
-        ASSERT_FALSE(far.IsEmpty()) << "home " << h;
-        ASSERT_EQ(t.Home(far.mKey), h) << "home " << h;
-    }
 }
 
 TEST(PortTableTest, RandomisedAgainstStdMap) {
     for (uint32_t size : {499u, 7u, 1u}) {
-        std::mt19937 rng(1234 + size);
         Table table(size);
-        std::map<uint64_t, Value*> model;
-        std::vector<Value> values(4000);
-        for (size_t i = 0; i < values.size(); ++i) values[i].n = int(i);
-        // Keys crowd a few homes (multiples of the size) as well as spreading wide.
-        auto randomKey = [&]() -> uint64_t {
-            uint64_t high = uint64_t(rng() % 4) << 32;
-            if (rng() % 2) return high | (uint64_t(rng() % 300 + 1) * 499u);
-            return high | (rng() % 5000 + 1);
-        };
-        for (int step = 0; step < 6000; ++step) {
-            uint64_t key = randomKey();
-            int op = int(rng() % 3);
-            if (op < 2) {
-                Value* v = &values[rng() % values.size()];
-                bool expected = model.find(key) == model.end();
-                ASSERT_EQ(table.Add(key, v), expected) << step;
-                if (expected) model[key] = v;
-            } else {
-                auto it = model.find(key);
-                Value* expected = it == model.end() ? nullptr : it->second;
-                ASSERT_EQ(table.Remove(key), expected) << step;
-                if (it != model.end()) model.erase(it);
-            }
-            ASSERT_EQ(table.Size(), model.size());
-            if (step % 250 == 0) CheckInvariants(table);
-        }
-        CheckInvariants(table);
-        for (const auto& [key, value] : model) ASSERT_EQ(table.Find(key), value);
-        for (uint64_t k = 1; k < 6000; ++k) {
-            if (!model.count(k)) {
-                ASSERT_EQ(table.Find(k), nullptr) << k;
-            }
-        }
+        Adaptor a(table);
+        eventsys_test::RunAgainstStdMap(a, 1234 + size, 499, 6000);
+        ASSERT_LE(table.WorstCollision(), 64u);
     }
     EXPECT_EQ(HostPolicy::sLiveBlocks, 0);
 }

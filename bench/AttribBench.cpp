@@ -1,0 +1,105 @@
+// Attribute lookups: GetAttributePointer on a collection of 1,000 fields that has a parent, against
+// std::unordered_map::find on the same keys. Figures: lookups per second of each, and their ratio.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "AttribSys/runtime/Class.h"
+#include "AttribSys/runtime/Collection.h"
+#include "AttribSys/runtime/Database.h"
+#include "AttribSys/runtime/Instance.h"
+#include "AttribSys/runtime/Key.h"
+#include "AttribSys/runtime/Vault.h"
+#include "dizov/MemCategoryMap.h"
+#include "dizov/XAllocator.h"
+#include "tools/vault/RecordBuilder.h"
+
+namespace {
+
+namespace vault = corvalo::tools::vault;
+
+struct World {
+    std::vector<uint64_t> keys;  // the child's own fields and a tenth from the parent, shuffled
+    std::unordered_map<uint64_t, const void*> reference;
+    Attrib::Collection* child = nullptr;
+    bool ok = false;
+};
+
+World& TheWorld() {
+    static World world = [] {
+        World w;
+        dizov::XAllocator* categories = dizov::XAllocator::Instance();
+        static vault::RecordBuilder builder(*categories->GetCoreAllocator(dizov::kMemCategory_Attrib));
+        static Attrib::Vault source;
+        builder.AddType("float", 4);
+        uint32_t bytes = 0;
+        const Attrib::DatabaseLoadData* db = builder.BuildDatabase(4, 0, bytes);
+        Attrib::Database::sThis = db ? Attrib::Database::Create(*db, bytes) : nullptr;
+        if (!Attrib::Database::sThis) return w;
+        vault::ClassSpec tuning;
+        tuning.mName = "tuning";
+        if (!Attrib::Class::Create(*builder.BuildClass(tuning), &source)) return w;
+        auto make = [&](const char* name, uint64_t parent, int first, int count) {
+            vault::CollectionSpec spec;
+            spec.mKey = Attrib::StringToKey(name);
+            spec.mClass = "tuning";
+            spec.mParent = parent;
+            for (int i = first; i < first + count; ++i) {
+                spec.mEntries.push_back({"field" + std::to_string(i), "float", vault::EntrySpec::Kind::kValue,
+                                         vault::BEFloat(float(i))});
+            }
+            const Attrib::CollectionLoadData* record = builder.BuildCollection(spec, bytes);
+            return record ? Attrib::Collection::Create(*record, bytes, &source) : nullptr;
+        };
+        Attrib::Collection* parent = make("parent", 0, 1000, 100);
+        w.child = make("child", Attrib::StringToKey("parent"), 0, 1000);
+        if (!parent || !w.child) return w;
+        for (int i = 0; i < 1100; ++i) {
+            const uint64_t key = Attrib::StringToKey(("field" + std::to_string(i)).c_str());
+            if (i < 1000 || i % 10 == 0) w.keys.push_back(key);
+            w.reference[key] = w.child->GetData(key, 0);
+        }
+        std::shuffle(w.keys.begin(), w.keys.end(), std::mt19937(29));
+        w.ok = true;
+        return w;
+    }();
+    return world;
+}
+
+void BM_GetAttributePointer(benchmark::State& state) {
+    World& w = TheWorld();
+    if (!w.ok) {
+        state.SkipWithError("the attribute database could not be built");
+        return;
+    }
+    Attrib::Instance instance(w.child, 0);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration attribTime{}, mapTime{};
+    int64_t lookups = 0;
+    uintptr_t sink = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (uint64_t key : w.keys) sink += reinterpret_cast<uintptr_t>(instance.GetAttributePointer(key, 0));
+        const auto t1 = Clock::now();
+        for (uint64_t key : w.keys) sink += reinterpret_cast<uintptr_t>(w.reference.find(key)->second);
+        const auto t2 = Clock::now();
+        attribTime += t1 - t0;
+        mapTime += t2 - t1;
+        lookups += int64_t(w.keys.size());
+    }
+    benchmark::DoNotOptimize(sink);
+    const double attribSeconds = std::chrono::duration<double>(attribTime).count();
+    const double mapSeconds = std::chrono::duration<double>(mapTime).count();
+    state.counters["attrib_lookups/s"] = double(lookups) / attribSeconds;
+    state.counters["unordered_map_finds/s"] = double(lookups) / mapSeconds;
+    state.counters["ratio_to_unordered_map"] = mapSeconds / attribSeconds;
+}
+BENCHMARK(BM_GetAttributePointer);
+
+}  // namespace

@@ -1,0 +1,130 @@
+#pragma once
+// The game's attribute value records as they lie in layouts and data blocks: big-endian, 32-bit
+// string pointers (console addresses), references as Attrib::RefSpec. Read them through
+// Attrib::Attribute::Get; a missing value reads as zeros.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "AttribSys/runtime/Key.h"
+#include "AttribSys/runtime/RefSpec.h"
+#include "vykgenerated/attribsys/AttribEnums.h"
+#include "ztcore/Endian.h"
+#include "ztcore/Ptr32.h"
+#include "ztcore/StringHash.h"
+
+namespace Attrib::Gen {
+
+// Fixed-class references: the class key's halves and the 32-bit hash of the class name.
+template <uint64_t ClassKey, uint32_t NameHash>
+using FixedClassRefSpec = TemplateClassRefSpec<uint32_t(ClassKey >> 32), uint32_t(ClassKey), NameHash>;
+
+struct ClassRefSpec_presentation_sprites
+    : FixedClassRefSpec<StringToKey("presentation_sprites"), stringhash32("presentation_sprites")> {};
+struct ClassRefSpec_presentation_spriteflocks
+    : FixedClassRefSpec<StringToKey("presentation_spriteflocks"), stringhash32("presentation_spriteflocks")> {};
+struct ClassRefSpec_presentation_sprites_challenges
+    : FixedClassRefSpec<StringToKey("presentation_sprites_challenges"),
+                        stringhash32("presentation_sprites_challenges")> {};
+static_assert(sizeof(ClassRefSpec_presentation_sprites) == 16);
+
+}  // namespace Attrib::Gen
+
+namespace Vyk::BE {
+
+struct tGenericUnlockItem {
+    be<eUNLOCK_CATEGORY> eType;
+    ptr32<const char> szItemName;
+    ptr32<const char> szUnlockHALID;
+    ptr32<const char> szUnlockHALIDArguments;
+    Attrib::RefSpec movableobjectsinstance;
+    uint8_t bSponsor;
+    uint8_t mPad[7];
+};
+static_assert(sizeof(tGenericUnlockItem) == 48 && offsetof(tGenericUnlockItem, movableobjectsinstance) == 16 &&
+              offsetof(tGenericUnlockItem, bSponsor) == 40);
+
+struct tOwnTheLotRequirements {
+    be<eStatistic> mStat;
+    be<int32_t> mThreshold;
+    ptr32<const char> HALString;
+    ptr32<const char> HALStringArguments;
+};
+static_assert(sizeof(tOwnTheLotRequirements) == 16);
+
+struct tHallOfMeatRequirements {
+    be<eHOMStatistic> mStat;
+    be<int32_t> mThreshold;
+    ptr32<const char> HALString;
+    ptr32<const char> HALStringArguments;
+};
+static_assert(sizeof(tHallOfMeatRequirements) == 16);
+
+}  // namespace Vyk::BE
+
+namespace Vyk::Challenge {
+
+struct tCompetitorDefinition { Attrib::RefSpec Competitor; };
+struct tContestRoundDefinition { Attrib::RefSpec ContestRound; };
+struct tOneUpObjectSelectorDefinition { Attrib::RefSpec ObjectSelector; };
+struct tRaceBranchDefinition { Attrib::RefSpec RaceBranch; };
+struct tRaceGateDefinition { Attrib::RefSpec RaceGate; };
+struct tRaceGroupDefinition { Attrib::RefSpec RaceGroup; };
+struct tRaceHeatDefinition { Attrib::RefSpec RaceHeat; };
+struct tRaceLegDefinition { Attrib::RefSpec RaceLeg; };
+struct tRaceMusicPaceDefinition { Attrib::RefSpec RaceMusicPace; };
+static_assert(sizeof(tRaceLegDefinition) == 24);
+
+// The next two are 36 and 44 bytes in data; here the reference's 8-byte alignment pads them, and
+// nothing touches the padding. Their words are copied as they are: nothing reads them.
+struct tGlobalSpawnCharacterInfo {
+    static constexpr uint32_t kDataSize = 36;
+    Attrib::RefSpec mReference;
+    be<uint32_t> mWords[3];
+};
+static_assert(offsetof(tGlobalSpawnCharacterInfo, mWords) == 24 && sizeof(tGlobalSpawnCharacterInfo) == 40);
+
+struct tSpawnLivingWorldOnWaypointInfo {
+    static constexpr uint32_t kDataSize = 44;
+    Attrib::RefSpec mReference;
+    be<uint32_t> mWords[5];
+};
+static_assert(offsetof(tSpawnLivingWorldOnWaypointInfo, mWords) == 24 && sizeof(tSpawnLivingWorldOnWaypointInfo) == 48);
+
+struct tSpectatorSpawnInfo {
+    be<uint32_t> mWords[5];
+    be<uint32_t> mPad;
+    Attrib::RefSpec mReference;
+};
+static_assert(sizeof(tSpectatorSpawnInfo) == 48 && offsetof(tSpectatorSpawnInfo, mReference) == 24);
+
+struct tTriggerVolumeInstanceID {
+    ptr32<const char> VolumeName;
+    be<uint32_t> mPad;
+    be<uint64_t> VolumeID;
+};
+static_assert(sizeof(tTriggerVolumeInstanceID) == 16 && offsetof(tTriggerVolumeInstanceID, VolumeID) == 8);
+
+struct tCompetitorInfo {
+    ptr32<const char> ProfileName;
+    be<int32_t> intRootCategory;
+};
+static_assert(sizeof(tCompetitorInfo) == 8);
+
+struct tLocationID {
+    ptr32<const char> LocationName;
+};
+static_assert(sizeof(tLocationID) == 4);
+
+struct tVisualEditorData {
+    uint8_t isTrigger;
+    uint8_t mPad0[3];
+    tLocationID locationData;
+    tTriggerVolumeInstanceID triggerData;
+    be<eVykChallengeIndicators> Indicator;
+    be<uint32_t> mPad1;
+};
+static_assert(sizeof(tVisualEditorData) == 32 && offsetof(tVisualEditorData, locationData) == 4 &&
+              offsetof(tVisualEditorData, triggerData) == 8 && offsetof(tVisualEditorData, Indicator) == 24);
+
+}  // namespace Vyk::Challenge
