@@ -46,15 +46,15 @@ World& TheWorld() {
         tuning.mName = "tuning";
         if (!Attrib::Class::Create(*builder.BuildClass(tuning), &source)) return w;
         auto make = [&](const char* name, uint64_t parent, int first, int count) {
-            vault::CollectionSpec spec;
-            spec.mKey = Attrib::StringToKey(name);
-            spec.mClass = "tuning";
-            spec.mParent = parent;
+            vault::CollectionSpec desc;
+            desc.mKey = Attrib::StringToKey(name);
+            desc.mClass = "tuning";
+            desc.mParent = parent;
             for (int i = first; i < first + count; ++i) {
-                spec.mEntries.push_back({"field" + std::to_string(i), "float", vault::EntrySpec::Kind::kValue,
+                desc.mEntries.push_back({"field" + std::to_string(i), "float", vault::EntrySpec::Kind::kValue,
                                          vault::BEFloat(float(i))});
             }
-            const Attrib::CollectionLoadData* record = builder.BuildCollection(spec, bytes);
+            const Attrib::CollectionLoadData* record = builder.BuildCollection(desc, bytes);
             return record ? Attrib::Collection::Create(*record, bytes, &source) : nullptr;
         };
         Attrib::Collection* parent = make("parent", 0, 1000, 100);

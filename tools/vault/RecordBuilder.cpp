@@ -115,8 +115,8 @@ const Attrib::DatabaseLoadData* RecordBuilder::BuildDatabase(uint32_t numClasses
     return record;
 }
 
-Attrib::ClassLoadData* RecordBuilder::BuildClass(const ClassSpec& spec) {
-    std::vector<FieldSpec> fields = spec.mFields;
+Attrib::ClassLoadData* RecordBuilder::BuildClass(const ClassSpec& desc) {
+    std::vector<FieldSpec> fields = desc.mFields;
     std::sort(fields.begin(), fields.end(), [](const FieldSpec& a, const FieldSpec& b) {
         return Attrib::StringToKey(a.mName.c_str()) < Attrib::StringToKey(b.mName.c_str());
     });
@@ -139,14 +139,14 @@ Attrib::ClassLoadData* RecordBuilder::BuildClass(const ClassSpec& spec) {
         }
     }
     const TableChoice table = ChooseTable(layoutKeys);
-    record->mClass = Attrib::StringToKey(spec.mName.c_str());
-    record->mCollectionReserve = spec.mCollectionReserve;
+    record->mClass = Attrib::StringToKey(desc.mName.c_str());
+    record->mCollectionReserve = desc.mCollectionReserve;
     record->mNumDefinitions = uint32_t(fields.size());
     record->mDefinitions = defs;
-    record->mLayoutSize = spec.mLayoutSize;
+    record->mLayoutSize = desc.mLayoutSize;
     record->mLayoutKeyShift = uint16_t(table.mKeyShift);
     record->mLayoutCount = uint16_t(table.mSize);
-    mClassLayoutSizes.emplace_back(spec.mName, spec.mLayoutSize);
+    mClassLayoutSizes.emplace_back(desc.mName, desc.mLayoutSize);
     return record;
 }
 
@@ -157,42 +157,42 @@ uint32_t RecordBuilder::LayoutSizeOf(const std::string& className) const {
     return 0;
 }
 
-Attrib::CollectionLoadData* RecordBuilder::BuildCollection(const CollectionSpec& spec, uint32_t& bytes) {
+Attrib::CollectionLoadData* RecordBuilder::BuildCollection(const CollectionSpec& desc, uint32_t& bytes) {
     std::vector<uint64_t> typeKeys;
     std::vector<uint64_t> keys;
-    for (const EntrySpec& e : spec.mEntries) {
+    for (const EntrySpec& e : desc.mEntries) {
         const uint64_t type = Attrib::StringToTypeID(e.mType.c_str());
         if (std::find(typeKeys.begin(), typeKeys.end(), type) == typeKeys.end()) typeKeys.push_back(type);
         keys.push_back(Attrib::StringToKey(e.mField.c_str()));
     }
     const TableChoice table = ChooseTable(keys);
-    bytes = uint32_t(sizeof(Attrib::CollectionLoadData) + 8 * typeKeys.size() + 16 * spec.mEntries.size());
+    bytes = uint32_t(sizeof(Attrib::CollectionLoadData) + 8 * typeKeys.size() + 16 * desc.mEntries.size());
     auto* record = static_cast<Attrib::CollectionLoadData*>(Allocate(bytes));
     if (!record) return nullptr;
     uint8_t* layout = nullptr;
-    if (spec.mHasLayout) {
-        const uint32_t layoutSize = LayoutSizeOf(spec.mClass);
+    if (desc.mHasLayout) {
+        const uint32_t layoutSize = LayoutSizeOf(desc.mClass);
         layout = static_cast<uint8_t*>(Allocate(layoutSize));
         if (!layout) return nullptr;
-        for (const auto& [offset, value] : spec.mLayoutValues) {
+        for (const auto& [offset, value] : desc.mLayoutValues) {
             std::copy_n(value.begin(), std::min<size_t>(value.size(), layoutSize > offset ? layoutSize - offset : 0),
                         layout + offset);
         }
     }
-    record->mKey = spec.mKey;
-    record->mClass = Attrib::StringToKey(spec.mClass.c_str());
-    record->mParent = spec.mParent;
+    record->mKey = desc.mKey;
+    record->mClass = Attrib::StringToKey(desc.mClass.c_str());
+    record->mParent = desc.mParent;
     record->mTableReserve = table.mSize;
     record->mTableKeyShift = table.mKeyShift;
-    record->mNumEntries = uint32_t(spec.mEntries.size());
+    record->mNumEntries = uint32_t(desc.mEntries.size());
     record->mNumTypes = uint16_t(typeKeys.size());
     record->mTypesLen = uint16_t(typeKeys.size());
     record->mLayout = layout;
     auto* types = const_cast<be<uint64_t>*>(record->Types());
     for (size_t i = 0; i < typeKeys.size(); ++i) types[i] = typeKeys[i];
     auto* entries = const_cast<Attrib::AttribEntry*>(record->Entries());
-    for (size_t i = 0; i < spec.mEntries.size(); ++i) {
-        const EntrySpec& e = spec.mEntries[i];
+    for (size_t i = 0; i < desc.mEntries.size(); ++i) {
+        const EntrySpec& e = desc.mEntries[i];
         Attrib::AttribEntry& out = entries[i];
         out.mKey = keys[i];
         const uint64_t type = Attrib::StringToTypeID(e.mType.c_str());

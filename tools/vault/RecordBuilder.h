@@ -85,9 +85,9 @@ public:
     // The database record with its size table; `bytes` gets its length. Null when memory ran out.
     const Attrib::DatabaseLoadData* BuildDatabase(uint32_t numClasses, uint32_t defaultDataSize, uint32_t& bytes);
     // The class record, its definitions sorted by key, and its layout table's size and shift.
-    Attrib::ClassLoadData* BuildClass(const ClassSpec& spec);
+    Attrib::ClassLoadData* BuildClass(const ClassSpec& desc);
     // The collection record with type list and entries, its value blocks and its layout.
-    Attrib::CollectionLoadData* BuildCollection(const CollectionSpec& spec, uint32_t& bytes);
+    Attrib::CollectionLoadData* BuildCollection(const CollectionSpec& desc, uint32_t& bytes);
 
     void* Allocate(uint32_t bytes);                  // zeroed console memory, kept until destruction
     void* Store(const std::vector<uint8_t>& bytes);  // a copy in console memory

@@ -44,16 +44,16 @@ Attrib::Database* AttribFixture::BuildDatabase(const std::vector<std::pair<std::
     return Attrib::Database::sThis;
 }
 
-Attrib::Class* AttribFixture::MakeClass(const vault::ClassSpec& spec) {
-    const Attrib::ClassLoadData* record = mBuilder->BuildClass(spec);
+Attrib::Class* AttribFixture::MakeClass(const vault::ClassSpec& desc) {
+    const Attrib::ClassLoadData* record = mBuilder->BuildClass(desc);
     Attrib::Class* c = record ? Attrib::Class::Create(*record, &mVault) : nullptr;
     if (c) mClasses.push_back(c);
     return c;
 }
 
-Attrib::Collection* AttribFixture::MakeCollection(const vault::CollectionSpec& spec) {
+Attrib::Collection* AttribFixture::MakeCollection(const vault::CollectionSpec& desc) {
     uint32_t bytes = 0;
-    const Attrib::CollectionLoadData* record = mBuilder->BuildCollection(spec, bytes);
+    const Attrib::CollectionLoadData* record = mBuilder->BuildCollection(desc, bytes);
     Attrib::Collection* c = record ? Attrib::Collection::Create(*record, bytes, &mVault) : nullptr;
     if (c) mCollections.push_back(c);
     return c;

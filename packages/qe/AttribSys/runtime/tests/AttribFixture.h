@@ -34,8 +34,8 @@ protected:
     // Builds the database of these types (name, size) and makes it the one database.
     Attrib::Database* BuildDatabase(const std::vector<std::pair<std::string, uint32_t>>& types,
                                     uint32_t defaultDataSize = 0);
-    Attrib::Class* MakeClass(const vault::ClassSpec& spec);
-    Attrib::Collection* MakeCollection(const vault::CollectionSpec& spec);
+    Attrib::Class* MakeClass(const vault::ClassSpec& desc);
+    Attrib::Collection* MakeCollection(const vault::CollectionSpec& desc);
     // Gives back the reference the collection's export held (the fixture no longer will).
     void ReleaseExport(Attrib::Collection* collection);
 

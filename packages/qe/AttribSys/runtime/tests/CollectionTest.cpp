@@ -82,13 +82,13 @@ protected:
 
     Collection* MakeSimple(const char* name, std::vector<vault::EntrySpec> entries, bool layout = false,
                            uint64_t parent = 0) {
-        vault::CollectionSpec spec;
-        spec.mKey = K(name);
-        spec.mClass = "tuning";
-        spec.mParent = parent;
-        spec.mEntries = std::move(entries);
-        spec.mHasLayout = layout;
-        return MakeCollection(spec);
+        vault::CollectionSpec desc;
+        desc.mKey = K(name);
+        desc.mClass = "tuning";
+        desc.mParent = parent;
+        desc.mEntries = std::move(entries);
+        desc.mHasLayout = layout;
+        return MakeCollection(desc);
     }
 
     Attrib::Class* mClass = nullptr;
@@ -275,12 +275,12 @@ TEST_F(CollectionTest, TypesOutOfRangeAreTheNullType) {
     EXPECT_STREQ(db.GetTypeDesc(0).mName, "");
 
     // An entry whose type index passes the record's type list has the null type.
-    vault::CollectionSpec spec;
-    spec.mKey = K("badtype");
-    spec.mClass = "tuning";
-    spec.mEntries = {{"gravity", "float", Kind::kValue, vault::BEFloat(3.0f)}};
+    vault::CollectionSpec desc;
+    desc.mKey = K("badtype");
+    desc.mClass = "tuning";
+    desc.mEntries = {{"gravity", "float", Kind::kValue, vault::BEFloat(3.0f)}};
     uint32_t bytes = 0;
-    Attrib::CollectionLoadData* record = mBuilder->BuildCollection(spec, bytes);
+    Attrib::CollectionLoadData* record = mBuilder->BuildCollection(desc, bytes);
     ASSERT_NE(record, nullptr);
     const_cast<Attrib::AttribEntry*>(record->Entries())[0].mType = 9;
     Collection* c = Collection::Create(*record, bytes, &mVault);
@@ -292,11 +292,11 @@ TEST_F(CollectionTest, TypesOutOfRangeAreTheNullType) {
 }
 
 TEST_F(CollectionTest, RecordsThatCannotBuildAreRefused) {
-    vault::CollectionSpec spec;
-    spec.mKey = K("base");  // present already
-    spec.mClass = "tuning";
+    vault::CollectionSpec desc;
+    desc.mKey = K("base");  // present already
+    desc.mClass = "tuning";
     uint32_t bytes = 0;
-    Attrib::CollectionLoadData* record = mBuilder->BuildCollection(spec, bytes);
+    Attrib::CollectionLoadData* record = mBuilder->BuildCollection(desc, bytes);
     EXPECT_EQ(Collection::Create(*record, bytes, &mVault), nullptr);
     record->mKey = K("fresh");
     EXPECT_EQ(Collection::Create(*record, bytes - 1, &mVault), nullptr) << "short record";
