@@ -113,11 +113,21 @@ void BM_MainLoopTickIntervalRealClock(benchmark::State& state) {
 }
 BENCHMARK(BM_MainLoopTickIntervalRealClock)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Runs 600 ticks per iteration; reports host seconds per tick and the clock steps per tick that
+// had to wait out the prompt window for a running thread (0 unless some thread polls).
+void RunVirtualTicks(benchmark::State& state) {
+    const platform::os::ClockCounts before = platform::os::GetClockCounts();
+    for (auto _ : state) benchmark::DoNotOptimize(RunLoop(600).size());
+    const platform::os::ClockCounts after = platform::os::GetClockCounts();
+    const double ticks = 600.0 * double(state.iterations());
+    state.counters["host_s_per_tick"] = benchmark::Counter(ticks, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["steps_per_tick"] = double(after.steps - before.steps) / ticks;
+    state.counters["waited_out_per_tick"] = double(after.stepsWaitedOut - before.stepsWaitedOut) / ticks;
+}
+
 void BM_MainLoopVirtualClock600Ticks(benchmark::State& state) {
     platform::os::SetClockMode(platform::os::ClockMode::Virtual);
-    for (auto _ : state) benchmark::DoNotOptimize(RunLoop(600).size());
-    state.counters["host_s_per_tick"] =
-        benchmark::Counter(600.0 * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    RunVirtualTicks(state);
 }
 BENCHMARK(BM_MainLoopVirtualClock600Ticks)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -130,11 +140,9 @@ void BM_MainLoopVirtualClock600TicksWithJobWorkers(benchmark::State& state) {
         return;
     }
     for (int64_t i = 0; i < state.range(0); ++i) scheduler.GetBackend()->AddThread(Qe::Jobs::JobThreadParameters());
-    for (auto _ : state) benchmark::DoNotOptimize(RunLoop(600).size());
+    RunVirtualTicks(state);
     scheduler.Destroy();
     state.counters["workers"] = double(state.range(0));
-    state.counters["host_s_per_tick"] =
-        benchmark::Counter(600.0 * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MainLoopVirtualClock600TicksWithJobWorkers)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
