@@ -43,7 +43,7 @@ int AppMan::Run(ExecutionMan* executionMan, int argc, char** argv) {
     zt::core::debug::SetDebugMessageFunction(IgnoreDebugMessage);
     zt::core::debug::SetDebugMessageChannelFunction(IgnoreDebugChannelMessage);
     zt::core::debug::SetDebugPrintAssertFunction(IgnoreDebugAssert);
-    // Failures are answered and ignored, as the shipped game does; a handler the host installed
+    // The game answers failed assertions and goes on; a handler the host installed
     // before (the tests' one, which fails the test) stays in force, so nothing is hidden there.
     const bool ownAssertions = Qe::Assert::GetFailureCallback() == Qe::Assert::GetDefaultFailureCallback();
     if (ownAssertions) Qe::Assert::SetFailureCallback(IgnoreAssertionFailure);
