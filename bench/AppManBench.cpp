@@ -1,6 +1,7 @@
 // The main loop's pace: a module that wants one update per timer tick, run through AppMan::Run
 // with the console's execution manager. Under the real clock the figure is how closely the loop
-// keeps to 60 Hz; under the virtual clock, how fast a tick goes on this machine.
+// keeps to 60 Hz; under the virtual clock, how fast a tick goes on this machine, alone and with
+// idle job worker threads beside the loop (which must not slow the clock down).
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,8 @@
 #include <cmath>
 #include <vector>
 
+#include "jobs/JobScheduler.h"
+#include "jobs/SchedulerBackend.h"
 #include "platform/os/Host.h"
 #include "platform/os/OSTime.h"
 #include "scaffold/AppMan.h"
@@ -110,12 +113,37 @@ void BM_MainLoopTickIntervalRealClock(benchmark::State& state) {
 }
 BENCHMARK(BM_MainLoopTickIntervalRealClock)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Runs 600 ticks per iteration; reports host seconds per tick and the clock steps per tick that
+// had to wait out the prompt window for a running thread (0 unless some thread polls).
+void RunVirtualTicks(benchmark::State& state) {
+    const platform::os::ClockCounts before = platform::os::GetClockCounts();
+    for (auto _ : state) benchmark::DoNotOptimize(RunLoop(600).size());
+    const platform::os::ClockCounts after = platform::os::GetClockCounts();
+    const double ticks = 600.0 * double(state.iterations());
+    state.counters["host_s_per_tick"] = benchmark::Counter(ticks, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["steps_per_tick"] = double(after.steps - before.steps) / ticks;
+    state.counters["waited_out_per_tick"] = double(after.stepsWaitedOut - before.stepsWaitedOut) / ticks;
+}
+
 void BM_MainLoopVirtualClock600Ticks(benchmark::State& state) {
     platform::os::SetClockMode(platform::os::ClockMode::Virtual);
-    for (auto _ : state) benchmark::DoNotOptimize(RunLoop(600).size());
-    state.counters["host_s_per_tick"] =
-        benchmark::Counter(600.0 * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    RunVirtualTicks(state);
 }
-BENCHMARK(BM_MainLoopVirtualClock600Ticks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MainLoopVirtualClock600Ticks)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_MainLoopVirtualClock600TicksWithJobWorkers(benchmark::State& state) {
+    platform::os::SetClockMode(platform::os::ClockMode::Virtual);
+    Qe::Jobs::JobScheduler scheduler;
+    scheduler.SetProfiling(false);
+    if (!scheduler.Initialize(128)) {
+        state.SkipWithError("no memory for the job queue");
+        return;
+    }
+    for (int64_t i = 0; i < state.range(0); ++i) scheduler.GetBackend()->AddThread(Qe::Jobs::JobThreadParameters());
+    RunVirtualTicks(state);
+    scheduler.Destroy();
+    state.counters["workers"] = double(state.range(0));
+}
+BENCHMARK(BM_MainLoopVirtualClock600TicksWithJobWorkers)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -143,6 +143,12 @@ void AdvanceClock(OSTime ticks) {
     }
 }
 
+ClockCounts GetClockCounts() {
+    Kernel& k = K();
+    std::lock_guard<std::mutex> lk(k.lock);
+    return {k.clockSteps, k.stepsWaitedOut};
+}
+
 void RaiseInterrupt(void (*fn)(void* ctx), void* ctx) {
     std::lock_guard<std::mutex> lk(K().lock);
     K().pending.push_back({fn, ctx});

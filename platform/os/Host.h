@@ -42,6 +42,15 @@ bool ParseClockMode(std::string_view text, ClockMode* mode);
 // and returns once every alarm that fell due has run.
 void AdvanceClock(OSTime ticks);
 
+// What the main thread's waits have done to the virtual clock since start: how many times they
+// moved it on, and how many of those moves waited out the prompt window first because some
+// platform thread kept running instead of waiting (a thread that polls holds the clock that way).
+struct ClockCounts {
+    uint64_t steps = 0;
+    uint64_t stepsWaitedOut = 0;
+};
+ClockCounts GetClockCounts();
+
 // The console memory block: console address a is host address Base() + a.
 uint8_t* MemoryBase();
 uint32_t MemorySize();

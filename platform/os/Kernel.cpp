@@ -192,6 +192,8 @@ void DriveVirtualClockLocked(std::unique_lock<std::mutex>& lk, HostThread* self)
             stepStart = Clock::now();
             continue;
         }
+        ++k.clockSteps;
+        if (k.running > 0) ++k.stepsWaitedOut;  // the prompt window ran out on a busy thread
         if (next > k.virtualNow.load()) k.virtualNow.store(next);
         ProcessDueLocked();
         stepStart = Clock::now();

@@ -77,6 +77,8 @@ struct Kernel {
     HostThread* irqThread = nullptr;
     bool irqBusy = false;           // kernel lock: the interrupt thread is delivering
     std::chrono::steady_clock::time_point lastActivity{};  // kernel lock: a thread started or stopped waiting
+    uint64_t clockSteps = 0;        // kernel lock: moves of the virtual clock by a main-thread wait
+    uint64_t stepsWaitedOut = 0;    // kernel lock: of those, moves made with a thread still running
 
     OSResetCallback resetCallback = nullptr;  // kernel lock
     OSPowerCallback powerCallback = nullptr;  // kernel lock

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -10,6 +11,7 @@
 
 #include "platform/os/Host.h"
 #include "ztcore/Assert.h"
+#include "ztcore/QeAssert.h"
 
 namespace corvalo::test {
 
@@ -35,11 +37,22 @@ void TestAssertHandler(const char* expression, const char* file, int line, const
     ADD_FAILURE() << text.str();
 }
 
+// The engine libraries' assertion hook, set explicitly so that an application run by a test
+// keeps it instead of installing its own, which ignores failures.
+bool TestQeAssertionFailure(const char* expression, const char* file, int line, const char*, const char* format,
+                            va_list args) {
+    char message[256] = "";
+    if (format) std::vsnprintf(message, sizeof message, format, args);
+    TestAssertHandler(expression, file, line, message);
+    return true;
+}
+
 class PlatformEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         ASSERT_TRUE(platform::os::Init({platform::os::ClockMode::Virtual, 0}));
         zt::core::SetAssertHandler(TestAssertHandler);
+        Qe::Assert::SetFailureCallback(TestQeAssertionFailure);
         std::string pattern = (std::filesystem::temp_directory_path() / "corvalo-disc-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         gDisc = pattern;

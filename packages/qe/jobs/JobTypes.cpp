@@ -125,7 +125,7 @@ bool JobInstanceHandle::WaitOn(WaitFunction pWaitFunction, void* pContext, int32
     uint64_t start = uint64_t(OSGetTime());
     while (Valid()) {
         if (mSchedulerBackend->IsDone(*this)) return true;
-        if (mSchedulerBackend->WaitingThreadRunsJobs()) mSchedulerBackend->RunSingleJob(JOB_AFFINITY_ANY);
+        if (mSchedulerBackend->GetCallingThreadMayRunJobsDeferred()) mSchedulerBackend->RunSingleJob(JOB_AFFINITY_ANY);
         if (!Detail::WaitOnYieldHelper(pWaitFunction, pContext, sleepMs, start, false)) return false;
     }
     return true;

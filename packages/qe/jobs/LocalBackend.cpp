@@ -18,7 +18,7 @@ namespace {
 // The thread whose calls are draining ready jobs right now, so that the jobs it runs, and the
 // submissions they make, do not start a nested drain on its stack.
 thread_local const LocalBackend* tDraining = nullptr;
-// Set on worker threads: they poll with their own affinity and never drain on behalf of others.
+// Set on worker threads: they run jobs of their own affinity and never drain on behalf of others.
 thread_local bool tIsJobThread = false;
 
 uint64_t ThreadIdWord() { return uint64_t(reinterpret_cast<uintptr_t>(Qe::Thread::GetThreadId())); }
@@ -33,10 +33,38 @@ void LocalBackend::JobInstance::LockEventList() {
 int32_t LocalBackend::JobThread::Run(void*) {
     tIsJobThread = true;
     while (!mEndRequested.load()) {
-        // Workers poll; a yield leaves the processor to others when nothing is ready.
-        if (!mBackend->RunSingleJob(mJtp.affinity)) Qe::Thread::ThreadSleep(0);
+        if (!mBackend->RunSingleJob(mJtp.affinity)) mBackend->WaitForWork(*this);
     }
     return 0;
+}
+
+// An idle worker sleeps in a platform wait, which the virtual clock sees as idle, instead of
+// polling. Work arrives only through a slot claimed or a barrier opened: submission and every job
+// whose events ran signal the workers. A barrier opened by other code signals nobody, so while
+// any job is not ready the sleep is bounded by the sleep time-out and the worker looks again.
+void LocalBackend::WaitForWork(JobThread& thread) {
+    bool notReady = false;
+    for (int32_t slot = 0; slot < mQueueSize; ++slot) {
+        uint64_t entry = mPriorityQueue[slot].Load();
+        if (entry == PriorityQueueEntry::kFree) continue;
+        uint64_t status = PriorityQueueEntry::StatusOf(entry);
+        // A ready job this worker may run: it lost a race for another one, so it tries again.
+        if (status == PriorityQueueEntry::kStatusReady && (PriorityQueueEntry::AffinityOf(entry) & thread.mJtp.affinity))
+            return;
+        notReady = notReady || status == PriorityQueueEntry::kStatusNotReady;
+    }
+    // A signal given since the scan above is still counted, so none is lost.
+    if (notReady)
+        OSWaitSemaphoreTimeout(&thread.mWake, OSMillisecondsToTicks(std::max<uint32_t>(mJobThreadSleepTimeoutMS, 1)));
+    else
+        OSWaitSemaphore(&thread.mWake);
+}
+
+void LocalBackend::SignalWorkers() {
+    for (JobThread& thread : mThreads) {
+        // One pending signal is enough to make a worker look again.
+        if (thread.mInUse.load() && OSGetSemaphoreCount(&thread.mWake) <= 0) OSSignalSemaphore(&thread.mWake);
+    }
 }
 
 LocalBackend* LocalBackend::Create(int32_t queueSize, const std::atomic<bool>& enableProfiling) {
@@ -119,6 +147,7 @@ int32_t LocalBackend::AddThread(const JobThreadParameters& parameters) {
         if (thread.mInUse.load()) continue;
         thread.mJtp = parameters;
         thread.mEndRequested.store(false);
+        OSInitSemaphore(&thread.mWake, 0);
         Qe::Thread::ThreadParameters tp;
         tp.mnStackSize = parameters.stackSize;
         tp.mnPriority = parameters.priority;
@@ -136,7 +165,9 @@ int32_t LocalBackend::AddThread(const JobThreadParameters& parameters) {
 
 void LocalBackend::RequestEnd(int32_t threadHandle) {
     if (threadHandle < 0 || threadHandle >= kMaxThreads) return;
-    mThreads[threadHandle].mEndRequested.store(true);
+    JobThread& thread = mThreads[threadHandle];
+    thread.mEndRequested.store(true);
+    if (thread.mInUse.load()) OSSignalSemaphore(&thread.mWake);
 }
 
 void LocalBackend::WaitForEnd(int32_t threadHandle) {
@@ -157,14 +188,9 @@ const JobThreadParameters* LocalBackend::GetThreadParameters(int32_t threadHandl
     return &mThreads[threadHandle].mJtp;
 }
 
-bool LocalBackend::WaitingThreadRunsJobs() const { return mCallingThreadMayRunJobsDeferred || GetNumThreads() == 0; }
-
-bool LocalBackend::SubmitterRunsJobs() const { return mCallingThreadMayRunJobsImmediate || GetNumThreads() == 0; }
-
 void LocalBackend::WakeThreads() {
-    // Workers poll, so there is nothing to wake; without any, the submitting thread is the one
-    // that can run what has become ready.
-    if (SubmitterRunsJobs()) Drain();
+    if (mCallingThreadMayRunJobsImmediate) Drain();
+    SignalWorkers();
 }
 
 void LocalBackend::Drain() {
@@ -216,6 +242,7 @@ JobInstanceHandle LocalBackend::AddNotReady(const EntryPoint& entryPoint, const 
             if (!mPriorityQueue[slot].CompareAndSet(PriorityQueueEntry::kFree, claimed)) continue;
             InitJobInstance(mJobInstances[slot], entryPoint, params);
             mPreviousSubmissionIndex.SetValue(slot);
+            SignalWorkers();  // idle workers now watch for its barrier to open
             JobInstanceHandle handle;
             handle.mSubmissionId = id;
             handle.mSchedulerBackend = this;
@@ -223,7 +250,7 @@ JobInstanceHandle LocalBackend::AddNotReady(const EntryPoint& entryPoint, const 
             return handle;
         }
         TryToRunJobInstanceGarbageCollector(0);
-        if (WaitingThreadRunsJobs()) RunSingleJob(JOB_AFFINITY_ANY);
+        if (mCallingThreadMayRunJobsDeferred) RunSingleJob(JOB_AFFINITY_ANY);
         TimeoutCallback timeout = GetTimeoutCallback();
         float elapsed = Detail::SecondsSince(start);
         if (elapsed > kSubmitTimeoutSeconds && timeout && !timeout(elapsed)) return JobInstanceHandle();
@@ -303,16 +330,22 @@ bool LocalBackend::AddEvent(const JobInstanceHandle& handle, const Event& event,
     }
 }
 
-void LocalBackend::PlayEvents(JobInstance& instance, When when) {
+bool LocalBackend::PlayEvents(JobInstance& instance, When when) {
     instance.LockEventList();
     instance.mEventListPlayed[when].store(true);
     instance.UnlockEventList();
     // Nobody appends once the flag is set, so the list can be walked without the lock.
-    instance.mEventList[when].ForEach([](const Event& event) { event.Run(); });
+    bool any = false;
+    instance.mEventList[when].ForEach([&any](const Event& event) {
+        event.Run();
+        any = true;
+    });
+    return any;
 }
 
 void LocalBackend::RunJobInstance(JobInstance& instance) {
-    PlayEvents(instance, EVENT_WHEN_JOB_BEGIN);
+    // A begin event may open a dependent's barrier while this job still runs.
+    if (PlayEvents(instance, EVENT_WHEN_JOB_BEGIN)) SignalWorkers();
     if (instance.mEntryPoint.mBreakOnEntry) OSPanic("local_job_instance", 77, "QE_DEBUG_BREAK");
     uint64_t begin = uint64_t(OSGetTime());
     const uint32_t p[4] = {instance.mParams[0], instance.mParams[1], instance.mParams[2], instance.mParams[3]};
@@ -320,7 +353,7 @@ void LocalBackend::RunJobInstance(JobInstance& instance) {
     instance.mMetrics.mThreadId = ThreadIdWord();
     instance.mMetrics.mTicksAtBegin = begin;
     instance.mMetrics.mTicksAtEnd = uint64_t(OSGetTime());
-    PlayEvents(instance, EVENT_WHEN_JOB_END);
+    if (PlayEvents(instance, EVENT_WHEN_JOB_END)) SignalWorkers();
 }
 
 bool LocalBackend::RunSingleJob(uint32_t affinity) {
@@ -356,8 +389,8 @@ bool LocalBackend::RunSingleJob(uint32_t affinity) {
     } else {
         slot.CompareAndSet(running, PriorityQueueEntry::kFree);
     }
-    // Only the explicit flag drains here: a thread that asked for one job of some classes gets
-    // just that, and the drain of a submission picks up whatever this job's end made ready.
+    // Workers were signalled when the job's events ran, the only way it can have made another
+    // job ready; the immediate flag also drains here.
     if (mCallingThreadMayRunJobsImmediate) Drain();
     return true;
 }
@@ -428,7 +461,7 @@ void LocalBackend::TryToRunJobInstanceGarbageCollector(int32_t full) {
 
 void LocalBackend::SleepOn(const JobInstanceHandle& handle) {
     while (!IsDone(handle)) {
-        if (WaitingThreadRunsJobs()) {
+        if (mCallingThreadMayRunJobsDeferred) {
             if (!RunSingleJob(JOB_AFFINITY_ANY)) Qe::Thread::ThreadSleep(0);
             continue;
         }

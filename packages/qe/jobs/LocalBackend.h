@@ -1,7 +1,8 @@
 #pragma once
 // The backend that runs jobs on this machine's threads: a fixed queue of slots whose state lives
 // in 64-bit words changed by compare-and-set, the job instances beside them, an incremental
-// collector of finished slots and up to 32 polling worker threads. No operation takes a mutex.
+// collector of finished slots and up to 32 worker threads. No operation takes a mutex; an idle
+// worker sleeps on a platform semaphore of its own, so that waiting threads never hold the clock.
 
 #include <atomic>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include "jobs/BucketList.h"
 #include "jobs/PriorityQueueEntry.h"
 #include "jobs/SchedulerBackend.h"
+#include "platform/os/OSSync.h"
 #include "thread/AtomicInt.h"
 #include "thread/Semaphore.h"
 #include "thread/Thread.h"
@@ -57,6 +59,7 @@ public:
         std::atomic<bool> mEndRequested{false};
         Qe::Thread::Thread mHandle;
         JobThreadParameters mJtp;
+        OSSemaphore mWake{};  // signalled when work may have come for an idle worker
     };
 
     // Null when memory for the queue cannot be had.
@@ -89,7 +92,6 @@ public:
     bool RunSingleJob(uint32_t affinity) override;
     uint32_t GetJobThreadSleepTimeoutMS() const override { return mJobThreadSleepTimeoutMS; }
     void SetJobThreadSleepTimeoutMS(uint32_t milliseconds) override { mJobThreadSleepTimeoutMS = milliseconds; }
-    bool WaitingThreadRunsJobs() const override;
 
     // 1: every slot; 0: a window of 32 slots from where the last incremental run stopped.
     void TryToRunJobInstanceGarbageCollector(int32_t full);
@@ -105,9 +107,10 @@ private:
     void InitJobInstance(JobInstance& instance, const EntryPoint& entryPoint, const uint32_t params[4]);
     void ClearJobInstance(JobInstance& instance);
     void RunJobInstance(JobInstance& instance);
-    void PlayEvents(JobInstance& instance, When when);
-    bool SubmitterRunsJobs() const;
+    bool PlayEvents(JobInstance& instance, When when);  // true when the list held any event
     void Drain();  // runs ready jobs of any class on this thread until none is left
+    void SignalWorkers();  // wakes every idle worker to look at the queue again
+    void WaitForWork(JobThread& thread);
 
     JobInstance* mJobInstances = nullptr;
     Detail::PriorityQueueEntry* mPriorityQueue = nullptr;
@@ -119,7 +122,7 @@ private:
     void* mProfilerContext = nullptr;
     Qe::Thread::AtomicInt32 mGarbageCollectorStart{0};
     const std::atomic<bool>& mEnableProfiling;  // the owning scheduler's flag
-    uint32_t mJobThreadSleepTimeoutMS = 1;      // stored only: workers poll
+    uint32_t mJobThreadSleepTimeoutMS = 1;      // how often an idle worker looks while a job is not ready
     std::atomic<bool> mCallingThreadMayRunJobsDeferred{false};
     std::atomic<bool> mCallingThreadMayRunJobsImmediate{false};
 };

@@ -48,9 +48,6 @@ public:
     virtual bool RunSingleJob(uint32_t affinity) = 0;  // false when nothing suitable was ready
     virtual uint32_t GetJobThreadSleepTimeoutMS() const = 0;
     virtual void SetJobThreadSleepTimeoutMS(uint32_t milliseconds) = 0;
-    // Whether a thread that waits on a job (or finds the queue full) runs ready jobs itself: the
-    // deferred flag, or always when the backend has no worker thread.
-    virtual bool WaitingThreadRunsJobs() const = 0;
 };
 
 }  // namespace Qe::Jobs

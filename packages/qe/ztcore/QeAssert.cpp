@@ -29,6 +29,8 @@ FailureCallback SetFailureCallback(FailureCallback handler) {
 
 FailureCallback GetFailureCallback() { return gCallback.load(); }
 
+FailureCallback GetDefaultFailureCallback() { return ForwardToEngineHandler; }
+
 bool Failure(const char* expression, const char* file, int line, const char* function, const char* format, ...) {
     va_list args;
     va_start(args, format);

@@ -1,7 +1,8 @@
 #pragma once
 // The assertion hook of the engine's libraries. A failure calls the handler set here; until one is
-// set, failures go to the engine's assertion handler (ztcore/Assert.h, which tests make fail the
-// test) and the call answers true. The application installs its own handler when it starts.
+// set, failures go to the engine's assertion handler (ztcore/Assert.h) and the call answers true.
+// The application installs its own handler when it starts, unless the host chose one before
+// (the tests install one that fails the test).
 
 #include <cstdarg>
 
@@ -12,6 +13,7 @@ using FailureCallback = bool (*)(const char* expression, const char* file, int l
 
 FailureCallback SetFailureCallback(FailureCallback handler);  // null restores the default; returns the previous
 FailureCallback GetFailureCallback();
+FailureCallback GetDefaultFailureCallback();  // the one in force while nobody has set another
 
 // Reports one failure to the current handler and returns its answer.
 bool Failure(const char* expression, const char* file, int line, const char* function, const char* format, ...)

@@ -4,6 +4,7 @@
 #include "scaffold/ExecutionMan.h"
 #include "thread/ThreadTypes.h"
 #include "ztcore/DebugHooks.h"
+#include "ztcore/QeAssert.h"
 
 AppMan* AppMan::sTheAppMan = nullptr;
 
@@ -12,6 +13,7 @@ namespace {
 void IgnoreDebugMessage(const char*) {}
 void IgnoreDebugChannelMessage(int, const char*) {}
 void IgnoreDebugAssert(const char*, const char*, int, const char*) {}
+bool IgnoreAssertionFailure(const char*, const char*, int, const char*, const char*, va_list) { return true; }
 
 // Holds the application mutex for a scope; the mutex is waited for without a time limit.
 class AppMutexLock {
@@ -41,6 +43,10 @@ int AppMan::Run(ExecutionMan* executionMan, int argc, char** argv) {
     zt::core::debug::SetDebugMessageFunction(IgnoreDebugMessage);
     zt::core::debug::SetDebugMessageChannelFunction(IgnoreDebugChannelMessage);
     zt::core::debug::SetDebugPrintAssertFunction(IgnoreDebugAssert);
+    // The game answers failed assertions and goes on; a handler the host installed
+    // before (the tests' one, which fails the test) stays in force, so nothing is hidden there.
+    const bool ownAssertions = Qe::Assert::GetFailureCallback() == Qe::Assert::GetDefaultFailureCallback();
+    if (ownAssertions) Qe::Assert::SetFailureCallback(IgnoreAssertionFailure);
     mExecutionMan = executionMan;
     mExecutionMan->Init(mTimerHz);
     Init(argc, argv);
@@ -48,6 +54,9 @@ int AppMan::Run(ExecutionMan* executionMan, int argc, char** argv) {
     MainLoop();
     mExecutionMan->PurgeTimerThread();
     Purge();
+    // Whoever comes after the application finds the handler it found.
+    if (ownAssertions && Qe::Assert::GetFailureCallback() == IgnoreAssertionFailure)
+        Qe::Assert::SetFailureCallback(nullptr);
     return 0;
 }
 

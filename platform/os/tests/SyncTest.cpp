@@ -180,26 +180,57 @@ TEST_P(Sync, BlockingSendWaitsForRoomAndReceiveWaitsForAMessage) {
 }
 
 TEST_P(Sync, ConditionWaitReleasesTheMutexAndSignalWakesEveryWaiter) {
-    OSMutex m;
-    OSInitMutex(&m);
-    OSCond c;
-    OSInitCond(&c);
-    int ready = 0;
-    std::atomic<int> waiting{0};
-    auto waiter = [&] {
-        OSLockMutex(&m);
-        ++waiting;
-        while (ready == 0) OSWaitCond(&c, &m);
-        OSUnlockMutex(&m);
+    // Every wait here is bounded, so a fault fails the test at once instead of hanging it. The
+    // state lives on the heap: should a waiter never come back, it is left to the blocked threads.
+    struct Shared {
+        OSMutex m;
+        OSCond c;
+        int ready = 0;
+        std::atomic<int> waiting{0};
+        std::atomic<int> woken{0};
     };
-    Runner a(waiter), b(waiter);
-    while (waiting.load() < 2) OSSleepTicks(OSMillisecondsToTicks(1));
-    OSLockMutex(&m);
-    ready = 1;
-    OSSignalCond(&c);
-    OSUnlockMutex(&m);
-    a.join();
-    b.join();
+    auto* s = new Shared;
+    OSInitMutex(&s->m);
+    OSInitCond(&s->c);
+    auto waiter = [s] {
+        OSLockMutex(&s->m);
+        ++s->waiting;
+        while (s->ready == 0) OSWaitCond(&s->c, &s->m);
+        ++s->woken;
+        OSUnlockMutex(&s->m);
+    };
+    using WaiterRunner = Runner<decltype(waiter)>;
+    auto* a = new WaiterRunner(waiter);
+    auto* b = new WaiterRunner(waiter);
+    const OSTime limit = OSGetTime() + OSSecondsToTicks(5);
+    auto waitFor = [limit](auto done) {
+        for (;;) {
+            if (done()) return true;
+            if (OSGetTime() >= limit) return false;
+            OSSleepTicks(OSMillisecondsToTicks(1));
+        }
+    };
+    // The second waiter can only count itself in once the first one's wait gave the mutex up.
+    EXPECT_TRUE(waitFor([s] { return s->waiting.load() == 2; })) << "a waiting thread kept the mutex";
+    bool locked = waitFor([s] { return OSTryLockMutex(&s->m); });
+    EXPECT_TRUE(locked) << "a waiting thread kept the mutex";
+    if (!locked) return;
+    s->ready = 1;
+    OSSignalCond(&s->c);
+    OSUnlockMutex(&s->m);
+    EXPECT_TRUE(waitFor([s] { return s->woken.load() == 2; })) << "one signal woke " << s->woken.load() << " of 2 waiters";
+    // Release whoever the signal missed, so that both threads can be joined.
+    while (s->woken.load() < 2) {
+        OSLockMutex(&s->m);
+        OSSignalCond(&s->c);
+        OSUnlockMutex(&s->m);
+        OSSleepTicks(OSMillisecondsToTicks(1));
+    }
+    a->join();
+    b->join();
+    delete a;
+    delete b;
+    delete s;
 }
 
 }  // namespace

@@ -20,16 +20,18 @@ using qejobs_test::High;
 using qejobs_test::Low;
 using qejobs_test::Recorder;
 using qejobs_test::RecordingEntry;
+using qejobs_test::RunJobsOnCallingThreads;
 
 namespace {
 
-// The game's set-up: profiling off, no worker thread, neither calling-thread flag.
+// The game's set-up: profiling off, no worker thread, so both calling-thread flags on.
 class GameScheduler : public ::testing::Test {
 protected:
     void SetUp() override {
         scheduler.SetProfiling(false);
         ASSERT_TRUE(scheduler.Initialize(128, 128));
         backend = scheduler.GetBackend();
+        RunJobsOnCallingThreads(backend);
     }
     void TearDown() override { SetTimeoutCallback(nullptr); }
 
@@ -89,6 +91,7 @@ TEST(JobDeathTest, BreakOnEntryStopsTheProgram) {
         {
             JobScheduler scheduler;
             scheduler.Initialize(4);
+            RunJobsOnCallingThreads(scheduler.GetBackend());
             Job job;
             job.mEntryPoint.mBreakOnEntry = true;
             scheduler.Add(job);
@@ -248,10 +251,51 @@ TEST_F(GameScheduler, AJobMaySubmitAndWaitForAnother) {
     EXPECT_TRUE(nested.innerDoneBeforeOuterEnds);
 }
 
+struct FlagCase {
+    const char* name;
+    bool immediate;
+    bool deferred;
+};
+
+class CallingThreadFlags : public ::testing::TestWithParam<FlagCase> {};
+
+// Without workers the two flags alone decide where a job runs, and the getters say what they set.
+TEST_P(CallingThreadFlags, AloneDecideWhoRunsJobsWithoutWorkers) {
+    const FlagCase& c = GetParam();
+    JobScheduler scheduler;
+    scheduler.SetProfiling(false);
+    ASSERT_TRUE(scheduler.Initialize(8));
+    SchedulerBackend* backend = scheduler.GetBackend();
+    backend->SetCallingThreadMayRunJobsImmediate(c.immediate);
+    backend->SetCallingThreadMayRunJobsDeferred(c.deferred);
+    EXPECT_EQ(backend->GetCallingThreadMayRunJobsImmediate(), c.immediate);
+    EXPECT_EQ(backend->GetCallingThreadMayRunJobsDeferred(), c.deferred);
+    Recorder recorder;
+    Job job;
+    job.mEntryPoint = RecordingEntry();
+    job.SetParams(Low(&recorder), High(&recorder), 1);
+    JobInstanceHandle h = scheduler.Add(job);
+    EXPECT_EQ(backend->IsDone(h), c.immediate) << "the adding thread runs the job only when asked to";
+    if (c.deferred) {
+        EXPECT_TRUE(h.WaitOn());  // the waiter runs it
+    } else {
+        // A wait would never end here; the owner runs the job by hand.
+        EXPECT_EQ(backend->RunSingleJob(JOB_AFFINITY_ANY), !c.immediate);
+    }
+    EXPECT_TRUE(backend->IsDone(h));
+    EXPECT_EQ(recorder.Order(), (std::vector<uint32_t>{1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CallingThreadFlags,
+                         ::testing::Values(FlagCase{"Neither", false, false}, FlagCase{"Immediate", true, false},
+                                           FlagCase{"Deferred", false, true}, FlagCase{"Both", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(JobQueue, AHandleWhoseSlotWasReusedReadsAsDone) {
     JobScheduler scheduler;
     scheduler.SetProfiling(false);
     ASSERT_TRUE(scheduler.Initialize(1));
+    RunJobsOnCallingThreads(scheduler.GetBackend());
     Recorder recorder;
     Job first;
     first.mEntryPoint = RecordingEntry();
@@ -332,6 +376,7 @@ TEST(JobQueue, FlushProfileDeliversMetricsInBatchesOf23) {
     JobScheduler scheduler;
     ASSERT_TRUE(scheduler.Initialize(64));
     SchedulerBackend* backend = scheduler.GetBackend();
+    RunJobsOnCallingThreads(backend);
     Batches batches;
     backend->SetProfilingCallback([](const JobMetrics* m, uint32_t n, void* ctx) {
         auto* b = static_cast<Batches*>(ctx);
@@ -345,7 +390,7 @@ TEST(JobQueue, FlushProfileDeliversMetricsInBatchesOf23) {
         job.mEntryPoint = RecordingEntry();
         job.mEntryPoint.SetName("Profiled");
         job.SetParams(Low(&recorder), High(&recorder), uint32_t(i));
-        scheduler.Add(job);  // no workers: run during Add
+        scheduler.Add(job);  // run during Add
     }
     EXPECT_EQ(recorder.Order().size(), 30u);
     backend->FlushProfile();
@@ -394,6 +439,7 @@ TEST_P(FullQueue, The129thSubmissionWaitsUntilASlotFrees) {
     scheduler.SetProfiling(GetParam());
     ASSERT_TRUE(scheduler.Initialize(128, 128));
     SchedulerBackend* backend = scheduler.GetBackend();
+    RunJobsOnCallingThreads(backend);
     Recorder recorder;
     std::vector<Gate> gates;
     for (int i = 0; i < 128; ++i) gates.emplace_back(backend, RecordingEntry(), &recorder, uint32_t(i));

@@ -46,6 +46,13 @@ inline EntryPoint RecordingEntry(uint32_t priority = JOB_PRIORITY_MEDIUM, uint32
     return e;
 }
 
+// A scheduler without workers runs jobs only where its flags say: this sets both, so that the
+// adding thread runs what is ready and a waiting thread runs what became ready later.
+inline void RunJobsOnCallingThreads(SchedulerBackend* backend) {
+    backend->SetCallingThreadMayRunJobsImmediate(true);
+    backend->SetCallingThreadMayRunJobsDeferred(true);
+}
+
 // A slot taken straight from the backend, held not ready by one barrier until Open.
 struct Gate {
     JobInstanceHandle handle;

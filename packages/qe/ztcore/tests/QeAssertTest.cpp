@@ -29,10 +29,15 @@ bool Recording(const char* expression, const char* file, int line, const char* f
     return false;
 }
 
+// Each case starts from the library's own default and gives the test support's handler back.
 class QeAssert : public ::testing::Test {
 protected:
-    void SetUp() override { gSeen = Seen(); }
-    void TearDown() override { Qe::Assert::SetFailureCallback(nullptr); }
+    void SetUp() override {
+        gSeen = Seen();
+        mPrevious = Qe::Assert::SetFailureCallback(nullptr);
+    }
+    void TearDown() override { Qe::Assert::SetFailureCallback(mPrevious); }
+    Qe::Assert::FailureCallback mPrevious = nullptr;
 };
 
 TEST_F(QeAssert, WithoutAHandlerFailuresReachTheEngineAssertionHandler) {

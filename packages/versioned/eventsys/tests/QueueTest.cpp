@@ -172,10 +172,11 @@ TEST_F(EventQueueTest, EmbedFieldCopiesAfterTheEventAndGrowsItsSize) {
 TEST_F(EventQueueTest, ClearQueuesDropsEventsWithoutRunningThem) {
     ASSERT_NE(NumberedEvent::Post(1, 3), nullptr);
     ASSERT_NE(NumberedEvent::Post(2, 5), nullptr);
+    const uint32_t usedBefore = Used(*Queues[5]);
+    ASSERT_GT(usedBefore, 0u);
     EventSys::ClearQueues(3);
     EXPECT_EQ(Used(*Queues[3]), 0u);
-    EXPECT_EQ(Used(*Queues[5]), Queues[5]->mCreationPoint - Queues[5]->mDeletionPoint);
-    EXPECT_GT(Used(*Queues[5]), 0u);
+    EXPECT_EQ(Used(*Queues[5]), usedBefore);  // another queue keeps its events
     ASSERT_NE(NumberedEvent::Post(3, 0), nullptr);
     EventSys::ClearQueues(-1);
     for (int i = 0; i < EventSys::kNumQueues; ++i) EXPECT_EQ(Used(*Queues[i]), 0u) << i;

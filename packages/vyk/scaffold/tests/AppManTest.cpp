@@ -6,6 +6,8 @@
 #include "scaffold/Scheduler.h"
 #include "scaffold/WiiExecutionMan.h"
 #include "thread/Thread.h"
+#include "tests/support/TestPlatform.h"
+#include "ztcore/QeAssert.h"
 
 namespace {
 
@@ -30,6 +32,49 @@ struct MainLoop : ::testing::Test {
 size_t IndexOf(const Strings& entries, const std::string& entry) {
     return size_t(std::find(entries.begin(), entries.end(), entry) - entries.begin());
 }
+
+struct AssertionCase {
+    const char* name;
+    bool handlerChosenBefore;  // the test support's handler, or nobody's (the library default)
+};
+
+struct AssertionHandler : MainLoop, ::testing::WithParamInterface<AssertionCase> {};
+
+// The application ignores assertion failures unless the host chose a handler before it started;
+// either way the handler found at the start is back once Run returns.
+TEST_P(AssertionHandler, RunInstallsItsOwnOnlyWhereNobodyChoseOne) {
+    const AssertionCase& c = GetParam();
+    const Qe::Assert::FailureCallback testHandler = Qe::Assert::GetFailureCallback();
+    ASSERT_NE(testHandler, Qe::Assert::GetDefaultFailureCallback());
+    if (!c.handlerChosenBefore) Qe::Assert::SetFailureCallback(nullptr);
+    const Qe::Assert::FailureCallback found = Qe::Assert::GetFailureCallback();
+    Qe::Assert::FailureCallback during = nullptr;
+    bool answer = false;
+    int reachedTest = -1;
+    app.onInit = [&](TestApp& a) {
+        during = Qe::Assert::GetFailureCallback();
+        corvalo::test::ExpectAssertions expect;
+        answer = Qe::Assert::Failure("count > 0", "Thing.cpp", 7, "Load", "%s", "inside the run");
+        reachedTest = expect.count();
+        RequestExit(a);
+    };
+    Run();
+    const Qe::Assert::FailureCallback after = Qe::Assert::GetFailureCallback();
+    Qe::Assert::SetFailureCallback(testHandler);
+    EXPECT_TRUE(answer);
+    EXPECT_EQ(after, found);
+    if (c.handlerChosenBefore) {
+        EXPECT_EQ(during, testHandler);
+        EXPECT_EQ(reachedTest, 1) << "a failure inside the run did not reach the test";
+    } else {
+        EXPECT_NE(during, found);
+        EXPECT_EQ(reachedTest, 0) << "the application's handler passed the failure on";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AssertionHandler,
+                         ::testing::Values(AssertionCase{"ChosenByTheHost", true}, AssertionCase{"NoneChosen", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainLoop, SwitchesModulesWaitingForARefusedLoseFocus) {
     TestModule* game = nullptr;
