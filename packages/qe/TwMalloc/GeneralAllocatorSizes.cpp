@@ -32,8 +32,8 @@ size_t GeneralAllocator::GetLargestFreeBlock(bool bClearCache) {
         Chunk* bin = BinAt(i);
         Chunk* c = ChunkAt(bin->mpPrevChunk);
         if (c == bin) continue;
-        // Large bins keep their largest chunk at the mpNextChunk end (small bins are exact).
-        largest = std::max<size_t>(largest, SizeOf(ChunkAt(bin->mpNextChunk)));
+        // The small end of a large bin: a quick answer that may fall short of the bin's largest.
+        largest = std::max<size_t>(largest, SizeOf(c));
         break;
     }
     Chunk* unsorted = BinAt(1);

@@ -212,6 +212,31 @@ TEST(GeneralAllocator, LargestFreeBlockAndCoreChecks) {
     EXPECT_NE(empty.Malloc(100), nullptr);
 }
 
+// The answer takes the chunk at the small end of the highest non-empty bin: a quick figure that
+// may fall short of the bin's largest chunk, never above any free chunk.
+TEST(GeneralAllocator, LargestFreeBlockReadsTheSmallEndOfTheHighestBin) {
+    Heap h(64 << 10, false);
+    void* a = h.ga->Malloc(1092);  // chunks of 1096 and 1144 bytes share one large bin
+    void* g1 = h.ga->Malloc(100);
+    void* b = h.ga->Malloc(1140);
+    void* g2 = h.ga->Malloc(100);
+    ASSERT_TRUE(a && g1 && b && g2);
+    ASSERT_EQ(h.ga->GetBlockSize(a), 1096u);
+    ASSERT_EQ(h.ga->GetBlockSize(b), 1144u);
+    // Leave the top smaller than both.
+    size_t top = h.ga->GetLargestFreeBlock();
+    void* rest = h.ga->Malloc(top - 512 - 8);
+    ASSERT_NE(rest, nullptr);
+    ASSERT_LT(h.ga->GetLargestFreeBlock(), 1096u);
+    h.ga->Free(a);
+    h.ga->Free(b);
+    // A request neither chunk can serve sorts both out of the unsorted bin into their bin.
+    EXPECT_EQ(h.ga->Malloc(1200), nullptr);
+    EXPECT_EQ(h.ga->GetLargestFreeBlock(), 1096u);
+    EXPECT_EQ(h.ga->GetLargestFreeBlock(true), 1096u);
+    EXPECT_TRUE(h.ga->ValidateHeap());
+}
+
 TEST(GeneralAllocator, AnEntirelyFreeCoreThatMayBeFreedIsGivenBack) {
     Heap h(256 * 1024);
     struct Ctx {
