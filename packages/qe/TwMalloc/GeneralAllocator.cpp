@@ -95,6 +95,7 @@ bool GeneralAllocator::Init(void* pCore, size_t nCoreSize, bool bShouldFreeCore,
     if (!mbInitialized) {
         SetOption(kOptionMutex, 1);
         GeneralAllocatorLock lock(this);
+        mpConsoleBase = platform::os::MemoryBase();
         mpFastBinArray.fill(nullptr);
         for (int i = 0; i < kNumBins; ++i) {
             mBinHeads[i] = Chunk{};

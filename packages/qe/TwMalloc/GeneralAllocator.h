@@ -187,7 +187,10 @@ private:
     Chunk* BinAt(int i) { return &mBinHeads[i]; }
     const Chunk* BinAt(int i) const { return &mBinHeads[i]; }
     Chunk* ChunkAt(uint32_t link) const;
+    Chunk* CheckedChunkAt(uint32_t link) const;
     uint32_t LinkOf(const Chunk* c) const;
+    Chunk* FastNext(const Chunk* c) const;
+    uint32_t FastLinkOf(const Chunk* c) const;
     void Unlink(Chunk* c);
     void InsertFront(Chunk* bin, Chunk* c);  // at the mpNextChunk end
     void PlaceInBin(Chunk* c);
@@ -217,6 +220,7 @@ private:
     uint8_t* mpHighFence = nullptr;  // null: no high/low separation
     bool mbHighFenceInternallyDisabled = false;
     bool mbSystemAllocEnabled = true;
+    uint8_t* mpConsoleBase = nullptr;  // where console address 0 lies, for the bin links
     mutable int32_t mnCheckChunkReentrancyCount = 0;
     mutable bool mbHeapValidationActive = false;
     int32_t mnMMapCount = 0;  // mapped allocation is never performed: these stay 0

@@ -70,7 +70,15 @@ struct GeneralAllocatorLock {
     const GeneralAllocator* mA;
 };
 
+// Links name bin heads by small values and chunks by console address; the allocation paths trust
+// them (a heap they would misread is one the checks already call corrupt).
 inline GeneralAllocator::Chunk* GeneralAllocator::ChunkAt(uint32_t link) const {
+    if (link < platform::os::kLowMemorySize) return const_cast<Chunk*>(&mBinHeads[link / detail::kBinLinkBase - 1]);
+    return reinterpret_cast<Chunk*>(mpConsoleBase + link);
+}
+
+// The checks' reading of a link: null for a value that names no bin head and no chunk start.
+inline GeneralAllocator::Chunk* GeneralAllocator::CheckedChunkAt(uint32_t link) const {
     if (link < platform::os::kLowMemorySize) {
         uint32_t i = link / detail::kBinLinkBase;
         return i >= 1 && i <= kNumBins && link % detail::kBinLinkBase == 0 ? const_cast<Chunk*>(&mBinHeads[i - 1]) : nullptr;
@@ -80,7 +88,15 @@ inline GeneralAllocator::Chunk* GeneralAllocator::ChunkAt(uint32_t link) const {
 
 inline uint32_t GeneralAllocator::LinkOf(const Chunk* c) const {
     if (c >= &mBinHeads[0] && c < &mBinHeads[0] + kNumBins) return uint32_t(c - &mBinHeads[0] + 1) * detail::kBinLinkBase;
-    return zt::core::ToConsoleAddress(c);
+    return uint32_t(reinterpret_cast<const uint8_t*>(c) - mpConsoleBase);
+}
+
+// Fast-bin lists end in 0 and link chunks only.
+inline GeneralAllocator::Chunk* GeneralAllocator::FastNext(const Chunk* c) const {
+    return c->mpNextChunk ? reinterpret_cast<Chunk*>(mpConsoleBase + c->mpNextChunk) : nullptr;
+}
+inline uint32_t GeneralAllocator::FastLinkOf(const Chunk* c) const {
+    return c ? uint32_t(reinterpret_cast<const uint8_t*>(c) - mpConsoleBase) : 0;
 }
 
 inline void GeneralAllocator::Unlink(Chunk* c) {

@@ -18,6 +18,7 @@ bool GeneralAllocator::AddCore(void* pCore, size_t nCoreSize, bool bShouldFreeCo
     if (size < CoreHeaderSize() + kMinChunkSize + 16 || size > kSizeMask) return false;
     if (!zt::core::IsInConsoleMemory(pCore, uint32_t(size))) return false;
     GeneralAllocatorLock lock(this);
+    mpConsoleBase = platform::os::MemoryBase();
     auto* block = static_cast<CoreBlock*>(pCore);
     *block = CoreBlock{};
     block->mpCore = static_cast<uint8_t*>(pCore) + CoreHeaderSize();

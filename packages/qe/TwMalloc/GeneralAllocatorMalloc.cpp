@@ -60,7 +60,7 @@ void* GeneralAllocator::MallocOnce(uint32_t nb, bool bHigh) {
         if (nb <= fastLimit && !bHigh) {
             Chunk*& head = mpFastBinArray[FastBinIndex(nb)];
             if (Chunk* victim = head) {
-                head = victim->mpNextChunk ? static_cast<Chunk*>(zt::core::FromConsoleAddress(victim->mpNextChunk)) : nullptr;
+                head = FastNext(victim);
                 victim->mnSize &= ~kFastMarks;
                 return BlockOf(victim);
             }
@@ -227,7 +227,7 @@ void GeneralAllocator::FreeInternal(void* p) {
     uint32_t size = SizeOf(c);
     if (size <= (mnMaxFastBinChunkSize & ~1u) && (!mpHighFence || reinterpret_cast<uint8_t*>(c) < mpHighFence)) {
         Chunk*& head = mpFastBinArray[FastBinIndex(size)];
-        c->mpNextChunk = head ? zt::core::ToConsoleAddress(head) : 0;
+        c->mpNextChunk = FastLinkOf(head);
         c->mnSize |= kFastMarks;
         head = c;
         mnMaxFastBinChunkSize |= 1;
@@ -255,7 +255,7 @@ void GeneralAllocator::ClearFastBins() {
         Chunk* c = mpFastBinArray[i];
         mpFastBinArray[i] = nullptr;
         while (c) {
-            Chunk* next = c->mpNextChunk ? static_cast<Chunk*>(zt::core::FromConsoleAddress(c->mpNextChunk)) : nullptr;
+            Chunk* next = FastNext(c);
             c->mnSize &= ~kFastMarks;
             FreeChunk(c);
             c = next;

@@ -92,8 +92,8 @@ void GeneralAllocator::CheckFreeChunk(const Chunk* c, CheckTally& t) const {
         t.Check(ChunkSpanOk(next) && InUse(next), kGAErrorCorruptedChunk);
     else
         t.Check(next != mpTopChunk, kGAErrorCorruptedChunk);  // a free chunk next to the top merges into it
-    const Chunk* fd = ChunkAt(c->mpNextChunk);
-    const Chunk* bk = ChunkAt(c->mpPrevChunk);
+    const Chunk* fd = CheckedChunkAt(c->mpNextChunk);
+    const Chunk* bk = CheckedChunkAt(c->mpPrevChunk);
     t.Check(fd && bk && fd->mpPrevChunk == LinkOf(c) && bk->mpNextChunk == LinkOf(c), kGAErrorCorruptedHeap);
 }
 
@@ -196,7 +196,7 @@ int GeneralAllocator::CheckState(HeapValidationLevel level, int32_t* pFirstError
                 uint32_t lastSize = ~0u;
                 uint32_t links = 0;
                 bool intact = true;
-                for (const Chunk* c = ChunkAt(bin->mpNextChunk); c != bin; c = ChunkAt(c->mpNextChunk)) {
+                for (const Chunk* c = CheckedChunkAt(bin->mpNextChunk); c != bin; c = CheckedChunkAt(c->mpNextChunk)) {
                     // Checked before it is read: a corrupted link may point anywhere, or round in a circle.
                     if (!t.Check(c && ChunkBelongs(c), kGAErrorChunkOutsideHeap) ||
                         !t.Check(++links <= kMaxValidatedLinks, kGAErrorCorruptedHeap)) {
@@ -204,7 +204,7 @@ int GeneralAllocator::CheckState(HeapValidationLevel level, int32_t* pFirstError
                         break;
                     }
                     t.Check(bitSet, kGAErrorCorruptedHeap);
-                    t.Check(ChunkAt(c->mpPrevChunk) == prev, kGAErrorCorruptedHeap);
+                    t.Check(CheckedChunkAt(c->mpPrevChunk) == prev, kGAErrorCorruptedHeap);
                     if (!t.Check(c != mpTopChunk, kGAErrorCorruptedHeap)) {
                         intact = false;
                         break;
@@ -220,7 +220,7 @@ int GeneralAllocator::CheckState(HeapValidationLevel level, int32_t* pFirstError
                     freeInBins += size;
                     prev = c;
                 }
-                if (intact) t.Check(ChunkAt(bin->mpPrevChunk) == prev, kGAErrorCorruptedHeap);
+                if (intact) t.Check(CheckedChunkAt(bin->mpPrevChunk) == prev, kGAErrorCorruptedHeap);
             }
             CheckChunk(mpTopChunk, t);
             checkUsedRun(mpTopChunk);
