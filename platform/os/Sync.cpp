@@ -15,6 +15,16 @@ OSTime DeadlineAfter(OSTime timeout) { return timeout <= 0 ? NowLocked() : NowLo
 // waiters takes the kernel lock to wake them, so no wake-up is lost between the two.
 std::atomic<int32_t> gMutexWaiters{0};
 
+constexpr int kLockSpins = 100;
+
+void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
 OSThread* OwnerOf(OSMutex* mutex) { return std::atomic_ref<OSThread*>(mutex->thread).load(); }
 
 bool TryClaim(OSMutex* mutex, OSThread* self) {
@@ -90,6 +100,14 @@ void OSInitMutex(OSMutex* mutex) {
 
 void OSLockMutex(OSMutex* mutex) {
     if (OSTryLockMutex(mutex)) return;
+    // Holds are short as a rule: a brief spin is far cheaper than sleeping in the kernel.
+    for (int i = 0; i < kLockSpins; ++i) {
+        CpuRelax();
+        if (!OwnerOf(mutex) && TryClaim(mutex, Current()->os)) {
+            mutex->count = 1;
+            return;
+        }
+    }
     KernelCall call;
     LockMutexLocked(call, mutex, 1);
 }
