@@ -107,7 +107,11 @@ public:
     void Free(void* p);
 
     size_t GetUsableSize(const void* p) const;  // 0 for null or a free block
-    size_t GetBlockSize(const void* p, bool bUsableSize = false) const;  // the chunk size
+    // The chunk size (inline: heaps ask it for every block they count).
+    size_t GetBlockSize(const void* p, bool bUsableSize = false) const {
+        (void)bUsableSize;
+        return reinterpret_cast<const Chunk*>(static_cast<const uint8_t*>(p) - 8)->mnSize & 0x7FFFFFF8u;
+    }
     size_t GetLargestFreeBlock(bool bClearCache = false);
 
     bool AddCore(void* pCore, size_t nCoreSize, bool bShouldFreeCore = false, bool bShouldTrimCore = false,

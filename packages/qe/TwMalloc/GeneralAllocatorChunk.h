@@ -72,9 +72,13 @@ struct GeneralAllocatorLock {
 
 // Links name bin heads by small values and chunks by console address; the allocation paths trust
 // them (a heap they would misread is one the checks already call corrupt).
+// Both forms are one base plus the link, the base picked without a branch: which form a link
+// takes follows the heap's contents and would be mispredicted often.
 inline GeneralAllocator::Chunk* GeneralAllocator::ChunkAt(uint32_t link) const {
-    if (link < platform::os::kLowMemorySize) return const_cast<Chunk*>(&mBinHeads[link / detail::kBinLinkBase - 1]);
-    return reinterpret_cast<Chunk*>(mpConsoleBase + link);
+    static_assert(sizeof(Chunk) == detail::kBinLinkBase);
+    uintptr_t binBase = reinterpret_cast<uintptr_t>(mBinHeads.data()) - detail::kBinLinkBase;
+    uintptr_t base = link < platform::os::kLowMemorySize ? binBase : reinterpret_cast<uintptr_t>(mpConsoleBase);
+    return reinterpret_cast<Chunk*>(base + link);
 }
 
 // The checks' reading of a link: null for a value that names no bin head and no chunk start.
@@ -87,8 +91,10 @@ inline GeneralAllocator::Chunk* GeneralAllocator::CheckedChunkAt(uint32_t link) 
 }
 
 inline uint32_t GeneralAllocator::LinkOf(const Chunk* c) const {
-    if (c >= &mBinHeads[0] && c < &mBinHeads[0] + kNumBins) return uint32_t(c - &mBinHeads[0] + 1) * detail::kBinLinkBase;
-    return uint32_t(reinterpret_cast<const uint8_t*>(c) - mpConsoleBase);
+    uintptr_t p = reinterpret_cast<uintptr_t>(c);
+    uintptr_t bins = reinterpret_cast<uintptr_t>(mBinHeads.data());
+    uintptr_t base = p - bins < sizeof mBinHeads ? bins - detail::kBinLinkBase : reinterpret_cast<uintptr_t>(mpConsoleBase);
+    return uint32_t(p - base);
 }
 
 // Fast-bin lists end in 0 and link chunks only.

@@ -2,6 +2,8 @@
 
 #include "TwMalloc/GeneralAllocator.h"
 
+#include <bit>
+
 #include "TwMalloc/GeneralAllocatorChunk.h"
 
 namespace Qe::Allocator {
@@ -114,22 +116,27 @@ void* GeneralAllocator::MallocOnce(uint32_t nb, bool bHigh) {
                 }
             }
         }
-        // 6. The bitmap: the next bins upwards.
-        for (int i = idx + 1; i < kNumBins; ++i) {
-            uint32_t& word = mBinBitmap[i / 32];
-            uint32_t bit = 1u << (i % 32);
-            if (!(word & bit)) {
-                if (word >> (i % 32) == 0) i = (i / 32 + 1) * 32 - 1;  // nothing more in this word
+        // 6. The bitmap: the next bins upwards, a word of bins at a time.
+        for (int i = idx + 1; i < kNumBins;) {
+            int w = i / 32;
+            uint32_t pending = mBinBitmap[w] & (~0u << (i % 32));
+            if (!pending) {
+                i = (w + 1) * 32;
                 continue;
             }
+            i = w * 32 + std::countr_zero(pending);
             Chunk* bin = BinAt(i);
             Chunk* victim = ChunkAt(bin->mpPrevChunk);
             if (victim == bin) {
-                word &= ~bit;
+                mBinBitmap[w] &= ~(1u << (i % 32));
+                ++i;
                 continue;
             }
             while (victim != bin && !Suits(victim, nb, bHigh)) victim = ChunkAt(victim->mpPrevChunk);
-            if (victim == bin) continue;
+            if (victim == bin) {
+                ++i;
+                continue;
+            }
             Unlink(victim);
             return SplitAndReturn(victim, nb, small);
         }

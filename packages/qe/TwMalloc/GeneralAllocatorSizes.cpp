@@ -21,8 +21,6 @@ size_t GeneralAllocator::GetUsableSize(const void* p) const {
     return SizeOf(c) - 4;
 }
 
-size_t GeneralAllocator::GetBlockSize(const void* p, bool) const { return SizeOf(ChunkOfBlock(p)); }
-
 size_t GeneralAllocator::GetLargestFreeBlock(bool bClearCache) {
     GeneralAllocatorLock lock(this);
     if (!mpTopChunk) return 0;
