@@ -83,13 +83,6 @@ GeneralAllocator::GeneralAllocator(void* pCore, size_t nCoreSize, bool bShouldFr
 
 GeneralAllocator::~GeneralAllocator() { Shutdown(); }
 
-void GeneralAllocator::Lock() const {
-    if (mpMutex) OSLockMutex(mpMutex);
-}
-void GeneralAllocator::Unlock() const {
-    if (mpMutex) OSUnlockMutex(mpMutex);
-}
-
 bool GeneralAllocator::Init(void* pCore, size_t nCoreSize, bool bShouldFreeCore, bool bShouldTrimCore,
                             CoreFreeFunction pCoreFreeFunction, void* pCoreFreeFunctionContext) {
     if (!mbInitialized) {

@@ -164,8 +164,12 @@ public:
     bool IsInFastBin(const void* p) const;  // for tests of placement
 
 protected:
-    void Lock() const;
-    void Unlock() const;
+    void Lock() const {
+        if (mpMutex) OSLockMutex(mpMutex);
+    }
+    void Unlock() const {
+        if (mpMutex) OSUnlockMutex(mpMutex);
+    }
     // The heap checks behind ValidateHeap, run with the lock held and the nesting guard set.
     virtual bool ValidateHeapInternal(HeapValidationLevel level) const;
     // The parts of DescribeChunk common to every allocator, appended at pBuffer[n].

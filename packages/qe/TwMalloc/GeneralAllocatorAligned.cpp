@@ -64,6 +64,7 @@ void* GeneralAllocator::MallocAlignedInternal(size_t nSize, size_t nAlignment, s
 
 void* GeneralAllocator::MallocAligned(size_t nSize, size_t nAlignment, size_t nAlignmentOffset, int nAllocationFlags) {
     GeneralAllocatorLock lock(this);
+    if (nAlignment <= 8 && nAlignmentOffset == 0) return MallocInternal(nSize, nAllocationFlags);  // the common case
     return MallocAlignedInternal(nSize, nAlignment, nAlignmentOffset, nAllocationFlags);
 }
 
