@@ -210,6 +210,10 @@ private:
     void FreeInternal(void* p);
     Chunk* FreeChunk(Chunk* c);  // coalesce and place; returns the merged chunk
     bool FreeCore(CoreBlock* b, bool bShutdown);
+    void AddCoreLocked(void* pCore, size_t size, bool bShouldFree, bool bShouldFreeOnShutdown, bool bShouldTrim,
+                       CoreFreeFunction pCoreFreeFunction, void* pCoreFreeFunctionContext);
+    bool AddSystemCore(size_t nNeeded);  // a new top of at least nNeeded bytes of core
+    void* TakeTopStart(uint32_t nb);
     void FindAndSetNewTopChunk();
     void ClearFastBins();
     void* MallocAlignedInternal(size_t nSize, size_t nAlignment, size_t nAlignmentOffset, int flags);

@@ -4,6 +4,7 @@
 #include "TwMalloc/GeneralAllocator.h"
 
 #include "TwMalloc/GeneralAllocatorChunk.h"
+#include "platform/os/OSMemory.h"
 
 namespace Qe::Allocator {
 
@@ -11,21 +12,32 @@ using namespace detail;
 
 bool GeneralAllocator::AddCore(void* pCore, size_t nCoreSize, bool bShouldFreeCore, bool bShouldTrimCore,
                                CoreFreeFunction pCoreFreeFunction, void* pCoreFreeFunctionContext) {
-    if (!pCore) return false;  // no system core on this machine: heaps live in console memory
+    if (!pCore) {
+        if (!nCoreSize) return false;
+        GeneralAllocatorLock lock(this);
+        return AddSystemCore(nCoreSize);
+    }
     if (nCoreSize < 64) return false;
     size_t size = nCoreSize & ~size_t(mnPageSize - 1);
     size &= ~size_t(15);
     if (size < CoreHeaderSize() + kMinChunkSize + 16 || size > kSizeMask) return false;
     if (!zt::core::IsInConsoleMemory(pCore, uint32_t(size))) return false;
     GeneralAllocatorLock lock(this);
+    AddCoreLocked(pCore, size, bShouldFreeCore, bShouldFreeCore, bShouldTrimCore, pCoreFreeFunction, pCoreFreeFunctionContext);
+    return true;
+}
+
+// The block becomes one free chunk ending in a double fencepost, and the new top.
+void GeneralAllocator::AddCoreLocked(void* pCore, size_t size, bool bShouldFree, bool bShouldFreeOnShutdown, bool bShouldTrim,
+                                     CoreFreeFunction pCoreFreeFunction, void* pCoreFreeFunctionContext) {
     mpConsoleBase = platform::os::MemoryBase();
     auto* block = static_cast<CoreBlock*>(pCore);
     *block = CoreBlock{};
     block->mpCore = static_cast<uint8_t*>(pCore) + CoreHeaderSize();
     block->mnSize = block->mnReservedSize = uint32_t(size);
-    block->mbShouldFree = bShouldFreeCore;
-    block->mbShouldFreeOnShutdown = bShouldFreeCore;
-    block->mbShouldTrim = bShouldTrimCore;
+    block->mbShouldFree = bShouldFree;
+    block->mbShouldFreeOnShutdown = bShouldFreeOnShutdown;
+    block->mbShouldTrim = bShouldTrim;
     block->mpCoreFreeFunction = pCoreFreeFunction;
     block->mpCoreFreeFunctionContext = pCoreFreeFunctionContext;
     block->mpPrevCoreBlock = &mHeadCoreBlock;
@@ -53,6 +65,48 @@ bool GeneralAllocator::AddCore(void* pCore, size_t nCoreSize, bool bShouldFreeCo
         // The old top becomes an ordinary free chunk.
         oldTop->mnSize |= kPrevInUse;
         InsertFront(BinAt(1), oldTop);
+    }
+}
+
+
+namespace {
+
+// System core is console memory from the high end of an arena (MEM2 first), so that it stays in
+// reach of the heap's 32-bit links.
+void* TakeSystemMemory(uint32_t size, uint32_t pageSize) {
+    if (void* p = OSAllocFromMEM2ArenaHi(size, pageSize)) return p;
+    return OSAllocFromMEM1ArenaHi(size, pageSize);
+}
+
+// An arena only takes back the block at its high end; one that something else was taken below
+// stays out of use.
+void ReturnSystemCore(GeneralAllocator*, void* pCore, size_t nSize, void*) {
+    auto* p = static_cast<uint8_t*>(pCore);
+    if (p == OSGetMEM2ArenaHi()) OSSetMEM2ArenaHi(p + nSize);
+    else if (p == OSGetMEM1ArenaHi()) OSSetMEM1ArenaHi(p + nSize);
+}
+
+}  // namespace
+
+bool GeneralAllocator::AddSystemCore(size_t nNeeded) {
+    if (!mbSystemAllocEnabled || nNeeded > kSizeMask) return false;
+    auto pageUp = [&](size_t n) { return (n + mnPageSize - 1) & ~size_t(mnPageSize - 1); };
+    size_t need = pageUp(nNeeded);
+    size_t request = std::max(need, pageUp(mnNewCoreSize));
+    void* core;
+    while (!(core = TakeSystemMemory(uint32_t(request), mnPageSize))) {
+        if (request == need) return false;
+        request = std::max(need, (request / 4 * 3) & ~size_t(mnPageSize - 1));  // shrink by a quarter
+    }
+    bool first = true;
+    int blocks = 0;
+    for (CoreBlock* b = mHeadCoreBlock.mpNextCoreBlock; b != &mHeadCoreBlock; b = b->mpNextCoreBlock, ++blocks)
+        if (b->mpCoreFreeFunction == ReturnSystemCore) first = false;
+    AddCoreLocked(core, request, !first, true, !first, ReturnSystemCore, nullptr);
+    // Two blocks of core have no one middle: the fence goes for good.
+    if (mpHighFence && blocks >= 1) {
+        mpHighFence = nullptr;
+        mbHighFenceInternallyDisabled = true;
     }
     return true;
 }

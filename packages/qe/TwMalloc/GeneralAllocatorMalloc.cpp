@@ -54,6 +54,17 @@ void* GeneralAllocator::SplitAndReturn(Chunk* victim, uint32_t nb, bool bSmall) 
     return BlockOf(victim);
 }
 
+// The top's first nb bytes; the top moves up.
+void* GeneralAllocator::TakeTopStart(uint32_t nb) {
+    Chunk* victim = mpTopChunk;
+    uint32_t topSize = SizeOf(victim);
+    Chunk* newTop = At(victim, nb);
+    newTop->mnSize = (topSize - nb) | kPrevInUse;
+    victim->mnSize = nb | (victim->mnSize & kPrevInUse);
+    SetTop(newTop);
+    return BlockOf(victim);
+}
+
 void* GeneralAllocator::MallocOnce(uint32_t nb, bool bHigh) {
     bool small = nb < kSmallRequestLimit;
     uint32_t fastLimit = mnMaxFastBinChunkSize & ~1u;
@@ -152,12 +163,7 @@ void* GeneralAllocator::MallocOnce(uint32_t nb, bool bHigh) {
                 SetTop(top);
                 return BlockOf(victim);
             }
-            Chunk* victim = top;
-            Chunk* newTop = At(top, nb);
-            newTop->mnSize = (topSize - nb) | kPrevInUse;
-            victim->mnSize = nb | (top->mnSize & kPrevInUse);
-            SetTop(newTop);
-            return BlockOf(victim);
+            return TakeTopStart(nb);
         }
         // 8. Fast chunks may make room.
         if (mnMaxFastBinChunkSize & 1) {
@@ -177,6 +183,8 @@ void* GeneralAllocator::MallocInternal(size_t nSize, int flags) {
         // 9. The other side of the fence.
         if (mpHighFence)
             if (void* p = MallocOnce(nb, !high)) return p;
+        // 10. New core from the system, cut from its start.
+        if (mbSystemAllocEnabled && AddSystemCore(size_t(nb) + CoreHeaderSize() + 16 + kMinChunkSize)) return TakeTopStart(nb);
         // 11. The failure function, with the mutex released however deep it is held.
         if (!mpMallocFailureFunction || failures >= mnMaxMallocFailureCount) return nullptr;
         int32_t depth = 0;

@@ -269,6 +269,90 @@ TEST(GeneralAllocator, AnEntirelyFreeCoreThatMayBeFreedIsGivenBack) {
     EXPECT_TRUE(h.ga->ValidateHeap());
 }
 
+// System core comes from the high end of the MEM2 arena; these measure it there.
+size_t TakenFromArena(const uint8_t* hiBefore) { return size_t(hiBefore - static_cast<uint8_t*>(OSGetMEM2ArenaHi())); }
+
+TEST(SystemCore, AnAllocatorWithoutCoreTakesItFromTheArenaAndGivesItBackAtShutdown) {
+    auto* hi = static_cast<uint8_t*>(OSGetMEM2ArenaHi());
+    {
+        GeneralAllocator ga;
+        ga.SetOption(GeneralAllocator::kOptionNewCoreSize, 64 << 10);
+        void* small = ga.Malloc(100);
+        ASSERT_NE(small, nullptr);
+        EXPECT_TRUE(zt::core::IsInConsoleMemory(small, 100));
+        EXPECT_EQ(TakenFromArena(hi), 64u << 10) << "a request smaller than the core size takes the core size";
+        // Larger than the core size: a block of its own, whole pages.
+        void* large = ga.Malloc(200000);
+        ASSERT_NE(large, nullptr);
+        size_t second = TakenFromArena(hi) - (64 << 10);
+        EXPECT_EQ(second % 4096, 0u);
+        EXPECT_GE(second, 200000u);
+        EXPECT_LT(second, 200000u + 2 * 4096);
+        std::memset(large, 0x5A, 200000);
+        EXPECT_TRUE(ga.ValidateHeap());
+        EXPECT_TRUE(ga.AddCore(nullptr, 100000));
+        EXPECT_EQ(TakenFromArena(hi) - (64 << 10) - second, 102400u) << "AddCore without an address: whole pages";
+    }
+    EXPECT_EQ(TakenFromArena(hi), 0u);
+}
+
+TEST(SystemCore, SwitchedOffItGivesNothing) {
+    auto* hi = static_cast<uint8_t*>(OSGetMEM2ArenaHi());
+    GeneralAllocator ga;
+    ga.SetOption(GeneralAllocator::kOptionSystemAlloc, 0);
+    EXPECT_EQ(ga.Malloc(100), nullptr);
+    EXPECT_FALSE(ga.AddCore(nullptr, 100000));
+    EXPECT_EQ(TakenFromArena(hi), 0u);
+}
+
+TEST(SystemCore, ARequestTheArenaCannotMeetShrinksByQuarters) {
+    auto* hi = static_cast<uint8_t*>(OSGetMEM2ArenaHi());
+    size_t room = size_t(hi - static_cast<uint8_t*>(OSGetMEM2ArenaLo()));
+    GeneralAllocator ga;
+    ga.SetOption(GeneralAllocator::kOptionNewCoreSize, int64_t(room + room / 8));
+    ASSERT_NE(ga.Malloc(100), nullptr);
+    EXPECT_LE(TakenFromArena(hi), room);
+    EXPECT_GE(TakenFromArena(hi), room / 2);
+    EXPECT_TRUE(ga.ValidateHeap());
+    ga.Shutdown();
+    EXPECT_EQ(TakenFromArena(hi), 0u);
+    // More than the whole arena: nothing.
+    GeneralAllocator greedy;
+    EXPECT_EQ(greedy.Malloc(room + 4096), nullptr);
+    EXPECT_EQ(TakenFromArena(hi), 0u);
+}
+
+TEST(SystemCore, LaterBlocksAreTrimmedWhenFreeAndTheFirstStays) {
+    auto* hi = static_cast<uint8_t*>(OSGetMEM2ArenaHi());
+    GeneralAllocator ga;
+    ga.SetOption(GeneralAllocator::kOptionNewCoreSize, 64 << 10);
+    void* a = ga.Malloc(100);
+    void* b = ga.Malloc(600000);  // a second block, above the trim threshold
+    ASSERT_TRUE(a && b);
+    ga.Free(b);
+    EXPECT_EQ(TakenFromArena(hi), 64u << 10) << "the second block went back";
+    EXPECT_TRUE(ga.ValidateHeap());
+    ga.Free(a);
+    EXPECT_EQ(TakenFromArena(hi), 64u << 10) << "the first block stays until shutdown";
+    EXPECT_NE(ga.Malloc(1000), nullptr);
+    EXPECT_TRUE(ga.ValidateHeap());
+}
+
+TEST(SystemCore, ASecondBlockSwitchesTheFenceOffForGood) {
+    GeneralAllocator ga;
+    ga.SetOption(GeneralAllocator::kOptionNewCoreSize, 64 << 10);
+    ga.SetOption(GeneralAllocator::kOptionHighFence, 1);
+    ASSERT_NE(ga.Malloc(100), nullptr);
+    EXPECT_NE(ga.GetHighFence(), nullptr) << "one block keeps the fence";
+    ASSERT_NE(ga.Malloc(100000), nullptr);
+    EXPECT_EQ(ga.GetHighFence(), nullptr);
+    ga.SetOption(GeneralAllocator::kOptionHighFence, 1);
+    EXPECT_EQ(ga.GetHighFence(), nullptr);
+    void* high = ga.Malloc(200, GeneralAllocator::kAllocFlagHigh);
+    EXPECT_NE(high, nullptr);
+    EXPECT_TRUE(ga.ValidateHeap());
+}
+
 TEST(GeneralAllocator, AFreshHeapIsValidAtEveryLevel) {
     Heap h(1 << 20);
     for (auto level : {GeneralAllocator::kHeapValidationLevelNone, GeneralAllocator::kHeapValidationLevelBasic,
