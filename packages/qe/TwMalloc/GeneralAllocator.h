@@ -209,6 +209,7 @@ private:
     void* SplitAndReturn(Chunk* victim, uint32_t nb, bool bSmall);
     void FreeInternal(void* p);
     Chunk* FreeChunk(Chunk* c);  // coalesce and place; returns the merged chunk
+    void FreeTail(Chunk* c, uint32_t nb);
     bool FreeCore(CoreBlock* b, bool bShutdown);
     void AddCoreLocked(void* pCore, size_t size, bool bShouldFree, bool bShouldFreeOnShutdown, bool bShouldTrim,
                        CoreFreeFunction pCoreFreeFunction, void* pCoreFreeFunctionContext);

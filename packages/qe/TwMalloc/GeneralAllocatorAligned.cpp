@@ -52,13 +52,7 @@ void* GeneralAllocator::MallocAlignedInternal(size_t nSize, size_t nAlignment, s
         c = nc;
     }
     uint32_t size = SizeOf(c);
-    if (size > nb + kMinChunkSize) {
-        Chunk* tail = At(c, nb);
-        c->mnSize = nb | (c->mnSize & kPrevInUse);
-        tail->mnSize = (size - nb) | kPrevInUse;
-        SetInUse(tail);
-        FreeInternal(BlockOf(tail));
-    }
+    if (size > nb + kMinChunkSize) FreeTail(c, nb);
     return BlockOf(c);
 }
 

@@ -258,6 +258,16 @@ void GeneralAllocator::FreeInternal(void* p) {
             TrimCore(0);
 }
 
+// Cuts chunk c (in use) to nb bytes and frees the rest as a chunk of its own.
+void GeneralAllocator::FreeTail(Chunk* c, uint32_t nb) {
+    uint32_t size = SizeOf(c);
+    Chunk* tail = At(c, nb);
+    c->mnSize = nb | (c->mnSize & kPrevInUse);
+    tail->mnSize = (size - nb) | kPrevInUse;
+    SetInUse(tail);
+    FreeInternal(BlockOf(tail));
+}
+
 void GeneralAllocator::Free(void* p) {
     GeneralAllocatorLock lock(this);
     FreeInternal(p);

@@ -18,14 +18,7 @@ void* GeneralAllocator::ReallocInternal(void* p, size_t nNewSize, int flags) {
     uint32_t nb = RequestToChunkSize(nNewSize);
     uint32_t size = SizeOf(c);
     auto splitSurplus = [&](Chunk* chunk) {
-        uint32_t have = SizeOf(chunk);
-        if (have - nb >= kMinChunkSize) {
-            Chunk* tail = At(chunk, nb);
-            chunk->mnSize = nb | (chunk->mnSize & kPrevInUse);
-            tail->mnSize = (have - nb) | kPrevInUse;
-            SetInUse(tail);
-            FreeInternal(BlockOf(tail));
-        }
+        if (SizeOf(chunk) - nb >= kMinChunkSize) FreeTail(chunk, nb);
         return BlockOf(chunk);
     };
     if (nb <= size) return splitSurplus(c);
