@@ -3,9 +3,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <barrier>
 #include <chrono>
 #include <cstdlib>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "dizov/cCHeap.h"
@@ -43,29 +45,78 @@ dizov::cCHeap& Heap() {
     return *heap;
 }
 
+// Runs the trace over `live` slots (the trace's slot numbers taken modulo `live`).
 template <typename Alloc, typename Free>
-double RunTrace(Alloc alloc, Free release) {
-    std::vector<void*> slots(kLive, nullptr);
-    auto start = std::chrono::steady_clock::now();
+void Replay(Alloc alloc, Free release, uint32_t live) {
+    std::vector<void*> slots(live, nullptr);
     for (const Op& op : Trace()) {
-        if (slots[op.slot]) release(slots[op.slot]);
-        slots[op.slot] = alloc(op);
-        benchmark::DoNotOptimize(slots[op.slot]);
+        void*& slot = slots[op.slot % live];
+        if (slot) release(slot);
+        slot = alloc(op);
+        benchmark::DoNotOptimize(slot);
     }
     for (void* p : slots)
         if (p) release(p);
+}
+
+template <typename Alloc, typename Free>
+double RunTrace(Alloc alloc, Free release) {
+    auto start = std::chrono::steady_clock::now();
+    Replay(alloc, release, kLive);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double RunHeap() {
-    dizov::cCHeap& heap = Heap();
-    return RunTrace([&](const Op& op) { return heap.MallocAligned(op.size, 8, 0, op.perm ? 1 : 0, dizov::MemCategoryID(0)); },
-                    [&](void* p) { heap.Free(p); });
-}
+// The same trace on kThreads threads at once, each with a share of the live blocks, so the heap
+// holds about as much as in the single-threaded run. The threads live for the whole benchmark, as
+// a game's threads do (the host's malloc pays much more for threads it has not seen). Wall time
+// from the common start to the last thread's end.
+constexpr int kThreads = 4;
 
-double RunMalloc() {
-    return RunTrace([](const Op& op) { return std::malloc(op.size); }, [](void* p) { std::free(p); });
-}
+class Workers {
+public:
+    Workers() {
+        for (int i = 0; i < kThreads; ++i)
+            mThreads.emplace_back([this] {
+                for (;;) {
+                    mStart.arrive_and_wait();
+                    if (!mJob) return;
+                    Replay(mJob->alloc, mJob->release, kLive / kThreads);
+                    mEnd.arrive_and_wait();
+                }
+            });
+    }
+    ~Workers() {
+        mJob = nullptr;
+        mStart.arrive_and_wait();
+        for (auto& t : mThreads) t.join();
+    }
+    double Run(void* (*alloc)(const Op&), void (*release)(void*)) {
+        Job job{alloc, release};
+        mJob = &job;
+        auto start = std::chrono::steady_clock::now();
+        mStart.arrive_and_wait();
+        mEnd.arrive_and_wait();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+private:
+    struct Job {
+        void* (*alloc)(const Op&);
+        void (*release)(void*);
+    };
+    Job* mJob = nullptr;
+    std::barrier<> mStart{kThreads + 1};
+    std::barrier<> mEnd{kThreads + 1};
+    std::vector<std::thread> mThreads;
+};
+
+void* HeapAlloc(const Op& op) { return Heap().MallocAligned(op.size, 8, 0, op.perm ? 1 : 0, dizov::MemCategoryID(0)); }
+void HeapFree(void* p) { Heap().Free(p); }
+void* HostAlloc(const Op& op) { return std::malloc(op.size); }
+void HostFree(void* p) { std::free(p); }
+
+double RunHeap() { return RunTrace(HeapAlloc, HeapFree); }
+double RunMalloc() { return RunTrace(HostAlloc, HostFree); }
 
 void BM_HeapMix(benchmark::State& state) {
     for (auto _ : state) RunHeap();
@@ -89,5 +140,20 @@ void BM_HeapOverMallocRatio(benchmark::State& state) {
     state.counters["heap_over_malloc"] = host > 0 ? heap / host : 0;
 }
 BENCHMARK(BM_HeapOverMallocRatio)->Unit(benchmark::kMillisecond);
+
+// The threaded mix, alternately; every thread shares the one heap (and its lock), as the game's
+// threads do, while the host's malloc gives each thread an arena of its own.
+void BM_HeapOverMallocRatioThreaded(benchmark::State& state) {
+    Workers workers;
+    double heap = 0, host = 0;
+    for (auto _ : state) {
+        heap += workers.Run(HeapAlloc, HeapFree);
+        host += workers.Run(HostAlloc, HostFree);
+    }
+    state.counters["mt_heap_over_malloc"] = host > 0 ? heap / host : 0;
+    state.counters["mt_heap_ms"] = heap * 1e3 / double(state.iterations());
+    state.counters["mt_malloc_ms"] = host * 1e3 / double(state.iterations());
+}
+BENCHMARK(BM_HeapOverMallocRatioThreaded)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

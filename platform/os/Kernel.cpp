@@ -13,9 +13,9 @@ Kernel& K() {
     return *kernel;
 }
 
-namespace {
+constinit thread_local HostThread* tCurrent = nullptr;
 
-thread_local HostThread* tCurrent = nullptr;
+namespace {
 
 // Threads the platform did not start get a record of their own, dropped when they end.
 struct Adoption {
@@ -34,8 +34,7 @@ thread_local Adoption tAdoption;
 
 }  // namespace
 
-HostThread* Current() {
-    if (tCurrent) return tCurrent;
+HostThread* AdoptCurrent() {
     auto* h = new HostThread;
     tAdoption.host = h;
     h->os = &tAdoption.thread;

@@ -86,7 +86,13 @@ struct Kernel {
 };
 
 Kernel& K();
-HostThread* Current();  // the calling thread's record; threads the platform did not start are adopted
+// The calling thread's record; threads the platform did not start are adopted.
+extern constinit thread_local HostThread* tCurrent;
+HostThread* AdoptCurrent();
+inline HostThread* Current() {
+    HostThread* h = tCurrent;
+    return h ? h : AdoptCurrent();
+}
 void SetCurrent(HostThread* h);  // for threads the platform starts
 
 OSTime NowLocked();  // the time base without the read step

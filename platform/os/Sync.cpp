@@ -1,34 +1,60 @@
 #include "platform/os/Kernel.h"
 #include "platform/os/OSSync.h"
 
+#include <atomic>
+
 using namespace platform::os::detail;
 
 namespace {
 
 OSTime DeadlineAfter(OSTime timeout) { return timeout <= 0 ? NowLocked() : NowLocked() + timeout; }
 
+// A mutex is taken and given back without the kernel lock while nobody waits for it: the owner
+// word changes atomically, and the count belongs to the owner. A thread that has to wait counts
+// itself in gMutexWaiters before its last try, under the kernel lock, and an unlock that finds
+// waiters takes the kernel lock to wake them, so no wake-up is lost between the two.
+std::atomic<int32_t> gMutexWaiters{0};
+
+constexpr int kLockSpins = 100;
+
+void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+OSThread* OwnerOf(OSMutex* mutex) { return std::atomic_ref<OSThread*>(mutex->thread).load(); }
+
+bool TryClaim(OSMutex* mutex, OSThread* self) {
+    OSThread* expected = nullptr;
+    return std::atomic_ref<OSThread*>(mutex->thread).compare_exchange_strong(expected, self);
+}
+
 void LockMutexLocked(KernelCall& call, OSMutex* mutex, int32_t count) {
     OSThread* self = call.self()->os;
-    while (mutex->thread && mutex->thread != self) BlockLocked(call.lock(), call.self(), &mutex->queue, kNoDeadline);
-    if (mutex->thread == self) {
+    if (OwnerOf(mutex) == self) {
         mutex->count += count;
-    } else {
-        mutex->thread = self;
-        mutex->count = count;
+        return;
     }
+    gMutexWaiters.fetch_add(1);
+    while (!TryClaim(mutex, self)) BlockLocked(call.lock(), call.self(), &mutex->queue, kNoDeadline);
+    gMutexWaiters.fetch_sub(1);
+    mutex->count = count;
 }
 
 // Releases every level of the caller's hold; returns how many there were.
 int32_t ReleaseMutexLocked(OSMutex* mutex) {
     int32_t count = mutex->count;
-    mutex->thread = nullptr;
     mutex->count = 0;
+    std::atomic_ref<OSThread*>(mutex->thread).store(nullptr);
     WakeQueueLocked(&mutex->queue);
     return count;
 }
 
 bool WaitCondLocked(KernelCall& call, OSCond* cond, OSMutex* mutex, OSTime deadline) {
-    int32_t count = mutex->thread == call.self()->os ? ReleaseMutexLocked(mutex) : 0;
+    int32_t count = OwnerOf(mutex) == call.self()->os ? ReleaseMutexLocked(mutex) : 0;
     bool woken = BlockLocked(call.lock(), call.self(), &cond->queue, deadline);
     if (count > 0) LockMutexLocked(call, mutex, count);
     return woken;
@@ -73,28 +99,35 @@ void OSInitMutex(OSMutex* mutex) {
 }
 
 void OSLockMutex(OSMutex* mutex) {
+    if (OSTryLockMutex(mutex)) return;
+    // Holds are short as a rule: a brief spin is far cheaper than sleeping in the kernel.
+    for (int i = 0; i < kLockSpins; ++i) {
+        CpuRelax();
+        if (!OwnerOf(mutex) && TryClaim(mutex, Current()->os)) {
+            mutex->count = 1;
+            return;
+        }
+    }
     KernelCall call;
     LockMutexLocked(call, mutex, 1);
 }
 
 void OSUnlockMutex(OSMutex* mutex) {
+    if (OwnerOf(mutex) != Current()->os) return;  // not the owner: the console ignores it too
+    if (--mutex->count > 0) return;
+    std::atomic_ref<OSThread*>(mutex->thread).store(nullptr);
+    if (gMutexWaiters.load() == 0) return;
     std::lock_guard<std::mutex> lk(K().lock);
-    if (mutex->thread != Current()->os) return;  // not the owner: the console ignores it too
-    if (--mutex->count == 0) {
-        mutex->thread = nullptr;
-        WakeQueueLocked(&mutex->queue);
-    }
+    WakeQueueLocked(&mutex->queue);
 }
 
 bool OSTryLockMutex(OSMutex* mutex) {
-    std::lock_guard<std::mutex> lk(K().lock);
     OSThread* self = Current()->os;
-    if (mutex->thread == self) {
+    if (OwnerOf(mutex) == self) {
         ++mutex->count;
         return true;
     }
-    if (mutex->thread) return false;
-    mutex->thread = self;
+    if (!TryClaim(mutex, self)) return false;
     mutex->count = 1;
     return true;
 }

@@ -107,7 +107,11 @@ public:
     void Free(void* p);
 
     size_t GetUsableSize(const void* p) const;  // 0 for null or a free block
-    size_t GetBlockSize(const void* p, bool bUsableSize = false) const;  // the chunk size
+    // The chunk size (inline: heaps ask it for every block they count).
+    size_t GetBlockSize(const void* p, bool bUsableSize = false) const {
+        (void)bUsableSize;
+        return reinterpret_cast<const Chunk*>(static_cast<const uint8_t*>(p) - 8)->mnSize & 0x7FFFFFF8u;
+    }
     size_t GetLargestFreeBlock(bool bClearCache = false);
 
     bool AddCore(void* pCore, size_t nCoreSize, bool bShouldFreeCore = false, bool bShouldTrimCore = false,
@@ -160,8 +164,12 @@ public:
     bool IsInFastBin(const void* p) const;  // for tests of placement
 
 protected:
-    void Lock() const;
-    void Unlock() const;
+    void Lock() const {
+        if (mpMutex) OSLockMutex(mpMutex);
+    }
+    void Unlock() const {
+        if (mpMutex) OSUnlockMutex(mpMutex);
+    }
     // The heap checks behind ValidateHeap, run with the lock held and the nesting guard set.
     virtual bool ValidateHeapInternal(HeapValidationLevel level) const;
     // The parts of DescribeChunk common to every allocator, appended at pBuffer[n].
@@ -187,7 +195,10 @@ private:
     Chunk* BinAt(int i) { return &mBinHeads[i]; }
     const Chunk* BinAt(int i) const { return &mBinHeads[i]; }
     Chunk* ChunkAt(uint32_t link) const;
+    Chunk* CheckedChunkAt(uint32_t link) const;
     uint32_t LinkOf(const Chunk* c) const;
+    Chunk* FastNext(const Chunk* c) const;
+    uint32_t FastLinkOf(const Chunk* c) const;
     void Unlink(Chunk* c);
     void InsertFront(Chunk* bin, Chunk* c);  // at the mpNextChunk end
     void PlaceInBin(Chunk* c);
@@ -198,7 +209,12 @@ private:
     void* SplitAndReturn(Chunk* victim, uint32_t nb, bool bSmall);
     void FreeInternal(void* p);
     Chunk* FreeChunk(Chunk* c);  // coalesce and place; returns the merged chunk
+    void FreeTail(Chunk* c, uint32_t nb);
     bool FreeCore(CoreBlock* b, bool bShutdown);
+    void AddCoreLocked(void* pCore, size_t size, bool bShouldFree, bool bShouldFreeOnShutdown, bool bShouldTrim,
+                       CoreFreeFunction pCoreFreeFunction, void* pCoreFreeFunctionContext);
+    bool AddSystemCore(size_t nNeeded);  // a new top of at least nNeeded bytes of core
+    void* TakeTopStart(uint32_t nb);
     void FindAndSetNewTopChunk();
     void ClearFastBins();
     void* MallocAlignedInternal(size_t nSize, size_t nAlignment, size_t nAlignmentOffset, int flags);
@@ -217,6 +233,7 @@ private:
     uint8_t* mpHighFence = nullptr;  // null: no high/low separation
     bool mbHighFenceInternallyDisabled = false;
     bool mbSystemAllocEnabled = true;
+    uint8_t* mpConsoleBase = nullptr;  // where console address 0 lies, for the bin links
     mutable int32_t mnCheckChunkReentrancyCount = 0;
     mutable bool mbHeapValidationActive = false;
     int32_t mnMMapCount = 0;  // mapped allocation is never performed: these stay 0

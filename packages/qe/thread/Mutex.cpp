@@ -56,7 +56,7 @@ int32_t Mutex::Unlock() {
 }
 
 int32_t Mutex::GetLockCount() const {
-    // The kernel changes the count under its own lock; a reader from outside sees a whole value.
+    // Only the owner changes the count; a reader from outside sees a whole value.
     return std::atomic_ref<int32_t>(const_cast<int32_t&>(mMutexData.count)).load(std::memory_order_relaxed);
 }
 

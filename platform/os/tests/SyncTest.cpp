@@ -65,6 +65,36 @@ TEST_P(Sync, BlockedLockerGetsTheMutexWhenReleased) {
     EXPECT_TRUE(locked.load());
 }
 
+// Lockers that meet on the mutex all the time: each gets it in turn (the count below is no atomic
+// and would lose updates otherwise), and each release wakes whoever waits, so every thread ends.
+TEST_P(Sync, ContendedLockersTakeTurnsAndNoneIsLeftWaiting) {
+    OSMutex m;
+    OSInitMutex(&m);
+    constexpr int kRounds = 5000;
+    int shared = 0;
+    auto work = [&] {
+        for (int i = 0; i < kRounds; ++i) {
+            if (i % 7 == 0) {
+                while (!OSTryLockMutex(&m)) {}
+            } else {
+                OSLockMutex(&m);
+            }
+            OSLockMutex(&m);
+            ++shared;
+            OSUnlockMutex(&m);
+            OSUnlockMutex(&m);
+        }
+    };
+    Runner a(work), b(work), c(work), d(work);
+    a.join();
+    b.join();
+    c.join();
+    d.join();
+    EXPECT_EQ(shared, 4 * kRounds);
+    EXPECT_EQ(m.thread, nullptr);
+    EXPECT_EQ(m.count, 0);
+}
+
 TEST_P(Sync, SemaphoresReportThePreviousCount) {
     OSSemaphore s;
     OSInitSemaphore(&s, 2);

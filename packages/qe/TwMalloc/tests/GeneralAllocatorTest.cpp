@@ -212,6 +212,31 @@ TEST(GeneralAllocator, LargestFreeBlockAndCoreChecks) {
     EXPECT_NE(empty.Malloc(100), nullptr);
 }
 
+// The answer takes the chunk at the small end of the highest non-empty bin: a quick figure that
+// may fall short of the bin's largest chunk, never above any free chunk.
+TEST(GeneralAllocator, LargestFreeBlockReadsTheSmallEndOfTheHighestBin) {
+    Heap h(64 << 10, false);
+    void* a = h.ga->Malloc(1092);  // chunks of 1096 and 1144 bytes share one large bin
+    void* g1 = h.ga->Malloc(100);
+    void* b = h.ga->Malloc(1140);
+    void* g2 = h.ga->Malloc(100);
+    ASSERT_TRUE(a && g1 && b && g2);
+    ASSERT_EQ(h.ga->GetBlockSize(a), 1096u);
+    ASSERT_EQ(h.ga->GetBlockSize(b), 1144u);
+    // Leave the top smaller than both.
+    size_t top = h.ga->GetLargestFreeBlock();
+    void* rest = h.ga->Malloc(top - 512 - 8);
+    ASSERT_NE(rest, nullptr);
+    ASSERT_LT(h.ga->GetLargestFreeBlock(), 1096u);
+    h.ga->Free(a);
+    h.ga->Free(b);
+    // A request neither chunk can serve sorts both out of the unsorted bin into their bin.
+    EXPECT_EQ(h.ga->Malloc(1200), nullptr);
+    EXPECT_EQ(h.ga->GetLargestFreeBlock(), 1096u);
+    EXPECT_EQ(h.ga->GetLargestFreeBlock(true), 1096u);
+    EXPECT_TRUE(h.ga->ValidateHeap());
+}
+
 TEST(GeneralAllocator, AnEntirelyFreeCoreThatMayBeFreedIsGivenBack) {
     Heap h(256 * 1024);
     struct Ctx {
@@ -242,6 +267,90 @@ TEST(GeneralAllocator, AnEntirelyFreeCoreThatMayBeFreedIsGivenBack) {
     EXPECT_LT(static_cast<uint8_t*>(b), h.End()) << "served from the first core again";
     EXPECT_EQ(h.ga->Malloc(300000), nullptr) << "the given-back core is gone";
     EXPECT_TRUE(h.ga->ValidateHeap());
+}
+
+// System core comes from the high end of the MEM2 arena; these measure it there.
+size_t TakenFromArena(const uint8_t* hiBefore) { return size_t(hiBefore - static_cast<uint8_t*>(OSGetMEM2ArenaHi())); }
+
+TEST(SystemCore, AnAllocatorWithoutCoreTakesItFromTheArenaAndGivesItBackAtShutdown) {
+    auto* hi = static_cast<uint8_t*>(OSGetMEM2ArenaHi());
+    {
+        GeneralAllocator ga;
+        ga.SetOption(GeneralAllocator::kOptionNewCoreSize, 64 << 10);
+        void* small = ga.Malloc(100);
+        ASSERT_NE(small, nullptr);
+        EXPECT_TRUE(zt::core::IsInConsoleMemory(small, 100));
+        EXPECT_EQ(TakenFromArena(hi), 64u << 10) << "a request smaller than the core size takes the core size";
+        // Larger than the core size: a block of its own, whole pages.
+        void* large = ga.Malloc(200000);
+        ASSERT_NE(large, nullptr);
+        size_t second = TakenFromArena(hi) - (64 << 10);
+        EXPECT_EQ(second % 4096, 0u);
+        EXPECT_GE(second, 200000u);
+        EXPECT_LT(second, 200000u + 2 * 4096);
+        std::memset(large, 0x5A, 200000);
+        EXPECT_TRUE(ga.ValidateHeap());
+        EXPECT_TRUE(ga.AddCore(nullptr, 100000));
+        EXPECT_EQ(TakenFromArena(hi) - (64 << 10) - second, 102400u) << "AddCore without an address: whole pages";
+    }
+    EXPECT_EQ(TakenFromArena(hi), 0u);
+}
+
+TEST(SystemCore, SwitchedOffItGivesNothing) {
+    auto* hi = static_cast<uint8_t*>(OSGetMEM2ArenaHi());
+    GeneralAllocator ga;
+    ga.SetOption(GeneralAllocator::kOptionSystemAlloc, 0);
+    EXPECT_EQ(ga.Malloc(100), nullptr);
+    EXPECT_FALSE(ga.AddCore(nullptr, 100000));
+    EXPECT_EQ(TakenFromArena(hi), 0u);
+}
+
+TEST(SystemCore, ARequestTheArenaCannotMeetShrinksByQuarters) {
+    auto* hi = static_cast<uint8_t*>(OSGetMEM2ArenaHi());
+    size_t room = size_t(hi - static_cast<uint8_t*>(OSGetMEM2ArenaLo()));
+    GeneralAllocator ga;
+    ga.SetOption(GeneralAllocator::kOptionNewCoreSize, int64_t(room + room / 8));
+    ASSERT_NE(ga.Malloc(100), nullptr);
+    EXPECT_LE(TakenFromArena(hi), room);
+    EXPECT_GE(TakenFromArena(hi), room / 2);
+    EXPECT_TRUE(ga.ValidateHeap());
+    ga.Shutdown();
+    EXPECT_EQ(TakenFromArena(hi), 0u);
+    // More than the whole arena: nothing.
+    GeneralAllocator greedy;
+    EXPECT_EQ(greedy.Malloc(room + 4096), nullptr);
+    EXPECT_EQ(TakenFromArena(hi), 0u);
+}
+
+TEST(SystemCore, LaterBlocksAreTrimmedWhenFreeAndTheFirstStays) {
+    auto* hi = static_cast<uint8_t*>(OSGetMEM2ArenaHi());
+    GeneralAllocator ga;
+    ga.SetOption(GeneralAllocator::kOptionNewCoreSize, 64 << 10);
+    void* a = ga.Malloc(100);
+    void* b = ga.Malloc(600000);  // a second block, above the trim threshold
+    ASSERT_TRUE(a && b);
+    ga.Free(b);
+    EXPECT_EQ(TakenFromArena(hi), 64u << 10) << "the second block went back";
+    EXPECT_TRUE(ga.ValidateHeap());
+    ga.Free(a);
+    EXPECT_EQ(TakenFromArena(hi), 64u << 10) << "the first block stays until shutdown";
+    EXPECT_NE(ga.Malloc(1000), nullptr);
+    EXPECT_TRUE(ga.ValidateHeap());
+}
+
+TEST(SystemCore, ASecondBlockSwitchesTheFenceOffForGood) {
+    GeneralAllocator ga;
+    ga.SetOption(GeneralAllocator::kOptionNewCoreSize, 64 << 10);
+    ga.SetOption(GeneralAllocator::kOptionHighFence, 1);
+    ASSERT_NE(ga.Malloc(100), nullptr);
+    EXPECT_NE(ga.GetHighFence(), nullptr) << "one block keeps the fence";
+    ASSERT_NE(ga.Malloc(100000), nullptr);
+    EXPECT_EQ(ga.GetHighFence(), nullptr);
+    ga.SetOption(GeneralAllocator::kOptionHighFence, 1);
+    EXPECT_EQ(ga.GetHighFence(), nullptr);
+    void* high = ga.Malloc(200, GeneralAllocator::kAllocFlagHigh);
+    EXPECT_NE(high, nullptr);
+    EXPECT_TRUE(ga.ValidateHeap());
 }
 
 TEST(GeneralAllocator, AFreshHeapIsValidAtEveryLevel) {
