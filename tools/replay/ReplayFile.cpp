@@ -37,16 +37,9 @@ void PrintHeader(std::FILE* out, uint32_t slot, const DataSystem::FrameHeader& h
 
 // Prints the subframes of a frame's bytes; false when one runs past the frame.
 bool PrintSubframes(std::FILE* out, const uint8_t* bytes, uint32_t size, uint32_t count) {
-    uint32_t at = 0;
-    for (uint32_t n = 0; n < count; ++n) {
-        if (size - at < 4) return false;
-        const auto word = Take<DataSystem::Subframe>(bytes + at);
-        if (word.GetSize() > size - at - 4) return false;
-        std::fprintf(out, "    provider %u: %u bytes%s\n", word.GetProviderID(), word.GetSize(),
-                     word.IsCompressed() ? " compressed" : "");
-        at += 4 + word.GetSize();
-    }
-    return at == size;
+    return DataSystem::WalkSubframes(bytes, size, count, [out](DataSystem::Subframe word, const uint8_t*) {
+        std::fprintf(out, "    provider %u: %u bytes%s\n", word.GetProviderID(), word.GetSize(), word.IsCompressed() ? " compressed" : "");
+    });
 }
 
 bool Broken(std::FILE* out, const char* what) {

@@ -188,15 +188,10 @@ void DataMan::RestoreData(uint32_t frameNumber, float fraction, float rate, bool
     for (uint32_t k = 0; k < 2; ++k) {
         const uint8_t* bytes = mRestoreBuffers[k]->GetData();
         const uint32_t size = mRestoreBuffers[k]->GetCurrentLocation();
-        uint32_t at = 0;
-        for (uint32_t n = 0; n < subframes[k] && size - at >= 4; ++n) {
-            Subframe word;
-            std::memcpy(&word, bytes + at, 4);
-            // A subframe that claims more than its frame holds ends the walk.
-            if (word.GetSize() > size - at - 4) break;
-            mDataProviderManager->PrepareRestore(word.GetProviderID(), word, bytes + at + 4, k);
-            at += 4 + word.GetSize();
-        }
+        // A subframe that claims more than its frame holds ends the walk.
+        WalkSubframes(bytes, size, subframes[k], [&](Subframe word, const uint8_t* record) {
+            mDataProviderManager->PrepareRestore(word.GetProviderID(), word, record, k);
+        });
     }
     mDataProviderManager->RestoreAll(frameNumber, fraction, rate, rewinding);
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -57,5 +58,20 @@ private:
     zt::core::BitFields<uint32_t, 19, 5, 7, 1> mBits;
 };
 static_assert(sizeof(Subframe) == 4);
+
+// Hands each of a frame's `count` subframes (word, record bytes) to `visit`, stopping at one that
+// would pass the frame's `size` bytes; -> whether all were inside and filled the frame exactly.
+template <typename Visit> bool WalkSubframes(const uint8_t* bytes, uint32_t size, uint32_t count, Visit&& visit) {
+    uint32_t at = 0;
+    for (uint32_t n = 0; n < count; ++n) {
+        if (size - at < 4) return false;
+        Subframe word;
+        std::memcpy(&word, bytes + at, 4);
+        if (word.GetSize() > size - at - 4) return false;
+        visit(word, bytes + at + 4);
+        at += 4 + word.GetSize();
+    }
+    return at == size;
+}
 
 }  // namespace DataSystem

@@ -282,6 +282,16 @@ void DataTracker::SetTailInternal(uint32_t slot) {
 
 // ---- adding a frame
 
+void DataTracker::DropThrough(uint32_t slot) {
+    const uint32_t stop = mFrameHeaders[slot].GetNextFrameIndex();
+    for (uint32_t steps = 0; stop != kInvalidFrameIndex && mSerializeState.mTailFrameIndex != stop &&
+                             steps < mSerializeState.mMaxFramesTracked; ++steps) {
+        const uint32_t next = mFrameHeaders[mSerializeState.mTailFrameIndex].GetNextFrameIndex();
+        if (next == kInvalidFrameIndex) break;
+        SetTailInternal(next);
+    }
+}
+
 bool DataTracker::HasUnpinnedSlotAfter(uint32_t slot) const {
     uint32_t s = NextSlot(slot);
     for (uint32_t i = 1; i < mSerializeState.mMaxFramesTracked; ++i, s = NextSlot(s))
@@ -298,9 +308,11 @@ bool DataTracker::PlaceFrame(FrameHeader& head, uint32_t length, uint32_t maxAli
     // Each buffer may be tried from its start once more after a wrap; beyond that no buffer has room.
     uint32_t moves = 0;
     const uint32_t maxMoves = 2 * numBuffers + 2;
+    // Rounding may carry a location past a buffer whose size is not a multiple of the alignment.
+    auto roomAt = [&]() { return head.GetDataLocation() >= bufferSize ? 0u : bufferSize - head.GetDataLocation(); };
     while (moves <= maxMoves) {
         const uint32_t id = head.GetDataBufferID();
-        if (bufferSize - head.GetDataLocation() < length) {
+        if (roomAt() < length) {
             head.IncDBID(numBuffers);
             ++moves;
             continue;
@@ -326,7 +338,7 @@ bool DataTracker::PlaceFrame(FrameHeader& head, uint32_t length, uint32_t maxAli
             ++moves;
             continue;
         }
-        if (bufferSize - head.GetDataLocation() < length) {
+        if (roomAt() < length) {
             head.IncDBID(numBuffers);
             ++moves;
             continue;
@@ -379,15 +391,7 @@ void DataTracker::StoreFrame(uint32_t slot, uint32_t length) {
             break;
         }
     }
-    if (overlapping != kInvalidFrameIndex) {
-        const uint32_t stop = mFrameHeaders[overlapping].GetNextFrameIndex();
-        for (uint32_t steps = 0; stop != kInvalidFrameIndex && mSerializeState.mTailFrameIndex != stop &&
-                                 steps < mSerializeState.mMaxFramesTracked; ++steps) {
-            const uint32_t next = mFrameHeaders[mSerializeState.mTailFrameIndex].GetNextFrameIndex();
-            if (next == kInvalidFrameIndex) break;
-            SetTailInternal(next);
-        }
-    }
+    if (overlapping != kInvalidFrameIndex) DropThrough(overlapping);
     AdvanceHead(slot);
     const bool newestAlive = newest != kInvalidFrameIndex && newest != slot && mFrameHeaders[newest].IsAlive() &&
                              mFrameHeaders[newest].GetNextFrameIndex() == slot;
@@ -408,13 +412,7 @@ void DataTracker::AdvanceHead(uint32_t from) {
     // The slot still holds a live frame when the headers ran out first: it goes, and every
     // older frame with it.
     if (mFrameHeaders[s].IsAlive() && s != from) {
-        const uint32_t stop = mFrameHeaders[s].GetNextFrameIndex();
-        for (uint32_t steps = 0; stop != kInvalidFrameIndex && mSerializeState.mTailFrameIndex != stop &&
-                                 steps < mSerializeState.mMaxFramesTracked; ++steps) {
-            const uint32_t next = mFrameHeaders[mSerializeState.mTailFrameIndex].GetNextFrameIndex();
-            if (next == kInvalidFrameIndex) break;
-            SetTailInternal(next);
-        }
+        DropThrough(s);
         if (mFrameHeaders[s].IsAlive()) Release(s);
     }
     FrameHeader& head = mFrameHeaders[s];

@@ -135,14 +135,13 @@ public:
     const char* CheckChain() const;
 
 private:
-    friend class Deserializer;
-
     uint32_t NextSlot(uint32_t slot) const { return slot + 1 >= mSerializeState.mMaxFramesTracked ? 0 : slot + 1; }
     bool PlaceFrame(FrameHeader& head, uint32_t length, uint32_t maxAlignment);
     bool HasUnpinnedSlotAfter(uint32_t slot) const;
     void StoreFrame(uint32_t slot, uint32_t length);
     void AdvanceHead(uint32_t from);
     void SetTailInternal(uint32_t slot);
+    void DropThrough(uint32_t slot);  // the tail moves past the slot: it and every older frame go
     void Release(uint32_t slot);  // not alive, out of both chains
     void UnlinkTime(uint32_t slot);
     void AppendToBufferChain(uint32_t slot);

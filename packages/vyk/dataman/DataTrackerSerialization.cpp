@@ -19,18 +19,6 @@ template <typename T> T Take(const uint8_t* at) {
 
 int32_t RoomShare(int32_t room) { return int32_t(kRoomShare * double(room)); }
 
-// Whether the frame's bytes are exactly `count` subframes, each inside the frame.
-bool SubframesFit(const uint8_t* bytes, uint32_t size, uint32_t count) {
-    uint32_t at = 0;
-    for (uint32_t n = 0; n < count; ++n) {
-        if (size - at < 4) return false;
-        const Subframe word = Take<Subframe>(bytes + at);
-        if (word.GetSize() > size - at - 4) return false;
-        at += 4 + word.GetSize();
-    }
-    return at == size;
-}
-
 }  // namespace
 
 // ---- writer
@@ -255,7 +243,7 @@ int32_t DataTracker::Deserializer::Deserialize(const uint8_t* block, int32_t len
                 uint8_t* target = const_cast<uint8_t*>(t.FrameBytes(mCurReadSlot));
                 if (!target) return Fail("a frame record lies outside the data buffers");
                 const uint8_t* bytes = block + at;
-                if (!SubframesFit(bytes, h.GetDataStoredSize(), h.GetNumSubframes()))
+                if (!WalkSubframes(bytes, h.GetDataStoredSize(), h.GetNumSubframes(), [](Subframe, const uint8_t*) {}))
                     return Fail("a subframe runs past its frame");
                 std::memcpy(target, bytes, h.GetDataStoredSize());
                 at += record.compressed_size;

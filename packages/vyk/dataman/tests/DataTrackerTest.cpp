@@ -103,6 +103,19 @@ TEST_F(TrackerTest, WhenBytesRunOutTheNextFrameStartsBufferZeroAndDropsTheOldest
     EXPECT_EQ(Restored(2), ExpectedRecord(2, 3, 4996));
 }
 
+TEST_F(TrackerTest, AFrameEndingABufferOfOddSizeSendsTheNextToItsStart) {
+    DataManInitialization init = GameSettings();
+    init.desiredsize = 10001;
+    init.tempbufsize = 0x4000;
+    Make(9997, init);  // each frame fills the buffer; the next location rounds up past its end
+    Steps(3);
+    const FrameHeader& newest = Tracker().Header(Tracker().GetState().mLastValidFrameIndex);
+    EXPECT_EQ(newest.GetDataLocation(), 0u);
+    EXPECT_EQ(LiveFrames(), 1u);
+    EXPECT_EQ(mStore->GetOldestFrameNumberWritten(), 2u);
+    EXPECT_EQ(Restored(2), ExpectedRecord(2, 3, 9997));
+}
+
 TEST_F(TrackerTest, ClosestIndexPrefersTheFrameBeforeTheNewest) {
     Make(24);
     Steps(10);  // frames 0 to 9
