@@ -8,6 +8,7 @@
 #include "tools/big/BigTool.h"
 #include "tools/coilpack/CoilpackTool.h"
 #include "tools/messages/MessagesTool.h"
+#include "tools/replay/ReplayFile.h"
 #include "tools/tpl/TplWriter.h"
 #include "tools/xml/XmlTool.h"
 
@@ -15,11 +16,12 @@ namespace corvalo::tools {
 
 namespace {
 
-constexpr std::array<Subcommand, 6> kSubcommands{{
+constexpr std::array<Subcommand, 7> kSubcommands{{
     {"arena", "arena dump FILE: print the header, sections, dictionary and types of an arena", arena::RunArena},
     {"big", "create, list or extract from a big-file archive", big::RunBig},
     {"coilpack", "compress or decompress a Coilpack stream", coilpack::RunCoilpack},
     {"messages", "list the message classes: name, id, home queue, size", RunMessages},
+    {"replay", "replay dump FILE: print a replay file's range, state, headers and each frame's subframes", replay::RunReplay},
     {"tpl", "make a texture file from a PNG, or show one as a PNG", tpl::RunTpl},
     {"xml", "xml events FILE: print the XML reader's events, or where a document breaks", RunXml},
 }};
