@@ -5,6 +5,7 @@
 #include "DataManTestSupport.h"
 #include "dataman/TimeController.h"
 #include "jobs/JobScheduler.h"
+#include "jobs/SchedulerBackend.h"
 
 namespace DataSystem::test {
 
@@ -114,6 +115,9 @@ TEST_F(ProviderTest, RecordsPastTheirCapacityOrTheFrameBufferAreDropped) {
 TEST_F(ProviderTest, RecordsOverThirtyTwoBytesAreCompressedWhenAllowed) {
     Qe::Jobs::JobScheduler scheduler;
     ASSERT_TRUE(scheduler.Initialize(128));
+    // Like the game's scheduler: no workers, so the adding and the waiting thread run the jobs.
+    scheduler.GetBackend()->SetCallingThreadMayRunJobsImmediate(true);
+    scheduler.GetBackend()->SetCallingThreadMayRunJobsDeferred(true);
     for (Qe::Jobs::JobScheduler* jobs : {static_cast<Qe::Jobs::JobScheduler*>(nullptr), &scheduler}) {
         DataManInitialization init = GameSettings();
         init.compressionallowed = kDataManCompressionAllowed_true;
