@@ -91,7 +91,12 @@ struct Times {
 double Seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; }
 
 // Runs the program with the arguments and returns its times; aborts unless it exits with 0.
+// The output file of the run before is removed first, untimed: truncating a file whose pages
+// the system is still writing back waits for the disc, which would charge a run for the one
+// before it.
 Times Run(const std::vector<std::string>& args) {
+    std::error_code ec;
+    std::filesystem::remove(TheFiles().out, ec);
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
