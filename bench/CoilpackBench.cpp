@@ -1,9 +1,12 @@
-// Coilpack against zlib on the same corpus: whole-buffer decoding speed (output bytes a second)
-// and the size each reaches at its best level.
+// Coilpack against zlib on the same corpus: decoding speed of the whole-buffer and the streaming
+// decoder (output bytes a second), the streaming decoder's speed over zlib's taken in turns, and
+// the size each format reaches at its best level.
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -51,6 +54,30 @@ void Ratios(benchmark::State& state, const Packed& p) {
     state.counters["zlib9_ratio"] = double(p.zlib.size()) / double(p.raw.size());
 }
 
+// Decodes the sample as an archive member read in pieces: 32 KiB of input at a time into 32 KiB
+// output buffers. Returns the bytes produced.
+size_t StreamDecode32K(const Packed& p, Bytes& out) {
+    zt::core::codec::CoilpackInflate inflate(nullptr);
+    size_t given = 0, produced = 0;
+    int32_t status = 0;
+    while (status == zt::core::codec::CoilpackInflate::STREAM_OK) {
+        if (inflate.GetInputBytesAvailable() == 0 && given < p.coilpack.size()) {
+            size_t n = std::min<size_t>(32768, p.coilpack.size() - given);
+            inflate.SetInputBuffer(p.coilpack.data() + given, uint32_t(n));
+            given += n;
+        }
+        size_t room = std::min<size_t>(32768, out.size() - produced);
+        inflate.SetOutputBuffer(out.data() + produced, uint32_t(room));
+        status = inflate.Exec(0);
+        produced += room - inflate.GetOutputBytesAvailable();
+    }
+    return produced;
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
 void BM_CoilpackBufDecode(benchmark::State& state, size_t index) {
     const Packed& p = Samples()[index];
     Bytes out(p.raw.size());
@@ -66,28 +93,32 @@ void BM_CoilpackBufDecode(benchmark::State& state, size_t index) {
 }
 
 void BM_CoilpackStreamDecode32K(benchmark::State& state, size_t index) {
-    // Archive-style streaming: 32 KiB of input at a time into 32 KiB output buffers.
     const Packed& p = Samples()[index];
     Bytes out(p.raw.size());
-    for (auto _ : state) {
-        zt::core::codec::CoilpackInflate inflate(nullptr);
-        size_t given = 0, produced = 0;
-        int32_t status = 0;
-        while (status == zt::core::codec::CoilpackInflate::STREAM_OK) {
-            if (inflate.GetInputBytesAvailable() == 0 && given < p.coilpack.size()) {
-                size_t n = std::min<size_t>(32768, p.coilpack.size() - given);
-                inflate.SetInputBuffer(p.coilpack.data() + given, uint32_t(n));
-                given += n;
-            }
-            size_t room = std::min<size_t>(32768, out.size() - produced);
-            inflate.SetOutputBuffer(out.data() + produced, uint32_t(room));
-            status = inflate.Exec(0);
-            produced += room - inflate.GetOutputBytesAvailable();
-        }
-        benchmark::DoNotOptimize(produced);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(StreamDecode32K(p, out));
     if (out != p.raw) state.SkipWithError("Coilpack streaming decoded different bytes");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(p.raw.size()));
+}
+
+// The streaming decoder and zlib's inflate taken in turns on the same sample, so both see the
+// same machine load; stream_over_zlib is the streaming decoder's speed over zlib's.
+void BM_StreamOverZlib(benchmark::State& state, size_t index) {
+    const Packed& p = Samples()[index];
+    Bytes out(p.raw.size()), zout(p.raw.size());
+    double stream = 0, zlib = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(StreamDecode32K(p, out));
+        benchmark::ClobberMemory();
+        stream += Seconds(t0);
+        t0 = std::chrono::steady_clock::now();
+        uLongf n = uLongf(zout.size());
+        benchmark::DoNotOptimize(uncompress(zout.data(), &n, p.zlib.data(), uLong(p.zlib.size())));
+        benchmark::ClobberMemory();
+        zlib += Seconds(t0);
+    }
+    if (out != p.raw || zout != p.raw) state.SkipWithError("a decoder gave different bytes");
+    state.counters["stream_over_zlib"] = stream > 0 ? zlib / stream : 0;
 }
 
 void BM_ZlibInflate(benchmark::State& state, size_t index) {
@@ -129,6 +160,7 @@ const bool kRegistered = [] {
         benchmark::RegisterBenchmark(("CoilpackInflate_32K/" + name).c_str(), BM_CoilpackStreamDecode32K, i);
     }
     const size_t mix = Samples().size() - 1;
+    benchmark::RegisterBenchmark("CoilpackInflate_32K_over_zlib/mix", BM_StreamOverZlib, mix)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Coilpack_compress/mix", BM_CoilpackCompress, mix)->Arg(1)->Arg(9)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("zlib_compress/mix", BM_ZlibCompress, mix)->Arg(1)->Arg(9)->Unit(benchmark::kMillisecond);
     return true;

@@ -86,6 +86,130 @@ inline void CopyForward(uint8_t* to, const uint8_t* from, size_t n) {
     }
 }
 
+// The decoder's moving parts while a run of whole commands is decoded without the state machine.
+struct Cursor {
+    const uint8_t* in;
+    uint32_t inAvail;
+    uint8_t* out;
+    uint32_t outAvail;
+    int64_t count;       // bytes decoded into the window
+    uint8_t* windowPtr;  // where the next one goes
+    uint64_t produced;   // bytes moved out of the window
+};
+
+constexpr size_t kSlack = 16;      // wide copies may write this far past a command's last byte
+constexpr size_t kMinPass = 2048;  // room for the longest command and its slack, with some to spare
+constexpr size_t kMaxPass = 65536; // output moved ahead of decoding in one pass
+
+// Decodes whole commands straight through while each one fits the input, the window before its
+// end, the declared size and, once the window is full, the output room; stops at the first one
+// that does not (or at the end command) and leaves it to the state machine, so the results are
+// those of decoding byte by byte.
+//
+// Once the window is full, every byte decoded first pushes the oldest one out. A pass therefore
+// moves the window bytes it may overwrite to the output first, in one go, and counts as output
+// only as many as it decoded. The bytes after those stay as they were in the window: the wide
+// copies' spill past the last command is put back from the copy in the output room.
+void DecodeCommands(Cursor& c, uint8_t* const base, const int64_t windowSize, const int64_t declared) {
+    uint8_t* const windowEnd = base + windowSize;
+    // A copy from further back than this may read bytes that a spill has not yet been undone over.
+    const uint32_t maxFastOffset = uint32_t(windowSize) - uint32_t(kSlack);
+    for (;;) {
+        uint8_t* const start = c.windowPtr;
+        const bool full = c.count >= windowSize;
+        size_t room = size_t(windowEnd - start);
+        if (full) room = std::min<size_t>({room, c.outAvail, kMaxPass});
+        if (room < kMinPass) return;
+        if (full) std::memcpy(c.out, start, room);
+        uint8_t* const limit = start + room - kSlack;
+        uint8_t* w = start;
+        const uint8_t* in = c.in;
+        const uint8_t* const inEnd = in + c.inAvail;
+        const int64_t first = c.count - int64_t(start - base);  // count = first + (w - base)
+        bool atLimit = false;
+        for (;;) {
+            const int64_t count = first + (w - base);
+            if (count == declared || inEnd - in < 4) break;
+            const uint32_t b0 = in[0];
+            if (b0 >= 0xE0) {
+                if (b0 >= 0xFC) break;
+                const uint32_t literals = ((b0 & 0x1F) + 1) * 4;
+                if (inEnd - in < std::ptrdiff_t(1 + literals) || count + literals > declared) break;
+                if (w + literals > limit) {
+                    atLimit = true;
+                    break;
+                }
+                ++in;
+                if (inEnd - in >= std::ptrdiff_t(literals + kSlack)) {
+                    for (uint32_t i = 0; i < literals; i += 16) std::memcpy(w + i, in + i, 16);
+                } else {
+                    std::memcpy(w, in, literals);
+                }
+                w += literals;
+                in += literals;
+                continue;
+            }
+            uint32_t literals, length, offset, size;
+            if (b0 < 0x80) {
+                literals = b0 & 3;
+                length = ((b0 >> 2) & 7) + 3;
+                offset = ((b0 & 0x60) << 3) + in[1] + 1;
+                size = 2;
+            } else if (b0 < 0xC0) {
+                literals = in[1] >> 6;
+                length = (b0 & 0x3F) + 4;
+                offset = ((in[1] & 0x3F) << 8) + in[2] + 1;
+                size = 3;
+            } else {
+                literals = b0 & 3;
+                length = ((b0 & 0x0C) << 6) + in[3] + 5;
+                offset = ((b0 & 0x10) << 12) + (in[1] << 8) + in[2] + 1;
+                size = 4;
+            }
+            const int64_t copyStart = count + literals;
+            if (inEnd - in < std::ptrdiff_t(size + literals) || copyStart + length > declared || offset > copyStart ||
+                offset > maxFastOffset)
+                break;
+            uint8_t* const to = w + literals;
+            if (to + length > limit) {
+                atLimit = true;
+                break;
+            }
+            const uint8_t* from = to - offset;
+            if (from < base) {
+                from += windowSize;  // behind the last wrap: contiguous up to the window end, or not taken here
+                if (from + length + kSlack > windowEnd) break;
+            }
+            in += size;
+            if (inEnd - in >= 4) std::memcpy(w, in, 4);
+            else std::memcpy(w, in, literals);
+            in += literals;
+            if (offset >= 16) {
+                for (uint32_t i = 0; i < length; i += 16) std::memcpy(to + i, from + i, 16);
+            } else if (offset == 1) {
+                std::memset(to, *from, length);
+            } else if (offset >= 8) {
+                for (uint32_t i = 0; i < length; i += 8) std::memcpy(to + i, from + i, 8);
+            } else {
+                for (uint32_t i = 0; i < length; ++i) to[i] = from[i];
+            }
+            w = to + length;
+        }
+        const size_t done = size_t(w - start);
+        c.count += int64_t(done);
+        c.inAvail -= uint32_t(in - c.in);
+        c.in = in;
+        c.windowPtr = w;
+        if (full) {
+            c.out += done;
+            c.outAvail -= uint32_t(done);
+            c.produced += done;
+            std::memcpy(w, c.out, std::min(kSlack, room - done));
+        }
+        if (!atLimit) return;
+    }
+}
+
 }  // namespace
 
 CoilpackInflate::Status CoilpackInflate::Run() {
@@ -165,6 +289,17 @@ CoilpackInflate::Status CoilpackInflate::Run() {
             break;
         }
         case GET_CONTROL_BYTE:
+            if (count != mOriginalLength && inAvail >= kMinPass / 8) {
+                Cursor c{in, inAvail, out, outAvail, count, windowPtr, produced};
+                DecodeCommands(c, mRefWindowBase, windowSize, mOriginalLength);
+                in = c.in;
+                inAvail = c.inAvail;
+                out = c.out;
+                outAvail = c.outAvail;
+                count = c.count;
+                windowPtr = c.windowPtr;
+                produced = c.produced;
+            }
             if (count == mOriginalLength) {
                 mState = SETUPFLUSH;
                 break;

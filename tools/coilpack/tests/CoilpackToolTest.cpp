@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "tests/support/TestPlatform.h"
 #include "tools/cli/Subcommands.h"
 #include "tools/cli/tests/ToolRun.h"
+#include "tools/coilpack/CoilpackCorpus.h"
 #include "tools/coilpack/CoilpackWriter.h"
 #include "ztcodec/CoilpackBuf.h"
 
@@ -37,6 +39,23 @@ TEST(CoilpackTool, CompressThenDecompressGivesTheFileBack) {
         ASSERT_EQ(Tool({"coilpack", "decompress", PathOf("plain.cpk"), PathOf("plain.out")}).code, 0);
         EXPECT_EQ(ReadHostFile(PathOf("plain.out")), text);
     }
+}
+
+TEST(CoilpackTool, BigFilesDecodeInPiecesAndARefusalOnTheWayLeavesNoFile) {
+    // Several input and output pieces; the cut stream fails only after output has been written.
+    Bytes raw;
+    for (auto& sample : corvalo::tools::coilpack::Corpus(1 << 20)) raw.insert(raw.end(), sample.bytes.begin(), sample.bytes.end());
+    const Bytes stream = corvalo::tools::coilpack::Compress(raw, 1);
+    ASSERT_GT(stream.size(), 300u * 1024);
+    WriteDiscFile("tool/big.cpk", stream);
+    WriteDiscFile("tool/bigcut.cpk", std::span(stream.data(), stream.size() - 1000));
+    ASSERT_EQ(Tool({"coilpack", "decompress", PathOf("big.cpk"), PathOf("big.out")}).code, 0);
+    EXPECT_TRUE(AsBytes(ReadHostFile(PathOf("big.out"))) == raw);
+
+    ToolRun r = Tool({"coilpack", "decompress", PathOf("bigcut.cpk"), PathOf("big.out")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("truncated"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(PathOf("big.out")));
 }
 
 TEST(CoilpackTool, FailuresExitWithOneLine) {

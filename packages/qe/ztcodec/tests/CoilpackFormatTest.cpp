@@ -131,6 +131,67 @@ TEST(CoilpackDecoding, HandBuiltStreamsDecodeTheSameThroughBothDecoders) {
     }
 }
 
+// Copies from every kind of distance (the whole window back, just inside it, short repeats),
+// at every place of the window, its wrap included, after the window has filled: the streaming
+// decoder must give what byte-by-byte copying gives, with buffers of any size.
+TEST(CoilpackDecoding, CopiesFromAnyDistanceDecodeAsByteByByte) {
+    struct Window {
+        const char* name;
+        uint16_t flags;
+        uint32_t size;
+    };
+    for (const Window window : {Window{"small window", 0x50FB, 16384}, Window{"large window", 0x10FB, 131072}}) {
+        SCOPED_TRACE(window.name);
+        const uint32_t w = window.size;
+        Bytes expected;
+        struct Command {
+            bool run;
+            uint32_t offset, length;
+            std::string literals;
+        };
+        std::vector<Command> commands;
+        uint32_t seed = 12345;
+        auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+        auto literals = [&](size_t n) {
+            std::string s;
+            for (size_t i = 0; i < n; ++i) s += char(next() >> 24);
+            return s;
+        };
+        auto run = [&](size_t n) {
+            commands.push_back({true, 0, 0, literals(n)});
+            expected.insert(expected.end(), commands.back().literals.begin(), commands.back().literals.end());
+        };
+        while (expected.size() < w + 5000) run(112);
+        const uint32_t offsets[] = {w, w - 1, w - 15, w - 16, w - 17, w / 2, 1, 2, 3, 7, 8, 9, 15, 16, 17, 31};
+        const uint32_t lengths[] = {5, 16, 17, 100, 1028};
+        for (uint32_t i = 0; expected.size() < 3 * w; ++i) {
+            const uint32_t offset = offsets[i % std::size(offsets)];
+            const uint32_t length = lengths[(i / std::size(offsets)) % std::size(lengths)];
+            commands.push_back({false, offset, length, literals(i % 4)});
+            expected.insert(expected.end(), commands.back().literals.begin(), commands.back().literals.end());
+            for (uint32_t k = 0; k < length; ++k) expected.push_back(expected[expected.size() - offset]);
+            if (i % 3 == 0) run(4 * (1 + i % 28));
+        }
+        StreamBuilder b(uint32_t(expected.size()), window.flags);
+        for (const Command& c : commands) {
+            if (c.run) b.Run(c.literals);
+            else b.Copy(4, c.offset, c.length, c.literals);
+        }
+        const Bytes stream = b.End().Bytes();
+
+        BufResult whole = DecodeWhole(stream);
+        EXPECT_TRUE(whole.out == expected);
+        const std::pair<size_t, size_t> pieces[] = {{32768, 32768}, {stream.size(), expected.size() - 1},
+                                                    {1000, 7000},   {stream.size(), 3000},
+                                                    {777, 65536},   {5, 1}};
+        for (auto [inPiece, outPiece] : pieces) {
+            StreamResult s = DecodeStreaming(stream, inPiece, outPiece);
+            EXPECT_EQ(s.status, zt::core::codec::CoilpackInflate::STREAM_END) << "pieces " << inPiece << "/" << outPiece;
+            EXPECT_TRUE(s.out == expected) << "pieces " << inPiece << "/" << outPiece;
+        }
+    }
+}
+
 TEST(CoilpackDecoding, GetDecompressedSizeReadsTheSizeOrGivesZero) {
     zt::core::codec::CoilpackBuf buf;
     struct Case {

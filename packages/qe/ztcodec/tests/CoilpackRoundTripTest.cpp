@@ -35,9 +35,10 @@ TEST_P(CoilpackRoundTrip, BothDecodersGiveBackTheInput) {
         EXPECT_EQ(whole.result, sample.bytes.size());
         EXPECT_TRUE(whole.out == sample.bytes);
 
-        // One-byte output buffers, input in two kinds of pieces; then everything at once.
+        // One-byte output buffers, input in two kinds of pieces, archive-sized pieces; then everything
+        // at once.
         const std::pair<size_t, size_t> pieces[] = {
-            {stream.size(), 1}, {1, 1}, {32 * 1024, 4096}, {stream.size(), sample.bytes.size()}};
+            {stream.size(), 1}, {1, 1}, {32 * 1024, 4096}, {32 * 1024, 32 * 1024}, {stream.size(), sample.bytes.size()}};
         for (auto [inPiece, outPiece] : pieces) {
             StreamResult s = DecodeStreaming(stream, inPiece, outPiece);
             EXPECT_EQ(s.status, CoilpackInflate::STREAM_END) << "pieces " << inPiece << "/" << outPiece;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -90,7 +91,14 @@ TEST_F(DiscDriver, TransfersFollowTheDrivesAlignmentRules) {
         {"head, then the rest bounced", 40, 100, 4, {{32, 32, -1}, {64, 96, -1}}},
         {"head, direct middle, bounced tail", 40, 100, 8, {{32, 32, -1}, {64, 64, 24}, {128, 32, -1}}},
         {"direct blocks and a bounced tail", 0, 70000, 0, {{0, 69984, 0}, {69984, 32, -1}}},
-        {"unaligned destination in 16 KiB pieces", 0, 40000, 3, {{0, 16384, -1}, {16384, 16384, -1}, {32768, 7232, -1}}},
+        {"unaligned destination in 16 KiB pieces", 0, 20000, 3, {{0, 16384, -1}, {16384, 3616, -1}}},
+        {"unaligned destination, blocks shifted into place", 0, 40000, 3, {{0, 39968, 29}, {39968, 32, -1}}},
+        // Cut at 32 KiB: the first step is too short to shift, the second is shifted.
+        {"head, bounced pieces, then blocks shifted into place",
+         40,
+         100000,
+         4,
+         {{32, 32, -1}, {64, 16384, -1}, {16448, 16320, -1}, {32768, 67264, 32732}, {100032, 32, -1}}},
     };
     for (const TransferCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,6 +116,39 @@ TEST_F(DiscDriver, TransfersFollowTheDrivesAlignmentRules) {
         }
         EXPECT_EQ(platform::dvd::RefusedTransferCount(), 0);
     }
+}
+
+TEST_F(DiscDriver, LongMisalignedReadsAreShiftedIntoPlace) {
+    // Megabytes moved down by every kind of distance, with nothing touched around them.
+    AsyncOp longOp;
+    longOp.Open("dvd:/long/long.bin", 0);
+    Handle* longFile = longOp.GetResultHandle();
+    ASSERT_NE(longFile, nullptr);
+    const uint32_t size = fstest::kLongFileSize;
+    for (size_t misalign : {1u, 16u, 31u}) {
+        SCOPED_TRACE(misalign);
+        platform::dvd::ClearTransfers();
+        Destination dest(size, misalign);
+        longOp.Read(longFile, dest.start, 0, size);
+        ASSERT_EQ(longOp.GetResultSize(), size);
+        for (uint32_t i = 0; i < size; ++i) ASSERT_EQ(dest.start[i], PatternByte(i)) << "byte " << i;
+        for (uint8_t* p = dest.storage.data(); p < dest.start; ++p) ASSERT_EQ(*p, kUntouched) << "before the destination";
+        for (uint8_t* p = dest.start + size; p < dest.storage.data() + dest.storage.size(); ++p)
+            ASSERT_EQ(*p, kUntouched) << "after the destination";
+
+        const uint32_t shift = uint32_t(32 - misalign);
+        const uint32_t blocks = (size - shift) & ~31u;
+        ASSERT_EQ(platform::dvd::TransferCount(), 2);
+        platform::dvd::TransferRecord bulk = platform::dvd::Transfer(0), tail = platform::dvd::Transfer(1);
+        EXPECT_EQ(bulk.offset, 0u);
+        EXPECT_EQ(bulk.length, blocks);
+        EXPECT_EQ(bulk.address, reinterpret_cast<uintptr_t>(dest.start) + shift);
+        EXPECT_EQ(tail.offset, blocks);
+        EXPECT_FALSE(dest.Inside(tail.address));
+        EXPECT_EQ(platform::dvd::RefusedTransferCount(), 0);
+    }
+    longOp.Close(longFile);
+    longOp.GetStatus(Qe::Thread::kTimeoutNone);
 }
 
 TEST_F(DiscDriver, ReadsAreCutAtTheFirst32KiBBoundary) {

@@ -35,6 +35,9 @@ Manager& Fs() {
         for (uint32_t i = 0; i < kBigFileSize; ++i) big[i] = PatternByte(i);
         using corvalo::test::WriteDiscFile;
         WriteDiscFile("fsdisc/data/big.bin", big);
+        std::vector<uint8_t> longer(kLongFileSize);
+        for (uint32_t i = 0; i < kLongFileSize; ++i) longer[i] = PatternByte(i);
+        WriteDiscFile("fsdisc/long/long.bin", longer);
         WriteDiscFile("fsdisc/data/anim.abin", "anim");
         WriteDiscFile("fsdisc/data/walk.abin", "walking");
         WriteDiscFile("fsdisc/data/notes.txt", "notes");

@@ -17,6 +17,7 @@ namespace fstest {
 // Byte i of the big fixture file.
 inline uint8_t PatternByte(uint64_t i) { return uint8_t(i * 7 + (i >> 8)); }
 inline constexpr uint32_t kBigFileSize = 150000;
+inline constexpr uint32_t kLongFileSize = 1311720;  // "dvd:/long/long.bin", same pattern
 
 zt::core::filesys::Manager& Fs();  // created on first call, with the boot's options
 
