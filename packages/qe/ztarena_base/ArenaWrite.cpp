@@ -268,6 +268,9 @@ struct FileLayout {
     uint32_t blockAlign[kNumResourceBlocks];
 };
 
+// An unused entry names nothing, so it takes no room in the file whatever its size word says.
+uint32_t EntrySize(const ArenaDictEntry& e) { return uint32_t(e.typeId) == 0 ? 0u : uint32_t(e.size); }
+
 // Calls `visit(index, block, offset)` for each used entry, placing it in its block at its
 // alignment; returns the end of each block's contents in `end`.
 template <typename Visit> void PlaceEntries(Arena* arena, const FileLayout& L, uint32_t end[kNumResourceBlocks], Visit visit) {
@@ -280,7 +283,7 @@ template <typename Visit> void PlaceEntries(Arena* arena, const FileLayout& L, u
         if (k >= uint32_t(kNumResourceBlocks)) continue;
         end[k] = SizeAlign(end[k], e.align);
         visit(i, k, end[k]);
-        end[k] += uint32_t(e.size);
+        end[k] += EntrySize(e);
     }
 }
 
@@ -294,7 +297,7 @@ bool LayoutFits(Arena* arena, uint64_t objectsStart) {
         if (k >= uint32_t(kNumResourceBlocks)) continue;
         if (align > 4096 || (align & (align - 1))) return false;
         const uint64_t a = align ? align : 1;
-        end[k] = (end[k] + a - 1) / a * a + uint32_t(dict[i].size);
+        end[k] = (end[k] + a - 1) / a * a + EntrySize(dict[i]);
         if (end[k] >= (1ull << 31)) return false;
     }
     return true;
@@ -445,6 +448,7 @@ int Arena::RefixWrite(ArenaIterator* it, uint32_t base) {
         const uint32_t address = uint32_t(dict[i].typeId) == 0 ? 0u : k == 0 ? base + at : at;
         out.ptr.setAddress(address);
         out.reloc = address;
+        out.size = EntrySize(dict[i]);
         padTo(L.dict + 24 * i);
         it->CallWriteCB(&out, 24, 0);
     });
@@ -465,7 +469,7 @@ int Arena::RefixWrite(ArenaIterator* it, uint32_t base) {
         ArenaDictEntry& e = dict[i];
         padTo(at);
         const void* bytes = i == it->m_atomTableEntry ? it->m_atomTableFileForm : e.ptr.get();
-        if (uint32_t(e.size)) it->CallWriteCB(bytes, e.size, 0);
+        if (EntrySize(e)) it->CallWriteCB(bytes, e.size, 0);
         RefixCopyList::Node* node = nextSaved(i);
         if (!node) return;
         auto* h = static_cast<RefixCopyHeader*>(node->block.m_baseResources[0]);
@@ -485,7 +489,7 @@ int Arena::RefixWrite(ArenaIterator* it, uint32_t base) {
     PlaceEntries(arena, L, placed, [&](uint32_t i, uint32_t k, uint32_t at) {
         if (k != 1) return;
         padTo(block1 + at);
-        if (uint32_t(dict[i].size)) it->CallWriteCB(dict[i].ptr.get(), dict[i].size, 0);
+        if (EntrySize(dict[i])) it->CallWriteCB(dict[i].ptr.get(), dict[i].size, 0);
     });
     padTo(block1 + L.blockSize[1]);
 

@@ -172,7 +172,8 @@ using unfix_archive = basic_unfix_archive<Qe::Serialization::InPlaceNativeEndian
 // The arena fix-up callback of a type T that has a Serialize member.
 // An object smaller than T fails instead of being walked past its end.
 template <typename T> int ArenaFixupBySerialize(void* object, ArenaIterator* it) {
-    if (it->m_objectSize < sizeof(T)) return 0;
+    // The object is read through T's overlay, which needs T's size and alignment.
+    if (it->m_objectSize < sizeof(T) || reinterpret_cast<uintptr_t>(object) % alignof(T)) return 0;
     fixup_archive ar(object, it->m_arena);
     ar & Qe::Serialization::MakeNamedValue(*static_cast<T*>(object), "object");
     return ar.mState == 0;
