@@ -741,11 +741,14 @@ public:
         Poison(false);
         mSize = 0xFFFFFFFFu;
     }
-    bool Intact() const {
+    bool Intact() {
         if (mSize == 0xFFFFFFFFu) return true;
+        Poison(false);  // the check itself reads the guards
+        bool intact = true;
         for (uint32_t i = 0; i < kGuard; ++i)
-            if (mRegion[i] != 0xA5 || mRegion[kGuard + mSize + i] != 0xA5) return false;
-        return true;
+            if (mRegion[i] != 0xA5 || mRegion[kGuard + mSize + i] != 0xA5) intact = false;
+        Poison(true);
+        return intact;
     }
     uint32_t capacity() const { return mCapacity; }
 
