@@ -55,6 +55,7 @@ struct Span {
 const char* Arena::CheckImage(Arena* arena, const Resource& resource, bool typesMustBeRegistered,
                               IResourceAllocator* scratch) {
     if (resource.m_baseResources[0] != arena) return "block 0 is not the arena record";
+    if (reinterpret_cast<uintptr_t>(arena) % alignof(Arena)) return "block 0 is not aligned for the arena record";
     if (std::memcmp(arena->header.prefix, zt_ArenaFileHeader.prefix, 12) != 0) return "not an arena file";
     if (arena->header.isBigEndian != 1 || arena->header.pointerSizeInBits != 32)
         return "not a big-endian image with 32-bit pointers";
@@ -146,6 +147,7 @@ const char* Arena::CheckImage(Arena* arena, const Resource& resource, bool types
         if (!target || (id >> kIdSlotShift) == 1) return "a sub-reference names no object";
         if (uint32_t(records[i].offset) > uint32_t(target->size)) return "a sub-reference lies outside its object";
     }
+
     // Dictionary entries.
     uint32_t numObjects = 0;
     bool inOrder = true;
@@ -182,7 +184,8 @@ const char* Arena::CheckImage(Arena* arena, const Resource& resource, bool types
         if (!im.In(offset, size)) return "an object lies outside block 0";
         // The loader reads atom tables through its own overlays.
         if (typeId == ZTOBJECTTYPE_ARENALOCALATOMTABLE &&
-            (offset % alignof(StaticAtomTable) || !StaticAtomTable::Validate(im.b0 + offset, size)))
+            (reinterpret_cast<uintptr_t>(im.b0 + offset) % alignof(StaticAtomTable) ||
+             !StaticAtomTable::Validate(im.b0 + offset, size)))
             return "an atom table is malformed";
         if (size == 0) continue;
         // No object may share bytes with the tables fix-up rewrites, nor with another object, or

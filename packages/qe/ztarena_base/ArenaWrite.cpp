@@ -271,6 +271,17 @@ struct FileLayout {
 // An unused entry names nothing, so it takes no room in the file whatever its size word says.
 uint32_t EntrySize(const ArenaDictEntry& e) { return uint32_t(e.typeId) == 0 ? 0u : uint32_t(e.size); }
 
+// Where an object goes in the file: at the alignment its entry states, and at least at the one it
+// has in memory (up to 8 bytes), since the host may read it through an overlay that needs that
+// much and the entry may say less. Unused entries have only the stated one.
+uint32_t PlacementAlignment(const ArenaDictEntry& e) {
+    const uint32_t stated = e.align, address = e.ptr.address();
+    if (uint32_t(e.typeId) == 0) return stated;
+    const uint32_t held = address ? (address & (0u - address)) : 8u;  // its lowest set bit
+    const uint32_t kept = held < 8u ? held : 8u;
+    return stated > kept ? stated : kept;
+}
+
 // Calls `visit(index, block, offset)` for each used entry, placing it in its block at its
 // alignment; returns the end of each block's contents in `end`.
 template <typename Visit> void PlaceEntries(Arena* arena, const FileLayout& L, uint32_t end[kNumResourceBlocks], Visit visit) {
@@ -281,7 +292,7 @@ template <typename Visit> void PlaceEntries(Arena* arena, const FileLayout& L, u
         const ArenaDictEntry& e = dict[i];
         const uint32_t k = TypeIdToBaseResourceIndex(e.typeId);
         if (k >= uint32_t(kNumResourceBlocks)) continue;
-        end[k] = SizeAlign(end[k], e.align);
+        end[k] = SizeAlign(end[k], PlacementAlignment(e));
         visit(i, k, end[k]);
         end[k] += EntrySize(e);
     }
@@ -293,9 +304,10 @@ bool LayoutFits(Arena* arena, uint64_t objectsStart) {
     uint64_t end[kNumResourceBlocks] = {objectsStart, 0, 0, 0};
     ArenaDictEntry* dict = arena->Dict();
     for (uint32_t i = 0, n = arena->numUsed; i < n; ++i) {
-        const uint32_t k = TypeIdToBaseResourceIndex(dict[i].typeId), align = dict[i].align;
+        const uint32_t k = TypeIdToBaseResourceIndex(dict[i].typeId), stated = dict[i].align;
         if (k >= uint32_t(kNumResourceBlocks)) continue;
-        if (align > 4096 || (align & (align - 1))) return false;
+        if (stated > 4096 || (stated & (stated - 1))) return false;
+        const uint32_t align = PlacementAlignment(dict[i]);
         const uint64_t a = align ? align : 1;
         end[k] = (end[k] + a - 1) / a * a + EntrySize(dict[i]);
         if (end[k] >= (1ull << 31)) return false;

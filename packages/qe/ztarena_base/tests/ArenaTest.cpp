@@ -568,6 +568,30 @@ TEST_F(ArenaTest, ObjectsInAnyOrderAndAtTheirOwnAlignmentLoadAndWriteBack) {
     EXPECT_EQ(static_cast<tNode*>(again.arena->IdToObject(node))->value, 7u);
 }
 
+// An entry may state less alignment than its object has; written back, the object keeps the
+// alignment it was read at, or its fix-up could not read it when the file loads again.
+TEST_F(ArenaTest, WriteBackKeepsTheAlignmentAnObjectWasLoadedAt) {
+    for (uint32_t stated : {0u, 1u, 2u}) {
+        ArenaWriter w(0x4A88);
+        w.AddObject(ZTOBJECTTYPE_RAW, {1, 2, 3}, 1);
+        const uint32_t node = w.AddObject(kNodeType, NodeBytes(7, 1, 0, kNullObjectId));
+        ArenaWriter::Layout L;
+        std::vector<uint8_t> image = w.Write(&L);
+        image[L.dict + 24 * node + 15] = uint8_t(stated);
+        Loaded l = Load(image, nullptr, false);
+        ASSERT_TRUE(l.ok) << stated;
+        Sink sink;
+        {
+            ArenaIterator it(sHeap);
+            sink.Attach(it);
+            ASSERT_EQ(Arena::Write(l.arena, &it, 0x00200000u), 1) << stated;
+        }
+        Loaded again = Load(sink.bytes, nullptr, false);
+        ASSERT_TRUE(again.ok) << "stated alignment " << stated;
+        EXPECT_EQ(static_cast<tNode*>(again.arena->IdToObject(node))->value, 7u);
+    }
+}
+
 TEST_F(ArenaTest, ObjectsOutOfOrderStillMayNotOverlapOrSitWhereTheirOverlayCannot) {
     struct Case {
         const char* name;
