@@ -102,6 +102,7 @@ struct tTagged {
     be<uint16_t> pad;
 };
 int TaggedFixup(void* object, ArenaIterator* it) {
+    if (!ArenaObjectFits<tTagged>(object, it)) return 0;
     auto* t = static_cast<tTagged*>(object);
     t->atom = it->FixupAtom(t->atom);
     return uint16_t(t->atom) != ArenaIterator::kNoAtom;
