@@ -2,6 +2,7 @@
 // writers (and, for the text formats, small documents that use every construct). The build runs
 // it; the replay tests and `make fuzz` start from what it writes.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,6 +25,13 @@ using corvalo::tools::arena::ArenaWriter;
 using corvalo::tools::arena::BuildAtomTable;
 
 Bytes FromText(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+// A writer that refuses its seed is a fault of the seeds: stop the build there.
+void Require(bool ok, const char* what, const std::string& error) {
+    if (ok) return;
+    std::fprintf(stderr, "fuzz_seeds: %s: %s\n", what, error.c_str());
+    std::exit(1);
+}
 
 Bytes Text(size_t n) {
     std::string s;
@@ -94,8 +102,9 @@ std::vector<Bytes> BigSeeds() {
     hashed.compress = true;
     for (const Options& o : {named, compressed, narrow, compact, hashed}) {
         std::string error;
-        if (auto a = Build(o, members, &error)) out.push_back(a->bytes);
-        else std::fprintf(stderr, "fuzz_seeds: big: %s\n", error.c_str());
+        auto a = Build(o, members, &error);
+        Require(a.has_value(), "big", error);
+        out.push_back(a->bytes);
     }
     return out;
 }
@@ -131,7 +140,8 @@ std::vector<Bytes> TplSeeds() {
     Image image;
     image.width = 9;
     image.height = 5;
-    for (uint32_t i = 0; i < image.width * image.height; ++i) image.rgba.push_back(0x10203040u * (i % 7) | (i % 3) * 0x55);
+    // Seven colours, few enough for the colour-indexed formats.
+    for (uint32_t i = 0; i < image.width * image.height; ++i) image.rgba.push_back(0x10203040u * (i % 7) | 0xFF);
     std::vector<Image> all;
     std::vector<ImageOptions> options;
     for (const char* name : {"I4", "I8", "IA4", "IA8", "RGB565", "RGB5A3", "RGBA8", "CMPR", "C4", "C8"}) {
@@ -139,13 +149,14 @@ std::vector<Bytes> TplSeeds() {
         o.format = *ParseFormat(name);
         std::string error;
         Bytes one = WriteTpl({image}, {o}, error);
-        if (one.empty()) std::fprintf(stderr, "fuzz_seeds: tpl %s: %s\n", name, error.c_str());
-        else out.push_back(one);
+        Require(!one.empty(), name, error);
+        out.push_back(one);
         all.push_back(image);
         options.push_back(o);
     }
     std::string error;
     out.push_back(WriteTpl(all, options, error));
+    Require(!out.back().empty(), "tpl, every format", error);
     return out;
 }
 
@@ -191,6 +202,7 @@ std::vector<Bytes> KitSeeds() {
         root->matrix->setRowColCount(2, 3);
         for (int i = 0; i < 6; ++i) root->matrix->at(i / 3, i % 3) = float(i) * 0.5f;
         out.push_back(SaveKit(format, root));
+        Require(!out.back().empty(), "motion kit", "the archive did not fit");
         RuRode::kitDelete(root);
     }
     return out;
