@@ -3,10 +3,13 @@
 BUILD ?= build
 BUILD_ASAN ?= build-asan
 BUILD_RELEASE ?= build-release
+BUILD_FUZZ ?= build-fuzz
+RUNS ?= 100000
+FUZZ_TARGETS ?= arena big coilpack_buf coilpack_stream tpl xml token_file motion_kit controller_script
 JOBS ?= $(shell nproc)
 RUN_FRAMES ?= 300
 
-.PHONY: all setup configure build test test-asan run bench clean
+.PHONY: all setup configure build test test-asan fuzz run bench clean
 
 all: build
 
@@ -29,6 +32,21 @@ test-asan: setup
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
+# The fuzz targets under tests/fuzz, built with clang, libFuzzer and the sanitizers, each run for
+# RUNS inputs from its seed corpus (FUZZ_TARGETS picks some). New inputs collect in
+# $(BUILD_FUZZ)/fuzz-work/NAME, crashes in $(BUILD_FUZZ)/fuzz-crashes/.
+fuzz: setup
+	cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=Dev -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	    -DCORVALO_FUZZ=ON -DCORVALO_SANITIZE=ON
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_all
+	@mkdir -p $(BUILD_FUZZ)/fuzz-crashes
+	@for t in $(FUZZ_TARGETS); do \
+	    echo "== $$t: $(RUNS) runs"; mkdir -p $(BUILD_FUZZ)/fuzz-work/$$t; \
+	    $(BUILD_FUZZ)/tests/fuzz/$${t}_fuzz -runs=$(RUNS) -max_len=65536 -print_final_stats=1 \
+	        -artifact_prefix=$(BUILD_FUZZ)/fuzz-crashes/$$t- \
+	        $(BUILD_FUZZ)/fuzz-work/$$t $(BUILD_FUZZ)/tests/fuzz/corpus/$$t || exit 1; \
+	done
+
 run: build
 	mkdir -p $(BUILD)/disc $(BUILD)/run/frames
 	$(BUILD)/code/main/corvalo --disc $(BUILD)/disc --nand $(BUILD)/run/nand --frames $(RUN_FRAMES) \
@@ -40,4 +58,4 @@ bench: setup
 	@for b in $(BUILD_RELEASE)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_RELEASE)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_RELEASE) $(BUILD_FUZZ)

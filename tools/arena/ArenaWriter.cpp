@@ -1,9 +1,12 @@
 #include "tools/arena/ArenaWriter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+
+#include "tools/arena/ArenaLoader.h"
 
 namespace corvalo::tools::arena {
 
@@ -57,7 +60,7 @@ uint32_t ArenaWriter::AddExternalArena(uint32_t arenaId) {
 }
 
 uint32_t ArenaWriter::AddObject(uint32_t typeId, std::vector<uint8_t> bytes, uint32_t align) {
-    mEntries.push_back({typeId, TypeIndexOf(typeId), 0, align < 4 ? 4 : align, std::move(bytes)});
+    mEntries.push_back({typeId, TypeIndexOf(typeId), 0, align ? align : 1, std::move(bytes)});
     return uint32_t(mEntries.size() - 1);
 }
 
@@ -98,16 +101,16 @@ std::vector<uint8_t> ArenaWriter::Write(Layout* layoutOut) const {
     L.subRecords = L.subDict + 24 * numSub;
     uint32_t at = L.subRecords + 8 * numSub;
     uint32_t blockAt[4] = {0, 0, 0, 0};
-    for (const Entry& e : mEntries) {
-        if (e.block == 0) {
-            at = AlignUp(at, e.align);
-            L.objectOffsets.push_back(at);
-            at += uint32_t(e.bytes.size());
-        } else {
-            blockAt[e.block] = AlignUp(blockAt[e.block], e.align);
-            L.objectOffsets.push_back(blockAt[e.block]);
-            blockAt[e.block] += uint32_t(e.bytes.size());
-        }
+    L.objectOffsets.assign(mEntries.size(), 0);
+    std::vector<uint32_t> order = mPlacement;
+    for (uint32_t i = 0; i < mEntries.size(); ++i)
+        if (std::find(order.begin(), order.end(), i) == order.end()) order.push_back(i);
+    for (uint32_t i : order) {
+        const Entry& e = mEntries.at(i);
+        uint32_t& end = e.block == 0 ? at : blockAt[e.block];
+        end = AlignUp(end, e.align);
+        L.objectOffsets[i] = end;
+        end += uint32_t(e.bytes.size());
     }
     L.block0Size = AlignUp(at, kBlockAlign);
     L.block1Size = AlignUp(blockAt[1], kBlockAlign);
@@ -219,16 +222,22 @@ std::vector<uint8_t> BuildAtomTable(uint16_t ids, const std::vector<std::string>
 // ---- Dump ----
 
 bool DumpArena(const uint8_t* data, size_t size, std::string& out) {
+    // The loader's own checks decide what is an arena; types this process does not know are
+    // fine here, since the dump only shows the layout.
+    ArenaFileLoader loader;
+    const char* reason = loader.Place(data, size);
+    if (!reason) reason = loader.Check(false);
+    if (reason) {
+        out += "not a loadable arena: ";
+        out += reason;
+        out += "\n";
+        return false;
+    }
     char line[256];
     auto add = [&](const char* fmt, auto... args) {
         std::snprintf(line, sizeof line, fmt, args...);
         out += line;
     };
-    auto in = [&](uint64_t offset, uint64_t length) { return offset <= size && length <= size - offset; };
-    if (!in(0, kRecord) || data[0] != 0x89 || std::memcmp(data + 1, "ZT4", 3) != 0) {
-        out += "not an arena file\n";
-        return false;
-    }
     const uint32_t base = Get32(data + 56);
     add("header: platform %.3s, big-endian %u, pointer bits %u, alignment %u, version %.3s.%.3s, build %u\n",
         reinterpret_cast<const char*>(data + 4), data[12], data[13], data[14], reinterpret_cast<const char*>(data + 16),
@@ -239,44 +248,31 @@ bool DumpArena(const uint8_t* data, size_t size, std::string& out) {
     for (int k = 0; k < 4; ++k)
         add("block %d: size %u alignment %u (used %u)\n", k, Get32(data + 68 + 8 * k), Get32(data + 72 + 8 * k),
             Get32(data + 100 + 8 * k));
+    // Every offset below was checked by the loader.
     const uint32_t m = Get32(data + 52);
-    if (!in(m, 12)) {
-        out += "section manifest out of range\n";
-        return false;
-    }
-    const uint32_t count = Get32(data + m + 4), list = m + Get32(data + m + 8);
-    add("manifest: type 0x%X, %u sections\n", Get32(data + m), count);
+    const uint32_t list = m + Get32(data + m + 8);
+    add("manifest: type 0x%X, %u sections\n", Get32(data + m), Get32(data + m + 4));
     static const char* kNames[4] = {"types", "external arenas", "sub-references", "atoms"};
-    for (uint32_t i = 0; i < count && i < 4; ++i) {
-        if (!in(list + 4ull * i, 4)) return false;
+    for (uint32_t i = 0; i < 4; ++i) {
         const uint32_t s = m + Get32(data + list + 4 * i);
-        if (!in(s, 12)) {
-            add("section %u out of range\n", i);
-            return false;
-        }
         const uint32_t n = Get32(data + s + 4);
         add("section %s at +%u: type 0x%X, %u entries\n", kNames[i], s, Get32(data + s), n);
         if (i == 0) {
             const uint32_t slots = s + Get32(data + s + 8);
-            for (uint32_t t = 0; t < n && in(slots + 4ull * t, 4); ++t) add("  type %u: 0x%X\n", t, Get32(data + slots + 4 * t));
+            for (uint32_t t = 0; t < n; ++t) add("  type %u: 0x%X\n", t, Get32(data + slots + 4 * t));
         } else if (i == 1) {
-            for (uint32_t t = 3; t < n && in(s + 12 + 4ull * t, 4); ++t) add("  arena %u: id 0x%08X\n", t, Get32(data + s + 12 + 4 * t));
-        } else if (i == 2 && in(s, 28)) {
+            for (uint32_t t = 3; t < n; ++t) add("  arena %u: id 0x%08X\n", t, Get32(data + s + 12 + 4 * t));
+        } else if (i == 2) {
             const uint32_t used = Get32(data + s + 24), rec = Get32(data + s + 20);
-            for (uint32_t r = 0; r < used && in(rec + 8ull * r, 8); ++r)
+            for (uint32_t r = 0; r < used; ++r)
                 add("  sub-reference %u: object 0x%08X + %u\n", r, Get32(data + rec + 8 * r), Get32(data + rec + 8 * r + 4));
-        } else if (i == 3) {
+        } else {
             add("  atom table: 0x%08X\n", Get32(data + s + 8));
         }
     }
     const uint32_t dict = Get32(data + 48) - base, used = Get32(data + 36);
     for (uint32_t e = 0; e < used; ++e) {
-        const uint64_t d = uint64_t(dict) + 24ull * e;
-        if (!in(d, 24)) {
-            out += "dictionary out of range\n";
-            return false;
-        }
-        const uint8_t* p = data + d;
+        const uint8_t* p = data + dict + 24 * e;
         add("entry %u: ptr 0x%08X size %u align %u typeIndex %d type 0x%X\n", e, Get32(p), Get32(p + 8), Get32(p + 12),
             int32_t(Get32(p + 16)), Get32(p + 20));
     }

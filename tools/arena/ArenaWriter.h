@@ -17,8 +17,12 @@ public:
     uint32_t AddType(uint32_t typeId);
     // Names another arena; returns its external-arenas slot (3 and up).
     uint32_t AddExternalArena(uint32_t arenaId);
-    // Adds an object of block 0; returns its dictionary index (= its object id in this arena).
+    // Adds an object of block 0 at `align` (any power of two, 1 included); returns its
+    // dictionary index (= its object id in this arena).
     uint32_t AddObject(uint32_t typeId, std::vector<uint8_t> bytes, uint32_t align = 4);
+    // Lays these entries out first, in this order, within their blocks; the others follow in
+    // dictionary order. Dictionary order is the default.
+    void SetPlacementOrder(std::vector<uint32_t> entries) { mPlacement = std::move(entries); }
     // An object with payloads: one entry per non-empty payload block (1 to 3), then the object.
     // Block 1 payloads are stored in the file; blocks 2 and 3 are only sized.
     uint32_t AddObjectWithPayloads(uint32_t typeId, std::vector<uint8_t> bytes,
@@ -57,6 +61,7 @@ private:
     std::vector<std::pair<uint32_t, uint32_t>> mSubrefs;
     uint32_t mExtraEntries = 0;
     uint32_t mAtomTable = 0;
+    std::vector<uint32_t> mPlacement;
 };
 
 // An arena-local atom table object's bytes (offsets from the object), for `ids` ids, with room

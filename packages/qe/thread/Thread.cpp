@@ -59,8 +59,10 @@ QeThreadDynamicData* gRecordsToReap = nullptr;  // interrupts disabled
 
 int32_t PoolIndexOf(const QeThreadDynamicData* record) {
     auto p = reinterpret_cast<const unsigned char*>(record);
-    if (p < gThreadDynamicData[0] || p >= gThreadDynamicData[kThreadRecordPoolSize]) return -1;
-    return int32_t((p - gThreadDynamicData[0]) / sizeof(QeThreadDynamicData));
+    // The pool as one run of bytes, so that its end is formed within the array.
+    const auto* begin = reinterpret_cast<const unsigned char*>(gThreadDynamicData);
+    if (p < begin || p >= begin + sizeof gThreadDynamicData) return -1;
+    return int32_t((p - begin) / sizeof(QeThreadDynamicData));
 }
 
 QeThreadDynamicData* AllocateRecord() {

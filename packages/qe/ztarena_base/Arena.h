@@ -282,7 +282,16 @@ struct Arena {
 
     // Checks the first bytes of a file before any memory is taken for it: the header, and that
     // blocks 0 and 1 of the stored descriptor add up to the file's size. Fills `descriptor`.
-    static bool CheckFile(const void* data, uint32_t fileSize, ResourceDescriptor* descriptor);
+    // `reason`, when given, receives one line saying why a file is refused (null when not).
+    static bool CheckFile(const void* data, uint32_t fileSize, ResourceDescriptor* descriptor,
+                          const char** reason = nullptr);
+    // What FixupStart checks before it writes anything: null when every header field, table, id
+    // and offset that fix-up follows is sound, else one line saying what is not. With
+    // `typesMustBeRegistered` false the layout alone is checked (a file of types this process
+    // does not know). Objects out of dictionary order take a short-lived table from `scratch`
+    // (null: the default allocator).
+    static const char* CheckImage(Arena* arena, const Resource& resource, bool typesMustBeRegistered = true,
+                                  IResourceAllocator* scratch = nullptr);
 
     // Returns 1 and starts the walk when the image is sound; returns 0 with the success flag
     // cleared and nothing changed when any header field, table, id or offset is out of range.

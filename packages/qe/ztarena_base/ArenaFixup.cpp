@@ -1,4 +1,5 @@
 // Loading in place: checking an image, fixing it up, resolving ids, exporting and releasing.
+#include <algorithm>
 #include <cstring>
 
 #include "ztarena_base/Arena.h"
@@ -42,55 +43,72 @@ struct Regions {
     }
 };
 
+// One block-0 object's bytes, for the overlap test of objects in any order.
+struct Span {
+    uint32_t start;
+    uint64_t end;
+};
+
+}  // namespace
+
 // Every word fix-up will read or write, checked before anything changes.
-bool CheckImage(Arena* arena, const Resource& resource) {
-    if (resource.m_baseResources[0] != arena) return false;
-    if (std::memcmp(arena->header.prefix, zt_ArenaFileHeader.prefix, 12) != 0) return false;
-    if (arena->header.isBigEndian != 1 || arena->header.pointerSizeInBits != 32) return false;
+const char* Arena::CheckImage(Arena* arena, const Resource& resource, bool typesMustBeRegistered,
+                              IResourceAllocator* scratch) {
+    if (resource.m_baseResources[0] != arena) return "block 0 is not the arena record";
+    if (reinterpret_cast<uintptr_t>(arena) % alignof(Arena)) return "block 0 is not aligned for the arena record";
+    if (std::memcmp(arena->header.prefix, zt_ArenaFileHeader.prefix, 12) != 0) return "not an arena file";
+    if (arena->header.isBigEndian != 1 || arena->header.pointerSizeInBits != 32)
+        return "not a big-endian image with 32-bit pointers";
     const ResourceDescriptor d = arena->m_resourceDescriptor.Get();
     Image im{reinterpret_cast<uint8_t*>(arena), d.GetSize(), arena->base};
-    if (im.size0 < kArenaRecordSize || !IsInConsoleMemory(arena, im.size0)) return false;
+    if (im.size0 < kArenaRecordSize) return "block 0 is smaller than the arena record";
+    if (!IsInConsoleMemory(arena, im.size0)) return "block 0 is not in console memory";
     for (int k = 1; k < kNumResourceBlocks; ++k) {
         uint32_t size = d.m_baseResourceDescriptors[k].m_size;
-        if (size && (!resource.m_baseResources[k] || !IsInConsoleMemory(resource.m_baseResources[k], size))) return false;
+        if (size && (!resource.m_baseResources[k] || !IsInConsoleMemory(resource.m_baseResources[k], size)))
+            return "a payload block is missing or not in console memory";
     }
 
     // Dictionary.
     const uint32_t numEntries = arena->numEntries, numUsed = arena->numUsed;
     const uint32_t dictOffset = uint32_t(arena->dictStart) - im.base;
-    if (numUsed > numEntries || numEntries >= kMaxSlots || dictOffset % 4 || !im.In(dictOffset, uint64_t(numEntries) * 24))
-        return false;
+    if (numUsed > numEntries) return "more dictionary entries used than there are";
+    if (numEntries >= kMaxSlots || dictOffset % 4 || !im.In(dictOffset, uint64_t(numEntries) * 24))
+        return "dictionary outside block 0";
     const ArenaDictEntry* dict = im.At<ArenaDictEntry>(dictOffset);
     Regions regions;
     regions.Add(0, kArenaRecordSize);
-    if (!regions.Add(dictOffset, uint64_t(numEntries) * 24)) return false;
+    if (!regions.Add(dictOffset, uint64_t(numEntries) * 24)) return "dictionary overlaps the arena record";
 
     // Manifest: exactly the four sections, in their fixed order.
     const uint32_t mOffset = arena->sections;
-    if (mOffset % 4 || !im.In(mOffset, 12)) return false;
+    if (mOffset % 4 || !im.In(mOffset, 12)) return "section manifest outside block 0";
     auto* m = im.At<ArenaSectionManifest>(mOffset);
-    if (uint32_t(m->typeReg) != ZTOBJECTTYPE_SECTIONMANIFEST || uint32_t(m->numEntries) != 4) return false;
+    if (uint32_t(m->typeReg) != ZTOBJECTTYPE_SECTIONMANIFEST || uint32_t(m->numEntries) != 4)
+        return "section manifest does not list the four sections";
     const uint32_t listOffset = mOffset + uint32_t(m->dict);
-    if (uint32_t(m->dict) > im.size0 || listOffset % 4 || !im.In(listOffset, 16)) return false;
+    if (uint32_t(m->dict) > im.size0 || listOffset % 4 || !im.In(listOffset, 16)) return "section list outside block 0";
     const be<uint32_t>* list = im.At<be<uint32_t>>(listOffset);
-    if (!regions.Add(mOffset, 12) || !regions.Add(listOffset, 16)) return false;
+    if (!regions.Add(mOffset, 12) || !regions.Add(listOffset, 16)) return "section manifest overlaps other tables";
     uint32_t at[4];
     static constexpr uint32_t kFixed[4] = {12, 12, 28, 12};
     for (uint32_t i = 0; i < 4; ++i) {
-        if (uint32_t(list[i]) > im.size0) return false;
+        if (uint32_t(list[i]) > im.size0) return "section outside block 0";
         at[i] = mOffset + uint32_t(list[i]);
-        if (at[i] % 4 || !im.In(at[i], kFixed[i])) return false;
-        if (uint32_t(im.At<ArenaSection>(at[i])->typeReg) != ZTOBJECTTYPE_SECTIONTYPES + i) return false;
+        if (at[i] % 4 || !im.In(at[i], kFixed[i])) return "section outside block 0";
+        if (uint32_t(im.At<ArenaSection>(at[i])->typeReg) != ZTOBJECTTYPE_SECTIONTYPES + i)
+            return "sections not in their fixed order";
     }
 
     // Types: the forced slots 0 to 3 and a registry record for every slot an entry uses.
     auto* types = im.At<ArenaSectionTypes>(at[0]);
     const uint32_t numTypes = types->numEntries;
     const uint32_t typesList = at[0] + uint32_t(types->dict);
-    if (numTypes < 4 || numTypes >= kMaxSlots || uint32_t(types->dict) > im.size0 || typesList % 4 ||
+    if (numTypes < 4) return "types section has fewer than four slots";
+    if (numTypes >= kMaxSlots || uint32_t(types->dict) > im.size0 || typesList % 4 ||
         !im.In(typesList, uint64_t(numTypes) * 4))
-        return false;
-    if (!regions.Add(at[0], 12) || !regions.Add(typesList, uint64_t(numTypes) * 4)) return false;
+        return "types section outside block 0";
+    if (!regions.Add(at[0], 12) || !regions.Add(typesList, uint64_t(numTypes) * 4)) return "types section overlaps other tables";
     const be<uint32_t>* typeIds = im.At<be<uint32_t>>(typesList);
     auto slotType = [&](uint32_t i) { return i < 4 ? BaseResourceIndexToTypeId(i) : uint32_t(typeIds[i]); };
 
@@ -98,8 +116,8 @@ bool CheckImage(Arena* arena, const Resource& resource) {
     auto* ext = im.At<ArenaSectionExternalArenas>(at[1]);
     const uint32_t numExt = ext->numEntries;
     if (numExt < 3 || numExt > 1024 || uint32_t(ext->dict) != 12 + 4 * numExt || !im.In(at[1], 12 + uint64_t(numExt) * 8))
-        return false;
-    if (!regions.Add(at[1], 12 + uint64_t(numExt) * 8)) return false;
+        return "external-arenas section outside block 0 or malformed";
+    if (!regions.Add(at[1], 12 + uint64_t(numExt) * 8)) return "external-arenas section overlaps other tables";
     ArenaGroup* group = arena->Group() ? arena->Group() : GetGlobalArenaGroup();
     auto* arenaWords = reinterpret_cast<const be<uint32_t>*>(ext + 1);
 
@@ -113,71 +131,99 @@ bool CheckImage(Arena* arena, const Resource& resource) {
         return &other->Dict()[index];
     };
 
-    // Dictionary entries.
-    for (uint32_t i = 0; i < numUsed; ++i) {
-        const ArenaDictEntry& e = dict[i];
-        const uint32_t typeId = e.typeId;
-        if (typeId == 0) continue;
-        const uint32_t typeIndex = e.typeIndex;
-        // The slot an entry's type index names holds the entry's own type, so that the
-        // callbacks that fix an object up are those of what the entry says it is.
-        if (typeIndex != 0xFFFFFFFFu && (typeIndex >= numTypes || slotType(typeIndex) != typeId)) return false;
-        if (!zt_FindTypeReg(typeId)) return false;
-        // Section types are fixed up through the manifest only, never as objects.
-        const uint32_t objectType = typeIndex != 0xFFFFFFFFu ? slotType(typeIndex) : typeId;
-        if (objectType >= ZTOBJECTTYPE_SECTIONMANIFEST && objectType <= ZTOBJECTTYPE_SECTIONATOMS) return false;
-        const uint32_t size = e.size;
-        if (!IsTypeIdOfMemoryResource(typeId)) {
-            const uint32_t k = TypeIdToBaseResourceIndex(typeId);
-            if (k > 3) return false;
-            const uint32_t blockSize = d.m_baseResourceDescriptors[k].m_size;
-            const uint32_t offset = e.ptr.address();
-            if (offset > blockSize || size > blockSize - offset) return false;
-        } else {
-            const uint32_t offset = e.ptr.address() - im.base;
-            if (offset % 4 || !im.In(offset, size)) return false;
-        }
-    }
-
     // Sub-references.
     auto* subrefs = im.At<ArenaSectionSubreferences>(at[2]);
     const uint32_t numSub = subrefs->numUsed, subDict = subrefs->dict, subRecords = subrefs->records;
     if (numSub >= kMaxSlots || subDict % 4 || subRecords % 4 || !im.In(subDict, uint64_t(numSub) * 24) ||
         !im.In(subRecords, uint64_t(numSub) * 8))
-        return false;
+        return "sub-reference tables outside block 0";
     if (!regions.Add(at[2], 28) || !regions.Add(subDict, uint64_t(numSub) * 24) ||
         !regions.Add(subRecords, uint64_t(numSub) * 8) || !regions.Add(at[3], 12))
-        return false;
+        return "sub-reference tables overlap other tables";
     const auto* records = im.At<ArenaSectionSubreferencesRecord>(subRecords);
     for (uint32_t i = 0; i < numSub; ++i) {
         const uint32_t id = records[i].objectId;
         const ArenaDictEntry* target = entryOf(id);
-        if (!target || (id >> kIdSlotShift) == 1 || uint32_t(records[i].offset) > uint32_t(target->size)) return false;
+        if (!target || (id >> kIdSlotShift) == 1) return "a sub-reference names no object";
+        if (uint32_t(records[i].offset) > uint32_t(target->size)) return "a sub-reference lies outside its object";
     }
 
-    // Objects of block 0 follow each other in dictionary order without overlapping, so that no
-    // object's fix-up can rewrite another's fixed-up fields.
+    // Dictionary entries.
+    uint32_t numObjects = 0;
+    bool inOrder = true;
     uint64_t lastEnd = 0;
     for (uint32_t i = 0; i < numUsed; ++i) {
         const ArenaDictEntry& e = dict[i];
-        if (uint32_t(e.typeId) == 0 || !IsTypeIdOfMemoryResource(e.typeId) || uint32_t(e.size) == 0) continue;
+        const uint32_t typeId = e.typeId;
+        // An unused entry names nothing: anything it held would be laid out and copied by a
+        // write-back, so it holds nothing.
+        if (typeId == 0) {
+            if (uint32_t(e.size) != 0 || e.ptr.address() != 0) return "an unused entry has a size or a pointer";
+            continue;
+        }
+        const uint32_t typeIndex = e.typeIndex;
+        // The slot an entry's type index names holds the entry's own type, so that the
+        // callbacks that fix an object up are those of what the entry says it is.
+        if (typeIndex != 0xFFFFFFFFu && (typeIndex >= numTypes || slotType(typeIndex) != typeId))
+            return "an entry's type index names another type";
+        if (typesMustBeRegistered && !zt_FindTypeReg(typeId)) return "an entry's type is not registered";
+        // Section types are fixed up through the manifest only, never as objects.
+        const uint32_t objectType = typeIndex != 0xFFFFFFFFu ? slotType(typeIndex) : typeId;
+        if (objectType >= ZTOBJECTTYPE_SECTIONMANIFEST && objectType <= ZTOBJECTTYPE_SECTIONATOMS)
+            return "an entry has a section type";
+        const uint32_t size = e.size;
+        if (!IsTypeIdOfMemoryResource(typeId)) {
+            const uint32_t k = TypeIdToBaseResourceIndex(typeId);
+            if (k > 3) return "a payload entry names a block that does not exist";
+            const uint32_t blockSize = d.m_baseResourceDescriptors[k].m_size;
+            const uint32_t offset = e.ptr.address();
+            if (offset > blockSize || size > blockSize - offset) return "a payload lies outside its block";
+            continue;
+        }
         const uint32_t offset = e.ptr.address() - im.base;
-        if (regions.Overlaps(offset, uint32_t(e.size)) || offset < lastEnd) return false;
-        lastEnd = uint64_t(offset) + uint32_t(e.size);
+        if (!im.In(offset, size)) return "an object lies outside block 0";
+        // The loader reads atom tables through its own overlays.
+        if (typeId == ZTOBJECTTYPE_ARENALOCALATOMTABLE &&
+            (reinterpret_cast<uintptr_t>(im.b0 + offset) % alignof(StaticAtomTable) ||
+             !StaticAtomTable::Validate(im.b0 + offset, size)))
+            return "an atom table is malformed";
+        if (size == 0) continue;
+        // No object may share bytes with the tables fix-up rewrites, nor with another object, or
+        // one step of fix-up could rewrite what a later step trusts.
+        if (regions.Overlaps(offset, size)) return "an object overlaps the record, sections or dictionary";
+        if (offset < lastEnd) inOrder = false;
+        lastEnd = uint64_t(offset) + size;
+        ++numObjects;
+    }
+    if (!inOrder) {
+        // Objects in any order: sort their spans in scratch memory; files in dictionary order
+        // (what our writers make) need none.
+        IResourceAllocator* a = scratch ? scratch : GetDefaultAllocator();
+        Resource block = a->DoAllocate(ResourceDescriptor(uint32_t(numObjects * sizeof(Span)), 8), "Arena::CheckImage");
+        auto* spans = static_cast<Span*>(block.m_baseResources[0]);
+        if (!spans) return "no memory to check objects for overlap";
+        uint32_t n = 0;
+        for (uint32_t i = 0; i < numUsed; ++i) {
+            const ArenaDictEntry& e = dict[i];
+            if (uint32_t(e.typeId) == 0 || !IsTypeIdOfMemoryResource(e.typeId) || uint32_t(e.size) == 0) continue;
+            const uint32_t offset = e.ptr.address() - im.base;
+            spans[n++] = {offset, uint64_t(offset) + uint32_t(e.size)};
+        }
+        std::sort(spans, spans + n, [](const Span& x, const Span& y) { return x.start < y.start; });
+        bool overlap = false;
+        for (uint32_t i = 1; i < n && !overlap; ++i) overlap = spans[i].start < spans[i - 1].end;
+        a->DoFree(block);
+        if (overlap) return "two objects overlap";
     }
 
     // Atoms: the table, when there is one, is an atom table object of this arena.
     auto* atoms = im.At<ArenaSectionAtoms>(at[3]);
     if (const uint32_t tableId = atoms->atomTable) {
-        if ((tableId >> kIdSlotShift) != 0) return false;
-        const ArenaDictEntry* e = entryOf(tableId);
-        if (!e || uint32_t(e->typeId) != ZTOBJECTTYPE_ARENALOCALATOMTABLE) return false;
-        if (!StaticAtomTable::Validate(im.b0 + (e->ptr.address() - im.base), e->size)) return false;
+        const ArenaDictEntry* e = (tableId >> kIdSlotShift) == 0 ? entryOf(tableId) : nullptr;
+        if (!e || uint32_t(e->typeId) != ZTOBJECTTYPE_ARENALOCALATOMTABLE) return "the atom table is not an atom table of this arena";
     }
-    return true;
+    return nullptr;
 }
-
-}  // namespace
 
 ArenaTypeReg* ArenaTypeRecordOf(Arena* arena, const ArenaDictEntry& e) {
     ArenaSectionManifest* m = arena->Manifest();
@@ -186,15 +232,25 @@ ArenaTypeReg* ArenaTypeRecordOf(Arena* arena, const ArenaDictEntry& e) {
     return zt_FindTypeReg(e.typeId);
 }
 
-bool Arena::CheckFile(const void* data, uint32_t fileSize, ResourceDescriptor* descriptor) {
-    if (!data || fileSize < kArenaRecordSize) return false;
+bool Arena::CheckFile(const void* data, uint32_t fileSize, ResourceDescriptor* descriptor, const char** reason) {
+    const char* why = nullptr;
     const auto* a = static_cast<const Arena*>(data);
-    if (std::memcmp(a->header.prefix, zt_ArenaFileHeader.prefix, 12) != 0) return false;
-    const ResourceDescriptor d = a->m_resourceDescriptor.Get();
-    const uint64_t stored = uint64_t(d.m_baseResourceDescriptors[0].m_size) + d.m_baseResourceDescriptors[1].m_size;
-    if (d.GetSize() < kArenaRecordSize || stored != fileSize) return false;
-    for (const BaseResourceDescriptor& b : d.m_baseResourceDescriptors)
-        if (b.m_alignment == 0 || (b.m_alignment & (b.m_alignment - 1)) || b.m_alignment > 4096) return false;
+    ResourceDescriptor d;
+    if (!data || fileSize < kArenaRecordSize) {
+        why = "shorter than the arena record";
+    } else if (std::memcmp(a->header.prefix, zt_ArenaFileHeader.prefix, 12) != 0) {
+        why = "not an arena file";
+    } else {
+        d = a->m_resourceDescriptor.Get();
+        const uint64_t stored = uint64_t(d.m_baseResourceDescriptors[0].m_size) + d.m_baseResourceDescriptors[1].m_size;
+        if (d.GetSize() < kArenaRecordSize) why = "block 0 is smaller than the arena record";
+        else if (stored != fileSize) why = "blocks 0 and 1 do not add up to the file's size";
+        for (const BaseResourceDescriptor& b : d.m_baseResourceDescriptors)
+            if (!why && (b.m_alignment == 0 || (b.m_alignment & (b.m_alignment - 1)) || b.m_alignment > 4096))
+                why = "a block alignment is not a power of two up to 4096";
+    }
+    if (reason) *reason = why;
+    if (why) return false;
     if (descriptor) *descriptor = d;
     return true;
 }
@@ -203,7 +259,7 @@ int Arena::FixupStart(Arena* arena, ArenaIterator* it, const Resource& resource,
     it->m_arena = arena;
     it->m_isFixupOk = isFixupOk;
     it->m_dictEntry = 0;
-    if (!CheckImage(arena, resource)) {
+    if (CheckImage(arena, resource, true, it->m_temporaryStorageAllocator)) {
         *isFixupOk = 0;
         it->m_dictEntry = 0xFFFFFFFFu;  // FixupNext has nothing to do
         return 0;

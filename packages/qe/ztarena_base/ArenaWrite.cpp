@@ -268,6 +268,20 @@ struct FileLayout {
     uint32_t blockAlign[kNumResourceBlocks];
 };
 
+// An unused entry names nothing, so it takes no room in the file whatever its size word says.
+uint32_t EntrySize(const ArenaDictEntry& e) { return uint32_t(e.typeId) == 0 ? 0u : uint32_t(e.size); }
+
+// Where an object goes in the file: at the alignment its entry states, and at least at the one it
+// has in memory (up to 8 bytes), since the host may read it through an overlay that needs that
+// much and the entry may say less. Unused entries have only the stated one.
+uint32_t PlacementAlignment(const ArenaDictEntry& e) {
+    const uint32_t stated = e.align, address = e.ptr.address();
+    if (uint32_t(e.typeId) == 0) return stated;
+    const uint32_t held = address ? (address & (0u - address)) : 8u;  // its lowest set bit
+    const uint32_t kept = held < 8u ? held : 8u;
+    return stated > kept ? stated : kept;
+}
+
 // Calls `visit(index, block, offset)` for each used entry, placing it in its block at its
 // alignment; returns the end of each block's contents in `end`.
 template <typename Visit> void PlaceEntries(Arena* arena, const FileLayout& L, uint32_t end[kNumResourceBlocks], Visit visit) {
@@ -278,9 +292,9 @@ template <typename Visit> void PlaceEntries(Arena* arena, const FileLayout& L, u
         const ArenaDictEntry& e = dict[i];
         const uint32_t k = TypeIdToBaseResourceIndex(e.typeId);
         if (k >= uint32_t(kNumResourceBlocks)) continue;
-        end[k] = SizeAlign(end[k], e.align);
+        end[k] = SizeAlign(end[k], PlacementAlignment(e));
         visit(i, k, end[k]);
-        end[k] += uint32_t(e.size);
+        end[k] += EntrySize(e);
     }
 }
 
@@ -290,11 +304,12 @@ bool LayoutFits(Arena* arena, uint64_t objectsStart) {
     uint64_t end[kNumResourceBlocks] = {objectsStart, 0, 0, 0};
     ArenaDictEntry* dict = arena->Dict();
     for (uint32_t i = 0, n = arena->numUsed; i < n; ++i) {
-        const uint32_t k = TypeIdToBaseResourceIndex(dict[i].typeId), align = dict[i].align;
+        const uint32_t k = TypeIdToBaseResourceIndex(dict[i].typeId), stated = dict[i].align;
         if (k >= uint32_t(kNumResourceBlocks)) continue;
-        if (align > 4096 || (align & (align - 1))) return false;
+        if (stated > 4096 || (stated & (stated - 1))) return false;
+        const uint32_t align = PlacementAlignment(dict[i]);
         const uint64_t a = align ? align : 1;
-        end[k] = (end[k] + a - 1) / a * a + uint32_t(dict[i].size);
+        end[k] = (end[k] + a - 1) / a * a + EntrySize(dict[i]);
         if (end[k] >= (1ull << 31)) return false;
     }
     return true;
@@ -445,6 +460,7 @@ int Arena::RefixWrite(ArenaIterator* it, uint32_t base) {
         const uint32_t address = uint32_t(dict[i].typeId) == 0 ? 0u : k == 0 ? base + at : at;
         out.ptr.setAddress(address);
         out.reloc = address;
+        out.size = EntrySize(dict[i]);
         padTo(L.dict + 24 * i);
         it->CallWriteCB(&out, 24, 0);
     });
@@ -465,7 +481,7 @@ int Arena::RefixWrite(ArenaIterator* it, uint32_t base) {
         ArenaDictEntry& e = dict[i];
         padTo(at);
         const void* bytes = i == it->m_atomTableEntry ? it->m_atomTableFileForm : e.ptr.get();
-        if (uint32_t(e.size)) it->CallWriteCB(bytes, e.size, 0);
+        if (EntrySize(e)) it->CallWriteCB(bytes, e.size, 0);
         RefixCopyList::Node* node = nextSaved(i);
         if (!node) return;
         auto* h = static_cast<RefixCopyHeader*>(node->block.m_baseResources[0]);
@@ -485,7 +501,7 @@ int Arena::RefixWrite(ArenaIterator* it, uint32_t base) {
     PlaceEntries(arena, L, placed, [&](uint32_t i, uint32_t k, uint32_t at) {
         if (k != 1) return;
         padTo(block1 + at);
-        if (uint32_t(dict[i].size)) it->CallWriteCB(dict[i].ptr.get(), dict[i].size, 0);
+        if (EntrySize(dict[i])) it->CallWriteCB(dict[i].ptr.get(), dict[i].size, 0);
     });
     padTo(block1 + L.blockSize[1]);
 

@@ -141,7 +141,12 @@ void StaticAtomTable::Unfix() {
     table.setAddress(table.address() - self);
 }
 
-int StaticAtomTable::ObjectFixupCB(void*, ArenaIterator*) { return 1; }
+int StaticAtomTable::ObjectFixupCB(void* object, ArenaIterator* it) {
+    // The atoms section has fixed the arena's own table up already; any other atom table object
+    // is fixed up here, since the write side unfixes and refixes every one of them.
+    if (object != it->m_fixupAtomTable) static_cast<StaticAtomTable*>(object)->Fixup();
+    return 1;
+}
 
 SizeAndAlignment* StaticAtomTable::ObjectUnfixCB(void* object, SizeAndAlignment* sizes) {
     static_cast<StaticAtomTable*>(object)->Unfix();
@@ -163,14 +168,19 @@ void StaticAtomTable::InitializeArenaWriteCallbacks() {
 bool StaticAtomTable::Validate(const void* object, uint32_t size) {
     const auto* p = static_cast<const uint8_t*>(object);
     if (size < 4) return false;
-    const uint32_t t = reinterpret_cast<const StaticAtomTable*>(p)->table.address();
-    if (t % 4 || t > size || size - t < sizeof(Members)) return false;
-    const auto* m = reinterpret_cast<const Members*>(p + t);
+    // The members follow the table word; any other offset would put them over it (or outside),
+    // and fix-up would then read and rewrite what it has just relocated.
+    if (reinterpret_cast<const StaticAtomTable*>(p)->table.address() != kMembersAt || size < kNamesAt) return false;
+    const auto* m = reinterpret_cast<const Members*>(p + kMembersAt);
     const uint32_t names = m->atomNames.address(), tail = m->atomNameTail.address();
     const uint32_t index = m->stringIndex.address(), ids = m->idArray.address();
     const uint32_t n = m->numAtomIDs;
-    if (names > tail || tail > index || index % 4 || ids % 2) return false;
+    if (names < kNamesAt || names > tail || tail > index || index % 4 || ids % 2) return false;
     if (index > size || (size - index) / 4 < n || ids > size || (size - ids) / 2 < n) return false;
+    // The name store runs up to the string index; registering writes into all three arrays, so
+    // the id array shares bytes with neither of the others.
+    const uint64_t indexEnd = uint64_t(index) + 4ull * n, idsEnd = uint64_t(ids) + 2ull * n;
+    if (n && ids < indexEnd && idsEnd > names) return false;
     if (tail > names && p[tail - 1] != 0) return false;  // every string ends inside the store
     const auto* stringIndex = reinterpret_cast<const be<uint32_t>*>(p + index);
     const auto* idArray = reinterpret_cast<const be<uint16_t>*>(p + ids);

@@ -169,10 +169,17 @@ public:
 
 using unfix_archive = basic_unfix_archive<Qe::Serialization::InPlaceNativeEndianConverter>;
 
+// Whether the object being fixed up can be read through T's overlay: at least T's size, at T's
+// alignment. The loader leaves both to the type; every fix-up callback that overlays the object
+// asks this first.
+template <typename T> bool ArenaObjectFits(const void* object, const ArenaIterator* it) {
+    return it->m_objectSize >= sizeof(T) && reinterpret_cast<uintptr_t>(object) % alignof(T) == 0;
+}
+
 // The arena fix-up callback of a type T that has a Serialize member.
-// An object smaller than T fails instead of being walked past its end.
+// An object smaller than T, or not aligned for it, fails instead of being misread.
 template <typename T> int ArenaFixupBySerialize(void* object, ArenaIterator* it) {
-    if (it->m_objectSize < sizeof(T)) return 0;
+    if (!ArenaObjectFits<T>(object, it)) return 0;
     fixup_archive ar(object, it->m_arena);
     ar & Qe::Serialization::MakeNamedValue(*static_cast<T*>(object), "object");
     return ar.mState == 0;

@@ -74,7 +74,7 @@ inline int Abs(int x) {  // the most negative value comes back unchanged
 template <typename T>
     requires(std::is_integral_v<T> || std::is_enum_v<T>)
 T Max(const T& a, const T& b) {
-    using U = std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
+    using U = typename std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
     using S = std::make_signed_t<U>;
     return static_cast<S>(a) >= static_cast<S>(b) ? a : b;
 }

@@ -3,6 +3,17 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define CORVALO_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CORVALO_TEST_ASAN 1
+#endif
+#endif
+#if CORVALO_TEST_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "TwMalloc/GeneralAllocator.h"
 #include "platform/os/OSMemory.h"
 #include "tests/support/TestPlatform.h"
@@ -91,6 +102,7 @@ struct tTagged {
     be<uint16_t> pad;
 };
 int TaggedFixup(void* object, ArenaIterator* it) {
+    if (!ArenaObjectFits<tTagged>(object, it)) return 0;
     auto* t = static_cast<tTagged*>(object);
     t->atom = it->FixupAtom(t->atom);
     return uint16_t(t->atom) != ArenaIterator::kNoAtom;
@@ -186,8 +198,10 @@ protected:
     };
 
     // Reads an image as the asset layer does: blocks from the stored descriptor, block 0 at an
-    // address that is not the stored base (unless `at` says where), then the fix-up loop.
-    Loaded Load(const std::vector<uint8_t>& image, void* at = nullptr, bool registerInGroup = true) {
+    // address that is not the stored base (unless `at` says where), blocks 1 to 3 fresh (unless
+    // `payloadAt` says where), then the fix-up loop.
+    Loaded Load(const std::vector<uint8_t>& image, void* at = nullptr, bool registerInGroup = true,
+                void* const* payloadAt = nullptr) {
         Loaded l;
         ResourceDescriptor d;
         if (!Arena::CheckFile(image.data(), uint32_t(image.size()), &d)) return l;
@@ -196,6 +210,7 @@ protected:
         for (int k = 0; k < 4; ++k) {
             const uint32_t size = d.m_baseResourceDescriptors[k].m_size;
             if (k == 0 && at) l.resource.m_baseResources[0] = at;
+            else if (k > 0 && payloadAt) l.resource.m_baseResources[k] = size ? payloadAt[k - 1] : nullptr;
             else if (size) l.resource.m_baseResources[k] = ConsoleAlloc(size + 8, 32);
         }
         auto* b0 = static_cast<uint8_t*>(l.resource.m_baseResources[0]);
@@ -520,6 +535,205 @@ TEST_F(ArenaTest, OutOfRangeImagesAreRejectedUntouched) {
     (void)it;
 }
 
+TEST_F(ArenaTest, ObjectsInAnyOrderAndAtTheirOwnAlignmentLoadAndWriteBack) {
+    // Raw bytes at odd offsets and the objects laid out against dictionary order: nothing in the
+    // format asks for more.
+    ArenaWriter w(0x4A80);
+    const uint32_t raw3 = w.AddObject(ZTOBJECTTYPE_RAW, {1, 2, 3}, 1);
+    const uint32_t node = w.AddObject(kNodeType, NodeBytes(7, 1, 4, kNullObjectId));  // next: itself
+    const uint32_t raw5 = w.AddObject(ZTOBJECTTYPE_RAW, {4, 5, 6, 7, 8}, 1);
+    const uint32_t raw2 = w.AddObject(ZTOBJECTTYPE_RAW, {9, 10}, 2);
+    w.SetPlacementOrder({raw5, raw3, raw2, node});
+    ArenaWriter::Layout L;
+    const std::vector<uint8_t> image = w.Write(&L);
+    ASSERT_GT(L.objectOffsets[raw3], L.objectOffsets[raw5]);
+    ASSERT_NE(L.objectOffsets[raw3] % 4, 0u);
+    Loaded l = Load(image, nullptr, false);
+    ASSERT_EQ(l.started, 1);
+    ASSERT_TRUE(l.ok);
+    EXPECT_EQ(std::memcmp(l.arena->IdToObject(raw3), "\x01\x02\x03", 3), 0);
+    EXPECT_EQ(std::memcmp(l.arena->IdToObject(raw5), "\x04\x05\x06\x07\x08", 5), 0);
+    auto* n = static_cast<tNode*>(l.arena->IdToObject(node));
+    EXPECT_EQ(n->next.get(), n);
+    EXPECT_EQ(n->inner.get(), reinterpret_cast<uint8_t*>(n) + 4);
+
+    Sink sink;
+    {
+        ArenaIterator it(sHeap);
+        sink.Attach(it);
+        ASSERT_EQ(Arena::Write(l.arena, &it, 0x00200000u), 1);
+    }
+    Loaded again = Load(sink.bytes, nullptr, false);
+    ASSERT_TRUE(again.ok);
+    EXPECT_EQ(std::memcmp(again.arena->IdToObject(raw5), "\x04\x05\x06\x07\x08", 5), 0);
+    EXPECT_EQ(static_cast<tNode*>(again.arena->IdToObject(node))->value, 7u);
+}
+
+// An entry may state less alignment than its object has; written back, the object keeps the
+// alignment it was read at, or its fix-up could not read it when the file loads again.
+TEST_F(ArenaTest, WriteBackKeepsTheAlignmentAnObjectWasLoadedAt) {
+    for (uint32_t stated : {0u, 1u, 2u}) {
+        ArenaWriter w(0x4A88);
+        w.AddObject(ZTOBJECTTYPE_RAW, {1, 2, 3}, 1);
+        const uint32_t node = w.AddObject(kNodeType, NodeBytes(7, 1, 0, kNullObjectId));
+        ArenaWriter::Layout L;
+        std::vector<uint8_t> image = w.Write(&L);
+        image[L.dict + 24 * node + 15] = uint8_t(stated);
+        Loaded l = Load(image, nullptr, false);
+        ASSERT_TRUE(l.ok) << stated;
+        Sink sink;
+        {
+            ArenaIterator it(sHeap);
+            sink.Attach(it);
+            ASSERT_EQ(Arena::Write(l.arena, &it, 0x00200000u), 1) << stated;
+        }
+        Loaded again = Load(sink.bytes, nullptr, false);
+        ASSERT_TRUE(again.ok) << "stated alignment " << stated;
+        EXPECT_EQ(static_cast<tNode*>(again.arena->IdToObject(node))->value, 7u);
+    }
+}
+
+TEST_F(ArenaTest, ObjectsOutOfOrderStillMayNotOverlapOrSitWhereTheirOverlayCannot) {
+    struct Case {
+        const char* name;
+        uint32_t nodeAlign;  // of the node, placed after a 3-byte object
+        uint32_t growFirst;  // bytes added to the first object's size word
+        bool loads;
+    };
+    const Case cases[] = {
+        {"sound", 4, 0, true},
+        {"the two objects overlap", 4, 4, false},
+        {"a node its overlay cannot read", 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        ArenaWriter w(0x4A90);
+        const uint32_t node = w.AddObject(kNodeType, NodeBytes(7, 0, 0, kNullObjectId), c.nodeAlign);
+        const uint32_t raw = w.AddObject(ZTOBJECTTYPE_RAW, {1, 2, 3}, 1);
+        w.SetPlacementOrder({raw, node});
+        ArenaWriter::Layout L;
+        std::vector<uint8_t> image = w.Write(&L);
+        ASSERT_LT(L.objectOffsets[raw], L.objectOffsets[node]) << c.name;
+        image[L.dict + 24 * raw + 11] = uint8_t(3 + c.growFirst);
+        Loaded l = Load(image, nullptr, false);
+        EXPECT_EQ(bool(l.ok), c.loads) << c.name;
+        if (c.growFirst) {
+            EXPECT_EQ(l.started, 0) << c.name << ": refused before anything is written";
+        }
+    }
+}
+
+// An atom table whose `table` offset is 0 would be fixed up outside the arena and written back
+// over console memory that is not the arena's.
+TEST_F(ArenaTest, AtomTableWithMembersOverItsOwnTableWordIsRefused) {
+    ArenaWriter w(0x4AA0);
+    w.AddObject(kPlainType, std::vector<uint8_t>(8));
+    const uint32_t t = w.AddObject(ZTOBJECTTYPE_ARENALOCALATOMTABLE, corvalo::tools::arena::BuildAtomTable(4, {"kick"}));
+    w.SetAtomTable(t);
+    ArenaWriter::Layout L;
+    std::vector<uint8_t> image = w.Write(&L);
+    ASSERT_TRUE(Load(image, nullptr, false).ok);
+    std::memset(image.data() + L.objectOffsets[t], 0, 24);
+    Loaded l = Load(image, nullptr, false);
+    EXPECT_EQ(l.started, 0);
+    EXPECT_EQ(l.ok, 0);
+}
+
+// An unused entry is laid out and copied by nobody, so it may not claim bytes or a place.
+TEST_F(ArenaTest, UnusedEntriesHoldingASizeOrAPointerAreRefused) {
+    struct Case {
+        const char* name;
+        uint32_t word;  // offset in the entry
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"a size of 1 MiB", 8, 0x00100000u},
+        {"a pointer past console memory", 0, 0xF9000000u},
+        {"a pointer at the arena's own object", 0, 0x00400000u + 0x100u},
+    };
+    for (const Case& c : cases) {
+        ArenaWriter w(0x4AB0);
+        w.AddObject(kPlainType, std::vector<uint8_t>(8));
+        w.AddUnusedEntry();
+        ArenaWriter::Layout L;
+        std::vector<uint8_t> image = w.Write(&L);
+        ASSERT_TRUE(Load(image, nullptr, false).ok) << c.name;
+        const uint32_t at = L.dict + 24 + c.word;
+        for (int j = 0; j < 4; ++j) image[at + j] = uint8_t(c.value >> (24 - 8 * j));
+        Loaded l = Load(image, nullptr, false);
+        EXPECT_EQ(l.started, 0) << c.name;
+        EXPECT_EQ(l.ok, 0) << c.name;
+    }
+}
+
+// An atom table object that the atoms section does not name is fixed up like the named one, so
+// that writing the arena back gives the file it came from.
+TEST_F(ArenaTest, SecondAtomTableIsLiveAndWrittenBackAsItWasRead) {
+    const uint32_t base = 0x00356700;
+    ArenaWriter w(0x4AC0, base);
+    w.AddObject(kPlainType, std::vector<uint8_t>(8));
+    w.SetAtomTable(w.AddObject(ZTOBJECTTYPE_ARENALOCALATOMTABLE, corvalo::tools::arena::BuildAtomTable(4, {"kick"})));
+    const uint32_t second = w.AddObject(ZTOBJECTTYPE_ARENALOCALATOMTABLE, corvalo::tools::arena::BuildAtomTable(4, {"ollie", "nollie"}));
+    const std::vector<uint8_t> image = w.Write();
+    Loaded l = Load(image, nullptr, false);
+    ASSERT_TRUE(l.ok);
+    auto* table = static_cast<StaticAtomTable*>(l.arena->IdToObject(second));
+    EXPECT_EQ(table->table.get(), reinterpret_cast<StaticAtomTable::Members*>(reinterpret_cast<uint8_t*>(table) + 4));
+    EXPECT_STREQ(table->At(uint16_t(1)), "nollie");
+    EXPECT_EQ(table->At("ollie"), 0);
+    const std::vector<uint8_t> live = Snapshot(l.arena);
+    const uint32_t clock[2] = {*reinterpret_cast<const uint32_t*>(zt::core::FromConsoleAddress(0xF8)),
+                               *reinterpret_cast<const uint32_t*>(zt::core::FromConsoleAddress(0xFC))};
+
+    Sink sink;
+    {
+        ArenaIterator it(sHeap);
+        sink.Attach(it);
+        ASSERT_EQ(Arena::Write(l.arena, &it, base), 1);
+    }
+    EXPECT_TRUE(sink.bytes == image) << "the written image differs from the file";
+    EXPECT_TRUE(Snapshot(l.arena) == live);
+    EXPECT_EQ(*reinterpret_cast<const uint32_t*>(zt::core::FromConsoleAddress(0xF8)), clock[0]);
+    EXPECT_EQ(*reinterpret_cast<const uint32_t*>(zt::core::FromConsoleAddress(0xFC)), clock[1]);
+}
+
+TEST_F(ArenaTest, DumpRefusesWhatTheLoaderRefusesAndSaysWhy) {
+    ArenaWriter w(0x4AD0);
+    w.AddObject(kNodeType, NodeBytes(1, 0, 0, kNullObjectId));
+    ArenaWriter::Layout L;
+    const std::vector<uint8_t> good = w.Write(&L);
+    struct Case {
+        const char* name;
+        size_t keep;     // bytes of the file kept (0: all)
+        uint32_t at;     // a word to overwrite (0: none)
+        uint32_t value;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"truncated", good.size() - 32, 0, 0, "do not add up to the file's size"},
+        {"types count", 0, L.types + 4, 0x7FFFFFFFu, "types section outside block 0"},
+        {"object outside", 0, L.dict, 0x7FFF0000u, "an object lies outside block 0"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> image = good;
+        if (c.keep) image.resize(c.keep);
+        if (c.at)
+            for (int j = 0; j < 4; ++j) image[c.at + j] = uint8_t(c.value >> (24 - 8 * j));
+        std::string text;
+        EXPECT_FALSE(corvalo::tools::arena::DumpArena(image.data(), image.size(), text)) << c.name;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << c.name << ": " << text;
+        const std::string path = corvalo::test::WriteDiscFile("refused.arena", image).string();
+        const char* argv[] = {"corvalo-tool", "arena", "dump", path.c_str()};
+        EXPECT_EQ(corvalo::tools::RunTool(4, argv), 1) << c.name;
+    }
+    // A type this process has never registered is no reason to refuse a dump.
+    ArenaWriter unknown(0x4AD1);
+    unknown.AddObject(kUnregisteredType, std::vector<uint8_t>(4));
+    const std::vector<uint8_t> image = unknown.Write();
+    std::string text;
+    EXPECT_TRUE(corvalo::tools::arena::DumpArena(image.data(), image.size(), text)) << text;
+    EXPECT_EQ(zt_FindTypeReg(kUnregisteredType), nullptr);
+}
+
 TEST_F(ArenaTest, FilesWhoseSizeDisagreesWithTheirDescriptorAreRefused) {
     ArenaWriter w(0x4B00);
     w.AddObject(kPlainType, std::vector<uint8_t>(8));
@@ -532,26 +746,81 @@ TEST_F(ArenaTest, FilesWhoseSizeDisagreesWithTheirDescriptorAreRefused) {
     EXPECT_FALSE(Arena::CheckFile(image.data(), uint32_t(image.size()), &d));
 }
 
+// A block with guard bytes on both sides, poisoned under AddressSanitizer so that a read or
+// write there stops the test at once; without it the guards are checked afterwards.
+class GuardedBlock {
+public:
+    static constexpr uint32_t kGuard = 256;
+    explicit GuardedBlock(uint32_t capacity) : mCapacity(capacity) {
+        mRegion = static_cast<uint8_t*>(ConsoleAlloc(capacity + 2 * kGuard, 32));
+    }
+    uint8_t* Arm(uint32_t size) {
+        Disarm();
+        mSize = size;
+        std::memset(mRegion, 0xA5, kGuard);
+        std::memset(mRegion + kGuard + size, 0xA5, kGuard);
+        Poison(true);
+        return mRegion + kGuard;
+    }
+    void Disarm() {
+        Poison(false);
+        mSize = 0xFFFFFFFFu;
+    }
+    bool Intact() {
+        if (mSize == 0xFFFFFFFFu) return true;
+        Poison(false);  // the check itself reads the guards
+        bool intact = true;
+        for (uint32_t i = 0; i < kGuard; ++i)
+            if (mRegion[i] != 0xA5 || mRegion[kGuard + mSize + i] != 0xA5) intact = false;
+        Poison(true);
+        return intact;
+    }
+    uint32_t capacity() const { return mCapacity; }
+
+private:
+    void Poison(bool on) {
+        if (mSize == 0xFFFFFFFFu) return;
+#if CORVALO_TEST_ASAN
+        if (on) {
+            ASAN_POISON_MEMORY_REGION(mRegion, kGuard);
+            ASAN_POISON_MEMORY_REGION(mRegion + kGuard + mSize, kGuard);
+        } else {
+            ASAN_UNPOISON_MEMORY_REGION(mRegion, mCapacity + 2 * kGuard);
+        }
+#else
+        (void)on;
+#endif
+    }
+    uint8_t* mRegion;
+    uint32_t mCapacity;
+    uint32_t mSize = 0xFFFFFFFFu;
+};
+
 TEST_F(ArenaTest, FlippedBytesNeverCrashOrWriteOutsideTheArena) {
     ArenaWriter other(0x4C01);
     other.AddObject(kNodeType, NodeBytes(4, kNullObjectId, 0, kNullObjectId));
     ASSERT_TRUE(Load(other.Write()).ok);
 
+    // Every kind of entry: nodes with ids, payloads in blocks 1 and 3, a sub-reference, an
+    // unused entry, the arena's atom table and a second one the atoms section does not name.
     ArenaWriter w(0x4C00);
     const uint32_t slot = w.AddExternalArena(0x4C01);
     const uint32_t n0 = w.AddObject(kNodeType, NodeBytes(1, 1, 4, ArenaWriter::ExternalId(slot, 0)));
     const uint32_t n1 = w.AddObjectWithPayloads(kNodeType, NodeBytes(2, 0, 0, kNullObjectId),
-                                                {std::vector<uint8_t>(32, 1), {}, {}});
+                                                {std::vector<uint8_t>(32, 1), {}, std::vector<uint8_t>(16)});
     w.PutU32(n1, 12, w.AddSubreference(n0, 8));
+    w.AddUnusedEntry();
     w.SetAtomTable(w.AddObject(ZTOBJECTTYPE_ARENALOCALATOMTABLE, corvalo::tools::arena::BuildAtomTable(8, {"x", "yy"})));
+    w.AddObject(ZTOBJECTTYPE_ARENALOCALATOMTABLE, corvalo::tools::arena::BuildAtomTable(4, {"zzz"}, 4));
     const std::vector<uint8_t> good = w.Write();
     ResourceDescriptor d;
     ASSERT_TRUE(Arena::CheckFile(good.data(), uint32_t(good.size()), &d));
+    ASSERT_TRUE(Load(good, nullptr, false).ok);
 
-    // One region with guard bytes around block 0; fix-up must not touch them.
-    const uint32_t guard = 256;
-    auto* region = static_cast<uint8_t*>(ConsoleAlloc(uint32_t(good.size()) + 2 * guard + 4096));
-    uint8_t* block0 = region + guard;
+    // Fix-up must touch nothing outside the four blocks.
+    std::vector<GuardedBlock> blocks;
+    blocks.reserve(4);
+    for (int k = 0; k < 4; ++k) blocks.emplace_back(uint32_t(good.size()) + 4096);
     uint32_t state = 12345;
     int accepted = 0, written = 0;
     for (int round = 0; round < 3000; ++round) {
@@ -565,15 +834,14 @@ TEST_F(ArenaTest, FlippedBytesNeverCrashOrWriteOutsideTheArena) {
         }
         ResourceDescriptor dd;
         if (!Arena::CheckFile(image.data(), uint32_t(image.size()), &dd)) continue;
-        if (dd.GetSize() > good.size() + 4096 - guard) continue;
-        std::memset(region, 0xA5, guard);
-        std::memset(block0 + dd.GetSize(), 0xA5, guard);
-        Loaded l = Load(image, block0, false);
+        bool fits = true;
+        for (const auto& b : dd.m_baseResourceDescriptors) fits = fits && b.m_size <= blocks[0].capacity();
+        if (!fits) continue;
+        void* at[4];
+        for (int k = 0; k < 4; ++k) at[k] = blocks[k].Arm(dd.m_baseResourceDescriptors[k].m_size);
+        Loaded l = Load(image, at[0], false, at + 1);
         accepted += l.ok;
-        for (uint32_t i = 0; i < guard; ++i) {
-            ASSERT_EQ(region[i], 0xA5) << "round " << round;
-            ASSERT_EQ(block0[dd.GetSize() + i], 0xA5) << "round " << round;
-        }
+        for (int k = 0; k < 4; ++k) ASSERT_TRUE(blocks[k].Intact()) << "block " << k << ", round " << round;
         if (!l.ok) continue;
         for (uint32_t i = 0; i < uint32_t(l.arena->numUsed); ++i) (void)l.arena->IdToObject(i);
         // Writing it back either is refused (an alignment that cannot be laid out, say) or
@@ -585,11 +853,14 @@ TEST_F(ArenaTest, FlippedBytesNeverCrashOrWriteOutsideTheArena) {
             sink.Attach(it);
             wrote = Arena::Write(l.arena, &it, 0x00100000u);
         }
+        for (int k = 0; k < 4; ++k) ASSERT_TRUE(blocks[k].Intact()) << "write-back, block " << k << ", round " << round;
         written += wrote;
         if (wrote) {
+            ASSERT_LE(sink.bytes.size(), image.size() + 4096) << "round " << round;
             ASSERT_TRUE(Load(sink.bytes, nullptr, false).ok) << "round " << round;
         }
     }
+    for (GuardedBlock& b : blocks) b.Disarm();
     EXPECT_GT(accepted, 0);  // flips in plain data load fine
     EXPECT_GT(written, 0);
 }

@@ -1,0 +1,16 @@
+#pragma once
+// What every fuzz target shares. A target is one file defining LLVMFuzzerTestOneInput; libFuzzer
+// drives it in the fuzz build (`make fuzz`), and the replay driver feeds it every file of its seed
+// corpus in the test build. Bad input must never crash, read or write out of bounds, leak, or
+// trip an assertion: an assertion aborts the run so that the fuzzer reports it.
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace corvalo::fuzz {
+
+// Brings the platform up once (virtual clock, console memory) and makes assertions fatal.
+void Platform();
+
+}  // namespace corvalo::fuzz
