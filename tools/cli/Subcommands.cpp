@@ -7,6 +7,7 @@
 #include "tools/arena/ArenaWriter.h"
 #include "tools/big/BigTool.h"
 #include "tools/coilpack/CoilpackTool.h"
+#include "tools/collision/CollisionArenaWriter.h"
 #include "tools/messages/MessagesTool.h"
 #include "tools/tpl/TplWriter.h"
 #include "tools/xml/XmlTool.h"
@@ -15,10 +16,11 @@ namespace corvalo::tools {
 
 namespace {
 
-constexpr std::array<Subcommand, 6> kSubcommands{{
+constexpr std::array<Subcommand, 7> kSubcommands{{
     {"arena", "arena dump FILE: print the header, sections, dictionary and types of an arena", arena::RunArena},
     {"big", "create, list or extract from a big-file archive", big::RunBig},
     {"coilpack", "compress or decompress a Coilpack stream", coilpack::RunCoilpack},
+    {"collision", "collision dump FILE: print the volumes and boxes of a collision arena", collision::RunCollision},
     {"messages", "list the message classes: name, id, home queue, size", RunMessages},
     {"tpl", "make a texture file from a PNG, or show one as a PNG", tpl::RunTpl},
     {"xml", "xml events FILE: print the XML reader's events, or where a document breaks", RunXml},
