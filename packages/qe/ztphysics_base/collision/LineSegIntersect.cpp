@@ -373,6 +373,19 @@ bool CylinderLineSegIntersect(const Volume& v, const Vector3& start, const Vecto
         return true;
     }
 
+    // A start inside the fattened cap or rim (beyond the core's ends but within R of it) is a hit
+    // at the start; the side test below covers starts beside the core.
+    if (Abs(p.z) > hh && Abs(p.z) <= top) {
+        const float n = p.z > 0.0f ? 1.0f : -1.0f;
+        const Vector3 centre(0.0f, 0.0f, n * hh);
+        const float rho2 = p.x * p.x + p.y * p.y;
+        const Vector3 ring = centre + UnitOrSelf(Radial(p)) * ri;
+        if (rho2 <= ri * ri || MagnitudeSquared(p - ring) < r * r) {
+            const Vector3 normal = rho2 <= ri * ri ? Vector3(0.0f, 0.0f, n) : UnitOrSelf(p - ring);
+            FinishLocalHit(result, v, m, p, normal, 0.0f, fatness);
+            return true;
+        }
+    }
     int rim = 0;  // +1 top, -1 bottom
     if (p.z > top || p.z < -top) {
         const float n = p.z > top ? 1.0f : -1.0f;
