@@ -8,6 +8,9 @@
 
 namespace zt::collision {
 
+using Vector3 = math::fpu::Vector3Template<float>;
+using Matrix44Affine = math::fpu::Matrix44AffineTemplate<float>;
+
 struct AABBoxMemoryDumpPolicy {};
 
 template <typename M, typename V, typename Policy> struct AABBoxTemplate {

@@ -17,9 +17,6 @@ struct ArenaIterator;
 
 namespace zt::collision {
 
-using Vector3 = math::fpu::Vector3Template<float>;
-using Matrix44Affine = math::fpu::Matrix44AffineTemplate<float>;
-
 struct Aggregate;
 struct VolumeLineSegIntersectResult;
 
