@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <new>
 #include <set>
@@ -53,6 +54,11 @@ protected:
     void SetUp() override { mOld = Aggregate::RegisterVTable(ZTCOBJECTTYPE_MESHOPAGGREGATE, &ListAggregate::sTable); }
     void TearDown() override { Aggregate::RegisterVTable(ZTCOBJECTTYPE_MESHOPAGGREGATE, mOld); }
 
+    // Member lists outlive the tests that made them (aggregates point at them).
+    static std::deque<std::vector<const Volume*>>& MemberLists() {
+        static std::deque<std::vector<const Volume*>> lists;
+        return lists;
+    }
     static Volume* Sphere(const Vector3& c, float r) {
         auto* v = SphereVolume::Initialize(collisiontest::ConsoleResource(80), r);
         v->SetRow(3, c);
@@ -65,7 +71,7 @@ protected:
     }
     // An aggregate volume over `members`, both in console memory.
     static Volume* Group(std::vector<const Volume*> members) {
-        auto* list = new std::vector<const Volume*>(std::move(members));  // lives for the test binary
+        std::vector<const Volume*>* list = &MemberLists().emplace_back(std::move(members));
         void* at = collisiontest::ConsoleAlloc(sizeof(ListAggregate));
         auto* agg = new (at) ListAggregate(list->data(), uint32_t(list->size()));
         return AggregateVolume::Initialize(collisiontest::ConsoleResource(80), agg);
@@ -178,7 +184,7 @@ TEST_F(Query, WalksThatCannotMoveOnEndTheQuery) {
     EXPECT_TRUE(q->Finished());
     EXPECT_EQ(q->GetStallCount(), 1u);
 
-    auto* selfList = new std::vector<const Volume*>(1);
+    std::vector<const Volume*>* selfList = &MemberLists().emplace_back(1);
     void* at = collisiontest::ConsoleAlloc(sizeof(ListAggregate));
     auto* agg = new (at) ListAggregate(selfList->data(), 1);
     Volume* loop = AggregateVolume::Initialize(collisiontest::ConsoleResource(80), agg);
