@@ -133,6 +133,19 @@ Volume* VolumeQueryBase::NewPoolVolume() {
     return &m_instVolPool[m_instVolCount++];
 }
 
+const Aggregate* VolumeQueryBase::CurrentAggregate(const Aggregate::VTable*& table) const {
+    const Aggregate* agg = static_cast<const AggregateVolume*>(m_currVRef->volume)->GetAggregate();
+    table = agg ? agg->GetVTable() : nullptr;
+    return table ? agg : nullptr;
+}
+
+void VolumeQueryBase::EndCurrentAggregate() {
+    m_currVRef = nullptr;
+    m_curSpatialMapQuery = nullptr;
+    m_aggIndex = 0;
+    ++m_progress;
+}
+
 Matrix44Affine VolumeQueryBase::AggregateMatrix(const VolRef& ref) const {
     return ComposeWithParent(*ref.volume, ref.tm);
 }
@@ -214,16 +227,16 @@ void VolumeLineQuery::Gather() {
         m_tag = m_currVRef->tag;
         m_numTagBits = m_currVRef->numTagBits;
         if (m_currVRef->volume->Type() == VOLUMETYPEAGGREGATE) {
-            const Aggregate* agg = static_cast<const AggregateVolume*>(m_currVRef->volume)->GetAggregate();
-            const Aggregate::VTable* vt = agg ? agg->GetVTable() : nullptr;
-            if (vt && vt->m_LineIntersectionQuery) {
+            const Aggregate::VTable* vt;
+            const Aggregate* agg = CurrentAggregate(vt);
+            if (agg && vt->m_LineIntersectionQuery) {
                 const Matrix44Affine m = AggregateMatrix(*m_currVRef);
                 const uint32_t hitsBefore = m_resCount;
                 const bool done = vt->m_LineIntersectionQuery(*agg, this, &m);
                 if (m_resCount != hitsBefore) ++m_progress;
                 if (!done) return;
             }
-            m_currVRef = nullptr, m_curSpatialMapQuery = nullptr, m_aggIndex = 0, ++m_progress;
+            EndCurrentAggregate();
         } else {
             if (!AddPrimitiveRef(m_currVRef->volume, m_currVRef->tm, m_tag, m_numTagBits)) return;
             m_currVRef = nullptr;
@@ -374,13 +387,13 @@ void VolumeBBoxQuery::Walk() {
         m_tag = m_currVRef->tag;
         m_numTagBits = m_currVRef->numTagBits;
         if (m_currVRef->volume->Type() == VOLUMETYPEAGGREGATE) {
-            const Aggregate* agg = static_cast<const AggregateVolume*>(m_currVRef->volume)->GetAggregate();
-            const Aggregate::VTable* vt = agg ? agg->GetVTable() : nullptr;
-            if (vt && vt->m_BBoxOverlapQuery) {
+            const Aggregate::VTable* vt;
+            const Aggregate* agg = CurrentAggregate(vt);
+            if (agg && vt->m_BBoxOverlapQuery) {
                 const Matrix44Affine m = AggregateMatrix(*m_currVRef);
                 if (!vt->m_BBoxOverlapQuery(*agg, this, IsIdentity(m) ? nullptr : &m)) break;
             }
-            m_currVRef = nullptr, m_curSpatialMapQuery = nullptr, m_aggIndex = 0, ++m_progress;
+            EndCurrentAggregate();
         } else {
             if (!AddPrimitiveRef(m_currVRef->volume, m_currVRef->tm, m_currVRef->bBox, m_tag, m_numTagBits)) break;
             m_currVRef = nullptr;

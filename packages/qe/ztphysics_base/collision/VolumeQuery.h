@@ -68,6 +68,10 @@ protected:
     bool InputsLeft() const { return m_currInput < m_numInputs; }
     const Matrix44Affine* InputMat(uint32_t i) const { return m_inputMats ? m_inputMats[i] : nullptr; }
     Matrix44Affine AggregateMatrix(const VolRef& ref) const;
+    // The aggregate of the current (aggregate) reference; null when it has none or its type has
+    // no table, which leaves nothing to walk.
+    const Aggregate* CurrentAggregate(const Aggregate::VTable*& table) const;
+    void EndCurrentAggregate();  // the walk of the current reference is done
     bool Push(const VolRef& ref);
     void Fill(VolRef& ref, const Volume* volume, const Matrix44Affine* tm, uint32_t tag, uint32_t bits) const;
     void PopCurrent();

@@ -49,6 +49,25 @@ struct ListAggregate : Aggregate {
                                                   Walk<VolumeLineQuery>, Walk<VolumeBBoxQuery>};
 };
 
+struct TreeImage {
+    explicit TreeImage(uint32_t branches) {
+        tree = static_cast<KDTree*>(collisiontest::ConsoleAlloc(sizeof(KDTree) + 32 * branches + 16, 16));
+        nodes = reinterpret_cast<KDTree::BranchNode*>(reinterpret_cast<uint8_t*>(tree) + 48);
+        tree->m_branchNodes = branches ? nodes : nullptr;
+        tree->m_numBranchNodes = branches;
+    }
+    void Branch(uint32_t i, uint32_t axis, uint32_t c0, uint32_t i0, uint32_t c1, uint32_t i1, float e0, float e1) {
+        nodes[i].m_parent = 0u;
+        nodes[i].m_axis = axis;
+        nodes[i].m_childRefs[0] = {c0, i0};
+        nodes[i].m_childRefs[1] = {c1, i1};
+        nodes[i].m_extents[0] = e0;
+        nodes[i].m_extents[1] = e1;
+    }
+    KDTree* tree;
+    KDTree::BranchNode* nodes;
+};
+
 class Query : public ::testing::Test {
 protected:
     void SetUp() override { mOld = Aggregate::RegisterVTable(ZTCOBJECTTYPE_MESHOPAGGREGATE, &ListAggregate::sTable); }
@@ -207,6 +226,24 @@ TEST_F(Query, WalksThatCannotMoveOnEndTheQuery) {
     EXPECT_EQ(tags.size(), 16u);  // a tag names each leaf uniquely
 }
 
+TEST_F(Query, ZeroLengthSegmentHitsOnlyWhatContainsIt) {
+    const Volume* inputs[] = {Sphere({0, 0, 0}, 1), Sphere({5, 0, 0}, 1)};
+    VolumeLineQuery* q = LineQuery(4, 4);
+    q->InitQuery(inputs, nullptr, 2, {0.5f, 0, 0}, {0.5f, 0, 0}, 0);
+    ASSERT_EQ(q->GetIntersections(), 1u);
+    EXPECT_EQ(q->m_resBuffer[0].vRef.volume, inputs[0]);
+    EXPECT_EQ(q->m_resBuffer[0].lineParam, 0.0f);
+    TreeImage t(1);
+    t.tree->m_numEntries = 2u;
+    t.tree->m_bbox.Set(AABBox(0, 0, 0, 2, 2, 2));
+    t.Branch(0, 2, 1, 0, 1, 1, 1, 1);
+    KDTreeLineQuery point(t.tree, {0.5f, 0.5f, 0.25f}, {0.5f, 0.5f, 0.25f}, 0);
+    uint32_t i;
+    ASSERT_TRUE(point.GetNext(i));
+    EXPECT_EQ(i, 0u);  // only the lower child holds the point
+    EXPECT_FALSE(point.GetNext(i));
+}
+
 TEST_F(Query, BoxQueryFaceTouchesAggregatesAndResume) {
     const Volume* touching = Box({2, 0, 0}, {1, 1, 1});
     const Volume* apart = Box({5, 0, 0}, {1, 1, 1});
@@ -326,25 +363,6 @@ TEST_F(VolumeVolume, FullPairSpaceResumesInsteadOfDroppingPairs) {
 }
 
 // ---- KD-tree traversals ----
-
-struct TreeImage {
-    explicit TreeImage(uint32_t branches) {
-        tree = static_cast<KDTree*>(collisiontest::ConsoleAlloc(sizeof(KDTree) + 32 * branches + 16, 16));
-        nodes = reinterpret_cast<KDTree::BranchNode*>(reinterpret_cast<uint8_t*>(tree) + 48);
-        tree->m_branchNodes = branches ? nodes : nullptr;
-        tree->m_numBranchNodes = branches;
-    }
-    void Branch(uint32_t i, uint32_t axis, uint32_t c0, uint32_t i0, uint32_t c1, uint32_t i1, float e0, float e1) {
-        nodes[i].m_parent = 0u;
-        nodes[i].m_axis = axis;
-        nodes[i].m_childRefs[0] = {c0, i0};
-        nodes[i].m_childRefs[1] = {c1, i1};
-        nodes[i].m_extents[0] = e0;
-        nodes[i].m_extents[1] = e1;
-    }
-    KDTree* tree;
-    KDTree::BranchNode* nodes;
-};
 
 template <typename Q> std::vector<uint32_t> Drain(Q& q) {
     std::vector<uint32_t> out;

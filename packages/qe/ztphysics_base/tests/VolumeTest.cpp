@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <random>
 
@@ -265,6 +266,25 @@ TEST_F(CollisionArena, EveryTypeLoadsThroughTheArenaLoader) {
     EXPECT_NE(text.find("box min (-1, -2, -3) max (4, 5, 6)"), std::string::npos) << text;
 }
 
+TEST_F(CollisionArena, DumpCommandReadsAFileAndRefusesOthers) {
+    const std::string path = ::testing::TempDir() + "collision_every_type.arena";
+    const auto image = EveryType();
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(image.data(), 1, image.size(), f);
+    std::fclose(f);
+    const char* ok[] = {"collision", "dump", path.c_str()};
+    EXPECT_EQ(corvalo::tools::collision::RunCollision(3, ok), 0);
+    const char* usage[] = {"collision", "show", path.c_str()};
+    EXPECT_EQ(corvalo::tools::collision::RunCollision(3, usage), 2);
+    const std::string missing = path + ".missing";
+    const char* absent[] = {"collision", "dump", missing.c_str()};
+    EXPECT_EQ(corvalo::tools::collision::RunCollision(3, absent), 1);
+    std::string text;
+    EXPECT_FALSE(corvalo::tools::collision::DumpCollisionArena(image.data(), 40, text));
+    std::remove(path.c_str());
+}
+
 TEST_F(CollisionArena, FixupRefusesBadTypesAggregatesAndShortObjects) {
     for (uint32_t type : {0u, 7u, 0x80000001u}) {
         Volume v(VOLUMETYPESPHERE);
@@ -312,7 +332,9 @@ TEST_F(CollisionArena, TruncatedAndFlippedImagesNeverCrash) {
             ASSERT_NE(v->GetVTable(), nullptr);
             AABBox b;
             v->GetBBox(nullptr, 1, b);
-            if (v->Type() == VOLUMETYPEAGGREGATE) ASSERT_NE(static_cast<const AggregateVolume*>(v)->GetAggregate(), nullptr);
+            if (v->Type() == VOLUMETYPEAGGREGATE) {
+                ASSERT_NE(static_cast<const AggregateVolume*>(v)->GetAggregate(), nullptr);
+            }
         }
     };
     for (size_t cut = 0; cut < good.size(); cut += 7) {
