@@ -357,7 +357,9 @@ TEST(LineSeg, RandomSegmentsAgreeWithBruteForce) {
             if (rim) {
                 // The rim root is the one the solver reaches from the clipped start: a hit is never
                 // earlier than the true contact; a later root or a miss is reported, not failed.
-                if (hit) EXPECT_GE(res.lineParam, t - kTolerance) << "rim hit before the contact";
+                if (hit) {
+                    EXPECT_GE(res.lineParam, t - kTolerance) << "rim hit before the contact";
+                }
                 if (!hit || std::abs(res.lineParam - t) > 1e-3) {
                     ++rimDisagreements;
                     std::printf("rim disagreement: segment (%g %g %g)-(%g %g %g), reference %.5f, ours %s %.5f\n",
