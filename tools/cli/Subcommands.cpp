@@ -7,6 +7,7 @@
 #include "tools/arena/ArenaWriter.h"
 #include "tools/big/BigTool.h"
 #include "tools/coilpack/CoilpackTool.h"
+#include "tools/collision/CollisionArenaWriter.h"
 #include "tools/messages/MessagesTool.h"
 #include "tools/replay/ReplayFile.h"
 #include "tools/tpl/TplWriter.h"
@@ -20,6 +21,7 @@ constexpr std::array<Subcommand, 7> kSubcommands{{
     {"arena", "arena dump FILE: print the header, sections, dictionary and types of an arena", arena::RunArena},
     {"big", "create, list or extract from a big-file archive", big::RunBig},
     {"coilpack", "compress or decompress a Coilpack stream", coilpack::RunCoilpack},
+    {"collision", "collision dump FILE: print the volumes and boxes of a collision arena", collision::RunCollision},
     {"messages", "list the message classes: name, id, home queue, size", RunMessages},
     {"replay", "replay dump FILE: print a replay file's range, state, headers and each frame's subframes", replay::RunReplay},
     {"tpl", "make a texture file from a PNG, or show one as a PNG", tpl::RunTpl},

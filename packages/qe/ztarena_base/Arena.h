@@ -305,6 +305,9 @@ struct Arena {
     bool GetExportedObjectByIndex(uint32_t index, ArenaExportedObject* out);
     // The object an id names; null for ids outside the tables (and for the null object).
     void* IdToObject(uint32_t objectId);
+    // The dictionary entry an id names, so that a caller can check its type and size; null for
+    // ids outside the tables, unused entries and sub-references (which carry no type).
+    ArenaDictEntry* IdToEntry(uint32_t objectId);
 
     // Write side. The id the file stores for a pointer held by one of this arena's objects:
     // an entry of this arena, a sub-reference (recorded, or added to the iterator's dynamic

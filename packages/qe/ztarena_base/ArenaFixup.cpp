@@ -368,6 +368,17 @@ void* Arena::IdToObject(uint32_t objectId) {
     return dict[index].ptr.get();
 }
 
+ArenaDictEntry* Arena::IdToEntry(uint32_t objectId) {
+    ArenaSectionManifest* m = Manifest();
+    ArenaSectionExternalArenas* ext = m ? m->ExternalArenas() : nullptr;
+    const uint32_t slot = objectId >> kIdSlotShift, index = objectId & kIdIndexMask;
+    if (!ext || slot == 2 || slot >= uint32_t(ext->numEntries)) return nullptr;
+    ArenaDictEntry* dict = ext->Dicts()[slot].get();
+    Arena* a = ext->Arenas()[slot].get();
+    if (!dict || !a || index >= uint32_t(a->numUsed) || uint32_t(dict[index].typeId) == 0) return nullptr;
+    return &dict[index];
+}
+
 namespace {
 // Hands `entry` and the payload entries before it to `put`, each with its block index.
 template <typename Put> void WalkExportedObject(const ArenaDictEntry* entry, const ArenaDictEntry* first, Put put) {
