@@ -17,7 +17,8 @@ namespace corvalo::tools {
 
 namespace {
 
-constexpr std::array<Subcommand, 7> kSubcommands{{
+// One row per subcommand; the count follows the rows, so adding one is a one-line change.
+constexpr auto kSubcommands = std::to_array<Subcommand>({
     {"arena", "arena dump FILE: print the header, sections, dictionary and types of an arena", arena::RunArena},
     {"big", "create, list or extract from a big-file archive", big::RunBig},
     {"coilpack", "compress or decompress a Coilpack stream", coilpack::RunCoilpack},
@@ -26,7 +27,7 @@ constexpr std::array<Subcommand, 7> kSubcommands{{
     {"replay", "replay dump FILE: print a replay file's range, state, headers and each frame's subframes", replay::RunReplay},
     {"tpl", "make a texture file from a PNG, or show one as a PNG", tpl::RunTpl},
     {"xml", "xml events FILE: print the XML reader's events, or where a document breaks", RunXml},
-}};
+});
 
 void PrintUsage(std::FILE* out) {
     std::fputs("usage: corvalo-tool SUBCOMMAND [arguments]\n", out);
