@@ -158,7 +158,8 @@ struct World {
         std::vector<TocEntry> entries;
         const uint32_t listed[] = {version, materials, mesh0, blend, mesh1, model, trimesh, cmodel, cmaterials, bezier,
                                    splines, typed, waypoints, embedded, instances, dmos, hotpoints, rollers, massive,
-                                   depth, quadtree, pdict, layer, nav, roads, paths, triggers, locations, stats, lion};
+                                   depth, quadtree, pdict, layer, nav, roads, paths, triggers, locations, stats, lion,
+                                   dictMoved, dictFixed};
         entries.push_back({"", 0, assman::kAssetTocType_Texture, vd});  // a name hash as the kind, no name
         for (uint32_t id : listed) entries.push_back({"object" + std::to_string(id), 1000u + id, 0, id});
         toc = w.AddTableOfContents(entries, {{ZTOBJECTTYPE_INSTANCEDATA, 15}});
@@ -317,7 +318,7 @@ TEST_F(WorldDataTest, EveryTypeLoadsWithEachReferenceAtItsRecord) {
     Loaded l = Load(world.file);
     ASSERT_EQ(l.ok, 1);
     auto* toc = l.Get<tTableOfContents>(world.toc);
-    ASSERT_EQ(uint32_t(toc->m_uiItemsCount), 31u);
+    ASSERT_EQ(uint32_t(toc->m_uiItemsCount), 33u);
     EXPECT_EQ(toc->m_pArray.get()[0].m_pObject.get(), l.arena->IdToObject(world.vd));
     EXPECT_EQ(toc->m_pArray.get()[6].m_pObject.get(), l.arena->IdToObject(world.model));
     EXPECT_STREQ(toc->m_pArray.get()[6].m_Name.Get(), ("object" + std::to_string(world.model)).c_str());
