@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <initializer_list>
 
 namespace corvalo::tools::worlddata {
 
@@ -41,10 +42,30 @@ namespace {
 uint32_t At(uint32_t array, uint32_t size, int32_t i) { return i < 0 ? 0u : array + size * uint32_t(i); }
 uint32_t TextOrZero(ObjectBytes& o, const std::string& s) { return s.empty() ? 0u : o.Text(s); }
 
-// A string list: the texts behind the records, counted by the caller's m_uiNumStrings.
-struct Strings {
-    uint32_t list = 0, count = 0;
-};
+void Header(ObjectBytes& o, std::initializer_list<uint32_t> words) {
+    uint32_t at = 0;
+    for (uint32_t w : words) o.U32(at, w), at += 4;
+}
+
+// An array of records without references, copied as they are, with its count and offset.
+template <typename T> uint32_t PlainArray(ObjectBytes& o, uint32_t countAt, uint32_t arrayAt, const std::vector<T>& records, uint32_t align) {
+    const uint32_t bytes = uint32_t(sizeof(T) * records.size());
+    const uint32_t at = o.Append(bytes, align);
+    o.Raw(at, records.data(), bytes);
+    o.U32(countAt, uint32_t(records.size()));
+    o.U32(arrayAt, at);
+    return at;
+}
+
+// The placed-object lists {type id, count, strings, records, string list}: `fill` writes record
+// `i` at `at` and appends its texts.
+template <typename Fill>
+void PlacedList(ObjectBytes& o, uint32_t typeId, uint32_t n, uint32_t stride, uint32_t namesPerRecord, Fill fill) {
+    const uint32_t array = o.Append(stride * n, 8);
+    const uint32_t strings = o.Size();
+    for (uint32_t i = 0; i < n; ++i) fill(i, array + stride * i);
+    Header(o, {typeId, n, namesPerRecord * n, array, strings});
+}
 
 }  // namespace
 
@@ -285,8 +306,7 @@ uint32_t WorldDataWriter::AddCollisionMaterials(const CollisionMaterialRecord& r
         o.U32(materials + 12 * i + 4, At(physics, 8, r.materials[i].physics));
         o.U32(materials + 12 * i + 8, TextOrZero(o, r.materials[i].name));
     }
-    const uint32_t header[7] = {na, np, nm, audio, physics, materials, strings};
-    for (int i = 0; i < 7; ++i) o.U32(4 * i, header[i]);
+    Header(o, {na, np, nm, audio, physics, materials, strings});
     return Add(ZTOBJECTTYPE_COLLISIONMATERIALDATA, o);
 }
 
@@ -307,19 +327,14 @@ uint32_t WorldDataWriter::AddTriMesh(const TriMeshRecord& r) {
     const uint32_t positions = vectors(r.positions), normals = vectors(r.normals);
     const uint32_t indices = o.Append(4 * uint32_t(r.indices.size()));
     for (uint32_t i = 0; i < r.indices.size(); ++i) o.U32(indices + 4 * i, r.indices[i]);
-    const uint32_t header[6] = {uint32_t(r.positions.size()), uint32_t(r.normals.size()), uint32_t(r.indices.size()),
-                                positions, normals, indices};
-    for (int i = 0; i < 6; ++i) o.U32(4 * i, header[i]);
+    Header(o, {uint32_t(r.positions.size()), uint32_t(r.normals.size()), uint32_t(r.indices.size()),
+                                positions, normals, indices});
     return Add(ZTOBJECTTYPE_SIMPLETRIMESHDATA, o);
 }
 
 uint32_t WorldDataWriter::AddInstances(uint32_t typeId, const std::vector<InstanceRecord>& r) {
     ObjectBytes o(sizeof(tInstanceData));
-    const uint32_t n = uint32_t(r.size());
-    const uint32_t array = o.Append(144 * n, 8);
-    const uint32_t strings = o.Size();
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t at = array + 144 * i;
+    PlacedList(o, typeId, uint32_t(r.size()), 144, 4, [&](uint32_t i, uint32_t at) {
         o.U64(at + 80, r[i].guid);
         o.U64(at + 88, r[i].guidLocal);
         o.U32(at + 112, r[i].rmodel);
@@ -329,27 +344,19 @@ uint32_t WorldDataWriter::AddInstances(uint32_t typeId, const std::vector<Instan
         o.U32(at + 128, o.Text(r[i].description));
         o.U32(at + 132, o.Text(r[i].component));
         o.U32(at + 136, o.Text(r[i].category));
-    }
-    const uint32_t header[5] = {typeId, n, 4 * n, array, strings};
-    for (int i = 0; i < 5; ++i) o.U32(4 * i, header[i]);
+    });
     return Add(ZTOBJECTTYPE_INSTANCEDATA, o);
 }
 
 uint32_t WorldDataWriter::AddDMOs(uint32_t typeId, const std::vector<DMORecord>& r) {
     ObjectBytes o(sizeof(tDMOData));
-    const uint32_t n = uint32_t(r.size());
-    const uint32_t array = o.Append(112 * n, 8);
-    const uint32_t strings = o.Size();
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t at = array + 112 * i;
+    PlacedList(o, typeId, uint32_t(r.size()), 112, 1, [&](uint32_t i, uint32_t at) {
         o.U64(at + 80, r[i].guid);
         o.U64(at + 88, r[i].guidLocal);
         o.U64(at + 96, r[i].guidInstance);
         o.U32(at + 104, r[i].instance);
         o.U32(at + 108, o.Text(r[i].name));
-    }
-    const uint32_t header[5] = {typeId, n, n, array, strings};
-    for (int i = 0; i < 5; ++i) o.U32(4 * i, header[i]);
+    });
     return Add(ZTOBJECTTYPE_DMODATA, o);
 }
 
@@ -371,10 +378,7 @@ uint32_t WorldDataWriter::AddEmbedded(uint32_t typeId, const EmbeddedRecord& r) 
 
 uint32_t WorldDataWriter::AddHotPoints(const std::vector<tHotPoint>& points) {
     ObjectBytes o(sizeof(tHotPointData));
-    const uint32_t at = o.Append(84 * uint32_t(points.size()));
-    o.Raw(at, points.data(), 84 * uint32_t(points.size()));
-    o.U32(0, uint32_t(points.size()));
-    o.U32(4, at);
+    const uint32_t at = PlainArray(o, 0, 4, points, 4);
     return Add(ZTOBJECTTYPE_HOTPOINTDATA, o, at, 84);
 }
 
@@ -390,17 +394,13 @@ uint32_t WorldDataWriter::AddRollers(const std::vector<RollerRecord>& r) {
         o.U32(at + 104, TextOrZero(o, r[i].name));
         o.U32(at + 108, TextOrZero(o, r[i].description));
     }
-    const uint32_t header[4] = {n, 2 * n, array, strings};
-    for (int i = 0; i < 4; ++i) o.U32(4 * i, header[i]);
+    Header(o, {n, 2 * n, array, strings});
     return Add(ZTOBJECTTYPE_ROLLERDESCDATA, o);
 }
 
 uint32_t WorldDataWriter::AddMassive(const std::vector<tMassiveData::tEntity>& entities) {
     ObjectBytes o(sizeof(tMassiveData));
-    const uint32_t at = o.Append(112 * uint32_t(entities.size()), 8);
-    o.Raw(at, entities.data(), 112 * uint32_t(entities.size()));
-    o.U32(0, uint32_t(entities.size()));
-    o.U32(4, at);
+    PlainArray(o, 0, 4, entities, 8);
     return Add(ZTOBJECTTYPE_MASSIVEDATA, o);
 }
 
@@ -475,8 +475,7 @@ uint32_t WorldDataWriter::AddWayPoints(const WayPointRecord& r) {
         o.U32(at + 40, TextOrZero(o, r.points[i].name));
         o.U32(at + 44, TextOrZero(o, r.points[i].description));
     }
-    const uint32_t header[6] = {ng, np, 0, groups, points, strings};
-    for (int i = 0; i < 6; ++i) o.U32(4 * i, header[i]);
+    Header(o, {ng, np, 0, groups, points, strings});
     return Add(ZTOBJECTTYPE_WAYPOINTDATA, o, points, 48);
 }
 
@@ -588,10 +587,7 @@ uint32_t WorldDataWriter::AddPainterLayer(uint32_t quadTree, uint32_t dictionary
 
 uint32_t WorldDataWriter::AddQuadTree(const std::vector<tWorldPainterQuadTreeData::tNode>& nodes) {
     ObjectBytes o(sizeof(tWorldPainterQuadTreeData));
-    const uint32_t at = o.Append(10 * uint32_t(nodes.size()), 2);
-    o.Raw(at, nodes.data(), 10 * uint32_t(nodes.size()));
-    o.U32(32, uint32_t(nodes.size()));
-    o.U32(36, at);
+    PlainArray(o, 32, 36, nodes, 2);
     return Add(ZTOBJECTTYPE_WORLDPAINTERQUADTREEDATA, o);
 }
 
@@ -608,24 +604,17 @@ uint32_t WorldDataWriter::AddPainterDictionary(const PainterDictionaryRecord& r)
         o.U32(table + 8 * i + 4, uint32_t(r.slots[i].size()));
         total += uint32_t(r.slots[i].size());
     }
-    const uint32_t header[5] = {total, n, uint32_t(r.type), table, entries};
-    for (int i = 0; i < 5; ++i) o.U32(4 * i, header[i]);
+    Header(o, {total, n, uint32_t(r.type), table, entries});
     return Add(ZTOBJECTTYPE_WORLDPAINTERDICTIONARYDATA, o);
 }
 
 uint32_t WorldDataWriter::AddTriggers(uint32_t typeId, const std::vector<TriggerRecord>& r) {
     ObjectBytes o(sizeof(tTriggerInstanceData));
-    const uint32_t n = uint32_t(r.size());
-    const uint32_t array = o.Append(208 * n, 8);
-    const uint32_t strings = o.Size();
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t at = array + 208 * i;
+    PlacedList(o, typeId, uint32_t(r.size()), 208, 1, [&](uint32_t i, uint32_t at) {
         o.U64(at + 144, r[i].guid);
         o.U32(at + 188, r[i].cmodel);
         o.U32(at + 192, o.Text(r[i].name));
-    }
-    const uint32_t header[5] = {typeId, n, n, array, strings};
-    for (int i = 0; i < 5; ++i) o.U32(4 * i, header[i]);
+    });
     return Add(ZTOBJECTTYPE_TRIGGERINSTANCEDATA, o);
 }
 
@@ -645,8 +634,7 @@ uint32_t WorldDataWriter::AddLocations(const LocationRecord& r) {
         o.U32(subs + 96 * i + 80, TextOrZero(o, r.subs[i].name));
         o.U32(subs + 96 * i + 84, TextOrZero(o, r.subs[i].description));
     }
-    const uint32_t header[6] = {nl, ns, 0, locations, subs, strings};
-    for (int i = 0; i < 6; ++i) o.U32(4 * i, header[i]);
+    Header(o, {nl, ns, 0, locations, subs, strings});
     return Add(ZTOBJECTTYPE_LOCATIONDESCDATA, o);
 }
 
