@@ -641,7 +641,9 @@ TEST_F(WorldDataTest, LookUpTellsEntriesSubreferencesAbsentArenasAndNothing) {
 
 TEST_F(WorldDataTest, DumpPrintsObjectsAndReferencesAsEntryAndOffset) {
     World world;
-    const std::filesystem::path path = corvalo::test::WriteDiscFile("world/level.arena", world.file);
+    WorldDataWriter small(0x6200);
+    small.AddVersion(1, 2);
+    const std::filesystem::path path = corvalo::test::WriteDiscFile("world/level.arena", small.Write());
     std::string out;
     ASSERT_TRUE(DumpWorldData(world.file.data(), world.file.size(), out)) << out;
     const std::string model = "entry " + std::to_string(world.model) + " DIDAREZ::ZTOBJECTTYPE_RENDERMODELDATA, ";
