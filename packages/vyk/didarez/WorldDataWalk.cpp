@@ -31,9 +31,23 @@ uint32_t ReadWord(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1
 
 }  // namespace
 
+thread_local WorldDataWalk::Span WorldDataWalk::sSpans[kMaxRecordArrays];
+thread_local bool WorldDataWalk::sSpansInUse = false;
+
 WorldDataWalk::WorldDataWalk(WalkMode mode, void* object, uint32_t headerSize, ArenaIterator* it, SizeAndAlignment* sizes)
     : mMode(mode), mObject(static_cast<uint8_t*>(object)), mSize(it ? it->m_objectSize : 0), mIt(it), mSizes(sizes) {
-    if ((mode == WalkMode::Check || mode == WalkMode::Fixup) && !AddRecordArray(0, headerSize)) Fail();
+    if (mode != WalkMode::Check && mode != WalkMode::Fixup) return;  // only these check overlaps
+    if (sSpansInUse) {
+        Fail();
+        return;
+    }
+    sSpansInUse = true;
+    mSpans = sSpans;
+    if (!AddRecordArray(0, headerSize)) Fail();
+}
+
+WorldDataWalk::~WorldDataWalk() {
+    if (mSpans) sSpansInUse = false;
 }
 
 bool WorldDataWalk::Require(bool condition) {
@@ -49,6 +63,7 @@ uint64_t WorldDataWalk::Count(int64_t value) {
 
 bool WorldDataWalk::AddRecordArray(uint64_t begin, uint64_t end) {
     if (begin == end) return true;
+    if (!mSpans) return false;
     uint32_t lo = 0, hi = mNumSpans;
     while (lo < hi) {
         const uint32_t mid = (lo + hi) / 2;

@@ -9,7 +9,6 @@
 // - to unfix: addresses back to offsets and ids.
 // Each helper returns the host address the field names (null for a null field), so a walk
 // never reads back a field it has already converted.
-#include <array>
 #include <cstdint>
 #include <initializer_list>
 
@@ -33,6 +32,9 @@ public:
     static constexpr uint32_t kMaxRecordArrays = 1024;  // per object
 
     WorldDataWalk(WalkMode mode, void* object, uint32_t headerSize, ArenaIterator* it, SizeAndAlignment* sizes);
+    ~WorldDataWalk();
+    WorldDataWalk(const WorldDataWalk&) = delete;
+    WorldDataWalk& operator=(const WorldDataWalk&) = delete;
 
     void SetObserver(WalkObserver observer, void* context) {
         mObserver = observer;
@@ -105,7 +107,11 @@ private:
     void* mObserverContext = nullptr;
     uint32_t mEntryIndex = 0xFFFFFFFFu;  // of the object being walked, found on first need
     uint32_t mNumSpans = 0;
-    std::array<Span, kMaxRecordArrays> mSpans;  // sorted by begin
+    // Sorted by begin. Per thread rather than on the stack (threads may have 16 KiB stacks); a
+    // thread runs one checking walk at a time.
+    Span* mSpans = nullptr;
+    static thread_local Span sSpans[kMaxRecordArrays];
+    static thread_local bool sSpansInUse;
 };
 
 // Runs a type's walk as a checked fix-up, an unfix and a refix.
