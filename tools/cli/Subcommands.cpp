@@ -9,18 +9,20 @@
 #include "tools/coilpack/CoilpackTool.h"
 #include "tools/messages/MessagesTool.h"
 #include "tools/tpl/TplWriter.h"
+#include "tools/vault/VaultFile.h"
 #include "tools/xml/XmlTool.h"
 
 namespace corvalo::tools {
 
 namespace {
 
-constexpr std::array<Subcommand, 6> kSubcommands{{
+constexpr std::array<Subcommand, 7> kSubcommands{{
     {"arena", "arena dump FILE: print the header, sections, dictionary and types of an arena", arena::RunArena},
     {"big", "create, list or extract from a big-file archive", big::RunBig},
     {"coilpack", "compress or decompress a Coilpack stream", coilpack::RunCoilpack},
     {"messages", "list the message classes: name, id, home queue, size", RunMessages},
     {"tpl", "make a texture file from a PNG, or show one as a PNG", tpl::RunTpl},
+    {"vault", "vault build SCHEMA SOURCES... -o OUT.vlt, or vault dump FILE.vlt: attribute vaults", vault::Run},
     {"xml", "xml events FILE: print the XML reader's events, or where a document breaks", RunXml},
 }};
 
