@@ -133,7 +133,7 @@ bool ParseSchema(const std::string& text, Schema& out, std::string& error) {
             if (!open || w.size() < 3) return false;
             SchemaField f;
             f.mKey = FieldKeyOf(w[1]);
-            if (f.mKey != Attrib::StringToKey(w[1].c_str()) || w[1].rfind("0x", 0) != 0) f.mName = w[1];
+            if (f.mKey == Attrib::StringToKey(w[1].c_str())) f.mName = w[1];  // else given by raw key
             f.mType = w[2];
             const SchemaType* type = out.FindType(f.mType);
             if (!type) {

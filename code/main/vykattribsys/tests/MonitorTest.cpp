@@ -94,6 +94,9 @@ TEST(Monitor, TheSingletonsNotifierReachesItsMonitor) {
     system->GetMonitor().RemoveNotification(&a);
     EXPECT_EQ(log, (std::vector<std::string>{"a:3"}));
     Attrib::gMessageSender("nothing happens");
+    dizov::SingletonHolder<Vyk::AttribSys>::Destroy();
+    Attrib::gEditNotifier(nullptr, 3);  // without the system: nothing
+    EXPECT_EQ(log.size(), 1u);
 }
 
 }  // namespace

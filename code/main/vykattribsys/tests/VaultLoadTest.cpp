@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -22,6 +23,7 @@
 #include "platform/dvd/DVD.h"
 #include "platform/dvd/DiscHost.h"
 #include "tests/support/TestPlatform.h"
+#include "tools/vault/RecordBuilder.h"
 #include "tools/vault/VaultFile.h"
 #include "vykgenerated/attribsys/TypeHandlers.h"
 #include "ztfilesystem/FileSystem.h"
@@ -102,6 +104,15 @@ void MountDisc() {
     }();
     (void)mounted;
 }
+
+class DiscEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override {
+        dizov::FileLoaderHolder::Destroy();
+        zt::core::filesys::Manager::DestroyInstance();
+    }
+};
+[[maybe_unused]] ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new DiscEnvironment);
 
 void PutOnDisc(const std::string& folder, const vault::VaultFiles& files) {
     corvalo::test::WriteDiscFile("vaultdisc/" + folder + "skater.vlt", files.mVault);
@@ -280,6 +291,80 @@ TEST_F(VaultLoad, FixupsBeforeAnyBaseChangeNothing) {
     Unload(v);
 }
 
+TEST_F(VaultLoad, UnsafeDependencyNamesAreNotLoaded) {
+    for (const char* stem : {"../up", "dvd:x", "/root", "\\root", "a/../../b"}) {
+        SCOPED_TRACE(stem);
+        vault::WriteOptions options;
+        options.mDependencyStem = stem;
+        Attrib::Vault* v = Load(kBoards, options);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->GetDependencyName(0), nullptr);
+        EXPECT_FALSE(v->Block(1).Inited());
+        EXPECT_EQ(Attrib::Database::sThis, nullptr) << "the type names lay in the file not loaded";
+        Unload(v);
+    }
+}
+
+TEST_F(VaultLoad, AMissingDependencyLeavesWhatLiesInItMissing) {
+    vault::VaultFiles files;
+    std::string error;
+    ASSERT_TRUE(vault::WriteVault(TheSchema(), Sources(kBoards), {}, files, error));
+    files.mDependencyNames.pop_back();  // the values' file is not on the disc
+    files.mDependencies.pop_back();
+    corvalo::test::WriteDiscFile("vaultdisc/gone/db/skater.vlt", files.mVault);
+    corvalo::test::WriteDiscFile("vaultdisc/gone/db/skater_1.dat", files.mDependencies[0]);
+    platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "vaultdisc").string());
+    Vyk::AttribSys system;
+    Attrib::Vault* v = system.LoadAttributeSystemVault("gone\\db/skater.vlt");
+    ASSERT_NE(v, nullptr);
+    EXPECT_FALSE(v->Block(2).Inited());
+    Attrib::Collection* street = Find("boards", "street");
+    ASSERT_NE(street, nullptr) << "records whose base is missing wrote the scratch word";
+    EXPECT_EQ(street->Layout(), nullptr) << "an address into the missing file is 0";
+    Attrib::Instance b(street, 0);
+    EXPECT_EQ(b.GetAttributePointer(StringToKey("maker"), 0), nullptr);
+    EXPECT_FLOAT_EQ(float(b.Get(StringToKey("width")).Get<be<float>>()), 0.0f) << "a default";
+    Unload(v);
+}
+
+// The position of `needle` in `bytes`; the test fails when it is absent.
+size_t Locate(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& needle) {
+    auto at = std::search(bytes.begin(), bytes.end(), needle.begin(), needle.end());
+    EXPECT_NE(at, bytes.end());
+    return size_t(at - bytes.begin());
+}
+
+TEST_F(VaultLoad, FileBytesInCachesAndUnendedTextsAreNotBelieved) {
+    vault::VaultFiles files;
+    std::string error;
+    const char* const base = R"(
+collection skater base
+  board = ref boards street
+  name = "Base"
+end
+)";
+    ASSERT_TRUE(vault::WriteVault(TheSchema(), Sources(std::string(kBoards) + base), {}, files, error));
+    std::vector<uint8_t>& values = files.mDependencies[1];
+    // The reference's cache word holds an address-like pattern; the last text loses its end.
+    const size_t ref = Locate(values, vault::BE64(StringToKey("boards")));
+    std::fill_n(values.begin() + long(ref) + 16, 4, uint8_t(0x40));
+    const size_t text = Locate(values, {'B', 'a', 's', 'e', 0});
+    ASSERT_EQ(text + 5, values.size()) << "the text is the file's last";
+    values.back() = '!';
+    PutOnDisc("data/db/", files);
+    Vyk::AttribSys system;
+    Attrib::Vault* v = system.LoadAttributeSystemVault("data\\db/skater.vlt");
+    ASSERT_NE(v, nullptr);
+    Attrib::Instance inst(Find("skater", "base"), 0);
+    const Attrib::RefSpec& board = inst.Get(StringToKey("board")).Get<Attrib::RefSpec>();
+    EXPECT_EQ(board.CachedCollection(), nullptr);
+    EXPECT_EQ(board.GetCollection(), Find("boards", "street"));
+    EXPECT_EQ(inst.Get(StringToKey("name")).Get<ptr32<const char>>().address(), 0u);
+    Attrib::Instance street(Find("boards", "street"), 0);
+    EXPECT_STREQ(street.Get(StringToKey("maker")).Get<ptr32<const char>>().get(), "Fizz") << "an ended text stays";
+    Unload(v);
+}
+
 // Copies of a vault's files in Attrib memory, as the loader would have them.
 struct Images {
     std::vector<std::pair<void*, uint32_t>> mBlocks;
@@ -355,7 +440,7 @@ TEST_F(VaultLoad, FlippedAndTruncatedVaultsNeverCrash) {
     std::string error;
     ASSERT_TRUE(vault::WriteVault(TheSchema(), Sources(std::string(kBoards) + kBase + kPro), {}, files, error));
     std::mt19937 random(2024);
-    for (int round = 0; round < 600; ++round) {
+    for (int round = 0; round < 1500; ++round) {
         vault::VaultFiles bad = files;
         std::vector<uint8_t>& target = round % 3 == 2 ? bad.mDependencies[round % 2] : bad.mVault;
         if (round % 5 == 4) {
@@ -374,6 +459,12 @@ TEST_F(VaultLoad, FlippedAndTruncatedVaultsNeverCrash) {
                     for (const char* f : {"speed", "name", "tricks", "scores", "width", "maker"}) {
                         const Attrib::Attribute a = inst.Get(StringToKey(f));
                         for (uint32_t e = 0; e < a.GetLength(); ++e) (void)a.GetElementPointer(e);
+                    }
+                    for (const char* f : {"name", "maker"}) {
+                        const Attrib::Attribute a = inst.Get(StringToKey(f));
+                        if (a.GetLength() && a.GetElementPointer(0)) {
+                            if (const char* text = a.Get<ptr32<const char>>().get()) (void)std::strlen(text);
+                        }
                     }
                     const Attrib::Attribute board = inst.Get(StringToKey("board"));
                     if (board.GetLength()) (void)board.Get<Attrib::RefSpec>().GetCollection();

@@ -86,6 +86,14 @@ constexpr uint64_t kTextType = StringToTypeID("Qe::Reflection::Text");
 
 // ---- Record checks: what the runtime will follow must lie where the vault says ----
 
+bool Aligned(const void* p, uintptr_t alignment) { return (reinterpret_cast<uintptr_t>(p) & (alignment - 1)) == 0; }
+
+// What a value of the type needs to be read in place: references hold 64-bit keys.
+uint32_t AlignmentOf(const TypeDesc& type) {
+    if (type.mHandler) return 8;
+    return type.mSize >= 4 ? 4 : type.mSize >= 2 ? 2 : 1;
+}
+
 // One value as loaded: a cached collection address is dropped (the file's bytes are no
 // address), and a text that does not end inside a dependency block reads as null.
 void SettleValue(const Vault& vault, const TypeDesc& type, uint8_t* value, uint32_t room) {
@@ -102,7 +110,7 @@ void SettleValue(const Vault& vault, const TypeDesc& type, uint8_t* value, uint3
 
 // The elements of an array must fit where its head lies (`room` bytes from the head).
 bool SettleArray(const Vault& vault, const TypeDesc& type, uint8_t* head, uint64_t room) {
-    if (room < sizeof(Array)) return false;
+    if (room < sizeof(Array) || !Aligned(head, 8)) return false;
     auto* array = reinterpret_cast<Array*>(head);
     if (array->Count() > array->Allocated() || array->BlockSize() > room) return false;
     if ((type.mHandler || type.mType == kTextType) && array->ElementSize() < std::max<uint32_t>(type.mSize, 4)) {
@@ -119,12 +127,12 @@ bool SettlePointed(const Vault& vault, const TypeDesc& type, uint32_t address, b
     if (address == 0) return true;  // reads as missing
     if (!isArray) {
         auto* value = static_cast<uint8_t*>(vault.DependencyAt(address, type.mSize));
-        if (!value) return false;
+        if (!value || !Aligned(value, AlignmentOf(type))) return false;
         SettleValue(vault, type, value, type.mSize);
         return true;
     }
     auto* head = static_cast<uint8_t*>(vault.DependencyAt(address, sizeof(Array)));
-    if (!head) return false;
+    if (!head || !Aligned(head, 8)) return false;
     const auto* array = reinterpret_cast<const Array*>(head);
     if (!vault.DependencyAt(address, array->BlockSize())) return false;
     return SettleArray(vault, type, head, array->BlockSize());
@@ -148,7 +156,7 @@ bool CheckClass(const Vault& vault, const ClassLoadData& data, uint32_t bytes) {
     if (n == 0) return !data.mDefinitions.address() || vault.DependencyAt(data.mDefinitions.address(), 0);
     const auto* defs = static_cast<const Definition*>(vault.DependencyAt(data.mDefinitions.address(),
                                                                          uint64_t(n) * sizeof(Definition)));
-    if (!defs) return false;
+    if (!defs || !Aligned(defs, 8)) return false;
     for (uint32_t i = 1; i < n; ++i) {
         if (uint64_t(defs[i - 1].mKey) >= uint64_t(defs[i].mKey)) return false;  // lookups halve the list
     }
@@ -166,7 +174,7 @@ bool CheckCollection(const Vault& vault, CollectionLoadData& data, uint32_t byte
     uint8_t* layout = nullptr;
     if (data.mLayout.address()) {
         layout = static_cast<uint8_t*>(vault.DependencyAt(data.mLayout.address(), theClass->LayoutSize()));
-        if (!layout) return false;
+        if (!layout || !Aligned(layout, 8)) return false;
     }
     for (uint32_t i = 0; i < data.mNumEntries; ++i) {
         AttribEntry& e = entries[i];
@@ -183,7 +191,9 @@ bool CheckCollection(const Vault& vault, CollectionLoadData& data, uint32_t byte
             if (!layout) continue;  // reads as missing
             const uint64_t offset = e.mData;
             const uint64_t need = isArray ? sizeof(Array) : type.mSize;
-            if (offset + need > theClass->LayoutSize()) return false;
+            if (offset + need > theClass->LayoutSize() || !Aligned(layout + offset, isArray ? 8 : AlignmentOf(type))) {
+                return false;
+            }
             if (isArray) {
                 if (!SettleArray(vault, type, layout + offset, theClass->LayoutSize() - offset)) return false;
             } else {
@@ -204,6 +214,7 @@ bool CheckCollection(const Vault& vault, CollectionLoadData& data, uint32_t byte
             const bool isArray = (d.mFlags & Definition::kArray) != 0;
             const uint64_t offset = d.mOffset;
             if (offset + (isArray ? sizeof(Array) : type.mSize) > theClass->LayoutSize()) continue;  // missing
+            if (!Aligned(layout + offset, isArray ? 8 : AlignmentOf(type))) return false;
             if (isArray) {
                 if (!SettleArray(vault, type, layout + offset, theClass->LayoutSize() - offset)) return false;
             } else {
@@ -242,6 +253,7 @@ template <typename Visit> void ForEachCollection(const Vault* ofVault, Visit vis
 // ---- Database ----
 
 void* DatabaseExportPolicy::Initialize(Vault& vault, uint64_t typeKey, uint64_t id, void* data, uint32_t bytes) {
+    if (!Aligned(data, 8)) return nullptr;
     const auto& record = *static_cast<const DatabaseLoadData*>(data);
     if (!CheckDatabase(vault, record, bytes)) return nullptr;
     Database* db = Database::Create(record, bytes);
@@ -279,6 +291,7 @@ void DatabaseExportPolicy::Deinitialize(Vault& vault, uint64_t, uint64_t id, boo
 // ---- Classes ----
 
 void* ClassExportPolicy::Initialize(Vault& vault, uint64_t, uint64_t, void* data, uint32_t bytes) {
+    if (!Aligned(data, 8) || bytes < sizeof(ClassLoadData)) return nullptr;
     const auto& record = *static_cast<const ClassLoadData*>(data);
     Database* db = Database::sThis;
     if (!db || db->GetClass(record.mClass)) return nullptr;
@@ -304,6 +317,7 @@ void ClassExportPolicy::PrepareToDeinitialize(Vault& vault, bool) {
 // ---- Collections ----
 
 void* CollectionExportPolicy::Initialize(Vault& vault, uint64_t, uint64_t, void* data, uint32_t bytes) {
+    if (!Aligned(data, 8) || bytes < sizeof(CollectionLoadData)) return nullptr;
     auto& record = *static_cast<CollectionLoadData*>(data);
     Database* db = Database::sThis;
     Class* theClass = db ? db->GetClass(record.mClass) : nullptr;

@@ -35,6 +35,14 @@ void WriteU32(uint8_t* p, uint32_t value) {
 
 uint32_t ChunkSize(const uint8_t* chunk) { return ReadU32(chunk + 4); }
 
+// Chunks may start at any offset, so table rows are copied out rather than read in place.
+template <typename T> T RowAt(const uint8_t* p) {
+    T row;
+    std::memcpy(&row, p, sizeof(T));
+    return row;
+}
+ExportEntry ExportAt(const uint8_t* chunk, uint32_t i) { return RowAt<ExportEntry>(chunk + 16 + 24ull * i); }
+
 // A dependency name may only name a file beside the vault.
 bool SafeName(const char* name) {
     if (!name[0] || name[0] == '/' || name[0] == '\\' || std::strchr(name, ':')) return false;
@@ -59,9 +67,8 @@ Vault::Vault(ExportManager* exports, uint64_t, void* image, uint32_t size, uint8
 
     const uint32_t n = mNumDependencies;
     uint32_t exported = 0;
-    const auto* entries = reinterpret_cast<const ExportEntry*>(mExports + 16);
     for (uint32_t i = 0; i < mNumLoadedExports; ++i) {
-        const uint64_t type = entries[i].mType;
+        const uint64_t type = ExportAt(mExports, i).mType;
         IExportPolicy* policy = mExportMgr ? mExportMgr->GetExportPolicy(type) : nullptr;
         if (policy && policy->IsExported(type)) ++exported;
     }
@@ -117,9 +124,9 @@ bool Vault::ReadChunks(uint32_t size) {
     if (expBytes < 16) return false;
     const uint32_t m = uint32_t(ReadU64(mExports + 8));
     if (16 + 24ull * m > expBytes) return false;
-    const auto* entries = reinterpret_cast<const ExportEntry*>(mExports + 16);
     for (uint32_t i = 0; i < m; ++i) {
-        if (uint64_t(entries[i].mDataOffset) + entries[i].mDataBytes > size) return false;
+        const ExportEntry e = ExportAt(mExports, i);
+        if (uint64_t(e.mDataOffset) + e.mDataBytes > size) return false;
     }
     mNumLoadedExports = m;
     mTableChunks[0] = mDependencies;
@@ -198,7 +205,8 @@ bool Vault::CheckFixups() const {
     uint32_t baseSize = 0;
     uint32_t baseIndex = 0;
     for (const uint8_t* at = mPointers + 8; uint64_t(chunkEnd - at) >= sizeof(PtrRef); at += sizeof(PtrRef)) {
-        const auto* r = reinterpret_cast<const PtrRef*>(at);
+        const PtrRef row = RowAt<PtrRef>(at);
+        const PtrRef* r = &row;
         const uint16_t type = r->mPtrType;
         if (type == PtrRef::kEnd || type > PtrRef::kExport) return true;
         if (r->mIndex >= mNumDependencies) return false;
@@ -232,7 +240,8 @@ void Vault::ApplyFixups() {
     uint8_t* base = nullptr;
     bool haveBase = false;
     for (const uint8_t* at = mPointers + 8; uint64_t(chunkEnd - at) >= sizeof(PtrRef); at += sizeof(PtrRef)) {
-        const auto* r = reinterpret_cast<const PtrRef*>(at);
+        const PtrRef row = RowAt<PtrRef>(at);
+        const PtrRef* r = &row;
         const uint16_t type = r->mPtrType;
         if (type == PtrRef::kEnd || type > PtrRef::kExport) break;
         if (type == PtrRef::kSetBase) {
@@ -260,10 +269,10 @@ bool Vault::Initialize() {
     }
     ApplyFixups();
 
-    const auto* entries = reinterpret_cast<const ExportEntry*>(mExports + 16);
+    const uint8_t* exports = mExports;
     mExports = nullptr;
     for (uint32_t i = 0; i < mNumLoadedExports; ++i) {
-        const ExportEntry e = entries[i];
+        const ExportEntry e = ExportAt(exports, i);
         IExportPolicy* policy = mExportMgr ? mExportMgr->GetExportPolicy(e.mType) : nullptr;
         if (policy) policy->Initialize(*this, e.mType, e.mID, mTransientData + uint32_t(e.mDataOffset), e.mDataBytes);
     }
