@@ -15,6 +15,7 @@
 #include "AttribSys/runtime/Key.h"
 #include "AttribSys/runtime/RefSpec.h"
 #include "AttribSys/runtime/Vault.h"
+#include "AttribSys/runtime/ExportManager.h"
 #include "TwMalloc/ICoreAllocator.h"
 #include "dizov/FileLoader.h"
 #include "dizov/MemCategoryMap.h"
@@ -192,6 +193,33 @@ TEST_F(VaultLoad, AWrittenVaultLoadsFromTheDiscAndReadsBackThroughInstances) {
     Unload(v);
 }
 
+TEST_F(VaultLoad, ThePoliciesAnswerForWhatTheVaultBuilt) {
+    Attrib::Vault* v = Load(std::string(kBoards) + kBase + kPro);
+    ASSERT_NE(v, nullptr);
+    Attrib::ExportManager* m = Attrib::Database::GetExportPolicies();
+    Attrib::IExportPolicy* database = m->GetExportPolicy(Attrib::kDatabaseLoadDataType);
+    Attrib::IExportPolicy* classes = m->GetExportPolicy(Attrib::kClassLoadDataType);
+    Attrib::IExportPolicy* collections = m->GetExportPolicy(Attrib::kCollectionLoadDataType);
+    EXPECT_EQ(v->NumExports(), 1u) << "only the database is registered";
+    EXPECT_EQ(v->Block(3).Kind(), 0u) << "its kind is its policy's index";
+    EXPECT_TRUE(database->IsReferenced(*v, Attrib::kDatabaseLoadDataType, 1));
+    EXPECT_FALSE(database->IsReferenced(*v, Attrib::kDatabaseLoadDataType, 99));
+    EXPECT_FALSE(database->AnyReferences(*v));
+    EXPECT_TRUE(classes->AnyReferences(*v)) << "a class's collections reference it";
+    EXPECT_TRUE(collections->AnyReferences(*v)) << "the child references its parent";
+    {  // cleaning drops a cached reference
+        Attrib::Instance inst(Find("skater", "base"), 0);
+        const Attrib::RefSpec& board = inst.Get(StringToKey("board")).Get<Attrib::RefSpec>();
+        Attrib::Collection* street = board.GetCollection();
+        ASSERT_NE(street, nullptr);
+        const uint16_t count = street->RefCount();
+        collections->PrepareToClean(*v);
+        EXPECT_EQ(board.CachedCollection(), nullptr);
+        EXPECT_EQ(street->RefCount(), count - 1);
+    }
+    Unload(v);
+}
+
 TEST_F(VaultLoad, RecordOrderDecidesWhatIsBuilt) {
     {  // a child before its parent has none
         Attrib::Vault* v = Load(std::string(kBoards) + kPro + kBase);
@@ -286,8 +314,10 @@ TEST_F(VaultLoad, FixupsBeforeAnyBaseChangeNothing) {
     Vyk::AttribSys system;
     Attrib::Vault* v = system.LoadAttributeSystemVault("data\\db/skater.vlt");
     ASSERT_NE(v, nullptr);
-    Attrib::Instance b(Find("boards", "street"), 0);
-    EXPECT_FLOAT_EQ(float(b.Get(StringToKey("width")).Get<be<float>>()), 8.25f);
+    {
+        Attrib::Instance b(Find("boards", "street"), 0);
+        EXPECT_FLOAT_EQ(float(b.Get(StringToKey("width")).Get<be<float>>()), 8.25f);
+    }
     Unload(v);
 }
 
@@ -321,9 +351,11 @@ TEST_F(VaultLoad, AMissingDependencyLeavesWhatLiesInItMissing) {
     Attrib::Collection* street = Find("boards", "street");
     ASSERT_NE(street, nullptr) << "records whose base is missing wrote the scratch word";
     EXPECT_EQ(street->Layout(), nullptr) << "an address into the missing file is 0";
-    Attrib::Instance b(street, 0);
-    EXPECT_EQ(b.GetAttributePointer(StringToKey("maker"), 0), nullptr);
-    EXPECT_FLOAT_EQ(float(b.Get(StringToKey("width")).Get<be<float>>()), 0.0f) << "a default";
+    {
+        Attrib::Instance b(street, 0);
+        EXPECT_EQ(b.GetAttributePointer(StringToKey("maker"), 0), nullptr);
+        EXPECT_FLOAT_EQ(float(b.Get(StringToKey("width")).Get<be<float>>()), 0.0f) << "a default";
+    }
     Unload(v);
 }
 
@@ -355,13 +387,15 @@ end
     Vyk::AttribSys system;
     Attrib::Vault* v = system.LoadAttributeSystemVault("data\\db/skater.vlt");
     ASSERT_NE(v, nullptr);
-    Attrib::Instance inst(Find("skater", "base"), 0);
-    const Attrib::RefSpec& board = inst.Get(StringToKey("board")).Get<Attrib::RefSpec>();
-    EXPECT_EQ(board.CachedCollection(), nullptr);
-    EXPECT_EQ(board.GetCollection(), Find("boards", "street"));
-    EXPECT_EQ(inst.Get(StringToKey("name")).Get<ptr32<const char>>().address(), 0u);
-    Attrib::Instance street(Find("boards", "street"), 0);
-    EXPECT_STREQ(street.Get(StringToKey("maker")).Get<ptr32<const char>>().get(), "Fizz") << "an ended text stays";
+    {
+        Attrib::Instance inst(Find("skater", "base"), 0);
+        const Attrib::RefSpec& board = inst.Get(StringToKey("board")).Get<Attrib::RefSpec>();
+        EXPECT_EQ(board.CachedCollection(), nullptr);
+        EXPECT_EQ(board.GetCollection(), Find("boards", "street"));
+        EXPECT_EQ(inst.Get(StringToKey("name")).Get<ptr32<const char>>().address(), 0u);
+        Attrib::Instance street(Find("boards", "street"), 0);
+        EXPECT_STREQ(street.Get(StringToKey("maker")).Get<ptr32<const char>>().get(), "Fizz") << "an ended text stays";
+    }
     Unload(v);
 }
 
