@@ -295,32 +295,6 @@ TEST_F(VaultLoad, BrokenTwinsAreRefusedAndTheBootGoesOn) {
     EXPECT_EQ(system.LoadAttributeSystemVault(std::string(300, 'a').c_str()), nullptr);
 }
 
-TEST_F(VaultLoad, FixupsBeforeAnyBaseChangeNothing) {
-    vault::VaultFiles files;
-    std::string error;
-    ASSERT_TRUE(vault::WriteVault(TheSchema(), Sources(kBoards), {}, files, error));
-    // The fix-up list is the last chunk: two records without a base go in front of it.
-    std::vector<uint8_t>& bytes = files.mVault;
-    size_t at = 0;
-    while (std::memcmp(&bytes[at], "PtrN", 4) != 0) at += (bytes[at + 4] << 24) | (bytes[at + 5] << 16) | (bytes[at + 6] << 8) | bytes[at + 7];
-    const uint8_t stray[32] = {0, 0, 0, 0x10, 0, 3, 0, 1, 0, 0, 0, 0, 0, 0, 0, 4,   // type 3 into the records
-                               0, 0, 0, 0x20, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // type 1
-    bytes.insert(bytes.begin() + long(at + 8), stray, stray + 32);
-    const uint32_t size = (bytes[at + 6] << 8 | bytes[at + 7]) + 32 + (bytes[at + 5] << 16);
-    bytes[at + 5] = uint8_t(size >> 16);
-    bytes[at + 6] = uint8_t(size >> 8);
-    bytes[at + 7] = uint8_t(size);
-    PutOnDisc("data/db/", files);
-    Vyk::AttribSys system;
-    Attrib::Vault* v = system.LoadAttributeSystemVault("data\\db/skater.vlt");
-    ASSERT_NE(v, nullptr);
-    {
-        Attrib::Instance b(Find("boards", "street"), 0);
-        EXPECT_FLOAT_EQ(float(b.Get(StringToKey("width")).Get<be<float>>()), 8.25f);
-    }
-    Unload(v);
-}
-
 TEST_F(VaultLoad, UnsafeDependencyNamesAreNotLoaded) {
     for (const char* stem : {"../up", "dvd:x", "/root", "\\root", "a/../../b"}) {
         SCOPED_TRACE(stem);
@@ -410,8 +384,8 @@ struct Images {
     }
 };
 
-Attrib::Vault* LoadFromMemory(const vault::VaultFiles& files) {
-    auto* gc = dizov::SingletonHolder<Vyk::Internal::GarbageCollector>::Get();
+Attrib::Vault* LoadFromMemory(const vault::VaultFiles& files, Attrib::IGarbageCollector* gc = nullptr) {
+    if (!gc) gc = dizov::SingletonHolder<Vyk::Internal::GarbageCollector>::Get();
     void* image = Images::Copy(files.mVault);
     Attrib::Vault* v = Attrib::Vault::Create(Attrib::Database::GetExportPolicies(), image, uint32_t(files.mVault.size()), 1, gc);
     if (!v) {
@@ -467,6 +441,161 @@ TEST_F(VaultLoad, DeinitializeFromDestructionStillReleasesTheDependencies) {
     EXPECT_EQ(gc.mReleased, (std::vector<R>{{1, ids[0], size},
                                             {1, ids[1], uint32_t(files.mDependencies[0].size())},
                                             {1, ids[2], uint32_t(files.mDependencies[1].size())}}));
+}
+
+// Byte edits of a written vault.
+uint32_t Be32(const std::vector<uint8_t>& v, size_t at) {
+    return uint32_t(v[at]) << 24 | uint32_t(v[at + 1]) << 16 | uint32_t(v[at + 2]) << 8 | v[at + 3];
+}
+void SetBe32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
+    for (int i = 0; i < 4; ++i) v[at + size_t(i)] = uint8_t(x >> (24 - 8 * i));
+}
+size_t ChunkAt(const std::vector<uint8_t>& v, const char* tag) {
+    for (size_t at = 0; at + 8 <= v.size(); at += Be32(v, at + 4)) {
+        if (std::memcmp(&v[at], tag, 4) == 0) return at;
+        if (Be32(v, at + 4) < 8) break;
+    }
+    ADD_FAILURE() << "no chunk " << tag;
+    return 0;
+}
+std::vector<uint8_t> Fixup(uint32_t offset, uint16_t type, uint16_t index, uint64_t value) {
+    std::vector<uint8_t> r(16, 0);
+    SetBe32(r, 0, offset);
+    r[4] = uint8_t(type >> 8), r[5] = uint8_t(type), r[6] = uint8_t(index >> 8), r[7] = uint8_t(index);
+    SetBe32(r, 8, uint32_t(value >> 32));
+    SetBe32(r, 12, uint32_t(value));
+    return r;
+}
+// Records in front of the fix-up list, the file's last chunk.
+void PrependFixups(std::vector<uint8_t>& v, const std::vector<std::vector<uint8_t>>& records) {
+    const size_t at = ChunkAt(v, "PtrN");
+    std::vector<uint8_t> all;
+    for (const auto& r : records) all.insert(all.end(), r.begin(), r.end());
+    v.insert(v.begin() + long(at + 8), all.begin(), all.end());
+    SetBe32(v, at + 4, Be32(v, at + 4) + uint32_t(all.size()));
+}
+
+// Keeps a copy of what it is given back, then frees it.
+struct SnapshotCollector : Attrib::IGarbageCollector {
+    void ReleaseData(uint8_t, uint64_t, void* data, uint32_t size) override {
+        mReleased.emplace_back(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+        dizov::Free(data);
+    }
+    std::vector<std::vector<uint8_t>> mReleased;
+};
+
+TEST_F(VaultLoad, FixupsAreCheckedWholeBeforeAnyIsApplied) {
+    vault::VaultFiles files;
+    std::string error;
+    ASSERT_TRUE(vault::WriteVault(TheSchema(), Sources(kBoards), {}, files, error));
+    // The street's layout opens the values' file (block 2): its first word is the width.
+    const auto values = uint32_t(files.mDependencies[1].size());
+    const uint32_t depAt = uint32_t(ChunkAt(files.mVault, "DepN"));
+    struct Case {
+        const char* name;
+        std::vector<std::vector<uint8_t>> records;
+        bool loads;
+        float width;
+    };
+    const Case cases[] = {
+        {"types 1 and 3 before any base write nothing", {Fixup(0x10, 3, 1, 4), Fixup(0x20, 1, 0, 0)}, true, 8.25f},
+        {"type 4 stores 0", {Fixup(0, 2, 2, 0), Fixup(0, 4, 1, 77)}, true, 0.0f},
+        {"type 1 stores 0", {Fixup(0, 2, 2, 0), Fixup(0, 1, 0, 0)}, true, 0.0f},
+        // Nothing after it runs: no type names, so no database and no street.
+        {"an end record ends the list", {Fixup(0, 2, 2, 0), Fixup(0, 7, 0, 0), Fixup(0, 1, 0, 0)}, true, -1.0f},
+        {"a type 3 address past its block", {Fixup(0, 2, 2, 0), Fixup(4, 3, 1, 0xFFFFFF)}, false, 0},
+        {"a base past the blocks", {Fixup(0, 2, 9, 0)}, false, 0},
+        {"a target across the block's end", {Fixup(0, 2, 2, 0), Fixup(values - 2, 1, 0, 0)}, false, 0},
+        {"a target in the dependency table", {Fixup(0, 2, 0, 0), Fixup(depAt + 16, 1, 0, 0)}, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vault::VaultFiles edited = files;
+        PrependFixups(edited.mVault, c.records);
+        SnapshotCollector gc;
+        Attrib::Vault* v = LoadFromMemory(edited, &gc);
+        EXPECT_EQ(v != nullptr, c.loads);
+        if (!v) {
+            // Refused untouched: every block went back as it came.
+            ASSERT_EQ(gc.mReleased.size(), 3u);
+            EXPECT_EQ(gc.mReleased[0], edited.mVault);
+            EXPECT_EQ(gc.mReleased[1], edited.mDependencies[0]);
+            EXPECT_EQ(gc.mReleased[2], edited.mDependencies[1]);
+            continue;
+        }
+        if (c.width < 0) {
+            EXPECT_EQ(Attrib::Database::sThis, nullptr);
+        } else {
+            Attrib::Instance b(Find("boards", "street"), 0);
+            EXPECT_FLOAT_EQ(float(b.Get(StringToKey("width")).Get<be<float>>()), c.width);
+        }
+        Unload(v);
+    }
+}
+
+TEST_F(VaultLoad, TablesThatDoNotFitTheirChunksRefuseTheVault) {
+    vault::VaultFiles files;
+    std::string error;
+    ASSERT_TRUE(vault::WriteVault(TheSchema(), Sources(kBoards), {}, files, error));
+    using Edit = void (*)(std::vector<uint8_t>&);
+    struct Case {
+        const char* name;
+        Edit edit;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"a version chunk below 16 bytes", [](auto& v) { SetBe32(v, ChunkAt(v, "Vers") + 4, 12); }, false},
+        {"too many dependencies", [](auto& v) { SetBe32(v, ChunkAt(v, "DepN") + 12, 1000); }, false},
+        {"no dependency at all", [](auto& v) { SetBe32(v, ChunkAt(v, "DepN") + 12, 0); }, false},
+        {"too many exports", [](auto& v) { SetBe32(v, ChunkAt(v, "ExpN") + 12, 1000); }, false},
+        {"an export past the image",
+         [](auto& v) { SetBe32(v, ChunkAt(v, "ExpN") + 16 + 20, uint32_t(v.size()) - 8); }, false},
+        {"no dependency table", [](auto& v) { v[ChunkAt(v, "DepN") + 3] = 'X'; }, false},
+        {"no export table", [](auto& v) { v[ChunkAt(v, "ExpN") + 3] = 'X'; }, false},
+        {"a name offset past its chunk",
+         [](auto& v) {
+             const size_t d = ChunkAt(v, "DepN");
+             SetBe32(v, d + 16 + 24 + 4, Be32(v, d + 4));
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vault::VaultFiles edited = files;
+        c.edit(edited.mVault);
+        Attrib::Vault* v = LoadFromMemory(edited);
+        EXPECT_EQ(v != nullptr, c.loads);
+        if (v && std::string(c.name) == "a name offset past its chunk") {
+            EXPECT_EQ(v->GetDependencyName(0), nullptr);
+        }
+        Unload(v);
+    }
+    // A later chunk of a tag wins, and chunks of other tags are skipped.
+    vault::VaultFiles twice = files;
+    const uint8_t more[] = {'Z', 'z', 'z', 'z', 0, 0, 0, 8, 'V', 'e', 'r', 's', 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 7};
+    twice.mVault.insert(twice.mVault.end(), std::begin(more), std::end(more));
+    Attrib::Vault* v = LoadFromMemory(twice);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->Version(), 7u);
+    Unload(v);
+}
+
+TEST_F(VaultLoad, AChangeOfALoadedCollectionReachesItsKeys) {
+    Attrib::Vault* v = Load(std::string(kBoards) + kBase + kPro);
+    ASSERT_NE(v, nullptr);
+    struct Log : Vyk::IAttributeChangedNotifiable {
+        void OnAttributeChangedNotify(uint64_t key) override { mKeys.push_back(key); }
+        std::vector<uint64_t> mKeys;
+    } log;
+    Vyk::AttribSys::Monitor m;
+    m.AddKeyNotification(StringToKey("skater"), &log);
+    m.AddKeyNotification(StringToKey("pro"), &log);
+    m.AddKeyNotification(StringToKey("speed"), &log);
+    m.AddKeyNotification(StringToKey("base"), &log);
+    m.NotifyAll(Find("skater", "pro"), StringToKey("speed"));
+    EXPECT_EQ(log.mKeys, (std::vector<uint64_t>{StringToKey("speed"), StringToKey("pro"), StringToKey("skater")}))
+        << "a parent's listeners are not told";
+    Unload(v);
 }
 
 TEST_F(VaultLoad, FlippedAndTruncatedVaultsNeverCrash) {
