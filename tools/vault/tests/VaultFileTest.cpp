@@ -84,6 +84,12 @@ TEST(VaultFile, TheDumpReadsBackAsTheSameVault) {
     EXPECT_EQ(Dumped(text), text) << "dumping what a dump wrote changes nothing";
 }
 
+// The step failed with a message that contains `message`.
+void ExpectRefused(bool ok, const std::string& error, const char* text, const char* message) {
+    EXPECT_FALSE(ok) << text;
+    EXPECT_NE(error.find(message), std::string::npos) << text << " gave " << error;
+}
+
 TEST(VaultFile, BadSchemasAndSourcesNameTheirLine) {
     const std::pair<const char*, const char*> schemas[] = {
         {"type Qe::Reflection::Float\n", "line 1"},
@@ -97,8 +103,8 @@ TEST(VaultFile, BadSchemasAndSourcesNameTheirLine) {
     for (const auto& [text, message] : schemas) {
         vault::Schema schema;
         std::string error;
-        EXPECT_FALSE(vault::ParseSchema(text, schema, error)) << text;
-        EXPECT_NE(error.find(message), std::string::npos) << text << " gave " << error;
+        const bool ok = vault::ParseSchema(text, schema, error);
+        ExpectRefused(ok, error, text, message);
     }
     const std::pair<const char*, const char*> sources[] = {
         {"collection skater\nend\n", "line 1"},
@@ -110,8 +116,8 @@ TEST(VaultFile, BadSchemasAndSourcesNameTheirLine) {
     for (const auto& [text, message] : sources) {
         std::vector<vault::SourceCollection> parsed;
         std::string error;
-        EXPECT_FALSE(vault::ParseSources(text, parsed, error)) << text;
-        EXPECT_NE(error.find(message), std::string::npos) << text << " gave " << error;
+        const bool ok = vault::ParseSources(text, parsed, error);
+        ExpectRefused(ok, error, text, message);
     }
     const std::pair<const char*, const char*> unwritable[] = {
         {"collection nobody a\nend\n", "unknown class nobody"},
@@ -128,8 +134,8 @@ TEST(VaultFile, BadSchemasAndSourcesNameTheirLine) {
         std::string error;
         ASSERT_TRUE(vault::ParseSources(text, parsed, error)) << error;
         vault::VaultFiles files;
-        EXPECT_FALSE(vault::WriteVault(ParsedSchema(), parsed, {}, files, error)) << text;
-        EXPECT_NE(error.find(message), std::string::npos) << text << " gave " << error;
+        const bool ok = vault::WriteVault(ParsedSchema(), parsed, {}, files, error);
+        ExpectRefused(ok, error, text, message);
     }
 }
 

@@ -66,28 +66,29 @@ public:
     void Deinitialize(Vault& vault, uint64_t typeKey, uint64_t id, bool flag) override;
 };
 
-class ClassExportPolicy final : public IExportPolicy {
+// What the class and collection policies share: their objects are not registered exports.
+class BuiltObjectExportPolicy : public IExportPolicy {
 public:
     bool IsExported(uint64_t) override { return false; }
-    void* Initialize(Vault& vault, uint64_t typeKey, uint64_t id, void* data, uint32_t bytes) override;
-    bool AnyReferences(Vault& vault) override;
     bool IsReferenced(Vault&, uint64_t, uint64_t) override { return false; }
-    void PrepareToClean(Vault& vault) override;
     void Clean(Vault&, uint64_t, uint64_t) override {}
-    void PrepareToDeinitialize(Vault& vault, bool flag) override;
     void Deinitialize(Vault&, uint64_t, uint64_t, bool) override {}
 };
 
-class CollectionExportPolicy final : public IExportPolicy {
+class ClassExportPolicy final : public BuiltObjectExportPolicy {
 public:
-    bool IsExported(uint64_t) override { return false; }
     void* Initialize(Vault& vault, uint64_t typeKey, uint64_t id, void* data, uint32_t bytes) override;
     bool AnyReferences(Vault& vault) override;
-    bool IsReferenced(Vault&, uint64_t, uint64_t) override { return false; }
     void PrepareToClean(Vault& vault) override;
-    void Clean(Vault&, uint64_t, uint64_t) override {}
     void PrepareToDeinitialize(Vault& vault, bool flag) override;
-    void Deinitialize(Vault&, uint64_t, uint64_t, bool) override {}
+};
+
+class CollectionExportPolicy final : public BuiltObjectExportPolicy {
+public:
+    void* Initialize(Vault& vault, uint64_t typeKey, uint64_t id, void* data, uint32_t bytes) override;
+    bool AnyReferences(Vault& vault) override;
+    void PrepareToClean(Vault& vault) override;
+    void PrepareToDeinitialize(Vault& vault, bool flag) override;
 };
 
 // A class's static data as the program declares it; no class has any here.
