@@ -98,6 +98,7 @@ std::string Reader::Value(const std::string& type, uint32_t size, Place at, bool
         }
         return s + "\"";
     }
+    if (type.rfind("Attrib::Gen::ClassRefSpec_", 0) == 0 && size == 16) return "ref " + Name(Get(b, at.mOffset, 8, ok));
     if (type == "Attrib::RefSpec") {
         return "ref " + Name(Get(b, at.mOffset, 8, ok)) + " " + Name(Get(b, at.mOffset + 8, 8, ok));
     }

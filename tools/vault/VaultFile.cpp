@@ -230,6 +230,7 @@ namespace {
 
 const char* const kTextTypeName = "Qe::Reflection::Text";
 const char* const kRefSpecTypeName = "Attrib::RefSpec";
+const char* const kFixedRefPrefix = "Attrib::Gen::ClassRefSpec_";
 
 struct Blob {
     std::vector<uint8_t> mBytes;
@@ -334,6 +335,20 @@ bool Writer::Value(const SchemaType& type, const std::string& item, Blob& block,
         text.push_back(0);
         const uint32_t textAt = mBlocks[kValueBlock].Put(text, 1);
         Pointer(blockIndex, at, kValueBlock, textAt);
+        return true;
+    }
+    // A reference to a collection of one fixed class: its key, then the cache word and padding.
+    if (type.mName.rfind(kFixedRefPrefix, 0) == 0 && type.mSize == 16) {
+        std::istringstream in(item);
+        std::string word, coll;
+        if (!(in >> word >> coll) || word != "ref") {
+            error = "a fixed-class reference is \"ref COLLECTION\": " + item;
+            return false;
+        }
+        std::vector<uint8_t> bytes = BE64(Attrib::StringToKey(coll.c_str()));
+        bytes.resize(16, 0);
+        block.Set(at, bytes);
+        mNames.push_back(coll);
         return true;
     }
     if (type.mName == kRefSpecTypeName) {

@@ -20,6 +20,7 @@ type Qe::Reflection::Bool 1
 type Qe::Reflection::Text 4
 type Attrib::RefSpec 24
 type Vyk::Blob 3
+type Attrib::Gen::ClassRefSpec_boards 16
 class boards layout 16
   field width Qe::Reflection::Float offset 0
   field maker Qe::Reflection::Text
@@ -32,6 +33,7 @@ class skater layout 40 reserve 8
   field boards Attrib::RefSpec array 2
   field blob Vyk::Blob
   field pro Qe::Reflection::Bool
+  field favourite Attrib::Gen::ClassRefSpec_boards
   field 0x0123456789abcdef Qe::Reflection::Int16
 end
 )";
@@ -49,6 +51,7 @@ collection skater base
   boards = [ref boards street, ref boards park]
   blob = bytes 01 02 03
   pro = true
+  favourite = ref street
   0x0123456789abcdef = -2
 end
 collection skater kid parent base
@@ -77,7 +80,7 @@ TEST(VaultFile, TheDumpReadsBackAsTheSameVault) {
     const std::string text = Dumped(kSources);
     EXPECT_NE(text.find("collection skater kid parent base\n  name = \"Kid\"\n"), std::string::npos) << text;
     for (const char* line : {"  maker = \"Fizz \\\"Co\\\"\"\n", "  boards = [ref boards street, ref boards park]\n",
-                             "  blob = bytes 01 02 03\n", "  pro = true\n", "  0x0123456789abcdef = -2\n",
+                             "  blob = bytes 01 02 03\n", "  pro = true\n", "  favourite = ref street\n", "  0x0123456789abcdef = -2\n",
                              "  levels = [-3, 7]\n", "  hidden = 200\n", "  speed = 1.5\n", "  width = 8.25\n"}) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "in\n" << text;
     }
@@ -127,6 +130,7 @@ TEST(VaultFile, BadSchemasAndSourcesNameTheirLine) {
         {"collection skater a\nname = Base\nend\n", "needs quotes"},
         {"collection skater a\nboards = [boards street]\nend\n", "ref CLASS COLLECTION"},
         {"collection skater a\nblob = bytes 01 02\nend\n", "not a value of Vyk::Blob"},
+        {"collection skater a\nfavourite = street\nend\n", "ref COLLECTION"},
         {"collection skater a\nspeed = fast\nend\n", "not a value"},
     };
     for (const auto& [text, message] : unwritable) {
