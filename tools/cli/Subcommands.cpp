@@ -11,6 +11,7 @@
 #include "tools/messages/MessagesTool.h"
 #include "tools/replay/ReplayFile.h"
 #include "tools/tpl/TplWriter.h"
+#include "tools/vault/VaultFile.h"
 #include "tools/worlddata/WorldDataWriter.h"
 #include "tools/xml/XmlTool.h"
 
@@ -27,6 +28,7 @@ constexpr auto kSubcommands = std::to_array<Subcommand>({
     {"messages", "list the message classes: name, id, home queue, size", RunMessages},
     {"replay", "replay dump FILE: print a replay file's range, state, headers and each frame's subframes", replay::RunReplay},
     {"tpl", "make a texture file from a PNG, or show one as a PNG", tpl::RunTpl},
+    {"vault", "vault build SCHEMA SOURCES... -o OUT.vlt, or vault dump FILE.vlt: attribute vaults", vault::Run},
     {"worlddata", "worlddata dump FILE: load a world-data arena and print its objects and references", worlddata::RunWorldData},
     {"xml", "xml events FILE: print the XML reader's events, or where a document breaks", RunXml},
 });

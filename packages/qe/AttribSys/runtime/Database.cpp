@@ -18,6 +18,11 @@ const TypeDesc kNullType;
 
 Database* Database::sThis = nullptr;
 bool gDatabaseSelfDestruct = false;
+EditNotifier gEditNotifier = nullptr;
+MessageSender gMessageSender = nullptr;
+
+void SetEditNotifier(EditNotifier notifier) { gEditNotifier = notifier; }
+void SetMessageSender(MessageSender sender) { gMessageSender = sender; }
 
 const void* DefaultDataArea(uint32_t) { return kDefaultData; }
 

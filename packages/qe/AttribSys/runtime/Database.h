@@ -12,6 +12,7 @@ namespace Attrib {
 
 class Class;
 class Collection;
+class ExportManager;
 struct DatabaseLoadData;
 
 // Missing values and missing layouts read from this block of zeros. It is read-only memory: no
@@ -56,6 +57,8 @@ public:
     static const TypeDesc& IndexedType(uint16_t index);
 
     static Database* sThis;
+    // The export policies of vault records (database, class, collection), made on first use.
+    static ExportManager* GetExportPolicies();
 
 private:
     Database() = default;
@@ -87,5 +90,13 @@ uint64_t GetCollectionKey(const Collection* collection);       // 0 for null
 uint64_t GetCollectionClassKey(const Collection* collection);  // 0 for null
 void ReferenceCollection(Collection* collection, uint64_t = 0);
 void ReleaseCollection(Collection* collection, uint64_t = 0);
+
+// Hooks of an outside editing connection: told of an edited field, and sent texts. Null until set.
+using EditNotifier = void (*)(Collection* collection, uint64_t fieldKey);
+using MessageSender = void (*)(const char* text);
+extern EditNotifier gEditNotifier;
+extern MessageSender gMessageSender;
+void SetEditNotifier(EditNotifier notifier);
+void SetMessageSender(MessageSender sender);
 
 }  // namespace Attrib

@@ -11,7 +11,10 @@ class ITypeHandler {
 public:
     enum : uint8_t { kConstruct = 0x01, kDestruct = 0x02, kAssign = 0x04, kClean = 0x08 };
 
-    explicit ITypeHandler(uint8_t handlerBits) : mHandlerBits(handlerBits) {}
+    static constexpr uint16_t kNoCacheSlot = 0xFFFF;
+
+    explicit ITypeHandler(uint8_t handlerBits, uint16_t cacheSlot = kNoCacheSlot)
+        : mHandlerBits(handlerBits), mCacheSlot(cacheSlot) {}
     virtual ~ITypeHandler() = default;
     virtual void Construct(void* destination, const void* source) const = 0;
     virtual void Destruct(void* value) const = 0;
@@ -19,6 +22,9 @@ public:
     virtual void Clean(void* value) const = 0;
 
     const uint8_t mHandlerBits;  // which operations the type has
+    // Offset of the value's cached collection address (a 32-bit word), if it has one. Loaded
+    // values carry whatever the file held there, so the loader zeroes it before anything reads it.
+    const uint16_t mCacheSlot;
 };
 
 struct TypeDesc {

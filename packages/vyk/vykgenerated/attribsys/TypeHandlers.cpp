@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 
 #include "AttribSys/runtime/Key.h"
 #include "AttribSys/runtime/RefSpec.h"
@@ -43,11 +44,26 @@ template <typename T> void AssignReferenceAndWords(T& d, const T& s) {
 }
 template <typename T> void CleanReference(T& v) { v.mReference.Clean(); }
 
+// Where each handled value keeps its cached collection: every one holds exactly one reference.
+constexpr uint16_t kRefSpecCache = offsetof(RefSpec, mCollectionPtr);
+template <typename T> constexpr uint16_t kCacheSlotOf = kRefSpecCache;  // a reference at offset 0
+template <> constexpr uint16_t kCacheSlotOf<RefSpec> = kRefSpecCache;
+template <> constexpr uint16_t kCacheSlotOf<Gen::ClassRefSpec_presentation_sprites> = 8;
+template <> constexpr uint16_t kCacheSlotOf<Gen::ClassRefSpec_presentation_spriteflocks> = 8;
+template <> constexpr uint16_t kCacheSlotOf<Gen::ClassRefSpec_presentation_sprites_challenges> = 8;
+template <>
+constexpr uint16_t kCacheSlotOf<Vyk::BE::tGenericUnlockItem> =
+    offsetof(Vyk::BE::tGenericUnlockItem, movableobjectsinstance) + kRefSpecCache;
+template <>
+constexpr uint16_t kCacheSlotOf<Vyk::Challenge::tSpectatorSpawnInfo> =
+    offsetof(Vyk::Challenge::tSpectatorSpawnInfo, mReference) + kRefSpecCache;
+static_assert(kRefSpecCache == 16);
+
 // Handlers by their operations; none constructs, only the fixed-class references destruct.
 template <typename T, uint8_t Bits, void (*AssignFn)(T&, const T&), void (*CleanFn)(T&)>
 class HandlerOf : public ITypeHandler {
 public:
-    HandlerOf() : ITypeHandler(Bits) {}
+    HandlerOf() : ITypeHandler(Bits, kCacheSlotOf<T>) {}
     void Construct(void*, const void*) const override {}
     void Destruct(void* value) const override {
         if constexpr ((Bits & kDestruct) != 0) CleanFn(*static_cast<T*>(value));

@@ -1,0 +1,642 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "AttribSys/runtime/Alloc.h"
+#include "AttribSys/runtime/Class.h"
+#include "AttribSys/runtime/Collection.h"
+#include "AttribSys/runtime/Database.h"
+#include "AttribSys/runtime/ExportManager.h"
+#include "AttribSys/runtime/Instance.h"
+#include "AttribSys/runtime/Key.h"
+#include "AttribSys/runtime/RefSpec.h"
+#include "AttribSys/runtime/Vault.h"
+#include "AttribSys/runtime/ExportManager.h"
+#include "TwMalloc/ICoreAllocator.h"
+#include "dizov/FileLoader.h"
+#include "dizov/MemCategoryMap.h"
+#include "dizov/XAllocator.h"
+#include "code/main/vykattribsys/AttribSys.h"
+#include "platform/dvd/DVD.h"
+#include "platform/dvd/DiscHost.h"
+#include "tests/support/TestPlatform.h"
+#include "tools/vault/RecordBuilder.h"
+#include "tools/vault/VaultFile.h"
+#include "vykgenerated/attribsys/TypeHandlers.h"
+#include "ztfilesystem/FileSystem.h"
+
+namespace {
+
+namespace vault = corvalo::tools::vault;
+using Attrib::StringToKey;
+
+const char* const kSchema = R"(
+type Qe::Reflection::Float 4
+type Qe::Reflection::Int32 4
+type Qe::Reflection::Text 4
+type Attrib::RefSpec 24
+class boards layout 16 reserve 4
+  field width Qe::Reflection::Float offset 0
+  field maker Qe::Reflection::Text
+end
+class skater layout 32 reserve 4
+  field speed Qe::Reflection::Float offset 0
+  field tricks Qe::Reflection::Int32 offset 8 array 3
+  field name Qe::Reflection::Text
+  field board Attrib::RefSpec
+  field scores Qe::Reflection::Int32 array 4
+  field 0x00000000deadbeef Qe::Reflection::Int32
+end
+)";
+
+const char* const kBoards = R"(
+collection boards street
+  width = 8.25
+  maker = "Fizz"
+end
+)";
+const char* const kBase = R"(
+collection skater base
+  speed = 1.5
+  name = "Base"
+  board = ref boards street
+  0x00000000deadbeef = -7
+end
+)";
+const char* const kPro = R"(
+collection skater pro parent base
+  speed = 2.25
+  tricks = [3, 1, 4]
+  scores = [10, 20]
+end
+)";
+
+std::vector<vault::SourceCollection> Sources(const std::string& text) {
+    std::vector<vault::SourceCollection> out;
+    std::string error;
+    EXPECT_TRUE(vault::ParseSources(text, out, error)) << error;
+    return out;
+}
+
+vault::Schema TheSchema() {
+    vault::Schema schema;
+    std::string error;
+    EXPECT_TRUE(vault::ParseSchema(kSchema, schema, error)) << error;
+    return schema;
+}
+
+void MountDisc() {
+    static bool mounted = [] {
+        std::filesystem::create_directories(corvalo::test::DiscPath() / "vaultdisc");
+        platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "vaultdisc").string());
+        DVDInit();
+        zt::core::filesys::Options options;
+        options.mAllocator = Qe::Allocator::ICoreAllocator::GetDefaultAllocator();
+        zt::core::filesys::Manager::CreateInstance(options);
+        dizov::FileLoaderHolder::Instance();
+        Attrib::InstallTypeHandlers();
+        Attrib::Database::GetExportPolicies();  // made once, kept: not a leak of a case
+        dizov::SingletonHolder<Vyk::Internal::GarbageCollector>::Instance();
+        return true;
+    }();
+    (void)mounted;
+}
+
+class DiscEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override {
+        dizov::FileLoaderHolder::Destroy();
+        zt::core::filesys::Manager::DestroyInstance();
+    }
+};
+[[maybe_unused]] ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new DiscEnvironment);
+
+void PutOnDisc(const std::string& folder, const vault::VaultFiles& files) {
+    corvalo::test::WriteDiscFile("vaultdisc/" + folder + "skater.vlt", files.mVault);
+    for (size_t i = 0; i < files.mDependencies.size(); ++i) {
+        if (files.mDependencyNames[i].size() < 100) {
+            corvalo::test::WriteDiscFile("vaultdisc/" + folder + files.mDependencyNames[i], files.mDependencies[i]);
+        }
+    }
+    platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "vaultdisc").string());  // the file table is built here
+}
+
+class VaultLoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MountDisc();
+        mBytesBefore = Vyk::UserAttribBytesInUse();
+    }
+    void TearDown() override {
+        EXPECT_EQ(Attrib::Database::sThis, nullptr);
+        EXPECT_EQ(Vyk::UserAttribBytesInUse(), mBytesBefore) << "Attrib memory left behind";
+    }
+    // Everything the vault built goes, then the vault itself (the game never does this).
+    static void Unload(Attrib::Vault* v) {
+        if (!v) return;
+        v->Deinitialize(false);
+        EXPECT_EQ(v->RefCount(), 1u);
+        EXPECT_TRUE(v->Release());
+    }
+    Attrib::Vault* Load(const std::string& text, const vault::WriteOptions& options = {}, std::string folder = "data/db/") {
+        vault::VaultFiles files;
+        std::string error;
+        EXPECT_TRUE(vault::WriteVault(TheSchema(), Sources(text), options, files, error)) << error;
+        PutOnDisc(folder, files);
+        Vyk::AttribSys system;
+        const std::string path = folder.empty() ? "skater.vlt" : "data\\db/skater.vlt";
+        return system.LoadAttributeSystemVault(path.c_str());
+    }
+    size_t mBytesBefore = 0;
+};
+
+Attrib::Collection* Find(const char* cls, const char* coll) {
+    return Attrib::FindCollection(StringToKey(cls), StringToKey(coll));
+}
+
+TEST_F(VaultLoad, AWrittenVaultLoadsFromTheDiscAndReadsBackThroughInstances) {
+    Attrib::Vault* v = Load(std::string(kBoards) + kBase + kPro);
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(v->Inited());
+    EXPECT_EQ(v->Version(), 1u);
+    EXPECT_EQ(v->NumDependencies(), 3u);
+    EXPECT_FALSE(v->Block(0).Inited()) << "the vault image is given back";
+    EXPECT_TRUE(v->Block(1).Inited());
+    EXPECT_TRUE(v->Block(2).Inited());
+    ASSERT_NE(Attrib::Database::sThis, nullptr);
+
+    Attrib::Collection* pro = Find("skater", "pro");
+    ASSERT_NE(pro, nullptr);
+    EXPECT_EQ(pro->GetParent(), StringToKey("base"));
+    {
+        Attrib::Instance inst(pro, 0);
+        EXPECT_FLOAT_EQ(float(inst.Get(StringToKey("speed")).Get<be<float>>()), 2.25f);
+        EXPECT_STREQ(inst.Get(StringToKey("name")).Get<ptr32<const char>>().get(), "Base") << "from the parent";
+        EXPECT_EQ(int32_t(inst.Get(0xdeadbeefull).Get<be<int32_t>>()), -7) << "a field by raw key, by value";
+        const Attrib::Attribute tricks = inst.Get(StringToKey("tricks"));
+        ASSERT_EQ(tricks.GetLength(), 3u);
+        EXPECT_EQ(int32_t(tricks.Get<be<int32_t>>(2)), 4);
+        const Attrib::Attribute scores = inst.Get(StringToKey("scores"));
+        ASSERT_EQ(scores.GetLength(), 2u);
+        EXPECT_EQ(int32_t(scores.Get<be<int32_t>>(1)), 20);
+        const Attrib::RefSpec& board = inst.Get(StringToKey("board")).Get<Attrib::RefSpec>();
+        Attrib::Collection* street = board.GetCollection();
+        ASSERT_EQ(street, Find("boards", "street"));
+        Attrib::Instance b(street, 0);
+        EXPECT_FLOAT_EQ(float(b.Get(StringToKey("width")).Get<be<float>>()), 8.25f);
+        EXPECT_STREQ(b.Get(StringToKey("maker")).Get<ptr32<const char>>().get(), "Fizz");
+    }
+    Unload(v);
+}
+
+TEST_F(VaultLoad, ThePoliciesAnswerForWhatTheVaultBuilt) {
+    Attrib::Vault* v = Load(std::string(kBoards) + kBase + kPro);
+    ASSERT_NE(v, nullptr);
+    Attrib::ExportManager* m = Attrib::Database::GetExportPolicies();
+    Attrib::IExportPolicy* database = m->GetExportPolicy(Attrib::kDatabaseLoadDataType);
+    Attrib::IExportPolicy* classes = m->GetExportPolicy(Attrib::kClassLoadDataType);
+    Attrib::IExportPolicy* collections = m->GetExportPolicy(Attrib::kCollectionLoadDataType);
+    EXPECT_EQ(v->NumExports(), 1u) << "only the database is registered";
+    EXPECT_EQ(v->Block(3).Kind(), 0u) << "its kind is its policy's index";
+    EXPECT_TRUE(database->IsReferenced(*v, Attrib::kDatabaseLoadDataType, 1));
+    EXPECT_FALSE(database->IsReferenced(*v, Attrib::kDatabaseLoadDataType, 99));
+    EXPECT_FALSE(database->AnyReferences(*v));
+    EXPECT_TRUE(classes->AnyReferences(*v)) << "a class's collections reference it";
+    EXPECT_TRUE(collections->AnyReferences(*v)) << "the child references its parent";
+    {  // cleaning drops a cached reference
+        Attrib::Instance inst(Find("skater", "base"), 0);
+        const Attrib::RefSpec& board = inst.Get(StringToKey("board")).Get<Attrib::RefSpec>();
+        Attrib::Collection* street = board.GetCollection();
+        ASSERT_NE(street, nullptr);
+        const uint16_t count = street->RefCount();
+        collections->PrepareToClean(*v);
+        EXPECT_EQ(board.CachedCollection(), nullptr);
+        EXPECT_EQ(street->RefCount(), count - 1);
+    }
+    Unload(v);
+}
+
+TEST_F(VaultLoad, RecordOrderDecidesWhatIsBuilt) {
+    {  // a child before its parent has none
+        Attrib::Vault* v = Load(std::string(kBoards) + kPro + kBase);
+        ASSERT_NE(v, nullptr);
+        ASSERT_NE(Find("skater", "pro"), nullptr);
+        EXPECT_EQ(Find("skater", "pro")->GetParent(), 0u);
+        Unload(v);
+    }
+    {  // collections before their classes are skipped
+        vault::WriteOptions options;
+        options.mClassesAfterCollections = true;
+        Attrib::Vault* v = Load(std::string(kBoards) + kBase, options);
+        ASSERT_NE(v, nullptr);
+        ASSERT_NE(Attrib::Database::sThis->GetClass(StringToKey("skater")), nullptr);
+        EXPECT_EQ(Find("skater", "base"), nullptr);
+        Unload(v);
+    }
+    {  // two database records: the later one is the database
+        vault::WriteOptions options;
+        options.mTwoDatabases = true;
+        Attrib::Vault* v = Load(std::string(kBoards), options);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->NumExports(), 2u);
+        EXPECT_EQ(v->GetExportData(1), Attrib::Database::sThis);
+        EXPECT_NE(Find("boards", "street"), nullptr);
+        Unload(v);
+    }
+}
+
+TEST_F(VaultLoad, AnIdZeroDependencyIsNeitherLoadedNorReleased) {
+    vault::WriteOptions options;
+    options.mUnloadedDependency = true;
+    Attrib::Vault* v = Load(kBoards, options);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->NumDependencies(), 4u);
+    EXPECT_FALSE(v->IsAssetDependency(2));
+    EXPECT_FALSE(v->Block(3).Inited());
+    EXPECT_EQ(v->ResolvedCount(), 3u);
+    Unload(v);
+}
+
+TEST_F(VaultLoad, APathWithoutFolderReadsItsDependenciesFromTheRoot) {
+    Attrib::Vault* v = Load(kBoards, {}, "");
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(v->Block(1).Inited()) << "\"\\\\skater_1.dat\" names the disc root";
+    EXPECT_NE(Find("boards", "street"), nullptr);
+    Unload(v);
+}
+
+TEST_F(VaultLoad, BrokenTwinsAreRefusedAndTheBootGoesOn) {
+    for (vault::BrokenTwin twin : vault::kBrokenTwins) {
+        SCOPED_TRACE(vault::BrokenTwinName(twin));
+        vault::VaultFiles files;
+        std::string error;
+        ASSERT_TRUE(vault::WriteBrokenTwin(TheSchema(), Sources(std::string(kBoards) + kBase), {}, twin, files, error));
+        PutOnDisc("data/db/", files);
+        Vyk::AttribSys system;
+        Attrib::Vault* v = system.LoadAttributeSystemVault("data\\db/skater.vlt");
+        if (twin == vault::BrokenTwin::kLongDependencyName) {
+            // The vault loads; the dependency with the over-long path does not, so nothing that
+            // lives in it is built.
+            ASSERT_NE(v, nullptr);
+            EXPECT_FALSE(v->Block(1).Inited());
+            EXPECT_EQ(Attrib::Database::sThis, nullptr);
+            Unload(v);
+        } else {
+            EXPECT_EQ(v, nullptr);
+            EXPECT_EQ(Attrib::Database::sThis, nullptr);
+        }
+    }
+    Vyk::AttribSys system;
+    EXPECT_EQ(system.LoadAttributeSystemVault("data\\db/missing.vlt"), nullptr);
+    EXPECT_EQ(system.LoadAttributeSystemVault(std::string(300, 'a').c_str()), nullptr);
+}
+
+TEST_F(VaultLoad, UnsafeDependencyNamesAreNotLoaded) {
+    for (const char* stem : {"../up", "dvd:x", "/root", "\\root", "a/../../b"}) {
+        SCOPED_TRACE(stem);
+        vault::WriteOptions options;
+        options.mDependencyStem = stem;
+        Attrib::Vault* v = Load(kBoards, options);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->GetDependencyName(0), nullptr);
+        EXPECT_FALSE(v->Block(1).Inited());
+        EXPECT_EQ(Attrib::Database::sThis, nullptr) << "the type names lay in the file not loaded";
+        Unload(v);
+    }
+}
+
+TEST_F(VaultLoad, AMissingDependencyLeavesWhatLiesInItMissing) {
+    vault::VaultFiles files;
+    std::string error;
+    ASSERT_TRUE(vault::WriteVault(TheSchema(), Sources(kBoards), {}, files, error));
+    files.mDependencyNames.pop_back();  // the values' file is not on the disc
+    files.mDependencies.pop_back();
+    corvalo::test::WriteDiscFile("vaultdisc/gone/db/skater.vlt", files.mVault);
+    corvalo::test::WriteDiscFile("vaultdisc/gone/db/skater_1.dat", files.mDependencies[0]);
+    platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "vaultdisc").string());
+    Vyk::AttribSys system;
+    Attrib::Vault* v = system.LoadAttributeSystemVault("gone\\db/skater.vlt");
+    ASSERT_NE(v, nullptr);
+    EXPECT_FALSE(v->Block(2).Inited());
+    Attrib::Collection* street = Find("boards", "street");
+    ASSERT_NE(street, nullptr) << "records whose base is missing wrote the scratch word";
+    EXPECT_EQ(street->Layout(), nullptr) << "an address into the missing file is 0";
+    {
+        Attrib::Instance b(street, 0);
+        EXPECT_EQ(b.GetAttributePointer(StringToKey("maker"), 0), nullptr);
+        EXPECT_FLOAT_EQ(float(b.Get(StringToKey("width")).Get<be<float>>()), 0.0f) << "a default";
+    }
+    Unload(v);
+}
+
+// The position of `needle` in `bytes`; the test fails when it is absent.
+size_t Locate(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& needle) {
+    auto at = std::search(bytes.begin(), bytes.end(), needle.begin(), needle.end());
+    EXPECT_NE(at, bytes.end());
+    return size_t(at - bytes.begin());
+}
+
+TEST_F(VaultLoad, FileBytesInCachesAndUnendedTextsAreNotBelieved) {
+    vault::VaultFiles files;
+    std::string error;
+    const char* const base = R"(
+collection skater base
+  board = ref boards street
+  name = "Base"
+end
+)";
+    ASSERT_TRUE(vault::WriteVault(TheSchema(), Sources(std::string(kBoards) + base), {}, files, error));
+    std::vector<uint8_t>& values = files.mDependencies[1];
+    // The reference's cache word holds an address-like pattern; the last text loses its end.
+    const size_t ref = Locate(values, vault::BE64(StringToKey("boards")));
+    std::fill_n(values.begin() + long(ref) + 16, 4, uint8_t(0x40));
+    const size_t text = Locate(values, {'B', 'a', 's', 'e', 0});
+    ASSERT_EQ(text + 5, values.size()) << "the text is the file's last";
+    values.back() = '!';
+    PutOnDisc("data/db/", files);
+    Vyk::AttribSys system;
+    Attrib::Vault* v = system.LoadAttributeSystemVault("data\\db/skater.vlt");
+    ASSERT_NE(v, nullptr);
+    {
+        Attrib::Instance inst(Find("skater", "base"), 0);
+        const Attrib::RefSpec& board = inst.Get(StringToKey("board")).Get<Attrib::RefSpec>();
+        EXPECT_EQ(board.CachedCollection(), nullptr);
+        EXPECT_EQ(board.GetCollection(), Find("boards", "street"));
+        EXPECT_EQ(inst.Get(StringToKey("name")).Get<ptr32<const char>>().address(), 0u);
+        Attrib::Instance street(Find("boards", "street"), 0);
+        EXPECT_STREQ(street.Get(StringToKey("maker")).Get<ptr32<const char>>().get(), "Fizz") << "an ended text stays";
+    }
+    Unload(v);
+}
+
+// Copies of a vault's files in Attrib memory, as the loader would have them.
+struct Images {
+    std::vector<std::pair<void*, uint32_t>> mBlocks;
+    static void* Copy(const std::vector<uint8_t>& bytes) {
+        auto* core = dizov::XAllocator::Get()->GetCoreAllocator(dizov::kMemCategory_Attrib);
+        void* p = core->Alloc(std::max<size_t>(bytes.size(), 1), "test::vault", 0, 16);
+        if (p && !bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
+        return p;
+    }
+};
+
+Attrib::Vault* LoadFromMemory(const vault::VaultFiles& files, Attrib::IGarbageCollector* gc = nullptr) {
+    if (!gc) gc = dizov::SingletonHolder<Vyk::Internal::GarbageCollector>::Get();
+    void* image = Images::Copy(files.mVault);
+    Attrib::Vault* v = Attrib::Vault::Create(Attrib::Database::GetExportPolicies(), image, uint32_t(files.mVault.size()), 1, gc);
+    if (!v) {
+        gc->ReleaseData(1, 0, image, 0);
+        return nullptr;
+    }
+    uint32_t count = 0;
+    v->GetDependencyList(count);
+    for (uint32_t i = 0; i < count && i < files.mDependencies.size(); ++i) {
+        v->ResolveDependency(i, Images::Copy(files.mDependencies[i]), uint32_t(files.mDependencies[i].size()), 1);
+    }
+    if (!v->Initialize()) {
+        v->Release();
+        return nullptr;
+    }
+    return v;
+}
+
+// Counts what it is given back, then frees it as the game's collector does.
+struct CountingCollector : Attrib::IGarbageCollector {
+    void ReleaseData(uint8_t kind, uint64_t id, void* data, uint32_t size) override {
+        mReleased.push_back({kind, id, size});
+        dizov::Free(data);
+    }
+    struct Release {
+        uint8_t mKind;
+        uint64_t mId;
+        uint32_t mSize;
+        bool operator==(const Release&) const = default;
+    };
+    std::vector<Release> mReleased;
+};
+
+TEST_F(VaultLoad, DeinitializeFromDestructionStillReleasesTheDependencies) {
+    vault::VaultFiles files;
+    std::string error;
+    ASSERT_TRUE(vault::WriteVault(TheSchema(), Sources(kBoards), {}, files, error));
+    // No policies: nothing takes a reference, so the loader's is the last.
+    Attrib::ExportManager none(0);
+    CountingCollector gc;
+    const auto size = uint32_t(files.mVault.size());
+    Attrib::Vault* v = Attrib::Vault::Create(&none, Images::Copy(files.mVault), size, 1, &gc);
+    ASSERT_NE(v, nullptr);
+    for (uint32_t i = 0; i < 2; ++i) {
+        v->ResolveDependency(i, Images::Copy(files.mDependencies[i]), uint32_t(files.mDependencies[i].size()), 1);
+    }
+    ASSERT_TRUE(v->Initialize());
+    using R = CountingCollector::Release;
+    const uint64_t ids[] = {Attrib::StringToAssetID("skater.vlt"), Attrib::StringToAssetID("skater_1.dat"),
+                            Attrib::StringToAssetID("skater_2.dat")};
+    EXPECT_EQ(gc.mReleased, (std::vector<R>{{1, ids[0], size}})) << "the image goes when initialisation ends";
+    EXPECT_TRUE(v->Release()) << "destruction deinitialises with no references";
+    EXPECT_EQ(gc.mReleased, (std::vector<R>{{1, ids[0], size},
+                                            {1, ids[1], uint32_t(files.mDependencies[0].size())},
+                                            {1, ids[2], uint32_t(files.mDependencies[1].size())}}));
+}
+
+// Byte edits of a written vault.
+uint32_t Be32(const std::vector<uint8_t>& v, size_t at) {
+    return uint32_t(v[at]) << 24 | uint32_t(v[at + 1]) << 16 | uint32_t(v[at + 2]) << 8 | v[at + 3];
+}
+void SetBe32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
+    for (int i = 0; i < 4; ++i) v[at + size_t(i)] = uint8_t(x >> (24 - 8 * i));
+}
+size_t ChunkAt(const std::vector<uint8_t>& v, const char* tag) {
+    for (size_t at = 0; at + 8 <= v.size(); at += Be32(v, at + 4)) {
+        if (std::memcmp(&v[at], tag, 4) == 0) return at;
+        if (Be32(v, at + 4) < 8) break;
+    }
+    ADD_FAILURE() << "no chunk " << tag;
+    return 0;
+}
+std::vector<uint8_t> Fixup(uint32_t offset, uint16_t type, uint16_t index, uint64_t value) {
+    std::vector<uint8_t> r(16, 0);
+    SetBe32(r, 0, offset);
+    r[4] = uint8_t(type >> 8), r[5] = uint8_t(type), r[6] = uint8_t(index >> 8), r[7] = uint8_t(index);
+    SetBe32(r, 8, uint32_t(value >> 32));
+    SetBe32(r, 12, uint32_t(value));
+    return r;
+}
+// Records in front of the fix-up list, the file's last chunk.
+void PrependFixups(std::vector<uint8_t>& v, const std::vector<std::vector<uint8_t>>& records) {
+    const size_t at = ChunkAt(v, "PtrN");
+    std::vector<uint8_t> all;
+    for (const auto& r : records) all.insert(all.end(), r.begin(), r.end());
+    v.insert(v.begin() + long(at + 8), all.begin(), all.end());
+    SetBe32(v, at + 4, Be32(v, at + 4) + uint32_t(all.size()));
+}
+
+// Keeps a copy of what it is given back, then frees it.
+struct SnapshotCollector : Attrib::IGarbageCollector {
+    void ReleaseData(uint8_t, uint64_t, void* data, uint32_t size) override {
+        mReleased.emplace_back(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+        dizov::Free(data);
+    }
+    std::vector<std::vector<uint8_t>> mReleased;
+};
+
+TEST_F(VaultLoad, FixupsAreCheckedWholeBeforeAnyIsApplied) {
+    vault::VaultFiles files;
+    std::string error;
+    ASSERT_TRUE(vault::WriteVault(TheSchema(), Sources(kBoards), {}, files, error));
+    // The street's layout opens the values' file (block 2): its first word is the width.
+    const auto values = uint32_t(files.mDependencies[1].size());
+    const uint32_t depAt = uint32_t(ChunkAt(files.mVault, "DepN"));
+    struct Case {
+        const char* name;
+        std::vector<std::vector<uint8_t>> records;
+        bool loads;
+        float width;
+    };
+    const Case cases[] = {
+        {"types 1 and 3 before any base write nothing", {Fixup(0x10, 3, 1, 4), Fixup(0x20, 1, 0, 0)}, true, 8.25f},
+        {"type 4 stores 0", {Fixup(0, 2, 2, 0), Fixup(0, 4, 1, 77)}, true, 0.0f},
+        {"type 1 stores 0", {Fixup(0, 2, 2, 0), Fixup(0, 1, 0, 0)}, true, 0.0f},
+        // Nothing after it runs: no type names, so no database and no street.
+        {"an end record ends the list", {Fixup(0, 2, 2, 0), Fixup(0, 7, 0, 0), Fixup(0, 1, 0, 0)}, true, -1.0f},
+        {"a type 3 address past its block", {Fixup(0, 2, 2, 0), Fixup(4, 3, 1, 0xFFFFFF)}, false, 0},
+        {"a base past the blocks", {Fixup(0, 2, 9, 0)}, false, 0},
+        {"a target across the block's end", {Fixup(0, 2, 2, 0), Fixup(values - 2, 1, 0, 0)}, false, 0},
+        {"a target in the dependency table", {Fixup(0, 2, 0, 0), Fixup(depAt + 16, 1, 0, 0)}, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vault::VaultFiles edited = files;
+        PrependFixups(edited.mVault, c.records);
+        SnapshotCollector gc;
+        Attrib::Vault* v = LoadFromMemory(edited, &gc);
+        EXPECT_EQ(v != nullptr, c.loads);
+        if (!v) {
+            // Refused untouched: every block went back as it came.
+            ASSERT_EQ(gc.mReleased.size(), 3u);
+            EXPECT_EQ(gc.mReleased[0], edited.mVault);
+            EXPECT_EQ(gc.mReleased[1], edited.mDependencies[0]);
+            EXPECT_EQ(gc.mReleased[2], edited.mDependencies[1]);
+            continue;
+        }
+        if (c.width < 0) {
+            EXPECT_EQ(Attrib::Database::sThis, nullptr);
+        } else {
+            Attrib::Instance b(Find("boards", "street"), 0);
+            EXPECT_FLOAT_EQ(float(b.Get(StringToKey("width")).Get<be<float>>()), c.width);
+        }
+        Unload(v);
+    }
+}
+
+TEST_F(VaultLoad, TablesThatDoNotFitTheirChunksRefuseTheVault) {
+    vault::VaultFiles files;
+    std::string error;
+    ASSERT_TRUE(vault::WriteVault(TheSchema(), Sources(kBoards), {}, files, error));
+    using Edit = void (*)(std::vector<uint8_t>&);
+    struct Case {
+        const char* name;
+        Edit edit;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"a version chunk below 16 bytes", [](auto& v) { SetBe32(v, ChunkAt(v, "Vers") + 4, 12); }, false},
+        {"too many dependencies", [](auto& v) { SetBe32(v, ChunkAt(v, "DepN") + 12, 1000); }, false},
+        {"no dependency at all", [](auto& v) { SetBe32(v, ChunkAt(v, "DepN") + 12, 0); }, false},
+        {"too many exports", [](auto& v) { SetBe32(v, ChunkAt(v, "ExpN") + 12, 1000); }, false},
+        {"an export past the image",
+         [](auto& v) { SetBe32(v, ChunkAt(v, "ExpN") + 16 + 20, uint32_t(v.size()) - 8); }, false},
+        {"no dependency table", [](auto& v) { v[ChunkAt(v, "DepN") + 3] = 'X'; }, false},
+        {"no export table", [](auto& v) { v[ChunkAt(v, "ExpN") + 3] = 'X'; }, false},
+        {"a name offset past its chunk",
+         [](auto& v) {
+             const size_t d = ChunkAt(v, "DepN");
+             SetBe32(v, d + 16 + 24 + 4, Be32(v, d + 4));
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vault::VaultFiles edited = files;
+        c.edit(edited.mVault);
+        Attrib::Vault* v = LoadFromMemory(edited);
+        EXPECT_EQ(v != nullptr, c.loads);
+        if (v && std::string(c.name) == "a name offset past its chunk") {
+            EXPECT_EQ(v->GetDependencyName(0), nullptr);
+        }
+        Unload(v);
+    }
+    // A later chunk of a tag wins, and chunks of other tags are skipped.
+    vault::VaultFiles twice = files;
+    const uint8_t more[] = {'Z', 'z', 'z', 'z', 0, 0, 0, 8, 'V', 'e', 'r', 's', 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 7};
+    twice.mVault.insert(twice.mVault.end(), std::begin(more), std::end(more));
+    Attrib::Vault* v = LoadFromMemory(twice);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->Version(), 7u);
+    Unload(v);
+}
+
+TEST_F(VaultLoad, AChangeOfALoadedCollectionReachesItsKeys) {
+    Attrib::Vault* v = Load(std::string(kBoards) + kBase + kPro);
+    ASSERT_NE(v, nullptr);
+    struct Log : Vyk::IAttributeChangedNotifiable {
+        void OnAttributeChangedNotify(uint64_t key) override { mKeys.push_back(key); }
+        std::vector<uint64_t> mKeys;
+    } log;
+    Vyk::AttribSys::Monitor m;
+    m.AddKeyNotification(StringToKey("skater"), &log);
+    m.AddKeyNotification(StringToKey("pro"), &log);
+    m.AddKeyNotification(StringToKey("speed"), &log);
+    m.AddKeyNotification(StringToKey("base"), &log);
+    m.NotifyAll(Find("skater", "pro"), StringToKey("speed"));
+    EXPECT_EQ(log.mKeys, (std::vector<uint64_t>{StringToKey("speed"), StringToKey("pro"), StringToKey("skater")}))
+        << "a parent's listeners are not told";
+    Unload(v);
+}
+
+TEST_F(VaultLoad, FlippedAndTruncatedVaultsNeverCrash) {
+    vault::VaultFiles files;
+    std::string error;
+    ASSERT_TRUE(vault::WriteVault(TheSchema(), Sources(std::string(kBoards) + kBase + kPro), {}, files, error));
+    std::mt19937 random(2024);
+    for (int round = 0; round < 1500; ++round) {
+        vault::VaultFiles bad = files;
+        std::vector<uint8_t>& target = round % 3 == 2 ? bad.mDependencies[round % 2] : bad.mVault;
+        if (round % 5 == 4) {
+            target.resize(random() % (target.size() + 1));
+        } else {
+            for (int flips = 1 + int(random() % 4); flips > 0; --flips) target[random() % target.size()] ^= uint8_t(1u << (random() % 8));
+        }
+        Attrib::Vault* v = LoadFromMemory(bad);
+        if (Attrib::Database::sThis) {
+            // Read everything that was built, as a game would.
+            Attrib::Database* db = Attrib::Database::sThis;
+            for (uint64_t c = db->GetFirstClass(); c; c = db->GetNextClass(c)) {
+                Attrib::Class* k = db->GetClass(c);
+                for (uint64_t n = k->GetFirstCollection(); n; n = k->GetNextCollection(n)) {
+                    Attrib::Instance inst(k->GetCollection(n), 0);
+                    for (const char* f : {"speed", "name", "tricks", "scores", "width", "maker"}) {
+                        const Attrib::Attribute a = inst.Get(StringToKey(f));
+                        for (uint32_t e = 0; e < a.GetLength(); ++e) (void)a.GetElementPointer(e);
+                    }
+                    for (const char* f : {"name", "maker"}) {
+                        const Attrib::Attribute a = inst.Get(StringToKey(f));
+                        if (a.GetLength() && a.GetElementPointer(0)) {
+                            if (const char* text = a.Get<ptr32<const char>>().get()) (void)std::strlen(text);
+                        }
+                    }
+                    const Attrib::Attribute board = inst.Get(StringToKey("board"));
+                    if (board.GetLength()) (void)board.Get<Attrib::RefSpec>().GetCollection();
+                }
+            }
+        }
+        if (v) Unload(v);
+        ASSERT_EQ(Attrib::Database::sThis, nullptr) << "round " << round;
+    }
+}
+
+}  // namespace

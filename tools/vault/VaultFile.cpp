@@ -1,0 +1,578 @@
+#include "tools/vault/VaultFile.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <map>
+#include <sstream>
+
+#include "AttribSys/runtime/Array.h"
+#include "AttribSys/runtime/HashMap.h"
+#include "AttribSys/runtime/Key.h"
+#include "AttribSys/runtime/LoadData.h"
+#include "tools/vault/RecordBuilder.h"
+
+namespace corvalo::tools::vault {
+
+const SchemaType* Schema::FindType(const std::string& name) const {
+    for (const SchemaType& t : mTypes) {
+        if (t.mName == name) return &t;
+    }
+    return nullptr;
+}
+
+const SchemaClass* Schema::FindClass(const std::string& name) const {
+    for (const SchemaClass& c : mClasses) {
+        if (c.mName == name) return &c;
+    }
+    return nullptr;
+}
+
+namespace {
+
+// ---- Reading the text formats ----
+
+// Words of a line: quoted texts (with \" and \\), brackets and commas stand alone; '#' starts a
+// comment outside quotes.
+std::vector<std::string> Words(const std::string& line, bool& ok) {
+    std::vector<std::string> out;
+    ok = true;
+    for (size_t i = 0; i < line.size();) {
+        const char c = line[i];
+        if (c == '#') break;
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+        } else if (c == '[' || c == ']' || c == ',' || c == '=') {
+            out.emplace_back(1, c);
+            ++i;
+        } else if (c == '"') {
+            std::string word = "\"";
+            ++i;
+            while (i < line.size() && line[i] != '"') {
+                if (line[i] == '\\' && i + 1 < line.size()) ++i;
+                word += line[i++];
+            }
+            if (i >= line.size()) ok = false;
+            ++i;
+            out.push_back(word);
+        } else {
+            const size_t start = i;
+            while (i < line.size() && !std::strchr(" \t\r[],=#\"", line[i])) ++i;
+            out.push_back(line.substr(start, i - start));
+        }
+    }
+    return out;
+}
+
+bool ToNumber(const std::string& s, uint64_t& out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    out = std::strtoull(s.c_str(), &end, 0);
+    return *end == 0;
+}
+
+uint64_t FieldKeyOf(const std::string& name) {
+    uint64_t key = 0;
+    if (name.size() > 2 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X') && ToNumber(name, key)) return key;
+    return Attrib::StringToKey(name.c_str());
+}
+
+template <typename LineFn> bool ForLines(const std::string& text, std::string& error, LineFn fn) {
+    std::istringstream in(text);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        bool ok = true;
+        const std::vector<std::string> w = Words(line, ok);
+        std::string why;
+        if (!ok) why = "unterminated text";
+        else if (!w.empty() && !fn(w, why)) {
+            if (why.empty()) why = "cannot read \"" + line + "\"";
+        } else {
+            continue;
+        }
+        error = "line " + std::to_string(number) + ": " + why;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseSchema(const std::string& text, Schema& out, std::string& error) {
+    out = Schema();
+    SchemaClass* open = nullptr;
+    const bool ok = ForLines(text, error, [&](const std::vector<std::string>& w, std::string& why) {
+        uint64_t n = 0;
+        if (w[0] == "type") {
+            if (w.size() != 3 || !ToNumber(w[2], n) || n > 0xFFFF) return false;
+            out.mTypes.push_back({w[1], uint32_t(n)});
+            return true;
+        }
+        if (w[0] == "class") {
+            if (open || w.size() < 2) return false;
+            SchemaClass c;
+            c.mName = w[1];
+            c.mKey = Attrib::StringToKey(c.mName.c_str());
+            for (size_t i = 2; i + 1 < w.size(); i += 2) {
+                if (!ToNumber(w[i + 1], n)) return false;
+                if (w[i] == "layout" && n <= 2976) c.mLayoutSize = uint32_t(n);
+                else if (w[i] == "reserve" && n <= 0xFFFF) c.mReserve = uint32_t(n);
+                else return false;
+            }
+            if (w.size() % 2) return false;
+            out.mClasses.push_back(c);
+            open = &out.mClasses.back();
+            return true;
+        }
+        if (w[0] == "end") {
+            if (!open) return false;
+            open = nullptr;
+            return true;
+        }
+        if (w[0] == "field") {
+            if (!open || w.size() < 3) return false;
+            SchemaField f;
+            f.mKey = FieldKeyOf(w[1]);
+            if (f.mKey == Attrib::StringToKey(w[1].c_str())) f.mName = w[1];  // else given by raw key
+            f.mType = w[2];
+            const SchemaType* type = out.FindType(f.mType);
+            if (!type) {
+                why = "unknown type " + f.mType;
+                return false;
+            }
+            for (size_t i = 3; i < w.size(); ++i) {
+                if (w[i] == "hidden") {
+                    f.mHidden = true;
+                    continue;
+                }
+                if (i + 1 >= w.size() || !ToNumber(w[i + 1], n) || n > 0xFFFF) return false;
+                if (w[i] == "offset") f.mLaidOut = true, f.mOffset = uint16_t(n);
+                else if (w[i] == "array" && n > 0) f.mCapacity = uint16_t(n);
+                else if (w[i] == "align" && n <= 0xFF) f.mAlignment = uint8_t(n);
+                else return false;
+                ++i;
+            }
+            if (f.mHidden && !f.mLaidOut) return false;
+            const uint64_t bytes = f.mCapacity ? 8 + uint64_t(f.mCapacity) * type->mSize : type->mSize;
+            if (f.mLaidOut && f.mOffset + bytes > open->mLayoutSize) {
+                why = "field " + w[1] + " does not fit the layout";
+                return false;
+            }
+            for (const SchemaField& other : open->mFields) {
+                if (other.mKey == f.mKey) {
+                    why = "field " + w[1] + " twice";
+                    return false;
+                }
+            }
+            open->mFields.push_back(f);
+            return true;
+        }
+        return false;
+    });
+    if (ok && open) {
+        error = "class " + open->mName + " has no end";
+        return false;
+    }
+    return ok;
+}
+
+bool ParseSources(const std::string& text, std::vector<SourceCollection>& out, std::string& error) {
+    out.clear();
+    bool inside = false;
+    const bool ok = ForLines(text, error, [&](const std::vector<std::string>& w, std::string&) {
+        if (w[0] == "collection") {
+            if (inside || (w.size() != 3 && w.size() != 5) || (w.size() == 5 && w[3] != "parent")) return false;
+            out.push_back({w[1], w[2], w.size() == 5 ? w[4] : "", {}});
+            inside = true;
+            return true;
+        }
+        if (w[0] == "end") {
+            if (!inside) return false;
+            inside = false;
+            return true;
+        }
+        if (!inside || w.size() < 3 || w[1] != "=") return false;
+        SourceValue v;
+        v.mField = w[0];
+        if (w[2] == "[") {
+            v.mIsArray = true;
+            std::string item;
+            size_t i = 3;
+            for (; i < w.size() && w[i] != "]"; ++i) {
+                if (w[i] == ",") {
+                    if (item.empty()) return false;
+                    v.mItems.push_back(item);
+                    item.clear();
+                } else {
+                    item += item.empty() ? w[i] : " " + w[i];
+                }
+            }
+            if (i + 1 != w.size()) return false;
+            if (!item.empty()) v.mItems.push_back(item);
+        } else {
+            std::string item = w[2];
+            for (size_t i = 3; i < w.size(); ++i) item += " " + w[i];
+            v.mItems.push_back(item);
+        }
+        out.back().mValues.push_back(v);
+        return true;
+    });
+    if (ok && inside) {
+        error = "collection " + out.back().mName + " has no end";
+        return false;
+    }
+    return ok;
+}
+
+namespace {
+
+// ---- Writing ----
+
+const char* const kTextTypeName = "Qe::Reflection::Text";
+const char* const kRefSpecTypeName = "Attrib::RefSpec";
+const char* const kFixedRefPrefix = "Attrib::Gen::ClassRefSpec_";
+
+struct Blob {
+    std::vector<uint8_t> mBytes;
+    uint32_t Put(const std::vector<uint8_t>& bytes, uint32_t align) {
+        while (mBytes.size() % align) mBytes.push_back(0);
+        const auto at = uint32_t(mBytes.size());
+        mBytes.insert(mBytes.end(), bytes.begin(), bytes.end());
+        return at;
+    }
+    void Set(uint32_t at, const std::vector<uint8_t>& bytes) { std::copy(bytes.begin(), bytes.end(), mBytes.begin() + at); }
+};
+
+struct Fixup {
+    uint32_t mBlock;
+    uint32_t mOffset;
+    int32_t mTarget;  // block, or -1 to store 0
+    uint32_t mTargetOffset;
+};
+
+// Dependency 1 holds the database's and classes' data, dependency 2 the collections' values.
+constexpr uint32_t kClassBlock = 1;
+constexpr uint32_t kValueBlock = 2;
+
+class Writer {
+public:
+    Writer(const Schema& schema, const WriteOptions& options) : mSchema(schema), mOptions(options) {}
+    bool Write(const std::vector<SourceCollection>& sources, VaultFiles& out, std::string& error);
+
+private:
+    bool Value(const SchemaType& type, const std::string& item, Blob& block, uint32_t block_index, uint32_t at,
+               std::string& error);
+    std::vector<uint8_t> Scalar(const SchemaType& type, const std::string& item, bool& ok);
+    void Pointer(uint32_t block, uint32_t at, int32_t target, uint32_t targetOffset) {
+        mFixups.push_back({block, at, target, targetOffset});
+    }
+    uint32_t Export(uint64_t type, const std::vector<uint8_t>& record) {
+        const uint32_t at = mRecords.Put(record, 16);
+        mExports.push_back({mExportId++, type, uint32_t(record.size()), at});
+        return at;
+    }
+
+    struct ExportRow {
+        uint64_t mId, mType;
+        uint32_t mBytes, mOffset;  // offset in the records for now
+    };
+
+    const Schema& mSchema;
+    const WriteOptions& mOptions;
+    Blob mRecords;  // block 0's records (offsets relative to their chunk body until placed)
+    Blob mBlocks[3];
+    std::vector<Fixup> mFixups;
+    std::vector<ExportRow> mExports;
+    std::vector<std::string> mNames;  // for the dumper's name chunk
+    uint64_t mExportId = 1;
+};
+
+std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+std::vector<uint8_t> Writer::Scalar(const SchemaType& type, const std::string& item, bool& ok) {
+    ok = true;
+    const std::string& n = type.mName;
+    std::vector<uint8_t> bytes;
+    if (n == "Qe::Reflection::Float" || n == "Qe::Reflection::Double") {
+        char* end = nullptr;
+        const double v = std::strtod(item.c_str(), &end);
+        ok = !item.empty() && *end == 0;
+        bytes = type.mSize == 8 ? BE64(std::bit_cast<uint64_t>(v)) : BEFloat(float(v));
+    } else if (n == "Qe::Reflection::Bool" && (item == "true" || item == "false")) {
+        bytes = {uint8_t(item == "true")};
+    } else if (item.rfind("bytes", 0) == 0) {
+        std::istringstream in(item.substr(5));
+        std::string hex;
+        while (in >> hex) {
+            uint64_t v = 0;
+            if (hex.size() != 2 || !ToNumber("0x" + hex, v)) ok = false;
+            bytes.push_back(uint8_t(v));
+        }
+    } else {
+        char* end = nullptr;
+        const long long v = std::strtoll(item.c_str(), &end, 0);
+        ok = !item.empty() && *end == 0;
+        const uint64_t u = uint64_t(v);
+        for (uint32_t i = 0; i < std::min<uint32_t>(type.mSize, 8); ++i) bytes.push_back(uint8_t(u >> (8 * (type.mSize - 1 - i))));
+    }
+    if (bytes.size() != type.mSize) ok = false;
+    return bytes;
+}
+
+// Writes one value of `type` at `at` in `block` (already sized), with its fix-ups.
+bool Writer::Value(const SchemaType& type, const std::string& item, Blob& block, uint32_t blockIndex, uint32_t at,
+                   std::string& error) {
+    if (type.mName == kTextTypeName) {
+        if (item.empty() || item[0] != '"') {
+            error = "a text needs quotes: " + item;
+            return false;
+        }
+        std::vector<uint8_t> text(item.begin() + 1, item.end());
+        text.push_back(0);
+        const uint32_t textAt = mBlocks[kValueBlock].Put(text, 1);
+        Pointer(blockIndex, at, kValueBlock, textAt);
+        return true;
+    }
+    // A reference to a collection of one fixed class: its key, then the cache word and padding.
+    if (type.mName.rfind(kFixedRefPrefix, 0) == 0 && type.mSize == 16) {
+        std::istringstream in(item);
+        std::string word, coll;
+        if (!(in >> word >> coll) || word != "ref") {
+            error = "a fixed-class reference is \"ref COLLECTION\": " + item;
+            return false;
+        }
+        std::vector<uint8_t> bytes = BE64(Attrib::StringToKey(coll.c_str()));
+        bytes.resize(16, 0);
+        block.Set(at, bytes);
+        mNames.push_back(coll);
+        return true;
+    }
+    if (type.mName == kRefSpecTypeName) {
+        std::istringstream in(item);
+        std::string word, cls, coll;
+        if (!(in >> word >> cls >> coll) || word != "ref") {
+            error = "a reference is \"ref CLASS COLLECTION\": " + item;
+            return false;
+        }
+        block.Set(at, RefSpecBytes(Attrib::StringToKey(cls.c_str()), Attrib::StringToKey(coll.c_str())));
+        mNames.push_back(cls);
+        mNames.push_back(coll);
+        return true;
+    }
+    bool ok = false;
+    const std::vector<uint8_t> bytes = Scalar(type, item, ok);
+    if (!ok) {
+        error = "not a value of " + type.mName + ": " + item;
+        return false;
+    }
+    block.Set(at, bytes);
+    return true;
+}
+
+bool Writer::Write(const std::vector<SourceCollection>& sources, VaultFiles& out, std::string& error) {
+    // Types: the database record and its names.
+    std::vector<uint8_t> names;
+    for (const SchemaType& t : mSchema.mTypes) names.insert(names.end(), t.mName.c_str(), t.mName.c_str() + t.mName.size() + 1);
+    const uint32_t namesAt = mBlocks[kClassBlock].Put(names, 4);
+    uint32_t maxLayout = 0;
+    for (const SchemaClass& c : mSchema.mClasses) maxLayout = std::max(maxLayout, c.mLayoutSize);
+    std::vector<uint8_t> db = Cat({BE32(uint32_t(mSchema.mClasses.size())), BE32(maxLayout),
+                                   BE32(uint32_t(mSchema.mTypes.size())), BE32(0)});
+    for (const SchemaType& t : mSchema.mTypes) db = Cat({db, BE32(t.mSize)});
+    const int databases = mOptions.mTwoDatabases ? 2 : 1;
+    for (int i = 0; i < databases; ++i) {
+        const uint32_t at = Export(Attrib::StringToTypeID("Attrib::DatabaseLoadData"), db);
+        Pointer(0, at + 12, kClassBlock, namesAt);
+    }
+
+    auto writeClasses = [&] {
+        for (const SchemaClass& c : mSchema.mClasses) {
+            std::vector<const SchemaField*> fields;
+            for (const SchemaField& f : c.mFields) fields.push_back(&f);
+            std::sort(fields.begin(), fields.end(), [](auto* a, auto* b) { return a->mKey < b->mKey; });
+            std::vector<uint8_t> defs;
+            std::vector<uint64_t> layoutKeys;
+            for (const SchemaField* f : fields) {
+                const SchemaType* type = mSchema.FindType(f->mType);
+                uint8_t flags = 0;
+                if (f->mCapacity) flags |= Attrib::Definition::kArray;
+                if (f->mLaidOut) flags |= f->mHidden ? Attrib::Definition::kNotInTable : Attrib::Definition::kInLayout;
+                if (f->mLaidOut && !f->mHidden) layoutKeys.push_back(f->mKey);
+                defs = Cat({defs, BE64(f->mKey), BE64(Attrib::StringToTypeID(f->mType.c_str())), BE16(f->mOffset),
+                            BE16(uint16_t(type->mSize)), BE16(f->mCapacity ? f->mCapacity : 1),
+                            {flags, f->mAlignment}});
+                if (!f->mName.empty()) mNames.push_back(f->mName);
+            }
+            const TableChoice table = ChooseTable(layoutKeys);
+            const uint32_t defsAt = mBlocks[kClassBlock].Put(defs, 8);
+            const std::vector<uint8_t> record =
+                Cat({BE64(c.mKey), BE32(c.mReserve), BE32(uint32_t(fields.size())), BE32(0), BE32(0), BE32(0),
+                     BE32(c.mLayoutSize), BE16(uint16_t(table.mKeyShift)), BE16(uint16_t(table.mSize)), BE32(0)});
+            const uint32_t at = Export(Attrib::StringToTypeID("Attrib::ClassLoadData"), record);
+            Pointer(0, at + 16, fields.empty() ? -1 : int32_t(kClassBlock), defsAt);
+            Pointer(0, at + 24, -1, 0);  // no static data
+            mNames.push_back(c.mName);
+        }
+    };
+    if (!mOptions.mClassesAfterCollections) writeClasses();
+
+    for (const SourceCollection& s : sources) {
+        const SchemaClass* c = mSchema.FindClass(s.mClass);
+        if (!c) {
+            error = "collection " + s.mName + ": unknown class " + s.mClass;
+            return false;
+        }
+        mNames.push_back(s.mName);
+        Blob& values = mBlocks[kValueBlock];
+        int32_t layoutAt = -1;
+        std::vector<uint64_t> typeKeys, keys;
+        std::vector<std::vector<uint8_t>> entries;
+        std::vector<int32_t> entryTargets;  // value offset in block 2 per entry, or -1
+        for (const SourceValue& v : s.mValues) {
+            const SchemaField* f = nullptr;
+            for (const SchemaField& cand : c->mFields) {
+                if (cand.mKey == FieldKeyOf(v.mField)) f = &cand;
+            }
+            if (!f) {
+                error = "collection " + s.mName + ": class " + c->mName + " has no field " + v.mField;
+                return false;
+            }
+            const SchemaType& type = *mSchema.FindType(f->mType);
+            if (v.mIsArray != (f->mCapacity != 0) || v.mItems.size() > std::max<size_t>(f->mCapacity, 1)) {
+                error = "collection " + s.mName + ": " + v.mField + (f->mCapacity ? " holds at most " + std::to_string(f->mCapacity) + " values in brackets" : " is a single value");
+                return false;
+            }
+            // Arrays: head, then the elements (8-aligned so that references stay aligned).
+            const uint32_t bytes = f->mCapacity ? 8 + f->mCapacity * type.mSize : type.mSize;
+            uint32_t at = 0;
+            if (f->mLaidOut) {
+                if (layoutAt < 0) layoutAt = int32_t(values.Put(std::vector<uint8_t>(c->mLayoutSize, 0), 8));
+                at = uint32_t(layoutAt) + f->mOffset;
+            } else if (!f->mCapacity && type.mSize <= 4 && type.mName != kTextTypeName) {
+                at = UINT32_MAX;  // in the node's own word
+            } else {
+                at = values.Put(std::vector<uint8_t>(bytes, 0), 8);
+            }
+            std::vector<uint8_t> word(4, 0);
+            if (at == UINT32_MAX) {
+                Blob scratch;
+                scratch.mBytes.resize(4);
+                if (!Value(type, v.mItems[0], scratch, 0, 0, error)) return false;
+                word = scratch.mBytes;
+            } else if (f->mCapacity) {
+                values.Set(at, ArrayBytes(uint16_t(type.mSize), uint16_t(v.mItems.size()), f->mCapacity, {}));
+                for (size_t i = 0; i < v.mItems.size(); ++i) {
+                    if (!Value(type, v.mItems[i], values, kValueBlock, at + 8 + uint32_t(i) * type.mSize, error)) return false;
+                }
+            } else if (!Value(type, v.mItems[0], values, kValueBlock, at, error)) {
+                return false;
+            }
+            if (f->mLaidOut) continue;  // read through the class's layout table
+            const uint64_t typeKey = Attrib::StringToTypeID(type.mName.c_str());
+            auto ti = std::find(typeKeys.begin(), typeKeys.end(), typeKey);
+            if (ti == typeKeys.end()) ti = typeKeys.insert(typeKeys.end(), typeKey);
+            uint8_t flags = at == UINT32_MAX ? Attrib::Node::kFlag_ByValue : 0;
+            if (f->mCapacity) flags |= Attrib::Node::kFlag_Array;
+            entries.push_back(Cat({BE64(f->mKey), word, BE16(uint16_t(ti - typeKeys.begin())), {flags, 0}}));
+            entryTargets.push_back(at == UINT32_MAX ? -1 : int32_t(at));
+            keys.push_back(f->mKey);
+        }
+        const TableChoice table = ChooseTable(keys);
+        std::vector<uint8_t> record =
+            Cat({BE64(Attrib::StringToKey(s.mName.c_str())), BE64(c->mKey),
+                 BE64(s.mParent.empty() ? 0 : Attrib::StringToKey(s.mParent.c_str())), BE32(table.mSize),
+                 BE32(table.mKeyShift), BE32(uint32_t(entries.size())), BE16(uint16_t(typeKeys.size())),
+                 BE16(uint16_t(typeKeys.size())), BE32(0), BE32(0)});
+        for (uint64_t t : typeKeys) record = Cat({record, BE64(t)});
+        const uint32_t entriesAt = uint32_t(record.size());
+        for (const auto& e : entries) record = Cat({record, e});
+        const uint32_t at = Export(Attrib::StringToTypeID("Attrib::CollectionLoadData"), record);
+        Pointer(0, at + 40, layoutAt < 0 ? -1 : int32_t(kValueBlock), layoutAt < 0 ? 0 : uint32_t(layoutAt));
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (entryTargets[i] >= 0) Pointer(0, at + entriesAt + uint32_t(i) * 16 + 8, kValueBlock, uint32_t(entryTargets[i]));
+        }
+    }
+    if (mOptions.mClassesAfterCollections) writeClasses();
+
+    // Dependency names and ids; entry 0 is the vault itself.
+    const std::string stem = mOptions.mDependencyStem.empty()
+                                 ? mOptions.mVaultName.substr(0, mOptions.mVaultName.rfind('.'))
+                                 : mOptions.mDependencyStem;
+    std::vector<std::string> depNames = {mOptions.mVaultName, stem + "_1.dat", stem + "_2.dat"};
+    if (mOptions.mUnloadedDependency) depNames.push_back(stem + "_unloaded.dat");
+    const auto n = uint32_t(depNames.size());
+    std::vector<uint8_t> dep = Cat({BE32(0), BE32(0), BE64(n)});
+    std::vector<uint8_t> depOffsets, depText;
+    for (uint32_t i = 0; i < n; ++i) {
+        const bool unloaded = mOptions.mUnloadedDependency && i == 3;
+        dep = Cat({dep, BE64(unloaded ? 0 : Attrib::StringToAssetID(depNames[i].c_str()))});
+        depOffsets = Cat({depOffsets, BE32(uint32_t(depText.size()))});
+        depText.insert(depText.end(), depNames[i].c_str(), depNames[i].c_str() + depNames[i].size() + 1);
+    }
+    dep = Cat({dep, depOffsets, depText});
+
+    auto chunk = [](const char* tag, std::vector<uint8_t> body) {
+        std::vector<uint8_t> c(tag, tag + 4);
+        const std::vector<uint8_t> b = std::move(body);
+        const uint32_t size = (uint32_t(8 + b.size()) + 15) & ~15u;
+        c = Cat({c, BE32(size), b});
+        c.resize(size, 0);
+        return c;
+    };
+    std::vector<uint8_t> vers = chunk("Vers", BE64(mOptions.mVersion));
+    std::vector<uint8_t> depChunk = chunk("DepN", std::vector<uint8_t>(dep.begin() + 8, dep.end()));
+    std::vector<uint8_t> nameText;
+    std::sort(mNames.begin(), mNames.end());
+    mNames.erase(std::unique(mNames.begin(), mNames.end()), mNames.end());
+    for (const auto& name : mNames) nameText.insert(nameText.end(), name.c_str(), name.c_str() + name.size() + 1);
+    std::vector<uint8_t> nameChunk = chunk("Name", nameText);
+    const uint32_t expSize = (uint32_t(16 + 24 * mExports.size()) + 15) & ~15u;
+    const uint32_t recordsAt = uint32_t(vers.size() + depChunk.size() + expSize + nameChunk.size()) + 8;
+    std::vector<uint8_t> exp = BE64(mExports.size());
+    for (const ExportRow& e : mExports) {
+        exp = Cat({exp, BE64(e.mId), BE64(e.mType), BE32(e.mBytes), BE32(e.mOffset + recordsAt)});
+    }
+    std::vector<uint8_t> expChunk = chunk("ExpN", exp);
+    std::vector<uint8_t> datChunk = chunk("DatN", mRecords.mBytes);
+
+    // Fix-ups by base block: block 0's offsets count from the image start.
+    for (Fixup& f : mFixups) {
+        if (f.mBlock == 0) f.mOffset += recordsAt;
+    }
+    std::stable_sort(mFixups.begin(), mFixups.end(), [](const Fixup& a, const Fixup& b) { return a.mBlock < b.mBlock; });
+    std::vector<uint8_t> ptr;
+    int64_t base = -1;
+    for (const Fixup& f : mFixups) {
+        if (f.mBlock != base) {
+            ptr = Cat({ptr, BE32(0), BE16(2), BE16(uint16_t(f.mBlock)), BE64(0)});
+            base = f.mBlock;
+        }
+        if (f.mTarget < 0) ptr = Cat({ptr, BE32(f.mOffset), BE16(1), BE16(0), BE64(0)});
+        else ptr = Cat({ptr, BE32(f.mOffset), BE16(3), BE16(uint16_t(f.mTarget)), BE64(f.mTargetOffset)});
+    }
+    ptr = Cat({ptr, std::vector<uint8_t>(16, 0)});
+    std::vector<uint8_t> ptrChunk = chunk("PtrN", ptr);
+
+    out = VaultFiles();
+    out.mVault = Cat({vers, depChunk, expChunk, nameChunk, datChunk, ptrChunk});
+    for (uint32_t i = 1; i < n; ++i) {
+        out.mDependencyNames.push_back(depNames[i]);
+        out.mDependencies.push_back(i < 3 ? mBlocks[i].mBytes : std::vector<uint8_t>{});
+        if (out.mDependencies.back().empty()) out.mDependencies.back().resize(8, 0);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WriteVault(const Schema& schema, const std::vector<SourceCollection>& sources, const WriteOptions& options,
+                VaultFiles& out, std::string& error) {
+    Writer writer(schema, options);
+    return writer.Write(sources, out, error);
+}
+
+}  // namespace corvalo::tools::vault

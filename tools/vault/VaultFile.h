@@ -1,0 +1,101 @@
+#pragma once
+// The vault file writer and reader of the tools: a readable schema (types, classes, fields) and
+// readable collection sources become a vault image and its dependency files; `Dump` turns a vault
+// back into source text. The formats are described in tools/vault/README.md.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace corvalo::tools::vault {
+
+struct SchemaType {
+    std::string mName;  // qualified, e.g. "Qe::Reflection::Float"
+    uint32_t mSize = 0;
+};
+
+struct SchemaField {
+    std::string mName;      // empty when given by raw key
+    uint64_t mKey = 0;
+    std::string mType;
+    bool mLaidOut = false;  // at mOffset in the layout
+    bool mHidden = false;   // laid out but left out of the layout table
+    uint16_t mOffset = 0;
+    uint16_t mCapacity = 0;  // array capacity; 0 for a single value
+    uint8_t mAlignment = 4;
+};
+
+struct SchemaClass {
+    std::string mName;
+    uint64_t mKey = 0;
+    uint32_t mLayoutSize = 0;
+    uint32_t mReserve = 4;
+    std::vector<SchemaField> mFields;
+};
+
+struct Schema {
+    std::vector<SchemaType> mTypes;
+    std::vector<SchemaClass> mClasses;
+    const SchemaType* FindType(const std::string& name) const;
+    const SchemaClass* FindClass(const std::string& name) const;
+};
+
+struct SourceValue {
+    std::string mField;
+    std::vector<std::string> mItems;  // one item, or the elements of an array
+    bool mIsArray = false;
+};
+
+struct SourceCollection {
+    std::string mClass;
+    std::string mName;
+    std::string mParent;
+    std::vector<SourceValue> mValues;
+};
+
+// False with a message naming the line when the text is not well formed.
+bool ParseSchema(const std::string& text, Schema& out, std::string& error);
+bool ParseSources(const std::string& text, std::vector<SourceCollection>& out, std::string& error);
+
+struct VaultFiles {
+    std::vector<uint8_t> mVault;
+    std::vector<std::string> mDependencyNames;  // entries 1.., as named in "DepN"
+    std::vector<std::vector<uint8_t>> mDependencies;
+};
+
+struct WriteOptions {
+    std::string mVaultName = "skater.vlt";  // its stem names the dependency files
+    bool mClassesAfterCollections = false;  // record order: collections before their classes
+    bool mTwoDatabases = false;             // a second database record after the first
+    bool mUnloadedDependency = false;       // a third dependency entry with id 0
+    std::string mDependencyStem;            // names the dependency files; the vault's stem when empty
+    uint64_t mVersion = 1;
+};
+
+bool WriteVault(const Schema& schema, const std::vector<SourceCollection>& sources, const WriteOptions& options,
+                VaultFiles& out, std::string& error);
+
+// Faulty copies of a written vault, for tests of the loader's checks.
+enum class BrokenTwin {
+    kTruncatedChunk,       // the last chunk runs past the end of the file
+    kChunkSizeBelow8,      // a chunk claims 4 bytes
+    kFixupOutsideBlock,    // a fix-up target past the end of its block
+    kFixupIntoPointers,    // a fix-up that would rewrite the fix-up list
+    kMissingPointers,      // no "PtrN" chunk
+    kLongDependencyName,   // a dependency name that makes the path longer than 256 bytes
+};
+inline constexpr BrokenTwin kBrokenTwins[] = {BrokenTwin::kTruncatedChunk,    BrokenTwin::kChunkSizeBelow8,
+                                              BrokenTwin::kFixupOutsideBlock, BrokenTwin::kFixupIntoPointers,
+                                              BrokenTwin::kMissingPointers,   BrokenTwin::kLongDependencyName};
+const char* BrokenTwinName(BrokenTwin twin);
+bool WriteBrokenTwin(const Schema& schema, const std::vector<SourceCollection>& sources, WriteOptions options,
+                     BrokenTwin twin, VaultFiles& out, std::string& error);
+
+// The collections of a vault as source text (classes and fields by name where the vault's name
+// chunk knows them); false with a message when the files are not a vault this writer reads.
+bool DumpVault(const VaultFiles& files, std::string& text, std::string& error);
+
+// The subcommand: `vault build SCHEMA SOURCES... -o OUT.vlt [--twins]` and `vault dump FILE.vlt`.
+int Run(int argc, const char* const* argv);
+
+}  // namespace corvalo::tools::vault

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/TestPlatform.h"
+#include "tools/cli/tests/ToolRun.h"
+#include "tools/vault/VaultFile.h"
+
+namespace {
+
+namespace vault = corvalo::tools::vault;
+
+const char* const kSchema = R"(# two classes
+type Qe::Reflection::Float 4
+type Qe::Reflection::Double 8
+type Qe::Reflection::Int16 2
+type Qe::Reflection::UInt8 1
+type Qe::Reflection::Bool 1
+type Qe::Reflection::Text 4
+type Attrib::RefSpec 24
+type Vyk::Blob 3
+type Attrib::Gen::ClassRefSpec_boards 16
+class boards layout 16
+  field width Qe::Reflection::Float offset 0
+  field maker Qe::Reflection::Text
+end
+class skater layout 40 reserve 8
+  field speed Qe::Reflection::Double offset 0
+  field levels Qe::Reflection::Int16 offset 8 array 4
+  field hidden Qe::Reflection::UInt8 offset 24 hidden
+  field name Qe::Reflection::Text
+  field boards Attrib::RefSpec array 2
+  field blob Vyk::Blob
+  field pro Qe::Reflection::Bool
+  field favourite Attrib::Gen::ClassRefSpec_boards
+  field 0x0123456789abcdef Qe::Reflection::Int16
+end
+)";
+
+const char* const kSources = R"(
+collection boards street
+  width = 8.25
+  maker = "Fizz \"Co\""
+end
+collection skater base
+  speed = 1.5
+  levels = [-3, 7]
+  hidden = 200
+  name = "Base"
+  boards = [ref boards street, ref boards park]
+  blob = bytes 01 02 03
+  pro = true
+  favourite = ref street
+  0x0123456789abcdef = -2
+end
+collection skater kid parent base
+  name = "Kid"
+end
+)";
+
+vault::Schema ParsedSchema() {
+    vault::Schema schema;
+    std::string error;
+    EXPECT_TRUE(vault::ParseSchema(kSchema, schema, error)) << error;
+    return schema;
+}
+
+std::string Dumped(const std::string& sources) {
+    std::vector<vault::SourceCollection> parsed;
+    std::string error, text;
+    EXPECT_TRUE(vault::ParseSources(sources, parsed, error)) << error;
+    vault::VaultFiles files;
+    EXPECT_TRUE(vault::WriteVault(ParsedSchema(), parsed, {}, files, error)) << error;
+    EXPECT_TRUE(vault::DumpVault(files, text, error)) << error;
+    return text;
+}
+
+TEST(VaultFile, TheDumpReadsBackAsTheSameVault) {
+    const std::string text = Dumped(kSources);
+    EXPECT_NE(text.find("collection skater kid parent base\n  name = \"Kid\"\n"), std::string::npos) << text;
+    for (const char* line : {"  maker = \"Fizz \\\"Co\\\"\"\n", "  boards = [ref boards street, ref boards park]\n",
+                             "  blob = bytes 01 02 03\n", "  pro = true\n", "  favourite = ref street\n", "  0x0123456789abcdef = -2\n",
+                             "  levels = [-3, 7]\n", "  hidden = 200\n", "  speed = 1.5\n", "  width = 8.25\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << "in\n" << text;
+    }
+    EXPECT_EQ(Dumped(text), text) << "dumping what a dump wrote changes nothing";
+}
+
+// The step failed with a message that contains `message`.
+void ExpectRefused(bool ok, const std::string& error, const char* text, const char* message) {
+    EXPECT_FALSE(ok) << text;
+    EXPECT_NE(error.find(message), std::string::npos) << text << " gave " << error;
+}
+
+TEST(VaultFile, BadSchemasAndSourcesNameTheirLine) {
+    const std::pair<const char*, const char*> schemas[] = {
+        {"type Qe::Reflection::Float\n", "line 1"},
+        {"class a\nfield x Nope::Type\nend\n", "unknown type Nope::Type"},
+        {"type T 4\nclass a layout 4\nfield x T offset 2\nend\n", "does not fit the layout"},
+        {"type T 4\nclass a\nfield x T\nfield x T\nend\n", "twice"},
+        {"type T 4\nclass a\n", "has no end"},
+        {"type T 4\nclass a\nfield x T hidden\nend\n", "line 3"},
+        {"class a layout 3000\nend\n", "line 1"},
+    };
+    for (const auto& [text, message] : schemas) {
+        vault::Schema schema;
+        std::string error;
+        const bool ok = vault::ParseSchema(text, schema, error);
+        ExpectRefused(ok, error, text, message);
+    }
+    const std::pair<const char*, const char*> sources[] = {
+        {"collection skater\nend\n", "line 1"},
+        {"collection skater a\nname = \"open\nend\n", "unterminated"},
+        {"collection skater a\n", "has no end"},
+        {"name = 1\n", "line 1"},
+        {"collection skater a\nlevels = [1, , 2]\nend\n", "line 2"},
+    };
+    for (const auto& [text, message] : sources) {
+        std::vector<vault::SourceCollection> parsed;
+        std::string error;
+        const bool ok = vault::ParseSources(text, parsed, error);
+        ExpectRefused(ok, error, text, message);
+    }
+    const std::pair<const char*, const char*> unwritable[] = {
+        {"collection nobody a\nend\n", "unknown class nobody"},
+        {"collection skater a\nnothing = 1\nend\n", "has no field nothing"},
+        {"collection skater a\nlevels = [1, 2, 3, 4, 5]\nend\n", "at most 4"},
+        {"collection skater a\nspeed = [1]\nend\n", "single value"},
+        {"collection skater a\nname = Base\nend\n", "needs quotes"},
+        {"collection skater a\nboards = [boards street]\nend\n", "ref CLASS COLLECTION"},
+        {"collection skater a\nblob = bytes 01 02\nend\n", "not a value of Vyk::Blob"},
+        {"collection skater a\nfavourite = street\nend\n", "ref COLLECTION"},
+        {"collection skater a\nspeed = fast\nend\n", "not a value"},
+    };
+    for (const auto& [text, message] : unwritable) {
+        std::vector<vault::SourceCollection> parsed;
+        std::string error;
+        ASSERT_TRUE(vault::ParseSources(text, parsed, error)) << error;
+        vault::VaultFiles files;
+        const bool ok = vault::WriteVault(ParsedSchema(), parsed, {}, files, error);
+        ExpectRefused(ok, error, text, message);
+    }
+}
+
+TEST(VaultFile, TheSubcommandBuildsDumpsAndWritesTwins) {
+    const auto schema = corvalo::test::WriteDiscFile("vaulttool/schema.txt", kSchema);
+    const auto sources = corvalo::test::WriteDiscFile("vaulttool/sources.txt", kSources);
+    const std::string out = (schema.parent_path() / "skater.vlt").string();
+    corvalo::test::ToolRun r = corvalo::test::Tool({"vault", "build", schema.string(), sources.string(), "-o", out, "--twins"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (const char* file : {"skater_1.dat", "skater_2.dat", "skater.truncated.vlt", "skater.noptrn.vlt"}) {
+        EXPECT_FALSE(corvalo::test::ReadHostFile(schema.parent_path() / file).empty()) << file;
+    }
+    r = corvalo::test::Tool({"vault", "dump", out});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, Dumped(kSources));
+    r = corvalo::test::Tool({"vault", "dump", (schema.parent_path() / "skater.truncated.vlt").string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("not a vault"), std::string::npos) << r.err;
+    EXPECT_EQ(corvalo::test::Tool({"vault", "build", schema.string()}).code, 2);
+    EXPECT_EQ(corvalo::test::Tool({"vault", "dump", "/nonexistent/x.vlt"}).code, 1);
+}
+
+}  // namespace
