@@ -2,7 +2,9 @@
 // writers (and, for the text formats, small documents that use every construct). The build runs
 // it; the replay tests and `make fuzz` start from what it writes.
 #include <cstdio>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -10,11 +12,18 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/fuzz/FuzzSupport.h"
 #include "tests/fuzz/FuzzTypes.h"
 #include "tests/fuzz/KitTypes.h"
+#include "tests/fuzz/ReaderInputs.h"
 #include "tools/arena/ArenaWriter.h"
 #include "tools/big/BigWriter.h"
 #include "tools/coilpack/CoilpackWriter.h"
+#include "tools/collision/CollisionArenaWriter.h"
+#include "tools/replay/ReplayFile.h"
+#include "tools/vault/VaultFile.h"
+#include "tools/worlddata/WorldDataWriter.h"
+#include "ztphysics_base/collision/Aggregate.h"
 #include "tools/tpl/TplWriter.h"
 #include "ztarena_base/Arena.h"
 
@@ -208,6 +217,196 @@ std::vector<Bytes> KitSeeds() {
     return out;
 }
 
+// Joined as the vault target reads them: the image, then each dependency file.
+std::vector<Bytes> VaultSeeds() {
+    namespace vault = corvalo::tools::vault;
+    vault::Schema schema;
+    std::string error;
+    Require(vault::ParseSchema(corvalo::fuzz::kVaultSchema, schema, error), "vault schema", error);
+    std::vector<vault::SourceCollection> sources;
+    Require(vault::ParseSources(R"(
+collection decks street
+  width = 8.5
+  maker = "Kerb"
+end
+collection rider base
+  speed = 1.25
+  name = "Base"
+  board = ref decks street
+end
+collection rider pro parent base
+  speed = 3.5
+  tricks = [7, 0, -2]
+  scores = [40, 50, 60]
+end
+collection rider nobody parent pro
+end
+)", sources, error), "vault sources", error);
+    vault::WriteOptions after;
+    after.mClassesAfterCollections = true;
+    vault::WriteOptions two;
+    two.mTwoDatabases = true;
+    two.mUnloadedDependency = true;
+    std::vector<Bytes> out;
+    for (const vault::WriteOptions& o : {vault::WriteOptions{}, after, two}) {
+        vault::VaultFiles files;
+        Require(vault::WriteVault(schema, sources, o, files, error), "vault", error);
+        std::vector<Bytes> parts = {files.mVault};
+        parts.insert(parts.end(), files.mDependencies.begin(), files.mDependencies.end());
+        out.push_back(corvalo::fuzz::JoinParts(parts));
+    }
+    return out;
+}
+
+// World data objects of every kind over three arenas, references between them included.
+std::vector<Bytes> WorldSeeds() {
+    using namespace corvalo::tools::worlddata;
+    using namespace didarez;
+    using zt::core::arena::kNullObjectId;
+    std::vector<Bytes> out;
+    {
+        // Render and collision data.
+        WorldDataWriter w(0x6301);
+        const uint32_t vd = w.Arena().AddObject(kVertexDescriptorType, Bytes(16, 0x11));
+        const uint32_t mh = w.Arena().AddObject(kMeshHelperType, Bytes(16, 0x55));
+        const uint32_t ib = w.Arena().AddObject(kIndexBufferType, Bytes(16, 0x22));
+        const uint32_t vb = w.Arena().AddObject(kVertexBufferType, Bytes(16, 0x33));
+        const uint32_t volume = w.Arena().AddObject(kCollisionVolumeType, Bytes(16, 0x44));
+        MaterialRecord mat;
+        mat.channels = {{"diffuse", 0, 0, 0x51, "deck.tex", {}, 0},
+                        {"shine", tRMaterial::tChannel::kFlagConstants, 0, 0, "", {0.5f, 1.0f, 2.0f, 4.0f}, 0}};
+        mat.materials = {{0, 0, 2}};
+        const uint32_t materials = w.AddMaterials(mat);
+        MeshRecord m;
+        m.vertexDescriptor = vd;
+        m.meshHelper = mh;
+        m.indexBuffer = ib;
+        m.vertexBuffer = vb;
+        m.remapTable = ib;
+        m.indexed = true;
+        m.numVerts = 4;
+        m.draw = {0, 6, 0x90};
+        const uint32_t mesh = w.AddMesh(m);
+        const uint32_t blend = w.AddBlendShape({vd, mh, {mesh}, {0.5f}});
+        MeshRecord bare = m;
+        bare.indexBuffer = kNullObjectId;
+        bare.blendShapes = {{blend, "grin", 0x77}};
+        const uint32_t mesh2 = w.AddMesh(bare);
+        const uint32_t model = w.AddModel({{{mesh, w.Element(materials, 0)}, {mesh2, w.Element(materials, 0)}}, {"hips"}, 2});
+        const uint32_t tri = w.AddTriMesh({{{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}, {{0, 0, 1}}, {0, 1, 2}});
+        const uint32_t cmodel = w.AddCollisionModel({tri, {{volume, 0x99}, {tri, 0}}});
+        w.AddCollisionMaterials({{{1, "wood"}}, {{0, "soft"}}, {{0, 0, "all"}}});
+        tCollisionBezier patch{};
+        patch.m_SurfaceID = 4;
+        w.AddCollisionBezier(patch);
+        w.AddInstances(kAssetType_Instance_Environment, {{1, 2, model, cmodel, kNullObjectId, "rail", "a rail", "c", "k"}});
+        w.AddRollers({{model, kNullObjectId, "wheel", ""}});
+        w.AddDepthMap({{0, 1, 2, 3, 4, 5, 6, 7}, {0, 4}, {1, 2, 3, 4, 5, 6}});
+        w.AddDictionary({{"model", ZTOBJECTTYPE_RENDERMODELDATA, model}}, 0, 0x1234);
+        out.push_back(w.Write());
+    }
+    {
+        // Paths, points and the data that names them.
+        WorldDataWriter w(0x6302);
+        SplineRecord spline;
+        spline.headers = {{1, 2, 0x40, 0, 1}};
+        spline.segments = {{1.0f, 0.0f, 0, -1, 1}, {3.0f, 1.0f, 0, 0, -1}};
+        const uint32_t splines = w.AddSplines(spline);
+        const uint32_t typed = w.AddTypedSplines(kAssetType_Spline_Path, spline);
+        const uint32_t points = w.AddWayPoints({{{2, 0, 2, "line", ""}}, {{1, 0, "start", "s"}, {2, -1, "", ""}}});
+        tHotPoint hp[2]{};
+        hp[0].m_eType = 3;
+        hp[1].m_eType = 1;
+        const uint32_t hot = w.AddHotPoints({hp[0], hp[1]});
+        EmbeddedRecord e;
+        e.lists[0] = {{3, w.Element(hot, 1)}};
+        e.lists[1] = {{4, w.Element(splines, 0)}};
+        e.lists[3] = {{5, w.Element(typed, 0)}};
+        e.lists[4] = {{6, w.Element(points, 0)}};
+        const uint32_t embedded = w.AddEmbedded(1, e);
+        w.AddInstances(kAssetType_Instance_Environment, {{3, 4, kNullObjectId, kNullObjectId, embedded, "box", "", "", ""}});
+        w.AddDMOs(kAssetType_Instance_DMO, {{5, 6, 3, 0x1C, "gate"}});
+        tMassiveData::tEntity entity{};
+        entity.m_uiGuid = 12;
+        w.AddMassive({entity});
+        w.AddAIPaths({{{{true, true}, {1}, false}}});
+        w.AddLocations({{{0, 1, "park", ""}}, {{"east", "e"}}});
+        w.AddTriggers(3, {{40, kNullObjectId, "drop"}});
+        out.push_back(w.Write());
+    }
+    {
+        // Painted layers, navigation, roads, and the tables over them.
+        WorldDataWriter w(0x6303);
+        const uint32_t version = w.AddVersion(0x0BADF00D, 3);
+        std::vector<tWorldPainterQuadTreeData::tNode> nodes(5);
+        nodes[0].m_Children[1] = 2;
+        const uint32_t tree = w.AddQuadTree(nodes);
+        const uint32_t dict = w.AddPainterDictionary({3, {{1, 2}, {}, {9}}});
+        w.AddPainterDictionary({1, {}});
+        w.AddPainterLayer(tree, dict, 7);
+        w.AddNavMesh({2, 16, tree, dict});
+        RoadsRecord roads;
+        RoadsRecord::Intersection x;
+        x.passages = {{{0.f, 1.f}}};
+        x.pins[0].lanes = 1;
+        x.pins[0].passages[0] = {0};
+        roads.intersections = {x};
+        RoadsRecord::Road road;
+        road.segments = {{{0.f, 0.5f}}};
+        road.origin.lanes = 1;
+        road.origin.passages[0] = {0};
+        roads.roads = {road};
+        roads.superRoads = 1;
+        const uint32_t r = w.AddRoads(roads);
+        const uint32_t stats = w.AddStats({4, 0, -4});
+        const uint32_t lion = w.AddLion(8);
+        w.AddDictionary({{"roads", ZTOBJECTTYPE_RAINDATA, r}}, 1);
+        w.AddTableOfContents({{"version", 1, 0, version}, {"", 0, 0, stats}, {"lion", 2, 0, lion}},
+                             {{ZTOBJECTTYPE_INSTANCEDATA, 15}});
+        out.push_back(w.Write());
+    }
+    return out;
+}
+
+std::vector<Bytes> CollisionSeeds() {
+    using namespace zt::collision;
+    using corvalo::tools::collision::CollisionArenaWriter;
+    std::vector<Bytes> out;
+    for (uint32_t id : {0x00C02001u, 0x00C02002u}) {
+        CollisionArenaWriter w(id);
+        Aggregate agg(2, nullptr);
+        agg.m_vTable = uint32_t(ZTCOBJECTTYPE_SIMPLEMAPPEDARRAY);
+        agg.m_AABB.Set(AABBox(-2, -2, -2, 2, 2, 2));
+        Bytes aggBytes(sizeof agg + 2 * 80);
+        std::memcpy(aggBytes.data(), &agg, sizeof agg);
+        const uint32_t aggId = w.Arena().AddObject(ZTCOBJECTTYPE_SIMPLEMAPPEDARRAY, aggBytes);
+        for (uint32_t t = VOLUMETYPESPHERE; t <= VOLUMETYPECYLINDER; ++t) {
+            if (id == 0x00C02002u && t % 2) continue;
+            Volume v{VolumeType(t)};
+            v.radius = 0.25f * float(t + 1);
+            v.groupID = t;
+            v.SetRow(3, {0, float(t), 0});
+            for (int k = 0; k < 3; ++k) v.reserved[k] = std::bit_cast<uint32_t>(float(k + 1) * 0.5f);
+            w.AddVolume(v);
+        }
+        w.AddAggregateVolume(Volume(VOLUMETYPEAGGREGATE), aggId);
+        w.AddBox(AABBox(-1, -1, -1, 3, 2, 1));
+        out.push_back(w.Write());
+    }
+    return out;
+}
+
+// Replay files of a recorded store: one block, several small blocks, a short range.
+std::vector<Bytes> ReplaySeeds() {
+    namespace replay = corvalo::tools::replay;
+    corvalo::fuzz::Platform();  // the store's memory and clock
+    corvalo::fuzz::ReplayStore recorded;
+    recorded.Steps(40);
+    return {replay::PackFile(replay::WriteBlocks(recorded.store(), 5, 39)),
+            replay::PackFile(replay::WriteBlocks(recorded.store(), 0, 39, 1024)),
+            replay::PackFile(replay::WriteBlocks(recorded.store(), 30, 32, 256))};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -227,6 +426,10 @@ int main(int argc, char** argv) {
         {"token_file", TokenSeeds},
         {"motion_kit", KitSeeds},
         {"controller_script", ControllerSeeds},
+        {"vault", VaultSeeds},
+        {"world_data", WorldSeeds},
+        {"collision", CollisionSeeds},
+        {"replay", ReplaySeeds},
     };
     for (const auto& [name, make] : targets) {
         const std::filesystem::path folder = dir / name;

@@ -1,0 +1,115 @@
+#include "tests/fuzz/ReaderInputs.h"
+
+#include "dataman/DataSys.h"
+#include "dizov/MemCategoryMap.h"
+#include "dizov/XAllocator.h"
+
+namespace corvalo::fuzz {
+
+std::vector<uint8_t> JoinParts(const std::vector<std::vector<uint8_t>>& parts) {
+    std::vector<uint8_t> out;
+    for (const auto& p : parts) {
+        const uint32_t n = uint32_t(p.size());
+        for (int k = 0; k < 4; ++k) out.push_back(uint8_t(n >> (24 - 8 * k)));
+        out.insert(out.end(), p.begin(), p.end());
+    }
+    return out;
+}
+
+std::vector<std::span<const uint8_t>> SplitParts(std::span<const uint8_t> input) {
+    std::vector<std::span<const uint8_t>> out;
+    size_t at = 0;
+    while (input.size() - at >= 4) {
+        const uint32_t n = uint32_t(input[at]) << 24 | uint32_t(input[at + 1]) << 16 | uint32_t(input[at + 2]) << 8 | input[at + 3];
+        at += 4;
+        if (n > input.size() - at) break;
+        out.push_back(input.subspan(at, n));
+        at += n;
+    }
+    return out;
+}
+
+const char* const kVaultSchema = R"(
+type Qe::Reflection::Float 4
+type Qe::Reflection::Int32 4
+type Qe::Reflection::Text 4
+type Attrib::RefSpec 24
+class decks layout 16 reserve 4
+  field width Qe::Reflection::Float offset 0
+  field maker Qe::Reflection::Text
+end
+class rider layout 32 reserve 4
+  field speed Qe::Reflection::Float offset 0
+  field tricks Qe::Reflection::Int32 offset 8 array 3
+  field name Qe::Reflection::Text
+  field board Attrib::RefSpec
+  field scores Qe::Reflection::Int32 array 4
+end
+)";
+const char* const kVaultFieldNames[6] = {"speed", "name", "tricks", "scores", "width", "maker"};
+const char* const kVaultTextFields[2] = {"name", "maker"};
+
+namespace {
+
+class Provider final : public DataSystem::IProvideable {
+public:
+    Provider(DataSystem::DataMan& store, uint32_t id, uint32_t size)
+        : mId(id), mSize(size), mProvider(store.RequestProvider(id, this, size)) {}
+    void SubmitNow() override {
+        if (!mProvider) return;
+        std::vector<uint8_t> record(mSize);
+        for (uint32_t i = 0; i < mSize; ++i) record[i] = uint8_t(mStep * 5 + mId * 17 + i);
+        mProvider->BeginSubmissions();
+        mProvider->SubmitData(record.data(), int32_t(record.size()), 0);
+        mProvider->EndSubmissions();
+        ++mStep;
+    }
+
+private:
+    uint32_t mId, mSize, mStep = 0;
+    DataSystem::DataProvider* mProvider;
+};
+
+// Reads every byte it is handed, so that the sanitizers see a record outside the store.
+class Reader final : public DataSystem::IRestoreable {
+public:
+    void Restore(const RestoreData& data, float) override {
+        for (uint32_t k = 0; k < data.mNumRestoreData && k < 2; ++k) {
+            const auto& entry = data.mRestoreDataContainer[k];
+            for (uint32_t i = 0; i < entry.datasize; ++i) mSum += entry.pdata[i];
+        }
+    }
+    volatile uint32_t mSum = 0;
+};
+
+}  // namespace
+
+struct ReplayStore::Parts {
+    Parts(DataSystem::DataMan& store) : sim(store, 1, 24), skater(store, 3, 140) {
+        store.RegisterIRestoreable(1, &simReader);
+        store.RegisterIRestoreable(3, &skaterReader);
+    }
+    Provider sim, skater;
+    Reader simReader, skaterReader;
+};
+
+ReplayStore::ReplayStore() {
+    DataSystem::DataSys_SetCoreAllocator(dizov::XAllocator::Instance()->GetCoreAllocator(dizov::kMemCategory_DataMan));
+    // Fewer frames than the game keeps: the stream's tables stay small enough to mutate quickly.
+    DataSystem::DataManInitialization init;
+    init.numframes = 64;
+    init.desiredsize = 0x10000;
+    mStore = std::make_unique<DataSystem::DataMan>(init);
+    mStore->Ready();
+    mParts = std::make_unique<Parts>(*mStore);
+}
+
+ReplayStore::~ReplayStore() = default;
+
+void ReplayStore::Steps(uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) mStore->GatherAllData();
+}
+
+void ReplayStore::Restore(uint32_t frame, float fraction) { mStore->RestoreData(frame, fraction, 1.0f, false); }
+
+}  // namespace corvalo::fuzz

@@ -1,0 +1,41 @@
+#pragma once
+// What the vault and replay targets share with their seeds: the vault target's input form (the
+// vault image and its dependency files in one byte string), the schema its seeds are written
+// with, and a frame store that records and restores two providers.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "dataman/DataMan.h"
+
+namespace corvalo::fuzz {
+
+// Parts as {be32 length, bytes} one after another; the first part is the vault image.
+std::vector<uint8_t> JoinParts(const std::vector<std::vector<uint8_t>>& parts);
+// The parts of an input; a length past the end ends the list (what is left is dropped).
+std::vector<std::span<const uint8_t>> SplitParts(std::span<const uint8_t> input);
+
+// The schema of the vault seeds, and the field names the target reads back.
+extern const char* const kVaultSchema;
+extern const char* const kVaultFieldNames[6];
+extern const char* const kVaultTextFields[2];
+inline constexpr const char* kVaultRefField = "board";
+
+// A store with two providers of different record sizes, and restoreables that check only that
+// what they are handed lies in readable memory.
+class ReplayStore {
+public:
+    ReplayStore();
+    ~ReplayStore();
+    DataSystem::DataMan& store() { return *mStore; }
+    void Steps(uint32_t n);
+    void Restore(uint32_t frame, float fraction);
+
+private:
+    struct Parts;
+    std::unique_ptr<DataSystem::DataMan> mStore;
+    std::unique_ptr<Parts> mParts;
+};
+
+}  // namespace corvalo::fuzz

@@ -1,0 +1,109 @@
+// Attribute vaults: a vault image and its dependency files (joined as in ReaderInputs.h) loaded
+// from memory, every collection read back through instances, then unloaded. A vault must either
+// be refused or leave a database that reads without fault, and unloading must give back every
+// byte of attribute memory it took.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "AttribSys/runtime/Alloc.h"
+#include "AttribSys/runtime/Class.h"
+#include "AttribSys/runtime/Collection.h"
+#include "AttribSys/runtime/Database.h"
+#include "AttribSys/runtime/Instance.h"
+#include "AttribSys/runtime/Key.h"
+#include "AttribSys/runtime/RefSpec.h"
+#include "AttribSys/runtime/Vault.h"
+#include "code/main/vykattribsys/AttribSys.h"
+#include "dizov/MemCategoryMap.h"
+#include "dizov/XAllocator.h"
+#include "tests/fuzz/FuzzSupport.h"
+#include "tests/fuzz/ReaderInputs.h"
+#include "vykgenerated/attribsys/TypeHandlers.h"
+
+namespace {
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "vault: %s\n", what);
+    std::abort();
+}
+
+// A copy in attribute memory, as the loader reads a file.
+void* Copy(std::span<const uint8_t> bytes) {
+    auto* core = dizov::XAllocator::Instance()->GetCoreAllocator(dizov::kMemCategory_Attrib);
+    void* p = core->Alloc(std::max<size_t>(bytes.size(), 1), "fuzz::vault", 0, 16);
+    if (p && !bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
+    return p;
+}
+
+// Texts and references are followed only where the vault says the value is one: the loader
+// settles the addresses in those, not in other bytes read as one.
+const uint64_t kRefSpecType = Attrib::StringToTypeID("Attrib::RefSpec");
+const uint64_t kTextType = Attrib::StringToTypeID("Qe::Reflection::Text");
+
+void ReadEverything() {
+    Attrib::Database* db = Attrib::Database::sThis;
+    if (!db) return;
+    for (uint64_t c = db->GetFirstClass(); c; c = db->GetNextClass(c)) {
+        Attrib::Class* k = db->GetClass(c);
+        if (!k) Fail("a listed class is not found");
+        for (uint64_t n = k->GetFirstCollection(); n; n = k->GetNextCollection(n)) {
+            Attrib::Instance inst(k->GetCollection(n), 0);
+            for (const char* f : corvalo::fuzz::kVaultFieldNames) {
+                const Attrib::Attribute a = inst.Get(Attrib::StringToKey(f));
+                for (uint32_t e = 0; e < a.GetLength(); ++e) {
+                    if (const auto* p = static_cast<const volatile uint8_t*>(a.GetElementPointer(e))) (void)p[0];
+                }
+            }
+            for (const char* f : corvalo::fuzz::kVaultTextFields) {
+                const Attrib::Attribute a = inst.Get(Attrib::StringToKey(f));
+                if (a.GetLength() && a.GetElementPointer(0) && a.GetType() == kTextType)
+                    if (const char* text = a.Get<ptr32<const char>>().get()) (void)std::strlen(text);
+            }
+            const Attrib::Attribute board = inst.Get(Attrib::StringToKey(corvalo::fuzz::kVaultRefField));
+            if (board.GetLength() && board.GetType() == kRefSpecType) (void)board.Get<Attrib::RefSpec>().GetCollection();
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    corvalo::fuzz::Platform();
+    static const bool up = [] {
+        dizov::XAllocator::Instance();  // attribute memory comes from its category
+        Attrib::InstallTypeHandlers();
+        Attrib::Database::GetExportPolicies();
+        dizov::SingletonHolder<Vyk::Internal::GarbageCollector>::Instance();
+        return true;
+    }();
+    (void)up;
+    const auto parts = corvalo::fuzz::SplitParts({data, size});
+    if (parts.empty()) return 0;
+    const size_t before = Vyk::UserAttribBytesInUse();
+    Attrib::IGarbageCollector* gc = dizov::SingletonHolder<Vyk::Internal::GarbageCollector>::Get();
+    void* image = Copy(parts[0]);
+    if (!image) return 0;
+    Attrib::Vault* v = Attrib::Vault::Create(Attrib::Database::GetExportPolicies(), image, uint32_t(parts[0].size()), 1, gc);
+    if (!v) {
+        gc->ReleaseData(1, 0, image, 0);
+    } else {
+        uint32_t count = 0;
+        v->GetDependencyList(count);
+        for (uint32_t i = 0; i < count && i + 1 < parts.size(); ++i)
+            v->ResolveDependency(i, Copy(parts[i + 1]), uint32_t(parts[i + 1].size()), 1);
+        if (!v->Initialize()) {
+            v->Release();
+            v = nullptr;
+        }
+    }
+    if (v) {
+        ReadEverything();
+        v->Deinitialize(false);
+        if (!v->Release()) Fail("an unloaded vault is still held");
+    }
+    if (Attrib::Database::sThis) Fail("a database outlives its vault");
+    if (Vyk::UserAttribBytesInUse() != before) Fail("attribute memory left behind");
+    return 0;
+}
