@@ -72,6 +72,6 @@ public:
 // What the registry holds for a texture. The texture lies in an arena (console memory), and the
 // level loader copies this slot into a material's 32-bit texture slot, hence a 32-bit pointer.
 struct tGameTextureAsset {
-    zt::core::ptr32<renderengine::Texture> mTexture;
+    zt::core::ptr32<renderengine::Texture> mTexture{nullptr};  // the slot alone does not start null
     uint32_t mMassiveAssetId = 0;
 };

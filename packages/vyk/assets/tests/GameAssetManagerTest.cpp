@@ -7,6 +7,8 @@
 #include "GameAssetTestSupport.h"
 #include "assets/ProcessArenaAsset.h"
 #include "assman/AssetID.h"
+#include "thread/AtomicInt.h"
+#include "thread/Thread.h"
 #include "vykgenerated/eventsys/Messages.h"
 
 namespace assets::test {
@@ -87,10 +89,10 @@ TEST_F(GameAssetManager, UnprocessingNothingReturnsAnEmptyResourceAndCallsNothin
 TEST_F(GameAssetManager, TheFirstCallbacksOfATypeStay) {
     static std::vector<std::string> log;
     log.clear();
-    const assman::cAssetType type{"test-first"};
+    static constexpr assman::cAssetType type{"test-first"};
     auto process = [](assman::cAssetID id, const zt::Resource& r, void* user) -> assman::cAsset* {
         log.push_back(static_cast<const char*>(user));
-        return new assman::cAsset(id, kAssetType_JPEG, r.m_baseResources[0]);
+        return new assman::cAsset(id, type, r.m_baseResources[0]);
     };
     auto unprocess = [](assman::cAsset* a, void*) {
         zt::Resource r;
@@ -181,6 +183,40 @@ TEST_F(GameAssetManager, CountersStartAtOneAndZeroAndAnEmptyReleaseChangesNothin
     EXPECT_EQ(manager->GetDeferredArenaCount(), 0u);
     EXPECT_EQ(manager->GetGarbageReleaseIndex(), 3) << "the release stamps the pass count";
     EXPECT_EQ(manager->GetLoadedCount(0x1234), 0);
+}
+
+// Holders on other threads hand references over while the main thread runs passes: every
+// reference handed over is dropped exactly once.
+TEST_F(GameAssetManager, HandOversFromOtherThreadsWhilePassesRunAreEachDroppedOnce) {
+    ASSERT_NE(LoadPlain(0x55, kAssetType_JPEG, 8), nullptr);
+    struct Shared {
+        cVykAssetManager* manager;
+        Qe::Thread::AtomicInt32 done{0};
+    } shared{manager};
+    auto holder = [](void* context) -> int32_t {
+        auto* s = static_cast<Shared*>(context);
+        for (int i = 0; i < 300; ++i) {
+            s->manager->UpLoadedCount(0x55);  // this holder's reference ...
+            s->manager->GarbageCollectAsset(0x55);
+            s->manager->DownLoadedCount(0x55);  // ... now the collector's
+        }
+        s->done.Increment();
+        return 0;
+    };
+    Qe::Thread::ThreadParameters params;
+    params.mnStackSize = 256 * 1024;
+    Qe::Thread::Thread threads[3];
+    for (Qe::Thread::Thread& t : threads) t.Begin(holder, &shared, &params);
+    while (shared.done.GetValue() < 3) {
+        manager->Update();
+        EXPECT_GE(manager->GetLoadedCount(0x55), 1) << "the loader's own reference is never taken";
+    }
+    for (Qe::Thread::Thread& t : threads) t.WaitForEnd();
+    manager->Update();
+    manager->Update();
+    EXPECT_EQ(manager->GetLoadedCount(0x55), 1);
+    manager->DownLoadedCount(0x55);
+    EXPECT_EQ(registry.Count(), 0u);
 }
 
 // The presentation side as the game's presentation thread handles the three messages.
