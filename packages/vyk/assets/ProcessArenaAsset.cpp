@@ -110,16 +110,6 @@ void* TakeBack(cProcessArenaAsset::tUnprocessCursor& cursor, uint64_t id, assman
 
 bool IsTextureRecordType(assman::cAssetType type) { return type == kAssetType_Texture || type == kAssetType_MiniMapTexture; }
 
-void AddTexture(cAssetList* list, tTOCEntry& entry, void* object, assman::cAssetType type, const char* tag) {
-    auto* record = new (dizov::kMemCategory_Asset, tag, 0) tGameTextureAsset();
-    if (!record) return;
-    record->mTexture = static_cast<renderengine::Texture*>(object);
-    record->mMassiveAssetId = 0;
-    assman::cAsset* asset = cProcessArenaAsset::mAssetManager->AddRegistryAsset(uint64_t(entry.m_uiGuid), type, record);
-    if (asset) list->push_back(asset);
-    else dizov::Delete(record);
-}
-
 }  // namespace
 
 cProcessArenaAsset::cProcessArenaAsset(cVykAssetManager* manager) {
@@ -253,27 +243,37 @@ void cProcessArenaAsset::Skip(const tTOCEntry& entry, const char* why, bool proc
 // ---- Textures and palettes ----
 
 void cProcessArenaAsset::ProcessTexture(cAssetList* list, tTOCEntry& entry, void* userData) {
-    void* object = Target(ArenaOf(list), entry, kRenderTextureType, 1);
-    if (!object) return static_cast<cProcessArenaAsset*>(userData)->Skip(entry, "not a texture", true);
-    AddTexture(list, entry, object, kAssetType_Texture, "tGameTextureAsset");
+    ProcessTextureAs(list, entry, userData, kAssetType_Texture, "tGameTextureAsset");
 }
 
 void cProcessArenaAsset::UnprocessTexture(tUnprocessCursor& cursor, tTOCEntry& entry, void*) {
-    void* object = Target(cursor.mArena->mRwArena, entry, kRenderTextureType, 1);
-    if (!object) return;
-    dizov::Delete(static_cast<tGameTextureAsset*>(TakeBack(cursor, entry.m_uiGuid, kAssetType_Texture, object, true)));
+    UnprocessTextureAs(cursor, entry, kAssetType_Texture);
 }
 
 void cProcessArenaAsset::ProcessMiniMapTexture(cAssetList* list, tTOCEntry& entry, void* userData) {
-    void* object = Target(ArenaOf(list), entry, kRenderTextureType, 1);
-    if (!object) return static_cast<cProcessArenaAsset*>(userData)->Skip(entry, "not a texture", true);
-    AddTexture(list, entry, object, kAssetType_MiniMapTexture, "RENDER_MiniMapTexture");
+    ProcessTextureAs(list, entry, userData, kAssetType_MiniMapTexture, "RENDER_MiniMapTexture");
 }
 
 void cProcessArenaAsset::UnprocessMiniMapTexture(tUnprocessCursor& cursor, tTOCEntry& entry, void*) {
-    void* object = Target(cursor.mArena->mRwArena, entry, kRenderTextureType, 1);
-    if (!object) return;
-    dizov::Delete(static_cast<tGameTextureAsset*>(TakeBack(cursor, entry.m_uiGuid, kAssetType_MiniMapTexture, object, true)));
+    UnprocessTextureAs(cursor, entry, kAssetType_MiniMapTexture);
+}
+
+void cProcessArenaAsset::ProcessTextureAs(cAssetList* list, tTOCEntry& entry, void* userData, assman::cAssetType type,
+                                          const char* tag) {
+    void* object = Target(ArenaOf(list), entry, kRenderTextureType, 1);
+    if (!object) return static_cast<cProcessArenaAsset*>(userData)->Skip(entry, "not a texture", true);
+    auto* record = new (dizov::kMemCategory_Asset, tag, 0) tGameTextureAsset();
+    if (!record) return;
+    record->mTexture = static_cast<renderengine::Texture*>(object);
+    record->mMassiveAssetId = 0;
+    assman::cAsset* asset = mAssetManager->AddRegistryAsset(uint64_t(entry.m_uiGuid), type, record);
+    if (asset) list->push_back(asset);
+    else dizov::Delete(record);
+}
+
+void cProcessArenaAsset::UnprocessTextureAs(tUnprocessCursor& cursor, tTOCEntry& entry, assman::cAssetType type) {
+    if (void* object = Target(cursor.mArena->mRwArena, entry, kRenderTextureType, 1))
+        dizov::Delete(static_cast<tGameTextureAsset*>(TakeBack(cursor, entry.m_uiGuid, type, object, true)));
 }
 
 void cProcessArenaAsset::ProcessPalette(cAssetList* list, tTOCEntry& entry, void* userData) {

@@ -68,6 +68,8 @@ private:
     static void UnprocessTexture(tUnprocessCursor&, tTOCEntry&, void*);
     static void ProcessMiniMapTexture(cAssetList*, tTOCEntry&, void*);
     static void UnprocessMiniMapTexture(tUnprocessCursor&, tTOCEntry&, void*);
+    static void ProcessTextureAs(cAssetList*, tTOCEntry&, void*, assman::cAssetType type, const char* tag);
+    static void UnprocessTextureAs(tUnprocessCursor&, tTOCEntry&, assman::cAssetType type);
     static void ProcessPalette(cAssetList*, tTOCEntry&, void*);
     static void UnprocessPalette(tUnprocessCursor&, tTOCEntry&, void*);
     static void ProcessInstanceList(cAssetList*, tTOCEntry&, void*);
@@ -78,7 +80,7 @@ private:
     static void UnprocessDMOData(tUnprocessCursor&, tTOCEntry&, void*);
     static void ProcessWorldPainter(cAssetList*, tTOCEntry&, void*);
     // The plain kinds (material, location data, splines, navigation and AI data): the object
-    // itself under the entry's id, with the asset type kept as the handler's user data's table.
+    // itself under the entry's id, with the asset type looked up by the entry's type.
     static void ProcessObject(cAssetList*, tTOCEntry&, void*);
     static void UnprocessObject(tUnprocessCursor&, tTOCEntry&, void*);
 
