@@ -312,6 +312,34 @@ TEST_F(ArenaAsset, TheBlocksStayUntilTheDeferredReleaseAndTheCollectorTimesIt) {
     EXPECT_EQ(manager->GetGarbageReleaseIndex(), manager->GetGarbageCollectIndex());
 }
 
+// A level arena listing a texture that lies in another loaded arena: the texture's type is
+// checked in that arena's dictionary.
+TEST_F(ArenaAsset, EntriesNamingObjectsOfAnotherLoadedArenaAreChecked) {
+    constexpr uint32_t kTextures = 0x7800;
+    WorldDataWriter shared(kTextures);
+    const uint32_t texture = shared.Arena().AddObject(kRenderTextureType, std::vector<uint8_t>(32, 0x31));
+    const uint32_t version = shared.AddVersion(3, 4);
+    ASSERT_NE(LoadArena(0xC1, shared.Write()), nullptr);
+    zt::core::arena::Arena* texturesArena = ArenaOf(0xC1);
+    ASSERT_TRUE(zt::core::arena::GetGlobalArenaGroup()->AddArena(texturesArena));
+
+    WorldDataWriter level(0x7801);
+    const uint32_t slot = level.Arena().AddExternalArena(kTextures);
+    auto external = [&](uint32_t object) { return (slot << zt::core::arena::kIdSlotShift) | object; };
+    level.AddTableOfContents({{"shared", 0xD1, assman::kAssetTocType_Texture, external(texture)},
+                              {"notatexture", 0xD2, assman::kAssetTocType_Texture, external(version)}},
+                             {});
+    ASSERT_NE(LoadArena(0xC2, level.Write()), nullptr);
+    auto* t = manager->GetRegistryObject<tGameTextureAsset>(0xD1);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(static_cast<void*>(t->mTexture.get()), texturesArena->IdToObject(texture));
+    EXPECT_EQ(registry.GetAsset(0xD2), nullptr);
+    manager->DownLoadedCount(0xC2);
+    EXPECT_EQ(registry.GetAsset(0xD1), nullptr);
+    zt::core::arena::GetGlobalArenaGroup()->RemoveArena(texturesArena);
+    UnloadAll({0xC1});
+}
+
 // Damaged arenas: each is refused or processed, and unloading always leaves an empty registry.
 TEST_F(ArenaAsset, DamagedArenasNeverCrashAndAlwaysUnloadCleanly) {
     const World world(0x7700, 0x80000);
