@@ -612,6 +612,7 @@ uint32_t WorldDataWriter::AddTriggers(uint32_t typeId, const std::vector<Trigger
     ObjectBytes o(sizeof(tTriggerInstanceData));
     PlacedList(o, typeId, uint32_t(r.size()), 208, 1, [&](uint32_t i, uint32_t at) {
         o.U64(at + 144, r[i].guid);
+        o.U64(at + 152, r[i].guidLocal);
         o.U32(at + 188, r[i].cmodel);
         o.U32(at + 192, o.Text(r[i].name));
     });

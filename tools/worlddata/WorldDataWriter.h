@@ -208,6 +208,7 @@ struct TriggerRecord {
     uint64_t guid = 0;
     uint32_t cmodel = kNoId;
     std::string name;
+    uint64_t guidLocal = 0;
 };
 struct LocationRecord {
     struct Location {
