@@ -142,7 +142,9 @@ void cInputPreProcessor::Process(tInputSource& src, const char* dir, const char*
                 }
                 if (depth + 1 >= kMaxIncludeDepth) {
                     LimitError(fileName, directiveLine, "includes nested too deeply");
-                } else if (char full[kGameLuaFullPathSize]; !GameLuaGetFullPath((std::string(dir) + name).c_str(), full)) {
+                } else if (char full[kGameLuaFullPathSize]; !GameLuaGetFullPath(name.c_str(), full) ||
+                                                             !GameLuaGetFullPath((std::string(dir) + name).c_str(), full)) {
+                    // The name comes from data: confined like script paths, itself and joined.
                     LimitError(fileName, directiveLine, "include name leaves the data folder");
                 } else {
                     ReadFile(dir, name.c_str(), depth + 1);
