@@ -123,6 +123,7 @@ public:
     int CompileStatement(const char* name, tInputOpCode* buffer, int space, eButtonModifiers defaultModifier);
 
     int NumIdentifiers() const { return mNumIdentifiers; }
+    const tIdentifier* Identifier(int i) const { return i >= 0 && i < mNumIdentifiers ? &mIdentifiers[i] : nullptr; }
     int NumErrors() const { return mNumErrors; }
     bool ErrorFlag() const { return mErrorFlag; }
     int FreeNodes() const;
