@@ -580,22 +580,27 @@ tParseNode* cInputMapParser::ParseComparison() {
 
 // Sums and products fold their constants into one accumulator. `inverse` is the operator that
 // undoes `direct` (sub for add, div for mul); `identity` its neutral value.
-namespace {
-struct ChainFold {
+struct cInputMapParser::ChainFold {
     eNodeType direct, inverse;
     eInputOpCodes directOp, inverseOp;
     float identity;
 };
-constexpr ChainFold kSumFold{kNodeAdd, kNodeSub, kInputOpCodeAdd, kInputOpCodeSub, 0.0f};
-constexpr ChainFold kProductFold{kNodeMul, kNodeDiv, kInputOpCodeMul, kInputOpCodeDiv, 1.0f};
+namespace {
+constexpr cInputMapParser::ChainFold kSumFold{kNodeAdd, kNodeSub, kInputOpCodeAdd, kInputOpCodeSub, 0.0f};
+constexpr cInputMapParser::ChainFold kProductFold{kNodeMul, kNodeDiv, kInputOpCodeMul, kInputOpCodeDiv, 1.0f};
 }  // namespace
 
-tParseNode* cInputMapParser::ParseSum() {
-    const ChainFold& f = kSumFold;
+tParseNode* cInputMapParser::ParseSum() { return ParseChain(kSumFold, &cInputMapParser::ParseProduct); }
+
+tParseNode* cInputMapParser::ParseProduct() { return ParseChain(kProductFold, &cInputMapParser::ParseTerm); }
+
+tParseNode* cInputMapParser::ParseChain(const ChainFold& f, tParseNode* (cInputMapParser::*operand)()) {
+    const eToken directToken = f.direct == kNodeAdd ? kTokenPlus : kTokenMul;
+    const eToken inverseToken = f.direct == kNodeAdd ? kTokenMinus : kTokenDiv;
     tParseNode* node = nullptr;  // the non-constant part
     bool haveAcc = false, accFirst = false, nodeInverted = false;
     float acc = f.identity;
-    tParseNode* first = ParseProduct();
+    tParseNode* first = (this->*operand)();
     if (!first) return nullptr;
     if (first->Type == kNodeConstant) {
         haveAcc = accFirst = true;
@@ -604,61 +609,10 @@ tParseNode* cInputMapParser::ParseSum() {
     } else {
         node = first;
     }
-    while (mCurrentToken == kTokenPlus || mCurrentToken == kTokenMinus) {
-        const bool inverse = mCurrentToken == kTokenMinus;
+    while (mCurrentToken == directToken || mCurrentToken == inverseToken) {
+        const bool inverse = mCurrentToken == inverseToken;
         ReadToken();
-        tParseNode* t = ParseProduct();
-        if (!t) {
-            FreeParseNode(node);
-            return nullptr;
-        }
-        if (t->Type == kNodeConstant) {
-            acc = haveAcc ? EvaluateBinary(inverse ? f.inverseOp : f.directOp, acc, t->Value)
-                          : EvaluateBinary(inverse ? f.inverseOp : f.directOp, f.identity, t->Value);
-            haveAcc = true;
-            FreeParseNode(t);
-        } else if (!node) {
-            node = t;
-            nodeInverted = inverse;
-        } else {
-            // Behind an inverted first term the chain is the inverse's operand: the operators flip.
-            node = NewOperator((inverse != nodeInverted) ? f.inverse : f.direct, node, t);
-            if (!node) return nullptr;
-        }
-    }
-    if (!node) return NewConstant(acc);
-    if (!haveAcc) {
-        if (!nodeInverted) return node;
-        tParseNode* zero = NewConstant(f.identity);
-        return zero ? NewOperator(f.inverse, zero, node) : (FreeParseNode(node), nullptr);
-    }
-    tParseNode* c = NewConstant(acc);
-    if (!c) {
-        FreeParseNode(node);
-        return nullptr;
-    }
-    if (accFirst || nodeInverted) return NewOperator(nodeInverted ? f.inverse : f.direct, c, node);
-    return NewOperator(f.direct, node, c);
-}
-
-tParseNode* cInputMapParser::ParseProduct() {
-    const ChainFold& f = kProductFold;
-    tParseNode* node = nullptr;
-    bool haveAcc = false, accFirst = false, nodeInverted = false;
-    float acc = f.identity;
-    tParseNode* first = ParseTerm();
-    if (!first) return nullptr;
-    if (first->Type == kNodeConstant) {
-        haveAcc = accFirst = true;
-        acc = first->Value;
-        FreeParseNode(first);
-    } else {
-        node = first;
-    }
-    while (mCurrentToken == kTokenMul || mCurrentToken == kTokenDiv) {
-        const bool inverse = mCurrentToken == kTokenDiv;
-        ReadToken();
-        tParseNode* t = ParseTerm();
+        tParseNode* t = (this->*operand)();
         if (!t) {
             FreeParseNode(node);
             return nullptr;
@@ -668,25 +622,23 @@ tParseNode* cInputMapParser::ParseProduct() {
             haveAcc = true;
             FreeParseNode(t);
         } else if (!node) {
+            // Only after a leading constant: the chain becomes acc (op) node.
             node = t;
             nodeInverted = inverse;
         } else {
+            // Behind an inverted first term the chain is the inverse's operand: the operators flip.
             node = NewOperator((inverse != nodeInverted) ? f.inverse : f.direct, node, t);
             if (!node) return nullptr;
         }
     }
     if (!node) return NewConstant(acc);
-    if (!haveAcc) {
-        if (!nodeInverted) return node;
-        tParseNode* one = NewConstant(f.identity);
-        return one ? NewOperator(f.inverse, one, node) : (FreeParseNode(node), nullptr);
-    }
+    if (!haveAcc) return node;
     tParseNode* c = NewConstant(acc);
     if (!c) {
         FreeParseNode(node);
         return nullptr;
     }
-    if (accFirst || nodeInverted) return NewOperator(nodeInverted ? f.inverse : f.direct, c, node);
+    if (accFirst) return NewOperator(nodeInverted ? f.inverse : f.direct, c, node);
     return NewOperator(f.direct, node, c);
 }
 

@@ -130,6 +130,8 @@ public:
 
     void Error(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+    struct ChainFold;
+
 private:
     void ParseFile();
     bool ParseStatement();
@@ -139,6 +141,7 @@ private:
     tParseNode* ParseComparison();
     tParseNode* ParseSum();
     tParseNode* ParseProduct();
+    tParseNode* ParseChain(const ChainFold& fold, tParseNode* (cInputMapParser::*operand)());
     tParseNode* ParseTerm();
     tParseNode* ParseFunction(eNodeType type, int arguments);
     tParseNode* ParseModifiedName();

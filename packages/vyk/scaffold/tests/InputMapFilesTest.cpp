@@ -12,6 +12,7 @@
 #include "platform/dvd/DVD.h"
 #include "platform/dvd/DiscHost.h"
 #include "platform/os/Host.h"
+#include "ReportCapture.h"
 #include "scaffold/InputMap.h"
 #include "tests/support/TestPlatform.h"
 #include "ztfilesystem/FileSystem.h"
@@ -20,24 +21,7 @@ namespace {
 
 using namespace Vyk::Input;
 
-class Reports {
-public:
-    Reports() { platform::os::SetReportSink(&Reports::Sink, this); }
-    ~Reports() { platform::os::SetReportSink(nullptr, nullptr); }
-    std::string Text() {
-        std::lock_guard<std::mutex> lock(mMutex);
-        return mText;
-    }
-
-private:
-    static void Sink(std::string_view text, void* ctx) {
-        auto* self = static_cast<Reports*>(ctx);
-        std::lock_guard<std::mutex> lock(self->mMutex);
-        self->mText.append(text);
-    }
-    std::mutex mMutex;
-    std::string mText;
-};
+using corvalo::test::Reports;
 
 // One disc for the binary: the demo map's files next to small fixtures.
 void MakeDisc() {

@@ -7,31 +7,14 @@
 #include <vector>
 
 #include "platform/os/Host.h"
+#include "ReportCapture.h"
 #include "scaffold/InputMap.h"
 
 namespace {
 
 using namespace Vyk::Input;
 
-// Collects what OSReport prints while it lives.
-class Reports {
-public:
-    Reports() { platform::os::SetReportSink(&Reports::Sink, this); }
-    ~Reports() { platform::os::SetReportSink(nullptr, nullptr); }
-    std::string Text() {
-        std::lock_guard<std::mutex> lock(mMutex);
-        return mText;
-    }
-
-private:
-    static void Sink(std::string_view text, void* ctx) {
-        auto* self = static_cast<Reports*>(ctx);
-        std::lock_guard<std::mutex> lock(self->mMutex);
-        self->mText.append(text);
-    }
-    std::mutex mMutex;
-    std::string mText;
-};
+using corvalo::test::Reports;
 
 std::string Marked(const std::string& body) { return "# 1 \"t.cfg\"\n" + body; }
 
