@@ -335,13 +335,22 @@ TEST_F(InputDevices, BoardZeroPointNeedsTwoHundredFortyQuietSamples) {
         EXPECT_EQ(board->SampleButtons(b, kMaxButtons, WPAD_DEV_BALANCE_CHECKER), 8);
         if (board->ZeroPointSamplesLeft() > 0 && firstCount < 0) firstCount = poll;
         if (board->BalanceBoardHasLoad() && board->ZeroPointSamplesLeft() == 240) restartedAt = poll;
-        if (board->ZeroPointSamplesLeft() > 0)
+        if (board->ZeroPointSamplesLeft() > 0) {
             for (int i = 0; i < 8; ++i) EXPECT_EQ(b[i], 0.0f) << "nothing while calibrating";
+        }
         if (board->BalanceBoardCalibrated()) calibratedAt = poll;
     }
     ASSERT_GE(firstCount, 14) << "the temperature wait of 250 ms comes first";
     ASSERT_GT(restartedAt, firstCount);
     EXPECT_EQ(calibratedAt - restartedAt, 240);
+    // The board was set up when it connected: pointer off, board format, sensors woken.
+    std::vector<std::pair<CommandKind, uint32_t>> setup;
+    for (const auto& c : platform::pad::RecordedCommands())
+        if (c.channel == 3 && c.kind != CommandKind::Blc) setup.emplace_back(c.kind, c.value);
+    const std::vector<std::pair<CommandKind, uint32_t>> expectedSetup = {{CommandKind::Dpd, WPAD_DPD_OFF},
+                                                                         {CommandKind::DataFormat, WPAD_FMT_BALANCE_CHECKER}};
+    EXPECT_EQ(setup, expectedSetup);
+    EXPECT_EQ(MotorCommands(CommandKind::Blc).front(), WPAD_BLC_ENABLE);
     // An empty calibrated board: weights 0 and balances 0, not NaN.
     board->SampleButtons(b, kMaxButtons, WPAD_DEV_BALANCE_CHECKER);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(b[i], 0.0f) << i;

@@ -76,7 +76,9 @@ TEST(InputMapParser, ConstantsFoldAsTheyAreParsed) {
         const tIdentifier* ident = p.parser->LookupIdentifierName(c.name);
         ASSERT_NE(ident, nullptr);
         ASSERT_EQ(ident->Expression->Type, c.root);
-        if (c.constantOperand == -1) EXPECT_FLOAT_EQ(ident->Expression->Value, c.constant);
+        if (c.constantOperand == -1) {
+            EXPECT_FLOAT_EQ(ident->Expression->Value, c.constant);
+        }
         if (c.constantOperand >= 0) {
             const tParseNode* k = ident->Expression->Operand[c.constantOperand];
             ASSERT_EQ(k->Type, kNodeConstant);
@@ -239,7 +241,12 @@ TEST(InputMapCompiler, ExpressionsEvaluateAgainstThePad) {
     EXPECT_FALSE(m.map.GetState(&pad, 4)) << "pressed only on its update";
     EXPECT_TRUE(m.map.GetState(&pad, 3)) << "a default button reads its value";
     cInputPad empty;
-    for (int i = 0; i < 10; ++i) EXPECT_FALSE(m.map.GetState(&empty, i) && i != 6) << i;
+    for (int i = 0; i < 10; ++i) {
+        // Action 6 adds constants of its own.
+        if (i != 6) {
+            EXPECT_FALSE(m.map.GetState(&empty, i)) << i;
+        }
+    }
     cInput input(&pad, &m.map);
     EXPECT_TRUE(input.IsActive());
     EXPECT_FALSE(cInput(&empty, &m.map).IsActive());
