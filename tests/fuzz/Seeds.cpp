@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -190,6 +191,45 @@ std::vector<Bytes> ControllerSeeds() {
             FromText("0ms gc0 connect\n10ms gc0 press start a\n20ms gc0 stick -128 127\n"
                      "20ms gc0 cstick 5 -5\n30ms gc0 triggers 0 255\n40ms gc0 error not-ready\n"
                      "50ms gc0 release all  # done\r\n60ms gc0 disconnect\n")};
+}
+
+// The demo map merged as the pre-processor merges it, cut and flipped, and texts that reach the
+// parser's limits.
+std::vector<Bytes> InputMapSeeds() {
+    const std::filesystem::path folder = std::filesystem::path(CORVALO_DEMO_DISC) / "data" / "config";
+    std::string merged;
+    for (const char* name : {"input_common.cfg", "input_skate.cfg", "input_board.cfg", "input_menu.cfg",
+                             "input_camera.cfg", "input_movable.cfg", "input_debug.cfg"}) {
+        std::ifstream in(folder / name, std::ios::binary);
+        std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Require(!body.empty(), "input map", name);
+        merged += std::string("# 1 \"config/") + name + "\"\n" + body;
+    }
+    std::vector<Bytes> out = {FromText(merged), FromText(merged.substr(0, merged.size() / 2)),
+                              FromText(merged.substr(0, merged.size() / 3 + 7))};
+    std::string flipped = merged;
+    for (size_t i = 0; i < flipped.size(); i += 97) flipped[i] = char(flipped[i] ^ 0x21);
+    out.push_back(FromText(flipped));
+    // Every token and construct, generated.
+    const char* tokens[] = {"a", "=", "button3", ".held", "?", "2", ":", "0.5e1f", "||", "&&", "!", "-", "+", "*",
+                            "/", "(", ")", ",", "max", "atan2", "minradian", "padtype", "garg2", "config22",
+                            ";", "<=", ">=", "==", "!=", "<", ">", "//c\n", "\n# 9 \"x.cfg\"\n"};
+    std::string stream;
+    uint32_t state = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        state = state * 1103515245u + 12345u;
+        stream += tokens[(state >> 16) % (sizeof tokens / sizeof tokens[0])];
+        stream += ' ';
+    }
+    out.push_back(FromText(stream));
+    out.push_back(FromText("deep = " + std::string(400, '(') + "1" + std::string(400, ')') + ";\nafter = button1;"));
+    out.push_back(FromText("n = -" + std::string(600, '-') + "button1;\n" + std::string(100, 'x') + " = " +
+                           std::string(100, '9') + ".5e+;"));
+    std::string chain = "c0 = button1 + button2;\n";
+    for (int i = 1; i < 40; ++i)
+        chain += "c" + std::to_string(i) + " = c" + std::to_string(i - 1) + " * c" + std::to_string(i - 1) + ".pressed;\n";
+    out.push_back(FromText(chain));
+    return out;
 }
 
 std::vector<Bytes> KitSeeds() {
@@ -430,6 +470,7 @@ int main(int argc, char** argv) {
         {"world_data", WorldSeeds},
         {"collision", CollisionSeeds},
         {"replay", ReplaySeeds},
+        {"input_map", InputMapSeeds},
     };
     for (const auto& [name, make] : targets) {
         const std::filesystem::path folder = dir / name;

@@ -1,0 +1,181 @@
+// Input maps read from a disc: the pre-processor's includes and the demo map.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+
+#include "dizov/FileLoader.h"
+#include "dizov/MemCategoryMap.h"
+#include "dizov/XAllocator.h"
+#include "input/InputStateNames.h"
+#include "platform/dvd/DVD.h"
+#include "platform/dvd/DiscHost.h"
+#include "platform/os/Host.h"
+#include "ReportCapture.h"
+#include "scaffold/InputMap.h"
+#include "tests/support/TestPlatform.h"
+#include "ztfilesystem/FileSystem.h"
+
+namespace {
+
+using namespace Vyk::Input;
+
+using corvalo::test::Reports;
+
+// One disc for the binary: the demo map's files next to small fixtures.
+void MakeDisc() {
+    static const bool made = [] {
+        dizov::XAllocator::Instance();
+        const std::filesystem::path demo = std::filesystem::path(CORVALO_DEMO_DISC) / "data" / "config";
+        for (const auto& entry : std::filesystem::directory_iterator(demo))
+            corvalo::test::WriteDiscFile("mapdisc/data/config/" + entry.path().filename().string(),
+                                         corvalo::test::ReadHostFile(entry.path()));
+        corvalo::test::WriteDiscFile("mapdisc/data/maps/main.cfg",
+                                     "a = 1;\n#include \"sub/inc.cfg\"\n  #include \"missing.cfg\"\nb = nope;\n");
+        corvalo::test::WriteDiscFile("mapdisc/data/maps/sub/inc.cfg", "/* two\nlines */ c = 2;\nd = oops;\n");
+        corvalo::test::WriteDiscFile("mapdisc/data/maps/self.cfg", "#include \"self.cfg\"\ns = 1;\n");
+        corvalo::test::WriteDiscFile("mapdisc/data/maps/escape.cfg",
+                                     "#include \"../config/input.cfg\"\n#include \"/abs.cfg\"\n#include \"dvd:x.cfg\"\n"
+                                     "#bogus\n# include \"x.cfg\" trailing\ne = 1; // the end, no line end");
+        platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "mapdisc").string());
+        DVDInit();
+        zt::core::filesys::Options options;
+        options.mAllocator = Qe::Allocator::ICoreAllocator::GetDefaultAllocator();
+        zt::core::filesys::Manager::CreateInstance(options);
+        return dizov::FileLoaderHolder::Create(dizov::kMemCategory_System) != nullptr;
+    }();
+    ASSERT_TRUE(made);
+}
+
+class DiscEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override {
+        dizov::FileLoaderHolder::Destroy();
+        zt::core::filesys::Manager::DestroyInstance();
+    }
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new DiscEnvironment);
+
+std::string Merge(const char* path, int* errors = nullptr) {
+    cInputPreProcessor pre;
+    int size = 0;
+    char* text = pre.LoadFileSize(path, &size);
+    std::string merged(text, size_t(size));
+    delete[] text;
+    if (errors) *errors = pre.NumErrors();
+    return merged;
+}
+
+TEST(InputMapFiles, IncludesAreMergedWithLineMarkers) {
+    MakeDisc();
+    EXPECT_EQ(Merge("maps/main.cfg"),
+              "# 1 \"maps/main.cfg\"\n"
+              "a = 1;\n"
+              "# 1 \"maps/sub/inc.cfg\"\n"
+              "\n c = 2;\n"
+              "d = oops;\n"
+              "# 3 \"maps/main.cfg\"\n"
+              "  # 1 \"maps/missing.cfg\"\n"
+              "# 4 \"maps/main.cfg\"\n"
+              "b = nope;\n");
+    Reports reports;
+    const std::string text = Merge("maps/main.cfg");
+    cInputMapParser parser(text.data(), text.size());
+    EXPECT_EQ(parser.NumErrors(), 2);
+    EXPECT_NE(reports.Text().find("maps/sub/inc.cfg(3): Unexpected identifier: 'oops'"), std::string::npos)
+        << reports.Text();
+    EXPECT_NE(reports.Text().find("maps/main.cfg(4): Unexpected identifier: 'nope'"), std::string::npos)
+        << "the includer resumes its own numbering";
+}
+
+TEST(InputMapFiles, IncludesStayInsideTheDataFolderAndNestBoundedly) {
+    MakeDisc();
+    Reports reports;
+    int errors = 0;
+    const std::string self = Merge("maps/self.cfg", &errors);
+    EXPECT_EQ(errors, 1);
+    EXPECT_NE(reports.Text().find("maps/self.cfg(1): includes nested too deeply"), std::string::npos) << reports.Text();
+    EXPECT_LT(self.size(), 2000u);
+    const std::string escape = Merge("maps/escape.cfg", &errors);
+    EXPECT_EQ(errors, 3) << reports.Text();
+    EXPECT_EQ(escape.find("WiimoteTurn"), std::string::npos) << "nothing from outside the including folder's confinement";
+    cInputMapParser parser(escape.data(), escape.size());
+    EXPECT_EQ(parser.NumErrors(), 0);
+    EXPECT_NE(parser.LookupIdentifierName("e"), nullptr) << "a final comment without a line end";
+}
+
+// The demo map, compiled as the input manager will: every action, in order.
+struct DemoMap {
+    Reports reports;
+    cInputMap map;
+    int errors = 0;
+    DemoMap() {
+        MakeDisc();
+        cInputPreProcessor pre;
+        int size = 0;
+        char* text = pre.LoadFileSize("config/input.cfg", &size);
+        map.Init(kInputStateCount);
+        map.LoadMapFile(text, uint64_t(size));
+        delete[] text;
+        for (int i = 0; i < kInputStateCount; ++i) map.CompileMap(i, kInputStateNames[i]);
+        errors = map.Parser()->NumErrors() + pre.NumErrors();
+        map.PurgeMapFile();
+    }
+    int Index(const char* name) const {
+        for (int i = 0; i < kInputStateCount; ++i)
+            if (std::string(kInputStateNames[i]) == name) return i;
+        return -1;
+    }
+};
+
+TEST(InputMapFiles, TheDemoMapDefinesEveryAction) {
+    DemoMap demo;
+    EXPECT_EQ(demo.errors, 0) << demo.reports.Text();
+    EXPECT_TRUE(demo.reports.Text().empty()) << demo.reports.Text();
+    for (int i = 0; i < kInputStateCount; ++i) EXPECT_GE(demo.map.MapOffset(i), 0) << kInputStateNames[i];
+}
+
+TEST(InputMapFiles, DemoActionsGiveTheirDocumentedValues) {
+    DemoMap demo;
+    // Remote with Nunchuk: A and Z held since the start, the stick full right, rolled right.
+    float remote[62] = {};
+    remote[0] = 1;   // A
+    remote[5] = 1;   // Z
+    remote[45] = 1;  // stick right
+    remote[18] = 0.5f;
+    remote[32] = 2;  // pointer valid
+    remote[22] = 0.25f;
+    cInputPad pad;
+    for (int i = 0; i < 4; ++i) pad.Update(remote, 62, 1);
+    float board[8] = {10, 30, 10, 30, 0.5f, 0.5f, 0.25f, 0.75f};
+    cInputPad boardPad;
+    boardPad.Update(board, 8, 3);
+    const struct {
+        const char* name;
+        const cInputPad* pad;
+        float value;
+    } cases[] = {
+        {"Grab", &pad, 1},
+        {"WiimoteTurn", &pad, 0.5f},
+        {"NunchuckTurn", &pad, 0.85f},
+        {"MenuButton", &pad, 1},  // A pressed on this update
+        {"MenuKey", &pad, 0},
+        {"OvoRemoteValid", &pad, 1},
+        {"OvoRemoteX", &pad, 0.25f},
+        {"FeetHeld", &pad, 0},
+        {"DebugReplayToggle", &pad, 0},
+        {"BalanceBoardTurn", &boardPad, 0.5f},
+        {"BalanceBoardWeightRearRight", &boardPad, 30},
+        {"BalanceBoardManual", &boardPad, 0},
+    };
+    for (const auto& c : cases) {
+        const int index = demo.Index(c.name);
+        ASSERT_GE(index, 0) << c.name;
+        EXPECT_NEAR(demo.map.GetValue(c.pad, index, 0, 0, 0, 0), c.value, 1e-5) << c.name;
+    }
+    cInputPad empty;
+    for (int i = 0; i < kInputStateCount; ++i) EXPECT_FALSE(demo.map.GetState(&empty, i)) << kInputStateNames[i];
+}
+
+}  // namespace
