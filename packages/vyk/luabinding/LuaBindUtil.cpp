@@ -78,7 +78,8 @@ bool StorableValue(lua_State* L, int index, int depth, SerializeState& st) {
     case LUA_TLIGHTUSERDATA:
     case LUA_TUSERDATA: return st.allowPointers;
     case LUA_TTABLE: {
-        if (depth + 1 >= kMaxTableDepth) return false;
+        // Each level holds the table, a key and a value on the stack.
+        if (depth + 1 >= kMaxTableDepth || !lua_checkstack(L, 4)) return false;
         const void* t = lua_topointer(L, index);
         for (const void* s : st.seen)
             if (s == t) return false;
