@@ -15,13 +15,6 @@ extern "C" {
 
 namespace {
 
-class NoBinding : public Vyk::ILuaStateUtility {
-public:
-    void PerformLuaCBinding(lua_State*, void**) override {}
-    void PerformLuaGlobalBinding(lua_State*) override {}
-    void PerformChallengeBinding(lua_State*) override {}
-};
-
 void Fail(const char* what) {
     std::fprintf(stderr, "lua_table: %s\n", what);
     std::abort();
@@ -31,7 +24,7 @@ void Fail(const char* what) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     corvalo::fuzz::Platform();
-    static NoBinding binding;
+    static Vyk::cNoLuaBinding binding;
     static Vyk::cLuaStateManager* manager = [] {
         auto* m = new Vyk::cLuaStateManager(Vyk::kChallengeLuaPoolSize, &binding);
         if (!m->Init(&binding) || !m->TakeResetSnapshot()) Fail("the state does not start");

@@ -215,16 +215,9 @@ std::vector<Bytes> KitSeeds() {
     return out;
 }
 
-class NoLuaBinding : public Vyk::ILuaStateUtility {
-public:
-    void PerformLuaCBinding(lua_State*, void**) override {}
-    void PerformLuaGlobalBinding(lua_State*) override {}
-    void PerformChallengeBinding(lua_State*) override {}
-};
-
 // One byte for the pointer option, then the stream SerializeTable writes.
 std::vector<Bytes> LuaTableSeeds() {
-    NoLuaBinding binding;
+    Vyk::cNoLuaBinding binding;
     Vyk::cLuaStateManager manager(Vyk::kChallengeLuaPoolSize, &binding);
     Require(manager.Init(&binding), "lua_table", "the state does not start");
     lua_State* L = manager.GetLuaState();

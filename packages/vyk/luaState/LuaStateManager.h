@@ -34,6 +34,14 @@ public:
     }
 };
 
+// A utility that binds nothing: states with the libraries and the sandbox only.
+class cNoLuaBinding : public ILuaStateUtility {
+public:
+    void PerformLuaCBinding(lua_State*, void**) override {}
+    void PerformLuaGlobalBinding(lua_State*) override {}
+    void PerformChallengeBinding(lua_State*) override {}
+};
+
 class IFlushedStateNotifier {
 public:
     virtual ~IFlushedStateNotifier() = default;

@@ -21,13 +21,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 namespace util = Vyk::LuaBindUtil;
 
-class NoBinding : public Vyk::ILuaStateUtility {
-public:
-    void PerformLuaCBinding(lua_State*, void**) override {}
-    void PerformLuaGlobalBinding(lua_State*) override {}
-    void PerformChallengeBinding(lua_State*) override {}
-};
-
 class ScriptTables : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(mManager.Init(&mBinding)); }
@@ -56,7 +49,7 @@ protected:
         return Vyk::LuaProtectedCall(L(), 0, 0);
     }
 
-    NoBinding mBinding;
+    Vyk::cNoLuaBinding mBinding;
     Vyk::cLuaStateManager mManager{Vyk::kChallengeLuaPoolSize, &mBinding};
 };
 
