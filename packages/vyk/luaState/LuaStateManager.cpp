@@ -153,6 +153,7 @@ void* cLuaStateManager::Alloc(uint32_t n) {
         return block;
     }
     NeedToResetHeap = true;
+    if (n > kLuaMaxEmergencyBlock) return nullptr;
     uint8_t* block = HeapAlloc(n, kPoolTag);
     if (block) EmergencyBlocks.push_back(block);
     return block;

@@ -151,6 +151,9 @@ TEST_F(LuaPool, RequestsThePoolCannotServeComeFromTheHeapAndGoBackThere) {
     EXPECT_EQ(m.GetMemPoolUsed(), 0u);
     m.Free(big, kTestPool);
     EXPECT_EQ(m.GetEmergencyBlockCount(), 0u);
+    // Beyond the emergency bound nothing is taken, whatever the heap could give.
+    EXPECT_EQ(m.Alloc(Vyk::kLuaMaxEmergencyBlock + 1), nullptr);
+    EXPECT_EQ(m.GetEmergencyBlockCount(), 0u);
     // A pointer the manager never gave out is left alone.
     int foreign = 0;
     m.Free(&foreign, 16);
