@@ -37,7 +37,13 @@ set(_edits
   "#define LUA_NUMBER\tdouble" "#define LUA_NUMBER\tfloat"
   "#define LUA_NUMBER_SCAN\t\t\"%lf\"" "#define LUA_NUMBER_SCAN\t\t\"%f\""
   "#define LUA_NUMBER_FMT\t\t\"%.14g\"" "#define LUA_NUMBER_FMT\t\t\"%.7g\""
-  "#define lua_str2number(s,p)\tstrtod((s), (p))" "#define lua_str2number(s,p)\tstrtof((s), (p))")
+  "#define lua_str2number(s,p)\tstrtod((s), (p))" "#define lua_str2number(s,p)\tstrtof((s), (p))"
+  # Float to integer saturates (NaN gives the lowest value) as the console's conversion does; the
+  # plain cast is undefined for numbers out of range, which scripts and loaded tables can hold.
+  "#define lua_number2int(i,d)\t((i)=(int)(d))"
+  "#define lua_number2int(i,d)\t((i)=((d)>=2147483647.0f?2147483647:((d)>-2147483648.0f?(int)(d):(-2147483647-1))))"
+  "#define lua_number2integer(i,d)\t((i)=(lua_Integer)(d))"
+  "#define lua_number2integer(i,d)\t((i)=((d)>=9223372036854775807.0f?(lua_Integer)9223372036854775807LL:((d)>-9223372036854775808.0f?(lua_Integer)(d):(lua_Integer)(-9223372036854775807LL-1))))")
 list(LENGTH _edits _n)
 math(EXPR _last "${_n} - 1")
 foreach(i RANGE 0 ${_last} 2)

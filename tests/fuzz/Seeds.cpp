@@ -26,7 +26,14 @@
 #include "tools/worlddata/WorldDataWriter.h"
 #include "ztphysics_base/collision/Aggregate.h"
 #include "tools/tpl/TplWriter.h"
+#include "luaState/LuaStateManager.h"
+#include "luabinding/LuaBindUtil.h"
 #include "ztarena_base/Arena.h"
+
+extern "C" {
+#include "lauxlib.h"
+#include "lua.h"
+}
 
 namespace {
 
@@ -432,6 +439,39 @@ std::vector<Bytes> CollisionSeeds() {
         w.AddAggregateVolume(Volume(VOLUMETYPEAGGREGATE), aggId);
         w.AddBox(AABBox(-1, -1, -1, 3, 2, 1));
         out.push_back(w.Write());
+// One byte for the pointer option, then the stream SerializeTable writes.
+std::vector<Bytes> LuaTableSeeds() {
+    Vyk::cNoLuaBinding binding;
+    Vyk::cLuaStateManager manager(Vyk::kChallengeLuaPoolSize, &binding);
+    Require(manager.Init(&binding), "lua_table", "the state does not start");
+    lua_State* L = manager.GetLuaState();
+    Vyk::LuaBindUtil::LoadMetatable(L, "SeedMeta");
+    lua_pop(L, 1);
+    const char* const tables[] = {
+        "{}",
+        "{score = 5, Name = 'deck', [1] = 127, [2] = -128, [3] = 2.5, flag = true, off = false}",
+        "{list = {1, 2, {deep = {deeper = 'x'}}}, f = function(a) return a + 1 end, n = print, key9 = 1e30}",
+        "{[true] = 'yes', [function() end] = 0, my_long_identifier_name = 'packed'}",
+    };
+    std::vector<Bytes> out;
+    for (const char* table : tables) {
+        const std::string chunk = std::string("return ") + table;
+        Require(luaL_loadstring(L, chunk.c_str()) == 0 && lua_pcall(L, 0, 1, 0) == 0, "lua_table", table);
+        for (bool allowPointers : {false, true}) {
+            if (allowPointers) {
+                lua_pushlightuserdata(L, &manager);
+                lua_setfield(L, -2, "ptr");
+                *static_cast<uint32_t*>(lua_newuserdata(L, 4)) = 0x01020304;
+                luaL_getmetatable(L, "SeedMeta");
+                lua_setmetatable(L, -2);
+                lua_setfield(L, -2, "ud");
+            }
+            Bytes b(1 + Vyk::LuaBindUtil::SerializeTable(L, nullptr, allowPointers));
+            b[0] = allowPointers ? 1 : 0;
+            Vyk::LuaBindUtil::SerializeTable(L, b.data() + 1, allowPointers);
+            out.push_back(b);
+        }
+        lua_pop(L, 1);
     }
     return out;
 }
@@ -471,6 +511,7 @@ int main(int argc, char** argv) {
         {"collision", CollisionSeeds},
         {"replay", ReplaySeeds},
         {"input_map", InputMapSeeds},
+        {"lua_table", LuaTableSeeds},
     };
     for (const auto& [name, make] : targets) {
         const std::filesystem::path folder = dir / name;

@@ -1,0 +1,25 @@
+#include "code/script/LuaManager.h"
+
+#include <array>
+
+namespace Lua {
+
+namespace {
+// No module is written yet; rows go here in binding order ("AI", "Challenge", ...).
+constexpr std::array<ModuleEntry, 0> kModules{};
+}  // namespace
+
+std::span<const ModuleEntry> sModuleList() { return kModules; }
+
+void Manager::PerformLuaCBinding(lua_State* L, void** closureDataSlot) {
+    for (const ModuleEntry& m : kModules) m.bind(L, closureDataSlot, nullptr);
+    // "HighlightReel" and "Objectives" with their managers come with the challenge sub-system.
+}
+
+int Manager::GetLuaAccessorBindingTable(Vyk::tLuaAccessorBinding** table) {
+    // The accessor table arrives with the script bindings of attribute values.
+    if (table) *table = nullptr;
+    return 0;
+}
+
+}  // namespace Lua
