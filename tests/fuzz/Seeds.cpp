@@ -439,6 +439,10 @@ std::vector<Bytes> CollisionSeeds() {
         w.AddAggregateVolume(Volume(VOLUMETYPEAGGREGATE), aggId);
         w.AddBox(AABBox(-1, -1, -1, 3, 2, 1));
         out.push_back(w.Write());
+    }
+    return out;
+}
+
 // One byte for the pointer option, then the stream SerializeTable writes.
 std::vector<Bytes> LuaTableSeeds() {
     Vyk::cNoLuaBinding binding;
