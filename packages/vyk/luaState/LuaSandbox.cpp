@@ -257,8 +257,44 @@ int IoLines(lua_State* L) {
     return 1;
 }
 
+// The console clock counts from 2000-01-01; scripts see calendar seconds from 1970 as the C library
+// counts them, so os.time, os.date and os.difftime agree and follow a virtual clock.
+constexpr int64_t kSecondsFrom1970To2000 = 946684800;
+
+lua_Number CalendarSeconds() { return lua_Number(kSecondsFrom1970To2000 + OSTicksToSeconds(OSGetTime())); }
+
+// Numbers are single precision, so seconds counted from the clock's epoch would step in whole
+// minutes; os.clock counts from the first state opened instead.
+OSTime gClockOrigin = 0;
+
 int OsClock(lua_State* L) {
-    lua_pushnumber(L, lua_Number(double(OSTicksToMicroseconds(OSGetTime())) / 1e6));
+    lua_pushnumber(L, lua_Number(double(OSTicksToMicroseconds(OSGetTime() - gClockOrigin)) / 1e6));
+    return 1;
+}
+
+// os.time (): the console clock; os.time (table) converts the table as the library does (upvalue 1).
+int OsTime(lua_State* L) {
+    if (lua_isnoneornil(L, 1)) {
+        lua_pushnumber(L, CalendarSeconds());
+        return 1;
+    }
+    lua_settop(L, 1);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, 1, 1);
+    return 1;
+}
+
+// os.date (format [, time]): without a time, the console clock's (the library's date is upvalue 1).
+int OsDate(lua_State* L) {
+    if (lua_isnoneornil(L, 2)) {
+        lua_settop(L, 1);
+        lua_pushnumber(L, CalendarSeconds());
+    }
+    lua_settop(L, 2);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, 2, 1);
     return 1;
 }
 
@@ -371,9 +407,16 @@ void OpenSandboxedLibraries(lua_State* L) {
     lua_getglobal(L, LUA_OSLIBNAME);
     static const char* const osKept[] = {"time", "date", "difftime", nullptr};
     KeepFields(L, LUA_OSLIBNAME, osKept);
+    if (gClockOrigin == 0) gClockOrigin = OSGetTime();
     lua_getglobal(L, LUA_OSLIBNAME);
     lua_pushcfunction(L, OsClock);
     lua_setfield(L, -2, "clock");
+    lua_getfield(L, -1, "time");
+    lua_pushcclosure(L, OsTime, 1);
+    lua_setfield(L, -2, "time");
+    lua_getfield(L, -1, "date");
+    lua_pushcclosure(L, OsDate, 1);
+    lua_setfield(L, -2, "date");
     lua_pop(L, 1);
 
     Open(L, luaopen_debug, LUA_DBLIBNAME);

@@ -11,6 +11,8 @@
 #include "luaState/LuaStateManager.h"
 #include "platform/dvd/DVD.h"
 #include "platform/dvd/DiscHost.h"
+#include "platform/os/Host.h"
+#include "platform/os/OSTime.h"
 #include "tests/support/TestPlatform.h"
 #include "ztfilesystem/FileSystem.h"
 
@@ -408,6 +410,25 @@ TEST_F(LuaSandbox, ScriptsReadDiscFilesRunDiscChunksAndPrintToTheChannel) {
     EXPECT_FALSE(Vyk::LuaProtectedCall(L, 1, 1, text, sizeof text));
     EXPECT_EQ(lua_gettop(L), 0);
     EXPECT_NE(std::string(text).find("native 5"), std::string::npos);
+}
+
+TEST_F(LuaSandbox, TimeAndDateFollowTheConsoleClock) {
+    Binder binder;
+    Vyk::cLuaStateManager m(Vyk::kChallengeLuaPoolSize, &binder);
+    ASSERT_TRUE(m.Init(&binder));
+    lua_State* L = m.GetLuaState();
+    std::string report;
+    ASSERT_TRUE(Run(L, "t0, c0 = os.time(), os.clock()", &report)) << report;
+    // Single-precision numbers hold calendar seconds to 128 s, so move on by far more.
+    platform::os::AdvanceClock(OSSecondsToTicks(3600));
+    ASSERT_TRUE(Run(L, R"(
+        local dt, dc = os.difftime(os.time(), t0), os.clock() - c0
+        assert(dt >= 3600 - 256 and dt <= 3600 + 256, 'time moved ' .. dt)
+        assert(dc >= 3599 and dc <= 3601, 'clock moved ' .. dc)
+        assert(os.date('!%Y', os.time()) == os.date('!%Y'))
+        assert(os.time({year = 2020, month = 1, day = 1, hour = 12}) ~= nil)
+        assert(os.clock() - c0 < 7200, 'clock counts from the state, not the epoch')
+    )", &report)) << report;
 }
 
 TEST_F(LuaSandbox, TheEngineLoadsPrecompiledDiscChunksScriptsCannot) {
