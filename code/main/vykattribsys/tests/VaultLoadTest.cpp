@@ -640,24 +640,39 @@ end
     Unload(v);
 }
 
-TEST_F(VaultLoad, AReferenceTypeTooSmallForItsCachedWordRefusesItsRecords) {
-    // The reference handler keeps its cached collection at a fixed offset whatever size the
-    // vault gives the type; a size that leaves that word out would leave file bytes in it.
+TEST_F(VaultLoad, TypesTooSmallForWhatIsReadOfThemRefuseTheirRecords) {
+    // The reference handler keeps its cached collection at a fixed offset and a text is read as
+    // a whole address word, whatever size the vault gives the type; a size that leaves the word
+    // out would leave file bytes in it unchecked.
     vault::VaultFiles files;
     std::string error;
     ASSERT_TRUE(vault::WriteVault(TheSchema(), Sources(std::string(kBoards) + kBase), {}, files, error)) << error;
-    std::vector<uint8_t> sizes;
+    std::vector<uint8_t> sizes;  // the database record's type sizes, in the schema's order
     for (uint32_t size : {4u, 4u, 4u, 24u}) {
         const std::vector<uint8_t> be = vault::BE32(size);
         sizes.insert(sizes.end(), be.begin(), be.end());
     }
     const size_t at = Locate(files.mVault, sizes);
-    SetBe32(files.mVault, at + 12, 16);
-    Attrib::Vault* v = LoadFromMemory(files);
-    ASSERT_NE(v, nullptr);
-    EXPECT_EQ(Find("skater", "base"), nullptr) << "the record holding the reference is skipped";
-    EXPECT_NE(Find("boards", "street"), nullptr);
-    Unload(v);
+    struct Case {
+        const char* name;
+        size_t type;  // index in the schema's types
+        uint32_t size;
+        bool baseLoads, streetLoads;
+    };
+    const Case cases[] = {
+        {"a reference of 16 bytes", 3, 16, false, true},
+        {"a text of 2 bytes", 2, 2, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vault::VaultFiles edited = files;
+        SetBe32(edited.mVault, at + 4 * c.type, c.size);
+        Attrib::Vault* v = LoadFromMemory(edited);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(Find("skater", "base") != nullptr, c.baseLoads);
+        EXPECT_EQ(Find("boards", "street") != nullptr, c.streetLoads);
+        Unload(v);
+    }
 }
 
 TEST_F(VaultLoad, ASecondDatabaseOfAnExportedIdIsRefused) {

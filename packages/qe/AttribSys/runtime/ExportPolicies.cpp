@@ -96,15 +96,18 @@ uint32_t AlignmentOf(const TypeDesc& type) {
 
 // One value as loaded: a cached collection address is dropped (the file's bytes are no
 // address), and a text that does not end inside a dependency block reads as null.
-// False when the value's room cannot hold its handler's cache word: the handler reads that
-// word whatever size the vault gives the type, so the word would go unsettled.
+// False when the value's room or its type's size cannot hold its handler's cache word or its
+// text's address: those are read whatever size the vault gives the type, so they would go
+// unsettled.
 bool SettleValue(const Vault& vault, const TypeDesc& type, uint8_t* value, uint32_t room) {
     if (type.mHandler && type.mHandler->mCacheSlot != ITypeHandler::kNoCacheSlot) {
         const uint32_t slot = type.mHandler->mCacheSlot;
         if (slot + 4 > room || slot + 4 > type.mSize) return false;
         std::memset(value + slot, 0, 4);
     }
-    if (type.mType == kTextType && room >= 4) {
+    if (type.mType == kTextType) {
+        // A text is read as a whole address word whatever size the vault gives its type.
+        if (room < 4 || type.mSize < 4) return false;
         be<uint32_t> address;
         std::memcpy(&address, value, 4);
         if (address != 0 && !vault.TextInDependency(address)) std::memset(value, 0, 4);
