@@ -598,6 +598,99 @@ TEST_F(VaultLoad, AChangeOfALoadedCollectionReachesItsKeys) {
     Unload(v);
 }
 
+// Where a written vault holds `needle`, in any of its dependency files.
+std::pair<std::vector<uint8_t>*, size_t> LocateInDependencies(vault::VaultFiles& files, const std::vector<uint8_t>& needle) {
+    for (std::vector<uint8_t>& d : files.mDependencies) {
+        auto at = std::search(d.begin(), d.end(), needle.begin(), needle.end());
+        if (at != d.end()) return {&d, size_t(at - d.begin())};
+    }
+    ADD_FAILURE() << "not in any dependency";
+    return {nullptr, 0};
+}
+
+TEST_F(VaultLoad, AStaticLaidOutFieldReadsAsMissing) {
+    // Nothing of a static field is checked at load, so its layout bytes (here the float that
+    // shares its offset) must never be read as the text its definition names.
+    const char* const schemaText = R"(
+type Qe::Reflection::Float 4
+type Qe::Reflection::Text 4
+class boards layout 16 reserve 4
+  field width Qe::Reflection::Float offset 0
+  field maker Qe::Reflection::Text offset 0
+end
+)";
+    vault::Schema schema;
+    std::string error;
+    ASSERT_TRUE(vault::ParseSchema(schemaText, schema, error)) << error;
+    vault::VaultFiles files;
+    ASSERT_TRUE(vault::WriteVault(schema, Sources("collection boards street\n  width = 8.25\nend\n"), {}, files, error)) << error;
+    std::vector<uint8_t> definition = vault::BE64(StringToKey("maker"));
+    const std::vector<uint8_t> textType = vault::BE64(Attrib::StringToTypeID("Qe::Reflection::Text"));
+    definition.insert(definition.end(), textType.begin(), textType.end());
+    auto [block, at] = LocateInDependencies(files, definition);
+    ASSERT_NE(block, nullptr);
+    (*block)[at + 22] |= Attrib::Definition::kStatic;
+    Attrib::Vault* v = LoadFromMemory(files);
+    ASSERT_NE(v, nullptr);
+    {
+        Attrib::Instance inst(Find("boards", "street"), 0);
+        EXPECT_EQ(inst.Get(StringToKey("maker")).GetLength(), 0u);
+        EXPECT_FLOAT_EQ(float(inst.Get(StringToKey("width")).Get<be<float>>()), 8.25f);
+    }
+    Unload(v);
+}
+
+TEST_F(VaultLoad, TypesTooSmallForWhatIsReadOfThemRefuseTheirRecords) {
+    // The reference handler keeps its cached collection at a fixed offset and a text is read as
+    // a whole address word, whatever size the vault gives the type; a size that leaves the word
+    // out would leave file bytes in it unchecked.
+    vault::VaultFiles files;
+    std::string error;
+    ASSERT_TRUE(vault::WriteVault(TheSchema(), Sources(std::string(kBoards) + kBase), {}, files, error)) << error;
+    std::vector<uint8_t> sizes;  // the database record's type sizes, in the schema's order
+    for (uint32_t size : {4u, 4u, 4u, 24u}) {
+        const std::vector<uint8_t> be = vault::BE32(size);
+        sizes.insert(sizes.end(), be.begin(), be.end());
+    }
+    const size_t at = Locate(files.mVault, sizes);
+    struct Case {
+        const char* name;
+        size_t type;  // index in the schema's types
+        uint32_t size;
+        bool baseLoads, streetLoads;
+    };
+    const Case cases[] = {
+        {"a reference of 16 bytes", 3, 16, false, true},
+        {"a text of 2 bytes", 2, 2, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vault::VaultFiles edited = files;
+        SetBe32(edited.mVault, at + 4 * c.type, c.size);
+        Attrib::Vault* v = LoadFromMemory(edited);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(Find("skater", "base") != nullptr, c.baseLoads);
+        EXPECT_EQ(Find("boards", "street") != nullptr, c.streetLoads);
+        Unload(v);
+    }
+}
+
+TEST_F(VaultLoad, ASecondDatabaseOfAnExportedIdIsRefused) {
+    // Unloading finds each database by its export id: one that shares an id is never found,
+    // so it would keep the vault and itself alive after the unload.
+    vault::WriteOptions options;
+    options.mTwoDatabases = true;
+    vault::VaultFiles files;
+    std::string error;
+    ASSERT_TRUE(vault::WriteVault(TheSchema(), Sources(std::string(kBoards) + kBase), options, files, error)) << error;
+    const size_t rows = ChunkAt(files.mVault, "ExpN") + 16;
+    std::copy_n(files.mVault.begin() + long(rows), 8, files.mVault.begin() + long(rows + 24));
+    Attrib::Vault* v = LoadFromMemory(files);
+    ASSERT_NE(v, nullptr);
+    EXPECT_NE(Find("skater", "base"), nullptr) << "the first database stays";
+    Unload(v);
+}
+
 TEST_F(VaultLoad, FlippedAndTruncatedVaultsNeverCrash) {
     vault::VaultFiles files;
     std::string error;

@@ -38,8 +38,9 @@ Class::Class(const ClassLoadData& data, Vault* source)
     mLayoutTable.SetRefCount(1);
     for (uint32_t i = 0; i < mNumDefinitions; ++i) {
         const Definition& d = mDefinitions[i];
-        // Static fields are skipped: no class has static data.
-        if ((d.mFlags & Definition::kInLayout) && !(d.mFlags & Definition::kNotInTable)) {
+        // Static fields are skipped, whatever else they are flagged: no class has static data, and
+        // the load checks settle no static field's bytes, so a laid-out read of one is unchecked.
+        if ((d.mFlags & Definition::kInLayout) && !(d.mFlags & (Definition::kNotInTable | Definition::kStatic))) {
             uint8_t flags = Node::kFlag_Layout;
             if (d.mFlags & Definition::kArray) flags |= Node::kFlag_Array;
             if (d.mFlags & Definition::kConstruct) flags |= Node::kFlag_Construct;

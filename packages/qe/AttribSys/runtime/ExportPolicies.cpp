@@ -96,16 +96,23 @@ uint32_t AlignmentOf(const TypeDesc& type) {
 
 // One value as loaded: a cached collection address is dropped (the file's bytes are no
 // address), and a text that does not end inside a dependency block reads as null.
-void SettleValue(const Vault& vault, const TypeDesc& type, uint8_t* value, uint32_t room) {
-    if (type.mHandler && type.mHandler->mCacheSlot != ITypeHandler::kNoCacheSlot &&
-        uint32_t(type.mHandler->mCacheSlot) + 4 <= room) {
-        std::memset(value + type.mHandler->mCacheSlot, 0, 4);
+// False when the value's room or its type's size cannot hold its handler's cache word or its
+// text's address: those are read whatever size the vault gives the type, so they would go
+// unsettled.
+bool SettleValue(const Vault& vault, const TypeDesc& type, uint8_t* value, uint32_t room) {
+    if (type.mHandler && type.mHandler->mCacheSlot != ITypeHandler::kNoCacheSlot) {
+        const uint32_t slot = type.mHandler->mCacheSlot;
+        if (slot + 4 > room || slot + 4 > type.mSize) return false;
+        std::memset(value + slot, 0, 4);
     }
-    if (type.mType == kTextType && room >= 4) {
+    if (type.mType == kTextType) {
+        // A text is read as a whole address word whatever size the vault gives its type.
+        if (room < 4 || type.mSize < 4) return false;
         be<uint32_t> address;
         std::memcpy(&address, value, 4);
         if (address != 0 && !vault.TextInDependency(address)) std::memset(value, 0, 4);
     }
+    return true;
 }
 
 // The elements of an array must fit where its head lies (`room` bytes from the head).
@@ -117,7 +124,7 @@ bool SettleArray(const Vault& vault, const TypeDesc& type, uint8_t* head, uint64
         return array->Count() == 0;
     }
     for (uint32_t i = 0; i < array->Count(); ++i) {
-        SettleValue(vault, type, static_cast<uint8_t*>(array->GetData(i)), array->ElementSize());
+        if (!SettleValue(vault, type, static_cast<uint8_t*>(array->GetData(i)), array->ElementSize())) return false;
     }
     return true;
 }
@@ -128,8 +135,7 @@ bool SettlePointed(const Vault& vault, const TypeDesc& type, uint32_t address, b
     if (!isArray) {
         auto* value = static_cast<uint8_t*>(vault.DependencyAt(address, type.mSize));
         if (!value || !Aligned(value, AlignmentOf(type))) return false;
-        SettleValue(vault, type, value, type.mSize);
-        return true;
+        return SettleValue(vault, type, value, type.mSize);
     }
     auto* head = static_cast<uint8_t*>(vault.DependencyAt(address, sizeof(Array)));
     if (!head || !Aligned(head, 8)) return false;
@@ -184,7 +190,7 @@ bool CheckCollection(const Vault& vault, CollectionLoadData& data, uint32_t byte
         const bool isArray = (flags & Node::kFlag_Array) != 0;
         if (flags & Node::kFlag_Static) continue;  // reads as missing
         if (flags & Node::kFlag_ByValue) {
-            if (!isArray) SettleValue(vault, type, reinterpret_cast<uint8_t*>(&e.mData), 4);
+            if (!isArray && !SettleValue(vault, type, reinterpret_cast<uint8_t*>(&e.mData), 4)) return false;
             continue;
         }
         if (flags & Node::kFlag_Layout) {
@@ -196,8 +202,8 @@ bool CheckCollection(const Vault& vault, CollectionLoadData& data, uint32_t byte
             }
             if (isArray) {
                 if (!SettleArray(vault, type, layout + offset, theClass->LayoutSize() - offset)) return false;
-            } else {
-                SettleValue(vault, type, layout + offset, type.mSize);
+            } else if (!SettleValue(vault, type, layout + offset, type.mSize)) {
+                return false;
             }
             continue;
         }
@@ -217,8 +223,8 @@ bool CheckCollection(const Vault& vault, CollectionLoadData& data, uint32_t byte
             if (!Aligned(layout + offset, isArray ? 8 : AlignmentOf(type))) return false;
             if (isArray) {
                 if (!SettleArray(vault, type, layout + offset, theClass->LayoutSize() - offset)) return false;
-            } else {
-                SettleValue(vault, type, layout + offset, type.mSize);
+            } else if (!SettleValue(vault, type, layout + offset, type.mSize)) {
+                return false;
             }
         }
     }
@@ -255,6 +261,9 @@ template <typename Visit> void ForEachCollection(const Vault* ofVault, Visit vis
 void* DatabaseExportPolicy::Initialize(Vault& vault, uint64_t typeKey, uint64_t id, void* data, uint32_t bytes) {
     if (!Aligned(data, 8)) return nullptr;
     const auto& record = *static_cast<const DatabaseLoadData*>(data);
+    // Unloading finds a database by its export id: a second record of an id already exported
+    // could never be found, so it would hold the vault and outlive it.
+    if (vault.FindExportID(id) >= 0) return nullptr;
     if (!CheckDatabase(vault, record, bytes)) return nullptr;
     Database* db = Database::Create(record, bytes);
     if (!db) return nullptr;

@@ -307,7 +307,8 @@ void Vault::Deinitialize(bool flag) {
 }
 
 bool Vault::Export(uint64_t typeKey, uint64_t id, void* data, uint32_t size) {
-    if (mNumExports >= mNumAllocExports || !mExportMgr) return false;
+    // Exports are found by id, so an id names one export only.
+    if (mNumExports >= mNumAllocExports || !mExportMgr || FindExportID(id) >= 0) return false;
     const int32_t index = mExportMgr->GetExportPolicyIndex(typeKey);
     if (index < 0) return false;
     mExportIDs[mNumExports] = id;
