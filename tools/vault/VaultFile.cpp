@@ -275,7 +275,7 @@ bool Writer::Write(const std::vector<SourceCollection>& sources, VaultFiles& out
         for (const SourceValue& v : s.mValues) {
             const SchemaField* f = nullptr;
             for (const SchemaField& cand : c->mFields) {
-                if (cand.mKey == FieldKeyOf(v.mField)) f = &cand;
+                if (cand.mKey == FieldKeyOf(v.mField) || (!cand.mName.empty() && cand.mName == v.mField)) f = &cand;
             }
             if (!f) {
                 error = "collection " + s.mName + ": class " + c->mName + " has no field " + v.mField;
