@@ -1,10 +1,15 @@
 // Attribute lookups: GetAttributePointer on a collection of 1,000 fields that has a parent, against
 // std::unordered_map::find on the same keys. Figures: lookups per second of each, and their ratio.
+// Generated accessors: fixed-layout reads and keyed reads per second through one accessor object
+// bound to a collection of a vault written from the game's schema.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -19,6 +24,9 @@
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 #include "tools/vault/RecordBuilder.h"
+#include "tools/vault/VaultFile.h"
+#include "vykgenerated/attribsys/AttribClasses.h"
+#include "vykgenerated/attribsys/TypeHandlers.h"
 
 namespace {
 
@@ -101,5 +109,87 @@ void BM_GetAttributePointer(benchmark::State& state) {
     state.counters["ratio_to_unordered_map"] = mapSeconds / attribSeconds;
 }
 BENCHMARK(BM_GetAttributePointer);
+
+// A copy in Attrib memory, as the loader would hand it over (16-aligned; never given back here).
+void* InAttribMemory(const std::vector<uint8_t>& bytes) {
+    Qe::Allocator::ICoreAllocator* attrib = dizov::XAllocator::Instance()->GetCoreAllocator(dizov::kMemCategory_Attrib);
+    void* block = attrib->Alloc(bytes.size(), "bench vault", 0, 16);
+    if (block) std::memcpy(block, bytes.data(), bytes.size());
+    return block;
+}
+
+// A vault of the game's schema with one challenges collection, loaded over the database of the
+// lookup benchmark's world (the two never meet: different classes).
+Attrib::Vault* GeneratedWorld() {
+    static Attrib::Vault* loaded = []() -> Attrib::Vault* {
+        if (!TheWorld().ok) return nullptr;
+        std::ifstream in(CORVALO_ATTRIB_SCHEMA);
+        std::ostringstream text;
+        text << in.rdbuf();
+        vault::Schema schema;
+        std::vector<vault::SourceCollection> sources;
+        vault::VaultFiles files;
+        std::string error;
+        const char* source = "collection challenges bench\n  LocationRadius = 12.5\n  ChallengeName = \"Bench\"\n"
+                             "  ObjectiveFlow = 1\n  Persistent = true\n  Objectives = [ref challenge_objective a]\nend\n";
+        if (!vault::ParseSchema(text.str(), schema, error) || !vault::ParseSources(source, sources, error) ||
+            !vault::WriteVault(schema, sources, {}, files, error))
+            return nullptr;
+        Attrib::InstallTypeHandlers();
+        void* image = InAttribMemory(files.mVault);
+        Attrib::Vault* v = image ? Attrib::Vault::Create(Attrib::Database::GetExportPolicies(), image,
+                                                         uint32_t(files.mVault.size()), 1, nullptr)
+                                 : nullptr;
+        if (!v) return nullptr;
+        uint32_t count = 0;
+        v->GetDependencyList(count);
+        for (uint32_t i = 1; i < count && i - 1 < files.mDependencies.size(); ++i) {
+            const std::vector<uint8_t>& dep = files.mDependencies[i - 1];
+            v->ResolveDependency(i, InAttribMemory(dep), uint32_t(dep.size()), 1);
+        }
+        return v->Initialize() ? v : nullptr;
+    }();
+    return loaded;
+}
+
+void BM_GeneratedAccessorReads(benchmark::State& state) {
+    if (!GeneratedWorld()) {
+        state.SkipWithError("the generated world could not be built");
+        return;
+    }
+    const Attrib::Gen::challenges bench(Attrib::StringToKey("bench"), 0);
+    be<int32_t> check{0};
+    if (float(bench.LocationRadius()) != 12.5f || !bench.ObjectiveFlow(check) || int32_t(check) != 1) {
+        state.SkipWithError("the accessor does not read the bench collection");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    Clock::duration fixedTime{}, keyedTime{};
+    constexpr int kReads = 1000;
+    int64_t reads = 0;
+    float sink = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < kReads; ++i) {
+            sink += float(bench.LocationRadius());
+            benchmark::ClobberMemory();
+        }
+        const auto t1 = Clock::now();
+        for (int i = 0; i < kReads; ++i) {
+            be<int32_t> flow{0};
+            bench.ObjectiveFlow(flow);
+            sink += float(int32_t(flow));
+            benchmark::ClobberMemory();
+        }
+        const auto t2 = Clock::now();
+        fixedTime += t1 - t0;
+        keyedTime += t2 - t1;
+        reads += kReads;
+    }
+    benchmark::DoNotOptimize(sink);
+    state.counters["fixed_layout_reads/s"] = double(reads) / std::chrono::duration<double>(fixedTime).count();
+    state.counters["keyed_reads/s"] = double(reads) / std::chrono::duration<double>(keyedTime).count();
+}
+BENCHMARK(BM_GeneratedAccessorReads);
 
 }  // namespace
