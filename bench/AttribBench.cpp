@@ -1,15 +1,11 @@
 // Attribute lookups: GetAttributePointer on a collection of 1,000 fields that has a parent, against
 // std::unordered_map::find on the same keys. Figures: lookups per second of each, and their ratio.
-// Generated accessors: fixed-layout reads and keyed reads per second through one accessor object
-// bound to a collection of a vault written from the game's schema.
+// Generated accessors: fixed-layout reads and keyed reads per second through one accessor object.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -24,9 +20,7 @@
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 #include "tools/vault/RecordBuilder.h"
-#include "tools/vault/VaultFile.h"
 #include "vykgenerated/attribsys/AttribClasses.h"
-#include "vykgenerated/attribsys/TypeHandlers.h"
 
 namespace {
 
@@ -110,46 +104,32 @@ void BM_GetAttributePointer(benchmark::State& state) {
 }
 BENCHMARK(BM_GetAttributePointer);
 
-// A copy in Attrib memory, as the loader would hand it over (16-aligned; never given back here).
-void* InAttribMemory(const std::vector<uint8_t>& bytes) {
-    Qe::Allocator::ICoreAllocator* attrib = dizov::XAllocator::Instance()->GetCoreAllocator(dizov::kMemCategory_Attrib);
-    void* block = attrib->Alloc(bytes.size(), "bench vault", 0, 16);
-    if (block) std::memcpy(block, bytes.data(), bytes.size());
-    return block;
-}
-
-// A vault of the game's schema with one challenges collection, loaded over the database of the
-// lookup benchmark's world (the two never meet: different classes).
-Attrib::Vault* GeneratedWorld() {
-    static Attrib::Vault* loaded = []() -> Attrib::Vault* {
-        if (!TheWorld().ok) return nullptr;
-        std::ifstream in(CORVALO_ATTRIB_SCHEMA);
-        std::ostringstream text;
-        text << in.rdbuf();
-        vault::Schema schema;
-        std::vector<vault::SourceCollection> sources;
-        vault::VaultFiles files;
-        std::string error;
-        const char* source = "collection challenges bench\n  LocationRadius = 12.5\n  ChallengeName = \"Bench\"\n"
-                             "  ObjectiveFlow = 1\n  Persistent = true\n  Objectives = [ref challenge_objective a]\nend\n";
-        if (!vault::ParseSchema(text.str(), schema, error) || !vault::ParseSources(source, sources, error) ||
-            !vault::WriteVault(schema, sources, {}, files, error))
-            return nullptr;
-        Attrib::InstallTypeHandlers();
-        void* image = InAttribMemory(files.mVault);
-        Attrib::Vault* v = image ? Attrib::Vault::Create(Attrib::Database::GetExportPolicies(), image,
-                                                         uint32_t(files.mVault.size()), 1, nullptr)
-                                 : nullptr;
-        if (!v) return nullptr;
-        uint32_t count = 0;
-        v->GetDependencyList(count);
-        for (uint32_t i = 1; i < count && i - 1 < files.mDependencies.size(); ++i) {
-            const std::vector<uint8_t>& dep = files.mDependencies[i - 1];
-            v->ResolveDependency(i, InAttribMemory(dep), uint32_t(dep.size()), 1);
-        }
-        return v->Initialize() ? v : nullptr;
+// A challenges collection (the class as the generated accessor knows it: its keys, its layout
+// size) built into the lookup benchmark's database: a laid-out radius and a looked-up flow.
+bool GeneratedWorld() {
+    static bool built = [] {
+        World& w = TheWorld();
+        if (!w.ok) return false;
+        dizov::XAllocator* categories = dizov::XAllocator::Instance();
+        static vault::RecordBuilder builder(*categories->GetCoreAllocator(dizov::kMemCategory_Attrib));
+        static Attrib::Vault source;
+        using Gen = Attrib::Gen::challenges;
+        vault::ClassSpec challenges;
+        challenges.mName = "challenges";
+        challenges.mLayoutSize = Gen::kLayoutSize;
+        challenges.mFields.push_back({"LocationRadius", "float", 32, 4, 1, 0x02, 4});
+        if (!Attrib::Class::Create(*builder.BuildClass(challenges), &source)) return false;
+        vault::CollectionSpec bench;
+        bench.mKey = Attrib::StringToKey("bench");
+        bench.mClass = "challenges";
+        bench.mHasLayout = true;
+        bench.mLayoutValues.push_back({32, vault::BEFloat(12.5f)});
+        bench.mEntries.push_back({"ObjectiveFlow", "float", vault::EntrySpec::Kind::kValue, {0, 0, 0, 1}});
+        uint32_t bytes = 0;
+        const Attrib::CollectionLoadData* record = builder.BuildCollection(bench, bytes);
+        return record && Attrib::Collection::Create(*record, bytes, &source);
     }();
-    return loaded;
+    return built;
 }
 
 void BM_GeneratedAccessorReads(benchmark::State& state) {
