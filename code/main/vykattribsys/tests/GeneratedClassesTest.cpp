@@ -102,6 +102,10 @@ collection aud_general mapping
 end
 collection rendering_lighting night
 end
+collection input_wii_tilt wiimote
+  norm_max = 0.5
+  slide_start_steps = 5
+end
 )";
 }
 
@@ -194,6 +198,11 @@ TEST_F(GeneratedClasses, EveryAccessorFormReadsTheFixture) {
     gen::presentation_spriteflocks gulls(flock.GetCollectionKey(), 0);
     EXPECT_FLOAT_EQ(float(gulls.radius()), 3.5f);
     flock.Clean();
+    // the listener's tilt tuning, in layout order after eight 8-point curves
+    gen::input_wii_tilt tilt(StringToKey("wiimote"), 0);
+    EXPECT_FLOAT_EQ(float(tilt.norm_max()), 0.5f);
+    EXPECT_EQ(uint32_t(tilt.slide_start_steps()), 5u);
+    EXPECT_EQ(float(tilt.slide_shape_y().mValues[7]), 0.0f);
 }
 
 TEST_F(GeneratedClasses, MissingCollectionsReadZerosAndReportFieldsAbsent) {

@@ -22,6 +22,16 @@ struct Vector2Value {
     be<float> x, y;
 };
 static_assert(sizeof(Vector2Value) == 8);
+struct FloatCurve8 {
+    be<float> mValues[8];
+};
+static_assert(sizeof(FloatCurve8) == 32);
+struct PointGraph16 {
+    uint8_t mHead[16];
+    be<float> mX[16];
+    be<float> mY[16];
+};
+static_assert(sizeof(PointGraph16) == 144);
 template <size_t N> struct RawBytes {
     uint8_t mBytes[N];
 };
