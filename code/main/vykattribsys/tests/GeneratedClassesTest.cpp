@@ -58,12 +58,15 @@ std::string FixtureSources() {
 collection challenge_global_data race
   ActivityKind = 3
   ExclusionFlag = 1
+  SpecialChallenge = 2
   ChallengeType = 4
   ExcludedFromProgression = true
 end
 collection challenges contest
   ChallengeName = "Contest"
   LocationRadius = 12.5
+  RequiredScore = 1500
+  ChallengeNameText = "Other"
   GlobalData = ref challenge_global_data race
   ObjectiveFlow = 2
   ObjectiveStatusShownOnHUD = 9
@@ -101,6 +104,15 @@ collection aud_general mapping
   sfx_map = [)" + SfxEntry(1) + ", " + SfxEntry(101) + R"(]
 end
 collection rendering_lighting night
+end
+collection presentation_flocking birds
+  Weight1 = 0.25
+end
+collection cac_position board
+  Rotation = bytes 3f 80 00 00 40 00 00 00 40 40 00 00 40 80 00 00
+end
+collection aud_speech default
+  SlamSpeech = [7, -8, 9]
 end
 collection input_wii_tilt wiimote
   norm_max = 0.5
@@ -141,6 +153,9 @@ TEST_F(GeneratedClasses, EveryAccessorFormReadsTheFixture) {
     // fixed-layout fields
     EXPECT_STREQ(contest.ChallengeName().get(), "Contest");
     EXPECT_FLOAT_EQ(float(contest.LocationRadius()), 12.5f);
+    EXPECT_EQ(uint32_t(contest.RequiredScore()), 1500u);
+    // a field known only by key is written and read by our name for it
+    EXPECT_STREQ(contest.ChallengeNameText().get(), "Other");
     // counts
     EXPECT_EQ(contest.Num_Objectives(), 2u);
     EXPECT_EQ(contest.Num_StreamBoundaryLockVolume(), 2u);
@@ -173,6 +188,7 @@ TEST_F(GeneratedClasses, EveryAccessorFormReadsTheFixture) {
     gen::challenge_global_data global(contest.GlobalData(), 0);
     EXPECT_EQ(int32_t(global.ActivityKind()), 3);
     EXPECT_EQ(global.ExclusionFlag(), 1);
+    EXPECT_EQ(global.SpecialChallenge(), 2);
     EXPECT_EQ(int32_t(global.ChallengeType()), 4);
     EXPECT_EQ(global.ExcludedFromProgression(), 1);
     // other out-of-line classes
@@ -203,6 +219,24 @@ TEST_F(GeneratedClasses, EveryAccessorFormReadsTheFixture) {
     EXPECT_FLOAT_EQ(float(tilt.norm_max()), 0.5f);
     EXPECT_EQ(uint32_t(tilt.slide_start_steps()), 5u);
     EXPECT_EQ(float(tilt.slide_shape_y().mValues[7]), 0.0f);
+    // three laid-out weights: only the middle one is set
+    gen::presentation_flocking birds(StringToKey("birds"), 0);
+    EXPECT_EQ(float(birds.Weight0()), 0.0f);
+    EXPECT_FLOAT_EQ(float(birds.Weight1()), 0.25f);
+    EXPECT_EQ(float(birds.Weight2()), 0.0f);
+    // the preview's rotation lies between position and scale
+    gen::cac_position board(StringToKey("board"), 0);
+    EXPECT_EQ(float(board.Position().x), 0.0f);
+    EXPECT_FLOAT_EQ(float(board.Rotation().x), 1.0f);
+    EXPECT_FLOAT_EQ(float(board.Rotation().w), 4.0f);
+    EXPECT_EQ(float(board.Scale().x), 0.0f);
+    // the slam speech integers, by index
+    gen::aud_speech speech(StringToKey("default"), 0);
+    be<int32_t> slam{0};
+    EXPECT_EQ(speech.Num_SlamSpeech(), 3u);
+    EXPECT_TRUE(speech.SlamSpeech(slam, 1));
+    EXPECT_EQ(int32_t(slam), -8);
+    EXPECT_FALSE(speech.SlamSpeech(slam, 3));
 }
 
 TEST_F(GeneratedClasses, MissingCollectionsReadZerosAndReportFieldsAbsent) {

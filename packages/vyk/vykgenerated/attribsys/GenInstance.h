@@ -22,6 +22,10 @@ struct Vector2Value {
     be<float> x, y;
 };
 static_assert(sizeof(Vector2Value) == 8);
+struct Vector4Value {
+    be<float> x, y, z, w;
+};
+static_assert(sizeof(Vector4Value) == 16);
 struct FloatCurve8 {
     be<float> mValues[8];
 };
