@@ -111,6 +111,9 @@ end
 collection cac_position board
   Rotation = bytes 3f 80 00 00 40 00 00 00 40 40 00 00 40 80 00 00
 end
+collection animation landing
+  preland_normal_curve = bytes 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 3f 80 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 40 00 00 00
+end
 collection aud_speech default
   SlamSpeech = [7, -8, 9]
 end
@@ -230,6 +233,11 @@ TEST_F(GeneratedClasses, EveryAccessorFormReadsTheFixture) {
     EXPECT_FLOAT_EQ(float(board.Rotation().x), 1.0f);
     EXPECT_FLOAT_EQ(float(board.Rotation().w), 4.0f);
     EXPECT_EQ(float(board.Scale().x), 0.0f);
+    // an 8-point graph: the first x after the head, the last y at its end
+    gen::animation landing(StringToKey("landing"), 0);
+    EXPECT_FLOAT_EQ(float(landing.preland_normal_curve().mX[0]), 1.0f);
+    EXPECT_FLOAT_EQ(float(landing.preland_normal_curve().mY[7]), 2.0f);
+    EXPECT_EQ(float(gen::animation(StringToKey("nope"), 0).preland_normal_curve().mY[7]), 0.0f);
     // the slam speech integers, by index
     gen::aud_speech speech(StringToKey("default"), 0);
     be<int32_t> slam{0};

@@ -36,6 +36,12 @@ struct PointGraph16 {
     be<float> mY[16];
 };
 static_assert(sizeof(PointGraph16) == 144);
+struct PointGraph8 {
+    uint8_t mHead[16];
+    be<float> mX[8];
+    be<float> mY[8];
+};
+static_assert(sizeof(PointGraph8) == 80);
 template <size_t N> struct RawBytes {
     uint8_t mBytes[N];
 };
