@@ -1,5 +1,6 @@
 // Attribute lookups: GetAttributePointer on a collection of 1,000 fields that has a parent, against
 // std::unordered_map::find on the same keys. Figures: lookups per second of each, and their ratio.
+// Generated accessors: fixed-layout reads and keyed reads per second through one accessor object.
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +20,7 @@
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 #include "tools/vault/RecordBuilder.h"
+#include "vykgenerated/attribsys/AttribClasses.h"
 
 namespace {
 
@@ -101,5 +103,73 @@ void BM_GetAttributePointer(benchmark::State& state) {
     state.counters["ratio_to_unordered_map"] = mapSeconds / attribSeconds;
 }
 BENCHMARK(BM_GetAttributePointer);
+
+// A challenges collection (the class as the generated accessor knows it: its keys, its layout
+// size) built into the lookup benchmark's database: a laid-out radius and a looked-up flow.
+bool GeneratedWorld() {
+    static bool built = [] {
+        World& w = TheWorld();
+        if (!w.ok) return false;
+        dizov::XAllocator* categories = dizov::XAllocator::Instance();
+        static vault::RecordBuilder builder(*categories->GetCoreAllocator(dizov::kMemCategory_Attrib));
+        static Attrib::Vault source;
+        using Gen = Attrib::Gen::challenges;
+        vault::ClassSpec challenges;
+        challenges.mName = "challenges";
+        challenges.mLayoutSize = Gen::kLayoutSize;
+        challenges.mFields.push_back({"LocationRadius", "float", 32, 4, 1, 0x02, 4});
+        if (!Attrib::Class::Create(*builder.BuildClass(challenges), &source)) return false;
+        vault::CollectionSpec bench;
+        bench.mKey = Attrib::StringToKey("bench");
+        bench.mClass = "challenges";
+        bench.mHasLayout = true;
+        bench.mLayoutValues.push_back({32, vault::BEFloat(12.5f)});
+        bench.mEntries.push_back({"ObjectiveFlow", "float", vault::EntrySpec::Kind::kValue, {0, 0, 0, 1}});
+        uint32_t bytes = 0;
+        const Attrib::CollectionLoadData* record = builder.BuildCollection(bench, bytes);
+        return record && Attrib::Collection::Create(*record, bytes, &source);
+    }();
+    return built;
+}
+
+void BM_GeneratedAccessorReads(benchmark::State& state) {
+    if (!GeneratedWorld()) {
+        state.SkipWithError("the generated world could not be built");
+        return;
+    }
+    const Attrib::Gen::challenges bench(Attrib::StringToKey("bench"), 0);
+    be<int32_t> check{0};
+    if (float(bench.LocationRadius()) != 12.5f || !bench.ObjectiveFlow(check) || int32_t(check) != 1) {
+        state.SkipWithError("the accessor does not read the bench collection");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    Clock::duration fixedTime{}, keyedTime{};
+    constexpr int kReads = 1000;
+    int64_t reads = 0;
+    float sink = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < kReads; ++i) {
+            sink += float(bench.LocationRadius());
+            benchmark::ClobberMemory();
+        }
+        const auto t1 = Clock::now();
+        for (int i = 0; i < kReads; ++i) {
+            be<int32_t> flow{0};
+            bench.ObjectiveFlow(flow);
+            sink += float(int32_t(flow));
+            benchmark::ClobberMemory();
+        }
+        const auto t2 = Clock::now();
+        fixedTime += t1 - t0;
+        keyedTime += t2 - t1;
+        reads += kReads;
+    }
+    benchmark::DoNotOptimize(sink);
+    state.counters["fixed_layout_reads/s"] = double(reads) / std::chrono::duration<double>(fixedTime).count();
+    state.counters["keyed_reads/s"] = double(reads) / std::chrono::duration<double>(keyedTime).count();
+}
+BENCHMARK(BM_GeneratedAccessorReads);
 
 }  // namespace

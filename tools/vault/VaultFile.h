@@ -7,38 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "tools/vault/VaultSchema.h"
+
 namespace corvalo::tools::vault {
-
-struct SchemaType {
-    std::string mName;  // qualified, e.g. "Qe::Reflection::Float"
-    uint32_t mSize = 0;
-};
-
-struct SchemaField {
-    std::string mName;      // empty when given by raw key
-    uint64_t mKey = 0;
-    std::string mType;
-    bool mLaidOut = false;  // at mOffset in the layout
-    bool mHidden = false;   // laid out but left out of the layout table
-    uint16_t mOffset = 0;
-    uint16_t mCapacity = 0;  // array capacity; 0 for a single value
-    uint8_t mAlignment = 4;
-};
-
-struct SchemaClass {
-    std::string mName;
-    uint64_t mKey = 0;
-    uint32_t mLayoutSize = 0;
-    uint32_t mReserve = 4;
-    std::vector<SchemaField> mFields;
-};
-
-struct Schema {
-    std::vector<SchemaType> mTypes;
-    std::vector<SchemaClass> mClasses;
-    const SchemaType* FindType(const std::string& name) const;
-    const SchemaClass* FindClass(const std::string& name) const;
-};
 
 struct SourceValue {
     std::string mField;
@@ -54,7 +25,6 @@ struct SourceCollection {
 };
 
 // False with a message naming the line when the text is not well formed.
-bool ParseSchema(const std::string& text, Schema& out, std::string& error);
 bool ParseSources(const std::string& text, std::vector<SourceCollection>& out, std::string& error);
 
 struct VaultFiles {

@@ -26,6 +26,7 @@
 #include "tests/support/TestPlatform.h"
 #include "tools/vault/RecordBuilder.h"
 #include "tools/vault/VaultFile.h"
+#include "code/main/vykattribsys/tests/VaultDisc.h"
 #include "vykgenerated/attribsys/TypeHandlers.h"
 #include "ztfilesystem/FileSystem.h"
 
@@ -89,41 +90,8 @@ vault::Schema TheSchema() {
     return schema;
 }
 
-void MountDisc() {
-    static bool mounted = [] {
-        std::filesystem::create_directories(corvalo::test::DiscPath() / "vaultdisc");
-        platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "vaultdisc").string());
-        DVDInit();
-        zt::core::filesys::Options options;
-        options.mAllocator = Qe::Allocator::ICoreAllocator::GetDefaultAllocator();
-        zt::core::filesys::Manager::CreateInstance(options);
-        dizov::FileLoaderHolder::Instance();
-        Attrib::InstallTypeHandlers();
-        Attrib::Database::GetExportPolicies();  // made once, kept: not a leak of a case
-        dizov::SingletonHolder<Vyk::Internal::GarbageCollector>::Instance();
-        return true;
-    }();
-    (void)mounted;
-}
-
-class DiscEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override {
-        dizov::FileLoaderHolder::Destroy();
-        zt::core::filesys::Manager::DestroyInstance();
-    }
-};
-[[maybe_unused]] ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new DiscEnvironment);
-
-void PutOnDisc(const std::string& folder, const vault::VaultFiles& files) {
-    corvalo::test::WriteDiscFile("vaultdisc/" + folder + "skater.vlt", files.mVault);
-    for (size_t i = 0; i < files.mDependencies.size(); ++i) {
-        if (files.mDependencyNames[i].size() < 100) {
-            corvalo::test::WriteDiscFile("vaultdisc/" + folder + files.mDependencyNames[i], files.mDependencies[i]);
-        }
-    }
-    platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "vaultdisc").string());  // the file table is built here
-}
+void MountDisc() { corvalo::test::MountVaultDisc(); }
+void PutOnDisc(const std::string& folder, const vault::VaultFiles& files) { corvalo::test::PutOnVaultDisc(folder, files); }
 
 class VaultLoad : public ::testing::Test {
 protected:

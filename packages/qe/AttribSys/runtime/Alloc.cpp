@@ -32,3 +32,17 @@ size_t UserAttribBytesInUse() { return sBytesInUse; }
 
 }  // namespace Vyk
 
+
+namespace Attrib {
+
+namespace {
+long long sAccountedBytes = 0;
+}  // namespace
+
+void AllocationAccounting(size_t bytes, bool allocated) {
+    sAccountedBytes += allocated ? static_cast<long long>(bytes) : -static_cast<long long>(bytes);
+}
+
+long long AllocationAccountingBalance() { return sAccountedBytes; }
+
+}  // namespace Attrib

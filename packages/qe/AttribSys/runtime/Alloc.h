@@ -19,6 +19,11 @@ size_t UserAttribBytesInUse();
 
 namespace Attrib {
 
+// The byte count of accessor objects made on the heap (added when `allocated`, else taken away):
+// zero again once every such object is gone, so tests see one that leaked. Main thread only.
+void AllocationAccounting(size_t bytes, bool allocated);
+long long AllocationAccountingBalance();
+
 template <typename T, typename... Args> T* NewObject(const char* name, Args&&... args) {
     void* memory = Vyk::UserAttribAlloc(sizeof(T), name);
     return memory ? new (memory) T(std::forward<Args>(args)...) : nullptr;

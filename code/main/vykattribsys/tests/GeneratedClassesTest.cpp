@@ -1,0 +1,369 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "AttribSys/runtime/Alloc.h"
+#include "AttribSys/runtime/Array.h"
+#include "AttribSys/runtime/Collection.h"
+#include "AttribSys/runtime/Database.h"
+#include "AttribSys/runtime/Key.h"
+#include "AttribSys/runtime/Vault.h"
+#include "code/main/vykattribsys/AttribSys.h"
+#include "code/main/vykattribsys/tests/GlobalCollectionPairs.h"
+#include "code/main/vykattribsys/tests/VaultDisc.h"
+#include "platform/dvd/DiscHost.h"
+#include "tests/support/TestPlatform.h"
+#include "tools/vault/VaultFile.h"
+#include "vykgenerated/attribsys/AttribClasses.h"
+
+namespace {
+
+namespace vault = corvalo::tools::vault;
+namespace gen = Attrib::Gen;
+using Attrib::StringToKey;
+
+constexpr uint64_t kDefaultKey = 0xD7EDBD362D7D2152ull;  // "default"
+static_assert(StringToKey("default") == kDefaultKey);
+
+std::string ReadText(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+vault::Schema TheSchema() {
+    vault::Schema schema;
+    std::string error;
+    EXPECT_TRUE(vault::ParseSchema(ReadText(CORVALO_ATTRIB_SCHEMA), schema, error)) << error;
+    return schema;
+}
+
+// One sound-map entry: 40 bytes counting up from `first`.
+std::string SfxEntry(int first) {
+    std::string out = "bytes";
+    char hex[8];
+    for (int i = 0; i < 40; ++i) {
+        std::snprintf(hex, sizeof hex, " %02x", (first + i) & 0xFF);
+        out += hex;
+    }
+    return out;
+}
+
+std::string FixtureSources() {
+    return R"(
+collection challenge_global_data race
+  ActivityKind = 3
+  ExclusionFlag = 1
+  SpecialChallenge = 2
+  ChallengeType = 4
+  ExcludedFromProgression = true
+end
+collection challenges contest
+  ChallengeName = "Contest"
+  LocationRadius = 12.5
+  RequiredScore = 1500
+  ChallengeNameText = "Other"
+  GlobalData = ref challenge_global_data race
+  ObjectiveFlow = 2
+  ObjectiveStatusShownOnHUD = 9
+  Objectives = [ref challenge_objective first, ref challenge_objective second]
+  StreamBoundaryLockVolume = [bytes 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 07, bytes 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 2a]
+  Sprites = ref banners
+end
+collection challenges bare
+end
+collection challenge_objective first
+end
+collection presentation_sprites banners
+end
+collection presentation_spriteflocks gulls
+  radius = 3.5
+  swarm = true
+end
+collection presentation_splinepaths coast
+  movemodel = true
+  speed = 1.25
+  audiofile = "wind"
+  spriteflock = ref gulls
+end
+collection ai_characters racer
+  ProfileName = "Racer"
+  Race_Score_Min = 1.5
+end
+collection aud_crowds stadium
+  Oh_Large_Sustain = -300
+end
+collection aud_ambiance park
+  Random_Environment_Frequency = 0.75
+end
+collection aud_general mapping
+  sfx_map = [)" + SfxEntry(1) + ", " + SfxEntry(101) + R"(]
+end
+collection rendering_lighting night
+end
+collection presentation_flocking birds
+  Weight1 = 0.25
+end
+collection cac_position board
+  Rotation = bytes 3f 80 00 00 40 00 00 00 40 40 00 00 40 80 00 00
+end
+collection animation landing
+  preland_normal_curve = bytes 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 3f 80 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 40 00 00 00
+end
+collection aud_speech default
+  SlamSpeech = [7, -8, 9]
+end
+collection input_wii_tilt wiimote
+  norm_max = 0.5
+  slide_start_steps = 5
+end
+)";
+}
+
+class GeneratedClasses : public ::testing::Test {
+protected:
+    void SetUp() override {
+        corvalo::test::MountVaultDisc();
+        mBytesBefore = Vyk::UserAttribBytesInUse();
+        vault::VaultFiles files;
+        std::string error;
+        std::vector<vault::SourceCollection> sources;
+        ASSERT_TRUE(vault::ParseSources(FixtureSources(), sources, error)) << error;
+        ASSERT_TRUE(vault::WriteVault(TheSchema(), sources, {}, files, error)) << error;
+        corvalo::test::PutOnVaultDisc("gen/data/db/", files);
+        Vyk::AttribSys system;
+        mVault = system.LoadAttributeSystemVault("gen/data\\db/skater.vlt");
+        ASSERT_NE(mVault, nullptr);
+    }
+    void TearDown() override {
+        if (mVault) {
+            mVault->Deinitialize(false);
+            EXPECT_TRUE(mVault->Release());
+        }
+        EXPECT_EQ(Attrib::AllocationAccountingBalance(), 0);
+        EXPECT_EQ(Vyk::UserAttribBytesInUse(), mBytesBefore) << "Attrib memory left behind";
+    }
+    Attrib::Vault* mVault = nullptr;
+    size_t mBytesBefore = 0;
+};
+
+TEST_F(GeneratedClasses, EveryAccessorFormReadsTheFixture) {
+    gen::challenges contest(StringToKey("contest"), 0);
+    // fixed-layout fields
+    EXPECT_STREQ(contest.ChallengeName().get(), "Contest");
+    EXPECT_FLOAT_EQ(float(contest.LocationRadius()), 12.5f);
+    EXPECT_EQ(uint32_t(contest.RequiredScore()), 1500u);
+    // a field known only by key is written and read by our name for it
+    EXPECT_STREQ(contest.ChallengeNameText().get(), "Other");
+    // counts
+    EXPECT_EQ(contest.Num_Objectives(), 2u);
+    EXPECT_EQ(contest.Num_StreamBoundaryLockVolume(), 2u);
+    EXPECT_EQ(contest.Num_CheckPoints(), 0u);
+    // a reference to a looked-up value
+    EXPECT_EQ(contest.GlobalData().GetCollectionKey(), StringToKey("race"));
+    // out parameters without and with an index
+    be<int32_t> flow{-1};
+    EXPECT_TRUE(contest.ObjectiveFlow(flow));
+    EXPECT_EQ(int32_t(flow), 2);
+    be<uint32_t> status{0};
+    EXPECT_TRUE(contest.ObjectiveStatusShownOnHUD(status));
+    EXPECT_EQ(uint32_t(status), 9u);
+    Vyk::Challenge::tTriggerVolumeInstanceID volume{};
+    EXPECT_TRUE(contest.StreamBoundaryLockVolume(volume, 1));
+    EXPECT_EQ(uint64_t(volume.VolumeID), 0x2au);
+    EXPECT_FALSE(contest.StreamBoundaryLockVolume(volume, 2));
+    EXPECT_EQ(uint64_t(volume.VolumeID), 0x2au) << "a miss leaves the out value";
+    Attrib::RefSpec objective;
+    EXPECT_TRUE(contest.Objectives(objective, 1));
+    EXPECT_EQ(objective.GetCollectionKey(), StringToKey("second"));
+    objective.Clean();
+    // a class reference resolves on demand
+    gen::ClassRefSpec_presentation_sprites sprites;
+    EXPECT_TRUE(contest.Sprites(sprites));
+    EXPECT_EQ(sprites.GetCollection(), Attrib::FindCollection(StringToKey("presentation_sprites"),
+                                                              StringToKey("banners")));
+    sprites.Clean();
+    // the by-reference form follows the reference
+    gen::challenge_global_data global(contest.GlobalData(), 0);
+    EXPECT_EQ(int32_t(global.ActivityKind()), 3);
+    EXPECT_EQ(global.ExclusionFlag(), 1);
+    EXPECT_EQ(global.SpecialChallenge(), 2);
+    EXPECT_EQ(int32_t(global.ChallengeType()), 4);
+    EXPECT_EQ(global.ExcludedFromProgression(), 1);
+    // other out-of-line classes
+    gen::ai_characters racer(StringToKey("racer"), 0);
+    be<float> score{-1.0f};
+    EXPECT_TRUE(racer.Race_Score_Min(score));
+    EXPECT_FLOAT_EQ(float(score), 1.5f);
+    EXPECT_FALSE(racer.Race_Score_Max(score));
+    EXPECT_FLOAT_EQ(float(score), 1.5f);
+    EXPECT_STREQ(racer.ProfileName().get(), "Racer");
+    EXPECT_EQ(int16_t(gen::aud_crowds(StringToKey("stadium"), 0).Oh_Large_Sustain()), -300);
+    EXPECT_FLOAT_EQ(float(gen::aud_ambiance(StringToKey("park"), 0).Random_Environment_Frequency()), 0.75f);
+    gen::presentation_splinepaths coast(StringToKey("coast"), 0);
+    uint8_t movemodel = 0;
+    ptr32<const char> audio{};
+    EXPECT_TRUE(coast.movemodel(movemodel));
+    EXPECT_EQ(movemodel, 1);
+    EXPECT_TRUE(coast.audiofile(audio));
+    EXPECT_STREQ(audio.get(), "wind");
+    gen::ClassRefSpec_presentation_spriteflocks flock;
+    EXPECT_TRUE(coast.spriteflock(flock));
+    ASSERT_NE(flock.GetCollection(), nullptr);
+    gen::presentation_spriteflocks gulls(flock.GetCollectionKey(), 0);
+    EXPECT_FLOAT_EQ(float(gulls.radius()), 3.5f);
+    flock.Clean();
+    // the listener's tilt tuning, in layout order after eight 8-point curves
+    gen::input_wii_tilt tilt(StringToKey("wiimote"), 0);
+    EXPECT_FLOAT_EQ(float(tilt.norm_max()), 0.5f);
+    EXPECT_EQ(uint32_t(tilt.slide_start_steps()), 5u);
+    EXPECT_EQ(float(tilt.slide_shape_y().mValues[7]), 0.0f);
+    // three laid-out weights: only the middle one is set
+    gen::presentation_flocking birds(StringToKey("birds"), 0);
+    EXPECT_EQ(float(birds.Weight0()), 0.0f);
+    EXPECT_FLOAT_EQ(float(birds.Weight1()), 0.25f);
+    EXPECT_EQ(float(birds.Weight2()), 0.0f);
+    // the preview's rotation lies between position and scale
+    gen::cac_position board(StringToKey("board"), 0);
+    EXPECT_EQ(float(board.Position().x), 0.0f);
+    EXPECT_FLOAT_EQ(float(board.Rotation().x), 1.0f);
+    EXPECT_FLOAT_EQ(float(board.Rotation().w), 4.0f);
+    EXPECT_EQ(float(board.Scale().x), 0.0f);
+    // an 8-point graph: the first x after the head, the last y at its end
+    gen::animation landing(StringToKey("landing"), 0);
+    EXPECT_FLOAT_EQ(float(landing.preland_normal_curve().mX[0]), 1.0f);
+    EXPECT_FLOAT_EQ(float(landing.preland_normal_curve().mY[7]), 2.0f);
+    EXPECT_EQ(float(gen::animation(StringToKey("nope"), 0).preland_normal_curve().mY[7]), 0.0f);
+    // the slam speech integers, by index
+    gen::aud_speech speech(StringToKey("default"), 0);
+    be<int32_t> slam{0};
+    EXPECT_EQ(speech.Num_SlamSpeech(), 3u);
+    EXPECT_TRUE(speech.SlamSpeech(slam, 1));
+    EXPECT_EQ(int32_t(slam), -8);
+    EXPECT_FALSE(speech.SlamSpeech(slam, 3));
+}
+
+TEST_F(GeneratedClasses, MissingCollectionsReadZerosAndReportFieldsAbsent) {
+    // A key the class lacks, and 0, which is no key ("default" is the default collection's key).
+    for (uint64_t key : {StringToKey("nope"), uint64_t(0)}) {
+        gen::challenges missing(key, 0);
+        EXPECT_EQ(missing.GetCollectionPtr(), nullptr);
+        EXPECT_EQ(missing.ChallengeName().get(), nullptr);
+        EXPECT_EQ(float(missing.LocationRadius()), 0.0f);
+        EXPECT_EQ(missing.Num_Objectives(), 0u);
+        be<int32_t> flow{5};
+        EXPECT_FALSE(missing.ObjectiveFlow(flow));
+        EXPECT_EQ(int32_t(flow), 5);
+        gen::ClassRefSpec_presentation_sprites sprites;
+        EXPECT_FALSE(missing.Sprites(sprites));
+        const Attrib::RefSpec& global = missing.GlobalData();
+        EXPECT_EQ(std::memcmp(&global, Attrib::DefaultDataArea(24), 24), 0);
+    }
+    // a collection without the field gives 24 zero bytes too
+    gen::challenges bare(StringToKey("bare"), 0);
+    ASSERT_NE(bare.GetCollectionPtr(), nullptr);
+    const Attrib::RefSpec& global = bare.GlobalData();
+    static const uint8_t kZeros[24] = {};
+    EXPECT_EQ(std::memcmp(&global, kZeros, sizeof kZeros), 0);
+    // the default form of animation_drives binds nothing and reads zeros
+    gen::animation_drives drives;
+    EXPECT_EQ(drives.GetCollectionPtr(), nullptr);
+    EXPECT_EQ(std::memcmp(drives.GetLayoutPointer(), kZeros, 16), 0);
+}
+
+TEST_F(GeneratedClasses, FixedLayoutArrayIndicesStopAtTheCountAndTheCapacity) {
+    gen::aud_general mapping(StringToKey("mapping"), 0);
+    using Entry = gen::RawBytes<40>;
+    EXPECT_EQ(mapping.sfx_map(0).mBytes[0], 1);
+    EXPECT_EQ(mapping.sfx_map(1).mBytes[39], 140);
+    const Entry& past = mapping.sfx_map(2);  // at the count: the default element
+    EXPECT_EQ(static_cast<const void*>(&past), Attrib::DefaultDataArea(40));
+    // A head whose count exceeds the capacity (74) reads as full, never past the capacity.
+    auto* head = const_cast<Attrib::Array*>(static_cast<const Attrib::Array*>(mapping.GetLayoutPointer()));
+    be<uint16_t>* count = reinterpret_cast<be<uint16_t>*>(reinterpret_cast<uint8_t*>(head) + 2);
+    const uint16_t saved = *count;
+    *count = 500;
+    EXPECT_GT(head->Count(), 74u);
+    EXPECT_EQ(static_cast<const void*>(&mapping.sfx_map(73)),
+              static_cast<const uint8_t*>(mapping.GetLayoutPointer()) + 8 + 73 * 40);
+    EXPECT_EQ(static_cast<const void*>(&mapping.sfx_map(74)), Attrib::DefaultDataArea(40));
+    EXPECT_EQ(static_cast<const void*>(&mapping.sfx_map(0xFFFFFFFFu)), Attrib::DefaultDataArea(40));
+    *count = saved;
+}
+
+TEST_F(GeneratedClasses, AClassReferenceOutParameterReleasesItsOldCache) {
+    gen::presentation_splinepaths coast(StringToKey("coast"), 0);
+    Attrib::Collection* gulls = Attrib::FindCollection(StringToKey("presentation_spriteflocks"), StringToKey("gulls"));
+    ASSERT_NE(gulls, nullptr);
+    const uint16_t before = gulls->RefCount();
+    gen::ClassRefSpec_presentation_spriteflocks flock;
+    ASSERT_TRUE(coast.spriteflock(flock));
+    ASSERT_EQ(flock.GetCollection(), gulls);
+    EXPECT_EQ(gulls->RefCount(), before + 1);
+    ASSERT_TRUE(coast.spriteflock(flock));  // the same key again
+    EXPECT_EQ(flock.CachedCollection(), nullptr);
+    EXPECT_EQ(gulls->RefCount(), before);
+    EXPECT_EQ(flock.GetCollection(), gulls);
+}
+
+TEST_F(GeneratedClasses, ConstructorFormsBindAsTheyShould) {
+    Attrib::Collection* night = Attrib::FindCollection(StringToKey("rendering_lighting"), StringToKey("night"));
+    ASSERT_NE(night, nullptr);
+    gen::rendering_lighting lighting(night, 7);
+    EXPECT_EQ(lighting.GetCollection(), StringToKey("night"));
+    gen::rendering_lighting none(nullptr, 0);
+    EXPECT_EQ(none.GetCollectionPtr(), nullptr);
+    gen::aud_skateboard board;
+    EXPECT_EQ(board.GetCollectionPtr(), nullptr);
+    EXPECT_NE(board.GetLayoutPointer(), nullptr);
+}
+
+TEST_F(GeneratedClasses, HeapAccessorsAreAccountedAndFreed) {
+    const size_t bytes = Vyk::UserAttribBytesInUse();
+    auto* contest = new gen::challenges(StringToKey("contest"), 0);
+    ASSERT_NE(contest, nullptr);
+    EXPECT_EQ(Attrib::AllocationAccountingBalance(), static_cast<long long>(sizeof(Attrib::Instance)));
+    EXPECT_EQ(contest->Num_Objectives(), 2u);
+    delete contest;
+    EXPECT_EQ(Attrib::AllocationAccountingBalance(), 0);
+    EXPECT_EQ(Vyk::UserAttribBytesInUse(), bytes);
+}
+
+// A wrong key reads zeros without a sound, so every generated key is checked against its name.
+TEST(GeneratedKeys, EveryKeyIsTheKeyOfItsName) {
+    for (const gen::GeneratedKey& k : gen::kGeneratedKeys) {
+        if (k.mExplicit) continue;  // known only by key; the name is ours
+        EXPECT_EQ(k.mKey, StringToKey(k.mName)) << k.mName;
+    }
+    EXPECT_EQ(gen::challenge_global_data::Keys::ExcludedFromProgression, 0xf9a9a1dded84a643ull);
+    EXPECT_EQ(gen::aud_general::kLayoutSize, Attrib::kDefaultDataAreaSize);
+}
+
+// The demo disc's vault binds every member of the global tuning collection to real data.
+TEST(DemoVault, EveryGlobalTuningPairIsFound) {
+    corvalo::test::MountVaultDisc();
+    const size_t bytes = Vyk::UserAttribBytesInUse();
+    platform::dvd::SetDiscRoot(CORVALO_DEMO_DISC);
+    Attrib::Vault* demo = nullptr;
+    {
+        Vyk::AttribSys system;
+        demo = system.LoadAttributeSystemVault(Vyk::kAttribVaultPath);
+    }
+    ASSERT_NE(demo, nullptr);
+    for (const corvalo::test::ClassCollectionPair& p : corvalo::test::kGlobalCollectionPairs) {
+        const uint64_t collection = std::string(p.mCollection) == "default" ? kDefaultKey : StringToKey(p.mCollection);
+        EXPECT_NE(Attrib::FindCollection(StringToKey(p.mClass), collection), nullptr) << p.mMember;
+    }
+    gen::physics_jump jump(kDefaultKey, 0);
+    EXPECT_NE(jump.GetCollectionPtr(), nullptr);
+    demo->Deinitialize(false);
+    EXPECT_TRUE(demo->Release());
+    EXPECT_EQ(Vyk::UserAttribBytesInUse(), bytes);
+    corvalo::test::PutOnVaultDisc("", {});  // back to the test disc
+}
+
+}  // namespace

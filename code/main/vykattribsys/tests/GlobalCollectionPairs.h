@@ -1,0 +1,83 @@
+#pragma once
+// The (class, collection) pairs the global tuning collection binds, one for each of its members.
+
+namespace corvalo::test {
+
+struct ClassCollectionPair {
+    const char* mMember;
+    const char* mClass;
+    const char* mCollection;
+};
+
+inline constexpr ClassCollectionPair kGlobalCollectionPairs[] = {
+    {"aud_contacts_default", "aud_contacts", "default"},
+    {"aud_skateboard_default", "aud_skateboard", "default"},
+    {"aud_cracks_default", "aud_cracks", "default"},
+    {"aud_general_mivo_rolling", "aud_general", "mivo_rolling"},
+    {"aud_general_camera", "aud_general", "camera"},
+    {"aud_general_clothing", "aud_general", "clothing"},
+    {"aud_general_mapping", "aud_general", "mapping"},
+    {"aud_general_treatments", "aud_general", "treatments"},
+    {"aud_general_tricks", "aud_general", "tricks"},
+    {"aud_general_test_ambience", "aud_general", "test_ambience"},
+    {"aud_general_wheels", "aud_general", "wheels"},
+    {"aud_general_wheelslide", "aud_general", "wheelslide"},
+    {"aud_rails_default", "aud_rails", "default"},
+    {"physicsdeck_default", "physicsdeck", "default"},
+    {"physics_world_default", "physics_world", "default"},
+    {"physicswheels_default", "physicswheels", "default"},
+    {"physicstrucks_drives_default", "physicstrucks_drives", "default"},
+    {"physics_grinds_default", "physics_grinds", "default"},
+    {"physics_grinds_air_default", "physics_grinds_air", "default"},
+    {"physics_brakes_default", "physics_brakes", "default"},
+    {"physics_push_default", "physics_push", "default"},
+    {"physics_steering_default", "physics_steering", "default"},
+    {"physics_friction_default", "physics_friction", "default"},
+    {"physics_feet_default", "physics_feet", "default"},
+    {"physics_feetik_postphysicsik", "physics_feetik", "postphysicsik"},
+    {"physics_speed_conservation_default", "physics_speed_conservation", "default"},
+    {"physics_manual_default", "physics_manual", "default"},
+    {"physics_animation_default", "physics_animation", "default"},
+    {"physics_jump_default", "physics_jump", "default"},
+    {"animation_default", "animation", "default"},
+    {"animation_twistbones", "animation", "twistbones"},
+    {"physicstrucks_default", "physicstrucks", "default"},
+    {"physics_default", "physics", "default"},
+    {"physics_reckoning_default", "physics_reckoning", "default"},
+    {"physics_trajectory_default", "physics_trajectory", "default"},
+    {"physics_skeleton_default", "physics_skeleton", "default"},
+    {"physics_skeleton_drives_default", "physics_skeleton_drives", "default"},
+    {"physics_slide_default", "physics_slide", "default"},
+    {"physics_pumping_default", "physics_pumping", "default"},
+    {"physics_heading_default", "physics_heading", "default"},
+    {"physics_airstates_default", "physics_airstates", "default"},
+    {"physics_wipeout_default", "physics_wipeout", "default"},
+    {"physics_collision_default", "physics_collision", "default"},
+    {"physics_ai_default", "physics_ai", "default"},
+    {"physics_ai_unstreamed", "physics_ai", "unstreamed"},
+    {"scoring_general_default", "scoring_general", "default"},
+    {"scoring2_general_default", "scoring2_general", "default"},
+    {"anim_carving_default", "anim_carving", "default"},
+    {"anim_motion_jumping", "anim_motion", "jumping"},
+    {"anim_motion_body_flip", "anim_motion", "body_flip"},
+    {"anim_motion_crouching", "anim_motion", "crouching"},
+    {"anim_motion_body_spin", "anim_motion", "body_spin"},
+    {"anim_motion_anim_pump", "anim_motion", "anim_pump"},
+    {"anim_motion_grind_twist", "anim_motion", "grind_twist"},
+    {"anim_motion_pushing", "anim_motion", "pushing"},
+    {"anim_motion_late_flip", "anim_motion", "late_flip"},
+    {"anim_motion_kickturn", "anim_motion", "kickturn"},
+    {"anim_motion_body_tilt", "anim_motion", "body_tilt"},
+    {"anim_motion_power_slide", "anim_motion", "power_slide"},
+    {"anim_motion_inair_disttocog", "anim_motion", "inair_disttocog"},
+    {"anim_motion_grind_height", "anim_motion", "grind_height"},
+    {"anim_motion_bumps", "anim_motion", "bumps"},
+    {"anim_motion_auto_pump", "anim_motion", "auto_pump"},
+    {"anim_motion_manual", "anim_motion", "manual"},
+    {"anim_wipeout_default", "anim_wipeout", "default"},
+    {"postfx_default", "postfx", "default"},
+    {"rumble_default", "rumble", "default"},
+    {"physics_bodyspin_default", "physics_bodyspin", "default"},
+};
+
+}  // namespace corvalo::test

@@ -1,0 +1,15 @@
+#pragma once
+// The test disc of this binary: made and mounted once per process, with the file loader, the type
+// handlers and the garbage collector the loaded vaults need.
+
+#include <string>
+
+#include "tools/vault/VaultFile.h"
+
+namespace corvalo::test {
+
+void MountVaultDisc();
+// Writes a vault and its dependency files under `folder` of the test disc and rebuilds its file table.
+void PutOnVaultDisc(const std::string& folder, const corvalo::tools::vault::VaultFiles& files);
+
+}  // namespace corvalo::test

@@ -1,0 +1,111 @@
+#pragma once
+// The base of the generated accessor classes (AttribClasses.h, made by corvalo-codegen from
+// codegen/AttribClasses.schema): the reads every accessor form is made of, and heap allocation
+// through the attribute allocator. It adds no data to Attrib::Instance.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+#include "AttribSys/runtime/Alloc.h"
+#include "AttribSys/runtime/Array.h"
+#include "AttribSys/runtime/Database.h"
+#include "AttribSys/runtime/Instance.h"
+#include "AttribSys/runtime/RefSpec.h"
+#include "vykgenerated/attribsys/ValueTypes.h"
+
+namespace Attrib::Gen {
+
+// In-memory forms of value types that no record of the game declares.
+struct Vector2Value {
+    be<float> x, y;
+};
+static_assert(sizeof(Vector2Value) == 8);
+struct Vector4Value {
+    be<float> x, y, z, w;
+};
+static_assert(sizeof(Vector4Value) == 16);
+struct FloatCurve8 {
+    be<float> mValues[8];
+};
+static_assert(sizeof(FloatCurve8) == 32);
+struct PointGraph16 {
+    uint8_t mHead[16];
+    be<float> mX[16];
+    be<float> mY[16];
+};
+static_assert(sizeof(PointGraph16) == 144);
+struct PointGraph8 {
+    uint8_t mHead[16];
+    be<float> mX[8];
+    be<float> mY[8];
+};
+static_assert(sizeof(PointGraph8) == 80);
+template <size_t N> struct RawBytes {
+    uint8_t mBytes[N];
+};
+
+class GenInstance : public Instance {
+public:
+    // Heap objects are accounted, so a leaked accessor shows in AllocationAccountingBalance.
+    static void* operator new(size_t size) noexcept {
+        void* memory = Vyk::UserAttribAlloc(size, "Attrib::Gen accessor");
+        if (memory) AllocationAccounting(size, true);
+        return memory;
+    }
+    static void operator delete(void* memory, size_t size) noexcept {
+        if (!memory) return;
+        AllocationAccounting(size, false);
+        Vyk::UserAttribFree(memory, size);
+    }
+
+protected:
+    GenInstance() = default;
+    GenInstance(Collection* collection, uint32_t msgPort) : Instance(collection, msgPort) {}
+    GenInstance(const RefSpec& reference, uint32_t msgPort) : Instance(reference, msgPort) {}
+
+    const char* LayoutBase() const {
+        const void* base = GetLayoutPointer();
+        return static_cast<const char*>(base ? base : DefaultDataArea(0));
+    }
+
+    template <typename T> const T& Layout(uint32_t offset) const {
+        return *reinterpret_cast<const T*>(LayoutBase() + offset);
+    }
+
+    // A laid-out array is an 8-byte head (capacity, count, ...) and its elements; a count above the
+    // capacity is read as full, an index at or past it gives the default element.
+    template <typename T> const T& LayoutElement(uint32_t offset, uint32_t capacity, uint32_t index) const {
+        const char* head = LayoutBase() + offset;
+        const uint32_t count = std::min(reinterpret_cast<const Array*>(head)->Count(), capacity);
+        if (index >= count) return *static_cast<const T*>(DefaultDataArea(sizeof(T)));
+        return *reinterpret_cast<const T*>(head + 8 + size_t(index) * sizeof(T));
+    }
+
+    uint32_t Count(uint64_t key) const { return Get(key).GetLength(); }
+
+    template <typename T> const T& Ref(uint64_t key) const {
+        static_assert(sizeof(T) <= kDefaultDataAreaSize);
+        const void* p = GetAttributePointer(key, 0);
+        return *static_cast<const T*>(p ? p : DefaultDataArea(sizeof(T)));
+    }
+
+    template <typename T> bool Copy(uint64_t key, uint32_t index, T& out) const {
+        const void* p = GetAttributePointer(key, index);
+        if (!p) return false;
+        out = *static_cast<const T*>(p);
+        return true;
+    }
+
+    // The old cache is released whatever the new key is; the collection is looked up on demand.
+    template <typename T> bool CopyClassRef(uint64_t key, uint32_t index, T& out) const {
+        const void* p = GetAttributePointer(key, index);
+        if (!p) return false;
+        out.Clean();
+        out.mCollectionKey = static_cast<const T*>(p)->mCollectionKey;
+        return true;
+    }
+};
+
+}  // namespace Attrib::Gen
