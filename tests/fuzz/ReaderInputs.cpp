@@ -76,7 +76,9 @@ public:
     void Restore(const RestoreData& data, float) override {
         for (uint32_t k = 0; k < data.mNumRestoreData && k < 2; ++k) {
             const auto& entry = data.mRestoreDataContainer[k];
-            for (uint32_t i = 0; i < entry.datasize; ++i) mSum += entry.pdata[i];
+            uint32_t sum = 0;
+            for (uint32_t i = 0; i < entry.datasize; ++i) sum += entry.pdata[i];
+            mSum = mSum + sum;
         }
     }
     volatile uint32_t mSum = 0;
