@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "ztmath/Scalar.h"
 
@@ -79,15 +80,15 @@ public:
         return mErrorCode != 0;
     }
 
+    template <typename T>
+    static T* At(const BufferTypeList& s, uint32_t entry, const PoseList<T>& dyn, const PoseList<T>& fixed) {
+        return (s.mBufferType[entry] == FIXED ? fixed : dyn).mBuffers[s.mBufferId[entry]];
+    }
     SQTExt* SqtAt(uint32_t entry) const {
-        const BufferTypeList& s = mDataBuff.mSqtBuffList;
-        return s.mBufferType[entry] == FIXED ? mDataBuff.mFixedSQTs.mSqts[s.mBufferId[entry]]
-                                             : mDataBuff.mSqtArray.mSqts[s.mBufferId[entry]];
+        return At(mDataBuff.mSqtBuffList, entry, mDataBuff.mSqtArray, mDataBuff.mFixedSQTs);
     }
     Matrix* MatAt(uint32_t entry) const {
-        const BufferTypeList& m = mDataBuff.mMatrixBuffList;
-        return m.mBufferType[entry] == FIXED ? mDataBuff.mFixedMatrices.mMatrices[m.mBufferId[entry]]
-                                             : mDataBuff.mGlobalMatrices.mMatrices[m.mBufferId[entry]];
+        return At(mDataBuff.mMatrixBuffList, entry, mDataBuff.mGlobalMatrices, mDataBuff.mFixedMatrices);
     }
 
     static bool Push(BufferTypeList& s, DataBufferTypes type, uint32_t id) {
@@ -106,25 +107,17 @@ public:
     void RemoveSqt(uint32_t entry) { Remove(mDataBuff.mSqtBuffList, entry, mDataBuff.mSqtArray); }
     void RemoveMat(uint32_t entry) { Remove(mDataBuff.mMatrixBuffList, entry, mDataBuff.mGlobalMatrices); }
 
-    // A new dynamic SQT buffer pushed on the stack, or null with bit 0x10 and nothing changed.
-    SQTExt* GetNextDataLoc() {
-        SQTList& l = mDataBuff.mSqtArray;
-        if (l.mNum >= l.mMax_Num || !Push(mDataBuff.mSqtBuffList, DYNAMIC, l.mNum)) {
-            Fail(kErrNoSQTBuffer);
+    // A new dynamic buffer pushed on its stack, or null with the list's error bit and nothing changed.
+    template <typename T> T* NextBuffer(PoseList<T>& l, BufferTypeList& stack, uint32_t err) {
+        if (l.mNum >= l.mMax_Num || !Push(stack, DYNAMIC, l.mNum)) {
+            Fail(err);
             return nullptr;
         }
         if (++l.mNum > l.mCurrMax) l.mCurrMax = l.mNum;
-        return l.mSqts[l.mNum - 1];
+        return l.mBuffers[l.mNum - 1];
     }
-    Matrix* GetNextMLoc() {
-        MatrixList& l = mDataBuff.mGlobalMatrices;
-        if (l.mNum >= l.mMax_Num || !Push(mDataBuff.mMatrixBuffList, DYNAMIC, l.mNum)) {
-            Fail(kErrNoMatrixBuffer);
-            return nullptr;
-        }
-        if (++l.mNum > l.mCurrMax) l.mCurrMax = l.mNum;
-        return l.mMatrices[l.mNum - 1];
-    }
+    SQTExt* GetNextDataLoc() { return NextBuffer(mDataBuff.mSqtArray, mDataBuff.mSqtBuffList, kErrNoSQTBuffer); }
+    Matrix* GetNextMLoc() { return NextBuffer(mDataBuff.mGlobalMatrices, mDataBuff.mMatrixBuffList, kErrNoMatrixBuffer); }
 
     // Blend, ChannelBlend and AddSQT: where the result goes, then the stack clean-up.
     template <typename Op> void TwoOperand(Op op) {
@@ -196,21 +189,14 @@ AnimCommandSystemImpl::AnimCommandSystemImpl(const Skeleton* skel, uint32_t numC
     d.mNumChars = numChars;
     d.mpvectorallocator = allocator;
 
-    auto makeSqtList = [&](SQTList& l, uint32_t count, bool withStorage, const char* name) {
+    auto makeList = [&](auto& l, uint32_t count, bool withStorage, const char* name) {
+        using T = std::remove_pointer_t<std::remove_pointer_t<decltype(l.mBuffers)>>;
         l.mMax_Num = count;
         if (count == 0) return;
-        l.mSqts = Take<SQTExt*>(count, name);
-        SQTExt* pool = withStorage ? Take<SQTExt>(uint64_t(count) * mNumBonesInt, name) : nullptr;
-        if (!l.mSqts) return;
-        for (uint32_t i = 0; i < count; ++i) l.mSqts[i] = pool ? pool + uint64_t(i) * mNumBonesInt : nullptr;
-    };
-    auto makeMatList = [&](MatrixList& l, uint32_t count, bool withStorage, const char* name) {
-        l.mMax_Num = count;
-        if (count == 0) return;
-        l.mMatrices = Take<Matrix*>(count, name);
-        Matrix* pool = withStorage ? Take<Matrix>(uint64_t(count) * mNumBonesInt, name) : nullptr;
-        if (!l.mMatrices) return;
-        for (uint32_t i = 0; i < count; ++i) l.mMatrices[i] = pool ? pool + uint64_t(i) * mNumBonesInt : nullptr;
+        l.mBuffers = Take<T*>(count, name);
+        T* pool = withStorage ? Take<T>(uint64_t(count) * mNumBonesInt, name) : nullptr;
+        if (!l.mBuffers) return;
+        for (uint32_t i = 0; i < count; ++i) l.mBuffers[i] = pool ? pool + uint64_t(i) * mNumBonesInt : nullptr;
     };
     auto makeStack = [&](BufferTypeList& s, uint32_t count, const char* name) {
         s.mMax_Num = count;
@@ -218,15 +204,15 @@ AnimCommandSystemImpl::AnimCommandSystemImpl(const Skeleton* skel, uint32_t numC
         s.mBufferId = Take<uint32_t>(count, name);
     };
 
-    makeSqtList(d.mSqtArray, dynSqt, storage, "AnimCmdSQTs");
-    makeMatList(d.mGlobalMatrices, dynMat, storage, "AnimCmdMatrices");
+    makeList(d.mSqtArray, dynSqt, storage, "AnimCmdSQTs");
+    makeList(d.mGlobalMatrices, dynMat, storage, "AnimCmdMatrices");
     d.mNBlendList.mMax_Num = params.MaxNBlendCommandsPerAnimEntity * numChars;
     if (d.mNBlendList.mMax_Num) {
         d.mNBlendList.mCoefs = Take<float>(uint64_t(d.mNBlendList.mMax_Num) * 5, "AnimCmdNBlend");
         d.mNBlendList.mIds = Take<uint32_t>(uint64_t(d.mNBlendList.mMax_Num) * 5, "AnimCmdNBlend");
     }
-    makeSqtList(d.mFixedSQTs, regSqt, true, "AnimCmdFixedSQTs");
-    makeMatList(d.mFixedMatrices, regMat, true, "AnimCmdFixedMatrices");
+    makeList(d.mFixedSQTs, regSqt, true, "AnimCmdFixedSQTs");
+    makeList(d.mFixedMatrices, regMat, true, "AnimCmdFixedMatrices");
     if (mMode == IMMEDIATE) {
         makeStack(d.mSqtBuffList, dynSqt + regSqt / 2 + 1, "AnimCmdSQTStack");
         makeStack(d.mMatrixBuffList, dynMat + regSqt / 2 + 1, "AnimCmdMatrixStack");
@@ -236,7 +222,7 @@ AnimCommandSystemImpl::AnimCommandSystemImpl(const Skeleton* skel, uint32_t numC
     // Registered buffers read before registration hold the identity pose, never stale memory.
     for (uint32_t i = 0; i < regSqt; ++i)
         for (uint32_t b = 0; b < mNumBonesInt; ++b)
-            d.mFixedSQTs.mSqts[i][b] = SQTExt{{1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
+            d.mFixedSQTs.mBuffers[i][b] = SQTExt{{1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
 }
 
 AnimCommandSystemImpl::~AnimCommandSystemImpl() {
@@ -257,7 +243,7 @@ uint32_t AnimCommandSystem::RegisterFixedSQT(const SQTExt* pose) {
     if (!IsValid() || !pose) return kInvalidId;
     SQTList& l = pImpl->mDataBuff.mFixedSQTs;
     if (l.mNum >= l.mMax_Num) return kInvalidId;
-    std::memcpy(l.mSqts[l.mNum], pose, size_t(pImpl->mNbBones) * sizeof(SQTExt));
+    std::memcpy(l.mBuffers[l.mNum], pose, size_t(pImpl->mNbBones) * sizeof(SQTExt));
     if (++l.mNum > l.mCurrMax) l.mCurrMax = l.mNum;
     return l.mNum - 1;
 }

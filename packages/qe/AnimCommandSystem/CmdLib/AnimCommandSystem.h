@@ -98,14 +98,13 @@ public:
     virtual ~IJobScheduler() = default;
 };
 
-struct SQTList {
-    SQTExt** mSqts = nullptr;
+// A pool of pose buffers of one record type: buffer pointers, in use, capacity, high-water mark.
+template <typename T> struct PoseList {
+    T** mBuffers = nullptr;
     uint32_t mNum = 0, mMax_Num = 0, mCurrMax = 0;
 };
-struct MatrixList {
-    Matrix** mMatrices = nullptr;
-    uint32_t mNum = 0, mMax_Num = 0, mCurrMax = 0;
-};
+using SQTList = PoseList<SQTExt>;
+using MatrixList = PoseList<Matrix>;
 struct NBlendList {
     float* mCoefs = nullptr;  // five words per slot
     uint32_t* mIds = nullptr;
