@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Zadivo/TreeNodes.h"
 #include "ZadivoFormat/DataBase.h"
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -21,8 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (size && std::memcmp(block.data(), data, size) != 0) std::abort();
         return 0;
     }
+    Zadivo::AnimPool pool(8192, 64, nullptr, 0, "fuzz trees");
+    Zadivo::ConstructionMap map;
+    map.Set(Util::FastString<30>("mode"), Util::FastString<30>("off"));
     for (const auto& [name, header] : db.GetAnimations()) {
         if (db.GetClipByName(name) != header) std::abort();
+        // A refused tree must leave the pool as it was.
+        if (!db.GetAnimTree(pool, name, &map) && pool.GetNbElements() != 0) std::abort();
+        pool.Clear();
         (void)db.GetPose(name);
         (void)db.GetPhysicsParam(name);
     }

@@ -241,6 +241,7 @@ std::vector<Bytes> AbinSeeds() {
         w.Add(abin::Node{abin::NodeKind::Switch, "sw", {"ride", "push"}, {"on", "off"}, "mode", false});
         w.Add(abin::Node{abin::NodeKind::PhaseBlend, "phase", {"ride", "seq"}, {}, "speed", false});
         w.Add(abin::Node{abin::NodeKind::BlendSpace, "space", {"ride", "push"}, {}, {}, false});
+        w.Add(abin::Node{abin::NodeKind::Sequence, "loop", {"phase", "loop"}, {}, {}, false});
         out.push_back(w.Build());
     }
     abin::AbinWriter alone;

@@ -57,6 +57,13 @@ public:
         return true;
     }
 
+    // Whether a node of this type would fit now, so a builder can stop before the assertion.
+    template <typename TNode>
+    bool CanPush() const {
+        uint32_t at = (mLocation + uint32_t(alignof(TNode)) - 1) & ~(uint32_t(alignof(TNode)) - 1);
+        return mMemory && mNbElements < mMaxElements && at <= mMaxSize && sizeof(TNode) <= mMaxSize - at;
+    }
+
     // Constructs a node at the top of the pool; null (and an assertion) when it does not fit.
     template <typename TNode, typename... Args>
     TNode* Push(Args&&... args) {

@@ -17,6 +17,12 @@ DataHeaderSt* PlaybackData::GetPose(const Util::FastString<36>& name) const {
     return nullptr;
 }
 
+Animation* PlaybackData::GetAnimTree(AnimPool& pool, const Util::FastString<36>& name, const ConstructionMap* map) const {
+    for (DataBase* db : mDBList)
+        if (Animation* tree = db ? db->GetAnimTree(pool, name, map) : nullptr) return tree;
+    return nullptr;
+}
+
 const PhysicsParamData_* PlaybackData::GetPhysicsParam(const Util::FastString<36>& name) const {
     for (DataBase* db : mDBList)
         if (const PhysicsParamData_* p = db ? db->GetPhysicsParam(name) : nullptr) return p;

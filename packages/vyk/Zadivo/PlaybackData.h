@@ -25,6 +25,8 @@ public:
     PlaybackData(const PlaybackData&) = delete;
     PlaybackData& operator=(const PlaybackData&) = delete;
 
+    // The first database in the list whose build of the tree succeeds gives it.
+    Animation* GetAnimTree(AnimPool& pool, const Util::FastString<36>& name, const ConstructionMap* map) const;
     DataHeaderSt* GetPose(const Util::FastString<36>& name) const;
     const PhysicsParamData_* GetPhysicsParam(const Util::FastString<36>& name) const;
 

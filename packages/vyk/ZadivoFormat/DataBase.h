@@ -11,9 +11,16 @@
 #include "ZadivoFormat/DataFormat.h"
 #include "thread/RWMutex.h"
 
+namespace Qe::Allocator {
+template <typename TElement> class PoolStack;
+}
+
 namespace Zadivo {
 
+class Animation;
+class ConstructionMap;
 class DataBaseManager;
+using AnimPool = Qe::Allocator::PoolStack<Animation>;
 
 enum DeletionPolicy : uint32_t { E_DELETE = 0, E_DONT_DELETE = 1 };
 
@@ -33,6 +40,12 @@ public:
     // be read clears the database and gives true.
     bool SetDBContent(const char* path);
     void Clear();
+
+    // Builds the blend tree named `name` on `pool` (the nodes belong to the pool). Null when the
+    // name is missing, a needed child is missing, the chunks name each other in a cycle, a node
+    // breaks its child-count limit or the tree does not fit the pool; a failed build leaves the
+    // pool as it found it. `map` (may be null) chooses the children of name switches.
+    Animation* GetAnimTree(AnimPool& pool, const Util::FastString<36>& name, const ConstructionMap* map) const;
 
     DataHeaderSt* GetPose(const Util::FastString<36>& name) const { return Find(mPoses, name); }
     DataHeaderSt* GetClipByName(const Util::FastString<36>& name) const { return Find(mAnimations, name); }

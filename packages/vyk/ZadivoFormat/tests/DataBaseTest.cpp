@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Zadivo/TreeNodes.h"
 #include "ZadivoFormat/DataBase.h"
 #include "dizov/FileLoader.h"
 #include "dizov/MemCategoryMap.h"
@@ -349,8 +350,12 @@ TEST_F(DataBaseTest, EveryTruncationAndByteFlipIsSafe) {
         w.Add(abin::Pose{"stand", {{1, {9, 9, 9, 9}}}});
         w.Add(abin::PhysicsParams{"ragdoll", {{"spine", 4.0f}}});
         w.Add(abin::Node{abin::NodeKind::Switch, "sw", {"ride", "x"}, {"on", "off"}, "mode", false});
-        w.Add(abin::Node{abin::NodeKind::BlendSpace, "space", {"ride"}, {}, {}, false});
+        w.Add(abin::Node{abin::NodeKind::BlendSpace, "space", {"ride", "sw"}, {}, {}, false});
+        w.Add(abin::Node{abin::NodeKind::PhaseBlend, "blend", {"ride", "space", "seq"}, {}, "speed", false});
+        w.Add(abin::Node{abin::NodeKind::Sequence, "seq", {"ride", "sw", "blend"}, {}, {}, true});
     });
+    AnimPool pool;
+    ASSERT_TRUE(pool.Resize(8192, 64, nullptr, 0, "fuzz trees"));
     {
         DataBase whole(&manager);
         Block block(file);
@@ -364,7 +369,11 @@ TEST_F(DataBaseTest, EveryTruncationAndByteFlipIsSafe) {
             EXPECT_EQ(block.bytes(), bytes);
             return;
         }
-        for (const auto& e : db.GetAnimations()) EXPECT_EQ(db.GetClipByName(e.first), e.second);
+        for (const auto& e : db.GetAnimations()) {
+            EXPECT_EQ(db.GetClipByName(e.first), e.second);
+            (void)db.GetAnimTree(pool, e.first, nullptr);
+            pool.Clear();
+        }
         EXPECT_TRUE(db.SetDBContent(block.data(), block.size, E_DONT_DELETE));
     };
     for (size_t cut = 0; cut < file.size(); ++cut) tryBlock(Bytes(file.begin(), file.begin() + cut));
