@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "ZadivoFormat/DataBase.h"
+#include "tools/abin/AbinXml.h"
 
 namespace corvalo::tools::abin {
 
@@ -63,21 +64,52 @@ bool Dump(const std::vector<uint8_t>& file, std::FILE* out) {
     return true;
 }
 
-int RunAbin(int argc, const char* const* argv) {
-    if (argc != 3 || std::string_view(argv[1]) != "dump") {
-        std::fputs("usage: corvalo-tool abin dump FILE\n", stderr);
-        return 2;
-    }
-    std::FILE* f = std::fopen(argv[2], "rb");
-    if (!f) {
-        std::fprintf(stderr, "corvalo-tool abin: cannot open %s\n", argv[2]);
-        return 1;
-    }
-    std::vector<uint8_t> file;
+namespace {
+
+bool ReadFile(const char* path, std::vector<uint8_t>& file) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
     uint8_t chunk[65536];
     for (size_t n; (n = std::fread(chunk, 1, sizeof(chunk), f)) > 0;) file.insert(file.end(), chunk, chunk + n);
     std::fclose(f);
-    return Dump(file, stdout) ? 0 : 1;
+    return true;
+}
+
+}  // namespace
+
+bool BuildFromDescription(const std::string& text, std::vector<uint8_t>& out, std::string& error) {
+    AbinWriter writer;
+    if (!ReadDescription(text, writer, error)) return false;
+    out = writer.Build();
+    return true;
+}
+
+int RunAbin(int argc, const char* const* argv) {
+    const std::string_view verb = argc >= 2 ? argv[1] : "";
+    if (!((argc == 3 && verb == "dump") || (argc == 4 && verb == "build"))) {
+        std::fputs("usage: corvalo-tool abin dump FILE\n       corvalo-tool abin build DESC.xml OUT.abin\n", stderr);
+        return 2;
+    }
+    std::vector<uint8_t> file;
+    if (!ReadFile(argv[2], file)) {
+        std::fprintf(stderr, "corvalo-tool abin: cannot open %s\n", argv[2]);
+        return 1;
+    }
+    if (verb == "dump") return Dump(file, stdout) ? 0 : 1;
+    std::vector<uint8_t> out;
+    std::string error;
+    if (!BuildFromDescription(std::string(file.begin(), file.end()), out, error)) {
+        std::fprintf(stderr, "corvalo-tool abin: %s: %s\n", argv[2], error.c_str());
+        return 1;
+    }
+    std::FILE* f = std::fopen(argv[3], "wb");
+    const bool written = f && std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    if (f && std::fclose(f) != 0) return std::fprintf(stderr, "corvalo-tool abin: cannot write %s\n", argv[3]), 1;
+    if (!written) {
+        std::fprintf(stderr, "corvalo-tool abin: cannot write %s\n", argv[3]);
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace corvalo::tools::abin
