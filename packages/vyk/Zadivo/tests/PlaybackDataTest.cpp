@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Zadivo/PlaybackData.h"
+#include "Zadivo/tests/LoadedDatabase.h"
 #include "tools/abin/AbinWriter.h"
 
 namespace {
@@ -12,31 +13,13 @@ namespace abin = corvalo::tools::abin;
 using Name = Util::FastString<36>;
 using namespace Zadivo;
 
-struct alignas(16) Line {
-    uint8_t b[16];
-};
-
-// A database of one skeleton and the given poses, indexed in place.
-struct Loaded {
+// The skeleton, the given poses and, when named, one physics-parameter chunk.
+struct Loaded : zadivo_test::LoadedDatabase {
     Loaded(DataBaseManager& manager, const char* name, std::vector<const char*> poses, const char* physics)
-        : db(&manager) {
-        abin::AbinWriter w;
-        w.SetName(name);
-        abin::Hierarchy h;
-        h.parents = {-1, 0};
-        h.parts = {{"Body", 2, 0, true}};
-        h.boneNames = {"root", "spine"};
-        w.Add(h);
-        for (const char* p : poses) w.Add(abin::Pose{p, {{0, {}}}});
-        if (physics) w.Add(abin::PhysicsParams{physics, {{"spine", 2.0f}}});
-        const std::vector<uint8_t> bytes = w.Build();
-        block.resize(bytes.size() / 16 + 1);
-        std::memcpy(block.data(), bytes.data(), bytes.size());
-        ok = db.SetDBContent(block.data(), uint32_t(bytes.size()), E_DONT_DELETE);
-    }
-    std::vector<Line> block;
-    DataBase db;
-    bool ok = false;
+        : LoadedDatabase(manager, name, [&](abin::AbinWriter& w) {
+              for (const char* p : poses) w.Add(abin::Pose{p, {{0, {}}}});
+              if (physics) w.Add(abin::PhysicsParams{physics, {{"spine", 2.0f}}});
+          }) {}
 };
 
 TEST(PlaybackDataTest, LookupsFallBackThroughTheList) {

@@ -7,6 +7,7 @@
 
 #include "Zadivo/PlaybackData.h"
 #include "Zadivo/TreeNodes.h"
+#include "Zadivo/tests/LoadedDatabase.h"
 #include "tools/abin/AbinWriter.h"
 
 namespace {
@@ -16,10 +17,6 @@ using Name = Util::FastString<36>;
 using Name30 = Util::FastString<30>;
 using Bytes = std::vector<uint8_t>;
 using namespace Zadivo;
-
-struct alignas(16) Line {
-    uint8_t b[16];
-};
 
 abin::Node Phase(const std::string& name, std::vector<std::string> children, const std::string& attr = "speed") {
     return {abin::NodeKind::PhaseBlend, name, std::move(children), {}, attr, false};
@@ -42,28 +39,15 @@ abin::Clip ClipOf(const std::string& name, float frames, float fps) {
     return c;
 }
 
-// One database of a skeleton, three clips and the given nodes, indexed in place.
-struct Loaded {
-    Loaded(DataBaseManager& manager, const std::string& name, std::function<void(abin::AbinWriter&)> nodes) : db(&manager) {
-        abin::AbinWriter w;
-        w.SetName(name);
-        abin::Hierarchy h;
-        h.parents = {-1, 0};
-        h.parts = {{"Body", 2, 0, true}};
-        h.boneNames = {"root", "spine"};
-        w.Add(h);
-        w.Add(ClipOf("walk", 31.0f, 30.0f));
-        w.Add(ClipOf("run", 21.0f, 30.0f));
-        w.Add(ClipOf("push", 11.0f, 20.0f));
-        nodes(w);
-        const Bytes bytes = w.Build();
-        block.resize(bytes.size() / 16 + 1);
-        std::memcpy(block.data(), bytes.data(), bytes.size());
-        ok = db.SetDBContent(block.data(), uint32_t(bytes.size()), E_DONT_DELETE);
-    }
-    std::vector<Line> block;
-    DataBase db;
-    bool ok = false;
+// The skeleton, three clips and the given nodes.
+struct Loaded : zadivo_test::LoadedDatabase {
+    Loaded(DataBaseManager& manager, const std::string& name, const std::function<void(abin::AbinWriter&)>& nodes)
+        : LoadedDatabase(manager, name, [&](abin::AbinWriter& w) {
+              w.Add(ClipOf("walk", 31.0f, 30.0f));
+              w.Add(ClipOf("run", 21.0f, 30.0f));
+              w.Add(ClipOf("push", 11.0f, 20.0f));
+              nodes(w);
+          }) {}
 };
 
 // What a built tree looks like, written out: kind letter, then its children in brackets.
