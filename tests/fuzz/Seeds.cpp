@@ -17,6 +17,7 @@
 #include "tests/fuzz/FuzzTypes.h"
 #include "tests/fuzz/KitTypes.h"
 #include "tests/fuzz/ReaderInputs.h"
+#include "tools/abin/AbinWriter.h"
 #include "tools/arena/ArenaWriter.h"
 #include "tools/big/BigWriter.h"
 #include "tools/coilpack/CoilpackWriter.h"
@@ -491,6 +492,48 @@ std::vector<Bytes> ReplaySeeds() {
             replay::PackFile(replay::WriteBlocks(recorded.store(), 30, 32, 256))};
 }
 
+// A database of every chunk kind, one without a file header, and a hierarchy alone.
+std::vector<Bytes> AbinSeeds() {
+    namespace abin = corvalo::tools::abin;
+    abin::Hierarchy h;
+    h.parents = {-1, 0, 1, 1};
+    h.mirrors = {0, 1, 3, 2};
+    h.parts = {{"Body", 2, 0, true}, {"Arms", 2, 2, true}};
+    h.boneNames = {"root", "spine", "arm_l", "arm_r"};
+    abin::Clip clip;
+    clip.name = "ride";
+    clip.loops = true;
+    clip.parts = {{0, {1, 2, 3, 4}}, {1, {5, 6, 7, 8}}};
+    clip.attributes = {{"speed", -1.0f, 0.0f, 0, {2.0f}, ""}, {"foot", 0.1f, 0.5f, 3, {1.0f}, "arm_l"},
+                       {"dir", 0.0f, 1.0f, 1, {1, 0, 0, 0}, ""}};
+    clip.blendPoseParts = {{"lean", "lean_m", {{0, 0}, {4000, 12}, {8191, 127}}}};
+    std::vector<Bytes> out;
+    for (bool header : {true, false}) {
+        abin::AbinWriter w;
+        if (header) w.SetName("Gameplay");
+        else w.NoFileHeader();
+        w.Add(h);
+        w.Add(clip);
+        abin::Clip other = clip;
+        other.name = "push";
+        other.attributes.clear();
+        w.Add(other);
+        w.Add(abin::Pose{"stand", {{1, {9, 9, 9, 9}}}});
+        w.Add(abin::PhysicsParams{"ragdoll", {{"spine", 4.0f}, {"arm_l", 1.0f}}});
+        w.Add(abin::Node{abin::NodeKind::Sequence, "seq", {"ride", "push"}, {}, {}, true});
+        w.Add(abin::Node{abin::NodeKind::Switch, "sw", {"ride", "push"}, {"on", "off"}, "mode", false});
+        w.Add(abin::Node{abin::NodeKind::PhaseBlend, "phase", {"ride", "seq"}, {}, "speed", false});
+        w.Add(abin::Node{abin::NodeKind::BlendSpace, "space", {"ride", "push"}, {}, {}, false});
+        w.Add(abin::Node{abin::NodeKind::Sequence, "loop", {"phase", "loop"}, {}, {}, false});
+        out.push_back(w.Build());
+    }
+    abin::AbinWriter alone;
+    alone.SetName("Skeleton");
+    alone.Add(h);
+    out.push_back(alone.Build());
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -516,6 +559,7 @@ int main(int argc, char** argv) {
         {"replay", ReplaySeeds},
         {"input_map", InputMapSeeds},
         {"lua_table", LuaTableSeeds},
+        {"abin", AbinSeeds},
     };
     for (const auto& [name, make] : targets) {
         const std::filesystem::path folder = dir / name;

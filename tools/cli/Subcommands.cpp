@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "tools/abin/AbinTool.h"
 #include "tools/arena/ArenaWriter.h"
 #include "tools/big/BigTool.h"
 #include "tools/coilpack/CoilpackTool.h"
@@ -22,6 +23,7 @@ namespace {
 
 // One row per subcommand; the count follows the rows, so adding one is a one-line change.
 constexpr auto kSubcommands = std::to_array<Subcommand>({
+    {"abin", "abin dump FILE: check an animation database and print its chunks and hierarchy", abin::RunAbin},
     {"arena", "arena dump FILE: print the header, sections, dictionary and types of an arena", arena::RunArena},
     {"big", "create, list or extract from a big-file archive", big::RunBig},
     {"coilpack", "compress or decompress a Coilpack stream", coilpack::RunCoilpack},

@@ -57,14 +57,21 @@ public:
         return true;
     }
 
+    // Whether a node of this type would fit now, so a builder can stop before the assertion.
+    template <typename TNode>
+    bool CanPush() const {
+        uint32_t at = (mLocation + uint32_t(alignof(TNode)) - 1) & ~(uint32_t(alignof(TNode)) - 1);
+        return mMemory && mNbElements < mMaxElements && at <= mMaxSize && sizeof(TNode) <= mMaxSize - at;
+    }
+
     // Constructs a node at the top of the pool; null (and an assertion) when it does not fit.
     template <typename TNode, typename... Args>
     TNode* Push(Args&&... args) {
         static_assert(std::is_base_of_v<TElement, TNode>);
-        uint32_t at = (mLocation + uint32_t(alignof(TNode)) - 1) & ~(uint32_t(alignof(TNode)) - 1);
-        bool fits = mNbElements < mMaxElements && at <= mMaxSize && sizeof(TNode) <= mMaxSize - at;
+        const bool fits = CanPush<TNode>();
         ZT_ASSERT_MSG(fits, "pool stack full");
         if (!fits) return nullptr;
+        const uint32_t at = (mLocation + uint32_t(alignof(TNode)) - 1) & ~(uint32_t(alignof(TNode)) - 1);
         TNode* node = ::new (mMemory + at) TNode(std::forward<Args>(args)...);
         node->mPoolAllocated = 1;
         mPoolElements[mNbElements++] = node;

@@ -1,0 +1,49 @@
+// Animation databases: indexing a block, then every lookup that reads what the check let through.
+// A refused block must come back unwritten.
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Zadivo/TreeNodes.h"
+#include "ZadivoFormat/DataBase.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > (4u << 20)) return 0;
+    corvalo::fuzz::Platform();
+    struct alignas(16) Line {
+        uint8_t b[16];
+    };
+    std::vector<Line> block(size / 16 + 1);
+    if (size) std::memcpy(block.data(), data, size);
+    Zadivo::DataBaseManager manager;
+    Zadivo::DataBase db(&manager);
+    if (!db.SetDBContent(block.data(), uint32_t(size), Zadivo::E_DONT_DELETE)) {
+        if (size && std::memcmp(block.data(), data, size) != 0) std::abort();
+        return 0;
+    }
+    Zadivo::AnimPool pool(8192, 64, nullptr, 0, "fuzz trees");
+    Zadivo::ConstructionMap map;
+    map.Set(Util::FastString<30>("mode"), Util::FastString<30>("off"));
+    for (const auto& [name, header] : db.GetAnimations()) {
+        if (db.GetClipByName(name) != header) std::abort();
+        // A refused tree must leave the pool as it was.
+        if (!db.GetAnimTree(pool, name, &map) && pool.GetNbElements() != 0) std::abort();
+        pool.Clear();
+        (void)db.GetPose(name);
+        (void)db.GetPhysicsParam(name);
+    }
+    for (uint32_t index = 0; index < 4096; index += 1) {
+        const uint32_t id = db.GetSlot() | (index << 5);
+        if (!manager.GetClipHeader(id) && !manager.GetPoseHeader(id)) break;
+    }
+    if (const Zadivo::HierarchyData* h = db.GetHierarchy()) {
+        const Util::StoredFastString<30>* names = h->GetNames();
+        for (uint32_t i = 0; i < h->mNbBones; ++i) {
+            if (h->GetBone(names[i].Get()) > int32_t(i)) std::abort();
+        }
+    }
+    // A second indexing of the same block must hold as well.
+    if (!db.SetDBContent(block.data(), uint32_t(size), Zadivo::E_DONT_DELETE)) std::abort();
+    return 0;
+}

@@ -1,0 +1,189 @@
+#include "tools/abin/AbinWriter.h"
+
+#include <cstring>
+
+#include "ztcore/FastString.h"
+
+namespace corvalo::tools::abin {
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void Put32(Bytes& b, uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) b.push_back(uint8_t(v >> s));
+}
+void Put16(Bytes& b, uint16_t v) { b.push_back(uint8_t(v >> 8)), b.push_back(uint8_t(v)); }
+void PutF(Bytes& b, float f) {
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    Put32(b, v);
+}
+void Set32(Bytes& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (24 - 8 * i));
+}
+void PadTo(Bytes& b, size_t align) {
+    while (b.size() % align) b.push_back(0);
+}
+
+// Part words at `wordsAt`, the parts after them (4-aligned), offsets from the payload's start.
+void PutParts(Bytes& b, size_t wordsAt, const std::vector<Part>& parts) {
+    for (size_t i = 0; i < parts.size(); ++i) {
+        PadTo(b, 4);
+        Set32(b, wordsAt + 4 * i, uint32_t(b.size()));
+        Put32(b, (parts[i].hierarchyPart & 31) << 1);
+        b.insert(b.end(), parts[i].body.begin(), parts[i].body.end());
+    }
+    PadTo(b, 4);
+}
+
+template <int N> void PutName(Bytes& b, const std::string& name) {
+    const Util::FastString<N> s(name.c_str());
+    for (int i = 0; i < N / 6; ++i) Put32(b, s.Word(i));
+}
+
+}  // namespace
+
+void PutName36(Bytes& out, const std::string& name) { PutName<36>(out, name); }
+void PutName30(Bytes& out, const std::string& name) { PutName<30>(out, name); }
+
+Bytes AbinWriter::ClipPayload(const Clip& c) {
+    Bytes b;
+    for (int i = 0; i < 7; ++i) PutF(b, 0.0f);
+    PutF(b, 1.0f);  // trajectory rotation w
+    PutF(b, c.fps), PutF(b, c.frames), PutF(b, c.baseSpeed);
+    const size_t attrOffsetAt = b.size();
+    Put32(b, 0), Put32(b, 0);
+    uint32_t bits = uint32_t(c.attributes.size() & 0xFF) | uint32_t((c.parts.size() & 31) << 8) |
+                    uint32_t((c.blendPoseParts.size() & 31) << 13);
+    if (c.loops) bits |= 1u << 28;
+    if (c.channelWeights) bits |= 1u << 29;
+    Put32(b, bits);
+    const size_t wordsAt = b.size();
+    b.resize(b.size() + 4 * c.parts.size());
+    PutParts(b, wordsAt, c.parts);
+    // Attribute records; the chunk's payload starts 16-aligned, so payload alignment is block alignment.
+    PadTo(b, 4);
+    Set32(b, attrOffsetAt, uint32_t(b.size()));
+    for (const Attribute& a : c.attributes) {
+        const size_t start = b.size();
+        Put32(b, 0);
+        PutF(b, a.begin), PutF(b, a.end);
+        PutName30(b, a.name);
+        b.push_back(a.type), b.push_back(0), b.push_back(0), b.push_back(0);
+        PadTo(b, 16);
+        if (a.type == 0 || a.type == 1) {
+            for (size_t i = 0; i < (a.type == 0 ? 1u : 4u); ++i) PutF(b, i < a.value.size() ? a.value[i] : 0.0f);
+        } else if (a.type == 3) {
+            PutName30(b, a.contactBone);
+            PutF(b, a.value.empty() ? 0.0f : a.value[0]);
+        }
+        Set32(b, start, uint32_t(b.size() - start));
+    }
+    Set32(b, attrOffsetAt + 4, uint32_t(b.size()));
+    const size_t table = b.size();
+    b.resize(b.size() + 4 * c.blendPoseParts.size());
+    for (size_t i = 0; i < c.blendPoseParts.size(); ++i) {
+        const BlendPosePart& p = c.blendPoseParts[i];
+        Set32(b, table + 4 * i, uint32_t(b.size()));
+        PutName36(b, p.stream);
+        PutName36(b, p.mirroredStream);
+        Put32(b, uint32_t(p.keys.size()));
+        for (const auto& k : p.keys) Put16(b, uint16_t(k.first)), Put16(b, k.second);
+    }
+    return b;
+}
+
+Bytes AbinWriter::HierarchyPayload(const Hierarchy& h) {
+    Bytes b;
+    const uint32_t n = uint32_t(h.parents.size());
+    Put16(b, uint16_t(n)), Put16(b, h.hasTrajectory ? 1 : 0);
+    Put32(b, uint32_t(h.parts.size()));
+    for (int32_t p : h.parents) Put32(b, uint32_t(p));
+    for (uint32_t i = 0; i < n; ++i) Put32(b, uint32_t(i < h.mirrors.size() ? h.mirrors[i] : int32_t(i)));
+    for (const HierarchyPart& p : h.parts) {
+        PutName36(b, p.name);
+        Put32(b, p.nbBones), Put32(b, p.firstBone);
+        Put16(b, p.animated ? 1 : 0), Put16(b, 0);
+    }
+    PadTo(b, 4);
+    for (uint32_t i = 0; i < n; ++i) PutName30(b, i < h.boneNames.size() ? h.boneNames[i] : std::string());
+    return b;
+}
+
+void AbinWriter::Add(const Clip& c) { mChunks.push_back({2, c.name, ClipPayload(c), 0}); }
+
+void AbinWriter::Add(const Pose& p) {
+    Bytes b;
+    Put32(b, uint32_t(p.parts.size()));
+    b.resize(4 + 4 * p.parts.size());
+    PutParts(b, 4, p.parts);
+    mChunks.push_back({3, p.name, b, 0});
+}
+
+void AbinWriter::Add(const Hierarchy& h) { mChunks.push_back({4, h.name, HierarchyPayload(h), 0}); }
+
+void AbinWriter::Add(const PhysicsParams& p) {
+    Bytes b;
+    Put32(b, uint32_t(p.bones.size())), Put32(b, 0), Put32(b, 0), Put32(b, 0);
+    for (const PhysicsBone& bone : p.bones) {
+        for (int q = 0; q < 2; ++q) PutF(b, 0), PutF(b, 0), PutF(b, 0), PutF(b, 1);
+        PutF(b, 0.1f), PutF(b, 0.1f), PutF(b, 0.1f), PutF(b, 0);
+        PutF(b, 0), PutF(b, 0), PutF(b, 0), PutF(b, 1);
+        PutF(b, 0), PutF(b, 0), PutF(b, 0), PutF(b, 0);
+        PutF(b, bone.twist), PutF(b, bone.swing), PutF(b, bone.mass);
+        PutName30(b, bone.name);
+    }
+    mChunks.push_back({5, p.name, b, 0});
+}
+
+void AbinWriter::Add(const Node& n) {
+    Bytes b;
+    const uint32_t count = uint32_t(n.children.size());
+    switch (n.kind) {
+        case NodeKind::BlendSpace:
+            Put32(b, count), Put32(b, 20), Put32(b, 0), Put32(b, 0), Put32(b, 0);
+            for (const std::string& c : n.children) PutName36(b, c);
+            break;
+        case NodeKind::PhaseBlend:
+            Put32(b, 0), Put32(b, 0), Put32(b, count), Put32(b, 0);
+            PutName30(b, n.key);
+            for (const std::string& c : n.children) PutName36(b, c);
+            break;
+        case NodeKind::Switch:
+            PutName30(b, n.key);
+            Put32(b, 36), Put32(b, 36 + 24 * count), Put32(b, count), Put32(b, 0);
+            for (const std::string& c : n.children) PutName36(b, c);
+            for (uint32_t i = 0; i < count; ++i) PutName30(b, i < n.values.size() ? n.values[i] : std::string());
+            break;
+        case NodeKind::Sequence:
+            Put16(b, uint16_t(count)), Put16(b, n.looping ? 1 : 0);
+            for (const std::string& c : n.children) PutName36(b, c);
+            break;
+    }
+    mChunks.push_back({uint32_t(n.kind), n.name, b, 0});
+}
+
+Bytes AbinWriter::Build() const {
+    Bytes out;
+    auto header = [&](uint32_t size, uint32_t type, const std::string& name) {
+        Put32(out, size), Put32(out, type), Put32(out, 0), Put32(out, 0);
+        PutName36(out, name);
+    };
+    if (mHasHeader) {
+        header(48, 1, mName);
+        PadTo(out, 16);
+    }
+    for (const RawChunk& c : mChunks) {
+        const size_t start = out.size();
+        header(0, c.type, c.name);
+        PadTo(out, 16);
+        out.insert(out.end(), c.payload.begin(), c.payload.end());
+        PadTo(out, 16);
+        Set32(out, start, c.sizeOverride ? c.sizeOverride : uint32_t(out.size() - start));
+    }
+    header(0, 0, std::string());  // ends the chain
+    return out;
+}
+
+}  // namespace corvalo::tools::abin

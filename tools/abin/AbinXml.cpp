@@ -1,0 +1,224 @@
+#include "tools/abin/AbinXml.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+
+#include "ztcore/Xml.h"
+
+namespace corvalo::tools::abin {
+
+namespace {
+
+// Collects one chunk at a time; the chunk goes to the writer when its element closes.
+class Reader final : public zt::core::xml::ICallback {
+public:
+    explicit Reader(AbinWriter& writer) : mWriter(writer) {}
+
+    void StartDocument(const zt::core::xml::detail::Element&) override {}
+    void EndDocument() override {}
+    void Characters(const char*, uint32_t, char) override {}
+    void Cdata(const char*, uint32_t) override {}
+    int GetErrorCount() override { return mError.empty() ? 0 : 1; }
+
+    void StartElement(const char* name, uint32_t len, const zt::core::xml::Attribute* a, uint32_t n) override {
+        if (!mError.empty()) return;
+        mAttrs = a, mNbAttrs = n;
+        const std::string_view el(name, len);
+        const std::string_view parent = mDepth ? mStack[mDepth - 1] : std::string_view();
+        if (mDepth == kDepth) return Fail(el, "nested too deep");
+        mStack[mDepth++] = el;
+        if (parent.empty()) {
+            if (el != "abin") return Fail(el, "the document must be <abin>");
+            mSawRoot = true;
+            if (Has("header") && Text("header") != "none") return Fail(el, "header is \"none\" or absent");
+            if (Has("header")) mWriter.NoFileHeader();
+            else mWriter.SetName(Text("name", "Anim"));
+            return;
+        }
+        if (parent == "abin") return StartChunk(el);
+        if (parent == "hierarchy" && el == "bone") {
+            mHierarchy.parents.push_back(Int("parent", -1));
+            if (Has("mirror")) mHierarchy.mirrors.push_back(Int("mirror", 0));
+            mHierarchy.boneNames.push_back(Text("name"));
+            return;
+        }
+        if (parent == "hierarchy" && el == "part") {
+            mHierarchy.parts.push_back({Text("name"), uint32_t(Int("bones", 0)), uint32_t(Int("first", 0)), Int("animated", 1) != 0});
+            return;
+        }
+        if ((parent == "clip" || parent == "pose") && el == "part") {
+            Part p;
+            p.hierarchyPart = uint32_t(Int("hierarchy", 0));
+            if (!Hex(Text("body"), p.body)) return Fail(el, "body must be pairs of hex digits");
+            (parent == "clip" ? mClip.parts : mPose.parts).push_back(std::move(p));
+            return;
+        }
+        if (parent == "clip" && el == "attribute") {
+            Attribute at;
+            at.name = Text("name");
+            at.begin = Float("begin", -1.0f), at.end = Float("end", 0.0f);
+            at.type = uint8_t(Int("type", 0));
+            if (at.type > 3) return Fail(el, "type is 0 to 3");
+            if (!Floats(Text("value"), at.value)) return Fail(el, "value must be numbers");
+            at.contactBone = Text("bone");
+            mClip.attributes.push_back(std::move(at));
+            return;
+        }
+        if (parent == "clip" && el == "blendpose") {
+            mClip.blendPoseParts.push_back({Text("stream"), Text("mirrored"), {}});
+            return;
+        }
+        if (parent == "blendpose" && el == "key") {
+            mClip.blendPoseParts.back().keys.push_back({int16_t(Int("time", 0)), uint16_t(Int("frame", 0))});
+            return;
+        }
+        if (parent == "physics" && el == "bone") {
+            mPhysics.bones.push_back({Text("name"), Float("mass", 1.0f), Float("twist", 0.0f), Float("swing", 0.0f)});
+            return;
+        }
+        if (mNodeOpen && mDepth == 3 && el == "child") {
+            mNode.children.push_back(Text("name"));
+            mNode.values.push_back(Text("value"));
+            return;
+        }
+        Fail(el, "not expected here");
+    }
+
+    void EndElement(const char*, uint32_t) override {
+        if (!mError.empty() || mDepth == 0) return;
+        const std::string_view el = mStack[--mDepth];
+        if (mDepth != 1) return;  // only chunks (children of <abin>) are written on closing
+        if (el == "hierarchy") mWriter.Add(mHierarchy);
+        else if (el == "clip") mWriter.Add(mClip);
+        else if (el == "pose") mWriter.Add(mPose);
+        else if (el == "physics") mWriter.Add(mPhysics);
+        else if (mNodeOpen) mWriter.Add(mNode);
+        mNodeOpen = false;
+    }
+
+    const std::string& Error() const { return mError; }
+    bool SawRoot() const { return mSawRoot; }
+
+private:
+    static constexpr uint32_t kDepth = 8;
+
+    void StartChunk(std::string_view el) {
+        if (el == "hierarchy") {
+            mHierarchy = Hierarchy();
+            mHierarchy.name = Text("name", "Skeleton");
+            mHierarchy.hasTrajectory = Int("trajectory", 1) != 0;
+        } else if (el == "clip") {
+            mClip = Clip();
+            mClip.name = Text("name");
+            mClip.codec = uint32_t(Int("codec", 0));
+            mClip.fps = Float("fps", 30.0f), mClip.frames = Float("frames", 10.0f), mClip.baseSpeed = Float("speed", 1.0f);
+            mClip.loops = Int("loops", 0) != 0, mClip.channelWeights = Int("weights", 0) != 0;
+        } else if (el == "pose") {
+            mPose = Pose{Text("name"), {}};
+        } else if (el == "physics") {
+            mPhysics = PhysicsParams{Text("name"), {}};
+        } else {
+            static const std::pair<std::string_view, NodeKind> kNodes[] = {
+                {"blendspace", NodeKind::BlendSpace}, {"phaseblend", NodeKind::PhaseBlend},
+                {"switch", NodeKind::Switch}, {"sequence", NodeKind::Sequence}};
+            for (const auto& [tag, kind] : kNodes)
+                if (el == tag) {
+                    mNode = Node();
+                    mNode.kind = kind, mNode.name = Text("name");
+                    mNode.key = Text(kind == NodeKind::Switch ? "key" : "attribute");
+                    mNode.looping = Int("looping", 0) != 0;
+                    mNodeOpen = true;
+                    return;
+                }
+            Fail(el, "not a chunk kind");
+        }
+    }
+
+    const zt::core::xml::Attribute* Find(std::string_view name) const {
+        for (uint32_t i = 0; i < mNbAttrs; ++i)
+            if (std::string_view(mAttrs[i].name, mAttrs[i].nameLen) == name) return &mAttrs[i];
+        return nullptr;
+    }
+    bool Has(std::string_view name) const { return Find(name) != nullptr; }
+    std::string Text(std::string_view name, const char* fallback = "") const {
+        const zt::core::xml::Attribute* a = Find(name);
+        return a ? std::string(a->value, a->valueLen) : std::string(fallback);
+    }
+    long Int(std::string_view name, long fallback) {
+        if (!Has(name)) return fallback;
+        const std::string t = Text(name);
+        char* end = nullptr;
+        errno = 0;
+        const long v = std::strtol(t.c_str(), &end, 0);
+        if (t.empty() || *end || errno || v < -2147483648L || v > 4294967295L) Fail(mStack[mDepth - 1], "bad whole number in " + std::string(name));
+        return v;
+    }
+    float Float(std::string_view name, float fallback) {
+        if (!Has(name)) return fallback;
+        std::vector<float> v;
+        if (!Floats(Text(name), v) || v.size() != 1) Fail(mStack[mDepth - 1], "bad number in " + std::string(name));
+        return v.empty() ? fallback : v[0];
+    }
+    static bool Floats(const std::string& text, std::vector<float>& out) {
+        const char* p = text.c_str();
+        while (*p) {
+            if (*p == ' ' || *p == ',') {
+                ++p;
+                continue;
+            }
+            char* end = nullptr;
+            const float v = std::strtof(p, &end);
+            if (end == p) return false;
+            out.push_back(v);
+            p = end;
+        }
+        return true;
+    }
+    static bool Hex(const std::string& text, std::vector<uint8_t>& out) {
+        auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
+        if (text.size() % 2) return false;
+        for (size_t i = 0; i < text.size(); i += 2) {
+            const int hi = digit(text[i]), lo = digit(text[i + 1]);
+            if (hi < 0 || lo < 0) return false;
+            out.push_back(uint8_t(hi << 4 | lo));
+        }
+        return true;
+    }
+    void Fail(std::string_view el, const std::string& why) {
+        if (mError.empty()) mError = "<" + std::string(el) + ">: " + why;
+    }
+
+    AbinWriter& mWriter;
+    std::string mError;
+    const zt::core::xml::Attribute* mAttrs = nullptr;
+    uint32_t mNbAttrs = 0;
+    std::string_view mStack[kDepth];
+    uint32_t mDepth = 0;
+    Hierarchy mHierarchy;
+    Clip mClip;
+    Pose mPose;
+    PhysicsParams mPhysics;
+    Node mNode;
+    bool mNodeOpen = false;
+    bool mSawRoot = false;
+};
+
+}  // namespace
+
+bool ReadDescription(const std::string& text, AbinWriter& writer, std::string& error) {
+    Reader reader(writer);
+    zt::core::xml::Parser parser(&reader);
+    const zt::core::xml::ParseResult r = parser.Parse(text.c_str());
+    if (!reader.Error().empty()) {
+        error = reader.Error();
+        return false;
+    }
+    if (!r.ok || !reader.SawRoot()) {
+        error = "malformed XML at byte " + std::to_string(r.offset);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace corvalo::tools::abin

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/abin/AbinTool.h"
+#include "tools/abin/AbinWriter.h"
+
+namespace {
+
+namespace abin = corvalo::tools::abin;
+
+std::string DumpText(const std::vector<uint8_t>& file, bool& ok) {
+    std::FILE* f = std::tmpfile();
+    ok = abin::Dump(file, f);
+    std::string text(size_t(std::ftell(f)), '\0');
+    std::rewind(f);
+    text.resize(std::fread(text.data(), 1, text.size(), f));
+    std::fclose(f);
+    return text;
+}
+
+TEST(AbinToolTest, DumpListsChunksAndBones) {
+    abin::AbinWriter w;
+    w.SetName("Gameplay");
+    abin::Hierarchy h;
+    h.parents = {-1, 0};
+    h.parts = {{"Body", 2, 0, true}};
+    h.boneNames = {"root", "spine"};
+    w.Add(h);
+    abin::Clip c;
+    c.name = "ollie";
+    c.parts = {{0, {1, 2, 3, 4}}};
+    w.Add(c);
+    bool ok = false;
+    const std::string text = DumpText(w.Build(), ok);
+    EXPECT_TRUE(ok);
+    EXPECT_NE(text.find("database GAMEPLAY"), std::string::npos) << text;
+    EXPECT_NE(text.find("clip"), std::string::npos);
+    EXPECT_NE(text.find("OLLIE"), std::string::npos);
+    EXPECT_NE(text.find("bone 1 parent 0 mirror 1 SPINE"), std::string::npos) << text;
+
+    std::vector<uint8_t> broken = w.Build();
+    broken[48 + 4 + 3] = 12;  // the hierarchy's chunk type
+    EXPECT_EQ(DumpText(broken, ok), "");
+    EXPECT_FALSE(ok);
+}
+
+// The description and the writer calls it stands for give the same bytes.
+TEST(AbinToolTest, BuildFromDescriptionMatchesTheWriter) {
+    const std::string desc = R"(<?xml version="1.0"?>
+<abin name="Gameplay">
+  <!-- skeleton first -->
+  <hierarchy name="Skel" trajectory="0">
+    <bone name="root" parent="-1" mirror="0"/>
+    <bone name="arm_l" parent="0" mirror="2"/>
+    <bone name="arm_r" parent="0" mirror="1"/>
+    <part name="Body" bones="3" first="0" animated="1"/>
+  </hierarchy>
+  <clip name="ride" fps="25" frames="12" speed="1.5" loops="1" codec="0x41">
+    <part hierarchy="0" body="0102a0FF"/>
+    <attribute name="foot" type="3" begin="0.1" end="0.5" value="1" bone="arm_l"/>
+    <attribute name="dir" type="1" begin="0" end="1" value="1, 0, 0, 0"/>
+    <blendpose stream="lean" mirrored="lean_m"><key time="0" frame="0"/><key time="8191" frame="127"/></blendpose>
+  </clip>
+  <pose name="stand"><part hierarchy="0" body="09090909"/></pose>
+  <physics name="ragdoll"><bone name="arm_l" mass="4" twist="0.5" swing="0.25"/></physics>
+  <phaseblend name="move" attribute="speed"><child name="ride"/><child name="ride"/></phaseblend>
+  <switch name="sw" key="stance"><child name="ride" value="regular"/><child name="move" value="goofy"/></switch>
+  <sequence name="seq" looping="1"><child name="sw"/></sequence>
+  <blendspace name="space"><child name="ride"/></blendspace>
+</abin>
+)";
+    abin::AbinWriter w;
+    w.SetName("Gameplay");
+    abin::Hierarchy h;
+    h.name = "Skel";
+    h.hasTrajectory = false;
+    h.parents = {-1, 0, 0};
+    h.mirrors = {0, 2, 1};
+    h.parts = {{"Body", 3, 0, true}};
+    h.boneNames = {"root", "arm_l", "arm_r"};
+    w.Add(h);
+    abin::Clip c;
+    c.name = "ride";
+    c.codec = 0x41;
+    c.fps = 25.0f, c.frames = 12.0f, c.baseSpeed = 1.5f, c.loops = true;
+    c.parts = {{0, {0x01, 0x02, 0xA0, 0xFF}}};
+    c.attributes = {{"foot", 0.1f, 0.5f, 3, {1.0f}, "arm_l"}, {"dir", 0.0f, 1.0f, 1, {1, 0, 0, 0}, ""}};
+    c.blendPoseParts = {{"lean", "lean_m", {{0, 0}, {8191, 127}}}};
+    w.Add(c);
+    w.Add(abin::Pose{"stand", {{0, {9, 9, 9, 9}}}});
+    w.Add(abin::PhysicsParams{"ragdoll", {{"arm_l", 4.0f, 0.5f, 0.25f}}});
+    w.Add(abin::Node{abin::NodeKind::PhaseBlend, "move", {"ride", "ride"}, {"", ""}, "speed", false});
+    w.Add(abin::Node{abin::NodeKind::Switch, "sw", {"ride", "move"}, {"regular", "goofy"}, "stance", false});
+    w.Add(abin::Node{abin::NodeKind::Sequence, "seq", {"sw"}, {""}, "", true});
+    w.Add(abin::Node{abin::NodeKind::BlendSpace, "space", {"ride"}, {""}, "", false});
+
+    std::vector<uint8_t> built;
+    std::string error;
+    ASSERT_TRUE(abin::BuildFromDescription(desc, built, error)) << error;
+    EXPECT_EQ(built, w.Build());
+    bool ok = false;
+    EXPECT_NE(DumpText(built, ok).find("RAGDOLL"), std::string::npos);
+    EXPECT_TRUE(ok);  // and the game's reader takes it
+
+    ASSERT_TRUE(abin::BuildFromDescription(R"(<abin header="none"><pose name="p"/></abin>)", built, error)) << error;
+    abin::AbinWriter bare;
+    bare.NoFileHeader();
+    bare.Add(abin::Pose{"p", {}});
+    EXPECT_EQ(built, bare.Build());
+}
+
+TEST(AbinToolTest, FaultyDescriptionsAreRefused) {
+    struct Case {
+        const char* desc;
+        const char* message;  // part of the error
+    } cases[] = {
+        {"", "malformed"},
+        {"<abin><clip name=\"a\">", "malformed"},
+        {"<anim/>", "<anim>"},
+        {"<abin header=\"yes\"/>", "header"},
+        {"<abin><movie name=\"a\"/></abin>", "<movie>"},
+        {"<abin><clip name=\"a\" fps=\"fast\"/></abin>", "fps"},
+        {"<abin><clip name=\"a\" codec=\"12x\"/></abin>", "codec"},
+        {"<abin><clip name=\"a\"><part body=\"abc\"/></clip></abin>", "hex"},
+        {"<abin><clip name=\"a\"><part body=\"zz\"/></clip></abin>", "hex"},
+        {"<abin><clip name=\"a\"><attribute type=\"7\"/></clip></abin>", "type"},
+        {"<abin><pose name=\"a\"><blendpose/></pose></abin>", "<blendpose>"},
+        {"<abin><sequence name=\"s\"><child name=\"a\"><child name=\"b\"/></child></sequence></abin>", "<child>"},
+        {"<abin><hierarchy><bone parent=\"-1\"/><child/></hierarchy></abin>", "<child>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.desc);
+        std::vector<uint8_t> out;
+        std::string error;
+        EXPECT_FALSE(abin::BuildFromDescription(c.desc, out, error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_TRUE(out.empty());
+    }
+}
+
+}  // namespace
