@@ -75,6 +75,10 @@ public:
         if (mMode != IMMEDIATE || !mValid) err |= kErrCommandBuffer;
         return err;
     }
+    // The gate of a command that combines the two poses on top of the stack.
+    uint32_t TwoOperandGate() const {
+        return Gate() | (mDataBuff.mSqtBuffList.mNum < 2 ? kErrNoCommands : 0u);
+    }
     bool Fail(uint32_t err) {
         mErrorCode |= err;
         return mErrorCode != 0;
@@ -319,8 +323,7 @@ void AnimCommandSystem::SetMatrix(const Matrix* pose) {
 
 void AnimCommandSystem::Blend(float w) {
     AnimCommandSystemImpl& s = *pImpl;
-    uint32_t err = s.Gate();
-    if (s.mDataBuff.mSqtBuffList.mNum < 2) err |= kErrNoCommands;
+    uint32_t err = s.TwoOperandGate();
     if (!AnimCommandSystemImpl::InWeightRange(w)) err |= kErrBadArgument;
     if (s.Fail(err)) return;
     const uint32_t n = s.mNbBones;
@@ -329,8 +332,7 @@ void AnimCommandSystem::Blend(float w) {
 
 void AnimCommandSystem::ChannelBlend(float w, bool weightFromBelow) {
     AnimCommandSystemImpl& s = *pImpl;
-    uint32_t err = s.Gate();
-    if (s.mDataBuff.mSqtBuffList.mNum < 2) err |= kErrNoCommands;
+    uint32_t err = s.TwoOperandGate();
     if (!AnimCommandSystemImpl::InWeightRange(w)) err |= kErrBadArgument;
     if (s.Fail(err)) return;
     const uint32_t n = s.mNbBones;
@@ -341,8 +343,7 @@ void AnimCommandSystem::ChannelBlend(float w, bool weightFromBelow) {
 
 void AnimCommandSystem::AddSQT(bool weightFromBelow, bool topIsBase) {
     AnimCommandSystemImpl& s = *pImpl;
-    uint32_t err = s.Gate();
-    if (s.mDataBuff.mSqtBuffList.mNum < 2) err |= kErrNoCommands;
+    uint32_t err = s.TwoOperandGate();
     if (s.Fail(err)) return;
     const uint32_t n = s.mNbBones;
     s.TwoOperand([&](const SQTExt* b, const SQTExt* t, SQTExt* out) {
