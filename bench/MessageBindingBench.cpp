@@ -34,11 +34,14 @@ void BM_DeliverToLuaHandler(benchmark::State& state) {
     Vyk::cMessageLuaStateManager manager(Vyk::kChallengeLuaPoolSize, &binding);
     if (!manager.Init(&binding)) return state.SkipWithError("no state");
     lua_State* L = manager.GetLuaState();
+    // The bound state's share of the pool, the post functions and pointer metatables included.
+    state.counters["bound_pool_bytes"] = manager.GetMemPoolUsed();
     luaL_dostring(L, "score = 0 return function(m) if m.PhysicRequestWipeout then score = score + m.PlayerID end end");
     const int handler = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_settop(L, 0);
     // Tables pile up in the pool; the manager restores it whenever a delivery ends past the mark.
     if (!manager.TakeResetSnapshot()) return state.SkipWithError("no snapshot");
+    state.counters["snapshot_bytes"] = manager.GetSnapshotStoredSize();
     ChallengeRuntime::cLuaPostOffice office(&manager);
     ChallengeRuntime::cChallengeSystem system;
     system.LuaStateManager = &manager;
