@@ -1,5 +1,7 @@
 #include "code/script/LuaManager.h"
 
+#include "code/script/LuaAccessors.h"
+
 #include <array>
 
 namespace Lua {
@@ -17,9 +19,8 @@ void Manager::PerformLuaCBinding(lua_State* L, void** closureDataSlot) {
 }
 
 int Manager::GetLuaAccessorBindingTable(Vyk::tLuaAccessorBinding** table) {
-    // The accessor table arrives with the script bindings of attribute values.
-    if (table) *table = nullptr;
-    return 0;
+    if (table) *table = gLuaAccessorBindings;
+    return int(kNumLuaAccessorBindings);
 }
 
 }  // namespace Lua

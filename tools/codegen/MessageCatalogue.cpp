@@ -1,5 +1,7 @@
 #include "tools/codegen/MessageCatalogue.h"
 
+#include "tools/codegen/LuaBindings.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -406,8 +408,10 @@ std::vector<GeneratedFile> GenerateMessageCatalogue(const MessageCatalogue& cata
     for (const MessageRow& m : catalogue.messages) byName.push_back(&m);
     std::sort(byName.begin(), byName.end(), [](const MessageRow* a, const MessageRow* b) { return a->name < b->name; });
     std::vector<const MessageRow*> tree = TreeOrder(catalogue.messages);
-    return {MessagesHeader(catalogue, byName), MessagesSource(byName, tree), EventsHeader(catalogue),
-            EventsSource(catalogue)};
+    std::vector<GeneratedFile> files = {MessagesHeader(catalogue, byName), MessagesSource(byName, tree),
+                                        EventsHeader(catalogue), EventsSource(catalogue)};
+    for (GeneratedFile& f : GenerateLuaBindings(catalogue)) files.push_back(std::move(f));
+    return files;
 }
 
 int RunMessages(int argc, const char* const* argv) {

@@ -61,7 +61,8 @@ uint32_t MessageNameHash(std::string_view name);  // the ids of the running game
 bool ReadMessageCatalogue(const Table& table, MessageCatalogue& catalogue, Diagnostics& diagnostics,
                           NameHash hash = &MessageNameHash);
 
-// The files "Messages.h", "Messages.cpp", "Events.h" and "Events.cpp" of a checked catalogue.
+// The files "Messages.h", "Messages.cpp", "Events.h", "Events.cpp" and the script bindings
+// ("LuaBindings.h", "LuaBindings.cpp") of a checked catalogue.
 std::vector<GeneratedFile> GenerateMessageCatalogue(const MessageCatalogue& catalogue);
 
 // Positions 0 to n-1 of an implicit binary search tree filled with the sorted keys: the node at i

@@ -2,11 +2,13 @@
 // A broadcaster binds one bus port to one event queue: subscribers register on its port, posters
 // enqueue with its port on its queue, and the owning thread delivers by dispatching it. The
 // thread-safe kind serialises posting, subscribing and dispatching with a recursive mutex, so
-// handlers may post to and subscribe on their own broadcaster during a dispatch.
+// handlers may post to and subscribe on their own broadcaster during a dispatch. Its mutex is also
+// its queue's (event/QueueMutex.h), taken by posters that hold no broadcaster.
 
 #include <cstdint>
 
 #include "event/EventQueues.h"
+#include "event/QueueMutex.h"
 #include "eventsys/Postrel.h"
 #include "thread/AtomicInt.h"
 #include "dizov/SingletonHolder.h"
@@ -40,8 +42,10 @@ public:
 class ThreadSafeSinglePortBroadcaster : public cSinglePortBroadcaster {
 public:
     ThreadSafeSinglePortBroadcaster(const char* name, Vyk::Events::Queues::eEventQueue queue)
-        : cSinglePortBroadcaster(name, queue), mDispatchTick(0) {}
-    ~ThreadSafeSinglePortBroadcaster() override = default;
+        : cSinglePortBroadcaster(name, queue), mDispatchTick(0) {
+        SetQueueMutex(queue, &mMutex);
+    }
+    ~ThreadSafeSinglePortBroadcaster() override { ClearQueueMutex(QueueID, &mMutex); }
 
     template <typename Msg>
     Postrel::EPostman* Post(Msg& message) {

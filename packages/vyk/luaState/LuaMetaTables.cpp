@@ -13,11 +13,6 @@ extern "C" {
 
 namespace Vyk {
 
-void cLuaAttributes::PushCollectionField(lua_State* L, uint64_t, uint64_t, uint64_t) { lua_pushnil(L); }
-void cLuaAttributes::PushProviderField(lua_State* L, void*, void*, uint64_t) { lua_pushnil(L); }
-void cLuaAttributes::PushArrayElement(lua_State* L, void*, int32_t) { lua_pushnil(L); }
-void cLuaAttributes::PushArrayCount(lua_State* L, void*) { lua_pushnil(L); }
-
 namespace {
 
 // The userdata at argument 1 when it carries the named metatable, else an argument error.
@@ -37,22 +32,17 @@ cLuaAttributes& Attributes(lua_State* L) { return cLuaStateManager::FromState(L)
 
 int InvalidMetaTableOperation(lua_State*) { return 0; }
 
-struct tProviderUserdata {
-    void* mOwner;
-    void* mProviders;
-};
-
 int MultiDataProviderMetaTable__index(lua_State* L) {
     auto* u = static_cast<tProviderUserdata*>(
         CheckUserdata(L, kMultiDataProviderMetaTable, "cLuaStateManager::GetMultiDataProviderMetaTableName expected"));
     const char* key = luaL_checkstring(L, 2);
-    Attributes(L).PushProviderField(L, u->mOwner, u->mProviders, Attrib::StringToKey(key));
+    Attributes(L).PushProviderField(L, u->mProviders, Attrib::StringToKey(key));
     return 1;
 }
 
 int LuaAttribArrayInfoMetaTable__index(lua_State* L) {
-    void** array = static_cast<void**>(CheckUserdata(L, kLuaAttribArrayInfoMetaTable,
-                                                     "cLuaStateManager::GetLuaAttribArrayInfoMetaTableName() expected"));
+    auto* array = static_cast<tAttribArrayKeys*>(CheckUserdata(L, kLuaAttribArrayInfoMetaTable,
+                                                               "cLuaStateManager::GetLuaAttribArrayInfoMetaTableName() expected"));
     if (lua_type(L, 2) == LUA_TNUMBER) {
         const int32_t k = zt::math::fpu::detail::TruncToInt32(float(lua_tonumber(L, 2)));
         // Scripts count from 1; the step down saturates like the conversion.

@@ -9,6 +9,7 @@
 #include "dizov/XAllocator.h"
 #include "luaState/LuaSandbox.h"
 #include "luabinding/LuaBindUtil.h"
+#include "vykgenerated/eventsys/LuaBindings.h"
 #include "platform/os/OSReport.h"
 #include "ztcodec/IBufCodec.h"
 
@@ -65,15 +66,13 @@ int InitBody(lua_State* L) {
         ctx->utility->PerformChallengeBinding(L);
     }
     BindMetaTableAccessors(L);
-    BindAllMessageExportersToLua(L);
+    ::BindAllMessageExportersToLua(L);
     lua_gc(L, LUA_GCSTOP, 0);
     lua_settop(L, 0);
     return 0;
 }
 
 }  // namespace
-
-void BindAllMessageExportersToLua(lua_State*) {}
 
 cLuaStateManager::cLuaStateManager(uint32_t poolSize, ILuaStateUtility* utility) : LuaActivityAttributes(utility) {
     NotifyVector.reserve(16);

@@ -13,8 +13,6 @@ struct lua_State;
 
 namespace Vyk {
 
-struct tLuaAccessorBinding;
-
 class ILuaStateHolder {
 public:
     virtual ~ILuaStateHolder() = default;
@@ -139,12 +137,14 @@ private:
     int32_t MessagesBeingDelivered = 0;
 };
 
-// Publishes the message classes to Lua; until the script bindings exist it adds no globals.
-void BindAllMessageExportersToLua(lua_State* L);
-
 }  // namespace Vyk
 
 namespace Vyk {
+// What a "MultiDataProviderMetaTable" userdata holds: the owner and its data providers.
+struct tProviderUserdata {
+    void* mOwner;
+    const tDataProviders* mProviders;
+};
 // The three named metatables through which scripts read attribute data.
 inline constexpr char kMultiDataProviderMetaTable[] = "MultiDataProviderMetaTable";
 inline constexpr char kLuaAttribArrayInfoMetaTable[] = "LuaAttribArrayInfoMetaTable";

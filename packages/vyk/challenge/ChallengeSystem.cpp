@@ -1,0 +1,7 @@
+#include "challenge/ChallengeSystem.h"
+
+namespace ChallengeRuntime {
+
+cChallengeSystem* cChallengeSystem::Instance = nullptr;
+
+}  // namespace ChallengeRuntime
