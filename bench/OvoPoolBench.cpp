@@ -136,7 +136,6 @@ void BM_OvoIntegersMadeAndReleased(benchmark::State& state) {
     OvoValueShutdownRemaining();
     StringPool::Teardown();
     OvoReleaseVectorShutdown();
-    OvoInteger::ClearPool();
     OvoAllocatorShutdown();
 }
 BENCHMARK(BM_OvoIntegersMadeAndReleased);

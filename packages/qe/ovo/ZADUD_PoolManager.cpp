@@ -3,7 +3,10 @@
 #include <cstring>
 
 #include "ovo/OvoHost.h"
+#include "ovo/OvoRecycledValues.h"
 #include "ovo/OvoValue.h"
+#include "ovo/StringPool.h"
+#include "platform/os/Host.h"
 #include "ztcore/ConsoleAddress.h"
 
 ZADUD_PoolManager* gpNonGCPoolManager = nullptr;
@@ -11,8 +14,14 @@ OvoValueGC_PoolManager* gpGCPoolManager = nullptr;
 
 namespace {
 
-using zt::core::FromConsoleAddress;
-using zt::core::ToConsoleAddress;
+// Pool and outside blocks are checked to lie in console memory when they arrive from the host,
+// so links inside them convert by plain arithmetic.
+uint8_t* Base() {
+    static uint8_t* const base = platform::os::MemoryBase();
+    return base;
+}
+uint32_t ToConsoleAddress(const void* p) { return p ? uint32_t(static_cast<const uint8_t*>(p) - Base()) : 0; }
+void* FromConsoleAddress(uint32_t a) { return a ? Base() + a : nullptr; }
 
 constexpr uint32_t AlignUp(uint32_t n, uint32_t a) { return (n + a - 1) & ~(a - 1); }
 
@@ -95,6 +104,10 @@ _ZADUD_MemPool* ZADUD_PoolManager::SetupPool(uint32_t hostSize) {
     if (hostSize <= _ZADUD_MemPool::HeaderSize()) return nullptr;
     auto* pool = static_cast<_ZADUD_MemPool*>(OvoHostAllocPerm(hostSize));
     if (!pool) return nullptr;
+    if (!zt::core::IsInConsoleMemory(pool, hostSize)) {  // a host that hands out other memory is refused
+        OvoHostFree(pool, hostSize);
+        return nullptr;
+    }
     pool->mpNextPool = nullptr;
     pool->mnHostSize = hostSize;
     pool->mnPoolSize = hostSize - _ZADUD_MemPool::HeaderSize();
@@ -134,6 +147,10 @@ void* ZADUD_PoolManager::Allocate(uint32_t size) {
         if (!mbTrackOutsideAllocations) {
             block = OvoHostAllocPerm(size);
         } else if (auto* h = static_cast<tOutside*>(OvoHostAlloc(size + kOutsideHeaderSize))) {
+            if (!zt::core::IsInConsoleMemory(h, size + kOutsideHeaderSize)) {
+                OvoHostFree(h, size + kOutsideHeaderSize);
+                return nullptr;
+            }
             h->mPrev = 0;
             h->mNext = mpFirstOutSideAllocation;
             const uint32_t address = ToConsoleAddress(h);
@@ -281,6 +298,10 @@ bool OvoAllocatorInitialize(uint32_t gcInitial, uint32_t gcOverflow, uint32_t no
 }
 
 void OvoAllocatorShutdown() {
+    // Free lists left over would point into pools that are about to go.
+    OvoInteger::ClearPool();
+    OvoFloat::ClearPool();
+    StringPool::ClearTemporaryPool();
     delete gpGCPoolManager;
     gpGCPoolManager = nullptr;
     delete gpNonGCPoolManager;

@@ -153,6 +153,49 @@ TEST_F(GCTest, MarkingStillFinishesWhenTheWorkListCannotBeMade) {
     root->Release();
 }
 
+TEST_F(GCTest, TheTargetsAndTheRegistrationTableAreRoots) {
+    OvoAnimationTarget* target = UseTarget();
+    OvoCIH* removed = new OvoCIH();
+    ASSERT_TRUE(target->AddToRemList(removed));
+    TestNode* registered = new TestNode();
+    gpObjRegistrationHash = new OvoNativeHash(8);
+    ASSERT_NE(gpObjRegistrationHash, nullptr);
+    gpObjRegistrationHash->Set(QeStringC("Widget"), registered);
+    TestNode* reached = new TestNode();
+    registered->SetA(reached);
+    OvoGC::CleanUnreachable();
+    const std::set<OvoValue*> live = Live();
+    EXPECT_EQ(live.count(removed), 1u) << "a clip waiting for its delayed release";
+    EXPECT_EQ(live.count(registered), 1u) << "a class bound in the registration table";
+    EXPECT_EQ(live.count(reached), 1u);
+    delete gpObjRegistrationHash;
+    gpObjRegistrationHash = nullptr;
+    OvoGC::CleanUnreachable();
+    EXPECT_EQ(Live().count(registered), 0u);
+}
+
+TEST_F(GCTest, MovieClipInheritanceFollowsTheProtoChainAndSurvivesCycles) {
+    TestNode* clipProto = Stored(OvoVFT_Prototype);
+    TestNode* objectProto = Stored(OvoVFT_Prototype);
+    gpGlobalMovieclipPrototype = clipProto;
+    gpGlobalObjectPrototype = objectProto;
+    TestNode* middle = Stored();
+    TestNode* derived = Stored();
+    derived->SetMember("__proto__", middle);
+    middle->SetMember("__proto__", clipProto);
+    EXPECT_TRUE(derived->isMCInParentChain());
+    EXPECT_TRUE(clipProto->isMCInParentChain());
+    middle->SetMember("__proto__", objectProto);
+    objectProto->SetMember("__proto__", clipProto);
+    EXPECT_FALSE(derived->isMCInParentChain()) << "the Object prototype ends the search";
+    objectProto->SetMember("__proto__", nullptr);
+    middle->SetMember("__proto__", derived);
+    EXPECT_FALSE(derived->isMCInParentChain()) << "a cycle ends the search";
+    middle->SetMember("__proto__", nullptr);
+    gpGlobalMovieclipPrototype = gpGlobalObjectPrototype = nullptr;
+    for (TestNode* n : {clipProto, objectProto, middle, derived}) n->Release();
+}
+
 TEST_F(GCTest, CleanAllDestroysEveryCollectedValue) {
     TestNode* root = Stored();
     root->setGCRoot(1);

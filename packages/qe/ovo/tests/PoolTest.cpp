@@ -6,6 +6,8 @@
 
 #include "OvoTestSupport.h"
 #include "ovo/OvoHost.h"
+#include "ovo/OvoRecycledValues.h"
+#include "ovo/StringPool.h"
 #include "ovo/OvoValue.h"
 #include "ovo/ZADUD_PoolManager.h"
 #include "ztcore/ConsoleAddress.h"
@@ -159,6 +161,18 @@ TEST_F(PoolTest, SizeRecordingBlocksReturnTheirSizeAndItsWord) {
     EXPECT_NE(gpNonGCPoolManager->Allocate(40), memory - 4) << "44 bytes went back, not 40";
     EXPECT_EQ(gpNonGCPoolManager->Allocate(44), memory - 4);
     OvoAllocatorShutdown();
+}
+
+TEST_F(PoolTest, ShutdownLeavesNoFreeListPointingIntoFreedPools) {
+    ASSERT_TRUE(OvoAllocatorInitialize(0x1000, 0x1000, 0x1000, 0x1000));
+    OvoInteger::Create(1)->ForceDelete();
+    OvoFloat::Create(1.0f)->ForceDelete();
+    OvoString::Create("s")->ForceDelete();
+    EXPECT_NE(OvoInteger::spFirstFree, 0u);
+    OvoAllocatorShutdown();
+    EXPECT_EQ(OvoInteger::spFirstFree, 0u);
+    EXPECT_EQ(OvoFloat::spFirstFree, 0u);
+    EXPECT_EQ(StringPool::spFirstFree, nullptr);
 }
 
 }  // namespace
