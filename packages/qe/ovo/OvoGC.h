@@ -20,7 +20,7 @@ public:
     static void CleanAll();  // destroys every collected value (runtime shutdown)
 };
 
-extern bool gbGarbageCollectThisFrame;  // a collection ends the current update
+extern bool gbGarbageCollectThisFrame;  // a collection ends the current update; runtime lock
 void OvoPartialGarbageCollection();
 
 // Reports the runtime's roots that are no values: every target's slots and the class

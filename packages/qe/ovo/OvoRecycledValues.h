@@ -19,7 +19,7 @@ public:
         int32_t mnValue;
         uint32_t mpNextFree;
     };
-    static uint32_t spFirstFree;
+    static uint32_t spFirstFree;  // under the runtime lock
 };
 
 class OvoFloat : public OvoValueNoGC {
@@ -34,7 +34,7 @@ public:
         float mfValue;
         uint32_t mpNextFree;
     };
-    static uint32_t spFirstFree;
+    static uint32_t spFirstFree;  // under the runtime lock
 };
 
 class OvoLookup : public OvoPinnedValue {

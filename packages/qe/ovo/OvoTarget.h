@@ -36,4 +36,4 @@ public:
     OvoTarget* mpNext = nullptr;
 };
 
-extern OvoTarget* gpDefaultTarget;  // the first target; the others follow through mpNext
+extern OvoTarget* gpDefaultTarget;  // the first target, the others through mpNext; runtime lock

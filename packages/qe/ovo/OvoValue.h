@@ -155,6 +155,7 @@ public:
     // Reports one slot to the installed callback (nothing when none is installed).
     static void RegisterReference(OvoValue* owner, OvoValue** slot, const char* name, int kind);
 
+    // Statics under the runtime lock, like every value.
     static bool sbSuspendRefcountDeletions;  // set by a collection while it destroys
     static OvoReferenceRegistrationCb sReferenceRegistrationCb;
 
@@ -233,7 +234,7 @@ extern uint16_t OvoValueSizesByVType[OvoVFT_NumVFTs];
 void OvoRegisterValueSize(uint8_t kind, uint32_t size);
 uint32_t OvoGetSizeOfOvoValue(const OvoValue* value);
 
-// Built-in values.
+// Built-in values, under the runtime lock.
 extern OvoNone* gpUndefinedValue;
 extern OvoExtern* gpExternValue;
 extern OvoCIH* gpUndefinedCIH;

@@ -33,6 +33,7 @@ private:
     bool mbGrows = false;
 };
 
+// Both under the runtime lock.
 extern OvoValueVector* gpValuesToRelease;  // between common initialisation and shutdown
 extern OvoValueVector* gpZombieVector;     // only when the zombie vector size is above 0
 

@@ -544,27 +544,15 @@ uint32_t FoldLatin1(uint32_t c, bool upper) {
 }  // namespace
 
 // Case pairs in this range have the same encoded size, so the text is rewritten in place.
-void QeStringC::UTF8_MakeLower() {
+void QeStringC::UTF8_FoldCase(bool upper) {
     const int length = GetLength();
     if (!length || !ChangeBuffer(length, 0, length, true, length)) return;
     for (char* p = m_pData->Text(); *p;) {
         uint32_t c;
-        const char* next = UTF8_ReadCharacter(p, &c);
-        const uint32_t folded = FoldLatin1(c, false);
+        char* next = const_cast<char*>(UTF8_ReadCharacter(p, &c));
+        const uint32_t folded = FoldLatin1(c, upper);
         if (folded != c && UTF8_GetCharacterSize(folded) == next - p) UTF8_SetCharacter(p, folded);
-        p = const_cast<char*>(next);
-    }
-}
-
-void QeStringC::UTF8_MakeUpper() {
-    const int length = GetLength();
-    if (!length || !ChangeBuffer(length, 0, length, true, length)) return;
-    for (char* p = m_pData->Text(); *p;) {
-        uint32_t c;
-        const char* next = UTF8_ReadCharacter(p, &c);
-        const uint32_t folded = FoldLatin1(c, true);
-        if (folded != c && UTF8_GetCharacterSize(folded) == next - p) UTF8_SetCharacter(p, folded);
-        p = const_cast<char*>(next);
+        p = next;
     }
 }
 

@@ -108,8 +108,8 @@ public:
     QeStringC UTF8_Mid(int start, int count) const;
     bool UTF8_Append(const char* p, int n);
     int UTF8_Find(const char* pattern, int start) const;
-    void UTF8_MakeLower();
-    void UTF8_MakeUpper();
+    void UTF8_MakeLower() { UTF8_FoldCase(false); }
+    void UTF8_MakeUpper() { UTF8_FoldCase(true); }
     bool UTF8_Initialize(uint32_t codePoint);
     bool UTF8_SetOneCharacter(uint32_t codePoint) { return UTF8_Initialize(codePoint); }
 
@@ -125,6 +125,7 @@ private:
     static StringDataC* AllocBuffer(int capacity);
     static void ReleaseBuffer(StringDataC* data);
     static bool IsFixed(const StringDataC* data);  // the empty buffer or a constant
+    void UTF8_FoldCase(bool upper);
 
     StringDataC* m_pData;
 };

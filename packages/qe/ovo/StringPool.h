@@ -149,6 +149,7 @@ public:
     static void RemoveFromPool(OvoString* value);
     static void ClearTemporaryPool();  // frees the string values on the free list
 
+    // All under the runtime lock.
     static QeStringC saConstant[SC_LAST];
     static OvoString** spPool;
     static int spPoolSize;

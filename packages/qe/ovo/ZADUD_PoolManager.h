@@ -100,6 +100,7 @@ private:
     static uint32_t sMaxSize;
 };
 
+// Both are used under the runtime lock (`gOvoSimThreadMutex`); the pools themselves take no lock.
 extern ZADUD_PoolManager* gpNonGCPoolManager;
 extern OvoValueGC_PoolManager* gpGCPoolManager;
 
