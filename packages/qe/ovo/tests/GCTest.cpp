@@ -354,6 +354,24 @@ TEST_F(GCTest, ZombieVectorLetsGoOfZombiesWhoseFunctionsAreGone) {
     EXPECT_FALSE(done->IsInDeferredVector());
     OvoUpdateZombieVector(true);
     EXPECT_EQ(gpZombieVector->GetNumValues(), 0);
+
+    // A zombie that still has an instance gives up its root and asks for a collection.
+    static int instanceStandIn;
+    OvoCIH* rooted = new OvoCIH();
+    rooted->AddRef();
+    rooted->setGCRoot(1);
+    rooted->SetCIHState(1);
+    rooted->mpCharacterInst = reinterpret_cast<OvoCharacterInst*>(&instanceStandIn);
+    rooted->SetReleaseAtEnd();
+    ASSERT_TRUE(gpZombieVector->PushValue(rooted));
+    gbGarbageCollectThisFrame = false;
+    OvoUpdateZombieVector(false);
+    EXPECT_EQ(gpZombieVector->GetNumValues(), 0);
+    EXPECT_EQ(rooted->getGCRoot(), 0u);
+    EXPECT_EQ(rooted->GetCIHState(), 0);
+    EXPECT_TRUE(gbGarbageCollectThisFrame);
+    rooted->mpCharacterInst = nullptr;
+    rooted->Release();
     OvoValueVector::Destroy(gpZombieVector);
     gpZombieVector = nullptr;
     waiting->Release();
