@@ -42,8 +42,9 @@ TEST_F(StringTest, CopiesShareAndEditsCopy) {
     empty.Append(a);
     EXPECT_EQ(empty.GetData(), a.GetData()) << "appending to an empty string shares";
     EXPECT_EQ(a.GetShareCount(), 2);
-    a = a;
-    EXPECT_STREQ(a.c_str(), "text");
+    QeStringC& alias = a;
+    a = alias;
+    EXPECT_STREQ(a.c_str(), "text") << "assignment to itself keeps the text";
     a.Append(a.c_str() + 2);
     EXPECT_STREQ(a.c_str(), "textxt") << "appending its own text";
 }
