@@ -1,0 +1,12 @@
+#include "ovo/OvoCIH.h"
+
+OvoCIH::OvoCIH() : OvoCIH(OvoVFT_CharacterInstHandle) {}
+
+OvoCIH::OvoCIH(uint8_t kind) : OvoValueGC(kind, CIH_ONLY), mbCIHState(0), mbInRemList(0), mnZombieCounter(0) {}
+
+OvoCIHNone::OvoCIHNone() : OvoCIH(OvoVFT_CIHNone) {}
+
+// The undefined handle dies in the final collection; nothing may reach it afterwards.
+OvoCIHNone::~OvoCIHNone() {
+    if (gpUndefinedCIH == this) gpUndefinedCIH = nullptr;
+}

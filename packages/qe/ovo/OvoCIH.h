@@ -1,0 +1,41 @@
+#pragma once
+// Clip handles: the collected value that stands for a placed clip, button or text field. The
+// value layer needs its name, its state, its zombie counter and whether it still has an
+// instance; instances, display lists, members and the clip protocol join with the display-list
+// and clip files, which build on these fields.
+
+#include <cstdint>
+
+#include "ovo/OvoValue.h"
+#include "ovo/QeStringC.h"
+
+class OvoCharacterInst;
+
+class OvoCIH : public OvoValueGC {
+public:
+    OvoCIH();  // no instance; never in the release vector
+    void RegisterReferences() override {}
+    void DestroyGCPointers() override {}
+
+    int GetCIHState() const { return mbCIHState; }
+    void SetCIHState(int state) { mbCIHState = uint32_t(state) & 3u; }
+    int GetZombieCount() const { return mnZombieCounter; }
+    void IncZombieCount() { if (mnZombieCounter < 0xFFFF) ++mnZombieCounter; }
+    void DecZombieCount() { if (mnZombieCounter > 0) --mnZombieCounter; }
+
+    QeStringC mMyName;
+    OvoCharacterInst* mpCharacterInst = nullptr;  // owned
+    uint32_t mbCIHState : 2;                      // 1: lingering, 3: zombie
+    uint32_t mbInRemList : 1;
+    uint32_t mnZombieCounter : 16;                // script functions made in the clip still alive
+
+protected:
+    explicit OvoCIH(uint8_t kind);
+};
+
+// The handle of no clip: the undefined clip handle `gpUndefinedCIH` is one.
+class OvoCIHNone : public OvoCIH {
+public:
+    OvoCIHNone();
+    ~OvoCIHNone() override;
+};
