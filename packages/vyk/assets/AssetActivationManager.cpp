@@ -52,18 +52,6 @@ cAssetActivationManager::tActiveRequest::tActiveRequest() {
     mDRegArenaCallback.mActiveRequest = this;
 }
 
-void cAssetActivationManager::cArenaLoadedCallback::OnComplete(assman::cAssetID) {
-    SetState(mActiveRequest, kLoadingArenaAssetComplete);
-}
-void cAssetActivationManager::cArenaLoadedCallback::OnFail(assman::cAssetID) { SetState(mActiveRequest, kLoadingArenaFailed); }
-void cAssetActivationManager::cArenaUnloadedCallback::OnComplete(assman::cAssetID) {
-    SetState(mActiveRequest, kUnloadingArenaAssetComplete);
-}
-void cAssetActivationManager::cRegArenaCallback::OnComplete(assman::cAssetID) { SetState(mActiveRequest, kActArenaAssetComplete); }
-void cAssetActivationManager::cDRegArenaCallback::OnComplete(assman::cAssetID) {
-    SetState(mActiveRequest, kDActArenaAssetGarbageCollect);
-}
-
 // ---- Construction ----
 
 cAssetActivationManager::cAssetActivationManager(uint32_t requestSlots, cVykAssetManager& assetManager)

@@ -78,27 +78,18 @@ public:
     struct tActiveRequest;
 
     // The four callbacks of an active request; each stores the request's next state.
-    class cArenaLoadedCallback : public assman::cAssetRequestCallback {
+    template <eRequestState kDone> class tStateCallback : public assman::cAssetRequestCallback {
     public:
-        void OnComplete(assman::cAssetID id) override;
-        void OnFail(assman::cAssetID id) override;
+        void OnComplete(assman::cAssetID) override { mActiveRequest->mRequest.mState.store(kDone); }
         tActiveRequest* mActiveRequest = nullptr;
     };
-    class cArenaUnloadedCallback : public assman::cAssetRequestCallback {
+    class cArenaLoadedCallback final : public tStateCallback<kLoadingArenaAssetComplete> {
     public:
-        void OnComplete(assman::cAssetID id) override;
-        tActiveRequest* mActiveRequest = nullptr;
+        void OnFail(assman::cAssetID) override { mActiveRequest->mRequest.mState.store(kLoadingArenaFailed); }
     };
-    class cRegArenaCallback : public assman::cAssetRequestCallback {
-    public:
-        void OnComplete(assman::cAssetID id) override;
-        tActiveRequest* mActiveRequest = nullptr;
-    };
-    class cDRegArenaCallback : public assman::cAssetRequestCallback {
-    public:
-        void OnComplete(assman::cAssetID id) override;
-        tActiveRequest* mActiveRequest = nullptr;
-    };
+    class cArenaUnloadedCallback final : public tStateCallback<kUnloadingArenaAssetComplete> {};
+    class cRegArenaCallback final : public tStateCallback<kActArenaAssetComplete> {};
+    class cDRegArenaCallback final : public tStateCallback<kDActArenaAssetGarbageCollect> {};
 
     struct tActiveRequest {
         tActiveRequest();

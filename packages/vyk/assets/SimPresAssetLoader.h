@@ -21,57 +21,52 @@ namespace Events::Queues {
 class ThreadSafeSinglePortBroadcaster;
 }
 
-// Calls the activation manager's callback when the one target thread has handled the
+// Calls the activation manager's callback once each of the `Targets` threads has handled the
 // registration.
-class cSimAssetLoaderArenaRegRequestCallback : public assman::cAssetRequestCallback {
+template <int32_t Targets> class tArenaRegRequestCallback : public assman::cAssetRequestCallback {
 public:
-    explicit cSimAssetLoaderArenaRegRequestCallback(assman::cAssetRequestCallback* callback) : mCallback(callback) {}
+    explicit tArenaRegRequestCallback(assman::cAssetRequestCallback* callback) : mCallback(callback) {}
     void OnComplete(assman::cAssetID id) override;
-    assman::cAssetRequestCallback* mCallback;
-};
-class cPresAssetLoaderArenaRegRequestCallback : public assman::cAssetRequestCallback {
-public:
-    explicit cPresAssetLoaderArenaRegRequestCallback(assman::cAssetRequestCallback* callback) : mCallback(callback) {}
-    void OnComplete(assman::cAssetID id) override;
+    std::atomic<int32_t> mRemainingCallbacks{Targets};
     assman::cAssetRequestCallback* mCallback;
 };
 
-// Hands the activation's load reference to the collector when the target thread has withdrawn
-// the arena: the collector's reference is taken before the activation's goes, so the arena is
-// never released while the thread might still be told of it.
-class cSimAssetLoaderArenaDRegRequestCallback : public assman::cAssetRequestCallback {
+// Once each target thread has withdrawn the arena, hands the activation's load reference to the
+// collector: the collector's reference is taken before the activation's goes, so the arena is
+// never unprocessed on a receiving thread.
+template <int32_t Targets> class tArenaDRegRequestCallback : public assman::cAssetRequestCallback {
 public:
-    cSimAssetLoaderArenaDRegRequestCallback(cVykAssetManager* manager, assman::cAssetRequestCallback* callback)
+    tArenaDRegRequestCallback(cVykAssetManager* manager, assman::cAssetRequestCallback* callback)
         : mAssetManager(manager), mCallback(callback) {}
     void OnComplete(assman::cAssetID id) override;
-    cVykAssetManager* mAssetManager;
-    assman::cAssetRequestCallback* mCallback;
-};
-class cPresAssetLoaderArenaDRegRequestCallback : public assman::cAssetRequestCallback {
-public:
-    cPresAssetLoaderArenaDRegRequestCallback(cVykAssetManager* manager, assman::cAssetRequestCallback* callback)
-        : mAssetManager(manager), mCallback(callback) {}
-    void OnComplete(assman::cAssetID id) override;
+    std::atomic<int32_t> mRemainingCallbacks{Targets};
     cVykAssetManager* mAssetManager;
     assman::cAssetRequestCallback* mCallback;
 };
 
-// The combined loader's: the same work, done by whichever of the two threads answers last.
-class cSimPresAssetLoaderArenaRegRequestCallback : public assman::cAssetRequestCallback {
+class cSimAssetLoaderArenaRegRequestCallback final : public tArenaRegRequestCallback<1> {
 public:
-    explicit cSimPresAssetLoaderArenaRegRequestCallback(assman::cAssetRequestCallback* callback) : mCallback(callback) {}
-    void OnComplete(assman::cAssetID id) override;
-    std::atomic<int32_t> mRemainingCallbacks{2};
-    assman::cAssetRequestCallback* mCallback;
+    using tArenaRegRequestCallback::tArenaRegRequestCallback;
 };
-class cSimPresAssetLoaderArenaDRegRequestCallback : public assman::cAssetRequestCallback {
+class cPresAssetLoaderArenaRegRequestCallback final : public tArenaRegRequestCallback<1> {
 public:
-    cSimPresAssetLoaderArenaDRegRequestCallback(cVykAssetManager* manager, assman::cAssetRequestCallback* callback)
-        : mAssetManager(manager), mCallback(callback) {}
-    void OnComplete(assman::cAssetID id) override;
-    std::atomic<int32_t> mRemainingCallbacks{2};
-    cVykAssetManager* mAssetManager;
-    assman::cAssetRequestCallback* mCallback;
+    using tArenaRegRequestCallback::tArenaRegRequestCallback;
+};
+class cSimPresAssetLoaderArenaRegRequestCallback final : public tArenaRegRequestCallback<2> {
+public:
+    using tArenaRegRequestCallback::tArenaRegRequestCallback;
+};
+class cSimAssetLoaderArenaDRegRequestCallback final : public tArenaDRegRequestCallback<1> {
+public:
+    using tArenaDRegRequestCallback::tArenaDRegRequestCallback;
+};
+class cPresAssetLoaderArenaDRegRequestCallback final : public tArenaDRegRequestCallback<1> {
+public:
+    using tArenaDRegRequestCallback::tArenaDRegRequestCallback;
+};
+class cSimPresAssetLoaderArenaDRegRequestCallback final : public tArenaDRegRequestCallback<2> {
+public:
+    using tArenaDRegRequestCallback::tArenaDRegRequestCallback;
 };
 
 class cSimAssetLoader : public cAssetActivationManager {
