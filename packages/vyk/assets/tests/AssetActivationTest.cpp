@@ -526,6 +526,7 @@ TEST_F(Activation, FailedLoadsEndAsMissingTellTheRequesterAndLeaveNothingBehind)
         {"a load by id that nothing named", "", false, false},
         {"a load the asset loader fails", Put("body.arena", good), true, true},
     };
+    const std::string againName = Put("again.arena", good);
     uint64_t id = 0xFA11;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -550,17 +551,14 @@ TEST_F(Activation, FailedLoadsEndAsMissingTellTheRequesterAndLeaveNothingBehind)
         if (c.knownInfo) manager->RemoveAssetInfoRef(id);
 
         // The id is free again: a sound file loads under it.
-        if (c.name.size() > 4 && c.name != longName) {
-            Put(c.name.substr(4), good);
-            Requester again(&log, "again");
-            loader->LoadArenaAsset(c.name.c_str(), id, nullptr, &again);
-            ASSERT_TRUE(Settle());
-            EXPECT_EQ(again.completed, 1);
-            EXPECT_TRUE(Registered(id));
-            loader->UnloadArenaAsset(id, nullptr);
-            ASSERT_TRUE(Settle());
-            simSide->Taken();
-        }
+        Requester again(&log, "again");
+        loader->LoadArenaAsset(againName.c_str(), id, nullptr, &again);
+        ASSERT_TRUE(Settle());
+        EXPECT_EQ(again.completed, 1);
+        EXPECT_TRUE(Registered(id));
+        loader->UnloadArenaAsset(id, nullptr);
+        ASSERT_TRUE(Settle());
+        simSide->Taken();
     }
 }
 
