@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 #include "assets/AssetList.h"
@@ -29,46 +28,37 @@ namespace {
 
 constexpr const char* kPath = "mem:input.arena";
 
-// The input as the one file under "mem:".
+// The input as the one file under "mem:". It is replaced only between inputs, when no file is
+// open; a handle is its read position.
 class InputDriver : public zt::core::filesys::DeviceDriver {
 public:
-    void Put(const uint8_t* data, size_t size) {
-        std::lock_guard<std::mutex> lk(mLock);
-        mBytes.assign(data, data + size);
-    }
+    void Put(const uint8_t* data, size_t size) { mBytes.assign(data, data + size); }
     int OpenFiles() const { return mOpen.load(); }
 
     void* Open(const char* path, uint32_t, zt::core::filesys::Handle**) override {
         if (std::strncmp(path, "mem:", 4) == 0) path += 4;
         if (std::strcmp(path, kPath + 4) != 0) return nullptr;
-        std::lock_guard<std::mutex> lk(mLock);
         ++mOpen;
-        return new File{mBytes, 0};
+        return new uint64_t(0);
     }
     void Close(void* file) override {
-        delete static_cast<File*>(file);
+        delete static_cast<uint64_t*>(file);
         --mOpen;
     }
-    uint32_t Read(void* handle, void* dest, uint32_t size, DeviceDriver*, void*) override {
-        auto* f = static_cast<File*>(handle);
-        const uint64_t held = f->bytes.size();
-        const uint32_t n = f->position >= held ? 0 : uint32_t(std::min<uint64_t>(size, held - f->position));
-        if (n) std::memcpy(dest, f->bytes.data() + f->position, n);
-        f->position += n;
-        return n;
+    uint32_t Read(void* file, void* dest, uint32_t size, DeviceDriver*, void*) override {
+        uint64_t& at = *static_cast<uint64_t*>(file);
+        if (at >= mBytes.size()) return 0;
+        const size_t n = std::min<size_t>(size, mBytes.size() - at);
+        std::memcpy(dest, mBytes.data() + at, n);
+        at += n;
+        return uint32_t(n);
     }
     uint64_t Seek(void* file, uint64_t position, int32_t, DeviceDriver*, void*) override {
-        static_cast<File*>(file)->position = position;
-        return position;
+        return *static_cast<uint64_t*>(file) = position;
     }
-    uint64_t GetSize(void* file) override { return static_cast<File*>(file)->bytes.size(); }
+    uint64_t GetSize(void*) override { return mBytes.size(); }
 
 private:
-    struct File {
-        std::vector<uint8_t> bytes;
-        uint64_t position;
-    };
-    std::mutex mLock;
     std::vector<uint8_t> mBytes;
     std::atomic<int> mOpen{0};
 };
