@@ -545,6 +545,7 @@ int main(int argc, char** argv) {
     const std::vector<Bytes> coilpack = CoilpackSeeds();
     const std::vector<std::pair<const char*, std::function<std::vector<Bytes>()>>> targets = {
         {"arena", ArenaSeeds},
+        {"activation", ArenaSeeds},
         {"big", BigSeeds},
         {"coilpack_buf", [&] { return coilpack; }},
         {"coilpack_stream", [&] { return WithPieceSizes(coilpack); }},
