@@ -31,7 +31,8 @@ void PutParts(Bytes& b, size_t wordsAt, const std::vector<Part>& parts) {
     for (size_t i = 0; i < parts.size(); ++i) {
         PadTo(b, 4);
         Set32(b, wordsAt + 4 * i, uint32_t(b.size()));
-        Put32(b, (parts[i].hierarchyPart & 31) << 1);
+        Put32(b, ((parts[i].hierarchyPart & 31) << 1) |
+                     (parts[i].nbBones ? ((parts[i].nbBones - 1) & 63) << 6 : 0u));
         b.insert(b.end(), parts[i].body.begin(), parts[i].body.end());
     }
     PadTo(b, 4);
@@ -49,8 +50,9 @@ void PutName30(Bytes& out, const std::string& name) { PutName<30>(out, name); }
 
 Bytes AbinWriter::ClipPayload(const Clip& c) {
     Bytes b;
-    for (int i = 0; i < 7; ++i) PutF(b, 0.0f);
-    PutF(b, 1.0f);  // trajectory rotation w
+    for (float v : c.trajTrans) PutF(b, v);
+    PutF(b, 0.0f);
+    for (float v : c.trajQuat) PutF(b, v);
     PutF(b, c.fps), PutF(b, c.frames), PutF(b, c.baseSpeed);
     const size_t attrOffsetAt = b.size();
     Put32(b, 0), Put32(b, 0);
@@ -111,7 +113,7 @@ Bytes AbinWriter::HierarchyPayload(const Hierarchy& h) {
     return b;
 }
 
-void AbinWriter::Add(const Clip& c) { mChunks.push_back({2, c.name, ClipPayload(c), 0}); }
+void AbinWriter::Add(const Clip& c) { mChunks.push_back({2, c.name, ClipPayload(c), 0, c.codec}); }
 
 void AbinWriter::Add(const Pose& p) {
     Bytes b;
@@ -166,8 +168,8 @@ void AbinWriter::Add(const Node& n) {
 
 Bytes AbinWriter::Build() const {
     Bytes out;
-    auto header = [&](uint32_t size, uint32_t type, const std::string& name) {
-        Put32(out, size), Put32(out, type), Put32(out, 0), Put32(out, 0);
+    auto header = [&](uint32_t size, uint32_t type, const std::string& name, uint32_t codec = 0) {
+        Put32(out, size), Put32(out, type), Put32(out, codec), Put32(out, 0);
         PutName36(out, name);
     };
     if (mHasHeader) {
@@ -176,7 +178,7 @@ Bytes AbinWriter::Build() const {
     }
     for (const RawChunk& c : mChunks) {
         const size_t start = out.size();
-        header(0, c.type, c.name);
+        header(0, c.type, c.name, c.codec);
         PadTo(out, 16);
         out.insert(out.end(), c.payload.begin(), c.payload.end());
         PadTo(out, 16);
