@@ -13,8 +13,8 @@ namespace corvalo::tools::abin {
 
 struct Part {
     uint32_t hierarchyPart = 0;  // bits 1-5 of the part's first word
-    uint32_t nbBones = 0;        // bits 6-11 hold nbBones - 1 when non-zero
     std::vector<uint8_t> body;   // after the first word
+    uint32_t nbBones = 0;        // bits 6-11 hold nbBones - 1 when non-zero
 };
 
 struct Attribute {
