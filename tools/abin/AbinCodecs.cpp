@@ -70,6 +70,46 @@ uint32_t PackRotation32(const float in[4]) {
     return (a << 21) | (b << 11) | c;
 }
 
+KeyedPart FromSparseKeys(uint32_t hierarchyPart, uint32_t firstBone, uint32_t nbBones, uint32_t nbFrames,
+                         const std::vector<SparseKey>& keys) {
+    KeyedPart p;
+    p.hierarchyPart = hierarchyPart, p.firstBone = firstBone, p.nbBones = nbBones, p.nbFrames = nbFrames;
+    p.keys.assign(size_t(nbBones) * nbFrames, KeyBone());
+    for (uint32_t b = 0; b < nbBones; ++b) {
+        std::vector<SparseKey> own;
+        for (const SparseKey& k : keys)
+            if (k.bone == b) own.push_back(k);
+        std::stable_sort(own.begin(), own.end(), [](const SparseKey& x, const SparseKey& y) { return x.frame < y.frame; });
+        if (own.empty()) continue;
+        for (uint32_t f = 0; f < nbFrames; ++f) {
+            size_t next = 0;
+            while (next < own.size() && own[next].frame < f) ++next;
+            KeyBone& out = p.keys[size_t(f) * nbBones + b];
+            if (next == 0 || next == own.size() || own[next].frame == f) {
+                out = own[std::min(next, own.size() - 1)].value;
+                continue;
+            }
+            const KeyBone &a = own[next - 1].value, &z = own[next].value;
+            const float t = float(f - own[next - 1].frame) / float(own[next].frame - own[next - 1].frame);
+            float dot = 0.0f;
+            for (int i = 0; i < 4; ++i) dot += a.quat[i] * z.quat[i];
+            const float sign = dot < 0.0f ? -1.0f : 1.0f;
+            float len = 0.0f;
+            for (int i = 0; i < 4; ++i) {
+                out.quat[i] = a.quat[i] + (sign * z.quat[i] - a.quat[i]) * t;
+                len += out.quat[i] * out.quat[i];
+            }
+            len = std::sqrt(len);
+            for (int i = 0; i < 4; ++i) out.quat[i] = len > 0.0f ? out.quat[i] / len : (i == 3 ? 1.0f : 0.0f);
+            for (int i = 0; i < 3; ++i) {
+                out.scale[i] = a.scale[i] + (z.scale[i] - a.scale[i]) * t;
+                out.trans[i] = a.trans[i] + (z.trans[i] - a.trans[i]) * t;
+            }
+        }
+    }
+    return p;
+}
+
 Part EncodeRD(const KeyedPart& p, const RDOptions& o) {
     Bytes header;
     const uint32_t maskWords = 2;

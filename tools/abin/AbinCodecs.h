@@ -35,6 +35,15 @@ struct RDOptions {
     bool withScale = true;            // false: no scale data, decoded as (1, 1, 1)
 };
 
+// A key of one bone at one frame; frames between keys are interpolated (rotations along the
+// shorter arc), frames outside them hold the nearest key, bones without keys are the identity.
+struct SparseKey {
+    uint32_t frame = 0, bone = 0;  // bone within the part
+    KeyBone value;
+};
+KeyedPart FromSparseKeys(uint32_t hierarchyPart, uint32_t firstBone, uint32_t nbBones, uint32_t nbFrames,
+                         const std::vector<SparseKey>& keys);
+
 Part EncodeRD(const KeyedPart& p, const RDOptions& o);
 Part EncodeVBR(const KeyedPart& p);
 
