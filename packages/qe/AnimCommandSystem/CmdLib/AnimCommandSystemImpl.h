@@ -136,7 +136,9 @@ public:
     // The recorded-mode checks of a command: room for its word and its usage counter.
     bool RecordGate(uint16_t* counter, uint16_t limit);
     void Append(const Command& c, const Ref* inputs, uint32_t nbInputs, BufferTypeList* result);
-    uint32_t CallerBuffer(const void* p);  // kInvalidId when the table is full
+    // A caller buffer's kind: a pose of matrices or of SQT records, and whether words may write it.
+    enum : uint8_t { kCallerMatrix = 1, kCallerWritable = 2 };
+    uint32_t CallerBuffer(const void* p, uint8_t kind);  // kInvalidId when the table is full
     void RecordTwoOperand(uint32_t type, uint32_t coef, uint32_t start, bool swapInputs);
     void RecordNBlend(const float* coefs, uint32_t count);
     void RecordFetch(bool isPose, uint32_t id, float prevTime, float currTime, bool blend);
@@ -165,6 +167,7 @@ public:
     uint16_t* mRootList = nullptr;
     uint32_t mNumRoots = 0, mMaxRoots = 0;
     const void** mCallerBuffers = nullptr;  // what data commands' mDataPtr indexes
+    uint8_t* mCallerKinds = nullptr;
     uint32_t mNumCallerBuffers = 0, mMaxCallerBuffers = 0;
     bool mCallerTableStale = false;         // emptied by the first command recorded after Sync
     void* mpBufferMemStore = nullptr;

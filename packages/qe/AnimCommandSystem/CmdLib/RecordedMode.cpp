@@ -82,6 +82,7 @@ void AnimCommandSystemImpl::MakeRecorder(const ACSParams& p, uint32_t n) {
     mRootList = Take<uint16_t>(cap, "AnimCmdRoots");
     mMaxCallerBuffers = cap;
     mCallerBuffers = Take<const void*>(cap, "AnimCmdCallerBuffers");
+    mCallerKinds = Take<uint8_t>(cap, "AnimCmdCallerBuffers");
 
     auto limit = [](double v) { return uint16_t(v <= 0.0 ? 0.0 : v >= 65535.0 ? 65535.0 : v); };
     mUsage.MaxFetches = limit(double(n) * p.MaxFetchCommandsPerAnimEntity);
@@ -137,9 +138,10 @@ void AnimCommandSystemImpl::Append(const Command& c, const Ref* inputs, uint32_t
     if (result && result->mNum) result->mNodeId[result->mNum - 1] = uint16_t(k);
 }
 
-uint32_t AnimCommandSystemImpl::CallerBuffer(const void* p) {
+uint32_t AnimCommandSystemImpl::CallerBuffer(const void* p, uint8_t kind) {
     if (mNumCallerBuffers >= mMaxCallerBuffers) return kInvalidId;
     mCallerBuffers[mNumCallerBuffers] = p;
+    mCallerKinds[mNumCallerBuffers] = kind;
     return mNumCallerBuffers++;
 }
 
@@ -158,7 +160,7 @@ void AnimCommandSystemImpl::RecordSet(const void* pose, bool matrix) {
     if (!RecordGate(matrix ? &mUsage.NumSetMatrixCmds : &mUsage.NumSetReplaceSQTCmds,
                     matrix ? mUsage.MaxSetMatrixCmds : mUsage.MaxSetReplaceSQTCmds))
         return;
-    const uint32_t ptr = CallerBuffer(pose);
+    const uint32_t ptr = CallerBuffer(pose, matrix ? kCallerMatrix : 0);
     if (ptr == kInvalidId) {
         Fail(kErrCommandBuffer);
         return;
@@ -279,7 +281,7 @@ void AnimCommandSystemImpl::RecordExtract(void* out, bool matrix) {
     if (!RecordGate(nullptr, 0)) return;
     const BufferTypeList& s = matrix ? mDataBuff.mMatrixBuffList : mDataBuff.mSqtBuffList;
     const Ref in = RefAt(s, s.mNum - 1);
-    const uint32_t ptr = CallerBuffer(out);
+    const uint32_t ptr = CallerBuffer(out, uint8_t((matrix ? kCallerMatrix : 0) | kCallerWritable));
     if (ptr == kInvalidId) {
         Fail(kErrCommandBuffer);
         return;
@@ -580,12 +582,17 @@ bool AnimCommandSystemImpl::LoadImage(const uint8_t* image, uint32_t bytes) {
                     hasOut = false;
                     break;
                 }
-                if (c.DataPtr() >= mNumCallerBuffers) return false;
+                // The buffer must hold the kind of pose the word copies.
+                if (c.DataPtr() >= mNumCallerBuffers || ((mCallerKinds[c.DataPtr()] & kCallerMatrix) != 0) != outMatrix)
+                    return false;
                 counter = outMatrix ? &usage.NumSetMatrixCmds : &usage.NumSetReplaceSQTCmds;
                 limitValue = outMatrix ? usage.MaxSetMatrixCmds : usage.MaxSetReplaceSQTCmds;
                 break;
             case kCmdExtract:
-                if (c.DataPtr() >= mNumCallerBuffers) return false;
+                // Only a destination given to an extract, of the same kind, is written.
+                if (c.DataPtr() >= mNumCallerBuffers ||
+                    mCallerKinds[c.DataPtr()] != ((outMatrix ? kCallerMatrix : 0) | kCallerWritable))
+                    return false;
                 ins[nbIns++] = {c.DataId(), c.FixedDataId(), outMatrix};
                 hasOut = false;
                 break;

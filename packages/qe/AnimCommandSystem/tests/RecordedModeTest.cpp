@@ -368,6 +368,9 @@ TEST(RecordedMode, BadImagesAreRefused) {
         {"registered id beyond the capacity", [&](Image& im) { im.Set32(word(3), im.Get32(word(3)) | (5u << 15)); }},
         {"NBlend slot beyond the image", [&](Image& im) { im.Set32(word(10) + 4, im.Get32(word(10) + 4) | (9u << 20)); }},
         {"caller buffer beyond the table", [&](Image& im) { im.Set32(word(6) + 4, 99); }},
+        // Caller buffers in order: extract 6, set 7, extract 12, matrix extract 14.
+        {"extract into a set's source", [&](Image& im) { im.Set32(word(6) + 4, 1); }},
+        {"matrices into an SQT pose", [&](Image& im) { im.Set32(word(14) + 4, 2); }},
         {"input never written", [&](Image& im) { im.Set32(word(2) + 4, (im.Get32(word(2) + 4) & ~(0xFFFu << 8)) | (6u << 8)); }},
         {"a result read twice", [&](Image& im) { im.Set32(word(4) + 4, im.Get32(word(2) + 4)); im.Set32(word(4), im.Get32(word(2))); }},
         {"root beyond the words", [&](Image& im) { im.bytes[rootsAt + 4] = 0xFF; }},
