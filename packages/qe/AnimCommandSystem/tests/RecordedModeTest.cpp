@@ -306,19 +306,26 @@ struct Image {
     }
 };
 
-TEST(RecordedMode, ExtractLoadEvaluateReproduces) {
-    System s(Params(CMDBUFFER));
-    const std::vector<SQTExt> set = SetPose();
-    Outputs first;
+// The program recorded as one set, with its memory image written at EndCommandSet.
+Image RecordImage(System& s, Outputs& o, const std::vector<SQTExt>& set) {
     Image image{std::vector<uint8_t>(s.acs->GetMaxCmdInfoSize())};
     uint32_t size = 0;
     s.acs->SetCmdBufferStore(image.bytes.data(), &size);
     s.acs->BeginCommandSet();
-    ASSERT_EQ(Program(*s.acs, first, set), 0u);
+    EXPECT_EQ(Program(*s.acs, o, set), 0u);
     s.acs->EndCommandSet();
     s.acs->Sync();
-    ASSERT_GT(size, 12u);
     image.bytes.resize(size);
+    return image;
+}
+
+TEST(RecordedMode, ExtractLoadEvaluateReproduces) {
+    System s(Params(CMDBUFFER));
+    const std::vector<SQTExt> set = SetPose();
+    Outputs first;
+    const Image image = RecordImage(s, first, set);
+    const uint32_t size = uint32_t(image.bytes.size());
+    ASSERT_GT(size, 12u);
     EXPECT_EQ(image.Get32(0), 15u);  // the command count, big-endian
     const uint32_t roots = image.Get32(4 + 8 * 15);
     EXPECT_EQ(size, 12 + 8 * 15 + 2 * roots + 40 * image.Get32(8 + 8 * 15 + 2 * roots));
@@ -343,14 +350,7 @@ TEST(RecordedMode, BadImagesAreRefused) {
     System s(Params(CMDBUFFERNOEVAL));
     const std::vector<SQTExt> set = SetPose();
     Outputs o;
-    Image good{std::vector<uint8_t>(s.acs->GetMaxCmdInfoSize())};
-    uint32_t size = 0;
-    s.acs->SetCmdBufferStore(good.bytes.data(), &size);
-    s.acs->BeginCommandSet();
-    ASSERT_EQ(Program(*s.acs, o, set), 0u);
-    s.acs->EndCommandSet();
-    s.acs->Sync();
-    good.bytes.resize(size);
+    const Image good = RecordImage(s, o, set);
     const uint32_t n = good.Get32(0);
     const size_t rootsAt = 4 + 8 * size_t(n);
     auto word = [](uint32_t i) { return 4 + 8 * size_t(i); };
