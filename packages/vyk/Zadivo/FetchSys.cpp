@@ -296,7 +296,6 @@ uint32_t FetchSys::Build(bool isPose, DataHeaderSt* chunk, float prevTime, float
             r.totalBones = uint16_t(parts[i].mNbBones);
             r.sqtOffset = uint16_t(parts[i].mPartOffset);
             r.headersize = uint16_t(kPartHead + (r.channelAnim ? 4 * uint32_t(r.totalBones) : 0));
-            if (r.header == nullptr) r.partBytes = 0, r.totalBones = 0;  // refused when extracted
             if (!isPose && mHasTrajectoryBone && r.sqtOffset == 0) {
                 r.doTraj = 1;
                 if (loops) {

@@ -87,7 +87,6 @@ private:
     uint8_t mHasTrajectoryBone;
     uint32_t mMaxFetches;
     DataBaseManager* mDataBaseManager;
-    float mFetchTimeCmdError = 0.0f;
     void*& mJobCode;
     codec_type mCodecType;
     ANIM_CODEC::VBRDecompressor* mDecompressor = nullptr;
