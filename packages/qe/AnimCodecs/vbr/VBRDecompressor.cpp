@@ -91,13 +91,14 @@ bool VBRDecompressor::Init(uint32_t maxEntries) {
     if (maxEntries == 0 || scalars == 0 || scalars > 0x100000) return false;
     const uint32_t s = uint32_t(scalars);
     const uint32_t flags = (maxEntries * mNumChannelBlocks + 3) & ~3u;
-    const uint32_t perSlot = 8 * s * 4 + 8 * s * 4 + s * 4 + flags;
+    const uint32_t perSlot = 4 * kMaxBlocks + 8 * s * 4 + 8 * s * 4 + s * 4 + flags;
     mWorkBytes = perSlot * kNumSlots;
     mWorkBlock = WorkAllocator()->Alloc(mWorkBytes, "VBRDecompressor", 0, 16, 0);
     if (!mWorkBlock) return false;
     uint8_t* p = static_cast<uint8_t*>(mWorkBlock);
     for (DataPerDecompress& w : mWork) {
         w = DataPerDecompress{};
+        w.mBlockStarts = reinterpret_cast<uint32_t*>(p), p += 4 * kMaxBlocks;
         w.mUncompressedBlkDataScratch = reinterpret_cast<int32_t*>(p), p += 8 * s * 4;
         w.mNormalizedData = reinterpret_cast<float*>(p), p += 8 * s * 4;
         w.mConstData = reinterpret_cast<float*>(p), p += s * 4;
@@ -128,6 +129,7 @@ bool VBRDecompressor::InitPerAnim(const uint8_t* stream, uint32_t streamBytes, c
     w.mBound = false;
     std::memset(mIsInitedQuantTables[slot], 0, kNumTables);
     if (!stream || !header || headerBytes < 16) return false;
+    uint32_t* const starts = w.mBlockStarts;
 
     // The head, its palette and block sizes, then the channel type headers at the next 16.
     VBRHead h;
@@ -204,6 +206,7 @@ bool VBRDecompressor::InitPerAnim(const uint8_t* stream, uint32_t streamBytes, c
     for (uint32_t b = 0; b < blocks; ++b) {
         const uint32_t size = Be16(sizes + 2 * b);
         if (size < h.mNumChannels) return false;
+        starts[b] = uint32_t(end);
         end += size;
     }
     if (end > streamBytes) return false;
@@ -235,8 +238,7 @@ float VBRDecompressor::PartQuant(uint32_t q, uint32_t k, uint32_t slot) {
 }
 
 void VBRDecompressor::DecodeBlock(DataPerDecompress& w, uint32_t block) {
-    uint32_t at = w.mMemoryHeaderSize;
-    for (uint32_t b = 0; b < block; ++b) at += Be16(w.mBlockSizes + 2 * b);
+    const uint32_t at = w.mBlockStarts[block];
     const uint32_t size = Be16(w.mBlockSizes + 2 * block);
     const uint32_t T = w.mhdr.mNumChannels;
     BitReader bits(w.mStream + at + T, size - T);
@@ -264,9 +266,7 @@ void VBRDecompressor::DecodeBlock(DataPerDecompress& w, uint32_t block) {
 }
 
 void VBRDecompressor::Reconstruct(DataPerDecompress& w, uint32_t block, uint32_t pos, float* out) {
-    uint32_t at = w.mMemoryHeaderSize;
-    for (uint32_t b = 0; b < block; ++b) at += Be16(w.mBlockSizes + 2 * b);
-    const uint8_t* tableIds = w.mStream + at;
+    const uint8_t* tableIds = w.mStream + w.mBlockStarts[block];
     const uint32_t F = w.mFrameOffset;
     const int32_t* scratch = w.mUncompressedBlkDataScratch;
     const uint32_t slot = uint32_t(&w - mWork);

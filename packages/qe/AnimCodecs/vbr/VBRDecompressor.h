@@ -41,6 +41,7 @@ public:
     static constexpr uint32_t kMaxChannels = 4;
     static constexpr uint32_t kNumSlots = 1;
     static constexpr uint32_t kNumTables = 256;
+    static constexpr uint32_t kMaxBlocks = (0xFFFFu + 7u) / 8u;  // a 16-bit frame count
 
     VBRDecompressor();
     ~VBRDecompressor() { DeInit(); }
@@ -78,6 +79,7 @@ private:
         const uint8_t* mStream = nullptr;
         uint32_t mStreamBytes = 0;
         const uint8_t* mBlockSizes = nullptr;  // big-endian u16 each
+        uint32_t* mBlockStarts = nullptr;      // each block's offset in the stream
         uint32_t mNumBlocks = 0;
         const uint8_t* mpNumBits = nullptr;    // 4 bytes per varying scalar
         uint32_t mMemoryHeaderSize = 0;
@@ -91,7 +93,7 @@ private:
     };
 
     void DecodeBlock(DataPerDecompress& w, uint32_t block);
-    void Reconstruct(DataPerDecompress& w, uint32_t block, uint32_t pos, float* out);
+    void Reconstruct(DataPerDecompress& w, uint32_t block, uint32_t pos, float* out);  // after DecodeBlock
     void Write(const DataPerDecompress& w, const float* varying, uint32_t frame, uint8_t* base) const;
     const float* QuantRow(uint32_t slot, uint32_t q);
 
