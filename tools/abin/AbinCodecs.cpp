@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+
+#include "tools/abin/AbinBytes.h"
 
 namespace corvalo::tools::abin {
 
@@ -10,22 +11,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 constexpr float kPi = 3.14159265358979323846f;
-
-void Put32(Bytes& b, uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8) b.push_back(uint8_t(v >> s));
-}
-void Put16(Bytes& b, uint16_t v) { b.push_back(uint8_t(v >> 8)), b.push_back(uint8_t(v)); }
-void PutF(Bytes& b, float f) {
-    uint32_t v;
-    std::memcpy(&v, &f, 4);
-    Put32(b, v);
-}
-void Set32(Bytes& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (24 - 8 * i));
-}
-void PadTo(Bytes& b, size_t align) {
-    while (b.size() % align) b.push_back(0);
-}
+using namespace bytes;
 
 // The part's body after its first word: data size, codec header and stream offsets (from the
 // part's start), the weights, then the codec header and the stream.

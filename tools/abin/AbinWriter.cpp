@@ -1,7 +1,6 @@
 #include "tools/abin/AbinWriter.h"
 
-#include <cstring>
-
+#include "tools/abin/AbinBytes.h"
 #include "ztcore/FastString.h"
 
 namespace corvalo::tools::abin {
@@ -9,22 +8,7 @@ namespace corvalo::tools::abin {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-void Put32(Bytes& b, uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8) b.push_back(uint8_t(v >> s));
-}
-void Put16(Bytes& b, uint16_t v) { b.push_back(uint8_t(v >> 8)), b.push_back(uint8_t(v)); }
-void PutF(Bytes& b, float f) {
-    uint32_t v;
-    std::memcpy(&v, &f, 4);
-    Put32(b, v);
-}
-void Set32(Bytes& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (24 - 8 * i));
-}
-void PadTo(Bytes& b, size_t align) {
-    while (b.size() % align) b.push_back(0);
-}
+using namespace bytes;
 
 // Part words at `wordsAt`, the parts after them (4-aligned), offsets from the payload's start.
 void PutParts(Bytes& b, size_t wordsAt, const std::vector<Part>& parts) {

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <new>
 
+#include "AnimCodecs/CodecSupport.h"
 #include "AnimCodecs/vbr/VBRDecompressor.h"
 #include "RawDiscretize/RawDiscretize.h"
+#include "TwMalloc/ICoreAllocator.h"
 #include "code/anim/AnimCodecHooks.h"
-#include "dizov/MemCategoryMap.h"
-#include "dizov/XAllocator.h"
 
 namespace Zadivo {
 
@@ -21,21 +21,9 @@ using Vec3 = zt::math::fpu::Vector3Template<float>;
 
 constexpr uint32_t kPartHead = 16;
 constexpr uint32_t kRawHeader = 29;
-
-Qe::Allocator::ICoreAllocator* AnimAllocator() {
-    dizov::XAllocator* categories = dizov::XAllocator::Get();
-    Qe::Allocator::ICoreAllocator* a = categories ? categories->GetCoreAllocator(dizov::kMemCategory_Anim) : nullptr;
-    return a ? a : Qe::Allocator::ICoreAllocator::GetDefaultAllocator();
-}
-
-uint16_t Be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
-uint32_t Be32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
-float BeF(const uint8_t* p) {
-    const uint32_t v = Be32(p);
-    float f;
-    std::memcpy(&f, &v, 4);
-    return f;
-}
+using ANIM_CODEC::ReadBe16;
+using ANIM_CODEC::ReadBe32;
+using ANIM_CODEC::ReadBeF;
 
 const uint8_t* PayloadOf(const DataHeaderSt* h) {
     const uintptr_t at = (reinterpret_cast<uintptr_t>(h) + sizeof(DataHeaderSt) + 15u) & ~uintptr_t(15u);
@@ -107,7 +95,7 @@ public:
         }
         if (mL.Has(1, l)) {
             if (mL.packedRot) {
-                ANIM_CODEC::RawDiscretize::QuatDecompress(Be32(mP), s.mQuat);
+                ANIM_CODEC::RawDiscretize::QuatDecompress(ReadBe32(mP), s.mQuat);
                 mP += 4;
             } else {
                 const float x = F(), y = F(), z = F(), w = F();
@@ -116,8 +104,8 @@ public:
         }
         if (mL.Has(2, l)) {
             if (mL.packedTrans && mFirst + l != 0) {
-                const float x = float(int16_t(Be16(mP))) / 8191.0f, y = float(int16_t(Be16(mP + 2))) / 8191.0f,
-                            z = float(int16_t(Be16(mP + 4))) / 8191.0f;
+                const float x = float(int16_t(ReadBe16(mP))) / 8191.0f, y = float(int16_t(ReadBe16(mP + 2))) / 8191.0f,
+                            z = float(int16_t(ReadBe16(mP + 4))) / 8191.0f;
                 s.mTrans = {x, y, z, 1.0f};
                 mP += 6;
             } else {
@@ -130,7 +118,7 @@ public:
 
 private:
     float F() {
-        const float f = BeF(mP);
+        const float f = ReadBeF(mP);
         mP += 4;
         return f;
     }
@@ -151,8 +139,8 @@ bool ViewPart(const ExtractType& r, PartView& v) {
     if (n == 0 || uint32_t(r.sqtOffset) + n > r.sqtSize) return false;
     if (r.partBytes < r.headersize || r.headersize < kPartHead) return false;
     const uint8_t* part = r.header;
-    if (((Be32(part) >> 6) & 63) + 1 != n) return false;
-    const uint32_t size = Be32(part + 4), headerAt = Be32(part + 8), dataAt = Be32(part + 12);
+    if (((ReadBe32(part) >> 6) & 63) + 1 != n) return false;
+    const uint32_t size = ReadBe32(part + 4), headerAt = ReadBe32(part + 8), dataAt = ReadBe32(part + 12);
     if (headerAt >= r.partBytes || dataAt > r.partBytes || size > r.partBytes - dataAt) return false;
     v = {part + headerAt, r.partBytes - headerAt, part + dataAt, size};
     return true;
@@ -162,8 +150,8 @@ bool ViewRaw(const ExtractType& r, const PartView& v, RawLayout& l) {
     const uint32_t n = r.totalBones;
     if (v.headerBytes < kRawHeader || n > 64 || v.header[26] + 1u != n) return false;
     for (uint32_t c = 0; c < 3; ++c)
-        for (uint32_t w = 0; w < 2; ++w) l.masks[c][w] = Be32(v.header + 8 * c + 4 * w);
-    l.stride = Be16(v.header + 24);
+        for (uint32_t w = 0; w < 2; ++w) l.masks[c][w] = ReadBe32(v.header + 8 * c + 4 * w);
+    l.stride = ReadBe16(v.header + 24);
     l.packedTrans = v.header[27] != 0, l.packedRot = v.header[28] != 0;
     l.stream = v.stream;
     uint32_t perFrame = 0;
@@ -175,7 +163,7 @@ bool ViewRaw(const ExtractType& r, const PartView& v, RawLayout& l) {
     return perFrame <= l.stride && uint64_t(l.stride) * r.nbFrames <= v.streamBytes;
 }
 
-float Weight(const ExtractType& r, uint32_t l) { return BeF(r.header + kPartHead + 4 * l); }
+float Weight(const ExtractType& r, uint32_t l) { return ReadBeF(r.header + kPartHead + 4 * l); }
 
 }  // namespace
 
@@ -190,7 +178,7 @@ FetchSys::FetchSys(DataBaseManager* manager, const HierarchyData* skeleton, void
         return;
     }
     mScratchBytes = 3 * mNbBones * uint32_t(sizeof(SQTExt));
-    mScratch = static_cast<SQTExt*>(AnimAllocator()->Alloc(mScratchBytes, "FetchSysScratch", 0, 16, 0));
+    mScratch = static_cast<SQTExt*>(ANIM_CODEC::AnimCategoryAllocator()->Alloc(mScratchBytes, "FetchSysScratch", 0, 16, 0));
     if (!mScratch) mValid = false;
     if (codec != VBR) return;
     void* memory = Vyk::UserAnimCodecAlloc(uint32_t(sizeof(ANIM_CODEC::VBRDecompressor)), "VBRDecompressor");
@@ -213,7 +201,7 @@ FetchSys::~FetchSys() {
         mDecompressor->~VBRDecompressor();
         Vyk::UserAnimCodecFree(mDecompressor, uint32_t(sizeof(ANIM_CODEC::VBRDecompressor)));
     }
-    if (mScratch) AnimAllocator()->Free(mScratch, mScratchBytes);
+    if (mScratch) ANIM_CODEC::AnimCategoryAllocator()->Free(mScratch, mScratchBytes);
 }
 
 codec_type FetchSys::GetCodecType(uint32_t name) {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "dizov/MemCategoryMap.h"
-#include "dizov/XAllocator.h"
+#include "AnimCodecs/CodecSupport.h"
+#include "TwMalloc/ICoreAllocator.h"
 
 namespace ANIM_CODEC {
 
@@ -12,27 +12,12 @@ namespace {
 
 constexpr float kPi = 3.14159265358979323846f;
 
-Qe::Allocator::ICoreAllocator* WorkAllocator() {
-    dizov::XAllocator* categories = dizov::XAllocator::Get();
-    Qe::Allocator::ICoreAllocator* a = categories ? categories->GetCoreAllocator(dizov::kMemCategory_Anim) : nullptr;
-    return a ? a : Qe::Allocator::ICoreAllocator::GetDefaultAllocator();
-}
-
-uint16_t Be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
-uint32_t Be32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
-float BeF(const uint8_t* p) {
-    const uint32_t v = Be32(p);
-    float f;
-    std::memcpy(&f, &v, 4);
-    return f;
-}
-
 // Little-endian bit reader over one block: a 32-bit start, 16-bit refills above the remaining
 // bits. Bytes past the block read as zero.
 class BitReader {
 public:
     BitReader(const uint8_t* p, uint32_t bytes) : mP(p), mBytes(bytes) {
-        mBits = Byte() | (Byte() << 8) | (Byte() << 16) | (uint64_t(Byte()) << 24);
+        for (uint32_t i = 0; i < 4; ++i) mBits |= Byte() << (8 * i);  // one byte at a time, in order
         mAvail = 32;
     }
     uint32_t Peek() const { return uint32_t(mBits); }
@@ -43,7 +28,8 @@ public:
     }
     void RefillIfLow() {
         if (mAvail > 16) return;
-        const uint64_t word = Byte() | (Byte() << 8);
+        const uint64_t low = Byte();
+        const uint64_t word = low | (Byte() << 8);
         mBits |= word << mAvail;
         mAvail += 16;
     }
@@ -93,7 +79,7 @@ bool VBRDecompressor::Init(uint32_t maxEntries) {
     const uint32_t flags = (maxEntries * mNumChannelBlocks + 3) & ~3u;
     const uint32_t perSlot = 4 * kMaxBlocks + 8 * s * 4 + 8 * s * 4 + s * 4 + flags;
     mWorkBytes = perSlot * kNumSlots;
-    mWorkBlock = WorkAllocator()->Alloc(mWorkBytes, "VBRDecompressor", 0, 16, 0);
+    mWorkBlock = AnimCategoryAllocator()->Alloc(mWorkBytes, "VBRDecompressor", 0, 16, 0);
     if (!mWorkBlock) return false;
     uint8_t* p = static_cast<uint8_t*>(mWorkBlock);
     for (DataPerDecompress& w : mWork) {
@@ -110,7 +96,7 @@ bool VBRDecompressor::Init(uint32_t maxEntries) {
 }
 
 void VBRDecompressor::DeInit() {
-    if (mWorkBlock) WorkAllocator()->Free(mWorkBlock, mWorkBytes);
+    if (mWorkBlock) AnimCategoryAllocator()->Free(mWorkBlock, mWorkBytes);
     mWorkBlock = nullptr;
     mWorkBytes = 0;
     mMaxEntries = mMaxScalars = 0;
@@ -133,8 +119,8 @@ bool VBRDecompressor::InitPerAnim(const uint8_t* stream, uint32_t streamBytes, c
 
     // The head, its palette and block sizes, then the channel type headers at the next 16.
     VBRHead h;
-    h.mConstChanMapSize = Be16(header), h.mNumFrames = Be16(header + 2);
-    h.mDctMin = BeF(header + 4), h.mDctMax = BeF(header + 8);
+    h.mConstChanMapSize = ReadBe16(header), h.mNumFrames = ReadBe16(header + 2);
+    h.mDctMin = ReadBeF(header + 4), h.mDctMax = ReadBeF(header + 8);
     h.mNumChannels = header[12], h.mConstantPaletteSize = header[13];
     if (h.mNumFrames == 0 || h.mNumChannels != mNumChannelBlocks) return false;
     if (!std::isfinite(h.mDctMin) || !std::isfinite(h.mDctMax)) return false;
@@ -143,14 +129,14 @@ bool VBRDecompressor::InitPerAnim(const uint8_t* stream, uint32_t streamBytes, c
     const uint32_t typesAt = (16 + 4 * palette + 2 * blocks + 15) & ~15u;
     if (uint64_t(typesAt) + 16ull * h.mNumChannels > headerBytes) return false;
     for (uint32_t i = 0; i < palette; ++i)
-        if (!std::isfinite(BeF(header + 16 + 4 * i))) return false;
+        if (!std::isfinite(ReadBeF(header + 16 + 4 * i))) return false;
 
     uint32_t varying = 0, constant = 0, entries = 0;
     for (uint32_t t = 0; t < h.mNumChannels; ++t) {
         const uint8_t* c = header + typesAt + 16 * t;
         VBRChannelTypeInfo& ti = w.mTypes[t];
-        ti.NumEntPerFrm = Be16(c), ti.NumConstEntPerFrm = Be16(c + 2);
-        ti.Min = BeF(c + 4), ti.Max = BeF(c + 8);
+        ti.NumEntPerFrm = ReadBe16(c), ti.NumConstEntPerFrm = ReadBe16(c + 2);
+        ti.Min = ReadBeF(c + 4), ti.Max = ReadBeF(c + 8);
         ti.Size = c[12];
         if (ti.Size != mChannelBlocks[t].mDataSize) return false;
         if (!std::isfinite(ti.Min) || !std::isfinite(ti.Max)) return false;
@@ -173,7 +159,7 @@ bool VBRDecompressor::InitPerAnim(const uint8_t* stream, uint32_t streamBytes, c
         for (uint32_t i = 0; i < uint32_t(ti.Size) * ti.NumConstEntPerFrm; ++i, ++ci) {
             const uint8_t index = *p++;
             if (index >= palette) return false;
-            w.mConstData[ci] = ti.Min + (ti.Max - ti.Min) * BeF(header + 16 + 4 * index);
+            w.mConstData[ci] = ti.Min + (ti.Max - ti.Min) * ReadBeF(header + 16 + 4 * index);
         }
     }
     // Runs alternate varying, constant, ...; they must cover every entry exactly, and each
@@ -204,7 +190,7 @@ bool VBRDecompressor::InitPerAnim(const uint8_t* stream, uint32_t streamBytes, c
     const uint8_t* sizes = header + 16 + 4 * palette;
     uint64_t end = headSize;
     for (uint32_t b = 0; b < blocks; ++b) {
-        const uint32_t size = Be16(sizes + 2 * b);
+        const uint32_t size = ReadBe16(sizes + 2 * b);
         if (size < h.mNumChannels) return false;
         starts[b] = uint32_t(end);
         end += size;
@@ -239,7 +225,7 @@ float VBRDecompressor::PartQuant(uint32_t q, uint32_t k, uint32_t slot) {
 
 void VBRDecompressor::DecodeBlock(DataPerDecompress& w, uint32_t block) {
     const uint32_t at = w.mBlockStarts[block];
-    const uint32_t size = Be16(w.mBlockSizes + 2 * block);
+    const uint32_t size = ReadBe16(w.mBlockSizes + 2 * block);
     const uint32_t T = w.mhdr.mNumChannels;
     BitReader bits(w.mStream + at + T, size - T);
     const uint32_t F = w.mFrameOffset;
