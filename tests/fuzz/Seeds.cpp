@@ -17,6 +17,7 @@
 #include "tests/fuzz/FuzzTypes.h"
 #include "tests/fuzz/KitTypes.h"
 #include "tests/fuzz/ReaderInputs.h"
+#include "tests/fuzz/AnimInputs.h"
 #include "tools/abin/AbinWriter.h"
 #include "tools/arena/ArenaWriter.h"
 #include "tools/big/BigWriter.h"
@@ -536,6 +537,31 @@ std::vector<Bytes> AbinSeeds() {
 
 }  // namespace
 
+// A database of raw and compressed clips, whole, cut and with bytes flipped through its parts.
+std::vector<Bytes> AnimFetchSeeds() {
+    const Bytes db = corvalo::fuzz::AnimFetchSeedDatabase();
+    std::vector<Bytes> out = {db, Bytes(db.begin(), db.begin() + db.size() * 3 / 4)};
+    for (size_t step : {61u, 113u, 251u}) {
+        Bytes flipped = db;
+        for (size_t i = 400; i < flipped.size(); i += step) flipped[i] ^= 0x5A;
+        out.push_back(flipped);
+    }
+    return out;
+}
+
+// A recorded set's memory image, whole, cut and with bytes flipped.
+std::vector<Bytes> AnimImageSeeds() {
+    corvalo::fuzz::RecordedSystem recorded;
+    const Bytes image = recorded.Image();
+    std::vector<Bytes> out = {image, Bytes(image.begin(), image.begin() + image.size() / 2)};
+    for (size_t step : {5u, 13u, 29u}) {
+        Bytes flipped = image;
+        for (size_t i = 4; i < flipped.size(); i += step) flipped[i] ^= 0x11;
+        out.push_back(flipped);
+    }
+    return out;
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fputs("usage: fuzz_seeds DIR\n", stderr);
@@ -561,6 +587,8 @@ int main(int argc, char** argv) {
         {"input_map", InputMapSeeds},
         {"lua_table", LuaTableSeeds},
         {"abin", AbinSeeds},
+        {"anim_fetch", AnimFetchSeeds},
+        {"anim_image", AnimImageSeeds},
     };
     for (const auto& [name, make] : targets) {
         const std::filesystem::path folder = dir / name;

@@ -1,7 +1,6 @@
 #include "tools/abin/AbinWriter.h"
 
-#include <cstring>
-
+#include "tools/abin/AbinBytes.h"
 #include "ztcore/FastString.h"
 
 namespace corvalo::tools::abin {
@@ -9,29 +8,15 @@ namespace corvalo::tools::abin {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-void Put32(Bytes& b, uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8) b.push_back(uint8_t(v >> s));
-}
-void Put16(Bytes& b, uint16_t v) { b.push_back(uint8_t(v >> 8)), b.push_back(uint8_t(v)); }
-void PutF(Bytes& b, float f) {
-    uint32_t v;
-    std::memcpy(&v, &f, 4);
-    Put32(b, v);
-}
-void Set32(Bytes& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (24 - 8 * i));
-}
-void PadTo(Bytes& b, size_t align) {
-    while (b.size() % align) b.push_back(0);
-}
+using namespace bytes;
 
 // Part words at `wordsAt`, the parts after them (4-aligned), offsets from the payload's start.
 void PutParts(Bytes& b, size_t wordsAt, const std::vector<Part>& parts) {
     for (size_t i = 0; i < parts.size(); ++i) {
         PadTo(b, 4);
         Set32(b, wordsAt + 4 * i, uint32_t(b.size()));
-        Put32(b, (parts[i].hierarchyPart & 31) << 1);
+        Put32(b, ((parts[i].hierarchyPart & 31) << 1) |
+                     (parts[i].nbBones ? ((parts[i].nbBones - 1) & 63) << 6 : 0u));
         b.insert(b.end(), parts[i].body.begin(), parts[i].body.end());
     }
     PadTo(b, 4);
@@ -49,8 +34,9 @@ void PutName30(Bytes& out, const std::string& name) { PutName<30>(out, name); }
 
 Bytes AbinWriter::ClipPayload(const Clip& c) {
     Bytes b;
-    for (int i = 0; i < 7; ++i) PutF(b, 0.0f);
-    PutF(b, 1.0f);  // trajectory rotation w
+    for (float v : c.trajTrans) PutF(b, v);
+    PutF(b, 0.0f);
+    for (float v : c.trajQuat) PutF(b, v);
     PutF(b, c.fps), PutF(b, c.frames), PutF(b, c.baseSpeed);
     const size_t attrOffsetAt = b.size();
     Put32(b, 0), Put32(b, 0);
@@ -111,7 +97,7 @@ Bytes AbinWriter::HierarchyPayload(const Hierarchy& h) {
     return b;
 }
 
-void AbinWriter::Add(const Clip& c) { mChunks.push_back({2, c.name, ClipPayload(c), 0}); }
+void AbinWriter::Add(const Clip& c) { mChunks.push_back({2, c.name, ClipPayload(c), 0, c.codec}); }
 
 void AbinWriter::Add(const Pose& p) {
     Bytes b;
@@ -166,8 +152,8 @@ void AbinWriter::Add(const Node& n) {
 
 Bytes AbinWriter::Build() const {
     Bytes out;
-    auto header = [&](uint32_t size, uint32_t type, const std::string& name) {
-        Put32(out, size), Put32(out, type), Put32(out, 0), Put32(out, 0);
+    auto header = [&](uint32_t size, uint32_t type, const std::string& name, uint32_t codec = 0) {
+        Put32(out, size), Put32(out, type), Put32(out, codec), Put32(out, 0);
         PutName36(out, name);
     };
     if (mHasHeader) {
@@ -176,7 +162,7 @@ Bytes AbinWriter::Build() const {
     }
     for (const RawChunk& c : mChunks) {
         const size_t start = out.size();
-        header(0, c.type, c.name);
+        header(0, c.type, c.name, c.codec);
         PadTo(out, 16);
         out.insert(out.end(), c.payload.begin(), c.payload.end());
         PadTo(out, 16);

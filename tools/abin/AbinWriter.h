@@ -14,6 +14,7 @@ namespace corvalo::tools::abin {
 struct Part {
     uint32_t hierarchyPart = 0;  // bits 1-5 of the part's first word
     std::vector<uint8_t> body;   // after the first word
+    uint32_t nbBones = 0;        // bits 6-11 hold nbBones - 1 when non-zero
 };
 
 struct Attribute {
@@ -31,7 +32,9 @@ struct BlendPosePart {
 
 struct Clip {
     std::string name;
-    uint32_t codec = 0;
+    uint32_t codec = 0;  // the chunk's codec name word (kCodecRD, kCodecVBR)
+    float trajTrans[3] = {0.0f, 0.0f, 0.0f};         // trajectory motion over one play
+    float trajQuat[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     float fps = 30.0f, frames = 10.0f, baseSpeed = 1.0f;
     bool loops = false, channelWeights = false;
     std::vector<Part> parts;
@@ -85,6 +88,7 @@ struct RawChunk {
     std::string name;
     std::vector<uint8_t> payload;
     uint32_t sizeOverride = 0;  // non-zero: written as mSize instead of the real size
+    uint32_t codec = 0;         // mCodecCompactName
 };
 
 class AbinWriter {

@@ -1,9 +1,12 @@
 #include "tools/abin/AbinXml.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <string_view>
 
+#include "tools/abin/AbinCodecs.h"
 #include "ztcore/Xml.h"
 
 namespace corvalo::tools::abin {
@@ -54,6 +57,31 @@ public:
             (parent == "clip" ? mClip.parts : mPose.parts).push_back(std::move(p));
             return;
         }
+        if ((parent == "clip" || parent == "pose") && el == "keyed") {
+            mKeyedIn = std::string(parent);
+            mKeyed = Keyed();
+            mKeyed.part = uint32_t(Int("hierarchy", 0)), mKeyed.first = uint32_t(Int("first", 0));
+            mKeyed.bones = uint32_t(Int("bones", 1));
+            mKeyed.raw.packedRotations = Int("packrot", 0) != 0;
+            mKeyed.raw.packedTranslations = Int("packtrans", 0) != 0;
+            mKeyed.raw.withScale = Int("scale", 1) != 0;
+            if (!Floats(Text("weights"), mKeyed.weights)) return Fail(el, "weights must be numbers");
+            if (mKeyed.bones == 0 || mKeyed.bones > 64) return Fail(el, "bones is 1 to 64");
+            return;
+        }
+        if (parent == "keyed" && el == "key") {
+            SparseKey k;
+            k.frame = uint32_t(Int("frame", 0)), k.bone = uint32_t(Int("bone", 0));
+            std::vector<float> s, q, t;
+            if (!Floats(Text("s", "1 1 1"), s) || !Floats(Text("q", "0 0 0 1"), q) || !Floats(Text("t", "0 0 0"), t) ||
+                s.size() != 3 || q.size() != 4 || t.size() != 3)
+                return Fail(el, "s and t take three numbers, q four");
+            std::copy(s.begin(), s.end(), k.value.scale), std::copy(q.begin(), q.end(), k.value.quat);
+            std::copy(t.begin(), t.end(), k.value.trans);
+            if (k.bone >= mKeyed.bones) return Fail(el, "bone beyond the part");
+            mKeyed.keys.push_back(k);
+            return;
+        }
         if (parent == "clip" && el == "attribute") {
             Attribute at;
             at.name = Text("name");
@@ -88,6 +116,7 @@ public:
     void EndElement(const char*, uint32_t) override {
         if (!mError.empty() || mDepth == 0) return;
         const std::string_view el = mStack[--mDepth];
+        if (mDepth == 2 && el == "keyed") return EndKeyed();
         if (mDepth != 1) return;  // only chunks (children of <abin>) are written on closing
         if (el == "hierarchy") mWriter.Add(mHierarchy);
         else if (el == "clip") mWriter.Add(mClip);
@@ -111,7 +140,13 @@ private:
         } else if (el == "clip") {
             mClip = Clip();
             mClip.name = Text("name");
-            mClip.codec = uint32_t(Int("codec", 0));
+            const std::string codec = Text("codec");
+            mClip.codec = codec == "RD" ? kCodecRD : codec == "VBR" ? kCodecVBR : uint32_t(Int("codec", 0));
+            std::vector<float> traj, trajRot;
+            if (!Floats(Text("traj", "0 0 0"), traj) || !Floats(Text("trajrot", "0 0 0 1"), trajRot) || traj.size() != 3 ||
+                trajRot.size() != 4)
+                return Fail(el, "traj takes three numbers, trajrot four");
+            std::copy(traj.begin(), traj.end(), mClip.trajTrans), std::copy(trajRot.begin(), trajRot.end(), mClip.trajQuat);
             mClip.fps = Float("fps", 30.0f), mClip.frames = Float("frames", 10.0f), mClip.baseSpeed = Float("speed", 1.0f);
             mClip.loops = Int("loops", 0) != 0, mClip.channelWeights = Int("weights", 0) != 0;
         } else if (el == "pose") {
@@ -133,6 +168,17 @@ private:
                 }
             Fail(el, "not a chunk kind");
         }
+    }
+
+    // A keyed part is encoded with its clip's codec (a pose's with the raw one) when it closes.
+    void EndKeyed() {
+        const bool clip = mKeyedIn == "clip";
+        const uint32_t frames = clip ? uint32_t(std::ceil(std::max(mClip.frames, 1.0f))) : 1u;
+        KeyedPart p = FromSparseKeys(mKeyed.part, mKeyed.first, mKeyed.bones, frames, mKeyed.keys);
+        p.weights = mKeyed.weights;
+        if (!p.weights.empty() && p.weights.size() != p.nbBones) return Fail("keyed", "one weight per bone");
+        if (clip && mClip.codec == kCodecVBR) mClip.parts.push_back(EncodeVBR(p));
+        else (clip ? mClip.parts : mPose.parts).push_back(EncodeRD(p, mKeyed.raw));
     }
 
     const zt::core::xml::Attribute* Find(std::string_view name) const {
@@ -200,6 +246,13 @@ private:
     Pose mPose;
     PhysicsParams mPhysics;
     Node mNode;
+    struct Keyed {
+        uint32_t part = 0, first = 0, bones = 1;
+        RDOptions raw;
+        std::vector<float> weights;
+        std::vector<SparseKey> keys;
+    } mKeyed;
+    std::string mKeyedIn;
     bool mNodeOpen = false;
     bool mSawRoot = false;
 };

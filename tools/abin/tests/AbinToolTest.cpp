@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "tools/abin/AbinCodecs.h"
 #include "tools/abin/AbinTool.h"
+#include "tools/abin/AbinXml.h"
 #include "tools/abin/AbinWriter.h"
 
 namespace {
@@ -130,6 +133,11 @@ TEST(AbinToolTest, FaultyDescriptionsAreRefused) {
         {"<abin><pose name=\"a\"><blendpose/></pose></abin>", "<blendpose>"},
         {"<abin><sequence name=\"s\"><child name=\"a\"><child name=\"b\"/></child></sequence></abin>", "<child>"},
         {"<abin><hierarchy><bone parent=\"-1\"/><child/></hierarchy></abin>", "<child>"},
+        {"<abin><clip name=\"a\"><keyed bones=\"2\"><key bone=\"2\"/></keyed></clip></abin>", "beyond"},
+        {"<abin><clip name=\"a\"><keyed bones=\"1\"><key q=\"0 0 1\"/></keyed></clip></abin>", "four"},
+        {"<abin><clip name=\"a\"><keyed bones=\"0\"/></clip></abin>", "bones"},
+        {"<abin><clip name=\"a\"><keyed bones=\"2\" weights=\"1\"/></clip></abin>", "weight"},
+        {"<abin><clip name=\"a\" traj=\"1 2\"/></abin>", "traj"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.desc);
@@ -139,6 +147,63 @@ TEST(AbinToolTest, FaultyDescriptionsAreRefused) {
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_TRUE(out.empty());
     }
+}
+
+TEST(AbinToolTest, KeyedPartsAreEncodedWithTheClipsCodec) {
+    const std::string desc =
+        "<abin name=\"K\"><hierarchy><bone parent=\"-1\"/><bone parent=\"0\"/>"
+        "<part name=\"Body\" bones=\"2\" first=\"0\"/></hierarchy>"
+        "<clip name=\"v\" frames=\"9\" codec=\"VBR\" traj=\"1 2 3\"><keyed bones=\"2\">"
+        "<key frame=\"0\" bone=\"1\" t=\"0 1 0\"/><key frame=\"8\" bone=\"1\" t=\"0 3 0\" q=\"0 1 0 0\"/>"
+        "</keyed></clip>"
+        "<clip name=\"r\" frames=\"4\" codec=\"RD\"><keyed bones=\"2\" packrot=\"1\" scale=\"0\">"
+        "<key frame=\"2\" bone=\"0\" t=\"5 0 0\"/></keyed></clip></abin>";
+    abin::AbinWriter fromText;
+    std::string error;
+    ASSERT_TRUE(abin::ReadDescription(desc, fromText, error)) << error;
+
+    abin::AbinWriter byHand;
+    byHand.SetName("K");
+    abin::Hierarchy h;
+    h.parents = {-1, 0};
+    h.boneNames = {"", ""};
+    h.parts = {{"Body", 2, 0, true}};
+    byHand.Add(h);
+    abin::SparseKey a, b, c;
+    a.frame = 0, a.bone = 1, a.value.trans[1] = 1.0f;
+    b.frame = 8, b.bone = 1, b.value.trans[1] = 3.0f, b.value.quat[1] = 1.0f, b.value.quat[3] = 0.0f;
+    abin::Clip v;
+    v.name = "v", v.frames = 9, v.codec = abin::kCodecVBR;
+    v.trajTrans[0] = 1, v.trajTrans[1] = 2, v.trajTrans[2] = 3;
+    v.parts = {abin::EncodeVBR(abin::FromSparseKeys(0, 0, 2, 9, {a, b}))};
+    byHand.Add(v);
+    c.frame = 2, c.bone = 0, c.value.trans[0] = 5.0f;
+    abin::Clip r;
+    r.name = "r", r.frames = 4, r.codec = abin::kCodecRD;
+    r.parts = {abin::EncodeRD(abin::FromSparseKeys(0, 0, 2, 4, {c}), {true, false, false})};
+    byHand.Add(r);
+    EXPECT_EQ(fromText.Build(), byHand.Build());
+}
+
+TEST(AbinToolTest, SparseKeysAreInterpolatedAndHeld) {
+    abin::SparseKey a, b;
+    a.frame = 2, a.bone = 0, a.value.trans[0] = 2.0f;
+    b.frame = 6, b.bone = 0, b.value.trans[0] = 6.0f, b.value.scale[1] = 3.0f;
+    b.value.quat[2] = -1.0f, b.value.quat[3] = 0.0f;  // a half turn about -z
+    const abin::KeyedPart p = abin::FromSparseKeys(0, 0, 2, 9, {b, a});
+    struct Case {
+        uint32_t frame;
+        float x, sy;
+    } cases[] = {{0, 2.0f, 1.0f}, {2, 2.0f, 1.0f}, {3, 3.0f, 1.5f}, {5, 5.0f, 2.5f}, {6, 6.0f, 3.0f}, {8, 6.0f, 3.0f}};
+    for (const Case& k : cases) {
+        const abin::KeyBone& key = p.keys[k.frame * 2];
+        EXPECT_FLOAT_EQ(key.trans[0], k.x) << k.frame;
+        EXPECT_FLOAT_EQ(key.scale[1], k.sy) << k.frame;
+        const float len = std::sqrt(key.quat[2] * key.quat[2] + key.quat[3] * key.quat[3]);
+        EXPECT_NEAR(len, 1.0f, 1e-6f) << k.frame;
+    }
+    EXPECT_NEAR(p.keys[4 * 2].quat[3], std::sqrt(0.5f), 1e-6f);  // halfway: 90 degrees of the 180
+    EXPECT_EQ(p.keys[5 * 2 + 1].quat[3], 1.0f);                   // bone 1 has no keys
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "AnimCommandSystem/CmdLib/AnimCommandSystem.h"
 
+#include "AnimCommandSystem/CmdLib/AnimCommandSystemImpl.h"
+
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -8,7 +11,15 @@
 
 namespace AnimCmdSys {
 
-using AnimCore::Anim_Tools;
+namespace {
+// A weight as the 13-bit coefficient of a command word; clamped first, so a weight a hair below
+// 0 that the range check lets through codes as 0 rather than wrapping to a full blend.
+uint32_t CoefOf(float w) {
+    const float c = w < 0.0f ? 0.0f : w > 1.0f ? 1.0f : w;
+    return uint32_t(std::floor(8191.0f * c));
+}
+}  // namespace
+
 
 void ACSParams::SetSQTMatrixMaximums(uint32_t fetch, uint32_t setSqt, uint32_t totalSqt, uint32_t setMatrix,
                                      uint32_t totalMatrix) {
@@ -51,120 +62,6 @@ Skeleton::~Skeleton() {
     if (mImpl.mpvectorallocator) mImpl.mpvectorallocator->PrivateFree(mImpl.mParents);
 }
 
-class AnimCommandSystemImpl {
-public:
-    AnimCommandSystemImpl(const Skeleton* skel, uint32_t numChars, IFetchFrame* fetch,
-                          xvectoralloc::XVectorAllocator* allocator, const ACSParams& params);
-    ~AnimCommandSystemImpl();
-
-    template <typename T> T* Take(uint64_t count, const char* name) {
-        if (!mValid) return nullptr;
-        const uint64_t bytes = count * sizeof(T);
-        if (bytes == 0) return nullptr;
-        if (bytes > 0x7FFFFFFF || mNumBlocks == kMaxBlocks) return mValid = false, nullptr;
-        void* p = mpvectorallocator->PrivateAlloc(uint32_t(bytes), mpvectorallocator->mAllocFlag, name);
-        if (!p) return mValid = false, nullptr;
-        mBlocks[mNumBlocks++] = p;
-        return static_cast<T*>(p);
-    }
-
-    // Checks common to every command: inside a set and a batch, in the immediate mode.
-    uint32_t Gate() const {
-        uint32_t err = 0;
-        if (mInCommandSet <= 0 || mInCommands <= 0) err |= kErrNoCommands;
-        if (mMode != IMMEDIATE || !mValid) err |= kErrCommandBuffer;
-        return err;
-    }
-    // The gate of a command that combines the two poses on top of the stack.
-    uint32_t TwoOperandGate() const {
-        return Gate() | (mDataBuff.mSqtBuffList.mNum < 2 ? kErrNoCommands : 0u);
-    }
-    bool Fail(uint32_t err) {
-        mErrorCode |= err;
-        return mErrorCode != 0;
-    }
-
-    template <typename T>
-    static T* At(const BufferTypeList& s, uint32_t entry, const PoseList<T>& dyn, const PoseList<T>& fixed) {
-        return (s.mBufferType[entry] == FIXED ? fixed : dyn).mBuffers[s.mBufferId[entry]];
-    }
-    SQTExt* SqtAt(uint32_t entry) const {
-        return At(mDataBuff.mSqtBuffList, entry, mDataBuff.mSqtArray, mDataBuff.mFixedSQTs);
-    }
-    Matrix* MatAt(uint32_t entry) const {
-        return At(mDataBuff.mMatrixBuffList, entry, mDataBuff.mGlobalMatrices, mDataBuff.mFixedMatrices);
-    }
-
-    static bool Push(BufferTypeList& s, DataBufferTypes type, uint32_t id) {
-        if (s.mNum >= s.mMax_Num) return false;
-        s.mBufferType[s.mNum] = type;
-        s.mBufferId[s.mNum] = id;
-        if (++s.mNum > s.mCurrMax) s.mCurrMax = s.mNum;
-        return true;
-    }
-    // Removes one entry; a dynamic one gives its buffer back (they are taken in stack order).
-    template <typename List> static void Remove(BufferTypeList& s, uint32_t entry, List& dyn) {
-        if (s.mBufferType[entry] == DYNAMIC && dyn.mNum > 0) --dyn.mNum;
-        for (uint32_t i = entry + 1; i < s.mNum; ++i) s.mBufferType[i - 1] = s.mBufferType[i], s.mBufferId[i - 1] = s.mBufferId[i];
-        --s.mNum;
-    }
-    void RemoveSqt(uint32_t entry) { Remove(mDataBuff.mSqtBuffList, entry, mDataBuff.mSqtArray); }
-    void RemoveMat(uint32_t entry) { Remove(mDataBuff.mMatrixBuffList, entry, mDataBuff.mGlobalMatrices); }
-
-    // A new dynamic buffer pushed on its stack, or null with the list's error bit and nothing changed.
-    template <typename T> T* NextBuffer(PoseList<T>& l, BufferTypeList& stack, uint32_t err) {
-        if (l.mNum >= l.mMax_Num || !Push(stack, DYNAMIC, l.mNum)) {
-            Fail(err);
-            return nullptr;
-        }
-        if (++l.mNum > l.mCurrMax) l.mCurrMax = l.mNum;
-        return l.mBuffers[l.mNum - 1];
-    }
-    SQTExt* GetNextDataLoc() { return NextBuffer(mDataBuff.mSqtArray, mDataBuff.mSqtBuffList, kErrNoSQTBuffer); }
-    Matrix* GetNextMLoc() { return NextBuffer(mDataBuff.mGlobalMatrices, mDataBuff.mMatrixBuffList, kErrNoMatrixBuffer); }
-
-    // Blend, ChannelBlend and AddSQT: where the result goes, then the stack clean-up.
-    template <typename Op> void TwoOperand(Op op) {
-        BufferTypeList& s = mDataBuff.mSqtBuffList;
-        const uint32_t b = s.mNum - 2, t = s.mNum - 1;
-        const SQTExt* below = SqtAt(b);
-        const SQTExt* top = SqtAt(t);
-        if (s.mBufferType[b] == FIXED && s.mBufferType[t] == FIXED) {
-            SQTExt* out = GetNextDataLoc();
-            if (!out) return;
-            op(below, top, out);
-            RemoveSqt(b);
-            RemoveSqt(b);
-        } else if (s.mBufferType[b] == FIXED) {
-            op(below, top, SqtAt(t));
-            RemoveSqt(b);
-        } else {
-            op(below, top, SqtAt(b));
-            RemoveSqt(t);
-        }
-    }
-
-    static bool InWeightRange(float w) { return w >= -0.0001f && w <= 1.0001f; }
-
-    Data mDataBuff;
-    int32_t* mParents = nullptr;
-    uint32_t mNbBones = 0, mTrajNode = 0;
-    uint32_t mNumBonesInt = 0;
-    IFetchFrame* mFetchSysHandle = nullptr;
-    xvectoralloc::XVectorAllocator* mpvectorallocator = nullptr;
-    SQTExt* mNBlendSQTPtrs[5] = {};
-    int32_t mInCommandSet = 0, mInCommands = 0, mInitiatedCommands = 0;
-    ACSMode mMode = IMMEDIATE;
-    ACSFetchMode mFetchMode = FETCHBLEND;
-    uint32_t mErrorCode = 0;
-    Matrix* workBuffer = nullptr;
-    bool mValid = true;
-
-    static constexpr uint32_t kMaxBlocks = 16;
-    void* mBlocks[kMaxBlocks] = {};
-    uint32_t mNumBlocks = 0;
-};
-
 AnimCommandSystemImpl::AnimCommandSystemImpl(const Skeleton* skel, uint32_t numChars, IFetchFrame* fetch,
                                              xvectoralloc::XVectorAllocator* allocator, const ACSParams& params)
     : mFetchSysHandle(fetch), mpvectorallocator(allocator), mMode(params.mode),
@@ -206,6 +103,7 @@ AnimCommandSystemImpl::AnimCommandSystemImpl(const Skeleton* skel, uint32_t numC
         s.mMax_Num = count;
         s.mBufferType = Take<DataBufferTypes>(count, name);
         s.mBufferId = Take<uint32_t>(count, name);
+        if (mMode != IMMEDIATE) s.mNodeId = Take<uint16_t>(count, name);
     };
 
     makeList(d.mSqtArray, dynSqt, storage, "AnimCmdSQTs");
@@ -217,11 +115,12 @@ AnimCommandSystemImpl::AnimCommandSystemImpl(const Skeleton* skel, uint32_t numC
     }
     makeList(d.mFixedSQTs, regSqt, true, "AnimCmdFixedSQTs");
     makeList(d.mFixedMatrices, regMat, true, "AnimCmdFixedMatrices");
-    if (mMode == IMMEDIATE) {
-        makeStack(d.mSqtBuffList, dynSqt + regSqt / 2 + 1, "AnimCmdSQTStack");
-        makeStack(d.mMatrixBuffList, dynMat + regSqt / 2 + 1, "AnimCmdMatrixStack");
-        workBuffer = Take<Matrix>(mNumBonesInt, "AnimCmdWork");
-    }
+    // The recorded modes keep the same operand stacks while recording, so buffer locations follow
+    // the same rules in every mode.
+    makeStack(d.mSqtBuffList, dynSqt + regSqt / 2 + 1, "AnimCmdSQTStack");
+    makeStack(d.mMatrixBuffList, dynMat + regSqt / 2 + 1, "AnimCmdMatrixStack");
+    if (mMode != CMDBUFFERNOEVAL) workBuffer = Take<Matrix>(mNumBonesInt, "AnimCmdWork");
+    if (mMode != IMMEDIATE) MakeRecorder(params, numChars);
     if (!mValid) return;
     // Registered buffers read before registration hold the identity pose, never stale memory.
     for (uint32_t i = 0; i < regSqt; ++i)
@@ -241,6 +140,19 @@ AnimCommandSystem::~AnimCommandSystem() { delete pImpl; }
 
 bool AnimCommandSystem::IsValid() const { return pImpl && pImpl->mValid; }
 const Data& AnimCommandSystem::GetData() const { return pImpl->mDataBuff; }
+const cmdSys::CommandSystem& AnimCommandSystem::GetCommandSystem() const { return pImpl->mCommandSys; }
+const UsageMonitor& AnimCommandSystem::GetUsage() const { return pImpl->mUsage; }
+uint32_t AnimCommandSystem::GetNumRoots() const { return pImpl->mNumRoots; }
+uint32_t AnimCommandSystem::GetMaxCmdInfoSize() const { return pImpl->mMaxCmdInfoSize; }
+
+void AnimCommandSystem::SetCmdBufferStore(void* store, uint32_t* size) {
+    pImpl->mpBufferMemStore = store;
+    pImpl->mpBufferMemSize = size;
+}
+
+bool AnimCommandSystem::LoadCmdBufferInfo(const void* image, uint32_t bytes) {
+    return IsValid() && pImpl->Recording() && image && pImpl->LoadImage(static_cast<const uint8_t*>(image), bytes);
+}
 uint32_t AnimCommandSystem::GetPaddedBoneCount() const { return pImpl->mNumBonesInt; }
 
 uint32_t AnimCommandSystem::RegisterFixedSQT(const SQTExt* pose) {
@@ -257,19 +169,20 @@ void AnimCommandSystem::BeginCommandSet() { ++pImpl->mInCommandSet; }
 void AnimCommandSystem::BeginCommands() {
     ++pImpl->mInCommands;
     pImpl->mErrorCode = 0;
+    if (pImpl->Recording()) pImpl->BeginRecordedBatch();
 }
 
 uint32_t AnimCommandSystem::EndCommands() {
     Data& d = pImpl->mDataBuff;
-    if (pImpl->mMode == IMMEDIATE) {
-        d.mSqtBuffList.mNum = d.mSqtBuffList.mCurrMax = 0;
-        d.mMatrixBuffList.mNum = d.mMatrixBuffList.mCurrMax = 0;
-    }
+    if (pImpl->Recording()) pImpl->EndRecordedBatch();
+    d.mSqtBuffList.mNum = d.mSqtBuffList.mCurrMax = 0;
+    d.mMatrixBuffList.mNum = d.mMatrixBuffList.mCurrMax = 0;
     --pImpl->mInCommands;
     return pImpl->mErrorCode;
 }
 
 void AnimCommandSystem::EndCommandSet() {
+    if (pImpl->Recording()) pImpl->EndRecordedSet();
     --pImpl->mInCommandSet;
     pImpl->mInitiatedCommands = pImpl->mInitiatedCommands < 0 ? 1 : pImpl->mInitiatedCommands + 1;
 }
@@ -281,12 +194,14 @@ void AnimCommandSystem::Sync() {
     d.mNBlendList.mNum = 0;
     d.mSqtBuffList.mNum = d.mSqtBuffList.mCurrMax = 0;
     d.mMatrixBuffList.mNum = d.mMatrixBuffList.mCurrMax = 0;
+    if (pImpl->Recording()) pImpl->ClearRecording();
     --pImpl->mInitiatedCommands;
 }
 
 void AnimCommandSystem::FetchPose(uint32_t poseId) {
     AnimCommandSystemImpl& s = *pImpl;
     if (s.Fail(s.Gate() | (s.mFetchSysHandle ? 0u : kErrBadArgument))) return;
+    if (s.Recording()) return s.RecordFetch(true, poseId, 0.0f, 0.0f, false);
     SQTExt* out = s.GetNextDataLoc();
     if (out) s.mFetchSysHandle->GetSQTsForPose(poseId, out);
 }
@@ -297,6 +212,7 @@ void AnimCommandSystem::Fetch(uint32_t clipId, float prevTime, float currTime, u
     if (currTime < prevTime && zt::math::fpu::detail::TruncToInt32(currTime + 0.5f) >= 2) err |= kErrBadArgument;
     if (s.Fail(err)) return;
     if (mode == ALL_FETCHES) mode = s.mFetchMode;
+    if (s.Recording()) return s.RecordFetch(false, clipId, prevTime, currTime, mode == FETCHBLEND);
     SQTExt* out = s.GetNextDataLoc();
     if (out) s.mFetchSysHandle->GetSQTs(clipId, prevTime, currTime, loops, mode == FETCHBLEND, out);
 }
@@ -304,6 +220,7 @@ void AnimCommandSystem::Fetch(uint32_t clipId, float prevTime, float currTime, u
 void AnimCommandSystem::SetSQT(const SQTExt* pose) {
     AnimCommandSystemImpl& s = *pImpl;
     if (s.Fail(s.Gate() | (pose ? 0u : kErrBadArgument))) return;
+    if (s.Recording()) return s.RecordSet(pose, false);
     SQTExt* out = s.GetNextDataLoc();
     if (out) std::memcpy(out, pose, size_t(s.mNbBones) * sizeof(SQTExt));
 }
@@ -311,12 +228,14 @@ void AnimCommandSystem::SetSQT(const SQTExt* pose) {
 void AnimCommandSystem::SetSQTById(uint32_t registeredId) {
     AnimCommandSystemImpl& s = *pImpl;
     if (s.Fail(s.Gate() | (registeredId < s.mDataBuff.mFixedSQTs.mMax_Num ? 0u : kErrBadArgument))) return;
+    if (s.Recording()) return s.RecordSetById(registeredId);
     if (!AnimCommandSystemImpl::Push(s.mDataBuff.mSqtBuffList, FIXED, registeredId)) s.Fail(kErrNoSQTBuffer);
 }
 
 void AnimCommandSystem::SetMatrix(const Matrix* pose) {
     AnimCommandSystemImpl& s = *pImpl;
     if (s.Fail(s.Gate() | (pose ? 0u : kErrBadArgument))) return;
+    if (s.Recording()) return s.RecordSet(pose, true);
     Matrix* out = s.GetNextMLoc();
     if (out) std::memcpy(static_cast<void*>(out), pose, size_t(s.mNbBones) * sizeof(Matrix));
 }
@@ -326,6 +245,7 @@ void AnimCommandSystem::Blend(float w) {
     uint32_t err = s.TwoOperandGate();
     if (!AnimCommandSystemImpl::InWeightRange(w)) err |= kErrBadArgument;
     if (s.Fail(err)) return;
+    if (s.Recording()) return s.RecordTwoOperand(kCmdBlend, CoefOf(w), 0, false);
     const uint32_t n = s.mNbBones;
     s.TwoOperand([&](const SQTExt* b, const SQTExt* t, SQTExt* out) { Anim_Tools::Blend(n, b, t, w, out); });
 }
@@ -335,6 +255,7 @@ void AnimCommandSystem::ChannelBlend(float w, bool weightFromBelow) {
     uint32_t err = s.TwoOperandGate();
     if (!AnimCommandSystemImpl::InWeightRange(w)) err |= kErrBadArgument;
     if (s.Fail(err)) return;
+    if (s.Recording()) return s.RecordTwoOperand(kCmdChannelBlend, CoefOf(w), weightFromBelow ? 1 : 0, false);
     const uint32_t n = s.mNbBones;
     s.TwoOperand([&](const SQTExt* b, const SQTExt* t, SQTExt* out) {
         Anim_Tools::ChannelBlend(n, b, t, w, weightFromBelow, out);
@@ -345,6 +266,8 @@ void AnimCommandSystem::AddSQT(bool weightFromBelow, bool topIsBase) {
     AnimCommandSystemImpl& s = *pImpl;
     uint32_t err = s.TwoOperandGate();
     if (s.Fail(err)) return;
+    // The additive operand is A, the base B; with topIsBase A is below.
+    if (s.Recording()) return s.RecordTwoOperand(kCmdAddSQT, 0, (topIsBase ? weightFromBelow : !weightFromBelow) ? 1 : 0, !topIsBase);
     const uint32_t n = s.mNbBones;
     s.TwoOperand([&](const SQTExt* b, const SQTExt* t, SQTExt* out) {
         // The additive operand is the first argument of the operation, the base the second.
@@ -369,6 +292,7 @@ void AnimCommandSystem::NBlend(const float* coefs, uint32_t count) {
         if (st.mNum < count) err |= kErrNoCommands;
     }
     if (s.Fail(err)) return;
+    if (s.Recording()) return s.RecordNBlend(coefs, count);
     const uint32_t first = st.mNum - count;
     uint32_t resultEntry = kInvalidId;
     for (uint32_t i = 0; i < count; ++i) {
@@ -391,6 +315,7 @@ void AnimCommandSystem::Mirror(TrajectoryUse mode) {
     AnimCommandSystemImpl& s = *pImpl;
     BufferTypeList& st = s.mDataBuff.mSqtBuffList;
     if (s.Fail(s.Gate() | (st.mNum < 1 ? kErrNoCommands : 0u))) return;
+    if (s.Recording()) return s.RecordMirror(mode);
     const uint32_t top = st.mNum - 1;
     const SQTExt* in = s.SqtAt(top);
     SQTExt* out = st.mBufferType[top] == FIXED ? s.GetNextDataLoc() : s.SqtAt(top);
@@ -401,6 +326,7 @@ void AnimCommandSystem::SQTtoLocal() {
     AnimCommandSystemImpl& s = *pImpl;
     BufferTypeList& st = s.mDataBuff.mSqtBuffList;
     if (s.Fail(s.Gate() | (st.mNum < 1 ? kErrNoCommands : 0u))) return;
+    if (s.Recording()) return s.RecordToMatrix(kCmdSQTtoLocal);
     Matrix* out = s.GetNextMLoc();
     if (!out) return;
     Anim_Tools::SQTtoLocal(s.mNbBones, out, s.SqtAt(st.mNum - 1));
@@ -411,6 +337,7 @@ void AnimCommandSystem::Pose() {
     AnimCommandSystemImpl& s = *pImpl;
     BufferTypeList& st = s.mDataBuff.mSqtBuffList;
     if (s.Fail(s.Gate() | (st.mNum < 1 ? kErrNoCommands : 0u))) return;
+    if (s.Recording()) return s.RecordToMatrix(kCmdPose);
     Matrix* out = s.GetNextMLoc();
     if (!out) return;
     Anim_Tools::Pose(s.mNbBones, s.mParents, s.mTrajNode, out, s.SqtAt(st.mNum - 1));
@@ -421,6 +348,7 @@ void AnimCommandSystem::LocaltoGlobal() {
     AnimCommandSystemImpl& s = *pImpl;
     BufferTypeList& mt = s.mDataBuff.mMatrixBuffList;
     if (s.Fail(s.Gate() | (mt.mNum < 1 ? kErrNoCommands : 0u))) return;
+    if (s.Recording()) return s.RecordLocaltoGlobal();
     const uint32_t top = mt.mNum - 1;
     const Matrix* in = s.MatAt(top);
     Matrix* out = mt.mBufferType[top] == FIXED ? s.GetNextMLoc() : s.MatAt(top);
@@ -432,6 +360,7 @@ void AnimCommandSystem::PoseWithMatMult() {
     BufferTypeList& st = s.mDataBuff.mSqtBuffList;
     BufferTypeList& mt = s.mDataBuff.mMatrixBuffList;
     if (s.Fail(s.Gate() | (st.mNum < 1 || mt.mNum < 1 ? kErrNoCommands : 0u))) return;
+    if (s.Recording()) return s.RecordPoseWithMatMult();
     const uint32_t top = mt.mNum - 1;
     const Matrix* m = s.MatAt(top);
     Matrix* out = mt.mBufferType[top] == FIXED ? s.GetNextMLoc() : s.MatAt(top);
@@ -444,6 +373,7 @@ void AnimCommandSystem::ExtractSQT(SQTExt* out) {
     AnimCommandSystemImpl& s = *pImpl;
     BufferTypeList& st = s.mDataBuff.mSqtBuffList;
     if (s.Fail(s.Gate() | (out ? 0u : kErrBadArgument) | (st.mNum < 1 ? kErrNoCommands : 0u))) return;
+    if (s.Recording()) return s.RecordExtract(out, false);
     std::memcpy(out, s.SqtAt(st.mNum - 1), size_t(s.mNbBones) * sizeof(SQTExt));
 }
 
@@ -451,6 +381,7 @@ void AnimCommandSystem::ExtractMatrix(Matrix* out) {
     AnimCommandSystemImpl& s = *pImpl;
     BufferTypeList& mt = s.mDataBuff.mMatrixBuffList;
     if (s.Fail(s.Gate() | (out ? 0u : kErrBadArgument) | (mt.mNum < 1 ? kErrNoCommands : 0u))) return;
+    if (s.Recording()) return s.RecordExtract(out, true);
     std::memcpy(static_cast<void*>(out), s.MatAt(mt.mNum - 1), size_t(s.mNbBones) * sizeof(Matrix));
 }
 

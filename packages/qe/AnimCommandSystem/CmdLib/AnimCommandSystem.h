@@ -1,14 +1,16 @@
 #pragma once
 // The pose command system: a character's pose described as a short program of commands (fetch,
-// blend, add, mirror, convert, extract) run against pose buffers it owns. Only the immediate mode
-// runs commands; the recorded modes are constructed but refuse every command (bit 0x80) until
-// their engines exist. All pose memory is taken at construction; issuing commands allocates
-// nothing. Failures are error bits gathered per batch: after the first failing command the rest of
-// the batch does nothing.
+// blend, add, mirror, convert, extract) run against pose buffers it owns. The immediate mode runs
+// each command as it is issued; the recorded modes turn each into a command word and a graph node
+// and evaluate the set at EndCommandSet (CMDBUFFER) or only keep it, to be copied out as a memory
+// image and loaded back (CMDBUFFERNOEVAL). All memory is taken at construction; issuing commands
+// allocates nothing. Failures are error bits gathered per batch: after the first failing command
+// the rest of the batch does nothing, and a failed recorded batch is removed whole.
 
 #include <cstdint>
 
 #include "AnimCommandSystem/AnimLib/AnimTools.h"
+#include "AnimCommandSystem/CmdLib/CommandBuffer.h"
 #include "dizov/XVectorAllocator.h"
 
 namespace AnimCmdSys {
@@ -113,6 +115,7 @@ struct NBlendList {
 struct BufferTypeList {
     DataBufferTypes* mBufferType = nullptr;
     uint32_t* mBufferId = nullptr;
+    uint16_t* mNodeId = nullptr;  // recorded modes: the graph node that made the entry
     uint32_t mNum = 0, mMax_Num = 0, mCurrMax = 0;
 };
 
@@ -169,9 +172,21 @@ public:
     void ExtractSQT(SQTExt* out);
     void ExtractMatrix(Matrix* out);
 
+    // Recorded modes. The next EndCommandSet writes the set's memory image (big-endian) to `store`,
+    // which holds GetMaxCmdInfoSize() bytes, and its length to `size`; then the store is forgotten.
+    void SetCmdBufferStore(void* store, uint32_t* size);
+    uint32_t GetMaxCmdInfoSize() const;
+    // Checks an image whole against itself and the pools (counts, ids, NBlend slots, caller-buffer
+    // indices, graph children, usage limits) and loads it in place of the current set; a refused
+    // image changes nothing. Data commands index the caller buffers of the last recorded set.
+    bool LoadCmdBufferInfo(const void* image, uint32_t bytes);
+
     // Inspection for tests and tools.
     const Data& GetData() const;
     uint32_t GetPaddedBoneCount() const;
+    const cmdSys::CommandSystem& GetCommandSystem() const;
+    const UsageMonitor& GetUsage() const;
+    uint32_t GetNumRoots() const;
 
 private:
     AnimCommandSystemImpl* pImpl;

@@ -497,14 +497,7 @@ TEST_F(AnimCommandSystemTest, IssuingCommandsAllocatesNothing) {
     EXPECT_EQ(counting.mFrees, counting.mAllocs);
 }
 
-TEST_F(AnimCommandSystemTest, RecordedModesAndFailedConstruction) {
-    ACSParams p = GameplayParams();
-    p.mode = CMDBUFFER;
-    Build(p);
-    Begin();
-    acs->SetSQT(PoseOf(1.0f).data());
-    EXPECT_EQ(End(), kErrCommandBuffer);
-
+TEST_F(AnimCommandSystemTest, FailedConstruction) {
     counting.mbRefuse = true;
     Skeleton noSkel(kTable, kBones, 0, &alloc);
     EXPECT_FALSE(noSkel.IsValid());
