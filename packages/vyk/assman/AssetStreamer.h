@@ -192,6 +192,8 @@ public:
     cAssetManager* GetAssetManager() const { return mAssetManager; }
     bool HasStream() const { return mStream != nullptr; }
     bool IsIdle();  // no request queued or being served
+    const tLoadCollectionRequest* GetActiveRequest() const { return mActiveCollectionRequest; }
+    Qe::Thread::ThreadId GetDecompressThread() const { return mThread.GetId(); }
     int32_t GetStreamBufferSize() const { return mStreamBufferSize; }
     int32_t GetStreamReadSize() const { return mStreamReadSize; }
     // The longest record the stream buffer can hold while it keeps reading.
