@@ -293,6 +293,7 @@ bool DumpData(const Bytes& file, std::FILE* out) {
                      h.m_uiSize.get(), h.m_uiOffset.get(), h.m_uiStride.get());
         if (h.m_uiStride < sizeof h || uint64_t(h.m_uiOffset) + h.m_uiSize > h.m_uiStride)
             return std::fputs("  the record does not hold together\n", out), false;
+        if (h.m_uiStride > file.size() - at) return std::fputs("  the file ends inside the record\n", out), false;
         at += h.m_uiStride;
     }
     return true;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -9,6 +11,7 @@
 #include "StreamTestSupport.h"
 #include "assets/WorldStreamFile.h"
 #include "dizov/FileLoader.h"
+#include "tests/support/TestPlatform.h"
 #include "thread/Thread.h"
 
 namespace assets::test {
@@ -440,6 +443,93 @@ TEST_F(StreamManager, ALoadThreadAndTheMainThreadMayBothUpdate) {
     Collect();
     EXPECT_EQ(registry.Count(), baseRegistryCount);
     for (uint64_t c = 0; c < 6; ++c) EXPECT_EQ(manager->GetLoadedCount(7100 + c), 0);
+}
+
+}  // namespace
+}  // namespace assets::test
+
+namespace assets::test {
+namespace {
+
+TEST_F(StreamManager, ATextDescriptionBuildsAStreamThatLoads) {
+    const std::filesystem::path folder = corvalo::test::DiscPath() / "descriptions";
+    std::filesystem::create_directories(folder);
+    const Bytes blob = Pattern(700, 3);
+    corvalo::test::WriteDiscFile("descriptions/blob.bin", blob);
+    corvalo::test::WriteDiscFile("descriptions/world.arena", ArenaAsset(0, 0x77, 90).data);
+    ws::Output out;
+    std::string error;
+    ASSERT_TRUE(ws::ParseDescription("# a level\n"
+                                     "stream lvl_Sim format compressed stamp 7\n"
+                                     "collection 0x900 file lvl\n"
+                                     "asset 0x901 type stream-test from blob.bin align 32\n"
+                                     "asset 0x902 type arena from world.arena\n",
+                                     folder.string(), out, error))
+        << error;
+    path = PutOnDisc("described", out);
+    const assman::cHashedID id = streams->LoadStream(path.c_str(), (path + "lvl_Sim").c_str());
+    ASSERT_TRUE(Loaded(id));
+    const assman::cAssetInfo* info = manager->GetAssetInfo(0x901);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->mAssetResourceDescriptor.m_baseResourceDescriptors[0].m_alignment, 32u);
+    ASSERT_NE(manager->GetAssetInfo(0x902), nullptr);
+    EXPECT_EQ(manager->GetAssetInfo(0x902)->mAssetType, assman::kAssetType_Arena);
+    Recorder r;
+    streams->LoadCollection(0x900, &r);
+    ASSERT_TRUE(Pump([&] { return r.completed.load() == 1; }));
+    auto* bytes = manager->GetRegistryObject<uint8_t>(0x901);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(Bytes(bytes, bytes + blob.size()), blob);
+    EXPECT_EQ(manager->GetLoadedCount(0x902), 1);
+    streams->UnloadCollection(0x900, &r);
+    ASSERT_TRUE(Pump([&] { return r.completed.load() == 2; }));
+    streams->UnloadStream(id);
+    ASSERT_TRUE(Pump([&] { return streams->IsStreamUnloaded(id); }));
+    Collect();
+    EXPECT_EQ(registry.Count(), baseRegistryCount);
+}
+
+TEST(WorldStreamDescription, FaultsNameTheirLine) {
+    const struct {
+        const char* text;
+        const char* error;
+    } table[] = {
+        {"collection 1 file a\n", "line 1: collection before any stream"},
+        {"stream s\nasset 1 type t from x\n", "line 2: asset before any collection"},
+        {"stream s format zip\n", "line 1: unknown format zip"},
+        {"stream s\ncollection 1\n", "line 2: collection ID file FILE [parent ID] [count N]"},
+        {"stream s\ncollection 1 file a\nasset 2 type arena from /nonexistent/x\n", "line 3: cannot read /nonexistent/x"},
+        {"stream s\n\n# nothing\nwobble\n", "line 4: unknown line wobble"},
+        {"stream s\ntruncate a.wsf 3\n", "line 2: truncate: no file a.wsf"},
+    };
+    for (const auto& row : table) {
+        ws::Output out;
+        std::string error;
+        EXPECT_FALSE(ws::ParseDescription(row.text, ".", out, error)) << row.text;
+        EXPECT_EQ(error, row.error) << row.text;
+    }
+}
+
+TEST(WorldStreamDescription, DumpsRefuseWhatDoesNotHoldTogether) {
+    ws::Stream s;
+    s.name = "d";
+    ws::Collection c;
+    c.id = 1;
+    c.file = "f";
+    c.assets = {PlainAsset(2, 40)};
+    s.collections = {c};
+    ws::Output out;
+    ws::Write(s, out);
+    std::FILE* sink = std::tmpfile();
+    ASSERT_NE(sink, nullptr);
+    for (const char* name : {"d.wsm", "d.wst", "f.wsf"}) EXPECT_TRUE(ws::Dump(name, out.files[name], sink)) << name;
+    for (const char* name : {"d.wsm", "d.wst", "f.wsf"}) {
+        Bytes cut = out.files[name];
+        cut.resize(cut.size() - 1);
+        EXPECT_FALSE(ws::Dump(name, cut, sink)) << name;
+    }
+    EXPECT_FALSE(ws::Dump("f.bin", out.files["f.wsf"], sink));
+    std::fclose(sink);
 }
 
 }  // namespace
