@@ -28,7 +28,6 @@
 #include "event/EventManager.h"
 #include "platform/dvd/DVD.h"
 #include "platform/dvd/DiscHost.h"
-#include "platform/os/Host.h"
 #include "platform/os/OSMemory.h"
 #include "thread/ThreadTypes.h"
 #include "tools/coilpack/CoilpackWriter.h"
@@ -191,16 +190,3 @@ void BM_DecodeStage(benchmark::State& state) {
 BENCHMARK(BM_DecodeStage)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-// The real clock: the decompression thread's sleeps are wall-clock time here.
-int main(int argc, char** argv) {
-    if (!platform::os::Init({platform::os::ClockMode::Real, 0})) {
-        std::fprintf(stderr, "bench: the platform could not start\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

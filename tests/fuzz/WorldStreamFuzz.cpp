@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "assets/AssetStreamManager.h"
 #include "assets/ProcessArenaAsset.h"
@@ -50,7 +51,7 @@ public:
                                                        : Span();
         if (std::strcmp(extension, ".wsm") != 0 && std::strcmp(extension, ".wst") != 0 && std::strcmp(extension, ".wsf") != 0)
             return nullptr;
-        return new File{s, 0};
+        return new File{std::vector<uint8_t>(s.begin(), s.end()), 0};
     }
     void Close(void* file) override { delete static_cast<File*>(file); }
     uint32_t Read(void* handle, void* dest, uint32_t size, DeviceDriver*, void*) override {
@@ -67,8 +68,9 @@ public:
     uint64_t GetSize(void* file) override { return static_cast<File*>(file)->bytes.size(); }
 
 private:
+    // A copy: a read the stream started ahead may still be served after the input has gone.
     struct File {
-        Span bytes;
+        std::vector<uint8_t> bytes;
         uint64_t position;
     };
     std::mutex mLock;
@@ -167,5 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < 3; ++i) w.manager->Update();
     w.manager->UpdateArenaRelease();
     if (w.registry.Count() != 0) std::abort();  // something made was never given back
+    // Lending the buffer out destroys the stream, which waits for its reads and closes its file.
+    w.streamer->DeInitializeInternal();
+    w.streamer->InitializeInternal();
     return 0;
 }
