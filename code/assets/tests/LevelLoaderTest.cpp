@@ -10,6 +10,12 @@
 #include "eventsys/EventSys.h"
 #include "packages/vyk/assets/tests/StreamTestSupport.h"
 #include "thread/Thread.h"
+#include "didarez/Didarez.h"
+#include "didarez/WorldRender.h"
+#include "dizov/XAllocator.h"
+#include "tools/worlddata/WorldDataWriter.h"
+#include "vykrender/TextureMan.h"
+#include "ztcore/ConsoleAddress.h"
 
 namespace assets::test {
 namespace {
@@ -224,6 +230,80 @@ TEST_F(LevelLoader, ALoadThreadLoadsWhileTheMainThreadUpdates) {
     std::vector<uint64_t> all;
     for (uint64_t c = 0; c < 4; ++c) all.push_back(600 + c), all.push_back(650 + c);
     ExpectEverythingGone(all);
+}
+
+
+TEST_F(LevelLoader, MissingTexturesOfThePresentationAreRepaired) {
+    using corvalo::tools::worlddata::MaterialRecord;
+    constexpr uint64_t kTex = 0xF001, kUnknown = 0xF002, kMissing = 0xF0FF, kMaterials = 0xF100;
+    corvalo::tools::worlddata::WorldDataWriter w(0x7A01);
+    MaterialRecord mat;
+    const auto image = [](uint64_t guid, uint16_t flags = 0) { return MaterialRecord::Channel{"in", flags, 0, guid, "img", {}, 0}; };
+    mat.channels = {image(kTex), image(kTex), image(kTex),              // 0 and 1 are never textures to repair
+                    image(kTex, 2), image(kUnknown), image(assman::kInvalidAssetID),
+                    image(kMissing), image(kTex), image(kTex)};
+    mat.materials = {{0, 0, uint32_t(mat.channels.size())}};
+    const uint32_t materials = w.AddMaterials(mat);
+    w.AddTableOfContents({{"mat", kMaterials, didarez::ZTOBJECTTYPE_RENDERMATERIALDATA, materials}}, {});
+    ws::Asset arena;
+    arena.id = 0xF200;
+    arena.type = assman::kAssetType_Arena;
+    arena.data = w.Write();
+    arena.descriptor = *ws::ArenaDescriptor(arena.data);
+    PutLevel("painted", {Collection(700, "pres", {arena})}, {});
+
+    // Two registered textures: the one the material names and the placeholder.
+    auto* objects = new (dizov::kMemCategory_Asset, "test textures", 0) uint8_t[64];
+    auto* texture = new (dizov::kMemCategory_Asset, "test texture slot", 0) tGameTextureAsset;
+    auto* placeholder = new (dizov::kMemCategory_Asset, "test texture slot", 0) tGameTextureAsset;
+    texture->mTexture = reinterpret_cast<renderengine::Texture*>(objects);
+    placeholder->mTexture = reinterpret_cast<renderengine::Texture*>(objects + 32);
+    assman::cAsset* texRecord = game->AddRegistryAsset(kTex, kAssetType_Texture, texture);
+    assman::cAsset* missingRecord = game->AddRegistryAsset(kMissing, kAssetType_Texture, placeholder);
+    dizov::SingletonHolder<TextureMan>::Instance()->mMissingTextureAssetID = kMissing;
+
+    ASSERT_TRUE(game->SyncLoadLevel("painted"));
+    auto* data = game->GetRegistryObject<didarez::tRMaterialData>(kMaterials);
+    ASSERT_NE(data, nullptr);
+    didarez::tRMaterial::tChannel* channels = data->m_pMaterials.get()[0].m_pChannels.get();
+    const auto slot = [&](int i) { return zt::core::ToConsoleAddress(channels[i].m_Image.m_pStream.get()); };
+    const uint32_t texAddress = zt::core::ToConsoleAddress(objects);
+    const uint32_t after[] = {0, 0, texAddress, 0, 0, 0, 0, texAddress, texAddress};
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(slot(i), after[i]) << "channel " << i;
+
+    // Once more: a channel showing the placeholder is repaired, one with another texture stays,
+    // and one marked to be left alone (bit 1) stays empty although it names a texture.
+    channels[3].m_Image.m_uiGuid = kTex;
+    channels[3].m_Image.m_pStream = nullptr;
+    channels[7].m_Image.m_pStream = reinterpret_cast<void*>(objects + 32);
+    channels[8].m_Image.m_pStream = reinterpret_cast<void*>(objects + 16);
+    game->TryFixMissingTextures();
+    EXPECT_EQ(slot(3), 0u);
+    EXPECT_EQ(slot(7), texAddress);
+    EXPECT_EQ(slot(8), zt::core::ToConsoleAddress(objects + 16));
+
+    // Counts that pass the arena's blocks are not followed: nothing is read or written.
+    channels[2].m_Image.m_pStream = nullptr;
+    const uint32_t tables = data->m_uiNumMaterials;
+    data->m_uiNumMaterials = 0x10000000u;
+    game->TryFixMissingTextures();
+    data->m_uiNumMaterials = tables;
+    didarez::tRMaterial& table = data->m_pMaterials.get()[0];
+    const uint32_t params = table.m_uiNumChannels;
+    table.m_uiNumChannels = 0x01000000u;
+    game->TryFixMissingTextures();
+    table.m_uiNumChannels = params;
+    EXPECT_EQ(slot(2), 0u);
+
+    game->SyncUnloadLevel();
+    Settle();
+    game->RemRegistryAsset(texRecord);
+    game->RemRegistryAsset(missingRecord);
+    dizov::Free(texture);
+    dizov::Free(placeholder);
+    dizov::Free(objects);
+    dizov::SingletonHolder<TextureMan>::Destroy();
+    ExpectEverythingGone({700});
 }
 
 }  // namespace
