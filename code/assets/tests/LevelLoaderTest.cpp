@@ -88,7 +88,16 @@ public:
 TEST_F(LevelLoader, ALevelLoadsPresentationFirstAndUnloadsWhole) {
     PutLevel("alpha", {Collection(1, "pres", {ArenaAsset(11, 0x601, 64)}), Collection(2, "pres", {PlainAsset(21, 40)})},
              {Collection(3, "sim", {PlainAsset(31, 500)}), Collection(4, "sim", {ArenaAsset(41, 0x602, 16)})});
+    struct Arenas {
+        std::vector<uint64_t> ids;
+        void OnReg(const cMsgAssetPresRegArena& m) { ids.push_back(m.fArenaID); }
+    } arenas;
+    HHANDLER handle = pres.AddHandler<cMsgAssetPresRegArena, Arenas, Arenas>(&arenas, &Arenas::OnReg, 0);
     ASSERT_TRUE(game->SyncLoadLevel("alpha"));
+    pres.Dispatch();
+    EXPECT_EQ(arenas.ids, (std::vector<uint64_t>{assman::FilenameToAssetID("common.rg2"), assman::FilenameToAssetID("alpha.rg2")}))
+        << "the shared texture arena first";
+    Postrel::Handler::Destroy(handle);
     EXPECT_LT(uint64_t(game->GetPresStreamID()), uint64_t(game->GetSimStreamID())) << "the _Pres stream opens first";
     std::vector<std::string> regs;
     for (const std::string& line : simulation->log)
@@ -147,6 +156,18 @@ TEST_F(LevelLoader, AMissingLevelTextureArenaIsSkipped) {
     EXPECT_NE(game->GetAsset(assman::FilenameToAssetID("common.rg2")), nullptr);
     game->SyncUnloadLevel();
     Settle();
+    ExpectEverythingGone({400});
+
+    // Known but not on the disc: the load itself fails, which ends the wait just as well.
+    const assman::cAssetID bare = assman::FilenameToAssetID("bare.rg2");
+    game->AddAssetInfo(bare, assman::cAssetInfo(assman::kAssetType_Arena, zt::ResourceDescriptor(256, 16)));
+    EXPECT_TRUE(game->SyncLoadLevel("bare"));
+    EXPECT_EQ(game->GetAsset(bare), nullptr);
+    EXPECT_EQ(game->GetAssetInfoRefCount(bare), 1) << "the skipped load gave its reference back";
+    game->SyncUnloadLevel();
+    Settle();
+    EXPECT_EQ(game->GetAssetInfoRefCount(bare), 1) << "a skipped arena is not unloaded";
+    game->RemoveAssetInfoRef(bare);
     ExpectEverythingGone({400});
 }
 
