@@ -329,3 +329,22 @@ TEST_F(LevelLoader, MissingTexturesOfThePresentationAreRepaired) {
 
 }  // namespace
 }  // namespace assets::test
+
+namespace assets::test {
+namespace {
+
+TEST(LevelLoaderBuffers, TheStreamBufferFollowsItsMemoryContainer) {
+    StreamDisc();
+    cGameAssetManager* game = dizov::SingletonHolder<cGameAssetManager>::Instance();
+    ASSERT_NE(game, nullptr);
+    EXPECT_TRUE(game->GetAssetStreamer()->HasStream());
+    dizov::XAllocator::Instance()->SwapOutContainerCategory(dizov::kMemCategory_Mem1Container_Other);
+    EXPECT_FALSE(game->GetAssetStreamer()->HasStream()) << "lent to the container's other users";
+    dizov::XAllocator::Instance()->SwapInContainerCategory(dizov::kMemCategory_Mem1Container_Other);
+    EXPECT_TRUE(game->GetAssetStreamer()->HasStream());
+    dizov::SingletonHolder<cGameAssetManager>::Destroy();
+    dizov::XAllocator::Instance()->SwapOutContainerCategory(dizov::kMemCategory_Mem1Container_Other);  // no singleton: nothing
+}
+
+}  // namespace
+}  // namespace assets::test

@@ -305,21 +305,16 @@ void cAssetStreamManager::UnloadStream(assman::cHashedID id) {
     mGameStreamMapMutex.Unlock();
 }
 
-bool cAssetStreamManager::IsStreamLoaded(assman::cHashedID id) {
+bool cAssetStreamManager::IsStreamInState(assman::cHashedID id, eGameStreamState state) {
     mGameStreamMapMutex.Lock();
     cGameStream* stream = FindStream(id);
-    const bool loaded = stream && stream->mState.load() == kGameStreamState_Loaded;
+    const bool in = stream && stream->mState.load() == state;
     mGameStreamMapMutex.Unlock();
-    return loaded;
+    return in;
 }
 
-bool cAssetStreamManager::IsStreamFailed(assman::cHashedID id) {
-    mGameStreamMapMutex.Lock();
-    cGameStream* stream = FindStream(id);
-    const bool failed = stream && stream->mState.load() == kGameStreamState_Failed;
-    mGameStreamMapMutex.Unlock();
-    return failed;
-}
+bool cAssetStreamManager::IsStreamLoaded(assman::cHashedID id) { return IsStreamInState(id, kGameStreamState_Loaded); }
+bool cAssetStreamManager::IsStreamFailed(assman::cHashedID id) { return IsStreamInState(id, kGameStreamState_Failed); }
 
 bool cAssetStreamManager::IsStreamUnloaded(assman::cHashedID id) {
     mActiveGameStreamListMutex.Lock();

@@ -168,6 +168,7 @@ public:
 
 private:
     cGameStream* FindStream(assman::cHashedID id);  // mGameStreamMapMutex held
+    bool IsStreamInState(assman::cHashedID id, eGameStreamState state);  // false (reported) when not open
 
     assman::cAssetStreamer* mAssetStreamer;
     dizov::FileLoader* mFileLoader;
