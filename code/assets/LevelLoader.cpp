@@ -82,10 +82,18 @@ void cCollectionUnloadedCallback::OnComplete(assman::cAssetID id) {
 
 void cGlobalTexturesAssetsLoaded::OnComplete(assman::cAssetID id) {
     if (cArena* arena = mAssetManager->GetRegistryObject<cArena>(id)) {
-        // The record itself is retyped (never replaced), so that the registry and the arena's
-        // unprocessing still find the very record they made.
-        for (assman::cAsset* asset : *arena)
-            if (asset && asset->mAssetType == kAssetType_EnviroInstance) asset->mAssetType = kAssetType_Texture;
+        // The list shows each environment instance as a texture through a record of its own; the
+        // arena's record stays registered and goes back into the list before the arena unloads,
+        // so that its unprocessing finds exactly what it made.
+        for (uint32_t i = 0; mRecords && i < arena->size(); ++i) {
+            assman::cAsset* original = (*arena)[i];
+            if (!original || original->mAssetType != kAssetType_EnviroInstance) continue;
+            auto* shown = new (dizov::kMemCategory_AssMan, "assman::cAsset", 0)
+                assman::cAsset(original->mAssetID, kAssetType_Texture, original->mAssetData);
+            if (!shown) continue;
+            mRecords->mSwaps.push_back({i, original, shown});
+            (*arena)[i] = shown;
+        }
         mAssetManager->SendPresRegArenaMsg(id);
     }
     mComplete.store(1);
@@ -273,19 +281,40 @@ assman::cAssetID cLevelLoader::LoadTextureArena(const char* filename) {
         }
         mAssetManager->AddAssetInfo(id, info);
     }
-    cGlobalTexturesAssetsLoaded loaded(mAssetManager);
+    tTextureArenaRecords* records = nullptr;
+    for (tTextureArenaRecords& slot : mTextureArenaRecords)
+        if (!slot.mUsed && !records) records = &slot;
+    if (records) {
+        records->mUsed = true;
+        records->mArenaID = id;
+        records->mSwaps.clear();
+    }
+    cGlobalTexturesAssetsLoaded loaded(mAssetManager, records);
     mAssetManager->LoadAsset(filename, id, assman::kAssetType_Arena, &loaded,
                              dizov::XAllocator::Instance()->GetResourceAllocator(dizov::kMemCategory_Asset));
     while (!loaded.mComplete.load()) TexturePass();
     if (loaded.mFailed.load()) {
         OSReport("Level loader: texture arena \"%s\" skipped\n", filename);
         mAssetManager->RemoveAssetInfoRef(id);
+        if (records) records->mUsed = false;
     }
     return id;
 }
 
 void cLevelLoader::UnloadTextureArena(assman::cAssetID id) {
     if (!mAssetManager->GetAsset(id)) return;  // skipped when loading: nothing was taken
+    for (tTextureArenaRecords& slot : mTextureArenaRecords) {
+        if (!slot.mUsed || uint64_t(slot.mArenaID) != uint64_t(id)) continue;
+        cArena* arena = mAssetManager->GetRegistryObject<cArena>(id);
+        for (const tTextureArenaRecords::tSwap& swap : slot.mSwaps) {
+            if (arena && swap.mIndex < arena->size() && (*arena)[swap.mIndex] == swap.mReplacement)
+                (*arena)[swap.mIndex] = swap.mOriginal;
+            dizov::Delete(swap.mReplacement);
+        }
+        slot.mSwaps.clear();
+        slot.mUsed = false;
+        break;
+    }
     mAssetManager->SendPresDRegArenaMsg(id);
     mAssetManager->UnloadAsset(id);
     mAssetManager->RemoveAssetInfoRef(id);

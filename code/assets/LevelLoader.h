@@ -10,8 +10,12 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
+#include "assman/Asset.h"
 #include "assman/AssetID.h"
+#include "dizov/MemCategoryMap.h"
+#include "dizov/QestlAllocator.h"
 #include "assman/AssetRequestCallback.h"
 #include "thread/AtomicInt.h"
 #include "thread/Mutex.h"
@@ -57,13 +61,28 @@ public:
     void OnComplete(assman::cAssetID id) override;  // gives its reference back; deletes itself
 };
 
+// The records of a texture arena's list that were shown as textures: the list holds a stand-in
+// record (not registered) in place of the arena's own until the arena is unloaded.
+struct tTextureArenaRecords {
+    struct tSwap {
+        uint32_t mIndex;
+        assman::cAsset* mOriginal;
+        assman::cAsset* mReplacement;
+    };
+    assman::cAssetID mArenaID;
+    std::vector<tSwap, dizov::qestl_allocator<dizov::kMemCategory_AssMan.mCatId, 0, tSwap>> mSwaps;
+    bool mUsed = false;
+};
+
 // Ends a texture wait either way; a failed arena is marked skipped.
 class cGlobalTexturesAssetsLoaded : public assman::cAssetRequestCallback {
 public:
-    explicit cGlobalTexturesAssetsLoaded(cVykAssetManager* manager) : mAssetManager(manager) {}
+    cGlobalTexturesAssetsLoaded(cVykAssetManager* manager, tTextureArenaRecords* records)
+        : mAssetManager(manager), mRecords(records) {}
     void OnComplete(assman::cAssetID id) override;
     void OnFail(assman::cAssetID id) override;
     cVykAssetManager* mAssetManager;
+    tTextureArenaRecords* mRecords;  // may be null: nothing is shown as a texture then
     std::atomic<uint8_t> mFailed{0};
     std::atomic<uint8_t> mComplete{0};  // set last
 };
@@ -75,6 +94,7 @@ public:
     static constexpr uint32_t kMaxCompletions = 32;
     static constexpr uint32_t kMaxFailedCollections = 1024;
     static constexpr uint32_t kMaxLevelName = 64;  // characters, without the terminator
+    static constexpr uint32_t kMaxTextureArenas = 4;
 
     cLevelLoader(cVykAssetManager* manager, dizov::FileLoader* loader, Events::Queues::ThreadSafeSinglePortBroadcaster& sim,
                  Events::Queues::ThreadSafeSinglePortBroadcaster& pres);
@@ -147,6 +167,7 @@ private:
     assman::cHashedID mSimStreamID;
     assman::cAssetID mTextureArenaIDCommon;
     assman::cAssetID mTextureArenaIDDistrict;
+    tTextureArenaRecords mTextureArenaRecords[kMaxTextureArenas];  // the loading thread's
     bool mTextureArenaCommonLoaded = false;
     bool mTextureArenaDistrictLoaded = false;
     tCompletionQueue mLoadCompleteVector;      // mCompletionMutex

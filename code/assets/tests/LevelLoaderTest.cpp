@@ -171,6 +171,40 @@ TEST_F(LevelLoader, AMissingLevelTextureArenaIsSkipped) {
     ExpectEverythingGone({400});
 }
 
+TEST_F(LevelLoader, TheSharedTextureArenasEnvironmentRecordsShowAsTexturesAndStillUnload) {
+    using namespace corvalo::tools::worlddata;
+    constexpr uint64_t kList = 0xE000, kHouse = 0xE001, kShed = 0xE002;
+    PutLevel("retype", {Collection(800, "pres", {PlainAsset(801, 40)})}, {});
+    WorldDataWriter w(0x7B01);
+    const uint32_t environment = w.AddInstances(didarez::kAssetType_Instance_Environment,
+                                                {{kHouse, 1, kNoId, kNoId, kNoId, "house", "", "", ""},
+                                                 {kShed, 2, kNoId, kNoId, kNoId, "shed", "", "", ""}});
+    w.AddTableOfContents({{"env", kList, didarez::ZTOBJECTTYPE_INSTANCEDATA, environment}}, {});
+    ws::Output textures;
+    textures.files["common.rg2"] = w.Write();
+    PutOnDisc("data/content/textures", textures);
+
+    ASSERT_TRUE(game->SyncLoadLevel("retype"));
+    cArena* arena = game->GetRegistryObject<cArena>(assman::FilenameToAssetID("common.rg2"));
+    ASSERT_NE(arena, nullptr);
+    std::vector<uint64_t> shown;
+    for (auto it = arena->Begin(kAssetType_Texture); it.Asset(); it.Next(kAssetType_Texture)) {
+        shown.push_back(it.Asset()->mAssetID);
+        EXPECT_EQ(it.Asset()->mAssetData, registry.GetAsset(it.Asset()->mAssetID)->mAssetData) << "the same data";
+    }
+    EXPECT_EQ(shown, (std::vector<uint64_t>{kHouse, kShed})) << "the list shows them as textures";
+    EXPECT_EQ(arena->Begin(kAssetType_EnviroInstance).Asset(), nullptr);
+    for (uint64_t id : {kHouse, kShed}) {
+        assman::cAsset* record = registry.GetAsset(id);
+        ASSERT_NE(record, nullptr) << id;
+        EXPECT_EQ(record->mAssetType, kAssetType_EnviroInstance) << "the registered record is the arena's own";
+    }
+    game->SyncUnloadLevel();
+    Settle();
+    EXPECT_EQ(registry.GetAsset(kHouse), nullptr);
+    ExpectEverythingGone({800});
+}
+
 TEST_F(LevelLoader, OneCompletionIsReportedPerUpdateUnloadsFirst) {
     // Completions of collections that are not loaded: only the order of the messages matters here.
     simulation.reset();

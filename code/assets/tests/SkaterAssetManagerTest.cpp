@@ -4,11 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "assman/AssetRegistry.h"
+#include "code/assets/GameAssetManager.h"
 #include "code/assets/SkaterAssetManager.h"
 #include "code/sim/Simulation.h"
 #include "event/Broadcaster.h"
 #include "eventsys/EventSys.h"
 #include "packages/vyk/assets/tests/GameAssetTestSupport.h"
+#include "packages/vyk/assets/tests/StreamTestSupport.h"
 #include "scaffold/ByteStream.h"
 #include "vykgenerated/eventsys/Messages.h"
 #include "vykrecipes/CharacterAssetManager.h"
@@ -134,6 +137,18 @@ TEST_F(SkaterAssets, ThePartsRecordIsReadNoFurtherThanItHolds) {
         skater->UnloadSkaterSync();
     }
     record->mLength = 0;
+}
+
+TEST_F(SkaterAssets, TheWaitsDriveTheGameAssetManager) {
+    assman::cAssetRegistry registry;
+    cGameAssetManager game(&registry, &StreamDisc(), sim, pres);
+    cSkaterAssetManager withGame(&game, sim, pres);
+    const int32_t before = game.GetGarbageCollectIndex();
+    withGame.LoadSchemaFromCharacter(Vyk::BE::eCharacter_Pro_Hero_Skater, false);
+    ASSERT_TRUE(withGame.WaitUntilAssetsLoaded());
+    withGame.UnloadSkaterSync();
+    EXPECT_GE(game.GetGarbageCollectIndex() - before, 2) << "a collector pass on every wait pass";
+    EXPECT_FALSE(CharacterAssetManager::IsPendingRequests());
 }
 
 }  // namespace
