@@ -286,25 +286,21 @@ bool cAssetStreamer::GetCollectionMapInfo(cAssetID id, cCollectionMapInfo* out) 
 
 void cAssetStreamer::LoadCollection(cAssetID id, cAssetRequestCallback* callback) {
     zt::IResourceAllocator* allocator = dizov::XAllocator::Instance()->GetResourceAllocator(dizov::kMemCategory_WorldStream);
-    tCollectionRequest* r = new (dizov::kMemCategory_AssMan, "tLoadCollectionRequest", 0)
-        tLoadCollectionRequest(kLoad, mAssetManager, this, id, callback, allocator);
-    if (!r) {
-        OSReport("Collection 0x%016llx: no memory for its load request\n", Hex(id));
-        if (callback) callback->OnFail(id);
-        return;
-    }
-    mCollectionRequestListRWMutex.Lock(Qe::Thread::RWMutex::kLockTypeWrite);
-    (mRequestTail ? mRequestTail->mNext : mRequestHead) = r;
-    mRequestTail = r;
-    mCollectionRequestListRWMutex.Unlock();
+    Enqueue(new (dizov::kMemCategory_AssMan, "tLoadCollectionRequest", 0)
+                tLoadCollectionRequest(kLoad, mAssetManager, this, id, callback, allocator),
+            id, callback);
 }
 
 void cAssetStreamer::UnloadCollection(cAssetID id, cAssetRequestCallback* callback) {
     zt::IResourceAllocator* allocator = dizov::XAllocator::Instance()->GetResourceAllocator(dizov::kMemCategory_WorldStream);
-    tCollectionRequest* r = new (dizov::kMemCategory_AssMan, "tLoadCollectionRequest", 0)
-        tUnloadCollectionRequest(kUnload, mAssetManager, this, id, callback, allocator);
+    Enqueue(new (dizov::kMemCategory_AssMan, "tLoadCollectionRequest", 0)
+                tUnloadCollectionRequest(kUnload, mAssetManager, this, id, callback, allocator),
+            id, callback);
+}
+
+void cAssetStreamer::Enqueue(tCollectionRequest* r, cAssetID id, cAssetRequestCallback* callback) {
     if (!r) {
-        OSReport("Collection 0x%016llx: no memory for its unload request\n", Hex(id));
+        OSReport("Collection 0x%016llx: no memory for its request\n", Hex(id));
         if (callback) callback->OnFail(id);
         return;
     }

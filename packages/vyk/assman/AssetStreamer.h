@@ -205,6 +205,7 @@ private:
 
     static int32_t DecompressThread(void* context);
     int32_t RunDecompress();
+    void Enqueue(tCollectionRequest* request, cAssetID id, cAssetRequestCallback* callback);  // null: OnFail
     tCollectionRequest* TakeRequest();  // the oldest, unless it is a load that cannot start yet
     void StartLoad(tLoadCollectionRequest* request);
     void FinishActive();
