@@ -6,8 +6,14 @@
 
 #include "platform/os/Host.h"
 
+// A benchmark that must see wall-clock time (sleeps included) builds this file with
+// CORVALO_BENCH_CLOCK=Real.
+#ifndef CORVALO_BENCH_CLOCK
+#define CORVALO_BENCH_CLOCK Virtual
+#endif
+
 int main(int argc, char** argv) {
-    if (!platform::os::Init({platform::os::ClockMode::Virtual, 0})) {
+    if (!platform::os::Init({platform::os::ClockMode::CORVALO_BENCH_CLOCK, 0})) {
         std::fprintf(stderr, "bench: the platform could not start\n");
         return 1;
     }

@@ -26,6 +26,8 @@
 #include "tools/replay/ReplayFile.h"
 #include "tools/vault/VaultFile.h"
 #include "tools/worlddata/WorldDataWriter.h"
+#include "tools/worldstream/WorldStreamWriter.h"
+#include "assman/AssetType.h"
 #include "ztphysics_base/collision/Aggregate.h"
 #include "tools/tpl/TplWriter.h"
 #include "luaState/LuaStateManager.h"
@@ -535,6 +537,51 @@ std::vector<Bytes> AbinSeeds() {
     return out;
 }
 
+// World streams as {map, table, data file}: every format, arenas, a parent link, and records
+// that do not hold together.
+std::vector<Bytes> WorldStreamSeeds() {
+    namespace ws = corvalo::tools::worldstream;
+    auto plain = [](uint64_t id, uint32_t size) {
+        ws::Asset a;
+        a.id = id;
+        a.type = 0x1234;
+        a.data.assign(size, uint8_t(id));
+        a.descriptor = ws::PlainDescriptor(size, 16);
+        return a;
+    };
+    auto arena = [](uint64_t id, uint32_t arenaId) {
+        corvalo::tools::arena::ArenaWriter w(arenaId);
+        w.AddObject(0x200E8, Bytes(32, uint8_t(arenaId)));
+        ws::Asset a;
+        a.id = id;
+        a.type = assman::kAssetType_Arena;
+        a.data = w.Write();
+        a.descriptor = *ws::ArenaDescriptor(a.data);
+        return a;
+    };
+    std::vector<Bytes> out;
+    for (uint32_t format = 0; format < 3; ++format)
+        for (int broken = 0; broken < 2; ++broken) {
+            ws::Stream s;
+            s.name = "w";
+            s.format = format;
+            ws::Collection parent, child;
+            parent.id = 10 + format;
+            parent.file = "d";
+            parent.assets = {plain(100, 40), arena(101, 0x40 + format)};
+            child.id = 20 + format;
+            child.file = "d";
+            child.parent = parent.id;
+            child.assets = {plain(200, 300), plain(201, 8)};
+            if (broken) child.assets[1].stride = 16;
+            s.collections = {parent, child};
+            ws::Output o;
+            ws::Write(s, o);
+            out.push_back(corvalo::fuzz::JoinParts({o.files["w.wsm"], o.files["w.wst"], o.files["d.wsf"]}));
+        }
+    return out;
+}
+
 }  // namespace
 
 // A database of raw and compressed clips, whole, cut and with bytes flipped through its parts.
@@ -582,6 +629,7 @@ int main(int argc, char** argv) {
         {"controller_script", ControllerSeeds},
         {"vault", VaultSeeds},
         {"world_data", WorldSeeds},
+        {"world_stream", WorldStreamSeeds},
         {"collision", CollisionSeeds},
         {"replay", ReplaySeeds},
         {"input_map", InputMapSeeds},

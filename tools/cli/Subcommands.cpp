@@ -15,6 +15,7 @@
 #include "tools/tpl/TplWriter.h"
 #include "tools/vault/VaultFile.h"
 #include "tools/worlddata/WorldDataWriter.h"
+#include "tools/worldstream/WorldStreamWriter.h"
 #include "tools/xml/XmlTool.h"
 
 namespace corvalo::tools {
@@ -34,6 +35,7 @@ constexpr auto kSubcommands = std::to_array<Subcommand>({
     {"tpl", "make a texture file from a PNG, or show one as a PNG", tpl::RunTpl},
     {"vault", "vault build SCHEMA SOURCES... -o OUT.vlt, or vault dump FILE.vlt: attribute vaults", vault::Run},
     {"worlddata", "worlddata dump FILE: load a world-data arena and print its objects and references", worlddata::RunWorldData},
+    {"worldstream", "worldstream build DESC.txt OUTDIR, or worldstream dump FILE: world stream maps, tables and data", worldstream::RunWorldStream},
     {"xml", "xml events FILE: print the XML reader's events, or where a document breaks", RunXml},
 });
 

@@ -1,0 +1,165 @@
+#include "code/assets/SkaterAssetManager.h"
+
+#include <cstring>
+
+#include "code/assets/GameAssetManager.h"
+#include "code/sim/Simulation.h"
+#include "code/util/ExceptionManager.h"
+#include "event/Broadcaster.h"
+#include "platform/os/OSReport.h"
+#include "scaffold/ByteStream.h"
+#include "thread/ThreadTypes.h"
+#include "vykgenerated/eventsys/Messages.h"
+#include "vykrecipes/CharacterAssetManager.h"
+
+template <> const char* dizov::SingletonHolder<cSkaterAssetManager>::sName = "Vyk::TheSkaterAssetManager";
+
+namespace {
+
+// Characters 2 to 9; empty until the content names them.
+std::array<std::array<char, cSkaterAssetManager::kMaxSchemaName>, 8> gProSchemas{};
+
+// Characters 12 to 17 are created skaters stored as files.
+constexpr const char* kGenericSchemas[] = {"generic_01", "generic_02", "generic_03", "generic_04", "generic_05", "generic_06"};
+
+}  // namespace
+
+cSkaterAssetManager::cSkaterAssetManager()
+    : cSkaterAssetManager(dizov::SingletonHolder<cGameAssetManager>::Get(),
+                          *dizov::SingletonHolder<Vyk::SimThreadBroadcaster>::Instance(),
+                          *dizov::SingletonHolder<Vyk::PresThreadBroadcaster>::Instance()) {}
+
+cSkaterAssetManager::cSkaterAssetManager(cGameAssetManager* game, Events::Queues::ThreadSafeSinglePortBroadcaster& sim,
+                                         Events::Queues::ThreadSafeSinglePortBroadcaster& pres)
+    : mGameAssetManager(game), mSimThreadBroadcaster(sim), mPresThreadBroadcaster(pres) {}
+
+void cSkaterAssetManager::SetProSkaterSchema(Vyk::BE::eCharacter character, const char* schema) {
+    if (character < Vyk::BE::eCharacter_Pro_First || character > Vyk::BE::eCharacter_Pro_Last || !schema) return;
+    auto& slot = gProSchemas[size_t(character - Vyk::BE::eCharacter_Pro_First)];
+    slot.fill('\0');
+    std::strncpy(slot.data(), schema, slot.size() - 1);
+}
+
+void cSkaterAssetManager::OnComplete(assman::cAssetID id) {
+    m_SkaterAssetID.store(id);
+    m_bLoading.store(0);
+    m_bLoaded.store(1);
+    if (m_BroadcastOnCompleteMsg.load()) {
+        m_bRecreateSkater.store(1);
+        if (Vyk::Challenge::VykChallengeSystem* challenge = Vyk::Simulation::GetChallengeSystem()) {
+            cMsgCharacterLoadComplete message;
+            challenge->EventBroadcaster.Post(message);  // under the challenge system's mutex
+        } else {
+            OSReport("Skater asset manager: no challenge system to tell of character 0x%016llx\n",
+                     static_cast<unsigned long long>(uint64_t(id)));
+        }
+    }
+    m_BroadcastOnCompleteMsg.store(0);
+}
+
+void cSkaterAssetManager::OnFail(assman::cAssetID id) {
+    OSReport("Skater asset manager: character 0x%016llx failed to load\n", static_cast<unsigned long long>(uint64_t(id)));
+    m_BroadcastOnCompleteMsg.store(0);
+    m_bLoading.store(0);
+    m_bFailed.store(1);
+}
+
+void cSkaterAssetManager::StartLoad() {
+    m_bFailed.store(0);
+    m_bLoading.store(1);
+}
+
+void cSkaterAssetManager::LoadSchemaFromCharacter(Vyk::BE::eCharacter character, bool announce) {
+    m_BroadcastOnCompleteMsg.store(announce ? 1 : 0);
+    using namespace Vyk::BE;
+    if (character == eCharacter_Custom) {
+        LoadCACSchemaFromByteStream(Vyk::CAC::kDefaultCACMasterRecipe, this);
+    } else if (character >= eCharacter_Pro_First && character <= eCharacter_Pro_Last) {
+        const char* schema = gProSchemas[size_t(character - eCharacter_Pro_First)].data();
+        if (*schema) LoadSchemaFromFile(schema, this);
+        else OSReport("Skater asset manager: no schema for character %d\n", int(character));
+    } else if (character == eCharacter_Pro_Tutorial_Skater) {
+        LoadSchemaFromFile("tutorial_skater", this);
+    } else if (character == eCharacter_Pro_Hero_Skater) {
+        LoadSchemaFromFile("a_hero_skater", this);
+    } else if (character >= eCharacter_Generic_01 && character <= eCharacter_Generic_06) {
+        LoadCACSchemaFromFile(kGenericSchemas[character - eCharacter_Generic_01], this);
+    }
+}
+
+void cSkaterAssetManager::LoadSchemaFromFile(const char* schema, assman::cAssetRequestCallback* callback) {
+    StartLoad();
+    CharacterAssetManager::LoadSchemaFromFile(schema, Character::Category_Marquee, nullptr, callback ? callback : this,
+                                              dizov::kMemCategory_CharMarquee, nullptr, Character::CloneType_NoClone);
+}
+
+void cSkaterAssetManager::LoadCACSchemaFromFile(const char* schema, assman::cAssetRequestCallback* callback) {
+    m_bIsCACSkater.store(1);
+    StartLoad();
+    CharacterAssetManager::LoadSchemaFromFile(schema, Character::Category_CreateACharacter, nullptr, callback ? callback : this,
+                                              dizov::kMemCategory_CharCAC, nullptr, Character::CloneType_NoCloneNeedRebind);
+}
+
+void cSkaterAssetManager::LoadCACSchemaFromByteStream(const char* schema, assman::cAssetRequestCallback* callback) {
+    m_bIsCACSkater.store(1);
+    StartLoad();
+    Vyk::BE::tPlayerPartsRecord* record = Vyk::BE::CACBackEnd::GetPlayerPartsRecord(Vyk::CAC::PLAYER_1);
+    // The stored length comes from save data: never past the record.
+    uint32_t length = record->mLength;
+    if (length > Vyk::BE::tPlayerPartsRecord::kCapacity) {
+        OSReport("Skater asset manager: parts record claims %u bytes, holds %u\n", length, Vyk::BE::tPlayerPartsRecord::kCapacity);
+        length = Vyk::BE::tPlayerPartsRecord::kCapacity;
+    }
+    Vyk::ByteStream stream;
+    stream.Attach(static_cast<const void*>(record->mData), length);
+    CharacterAssetManager::LoadSchemaFromByteStream(schema, &stream, callback ? callback : this, dizov::kMemCategory_CharCAC);
+}
+
+void cSkaterAssetManager::UnloadSkater(assman::cAssetRequestCallback* callback) {
+    CharacterAssetManager::RequestUnload(m_SkaterAssetID.load(), callback ? callback : this);
+    m_bRecreateSkater.store(0);
+    m_bStopSkaterRendering.store(0);
+    m_bIsCACSkater.store(0);
+    m_bLoaded.store(0);
+    m_SkaterAssetID.store(assman::kNullAssetID);
+}
+
+void cSkaterAssetManager::WaitPass() {
+    Vyk::ExceptionManager::NGCSpecialChecks();
+    CharacterAssetManager::Update();
+    if (mGameAssetManager) {
+        mGameAssetManager->Update();
+        mGameAssetManager->UpdateArenaRelease();
+    }
+    mPresThreadBroadcaster.Dispatch();
+    mSimThreadBroadcaster.Dispatch();
+    Qe::Thread::ThreadSleep(1);
+}
+
+void cSkaterAssetManager::UnloadSkaterSync() {
+    // Nothing loaded: the request would never be served, so there is nothing to wait for.
+    if (!m_bLoaded.load()) {
+        UnloadSkater(nullptr);
+        return;
+    }
+    assman::cAssetRequestPollCallback poll;
+    UnloadSkater(&poll);
+    while (!poll.mComplete.load()) WaitPass();
+    mPresThreadBroadcaster.Dispatch();
+    mSimThreadBroadcaster.Dispatch();
+}
+
+bool cSkaterAssetManager::WaitUntilAssetsLoaded() {
+    while (!m_bLoaded.load() && m_bLoading.load()) WaitPass();
+    return m_bLoaded.load() != 0;
+}
+
+void cSkaterAssetManager::ResumeSkaterRendering() {
+    m_bStopSkaterRendering.store(0);
+    m_bRecreateSkater.store(0);
+}
+
+void cSkaterAssetManager::SetAssetIDAndFlagRecreateSkater(assman::cAssetID id) {
+    m_SkaterAssetID.store(id);
+    m_bRecreateSkater.store(1);
+}

@@ -1,0 +1,7 @@
+#include "code/util/ExceptionManager.h"
+
+namespace Vyk::ExceptionManager {
+
+void NGCSpecialChecks() {}
+
+}  // namespace Vyk::ExceptionManager

@@ -1,0 +1,3 @@
+#include "vykrender/TextureMan.h"
+
+template <> const char* dizov::SingletonHolder<TextureMan>::sName = "Vyk::TheTextureMan";
