@@ -355,7 +355,11 @@ bool ReadXml(const std::string& text, std::vector<Element>& top, std::string& er
         error = builder.mError;
         return false;
     }
-    if (!r.ok) {
+    size_t rest = r.offset;
+    while (rest < document.size() && (document[rest] == ' ' || document[rest] == '\t' || document[rest] == '\r' ||
+                                      document[rest] == '\n'))
+        ++rest;
+    if (!r.ok || rest != document.size()) {
         error = "the XML reader stopped at byte " + std::to_string(r.offset > 13 ? r.offset - 13 : 0);
         return false;
     }

@@ -178,7 +178,10 @@ Ref<State> Parser::Parse(const char* fileName, const IAttributeMap* variables) {
     }
     if (!mbFailed) {
         zt::core::xml::Parser reader(this);
-        if (!reader.Parse(document).ok) Fail("the XML reader stopped before the end");
+        const zt::core::xml::ParseResult r = reader.Parse(document);
+        const char* rest = document + r.offset;
+        while (*rest == ' ' || *rest == '\t' || *rest == '\r' || *rest == '\n') ++rest;
+        if (!r.ok || *rest != '\0') Fail("the XML reader stopped before the end");
     }
     StateGraphFree(substituted);
     StateGraphFree(text);
@@ -329,8 +332,19 @@ Ref<Base> Parser::Include(State* enclosing, const IAttributeMap& attributes) {
         OSReport("State graph %s: include of \"%s\" refused: %s\n", mFilename, name ? name : "", refusal);
         return nullptr;
     }
+    // A twin has no root folder and names its includes in full; what those include in turn is
+    // found against the twin's own folder, as it would be against the XML file's.
+    char nestedRoot[kMaxPath];
+    std::strcpy(nestedRoot, mRootPath);
+    if (nestedRoot[0] == '\0') {
+        if (const char* slash = std::strrchr(mFilename, '/')) {
+            const size_t n = size_t(slash - mFilename) + 1;
+            std::memcpy(nestedRoot, mFilename, n);
+            nestedRoot[n] = '\0';
+        }
+    }
     const uint32_t before = enclosing ? enclosing->GetChildren().Size() : 0;
-    Parser included(enclosing, mRootPath);
+    Parser included(enclosing, nestedRoot);
     included.mpIncluder = this;
     included.mIncludeDepth = mIncludeDepth + 1;
     Ref<State> root = included.Parse(path, &attributes);
