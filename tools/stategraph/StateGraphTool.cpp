@@ -103,25 +103,13 @@ void Write(const Element& e, std::vector<uint8_t>& out) {
     for (const Element& child : e.children) Write(child, out);
 }
 
-bool IsDataRelative(const std::string& name) {
-    if (name.empty() || name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos) return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find_first_of("/\\", start);
-        if (end == std::string::npos) end = name.size();
-        if (name.compare(start, end - start, "..") == 0 && end - start == 2) return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 bool RewriteIncludes(Element& e, const std::string& rootPath, std::string& error) {
     if (e.tag == "include") {
         bool found = false;
         for (auto& [name, value] : e.attributes) {
             if (name != "filename" || found) continue;
             found = true;
-            if (!IsDataRelative(value)) {
+            if (!StateGraph::IsDataRelativePath(value.c_str())) {
                 error = "include \"" + value + "\" is not a path below the data folder";
                 return false;
             }

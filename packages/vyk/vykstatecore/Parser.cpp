@@ -49,8 +49,9 @@ bool JoinPath(char* out, const char* a, const char* b) {
     return true;
 }
 
-// A file an include may name: relative, without a device, with no ".." part.
-bool IsDataRelative(const char* name) {
+}  // namespace
+
+bool IsDataRelativePath(const char* name) {
     if (name[0] == '\0' || name[0] == '/' || name[0] == '\\' || std::strchr(name, ':')) return false;
     for (const char* part = name; *part;) {
         const char* end = part;
@@ -60,6 +61,8 @@ bool IsDataRelative(const char* name) {
     }
     return true;
 }
+
+namespace {
 
 // Replaces each "$name$" of `text` by the variable's value into `out` (when not null); returns the
 // length of the result, or -1 for an unpaired "$", a name too long or a variable not given.
@@ -321,7 +324,7 @@ Ref<Base> Parser::Include(State* enclosing, const IAttributeMap& attributes) {
     char path[kMaxPath];
     const char* refusal = nullptr;
     if (!name) refusal = "no \"filename\"";
-    else if (!IsDataRelative(name)) refusal = "not a path below the data folder";
+    else if (!IsDataRelativePath(name)) refusal = "not a path below the data folder";
     else if (!JoinPath(path, mRootPath, name)) refusal = "the path is too long";
     else if (mIncludeDepth + 1 > kMaxIncludeDepth) refusal = "includes nest too deep";
     if (!refusal) {

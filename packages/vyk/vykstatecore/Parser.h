@@ -34,6 +34,9 @@ inline constexpr uint32_t kMaxVariableName = 43;      // characters between two 
 // file cannot be read. Free with StateGraphFree.
 char* ReadFile(const char* fileName, const char* prefix, const char* suffix, uint32_t* sizeOut);
 
+// A file an include may name: relative, without a device, with no ".." part.
+bool IsDataRelativePath(const char* name);
+
 // Every whole-file read of a state graph, with whether the file was there; for tools and tests.
 using FileReadListener = void (*)(const char* path, bool found);
 void SetFileReadListener(FileReadListener listener);
