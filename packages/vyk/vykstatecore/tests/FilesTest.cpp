@@ -452,3 +452,33 @@ TEST_F(StateGraphFiles, CacheKeepsCollidingNamesApartAndLoadsTheThirtyThirdUncac
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StateGraphFiles, ReadFileFramesTheBytesInZeroedStateGraphMemory) {
+    Put("data/read/r.txt", "abc");
+    uint32_t size = 0;
+    char* text = ReadFile("data/read/r.txt", "<p>", "</s>", &size);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(size, 3u + 3u + 4u + 256u);
+    EXPECT_EQ(std::string(text, 10), "<p>abc</s>");
+    bool zero = true;
+    for (uint32_t i = 10; i < size; ++i) zero = zero && text[i] == 0;
+    EXPECT_TRUE(zero);
+    StateGraphFree(text);
+    EXPECT_EQ(ReadFile("data/read/none.txt", "", "", &size), nullptr);
+    EXPECT_EQ(size, 0u);
+}
+
+TEST(StateGraphAttributes, RepeatedNamesKeepTheFirstAndNamesMatchExactly) {
+    const sgtest::Attrs a{{"name", "first"}, {"name", "second"}, {"Value", "2"}};
+    const IAttributeMap& map = a;
+    EXPECT_STREQ(map.GetString("name"), "first");
+    EXPECT_EQ(map.GetSize(), 2u);
+    EXPECT_FALSE(map.HasAttribute("value"));
+    EXPECT_FLOAT_EQ(map.GetFloat("Value"), 2.0f);
+    EXPECT_FLOAT_EQ(map.GetFloat("missing", 7.0f), 7.0f);
+    EXPECT_STREQ(map.GetString("missing", "dflt"), "dflt");
+}
+
+}  // namespace
