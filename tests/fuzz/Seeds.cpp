@@ -24,6 +24,7 @@
 #include "tools/coilpack/CoilpackWriter.h"
 #include "tools/collision/CollisionArenaWriter.h"
 #include "tools/replay/ReplayFile.h"
+#include "tools/stategraph/StateGraphTool.h"
 #include "tools/vault/VaultFile.h"
 #include "tools/worlddata/WorldDataWriter.h"
 #include "tools/worldstream/WorldStreamWriter.h"
@@ -202,6 +203,47 @@ std::vector<Bytes> ControllerSeeds() {
             FromText("0ms gc0 connect\n10ms gc0 press start a\n20ms gc0 stick -128 127\n"
                      "20ms gc0 cstick 5 -5\n30ms gc0 triggers 0 255\n40ms gc0 error not-ready\n"
                      "50ms gc0 release all  # done\r\n60ms gc0 disconnect\n")};
+}
+
+// State graphs: a main file that uses every element, an include with a variable and a nested
+// include; the twin seeds are the main file compiled, with the same include files.
+const char* const kStateGraphMain = R"(<!-- main -->
+<state name="Root" interruptable="Idle">
+  <include filename="inc1.xml" speed="2.5" side="left"/>
+  <behaviour name="Act"><param value="1.5" text="a"/></behaviour>
+  <expression op="and"><condition name="Cond" mask="always" result="true"/>
+    <expression op="not"><condition name="Compare" greater="0.5" abs="true"/></expression></expression>
+  <transition name="t" target="Moves.Fast" priority="urgent"><hook name="Hook"/>
+    <expression op="or"><condition name="Cond" mask="sustain" result="false"/></expression></transition>
+  <transition target="Missing"/>
+  <unknown><state name="Lost"/></unknown>
+  <state name="Idle" active="false" enabled="true"/>
+</state>
+<state name="Second"/>
+)";
+const char* const kStateGraphInc1 = R"(<state name="Moves"><state name="Fast"><behaviour name="Act"><param value="$speed$" text="$side$"/></behaviour></state>
+<include filename="inc2.xml" speed="$speed$"/></state>
+)";
+const char* const kStateGraphInc2 = R"(<state name="Deep"><transition target="Root.Idle"/></state>)";
+
+Bytes Text(const char* text) { return Bytes(text, text + std::strlen(text)); }
+
+std::vector<Bytes> StateGraphXmlSeeds() {
+    using corvalo::fuzz::JoinParts;
+    return {JoinParts({Text(kStateGraphMain), Text(kStateGraphInc1), Text(kStateGraphInc2)}),
+            JoinParts({Text(kStateGraphMain)}),
+            JoinParts({Text("<state name=\"A\"><include filename=\"inc1.xml\" speed=\"$x\"/></state>"),
+                       Text("<state name=\"$speed$\"><include filename=\"inc1.xml\"/></state>")})};
+}
+
+std::vector<Bytes> StateGraphTwinSeeds() {
+    using corvalo::fuzz::JoinParts;
+    Bytes twin;
+    std::string error;
+    Require(corvalo::tools::stategraph::Compile(kStateGraphMain, "data/sg/", twin, error), "state graph", error);
+    Bytes cut = twin;
+    cut.resize(cut.size() / 2);
+    return {JoinParts({twin, Text(kStateGraphInc1), Text(kStateGraphInc2)}), JoinParts({twin}), JoinParts({cut})};
 }
 
 // The demo map merged as the pre-processor merges it, cut and flipped, and texts that reach the
@@ -637,6 +679,8 @@ int main(int argc, char** argv) {
         {"abin", AbinSeeds},
         {"anim_fetch", AnimFetchSeeds},
         {"anim_image", AnimImageSeeds},
+        {"stategraph_twin", StateGraphTwinSeeds},
+        {"stategraph_xml", StateGraphXmlSeeds},
     };
     for (const auto& [name, make] : targets) {
         const std::filesystem::path folder = dir / name;

@@ -12,6 +12,7 @@
 #include "tools/collision/CollisionArenaWriter.h"
 #include "tools/messages/MessagesTool.h"
 #include "tools/replay/ReplayFile.h"
+#include "tools/stategraph/StateGraphTool.h"
 #include "tools/tpl/TplWriter.h"
 #include "tools/vault/VaultFile.h"
 #include "tools/worlddata/WorldDataWriter.h"
@@ -32,6 +33,8 @@ constexpr auto kSubcommands = std::to_array<Subcommand>({
     {"lua", "lua run [--disc DIR] FILE: run a script in a state set up as the game's", lua::RunLua},
     {"messages", "list the message classes: name, id, home queue, size", RunMessages},
     {"replay", "replay dump FILE: print a replay file's range, state, headers and each frame's subframes", replay::RunReplay},
+    {"stategraph", "stategraph compile IN.xml -o OUT, dump FILE, or tree [--disc DIR] FILE: state-graph files",
+     stategraph::RunStateGraph},
     {"tpl", "make a texture file from a PNG, or show one as a PNG", tpl::RunTpl},
     {"vault", "vault build SCHEMA SOURCES... -o OUT.vlt, or vault dump FILE.vlt: attribute vaults", vault::Run},
     {"worlddata", "worlddata dump FILE: load a world-data arena and print its objects and references", worlddata::RunWorldData},

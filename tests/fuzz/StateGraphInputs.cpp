@@ -1,0 +1,135 @@
+#include "tests/fuzz/StateGraphInputs.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "TwMalloc/ICoreAllocator.h"
+#include "dizov/FileLoader.h"
+#include "dizov/MemCategoryMap.h"
+#include "dizov/XAllocator.h"
+#include "platform/dvd/DVD.h"
+#include "platform/dvd/DiscHost.h"
+#include "tests/fuzz/ReaderInputs.h"
+#include "vykstatecore/AttributeMap.h"
+#include "vykstatecore/Factory.h"
+#include "vykstatecore/Parser.h"
+#include "ztfilesystem/FileSystem.h"
+
+namespace corvalo::fuzz {
+
+namespace {
+
+constexpr size_t kMaxParts = 4;
+
+// Classes of each factory, so that files reach node constructors and AddParam.
+class FuzzCondition : public StateGraph::Condition {
+public:
+    FuzzCondition(StateGraph::ExpressionOperator* parent, const StateGraph::IAttributeMap& a)
+        : Condition(parent, a), mResult(a.GetBool("result", true)) {}
+    bool ActivationFunc(const StateGraph::Context&) const override { return mResult; }
+    bool mResult;
+};
+
+class FuzzCompare : public StateGraph::CompareCondition {
+public:
+    using CompareCondition::CompareCondition;
+    bool ActivationFunc(const StateGraph::Context&) const override { return EvalCompare(1.0f); }
+};
+
+class FuzzBehaviour : public StateGraph::Behaviour {
+public:
+    using Behaviour::Behaviour;
+    StateGraph::Ref<StateGraph::Instance> CreateInstance() const override { return nullptr; }
+    void AddParam(const StateGraph::IAttributeMap& a) override {
+        mSum += a.GetFloat("value") + float(a.GetSize());
+        if (const char* s = a.GetString("text")) mSum += float(s[0]);
+    }
+    float mSum = 0.0f;
+};
+
+class FuzzHook : public StateGraph::TransitionHook {
+public:
+    using TransitionHook::TransitionHook;
+    void OnTransition(const StateGraph::Context&) const override {}
+};
+
+std::filesystem::path gDisc;
+
+void Fail(const char* what) {
+    std::fprintf(stderr, "state graph: %s\n", what);
+    std::abort();
+}
+
+void Start() {
+    static const bool up = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "corvalo-fuzz-sg-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        gDisc = pattern;
+        std::filesystem::create_directories(gDisc / "data" / "sg");
+        dizov::XAllocator::Instance();
+        platform::dvd::SetDiscRoot(gDisc.string());
+        DVDInit();
+        zt::core::filesys::Options options;
+        options.mAllocator = Qe::Allocator::ICoreAllocator::GetDefaultAllocator();
+        if (!zt::core::filesys::Manager::CreateInstance(options)) std::abort();
+        if (!dizov::FileLoaderHolder::Create(dizov::kMemCategory_System)) std::abort();
+        dizov::SingletonHolder<StateGraph::ConditionFactory>::Instance()->RegisterNewClass<FuzzCondition>("Cond");
+        dizov::SingletonHolder<StateGraph::ConditionFactory>::Instance()->RegisterNewClass<FuzzCompare>("Compare");
+        dizov::SingletonHolder<StateGraph::BehaviourFactory>::Instance()->RegisterNewClass<FuzzBehaviour>("Act");
+        dizov::SingletonHolder<StateGraph::TransitionHookFactory>::Instance()->RegisterNewClass<FuzzHook>("Hook");
+        std::atexit([] {
+            dizov::FileLoaderHolder::Destroy();
+            zt::core::filesys::Manager::DestroyInstance();
+            std::error_code ec;
+            std::filesystem::remove_all(gDisc, ec);
+        });
+        return true;
+    }();
+    (void)up;
+}
+
+void Write(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// Every state within the chain limit and linked to its parent; every transition's target found
+// or the transition disabled. Returns the states seen.
+size_t Check(const StateGraph::State& s, const StateGraph::State* parent) {
+    if (s.GetDepth() < 0 || uint32_t(s.GetDepth()) >= StateGraph::kMaxStateChain) Fail("a chain over the limit");
+    if (s.GetParentStateNode() != parent) Fail("a state with a foreign parent");
+    for (const auto& t : s.GetTransitions())
+        if (t->IsEnabled() && (!t->GetTargetState() || !t->GetTargetState()->IsEnabled()))
+            Fail("an enabled transition without a live target");
+    (void)s.GetActivationParent(StateGraph::Context(nullptr), StateGraph::PreCond | StateGraph::SustainCond);
+    size_t n = 1;
+    for (const auto& child : s.GetChildren()) n += Check(*child, &s);
+    return n;
+}
+
+}  // namespace
+
+void LoadStateGraphInput(std::span<const uint8_t> input, StateGraphForm form) {
+    Start();
+    const std::vector<std::span<const uint8_t>> parts = SplitParts(input);
+    if (parts.empty() || parts.size() > kMaxParts) return;
+    const std::filesystem::path folder = gDisc / "data" / "sg";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) std::filesystem::remove(entry.path(), ec);
+    Write(folder / (form == StateGraphForm::kTwin ? "main.stategraph" : "main.xml"), parts[0]);
+    for (size_t i = 1; i < parts.size(); ++i) Write(folder / ("inc" + std::to_string(i) + ".xml"), parts[i]);
+    platform::dvd::SetDiscRoot(gDisc.string());
+    StateGraph::Parser parser(nullptr, nullptr);
+    StateGraph::Ref<StateGraph::State> root =
+        form == StateGraphForm::kTwin ? parser.ParseBinary("data/sg/main.xml") : parser.Parse("data/sg/main.xml", nullptr);
+    if (root) {
+        if (root->GetParentStateNode()) Fail("a root with a parent");
+        Check(*root, nullptr);
+    }
+}
+
+}  // namespace corvalo::fuzz

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestPlatform.h"
+#include "tools/cli/Subcommands.h"
+#include "tools/stategraph/StateGraphTool.h"
+
+namespace {
+
+namespace sg = corvalo::tools::stategraph;
+
+std::string Nested(const char* tag, int levels) {
+    std::string s;
+    for (int i = 0; i < levels; ++i) s += std::string("<") + tag + ">";
+    for (int i = 0; i < levels; ++i) s += std::string("</") + tag + ">";
+    return s;
+}
+
+TEST(StateGraphCompiler, RefusesWhatTheLoaderRefuses) {
+    std::string many = "<state";
+    for (int i = 0; i < 17; ++i) many += " a" + std::to_string(i) + "=\"x\"";
+    many += "/>";
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"17 attributes", many},
+        {"a value of 128 characters", "<state name=\"" + std::string(128, 'v') + "\"/>"},
+        {"25 nested elements", "<state>" + Nested("expression", 24) + "</state>"},
+        {"a chain of 17 states", Nested("state", 17)},
+        {"an XML declaration", "<?xml version=\"1.0\"?>\n<state/>"},
+        {"an unfinished document", "<state><state>"},
+        {"text after the document", "<state/></stategraph><state/>"},
+        {"no state", "<param a=\"1\"/>"},
+        {"an include outside the data folder", "<state><include filename=\"../x.xml\"/></state>"},
+        {"an include with a device", "<state><include filename=\"c:x.xml\"/></state>"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> out;
+        std::string error;
+        EXPECT_FALSE(sg::Compile(c.text, "data/state/", out, error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+    }
+    std::vector<uint8_t> out;
+    std::string error;
+    EXPECT_TRUE(sg::Compile(Nested("state", 16), "data/state/", out, error)) << error;
+}
+
+TEST(StateGraphCompiler, WritesTheTwinLayoutByteForByte) {
+    std::vector<uint8_t> out;
+    std::string error;
+    ASSERT_TRUE(sg::Compile("<!-- c --><param/><state name=\"A\" v=\"1.5\" b=\"true\" m=\"med\"><x/></state><state/>",
+                            "data/", out, error))
+        << error;
+    const uint8_t expected[] = {
+        's', 't', 'a', 't', 'e', 0, 0, 0, 0, 4,                                 // tag, 4 attributes
+        'n', 'a', 'm', 'e', 0, 'A', 0, 0, 0, 0, 0, 2,                            // "A": 0.0, not a boolean
+        'v', 0, '1', '.', '5', 0, 0x3F, 0xC0, 0, 0, 2,                           // 1.5
+        'b', 0, 't', 'r', 'u', 'e', 0, 0, 0, 0, 0, 1,                            // true
+        'm', 0, 'm', 'e', 'd', 0, 0, 0, 0, 0, 2,                                 // "med"
+        0, 0, 0, 1,                                                              // one child
+        'x', 0, 0, 0, 0, 0, 0, 0, 0, 0,                                          // <x/>
+    };
+    EXPECT_EQ(out, std::vector<uint8_t>(std::begin(expected), std::end(expected)));
+    EXPECT_EQ(sg::BooleanByte("false"), 0);
+    EXPECT_EQ(sg::BooleanByte("True"), 2);
+}
+
+TEST(StateGraphCompiler, IncludesNameTheirFullPathAndDumpCompilesBack) {
+    const std::string text = R"(<state name="R"><include filename="sub\a.xml" speed="2"/><include filename="data/state/b.xml"/></state>)";
+    std::vector<uint8_t> twin;
+    std::string error;
+    ASSERT_TRUE(sg::Compile(text, "data/state/", twin, error)) << error;
+    sg::Element root;
+    ASSERT_TRUE(sg::ReadBinary(twin, root, error)) << error;
+    ASSERT_EQ(root.children.size(), 2u);
+    EXPECT_EQ(root.children[0].attributes[0].second, "data/state/sub/a.xml");
+    EXPECT_EQ(root.children[0].attributes[1].second, "2");
+    EXPECT_EQ(root.children[1].attributes[0].second, "data/state/b.xml");
+    const std::string dumped = sg::WriteXml(root);
+    std::vector<uint8_t> again;
+    ASSERT_TRUE(sg::Compile(dumped, "data/state/", again, error)) << error;
+    EXPECT_EQ(again, twin);
+}
+
+TEST(StateGraphCommand, CompileDumpAndTreeRunFromTheCommandLine) {
+    const auto xml = corvalo::test::WriteDiscFile("sgtool/data/state/g.xml",
+                                                  "<state name=\"G\"><state name=\"H\" interruptable=\"G\"/>"
+                                                  "<transition name=\"t\" target=\"H\" priority=\"urgent\"/></state>");
+    const std::string twin = (corvalo::test::DiscPath() / "sgtool/data/state/g.stategraph").string();
+    const std::string root = (corvalo::test::DiscPath() / "sgtool").string();
+    const std::string in = xml.string();
+    const char* compile[] = {"corvalo-tool", "stategraph", "compile", in.c_str(), "-o", twin.c_str(), "--root", "data/state/"};
+    EXPECT_EQ(corvalo::tools::RunTool(8, compile), 0);
+    EXPECT_TRUE(std::filesystem::exists(twin));
+
+    testing::internal::CaptureStdout();
+    const char* dump[] = {"corvalo-tool", "stategraph", "dump", twin.c_str()};
+    EXPECT_EQ(corvalo::tools::RunTool(4, dump), 0);
+    const std::string dumped = testing::internal::GetCapturedStdout();
+    EXPECT_NE(dumped.find("<transition name=\"t\" target=\"H\" priority=\"urgent\"/>"), std::string::npos) << dumped;
+
+    for (const char* file : {"data/state/g.xml", "data/state/g.stategraph"}) {
+        testing::internal::CaptureStdout();
+        const char* tree[] = {"corvalo-tool", "stategraph", "tree", "--disc", root.c_str(), file};
+        EXPECT_EQ(corvalo::tools::RunTool(6, tree), 0) << file;
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out,
+                  "state G interrupt root\n"
+                  "  transition t priority 3 -> G.H\n"
+                  "  state G.H interrupt state -> G\n")
+            << file;
+    }
+    const char* bad[] = {"corvalo-tool", "stategraph", "frobnicate"};
+    EXPECT_EQ(corvalo::tools::RunTool(3, bad), 2);
+}
+
+}  // namespace
