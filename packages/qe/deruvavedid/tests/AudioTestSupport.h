@@ -52,6 +52,8 @@ struct TestPlugIn : PlugIn {
     std::deque<Step> script;     // empty: 256 samples of 1.0, available
     std::vector<bool> discontinuities;
     std::vector<int32_t> requests;
+    std::vector<double> times;     // the mixer's time at each process call
+    std::vector<float> captured;   // channel 0 of the working buffer, last capture
     int32_t* liveCount = nullptr;
     int released = 0;
     int32_t lastEvent = -1;
@@ -73,6 +75,7 @@ inline Step NextStep(TestPlugIn* p) {
 inline BufferStatus SourceProcess(PlugIn* plugIn, Mixer* mixer, bool discontinuity) {
     auto* p = static_cast<TestPlugIn*>(plugIn);
     p->discontinuities.push_back(discontinuity);
+    p->times.push_back(mixer->mCurrentMixTime);
     const Step s = NextStep(p);
     if (s.samples < 0) return BUFFERSTATUS_UNAVAILABLE;
     const int32_t writable = s.samples < 256 ? s.samples : 256;
@@ -81,6 +84,15 @@ inline BufferStatus SourceProcess(PlugIn* plugIn, Mixer* mixer, bool discontinui
     mixer->mSrcNumSamples = s.samples;
     mixer->mSrcNumChannels = p->mOutputChannels;
     mixer->mSrcSampleRate = 32000.0f;
+    return BUFFERSTATUS_AVAILABLE;
+}
+
+// A processor that keeps channel 0 of its input.
+inline BufferStatus CaptureProcess(PlugIn* plugIn, Mixer* mixer, bool discontinuity) {
+    auto* p = static_cast<TestPlugIn*>(plugIn);
+    p->discontinuities.push_back(discontinuity);
+    const float* in = mixer->mpSampleBuffer[0]->Channel(0);
+    p->captured.assign(in, in + 256);
     return BUFFERSTATUS_AVAILABLE;
 }
 
