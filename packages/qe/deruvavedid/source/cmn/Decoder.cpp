@@ -109,7 +109,7 @@ void Decoder::Release() {
     System* system = mpSystemUseGetSystemAccessor;
     if (mpReleaseEvent) mpReleaseEvent(this);
     if (mSampleBufferStorage) system->Free(mSampleBufferStorage);
-    this->~Decoder();
+    // The release event is the codec's own teardown; the memory goes back as it is.
     system->Free(this);
 }
 
