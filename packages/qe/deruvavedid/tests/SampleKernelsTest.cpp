@@ -68,6 +68,24 @@ TEST(SampleKernels, FastPathsEqualThePlainLoops) {
     }
 }
 
+// Unaligned, odd-length random input against loops written out here.
+TEST(SampleKernels, OddUnalignedInputMatchesReferenceLoops) {
+    for (int32_t n : {1, 7, 33, 95, 257}) {
+        Floats src(n, 11), dst(n, 12);
+        std::vector<float> a(dst.Unaligned(), dst.Unaligned() + n), want(a);
+        const float* s = src.Unaligned();
+        MixWithGainRamp(a.data(), s, n, 0.2f, 0.003f);
+        float g = 0.2f;
+        for (int32_t i = 0; i < n; ++i) {
+            want[size_t(i)] += s[i] * g;
+            if (i < 64) g += 0.003f;
+        }
+        for (int32_t i = 0; i < n; ++i) ASSERT_EQ(a[size_t(i)], want[size_t(i)]) << n << " " << i;
+        VectorProductInPlace(a.data(), s, n);
+        for (int32_t i = 0; i < n; ++i) ASSERT_EQ(a[size_t(i)], want[size_t(i)] * s[i]) << n << " " << i;
+    }
+}
+
 TEST(SampleKernels, OddLengthsTouchExactlyNSamples) {
     for (int32_t n : {0, 1, 15, 17, 63, 255}) {
         Floats dst(n + 1, 2), src(n + 1, 3);
