@@ -6,6 +6,8 @@
 #include <deque>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "TwMalloc/ICoreAllocator.h"
 #include "zt/audio/core/Mixer.h"
 #include "zt/audio/core/PlugIn.h"
@@ -136,6 +138,24 @@ inline PlugInDescRunTime MakeDesc(uint32_t guid, uint8_t type, ProcessFn process
     d.plugInType = type;
     return d;
 }
+
+// An engine over a counting allocator, with a mixer; nothing may be left allocated at the end.
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        system = System::CreateInstance(&allocator, 4096);
+        ASSERT_NE(system, nullptr);
+        mixer = new Mixer();
+    }
+    void TearDown() override {
+        delete mixer;
+        system->Release();
+        EXPECT_EQ(allocator.live.load(), 0);
+    }
+    CountingAllocator allocator;
+    System* system = nullptr;
+    Mixer* mixer = nullptr;
+};
 
 // Runs one engine pass the way the output thread does: commands, then the mix.
 inline BufferStatus RunPass(System* system, Mixer* mixer) {

@@ -5,18 +5,8 @@
 namespace zt::audio::core::test {
 namespace {
 
-class MixerTest : public ::testing::Test {
+class MixerTest : public EngineTest {
 protected:
-    void SetUp() override {
-        system = System::CreateInstance(&allocator, 4096);
-        ASSERT_NE(system, nullptr);
-        mixer = new Mixer();
-    }
-    void TearDown() override {
-        delete mixer;
-        system->Release();
-        EXPECT_EQ(allocator.live.load(), 0);
-    }
     // A source, then a capturing processor.
     Voice* MakeSourceVoice(std::initializer_list<Step> script, uint8_t channels = 2) {
         PlugInConfig1 configs[2] = {{nullptr, &source, channels}, {nullptr, &capture, channels}};
@@ -29,9 +19,6 @@ protected:
     static TestPlugIn* Src(Voice* v) { return static_cast<TestPlugIn*>(v->GetPlugIn(0)); }
     static TestPlugIn* Cap(Voice* v) { return static_cast<TestPlugIn*>(v->GetPlugIn(1)); }
 
-    CountingAllocator allocator;
-    System* system = nullptr;
-    Mixer* mixer = nullptr;
     PlugInDescRunTime source = MakeDesc(FourCC('T', 'S', 'r', 'c'), 0, &SourceProcess, &SourcePreProcess);
     PlugInDescRunTime capture = MakeDesc(FourCC('T', 'C', 'a', 'p'), 4, &CaptureProcess, nullptr);
     PlugInDescRunTime processor = MakeDesc(FourCC('T', 'P', 'r', 'c'), 4, &ProcessorProcess, nullptr);

@@ -9,20 +9,7 @@
 namespace zt::audio::core::test {
 namespace {
 
-class EngineFixture : public ::testing::Test {
-protected:
-    void SetUp() override {
-        system = System::CreateInstance(&allocator, 4096);
-        ASSERT_NE(system, nullptr);
-    }
-    void TearDown() override {
-        system->Release();
-        EXPECT_EQ(allocator.live.load(), 0);
-    }
-    CountingAllocator allocator;
-    System* system = nullptr;
-};
-
+using EngineFixture = EngineTest;
 using TimerTest = EngineFixture;
 
 struct Walk {

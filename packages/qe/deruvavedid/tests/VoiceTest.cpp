@@ -8,18 +8,8 @@
 namespace zt::audio::core::test {
 namespace {
 
-class VoiceTest : public ::testing::Test {
+class VoiceTest : public EngineTest {
 protected:
-    void SetUp() override {
-        system = System::CreateInstance(&allocator, 4096);
-        ASSERT_NE(system, nullptr);
-        mixer = new Mixer();
-    }
-    void TearDown() override {
-        delete mixer;
-        system->Release();
-        EXPECT_EQ(allocator.live.load(), 0);
-    }
     Voice* Make(uint8_t stage, std::initializer_list<PlugInConfig1> configs) {
         std::vector<PlugInConfig1> list(configs);
         system->Lock();
@@ -34,9 +24,6 @@ protected:
         return out;
     }
 
-    CountingAllocator allocator;
-    System* system = nullptr;
-    Mixer* mixer = nullptr;
     PlugInDescRunTime source = MakeDesc(FourCC('T', 'S', 'r', 'c'), 0, &SourceProcess, &SourcePreProcess);
     PlugInDescRunTime processor = MakeDesc(FourCC('T', 'P', 'r', 'c'), 4, &ProcessorProcess, nullptr);
 };

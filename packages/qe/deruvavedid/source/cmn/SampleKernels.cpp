@@ -48,32 +48,34 @@ void MixWithGain(float* dst, const float* src, int32_t n, float gain) {
     for (int32_t i = 0; i < n; ++i) dst[i] += src[i] * gain;
 }
 
-void CopyWithGainRamp(float* dst, const float* src, int32_t n, float gain, float increment) {
+namespace {
+
+// The first 64 samples (at most n) step the gain after each sample; the rest use the gain reached.
+template <bool kMix>
+void GainRamp(float* dst, const float* src, int32_t n, float gain, float increment) {
+    auto whole = kMix ? &MixWithGain : &CopyWithGain;
     if (increment == 0.0f) {
-        CopyWithGain(dst, src, n, gain);
+        whole(dst, src, n, gain);
         return;
     }
     const int32_t ramp = n < kRampSamples ? n : kRampSamples;
     float g = gain;
     for (int32_t i = 0; i < ramp; ++i) {
-        dst[i] = src[i] * g;
+        if constexpr (kMix) dst[i] += src[i] * g;
+        else dst[i] = src[i] * g;
         g += increment;
     }
-    if (n > ramp) CopyWithGain(dst + ramp, src + ramp, n - ramp, g);
+    if (n > ramp) whole(dst + ramp, src + ramp, n - ramp, g);
+}
+
+}  // namespace
+
+void CopyWithGainRamp(float* dst, const float* src, int32_t n, float gain, float increment) {
+    GainRamp<false>(dst, src, n, gain, increment);
 }
 
 void MixWithGainRamp(float* dst, const float* src, int32_t n, float gain, float increment) {
-    if (increment == 0.0f) {
-        MixWithGain(dst, src, n, gain);
-        return;
-    }
-    const int32_t ramp = n < kRampSamples ? n : kRampSamples;
-    float g = gain;
-    for (int32_t i = 0; i < ramp; ++i) {
-        dst[i] += src[i] * g;
-        g += increment;
-    }
-    if (n > ramp) MixWithGain(dst + ramp, src + ramp, n - ramp, g);
+    GainRamp<true>(dst, src, n, gain, increment);
 }
 
 void ScaleSamples(float* buffer, float gain, int32_t n) {
