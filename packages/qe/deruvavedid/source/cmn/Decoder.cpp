@@ -106,10 +106,11 @@ int32_t Decoder::Decode(SampleBuffer* out, int32_t numSamples) {
 }
 
 void Decoder::Release() {
+    // The release event is the codec's own teardown and may end the object: read what is needed first.
     System* system = mpSystemUseGetSystemAccessor;
+    float* storage = mSampleBufferStorage;
     if (mpReleaseEvent) mpReleaseEvent(this);
-    if (mSampleBufferStorage) system->Free(mSampleBufferStorage);
-    // The release event is the codec's own teardown; the memory goes back as it is.
+    if (storage) system->Free(storage);
     system->Free(this);
 }
 
