@@ -234,6 +234,24 @@ TEST_F(SystemTest, ReleaseWaitsForHeldReferences) {
     EXPECT_EQ(System::spInstance, nullptr);
 }
 
+TEST_F(SystemTest, ReleaseFindsRoomInAFullBufferAndReleasesDeferredVoices) {
+    PlugInDescRunTime source = MakeDesc(FourCC('T', 'S', 'r', 'c'), 0, &SourceProcess, &SourcePreProcess);
+    const PlugInConfig1 config{nullptr, &source, 1};
+    system->Lock();
+    Voice* v = Voice::CreateInstanceBody(system, 0, 1, &config);
+    system->Unlock();
+    system->ExecuteCommands();
+    int runs = 0;
+    system->Lock();
+    while (auto* record = static_cast<Command*>(system->GetCommandSlot(sizeof(Command))))
+        *record = Command{&CountingHandler, &runs};
+    v->Release();  // no room: deferred
+    system->Unlock();
+    system->Release();
+    system = nullptr;
+    EXPECT_EQ(runs, 1024 / int(sizeof(Command)));
+}
+
 TEST_F(SystemTest, RegistriesAreMadeOnFirstUse) {
     EXPECT_EQ(system->mpPlugInRegistry, nullptr);
     PlugInRegistry* plugIns = system->GetPlugInRegistry();
