@@ -249,12 +249,11 @@ int32_t System::AddObject(uint32_t guid, void* object, ReleaseObjectFn release) 
 }
 
 PlugInRegistry* System::GetPlugInRegistry() {
-    if (!mpPlugInRegistry) {
-        Lock();
-        if (!mpPlugInRegistry) mpPlugInRegistry = PlugInRegistry::CreateInstance(this);
-        Unlock();
-    }
-    return mpPlugInRegistry;
+    Lock();
+    if (!mpPlugInRegistry) mpPlugInRegistry = PlugInRegistry::CreateInstance(this);
+    PlugInRegistry* registry = mpPlugInRegistry;
+    Unlock();
+    return registry;
 }
 
 DecoderRegistry* System::GetDecoderRegistry() {
