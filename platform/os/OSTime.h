@@ -12,6 +12,9 @@ uint32_t OSGetCoreClock();
 
 OSTime OSGetTime();  // every read also moves a virtual clock on by a small fixed step
 OSTick OSGetTick();
+// Host addition: time-base ticks of the host's steady clock, for measuring costs. Unlike
+// OSGetTime it never moves a virtual clock or runs alarms, so code may time itself freely.
+OSTick OSGetCostTick();
 
 constexpr OSTime OSSecondsToTicks(int64_t s) { return s * kOSTimerClock; }
 constexpr OSTime OSMillisecondsToTicks(int64_t ms) { return ms * (kOSTimerClock / 1000); }

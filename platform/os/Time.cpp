@@ -60,6 +60,11 @@ OSTime OSGetTime() {
 
 OSTick OSGetTick() { return OSTick(OSGetTime()); }
 
+OSTick OSGetCostTick() {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+    return OSTick(OSNanosecondsToTicks(ns));
+}
+
 void OSTicksToCalendarTime(OSTime ticks, OSCalendarTime* td) {
     int64_t ms = OSTicksToMilliseconds(ticks);
     int64_t usTotal = OSTicksToMicroseconds(ticks);

@@ -67,6 +67,18 @@ TEST(VirtualClock, EveryReadMovesItOn) {
     EXPECT_LT(b - a, OSMicrosecondsToTicks(10));
 }
 
+TEST(VirtualClock, CostReadsLeaveItAlone) {
+    const OSTime before = OSGetTime();
+    OSTick last = OSGetCostTick();
+    for (int i = 0; i < 1000; ++i) {
+        const OSTick now = OSGetCostTick();
+        ASSERT_LT(OSTick(now - last), OSTick(1u) << 31) << "the cost counter never runs backwards";
+        last = now;
+    }
+    const OSTime after = OSGetTime();
+    EXPECT_LT(after - before, 10 * 64) << "a thousand cost reads would have moved it 64000 ticks";
+}
+
 TEST(VirtualClock, AdvanceMovesTheTimeBaseByExactlyTheStep) {
     OSTime before = OSGetTime();
     platform::os::AdvanceClock(OSSecondsToTicks(3));

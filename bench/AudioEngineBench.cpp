@@ -1,0 +1,159 @@
+// The audio engine's pass: commands and the mix for 1 to 256 test voices, the command buffer's
+// throughput, and the sample kernels' fast and plain paths.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "TwMalloc/ICoreAllocator.h"
+#include "zt/audio/core/Mixer.h"
+#include "zt/audio/core/PlugIn.h"
+#include "zt/audio/core/SampleKernels.h"
+#include "zt/audio/core/System.h"
+#include "zt/audio/core/Voice.h"
+
+namespace {
+
+using namespace zt::audio::core;
+
+constexpr double kPassSeconds = 256.0 / 32000.0;
+
+alignas(16) float gBus[2][256];
+
+// A stereo source writing a ramp, and a send that adds its input into a shared bus.
+struct BenchPlugIn : PlugIn {
+    explicit BenchPlugIn(const PlugIn& base) : PlugIn(base) {}
+    float phase = 0.0f;
+};
+
+BufferStatus SourceProcess(PlugIn* plugIn, Mixer* mixer, bool) {
+    auto* p = static_cast<BenchPlugIn*>(plugIn);
+    for (uint32_t c = 0; c < 2; ++c) {
+        float* out = mixer->mpSampleBuffer[0]->Channel(c);
+        for (int i = 0; i < 256; ++i) out[i] = p->phase + 0.001f * float(i);
+    }
+    p->phase = std::fmod(p->phase + 0.25f, 1.0f);
+    mixer->mSrcNumSamples = 256;
+    mixer->mSrcNumChannels = 2;
+    mixer->mSrcSampleRate = 32000.0f;
+    return BUFFERSTATUS_AVAILABLE;
+}
+
+int32_t SourcePreProcess(PlugIn*, Mixer*, bool, int32_t request) { return request; }
+
+BufferStatus SendProcess(PlugIn* plugIn, Mixer* mixer, bool) {
+    const float gain = plugIn->mpAttribute[0].GetFloat();
+    for (uint32_t c = 0; c < 2; ++c) MixWithGain(gBus[c], mixer->mpSampleBuffer[0]->Channel(c), 256, gain);
+    return BUFFERSTATUS_AVAILABLE;
+}
+
+constexpr int32_t kAttributeOffset = int32_t((sizeof(BenchPlugIn) + 7) & ~size_t(7));
+uint32_t GetSize(const PlugInConfig1*) { return uint32_t(kAttributeOffset + sizeof(Param)); }
+bool Create(void* memory, const Param*) {
+    PlugIn::Initialize<BenchPlugIn>(memory, kAttributeOffset);
+    return true;
+}
+
+ParameterDescRunTime gGainAttribute[1] = {{1, PARAMETERTYPE_FLOAT32, Param::Tagged(PARAMETERTYPE_FLOAT32, 0x3F000000), 0, 1, nullptr}};
+
+PlugInDescRunTime MakeDesc(uint8_t type, ProcessFn process, PreProcessFn preProcess, uint8_t attributes) {
+    PlugInDescRunTime d{};
+    d.name = "BenchPlugIn";
+    d.GetSize = &GetSize;
+    d.CreateInstance = &Create;
+    d.pPreProcess = preProcess;
+    d.pProcess = process;
+    d.pParameterDescRunTime = gGainAttribute;
+    d.plugInType = type;
+    d.numAttributes = attributes;
+    return d;
+}
+
+PlugInDescRunTime gSource = MakeDesc(0, &SourceProcess, &SourcePreProcess, 0);
+PlugInDescRunTime gSend = MakeDesc(4, &SendProcess, nullptr, 1);
+
+struct Engine {
+    explicit Engine(int voices) {
+        system = System::CreateInstance(Qe::Allocator::ICoreAllocator::GetDefaultAllocator(), 64 * 1024);
+        system->SetSampleRate(32000.0f);
+        mixer = new Mixer();
+        const PlugInConfig1 configs[2] = {{nullptr, &gSource, 2}, {nullptr, &gSend, 2}};
+        system->Lock();
+        for (int i = 0; i < voices; ++i) list.push_back(Voice::CreateInstanceBody(system, 0, 2, configs));
+        system->Unlock();
+        Pass();
+    }
+    ~Engine() {
+        delete mixer;
+        system->Release();
+    }
+    void Pass() {
+        system->ExecuteCommandsLock();
+        system->ExecuteCommands();
+        MixerExecuteParams params{system->mSystemTime, system->mpVoiceListNodes, 32000.0f, system->mNumActiveVoices, 0, 1};
+        mixer->Execute(&params);
+        system->mSystemTime += kPassSeconds;
+        system->ExecuteCommandsUnlock();
+    }
+    System* system;
+    Mixer* mixer;
+    std::vector<Voice*> list;
+};
+
+void BM_MixPass(benchmark::State& state) {
+    const int voices = int(state.range(0));
+    Engine engine(voices);
+    for (auto _ : state) engine.Pass();
+    const double passes = double(state.iterations());
+    // Output seconds per wall second, and voices × output milliseconds per wall millisecond.
+    state.counters["output/wall"] = benchmark::Counter(passes * kPassSeconds, benchmark::Counter::kIsRate);
+    state.counters["voice_ms/wall_ms"] = benchmark::Counter(passes * kPassSeconds * voices, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MixPass)->Arg(1)->Arg(16)->Arg(96)->Arg(256)->Unit(benchmark::kMicrosecond);
+
+void BM_CommandRecords(benchmark::State& state) {
+    Engine engine(96);
+    int64_t records = 0;
+    for (auto _ : state) {
+        engine.system->Lock();
+        for (Voice* v : engine.list) {
+            v->SetPriority(50.0f);
+            v->GetPlugIn(1)->SetAttribute(0, 0.5f);
+            v->GetPlugIn(1)->SetAttribute(0, 0.25f);
+            v->SetPriority(60.0f);
+        }
+        engine.system->Unlock();
+        records += int64_t(engine.list.size()) * 4;
+        engine.system->ExecuteCommands();
+    }
+    state.counters["records/s"] = benchmark::Counter(double(records), benchmark::Counter::kIsRate);
+    state.counters["high_water_bytes"] = double(engine.system->mCommandBufferHighWater);
+}
+BENCHMARK(BM_CommandRecords)->Unit(benchmark::kMicrosecond);
+
+// Arg 0: aligned (16 at a time); arg 1: one float off alignment (the plain loop).
+void BM_MixWithGain(benchmark::State& state) {
+    alignas(16) static float dst[272], src[272];
+    const int offset = int(state.range(0));
+    for (auto _ : state) {
+        MixWithGain(dst + offset, src + offset, 256, 0.5f);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 256);
+}
+BENCHMARK(BM_MixWithGain)->Arg(0)->Arg(1);
+
+void BM_ReChannelGainWrite2To6(benchmark::State& state) {
+    alignas(16) static float in[2][256], out[6][256];
+    const float* src[2] = {in[0], in[1]};
+    float* dst[6] = {out[0], out[1], out[2], out[3], out[4], out[5]};
+    for (auto _ : state) {
+        ReChannelGainWrite(dst, src, 0.8f, 6, 2, 256);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 256);
+}
+BENCHMARK(BM_ReChannelGainWrite2To6);
+
+}  // namespace
