@@ -26,9 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     corvalo::fuzz::Platform();
     corvalo::tools::arena::ConsoleStorage();  // opens the arena library
     static const bool registered = [] {
-        Volume::RegisterArenaReadCallbacks();
-        // The seeds' aggregate objects load with the default (pass-through) fix-up.
-        ArenaTypeRegGetType(ZTCOBJECTTYPE_SIMPLEMAPPEDARRAY);
+        Volume::RegisterArenaReadCallbacks();  // the aggregate types' fix-ups too
         return true;
     }();
     (void)registered;

@@ -21,6 +21,7 @@
 #include "tools/arena/ArenaWriter.h"
 #include "tools/big/BigWriter.h"
 #include "tools/coilpack/CoilpackWriter.h"
+#include "tools/collision/AggregateWriter.h"
 #include "tools/collision/CollisionArenaWriter.h"
 #include "tools/replay/ReplayFile.h"
 #include "tools/vault/VaultFile.h"
@@ -422,12 +423,9 @@ std::vector<Bytes> CollisionSeeds() {
     std::vector<Bytes> out;
     for (uint32_t id : {0x00C02001u, 0x00C02002u}) {
         CollisionArenaWriter w(id);
-        Aggregate agg(2, nullptr);
-        agg.m_vTable = uint32_t(ZTCOBJECTTYPE_SIMPLEMAPPEDARRAY);
-        agg.m_AABB.Set(AABBox(-2, -2, -2, 2, 2, 2));
-        Bytes aggBytes(sizeof agg + 2 * 80);
-        std::memcpy(aggBytes.data(), &agg, sizeof agg);
-        const uint32_t aggId = w.Arena().AddObject(ZTCOBJECTTYPE_SIMPLEMAPPEDARRAY, aggBytes);
+        const std::vector<Volume> members = {Volume(VOLUMETYPESPHERE), Volume(VOLUMETYPEBOX)};
+        const uint32_t aggId = w.Arena().AddObject(ZTCOBJECTTYPE_SIMPLEMAPPEDARRAY,
+                                                   corvalo::tools::collision::SimpleMappedArrayBytes(members));
         for (uint32_t t = VOLUMETYPESPHERE; t <= VOLUMETYPECYLINDER; ++t) {
             if (id == 0x00C02002u && t % 2) continue;
             Volume v{VolumeType(t)};

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "tools/collision/AggregateWriter.h"
 #include "ztphysics_base/collision/AABBox.h"
 
 namespace corvalo::tools::collision {
@@ -93,8 +94,12 @@ bool DumpCollisionArena(const uint8_t* data, size_t size, std::string& out) {
 }
 
 int RunCollision(int argc, const char* const* argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "build") == 0) return RunCollisionBuild(argc, argv);
     if (argc != 3 || std::strcmp(argv[1], "dump") != 0) {
-        std::fputs("usage: corvalo-tool collision dump FILE\n", stderr);
+        std::fputs("usage: corvalo-tool collision dump FILE\n"
+                   "       corvalo-tool collision build [--kind mesh|procedural|array|simple] [--mode 0|1|2] "
+                   "[--granularity G] IN.obj OUT.arena\n",
+                   stderr);
         return 2;
     }
     std::ifstream file(argv[2], std::ios::binary);

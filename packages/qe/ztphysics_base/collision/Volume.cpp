@@ -1,5 +1,7 @@
 #include "ztphysics_base/collision/Volume.h"
 
+#include "ztphysics_base/collision/MappedArray.h"
+
 #include <new>
 
 #include "ztarena_base/Arena.h"
@@ -255,12 +257,21 @@ int StoredBoxFixup(void* object, core::arena::ArenaIterator* it) {
 
 }  // namespace
 
+bool Volume::CheckStored(const Volume& v, core::arena::Arena* arena) {
+    const uint32_t type = v.vTable;
+    if (type < VOLUMETYPESPHERE || type > VOLUMETYPEAGGREGATE) return false;
+    return type != VOLUMETYPEAGGREGATE || NamesAnAggregate(arena, v.aggregateData.agg.address());
+}
+
+void Volume::FixupStored(Volume& v, core::arena::Arena* arena) {
+    core::arena::fixup_archive ar(&v, arena);
+    SerializeVolume(ar, v);
+}
+
 int Volume::Fixup(void* object, core::arena::ArenaIterator* it) {
     if (!object || it->m_objectSize < sizeof(Volume)) return 0;
     auto& v = *static_cast<Volume*>(object);
-    const uint32_t type = v.vTable;
-    if (type < VOLUMETYPESPHERE || type > VOLUMETYPEAGGREGATE) return 0;
-    if (type == VOLUMETYPEAGGREGATE && !NamesAnAggregate(it->m_arena, v.aggregateData.agg.address())) return 0;
+    if (!CheckStored(v, it->m_arena)) return 0;
     core::arena::fixup_archive ar(object, it->m_arena);
     SerializeVolume(ar, v);
     return ar.mState == 0;
@@ -269,6 +280,7 @@ int Volume::Fixup(void* object, core::arena::ArenaIterator* it) {
 void Volume::RegisterArenaReadCallbacks() {
     core::arena::ArenaTypeRegGetType(ZTCOBJECTTYPE_VOLUME)->SetFixup(Volume::Fixup, "zt::collision::Volume::Fixup");
     core::arena::ArenaTypeRegGetType(ZTCOBJECTTYPE_BBOX)->SetFixup(StoredBoxFixup, "zt::collision::AABBox::Fixup");
+    RegisterAggregateArenaReadCallbacks();
 }
 
 }  // namespace zt::collision

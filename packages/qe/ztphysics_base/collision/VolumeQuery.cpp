@@ -288,6 +288,13 @@ void VolumeLineQuery::CopyHit(VolumeLineSegIntersectResult& to, const VolumeLine
     if (from.vRef.tm) to.vRef.tm = &to.vRef.tmContents;
 }
 
+void VolumeLineQuery::KeepPrimitive(VolumeLineSegIntersectResult& hit) {
+    const Volume* v = hit.vRef.volume;
+    if (v < m_instVolPool || v >= m_instVolPool + m_instVolMax) return;
+    m_nearestVolume = *v;
+    hit.vRef.volume = &m_nearestVolume;
+}
+
 VolumeLineSegIntersectResult* VolumeLineQuery::GetAnyIntersection() {
     m_resultsSet = ANYLINEINTERSECTION;
     m_resMax = 1;
@@ -304,6 +311,7 @@ VolumeLineSegIntersectResult* VolumeLineQuery::GetNearestIntersection() {
         for (uint32_t i = 0; i < n; ++i) {
             if (found && !(m_resBuffer[i].lineParam < best.lineParam)) continue;  // the first found wins a tie
             CopyHit(best, m_resBuffer[i]);
+            KeepPrimitive(best);
             found = true;
         }
         if (found) m_endClipVal = best.lineParam;

@@ -112,9 +112,13 @@ public:
 private:
     VolumeLineQuery(uint32_t stackMax, uint32_t primMax, uint32_t resMax);
     bool WorkRemains() const;
+    // A best hit whose primitive is a pooled volume keeps a copy here: the next pass reuses the pool.
+    void KeepPrimitive(VolumeLineSegIntersectResult& hit);
     void Gather();
     void Test();
     static void CopyHit(VolumeLineSegIntersectResult& to, const VolumeLineSegIntersectResult& from);
+
+    Volume m_nearestVolume{};
 };
 
 class VolumeBBoxQuery : public VolumeQueryBase {

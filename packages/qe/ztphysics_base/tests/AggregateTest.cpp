@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "tools/collision/AggregateWriter.h"
+#include "tools/collision/CollisionArenaWriter.h"
+#include "ztphysics_base/collision/LineSegIntersect.h"
+#include "ztphysics_base/collision/MappedArray.h"
+#include "ztphysics_base/collision/TriangleKDTreeProcedural.h"
+#include "ztphysics_base/collision/VolumeQuery.h"
+#include "ztphysics_base/tests/AggregateTestSupport.h"
+#include "ztphysics_base/tests/CollisionTestSupport.h"
+
+using namespace zt::collision;
+using namespace corvalo::tools::collision;
+using collisiontest::Loaded;
+
+namespace {
+
+class Aggregates : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { collisiontest::OpenArenas(); }
+};
+
+uint32_t SizeAlignForTest(uint32_t n) { return (n + 15) & ~15u; }
+
+void ExpectBox(const AABBox& b, const Vector3& mn, const Vector3& mx) {
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR((&b.m_min.x)[k], (&mn.x)[k], 1e-5f) << k;
+        EXPECT_NEAR((&b.m_max.x)[k], (&mx.x)[k], 1e-5f) << k;
+    }
+}
+
+Volume SphereAt(const Vector3& c, float r) {
+    Volume v(VOLUMETYPESPHERE);
+    v.radius = r;
+    v.SetRow(3, c);
+    return v;
+}
+
+TEST_F(Aggregates, TablesByObjectType) {
+    struct Row {
+        uint32_t type, alignment, procedural;
+    };
+    for (const Row& r : {Row{ZTCOBJECTTYPE_SIMPLEMAPPEDARRAY, 4, 0}, Row{ZTCOBJECTTYPE_TRIANGLEKDTREEPROCEDURAL, 16, 1},
+                         Row{ZTCOBJECTTYPE_KDTREEMAPPEDARRAY, 4, 0}}) {
+        const Aggregate::VTable* t = Aggregate::FindVTable(r.type);
+        ASSERT_NE(t, nullptr) << std::hex << r.type;
+        EXPECT_EQ(t->m_type, r.type);
+        EXPECT_EQ(t->m_alignment, r.alignment);
+        EXPECT_EQ(t->m_isProcedural, r.procedural);
+    }
+    EXPECT_EQ(SimpleMappedArray::GetResourceDescriptor(3).GetBaseResourceDescriptor(0).m_size, 80u * 3 + 44);
+    EXPECT_EQ(KDTreeMappedArray::GetResourceDescriptor(3, 2, AABBox()).GetBaseResourceDescriptor(0).m_size,
+              SizeAlignForTest(48 + 240) + 32 * 2 + 48);
+}
+
+// A simple mapped array built in memory and one loaded from an arena answer alike; three hits
+// through a buffer of two take two passes, the second resuming with the third member.
+TEST_F(Aggregates, SimpleMappedArrayResumesAfterAFullBuffer) {
+    const std::vector<Volume> members = {SphereAt({-2, 0, 0}, 0.5f), SphereAt({0, 0, 0}, 0.5f),
+                                         SphereAt({2, 0, 0}, 0.5f)};
+    const Loaded l = collisiontest::LoadAggregate(ZTCOBJECTTYPE_SIMPLEMAPPEDARRAY, SimpleMappedArrayBytes(members));
+    ASSERT_TRUE(l.ok());
+    EXPECT_EQ(l.agg->GetVTable()->m_GetSize(*l.agg), 80u * 3 + 44);
+    ExpectBox(l.agg->GetBBox(), {-2.5f, -0.5f, -0.5f}, {2.5f, 0.5f, 0.5f});
+
+    auto* built = SimpleMappedArray::Initialize(
+        collisiontest::ConsoleResource(SimpleMappedArray::GetResourceDescriptor(3).GetBaseResourceDescriptor(0).m_size), 3);
+    ASSERT_NE(built, nullptr);
+    for (uint32_t i = 0; i < 3; ++i) *built->GetVolume(i) = members[i];
+    built->UpdateThis();
+    ExpectBox(built->GetBBox(), {-2.5f, -0.5f, -0.5f}, {2.5f, 0.5f, 0.5f});
+    EXPECT_EQ(SimpleMappedArray::Initialize(zt::Resource(), 3), nullptr);
+    Volume* builtVolume = AggregateVolume::Initialize(collisiontest::ConsoleResource(80), built);
+
+    for (const Volume* input : {l.volume, static_cast<const Volume*>(builtVolume)}) {
+        VolumeLineQuery* q = collisiontest::LineQuery(4, 2);
+        q->InitQuery(&input, nullptr, 1, {-5, 0, 0}, {5, 0, 0}, 0);
+        std::set<uint32_t> tags;
+        EXPECT_EQ(q->GetIntersections(), 2u);
+        for (uint32_t i = 0; i < 2; ++i) tags.insert(q->m_resBuffer[i].vRef.tag);
+        EXPECT_FALSE(q->Finished());
+        EXPECT_EQ(q->GetIntersections(), 1u);
+        tags.insert(q->m_resBuffer[0].vRef.tag);
+        EXPECT_TRUE(q->Finished());
+        EXPECT_EQ(tags, (std::set<uint32_t>{1, 2, 3}));  // member i tagged i + 1
+
+        VolumeBBoxQuery* b = collisiontest::BoxQuery(4, 2);
+        b->InitQuery(&input, nullptr, 1, AABBox(-0.2f, -1, -1, 2.1f, 1, 1));
+        EXPECT_EQ(b->GetOverlaps(), 2u);  // the middle and right members
+        EXPECT_TRUE(b->Finished());
+    }
+}
+
+// A tree of no branches hands every entry to both traversals; the line traversal still clips to
+// the tree's box.
+TEST_F(Aggregates, KDTreeMappedArrayWithoutBranches) {
+    const std::vector<Volume> members = {SphereAt({0, 0, 0}, 0.5f), SphereAt({1, 0, 0}, 0.5f),
+                                         SphereAt({2, 0, 0}, 0.5f)};
+    const Loaded l = collisiontest::LoadAggregate(ZTCOBJECTTYPE_KDTREEMAPPEDARRAY, KDTreeMappedArrayBytes(members, 8));
+    ASSERT_TRUE(l.ok());
+    const auto& a = static_cast<const KDTreeMappedArray&>(*l.agg);
+    ASSERT_EQ(uint32_t(a.m_map->m_numBranchNodes), 0u);
+    EXPECT_EQ(a.GetSizeThis(), SizeAlignForTest(48 + 240) + 48);
+    VolumeLineQuery* q = collisiontest::LineQuery(4, 8);
+    q->InitQuery(&l.volume, nullptr, 1, {-5, 0, 0}, {5, 0, 0}, 0);
+    EXPECT_EQ(q->GetIntersections(), 3u);
+    q->InitQuery(&l.volume, nullptr, 1, {-5, 3, 0}, {5, 3, 0}, 0);
+    EXPECT_EQ(q->GetIntersections(), 0u);
+    VolumeBBoxQuery* b = collisiontest::BoxQuery(4, 8);
+    b->InitQuery(&l.volume, nullptr, 1, AABBox(-1, -1, -1, 3, 1, 1));
+    EXPECT_EQ(b->GetOverlaps(), 3u);
+}
+
+// The writer's trees: sibling leaves contiguous, entries a permutation, at most 31 levels even
+// for input that would go deeper (many entries at a few distinct places).
+TEST_F(Aggregates, BuiltTreesKeepTheirShape) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(-50, 50);
+    std::vector<AABBox> spread, piled;
+    for (int i = 0; i < 3000; ++i) {
+        const Vector3 c(u(rng), u(rng), u(rng));
+        spread.push_back(AABBox(c - Vector3(0.5f, 0.5f, 0.5f), c + Vector3(0.5f, 0.5f, 0.5f)));
+        const float x = float(1 << (i % 40 < 30 ? i % 40 : 0)) * 1e-9f;  // a geometric pile
+        piled.push_back(AABBox(x, 0, 0, x, 0, 0));
+    }
+    for (const auto* boxes : {&spread, &piled}) {
+        const BuiltKDTree t = BuildKDTree(*boxes, 1);
+        EXPECT_LE(t.Depth(), 31u);
+        std::vector<uint32_t> sorted = t.order;
+        std::sort(sorted.begin(), sorted.end());
+        for (uint32_t i = 0; i < sorted.size(); ++i) ASSERT_EQ(sorted[i], i);
+        for (const auto& b : t.branches) {
+            if (b.content[0] != KDTree::kBranch && b.content[1] != KDTree::kBranch)
+                EXPECT_EQ(b.index[0] + b.content[0], b.index[1]);
+        }
+        // The image passes the loader's checks.
+        std::vector<uint8_t> image = t.Bytes(0);
+        KDTreeLeafRule rule;
+        rule.numEntries = uint32_t(boxes->size());
+        EXPECT_TRUE(CheckStoredKDTree(image.data(), uint32_t(image.size()), 0, rule));
+    }
+}
+
+// Flag nibbles: triangle 9 is nibble 1 of word 1.
+TEST_F(Aggregates, ProceduralTriangleFlagsAndIds) {
+    TriangleSoup soup;
+    for (int i = 0; i < 16; ++i) {
+        const float x = float(i) * 3.0f;
+        const uint32_t b = uint32_t(soup.vertices.size());
+        soup.vertices.insert(soup.vertices.end(), {{x, 0, 0}, {x + 1, 0, 0}, {x, 0, 1}});
+        soup.triangles.push_back({{b, b + 1, b + 2}, 7, uint16_t(100 + i)});
+    }
+    std::vector<uint8_t> flags(16, 0);
+    flags[9] = 0xA;
+    const Loaded l = collisiontest::LoadAggregate(ZTCOBJECTTYPE_TRIANGLEKDTREEPROCEDURAL,
+                                                  TriangleKDTreeBytes(soup, flags, 64));
+    ASSERT_TRUE(l.ok());
+    const auto& t = static_cast<const TriangleKDTreeProcedural&>(*l.agg);
+    EXPECT_EQ(uint32_t(t.m_flags.get()[1]), 0xA0u);
+    EXPECT_EQ(t.GetTriangleFlags(9), 0xA3u);
+    EXPECT_EQ(t.GetTriangleFlags(8), 0x03u);
+    EXPECT_EQ(l.agg->GetVTable()->m_GetSize(*l.agg), TriangleKDTreeProcedural::DataSize(48, 16) + 48);
+
+    // A box over triangle 9 reports it, its id in both group and surface.
+    VolumeBBoxQuery* b = collisiontest::BoxQuery(4, 8);
+    b->InitQuery(&l.volume, nullptr, 1, AABBox(27.2f, -1, 0.1f, 27.5f, 1, 0.2f));
+    ASSERT_EQ(b->GetOverlaps(), 1u);
+    const Volume* v = b->m_primVRefBuffer[0].volume;
+    EXPECT_EQ(uint32_t(v->groupID), 109u);
+    EXPECT_EQ(uint32_t(v->surfaceID), 109u);
+    EXPECT_EQ(uint32_t(v->m_flags) & ~kVolumeFlagNormalStale, 0xA1u);
+    EXPECT_EQ(b->m_primVRefBuffer[0].tag, 10u);
+    EXPECT_TRUE(b->Finished());
+}
+
+// The nearest hit of a procedural aggregate is a pooled triangle; passes after the one that found
+// it reuse the pool, and the answer must still describe the triangle that was hit.
+TEST_F(Aggregates, NearestHitKeepsItsTriangleAcrossPasses) {
+    TriangleSoup soup;
+    for (int i = 0; i < 12; ++i) {
+        const float z = 1.0f + float(i);
+        const uint32_t b = uint32_t(soup.vertices.size());
+        soup.vertices.insert(soup.vertices.end(), {{-1, -1, z}, {-1, 2, z}, {2, -1, z}});  // facing -z
+        soup.triangles.push_back({{b, b + 1, b + 2}, 0, uint16_t(i)});
+    }
+    const Loaded l =
+        collisiontest::LoadAggregate(ZTCOBJECTTYPE_TRIANGLEKDTREEPROCEDURAL, TriangleKDTreeBytes(soup, {}, 64));
+    ASSERT_TRUE(l.ok());
+    VolumeLineQuery* q = collisiontest::LineQuery(4, 8);
+    q->InitQuery(&l.volume, nullptr, 1, {0, 0, 0}, {0, 0, 20}, 0);
+    const VolumeLineSegIntersectResult* h = q->GetNearestIntersection();
+    ASSERT_NE(h, nullptr);
+    EXPECT_NEAR(h->lineParam, 0.05f, 1e-6f);
+    EXPECT_EQ(uint32_t(h->vRef.volume->surfaceID), 0u);
+    EXPECT_EQ(h->vRef.volume->GetRow(0).z, 1.0f);
+    EXPECT_NEAR(h->position.z, 1.0f, 1e-5f);
+    EXPECT_NEAR(h->normal.z, -1.0f, 1e-5f);
+}
+
+// Stored aggregates whose fields disagree with their object are refused whole.
+TEST_F(Aggregates, CorruptImagesFailTheArena) {
+    TriangleSoup soup;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-10, 10);
+    for (int i = 0; i < 40; ++i) {
+        const uint32_t b = uint32_t(soup.vertices.size());
+        const Vector3 c(u(rng), u(rng), u(rng));
+        soup.vertices.insert(soup.vertices.end(), {c, c + Vector3(1, 0, 0), c + Vector3(0, 1, 0)});
+        soup.triangles.push_back({{b, b + 1, b + 2}, 0, 0});
+    }
+    const std::vector<uint8_t> proc = TriangleKDTreeBytes(soup, {}, 2);
+    const std::vector<uint8_t> array = KDTreeMappedArrayBytes(TriangleVolumes(soup), 2);
+    const std::vector<uint8_t> simple = SimpleMappedArrayBytes(TriangleVolumes(soup));
+    const uint32_t procTree = collisiontest::Word(proc, 52), arrayTree = collisiontest::Word(array, 44);
+    const uint32_t procBranches = collisiontest::Word(proc, procTree);
+    struct Case {
+        const char* what;
+        uint32_t type;
+        const std::vector<uint8_t>* image;
+        std::function<void(std::vector<uint8_t>&)> corrupt;
+    };
+    using collisiontest::PutWord;
+    using collisiontest::Word;
+    const Case cases[] = {
+        {"simple: volumes past the end", ZTCOBJECTTYPE_SIMPLEMAPPEDARRAY, &simple,
+         [](auto& b) { PutWord(b, 32, Word(b, 32) + 1); }},
+        {"simple: volume offset inside the record", ZTCOBJECTTYPE_SIMPLEMAPPEDARRAY, &simple,
+         [](auto& b) { PutWord(b, 40, 8); }},
+        {"simple: a member of type 9", ZTCOBJECTTYPE_SIMPLEMAPPEDARRAY, &simple,
+         [](auto& b) { PutWord(b, 44 + 80 + 48, 9); }},
+        {"simple: truncated", ZTCOBJECTTYPE_SIMPLEMAPPEDARRAY, &simple, [](auto& b) { b.resize(b.size() - 4); }},
+        {"array: tree offset past the end", ZTCOBJECTTYPE_KDTREEMAPPEDARRAY, &array,
+         [](auto& b) { PutWord(b, 44, uint32_t(b.size())); }},
+        {"array: entry count differs", ZTCOBJECTTYPE_KDTREEMAPPEDARRAY, &array,
+         [=](auto& b) { PutWord(b, arrayTree + 8, 41); }},
+        {"procedural: vertex index out of range", ZTCOBJECTTYPE_TRIANGLEKDTREEPROCEDURAL, &proc,
+         [](auto& b) { PutWord(b, Word(b, 44) + 16 * 5 + 4, Word(b, 40)); }},
+        {"procedural: triangles past the end", ZTCOBJECTTYPE_TRIANGLEKDTREEPROCEDURAL, &proc,
+         [](auto& b) { PutWord(b, 44, uint32_t(b.size()) - 16); }},
+        {"procedural: flags past the end", ZTCOBJECTTYPE_TRIANGLEKDTREEPROCEDURAL, &proc,
+         [](auto& b) { PutWord(b, 56, uint32_t(b.size())); }},
+        {"procedural: branches past the end", ZTCOBJECTTYPE_TRIANGLEKDTREEPROCEDURAL, &proc,
+         [=](auto& b) { PutWord(b, procTree + 4, Word(b, procTree + 4) + 1); }},
+        {"procedural: axis 3", ZTCOBJECTTYPE_TRIANGLEKDTREEPROCEDURAL, &proc,
+         [=](auto& b) { PutWord(b, procBranches + 4, 3); }},
+        {"procedural: a branch that refers back to the root", ZTCOBJECTTYPE_TRIANGLEKDTREEPROCEDURAL, &proc,
+         [=](auto& b) {
+             const uint32_t child = Word(b, procBranches + 12);  // root's child 0 is a branch
+             PutWord(b, procBranches + 32 * child + 8, KDTree::kBranch);
+             PutWord(b, procBranches + 32 * child + 12, 0);
+         }},
+        {"procedural: both children the same branch", ZTCOBJECTTYPE_TRIANGLEKDTREEPROCEDURAL, &proc,
+         [=](auto& b) {
+             PutWord(b, procBranches + 16, KDTree::kBranch);
+             PutWord(b, procBranches + 20, Word(b, procBranches + 12));
+         }},
+        {"procedural: a leaf past the entries", ZTCOBJECTTYPE_TRIANGLEKDTREEPROCEDURAL, &proc,
+         [=](auto& b) {
+             const uint32_t last = procBranches + 32 * (Word(b, procTree + 4) - 1);
+             PutWord(b, last + 20, 40);  // child 1 of the last branch, a leaf
+         }},
+    };
+    ASSERT_EQ(collisiontest::Word(proc, procBranches + 8), KDTree::kBranch);
+    for (const Case& c : cases) {
+        EXPECT_TRUE(collisiontest::LoadAggregate(c.type, *c.image).ok()) << c.what << " (unchanged)";
+        std::vector<uint8_t> bad = *c.image;
+        c.corrupt(bad);
+        EXPECT_FALSE(collisiontest::LoadAggregate(c.type, bad).ok()) << c.what;
+    }
+}
+
+// 31 levels of branches load; a 32nd does not.
+TEST_F(Aggregates, TreesDeeperThan31LevelsAreRefused) {
+    for (uint32_t levels : {31u, 32u}) {
+        std::vector<Volume> vols(levels + 1, SphereAt({0, 0, 0}, 1));
+        // A chain: branch k has a leaf of entry k and branch k + 1; the last has two leaves.
+        std::vector<uint8_t> bytes = KDTreeMappedArrayBytes(vols, 64);
+        const uint32_t treeAt = collisiontest::Word(bytes, 44);
+        bytes.resize(treeAt + 48 + 32 * levels);
+        collisiontest::PutWord(bytes, treeAt, treeAt + 48);
+        collisiontest::PutWord(bytes, treeAt + 4, levels);
+        for (uint32_t k = 0; k < levels; ++k) {
+            const uint32_t at = treeAt + 48 + 32 * k;
+            collisiontest::PutWord(bytes, at, k ? k - 1 : 0);
+            collisiontest::PutWord(bytes, at + 4, 0);
+            collisiontest::PutWord(bytes, at + 8, 1);
+            collisiontest::PutWord(bytes, at + 12, k);
+            const bool last = k + 1 == levels;
+            collisiontest::PutWord(bytes, at + 16, last ? 1 : KDTree::kBranch);
+            collisiontest::PutWord(bytes, at + 20, last ? k + 1 : k + 1);
+        }
+        EXPECT_EQ(collisiontest::LoadAggregate(ZTCOBJECTTYPE_KDTREEMAPPEDARRAY, bytes).ok(), levels <= 31) << levels;
+    }
+}
+
+}  // namespace
