@@ -303,3 +303,154 @@ TEST_F(Aggregates, TreesDeeperThan31LevelsAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Random soups against brute force ----
+
+using Key = std::array<float, 9>;
+
+Key KeyOf(Vector3 p0, Vector3 p1, Vector3 p2) {
+    std::array<Vector3, 3> p = {p0, p1, p2};
+    std::sort(p.begin(), p.end(), [](const Vector3& a, const Vector3& b) {
+        return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.z < b.z;
+    });
+    return {p[0].x, p[0].y, p[0].z, p[1].x, p[1].y, p[1].z, p[2].x, p[2].y, p[2].z};
+}
+Key KeyOf(const Volume* v) {
+    Vector3 p0, p1, p2;
+    AsTriangle(*v).GetPoints(p0, p1, p2, nullptr);
+    return KeyOf(p0, p1, p2);
+}
+
+// Triangles with corners on a 1/64 grid (so that every vertex encoding stores them exactly).
+TriangleSoup RandomSoup(uint32_t count, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> cell(-1600, 1600), step(-128, 128);
+    TriangleSoup soup;
+    for (uint32_t i = 0; i < count; ++i) {
+        const Vector3 c(float(cell(rng)) / 64, float(cell(rng)) / 64, float(cell(rng)) / 64);
+        const uint32_t b = uint32_t(soup.vertices.size());
+        soup.vertices.push_back(c);
+        for (int k = 0; k < 2; ++k)
+            soup.vertices.push_back(c + Vector3(float(step(rng)), float(step(rng)), float(step(rng))) / 64.0f);
+        soup.triangles.push_back({{b, b + 1, b + 2}, uint16_t(i % 7), uint16_t(i % 300)});
+    }
+    return soup;
+}
+
+struct BruteForce {
+    const TriangleSoup& soup;
+    std::vector<AABBox> boxes;
+
+    explicit BruteForce(const TriangleSoup& s) : soup(s) {
+        for (const SoupTriangle& t : s.triangles) {
+            const Vector3 p[3] = {s.vertices[t.v[0]], s.vertices[t.v[1]], s.vertices[t.v[2]]};
+            boxes.push_back(AABBox(zt::math::fpu::Min(zt::math::fpu::Min(p[0], p[1]), p[2]),
+                                   zt::math::fpu::Max(zt::math::fpu::Max(p[0], p[1]), p[2])));
+        }
+    }
+    // Every triangle hit, with its line parameter; triangles whose box the fat segment's box
+    // misses cannot be hit and are skipped.
+    std::map<Key, float> Hits(const Vector3& s, const Vector3& e, float fat) const {
+        AABBox seg(zt::math::fpu::Min(s, e), zt::math::fpu::Max(s, e));
+        seg.Grow(Vector3(fat, fat, fat) * 1.01f + Vector3(1e-4f, 1e-4f, 1e-4f));
+        std::map<Key, float> out;
+        for (uint32_t i = 0; i < boxes.size(); ++i) {
+            if (!boxes[i].Overlaps(seg)) continue;
+            const SoupTriangle& t = soup.triangles[i];
+            const Vector3 &p0 = soup.vertices[t.v[0]], &p1 = soup.vertices[t.v[1]], &p2 = soup.vertices[t.v[2]];
+            VolumeLineSegIntersectResult r;
+            if (TriangleLineSegIntersect(r, s, e - s, p0, p1, p2, fat, 0.0f)) out[KeyOf(p0, p1, p2)] = r.lineParam;
+        }
+        return out;
+    }
+    std::set<Key> Overlapping(const AABBox& box) const {
+        std::set<Key> out;
+        for (uint32_t i = 0; i < boxes.size(); ++i) {
+            if (!boxes[i].Overlaps(box)) continue;
+            const SoupTriangle& t = soup.triangles[i];
+            out.insert(KeyOf(soup.vertices[t.v[0]], soup.vertices[t.v[1]], soup.vertices[t.v[2]]));
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
+namespace collisiontest {
+
+// For `segments` random segments at fatness 0 and 0.05: the nearest hit matches the brute-force
+// nearest, the all-hits set is the brute-force set, and box queries report every triangle whose
+// box overlaps theirs.
+void CompareWithBruteForce(const Volume* input, const TriangleSoup& soup, uint32_t segments, uint32_t seed) {
+    const BruteForce brute(soup);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> pos(-27, 27), len(-12, 12);
+    VolumeLineQuery* q = LineQuery(16, 32);
+    uint32_t nearestChecked = 0;
+    for (uint32_t n = 0; n < segments; ++n) {
+        const Vector3 s(pos(rng), pos(rng), pos(rng));
+        const Vector3 e = s + Vector3(len(rng), len(rng), len(rng));
+        for (float fat : {0.0f, 0.05f}) {
+            const std::map<Key, float> expected = brute.Hits(s, e, fat);
+            q->InitQuery(&input, nullptr, 1, s, e, fat);
+            const VolumeLineSegIntersectResult* h = q->GetNearestIntersection();
+            ASSERT_EQ(h != nullptr, !expected.empty()) << n << " fat " << fat;
+            if (h) {
+                float best = 2.0f;
+                for (const auto& [key, t] : expected) best = std::min(best, t);
+                EXPECT_NEAR(h->lineParam, best, 1e-5f) << n;
+                const auto it = expected.find(KeyOf(h->vRef.volume));
+                ASSERT_NE(it, expected.end()) << n;
+                EXPECT_NEAR(it->second, best, 1e-5f) << n;
+                ++nearestChecked;
+            }
+            q->InitQuery(&input, nullptr, 1, s, e, fat);
+            std::set<Key> all;
+            while (!q->Finished()) {
+                const uint32_t got = q->GetIntersections();
+                for (uint32_t i = 0; i < got; ++i) all.insert(KeyOf(q->m_resBuffer[i].vRef.volume));
+            }
+            std::set<Key> want;
+            for (const auto& kv : expected) want.insert(kv.first);
+            ASSERT_EQ(all, want) << n << " fat " << fat;
+        }
+    }
+    EXPECT_GT(nearestChecked, segments / 10);  // the soup is dense enough for the test to mean something
+
+    VolumeBBoxQuery* b = BoxQuery(16, 64);
+    std::uniform_real_distribution<float> size(0, 6);
+    for (uint32_t n = 0; n < segments / 10; ++n) {
+        const Vector3 lo(pos(rng), pos(rng), pos(rng));
+        const AABBox box(lo, lo + Vector3(size(rng), size(rng), size(rng)));
+        b->InitQuery(&input, nullptr, 1, box);
+        std::set<Key> got;
+        while (!b->Finished()) {
+            const uint32_t k = b->GetOverlaps();
+            for (uint32_t i = 0; i < k; ++i) got.insert(KeyOf(b->m_primVRefBuffer[i].volume));
+        }
+        for (const Key& k : brute.Overlapping(box)) ASSERT_TRUE(got.count(k)) << "box " << n;
+    }
+}
+
+}  // namespace collisiontest
+
+namespace {
+
+TEST_F(Aggregates, ProceduralTreeMatchesBruteForce) {
+    const TriangleSoup soup = RandomSoup(5000, 21);
+    const Loaded l = collisiontest::LoadAggregate(ZTCOBJECTTYPE_TRIANGLEKDTREEPROCEDURAL, TriangleKDTreeBytes(soup));
+    ASSERT_TRUE(l.ok());
+    collisiontest::CompareWithBruteForce(l.volume, soup, 10000, 1);
+}
+
+TEST_F(Aggregates, KDTreeMappedArrayMatchesBruteForce) {
+    const TriangleSoup soup = RandomSoup(2000, 22);
+    const Loaded l =
+        collisiontest::LoadAggregate(ZTCOBJECTTYPE_KDTREEMAPPEDARRAY, KDTreeMappedArrayBytes(TriangleVolumes(soup)));
+    ASSERT_TRUE(l.ok());
+    collisiontest::CompareWithBruteForce(l.volume, soup, 2000, 2);
+}
+
+}  // namespace
