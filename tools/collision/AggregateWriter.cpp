@@ -1,6 +1,11 @@
 #include "tools/collision/AggregateWriter.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <map>
+#include <tuple>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -9,6 +14,7 @@
 #include <sstream>
 
 #include "tools/collision/CollisionArenaWriter.h"
+#include "ztphysics_base/collision/ClusteredMesh.h"
 #include "ztphysics_base/collision/KDTree.h"
 #include "ztphysics_base/collision/MappedArray.h"
 #include "ztphysics_base/collision/TriangleKDTreeProcedural.h"
@@ -324,9 +330,278 @@ int RunCollisionBuild(int argc, const char* const* argv) {
 }
 
 }  // namespace corvalo::tools::collision
+// ---- Clustered meshes ----
+
 namespace corvalo::tools::collision {
-bool ClusteredMeshBytes(const TriangleSoup&, const MeshOptions&, std::vector<uint8_t>&, std::string& error) {
-    error = "TEMP";
-    return false;
+
+namespace {
+
+using zt::collision::ClusteredMesh;
+using zt::collision::ClusteredMeshCluster;
+
+using QVertex = std::array<int64_t, 3>;
+
+struct MeshUnit {
+    uint32_t kind;      // 1 triangle, 2 quad
+    uint32_t v[4];      // welded vertex indices
+    uint8_t codes[4];   // per vertex, in storage order
+    uint16_t group, surface;
+    uint32_t Count() const { return kind == 2 ? 4 : 3; }
+};
+
+Vec3 Normal(const Vec3& a, const Vec3& b, const Vec3& c) {
+    Vec3 n = zt::math::fpu::Cross(b - a, c - a);
+    const float l = zt::math::fpu::Dot(n, n);
+    return l > 0.0f ? n * (1.0f / std::sqrt(l)) : n;
 }
+
+// The largest code whose cosine does not exceed `cosine` (0 when even code 0's does).
+uint8_t CodeForCos(float cosine) {
+    uint8_t k = 0;
+    while (k < 31 && zt::collision::EdgeCosFromCode(k + 1) <= cosine) ++k;
+    return k;
 }
+
+struct ClusterBuild {
+    std::vector<uint32_t> vertices;             // welded indices
+    std::vector<uint8_t> units;                 // unit bytes
+    std::vector<std::pair<uint32_t, uint32_t>> unitOffsets;  // (unit, offset)
+    uint32_t unitCount = 0;
+};
+
+}  // namespace
+
+bool ClusteredMeshBytes(const TriangleSoup& soup, const MeshOptions& o, std::vector<uint8_t>& out, std::string& error) {
+    const uint32_t mode = o.compressionMode;
+    const float g = o.granularity;
+    if (mode > 2 || !(g > 0.0f)) {
+        error = "compression mode 0 to 2 and a positive granularity";
+        return false;
+    }
+    // Weld vertices on what each encoding stores.
+    std::map<QVertex, uint32_t> weld;
+    std::vector<QVertex> q;
+    std::vector<Vec3> pos;  // as the runtime decodes them
+    std::vector<uint32_t> remap(soup.vertices.size());
+    for (size_t i = 0; i < soup.vertices.size(); ++i) {
+        const Vec3& v = soup.vertices[i];
+        QVertex key;
+        for (int k = 0; k < 3; ++k) {
+            const float c = (&v.x)[k];
+            if (mode == 0) {
+                key[k] = std::bit_cast<uint32_t>(c == 0.0f ? 0.0f : c);
+            } else {
+                const double steps = std::nearbyint(double(c) / double(g));
+                if (!(std::fabs(steps) < 2147483647.0)) {
+                    error = "vertex " + std::to_string(i + 1) + " lies beyond the 32-bit grid";
+                    return false;
+                }
+                key[k] = int64_t(steps);
+            }
+        }
+        auto [it, fresh] = weld.emplace(key, uint32_t(q.size()));
+        if (fresh) {
+            q.push_back(key);
+            pos.push_back(mode == 0 ? v : Vec3(g * float(int32_t(key[0])), g * float(int32_t(key[1])), g * float(int32_t(key[2]))));
+        }
+        remap[i] = it->second;
+    }
+    struct Tri {
+        uint32_t v[3];
+        uint16_t group, surface;
+    };
+    std::vector<Tri> tris;
+    for (const SoupTriangle& t : soup.triangles) {
+        const uint32_t a = remap[t.v[0]], b = remap[t.v[1]], c = remap[t.v[2]];
+        if (a == b || b == c || a == c) continue;  // welded away
+        tris.push_back({{a, b, c}, t.group, t.surface});
+    }
+    std::map<std::pair<uint32_t, uint32_t>, uint32_t> edges;  // directed edge -> a triangle having it
+    for (uint32_t i = 0; i < tris.size(); ++i)
+        for (int k = 0; k < 3; ++k) edges.emplace(std::make_pair(tris[i].v[k], tris[i].v[(k + 1) % 3]), i);
+    auto triNormal = [&](uint32_t i) { return Normal(pos[tris[i].v[0]], pos[tris[i].v[1]], pos[tris[i].v[2]]); };
+    auto third = [&](uint32_t i, uint32_t a, uint32_t b) {
+        for (uint32_t v : tris[i].v)
+            if (v != a && v != b) return v;
+        return tris[i].v[0];
+    };
+    // The code byte of edge a->b of a face with unit normal n.
+    auto codeFor = [&](uint32_t a, uint32_t b, const Vec3& n) -> uint8_t {
+        const auto it = edges.find({b, a});
+        if (it == edges.end()) return 0x20;  // an open edge: convex, widest code
+        const Vec3 other = triNormal(it->second);
+        const Vec3 opp = pos[third(it->second, a, b)];
+        const bool convex = zt::math::fpu::Dot(n, opp - pos[a]) <= 0.0f;
+        return uint8_t(CodeForCos(zt::math::fpu::Dot(n, other)) | (convex ? 0x20 : 0));
+    };
+    // Units: coplanar pairs with the same ids become quads (the shared edge their diagonal).
+    std::vector<MeshUnit> units;
+    std::vector<bool> used(tris.size(), false);
+    for (uint32_t i = 0; i < tris.size(); ++i) {
+        if (used[i]) continue;
+        used[i] = true;
+        const Tri& t = tris[i];
+        const Vec3 n = triNormal(i);
+        MeshUnit u{1, {t.v[0], t.v[1], t.v[2], 0}, {0, 0, 0, 0}, t.group, t.surface};
+        for (int k = 0; k < 3 && o.quads; ++k) {
+            const uint32_t p0 = t.v[k], p1 = t.v[(k + 1) % 3], p2 = t.v[(k + 2) % 3];
+            const auto it = edges.find({p2, p1});
+            if (it == edges.end() || used[it->second]) continue;
+            const Tri& nb = tris[it->second];
+            const uint32_t p3 = third(it->second, p1, p2);
+            if (nb.group != t.group || nb.surface != t.surface || p3 == p0) continue;
+            if (zt::math::fpu::Dot(n, triNormal(it->second)) < 0.99999f) continue;
+            used[it->second] = true;
+            u = MeshUnit{2, {p0, p1, p2, p3}, {0, 0, 0, 0}, t.group, t.surface};
+            break;
+        }
+        if (o.edgeCodes) {
+            if (u.kind == 1) {
+                for (int k = 0; k < 3; ++k) u.codes[k] = codeFor(u.v[k], u.v[(k + 1) % 3], n);
+            } else {
+                const Vec3 nb = Normal(pos[u.v[3]], pos[u.v[2]], pos[u.v[1]]);
+                u.codes[0] = codeFor(u.v[0], u.v[1], n);   // P0->P1
+                u.codes[1] = codeFor(u.v[1], u.v[3], nb);  // P1->P3
+                u.codes[3] = codeFor(u.v[3], u.v[2], nb);  // P3->P2
+                u.codes[2] = codeFor(u.v[2], u.v[0], n);   // P2->P0
+            }
+        }
+        units.push_back(u);
+    }
+    uint32_t maxGroup = 0, maxSurface = 0;
+    for (const MeshUnit& u : units) maxGroup = std::max<uint32_t>(maxGroup, u.group), maxSurface = std::max<uint32_t>(maxSurface, u.surface);
+    const uint8_t gSize = maxGroup > 255 ? 2 : 1, sSize = maxSurface > 255 ? 2 : 1;
+
+    std::vector<AABBox> boxes;
+    for (const MeshUnit& u : units) {
+        AABBox b(pos[u.v[0]], pos[u.v[0]]);
+        for (uint32_t k = 1; k < u.Count(); ++k)
+            b.m_min = zt::math::fpu::Min(b.m_min, pos[u.v[k]]), b.m_max = zt::math::fpu::Max(b.m_max, pos[u.v[k]]);
+        boxes.push_back(b);
+    }
+    BuiltKDTree tree = BuildKDTree(boxes, o.leafSize);
+
+    // Clusters in tree order, each closed before it would exceed 255 vertices, 16-bit sizes or
+    // (mode 1) a 16-bit span per axis.
+    auto vertexBytes = [&](uint32_t n) { return mode == 1 ? 12 + 6 * n : 12 * n; };
+    std::vector<ClusterBuild> clusters(1);
+    std::vector<uint32_t> refs(units.size());
+    std::map<uint32_t, uint8_t> local;
+    QVertex lo{}, hi{};
+    for (uint32_t k = 0; k < units.size(); ++k) {
+        const MeshUnit& u = units[tree.order[k]];
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            ClusterBuild& c = clusters.back();
+            std::vector<uint32_t> fresh;
+            QVertex nlo = lo, nhi = hi;
+            for (uint32_t j = 0; j < u.Count(); ++j) {
+                if (local.count(u.v[j]) || std::find(fresh.begin(), fresh.end(), u.v[j]) != fresh.end()) continue;
+                fresh.push_back(u.v[j]);
+                for (int a = 0; a < 3; ++a) {
+                    const bool first = c.vertices.empty() && fresh.size() == 1;
+                    nlo[a] = first ? q[u.v[j]][a] : std::min(nlo[a], q[u.v[j]][a]);
+                    nhi[a] = first ? q[u.v[j]][a] : std::max(nhi[a], q[u.v[j]][a]);
+                }
+            }
+            const uint32_t unitSize = 1 + u.Count() * (o.edgeCodes ? 2 : 1) + (u.group ? gSize : 0) + (u.surface ? sSize : 0);
+            const uint32_t nv = uint32_t(c.vertices.size() + fresh.size());
+            const uint32_t total = 16 + zt::SizeAlign(vertexBytes(nv), 16) + zt::SizeAlign(uint32_t(c.units.size()) + unitSize, 16);
+            bool fits = nv <= 255 && total <= 0xFFF0;
+            if (mode == 1)
+                for (int a = 0; a < 3; ++a) fits = fits && nhi[a] - nlo[a] <= 0xFFFF;
+            if (!fits) {
+                if (attempt == 1 || c.unitCount == 0) {
+                    error = "a unit does not fit in a cluster (its vertices span more than 16 bits of grid steps?)";
+                    return false;
+                }
+                clusters.emplace_back();
+                local.clear();
+                continue;
+            }
+            for (uint32_t v : fresh) local[v] = uint8_t(c.vertices.size()), c.vertices.push_back(v);
+            lo = nlo, hi = nhi;
+            refs[k] = uint32_t(clusters.size() - 1) << 16 | uint32_t(c.units.size());
+            c.units.push_back(uint8_t(u.kind | (o.edgeCodes ? 0x20 : 0) | (u.group ? 0x40 : 0) | (u.surface ? 0x80 : 0)));
+            for (uint32_t j = 0; j < u.Count(); ++j) c.units.push_back(local[u.v[j]]);
+            if (o.edgeCodes)
+                for (uint32_t j = 0; j < u.Count(); ++j) c.units.push_back(u.codes[j]);
+            for (auto [present, id, size] : {std::tuple{u.group != 0, u.group, gSize}, std::tuple{u.surface != 0, u.surface, sSize}}) {
+                if (!present) continue;
+                c.units.push_back(uint8_t(id & 0xFF));
+                if (size == 2) c.units.push_back(uint8_t(id >> 8));
+            }
+            ++c.unitCount;
+            break;
+        }
+    }
+    if (units.empty()) clusters.clear();
+    for (auto& b : tree.branches)
+        for (int k = 0; k < 2; ++k)
+            if (b.content[k] != KDTree::kBranch) b.index[k] = b.content[k] ? refs[b.index[k]] : 0;
+
+    // Layout: record, tree, cluster offsets, clusters.
+    const uint32_t treeAt = zt::SizeAlign(sizeof(ClusteredMesh), 16);
+    const std::vector<uint8_t> treeBytes = tree.Bytes(treeAt);
+    const uint32_t tableAt = treeAt + uint32_t(treeBytes.size());
+    uint32_t at = zt::SizeAlign(tableAt + 4 * uint32_t(clusters.size()), 16);
+    std::vector<uint32_t> clusterAt;
+    uint32_t maxUnitData = 0;
+    for (const ClusterBuild& c : clusters) {
+        clusterAt.push_back(at);
+        at += 16 + zt::SizeAlign(vertexBytes(uint32_t(c.vertices.size())), 16) + zt::SizeAlign(uint32_t(c.units.size()), 16);
+        maxUnitData = std::max<uint32_t>(maxUnitData, uint32_t(c.units.size()));
+    }
+    out.assign(at, 0);
+    new (out.data()) zt::collision::Procedural(uint32_t(tris.size()), &ClusteredMesh::sm_vTable);
+    auto* mesh = At<ClusteredMesh>(out, 0);
+    const uint32_t nc = uint32_t(clusters.size());
+    mesh->m_AABB.Set(tree.box);
+    mesh->m_numTagBits = zt::collision::HowManyBits(nc) + zt::collision::HowManyBits(maxUnitData / 4);
+    mesh->mKDTree.setAddress(treeAt);
+    mesh->mCluster.setAddress(tableAt);
+    mesh->mClusterParams.mVertexCompressionGranularity = g;
+    mesh->mClusterParams.mFlags = uint16_t(o.meshFlags & 0x10);
+    mesh->mClusterParams.mGroupIdSize = gSize;
+    mesh->mClusterParams.mSurfaceIdSize = sSize;
+    mesh->mNumClusters = nc, mesh->mMaxClusters = nc;
+    mesh->mNumUnits = uint32_t(units.size()), mesh->mMaxUnits = uint32_t(units.size());
+    mesh->mSizeOfThis = at;
+    mesh->mDefaultGroupId = uint16_t(0), mesh->mDefaultSurfaceId = uint16_t(0);
+    mesh->mDefaultEdgeAngle = 0;
+    std::memcpy(out.data() + treeAt, treeBytes.data(), treeBytes.size());
+    for (uint32_t i = 0; i < nc; ++i) {
+        *At<be<uint32_t>>(out, tableAt + 4 * i) = clusterAt[i];
+        const ClusterBuild& c = clusters[i];
+        auto* h = At<ClusteredMeshCluster>(out, clusterAt[i]);
+        const uint32_t nv = uint32_t(c.vertices.size()), blocks = zt::SizeAlign(vertexBytes(nv), 16) / 16;
+        h->unitCount = uint16_t(c.unitCount);
+        h->unitDataSize = uint16_t(c.units.size());
+        h->unitDataStart = uint16_t(blocks);
+        h->normalStart = uint16_t(blocks);
+        h->totalSize = uint16_t(16 + 16 * blocks + zt::SizeAlign(uint32_t(c.units.size()), 16));
+        h->vertexCount = uint8_t(nv);
+        h->normalCount = 0;
+        h->compressionMode = uint8_t(mode);
+        const uint32_t v = clusterAt[i] + 16;
+        QVertex base{};
+        if (mode == 1) {
+            for (int a = 0; a < 3; ++a) {
+                base[a] = q[c.vertices[0]][a];
+                for (uint32_t w : c.vertices) base[a] = std::min(base[a], q[w][a]);
+                *At<be<int32_t>>(out, v + 4 * a) = int32_t(base[a]);
+            }
+        }
+        for (uint32_t j = 0; j < nv; ++j) {
+            const uint32_t w = c.vertices[j];
+            for (int a = 0; a < 3; ++a) {
+                if (mode == 0) *At<be<float>>(out, v + 12 * j + 4 * a) = (&pos[w].x)[a];
+                else if (mode == 1) *At<be<uint16_t>>(out, v + 12 + 6 * j + 2 * a) = uint16_t(q[w][a] - base[a]);
+                else *At<be<int32_t>>(out, v + 12 * j + 4 * a) = int32_t(q[w][a]);
+            }
+        }
+        std::memcpy(out.data() + clusterAt[i] + 16 + 16 * blocks, c.units.data(), c.units.size());
+    }
+    return true;
+}
+
+}  // namespace corvalo::tools::collision

@@ -1,5 +1,6 @@
 #include "ztphysics_base/collision/Aggregate.h"
 
+#include "ztphysics_base/collision/ClusteredMesh.h"
 #include "ztphysics_base/collision/MappedArray.h"
 #include "ztphysics_base/collision/TriangleKDTreeProcedural.h"
 
@@ -10,7 +11,7 @@ namespace {
 // they are in place before any code runs.
 const Aggregate::VTable* sAggregateVTables[8] = {
     nullptr, nullptr, &SimpleMappedArray::sm_vTable, &TriangleKDTreeProcedural::sm_vTable,
-    &KDTreeMappedArray::sm_vTable, nullptr, nullptr, nullptr,
+    &KDTreeMappedArray::sm_vTable, nullptr, &ClusteredMesh::sm_vTable, nullptr,
 };
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include "ztarena_base/Arena.h"
 #include "ztphysics_base/collision/AggregateWalk.h"
+#include "ztphysics_base/collision/ClusteredMesh.h"
 #include "ztphysics_base/collision/TriangleKDTreeProcedural.h"
 #include "ztphysics_base/collision/VolumeQuery.h"
 
@@ -188,6 +189,7 @@ void RegisterAggregateArenaReadCallbacks() {
         ->SetFixup(TriangleKDTreeProcedural::Fixup, "zt::collision::TriangleKDTreeProcedural::Fixup");
     ArenaTypeRegGetType(ZTCOBJECTTYPE_KDTREEMAPPEDARRAY)
         ->SetFixup(KDTreeMappedArray::Fixup, "zt::collision::KDTreeMappedArray::Fixup");
+    ArenaTypeRegGetType(ZTCOBJECTTYPE_CLUSTEREDMESH)->SetFixup(ClusteredMesh::Fixup, "zt::collision::ClusteredMesh::Fixup");
 }
 
 }  // namespace zt::collision

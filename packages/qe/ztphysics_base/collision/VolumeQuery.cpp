@@ -4,6 +4,7 @@
 #include <new>
 
 #include "ztarena_base/Atoms.h"
+#include "ztphysics_base/collision/ClusteredMesh.h"
 #include "ztphysics_base/collision/KDTree.h"
 #include "ztphysics_base/collision/Octree.h"
 
@@ -14,10 +15,9 @@ namespace {
 constexpr uint32_t kAlign = 16;
 uint32_t Aligned(uint32_t n) { return SizeAlign(n, kAlign); }
 
-constexpr uint32_t kLineScratch =
-    sizeof(KDTreeLineQuery) > sizeof(Octree::BBoxQuery) ? sizeof(KDTreeLineQuery) : sizeof(Octree::BBoxQuery);
-constexpr uint32_t kBoxScratch =
-    sizeof(KDTreeBBoxQuery) > sizeof(Octree::BBoxQuery) ? sizeof(KDTreeBBoxQuery) : sizeof(Octree::BBoxQuery);
+// Room for the walk state of any aggregate's hook.
+constexpr uint32_t kLineScratch = std::max({sizeof(KDTreeLineQuery), sizeof(ClusteredMeshLineWalk), sizeof(Octree::BBoxQuery)});
+constexpr uint32_t kBoxScratch = std::max({sizeof(KDTreeBBoxQuery), sizeof(ClusteredMeshBoxWalk), sizeof(Octree::BBoxQuery)});
 // Room per result for the primitive-pair tests that run over the records.
 constexpr uint32_t kIntersectionResultBytes = 1232;
 

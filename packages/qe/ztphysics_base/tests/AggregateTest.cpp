@@ -11,6 +11,7 @@
 
 #include "tools/collision/AggregateWriter.h"
 #include "tools/collision/CollisionArenaWriter.h"
+#include "ztphysics_base/collision/ClusteredMesh.h"
 #include "ztphysics_base/collision/LineSegIntersect.h"
 #include "ztphysics_base/collision/MappedArray.h"
 #include "ztphysics_base/collision/TriangleKDTreeProcedural.h"
@@ -451,6 +452,305 @@ TEST_F(Aggregates, KDTreeMappedArrayMatchesBruteForce) {
         collisiontest::LoadAggregate(ZTCOBJECTTYPE_KDTREEMAPPEDARRAY, KDTreeMappedArrayBytes(TriangleVolumes(soup)));
     ASSERT_TRUE(l.ok());
     collisiontest::CompareWithBruteForce(l.volume, soup, 2000, 2);
+}
+
+}  // namespace
+
+// ---- Clustered meshes ----
+
+namespace {
+
+TEST_F(Aggregates, MeshVertexEncodingsAndEdgeCodes) {
+    // Mode 1: base offsets (-5, 0, 7), steps (10, 20, 30), granularity 0.5.
+    alignas(16) uint8_t bytes[16 + 12 + 6] = {};
+    auto* c = reinterpret_cast<ClusteredMeshCluster*>(bytes);
+    c->compressionMode = 1;
+    c->vertexCount = 1;
+    const int32_t base[3] = {-5, 0, 7};
+    for (int a = 0; a < 3; ++a) {
+        *reinterpret_cast<be<int32_t>*>(bytes + 16 + 4 * a) = base[a];
+        *reinterpret_cast<be<uint16_t>*>(bytes + 28 + 2 * a) = uint16_t(10 * (a + 1));
+    }
+    const Vector3 v = c->GetVertex(0, 0.5f);
+    EXPECT_EQ(v.x, 2.5f);
+    EXPECT_EQ(v.y, 10.0f);
+    EXPECT_EQ(v.z, 18.5f);
+    c->compressionMode = 2;  // the same words read as three s32 steps
+    EXPECT_EQ(c->GetVertex(0, 0.5f).x, -2.5f);
+
+    EXPECT_NEAR(EdgeCosFromCode(0), 1.0f - 9.869605f / 8.0f, 1e-7f);
+    EXPECT_NEAR(EdgeCosFromCode(0), -0.2337f, 1e-4f);
+    EXPECT_NEAR(EdgeCosFromCode(3), 0.8458f, 1e-4f);
+    EXPECT_EQ(EdgeCosFromCode(0x20 | 0x40 | 3), EdgeCosFromCode(3));  // the flag bits are not the angle
+
+    struct FlagRow {
+        uint32_t a, b, c, mesh, flags;
+    };
+    for (const FlagRow& r : {FlagRow{0, 0, 0, 0, 0x101}, FlagRow{0x20, 0, 0x20, 0, 0x1A1},
+                             FlagRow{0x40, 0x60, 0, 0x10, 0x751}, FlagRow{0, 0, 0x40, 0x4, 0x901}})
+        EXPECT_EQ(ComputeTriangleFlags(r.a, r.b, r.c, r.mesh), r.flags) << std::hex << r.a << ' ' << r.b << ' ' << r.c;
+
+    uint32_t flag = 0;  // a flat quad: cosine 1; folded down along the diagonal: convex
+    EXPECT_NEAR(ComputeEdgeCos(flag, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}), 1.0f, 1e-6f);
+    const float folded = ComputeEdgeCos(flag, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, -1});
+    EXPECT_LT(folded, 0.99f);
+    EXPECT_EQ(flag, 0x20u);
+    ComputeEdgeCos(flag, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1});
+    EXPECT_EQ(flag, 0u);
+    EXPECT_EQ(ComputeEdgeCos(flag, {0, 0, 0}, {0, 0, 0}, {0, 1, 0}, {1, 1, 0}), 1.0f);  // degenerate
+    EXPECT_EQ(HowManyBits(0), 0u);
+    EXPECT_EQ(HowManyBits(4), 3u);
+}
+
+TriangleSoup Square(uint16_t group, uint16_t surface) {
+    TriangleSoup s;
+    s.vertices = {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {1, 0, 1}};
+    s.triangles = {{{0, 1, 2}, group, surface}, {{3, 2, 1}, group, surface}};
+    return s;
+}
+
+const ClusteredMesh* LoadMesh(const TriangleSoup& soup, const MeshOptions& o, const Volume** volume = nullptr) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!ClusteredMeshBytes(soup, o, bytes, error)) {
+        ADD_FAILURE() << error;
+        return nullptr;
+    }
+    const Loaded l = collisiontest::LoadAggregate(ZTCOBJECTTYPE_CLUSTEREDMESH, bytes);
+    if (volume) *volume = l.volume;
+    return static_cast<const ClusteredMesh*>(l.agg);
+}
+
+// A coplanar pair becomes one quad: two triangle volumes of one tag; without edge codes their
+// cosines are -1 and their flags 0x1E1; without ids both ids are 0.
+TEST_F(Aggregates, MeshQuadUnits) {
+    MeshOptions o;
+    o.edgeCodes = false;
+    const Volume* input = nullptr;
+    const ClusteredMesh* mesh = LoadMesh(Square(0, 0), o, &input);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(uint32_t(mesh->mNumUnits), 1u);
+    EXPECT_EQ(uint32_t(mesh->m_numVolumes), 2u);
+    EXPECT_EQ(mesh->GetVTable(), &ClusteredMesh::sm_vTable);
+    EXPECT_EQ(mesh->GetVTable()->m_GetSize(*mesh), uint32_t(mesh->mSizeOfThis));
+    VolumeBBoxQuery* b = collisiontest::BoxQuery(4, 16);
+    b->InitQuery(&input, nullptr, 1, AABBox(-1, -1, -1, 2, 1, 2));
+    ASSERT_EQ(b->GetOverlaps(), 2u);
+    EXPECT_TRUE(b->Finished());
+    const VolRef& r0 = b->m_primVRefBuffer[0];
+    const VolRef& r1 = b->m_primVRefBuffer[1];
+    EXPECT_EQ(r0.tag, r1.tag);
+    EXPECT_NE(r0.tag, 0u);
+    std::set<Key> keys;
+    for (const VolRef* r : {&r0, &r1}) {
+        EXPECT_EQ(uint32_t(r->volume->m_flags), 0x1E1u);
+        EXPECT_EQ(float(r->volume->triangleData.edgeCos1), -1.0f);
+        EXPECT_EQ(uint32_t(r->volume->groupID), 0u);
+        EXPECT_EQ(uint32_t(r->volume->surfaceID), 0u);
+        keys.insert(KeyOf(r->volume));
+    }
+    EXPECT_EQ(keys.size(), 2u);
+    EXPECT_TRUE(keys.count(KeyOf({0, 0, 0}, {0, 0, 1}, {1, 0, 0})));
+
+    // With edge codes: the diagonal is flat (cosine 1) and the open outer edges take code 0.
+    const ClusteredMesh* coded = LoadMesh(Square(3, 4), MeshOptions(), &input);
+    ASSERT_NE(coded, nullptr);
+    Volume tris[2];
+    uint32_t count = 0;
+    const ClusteredMeshCluster& c = *coded->GetCluster(0);
+    EXPECT_EQ(coded->GetUnitVolumes(c, 0, tris, count), 1u + 8 + 1 + 1);
+    ASSERT_EQ(count, 2u);
+    for (const Volume& t : tris) {
+        EXPECT_NEAR(float(t.triangleData.edgeCos1), 1.0f, 1e-6f);
+        EXPECT_NEAR(float(t.triangleData.edgeCos0), EdgeCosFromCode(0), 1e-6f);
+        EXPECT_EQ(uint32_t(t.m_flags) & 0x1E3u, 0x1A3u);  // open edges convex, the flat diagonal not
+        EXPECT_EQ(uint32_t(t.groupID), 3u);
+        EXPECT_EQ(uint32_t(t.surfaceID), 4u);
+    }
+}
+
+TEST_F(Aggregates, MeshTwoByteIdsLowByteFirst) {
+    MeshOptions o;
+    o.quads = false;
+    const ClusteredMesh* mesh = LoadMesh(Square(0x1234, 7), o);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->mClusterParams.mGroupIdSize, 2u);
+    EXPECT_EQ(mesh->mClusterParams.mSurfaceIdSize, 1u);
+    const ClusteredMeshCluster& c = *mesh->GetCluster(0);
+    const uint8_t* unit = c.UnitData();
+    EXPECT_EQ(unit[0], 0x01 | 0x20 | 0x40 | 0x80);
+    EXPECT_EQ(unit[7], 0x34);
+    EXPECT_EQ(unit[8], 0x12);
+    EXPECT_EQ(c.GetUnitSize(0, mesh->mClusterParams), 1u + 6 + 2 + 1);
+    Volume tri[2];
+    uint32_t count;
+    mesh->GetUnitVolumes(c, 0, tri, count);
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(uint32_t(tri[0].groupID), 0x1234u);
+    EXPECT_EQ(uint32_t(tri[0].surfaceID), 7u);
+}
+
+// A strip of 300 separate triangles needs more than one cluster (255 vertices each); with one
+// leaf of every unit the walks cross cluster ends, and small buffers make them resume mid-run.
+TEST_F(Aggregates, MeshRunsCrossClustersAndResume) {
+    TriangleSoup soup;
+    for (int i = 0; i < 300; ++i) {
+        const float x = float(i);
+        const uint32_t b = uint32_t(soup.vertices.size());
+        soup.vertices.insert(soup.vertices.end(), {{x, 0, 0}, {x, 1, 0}, {x + 0.5f, 0, 0}});  // facing -z
+        soup.triangles.push_back({{b, b + 1, b + 2}, 0, uint16_t(i)});
+    }
+    MeshOptions o;
+    o.leafSize = 1000;
+    const Volume* input = nullptr;
+    const ClusteredMesh* mesh = LoadMesh(soup, o, &input);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_GE(uint32_t(mesh->mNumClusters), 4u);
+    ASSERT_EQ(uint32_t(mesh->mKDTree->m_numBranchNodes), 0u);
+
+    VolumeBBoxQuery* b = collisiontest::BoxQuery(4, 3);
+    b->InitQuery(&input, nullptr, 1, AABBox(-1, -1, -1, 301, 2, 1));
+    std::set<uint32_t> surfaces, tags;
+    while (!b->Finished()) {
+        const uint32_t n = b->GetOverlaps();
+        for (uint32_t i = 0; i < n; ++i)
+            surfaces.insert(b->m_primVRefBuffer[i].volume->surfaceID), tags.insert(b->m_primVRefBuffer[i].tag);
+    }
+    EXPECT_EQ(surfaces.size(), 300u);
+    EXPECT_EQ(tags.size(), 300u);  // unit tags tell units of different clusters apart
+
+    VolumeLineQuery* q = collisiontest::LineQuery(4, 1);
+    q->InitQuery(&input, nullptr, 1, {-1, 0.25f, -0.1f}, {301, 0.25f, -0.1f}, 0.3f);  // along the strip
+    surfaces.clear();
+    uint32_t passes = 0;
+    while (!q->Finished()) {
+        if (q->GetIntersections()) surfaces.insert(q->m_resBuffer[0].vRef.volume->surfaceID);
+        ++passes;
+    }
+    EXPECT_EQ(surfaces.size(), 300u);
+    EXPECT_GE(passes, surfaces.size());
+}
+
+// A strip unit (kind 3) is sized and counted but makes no volumes.
+TEST_F(Aggregates, MeshStripUnitsMakeNoVolumes) {
+    MeshOptions o;
+    o.edgeCodes = false;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(ClusteredMeshBytes(Square(0, 0), o, bytes, error));
+    const uint32_t cluster = collisiontest::Word(bytes, collisiontest::Word(bytes, 44));
+    const uint32_t unitAt = cluster + 16 + 16 * (uint32_t(bytes[cluster + 4]) << 8 | bytes[cluster + 5]);
+    ASSERT_EQ(bytes[unitAt], 0x02);  // the quad: flags, four indices
+    bytes[unitAt] = 0x03;            // a strip of one triangle: flags, count, three indices
+    bytes[unitAt + 1] = 1;
+    EXPECT_FALSE(collisiontest::LoadAggregate(ZTCOBJECTTYPE_CLUSTEREDMESH, bytes).ok());  // volumes miscounted
+    collisiontest::PutWord(bytes, 32, 1);
+    const Loaded l = collisiontest::LoadAggregate(ZTCOBJECTTYPE_CLUSTEREDMESH, bytes);
+    ASSERT_TRUE(l.ok());
+    const auto* mesh = static_cast<const ClusteredMesh*>(l.agg);
+    EXPECT_EQ(mesh->NumVolumesInUnit(*mesh->GetCluster(0), 0), 1u);
+    EXPECT_EQ(mesh->GetCluster(0)->GetUnitSize(0, mesh->mClusterParams), 5u);
+    VolumeBBoxQuery* b = collisiontest::BoxQuery(4, 16);
+    b->InitQuery(&l.volume, nullptr, 1, AABBox(-1, -1, -1, 2, 1, 2));
+    EXPECT_EQ(b->GetOverlaps(), 0u);
+    EXPECT_TRUE(b->Finished());
+    VolumeLineQuery* q = collisiontest::LineQuery(4, 4);
+    q->InitQuery(&l.volume, nullptr, 1, {0.2f, 1, 0.2f}, {0.2f, -1, 0.2f}, 0);
+    EXPECT_EQ(q->GetIntersections(), 0u);
+}
+
+TEST_F(Aggregates, CorruptMeshesFailTheArena) {
+    const TriangleSoup soup = RandomSoup(600, 31);
+    MeshOptions o;
+    o.compressionMode = 1;
+    o.granularity = 1.0f / 64;
+    o.leafSize = 2;
+    std::vector<uint8_t> mesh;
+    std::string error;
+    ASSERT_TRUE(ClusteredMeshBytes(soup, o, mesh, error)) << error;
+    using collisiontest::PutWord;
+    using collisiontest::Word;
+    const uint32_t tree = Word(mesh, 40), table = Word(mesh, 44), branches = Word(mesh, tree);
+    const uint32_t cluster0 = Word(mesh, table), cluster1 = Word(mesh, table + 4);
+    ASSERT_GT(Word(mesh, 56), 1u);
+    ASSERT_EQ(Word(mesh, branches + 8), KDTree::kBranch);
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> corrupt;
+    };
+    const Case cases[] = {
+        {"size beyond the object", [](auto& b) { PutWord(b, 72, uint32_t(b.size()) + 16); }},
+        {"truncated", [](auto& b) { b.resize(b.size() - 16); }},
+        {"more clusters than room", [](auto& b) { PutWord(b, 60, Word(b, 56) - 1); }},
+        {"more units than counted", [](auto& b) { PutWord(b, 64, Word(b, 64) + 1), PutWord(b, 68, Word(b, 64)); }},
+        {"group id size 3", [](auto& b) { b[54] = 3; }},
+        {"tag bits below the cluster bits", [](auto& b) { PutWord(b, 28, 1); }},
+        {"cluster table past the end", [](auto& b) { PutWord(b, 44, uint32_t(b.size()) - 4); }},
+        {"cluster offset inside the record", [=](auto& b) { PutWord(b, table + 4, 16); }},
+        {"cluster past the end", [=](auto& b) { b[cluster1 + 8] = 0xFF, b[cluster1 + 9] = 0xF0; }},
+        {"compression mode 3", [=](auto& b) { b[cluster0 + 12] = 3; }},
+        {"unit count differs", [=](auto& b) { b[cluster0 + 1] ^= 1; }},
+        {"unit data past the cluster", [=](auto& b) { b[cluster0 + 2] = 0x7F; }},
+        {"vertex index past the cluster's vertices",
+         [=](auto& b) { b[cluster0 + 16 + 16 * (b[cluster0 + 4] << 8 | b[cluster0 + 5]) + 1] = 0xFF; }},
+        {"unit kind 5", [=](auto& b) { b[cluster0 + 16 + 16 * (b[cluster0 + 4] << 8 | b[cluster0 + 5])] = 0x25; }},
+        {"a leaf starting inside a unit", [=](auto& b) {
+             const uint32_t last = branches + 32 * (Word(b, tree + 4) - 1);
+             PutWord(b, last + 20, Word(b, last + 20) + 1);
+         }},
+        {"a leaf past the last cluster", [=](auto& b) {
+             const uint32_t last = branches + 32 * (Word(b, tree + 4) - 1);
+             PutWord(b, last + 16, 100000);
+         }},
+        {"a leaf in a cluster that does not exist", [=](auto& b) {
+             const uint32_t last = branches + 32 * (Word(b, tree + 4) - 1);
+             PutWord(b, last + 20, Word(b, 56) << 16);
+         }},
+        {"branch axis 7", [=](auto& b) { PutWord(b, branches + 4, 7); }},
+    };
+    ASSERT_TRUE(collisiontest::LoadAggregate(ZTCOBJECTTYPE_CLUSTEREDMESH, mesh).ok());
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bad = mesh;
+        c.corrupt(bad);
+        EXPECT_FALSE(collisiontest::LoadAggregate(ZTCOBJECTTYPE_CLUSTEREDMESH, bad).ok()) << c.what;
+    }
+}
+
+TEST_F(Aggregates, MeshMatchesBruteForceInEveryMode) {
+    const TriangleSoup soup = RandomSoup(5000, 41);
+    for (uint32_t mode : {0u, 1u, 2u}) {
+        MeshOptions o;
+        o.compressionMode = mode;
+        o.granularity = 1.0f / 64;
+        const Volume* input = nullptr;
+        ASSERT_NE(LoadMesh(soup, o, &input), nullptr) << mode;
+        SCOPED_TRACE(mode);
+        collisiontest::CompareWithBruteForce(input, soup, mode == 0 ? 10000 : 3000, 50 + mode);
+    }
+}
+
+// A terrain of flat and sloped cells: coplanar pairs become quads, whose two triangles must
+// answer exactly like the source triangles.
+TEST_F(Aggregates, MeshOfQuadsMatchesBruteForce) {
+    TriangleSoup soup;
+    const int n = 40;
+    for (int z = 0; z <= n; ++z)
+        for (int x = 0; x <= n; ++x)
+            soup.vertices.push_back({float(x) - 20, float(((x / 5) + (z / 3)) % 4) * 0.5f, float(z) - 20});
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x) {
+            const uint32_t a = uint32_t(z * (n + 1) + x), b = a + 1, c = a + uint32_t(n + 1), d = c + 1;
+            soup.triangles.push_back({{a, c, b}, 1, 2});
+            soup.triangles.push_back({{b, c, d}, 1, 2});
+        }
+    MeshOptions o;
+    o.compressionMode = 2;
+    o.granularity = 0.5f;
+    const Volume* input = nullptr;
+    const ClusteredMesh* mesh = LoadMesh(soup, o, &input);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_LT(uint32_t(mesh->mNumUnits), uint32_t(soup.triangles.size()) * 3 / 4);  // many quads
+    collisiontest::CompareWithBruteForce(input, soup, 2000, 60);
 }
 
 }  // namespace
