@@ -439,6 +439,31 @@ std::vector<Bytes> CollisionSeeds() {
         w.AddBox(AABBox(-1, -1, -1, 3, 2, 1));
         out.push_back(w.Write());
     }
+    // Each aggregate layout the writer makes, over a small soup: a floor, a ramp and a ledge.
+    namespace cw = corvalo::tools::collision;
+    cw::TriangleSoup soup;
+    soup.vertices = {{-4, 0, -4}, {4, 0, -4}, {-4, 0, 4}, {4, 0, 4}, {0, 0, 0}, {2, 1.5f, 0}, {0, 0, 2},
+                     {2, 1.5f, 2}, {-3, 2, -3}, {-1, 2, -3}, {-3, 2, -1}};
+    soup.triangles = {{{0, 2, 1}, 1, 3}, {{1, 2, 3}, 1, 3}, {{4, 6, 5}, 2, 300}, {{5, 6, 7}, 2, 300},
+                      {{8, 10, 9}, 0, 0}};
+    auto add = [&](uint32_t type, Bytes object) {
+        CollisionArenaWriter w(0x00C02010u + uint32_t(out.size()));
+        const uint32_t id = w.Arena().AddObject(type, std::move(object), 16);
+        w.AddAggregateVolume(Volume(VOLUMETYPEAGGREGATE), id);
+        out.push_back(w.Write());
+    };
+    add(ZTCOBJECTTYPE_KDTREEMAPPEDARRAY, cw::KDTreeMappedArrayBytes(cw::TriangleVolumes(soup), 2));
+    add(ZTCOBJECTTYPE_TRIANGLEKDTREEPROCEDURAL, cw::TriangleKDTreeBytes(soup, {1, 2, 3, 4, 5}, 2));
+    for (uint32_t mode : {0u, 1u, 2u}) {
+        cw::MeshOptions o;
+        o.compressionMode = mode;
+        o.granularity = 0.25f;
+        o.leafSize = 2;
+        Bytes mesh;
+        std::string error;
+        Require(cw::ClusteredMeshBytes(soup, o, mesh, error), "collision", error);
+        add(ZTCOBJECTTYPE_CLUSTEREDMESH, mesh);
+    }
     return out;
 }
 

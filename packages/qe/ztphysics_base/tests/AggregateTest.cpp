@@ -754,3 +754,74 @@ TEST_F(Aggregates, MeshOfQuadsMatchesBruteForce) {
 }
 
 }  // namespace
+
+namespace collisiontest {
+
+// A line and a box query over every aggregate volume of a loaded arena, to the end.
+void QueryEveryAggregate(zt::core::arena::Arena* arena) {
+    static VolumeLineQuery* q = LineQuery(8, 4);
+    static VolumeBBoxQuery* b = BoxQuery(8, 16);
+    for (uint32_t i = 0, n = arena->numUsed; i < n; ++i) {
+        const auto* e = arena->IdToEntry(i);
+        if (!e || uint32_t(e->typeId) != ZTCOBJECTTYPE_VOLUME) continue;
+        const auto* v = static_cast<const Volume*>(e->ptr.get());
+        q->InitQuery(&v, nullptr, 1, {-30, -20, -25}, {30, 25, 20}, 0.1f);
+        while (!q->Finished()) q->GetIntersections();
+        q->InitQuery(&v, nullptr, 1, {-30, 1, 0}, {30, 1, 0}, 0.0f);
+        (void)q->GetNearestIntersection();
+        b->InitQuery(&v, nullptr, 1, AABBox(-10, -10, -10, 10, 10, 10));
+        while (!b->Finished()) b->GetOverlaps();
+    }
+}
+
+}  // namespace collisiontest
+
+namespace {
+
+// Writer-built arenas of every aggregate type, cut short and with bytes flipped: a fix-up either
+// refuses the arena or leaves aggregates that queries can walk (clean under the sanitizers).
+TEST_F(Aggregates, DamagedArenasNeverBreakQueries) {
+    const TriangleSoup soup = RandomSoup(120, 71);
+    std::vector<std::vector<uint8_t>> images;
+    images.push_back(collisiontest::AggregateArena(ZTCOBJECTTYPE_SIMPLEMAPPEDARRAY,
+                                                   SimpleMappedArrayBytes(TriangleVolumes(soup))));
+    images.push_back(collisiontest::AggregateArena(ZTCOBJECTTYPE_KDTREEMAPPEDARRAY,
+                                                   KDTreeMappedArrayBytes(TriangleVolumes(soup), 2)));
+    images.push_back(collisiontest::AggregateArena(ZTCOBJECTTYPE_TRIANGLEKDTREEPROCEDURAL, TriangleKDTreeBytes(soup, {}, 2)));
+    for (uint32_t mode : {0u, 1u, 2u}) {
+        MeshOptions o;
+        o.compressionMode = mode;
+        o.granularity = 1.0f / 64;
+        o.leafSize = 2;
+        std::vector<uint8_t> mesh;
+        std::string error;
+        ASSERT_TRUE(ClusteredMeshBytes(soup, o, mesh, error)) << error;
+        images.push_back(collisiontest::AggregateArena(ZTCOBJECTTYPE_CLUSTEREDMESH, mesh));
+    }
+    uint32_t capacity = 0;
+    for (const auto& image : images) capacity = std::max<uint32_t>(capacity, uint32_t(image.size()) + 64);
+    void* block = collisiontest::ConsoleAlloc(capacity, 32);
+    std::mt19937 rng(3);
+    uint32_t loaded = 0, refused = 0;
+    for (const auto& image : images) {
+        auto attempt = [&](const std::vector<uint8_t>& bytes) {
+            const auto l = collisiontest::LoadArena(bytes, block, capacity);
+            if (!l.ok) return void(++refused);
+            ++loaded;
+            collisiontest::QueryEveryAggregate(l.arena);
+        };
+        attempt(image);
+        for (uint32_t cut = 0; cut < image.size(); cut += 1 + uint32_t(image.size()) / 97)
+            attempt(std::vector<uint8_t>(image.begin(), image.begin() + cut));
+        for (int n = 0; n < 400; ++n) {
+            std::vector<uint8_t> bytes = image;
+            std::uniform_int_distribution<uint32_t> at(0, uint32_t(bytes.size()) - 1);
+            for (int k = 0, flips = 1 + n % 4; k < flips; ++k) bytes[at(rng)] ^= uint8_t(1u << (rng() % 8));
+            attempt(bytes);
+        }
+    }
+    EXPECT_GT(loaded, 0u);
+    EXPECT_GT(refused, 0u);
+}
+
+}  // namespace
