@@ -7,6 +7,7 @@
 #include "ztphysics_base/collision/ClusteredMesh.h"
 #include "ztphysics_base/collision/KDTree.h"
 #include "ztphysics_base/collision/Octree.h"
+#include "ztphysics_base/collision/PrimitivePair.h"
 
 namespace zt::collision {
 
@@ -531,6 +532,16 @@ uint32_t VolumeVolumeQuery::GetPrimitiveBBoxOverlaps() {
         if (m_volRef1xNCount > 0) break;
     }
     return m_volRefPairCount;
+}
+
+bool VolumeVolumeQuery::IsColliding() {
+    GPInstance scratch[2];
+    while (!Finished()) {
+        GetPrimitiveBBoxOverlaps();
+        if (m_volRef1xNCount && PrimitiveBatchIsColliding(scratch, FirstRecord(), m_volRef1xNCount, m_padding))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace zt::collision

@@ -140,8 +140,9 @@ TEST_F(Aggregates, BuiltTreesKeepTheirShape) {
         std::sort(sorted.begin(), sorted.end());
         for (uint32_t i = 0; i < sorted.size(); ++i) ASSERT_EQ(sorted[i], i);
         for (const auto& b : t.branches) {
-            if (b.content[0] != KDTree::kBranch && b.content[1] != KDTree::kBranch)
+            if (b.content[0] != KDTree::kBranch && b.content[1] != KDTree::kBranch) {
                 EXPECT_EQ(b.index[0] + b.content[0], b.index[1]);
+            }
         }
         // The image passes the loader's checks.
         std::vector<uint8_t> image = t.Bytes(0);
