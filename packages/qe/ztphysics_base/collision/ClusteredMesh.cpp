@@ -5,6 +5,7 @@
 
 #include "ztarena_base/Arena.h"
 #include "ztphysics_base/collision/AggregateWalk.h"
+#include "ztphysics_base/collision/PrimitivePair.h"
 
 namespace zt::collision {
 
@@ -156,44 +157,89 @@ uint32_t ClusteredMeshCluster::NumVolumesInUnit(uint32_t offset) const {
 
 // ---- Units ----
 
-uint32_t ClusteredMesh::GetUnitVolumes(const ClusteredMeshCluster& c, uint32_t offset, Volume* out,
-                                       uint32_t& count) const {
+namespace {
+
+struct DecodedTriangle {
+    Vector3 p[3];
+    uint32_t flags;  // as a volume's
+    float cos[3];
+    bool coded;      // made with edge codes
+};
+
+// The triangles of a unit (0 for a strip, 1 or 2 otherwise); the unit's size, 0 when unreadable.
+uint32_t DecodeUnit(const ClusteredMeshCluster& c, uint32_t offset, const ClusterParams& params, UnitView& u,
+                    DecodedTriangle* out, uint32_t& count) {
     count = 0;
-    UnitView u;
-    if (!ParseAt(c, offset, mClusterParams, u)) return 0;
-    const float g = mClusterParams.mVertexCompressionGranularity;
-    const uint32_t meshFlags = uint16_t(mClusterParams.mFlags);
+    if (!ParseAt(c, offset, params, u)) return 0;
+    const float g = params.mVertexCompressionGranularity;
+    const uint32_t meshFlags = uint16_t(params.mFlags);
     const uint8_t* e = u.codes;
+    auto put = [&](const Vector3& a, const Vector3& b, const Vector3& d, uint32_t flags, float c0, float c1, float c2,
+                   bool coded) { out[count++] = {{a, b, d}, flags, {c0, c1, c2}, coded}; };
     if (u.kind == ClusteredMeshCluster::kTriangleFlags || u.kind == ClusteredMeshCluster::kTriangle) {
         Vector3 p[3];
         c.Get3Vertices(p, u.indices, g);
         if (u.kind == ClusteredMeshCluster::kTriangleFlags)
-            MakeTriangle(out, p[0], p[1], p[2], 0x1u | (u.flags & 0xF0), -1, -1, -1, u);
+            put(p[0], p[1], p[2], 0x1u | (u.flags & 0xF0), -1, -1, -1, false);
         else if (e)
-            MakeTriangle(out, p[0], p[1], p[2], ComputeTriangleFlags(e[0], e[1], e[2], meshFlags) | 0x2,
-                         EdgeCosFromCode(e[0]), EdgeCosFromCode(e[1]), EdgeCosFromCode(e[2]), u);
+            put(p[0], p[1], p[2], ComputeTriangleFlags(e[0], e[1], e[2], meshFlags) | 0x2, EdgeCosFromCode(e[0]),
+                EdgeCosFromCode(e[1]), EdgeCosFromCode(e[2]), true);
         else
-            MakeTriangle(out, p[0], p[1], p[2], 0x1E1, -1, -1, -1, u);
-        count = 1;
+            put(p[0], p[1], p[2], 0x1E1, -1, -1, -1, false);
     } else if (u.kind == ClusteredMeshCluster::kQuad) {
         Vector3 p[4];
         c.Get4Vertices(p, u.indices, g);
         if (e) {
             uint32_t f;
             const float d = ComputeEdgeCos(f, p[0], p[1], p[2], p[3]);
-            MakeTriangle(out, p[0], p[1], p[2], ComputeTriangleFlags(e[0], (e[1] & 0x40) | f, e[2], meshFlags) | 0x2,
-                         EdgeCosFromCode(e[0]), d, EdgeCosFromCode(e[2]), u);
-            MakeTriangle(out + 1, p[3], p[2], p[1],
-                         ComputeTriangleFlags(e[3], (e[2] & 0x40) | f, e[1], meshFlags) | 0x2, EdgeCosFromCode(e[3]), d,
-                         EdgeCosFromCode(e[1]), u);
+            put(p[0], p[1], p[2], ComputeTriangleFlags(e[0], (e[1] & 0x40) | f, e[2], meshFlags) | 0x2,
+                EdgeCosFromCode(e[0]), d, EdgeCosFromCode(e[2]), true);
+            put(p[3], p[2], p[1], ComputeTriangleFlags(e[3], (e[2] & 0x40) | f, e[1], meshFlags) | 0x2,
+                EdgeCosFromCode(e[3]), d, EdgeCosFromCode(e[1]), true);
         } else {
-            MakeTriangle(out, p[0], p[1], p[2], 0x1E1, -1, -1, -1, u);
-            MakeTriangle(out + 1, p[3], p[2], p[1], 0x1E1, -1, -1, -1, u);
+            put(p[0], p[1], p[2], 0x1E1, -1, -1, -1, false);
+            put(p[3], p[2], p[1], 0x1E1, -1, -1, -1, false);
         }
-        count = 2;
     }
-    // Kind 3 (a strip behind a count byte) is sized and counted but makes no volumes.
+    // Kind 3 (a strip behind a count byte) is sized and counted but makes no triangles.
     return u.size;
+}
+
+}  // namespace
+
+uint32_t ClusteredMesh::GetUnitVolumes(const ClusteredMeshCluster& c, uint32_t offset, Volume* out,
+                                       uint32_t& count) const {
+    UnitView u;
+    DecodedTriangle t[kMaxUnitVolumes];
+    const uint32_t size = DecodeUnit(c, offset, mClusterParams, u, t, count);
+    for (uint32_t i = 0; i < count; ++i)
+        MakeTriangle(out + i, t[i].p[0], t[i].p[1], t[i].p[2], t[i].flags, t[i].cos[0], t[i].cos[1], t[i].cos[2], u);
+    return size;
+}
+
+void ClusteredMeshCluster::UnitGetOverlappingGPInstances(uint32_t offset, const AABBox& box, const Matrix44Affine* m,
+                                                         GPInstance* out, uint32_t& count,
+                                                         const ClusterParams& params) const {
+    count = 0;
+    UnitView u;
+    DecodedTriangle t[ClusteredMesh::kMaxUnitVolumes];
+    uint32_t made;
+    if (!DecodeUnit(*this, offset, params, u, t, made)) return;
+    const uint32_t userTag = u.group | (u.surface << 16);
+    for (uint32_t i = 0; i < made; ++i) {
+        if (!PointsBox(t[i].p, 3).Overlaps(box)) continue;
+        Vector3 p[3] = {t[i].p[0], t[i].p[1], t[i].p[2]};
+        if (m)
+            for (auto& v : p) v = math::fpu::TransformPoint(v, *m);
+        Vector3 n = Cross(p[1] - p[0], p[2] - p[0]);
+        const float l2 = Dot(n, n);
+        if (l2 > 0.0f) n = n * (1.0f / math::fpu::Sqrt(l2));
+        // Instances without edge codes have cosines 0; their flags lose the enabled bit.
+        const float c0 = t[i].coded ? t[i].cos[0] : 0.0f, c1 = t[i].coded ? t[i].cos[1] : 0.0f,
+                    c2 = t[i].coded ? t[i].cos[2] : 0.0f;
+        static_cast<GPTriangle&>(out[count++])
+            .Initialize(p[0], p[1], p[2], t[i].flags & ~0x1u, nullptr, userTag, n, 0.0f, c0, c1, c2);
+    }
 }
 
 bool ClusteredMesh::GetUnitBBox(const ClusteredMeshCluster& c, uint32_t offset, AABBox& out) const {

@@ -34,6 +34,8 @@ struct ClusterParams {
 };
 static_assert(sizeof(ClusterParams) == 8);
 
+class GPInstance;
+
 struct ClusteredMeshCluster {
     enum UnitKind : uint32_t { kTriangleFlags = 0, kTriangle = 1, kQuad = 2, kTriStrip = 3 };
     static constexpr uint32_t kEdgeCodes = 0x20, kGroupId = 0x40, kSurfaceId = 0x80;
@@ -46,6 +48,10 @@ struct ClusteredMeshCluster {
     // Size of the unit at `offset` (bytes within the unit data).
     uint32_t GetUnitSize(uint32_t offset, const ClusterParams& p) const;
     uint32_t NumVolumesInUnit(uint32_t offset) const;
+    // Decodes the unit's triangles whose vertex box overlaps `box` (mesh frame) straight into
+    // generic instances placed by `m`: no volume, user tag group | surface << 16.
+    void UnitGetOverlappingGPInstances(uint32_t offset, const AABBox& box, const Matrix44Affine* m, GPInstance* out,
+                                       uint32_t& count, const ClusterParams& params) const;
 
     be<uint16_t> unitCount;
     be<uint16_t> unitDataSize;

@@ -14,6 +14,7 @@
 #include "ztphysics_base/collision/ClusteredMesh.h"
 #include "ztphysics_base/collision/LineSegIntersect.h"
 #include "ztphysics_base/collision/MappedArray.h"
+#include "ztphysics_base/collision/PrimitivePair.h"
 #include "ztphysics_base/collision/TriangleKDTreeProcedural.h"
 #include "ztphysics_base/collision/VolumeQuery.h"
 #include "ztphysics_base/tests/AggregateTestSupport.h"
@@ -823,6 +824,50 @@ TEST_F(Aggregates, DamagedArenasNeverBreakQueries) {
     }
     EXPECT_GT(loaded, 0u);
     EXPECT_GT(refused, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Units straight into generic instances: only the triangles whose box overlaps, placed by M,
+// tagged with the ids, cosines 0 and flags without the enabled bit when the unit has no codes.
+TEST_F(Aggregates, MeshUnitsAsGenericInstances) {
+    MeshOptions o;
+    o.edgeCodes = false;
+    TriangleSoup soup;  // a parallelogram: the two triangles' boxes differ
+    soup.vertices = {{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 2}};
+    soup.triangles = {{{0, 1, 2}, 5, 9}, {{3, 2, 1}, 5, 9}};
+    const ClusteredMesh* mesh = LoadMesh(soup, o);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(uint32_t(mesh->mNumUnits), 1u);
+    const ClusteredMeshCluster& c = *mesh->GetCluster(0);
+    const Matrix44Affine moved(1, 0, 0, 0, 1, 0, 0, 0, 1, 10, 0, 0);
+    GPInstance out[2];
+    uint32_t count = 0;
+    c.UnitGetOverlappingGPInstances(0, AABBox(-1, -1, -1, 2, 1, 3), &moved, out, count, mesh->mClusterParams);
+    ASSERT_EQ(count, 2u);
+    // Only the first triangle reaches below z = 0.5.
+    c.UnitGetOverlappingGPInstances(0, AABBox(-1, -1, -1, 2, 1, 0.5f), &moved, out, count, mesh->mClusterParams);
+    ASSERT_EQ(count, 1u);
+    const GPInstance& t = out[0];
+    EXPECT_EQ(t.mVolumeType, VOLUMETYPETRIANGLE);
+    EXPECT_EQ(t.mVolumeTag, nullptr);
+    EXPECT_EQ(t.mUserTag, 5u | 9u << 16);
+    EXPECT_EQ(t.mFlags, 0x1E0u);
+    EXPECT_EQ(t.mEdgeData[0], 0.0f);
+    EXPECT_EQ(t.mFatness, 0.0f);
+    EXPECT_NEAR(t.mPos.x, 10.0f, 1e-6f);
+    EXPECT_NEAR(std::fabs(t.mFaceNormals[0].y), 1.0f, 1e-6f);
+    // A ball resting on it touches it.
+    GPInstance ball;
+    const Volume sphere = SphereAt({10.2f, 0.4f, 0.2f}, 0.5f);
+    ASSERT_TRUE(createGPInstance(ball, sphere, nullptr));
+    GPInstance::ContactPoints cp;
+    ASSERT_TRUE(ComputeContactPoints(t, ball, 0.0f, cp, false, 1.0f, 0.0f));
+    EXPECT_EQ(cp.userTag1, 5u | 9u << 16);
+    EXPECT_EQ(cp.numPoints, 1u);
+    EXPECT_NEAR(std::fabs(cp.normal.y), 1.0f, 1e-5f);
 }
 
 }  // namespace
