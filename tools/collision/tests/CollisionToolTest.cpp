@@ -126,3 +126,31 @@ TEST(CollisionTool, BuildWritesLoadableArenasOfEachKind) {
 }
 
 }  // namespace
+
+namespace {
+
+// The demo disc's level collision: built by the disc's rules, loaded like any arena.
+TEST(CollisionTool, DemoLevelCollisionLoads) {
+    collisiontest::OpenArenas();
+    const auto loaded = collisiontest::LoadArena(ReadBytes(std::string(CORVALO_DEMO_DISC) + "/data/level/collision.arena"));
+    ASSERT_TRUE(loaded.ok);
+    const auto* volume = static_cast<const zt::collision::Volume*>(loaded.arena->IdToObject(1));
+    zt::collision::VolumeLineQuery* q = collisiontest::LineQuery(8, 8);
+    struct Probe {
+        float x, z, height;
+        uint32_t surface;
+    };
+    for (const Probe& p : {Probe{0, -15, 0, 1}, Probe{0, 5, 1, 2}, Probe{-7, -5.5f, 0.5f, 4}}) {
+        q->InitQuery(&volume, nullptr, 1, {p.x, 10, p.z}, {p.x, -10, p.z}, 0);
+        const auto* hit = q->GetNearestIntersection();
+        ASSERT_NE(hit, nullptr) << p.x << ' ' << p.z;
+        EXPECT_NEAR(hit->position.y, p.height, 1e-4f);
+        EXPECT_EQ(uint32_t(hit->vRef.volume->surfaceID), p.surface);
+    }
+    q->InitQuery(&volume, nullptr, 1, {0, 1, 0}, {20, 1, 0}, 0);  // into the wall
+    const auto* wall = q->GetNearestIntersection();
+    ASSERT_NE(wall, nullptr);
+    EXPECT_NEAR(wall->position.x, 15.0f, 1e-4f);
+}
+
+}  // namespace
