@@ -168,6 +168,11 @@ void GPTriangle::Initialize(const Vector3& p0, const Vector3& p1, const Vector3&
 }
 
 bool createGPInstance(GPInstance& out, const Volume& v, const Matrix44Affine* parent) {
+    const Volume::VTable* t = v.GetVTable();
+    return t && t->createGPInstance && t->createGPInstance(v, parent, out);
+}
+
+bool MakeGPInstance(const Volume& v, const Matrix44Affine* parent, GPInstance& out) {
     const uint32_t flags = v.m_flags;
     const float r = v.radius;
     if (v.Type() == VOLUMETYPETRIANGLE) {

@@ -142,9 +142,11 @@ struct GPTriangle : GPInstance {
                     float edgeCos2);
 };
 
-// The instance of a primitive volume placed by its transform and the parent's; false (nothing
-// made) for an aggregate or an unknown type.
+// The instance of a primitive volume placed by its transform and the parent's, through the type's
+// table slot; false (nothing made) for an aggregate or an unknown type.
 bool createGPInstance(GPInstance& out, const Volume& v, const Matrix44Affine* parent);
+// The slot of the five primitive types' tables.
+bool MakeGPInstance(const Volume& v, const Matrix44Affine* parent, GPInstance& out);
 
 struct PrimitivePairIntersectResult {
     const Volume* v1 = nullptr;

@@ -1,6 +1,7 @@
 #include "ztphysics_base/collision/Volume.h"
 
 #include "ztphysics_base/collision/MappedArray.h"
+#include "ztphysics_base/collision/PrimitivePair.h"
 
 #include <new>
 
@@ -108,12 +109,12 @@ template <typename T> T* Construct(const Resource& res, VolumeType type) {
 
 }  // namespace
 
-const Volume::VTable globalSphereVTable{VOLUMETYPESPHERE, SphereBBox, SphereDiag, SphereLineSegIntersect, "SphereVolume", 0};
-const Volume::VTable globalCapsuleVTable{VOLUMETYPECAPSULE, CapsuleBBox, CapsuleDiag, CapsuleLineSegIntersect, "CapsuleVolume", 0};
-const Volume::VTable globalTriangleVTable{VOLUMETYPETRIANGLE, TriangleBBox, TriangleDiag, TriangleVolumeLineSegIntersect, "TriangleVolume", 0};
-const Volume::VTable globalBoxVTable{VOLUMETYPEBOX, BoxBBox, BoxDiag, BoxLineSegIntersect, "BoxVolume", 0};
-const Volume::VTable globalCylinderVTable{VOLUMETYPECYLINDER, CylinderBBox, CylinderDiag, CylinderLineSegIntersect, "CylinderVolume", 0};
-const Volume::VTable globalAggregateVolumeVTable{VOLUMETYPEAGGREGATE, AggregateBBox, AggregateDiag, nullptr, "AggregateVolume", 0};
+const Volume::VTable globalSphereVTable{VOLUMETYPESPHERE, SphereBBox, SphereDiag, SphereLineSegIntersect, "SphereVolume", 0, MakeGPInstance};
+const Volume::VTable globalCapsuleVTable{VOLUMETYPECAPSULE, CapsuleBBox, CapsuleDiag, CapsuleLineSegIntersect, "CapsuleVolume", 0, MakeGPInstance};
+const Volume::VTable globalTriangleVTable{VOLUMETYPETRIANGLE, TriangleBBox, TriangleDiag, TriangleVolumeLineSegIntersect, "TriangleVolume", 0, MakeGPInstance};
+const Volume::VTable globalBoxVTable{VOLUMETYPEBOX, BoxBBox, BoxDiag, BoxLineSegIntersect, "BoxVolume", 0, MakeGPInstance};
+const Volume::VTable globalCylinderVTable{VOLUMETYPECYLINDER, CylinderBBox, CylinderDiag, CylinderLineSegIntersect, "CylinderVolume", 0, MakeGPInstance};
+const Volume::VTable globalAggregateVolumeVTable{VOLUMETYPEAGGREGATE, AggregateBBox, AggregateDiag, nullptr, "AggregateVolume", 0, nullptr};
 
 const Volume::VTable* const vTableArray[VOLUMETYPENUMINTERNALTYPES] = {
     nullptr,           &globalSphereVTable,   &globalCapsuleVTable,        &globalTriangleVTable,

@@ -18,6 +18,7 @@ struct ArenaIterator;
 namespace zt::collision {
 
 struct Aggregate;
+class GPInstance;
 struct VolumeLineSegIntersectResult;
 
 enum VolumeType : uint32_t {
@@ -166,6 +167,8 @@ struct Volume::VTable {
                              VolumeLineSegIntersectResult& result, float fatness);  // null for aggregates
     const char* name;
     uint32_t flags;
+    // Fills a generic primitive instance placed by the volume and the parent; null for aggregates.
+    bool (*createGPInstance)(const Volume&, const Matrix44Affine* parent, GPInstance& out);
 };
 
 // Indexed by VolumeType; entry 0 is null.
