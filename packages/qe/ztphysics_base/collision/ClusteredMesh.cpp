@@ -14,15 +14,6 @@ using math::fpu::Dot;
 
 namespace {
 
-uint32_t MeshSize(const Aggregate& a) { return static_cast<const ClusteredMesh&>(a).GetSizeThis(); }
-void MeshUpdate(Aggregate& a) { static_cast<ClusteredMesh&>(a).UpdateThis(); }
-bool MeshLine(const Aggregate& a, VolumeLineQuery* q, const Matrix44Affine* m) {
-    return static_cast<const ClusteredMesh&>(a).LineIntersectionQueryThis(q, m);
-}
-bool MeshBox(const Aggregate& a, VolumeBBoxQuery* q, const Matrix44Affine* m) {
-    return static_cast<const ClusteredMesh&>(a).BBoxOverlapQueryThis(q, m);
-}
-
 int32_t S32(const uint8_t* p) { return int32_t(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]); }
 uint32_t U16(const uint8_t* p) { return uint32_t(p[0]) << 8 | p[1]; }
 float F32(const uint8_t* p) { return std::bit_cast<float>(uint32_t(S32(p))); }
@@ -92,8 +83,8 @@ TriangleVolume* MakeTriangle(Volume* at, const Vector3& p0, const Vector3& p1, c
 
 }  // namespace
 
-const Aggregate::VTable ClusteredMesh::sm_vTable{ZTCOBJECTTYPE_CLUSTEREDMESH, MeshSize, 16, 1,
-                                                 MeshUpdate, MeshLine, MeshBox};
+const Aggregate::VTable ClusteredMesh::sm_vTable =
+    AggregateMethods<ClusteredMesh>::Table(ZTCOBJECTTYPE_CLUSTEREDMESH, 16, 1);
 
 uint32_t HowManyBits(uint32_t x) {
     uint32_t bits = 0;

@@ -12,23 +12,6 @@ namespace zt::collision {
 
 namespace {
 
-uint32_t SimpleSize(const Aggregate& a) { return static_cast<const SimpleMappedArray&>(a).GetSizeThis(); }
-void SimpleUpdate(Aggregate& a) { static_cast<SimpleMappedArray&>(a).UpdateThis(); }
-bool SimpleLine(const Aggregate& a, VolumeLineQuery* q, const Matrix44Affine* m) {
-    return static_cast<const SimpleMappedArray&>(a).LineIntersectionQueryThis(q, m);
-}
-bool SimpleBox(const Aggregate& a, VolumeBBoxQuery* q, const Matrix44Affine* m) {
-    return static_cast<const SimpleMappedArray&>(a).BBoxOverlapQueryThis(q, m);
-}
-uint32_t TreeArraySize(const Aggregate& a) { return static_cast<const KDTreeMappedArray&>(a).GetSizeThis(); }
-void TreeArrayUpdate(Aggregate& a) { static_cast<KDTreeMappedArray&>(a).UpdateThis(); }
-bool TreeArrayLine(const Aggregate& a, VolumeLineQuery* q, const Matrix44Affine* m) {
-    return static_cast<const KDTreeMappedArray&>(a).LineIntersectionQueryThis(q, m);
-}
-bool TreeArrayBox(const Aggregate& a, VolumeBBoxQuery* q, const Matrix44Affine* m) {
-    return static_cast<const KDTreeMappedArray&>(a).BBoxOverlapQueryThis(q, m);
-}
-
 // The volume array of a stored mapped array: 4-aligned, after the record, inside the object.
 bool CheckVolumes(const uint8_t* base, uint32_t size, uint32_t headerSize, uint32_t& endOut,
                   core::arena::Arena* arena) {
@@ -50,10 +33,10 @@ void FixupVolumes(uint8_t* base, core::arena::Arena* arena) {
 
 }  // namespace
 
-const Aggregate::VTable SimpleMappedArray::sm_vTable{ZTCOBJECTTYPE_SIMPLEMAPPEDARRAY, SimpleSize, 4, 0,
-                                                     SimpleUpdate, SimpleLine, SimpleBox};
-const Aggregate::VTable KDTreeMappedArray::sm_vTable{ZTCOBJECTTYPE_KDTREEMAPPEDARRAY, TreeArraySize, 4, 0,
-                                                     TreeArrayUpdate, TreeArrayLine, TreeArrayBox};
+const Aggregate::VTable SimpleMappedArray::sm_vTable =
+    AggregateMethods<SimpleMappedArray>::Table(ZTCOBJECTTYPE_SIMPLEMAPPEDARRAY, 4, 0);
+const Aggregate::VTable KDTreeMappedArray::sm_vTable =
+    AggregateMethods<KDTreeMappedArray>::Table(ZTCOBJECTTYPE_KDTREEMAPPEDARRAY, 4, 0);
 
 void MappedArray::UpdateBox() {
     const uint32_t n = m_numVolumes;

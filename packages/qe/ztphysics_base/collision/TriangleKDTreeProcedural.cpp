@@ -11,15 +11,6 @@ namespace {
 
 using Tree = TriangleKDTreeProcedural;
 
-uint32_t ProcSize(const Aggregate& a) { return static_cast<const Tree&>(a).GetSizeThis(); }
-void ProcUpdate(Aggregate& a) { static_cast<Tree&>(a).UpdateThis(); }
-bool ProcLine(const Aggregate& a, VolumeLineQuery* q, const Matrix44Affine* m) {
-    return static_cast<const Tree&>(a).LineIntersectionQueryThis(q, m);
-}
-bool ProcBox(const Aggregate& a, VolumeBBoxQuery* q, const Matrix44Affine* m) {
-    return static_cast<const Tree&>(a).BBoxOverlapQueryThis(q, m);
-}
-
 // A pool volume for triangle i, points in the tree's frame.
 TriangleVolume* MakeTriangle(const Tree& t, Volume* slot, uint32_t i, const Vector3& p0, const Vector3& p1,
                              const Vector3& p2) {
@@ -39,8 +30,8 @@ bool InRange(uint32_t at, uint32_t count, uint32_t elem, uint32_t size, uint32_t
 
 }  // namespace
 
-const Aggregate::VTable TriangleKDTreeProcedural::sm_vTable{ZTCOBJECTTYPE_TRIANGLEKDTREEPROCEDURAL, ProcSize, 16, 1,
-                                                            ProcUpdate, ProcLine, ProcBox};
+const Aggregate::VTable TriangleKDTreeProcedural::sm_vTable =
+    AggregateMethods<TriangleKDTreeProcedural>::Table(ZTCOBJECTTYPE_TRIANGLEKDTREEPROCEDURAL, 16, 1);
 
 uint32_t TriangleKDTreeProcedural::GetSizeThis() const {
     return GetResourceDescriptor(m_numVerts, m_numVolumes, m_map->m_numBranchNodes, AABBox())

@@ -718,18 +718,20 @@ TEST_F(Aggregates, CorruptMeshesFailTheArena) {
     }
 }
 
-TEST_F(Aggregates, MeshMatchesBruteForceInEveryMode) {
-    const TriangleSoup soup = RandomSoup(5000, 41);
-    for (uint32_t mode : {0u, 1u, 2u}) {
-        MeshOptions o;
-        o.compressionMode = mode;
-        o.granularity = 1.0f / 64;
-        const Volume* input = nullptr;
-        ASSERT_NE(LoadMesh(soup, o, &input), nullptr) << mode;
-        SCOPED_TRACE(mode);
-        collisiontest::CompareWithBruteForce(input, soup, mode == 0 ? 10000 : 3000, 50 + mode);
-    }
+// The same soup in each vertex encoding.
+void MeshAgainstBruteForce(uint32_t mode, uint32_t segments) {
+    static const TriangleSoup soup = RandomSoup(5000, 41);
+    MeshOptions o;
+    o.compressionMode = mode;
+    o.granularity = 1.0f / 64;
+    const Volume* input = nullptr;
+    ASSERT_NE(LoadMesh(soup, o, &input), nullptr) << mode;
+    collisiontest::CompareWithBruteForce(input, soup, segments, 50 + mode);
 }
+
+TEST_F(Aggregates, MeshOfFloatVerticesMatchesBruteForce) { MeshAgainstBruteForce(0, 10000); }
+TEST_F(Aggregates, MeshOfOffsetVerticesMatchesBruteForce) { MeshAgainstBruteForce(1, 5000); }
+TEST_F(Aggregates, MeshOfGridVerticesMatchesBruteForce) { MeshAgainstBruteForce(2, 5000); }
 
 // A terrain of flat and sloped cells: coplanar pairs become quads, whose two triangles must
 // answer exactly like the source triangles.
