@@ -554,6 +554,19 @@ TEST_F(Aggregates, MeshQuadUnits) {
     EXPECT_EQ(keys.size(), 2u);
     EXPECT_TRUE(keys.count(KeyOf({0, 0, 0}, {0, 0, 1}, {1, 0, 0})));
 
+    // The mesh's default ids are stored but never read: a unit without ids gives 0.
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(ClusteredMeshBytes(Square(0, 0), o, bytes, error));
+    bytes[76] = 0, bytes[77] = 7, bytes[78] = 0, bytes[79] = 8;
+    const Loaded defaults = collisiontest::LoadAggregate(ZTCOBJECTTYPE_CLUSTEREDMESH, bytes);
+    ASSERT_TRUE(defaults.ok());
+    EXPECT_EQ(uint32_t(static_cast<const ClusteredMesh*>(defaults.agg)->mDefaultGroupId), 7u);
+    b->InitQuery(&defaults.volume, nullptr, 1, AABBox(-1, -1, -1, 2, 1, 2));
+    ASSERT_EQ(b->GetOverlaps(), 2u);
+    EXPECT_EQ(uint32_t(b->m_primVRefBuffer[0].volume->groupID), 0u);
+    EXPECT_EQ(uint32_t(b->m_primVRefBuffer[0].volume->surfaceID), 0u);
+
     // With edge codes: the diagonal is flat (cosine 1) and the open outer edges take code 0.
     const ClusteredMesh* coded = LoadMesh(Square(3, 4), MeshOptions(), &input);
     ASSERT_NE(coded, nullptr);
