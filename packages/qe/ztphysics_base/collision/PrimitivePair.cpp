@@ -372,6 +372,10 @@ struct Candidates {
     void Add(const Vector3& d) {
         if (count < kMaxCandidates) dirs[count++] = d;
     }
+    // A face normal of no length (a degenerate triangle's) is no direction.
+    void AddFace(const Vector3& n) {
+        if (Dot(n, n) > kTiny) Add(n);
+    }
     void AddUnit(const Vector3& v, float minLen2) {
         const float l2 = Dot(v, v);
         if (l2 > minLen2) Add(v * (1.0f / std::sqrt(l2)));
@@ -486,8 +490,8 @@ void RimsAgainstSegment(Candidates& c, const GPInstance& cyl, const Vector3& a, 
 
 float FindBestSeparatingDirection(Vector3& dir, const GPInstance& a, const GPInstance& b) {
     Candidates c;
-    for (int i = a.mNumFaceNormals - 1; i >= 0; --i) c.Add(a.mFaceNormals[i]);
-    for (int i = b.mNumFaceNormals - 1; i >= 0; --i) c.Add(b.mFaceNormals[i]);
+    for (int i = a.mNumFaceNormals - 1; i >= 0; --i) c.AddFace(a.mFaceNormals[i]);
+    for (int i = b.mNumFaceNormals - 1; i >= 0; --i) c.AddFace(b.mFaceNormals[i]);
     for (int i = 0; i < a.mNumEdgeDirections; ++i)
         for (int j = 0; j < b.mNumEdgeDirections; ++j) c.AddUnit(Cross(a.mEdgeDirections[i], b.mEdgeDirections[j]), 0.001f);
     if (a.mNumEdgeDirections == 1 && b.mNumEdgeDirections == 1) {
@@ -518,8 +522,8 @@ float FindBestSeparatingDirection(Vector3& dir, const GPInstance& a, const GPIns
 float FindBestSepDirWithCylinder(Vector3& dir, const GPInstance& cyl, const GPInstance& other) {
     Candidates c;
     const Vector3& axis = cyl.mEdgeDirections[0];
-    c.Add(axis);
-    for (int i = 0; i < other.mNumFaceNormals; ++i) c.Add(other.mFaceNormals[i]);
+    c.AddFace(axis);
+    for (int i = 0; i < other.mNumFaceNormals; ++i) c.AddFace(other.mFaceNormals[i]);
     switch (other.mVolumeType) {
         case VOLUMETYPESPHERE: {
             Vector3 d = other.mPos - cyl.mPos;
@@ -587,6 +591,7 @@ float FindBestSepDirWithCylinder(Vector3& dir, const GPInstance& cyl, const GPIn
         }
         default: break;
     }
+    if (c.count == 0) c.Add(Vector3(0, 0, 1));
     return ChooseBest(dir, c, cyl, other);
 }
 
@@ -607,13 +612,27 @@ namespace {
 // Distance of p outside a face side (positive: outside).
 float SideDistance(const FeatureEdge& e, const Vector3& p) { return Dot(p - e.base, e.pn); }
 
-// p pushed inside a face: onto its most violated side plane and clamped onto that side.
+// p pushed inside a face: onto its most violated side plane and clamped onto that side. A face
+// with a side of no direction has no planes to trust; its nearest outline point serves.
 Vector3 FaceConstrainPoint(const Feature& face, Vector3 p) {
     int worst = -1;
     float most = 0.0f;
+    bool degenerate = false;
     for (int i = 0; i < face.numedges; ++i) {
+        if (Dot(face.edges[i].pn, face.edges[i].pn) < 0.5f) degenerate = true;
         const float d = SideDistance(face.edges[i], p);
         if (d > most) most = d, worst = i;
+    }
+    if (degenerate) {
+        Vector3 best = p;
+        float bestD = 0.0f;
+        for (int i = 0; i < face.numedges; ++i) {
+            Vector3 q = p;
+            face.edges[i].constrain_point(q);
+            const float d = Dot(q - p, q - p);
+            if (i == 0 || d < bestD) best = q, bestD = d;
+        }
+        return best;
     }
     if (worst < 0) return p;
     p = p - face.edges[worst].pn * most;
@@ -764,8 +783,38 @@ void FaceFace(ztc_FeatureIntersectionPrism& prism, const Feature& f1, const Feat
 
 }  // namespace
 
-int FindFeatureIntersectionPrism(ztc_FeatureIntersectionPrism& prism, const Feature& f1, const Feature& f2,
-                                 const Vector3& dir) {
+namespace {
+
+// A face or edge shrunk to nothing in some direction (a box or cylinder of zero size) is worked
+// as what it is: its longest side, or a point.
+const Feature& Reduced(const Feature& f, Feature& scratch) {
+    if (f.numedges < 1) return f;
+    int longest = 0;
+    bool degenerate = false;
+    for (int i = 0; i < f.numedges; ++i) {
+        if (!(f.edges[i].length > 1e-6f)) degenerate = true;
+        if (f.edges[i].length > f.edges[longest].length) longest = i;
+    }
+    if (!degenerate) return f;
+    scratch.region = f.region;
+    if (f.edges[longest].length > 1e-6f) {
+        scratch.numedges = 1;
+        scratch.edges[0] = f.edges[longest];
+        scratch.pt = f.edges[longest].base;
+    } else {
+        scratch.numedges = 0;
+        scratch.pt = f.edges[0].base;
+    }
+    return scratch;
+}
+
+}  // namespace
+
+int FindFeatureIntersectionPrism(ztc_FeatureIntersectionPrism& prism, const Feature& feature1,
+                                 const Feature& feature2, const Vector3& dir) {
+    Feature s1, s2;
+    const Feature& f1 = Reduced(feature1, s1);
+    const Feature& f2 = Reduced(feature2, s2);
     prism.m_numpts = 0;
     prism.normalOverride = 0;
     prism.normal = dir;

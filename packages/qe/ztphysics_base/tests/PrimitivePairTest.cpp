@@ -305,3 +305,47 @@ TEST(PrimitivePair, VolumeVolumeQueryIsColliding) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every pair of types, placed at random and sometimes degenerate (zero sizes, touching): answers
+// are finite, at most 16 pairs, and a reported contact's points lie near both shapes' boxes.
+TEST(PrimitivePair, EveryTypePairStaysWellFormed) {
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<float> u(-1, 1), angle(0, 6.2831853f);
+    auto size = [&](int n) { return n % 7 == 0 ? 0.0f : 0.2f + std::fabs(u(rng)); };
+    auto make = [&](int type, int n) {
+        const Vector3 c(u(rng), u(rng), u(rng));
+        const Matrix44Affine m = RotZ(angle(rng), {0, 0, 0}) * RotX(angle(rng), c);
+        switch (type) {
+            case 0: return Sphere(c, size(n));
+            case 1: return Capsule(c, Vector3(u(rng), u(rng), u(rng) + 0.01f), size(n), size(n) * 0.5f);
+            case 2: return Box(m, {size(n), size(n), size(n)}, n % 3 ? 0.0f : 0.1f);
+            case 3: return Cylinder(m, size(n), size(n));
+            default:
+                return Triangle(c, c + Vector3(size(n), 0, u(rng)), c + Vector3(0, size(n), u(rng)),
+                                kVolumeFlagEnabled | kVolumeFlagEdgeDataValid | 0xE0);
+        }
+    };
+    uint32_t contacts = 0;
+    for (int n = 0; n < 2500; ++n) {
+        const Volume a = make(n % 5, n), b = make((n / 5) % 5, n + 1);
+        PrimitivePairIntersectResult r;
+        if (!PrimitivePairIntersect(r, &a, nullptr, &b, nullptr, n % 2 == 0, 0.05f)) continue;
+        ++contacts;
+        ASSERT_LE(r.numPoints, kMaxContactPoints) << n;
+        ASSERT_GT(r.numPoints, 0u) << n;
+        ASSERT_TRUE(std::isfinite(r.distance)) << n;
+        EXPECT_NEAR(fpu::Dot(r.normal, r.normal), 1.0f, 1e-3f) << n;
+        AABBox ba, bb;
+        a.GetBBox(nullptr, 0, ba), b.GetBBox(nullptr, 0, bb);
+        ba.Grow(Vector3(0.2f, 0.2f, 0.2f)), bb.Grow(Vector3(0.2f, 0.2f, 0.2f));
+        for (uint32_t i = 0; i < r.numPoints; ++i) {
+            EXPECT_TRUE(ba.Contains(r.pointsOn1[i])) << n << " type " << a.Type() << '/' << b.Type();
+            EXPECT_TRUE(bb.Contains(r.pointsOn2[i])) << n << " type " << a.Type() << '/' << b.Type();
+        }
+    }
+    EXPECT_GT(contacts, 500u);
+}
+
+}  // namespace
