@@ -320,11 +320,12 @@ Key KeyOf(Vector3 p0, Vector3 p1, Vector3 p2) {
     });
     return {p[0].x, p[0].y, p[0].z, p[1].x, p[1].y, p[1].z, p[2].x, p[2].y, p[2].z};
 }
-Key KeyOf(const Volume* v) {
+Key KeyOf(const Volume* v, const Matrix44Affine* tm = nullptr) {
     Vector3 p0, p1, p2;
-    AsTriangle(*v).GetPoints(p0, p1, p2, nullptr);
+    AsTriangle(*v).GetPoints(p0, p1, p2, tm);
     return KeyOf(p0, p1, p2);
 }
+Key KeyOf(const VolRef& r) { return KeyOf(r.volume, r.tm); }
 
 // Triangles with corners on a 1/64 grid (so that every vertex encoding stores them exactly).
 TriangleSoup RandomSoup(uint32_t count, uint32_t seed) {
@@ -404,7 +405,7 @@ void CompareWithBruteForce(const Volume* input, const TriangleSoup& soup, uint32
                 float best = 2.0f;
                 for (const auto& [key, t] : expected) best = std::min(best, t);
                 EXPECT_NEAR(h->lineParam, best, 1e-5f) << n;
-                const auto it = expected.find(KeyOf(h->vRef.volume));
+                const auto it = expected.find(KeyOf(h->vRef));
                 ASSERT_NE(it, expected.end()) << n;
                 EXPECT_NEAR(it->second, best, 1e-5f) << n;
                 ++nearestChecked;
@@ -413,7 +414,7 @@ void CompareWithBruteForce(const Volume* input, const TriangleSoup& soup, uint32
             std::set<Key> all;
             while (!q->Finished()) {
                 const uint32_t got = q->GetIntersections();
-                for (uint32_t i = 0; i < got; ++i) all.insert(KeyOf(q->m_resBuffer[i].vRef.volume));
+                for (uint32_t i = 0; i < got; ++i) all.insert(KeyOf(q->m_resBuffer[i].vRef));
             }
             std::set<Key> want;
             for (const auto& kv : expected) want.insert(kv.first);
@@ -431,7 +432,7 @@ void CompareWithBruteForce(const Volume* input, const TriangleSoup& soup, uint32
         std::set<Key> got;
         while (!b->Finished()) {
             const uint32_t k = b->GetOverlaps();
-            for (uint32_t i = 0; i < k; ++i) got.insert(KeyOf(b->m_primVRefBuffer[i].volume));
+            for (uint32_t i = 0; i < k; ++i) got.insert(KeyOf(b->m_primVRefBuffer[i]));
         }
         for (const Key& k : brute.Overlapping(box)) ASSERT_TRUE(got.count(k)) << "box " << n;
     }
@@ -883,6 +884,45 @@ TEST_F(Aggregates, MeshUnitsAsGenericInstances) {
     EXPECT_EQ(cp.userTag1, 5u | 9u << 16);
     EXPECT_EQ(cp.numPoints, 1u);
     EXPECT_NEAR(std::fabs(cp.normal.y), 1.0f, 1e-5f);
+}
+
+}  // namespace
+
+namespace {
+
+// Aggregates placed by their volume's transform: the walks bring the query into the aggregate's
+// frame and the results back out. The turn and shift are exact in floats, so the brute force over
+// the moved soup sees the very same triangles.
+TEST_F(Aggregates, PlacedAggregatesMatchBruteForce) {
+    const Matrix44Affine placed(0, 0, -1, 0, 1, 0, 1, 0, 0, 3, -2, 5);
+    const TriangleSoup soup = RandomSoup(1500, 81);
+    TriangleSoup moved = soup;
+    for (Vector3& v : moved.vertices) v = zt::math::fpu::TransformPoint(v, placed);
+    MeshOptions o;
+    o.compressionMode = 1;
+    o.granularity = 1.0f / 64;
+    std::vector<uint8_t> mesh;
+    std::string error;
+    ASSERT_TRUE(ClusteredMeshBytes(soup, o, mesh, error)) << error;
+    struct Row {
+        const char* what;
+        uint32_t type;
+        std::vector<uint8_t> bytes;
+    };
+    const Row rows[] = {
+        {"procedural", ZTCOBJECTTYPE_TRIANGLEKDTREEPROCEDURAL, TriangleKDTreeBytes(soup)},
+        {"KD-tree array", ZTCOBJECTTYPE_KDTREEMAPPEDARRAY, KDTreeMappedArrayBytes(TriangleVolumes(soup))},
+        {"mesh", ZTCOBJECTTYPE_CLUSTEREDMESH, mesh},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const Loaded l = collisiontest::LoadAggregate(r.type, r.bytes);
+        ASSERT_TRUE(l.ok());
+        auto* volume = static_cast<Volume*>(collisiontest::ConsoleAlloc(sizeof(Volume), 16));
+        *volume = *l.volume;
+        volume->SetTransform(placed);
+        collisiontest::CompareWithBruteForce(volume, moved, 1500, 90);
+    }
 }
 
 }  // namespace
