@@ -270,7 +270,7 @@ void Volume::FixupStored(Volume& v, core::arena::Arena* arena) {
 }
 
 int Volume::Fixup(void* object, core::arena::ArenaIterator* it) {
-    if (!object || it->m_objectSize < sizeof(Volume)) return 0;
+    if (!object || !core::arena::ArenaObjectFits<Volume>(object, it)) return 0;  // short or misaligned
     auto& v = *static_cast<Volume*>(object);
     if (!CheckStored(v, it->m_arena)) return 0;
     core::arena::fixup_archive ar(object, it->m_arena);

@@ -349,3 +349,25 @@ TEST_F(CollisionArena, TruncatedAndFlippedImagesNeverCrash) {
 }
 
 }  // namespace
+
+namespace {
+
+// A volume placed off its 4-byte alignment (after a 25-byte box, at alignment 1) is refused, not
+// read through a misaligned overlay; the same volume aligned loads.
+TEST(CollisionArenaAlignment, MisalignedVolumesAreRefused) {
+    collisiontest::OpenArenas();
+    for (uint32_t align : {4u, 1u}) {
+        CollisionArenaWriter w(0x00C01236u);
+        StoredAABBox box;
+        box.Set(AABBox(0, 0, 0, 1, 1, 1));
+        std::vector<uint8_t> boxBytes(25, 0);
+        std::memcpy(boxBytes.data(), &box, sizeof box);
+        w.Arena().AddObject(ZTCOBJECTTYPE_BBOX, boxBytes, 4);
+        Volume v(VOLUMETYPESPHERE);
+        v.radius = 1.0f;
+        w.Arena().AddObject(ZTCOBJECTTYPE_VOLUME, CollisionArenaWriter::VolumeBytes(v), align);
+        EXPECT_EQ(collisiontest::LoadArena(w.Write()).ok != 0, align == 4) << align;
+    }
+}
+
+}  // namespace
