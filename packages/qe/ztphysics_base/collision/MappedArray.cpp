@@ -12,15 +12,28 @@ namespace zt::collision {
 
 namespace {
 
+// An aggregate member must name an aggregate that comes earlier in the same arena (or lives in
+// another one, loaded before): then no walk of an array can come back to the array, and hostile
+// data cannot make a query walk a chain of arrays that contain each other.
+bool NamesEarlierAggregate(const Volume& v, core::arena::ArenaIterator* it) {
+    if (v.Type() != VOLUMETYPEAGGREGATE) return true;
+    core::arena::Arena* a = it->m_arena;
+    const core::arena::ArenaDictEntry* e = a->IdToEntry(v.aggregateData.agg.address());
+    const core::arena::ArenaDictEntry* dict = a->Dict();
+    if (e < dict || e >= dict + uint32_t(a->numUsed)) return true;
+    return it->m_dictEntry > 0 && uint32_t(e - dict) < it->m_dictEntry - 1;  // FixupNext has moved past us
+}
+
 // The volume array of a stored mapped array: 4-aligned, after the record, inside the object.
 bool CheckVolumes(const uint8_t* base, uint32_t size, uint32_t headerSize, uint32_t& endOut,
-                  core::arena::Arena* arena) {
+                  core::arena::ArenaIterator* it) {
+    core::arena::Arena* arena = it->m_arena;
     const auto& a = *reinterpret_cast<const MappedArray*>(base);
     const uint32_t n = a.m_numVolumes, at = a.m_volumes.address();
     if (at % 4 != 0 || at < headerSize || at > size || n > (size - at) / sizeof(Volume)) return false;
     const auto* vols = reinterpret_cast<const Volume*>(base + at);
     for (uint32_t i = 0; i < n; ++i)
-        if (!Volume::CheckStored(vols[i], arena)) return false;
+        if (!Volume::CheckStored(vols[i], arena) || !NamesEarlierAggregate(vols[i], it)) return false;
     endOut = at + n * uint32_t(sizeof(Volume));
     return true;
 }
@@ -88,7 +101,7 @@ int SimpleMappedArray::Fixup(void* object, core::arena::ArenaIterator* it) {
     if (!core::arena::ArenaObjectFits<MappedArray>(object, it)) return 0;
     auto* base = static_cast<uint8_t*>(object);
     uint32_t end = 0;
-    if (!CheckVolumes(base, it->m_objectSize, sizeof(MappedArray), end, it->m_arena)) return 0;
+    if (!CheckVolumes(base, it->m_objectSize, sizeof(MappedArray), end, it)) return 0;
     FixupVolumes(base, it->m_arena);
     static_cast<SimpleMappedArray*>(object)->m_vTable = uint32_t(ZTCOBJECTTYPE_SIMPLEMAPPEDARRAY);
     return 1;
@@ -152,7 +165,7 @@ int KDTreeMappedArray::Fixup(void* object, core::arena::ArenaIterator* it) {
     auto* base = static_cast<uint8_t*>(object);
     auto& a = *static_cast<KDTreeMappedArray*>(object);
     uint32_t end = 0;
-    if (!CheckVolumes(base, it->m_objectSize, sizeof(KDTreeMappedArray), end, it->m_arena)) return 0;
+    if (!CheckVolumes(base, it->m_objectSize, sizeof(KDTreeMappedArray), end, it)) return 0;
     const uint32_t treeAt = a.m_map.address();
     KDTreeLeafRule rule;
     rule.numEntries = a.m_numVolumes;

@@ -926,3 +926,33 @@ TEST_F(Aggregates, PlacedAggregatesMatchBruteForce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Mapped arrays may hold aggregates that come earlier in their arena; one naming itself or a
+// later array (which could name it back) is refused.
+TEST_F(Aggregates, MappedArraysNameOnlyEarlierAggregates) {
+    for (uint32_t named : {0u, 1u, 2u}) {
+        CollisionArenaWriter w(0x00C04100u);
+        const uint32_t inner = w.Arena().AddObject(ZTCOBJECTTYPE_SIMPLEMAPPEDARRAY,
+                                                   SimpleMappedArrayBytes({SphereAt({0, 0, 0}, 0.5f)}), 16);
+        Volume member(VOLUMETYPEAGGREGATE);
+        member.aggregateData.agg.setAddress(named);
+        const uint32_t outer = w.Arena().AddObject(ZTCOBJECTTYPE_SIMPLEMAPPEDARRAY,
+                                                   SimpleMappedArrayBytes({member, SphereAt({3, 0, 0}, 0.5f)}), 16);
+        const uint32_t later = w.Arena().AddObject(ZTCOBJECTTYPE_SIMPLEMAPPEDARRAY,
+                                                   SimpleMappedArrayBytes({SphereAt({6, 0, 0}, 0.5f)}), 16);
+        ASSERT_EQ(inner, 0u);
+        ASSERT_EQ(later, 2u);
+        w.AddAggregateVolume(Volume(VOLUMETYPEAGGREGATE), outer);
+        const auto l = collisiontest::LoadArena(w.Write());
+        EXPECT_EQ(l.ok != 0, named == inner) << named;
+        if (!l.ok) continue;
+        const auto* v = static_cast<const Volume*>(l.arena->IdToObject(3));
+        VolumeLineQuery* q = collisiontest::LineQuery(8, 8);
+        q->InitQuery(&v, nullptr, 1, {-5, 0, 0}, {10, 0, 0}, 0);
+        EXPECT_EQ(q->GetIntersections(), 2u);  // the inner sphere through the nested array, and the outer one
+    }
+}
+
+}  // namespace
