@@ -22,6 +22,7 @@
 #include "tools/arena/ArenaWriter.h"
 #include "tools/big/BigWriter.h"
 #include "tools/coilpack/CoilpackWriter.h"
+#include "tools/collision/AggregateWriter.h"
 #include "tools/collision/CollisionArenaWriter.h"
 #include "tools/replay/ReplayFile.h"
 #include "tools/stategraph/StateGraphTool.h"
@@ -467,12 +468,9 @@ std::vector<Bytes> CollisionSeeds() {
     std::vector<Bytes> out;
     for (uint32_t id : {0x00C02001u, 0x00C02002u}) {
         CollisionArenaWriter w(id);
-        Aggregate agg(2, nullptr);
-        agg.m_vTable = uint32_t(ZTCOBJECTTYPE_SIMPLEMAPPEDARRAY);
-        agg.m_AABB.Set(AABBox(-2, -2, -2, 2, 2, 2));
-        Bytes aggBytes(sizeof agg + 2 * 80);
-        std::memcpy(aggBytes.data(), &agg, sizeof agg);
-        const uint32_t aggId = w.Arena().AddObject(ZTCOBJECTTYPE_SIMPLEMAPPEDARRAY, aggBytes);
+        const std::vector<Volume> members = {Volume(VOLUMETYPESPHERE), Volume(VOLUMETYPEBOX)};
+        const uint32_t aggId = w.Arena().AddObject(ZTCOBJECTTYPE_SIMPLEMAPPEDARRAY,
+                                                   corvalo::tools::collision::SimpleMappedArrayBytes(members));
         for (uint32_t t = VOLUMETYPESPHERE; t <= VOLUMETYPECYLINDER; ++t) {
             if (id == 0x00C02002u && t % 2) continue;
             Volume v{VolumeType(t)};
@@ -485,6 +483,31 @@ std::vector<Bytes> CollisionSeeds() {
         w.AddAggregateVolume(Volume(VOLUMETYPEAGGREGATE), aggId);
         w.AddBox(AABBox(-1, -1, -1, 3, 2, 1));
         out.push_back(w.Write());
+    }
+    // Each aggregate layout the writer makes, over a small soup: a floor, a ramp and a ledge.
+    namespace cw = corvalo::tools::collision;
+    cw::TriangleSoup soup;
+    soup.vertices = {{-4, 0, -4}, {4, 0, -4}, {-4, 0, 4}, {4, 0, 4}, {0, 0, 0}, {2, 1.5f, 0}, {0, 0, 2},
+                     {2, 1.5f, 2}, {-3, 2, -3}, {-1, 2, -3}, {-3, 2, -1}};
+    soup.triangles = {{{0, 2, 1}, 1, 3}, {{1, 2, 3}, 1, 3}, {{4, 6, 5}, 2, 300}, {{5, 6, 7}, 2, 300},
+                      {{8, 10, 9}, 0, 0}};
+    auto add = [&](uint32_t type, Bytes object) {
+        CollisionArenaWriter w(0x00C02010u + uint32_t(out.size()));
+        const uint32_t id = w.Arena().AddObject(type, std::move(object), 16);
+        w.AddAggregateVolume(Volume(VOLUMETYPEAGGREGATE), id);
+        out.push_back(w.Write());
+    };
+    add(ZTCOBJECTTYPE_KDTREEMAPPEDARRAY, cw::KDTreeMappedArrayBytes(cw::TriangleVolumes(soup), 2));
+    add(ZTCOBJECTTYPE_TRIANGLEKDTREEPROCEDURAL, cw::TriangleKDTreeBytes(soup, {1, 2, 3, 4, 5}, 2));
+    for (uint32_t mode : {0u, 1u, 2u}) {
+        cw::MeshOptions o;
+        o.compressionMode = mode;
+        o.granularity = 0.25f;
+        o.leafSize = 2;
+        Bytes mesh;
+        std::string error;
+        Require(cw::ClusteredMeshBytes(soup, o, mesh, error), "collision", error);
+        add(ZTCOBJECTTYPE_CLUSTEREDMESH, mesh);
     }
     return out;
 }

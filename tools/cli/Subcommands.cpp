@@ -29,7 +29,7 @@ constexpr auto kSubcommands = std::to_array<Subcommand>({
     {"arena", "arena dump FILE: print the header, sections, dictionary and types of an arena", arena::RunArena},
     {"big", "create, list or extract from a big-file archive", big::RunBig},
     {"coilpack", "compress or decompress a Coilpack stream", coilpack::RunCoilpack},
-    {"collision", "collision dump FILE: print the volumes and boxes of a collision arena", collision::RunCollision},
+    {"collision", "collision dump FILE: print a collision arena; collision build IN.obj OUT.arena: write an aggregate", collision::RunCollision},
     {"lua", "lua run [--disc DIR] FILE: run a script in a state set up as the game's", lua::RunLua},
     {"messages", "list the message classes: name, id, home queue, size", RunMessages},
     {"replay", "replay dump FILE: print a replay file's range, state, headers and each frame's subframes", replay::RunReplay},

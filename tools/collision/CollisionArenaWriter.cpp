@@ -5,7 +5,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "tools/collision/AggregateWriter.h"
 #include "ztphysics_base/collision/AABBox.h"
+#include "ztphysics_base/collision/Aggregate.h"
 
 namespace corvalo::tools::collision {
 
@@ -21,6 +23,42 @@ float GetF(const uint8_t* p) {
     std::memcpy(&f, &u, 4);
     return f;
 }
+uint32_t Get16(const uint8_t* p) { return uint32_t(p[0]) << 8 | p[1]; }
+
+// The stored (not fixed-up) fields of an aggregate object; a mesh's units are counted by kind,
+// strip units (kind 3) included, walking only what lies inside the object.
+void DumpAggregate(uint32_t entry, uint32_t type, const uint8_t* p, uint32_t size, std::string& out) {
+    char line[256];
+    const char* name = type == zt::collision::ZTCOBJECTTYPE_SIMPLEMAPPEDARRAY       ? "simple mapped array"
+                       : type == zt::collision::ZTCOBJECTTYPE_TRIANGLEKDTREEPROCEDURAL ? "procedural triangle tree"
+                       : type == zt::collision::ZTCOBJECTTYPE_KDTREEMAPPEDARRAY        ? "KD-tree mapped array"
+                                                                                      : "clustered mesh";
+    std::snprintf(line, sizeof line, "object %u: %s, %u volumes, %u tag bits, box (%g, %g, %g)-(%g, %g, %g)\n", entry,
+                  name, Get32(p + 32), Get32(p + 28), GetF(p), GetF(p + 4), GetF(p + 8), GetF(p + 12), GetF(p + 16),
+                  GetF(p + 20));
+    out += line;
+    if (type != zt::collision::ZTCOBJECTTYPE_CLUSTEREDMESH || size < 84) return;
+    const uint32_t clusters = Get32(p + 56), table = Get32(p + 44);
+    uint32_t kinds[16] = {};
+    for (uint32_t i = 0; i < clusters && table <= size && i < (size - table) / 4; ++i) {
+        const uint32_t at = Get32(p + table + 4 * i);
+        if (at > size || size - at < 16) break;
+        const uint8_t* c = p + at;
+        const uint32_t start = at + 16 + 16 * Get16(c + 4), length = Get16(c + 2);
+        for (uint32_t o = 0; start <= size && o < length && start + o < size;) {
+            const uint8_t* u = p + start + o;
+            const uint32_t f = u[0], kind = f & 0xF;
+            const uint32_t v = kind == 2 ? 4 : kind == 3 ? (start + o + 1 < size ? u[1] + 2u : 2u) : 3;
+            ++kinds[kind];
+            o += 1 + (kind == 3) + v * ((f & 0x20) ? 2 : 1) + ((f & 0x40) ? p[54] : 0) + ((f & 0x80) ? p[55] : 0);
+        }
+    }
+    std::snprintf(line, sizeof line,
+                  "  %u clusters, %u units (%u triangles, %u flag triangles, %u quads, %u strips), granularity %g\n",
+                  clusters, Get32(p + 64), kinds[1], kinds[0], kinds[2], kinds[3], GetF(p + 48));
+    out += line;
+}
+
 }  // namespace
 
 std::vector<uint8_t> CollisionArenaWriter::VolumeBytes(const Volume& v) {
@@ -68,6 +106,14 @@ bool DumpCollisionArena(const uint8_t* data, size_t size, std::string& out) {
             return false;
         }
         const uint32_t type = Get32(data + d + 20), offset = Get32(data + d) - base, bytes = Get32(data + d + 8);
+        if (zt::collision::Aggregate::IsAggregateObjectType(type)) {
+            if (!in(offset, bytes) || bytes < 40) {
+                add("object %u: out of range or short (%u bytes)\n", e, bytes);
+                return false;
+            }
+            DumpAggregate(e, type, data + offset, bytes, out);
+            continue;
+        }
         if (type != zt::collision::ZTCOBJECTTYPE_VOLUME && type != zt::collision::ZTCOBJECTTYPE_BBOX) continue;
         if (!in(offset, bytes) || bytes < (type == zt::collision::ZTCOBJECTTYPE_BBOX ? 24u : 80u)) {
             add("object %u: out of range or short (%u bytes)\n", e, bytes);
@@ -93,8 +139,12 @@ bool DumpCollisionArena(const uint8_t* data, size_t size, std::string& out) {
 }
 
 int RunCollision(int argc, const char* const* argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "build") == 0) return RunCollisionBuild(argc, argv);
     if (argc != 3 || std::strcmp(argv[1], "dump") != 0) {
-        std::fputs("usage: corvalo-tool collision dump FILE\n", stderr);
+        std::fputs("usage: corvalo-tool collision dump FILE\n"
+                   "       corvalo-tool collision build [--kind mesh|procedural|array|simple] [--mode 0|1|2] "
+                   "[--granularity G] IN.obj OUT.arena\n",
+                   stderr);
         return 2;
     }
     std::ifstream file(argv[2], std::ios::binary);

@@ -1,10 +1,18 @@
 #include "ztphysics_base/collision/Aggregate.h"
 
+#include "ztphysics_base/collision/ClusteredMesh.h"
+#include "ztphysics_base/collision/MappedArray.h"
+#include "ztphysics_base/collision/TriangleKDTreeProcedural.h"
+
 namespace zt::collision {
 
 namespace {
-// One slot per collision object type 0x80000-0x80007.
-const Aggregate::VTable* sAggregateVTables[8] = {};
+// One slot per collision object type 0x80000-0x80007; the library's own tables are constant, so
+// they are in place before any code runs.
+const Aggregate::VTable* sAggregateVTables[8] = {
+    nullptr, nullptr, &SimpleMappedArray::sm_vTable, &TriangleKDTreeProcedural::sm_vTable,
+    &KDTreeMappedArray::sm_vTable, nullptr, &ClusteredMesh::sm_vTable, nullptr,
+};
 }  // namespace
 
 uint32_t TagBitsFor(uint32_t numVolumes) {

@@ -48,4 +48,19 @@ struct Aggregate {
 };
 static_assert(sizeof(Aggregate) == 40);
 
+// The method table of an aggregate class T from its GetSizeThis, UpdateThis and query hooks.
+template <typename T> struct AggregateMethods {
+    static uint32_t Size(const Aggregate& a) { return static_cast<const T&>(a).GetSizeThis(); }
+    static void Update(Aggregate& a) { static_cast<T&>(a).UpdateThis(); }
+    static bool Line(const Aggregate& a, VolumeLineQuery* q, const Matrix44Affine* m) {
+        return static_cast<const T&>(a).LineIntersectionQueryThis(q, m);
+    }
+    static bool Box(const Aggregate& a, VolumeBBoxQuery* q, const Matrix44Affine* m) {
+        return static_cast<const T&>(a).BBoxOverlapQueryThis(q, m);
+    }
+    static constexpr Aggregate::VTable Table(uint32_t type, uint32_t alignment, uint32_t procedural) {
+        return {type, Size, alignment, procedural, Update, Line, Box};
+    }
+};
+
 }  // namespace zt::collision

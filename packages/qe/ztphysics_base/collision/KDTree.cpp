@@ -9,15 +9,17 @@ namespace {
 float Comp(const Vector3& v, uint32_t i) { return (&v.x)[i]; }
 
 // Leaf runs stay inside the entries the tree indexes.
-uint32_t ClampedCount(const KDTree* tree, uint32_t first, uint32_t count) {
+uint32_t ClampedCount(const KDTree* tree, uint32_t first, uint32_t count, bool references) {
+    if (references) return count;
     const uint32_t n = tree->m_numEntries;
     if (first >= n) return 0;
     return count < n - first ? count : n - first;
 }
 }  // namespace
 
-KDTreeLineQuery::KDTreeLineQuery(const KDTree* tree, const Vector3& start, const Vector3& end, float fatness)
-    : m_tree(tree), m_expansionsLeft(tree->m_numBranchNodes) {
+KDTreeLineQuery::KDTreeLineQuery(const KDTree* tree, const Vector3& start, const Vector3& end, float fatness,
+                                 bool references)
+    : m_tree(tree), m_expansionsLeft(tree->m_numBranchNodes), m_references(references) {
     const AABBox box = tree->m_bbox.Get();
     m_clipper = AALineClipper(start, end, Vector3(fatness, fatness, fatness), box);
     float pa = 0.0f, pb = 1.0f;
@@ -36,7 +38,7 @@ bool KDTreeLineQuery::NextLeaf() {
         const StackElement e = m_stack[--m_top];
         if (e.content != KDTree::kBranch) {
             m_nextEntry = e.index;
-            m_leafCount = ClampedCount(m_tree, e.index, e.content);
+            m_leafCount = ClampedCount(m_tree, e.index, e.content, m_references);
             continue;
         }
         if (e.index >= uint32_t(m_tree->m_numBranchNodes) || m_expansionsLeft == 0 || !m_tree->m_branchNodes) continue;
@@ -85,8 +87,8 @@ void KDTreeLineQuery::ClipEnd(float t) {
     m_top = kept;
 }
 
-KDTreeBBoxQuery::KDTreeBBoxQuery(const KDTree* tree, const AABBox& box)
-    : m_tree(tree), m_bbox(box), m_expansionsLeft(tree->m_numBranchNodes) {
+KDTreeBBoxQuery::KDTreeBBoxQuery(const KDTree* tree, const AABBox& box, bool references)
+    : m_tree(tree), m_bbox(box), m_expansionsLeft(tree->m_numBranchNodes), m_references(references) {
     if (uint32_t(tree->m_numBranchNodes) > 0) Push(0);
     else m_nextEntry = 0, m_resultCount = tree->m_numEntries;
 }
@@ -116,7 +118,7 @@ bool KDTreeBBoxQuery::NextRun() {
             else first = c0.m_index, count += c0.m_content;
         }
         m_nextEntry = first;
-        m_resultCount = ClampedCount(m_tree, first, count);
+        m_resultCount = ClampedCount(m_tree, first, count, m_references);
     }
     return true;
 }
@@ -134,6 +136,64 @@ bool KDTreeBBoxQuery::GetNext(uint32_t& index, uint32_t& count) {
     count = m_resultCount;
     m_resultCount = 0;
     return true;
+}
+
+// ---- Stored trees ----
+
+namespace {
+bool LeafAccepted(const KDTreeLeafRule& rule, uint32_t first, uint32_t count) {
+    if (rule.check) return rule.check(rule.ctx, first, count);
+    return uint64_t(first) + count <= rule.numEntries;
+}
+}  // namespace
+
+bool CheckStoredKDTree(const uint8_t* object, uint32_t objectSize, uint32_t treeOffset, const KDTreeLeafRule& rule) {
+    if (treeOffset % 4 != 0 || objectSize < sizeof(KDTree) || treeOffset > objectSize - sizeof(KDTree)) return false;
+    const auto& tree = *reinterpret_cast<const KDTree*>(object + treeOffset);
+    const uint32_t nb = tree.m_numBranchNodes;
+    if (!rule.check && uint32_t(tree.m_numEntries) != rule.numEntries) return false;
+    if (nb == 0) return LeafAccepted(rule, 0, tree.m_numEntries);
+    const uint32_t at = tree.m_branchNodes.address();
+    if (at % 4 != 0 || at > objectSize || nb > (objectSize - at) / sizeof(KDTree::BranchNode)) return false;
+    const auto* nodes = reinterpret_cast<const KDTree::BranchNode*>(object + at);
+    // Depth-first from the root. Every reference goes to a later branch whose m_parent names the
+    // referring one, so no branch is reached twice and nothing loops; the count shows all were reached.
+    struct Item {
+        uint32_t branch, depth;
+    };
+    Item stack[2 * 32];
+    uint32_t top = 0, reached = 0;
+    stack[top++] = {0, 1};
+    while (top > 0) {
+        const Item it = stack[--top];
+        if (it.depth > 31) return false;
+        ++reached;
+        const KDTree::BranchNode& b = nodes[it.branch];
+        if (uint32_t(b.m_axis) > 2) return false;
+        const KDTree::NodeRef* c = b.m_childRefs;
+        const bool leaf0 = uint32_t(c[0].m_content) != KDTree::kBranch;
+        const bool leaf1 = uint32_t(c[1].m_content) != KDTree::kBranch;
+        for (int k = 0; k < 2; ++k) {
+            const uint32_t content = c[k].m_content, index = c[k].m_index;
+            if (content != KDTree::kBranch) {
+                if (!LeafAccepted(rule, index, content)) return false;
+                continue;
+            }
+            if (index <= it.branch || index >= nb || uint32_t(nodes[index].m_parent) != it.branch) return false;
+            if (top >= 2 * 32) return false;
+            stack[top++] = {index, it.depth + 1};
+        }
+        if (!leaf0 && !leaf1 && uint32_t(c[0].m_index) == uint32_t(c[1].m_index)) return false;
+        if (!rule.check && leaf0 && leaf1 &&
+            uint32_t(c[0].m_index) + uint32_t(c[0].m_content) != uint32_t(c[1].m_index))
+            return false;
+    }
+    return reached == nb;
+}
+
+void FixupStoredKDTree(uint8_t* object, KDTree& tree) {
+    if (uint32_t(tree.m_numBranchNodes) == 0) tree.m_branchNodes.setAddress(0);
+    else tree.m_branchNodes.setAddress(core::ToConsoleAddress(object) + tree.m_branchNodes.address());
 }
 
 }  // namespace zt::collision

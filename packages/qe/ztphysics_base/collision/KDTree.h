@@ -38,6 +38,23 @@ struct KDTree {
 };
 static_assert(sizeof(KDTree) == 36);
 
+// What a stored tree's leaves must satisfy: entry indices below a count (mapped arrays, triangle
+// trees), or a check of the owner's own (unit references of a clustered mesh).
+struct KDTreeLeafRule {
+    uint32_t numEntries = 0;
+    bool (*check)(const void* ctx, uint32_t first, uint32_t count) = nullptr;  // replaces the range test
+    const void* ctx = nullptr;
+};
+
+// Checks the tree stored at `treeOffset` of an object of `objectSize` bytes before anything is
+// rewritten: the record and its branch array inside the object, m_numEntries as the rule says,
+// axes 0-2, every branch reached exactly once from the root (child after parent, its m_parent
+// naming the branch that refers to it) and at most 31 deep, and leaves the rule accepts; with
+// entry indices, sibling leaves contiguous (child 0's entries right before child 1's).
+bool CheckStoredKDTree(const uint8_t* object, uint32_t objectSize, uint32_t treeOffset, const KDTreeLeafRule& rule);
+// Resolves the branch offset of a checked tree (null for a tree of no branches).
+void FixupStoredKDTree(uint8_t* object, KDTree& tree);
+
 // Walks the leaves a fattened segment passes, near ones first. Holds 32 elements: a tree deeper
 // than 31 branch levels, or one whose branches loop, loses the parts that do not fit instead of
 // overrunning the stack or walking for ever.
@@ -45,7 +62,10 @@ class KDTreeLineQuery {
 public:
     static constexpr uint32_t kStackSize = 32;
 
-    KDTreeLineQuery(const KDTree* tree, const Vector3& start, const Vector3& end, float fatness);
+    // `references`: the entries are the owner's references (unit references), not indices below
+    // m_numEntries, so leaf runs are not clamped to it.
+    KDTreeLineQuery(const KDTree* tree, const Vector3& start, const Vector3& end, float fatness,
+                    bool references = false);
     bool GetNext(uint32_t& index);
     bool GetNext(uint32_t& index, uint32_t& count);  // the rest of the current leaf at once
     void ClipEnd(float t);                            // drops what lies beyond parameter t
@@ -65,6 +85,7 @@ private:
     uint32_t m_leafCount = 0;
     uint32_t m_nextEntry = 0;
     uint32_t m_expansionsLeft;  // a sound tree expands each branch at most once
+    bool m_references;
 };
 
 // Walks the runs of entries whose leaves the box can overlap; the tree's own box is not tested.
@@ -72,7 +93,7 @@ class KDTreeBBoxQuery {
 public:
     static constexpr uint32_t kStackSize = 32;
 
-    KDTreeBBoxQuery(const KDTree* tree, const AABBox& box);
+    KDTreeBBoxQuery(const KDTree* tree, const AABBox& box, bool references = false);
     bool GetNext(uint32_t& index);
     bool GetNext(uint32_t& index, uint32_t& count);
 
@@ -87,6 +108,7 @@ private:
     uint32_t m_resultCount = 0;
     uint32_t m_nextEntry = 0;
     uint32_t m_expansionsLeft;
+    bool m_references;
 };
 
 }  // namespace zt::collision

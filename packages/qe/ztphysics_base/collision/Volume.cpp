@@ -1,5 +1,8 @@
 #include "ztphysics_base/collision/Volume.h"
 
+#include "ztphysics_base/collision/MappedArray.h"
+#include "ztphysics_base/collision/PrimitivePair.h"
+
 #include <new>
 
 #include "ztarena_base/Arena.h"
@@ -106,12 +109,12 @@ template <typename T> T* Construct(const Resource& res, VolumeType type) {
 
 }  // namespace
 
-const Volume::VTable globalSphereVTable{VOLUMETYPESPHERE, SphereBBox, SphereDiag, SphereLineSegIntersect, "SphereVolume", 0};
-const Volume::VTable globalCapsuleVTable{VOLUMETYPECAPSULE, CapsuleBBox, CapsuleDiag, CapsuleLineSegIntersect, "CapsuleVolume", 0};
-const Volume::VTable globalTriangleVTable{VOLUMETYPETRIANGLE, TriangleBBox, TriangleDiag, TriangleVolumeLineSegIntersect, "TriangleVolume", 0};
-const Volume::VTable globalBoxVTable{VOLUMETYPEBOX, BoxBBox, BoxDiag, BoxLineSegIntersect, "BoxVolume", 0};
-const Volume::VTable globalCylinderVTable{VOLUMETYPECYLINDER, CylinderBBox, CylinderDiag, CylinderLineSegIntersect, "CylinderVolume", 0};
-const Volume::VTable globalAggregateVolumeVTable{VOLUMETYPEAGGREGATE, AggregateBBox, AggregateDiag, nullptr, "AggregateVolume", 0};
+const Volume::VTable globalSphereVTable{VOLUMETYPESPHERE, SphereBBox, SphereDiag, SphereLineSegIntersect, "SphereVolume", 0, MakeGPInstance};
+const Volume::VTable globalCapsuleVTable{VOLUMETYPECAPSULE, CapsuleBBox, CapsuleDiag, CapsuleLineSegIntersect, "CapsuleVolume", 0, MakeGPInstance};
+const Volume::VTable globalTriangleVTable{VOLUMETYPETRIANGLE, TriangleBBox, TriangleDiag, TriangleVolumeLineSegIntersect, "TriangleVolume", 0, MakeGPInstance};
+const Volume::VTable globalBoxVTable{VOLUMETYPEBOX, BoxBBox, BoxDiag, BoxLineSegIntersect, "BoxVolume", 0, MakeGPInstance};
+const Volume::VTable globalCylinderVTable{VOLUMETYPECYLINDER, CylinderBBox, CylinderDiag, CylinderLineSegIntersect, "CylinderVolume", 0, MakeGPInstance};
+const Volume::VTable globalAggregateVolumeVTable{VOLUMETYPEAGGREGATE, AggregateBBox, AggregateDiag, nullptr, "AggregateVolume", 0, nullptr};
 
 const Volume::VTable* const vTableArray[VOLUMETYPENUMINTERNALTYPES] = {
     nullptr,           &globalSphereVTable,   &globalCapsuleVTable,        &globalTriangleVTable,
@@ -255,12 +258,21 @@ int StoredBoxFixup(void* object, core::arena::ArenaIterator* it) {
 
 }  // namespace
 
-int Volume::Fixup(void* object, core::arena::ArenaIterator* it) {
-    if (!object || it->m_objectSize < sizeof(Volume)) return 0;
-    auto& v = *static_cast<Volume*>(object);
+bool Volume::CheckStored(const Volume& v, core::arena::Arena* arena) {
     const uint32_t type = v.vTable;
-    if (type < VOLUMETYPESPHERE || type > VOLUMETYPEAGGREGATE) return 0;
-    if (type == VOLUMETYPEAGGREGATE && !NamesAnAggregate(it->m_arena, v.aggregateData.agg.address())) return 0;
+    if (type < VOLUMETYPESPHERE || type > VOLUMETYPEAGGREGATE) return false;
+    return type != VOLUMETYPEAGGREGATE || NamesAnAggregate(arena, v.aggregateData.agg.address());
+}
+
+void Volume::FixupStored(Volume& v, core::arena::Arena* arena) {
+    core::arena::fixup_archive ar(&v, arena);
+    SerializeVolume(ar, v);
+}
+
+int Volume::Fixup(void* object, core::arena::ArenaIterator* it) {
+    if (!object || !core::arena::ArenaObjectFits<Volume>(object, it)) return 0;  // short or misaligned
+    auto& v = *static_cast<Volume*>(object);
+    if (!CheckStored(v, it->m_arena)) return 0;
     core::arena::fixup_archive ar(object, it->m_arena);
     SerializeVolume(ar, v);
     return ar.mState == 0;
@@ -269,6 +281,7 @@ int Volume::Fixup(void* object, core::arena::ArenaIterator* it) {
 void Volume::RegisterArenaReadCallbacks() {
     core::arena::ArenaTypeRegGetType(ZTCOBJECTTYPE_VOLUME)->SetFixup(Volume::Fixup, "zt::collision::Volume::Fixup");
     core::arena::ArenaTypeRegGetType(ZTCOBJECTTYPE_BBOX)->SetFixup(StoredBoxFixup, "zt::collision::AABBox::Fixup");
+    RegisterAggregateArenaReadCallbacks();
 }
 
 }  // namespace zt::collision

@@ -18,6 +18,7 @@ struct ArenaIterator;
 namespace zt::collision {
 
 struct Aggregate;
+class GPInstance;
 struct VolumeLineSegIntersectResult;
 
 enum VolumeType : uint32_t {
@@ -87,6 +88,10 @@ struct Volume {
     // Refuses a type number outside 1-6, an aggregate slot that names no aggregate object of the
     // arena, and an object shorter than a volume.
     static int Fixup(void* object, core::arena::ArenaIterator* it);
+    // For aggregates that hold stored volumes: the checks of Fixup without the size check, and
+    // the rewrite on its own, so that a whole array is checked before any member changes.
+    static bool CheckStored(const Volume& v, core::arena::Arena* arena);
+    static void FixupStored(Volume& v, core::arena::Arena* arena);
 
     be<float> transform[4][3];  // rows x, y, z, position; a triangle's vertices and its normal
     be<uint32_t> vTable;        // the VolumeType number
@@ -162,6 +167,8 @@ struct Volume::VTable {
                              VolumeLineSegIntersectResult& result, float fatness);  // null for aggregates
     const char* name;
     uint32_t flags;
+    // Fills a generic primitive instance placed by the volume and the parent; null for aggregates.
+    bool (*createGPInstance)(const Volume&, const Matrix44Affine* parent, GPInstance& out);
 };
 
 // Indexed by VolumeType; entry 0 is null.

@@ -4,8 +4,10 @@
 #include <new>
 
 #include "ztarena_base/Atoms.h"
+#include "ztphysics_base/collision/ClusteredMesh.h"
 #include "ztphysics_base/collision/KDTree.h"
 #include "ztphysics_base/collision/Octree.h"
+#include "ztphysics_base/collision/PrimitivePair.h"
 
 namespace zt::collision {
 
@@ -14,10 +16,9 @@ namespace {
 constexpr uint32_t kAlign = 16;
 uint32_t Aligned(uint32_t n) { return SizeAlign(n, kAlign); }
 
-constexpr uint32_t kLineScratch =
-    sizeof(KDTreeLineQuery) > sizeof(Octree::BBoxQuery) ? sizeof(KDTreeLineQuery) : sizeof(Octree::BBoxQuery);
-constexpr uint32_t kBoxScratch =
-    sizeof(KDTreeBBoxQuery) > sizeof(Octree::BBoxQuery) ? sizeof(KDTreeBBoxQuery) : sizeof(Octree::BBoxQuery);
+// Room for the walk state of any aggregate's hook.
+constexpr uint32_t kLineScratch = std::max({sizeof(KDTreeLineQuery), sizeof(ClusteredMeshLineWalk), sizeof(Octree::BBoxQuery)});
+constexpr uint32_t kBoxScratch = std::max({sizeof(KDTreeBBoxQuery), sizeof(ClusteredMeshBoxWalk), sizeof(Octree::BBoxQuery)});
 // Room per result for the primitive-pair tests that run over the records.
 constexpr uint32_t kIntersectionResultBytes = 1232;
 
@@ -288,6 +289,13 @@ void VolumeLineQuery::CopyHit(VolumeLineSegIntersectResult& to, const VolumeLine
     if (from.vRef.tm) to.vRef.tm = &to.vRef.tmContents;
 }
 
+void VolumeLineQuery::KeepPrimitive(VolumeLineSegIntersectResult& hit) {
+    const Volume* v = hit.vRef.volume;
+    if (v < m_instVolPool || v >= m_instVolPool + m_instVolMax) return;
+    m_nearestVolume = *v;
+    hit.vRef.volume = &m_nearestVolume;
+}
+
 VolumeLineSegIntersectResult* VolumeLineQuery::GetAnyIntersection() {
     m_resultsSet = ANYLINEINTERSECTION;
     m_resMax = 1;
@@ -304,6 +312,7 @@ VolumeLineSegIntersectResult* VolumeLineQuery::GetNearestIntersection() {
         for (uint32_t i = 0; i < n; ++i) {
             if (found && !(m_resBuffer[i].lineParam < best.lineParam)) continue;  // the first found wins a tie
             CopyHit(best, m_resBuffer[i]);
+            KeepPrimitive(best);
             found = true;
         }
         if (found) m_endClipVal = best.lineParam;
@@ -523,6 +532,16 @@ uint32_t VolumeVolumeQuery::GetPrimitiveBBoxOverlaps() {
         if (m_volRef1xNCount > 0) break;
     }
     return m_volRefPairCount;
+}
+
+bool VolumeVolumeQuery::IsColliding() {
+    GPInstance scratch[2];
+    while (!Finished()) {
+        GetPrimitiveBBoxOverlaps();
+        if (m_volRef1xNCount && PrimitiveBatchIsColliding(scratch, FirstRecord(), m_volRef1xNCount, m_padding))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace zt::collision

@@ -112,9 +112,13 @@ public:
 private:
     VolumeLineQuery(uint32_t stackMax, uint32_t primMax, uint32_t resMax);
     bool WorkRemains() const;
+    // A best hit whose primitive is a pooled volume keeps a copy here: the next pass reuses the pool.
+    void KeepPrimitive(VolumeLineSegIntersectResult& hit);
     void Gather();
     void Test();
     static void CopyHit(VolumeLineSegIntersectResult& to, const VolumeLineSegIntersectResult& from);
+
+    Volume m_nearestVolume{};
 };
 
 class VolumeBBoxQuery : public VolumeQueryBase {
@@ -161,6 +165,9 @@ public:
     // pair space fills, the next call carries on from the primitive where this one stopped.
     uint32_t GetPrimitiveBBoxOverlaps();
     bool Finished() const { return m_currInput >= m_numInputs; }
+    // Whether any primitive pair of the question collides (within m_padding): the record passes
+    // run, one input at a time, until one collides or the inputs are done.
+    bool IsColliding();
 
     const VolRef1xN* FirstRecord() const { return reinterpret_cast<const VolRef1xN*>(m_volRefPairBuffer); }
     static const VolRef1xN* NextRecord(const VolRef1xN* r) {

@@ -32,8 +32,6 @@ inline void OpenArenas() {
     using namespace zt::core::arena;
     if (!ztArenaIsOpen()) ztArenaOpen(ConsoleAlloc(0x4000), 0x4000, GetDefaultArenaMap());
     zt::collision::Volume::RegisterArenaReadCallbacks();
-    // The stand-in aggregate objects of these tests load with the default (pass-through) fix-up.
-    ArenaTypeRegGetType(zt::collision::ZTCOBJECTTYPE_SIMPLEMAPPEDARRAY);
 }
 
 // Block 0 is loaded into `block0` (reused by fuzz loops) or fresh console memory.

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "ztphysics_base/tests/CollisionTestSupport.h"
+#include "tools/collision/AggregateWriter.h"
 #include "tools/collision/CollisionArenaWriter.h"
 #include "ztarena_base/Arena.h"
 #include "ztphysics_base/collision/Aggregate.h"
@@ -202,12 +203,10 @@ protected:
     // One volume of each type, a box and an aggregate object the aggregate volume names.
     static std::vector<uint8_t> EveryType(uint32_t* firstVolume = nullptr) {
         CollisionArenaWriter w(0x00C01234u);
-        Aggregate agg(3, nullptr);
-        agg.m_vTable = uint32_t(ZTCOBJECTTYPE_SIMPLEMAPPEDARRAY);
-        agg.m_AABB.Set(AABBox(-1, -1, -1, 1, 1, 1));
-        std::vector<uint8_t> aggBytes(sizeof agg + 3 * 80);
-        std::memcpy(aggBytes.data(), &agg, sizeof agg);
-        const uint32_t aggId = w.Arena().AddObject(ZTCOBJECTTYPE_SIMPLEMAPPEDARRAY, aggBytes);
+        std::vector<Volume> members(3, Volume(VOLUMETYPESPHERE));
+        for (Volume& m : members) m.radius = 1.0f;
+        const uint32_t aggId = w.Arena().AddObject(ZTCOBJECTTYPE_SIMPLEMAPPEDARRAY,
+                                                   corvalo::tools::collision::SimpleMappedArrayBytes(members));
         uint32_t first = 0;
         for (uint32_t t = VOLUMETYPESPHERE; t <= VOLUMETYPECYLINDER; ++t) {
             Volume v{VolumeType(t)};
@@ -346,6 +345,28 @@ TEST_F(CollisionArena, TruncatedAndFlippedImagesNeverCrash) {
         const int flips = 1 + int(rng() % 4);
         for (int f = 0; f < flips; ++f) image[rng() % image.size()] ^= uint8_t(1u << (rng() % 8));
         checkLoaded(collisiontest::LoadArena(image, block0, capacity));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A volume placed off its 4-byte alignment (after a 25-byte box, at alignment 1) is refused, not
+// read through a misaligned overlay; the same volume aligned loads.
+TEST(CollisionArenaAlignment, MisalignedVolumesAreRefused) {
+    collisiontest::OpenArenas();
+    for (uint32_t align : {4u, 1u}) {
+        CollisionArenaWriter w(0x00C01236u);
+        StoredAABBox box;
+        box.Set(AABBox(0, 0, 0, 1, 1, 1));
+        std::vector<uint8_t> boxBytes(25, 0);
+        std::memcpy(boxBytes.data(), &box, sizeof box);
+        w.Arena().AddObject(ZTCOBJECTTYPE_BBOX, boxBytes, 4);
+        Volume v(VOLUMETYPESPHERE);
+        v.radius = 1.0f;
+        w.Arena().AddObject(ZTCOBJECTTYPE_VOLUME, CollisionArenaWriter::VolumeBytes(v), align);
+        EXPECT_EQ(collisiontest::LoadArena(w.Write()).ok != 0, align == 4) << align;
     }
 }
 
