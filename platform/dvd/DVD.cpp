@@ -304,12 +304,16 @@ bool DVDClose(DVDFileInfo* fileInfo) {
     return true;
 }
 
-bool DVDReadAsyncPrio(DVDFileInfo* fileInfo, void* addr, int32_t length, int32_t offset, DVDCallback callback,
-                      int32_t priority) {
+namespace {
+
+// Queues a transfer; `anyAddress` waives only the rule on the destination's alignment.
+bool QueueRead(const char* caller, DVDFileInfo* fileInfo, void* addr, int32_t length, int32_t offset, DVDCallback callback,
+               int32_t priority, bool anyAddress) {
     Drive& d = D();
-    if (!fileInfo || !addr || length <= 0 || offset < 0 || (reinterpret_cast<uintptr_t>(addr) & 31) != 0 ||
-        (length & 31) != 0 || (offset & 3) != 0 || priority < 0 || priority > 3) {
-        OSReport("DVDReadAsyncPrio: refused a transfer of %d bytes at %d into %p\n", length, offset, addr);
+    bool addressOk = anyAddress || (reinterpret_cast<uintptr_t>(addr) & 31) == 0;
+    if (!fileInfo || !addr || length <= 0 || offset < 0 || !addressOk || (length & 31) != 0 || (offset & 3) != 0 ||
+        priority < 0 || priority > 3) {
+        OSReport("%s: refused a transfer of %d bytes at %d into %p\n", caller, length, offset, addr);
         std::lock_guard<std::mutex> lk(d.lock);
         ++d.refused;
         return false;
@@ -336,6 +340,22 @@ bool DVDReadAsyncPrio(DVDFileInfo* fileInfo, void* addr, int32_t length, int32_t
     OSSignalSemaphore(&d.work);
     return true;
 }
+
+}  // namespace
+
+bool DVDReadAsyncPrio(DVDFileInfo* fileInfo, void* addr, int32_t length, int32_t offset, DVDCallback callback,
+                      int32_t priority) {
+    return QueueRead("DVDReadAsyncPrio", fileInfo, addr, length, offset, callback, priority, false);
+}
+
+namespace platform::dvd {
+
+bool ReadAsyncPrioAnyAddress(DVDFileInfo* fileInfo, void* addr, int32_t length, int32_t offset, DVDCallback callback,
+                             int32_t priority) {
+    return QueueRead("ReadAsyncPrioAnyAddress", fileInfo, addr, length, offset, callback, priority, true);
+}
+
+}  // namespace platform::dvd
 
 int32_t DVDGetDriveStatus() {
     Drive& d = D();

@@ -1,8 +1,11 @@
 #pragma once
-// The host side of the disc: which folder is the disc, and faults for tests.
+// The host side of the disc: which folder is the disc, the host drive's transfers into any
+// address, and faults for tests.
 
 #include <cstdint>
 #include <string>
+
+#include "platform/dvd/DVD.h"
 
 namespace platform::dvd {
 
@@ -20,6 +23,14 @@ void InjectDriveStatus(int32_t status, int32_t polls);
 // before the completion of the last of them is delivered), as when the cover is opened right
 // after a read. A later InjectDriveStatus replaces it.
 void InjectDriveStatusAfterTransfers(int32_t transfers, int32_t status, int32_t polls);
+
+// A transfer as DVDReadAsyncPrio queues it (whole 32-byte units, offsets that are multiples of 4,
+// the same queue, records and completion), into a destination at any address. A console drive
+// moves whole units into aligned memory only; the host drive reads with the processor, so a disc
+// driver that would otherwise bounce the bytes or move them into place asks for them where they
+// belong.
+bool ReadAsyncPrioAnyAddress(DVDFileInfo* fileInfo, void* addr, int32_t length, int32_t offset, DVDCallback callback,
+                             int32_t priority);
 
 // Reads served since DVDInit, for tests that check how a driver splits its transfers.
 struct TransferRecord {

@@ -15,7 +15,8 @@ OSTime DeadlineAfter(OSTime timeout) { return timeout <= 0 ? NowLocked() : NowLo
 // waiters takes the kernel lock to wake them, so no wake-up is lost between the two.
 std::atomic<int32_t> gMutexWaiters{0};
 
-constexpr int kLockSpins = 100;
+constexpr int kLockSpins = 4000;  // pauses: some 80 us on a current processor
+constexpr int kMaxPauses = 64;
 
 void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -101,8 +102,10 @@ void OSInitMutex(OSMutex* mutex) {
 void OSLockMutex(OSMutex* mutex) {
     if (OSTryLockMutex(mutex)) return;
     // Holds are short as a rule: a brief spin is far cheaper than sleeping in the kernel.
-    for (int i = 0; i < kLockSpins; ++i) {
-        CpuRelax();
+    // The waits between looks grow, so that waiters do not keep taking the mutex's cache line
+    // from the thread that holds it.
+    for (int spun = 0, pauses = 1; spun < kLockSpins; spun += pauses, pauses = pauses < kMaxPauses ? pauses * 2 : pauses) {
+        for (int i = 0; i < pauses; ++i) CpuRelax();
         if (!OwnerOf(mutex) && TryClaim(mutex, Current()->os)) {
             mutex->count = 1;
             return;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/dvd/DVD.h"
+#include "platform/dvd/DiscHost.h"
 #include "platform/os/OSCache.h"
 #include "platform/os/OSSync.h"
 #include "thread/ThreadTypes.h"
@@ -22,7 +23,7 @@ enum FileReadStateEnum : int32_t {
     ALIGN_READ = 3,
     NONALIGN_READ = 4,
     DONE = 5,
-    SHIFT_READ = 6,  // straight into the destination a little ahead of place, then moved down
+    PLACED_READ = 6,  // whole blocks straight into a destination that is not 32-byte aligned
 };
 
 constexpr int32_t kBlock = 32;
@@ -30,11 +31,11 @@ constexpr int32_t kBouncePiece = 0x4000;  // largest transfer into the bounce bu
 constexpr int32_t kDiscPriority = 2;
 
 // A destination that is not 32-byte aligned, at an aligned file offset, takes all its whole
-// 32-byte blocks in one transfer straight into the destination at its next 32-byte boundary;
-// the bytes are then moved down into place (by 1 to 31 bytes). One pass over memory the
-// processor has just filled costs far less than 16 KiB bounce pieces that each wait for the
-// drive. Shorter reads than kShiftMin use the bounce buffer.
-constexpr int32_t kShiftMin = 0x8000;
+// 32-byte blocks in one transfer straight into place: the host drive's transfers may land at any
+// address (the units and offsets still follow the drive's rules). One pass over the bytes costs
+// far less than 16 KiB bounce pieces that each wait for the drive, or a transfer moved into place
+// afterwards. Shorter reads than kPlacedMin use the bounce buffer.
+constexpr int32_t kPlacedMin = 0x8000;
 
 struct DvdFile {
     DVDFileInfo info;
@@ -55,8 +56,7 @@ struct alignas(32) ReadStatus {
     void* MemPointer;
     int32_t parmFileBase, parmSize;
     alignas(32) uint8_t Data[32768];  // the bounce buffer
-    int32_t ShiftBy;       // of a shifted read: landing address - destination address (1 to 31)
-    int32_t ShiftLength;   // and the bytes it transfers
+    int32_t PlacedLength;  // the bytes of a placed read
 };
 
 ReadStatus gCurRead;
@@ -74,12 +74,13 @@ void AyncDVDCallback(int32_t, DVDFileInfo*) { SignalStep(); }
 
 // Errors are not detected, but a transfer the drive refuses must not leave the reader waiting
 // for a completion that never comes.
+int32_t Queued(bool accepted) {
+    if (!accepted) SignalStep();
+    return accepted ? 1 : 0;
+}
+
 int32_t Transfer(DVDFileInfo* info, void* dest, int32_t length, int32_t offset) {
-    if (!DVDReadAsyncPrio(info, dest, length, offset, AyncDVDCallback, kDiscPriority)) {
-        SignalStep();
-        return 0;
-    }
-    return 1;
+    return Queued(DVDReadAsyncPrio(info, dest, length, offset, AyncDVDCallback, kDiscPriority));
 }
 
 void BounceTransfer(DVDFileInfo* info) {
@@ -93,19 +94,18 @@ void DirectTransfer(DVDFileInfo* info) {
     r.ret += Transfer(info, reinterpret_cast<void*>(r.MemBase), int32_t(r.MEA - r.MemBase), r.FileBase);
 }
 
-bool ShiftWorthIt() {
+bool PlacedWorthIt() {
     const ReadStatus& r = gCurRead;
-    return (r.FileBase & 31) == 0 && r.ME - r.MemBase >= uintptr_t(kShiftMin);
+    return (r.FileBase & 31) == 0 && r.ME - r.MemBase >= uintptr_t(kPlacedMin);
 }
 
-// Every whole 32-byte block from MemBase on (FileBase is aligned), landing ShiftBy bytes ahead.
-void ShiftTransfer(DVDFileInfo* info) {
+// Every whole 32-byte block from MemBase on (FileBase is aligned), straight into place.
+void PlacedTransfer(DVDFileInfo* info) {
     ReadStatus& r = gCurRead;
-    r.CurState = SHIFT_READ;
-    r.ShiftBy = int32_t(UpTo32(r.MemBase) - r.MemBase);
-    const uintptr_t landing = r.MemBase + uintptr_t(r.ShiftBy);
-    r.ShiftLength = int32_t(DownTo32(r.ME - landing));
-    r.ret += Transfer(info, reinterpret_cast<void*>(landing), r.ShiftLength, r.FileBase);
+    r.CurState = PLACED_READ;
+    r.PlacedLength = int32_t(DownTo32(r.ME - r.MemBase));
+    r.ret += Queued(platform::dvd::ReadAsyncPrioAnyAddress(info, reinterpret_cast<void*>(r.MemBase), r.PlacedLength,
+                                                           r.FileBase, AyncDVDCallback, kDiscPriority));
 }
 
 void StartNonAlignedAyncRead(DVDFileInfo* info, void* dest, int32_t offset, int32_t size) {
@@ -139,8 +139,8 @@ void StartNonAlignedAyncRead(DVDFileInfo* info, void* dest, int32_t offset, int3
     } else if ((base & 31) == 0 && r.MemBase < r.MEA) {
         r.CurState = ALIGN_READ;
         DirectTransfer(info);
-    } else if (ShiftWorthIt()) {
-        ShiftTransfer(info);
+    } else if (PlacedWorthIt()) {
+        PlacedTransfer(info);
     } else {
         r.CurState = NONALIGN_READ;
         BounceTransfer(info);
@@ -164,13 +164,10 @@ int32_t AyncDVDRead(DVDFileInfo* info) {
         delivered = int32_t(std::min<uintptr_t>(r.ME - r.MemBase, uintptr_t(kBouncePiece)));
         std::memcpy(reinterpret_cast<void*>(r.MemBase), r.Data, size_t(delivered));
         break;
-    case SHIFT_READ: {
-        auto* to = reinterpret_cast<uint8_t*>(r.MemBase);
-        delivered = r.ShiftLength;
-        DCInvalidateRange(to + r.ShiftBy, uint32_t(delivered));
-        std::memmove(to, to + r.ShiftBy, size_t(delivered));
+    case PLACED_READ:
+        delivered = r.PlacedLength;
+        DCInvalidateRange(reinterpret_cast<void*>(r.MemBase), uint32_t(delivered));
         break;
-    }
     case SMALL_FILE:
         std::memcpy(reinterpret_cast<void*>(r.MemBase), r.Data + r.SD, size_t(r.Size));
         r.CurState = DONE;
@@ -187,8 +184,8 @@ int32_t AyncDVDRead(DVDFileInfo* info) {
     if (r.MemBase == r.MSA && r.MemBase < r.MEA) {
         r.CurState = ALIGN_READ;
         DirectTransfer(info);
-    } else if (r.MemBase < r.ME && ShiftWorthIt()) {
-        ShiftTransfer(info);
+    } else if (r.MemBase < r.ME && PlacedWorthIt()) {
+        PlacedTransfer(info);
     } else if (r.MemBase < r.ME) {
         r.CurState = NONALIGN_READ;
         BounceTransfer(info);

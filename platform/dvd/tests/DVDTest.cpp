@@ -97,6 +97,29 @@ TEST_F(Disc, TransfersTheDriveCannotTakeAreRefused) {
     EXPECT_FALSE(DVDReadAsyncPrio(&info, buffer, 20, 0, OnRead, 2)) << "partial unit";
     EXPECT_FALSE(DVDReadAsyncPrio(&info, buffer, 32, 2, OnRead, 2)) << "offset not a multiple of 4";
     EXPECT_FALSE(DVDReadAsyncPrio(&info, buffer, 32, 0, OnRead, 4)) << "no such priority";
+    // The host drive's own transfer waives the address rule and no other.
+    EXPECT_FALSE(platform::dvd::ReadAsyncPrioAnyAddress(&info, buffer + 4, 20, 0, OnRead, 2)) << "partial unit";
+    EXPECT_FALSE(platform::dvd::ReadAsyncPrioAnyAddress(&info, buffer + 4, 32, 2, OnRead, 2)) << "offset not a multiple of 4";
+    EXPECT_FALSE(platform::dvd::ReadAsyncPrioAnyAddress(&info, buffer + 4, 32, 0, OnRead, 4)) << "no such priority";
+}
+
+TEST_F(Disc, TheHostDriveCanTransferIntoAnyAddress) {
+    Request r;
+    OSInitSemaphore(&r.done, 0);
+    ASSERT_TRUE(DVDOpen("data/Anim.abin", &r.info));
+    alignas(32) static uint8_t buffer[128];
+    std::memset(buffer, 0xEE, sizeof buffer);
+    platform::dvd::ClearTransfers();
+    ASSERT_TRUE(platform::dvd::ReadAsyncPrioAnyAddress(&r.info, buffer + 5, 64, 8, OnRead, 2));
+    OSWaitSemaphore(&r.done);
+    EXPECT_EQ(r.result.load(), 64);
+    EXPECT_TRUE(r.asInterrupt.load());
+    EXPECT_EQ(buffer[4], 0xEE);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer + 5), 64), Pattern(100).substr(8, 64));
+    EXPECT_EQ(buffer[69], 0xEE);
+    ASSERT_EQ(platform::dvd::TransferCount(), 1);
+    EXPECT_EQ(platform::dvd::Transfer(0).address, reinterpret_cast<uintptr_t>(buffer + 5));
+    EXPECT_EQ(platform::dvd::RefusedTransferCount(), 0);
 }
 
 TEST_F(Disc, AFaultyDriveHoldsReadsThenServesThemByPriority) {

@@ -92,13 +92,13 @@ TEST_F(DiscDriver, TransfersFollowTheDrivesAlignmentRules) {
         {"head, direct middle, bounced tail", 40, 100, 8, {{32, 32, -1}, {64, 64, 24}, {128, 32, -1}}},
         {"direct blocks and a bounced tail", 0, 70000, 0, {{0, 69984, 0}, {69984, 32, -1}}},
         {"unaligned destination in 16 KiB pieces", 0, 20000, 3, {{0, 16384, -1}, {16384, 3616, -1}}},
-        {"unaligned destination, blocks shifted into place", 0, 40000, 3, {{0, 39968, 29}, {39968, 32, -1}}},
-        // Cut at 32 KiB: the first step is too short to shift, the second is shifted.
-        {"head, bounced pieces, then blocks shifted into place",
+        {"unaligned destination, blocks straight into place", 0, 40010, 3, {{0, 40000, 0}, {40000, 32, -1}}},
+        // Cut at 32 KiB: the first step is too short to go straight into place, the second is not.
+        {"head, bounced pieces, then blocks straight into place",
          40,
          100000,
          4,
-         {{32, 32, -1}, {64, 16384, -1}, {16448, 16320, -1}, {32768, 67264, 32732}, {100032, 32, -1}}},
+         {{32, 32, -1}, {64, 16384, -1}, {16448, 16320, -1}, {32768, 67264, 32728}, {100032, 32, -1}}},
     };
     for (const TransferCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,16 +110,21 @@ TEST_F(DiscDriver, TransfersFollowTheDrivesAlignmentRules) {
             platform::dvd::TransferRecord t = platform::dvd::Transfer(int32_t(i));
             EXPECT_EQ(t.offset, c.transfers[i].offset) << i;
             EXPECT_EQ(t.length, c.transfers[i].length) << i;
-            EXPECT_EQ(t.address % 32, 0u) << i;
-            if (c.transfers[i].into < 0) EXPECT_FALSE(dest.Inside(t.address)) << i << " should go through the bounce buffer";
-            else EXPECT_EQ(t.address, reinterpret_cast<uintptr_t>(dest.start) + uint64_t(c.transfers[i].into)) << i;
+            EXPECT_EQ(t.length % 32, 0u) << i;
+            EXPECT_EQ(t.offset % 32, 0u) << i;
+            if (c.transfers[i].into < 0) {
+                EXPECT_FALSE(dest.Inside(t.address)) << i << " should go through the bounce buffer";
+                EXPECT_EQ(t.address % 32, 0u) << i;
+            } else {
+                EXPECT_EQ(t.address, reinterpret_cast<uintptr_t>(dest.start) + uint64_t(c.transfers[i].into)) << i;
+            }
         }
         EXPECT_EQ(platform::dvd::RefusedTransferCount(), 0);
     }
 }
 
-TEST_F(DiscDriver, LongMisalignedReadsAreShiftedIntoPlace) {
-    // Megabytes moved down by every kind of distance, with nothing touched around them.
+TEST_F(DiscDriver, LongMisalignedReadsLandInPlace) {
+    // Megabytes at every kind of misalignment, with nothing touched around them.
     AsyncOp longOp;
     longOp.Open("dvd:/long/long.bin", 0);
     Handle* longFile = longOp.GetResultHandle();
@@ -136,13 +141,13 @@ TEST_F(DiscDriver, LongMisalignedReadsAreShiftedIntoPlace) {
         for (uint8_t* p = dest.start + size; p < dest.storage.data() + dest.storage.size(); ++p)
             ASSERT_EQ(*p, kUntouched) << "after the destination";
 
-        const uint32_t shift = uint32_t(32 - misalign);
-        const uint32_t blocks = (size - shift) & ~31u;
+        static_assert(fstest::kLongFileSize % 32 != 0, "the file ends in a partial block");
+        const uint32_t blocks = size & ~31u;
         ASSERT_EQ(platform::dvd::TransferCount(), 2);
         platform::dvd::TransferRecord bulk = platform::dvd::Transfer(0), tail = platform::dvd::Transfer(1);
         EXPECT_EQ(bulk.offset, 0u);
         EXPECT_EQ(bulk.length, blocks);
-        EXPECT_EQ(bulk.address, reinterpret_cast<uintptr_t>(dest.start) + shift);
+        EXPECT_EQ(bulk.address, reinterpret_cast<uintptr_t>(dest.start));
         EXPECT_EQ(tail.offset, blocks);
         EXPECT_FALSE(dest.Inside(tail.address));
         EXPECT_EQ(platform::dvd::RefusedTransferCount(), 0);
