@@ -120,6 +120,9 @@ void VykAppMan::ConstructPreStubBootDependencies() {
 
 void VykAppMan::LoadWarningTextures() {
     using namespace boot;
+    FreePalette(&tpl, &tplSize);
+    FreePalette(&tplB, &tplBSize);
+    FreePalette(&hbtpl, &hbtplSize);
     const uint8_t language = SCGetLanguage();
     const std::string nameA = StrapTextureName(language, isEUBuild, mWideScreen, 'A');
     const std::string nameB = StrapTextureName(language, isEUBuild, mWideScreen, 'B');

@@ -47,13 +47,15 @@ public:
     using BootTrace = void (*)(const char* step);
     static void SetBootTrace(BootTrace trace);
 
+    // The pre-boot phase's texture step: the two warnings for the console's language, region and
+    // aspect, and the HOME icon. Textures loaded before are given back first.
+    void LoadWarningTextures();
+
     bool IsWideScreen() const { return mWideScreen; }
     BigFileMan* GetBigFileMan() const { return mBigFileMan; }
     void* mpMemoryLog = nullptr;
 
 private:
-    void LoadWarningTextures();
-
     bool mWideScreen = false;
     BigFileMan* mBigFileMan = nullptr;
 };
