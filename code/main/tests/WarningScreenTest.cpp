@@ -174,7 +174,9 @@ TEST_F(BootScreen, HomeShowsTheIconInThreePhasesAndNeverEndsTheScreen) {
         }
         if (i > fullEnd) {
             EXPECT_LE(frames[i].iconAlpha, frames[i - 1].iconAlpha) << i;
-            if (frames[i - 1].iconAlpha > 0) EXPECT_LT(frames[i].iconAlpha, frames[i - 1].iconAlpha) << i;
+            if (frames[i - 1].iconAlpha > 0) {
+                EXPECT_LT(frames[i].iconAlpha, frames[i - 1].iconAlpha) << i;
+            }
         }
     }
     EXPECT_LT(frames[last].iconAlpha, 20);
