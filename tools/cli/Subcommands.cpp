@@ -11,6 +11,7 @@
 #include "tools/lua/LuaTool.h"
 #include "tools/collision/CollisionArenaWriter.h"
 #include "tools/messages/MessagesTool.h"
+#include "tools/mkdisc/MkDisc.h"
 #include "tools/replay/ReplayFile.h"
 #include "tools/tpl/TplWriter.h"
 #include "tools/vault/VaultFile.h"
@@ -30,6 +31,7 @@ constexpr auto kSubcommands = std::to_array<Subcommand>({
     {"collision", "collision dump FILE: print the volumes and boxes of a collision arena", collision::RunCollision},
     {"lua", "lua run [--disc DIR] FILE: run a script in a state set up as the game's", lua::RunLua},
     {"messages", "list the message classes: name, id, home queue, size", RunMessages},
+    {"mkdisc", "mkdisc SOURCE OUT [--eu] [--schema FILE]: build the demo disc from tools/disc", mkdisc::RunMkDisc},
     {"replay", "replay dump FILE: print a replay file's range, state, headers and each frame's subframes", replay::RunReplay},
     {"tpl", "make a texture file from a PNG, or show one as a PNG", tpl::RunTpl},
     {"vault", "vault build SCHEMA SOURCES... -o OUT.vlt, or vault dump FILE.vlt: attribute vaults", vault::Run},
