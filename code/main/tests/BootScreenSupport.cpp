@@ -68,6 +68,8 @@ void MountBootDisc() {
         put("data/strap/eu_strapA_dut_pd.tpl", corrupt);
         put("data/strap/eu_strapB_dut_pd.tpl", b);
         put("data/strap/homeBtnIcon.tpl", SolidTexture(16, 8, 255));
+        // Not a vault: every boot here goes on without a database.
+        put("data/db/skater.vlt", std::vector<uint8_t>(64, 0x5A));
         platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "bootdisc").string());
         boot::systemInit();
         dizov::FileLoaderHolder::Create(dizov::kMemCategory_System);
