@@ -114,14 +114,13 @@ TEST_F(MkDisc, TheWideStrapIsDrawnWiderAndTheOtherPicturesRead) {
 }
 
 TEST_F(MkDisc, TheVaultAndTheCopiedDataAreThereAndEuFollowsTheOption) {
-    EXPECT_GT(fs::file_size(Built() / "data/db/skater.vlt"), 0u);
-    EXPECT_TRUE(fs::exists(Built() / "data/db/skater_1.dat"));
-    EXPECT_EQ(corvalo::test::ReadHostFile(Built() / "data/config/input.cfg"),
-              corvalo::test::ReadHostFile(fs::path(CORVALO_DISC_SOURCES) / "data/config/input.cfg"));
-    EXPECT_FALSE(fs::exists(Built() / "data/buildID.EU"));
     fs::path eu = corvalo::test::DiscPath() / "eu";
     std::string error;
     ASSERT_TRUE(mkdisc::MakeDisc({CORVALO_DISC_SOURCES, eu.string(), CORVALO_SCHEMA, true}, error)) << error;
+    EXPECT_GT(fs::file_size(eu / "data/db/skater.vlt"), 0u);
+    EXPECT_TRUE(fs::exists(eu / "data/db/skater_1.dat"));
+    EXPECT_EQ(corvalo::test::ReadHostFile(eu / "data/config/input.cfg"),
+              corvalo::test::ReadHostFile(fs::path(CORVALO_DISC_SOURCES) / "data/config/input.cfg"));
     EXPECT_TRUE(fs::exists(eu / "data/buildID.EU"));
     ASSERT_TRUE(mkdisc::MakeDisc({CORVALO_DISC_SOURCES, eu.string(), CORVALO_SCHEMA, false}, error)) << error;
     EXPECT_FALSE(fs::exists(eu / "data/buildID.EU"));
