@@ -59,7 +59,9 @@ TEST_F(MkDisc, EveryStrapOfTheTableIsOnTheDiscAndReadsBack) {
     const char* pairs[][2] = {{"jp", "jap"}, {"us", "eng"}, {"eu", "eng"}, {"eu", "ger"}, {"us", "fra"},
                               {"eu", "fra"}, {"us", "spa"}, {"eu", "spa"}, {"eu", "ita"}, {"eu", "dut"}};
     size_t files = 0;
-    for (auto& [region, language] : pairs) {
+    for (auto& pair : pairs) {
+        const char* region = pair[0];
+        const char* language = pair[1];
         for (bool wide : {false, true}) {
             Decoded a, b;
             auto name = [&](char letter) {
