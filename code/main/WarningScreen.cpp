@@ -86,7 +86,7 @@ void Frame(AppMan* app) {
     renderWarning();
 }
 
-// The fade from `from` to `to` alpha over kFadeMs; false when a stop request ended it.
+// A fade in (alpha rising to 255) or out over kFadeMs; false when a stop request ended it.
 bool Fade(AppMan* app, bool in) {
     OSTime start = OSGetTime();
     for (;;) {
