@@ -53,7 +53,7 @@ std::vector<uint8_t> SolidTexture(uint32_t width, uint32_t height, uint8_t grey)
 void MountBootDisc() {
     static bool mounted = [] {
         auto put = [](const std::string& name, const std::vector<uint8_t>& bytes) {
-            corvalo::test::WriteDiscFile("bootdisc/" + name, bytes);
+            return corvalo::test::WriteDiscFile("bootdisc/" + name, bytes);
         };
         const std::vector<uint8_t> a = SolidTexture(64, 32, 200), b = SolidTexture(64, 32, 90);
         put("data/strap/us_strapA_eng_pd.tpl", a);
@@ -67,6 +67,9 @@ void MountBootDisc() {
         corrupt[0] ^= 0xFF;  // not the container's magic
         put("data/strap/eu_strapA_dut_pd.tpl", corrupt);
         put("data/strap/eu_strapB_dut_pd.tpl", b);
+        put("data/strap/us_strapB_spa_pd.tpl", b);
+        // Spanish A is far larger than any heap (a sparse file: nothing of it is ever read).
+        std::filesystem::resize_file(put("data/strap/us_strapA_spa_pd.tpl", a), 0x7FFFFFE0u);
         put("data/strap/homeBtnIcon.tpl", SolidTexture(16, 8, 255));
         // Not a vault: every boot here goes on without a database.
         put("data/db/skater.vlt", std::vector<uint8_t>(64, 0x5A));

@@ -20,7 +20,7 @@ std::vector<uint8_t> SolidTexture(uint32_t width, uint32_t height, uint8_t grey)
 
 // Once per process: the disc (its files below), systemInit, the file loader and the stub's buffers.
 // Strap sets: English 4:3 and 16:9 whole; German A missing; Italian A cut short; Dutch A corrupt;
-// French nothing at all. A is 64 x 32, B 64 x 32, the wide A 128 x 64, the icon 16 x 8.
+// Spanish A too large to allocate; French nothing at all. A is 64 x 32, B 64 x 32, the wide A 128 x 64, the icon 16 x 8.
 void MountBootDisc();
 
 // One frame as the processor saw it.

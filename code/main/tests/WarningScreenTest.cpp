@@ -247,14 +247,14 @@ TEST_F(BootScreen, AFrameIssuesTheSharedWarningDrawing) {
     }
 }
 
-// A strap file that is missing, cut short or not a texture file leaves its place empty while the
-// screen keeps its times.
+// A strap file that is missing, cut short, not a texture file or too large to allocate leaves its
+// place empty while the screen keeps its times.
 TEST_F(BootScreen, ABrokenWarningTextureDrawsNothingInItsTurn) {
     struct Case {
         uint8_t language;
         const char* what;
     };
-    for (const Case& c : {Case{2, "missing"}, Case{5, "truncated"}, Case{6, "corrupt"}}) {
+    for (const Case& c : {Case{2, "missing"}, Case{5, "truncated"}, Case{6, "corrupt"}, Case{4, "unallocatable"}}) {
         SCOPED_TRACE(c.what);
         UseSettings(c.language, false);
         EXPECT_EQ(boot::tpl, nullptr);
