@@ -1,5 +1,9 @@
 #include "code/main/CommandLine.h"
 
+#include <atomic>
+
+#include "platform/vi/VI.h"
+
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -114,6 +118,16 @@ CommandLine::Result CommandLine::Parse(int argc, const char* const* argv, Comman
         }
     }
     return Result::Run;
+}
+
+namespace {
+std::atomic<uint32_t> sFrameLimit{0};
+}  // namespace
+
+void CommandLine::SetFrameLimit(uint32_t frames) { sFrameLimit = frames; }
+bool CommandLine::FrameLimitReached() {
+    const uint32_t limit = sFrameLimit.load();
+    return limit != 0 && VIGetRetraceCount() >= limit;
 }
 
 }  // namespace Vyk

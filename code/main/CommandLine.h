@@ -26,6 +26,12 @@ struct CommandLine {
     // one-line reason. Nothing is opened or created here.
     static Result Parse(int argc, const char* const* argv, CommandLine& out, std::string& error);
     static const char* Usage();
+
+    // --frames: the run stops once this many video retraces have passed since video started
+    // (0: never). Reaching the limit during the boot ends the boot; after it, the application's
+    // timer asks the main loop to end; either way the run exits 0.
+    static void SetFrameLimit(uint32_t frames);
+    static bool FrameLimitReached();
 };
 
 }  // namespace Vyk

@@ -1,5 +1,5 @@
-// The corvalo executable: parses the options, checks the disc and the controller script, and
-// brings the platform up.
+// The corvalo executable: parses the options, checks the disc and the controller script, brings
+// the platform up and boots the game.
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "code/main/Boot.h"
 #include "code/main/CommandLine.h"
+#include "code/main/VykAppMan.h"
 #include "platform/ax/AXHost.h"
 #include "platform/dvd/DiscHost.h"
 #include "platform/gx/GXHost.h"
@@ -21,6 +23,9 @@
 #include "platform/vi/VIHost.h"
 
 namespace {
+
+// The one application object, made before main as the game expects.
+Vyk::VykAppMan gTheApp;
 
 std::string DefaultNandFolder() {
     if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state) return std::string(state) + "/corvalo/nand";
@@ -119,6 +124,10 @@ int main(int argc, char** argv) {
     OSReport("clock %s\n", std::string(platform::os::ClockModeName(platform::os::GetClockMode())).c_str());
     if (options.input.empty()) OSReport("controllers: idle Remotes on every channel\n");
     else OSReport("controllers: script %s\n", options.input.c_str());
+    Vyk::CommandLine::SetFrameLimit(options.frames);
+    boot::SetStopCheck(&Vyk::CommandLine::FrameLimitReached);
+    int code = boot::Main(argc, argv);
     platform::ax::StopAudioDump();
-    return 0;
+    if (log) std::fclose(log);
+    return code;
 }

@@ -1,9 +1,38 @@
 #pragma once
-// The console's exception checks (reset, power, disc errors) that long waits run on every pass.
-// Nothing to check yet: the application's exception handling does not exist here.
+// The application's exception handling: the console's reset and power buttons and the disc
+// drive's state, checked on every frame of the boot screen, every 1/60 s by the system scheduler
+// and on each pass of the asset layer's waits. The HOME-button menu and the system error screens
+// come with the front end; until then a drive error is reported once and the game goes on.
 
-namespace Vyk::ExceptionManager {
+#include <atomic>
+#include <cstdint>
 
-void NGCSpecialChecks();
+#include "dizov/SingletonHolder.h"
 
-}  // namespace Vyk::ExceptionManager
+namespace Vyk {
+
+class ExceptionManager {
+public:
+    // Installs the reset and power callbacks (they only raise flags; the checks act on them).
+    void InitExceptionManager();
+    bool IsInitialised() const { return mInitialised; }
+
+    // Safe on every pass of a waiting loop. A pending reset restarts the console and a pending
+    // power request shuts it down (the host's shutdown handler, or the end of the run).
+    static void NGCSpecialChecks();
+    static uint32_t ChecksSoFar() { return sChecks.load(); }
+
+private:
+    static void OnReset();
+    static void OnPower();
+
+    bool mInitialised = false;
+    static inline std::atomic<bool> sResetPending{false};
+    static inline std::atomic<bool> sPowerPending{false};
+    static inline std::atomic<bool> sDriveErrorReported{false};
+    static inline std::atomic<uint32_t> sChecks{0};
+};
+
+}  // namespace Vyk
+
+template <> const char* dizov::SingletonHolder<Vyk::ExceptionManager>::sName;

@@ -1,12 +1,21 @@
 #pragma once
-// The texture manager's part that the asset layer reads: the id of the placeholder texture that
-// stands in for a missing one. The render device fills in the rest.
+// The texture manager: the asset id of the placeholder shown for a missing texture, which the
+// level loader's missing-texture pass reads.
+
 #include "assman/AssetID.h"
 #include "dizov/SingletonHolder.h"
 
+namespace assman {
+class cAssetRegistry;
+}
+
 class TextureMan {
 public:
-    assman::cAssetID mMissingTextureAssetID = assman::kInvalidAssetID;
+    // Keeps the registry and the placeholder's id (the hashed name; 0 for null).
+    void Init(assman::cAssetRegistry* registry, const char* missingTextureName);
+
+    assman::cAssetID mMissingTextureAssetID{0};
+    assman::cAssetRegistry* mRegistry = nullptr;
 };
 
 template <> const char* dizov::SingletonHolder<TextureMan>::sName;

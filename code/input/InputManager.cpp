@@ -1,0 +1,32 @@
+#include "code/input/InputManager.h"
+
+#include "platform/pad/WPAD.h"
+
+template <> const char* dizov::SingletonHolder<Vyk::Input::InputManager>::sName = "Vyk::Input::TheInputManager";
+
+namespace Vyk::Input {
+
+void InputManager::Init() {
+    for (int32_t chan = 0; chan < kNumChannels; ++chan) {
+        mConnected[chan] = false;
+        mDeviceType[chan] = WPAD_DEV_NOT_FOUND;
+    }
+    mInitialised = true;
+}
+
+void InputManager::LockControllerAndDeviceFilter(uint32_t controller, uint32_t device, uint32_t mask) {
+    mFilterController = controller;
+    mFilterDevice = device;
+    mFilterMask = mask;
+}
+
+void InputManager::PollHardwareForInput() {
+    ++mPolls;
+    for (int32_t chan = 0; chan < kNumChannels; ++chan) {
+        uint32_t type = WPAD_DEV_NOT_FOUND;
+        mConnected[chan] = WPADProbe(chan, &type) == WPAD_ERR_NONE;
+        mDeviceType[chan] = mConnected[chan] ? type : WPAD_DEV_NOT_FOUND;
+    }
+}
+
+}  // namespace Vyk::Input

@@ -1,0 +1,75 @@
+// One short run of the executable on the demo disc: it boots, shows the screen's fade-in and
+// warning A in the frames it writes, and exits cleanly at the frame limit.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sys/wait.h>
+
+#include "tests/support/TestPlatform.h"
+#include "tools/tpl/TplWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb At(const corvalo::tools::tpl::Image& image, uint32_t x, uint32_t y) {
+    uint32_t p = image.rgba[size_t(y) * image.width + x];
+    return {int(p >> 24), int((p >> 16) & 0xFF), int((p >> 8) & 0xFF)};
+}
+
+TEST(CorvaloBoot, NinetyFramesOnTheDemoDiscShowTheFadeInAndWarningA) {
+    fs::path dir = corvalo::test::DiscPath() / "boot-run";
+    fs::path frames = dir / "frames";
+    fs::create_directories(frames);
+    fs::path log = dir / "run.log";
+    std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " + (dir / "nand").string() +
+                          " --frames 90 --dump-frames " + frames.string() + " --log " + log.string() + " >/dev/null 2>" +
+                          (dir / "err.txt").string();
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << corvalo::test::ReadHostFile(dir / "err.txt");
+    // The vault loaded: nothing fell back to defaults.
+    EXPECT_EQ(corvalo::test::ReadHostFile(log).find("no attribute vault"), std::string::npos);
+
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& e : fs::directory_iterator(frames)) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    // Loading the pre-boot files takes console time that depends on the host's speed (the loader
+    // thread reads at host speed while the clock waits for it), so the screen may start a little
+    // later than the first retraces; the 90 frames still hold the ramp and warning A.
+    ASSERT_GT(files.size(), 36u);
+    // A corner of the warning quad, away from its text: warning A's dark blue background
+    // (0x18, 0x2C, 0x5A), faded in from black.
+    std::vector<Rgb> corner;
+    for (const fs::path& f : files) {
+        corvalo::tools::tpl::Image image;
+        std::string error;
+        ASSERT_TRUE(corvalo::tools::tpl::ReadPng(f.string(), image, error)) << error;
+        ASSERT_EQ(image.width, 640u);
+        corner.push_back(At(image, 40, 40));
+    }
+    auto sum = [](const Rgb& c) { return c.r + c.g + c.b; };
+    size_t first = 0;
+    while (first < corner.size() && sum(corner[first]) == 0) ++first;  // black until the screen starts
+    // The ramp: 500 ms of rising colour (30 frames, fewer when a slow host makes the clock pass a
+    // retrace while a frame is still being drawn), then steady at warning A's.
+    size_t full = first;
+    while (full < corner.size() && sum(corner[full]) < sum(corner.back())) ++full;
+    EXPECT_GE(full - first, 10u);
+    EXPECT_LE(full - first, 31u);
+    ASSERT_LE(full + 5, corner.size()) << "warning A shows for a few frames";
+    for (size_t i = first + 1; i <= full && i < corner.size(); ++i) EXPECT_GE(sum(corner[i]), sum(corner[i - 1])) << i;
+    for (size_t i = full; i < corner.size(); ++i) {
+        EXPECT_NEAR(corner[i].r, 0x18, 6) << i;
+        EXPECT_NEAR(corner[i].g, 0x2C, 6) << i;
+        EXPECT_NEAR(corner[i].b, 0x5A, 6) << i;
+    }
+}
+
+}  // namespace

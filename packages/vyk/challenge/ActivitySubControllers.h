@@ -1,0 +1,38 @@
+#pragma once
+// Interfaces through which the challenge system asks for AI opponents and challenge characters,
+// and the sub-controller hooks of an activity. The application's versions in this build load no
+// AI and spawn no characters (scaffold/ChallengeStubs.h).
+
+#include <cstdint>
+
+namespace Vyk::Challenge {
+
+class cActivity;
+
+class IActivitySubController {
+public:
+    virtual ~IActivitySubController() = default;
+    virtual void OnActivityStart(cActivity*) {}
+    virtual void OnActivityEnd(cActivity*) {}
+    virtual void Update(float) {}
+    virtual void Reset() {}
+};
+
+class IChallengeAILoader {
+public:
+    virtual ~IChallengeAILoader() = default;
+    virtual bool IsActivityAnAiChallenge(const cActivity* activity) = 0;
+    virtual void SelectCharacters(cActivity* activity) = 0;
+    virtual void LoadPaths(cActivity* activity) = 0;
+    virtual bool AreAllAssetsLoaded() = 0;
+    virtual bool AreStaticAIPathsLoaded() = 0;
+    virtual bool GetStaticPathBinaryLoadingEnabled() = 0;
+};
+
+class IChallengeCharacterLoader {
+public:
+    virtual ~IChallengeCharacterLoader() = default;
+    virtual void ForceCullChallengeSpawnedLivingWorld() = 0;
+};
+
+}  // namespace Vyk::Challenge

@@ -1,0 +1,73 @@
+#pragma once
+// The members of the global tuning collection in their order: X(member, class, collection) for
+// the generated accessor classes, P(...) for the three kept as plain instances.
+
+#define VYK_GLOBAL_ATTRIBUTES(X, P) \
+    X(aud_contacts_default, aud_contacts, default) \
+    X(aud_skateboard_default, aud_skateboard, default) \
+    X(aud_cracks_default, aud_cracks, default) \
+    X(aud_general_mivo_rolling, aud_general, mivo_rolling) \
+    X(aud_general_camera, aud_general, camera) \
+    X(aud_general_clothing, aud_general, clothing) \
+    X(aud_general_mapping, aud_general, mapping) \
+    X(aud_general_treatments, aud_general, treatments) \
+    X(aud_general_tricks, aud_general, tricks) \
+    X(aud_general_test_ambience, aud_general, test_ambience) \
+    X(aud_general_wheels, aud_general, wheels) \
+    X(aud_general_wheelslide, aud_general, wheelslide) \
+    P(aud_rails_default, aud_rails, default) \
+    X(physicsdeck_default, physicsdeck, default) \
+    X(physics_world_default, physics_world, default) \
+    X(physicswheels_default, physicswheels, default) \
+    X(physicstrucks_drives_default, physicstrucks_drives, default) \
+    X(physics_grinds_default, physics_grinds, default) \
+    X(physics_grinds_air_default, physics_grinds_air, default) \
+    X(physics_brakes_default, physics_brakes, default) \
+    X(physics_push_default, physics_push, default) \
+    X(physics_steering_default, physics_steering, default) \
+    X(physics_friction_default, physics_friction, default) \
+    X(physics_feet_default, physics_feet, default) \
+    X(physics_feetik_postphysicsik, physics_feetik, postphysicsik) \
+    X(physics_speed_conservation_default, physics_speed_conservation, default) \
+    X(physics_manual_default, physics_manual, default) \
+    X(physics_animation_default, physics_animation, default) \
+    X(physics_jump_default, physics_jump, default) \
+    X(animation_default, animation, default) \
+    X(animation_twistbones, animation, twistbones) \
+    X(physicstrucks_default, physicstrucks, default) \
+    X(physics_default, physics, default) \
+    X(physics_reckoning_default, physics_reckoning, default) \
+    X(physics_trajectory_default, physics_trajectory, default) \
+    X(physics_skeleton_default, physics_skeleton, default) \
+    X(physics_skeleton_drives_default, physics_skeleton_drives, default) \
+    X(physics_slide_default, physics_slide, default) \
+    X(physics_pumping_default, physics_pumping, default) \
+    X(physics_heading_default, physics_heading, default) \
+    X(physics_airstates_default, physics_airstates, default) \
+    X(physics_wipeout_default, physics_wipeout, default) \
+    X(physics_collision_default, physics_collision, default) \
+    X(physics_ai_default, physics_ai, default) \
+    X(physics_ai_unstreamed, physics_ai, unstreamed) \
+    X(scoring_general_default, scoring_general, default) \
+    X(scoring2_general_default, scoring2_general, default) \
+    X(anim_carving_default, anim_carving, default) \
+    X(anim_motion_jumping, anim_motion, jumping) \
+    X(anim_motion_body_flip, anim_motion, body_flip) \
+    X(anim_motion_crouching, anim_motion, crouching) \
+    X(anim_motion_body_spin, anim_motion, body_spin) \
+    X(anim_motion_anim_pump, anim_motion, anim_pump) \
+    X(anim_motion_grind_twist, anim_motion, grind_twist) \
+    X(anim_motion_pushing, anim_motion, pushing) \
+    X(anim_motion_late_flip, anim_motion, late_flip) \
+    X(anim_motion_kickturn, anim_motion, kickturn) \
+    X(anim_motion_body_tilt, anim_motion, body_tilt) \
+    X(anim_motion_power_slide, anim_motion, power_slide) \
+    X(anim_motion_inair_disttocog, anim_motion, inair_disttocog) \
+    X(anim_motion_grind_height, anim_motion, grind_height) \
+    X(anim_motion_bumps, anim_motion, bumps) \
+    X(anim_motion_auto_pump, anim_motion, auto_pump) \
+    X(anim_motion_manual, anim_motion, manual) \
+    X(anim_wipeout_default, anim_wipeout, default) \
+    P(postfx_default, postfx, default) \
+    X(rumble_default, rumble, default) \
+    P(physics_bodyspin_default, physics_bodyspin, default)

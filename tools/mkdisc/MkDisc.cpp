@@ -1,0 +1,374 @@
+#include "tools/mkdisc/MkDisc.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "tools/mkdisc/BitmapFont.h"
+#include "tools/tpl/TplWriter.h"
+#include "tools/vault/VaultFile.h"
+#include "tools/vault/VaultSchema.h"
+
+namespace corvalo::tools::mkdisc {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char kDefaultSchema[] = "../../packages/vyk/vykgenerated/attribsys/codegen/AttribClasses.schema";
+
+bool ReadText(const fs::path& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    out = s.str();
+    return true;
+}
+
+// A path from the sources must stay inside the disc: relative, without "." or ".." parts.
+bool SafeRelative(const std::string& path) {
+    if (path.empty() || path[0] == '/' || path.find('\\') != std::string::npos || path.find(':') != std::string::npos)
+        return false;
+    for (const fs::path& part : fs::path(path))
+        if (part == "." || part == "..") return false;
+    return true;
+}
+
+bool WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes, std::string& error) {
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (out) out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out) {
+        error = "cannot write " + path.string();
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> Split(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+bool ParseColour(const std::string& text, uint32_t& out) {
+    if (text.size() != 8) return false;
+    char* end = nullptr;
+    unsigned long value = std::strtoul(text.c_str(), &end, 16);
+    if (*end) return false;
+    out = uint32_t(value);
+    return true;
+}
+
+bool ParseInt(const std::string& text, int lo, int hi, int& out) {
+    char* end = nullptr;
+    long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end || value < lo || value > hi) return false;
+    out = int(value);
+    return true;
+}
+
+struct Picture {
+    std::string path;
+    int width = 0, height = 0;
+    uint32_t format = 0;
+    uint32_t background = 0, foreground = 0xFFFFFFFF;
+    int sx = 1, sy = 1;
+    std::vector<std::string> lines;
+};
+
+// Lines centred as a block; a line too wide for the picture is an error, not cut.
+bool Draw(const Picture& p, std::vector<uint8_t>& file, std::string& error) {
+    tpl::Image image;
+    image.width = uint32_t(p.width);
+    image.height = uint32_t(p.height);
+    image.rgba.assign(size_t(p.width) * size_t(p.height), p.background);
+    const int blockHeight = int(p.lines.size()) * kCellHeight * p.sy - (kCellHeight - kGlyphHeight) * p.sy;
+    if (blockHeight > p.height) {
+        error = p.path + ": " + std::to_string(p.lines.size()) + " lines do not fit its height";
+        return false;
+    }
+    int y = (p.height - blockHeight) / 2;
+    for (const std::string& line : p.lines) {
+        const int width = TextWidth(line, p.sx);
+        if (width > p.width) {
+            error = p.path + ": the line \"" + line + "\" is wider than the picture";
+            return false;
+        }
+        DrawText(image, (p.width - width) / 2, y, line, p.foreground, p.sx, p.sy);
+        y += kCellHeight * p.sy;
+    }
+    tpl::ImageOptions options;
+    options.format = p.format;
+    file = tpl::WriteTpl({image}, {options}, error);
+    if (file.empty()) error = p.path + ": " + error;
+    return !file.empty();
+}
+
+// Reads "text NAME ... end" blocks and one-line settings; `setting` gets every other line.
+template <typename Setting>
+bool ForSourceLines(const std::string& file, const std::string& text, std::map<std::string, std::vector<std::string>>& blocks,
+                    std::string& error, Setting setting) {
+    std::istringstream in(text);
+    std::string line, block;
+    bool inBlock = false;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (inBlock) {
+            if (line == "end") inBlock = false;
+            else blocks[block].push_back(line);
+            continue;
+        }
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> words = Split(line);
+        if (words.empty()) continue;
+        if (words[0] == "text" && words.size() == 2) {
+            block = words[1];
+            blocks[block].clear();
+            inBlock = true;
+            continue;
+        }
+        std::string why;
+        if (!setting(words, why)) {
+            error = file + ":" + std::to_string(number) + ": " + (why.empty() ? "not understood: " + line : why);
+            return false;
+        }
+    }
+    if (inBlock) {
+        error = file + ": the text " + block + " has no end";
+        return false;
+    }
+    return true;
+}
+
+bool MakeStraps(const fs::path& source, const fs::path& out, std::string& error) {
+    const fs::path file = source / "strap" / "straps.txt";
+    std::string text;
+    if (!ReadText(file, text)) {
+        error = "cannot read " + file.string();
+        return false;
+    }
+    int width = 0, height = 0, sx = 1, sy = 1, wsx = 1, wsy = 1;
+    uint32_t format = 0, foreground = 0xFFFFFFFF;
+    std::map<std::string, uint32_t> background;
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::map<std::string, std::vector<std::string>> blocks;
+    bool ok = ForSourceLines(file.string(), text, blocks, error, [&](const std::vector<std::string>& w, std::string& why) {
+        if (w[0] == "size" && w.size() == 3)
+            return ParseInt(w[1], 1, 1024, width) && ParseInt(w[2], 1, 1024, height);
+        if ((w[0] == "scale" || w[0] == "widescale") && w.size() == 3) {
+            int& x = w[0] == "scale" ? sx : wsx;
+            int& y = w[0] == "scale" ? sy : wsy;
+            return ParseInt(w[1], 1, 64, x) && ParseInt(w[2], 1, 64, y);
+        }
+        if (w[0] == "format" && w.size() == 2) {
+            std::optional<uint32_t> f = tpl::ParseFormat(w[1]);
+            if (f) format = *f;
+            else why = "unknown format " + w[1];
+            return f.has_value();
+        }
+        if (w[0] == "background" && w.size() == 3) return ParseColour(w[2], background[w[1]]);
+        if (w[0] == "foreground" && w.size() == 2) return ParseColour(w[1], foreground);
+        if (w[0] == "pair" && w.size() == 3) {
+            // Region and language become part of a file name: letters only.
+            for (const std::string& part : {w[1], w[2]})
+                if (part.empty() || !std::all_of(part.begin(), part.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+                    return false;
+            pairs.emplace_back(w[1], w[2]);
+            return true;
+        }
+        return false;
+    });
+    if (!ok) return false;
+    if (!width || pairs.empty() || !blocks.count("A") || !blocks.count("B")) {
+        error = file.string() + ": needs a size, the texts A and B and at least one pair";
+        return false;
+    }
+    for (const auto& [region, language] : pairs) {
+        for (const char* letter : {"A", "B"}) {
+            for (bool wide : {false, true}) {
+                Picture p;
+                p.path = "data/strap/" + region + "_strap" + letter + "_" + language + (wide ? "_ws" : "_pd") + ".tpl";
+                p.width = width;
+                p.height = height;
+                p.format = format;
+                p.background = background.count(letter) ? background[letter] : 0x000000FF;
+                p.foreground = foreground;
+                p.sx = wide ? wsx : sx;
+                p.sy = wide ? wsy : sy;
+                p.lines = blocks[letter];
+                std::string code = region + " " + language;
+                std::transform(code.begin(), code.end(), code.begin(), [](char c) { return char(std::toupper(c)); });
+                p.lines.push_back("");
+                p.lines.push_back(code);
+                std::vector<uint8_t> bytes;
+                if (!Draw(p, bytes, error) || !WriteBytes(out / p.path, bytes, error)) return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool MakeImages(const fs::path& source, const fs::path& out, std::string& error) {
+    const fs::path file = source / "images.txt";
+    std::string text;
+    if (!ReadText(file, text)) {
+        error = "cannot read " + file.string();
+        return false;
+    }
+    std::istringstream in(text);
+    std::string line;
+    Picture current;
+    bool inImage = false;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::string where = file.string() + ":" + std::to_string(number) + ": ";
+        if (inImage) {
+            if (line != "end") {
+                current.lines.push_back(line);
+                continue;
+            }
+            inImage = false;
+            std::vector<uint8_t> bytes;
+            if (!Draw(current, bytes, error) || !WriteBytes(out / current.path, bytes, error)) return false;
+            continue;
+        }
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> w = Split(line);
+        if (w.empty()) continue;
+        std::optional<uint32_t> format = w.size() == 9 ? tpl::ParseFormat(w[4]) : std::nullopt;
+        current = Picture{};
+        if (w.size() != 9 || w[0] != "image" || !SafeRelative(w[1]) || !ParseInt(w[2], 1, 1024, current.width) ||
+            !ParseInt(w[3], 1, 1024, current.height) || !format || !ParseColour(w[5], current.background) ||
+            !ParseColour(w[6], current.foreground) || !ParseInt(w[7], 1, 64, current.sx) || !ParseInt(w[8], 1, 64, current.sy)) {
+            error = where + "not an image line: " + line;
+            return false;
+        }
+        current.path = w[1];
+        current.format = *format;
+        inImage = true;
+    }
+    if (inImage) {
+        error = file.string() + ": the image " + current.path + " has no end";
+        return false;
+    }
+    return true;
+}
+
+bool MakeVault(const fs::path& source, const fs::path& out, const fs::path& schemaPath, std::string& error) {
+    namespace vault = corvalo::tools::vault;
+    std::string text;
+    vault::Schema schema;
+    if (!ReadText(schemaPath, text) || !vault::ParseSchema(text, schema, error)) {
+        error = schemaPath.string() + ": " + (error.empty() ? "cannot read the schema (give it with --schema)" : error);
+        return false;
+    }
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(source / "db", ec))
+        if (e.is_regular_file() && e.path().extension() == ".txt") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    std::vector<vault::SourceCollection> sources;
+    for (const fs::path& f : files) {
+        std::vector<vault::SourceCollection> more;
+        if (!ReadText(f, text) || !vault::ParseSources(text, more, error)) {
+            error = f.string() + ": " + (error.empty() ? "cannot read" : error);
+            return false;
+        }
+        sources.insert(sources.end(), more.begin(), more.end());
+    }
+    vault::WriteOptions options;
+    options.mVaultName = "skater.vlt";
+    vault::VaultFiles written;
+    if (!vault::WriteVault(schema, sources, options, written, error)) return false;
+    const fs::path db = out / "data" / "db";
+    if (!WriteBytes(db / options.mVaultName, written.mVault, error)) return false;
+    for (size_t i = 0; i < written.mDependencies.size(); ++i) {
+        if (!SafeRelative(written.mDependencyNames[i])) {
+            error = "the vault names a dependency outside its folder: " + written.mDependencyNames[i];
+            return false;
+        }
+        if (!WriteBytes(db / written.mDependencyNames[i], written.mDependencies[i], error)) return false;
+    }
+    return true;
+}
+
+// Regular files under source/data go to out/data as they are; links are not followed.
+bool CopyData(const fs::path& source, const fs::path& out, std::string& error) {
+    const fs::path from = source / "data";
+    std::error_code ec;
+    if (!fs::is_directory(from, ec)) return true;
+    for (fs::recursive_directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_symlink()) {
+            if (it->is_directory()) it.disable_recursion_pending();
+            continue;
+        }
+        if (!it->is_regular_file()) continue;
+        const fs::path target = out / "data" / fs::relative(it->path(), from);
+        fs::create_directories(target.parent_path(), ec);
+        fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, ec);
+        if (ec) {
+            error = "cannot copy " + it->path().string() + ": " + ec.message();
+            return false;
+        }
+    }
+    if (ec) error = "cannot walk " + from.string() + ": " + ec.message();
+    return !ec;
+}
+
+}  // namespace
+
+bool MakeDisc(const Options& options, std::string& error) {
+    const fs::path source(options.source), out(options.out);
+    std::error_code ec;
+    if (!fs::is_directory(source, ec)) {
+        error = "no source folder " + options.source;
+        return false;
+    }
+    fs::create_directories(out, ec);
+    if (!fs::is_directory(out, ec)) {
+        error = "cannot make the disc folder " + options.out;
+        return false;
+    }
+    const fs::path schema = options.schema.empty() ? source / kDefaultSchema : fs::path(options.schema);
+    if (!CopyData(source, out, error) || !MakeStraps(source, out, error) || !MakeImages(source, out, error) ||
+        !MakeVault(source, out, schema, error))
+        return false;
+    const fs::path eu = out / "data" / "buildID.EU";
+    if (options.eu) return WriteBytes(eu, {'E', 'U', '\n'}, error);
+    fs::remove(eu, ec);  // a disc rebuilt without --eu is not an EU disc
+    return true;
+}
+
+int RunMkDisc(int argc, const char* const* argv) {
+    Options options;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--eu")) options.eu = true;
+        else if (!std::strcmp(argv[i], "--schema") && i + 1 < argc) options.schema = argv[++i];
+        else if (argv[i][0] == '-') positional.clear(), positional.resize(3);  // unknown option: usage
+        else positional.emplace_back(argv[i]);
+    }
+    if (positional.size() != 2) {
+        std::fputs("usage: corvalo-tool mkdisc SOURCE OUT [--eu] [--schema FILE]\n", stderr);
+        return 2;
+    }
+    options.source = positional[0];
+    options.out = positional[1];
+    std::string error;
+    if (!MakeDisc(options, error)) {
+        std::fprintf(stderr, "corvalo-tool mkdisc: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace corvalo::tools::mkdisc

@@ -1,0 +1,29 @@
+#pragma once
+// The demo-disc maker: builds the disc folder from the readable sources under tools/disc.
+//
+//   strap/straps.txt  the health-and-safety textures (every region and language pair, A and B,
+//                     4:3 and wide), drawn with the built-in font
+//   images.txt        the other pictures (the HOME icon, the save banner's two textures)
+//   db/*.txt          the attribute collections, written with the schema as data/db/skater.vlt
+//                     and its dependency files
+//   data/...          files copied as they are (the input configuration)
+// With `eu`, the disc also holds "data/buildID.EU", which makes the game take the EU region.
+
+#include <string>
+
+namespace corvalo::tools::mkdisc {
+
+struct Options {
+    std::string source;  // the tools/disc folder
+    std::string out;     // the disc folder to write (created when missing)
+    std::string schema;  // the attribute schema; empty: the repository's, found from `source`
+    bool eu = false;
+};
+
+// False with a reason naming the file (and line) at fault; the disc may then be partly written.
+bool MakeDisc(const Options& options, std::string& error);
+
+// `corvalo-tool mkdisc SOURCE OUT [--eu] [--schema FILE]`.
+int RunMkDisc(int argc, const char* const* argv);
+
+}  // namespace corvalo::tools::mkdisc

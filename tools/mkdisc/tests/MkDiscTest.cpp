@@ -1,0 +1,181 @@
+// The disc maker on the demo disc's own sources and on broken ones.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "platform/gx/Texels.h"
+#include "platform/tpl/TPL.h"
+#include "tests/support/TestPlatform.h"
+#include "tools/mkdisc/BitmapFont.h"
+#include "tools/mkdisc/MkDisc.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace mkdisc = corvalo::tools::mkdisc;
+
+struct Decoded {
+    uint32_t width = 0, height = 0, format = 0;
+    std::vector<uint32_t> rgba;
+};
+
+// A texture file read as the game reads it (bound, then image 0 decoded); false when refused.
+bool Decode(const fs::path& path, Decoded& out) {
+    std::string bytes = corvalo::test::ReadHostFile(path);
+    std::vector<uint32_t> aligned((bytes.size() + 3) / 4);
+    if (bytes.empty()) return false;
+    std::memcpy(aligned.data(), bytes.data(), bytes.size());
+    auto* file = reinterpret_cast<const TPLPalette*>(aligned.data());
+    TPLDescriptor d;
+    if (!TPLBind(file, uint32_t(bytes.size())) || !TPLGet(file, uint32_t(bytes.size()), 0, &d)) return false;
+    out.width = d.textureHeader->width;
+    out.height = d.textureHeader->height;
+    out.format = d.textureHeader->format;
+    out.rgba.resize(size_t(out.width) * out.height);
+    return platform::gx::DecodeTexture(out.format, {d.image, d.imageSize}, out.width, out.height, {}, 0, out.rgba);
+}
+
+std::set<uint32_t> Colours(const Decoded& d) { return std::set<uint32_t>(d.rgba.begin(), d.rgba.end()); }
+
+class MkDisc : public testing::Test {
+protected:
+    static const fs::path& Built() {
+        static fs::path out = [] {
+            fs::path dir = corvalo::test::DiscPath() / "demo";
+            mkdisc::Options options{CORVALO_DISC_SOURCES, dir.string(), CORVALO_SCHEMA, false};
+            std::string error;
+            EXPECT_TRUE(mkdisc::MakeDisc(options, error)) << error;
+            return dir;
+        }();
+        return out;
+    }
+};
+
+TEST_F(MkDisc, EveryStrapOfTheTableIsOnTheDiscAndReadsBack) {
+    const char* pairs[][2] = {{"jp", "jap"}, {"us", "eng"}, {"eu", "eng"}, {"eu", "ger"}, {"us", "fra"},
+                              {"eu", "fra"}, {"us", "spa"}, {"eu", "spa"}, {"eu", "ita"}, {"eu", "dut"}};
+    size_t files = 0;
+    for (auto& pair : pairs) {
+        const char* region = pair[0];
+        const char* language = pair[1];
+        for (bool wide : {false, true}) {
+            Decoded a, b;
+            auto name = [&](char letter) {
+                return std::string(region) + "_strap" + letter + "_" + language + (wide ? "_ws" : "_pd") + ".tpl";
+            };
+            ASSERT_TRUE(Decode(Built() / "data/strap" / name('A'), a)) << name('A');
+            ASSERT_TRUE(Decode(Built() / "data/strap" / name('B'), b)) << name('B');
+            files += 2;
+            EXPECT_EQ(a.width, 608u);
+            EXPECT_EQ(a.height, 448u);
+            EXPECT_EQ(b.width, a.width);
+            // Text on a background: two colours each (CMPR keeps both exactly), A's and B's
+            // backgrounds differ and the text is the same white.
+            std::set<uint32_t> ca = Colours(a), cb = Colours(b);
+            EXPECT_EQ(ca.size(), 2u) << name('A');
+            EXPECT_EQ(cb.size(), 2u) << name('B');
+            EXPECT_TRUE(ca.count(0xFFFFFFFF));
+            EXPECT_TRUE(cb.count(0xFFFFFFFF));
+            EXPECT_NE(a.rgba[0], b.rgba[0]);
+        }
+    }
+    size_t onDisc = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(Built() / "data/strap"))
+        onDisc += e.path().filename().string().find("_strap") != std::string::npos;
+    EXPECT_EQ(onDisc, files);
+}
+
+TEST_F(MkDisc, TheWideStrapIsDrawnWiderAndTheOtherPicturesRead) {
+    Decoded pd, ws;
+    ASSERT_TRUE(Decode(Built() / "data/strap/us_strapA_eng_pd.tpl", pd));
+    ASSERT_TRUE(Decode(Built() / "data/strap/us_strapA_eng_ws.tpl", ws));
+    auto textSpan = [](const Decoded& d) {
+        uint32_t lo = d.width, hi = 0;
+        for (uint32_t y = 0; y < d.height; ++y)
+            for (uint32_t x = 0; x < d.width; ++x)
+                if (d.rgba[y * d.width + x] == 0xFFFFFFFF) lo = std::min(lo, x), hi = std::max(hi, x);
+        return hi - lo + 1;
+    };
+    EXPECT_NEAR(double(textSpan(ws)) / textSpan(pd), 4.0 / 3.0, 0.02);
+    struct Picture {
+        const char* path;
+        uint32_t width, height;
+    };
+    for (const Picture& p : {Picture{"data/strap/homeBtnIcon.tpl", 64, 24}, Picture{"data/savebanner/vyk_wii.tpl", 48, 48},
+                             Picture{"data/savebanner/VYK_Ban_wii.tpl", 192, 64}}) {
+        Decoded d;
+        ASSERT_TRUE(Decode(Built() / p.path, d)) << p.path;
+        EXPECT_EQ(d.width, p.width);
+        EXPECT_EQ(d.height, p.height);
+        EXPECT_GT(Colours(d).size(), 1u) << p.path;  // the text shows
+    }
+}
+
+TEST_F(MkDisc, TheVaultAndTheCopiedDataAreThereAndEuFollowsTheOption) {
+    fs::path eu = corvalo::test::DiscPath() / "eu";
+    std::string error;
+    ASSERT_TRUE(mkdisc::MakeDisc({CORVALO_DISC_SOURCES, eu.string(), CORVALO_SCHEMA, true}, error)) << error;
+    EXPECT_GT(fs::file_size(eu / "data/db/skater.vlt"), 0u);
+    EXPECT_TRUE(fs::exists(eu / "data/db/skater_1.dat"));
+    EXPECT_EQ(corvalo::test::ReadHostFile(eu / "data/config/input.cfg"),
+              corvalo::test::ReadHostFile(fs::path(CORVALO_DISC_SOURCES) / "data/config/input.cfg"));
+    EXPECT_TRUE(fs::exists(eu / "data/buildID.EU"));
+    ASSERT_TRUE(mkdisc::MakeDisc({CORVALO_DISC_SOURCES, eu.string(), CORVALO_SCHEMA, false}, error)) << error;
+    EXPECT_FALSE(fs::exists(eu / "data/buildID.EU"));
+}
+
+// Broken sources are refused with the file named, never written past the picture or the disc.
+TEST_F(MkDisc, BrokenSourcesAreRefusedWithTheirFile) {
+    struct Case {
+        const char* what;
+        const char* straps;
+        const char* images;
+        const char* expected;  // part of the error
+    };
+    const char* goodStraps = "size 64 32\nformat I8\ntext A\nA\nend\ntext B\nB\nend\npair us eng\n";
+    const char* goodImages = "image data/x.tpl 16 16 I8 000000FF FFFFFFFF 1 1\nX\nend\n";
+    const Case cases[] = {
+        {"a line wider than its picture", "size 16 32\nformat I8\ntext A\nWIDE TEXT\nend\ntext B\nB\nend\npair us eng\n",
+         goodImages, "wider than the picture"},
+        {"an unknown format", "size 64 32\nformat XYZ\n", goodImages, "unknown format"},
+        {"a pair that is not a name", "size 64 32\nformat I8\npair ../x eng\n", goodImages, "straps.txt:3"},
+        {"a text without end", "size 64 32\ntext A\nA\n", goodImages, "has no end"},
+        {"an image outside the disc", goodStraps, "image ../x.tpl 16 16 I8 000000FF FFFFFFFF 1 1\nX\nend\n", "images.txt:1"},
+        {"an image too large", goodStraps, "image data/x.tpl 2048 16 I8 000000FF FFFFFFFF 1 1\nX\nend\n", "images.txt:1"},
+        {"too many lines", goodStraps, "image data/x.tpl 16 8 I8 000000FF FFFFFFFF 1 1\nX\nY\nend\n", "do not fit"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path src = corvalo::test::DiscPath() / ("broken" + std::to_string(n++));
+        corvalo::test::WriteDiscFile((src.filename() / "strap/straps.txt").string(), c.straps);
+        corvalo::test::WriteDiscFile((src.filename() / "images.txt").string(), c.images);
+        fs::path out = src / "out";
+        std::string error;
+        EXPECT_FALSE(mkdisc::MakeDisc({src.string(), out.string(), CORVALO_SCHEMA, false}, error));
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        EXPECT_FALSE(fs::exists(src / "x.tpl"));
+    }
+}
+
+TEST(BitmapFont, GlyphsDrawWithinTheirCellsAndLowerCaseIsUpper) {
+    corvalo::tools::tpl::Image image;
+    image.width = 40;
+    image.height = 12;
+    image.rgba.assign(40 * 12, 0);
+    mkdisc::DrawText(image, 0, 0, "Hi", 1, 1, 1);
+    mkdisc::DrawText(image, 20, 0, "HI", 2, 1, 1);
+    for (uint32_t y = 0; y < 12; ++y)
+        for (uint32_t x = 0; x < 12; ++x) EXPECT_EQ(image.rgba[y * 40 + x] != 0, image.rgba[y * 40 + x + 20] != 0) << x << "," << y;
+    EXPECT_EQ(mkdisc::TextWidth("HI", 1), 11);
+    EXPECT_EQ(mkdisc::TextWidth("HI", 3), 33);
+    // Drawing past the edge drops pixels instead of writing outside the image.
+    mkdisc::DrawText(image, 38, 10, "WWW", 3, 4, 4);
+    EXPECT_EQ(image.rgba.size(), 40u * 12u);
+}
+
+}  // namespace
