@@ -9,7 +9,7 @@
 #include "AttribSys/runtime/Database.h"
 #include "AttribSys/runtime/Instance.h"
 #include "ztcore/Endian.h"
-#include "assets/VykAssetManager.h"
+#include "code/assets/GameAssetManager.h"
 #include "assman/AssetRegistry.h"
 #include "code/input/InputManager.h"
 #include "code/main/Boot.h"
@@ -86,7 +86,7 @@ TEST_F(BootScreen, BothBootPhasesRunTheirStepsInOrder) {
     EXPECT_EQ(Vyk::GetGameAssetManager()->GetRegistry(), SingletonHolder<assman::cAssetRegistry>::Get());
     Vyk::Render::cFontManager* fonts = SingletonHolder<Vyk::Render::cFontManager>::Get();
     ASSERT_NE(fonts, nullptr);
-    EXPECT_EQ(fonts->GetAssetManager(), Vyk::GetGameAssetManager());
+    EXPECT_EQ(fonts->GetAssetManager(), static_cast<cVykAssetManager*>(Vyk::GetGameAssetManager()));
     EXPECT_TRUE(fonts->IsLoaded());
     EXPECT_TRUE(renderengine::ArenaReadCallbacksRegistered());
     EXPECT_TRUE(renderengine::MeshHelper::ArenaReadCallbacksRegistered());
