@@ -8,6 +8,7 @@
 #include "tools/arena/ArenaWriter.h"
 #include "tools/big/BigTool.h"
 #include "tools/coilpack/CoilpackTool.h"
+#include "tools/lmc/LmcTool.h"
 #include "tools/lua/LuaTool.h"
 #include "tools/collision/CollisionArenaWriter.h"
 #include "tools/messages/MessagesTool.h"
@@ -28,6 +29,7 @@ constexpr auto kSubcommands = std::to_array<Subcommand>({
     {"big", "create, list or extract from a big-file archive", big::RunBig},
     {"coilpack", "compress or decompress a Coilpack stream", coilpack::RunCoilpack},
     {"collision", "collision dump FILE: print the volumes and boxes of a collision arena", collision::RunCollision},
+    {"lmc", "lmc dump FILE, or lmc check FILE: a classifier file's envelope, types and objects", lmc::RunLmc},
     {"lua", "lua run [--disc DIR] FILE: run a script in a state set up as the game's", lua::RunLua},
     {"messages", "list the message classes: name, id, home queue, size", RunMessages},
     {"replay", "replay dump FILE: print a replay file's range, state, headers and each frame's subframes", replay::RunReplay},
