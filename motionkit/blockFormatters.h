@@ -88,6 +88,8 @@ public:
     bool readSizeAndString(kitString& text);
     uint32_t getTotalObjectBytes() const { return mTotal; }
 
+    const stringToIntMap& streamTypes() const { return mStreamTypes; }  // type names read so far
+
 protected:
     template <class T> void getDataFromContext(iterator<T>& it, const char* typeName);
     template <class T> bool readValue(T& value) {

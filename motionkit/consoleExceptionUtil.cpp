@@ -37,7 +37,17 @@ bool consoleExceptionUtil::prolix = false;
 const char* consoleExceptionUtil::lastFile = nullptr;
 int consoleExceptionUtil::lastLine = 0;
 
-void consoleExceptionUtil::ignoref(const char*, ...) {}
+consoleExceptionUtil::sinkFunction consoleExceptionUtil::silentSink = nullptr;
+
+void consoleExceptionUtil::ignoref(const char* format, ...) {
+    if (!silentSink) return;
+    char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    ikVSPrintF(buffer, sizeof buffer, format, args);
+    va_end(args);
+    silentSink(buffer);
+}
 
 consoleExceptionUtil::consoleMsgClass::consoleMsgClass(bool isError, bool isWarning, const char* file, int line)
     : mError(isError), mWarning(isWarning), mSavedVerbose(verbose) {

@@ -19,7 +19,10 @@ int ikVSPrintF(char* buffer, size_t size, const char* format, va_list args);
 
 class consoleExceptionUtil {
 public:
-    static void ignoref(const char* format, ...);  // discards the message
+    static void ignoref(const char* format, ...);  // the silent sink: discards the message
+    // Where the silent sink's messages go when set (tests watch refusals through it); null discards.
+    using sinkFunction = void (*)(const char* text);
+    static sinkFunction silentSink;
 
     static int32_t getVerbose() { return verbose; }
     static void setVerbose(int32_t level) { verbose = level; }

@@ -5,7 +5,10 @@
 #include "motionkit/cleanupObject.h"
 #include "motionkit/consoleExceptionUtil.h"
 #include "motionkit/heapmm.h"
+#include "motionkit/lmFeature.h"
+#include "motionkit/lmSerial.h"
 #include "motionkit/matrixDynamic.h"
+#include "motionkit/motion.h"
 #include "motionkit/persistContainers.h"
 #include "motionkit/version.h"
 
@@ -44,6 +47,25 @@ void useAllPersistables() {
     RuRode::matrixDynamic<int>::getR2();
     registerByInstance<RuRode::consolePersistMap<RuRode::kitString, int32_t>>();
     registerByInstance<RuRode::consolePersistMap<RuRode::kitString, RuRode::kitString>>();
+    registerByInstance<readableHeader>();
+    registerByInstance<lmFeatureVal>();
+    registerByInstance<lmFeature>();
+    registerByInstance<lmLeafFeature>();
+    registerByInstance<lmNodeFeature>();
+    registerByInstance<groupSummary>();
+    registerByInstance<gsGroups>();
+    registerByInstance<summarize>();
+    registerByInstance<RuRode::consolePersistList<groupSummary>>();
+    registerByInstance<motionElement>();
+    registerByInstance<RuRode::consolePersistList<motionElement>>();
+    registerByInstance<motionData>();
+    registerByInstance<metadata>();
+    registerByInstance<RuRode::propertyMap>();
+    registerByInstance<motion>();
+    registerByInstance<embeddedMotion>();
+    registerByInstance<embeddedMotion::motionBounds>();
+    registerByInstance<RuRode::consolePersistList<embeddedMotion::motionBounds>>();
+    registerByInstance<motionSet>();
 }
 
 }  // namespace lm

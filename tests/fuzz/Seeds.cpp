@@ -24,6 +24,7 @@
 #include "tools/coilpack/CoilpackWriter.h"
 #include "tools/collision/AggregateWriter.h"
 #include "tools/collision/CollisionArenaWriter.h"
+#include "tools/lmc/LmcBytes.h"
 #include "tools/replay/ReplayFile.h"
 #include "tools/stategraph/StateGraphTool.h"
 #include "tools/vault/VaultFile.h"
@@ -307,6 +308,43 @@ std::vector<Bytes> KitSeeds() {
         out.push_back(SaveKit(format, root));
         Require(!out.back().empty(), "motion kit", "the archive did not fit");
         RuRode::kitDelete(root);
+    }
+    return out;
+}
+
+// Motion and motion-set files at the current revision and at older ones.
+std::vector<Bytes> LmcSeeds() {
+    namespace lmc = corvalo::tools::lmc;
+    std::vector<Bytes> out;
+    lmc::MotionDesc motion;
+    motion.raw = {{0.5f, -1.0f, 0.0f}, {1.0f, 2.0f, 3.0f}, {0.0f, 0.0f, 9.0f}, {1.5f, 0.25f, -2.0f}, {4.0f, 4.0f, 4.0f}};
+    motion.processed = {{0.75f, 0.5f, 2.5f}};
+    motion.proc2Raw = {3};
+    motion.md.name = "kick";
+    motion.md.ints = {{"take", 2}};
+    motion.md.texts = {{"who", "tester"}};
+    lmc::MotionDesc embedded = motion;
+    embedded.embedded = true;
+    embedded.motionStart = 1;
+    embedded.motionEnd = 4;
+    embedded.background = {{0, 2}};
+    lmc::MotionSetDesc set;
+    set.motions = {motion, embedded};
+    set.raw.className = "flips";
+    set.raw.classGestIndices = {0, 1};
+    set.raw.lgs = {lmc::GroupDesc{2.0f, 1.0f, 5.0f, 3.0f, 4, 12, 2}};
+    set.raw.non0Orient = {2};
+    set.raw.non0Motions = {1};
+    set.raw.groups = {{1, 0}};
+    set.md.name = "session";
+    set.controllerType = 1;
+    for (uint32_t revision : {45639u, 39084u, 38308u, 38000u, 35397u}) {
+        lmc::LmcBytes one(revision);
+        one.envelope().motion(revision == 45639u ? motion : embedded);
+        out.push_back(one.Finish());
+        lmc::LmcBytes many(revision);
+        many.envelope().motionSet(set);
+        out.push_back(many.Finish());
     }
     return out;
 }
@@ -691,6 +729,7 @@ int main(int argc, char** argv) {
         {"xml", XmlSeeds},
         {"token_file", TokenSeeds},
         {"motion_kit", KitSeeds},
+        {"lmc_file", LmcSeeds},
         {"controller_script", ControllerSeeds},
         {"vault", VaultSeeds},
         {"world_data", WorldSeeds},

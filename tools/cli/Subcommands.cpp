@@ -8,6 +8,7 @@
 #include "tools/arena/ArenaWriter.h"
 #include "tools/big/BigTool.h"
 #include "tools/coilpack/CoilpackTool.h"
+#include "tools/lmc/LmcTool.h"
 #include "tools/lua/LuaTool.h"
 #include "tools/collision/CollisionArenaWriter.h"
 #include "tools/messages/MessagesTool.h"
@@ -31,6 +32,7 @@ constexpr auto kSubcommands = std::to_array<Subcommand>({
     {"big", "create, list or extract from a big-file archive", big::RunBig},
     {"coilpack", "compress or decompress a Coilpack stream", coilpack::RunCoilpack},
     {"collision", "collision dump FILE: print a collision arena; collision build IN.obj OUT.arena: write an aggregate", collision::RunCollision},
+    {"lmc", "lmc dump FILE, or lmc check FILE: a classifier file's envelope, types and objects", lmc::RunLmc},
     {"lua", "lua run [--disc DIR] FILE: run a script in a state set up as the game's", lua::RunLua},
     {"messages", "list the message classes: name, id, home queue, size", RunMessages},
     {"mkdisc", "mkdisc SOURCE OUT [--eu] [--schema FILE]: build the demo disc from tools/disc", mkdisc::RunMkDisc},
