@@ -40,6 +40,10 @@ public:
     const char* mpName;
 
     static std::vector<std::string>* spLog;  // "pre X", "gc X", "del X" when set
+
+    // The node stands in for kinds the runtime's own classes also make; each kind has one size,
+    // so the node is at least as large as any of them and its size is registered for them.
+    unsigned char mPadding[96] = {};
 };
 
 void RegisterTestKinds();  // the test node's size for the kinds it plays
