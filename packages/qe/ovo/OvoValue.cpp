@@ -450,6 +450,14 @@ OvoNone::OvoNone() : OvoPinnedValue(OvoVFT_None) { setIsDefined(false); }
 
 OvoExtern::OvoExtern() : OvoPinnedValue(OvoVFT_Extern) { setGCRoot(1); }
 
+int OvoExtern::objectMemberSet(OvoValue*, const QeStringC* name, OvoValue* value) {
+    if (!name || !gOvoFuncs.pfnSetExternVariable) return 1;
+    QeStringC text;
+    if (value) value->toString(text);
+    gOvoFuncs.pfnSetExternVariable(name->c_str(), text.c_str());
+    return 1;
+}
+
 OvoBoolean* OvoBoolean::spBooleanTrue = nullptr;
 OvoBoolean* OvoBoolean::spBooleanFalse = nullptr;
 

@@ -224,9 +224,11 @@ public:
     OvoNone();
 };
 
-class OvoExtern : public OvoPinnedValue {  // the extern object; its member protocol comes later
+// The extern object: assigning one of its members hands the name and the value's text to the host.
+class OvoExtern : public OvoPinnedValue {
 public:
     OvoExtern();
+    int objectMemberSet(OvoValue* self, const QeStringC* name, OvoValue* value) override;
 };
 
 class OvoBoolean : public OvoPinnedValue {

@@ -3,6 +3,7 @@
 #include "dizov/cCHeap.h"
 #include "ovo/OvoGC.h"
 #include "ovo/OvoHost.h"
+#include "ovo/OvoObjects.h"
 #include "ovo/OvoRecycledValues.h"
 #include "ovo/OvoValueVector.h"
 #include "ovo/StringPool.h"
@@ -101,6 +102,21 @@ void TestNode::SetMember(const char* name, OvoValue* v) {
 void RegisterTestKinds() {
     for (uint8_t kind : {OvoVFT_NativeFunction, OvoVFT_Object, OvoVFT_Prototype, OvoVFT_ScriptFunction1, OvoVFT_Array})
         OvoRegisterValueSize(kind, sizeof(TestNode));
+}
+
+OvoValue* CallMethod(OvoValue* self, const char* name, std::initializer_list<OvoValue*> args) {
+    const QeStringC key(name);
+    OvoValue* method = self->objectMemberLookup(self, &key);
+    if (!method || !method->isNativeFunction()) return nullptr;
+    std::vector<OvoValue*> list(args);
+    return OvoInterp::CallNative(static_cast<OvoNativeFunction*>(method), self, int(list.size()), list.data());
+}
+
+std::string TextOf(const OvoValue* v) {
+    if (!v) return "(null)";
+    QeStringC s;
+    v->toString(s);
+    return s.c_str();
 }
 
 void OvoRuntimeTest::SetUp() {

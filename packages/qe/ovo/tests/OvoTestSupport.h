@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,12 @@ public:
     unsigned char mPadding[96] = {};
 };
 
-void RegisterTestKinds();  // the test node's size for the kinds it plays
+void RegisterTestKinds();
+
+// Calls the native method a value answers for name, with the arguments (argument 0 first) on
+// the interpreter stack, as the interpreter would. Null when the value has no such method.
+OvoValue* CallMethod(OvoValue* self, const char* name, std::initializer_list<OvoValue*> args = {});
+std::string TextOf(const OvoValue* v);  // "(null)" for null  // the test node's size for the kinds it plays
 
 class OvoRuntimeTest : public ::testing::Test {
 protected:
