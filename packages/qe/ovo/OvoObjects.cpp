@@ -9,10 +9,20 @@
 #include "ovo/OvoHost.h"
 #include "ovo/OvoMemberIndices.h"
 #include "ovo/OvoRecycledValues.h"
+#include "ovo/OvoScriptFunction.h"
 #include "ovo/OvoStatics.h"
 #include "ovo/OvoValueVector.h"
 #include "ovo/StringPool.h"
 #include "ovo/ZADUD_PoolManager.h"
+
+bool OvoIsClip(const OvoValue* v) {
+    return v && ((v->getType() == OvoVFT_CharacterInstHandle && v->getIsDefined()) || v->getType() == OvoVFT_CIHNone);
+}
+
+OvoCIH* OvoRootOfClip(OvoCIH* clip) {
+    for (int steps = 0; clip && clip->mpParent && steps < kOvoMaxProtoChain; ++steps) clip = clip->mpParent;
+    return clip;
+}
 
 namespace {
 
@@ -32,9 +42,7 @@ struct RuntimeLock {
 
 OvoNativeHash* HashOf(const OvoValue* v) { return v ? const_cast<OvoValue*>(v)->GetNativeHashVirtual() : nullptr; }
 
-bool IsClip(const OvoValue* v) {
-    return v && ((v->getType() == OvoVFT_CharacterInstHandle && v->getIsDefined()) || v->getType() == OvoVFT_CIHNone);
-}
+bool IsClip(const OvoValue* v) { return OvoIsClip(v); }
 
 // True when target is met on the __proto__ chain starting at start's own __proto__.
 bool OnProtoChain(const OvoValue* start, const OvoValue* target) {
@@ -48,10 +56,7 @@ bool OnProtoChain(const OvoValue* start, const OvoValue* target) {
     return false;
 }
 
-OvoCIH* TopOfParentChain(OvoCIH* clip) {
-    for (int steps = 0; clip->mpParent && steps < kOvoMaxProtoChain; ++steps) clip = clip->mpParent;
-    return clip;
-}
+OvoCIH* TopOfParentChain(OvoCIH* clip) { return OvoRootOfClip(clip); }
 
 OvoValue* LookupThis(const OvoValue* receiver) {
     OvoValue* t = OvoInterp::TopThis();
@@ -603,6 +608,7 @@ void OvoObjectsForgetCollected() {
     gpGlobalGlobalObject = gpGlobalExtensionObject = nullptr;
     for (OvoCIH*& clip : sLevels) clip = nullptr;
     OvoInterp::Clear(false);
+    OvoScriptFunctionBase::spFrameStack = nullptr;
 }
 
 void OvoObjectsShutdown() {

@@ -163,6 +163,10 @@ extern SetVariableFn gpfnSetVariable;
 // to the interpreter that a container or the stack held until now.
 void OvoReleaseToCaller(OvoValue* value);
 
+// A clip: a defined clip handle or the undefined clip handle.
+bool OvoIsClip(const OvoValue* value);
+OvoCIH* OvoRootOfClip(OvoCIH* clip);  // the top of its parent chain
+
 // The movie at a level (0 to 24); an empty level clip is made when none is there. Null when
 // the level is outside the range or the pool is out.
 OvoCIH* _OvoGetAnimationAtLevel(int level);

@@ -9,6 +9,7 @@
 #include "ovo/OvoNativeHash.h"
 #include "ovo/OvoObjects.h"
 #include "ovo/OvoRecycledValues.h"
+#include "ovo/OvoScriptFunction.h"
 #include "ovo/OvoStringObject.h"
 #include "ovo/OvoValueVector.h"
 #include "ovo/StringPool.h"
@@ -488,7 +489,7 @@ uint16_t OvoValueSizesByVType[OvoVFT_NumVFTs] = {
     sizeof(OvoInteger),       // Integer
     sizeof(OvoLookup),        // Lookup
     sizeof(OvoNativeFunction),  // NativeFunction
-    0,                        // FrameStack
+    sizeof(OvoFrameStack),    // FrameStack
     sizeof(OvoExtern),        // Extern
     sizeof(OvoCIH),           // CharacterInstHandle
     0,                        // Sound
@@ -503,7 +504,9 @@ uint16_t OvoValueSizesByVType[OvoVFT_NumVFTs] = {
     sizeof(OvoGlobalExtensionObject),  // GlobalExtension
     0, 0,                     // Stage, Error
     sizeof(OvoStringObject),  // StringObject
-    0, 0, 0,                  // the script functions
+    sizeof(OvoScriptFunction1),  // ScriptFunction1
+    sizeof(OvoScriptFunction2),  // ScriptFunction2
+    sizeof(OvoScriptFunctionByteCodeBlock),  // ScriptFunctionByteCodeBlock
     sizeof(OvoCIHNone),       // CIHNone
 };
 
@@ -539,12 +542,14 @@ bool OvoValueInitialize() {
         gpGlobalStringObject->AddRef();
     }
     gpObjRegistrationHash = nullptr;
-    if (!OvoArray::Initialize() || !OvoStringObject::Initialize() || !OvoObjectsInitialize()) return false;
+    if (!OvoArray::Initialize() || !OvoStringObject::Initialize() || !OvoScriptFunctionsInitialize() ||
+        !OvoObjectsInitialize()) return false;
     OvoReleaseDeferredValues();
     return true;
 }
 
 void OvoValueShutdown(int) {
+    OvoScriptFunctionBase::ShutdownStaticData();
     OvoArray::CleanNativeFunctions();
     OvoString::CleanNativeFunctions();
     OvoObjectsShutdown();

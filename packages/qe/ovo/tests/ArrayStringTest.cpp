@@ -231,7 +231,9 @@ TEST_F(ArrayTest, SpliceAndSlice) {
         OvoValue* r = OvoInterp::CallNative(static_cast<OvoNativeFunction*>(m), a, int(args.size()), args.data());
         ASSERT_NE(r, nullptr) << c.what;
         EXPECT_EQ(TextOf(r), c.result) << c.what;
-        if (std::string(c.result) == "undefined") EXPECT_EQ(r, gpUndefinedValue) << c.what;
+        if (std::string(c.result) == "undefined") {
+            EXPECT_EQ(r, gpUndefinedValue) << c.what;
+        }
         EXPECT_EQ(TextOf(a), c.after) << c.what;
         a->Release();
         Flush();

@@ -3,7 +3,9 @@
 #include "dizov/cCHeap.h"
 #include "ovo/OvoGC.h"
 #include "ovo/OvoHost.h"
+#include "ovo/OvoArray.h"
 #include "ovo/OvoObjects.h"
+#include "ovo/OvoScriptFunction.h"
 #include "ovo/OvoRecycledValues.h"
 #include "ovo/OvoValueVector.h"
 #include "ovo/StringPool.h"
@@ -98,6 +100,10 @@ void TestNode::SetMember(const char* name, OvoValue* v) {
     ASSERT_NE(mpHash, nullptr);
     mpHash->Set(QeStringC(name), v);
 }
+
+static_assert(sizeof(TestNode) >= sizeof(OvoArray) && sizeof(TestNode) >= sizeof(OvoScriptFunction2) &&
+                  sizeof(TestNode) >= sizeof(OvoPrototype) && sizeof(TestNode) >= sizeof(OvoNativeFunction),
+              "the test node stands in for these kinds and must be as large as each");
 
 void RegisterTestKinds() {
     for (uint8_t kind : {OvoVFT_NativeFunction, OvoVFT_Object, OvoVFT_Prototype, OvoVFT_ScriptFunction1, OvoVFT_Array})
