@@ -12,13 +12,7 @@ uint32_t OvoNativeHash::snOverflowInserts = 0;
 
 namespace {
 
-void Assign(OvoValue*& slot, OvoValue* value) {
-    if (slot == value) return;
-    if (value) value->AddRef();
-    OvoValue* old = slot;
-    slot = value;
-    if (old) old->Release();
-}
+void Assign(OvoValue*& slot, OvoValue* value) { OvoAssignRef(slot, value); }
 
 // The cached hash settles most comparisons with the two dedicated names before any byte is read.
 bool IsProto(const QeStringC& name) {
@@ -151,7 +145,8 @@ bool OvoNativeHash::HashSet(const QeStringC& key, OvoValue* value, Grow grow) {
             return true;
         }
         int reusable = home.IsTombstone() ? w.home : -1;
-        for (int i = w.home + 1; i <= w.high; ++i) {
+        // One slot of the window: true when the entry was stored there.
+        auto probe = [&](int i) {
             OvoHashItem& item = mpData[i];
             if (item.IsEmpty()) {
                 Store(i, key, value);
@@ -159,24 +154,16 @@ bool OvoNativeHash::HashSet(const QeStringC& key, OvoValue* value, Grow grow) {
             }
             if (item.IsTombstone()) {
                 if (reusable < 0) reusable = i;
-            } else if (SameKey(item, key)) {
-                SetAt(&item, value);
-                return true;
+                return false;
             }
-        }
-        for (int i = w.home - 1; i >= w.low; --i) {
-            OvoHashItem& item = mpData[i];
-            if (item.IsEmpty()) {
-                Store(i, key, value);
-                return true;
-            }
-            if (item.IsTombstone()) {
-                if (reusable < 0) reusable = i;
-            } else if (SameKey(item, key)) {
-                SetAt(&item, value);
-                return true;
-            }
-        }
+            if (!SameKey(item, key)) return false;
+            SetAt(&item, value);
+            return true;
+        };
+        for (int i = w.home + 1; i <= w.high; ++i)
+            if (probe(i)) return true;
+        for (int i = w.home - 1; i >= w.low; --i)
+            if (probe(i)) return true;
         // The window is full: the key may sit past it from an earlier crowded insert.
         const int outside = FindOutsideWindow(key, w);
         if (outside >= 0) {

@@ -26,13 +26,7 @@ OvoCIH* OvoRootOfClip(OvoCIH* clip) {
 
 namespace {
 
-void Assign(OvoValue*& slot, OvoValue* value) {
-    if (slot == value) return;
-    if (value) value->AddRef();
-    OvoValue* old = slot;
-    slot = value;
-    if (old) old->Release();
-}
+void Assign(OvoValue*& slot, OvoValue* value) { OvoAssignRef(slot, value); }
 
 // The runtime lock is recursive: natives already hold it when they call back into an extension.
 struct RuntimeLock {

@@ -17,13 +17,7 @@ uint32_t OvoScriptFunctionBase::snRefusedRegisterWrites = 0;
 
 namespace {
 
-template <typename T> void Assign(T*& slot, T* value) {
-    if (slot == value) return;
-    if (value) value->AddRef();
-    T* old = slot;
-    slot = value;
-    if (old) old->Release();
-}
+template <typename T> void Assign(T*& slot, T* value) { OvoAssignRef(slot, value); }
 
 OvoValue* FindFrom(OvoValue* from, const char* name, OvoValue* scope = nullptr) {
     const QeStringC key(name);
@@ -230,10 +224,10 @@ void OvoScriptFunctionBase::PopStaticData(OvoValue** oldBase) {
 // --- the three classes ------------------------------------------------------------------------
 
 OvoScriptFunction1::OvoScriptFunction1(OvoScriptFunctionBase* parent, const OvoDefineFunctionRecord* record, OvoCIH* clip)
-    : OvoScriptFunctionBase(OvoVFT_ScriptFunction1, parent, clip, true), mpFunction(record) {}
+    : OvoRecordFunction(OvoVFT_ScriptFunction1, parent, record, clip) {}
 
 OvoScriptFunction1::OvoScriptFunction1(const OvoScriptFunction1& source, OvoCIH* clip)
-    : OvoScriptFunctionBase(OvoVFT_ScriptFunction1, source, clip), mpFunction(source.mpFunction) {}
+    : OvoRecordFunction(OvoVFT_ScriptFunction1, source, clip) {}
 
 OvoScriptFunction1* OvoScriptFunction1::Create(OvoScriptFunctionBase* parent, const OvoDefineFunctionRecord* record, OvoCIH* clip) {
     if (!record) return nullptr;
@@ -253,10 +247,10 @@ bool OvoScriptFunction1::SetArgument(OvoValue* value, int index) {
 }
 
 OvoScriptFunction2::OvoScriptFunction2(OvoScriptFunctionBase* parent, const OvoDefineFunction2Record* record, OvoCIH* clip)
-    : OvoScriptFunctionBase(OvoVFT_ScriptFunction2, parent, clip, true), mpFunction(record) {}
+    : OvoRecordFunction(OvoVFT_ScriptFunction2, parent, record, clip) {}
 
 OvoScriptFunction2::OvoScriptFunction2(const OvoScriptFunction2& source, OvoCIH* clip)
-    : OvoScriptFunctionBase(OvoVFT_ScriptFunction2, source, clip), mpFunction(source.mpFunction) {}
+    : OvoRecordFunction(OvoVFT_ScriptFunction2, source, clip) {}
 
 OvoScriptFunction2* OvoScriptFunction2::Create(OvoScriptFunctionBase* parent, const OvoDefineFunction2Record* record, OvoCIH* clip) {
     if (!record) return nullptr;

@@ -127,38 +127,42 @@ private:
     static void ClearWindow();
 };
 
-class OvoScriptFunction1 : public OvoScriptFunctionBase {
+// A function made from a definition record of the movie: the record answers the data operations.
+template <typename Record> class OvoRecordFunction : public OvoScriptFunctionBase {
+public:
+    const char* GetName() const override { return mpFunction->szName; }
+    int GetNumArguments() const override { return mpFunction->nParams; }
+    const uint8_t* GetByteCodeBase() const override { return mpFunction->pCode; }
+    int GetByteCodeSize() const override { return mpFunction->nCodeSize; }
+    const OvoConstantPool* GetConstantPool() const override { return &mpFunction->constantPool; }
+
+    const Record* mpFunction;
+
+protected:
+    OvoRecordFunction(uint8_t kind, OvoScriptFunctionBase* parent, const Record* record, OvoCIH* clip)
+        : OvoScriptFunctionBase(kind, parent, clip, true), mpFunction(record) {}
+    OvoRecordFunction(uint8_t kind, const OvoRecordFunction& source, OvoCIH* clip)
+        : OvoScriptFunctionBase(kind, source, clip), mpFunction(source.mpFunction) {}
+};
+
+class OvoScriptFunction1 : public OvoRecordFunction<OvoDefineFunctionRecord> {
 public:
     OvoScriptFunction1(OvoScriptFunctionBase* parent, const OvoDefineFunctionRecord* record, OvoCIH* clip);
     OvoScriptFunction1(const OvoScriptFunction1& source, OvoCIH* clip);
     static OvoScriptFunction1* Create(OvoScriptFunctionBase* parent, const OvoDefineFunctionRecord* record, OvoCIH* clip);
     OvoScriptFunctionBase* Duplicate(OvoCIH* clip) override;
-    const char* GetName() const override { return mpFunction->szName; }
-    int GetNumArguments() const override { return mpFunction->nParams; }
-    const uint8_t* GetByteCodeBase() const override { return mpFunction->pCode; }
-    int GetByteCodeSize() const override { return mpFunction->nCodeSize; }
-    const OvoConstantPool* GetConstantPool() const override { return &mpFunction->constantPool; }
     bool SetArgument(OvoValue* value, int index) override;
-
-    const OvoDefineFunctionRecord* mpFunction;
 };
 
-class OvoScriptFunction2 : public OvoScriptFunctionBase {
+class OvoScriptFunction2 : public OvoRecordFunction<OvoDefineFunction2Record> {
 public:
     OvoScriptFunction2(OvoScriptFunctionBase* parent, const OvoDefineFunction2Record* record, OvoCIH* clip);
     OvoScriptFunction2(const OvoScriptFunction2& source, OvoCIH* clip);
     static OvoScriptFunction2* Create(OvoScriptFunctionBase* parent, const OvoDefineFunction2Record* record, OvoCIH* clip);
     OvoScriptFunctionBase* Duplicate(OvoCIH* clip) override;
-    const char* GetName() const override { return mpFunction->szName; }
-    int GetNumArguments() const override { return mpFunction->nParams; }
-    const uint8_t* GetByteCodeBase() const override { return mpFunction->pCode; }
-    int GetByteCodeSize() const override { return mpFunction->nCodeSize; }
-    const OvoConstantPool* GetConstantPool() const override { return &mpFunction->constantPool; }
     void SetupBeforeExecution(OvoCallState& state, OvoValue* receiver, OvoValue* self, OvoValue* super) override;
     bool SetArgument(OvoValue* value, int index) override;
     void CleanupAfterExecution(OvoCallState& state) override;
-
-    const OvoDefineFunction2Record* mpFunction;
 };
 
 class OvoScriptFunctionByteCodeBlock : public OvoScriptFunctionBase {

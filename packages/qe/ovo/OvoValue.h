@@ -175,6 +175,16 @@ protected:
     void SetBit(uint32_t bit, bool on) { mnValueData = on ? (mnValueData | bit) : (mnValueData & ~bit); }
 };
 
+// A counted store: the new value gains a reference before the old one is released, so storing a
+// value over itself is safe. T is OvoValue or one of its classes.
+template <typename T> inline void OvoAssignRef(T*& slot, T* value) {
+    if (slot == value) return;
+    if (value) value->AddRef();
+    T* old = slot;
+    slot = value;
+    if (old) old->Release();
+}
+
 // Every walk along __proto__ links stops after this many steps: a script can make a cycle.
 constexpr int kOvoMaxProtoChain = 1024;
 
