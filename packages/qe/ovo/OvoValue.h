@@ -245,6 +245,7 @@ class OvoBoolean : public OvoPinnedValue {
 public:
     explicit OvoBoolean(bool value);
     static OvoBoolean* Create(bool value) { return value ? spBooleanTrue : spBooleanFalse; }
+    bool GetBool() const { return mbValue; }
     static bool Initialize();
     static void Shutdown();
 

@@ -75,6 +75,8 @@ TEST_F(ObjectsTest, NameLookupOrderAndTheReceiverAsItsOwnScope) {
     EXPECT_EQ(Find(object, "onlyGlobal"), fromGlobal);
     EXPECT_EQ(Find(object, "onlyGlobal", object), nullptr) << "the receiver as its own scope skips the global object";
     EXPECT_EQ(Find(object, "missing"), nullptr);
+    gpGlobalGlobalObject->GetNativeHashVirtual()->Set("_level25", fromProto);
+    EXPECT_EQ(Find(object, "_level25"), fromProto) << "past the levels it is an ordinary name";
     EXPECT_EQ(Find(object, "Mouse"), gpUndefinedValue);
     EXPECT_EQ(Find(object, "Stage"), gpUndefinedValue);
     EXPECT_EQ(Find(object, "_global"), gpGlobalGlobalObject);
