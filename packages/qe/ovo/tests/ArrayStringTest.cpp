@@ -69,8 +69,9 @@ TEST_F(ArrayTest, IndexNamesReadAndWriteElements) {
     EXPECT_EQ(Store(a, "-1", I(1)), 1);
     EXPECT_EQ(a->mnLength, 8) << "a negative index is dropped";
     EXPECT_EQ(Store(a, "length", I(99)), 0) << "length is an ordinary member to store";
-    a->Set("length", I(99));
     EXPECT_EQ(Member(a, "Length"), nullptr);
+    a->Set("length", I(99));
+    EXPECT_EQ(Member(a, "Length")->toInteger(), 99) << "member tables ignore case, the index does not";
     EXPECT_EQ(Member(a, "length")->toInteger(), 8);
     // An index past the cap asks for gigabytes: refused, nothing grows.
     const uint32_t refused = OvoArray::snRefusedStores;
