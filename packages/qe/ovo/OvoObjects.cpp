@@ -295,7 +295,7 @@ void* OvoExtObject::operator new(size_t size) noexcept {
     return memory;
 }
 
-// Reached only when a constructor fails to complete; the size is the one just recorded.
+// A delete expression: the destructor left the recorded size behind (runtime lock).
 void OvoExtObject::operator delete(void* memory) noexcept {
     if (!memory) return;
     RuntimeLock lock;
@@ -321,6 +321,7 @@ void OvoExtObject::DeleteThis() {
 
 OvoExtObject::~OvoExtObject() {
     RuntimeLock lock;
+    sPendingExtensionSize = mnObjectSize;
     delete mpNativeHash;
     mpNativeHash = nullptr;
 }

@@ -84,7 +84,7 @@ public:
     explicit OvoExtObject(int hashCapacity = 8);
     ~OvoExtObject() override;
     static void* operator new(size_t size) noexcept;  // records the size in mnObjectSize
-    static void operator delete(void* memory) noexcept;  // a constructor that did not finish
+    static void operator delete(void* memory) noexcept;  // the size the destructor recorded
     void DeleteThis() override;  // frees the size recorded at allocation
 
     OvoNativeHash* GetNativeHashVirtual() override { return mpNativeHash; }

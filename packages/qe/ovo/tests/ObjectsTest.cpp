@@ -181,6 +181,11 @@ TEST_F(ObjectsTest, ExtensionsAreFoundKeepTheirMembersAndReturnTheirSize) {
     ASSERT_NE(store, nullptr);
     EXPECT_EQ(store->mnObjectSize, sizeof(StoreExtension));
     EXPECT_EQ(OvoGetSizeOfOvoValue(store), sizeof(StoreExtension));
+    auto* dropped = new StoreExtension();
+    ASSERT_NE(dropped, nullptr);
+    EXPECT_EQ(OvoExtObject::snBytesAllocated, before + 2 * sizeof(StoreExtension));
+    delete dropped;  // the host may delete one it never registered
+    EXPECT_EQ(OvoExtObject::snBytesAllocated, before + sizeof(StoreExtension));
     ASSERT_TRUE(OvoRegisterExtension(store));
     OvoObject* clip = OvoObject::Create();
     clip->AddRef();
