@@ -25,6 +25,7 @@ public:
 
     QeStringC mMyName;
     OvoCharacterInst* mpCharacterInst = nullptr;  // owned
+    OvoCIH* mpParent = nullptr;  // the clip holding this one, kept by the display list; null at a level
     uint32_t mbCIHState : 2;                      // 1: lingering, 3: zombie
     uint32_t mbInRemList : 1;
     uint32_t mnZombieCounter : 16;                // script functions made in the clip still alive

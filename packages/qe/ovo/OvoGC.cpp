@@ -1,7 +1,9 @@
 #include "ovo/OvoGC.h"
 
+#include "ovo/OvoArray.h"
 #include "ovo/OvoCIH.h"
 #include "ovo/OvoNativeHash.h"
+#include "ovo/OvoObjects.h"
 #include "ovo/OvoRecycledValues.h"
 #include "ovo/OvoStatics.h"
 #include "ovo/OvoTarget.h"
@@ -12,7 +14,6 @@
 
 bool gbGarbageCollectThisFrame = false;
 OvoValue* (*gpfnScriptFunctionScopeClip)(OvoValue* function) = nullptr;
-OvoValue* (*OvoValueFactory::spfnCreateArray)(int32_t n, OvoValue** values) = nullptr;
 
 void OvoPartialGarbageCollection() { gbGarbageCollectThisFrame = true; }
 
@@ -189,6 +190,7 @@ void OvoGC::CleanAll() {
     if (!gpGCPoolManager) return;
     OvoReleaseDeferredValues();
     DestroyAndSweep(true);
+    OvoObjectsForgetCollected();
 }
 
 void ReplaceReferences(OvoValue* oldValue, OvoValue* newValue, OvoValue** values, int32_t count) {
@@ -257,6 +259,6 @@ OvoInteger* OvoValueFactory::CreateInteger(int32_t n) { return OvoInteger::Creat
 OvoFloat* OvoValueFactory::CreateFloat(float f) { return OvoFloat::Create(f); }
 OvoBoolean* OvoValueFactory::CreateBoolean(int b) { return OvoBoolean::Create(b == 1); }
 OvoValue* OvoValueFactory::CreateArray(int32_t n, OvoValue** values) {
-    return spfnCreateArray ? spfnCreateArray(n, values) : nullptr;
+    return n > 0 ? OvoArray::Create(values, n) : OvoArray::Create();
 }
 OvoValue* OvoValueFactory::CreateUndefined() { return gpUndefinedValue; }

@@ -45,8 +45,6 @@ public:
     static OvoInteger* CreateInteger(int32_t n);
     static OvoFloat* CreateFloat(float f);
     static OvoBoolean* CreateBoolean(int b);  // true for 1 only
-    static OvoValue* CreateArray(int32_t n, OvoValue** values);  // null until arrays exist
+    static OvoValue* CreateArray(int32_t n, OvoValue** values);  // null when the pools are out
     static OvoValue* CreateUndefined();
-    // Made by the array class when it starts.
-    static OvoValue* (*spfnCreateArray)(int32_t n, OvoValue** values);
 };

@@ -13,6 +13,8 @@ struct OvoUserFunctions {
     void* (*pfnMemAllocPerm)(uint32_t size) = nullptr;  // long-lived pool blocks; may give null
     void (*pfnMemFree)(void* memory) = nullptr;
     void (*pfnMemFreeSize)(void* memory, uint32_t size) = nullptr;
+    // Scripts assigning a member of the name extern hand the host its name and text.
+    void (*pfnSetExternVariable)(const char* name, const char* value) = nullptr;
 };
 
 extern OvoUserFunctions gOvoFuncs;  // guarded by the runtime lock once the runtime runs

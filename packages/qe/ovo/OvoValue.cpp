@@ -3,10 +3,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "ovo/OvoArray.h"
 #include "ovo/OvoCIH.h"
 #include "ovo/OvoHost.h"
 #include "ovo/OvoNativeHash.h"
+#include "ovo/OvoObjects.h"
 #include "ovo/OvoRecycledValues.h"
+#include "ovo/OvoScriptFunction.h"
+#include "ovo/OvoStringObject.h"
 #include "ovo/OvoValueVector.h"
 #include "ovo/StringPool.h"
 #include "ovo/ZADUD_PoolManager.h"
@@ -163,7 +167,7 @@ bool OvoValue::CanCreateScriptObject() const {
 bool OvoValue::isMCInParentChain() const {
     if (!gpGlobalMovieclipPrototype) return false;
     const OvoValue* v = this;
-    for (int steps = 0; v && steps < 1 << 20; ++steps) {
+    for (int steps = 0; v && steps < kOvoMaxProtoChain; ++steps) {
         if (v == gpGlobalMovieclipPrototype) return true;
         if (v == gpGlobalObjectPrototype) return false;
         OvoNativeHash* hash = const_cast<OvoValue*>(v)->GetNativeHashVirtual();
@@ -379,8 +383,8 @@ template <typename Skip> bool EncodeMembers(const OvoValue* value, QeStringC& ou
     if (!hash) return true;
     bool ok = true;
     for (const OvoNativeHashItem* item = hash->GetFirstItem(); item && ok; item = hash->GetNextItem(item)) {
-        if (!item->mpValue || skip(*item)) continue;
-        ok = out.Append(item->mName) && out.Append("=") && item->mpValue->Append_ToString(out) && out.Append("&");
+        if (!item->mValue || skip(*item)) continue;
+        ok = out.Append(item->Key) && out.Append("=") && item->mValue->Append_ToString(out) && out.Append("&");
     }
     if (!ok) {
         out.Clear();
@@ -394,14 +398,14 @@ template <typename Skip> bool EncodeMembers(const OvoValue* value, QeStringC& ou
 
 bool OvoValue::urlEncode(QeStringC& out) const {
     return EncodeMembers(this, out, [](const OvoNativeHashItem& item) {
-        return item.mName.EqualNoCase("__proto__") || item.mName.EqualNoCase("prototype");
+        return item.Key.EqualNoCase("__proto__") || item.Key.EqualNoCase("prototype");
     });
 }
 
 bool OvoValue::urlEncodeCustomRender(QeStringC& out) const {
     return EncodeMembers(this, out, [](const OvoNativeHashItem& item) {
-        return item.mName.c_str()[0] != '_' || item.mName == "__proto__" || item.mName == "_type" ||
-               item.mpValue->isNativeFunction();
+        return item.Key.c_str()[0] != '_' || item.Key == "__proto__" || item.Key == "_type" ||
+               item.mValue->isNativeFunction();
     });
 }
 
@@ -418,6 +422,21 @@ void OvoValueGC::operator delete(void* memory, size_t size) noexcept {
     if (memory && gpGCPoolManager) gpGCPoolManager->DeallocateOvoValueGC(memory, uint32_t(size));
 }
 
+void* OvoValueGC::NewOfKind(uint8_t kind, size_t size) noexcept {
+    const size_t registered = kind < OvoVFT_NumVFTs ? OvoValueSizesByVType[kind] : 0;
+    return operator new(registered > size ? registered : size);
+}
+
+void OvoValueGC::DeleteThis() {
+    const uint32_t bytes = OvoGetSizeOfOvoValue(this);
+    if (!bytes) {
+        delete this;  // a kind nobody registered: the class's own size
+        return;
+    }
+    this->~OvoValueGC();  // the whole object: the destructor is virtual
+    operator delete(this, bytes);
+}
+
 void* OvoValueNoGC::operator new(size_t size) noexcept {
     return gpNonGCPoolManager ? gpNonGCPoolManager->Allocate(uint32_t(size)) : nullptr;
 }
@@ -431,6 +450,14 @@ OvoPinnedValue::OvoPinnedValue(uint8_t kind) : OvoValueNoGC(kind) { setRefCount(
 OvoNone::OvoNone() : OvoPinnedValue(OvoVFT_None) { setIsDefined(false); }
 
 OvoExtern::OvoExtern() : OvoPinnedValue(OvoVFT_Extern) { setGCRoot(1); }
+
+int OvoExtern::objectMemberSet(OvoValue*, const QeStringC* name, OvoValue* value) {
+    if (!name || !gOvoFuncs.pfnSetExternVariable) return 1;
+    QeStringC text;
+    if (value) value->toString(text);
+    gOvoFuncs.pfnSetExternVariable(name->c_str(), text.c_str());
+    return 1;
+}
 
 OvoBoolean* OvoBoolean::spBooleanTrue = nullptr;
 OvoBoolean* OvoBoolean::spBooleanFalse = nullptr;
@@ -461,12 +488,25 @@ uint16_t OvoValueSizesByVType[OvoVFT_NumVFTs] = {
     sizeof(OvoFloat),         // Float
     sizeof(OvoInteger),       // Integer
     sizeof(OvoLookup),        // Lookup
-    0, 0,                     // NativeFunction, FrameStack
+    sizeof(OvoNativeFunction),  // NativeFunction
+    sizeof(OvoFrameStack),    // FrameStack
     sizeof(OvoExtern),        // Extern
     sizeof(OvoCIH),           // CharacterInstHandle
-    0, 0, 0, 0, 0, 0, 0, 0,   // Sound to Prototype
+    0,                        // Sound
+    sizeof(OvoArray),         // Array
+    0, 0,                     // Math, Key
+    sizeof(OvoGlobal),        // Global
+    0,                        // ScriptColour
+    sizeof(OvoObject),        // Object
+    sizeof(OvoPrototype),     // Prototype
     0, 0, 0, 0, 0, 0, 0, 0,   // Date to TextFormat
-    0, 0, 0, 0, 0, 0, 0, 0,   // Extension to ScriptFunctionByteCodeBlock
+    sizeof(OvoExtObject),     // Extension: the host's class records its own
+    sizeof(OvoGlobalExtensionObject),  // GlobalExtension
+    0, 0,                     // Stage, Error
+    sizeof(OvoStringObject),  // StringObject
+    sizeof(OvoScriptFunction1),  // ScriptFunction1
+    sizeof(OvoScriptFunction2),  // ScriptFunction2
+    sizeof(OvoScriptFunctionByteCodeBlock),  // ScriptFunctionByteCodeBlock
     sizeof(OvoCIHNone),       // CIHNone
 };
 
@@ -474,7 +514,11 @@ void OvoRegisterValueSize(uint8_t kind, uint32_t size) {
     if (kind < OvoVFT_NumVFTs) OvoValueSizesByVType[kind] = uint16_t(size);
 }
 
-uint32_t OvoGetSizeOfOvoValue(const OvoValue* value) { return OvoValueSizesByVType[value->getType()]; }
+uint32_t OvoGetSizeOfOvoValue(const OvoValue* value) {
+    // An extension's concrete class is the host's: its size was recorded when it was made.
+    if (value->getType() == OvoVFT_Extension) return static_cast<const OvoExtObject*>(value)->mnObjectSize;
+    return OvoValueSizesByVType[value->getType()];
+}
 
 // --- start-up and shutdown of the built-in values ---------------------------------------------
 
@@ -498,11 +542,17 @@ bool OvoValueInitialize() {
         gpGlobalStringObject->AddRef();
     }
     gpObjRegistrationHash = nullptr;
+    if (!OvoArray::Initialize() || !OvoStringObject::Initialize() || !OvoScriptFunctionsInitialize() ||
+        !OvoObjectsInitialize()) return false;
     OvoReleaseDeferredValues();
     return true;
 }
 
 void OvoValueShutdown(int) {
+    OvoScriptFunctionBase::ShutdownStaticData();
+    OvoArray::CleanNativeFunctions();
+    OvoString::CleanNativeFunctions();
+    OvoObjectsShutdown();
     delete gpObjRegistrationHash;
     gpObjRegistrationHash = nullptr;
     if (gpGlobalStringObject) {

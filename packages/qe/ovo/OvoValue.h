@@ -134,6 +134,11 @@ public:
     bool CanCreateScriptObject() const;
     bool isMCInParentChain() const;
 
+    // Resolves a bare name from this value: special names, the member tables along the
+    // __proto__ chain of scope (this value when scope is null), then the extensions and, unless
+    // this value was passed as its own scope, the global object. Null: not found.
+    OvoValue* findChild(const QeStringC* name, OvoValue* scope, bool unused) const;
+
     // Casts without checks.
     class OvoInteger* c_integer() { return reinterpret_cast<OvoInteger*>(this); }
     class OvoFloat* c_float() { return reinterpret_cast<OvoFloat*>(this); }
@@ -170,6 +175,19 @@ protected:
     void SetBit(uint32_t bit, bool on) { mnValueData = on ? (mnValueData | bit) : (mnValueData & ~bit); }
 };
 
+// A counted store: the new value gains a reference before the old one is released, so storing a
+// value over itself is safe. T is OvoValue or one of its classes.
+template <typename T> inline void OvoAssignRef(T*& slot, T* value) {
+    if (slot == value) return;
+    if (value) value->AddRef();
+    T* old = slot;
+    slot = value;
+    if (old) old->Release();
+}
+
+// Every walk along __proto__ links stops after this many steps: a script can make a cycle.
+constexpr int kOvoMaxProtoChain = 1024;
+
 // Deletes a value now, or, when a delete is already running, right after it: a release reached
 // inside a destructor is queued, never nested, so long chains unwind without deep recursion.
 void OvoDeleteValue(OvoValue* value);
@@ -185,6 +203,11 @@ public:
 
     static void* operator new(size_t size) noexcept;  // null when the host has no memory left
     static void operator delete(void* memory, size_t size) noexcept;
+
+    // Memory for a value of a kind: the kind's registered size when it passes the class's, so
+    // the pool walk, the allocation and the free always agree on one size per kind.
+    static void* NewOfKind(uint8_t kind, size_t size) noexcept;
+    void DeleteThis() override;  // returns the kind's size
 };
 
 // Counted-only values: made in the non-collected pool.
@@ -211,15 +234,18 @@ public:
     OvoNone();
 };
 
-class OvoExtern : public OvoPinnedValue {  // the extern object; its member protocol comes later
+// The extern object: assigning one of its members hands the name and the value's text to the host.
+class OvoExtern : public OvoPinnedValue {
 public:
     OvoExtern();
+    int objectMemberSet(OvoValue* self, const QeStringC* name, OvoValue* value) override;
 };
 
 class OvoBoolean : public OvoPinnedValue {
 public:
     explicit OvoBoolean(bool value);
     static OvoBoolean* Create(bool value) { return value ? spBooleanTrue : spBooleanFalse; }
+    bool GetBool() const { return mbValue; }
     static bool Initialize();
     static void Shutdown();
 

@@ -132,6 +132,9 @@ public:
     void Destroy();  // to the front of the free list
     void DeleteThis() override { Destroy(); }
     void ForceDelete() override { Destroy(); }
+    // length and the String methods; strings have no index members and no other members.
+    OvoValue* objectMemberLookup(OvoValue* self, const QeStringC* name) const override;
+    static void CleanNativeFunctions();
 
     QeStringC str;
     OvoString* mpNext = nullptr;  // the free list and the pool's chains

@@ -3,6 +3,9 @@
 #include "dizov/cCHeap.h"
 #include "ovo/OvoGC.h"
 #include "ovo/OvoHost.h"
+#include "ovo/OvoArray.h"
+#include "ovo/OvoObjects.h"
+#include "ovo/OvoScriptFunction.h"
 #include "ovo/OvoRecycledValues.h"
 #include "ovo/OvoValueVector.h"
 #include "ovo/StringPool.h"
@@ -98,9 +101,28 @@ void TestNode::SetMember(const char* name, OvoValue* v) {
     mpHash->Set(QeStringC(name), v);
 }
 
+static_assert(sizeof(TestNode) >= sizeof(OvoArray) && sizeof(TestNode) >= sizeof(OvoScriptFunction2) &&
+                  sizeof(TestNode) >= sizeof(OvoPrototype) && sizeof(TestNode) >= sizeof(OvoNativeFunction),
+              "the test node stands in for these kinds and must be as large as each");
+
 void RegisterTestKinds() {
     for (uint8_t kind : {OvoVFT_NativeFunction, OvoVFT_Object, OvoVFT_Prototype, OvoVFT_ScriptFunction1, OvoVFT_Array})
         OvoRegisterValueSize(kind, sizeof(TestNode));
+}
+
+OvoValue* CallMethod(OvoValue* self, const char* name, std::initializer_list<OvoValue*> args) {
+    const QeStringC key(name);
+    OvoValue* method = self->objectMemberLookup(self, &key);
+    if (!method || !method->isNativeFunction()) return nullptr;
+    std::vector<OvoValue*> list(args);
+    return OvoInterp::CallNative(static_cast<OvoNativeFunction*>(method), self, int(list.size()), list.data());
+}
+
+std::string TextOf(const OvoValue* v) {
+    if (!v) return "(null)";
+    QeStringC s;
+    v->toString(s);
+    return s.c_str();
 }
 
 void OvoRuntimeTest::SetUp() {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,18 @@ public:
     const char* mpName;
 
     static std::vector<std::string>* spLog;  // "pre X", "gc X", "del X" when set
+
+    // The node stands in for kinds the runtime's own classes also make; each kind has one size,
+    // so the node is at least as large as any of them and its size is registered for them.
+    unsigned char mPadding[96] = {};
 };
 
-void RegisterTestKinds();  // the test node's size for the kinds it plays
+void RegisterTestKinds();
+
+// Calls the native method a value answers for name, with the arguments (argument 0 first) on
+// the interpreter stack, as the interpreter would. Null when the value has no such method.
+OvoValue* CallMethod(OvoValue* self, const char* name, std::initializer_list<OvoValue*> args = {});
+std::string TextOf(const OvoValue* v);  // "(null)" for null  // the test node's size for the kinds it plays
 
 class OvoRuntimeTest : public ::testing::Test {
 protected:
