@@ -13,6 +13,7 @@
 #include "platform/dvd/DiscHost.h"
 #include "platform/os/Host.h"
 #include "platform/os/OSTime.h"
+#include "tests/support/TestDisc.h"
 #include "tests/support/TestPlatform.h"
 #include "ztfilesystem/FileSystem.h"
 
@@ -40,24 +41,12 @@ void MakeDisc() {
         lua_close(plain);
         corvalo::test::WriteDiscFile("luastate/data/script/compiled.luc",
                                      std::span(reinterpret_cast<const uint8_t*>(code.data()), code.size()));
-        platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "luastate").string());
-        DVDInit();
-        zt::core::filesys::Options options;
-        options.mAllocator = Qe::Allocator::ICoreAllocator::GetDefaultAllocator();
-        zt::core::filesys::Manager::CreateInstance(options);
-        return dizov::FileLoaderHolder::Create(dizov::kMemCategory_System) != nullptr;
+        return corvalo::test::MountTestDisc("luastate");
     }();
     ASSERT_TRUE(made);
 }
 
-class DiscEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override {
-        dizov::FileLoaderHolder::Destroy();
-        zt::core::filesys::Manager::DestroyInstance();
-    }
-};
-[[maybe_unused]] ::testing::Environment* const gDisc = ::testing::AddGlobalTestEnvironment(new DiscEnvironment);
+[[maybe_unused]] ::testing::Environment* const gDisc = ::testing::AddGlobalTestEnvironment(new corvalo::test::TestDiscEnvironment);
 
 std::string gPrinted;
 void CapturePrint(const char* line, size_t length) { gPrinted.append(line, length).append("\n"); }

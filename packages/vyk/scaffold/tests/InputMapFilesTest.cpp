@@ -14,6 +14,7 @@
 #include "platform/os/Host.h"
 #include "ReportCapture.h"
 #include "scaffold/InputMap.h"
+#include "tests/support/TestDisc.h"
 #include "tests/support/TestPlatform.h"
 #include "ztfilesystem/FileSystem.h"
 
@@ -38,24 +39,12 @@ void MakeDisc() {
         corvalo::test::WriteDiscFile("mapdisc/data/maps/escape.cfg",
                                      "#include \"../config/input.cfg\"\n#include \"/abs.cfg\"\n#include \"dvd:x.cfg\"\n"
                                      "#bogus\n# include \"x.cfg\" trailing\ne = 1; // the end, no line end");
-        platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "mapdisc").string());
-        DVDInit();
-        zt::core::filesys::Options options;
-        options.mAllocator = Qe::Allocator::ICoreAllocator::GetDefaultAllocator();
-        zt::core::filesys::Manager::CreateInstance(options);
-        return dizov::FileLoaderHolder::Create(dizov::kMemCategory_System) != nullptr;
+        return corvalo::test::MountTestDisc("mapdisc");
     }();
     ASSERT_TRUE(made);
 }
 
-class DiscEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override {
-        dizov::FileLoaderHolder::Destroy();
-        zt::core::filesys::Manager::DestroyInstance();
-    }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new DiscEnvironment);
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new corvalo::test::TestDiscEnvironment);
 
 std::string Merge(const char* path, int* errors = nullptr) {
     cInputPreProcessor pre;

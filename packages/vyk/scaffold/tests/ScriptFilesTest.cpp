@@ -10,6 +10,7 @@
 #include "platform/dvd/DVD.h"
 #include "platform/dvd/DiscHost.h"
 #include "scaffold/GameLua.h"
+#include "tests/support/TestDisc.h"
 #include "tests/support/TestPlatform.h"
 #include "ztcore/TokenFile.h"
 #include "ztfilesystem/FileSystem.h"
@@ -31,25 +32,13 @@ void MakeScriptDisc() {
         corvalo::test::WriteDiscFile("luadisc/data/script/broken.lua", "x = = 1\n");
         corvalo::test::WriteDiscFile("luadisc/data/script/empty.lua", "");
         corvalo::test::WriteDiscFile("luadisc/data/camera/shake.txt", "  amp 0.25\n\tfreq\r\n12 ");
-        platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "luadisc").string());
-        DVDInit();
-        zt::core::filesys::Options options;
-        options.mAllocator = Qe::Allocator::ICoreAllocator::GetDefaultAllocator();
-        zt::core::filesys::Manager::CreateInstance(options);
-        return dizov::FileLoaderHolder::Create(dizov::kMemCategory_System) != nullptr;
+        return corvalo::test::MountTestDisc("luadisc");
     }();
     ASSERT_TRUE(made);
 }
 
-class ScriptDiscEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override {
-        dizov::FileLoaderHolder::Destroy();
-        zt::core::filesys::Manager::DestroyInstance();
-    }
-};
 [[maybe_unused]] ::testing::Environment* const gDisc =
-    ::testing::AddGlobalTestEnvironment(new ScriptDiscEnvironment);
+    ::testing::AddGlobalTestEnvironment(new corvalo::test::TestDiscEnvironment);
 
 class ScriptDisc : public ::testing::Test {
 protected:

@@ -13,6 +13,7 @@
 #include "platform/dvd/DVD.h"
 #include "platform/dvd/DiscHost.h"
 #include "scaffold/HashName.h"
+#include "tests/support/TestDisc.h"
 #include "tests/support/TestPlatform.h"
 #include "tools/stategraph/StateGraphTool.h"
 #include "vykstatecore/Cache.h"
@@ -33,24 +34,12 @@ void MakeDisc() {
     static const bool made = [] {
         dizov::XAllocator::Instance();
         corvalo::test::WriteDiscFile(std::string(kDisc) + "/data/.keep", "");
-        platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / kDisc).string());
-        DVDInit();
-        zt::core::filesys::Options options;
-        options.mAllocator = Qe::Allocator::ICoreAllocator::GetDefaultAllocator();
-        zt::core::filesys::Manager::CreateInstance(options);
-        return dizov::FileLoaderHolder::Create(dizov::kMemCategory_System) != nullptr;
+        return corvalo::test::MountTestDisc(kDisc);
     }();
     ASSERT_TRUE(made);
 }
 
-class DiscEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override {
-        dizov::FileLoaderHolder::Destroy();
-        zt::core::filesys::Manager::DestroyInstance();
-    }
-};
-[[maybe_unused]] ::testing::Environment* const gEnv = ::testing::AddGlobalTestEnvironment(new DiscEnvironment);
+[[maybe_unused]] ::testing::Environment* const gEnv = ::testing::AddGlobalTestEnvironment(new corvalo::test::TestDiscEnvironment);
 
 // A file written on the disc shows once the drive's file table is built again.
 void Put(const std::string& path, const std::string& text) {
