@@ -340,8 +340,10 @@ int32_t Device::ThreadEntry(void* context) {
         d->mMutex.Unlock();
         OpStatus result = op->mExecFunc ? op->mExecFunc(op) : OPSTATUS_FAILED;
         if (result != OPSTATUS_PENDING) {
-            op->mStatus = result;
+            // Take the callback before publishing the result: a waiter may end the record's life
+            // (a stack record going out of scope) as soon as it sees the status change.
             AsyncOp::Callback callback = op->mCallbackFunc ? op->mCallbackFunc : AsyncOp::DefaultAsyncOpCallback;
+            op->mStatus = result;
             callback(op);  // may start the record's next request, or free it
             Manager* m = Manager::GetInstance();
             d->mOpCompleted.Post(m ? int32_t(m->GetDeviceCount()) : 1);

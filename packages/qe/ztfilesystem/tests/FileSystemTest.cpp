@@ -123,6 +123,28 @@ TEST_F(FileSystem, UnprefixedNamesWalkTheLocationsInOrder) {
     EXPECT_EQ(GetSize("missing.bin"), 0u);
 }
 
+// Once a request has left PENDING its owner may end the record at once; the device thread must
+// not touch it after publishing the result (the sanitizer build shows a late read).
+TEST_F(FileSystem, ARecordMayBeFreedAsSoonAsItsResultShows) {
+    ASSERT_TRUE(Fs().SetSearchPath("dvd:/a/;dvd:/b"));
+    AsyncOp open;
+    open.Open("x.bin", 0);
+    Handle* h = open.GetResultHandle();
+    ASSERT_NE(h, nullptr);
+    char text[8] = {};
+    for (int i = 0; i < 10000; ++i) {
+        auto* op = new AsyncOp;
+        op->Read(h, text, 0, 6);
+        while (op->mStatus.load() == OPSTATUS_PENDING) {
+        }
+        ASSERT_EQ(op->mStatus.load(), OPSTATUS_COMPLETE);
+        delete op;
+    }
+    EXPECT_STREQ(text, "from a");
+    open.Close(h);
+    EXPECT_EQ(open.GetStatus(Qe::Thread::kTimeoutNone), OPSTATUS_COMPLETE);
+}
+
 TEST_F(FileSystem, BoundsAreRefusedNotOverrun) {
     // Six locations at most.
     EXPECT_FALSE(Fs().SetSearchPath("dvd:;dvd:;dvd:;dvd:;dvd:;dvd:;dvd:"));

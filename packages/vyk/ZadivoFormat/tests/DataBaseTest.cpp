@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -24,9 +25,10 @@ using Bytes = std::vector<uint8_t>;
 using Name = Util::FastString<36>;
 using namespace Zadivo;
 
-// A block as the loader gives it: 16-byte aligned, owned by the test.
+// A block as the loader gives it: 16-byte aligned, owned by the test, no larger than it needs to be
+// so that a read past its end shows under the sanitizers.
 struct Block {
-    explicit Block(const Bytes& b) : words((b.size() + 15) / 16 + 1), size(uint32_t(b.size())) {
+    explicit Block(const Bytes& b) : words(std::max<size_t>(1, (b.size() + 15) / 16)), size(uint32_t(b.size())) {
         if (!b.empty()) std::memcpy(words.data(), b.data(), b.size());
     }
     void* data() { return words.data(); }
@@ -308,6 +310,9 @@ TEST_F(DataBaseTest, BrokenBlocksAreRefusedUntouched) {
         cases.push_back({"blend-space names past the payload", raw(6, space)});
         Bytes hierarchy = abin::AbinWriter::HierarchyPayload(TwoParts());
         hierarchy.resize(hierarchy.size() - 20);  // one bone name short
+        Bytes shortClip = raw(2, Bytes(4));
+        shortClip.resize(shortClip.size() - 40);  // the clip ends the block, without the closing header
+        cases.push_back({"clip shorter than its fields", shortClip});
         cases.push_back({"hierarchy names cut", Database("Bad", [&](abin::AbinWriter& w) { w.Add(abin::RawChunk{4, "h", hierarchy, 0}); })});
     }
     for (Case& c : cases) {
