@@ -334,9 +334,10 @@ bool DataBase::SetDBContent(void* buffer, uint32_t size, DeletionPolicy policy) 
     ok = check.Walk([&](uint32_t, const DataHeaderSt* h, const Span& s) {
         const uint32_t type = h->mType;
         if (type != kChunkClip && type != kChunkPose) return true;
-        const uint32_t parts = type == kChunkClip ? check.At<AnimationData>(s.begin)->NbParts() : 0;
+        // The payload is checked before its part count is read: a chunk too short for a clip ends here.
         if (type == kChunkClip && !check.Clip(s, hierarchyParts)) return false;
         if (type == kChunkPose && !check.Pose(s, hierarchyParts)) return false;
+        const uint32_t parts = type == kChunkClip ? check.At<AnimationData>(s.begin)->NbParts() : 0;
         return hasHierarchy || parts == 0;
     });
     if (!ok) return false;
