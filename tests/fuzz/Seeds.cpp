@@ -696,6 +696,11 @@ std::vector<Bytes> AnimFetchSeeds() {
         for (size_t i = 400; i < flipped.size(); i += step) flipped[i] ^= 0x5A;
         out.push_back(flipped);
     }
+    // A clip chunk that is only its header, then the end of the chain: the clip's part count lies
+    // past the block and must not be read before the payload is checked.
+    Bytes bare(88, 0);
+    bare[3] = 48, bare[7] = 2;
+    out.push_back(bare);
     return out;
 }
 

@@ -263,6 +263,7 @@ TEST_F(DataBaseTest, BrokenBlocksAreRefusedUntouched) {
     std::vector<Case> cases = {
         {"chunk type 0", raw(0, Bytes(16))},
         {"chunk type 10", raw(10, Bytes(16))},
+        {"clip chunk with no payload", raw(2, Bytes())},
         {"size below a header", raw(9, Bytes(16), 36)},
         {"size past the block", raw(9, Bytes(16), 4096)},
         {"truncated header", Bytes(good.begin(), good.begin() + good.size() - 20)},
