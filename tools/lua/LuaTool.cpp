@@ -19,6 +19,7 @@ extern "C" {
 #include "platform/dvd/DVD.h"
 #include "platform/dvd/DiscHost.h"
 #include "platform/os/Host.h"
+#include "tools/cli/ToolDisc.h"
 #include "ztfilesystem/FileSystem.h"
 
 namespace corvalo::tools::lua {
@@ -32,22 +33,6 @@ void PrintLine(const char* line, size_t length) {
     std::fputc('\n', stdout);
 }
 
-// The disc and the loader scripts read through; made once per process.
-bool OpenDisc(const char* root) {
-    static bool open = false;
-    if (open) {
-        platform::dvd::SetDiscRoot(root);
-        return true;
-    }
-    dizov::XAllocator::Instance();
-    platform::dvd::SetDiscRoot(root);
-    DVDInit();
-    zt::core::filesys::Options options;
-    options.mAllocator = Qe::Allocator::ICoreAllocator::GetDefaultAllocator();
-    zt::core::filesys::Manager::CreateInstance(options);
-    open = dizov::FileLoaderHolder::Create(dizov::kMemCategory_System) != nullptr;
-    return open;
-}
 
 }  // namespace
 
@@ -76,7 +61,7 @@ int RunLua(int argc, const char* const* argv) {
         return 1;
     }
     const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!platform::os::Init() || (disc && !OpenDisc(disc))) {
+    if (!platform::os::Init() || (disc && !corvalo::tools::OpenToolDisc(disc))) {
         std::fputs("lua: the platform or the disc did not start\n", stderr);
         return 1;
     }

@@ -12,6 +12,7 @@
 #include "platform/dvd/DVD.h"
 #include "platform/dvd/DiscHost.h"
 #include "platform/os/Host.h"
+#include "tools/cli/ToolDisc.h"
 #include "scaffold/ByteStream.h"
 #include "vykstatecore/AttributeMap.h"
 #include "vykstatecore/Nodes.h"
@@ -226,19 +227,6 @@ bool ReadHost(const char* path, std::string& out) {
     return true;
 }
 
-bool OpenDisc(const char* root) {
-    static bool open = false;
-    platform::dvd::SetDiscRoot(root);
-    if (open) return true;
-    dizov::XAllocator::Instance();
-    DVDInit();
-    zt::core::filesys::Options options;
-    options.mAllocator = Qe::Allocator::ICoreAllocator::GetDefaultAllocator();
-    zt::core::filesys::Manager::CreateInstance(options);
-    open = dizov::FileLoaderHolder::Create(dizov::kMemCategory_System) != nullptr;
-    return open;
-}
-
 constexpr char kUsage[] =
     "usage: corvalo-tool stategraph compile IN.xml -o OUT.stategraph [--root DIR/]\n"
     "       corvalo-tool stategraph dump FILE.stategraph\n"
@@ -314,7 +302,7 @@ int RunTree(int argc, const char* const* argv) {
         else return Usage();
     }
     if (!file) return Usage();
-    if (!platform::os::Init() || !OpenDisc(disc)) {
+    if (!platform::os::Init() || !corvalo::tools::OpenToolDisc(disc)) {
         std::fputs("stategraph: the platform or the disc did not start\n", stderr);
         return 1;
     }
