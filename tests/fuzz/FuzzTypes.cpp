@@ -1,30 +1,16 @@
 #include "tests/fuzz/FuzzTypes.h"
 
+#include "tests/support/TaggedArenaType.h"
+
 namespace corvalo::fuzz {
 
 using namespace zt::core::arena;
 
 namespace {
 
-struct tTagged {
-    be<uint16_t> atom;
-    be<uint16_t> pad;
-};
-int TaggedFixup(void* object, ArenaIterator* it) {
-    if (!ArenaObjectFits<tTagged>(object, it)) return 0;
-    auto* t = static_cast<tTagged*>(object);
-    t->atom = it->FixupAtom(t->atom);
-    return uint16_t(t->atom) != ArenaIterator::kNoAtom;
-}
-SizeAndAlignment* TaggedUnfix(void* object, SizeAndAlignment* sizes) {
-    auto* t = static_cast<tTagged*>(object);
-    t->atom = sizes->m_iterator->UnfixAtom(object, t->atom);
-    return sizes;
-}
-void TaggedRefix(void* object, void*, ArenaIterator* it) {
-    auto* t = static_cast<tTagged*>(object);
-    t->atom = it->RefixAtom(object, t->atom);
-}
+using corvalo::test::TaggedFixup;
+using corvalo::test::TaggedRefix;
+using corvalo::test::TaggedUnfix;
 
 struct tPlain {
     be<uint32_t> a;

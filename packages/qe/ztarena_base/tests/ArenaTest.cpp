@@ -16,6 +16,7 @@
 
 #include "TwMalloc/GeneralAllocator.h"
 #include "platform/os/OSMemory.h"
+#include "tests/support/TaggedArenaType.h"
 #include "tests/support/TestPlatform.h"
 #include "tools/cli/Subcommands.h"
 #include "tools/arena/ArenaWriter.h"
@@ -96,26 +97,10 @@ SizeAndAlignment* ScrambledUnfix(void* object, SizeAndAlignment* sizes) {
     return sizes;
 }
 
-// An object holding an atom: the arena's own id in the file, the process-wide one when loaded.
-struct tTagged {
-    be<uint16_t> atom;
-    be<uint16_t> pad;
-};
-int TaggedFixup(void* object, ArenaIterator* it) {
-    if (!ArenaObjectFits<tTagged>(object, it)) return 0;
-    auto* t = static_cast<tTagged*>(object);
-    t->atom = it->FixupAtom(t->atom);
-    return uint16_t(t->atom) != ArenaIterator::kNoAtom;
-}
-SizeAndAlignment* TaggedUnfix(void* object, SizeAndAlignment* sizes) {
-    auto* t = static_cast<tTagged*>(object);
-    t->atom = sizes->m_iterator->UnfixAtom(object, t->atom);
-    return sizes;
-}
-void TaggedRefix(void* object, void*, ArenaIterator* it) {
-    auto* t = static_cast<tTagged*>(object);
-    t->atom = it->RefixAtom(object, t->atom);
-}
+using corvalo::test::tTagged;
+using corvalo::test::TaggedFixup;
+using corvalo::test::TaggedRefix;
+using corvalo::test::TaggedUnfix;
 
 // Write-side storage must be console memory: a heap over a MEM2 block that counts its blocks and
 // can be told to refuse.
