@@ -9,6 +9,7 @@
 #include "motionkit/lmInterface.h"
 #include "motionkit/lmSerial.h"
 #include "motionkit/motion.h"
+#include "tools/cli/HostFiles.h"
 #include "tools/lmc/LmcBytes.h"
 #include "tools/lmc/LmcWriter.h"
 
@@ -63,13 +64,6 @@ void PrintTree(const RuRode::persistent* root, std::FILE* out) {
     std::fprintf(out, "  %s\n", root->getTypeName());
 }
 
-bool ReadFile(const char* path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
 // The kit over the host's memory for one call.
 struct OpenKit {
     OpenKit() { lmOpenMemoryCallback(&HostAlloc, &HostFree); }
@@ -114,7 +108,7 @@ int RunLmc(int argc, const char* const* argv) {
         return 2;
     }
     std::vector<uint8_t> file;
-    if (!ReadFile(argv[3], file) || file.size() > 0x7FFFFFFFu) {
+    if (!corvalo::tools::ReadHostFile(argv[3], file) || file.size() > 0x7FFFFFFFu) {
         std::fprintf(stderr, "lmc: cannot read %s\n", argv[3]);
         return 1;
     }

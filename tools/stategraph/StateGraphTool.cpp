@@ -12,6 +12,7 @@
 #include "platform/dvd/DVD.h"
 #include "platform/dvd/DiscHost.h"
 #include "platform/os/Host.h"
+#include "tools/cli/HostFiles.h"
 #include "tools/cli/ToolDisc.h"
 #include "scaffold/ByteStream.h"
 #include "vykstatecore/AttributeMap.h"
@@ -220,13 +221,6 @@ void PrintState(const StateGraph::State& s, int indent, std::string& out) {
     for (const auto& child : s.GetChildren()) PrintState(*child, indent + 1, out);
 }
 
-bool ReadHost(const char* path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
 constexpr char kUsage[] =
     "usage: corvalo-tool stategraph compile IN.xml -o OUT.stategraph [--root DIR/]\n"
     "       corvalo-tool stategraph dump FILE.stategraph\n"
@@ -250,7 +244,7 @@ int RunCompile(int argc, const char* const* argv) {
     }
     if (!in || !out) return Usage();
     std::string text;
-    if (!ReadHost(in, text)) {
+    if (!corvalo::tools::ReadHostFile(in, text)) {
         std::fprintf(stderr, "stategraph: cannot read %s\n", in);
         return 1;
     }
@@ -279,7 +273,7 @@ int RunCompile(int argc, const char* const* argv) {
 int RunDump(int argc, const char* const* argv) {
     if (argc != 3) return Usage();
     std::string text;
-    if (!ReadHost(argv[2], text)) {
+    if (!corvalo::tools::ReadHostFile(argv[2], text)) {
         std::fprintf(stderr, "stategraph: cannot read %s\n", argv[2]);
         return 1;
     }

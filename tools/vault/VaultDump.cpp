@@ -11,6 +11,7 @@
 #include "AttribSys/runtime/HashMap.h"
 #include "AttribSys/runtime/Key.h"
 #include "AttribSys/runtime/LoadData.h"
+#include "tools/cli/HostFiles.h"
 #include "tools/vault/VaultFile.h"
 
 namespace corvalo::tools::vault {
@@ -295,13 +296,6 @@ bool WriteBrokenTwin(const Schema& schema, const std::vector<SourceCollection>& 
 
 namespace {
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -347,14 +341,14 @@ int Build(int argc, const char* const* argv) {
     if (outPath.empty() || inputs.size() < 2) return Usage();
     std::vector<uint8_t> bytes;
     Schema schema;
-    if (!ReadFile(inputs[0], bytes) || !ParseSchema(std::string(bytes.begin(), bytes.end()), schema, error)) {
+    if (!corvalo::tools::ReadHostFile(inputs[0], bytes) || !ParseSchema(std::string(bytes.begin(), bytes.end()), schema, error)) {
         std::fprintf(stderr, "corvalo-tool vault: %s: %s\n", inputs[0].c_str(), error.empty() ? "cannot read" : error.c_str());
         return 1;
     }
     std::vector<SourceCollection> sources;
     for (size_t i = 1; i < inputs.size(); ++i) {
         std::vector<SourceCollection> more;
-        if (!ReadFile(inputs[i], bytes) || !ParseSources(std::string(bytes.begin(), bytes.end()), more, error)) {
+        if (!corvalo::tools::ReadHostFile(inputs[i], bytes) || !ParseSources(std::string(bytes.begin(), bytes.end()), more, error)) {
             std::fprintf(stderr, "corvalo-tool vault: %s: %s\n", inputs[i].c_str(), error.empty() ? "cannot read" : error.c_str());
             return 1;
         }
@@ -384,7 +378,7 @@ int Build(int argc, const char* const* argv) {
 
 int Dump(const char* path) {
     VaultFiles files;
-    if (!ReadFile(path, files.mVault)) {
+    if (!corvalo::tools::ReadHostFile(path, files.mVault)) {
         std::fprintf(stderr, "corvalo-tool vault: cannot read %s\n", path);
         return 1;
     }
@@ -400,7 +394,7 @@ int Dump(const char* path) {
             for (uint64_t k = at; k < uint64_t(d.mAt) + d.mSize && files.mVault[k]; ++k) name += char(files.mVault[k]);
             files.mDependencyNames.push_back(name);
             files.mDependencies.emplace_back();
-            ReadFile(FolderOf(path) + name, files.mDependencies.back());
+            corvalo::tools::ReadHostFile(FolderOf(path) + name, files.mDependencies.back());
         }
     }
     std::string text, error;

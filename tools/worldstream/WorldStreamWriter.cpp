@@ -11,6 +11,7 @@
 #include "assman/AssetID.h"
 #include "assman/AssetStreamer.h"
 #include "assman/AssetType.h"
+#include "tools/cli/HostFiles.h"
 #include "tools/coilpack/CoilpackWriter.h"
 #include "ztarena_base/Arena.h"
 
@@ -127,13 +128,6 @@ bool ParseNumber(const std::string& word, uint64_t& value) {
     }
 }
 
-bool ReadFile(const std::string& path, Bytes& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
 }  // namespace
 
 bool ParseDescription(const std::string& text, const std::string& folder, Output& out, std::string& error) {
@@ -196,7 +190,7 @@ bool ParseDescription(const std::string& text, const std::string& folder, Output
             Asset a;
             a.id = ParseId(w[1]);
             const std::string path = kv["from"].front() == '/' ? kv["from"] : folder + "/" + kv["from"];
-            if (!ReadFile(path, a.data)) return fail("cannot read " + path);
+            if (!corvalo::tools::ReadHostFile(path, a.data)) return fail("cannot read " + path);
             uint64_t n = 0;
             if (kv["type"] == "arena") {
                 a.type = assman::kAssetType_Arena;
@@ -332,7 +326,7 @@ int RunWorldStream(int argc, const char* const* argv) {
     }
     if (verb == "dump" && argc == 3) {
         Bytes file;
-        if (!ReadFile(argv[2], file)) return std::fprintf(stderr, "worldstream: cannot read %s\n", argv[2]), 1;
+        if (!corvalo::tools::ReadHostFile(argv[2], file)) return std::fprintf(stderr, "worldstream: cannot read %s\n", argv[2]), 1;
         return Dump(argv[2], file, stdout) ? 0 : 1;
     }
     std::fputs("usage: corvalo-tool worldstream build DESC.txt OUTDIR\n"
