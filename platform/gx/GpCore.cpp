@@ -253,9 +253,11 @@ public:
     bool mStarted = false;
 };
 
+// Never destroyed: the processor thread is detached and may still be running its loop while the
+// process's statics are torn down at exit.
 Core& Core::Instance() {
-    static Core core;
-    return core;
+    static Core* const core = new Core;
+    return *core;
 }
 
 template <typename T>
