@@ -4,10 +4,8 @@
 #include <cfloat>
 #include <cstdint>
 
+#include "motionkit/lmInterface.h"
 #include "ztmath/PairedSingle.h"
-
-// The class id that stands for no class.
-constexpr int16_t lmUndeterminedClass = -1;
 
 namespace lm {
 
