@@ -238,6 +238,27 @@ TEST_F(Segmenter, StoredAndReadBack) {
     }
 }
 
+TEST_F(Segmenter, TheFeatureListInEitherFormat) {
+    EXPECT_STREQ(RuRode::consolePersistList<lm::lmFeature*>::getTypeNameStatic(), "consolePersistList<ptr<lmFeature>>");
+    for (kittest::Format format : {kittest::Format::Binary, kittest::Format::Block}) {
+        auto* seg = RuRode::kitNew<lm::segmenter>();
+        for (float v : {1.0f, 2.0f, 3.0f}) {
+            auto* leaf = RuRode::kitNew<lm::lmLeafFeature>();
+            leaf->setVal(v);
+            seg->declareFeature(leaf, "leaf");
+        }
+        std::vector<uint8_t> bytes = kittest::Save(format, seg);
+        RuRode::kitDelete(seg);
+        ASSERT_FALSE(bytes.empty()) << kittest::FormatName(format);
+        auto* loaded = static_cast<lm::segmenter*>(kittest::Load(format, bytes));
+        ASSERT_NE(loaded, nullptr) << kittest::FormatName(format);
+        ASSERT_EQ(loaded->allFeatures.items.size(), 3u);
+        EXPECT_EQ(loaded->allFeatures.items[2]->getVal(), 3.0f);
+        EXPECT_TRUE(loaded->savedFeatureVals.items.empty());
+        RuRode::kitDelete(loaded);
+    }
+}
+
 // A segmenter file whose feature list is given by `features` and whose rewind point has `saved` values.
 std::vector<uint8_t> SegmenterFile(const std::function<void(LmcBytes&)>& features, int saved) {
     LmcBytes b = kittest::KitEnvelope(45639);
