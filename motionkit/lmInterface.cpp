@@ -9,7 +9,9 @@
 #include "motionkit/lmSerial.h"
 #include "motionkit/matrixDynamic.h"
 #include "motionkit/motion.h"
+#include "motionkit/motionClassifier.h"
 #include "motionkit/persistContainers.h"
+#include "motionkit/segmenter.h"
 #include "motionkit/version.h"
 
 namespace {
@@ -66,6 +68,9 @@ void useAllPersistables() {
     registerByInstance<embeddedMotion::motionBounds>();
     registerByInstance<RuRode::consolePersistList<embeddedMotion::motionBounds>>();
     registerByInstance<motionSet>();
+    registerByInstance<nameMap>();
+    registerByInstance<motionClassifier>();
+    registerByInstance<segmenter>();
 }
 
 }  // namespace lm

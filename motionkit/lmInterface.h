@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+// Class ids are signed 16-bit; this one stands for no class.
+constexpr int16_t lmUndeterminedClass = -1;
+
 using lmAllocFunction = void* (*)(uint32_t bytes);
 using lmFreeFunction = void (*)(void* block);
 

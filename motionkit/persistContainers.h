@@ -51,6 +51,34 @@ public:
     consoleList<E> items;
 };
 
+// A list of objects behind pointers: "size", then one pointer record per element, each as
+// "data". Every element is an owned pointer, so one object cannot sit in two lists or twice in
+// one. The list never destroys its elements (its owner does), except that reading replaces
+// what the list held, as reading a pointer field does.
+template <class E> class consolePersistList<E*> : public persistable<consolePersistList<E*>> {
+public:
+    void persist(archive& ar) override {
+        int32_t size = int32_t(items.size());
+        ar.persist("size", size);
+        if (ar.isReading()) {
+            for (E* element : items) kitDelete(element);
+            items.clear();
+            // A pointer record takes at least a marker and a type index.
+            if (size < 0 || uint64_t(size) * 5u > ar.readLimit()) ar.fail();
+            if (ar.failed()) size = 0;
+            items.resize(size_t(size), nullptr);
+        }
+        for (int32_t i = 0; i < size && !ar.failed(); ++i) ar.persistOwnedPointer("data", items[size_t(i)]);
+    }
+
+    static const char* getTypeNameStatic() {
+        return persistentStatics<consolePersistList>::composeName(
+            {"consolePersistList<", "ptr<", E::getTypeNameStatic(), ">", ">"});
+    }
+
+    consoleList<E*> items;
+};
+
 // Two values: "f", then "s".
 template <class A, class B> class persistPair : public persistable<persistPair<A, B>> {
 public:

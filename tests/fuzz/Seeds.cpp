@@ -312,7 +312,7 @@ std::vector<Bytes> KitSeeds() {
     return out;
 }
 
-// Motion and motion-set files at the current revision and at older ones.
+// Motion, motion-set and classifier files at the current revision and at older ones.
 std::vector<Bytes> LmcSeeds() {
     namespace lmc = corvalo::tools::lmc;
     std::vector<Bytes> out;
@@ -345,6 +345,20 @@ std::vector<Bytes> LmcSeeds() {
         lmc::LmcBytes many(revision);
         many.envelope().motionSet(set);
         out.push_back(many.Finish());
+    }
+    // A classifier with its common fields and a segmenter that refers back to it (object 1).
+    for (uint32_t revision : {45639u, 38041u, 35000u}) {
+        lmc::LmcBytes classifier(revision);
+        classifier.envelope().newObject("motionClassifier");
+        if (revision >= 38041u) classifier.newObject("metadata").metadataBody(motion.md);
+        classifier.newObject("nameMap").i32(2).str("left").str("right").u8(1);
+        if (revision >= 35352u) classifier.i32(1);
+        if (revision > 38490u) {
+            classifier.newObject("segmenter").i32(3).reference(1);
+            classifier.i32(2).newObject("lmLeafFeature").f32(0.5f).newObject("lmNodeFeature").f32(2.0f);
+            classifier.i32(2).f32(0.5f).f32(2.0f);
+        }
+        out.push_back(classifier.Finish());
     }
     return out;
 }

@@ -103,16 +103,16 @@ bool Dump(const std::vector<uint8_t>& file, std::FILE* out) {
 }
 
 int RunLmc(int argc, const char* const* argv) {
-    if (argc != 4 || (std::strcmp(argv[2], "dump") != 0 && std::strcmp(argv[2], "check") != 0)) {
+    if (argc != 3 || (std::strcmp(argv[1], "dump") != 0 && std::strcmp(argv[1], "check") != 0)) {
         std::fputs("usage: corvalo-tool lmc dump FILE | lmc check FILE\n", stderr);
         return 2;
     }
     std::vector<uint8_t> file;
-    if (!corvalo::tools::ReadHostFile(argv[3], file) || file.size() > 0x7FFFFFFFu) {
-        std::fprintf(stderr, "lmc: cannot read %s\n", argv[3]);
+    if (!corvalo::tools::ReadHostFile(argv[2], file) || file.size() > 0x7FFFFFFFu) {
+        std::fprintf(stderr, "lmc: cannot read %s\n", argv[2]);
         return 1;
     }
-    if (std::strcmp(argv[2], "dump") == 0) return Dump(file, stdout) ? 0 : 1;
+    if (std::strcmp(argv[1], "dump") == 0) return Dump(file, stdout) ? 0 : 1;
     std::string messages;
     bool ok;
     {
@@ -122,7 +122,7 @@ int RunLmc(int argc, const char* const* argv) {
         RuRode::kitDelete(root);
     }
     if (ok) return 0;
-    std::fprintf(stderr, "lmc: %s refused: %s", argv[3], messages.empty() ? "damaged data\n" : messages.c_str());
+    std::fprintf(stderr, "lmc: %s refused: %s", argv[2], messages.empty() ? "damaged data\n" : messages.c_str());
     return 1;
 }
 

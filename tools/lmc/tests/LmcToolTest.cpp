@@ -74,8 +74,9 @@ TEST(LmcToolTest, CheckExitsWithTheRefusal) {
     const std::string path = ::testing::TempDir() + "lmc_tool_check.lmc";
     auto run = [&](const std::vector<uint8_t>& bytes) {
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
-        const char* argv[] = {"corvalo-tool", "lmc", "check", path.c_str()};
-        return lmc::RunLmc(4, argv);
+        // As the tool hands a subcommand its arguments: from the subcommand name on.
+        const char* argv[] = {"lmc", "check", path.c_str()};
+        return lmc::RunLmc(3, argv);
     };
     EXPECT_EQ(run(SetFile(45639)), 0);
     EXPECT_EQ(run(SetFile(38000)), 0);  // old revisions load with the kit's warning
@@ -84,9 +85,9 @@ TEST(LmcToolTest, CheckExitsWithTheRefusal) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(run(cut), 1);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("Buffer size mismatch"), std::string::npos);
-    const char* usage[] = {"corvalo-tool", "lmc", "show", path.c_str()};
+    const char* usage[] = {"lmc", "show", path.c_str()};
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(lmc::RunLmc(4, usage), 2);
+    EXPECT_EQ(lmc::RunLmc(3, usage), 2);
     ::testing::internal::GetCapturedStderr();
     std::remove(path.c_str());
 }
