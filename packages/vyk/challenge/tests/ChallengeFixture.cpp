@@ -37,14 +37,48 @@ void EnsureRuntime() {
     corvalo::test::MountVaultDisc();
 }
 
-Attrib::Vault* LoadFixtureVault(const FixtureDefs& defs, const std::string& folder) {
-    EnsureRuntime();
-    std::ifstream schemaFile(CORVALO_ATTRIB_SCHEMA);
-    std::stringstream schemaText;
-    schemaText << schemaFile.rdbuf();
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+Attrib::Vault* WriteAndLoad(const std::vector<vault::SourceCollection>& sources, const std::string& folder) {
     vault::Schema schema;
     std::string error;
-    EXPECT_TRUE(vault::ParseSchema(schemaText.str(), schema, error)) << error;
+    EXPECT_TRUE(vault::ParseSchema(ReadFile(CORVALO_ATTRIB_SCHEMA), schema, error)) << error;
+    vault::VaultFiles files;
+    if (!vault::WriteVault(schema, sources, {}, files, error)) {
+        ADD_FAILURE() << error;
+        return nullptr;
+    }
+    corvalo::test::PutOnVaultDisc(folder + "/data/db/", files);
+    Vyk::AttribSys system;
+    Attrib::Vault* loaded = system.LoadAttributeSystemVault((folder + "/data/db/skater.vlt").c_str());
+    EXPECT_NE(loaded, nullptr);
+    return loaded;
+}
+
+}  // namespace
+
+Attrib::Vault* LoadSourceFileVault(const std::string& path, const std::string& folder) {
+    EnsureRuntime();
+    std::vector<vault::SourceCollection> sources;
+    std::string error;
+    const std::string dir = path.substr(0, path.rfind('/'));
+    if (!vault::ParseSources(ReadFile(path), sources, error) || !vault::LoadLuaFiles(sources, dir, error)) {
+        ADD_FAILURE() << path << ": " << error;
+        return nullptr;
+    }
+    return WriteAndLoad(sources, folder);
+}
+
+Attrib::Vault* LoadFixtureVault(const FixtureDefs& defs, const std::string& folder) {
+    EnsureRuntime();
+    std::string error;
     std::string text;
     for (const HandlerDef& h : defs.handlers) {
         text += "collection challenge_messagehandlers " + h.name + "\n  LuaBlob = lua \"" + h.name + ".lua\"\n";
@@ -74,16 +108,7 @@ Attrib::Vault* LoadFixtureVault(const FixtureDefs& defs, const std::string& fold
                 if (h.name == s.mName) v.mItems[0] = vault::LuaItem(h.name + ".lua", h.body);
         }
     }
-    vault::VaultFiles files;
-    if (!vault::WriteVault(schema, sources, {}, files, error)) {
-        ADD_FAILURE() << error;
-        return nullptr;
-    }
-    corvalo::test::PutOnVaultDisc(folder + "/data/db/", files);
-    Vyk::AttribSys system;
-    Attrib::Vault* loaded = system.LoadAttributeSystemVault((folder + "/data/db/skater.vlt").c_str());
-    EXPECT_NE(loaded, nullptr);
-    return loaded;
+    return WriteAndLoad(sources, folder);
 }
 
 void ReleaseVault(Attrib::Vault* vault) {

@@ -43,6 +43,8 @@ struct FixtureDefs {
 // with a test failure when any step fails.
 Attrib::Vault* LoadFixtureVault(const FixtureDefs& defs, const std::string& folder);
 void ReleaseVault(Attrib::Vault* vault);
+// The same for a sources file of ours (its chunks read beside it).
+Attrib::Vault* LoadSourceFileVault(const std::string& path, const std::string& folder);
 
 // The event system and category allocator, once per process.
 void EnsureRuntime();
