@@ -195,7 +195,8 @@ std::vector<uint8_t> Writer::Scalar(const SchemaType& type, const std::string& i
 // Writes one value of `type` at `at` in `block` (already sized), with its fix-ups.
 bool Writer::Value(const SchemaType& type, const std::string& item, Blob& block, uint32_t blockIndex, uint32_t at,
                    std::string& error) {
-    if (type.mName == kLuaBlobTypeName) {
+    // Raw bytes stay possible for a chunk record, so that tests can write broken ones.
+    if (type.mName == kLuaBlobTypeName && item.rfind("bytes", 0) != 0) {
         const size_t nul = item.find('\0');
         if (item.rfind("lua \"", 0) != 0 || nul == std::string::npos) {
             error = "a handler chunk is lua \"FILE.lua\", read from the sources' folder: " + item.substr(0, nul);

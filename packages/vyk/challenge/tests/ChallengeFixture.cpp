@@ -81,7 +81,8 @@ Attrib::Vault* LoadFixtureVault(const FixtureDefs& defs, const std::string& fold
     std::string error;
     std::string text;
     for (const HandlerDef& h : defs.handlers) {
-        text += "collection challenge_messagehandlers " + h.name + "\n  LuaBlob = lua \"" + h.name + ".lua\"\n";
+        text += "collection challenge_messagehandlers " + h.name + "\n  LuaBlob = " +
+                (h.rawBlob.empty() ? "lua \"" + h.name + ".lua\"" : h.rawBlob) + "\n";
         text += "  ChunkName = \"" + h.name + ".lua\"\n  MessageId = " + std::to_string(h.messageId) + "\nend\n";
     }
     for (const StateDef& s : defs.states) {
@@ -105,7 +106,7 @@ Attrib::Vault* LoadFixtureVault(const FixtureDefs& defs, const std::string& fold
         for (vault::SourceValue& v : s.mValues) {
             if (v.mField != "LuaBlob") continue;
             for (const HandlerDef& h : defs.handlers)
-                if (h.name == s.mName) v.mItems[0] = vault::LuaItem(h.name + ".lua", h.body);
+                if (h.name == s.mName && h.rawBlob.empty()) v.mItems[0] = vault::LuaItem(h.name + ".lua", h.body);
         }
     }
     return WriteAndLoad(sources, folder);

@@ -20,6 +20,7 @@ struct HandlerDef {
     std::string name;     // collection name
     uint32_t messageId;
     std::string body;     // Lua, a bare body or a whole chunk
+    std::string rawBlob;  // instead of a chunk: the record's 8 bytes as "bytes HH ..."
 };
 struct StateDef {
     std::string name;       // collection name

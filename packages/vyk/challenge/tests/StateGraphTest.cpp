@@ -8,11 +8,13 @@
 #include "challenge/ActivityStateManager.h"
 #include "challenge/LuaPostOffice.h"
 #include "eventsys/EventSys.h"
+#include "eventsys/Postrel.h"
 #include "vykgenerated/eventsys/EventChangeState.h"
 #include "vykgenerated/eventsys/Messages.h"
 #include "ztcore/StringHash.h"
 
 extern "C" {
+#include "lauxlib.h"
 #include "lua.h"
 }
 
@@ -51,8 +53,21 @@ FixtureDefs Defs() {
         {"h_vars_wipe", kWipeout,
          "vars.n = 42.5; vars.s = 'text'; vars.b = true; vars.t = {x = {y = 'deep'}}\n"
          "vars.f = function() return 7 end; vars.u = act; vars.count = (vars.count or 0) + 1"},
+        // Chunk records that point nowhere: a size without bytes, bytes outside the vault.
+        {"h_blob_null", kWipeout, "", "bytes 00 00 01 00 00 00 00 00"},
+        {"h_blob_outside", kWipeout, "", "bytes 00 00 00 10 7f ff ff 00"},
+        {"h_blob_after", kWipeout, "vars.after = (vars.after or 0) + 1"},
+        // Subscriptions changed by an earlier graph during a delivery, and deliveries nested.
+        {"h_mid_wipe", kWipeout,
+         "vars.seen = (vars.seen or 0) + 1\n"
+         "if act.ChallengeName == 'chal_mid' and msg.PlayerID == 7 then TestStartOther() end\n"
+         "if act.ChallengeName == 'chal_mid' and msg.PlayerID == 8 then TestStopOther() end"},
+        {"h_nest", kWipeout, "vars.depth = (vars.depth or 0) + 1\nTestSendAgain()"},
     };
     d.states = {
+        {"st_blob", "initial", {"h_blob_null", "h_blob_outside", "h_blob_after"}},
+        {"st_mid", "initial", {"h_mid_wipe"}},
+        {"st_nest", "initial", {"h_nest"}},
         {"st_initial", "initial", {"h_init_enter", "h_init_exit", "h_init_wipe", "h_init_term"}},
         {"st_global", "global", {"h_global_wipe"}},
         {"st_s2", "s2", {"h_s2_enter", "h_s2_wipe", "h_init_exit"}},
@@ -65,6 +80,10 @@ FixtureDefs Defs() {
         {"chal_err", false, {"st_err"}},
         {"chal_vars", false, {"st_vars"}},
         {"chal_persist", true, {"st_vars"}},
+        {"chal_blob", false, {"st_blob"}},
+        {"chal_mid", false, {"st_mid"}},
+        {"chal_mid_other", false, {"st_mid"}},
+        {"chal_nest", false, {"st_nest"}},
     };
     return d;
 }
@@ -111,6 +130,7 @@ TEST_F(StateGraph, GathersItsStatesAndSharesThemWithOtherGraphs) {
     EXPECT_EQ(a->GetStateByName(stringhash32("missing")), nullptr);
     EXPECT_EQ(rt.Factory().GetStateMap().size(), 3u);
     EXPECT_EQ(rt.Factory().GetHandlerMap().size(), 7u) << "h_init_exit is shared by two states";
+    EXPECT_EQ(a->GetHandlersOf(a->GetStateByName(stringhash32("s2")))->size(), 3u);
     EXPECT_EQ(a->GetCurrentState(), nullptr);
     EXPECT_FALSE(a->IsRunning());
 }
@@ -308,6 +328,67 @@ TEST_F(StateGraph, SavedBlocksThatDoNotHoldTheirLengthAreNotRead) {
     g->DeserializeVars();
     EXPECT_TRUE(g->AreVarsInLuaVM());
     EXPECT_EQ(rt.Var(*g, "count"), "1");
+}
+
+TEST_F(StateGraph, ChunkRecordsPointingOutsideTheVaultAreEmptyChunks) {
+    cStateGraph* g = Make("chal_blob");
+    g->Run();
+    rt.Broadcaster().Dispatch();
+    Wipeout(0);
+    const auto& handlers = rt.Factory().GetHandlerMap();
+    EXPECT_EQ(handlers.at(Key("h_blob_null"))->GetChunkSize(), 0u);
+    EXPECT_EQ(handlers.at(Key("h_blob_outside"))->GetChunkSize(), 0u);
+    EXPECT_EQ(handlers.at(Key("h_blob_null"))->GetLoadCount(), 0u);
+    EXPECT_EQ(rt.Var(*g, "after"), "1") << "the handler after them runs";
+}
+
+cStateGraph* gOther = nullptr;
+int TestStartOther(lua_State*) {
+    gOther->Run();
+    return 0;
+}
+int TestStopOther(lua_State*) {
+    gOther->Suspend();
+    return 0;
+}
+
+TEST_F(StateGraph, SubscriptionsChangedDuringADeliveryTakeEffectForTheNextOne) {
+    cStateGraph* first = Make("chal_mid");
+    gOther = Make("chal_mid_other");
+    first->Run();
+    gOther->Run();
+    rt.Broadcaster().Dispatch();
+    lua_register(rt.L(), "TestStartOther", &TestStartOther);
+    lua_register(rt.L(), "TestStopOther", &TestStopOther);
+    Wipeout(8);  // the first graph unsubscribes the other, which still gets this one
+    EXPECT_EQ(rt.Var(*gOther, "seen"), "1");
+    Wipeout(0);
+    EXPECT_EQ(rt.Var(*gOther, "seen"), "1");
+    Wipeout(7);  // subscribes it again: not for this delivery
+    EXPECT_EQ(rt.Var(*gOther, "seen"), "1");
+    Wipeout(0);
+    EXPECT_EQ(rt.Var(*gOther, "seen"), "2");
+    EXPECT_EQ(rt.Var(*first, "seen"), "4");
+}
+
+int TestSendAgain(lua_State*) {
+    cMsgWipeout again(0, false);
+    Postrel::Message::Send(again, EventSys::Hash32("Challenge"));
+    return 0;
+}
+
+TEST_F(StateGraph, DeliveriesNestedInOneAnotherStopAtTheBound) {
+    cStateGraph* g = Make("chal_nest");
+    g->Run();
+    rt.Broadcaster().Dispatch();
+    lua_register(rt.L(), "TestSendAgain", &TestSendAgain);
+    lua_State* L = rt.L();
+    const int top = lua_gettop(L);
+    cMsgWipeout m(0, false);
+    Postrel::Message::Send(m, EventSys::Hash32("Challenge"));
+    EXPECT_EQ(rt.Var(*g, "depth"), std::to_string(ChallengeRuntime::kMaxNestedGraphDeliveries));
+    EXPECT_EQ(lua_gettop(L), top);
+    EXPECT_EQ(rt.Manager().GetMessagesBeingDelivered(), 0);
 }
 
 }  // namespace
