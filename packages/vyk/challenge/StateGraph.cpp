@@ -269,24 +269,31 @@ bool cStateGraph::RegistryIsFull() {
     return true;
 }
 
+uint32_t cStateGraph::HandlersOf(const cState* state, tHandlerList& out) const {
+    uint32_t count = 0;
+    for (const cState* s : {state, static_cast<const cState*>(mGlobalState)}) {
+        const std::vector<cMessageHandler*>* list = s ? GetHandlersOf(s) : nullptr;
+        if (!list) continue;
+        for (cMessageHandler* h : *list)
+            if (count < out.size()) out[count++] = h;
+    }
+    return count;
+}
+
 void cStateGraph::RegisterState(cState* state) {
     if (state == mRegisteredState) return;
     if (mRegisteredState) UnregisterState();
-    for (const cState* s : {static_cast<const cState*>(state), static_cast<const cState*>(mGlobalState)}) {
-        const std::vector<cMessageHandler*>* list = s ? GetHandlersOf(s) : nullptr;
-        if (!list) continue;
-        for (cMessageHandler* h : *list) mPostOffice.RegisterHandler(h->GetMessageID(), this);
-    }
+    tHandlerList handlers;
+    const uint32_t count = HandlersOf(state, handlers);
+    for (uint32_t i = 0; i < count; ++i) mPostOffice.RegisterHandler(handlers[i]->GetMessageID(), this);
     mRegisteredState = state;
 }
 
 void cStateGraph::UnregisterState() {
     if (!mRegisteredState) return;
-    for (const cState* s : {static_cast<const cState*>(mRegisteredState), static_cast<const cState*>(mGlobalState)}) {
-        const std::vector<cMessageHandler*>* list = s ? GetHandlersOf(s) : nullptr;
-        if (!list) continue;
-        for (cMessageHandler* h : *list) mPostOffice.UnregisterHandler(h->GetMessageID(), this);
-    }
+    tHandlerList handlers;
+    const uint32_t count = HandlersOf(mRegisteredState, handlers);
+    for (uint32_t i = 0; i < count; ++i) mPostOffice.UnregisterHandler(handlers[i]->GetMessageID(), this);
     mRegisteredState = nullptr;
 }
 
@@ -351,14 +358,11 @@ void cStateGraph::EnterState(cState* state) {
 
 void cStateGraph::HandleMessage(Vyk::cLuaMessageDeliveryInfo& info) {
     const uint32_t id = info.Message.mKind.Value;
-    cMessageHandler* collected[64];
+    tHandlerList collected;
+    const uint32_t all = HandlersOf(mCurrentState, collected);
     uint32_t count = 0;
-    for (const cState* s : {static_cast<const cState*>(mCurrentState), static_cast<const cState*>(mGlobalState)}) {
-        const std::vector<cMessageHandler*>* list = s ? GetHandlersOf(s) : nullptr;
-        if (!list) continue;
-        for (cMessageHandler* h : *list)
-            if (h->GetMessageID() == id && count < std::size(collected)) collected[count++] = h;
-    }
+    for (uint32_t i = 0; i < all; ++i)
+        if (collected[i]->GetMessageID() == id) collected[count++] = collected[i];
     if (count == 0) return;
     lua_State* L = info.LuaState ? info.LuaState : mHolder.GetLuaState();
     if (!L) return;

@@ -10,6 +10,7 @@
 // list) keeps the handle and resolves it on each use. Graphs are made, run and destroyed by the
 // simulation thread only, so the registry takes no lock.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <utility>
@@ -154,6 +155,10 @@ public:
     static bool RegistryIsFull();
 
 private:
+    // A state takes at most 32 handlers in the data; with "global"'s, 64.
+    using tHandlerList = std::array<cMessageHandler*, 64>;
+    // The state's handlers (none for null), then those of "global"; their count.
+    uint32_t HandlersOf(const cState* state, tHandlerList& out) const;
     void RegisterState(cState* state);
     void UnregisterState();
     void PushActivityVars(lua_State* L);
