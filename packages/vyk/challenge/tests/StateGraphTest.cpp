@@ -287,6 +287,8 @@ TEST_F(StateGraph, APersistentChallengeDropsUserdataWhenSaved) {
     EXPECT_EQ(rt.Eval(*plain, "v"), "nil");
     plain->DeserializeVars();
     EXPECT_EQ(rt.Var(*plain, "count"), "2");
+    EXPECT_EQ(rt.Eval(*plain, "type(v.u)"), "userdata") << "a plain challenge keeps its userdata";
+    EXPECT_EQ(rt.Eval(*plain, "v.u.ChallengeName"), "chal_vars") << "and it still reads its graph's data";
 }
 
 TEST_F(StateGraph, ASharedChunkLoadsOncePerHeap) {
