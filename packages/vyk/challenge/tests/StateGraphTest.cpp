@@ -344,6 +344,34 @@ TEST_F(StateGraph, ChunkRecordsPointingOutsideTheVaultAreEmptyChunks) {
     EXPECT_EQ(rt.Var(*g, "after"), "1") << "the handler after them runs";
 }
 
+// An allocator that has no memory: saving fails, and says so.
+struct NoBlocks : ChallengeRuntime::IActivityStateAllocator {
+    void* AllocActivityStateBlock(uint64_t, uint32_t, bool) override { return nullptr; }
+    void* GetActivityStateBlock(uint64_t, uint32_t* size) override {
+        if (size) *size = 0;
+        return nullptr;
+    }
+    void ClearActivityStateBlock(uint64_t) override {}
+};
+
+TEST_F(StateGraph, AFailedBlockAllocationSavesNothing) {
+    NoBlocks none;
+    ChallengeRuntime::tStateMap states;
+    ChallengeRuntime::tHandlerMap handlers;
+    {
+        cStateGraph g(Key("chal_vars"), rt.Manager(), none, rt.Manager(), rt.PostOffice(), states, handlers);
+        g.Run();
+        rt.Broadcaster().Dispatch();
+        Wipeout(0);
+        ASSERT_TRUE(g.AreVarsInLuaVM());
+        EXPECT_FALSE(g.SerializeVars(false));
+        EXPECT_TRUE(g.AreVarsInLuaVM()) << "the table is still there";
+        g.Suspend();
+    }
+    for (auto& [k, h] : handlers) delete h;
+    for (auto& [k, st] : states) delete st;
+}
+
 cStateGraph* gOther = nullptr;
 int TestStartOther(lua_State*) {
     gOther->Run();
