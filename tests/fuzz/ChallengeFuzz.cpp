@@ -18,15 +18,11 @@
 #include "challenge/ChallengeSystem.h"
 #include "challenge/StateGraph.h"
 #include "challengeeventbroadcaster/ChallengeEventBroadcaster.h"
-#include "code/main/vykattribsys/AttribSys.h"
 #include "code/script/LuaManager.h"
-#include "dizov/MemCategoryMap.h"
-#include "dizov/XAllocator.h"
 #include "event/EventManager.h"
 #include "eventsys/EventSys.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/fuzz/ReaderInputs.h"
-#include "vykgenerated/attribsys/TypeHandlers.h"
 #include "vykgenerated/eventsys/Messages.h"
 
 extern "C" {
@@ -40,12 +36,6 @@ namespace {
     std::abort();
 }
 
-void* Copy(std::span<const uint8_t> bytes) {
-    auto* core = dizov::XAllocator::Instance()->GetCoreAllocator(dizov::kMemCategory_Attrib);
-    void* p = core->Alloc(std::max<size_t>(bytes.size(), 1), "fuzz::challenge", 0, 16);
-    if (p && !bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
-    return p;
-}
 
 struct Runtime {
     Lua::Manager utility;
@@ -120,34 +110,12 @@ void RunChallenges(Runtime& rt) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     corvalo::fuzz::Platform();
-    static const bool up = [] {
-        dizov::XAllocator::Instance();
-        Attrib::InstallTypeHandlers();
-        Attrib::Database::GetExportPolicies();
-        dizov::SingletonHolder<Vyk::Internal::GarbageCollector>::Instance();
-        return true;
-    }();
-    (void)up;
+    corvalo::fuzz::AttribRuntime();
     Runtime& rt = TheRuntime();
     const auto parts = corvalo::fuzz::SplitParts({data, size});
     if (parts.empty()) return 0;
     const size_t before = Vyk::UserAttribBytesInUse();
-    Attrib::IGarbageCollector* gc = dizov::SingletonHolder<Vyk::Internal::GarbageCollector>::Get();
-    void* image = Copy(parts[0]);
-    if (!image) return 0;
-    Attrib::Vault* v = Attrib::Vault::Create(Attrib::Database::GetExportPolicies(), image, uint32_t(parts[0].size()), 1, gc);
-    if (!v) {
-        gc->ReleaseData(1, 0, image, 0);
-    } else {
-        uint32_t count = 0;
-        v->GetDependencyList(count);
-        for (uint32_t i = 0; i < count && i + 1 < parts.size(); ++i)
-            v->ResolveDependency(i, Copy(parts[i + 1]), uint32_t(parts[i + 1].size()), 1);
-        if (!v->Initialize()) {
-            v->Release();
-            v = nullptr;
-        }
-    }
+    Attrib::Vault* v = corvalo::fuzz::LoadVaultParts(parts);
     if (v) {
         RunChallenges(rt);
         v->Deinitialize(false);
