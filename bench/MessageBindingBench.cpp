@@ -1,10 +1,8 @@
-// One message delivered to a subscribed Lua handler through the "Challenge" port: the handler on
-// the bus, the delivery record, the post office, the message table and the script call.
+// One message delivered to a Lua function the way the post office serves a graph: the delivery
+// record, the message table and the script call (routing to state graphs is not included).
 
 #include <benchmark/benchmark.h>
 
-#include "challenge/ChallengeSystem.h"
-#include "challenge/LuaPostOffice.h"
 #include "event/EventManager.h"
 #include "luaState/LuaMessageDeliveryInfo.h"
 #include "luaState/LuaStateManager.h"
@@ -18,7 +16,7 @@ extern "C" {
 namespace {
 
 // Calls the script function in the registry slot `context` with the message table.
-void CallScript(ChallengeRuntime::cStateGraph*, Vyk::cLuaMessageDeliveryInfo& info, void* context) {
+void CallScript(Vyk::cLuaMessageDeliveryInfo& info, void* context) {
     info.BuildMessageTable();
     lua_State* L = info.LuaState;
     lua_rawgeti(L, LUA_REGISTRYINDEX, int(reinterpret_cast<intptr_t>(context)));
@@ -42,16 +40,12 @@ void BM_DeliverToLuaHandler(benchmark::State& state) {
     // Tables pile up in the pool; the manager restores it whenever a delivery ends past the mark.
     if (!manager.TakeResetSnapshot()) return state.SkipWithError("no snapshot");
     state.counters["snapshot_bytes"] = manager.GetSnapshotStoredSize();
-    ChallengeRuntime::cLuaPostOffice office(&manager);
-    ChallengeRuntime::cChallengeSystem system;
-    system.LuaStateManager = &manager;
-    system.LuaPostOffice = &office;
-    ChallengeRuntime::cChallengeSystem::Instance = &system;
-    office.Subscribe(cMsgWipeout::kKind.Value, nullptr, &CallScript, reinterpret_cast<void*>(intptr_t(handler)));
     cMsgWipeout message(1, true);
-    const EventSys::Hash32 port("Challenge");
-    for (auto _ : state) Postrel::Message::Send(message, port);
-    ChallengeRuntime::cChallengeSystem::Instance = nullptr;
+    for (auto _ : state) {
+        Vyk::cLuaMessageDeliveryInfo info(message, &cMsgWipeout_BuildMessageTable, manager);
+        info.LuaState = L;
+        CallScript(info, reinterpret_cast<void*>(intptr_t(handler)));
+    }
     state.counters["deliveries_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DeliverToLuaHandler);

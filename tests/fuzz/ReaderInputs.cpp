@@ -1,10 +1,60 @@
 #include "tests/fuzz/ReaderInputs.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "AttribSys/runtime/Database.h"
+#include "AttribSys/runtime/Vault.h"
+#include "code/main/vykattribsys/AttribSys.h"
 #include "dataman/DataSys.h"
+#include "vykgenerated/attribsys/TypeHandlers.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 
 namespace corvalo::fuzz {
+
+namespace {
+
+void* CopyToAttribMemory(std::span<const uint8_t> bytes) {
+    auto* core = dizov::XAllocator::Instance()->GetCoreAllocator(dizov::kMemCategory_Attrib);
+    void* p = core->Alloc(std::max<size_t>(bytes.size(), 1), "fuzz::vault", 0, 16);
+    if (p && !bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
+    return p;
+}
+
+}  // namespace
+
+void AttribRuntime() {
+    static const bool up = [] {
+        dizov::XAllocator::Instance();  // attribute memory comes from its category
+        Attrib::InstallTypeHandlers();
+        Attrib::Database::GetExportPolicies();
+        dizov::SingletonHolder<Vyk::Internal::GarbageCollector>::Instance();
+        return true;
+    }();
+    (void)up;
+}
+
+Attrib::Vault* LoadVaultParts(const std::vector<std::span<const uint8_t>>& parts) {
+    if (parts.empty()) return nullptr;
+    Attrib::IGarbageCollector* gc = dizov::SingletonHolder<Vyk::Internal::GarbageCollector>::Get();
+    void* image = CopyToAttribMemory(parts[0]);
+    if (!image) return nullptr;
+    Attrib::Vault* v = Attrib::Vault::Create(Attrib::Database::GetExportPolicies(), image, uint32_t(parts[0].size()), 1, gc);
+    if (!v) {
+        gc->ReleaseData(1, 0, image, 0);
+        return nullptr;
+    }
+    uint32_t count = 0;
+    v->GetDependencyList(count);
+    for (uint32_t i = 0; i < count && i + 1 < parts.size(); ++i)
+        v->ResolveDependency(i, CopyToAttribMemory(parts[i + 1]), uint32_t(parts[i + 1].size()), 1);
+    if (!v->Initialize()) {
+        v->Release();
+        return nullptr;
+    }
+    return v;
+}
 
 std::vector<uint8_t> JoinParts(const std::vector<std::vector<uint8_t>>& parts) {
     std::vector<uint8_t> out;

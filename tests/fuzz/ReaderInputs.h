@@ -9,12 +9,20 @@
 
 #include "dataman/DataMan.h"
 
+namespace Attrib { class Vault; }
+
 namespace corvalo::fuzz {
 
 // Parts as {be32 length, bytes} one after another; the first part is the vault image.
 std::vector<uint8_t> JoinParts(const std::vector<std::vector<uint8_t>>& parts);
 // The parts of an input; a length past the end ends the list (what is left is dropped).
 std::vector<std::span<const uint8_t>> SplitParts(std::span<const uint8_t> input);
+
+// The attribute runtime vaults load into (categories, type handlers, policies, collector), once.
+void AttribRuntime();
+// Loads the vault of an input's parts from copies in attribute memory, as the loader reads files:
+// the initialised vault, or null when it is refused (everything given back then).
+Attrib::Vault* LoadVaultParts(const std::vector<std::span<const uint8_t>>& parts);
 
 // The schema of the vault seeds, and the field names the target reads back.
 extern const char* const kVaultSchema;

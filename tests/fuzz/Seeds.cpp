@@ -28,6 +28,7 @@
 #include "tools/replay/ReplayFile.h"
 #include "tools/stategraph/StateGraphTool.h"
 #include "tools/vault/VaultFile.h"
+#include "ztcore/StringHash.h"
 #include "tools/worlddata/WorldDataWriter.h"
 #include "tools/worldstream/WorldStreamWriter.h"
 #include "assman/AssetType.h"
@@ -404,6 +405,66 @@ end
     return out;
 }
 
+// Challenge collections over the game's schema: the demo score contest, and a graph with a
+// "global" state, a state change, an erroring handler and a chunk that does not load.
+std::vector<Bytes> ChallengeSeeds() {
+    namespace vault = corvalo::tools::vault;
+    std::ifstream schemaFile(CORVALO_ATTRIB_SCHEMA);
+    const std::string schemaText((std::istreambuf_iterator<char>(schemaFile)), std::istreambuf_iterator<char>());
+    vault::Schema schema;
+    std::string error;
+    Require(vault::ParseSchema(schemaText, schema, error), "challenge schema", error);
+    std::ifstream demoFile(std::string(CORVALO_DEMO_DISC) + "/db/challenges.txt");
+    const std::string demoText((std::istreambuf_iterator<char>(demoFile)), std::istreambuf_iterator<char>());
+    std::vector<vault::SourceCollection> sources;
+    Require(vault::ParseSources(demoText, sources, error) &&
+                vault::LoadLuaFiles(sources, std::string(CORVALO_DEMO_DISC) + "/db", error),
+            "demo challenges", error);
+    const std::string wipeout = std::to_string(stringhash32("cMsgWipeout"));
+    const std::string enter = std::to_string(stringhash32("cMsgStateEnter"));
+    const struct {
+        const char* name;
+        const std::string& id;
+        const char* body;
+    } handlers[] = {
+        {"fz_enter", enter, "vars.log = (vars.log or '') .. msg.StateName"},
+        {"fz_wipe", wipeout, "vars.n = (vars.n or 0) + 1 if msg.PlayerID == 1 then ChangeState('s2') end"},
+        {"fz_global", wipeout, "vars.g = act.ChallengeName"},
+        {"fz_error", wipeout, "error('boom')"},
+        {"fz_syntax", enter, "this is not lua"},
+    };
+    std::string text;
+    for (const auto& h : handlers) {
+        text += std::string("collection challenge_messagehandlers ") + h.name + "\n  LuaBlob = lua \"" + h.name +
+                ".lua\"\n  ChunkName = \"" + h.name + ".lua\"\n  MessageId = " + h.id + "\nend\n";
+    }
+    text += "collection challenge_states fz_initial\n  StateName = \"initial\"\n  MessageHandlers = [ref "
+            "challenge_messagehandlers fz_enter, ref challenge_messagehandlers fz_wipe]\nend\n"
+            "collection challenge_states fz_global\n  StateName = \"global\"\n  MessageHandlers = [ref "
+            "challenge_messagehandlers fz_global, ref challenge_messagehandlers fz_error]\nend\n"
+            "collection challenge_states fz_s2\n  StateName = \"s2\"\n  MessageHandlers = [ref "
+            "challenge_messagehandlers fz_syntax, ref challenge_messagehandlers fz_enter]\nend\n"
+            "collection challenges fz_graph\n  ChallengeName = \"fz_graph\"\n  Persistent = true\n"
+            "  StateNodes = [ref challenge_states fz_initial, ref challenge_states fz_global, ref challenge_states fz_s2]\nend\n";
+    std::vector<vault::SourceCollection> more;
+    Require(vault::ParseSources(text, more, error), "challenge sources", error);
+    for (vault::SourceCollection& c : more)
+        for (vault::SourceValue& v : c.mValues)
+            for (const auto& h : handlers)
+                if (v.mField == "LuaBlob" && c.mName == h.name) v.mItems[0] = vault::LuaItem(c.mName + ".lua", h.body);
+    std::vector<Bytes> out;
+    for (const auto* set : {&sources, &more}) {
+        std::vector<vault::SourceCollection> all = *set;
+        if (set == &more) all.insert(all.end(), sources.begin(), sources.end());
+        vault::VaultFiles files;
+        Require(vault::WriteVault(schema, all, {}, files, error), "challenge vault", error);
+        std::vector<Bytes> parts = {files.mVault};
+        parts.insert(parts.end(), files.mDependencies.begin(), files.mDependencies.end());
+        out.push_back(corvalo::fuzz::JoinParts(parts));
+    }
+    return out;
+}
+
 // World data objects of every kind over three arenas, references between them included.
 std::vector<Bytes> WorldSeeds() {
     using namespace corvalo::tools::worlddata;
@@ -751,6 +812,7 @@ int main(int argc, char** argv) {
         {"lmc_file", LmcSeeds},
         {"controller_script", ControllerSeeds},
         {"vault", VaultSeeds},
+        {"challenge", ChallengeSeeds},
         {"world_data", WorldSeeds},
         {"world_stream", WorldStreamSeeds},
         {"collision", CollisionSeeds},

@@ -15,12 +15,8 @@
 #include "AttribSys/runtime/Key.h"
 #include "AttribSys/runtime/RefSpec.h"
 #include "AttribSys/runtime/Vault.h"
-#include "code/main/vykattribsys/AttribSys.h"
-#include "dizov/MemCategoryMap.h"
-#include "dizov/XAllocator.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/fuzz/ReaderInputs.h"
-#include "vykgenerated/attribsys/TypeHandlers.h"
 
 namespace {
 
@@ -29,13 +25,6 @@ namespace {
     std::abort();
 }
 
-// A copy in attribute memory, as the loader reads a file.
-void* Copy(std::span<const uint8_t> bytes) {
-    auto* core = dizov::XAllocator::Instance()->GetCoreAllocator(dizov::kMemCategory_Attrib);
-    void* p = core->Alloc(std::max<size_t>(bytes.size(), 1), "fuzz::vault", 0, 16);
-    if (p && !bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
-    return p;
-}
 
 // Texts and references are followed only where the vault says the value is one: the loader
 // settles the addresses in those, not in other bytes read as one.
@@ -71,33 +60,11 @@ void ReadEverything() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     corvalo::fuzz::Platform();
-    static const bool up = [] {
-        dizov::XAllocator::Instance();  // attribute memory comes from its category
-        Attrib::InstallTypeHandlers();
-        Attrib::Database::GetExportPolicies();
-        dizov::SingletonHolder<Vyk::Internal::GarbageCollector>::Instance();
-        return true;
-    }();
-    (void)up;
+    corvalo::fuzz::AttribRuntime();
     const auto parts = corvalo::fuzz::SplitParts({data, size});
     if (parts.empty()) return 0;
     const size_t before = Vyk::UserAttribBytesInUse();
-    Attrib::IGarbageCollector* gc = dizov::SingletonHolder<Vyk::Internal::GarbageCollector>::Get();
-    void* image = Copy(parts[0]);
-    if (!image) return 0;
-    Attrib::Vault* v = Attrib::Vault::Create(Attrib::Database::GetExportPolicies(), image, uint32_t(parts[0].size()), 1, gc);
-    if (!v) {
-        gc->ReleaseData(1, 0, image, 0);
-    } else {
-        uint32_t count = 0;
-        v->GetDependencyList(count);
-        for (uint32_t i = 0; i < count && i + 1 < parts.size(); ++i)
-            v->ResolveDependency(i, Copy(parts[i + 1]), uint32_t(parts[i + 1].size()), 1);
-        if (!v->Initialize()) {
-            v->Release();
-            v = nullptr;
-        }
-    }
+    Attrib::Vault* v = corvalo::fuzz::LoadVaultParts(parts);
     if (v) {
         ReadEverything();
         v->Deinitialize(false);

@@ -279,7 +279,8 @@ bool MakeVault(const fs::path& source, const fs::path& out, const fs::path& sche
     std::vector<vault::SourceCollection> sources;
     for (const fs::path& f : files) {
         std::vector<vault::SourceCollection> more;
-        if (!ReadText(f, text) || !vault::ParseSources(text, more, error)) {
+        if (!ReadText(f, text) || !vault::ParseSources(text, more, error) ||
+            !vault::LoadLuaFiles(more, f.parent_path().string(), error)) {
             error = f.string() + ": " + (error.empty() ? "cannot read" : error);
             return false;
         }

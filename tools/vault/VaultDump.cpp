@@ -99,6 +99,19 @@ std::string Reader::Value(const std::string& type, uint32_t size, Place at, bool
         }
         return s + "\"";
     }
+    // A handler chunk: named by its function, its text shown line by line as comments.
+    if (type == kLuaBlobTypeName && size == 8) {
+        const uint64_t length = Get(b, at.mOffset, 4, ok);
+        Place chunk;
+        if (!Target({at.mBlock, at.mOffset + 4}, chunk)) return "lua \"\"  # no chunk";
+        const std::vector<uint8_t>& c = Block(chunk.mBlock);
+        std::string s = "lua \"chunk.lua\"  # " + std::to_string(length) + " bytes:\n  #| ";
+        for (uint64_t i = chunk.mOffset; i < c.size() && i < chunk.mOffset + length; ++i) {
+            if (c[i] == '\n') s += "\n  #| ";
+            else s += char(c[i]);
+        }
+        return s;
+    }
     if (type.rfind("Attrib::Gen::ClassRefSpec_", 0) == 0 && size == 16) return "ref " + Name(Get(b, at.mOffset, 8, ok));
     if (type == "Attrib::RefSpec") {
         return "ref " + Name(Get(b, at.mOffset, 8, ok)) + " " + Name(Get(b, at.mOffset + 8, 8, ok));
@@ -350,6 +363,11 @@ int Build(int argc, const char* const* argv) {
         std::vector<SourceCollection> more;
         if (!corvalo::tools::ReadHostFile(inputs[i], bytes) || !ParseSources(std::string(bytes.begin(), bytes.end()), more, error)) {
             std::fprintf(stderr, "corvalo-tool vault: %s: %s\n", inputs[i].c_str(), error.empty() ? "cannot read" : error.c_str());
+            return 1;
+        }
+        const size_t cut = inputs[i].rfind('/');
+        if (!LoadLuaFiles(more, cut == std::string::npos ? "." : inputs[i].substr(0, cut), error)) {
+            std::fprintf(stderr, "corvalo-tool vault: %s: %s\n", inputs[i].c_str(), error.c_str());
             return 1;
         }
         sources.insert(sources.end(), more.begin(), more.end());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "AttribSys/runtime/HashMap.h"
 #include "AttribSys/runtime/Key.h"
 #include "AttribSys/runtime/LoadData.h"
+#include "tools/cli/HostFiles.h"
 #include "tools/vault/RecordBuilder.h"
 
 namespace corvalo::tools::vault {
@@ -62,6 +64,32 @@ bool ParseSources(const std::string& text, std::vector<SourceCollection>& out, s
         return false;
     }
     return ok;
+}
+
+std::string LuaItem(const std::string& fileName, const std::string& chunk) {
+    return "lua \"" + fileName + std::string(1, '\0') + chunk;
+}
+
+bool LoadLuaFiles(std::vector<SourceCollection>& sources, const std::string& folder, std::string& error) {
+    for (SourceCollection& s : sources) {
+        for (SourceValue& v : s.mValues) {
+            for (std::string& item : v.mItems) {
+                if (item.rfind("lua \"", 0) != 0 || item.find('\0') != std::string::npos) continue;
+                const std::string name = item.substr(5);
+                if (name.empty() || name[0] == '/' || name.find("..") != std::string::npos) {
+                    error = "collection " + s.mName + ": the chunk " + name + " is outside the sources' folder";
+                    return false;
+                }
+                std::vector<uint8_t> bytes;
+                if (!corvalo::tools::ReadHostFile(folder + "/" + name, bytes)) {
+                    error = "collection " + s.mName + ": cannot read " + name;
+                    return false;
+                }
+                item = LuaItem(name, std::string(bytes.begin(), bytes.end()));
+            }
+        }
+    }
+    return true;
 }
 
 namespace {
@@ -125,6 +153,7 @@ private:
     std::vector<ExportRow> mExports;
     std::vector<std::string> mNames;  // for the dumper's name chunk
     uint64_t mExportId = 1;
+    uint64_t mCollectionKey = 0;  // of the collection being written
 };
 
 std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts) {
@@ -166,6 +195,23 @@ std::vector<uint8_t> Writer::Scalar(const SchemaType& type, const std::string& i
 // Writes one value of `type` at `at` in `block` (already sized), with its fix-ups.
 bool Writer::Value(const SchemaType& type, const std::string& item, Blob& block, uint32_t blockIndex, uint32_t at,
                    std::string& error) {
+    // Raw bytes stay possible for a chunk record, so that tests can write broken ones.
+    if (type.mName == kLuaBlobTypeName && item.rfind("bytes", 0) != 0) {
+        const size_t nul = item.find('\0');
+        if (item.rfind("lua \"", 0) != 0 || nul == std::string::npos) {
+            error = "a handler chunk is lua \"FILE.lua\", read from the sources' folder: " + item.substr(0, nul);
+            return false;
+        }
+        std::string chunk = item.substr(nul + 1);
+        char function[32];
+        std::snprintf(function, sizeof function, "h_%016llX", static_cast<unsigned long long>(mCollectionKey));
+        if (chunk.find(std::string("function ") + function) == std::string::npos)
+            chunk = std::string("function ") + function + "(act, msg, vars)\n" + chunk + "\nend\n";
+        const uint32_t chunkAt = mBlocks[kValueBlock].Put(std::vector<uint8_t>(chunk.begin(), chunk.end()), 1);
+        block.Set(at, BE32(uint32_t(chunk.size())));
+        Pointer(blockIndex, at + 4, kValueBlock, chunkAt);
+        return true;
+    }
     if (type.mName == kTextTypeName) {
         if (item.empty() || item[0] != '"') {
             error = "a text needs quotes: " + item;
@@ -267,6 +313,7 @@ bool Writer::Write(const std::vector<SourceCollection>& sources, VaultFiles& out
             return false;
         }
         mNames.push_back(s.mName);
+        mCollectionKey = Attrib::StringToKey(s.mName.c_str());
         Blob& values = mBlocks[kValueBlock];
         int32_t layoutAt = -1;
         std::vector<uint64_t> typeKeys, keys;

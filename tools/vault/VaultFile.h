@@ -27,6 +27,14 @@ struct SourceCollection {
 // False with a message naming the line when the text is not well formed.
 bool ParseSources(const std::string& text, std::vector<SourceCollection>& out, std::string& error);
 
+// A handler chunk is named in the sources as `lua "FILE.lua"`, relative to the sources' folder.
+// LoadLuaFiles reads every such file into its item (LuaItem's form); names that leave the folder
+// (absolute, or with "..") are refused. A chunk that does not define its function is a bare body,
+// wrapped by the writer as `function h_<KEY>(act, msg, vars) ... end` with the collection's key.
+bool LoadLuaFiles(std::vector<SourceCollection>& sources, const std::string& folder, std::string& error);
+std::string LuaItem(const std::string& fileName, const std::string& chunk);
+inline constexpr char kLuaBlobTypeName[] = "ChallengeRuntime::tLuaBlob";
+
 struct VaultFiles {
     std::vector<uint8_t> mVault;
     std::vector<std::string> mDependencyNames;  // entries 1.., as named in "DepN"

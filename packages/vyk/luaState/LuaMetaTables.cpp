@@ -15,6 +15,8 @@ namespace Vyk {
 
 namespace {
 
+tProviderResolver gProviderResolver = nullptr;  // set once by the challenge runtime
+
 // The userdata at argument 1 when it carries the named metatable, else an argument error.
 void* CheckUserdata(lua_State* L, const char* metatable, const char* message) {
     void* p = lua_touserdata(L, 1);
@@ -36,7 +38,13 @@ int MultiDataProviderMetaTable__index(lua_State* L) {
     auto* u = static_cast<tProviderUserdata*>(
         CheckUserdata(L, kMultiDataProviderMetaTable, "cLuaStateManager::GetMultiDataProviderMetaTableName expected"));
     const char* key = luaL_checkstring(L, 2);
-    Attributes(L).PushProviderField(L, u->mProviders, Attrib::StringToKey(key));
+    const tDataProviders* providers = u->mProviders;
+    if (u->mGraphHandle != 0) providers = gProviderResolver ? gProviderResolver(u->mGraphHandle) : nullptr;
+    if (!providers) {
+        lua_pushnil(L);
+        return 1;
+    }
+    Attributes(L).PushProviderField(L, providers, Attrib::StringToKey(key));
     return 1;
 }
 
@@ -79,6 +87,8 @@ void Fill(lua_State* L, const char* name, lua_CFunction index, bool withLen) {
 }
 
 }  // namespace
+
+void SetProviderResolver(tProviderResolver resolver) { gProviderResolver = resolver; }
 
 void BindMetaTableAccessors(lua_State* L) {
     Fill(L, kMultiDataProviderMetaTable, MultiDataProviderMetaTable__index, true);

@@ -140,11 +140,17 @@ private:
 }  // namespace Vyk
 
 namespace Vyk {
-// What a "MultiDataProviderMetaTable" userdata holds: the owner and its data providers.
+// What a "MultiDataProviderMetaTable" userdata holds: the owner and its data providers, or (for a
+// challenge state graph's) only the graph's handle, resolved on every read, since a script may
+// keep the userdata past the graph's life: a gone graph reads as nil.
 struct tProviderUserdata {
     void* mOwner;
     const tDataProviders* mProviders;
+    uint32_t mGraphHandle;  // 0: read mProviders
 };
+// Turns a graph handle into its data providers; null when the graph is gone.
+using tProviderResolver = const tDataProviders* (*)(uint32_t graphHandle);
+void SetProviderResolver(tProviderResolver resolver);
 // The three named metatables through which scripts read attribute data.
 inline constexpr char kMultiDataProviderMetaTable[] = "MultiDataProviderMetaTable";
 inline constexpr char kLuaAttribArrayInfoMetaTable[] = "LuaAttribArrayInfoMetaTable";

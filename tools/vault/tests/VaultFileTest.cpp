@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "AttribSys/runtime/Key.h"
 #include "tests/support/TestPlatform.h"
 #include "tools/cli/tests/ToolRun.h"
 #include "tools/vault/VaultFile.h"
@@ -160,6 +162,43 @@ TEST(VaultFile, TheSubcommandBuildsDumpsAndWritesTwins) {
     EXPECT_NE(r.err.find("not a vault"), std::string::npos) << r.err;
     EXPECT_EQ(corvalo::test::Tool({"vault", "build", schema.string()}).code, 2);
     EXPECT_EQ(corvalo::test::Tool({"vault", "dump", "/nonexistent/x.vlt"}).code, 1);
+}
+
+// Handler chunks: read beside the sources, a bare body wrapped in the collection's function.
+TEST(VaultFile, HandlerChunksComeFromLuaFilesBesideTheSources) {
+    const char* const schemaText =
+        "type ChallengeRuntime::tLuaBlob 8\nclass handlers layout 8\n  field chunk ChallengeRuntime::tLuaBlob offset 0\nend\n";
+    char whole[96];
+    std::snprintf(whole, sizeof whole, "function h_%016llX(act, msg, vars)\n  vars.x = 2\nend\n",
+                  static_cast<unsigned long long>(Attrib::StringToKey("whole")));
+    const auto schema = corvalo::test::WriteDiscFile("vaultlua/schema.txt", schemaText);
+    corvalo::test::WriteDiscFile("vaultlua/bare.lua", "vars.x = 1\nvars.y = msg.Score");
+    corvalo::test::WriteDiscFile("vaultlua/whole.lua", whole);
+    const auto sources = corvalo::test::WriteDiscFile(
+        "vaultlua/sources.txt",
+        "collection handlers bare\n  chunk = lua \"bare.lua\"\nend\ncollection handlers whole\n  chunk = lua \"whole.lua\"\nend\n");
+    const std::string out = (schema.parent_path() / "skater.vlt").string();
+    corvalo::test::ToolRun r = corvalo::test::Tool({"vault", "build", schema.string(), sources.string(), "-o", out});
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = corvalo::test::Tool({"vault", "dump", out});
+    ASSERT_EQ(r.code, 0) << r.err;
+    char wrapped[64];
+    std::snprintf(wrapped, sizeof wrapped, "  #| function h_%016llX(act, msg, vars)\n",
+                  static_cast<unsigned long long>(Attrib::StringToKey("bare")));
+    EXPECT_NE(r.out.find(wrapped), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  #| vars.y = msg.Score\n  #| end\n"), std::string::npos) << r.out;
+    const std::string wholeDump = "  #| " + std::string(whole).substr(0, std::string(whole).find('\n') + 1);
+    EXPECT_NE(r.out.find(wholeDump), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("(act, msg, vars)\n  #| function"), std::string::npos) << "a whole chunk is not wrapped again";
+
+    // Names that leave the folder, or files that are not there, are refused.
+    for (const auto& [name, message] : {std::pair{"../bare.lua", "outside"}, std::pair{"/etc/passwd", "outside"},
+                                        std::pair{"missing.lua", "cannot read"}}) {
+        std::vector<vault::SourceCollection> parsed;
+        std::string error;
+        ASSERT_TRUE(vault::ParseSources(std::string("collection handlers h\n  chunk = lua \"") + name + "\"\nend\n", parsed, error));
+        ExpectRefused(vault::LoadLuaFiles(parsed, schema.parent_path().string(), error), error, name, message);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "challengeeventbroadcaster/ChallengeEventBroadcaster.h"
@@ -75,6 +77,65 @@ TEST_F(ChallengeEventBroadcasterTest, AHandlerWithIdZeroTakesOnlyMessagesWithIdZ
     broadcaster.Post(seven);
     broadcaster.Dispatch();
     EXPECT_EQ(receiver.seen, (std::vector<uint32_t>{10}));
+}
+
+// A handler that answers itself for ever: the step still ends (the queue only empties when
+// caught up, so the chain fills it before the cap), and the next step starts afresh.
+struct PingPong {
+    Vyk::Challenge::cChallengeEventBroadcaster* broadcaster = nullptr;
+    uint32_t seen = 0;
+    void OnCount(const CountMsg& m) {
+        ++seen;
+        CountMsg next(m.value + 1);
+        broadcaster->Post(next);
+    }
+};
+
+TEST_F(ChallengeEventBroadcasterTest, AHandlerAnsweringItselfStillEndsTheStep) {
+    Vyk::Challenge::cChallengeEventBroadcaster broadcaster;
+    PingPong a, b;
+    a.broadcaster = b.broadcaster = &broadcaster;
+    Postrel::SmartHandle ha(broadcaster.AddHandler(&a, &PingPong::OnCount, 0));
+    CountMsg first(0);
+    broadcaster.Post(first);
+    const int32_t delivered = broadcaster.Dispatch();
+    EXPECT_GT(delivered, 1);
+    EXPECT_LE(delivered, Vyk::Challenge::kMaxEventsPerDispatch);
+    EXPECT_EQ(a.seen, uint32_t(delivered));
+    EXPECT_EQ(broadcaster.GetMutex().GetLockCount(), 0);
+    CountMsg again(0);
+    EXPECT_NE(broadcaster.Post(again), nullptr) << "the queue is usable at the next step";
+    EXPECT_GT(broadcaster.Dispatch(), 0);
+    (void)b;
+}
+
+struct Counter {
+    std::atomic<uint32_t> seen{0};
+    void OnCount(const CountMsg&) { seen.fetch_add(1); }
+};
+
+TEST_F(ChallengeEventBroadcasterTest, AnotherThreadSubscribesAndPostsWhileTheMainThreadDispatches) {
+    Vyk::Challenge::cChallengeEventBroadcaster broadcaster;
+    constexpr int kPosts = 2000;
+    std::vector<Counter> counters(8);
+    std::vector<HHANDLER> handles(counters.size());
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        for (int i = 0; i < kPosts; ++i) {
+            if (i % 250 == 0) handles[size_t(i / 250)] = broadcaster.AddHandler(&counters[size_t(i / 250)], &Counter::OnCount, 0);
+            CountMsg m{uint32_t(i)};
+            while (!broadcaster.Post(m)) std::this_thread::yield();  // a full queue: wait for the flush
+        }
+        done = true;
+    });
+    int32_t delivered = 0;
+    while (!done) delivered += broadcaster.Dispatch();
+    other.join();
+    delivered += broadcaster.Dispatch();
+    EXPECT_EQ(delivered, kPosts);
+    EXPECT_GE(counters[0].seen.load(), 1u);
+    EXPECT_LE(counters[0].seen.load(), uint32_t(kPosts));
+    for (HHANDLER h : handles) Postrel::Handler::Destroy(h);
 }
 
 }  // namespace

@@ -30,6 +30,17 @@ static_assert(sizeof(ClassRefSpec_presentation_sprites) == 16);
 
 }  // namespace Attrib::Gen
 
+namespace ChallengeRuntime {
+
+// A challenge handler's Lua chunk: byte count and the console address of the bytes.
+struct tLuaBlob {
+    be<uint32_t> Size;
+    ptr32<const char> Data;
+};
+static_assert(sizeof(tLuaBlob) == 8);
+
+}  // namespace ChallengeRuntime
+
 namespace Vyk::BE {
 
 struct tGenericUnlockItem {

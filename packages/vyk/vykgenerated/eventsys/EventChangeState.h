@@ -23,7 +23,7 @@ public:
     static cEventChangeState* Queue(ChallengeRuntime::cStateGraph* graph, uint32_t stateNameHash);
 
     // Enters the graph's state named by the hash: nothing for a gone graph or a zero hash; a name
-    // that no state has passes no state, which leaves the graph where it is.
+    // that no state has leaves the graph in no state (after its exit message).
     ~cEventChangeState() override;
     const char* GetEventName() const override;
 

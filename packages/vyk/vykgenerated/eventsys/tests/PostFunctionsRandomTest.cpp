@@ -18,12 +18,6 @@ namespace {
 
 using binding_test::ScriptState;
 
-// Every delivered message becomes a table, so whatever a random post left in a message is read.
-void BuildEveryTable(ChallengeRuntime::cStateGraph*, Vyk::cLuaMessageDeliveryInfo& info, void* delivered) {
-    ++*static_cast<int*>(delivered);
-    info.BuildMessageTable();
-}
-
 void PushRandomValue(lua_State* L, std::mt19937& random, const void* tricksUserdataHolder) {
     static const float kNumbers[] = {0.0f, -1.0f, 1.5f, 16777217.0f, 3e9f, -3e9f, 1e38f,
                                      std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
@@ -53,10 +47,7 @@ TEST(PostFunctionsRandom, RandomArgumentListsNeverBreakTheBindings) {
     binding_test::EnsureEvents();
     EventSys::ClearQueues(-1);
     ScriptState state;
-    ChallengeRuntime::cLuaPostOffice& office = state.StartChallengeSystem();
-    int delivered = 0;
-    for (const Postrel::Registry::LuaMessageBinding& b : Postrel::Registry::gLuaMessageBindings)
-        ASSERT_TRUE(office.Subscribe(b.Kind, nullptr, &BuildEveryTable, &delivered));
+    state.StartChallengeSystem();
     lua_State* L = state.L();
     Vyk::Physics::TricksDataContainer tricks;
     cMsgUpdateTricksBE_BuildMessageTable(L, cMsgUpdateTricksBE(&tricks));
@@ -87,7 +78,6 @@ TEST(PostFunctionsRandom, RandomArgumentListsNeverBreakTheBindings) {
         for (int queue = 0; queue < EventSys::kNumQueues; ++queue) EventSys::Flush(queue);
         ASSERT_EQ(lua_gettop(L), top);
     }
-    EXPECT_GT(delivered, 20 * 144 / 2) << "most posts reached the Challenge port";
     EXPECT_EQ(state.Manager().GetMessagesBeingDelivered(), 0);
     EventSys::ClearQueues(-1);
 }

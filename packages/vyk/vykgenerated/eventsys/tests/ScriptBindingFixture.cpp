@@ -20,14 +20,13 @@ void EnsureEvents() {
 }
 
 ScriptState::ScriptState()
-    : mManager(std::make_unique<Vyk::cMessageLuaStateManager>(Vyk::kChallengeLuaPoolSize, &mUtility)) {
-    EXPECT_TRUE(mManager->Init(&mUtility));
+    : mSystem(std::make_unique<ChallengeRuntime::cChallengeSystem>(0x19000, &mUtility)) {
+    // Not installed until asked for: until then the post office's handlers drop every message.
+    ChallengeRuntime::cChallengeSystem::Instance = nullptr;
+    EXPECT_TRUE(mSystem->LuaStateManager->Init(&mUtility));
 }
 
-ScriptState::~ScriptState() {
-    if (ChallengeRuntime::cChallengeSystem::Instance == &mSystem) ChallengeRuntime::cChallengeSystem::Instance = nullptr;
-    mPostOffice.reset();
-}
+ScriptState::~ScriptState() = default;
 
 std::string ScriptState::Run(const std::string& chunk) {
     lua_State* state = L();
@@ -40,11 +39,8 @@ std::string ScriptState::Run(const std::string& chunk) {
 }
 
 ChallengeRuntime::cLuaPostOffice& ScriptState::StartChallengeSystem() {
-    if (!mPostOffice) mPostOffice = std::make_unique<ChallengeRuntime::cLuaPostOffice>(mManager.get());
-    mSystem.LuaStateManager = mManager.get();
-    mSystem.LuaPostOffice = mPostOffice.get();
-    ChallengeRuntime::cChallengeSystem::Instance = &mSystem;
-    return *mPostOffice;
+    ChallengeRuntime::cChallengeSystem::Instance = mSystem.get();
+    return *mSystem->LuaPostOffice;
 }
 
 }  // namespace binding_test

@@ -1,6 +1,6 @@
 #pragma once
 // A challenge Lua state with the catalogue's post functions, the "Challenge" broadcaster on queue
-// 4, and (on request) the stand-in challenge system with its post office.
+// 4, and the challenge system around the state, installed on request.
 
 #include <memory>
 #include <string>
@@ -21,18 +21,16 @@ class ScriptState {
 public:
     ScriptState();
     ~ScriptState();
-    lua_State* L() const { return mManager->GetLuaState(); }
-    Vyk::cMessageLuaStateManager& Manager() { return *mManager; }
+    lua_State* L() const { return mSystem->LuaStateManager->GetLuaState(); }
+    Vyk::cMessageLuaStateManager& Manager() { return *mSystem->LuaStateManager; }
     // Runs a chunk under a protected call; the error text, empty on success.
     std::string Run(const std::string& chunk);
-    // Makes the challenge system with a post office over this state and installs it.
+    // Installs the challenge system of this state, so its post office's handlers deliver.
     ChallengeRuntime::cLuaPostOffice& StartChallengeSystem();
 
 private:
     Vyk::cNoLuaBinding mUtility;
-    std::unique_ptr<Vyk::cMessageLuaStateManager> mManager;
-    std::unique_ptr<ChallengeRuntime::cLuaPostOffice> mPostOffice;
-    ChallengeRuntime::cChallengeSystem mSystem;
+    std::unique_ptr<ChallengeRuntime::cChallengeSystem> mSystem;
 };
 
 }  // namespace binding_test

@@ -1,0 +1,2 @@
+-- The contest is over: keep what was scored.
+vars.result = vars.score

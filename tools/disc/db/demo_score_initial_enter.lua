@@ -1,0 +1,3 @@
+-- Entering the contest: nothing scored yet.
+vars.score = 0
+vars.target = 1000
