@@ -179,7 +179,7 @@ void Deprecated_CompileContactTwoBodyMacro(Deprecated_ContactConstraintTwoBodyIt
         const BodyData B = ReadBody(bodies, accelerations, inertias, ib);
         const V3 n = LoadV(contacts, c, lane::kNormal);
         const V3 pA = LoadV(contacts, c, lane::kPointA), pB = LoadV(contacts, c, lane::kPointB);
-        const float mus = coefficients.F(c, lane::kMus), mud = coefficients.F(c, lane::kCMud);
+        const float mus = coefficients.F(c, lane::kMus), mud = coefficients.F(c, lane::kMud);
         const float res = coefficients.F(c, lane::kRes);
         const V3 rA = pA - A.c, rB = pB - B.c;
 
