@@ -77,7 +77,7 @@ std::vector<int> CheckBlocks(const std::vector<Slot>& slots, size_t numConstrain
     return seen;
 }
 
-TEST(Scheduler, BlocksOfTheBriefCases) {
+TEST(Scheduler, SmallCasesGiveTheExpectedBlocks) {
     for (SolverSchedulerAlgorithm alg : kAlgorithms) {
         // Three contacts of one body with the ground: three blocks, each padded.
         Schedule one(2, {{1, 0}, {1, 0}, {1, 0}});
