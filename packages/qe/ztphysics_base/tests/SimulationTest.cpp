@@ -136,6 +136,38 @@ TEST(Simulation, DragAndSpeedCap) {
     EXPECT_NEAR(c->mCom.y, 10.0f * kDt, 1e-6f);
 }
 
+// Contacts alone take the contact-only pipeline; one drive anywhere makes every iteration run
+// contacts, joints and drives, so the drive acts although contacts are present.
+TEST(Simulation, OneDriveAnywhereSolvesEveryKind) {
+    World w(6, 0, 2, 16);
+    w.sim->m_Gravity = Vector3(0, 0, 0);
+    Inertia in;
+    RigidBody* ground = w.sim->AddRigidBody(At(Vector3(0, -0.5f, 0)), nullptr, STATIC_BODY);
+    RigidBody* rest = w.sim->AddRigidBody(At(Vector3(0, 0.49f, 0)), &in, ACTIVE_BODY);
+    RigidBody* y = w.sim->AddRigidBody(At(Vector3(10, 0, 0)), &in, ACTIVE_BODY);
+    RigidBody* z = w.sim->AddRigidBody(At(Vector3(12, 0, 0)), &in, ACTIVE_BODY);
+    z->mVel = Vector3(0, 2, 0);
+    auto contacts = [&] {
+        w.sim->m_CT_Count = 0;
+        return physicstest::AddContacts(*w.sim, rest, BoxShape(Vector3(0.5f, 0.5f, 0.5f)), ground,
+                                        BoxShape(Vector3(5, 0.5f, 5)));
+    };
+    ASSERT_GT(contacts(), 0u);
+    ASSERT_TRUE(w.sim->SimulationUpdate(kDt));
+    EXPECT_EQ(w.sim->m_simulationMetrics.numDrives, 0u);
+    EXPECT_EQ(z->mVel.y, 2.0f);
+    DriveFrames frames;
+    DriveDynamics damper;
+    damper.mLinear.mDamping = 600.0f, damper.mLinear.mStrength = 1e6f;
+    ASSERT_NE(w.sim->AddDrive(y, z, &frames, &damper), nullptr);
+    ASSERT_GT(contacts(), 0u);
+    ASSERT_TRUE(w.sim->SimulationUpdate(kDt));
+    EXPECT_EQ(w.sim->m_simulationMetrics.numDrives, 1u);
+    EXPECT_EQ(w.sim->m_simulationMetrics.numIterations, 20u);
+    EXPECT_LT(z->mVel.y - y->mVel.y, 0.5f);
+    EXPECT_GT(w.sim->m_simulationMetrics.numContacts, 0u);
+}
+
 // A 1 m box dropped onto a static box: at rest within 2 s, then still for 10 s.
 TEST(Simulation, DroppedBoxSettlesAndStays) {
     World w(4, 0, 0, 32);
