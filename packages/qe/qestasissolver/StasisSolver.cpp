@@ -113,6 +113,22 @@ template <uint32_t N> struct Record {
         for (int c = 0; c < 3; ++c) F(k + c, a[c].x), F(k + 3 + c, a[c].y), F(k + 6 + c, a[c].z);
     }
 };
+// The body side of a compiled lane: stream index, offset, inverse mass and inverse inertia.
+template <uint32_t N>
+void PutSide(Record<N>& rec, uint32_t index, uint32_t r, uint32_t m, uint32_t I, uint32_t streamIndex, const V3& offset,
+             const BodyData& b) {
+    rec.w[index] = streamIndex;
+    rec.V(r, offset);
+    rec.F(m, b.invm);
+    rec.S(I, b.I);
+}
+// A compiled lane and its zero impulse: impulses never carry over from one step to the next.
+template <typename C, typename I, uint32_t N> void PushLane(C& constraints, I& impulses, const Record<N>& rec) {
+    constraints.Push(rec.w);
+    const uint32_t zero[I::kLaneWords] = {};
+    impulses.Push(zero);
+}
+
 template <typename S> void LoadAxes(const S& s, uint32_t lane, uint32_t k, V3 (&a)[3]) {
     for (int c = 0; c < 3; ++c) a[c] = V3(s.F(lane, k + c), s.F(lane, k + 3 + c), s.F(lane, k + 6 + c));
 }
@@ -161,6 +177,18 @@ uint32_t ScheduledLanes(const SchedulingIterator& s) {
     return s.Lanes() < capacity ? s.Lanes() : capacity;
 }
 
+// A scheduled slot: the constraint, the stream indices of its bodies and their state.
+struct Slot {
+    uint32_t c, ia, ib;
+    BodyData A, B;
+};
+Slot ReadSlot(const SchedulingIterator& schedule, uint32_t l, const BodyIterator& bodies,
+              const BodyAccelerationIterator& accelerations, const BodyInertiaIterator& inertias) {
+    const uint32_t ia = schedule.U(l, lane::kBodyA), ib = schedule.U(l, lane::kBodyB);
+    return {schedule.U(l, lane::kConstraint), ia, ib, ReadBody(bodies, accelerations, inertias, ia),
+            ReadBody(bodies, accelerations, inertias, ib)};
+}
+
 }  // namespace
 
 // ---- Contacts
@@ -173,10 +201,7 @@ void Deprecated_CompileContactTwoBodyMacro(Deprecated_ContactConstraintTwoBodyIt
                                            float h) {
     const uint32_t lanes = ScheduledLanes(schedule);
     for (uint32_t l = 0; l < lanes; ++l) {
-        const uint32_t c = schedule.U(l, lane::kConstraint);
-        const uint32_t ia = schedule.U(l, lane::kBodyA), ib = schedule.U(l, lane::kBodyB);
-        const BodyData A = ReadBody(bodies, accelerations, inertias, ia);
-        const BodyData B = ReadBody(bodies, accelerations, inertias, ib);
+        const auto [c, ia, ib, A, B] = ReadSlot(schedule, l, bodies, accelerations, inertias);
         const V3 n = LoadV(contacts, c, lane::kNormal);
         const V3 pA = LoadV(contacts, c, lane::kPointA), pB = LoadV(contacts, c, lane::kPointB);
         const float mus = coefficients.F(c, lane::kMus), mud = coefficients.F(c, lane::kMud);
@@ -215,16 +240,10 @@ void Deprecated_CompileContactTwoBodyMacro(Deprecated_ContactConstraintTwoBodyIt
         rec.F(lane::kFric, mus * mus * GuardedReciprocal(1.0f + mus * mus));
         rec.F(lane::kCMud, mud);
         rec.V(lane::kCN, n);
-        rec.V(lane::kCRA, rA);
-        rec.F(lane::kCMA, A.invm);
-        rec.S(lane::kCIA, A.I);
-        rec.V(lane::kCRB, rB);
-        rec.F(lane::kCMB, B.invm);
-        rec.S(lane::kCIB, B.I);
-        rec.w[lane::kCIndex] = c, rec.w[lane::kCBodyA] = ia, rec.w[lane::kCBodyB] = ib;
-        constraints.Push(rec.w);
-        const uint32_t zero[lane::kContactImpulseWords] = {};
-        impulses.Push(zero);
+        PutSide(rec, lane::kCBodyA, lane::kCRA, lane::kCMA, lane::kCIA, ia, rA, A);
+        PutSide(rec, lane::kCBodyB, lane::kCRB, lane::kCMB, lane::kCIB, ib, rB, B);
+        rec.w[lane::kCIndex] = c;
+        PushLane(constraints, impulses, rec);
     }
     constraints.Flush();
     impulses.Flush();
@@ -299,10 +318,7 @@ void CompileJointTwoBodyMacro(JointConstraintTwoBodyIterator& constraints, Joint
                               const SchedulingIterator& schedule, float h) {
     const uint32_t lanes = ScheduledLanes(schedule);
     for (uint32_t l = 0; l < lanes; ++l) {
-        const uint32_t c = schedule.U(l, lane::kConstraint);
-        const uint32_t ia = schedule.U(l, lane::kBodyA), ib = schedule.U(l, lane::kBodyB);
-        const BodyData A = ReadBody(bodies, accelerations, inertias, ia);
-        const BodyData B = ReadBody(bodies, accelerations, inertias, ib);
+        const auto [c, ia, ib, A, B] = ReadSlot(schedule, l, bodies, accelerations, inertias);
         const uint32_t swing = joints.U(c, lane::kSwing), twist = joints.U(c, lane::kTwist);
         const Quat qAw = zt::math::fpu::Mult(A.q, LoadQ(joints, c, lane::kJQA));
         const Quat qBw = zt::math::fpu::Mult(B.q, LoadQ(joints, c, lane::kJQB));
@@ -400,17 +416,9 @@ void CompileJointTwoBodyMacro(JointConstraintTwoBodyIterator& constraints, Joint
             rec.F(lane::kJHi + 3 + j, m * (rawHi - p));
         }
         rec.Axes(lane::kJLin, lin);
-        rec.w[lane::kJBodyA] = ia;
-        rec.V(lane::kJRA, rA);
-        rec.F(lane::kJMA, A.invm);
-        rec.S(lane::kJIA, A.I);
-        rec.w[lane::kJBodyB] = ib;
-        rec.V(lane::kJRB, rB);
-        rec.F(lane::kJMB, B.invm);
-        rec.S(lane::kJIB, B.I);
-        constraints.Push(rec.w);
-        const uint32_t zero[lane::kRowImpulseWords] = {};
-        impulses.Push(zero);
+        PutSide(rec, lane::kJBodyA, lane::kJRA, lane::kJMA, lane::kJIA, ia, rA, A);
+        PutSide(rec, lane::kJBodyB, lane::kJRB, lane::kJMB, lane::kJIB, ib, rB, B);
+        PushLane(constraints, impulses, rec);
     }
     constraints.Flush();
     impulses.Flush();
@@ -463,10 +471,7 @@ void CompileDriveTwoBodyMacro(DriveConstraintTwoBodyIterator& constraints, Drive
                               const SchedulingIterator& schedule, float h) {
     const uint32_t lanes = ScheduledLanes(schedule);
     for (uint32_t l = 0; l < lanes; ++l) {
-        const uint32_t c = schedule.U(l, lane::kConstraint);
-        const uint32_t ia = schedule.U(l, lane::kBodyA), ib = schedule.U(l, lane::kBodyB);
-        const BodyData A = ReadBody(bodies, accelerations, inertias, ia);
-        const BodyData B = ReadBody(bodies, accelerations, inertias, ib);
+        const auto [c, ia, ib, A, B] = ReadSlot(schedule, l, bodies, accelerations, inertias);
         const Quat qAw = zt::math::fpu::Mult(A.q, LoadQ(drives, c, lane::kDQA));
         const Quat qBw = zt::math::fpu::Mult(B.q, LoadQ(drives, c, lane::kDQB));
         const Quat xi = zt::math::fpu::Mult(zt::math::fpu::Conj(qAw), qBw);
@@ -521,17 +526,9 @@ void CompileDriveTwoBodyMacro(DriveConstraintTwoBodyIterator& constraints, Drive
         rec.F(lane::kDLinLimit, h * h * drives.F(c, lane::kLinStrength));
         rec.F(lane::kDAngDecay, da.d);
         rec.F(lane::kDLinDecay, dl.d);
-        rec.w[lane::kDBodyA] = ia;
-        rec.V(lane::kDRA, rA);
-        rec.F(lane::kDMA, A.invm);
-        rec.S(lane::kDIA, A.I);
-        rec.w[lane::kDBodyB] = ib;
-        rec.V(lane::kDRB, rB);
-        rec.F(lane::kDMB, B.invm);
-        rec.S(lane::kDIB, B.I);
-        constraints.Push(rec.w);
-        const uint32_t zero[lane::kRowImpulseWords] = {};
-        impulses.Push(zero);
+        PutSide(rec, lane::kDBodyA, lane::kDRA, lane::kDMA, lane::kDIA, ia, rA, A);
+        PutSide(rec, lane::kDBodyB, lane::kDRB, lane::kDMB, lane::kDIB, ib, rB, B);
+        PushLane(constraints, impulses, rec);
     }
     constraints.Flush();
     impulses.Flush();

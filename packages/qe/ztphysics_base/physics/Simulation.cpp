@@ -728,45 +728,44 @@ bool Simulation::SimulationUpdate(float dt) {
     };
     PopulateBodyIterators();
     lap(m.timePopulateBodyIterators);
-    PopulateContactIterators();
-    lap(m.timePopulateContactIterators);
-    const bool contactsFit = ScheduleContacts();
-    lap(m.timeScheduleContacts);
-    if (!contactsFit) {
-        m.scheduleFailures |= 1;
-        return true;
+    // One constraint kind: populate, schedule (a schedule that does not fit ends the update with
+    // nothing moved), compile.
+    struct Kind {
+        void (Simulation::*populate)();
+        bool (Simulation::*schedule)();
+        void (Simulation::*compile)();
+        float *timePopulate, *timeSchedule, *timeCompile;
+        const SchedulingIterator* stream;
+        uint32_t *count, *blocks;
+        const uint32_t* compiled;
+    };
+    const Kind kinds[3] = {
+        {&Simulation::PopulateContactIterators, &Simulation::ScheduleContacts, &Simulation::ContactBatchBuild,
+         &m.timePopulateContactIterators, &m.timeScheduleContacts, &m.timeCompileContacts,
+         &m_stasisContactSchedulingIterator, &m.numContacts, &m.numStasisContactSchedulerBlocks, &m_CT_Count},
+        {&Simulation::PopulateJointIterators, &Simulation::ScheduleJoints, &Simulation::JointBatchBuild,
+         &m.timePopulateJointIterators, &m.timeScheduleJoints, &m.timeCompileJoints, &m_stasisJointSchedulingIterator,
+         &m.numJoints, &m.numStasisJointSchedulerBlocks, &m_JT_Count},
+        {&Simulation::PopulateDriveIterators, &Simulation::ScheduleDrives, &Simulation::DriveBatchBuild,
+         &m.timePopulateDriveIterators, &m.timeScheduleDrives, &m.timeCompileDrives, &m_stasisDriveSchedulingIterator,
+         &m.numDrives, &m.numStasisDriveSchedulerBlocks, &m_DR_Count},
+    };
+    for (uint32_t k = 0; k < 3; ++k) {
+        const Kind& kind = kinds[k];
+        (this->*kind.populate)();
+        lap(*kind.timePopulate);
+        const bool fits = (this->*kind.schedule)();
+        lap(*kind.timeSchedule);
+        if (!fits) {
+            m.scheduleFailures |= 1u << k;
+            return true;
+        }
+        (this->*kind.compile)();
+        lap(*kind.timeCompile);
+        if (k == 0) m.numPenetrationIterations = m_MaxPenetrationIteration;
+        *kind.count = *kind.compiled;
+        *kind.blocks = kind.stream->Blocks();
     }
-    ContactBatchBuild();
-    lap(m.timeCompileContacts);
-    m.numPenetrationIterations = m_MaxPenetrationIteration;
-    m.numContacts = m_CT_Count;
-    m.numStasisContactSchedulerBlocks = m_stasisContactSchedulingIterator.Blocks();
-
-    PopulateJointIterators();
-    lap(m.timePopulateJointIterators);
-    const bool jointsFit = ScheduleJoints();
-    lap(m.timeScheduleJoints);
-    if (!jointsFit) {
-        m.scheduleFailures |= 2;
-        return true;
-    }
-    JointBatchBuild();
-    lap(m.timeCompileJoints);
-    m.numJoints = m_JT_Count;
-    m.numStasisJointSchedulerBlocks = m_stasisJointSchedulingIterator.Blocks();
-
-    PopulateDriveIterators();
-    lap(m.timePopulateDriveIterators);
-    const bool drivesFit = ScheduleDrives();
-    lap(m.timeScheduleDrives);
-    if (!drivesFit) {
-        m.scheduleFailures |= 4;
-        return true;
-    }
-    DriveBatchBuild();
-    lap(m.timeCompileDrives);
-    m.numDrives = m_DR_Count;
-    m.numStasisDriveSchedulerBlocks = m_stasisDriveSchedulingIterator.Blocks();
 
     const uint32_t present = (m_CT_Count ? 1u : 0u) | (m_JT_Count ? 2u : 0u) | (m_DR_Count ? 4u : 0u);
     if (present == 1) Anubis_Pipeline();
