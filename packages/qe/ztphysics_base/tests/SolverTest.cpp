@@ -130,6 +130,52 @@ TEST(Solver, LockedJointRemovesAllRelativeMotion) {
     EXPECT_LT(1.0f - std::fabs(Dot(p.child->mQuat, p.parent->mQuat)), 1e-6f);
 }
 
+// Limited joints between a fixed parent and a spinning child at one pivot: the limited angle
+// stays inside its limit (a little slack for one step's overshoot), the locked ones stay shut.
+TEST(Solver, JointAngleLimitsHold) {
+    struct Case {
+        const char* what;
+        SwingType swing;
+        TwistType twist;
+        Vector3 omega;
+        int axis;  // the child axis whose angle to the parent's is limited: 0 x (swing), 1 y (twist)
+        int locked;  // a child axis that must stay with the parent's, or -1
+    };
+    const Case cases[] = {
+        {"hinge", SWING_HINGE, TWIST_LOCKED, Vector3(0, 3, 0), 0, 1},
+        {"cone", SWING_CONE, TWIST_FREE, Vector3(0, 2, 1.5f), 0, -1},
+        {"arc", SWING_LOCKED, TWIST_ARC, Vector3(2, 0, 0), 1, 0},
+    };
+    constexpr float kLimit = 0.4f;
+    for (const Case& c : cases) {
+        World w(4, 1, 0, 4);
+        w.sim->m_Gravity = Vector3(0, 0, 0);
+        w.sim->m_MaxIteration = 30;
+        Inertia in;
+        RigidBody* parent = w.sim->AddRigidBody(At(Vector3(0, 0, 0)), nullptr, STATIC_BODY);
+        RigidBody* child = w.sim->AddRigidBody(At(Vector3(0, 0, 0)), &in, ACTIVE_BODY);
+        JointFrames frames;
+        JointLimits limits;
+        limits.mSwingf = c.swing, limits.mTwistf = c.twist;
+        limits.SetSwingAngle(kLimit), limits.SetTwistAngle(kLimit);
+        limits.mVswing = limits.mVtwist = 20.0f;
+        ASSERT_NE(w.sim->AddJoint(parent, child, &frames, &limits), nullptr);
+        child->mOmega = c.omega;
+        float widest = 0, loosest = 1;
+        for (int i = 0; i < 90; ++i) {
+            ASSERT_TRUE(w.sim->SimulationUpdate(kDt));
+            const Vector3 axes[2] = {child->mRi, child->mUp};
+            widest = std::max(widest, std::acos(std::min(1.0f, axes[c.axis].x * (c.axis == 0) + axes[c.axis].y * (c.axis == 1))));
+            if (c.locked >= 0) loosest = std::min(loosest, c.locked == 0 ? child->mRi.x : child->mUp.y);
+        }
+        EXPECT_LT(widest, kLimit + 0.05f) << c.what;
+        EXPECT_GT(widest, kLimit - 0.05f) << c.what;  // it did swing out to the limit
+        if (c.locked >= 0) {
+            EXPECT_GT(loosest, 0.999f) << c.what;
+        }
+    }
+}
+
 TEST(Solver, FreeJointWithZeroSpeedCapsKeepsItsAngle) {
     Pair p;
     JointFrames frames;
