@@ -260,8 +260,8 @@ TEST(Simulation, PendulumKeepsItsEnergyAndItsJoint) {
         lowest = std::min(lowest, bob->mCom.y);
     }
     EXPECT_LT(worstGap, 1e-3f);
-    // Within 10% of the energy the swing trades between height and speed.
-    EXPECT_LT(worstEnergy, 0.1f * drop);
+    // Within 5% of the energy the swing trades between height and speed (about 2.6% measured).
+    EXPECT_LT(worstEnergy, 0.05f * drop);
     EXPECT_LT(lowest, -0.99f);  // it does swing through the bottom
 }
 
