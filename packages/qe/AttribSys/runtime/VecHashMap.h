@@ -8,6 +8,7 @@
 // Policy: static void* Alloc(uint32_t bytes); static void Free(void* block, uint32_t bytes).
 // With DeleteOnClear, Clear destroys the objects through their Delete().
 
+#include <algorithm>
 #include <cstdint>
 
 #include "AttribSys/runtime/HashMap.h"
@@ -70,7 +71,7 @@ public:
     // False when the key is present or 0, or the table cannot make room.
     bool Add(Key key, T* value) {
         const bool added = InternalAdd(key, value);
-        if (mWorstCollision > MaxSearch) RebuildTable(ATTRIB_GROWTABLE(mTableSize));
+        if (mWorstCollision > MaxSearch && !mCrowded) RebuildTable(ATTRIB_GROWTABLE(mTableSize));
         return added;
     }
     bool InternalAdd(Key key, T* value) {
@@ -93,6 +94,7 @@ public:
     T* RemoveIndex(uint32_t slot) {
         if (!ValidIndex(slot)) return nullptr;
         T* value = mTable[slot].mPtr.get();
+        mCrowded = false;  // known again at the next rebuild
         const uint32_t home = Home(mTable[slot].mKey);
         mTable[slot].SetEmpty();
         --mNumEntries;
@@ -109,6 +111,12 @@ public:
             if (mNumEntries == 0 && mFixedAlloc == 0) FreeStorage();
             return mNumEntries == 0;
         }
+        // Homes are the low 32 bits modulo the size, so keys whose low words lie in a run of w
+        // values keep their homes within w slots at every size: with c such keys, some key lies at
+        // least c - w slots from home whatever the size. When that exceeds the search limit no size
+        // helps: the first table is kept rather than trying every size up to the limit, and adds
+        // stop growing the table for it (a corrupt vault can hold such keys).
+        mCrowded = LeastWorstCollision() > MaxSearch;
         for (;; ++size) {
             if (size > kMaxTableSize || size < mNumEntries) return false;
             auto* fresh = static_cast<Node*>(Policy::Alloc(size * uint32_t(sizeof(Node))));
@@ -118,7 +126,7 @@ public:
             mTable = fresh;
             mTableSize = uint16_t(size);
             CopyFromOldTable(old, oldSize, false);
-            if (mWorstCollision <= MaxSearch || size == kMaxTableSize) {
+            if (mWorstCollision <= MaxSearch || size == kMaxTableSize || mCrowded) {
                 if (old) Policy::Free(old, oldSize * uint32_t(sizeof(Node)));
                 return true;
             }
@@ -128,6 +136,29 @@ public:
             mNumEntries = oldEntries;
             mWorstCollision = oldWorst;
         }
+    }
+    // The largest (keys in a run of low words) - (run length) over all runs: a bound below the
+    // worst collision at every table size (all entries when no scratch memory is left, which
+    // only means growing stops early).
+    uint32_t LeastWorstCollision() const {
+        if (mNumEntries < 2) return 0;
+        const uint32_t bytes = mNumEntries * uint32_t(sizeof(uint32_t));
+        auto* low = static_cast<uint32_t*>(Policy::Alloc(bytes));
+        if (!low) return mNumEntries;
+        uint32_t n = 0;
+        for (uint32_t i = 0; i < mTableSize && n < mNumEntries; ++i) {
+            if (!mTable[i].IsEmpty()) low[n++] = uint32_t(mTable[i].mKey);
+        }
+        std::sort(low, low + n);
+        // Over i <= j: (j - i + 1) - (low[j] - low[i] + 1) = f(j) - f(i), f(k) = k - low[k].
+        int64_t best = 0, least = 0;
+        for (uint32_t k = 0; k < n; ++k) {
+            const int64_t f = int64_t(k) - int64_t(low[k]);
+            if (k == 0 || f < least) least = f;
+            best = std::max(best, f - least);
+        }
+        Policy::Free(low, bytes);
+        return uint32_t(best);
     }
     // Empties the current storage and re-inserts every entry of `old` in slot order.
     void CopyFromOldTable(Node* old, uint32_t oldSize, bool freeOld) {
@@ -192,6 +223,7 @@ private:
     uint16_t mNumEntries = 0;
     uint16_t mFixedAlloc = 0;
     uint16_t mWorstCollision = 0;
+    bool mCrowded = false;  // no size brings every key near home: adds stop growing for it
 };
 
 }  // namespace Attrib

@@ -371,4 +371,39 @@ TEST_F(AttribTableTest, ObjectTableRetriesOneSlotLargerUntilKeysAreNearHome) {
     Vyk::UserAttribFree(things, 4 * sizeof(Thing));
 }
 
+TEST_F(AttribTableTest, ObjectTableStopsGrowingWhenNoSizeCanHelp) {
+    // Keys whose low words crowd into a short run lie far from home at every size: the table is
+    // rebuilt once at each growth step instead of at every size up to the limit, and still finds
+    // every key. Keys spread widely still grow until they are near home.
+    struct Crowd {
+        const char* name;
+        std::vector<uint64_t> keys;
+        bool grows;  // reaches a table where every key is near home
+    };
+    std::vector<uint64_t> same, pair, spread;
+    for (uint64_t i = 1; i <= 40; ++i) same.push_back(i << 32 | 7);
+    for (uint64_t i = 1; i <= 20; ++i) {
+        pair.push_back(i << 32 | 100);
+        pair.push_back(i << 32 | 101);
+    }
+    for (uint64_t i = 1; i <= 40; ++i) spread.push_back(i * 7919);
+    const Crowd cases[] = {
+        {"forty keys with one low word", same, false},
+        {"two neighbouring low words, twenty keys each", pair, false},
+        {"forty keys with distinct low words", spread, true},
+    };
+    auto* things = static_cast<Thing*>(Vyk::UserAttribAlloc(sizeof(Thing), "things"));
+    ASSERT_NE(things, nullptr);
+    for (const Crowd& c : cases) {
+        SCOPED_TRACE(c.name);
+        ThingTable<16> t(8);
+        for (uint64_t k : c.keys) ASSERT_TRUE(t.Add(k, things));
+        for (uint64_t k : c.keys) EXPECT_EQ(t.Find(k), things);
+        EXPECT_EQ(t.Size(), c.keys.size());
+        EXPECT_LT(t.TableSize(), 1000u);
+        EXPECT_EQ(t.WorstCollision() <= 16u, c.grows);
+    }
+    Vyk::UserAttribFree(things, sizeof(Thing));
+}
+
 }  // namespace
