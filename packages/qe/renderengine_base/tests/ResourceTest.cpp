@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "renderengine_base/Resources.h"
+TEST(Placeholder, Builds) {}
