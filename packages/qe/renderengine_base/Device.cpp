@@ -192,6 +192,14 @@ bool Device::Start(const Parameters& p) {
     VISetPostRetraceCallback(DlVIPostRetraceCallback);
     GXSetBreakPtCallback(DlBreakPtCallback);
 
+    // Nothing bound before counts: a new start programs every slot afresh.
+    for (uint32_t i = 0; i < kNumTextureSlots; ++i) m_textures[i] = nullptr, m_samplerStates[i] = nullptr, m_palettes[i] = nullptr;
+    for (const VertexBuffer*& vb : m_vertexBuffers) vb = nullptr;
+    m_indexBuffers = nullptr;
+    m_vertexProgramState = nullptr;
+    m_pixelProgramBuffer = nullptr;
+    m_textureSamplerDirtyBits = m_paletteDirtyBits = 0;
+
     PixelBuffer::Parameters color;
     color.type = PixelBuffer::TYPE_RENDERTARGET;
     color.flags = 1;

@@ -15,6 +15,7 @@ class RenderTest : public testing::Test {
 protected:
     void SetUp() override { zt::ResourceAllocatorRegistry::SetDefaultAllocator(corvalo::tools::arena::ConsoleStorage()); }
 
+public:
     // An object of T built in a fresh block; it lives as long as the test process.
     template <typename T> static T* Make(const typename T::Parameters& p) {
         return T::Initialize(AllocateRenderResource(T::GetResourceDescriptor(p)), p);
