@@ -286,6 +286,22 @@ TEST_F(DeviceTest, MemCopyToFifoKeepsTheBytesInOrder) {
     (void)t;
 }
 
+TEST_F(DeviceTest, DirectDrawsWriteThroughTheIteratorsPortMode) {
+    VertexDescriptor::Parameters p;
+    p.elements[0].type = ELEMENTTYPE_POS, p.elements[0].format = VERTEXFORMAT_FLOAT3;
+    Device::SetState(Make<VertexProgramState>({nullptr, Make<VertexDescriptor>(p)}));
+    Device::DirectDraw::BatchIterator batch;
+    ASSERT_TRUE(Device::BeginDirectDraw({PRIMITIVETYPE_POINTS}, &batch, false));
+    EXPECT_EQ(batch.m_primType, uint32_t(PRIMITIVETYPE_POINTS));
+    VertexIterator<VertexTypeFloat3> it;
+    it.m_scale = 0;  // the write-gather port
+    GXBegin(GX_POINTS, GX_VTXFMT0, 2);
+    it.Write({1, 2, 3});
+    it.Write({4, 5, 6});
+    GXEnd();
+    EXPECT_EQ(Matching(Log(), "  v"), (std::vector<std::string>{"  v0 pos=(1,2,3)", "  v1 pos=(4,5,6)"}));
+}
+
 TEST_F(DeviceTest, ClearSetsTheCopyClearOnlyWhenCopiesClear) {
     ClearColorParameters c;
     c.SetColor(1, 0.5f, 0, 1);

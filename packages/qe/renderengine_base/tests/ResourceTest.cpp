@@ -259,5 +259,38 @@ TEST_F(RenderTest, StateHelperBeforeTheDeviceStartsBuildsStatesButNoViewport) {
     EXPECT_EQ(StateHelper::m_defaultDepthStencilState->m_zFunc, FUNCTION_LESSEQUAL);
 }
 
+TEST_F(RenderTest, FillTilesIntoTheLockedLevel) {
+    Texture::Parameters p;
+    p.type = Texture::TYPE_2D, p.format = PIXELFORMAT_I8, p.width = 16, p.height = 8, p.mipLevels = 2;
+    Texture* t = Make<Texture>(p);
+    std::vector<uint8_t> level1(8 * 4);
+    for (size_t i = 0; i < level1.size(); ++i) level1[i] = uint8_t(100 + i);
+    ASSERT_TRUE(TextureHelper::Fill(t, level1.data(), 0, 1));
+    const uint8_t* at = t->GetPixelData() + t->LevelOffset(1);
+    EXPECT_EQ(at[0], 100);
+    EXPECT_EQ(at[31], 131) << "an 8 x 4 level is one tile, rows of 8 bytes";
+    EXPECT_FALSE(TextureHelper::Fill(t, level1.data(), 0, 2));
+}
+
+TEST(VertexIterators, WriteFloatsToMemoryOrToTheFifoPort) {
+    uint8_t memory[48] = {};
+    VertexIterator<VertexTypeFloat3> it3;
+    it3.m_dest = it3.m_minimum = memory;
+    it3.Write({1, 2, 3});
+    VertexIterator<VertexTypeFloat4> it4;
+    it4.m_scale = 2;  // every other word
+    it4.m_dest = memory + 12;
+    it4.Write({0.5f, 0.25f, 0.125f, 1});
+    EXPECT_EQ(it3.m_dest, memory + 12);
+    EXPECT_EQ(it4.m_dest, memory + 12 + 32);
+    const auto F = [&](uint32_t at) { return float(*reinterpret_cast<const be<float>*>(memory + at)); };
+    EXPECT_EQ(F(0), 1.0f);
+    EXPECT_EQ(F(8), 3.0f);
+    EXPECT_EQ(F(12), 0.5f);
+    EXPECT_EQ(F(20), 0.25f);
+    EXPECT_EQ(F(36), 1.0f);
+    EXPECT_EQ(F(16), 0.0f);
+}
+
 }  // namespace
 }  // namespace renderengine
