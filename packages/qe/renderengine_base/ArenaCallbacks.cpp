@@ -43,7 +43,8 @@ bool CheckTexture(Texture& t, ArenaIterator* it) {
     if (int32_t(uint32_t(t.m_type)) != Texture::TYPE_2D) return Refuse("texture", "type is not 2D");
     if (!IsTextureFormat(t.m_format)) return Refuse("texture", "unknown pixel format");
     if (t.m_flags & Texture::FLAG_EXTERNAL_PIXELS) return Refuse("texture", "pixels stored elsewhere");
-    if (t.m_width == 0 || t.m_height == 0) return Refuse("texture", "empty size");
+    // The GP samples at most 1024 x 1024, which also keeps the level sums within 32 bits.
+    if (t.m_width == 0 || t.m_height == 0 || t.m_width > 1024 || t.m_height > 1024) return Refuse("texture", "size");
     if (t.m_numMipLevels == 0 || t.m_numMipLevels > DefaultMipLevelCount(t.m_width, t.m_height))
         return Refuse("texture", "level count");
     if (LevelsSize(t) + 32 > it->m_objectSize) return Refuse("texture", "levels larger than the object");

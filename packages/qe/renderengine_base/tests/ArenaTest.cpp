@@ -125,6 +125,8 @@ TEST_F(RenderArenaTest, EachKindOfBrokenObjectIsRefused) {
          [](auto& w, auto&) { w.AddBytes(Texture::kTypeId, TextureBytes(PIXELFORMAT_RGBA8, 16, 16, 1, 0, 512)); }},
         {"texture with a raw pixel address",
          [](auto& w, auto&) { w.AddBytes(Texture::kTypeId, TextureBytes(PIXELFORMAT_I8, 8, 4, 1, 1, 32)); }},
+        {"texture of 65535 x 65535, whose level size wraps to 0 in 32 bits",
+         [](auto& w, auto&) { w.AddBytes(Texture::kTypeId, TextureBytes(PIXELFORMAT_RGBA8, 0xFFFF, 0xFFFF, 1, 0, 32)); }},
         {"texture with no levels", [](auto& w, auto&) { w.AddBytes(Texture::kTypeId, TextureBytes(PIXELFORMAT_I8, 8, 4, 0, 0, 32)); }},
         {"palette of a texture format",
          [](auto& w, auto&) { w.AddPalette(PIXELFORMAT_RGBA8, {1, 2}); }},
