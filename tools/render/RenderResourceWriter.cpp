@@ -242,20 +242,22 @@ uint32_t RenderResourceWriter::AddVertexProgramState(uint32_t vertexDescriptor, 
     return AddBytes(VertexProgramState::kTypeId, std::move(b), 4);
 }
 
+namespace {
+std::vector<uint8_t> Words(uint32_t a, uint32_t b, uint32_t c) {
+    std::vector<uint8_t> bytes(12, 0);
+    Put32(bytes, 0, a);
+    Put32(bytes, 4, b);
+    Put32(bytes, 8, c);
+    return bytes;
+}
+}  // namespace
+
 uint32_t RenderResourceWriter::AddDraw(uint32_t startVertex, uint32_t vertexCount, uint32_t primitiveType) {
-    std::vector<uint8_t> b(12, 0);
-    Put32(b, 0, startVertex);
-    Put32(b, 4, vertexCount);
-    Put32(b, 8, primitiveType);
-    return AddBytes(DrawParameters::kTypeId, std::move(b), 4);
+    return AddBytes(DrawParameters::kTypeId, Words(startVertex, vertexCount, primitiveType), 4);
 }
 
 uint32_t RenderResourceWriter::AddDrawIndexed(uint32_t baseVertex, uint32_t indexCount, uint32_t primitiveType) {
-    std::vector<uint8_t> b(12, 0);
-    Put32(b, 0, baseVertex);
-    Put32(b, 4, indexCount);
-    Put32(b, 8, primitiveType);
-    return AddBytes(DrawIndexedParameters::kTypeId, std::move(b), 4);
+    return AddBytes(DrawIndexedParameters::kTypeId, Words(baseVertex, indexCount, primitiveType), 4);
 }
 
 uint32_t RenderResourceWriter::AddClearColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {

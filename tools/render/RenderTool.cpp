@@ -1,11 +1,11 @@
 #include <cinttypes>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "didarez/Didarez.h"
 #include "renderengine_base/ArenaCallbacks.h"
 #include "tools/arena/ArenaLoader.h"
+#include "tools/cli/Appendf.h"
 #include "tools/cli/HostFiles.h"
 #include "tools/render/RenderResourceWriter.h"
 #include "tools/tpl/TplWriter.h"
@@ -17,15 +17,6 @@ using zt::core::arena::ArenaDictEntry;
 
 namespace {
 
-void Appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Appendf(std::string& out, const char* format, ...) {
-    char line[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    out += line;
-}
 
 // The entry index of an object of the loaded arena, for printing pointers.
 long EntryOf(zt::core::arena::Arena* arena, const void* p) {

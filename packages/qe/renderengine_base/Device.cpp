@@ -477,23 +477,20 @@ void Device::DisableSamplerState(uint32_t slot) {
     m_textureSamplerDirtyBits &= ~(1u << slot);
 }
 
-void Device::UnSetResource(const Texture* texture) {
+namespace {
+// Clears the lowest slot holding `object`, and its dirty bit.
+template <typename T> void ClearFirstSlot(const T** slots, uint32_t* dirtyBits, const T* object) {
     for (uint32_t i = 0; i < kNumTextureSlots; ++i)
-        if (m_textures[i] == texture) {
-            m_textures[i] = nullptr;
-            m_textureSamplerDirtyBits &= ~(1u << i);
+        if (slots[i] == object) {
+            slots[i] = nullptr;
+            *dirtyBits &= ~(1u << i);
             return;
         }
 }
+}  // namespace
 
-void Device::UnSetResource(const Palette* palette) {
-    for (uint32_t i = 0; i < kNumTextureSlots; ++i)
-        if (m_palettes[i] == palette) {
-            m_palettes[i] = nullptr;
-            m_paletteDirtyBits &= ~(1u << i);
-            return;
-        }
-}
+void Device::UnSetResource(const Texture* texture) { ClearFirstSlot(m_textures, &m_textureSamplerDirtyBits, texture); }
+void Device::UnSetResource(const Palette* palette) { ClearFirstSlot(m_palettes, &m_paletteDirtyBits, palette); }
 
 void Device::UnSetResource(const VertexBuffer* buffer) {
     for (const VertexBuffer*& slot : m_vertexBuffers)
