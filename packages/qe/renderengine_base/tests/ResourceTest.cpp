@@ -216,7 +216,7 @@ TEST_F(RenderTest, ProgramBuffersNameOnlyRegisteredPrograms) {
     EXPECT_EQ(id, ProgramBuffer::ProgramId("test.program.count"));
     ProgramBuffer::Parameters p;
     p.m_type = ProgramBuffer::TYPE_PIXEL;
-    p.m_buffer = reinterpret_cast<ProgramFunction>(zt::core::HostFunctionRegistry::Find(id));
+    p.m_buffer = reinterpret_cast<ProgramFunction>(const_cast<void*>(zt::core::HostFunctionRegistry::Find(id)));
     ProgramBuffer* pb = Make<ProgramBuffer>(p);
     ASSERT_NE(pb, nullptr);
     pb->Run();
