@@ -29,6 +29,7 @@
 #include "tools/stategraph/StateGraphTool.h"
 #include "tools/vault/VaultFile.h"
 #include "ztcore/StringHash.h"
+#include "tools/render/RenderSamples.h"
 #include "tools/worlddata/WorldDataWriter.h"
 #include "tools/worldstream/WorldStreamWriter.h"
 #include "assman/AssetType.h"
@@ -792,6 +793,21 @@ std::vector<Bytes> AnimImageSeeds() {
     return out;
 }
 
+// The sample of every render type, and copies with one object's first words flipped.
+std::vector<Bytes> RenderSeeds() {
+    corvalo::tools::render::RenderResourceWriter w(0x6701);
+    corvalo::tools::render::WriteEveryType(w);
+    corvalo::tools::arena::ArenaWriter::Layout layout;
+    std::vector<Bytes> out{w.Write(&layout)};
+    for (size_t i = 0; i < layout.objectOffsets.size(); i += 4) {
+        Bytes b = out[0];
+        for (uint32_t k = 0; k < 8 && layout.objectOffsets[i] + k < layout.block0Size; ++k)
+            b[layout.objectOffsets[i] + k] ^= 0x40;
+        out.push_back(std::move(b));
+    }
+    return out;
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fputs("usage: fuzz_seeds DIR\n", stderr);
@@ -814,6 +830,7 @@ int main(int argc, char** argv) {
         {"vault", VaultSeeds},
         {"challenge", ChallengeSeeds},
         {"world_data", WorldSeeds},
+        {"render_arena", RenderSeeds},
         {"world_stream", WorldStreamSeeds},
         {"collision", CollisionSeeds},
         {"replay", ReplaySeeds},

@@ -1,5 +1,4 @@
 #include <cinttypes>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include "didarez/WorldDataWalk.h"
 #include "platform/os/Host.h"
 #include "platform/os/OSMemory.h"
+#include "tools/cli/Appendf.h"
 #include "tools/worlddata/WorldDataWriter.h"
 
 namespace corvalo::tools::worlddata {
@@ -19,15 +19,6 @@ using zt::ResourceDescriptor;
 
 namespace {
 
-void Appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Appendf(std::string& out, const char* format, ...) {
-    char line[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    out += line;
-}
 
 void* ConsoleBlock(uint32_t size) {
     void* p = OSAllocFromMEM2ArenaLo(size ? size : 4, 32);

@@ -88,8 +88,11 @@ TEST_F(BootScreen, BothBootPhasesRunTheirStepsInOrder) {
     ASSERT_NE(fonts, nullptr);
     EXPECT_EQ(fonts->GetAssetManager(), static_cast<cVykAssetManager*>(Vyk::GetGameAssetManager()));
     EXPECT_TRUE(fonts->IsLoaded());
-    EXPECT_TRUE(renderengine::ArenaReadCallbacksRegistered());
-    EXPECT_TRUE(renderengine::MeshHelper::ArenaReadCallbacksRegistered());
+    for (uint32_t type : {0x200E8u, 0x200FBu, 0x20081u}) {
+        const zt::core::arena::ArenaTypeReg* reg = zt::core::arena::zt_FindTypeReg(type);
+        ASSERT_NE(reg, nullptr) << std::hex << type;
+        EXPECT_NE(reg->fixupCB.id(), 0u) << "the render types have their fix-ups: " << std::hex << type;
+    }
     EXPECT_TRUE(zt::core::arena::ztArenaIsOpen());
     EXPECT_NE(zt::core::arena::zt_FindTypeReg(0xEB000B), nullptr) << "the world data types are registered";
     EXPECT_NE(zt::core::arena::zt_FindTypeReg(0x80001), nullptr) << "the collision volumes are registered";

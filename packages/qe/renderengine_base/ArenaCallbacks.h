@@ -1,17 +1,15 @@
 #pragma once
-// The render engine's arena read callbacks. The render resources (textures, palettes, buffers,
-// states, programs, mesh helpers) are not built yet: registering leaves their types with the
-// registry's default callbacks, so arenas holding them load unchanged and nothing reads them.
+// The arena read callbacks of the render resources and states. Every fix-up first checks the
+// loaded object against its entry's size (formats, level chains, buffer sizes, element counts,
+// registered programs, the type of every entry a pointer names) and refuses it, changing
+// nothing, when it does not hold; the destruct callbacks of the bindable types unbind them from
+// the device. Both calls run in the game boot phase, before any arena that holds these types.
+
+#include "renderengine_base/Resources.h"
 
 namespace renderengine {
 
+// All types but the mesh helper, whose callbacks MeshHelper::RegisterArenaReadCallbacks sets.
 void RegisterArenaReadCallbacks();
-bool ArenaReadCallbacksRegistered();
-
-class MeshHelper {
-public:
-    static void RegisterArenaReadCallbacks();
-    static bool ArenaReadCallbacksRegistered();
-};
 
 }  // namespace renderengine

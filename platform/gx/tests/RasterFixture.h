@@ -2,14 +2,10 @@
 // GX brought up with the software rasteriser as its back end, and helpers for scenes that tests
 // draw in the top-left corner of the frame buffer and compare with golden pictures.
 //
-// Golden pictures live in platform/gx/tests/golden/. A missing one fails the test and leaves the
-// candidate in /tmp/corvalo_golden/ to be looked at; CORVALO_UPDATE_GOLDEN=1 writes every picture
-// there, golden or not.
+// Golden pictures live in platform/gx/tests/golden/ (see tests/support/Golden.h).
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,6 +14,7 @@
 #include "platform/gx/GpRaster.h"
 #include "platform/gx/Texels.h"
 #include "platform/gx/tests/GxFixture.h"
+#include "tests/support/Golden.h"
 #include "tools/tpl/TplWriter.h"
 
 namespace rastertest {
@@ -115,42 +112,8 @@ public:
         return img;
     }
 
-    // Writes the picture, and beside it a four-times enlargement to look at.
-    static void WriteCandidate(const std::string& path, const Image& img) {
-        std::string error;
-        corvalo::tools::tpl::WritePng(path, img, error);
-        Image big;
-        big.width = img.width * 4, big.height = img.height * 4;
-        for (uint32_t y = 0; y < big.height; ++y)
-            for (uint32_t x = 0; x < big.width; ++x) big.rgba.push_back(img.rgba[size_t(y / 4) * img.width + x / 4]);
-        corvalo::tools::tpl::WritePng(path.substr(0, path.size() - 4) + "_x4.png", big, error);
-    }
-
-    // Compares with the golden picture: every channel within `tolerance`.
     static void ExpectGolden(const std::string& name, const Image& img, int tolerance) {
-        std::string error;
-        std::filesystem::create_directories("/tmp/corvalo_golden");
-        std::string candidate = "/tmp/corvalo_golden/" + name + ".png";
-        std::string golden = std::string(CORVALO_GX_GOLDEN_DIR) + "/" + name + ".png";
-        if (std::getenv("CORVALO_UPDATE_GOLDEN")) WriteCandidate(candidate, img);
-        Image want;
-        if (!corvalo::tools::tpl::ReadPng(golden, want, error)) {
-            WriteCandidate(candidate, img);
-            ADD_FAILURE() << "no golden picture " << golden << "; the candidate is " << candidate;
-            return;
-        }
-        ASSERT_EQ(want.width, img.width);
-        ASSERT_EQ(want.height, img.height);
-        int worst = 0, bad = 0;
-        for (size_t i = 0; i < img.rgba.size(); ++i)
-            for (int sh = 8; sh < 32; sh += 8) {
-                int d = std::abs(int((img.rgba[i] >> sh) & 255) - int((want.rgba[i] >> sh) & 255));
-                worst = std::max(worst, d);
-                if (d > tolerance) ++bad;
-            }
-        if (bad) WriteCandidate(candidate, img);
-        EXPECT_EQ(bad, 0) << name << ": " << bad << " channels differ by more than " << tolerance << " (worst " << worst
-                          << "); the picture is " << candidate;
+        corvalo::test::ExpectGolden(CORVALO_GX_GOLDEN_DIR, name, img, tolerance);
     }
 
 protected:

@@ -1,0 +1,56 @@
+#pragma once
+// Golden pictures: a test compares a picture with a committed one. A missing golden fails the
+// test and leaves the candidate in /tmp/corvalo_golden/ to be looked at; CORVALO_UPDATE_GOLDEN=1
+// writes every picture there, golden or not. Users link the data tools (PNG reading and writing).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tools/tpl/TplWriter.h"
+
+namespace corvalo::test {
+
+// Writes the picture, and beside it a four-times enlargement to look at.
+inline void WriteGoldenCandidate(const std::string& path, const tools::tpl::Image& img) {
+    std::string error;
+    tools::tpl::WritePng(path, img, error);
+    tools::tpl::Image big;
+    big.width = img.width * 4, big.height = img.height * 4;
+    for (uint32_t y = 0; y < big.height; ++y)
+        for (uint32_t x = 0; x < big.width; ++x) big.rgba.push_back(img.rgba[size_t(y / 4) * img.width + x / 4]);
+    tools::tpl::WritePng(path.substr(0, path.size() - 4) + "_x4.png", big, error);
+}
+
+// Compares with `goldenDir`/`name`.png: every colour channel within `tolerance`.
+inline void ExpectGolden(const std::string& goldenDir, const std::string& name, const tools::tpl::Image& img,
+                         int tolerance) {
+    std::string error;
+    std::filesystem::create_directories("/tmp/corvalo_golden");
+    const std::string candidate = "/tmp/corvalo_golden/" + name + ".png";
+    const std::string golden = goldenDir + "/" + name + ".png";
+    if (std::getenv("CORVALO_UPDATE_GOLDEN")) WriteGoldenCandidate(candidate, img);
+    tools::tpl::Image want;
+    if (!tools::tpl::ReadPng(golden, want, error)) {
+        WriteGoldenCandidate(candidate, img);
+        ADD_FAILURE() << "no golden picture " << golden << "; the candidate is " << candidate;
+        return;
+    }
+    ASSERT_EQ(want.width, img.width);
+    ASSERT_EQ(want.height, img.height);
+    int worst = 0, bad = 0;
+    for (size_t i = 0; i < img.rgba.size(); ++i)
+        for (int sh = 8; sh < 32; sh += 8) {
+            const int d = std::abs(int((img.rgba[i] >> sh) & 255) - int((want.rgba[i] >> sh) & 255));
+            worst = std::max(worst, d);
+            if (d > tolerance) ++bad;
+        }
+    if (bad) WriteGoldenCandidate(candidate, img);
+    EXPECT_EQ(bad, 0) << name << ": " << bad << " channels differ by more than " << tolerance << " (worst " << worst
+                      << "); the picture is " << candidate;
+}
+
+}  // namespace corvalo::test
