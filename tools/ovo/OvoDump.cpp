@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -488,7 +489,115 @@ private:
             return;
         }
         if (!FirstVisit(3, at, (where + " action stream").c_str())) return;
-        Decode(at, img.Size(), 0, s.code, &s);
+        const size_t stop = Decode(at, img.Size(), 0, s.code, &s);
+        Labels(s.code, s.noEnd ? ~size_t(0) : stop - 1);
+    }
+
+    // Turns branch deltas into labels where the target starts an instruction, or ends the
+    // block, of the branch's own function body or try, catch or finally block.
+    struct LabelScope {
+        std::set<size_t> starts;
+        size_t end;
+    };
+    struct LabelWork {
+        std::vector<LabelScope> scopes;
+        std::vector<std::pair<Instruction*, size_t>> branches;
+        std::map<std::pair<size_t, size_t>, std::string> names;  // (scope, offset)
+        std::set<std::pair<size_t, size_t>> placed;
+    };
+
+    static size_t EndOf(const std::vector<Instruction>& list, size_t i, size_t listEnd) {
+        return i + 1 < list.size() ? list[i + 1].at : listEnd;
+    }
+
+    static void Gather(LabelWork& w, std::vector<Instruction>& list, size_t listEnd, size_t scope) {
+        for (size_t i = 0; i < list.size(); ++i) {
+            Instruction& in = list[i];
+            if (in.item == Instruction::Item::Label) continue;
+            w.scopes[scope].starts.insert(in.at);
+            const ActionInfo* info = in.item == Instruction::Item::Op ? FindAction(in.op) : nullptr;
+            if (!info || in.sizes) continue;
+            const size_t end = EndOf(list, i, listEnd);
+            switch (info->operand) {
+                case Operand::Branch:
+                    if (in.delta) w.branches.push_back({&in, scope});
+                    break;
+                case Operand::With:
+                case Operand::TraceStart: Gather(w, in.body, end, scope); break;
+                case Operand::Function:
+                case Operand::Function2:
+                    w.scopes.push_back({{}, end});
+                    Gather(w, in.body, end, w.scopes.size() - 1);
+                    break;
+                case Operand::Try: {
+                    // The three blocks lie back to back and end where the instruction does.
+                    const size_t finallyStart = in.finallyBody.empty() ? end : in.finallyBody[0].at;
+                    const size_t catchStart = in.catchBody.empty() ? finallyStart : in.catchBody[0].at;
+                    const std::pair<std::vector<Instruction>*, size_t> blocks[] = {
+                        {&in.body, catchStart}, {&in.catchBody, finallyStart}, {&in.finallyBody, end}};
+                    for (const auto& [block, blockEnd] : blocks) {
+                        w.scopes.push_back({{}, blockEnd});
+                        Gather(w, *block, blockEnd, w.scopes.size() - 1);
+                    }
+                    break;
+                }
+                default: break;
+            }
+        }
+    }
+
+    static void PlaceLabels(LabelWork& w, std::vector<Instruction>& list, size_t listEnd, size_t scope, size_t& next) {
+        std::vector<Instruction> out;
+        auto label = [&](size_t offset) {
+            const auto key = std::make_pair(scope, offset);
+            auto it = w.names.find(key);
+            if (it != w.names.end() && w.placed.insert(key).second) out.push_back(Instruction::Label(it->second));
+        };
+        for (size_t i = 0; i < list.size(); ++i) {
+            Instruction& in = list[i];
+            label(in.at);
+            const ActionInfo* info = in.item == Instruction::Item::Op ? FindAction(in.op) : nullptr;
+            if (info && !in.sizes) {
+                const size_t end = EndOf(list, i, listEnd);
+                if (info->operand == Operand::With || info->operand == Operand::TraceStart) {
+                    PlaceLabels(w, in.body, end, scope, next);
+                } else if (info->operand == Operand::Function || info->operand == Operand::Function2) {
+                    PlaceLabels(w, in.body, end, next++, next);
+                } else if (info->operand == Operand::Try) {
+                    const size_t finallyStart = in.finallyBody.empty() ? end : in.finallyBody[0].at;
+                    const size_t catchStart = in.catchBody.empty() ? finallyStart : in.catchBody[0].at;
+                    PlaceLabels(w, in.body, catchStart, next++, next);
+                    PlaceLabels(w, in.catchBody, finallyStart, next++, next);
+                    PlaceLabels(w, in.finallyBody, end, next++, next);
+                }
+            }
+            out.push_back(std::move(in));
+        }
+        label(listEnd);
+        list = std::move(out);
+    }
+
+    static void Labels(std::vector<Instruction>& code, size_t end) {
+        LabelWork w;
+        w.scopes.push_back({{}, end});
+        Gather(w, code, end, 0);
+        if (w.branches.empty()) return;
+        std::vector<std::pair<Instruction*, std::pair<size_t, size_t>>> found;  // branch, (scope, target)
+        std::set<std::pair<size_t, size_t>> targets;                            // (target, scope): named in file order
+        for (auto& [in, scope] : w.branches) {
+            const int64_t target = int64_t(Align4(in->at + 1) + 4) + *in->delta;
+            const LabelScope& s = w.scopes[scope];
+            if (target < 0 || (!s.starts.count(size_t(target)) && size_t(target) != s.end)) continue;
+            found.push_back({in, {scope, size_t(target)}});
+            targets.insert({size_t(target), scope});
+        }
+        for (const auto& [target, scope] : targets) w.names[{scope, target}] = "L" + std::to_string(w.names.size() + 1);
+        for (auto& [in, key] : found) {
+            in->label = w.names[key];
+            in->delta.reset();
+        }
+        size_t next = 1;
+        PlaceLabels(w, code, end, 0, next);
     }
 
     // Reads the nested block [start, end) into `out`; false when its instructions do not end
@@ -527,6 +636,7 @@ private:
             }
             const size_t limit = top ? img.Size() : end;
             Instruction in = Instruction::Op(op);
+            in.at = pos;
             const Operand operand = info->operand;
             size_t width = 0;
             switch (operand) {
@@ -619,6 +729,7 @@ private:
     void Raw(std::vector<Instruction>& out, size_t pos, size_t n) {
         Instruction in;
         in.item = Instruction::Item::Bytes;
+        in.at = pos;
         in.bytes = img.Slice(pos, n);
         out.push_back(std::move(in));
     }
@@ -955,7 +1066,7 @@ private:
     }
 
     void InstructionText(const Instruction& in, const std::string& ind) {
-        if (in.item == Instruction::Item::Label) return void(out += in.label + ":\n");
+        if (in.item == Instruction::Item::Label) return void(out += ind.substr(std::min<size_t>(2, ind.size())) + in.label + ":\n");
         if (in.item == Instruction::Item::Bytes) {
             out += ind + ".byte";
             for (uint8_t b : in.bytes) {

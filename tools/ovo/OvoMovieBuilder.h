@@ -55,6 +55,7 @@ struct Instruction {
     Item item = Item::Op;
     uint8_t op = 0;
     int line = 0;
+    size_t at = 0;  // read from a file: where the instruction starts in the image
 
     int32_t number = 0;         // immediate operands; float bits for PushFloat
     Text text, text2;           // string operands; function name

@@ -31,6 +31,53 @@ TEST(OvoDump, FixtureDumpsToSourceThatBuildsTheSameBytes) {
     EXPECT_EQ(OvoDump::Movie("everything", first.ovo, first.constants, first.geo).source, dump.source);
 }
 
+TEST(OvoDump, BranchesPrintAsLabelsOfTheirOwnBlock) {
+    const OvoFiles files = MustBuild(R"(movie jumps
+frame
+  action
+  top:
+    Pop
+    BranchAlways +8
+    DefineFunction "f"
+      BranchIfTrue inner
+      Pop
+    inner:
+      BranchAlways top2
+    top2:
+    end
+    Try
+      BranchIfFalse tail
+    tail:
+    end
+    BranchIfTrue top
+    BranchAlways -3
+  end
+end
+)");
+    const DumpResult dump = OvoDump::Movie("jumps", files.ovo, files.constants, {});
+    const char* want = R"(  action
+  L1:
+    Pop
+    BranchAlways +8
+    DefineFunction "f"
+      BranchIfTrue L2
+      Pop
+    L2:
+      BranchAlways L3
+    L3:
+    end
+    Try
+      BranchIfFalse L4
+    L4:
+    end
+    BranchIfTrue L1
+    BranchAlways -3
+  end
+)";
+    EXPECT_NE(dump.source.find(want), std::string::npos) << dump.source;
+    ExpectSameFiles(MustBuild(dump.source), files);
+}
+
 TEST(OvoDump, GeometryDumpsToSourceThatBuildsTheSameBytes) {
     const OvoFiles first = MustBuild(R"(geo shapes
 geometry 4
