@@ -790,30 +790,18 @@ private:
         Instruction in = Instruction::Op(info->code, l.number);
         switch (info->operand) {
             case Operand::None: break;
-            case Operand::U8: {
-                uint8_t v;
-                if (!a.Num(v, "the operand byte")) return false;
-                in.number = v;
+            case Operand::U8:
+                if (!SmallOperand<uint8_t>(a, in, "the operand byte")) return false;
                 break;
-            }
-            case Operand::S8: {
-                int8_t v;
-                if (!a.Num(v, "a signed byte")) return false;
-                in.number = v;
+            case Operand::S8:
+                if (!SmallOperand<int8_t>(a, in, "a signed byte")) return false;
                 break;
-            }
-            case Operand::U16: {
-                uint16_t v;
-                if (!a.Num(v, "the dictionary index")) return false;
-                in.number = v;
+            case Operand::U16:
+                if (!SmallOperand<uint16_t>(a, in, "the dictionary index")) return false;
                 break;
-            }
-            case Operand::S16: {
-                int16_t v;
-                if (!a.Num(v, "a signed word")) return false;
-                in.number = v;
+            case Operand::S16:
+                if (!SmallOperand<int16_t>(a, in, "a signed word")) return false;
                 break;
-            }
             case Operand::S32:
             case Operand::Int:
                 if (!a.Num(in.number, "a 32-bit operand")) return false;
@@ -866,6 +854,13 @@ private:
         }
         if (!a.Done()) return false;
         code.push_back(std::move(in));
+        return true;
+    }
+
+    template <typename T> static bool SmallOperand(Args& a, Instruction& in, const char* what) {
+        T v;
+        if (!a.Num(v, what)) return false;
+        in.number = v;
         return true;
     }
 

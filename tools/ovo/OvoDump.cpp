@@ -240,20 +240,6 @@ private:
         }
     }
 
-    static size_t RecordSize(uint32_t type) {
-        switch (type) {
-            case kCharShape: return 36;
-            case kCharText: return 68;
-            case kCharFont: return 28;
-            case kCharButton: return 72;
-            case kCharSprite: return 28;
-            case kCharBitmap: return 20;
-            case kCharMorph: return 24;
-            case kCharStaticText: return 64;
-            default: return 16;
-        }
-    }
-
     // A counted table inside the image; false (with a note) when it does not fit.
     bool Table(int32_t n, uint32_t at, size_t entry, const std::string& what) {
         if (n == 0) return true;
@@ -266,7 +252,7 @@ private:
         const std::string what = "character " + std::to_string(index);
         if (!img.Has(at, 16)) return Note(what + ": its record at " + Hex(at) + " lies outside the image"), false;
         c.type = img.U32(at);
-        if (!img.Has(at, RecordSize(c.type))) return NoteBytes(what + ": record cut short", at, img.Size() - at), false;
+        if (!img.Has(at, CharacterRecordSize(c.type))) return NoteBytes(what + ": record cut short", at, img.Size() - at), false;
         if (!FirstVisit(1, at, what.c_str())) return false;
         switch (c.type) {
             case kCharShape:
@@ -392,18 +378,8 @@ private:
     bool ControlAt(uint32_t at, Control& c, const std::string& where) {
         if (!img.Has(at, 4)) return Note(where + ": a control at " + Hex(at) + " lies outside the image"), false;
         c.type = img.U32(at);
-        size_t size = 4;
-        switch (c.type) {
-            case kControlDoAction:
-            case kControlFrameLabel:
-            case kControlRemoveObject2:
-            case kControlBackgroundColour: size = 8; break;
-            case kControlPlaceObject2: size = 64; break;
-            case kControlDoInitAction: size = 12; break;
-            case kControlStartSound:
-            case kControlStartSoundStream: break;
-            default: return NoteBytes(where + ": a control of unknown kind " + std::to_string(c.type), at, 16), false;
-        }
+        const size_t size = ControlRecordSize(c.type);
+        if (size == 0) return NoteBytes(where + ": a control of unknown kind " + std::to_string(c.type), at, 16), false;
         if (!img.Has(at, size)) return NoteBytes(where + ": a control cut short", at, size), false;
         if (!FirstVisit(2, at, (where + " control").c_str())) return false;
         switch (c.type) {

@@ -324,20 +324,8 @@ private:
         return true;
     }
 
-    static size_t ControlSize(uint32_t type) {
-        switch (type) {
-            case kControlDoAction:
-            case kControlFrameLabel:
-            case kControlRemoveObject2:
-            case kControlBackgroundColour: return 8;
-            case kControlPlaceObject2: return 64;
-            case kControlDoInitAction: return 12;
-            default: return 4;
-        }
-    }
-
     bool ControlAt(size_t field, const Control& c) {
-        const size_t rec = w.Reserve(ControlSize(c.type));
+        const size_t rec = w.Reserve(std::max<size_t>(4, ControlRecordSize(c.type)));
         w.Set32(field, uint32_t(rec));
         w.Set32(rec, c.type);
         switch (c.type) {
@@ -376,23 +364,8 @@ private:
 
     // ---- characters ----
 
-    static size_t RecordSize(uint32_t type) {
-        switch (type) {
-            case kCharShape: return 36;
-            case kCharText: return 68;
-            case kCharFont: return 28;
-            case kCharButton: return 72;
-            case kCharSprite: return 28;
-            case kCharBitmap: return 20;
-            case kCharMorph: return 24;
-            case kCharAnimation: return 68;
-            case kCharStaticText: return 64;
-            default: return 16;
-        }
-    }
-
     size_t Header(uint32_t type, uint16_t flags) {
-        const size_t rec = w.Reserve(RecordSize(type));
+        const size_t rec = w.Reserve(CharacterRecordSize(type));
         w.Set32(rec, type);
         w.Set32(rec + 4, kParentMarker);
         w.Set16(rec + 10, flags);
@@ -684,6 +657,35 @@ bool OvoMovieBuilder::Build(OvoFiles& out, BuildError& error) const {
     if (!ImageBuild(movie, error).Run(files)) return false;
     out = std::move(files);
     return true;
+}
+
+size_t CharacterRecordSize(uint32_t type) {
+    switch (type) {
+        case kCharShape: return 36;
+        case kCharText: return 68;
+        case kCharFont: return 28;
+        case kCharButton: return 72;
+        case kCharSprite: return 28;
+        case kCharBitmap: return 20;
+        case kCharMorph: return 24;
+        case kCharAnimation: return 68;
+        case kCharStaticText: return 64;
+        default: return 16;
+    }
+}
+
+size_t ControlRecordSize(uint32_t type) {
+    switch (type) {
+        case kControlDoAction:
+        case kControlFrameLabel:
+        case kControlRemoveObject2:
+        case kControlBackgroundColour: return 8;
+        case kControlPlaceObject2: return 64;
+        case kControlDoInitAction: return 12;
+        case kControlStartSound:
+        case kControlStartSoundStream: return 4;
+        default: return 0;
+    }
 }
 
 bool IsSafeFileName(const std::string& name) {

@@ -261,6 +261,11 @@ public:
     bool Build(OvoFiles& out, BuildError& error) const;
 };
 
+// Bytes of a character record of a type (its header and the body the passes read) and of a
+// frame control of a kind, type word included; 0 for a control kind that does not exist.
+size_t CharacterRecordSize(uint32_t type);
+size_t ControlRecordSize(uint32_t type);
+
 // Names given to a file: no separators, drive colons or "..", not empty.
 bool IsSafeFileName(const std::string& name);
 
