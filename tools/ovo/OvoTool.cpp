@@ -17,6 +17,8 @@ namespace {
 bool WriteWhole(const std::filesystem::path& path, const Bytes& bytes) {
     std::filesystem::path temp = path;
     temp += ".part";
+    std::error_code gone;
+    std::filesystem::remove(temp, gone);  // a link left under that name is replaced, never followed
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
