@@ -322,6 +322,11 @@ private:
                     }
                 } else if (opt == "frametime") {
                     if (!a.Num(movie.frameTime, "the frame time")) return false;
+                } else if (opt == "geotag") {
+                    std::string tag;
+                    if (!a.String(tag, "the geometry tag")) return false;
+                    if (tag.size() != 4) return a.Fail("the geometry tag must be 4 bytes");
+                    std::memcpy(movie.geoTag.data(), tag.data(), 4);
                 } else if (opt == "stage") {
                     if (!a.Num(movie.width, "the stage width") || !a.Num(movie.height, "the stage height")) return false;
                 } else {

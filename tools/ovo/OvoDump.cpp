@@ -72,6 +72,7 @@ public:
     Reader(std::span<const uint8_t> ovo, std::span<const uint8_t> constants) : img(ovo), cst(constants) {}
 
     std::vector<std::string> notes;
+    std::array<uint8_t, 4> geoTag = {'O', 'G', 'E', 'O'};
 
     void Note(std::string what) { notes.push_back(std::move(what)); }
 
@@ -148,6 +149,7 @@ public:
         File g(bytes);
         std::vector<GeoShape> out;
         if (!g.Has(0, 8)) return Note("the geometry file is shorter than its 8-byte header"), out;
+        for (size_t i = 0; i < 4; ++i) geoTag[i] = g.U8(i);
         const int32_t n = g.S32(4);
         if (n < 0 || !g.Has(8, uint64_t(n) * 4)) return Note("the geometry's " + std::to_string(n) + " shape offsets do not fit the file"), out;
         for (int32_t s = 0; s < n; ++s) {
@@ -772,12 +774,15 @@ public:
         for (const std::string& n : notes) out += "# damage: " + n + "\n";
         if (!notes.empty()) out += "\n";
         if (m.geoOnly) {
-            out += "geo " + m.name + "\n";
+            out += "geo " + m.name;
         } else {
             out += "movie " + m.name + " version " + (m.version < 0 ? std::string("none") : std::to_string(m.version)) +
                    " frametime " + std::to_string(m.frameTime) + " stage " + std::to_string(m.width) + " " +
-                   std::to_string(m.height) + "\n";
+                   std::to_string(m.height);
         }
+        const std::array<uint8_t, 4> kDefaultTag = {'O', 'G', 'E', 'O'};
+        if (m.geoTag != kDefaultTag) out += " geotag " + Quote(std::string(m.geoTag.begin(), m.geoTag.end()));
+        out += "\n";
         for (size_t i = 0; i < m.characters.size(); ++i) {
             const Character& c = m.characters[i];
             if (c.slot == Character::Slot::Empty) {
@@ -1153,7 +1158,9 @@ DumpResult OvoDump::Movie(const std::string& name, std::span<const uint8_t> ovo,
     m.name = name;
     r.ReadMovie(m);
     if (!geo.empty()) {
-        for (GeoShape& g : r.ReadGeometry(geo)) {
+        std::vector<GeoShape> shapes = r.ReadGeometry(geo);
+        m.geoTag = r.geoTag;
+        for (GeoShape& g : shapes) {
             Character* shape = nullptr;
             if (g.id >= 1 && size_t(g.id) <= m.characters.size()) shape = &m.characters[size_t(g.id) - 1];
             const bool owns = shape && shape->slot == Character::Slot::Record && shape->type == kCharShape &&
@@ -1171,6 +1178,7 @@ DumpResult OvoDump::Geometry(const std::string& name, std::span<const uint8_t> g
     m.name = name;
     m.geoOnly = true;
     m.geometry = r.ReadGeometry(geo);
+    m.geoTag = r.geoTag;
     return {Printer(m).Run(r.notes), r.notes.size()};
 }
 

@@ -567,7 +567,7 @@ private:
                 return Fail(shapes[i].line, "two geometries for shape " + std::to_string(shapes[i].id));
         Writer g;
         const size_t head = g.Reserve(8 + 4 * shapes.size());
-        std::memcpy(g.b.data(), "OGEO", 4);
+        std::memcpy(g.b.data(), m.geoTag.data(), 4);
         g.Set32(head + 4, uint32_t(shapes.size()));
         for (size_t s = 0; s < shapes.size(); ++s) {
             std::vector<GeoElement> parts;  // solids cut to the drawing buffer's size

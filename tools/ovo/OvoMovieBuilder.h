@@ -239,6 +239,7 @@ struct Movie {
     std::vector<Import> imports;
     std::vector<Export> exports;
     std::vector<GeoShape> geometry;           // ".geo" shapes beyond those of the shape characters
+    std::array<uint8_t, 4> geoTag = {'O', 'G', 'E', 'O'};  // the reader ignores it
 };
 
 struct OvoFiles {

@@ -79,7 +79,7 @@ end
 }
 
 TEST(OvoDump, GeometryDumpsToSourceThatBuildsTheSameBytes) {
-    const OvoFiles first = MustBuild(R"(geo shapes
+    const OvoFiles first = MustBuild(R"(geo shapes geotag "\x00ab\xFF"
 geometry 4
   solid 0.25 0.5 0.75 1
     vertex 0 0
@@ -97,6 +97,8 @@ end
 )");
     const DumpResult dump = OvoDump::Geometry("shapes", first.geo);
     EXPECT_EQ(dump.problems, 0u);
+    EXPECT_EQ(first.geo[0], 0);
+    EXPECT_EQ(first.geo[3], 0xFF);
     EXPECT_NE(dump.source.find("wrapped 1 1 1 0.5 texture 7 matrix 0.5 0 0 0.5 -1.25 3\n"), std::string::npos) << dump.source;
     ExpectSameFiles(MustBuild(dump.source), first);
 }
