@@ -1,8 +1,9 @@
 // UI movies: the input is the parts {movie image, constant file, geometry}. The dump must read
-// any bytes without fault. Where it reads them whole (no damage to report) and its source builds,
-// the files built must dump to a source that builds to the same bytes again: printing and
-// parsing agree on everything they carry. (Damage such as a stream without its End can only be
-// printed in forms whose extent a reader cannot know, so those files need not settle.)
+// any bytes without fault. Where it reads them whole (no damage to report, no size printed as
+// given instead of as a block) and its source builds, the files built must dump to a source that
+// builds to the same bytes again: printing and parsing agree on everything they carry. (A stream
+// without its End, or a body whose size does not match its instructions, rebuilds into bytes
+// whose extent no reader can know, so those files need not settle.)
 #include <cstdlib>
 #include <span>
 
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const DumpResult first = OvoDump::Movie("fuzz", ovo, constants, geo);
     OvoFiles once, twice;
     BuildError error;
-    if (first.problems != 0 || !OvoAssembler::Build(first.source, once, error)) return 0;
+    if (first.problems || first.unchecked || !OvoAssembler::Build(first.source, once, error)) return 0;
     const DumpResult second = OvoDump::Movie("fuzz", once.ovo, once.constants, once.geo);
     if (!OvoAssembler::Build(second.source, twice, error)) std::abort();
     if (twice.ovo != once.ovo || twice.constants != once.constants || twice.geo != once.geo) std::abort();

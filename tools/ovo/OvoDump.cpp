@@ -770,6 +770,8 @@ class Printer {
 public:
     explicit Printer(const Movie& movie) : m(movie) {}
 
+    size_t unchecked = 0;
+
     std::string Run(const std::vector<std::string>& notes) {
         for (const std::string& n : notes) out += "# damage: " + n + "\n";
         if (!notes.empty()) out += "\n";
@@ -1019,7 +1021,7 @@ private:
 
     void StreamText(const Stream& s, const std::string& ind) {
         Code(s.code, ind);
-        if (s.noEnd) out += ind + "noend\n";
+        if (s.noEnd) out += ind + "noend\n", ++unchecked;
     }
 
     void Code(const std::vector<Instruction>& code, const std::string& ind) {
@@ -1049,6 +1051,7 @@ private:
     void InstructionText(const Instruction& in, const std::string& ind) {
         if (in.item == Instruction::Item::Label) return void(out += ind.substr(std::min<size_t>(2, ind.size())) + in.label + ":\n");
         if (in.item == Instruction::Item::Bytes) {
+            if (in.bytes.size() > 1) ++unchecked;
             out += ind + ".byte";
             for (uint8_t b : in.bytes) {
                 char h[8];
@@ -1094,6 +1097,7 @@ private:
             case Operand::With:
                 if (in.sizes) {
                     line += " distance " + std::to_string((*in.sizes)[0]);
+                    ++unchecked;
                     break;
                 }
                 out += line + "\n";
@@ -1111,6 +1115,7 @@ private:
                 }
                 if (in.sizes) {
                     line += " size " + std::to_string((*in.sizes)[0]);
+                    ++unchecked;
                     break;
                 }
                 out += line + "\n";
@@ -1133,7 +1138,7 @@ private:
         const uint8_t flags = in.tryFlags.value_or(derived);
         if (flags != derived) line += " flags " + std::to_string(flags);
         if (in.sizes)
-            return void(out += line + " sizes " + std::to_string((*in.sizes)[0]) + " " + std::to_string((*in.sizes)[1]) + " " +
+            return ++unchecked, void(out += line + " sizes " + std::to_string((*in.sizes)[0]) + " " + std::to_string((*in.sizes)[1]) + " " +
                                std::to_string((*in.sizes)[2]) + "\n");
         out += line + "\n";
         Code(in.body, ind + "  ");
@@ -1169,7 +1174,9 @@ DumpResult OvoDump::Movie(const std::string& name, std::span<const uint8_t> ovo,
             else if (!owns || !g.elements.empty()) m.geometry.push_back(std::move(g));
         }
     }
-    return {Printer(m).Run(r.notes), r.notes.size()};
+    Printer p(m);
+    std::string source = p.Run(r.notes);
+    return {std::move(source), r.notes.size(), p.unchecked};
 }
 
 DumpResult OvoDump::Geometry(const std::string& name, std::span<const uint8_t> geo) {
@@ -1179,7 +1186,7 @@ DumpResult OvoDump::Geometry(const std::string& name, std::span<const uint8_t> g
     m.geoOnly = true;
     m.geometry = r.ReadGeometry(geo);
     m.geoTag = r.geoTag;
-    return {Printer(m).Run(r.notes), r.notes.size()};
+    return {Printer(m).Run(r.notes), r.notes.size(), 0};
 }
 
 std::string OvoDump::Print(const ovo::Movie& movie) { return Printer(movie).Run({}); }

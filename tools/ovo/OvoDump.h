@@ -15,7 +15,8 @@ namespace corvalo::tools::ovo {
 
 struct DumpResult {
     std::string source;
-    size_t problems = 0;  // damage found, each one a comment in the source
+    size_t problems = 0;   // damage found, each one a comment in the source
+    size_t unchecked = 0;  // sizes, distances, `noend` and byte runs printed as given, not as blocks
 };
 
 class OvoDump {

@@ -78,6 +78,9 @@ int Dump(const std::string& file) {
     }
     std::fwrite(result.source.data(), 1, result.source.size(), stdout);
     if (result.problems) std::fprintf(stderr, "ovo: %s: %zu damaged records (see the comments)\n", file.c_str(), result.problems);
+    if (result.unchecked)
+        std::fprintf(stderr, "ovo: %s: %zu sizes or byte runs printed as given (they make no block)\n", file.c_str(),
+                     result.unchecked);
     return 0;
 }
 

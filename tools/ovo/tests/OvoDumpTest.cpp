@@ -16,6 +16,8 @@ std::string Fixture() {
     return text;
 }
 
+std::string InAction(const std::string& code) { return "movie m\nframe\n  action\n" + code + "  end\nend\n"; }
+
 void ExpectSameFiles(const OvoFiles& a, const OvoFiles& b) {
     EXPECT_EQ(a.ovo, b.ovo);
     EXPECT_EQ(a.constants, b.constants);
@@ -26,6 +28,7 @@ TEST(OvoDump, FixtureDumpsToSourceThatBuildsTheSameBytes) {
     const OvoFiles first = MustBuild(Fixture());
     const DumpResult dump = OvoDump::Movie("everything", first.ovo, first.constants, first.geo);
     EXPECT_EQ(dump.problems, 0u) << dump.source;
+    EXPECT_EQ(dump.unchecked, 0u);
     ExpectSameFiles(MustBuild(dump.source), first);
     // The dump of the dump is the dump: nothing drifts.
     EXPECT_EQ(OvoDump::Movie("everything", first.ovo, first.constants, first.geo).source, dump.source);
@@ -75,6 +78,17 @@ end
   end
 )";
     EXPECT_NE(dump.source.find(want), std::string::npos) << dump.source;
+    ExpectSameFiles(MustBuild(dump.source), files);
+}
+
+TEST(OvoDump, SizesThatMakeNoBlockPrintAsGiven) {
+    const OvoFiles files = MustBuild(InAction("    DefineFunction \"f\" size 1000\n    Push1\n    With distance 2\n    PushDWord 7\n"));
+    const DumpResult dump = OvoDump::Movie("m", files.ovo, files.constants, {});
+    EXPECT_EQ(dump.problems, 0u);
+    EXPECT_EQ(dump.unchecked, 2u);
+    EXPECT_NE(dump.source.find("    DefineFunction \"f\" size 1000\n    Push1\n    With distance 2\n    PushDWord 7\n"),
+              std::string::npos)
+        << dump.source;
     ExpectSameFiles(MustBuild(dump.source), files);
 }
 
