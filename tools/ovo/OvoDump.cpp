@@ -1069,7 +1069,6 @@ private:
             return;
         }
         std::string line = ind + std::string(info->name);
-        const std::string in2 = ind + "  ";
         switch (info->operand) {
             case Operand::None: break;
             case Operand::U8:
@@ -1094,16 +1093,7 @@ private:
                 else line += " " + in.label;
                 break;
             case Operand::TraceStart:
-            case Operand::With:
-                if (in.sizes) {
-                    line += " distance " + std::to_string((*in.sizes)[0]);
-                    ++unchecked;
-                    break;
-                }
-                out += line + "\n";
-                Code(in.body, in2);
-                out += ind + "end\n";
-                return;
+            case Operand::With: BlockText(in, line, "distance", ind); return;
             case Operand::Function:
             case Operand::Function2:
                 line += " " + TextArg(in.text);
@@ -1113,18 +1103,23 @@ private:
                 } else {
                     for (const Text& p : in.params) line += " " + TextArg(p);
                 }
-                if (in.sizes) {
-                    line += " size " + std::to_string((*in.sizes)[0]);
-                    ++unchecked;
-                    break;
-                }
-                out += line + "\n";
-                Code(in.body, in2);
-                out += ind + "end\n";
+                BlockText(in, line, "size", ind);
                 return;
             case Operand::Try: TryText(in, line, ind); return;
         }
         out += line + "\n";
+    }
+
+    // A block instruction: its size as given when its bytes made no block, else the block itself.
+    void BlockText(const Instruction& in, const std::string& line, const char* sizeWord, const std::string& ind) {
+        if (in.sizes) {
+            ++unchecked;
+            out += line + " " + sizeWord + " " + std::to_string((*in.sizes)[0]) + "\n";
+            return;
+        }
+        out += line + "\n";
+        Code(in.body, ind + "  ");
+        out += ind + "end\n";
     }
 
     void TryText(const Instruction& in, std::string line, const std::string& ind) {
