@@ -25,6 +25,7 @@
 #include "tools/collision/AggregateWriter.h"
 #include "tools/collision/CollisionArenaWriter.h"
 #include "tools/lmc/LmcBytes.h"
+#include "tools/ovo/OvoAssembler.h"
 #include "tools/replay/ReplayFile.h"
 #include "tools/stategraph/StateGraphTool.h"
 #include "tools/vault/VaultFile.h"
@@ -808,6 +809,25 @@ std::vector<Bytes> RenderSeeds() {
     return out;
 }
 
+// The UI movie fixture's three files, whole, cut and with bytes flipped in each part.
+std::vector<Bytes> OvoDumpSeeds() {
+    std::ifstream in(CORVALO_OVO_FIXTURE, std::ios::binary);
+    const std::string source{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    corvalo::tools::ovo::OvoFiles files;
+    corvalo::tools::ovo::BuildError error;
+    Require(corvalo::tools::ovo::OvoAssembler::Build(source, files, error), "ovo fixture", error.message);
+    const std::vector<Bytes> whole = {files.ovo, files.constants, files.geo};
+    std::vector<Bytes> out = {corvalo::fuzz::JoinParts(whole)};
+    for (size_t part = 0; part < whole.size(); ++part) {
+        std::vector<Bytes> cut = whole, flipped = whole;
+        cut[part].resize(cut[part].size() * 2 / 3);
+        for (size_t i = 8; i < flipped[part].size(); i += 37) flipped[part][i] ^= 0x24;
+        out.push_back(corvalo::fuzz::JoinParts(cut));
+        out.push_back(corvalo::fuzz::JoinParts(flipped));
+    }
+    return out;
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fputs("usage: fuzz_seeds DIR\n", stderr);
@@ -839,6 +859,7 @@ int main(int argc, char** argv) {
         {"abin", AbinSeeds},
         {"anim_fetch", AnimFetchSeeds},
         {"anim_image", AnimImageSeeds},
+        {"ovo_dump", OvoDumpSeeds},
         {"stategraph_twin", StateGraphTwinSeeds},
         {"stategraph_xml", StateGraphXmlSeeds},
     };

@@ -1,0 +1,99 @@
+#include "tools/ovo/OvoTool.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tools/cli/HostFiles.h"
+#include "tools/ovo/OvoAssembler.h"
+#include "tools/ovo/OvoDump.h"
+
+namespace corvalo::tools::ovo {
+
+namespace {
+
+// Writes through a temporary file renamed into place, so a failed write leaves no partial file.
+bool WriteWhole(const std::filesystem::path& path, const Bytes& bytes) {
+    std::filesystem::path temp = path;
+    temp += ".part";
+    std::error_code gone;
+    std::filesystem::remove(temp, gone);  // a link left under that name is replaced, never followed
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (!out.flush()) {
+            std::error_code ignored;
+            std::filesystem::remove(temp, ignored);
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, path, ec);
+    if (ec) std::filesystem::remove(temp, ec);
+    return !ec;
+}
+
+int Build(const std::string& source, const std::string& outDir) {
+    std::string text;
+    if (!ReadHostFile(source, text)) return std::fprintf(stderr, "ovo: cannot read %s\n", source.c_str()), 1;
+    BuildError error;
+    OvoMovieBuilder builder;
+    OvoFiles files;
+    if (!OvoAssembler::Parse(text, builder.movie, error) || !builder.Build(files, error))
+        return std::fprintf(stderr, "%s\n", FormatError(source, error).c_str()), 2;
+    const std::string& name = builder.movie.name;  // checked by the assembler: a plain file name
+    if (!std::filesystem::is_directory(outDir)) return std::fprintf(stderr, "ovo: %s is not a folder\n", outDir.c_str()), 1;
+    const std::filesystem::path dir(outDir);
+    struct Out {
+        const char* ext;
+        const Bytes* bytes;
+    };
+    const Out outs[] = {{".ovo", &files.ovo}, {".const", &files.constants}, {".geo", &files.geo}};
+    for (const Out& o : outs) {
+        if (builder.movie.geoOnly && o.bytes != &files.geo) continue;
+        const std::filesystem::path path = dir / (name + o.ext);
+        if (!WriteWhole(path, *o.bytes)) return std::fprintf(stderr, "ovo: cannot write %s\n", path.string().c_str()), 1;
+    }
+    return 0;
+}
+
+int Dump(const std::string& file) {
+    const std::filesystem::path path(file);
+    const std::string stem = path.stem().string();
+    Bytes main;
+    if (!ReadHostFile(file, main)) return std::fprintf(stderr, "ovo: cannot read %s\n", file.c_str()), 1;
+    DumpResult result;
+    if (path.extension() == ".geo") {
+        result = OvoDump::Geometry(stem, main);
+    } else {
+        std::filesystem::path constPath = path, geoPath = path;
+        constPath.replace_extension(".const");
+        geoPath.replace_extension(".geo");
+        Bytes constants, geo;
+        if (!ReadHostFile(constPath.string(), constants))
+            return std::fprintf(stderr, "ovo: cannot read %s\n", constPath.string().c_str()), 1;
+        ReadHostFile(geoPath.string(), geo);  // optional: shapes print without geometry
+        result = OvoDump::Movie(stem, main, constants, geo);
+    }
+    std::fwrite(result.source.data(), 1, result.source.size(), stdout);
+    if (result.problems) std::fprintf(stderr, "ovo: %s: %zu damaged records (see the comments)\n", file.c_str(), result.problems);
+    if (result.unchecked)
+        std::fprintf(stderr, "ovo: %s: %zu sizes or byte runs printed as given (they make no block)\n", file.c_str(),
+                     result.unchecked);
+    return 0;
+}
+
+}  // namespace
+
+int RunOvo(int argc, const char* const* argv) {
+    const std::string verb = argc > 1 ? argv[1] : "";
+    if (verb == "build" && argc == 4) return Build(argv[2], argv[3]);
+    if (verb == "dump" && argc == 3) return Dump(argv[2]);
+    std::fputs("usage: corvalo-tool ovo build SOURCE OUTDIR   (writes NAME.ovo, NAME.const, NAME.geo)\n"
+               "       corvalo-tool ovo dump FILE.ovo|FILE.geo\n",
+               stderr);
+    return 2;
+}
+
+}  // namespace corvalo::tools::ovo
