@@ -252,6 +252,7 @@ protected:
     bool TransitionAnim(const Util::FastString<36>& name, float speed, int32_t kind, float length, float time,
                         bool fromCurrentFrame, eTransitionPlacement placement, bool useFromWeights);
     tAnimationEvalParams EvalParams(float thresh) const;
+    Pose& BindPoseNode() { return mBindPoseNode; }
 
 private:
     void ClearStores();
