@@ -418,9 +418,9 @@ tAnimationEvalParams Animatable::EvalParams(float thresh) const {
                                 mPlaybackData ? mPlaybackData->mFetchSys : nullptr, true, thresh);
 }
 
-void Animatable::EvalCurrAnim() {
+uint32_t Animatable::EvalCurrAnim() {
     const tAnimationEvalParams p = EvalParams(GetBlendCullThresh());
-    if (!p.ACS) return;
+    if (!p.ACS) return AnimCmdSys::kErrNoCommands;
     p.ACS->BeginCommands();
     Animation* curr = GetCurrAnim();
     // A tree that pushed nothing (all of it trimmed or missing) leaves the bind pose.
@@ -429,7 +429,7 @@ void Animatable::EvalCurrAnim() {
     p.ACS->ExtractMatrix(mLocalPoseBuffer.Get());
     p.ACS->LocaltoGlobal();
     p.ACS->ExtractMatrix(mPoseBuffer.Get());
-    p.ACS->EndCommands();
+    return p.ACS->EndCommands();
 }
 
 void Animatable::EvalBlendPose(BlendPoseBuffer& buffer) {

@@ -231,7 +231,8 @@ public:
     virtual void ProcessTreeAttrs();
     virtual const HierarchyData* GetHierarchy() const;
     virtual int32_t GetNbBones() const { return mNbBones; }
-    virtual void EvalCurrAnim();  // inside a command set the caller opens and closes
+    // Inside a command set the caller opens and closes; the batch's error bits (0: evaluated).
+    virtual uint32_t EvalCurrAnim();
     virtual void EvalBlendPose(BlendPoseBuffer& buffer);
     virtual void UpdateTrajectoryNode() {}
     virtual PoseBufferExt<AnimCmdSys::Matrix>& GetPoseBuffer() { return mPoseBuffer; }

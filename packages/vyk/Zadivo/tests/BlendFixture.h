@@ -50,6 +50,23 @@ inline abin::KeyedPart RigKeys(uint32_t part, uint32_t frames, float phase) {
     return p;
 }
 
+// The bind pose: every bone at rest, a little above its parent.
+inline abin::Pose BindPose() {
+    abin::Pose bind;
+    bind.name = "bind";
+    for (uint32_t part = 0; part < 2; ++part) {
+        abin::KeyedPart k;
+        k.hierarchyPart = part, k.firstBone = 4 * part, k.nbBones = 4, k.nbFrames = 1;
+        for (uint32_t b = 0; b < 4; ++b) {
+            abin::KeyBone key;
+            key.trans[1] = 0.25f;
+            k.keys.push_back(key);
+        }
+        bind.parts.push_back(abin::EncodeVBR(k));  // the rig's fetch system decodes everything as VBR
+    }
+    return bind;
+}
+
 // A clip of both parts in the given codec ("RD" raw or "VBR").
 inline abin::Clip RigClip(const std::string& name, uint32_t frames, bool loops, uint32_t codec, float phase,
                           float fps = 30.0f) {
@@ -118,9 +135,7 @@ public:
         abin::AbinWriter w;
         w.SetName("Gameplay");
         w.Add(RigHierarchy());
-        abin::Pose bind;
-        bind.name = "bind";
-        w.Add(bind);
+        w.Add(BindPose());
         fill(w);
         const std::vector<uint8_t> bytes = w.Build();
         block.resize(bytes.size() / 16 + 1);
