@@ -7,6 +7,7 @@
 #include "Zadivo/Animatable.h"
 #include "Zadivo/BlendPoseBuffer.h"
 #include "Zadivo/tests/BlendFixture.h"
+#include "Zadivo/tests/LoadedDatabase.h"
 
 namespace {
 
@@ -242,6 +243,25 @@ TEST_F(AnimatableTest, TransitionParamsCarryTheirFlags) {
     EXPECT_TRUE(p.BlendWithCurrentFrame());
     EXPECT_FALSE(p.UseChannelFromWeights());
     EXPECT_EQ(p.mFlags, 0x80000000u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PoseBufferExtTest, OverrideCopiesThePartsBothHierarchiesName) {
+    zadivo_test::Rig rig([](abin::AbinWriter&) {});
+    Zadivo::DataBaseManager otherManager;
+    zadivo_test::LoadedDatabase body(otherManager, "Other", [](abin::AbinWriter&) {});  // "Body": bones 0-1
+    ASSERT_TRUE(rig.ok && body.ok);
+    PoseBufferExt<AnimCmdSys::SQTExt> mine, theirs;
+    ASSERT_TRUE(mine.Init(rig.db.GetHierarchy(), 0));
+    ASSERT_TRUE(theirs.Init(body.db.GetHierarchy(), 0));
+    for (uint32_t b = 0; b < zadivo_test::kRigBones; ++b) mine.Get()[b].mTrans.x = 1.0f;
+    for (uint32_t b = 0; b < 2; ++b) theirs.Get()[b].mTrans.x = 2.0f + float(b);
+    mine.OverrideWith(theirs);
+    const float expected[zadivo_test::kRigBones] = {2, 3, 1, 1, 1, 1, 1, 1};
+    for (uint32_t b = 0; b < zadivo_test::kRigBones; ++b) EXPECT_EQ(mine.Get()[b].mTrans.x, expected[b]) << b;
 }
 
 }  // namespace
