@@ -308,20 +308,26 @@ Animation* Animatable::GetAnimTree(AnimPool& pool, const Name36& name) {
     return mPlaybackData ? mPlaybackData->GetAnimTree(pool, name, &mConstructionMap) : nullptr;
 }
 
-bool Animatable::PlayAnim(const Name36& name, float speed, float time) {
-    ClearStores();
-    AnimPool* pool = mTreeStore.NewTree();
-    Animation* tree = pool ? GetAnimTree(*pool, name) : nullptr;
+// The named tree built into the pool at the speed and time asked; when the name is missing,
+// everything playing is dropped and the bind pose plays.
+Animation* Animatable::StartTree(AnimPool& pool, const Name36& name, float speed, float time) {
+    Animation* tree = GetAnimTree(pool, name);
     if (!tree) {
         ClearStores();
         SetBaseAnim(nullptr);
-        return false;
+        return nullptr;
     }
     mBaseAnimName = name;
     tree->SetSpeed(speed);
     if (time > 0.0f) tree->SetTime(time);
-    SetBaseAnim(tree);
-    return true;
+    return tree;
+}
+
+bool Animatable::PlayAnim(const Name36& name, float speed, float time) {
+    ClearStores();
+    Animation* tree = StartTree(*mTreeStore.NewTree(), name, speed, time);  // every pool is free here
+    if (tree) SetBaseAnim(tree);
+    return tree != nullptr;
 }
 
 bool Animatable::SequenceAnim(const Name36& name, float speed, float time, eTransitionPlacement placement) {
@@ -347,15 +353,8 @@ bool Animatable::TransitionAnim(const Name36& name, float speed, int32_t kind, f
         ForceTransitionRelease(mTransitionStore.Oldest());
     AnimPool* pool = mTreeStore.NewTree();
     if (!pool) return false;  // a single-tree store has no room for a transition
-    Animation* tree = GetAnimTree(*pool, name);
-    if (!tree) {
-        ClearStores();
-        SetBaseAnim(nullptr);
-        return false;
-    }
-    mBaseAnimName = name;
-    tree->SetSpeed(speed);
-    if (time > 0.0f) tree->SetTime(time);
+    Animation* tree = StartTree(*pool, name, speed, time);
+    if (!tree) return false;
     Transition* under = placement == UNDER ? mTransitionStore.Newest() : nullptr;
     Animation* from = under ? under->mToAnim : GetBaseAnim();
     Transition* t = nullptr;

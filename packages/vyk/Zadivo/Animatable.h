@@ -257,6 +257,7 @@ protected:
 
 private:
     void ClearStores();
+    Animation* StartTree(AnimPool& pool, const Util::FastString<36>& name, float speed, float time);
     void ForceTransitionRelease(Transition* t);
     void ReleaseAllTransitions(Animation* node);
     void UpdateTransitions();

@@ -137,15 +137,10 @@ private:
     uint8_t mTrimmed = 0;
 };
 
-// A stored pose of a database.
-class Pose final : public Animation {
+// A leaf that holds still: no time, no length, no weight, no attributes.
+class StillNode : public Animation {
 public:
-    explicit Pose(DataHeaderSt* header = nullptr) : mPoseHeader(header) {}
-    NodeKind GetKind() const override { return NodeKind::Pose; }
-    void SetHeader(DataHeaderSt* header) { mPoseHeader = header; }
-    DataHeaderSt* GetHeader() const { return mPoseHeader; }
     void AddTime(float, AnimProperty*) override {}
-    bool Eval(const tAnimationEvalParams& p, bool push) override;
     void EvalBlendPose(BlendPoseBuffer&) override {}
     float GetLength() const override { return 0.0f; }
     float GetTime() const override { return 0.0f; }
@@ -154,6 +149,16 @@ public:
     void GetWeight(float, Weights&) override {}
     void GetAttributes(Attributes&, uint8_t) override {}
     bool GetAttribute(const Util::FastString<30>&, Attribute&, uint8_t) override { return false; }
+};
+
+// A stored pose of a database.
+class Pose final : public StillNode {
+public:
+    explicit Pose(DataHeaderSt* header = nullptr) : mPoseHeader(header) {}
+    NodeKind GetKind() const override { return NodeKind::Pose; }
+    void SetHeader(DataHeaderSt* header) { mPoseHeader = header; }
+    DataHeaderSt* GetHeader() const { return mPoseHeader; }
+    bool Eval(const tAnimationEvalParams& p, bool push) override;
     bool SetAttributes(const SettableAtts&) override { return false; }
 
 private:
@@ -161,20 +166,11 @@ private:
 };
 
 // A pose the caller keeps, one record per bone.
-class SetSQT final : public Animation {
+class SetSQT final : public StillNode {
 public:
     explicit SetSQT(const AnimCmdSys::SQTExt* sqts) : mSqts(sqts) {}
     NodeKind GetKind() const override { return NodeKind::SetSQT; }
-    void AddTime(float, AnimProperty*) override {}
     bool Eval(const tAnimationEvalParams& p, bool push) override;
-    void EvalBlendPose(BlendPoseBuffer&) override {}
-    float GetLength() const override { return 0.0f; }
-    float GetTime() const override { return 0.0f; }
-    void SetTime(float) override {}
-    void SetSpeed(float) override {}
-    void GetWeight(float, Weights&) override {}
-    void GetAttributes(Attributes&, uint8_t) override {}
-    bool GetAttribute(const Util::FastString<30>&, Attribute&, uint8_t) override { return false; }
     bool SetAttributes(const SettableAtts&) override { return true; }
 
 private:

@@ -224,6 +224,22 @@ TEST_F(NodesTest, AdditionEvaluatesTheMotionOperandFirstAndAddsAOntoBEitherWay) 
     EXPECT_FLOAT_EQ(results[0][0].mTrans.x, results[1][0].mTrans.x);
 }
 
+TEST_F(NodesTest, StoredAndCallerPosesPushTheirRecords) {
+    std::vector<AnimCmdSys::SQTExt> mine(zadivo_test::kRigBones);
+    zadivo_test::RecordingFetch::Fill(mine.data(), 7.0f, 8.0f, 9.0f);
+    SetSQT given(mine.data());
+    bool pushed = false;
+    EXPECT_EQ(rig.EvalSQT(given, pushed)[0].mTrans.y, 8.0f);
+    EXPECT_TRUE(pushed);
+    Pose stored(rig.Bind());
+    rig.recording.poses.clear();
+    EXPECT_EQ(rig.EvalSQT(stored, pushed)[0].mTrans.x, 100.0f + float(rig.Bind()->mGUID & 31));
+    EXPECT_TRUE(pushed);
+    EXPECT_EQ(rig.recording.poses, std::vector<uint32_t>{uint32_t(rig.Bind()->mGUID)});
+    Pose none;
+    EXPECT_FALSE(none.Eval(rig.Params(), true));
+}
+
 TEST_F(NodesTest, SequenceHandsOverWithAPreRollAndLoopsBackToItsFirstChild) {
     for (bool looping : {false, true}) {
         SequenceNode* s = Tree<SequenceNode>(looping ? "loopseq" : "seq");
