@@ -92,7 +92,18 @@ private:
 // Length / divisor, 0 when the divisor is not positive: every phase and ratio goes through this.
 inline float Ratio(float length, float divisor) { return divisor > 0.0f ? length / divisor : 0.0f; }
 
-class Clip final : public Animation {
+// A leaf that trimming may stop from fetching until it reports a weight again.
+class TrimmableNode : public Animation {
+public:
+    void Trim() override { mTrimmed = 1; }
+    void ResetPerFrameData() override { mTrimmed = 0; }
+    bool IsTrimmed() const override { return mTrimmed != 0; }
+
+protected:
+    uint8_t mTrimmed = 0;
+};
+
+class Clip final : public TrimmableNode {
 public:
     NodeKind GetKind() const override { return NodeKind::Clip; }
     void Init(DataHeaderSt* header, float speed, float time);
@@ -106,9 +117,6 @@ public:
     void SetSpeed(float s) override;  // 0 or not finite: refused, the old speed stays
     void Reset() override { mNumLoops = 0, mTime = mOldTime = 0.0f; }
     void GetWeight(float w, Weights& weights) override;
-    void Trim() override { mTrimmed = 1; }
-    void ResetPerFrameData() override { mTrimmed = 0; }
-    bool IsTrimmed() const override { return mTrimmed != 0; }
     void GetAttributes(Attributes& out, uint8_t mask) override;
     bool GetAttribute(const Util::FastString<30>& name, Attribute& out, uint8_t mask) override;
     bool SetAttributes(const SettableAtts&) override { return false; }
@@ -134,7 +142,6 @@ private:
     float mNbFrames = 0.0f;
     uint8_t mLoopingAnim = 0;
     float mFps = 30.0f, mBaseSpeed = 1.0f;
-    uint8_t mTrimmed = 0;
 };
 
 // A leaf that holds still: no time, no length, no weight, no attributes.
@@ -293,7 +300,7 @@ private:
     uint32_t mLocation = 0;
 };
 
-class BlendSpace final : public Animation {
+class BlendSpace final : public TrimmableNode {
 public:
     static constexpr uint32_t kMaxDimensions = 3;  // NBlend takes at most four operands
 
@@ -313,9 +320,6 @@ public:
     void SetTime(float t) override;
     void SetSpeed(float s) override;
     void GetWeight(float w, Weights& weights) override;
-    void Trim() override { mTrimmed = 1; }
-    void ResetPerFrameData() override { mTrimmed = 0; }
-    bool IsTrimmed() const override { return mTrimmed != 0; }
     void GetAttributes(Attributes& out, uint8_t mask) override;
     bool GetAttribute(const Util::FastString<30>& name, Attribute& out, uint8_t mask) override;
     bool SetAttributes(const SettableAtts& atts) override;
@@ -343,7 +347,6 @@ private:
     Animation** mClips = nullptr;
     uint32_t mNbClips = 0;
     float mTime = 0.0f;
-    uint8_t mTrimmed = 0;
 };
 
 class SequenceNode final : public Animation {
