@@ -238,6 +238,15 @@ TEST_F(AnimatableTest, TreeAttributesComeFromWhatPlays) {
     EXPECT_FALSE(anim.GetTreeAttr(Name30("lean"), a));
 }
 
+TEST_F(AnimatableTest, TheBindPoseComesOutAsGlobalMatrices) {
+    PoseBufferExt<AnimCmdSys::Matrix> buffer;
+    rig.recording.poses.clear();
+    anim.GetBindpose(buffer);
+    ASSERT_NE(buffer.Get(), nullptr);
+    EXPECT_EQ(rig.recording.poses, std::vector<uint32_t>{uint32_t(rig.Bind()->mGUID)});
+    EXPECT_EQ(buffer.Get()[0].wAxis.x, 100.0f + float(rig.Bind()->mGUID & 31));
+}
+
 TEST_F(AnimatableTest, TransitionParamsCarryTheirFlags) {
     const TransitionParams p(TRANS_TYPE_CHANNELBLEND, 0.3f, true, UNDER, false);
     EXPECT_TRUE(p.BlendWithCurrentFrame());

@@ -265,6 +265,33 @@ TEST_F(NodesTest, SequenceHandsOverWithAPreRollAndLoopsBackToItsFirstChild) {
     }
 }
 
+// Settable attributes tagged with a child's index reach that child, untagged ones the selected,
+// and the handing on stops at the first child that reports no change.
+TEST(SequenceAttributesTest, TaggedAttributesReachTheirChildWhileEachReportsAChange) {
+    Rig rig([](abin::AbinWriter& w) {
+        w.Add(Valued("v1", 1.0f)), w.Add(Valued("v2", 2.0f));
+        w.Add(NodeOf(abin::NodeKind::PhaseBlend, "pa", {"v1", "v2"}, "speed"));
+        w.Add(NodeOf(abin::NodeKind::PhaseBlend, "pb", {"v1", "v2"}, "speed"));
+        w.Add(NodeOf(abin::NodeKind::Sequence, "seq", {"pa", "pb"}));
+    });
+    ASSERT_TRUE(rig.ok);
+    AnimPool pool(8192, 64, nullptr, 0, "test");
+    auto* s = static_cast<SequenceNode*>(rig.db.GetAnimTree(pool, Name36("seq"), nullptr));
+    ASSERT_TRUE(s);
+    auto* first = static_cast<PhaseBlend*>(s->GetChild(0));
+    auto* second = static_cast<PhaseBlend*>(s->GetChild(1));
+    SettableAtts skipping = Settable({{"speed", 1.5f}, {"speed", 2.0f}});
+    skipping[1].mAttr.mSequenceID = 1;
+    EXPECT_FALSE(s->SetAttributes(skipping));  // child 0 gets nothing new, so child 1 is not asked
+    EXPECT_FLOAT_EQ(first->GetBlendCoef(), 0.5f);
+    EXPECT_FLOAT_EQ(second->GetBlendCoef(), 0.0f);
+    SettableAtts all = Settable({{"speed", 1.2f}, {"speed", 1.8f}, {"speed", 2.0f}});
+    all[1].mAttr.mSequenceID = 0, all[2].mAttr.mSequenceID = 1;
+    EXPECT_TRUE(s->SetAttributes(all));
+    EXPECT_FLOAT_EQ(first->GetBlendCoef(), 0.8f);
+    EXPECT_FLOAT_EQ(second->GetBlendCoef(), 1.0f);
+}
+
 TEST_F(NodesTest, PhaseBlendChoosesThePairAroundTheAttribute) {
     struct Case {
         const char* tree;
