@@ -224,7 +224,8 @@ bool PoseBufferExt<T>::Init(const HierarchyData* hierarchy, uint32_t allocFlags)
     mHir = hierarchy;
     const uint32_t n = hierarchy ? uint32_t(hierarchy->mNbBones) : 0;
     if (n == 0) return true;
-    void* memory = AnimAllocator()->Alloc(sizeof(T) * n, "PoseBuffer", allocFlags, 16);
+    mAllocator = AnimAllocator();
+    void* memory = mAllocator->Alloc(sizeof(T) * n, "PoseBuffer", allocFlags, 16);
     if (!memory) return false;
     mPoseBuffer = static_cast<T*>(memory);
     for (uint32_t i = 0; i < n; ++i) new (&mPoseBuffer[i]) T();
@@ -233,7 +234,7 @@ bool PoseBufferExt<T>::Init(const HierarchyData* hierarchy, uint32_t allocFlags)
 
 template <typename T>
 void PoseBufferExt<T>::Clear() {
-    if (mPoseBuffer) AnimAllocator()->Free(mPoseBuffer);
+    if (mPoseBuffer) mAllocator->Free(mPoseBuffer);
     mPoseBuffer = nullptr;
 }
 

@@ -185,6 +185,7 @@ public:
 private:
     const HierarchyData* mHir = nullptr;
     T* mPoseBuffer = nullptr;
+    Qe::Allocator::ICoreAllocator* mAllocator = nullptr;  // the one the buffer came from
 };
 
 class IAnimatable : public UCOM::IUnknown {

@@ -151,7 +151,8 @@ ChannelAnimatable::ChannelAnimatable(UCOM::Object* owner, eAnimLifeTime life)
 ChannelAnimatable::~ChannelAnimatable() { FreeAll(); }
 
 void ChannelAnimatable::FreeAll() {
-    Qe::Allocator::ICoreAllocator* a = AnimAllocator();
+    Qe::Allocator::ICoreAllocator* a = mAllocator;
+    if (!a) return;
     if (mTrees) {
         for (int32_t i = 0; i < 2 * kMaxChannels; ++i) mTrees[i].~PoolStack();
         a->Free(mTrees);
@@ -172,7 +173,7 @@ void ChannelAnimatable::FreeAll() {
 bool ChannelAnimatable::InitChannelAnimatable(uint32_t treeBytes, int32_t channelCount) {
     FreeAll();
     if (channelCount <= 0) return true;
-    Qe::Allocator::ICoreAllocator* a = AnimAllocator();
+    Qe::Allocator::ICoreAllocator* a = mAllocator = AnimAllocator();
     const uint32_t n = uint32_t(channelCount), flags = AllocFlags();
     mChannels = static_cast<Channel*>(a->Alloc(sizeof(Channel) * n, "Channel List", flags, 16));
     mChannelDict = static_cast<Channel**>(a->Alloc(sizeof(Channel*) * n, "Channel Dict", flags, 16));

@@ -150,6 +150,7 @@ private:
     void ReturnTree(AnimPool* pool);
     void FreeAll();
 
+    Qe::Allocator::ICoreAllocator* mAllocator = nullptr;  // the one the channels came from
     int32_t kMaxChannels = 0;
     int32_t kMaxChannelTreeSize = 0;
     Channel* mChannels = nullptr;

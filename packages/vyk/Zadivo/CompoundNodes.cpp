@@ -265,7 +265,7 @@ constexpr uint32_t kVectorsHeld = 2, kVectorsPerSolve = 2;
 }  // namespace
 
 BlendSpace::~BlendSpace() {
-    Qe::Allocator::ICoreAllocator* a = AnimAllocator();
+    Qe::Allocator::ICoreAllocator* a = mAllocator;
     if (mClips) a->Free(mClips);
     if (mVectorStack) a->Free(mVectorStack);
     if (mAnimProperties) a->Free(mAnimProperties);
@@ -315,7 +315,7 @@ bool BlendSpace::Init(DataHeaderSt* header) {
     }
     static_assert((kVectorsHeld + kVectorsPerSolve) * NVectorStack::Cost(kMaxDimensions + 1) <= NVectorStack::kBytes);
 
-    Qe::Allocator::ICoreAllocator* a = AnimAllocator();
+    Qe::Allocator::ICoreAllocator* a = mAllocator = AnimAllocator();
     mVectorStack = static_cast<NVectorStack*>(a->Alloc(sizeof(NVectorStack), "BlendSpace::mVectorStack", 0, 16));
     mAnimProperties = static_cast<AnimProperty*>(a->Alloc(sizeof(AnimProperty) * n, "BlendSpace::mAnimProperties", 0, 16));
     if (nbAnims) mClips = static_cast<Animation**>(a->Alloc(sizeof(Animation*) * nbAnims, "BlendSpace::mClips", 0, 16));

@@ -335,6 +335,7 @@ private:
     float SolveVolume(const uint8_t* volume, NVector& b) const;
     void UpdateParametrisation();
 
+    Qe::Allocator::ICoreAllocator* mAllocator = nullptr;  // the one its storage came from
     DataHeaderSt* mHeader = nullptr;
     const BlendSpaceData* mBSD = nullptr;
     const uint8_t* mCurrentVolumeSet = nullptr;
