@@ -214,6 +214,16 @@ void Clip::AddTime(float dt, AnimProperty* prop) {
         prop->mHasExpiredOrLooped = 1;
         prop->mHasExpiredOrLoopedByTime = mTime - length;
     } else {
+        prop->mHasExpiredOrLooped = 1;
+        prop->mHasExpiredOrLoopedByTime = mTime - length;
+        if (!std::isfinite(mTime)) {
+            mTime = 0.0f;
+        } else if (mTime > 64.0f * length) {
+            // Far past the end: whole loops are skipped at once, so a tiny length cannot stall a step.
+            const float skipped = std::floor(mTime / length) - 1.0f;
+            mNumLoops = int32_t(std::min(float(mNumLoops) + skipped, 1.0e9f));
+            mTime = std::fmod(mTime, length) + length;
+        }
         while (mTime > length) {
             prop->mHasExpiredOrLooped = 1;
             prop->mHasExpiredOrLoopedByTime = mTime - length;

@@ -65,6 +65,7 @@ protected:
               w.Add(TimingClip("one_second", 31.0f, 30.0f, true));
               w.Add(TimingClip("one_shot", 31.0f, 30.0f, false));
               w.Add(TimingClip("single", 1.0f, 30.0f, true));
+              w.Add(TimingClip("tiny", 31.0f, 1.0e30f, true));  // a length of 3e-29 s
               w.Add(TimingClip("half", 16.0f, 30.0f, false));
               abin::Clip hands = TimingClip("hands", 31.0f, 30.0f, true);
               hands.blendPoseParts.push_back({"RightHand", "LeftHand", {{0, 3}, {8191, 7}}});
@@ -143,6 +144,17 @@ TEST_F(NodesTest, ASingleFrameLoopingClipEndsInsteadOfWrapping) {
     EXPECT_EQ(prop.mHasExpiredOrLooped, 1);
     EXPECT_EQ(c->GetNumLoops(), 0);
     EXPECT_EQ(c->GetTime(), 0.0f);
+}
+
+TEST_F(NodesTest, ALoopingClipFarPastItsEndWrapsWithoutStalling) {
+    Clip* c = Tree<Clip>("tiny");
+    ASSERT_GT(c->GetLength(), 0.0f);
+    AnimProperty prop;
+    c->AddTime(1.0f, &prop);  // some 3e28 loops: subtracting the length one loop at a time never ends
+    EXPECT_EQ(prop.mHasExpiredOrLooped, 1);
+    EXPECT_GT(c->GetRawTime(), 0.0f);
+    EXPECT_LE(c->GetRawTime(), c->GetLength());
+    EXPECT_GT(c->GetNumLoops(), 1000);
 }
 
 TEST_F(NodesTest, ABackwardJumpWithoutALoopFetchesFromTheNewTime) {
