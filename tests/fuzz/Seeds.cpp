@@ -706,7 +706,10 @@ std::vector<Bytes> AbinSeeds() {
         w.Add(abin::Node{abin::NodeKind::Sequence, "seq", {"ride", "push"}, {}, {}, true});
         w.Add(abin::Node{abin::NodeKind::Switch, "sw", {"ride", "push"}, {"on", "off"}, "mode", false});
         w.Add(abin::Node{abin::NodeKind::PhaseBlend, "phase", {"ride", "seq"}, {}, "speed", false});
-        w.Add(abin::Node{abin::NodeKind::BlendSpace, "space", {"ride", "push"}, {}, {}, false});
+        abin::BlendVolume line;
+        line.anims = {0, 1}, line.heights = {1.0f, 1.0f}, line.normals = {{-1.0f, 0.0f}, {1.0f, 0.0f}};
+        line.rows = {{0.0f, 1.0f}, {1.0f, 1.0f}};
+        w.Add(abin::Node{abin::NodeKind::BlendSpace, "space", {"ride", "push"}, {}, {}, false}, {{"set", {"lean"}, {line}}});
         w.Add(abin::Node{abin::NodeKind::Sequence, "loop", {"phase", "loop"}, {}, {}, false});
         out.push_back(w.Build());
     }

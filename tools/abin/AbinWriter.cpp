@@ -1,5 +1,7 @@
 #include "tools/abin/AbinWriter.h"
 
+#include <algorithm>
+
 #include "tools/abin/AbinBytes.h"
 #include "ztcore/FastString.h"
 
@@ -25,6 +27,33 @@ void PutParts(Bytes& b, size_t wordsAt, const std::vector<Part>& parts) {
 template <int N> void PutName(Bytes& b, const std::string& name) {
     const Util::FastString<N> s(name.c_str());
     for (int i = 0; i < N / 6; ++i) Put32(b, s.Word(i));
+}
+
+// A volume set and its volumes, each leading to the next by its size; offsets from its own start.
+void PutVolumeSet(Bytes& b, const BlendVolumeSet& set) {
+    const size_t start = b.size();
+    const uint32_t dims = uint32_t(set.dimensions.size());
+    Put32(b, 0);
+    PutName<36>(b, set.name);
+    Put32(b, dims), Put32(b, 44), Put32(b, uint32_t(set.volumes.size())), Put32(b, 44 + 20 * dims);
+    for (const std::string& d : set.dimensions) PutName<30>(b, d);
+    for (const BlendVolume& v : set.volumes) {
+        const size_t at = b.size();
+        const uint32_t coords = v.rows.empty() ? 0 : uint32_t(v.rows[0].size());
+        const uint32_t rowsEnd = 20 + 4 * coords * uint32_t(v.rows.size());
+        const uint32_t heightsAt = rowsEnd + 4 * uint32_t(v.anims.size());
+        const uint32_t normalsAt = heightsAt + 4 * uint32_t(v.heights.size());
+        Put32(b, 0), Put32(b, rowsEnd), Put32(b, heightsAt), Put32(b, normalsAt), Put32(b, coords);
+        for (const auto& row : v.rows)
+            for (float f : row) PutF(b, f);
+        for (uint32_t a : v.anims) Put32(b, a);
+        for (float h : v.heights) PutF(b, h);
+        for (const auto& normal : v.normals)
+            for (float f : normal) PutF(b, f);
+        while (b.size() - at < 24) Put32(b, 0);
+        Set32(b, at, uint32_t(b.size() - at));
+    }
+    Set32(b, start, uint32_t(b.size() - start));
 }
 
 }  // namespace
@@ -123,14 +152,19 @@ void AbinWriter::Add(const PhysicsParams& p) {
     mChunks.push_back({5, p.name, b, 0});
 }
 
-void AbinWriter::Add(const Node& n) {
+void AbinWriter::Add(const Node& n, const std::vector<BlendVolumeSet>& volumeSets) {
     Bytes b;
     const uint32_t count = uint32_t(n.children.size());
     switch (n.kind) {
-        case NodeKind::BlendSpace:
-            Put32(b, count), Put32(b, 20), Put32(b, 0), Put32(b, 0), Put32(b, 0);
+        case NodeKind::BlendSpace: {
+            uint32_t maxDims = 0;
+            for (const BlendVolumeSet& set : volumeSets) maxDims = std::max(maxDims, uint32_t(set.dimensions.size()));
+            Put32(b, count), Put32(b, 20), Put32(b, uint32_t(volumeSets.size())), Put32(b, 20 + 24 * count);
+            Put32(b, maxDims);
             for (const std::string& c : n.children) PutName36(b, c);
+            for (const BlendVolumeSet& set : volumeSets) PutVolumeSet(b, set);
             break;
+        }
         case NodeKind::PhaseBlend:
             Put32(b, 0), Put32(b, 0), Put32(b, count), Put32(b, 0);
             PutName30(b, n.key);

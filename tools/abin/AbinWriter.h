@@ -73,6 +73,21 @@ struct PhysicsParams {
 
 enum class NodeKind : uint32_t { BlendSpace = 6, PhaseBlend = 7, Switch = 8, Sequence = 9 };
 
+// One simplex of a blend space: D + 1 vertices (animation indexes), a height factor and a face
+// normal (D + 1 floats) per face, and per vertex a row of coordinates (the last one 1).
+struct BlendVolume {
+    std::vector<uint32_t> anims;
+    std::vector<float> heights;
+    std::vector<std::vector<float>> normals;
+    std::vector<std::vector<float>> rows;
+};
+
+struct BlendVolumeSet {
+    std::string name;
+    std::vector<std::string> dimensions;  // settable attributes giving the coordinates
+    std::vector<BlendVolume> volumes;
+};
+
 struct Node {
     NodeKind kind = NodeKind::Sequence;
     std::string name;
@@ -100,7 +115,8 @@ public:
     void Add(const Pose& p);
     void Add(const Hierarchy& h);
     void Add(const PhysicsParams& p);
-    void Add(const Node& n);
+    void Add(const Node& n) { Add(n, {}); }
+    void Add(const Node& n, const std::vector<BlendVolumeSet>& volumeSets);  // sets: blend spaces only
     void Add(const RawChunk& c) { mChunks.push_back(c); }
 
     std::vector<uint8_t> Build() const;

@@ -105,6 +105,34 @@ public:
             mPhysics.bones.push_back({Text("name"), Float("mass", 1.0f), Float("twist", 0.0f), Float("swing", 0.0f)});
             return;
         }
+        if (mNodeOpen && mDepth == 3 && el == "set" && mNode.kind == NodeKind::BlendSpace) {
+            BlendVolumeSet set;
+            set.name = Text("name", "set");
+            const std::string dims = Text("dims");
+            for (size_t at = 0; at < dims.size();) {
+                const size_t end = std::min(dims.find(' ', at), dims.size());
+                if (end > at) set.dimensions.push_back(dims.substr(at, end - at));
+                at = end + 1;
+            }
+            mSets.push_back(std::move(set));
+            return;
+        }
+        if (parent == "set" && el == "volume") {
+            BlendVolumeSet& set = mSets.back();
+            const size_t n = set.dimensions.size() + 1;
+            std::vector<float> anims, normals, rows;
+            BlendVolume v;
+            if (!Floats(Text("anims"), anims) || !Floats(Text("heights"), v.heights) || !Floats(Text("normals"), normals) ||
+                !Floats(Text("rows"), rows) || anims.size() != n || v.heights.size() != n || normals.size() != n * n ||
+                rows.size() < n * n || rows.size() % n)
+                return Fail(el, "anims and heights take D + 1 numbers, normals (D + 1) x (D + 1), rows D + 1 rows");
+            for (float a : anims) v.anims.push_back(uint32_t(a));
+            for (size_t k = 0; k < n; ++k) v.normals.emplace_back(normals.begin() + k * n, normals.begin() + (k + 1) * n);
+            const size_t row = rows.size() / n;
+            for (size_t k = 0; k < n; ++k) v.rows.emplace_back(rows.begin() + k * row, rows.begin() + (k + 1) * row);
+            set.volumes.push_back(std::move(v));
+            return;
+        }
         if (mNodeOpen && mDepth == 3 && el == "child") {
             mNode.children.push_back(Text("name"));
             mNode.values.push_back(Text("value"));
@@ -122,7 +150,7 @@ public:
         else if (el == "clip") mWriter.Add(mClip);
         else if (el == "pose") mWriter.Add(mPose);
         else if (el == "physics") mWriter.Add(mPhysics);
-        else if (mNodeOpen) mWriter.Add(mNode);
+        else if (mNodeOpen) mWriter.Add(mNode, mSets);
         mNodeOpen = false;
     }
 
@@ -160,6 +188,7 @@ private:
             for (const auto& [tag, kind] : kNodes)
                 if (el == tag) {
                     mNode = Node();
+                    mSets.clear();
                     mNode.kind = kind, mNode.name = Text("name");
                     mNode.key = Text(kind == NodeKind::Switch ? "key" : "attribute");
                     mNode.looping = Int("looping", 0) != 0;
@@ -246,6 +275,7 @@ private:
     Pose mPose;
     PhysicsParams mPhysics;
     Node mNode;
+    std::vector<BlendVolumeSet> mSets;  // of the open blend space
     struct Keyed {
         uint32_t part = 0, first = 0, bones = 1;
         RDOptions raw;

@@ -73,6 +73,9 @@ TEST(AbinToolTest, BuildFromDescriptionMatchesTheWriter) {
   <switch name="sw" key="stance"><child name="ride" value="regular"/><child name="move" value="goofy"/></switch>
   <sequence name="seq" looping="1"><child name="sw"/></sequence>
   <blendspace name="space"><child name="ride"/></blendspace>
+  <blendspace name="line"><child name="ride"/><child name="move"/>
+    <set name="set" dims="lean"><volume anims="1 0" heights="1 2" normals="-1 0 1 0" rows="0 1 1 1"/></set>
+  </blendspace>
 </abin>
 )";
     abin::AbinWriter w;
@@ -99,6 +102,10 @@ TEST(AbinToolTest, BuildFromDescriptionMatchesTheWriter) {
     w.Add(abin::Node{abin::NodeKind::Switch, "sw", {"ride", "move"}, {"regular", "goofy"}, "stance", false});
     w.Add(abin::Node{abin::NodeKind::Sequence, "seq", {"sw"}, {""}, "", true});
     w.Add(abin::Node{abin::NodeKind::BlendSpace, "space", {"ride"}, {""}, "", false});
+    abin::BlendVolume line;
+    line.anims = {1, 0}, line.heights = {1.0f, 2.0f}, line.normals = {{-1.0f, 0.0f}, {1.0f, 0.0f}};
+    line.rows = {{0.0f, 1.0f}, {1.0f, 1.0f}};
+    w.Add(abin::Node{abin::NodeKind::BlendSpace, "line", {"ride", "move"}, {"", ""}, "", false}, {{"set", {"lean"}, {line}}});
 
     std::vector<uint8_t> built;
     std::string error;
@@ -138,6 +145,8 @@ TEST(AbinToolTest, FaultyDescriptionsAreRefused) {
         {"<abin><clip name=\"a\"><keyed bones=\"0\"/></clip></abin>", "bones"},
         {"<abin><clip name=\"a\"><keyed bones=\"2\" weights=\"1\"/></clip></abin>", "weight"},
         {"<abin><clip name=\"a\" traj=\"1 2\"/></abin>", "traj"},
+        {"<abin><blendspace name=\"b\"><set dims=\"x\"><volume anims=\"0\" heights=\"1 1\" normals=\"1 0 1 0\" rows=\"0 1 1 1\"/></set></blendspace></abin>", "D + 1"},
+        {"<abin><phaseblend name=\"p\"><set dims=\"x\"/></phaseblend></abin>", "<set>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.desc);

@@ -27,6 +27,22 @@ abin::Node Seq(const std::string& name, std::vector<std::string> children, bool 
 abin::Node Switch(const std::string& name, std::vector<std::string> children, std::vector<std::string> values) {
     return {abin::NodeKind::Switch, name, std::move(children), std::move(values), "stance", false};
 }
+// One simplex over all the children: a blend space needs a volume to be built.
+std::vector<abin::BlendVolumeSet> Simplex(const std::vector<std::string>& children) {
+    const uint32_t dims = uint32_t(children.size()) - 1;
+    abin::BlendVolume v;
+    for (uint32_t k = 0; k <= dims; ++k) {
+        v.anims.push_back(k), v.heights.push_back(1.0f);
+        v.normals.push_back(std::vector<float>(dims + 1, 0.0f));
+        std::vector<float> row(dims + 1, 0.0f);
+        if (k > 0) row[k - 1] = 1.0f;
+        row[dims] = 1.0f;
+        v.rows.push_back(row);
+    }
+    std::vector<std::string> axes;
+    for (uint32_t j = 0; j < dims; ++j) axes.push_back("axis" + std::to_string(j));
+    return {{"set", axes, {v}}};
+}
 abin::Node Space(const std::string& name, std::vector<std::string> children) {
     return {abin::NodeKind::BlendSpace, name, std::move(children), {}, {}, false};
 }
@@ -75,8 +91,8 @@ std::string Shape(const Animation* a) {
             for (uint32_t i = 0; i < b->GetNbClips(); ++i) s += (i ? "," : "") + Shape(b->GetClip(i));
             return s + ")";
         }
+        default: return "?";
     }
-    return "?";
 }
 
 class TreeTest : public ::testing::Test {
@@ -98,7 +114,7 @@ TEST_F(TreeTest, BuildsEachNodeKindAndRefusesBrokenTrees) {
         w.Add(Seq("gap", {"walk", "fly"}));
         w.Add(Switch("stance", {"walk", "run"}, {"regular", "goofy"}));
         w.Add(Switch("empty", {}, {}));
-        w.Add(Space("space", {"walk", "fly", "run"}));
+        w.Add(Space("space", {"walk", "fly", "run"}), Simplex({"walk", "fly", "run"}));
         w.Add(Seq("loopa", {"loopb"}));
         w.Add(Seq("loopb", {"walk", "loopa"}));
         w.Add(Switch("self", {"self"}, {""}));
