@@ -22,7 +22,13 @@
 #include "scaffold/FEModule.h"
 #include "scaffold/GameModule.h"
 #include "scaffold/LoadModule.h"
+#include "motionkit/lmInterface.h"
+#include "platform/dvd/DiscHost.h"
+#include "platform/os/Host.h"
+#include "platform/pad/PadHost.h"
 #include "scaffold/PauseMan.h"
+#include "scaffold/WiiInputTestModule.h"
+#include "tests/support/TestPlatform.h"
 #include "scaffold/Scheduler.h"
 #include "scaffold/tests/ReportCapture.h"
 #include "vykgenerated/eventsys/Messages.h"
@@ -402,6 +408,81 @@ TEST_F(BootScreen, TheModuleSelectorWrapsAtBothEndsAndNamesTheChosenModule) {
     for (uint32_t i = factory->GetNumModules(); i < AppModuleFactory::kMaxModules; ++i)
         EXPECT_TRUE(factory->AddModule("More", &game, false));
     EXPECT_FALSE(factory->AddModule("Full", &game, false));
+}
+
+TEST(WiiInputTestModule, RenormalizeScalesPastTheDeadZoneAndKeepsTheSign) {
+    struct Case {
+        float v, low, high, out;
+    };
+    const Case cases[] = {{0.55f, 0.3f, 0.8f, 0.5f}, {-0.55f, 0.3f, 0.8f, -0.5f}, {0.2f, 0.3f, 0.8f, 0.0f},
+                          {1.0f, 0.3f, 0.8f, 1.0f},   {-2.0f, 0.3f, 0.5f, -1.0f}, {0.4f, 0.3f, 0.5f, 0.5f}};
+    for (const Case& c : cases) EXPECT_FLOAT_EQ(Vyk::WiiInputTestModule::Renormalize(c.v, c.low, c.high), c.out) << c.v;
+}
+
+TEST_F(BootScreen, TheInputTestModuleLoadsNoClassifierWhenItsFileIsMissing) {
+    const uint32_t offered = lmUnserializeCount();
+    {
+        Vyk::WiiInputTestModule module;
+        EXPECT_EQ(module.GetType(), AppModuleType::kInputTest);
+        module.Update();
+        EXPECT_TRUE(module.mSystemInitialized);
+        EXPECT_NE(module.mLMAcc, nullptr);
+        EXPECT_EQ(module.mLMClassifier, nullptr);
+        EXPECT_EQ(lmUnserializeCount(), offered) << "nothing to unserialise";
+    }
+    // A file that is there is offered to the kit, which reads no classifier from it yet.
+    corvalo::test::WriteDiscFile("bootdisc/data/Buttonless.lmc", std::string_view("not a classifier"));
+    platform::dvd::SetDiscRoot(platform::dvd::DiscRoot());  // the file table again, with the new file
+    Vyk::WiiInputTestModule module;
+    module.Update();
+    EXPECT_EQ(lmUnserializeCount(), offered + 1);
+    EXPECT_EQ(module.mLMClassifier, nullptr);
+}
+
+TEST_F(BootScreen, TheInputTestModuleStartsAndEndsMotionsAtItsThresholds) {
+    Vyk::WiiInputTestModule module;
+    module.Update();
+    // Report n comes n x 5 ms after the script starts.
+    UseScript(
+        "0ms 0 connect remote\n"
+        "0ms 0 acc 0 0 1\n"
+        "55ms 0 acc 0 0 2.75 0 0 1\n"   // report 11: exactly at the start threshold, no motion
+        "105ms 0 acc 0 0 3 0 0 1.25\n"  // report 21 starts a motion; quiet from report 22
+        "115ms 0 acc 0 0 1.5\n"         // reports 23 on: moving, not quiet
+        "155ms 0 acc 0 0 0.75\n"        // reports 31 on: quiet
+        "300ms 0 press plus\n"
+        "310ms 0 release plus\n"
+        "320ms 0 press plus minus\n");
+    const uint32_t base = module.mPadTick;
+    uint32_t reports = 0;
+    auto until = [&](uint32_t report) {
+        platform::os::AdvanceClock(OSTime(report - reports) * platform::pad::kSamplePeriod);
+        reports = report;
+        module.Update();
+    };
+    // At most 16 records a read, so no read here spans more.
+    until(10);
+    until(20);
+    EXPECT_FALSE(module.mMotionInProgress);
+    EXPECT_EQ(module.mPadTick - base, 20u);
+    until(22);
+    ASSERT_TRUE(module.mMotionInProgress);
+    EXPECT_EQ(module.mTimer, 1u) << "records are taken oldest first: the start, then one quiet sample";
+    until(30);
+    EXPECT_EQ(module.mTimer, 1u) << "moving samples do not count";
+    until(40);
+    until(54);
+    EXPECT_TRUE(module.mMotionInProgress);
+    EXPECT_EQ(module.mTimer, 25u);
+    until(55);
+    EXPECT_FALSE(module.mMotionInProgress) << "the 26th quiet sample ends it";
+    EXPECT_EQ(module.mTimer, 0u);
+    EXPECT_FALSE(module.mSteeringOn);
+    until(70);
+    EXPECT_FALSE(module.mSteeringOn) << "plus pressed twice";
+    EXPECT_TRUE(module.mManualOn);
+    EXPECT_EQ(module.mPadTick - base, 70u);
+    EXPECT_EQ(lmGetSampleCount(module.mLMAcc), module.mPadTick) << "every sample reaches the tracker";
 }
 
 }  // namespace
