@@ -78,7 +78,7 @@ void Step(const char* name) { CallTrace(name); }
 
 // The thread library's assertions are answered and the game goes on.
 bool IgnoreThreadAssertion(const char*, void*) { return true; }
-// Every file error is answered with a retry.
+// Every file error gets the answer 1.
 int32_t RetryFileError(int32_t, zt::core::filesys::DeviceDriver*, const char*) { return 1; }
 
 // Deletes a singleton when it exists, naming the deletion on the call trace.

@@ -112,6 +112,7 @@ TEST_F(BootScreen, TheApplicationRunsFromItsBootIntoTheFrontEndThroughALoadingSc
     ASSERT_NE(frontEnd, nullptr);
     frontEnd->RequestLoadingScreen(2, false);
 
+    const uint32_t checks = Vyk::ExceptionManager::ChecksSoFar();
     WiiExecutionMan exec;
     CallLog::Get().Start(&exec);
     sRetraceLimit = VIGetRetraceCount() + 3000;
@@ -119,6 +120,13 @@ TEST_F(BootScreen, TheApplicationRunsFromItsBootIntoTheFrontEndThroughALoadingSc
     EXPECT_EQ(app.Run(&exec, 0, nullptr), 0);
     boot::SetStopCheck(nullptr);
     ASSERT_TRUE(CallLog::Get().SecondFrontEndRan()) << "the run ended on its retrace limit";
+    // The timer thread polled and cached for both groups; the system scheduler ran the checks.
+    Vyk::Input::InputManager* input = app.GetInputManager();
+    ASSERT_NE(input, nullptr);
+    EXPECT_GT(input->GetCachedCount(Vyk::Input::kINPUT_SIM), 0u);
+    EXPECT_EQ(input->GetCachedCount(Vyk::Input::kINPUT_PRES), input->GetCachedCount(Vyk::Input::kINPUT_SIM));
+    EXPECT_GT(Vyk::ExceptionManager::ChecksSoFar(), checks);
+    EXPECT_NE(app.GetSimInput(0), nullptr);
 
     const std::vector<std::string> main = CallLog::Get().Names(false);
     const std::vector<std::string> load = CallLog::Get().Names(true);
