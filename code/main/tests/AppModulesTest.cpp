@@ -33,6 +33,7 @@
 #include "scaffold/tests/ReportCapture.h"
 #include "vykgenerated/eventsys/Messages.h"
 #include "vykovoint/OvoIntegration.h"
+#include "vykrecipes/CharacterAssetManager.h"
 #include "vykrender/Deferred.h"
 #include "vykrender/FontManager.h"
 #include "vykrender/GraphicsMan.h"
@@ -246,6 +247,20 @@ TEST_F(BootScreen, TheFrontEndRunsPresentationCallbacksAndCancelsUILoadsWhileAMo
         app.mLoadingModule = nullptr;
         frontEnd.Update();
         EXPECT_EQ(apt->GetCancelCount(), cancels + 2);
+    }
+    // A character still loading when the front end goes is finished by its purge, with the console
+    // checks running meanwhile.
+    {
+        Vyk::FEModule frontEnd;
+        Completion character;
+        CharacterAssetManager::LoadSchemaFromFile("Some_Skater", Character::Category_Test, nullptr, &character,
+                                                  dizov::kMemCategory_System, nullptr, Character::CloneType_NoClone);
+        ASSERT_TRUE(CharacterAssetManager::IsPendingRequests());
+        const uint32_t checks = Vyk::ExceptionManager::ChecksSoFar();
+        frontEnd.Purge();
+        EXPECT_FALSE(CharacterAssetManager::IsPendingRequests());
+        EXPECT_EQ(character.ids.size(), 1u);
+        EXPECT_GT(Vyk::ExceptionManager::ChecksSoFar(), checks);
     }
     // The subscription went with the module.
     cMsgAssetPresCallback late(assman::cAssetID(uint64_t(0x99)), &done);
