@@ -155,9 +155,11 @@ TEST_F(BootScreen, TheLoadingScreenShowsTheGrabOnlyOnTheWayIntoAGame) {
         EXPECT_FALSE(Vyk::LoadModule::s_ScreenGrabTaken);
         recorder.Clear();
         const uint32_t texts = LoadingFont()->GetDrawCount();
+        Vyk::Render::GfxMan->SetClearColor(1.0f, 1.0f, 1.0f, 1.0f);
         loading.Render(16.0f);
         EXPECT_EQ(Draws(recorder.Take()), 0u);
         EXPECT_EQ(LoadingFont()->GetDrawCount(), texts + 1);
+        EXPECT_EQ(Vyk::Render::GfxMan->GetClearColor(), 0x000000FFu) << "opaque black";
     }
     {
         // Into a game: the front end's frame is grabbed, then drawn once as a full-screen quad.

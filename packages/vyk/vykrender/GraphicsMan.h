@@ -42,6 +42,7 @@ public:
 
     // The colour BeginFrame clears to, 0..1 per channel.
     void SetClearColor(float r, float g, float b, float a);
+    uint32_t GetClearColor() const;  // 0xRRGGBBAA
     void BeginFrame(bool clear);
     void EndFrame();  // waits for the retrace that shows the frame; nothing shows without buffers
     void SetCurrentCameraIndex(int32_t index) { mCameraIndex = index; }

@@ -67,6 +67,10 @@ void WiiGraphicsMan::SetClearColor(float r, float g, float b, float a) {
     mClear[3] = Channel(a);
 }
 
+uint32_t WiiGraphicsMan::GetClearColor() const {
+    return uint32_t(mClear[0]) << 24 | uint32_t(mClear[1]) << 16 | uint32_t(mClear[2]) << 8 | mClear[3];
+}
+
 void WiiGraphicsMan::BeginFrame(bool clear) {
     if (clear) GXSetCopyClear(GXColor{mClear[0], mClear[1], mClear[2], mClear[3]}, 0xFFFFFF);
 }
