@@ -29,4 +29,25 @@ void InputManager::PollHardwareForInput() {
     }
 }
 
+void InputManager::CacheInput(int32_t group) {
+    if (!ValidGroup(group)) return;
+    ++mCached[group];
+    mNewSample[group] = true;
+}
+
+void InputManager::FlushCache(int32_t group) {
+    if (ValidGroup(group)) mNewSample[group] = false;
+}
+
+bool InputManager::LastInput(int32_t group) { return ValidGroup(group) && mNewSample[group].exchange(false); }
+bool InputManager::NextInput(int32_t group) { return ValidGroup(group) && mNewSample[group].load(); }
+void InputManager::UpdateFromInput() { ++mUpdates; }
+
+InputVYK* InputManager::GetInputRecord(int32_t group, int32_t player) {
+    if (!ValidGroup(group) || player < 0 || player >= kNumPlayers) return nullptr;
+    return &mRecords[group][player];
+}
+
+uint32_t InputManager::GetCachedCount(int32_t group) const { return ValidGroup(group) ? mCached[group].load() : 0; }
+
 }  // namespace Vyk::Input

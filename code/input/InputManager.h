@@ -1,35 +1,70 @@
 #pragma once
-// The input manager, as far as the boot uses it: it owns the controller channels' connection
-// state and the device filter. Polling here only probes the channels; it takes no reports from
-// the Remote library, so that the boot screen's own reads still see every press. Caching input
-// for the simulation and the presentation comes with the controller subsystem.
+// The input manager, as far as the application uses it: it owns the controller channels'
+// connection state and the device filter, and caches input for its two consumers. Polling here
+// only probes the channels; it takes no reports from the Remote library, so that the boot
+// screen's own reads still see every press. The samples themselves come with the controller
+// subsystem: until then a cached sample carries no values, and each group keeps only whether a
+// sample was cached since its consumer last took one.
+//
+// The timer thread polls and caches; the main thread takes samples and flushes.
 
+#include <atomic>
 #include <cstdint>
 
 #include "dizov/SingletonHolder.h"
 
 namespace Vyk::Input {
 
+enum eInputGroup : int32_t {
+    kINPUT_SIM = 0,   // the simulation's samples
+    kINPUT_PRES = 1,  // the presentation's samples
+    kNUM_INPUT_GROUPS = 2,
+};
+
+// One player's input as a group sees it.
+class InputVYK {
+public:
+    bool getInGamePauseMenuState() const { return false; }
+    bool getInGameMapState() const { return false; }
+};
+
 class InputManager {
 public:
     static constexpr int32_t kNumChannels = 4;
+    static constexpr int32_t kNumPlayers = 4;
 
     void Init();
     void LockControllerAndDeviceFilter(uint32_t controller, uint32_t device, uint32_t mask);
     void PollHardwareForInput();  // probes every channel
 
+    void CacheInput(int32_t group);  // caches one sample for the group
+    void FlushCache(int32_t group);  // drops the group's cached sample
+    bool LastInput(int32_t group);   // true when a sample was cached since the last call; takes it
+    bool NextInput(int32_t group);   // true while a cached sample waits, without taking it
+    void UpdateFromInput();          // applies the cached input to the input records
+    // The player's record of the group; null for a player or group out of range.
+    InputVYK* GetInputRecord(int32_t group, int32_t player);
+    uint32_t GetCachedCount(int32_t group) const;  // samples cached so far
+
     bool IsInitialised() const { return mInitialised; }
     uint32_t GetFilterMask() const { return mFilterMask; }
     bool IsConnected(int32_t channel) const { return channel >= 0 && channel < kNumChannels && mConnected[channel]; }
-    uint32_t GetDeviceType(int32_t channel) const { return channel >= 0 && channel < kNumChannels ? mDeviceType[channel] : 253; }
+    uint32_t GetDeviceType(int32_t channel) const { return channel >= 0 && channel < kNumChannels ? mDeviceType[channel].load() : 253; }
     uint32_t GetPollCount() const { return mPolls; }
+    uint32_t GetUpdateCount() const { return mUpdates; }
 
 private:
+    static bool ValidGroup(int32_t group) { return group >= 0 && group < kNUM_INPUT_GROUPS; }
+
     bool mInitialised = false;
     uint32_t mFilterController = 0, mFilterDevice = 0, mFilterMask = 0;
-    bool mConnected[kNumChannels] = {};
-    uint32_t mDeviceType[kNumChannels] = {253, 253, 253, 253};
-    uint32_t mPolls = 0;
+    std::atomic<bool> mConnected[kNumChannels] = {};                 // written by the poll
+    std::atomic<uint32_t> mDeviceType[kNumChannels] = {253, 253, 253, 253};
+    std::atomic<uint32_t> mPolls{0};
+    std::atomic<bool> mNewSample[kNUM_INPUT_GROUPS] = {};             // timer thread sets, consumer takes
+    std::atomic<uint32_t> mCached[kNUM_INPUT_GROUPS] = {};
+    uint32_t mUpdates = 0;                                            // main thread
+    InputVYK mRecords[kNUM_INPUT_GROUPS][kNumPlayers];
 };
 
 }  // namespace Vyk::Input

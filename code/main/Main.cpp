@@ -24,9 +24,6 @@
 
 namespace {
 
-// The one application object, made before main as the game expects.
-Vyk::VykAppMan gTheApp;
-
 std::string DefaultNandFolder() {
     if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state) return std::string(state) + "/corvalo/nand";
     if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/state/corvalo/nand";
@@ -124,6 +121,9 @@ int main(int argc, char** argv) {
     OSReport("clock %s\n", std::string(platform::os::ClockModeName(platform::os::GetClockMode())).c_str());
     if (options.input.empty()) OSReport("controllers: idle Remotes on every channel\n");
     else OSReport("controllers: script %s\n", options.input.c_str());
+    // The one application object. The game makes it before main; here it waits for the options,
+    // so that what its constructor reports goes to the log and bad options print nothing else.
+    static Vyk::VykAppMan sVykApp;
     Vyk::CommandLine::SetFrameLimit(options.frames);
     boot::SetStopCheck(&Vyk::CommandLine::FrameLimitReached);
     int code = boot::Main(argc, argv);

@@ -3,46 +3,89 @@
 #include <new>
 
 #include "AttribSys/runtime/Database.h"
+#include "assman/AssetRegistry.h"
+#include "audiocore/AudioCore.h"
 #include "code/assets/GameAssetManager.h"
+#include "code/assets/SkaterAssetManager.h"
+#include "code/audio/AudioSingletons.h"
+#include "code/audio/AudioSystem.h"
+#include "code/fe/FrontEndManager.h"
+#include "code/fe/LanguageManager.h"
+#include "code/fe/SubtitleManager.h"
 #include "code/input/InputManager.h"
 #include "code/main/Boot.h"
 #include "code/main/vykattribsys/AttribSys.h"
+#include "code/movieplayer/GameMoviePlayer.h"
+#include "code/pres/PresentationSingletons.h"
+#include "code/scene/sys/SceneManager.h"
 #include "code/util/ExceptionManager.h"
 #include "code/util/HomeButton.h"
+#include "code/wii/be/BackEndManager.h"
+#include "code/wii/challenge/ProgressionManager.h"
+#include "code/wii/memcard/GameMemCardMan.h"
 #include "code/wii/memcard/MemCardBanner.h"
-#include "assman/AssetRegistry.h"
 #include "didarez/Didarez.h"
 #include "dizov/FileLoader.h"
 #include "dizov/MemCategoryMap.h"
 #include "event/Broadcaster.h"
+#include "event/EventManager.h"
 #include "platform/dvd/DVD.h"
+#include "platform/os/OSInterrupts.h"
 #include "platform/os/OSReport.h"
 #include "platform/sc/SC.h"
 #include "platform/tpl/TPL.h"
 #include "renderengine_base/ArenaCallbacks.h"
+#include "scaffold/AppInitModule.h"
+#include "scaffold/AppModule.h"
+#include "scaffold/AppStubs.h"
 #include "scaffold/BigFileMan.h"
+#include "scaffold/CallTrace.h"
+#include "scaffold/ExecutionMan.h"
+#include "scaffold/FEModule.h"
 #include "scaffold/GlobalAttributeCollection.h"
+#include "scaffold/PauseMan.h"
+#include "thread/ThreadTypes.h"
 #include "vykgenerated/attribsys/TypeHandlers.h"
+#include "vykrecipes/CharacterAssetManager.h"
+#include "vykrender/Deferred.h"
 #include "vykrender/FontManager.h"
 #include "vykrender/GraphicsMan.h"
 #include "vykrender/RenderUtil.h"
 #include "vykrender/TextureMan.h"
+#include "vykscore/TrickDatabase.h"
 #include "ztarena_base/Arena.h"
+#include "ztfilesystem/FileSystem.h"
+#include "ztmath/Matrix.h"
+#include "ztmath/Random.h"
+#include "ztmath/Vector.h"
+#include "ztmath/Vpu.h"
 #include "ztphysics_base/collision/Volume.h"
 
 namespace Vyk {
 
 bool isEUBuild = false;
 const char* szMissingTexture = "missingtexture.Texture";
+VykAppMan* VYKApp = nullptr;
 
 namespace {
 
-VykAppMan::BootTrace sBootTrace = nullptr;
+using dizov::SingletonHolder;
+
 cGameAssetManager* sGameAssetManager = nullptr;
 constexpr uint32_t kArenaRegistrySize = 0x4000;
 
-void Step(const char* name) {
-    if (sBootTrace) sBootTrace(name);
+void Step(const char* name) { CallTrace(name); }
+
+// The thread library's assertions are answered and the game goes on.
+bool IgnoreThreadAssertion(const char*, void*) { return true; }
+// Every file error gets the answer 1.
+int32_t RetryFileError(int32_t, zt::core::filesys::DeviceDriver*, const char*) { return 1; }
+
+// Deletes a singleton when it exists, naming the deletion on the call trace.
+template <typename T> void DeleteSingleton(const char* name) {
+    if (!SingletonHolder<T>::Get()) return;
+    Step(name);
+    SingletonHolder<T>::Destroy();
 }
 
 template <typename T, typename... Args> T* NewIn(dizov::MemCategoryID category, const char* name, Args&&... args) {
@@ -54,10 +97,24 @@ template <typename T, typename... Args> T* NewIn(dizov::MemCategoryID category, 
 
 cGameAssetManager* GetGameAssetManager() { return sGameAssetManager; }
 
-void VykAppMan::SetBootTrace(BootTrace trace) { sBootTrace = trace; }
+void NGCSpecialChecksTask::OnTask(float, IScheduler*, uint32_t) { ExceptionManager::NGCSpecialChecks(); }
+
+void VykAppMan::SetBootTrace(BootTrace trace) { SetCallTrace(trace); }
+
+VykAppMan::VykAppMan() {
+    OSReport("Sizeof(fpu::Vector3) = %d\n", int(sizeof(zt::math::fpu::Vector3Template<float>)));
+    OSReport("Sizeof(fpu::Matrix44Affine) = %d\n", int(sizeof(zt::math::fpu::Matrix44AffineTemplate<float>)));
+    OSReport("Sizeof(fpu::Matrix44) = %d\n", int(sizeof(zt::math::fpu::Matrix44Template<float>)));
+    OSReport("Sizeof(vpu::Vector3) = %d\n", int(sizeof(zt::math::vpu::Vector3)));
+    OSReport("Sizeof(vpu::Matrix44Affine) = %d\n", int(sizeof(zt::math::vpu::Matrix44Affine)));
+    OSReport("Sizeof(vpu::Matrix44) = %d\n", int(sizeof(zt::math::vpu::Matrix44)));
+}
 
 VykAppMan::~VykAppMan() {
+    if (VYKApp == this) VYKApp = nullptr;
     if (mBigFileMan) dizov::Delete(mBigFileMan);
+    if (mSystemScheduler) dizov::Delete(mSystemScheduler);
+    delete mSystemChecksTask;
 }
 
 AppMan::ExceptionCallback VykAppMan::GetExceptionCallback() { return &ExceptionManager::NGCSpecialChecks; }
@@ -70,13 +127,260 @@ void VykAppMan::InBootControllerDisconnection() {
     if (Vyk::Input::InputManager* input = GetInputManager()) input->PollHardwareForInput();
 }
 
-void VykAppMan::Init(int, char**) {
-    // The big-file device and its empty archive slots; no archive is mounted at boot.
-    if (!mBigFileMan) mBigFileMan = NewIn<BigFileMan>(dizov::kMemCategory_System, "Vyk::BigFileMan");
+int32_t VykAppMan::GetModuleUpdateTick() {
+    const bool level = OSDisableInterrupts();
+    const int32_t tick = mUpdateTick.GetValue();
+    OSRestoreInterrupts(level);
+    return tick;
+}
+
+bool VykAppMan::IsInFE() { return !mActiveModule || mActiveModule->GetType() == AppModuleType::kFrontEnd; }
+
+void VykAppMan::Init(int, char**) { InitBoot(); }
+
+void VykAppMan::Flush() {
+    if (Input::InputManager* input = GetInputManager()) {
+        input->FlushCache(Input::kINPUT_SIM);
+        input->FlushCache(Input::kINPUT_PRES);
+    }
+}
+
+bool VykAppMan::PreUpdate() {
+    PauseMan* pause = SingletonHolder<PauseMan>::Get();
+    if (!(pause && pause->IsPaused(kPAUSE_FLAG_GAMEASSETMANAGER)))
+        if (sGameAssetManager) sGameAssetManager->Update();
+    return true;
+}
+
+void VykAppMan::PostPostUpdate() {
+    const float seconds = mTimerCallbackTimer.GetElapsedTimeFloat();
+    mTimerCallbackTimer.Reset();
+    mTimerCallbackTimer.Start();
+    if (mSystemScheduler) mSystemScheduler->Update(seconds);
 }
 
 void VykAppMan::TimerCallback(int32_t) {
+    if (Input::InputManager* input = GetInputManager()) {
+        input->PollHardwareForInput();
+        input->CacheInput(Input::kINPUT_SIM);
+        input->CacheInput(Input::kINPUT_PRES);
+    }
     if (boot::StopRequested()) mRequestExitGame.SetValue(1);
+}
+
+Input::InputVYK* VykAppMan::GetSimInput(int32_t player) {
+    Input::InputManager* input = GetInputManager();
+    return input ? input->GetInputRecord(Input::kINPUT_SIM, player) : nullptr;
+}
+
+Input::InputVYK* VykAppMan::GetPresInput(int32_t player) {
+    Input::InputManager* input = GetInputManager();
+    return input ? input->GetInputRecord(Input::kINPUT_PRES, player) : nullptr;
+}
+
+bool VykAppMan::NextInput(int32_t group) {
+    Input::InputManager* input = GetInputManager();
+    return input && input->NextInput(group);
+}
+
+bool VykAppMan::LastInput(int32_t group) {
+    Input::InputManager* input = GetInputManager();
+    return input && input->LastInput(group);
+}
+
+void VykAppMan::PurgeTimerThread() {
+    if (mExecutionMan) mExecutionMan->PurgeTimerThread();
+}
+
+void VykAppMan::InitBoot() {
+    dizov::StopWatch stopwatch(zt::core::timer::Stopwatch::UnitsSeconds);
+    stopwatch.Start();
+    VYKApp = this;
+    Step("EventSystem");
+    if (::Events::cEventManager* events = SingletonHolder<::Events::cEventManager>::Create(dizov::kMemCategory_System))
+        events->InitEventSystem();
+    Step("ErrorCallbacks");
+    if (zt::core::filesys::Manager* files = zt::core::filesys::Manager::GetInstance()) files->SetErrorHandler(RetryFileError);
+    Qe::Thread::SetAssertionFailureFunction(IgnoreThreadAssertion, nullptr);
+    Step("DebugOverlay");
+    SingletonHolder<Debug::DebugOverlay>::Create(dizov::kMemCategory_System);
+    SingletonHolder<PauseMan>::Create(dizov::kMemCategory_System);
+    Step("SystemScheduler");
+    mWiiProfilerMemory = nullptr;
+    mWiiProfilerMemorySize = 0;
+    if (!mSystemScheduler) {
+        mSystemScheduler = NewIn<Scheduler<2, 5, 7>>(dizov::kMemCategory_System, "SystemScheduler");
+        // The scheduler deletes a task it owns with plain delete, so the task is a host object.
+        mSystemChecksTask = new NGCSpecialChecksTask();
+        if (mSystemScheduler) {
+            mSystemChecksTaskHandle = mSystemScheduler->AddTask(mSystemChecksTask, DELETE_ON_REMOVE, kSystemChecksPeriod);
+            mSystemScheduler->SetSecondsBeforeIgnorePassageOfTime(kSystemIgnoreTime);
+        }
+    }
+    Step("AudioCore");
+    Audio::AudioCore::InitializeAudioCore(Audio::GetGameSamplePlayerFactory());
+    Step("MoviePlayer");
+    if (GameMoviePlayer::GameMoviePlayer* movies =
+            SingletonHolder<GameMoviePlayer::GameMoviePlayer>::Create(dizov::kMemCategory_System))
+        movies->Initialize(dizov::XAllocator::Instance()->GetCoreAllocator(dizov::kMemCategory_Mem1Container_MoviePlayer));
+    Step("BackEndManager");
+    SingletonHolder<BE::BackEndManager>::Create(dizov::kMemCategory_System);
+    Render::Deferred::DeferredMan::InitScreenGrabs();
+    Step("BigFileMan");
+    // The big-file device and its empty archive slots; no archive is mounted at boot.
+    if (!mBigFileMan) mBigFileMan = NewIn<BigFileMan>(dizov::kMemCategory_System, "Vyk::BigFileMan");
+    Step("LanguageManager");
+    FE::GetLanguageManager()->Initialize(isEUBuild);
+    Step("CharacterAssetManagers");
+    SingletonHolder<cSkaterAssetManager>::Create(dizov::kMemCategory_System);
+    if (CharacterAssetManager* characters = SingletonHolder<CharacterAssetManager>::Create(dizov::kMemCategory_System)) {
+        PresThreadBroadcaster* pres = SingletonHolder<PresThreadBroadcaster>::Get();
+        characters->Init(sGameAssetManager, pres, pres, dizov::FileLoaderHolder::Get());
+    }
+    Step("SceneManager");
+    if (Scene::SceneManager* scenes = SingletonHolder<Scene::SceneManager>::Create(dizov::kMemCategory_System))
+        scenes->Init();
+    Step("PresentationManagers");
+    SingletonHolder<cSpriteManager>::Create(dizov::kMemCategory_System);
+    SingletonHolder<cSplineManager>::Create(dizov::kMemCategory_System);
+    SingletonHolder<ParticlePresentation>::Create(dizov::kMemCategory_System);
+    SingletonHolder<FlashPresentation>::Create(dizov::kMemCategory_System);
+    Step("LayerMemory");
+    Render::Deferred::LayerMemory::InitBuffer(kLayerMemoryBytes);
+    Step("AppInitModule");
+    if (!mLoadingModule) mLoadingModule = new (dizov::kMemCategory_System, "AppInitModule") AppInitModule();
+}
+
+void VykAppMan::InitApp() {
+    dizov::StopWatch stopwatch(zt::core::timer::Stopwatch::UnitsSeconds);
+    stopwatch.Start();
+    Step("SeedRandom");
+    zt::math::SeedRandom(0);
+    Step("TrickDatabase");
+    Score::TrickDatabase::ConstructFromAttribSys();
+    Step("LoadLanguage");
+    FE::GetLanguageManager()->LoadLanguage();
+    Step("Progression");
+    cProgressionManager* progression = SingletonHolder<cProgressionManager>::Create(dizov::kMemCategory_System);
+    if (BE::BackEndManager* backEnd = SingletonHolder<BE::BackEndManager>::Get()) backEnd->Initialize();
+    if (progression) progression->LoadBinaryData();
+    Step("SubtitleManager");
+    if (FE::SubtitleManager* subtitles = SingletonHolder<FE::SubtitleManager>::Create(dizov::kMemCategory_FE))
+        subtitles->Init();
+    Step("AudioSingletons");
+    CreateAudioSingletons();
+    if (Audio::AudioSystem* audio = SingletonHolder<Audio::AudioSystem>::Get()) audio->LoadGlobalData();
+    Step("PresentationSingletons");
+    SingletonHolder<PostFXPresentation>::Create(dizov::kMemCategory_System);
+    SingletonHolder<EndgameManager>::Create(dizov::kMemCategory_System);
+    mbAppInitalized = true;
+}
+
+void VykAppMan::CreateAudioSingletons() {
+    SingletonHolder<Audio::VykSpeechSystem>::Create(dizov::kMemCategory_Audio);
+    if (Audio::AudioAssetManager* assets = SingletonHolder<Audio::AudioAssetManager>::Create(dizov::kMemCategory_Audio)) {
+        assets->mFileLoader = dizov::FileLoaderHolder::Get();
+        assets->mAllocator = Audio::AudioCore::GetAudioAllocator();
+    }
+    Audio::AudioSystem* audio = SingletonHolder<Audio::AudioSystem>::Create(dizov::kMemCategory_Audio);
+    SingletonHolder<Audio::AudioNIS>::Create(dizov::kMemCategory_Audio);
+    if (audio) audio->Initialize();
+    SingletonHolder<Audio::MicrophoneMan>::Create(dizov::kMemCategory_Audio);
+    if (Audio::MusicSystem* music = SingletonHolder<Audio::MusicSystem>::Create(dizov::kMemCategory_Audio))
+        music->Initialize(Audio::GetMusicVoiceFactory());
+}
+
+void VykAppMan::StartApp() {
+    Step("FrontEndManager");
+    if (FE::FrontEndManager* frontEnd = SingletonHolder<FE::FrontEndManager>::Create(dizov::kMemCategory_FE))
+        frontEnd->Initialize(false, true);
+    Step("GameMemCardMan");
+    SingletonHolder<GameMemCardMan>::Create(dizov::kMemCategory_System);
+    Step("FEModule");
+    if (!mLoadingModule) mLoadingModule = new (dizov::kMemCategory_FE, "FEModule") FEModule();
+    mbAppStarted = true;
+}
+
+void VykAppMan::Purge() {
+    // The end of a run (a host stop request): the game only falls silent and everything stays.
+    if (mRequestExitGame.GetValue() == 1) {
+        if (Audio::AudioCore::IsInitialized()) Audio::AudioCore::DisableAudio();
+        return;
+    }
+    if (mbAppInitalized) PurgeApp();
+    PurgeBoot();
+    VYKApp = nullptr;
+}
+
+void VykAppMan::PurgeApp() {
+    if (RenderUtil::IsRenderUtilInitialised()) {
+        Step("DeInitRenderUtil");
+        RenderUtil::DeInitRenderUtil();
+    }
+    if (Audio::AudioCore::IsInitialized()) Audio::AudioCore::DisableAudio();
+    if (Render::cFontManager* fonts = SingletonHolder<Render::cFontManager>::Get()) {
+        Step("UnloadFonts");
+        fonts->UnloadAll();
+    }
+    if (FE::FrontEndManager* frontEnd = SingletonHolder<FE::FrontEndManager>::Get()) {
+        frontEnd->Shutdown();
+        DeleteSingleton<FE::FrontEndManager>("~FrontEndManager");
+    }
+    if (FE::SubtitleManager* subtitles = SingletonHolder<FE::SubtitleManager>::Get()) {
+        subtitles->Purge();
+        DeleteSingleton<FE::SubtitleManager>("~SubtitleManager");
+    }
+    DestroyAudioSingletons();
+    if (Audio::AudioCore::IsInitialized()) Audio::AudioCore::ShutDownAudioCore();
+    DeleteSingleton<Debug::DebugOverlay>("~DebugOverlay");
+    if (FE::GetLanguageManager()->IsInitialized()) FE::GetLanguageManager()->Shutdown();
+    DeleteSingleton<cProgressionManager>("~ProgressionManager");
+    VYKApp = nullptr;
+}
+
+void VykAppMan::DestroyAudioSingletons() {
+    if (Audio::AudioSystem* audio = SingletonHolder<Audio::AudioSystem>::Get()) audio->UnloadGlobalData();
+    DeleteSingleton<Audio::AudioSystem>("~AudioSystem");
+    DeleteSingleton<Audio::AudioNIS>("~AudioNIS");
+    DeleteSingleton<Audio::AudioAssetManager>("~AudioAssetManager");
+    if (Audio::MusicSystem* music = SingletonHolder<Audio::MusicSystem>::Get()) {
+        music->Uninitialize();
+        DeleteSingleton<Audio::MusicSystem>("~MusicSystem");
+    }
+    DeleteSingleton<Audio::VykSpeechSystem>("~SpeechSystem");
+    Audio::ReleaseSamplePlayerFactory();
+}
+
+void VykAppMan::PurgeBoot() {
+    if (Render::Deferred::LayerMemory::GetBufferSize()) {
+        Step("UninitLayerMemory");
+        Render::Deferred::LayerMemory::UninitBuffer();
+    }
+    Render::Deferred::DeferredMan::UnInitScreenGrabs();
+    if (Render::GfxMan) {
+        Step("PurgeGraphicsMan");
+        Render::GfxMan->Purge();
+    }
+    if (Render::cFontManager* fonts = SingletonHolder<Render::cFontManager>::Get()) {
+        Step("UnloadFonts");
+        fonts->UnloadAll();
+    }
+    DeleteSingleton<Input::InputManager>("~InputManager");
+    DeleteSingleton<CharacterAssetManager>("~CharacterAssetManager");
+    DeleteSingleton<cSkaterAssetManager>("~SkaterAssetManager");
+    DeleteSingleton<TextureMan>("~TextureMan");
+    DeleteSingleton<GameMoviePlayer::GameMoviePlayer>("~GameMoviePlayer");
+    DeleteSingleton<HomeButton>("~HomeButton");
+    DeleteSingleton<ExceptionManager>("~ExceptionManager");
+    DeleteSingleton<PauseMan>("~PauseMan");
+    if (mSystemScheduler) {
+        Step("~SystemScheduler");
+        dizov::Delete(mSystemScheduler);
+        mSystemScheduler = nullptr;
+        delete mSystemChecksTask;  // still registered, so the scheduler left it
+        mSystemChecksTask = nullptr;
+        mSystemChecksTaskHandle = 0;
+    }
 }
 
 void VykAppMan::ConstructPreStubBootDependencies() {
@@ -92,7 +396,7 @@ void VykAppMan::ConstructPreStubBootDependencies() {
     Step("FileLoader");
     dizov::FileLoaderHolder::Create(dizov::kMemCategory_System);
     dizov::FileLoader::SetSyncWaitHook(&ExceptionManager::NGCSpecialChecks);
-    mpMemoryLog = nullptr;
+    mMemLog = nullptr;
     Step("HomeButton");
     if (HomeButton* home = SingletonHolder<HomeButton>::Create(dizov::kMemCategory_System)) home->Init();
     Step("AttribSys");

@@ -160,7 +160,7 @@ TEST_F(BootScreen, AHostStopRequestAsksTheMainLoopToEnd) {
     app.TimerCallback(1);
     boot::SetStopCheck(nullptr);
     EXPECT_EQ(app.mRequestExitGame.GetValue(), 1);
-    EXPECT_FALSE(app.PreUpdate()) << "without a module the loop waits for ticks";
+    EXPECT_TRUE(app.PreUpdate()) << "the application always lets the module update";
 }
 
 TEST_F(BootScreen, TheBigFileManagerMakesTheDeviceAndMountsNothing) {

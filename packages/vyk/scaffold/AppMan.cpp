@@ -1,6 +1,7 @@
 #include "scaffold/AppMan.h"
 
 #include "scaffold/AppModule.h"
+#include "dizov/XAllocator.h"
 #include "scaffold/ExecutionMan.h"
 #include "thread/ThreadTypes.h"
 #include "ztcore/DebugHooks.h"
@@ -165,4 +166,14 @@ void AppMan::TimerFunction() {
 
 void AppMan::LoadModuleFunction(void* module) { static_cast<AppModule*>(module)->Load(); }
 
-bool AppMan::IsLoading() { return mLoadingModule || !mExecutionMan->IsLoadDone(); }
+bool AppMan::IsLoading() { return mLoadingModule || (mExecutionMan && !mExecutionMan->IsLoadDone()); }
+
+void* AppModule::operator new(size_t size) noexcept {
+    return ::operator new(size, dizov::kMemCategoryID_Default, "AppModule", 0);
+}
+
+void* AppModule::operator new(size_t size, dizov::MemCategoryID category, const char* tag) noexcept {
+    return ::operator new(size, category, tag, 0);
+}
+
+void AppModule::operator delete(void* block) noexcept { dizov::Free(block); }

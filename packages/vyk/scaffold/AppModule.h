@@ -3,7 +3,10 @@
 // main loop loads the next module on the load thread while the current one keeps running, then
 // switches to it; only the main loop calls these, on the main thread unless noted.
 
+#include <cstddef>
 #include <cstdint>
+
+#include "dizov/MemCategoryID.h"
 
 // The game's module types, as GetType reports them.
 namespace AppModuleType {
@@ -16,6 +19,12 @@ inline constexpr int32_t kLoading = 8;
 
 class AppModule {
 public:
+    // Modules live on the game heaps: in a category with a tag when the creator names one, in the
+    // default category otherwise. Every new returns null when memory is short.
+    static void* operator new(size_t size) noexcept;
+    static void* operator new(size_t size, dizov::MemCategoryID category, const char* tag) noexcept;
+    static void operator delete(void* block) noexcept;
+
     virtual ~AppModule() = default;
     virtual int32_t GetType() = 0;
     virtual void Load() {}                 // on the load thread

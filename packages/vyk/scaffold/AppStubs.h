@@ -5,6 +5,7 @@
 
 #include "challenge/ActivitySubControllers.h"
 #include "dataman/DataSysClient.h"
+#include "dizov/SingletonHolder.h"
 
 namespace Vyk {
 
@@ -76,3 +77,5 @@ public:
 }  // namespace Debug
 
 }  // namespace Vyk
+
+template <> const char* dizov::SingletonHolder<Vyk::Debug::DebugOverlay>::sName;

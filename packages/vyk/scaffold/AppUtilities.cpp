@@ -2,8 +2,11 @@
 
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
+#include "scaffold/AppStubs.h"
 #include "scaffold/BigFileMan.h"
 #include "scaffold/DebugGraphSignal.h"
+
+template <> const char* dizov::SingletonHolder<Vyk::Debug::DebugOverlay>::sName = "Vyk::Debug::TheDebugOverlay";
 
 namespace Vyk {
 

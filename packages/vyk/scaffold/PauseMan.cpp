@@ -1,5 +1,7 @@
 #include "scaffold/PauseMan.h"
 
+template <> const char* dizov::SingletonHolder<Vyk::PauseMan>::sName = "Vyk::ThePauseMan";
+
 namespace Vyk {
 
 namespace {

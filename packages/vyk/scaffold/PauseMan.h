@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "dizov/SingletonHolder.h"
 #include "menusys/cMenuPause.h"
 #include "thread/SpinLock.h"
 
@@ -93,3 +94,5 @@ private:
 };
 
 }  // namespace Vyk
+
+template <> const char* dizov::SingletonHolder<Vyk::PauseMan>::sName;

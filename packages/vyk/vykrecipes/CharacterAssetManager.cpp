@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "scaffold/ByteStream.h"
+#include "scaffold/CallTrace.h"
+
+template <> const char* dizov::SingletonHolder<CharacterAssetManager>::sName = "TheCharacterAssetManager";
 
 namespace {
 
@@ -61,7 +64,17 @@ void CharacterAssetManager::RequestUnload(assman::cAssetID id, assman::cAssetReq
         }
 }
 
+void CharacterAssetManager::Init(cGameAssetManager* game, Events::Queues::ThreadSafeSinglePortBroadcaster* pres,
+                                 Events::Queues::ThreadSafeSinglePortBroadcaster* presCallbacks, dizov::FileLoader* loader) {
+    Vyk::CallTrace("CharacterAssetManager::Init");
+    mGame = game;
+    mPres = pres;
+    mPresCallbacks = presCallbacks;
+    mLoader = loader;
+}
+
 void CharacterAssetManager::Update() {
+    Vyk::CallTrace("CharacterAssetManager::Update");
     std::vector<tRequest> due;
     bool fail = false;
     {

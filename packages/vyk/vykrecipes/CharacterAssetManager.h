@@ -9,10 +9,18 @@
 #include "assman/AssetID.h"
 #include "assman/AssetRequestCallback.h"
 #include "dizov/MemCategoryMap.h"
+#include "dizov/SingletonHolder.h"
 
 namespace Vyk {
 class ByteStream;
 }
+namespace Events::Queues {
+class ThreadSafeSinglePortBroadcaster;
+}
+namespace dizov {
+class FileLoader;
+}
+class cGameAssetManager;
 
 namespace Character {
 enum Category : int32_t {
@@ -37,6 +45,13 @@ class CharacterAssetManager {
 public:
     using tUserFunction = void (*)(void*);
 
+    // The asset manager, broadcasters and file loader characters will load through; kept.
+    void Init(cGameAssetManager* game, Events::Queues::ThreadSafeSinglePortBroadcaster* pres,
+              Events::Queues::ThreadSafeSinglePortBroadcaster* presCallbacks, dizov::FileLoader* loader);
+    cGameAssetManager* GetGameAssetManager() const { return mGame; }
+    Events::Queues::ThreadSafeSinglePortBroadcaster* GetBroadcaster() const { return mPres; }
+    dizov::FileLoader* GetFileLoader() const { return mLoader; }
+
     static void LoadSchemaFromFile(const char* schema, Character::Category category, assman::cAssetRequestCallback* first,
                                    assman::cAssetRequestCallback* callback, dizov::MemCategoryID memory,
                                    tUserFunction user, Character::tInstanceCloneType clone);
@@ -58,4 +73,12 @@ public:
     static tLastRequest GetLastRequest();
     static void SetFailLoads(bool fail);
     static void Reset();  // forgets every request and loaded character
+
+private:
+    cGameAssetManager* mGame = nullptr;
+    Events::Queues::ThreadSafeSinglePortBroadcaster* mPres = nullptr;
+    Events::Queues::ThreadSafeSinglePortBroadcaster* mPresCallbacks = nullptr;
+    dizov::FileLoader* mLoader = nullptr;
 };
+
+template <> const char* dizov::SingletonHolder<CharacterAssetManager>::sName;

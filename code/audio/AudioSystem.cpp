@@ -1,0 +1,59 @@
+#include "code/audio/AudioSystem.h"
+
+#include "code/audio/AudioSingletons.h"
+#include "scaffold/CallTrace.h"
+
+template <> const char* dizov::SingletonHolder<Vyk::Audio::AudioSystem>::sName = "Vyk::Audio::TheAudioSystem";
+template <> const char* dizov::SingletonHolder<Vyk::Audio::AudioAssetManager>::sName = "Vyk::Audio::TheAudioAssetManager";
+template <> const char* dizov::SingletonHolder<Vyk::Audio::AudioNIS>::sName = "Vyk::Audio::TheAudioNIS";
+template <> const char* dizov::SingletonHolder<Vyk::Audio::MicrophoneMan>::sName = "Vyk::Audio::TheMicrophoneMan";
+template <> const char* dizov::SingletonHolder<Vyk::Audio::MusicSystem>::sName = "Vyk::Audio::TheMusicSystem";
+template <> const char* dizov::SingletonHolder<Vyk::Audio::VykSpeechSystem>::sName = "Vyk::Audio::TheSpeechSystem";
+
+namespace Vyk::Audio {
+
+namespace {
+VoiceFactory sVoiceFactory;
+}  // namespace
+
+void LoadLoop::EnterLoadLoop() {
+    CallTrace("LoadLoop::EnterLoadLoop");
+    mInLoop = true;
+}
+void LoadLoop::UpdateLoadLoop() { CallTrace("LoadLoop::UpdateLoadLoop"); }
+void LoadLoop::ExitLoadLoop() {
+    CallTrace("LoadLoop::ExitLoadLoop");
+    mInLoop = false;
+}
+
+void AudioSystem::Initialize() { CallTrace("AudioSystem::Initialize"); }
+void AudioSystem::LoadGlobalData() {
+    CallTrace("AudioSystem::LoadGlobalData");
+    mGlobalData = true;
+}
+void AudioSystem::UnloadGlobalData() {
+    CallTrace("AudioSystem::UnloadGlobalData");
+    mGlobalData = false;
+}
+void AudioSystem::EnterFE() {
+    CallTrace("AudioSystem::EnterFE");
+    mInFE = true;
+}
+void AudioSystem::ExitFE() {
+    CallTrace("AudioSystem::ExitFE");
+    mInFE = false;
+}
+void AudioSystem::UpdateFE(int32_t) { CallTrace("AudioSystem::UpdateFE"); }
+
+VoiceFactory* GetMusicVoiceFactory() { return &sVoiceFactory; }
+
+void MusicSystem::Initialize(VoiceFactory* factory) {
+    CallTrace("MusicSystem::Initialize");
+    mFactory = factory;
+}
+void MusicSystem::Uninitialize() {
+    CallTrace("MusicSystem::Uninitialize");
+    mFactory = nullptr;
+}
+
+}  // namespace Vyk::Audio

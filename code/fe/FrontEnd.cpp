@@ -1,0 +1,75 @@
+#include "code/fe/FrontEndManager.h"
+#include "code/fe/LanguageManager.h"
+#include "code/fe/SubtitleManager.h"
+#include "dizov/MemCategoryMap.h"
+#include "scaffold/AppMan.h"
+#include "scaffold/CallTrace.h"
+#include "scaffold/LoadModule.h"
+#include "vykovoint/OvoIntegration.h"
+
+template <> const char* dizov::SingletonHolder<Vyk::FE::FrontEndManager>::sName = "Vyk::FE::TheFrontEndManager";
+template <> const char* dizov::SingletonHolder<Vyk::FE::SubtitleManager>::sName = "Vyk::FE::TheSubtitleManager";
+
+namespace Vyk::FE {
+
+void FrontEndManager::Initialize(bool, bool) {
+    CallTrace("FrontEndManager::Initialize");
+    dizov::SingletonHolder<OvoIntegration>::Create(dizov::kMemCategory_FE);
+}
+
+void FrontEndManager::Shutdown() {
+    CallTrace("FrontEndManager::Shutdown");
+    dizov::SingletonHolder<OvoIntegration>::Destroy();
+}
+
+void FrontEndManager::LoadOvo() {
+    CallTrace("FrontEndManager::LoadOvo");
+    mOvoLoaded = true;
+}
+
+void FrontEndManager::UnloadOvo() {
+    CallTrace("FrontEndManager::UnloadOvo");
+    mOvoLoaded = false;
+}
+
+void FrontEndManager::Update(int32_t) {
+    CallTrace("FrontEndManager::Update");
+    ++mUpdates;
+    if (mLoadRequestIn < 0) return;
+    if (mLoadRequestIn > 0) {
+        --mLoadRequestIn;
+        return;
+    }
+    mLoadRequestIn = -1;
+    AppMan* app = AppMan::sTheAppMan;
+    if (!app || app->mLoadingModule) return;  // a switch is already under way
+    app->mLoadingModule = new (dizov::kMemCategory_System, "LoadModule") LoadModule(mLoadGame);
+}
+
+void FrontEndManager::Render(float) { CallTrace("FrontEndManager::Render"); }
+
+void FrontEndManager::RequestLoadingScreen(uint32_t updates, bool loadGame) {
+    mLoadRequestIn = int32_t(updates);
+    mLoadGame = loadGame;
+}
+
+void LanguageManager::Initialize(bool euBuild) {
+    CallTrace("LanguageManager::Initialize");
+    mInitialized = true;
+    mEUBuild = euBuild;
+}
+void LanguageManager::LoadLanguage() { CallTrace("LanguageManager::LoadLanguage"); }
+void LanguageManager::Shutdown() {
+    CallTrace("LanguageManager::Shutdown");
+    mInitialized = false;
+}
+
+LanguageManager* GetLanguageManager() {
+    static LanguageManager sManager;
+    return &sManager;
+}
+
+void SubtitleManager::Init() { CallTrace("SubtitleManager::Init"); }
+void SubtitleManager::Purge() { CallTrace("SubtitleManager::Purge"); }
+
+}  // namespace Vyk::FE

@@ -1,0 +1,30 @@
+#pragma once
+// The game's movie player as the application and its modules use it. Movies come with the
+// presentation; until then no movie ever plays, and Initialize only keeps its allocator.
+
+#include "dizov/SingletonHolder.h"
+
+namespace Qe::Allocator {
+class ICoreAllocator;
+}
+
+namespace Vyk::GameMoviePlayer {
+
+class GameMoviePlayer {
+public:
+    void Initialize(Qe::Allocator::ICoreAllocator* allocator);
+    void Render();
+    bool IsPlaying() const { return mPlaying; }
+    Qe::Allocator::ICoreAllocator* GetAllocator() const { return mAllocator; }
+
+private:
+    Qe::Allocator::ICoreAllocator* mAllocator = nullptr;
+    bool mPlaying = false;
+};
+
+// Whether a movie plays now; false while no movie player exists.
+bool IsMoviePlaying();
+
+}  // namespace Vyk::GameMoviePlayer
+
+template <> const char* dizov::SingletonHolder<Vyk::GameMoviePlayer::GameMoviePlayer>::sName;

@@ -1,0 +1,3 @@
+#include "code/wii/memcard/GameMemCardMan.h"
+
+template <> const char* dizov::SingletonHolder<Vyk::GameMemCardMan>::sName = "Vyk::TheGameMemCardMan";

@@ -1,0 +1,151 @@
+#include "scaffold/FEModule.h"
+
+#include <array>
+
+#include "ZadivoFormat/DataBase.h"
+#include "code/assets/GameAssetManager.h"
+#include "code/audio/AudioSystem.h"
+#include "code/fe/FrontEndManager.h"
+#include "code/input/InputManager.h"
+#include "code/main/VykAppMan.h"
+#include "code/movieplayer/GameMoviePlayer.h"
+#include "code/util/ExceptionManager.h"
+#include "code/util/HomeButton.h"
+#include "code/wii/be/BackEndManager.h"
+#include "code/wii/challenge/ProgressionManager.h"
+#include "event/Broadcaster.h"
+#include "platform/gx/GX.h"
+#include "platform/vi/VI.h"
+#include "scaffold/AppMan.h"
+#include "scaffold/LoadModule.h"
+#include "vykgenerated/eventsys/Messages.h"
+#include "vykovoint/OvoIntegration.h"
+#include "vykrecipes/CharacterAssetManager.h"
+#include "vykrender/Deferred.h"
+#include "vykrender/GraphicsMan.h"
+#include "vykrender/RenderUtil.h"
+
+namespace Vyk {
+
+namespace {
+
+using dizov::SingletonHolder;
+
+constexpr int32_t kFrameMs = 16;
+
+// Brightness from (inclusive) and the gamma setting it gives, up to the next row.
+struct tGammaStep {
+    float from;
+    uint32_t gamma;
+};
+constexpr std::array<tGammaStep, 16> kGammaSteps = {{
+    {0.0f, 5},   {0.1f, 6},   {0.2f, 7},   {0.3f, 8},   {0.4f, 9},   {0.5f, 10},  {0.55f, 11}, {0.6f, 12},
+    {0.65f, 13}, {0.7f, 14},  {0.75f, 15}, {0.8f, 16},  {0.85f, 17}, {0.9f, 18},  {0.95f, 19}, {1.0f, 20},
+}};
+
+bool MoviePlays() { return GameMoviePlayer::IsMoviePlaying(); }
+
+}  // namespace
+
+FEModule::FEModule()
+    : m_pApt(SingletonHolder<FE::OvoIntegration>::Get()),
+      m_pFEManager(SingletonHolder<FE::FrontEndManager>::Get()),
+      mSimBroadcaster(SingletonHolder<SimThreadBroadcaster>::Get()),
+      mPresBroadcaster(SingletonHolder<PresThreadBroadcaster>::Get()) {
+    Zadivo::DataBaseManager::Get();
+    if (mPresBroadcaster)
+        mCallbackHandle.Set(mPresBroadcaster->AddHandler<cMsgAssetPresCallback, FEModule, FEModule>(
+            this, &FEModule::ReceiveCallbackMsg, 0));
+}
+
+void FEModule::Load() {
+    if (m_pFEManager) {
+        m_pFEManager->mIsFEOverlay = false;
+        m_pFEManager->LoadOvo();
+    }
+    if (Audio::AudioSystem* audio = SingletonHolder<Audio::AudioSystem>::Get()) audio->EnterFE();
+}
+
+void FEModule::Purge() {
+    if (Audio::AudioSystem* audio = SingletonHolder<Audio::AudioSystem>::Get()) audio->ExitFE();
+    Zadivo::DataBaseManager::Destroy();
+    // Characters still loading finish here, so none completes into a module that is gone.
+    while (CharacterAssetManager::IsPendingRequests()) {
+        ExceptionManager::NGCSpecialChecks();
+        CharacterAssetManager::Update();
+        if (mPresBroadcaster) mPresBroadcaster->Dispatch();
+    }
+}
+
+void FEModule::GainFocus() {
+    BE::GameBackEnd::sGameInfo.gameMode = BE::GM_Career;
+    if (cProgressionManager* progression = SingletonHolder<cProgressionManager>::Get()) progression->UpdateOpenChallenges();
+}
+
+bool FEModule::LoseFocus() {
+    if (m_pFEManager) m_pFEManager->UnloadOvo();
+    return true;
+}
+
+void FEModule::Update() {
+    if (mSimBroadcaster) mSimBroadcaster->Dispatch();
+    if (mPresBroadcaster) mPresBroadcaster->Dispatch();
+    CharacterAssetManager::Update();
+    if (cGameAssetManager* assets = GetGameAssetManager()) assets->UpdateArenaRelease();
+    if (AppMan::sTheAppMan && AppMan::sTheAppMan->IsLoading() && m_pApt) m_pApt->CancelAllLoads();
+    if (Input::InputManager* input = SingletonHolder<Input::InputManager>::Get()) {
+        input->UpdateFromInput();
+        input->LastInput(Input::kINPUT_SIM);
+    }
+    if (!MoviePlays()) {
+        if (Audio::AudioSystem* audio = SingletonHolder<Audio::AudioSystem>::Get()) audio->UpdateFE(kFrameMs);
+        if (m_pFEManager) m_pFEManager->Update(kFrameMs);
+    }
+    Render(float(kFrameMs));
+}
+
+bool FEModule::Render(float milliseconds) {
+    Render::WiiGraphicsMan* graphics = Render::GfxMan;
+    if (graphics) {
+        graphics->SetClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        graphics->BeginFrame(true);
+    }
+    Render::Deferred::LayerMemory::m_cursor = 0;
+    if (MoviePlays() && !(m_pFEManager && m_pFEManager->mIsFEOverlay)) {
+        GXSetCullMode(GX_CULL_NONE);
+        SingletonHolder<GameMoviePlayer::GameMoviePlayer>::Get()->Render();
+    } else {
+        if (m_pFEManager) m_pFEManager->Render(milliseconds);
+        LoadModule::UpdateScreenGrab();
+        if (mPresBroadcaster) mPresBroadcaster->Dispatch();
+    }
+    if (HomeButton::m_IsInHomeButtonTransition)
+        if (HomeButton* home = SingletonHolder<HomeButton>::Get()) home->DrawHomeButtonDisabledIcon();
+    RenderBrightnessQuad();
+    RenderUtil::RenderSafeZone();
+    if (graphics) graphics->EndFrame();
+    return true;
+}
+
+void FEModule::ReceiveCallbackMsg(const cMsgAssetPresCallback& message) {
+    if (message.fCallback) message.fCallback->OnComplete(message.fAssetID);
+}
+
+bool FEModule::GammaForBrightness(float brightness, uint32_t* gamma) {
+    if (!(brightness >= 0.0f)) return false;  // below 0, or not a number
+    uint32_t setting = kGammaSteps.front().gamma;
+    for (const tGammaStep& step : kGammaSteps)
+        if (brightness >= step.from) setting = step.gamma;
+    *gamma = setting;
+    return true;
+}
+
+void FEModule::RenderBrightnessQuad() {
+    BE::BackEndManager* backEnd = SingletonHolder<BE::BackEndManager>::Get();
+    if (!backEnd) return;
+    uint32_t gamma = 0;
+    if (GammaForBrightness(backEnd->GetProfileBackEnd()->mSettingsData.mScreenBrightness, &gamma))
+        VISetGamma(VIGamma(gamma));
+}
+
+}  // namespace Vyk
