@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -12,6 +14,10 @@
 #include "platform/os/OSInterrupts.h"
 #include "zt/audio/core/SampleKernels.h"
 #include "zt/audio/core/plugins/Dac.h"
+#include "zt/audio/core/plugins/SndPlayer1.h"
+#include "zt/audio/core/Decoder.h"
+#include "tools/audio/SampleWriter.h"
+#include "tools/cli/HostFiles.h"
 
 namespace zt::audio::core::test {
 namespace {
@@ -67,8 +73,9 @@ protected:
         system->Release();
         EXPECT_EQ(allocator.live.load(), 0);
     }
-    Voice* MakeOutput() {
-        const PlugInConfig1 configs[2] = {{nullptr, &source, 4}, {nullptr, Dac::GetPlugInDescRunTime(), 0}};
+    Voice* MakeOutput(const PlugInDescRunTime* input = nullptr, const Param* inputParams = nullptr) {
+        const PlugInConfig1 configs[2] = {{inputParams, input ? input : &source, 4},
+                                          {nullptr, Dac::GetPlugInDescRunTime(), 0}};
         system->Lock();
         Voice* v = Voice::CreateInstanceBody(system, 0, 2, configs);
         system->Unlock();
@@ -116,6 +123,45 @@ protected:
         return out;
     }
 
+public:
+    // Plays `sample` in real time for a third of a second into a WAV file; returns its bytes.
+    std::vector<uint8_t> RunHeard(const std::vector<uint8_t>& sample, const std::string& path) {
+        system->Lock();
+        system->GetDecoderRegistry()->RegisterAllDecoders();
+        system->Unlock();
+        Param requests[1];
+        requests[0].SetFloat(1.0f);
+        voice = MakeOutput(SndPlayer1::GetPlugInDescRunTime(), requests);
+        if (!voice) return {};
+        EXPECT_TRUE(platform::ax::StartAudioDump(path));
+        Frames(2);
+        Event(3);
+        Param p[7];
+        p[0].SetDouble(0.0);
+        p[1].SetDouble(0.0);
+        p[2].SetPString(nullptr);
+        p[3].SetPointer(sample.data());
+        p[4].SetGuid(0);
+        p[5].SetFloat(0.0f);
+        system->Lock();
+        voice->GetPlugIn(0)->EventEvent(0, p);
+        system->Unlock();
+        Frames(120);
+        ReleaseOutput();
+        platform::ax::StopAudioDump();
+        std::vector<uint8_t> bytes;
+        corvalo::tools::ReadHostFile(path, bytes);
+        return bytes;
+    }
+    // A fresh engine for a second run inside one test.
+    void SetUpAgain() {
+        system->Release();
+        system = System::CreateInstance(&allocator, 16384);
+        ASSERT_NE(system, nullptr);
+        system->mCpuLoadLimit = 100.0f;
+    }
+
+protected:
     CountingAllocator allocator;
     System* system = nullptr;
     PlugInDescRunTime source{};
@@ -322,6 +368,56 @@ TEST_F(DacTest, AFailedCreationUndoesOnlyWhatItDid) {
     }
     voice = MakeOutput();
     EXPECT_NE(voice, nullptr) << "a later creation works";
+}
+
+// Amplitude of the `hz` component of `signal` (a whole number of periods long).
+double Amplitude(const std::vector<double>& signal, double hz) {
+    double re = 0, im = 0;
+    for (size_t i = 0; i < signal.size(); ++i) {
+        const double phase = 2.0 * M_PI * hz * double(i) / 32000.0;
+        re += signal[i] * std::cos(phase);
+        im += signal[i] * std::sin(phase);
+    }
+    return 2.0 * std::sqrt(re * re + im * im) / double(signal.size());
+}
+
+// A four-channel sample through the player and the output, heard as the WAV the DMA plays: the
+// left channel's tone in Lt, the right surround's in Rt (0.87) and Lt (-0.492).
+std::vector<uint8_t> HearFourChannels(DacTest& t, const std::string& path) {
+    namespace writer = corvalo::tools::audio;
+    writer::SampleSource tone;
+    tone.channels = 4;
+    for (uint32_t k = 0; k < 16000; ++k) {
+        const double time = double(k) / 32000.0;
+        tone.interleaved.insert(tone.interleaved.end(), {float(0.25 * std::sin(2 * M_PI * 1000 * time)), 0.0f, 0.0f,
+                                                         float(0.25 * std::sin(2 * M_PI * 500 * time))});
+    }
+    const writer::SampleFile file = writer::WriteSample({}, tone, 4096);
+    return t.RunHeard(file.memory, path);
+}
+
+TEST_F(DacTest, AFourChannelSampleIsHeardThroughTheProLogicMatrix) {
+    const std::string first = ::testing::TempDir() + "/heard-1.wav";
+    const std::string second = ::testing::TempDir() + "/heard-2.wav";
+    const std::vector<uint8_t> wav = HearFourChannels(*this, first);
+    ASSERT_GT(wav.size(), 44u + 4 * (2000 + 6400));
+    std::vector<double> lt, rt;
+    for (size_t i = 44 + 4 * 2000; i + 4 <= wav.size() && lt.size() < 6400; i += 4) {
+        lt.push_back(double(int16_t(uint16_t(wav[i] | wav[i + 1] << 8))));
+        rt.push_back(double(int16_t(uint16_t(wav[i + 2] | wav[i + 3] << 8))));
+    }
+    ASSERT_EQ(lt.size(), 6400u);
+    const double full = 0.25 * 32767.0;
+    EXPECT_NEAR(Amplitude(lt, 1000), full, full * 0.01);
+    EXPECT_NEAR(Amplitude(lt, 500), 0.492 * full, full * 0.01);
+    EXPECT_NEAR(Amplitude(rt, 500), 0.87 * full, full * 0.01);
+    EXPECT_LT(Amplitude(rt, 1000), full * 0.01) << "the left channel stays out of Rt";
+    voice = nullptr;
+    SetUpAgain();
+    EXPECT_EQ(HearFourChannels(*this, second), wav) << "a second run gives the same bytes";
+    voice = nullptr;
+    std::remove(first.c_str());
+    std::remove(second.c_str());
 }
 
 }  // namespace
