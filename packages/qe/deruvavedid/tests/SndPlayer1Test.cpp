@@ -247,6 +247,7 @@ TEST_F(SndPlayer1Test, HandlesWrapAfterTheLargest) {
     const writer::SampleFile file = writer::WriteSample({}, Ramp(1, 10), 4096);
     *player()->mpRequestHandle = 4194304.0f;
     EXPECT_EQ(Play(file.memory.data()), 1.0f);
+    Passes(1);  // while the sample lives
 }
 
 TEST_F(SndPlayer1Test, RequestsThatCanNeverSoundAreOverAtOnce) {
