@@ -78,6 +78,16 @@ PlugInDescRunTime MakeDesc(uint8_t type, ProcessFn process, PreProcessFn preProc
 PlugInDescRunTime gSource = MakeDesc(0, &SourceProcess, &SourcePreProcess, 0);
 PlugInDescRunTime gSend = MakeDesc(4, &SendProcess, nullptr, 1);
 
+// One pass as the output thread runs it: the commands, then the mix.
+void MixPass(System* system, Mixer* mixer) {
+    system->ExecuteCommandsLock();
+    system->ExecuteCommands();
+    MixerExecuteParams params{system->mSystemTime, system->mpVoiceListNodes, 32000.0f, system->mNumActiveVoices, 0, 1};
+    mixer->Execute(&params);
+    system->mSystemTime += kPassSeconds;
+    system->ExecuteCommandsUnlock();
+}
+
 struct Engine {
     explicit Engine(int voices) {
         system = System::CreateInstance(Qe::Allocator::ICoreAllocator::GetDefaultAllocator(), 64 * 1024);
@@ -93,14 +103,7 @@ struct Engine {
         delete mixer;
         system->Release();
     }
-    void Pass() {
-        system->ExecuteCommandsLock();
-        system->ExecuteCommands();
-        MixerExecuteParams params{system->mSystemTime, system->mpVoiceListNodes, 32000.0f, system->mNumActiveVoices, 0, 1};
-        mixer->Execute(&params);
-        system->mSystemTime += kPassSeconds;
-        system->ExecuteCommandsUnlock();
-    }
+    void Pass() { MixPass(system, mixer); }
     System* system;
     Mixer* mixer;
     std::vector<Voice*> list;
@@ -179,14 +182,7 @@ void BM_SndPlayer1Pass(benchmark::State& state) {
     std::vector<Voice*> list;
     for (int i = 0; i < voices; ++i) list.push_back(Voice::CreateInstanceBody(system, 0, 1, &config));
     system->Unlock();
-    auto pass = [&] {
-        system->ExecuteCommandsLock();
-        system->ExecuteCommands();
-        MixerExecuteParams params{system->mSystemTime, system->mpVoiceListNodes, 32000.0f, system->mNumActiveVoices, 0, 1};
-        mixer->Execute(&params);
-        system->mSystemTime += kPassSeconds;
-        system->ExecuteCommandsUnlock();
-    };
+    auto pass = [&] { MixPass(system, mixer); };
     pass();
     system->Lock();
     for (Voice* v : list) {

@@ -7,6 +7,7 @@
 
 #include "platform/ax/AX.h"
 #include "platform/os/OSInterrupts.h"
+#include "zt/audio/core/private/InterruptsOff.h"
 #include "zt/audio/core/System.h"
 
 namespace zt::audio::core {
@@ -14,17 +15,6 @@ namespace zt::audio::core {
 WiiHal* WiiHal::spInstance = nullptr;
 
 namespace {
-
-class InterruptsOff {
-public:
-    InterruptsOff() : mLevel(OSDisableInterrupts()) {}
-    ~InterruptsOff() { OSRestoreInterrupts(mLevel); }
-    InterruptsOff(const InterruptsOff&) = delete;
-    InterruptsOff& operator=(const InterruptsOff&) = delete;
-
-private:
-    bool mLevel;
-};
 
 uint16_t Level(float level) {
     const float scaled = 32767.0f * level;

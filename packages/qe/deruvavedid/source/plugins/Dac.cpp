@@ -7,6 +7,7 @@
 #include "platform/ax/AI.h"
 #include "platform/ax/AX.h"
 #include "platform/os/OSInterrupts.h"
+#include "zt/audio/core/private/InterruptsOff.h"
 #include "thread/Futex.h"
 #include "zt/audio/core/PlugInRegistry.h"
 #include "zt/audio/core/SampleKernels.h"
@@ -80,17 +81,6 @@ PlugInDescRunTime gDesc = MakeDesc();
 struct ValueCommand {
     Command command;
     float value;
-};
-
-class InterruptsOff {
-public:
-    InterruptsOff() : mLevel(OSDisableInterrupts()) {}
-    ~InterruptsOff() { OSRestoreInterrupts(mLevel); }
-    InterruptsOff(const InterruptsOff&) = delete;
-    InterruptsOff& operator=(const InterruptsOff&) = delete;
-
-private:
-    bool mLevel;
 };
 
 int32_t RoundHalfAway(float f) { return int32_t(std::lround(f)); }
