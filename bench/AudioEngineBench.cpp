@@ -187,12 +187,7 @@ void BM_SndPlayer1Pass(benchmark::State& state) {
     system->Lock();
     for (Voice* v : list) {
         Param p[7];
-        p[0].SetDouble(0.0);
-        p[1].SetDouble(0.0);
-        p[2].SetPString(nullptr);
-        p[3].SetPointer(sample.data());
-        p[4].SetGuid(0);
-        p[5].SetFloat(0.0f);
+        SndPlayer1::SetPlayParams(p, sample.data());
         v->GetPlugIn(0)->EventEvent(0, p);
     }
     system->Unlock();

@@ -48,12 +48,7 @@ void Play(Engine& engine, const std::vector<uint8_t>& file, uint8_t channels) {
     if (!voice) return;
     engine.Pass();
     Param p[7];
-    p[0].SetDouble(0.0);
-    p[1].SetDouble(0.0);
-    p[2].SetPString(nullptr);
-    p[3].SetPointer(file.data());
-    p[4].SetGuid(0);
-    p[5].SetFloat(0.0f);
+    SndPlayer1::SetPlayParams(p, file.data());
     engine.system->Lock();
     voice->GetPlugIn(0)->EventEvent(0, p);
     engine.system->Unlock();

@@ -137,12 +137,7 @@ public:
         Frames(2);
         Event(3);
         Param p[7];
-        p[0].SetDouble(0.0);
-        p[1].SetDouble(0.0);
-        p[2].SetPString(nullptr);
-        p[3].SetPointer(sample.data());
-        p[4].SetGuid(0);
-        p[5].SetFloat(0.0f);
+        SndPlayer1::SetPlayParams(p, sample.data());
         system->Lock();
         voice->GetPlugIn(0)->EventEvent(0, p);
         system->Unlock();

@@ -81,12 +81,7 @@ protected:
     Recorder* recorder() const { return static_cast<Recorder*>(voice->GetPlugIn(1)); }
     float Play(const void* header, double startTime = 0.0) {
         Param p[7];
-        p[0].SetDouble(startTime);
-        p[1].SetDouble(0.0);
-        p[2].SetPString(nullptr);
-        p[3].SetPointer(header);
-        p[4].SetGuid(0);
-        p[5].SetFloat(0.0f);
+        SndPlayer1::SetPlayParams(p, header, startTime);
         system->Lock();
         player()->EventEvent(0, p);
         system->Unlock();

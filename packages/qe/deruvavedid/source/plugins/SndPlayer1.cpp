@@ -190,6 +190,17 @@ constexpr const char* kCheckNames[] = {"ok", "truncated header", "unknown format
 
 const char* SampleFileCheckName(SampleFileCheck check) { return kCheckNames[size_t(check)]; }
 
+void SndPlayer1::SetPlayParams(Param* p, const void* header, double startTime, const char* fileName,
+                               double streamFileOffset, uint32_t streamPoolId, bool expel) {
+    p[0].SetDouble(startTime);
+    p[1].SetDouble(streamFileOffset);
+    p[2].SetPString(fileName);
+    p[3].SetPointer(header);
+    p[4].SetGuid(streamPoolId);
+    p[5].SetFloat(expel ? 1.0f : 0.0f);
+    p[6].SetFloat(0.0f);
+}
+
 uint32_t SndPlayer1::DecoderGuidOf(uint8_t codec) { return codec < SNDPLAYER_CODEC_MAX ? kDecoderGuidLut[codec] : 0; }
 
 bool SndPlayer1::UnpackHeader(const void* header, uint32_t size, SampleHeader* out) {

@@ -90,6 +90,9 @@ public:
     static bool UnpackHeader(const void* header, uint32_t size, SampleHeader* out);
     static void GetFileInfo(const void* header, FileInfo* info);
     static uint32_t DecoderGuidOf(uint8_t codec);  // 0 when the codec has no decoder id
+    // The seven slots of event 0 (play), the out handle last; a null name plays from memory.
+    static void SetPlayParams(Param* params, const void* header, double startTime = 0.0, const char* fileName = nullptr,
+                              double streamFileOffset = 0.0, uint32_t streamPoolId = 0, bool expel = false);
     static ParseReturn Format0ChunkParser(uint8_t* data, uint32_t available, uint32_t* chunkSize);
     static ParseReturn Format1ChunkParser(uint8_t* data, uint32_t available, uint32_t* chunkSize);
 
