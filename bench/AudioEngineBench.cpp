@@ -12,6 +12,11 @@
 #include "zt/audio/core/SampleKernels.h"
 #include "zt/audio/core/System.h"
 #include "zt/audio/core/Voice.h"
+#include "zt/audio/core/Decoder.h"
+#include "zt/audio/core/plugins/Dac.h"
+#include "zt/audio/core/plugins/SndPlayer1.h"
+#include "platform/os/Host.h"
+#include "tools/audio/SampleWriter.h"
 
 namespace {
 
@@ -73,6 +78,16 @@ PlugInDescRunTime MakeDesc(uint8_t type, ProcessFn process, PreProcessFn preProc
 PlugInDescRunTime gSource = MakeDesc(0, &SourceProcess, &SourcePreProcess, 0);
 PlugInDescRunTime gSend = MakeDesc(4, &SendProcess, nullptr, 1);
 
+// One pass as the output thread runs it: the commands, then the mix.
+void MixPass(System* system, Mixer* mixer) {
+    system->ExecuteCommandsLock();
+    system->ExecuteCommands();
+    MixerExecuteParams params{system->mSystemTime, system->mpVoiceListNodes, 32000.0f, system->mNumActiveVoices, 0, 1};
+    mixer->Execute(&params);
+    system->mSystemTime += kPassSeconds;
+    system->ExecuteCommandsUnlock();
+}
+
 struct Engine {
     explicit Engine(int voices) {
         system = System::CreateInstance(Qe::Allocator::ICoreAllocator::GetDefaultAllocator(), 64 * 1024);
@@ -88,14 +103,7 @@ struct Engine {
         delete mixer;
         system->Release();
     }
-    void Pass() {
-        system->ExecuteCommandsLock();
-        system->ExecuteCommands();
-        MixerExecuteParams params{system->mSystemTime, system->mpVoiceListNodes, 32000.0f, system->mNumActiveVoices, 0, 1};
-        mixer->Execute(&params);
-        system->mSystemTime += kPassSeconds;
-        system->ExecuteCommandsUnlock();
-    }
+    void Pass() { MixPass(system, mixer); }
     System* system;
     Mixer* mixer;
     std::vector<Voice*> list;
@@ -155,5 +163,64 @@ void BM_ReChannelGainWrite2To6(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 256);
 }
 BENCHMARK(BM_ReChannelGainWrite2To6);
+
+// Software sample players, each looping a stereo 16-bit sample from memory.
+void BM_SndPlayer1Pass(benchmark::State& state) {
+    const int voices = int(state.range(0));
+    System* system = System::CreateInstance(Qe::Allocator::ICoreAllocator::GetDefaultAllocator(), 64 * 1024);
+    system->SetSampleRate(32000.0f);
+    Mixer* mixer = new Mixer();
+    corvalo::tools::audio::SampleSource tone;
+    tone.channels = 2;
+    for (int k = 0; k < 32000; ++k) tone.interleaved.insert(tone.interleaved.end(), {std::sin(float(k) * 0.05f) * 0.5f, 0.25f});
+    corvalo::tools::audio::SampleHeaderDesc header;
+    header.loop = true;
+    const std::vector<uint8_t> sample = corvalo::tools::audio::WriteSample(header, tone, 4096).memory;
+    system->Lock();
+    system->GetDecoderRegistry()->RegisterAllDecoders();
+    const PlugInConfig1 config{nullptr, SndPlayer1::GetPlugInDescRunTime(), 2};
+    std::vector<Voice*> list;
+    for (int i = 0; i < voices; ++i) list.push_back(Voice::CreateInstanceBody(system, 0, 1, &config));
+    system->Unlock();
+    auto pass = [&] { MixPass(system, mixer); };
+    pass();
+    system->Lock();
+    for (Voice* v : list) {
+        Param p[7];
+        SndPlayer1::SetPlayParams(p, sample.data());
+        v->GetPlugIn(0)->EventEvent(0, p);
+    }
+    system->Unlock();
+    for (auto _ : state) pass();
+    const double passes = double(state.iterations());
+    state.counters["voice_ms/wall_ms"] = benchmark::Counter(passes * kPassSeconds * voices, benchmark::Counter::kIsRate);
+    delete mixer;
+    system->Release();
+}
+BENCHMARK(BM_SndPlayer1Pass)->Arg(1)->Arg(32)->Unit(benchmark::kMicrosecond);
+
+// The output's pass in offline mode: the commands, the mix and the fold into the rings, for a
+// mastering voice of a four-channel source and the output plug-in.
+void BM_DacOfflinePass(benchmark::State& state) {
+    System* system = System::CreateInstance(Qe::Allocator::ICoreAllocator::GetDefaultAllocator(), 64 * 1024);
+    system->mCpuLoadLimit = 100.0f;
+    const PlugInConfig1 configs[2] = {{nullptr, &gSource, 4}, {nullptr, Dac::GetPlugInDescRunTime(), 0}};
+    system->Lock();
+    Voice* master = Voice::CreateInstanceBody(system, 0, 2, configs);
+    Param mode[1];
+    mode[0].SetFloat(1.0f);
+    master->GetPlugIn(1)->EventEvent(4, mode);
+    system->Unlock();
+    for (int i = 0; i < 4; ++i) platform::os::AdvanceClock(182250);  // the thread runs the start
+    for (auto _ : state) master->GetPlugIn(1)->EventEvent(6, nullptr);
+    const double passes = double(state.iterations());
+    state.counters["output/wall"] = benchmark::Counter(passes * kPassSeconds, benchmark::Counter::kIsRate);
+    system->Lock();
+    master->Release();
+    system->Unlock();
+    master->GetPlugIn(1)->EventEvent(6, nullptr);
+    system->Release();
+}
+BENCHMARK(BM_DacOfflinePass)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

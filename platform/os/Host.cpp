@@ -133,7 +133,11 @@ void AdvanceClock(OSTime ticks) {
         OSTime next = std::min(k.nextEvent.load(), target);
         if (next > k.virtualNow.load()) k.virtualNow.store(next);
         ProcessDueLocked();
-        while (!k.pending.empty() || (k.alarms && k.alarms->fire <= k.virtualNow.load()) || k.irqBusy) {
+        // Threads that an interrupt woke finish their work before time moves on, as in a wait of
+        // the main thread (bounded only against a host that never schedules them).
+        const auto wakeLimit = detail::Clock::now() + detail::kWakeLimit;
+        while (!k.pending.empty() || (k.alarms && k.alarms->fire <= k.virtualNow.load()) || k.irqBusy ||
+               (detail::AwaitingInterruptWakeLocked() && detail::Clock::now() < wakeLimit)) {
             KickInterruptsLocked();
             lk.unlock();
             std::this_thread::yield();

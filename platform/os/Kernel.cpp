@@ -109,6 +109,14 @@ void NotifyMainIfIdleLocked() {
 void MakeRunnableLocked(HostThread* t) {
     if (!t->blocked) return;
     t->blocked = false;
+    Kernel& k = K();
+    // A thread that an interrupt wakes works for that interrupt (an output thread mixing the frame
+    // the audio callback asked for): console time stands still until it blocks again, however long
+    // the host takes, or the next frame would find the work unfinished on a slow host only.
+    if (t->counted && tCurrent && tCurrent == k.irqThread && t != k.irqThread && !t->irqWoken) {
+        t->irqWoken = true;
+        ++k.irqWoken;
+    }
     if (t->counted) {
         ++K().running;
         K().lastActivity = Clock::now();
@@ -128,6 +136,17 @@ void MarkRunLocked(HostThread* t) {
     k.lastActivity = Clock::now();
     if (k.waking == 0 && k.main && k.main->blocked) k.main->cv.notify_one();
 }
+
+void SettleLocked(HostThread* t) {
+    if (!t->irqWoken) return;
+    t->irqWoken = false;
+    Kernel& k = K();
+    --k.irqWoken;
+    k.lastActivity = Clock::now();
+    if (k.irqWoken == 0 && k.main && k.main->blocked) k.main->cv.notify_one();
+}
+
+bool AwaitingInterruptWakeLocked() { return K().irqWoken > 0; }
 
 namespace {
 
@@ -173,6 +192,11 @@ void DriveVirtualClockLocked(std::unique_lock<std::mutex>& lk, HostThread* self)
         if (k.waking > 0 && Clock::now() < stepStart + kWakeLimit) {
             // A thread woken by a platform event runs before time moves on, as the woken thread
             // would on the console before the main thread's deadline came round.
+            self->cv.wait_until(lk, stepStart + kWakeLimit);
+            continue;
+        }
+        if (k.irqWoken > 0 && Clock::now() < stepStart + kWakeLimit) {
+            // Past the prompt window: the interrupt's work must be done before the next one is due.
             self->cv.wait_until(lk, stepStart + kWakeLimit);
             continue;
         }
@@ -224,6 +248,7 @@ bool BlockLocked(std::unique_lock<std::mutex>& lk, HostThread* self, OSThreadQue
         --k.running;
         k.lastActivity = Clock::now();
     }
+    SettleLocked(self);
     NotifyMainIfIdleLocked();
     if (deadline != kNoDeadline) UpdateNextEventLocked();
     if (self->irqHeld) {

@@ -39,6 +39,7 @@ struct HostThread {
     bool isMain = false;
     bool finished = false;     // kernel lock
     bool waking = false;       // kernel lock: made runnable, has not run since
+    bool irqWoken = false;     // kernel lock: made runnable by an interrupt, has not blocked since
     bool detachedHost = false; // kernel lock: the host thread was detached
     OSTime deadline = kNoDeadline;  // kernel lock
     HostThread* allPrev = nullptr;  // kernel lock: the list of every known thread
@@ -72,6 +73,7 @@ struct Kernel {
     HostThread* main = nullptr;     // kernel lock
     int running = 0;                // kernel lock: started threads not blocked
     int waking = 0;                 // kernel lock: of those, made runnable and not yet run
+    int irqWoken = 0;               // kernel lock: threads an interrupt woke that have not blocked again
     OSAlarm* alarms = nullptr;      // kernel lock: ordered by fire time
     std::deque<PendingInterrupt> pending;  // kernel lock
     HostThread* irqThread = nullptr;
@@ -107,6 +109,8 @@ void WakeLocked(HostThread* t);                 // ends a thread's wait
 void WakeQueueLocked(OSThreadQueue* queue);     // ends the wait of every thread on the queue
 void MakeRunnableLocked(HostThread* t);
 void MarkRunLocked(HostThread* t);  // the thread is running again after being made runnable
+void SettleLocked(HostThread* t);   // the thread blocks or ends: an interrupt's wake-up is answered
+bool AwaitingInterruptWakeLocked(); // a thread an interrupt woke is still working
 void LinkThreadLocked(HostThread* t);
 void UnlinkThreadLocked(HostThread* t);
 void NotifyMainIfIdleLocked();

@@ -35,6 +35,7 @@ void* ThreadStart(void* arg) {
     t->val = result;
     h->finished = true;
     --k.running;
+    SettleLocked(h);
     NotifyMainIfIdleLocked();
     UnlinkThreadLocked(h);
     if (h->detachedHost) {

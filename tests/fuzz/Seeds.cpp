@@ -36,6 +36,7 @@
 #include "assman/AssetType.h"
 #include "ztphysics_base/collision/Aggregate.h"
 #include "tools/tpl/TplWriter.h"
+#include "tools/audio/SampleWriter.h"
 #include "luaState/LuaStateManager.h"
 #include "luabinding/LuaBindUtil.h"
 #include "ztarena_base/Arena.h"
@@ -831,6 +832,30 @@ std::vector<Bytes> OvoDumpSeeds() {
     return out;
 }
 
+// Sample files of both chunk formats, looping or not, with an unused chunk; seek tables plain and
+// packed; and a sample cut short.
+std::vector<Bytes> SampleFileSeeds() {
+    namespace audio = corvalo::tools::audio;
+    audio::SampleSource tone;
+    tone.channels = 2;
+    for (int k = 0; k < 700; ++k) tone.interleaved.insert(tone.interleaved.end(), {float(k % 50) / 64.0f, -0.25f});
+    std::vector<Bytes> out;
+    for (uint8_t format : {0, 1}) {
+        audio::SampleHeaderDesc h;
+        h.formatVersion = format;
+        out.push_back(audio::WriteSample(h, tone, 256, format == 1).memory);
+        h.loop = true;
+        h.loopStart = 300;
+        h.prefix = true;
+        out.push_back(audio::WriteSample(h, tone, 200).memory);
+    }
+    out.push_back(Bytes(out[0].begin(), out[0].end() - 9));
+    const std::vector<audio::SeekChunk> chunks = {{2008, 4, 1000, 1}, {2008, 4, 1000, 0}, {2008, 0, 1000, 1}};
+    for (bool packed : {false, true})
+        for (uint8_t version : {0, 1}) out.push_back(audio::WriteSeekTable(version, packed, 1000, chunks, Bytes(8, 7), {1, 2}));
+    return out;
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fputs("usage: fuzz_seeds DIR\n", stderr);
@@ -865,6 +890,7 @@ int main(int argc, char** argv) {
         {"ovo_dump", OvoDumpSeeds},
         {"stategraph_twin", StateGraphTwinSeeds},
         {"stategraph_xml", StateGraphXmlSeeds},
+        {"sample_file", SampleFileSeeds},
     };
     for (const auto& [name, make] : targets) {
         const std::filesystem::path folder = dir / name;

@@ -6,6 +6,7 @@
 
 #include "tools/abin/AbinTool.h"
 #include "tools/arena/ArenaWriter.h"
+#include "tools/audio/SampleWriter.h"
 #include "tools/big/BigTool.h"
 #include "tools/coilpack/CoilpackTool.h"
 #include "tools/lmc/LmcTool.h"
@@ -42,6 +43,7 @@ constexpr auto kSubcommands = std::to_array<Subcommand>({
     {"render", "render texture IN.png OUT.rg2 --name N --format FMT [--mips], or render dump FILE: render-resource arenas",
      render::RunRender},
     {"replay", "replay dump FILE: print a replay file's range, state, headers and each frame's subframes", replay::RunReplay},
+    {"sample", "sample write --codec p6b0 [...] IN.wav OUT, or sample info FILE: engine sample files", audio::RunSample},
     {"stategraph", "stategraph compile IN.xml -o OUT, dump FILE, or tree [--disc DIR] FILE: state-graph files",
      stategraph::RunStateGraph},
     {"tpl", "make a texture file from a PNG, or show one as a PNG", tpl::RunTpl},

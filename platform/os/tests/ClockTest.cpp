@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "platform/os/Host.h"
 #include "platform/os/OS.h"
@@ -127,5 +129,74 @@ TEST(ClockSwitch, ParseAndNameModes) {
     EXPECT_FALSE(platform::os::ParseClockMode("wall", &mode));
     EXPECT_EQ(mode, platform::os::ClockMode::Virtual);
 }
+
+
+// An output thread that an interrupt wakes once per frame, and whose work takes longer in host
+// time than other threads get to answer: every frame must still find the previous one's work done.
+struct FrameWorker {
+    OSThreadQueue queue{};
+    OSAlarm alarm{};
+    std::atomic<int> wakes{0};
+    std::atomic<int> done{0};
+    std::atomic<bool> stop{false};
+    std::atomic<int> lateFrames{0};
+    int frames = 0;  // interrupt lock
+};
+FrameWorker* gFrameWorker = nullptr;
+
+void* SlowFrameWork(void*) {
+    FrameWorker& w = *gFrameWorker;
+    for (;;) {
+        // Checked and slept on with interrupts off, so a stop between the two is not lost.
+        const bool level = OSDisableInterrupts();
+        if (!w.stop) OSSleepThread(&w.queue);
+        const bool stop = w.stop;
+        OSRestoreInterrupts(level);
+        if (stop) return nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(45));  // host time only
+        ++w.done;
+    }
+}
+
+void FrameInterrupt(OSAlarm*, OSContext*) {
+    FrameWorker& w = *gFrameWorker;
+    if (w.frames > 0 && w.done.load() != w.frames) ++w.lateFrames;
+    ++w.frames;
+    OSWakeupThread(&w.queue);
+}
+
+class InterruptWake : public ::testing::TestWithParam<bool> {};
+
+TEST_P(InterruptWake, NoFramePassesWhileTheWokenThreadWorks) {
+    const bool byMainWait = GetParam();
+    FrameWorker w;
+    gFrameWorker = &w;
+    OSInitThreadQueue(&w.queue);
+    OSThread worker;
+    ASSERT_TRUE(OSCreateThread(&worker, SlowFrameWork, nullptr, nullptr, 0x8000, 15, 0));
+    OSResumeThread(&worker);
+    while (!*static_cast<OSThread* volatile*>(&w.queue.head)) OSYieldThread();  // asleep before the first frame
+    OSCreateAlarm(&w.alarm);
+    const OSTime frame = OSMicrosecondsToTicks(3000);
+    OSSetPeriodicAlarm(&w.alarm, OSGetTime() + frame, frame, FrameInterrupt);
+    for (int i = 0; i < 4; ++i) {
+        if (byMainWait) OSSleepTicks(frame);
+        else platform::os::AdvanceClock(frame);
+    }
+    OSCancelAlarm(&w.alarm);
+    EXPECT_GE(w.frames, 3);
+    EXPECT_EQ(w.lateFrames.load(), 0) << "a frame came while the thread it woke was still at work";
+    const bool level = OSDisableInterrupts();
+    w.stop = true;
+    OSWakeupThread(&w.queue);
+    OSRestoreInterrupts(level);
+    ASSERT_TRUE(OSJoinThread(&worker, nullptr));
+    gFrameWorker = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, InterruptWake, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "MainThreadWait" : "AdvanceClock");
+                         });
 
 }  // namespace

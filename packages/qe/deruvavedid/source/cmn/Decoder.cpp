@@ -6,6 +6,7 @@
 
 #include "zt/audio/core/Mixer.h"
 #include "zt/audio/core/System.h"
+#include "zt/audio/core/decoders/PcmDecoders.h"
 
 namespace zt::audio::core {
 
@@ -13,8 +14,12 @@ namespace {
 
 constexpr uint32_t AlignUp(uint32_t n, uint32_t alignment) { return (n + alignment - 1) & ~(alignment - 1); }
 
-// Built-in decoders in registration order; rows join as their codecs are built.
-DecoderDesc* const kBuiltInDecoders[] = {nullptr};
+// Built-in decoders in registration order; the layer-3 and ADPCM rows join as their codecs are built.
+DecoderDesc* const kBuiltInDecoders[] = {
+    &Pcm16BigDec::sDecoderDesc,   &Pcm16LittleDec::sDecoderDesc, &Pcm24BigDec::sDecoderDesc,
+    &Pcm24LittleDec::sDecoderDesc, &Pcm8SignedDec::sDecoderDesc, &Pcm8UnsignedDec::sDecoderDesc,
+    &PcmFloatNativeDec::sDecoderDesc,
+};
 
 DecoderDesc* DescOf(ListNode* node) {
     return reinterpret_cast<DecoderDesc*>(reinterpret_cast<uint8_t*>(node) - offsetof(DecoderDesc, listNode));

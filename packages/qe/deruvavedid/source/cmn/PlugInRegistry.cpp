@@ -4,13 +4,15 @@
 
 #include "zt/audio/core/PlugIn.h"
 #include "zt/audio/core/System.h"
+#include "zt/audio/core/plugins/Dac.h"
+#include "zt/audio/core/plugins/SndPlayer1.h"
 
 namespace zt::audio::core {
 
 namespace {
 
 // Standard plug-ins in registration order; rows join as their plug-ins are built.
-PlugInDescRunTime* const kStandardPlugIns[] = {nullptr};
+PlugInDescRunTime* const kStandardPlugIns[] = {Dac::GetPlugInDescRunTime(), SndPlayer1::GetPlugInDescRunTime()};
 
 PlugInDescRunTime* DescOf(ListNode* node) {
     return reinterpret_cast<PlugInDescRunTime*>(reinterpret_cast<uint8_t*>(node) - offsetof(PlugInDescRunTime, listNode));

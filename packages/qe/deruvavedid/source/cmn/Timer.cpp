@@ -97,8 +97,18 @@ HwTimerHandle::~HwTimerHandle() {
     OSRestoreInterrupts(enabled);
 }
 
+// Plug-ins add and remove hardware timers on the audio thread while the frame callback walks the
+// collection on the interrupt thread; the interrupt lock keeps the two apart.
 int32_t HwTimerManager::AddTimer(HwTimerHandle* handle, TimerCallback callback, void* context, const char* name,
                                  uint32_t periods) {
+    const bool level = OSDisableInterrupts();
+    const int32_t result = AddTimerLocked(handle, callback, context, name, periods);
+    OSRestoreInterrupts(level);
+    return result;
+}
+
+int32_t HwTimerManager::AddTimerLocked(HwTimerHandle* handle, TimerCallback callback, void* context, const char* name,
+                                       uint32_t periods) {
     if (mTimerCollection.Capacity() == 0) {
         if (const int32_t failure = mTimerCollection.AddCapacity(kFirstCapacity)) return failure;
     }
@@ -114,6 +124,12 @@ int32_t HwTimerManager::AddTimer(HwTimerHandle* handle, TimerCallback callback, 
 }
 
 void HwTimerManager::RemoveTimer(HwTimerHandle* handle) {
+    const bool level = OSDisableInterrupts();
+    RemoveTimerLocked(handle);
+    OSRestoreInterrupts(level);
+}
+
+void HwTimerManager::RemoveTimerLocked(HwTimerHandle* handle) {
     if (handle == mpTimerIterator) {
         mpDeferredRemovalNode = mTimerCollection.RemoveItemDeferred(&handle->mItemHandle);
     } else if (handle->mpManager) {

@@ -77,15 +77,21 @@ struct HwTimerHandle {
 
 class HwTimerManager {
 public:
+    // Both take the interrupt lock: the frame callback walks the collection holding it.
     int32_t AddTimer(HwTimerHandle* handle, TimerCallback callback, void* context, const char* name, uint32_t periods);
     void RemoveTimer(HwTimerHandle* handle);
-    void ExecuteTimers();  // once per hardware frame
+    void ExecuteTimers();  // once per hardware frame, with interrupts disabled
     void Release();
 
-    Collection mTimerCollection;
+    Collection mTimerCollection;  // interrupt lock
     float mTimerPeriod = 0.0f;
     HwTimerHandle* mpTimerIterator = nullptr;
     ItemNode* mpDeferredRemovalNode = nullptr;
+
+private:
+    int32_t AddTimerLocked(HwTimerHandle* handle, TimerCallback callback, void* context, const char* name,
+                           uint32_t periods);
+    void RemoveTimerLocked(HwTimerHandle* handle);
 };
 
 }  // namespace zt::audio::core

@@ -1,0 +1,53 @@
+// The PCM decoders: one stereo second decoded 256 samples at a time, as the player asks for it.
+// "x_realtime" is how many seconds of 32 kHz audio one wall second decodes.
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "TwMalloc/ICoreAllocator.h"
+#include "zt/audio/core/Decoder.h"
+#include "zt/audio/core/Mixer.h"
+#include "zt/audio/core/System.h"
+
+namespace {
+
+using namespace zt::audio::core;
+
+constexpr int32_t kSeconds = 1;
+constexpr int32_t kFrames = 32000 * kSeconds;
+
+struct Format {
+    const char* id;
+    uint32_t width;
+};
+constexpr Format kFormats[] = {{"P6B0", 2}, {"P6L0", 2}, {"P2B0", 3}, {"P2L0", 3}, {"P8S0", 1}, {"P8U0", 1}, {"PFN0", 4}};
+
+void BM_PcmDecode(benchmark::State& state) {
+    const Format& format = kFormats[state.range(0)];
+    System* system = System::CreateInstance(Qe::Allocator::ICoreAllocator::GetDefaultAllocator(), 4096);
+    system->Lock();
+    DecoderRegistry* registry = system->GetDecoderRegistry();
+    registry->RegisterAllDecoders();
+    system->Unlock();
+    const uint32_t guid = uint32_t(uint8_t(format.id[0])) << 24 | uint32_t(uint8_t(format.id[1])) << 16 |
+                          uint32_t(uint8_t(format.id[2])) << 8 | uint8_t(format.id[3]);
+    std::vector<uint8_t> data(size_t(kFrames) * 2 * format.width);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 37);
+    alignas(16) static float out[2 * 256];
+    SampleBuffer buffer{system, out, nullptr, 0, 256, 2};
+    Decoder* decoder = DecoderRegistry::DecoderFactory(registry->GetDecoderHandle(guid), 2, 4, system);
+    int64_t seconds = 0;
+    for (auto _ : state) {
+        decoder->Feed(data.data(), kFrames, 0, 0, nullptr, 0, int32_t(data.size()));
+        while (decoder->Decode(&buffer, 256) > 0) benchmark::ClobberMemory();
+        seconds += kSeconds;
+    }
+    state.SetLabel(format.id);
+    state.counters["x_realtime"] = benchmark::Counter(double(seconds), benchmark::Counter::kIsRate);
+    decoder->Release();
+    system->Release();
+}
+BENCHMARK(BM_PcmDecode)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,137 @@
+// corvalo-tool sample: write a sample file from a WAV file, or check one and print its header.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "tools/audio/SampleWriter.h"
+#include "tools/cli/HostFiles.h"
+#include "zt/audio/core/plugins/SndPlayer1.h"
+
+namespace corvalo::tools::audio {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: corvalo-tool sample write --codec p6b0 [--format 0|1] [--play-type memory|stream|headtail]\n"
+    "                                [--loop N] [--head N] [--chunk N] IN.wav OUT\n"
+    "       corvalo-tool sample info FILE\n";
+
+bool ParseCount(const char* text, uint32_t* out) {
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(text, &end, 10);
+    if (!*text || *end || v > 0x1FFFFFFFul) return false;
+    *out = uint32_t(v);
+    return true;
+}
+
+int Write(int argc, const char* const* argv) {
+    SampleHeaderDesc header;
+    uint32_t chunk = 4096, head = 0;
+    bool haveHead = false;
+    const char* in = nullptr;
+    const char* out = nullptr;
+    for (int i = 3; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--codec" && hasValue) {
+            PcmLayout layout;
+            if (!ParsePcmLayout(argv[++i], &layout) || layout != PcmLayout::P6B0) {
+                std::fprintf(stderr, "sample: codec %s has no sample-file codec id (only p6b0)\n", argv[i]);
+                return 2;
+            }
+        } else if (a == "--format" && hasValue) {
+            const std::string f = argv[++i];
+            if (f != "0" && f != "1") return std::fputs(kUsage, stderr), 2;
+            header.formatVersion = uint8_t(f[0] - '0');
+        } else if (a == "--play-type" && hasValue) {
+            const std::string t = argv[++i];
+            if (t == "memory") header.playType = 0;
+            else if (t == "stream") header.playType = 1;
+            else if (t == "headtail") header.playType = 2;
+            else return std::fputs(kUsage, stderr), 2;
+        } else if (a == "--loop" && hasValue) {
+            if (!ParseCount(argv[++i], &header.loopStart)) return std::fputs(kUsage, stderr), 2;
+            header.loop = true;
+        } else if (a == "--head" && hasValue) {
+            if (!ParseCount(argv[++i], &head)) return std::fputs(kUsage, stderr), 2;
+            haveHead = true;
+        } else if (a == "--chunk" && hasValue) {
+            if (!ParseCount(argv[++i], &chunk) || chunk == 0) return std::fputs(kUsage, stderr), 2;
+        } else if (!in) {
+            in = argv[i];
+        } else if (!out) {
+            out = argv[i];
+        } else {
+            return std::fputs(kUsage, stderr), 2;
+        }
+    }
+    if (!in || !out) return std::fputs(kUsage, stderr), 2;
+    std::vector<uint8_t> wav;
+    SampleSource source;
+    std::string reason;
+    if (!ReadHostFile(in, wav)) {
+        std::fprintf(stderr, "sample: cannot read %s\n", in);
+        return 1;
+    }
+    if (!ReadWav(wav, &source, &reason)) {
+        std::fprintf(stderr, "sample: %s: %s\n", in, reason.c_str());
+        return 1;
+    }
+    const uint32_t frames = uint32_t(source.interleaved.size() / source.channels);
+    if (frames == 0 || frames >= (1u << 29) || (header.loop && header.loopStart >= frames)) {
+        std::fprintf(stderr, "sample: %s: %u samples do not fit the header (or the loop start lies past them)\n", in, frames);
+        return 1;
+    }
+    if (header.playType == 2) header.samplesInMemory = haveHead ? std::min(head, frames) : frames / 2;
+    const SampleFile file = WriteSample(header, source, chunk);
+    std::ofstream o(out, std::ios::binary);
+    o.write(reinterpret_cast<const char*>(file.memory.data()), std::streamsize(file.memory.size()));
+    o.write(reinterpret_cast<const char*>(file.stream.data()), std::streamsize(file.stream.size()));
+    if (!o) {
+        std::fprintf(stderr, "sample: cannot write %s\n", out);
+        return 1;
+    }
+    std::printf("%s: %zu header and memory bytes, stream at offset %zu (%zu bytes)\n", out, file.memory.size(),
+                file.memory.size(), file.stream.size());
+    return 0;
+}
+
+int Info(const char* path) {
+    std::vector<uint8_t> bytes;
+    if (!ReadHostFile(path, bytes) || bytes.size() > 0x7FFFFFFFu) {
+        std::fprintf(stderr, "sample: cannot read %s\n", path);
+        return 1;
+    }
+    using namespace zt::audio::core;
+    SampleHeader h{};
+    if (!SndPlayer1::UnpackHeader(bytes.data(), uint32_t(bytes.size()), &h)) {
+        std::fprintf(stderr, "sample: %s: %s\n", path, SampleFileCheckName(SampleFileCheck::kTruncatedHeader));
+        return 1;
+    }
+    // A file written by `sample write` holds the memory part, then the stream: check the memory part.
+    const SampleFileCheck check = ValidateSampleFile(bytes.data(), h.playType == 0 ? uint32_t(bytes.size()) : h.size);
+    std::printf("format %u, codec %u, %u channels, %d Hz, play type %u, %d samples", h.formatVersion, h.codec,
+                h.numChannels, h.sampleRate, h.playType, h.numSamples);
+    if (h.loop) std::printf(", loop from %d", h.loopStart);
+    if (h.playType == 2) std::printf(", %d in memory", h.samplesInMemory);
+    std::printf(", header %u bytes\n", h.size);
+    if (check != SampleFileCheck::kOk && !(h.playType == 2 && check == SampleFileCheck::kCountMismatch)) {
+        std::fprintf(stderr, "sample: %s: %s\n", path, SampleFileCheckName(check));
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int RunSample(int argc, const char* const* argv) {
+    if (argc >= 3 && std::strcmp(argv[2], "write") == 0) return Write(argc, argv);
+    if (argc == 4 && std::strcmp(argv[2], "info") == 0) return Info(argv[3]);
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+}  // namespace corvalo::tools::audio

@@ -1,0 +1,314 @@
+#include "tools/audio/SampleWriter.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <set>
+
+namespace corvalo::tools::audio {
+
+namespace {
+
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) out.push_back(uint8_t(v >> s));
+}
+
+// Most significant bit first, as the player's bit reader takes them.
+class BitWriter {
+public:
+    void Put(uint32_t bits, uint64_t value) {
+        for (uint32_t i = bits; i-- > 0;) {
+            if (mBit == 0) mBytes.push_back(0);
+            if ((value >> i) & 1) mBytes.back() |= uint8_t(0x80 >> mBit);
+            mBit = (mBit + 1) & 7;
+        }
+    }
+    std::vector<uint8_t> mBytes;
+
+private:
+    uint32_t mBit = 0;
+};
+
+int32_t Quantise(float v, float scale, int32_t low, int32_t high) {
+    return std::clamp(int32_t(std::lround(double(v) * scale)), low, high);
+}
+
+struct LayoutName {
+    const char* name;
+    PcmLayout layout;
+    uint32_t width;
+};
+constexpr LayoutName kLayouts[] = {{"p6b0", PcmLayout::P6B0, 2}, {"p6l0", PcmLayout::P6L0, 2},
+                                   {"p2b0", PcmLayout::P2B0, 3}, {"p2l0", PcmLayout::P2L0, 3},
+                                   {"p8s0", PcmLayout::P8S0, 1}, {"p8u0", PcmLayout::P8U0, 1},
+                                   {"pfn0", PcmLayout::PFN0, 4}};
+
+}  // namespace
+
+uint32_t PcmWidth(PcmLayout layout) {
+    for (const LayoutName& l : kLayouts)
+        if (l.layout == layout) return l.width;
+    return 0;
+}
+
+bool ParsePcmLayout(const std::string& name, PcmLayout* layout) {
+    std::string lower = name;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const LayoutName& l : kLayouts)
+        if (lower == l.name) {
+            *layout = l.layout;
+            return true;
+        }
+    return false;
+}
+
+std::vector<uint8_t> EncodePcm(PcmLayout layout, const std::vector<float>& interleaved) {
+    std::vector<uint8_t> out;
+    out.reserve(interleaved.size() * PcmWidth(layout));
+    for (float v : interleaved) {
+        switch (layout) {
+        case PcmLayout::P6B0: {
+            const int32_t s = Quantise(v, 32768.0f, -32768, 32767);
+            out.push_back(uint8_t(s >> 8));
+            out.push_back(uint8_t(s));
+            break;
+        }
+        case PcmLayout::P6L0: {
+            const int32_t s = Quantise(v, 32767.0f, -32768, 32767);
+            out.push_back(uint8_t(s));
+            out.push_back(uint8_t(s >> 8));
+            break;
+        }
+        case PcmLayout::P2B0:
+        case PcmLayout::P2L0: {
+            const int32_t s = Quantise(v, 8388608.0f, -8388608, 8388607);
+            const uint8_t b[3] = {uint8_t(s >> 16), uint8_t(s >> 8), uint8_t(s)};
+            if (layout == PcmLayout::P2B0) out.insert(out.end(), b, b + 3);
+            else out.insert(out.end(), {b[2], b[1], b[0]});
+            break;
+        }
+        case PcmLayout::P8S0: out.push_back(uint8_t(int8_t(Quantise(v, 128.0f, -128, 127)))); break;
+        case PcmLayout::P8U0: out.push_back(uint8_t(Quantise(v, 128.0f, -128, 127) + 128)); break;
+        case PcmLayout::PFN0: {
+            uint8_t b[4];
+            std::memcpy(b, &v, 4);
+            out.insert(out.end(), b, b + 4);
+            break;
+        }
+        }
+    }
+    return out;
+}
+
+bool HasLoopStreamOffset(const SampleHeaderDesc& d) {
+    return d.loop && (d.playType == 1 || (d.playType == 2 && d.loopStart >= d.samplesInMemory));
+}
+
+std::vector<uint8_t> WriteSampleHeader(const SampleHeaderDesc& d) {
+    BitWriter bits;
+    bits.Put(4, d.formatVersion);
+    bits.Put(4, d.codec);
+    bits.Put(6, uint32_t(d.channels - 1));
+    bits.Put(18, d.sampleRate);
+    bits.Put(2, d.playType);
+    bits.Put(1, d.loop ? 1 : 0);
+    bits.Put(29, d.numSamples);
+    if (d.loop) bits.Put(32, d.loopStart);
+    if (d.playType == 2) bits.Put(32, d.samplesInMemory);
+    if (HasLoopStreamOffset(d)) bits.Put(32, d.loopStartStreamOffset);
+    if (!d.prefix) return bits.mBytes;
+    std::vector<uint8_t> out = {'H'};
+    const uint32_t size = uint32_t(bits.mBytes.size() + 4);
+    out.insert(out.end(), {uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size)});
+    out.insert(out.end(), bits.mBytes.begin(), bits.mBytes.end());
+    return out;
+}
+
+std::vector<uint8_t> WriteDataChunk(uint8_t formatVersion, uint32_t numSamples, const std::vector<uint8_t>& coded,
+                                    bool last) {
+    std::vector<uint8_t> out;
+    const uint32_t size = uint32_t(coded.size() + 8);
+    if (formatVersion == 0) {
+        Put32(out, size | (last ? 0x80000000u : 0));
+    } else {
+        out.insert(out.end(), {'D', uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size)});
+    }
+    Put32(out, numSamples);
+    out.insert(out.end(), coded.begin(), coded.end());
+    return out;
+}
+
+std::vector<uint8_t> WriteTypedChunk(char type, const std::vector<uint8_t>& body) {
+    const uint32_t size = uint32_t(body.size() + 4);
+    std::vector<uint8_t> out = {uint8_t(type), uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size)};
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+SampleFile WriteSample(SampleHeaderDesc header, const SampleSource& source, uint32_t chunkSamples,
+                       bool withUnusedChunk) {
+    const uint32_t channels = std::max<uint32_t>(source.channels, 1);
+    const uint32_t total = uint32_t(source.interleaved.size() / channels);
+    header.channels = uint8_t(channels);
+    header.sampleRate = source.sampleRate;
+    header.numSamples = total;
+    if (header.playType != 2) header.samplesInMemory = 0;
+    const uint32_t memoryEnd = header.playType == 0 ? total : header.playType == 2 ? header.samplesInMemory : 0;
+
+    std::set<uint32_t> cuts = {0, total, memoryEnd};
+    if (header.loop) cuts.insert(header.loopStart);
+    for (uint32_t s = 0; s < total; s += std::max<uint32_t>(chunkSamples, 1)) cuts.insert(s);
+    auto chunkOf = [&](uint32_t from, uint32_t to, bool last) {
+        std::vector<float> part(source.interleaved.begin() + size_t(from) * channels,
+                                source.interleaved.begin() + size_t(to) * channels);
+        return WriteDataChunk(header.formatVersion, to - from, EncodePcm(PcmLayout::P6B0, part), last);
+    };
+    auto writePart = [&](uint32_t from, uint32_t to, std::vector<uint8_t>& out, uint32_t* loopOffset) {
+        bool first = true;
+        for (auto it = cuts.lower_bound(from); it != cuts.end() && *it < to; ++it) {
+            const uint32_t end = std::min(*std::next(it), to);
+            if (header.loop && *it == header.loopStart && loopOffset) *loopOffset = uint32_t(out.size());
+            const std::vector<uint8_t> chunk = chunkOf(*it, end, header.formatVersion == 0 && end == to);
+            out.insert(out.end(), chunk.begin(), chunk.end());
+            if (first && withUnusedChunk && header.formatVersion == 1) {
+                const std::vector<uint8_t> unused = WriteTypedChunk('U', {1, 2, 3, 4});
+                out.insert(out.end(), unused.begin(), unused.end());
+            }
+            first = false;
+        }
+        if (header.formatVersion == 1) {
+            const std::vector<uint8_t> end = WriteTypedChunk('E', {});
+            out.insert(out.end(), end.begin(), end.end());
+        }
+    };
+
+    // The stream first: the header needs the loop's offset in it.
+    SampleFile file;
+    if (memoryEnd < total) {
+        if (header.formatVersion == 1) {
+            SampleHeaderDesc plain = header;
+            plain.prefix = false;
+            const std::vector<uint8_t> h = WriteTypedChunk('H', WriteSampleHeader(plain));
+            file.stream = h;
+        }
+        uint32_t loopOffset = 0;
+        writePart(memoryEnd, total, file.stream, &loopOffset);
+        if (HasLoopStreamOffset(header)) header.loopStartStreamOffset = loopOffset;
+        if (header.formatVersion == 1 && !file.stream.empty()) {
+            // The stream's own header copy must carry the same offset.
+            SampleHeaderDesc plain = header;
+            plain.prefix = false;
+            const std::vector<uint8_t> h = WriteTypedChunk('H', WriteSampleHeader(plain));
+            std::copy(h.begin(), h.end(), file.stream.begin());
+        }
+    }
+    file.memory = WriteSampleHeader(header);
+    if (memoryEnd > 0) writePart(0, memoryEnd, file.memory, nullptr);
+    file.header = header;
+    return file;
+}
+
+void PackInt32(std::vector<uint8_t>& out, int32_t value) {
+    const bool negative = value < 0;
+    const uint32_t m = negative ? uint32_t(-(int64_t(value) + 1)) : uint32_t(value);
+    const uint32_t s = negative ? 1 : 0;
+    if (m < 96) {
+        out.push_back(uint8_t(m << 1 | s));
+    } else if (m - 96 < 6144) {
+        const uint32_t p = 0xC000 | ((m - 96) << 1 | s);
+        out.insert(out.end(), {uint8_t(p >> 8), uint8_t(p)});
+    } else if (m - 6240 < 393216) {
+        const uint32_t p = 0xF00000 | ((m - 6240) << 1 | s);
+        out.insert(out.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+    } else if (m - 399456 < 25165824) {
+        Put32(out, 0xFC000000u | ((m - 399456) << 1 | s));
+    } else {
+        out.push_back(0xFF);
+        Put32(out, uint32_t(value));
+    }
+}
+
+std::vector<uint8_t> WriteSeekTable(uint8_t version, bool packed, uint16_t latency, const std::vector<SeekChunk>& chunks,
+                                    const std::vector<uint8_t>& seekData, const std::vector<uint8_t>& headerData) {
+    std::vector<SeekChunk> rows = chunks;
+    rows.push_back({0, 0, -1, 0});
+    std::vector<uint8_t> table;
+    if (packed) {
+        // One literal run per column (a one-row table is a repeat run of one), rows interleaved.
+        int32_t previous[4] = {};
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const int32_t values[4] = {rows[r].chunkSize, rows[r].seekDataSize, rows[r].samples, rows[r].isNewFeed};
+            for (int c = 0; c < 4; ++c) {
+                if (r == 0) PackInt32(table, rows.size() == 1 ? 0 : int32_t(1 - int64_t(rows.size())));
+                PackInt32(table, int32_t(uint32_t(values[c]) - uint32_t(previous[c])));
+                previous[c] = values[c];
+            }
+        }
+    } else {
+        for (const SeekChunk& row : rows) {
+            Put32(table, uint32_t(row.chunkSize));
+            Put32(table, uint32_t(row.seekDataSize));
+            Put32(table, uint32_t(row.samples));
+            Put32(table, uint32_t(row.isNewFeed));
+        }
+    }
+    std::vector<uint8_t> out = {version, uint8_t((packed ? 0x10 : 0) | 1), uint8_t(latency >> 8), uint8_t(latency)};
+    const uint32_t headerSize = version == 0 ? 8 : uint32_t(12 + headerData.size());
+    const uint32_t seekOffset = seekData.empty() ? 0 : uint32_t(headerSize + table.size());
+    if (version == 0) {
+        Put32(out, seekOffset);
+    } else {
+        Put32(out, headerSize);
+        Put32(out, seekOffset);
+        out.insert(out.end(), headerData.begin(), headerData.end());
+    }
+    out.insert(out.end(), table.begin(), table.end());
+    out.insert(out.end(), seekData.begin(), seekData.end());
+    return out;
+}
+
+bool ReadWav(const std::vector<uint8_t>& b, SampleSource* out, std::string* reason) {
+    auto le16 = [&](size_t at) { return uint32_t(b[at] | b[at + 1] << 8); };
+    auto le32 = [&](size_t at) { return le16(at) | le16(at + 2) << 16; };
+    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0) {
+        *reason = "not a RIFF WAVE file";
+        return false;
+    }
+    uint32_t format = 0, channels = 0, rate = 0, bits = 0;
+    for (size_t at = 12; at + 8 <= b.size();) {
+        const uint32_t size = le32(at + 4);
+        if (size > b.size() - at - 8) break;
+        if (std::memcmp(b.data() + at, "fmt ", 4) == 0 && size >= 16) {
+            format = le16(at + 8);
+            channels = le16(at + 10);
+            rate = le32(at + 12);
+            bits = le16(at + 22);
+        } else if (std::memcmp(b.data() + at, "data", 4) == 0) {
+            const bool pcm = format == 1 && (bits == 8 || bits == 16 || bits == 24);
+            if (!(pcm || (format == 3 && bits == 32)) || channels == 0 || channels > 64 || rate == 0 || rate >= (1u << 18)) {
+                *reason = "unsupported WAV format (8-, 16-, 24-bit PCM or 32-bit float, 1 to 64 channels)";
+                return false;
+            }
+            const uint32_t width = bits / 8;
+            out->channels = uint8_t(channels);
+            out->sampleRate = rate;
+            out->interleaved.clear();
+            for (size_t i = at + 8; i + width <= at + 8 + size; i += width) {
+                float v;
+                if (format == 3) std::memcpy(&v, &b[i], 4);
+                else if (bits == 8) v = (float(b[i]) - 128.0f) / 128.0f;
+                else if (bits == 16) v = float(int16_t(le16(i))) / 32768.0f;
+                else v = float(int32_t(uint32_t(b[i]) << 8 | uint32_t(b[i + 1]) << 16 | uint32_t(b[i + 2]) << 24)) / 2147483648.0f;
+                out->interleaved.push_back(v);
+            }
+            out->interleaved.resize(out->interleaved.size() / channels * channels);
+            return true;
+        }
+        at += 8 + size + (size & 1);
+    }
+    *reason = "no fmt and data chunks";
+    return false;
+}
+
+}  // namespace corvalo::tools::audio

@@ -1,0 +1,71 @@
+#pragma once
+// Writers of the audio engine's sample files and seek tables, from the layouts the player reads:
+// a bit-packed header, then chunks of coded audio (format 0: size word with a last-chunk bit and
+// a sample count; format 1: typed chunks 'H', 'E', 'U' and data).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace corvalo::tools::audio {
+
+enum class PcmLayout { P6B0, P6L0, P2B0, P2L0, P8S0, P8U0, PFN0 };
+
+// Interleaved samples of full scale 1.0 in one layout (floats in the host's byte order for PFN0).
+std::vector<uint8_t> EncodePcm(PcmLayout layout, const std::vector<float>& interleaved);
+bool ParsePcmLayout(const std::string& name, PcmLayout* layout);  // "p6b0" ... "pfn0", any case
+uint32_t PcmWidth(PcmLayout layout);
+
+struct SampleHeaderDesc {
+    bool prefix = false;           // a leading 'H' chunk header
+    uint8_t formatVersion = 1;     // 0 or 1
+    uint8_t codec = 2;             // 2: 16-bit big-endian PCM
+    uint8_t channels = 1;          // 1 to 64
+    uint32_t sampleRate = 32000;   // 18 bits
+    uint8_t playType = 0;          // 0 memory, 1 streamed, 2 memory head and streamed tail
+    bool loop = false;
+    uint32_t numSamples = 0;       // 29 bits
+    uint32_t loopStart = 0;
+    uint32_t samplesInMemory = 0;  // play type 2
+    uint32_t loopStartStreamOffset = 0;
+};
+
+// True when the header carries the loop-start stream offset word.
+bool HasLoopStreamOffset(const SampleHeaderDesc& desc);
+std::vector<uint8_t> WriteSampleHeader(const SampleHeaderDesc& desc);
+
+// One data chunk: format 0 (last flag in bit 31 of the size word) or format 1 (type byte 'D').
+std::vector<uint8_t> WriteDataChunk(uint8_t formatVersion, uint32_t numSamples, const std::vector<uint8_t>& coded,
+                                    bool last = false);
+std::vector<uint8_t> WriteTypedChunk(char type, const std::vector<uint8_t>& body);  // 'H', 'E', 'U'
+
+// A whole sample from 16-bit PCM: the header (with the memory part after it) and the stream part.
+// Chunks hold `chunkSamples` each and are cut at the loop start and the memory head's end, so a
+// loop always starts a chunk.
+struct SampleFile {
+    std::vector<uint8_t> memory;  // header, then the memory-resident chunks (play types 0 and 2)
+    std::vector<uint8_t> stream;  // the streamed chunks (play types 1 and 2), from byte 0
+    SampleHeaderDesc header;
+};
+struct SampleSource {
+    uint8_t channels = 1;
+    uint32_t sampleRate = 32000;
+    std::vector<float> interleaved;
+};
+SampleFile WriteSample(SampleHeaderDesc header, const SampleSource& source, uint32_t chunkSamples,
+                       bool withUnusedChunk = false);
+
+// Seek tables. Each chunk: bytes in the stream, bytes of its seek data, samples, restart flag.
+struct SeekChunk {
+    int32_t chunkSize, seekDataSize, samples, isNewFeed;
+};
+std::vector<uint8_t> WriteSeekTable(uint8_t version, bool packed, uint16_t latency, const std::vector<SeekChunk>& chunks,
+                                    const std::vector<uint8_t>& seekData, const std::vector<uint8_t>& headerData = {});
+void PackInt32(std::vector<uint8_t>& out, int32_t value);
+
+// WAV files of 8-, 16-, 24-bit PCM or 32-bit floats, read into floats; false with a reason.
+bool ReadWav(const std::vector<uint8_t>& bytes, SampleSource* out, std::string* reason);
+
+int RunSample(int argc, const char* const* argv);
+
+}  // namespace corvalo::tools::audio

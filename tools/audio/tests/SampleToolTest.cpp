@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tools/audio/SampleWriter.h"
+#include "tools/cli/HostFiles.h"
+#include "zt/audio/core/plugins/SndPlayer1.h"
+
+namespace corvalo::tools::audio {
+namespace {
+
+// A 16-bit stereo WAV of `frames` frames.
+std::vector<uint8_t> Wav(uint32_t frames) {
+    auto le = [](std::vector<uint8_t>& v, uint32_t x, int bytes) {
+        for (int i = 0; i < bytes; ++i) v.push_back(uint8_t(x >> (8 * i)));
+    };
+    std::vector<uint8_t> w = {'R', 'I', 'F', 'F'};
+    le(w, 36 + frames * 4, 4);
+    w.insert(w.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    le(w, 16, 4), le(w, 1, 2), le(w, 2, 2), le(w, 32000, 4), le(w, 128000, 4), le(w, 4, 2), le(w, 16, 2);
+    w.insert(w.end(), {'d', 'a', 't', 'a'});
+    le(w, frames * 4, 4);
+    for (uint32_t k = 0; k < frames; ++k) le(w, uint16_t(int16_t(k * 7)), 2), le(w, uint16_t(int16_t(-int32_t(k))), 2);
+    return w;
+}
+
+int Tool(std::vector<std::string> args) {
+    std::vector<const char*> argv = {"corvalo-tool", "sample"};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    return RunSample(int(argv.size()), argv.data());
+}
+
+TEST(SampleTool, WritesEachPlayTypeAndChecksTheFile) {
+    const std::string in = ::testing::TempDir() + "sample_tool_in.wav";
+    const std::string out = ::testing::TempDir() + "sample_tool_out.snd";
+    const std::vector<uint8_t> wav = Wav(5000);
+    std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), long(wav.size()));
+    struct Case {
+        std::vector<std::string> options;
+        uint8_t playType;
+        bool loop;
+    } cases[] = {
+        {{"--format", "0"}, 0, false},
+        {{"--format", "1", "--loop", "1200"}, 0, true},
+        {{"--play-type", "stream", "--loop", "100"}, 1, true},
+        {{"--play-type", "headtail", "--head", "3000"}, 2, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"write", "--codec", "p6b0"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {in, out});
+        ::testing::internal::CaptureStdout();
+        ASSERT_EQ(Tool(args), 0);
+        ::testing::internal::GetCapturedStdout();
+        std::vector<uint8_t> file;
+        ASSERT_TRUE(ReadHostFile(out, file));
+        zt::audio::core::SampleHeader h{};
+        ASSERT_TRUE(zt::audio::core::SndPlayer1::UnpackHeader(file.data(), uint32_t(file.size()), &h));
+        EXPECT_EQ(h.playType, c.playType);
+        EXPECT_EQ(h.loop, c.loop);
+        EXPECT_EQ(h.numSamples, 5000);
+        EXPECT_EQ(h.numChannels, 2);
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(Tool({"info", out}), 0);
+        EXPECT_NE(::testing::internal::GetCapturedStdout().find("5000 samples"), std::string::npos);
+    }
+
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(ReadHostFile(out, file));
+    file[0] = 0x10;  // format 1, codec 0: no decoder
+    std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), long(file.size()));
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Tool({"info", out}), 1);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("codec without a decoder"), std::string::npos);
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Tool({"write", "--codec", "p6l0", in, out}), 2) << "no sample-file codec id";
+    EXPECT_EQ(Tool({"write", "--codec", "p6b0", "--loop", "9000", in, out}), 1) << "loop past the end";
+    ::testing::internal::GetCapturedStderr();
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+}
+
+TEST(SampleTool, EveryPcmLayoutRoundTripsThroughItsDecoderScale) {
+    const std::vector<float> values = {0.5f, -0.25f, 0.0f, -1.0f};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> expected;
+    } cases[] = {
+        {"p6b0", {0x40, 0x00, 0xE0, 0x00, 0x00, 0x00, 0x80, 0x00}},
+        {"p8s0", {0x40, 0xE0, 0x00, 0x80}},
+        {"p8u0", {0xC0, 0x60, 0x80, 0x00}},
+        {"p2l0", {0x00, 0x00, 0x40, 0x00, 0x00, 0xE0, 0, 0, 0, 0x00, 0x00, 0x80}},
+    };
+    for (const Case& c : cases) {
+        PcmLayout layout;
+        ASSERT_TRUE(ParsePcmLayout(c.name, &layout));
+        EXPECT_EQ(EncodePcm(layout, values), c.expected) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace corvalo::tools::audio
