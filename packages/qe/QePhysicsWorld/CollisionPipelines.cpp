@@ -20,6 +20,11 @@ namespace {
 float Clamp01(float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
 float AbsF(float x) { return x < 0.0f ? -x : x; }
 
+AABBox Reach(AABBox box, float distance) {
+    box.Grow(zt::collision::Vector3(distance, distance, distance));
+    return box;
+}
+
 // The members of a mapped-array aggregate; other aggregates have none to instance.
 const zt::collision::MappedArray* MappedArrayOf(const Volume& v) {
     const zt::collision::Aggregate* agg = static_cast<const zt::collision::AggregateVolume&>(v).GetAggregate();
@@ -170,12 +175,14 @@ void RunAssemblyGPQueriesJobStage(uint32_t a, CollisionJobData& job, uint32_t li
     auto pair = [&](uint32_t p, const GPTriangle& t, const AABBox& triBox, float ff) {
         RigidBody* body = assembly.m_partList[d.partInstanceToPartMap[p]].m_body;
         if (!body || body->GetState() == zt::physics::STATIC_BODY) return true;
-        if (!d.partInstanceBBoxes[p].Overlaps(triBox)) return true;
+        const float approach = Dot(-t.mFaceNormals[0], body->mVel * (1.0f / 60.0f));
+        const float tolerance = d.partInstancePadding[p] + (approach < 0.0f ? 0.0f : (approach > 0.5f ? 0.5f : approach));
+        // The boxes are compared with the contact distance added: a part resting just above a
+        // triangle, within its padding, must still make its contacts.
+        if (!Reach(d.partInstanceBBoxes[p], tolerance).Overlaps(triBox)) return true;
         const uint32_t tag = d.partInstanceSurfaceIDs[p] << 16 | t.mUserTag >> 16;
         zt::physics::Material m;
         zt::physics::CombineMaterials(m, d.partInstanceMaterial[p], job.meshMaterial);
-        const float approach = Dot(-t.mFaceNormals[0], body->mVel * (1.0f / 60.0f));
-        const float tolerance = d.partInstancePadding[p] + (approach < 0.0f ? 0.0f : (approach > 0.5f ? 0.5f : approach));
         GPInstance::ContactPoints cp;
         if (!zt::collision::ComputeContactPoints(d.partInstances[p], t, tolerance, cp, true, ff, 0.01f) ||
             cp.numPoints == 0)
@@ -210,7 +217,8 @@ void RunAssemblyGPQueries2JobStage(uint32_t a, CollisionJobData& job) {
         const Assembly& ab = *job.activeAssemblies[b];
         for (uint32_t p = 0; p < da.numPartInstances; ++p)
             for (uint32_t q = 0; q < db.numPartInstances; ++q) {
-                if (!da.partInstanceBBoxes[p].Overlaps(db.partInstanceBBoxes[q])) continue;
+                const float padding = da.partInstancePadding[p] + db.partInstancePadding[q];
+                if (!Reach(da.partInstanceBBoxes[p], padding).Overlaps(db.partInstanceBBoxes[q])) continue;
                 RigidBody* bodyA = aa.m_partList[da.partInstanceToPartMap[p]].m_body;
                 RigidBody* bodyB = ab.m_partList[db.partInstanceToPartMap[q]].m_body;
                 if (!bodyA || !bodyB) continue;
@@ -218,9 +226,8 @@ void RunAssemblyGPQueries2JobStage(uint32_t a, CollisionJobData& job) {
                 zt::physics::Material m;
                 zt::physics::CombineMaterials(m, da.partInstanceMaterial[p], db.partInstanceMaterial[q]);
                 GPInstance::ContactPoints cp;
-                if (!zt::collision::ComputeContactPoints(da.partInstances[p], db.partInstances[q],
-                                                         da.partInstancePadding[p] + db.partInstancePadding[q], cp,
-                                                         true, -1.0f, 0.0f) ||
+                if (!zt::collision::ComputeContactPoints(da.partInstances[p], db.partInstances[q], padding, cp, true,
+                                                         -1.0f, 0.0f) ||
                     cp.numPoints == 0)
                     continue;
                 if (!AddPairContacts(cache, kMaxActorContacts, cp, zt::collision::kMaxContactPoints,

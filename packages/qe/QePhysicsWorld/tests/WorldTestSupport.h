@@ -27,12 +27,27 @@ struct Level {
     bool ok() const { return !volumes.empty(); }
 };
 
+// Where loaded arenas live: console memory from the MEM2 arena, or, once a category allocator has
+// taken that arena, blocks of a category (set by such tests).
+inline void* (*gConsoleBlock)(uint32_t size) = nullptr;
+inline void* ConsoleBlock(uint32_t size) {
+    void* p = gConsoleBlock ? gConsoleBlock(size) : collisiontest::ConsoleAlloc(size, 32);
+    if (p) std::memset(p, 0, size);
+    return p;
+}
+inline void OpenArenas() {
+    using namespace zt::core::arena;
+    if (!ztArenaIsOpen()) ztArenaOpen(ConsoleBlock(0x4000), 0x4000, GetDefaultArenaMap());
+    zt::collision::Volume::RegisterArenaReadCallbacks();
+}
+
 // Volumes are the odd ids; a failed load gives no volumes.
 inline Level LoadLevelImage(const std::vector<uint8_t>& image, uint32_t meshes) {
-    collisiontest::OpenArenas();
+    OpenArenas();
     Level l;
     if (image.empty()) return l;
-    const collisiontest::LoadedArena a = collisiontest::LoadArena(image);
+    const uint32_t capacity = uint32_t(image.size()) + 64;
+    const collisiontest::LoadedArena a = collisiontest::LoadArena(image, ConsoleBlock(capacity), capacity);
     if (!a.ok || !a.arena) return l;
     for (uint32_t i = 0; i < meshes; ++i) {
         const auto* v = static_cast<const Volume*>(a.arena->IdToObject(2 * i + 1));
