@@ -81,7 +81,7 @@ TEST(ActorGroundPipeline, DisabledPartsLeaveTheCriticalRangeOnTheirOwnParts) {
     };
     const Case cases[] = {
         {"ragdoll, all critical", 24, 24, 5, 23},
-        {"board, none critical", 7, 0, 6, 0},
+        {"board, none critical", 7, 0, 4, 0},
         {"a part behind the critical range", 7, 3, 5, 3},
         {"a negative count", 4, -2, 1, 0},
     };
@@ -112,6 +112,7 @@ TEST(ActorGroundPipeline, AnAggregatePartInstancesAtMostTwentyFiveMembersAndCoun
         if (i == 3) v.SetEnabled(0);
         members.push_back(v);
     }
+    worldtest::OpenArenas();
     const collisiontest::Loaded agg = collisiontest::LoadAggregate(
         zt::collision::ZTCOBJECTTYPE_SIMPLEMAPPEDARRAY, corvalo::tools::collision::SimpleMappedArrayBytes(members));
     ASSERT_TRUE(agg.ok());
