@@ -276,10 +276,11 @@ ActorGroundCollisionPipeline::~ActorGroundCollisionPipeline() {
 
 void ActorGroundCollisionPipeline::DoCollision(bool wipeout, float featureFactor, zt::collision::IDebugDraw*) {
     zt::physics::Simulation* sim = mSimulationManager.mSimulation;
-    if (!sim || !mCollisionJobData) return;
-    CollisionJobData& job = *mCollisionJobData;
+    if (!sim) return;
     sim->m_CT_Count = 0;
     sim->m_CS_Count = 0;
+    if (!mCollisionJobData) return;
+    CollisionJobData& job = *mCollisionJobData;
     job.simulation = sim;
     FilterAssembliesJobStage(mActorPool, mGroundPool, job);
     if (job.numStaticMeshes == 0) return;

@@ -71,6 +71,23 @@ TEST(ActorGroundPipeline, ContactsCarryBothSurfacesAndPointFromGroundToPart) {
     }
 }
 
+TEST(ActorGroundPipeline, AfterTheFirstOfTwoActorsLeavesTheStepHandlesOne) {
+    Scene s;
+    ASSERT_TRUE(s.level.ok());
+    s.InsertLevel();
+    zt::physics::Assembly* first = s.maker.Actor(BoxRow(2, 8.0f));
+    zt::physics::Assembly* second = s.maker.Actor(BoxRow(3, 6.0f, 9));
+    ASSERT_TRUE(s.actors.InsertAssembly(first, zt::physics::ACTIVE_BODY, 2));
+    ASSERT_TRUE(s.actors.InsertAssembly(second, zt::physics::ACTIVE_BODY, 1));
+    s.actors.RemoveAssembly(first);
+    s.pipeline.DoCollision(false, kWorldFeatureFactor, nullptr);
+    EXPECT_EQ(s.Job().numActiveAssemblies, 1u);
+    EXPECT_EQ(s.Job().activeAssemblies[0], second);
+    EXPECT_EQ(s.Job().assemblyData[0].numCritParts, 1);
+    ASSERT_GT(s.Sim().m_CT_Count, 0u);
+    for (uint32_t i = 0; i < s.Sim().m_CT_Count; ++i) EXPECT_EQ(s.Sim().m_CT_Stack[i].mTag >> 16, 9u);
+}
+
 TEST(ActorGroundPipeline, DisabledPartsLeaveTheCriticalRangeOnTheirOwnParts) {
     struct Case {
         const char* what;

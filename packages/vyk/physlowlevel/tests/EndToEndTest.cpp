@@ -9,6 +9,7 @@
 #include <set>
 
 #include "packages/vyk/physlowlevel/tests/JungleTestSupport.h"
+#include "tools/replay/ByteMutation.h"
 
 namespace {
 std::atomic<uint64_t> gNews{0};
@@ -108,6 +109,50 @@ TEST(JungleLevel, ABoxSettlesASphereRollsIntoTheWallAndRunsRepeat) {
     EXPECT_EQ(std::memcmp(a.boxPath.data(), b.boxPath.data(), a.boxPath.size() * sizeof(Vector3)), 0);
     EXPECT_EQ(std::memcmp(a.spherePath.data(), b.spherePath.data(), a.spherePath.size() * sizeof(Vector3)), 0);
     EXPECT_EQ(std::memcmp(a.boxTurn.data(), b.boxTurn.data(), a.boxTurn.size() * sizeof(a.boxTurn[0])), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged copies of the level: refused by the loader, or loaded and stepped 60 times without
+// reading outside the loaded data (the sanitizer build checks that).
+TEST(JungleLevel, DamagedLevelsAreRefusedOrStepCleanly) {
+    const std::vector<uint8_t> level = corvalo::tools::collision::LevelArena();
+    ASSERT_FALSE(level.empty());
+    auto j = MakeJungle();
+    uint32_t loaded = 0;
+    for (uint32_t seed = 1; seed <= 128; ++seed) {
+        std::vector<uint8_t> damaged = seed <= 120 ? corvalo::tools::FlipBits(level, seed, 1 + seed % 3)
+                                                   : corvalo::tools::Cut(level, level.size() * (seed - 120) / 9);
+        const worldtest::Level l = worldtest::LoadLevelImage(damaged, 3);
+        if (!l.ok()) continue;
+        ++loaded;
+        worldtest::AssemblyMaker maker;
+        std::vector<zt::physics::Assembly*> ground;
+        for (const Volume* v : l.volumes) {
+            ground.push_back(maker.Ground(v));
+            ASSERT_TRUE(j->mGroundPool.InsertAssembly(ground.back(), zt::physics::STATIC_BODY));
+        }
+        {
+            PartsBody box("box", {{worldtest::Box(0.5f, 0.5f, 0.5f), {1.5f, 0.6f, 8.5f}}});
+            PartsBody ball("ball", {{worldtest::Sphere(0.3f), {-4.5f, 3.0f, 0}}});
+            j->AddSkaterBody(&box, 1);
+            j->AddSkaterBody(&ball, 1);
+            box.RegisterParts(*j);
+            ball.RegisterParts(*j);
+            for (int s = 0; s < 60; ++s) {
+                j->Step(s % 20 == 19);
+                j->ResolveContactSpyList();
+            }
+            (void)j->GetGroundNormal(ball.GetPosition(0).wAxis, Vector3(1, 0, 0), 1.0f);
+            (void)j->LineCollisionTest(Vector3(-8, 5, 0), Vector3(8, -1, 0), 0.1f);
+        }
+        for (zt::physics::Assembly* a : ground) j->mGroundPool.RemoveAssembly(a);
+    }
+    EXPECT_GT(loaded, 0u) << "no damaged copy loaded";  // some damage lands where the loader cannot see it
+    EXPECT_EQ(j->mGroundPool.mNumAssemblies, 0u);
+    EXPECT_EQ(j->mActorPool.mNumAssemblies, 0u);
 }
 
 }  // namespace
