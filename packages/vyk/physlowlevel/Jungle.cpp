@@ -112,7 +112,9 @@ void Jungle::RemoveSpyTarget(RigidBody* rigidBody) {
 }
 
 void Jungle::AddSkaterBody(Body* body, int numCritParts) {
-    if (!body || !body->mAssembly) return;
+    // A body already in an island keeps its place: adding its assembly again would give its parts
+    // a second set of rigid bodies.
+    if (!body || !body->mAssembly || body->mIsland) return;
     if (!mActorPool.InsertAssembly(body->mAssembly, zt::physics::ACTIVE_BODY, numCritParts)) return;
     body->mIsland = this;
 }

@@ -43,6 +43,9 @@ TEST(Jungle, TwoPartsOfOneBodyGetMirroredSelfCollidingRecords) {
     PartsBody body("ragdoll", {{worldtest::Sphere(0.5f), {0, 5, 0}}, {worldtest::Sphere(0.5f), {0.9f, 5, 0}}});
     j->AddSkaterBody(&body, 2);
     ASSERT_EQ(body.mIsland, j.get());
+    j->AddSkaterBody(&body, 2);  // already in: nothing
+    EXPECT_EQ(j->mActorPool.mNumAssemblies, 1u);
+    EXPECT_EQ(j->GetZTSimulation()->m_ActiveRB_Count, 2u);
     body.RegisterParts(*j);
     zt::physics::RigidBody *a = body.Rigid(1), *b = body.Rigid(0);
     a->mVel = Vector3(-1, 0, 0), b->mVel = Vector3(1, 0, 0);
