@@ -24,6 +24,7 @@
 #include "tools/coilpack/CoilpackWriter.h"
 #include "tools/collision/AggregateWriter.h"
 #include "tools/collision/CollisionArenaWriter.h"
+#include "tools/collision/LevelWriter.h"
 #include "tools/lmc/LmcBytes.h"
 #include "tools/ovo/OvoAssembler.h"
 #include "tools/replay/ReplayFile.h"
@@ -628,6 +629,16 @@ std::vector<Bytes> CollisionSeeds() {
     return out;
 }
 
+// The physics world's test level, stored plainly and on a 16-bit grid.
+std::vector<Bytes> PhysicsWorldSeeds() {
+    namespace cw = corvalo::tools::collision;
+    cw::MeshOptions grid;
+    grid.compressionMode = 1;
+    grid.granularity = 0.01f;
+    grid.wideReferences = true;
+    return {cw::LevelArena(), cw::LevelArena(0x00C05001u, grid)};
+}
+
 // One byte for the pointer option, then the stream SerializeTable writes.
 std::vector<Bytes> LuaTableSeeds() {
     Vyk::cNoLuaBinding binding;
@@ -881,6 +892,7 @@ int main(int argc, char** argv) {
         {"render_arena", RenderSeeds},
         {"world_stream", WorldStreamSeeds},
         {"collision", CollisionSeeds},
+        {"physics_world", PhysicsWorldSeeds},
         {"replay", ReplaySeeds},
         {"input_map", InputMapSeeds},
         {"lua_table", LuaTableSeeds},

@@ -520,7 +520,7 @@ bool ClusteredMeshBytes(const TriangleSoup& soup, const MeshOptions& o, std::vec
             }
             for (uint32_t v : fresh) local[v] = uint8_t(c.vertices.size()), c.vertices.push_back(v);
             lo = nlo, hi = nhi;
-            refs[k] = uint32_t(clusters.size() - 1) << 16 | uint32_t(c.units.size());
+            refs[k] = uint32_t(clusters.size() - 1) << (o.wideReferences ? 20 : 16) | uint32_t(c.units.size());
             c.units.push_back(uint8_t(u.kind | (o.edgeCodes ? 0x20 : 0) | (u.group ? 0x40 : 0) | (u.surface ? 0x80 : 0)));
             for (uint32_t j = 0; j < u.Count(); ++j) c.units.push_back(local[u.v[j]]);
             if (o.edgeCodes)
@@ -560,7 +560,7 @@ bool ClusteredMeshBytes(const TriangleSoup& soup, const MeshOptions& o, std::vec
     mesh->mKDTree.setAddress(treeAt);
     mesh->mCluster.setAddress(tableAt);
     mesh->mClusterParams.mVertexCompressionGranularity = g;
-    mesh->mClusterParams.mFlags = uint16_t(o.meshFlags & 0x10);
+    mesh->mClusterParams.mFlags = uint16_t((o.meshFlags & 0x10) | (o.wideReferences ? 0x4 : 0));
     mesh->mClusterParams.mGroupIdSize = gSize;
     mesh->mClusterParams.mSurfaceIdSize = sSize;
     mesh->mNumClusters = nc, mesh->mMaxClusters = nc;

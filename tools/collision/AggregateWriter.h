@@ -62,6 +62,7 @@ struct MeshOptions {
     bool quads = true;             // coplanar pairs sharing an edge become one unit
     uint32_t leafSize = 4;         // units per leaf
     uint16_t meshFlags = 0;        // 0x10: triangles one-sided
+    bool wideReferences = false;   // tree entries keep 20 offset bits (mesh flag 0x4), else 16
 };
 // False with a reason when the soup cannot be stored (mode 1 cluster spans beyond 16 bits, ...).
 bool ClusteredMeshBytes(const TriangleSoup& soup, const MeshOptions& options, std::vector<uint8_t>& out,
