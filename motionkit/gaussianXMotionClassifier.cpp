@@ -143,7 +143,7 @@ void gaussianXMotionClassifier::calcClassConfidences(motionClassificationState* 
     float rho = kStartRatio;
 
     // 2. Every enabled array against its class.
-    const size_t n = std::min(arrays.items.size(), s->arrayDisabled.size());
+    const size_t n = std::min({arrays.items.size(), s->arrayDisabled.size(), scaledArrayValidScores.items.size()});
     const float T = float(s->elementCount);
     bool anyEnabled = false;
     bool anyAccepted = false;
@@ -251,7 +251,9 @@ float gaussianXMotionClassifier::getClassScoreFull(motionClassificationState* st
     gaussianXMotionClassificationState* s = readyState(state);
     if (!s || !classIdInRange(classId) || size_t(classId) >= s->bestArrayOfClass.size()) return 0.0f;
     const int32_t a = s->bestArrayOfClass[size_t(classId)];
-    if (a < 0 || size_t(a) >= s->columns.size() || s->columns[size_t(a)].empty()) return 0.0f;
+    if (a < 0 || size_t(a) >= s->columns.size() || s->columns[size_t(a)].empty() ||
+        size_t(a) >= scaledArrayValidScores.items.size())
+        return 0.0f;
     const float threshold = scaledArrayValidScores.items[size_t(a)];
     if (!(threshold > 0.0f)) return 0.0f;  // slack 0: nothing fits
     return std::max(0.0f, 1.0f - s->columns[size_t(a)].back() / threshold);
@@ -261,7 +263,9 @@ float gaussianXMotionClassifier::getClassScoreMin(motionClassificationState* sta
     gaussianXMotionClassificationState* s = readyState(state);
     if (!s || !classIdInRange(classId) || size_t(classId) >= s->bestArrayOfClass.size()) return 0.0f;
     const int32_t a = s->bestArrayOfClass[size_t(classId)];
-    if (a < 0 || size_t(a) >= s->columns.size() || size_t(a) >= s->bestEndIndex.size()) return 0.0f;
+    if (a < 0 || size_t(a) >= s->columns.size() || size_t(a) >= s->bestEndIndex.size() ||
+        size_t(a) >= scaledArrayValidScores.items.size())
+        return 0.0f;
     const float threshold = scaledArrayValidScores.items[size_t(a)];
     if (!(threshold > 0.0f)) return 0.0f;
     const auto& column = s->columns[size_t(a)];
@@ -348,7 +352,7 @@ int16_t gaussianXMotionClassifier::classifyByScoring(motionClassificationState* 
         s->accuracyCalculator = accuracy;
     }
     size_t candidates = allArrays ? arrays.items.size() : size_t(std::max(nonUserArrayCount, 0));
-    candidates = std::min({candidates, arrays.items.size(), s->arrayDisabled.size()});
+    candidates = std::min({candidates, arrays.items.size(), s->arrayDisabled.size(), scaledArrayValidScores.items.size()});
     float nearest = kNoValue;
     int32_t nearestIndex = -1;
     float accepting = kNoValue;
@@ -540,7 +544,9 @@ template <class T>
 void gaussianXMotionClassifierImpl<T>::updateColumn(gaussianXMotionClassificationState& state, size_t i,
                                                     const motionElement& sample, bool noPrune) const {
     const motion* array = this->arrays.items[i];
-    if (!array || i >= state.columns.size() || i >= state.bestEndIndex.size()) return;
+    if (!array || i >= state.columns.size() || i >= state.bestEndIndex.size() ||
+        i >= this->scaledArrayValidScores.items.size())
+        return;
     const auto& tmpl = array->gproc.items;
     auto& D = state.columns[i];
     const size_t L = tmpl.size();

@@ -222,6 +222,23 @@ TEST_F(GaussianTuning, ThresholdSearchWithTheClassFarBehindFindsNone) {
     RuRode::kitDelete(m);
 }
 
+TEST_F(GaussianTuning, TheMissesAllowedAreComputedInSinglePrecision) {
+    // Nine class-0 arrays behind three others. In single precision 1 - 0.9 is 0.100000024, so
+    // nine arrays allow ceil(1.0000002) = 2 misses, not 1: the scan goes past the third wrong
+    // array and ends at the midpoint of the last two class-0 scores.
+    valueGaussianClassifier d;
+    AddClasses(d, {"a", "b"});
+    for (float x : {0.1f, 0.2f, 0.3f}) AddArrayOnX(d, 1, {x}, 1.0f);
+    for (int k = 0; k < 9; ++k) AddArrayOnX(d, 0, {1.0f + 0.1f * float(k)}, 1.0f);
+    lm::motion* m = MotionOnX({0.0f});
+    auto* s = Gaussian(d.allocateState());
+    kittest::Feed(d, s, *m, true);
+    const float last = 0.5f * s->getCurrentNormalizedGaussianScore(10) + 0.5f * s->getCurrentNormalizedGaussianScore(11);
+    EXPECT_FLOAT_EQ(d.getTuneScores(s, 0), last);
+    d.freeState(s);
+    RuRode::kitDelete(m);
+}
+
 TEST_F(GaussianTuning, SharedHitCountsContinueFromTheirValues) {
     RuRode::consoleList<std::pair<float, bool>> list = {{0.1f, true}, {0.2f, false}, {0.3f, true}, {0.9f, true}};
     float F = 0.0f;
