@@ -10,6 +10,7 @@
 
 #include "motionkit/gaussianXMotionClassificationState.h"
 #include "motionkit/gaussianXMotionClassifier.h"
+#include "motionkit/gaussianXScratch.h"
 #include "motionkit/tests/GaussianSupport.h"
 #include "motionkit/tests/KitTestSupport.h"
 
@@ -576,5 +577,20 @@ TEST_F(GaussianClassifier, DeletingAnArrayKeepsTheListsTogether) {
     c.deleteArray(-1);
     EXPECT_EQ(c.arrays.items.size(), 1u);
 }
+
+#ifndef NDEBUG
+TEST_F(GaussianClassifier, EnteringAScratchObjectTwiceIsCaught) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            lm::fancyGaussianClassifier c;
+            AddClasses(c, {"a"});
+            AddArrayOnX(c, 0, {0.0f, 1.0f}, 1.0f);
+            lm::scratch::itemTypesBusy = true;  // as if a score were being taken already
+            c.calcGaussianScores(*c.arrays.items[0], *c.arrays.items[0]);
+        },
+        "scratch entered twice");
+}
+#endif
 
 }  // namespace
