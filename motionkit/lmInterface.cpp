@@ -4,12 +4,14 @@
 
 #include "motionkit/cleanupObject.h"
 #include "motionkit/consoleExceptionUtil.h"
+#include "motionkit/gaussianXMotionClassifier.h"
 #include "motionkit/heapmm.h"
 #include "motionkit/lmFeature.h"
 #include "motionkit/lmSerial.h"
 #include "motionkit/matrixDynamic.h"
 #include "motionkit/motion.h"
 #include "motionkit/motionClassifier.h"
+#include "motionkit/motionClassifierGroup.h"
 #include "motionkit/persistContainers.h"
 #include "motionkit/segmenter.h"
 #include "motionkit/version.h"
@@ -47,6 +49,7 @@ namespace lm {
 
 void useAllPersistables() {
     RuRode::matrixDynamic<int>::getR2();
+    RuRode::matrixDynamic<float>::getR2();
     registerByInstance<RuRode::consolePersistMap<RuRode::kitString, int32_t>>();
     registerByInstance<RuRode::consolePersistMap<RuRode::kitString, RuRode::kitString>>();
     registerByInstance<readableHeader>();
@@ -71,6 +74,18 @@ void useAllPersistables() {
     registerByInstance<nameMap>();
     registerByInstance<motionClassifier>();
     registerByInstance<segmenter>();
+    registerByInstance<RuRode::consolePersistList<motion*>>();
+    registerByInstance<RuRode::consolePersistList<float>>();
+    registerByInstance<RuRode::consolePersistList<int16_t>>();
+    registerByInstance<RuRode::consolePersistList<int32_t>>();
+    registerByInstance<RuRode::consolePersistList<RuRode::consolePersistList<int32_t>>>();
+    registerByInstance<RuRode::consolePersistList<RuRode::consolePersistList<groupSummary>>>();
+    registerByInstance<RuRode::consolePersistList<RuRode::matrixDynamic<float>*>>();
+    registerByInstance<RuRode::consolePersistMap<int16_t, float>>();
+    registerByInstance<gaussianXMotionClassifierImpl<fancyGaussianScore>>();
+    registerByInstance<gaussianXMotionClassifierImpl<scoreByValue>>();
+    registerByInstance<motionClassifierGroup>();
+    registerByInstance<gaussianXMotionClassifierPair>();
 }
 
 }  // namespace lm

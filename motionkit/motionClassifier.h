@@ -95,6 +95,9 @@ public:
     virtual const moveMaskList& getMoveMask() const { return moveMask; }
     virtual void setMoveMask(const moveMaskList& mask) const;
     virtual int32_t getMoveMaskSize() const { return int32_t(moveMask.size()); }
+    // After a load: whether what the file held is consistent enough to classify with. The base
+    // has nothing to check; the kit's loader refuses a classifier that answers false.
+    virtual bool validate() const { return true; }
 
     // A negative id is a caller's error and halts; an id past the classes is refused (false).
     bool validateClassID(int16_t classId) const;

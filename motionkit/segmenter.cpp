@@ -1,7 +1,7 @@
 #include "motionkit/segmenter.h"
 
 #include "motionkit/consoleExceptionUtil.h"
-#include "motionkit/motionClassifier.h"
+#include "motionkit/gaussianXMotionClassifier.h"
 
 namespace lm {
 
@@ -29,8 +29,9 @@ segmenter& segmenter::operator=(const segmenter& other) {
 
 void segmenter::persist(RuRode::archive& ar) {
     ar.persist("state", state);
-    // A reference: the classifier owns the segmenter, never the other way round.
-    ar.persistReference("mc", const_cast<motionClassifier*&>(mc));
+    // A reference: the classifier owns the segmenter, never the other way round. Only a
+    // Gaussian classifier gives the scores and progress a segmenter reads.
+    ar.persistReference("mc", const_cast<gaussianXMotionClassifier*&>(mc));
     ar.persist("allFeatures", allFeatures);
     ar.persist("savedFeatureVals", savedFeatureVals);
     if (ar.isReading()) {

@@ -17,7 +17,7 @@ namespace lm {
 
 class acc;
 class motionClassificationState;
-class motionClassifier;
+class gaussianXMotionClassifier;
 
 class segmenter : public RuRode::persistable<segmenter> {
 public:
@@ -34,7 +34,7 @@ public:
     static const char* getTypeNameStatic() { return "segmenter"; }
 
     virtual segmenter* makeCopy() const;                                  // the caller owns the copy
-    virtual void declareClassifier(const motionClassifier* classifier) { mc = classifier; }
+    virtual void declareClassifier(const gaussianXMotionClassifier* classifier) { mc = classifier; }
     virtual bool activeMotion();
     virtual bool motionStarts(const lmAccState* sample);
     virtual void update(const lmAccState* sample, motionClassificationState* classification);
@@ -56,8 +56,7 @@ public:
     void declareAcc(const ::lm::acc* tracker) { acc = tracker; }
 
     int32_t state = kNothing;
-    // The classifier served; not owned. A Gaussian classifier in use.
-    const motionClassifier* mc = nullptr;
+    const gaussianXMotionClassifier* mc = nullptr;  // the classifier served; not owned
     const ::lm::acc* acc = nullptr;  // the feeding tracker; not owned
     bool verbose = false;
     RuRode::consoleList<lmAccState> preamble;

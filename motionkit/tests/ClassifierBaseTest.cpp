@@ -255,7 +255,8 @@ TEST_F(ClassifierBase, ANegativeClassIdHalts) {
         ::testing::ExitedWithCode(1), "RuRode: Class ID is not valid. \\(Must be a positive value\\)\nMachine halt.\n");
 }
 
-// A classifier with every common field set, and a segmenter whose classifier is its owner.
+// A classifier with every common field set and a segmenter (which serves only Gaussian
+// classifiers, so its classifier stays unset here).
 testClassifier* FullClassifier() {
     auto* c = RuRode::kitNew<testClassifier>();
     c->addClasses({"left", "right"});
@@ -267,7 +268,6 @@ testClassifier* FullClassifier() {
     leaf->setVal(0.75f);
     seg->declareFeature(leaf, "leaf");
     seg->setRewindPoint();
-    seg->declareClassifier(c);
     c->baseSeg = seg;
     return c;
 }
@@ -305,7 +305,7 @@ TEST_F(ClassifierBase, CommonFieldsAtEachRevision) {
         EXPECT_STREQ(loaded->labelNames->getName(1), "right");
         if (row.segmenter) {
             ASSERT_NE(loaded->baseSeg, nullptr) << row.revision;
-            EXPECT_EQ(loaded->baseSeg->mc, loaded);
+            EXPECT_EQ(loaded->baseSeg->mc, nullptr);
             ASSERT_EQ(loaded->baseSeg->allFeatures.items.size(), 1u);
             EXPECT_EQ(loaded->baseSeg->allFeatures.items[0]->getVal(), 0.75f);
             EXPECT_EQ(loaded->baseSeg->savedFeatureVals.items, (RuRode::consoleList<float>{0.75f}));
@@ -332,9 +332,15 @@ LmcBytes ClassifierBytes(uint32_t revision) {
 
 TEST_F(ClassifierBase, ReadsTheStoredFormLaidOutByHand) {
     LmcBytes b = ClassifierBytes(45639);
-    b.newObject("segmenter").i32(3).reference(1);
+    b.newObject("segmenter").i32(3).null();
     b.i32(2).newObject("lmLeafFeature").f32(1.5f).newObject("lmNodeFeature").f32(-2.0f);
     b.i32(0);
+    // The same segmenter naming this classifier as the one it serves: only a Gaussian one may be.
+    LmcBytes served = ClassifierBytes(45639);
+    served.newObject("segmenter").i32(3).reference(1);
+    served.i32(2).newObject("lmLeafFeature").f32(1.5f).newObject("lmNodeFeature").f32(-2.0f);
+    served.i32(0);
+    EXPECT_EQ(ReadLmc(served.Finish()), nullptr);
     std::string messages;
     testClassifier* loaded = AsTestClassifier(ReadLmc(b.Finish(), &messages));
     ASSERT_NE(loaded, nullptr) << messages;
@@ -343,7 +349,7 @@ TEST_F(ClassifierBase, ReadsTheStoredFormLaidOutByHand) {
     EXPECT_FALSE(loaded->getIsTunable());
     EXPECT_EQ(loaded->controllerType, 7);
     ASSERT_NE(loaded->baseSeg, nullptr);
-    EXPECT_EQ(loaded->baseSeg->mc, loaded);
+    EXPECT_EQ(loaded->baseSeg->mc, nullptr);
     ASSERT_EQ(loaded->baseSeg->allFeatures.items.size(), 2u);
     EXPECT_TRUE(loaded->baseSeg->allFeatures.items[0]->isLeaf());
     EXPECT_FALSE(loaded->baseSeg->allFeatures.items[1]->isLeaf());

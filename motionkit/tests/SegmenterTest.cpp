@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "motionkit/gaussianXMotionClassifier.h"
 #include "motionkit/lmFeature.h"
 #include "motionkit/motionClassifier.h"
 #include "motionkit/segmenter.h"
-#include "motionkit/tests/ClassifierSupport.h"
 #include "motionkit/tests/LmcSupport.h"
 #include "tools/lmc/LmcBytes.h"
 #include "tools/lmc/LmcWriter.h"
@@ -92,7 +92,7 @@ TEST_F(Segmenter, ANewSegmenterHasNothingToReport) {
 }
 
 TEST_F(Segmenter, DeclaringTheClassifierTrackerAndSwitch) {
-    kittest::testClassifier classifier;
+    lm::valueGaussianClassifier classifier;
     lm::segmenter seg;
     seg.declareClassifier(&classifier);
     seg.declareAcc(reinterpret_cast<const lm::acc*>(&classifier));
@@ -160,7 +160,7 @@ TEST_F(Segmenter, SelfAssignmentChangesNothing) {
 }
 
 TEST_F(Segmenter, AssignmentDropsTheTargetsFeaturesAndCopiesTheRewindPoint) {
-    kittest::testClassifier classifier;
+    lm::valueGaussianClassifier classifier;
     lm::segmenter source;
     buildGraph(source, 4.0f, 5.0f);
     source.setRewindPoint();

@@ -1,8 +1,11 @@
 // Classifier files read through the kit's envelope serializer: once as given (the header
 // checks) and once with the header made to fit (size and checksum), so that the parser itself
-// meets the damage. A load gives null or a whole object, which can be written again.
+// meets the damage. A load gives null or a whole object, which can be written again; a
+// classifier that passes its own check classifies a motion from start to end.
 #include <vector>
 
+#include "motionkit/motion.h"
+#include "motionkit/motionClassifier.h"
 #include "motionkit/persistent.h"
 #include "tests/fuzz/KitTypes.h"
 #include "tools/lmc/LmcBytes.h"
@@ -10,9 +13,43 @@
 
 namespace {
 
+// Sample by sample with a budget, reading what a tracker and a segmenter read, then the end.
+void Classify(const lm::motionClassifier& c) {
+    c.setMoveMask(lm::motionClassifier::moveMaskList{1, 0});
+    lm::motionClassificationState* state = c.allocateState();
+    if (!state) return;
+    for (int t = 0; t < 12; ++t) {
+        const lm::motionElement sample(lmAccState{float(t % 5) * 0.4f, 1.0f - float(t) * 0.1f, 0.5f});
+        int32_t cursor = 0;
+        for (int calls = 0; calls < 1000; ++calls) {
+            int32_t budget = c.getProcessingLimit();
+            if (c.processElement(state, sample, cursor, budget, false)) break;
+        }
+        c.getBestGuessSoFarClassification(state, 0);
+        c.getClassScores(state);
+        for (int16_t id = -1; id < 3; ++id) {
+            c.getClassScore(state, id);
+            c.getClassScoreFull(state, id);
+            c.getClassScoreMin(state, id);
+            c.getClassTime(state, id);
+        }
+    }
+    c.classify(state);
+    c.freeState(state);
+    c.resetMoveMask();
+}
+
 void LoadOnce(const std::vector<uint8_t>& file) {
     RuRode::persistent* root = corvalo::tools::lmc::ReadLmc(file);
     if (!root) return;
+    if (root->_r1_()->isKindOf(lm::motionClassifier::getR2())) {
+        auto* c = static_cast<lm::motionClassifier*>(root);
+        if (c->validate()) {
+            c->setDoIntermediate(true);
+            c->setCalcMotionAccuracy(true);
+            Classify(*c);
+        }
+    }
     (void)corvalo::tools::lmc::WriteLmc(root);
     RuRode::kitDelete(root);
 }

@@ -351,7 +351,7 @@ std::vector<Bytes> LmcSeeds() {
         many.envelope().motionSet(set);
         out.push_back(many.Finish());
     }
-    // A classifier with its common fields and a segmenter that refers back to it (object 1).
+    // A classifier with its common fields and a segmenter.
     for (uint32_t revision : {45639u, 38041u, 35000u}) {
         lmc::LmcBytes classifier(revision);
         classifier.envelope().newObject("motionClassifier");
@@ -359,11 +359,54 @@ std::vector<Bytes> LmcSeeds() {
         classifier.newObject("nameMap").i32(2).str("left").str("right").u8(1);
         if (revision >= 35352u) classifier.i32(1);
         if (revision > 38490u) {
-            classifier.newObject("segmenter").i32(3).reference(1);
+            classifier.newObject("segmenter").i32(3).null();  // serves no Gaussian classifier
             classifier.i32(2).newObject("lmLeafFeature").f32(0.5f).newObject("lmNodeFeature").f32(2.0f);
             classifier.i32(2).f32(0.5f).f32(2.0f);
         }
         out.push_back(classifier.Finish());
+    }
+    // Gaussian classifiers of both policies and a pair of them, whole, cut short and with bytes
+    // flipped (the target checksums each again, so the damage reaches the reader).
+    lmc::GaussianDesc value;
+    value.classNames = {"up", "down"};
+    lmc::ArrayDesc up;
+    up.validScore = up.scaledValidScore = 0.6f;
+    up.processed = {{0, 0, 1}, {0.5f, 0, 1}, {1, 0, 1}, {1.5f, 0, 1}};
+    lmc::ArrayDesc down = up;
+    down.classId = 1;
+    down.processed = {{1.5f, 0, 1}, {1, 0, 1}, {0.5f, 0, 1}, {0, 0, 1}};
+    value.arrays = {up, down, up};
+    value.nonUserArrayCount = 2;
+    value.userArrays = {{2}, {}};
+    value.meanClusterDiameter = {{0, 0.3f}, {1, 0.4f}};
+    lmc::GaussianDesc fancy = value;
+    fancy.policy = "fancyGaussianScore";
+    fancy.allowRejection = true;
+    fancy.arrays[0].table = {{0, 0, 0}, {0, 0, 0}, {0.5f, 0, 0}, {0.5f, 0, 0}};
+    fancy.arrays[1].table = {{0, 0, 0}, {0, 0, 0}, {-0.5f, 0, 0}, {-0.5f, 0, 0}};
+    std::vector<Bytes> gaussian;
+    for (uint32_t revision : {45639u, 39945u}) {
+        for (const lmc::GaussianDesc* desc : {&value, &fancy}) {
+            lmc::LmcBytes b(revision);
+            b.envelope().gaussianClassifier(*desc);
+            gaussian.push_back(b.Finish());
+        }
+    }
+    lmc::LmcBytes pair;
+    pair.envelope().newObject("gaussianXMotionClassifierPair").newObject("metadata").metadataBody(motion.md);
+    pair.newObject("nameMap").i32(2).str("up").str("down").u8(1).i32(-1).null();
+    pair.i32(2).gaussianClassifier(fancy).gaussianClassifier(value);
+    gaussian.push_back(pair.Finish());
+    for (const Bytes& whole : gaussian) {
+        out.push_back(whole);
+        for (size_t cut : {whole.size() / 3, whole.size() * 2 / 3, whole.size() - 3}) {
+            out.push_back(Bytes(whole.begin(), whole.begin() + long(cut)));
+        }
+        for (size_t at = 60; at < whole.size(); at += whole.size() / 7) {
+            Bytes flipped = whole;
+            flipped[at] ^= 0x41;
+            out.push_back(flipped);
+        }
     }
     return out;
 }

@@ -35,7 +35,7 @@ constexpr auto kSubcommands = std::to_array<Subcommand>({
     {"big", "create, list or extract from a big-file archive", big::RunBig},
     {"coilpack", "compress or decompress a Coilpack stream", coilpack::RunCoilpack},
     {"collision", "collision dump FILE: print a collision arena; collision build IN.obj OUT.arena: write an aggregate", collision::RunCollision},
-    {"lmc", "lmc dump FILE, or lmc check FILE: a classifier file's envelope, types and objects", lmc::RunLmc},
+    {"lmc", "lmc dump FILE, lmc check FILE, or lmc build DESC OUT: a classifier file's envelope, types and objects, or a Gaussian classifier from a description", lmc::RunLmc},
     {"lua", "lua run [--disc DIR] FILE: run a script in a state set up as the game's", lua::RunLua},
     {"messages", "list the message classes: name, id, home queue, size", RunMessages},
     {"mkdisc", "mkdisc SOURCE OUT [--eu] [--schema FILE]: build the demo disc from tools/disc", mkdisc::RunMkDisc},

@@ -142,6 +142,72 @@ LmcBytes& LmcBytes::motionSet(const MotionSetDesc& set) {
     return *this;
 }
 
+LmcBytes& LmcBytes::gaussianClassifier(const GaussianDesc& d) {
+    newObject("gaussianXMotionClassifierImpl<" + d.policy + ">");
+    // The common block: metadata, names, tunable, controller type, no segmenter.
+    if (mRevision >= 38041) newObject("metadata").metadataBody(MetadataDesc{});
+    newObject("nameMap").i32(int32_t(d.classNames.size()));
+    for (const std::string& name : d.classNames) str(name);
+    u8(d.tunable ? 1 : 0);
+    if (mRevision >= 35352) i32(d.controllerType);
+    if (mRevision > 38490) null();
+
+    const int32_t n = int32_t(d.arrays.size());
+    const int32_t m = int32_t(d.classNames.size());
+    i32(n);
+    const int32_t firstArray = mNextId;
+    for (int32_t i = 0; i < n; ++i) {
+        if (d.lastArrayRepeatsFirst && i == n - 1 && i > 0) {
+            reference(firstArray);
+            continue;
+        }
+        MotionDesc motionDesc;
+        motionDesc.processed = d.arrays[size_t(i)].processed;
+        motionDesc.hasMetadata = false;
+        motion(motionDesc);
+    }
+    i32(n);
+    for (const ArrayDesc& a : d.arrays) f32(a.validScore);
+    i32(n);
+    for (const ArrayDesc& a : d.arrays) f32(a.scaledValidScore);
+    i32(m);  // class summaries: none per class
+    for (int32_t c = 0; c < m; ++c) i32(0);
+    u8(d.allowRejection ? 1 : 0);
+    i32(d.nonUserArrayCount == -1 ? n : d.nonUserArrayCount);
+    if (d.userArrays.empty()) {
+        i32(m);
+        for (int32_t c = 0; c < m; ++c) i32(0);
+    } else {
+        i32(int32_t(d.userArrays.size()));
+        for (const auto& list : d.userArrays) ints(list);
+    }
+    if (mRevision >= 39946) {
+        i32(int32_t(d.meanClusterDiameter.size()));
+        for (const auto& entry : d.meanClusterDiameter) u16(uint16_t(entry.first));
+        i32(int32_t(d.meanClusterDiameter.size()));
+        for (const auto& entry : d.meanClusterDiameter) f32(entry.second);
+    }
+    if (d.overrideClassIDs) {
+        i32(int32_t(d.classIDs.size()));
+        for (int16_t id : d.classIDs) u16(uint16_t(id));
+    } else {
+        i32(n);
+        for (const ArrayDesc& a : d.arrays) u16(uint16_t(a.classId));
+    }
+    if (!d.writeTables) return *this;
+    i32(n);
+    for (const ArrayDesc& a : d.arrays) {
+        const bool given = !a.table.empty();
+        const size_t rows = given ? a.table.size() : a.processed.size();
+        newObject("matrixDynamic<float>").i32(int32_t(rows)).i32(3);
+        for (size_t r = 0; r < rows; ++r) {
+            const Sample row = given ? a.table[r] : Sample{0.0f, 0.0f, 0.0f};
+            f32(row[0]).f32(row[1]).f32(row[2]);
+        }
+    }
+    return *this;
+}
+
 std::vector<uint8_t> LmcBytes::Finish() const {
     std::vector<uint8_t> file = bytes;
     PatchHeader(file);

@@ -64,6 +64,34 @@ struct MotionSetDesc {
     int32_t controllerType = -1;
 };
 
+// One template motion of a Gaussian classifier: its class and thresholds, its processed samples,
+// and its trend table (empty: L rows of zeros; otherwise written as given, rows x 3).
+struct ArrayDesc {
+    int16_t classId = 0;
+    float validScore = 1.0f;
+    float scaledValidScore = 1.0f;
+    std::vector<Sample> processed;
+    std::vector<Sample> table;
+};
+
+// A Gaussian classifier's stored form. Lists that are empty by default follow the arrays and
+// classes; the overrides lay out what the kit itself would never write.
+struct GaussianDesc {
+    std::string policy = "scoreByValue";  // or "fancyGaussianScore"
+    std::vector<std::string> classNames;
+    bool tunable = true;
+    int32_t controllerType = -1;
+    std::vector<ArrayDesc> arrays;
+    bool allowRejection = false;
+    int32_t nonUserArrayCount = -1;               // -1: every array is trained (others as given)
+    std::vector<std::vector<int32_t>> userArrays;  // empty: one empty list per class
+    std::map<int16_t, float> meanClusterDiameter;
+    bool overrideClassIDs = false;
+    std::vector<int16_t> classIDs;  // with overrideClassIDs, instead of the arrays' classes
+    bool writeTables = true;        // false: the list of tables is left out
+    bool lastArrayRepeatsFirst = false;  // the last entry of "arrays" a reference to the first
+};
+
 class LmcBytes {
 public:
     explicit LmcBytes(uint32_t revision = kCurrentRevision) : mRevision(revision) {}
@@ -93,6 +121,8 @@ public:
     LmcBytes& motion(const MotionDesc& motion);        // the whole pointer record
     LmcBytes& summaryBody(const SummaryDesc& summary);
     LmcBytes& motionSet(const MotionSetDesc& set);
+    // "gaussianXMotionClassifierImpl<policy>" with its fields, as the root after the envelope.
+    LmcBytes& gaussianClassifier(const GaussianDesc& desc);
 
     // The bytes with a patched header.
     std::vector<uint8_t> Finish() const;

@@ -8,8 +8,11 @@
 
 #include "motionkit/lmInterface.h"
 #include "motionkit/lmSerial.h"
+#include "motionkit/gaussianXMotionClassifier.h"
 #include "motionkit/motion.h"
+#include "motionkit/motionClassifier.h"
 #include "tools/cli/HostFiles.h"
+#include "tools/lmc/LmcBuild.h"
 #include "tools/lmc/LmcBytes.h"
 #include "tools/lmc/LmcWriter.h"
 
@@ -61,7 +64,21 @@ void PrintTree(const RuRode::persistent* root, std::FILE* out) {
         PrintMetadata(set.md, 2, out);
         return;
     }
+    if (type->isKindOf(lm::gaussianXMotionClassifier::getR2())) {
+        const auto& c = *static_cast<const lm::gaussianXMotionClassifier*>(root);
+        std::fprintf(out, "  %s: %d classes, %zu arrays (%d trained), rejection %s, %s\n", root->getTypeName(),
+                     c.classCount(), c.arrayCount(), c.nonUserArrayCount, c.allowRejectionByValidScores ? "on" : "off",
+                     c.validate() ? "consistent" : "inconsistent");
+        return;
+    }
     std::fprintf(out, "  %s\n", root->getTypeName());
+}
+
+// What the kit's loader keeps: a classifier must also pass its own check.
+bool Usable(const RuRode::persistent* root) {
+    if (!root) return false;
+    if (!root->_r1_()->isKindOf(lm::motionClassifier::getR2())) return true;
+    return static_cast<const lm::motionClassifier*>(root)->validate();
 }
 
 // The kit over the host's memory for one call.
@@ -103,8 +120,28 @@ bool Dump(const std::vector<uint8_t>& file, std::FILE* out) {
 }
 
 int RunLmc(int argc, const char* const* argv) {
+    if (argc == 4 && std::strcmp(argv[1], "build") == 0) {
+        std::string description;
+        if (!corvalo::tools::ReadHostFile(argv[2], description)) {
+            std::fprintf(stderr, "lmc: cannot read %s\n", argv[2]);
+            return 1;
+        }
+        std::vector<uint8_t> file;
+        std::string error;
+        if (!BuildLmc(description, file, error)) {
+            std::fprintf(stderr, "lmc: %s: %s\n", argv[2], error.c_str());
+            return 1;
+        }
+        std::ofstream out(argv[3], std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+        if (!out) {
+            std::fprintf(stderr, "lmc: cannot write %s\n", argv[3]);
+            return 1;
+        }
+        return 0;
+    }
     if (argc != 3 || (std::strcmp(argv[1], "dump") != 0 && std::strcmp(argv[1], "check") != 0)) {
-        std::fputs("usage: corvalo-tool lmc dump FILE | lmc check FILE\n", stderr);
+        std::fputs("usage: corvalo-tool lmc dump FILE | lmc check FILE | lmc build DESC OUT\n", stderr);
         return 2;
     }
     std::vector<uint8_t> file;
@@ -118,7 +155,8 @@ int RunLmc(int argc, const char* const* argv) {
     {
         OpenKit kit;
         RuRode::persistent* root = ReadLmc(file, &messages);
-        ok = root != nullptr;
+        ok = Usable(root);
+        if (root && !ok) messages = "the classifier does not hold together\n";
         RuRode::kitDelete(root);
     }
     if (ok) return 0;

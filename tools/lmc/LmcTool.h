@@ -2,6 +2,7 @@
 // `corvalo-tool lmc dump FILE`: the envelope, revision, type table and object tree of a
 // classifier file. `corvalo-tool lmc check FILE`: exit 0 when the kit loads it, else 1 with the
 // refusal's message. Files of any revision load (older ones with the kit's warning).
+// `corvalo-tool lmc build DESC OUT`: a Gaussian classifier file from a description (LmcBuild.h).
 
 #include <cstdint>
 #include <cstdio>

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/lmc/LmcBuild.h"
 #include "tools/lmc/LmcBytes.h"
 #include "tools/lmc/LmcTool.h"
 
@@ -90,6 +91,57 @@ TEST(LmcToolTest, CheckExitsWithTheRefusal) {
     EXPECT_EQ(lmc::RunLmc(3, usage), 2);
     ::testing::internal::GetCapturedStderr();
     std::remove(path.c_str());
+}
+
+TEST(LmcToolTest, BuildWritesAClassifierThatChecks) {
+    const std::string desc = ::testing::TempDir() + "lmc_tool_build.txt";
+    const std::string out = ::testing::TempDir() + "lmc_tool_build.lmc";
+    std::ofstream(desc) << "# two classes\n"
+                           "policy fancyGaussianScore\n"
+                           "classes up down\n"
+                           "rejection on\n"
+                           "diameter 0 0.3\n"
+                           "array 0 0.6 0,0,0 0.5,0,0 1,0,0 1.5,0,0\n"
+                           "array 1 0.6 1.5,0,0 1,0,0 0.5,0,0 0,0,0\n"
+                           "user 1 0.5 1.4,0,0 1,0,0 0.4,0,0\n";
+    const char* build[] = {"lmc", "build", desc.c_str(), out.c_str()};
+    ASSERT_EQ(lmc::RunLmc(4, build), 0);
+    std::ifstream in(out, std::ios::binary);
+    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bool ok = false;
+    std::string text = DumpText(file, ok);
+    EXPECT_TRUE(ok);
+    EXPECT_NE(text.find("gaussianXMotionClassifierImpl<fancyGaussianScore>: 2 classes, 3 arrays (2 trained), "
+                        "rejection on, consistent"),
+              std::string::npos)
+        << text;
+    const char* check[] = {"lmc", "check", out.c_str()};
+    EXPECT_EQ(lmc::RunLmc(3, check), 0);
+    std::remove(desc.c_str());
+    std::remove(out.c_str());
+}
+
+TEST(LmcToolTest, BuildNamesTheLineItCannotRead) {
+    const struct {
+        const char* text;
+        const char* error;
+    } table[] = {
+        {"classes a\narray 1 0.5 0,0,0\n", "line 2: no such class: 1"},
+        {"classes a\narray 0 -1 0,0,0\n", "line 2: bad threshold: -1"},
+        {"classes a\narray 0 0.5 0,0\n", "line 2: bad sample: 0,0"},
+        {"classes a\narray 0 0.5\n", "line 2: needs a class, a threshold and samples"},
+        {"policy fast\n", "line 1: policy is fancyGaussianScore or scoreByValue"},
+        {"classes a\nrejection maybe\n", "line 2: rejection is on or off"},
+        {"classes a\nwobble 3\n", "line 2: unknown statement: wobble"},
+        {"# nothing\n", "no classes"},
+        {"classes a\nuser 0 nan 0,0,0\n", "line 2: bad threshold: nan"},
+    };
+    for (const auto& row : table) {
+        std::vector<uint8_t> file;
+        std::string error;
+        EXPECT_FALSE(lmc::BuildLmc(row.text, file, error)) << row.text;
+        EXPECT_EQ(error, row.error) << row.text;
+    }
 }
 
 }  // namespace
