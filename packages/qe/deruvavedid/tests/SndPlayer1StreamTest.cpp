@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,8 +30,8 @@ struct Disc {
 Fixture Put(const char* name, writer::SampleHeaderDesc h, const writer::SampleSource& source, uint32_t chunk,
             size_t cutTo = 0) {
     Fixture f{writer::WriteSample(h, source, chunk), std::string("audio/") + name};
-    std::vector<uint8_t> bytes(kJunk, 0xA5);
-    bytes.insert(bytes.end(), f.file.stream.begin(), f.file.stream.end());
+    std::vector<uint8_t> bytes(kJunk + f.file.stream.size(), 0xA5);
+    std::copy(f.file.stream.begin(), f.file.stream.end(), bytes.begin() + kJunk);
     if (cutTo) bytes.resize(kJunk + cutTo);
     corvalo::test::WriteDiscFile(std::string("sndstream/") + f.name, bytes);
     return f;
