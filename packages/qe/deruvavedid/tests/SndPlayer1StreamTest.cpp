@@ -165,6 +165,38 @@ TEST_F(SndPlayer1StreamTest, StreamedSamplesPlayTheSourceInBothFormats) {
     }
 }
 
+TEST_F(SndPlayer1StreamTest, PlayWithSeekReadsTheStreamFromItsChunk) {
+    const Fixture& f = TheDisc().plain1;
+    // The stream: the 'H' chunk (no samples), then six chunks of 500 stereo samples.
+    std::vector<writer::SeekChunk> chunks = {{12, 0, 0, 0}};
+    for (int i = 0; i < 6; ++i) chunks.push_back({8 + 2000, 0, 500, i == 0 ? 1 : 0});
+    const std::vector<uint8_t> table = writer::WriteSeekTable(0, false, 0, chunks, {});
+    MakeVoice(2);
+    Param p[10];
+    p[0].SetDouble(0.0);
+    p[1].SetDouble(kJunk);
+    p[2].SetDouble(1700.0 / 32000.0);
+    p[3].SetPString(f.name.c_str());
+    p[4].SetPointer(f.file.memory.data());
+    p[5].SetPointer(table.data());
+    p[6].SetGuid(uint32_t(table.size()));
+    p[7].SetGuid(kPoolId);
+    p[8].SetFloat(0.0f);
+    system->Lock();
+    player()->EventEvent(5, p);
+    system->Unlock();
+    Passes(8);
+    const auto& out = recorder()->channels;
+    // Sample 1700 of channel 1 is not 0, so the first sound shows where playback began.
+    uint32_t late = 0;
+    while (late < out[1].size() && out[1][late] == 0.0f) ++late;
+    ASSERT_LE(late, 256u);
+    for (uint32_t ch = 0; ch < 2; ++ch)
+        for (uint32_t k = 0; k < 1300; ++k) ASSERT_EQ(out[ch][late + k], RampAt(ch, 1700 + k)) << ch << "," << k;
+    EXPECT_EQ(out[0][late + 1300], 0.0f);
+    EXPECT_TRUE(Over(p[9].GetFloat()));
+}
+
 TEST_F(SndPlayer1StreamTest, AStreamedLoopRepeatsExactlyWithTwoPassesWaiting) {
     const Fixture& f = TheDisc().looped;
     MakeVoice(1);

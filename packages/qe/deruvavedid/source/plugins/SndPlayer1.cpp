@@ -641,6 +641,8 @@ uint32_t SndPlayer1::ModifyStartTimeHandler(Command* record) {
 }
 
 void SndPlayer1::RemoveAllRequests() {
+    // A stop or a release may come before the timer has seen a loss.
+    if (mStreamLost.exchange(0)) ForgetLostStreams();
     for (uint8_t i = 0; i < mMaxRequests; ++i)
         if (mpRequests[i].state != REQUESTSTATE_FREE) RemoveRequest(i);
     mNextFreeRequest = mNextRequestToFree = mCurrentRequest = 0;
@@ -674,6 +676,12 @@ void SndPlayer1::RemoveRequest(uint8_t index) {
 }
 
 void SndPlayer1::HandleStreamLoss() {
+    ForgetLostStreams();
+    RemoveAllRequests();
+    mNumDeclickSamples = kDeclickSamples;
+}
+
+void SndPlayer1::ForgetLostStreams() {
     // A stream taken by another holder, or one whose pool is going, is not touched again: its
     // chunks and reads are gone with it. Streams of other pools that are still held go back.
     for (uint8_t i = 0; i < mMaxRequests; ++i) {
@@ -689,8 +697,6 @@ void SndPlayer1::HandleStreamLoss() {
         r.pStreamHandle = nullptr;
         r.pRwCoreStream = nullptr;
     }
-    RemoveAllRequests();
-    mNumDeclickSamples = kDeclickSamples;
 }
 
 void SndPlayer1::EndRequest(uint8_t index) {

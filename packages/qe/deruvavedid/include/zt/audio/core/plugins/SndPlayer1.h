@@ -163,6 +163,7 @@ private:
     bool ReadHeaderChunk(uint8_t index);
     void StreamRanDry(uint8_t index);
     void HandleStreamLoss();
+    void ForgetLostStreams();
     void EndRequest(uint8_t index);
     void RemoveRequest(uint8_t index);
     void RemoveAllRequests();
