@@ -480,6 +480,19 @@ void SndPlayer1::EventEvent(uint32_t eventIndex, Param* p) {
     }
 }
 
+namespace {
+// The header's fields a request keeps (the play type stays that of the play).
+void TakeHeader(SndPlayer1::Request& r, const SampleHeader& h) {
+    r.sampleRate = float(h.sampleRate);
+    r.numSamples = h.numSamples;
+    r.loopStart = h.loop ? h.loopStart : -1;
+    r.numChannels = h.numChannels;
+    r.codec = h.codec;
+    r.formatVersion = h.formatVersion;
+    r.loopStartStreamOffset = h.loopStartStreamOffset;
+}
+}  // namespace
+
 bool SndPlayer1::IsSafeStreamName(const char* name) {
     if (!name || !name[0] || std::strlen(name) > kMaxFileName) return false;
     if (name[0] == '/' || name[0] == '\\') return false;
@@ -547,15 +560,9 @@ uint32_t SndPlayer1::PlayHandler(Command* record) {
     n.startTime = c->startTime;
     n.expelMode = c->expelMode;
     n.streamFileOffset = c->streamFileOffset;
-    n.sampleRate = float(h.sampleRate);
-    n.numSamples = h.numSamples;
-    n.loopStart = h.loop ? h.loopStart : -1;
-    n.numChannels = h.numChannels;
-    n.codec = h.codec;
+    TakeHeader(n, h);
     n.playType = h.playType;
-    n.formatVersion = h.formatVersion;
     n.samplesInMemory = h.playType == 2 ? h.samplesInMemory : 0;
-    n.loopStartStreamOffset = h.loopStartStreamOffset;
     n.headerRead = headerRead;
     n.pSampleData = c->pHeader ? static_cast<const uint8_t*>(c->pHeader) + h.size : nullptr;
 
@@ -852,13 +859,7 @@ bool SndPlayer1::ReadHeaderChunk(uint8_t index) {
         return false;
     }
     r.headerRead = true;
-    r.sampleRate = float(h.sampleRate);
-    r.numSamples = h.numSamples;
-    r.loopStart = h.loop ? h.loopStart : -1;
-    r.numChannels = h.numChannels;
-    r.codec = h.codec;
-    r.formatVersion = h.formatVersion;
-    r.loopStartStreamOffset = h.loopStartStreamOffset;
+    TakeHeader(r, h);
     if (r.loopStart >= 0 && !(QueueRead(r, r.loopStartStreamOffset) && QueueRead(r, r.loopStartStreamOffset))) {
         EndRequest(index);
         return false;
