@@ -248,6 +248,7 @@ TEST_F(SndPlayer1StreamTest, PlaysThatCannotReadTheirStreamAreOver) {
         const char* what;
         std::string name;
         uint32_t poolId;
+        bool noHeader = false;  // the stream must bring it
     } cases[] = {
         {"missing file", "audio/none.snd", kPoolId},
         {"climbs out", "../sndstream/audio/plain1.snd", kPoolId},
@@ -258,12 +259,13 @@ TEST_F(SndPlayer1StreamTest, PlaysThatCannotReadTheirStreamAreOver) {
         {"no name", "", kPoolId},
         {"too long", std::string(300, 'a'), kPoolId},
         {"unknown pool", good.name, kPoolId + 1},
+        {"a stream without its 'H' chunk", TheDisc().plain0.name, kPoolId, true},
     };
     MakeVoice(2);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Param p[7];
-        SndPlayer1::SetPlayParams(p, good.file.memory.data(), 0.0, c.name.c_str(), kJunk, c.poolId);
+        SndPlayer1::SetPlayParams(p, c.noHeader ? nullptr : good.file.memory.data(), 0.0, c.name.c_str(), kJunk, c.poolId);
         system->Lock();
         player()->EventEvent(0, p);
         system->Unlock();
