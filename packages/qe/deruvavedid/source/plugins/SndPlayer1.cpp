@@ -45,6 +45,7 @@ struct SndPlayer1::Request {
     int32_t numBytesFed;      // stream chunk bytes the decoder holds
     char* pFileName;          // engine copy, kept for loop passes and a header read from the stream
     StreamPool* pStreamPool;
+    uint32_t streamPoolId;  // found again by it: a released pool's memory is gone
     StreamDesc* pStreamHandle;
     zt::core::filesys::TapStruct* pRwCoreStream;
     int32_t streamerRequestId;  // the first queued read
@@ -599,6 +600,7 @@ uint32_t SndPlayer1::PlayHandler(Command* record) {
         StreamDesc* stream = pool ? pool->AcquireStream(priority, &StreamLostCallback, self) : nullptr;
         if (!stream) return size;
         n.pStreamPool = pool;
+        n.streamPoolId = c->streamPoolId;
         n.pStreamHandle = stream;
         n.pRwCoreStream = stream->pZtCoreStream;
         const size_t length = std::strlen(name);
@@ -694,7 +696,7 @@ void SndPlayer1::ForgetLostStreams() {
     for (uint8_t i = 0; i < mMaxRequests; ++i) {
         Request& r = mpRequests[i];
         if (!r.pStreamHandle) continue;
-        StreamPool* pool = StreamPool::GetInstance(r.pStreamPool ? r.pStreamPool->mGuid : 0);
+        StreamPool* pool = StreamPool::GetInstance(r.streamPoolId);
         const bool held = pool == r.pStreamPool && pool->mFlags == 0 && r.pStreamHandle->allocated &&
                           r.pStreamHandle->pStreamLostContext == this;
         if (held) continue;
