@@ -7,8 +7,10 @@
 #include "zt/audio/core/Decoder.h"
 #include "zt/audio/core/Mixer.h"
 #include "zt/audio/core/SeekTableParser.h"
+#include "zt/audio/core/StreamPool.h"
 #include "zt/audio/core/System.h"
 #include "zt/audio/core/Voice.h"
+#include "ztfilesystem/Stream.h"
 
 namespace zt::audio::core {
 
@@ -36,6 +38,22 @@ struct SndPlayer1::Request {
     uint8_t expelMode;
     uint8_t formatVersion;
     bool seekPending;  // the first chunk takes the decoder skip and seek data
+    // Streamed play (types 1 and 2)
+    double streamFileOffset;  // of the sample's stream in its file
+    int32_t loopStartStreamOffset;
+    int32_t samplesInMemory;  // play type 2: samples of the memory head
+    int32_t numBytesFed;      // stream chunk bytes the decoder holds
+    char* pFileName;          // engine copy, kept for loop passes and a header read from the stream
+    StreamPool* pStreamPool;
+    uint32_t streamPoolId;  // found again by it: a released pool's memory is gone
+    StreamDesc* pStreamHandle;
+    zt::core::filesys::TapStruct* pRwCoreStream;
+    int32_t streamerRequestId;  // the first queued read
+    int32_t readIds[4];         // the reads queued last, cancelled when the request goes
+    uint8_t nextReadId;
+    uint8_t passesToQueue;      // loop passes the stream had no room for yet: queued on later frames
+    bool headerRead;            // false until a stream's 'H' chunk has been unpacked
+    bool newFeedPending;        // the next chunk restarts the codec (a loop's first chunk)
 };
 
 namespace {
@@ -166,6 +184,7 @@ PlugInDescRunTime gDesc = MakeDesc();
 
 struct PlayCommand {
     Command command;
+    uint32_t commandSize;  // this record and the name after it, a multiple of 8
     double startTime;
     double streamFileOffset;
     double startPosition;
@@ -175,7 +194,32 @@ struct PlayCommand {
     uint32_t streamPoolId;
     float requestHandle;
     uint8_t expelMode;
+    uint8_t nameRefused;  // too long to carry
+    char fileName[8];     // the first bytes of the name; the rest follows the record
 };
+static_assert(sizeof(PlayCommand) % 8 == 0, "commands keep the buffer 8-aligned");
+constexpr uint32_t kMaxFileName = 255;  // the longest name a stream request holds
+
+using zt::core::filesys::ChunkInfo;
+using zt::core::filesys::TapStruct;
+
+zt::core::filesys::ParseReturnValue StreamFormat0Parser(void* data, uint32_t available, int32_t, void*,
+                                                        zt::core::filesys::StreamFilterFunction, void*, uint32_t* size) {
+    return zt::core::filesys::ParseReturnValue(SndPlayer1::Format0ChunkParser(static_cast<uint8_t*>(data), available, size));
+}
+zt::core::filesys::ParseReturnValue StreamFormat1Parser(void* data, uint32_t available, int32_t, void*,
+                                                        zt::core::filesys::StreamFilterFunction, void*, uint32_t* size) {
+    return zt::core::filesys::ParseReturnValue(SndPlayer1::Format1ChunkParser(static_cast<uint8_t*>(data), available, size));
+}
+
+// A header that a request can play from: the checks of the play handler, also run on a header
+// read from the stream.
+bool Playable(const SampleHeader& h) {
+    return h.formatVersion <= 1 && h.numChannels > 0 && h.sampleRate > 0 && h.playType != 3 && h.numSamples > 0 &&
+           (!h.loop || (h.loopStart >= 0 && h.loopStart < h.numSamples)) &&
+           (h.playType != 2 || (h.samplesInMemory >= 0 && h.samplesInMemory <= h.numSamples));
+}
+
 struct StartTimeCommand {
     Command command;
     double startTime;
@@ -349,7 +393,15 @@ float SndPlayer1::IssuePlay(const Param* p, bool withSeek) {
     if (handle > kMaxHandle) handle = 1.0f;
     *mpRequestHandle = handle;
     ++*mpNumUnexecutedPlayHandlers;
-    auto* record = static_cast<PlayCommand*>(mpSystemUseGetSystemAccessor->GetCommandSlot(sizeof(PlayCommand)));
+    const int32_t at = withSeek ? 3 : 2;  // file name, then header
+    const char* name = p[at].GetPString();
+    const size_t length = name ? std::strlen(name) : 0;
+    const bool refused = length > kMaxFileName;
+    const uint32_t nameBytes = name && !refused ? uint32_t(length + 1) : 0;
+    const uint32_t size = nameBytes <= sizeof(PlayCommand::fileName)
+                              ? uint32_t(sizeof(PlayCommand))
+                              : uint32_t(sizeof(PlayCommand) + ((nameBytes - sizeof(PlayCommand::fileName) + 7) & ~7u));
+    auto* record = static_cast<PlayCommand*>(mpSystemUseGetSystemAccessor->GetCommandSlot(size));
     if (!record) {
         // No room this pass: the play is dropped as a full ring drops it, and reported over.
         --*mpNumUnexecutedPlayHandlers;
@@ -358,10 +410,11 @@ float SndPlayer1::IssuePlay(const Param* p, bool withSeek) {
     }
     PlayCommand c{};
     c.command = Command{&PlayHandler, this};
+    c.commandSize = size;
+    c.nameRefused = refused ? 1 : 0;
     c.startTime = p[0].GetDouble();
     c.streamFileOffset = p[1].GetDouble();
     c.startPosition = withSeek ? p[2].GetDouble() : 0.0;
-    const int32_t at = withSeek ? 3 : 2;  // file name, then header
     c.pHeader = p[at + 1].GetPointer();
     c.pSeekTable = withSeek ? p[at + 2].GetPointer() : nullptr;
     c.seekTableSize = withSeek ? p[at + 3].GetGuid() : 0;
@@ -369,6 +422,7 @@ float SndPlayer1::IssuePlay(const Param* p, bool withSeek) {
     c.expelMode = uint8_t(std::lround(p[withSeek ? at + 5 : at + 3].GetFloat()) == 1 ? 1 : 0);
     c.requestHandle = handle;
     *record = c;
+    if (nameBytes > 0) std::memcpy(record->fileName, name, nameBytes);
     return handle;
 }
 
@@ -397,11 +451,23 @@ void SndPlayer1::EventEvent(uint32_t eventIndex, Param* p) {
     case 3: {
         const float handle = p[0].GetFloat();
         float bytes = 0.0f, ready = 0.0f;
-        for (uint32_t i = 0; i < mMaxRequests; ++i)
-            if (IsActive(mpRequests[i]) && mpRequests[i].requestHandle == handle) {
+        for (uint32_t i = 0; i < mMaxRequests && !mStreamLost.load(); ++i) {
+            const Request& r = mpRequests[i];
+            if (!IsActive(r) || r.requestHandle != handle) continue;
+            TapStruct* tap = r.pRwCoreStream;
+            if (!tap) {
                 ready = 1.0f;  // memory samples are always ready
                 break;
             }
+            // Everything the stream holds ready counts, a loop pass's data too. A first read that
+            // the stream has forgotten was read and consumed: the request plays by then.
+            bytes = float(r.numBytesFed + tap->Gettable());
+            const auto first = tap->GetRequestState(r.streamerRequestId);
+            const bool ready1 = first == zt::core::filesys::REQUESTSTATE_COMPLETED || tap->GetState() == 2 ||
+                                (r.state != REQUESTSTATE_QUEUED && first == zt::core::filesys::REQUESTSTATE_FREE);
+            ready = ready1 ? 1.0f : 0.0f;
+            break;
+        }
         p[1].SetFloat(bytes);
         p[2].SetFloat(ready);
         break;
@@ -415,64 +481,152 @@ void SndPlayer1::EventEvent(uint32_t eventIndex, Param* p) {
     }
 }
 
-uint32_t SndPlayer1::PlayHandler(Command* record) {
-    auto* c = reinterpret_cast<PlayCommand*>(record);
-    auto* self = static_cast<SndPlayer1*>(c->command.pObject);
-    if (*self->mpNumUnexecutedPlayHandlers > 0) --*self->mpNumUnexecutedPlayHandlers;
-    self->mLastRequestHandleProcessed = c->requestHandle;
-    const uint8_t index = self->mNextFreeRequest;
-    Request& r = self->mpRequests[index];
-    if (r.state != REQUESTSTATE_FREE) return sizeof(PlayCommand);
-
-    SampleHeader h{};
-    // A request that could never sound ends here and is reported over: no header, a format or
-    // codec this player cannot decode, no channels or rate, or data only a stream holds.
-    if (!UnpackHeader(c->pHeader, kTrusted, &h) || h.formatVersion > 1 || h.numChannels == 0 || h.sampleRate == 0 ||
-        h.playType != 0 || h.numSamples <= 0)
-        return sizeof(PlayCommand);
-    DecoderRegistry* registry = self->mpSystemUseGetSystemAccessor->GetDecoderRegistry();  // commands hold the lock
-    if (!registry || !registry->GetDecoderHandle(DecoderGuidOf(h.codec))) return sizeof(PlayCommand);
-
-    r = Request{};
-    r.requestHandle = c->requestHandle;
-    r.startTime = c->startTime;
-    r.expelMode = c->expelMode;
+namespace {
+// The header's fields a request keeps (the play type stays that of the play).
+void TakeHeader(SndPlayer1::Request& r, const SampleHeader& h) {
     r.sampleRate = float(h.sampleRate);
     r.numSamples = h.numSamples;
     r.loopStart = h.loop ? h.loopStart : -1;
     r.numChannels = h.numChannels;
     r.codec = h.codec;
-    r.playType = h.playType;
     r.formatVersion = h.formatVersion;
-    r.pSampleData = static_cast<const uint8_t*>(c->pHeader) + h.size;
-    if (h.loop && (r.loopStart < 0 || r.loopStart >= r.numSamples)) return sizeof(PlayCommand);
+    r.loopStartStreamOffset = h.loopStartStreamOffset;
+}
+}  // namespace
+
+bool SndPlayer1::IsSafeStreamName(const char* name) {
+    if (!name || !name[0] || std::strlen(name) > kMaxFileName) return false;
+    if (name[0] == '/' || name[0] == '\\') return false;
+    for (const char* at = name; *at; ++at)
+        if (uint8_t(*at) < 0x20 || *at == ':' || *at == 0x7F) return false;
+    // ".." as a whole path component climbs out of the folder it names.
+    for (const char* part = name; *part;) {
+        const char* end = part;
+        while (*end && *end != '/' && *end != '\\') ++end;
+        if (end - part == 2 && part[0] == '.' && part[1] == '.') return false;
+        part = *end ? end + 1 : end;
+    }
+    return true;
+}
+
+void SndPlayer1::StreamLostCallback(void* context) { static_cast<SndPlayer1*>(context)->mStreamLost.store(1); }
+
+bool SndPlayer1::QueueRead(Request& r, int32_t fileOffset) {
+    const int32_t id = r.pRwCoreStream->QueueFile(r.pFileName, int64_t(r.streamFileOffset) + fileOffset,
+                                                  r.formatVersion == 0 ? &StreamFormat0Parser : &StreamFormat1Parser,
+                                                  nullptr, zt::core::filesys::kStreamRequestDropTail);
+    if (id == 0) return false;
+    if (r.streamerRequestId == 0) r.streamerRequestId = id;
+    r.readIds[r.nextReadId] = id;
+    r.nextReadId = uint8_t((r.nextReadId + 1) % 4);
+    return true;
+}
+
+uint32_t SndPlayer1::PlayHandler(Command* record) {
+    auto* c = reinterpret_cast<PlayCommand*>(record);
+    auto* self = static_cast<SndPlayer1*>(c->command.pObject);
+    System* system = self->mpSystemUseGetSystemAccessor;
+    const uint32_t size = c->commandSize;
+    if (*self->mpNumUnexecutedPlayHandlers > 0) --*self->mpNumUnexecutedPlayHandlers;
+    self->mLastRequestHandleProcessed = c->requestHandle;
+    const uint8_t index = self->mNextFreeRequest;
+    Request& r = self->mpRequests[index];
+    if (r.state != REQUESTSTATE_FREE) return size;
+    const char* name = c->nameRefused ? nullptr : c->fileName;
+    const bool named = name && name[0];
+
+    // A request that could never sound ends here and is reported over: a header (or, without
+    // one, a name) missing, a format or codec this player cannot decode, no channels or rate.
+    SampleHeader h{};
+    bool headerRead = UnpackHeader(c->pHeader, kTrusted, &h);
+    if (!headerRead && c->pHeader) return size;
+    if (!headerRead && c->startPosition > 0.0 && c->pSeekTable) {
+        // The seek table may keep the header a stream would bring.
+        const auto* kept = static_cast<const uint8_t*>(SeekTableParser::ParseHeaderData(c->pSeekTable, c->seekTableSize));
+        const auto* table = static_cast<const uint8_t*>(c->pSeekTable);
+        if (kept && kept >= table && kept < table + c->seekTableSize)
+            headerRead = UnpackHeader(kept, uint32_t(table + c->seekTableSize - kept), &h);
+    }
+    if (!headerRead) {
+        if (!named || c->nameRefused) return size;
+        h = SampleHeader{1, 0xFF, 0, 1, false, 0, 0x7FFFFFFF, -1, 0, 0, 0};
+    } else {
+        if (!Playable(h)) return size;
+        DecoderRegistry* registry = system->GetDecoderRegistry();  // commands hold the lock
+        if (!registry || !registry->GetDecoderHandle(DecoderGuidOf(h.codec))) return size;
+    }
+
+    Request n{};
+    n.requestHandle = c->requestHandle;
+    n.startTime = c->startTime;
+    n.expelMode = c->expelMode;
+    n.streamFileOffset = c->streamFileOffset;
+    TakeHeader(n, h);
+    n.playType = h.playType;
+    n.samplesInMemory = h.playType == 2 ? h.samplesInMemory : 0;
+    n.headerRead = headerRead;
+    n.pSampleData = c->pHeader ? static_cast<const uint8_t*>(c->pHeader) + h.size : nullptr;
 
     int32_t offset = int32_t(c->startPosition * double(h.sampleRate));
     if (!(offset > 0 && h.playType != 2 && !h.loop)) offset = 0;
-    if (r.numSamples <= offset) return sizeof(PlayCommand);
+    if (n.numSamples <= offset) return size;
     uint32_t chunkOffset = 0;
-    r.seekPending = true;
+    n.seekPending = true;
     if (offset > 0 && c->pSeekTable) {
         SeekTableParser parser;
         if (parser.Parse(c->pSeekTable, c->seekTableSize, offset)) {
-            r.decoderSkip = parser.mDecoderSkip;
-            r.streamSkip = parser.mStreamSkip;
+            n.decoderSkip = parser.mDecoderSkip;
+            n.streamSkip = parser.mStreamSkip;
             // The codec's latency is dropped by the player; without it playback would begin up to
             // the latency early.
-            r.playerSkipRemaining = parser.mPlayerSkip;
+            n.playerSkipRemaining = parser.mPlayerSkip;
             chunkOffset = parser.mChunkOffset;
-            r.pSeekData = parser.mpSeekData;
-            r.seekDataVersion = uint8_t(parser.mSeekDataVersion);
+            n.pSeekData = parser.mpSeekData;
+            n.seekDataVersion = uint8_t(parser.mSeekDataVersion);
         }
     }
-    r.numSamplesFed = r.streamSkip;
-    r.position = r.streamSkip + r.decoderSkip;
-    r.pNextChunk = r.pSampleData + chunkOffset;
-    r.pLoopStartChunk = r.pSampleData;
+    n.numSamplesFed = n.streamSkip;
+    n.position = n.streamSkip + n.decoderSkip;
+    if (n.pSampleData) {
+        n.pNextChunk = n.pSampleData + chunkOffset;
+        n.pLoopStartChunk = n.pSampleData;
+    }
+
+    const bool streamed = n.playType == 1 || (n.playType == 2 && n.samplesInMemory < n.numSamples);
+    if (streamed) {
+        if (!named || !IsSafeStreamName(name)) return size;
+        StreamPool* pool = StreamPool::GetInstance(c->streamPoolId);
+        const float priority = self->mpVoice ? self->mpVoice->mPriority : 0.0f;
+        StreamDesc* stream = pool ? pool->AcquireStream(priority, &StreamLostCallback, self) : nullptr;
+        if (!stream) return size;
+        n.pStreamPool = pool;
+        n.streamPoolId = c->streamPoolId;
+        n.pStreamHandle = stream;
+        n.pRwCoreStream = stream->pZtCoreStream;
+        const size_t length = std::strlen(name);
+        n.pFileName = static_cast<char*>(system->Alloc(uint32_t(length + 1), "SndPlayer1 StreamLoopFileName", 4));
+        bool queued = n.pFileName != nullptr;
+        if (queued) std::memcpy(n.pFileName, name, length + 1);
+        const bool loopInHead = n.playType == 2 && n.loopStart >= 0 && n.loopStart < n.samplesInMemory;
+        if (queued && !loopInHead) queued = self->QueueRead(n, int32_t(chunkOffset));
+        // Two loop passes always wait in the stream: one more is queued each time a pass begins.
+        if (queued && n.loopStart >= 0)
+            queued = self->QueueRead(n, n.loopStartStreamOffset) && self->QueueRead(n, n.loopStartStreamOffset);
+        r = n;
+        r.state = REQUESTSTATE_QUEUED;  // so that the removal below undoes what was taken
+        if (!queued) {
+            r.expelMode = 0;  // a dropped play leaves the voice alone
+            self->RemoveRequest(index);
+            return size;
+        }
+    } else {
+        if (!n.pSampleData) return size;
+        r = n;
+    }
     r.state = REQUESTSTATE_QUEUED;
     self->mNextFreeRequest = uint8_t((index + 1) % self->mMaxRequests);
     self->mLastRequestHandleSuccessfullyProcessed = c->requestHandle;
-    return sizeof(PlayCommand);
+    return size;
 }
 
 uint32_t SndPlayer1::StopHandler(Command* record) {
@@ -496,6 +650,8 @@ uint32_t SndPlayer1::ModifyStartTimeHandler(Command* record) {
 }
 
 void SndPlayer1::RemoveAllRequests() {
+    // A stop or a release may come before the timer has seen a loss.
+    if (mStreamLost.exchange(0)) ForgetLostStreams();
     for (uint8_t i = 0; i < mMaxRequests; ++i)
         if (mpRequests[i].state != REQUESTSTATE_FREE) RemoveRequest(i);
     mNextFreeRequest = mNextRequestToFree = mCurrentRequest = 0;
@@ -507,17 +663,49 @@ void SndPlayer1::RemoveAllRequests() {
 void SndPlayer1::RemoveRequest(uint8_t index) {
     Request& r = mpRequests[index];
     if (r.pDecoder) {
-        System* system = mpSystemUseGetSystemAccessor;
         if (mpLoadedDecoder == r.pDecoder) mpLoadedDecoder = nullptr;
         r.pDecoder->Release();
-        (void)system;
     }
-    for (FeedDesc& slot : mFeedDesc)
-        if (slot.feedState != 0 && slot.requestIndex == index) slot = FeedDesc{};
+    for (FeedDesc& slot : mFeedDesc) {
+        if (slot.feedState == 0 || slot.requestIndex != index) continue;
+        if (slot.pChunkInfo && slot.pRwCoreStream) slot.pRwCoreStream->ReleaseChunk(slot.pChunkInfo);
+        slot = FeedDesc{};
+    }
+    if (r.pRwCoreStream) {
+        // The stream may be shared with this player's other requests: only this one's reads go.
+        for (int32_t id : r.readIds)
+            if (id) r.pRwCoreStream->CancelRequest(id);
+    }
+    if (r.pStreamPool && r.pStreamHandle) r.pStreamPool->ReleaseStream(r.pStreamHandle);  // commands hold the lock
+    if (r.pFileName) mpSystemUseGetSystemAccessor->Free(r.pFileName);
     const bool expel = r.expelMode == 1;
     r = Request{};
     r.loopStart = -1;
     if (expel && mpVoice) mpVoice->ExpelAfterDecay();
+}
+
+void SndPlayer1::HandleStreamLoss() {
+    ForgetLostStreams();
+    RemoveAllRequests();
+    mNumDeclickSamples = kDeclickSamples;
+}
+
+void SndPlayer1::ForgetLostStreams() {
+    // A stream taken by another holder, or one whose pool is going, is not touched again: its
+    // chunks and reads are gone with it. Streams of other pools that are still held go back.
+    for (uint8_t i = 0; i < mMaxRequests; ++i) {
+        Request& r = mpRequests[i];
+        if (!r.pStreamHandle) continue;
+        StreamPool* pool = StreamPool::GetInstance(r.streamPoolId);
+        const bool held = pool == r.pStreamPool && pool->mFlags == 0 && r.pStreamHandle->allocated &&
+                          r.pStreamHandle->pStreamLostContext == this;
+        if (held) continue;
+        for (FeedDesc& slot : mFeedDesc)
+            if (slot.feedState != 0 && slot.requestIndex == i) slot.pChunkInfo = nullptr, slot.pRwCoreStream = nullptr;
+        r.pStreamPool = nullptr;
+        r.pStreamHandle = nullptr;
+        r.pRwCoreStream = nullptr;
+    }
 }
 
 void SndPlayer1::EndRequest(uint8_t index) {
@@ -536,8 +724,14 @@ void SndPlayer1::AdvanceCurrentRequest() {
 }
 
 void SndPlayer1::FeedCleanup() {
-    for (FeedDesc& slot : mFeedDesc)
-        if (slot.feedState == 2) slot = FeedDesc{};
+    for (FeedDesc& slot : mFeedDesc) {
+        if (slot.feedState != 2) continue;
+        if (slot.pChunkInfo && slot.pRwCoreStream) {
+            mpRequests[slot.requestIndex].numBytesFed -= int32_t(slot.pChunkInfo->size);
+            slot.pRwCoreStream->ReleaseChunk(slot.pChunkInfo);
+        }
+        slot = FeedDesc{};
+    }
     while (mpRequests[mNextRequestToFree].state == REQUESTSTATE_COMPLETE) {
         RemoveRequest(mNextRequestToFree);
         mNextRequestToFree = uint8_t((mNextRequestToFree + 1) % mMaxRequests);
@@ -547,6 +741,7 @@ void SndPlayer1::FeedCleanup() {
 const uint8_t* SndPlayer1::NextMemoryChunk(Request& r) {
     // Typed chunks other than data are passed over; an end goes back to the loop's chunk. A walk
     // that meets no data chunk in a few turns gives up.
+    if (!r.pNextChunk) return nullptr;
     for (int guard = 0; guard < 4096; ++guard) {
         const uint8_t* at = r.pNextChunk;
         ChunkView chunk{};
@@ -560,46 +755,135 @@ const uint8_t* SndPlayer1::NextMemoryChunk(Request& r) {
     return nullptr;
 }
 
-bool SndPlayer1::SubmitChunk(uint8_t index, const uint8_t* at, bool newFeed, bool seek) {
+const uint8_t* SndPlayer1::NextStreamChunk(uint8_t index, ChunkInfo** info) {
+    // Stream data are read from disc: every chunk is checked against the bytes it came in. 'E' and
+    // 'U' chunks are given back, and so is an 'H' chunk once the header is known.
+    Request& r = mpRequests[index];
+    *info = nullptr;
+    while (ChunkInfo* ci = r.pRwCoreStream->GetChunk()) {
+        ChunkView chunk{};
+        if (!ReadChunk(ci->pData, ci->size, r.formatVersion, &chunk) || chunk.size != ci->size ||
+            (chunk.type != 'H' && chunk.type != 'E' && chunk.type != 'U' && chunk.samples <= 0)) {
+            r.pRwCoreStream->ReleaseChunk(ci);
+            // Corrupt data: what was fed is all there is.
+            if (r.state == REQUESTSTATE_QUEUED) EndRequest(index);
+            else r.numSamples = r.numSamplesFed, r.loopStart = -1;
+            return nullptr;
+        }
+        const bool skipped = r.formatVersion == 1 && (chunk.type == 'E' || chunk.type == 'U' || (chunk.type == 'H' && r.headerRead));
+        if (skipped) {
+            r.pRwCoreStream->ReleaseChunk(ci);
+            continue;
+        }
+        *info = ci;
+        return ci->pData;
+    }
+    return nullptr;
+}
+
+void SndPlayer1::StreamRanDry(uint8_t index) {
+    // No chunk now. When the stream has nothing left to read either, none will come: a file that
+    // was missing gives up the request, one cut short ends it after what was fed.
+    Request& r = mpRequests[index];
+    if (!r.pRwCoreStream) return;
+    const bool firstReadGone = r.state == REQUESTSTATE_QUEUED &&
+                               r.pRwCoreStream->GetRequestState(r.streamerRequestId) == zt::core::filesys::REQUESTSTATE_FREE;
+    const bool exhausted =
+        r.passesToQueue == 0 && r.pRwCoreStream->GetState() == 0 && r.pRwCoreStream->Gettable() == 0;
+    if (!firstReadGone && !exhausted) return;
+    if (r.state == REQUESTSTATE_QUEUED) {
+        EndRequest(index);
+        return;
+    }
+    r.numSamples = r.numSamplesFed;
+    r.loopStart = -1;
+    r.state = REQUESTSTATE_FEEDCOMPLETE;
+}
+
+bool SndPlayer1::ReadsFromMemory(const Request& r) const {
+    return !r.pRwCoreStream || (r.playType == 2 && r.numSamplesFed < r.samplesInMemory);
+}
+
+bool SndPlayer1::SubmitChunk(uint8_t index, const uint8_t* at, ChunkInfo* info, bool newFeed, bool seek) {
     Request& r = mpRequests[index];
     FeedDesc& slot = mFeedDesc[mNextFeedSlotToFill];
-    if (slot.feedState != 0) return false;
     ChunkView chunk{};
-    if (!at || !ReadChunk(at, kTrusted, r.formatVersion, &chunk) || chunk.samples <= 0) {
-        EndRequest(index);
-        return false;
-    }
+    const bool sound = at && ReadChunk(at, info ? info->size : kTrusted, r.formatVersion, &chunk) && chunk.samples > 0;
     const int32_t skip = seek ? r.decoderSkip : 0;
-    const int32_t fed = r.pDecoder->Feed(chunk.data, chunk.samples, newFeed ? 0 : 1, skip, seek ? r.pSeekData : nullptr,
-                                         seek ? r.seekDataVersion : 0, int32_t(chunk.dataBytes));
+    const int32_t fed = sound ? r.pDecoder->Feed(chunk.data, chunk.samples, newFeed ? 0 : 1, skip,
+                                                 seek ? r.pSeekData : nullptr, seek ? r.seekDataVersion : 0,
+                                                 int32_t(chunk.dataBytes))
+                              : kFeedRefused;
     if (fed == kFeedRefused) {
+        if (info) r.pRwCoreStream->ReleaseChunk(info);
         EndRequest(index);
         return false;
     }
-    slot = FeedDesc{at, chunk.samples - skip, 0, 1, index};
+    slot = FeedDesc{at, info, info ? r.pRwCoreStream : nullptr, chunk.samples - skip, 0, 1, index};
     mNextFeedSlotToFill = uint8_t((mNextFeedSlotToFill + 1) % kFeedSlots);
     r.numSamplesFed += chunk.samples;
-    r.pNextChunk = at + chunk.size;
+    if (info) r.numBytesFed += int32_t(info->size);
+    else r.pNextChunk = at + chunk.size;
     r.seekPending = false;
+    r.newFeedPending = false;
     return true;
 }
 
 bool SndPlayer1::FeedNext(uint8_t index, bool newFeed, bool seek) {
     Request& r = mpRequests[index];
-    return SubmitChunk(index, NextMemoryChunk(r), newFeed, seek);
+    if (mFeedDesc[mNextFeedSlotToFill].feedState != 0) return false;
+    newFeed = newFeed || r.newFeedPending;
+    if (ReadsFromMemory(r)) return SubmitChunk(index, NextMemoryChunk(r), nullptr, newFeed, seek);
+    ChunkInfo* info = nullptr;
+    const uint8_t* at = NextStreamChunk(index, &info);
+    if (!at) {
+        if (r.numSamples == r.numSamplesFed && r.state == REQUESTSTATE_FEEDING) r.state = REQUESTSTATE_FEEDCOMPLETE;
+        else StreamRanDry(index);
+        return false;
+    }
+    return SubmitChunk(index, at, info, newFeed, seek);
+}
+
+bool SndPlayer1::ReadHeaderChunk(uint8_t index) {
+    // A stream played without a header brings it in its first chunk.
+    Request& r = mpRequests[index];
+    ChunkInfo* info = nullptr;
+    if (!NextStreamChunk(index, &info)) {
+        StreamRanDry(index);
+        return false;
+    }
+    SampleHeader h{};
+    const bool ok = info->pData[0] == 'H' && UnpackHeader(info->pData + 4, info->size - 4, &h) && Playable(h) &&
+                    h.playType == 1;
+    r.pRwCoreStream->ReleaseChunk(info);
+    if (!ok) {
+        EndRequest(index);
+        return false;
+    }
+    r.headerRead = true;
+    TakeHeader(r, h);
+    if (r.loopStart >= 0 && !(QueueRead(r, r.loopStartStreamOffset) && QueueRead(r, r.loopStartStreamOffset))) {
+        EndRequest(index);
+        return false;
+    }
+    return true;
 }
 
 bool SndPlayer1::StartRequest(uint8_t index) {
     Request& r = mpRequests[index];
     System* system = mpSystemUseGetSystemAccessor;
-    DecoderRegistry* registry = system->GetDecoderRegistry();
-    const DecoderDesc* desc = registry ? registry->GetDecoderHandle(DecoderGuidOf(r.codec)) : nullptr;
-    if (!desc) {
-        EndRequest(index);  // no decoder will ever come for it
-        return false;
+    if (!r.headerRead && !ReadHeaderChunk(index)) return false;
+    if (!r.pDecoder) {
+        DecoderRegistry* registry = system->GetDecoderRegistry();
+        const DecoderDesc* desc = registry ? registry->GetDecoderHandle(DecoderGuidOf(r.codec)) : nullptr;
+        if (!desc) {
+            EndRequest(index);  // no decoder will ever come for it
+            return false;
+        }
+        r.pDecoder = DecoderRegistry::DecoderFactory(desc, r.numChannels, kFeedSlots, system);
+        if (!r.pDecoder) return false;  // memory: try again next frame
     }
-    r.pDecoder = DecoderRegistry::DecoderFactory(desc, r.numChannels, kFeedSlots, system);
-    if (!r.pDecoder) return false;  // memory: try again next frame
+    // The decoder is kept while the first chunk is awaited, so a slow stream costs no new one.
     const bool seek = r.streamSkip != 0 || r.decoderSkip != 0 || r.playerSkipRemaining != 0;
     if (!FeedNext(index, true, seek)) return false;
     r.state = REQUESTSTATE_FEEDING;
@@ -608,6 +892,8 @@ bool SndPlayer1::StartRequest(uint8_t index) {
 
 void SndPlayer1::ZtacTimerClient(void* context, float) {
     auto* self = static_cast<SndPlayer1*>(context);
+    // Even while the voice is expelled: a lost stream's memory must not be read again.
+    if (self->mStreamLost.exchange(0)) self->HandleStreamLoss();
     if (self->mpVoice && self->mpVoice->mState == 2) return;
     self->FeedCleanup();
     const Request& current = self->mpRequests[self->mCurrentRequest];
@@ -617,15 +903,21 @@ void SndPlayer1::ZtacTimerClient(void* context, float) {
         self->mpAttribute[1].SetDouble(0.0);
         self->mpAttribute[2].SetDouble(0.0);
     } else {
+        // A stream's header may not be read yet: its length counts at the system's rate until then.
+        const double rate = current.sampleRate > 0.0f ? double(current.sampleRate)
+                                                      : double(self->mpSystemUseGetSystemAccessor->mSampleRate);
         self->mpAttribute[0].SetFloat(current.requestHandle);
-        self->mpAttribute[1].SetDouble(double(current.position) / double(current.sampleRate));
-        self->mpAttribute[2].SetDouble(double(current.numSamples) / double(current.sampleRate));
+        self->mpAttribute[1].SetDouble(double(current.position) / rate);
+        self->mpAttribute[2].SetDouble(double(current.numSamples) / rate);
     }
     for (uint8_t k = 0; k < self->mMaxRequests; ++k) {
         const uint8_t index = uint8_t((self->mCurrentRequest + k) % self->mMaxRequests);
         Request& r = self->mpRequests[index];
         if (!self->IsActive(r)) break;
         if (r.numSamples == 0) continue;
+        // A stream's request records come back as its chunks are given back: a pass that found
+        // none free is queued as soon as one is.
+        while (r.passesToQueue > 0 && self->QueueRead(r, r.loopStartStreamOffset)) --r.passesToQueue;
         while (self->mFeedDesc[self->mNextFeedSlotToFill].feedState == 0) {
             if (r.state == REQUESTSTATE_QUEUED) {
                 if (!self->StartRequest(index)) return;
@@ -633,16 +925,23 @@ void SndPlayer1::ZtacTimerClient(void* context, float) {
             }
             if (r.state != REQUESTSTATE_FEEDING) break;
             bool ok;
-            if (r.loopStart >= 0 && r.numSamplesFed == r.loopStart && r.loopStart > 0) {
-                r.pLoopStartChunk = self->NextMemoryChunk(r);  // the loop begins at this chunk
+            const bool inMemory = r.playType == 0 || (r.playType == 2 && r.loopStart < r.samplesInMemory);
+            if (r.loopStart > 0 && r.numSamplesFed == r.loopStart) {
+                // The loop begins at this chunk; in memory it is remembered for the passes to come.
+                if (inMemory) r.pLoopStartChunk = self->NextMemoryChunk(r);
                 ok = self->FeedNext(index, true, false);
             } else if (r.numSamplesFed >= r.numSamples) {
                 if (r.loopStart < 0) {
                     r.state = REQUESTSTATE_FEEDCOMPLETE;
                     break;
                 }
+                // One more pass waits in the stream for each that begins.
+                const bool tail = r.pRwCoreStream && (r.playType == 1 || r.samplesInMemory < r.numSamples);
+                if (tail && r.passesToQueue < 255) ++r.passesToQueue;
+                while (r.passesToQueue > 0 && self->QueueRead(r, r.loopStartStreamOffset)) --r.passesToQueue;
                 r.numSamplesFed = r.loopStart;
-                r.pNextChunk = r.pLoopStartChunk;
+                if (inMemory) r.pNextChunk = r.pLoopStartChunk;
+                r.newFeedPending = true;
                 ok = self->FeedNext(index, true, false);
             } else {
                 ok = self->FeedNext(index, false, false);
@@ -661,6 +960,7 @@ BufferStatus SndPlayer1::Process(PlugIn* plugIn, Mixer* mixer, bool) {
     auto* self = static_cast<SndPlayer1*>(plugIn);
     const int32_t wanted = self->mSamplesRequested;
     SampleBuffer* out = mixer->mpSampleBuffer[1];
+    if (self->mStreamLost.load()) return BUFFERSTATUS_UNAVAILABLE;  // its chunks may be gone already
 
     if (self->mNumDeclickSamples && self->mDcOffsetsGathered) {
         const int32_t n = std::min<int32_t>(wanted, self->mNumDeclickSamples);

@@ -9,14 +9,19 @@
 // words: loop start (loop flag), samples in memory (play type 2), loop-start stream offset (loop
 // and play type 1, or play type 2 with the loop start in the tail). Memory data follows.
 
+#include <atomic>
 #include <cstdint>
 
 #include "zt/audio/core/PlugIn.h"
 #include "zt/audio/core/Timer.h"
 
+namespace zt::core::filesys { struct ChunkInfo; struct TapStruct; }
+
 namespace zt::audio::core {
 
 class Decoder;
+class StreamPool;
+struct StreamDesc;
 
 enum SndPlayerCodec : uint8_t {
     SNDPLAYER_CODEC_XAS_INT = 0,
@@ -95,10 +100,18 @@ public:
                               double streamFileOffset = 0.0, uint32_t streamPoolId = 0, bool expel = false);
     static ParseReturn Format0ChunkParser(uint8_t* data, uint32_t available, uint32_t* chunkSize);
     static ParseReturn Format1ChunkParser(uint8_t* data, uint32_t available, uint32_t* chunkSize);
+    // Stream file names come from data: only relative names that stay below the disc's folders
+    // are played (no "..", no leading separator, no device prefix, no control characters).
+    static bool IsSafeStreamName(const char* name);
+    // Given to the stream pool. It may run on any thread, so it only marks the loss; the timer
+    // removes the requests.
+    static void StreamLostCallback(void* context);
 
     struct Request;
     struct FeedDesc {
-        const uint8_t* pChunk;   // memory chunk
+        const uint8_t* pChunk;   // the chunk's header, in memory or in a stream's buffer
+        zt::core::filesys::ChunkInfo* pChunkInfo;  // the stream chunk, null for memory data
+        zt::core::filesys::TapStruct* pRwCoreStream;
         int32_t samples;         // to deliver from it
         int32_t played;
         uint8_t feedState;       // 0 free, 1 fed, 2 decoded
@@ -132,6 +145,7 @@ public:
     uint8_t mNextFeedSlotToFill = 0;
     uint8_t mNextFeedSlotToFree = 0;
     uint8_t mTimerAdded = 0;
+    std::atomic<uint8_t> mStreamLost{0};  // set by the stream-lost callback, handled by the timer
 
 private:
     static void ZtacTimerClient(void* context, float period);
@@ -141,8 +155,15 @@ private:
     float IssuePlay(const Param* params, bool withSeek);
     bool StartRequest(uint8_t index);
     bool FeedNext(uint8_t index, bool newFeed, bool seek);
-    bool SubmitChunk(uint8_t index, const uint8_t* chunk, bool newFeed, bool seek);
+    bool SubmitChunk(uint8_t index, const uint8_t* chunk, zt::core::filesys::ChunkInfo* info, bool newFeed, bool seek);
     const uint8_t* NextMemoryChunk(Request& r);
+    const uint8_t* NextStreamChunk(uint8_t index, zt::core::filesys::ChunkInfo** info);
+    bool ReadsFromMemory(const Request& r) const;
+    bool QueueRead(Request& r, int32_t fileOffset);
+    bool ReadHeaderChunk(uint8_t index);
+    void StreamRanDry(uint8_t index);
+    void HandleStreamLoss();
+    void ForgetLostStreams();
     void EndRequest(uint8_t index);
     void RemoveRequest(uint8_t index);
     void RemoveAllRequests();
