@@ -47,6 +47,7 @@ OvoRecordingHost::~OvoRecordingHost() {
         gOvoFuncs.pfnDebugPrint = nullptr;
         gOvoFuncs.pfnLoadTexture = nullptr;
         gOvoFuncs.pfnBindTexture = nullptr;
+        gOvoFuncs.pfnFreeTexture = nullptr;
         gOvoFuncs.pfnLoadAnimationCompleted = nullptr;
         sHost = nullptr;
     }
@@ -62,6 +63,7 @@ void OvoRecordingHost::Install() {
     gOvoFuncs.pfnDebugPrint = DebugPrint;
     gOvoFuncs.pfnLoadTexture = LoadTexture;
     gOvoFuncs.pfnBindTexture = BindTexture;
+    gOvoFuncs.pfnFreeTexture = FreeTexture;
     gOvoFuncs.pfnLoadAnimationCompleted = LoadCompleted;
 }
 
@@ -199,6 +201,10 @@ uint32_t OvoRecordingHost::LoadTexture(void* userData, int32_t id) {
 void OvoRecordingHost::BindTexture(void* userData, int32_t id, uint32_t texture) {
     if (!sHost) return;
     sHost->log.push_back("bind-texture " + NameOf(userData) + " " + std::to_string(id) + " " + Hex(texture));
+}
+
+void OvoRecordingHost::FreeTexture(uint32_t texture) {
+    if (sHost) sHost->log.push_back("free-texture " + Hex(texture));
 }
 
 void OvoRecordingHost::LoadCompleted(const char* movie, const char* level) {

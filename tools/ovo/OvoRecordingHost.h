@@ -57,6 +57,7 @@ private:
     static void DebugPrint(const char* format, ...);
     static uint32_t LoadTexture(void* userData, int32_t id);
     static void BindTexture(void* userData, int32_t id, uint32_t texture);
+    static void FreeTexture(uint32_t texture);
     static void LoadCompleted(const char* movie, const char* level);
 
 public:

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "ovo/OvoCharacterResources.h"
 #include "ovo/OvoHost.h"
 #include "ovo/OvoMovieFile.h"
 #include "ovo/OvoMovieWalk.h"
@@ -288,7 +289,7 @@ void OvoLoader::Link(OvoFile* file) {
         table[imports[i].nID.get()].setAddress(address);
         if (auto* c = static_cast<OvoCharacter*>(zt::core::FromConsoleAddress(address))) {
             c->m_pAnimFile = zt::core::ToConsoleAddress(from);
-            if (c->m_nRef != 0xFFFF) c->m_nRef = uint16_t(c->m_nRef + 1);
+            OvoAddCharacterReference(c);
         }
     }
     OvoLinkMovie(static_cast<uint8_t*>(file->mOvoData), RootOffset(*file));

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ovo/OvoCharacterResources.h"
 #include "ovo/OvoNativeHash.h"
 #include "ovo/OvoRecycledValues.h"
 #include "ovo/OvoValue.h"
@@ -442,10 +443,18 @@ public:
         case OvoCharacterType_Shape:
             // The geometry object is the renderer's; at rest the slot names the shape itself.
             if (mode != OvoWalkMode::Check) Put32(img + at + 32, uint32_t(index));
+            if (mode == OvoWalkMode::Unresolve) {
+                // At rest the pending bit follows the low bits, whatever drawing cleared.
+                uint16_t flags = uint16_t(img[at + 10] << 8 | img[at + 11]);
+                flags = (flags & 0x7FFF) ? uint16_t(flags | kOvoShapeTexturesPending) : uint16_t(flags & 0x7FFF);
+                img[at + 10] = uint8_t(flags >> 8);
+                img[at + 11] = uint8_t(flags);
+            }
             return true;
         case OvoCharacterType_Bitmap:
             if (mode == OvoWalkMode::Unresolve) {
                 uint16_t flags = uint16_t(img[at + 10] << 8 | img[at + 11]);
+                if (flags & kOvoBitmapTextureLoaded) OvoQueueTextureFree(U32(at + 16));
                 flags &= uint16_t(~(kOvoBitmapTextureLoaded | kOvoBitmapTextureBound));
                 img[at + 10] = uint8_t(flags >> 8);
                 img[at + 11] = uint8_t(flags);
@@ -652,11 +661,6 @@ uint32_t UnmapWord(const OvoCharacterAnimation* root, uint32_t address) {
     return uint32_t(i);
 }
 
-void ReleaseCharacterReference(OvoCharacter* c) {
-    if (c->m_nRef > 0) c->m_nRef = uint16_t(c->m_nRef - 1);
-    if (c->m_nRef == 0) c->m_pAnimFile = 0;
-}
-
 }  // namespace
 
 void OvoUnresolveMovie(uint8_t* image, uint32_t imageSize, uint32_t rootOffset, bool linked) {
@@ -668,7 +672,7 @@ void OvoUnresolveMovie(uint8_t* image, uint32_t imageSize, uint32_t rootOffset, 
             OvoCharacter* c = table[i].get();
             if (!c) continue;
             if (OvoIsImport(root, i) != -1) {
-                ReleaseCharacterReference(c);
+                OvoReleaseCharacterReference(c);
                 continue;
             }
             switch (c->eType) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "OvoTestSupport.h"
+#include "ovo/OvoCharacterResources.h"
 #include "ovo/OvoLoader.h"
 #include "ovo/OvoMovieFile.h"
 #include "ovo/OvoMovieWalk.h"
@@ -69,6 +70,8 @@ protected:
     void TearDown() override {
         host.DropPending();
         delete gpOvoLoader;
+        OvoFreeOutstandingTextures();
+        OvoReleaseTextureQueue();
         gpOvoLoader = nullptr;
         OvoRuntimeTest::TearDown();
         EXPECT_EQ(host.LiveBlocks(), keptBlocks);
@@ -223,6 +226,57 @@ TEST_F(LoaderTest, EveryKindResolvesAndUnresolvesByteForByte) {
         EXPECT_GE(Count("bind-texture everything "), 1);
     }
     EXPECT_EQ(host.mFreedImages["everything"], everything.ovo);
+}
+
+OvoCharacterShape* ShapeAt(OvoCharacterAnimation* root, int i) {
+    OvoCharacter* c = root->apCharacters.get()[i].get();
+    EXPECT_TRUE(c && c->eType == OvoCharacterType_Shape) << i;
+    return static_cast<OvoCharacterShape*>(c);
+}
+
+TEST_F(LoaderTest, TwoShapesSharingABitmapLoadItOnce) {
+    const char* source =
+        "movie S version 7 frametime 33 stage 1280 720\n"
+        "bitmap pic\n"
+        "shape one\n  bounds 0 0 1 1\n  flags 1\nend\n"
+        "shape two\n  bounds 0 0 1 1\n  flags 1\nend\n"
+        "frame\nend\n";
+    OvoFiles files = Assemble(source);
+    Provide("S", files);
+    {
+        OvoSharedPtr<OvoFile> f = gpOvoLoader->Load("S");
+        Step(2);
+        ASSERT_EQ(f->GetState(), OvoFile::Resolved);
+        OvoCharacterAnimation* root = f->GetMainCharacter();
+        OvoIncCharacterList(root, f.get());
+        host.log.clear();
+        OvoLoadResourcesFromCharacter(ShapeAt(root, 2));
+        OvoLoadResourcesFromCharacter(ShapeAt(root, 3));
+        EXPECT_EQ(host.log, (std::vector<std::string>{"load-texture S 1", "bind-texture S 1 0x7E000001"}));
+        OvoClearCharacterList(root);
+    }
+    // The loaded texture waits for the render side; the image is back in its stored form.
+    EXPECT_EQ(OvoOutstandingTextureCount(), 1);
+    OvoFreeOutstandingTextures();
+    EXPECT_EQ(Count("free-texture 0x7E000001"), 1);
+    EXPECT_EQ(host.mFreedImages["S"], files.ovo);
+}
+
+TEST_F(LoaderTest, AnImportedBitmapIsBoundInBothFiles) {
+    Provide("A", Assemble("movie A version 7 frametime 33 stage 1280 720\n"
+                          "import logo \"B\" \"X\"\n"
+                          "shape s\n  bounds 0 0 1 1\n  flags 1\nend\nframe\nend\n"));
+    Provide("B", Assemble(Chain("B", {})));
+    OvoSharedPtr<OvoFile> a = gpOvoLoader->Load("A");
+    Step(4);
+    ASSERT_EQ(a->GetState(), OvoFile::Resolved);
+    OvoCharacterAnimation* root = a->GetMainCharacter();
+    OvoIncCharacterList(root, a.get());
+    host.log.clear();
+    OvoLoadResourcesFromCharacter(ShapeAt(root, 2));
+    EXPECT_EQ(host.log, (std::vector<std::string>{"load-texture B 1", "bind-texture A 1 0x7E000001",
+                                                  "bind-texture B 1 0x7E000001"}));
+    OvoClearCharacterList(root);
 }
 
 struct Damage {
