@@ -60,6 +60,14 @@ struct OvoInitParmsT {
 
 extern OvoInitParmsT gOvoInitParms;
 
+// The parameters the game passes: the defaults with its own movie-clip, call-depth, string-pool,
+// register and zombie settings.
+OvoInitParmsT OvoGameInitParms();
+
+// The movie a load request names: the request without a trailing ".swf" in any letter case.
+// Writes at most size - 1 bytes and the terminator; false when the name was cut.
+bool OvoMovieNameOfRequest(const char* request, char* out, unsigned size);
+
 // The script version of the running movies; the movie loader sets it when a movie arrives.
 int OvoGetSwfVersion();
 void OvoSetSwfVersion(int version);

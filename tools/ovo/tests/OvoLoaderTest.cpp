@@ -12,7 +12,10 @@
 #include "ovo/OvoLoader.h"
 #include "ovo/OvoMovieFile.h"
 #include "ovo/OvoMovieWalk.h"
+#include "ovo/OvoHost.h"
 #include "ovo/OvoNativeHash.h"
+#include "ovo/OvoSafeQueue.h"
+#include "ovo/OvoStatics.h"
 #include "ovo/OvoRecycledValues.h"
 #include "ovo/StringPool.h"
 #include "tools/ovo/OvoAssembler.h"
@@ -439,6 +442,55 @@ TEST_F(LoaderTest, DamagedFixturesNeverFault) {
         Step();
     }
     EXPECT_GT(refused, int(inputs.size()) / 2);
+}
+
+}  // namespace
+
+namespace {
+
+class HostRecordsTest : public ovotest::OvoRuntimeTest {};
+
+TEST_F(HostRecordsTest, SafeQueueGrowsInsteadOfDroppingAndFreesInOrder) {
+    OvoSafeQueueFixed q;
+    ASSERT_TRUE(q.Initialize(512, &gOvoFreeCustCtrlMutex));
+    static std::vector<uintptr_t> freed;
+    freed.clear();
+    for (uintptr_t i = 1; i <= 513; ++i) ASSERT_TRUE(q.Enqueue(reinterpret_cast<void*>(i)));
+    EXPECT_EQ(q.Count(), 513);
+    q.DequeueAndFreeAll(nullptr);  // no function: nothing leaves
+    EXPECT_EQ(q.Count(), 513);
+    q.DequeueAndFreeAll([](void* item) { freed.push_back(reinterpret_cast<uintptr_t>(item)); });
+    ASSERT_EQ(freed.size(), 513u);
+    EXPECT_EQ(freed.front(), 1u);
+    EXPECT_EQ(freed.back(), 513u);
+    EXPECT_EQ(q.Count(), 0);
+    q.Uninitialize();
+}
+
+TEST_F(HostRecordsTest, GameParametersAndMovieNames) {
+    OvoInitParmsT d;
+    OvoInitParmsT g = OvoGameInitParms();
+    EXPECT_EQ(d.iMaxNewMovieClipsPerFrame, 384);
+    EXPECT_EQ(g.iMaxNewMovieClipsPerFrame, 512);
+    EXPECT_EQ(g.iCallStackDepth, 80);
+    EXPECT_EQ(g.iStringPoolSize, 512);
+    EXPECT_EQ(g.iRegArraySize, 256);
+    EXPECT_EQ(g.iZombieVectorSize, 0);
+    EXPECT_EQ(g.bPrintZombieDump, 1);
+    EXPECT_EQ(g.iButtonSetSize, d.iButtonSetSize);
+    struct Case {
+        const char* request;
+        const char* movie;
+    } cases[] = {{"menu.SWF", "menu"}, {"menu.swf", "menu"}, {"menu.Swf", "menu"}, {"menu", "menu"},
+                 {".swf", ""},         {"a.swf.swf", "a.swf"}, {"swf", "swf"}, {"menu.sw", "menu.sw"}};
+    for (const Case& c : cases) {
+        char out[32];
+        EXPECT_TRUE(OvoMovieNameOfRequest(c.request, out, sizeof(out)));
+        EXPECT_STREQ(out, c.movie) << c.request;
+    }
+    char small[4];
+    EXPECT_FALSE(OvoMovieNameOfRequest("mainmenu.swf", small, sizeof(small)));
+    EXPECT_STREQ(small, "mai");
 }
 
 }  // namespace
