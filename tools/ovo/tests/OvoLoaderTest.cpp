@@ -16,6 +16,7 @@
 #include "ovo/OvoNativeHash.h"
 #include "ovo/OvoSafeQueue.h"
 #include "ovo/OvoStatics.h"
+#include "ovo/OvoTextFormat.h"
 #include "ovo/OvoRecycledValues.h"
 #include "ovo/StringPool.h"
 #include "tools/ovo/OvoAssembler.h"
@@ -491,6 +492,47 @@ TEST_F(HostRecordsTest, GameParametersAndMovieNames) {
     char small[4];
     EXPECT_FALSE(OvoMovieNameOfRequest("mainmenu.swf", small, sizeof(small)));
     EXPECT_STREQ(small, "mai");
+}
+
+}  // namespace
+
+namespace {
+
+class TextFormatTest : public ovotest::OvoRuntimeTest {};
+
+TEST_F(TextFormatTest, ConstructionAlignmentAndCopyOfSetFields) {
+    OvoString* font = OvoString::Create("Sans");
+    OvoString* centre = OvoString::Create("center");
+    TextFormat f(font, 12.0f, 0xFF00FF, 1, 0, 2, 0, 0, centre, 3, 4, 5, 0);
+    EXPECT_STREQ(f.pFontName.c_str(), "Sans");
+    EXPECT_EQ(f.eAlignment, OvoStringAlignment_Center);
+    EXPECT_EQ(f.nFontStyle, TextFormat::kStyleUnset | TextFormat::kBoldSet | TextFormat::kBold | TextFormat::kItalicSet);
+    EXPECT_EQ(f.nLeftMargin, 3);
+    EXPECT_EQ(f.nRightMargin, 4);
+    EXPECT_EQ(f.nIndent, 5);
+
+    struct Case {
+        const char* text;
+        OvoStringAlignment a;
+    } cases[] = {{"left", OvoStringAlignment_Left},   {"true", OvoStringAlignment_Left},
+                 {"right", OvoStringAlignment_Right}, {"center", OvoStringAlignment_Center},
+                 {"CENTER", OvoStringAlignment_None}, {"justify", OvoStringAlignment_None}};
+    for (const Case& c : cases) EXPECT_EQ(OvoAlignmentOfText(c.text), c.a) << c.text;
+    TextFormat undefinedAlign(gpUndefinedValue, -1.0f, -1, 2, 2, 2, 0, 0, gpUndefinedValue, -1, -1, -1, 0);
+    EXPECT_EQ(undefinedAlign.eAlignment, OvoStringAlignment_None);
+    EXPECT_EQ(undefinedAlign.pFontName.GetLength(), 0);
+
+    // Bold 2 leaves bold unspecified: copied onto a bold format, bold stays.
+    TextFormat bold(gpUndefinedValue, -1.0f, -1, 1, 2, 2, 0, 0, gpUndefinedValue, -1, -1, -1, 0);
+    TextFormat copy(bold);
+    copy.copyTextFormatObj(undefinedAlign);
+    EXPECT_EQ(copy.nFontStyle, bold.nFontStyle);
+    EXPECT_TRUE(copy.nFontStyle & TextFormat::kBold);
+    copy.copyTextFormatObj(f);
+    EXPECT_STREQ(copy.pFontName.c_str(), "Sans");
+    EXPECT_EQ(copy.fSize, 12.0f);
+    EXPECT_EQ(copy.nColor, 0xFF00FF);
+    Flush();
 }
 
 }  // namespace
