@@ -16,6 +16,7 @@
 #include "ovo/OvoNativeHash.h"
 #include "ovo/OvoSafeQueue.h"
 #include "ovo/OvoStatics.h"
+#include "ovo/OvoTarget.h"
 #include "ovo/OvoTextFormat.h"
 #include "ovo/OvoRecycledValues.h"
 #include "ovo/StringPool.h"
@@ -533,6 +534,30 @@ TEST_F(TextFormatTest, ConstructionAlignmentAndCopyOfSetFields) {
     EXPECT_EQ(copy.fSize, 12.0f);
     EXPECT_EQ(copy.nColor, 0xFF00FF);
     Flush();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TargetParams, CopyTakesTheSameNamedFields) {
+    OvoTargetInitParams t;
+    EXPECT_EQ(t.iInputSetSize, 512);
+    EXPECT_EQ(t.iActionPoolSize, 256);
+    OvoInitParmsT p;
+    p.iMaxIntervalFunctions = 7;
+    p.iMaxQueuedInputs = 8;
+    p.iListenerSetSize = 9;
+    p.iInputSetSize = 10;
+    p.iButtonSetSize = 11;
+    p.iActionPoolSize = 12;
+    CopyOvoInitParms(t, p);
+    EXPECT_EQ(t.iMaxIntervalFunctions, 7);
+    EXPECT_EQ(t.iMaxQueuedInputs, 8);
+    EXPECT_EQ(t.iListenerSetSize, 9);
+    EXPECT_EQ(t.iInputSetSize, 10);
+    EXPECT_EQ(t.iButtonSetSize, 11);
+    EXPECT_EQ(t.iActionPoolSize, 12);
 }
 
 }  // namespace
