@@ -943,6 +943,7 @@ int main(int argc, char** argv) {
         {"anim_fetch", AnimFetchSeeds},
         {"anim_image", AnimImageSeeds},
         {"ovo_dump", OvoDumpSeeds},
+        {"ovo_load", OvoDumpSeeds},
         {"stategraph_twin", StateGraphTwinSeeds},
         {"stategraph_xml", StateGraphXmlSeeds},
         {"sample_file", SampleFileSeeds},

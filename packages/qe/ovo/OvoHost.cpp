@@ -1,5 +1,7 @@
 #include "ovo/OvoHost.h"
 
+#include <cstring>
+
 OvoUserFunctions gOvoFuncs;
 OvoInitParmsT gOvoInitParms;
 
@@ -23,4 +25,32 @@ void OvoHostFree(void* memory, uint32_t size) {
     } else if (gOvoFuncs.pfnMemFree) {
         gOvoFuncs.pfnMemFree(memory);
     }
+}
+
+OvoInitParmsT OvoGameInitParms() {
+    OvoInitParmsT p;
+    p.iMaxNewMovieClipsPerFrame = 512;
+    p.iCallStackDepth = 80;
+    p.iStringPoolSize = 512;
+    p.iRegArraySize = 256;
+    p.iZombieVectorSize = 0;
+    p.bPrintZombieDump = 1;
+    return p;
+}
+
+bool OvoMovieNameOfRequest(const char* request, char* out, unsigned size) {
+    if (!out || size == 0) return false;
+    out[0] = 0;
+    if (!request) return true;
+    size_t n = std::strlen(request);
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+    if (n >= 4 && request[n - 4] == '.' && lower(request[n - 3]) == 's' && lower(request[n - 2]) == 'w' &&
+        lower(request[n - 1]) == 'f') {
+        n -= 4;
+    }
+    bool whole = n < size;
+    if (!whole) n = size - 1;
+    std::memcpy(out, request, n);
+    out[n] = 0;
+    return whole;
 }

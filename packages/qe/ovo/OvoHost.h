@@ -5,14 +5,29 @@
 
 #include <cstdint>
 
-// The host's callbacks. Only the memory slots exist so far; the slots of files, textures,
-// drawing and text join with the movie files and their loader, which also fill an empty
-// `pfnMemFreeSize` in `OvoUpdateInitialize`.
+template <typename T> class OvoSharedPtr;
+class OvoFile;
+
+// The host's callbacks, in slot order. So far the memory, report and file slots; the slots of
+// drawing, text and input join with their parts of the runtime. Every slot may be empty: the
+// runtime checks each before calling and takes the neutral answer.
 struct OvoUserFunctions {
     void* (*pfnMemAlloc)(uint32_t size) = nullptr;      // ordinary runtime memory; may give null
     void* (*pfnMemAllocPerm)(uint32_t size) = nullptr;  // long-lived pool blocks; may give null
     void (*pfnMemFree)(void* memory) = nullptr;
     void (*pfnMemFreeSize)(void* memory, uint32_t size) = nullptr;
+    void (*pfnAssertFail)(const char* expression, const char* file, unsigned line) = nullptr;
+    void (*pfnSetBackgroundColour)(uint32_t colour) = nullptr;
+    void (*pfnDebugPrint)(const char* format, ...) = nullptr;
+    // Starts reading a movie; the host completes it later with OvoCompleteAnimationAsyncLoad.
+    void (*pfnLoadAnimation)(const char* name, const OvoSharedPtr<OvoFile>& file) = nullptr;
+    void (*pfnFreeAnimation)(void* userData) = nullptr;
+    void (*pfnFreeConstantTable)(void* constFile) = nullptr;
+    void (*pfnLoadAnimationCompleted)(const char* movie, const char* level) = nullptr;
+    // Textures are host handles kept in a 32-bit image slot (a bitmap's zID).
+    uint32_t (*pfnLoadTexture)(void* userData, int32_t textureId) = nullptr;
+    void (*pfnFreeTexture)(uint32_t texture) = nullptr;
+    void (*pfnBindTexture)(void* userData, int32_t textureId, uint32_t texture) = nullptr;
     // Scripts assigning a member of the name extern hand the host its name and text.
     void (*pfnSetExternVariable)(const char* name, const char* value) = nullptr;
 };
@@ -44,6 +59,14 @@ struct OvoInitParmsT {
 };
 
 extern OvoInitParmsT gOvoInitParms;
+
+// The parameters the game passes: the defaults with its own movie-clip, call-depth, string-pool,
+// register and zombie settings.
+OvoInitParmsT OvoGameInitParms();
+
+// The movie a load request names: the request without a trailing ".swf" in any letter case.
+// Writes at most size - 1 bytes and the terminator; false when the name was cut.
+bool OvoMovieNameOfRequest(const char* request, char* out, unsigned size);
 
 // The script version of the running movies; the movie loader sets it when a movie arrives.
 int OvoGetSwfVersion();

@@ -1,5 +1,7 @@
 #include "ovo/OvoTarget.h"
 
+#include "ovo/OvoHost.h"
+
 #include <cstring>
 
 #include "ovo/OvoCIH.h"
@@ -99,4 +101,13 @@ void OvoAnimationTarget::CleanRemList() {
         v->Release();
     }
     mnRemList = 0;
+}
+
+void CopyOvoInitParms(OvoTargetInitParams& out, const OvoInitParmsT& parms) {
+    out.iMaxIntervalFunctions = parms.iMaxIntervalFunctions;
+    out.iMaxQueuedInputs = parms.iMaxQueuedInputs;
+    out.iListenerSetSize = parms.iListenerSetSize;
+    out.iInputSetSize = parms.iInputSetSize;
+    out.iButtonSetSize = parms.iButtonSetSize;
+    out.iActionPoolSize = parms.iActionPoolSize;
 }

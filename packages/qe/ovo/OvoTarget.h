@@ -30,9 +30,27 @@ public:
     int mnMaxRemList = 0;
 };
 
+struct OvoInitParmsT;
+class OvoLoader;
+
+// The capacities a target takes from the runtime parameters.
+struct OvoTargetInitParams {
+    int iMaxIntervalFunctions = 64;
+    int iMaxQueuedInputs = 64;
+    int iListenerSetSize = 64;
+    int iInputSetSize = 512;
+    int iButtonSetSize = 512;
+    int iActionPoolSize = 256;
+};
+void CopyOvoInitParms(OvoTargetInitParams& out, const OvoInitParmsT& parms);  // the same-named fields
+
 class OvoTarget {
 public:
+    OvoLoader* GetLoader() const { return mpLoader; }
+
+    OvoTargetInitParams mInitParms;
     OvoAnimationTarget* mpPool = nullptr;
+    OvoLoader* mpLoader = nullptr;  // not yet made by the target: the loader is `gpOvoLoader` so far
     OvoTarget* mpNext = nullptr;
 };
 

@@ -1,0 +1,215 @@
+#include "tools/ovo/OvoRecordingHost.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "dizov/cCHeap.h"
+#include "ovo/OvoHost.h"
+#include "platform/os/OSMemory.h"
+
+namespace corvalo::tools::ovo {
+
+namespace {
+
+OvoRecordingHost* sHost = nullptr;
+constexpr uint32_t kHeapBytes = 16u << 20;
+
+dizov::cCHeap& Heap() {
+    static dizov::cCHeap heap("OvoRecordingHost", OSAllocFromMEM2ArenaLo(kHeapBytes, 32), kHeapBytes);
+    return heap;
+}
+
+std::string Hex(uint32_t v) {
+    char b[16];
+    std::snprintf(b, sizeof(b), "0x%X", v);
+    return b;
+}
+
+std::string NameOf(void* userData) {
+    if (userData == kOvoKeepHostData) return "(kept)";
+    return userData ? static_cast<OvoRecordingHost::Movie*>(userData)->name : "(none)";
+}
+
+}  // namespace
+
+OvoRecordingHost::OvoRecordingHost(std::string folder) : mFolder(std::move(folder)) {}
+
+OvoRecordingHost::~OvoRecordingHost() {
+    mPending.clear();
+    if (sHost == this) {
+        gOvoFuncs.pfnLoadAnimation = nullptr;
+        gOvoFuncs.pfnFreeAnimation = nullptr;
+        gOvoFuncs.pfnFreeConstantTable = nullptr;
+        gOvoFuncs.pfnDebugPrint = nullptr;
+        gOvoFuncs.pfnLoadTexture = nullptr;
+        gOvoFuncs.pfnBindTexture = nullptr;
+        gOvoFuncs.pfnFreeTexture = nullptr;
+        gOvoFuncs.pfnLoadAnimationCompleted = nullptr;
+        sHost = nullptr;
+    }
+    for (Movie* m : mMovies) delete m;
+    for (void* b : mBlocks) Heap().Free(b);
+}
+
+void OvoRecordingHost::Install() {
+    sHost = this;
+    gOvoFuncs.pfnLoadAnimation = LoadAnimation;
+    gOvoFuncs.pfnFreeAnimation = FreeAnimation;
+    gOvoFuncs.pfnFreeConstantTable = FreeConstantTable;
+    gOvoFuncs.pfnDebugPrint = DebugPrint;
+    gOvoFuncs.pfnLoadTexture = LoadTexture;
+    gOvoFuncs.pfnBindTexture = BindTexture;
+    gOvoFuncs.pfnFreeTexture = FreeTexture;
+    gOvoFuncs.pfnLoadAnimationCompleted = LoadCompleted;
+}
+
+void OvoRecordingHost::Provide(const std::string& name, std::vector<uint8_t> ovo, std::vector<uint8_t> constants) {
+    mProvided[name] = Data{std::move(ovo), std::move(constants)};
+}
+
+int OvoRecordingHost::LiveBlocks() const { return int(mBlocks.size()); }
+
+bool OvoRecordingHost::IsSafeMovieName(const char* name) {
+    if (!name || !*name) return false;
+    std::string n(name);
+    if (n.find("..") != std::string::npos) return false;
+    if (n[0] == '/' || n[0] == '\\') return false;
+    if (n.find(':') != std::string::npos) return false;
+    return true;
+}
+
+bool OvoRecordingHost::Read(const std::string& name, Data& out) {
+    auto it = mProvided.find(name);
+    if (it != mProvided.end()) {
+        out = it->second;
+        return true;
+    }
+    if (mFolder.empty()) return false;
+    auto slurp = [](const std::string& path, std::vector<uint8_t>& bytes) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return false;
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return true;
+    };
+    std::string stem = mFolder + "/" + name;
+    std::replace(stem.begin(), stem.end(), '\\', '/');
+    return slurp(stem + ".ovo", out.ovo) && slurp(stem + ".const", out.constants);
+}
+
+void* OvoRecordingHost::Copy(const std::vector<uint8_t>& bytes) {
+    void* p = Heap().MallocAligned(bytes.empty() ? 4 : uint32_t(bytes.size()), 32, 0, 0, dizov::MemCategoryID(0));
+    if (!p) return nullptr;
+    if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
+    mBlocks.push_back(p);
+    return p;
+}
+
+void OvoRecordingHost::Tick() {
+    for (auto& p : mPending) --p.due;
+    std::vector<Request> due;
+    for (auto it = mPending.begin(); it != mPending.end();) {
+        if (it->due <= 0) {
+            due.push_back(*it);
+            it = mPending.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (Request& p : due) {
+        Data d;
+        if (!Read(p.name, d)) {
+            log.push_back("missing " + p.name);
+            continue;
+        }
+        void* image = Copy(d.ovo);
+        void* constants = Copy(d.constants);
+        void* userData = kOvoKeepHostData;
+        if (!keepData) {
+            auto* m = new Movie{p.name, image, uint32_t(d.ovo.size())};
+            mMovies.push_back(m);
+            userData = m;
+        }
+        log.push_back("complete " + p.name);
+        OvoCompleteAnimationAsyncLoad(p.file, image, uint32_t(d.ovo.size()), constants, uint32_t(d.constants.size()),
+                                      userData);
+    }
+}
+
+void OvoRecordingHost::LoadAnimation(const char* name, const OvoSharedPtr<OvoFile>& file) {
+    if (!sHost) return;
+    if (!IsSafeMovieName(name)) {
+        sHost->log.push_back(std::string("refuse ") + (name ? name : "(null)"));
+        return;
+    }
+    sHost->log.push_back(std::string("load ") + name);
+    sHost->mPending.push_back(Request{file, name, sHost->delay});
+}
+
+void OvoRecordingHost::FreeAnimation(void* userData) {
+    if (!sHost) return;
+    sHost->log.push_back("free-animation " + NameOf(userData));
+    if (userData == kOvoKeepHostData || !userData) return;
+    auto* m = static_cast<Movie*>(userData);
+    auto& blocks = sHost->mBlocks;
+    auto it = std::find(blocks.begin(), blocks.end(), m->image);
+    if (it != blocks.end()) {
+        const auto* bytes = static_cast<const uint8_t*>(m->image);
+        sHost->mLastImage.assign(bytes, bytes + m->imageSize);
+        sHost->mFreedImages[m->name] = sHost->mLastImage;
+        Heap().Free(m->image);
+        blocks.erase(it);
+    }
+    auto& movies = sHost->mMovies;
+    movies.erase(std::remove(movies.begin(), movies.end(), m), movies.end());
+    delete m;
+}
+
+void OvoRecordingHost::FreeConstantTable(void* constFile) {
+    if (!sHost) return;
+    sHost->log.push_back("free-constants");
+    auto& blocks = sHost->mBlocks;
+    auto it = std::find(blocks.begin(), blocks.end(), constFile);
+    if (it != blocks.end()) {
+        Heap().Free(constFile);
+        blocks.erase(it);
+    }
+}
+
+void OvoRecordingHost::DebugPrint(const char* format, ...) {
+    if (!sHost) return;
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
+    std::string s(line);
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    sHost->log.push_back("print " + s);
+}
+
+uint32_t OvoRecordingHost::LoadTexture(void* userData, int32_t id) {
+    if (!sHost) return 0;
+    uint32_t texture = 0x7E000000u + uint32_t(id);
+    sHost->log.push_back("load-texture " + NameOf(userData) + " " + std::to_string(id));
+    return texture;
+}
+
+void OvoRecordingHost::BindTexture(void* userData, int32_t id, uint32_t texture) {
+    if (!sHost) return;
+    sHost->log.push_back("bind-texture " + NameOf(userData) + " " + std::to_string(id) + " " + Hex(texture));
+}
+
+void OvoRecordingHost::FreeTexture(uint32_t texture) {
+    if (sHost) sHost->log.push_back("free-texture " + Hex(texture));
+}
+
+void OvoRecordingHost::LoadCompleted(const char* movie, const char* level) {
+    if (!sHost) return;
+    sHost->log.push_back(std::string("completed ") + (movie ? movie : "") + " " + (level ? level : ""));
+}
+
+}  // namespace corvalo::tools::ovo

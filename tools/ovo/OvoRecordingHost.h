@@ -1,0 +1,76 @@
+#pragma once
+// A host for the UI runtime's tests: it fills the file, texture and report slots of `gOvoFuncs`,
+// reads movies from a folder (or from bytes it was given) into console memory, completes each
+// read on a chosen later update and logs every call it receives as one line.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ovo/OvoLoader.h"
+
+namespace corvalo::tools::ovo {
+
+class OvoRecordingHost {
+public:
+    explicit OvoRecordingHost(std::string folder = {});
+    ~OvoRecordingHost();  // uninstalls and frees whatever the runtime kept
+    OvoRecordingHost(const OvoRecordingHost&) = delete;
+    OvoRecordingHost& operator=(const OvoRecordingHost&) = delete;
+
+    void Install();  // one host at a time
+    void Provide(const std::string& name, std::vector<uint8_t> ovo, std::vector<uint8_t> constants);
+
+    // Reads asked for are completed on the delay-th Tick after the request (1: the next one).
+    int delay = 1;
+    bool keepData = false;  // hand the runtime user data 0x12345679
+    void Tick();            // counts down and completes the reads that are due
+    int Pending() const { return int(mPending.size()); }
+    void DropPending() { mPending.clear(); }  // before the loader goes
+    int LiveBlocks() const;  // console-memory blocks handed to the runtime and not freed
+
+    std::vector<std::string> log;
+
+    // Names the host refuses: "..", a root, a drive.
+    static bool IsSafeMovieName(const char* name);
+
+private:
+    struct Request {
+        OvoSharedPtr<OvoFile> file;
+        std::string name;
+        int due = 0;
+    };
+    struct Data {
+        std::vector<uint8_t> ovo, constants;
+    };
+    bool Read(const std::string& name, Data& out);
+    void* Copy(const std::vector<uint8_t>& bytes);
+
+    std::string mFolder;
+    std::map<std::string, Data> mProvided;
+    std::vector<Request> mPending;
+
+    static void LoadAnimation(const char* name, const OvoSharedPtr<OvoFile>& file);
+    static void FreeAnimation(void* userData);
+    static void FreeConstantTable(void* constFile);
+    static void DebugPrint(const char* format, ...);
+    static uint32_t LoadTexture(void* userData, int32_t id);
+    static void BindTexture(void* userData, int32_t id, uint32_t texture);
+    static void FreeTexture(uint32_t texture);
+    static void LoadCompleted(const char* movie, const char* level);
+
+public:
+    // What the host keeps per movie behind its user data.
+    struct Movie {
+        std::string name;
+        void* image = nullptr;
+        uint32_t imageSize = 0;
+    };
+    std::vector<Movie*> mMovies;   // handed out, not yet freed
+    std::vector<void*> mBlocks;    // console-memory blocks live
+    std::vector<uint8_t> mLastImage;  // bytes of the last image freed, for byte checks
+    std::map<std::string, std::vector<uint8_t>> mFreedImages;  // by movie name
+};
+
+}  // namespace corvalo::tools::ovo
