@@ -27,6 +27,15 @@
 #include "scaffold/CallTrace.h"
 #include "scaffold/GameModule.h"
 #include "scaffold/PauseMan.h"
+#include "scaffold/RibbonAssetHelper.h"
+#include "AttribSys/runtime/Key.h"
+#include "activitymanager/ActivityManager.h"
+#include "code/assets/GameAssetManager.h"
+#include "code/audio/AudioSingletons.h"
+#include "code/wii/challenge/ProgressionManager.h"
+#include "eventsys/Postrel.h"
+#include "vykgenerated/eventsys/Messages.h"
+#include "vykovoint/OvoIntegration.h"
 
 namespace {
 
@@ -66,6 +75,7 @@ protected:
         SingletonHolder<Vyk::FE::FrontEndManager>::Create(dizov::kMemCategory_FE);
         SingletonHolder<Vyk::Audio::AudioSystem>::Create(dizov::kMemCategory_System);
         SingletonHolder<Vyk::cSpriteManager>::Create(dizov::kMemCategory_System);
+        SingletonHolder<cProgressionManager>::Create(dizov::kMemCategory_System);
         Vyk::BE::GameBackEnd::sGameInfo = Vyk::BE::GameInfo{};
         input = app.GetInputManager();
         {
@@ -78,6 +88,7 @@ protected:
         Vyk::SetCallTrace(nullptr);
         if (auto* movies = SingletonHolder<Vyk::GameMoviePlayer::GameMoviePlayer>::Get()) movies->Stop();
         SingletonHolder<Vyk::cSpriteManager>::Destroy();
+        SingletonHolder<cProgressionManager>::Destroy();
         app.PurgeApp();
         app.PurgeBoot();
         BootScreen::TearDown();
@@ -308,6 +319,273 @@ TEST_F(GameModuleTest, SamplesArePushedLastToFirstWithTheirShareOfTheStep) {
     pause->Pull(Vyk::kPAUSE_STATE_MENUSYS);
     game.LoseFocus();
     game.Purge();
+}
+
+// The screens the game asks the front end to open, read off the challenge port.
+class ScreenLog {
+public:
+    ScreenLog() {
+        Vyk::Challenge::VykChallengeSystem* challenges = Vyk::Simulation::GetChallengeSystem();
+        if (challenges)
+            mHandle.Set(challenges->EventBroadcaster.AddHandler<cMsgOpenInGameScreen, ScreenLog, ScreenLog>(
+                this, &ScreenLog::Receive, 0));
+    }
+    void Receive(const cMsgOpenInGameScreen& message) {
+        screens.push_back(message.fScreenName ? message.fScreenName : "");
+        cursors.push_back(message.fShowCursor);
+    }
+    std::vector<std::string> Take() {
+        if (Vyk::Challenge::VykChallengeSystem* challenges = Vyk::Simulation::GetChallengeSystem())
+            challenges->EventBroadcaster.Dispatch();
+        std::vector<std::string> taken;
+        taken.swap(screens);
+        return taken;
+    }
+
+    std::vector<std::string> screens;
+    std::vector<bool> cursors;
+
+private:
+    Postrel::SmartHandle mHandle;
+};
+
+class GameScreens : public GameModuleTest {
+protected:
+    void SetUp() override {
+        GameModuleTest::SetUp();
+        fe = SingletonHolder<Vyk::FE::FrontEndManager>::Get();
+        fe->mPauseMenuAllowed = true;
+        Vyk::ActivityManager::sMainChallenge = nullptr;
+        Vyk::ActivityManager::sCanStartMainChallenge = false;
+        Vyk::ActivityManager::sProgressionEnabled = false;
+        Vyk::ActivityManager::sSignedUp = 0;
+        Vyk::ActivityManager::sStarted = 0;
+        Vyk::BE::GameBackEnd::mLoadingNewLevelNIS = Vyk::BE::GameBackEnd::kNoLevelNIS;
+        Vyk::BE::GameBackEnd::mReceivedParisSecondCall = false;
+        Vyk::BE::GameBackEnd::mLoadingCharacter = false;
+        Vyk::NISManager::Stop();
+        game.Load();
+    }
+    void TearDown() override {
+        Vyk::NISManager::Stop();
+        game.LoseFocus();
+        game.Purge();
+        GameModuleTest::TearDown();
+    }
+    void Mode(Vyk::BE::GameMode mode) { Vyk::BE::GameBackEnd::sGameInfo.gameMode = mode; }
+
+    Vyk::GameModule game;
+    Vyk::FE::FrontEndManager* fe = nullptr;
+};
+
+TEST_F(GameScreens, ThePauseMenuOpensTheScreenOfTheGameModeUnlessSomethingElseIsUp) {
+    ScreenLog log;
+    int challenge = 0;
+    struct Case {
+        Vyk::BE::GameMode mode;
+        bool mainChallenge;
+        const char* screen;  // null: none opens
+    };
+    const Case cases[] = {
+        {Vyk::BE::GM_Career, true, "fe/pausemenu/G50_ChallengePauseMenu"},
+        {Vyk::BE::GM_Career, false, "fe/pausemenu/G50A_FreeskatePauseMenu"},
+        {Vyk::BE::GM_PartyPlay, false, "fe/pausemenu/G50C_MultiplayerPauseMenu"},
+        {Vyk::BE::GM_QuickPlay, false, "fe/pausemenu/G50B_QuickplayPauseMenu"},
+        {Vyk::BE::GM_Tutorial, false, "fe/pausemenu/G50D_TutorialPauseMenu"},
+        {Vyk::BE::GM_CareerTutorial, false, "fe/pausemenu/G50D_TutorialPauseMenu"},
+        {Vyk::BE::GM_Replay, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        Mode(c.mode);
+        Vyk::ActivityManager::sMainChallenge = c.mainChallenge ? &challenge : nullptr;
+        game.ActivatePauseMenu();
+        EXPECT_EQ(log.Take(), c.screen ? std::vector<std::string>{c.screen} : std::vector<std::string>{}) << c.mode;
+        if (c.screen) EXPECT_TRUE(log.cursors.back());
+        game.DeactivatePauseMenu();
+        EXPECT_FALSE(game.mPauseMenuActive);
+    }
+
+    // What keeps it shut: a cutscene, a front-end screen or popup, menus not allowed, a wipeout,
+    // a character loading.
+    Mode(Vyk::BE::GM_QuickPlay);
+    Vyk::Presentation* pres = SingletonHolder<Vyk::Presentation>::Get();
+    struct Blocker {
+        const char* what;
+        void (*set)(bool on, Vyk::FE::FrontEndManager* fe, Vyk::Presentation* pres);
+    };
+    const Blocker blockers[] = {
+        {"cutscene", [](bool on, auto*, auto*) { on ? Vyk::NISManager::RunBasicNIS("nis", 0, true, 0, 0, true, 0, true) : Vyk::NISManager::Stop(); }},
+        {"screen", [](bool on, auto* f, auto*) { f->mScreenActive = on; }},
+        {"popup", [](bool on, auto* f, auto*) { f->mPopupActive = on; }},
+        {"not allowed", [](bool on, auto* f, auto*) { f->mPauseMenuAllowed = !on; }},
+        {"wipeout", [](bool on, auto*, auto* p) {
+             p->SetHasSkaterRecord(true);
+             p->GetLocalSkaterRecord()->mWipeoutState = on ? 1 : 0;
+         }},
+        {"character", [](bool on, auto*, auto*) { Vyk::BE::GameBackEnd::mLoadingCharacter = on; }},
+    };
+    for (const Blocker& b : blockers) {
+        b.set(true, fe, pres);
+        game.ActivatePauseMenu();
+        EXPECT_TRUE(log.Take().empty()) << b.what;
+        EXPECT_FALSE(game.mPauseMenuActive) << b.what;
+        b.set(false, fe, pres);
+        game.ActivatePauseMenu();
+        EXPECT_EQ(log.Take().size(), 1u) << b.what;
+        EXPECT_TRUE(game.mPauseMenuActive);
+        EXPECT_TRUE(game.mShouldShowWaitIcon);
+        game.DeactivatePauseMenu();
+        EXPECT_FALSE(game.mShouldShowWaitIcon);
+    }
+}
+
+TEST_F(GameScreens, TheMapOpensInCareerAndQuickPlayOnlyAndWaitsForTheSecondParisCall) {
+    ScreenLog log;
+    struct Case {
+        Vyk::BE::GameMode mode;
+        const char* screen;
+    };
+    for (const Case c : {Case{Vyk::BE::GM_Career, "fe/career/G51_OwnTheLot"}, Case{Vyk::BE::GM_QuickPlay, "fe/quickplay/G07_QuickplayMap"},
+                         Case{Vyk::BE::GM_PartyPlay, nullptr}, Case{Vyk::BE::GM_Tutorial, nullptr}, Case{Vyk::BE::GM_Replay, nullptr}}) {
+        Mode(c.mode);
+        game.ActivateMap();
+        EXPECT_EQ(log.Take(), c.screen ? std::vector<std::string>{c.screen} : std::vector<std::string>{}) << c.mode;
+        EXPECT_EQ(game.mMapActive, c.screen != nullptr);
+        game.DeactivateMap();
+        EXPECT_FALSE(game.mMapActive);
+    }
+
+    // Paris in career, before the second call, with the pro challenge reached: held back.
+    Mode(Vyk::BE::GM_Career);
+    Vyk::BE::GameBackEnd::sGameInfo.gameLevel = Vyk::BE::eLevel_Paris;
+    Vyk::ActivityManager::sCanStartMainChallenge = true;
+    Vyk::ActivityManager::sProgressionEnabled = true;
+    cProgressionManager* progression = SingletonHolder<cProgressionManager>::Get();
+    ASSERT_NE(progression, nullptr);
+    progression->mParisGamesResult = Attrib::StringToKey("paris_prochallenge01");
+    EXPECT_FALSE(game.AllowOwnTheLotInSpecialFlow());
+    game.ActivateMap();
+    EXPECT_TRUE(log.Take().empty());
+    Vyk::BE::GameBackEnd::mReceivedParisSecondCall = true;
+    EXPECT_TRUE(game.AllowOwnTheLotInSpecialFlow());
+    Vyk::BE::GameBackEnd::mReceivedParisSecondCall = false;
+    progression->mParisGamesResult = 1;
+    EXPECT_TRUE(game.AllowOwnTheLotInSpecialFlow()) << "another result";
+    progression->mParisGamesResult = 0;
+}
+
+TEST_F(GameScreens, TheWipeoutScreenAndTheReplayEditor) {
+    ScreenLog log;
+    game.ActivateWipeoutScreen();
+    EXPECT_EQ(log.Take(), std::vector<std::string>{"fe/common/G15_Skeleton"});
+    EXPECT_FALSE(log.cursors.back()) << "no cursor";
+    EXPECT_TRUE(game.mWipeoutScreenActive);
+    Vyk::BE::StatsBackEnd::mHallOfMeatComplete = true;
+    game.DeactivateWipeoutScreen();
+    EXPECT_FALSE(game.mWipeoutScreenActive);
+    EXPECT_FALSE(Vyk::BE::StatsBackEnd::mHallOfMeatComplete);
+    EXPECT_EQ(Vyk::Simulation::GetChallengeSystem()->GetHOMCompletions(), 1u);
+
+    Vyk::FE::OvoIntegration* ovo = SingletonHolder<Vyk::FE::OvoIntegration>::Get();
+    if (!ovo) ovo = SingletonHolder<Vyk::FE::OvoIntegration>::Create(dizov::kMemCategory_FE);
+    Vyk::PauseMan* pause = SingletonHolder<Vyk::PauseMan>::Get();
+    Mode(Vyk::BE::GM_Replay);
+    pause->Push(Vyk::kPAUSE_STATE_REPLAYLOAD);
+    game.ReplayLoaded();
+    EXPECT_TRUE(fe->mScreenActive);
+    EXPECT_EQ(ovo->GetLastCallIndex(), Vyk::FE::eASCall_OpenInGameFEScreen);
+    ASSERT_EQ(ovo->GetLastArgumentCount(), 2u);
+    EXPECT_STREQ(ovo->GetLastArgument(0), "fe/replay/ReplayEditor");
+    EXPECT_STREQ(ovo->GetLastArgument(1), "1");
+    const uint32_t calls = ovo->GetCallCount();
+    game.ActivateReplayEditor();
+    EXPECT_EQ(ovo->GetCallCount(), calls) << "a screen is up now: the gate holds";
+    game.ActivateWipeoutScreen();
+    EXPECT_TRUE(log.Take().empty());
+    pause->Clear();
+}
+
+TEST_F(GameScreens, TheMenusStayClosedForTheFirstSixtyUIUpdates) {
+    ScreenLog log;
+    Mode(Vyk::BE::GM_QuickPlay);
+    Vyk::Input::InputVYK* player = app.GetSimInput(0);
+    ASSERT_NE(player, nullptr);
+    player->mPauseMenu = true;
+    for (int i = 0; i < Vyk::GameModule::kUIUpdatesBeforeControls; ++i) game.DoGameUIUpdate();
+    EXPECT_FALSE(game.mPauseMenuActive);
+    EXPECT_TRUE(log.Take().empty());
+    game.DoGameUIUpdate();
+    EXPECT_TRUE(game.mPauseMenuActive) << "the 61st reads the controls";
+    EXPECT_EQ(log.Take(), std::vector<std::string>{"fe/pausemenu/G50B_QuickplayPauseMenu"});
+    game.DeactivatePauseMenu();
+    player->mPauseMenu = false;
+    player->mMap = true;
+    input->SetControlsTaken(true);
+    game.DoGameUIUpdate();
+    EXPECT_FALSE(game.mMapActive) << "the movable-objects input has the controls";
+    input->SetControlsTaken(false);
+    game.DoGameUIUpdate();
+    EXPECT_TRUE(game.mMapActive);
+    player->mMap = false;
+}
+
+TEST_F(GameScreens, ALevelWithoutIntroStartsTheChallengeOrTheCareerObjective) {
+    ScreenLog log;
+    cProgressionManager* progression = SingletonHolder<cProgressionManager>::Get();
+    Vyk::Audio::MusicSystem* music = SingletonHolder<Vyk::Audio::MusicSystem>::Get();
+    const uint32_t shown = progression->GetObjectivesShown();
+    Mode(Vyk::BE::GM_Career);
+    game.PlayLevelIntroMovie();
+    EXPECT_EQ(progression->GetObjectivesShown(), shown + 1) << "no challenge: the career objective";
+    if (music) EXPECT_EQ(music->GetIntroExists(), 0);
+
+    // A challenge key waits while no main challenge may start, then goes (no such challenge in
+    // the boot disc's attributes: nothing starts).
+    Vyk::BE::GameBackEnd::sGameInfo.challengeKey = 0x1234;
+    game.PlayLevelIntroMovie();
+    EXPECT_EQ(Vyk::BE::GameBackEnd::sGameInfo.challengeKey, 0x1234u);
+    Vyk::ActivityManager::sCanStartMainChallenge = true;
+    game.PlayLevelIntroMovie();
+    EXPECT_EQ(Vyk::BE::GameBackEnd::sGameInfo.challengeKey, 0u);
+    EXPECT_EQ(Vyk::ActivityManager::sStarted, 0u);
+    EXPECT_EQ(progression->GetObjectivesShown(), shown + 1);
+
+    // An intro collection the attributes do not have reads empty texts: as without one.
+    Vyk::BE::GameBackEnd::mLoadingNewLevelNIS = 0x5555;
+    game.PlayLevelIntroMovie();
+    EXPECT_FALSE(Vyk::NISManager::IsInNIS());
+    EXPECT_EQ(progression->GetObjectivesShown(), shown + 2);
+    cMsgHUDReady ready;
+    Vyk::Simulation::GetChallengeSystem()->EventBroadcaster.Post(ready);
+    log.Take();  // dispatches the HUD message too
+    EXPECT_EQ(progression->GetObjectivesShown(), shown + 3) << "the HUD's readiness plays the intro";
+}
+
+TEST_F(GameModuleTest, RibbonFilesAreListedUpToSixtyFourAndAMissingOneIsRetried) {
+    cRibbonAssetHelper helper;
+    const std::string tooLong(cRibbonAssetHelper::kMaxFileName, 'r');
+    EXPECT_EQ(helper.Add(tooLong.c_str()), assman::kNullAssetID);
+    const std::string longest(cRibbonAssetHelper::kMaxFileName - 1, 'r');
+    EXPECT_NE(helper.Add(longest.c_str()), assman::kNullAssetID);
+    EXPECT_EQ(helper.GetNumAssets(), 1u);
+    EXPECT_EQ(helper.Add(longest.c_str()), helper.GetAsset(0).mAssetID) << "listed once";
+    EXPECT_EQ(helper.GetNumAssets(), 1u);
+    for (uint32_t i = 1; i < cRibbonAssetHelper::kMaxAssets; ++i)
+        EXPECT_NE(helper.Add(("data\\ribbon" + std::to_string(i) + ".rg2").c_str()), assman::kNullAssetID);
+    EXPECT_EQ(helper.Add("data\\ribbon65.rg2"), assman::kNullAssetID) << "the 65th";
+    EXPECT_EQ(helper.GetNumAssets(), cRibbonAssetHelper::kMaxAssets);
+    helper.UnloadAssets();
+    EXPECT_EQ(helper.GetNumAssets(), 0u);
+
+    // Files the disc does not have: skipped, left not loaded, tried again next time.
+    helper.Add("data\\content/world/models/none_Textures.rg2");
+    helper.Add("data\\content/world/models/none.rg2");
+    for (int pass = 0; pass < 2; ++pass) {
+        helper.LoadAssets();
+        for (uint32_t i = 0; i < helper.GetNumAssets(); ++i) EXPECT_FALSE(helper.GetAsset(i).mLoaded);
+        EXPECT_EQ(Vyk::GetGameAssetManager()->GetAssetInfoRefCount(helper.GetAsset(0).mAssetID), 0);
+    }
+    helper.UnloadAssets();
 }
 
 }  // namespace
