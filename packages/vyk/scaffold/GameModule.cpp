@@ -38,6 +38,7 @@
 #include "scaffold/CallTrace.h"
 #include "scaffold/PauseMan.h"
 #include "scaffold/RibbonAssetHelper.h"
+#include "thread/ThreadTypes.h"
 #include "vykgenerated/eventsys/Messages.h"
 #include "vykrender/FontManager.h"
 #include "platform/os/OSReport.h"
@@ -69,6 +70,11 @@ BE::GameInfo& TheGameInfo() { return BE::GameBackEnd::sGameInfo; }
 
 Challenge::VykChallengeSystem* TheChallengeSystem() { return Simulation::GetChallengeSystem(); }
 
+// One try of a task's wait. The scheduler calls a failed task again at once; sleeping a
+// millisecond between tries keeps the wait from holding the processor (and, on the host's
+// virtual clock, lets time reach the next tick or retrace).
+void WaitPass() { Qe::Thread::ThreadSleep(1); }
+
 }  // namespace
 
 // ---- the two tasks ----
@@ -76,7 +82,10 @@ Challenge::VykChallengeSystem* TheChallengeSystem() { return Simulation::GetChal
 void GameSimulationTask::OnTask(float, IScheduler*, uint32_t) {
     const bool sample = VYKApp && VYKApp->LastInput(Input::kINPUT_SIM);
     if (!sample && !MoviePlays()) {
-        mFailed = true;  // called again at once: the main thread waits here for the timer thread
+        // Called again at once: the main thread waits here for the timer thread's next sample,
+        // giving the processor up for a moment on each try.
+        mFailed = true;
+        WaitPass();
         return;
     }
     mFailed = false;
@@ -103,6 +112,7 @@ void GamePresentationTask::OnTask(float seconds, IScheduler*, uint32_t) {
         const uint32_t retrace = VIGetRetraceCount();
         if (retrace == LastStage1Retrace()) {
             mFailed = true;  // wait for the next retrace
+            WaitPass();
             return;
         }
         mFailed = false;
