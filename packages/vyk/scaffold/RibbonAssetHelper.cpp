@@ -17,18 +17,7 @@ cRibbonAssetHelper gRibbonAssetHelper;
 
 void cRibbonAssetsLoaded::OnComplete(assman::cAssetID id) {
     if (cArena* arena = mAssetManager ? mAssetManager->GetRegistryObject<cArena>(id) : nullptr) {
-        // Each environment instance shows as a ribbon through a record of its own (same id and
-        // data); the arena's own record goes back into the list before the arena unloads, so that
-        // its unprocessing finds exactly what it made.
-        for (uint32_t i = 0; mRecords && i < arena->size(); ++i) {
-            assman::cAsset* original = (*arena)[i];
-            if (!original || original->mAssetType != kAssetType_EnviroInstance) continue;
-            auto* ribbon = new (dizov::kMemCategory_AssMan, "assman::cAsset", 0)
-                assman::cAsset(original->mAssetID, kAssetType_Ribbon, original->mAssetData);
-            if (!ribbon) continue;
-            mRecords->mSwaps.push_back({i, original, ribbon});
-            (*arena)[i] = ribbon;
-        }
+        if (mRecords) SwapArenaRecords(*arena, kAssetType_EnviroInstance, kAssetType_Ribbon, *mRecords);
         mAssetManager->SendPresRegArenaMsg(id);
     }
     mComplete.store(true);
@@ -94,13 +83,7 @@ void cRibbonAssetHelper::UnloadAssets() {
     for (uint32_t n = mNumAssets; n-- > 0;) {
         tRibbonAssetInfo& info = mAssets[n];
         if (!info.mLoaded || !manager) continue;
-        cArena* arena = manager->GetRegistryObject<cArena>(info.mAssetID);
-        for (const tTextureArenaRecords::tSwap& swap : info.mRibbons.mSwaps) {
-            if (arena && swap.mIndex < arena->size() && (*arena)[swap.mIndex] == swap.mReplacement)
-                (*arena)[swap.mIndex] = swap.mOriginal;
-            dizov::Delete(swap.mReplacement);
-        }
-        info.mRibbons.mSwaps.clear();
+        RestoreArenaRecords(manager->GetRegistryObject<cArena>(info.mAssetID), info.mRibbons);
         manager->SendPresDRegArenaMsg(info.mAssetID);
         manager->UnloadAsset(info.mAssetID);
         manager->RemoveAssetInfoRef(info.mAssetID);
