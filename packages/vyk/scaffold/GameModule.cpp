@@ -573,6 +573,9 @@ bool ChallengeExists(uint64_t challenge) {
 
 }  // namespace
 
+static_assert(GameModule::kIntroMovieKey == Attrib::Gen::challenges::Keys::IntroMovie);
+static_assert(GameModule::kIntroCutsceneKey == Attrib::Gen::challenges::Keys::IntroCutscene);
+
 void GameModule::PlayLevelIntroMovie() {
     BE::GameInfo& info = TheGameInfo();
     bool movie = false;
