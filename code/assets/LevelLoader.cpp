@@ -80,20 +80,31 @@ void cCollectionUnloadedCallback::OnComplete(assman::cAssetID id) {
     dizov::Delete(this);
 }
 
+void SwapArenaRecords(cArena& arena, assman::cAssetType from, assman::cAssetType to, tTextureArenaRecords& records) {
+    for (uint32_t i = 0; i < arena.size(); ++i) {
+        assman::cAsset* original = arena[i];
+        if (!original || original->mAssetType != from) continue;
+        auto* shown = new (dizov::kMemCategory_AssMan, "assman::cAsset", 0)
+            assman::cAsset(original->mAssetID, to, original->mAssetData);
+        if (!shown) continue;
+        records.mSwaps.push_back({i, original, shown});
+        arena[i] = shown;
+    }
+}
+
+void RestoreArenaRecords(cArena* arena, tTextureArenaRecords& records) {
+    for (const tTextureArenaRecords::tSwap& swap : records.mSwaps) {
+        if (arena && swap.mIndex < arena->size() && (*arena)[swap.mIndex] == swap.mReplacement)
+            (*arena)[swap.mIndex] = swap.mOriginal;
+        dizov::Delete(swap.mReplacement);
+    }
+    records.mSwaps.clear();
+}
+
 void cGlobalTexturesAssetsLoaded::OnComplete(assman::cAssetID id) {
     if (cArena* arena = mAssetManager->GetRegistryObject<cArena>(id)) {
-        // The list shows each environment instance as a texture through a record of its own; the
-        // arena's record stays registered and goes back into the list before the arena unloads,
-        // so that its unprocessing finds exactly what it made.
-        for (uint32_t i = 0; mRecords && i < arena->size(); ++i) {
-            assman::cAsset* original = (*arena)[i];
-            if (!original || original->mAssetType != kAssetType_EnviroInstance) continue;
-            auto* shown = new (dizov::kMemCategory_AssMan, "assman::cAsset", 0)
-                assman::cAsset(original->mAssetID, kAssetType_Texture, original->mAssetData);
-            if (!shown) continue;
-            mRecords->mSwaps.push_back({i, original, shown});
-            (*arena)[i] = shown;
-        }
+        // The list shows each environment instance as a texture.
+        if (mRecords) SwapArenaRecords(*arena, kAssetType_EnviroInstance, kAssetType_Texture, *mRecords);
         mAssetManager->SendPresRegArenaMsg(id);
     }
     mComplete.store(1);
@@ -305,13 +316,7 @@ void cLevelLoader::UnloadTextureArena(assman::cAssetID id) {
     if (!mAssetManager->GetAsset(id)) return;  // skipped when loading: nothing was taken
     for (tTextureArenaRecords& slot : mTextureArenaRecords) {
         if (!slot.mUsed || uint64_t(slot.mArenaID) != uint64_t(id)) continue;
-        cArena* arena = mAssetManager->GetRegistryObject<cArena>(id);
-        for (const tTextureArenaRecords::tSwap& swap : slot.mSwaps) {
-            if (arena && swap.mIndex < arena->size() && (*arena)[swap.mIndex] == swap.mReplacement)
-                (*arena)[swap.mIndex] = swap.mOriginal;
-            dizov::Delete(swap.mReplacement);
-        }
-        slot.mSwaps.clear();
+        RestoreArenaRecords(mAssetManager->GetRegistryObject<cArena>(id), slot);
         slot.mUsed = false;
         break;
     }

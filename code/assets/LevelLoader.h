@@ -74,6 +74,15 @@ struct tTextureArenaRecords {
     bool mUsed = false;
 };
 
+class cArena;
+
+// Shows every record of type `from` in the arena's list through a record of its own of type `to`
+// (same id and data), kept in `records`; the arena's record stays registered and goes back into
+// the list with RestoreArenaRecords before the arena unloads, so that its unprocessing finds
+// exactly what it made.
+void SwapArenaRecords(cArena& arena, assman::cAssetType from, assman::cAssetType to, tTextureArenaRecords& records);
+void RestoreArenaRecords(cArena* arena, tTextureArenaRecords& records);  // arena may be null
+
 // Ends a texture wait either way; a failed arena is marked skipped.
 class cGlobalTexturesAssetsLoaded : public assman::cAssetRequestCallback {
 public:

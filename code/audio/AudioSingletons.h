@@ -32,12 +32,18 @@ public:
     void Initialize(VoiceFactory* factory);
     void Uninitialize();
     bool IsInitialized() const { return mFactory != nullptr; }
+    void OnNISIntroExists(bool exists);  // whether the level starts with an intro cutscene
+    int32_t GetIntroExists() const { return mIntroExists; }  // -1 before the first call
 
 private:
     VoiceFactory* mFactory = nullptr;
+    int32_t mIntroExists = -1;
 };
 
-class VykSpeechSystem {};
+class VykSpeechSystem {
+public:
+    void InitHandlers();  // the game's speech message handlers
+};
 
 }  // namespace Vyk::Audio
 

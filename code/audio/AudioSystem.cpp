@@ -44,6 +44,22 @@ void AudioSystem::ExitFE() {
     mInFE = false;
 }
 void AudioSystem::UpdateFE(int32_t) { CallTrace("AudioSystem::UpdateFE"); }
+void AudioSystem::EnterWorld() {
+    CallTrace("AudioSystem::EnterWorld");
+    mInWorld = true;
+}
+void AudioSystem::EnterGamePlay() {
+    CallTrace("AudioSystem::EnterGamePlay");
+    mInGamePlay = true;
+}
+void AudioSystem::ExitGamePlay() {
+    CallTrace("AudioSystem::ExitGamePlay");
+    mInGamePlay = false;
+}
+void AudioSystem::ExitWorld() {
+    CallTrace("AudioSystem::ExitWorld");
+    mInWorld = false;
+}
 
 VoiceFactory* GetMusicVoiceFactory() { return &sVoiceFactory; }
 
@@ -55,5 +71,12 @@ void MusicSystem::Uninitialize() {
     CallTrace("MusicSystem::Uninitialize");
     mFactory = nullptr;
 }
+
+void MusicSystem::OnNISIntroExists(bool exists) {
+    CallTrace("MusicSystem::OnNISIntroExists");
+    mIntroExists = exists ? 1 : 0;
+}
+
+void VykSpeechSystem::InitHandlers() { CallTrace("VykSpeechSystem::InitHandlers"); }
 
 }  // namespace Vyk::Audio

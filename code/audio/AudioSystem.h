@@ -29,13 +29,21 @@ public:
     void EnterFE();
     void ExitFE();
     void UpdateFE(int32_t milliseconds);
+    void EnterWorld();
+    void EnterGamePlay();
+    void ExitGamePlay();
+    void ExitWorld();
     bool IsInFE() const { return mInFE; }
+    bool IsInWorld() const { return mInWorld; }
+    bool IsInGamePlay() const { return mInGamePlay; }
     bool HasGlobalData() const { return mGlobalData; }
 
     LoadLoop mLoadLoop;
 
 private:
     bool mInFE = false;
+    bool mInWorld = false;
+    bool mInGamePlay = false;
     bool mGlobalData = false;
 };
 

@@ -48,6 +48,11 @@ void FrontEndManager::Update(int32_t) {
 
 void FrontEndManager::Render(float) { CallTrace("FrontEndManager::Render"); }
 
+void FrontEndManager::CloseScreenInGame() {
+    CallTrace("FrontEndManager::CloseScreenInGame");
+    mScreenActive = false;
+}
+
 void FrontEndManager::RequestLoadingScreen(uint32_t updates, bool loadGame) {
     mLoadRequestIn = int32_t(updates);
     mLoadGame = loadGame;

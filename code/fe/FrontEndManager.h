@@ -25,7 +25,13 @@ public:
     // (true) or the front end again (false). Main thread.
     void RequestLoadingScreen(uint32_t updates, bool loadGame);
 
+    // Closes the screen the game opened over itself (cMsgOpenInGameScreen).
+    void CloseScreenInGame();
+
     bool mIsFEOverlay = false;
+    bool mNoChallengeSelected = false;  // the game was started without a challenge
+    bool mInGameFlagA = false;          // two in-game flags a new game clears
+    bool mInGameFlagB = false;
     bool mPopupActive = false;
     bool mScreenActive = false;
     bool mPauseMenuAllowed = false;

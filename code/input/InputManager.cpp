@@ -1,5 +1,7 @@
 #include "code/input/InputManager.h"
 
+#include "scaffold/CallTrace.h"
+
 #include "platform/pad/WPAD.h"
 
 template <> const char* dizov::SingletonHolder<Vyk::Input::InputManager>::sName = "Vyk::Input::TheInputManager";
@@ -42,6 +44,33 @@ void InputManager::FlushCache(int32_t group) {
 bool InputManager::LastInput(int32_t group) { return ValidGroup(group) && mNewSample[group].exchange(false); }
 bool InputManager::NextInput(int32_t group) { return ValidGroup(group) && mNewSample[group].load(); }
 void InputManager::UpdateFromInput() { ++mUpdates; }
+
+uint32_t InputManager::GetAccelerometerBuffer(int32_t controller, AccelerometerBuffer* out) const {
+    if (!out) return 0;
+    out->mUsed = 0;
+    if (controller < 0 || controller >= kNumChannels || !out->mBuffer) return 0;
+    uint32_t count = mAccelCount[controller] < out->mSize ? mAccelCount[controller] : out->mSize;
+    for (uint32_t i = 0; i < count; ++i) out->mBuffer[i] = mAccel[controller][i];
+    out->mUsed = count;
+    return count;
+}
+
+void InputManager::SetAccelerometerSamples(int32_t controller, const AccelerometerElement* samples, uint32_t count) {
+    if (controller < 0 || controller >= kNumChannels) return;
+    if (!samples) count = 0;
+    if (count > uint32_t(kAccelerometerSamples)) count = kAccelerometerSamples;
+    for (uint32_t i = 0; i < count; ++i) mAccel[controller][i] = samples[i];
+    mAccelCount[controller] = count;
+}
+
+void InputManager::UpdateRumble() { CallTrace("InputManager::UpdateRumble"); }
+void InputManager::StopAllPhysicalRumble() { CallTrace("InputManager::StopAllPhysicalRumble"); }
+void InputManager::StopAllLogicalRumble() { CallTrace("InputManager::StopAllLogicalRumble"); }
+
+void GestureRecognizer::PushInput(const AccelerometerElement& sample, float seconds) {
+    mKept[mPushes % kKeptPushes] = {sample, seconds};
+    ++mPushes;
+}
 
 InputVYK* InputManager::GetInputRecord(int32_t group, int32_t player) {
     if (!ValidGroup(group) || player < 0 || player >= kNumPlayers) return nullptr;

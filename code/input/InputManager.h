@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "dizov/SingletonHolder.h"
+#include "scaffold/Accelerometer.h"
 
 namespace Vyk::Input {
 
@@ -24,8 +25,30 @@ enum eInputGroup : int32_t {
 // One player's input as a group sees it.
 class InputVYK {
 public:
-    bool getInGamePauseMenuState() const { return false; }
-    bool getInGameMapState() const { return false; }
+    bool getInGamePauseMenuState() const { return mPauseMenu; }
+    bool getInGameMapState() const { return mMap; }
+
+    bool mPauseMenu = false;  // the in-game actions; set by the controller layer when it comes
+    bool mMap = false;
+};
+
+// Takes accelerometer samples for the gesture recognition; keeps the last pushes it was given.
+class GestureRecognizer {
+public:
+    struct tPush {
+        AccelerometerElement sample;
+        float seconds;
+    };
+    static constexpr uint32_t kKeptPushes = 64;
+
+    void PushInput(const AccelerometerElement& sample, float seconds);
+    uint32_t GetPushCount() const { return mPushes; }
+    const tPush& GetPush(uint32_t index) const { return mKept[index % kKeptPushes]; }  // in push order
+    void Reset() { mPushes = 0; }
+
+private:
+    tPush mKept[kKeptPushes] = {};
+    uint32_t mPushes = 0;
 };
 
 class InputManager {
@@ -46,6 +69,18 @@ public:
     InputVYK* GetInputRecord(int32_t group, int32_t player);
     uint32_t GetCachedCount(int32_t group) const;  // samples cached so far
 
+    // Copies the controller's buffered accelerometer samples into `out`, at most its mSize, and
+    // sets its mUsed; 0 for a controller out of range.
+    uint32_t GetAccelerometerBuffer(int32_t controller, AccelerometerBuffer* out) const;
+    // What the controller layer will buffer from the Remote's reports (at most 16 kept).
+    void SetAccelerometerSamples(int32_t controller, const AccelerometerElement* samples, uint32_t count);
+    void UpdateRumble();
+    void StopAllPhysicalRumble();
+    void StopAllLogicalRumble();
+    GestureRecognizer* GetGestureRecognizer() { return &mGestureRecognizer; }
+    bool AreControlsTaken() const { return mControlsTaken; }  // the movable-objects input has them
+    void SetControlsTaken(bool taken) { mControlsTaken = taken; }
+
     bool IsInitialised() const { return mInitialised; }
     uint32_t GetFilterMask() const { return mFilterMask; }
     bool IsConnected(int32_t channel) const { return channel >= 0 && channel < kNumChannels && mConnected[channel]; }
@@ -65,6 +100,10 @@ private:
     std::atomic<uint32_t> mCached[kNUM_INPUT_GROUPS] = {};
     uint32_t mUpdates = 0;                                            // main thread
     InputVYK mRecords[kNUM_INPUT_GROUPS][kNumPlayers];
+    AccelerometerElement mAccel[kNumChannels][kAccelerometerSamples] = {};
+    uint32_t mAccelCount[kNumChannels] = {};
+    GestureRecognizer mGestureRecognizer;
+    bool mControlsTaken = false;
 };
 
 }  // namespace Vyk::Input

@@ -1,6 +1,7 @@
 #include "code/movieplayer/GameMoviePlayer.h"
 
 #include "scaffold/CallTrace.h"
+#include "ztcore/Stdc.h"
 
 template <>
 const char* dizov::SingletonHolder<Vyk::GameMoviePlayer::GameMoviePlayer>::sName = "Vyk::GameMoviePlayer::TheMoviePlayer";
@@ -13,6 +14,18 @@ void GameMoviePlayer::Initialize(Qe::Allocator::ICoreAllocator* allocator) {
 }
 
 void GameMoviePlayer::Render() { CallTrace("GameMoviePlayer::Render"); }
+
+void GameMoviePlayer::Play(const char* movie) {
+    CallTrace("GameMoviePlayer::Play");
+    zt::core::stdc::Snprintf(mMovie, sizeof(mMovie), "%s", movie ? movie : "");
+    mPlaying = true;
+}
+
+void GameMoviePlayer::Stop() {
+    CallTrace("GameMoviePlayer::Stop");
+    mPlaying = false;
+    mMovie[0] = 0;
+}
 
 bool IsMoviePlaying() {
     GameMoviePlayer* player = dizov::SingletonHolder<GameMoviePlayer>::Get();

@@ -15,11 +15,16 @@ public:
     void Initialize(Qe::Allocator::ICoreAllocator* allocator);
     void Render();
     bool IsPlaying() const { return mPlaying; }
+    // Starts the named movie; without decoding yet it plays until Stop.
+    void Play(const char* movie);
+    void Stop();
+    const char* GetMovieName() const { return mMovie; }
     Qe::Allocator::ICoreAllocator* GetAllocator() const { return mAllocator; }
 
 private:
     Qe::Allocator::ICoreAllocator* mAllocator = nullptr;
     bool mPlaying = false;
+    char mMovie[64] = {};
 };
 
 // Whether a movie plays now; false while no movie player exists.

@@ -11,6 +11,20 @@ template <> const char* dizov::SingletonHolder<Vyk::EndgameManager>::sName = "Vy
 
 namespace Vyk {
 
+assman::cAssetID cSpriteManager::LoadTexture(const char* fileName) {
+    CallTrace("cSpriteManager::LoadTexture");
+    ++mLoadedTextures;
+    return assman::cAssetID(assman::HashName64(fileName));
+}
+
+void cSpriteManager::UnloadTexture(assman::cAssetID) {
+    CallTrace("cSpriteManager::UnloadTexture");
+    if (mLoadedTextures > 0) --mLoadedTextures;
+}
+
+void cSpriteManager::AddLevelSprites(int32_t) { CallTrace("cSpriteManager::AddLevelSprites"); }
+void cSpriteManager::Clear() { CallTrace("cSpriteManager::Clear"); }
+
 void ParticlePresentation::Init() { CallTrace("ParticlePresentation::Init"); }
 void ParticlePresentation::Purge() { CallTrace("ParticlePresentation::Purge"); }
 void FlashPresentation::Init() { CallTrace("FlashPresentation::Init"); }

@@ -4,11 +4,25 @@
 // presentation; until then they only exist, and the calls the application makes on them are
 // reported on the call trace.
 
+#include <cstdint>
+
+#include "assman/AssetID.h"
 #include "dizov/SingletonHolder.h"
 
 namespace Vyk {
 
-class cSpriteManager {};
+// Loads a level's sprite textures and adds its sprites; no sprite is drawn yet.
+class cSpriteManager {
+public:
+    assman::cAssetID LoadTexture(const char* fileName);  // the texture's id
+    void UnloadTexture(assman::cAssetID id);
+    void AddLevelSprites(int32_t level);
+    void Clear();
+    int32_t GetLoadedTextures() const { return mLoadedTextures; }
+
+private:
+    int32_t mLoadedTextures = 0;
+};
 class cSplineManager {};
 class PostFXPresentation {};
 

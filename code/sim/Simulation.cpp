@@ -1,12 +1,76 @@
 #include "code/sim/Simulation.h"
 
+#include <atomic>
+
+#include "dataman/DataMan.h"
+#include "scaffold/CallTrace.h"
+#include "ztcore/Stdc.h"
+
 template <> const char* dizov::SingletonHolder<Vyk::Simulation>::sName = "Vyk::TheSimulation";
 
 namespace Vyk {
 
+namespace {
+std::atomic<int32_t> sLiveSessionMarkers{0};
+}
+
+namespace Challenge {
+
+void VykChallengeSystem::GameLoad() {
+    CallTrace("VykChallengeSystem::GameLoad");
+    mGameLoaded = true;
+}
+
+void VykChallengeSystem::GameUnload() {
+    CallTrace("VykChallengeSystem::GameUnload");
+    mGameLoaded = false;
+}
+
+void VykChallengeSystem::MarkHOMChallengeComplete() {
+    CallTrace("HallOfMeatManager::MarkHOMChallengeComplete");
+    ++mHOMCompletions;
+}
+
+}  // namespace Challenge
+
+void NISManager::RunBasicNIS(const char* name, int32_t, bool, int32_t, int32_t, bool, int32_t, bool) {
+    CallTrace("NISManager::RunBasicNIS");
+    zt::core::stdc::Snprintf(sLast, sizeof(sLast), "%s", name ? name : "");
+    sRunning = true;
+}
+
+SessionMarker::SessionMarker() { ++sLiveSessionMarkers; }
+SessionMarker::~SessionMarker() { --sLiveSessionMarkers; }
+int32_t SessionMarker::GetLiveCount() { return sLiveSessionMarkers.load(); }
+
 Challenge::VykChallengeSystem* Simulation::GetChallengeSystem() {
     Simulation* simulation = dizov::SingletonHolder<Simulation>::Get();
     return simulation ? &simulation->mChallengeSystem : nullptr;
+}
+
+void Simulation::Init(DataSystem::DataMan* dataMan, Zadivo::PlaybackDataManager* playback, float stepSeconds,
+                      ::Events::Queues::ThreadSafeSinglePortBroadcaster*, ::Events::Queues::ThreadSafeSinglePortBroadcaster*) {
+    CallTrace("Simulation::Init");
+    mDataMan = dataMan;
+    mPlayback = playback;
+    mStepSeconds = stepSeconds;
+    mInitialised = true;
+}
+
+void Simulation::Purge() {
+    CallTrace("Simulation::Purge");
+    mInitialised = false;
+    mDataMan = nullptr;
+    mPlayback = nullptr;
+}
+
+void Simulation::Simulate(float seconds) {
+    CallTrace("Simulation::Simulate");
+    ++mSteps;
+    mLastStep = seconds;
+    // Every step ends with the frame the presentation restores.
+    if (mDataMan) mDataMan->GatherAllData();
+    mSimulatedSeconds += seconds;
 }
 
 }  // namespace Vyk

@@ -6,6 +6,14 @@ template <> const char* dizov::SingletonHolder<Vyk::BE::BackEndManager>::sName =
 
 namespace Vyk::BE {
 
+const char* GameBackEnd::GetLevelName(int32_t level) {
+    switch (level) {
+    case eLevel_London: return "london";
+    case eLevel_Paris: return "paris";
+    default: return "";
+    }
+}
+
 void BackEndManager::Initialize() {
     CallTrace("BackEndManager::Initialize");
     mInitialized = true;

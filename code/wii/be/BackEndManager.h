@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "code/wii/be/CACBackEnd.h"
 #include "dizov/SingletonHolder.h"
 
 namespace Vyk::BE {
@@ -19,23 +20,59 @@ enum GameMode : int32_t {
     GM_TotalModes = 6,
 };
 
-// The game back end's record of the game being played; only the mode so far.
-struct GameInfo {
-    GameMode gameMode = GM_Career;
+enum eLevel : int32_t {
+    eLevel_None = 0,
+    eLevel_London = 10,
+    eLevel_Paris = 13,
 };
 
+enum eGameState : int32_t { eGameState_None = 0 };
+
+// The game back end's record of the game being played.
+struct GameInfo {
+    GameMode gameMode = GM_Career;
+    int32_t gameLevel = eLevel_None;
+    uint64_t challengeKey = 0;  // 0: no challenge chosen
+    eCharacter character = eCharacter_Invalid;
+};
+
+// The game back end: the game being played and its loading state. Main thread (the game module's
+// load reads it on the load thread while the main thread only runs the loading screen).
 class GameBackEnd {
 public:
-    static inline GameInfo sGameInfo{};  // main thread
+    static constexpr uint64_t kNoLevelNIS = ~uint64_t(0);
+
+    // The level's world name, "" for a level without world data.
+    static const char* GetLevelName(int32_t level);
+    static const char* GetCurrentLevelName() { return GetLevelName(sGameInfo.gameLevel); }
+
+    static inline GameInfo sGameInfo{};
+    static inline eGameState mGameState = eGameState_None;
+    static inline bool mLoadingCharacter = false;
+    static inline uint64_t mLoadingNewLevelNIS = kNoLevelNIS;  // the level's intro collection
+    static inline bool mWaitForIntroNIS = true;
+    static inline bool mReceivedParisSecondCall = false;
+    static inline int32_t currentReplayNumber = 0;  // the replay back end's choice
+};
+
+// The stats back end: what the last wipeout screen has to report.
+class StatsBackEnd {
+public:
+    static inline bool mHallOfMeatComplete = false;
 };
 
 struct tSettingsData {
     float mScreenBrightness = 0.5f;  // 0..1; the video gamma follows it in the front end
 };
 
+struct tProgressionData {
+    bool mFirstTimeAtParis = false;
+};
+
 class ProfileBackEnd {
 public:
     tSettingsData mSettingsData;
+    tProgressionData mProgressionData;
 };
 
 class BackEndManager {

@@ -10,4 +10,8 @@ void cProgressionManager::LoadBinaryData() {
 }
 
 void cProgressionManager::InitHandlers() { Vyk::CallTrace("cProgressionManager::InitHandlers"); }
+void cProgressionManager::ShowCurrentObjective() {
+    Vyk::CallTrace("cProgressionManager::ShowCurrentObjective");
+    ++mObjectivesShown;
+}
 void cProgressionManager::UpdateOpenChallenges() { Vyk::CallTrace("cProgressionManager::UpdateOpenChallenges"); }

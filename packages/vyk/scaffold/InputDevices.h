@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/pad/KPAD.h"
+#include "scaffold/Accelerometer.h"
 #include "platform/pad/PAD.h"
 #include "platform/pad/WPAD.h"
 #include "thread/Mutex.h"
@@ -17,19 +18,9 @@ namespace Vyk::Input {
 
 inline constexpr int kMaxButtons = 77;
 inline constexpr int kMaxPads = 4;
-inline constexpr int kAccelerometerSamples = 16;
 
 enum eINPUT_GROUP : int32_t { kINPUT_SIM = 0, kINPUT_PRES = 1, kINPUT_NUM_GROUPS = 2 };
 
-struct AccelerometerElement {
-    float x, y, z;  // g
-};
-
-struct AccelerometerBuffer {
-    AccelerometerElement* mBuffer = nullptr;
-    uint32_t mSize = 0;
-    uint32_t mUsed = 0;
-};
 
 enum DeviceTypeFilter : uint32_t {
     DT_FILTER_DEV_FREESTYLE = 1,

@@ -1,6 +1,7 @@
 #include "vykovoint/OvoIntegration.h"
 
 #include "scaffold/CallTrace.h"
+#include "ztcore/Stdc.h"
 
 template <> const char* dizov::SingletonHolder<Vyk::FE::OvoIntegration>::sName = "Vyk::FE::TheOvoIntegration";
 
@@ -9,6 +10,15 @@ namespace Vyk::FE {
 void OvoIntegration::CancelAllLoads() {
     CallTrace("OvoIntegration::CancelAllLoads");
     ++mCancels;
+}
+
+void OvoIntegration::CallFunction(eASCall index, bool, uint32_t count, const char* const* arguments) {
+    CallTrace("OvoIntegration::CallFunction");
+    ++mCalls;
+    mLastIndex = index;
+    mLastCount = count;
+    for (uint32_t i = 0; i < kMaxArguments; ++i)
+        zt::core::stdc::Snprintf(mLastArguments[i], kMaxArgumentText, "%s", i < count && arguments && arguments[i] ? arguments[i] : "");
 }
 
 }  // namespace Vyk::FE

@@ -366,4 +366,28 @@ TEST(DemoVault, EveryGlobalTuningPairIsFound) {
     corvalo::test::PutOnVaultDisc("", {});  // back to the test disc
 }
 
+TEST(DemoVault, TheLevelIntroCarriesItsTextsUnderTheirKeys) {
+    corvalo::test::MountVaultDisc();
+    platform::dvd::SetDiscRoot(CORVALO_DEMO_DISC);
+    Attrib::Vault* demo = nullptr;
+    {
+        Vyk::AttribSys system;
+        demo = system.LoadAttributeSystemVault(Vyk::kAttribVaultPath);
+    }
+    ASSERT_NE(demo, nullptr);
+    static_assert(gen::challenges::Keys::IntroMovie == 0xE059A00A0EA629E6ull);
+    static_assert(gen::challenges::Keys::IntroCutscene == 0x705A84927BD4123Cull);
+    {
+        gen::challenges intro(StringToKey("london_intro"), 0);
+        ASSERT_NE(intro.GetCollectionPtr(), nullptr);
+        const auto* cutscene = static_cast<const ptr32<const char>*>(intro.GetAttributePointer(0x705A84927BD4123Cull, 0));
+        ASSERT_NE(cutscene, nullptr);
+        EXPECT_STREQ(cutscene->get(), "london_intro_nis");
+        EXPECT_EQ(intro.GetAttributePointer(0xE059A00A0EA629E6ull, 0), nullptr) << "no movie: the default is read";
+    }
+    demo->Deinitialize(false);
+    EXPECT_TRUE(demo->Release());
+    corvalo::test::PutOnVaultDisc("", {});  // back to the test disc
+}
+
 }  // namespace

@@ -1,0 +1,683 @@
+// The game module driven by hand on the boot disc: its load and purge, the update that runs one
+// simulation step and one presentation half, the waits of its two tasks, the input it samples
+// and the in-game screens it opens.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "code/audio/AudioSystem.h"
+#include "code/fe/FrontEndManager.h"
+#include "code/fe/GameUI.h"
+#include "code/input/InputManager.h"
+#include "code/main/Boot.h"
+#include "code/main/tests/BootScreenSupport.h"
+#include "platform/os/OSTime.h"
+#include "scaffold/WiiExecutionMan.h"
+#include "code/movieplayer/GameMoviePlayer.h"
+#include "code/pres/Presentation.h"
+#include "code/pres/PresentationSingletons.h"
+#include "code/sim/Simulation.h"
+#include "code/wii/be/BackEndManager.h"
+#include "dataman/DataMan.h"
+#include "jobs/JobScheduler.h"
+#include "dizov/MemCategoryMap.h"
+#include "dizov/SingletonHolder.h"
+#include "platform/vi/VI.h"
+#include "scaffold/CallTrace.h"
+#include "scaffold/GameModule.h"
+#include "scaffold/PauseMan.h"
+#include "scaffold/RibbonAssetHelper.h"
+#include "AttribSys/runtime/Key.h"
+#include "activitymanager/ActivityManager.h"
+#include "code/assets/GameAssetManager.h"
+#include "code/audio/AudioSingletons.h"
+#include "code/wii/challenge/ProgressionManager.h"
+#include "eventsys/Postrel.h"
+#include "vykgenerated/eventsys/Messages.h"
+#include "vykovoint/OvoIntegration.h"
+
+namespace {
+
+using boottest::BootScreen;
+using dizov::SingletonHolder;
+
+std::mutex sTraceMutex;
+std::vector<std::string> sTrace;
+
+void Record(const char* call) {
+    std::lock_guard<std::mutex> lock(sTraceMutex);
+    sTrace.push_back(call);
+}
+
+std::vector<std::string> Trace() {
+    std::lock_guard<std::mutex> lock(sTraceMutex);
+    return sTrace;
+}
+
+size_t Count(const std::vector<std::string>& names, const std::string& name) {
+    return size_t(std::count(names.begin(), names.end(), name));
+}
+
+size_t Find(const std::vector<std::string>& names, const std::string& name) {
+    return size_t(std::find(names.begin(), names.end(), name) - names.begin());
+}
+
+class GameModuleTest : public BootScreen {
+protected:
+    void SetUp() override {
+        BootScreen::SetUp();
+        app.ConstructPreStubBootDependencies();
+        app.ConstructGameBootDependencies();
+        app.InitBoot();
+        delete app.mLoadingModule;  // the application-initialisation module is not wanted here
+        app.mLoadingModule = nullptr;
+        SingletonHolder<Vyk::FE::FrontEndManager>::Create(dizov::kMemCategory_FE);
+        SingletonHolder<Vyk::Audio::AudioSystem>::Create(dizov::kMemCategory_System);
+        SingletonHolder<Vyk::cSpriteManager>::Create(dizov::kMemCategory_System);
+        SingletonHolder<cProgressionManager>::Create(dizov::kMemCategory_System);
+        Vyk::BE::GameBackEnd::sGameInfo = Vyk::BE::GameInfo{};
+        input = app.GetInputManager();
+        {
+            std::lock_guard<std::mutex> lock(sTraceMutex);
+            sTrace.clear();
+        }
+        Vyk::SetCallTrace(&Record);
+    }
+    void TearDown() override {
+        Vyk::SetCallTrace(nullptr);
+        if (auto* movies = SingletonHolder<Vyk::GameMoviePlayer::GameMoviePlayer>::Get()) movies->Stop();
+        SingletonHolder<Vyk::cSpriteManager>::Destroy();
+        SingletonHolder<cProgressionManager>::Destroy();
+        app.PurgeApp();
+        app.PurgeBoot();
+        BootScreen::TearDown();
+    }
+
+    // One game update with a controller sample waiting and a new retrace behind it.
+    void Tick(Vyk::GameModule& game) {
+        input->CacheInput(Vyk::Input::kINPUT_SIM);
+        VIWaitForRetrace();
+        game.Update();
+    }
+
+    Vyk::Input::InputManager* input = nullptr;
+};
+
+TEST_F(GameModuleTest, LoadBuildsTheGameInOrderAndPurgeTakesEveryPieceDownAgain) {
+    {
+        Vyk::GameModule game;
+        EXPECT_EQ(game.GetType(), AppModuleType::kGame);
+        EXPECT_FALSE(game.IsThreadSafe());
+        ASSERT_NE(game.GetJobScheduler(), nullptr);
+        EXPECT_TRUE(game.GetJobScheduler()->IsInitialized());
+        EXPECT_FALSE(game.PreUpdate(true)) << "not loaded";
+        EXPECT_FALSE(game.IsGameLoaded());
+
+        game.Load();
+        EXPECT_EQ(Vyk::BE::GameBackEnd::sGameInfo.gameLevel, 10) << "level 0 plays level 10";
+        EXPECT_TRUE(game.IsGameLoaded());
+        EXPECT_TRUE(game.PreUpdate(true));
+        EXPECT_TRUE(game.mInputUpdate);
+        EXPECT_FALSE(game.PreUpdate(false));
+        EXPECT_TRUE(game.LevelLoadFailed()) << "the boot disc has no level: the game plays an empty one";
+        EXPECT_TRUE(game.mLoadProxyWorld);
+        EXPECT_NE(game.GetDataMan(), nullptr);
+        EXPECT_NE(game.GetMenuSys(), nullptr);
+        EXPECT_NE(game.mSpritesAssetId, assman::kNullAssetID);
+        EXPECT_TRUE(SingletonHolder<Vyk::FE::FrontEndManager>::Get()->mIsFEOverlay);
+        EXPECT_TRUE(SingletonHolder<Vyk::FE::FrontEndManager>::Get()->mNoChallengeSelected);
+        auto* root = dynamic_cast<Vyk::Scheduler<10, 5, 15>*>(game.GetRootScheduler());
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->GetNumNonDeterministicTasks(), 2u);
+        EXPECT_EQ(root->GetNumDeterministicTasks(), 0u);
+        ASSERT_NE(game.GetSimulationTask(), nullptr);
+        ASSERT_NE(game.GetPresentationTask(), nullptr);
+        EXPECT_STREQ(game.GetSimulationTask()->GetTaskName(), "GameSimulationTask");
+        EXPECT_STREQ(game.GetPresentationTask()->GetTaskName(), "GamePresentationTask");
+        ASSERT_NE(game.GetSessionMarker(), nullptr);
+        EXPECT_EQ(Vyk::SessionMarker::GetLiveCount(), 1);
+        auto* ui = dynamic_cast<Vyk::PlayerUI*>(game.GetGameUI());
+        ASSERT_NE(ui, nullptr);
+        EXPECT_TRUE(ui->mLastResetFull);
+        EXPECT_EQ(ui->mLastResetValue, 0);
+        Vyk::Simulation* sim = SingletonHolder<Vyk::Simulation>::Get();
+        ASSERT_NE(sim, nullptr);
+        EXPECT_TRUE(sim->IsInitialised());
+        EXPECT_TRUE(sim->mChallengeSystem.IsGameLoaded());
+        ASSERT_NE(SingletonHolder<Vyk::Presentation>::Get(), nullptr);
+        EXPECT_TRUE(SingletonHolder<Vyk::Presentation>::Get()->IsInitialised());
+        EXPECT_TRUE(SingletonHolder<Vyk::Audio::AudioSystem>::Get()->IsInGamePlay());
+
+        const std::vector<std::string> load = Trace();
+        const std::vector<std::string> order = {"GameModule::Load", "Simulation::Init", "VykChallengeSystem::GameLoad",
+                                                "Presentation::Init", "FrontEndManager::LoadOvo", "cSpriteManager::LoadTexture",
+                                                "cSpriteManager::AddLevelSprites", "AudioSystem::EnterWorld",
+                                                "AudioSystem::EnterGamePlay", "PlayerUI::PlayerUI", "PlayerUI::OnReset"};
+        size_t at = 0;
+        for (const std::string& step : order) {
+            const size_t found = size_t(std::find(load.begin() + at, load.end(), step) - load.begin());
+            EXPECT_LT(found, load.size()) << step << " in its place";
+            at = std::min(found, load.size());
+        }
+
+        Vyk::PauseMan* pause = SingletonHolder<Vyk::PauseMan>::Get();
+        ASSERT_NE(pause, nullptr);
+        const uint32_t depth = pause->GetStackDepth();
+        EXPECT_TRUE(game.LoseFocus());
+        EXPECT_TRUE(game.mIsExiting);
+        EXPECT_EQ(pause->GetStackDepth(), depth + 1);
+        EXPECT_TRUE(game.LoseFocus()) << "never refuses";
+        EXPECT_EQ(pause->GetStackDepth(), depth + 1) << "only the first call unloads and pauses";
+
+        game.Purge();
+        EXPECT_FALSE(game.mLoadProxyWorld);
+        EXPECT_EQ(game.GetDataMan(), nullptr);
+        EXPECT_EQ(game.GetRootScheduler(), nullptr);
+        EXPECT_EQ(game.GetMenuSys(), nullptr);
+        EXPECT_EQ(game.mSpritesAssetId, assman::kNullAssetID);
+        EXPECT_EQ(SingletonHolder<Vyk::cSpriteManager>::Get()->GetLoadedTextures(), 0);
+        EXPECT_EQ(SingletonHolder<Vyk::Simulation>::Get(), nullptr);
+        EXPECT_EQ(SingletonHolder<Vyk::Presentation>::Get(), nullptr);
+        EXPECT_EQ(SingletonHolder<Vyk::ScreenshotManager>::Get(), nullptr);
+        EXPECT_FALSE(SingletonHolder<Vyk::Audio::AudioSystem>::Get()->IsInWorld());
+        const std::vector<std::string> purge = Trace();
+        EXPECT_LT(Find(purge, "Presentation::Purge"), Find(purge, "Simulation::Purge")) << "presentation first";
+        EXPECT_LT(Find(purge, "VykChallengeSystem::GameUnload"), Find(purge, "FrontEndManager::Shutdown"));
+    }
+    EXPECT_EQ(Vyk::SessionMarker::GetLiveCount(), 0) << "the destructor deletes the marker";
+    EXPECT_EQ(Vyk::IGameUI::GetLiveCount(), 0) << "and the user interface";
+}
+
+TEST_F(GameModuleTest, OneUpdateRunsOneStepAndOnePresentationHalfButTheFirstRunsNone) {
+    Vyk::GameModule game;
+    game.Load();
+    Vyk::Simulation* sim = SingletonHolder<Vyk::Simulation>::Get();
+    Vyk::Presentation* pres = SingletonHolder<Vyk::Presentation>::Get();
+    ASSERT_NE(sim, nullptr);
+    ASSERT_NE(pres, nullptr);
+
+    Tick(game);
+    EXPECT_EQ(sim->GetStepCount(), 0u) << "the first update only starts the timer";
+    EXPECT_EQ(pres->GetStage1Count() + pres->GetStage2Count(), 0u);
+    EXPECT_FALSE(game.mFirstFrame);
+    EXPECT_TRUE(game.mOneOffLoaded);
+
+    for (uint32_t i = 1; i <= 6; ++i) {
+        Tick(game);
+        EXPECT_EQ(sim->GetStepCount(), i);
+        EXPECT_EQ(pres->GetStage1Count(), (i + 1) / 2) << "halves alternate, the first half first";
+        EXPECT_EQ(pres->GetStage2Count(), i / 2);
+        EXPECT_FLOAT_EQ(sim->GetLastStepSeconds(), 1.0f / 60.0f);
+    }
+    EXPECT_EQ(game.mNumUIUpdates, 6);
+    game.LoseFocus();
+    game.Purge();
+}
+
+TEST_F(GameModuleTest, TheTasksWaitForTheirSampleAndRetraceUnlessAMoviePlays) {
+    Vyk::GameModule game;
+    game.Load();
+    Vyk::Simulation* sim = SingletonHolder<Vyk::Simulation>::Get();
+    Vyk::Presentation* pres = SingletonHolder<Vyk::Presentation>::Get();
+    Vyk::GameSimulationTask* simTask = game.GetSimulationTask();
+    Vyk::GamePresentationTask* presTask = game.GetPresentationTask();
+    ASSERT_NE(simTask, nullptr);
+    ASSERT_NE(presTask, nullptr);
+
+    // No sample: the simulation task fails and steps nothing; a sample lets it step once.
+    input->LastInput(Vyk::Input::kINPUT_SIM);
+    simTask->OnTask(0.0f, nullptr, 0);
+    EXPECT_TRUE(simTask->Failed());
+    EXPECT_EQ(sim->GetStepCount(), 0u);
+    input->CacheInput(Vyk::Input::kINPUT_SIM);
+    simTask->OnTask(0.0f, nullptr, 0);
+    EXPECT_FALSE(simTask->Failed());
+    EXPECT_EQ(sim->GetStepCount(), 1u);
+
+    // The first half waits for a retrace it has not yet used.
+    VIWaitForRetrace();
+    presTask->OnTask(0.02f, nullptr, 0);
+    EXPECT_FALSE(presTask->Failed());
+    EXPECT_EQ(pres->GetStage1Count(), 1u);
+    presTask->OnTask(0.03f, nullptr, 0);
+    EXPECT_EQ(pres->GetStage2Count(), 1u);
+    EXPECT_FLOAT_EQ(presTask->mDtOfP2, 0.03f);
+    presTask->OnTask(0.02f, nullptr, 0);
+    EXPECT_TRUE(presTask->Failed()) << "same retrace";
+    EXPECT_EQ(pres->GetStage1Count(), 1u);
+    VIWaitForRetrace();
+    presTask->OnTask(0.02f, nullptr, 0);
+    EXPECT_FALSE(presTask->Failed());
+    EXPECT_EQ(pres->GetStage1Count(), 2u);
+
+    // A playing movie: the simulation runs without input, the presentation shows only the movie.
+    auto* movies = SingletonHolder<Vyk::GameMoviePlayer::GameMoviePlayer>::Get();
+    ASSERT_NE(movies, nullptr);
+    movies->Play("movie");
+    input->LastInput(Vyk::Input::kINPUT_SIM);
+    const uint32_t steps = sim->GetStepCount();
+    const uint32_t stage1 = pres->GetStage1Count(), stage2 = pres->GetStage2Count();
+    const uint32_t uiUpdates = SingletonHolder<Vyk::FE::FrontEndManager>::Get()->GetUpdateCount();
+    game.Update();  // the first: timer only
+    game.Update();
+    game.Update();
+    EXPECT_EQ(sim->GetStepCount(), steps + 2);
+    EXPECT_EQ(pres->GetMovieCount(), 2u);
+    EXPECT_EQ(pres->GetStage1Count(), stage1);
+    EXPECT_EQ(pres->GetStage2Count(), stage2);
+    EXPECT_EQ(SingletonHolder<Vyk::FE::FrontEndManager>::Get()->GetUpdateCount(), uiUpdates) << "no UI update under a movie";
+    movies->Stop();
+    game.LoseFocus();
+    game.Purge();
+}
+
+TEST_F(GameModuleTest, ALongGapIsPassedWholeButStillStepsOneSixtiethOfASecond) {
+    Vyk::GameModule game;
+    game.Load();
+    Vyk::Simulation* sim = SingletonHolder<Vyk::Simulation>::Get();
+    Vyk::IScheduler* root = game.GetRootScheduler();
+    ASSERT_NE(root, nullptr);
+    for (int i = 0; i < 2; ++i) {  // a first and a second half, each after 0.7 s
+        input->CacheInput(Vyk::Input::kINPUT_SIM);
+        VIWaitForRetrace();
+        root->Update(0.7f);
+    }
+    EXPECT_EQ(sim->GetStepCount(), 2u);
+    EXPECT_DOUBLE_EQ(sim->GetSimulatedSeconds(), 2.0 * double(1.0f / 60.0f));
+    EXPECT_FLOAT_EQ(game.GetPresentationTask()->mDtOfP2, 0.7f) << "the second half gets the whole gap";
+    game.LoseFocus();
+    game.Purge();
+}
+
+TEST_F(GameModuleTest, SamplesArePushedLastToFirstWithTheirShareOfTheStep) {
+    Vyk::GameModule game;
+    game.Load();
+    Vyk::Input::GestureRecognizer* gestures = input->GetGestureRecognizer();
+    struct Case {
+        uint32_t buffered;
+        uint32_t pushed;
+    };
+    for (const Case c : {Case{0, 0}, Case{3, 3}, Case{16, 16}, Case{40, 16}}) {
+        std::vector<Vyk::Input::AccelerometerElement> samples(c.buffered);
+        for (uint32_t i = 0; i < c.buffered; ++i) samples[i] = {float(i), 0.0f, 0.0f};
+        input->SetAccelerometerSamples(0, samples.data(), c.buffered);
+        gestures->Reset();
+        game.SampleInputForSimulation(0.1f);
+        ASSERT_EQ(gestures->GetPushCount(), c.pushed) << c.buffered;
+        for (uint32_t i = 0; i < c.pushed; ++i) {
+            EXPECT_EQ(gestures->GetPush(i).sample.x, float(c.pushed - 1 - i)) << "last sample first";
+            EXPECT_FLOAT_EQ(gestures->GetPush(i).seconds, 0.1f / float(c.pushed));
+        }
+    }
+    // Paused simulation: nothing is pushed.
+    Vyk::PauseMan* pause = SingletonHolder<Vyk::PauseMan>::Get();
+    pause->Push(Vyk::kPAUSE_STATE_MENUSYS);
+    gestures->Reset();
+    game.SampleInputForSimulation(0.1f);
+    EXPECT_EQ(gestures->GetPushCount(), 0u);
+    pause->Pull(Vyk::kPAUSE_STATE_MENUSYS);
+    game.LoseFocus();
+    game.Purge();
+}
+
+// The screens the game asks the front end to open, read off the challenge port.
+class ScreenLog {
+public:
+    ScreenLog() {
+        Vyk::Challenge::VykChallengeSystem* challenges = Vyk::Simulation::GetChallengeSystem();
+        if (challenges)
+            mHandle.Set(challenges->EventBroadcaster.AddHandler<cMsgOpenInGameScreen, ScreenLog, ScreenLog>(
+                this, &ScreenLog::Receive, 0));
+    }
+    void Receive(const cMsgOpenInGameScreen& message) {
+        screens.push_back(message.fScreenName ? message.fScreenName : "");
+        cursors.push_back(message.fShowCursor);
+    }
+    std::vector<std::string> Take() {
+        if (Vyk::Challenge::VykChallengeSystem* challenges = Vyk::Simulation::GetChallengeSystem())
+            challenges->EventBroadcaster.Dispatch();
+        std::vector<std::string> taken;
+        taken.swap(screens);
+        return taken;
+    }
+
+    std::vector<std::string> screens;
+    std::vector<bool> cursors;
+
+private:
+    Postrel::SmartHandle mHandle;
+};
+
+class GameScreens : public GameModuleTest {
+protected:
+    void SetUp() override {
+        GameModuleTest::SetUp();
+        fe = SingletonHolder<Vyk::FE::FrontEndManager>::Get();
+        fe->mPauseMenuAllowed = true;
+        Vyk::ActivityManager::sMainChallenge = nullptr;
+        Vyk::ActivityManager::sCanStartMainChallenge = false;
+        Vyk::ActivityManager::sProgressionEnabled = false;
+        Vyk::ActivityManager::sSignedUp = 0;
+        Vyk::ActivityManager::sStarted = 0;
+        Vyk::BE::GameBackEnd::mLoadingNewLevelNIS = Vyk::BE::GameBackEnd::kNoLevelNIS;
+        Vyk::BE::GameBackEnd::mReceivedParisSecondCall = false;
+        Vyk::BE::GameBackEnd::mLoadingCharacter = false;
+        Vyk::NISManager::Stop();
+        game.Load();
+    }
+    void TearDown() override {
+        Vyk::NISManager::Stop();
+        game.LoseFocus();
+        game.Purge();
+        GameModuleTest::TearDown();
+    }
+    void Mode(Vyk::BE::GameMode mode) { Vyk::BE::GameBackEnd::sGameInfo.gameMode = mode; }
+
+    Vyk::GameModule game;
+    Vyk::FE::FrontEndManager* fe = nullptr;
+};
+
+TEST_F(GameScreens, ThePauseMenuOpensTheScreenOfTheGameModeUnlessSomethingElseIsUp) {
+    ScreenLog log;
+    int challenge = 0;
+    struct Case {
+        Vyk::BE::GameMode mode;
+        bool mainChallenge;
+        const char* screen;  // null: none opens
+    };
+    const Case cases[] = {
+        {Vyk::BE::GM_Career, true, "fe/pausemenu/G50_ChallengePauseMenu"},
+        {Vyk::BE::GM_Career, false, "fe/pausemenu/G50A_FreeskatePauseMenu"},
+        {Vyk::BE::GM_PartyPlay, false, "fe/pausemenu/G50C_MultiplayerPauseMenu"},
+        {Vyk::BE::GM_QuickPlay, false, "fe/pausemenu/G50B_QuickplayPauseMenu"},
+        {Vyk::BE::GM_Tutorial, false, "fe/pausemenu/G50D_TutorialPauseMenu"},
+        {Vyk::BE::GM_CareerTutorial, false, "fe/pausemenu/G50D_TutorialPauseMenu"},
+        {Vyk::BE::GM_Replay, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        Mode(c.mode);
+        Vyk::ActivityManager::sMainChallenge = c.mainChallenge ? &challenge : nullptr;
+        game.ActivatePauseMenu();
+        EXPECT_EQ(log.Take(), c.screen ? std::vector<std::string>{c.screen} : std::vector<std::string>{}) << c.mode;
+        if (c.screen) EXPECT_TRUE(log.cursors.back());
+        game.DeactivatePauseMenu();
+        EXPECT_FALSE(game.mPauseMenuActive);
+    }
+
+    // What keeps it shut: a cutscene, a front-end screen or popup, menus not allowed, a wipeout,
+    // a character loading.
+    Mode(Vyk::BE::GM_QuickPlay);
+    Vyk::Presentation* pres = SingletonHolder<Vyk::Presentation>::Get();
+    struct Blocker {
+        const char* what;
+        void (*set)(bool on, Vyk::FE::FrontEndManager* fe, Vyk::Presentation* pres);
+    };
+    const Blocker blockers[] = {
+        {"cutscene", [](bool on, auto*, auto*) { on ? Vyk::NISManager::RunBasicNIS("nis", 0, true, 0, 0, true, 0, true) : Vyk::NISManager::Stop(); }},
+        {"screen", [](bool on, auto* f, auto*) { f->mScreenActive = on; }},
+        {"popup", [](bool on, auto* f, auto*) { f->mPopupActive = on; }},
+        {"not allowed", [](bool on, auto* f, auto*) { f->mPauseMenuAllowed = !on; }},
+        {"wipeout", [](bool on, auto*, auto* p) {
+             p->SetHasSkaterRecord(true);
+             p->GetLocalSkaterRecord()->mWipeoutState = on ? 1 : 0;
+         }},
+        {"character", [](bool on, auto*, auto*) { Vyk::BE::GameBackEnd::mLoadingCharacter = on; }},
+    };
+    for (const Blocker& b : blockers) {
+        b.set(true, fe, pres);
+        game.ActivatePauseMenu();
+        EXPECT_TRUE(log.Take().empty()) << b.what;
+        EXPECT_FALSE(game.mPauseMenuActive) << b.what;
+        b.set(false, fe, pres);
+        game.ActivatePauseMenu();
+        EXPECT_EQ(log.Take().size(), 1u) << b.what;
+        EXPECT_TRUE(game.mPauseMenuActive);
+        EXPECT_TRUE(game.mShouldShowWaitIcon);
+        game.DeactivatePauseMenu();
+        EXPECT_FALSE(game.mShouldShowWaitIcon);
+    }
+}
+
+TEST_F(GameScreens, TheMapOpensInCareerAndQuickPlayOnlyAndWaitsForTheSecondParisCall) {
+    ScreenLog log;
+    struct Case {
+        Vyk::BE::GameMode mode;
+        const char* screen;
+    };
+    for (const Case c : {Case{Vyk::BE::GM_Career, "fe/career/G51_OwnTheLot"}, Case{Vyk::BE::GM_QuickPlay, "fe/quickplay/G07_QuickplayMap"},
+                         Case{Vyk::BE::GM_PartyPlay, nullptr}, Case{Vyk::BE::GM_Tutorial, nullptr}, Case{Vyk::BE::GM_Replay, nullptr}}) {
+        Mode(c.mode);
+        game.ActivateMap();
+        EXPECT_EQ(log.Take(), c.screen ? std::vector<std::string>{c.screen} : std::vector<std::string>{}) << c.mode;
+        EXPECT_EQ(game.mMapActive, c.screen != nullptr);
+        game.DeactivateMap();
+        EXPECT_FALSE(game.mMapActive);
+    }
+
+    // Paris in career, before the second call, with the pro challenge reached: held back.
+    Mode(Vyk::BE::GM_Career);
+    Vyk::BE::GameBackEnd::sGameInfo.gameLevel = Vyk::BE::eLevel_Paris;
+    Vyk::ActivityManager::sCanStartMainChallenge = true;
+    Vyk::ActivityManager::sProgressionEnabled = true;
+    cProgressionManager* progression = SingletonHolder<cProgressionManager>::Get();
+    ASSERT_NE(progression, nullptr);
+    progression->mParisGamesResult = Attrib::StringToKey("paris_prochallenge01");
+    EXPECT_FALSE(game.AllowOwnTheLotInSpecialFlow());
+    game.ActivateMap();
+    EXPECT_TRUE(log.Take().empty());
+    Vyk::BE::GameBackEnd::mReceivedParisSecondCall = true;
+    EXPECT_TRUE(game.AllowOwnTheLotInSpecialFlow());
+    Vyk::BE::GameBackEnd::mReceivedParisSecondCall = false;
+    progression->mParisGamesResult = 1;
+    EXPECT_TRUE(game.AllowOwnTheLotInSpecialFlow()) << "another result";
+    progression->mParisGamesResult = 0;
+}
+
+TEST_F(GameScreens, TheWipeoutScreenAndTheReplayEditor) {
+    ScreenLog log;
+    game.ActivateWipeoutScreen();
+    EXPECT_EQ(log.Take(), std::vector<std::string>{"fe/common/G15_Skeleton"});
+    EXPECT_FALSE(log.cursors.back()) << "no cursor";
+    EXPECT_TRUE(game.mWipeoutScreenActive);
+    Vyk::BE::StatsBackEnd::mHallOfMeatComplete = true;
+    game.DeactivateWipeoutScreen();
+    EXPECT_FALSE(game.mWipeoutScreenActive);
+    EXPECT_FALSE(Vyk::BE::StatsBackEnd::mHallOfMeatComplete);
+    EXPECT_EQ(Vyk::Simulation::GetChallengeSystem()->GetHOMCompletions(), 1u);
+
+    Vyk::FE::OvoIntegration* ovo = SingletonHolder<Vyk::FE::OvoIntegration>::Get();
+    if (!ovo) ovo = SingletonHolder<Vyk::FE::OvoIntegration>::Create(dizov::kMemCategory_FE);
+    Vyk::PauseMan* pause = SingletonHolder<Vyk::PauseMan>::Get();
+    Mode(Vyk::BE::GM_Replay);
+    pause->Push(Vyk::kPAUSE_STATE_REPLAYLOAD);
+    game.ReplayLoaded();
+    EXPECT_TRUE(fe->mScreenActive);
+    EXPECT_EQ(ovo->GetLastCallIndex(), Vyk::FE::eASCall_OpenInGameFEScreen);
+    ASSERT_EQ(ovo->GetLastArgumentCount(), 2u);
+    EXPECT_STREQ(ovo->GetLastArgument(0), "fe/replay/ReplayEditor");
+    EXPECT_STREQ(ovo->GetLastArgument(1), "1");
+    const uint32_t calls = ovo->GetCallCount();
+    game.ActivateReplayEditor();
+    EXPECT_EQ(ovo->GetCallCount(), calls) << "a screen is up now: the gate holds";
+    game.ActivateWipeoutScreen();
+    EXPECT_TRUE(log.Take().empty());
+    pause->Clear();
+}
+
+TEST_F(GameScreens, TheMenusStayClosedForTheFirstSixtyUIUpdates) {
+    ScreenLog log;
+    Mode(Vyk::BE::GM_QuickPlay);
+    Vyk::Input::InputVYK* player = app.GetSimInput(0);
+    ASSERT_NE(player, nullptr);
+    player->mPauseMenu = true;
+    for (int i = 0; i < Vyk::GameModule::kUIUpdatesBeforeControls; ++i) game.DoGameUIUpdate();
+    EXPECT_FALSE(game.mPauseMenuActive);
+    EXPECT_TRUE(log.Take().empty());
+    game.DoGameUIUpdate();
+    EXPECT_TRUE(game.mPauseMenuActive) << "the 61st reads the controls";
+    EXPECT_EQ(log.Take(), std::vector<std::string>{"fe/pausemenu/G50B_QuickplayPauseMenu"});
+    game.DeactivatePauseMenu();
+    player->mPauseMenu = false;
+    player->mMap = true;
+    input->SetControlsTaken(true);
+    game.DoGameUIUpdate();
+    EXPECT_FALSE(game.mMapActive) << "the movable-objects input has the controls";
+    input->SetControlsTaken(false);
+    game.DoGameUIUpdate();
+    EXPECT_TRUE(game.mMapActive);
+    player->mMap = false;
+}
+
+TEST_F(GameScreens, ALevelWithoutIntroStartsTheChallengeOrTheCareerObjective) {
+    ScreenLog log;
+    cProgressionManager* progression = SingletonHolder<cProgressionManager>::Get();
+    Vyk::Audio::MusicSystem* music = SingletonHolder<Vyk::Audio::MusicSystem>::Get();
+    const uint32_t shown = progression->GetObjectivesShown();
+    Mode(Vyk::BE::GM_Career);
+    game.PlayLevelIntroMovie();
+    EXPECT_EQ(progression->GetObjectivesShown(), shown + 1) << "no challenge: the career objective";
+    if (music) EXPECT_EQ(music->GetIntroExists(), 0);
+
+    // A challenge key waits while no main challenge may start, then goes (no such challenge in
+    // the boot disc's attributes: nothing starts).
+    Vyk::BE::GameBackEnd::sGameInfo.challengeKey = 0x1234;
+    game.PlayLevelIntroMovie();
+    EXPECT_EQ(Vyk::BE::GameBackEnd::sGameInfo.challengeKey, 0x1234u);
+    Vyk::ActivityManager::sCanStartMainChallenge = true;
+    game.PlayLevelIntroMovie();
+    EXPECT_EQ(Vyk::BE::GameBackEnd::sGameInfo.challengeKey, 0u);
+    EXPECT_EQ(Vyk::ActivityManager::sStarted, 0u);
+    EXPECT_EQ(progression->GetObjectivesShown(), shown + 1);
+
+    // An intro collection the attributes do not have reads empty texts: as without one.
+    Vyk::BE::GameBackEnd::mLoadingNewLevelNIS = 0x5555;
+    game.PlayLevelIntroMovie();
+    EXPECT_FALSE(Vyk::NISManager::IsInNIS());
+    EXPECT_EQ(progression->GetObjectivesShown(), shown + 2);
+    cMsgHUDReady ready;
+    Vyk::Simulation::GetChallengeSystem()->EventBroadcaster.Post(ready);
+    log.Take();  // dispatches the HUD message too
+    EXPECT_EQ(progression->GetObjectivesShown(), shown + 3) << "the HUD's readiness plays the intro";
+}
+
+TEST_F(GameModuleTest, RibbonFilesAreListedUpToSixtyFourAndAMissingOneIsRetried) {
+    cRibbonAssetHelper helper;
+    const std::string tooLong(cRibbonAssetHelper::kMaxFileName, 'r');
+    EXPECT_EQ(helper.Add(tooLong.c_str()), assman::kNullAssetID);
+    const std::string longest(cRibbonAssetHelper::kMaxFileName - 1, 'r');
+    EXPECT_NE(helper.Add(longest.c_str()), assman::kNullAssetID);
+    EXPECT_EQ(helper.GetNumAssets(), 1u);
+    EXPECT_EQ(helper.Add(longest.c_str()), helper.GetAsset(0).mAssetID) << "listed once";
+    EXPECT_EQ(helper.GetNumAssets(), 1u);
+    for (uint32_t i = 1; i < cRibbonAssetHelper::kMaxAssets; ++i)
+        EXPECT_NE(helper.Add(("data\\ribbon" + std::to_string(i) + ".rg2").c_str()), assman::kNullAssetID);
+    EXPECT_EQ(helper.Add("data\\ribbon65.rg2"), assman::kNullAssetID) << "the 65th";
+    EXPECT_EQ(helper.GetNumAssets(), cRibbonAssetHelper::kMaxAssets);
+    helper.UnloadAssets();
+    EXPECT_EQ(helper.GetNumAssets(), 0u);
+
+    // Files the disc does not have: skipped, left not loaded, tried again next time.
+    helper.Add("data\\content/world/models/none_Textures.rg2");
+    helper.Add("data\\content/world/models/none.rg2");
+    for (int pass = 0; pass < 2; ++pass) {
+        helper.LoadAssets();
+        for (uint32_t i = 0; i < helper.GetNumAssets(); ++i) EXPECT_FALSE(helper.GetAsset(i).mLoaded);
+        EXPECT_EQ(Vyk::GetGameAssetManager()->GetAssetInfoRefCount(helper.GetAsset(0).mAssetID), 0);
+    }
+    helper.UnloadAssets();
+}
+
+}  // namespace
+
+namespace {
+
+// The whole application on the virtual clock: the front end's stand-in starts a game, the game
+// plays two seconds and asks for the front end again.
+struct RunLog {
+    std::mutex mutex;
+    std::vector<std::string> calls;
+    std::vector<OSTime> steps, firstHalves;
+    int gainFocus = 0;
+    int secondFrontEndUpdates = 0;
+    int gamePasses = 0;
+    bool leaveRequested = false;
+};
+RunLog* sRun = nullptr;
+constexpr int kStepsBeforeLeaving = 120;
+
+void RecordRun(const char* call) {
+    RunLog& r = *sRun;
+    std::lock_guard<std::mutex> lock(r.mutex);
+    const std::string name = call;
+    r.calls.push_back(name);
+    if (name == "Simulation::Simulate") r.steps.push_back(OSGetTime());
+    if (name == "Presentation::Presentation_Stage1") r.firstHalves.push_back(OSGetTime());
+    if (name == "cProgressionManager::UpdateOpenChallenges") ++r.gainFocus;
+    if (name == "FrontEndManager::Update" && r.gainFocus == 2) ++r.secondFrontEndUpdates;
+    if (name == "Simulation::Simulate" && int(r.steps.size()) == kStepsBeforeLeaving && !r.leaveRequested) {
+        r.leaveRequested = true;  // main thread: the front end's next update names the loading screen
+        if (auto* fe = SingletonHolder<Vyk::FE::FrontEndManager>::Get()) fe->RequestLoadingScreen(0, false);
+    }
+}
+
+std::atomic<uint32_t> sRunRetraceLimit{0};
+bool RunDone() {
+    {
+        std::lock_guard<std::mutex> lock(sRun->mutex);
+        if (sRun->secondFrontEndUpdates >= 3) return true;
+    }
+    return VIGetRetraceCount() >= sRunRetraceLimit.load();
+}
+
+TEST_F(BootScreen, TheFrontEndStartsAGameThatPlaysAtSixtyStepsAndThirtyFramesAndReturns) {
+    app.ConstructPreStubBootDependencies();
+    app.ConstructGameBootDependencies();
+    Vyk::FE::FrontEndManager* frontEnd = SingletonHolder<Vyk::FE::FrontEndManager>::Create(dizov::kMemCategory_FE);
+    ASSERT_NE(frontEnd, nullptr);
+    frontEnd->RequestLoadingScreen(2, true);
+    Vyk::BE::GameBackEnd::sGameInfo = Vyk::BE::GameInfo{};
+
+    RunLog log;
+    sRun = &log;
+    WiiExecutionMan exec;
+    Vyk::SetCallTrace(&RecordRun);
+    sRunRetraceLimit = VIGetRetraceCount() + 3000;
+    boot::SetStopCheck(&RunDone);
+    EXPECT_EQ(app.Run(&exec, 0, nullptr), 0);
+    boot::SetStopCheck(nullptr);
+    Vyk::SetCallTrace(nullptr);
+    sRun = nullptr;
+    ASSERT_GE(log.secondFrontEndUpdates, 3) << "the run ended on its retrace limit";
+
+    const std::vector<std::string>& calls = log.calls;
+    const size_t load = Find(calls, "GameModule::Load");
+    const size_t purge = Find(calls, "GameModule::Purge");
+    ASSERT_LT(load, calls.size());
+    ASSERT_LT(purge, calls.size());
+    EXPECT_LT(load, Find(calls, "Presentation::GainFocus"));
+    EXPECT_GE(log.steps.size(), size_t(kStepsBeforeLeaving));
+    EXPECT_EQ(Vyk::BE::GameBackEnd::sGameInfo.gameLevel, 10);
+    EXPECT_EQ(SingletonHolder<Vyk::Simulation>::Get(), nullptr) << "purged";
+    EXPECT_EQ(Vyk::SessionMarker::GetLiveCount(), 0);
+    EXPECT_EQ(Vyk::IGameUI::GetLiveCount(), 0);
+
+    // The rates, from the first step to the last on the virtual clock.
+    ASSERT_GE(log.steps.size(), 2u);
+    ASSERT_GE(log.firstHalves.size(), 2u);
+    const double seconds = double(log.steps.back() - log.steps.front()) / double(kOSTimerClock);
+    const double stepsPerSecond = double(log.steps.size() - 1) / seconds;
+    const double framesPerSecond =
+        double(log.firstHalves.size() - 1) / (double(log.firstHalves.back() - log.firstHalves.front()) / double(kOSTimerClock));
+    EXPECT_NEAR(stepsPerSecond, 60.0, 1.5);
+    EXPECT_NEAR(framesPerSecond, 30.0, 1.0);
+
+    app.PurgeApp();
+    app.PurgeBoot();
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#pragma once
+// The presentation as the game module drives it: set up with the frame store, then each
+// presentation frame restores and updates (stage 1) and draws (stage 2), or shows only the movie
+// while one plays. The drawing comes with the presentation; until then each call keeps count and
+// reports itself on the call trace.
+#include <cstdint>
+
+#include "dizov/SingletonHolder.h"
+
+namespace DataSystem {
+class DataMan;
+}
+namespace Zadivo {
+class PlaybackDataManager;
+}
+namespace Events::Queues {
+class ThreadSafeSinglePortBroadcaster;
+}
+
+namespace Vyk {
+
+// Extra drawing a debug tool may add to the presentation's frame.
+class ExternalDebugDraw {
+public:
+    virtual ~ExternalDebugDraw() = default;
+    virtual void DoDrawing() = 0;
+};
+
+// The presentation's record of one skater; only its wipeout state so far.
+struct PresSkaterRecord {
+    int32_t mWipeoutState = 0;  // non-zero while the skater is wiping out
+};
+
+class Presentation {
+public:
+    void Init(DataSystem::DataMan* dataMan, Zadivo::PlaybackDataManager* playback, float stepSeconds,
+              ::Events::Queues::ThreadSafeSinglePortBroadcaster* pres, ::Events::Queues::ThreadSafeSinglePortBroadcaster* sim,
+              ExternalDebugDraw* debugDraw);
+    void Purge();
+    void GainFocus();
+    void Presentation_Stage1(float seconds);  // restore and update
+    void Presentation_Stage2(float seconds);  // draw
+    void Presentation_Movie(float seconds);
+
+    // The local player's skater record; null while the presentation has none.
+    PresSkaterRecord* GetLocalSkaterRecord() { return mHasSkater ? &mSkater : nullptr; }
+    void SetHasSkaterRecord(bool has) { mHasSkater = has; }
+
+    bool IsInitialised() const { return mInitialised; }
+    uint32_t GetStage1Count() const { return mStage1; }
+    uint32_t GetStage2Count() const { return mStage2; }
+    uint32_t GetMovieCount() const { return mMovie; }
+
+private:
+    DataSystem::DataMan* mDataMan = nullptr;
+    ExternalDebugDraw* mDebugDraw = nullptr;
+    bool mInitialised = false;
+    bool mHasSkater = false;
+    PresSkaterRecord mSkater;
+    uint32_t mStage1 = 0, mStage2 = 0, mMovie = 0;
+};
+
+}  // namespace Vyk
+
+template <> const char* dizov::SingletonHolder<Vyk::Presentation>::sName;
