@@ -4,6 +4,9 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <string>
+#include <cstring>
+#include <algorithm>
 #include <vector>
 
 #include "AudioTestSupport.h"
@@ -11,6 +14,7 @@
 #include "zt/audio/core/plugins/ChannelRatePlugIns.h"
 #include "zt/audio/core/plugins/GainPlugIns.h"
 #include "zt/audio/core/plugins/Iir2PlugIns.h"
+#include "zt/audio/core/plugins/RoutingPlugIns.h"
 
 namespace zt::audio::core::test {
 namespace {
@@ -321,6 +325,111 @@ TEST_F(PlugInsTest, RechannelConvertsTheDeliveredCount) {
         ASSERT_EQ(left[i], right[i]) << i;
         ASSERT_NE(left[i] == 0.0f && i % 100 != 0, true) << i;
     }
+}
+
+
+class RoutingTest : public PlugInsTest {
+protected:
+    void TearDown() override {
+        system->Lock();
+        for (Voice* v : voices) v->Release();
+        system->Unlock();
+        RunPass(system, mixer);
+        EXPECT_EQ(SubMix::sSubMixList.Head(), nullptr);
+        PlugInsTest::TearDown();
+    }
+    Voice* MakeSender(float level) {
+        const PlugInConfig1 configs[3] = {{nullptr, &sourceDesc, 1}, {nullptr, Send::GetPlugInDescRunTime(), 1},
+                                          {nullptr, &tapeDesc, 0}};
+        system->Lock();
+        Voice* v = Voice::CreateInstanceBody(system, 0, 3, configs);
+        system->Unlock();
+        EXPECT_NE(v, nullptr);
+        voices.push_back(v);
+        RunPass(system, mixer);
+        static_cast<WaveSource*>(v->GetPlugIn(0))->wave = [level](uint32_t, uint32_t) { return level; };
+        return v;
+    }
+    Voice* MakeBus(const char* name, uint8_t channels) {
+        Param ctor[1];
+        ctor[0].SetPString(name);
+        const PlugInConfig1 configs[2] = {{ctor, SubMix::GetPlugInDescRunTime(), channels}, {nullptr, &tapeDesc, 0}};
+        system->Lock();
+        Voice* v = Voice::CreateInstanceBody(system, 1, 2, configs);  // after the senders
+        system->Unlock();
+        EXPECT_NE(v, nullptr);
+        voices.push_back(v);
+        RunPass(system, mixer);
+        return v;
+    }
+    void ConnectByName(Voice* sender, const std::string& name) {
+        Param p[1];
+        p[0].SetPString(name.c_str());
+        system->Lock();
+        sender->GetPlugIn(1)->Event1(1, p);
+        system->Unlock();
+    }
+    void ConnectTo(Voice* sender, PlugIn* subMix) {
+        Param p[1];
+        p[0].SetPointer(subMix);
+        system->Lock();
+        sender->GetPlugIn(1)->Event1(0, p);
+        system->Unlock();
+    }
+    static const std::vector<float>& Heard(Voice* bus, uint32_t c = 0) {
+        return static_cast<Tape*>(bus->GetPlugIn(1))->channels[c];
+    }
+    std::vector<Voice*> voices;
+};
+
+TEST_F(RoutingTest, TwoSendsSumAndOneLeavingDeclicks) {
+    Voice* bus = MakeBus("Master", 2);
+    Voice* a = MakeSender(0.25f);
+    Voice* b = MakeSender(0.125f);
+    ConnectByName(a, "Master");
+    ConnectTo(b, bus->GetPlugIn(0));
+    Passes(2);
+    const std::vector<float>& left = Heard(bus);
+    EXPECT_FLOAT_EQ(left.back(), 0.375f * 0.707f) << "mono into stereo, both sends";
+    EXPECT_EQ(Heard(bus, 1).back(), left.back());
+
+    ConnectTo(a, nullptr);  // disconnect: its last value fades out on the bus
+    const size_t at = left.size();
+    Passes(1);
+    const float rest = 0.125f * 0.707f, gone = 0.25f * 0.707f;
+    EXPECT_NEAR(left[at], rest + gone * 16.0f / 17.0f, 1e-6f);
+    EXPECT_NEAR(left[at + 15], rest + gone * 1.0f / 17.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(left[at + 16], rest);
+    for (size_t i = at + 1; i < at + 16; ++i) EXPECT_LE(left[i - 1] - left[i], gone / 16.0f + 1e-6f) << "no step above 1/16";
+}
+
+TEST_F(RoutingTest, LongNamesAreCutTheSameWayOnBothSides) {
+    const std::string longName(70, 'x');
+    Voice* bus = MakeBus(longName.c_str(), 1);
+    EXPECT_EQ(std::strlen(static_cast<SubMix*>(bus->GetPlugIn(0))->mName), 63u);
+    Voice* a = MakeSender(0.5f);
+    ConnectByName(a, longName + "yyy");  // differs only past the 63rd character
+    Passes(1);
+    EXPECT_EQ(Heard(bus).back(), 0.5f);
+    Voice* b = MakeSender(0.25f);
+    ConnectByName(b, "nothing");
+    Passes(1);
+    EXPECT_EQ(static_cast<Send*>(b->GetPlugIn(1))->mSubMixConnector.mpSubMix, nullptr) << "no such bus";
+    EXPECT_EQ(Heard(bus).back(), 0.5f);
+}
+
+TEST_F(RoutingTest, ABusLeavingDisconnectsItsSends) {
+    Voice* bus = MakeBus("Fx", 1);
+    Voice* a = MakeSender(0.5f);
+    ConnectByName(a, "Fx");
+    Passes(1);
+    system->Lock();
+    bus->Release();
+    system->Unlock();
+    voices.erase(std::find(voices.begin(), voices.end(), bus));
+    Passes(2);
+    EXPECT_EQ(static_cast<Send*>(a->GetPlugIn(1))->mSubMixConnector.mpSubMix, nullptr);
+    EXPECT_EQ(SubMix::FindByName("Fx"), nullptr);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "zt/audio/core/plugins/Dac.h"
 #include "zt/audio/core/plugins/GainPlugIns.h"
 #include "zt/audio/core/plugins/Iir2PlugIns.h"
+#include "zt/audio/core/plugins/RoutingPlugIns.h"
 #include "zt/audio/core/plugins/SndPlayer1.h"
 
 namespace zt::audio::core {
@@ -18,7 +19,7 @@ namespace {
 PlugInDescRunTime* const kStandardPlugIns[] = {
     Dac::GetPlugInDescRunTime(),       Gain::GetPlugInDescRunTime(),     HighPassIir2::GetPlugInDescRunTime(),
     LowPassIir2::GetPlugInDescRunTime(), Rechannel::GetPlugInDescRunTime(), Resample::GetPlugInDescRunTime(),
-    SndPlayer1::GetPlugInDescRunTime(),
+    Send::GetPlugInDescRunTime(),      SndPlayer1::GetPlugInDescRunTime(), SubMix::GetPlugInDescRunTime(),
 };
 
 PlugInDescRunTime* DescOf(ListNode* node) {
