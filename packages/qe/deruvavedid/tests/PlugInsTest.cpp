@@ -15,6 +15,7 @@
 #include "zt/audio/core/plugins/GainPlugIns.h"
 #include "zt/audio/core/plugins/Iir2PlugIns.h"
 #include "zt/audio/core/plugins/RoutingPlugIns.h"
+#include "zt/audio/core/plugins/VuMeter.h"
 
 namespace zt::audio::core::test {
 namespace {
@@ -82,6 +83,7 @@ protected:
         system->RegisterStandardRunTime();
         system->GetPlugInRegistry()->RegisterPlugInRunTime(GainFader::GetPlugInDescRunTime());
         system->GetPlugInRegistry()->RegisterPlugInRunTime(Pause::GetPlugInDescRunTime());
+        system->GetPlugInRegistry()->RegisterPlugInRunTime(VuMeter::GetPlugInDescRunTime());
         system->Unlock();
         sourceDesc = MakeDesc(FourCC('W', 'a', 'v', '0'), 0, &WaveProcess, &WavePreProcess, &WaveCreate);
         sourceDesc.GetSize = &WaveSize;
@@ -327,6 +329,59 @@ TEST_F(PlugInsTest, RechannelConvertsTheDeliveredCount) {
     }
 }
 
+
+TEST_F(PlugInsTest, VuMeterSlotsAndLevels) {
+    struct Case {
+        uint8_t channels;
+        std::vector<uint32_t> slots;
+    } cases[] = {{1, {1}}, {2, {0, 2}}, {4, {0, 2, 3, 4}}, {6, {0, 1, 2, 3, 4, 5}}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(int(k.channels));
+        ASSERT_NE(Make(k.channels, {VuMeter::GetPlugInDescRunTime()}), nullptr);
+        // Channel c: a square wave of amplitude (c + 1) / 8, one block of the meter (320) each way.
+        source()->wave = [](uint32_t c, uint32_t t) { return (t / 320 % 2 ? -1.0f : 1.0f) * float(c + 1) / 8.0f; };
+        auto* meter = at<VuMeter>(1);
+        system->Lock();
+        meter->EventEvent(0, nullptr);  // reset: the creation pass metered another wave
+        system->Unlock();
+        Passes(6);
+        EXPECT_EQ(meter->mBlockSamples, 320);
+        for (uint32_t c = 0; c < k.channels; ++c) {
+            float rms, peak, max;
+            meter->GetAttribute(int32_t(k.slots[c]), &rms);
+            meter->GetAttribute(int32_t(6 + k.slots[c]), &peak);
+            meter->GetAttribute(int32_t(12 + k.slots[c]), &max);
+            EXPECT_FLOAT_EQ(rms, float(c + 1) / 8.0f) << c;
+            EXPECT_FLOAT_EQ(peak, float(c + 1) / 8.0f) << c;
+            EXPECT_FLOAT_EQ(max, float(c + 1) / 8.0f) << c;
+        }
+        system->Lock();
+        voice->Release();
+        system->Unlock();
+        RunPass(system, mixer);
+        voice = nullptr;
+    }
+}
+
+TEST_F(PlugInsTest, VuMeterWaitsForARateAndMetersOnlyItsChannels) {
+    system->SetSampleRate(0.0f);  // before the output starts
+    ASSERT_NE(Make(2, {VuMeter::GetPlugInDescRunTime()}), nullptr);
+    auto* meter = at<VuMeter>(1);
+    EXPECT_EQ(meter->mBlockSamples, 0);
+    Passes(2);  // no division by the missing length
+    float level;
+    meter->GetAttribute(0, &level);
+    EXPECT_EQ(level, 0.0f);
+    system->SetSampleRate(32000.0f);
+    source()->reportedChannels = 8;
+    Passes(3);
+    EXPECT_EQ(meter->mBlockSamples, 320) << "the timer found the length";
+    meter->GetAttribute(12, &level);
+    EXPECT_GT(level, 0.0f);
+    EXPECT_EQ(meter->mMeteredChannels, 6);
+    for (uint32_t c = 6; c < 8; ++c) EXPECT_EQ(tape()->channels[c].back(), Wave(c, source()->time - 1)) << "passed through";
+    EXPECT_EQ(Make(8, {VuMeter::GetPlugInDescRunTime()}), nullptr);
+}
 
 class RoutingTest : public PlugInsTest {
 protected:
