@@ -1,11 +1,13 @@
-// The PCM decoders: one stereo second decoded 256 samples at a time, as the player asks for it.
+// The PCM and XAS decoders: one stereo second decoded 256 samples at a time, as the player asks for it.
 // "x_realtime" is how many seconds of 32 kHz audio one wall second decodes.
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <vector>
 
 #include "TwMalloc/ICoreAllocator.h"
+#include "tools/audio/XasEncoder.h"
 #include "zt/audio/core/Decoder.h"
 #include "zt/audio/core/Mixer.h"
 #include "zt/audio/core/System.h"
@@ -49,5 +51,33 @@ void BM_PcmDecode(benchmark::State& state) {
     system->Release();
 }
 BENCHMARK(BM_PcmDecode)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
+
+// Both XAS layouts, from our encoder's stereo tone.
+void BM_XasDecode(benchmark::State& state) {
+    const bool xas1 = state.range(0) != 0;
+    System* system = System::CreateInstance(Qe::Allocator::ICoreAllocator::GetDefaultAllocator(), 4096);
+    system->Lock();
+    DecoderRegistry* registry = system->GetDecoderRegistry();
+    registry->RegisterAllDecoders();
+    system->Unlock();
+    std::vector<float> tone(size_t(kFrames) * 2);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * std::sin(float(i / 2) * 0.1f + float(i % 2));
+    const std::vector<uint8_t> data = xas1 ? corvalo::tools::audio::EncodeXas1(tone, 2) : corvalo::tools::audio::EncodeXas0(tone, 2);
+    alignas(16) static float out[2 * 256];
+    SampleBuffer buffer{system, out, nullptr, 0, 256, 2};
+    const uint32_t guid = xas1 ? 0x58617331u : 0x58617330u;  // "Xas1", "Xas0"
+    Decoder* decoder = DecoderRegistry::DecoderFactory(registry->GetDecoderHandle(guid), 2, 4, system);
+    int64_t seconds = 0;
+    for (auto _ : state) {
+        decoder->Feed(data.data(), kFrames, 0, 0, nullptr, 0, int32_t(data.size()));
+        while (decoder->Decode(&buffer, 256) > 0) benchmark::ClobberMemory();
+        seconds += kSeconds;
+    }
+    state.SetLabel(xas1 ? "Xas1" : "Xas0");
+    state.counters["x_realtime"] = benchmark::Counter(double(seconds), benchmark::Counter::kIsRate);
+    decoder->Release();
+    system->Release();
+}
+BENCHMARK(BM_XasDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
