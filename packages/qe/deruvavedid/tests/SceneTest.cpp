@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <numbers>
 #include <string>
@@ -44,6 +47,16 @@ std::vector<uint8_t> LoopingTone() {
     writer::SampleHeaderDesc h;
     h.loop = true;
     h.loopStart = 0;
+    return writer::WriteSample(h, s, 4096).memory;
+}
+
+std::vector<uint8_t> ThousandHertz() {
+    // 1 kHz at 32000 Hz: 32 samples a period, 100 periods a loop.
+    writer::SampleSource s;
+    s.sampleRate = 32000;
+    for (uint32_t k = 0; k < 3200; ++k) s.interleaved.push_back(float(0.8 * std::sin(2 * std::numbers::pi * k / 32.0)));
+    writer::SampleHeaderDesc h;
+    h.loop = true;
     return writer::WriteSample(h, s, 4096).memory;
 }
 
@@ -118,12 +131,13 @@ struct Step {
 
 // Runs the script and returns the WAV's left channel (Lt) as samples.
 std::vector<int16_t> RunScene(const std::string& path, std::vector<uint8_t>* bytes) {
-    const std::vector<uint8_t> tone = LoopingTone(), xas = XasOneShot();
+    const std::vector<uint8_t> tone = LoopingTone(), xas = XasOneShot(), khz = ThousandHertz();
     Scene s;
     Voice* master = s.MakeMaster();
     Voice* a = s.MakePlayer();
     Voice* b = s.MakePlayer();
-    if (!master || !a || !b) return {};
+    Voice* c = s.MakePlayer();
+    if (!master || !a || !b || !c) return {};
     EXPECT_TRUE(platform::ax::StartAudioDump(path));
     auto connect = [&](Voice* v) {
         Param p[1];
@@ -137,11 +151,14 @@ std::vector<int16_t> RunScene(const std::string& path, std::vector<uint8_t>* byt
     };
     const std::vector<Step> script = {
         {2, [&] { s.Locked([&] { static_cast<Dac*>(master->GetPlugIn(2))->EventEvent(3, nullptr); }); }},
-        {4, [&] { s.Locked([&] { connect(a), connect(b); }); }},
-        {4, [&] { s.Locked([&] { a->GetPlugIn(kGain)->SetAttribute(0, 0.5f); }); }},
+        {4, [&] { s.Locked([&] { connect(a), connect(b), connect(c); }); }},
+        {4, [&] { s.Locked([&] { a->GetPlugIn(kGain)->SetAttribute(0, 0.5f), c->GetPlugIn(kGain)->SetAttribute(0, 0.25f); }); }},
         {33, [&] { s.Locked([&] { play(a, tone, 0.0); }); }},  // about 0.1 s
         // The one-shot at an engine time 0.5 s ahead.
         {40, [&] { s.Locked([&] { play(b, xas, s.system->mSystemTime + 0.5); }); }},
+        {150, [&] { s.Locked([&] { play(c, khz, 0.0); }); }},                                 // 0.45 s
+        {230, [&] { s.Locked([&] { c->GetPlugIn(kResample)->SetAttribute(0, 2.0f); }); }},   // 0.69 s
+        {290, [&] { s.Locked([&] { c->Release(); }); }},                                        // 0.87 s
         {333, [&] { s.Locked([&] { a->GetPlugIn(kPause)->SetAttribute(0, 1.0f); }); }},  // 1.0 s
         {433, [&] { s.Locked([&] { a->GetPlugIn(kPause)->SetAttribute(0, 0.0f); }); }},  // 1.3 s
         {500, [&] {
@@ -191,6 +208,20 @@ bool AllZero(const std::vector<int16_t>& x, size_t from, size_t to) {
     return true;
 }
 size_t At(double seconds) { return size_t(seconds * kRate); }
+
+// sox's "stats" of the left channel of our own WAV: its figure on the line named `what`.
+bool SoxStat(const std::string& path, const char* what, double* value) {
+    if (path.find('\'') != std::string::npos) return false;  // the quoting below could not hold it
+    const std::string command = "sox '" + path + "' -n remix 1 stats 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return false;
+    char line[256];
+    bool found = false;
+    while (std::fgets(line, sizeof line, pipe))
+        if (std::strncmp(line, what, std::strlen(what)) == 0) found = std::sscanf(line + std::strlen(what), "%lf", value) == 1;
+    pclose(pipe);
+    return found;
+}
 double Db(double a, double b) { return 20 * std::log10(a / b); }
 
 TEST(Scene, AScriptedSceneIsHeardAsScriptedAndTheSameTwice) {
@@ -221,6 +252,13 @@ TEST(Scene, AScriptedSceneIsHeardAsScriptedAndTheSameTwice) {
     EXPECT_NEAR(Db(Amplitude(lt, T(startB + 0.05), window, 880), 0.5 * 0.707 * 32767), 0.0, 0.3);
     EXPECT_NEAR(Db(Amplitude(lt, T(startB + 0.05), window, 440), expectedTone), 0.0, 0.3) << "both sum";
 
+    // The pitch step: 1 kHz, then 2 kHz once the resampler's pitch is 2 (0.8 × 0.25 × 0.707).
+    const double expectedKhz = 0.8 * 0.25 * 0.707 * 32767;
+    EXPECT_NEAR(Db(Amplitude(lt, T(0.52), window, 1000), expectedKhz), 0.0, 0.3);
+    EXPECT_LT(Amplitude(lt, T(0.52), window, 2000), expectedKhz * 0.01);
+    EXPECT_NEAR(Db(Amplitude(lt, T(0.74), window, 2000), expectedKhz), 0.0, 0.3);
+    EXPECT_LT(Amplitude(lt, T(0.74), window, 1000), expectedKhz * 0.01);
+
     // The pause: silence once the 64-sample fade has run, the tone again after the resume.
     const double pauseAt = 333 * 96 / kRate, resumeAt = 433 * 96 / kRate;
     // (The first sound's onset also holds the player's start-up block, about 256 samples, so
@@ -235,6 +273,17 @@ TEST(Scene, AScriptedSceneIsHeardAsScriptedAndTheSameTwice) {
     const double middle = Rms(lt, T(fadeAt + 0.5) - window / 2, window);
     EXPECT_NEAR(middle / before, 0.5, 0.03);
     EXPECT_TRUE(AllZero(lt, T(fadeAt + 1.0) + 300, lt.size())) << "silence after the fade and the stops";
+
+    // The analysis against sox's own: peak and RMS of the whole left channel.
+    double soxPeak = 0, soxRms = 0;
+    if (std::system("command -v sox >/dev/null 2>&1") == 0) {
+        ASSERT_TRUE(SoxStat(first, "Pk lev dB", &soxPeak));
+        ASSERT_TRUE(SoxStat(first, "RMS lev dB", &soxRms));
+        double peak = 0;
+        for (int16_t v : lt) peak = std::max(peak, std::fabs(double(v)));
+        EXPECT_NEAR(20 * std::log10(peak / 32768.0), soxPeak, 0.05);
+        EXPECT_NEAR(20 * std::log10(Rms(lt, 0, lt.size()) / 32768.0), soxRms, 0.05);
+    }
 
     const std::vector<int16_t> second_lt = RunScene(second, &again);
     EXPECT_EQ(again, bytes) << "a second run gives the same bytes";
