@@ -25,6 +25,17 @@ struct Format {
 };
 constexpr Format kFormats[] = {{"P6B0", 2}, {"P6L0", 2}, {"P2B0", 3}, {"P2L0", 3}, {"P8S0", 1}, {"P8U0", 1}, {"PFN0", 4}};
 
+// Feeds the data as one request and decodes it 256 samples at a time, every iteration.
+void DecodeSeconds(benchmark::State& state, Decoder* decoder, SampleBuffer& buffer, const std::vector<uint8_t>& data) {
+    int64_t seconds = 0;
+    for (auto _ : state) {
+        decoder->Feed(data.data(), kFrames, 0, 0, nullptr, 0, int32_t(data.size()));
+        while (decoder->Decode(&buffer, 256) > 0) benchmark::ClobberMemory();
+        seconds += kSeconds;
+    }
+    state.counters["x_realtime"] = benchmark::Counter(double(seconds), benchmark::Counter::kIsRate);
+}
+
 void BM_PcmDecode(benchmark::State& state) {
     const Format& format = kFormats[state.range(0)];
     System* system = System::CreateInstance(Qe::Allocator::ICoreAllocator::GetDefaultAllocator(), 4096);
@@ -39,14 +50,8 @@ void BM_PcmDecode(benchmark::State& state) {
     alignas(16) static float out[2 * 256];
     SampleBuffer buffer{system, out, nullptr, 0, 256, 2};
     Decoder* decoder = DecoderRegistry::DecoderFactory(registry->GetDecoderHandle(guid), 2, 4, system);
-    int64_t seconds = 0;
-    for (auto _ : state) {
-        decoder->Feed(data.data(), kFrames, 0, 0, nullptr, 0, int32_t(data.size()));
-        while (decoder->Decode(&buffer, 256) > 0) benchmark::ClobberMemory();
-        seconds += kSeconds;
-    }
+    DecodeSeconds(state, decoder, buffer, data);
     state.SetLabel(format.id);
-    state.counters["x_realtime"] = benchmark::Counter(double(seconds), benchmark::Counter::kIsRate);
     decoder->Release();
     system->Release();
 }
@@ -67,14 +72,8 @@ void BM_XasDecode(benchmark::State& state) {
     SampleBuffer buffer{system, out, nullptr, 0, 256, 2};
     const uint32_t guid = xas1 ? 0x58617331u : 0x58617330u;  // "Xas1", "Xas0"
     Decoder* decoder = DecoderRegistry::DecoderFactory(registry->GetDecoderHandle(guid), 2, 4, system);
-    int64_t seconds = 0;
-    for (auto _ : state) {
-        decoder->Feed(data.data(), kFrames, 0, 0, nullptr, 0, int32_t(data.size()));
-        while (decoder->Decode(&buffer, 256) > 0) benchmark::ClobberMemory();
-        seconds += kSeconds;
-    }
+    DecodeSeconds(state, decoder, buffer, data);
     state.SetLabel(xas1 ? "Xas1" : "Xas0");
-    state.counters["x_realtime"] = benchmark::Counter(double(seconds), benchmark::Counter::kIsRate);
     decoder->Release();
     system->Release();
 }

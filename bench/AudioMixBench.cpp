@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "AudioBenchSupport.h"
+
 #include <cmath>
 #include <vector>
 
@@ -26,16 +28,9 @@ namespace {
 using namespace zt::audio::core;
 namespace writer = corvalo::tools::audio;
 
-constexpr double kPassSeconds = 256.0 / 32000.0;
+using corvalo::bench::audio::kPassSeconds;
 
-void MixPass(System* system, Mixer* mixer) {
-    system->ExecuteCommandsLock();
-    system->ExecuteCommands();
-    MixerExecuteParams params{system->mSystemTime, system->mpVoiceListNodes, 32000.0f, system->mNumActiveVoices, 0, 1};
-    mixer->Execute(&params);
-    system->mSystemTime += kPassSeconds;
-    system->ExecuteCommandsUnlock();
-}
+using corvalo::bench::audio::MixPass;
 
 void BM_PlugInChain(benchmark::State& state) {
     const int voices = int(state.range(0));

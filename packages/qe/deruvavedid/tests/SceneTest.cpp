@@ -287,6 +287,10 @@ TEST(Scene, AScriptedSceneIsHeardAsScriptedAndTheSameTwice) {
 
     const std::vector<int16_t> second_lt = RunScene(second, &again);
     EXPECT_EQ(again, bytes) << "a second run gives the same bytes";
+    // Printed so that builds (plain, sanitizer) can be compared by hand.
+    uint64_t fnv = 1469598103934665603ull;
+    for (uint8_t byte : bytes) fnv = (fnv ^ byte) * 1099511628211ull;
+    std::printf("scene WAV: %zu bytes, FNV-1a %016llx\n", bytes.size(), static_cast<unsigned long long>(fnv));
     std::remove(first.c_str());
     std::remove(second.c_str());
 }

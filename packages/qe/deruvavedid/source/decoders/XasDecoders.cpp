@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 
 #include "zt/audio/core/Mixer.h"
+#include "zt/audio/core/private/DecoderInstance.h"
 
 namespace zt::audio::core {
 
@@ -52,23 +52,9 @@ bool DecodeBlock(const uint8_t* x, const uint8_t* y, const uint8_t* residuals, u
 
 namespace {
 
-constexpr uint32_t FourCC(const char (&s)[5]) {
-    return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 |
-           uint8_t(s[3]);
-}
-
-template <uint32_t kAlignment, class T>
-uint32_t GetSize(uint32_t, uint32_t* alignment) {
-    if (alignment) *alignment = kAlignment;
-    return uint32_t(sizeof(T));
-}
-
-template <class T>
-bool CreateInstanceEvent(Decoder* decoder) {
-    const Decoder base = *decoder;
-    new (decoder) T(base);
-    return true;
-}
+using detail::DecoderCreateInstanceEvent;
+using detail::DecoderFourCC;
+using detail::DecoderGetSize;
 
 // Takes the next request when the current one is used up. A skip drops whole blocks by moving the
 // read position and leaves the rest to drop from the first block decoded; a skip beyond the
@@ -144,10 +130,10 @@ int32_t DecodeXas1(Decoder* decoder, SampleBuffer* out, int32_t) {
 
 }  // namespace
 
-DecoderDesc XasDec::sDecoderDesc = {&GetSize<4, XasDec>, &CreateInstanceEvent<XasDec>, nullptr, &DecodeXas0, {}, FourCC("Xas0"),
-                                    uint16_t(xas::kBlockSamples)};
-DecoderDesc Xas1Dec::sDecoderDesc = {&GetSize<16, Xas1Dec>, &CreateInstanceEvent<Xas1Dec>, nullptr, &DecodeXas1, {},
-                                     FourCC("Xas1"), uint16_t(xas::kRowSamples)};
+DecoderDesc XasDec::sDecoderDesc = {&DecoderGetSize<XasDec, 4>, &DecoderCreateInstanceEvent<XasDec>, nullptr, &DecodeXas0,
+                                    {}, DecoderFourCC("Xas0"), uint16_t(xas::kBlockSamples)};
+DecoderDesc Xas1Dec::sDecoderDesc = {&DecoderGetSize<Xas1Dec, 16>, &DecoderCreateInstanceEvent<Xas1Dec>, nullptr,
+                                     &DecodeXas1, {}, DecoderFourCC("Xas1"), uint16_t(xas::kRowSamples)};
 
 DecoderDesc* XasDec::GetDecoderDesc() { return &sDecoderDesc; }
 DecoderDesc* Xas1Dec::GetDecoderDesc() { return &sDecoderDesc; }
