@@ -246,6 +246,11 @@ TEST(Scene, AScriptedSceneIsHeardAsScriptedAndTheSameTwice) {
     const size_t window = 3200;  // 0.1 s: 44 whole periods of 440 Hz
     EXPECT_NEAR(Db(Amplitude(lt, T(0.3), window, 440), expectedTone), 0.0, 0.3);
     EXPECT_LT(Amplitude(lt, T(0.3), window, 880), expectedTone * 0.01) << "the one-shot has not started";
+    // Only the loop sounds here, across several loop seams (one every 3200 output samples): no
+    // step between neighbours above the tone's own largest, 2π f / rate × its amplitude.
+    double largest = 0;
+    for (size_t i = T(0.15); i < T(0.44); ++i) largest = std::max(largest, std::fabs(double(lt[i]) - lt[i - 1]));
+    EXPECT_LE(largest, expectedTone * 2 * std::numbers::pi * 440 / kRate * 1.02 + 1);
 
     // The one-shot from its start time (frame 40 + 0.5 s): 0.5 × 0.707.
     const double startB = 40 * 96 / kRate + 0.5;
