@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "AudioBenchSupport.h"
+
 #include <cmath>
 #include <vector>
 
@@ -22,7 +24,7 @@ namespace {
 
 using namespace zt::audio::core;
 
-constexpr double kPassSeconds = 256.0 / 32000.0;
+using corvalo::bench::audio::kPassSeconds;
 
 alignas(16) float gBus[2][256];
 
@@ -79,14 +81,7 @@ PlugInDescRunTime gSource = MakeDesc(0, &SourceProcess, &SourcePreProcess, 0);
 PlugInDescRunTime gSend = MakeDesc(4, &SendProcess, nullptr, 1);
 
 // One pass as the output thread runs it: the commands, then the mix.
-void MixPass(System* system, Mixer* mixer) {
-    system->ExecuteCommandsLock();
-    system->ExecuteCommands();
-    MixerExecuteParams params{system->mSystemTime, system->mpVoiceListNodes, 32000.0f, system->mNumActiveVoices, 0, 1};
-    mixer->Execute(&params);
-    system->mSystemTime += kPassSeconds;
-    system->ExecuteCommandsUnlock();
-}
+using corvalo::bench::audio::MixPass;
 
 struct Engine {
     explicit Engine(int voices) {

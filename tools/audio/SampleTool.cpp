@@ -15,7 +15,7 @@ namespace corvalo::tools::audio {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: corvalo-tool sample write --codec p6b0 [--format 0|1] [--play-type memory|stream|headtail]\n"
+    "usage: corvalo-tool sample write --codec p6b0|xas1 [--format 0|1] [--play-type memory|stream|headtail]\n"
     "                                [--loop N] [--head N] [--chunk N] IN.wav OUT\n"
     "       corvalo-tool sample info FILE\n";
 
@@ -38,8 +38,13 @@ int Write(int argc, const char* const* argv) {
         const bool hasValue = i + 1 < argc;
         if (a == "--codec" && hasValue) {
             PcmLayout layout;
-            if (!ParsePcmLayout(argv[++i], &layout) || layout != PcmLayout::P6B0) {
-                std::fprintf(stderr, "sample: codec %s has no sample-file codec id (only p6b0)\n", argv[i]);
+            const std::string codec = argv[++i];
+            if (codec == "xas1" || codec == "XAS1" || codec == "Xas1") {
+                header.codec = kCodecXas1;
+            } else if (ParsePcmLayout(codec, &layout) && layout == PcmLayout::P6B0) {
+                header.codec = kCodecP6B0;
+            } else {
+                std::fprintf(stderr, "sample: codec %s has no sample-file codec id (p6b0 or xas1)\n", argv[i]);
                 return 2;
             }
         } else if (a == "--format" && hasValue) {

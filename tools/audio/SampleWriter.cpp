@@ -6,6 +6,8 @@
 #include <cstring>
 #include <set>
 
+#include "tools/audio/XasEncoder.h"
+
 namespace corvalo::tools::audio {
 
 namespace {
@@ -162,7 +164,10 @@ SampleFile WriteSample(SampleHeaderDesc header, const SampleSource& source, uint
     auto chunkOf = [&](uint32_t from, uint32_t to, bool last) {
         std::vector<float> part(source.interleaved.begin() + size_t(from) * channels,
                                 source.interleaved.begin() + size_t(to) * channels);
-        return WriteDataChunk(header.formatVersion, to - from, EncodePcm(PcmLayout::P6B0, part), last);
+        // Each chunk codes on its own: an "Xas1" chunk's last block is padded with silence.
+        const std::vector<uint8_t> coded =
+            header.codec == kCodecXas1 ? EncodeXas1(part, channels) : EncodePcm(PcmLayout::P6B0, part);
+        return WriteDataChunk(header.formatVersion, to - from, coded, last);
     };
     auto writePart = [&](uint32_t from, uint32_t to, std::vector<uint8_t>& out, uint32_t* loopOffset) {
         bool first = true;

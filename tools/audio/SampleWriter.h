@@ -16,10 +16,14 @@ std::vector<uint8_t> EncodePcm(PcmLayout layout, const std::vector<float>& inter
 bool ParsePcmLayout(const std::string& name, PcmLayout* layout);  // "p6b0" ... "pfn0", any case
 uint32_t PcmWidth(PcmLayout layout);
 
+// The sample file's codec ids the writer encodes.
+inline constexpr uint8_t kCodecP6B0 = 2;
+inline constexpr uint8_t kCodecXas1 = 4;
+
 struct SampleHeaderDesc {
     bool prefix = false;           // a leading 'H' chunk header
     uint8_t formatVersion = 1;     // 0 or 1
-    uint8_t codec = 2;             // 2: 16-bit big-endian PCM
+    uint8_t codec = kCodecP6B0;    // or kCodecXas1
     uint8_t channels = 1;          // 1 to 64
     uint32_t sampleRate = 32000;   // 18 bits
     uint8_t playType = 0;          // 0 memory, 1 streamed, 2 memory head and streamed tail
@@ -39,7 +43,7 @@ std::vector<uint8_t> WriteDataChunk(uint8_t formatVersion, uint32_t numSamples, 
                                     bool last = false);
 std::vector<uint8_t> WriteTypedChunk(char type, const std::vector<uint8_t>& body);  // 'H', 'E', 'U'
 
-// A whole sample from 16-bit PCM: the header (with the memory part after it) and the stream part.
+// A whole sample in 16-bit PCM or "Xas1" (by the header's codec): the header (with the memory part after it) and the stream part.
 // Chunks hold `chunkSamples` each and are cut at the loop start and the memory head's end, so a
 // loop always starts a chunk.
 struct SampleFile {

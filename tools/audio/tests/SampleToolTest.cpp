@@ -43,16 +43,20 @@ TEST(SampleTool, WritesEachPlayTypeAndChecksTheFile) {
         std::vector<std::string> options;
         uint8_t playType;
         bool loop;
+        uint8_t codec = kCodecP6B0;
     } cases[] = {
         {{"--format", "0"}, 0, false},
         {{"--format", "1", "--loop", "1200"}, 0, true},
         {{"--play-type", "stream", "--loop", "100"}, 1, true},
         {{"--play-type", "headtail", "--head", "3000"}, 2, false},
+        {{"--codec", "xas1", "--format", "0"}, 0, false, kCodecXas1},
+        {{"--codec", "xas1", "--format", "1", "--loop", "1280"}, 0, true, kCodecXas1},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"write", "--codec", "p6b0"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         args.insert(args.end(), {in, out});
+        SCOPED_TRACE(args[4]);
         ::testing::internal::CaptureStdout();
         ASSERT_EQ(Tool(args), 0);
         ::testing::internal::GetCapturedStdout();
@@ -64,6 +68,7 @@ TEST(SampleTool, WritesEachPlayTypeAndChecksTheFile) {
         EXPECT_EQ(h.loop, c.loop);
         EXPECT_EQ(h.numSamples, 5000);
         EXPECT_EQ(h.numChannels, 2);
+        EXPECT_EQ(h.codec, c.codec);
         ::testing::internal::CaptureStdout();
         EXPECT_EQ(Tool({"info", out}), 0);
         EXPECT_NE(::testing::internal::GetCapturedStdout().find("5000 samples"), std::string::npos);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "TwMalloc/ICoreAllocator.h"
+#include "zt/audio/core/Decoder.h"
 #include "zt/audio/core/Mixer.h"
 #include "zt/audio/core/PlugIn.h"
 #include "zt/audio/core/System.h"
@@ -167,5 +168,42 @@ inline BufferStatus RunPass(System* system, Mixer* mixer) {
     system->ExecuteCommandsUnlock();
     return status;
 }
+
+// An engine with every decoder registered, and a planar output buffer of channels × samples
+// filled with -7 (a value no decoder writes) before each test.
+class DecoderTestBase : public ::testing::Test {
+protected:
+    DecoderTestBase(uint8_t channels, uint16_t samples) : mChannels(channels), mSamples(samples) {}
+    void SetUp() override {
+        system = System::CreateInstance(&allocator, 1024);
+        ASSERT_NE(system, nullptr);
+        registry = system->GetDecoderRegistry();
+        registry->RegisterAllDecoders();
+        out.assign(size_t(mChannels) * mSamples, -7.0f);
+        buffer = SampleBuffer{system, out.data(), nullptr, 0, mSamples, mChannels};
+    }
+    void TearDown() override {
+        for (Decoder* d : decoders) d->Release();
+        system->Release();
+        EXPECT_EQ(allocator.live.load(), 0);
+    }
+    Decoder* Make(uint32_t guid, uint8_t channels) {
+        const DecoderDesc* desc = registry->GetDecoderHandle(guid);
+        EXPECT_NE(desc, nullptr);
+        Decoder* d = desc ? DecoderRegistry::DecoderFactory(desc, channels, 4, system) : nullptr;
+        if (d) decoders.push_back(d);
+        return d;
+    }
+    float At(uint32_t channel, uint32_t i) const { return out[channel * mSamples + i]; }
+
+    const uint8_t mChannels;
+    const uint16_t mSamples;
+    CountingAllocator allocator;
+    System* system = nullptr;
+    DecoderRegistry* registry = nullptr;
+    std::vector<float> out;
+    SampleBuffer buffer{};
+    std::vector<Decoder*> decoders;
+};
 
 }  // namespace zt::audio::core::test

@@ -13,36 +13,9 @@
 namespace zt::audio::core::test {
 namespace {
 
-class PcmDecoderTest : public ::testing::Test {
+class PcmDecoderTest : public DecoderTestBase {
 protected:
-    void SetUp() override {
-        system = System::CreateInstance(&allocator, 1024);
-        ASSERT_NE(system, nullptr);
-        registry = system->GetDecoderRegistry();
-        registry->RegisterAllDecoders();
-        out.assign(4 * 64, -7.0f);
-        buffer = SampleBuffer{system, out.data(), nullptr, 0, 64, 4};
-    }
-    void TearDown() override {
-        for (Decoder* d : decoders) d->Release();
-        system->Release();
-        EXPECT_EQ(allocator.live.load(), 0);
-    }
-    Decoder* Make(uint32_t guid, uint8_t channels) {
-        const DecoderDesc* desc = registry->GetDecoderHandle(guid);
-        EXPECT_NE(desc, nullptr);
-        Decoder* d = desc ? DecoderRegistry::DecoderFactory(desc, channels, 4, system) : nullptr;
-        if (d) decoders.push_back(d);
-        return d;
-    }
-    float At(uint32_t channel, uint32_t i) const { return out[channel * 64 + i]; }
-
-    CountingAllocator allocator;
-    System* system = nullptr;
-    DecoderRegistry* registry = nullptr;
-    std::vector<float> out;
-    SampleBuffer buffer{};
-    std::vector<Decoder*> decoders;
+    PcmDecoderTest() : DecoderTestBase(4, 64) {}
 };
 
 struct ConversionCase {

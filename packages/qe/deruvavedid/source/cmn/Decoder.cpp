@@ -7,6 +7,7 @@
 #include "zt/audio/core/Mixer.h"
 #include "zt/audio/core/System.h"
 #include "zt/audio/core/decoders/PcmDecoders.h"
+#include "zt/audio/core/decoders/XasDecoders.h"
 
 namespace zt::audio::core {
 
@@ -14,11 +15,11 @@ namespace {
 
 constexpr uint32_t AlignUp(uint32_t n, uint32_t alignment) { return (n + alignment - 1) & ~(alignment - 1); }
 
-// Built-in decoders in registration order; the layer-3 and ADPCM rows join as their codecs are built.
+// Built-in decoders in registration order; the layer-3 rows join as their codecs are built.
 DecoderDesc* const kBuiltInDecoders[] = {
     &Pcm16BigDec::sDecoderDesc,   &Pcm16LittleDec::sDecoderDesc, &Pcm24BigDec::sDecoderDesc,
     &Pcm24LittleDec::sDecoderDesc, &Pcm8SignedDec::sDecoderDesc, &Pcm8UnsignedDec::sDecoderDesc,
-    &PcmFloatNativeDec::sDecoderDesc,
+    &XasDec::sDecoderDesc,         &Xas1Dec::sDecoderDesc,       &PcmFloatNativeDec::sDecoderDesc,
 };
 
 DecoderDesc* DescOf(ListNode* node) {

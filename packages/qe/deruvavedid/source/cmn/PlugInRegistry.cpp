@@ -4,7 +4,11 @@
 
 #include "zt/audio/core/PlugIn.h"
 #include "zt/audio/core/System.h"
+#include "zt/audio/core/plugins/ChannelRatePlugIns.h"
 #include "zt/audio/core/plugins/Dac.h"
+#include "zt/audio/core/plugins/GainPlugIns.h"
+#include "zt/audio/core/plugins/Iir2PlugIns.h"
+#include "zt/audio/core/plugins/RoutingPlugIns.h"
 #include "zt/audio/core/plugins/SndPlayer1.h"
 
 namespace zt::audio::core {
@@ -12,7 +16,11 @@ namespace zt::audio::core {
 namespace {
 
 // Standard plug-ins in registration order; rows join as their plug-ins are built.
-PlugInDescRunTime* const kStandardPlugIns[] = {Dac::GetPlugInDescRunTime(), SndPlayer1::GetPlugInDescRunTime()};
+PlugInDescRunTime* const kStandardPlugIns[] = {
+    Dac::GetPlugInDescRunTime(),       Gain::GetPlugInDescRunTime(),     HighPassIir2::GetPlugInDescRunTime(),
+    LowPassIir2::GetPlugInDescRunTime(), Rechannel::GetPlugInDescRunTime(), Resample::GetPlugInDescRunTime(),
+    Send::GetPlugInDescRunTime(),      SndPlayer1::GetPlugInDescRunTime(), SubMix::GetPlugInDescRunTime(),
+};
 
 PlugInDescRunTime* DescOf(ListNode* node) {
     return reinterpret_cast<PlugInDescRunTime*>(reinterpret_cast<uint8_t*>(node) - offsetof(PlugInDescRunTime, listNode));

@@ -12,6 +12,7 @@
 #include "zt/audio/core/SampleKernels.h"
 #include "zt/audio/core/Voice.h"
 #include "zt/audio/core/WiiHal.h"
+#include "zt/audio/core/decoders/XasDecoders.h"
 
 namespace zt::audio::core {
 
@@ -263,7 +264,7 @@ DecoderRegistry* System::GetDecoderRegistry() {
 
 void System::RegisterStandardRunTime() {
     if (PlugInRegistry* plugIns = GetPlugInRegistry()) plugIns->RegisterStandardRunTimePlugIns();
-    GetDecoderRegistry();  // the sample players' decoder is registered here once its codec exists
+    if (DecoderRegistry* decoders = GetDecoderRegistry()) decoders->RegisterDecoder(Xas1Dec::GetDecoderDesc());
 }
 
 void System::EnableAllDebugFeatures() { std::memset(mDebugFeatures, 1, sizeof mDebugFeatures); }

@@ -3,18 +3,13 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <new>
 
 #include "zt/audio/core/Mixer.h"
+#include "zt/audio/core/private/DecoderInstance.h"
 
 namespace zt::audio::core {
 
 namespace {
-
-constexpr uint32_t FourCC(const char (&s)[5]) {
-    return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 |
-           uint8_t(s[3]);
-}
 
 // One sample format: its width in bytes and its conversion to a float.
 struct P6B0 {
@@ -54,19 +49,6 @@ struct PFN0 {
     }
 };
 
-template <class T>
-uint32_t GetSize(uint32_t, uint32_t* alignment) {
-    if (alignment) *alignment = 16;
-    return uint32_t(sizeof(T));
-}
-
-template <class T>
-bool CreateInstanceEvent(Decoder* decoder) {
-    const Decoder base = *decoder;
-    new (decoder) T(base);
-    return true;
-}
-
 template <class Format, bool kAppliesSkip>
 int32_t DecodeEvent(Decoder* decoder, SampleBuffer* out, int32_t count) {
     auto* pcm = static_cast<PcmDecoder*>(decoder);
@@ -104,18 +86,19 @@ int32_t DecodeEvent(Decoder* decoder, SampleBuffer* out, int32_t count) {
 
 template <class T, class Format, bool kAppliesSkip = false>
 constexpr DecoderDesc MakeDesc(uint32_t guid) {
-    return DecoderDesc{&GetSize<T>, &CreateInstanceEvent<T>, nullptr, &DecodeEvent<Format, kAppliesSkip>, {}, guid, 0};
+    return DecoderDesc{&detail::DecoderGetSize<T>, &detail::DecoderCreateInstanceEvent<T>, nullptr,
+                       &DecodeEvent<Format, kAppliesSkip>, {}, guid, 0};
 }
 
 }  // namespace
 
-DecoderDesc Pcm16BigDec::sDecoderDesc = MakeDesc<Pcm16BigDec, P6B0, true>(FourCC("P6B0"));
-DecoderDesc Pcm16LittleDec::sDecoderDesc = MakeDesc<Pcm16LittleDec, P6L0>(FourCC("P6L0"));
-DecoderDesc Pcm24BigDec::sDecoderDesc = MakeDesc<Pcm24BigDec, P2B0>(FourCC("P2B0"));
-DecoderDesc Pcm24LittleDec::sDecoderDesc = MakeDesc<Pcm24LittleDec, P2L0>(FourCC("P2L0"));
-DecoderDesc Pcm8SignedDec::sDecoderDesc = MakeDesc<Pcm8SignedDec, P8S0>(FourCC("P8S0"));
-DecoderDesc Pcm8UnsignedDec::sDecoderDesc = MakeDesc<Pcm8UnsignedDec, P8U0>(FourCC("P8U0"));
-DecoderDesc PcmFloatNativeDec::sDecoderDesc = MakeDesc<PcmFloatNativeDec, PFN0>(FourCC("PFN0"));
+DecoderDesc Pcm16BigDec::sDecoderDesc = MakeDesc<Pcm16BigDec, P6B0, true>(detail::DecoderFourCC("P6B0"));
+DecoderDesc Pcm16LittleDec::sDecoderDesc = MakeDesc<Pcm16LittleDec, P6L0>(detail::DecoderFourCC("P6L0"));
+DecoderDesc Pcm24BigDec::sDecoderDesc = MakeDesc<Pcm24BigDec, P2B0>(detail::DecoderFourCC("P2B0"));
+DecoderDesc Pcm24LittleDec::sDecoderDesc = MakeDesc<Pcm24LittleDec, P2L0>(detail::DecoderFourCC("P2L0"));
+DecoderDesc Pcm8SignedDec::sDecoderDesc = MakeDesc<Pcm8SignedDec, P8S0>(detail::DecoderFourCC("P8S0"));
+DecoderDesc Pcm8UnsignedDec::sDecoderDesc = MakeDesc<Pcm8UnsignedDec, P8U0>(detail::DecoderFourCC("P8U0"));
+DecoderDesc PcmFloatNativeDec::sDecoderDesc = MakeDesc<PcmFloatNativeDec, PFN0>(detail::DecoderFourCC("PFN0"));
 
 DecoderDesc* Pcm16BigDec::GetDecoderDesc() { return &sDecoderDesc; }
 DecoderDesc* Pcm16LittleDec::GetDecoderDesc() { return &sDecoderDesc; }

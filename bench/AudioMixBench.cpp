@@ -1,0 +1,97 @@
+// The small plug-ins in a voice chain: 1, 16 and 96 players of a looping P6B0 or Xas1 sample,
+// each through Pause, Rechannel, Resample, both filters (set to cut), Gain and a Send, into a
+// 4-channel "Master" sub-mix and its fader. "output/wall" is seconds of output one wall second
+// mixes; "voice_ms/wall_ms" the same times the voices.
+
+#include <benchmark/benchmark.h>
+
+#include "AudioBenchSupport.h"
+
+#include <cmath>
+#include <vector>
+
+#include "TwMalloc/ICoreAllocator.h"
+#include "tools/audio/SampleWriter.h"
+#include "zt/audio/core/Decoder.h"
+#include "zt/audio/core/Mixer.h"
+#include "zt/audio/core/PlugInRegistry.h"
+#include "zt/audio/core/System.h"
+#include "zt/audio/core/Voice.h"
+#include "zt/audio/core/plugins/ChannelRatePlugIns.h"
+#include "zt/audio/core/plugins/GainPlugIns.h"
+#include "zt/audio/core/plugins/Iir2PlugIns.h"
+#include "zt/audio/core/plugins/RoutingPlugIns.h"
+#include "zt/audio/core/plugins/SndPlayer1.h"
+
+namespace {
+
+using namespace zt::audio::core;
+namespace writer = corvalo::tools::audio;
+
+using corvalo::bench::audio::kPassSeconds;
+
+using corvalo::bench::audio::MixPass;
+
+void BM_PlugInChain(benchmark::State& state) {
+    const int voices = int(state.range(0));
+    const bool xas = state.range(1) != 0;
+    System* system = System::CreateInstance(Qe::Allocator::ICoreAllocator::GetDefaultAllocator(), 256 * 1024);
+    system->SetSampleRate(32000.0f);
+    Mixer* mixer = new Mixer();
+    writer::SampleSource tone;
+    tone.sampleRate = 22050;
+    for (int k = 0; k < 22050; ++k) tone.interleaved.push_back(0.5f * std::sin(float(k) * 0.125f));
+    writer::SampleHeaderDesc header;
+    header.loop = true;
+    header.codec = xas ? writer::kCodecXas1 : writer::kCodecP6B0;
+    const std::vector<uint8_t> sample = writer::WriteSample(header, tone, 4096).memory;
+
+    system->Lock();
+    system->RegisterStandardRunTime();
+    system->GetDecoderRegistry()->RegisterAllDecoders();
+    system->GetPlugInRegistry()->RegisterPlugInRunTime(GainFader::GetPlugInDescRunTime());
+    system->GetPlugInRegistry()->RegisterPlugInRunTime(Pause::GetPlugInDescRunTime());
+    Param name[1];
+    name[0].SetPString("Master");
+    const PlugInConfig1 bus[2] = {{name, SubMix::GetPlugInDescRunTime(), 4}, {nullptr, GainFader::GetPlugInDescRunTime(), 4}};
+    std::vector<Voice*> list = {Voice::CreateInstanceBody(system, 1, 2, bus)};
+    Param requests[1];
+    requests[0].SetFloat(1.0f);
+    const PlugInConfig1 chain[8] = {
+        {requests, SndPlayer1::GetPlugInDescRunTime(), 1}, {nullptr, Pause::GetPlugInDescRunTime(), 1},
+        {nullptr, Rechannel::GetPlugInDescRunTime(), 1},   {nullptr, Resample::GetPlugInDescRunTime(), 1},
+        {nullptr, HighPassIir2::GetPlugInDescRunTime(), 1}, {nullptr, LowPassIir2::GetPlugInDescRunTime(), 1},
+        {nullptr, Gain::GetPlugInDescRunTime(), 1},        {nullptr, Send::GetPlugInDescRunTime(), 1}};
+    for (int i = 0; i < voices; ++i) list.push_back(Voice::CreateInstanceBody(system, 0, 8, chain));
+    system->Unlock();
+    MixPass(system, mixer);
+    system->Lock();
+    for (size_t i = 1; i < list.size(); ++i) {
+        Voice* v = list[i];
+        Param p[7];
+        SndPlayer1::SetPlayParams(p, sample.data());
+        v->GetPlugIn(0)->EventEvent(0, p);
+        v->GetPlugIn(3)->SetAttribute(0, 1.0f + 0.01f * float(i));
+        v->GetPlugIn(4)->SetAttribute(0, 100.0f);
+        v->GetPlugIn(5)->SetAttribute(0, 8000.0f);
+        v->GetPlugIn(6)->SetAttribute(0, 0.5f);
+        Param connect[1];
+        connect[0].SetPString("Master");
+        v->GetPlugIn(7)->Event1(1, connect);
+    }
+    system->Unlock();
+    for (auto _ : state) MixPass(system, mixer);
+    const double passes = double(state.iterations());
+    state.SetLabel(xas ? "Xas1" : "P6B0");
+    state.counters["output/wall"] = benchmark::Counter(passes * kPassSeconds, benchmark::Counter::kIsRate);
+    state.counters["voice_ms/wall_ms"] = benchmark::Counter(passes * kPassSeconds * voices, benchmark::Counter::kIsRate);
+    system->Lock();
+    for (Voice* v : list) v->Release();
+    system->Unlock();
+    MixPass(system, mixer);
+    delete mixer;
+    system->Release();
+}
+BENCHMARK(BM_PlugInChain)->ArgsProduct({{1, 16, 96}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
+}  // namespace
