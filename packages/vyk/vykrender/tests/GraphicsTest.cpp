@@ -4,15 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/gx/GXHost.h"
+#include "platform/gx/GpRaster.h"
 #include "platform/gx/GpRecorder.h"
 #include "platform/sc/SCHost.h"
 #include "platform/vi/VI.h"
 #include "platform/vi/VIHost.h"
 #include "renderengine_base/tests/RenderFixture.h"
+#include "tests/support/Golden.h"
+#include "tests/support/TestPlatform.h"
 #include "vykrender/GraphicsMan.h"
 #include "vykrender/RenderUtil.h"
 #include "vykrender/ScreenGrab.h"
@@ -83,7 +88,7 @@ class GraphicsTest : public renderengine::RenderTest {
 protected:
     void SetUp() override {
         RenderTest::SetUp();
-        platform::gx::SetBackend(&recorder);
+        platform::gx::SetBackend(Backend());
         Configure(false, false, Wide());
         VIInit();
         Vyk::RenderUtil::InitRenderUtil();
@@ -100,6 +105,7 @@ protected:
         platform::sc::Configure(platform::sc::Settings{});
     }
     virtual bool Wide() const { return false; }
+    virtual platform::gx::IGpBackend* Backend() { return &recorder; }
     std::vector<std::string> Log() {
         GXDrawDone();
         return recorder.Take();
@@ -285,4 +291,59 @@ TEST_F(GraphicsTest, TheDefaultTextureIsACheckerboard) {
     renderengine::FreeRenderResource(r2);
 }
 
+// Pictures through EndFrame, VI and the PNG frame dump.
+class GoldenGraphicsTest : public GraphicsTest {
+protected:
+    platform::gx::IGpBackend* Backend() override { return &raster; }
+    // Shows the frame and returns the picture VI dumped of it.
+    corvalo::tools::tpl::Image Shown(const char* folderName) {
+        const std::filesystem::path folder = corvalo::test::DiscPath() / folderName;
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(platform::vi::SetFrameDumpFolder(folder.string()));
+        const uint32_t before = platform::vi::DumpedFrameCount();
+        GfxMan->EndFrame();
+        for (int i = 0; i < 10 && platform::vi::DumpedFrameCount() < before + 2; ++i) VIWaitForRetrace();
+        const uint32_t frames = platform::vi::DumpedFrameCount();
+        platform::vi::SetFrameDumpFolder("");
+        corvalo::tools::tpl::Image shown;
+        std::string error;
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%06u.png", frames ? frames - 1 : 0);
+        EXPECT_TRUE(corvalo::tools::tpl::ReadPng((folder / name).string(), shown, error)) << error;
+        return shown;
+    }
+    platform::gx::GpRasteriser raster;
+};
+
+void Rect(float x0, float y0, float x1, float y1, const dizov::tRGBA& colour) {
+    const Vector4 v[4] = {{x0, y0, 0, 1}, {x1, y0, 0, 1}, {x1, y1, 0, 1}, {x0, y1, 0, 1}};
+    EXPECT_TRUE(SimpleDraw::Draw_QuadList(4, v, colour, SimpleDraw::Identity()));
+}
+
+// A scene of four coloured quadrants (red, green / blue, white) is copied halved into a 320 x 240
+// grab, the copy clearing the frame to grey; the grab drawn back 1:1 shows the scene at half size
+// in the top-left quarter, on grey.
+TEST_F(GoldenGraphicsTest, AGrabHalvedAndDrawnBackFillsTheTopLeftQuarter) {
+    GXSetCullMode(GX_CULL_NONE);
+    GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+    GfxMan->SetCurrentCameraIndex(CAMERAIDX_ORTHO_SCREENSPACE);
+    GfxMan->SetClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+    GfxMan->BeginFrame(true);
+    Rect(0, 0, 320, 240, dizov::tRGBA(1, 0, 0, 1));
+    Rect(320, 0, 640, 240, dizov::tRGBA(0, 1, 0, 1));
+    Rect(0, 240, 320, 480, dizov::tRGBA(0, 0, 1, 1));
+    Rect(320, 240, 640, 480, dizov::tRGBA(1, 1, 1, 1));
+    ScreenGrab grab;
+    ASSERT_TRUE(grab.Init(320, 240, renderengine::PIXELFORMAT_RGB565, nullptr, false));
+    ASSERT_TRUE(grab.Update(640, 480, true, true, renderengine::PIXELFORMAT_NA));
+    const Vector4 v[4] = {{0, 0, 0, 1}, {320, 0, 0, 1}, {320, 240, 0, 1}, {0, 240, 0, 1}};
+    const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    ASSERT_TRUE(SimpleDraw::Draw_QuadListTextured(4, v, uv, grab.GetTexture(), dizov::tRGBA(1, 1, 1, 1),
+                                                  SimpleDraw::Identity()));
+    const corvalo::tools::tpl::Image shown = Shown("gfx_grab_frames");
+    ASSERT_EQ(shown.width, 640u);
+    corvalo::test::ExpectGolden(CORVALO_VYKRENDER_GOLDEN_DIR, "screengrab", shown, 6);
+}
+
 }  // namespace
+
