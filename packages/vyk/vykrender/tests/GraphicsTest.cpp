@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gx/GXHost.h"
+#include "platform/os/OSCache.h"
 #include "platform/gx/GpRaster.h"
 #include "platform/gx/GpRecorder.h"
 #include "platform/sc/SCHost.h"
@@ -345,5 +346,54 @@ TEST_F(GoldenGraphicsTest, AGrabHalvedAndDrawnBackFillsTheTopLeftQuarter) {
     corvalo::test::ExpectGolden(CORVALO_VYKRENDER_GOLDEN_DIR, "screengrab", shown, 6);
 }
 
-}  // namespace
+// The immediate-drawing picture: a white line grid every 80 units, a red quad of colour
+// (1, 0, 0, 0.5) blended over it, a quad with no texture showing the default checkerboard and a
+// colour-indexed C4 quad (the checkerboard's indices 0 and 15 through a blue / yellow palette).
+// At 16:9 a grey bar from x 0 to 640 ends three quarters of the way across.
+void DrawSimpleScene(bool wide) {
+    GXSetCullMode(GX_CULL_NONE);
+    GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+    GfxMan->SetCurrentCameraIndex(CAMERAIDX_ORTHO_SCREENSPACE);
+    GfxMan->SetClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    GfxMan->BeginFrame(true);
+    const float w = wide ? 854.0f : 640.0f;
+    for (float x = 0; x <= w; x += 80) EXPECT_TRUE(SimpleDraw::Draw_Line({x, 0, 0, 1}, {x, 480, 0, 1}, dizov::tRGBA(1, 1, 1, 1), SimpleDraw::Identity()));
+    for (float y = 0; y <= 480; y += 80) EXPECT_TRUE(SimpleDraw::Draw_Line({0, y, 0, 1}, {w, y, 0, 1}, dizov::tRGBA(1, 1, 1, 1), SimpleDraw::Identity()));
+    if (wide) Rect(0, 440, 640, 460, dizov::tRGBA(0.5f, 0.5f, 0.5f, 1));
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+    Rect(40, 40, 280, 200, dizov::tRGBA(1, 0, 0, 0.5f));
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const Vector4 a[4] = {{360, 40, 0, 1}, {488, 40, 0, 1}, {488, 168, 0, 1}, {360, 168, 0, 1}};
+    EXPECT_TRUE(SimpleDraw::Draw_QuadListTextured(4, a, uv, nullptr, dizov::tRGBA(1, 1, 1, 1), SimpleDraw::Identity()));
+    renderengine::Texture* c4 = nullptr;
+    zt::Resource texBlock;
+    ASSERT_TRUE(Vyk::RenderUtil::CreateTexture(&c4, &texBlock, 32, 32, renderengine::PIXELFORMAT_C4, false));
+    renderengine::Palette::Parameters pp;
+    pp.format = renderengine::PIXELFORMAT_RGB565;
+    pp.length = 16;
+    const zt::Resource palBlock = renderengine::AllocateRenderResource(renderengine::Palette::GetResourceDescriptor(pp));
+    renderengine::Palette* pal = renderengine::Palette::Initialize(palBlock, pp);
+    ASSERT_NE(pal, nullptr);
+    for (uint32_t i = 0; i < 16; ++i) pal->Entries()[i] = uint16_t(i == 0 ? 0x001F : i == 15 ? 0xFFE0 : 0xF81F);
+    DCFlushRange(pal->Entries(), 32);
+    const Vector4 b[4] = {{360, 260, 0, 1}, {488, 260, 0, 1}, {488, 388, 0, 1}, {360, 388, 0, 1}};
+    EXPECT_TRUE(SimpleDraw::Draw_QuadListTexturedPalettized(4, b, uv, c4, pal, dizov::tRGBA(1, 1, 1, 1), SimpleDraw::Identity()));
+    GXDrawDone();
+}
 
+TEST_F(GoldenGraphicsTest, ImmediateDrawingAtFourByThree) {
+    DrawSimpleScene(false);
+    corvalo::test::ExpectGolden(CORVALO_VYKRENDER_GOLDEN_DIR, "simpledraw_4x3", Shown("gfx_simple_frames"), 6);
+}
+
+class WideGoldenGraphicsTest : public GoldenGraphicsTest {
+    bool Wide() const override { return true; }
+};
+
+TEST_F(WideGoldenGraphicsTest, ImmediateDrawingAtSixteenByNine) {
+    DrawSimpleScene(true);
+    corvalo::test::ExpectGolden(CORVALO_VYKRENDER_GOLDEN_DIR, "simpledraw_16x9", Shown("gfx_simple_wide_frames"), 6);
+}
+
+}  // namespace
