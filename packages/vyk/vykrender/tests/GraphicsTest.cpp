@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -394,6 +395,31 @@ class WideGoldenGraphicsTest : public GoldenGraphicsTest {
 TEST_F(WideGoldenGraphicsTest, ImmediateDrawingAtSixteenByNine) {
     DrawSimpleScene(true);
     corvalo::test::ExpectGolden(CORVALO_VYKRENDER_GOLDEN_DIR, "simpledraw_16x9", Shown("gfx_simple_wide_frames"), 6);
+}
+
+// Init shows one frame and sets the copy to clear to (0, 0, 0, 0): on the frame buffer the last
+// copy cleared, the dump holds a black picture.
+TEST_F(GoldenGraphicsTest, InitShowsOneClearedFrame) {
+    GfxMan->Purge();
+    const std::filesystem::path folder = corvalo::test::DiscPath() / "gfx_init_frames";
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(platform::vi::SetFrameDumpFolder(folder.string()));
+    const uint32_t before = platform::vi::DumpedFrameCount();
+    ASSERT_TRUE(GfxMan->Init());
+    for (int i = 0; i < 10 && platform::vi::DumpedFrameCount() < before + 2; ++i) VIWaitForRetrace();
+    const uint32_t frames = platform::vi::DumpedFrameCount();
+    platform::vi::SetFrameDumpFolder("");
+    ASSERT_GT(frames, before);
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%06u.png", frames - 1);
+    corvalo::tools::tpl::Image shown;
+    std::string error;
+    ASSERT_TRUE(corvalo::tools::tpl::ReadPng((folder / name).string(), shown, error)) << error;
+    ASSERT_EQ(shown.width, 640u);
+    uint32_t brightest = 0;
+    for (uint32_t p : shown.rgba)
+        for (int sh = 8; sh < 32; sh += 8) brightest = std::max(brightest, (p >> sh) & 255);
+    EXPECT_LE(brightest, 2u) << "black";
 }
 
 }  // namespace
