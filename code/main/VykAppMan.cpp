@@ -457,7 +457,7 @@ void VykAppMan::ConstructGameBootDependencies() {
     Render::tGraphicsManParameters params;
     params.missingTextureName = szMissingTexture;
     params.enableScreenshots = false;
-    if (Render::WiiGraphicsMan* graphics = Render::GraphicsManCreate(params)) graphics->Init();
+    if (Render::GraphicsManCreate(params)) Render::GfxMan->Init();
     Step("HBMAvailable");
     if (HomeButton* home = SingletonHolder<HomeButton>::Get()) home->SetHBMAvailable(true);
     Step("ArenaOpen");

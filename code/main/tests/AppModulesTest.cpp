@@ -157,6 +157,7 @@ TEST_F(BootScreen, TheLoadingScreenShowsTheGrabOnlyOnTheWayIntoAGame) {
         const uint32_t texts = LoadingFont()->GetDrawCount();
         Vyk::Render::GfxMan->SetClearColor(1.0f, 1.0f, 1.0f, 1.0f);
         loading.Render(16.0f);
+        GXDrawDone();  // the device hands the frame over without waiting for the processor
         EXPECT_EQ(Draws(recorder.Take()), 0u);
         EXPECT_EQ(LoadingFont()->GetDrawCount(), texts + 1);
         EXPECT_EQ(Vyk::Render::GfxMan->GetClearColor(), 0x000000FFu) << "opaque black";
@@ -172,6 +173,7 @@ TEST_F(BootScreen, TheLoadingScreenShowsTheGrabOnlyOnTheWayIntoAGame) {
             << "the grab shares the renderer's pixels";
         recorder.Clear();
         loading.Render(16.0f);
+        GXDrawDone();
         EXPECT_EQ(Draws(recorder.Take()), 1u);
         EXPECT_FALSE(Vyk::LoadModule::s_TakeScreenGrab) << "taken only once";
         loading.Purge();

@@ -16,6 +16,8 @@
 #include "platform/os/OSTime.h"
 #include "platform/pad/ControllerScript.h"
 #include "platform/pad/KPAD.h"
+#include "renderengine_base/Device.h"
+#include "vykrender/GraphicsMan.h"
 #include "platform/pad/PadHost.h"
 #include "platform/pad/WPAD.h"
 #include "platform/vi/VI.h"
@@ -129,8 +131,13 @@ void BootScreen::SetUp() {
 }
 
 void BootScreen::TearDown() {
+    // A started render device paces frames from the retrace callbacks: it is drained and stopped
+    // while they still run. Its FIFO is gone afterwards, so nothing more is sent.
+    const bool deviceStarted = renderengine::Device::GetState() == renderengine::Device::STATE_START;
+    if (Vyk::Render::GfxMan && Vyk::Render::GfxMan->IsInitialised()) Vyk::Render::GfxMan->Purge();
+    if (renderengine::Device::GetState() == renderengine::Device::STATE_START) renderengine::Device::Stop();
     VISetPostRetraceCallback(nullptr);
-    GXDrawDone();
+    if (!deviceStarted) GXDrawDone();
     platform::gx::SetBackend(nullptr);
     platform::pad::Reset();
     platform::sc::Configure(platform::sc::Settings{});

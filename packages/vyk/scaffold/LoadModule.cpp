@@ -125,7 +125,7 @@ void LoadModule::UpdateScreenGrab() {
     if (!s_TakeScreenGrab) return;
     s_ScreenGrabLoading.Init(640, kScreenHeight, Render::ScreenGrab::kFormatRGB565,
                              Render::Deferred::DeferredMan::GetScreenGrab(), false);
-    s_ScreenGrabLoading.Capture();
+    s_ScreenGrabLoading.Update(0, 0, false, false, Render::ScreenGrab::kFormatRGB565);
     s_ScreenGrabTaken = true;
 }
 

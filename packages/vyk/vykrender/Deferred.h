@@ -1,14 +1,11 @@
 #pragma once
-// The deferred renderer's pieces the application sets up: the screen grab the renderer keeps for
-// its post effects (which the loading screen shares) and the layer memory render packets are
-// built in. The renderer comes with the renderer; until then these own their memory and nothing
-// draws from them.
+// The deferred renderer's pieces the application sets up: the full-size depth grab (which the
+// loading screen's colour copy shares) and the layer memory render packets are built in. The
+// layered renderer, which draws from them and makes its other grabs, is not built yet.
 
 #include <cstdint>
 
-namespace Vyk::Render {
-class ScreenGrab;
-}
+#include "vykrender/ScreenGrab.h"
 
 namespace Vyk::Render::Deferred {
 
@@ -17,9 +14,10 @@ public:
     static constexpr uint32_t kGrabWidth = 640;
     static constexpr uint32_t kGrabHeight = 480;
 
-    static void InitScreenGrabs();    // the grab in the Mem1Container_PostFX category
+    static ScreenGrab s_DepthScreenGrabFull;  // 640 x 480 Z16 in the MEM1 post-effect container
+    static void InitScreenGrabs();
     static void UnInitScreenGrabs();
-    static ScreenGrab* GetScreenGrab();  // the renderer's grab; it has no pixels before InitScreenGrabs
+    static ScreenGrab* GetScreenGrab();  // the grab others share; no pixels before InitScreenGrabs
 };
 
 class LayerMemory {

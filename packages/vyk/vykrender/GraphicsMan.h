@@ -1,12 +1,17 @@
 #pragma once
-// The game's graphics manager, as far as the application needs it: the render mode chosen for the
-// console's video settings, the font manager it creates, and frames: BeginFrame clears, EndFrame
-// copies the picture out to one of its two frame buffers and shows it at the next retrace. The
-// render device behind it comes with the renderer.
+// The graphics manager: the one object through which the game reaches the graphics processor. It
+// chooses the render mode from the console's video settings, starts and stops the render device,
+// owns the view cameras (its ViewMan base), keeps the frame-wide clear values, viewport and
+// scissor, and brackets every frame with BeginFrame and EndFrame.
 
 #include <cstdint>
 
 #include "dizov/SingletonHolder.h"
+#include "renderengine_base/Device.h"
+#include "renderengine_base/Resources.h"
+#include "renderengine_base/States.h"
+#include "vykrender/ViewMan.h"
+#include "ztcore/Resource.h"
 
 struct GXRenderModeObj;
 
@@ -18,6 +23,9 @@ class cAssetManager;
 
 namespace Vyk::Render {
 
+class cFontManager;
+class SimpleDraw;
+
 struct tGraphicsManParameters {
     assman::cAssetRegistry* assetRegistry = nullptr;
     assman::cAssetLoader* assetLoader = nullptr;
@@ -27,43 +35,76 @@ struct tGraphicsManParameters {
     bool enableScreenshots = false;
 };
 
-class WiiGraphicsMan {
+class DeviceMan {
 public:
-    explicit WiiGraphicsMan(const tGraphicsManParameters& params) : mParams(params) {}
+    void Init() {}
+    renderengine::Device* device = nullptr;  // never set: the device is all statics
+};
 
-    // The mode for the TV format and the progressive and 60 Hz settings.
+template <class Console>
+class GraphicsMan : public ViewMan, public DeviceMan {
+public:
+    GraphicsMan();
+    virtual ~GraphicsMan() = default;
+
+    bool Init();
+    void Purge();
+    // Selects a camera and loads it into the graphics processor.
+    void SetCurrentCameraIndex(int32_t index);
+    int32_t GetCurrentCameraIndex() const { return mCurrentCam; }
+
+    bool IsInitialised() const { return mInitialized; }
+    bool IsWideScreen() const { return mIsWidescreen; }
+    // The colour the next frame is cleared to, 0..1 per channel, and back as 0xRRGGBBAA.
+    void SetClearColor(float r, float g, float b, float a) { mClearColorParams.SetColor(r, g, b, a); }
+    uint32_t GetClearColor() const;
+
+    cFontManager* fontMan = nullptr;
+    SimpleDraw* simpleDraw = nullptr;
+    bool mInitialized = false;
+    renderengine::ClearColorParameters mClearColorParams{};
+    renderengine::ClearDepthStencilParameters mClearDepthStencilParams{};
+    renderengine::ViewportParameters mViewportParams;
+    renderengine::ScissorRectParameters mScissorRectParams;
+};
+
+class WiiGraphicsMan : public GraphicsMan<WiiGraphicsMan> {
+public:
+    explicit WiiGraphicsMan(const tGraphicsManParameters& params);
+
+    // The mode for the console's TV format, cable, progressive and 60 Hz settings; callable before
+    // any graphics manager exists. An unknown TV format stops the program.
     static void GetRenderMode(GXRenderModeObj* out);
 
-    void Init();   // creates the font-manager singleton and the frame buffers
-    void Purge();  // gives the frame buffers back
-    bool IsInitialised() const { return mInitialised; }
-    bool IsWideScreen() const { return mWideScreen; }
-    const tGraphicsManParameters& GetParameters() const { return mParams; }
-
-    // The colour BeginFrame clears to, 0..1 per channel.
-    void SetClearColor(float r, float g, float b, float a);
-    uint32_t GetClearColor() const;  // 0xRRGGBBAA
     void BeginFrame(bool clear);
-    void EndFrame();  // waits for the retrace that shows the frame; nothing shows without buffers
-    void SetCurrentCameraIndex(int32_t index) { mCameraIndex = index; }
-    int32_t GetCurrentCameraIndex() const { return mCameraIndex; }
+    void EndFrame();
+    void Clear(bool);
+
+    const tGraphicsManParameters& GetParameters() const { return mParams; }
+    const GXRenderModeObj& GetRenderModeInUse() const { return m_renderMode; }
     uint32_t GetFramesShown() const { return mFramesShown; }
 
+    uint8_t* m_pScreenshotWorkingBuffer = nullptr;
+    zt::Resource mRasterizerStateResource;
+    renderengine::RasterizerState* mRasterizerState = nullptr;
+    GXRenderModeObj m_renderMode{};
+    bool mScreenshotsEnabled = false;
+
 private:
+    friend class GraphicsMan<WiiGraphicsMan>;
+    // The console's parts of GraphicsMan's Init and Purge. Init is false, with a report, when the
+    // device does not start or a block it needs cannot be had; Purge drains, stops and releases
+    // the device.
+    bool ConsoleInit();
+    void ConsolePurge();
+
     tGraphicsManParameters mParams;
-    bool mInitialised = false;
-    bool mWideScreen = false;
-    uint8_t mClear[4] = {0, 0, 0, 255};
-    void* mFrameBuffers[2] = {nullptr, nullptr};
-    uint32_t mFrameBufferSize = 0;
-    int32_t mDrawIndex = 0;
-    int32_t mCameraIndex = 0;
     uint32_t mFramesShown = 0;
 };
 
 // The one graphics manager, null until GraphicsManCreate.
 extern WiiGraphicsMan* GfxMan;
-// Null when memory is short; a second call keeps the first manager.
-WiiGraphicsMan* GraphicsManCreate(const tGraphicsManParameters& params);
+// False, with GfxMan null, when memory is short. A second call keeps the first manager.
+bool GraphicsManCreate(const tGraphicsManParameters& params);
 
 }  // namespace Vyk::Render

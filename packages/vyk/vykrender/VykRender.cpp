@@ -3,6 +3,9 @@
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 #include "platform/gx/GX.h"
+#include "platform/os/OSCache.h"
+#include "platform/os/OSReport.h"
+#include "renderengine_base/Device.h"
 #include "platform/sc/SC.h"
 #include "platform/vi/VI.h"
 #include "vykrender/FontManager.h"
@@ -17,83 +20,13 @@ template <> const char* dizov::SingletonHolder<TextureMan>::sName = "TheTextureM
 
 namespace Vyk::Render {
 
-WiiGraphicsMan* GfxMan = nullptr;
-
-void WiiGraphicsMan::GetRenderMode(GXRenderModeObj* out) {
-    const bool progressive = SCGetProgressiveMode() == 1 && VIGetDTVStatus() == 1;
-    switch (VIGetTvFormat()) {
-    case VI_PAL:
-        *out = SCGetEuRgb60Mode() == 1 ? (progressive ? GXEurgb60Hz480Prog : GXEurgb60Hz480IntDf) : GXPal528IntDf;
-        break;
-    case VI_EURGB60: *out = progressive ? GXEurgb60Hz480Prog : GXEurgb60Hz480IntDf; break;
-    case VI_MPAL: *out = progressive ? GXMpal480Prog : GXMpal480IntDf; break;
-    default: *out = progressive ? GXNtsc480Prog : GXNtsc480IntDf; break;
-    }
-}
-
 namespace {
 
 Qe::Allocator::ICoreAllocator* SystemAllocator() {
     return dizov::XAllocator::Instance()->GetCoreAllocator(dizov::kMemCategory_System);
 }
 
-uint8_t Channel(float v) { return v <= 0.0f ? 0 : v >= 1.0f ? 255 : uint8_t(v * 255.0f + 0.5f); }
-
 }  // namespace
-
-void WiiGraphicsMan::Init() {
-    mWideScreen = SCGetAspectRatio() == SC_ASPECT_RATIO_16x9;
-    dizov::SingletonHolder<cFontManager>::Create(dizov::kMemCategory_System);
-    if (!mFrameBuffers[0]) {
-        GXRenderModeObj mode{};
-        GetRenderMode(&mode);
-        mFrameBufferSize = ((uint32_t(mode.fbWidth) + 15) & ~15u) * mode.xfbHeight * 2;
-        for (void*& buffer : mFrameBuffers) buffer = SystemAllocator()->Alloc(mFrameBufferSize, "GraphicsMan XFB", 1, 32, 0);
-    }
-    mInitialised = true;
-}
-
-void WiiGraphicsMan::Purge() {
-    for (void*& buffer : mFrameBuffers) {
-        if (buffer) SystemAllocator()->Free(buffer, mFrameBufferSize);
-        buffer = nullptr;
-    }
-}
-
-void WiiGraphicsMan::SetClearColor(float r, float g, float b, float a) {
-    mClear[0] = Channel(r);
-    mClear[1] = Channel(g);
-    mClear[2] = Channel(b);
-    mClear[3] = Channel(a);
-}
-
-uint32_t WiiGraphicsMan::GetClearColor() const {
-    return uint32_t(mClear[0]) << 24 | uint32_t(mClear[1]) << 16 | uint32_t(mClear[2]) << 8 | mClear[3];
-}
-
-void WiiGraphicsMan::BeginFrame(bool clear) {
-    if (clear) GXSetCopyClear(GXColor{mClear[0], mClear[1], mClear[2], mClear[3]}, 0xFFFFFF);
-}
-
-void WiiGraphicsMan::EndFrame() {
-    void* buffer = mFrameBuffers[mDrawIndex];
-    if (!buffer || !mFrameBuffers[mDrawIndex ^ 1]) return;
-    GXCopyDisp(buffer, GX_TRUE);
-    GXDrawDone();
-    VISetNextFrameBuffer(buffer);
-    VIFlush();
-    VIWaitForRetrace();
-    mDrawIndex ^= 1;
-    ++mFramesShown;
-}
-
-WiiGraphicsMan* GraphicsManCreate(const tGraphicsManParameters& params) {
-    if (GfxMan) return GfxMan;
-    void* p = ::operator new[](sizeof(WiiGraphicsMan), dizov::kMemCategory_System, "GraphicsMan", 1,
-                               alignof(WiiGraphicsMan), 0);
-    GfxMan = p ? new (p) WiiGraphicsMan(params) : nullptr;
-    return GfxMan;
-}
 
 void cFontManager::Init(cVykAssetManager* assetManager, const void* vertexProgramState, const void* pixelProgram) {
     mAssetManager = assetManager;
@@ -124,57 +57,22 @@ void cFont::Text(float x, float y, float z, const char* text) {
     ++mDraws;
 }
 
-ScreenGrab::~ScreenGrab() { Release(); }
-
-bool ScreenGrab::Init(uint32_t width, uint32_t height, uint32_t format, ScreenGrab* shared, bool allocate) {
-    Release();
-    mWidth = width;
-    mHeight = height;
-    mFormat = format;
-    const uint32_t bytes = width * height * 2;
-    if (shared && shared->mPixels && shared->mWidth * shared->mHeight * 2 >= bytes) {
-        mPixels = shared->mPixels;
-    } else if (allocate) {
-        mPixels = dizov::XAllocator::Instance()
-                      ->GetCoreAllocator(dizov::kMemCategory_Mem1Container_PostFX)
-                      ->Alloc(bytes, "ScreenGrab", 1, 32, 0);
-        mOwned = mPixels != nullptr;
-    }
-    return mPixels != nullptr;
-}
-
-void ScreenGrab::Update(uint32_t, uint32_t, bool, bool, uint32_t) {}
-
-bool ScreenGrab::Capture() {
-    if (!mPixels) return false;
-    GXSetTexCopySrc(0, 0, uint16_t(mWidth), uint16_t(mHeight));
-    GXSetTexCopyDst(uint16_t(mWidth), uint16_t(mHeight), GX_TF_RGB565, GX_FALSE);
-    GXCopyTex(mPixels, GX_FALSE);
-    GXDrawDone();
-    ++mCaptures;
-    return true;
-}
-
-void ScreenGrab::Release() {
-    if (mOwned && mPixels)
-        dizov::XAllocator::Instance()->GetCoreAllocator(dizov::kMemCategory_Mem1Container_PostFX)->Free(mPixels, 0);
-    mPixels = nullptr;
-    mOwned = false;
-}
-
 }  // namespace Vyk::Render
 
 namespace Vyk::Render::Deferred {
 
 namespace {
-ScreenGrab sRendererGrab;
 void* sLayerBuffer = nullptr;
 uint32_t sLayerBufferSize = 0;
 }  // namespace
 
-void DeferredMan::InitScreenGrabs() { sRendererGrab.Init(kGrabWidth, kGrabHeight, ScreenGrab::kFormatRGB565, nullptr, true); }
-void DeferredMan::UnInitScreenGrabs() { sRendererGrab.Release(); }
-ScreenGrab* DeferredMan::GetScreenGrab() { return &sRendererGrab; }
+ScreenGrab DeferredMan::s_DepthScreenGrabFull;
+
+void DeferredMan::InitScreenGrabs() {
+    s_DepthScreenGrabFull.Init(kGrabWidth, kGrabHeight, renderengine::PIXELFORMAT_Z16, nullptr, true);
+}
+void DeferredMan::UnInitScreenGrabs() { s_DepthScreenGrabFull.Release(); }
+ScreenGrab* DeferredMan::GetScreenGrab() { return &s_DepthScreenGrabFull; }
 
 bool LayerMemory::InitBuffer(uint32_t bytes) {
     UninitBuffer();
@@ -201,15 +99,82 @@ namespace {
 const tProgramState kFontVertexProgram{"font vertex program"};
 const tProgramState kPixelProgram{"screen pixel program"};
 bool sInitialised = false;
+constexpr uint32_t kCheckerSize = 64;
 }  // namespace
 
 const tProgramState* s_PixelProgram = nullptr;
+renderengine::Texture* s_pTexture = nullptr;
+zt::Resource s_texResource;
+renderengine::SamplerState* s_pSamplerState = nullptr;
+zt::Resource s_samplerResource;
+
+bool CreateTexture(renderengine::Texture** out, zt::Resource* resource, uint32_t width, uint32_t height,
+                   uint32_t format, bool renderTarget) {
+    using renderengine::Texture;
+    Texture::Parameters p;
+    p.type = Texture::TYPE_2D;
+    p.format = format;
+    p.flags = renderTarget ? Texture::FLAG_INVALIDATE : 0;
+    p.width = width;
+    p.height = height;
+    p.mipLevels = 1;
+    *resource = renderengine::AllocateRenderResource(Texture::GetResourceDescriptor(p));
+    *out = Texture::Initialize(*resource, p);
+    if (!*out) {
+        renderengine::FreeRenderResource(*resource);
+        *resource = zt::Resource();
+        return false;
+    }
+    if (format == renderengine::PIXELFORMAT_I8 || format == renderengine::PIXELFORMAT_Z8) return true;
+    // Checkerboard of whole 32-byte tiles: set where tile column + tile row is odd.
+    const uint32_t bpp = renderengine::BitsPerPixel(format);
+    const uint32_t tileW = bpp == 4 ? 8 : bpp == 8 ? 8 : 4, tileH = bpp == 4 ? 8 : 4;
+    const uint32_t cols = (width + tileW - 1) / tileW, rows = (height + tileH - 1) / tileH;
+    const uint32_t tileBytes = bpp == 32 ? 64 : 32;  // RGBA8 tiles are two 32-byte halves
+    uint8_t* px = (*out)->GetPixelData();
+    for (uint32_t r = 0; r < rows; ++r)
+        for (uint32_t c = 0; c < cols; ++c)
+            std::memset(px + (size_t(r) * cols + c) * tileBytes, ((r + c) & 1) ? 0xFF : 0x00, tileBytes);
+    DCFlushRange(px, rows * cols * tileBytes);
+    return true;
+}
+
+bool CreateSampler(renderengine::SamplerState** out, zt::Resource* resource, uint32_t mipFilter, uint32_t minFilter,
+                   uint32_t magFilter, uint32_t addressU, uint32_t addressV, int32_t minMip, int32_t maxMip) {
+    using renderengine::SamplerState;
+    SamplerState::Parameters p{};
+    p.addressU = addressU, p.addressV = addressV;
+    p.minFilter = minFilter, p.magFilter = magFilter, p.mipFilter = mipFilter;
+    p.minMipLevel = float(minMip), p.maxMipLevel = float(maxMip), p.mipMapLodBias = 0.0f;
+    p.biasClamp = 0, p.doEdgeLod = 0, p.maxAnisotropy = 0;
+    *resource = renderengine::AllocateRenderResource(SamplerState::GetResourceDescriptor(p));
+    *out = SamplerState::Initialize(*resource, p);
+    if (!*out) {
+        renderengine::FreeRenderResource(*resource);
+        *resource = zt::Resource();
+        return false;
+    }
+    return true;
+}
 
 void InitRenderUtil() {
+    if (!s_pTexture && !CreateTexture(&s_pTexture, &s_texResource, kCheckerSize, kCheckerSize,
+                                      renderengine::PIXELFORMAT_RGB565, false))
+        OSReport("RenderUtil: no memory for the default texture\n");
+    if (!s_pSamplerState &&
+        !CreateSampler(&s_pSamplerState, &s_samplerResource, renderengine::FILTERMODE_LINEAR,
+                       renderengine::FILTERMODE_LINEAR, renderengine::FILTERMODE_LINEAR, GX_REPEAT, GX_REPEAT, 0, 0))
+        OSReport("RenderUtil: no memory for the default sampler\n");
     sInitialised = true;
     s_PixelProgram = &kPixelProgram;
 }
 void DeInitRenderUtil() {
+    if (s_pTexture) s_pTexture->Release();
+    renderengine::FreeRenderResource(s_texResource);
+    renderengine::FreeRenderResource(s_samplerResource);
+    s_texResource = s_samplerResource = zt::Resource();
+    s_pTexture = nullptr;
+    s_pSamplerState = nullptr;
     sInitialised = false;
     s_PixelProgram = nullptr;
 }
