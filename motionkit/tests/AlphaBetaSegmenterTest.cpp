@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "motionkit/acc.h"
 #include "motionkit/alphaBetaSegmenter.h"
 #include "motionkit/gaussianXMotionClassifier.h"
 #include "motionkit/tests/GaussianSupport.h"
@@ -329,6 +330,100 @@ TEST_F(AlphaBetaSegmenter, ValidateRefusesAGraphItCannotRun) {
     EXPECT_TRUE(seg->validate(*c));
     RuRode::kitDelete(seg);
     RuRode::kitDelete(other);
+    RuRode::kitDelete(c);
+}
+
+}  // namespace
+
+namespace {
+
+// What a tracker reports of one stream.
+struct Event {
+    int32_t sample;  // raw sample index
+    int32_t code;
+    int16_t finalClass;
+};
+
+// Raw samples to a copy of the prototype, processed samples from an error engine to the
+// classifier, acting on the codes as the tracker does.
+std::vector<Event> Track(const lm::gaussianXMotionClassifier& c, const std::vector<lmAccState>& raw) {
+    std::vector<Event> events;
+    auto* seg = static_cast<lm::alphaBetaSegmenter*>(c.baseSeg->makeCopy());
+    lm::acc tracker;
+    seg->declareAcc(&tracker);
+    seg->reset();
+    lm::errorEngine engine;
+    lm::motionClassificationState* state = c.allocateState();
+    bool classifying = false;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (classifying) {
+            if (engine.write(raw[i], false)) c.processElement(state, lm::motionElement(engine.average), false);
+            tracker.mergedSinceLastSample = engine.runLength;
+        }
+        seg->update(&raw[i], state);
+        const int32_t code = seg->state;
+        if (code == lm::segmenter::kMotionStarted) {
+            classifying = true;
+            state->reset();
+            engine.reset();
+            tracker.mergedSinceLastSample = 0;
+        } else if (code == lm::segmenter::kMotionStopped || code == lm::segmenter::kMotionAborted) {
+            classifying = false;
+        }
+        if (code != lm::segmenter::kNothing) events.push_back({int32_t(i), code, seg->getFinalClassification()});
+        seg->state = lm::segmenter::kNothing;
+    }
+    c.freeState(state);
+    RuRode::kitDelete(seg);
+    return events;
+}
+
+TEST_F(AlphaBetaSegmenter, ATrackerFindsTheStartEndAndClassOfMotions) {
+    auto* c = RuRode::kitNew<lm::valueGaussianClassifier>();
+    c->labelNames->names.items.emplace_back("x");
+    c->labelNames->names.items.emplace_back("y");
+    // A swing of 60 raw samples on one axis, and its trained arrays: what the error engine
+    // makes of it.
+    auto swing = [](int axis) {
+        std::vector<lmAccState> raw;
+        for (int i = 0; i < 60; ++i) {
+            const float a = 3.0f * std::sin(float(i) * 3.14159f / 59.0f);
+            raw.push_back(axis == 0 ? lmAccState{a, 0.0f, 1.0f} : lmAccState{0.0f, a, 1.0f});
+        }
+        return raw;
+    };
+    for (int axis = 0; axis < 2; ++axis) {
+        lm::errorEngine engine;
+        std::vector<lmAccState> processed;
+        for (const lmAccState& s : swing(axis))
+            if (engine.write(s, false)) processed.push_back(engine.average);
+        lm::motion* m = kittest::MotionOf(processed, int16_t(axis));
+        c->addArray(*m, int16_t(axis), 1.0f, 1.0f, -1, -1);
+        RuRode::kitDelete(m);
+    }
+    lm::alphaBetaSegmenter* proto = Prototype(c, 0.2f);
+    proto->setParams({{0.2f, 40.0f, 100.0f}, {0.2f, 40.0f, 100.0f}});
+    c->baseSeg = proto;
+    ASSERT_TRUE(c->validate());
+
+    // At 200 samples a second: rest, a swing on x, rest, a swing on y, rest.
+    std::vector<lmAccState> raw(60, kRest);
+    for (int axis = 0; axis < 2; ++axis) {
+        const std::vector<lmAccState> one = swing(axis);
+        raw.insert(raw.end(), one.begin(), one.end());
+        raw.insert(raw.end(), 80, kRest);
+    }
+    // Each swing starts where it leaves the band and ends as its class when the predictor is
+    // sure; the still unquiet controller then starts a motion that is given up at rest.
+    const std::vector<Event> expected = {{65, 0, -1}, {120, 1, 0},  {121, 0, -1}, {196, 2, 0},
+                                         {205, 0, -1}, {260, 1, 1}, {261, 0, -1}, {336, 2, 0}};
+    const std::vector<Event> got = Track(*c, raw);
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].sample, expected[i].sample) << i;
+        EXPECT_EQ(got[i].code, expected[i].code) << i;
+        if (got[i].code == lm::segmenter::kMotionStopped) EXPECT_EQ(got[i].finalClass, expected[i].finalClass) << i;
+    }
     RuRode::kitDelete(c);
 }
 
