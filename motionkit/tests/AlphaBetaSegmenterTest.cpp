@@ -14,6 +14,8 @@
 #include "motionkit/gaussianXMotionClassifier.h"
 #include "motionkit/tests/GaussianSupport.h"
 #include "motionkit/tests/LmcSupport.h"
+#include "platform/pad/ControllerScript.h"
+#include "tools/lmc/AccStream.h"
 #include "tools/lmc/LmcWriter.h"
 
 namespace {
@@ -413,6 +415,15 @@ TEST_F(AlphaBetaSegmenter, ATrackerFindsTheStartEndAndClassOfMotions) {
         raw.insert(raw.end(), one.begin(), one.end());
         raw.insert(raw.end(), 80, kRest);
     }
+    // The stream goes through its controller-script form, as a script file would carry it.
+    platform::pad::ControllerScript script;
+    std::string error;
+    ASSERT_TRUE(platform::pad::ParseControllerScript(corvalo::tools::lmc::AccScript(raw), &script, &error)) << error;
+    ASSERT_EQ(script.events.size(), 2u);
+    const std::vector<float>& numbers = script.events[1].numbers;
+    ASSERT_EQ(numbers.size(), raw.size() * 3);
+    for (size_t i = 0; i < raw.size(); ++i) raw[i] = {numbers[3 * i], numbers[3 * i + 1], numbers[3 * i + 2]};
+
     // Each swing starts where it leaves the band and ends as its class when the predictor is
     // sure; the still unquiet controller then starts a motion that is given up at rest.
     const std::vector<Event> expected = {{65, 0, -1}, {120, 1, 0},  {121, 0, -1}, {196, 2, 0},
