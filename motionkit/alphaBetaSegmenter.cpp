@@ -384,6 +384,8 @@ bool alphaBetaSegmenter::validate(const motionClassifier& owner) const {
         return false;
     for (size_t i = 0; i < count; ++i) {
         if (!isPlainLeaf(classScores->items[i]) || !isPlainLeaf(moveProgress.items[i])) return false;
+        if (!owned(classScores->items[i]) || !owned(moveProgress.items[i]) || !owned(invScoreInts.items[i]))
+            return false;
         if (!invScoreInts.items[i] || !alphaBetas->items[i]) return false;
     }
     for (const lmFeature* node : {static_cast<const lmFeature*>(maxClassIndex), static_cast<const lmFeature*>(relConf),

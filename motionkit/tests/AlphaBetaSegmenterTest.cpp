@@ -313,6 +313,10 @@ TEST_F(AlphaBetaSegmenter, ValidateRefusesAGraphItCannotRun) {
         {"plain node", [](lm::alphaBetaSegmenter& s, lm::valueGaussianClassifier&) {
              s.declareFeature(RuRode::kitNew<lm::lmNodeFeature>(), "x");
          }},
+        {"progress outside the graph", [](lm::alphaBetaSegmenter& s, lm::valueGaussianClassifier&) {
+             static lm::lmLeafFeature stray;
+             s.moveProgress.items[1] = &stray;
+         }},
         {"cycle", [](lm::alphaBetaSegmenter& s, lm::valueGaussianClassifier&) {
              s.maxClassIndex->valList.items[0] = s.relConf;
          }},
