@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "motionkit/consoleExceptionUtil.h"
+#include "motionkit/segmenter.h"
 #include "motionkit/gaussianXMotionClassificationState.h"
 #include "motionkit/gaussianXScratch.h"
 #include "motionkit/kitMath.h"
@@ -83,6 +84,7 @@ bool gaussianXMotionClassifier::validate() const {
     const size_t n = arrays.items.size();
     const int32_t m = classCount();
     if (m <= 0) return false;
+    if (baseSeg && !baseSeg->validate(*this)) return false;
     if (!mClassIDsMatched) return false;
     if (arrayValidScores.items.size() != n || scaledArrayValidScores.items.size() != n) return false;
     for (size_t i = 0; i < n; ++i) {

@@ -6,6 +6,7 @@
 
 #include "motionkit/archive.h"
 #include "motionkit/persistent.h"
+#include "motionkit/stlAllocator.h"
 
 namespace lm {
 
@@ -28,6 +29,8 @@ public:
     virtual bool isLeaf() const;
     virtual bool isDirty() const;
     virtual float computeVal();
+    // The features this one reads, for checking a loaded graph; none for a leaf.
+    virtual void appendInputs(RuRode::consoleList<lmFeature*>&) const {}
 
     void setResetVal(float value) { resetVal = value; }  // takes effect at the next reset
 

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "motionkit/alphaBetaSegmenter.h"
 #include "motionkit/cleanupObject.h"
 #include "motionkit/consoleExceptionUtil.h"
 #include "motionkit/gaussianXMotionClassifier.h"
@@ -48,6 +49,9 @@ void lmClose() {
 namespace lm {
 
 void useAllPersistables() {
+    // First, so that a list read through a pointer holds its features rather than owning them.
+    registerByInstance<featureList>();
+    registerByInstance<alphaBetaList>();
     RuRode::matrixDynamic<int>::getR2();
     RuRode::matrixDynamic<float>::getR2();
     registerByInstance<RuRode::consolePersistMap<RuRode::kitString, int32_t>>();
@@ -86,6 +90,15 @@ void useAllPersistables() {
     registerByInstance<gaussianXMotionClassifierImpl<scoreByValue>>();
     registerByInstance<motionClassifierGroup>();
     registerByInstance<gaussianXMotionClassifierPair>();
+    registerByInstance<forceMagnitude>();
+    registerByInstance<greaterThan>();
+    registerByInstance<invScoreIntegral>();
+    registerByInstance<maxIndex<lmFeature>>();
+    registerByInstance<quiescence>();
+    registerByInstance<relativeConfidence>();
+    registerByInstance<alphaBeta>();
+    registerByInstance<alphaBetaStopPredictor>();
+    registerByInstance<alphaBetaSegmenter>();
 }
 
 }  // namespace lm

@@ -94,6 +94,8 @@ void segmenter::reset() {
     clearRewindPoint();
 }
 
+bool segmenter::validate(const motionClassifier&) const { return true; }
+
 void segmenter::declareFeature(lmFeature* feature, const char*) {
     if (feature) allFeatures.items.push_back(feature);
 }

@@ -9,6 +9,7 @@
 #include "motionkit/archive.h"
 #include "motionkit/errorEngine.h"
 #include "motionkit/lmFeature.h"
+#include "motionkit/lmInterface.h"
 #include "motionkit/persistContainers.h"
 #include "motionkit/persistent.h"
 #include "motionkit/stlAllocator.h"
@@ -18,6 +19,7 @@ namespace lm {
 class acc;
 class motionClassificationState;
 class gaussianXMotionClassifier;
+class motionClassifier;
 
 class segmenter : public RuRode::persistable<segmenter> {
 public:
@@ -51,6 +53,8 @@ public:
     virtual void reset();
     virtual void setVerbose(bool on) { verbose = on; }
     virtual void print() const {}
+    // Whether a loaded segmenter can serve `owner`, the classifier that holds it.
+    virtual bool validate(const motionClassifier& owner) const;
 
     void declareFeature(lmFeature* feature, const char* name);  // the segmenter owns it from now on
     void declareAcc(const ::lm::acc* tracker) { acc = tracker; }

@@ -7,6 +7,7 @@
 #include "motionkit/motion.h"
 #include "motionkit/motionClassifier.h"
 #include "motionkit/persistent.h"
+#include "motionkit/segmenter.h"
 #include "tests/fuzz/KitTypes.h"
 #include "tools/lmc/LmcBytes.h"
 #include "tools/lmc/LmcWriter.h"
@@ -39,6 +40,30 @@ void Classify(const lm::motionClassifier& c) {
     c.resetMoveMask();
 }
 
+// A copy of the prototype segments a stream of swings and rests, acting on its codes as a
+// tracker does: an abort hands its samples back to be looked at again.
+void Segment(const lm::motionClassifier& c) {
+    if (!c.baseSeg) return;
+    lm::segmenter* seg = c.baseSeg->makeCopy();
+    if (!seg) return;
+    lm::motionClassificationState* state = c.allocateState();
+    seg->reset();
+    RuRode::consoleList<lmAccState> again;
+    for (int t = 0; t < 160; ++t) {
+        const float swing = (t / 20) % 2 ? 1.8f : 0.0f;
+        const lmAccState sample{swing * float(t % 7) * 0.2f, 0.1f, 1.0f};
+        if (state) c.processElement(state, lm::motionElement(sample), false);
+        seg->update(&sample, state);
+        if (seg->state == lm::segmenter::kMotionAborted && again.size() < 400) seg->restoreFromRewindPoint(again);
+        if (seg->state == lm::segmenter::kMotionStarted && state) state->reset();
+        seg->getMotionProgress(state, 0);
+        seg->state = lm::segmenter::kNothing;
+    }
+    for (const lmAccState& sample : again) seg->update(&sample, state);
+    if (state) c.freeState(state);
+    RuRode::kitDelete(seg);
+}
+
 void LoadOnce(const std::vector<uint8_t>& file) {
     RuRode::persistent* root = corvalo::tools::lmc::ReadLmc(file);
     if (!root) return;
@@ -48,6 +73,7 @@ void LoadOnce(const std::vector<uint8_t>& file) {
             c->setDoIntermediate(true);
             c->setCalcMotionAccuracy(true);
             Classify(*c);
+            Segment(*c);
         }
     }
     (void)corvalo::tools::lmc::WriteLmc(root);

@@ -26,6 +26,9 @@
 #include "tools/collision/CollisionArenaWriter.h"
 #include "tools/collision/LevelWriter.h"
 #include "tools/lmc/LmcBytes.h"
+#include "tools/lmc/LmcWriter.h"
+#include "motionkit/alphaBetaSegmenter.h"
+#include "motionkit/gaussianXMotionClassifier.h"
 #include "tools/ovo/OvoAssembler.h"
 #include "tools/replay/ReplayFile.h"
 #include "tools/stategraph/StateGraphTool.h"
@@ -397,6 +400,22 @@ std::vector<Bytes> LmcSeeds() {
     pair.newObject("nameMap").i32(2).str("up").str("down").u8(1).i32(-1).null();
     pair.i32(2).gaussianClassifier(fancy).gaussianClassifier(value);
     gaussian.push_back(pair.Finish());
+    // The value classifier again, with a buttonless segmenter as its prototype.
+    corvalo::fuzz::OpenKit();
+    if (RuRode::persistent* root = lmc::ReadLmc(gaussian[0])) {
+        auto* c = static_cast<lm::gaussianXMotionClassifier*>(root);
+        auto* seg = RuRode::kitNew<lm::alphaBetaSegmenter>();
+        seg->declareClassifier(c);
+        seg->makeBaseFeatures();
+        seg->makeStartPredictor(0.2f);
+        seg->makeStopPredictor();
+        seg->setParams({{0.3f, 5.0f, 40.0f}, {0.2f, 4.0f, 60.0f}});
+        seg->reset();
+        c->baseSeg = seg;
+        Require(c->validate(), "segmenter seed", "does not validate");
+        gaussian.push_back(lmc::WriteLmc(c));
+        RuRode::kitDelete(c);
+    }
     for (const Bytes& whole : gaussian) {
         out.push_back(whole);
         for (size_t cut : {whole.size() / 3, whole.size() * 2 / 3, whole.size() - 3}) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "motionkit/alphaBetaSegmenter.h"
 #include "motionkit/gaussianXMotionClassifier.h"
 #include "motionkit/lmInterface.h"
 #include "tools/lmc/LmcWriter.h"
@@ -30,6 +31,9 @@ struct Description {
     std::vector<std::pair<int16_t, float>> diameters;
     std::vector<ArrayLine> arrays;
     std::vector<ArrayLine> userArrays;
+    bool segmenter = false;
+    float startThreshold = 0.0f;
+    std::vector<std::pair<int16_t, lm::alphaBetaParams>> segmenterClasses;
 };
 
 bool ParseFloat(const std::string& text, float& out) {
@@ -108,6 +112,21 @@ bool ParseLine(const std::vector<std::string>& w, Description& d, std::string& w
         d.diameters.push_back({int16_t(id), value});
         return true;
     }
+    if (key == "segmenter") {
+        if (w.size() != 2 || !ParseFloat(w[1], d.startThreshold) || d.startThreshold < 0.0f)
+            return why = "segmenter needs a start threshold of 0 or more", false;
+        d.segmenter = true;
+        return true;
+    }
+    if (key == "segclass") {
+        long id = 0;
+        lm::alphaBetaParams p{};
+        if (w.size() != 5 || !ParseInt(w[1], 0, long(d.classes.size()) - 1, id) || !ParseFloat(w[2], p.alpha) ||
+            !ParseFloat(w[3], p.beta) || !ParseFloat(w[4], p.countThreshold))
+            return why = "segclass needs a class, alpha, beta and a count threshold", false;
+        d.segmenterClasses.push_back({int16_t(id), p});
+        return true;
+    }
     if (key == "array" || key == "user") {
         ArrayLine line{};
         if (!ParseArray(w, d.classes.size(), line, why)) return false;
@@ -135,6 +154,21 @@ template <class Policy> lm::gaussianXMotionClassifier* Build(const Description& 
         m.gproc.items.assign(a.samples.begin(), a.samples.end());
         c->addUserArray(&m, a.classId, a.threshold, 0xFFFFFFFFu);  // keep every one
     }
+    if (d.segmenter) {
+        auto* seg = RuRode::kitNew<lm::alphaBetaSegmenter>();
+        if (!seg) return c;
+        seg->declareClassifier(c);
+        seg->makeBaseFeatures();
+        seg->makeStartPredictor(d.startThreshold);
+        seg->makeStopPredictor();
+        RuRode::consoleList<lm::alphaBetaParams> params;
+        seg->getParams(params);
+        for (const auto& [id, p] : d.segmenterClasses)
+            if (size_t(id) < params.size()) params[size_t(id)] = p;
+        seg->setParams(params);
+        seg->reset();
+        c->baseSeg = seg;
+    }
     return c;
 }
 
@@ -158,6 +192,10 @@ bool BuildLmc(const std::string& description, std::vector<uint8_t>& file, std::s
     }
     if (d.classes.empty()) {
         error = "no classes";
+        return false;
+    }
+    if (!d.segmenterClasses.empty() && !d.segmenter) {
+        error = "segclass without a segmenter";
         return false;
     }
     lmOpenMemoryCallback(&HostAlloc, &HostFree);

@@ -10,6 +10,9 @@
 //   controller N                                   diameter CLASS VALUE
 //   array CLASS THRESHOLD x,y,z x,y,z ...          a trained array: its processed samples
 //   user CLASS THRESHOLD x,y,z ...                 a user array (added after the trained ones)
+//   segmenter T                                    a buttonless segmenter, start band 1 ± T
+//   segclass CLASS ALPHA BETA COUNT                its alpha, beta and count threshold for a class
+//                                                  (default 0.2, 4.0 and no count threshold)
 
 #include <cstdint>
 #include <string>

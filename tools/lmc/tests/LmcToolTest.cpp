@@ -121,6 +121,26 @@ TEST(LmcToolTest, BuildWritesAClassifierThatChecks) {
     std::remove(out.c_str());
 }
 
+TEST(LmcToolTest, BuildAddsASegmenterThatChecks) {
+    const std::string desc = ::testing::TempDir() + "lmc_tool_seg.txt";
+    const std::string out = ::testing::TempDir() + "lmc_tool_seg.lmc";
+    std::ofstream(desc) << "classes up down\n"
+                           "array 0 0.6 0,0,0 0.5,0,0 1,0,0\n"
+                           "array 1 0.6 1,0,0 0.5,0,0 0,0,0\n"
+                           "segmenter 0.2\n"
+                           "segclass 1 0.3 5 40\n";
+    const char* build[] = {"lmc", "build", desc.c_str(), out.c_str()};
+    ASSERT_EQ(lmc::RunLmc(4, build), 0);
+    std::ifstream in(out, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* type : {"alphaBetaSegmenter", "alphaBetaStopPredictor", "relativeConfidence"})
+        EXPECT_NE(bytes.find(type), std::string::npos) << type;
+    const char* check[] = {"lmc", "check", out.c_str()};
+    EXPECT_EQ(lmc::RunLmc(3, check), 0);  // loads and validates, the segmenter too
+    std::remove(desc.c_str());
+    std::remove(out.c_str());
+}
+
 TEST(LmcToolTest, BuildNamesTheLineItCannotRead) {
     const struct {
         const char* text;
@@ -135,6 +155,11 @@ TEST(LmcToolTest, BuildNamesTheLineItCannotRead) {
         {"classes a\nwobble 3\n", "line 2: unknown statement: wobble"},
         {"# nothing\n", "no classes"},
         {"classes a\nuser 0 nan 0,0,0\n", "line 2: bad threshold: nan"},
+        {"classes a\nsegmenter -0.5\n", "line 2: segmenter needs a start threshold of 0 or more"},
+        {"classes a\nsegmenter 0.2\nsegclass 1 0.2 4 10\n",
+         "line 3: segclass needs a class, alpha, beta and a count threshold"},
+        {"classes a\nsegclass 0 0.2 4\n", "line 2: segclass needs a class, alpha, beta and a count threshold"},
+        {"classes a\nsegclass 0 0.2 4 10\narray 0 0.5 0,0,0\n", "segclass without a segmenter"},
     };
     for (const auto& row : table) {
         std::vector<uint8_t> file;
