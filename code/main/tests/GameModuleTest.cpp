@@ -59,10 +59,6 @@ std::vector<std::string> Trace() {
     return sTrace;
 }
 
-size_t Count(const std::vector<std::string>& names, const std::string& name) {
-    return size_t(std::count(names.begin(), names.end(), name));
-}
-
 size_t Find(const std::vector<std::string>& names, const std::string& name) {
     return size_t(std::find(names.begin(), names.end(), name) - names.begin());
 }
@@ -404,7 +400,9 @@ TEST_F(GameScreens, ThePauseMenuOpensTheScreenOfTheGameModeUnlessSomethingElseIs
         Vyk::ActivityManager::sMainChallenge = c.mainChallenge ? &challenge : nullptr;
         game.ActivatePauseMenu();
         EXPECT_EQ(log.Take(), c.screen ? std::vector<std::string>{c.screen} : std::vector<std::string>{}) << c.mode;
-        if (c.screen) EXPECT_TRUE(log.cursors.back());
+        if (c.screen) {
+            EXPECT_TRUE(log.cursors.back());
+        }
         game.DeactivatePauseMenu();
         EXPECT_FALSE(game.mPauseMenuActive);
     }
@@ -541,7 +539,9 @@ TEST_F(GameScreens, ALevelWithoutIntroStartsTheChallengeOrTheCareerObjective) {
     Mode(Vyk::BE::GM_Career);
     game.PlayLevelIntroMovie();
     EXPECT_EQ(progression->GetObjectivesShown(), shown + 1) << "no challenge: the career objective";
-    if (music) EXPECT_EQ(music->GetIntroExists(), 0);
+    if (music) {
+        EXPECT_EQ(music->GetIntroExists(), 0);
+    }
 
     // A challenge key waits while no main challenge may start, then goes (no such challenge in
     // the boot disc's attributes: nothing starts).
