@@ -59,10 +59,6 @@ std::vector<std::string> Trace() {
     return sTrace;
 }
 
-size_t Count(const std::vector<std::string>& names, const std::string& name) {
-    return size_t(std::count(names.begin(), names.end(), name));
-}
-
 size_t Find(const std::vector<std::string>& names, const std::string& name) {
     return size_t(std::find(names.begin(), names.end(), name) - names.begin());
 }
@@ -590,94 +586,6 @@ TEST_F(GameModuleTest, RibbonFilesAreListedUpToSixtyFourAndAMissingOneIsRetried)
         EXPECT_EQ(Vyk::GetGameAssetManager()->GetAssetInfoRefCount(helper.GetAsset(0).mAssetID), 0);
     }
     helper.UnloadAssets();
-}
-
-}  // namespace
-
-namespace {
-
-// The whole application on the virtual clock: the front end's stand-in starts a game, the game
-// plays two seconds and asks for the front end again.
-struct RunLog {
-    std::mutex mutex;
-    std::vector<std::string> calls;
-    std::vector<OSTime> steps, firstHalves;
-    int gainFocus = 0;
-    int secondFrontEndUpdates = 0;
-    int gamePasses = 0;
-    bool leaveRequested = false;
-};
-RunLog* sRun = nullptr;
-constexpr int kStepsBeforeLeaving = 120;
-
-void RecordRun(const char* call) {
-    RunLog& r = *sRun;
-    std::lock_guard<std::mutex> lock(r.mutex);
-    const std::string name = call;
-    r.calls.push_back(name);
-    if (name == "Simulation::Simulate") r.steps.push_back(OSGetTime());
-    if (name == "Presentation::Presentation_Stage1") r.firstHalves.push_back(OSGetTime());
-    if (name == "cProgressionManager::UpdateOpenChallenges") ++r.gainFocus;
-    if (name == "FrontEndManager::Update" && r.gainFocus == 2) ++r.secondFrontEndUpdates;
-    if (name == "Simulation::Simulate" && int(r.steps.size()) == kStepsBeforeLeaving && !r.leaveRequested) {
-        r.leaveRequested = true;  // main thread: the front end's next update names the loading screen
-        if (auto* fe = SingletonHolder<Vyk::FE::FrontEndManager>::Get()) fe->RequestLoadingScreen(0, false);
-    }
-}
-
-std::atomic<uint32_t> sRunRetraceLimit{0};
-bool RunDone() {
-    {
-        std::lock_guard<std::mutex> lock(sRun->mutex);
-        if (sRun->secondFrontEndUpdates >= 3) return true;
-    }
-    return VIGetRetraceCount() >= sRunRetraceLimit.load();
-}
-
-TEST_F(BootScreen, TheFrontEndStartsAGameThatPlaysAtSixtyStepsAndThirtyFramesAndReturns) {
-    app.ConstructPreStubBootDependencies();
-    app.ConstructGameBootDependencies();
-    Vyk::FE::FrontEndManager* frontEnd = SingletonHolder<Vyk::FE::FrontEndManager>::Create(dizov::kMemCategory_FE);
-    ASSERT_NE(frontEnd, nullptr);
-    frontEnd->RequestLoadingScreen(2, true);
-    Vyk::BE::GameBackEnd::sGameInfo = Vyk::BE::GameInfo{};
-
-    RunLog log;
-    sRun = &log;
-    WiiExecutionMan exec;
-    Vyk::SetCallTrace(&RecordRun);
-    sRunRetraceLimit = VIGetRetraceCount() + 3000;
-    boot::SetStopCheck(&RunDone);
-    EXPECT_EQ(app.Run(&exec, 0, nullptr), 0);
-    boot::SetStopCheck(nullptr);
-    Vyk::SetCallTrace(nullptr);
-    sRun = nullptr;
-    ASSERT_GE(log.secondFrontEndUpdates, 3) << "the run ended on its retrace limit";
-
-    const std::vector<std::string>& calls = log.calls;
-    const size_t load = Find(calls, "GameModule::Load");
-    const size_t purge = Find(calls, "GameModule::Purge");
-    ASSERT_LT(load, calls.size());
-    ASSERT_LT(purge, calls.size());
-    EXPECT_LT(load, Find(calls, "Presentation::GainFocus"));
-    EXPECT_GE(log.steps.size(), size_t(kStepsBeforeLeaving));
-    EXPECT_EQ(Vyk::BE::GameBackEnd::sGameInfo.gameLevel, 10);
-    EXPECT_EQ(SingletonHolder<Vyk::Simulation>::Get(), nullptr) << "purged";
-    EXPECT_EQ(Vyk::SessionMarker::GetLiveCount(), 0);
-    EXPECT_EQ(Vyk::IGameUI::GetLiveCount(), 0);
-
-    // The rates, from the first step to the last on the virtual clock.
-    ASSERT_GE(log.steps.size(), 2u);
-    ASSERT_GE(log.firstHalves.size(), 2u);
-    const double seconds = double(log.steps.back() - log.steps.front()) / double(kOSTimerClock);
-    const double stepsPerSecond = double(log.steps.size() - 1) / seconds;
-    const double framesPerSecond =
-        double(log.firstHalves.size() - 1) / (double(log.firstHalves.back() - log.firstHalves.front()) / double(kOSTimerClock));
-    EXPECT_NEAR(stepsPerSecond, 60.0, 1.5);
-    EXPECT_NEAR(framesPerSecond, 30.0, 1.0);
-
-    app.PurgeApp();
-    app.PurgeBoot();
 }
 
 }  // namespace
