@@ -39,23 +39,21 @@ using dizov::SingletonHolder;
 const char* const kTextureArenas[] = {"data\\content\\textures\\common.rg2", "data\\content\\textures\\london.rg2"};
 const char* const kCollections[] = {"london_pres_world", "london_sim_world"};
 
-// What the game held while it played.
-struct Playing {
-    bool taken = false;
-    bool levelFailed = true, characterFailed = true;
-    size_t registered = 0;
-    int32_t textureArenaRefs[2] = {};
-    uint32_t collectionCounts[2] = {};
-    uint32_t ribbons = 0, ribbonsLoaded = 0;
-    int32_t spriteTextures = 0;
-};
-
-// The asset counts that must be back at zero once the game is gone.
+// The game asset manager's counts: held while the game plays, zero once it is gone.
 struct Counts {
     size_t registered = 0;
     int32_t textureArenaRefs[2] = {};
     uint32_t collectionCounts[2] = {};
     uint32_t loading = 0, unloading = 0;
+};
+
+// What the game held while it played.
+struct Playing {
+    bool taken = false;
+    bool levelFailed = true, characterFailed = true;
+    Counts counts;
+    uint32_t ribbons = 0, ribbonsLoaded = 0;
+    int32_t spriteTextures = 0;
 };
 
 Counts ReadCounts(cGameAssetManager& assets) {
@@ -68,6 +66,18 @@ Counts ReadCounts(cGameAssetManager& assets) {
     c.loading = assets.GetNumCollectionsLoading();
     c.unloading = assets.GetNumCollectionsUnloading();
     return c;
+}
+
+// Held: something registered, both texture arenas and both collections taken; else all zero.
+void ExpectCounts(const Counts& c, bool held) {
+    SCOPED_TRACE(held ? "while playing" : "after the game");
+    EXPECT_EQ(c.registered > 0, held) << c.registered;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(c.textureArenaRefs[i] > 0, held) << kTextureArenas[i] << " " << c.textureArenaRefs[i];
+        EXPECT_EQ(c.collectionCounts[i] > 0, held) << kCollections[i] << " " << c.collectionCounts[i];
+    }
+    EXPECT_EQ(c.loading, 0u);
+    EXPECT_EQ(c.unloading, 0u);
 }
 
 struct RunLog {
@@ -92,11 +102,7 @@ void LookAtTheGame(RunLog& r) {
     p.taken = true;
     p.levelFailed = game->LevelLoadFailed();
     p.characterFailed = game->CharacterLoadFailed();
-    p.registered = assets->GetRegistry()->Count();
-    for (int i = 0; i < 2; ++i) {
-        p.textureArenaRefs[i] = assets->GetAssetInfoRefCount(assman::FilenameToAssetID(kTextureArenas[i]));
-        p.collectionCounts[i] = assets->GetAssetStreamer()->GetCollectionLoadedCount(assman::cAssetID(kCollections[i]));
-    }
+    p.counts = ReadCounts(*assets);
     p.ribbons = gRibbonAssetHelper.GetNumAssets();
     for (uint32_t i = 0; i < p.ribbons; ++i) p.ribbonsLoaded += gRibbonAssetHelper.GetAsset(i).mLoaded ? 1 : 0;
     if (auto* sprites = SingletonHolder<Vyk::cSpriteManager>::Get()) p.spriteTextures = sprites->GetLoadedTextures();
@@ -175,11 +181,7 @@ TEST_F(DemoDisc, TheFrontEndStartsAGameOnTheDiscsLevelThatPlaysAtSixtyStepsAndTh
     ASSERT_TRUE(p.taken) << "the game module was not the active module at step " << kStepLookedAt;
     EXPECT_FALSE(p.levelFailed);
     EXPECT_FALSE(p.characterFailed);
-    EXPECT_GT(p.registered, 0u);
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_GT(p.textureArenaRefs[i], 0) << kTextureArenas[i];
-        EXPECT_GT(p.collectionCounts[i], 0u) << kCollections[i];
-    }
+    ExpectCounts(p.counts, true);
     EXPECT_EQ(p.ribbons, 2u);
     EXPECT_EQ(p.ribbonsLoaded, 2u);
     EXPECT_EQ(p.spriteTextures, 1);
@@ -194,14 +196,7 @@ TEST_F(DemoDisc, TheFrontEndStartsAGameOnTheDiscsLevelThatPlaysAtSixtyStepsAndTh
     }
     cGameAssetManager* assets = Vyk::GetGameAssetManager();
     ASSERT_NE(assets, nullptr);
-    const Counts after = ReadCounts(*assets);
-    EXPECT_EQ(after.registered, 0u);
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(after.textureArenaRefs[i], 0) << kTextureArenas[i];
-        EXPECT_EQ(after.collectionCounts[i], 0u) << kCollections[i];
-    }
-    EXPECT_EQ(after.loading, 0u);
-    EXPECT_EQ(after.unloading, 0u);
+    ExpectCounts(ReadCounts(*assets), false);
 
     // The rates, from the first step to the last on the virtual clock.
     ASSERT_GE(log.steps.size(), 2u);
