@@ -1,5 +1,6 @@
 #include "code/pres/Presentation.h"
 
+#include "assman/AssetRequestCallback.h"
 #include "scaffold/CallTrace.h"
 
 template <> const char* dizov::SingletonHolder<Vyk::Presentation>::sName = "Vyk::ThePresentation";
@@ -7,9 +8,14 @@ template <> const char* dizov::SingletonHolder<Vyk::Presentation>::sName = "Vyk:
 namespace Vyk {
 
 void Presentation::Init(DataSystem::DataMan* dataMan, Zadivo::PlaybackDataManager*, float,
-                        ::Events::Queues::ThreadSafeSinglePortBroadcaster*, ::Events::Queues::ThreadSafeSinglePortBroadcaster*,
+                        ::Events::Queues::ThreadSafeSinglePortBroadcaster* pres, ::Events::Queues::ThreadSafeSinglePortBroadcaster*,
                         ExternalDebugDraw* debugDraw) {
     CallTrace("Presentation::Init");
+    if (pres && !mAssetHandlers[0]) {
+        mPresBroadcaster = pres;
+        mAssetHandlers[0] = pres->AddHandler<cMsgAssetPresCollection, Presentation, Presentation>(this, &Presentation::OnAssetCollection, 0);
+        mAssetHandlers[1] = pres->AddHandler<cMsgAssetPresCallback, Presentation, Presentation>(this, &Presentation::OnAssetCallback, 0);
+    }
     mDataMan = dataMan;
     mDebugDraw = debugDraw;
     mInitialised = true;
@@ -17,9 +23,31 @@ void Presentation::Init(DataSystem::DataMan* dataMan, Zadivo::PlaybackDataManage
 
 void Presentation::Purge() {
     CallTrace("Presentation::Purge");
+    for (HHANDLER& h : mAssetHandlers) {
+        if (h) Postrel::Handler::Destroy(h);
+        h = nullptr;
+    }
+    mPresBroadcaster = nullptr;
     mInitialised = false;
     mDataMan = nullptr;
     mDebugDraw = nullptr;
+}
+
+void Presentation::OnAssetCollection(const cMsgAssetPresCollection& m) {
+    if (!mPresBroadcaster) return;
+    if (m.fHighState) {
+        cMsgAssetPresRegCollection own(m.fHighID);
+        mPresBroadcaster->Post(own);
+    } else {
+        cMsgAssetPresDRegCollection own(m.fHighID);
+        mPresBroadcaster->Post(own);
+    }
+    cMsgAssetPresCallback done(m.fHighID, m.fHighCallback);
+    mPresBroadcaster->Post(done);
+}
+
+void Presentation::OnAssetCallback(const cMsgAssetPresCallback& m) {
+    if (m.fCallback) m.fCallback->OnComplete(m.fAssetID);
 }
 
 void Presentation::GainFocus() { CallTrace("Presentation::GainFocus"); }

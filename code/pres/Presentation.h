@@ -6,6 +6,9 @@
 #include <cstdint>
 
 #include "dizov/SingletonHolder.h"
+#include "event/Broadcaster.h"
+#include "eventsys/Postrel.h"
+#include "vykgenerated/eventsys/Messages.h"
 
 namespace DataSystem {
 class DataMan;
@@ -52,6 +55,13 @@ public:
     uint32_t GetMovieCount() const { return mMovie; }
 
 private:
+    // A collection shown or withdrawn: this thread's own registration message, then the callback
+    // message that tells the level loader this side is done.
+    void OnAssetCollection(const cMsgAssetPresCollection& m);
+    void OnAssetCallback(const cMsgAssetPresCallback& m);
+
+    ::Events::Queues::ThreadSafeSinglePortBroadcaster* mPresBroadcaster = nullptr;
+    HHANDLER mAssetHandlers[2] = {};
     DataSystem::DataMan* mDataMan = nullptr;
     ExternalDebugDraw* mDebugDraw = nullptr;
     bool mInitialised = false;

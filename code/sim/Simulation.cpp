@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "assman/AssetRequestCallback.h"
 #include "dataman/DataMan.h"
 #include "scaffold/CallTrace.h"
 #include "ztcore/Stdc.h"
@@ -43,14 +44,25 @@ SessionMarker::SessionMarker() { ++sLiveSessionMarkers; }
 SessionMarker::~SessionMarker() { --sLiveSessionMarkers; }
 int32_t SessionMarker::GetLiveCount() { return sLiveSessionMarkers.load(); }
 
+void Simulation::OnAssetRegCollection(const cMsgAssetSimRegCollection&) { CallTrace("Simulation::RegCollection"); }
+void Simulation::OnAssetDRegCollection(const cMsgAssetSimDRegCollection&) { CallTrace("Simulation::DRegCollection"); }
+void Simulation::OnAssetCallback(const cMsgAssetSimCallback& m) {
+    if (m.fCallback) m.fCallback->OnComplete(m.fAssetID);
+}
+
 Challenge::VykChallengeSystem* Simulation::GetChallengeSystem() {
     Simulation* simulation = dizov::SingletonHolder<Simulation>::Get();
     return simulation ? &simulation->mChallengeSystem : nullptr;
 }
 
 void Simulation::Init(DataSystem::DataMan* dataMan, Zadivo::PlaybackDataManager* playback, float stepSeconds,
-                      ::Events::Queues::ThreadSafeSinglePortBroadcaster*, ::Events::Queues::ThreadSafeSinglePortBroadcaster*) {
+                      ::Events::Queues::ThreadSafeSinglePortBroadcaster* sim, ::Events::Queues::ThreadSafeSinglePortBroadcaster*) {
     CallTrace("Simulation::Init");
+    if (sim && !mAssetHandlers[0]) {
+        mAssetHandlers[0] = sim->AddHandler<cMsgAssetSimRegCollection, Simulation, Simulation>(this, &Simulation::OnAssetRegCollection, 0);
+        mAssetHandlers[1] = sim->AddHandler<cMsgAssetSimDRegCollection, Simulation, Simulation>(this, &Simulation::OnAssetDRegCollection, 0);
+        mAssetHandlers[2] = sim->AddHandler<cMsgAssetSimCallback, Simulation, Simulation>(this, &Simulation::OnAssetCallback, 0);
+    }
     mDataMan = dataMan;
     mPlayback = playback;
     mStepSeconds = stepSeconds;
@@ -59,6 +71,10 @@ void Simulation::Init(DataSystem::DataMan* dataMan, Zadivo::PlaybackDataManager*
 
 void Simulation::Purge() {
     CallTrace("Simulation::Purge");
+    for (HHANDLER& h : mAssetHandlers) {
+        if (h) Postrel::Handler::Destroy(h);
+        h = nullptr;
+    }
     mInitialised = false;
     mDataMan = nullptr;
     mPlayback = nullptr;

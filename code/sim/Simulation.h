@@ -7,6 +7,8 @@
 
 #include "dizov/SingletonHolder.h"
 #include "event/Broadcaster.h"
+#include "eventsys/Postrel.h"
+#include "vykgenerated/eventsys/Messages.h"
 
 namespace DataSystem {
 class DataMan;
@@ -91,6 +93,13 @@ public:
     Challenge::VykChallengeSystem mChallengeSystem;
 
 private:
+    // A collection's registration on this thread: its arenas wait for the entities; the callback
+    // message tells the level loader this side is done.
+    void OnAssetRegCollection(const cMsgAssetSimRegCollection& m);
+    void OnAssetDRegCollection(const cMsgAssetSimDRegCollection& m);
+    void OnAssetCallback(const cMsgAssetSimCallback& m);
+
+    HHANDLER mAssetHandlers[3] = {};
     DataSystem::DataMan* mDataMan = nullptr;
     Zadivo::PlaybackDataManager* mPlayback = nullptr;
     float mStepSeconds = 0.0f;

@@ -9,10 +9,16 @@
 #include <sstream>
 #include <vector>
 
+#include "assman/AssetID.h"
+#include "assman/AssetStreamer.h"
+#include "assman/AssetType.h"
+#include "didarez/Didarez.h"
 #include "tools/mkdisc/BitmapFont.h"
 #include "tools/tpl/TplWriter.h"
 #include "tools/vault/VaultFile.h"
 #include "tools/vault/VaultSchema.h"
+#include "tools/worlddata/WorldDataWriter.h"
+#include "tools/worldstream/WorldStreamWriter.h"
 
 namespace corvalo::tools::mkdisc {
 
@@ -325,6 +331,81 @@ bool CopyData(const fs::path& source, const fs::path& out, std::string& error) {
     return !ec;
 }
 
+// ---- The demo level ----
+// The back end's name for level 10, the level a new game starts in.
+constexpr const char kLevel[] = "london";
+
+namespace wd = corvalo::tools::worlddata;
+namespace ws = corvalo::tools::worldstream;
+
+// An arena of one version object and, when `instances` are named, an environment instance list;
+// its table of contents lists the list (no textures: there is no texture writer for them yet).
+std::vector<uint8_t> LevelArena(uint32_t arenaId, const std::string& prefix, const std::vector<std::string>& instances) {
+    wd::WorldDataWriter w(arenaId);
+    w.AddVersion(1, 0);
+    std::vector<wd::TocEntry> toc;
+    if (!instances.empty()) {
+        std::vector<wd::InstanceRecord> list;
+        for (const std::string& name : instances) {
+            wd::InstanceRecord r;
+            r.guid = assman::cAssetID((prefix + name).c_str());
+            r.guidLocal = list.size() + 1;
+            r.name = name;
+            list.push_back(r);
+        }
+        const uint32_t env = w.AddInstances(didarez::kAssetType_Instance_Environment, list);
+        toc.push_back({prefix + "environment", assman::cAssetID((prefix + "environment").c_str()), didarez::ZTOBJECTTYPE_INSTANCEDATA, env});
+    }
+    w.AddTableOfContents(toc, {});
+    return w.Write();
+}
+
+ws::Asset StreamArena(const std::string& name, std::vector<uint8_t> bytes) {
+    ws::Asset a;
+    a.id = assman::cAssetID(name.c_str());
+    a.type = assman::kAssetType_Arena;
+    a.descriptor = *ws::ArenaDescriptor(bytes);
+    a.data = std::move(bytes);
+    return a;
+}
+
+bool WriteFiles(const fs::path& folder, const ws::Output& files, std::string& error) {
+    for (const auto& [name, bytes] : files.files)
+        if (!WriteBytes(folder / name, bytes, error)) return false;
+    return true;
+}
+
+// data/level/london: the _Pres stream (raw) and the _Sim stream (compressed), one collection each;
+// the two texture arenas, the sprite arena and the two ribbon arenas beside them.
+bool MakeLevel(const fs::path& out, std::string& error) {
+    const std::string level = kLevel;
+    ws::Output streams;
+    ws::Stream pres, sim;
+    pres.name = level + "_Pres";
+    sim.name = level + "_Sim";
+    sim.format = assman::kStreamFormat_Compressed;
+    ws::Collection presCollection, simCollection;
+    presCollection.id = assman::cAssetID((level + "_pres_world").c_str());
+    presCollection.file = level + "_pres";
+    presCollection.assets = {StreamArena(level + "_pres_world.arena", LevelArena(0x4C01, level + "_pres_", {"bench", "rail"}))};
+    simCollection.id = assman::cAssetID((level + "_sim_world").c_str());
+    simCollection.file = level + "_sim";
+    simCollection.assets = {StreamArena(level + "_sim_world.arena", LevelArena(0x4C02, level + "_sim_", {}))};
+    pres.collections = {presCollection};
+    sim.collections = {simCollection};
+    ws::Write(pres, streams);
+    ws::Write(sim, streams);
+    if (!WriteFiles(out / "data" / "level" / level, streams, error)) return false;
+
+    const fs::path textures = out / "data" / "content" / "textures";
+    const fs::path models = out / "data" / "content" / "world" / "models";
+    return WriteBytes(textures / "common.rg2", LevelArena(0x4C10, "common_", {}), error) &&
+           WriteBytes(textures / (level + ".rg2"), LevelArena(0x4C11, level + "_", {}), error) &&
+           WriteBytes(textures / (level + "_sprites.rg2"), LevelArena(0x4C12, level + "_sprites_", {}), error) &&
+           WriteBytes(models / "visual_treatments_wii_Textures.rg2", LevelArena(0x4C20, "vt_textures_", {"glow"}), error) &&
+           WriteBytes(models / "visual_treatments_wii.rg2", LevelArena(0x4C21, "vt_models_", {"trail", "spark"}), error);
+}
+
 }  // namespace
 
 bool MakeDisc(const Options& options, std::string& error) {
@@ -341,7 +422,7 @@ bool MakeDisc(const Options& options, std::string& error) {
     }
     const fs::path schema = options.schema.empty() ? source / kDefaultSchema : fs::path(options.schema);
     if (!CopyData(source, out, error) || !MakeStraps(source, out, error) || !MakeImages(source, out, error) ||
-        !MakeVault(source, out, schema, error))
+        !MakeVault(source, out, schema, error) || !MakeLevel(out, error))
         return false;
     const fs::path eu = out / "data" / "buildID.EU";
     if (options.eu) return WriteBytes(eu, {'E', 'U', '\n'}, error);

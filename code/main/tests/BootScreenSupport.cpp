@@ -52,30 +52,43 @@ std::vector<uint8_t> SolidTexture(uint32_t width, uint32_t height, uint8_t grey)
     return file;
 }
 
+namespace {
+std::string& DiscRoot() {
+    static std::string root;
+    return root;
+}
+}  // namespace
+
+void UseDiscRoot(const std::string& root) { DiscRoot() = root; }
+
 void MountBootDisc() {
     static bool mounted = [] {
-        auto put = [](const std::string& name, const std::vector<uint8_t>& bytes) {
-            return corvalo::test::WriteDiscFile("bootdisc/" + name, bytes);
-        };
-        const std::vector<uint8_t> a = SolidTexture(64, 32, 200), b = SolidTexture(64, 32, 90);
-        put("data/strap/us_strapA_eng_pd.tpl", a);
-        put("data/strap/us_strapB_eng_pd.tpl", b);
-        put("data/strap/us_strapA_eng_ws.tpl", SolidTexture(128, 64, 200));
-        put("data/strap/us_strapB_eng_ws.tpl", SolidTexture(128, 64, 90));
-        put("data/strap/eu_strapB_ger_pd.tpl", b);
-        put("data/strap/eu_strapA_ita_pd.tpl", std::vector<uint8_t>(a.begin(), a.begin() + a.size() / 2));
-        put("data/strap/eu_strapB_ita_pd.tpl", b);
-        std::vector<uint8_t> corrupt = a;
-        corrupt[0] ^= 0xFF;  // not the container's magic
-        put("data/strap/eu_strapA_dut_pd.tpl", corrupt);
-        put("data/strap/eu_strapB_dut_pd.tpl", b);
-        put("data/strap/us_strapB_spa_pd.tpl", b);
-        // Spanish A is far larger than any heap (a sparse file: nothing of it is ever read).
-        std::filesystem::resize_file(put("data/strap/us_strapA_spa_pd.tpl", a), 0x7FFFFFE0u);
-        put("data/strap/homeBtnIcon.tpl", SolidTexture(16, 8, 255));
-        // Not a vault: every boot here goes on without a database.
-        put("data/db/skater.vlt", std::vector<uint8_t>(64, 0x5A));
-        platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "bootdisc").string());
+        if (!DiscRoot().empty()) {
+            platform::dvd::SetDiscRoot(DiscRoot());
+        } else {
+            auto put = [](const std::string& name, const std::vector<uint8_t>& bytes) {
+                return corvalo::test::WriteDiscFile("bootdisc/" + name, bytes);
+            };
+            const std::vector<uint8_t> a = SolidTexture(64, 32, 200), b = SolidTexture(64, 32, 90);
+            put("data/strap/us_strapA_eng_pd.tpl", a);
+            put("data/strap/us_strapB_eng_pd.tpl", b);
+            put("data/strap/us_strapA_eng_ws.tpl", SolidTexture(128, 64, 200));
+            put("data/strap/us_strapB_eng_ws.tpl", SolidTexture(128, 64, 90));
+            put("data/strap/eu_strapB_ger_pd.tpl", b);
+            put("data/strap/eu_strapA_ita_pd.tpl", std::vector<uint8_t>(a.begin(), a.begin() + a.size() / 2));
+            put("data/strap/eu_strapB_ita_pd.tpl", b);
+            std::vector<uint8_t> corrupt = a;
+            corrupt[0] ^= 0xFF;  // not the container's magic
+            put("data/strap/eu_strapA_dut_pd.tpl", corrupt);
+            put("data/strap/eu_strapB_dut_pd.tpl", b);
+            put("data/strap/us_strapB_spa_pd.tpl", b);
+            // Spanish A is far larger than any heap (a sparse file: nothing of it is ever read).
+            std::filesystem::resize_file(put("data/strap/us_strapA_spa_pd.tpl", a), 0x7FFFFFE0u);
+            put("data/strap/homeBtnIcon.tpl", SolidTexture(16, 8, 255));
+            // Not a vault: every boot here goes on without a database.
+            put("data/db/skater.vlt", std::vector<uint8_t>(64, 0x5A));
+            platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "bootdisc").string());
+        }
         boot::systemInit();
         dizov::FileLoaderHolder::Create(dizov::kMemCategory_System);
         // A small frame buffer: the screen's view stays 640 x 480 units, but each frame's copy

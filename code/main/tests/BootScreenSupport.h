@@ -22,6 +22,8 @@ std::vector<uint8_t> SolidTexture(uint32_t width, uint32_t height, uint8_t grey)
 // Strap sets: English 4:3 and 16:9 whole; German A missing; Italian A cut short; Dutch A corrupt;
 // Spanish A too large to allocate; French nothing at all. A is 64 x 32, B 64 x 32, the wide A 128 x 64, the icon 16 x 8.
 void MountBootDisc();
+// Before the first mount: the disc is the folder given (the demo disc) instead of the files above.
+void UseDiscRoot(const std::string& root);
 
 // One frame as the processor saw it.
 struct Frame {

@@ -12,6 +12,8 @@
 #include "tests/support/TestPlatform.h"
 #include "tools/mkdisc/BitmapFont.h"
 #include "tools/mkdisc/MkDisc.h"
+#include "tools/worlddata/WorldDataWriter.h"
+#include "tools/worldstream/WorldStreamWriter.h"
 
 namespace {
 
@@ -126,6 +128,39 @@ TEST_F(MkDisc, TheVaultAndTheCopiedDataAreThereAndEuFollowsTheOption) {
     EXPECT_TRUE(fs::exists(eu / "data/buildID.EU"));
     ASSERT_TRUE(mkdisc::MakeDisc({CORVALO_DISC_SOURCES, eu.string(), CORVALO_SCHEMA, false}, error)) << error;
     EXPECT_FALSE(fs::exists(eu / "data/buildID.EU"));
+}
+
+// The level's two streams read back whole; every arena loads, and only the presentation's and the
+// ribbons' list environment instances.
+TEST_F(MkDisc, TheLevelsStreamsAndArenasReadBack) {
+    const fs::path& disc = Built();
+    for (const char* file : {"london_Pres.wsm", "london_Pres.wst", "london_pres.wsf", "london_Sim.wsm", "london_Sim.wst",
+                             "london_sim.wsf"}) {
+        const std::string bytes = corvalo::test::ReadHostFile(disc / "data/level/london" / file);
+        std::FILE* sink = std::tmpfile();
+        ASSERT_NE(sink, nullptr);
+        EXPECT_TRUE(corvalo::tools::worldstream::Dump(file, std::vector<uint8_t>(bytes.begin(), bytes.end()), sink)) << file;
+        std::fclose(sink);
+    }
+    const struct {
+        const char* path;
+        bool instances;
+    } arenas[] = {
+        {"data/content/textures/common.rg2", false},
+        {"data/content/textures/london.rg2", false},
+        {"data/content/textures/london_sprites.rg2", false},
+        {"data/content/world/models/visual_treatments_wii_Textures.rg2", true},
+        {"data/content/world/models/visual_treatments_wii.rg2", true},
+    };
+    for (const auto& a : arenas) {
+        const std::string bytes = corvalo::test::ReadHostFile(disc / a.path);
+        std::string out;
+        ASSERT_TRUE(corvalo::tools::worlddata::DumpWorldData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out))
+            << a.path << ": " << out;
+        EXPECT_EQ(out.find("INSTANCEDATA") != std::string::npos, a.instances) << a.path;
+        // A version, the list when there is one and the table of contents: no textures yet.
+        EXPECT_NE(out.find(a.instances ? ": 3 entries" : ": 2 entries"), std::string::npos) << a.path << ": " << out;
+    }
 }
 
 // Broken sources are refused with the file named, never written past the picture or the disc.

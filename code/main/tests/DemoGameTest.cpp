@@ -1,0 +1,215 @@
+// The whole game on the demo disc: the front end starts a game (LoadModule(true)), the game module
+// loads the disc's level and skater, plays two seconds, and LoadModule(false) takes it back to the
+// front end, with every asset it loaded released again.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "assman/AssetID.h"
+#include "assman/AssetRegistry.h"
+#include "assman/AssetStreamer.h"
+#include "code/assets/GameAssetManager.h"
+#include "code/fe/FrontEndManager.h"
+#include "code/fe/GameUI.h"
+#include "code/main/Boot.h"
+#include "code/main/VykAppMan.h"
+#include "code/main/tests/BootScreenSupport.h"
+#include "code/pres/PresentationSingletons.h"
+#include "code/sim/Simulation.h"
+#include "code/wii/be/BackEndManager.h"
+#include "dizov/MemCategoryMap.h"
+#include "dizov/SingletonHolder.h"
+#include "platform/os/OSTime.h"
+#include "platform/vi/VI.h"
+#include "scaffold/CallTrace.h"
+#include "scaffold/GameModule.h"
+#include "scaffold/RibbonAssetHelper.h"
+#include "scaffold/WiiExecutionMan.h"
+
+namespace {
+
+using dizov::SingletonHolder;
+
+// The demo disc's level files, as the game names them.
+const char* const kTextureArenas[] = {"data\\content\\textures\\common.rg2", "data\\content\\textures\\london.rg2"};
+const char* const kCollections[] = {"london_pres_world", "london_sim_world"};
+
+// The game asset manager's counts: held while the game plays, zero once it is gone.
+struct Counts {
+    size_t registered = 0;
+    int32_t textureArenaRefs[2] = {};
+    uint32_t collectionCounts[2] = {};
+    uint32_t loading = 0, unloading = 0;
+};
+
+// What the game held while it played.
+struct Playing {
+    bool taken = false;
+    bool levelFailed = true, characterFailed = true;
+    Counts counts;
+    uint32_t ribbons = 0, ribbonsLoaded = 0;
+    int32_t spriteTextures = 0;
+};
+
+Counts ReadCounts(cGameAssetManager& assets) {
+    Counts c;
+    c.registered = assets.GetRegistry()->Count();
+    for (int i = 0; i < 2; ++i) {
+        c.textureArenaRefs[i] = assets.GetAssetInfoRefCount(assman::FilenameToAssetID(kTextureArenas[i]));
+        c.collectionCounts[i] = assets.GetAssetStreamer()->GetCollectionLoadedCount(assman::cAssetID(kCollections[i]));
+    }
+    c.loading = assets.GetNumCollectionsLoading();
+    c.unloading = assets.GetNumCollectionsUnloading();
+    return c;
+}
+
+// Held: something registered, both texture arenas and both collections taken; else all zero.
+void ExpectCounts(const Counts& c, bool held) {
+    SCOPED_TRACE(held ? "while playing" : "after the game");
+    EXPECT_EQ(c.registered > 0, held) << c.registered;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(c.textureArenaRefs[i] > 0, held) << kTextureArenas[i] << " " << c.textureArenaRefs[i];
+        EXPECT_EQ(c.collectionCounts[i] > 0, held) << kCollections[i] << " " << c.collectionCounts[i];
+    }
+    EXPECT_EQ(c.loading, 0u);
+    EXPECT_EQ(c.unloading, 0u);
+}
+
+struct RunLog {
+    Vyk::VykAppMan* app = nullptr;
+    std::mutex mutex;
+    std::vector<std::string> calls;
+    std::vector<OSTime> steps, firstHalves;
+    int gainFocus = 0;
+    int secondFrontEndUpdates = 0;
+    bool leaveRequested = false;
+    Playing playing;
+};
+RunLog* sRun = nullptr;
+constexpr int kStepsBeforeLeaving = 120;
+constexpr int kStepLookedAt = 60;  // the ribbons load after the game's first update
+
+void LookAtTheGame(RunLog& r) {
+    auto* game = dynamic_cast<Vyk::GameModule*>(r.app->mActiveModule);
+    cGameAssetManager* assets = Vyk::GetGameAssetManager();
+    if (!game || !assets) return;
+    Playing& p = r.playing;
+    p.taken = true;
+    p.levelFailed = game->LevelLoadFailed();
+    p.characterFailed = game->CharacterLoadFailed();
+    p.counts = ReadCounts(*assets);
+    p.ribbons = gRibbonAssetHelper.GetNumAssets();
+    for (uint32_t i = 0; i < p.ribbons; ++i) p.ribbonsLoaded += gRibbonAssetHelper.GetAsset(i).mLoaded ? 1 : 0;
+    if (auto* sprites = SingletonHolder<Vyk::cSpriteManager>::Get()) p.spriteTextures = sprites->GetLoadedTextures();
+}
+
+void RecordRun(const char* call) {
+    RunLog& r = *sRun;
+    std::lock_guard<std::mutex> lock(r.mutex);
+    const std::string name = call;
+    r.calls.push_back(name);
+    if (name == "Simulation::Simulate") r.steps.push_back(OSGetTime());
+    if (name == "Presentation::Presentation_Stage1") r.firstHalves.push_back(OSGetTime());
+    if (name == "cProgressionManager::UpdateOpenChallenges") ++r.gainFocus;
+    if (name == "FrontEndManager::Update" && r.gainFocus == 2) ++r.secondFrontEndUpdates;
+    if (name == "Simulation::Simulate" && int(r.steps.size()) == kStepLookedAt) LookAtTheGame(r);
+    if (name == "Simulation::Simulate" && int(r.steps.size()) == kStepsBeforeLeaving && !r.leaveRequested) {
+        r.leaveRequested = true;  // main thread: the front end's next update names the loading screen
+        if (auto* fe = SingletonHolder<Vyk::FE::FrontEndManager>::Get()) fe->RequestLoadingScreen(0, false);
+    }
+}
+
+std::atomic<uint32_t> sRunRetraceLimit{0};
+bool RunDone() {
+    {
+        std::lock_guard<std::mutex> lock(sRun->mutex);
+        if (sRun->secondFrontEndUpdates >= 3) return true;
+    }
+    return VIGetRetraceCount() >= sRunRetraceLimit.load();
+}
+
+size_t Find(const std::vector<std::string>& names, const std::string& name) {
+    return size_t(std::find(names.begin(), names.end(), name) - names.begin());
+}
+
+class DemoDisc : public boottest::BootScreen {
+protected:
+    void SetUp() override {
+        boottest::UseDiscRoot(CORVALO_DEMO_DISC);
+        BootScreen::SetUp();
+    }
+};
+
+TEST_F(DemoDisc, TheFrontEndStartsAGameOnTheDiscsLevelThatPlaysAtSixtyStepsAndThirtyFramesAndReturns) {
+    app.ConstructPreStubBootDependencies();
+    app.ConstructGameBootDependencies();
+    Vyk::FE::FrontEndManager* frontEnd = SingletonHolder<Vyk::FE::FrontEndManager>::Create(dizov::kMemCategory_FE);
+    ASSERT_NE(frontEnd, nullptr);
+    frontEnd->RequestLoadingScreen(2, true);
+    Vyk::BE::GameBackEnd::sGameInfo = Vyk::BE::GameInfo{};
+
+    RunLog log;
+    log.app = &app;
+    sRun = &log;
+    WiiExecutionMan exec;
+    Vyk::SetCallTrace(&RecordRun);
+    sRunRetraceLimit = VIGetRetraceCount() + 3000;
+    boot::SetStopCheck(&RunDone);
+    EXPECT_EQ(app.Run(&exec, 0, nullptr), 0);
+    boot::SetStopCheck(nullptr);
+    Vyk::SetCallTrace(nullptr);
+    sRun = nullptr;
+    ASSERT_GE(log.secondFrontEndUpdates, 3) << "the run ended on its retrace limit";
+
+    const std::vector<std::string>& calls = log.calls;
+    const size_t load = Find(calls, "GameModule::Load");
+    const size_t purge = Find(calls, "GameModule::Purge");
+    ASSERT_LT(load, calls.size());
+    ASSERT_LT(purge, calls.size());
+    EXPECT_LT(load, Find(calls, "Presentation::GainFocus"));
+    EXPECT_GE(log.steps.size(), size_t(kStepsBeforeLeaving));
+    EXPECT_EQ(Vyk::BE::GameBackEnd::sGameInfo.gameLevel, 10);
+
+    // While it played: the disc's level whole, both texture arenas, both streams' collections,
+    // the two ribbon files and the level's sprites.
+    const Playing& p = log.playing;
+    ASSERT_TRUE(p.taken) << "the game module was not the active module at step " << kStepLookedAt;
+    EXPECT_FALSE(p.levelFailed);
+    EXPECT_FALSE(p.characterFailed);
+    ExpectCounts(p.counts, true);
+    EXPECT_EQ(p.ribbons, 2u);
+    EXPECT_EQ(p.ribbonsLoaded, 2u);
+    EXPECT_EQ(p.spriteTextures, 1);
+
+    // Back in the front end: nothing of the game left.
+    EXPECT_EQ(SingletonHolder<Vyk::Simulation>::Get(), nullptr) << "purged";
+    EXPECT_EQ(Vyk::SessionMarker::GetLiveCount(), 0);
+    EXPECT_EQ(Vyk::IGameUI::GetLiveCount(), 0);
+    EXPECT_EQ(gRibbonAssetHelper.GetNumAssets(), 0u);
+    if (auto* sprites = SingletonHolder<Vyk::cSpriteManager>::Get()) {
+        EXPECT_EQ(sprites->GetLoadedTextures(), 0);
+    }
+    cGameAssetManager* assets = Vyk::GetGameAssetManager();
+    ASSERT_NE(assets, nullptr);
+    ExpectCounts(ReadCounts(*assets), false);
+
+    // The rates, from the first step to the last on the virtual clock.
+    ASSERT_GE(log.steps.size(), 2u);
+    ASSERT_GE(log.firstHalves.size(), 2u);
+    const double seconds = double(log.steps.back() - log.steps.front()) / double(kOSTimerClock);
+    const double stepsPerSecond = double(log.steps.size() - 1) / seconds;
+    const double framesPerSecond =
+        double(log.firstHalves.size() - 1) / (double(log.firstHalves.back() - log.firstHalves.front()) / double(kOSTimerClock));
+    EXPECT_NEAR(stepsPerSecond, 60.0, 1.5);
+    EXPECT_NEAR(framesPerSecond, 30.0, 1.0);
+
+    app.PurgeApp();
+    app.PurgeBoot();
+}
+
+}  // namespace
