@@ -301,12 +301,49 @@ const LayerCapacity kGameLayers[] = {
     {"WaterLightMappedLayer", 25},
 };
 
+struct Attributes {
+    Vector4 dark{0.1f, 0.2f, 0.3f, 1.0f}, midLeft{0.4f, 0.4f, 0.4f, 1.0f}, midRight{0.6f, 0.5f, 0.4f, 1.0f};
+    float midDelta = 0.33f;
+    Vector4 light{1.0f, 0.9f, 0.8f, 1.0f}, dmoLight{0.0f, -1.0f, 0.0f, 0.0f}, sun{1.0f, 2.0f, 3.0f, 0.0f};
+    bool singlePower = false;
+    float power = 7.0f;
+    Vector4 powers{8.0f, 32.0f, 128.0f, 0.0f};
+    tFloat2 specOffset{0.5f, 0.25f};
+    bool detailTiling = true;
+    float tiling = 4.0f;
+    tFloat2 normalOffset{0.1f, 0.2f};
+    bool dmoVisible = true;
+    tDMOParams dmo{};
+    uint8_t viAlpha = 200;
+    renderengine::Texture* viTexture = nullptr;
+    tWaterParams water{};
+    renderengine::Texture* cube[7] = {};
+    renderengine::Texture* normalOffsetTexture = nullptr;
+    Vyk::RenderUtil::Plane plane{0.0f, 1.0f, 0.0f, -2.0f};
+    float projection[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+    Vector4 shadowColor{1.0f, 0.5f, 0.0f, 1.0f};
+    renderengine::Texture* dmoShadow = nullptr;
+    tFloat2 dmoMin{-1.0f, -2.0f}, dmoMax{3.0f, 4.0f};
+    float dmoHeight = 5.0f;
+
+    void ApplyTo(DeferredMan& r) const {
+        r.UpdateAttributes(dark, midLeft, midRight, midDelta, light, dmoLight, sun, singlePower, power, powers,
+                           specOffset, detailTiling, tiling, normalOffset, dmoVisible, dmo, viAlpha, viTexture, water,
+                           const_cast<renderengine::Texture**>(cube), normalOffsetTexture, plane, projection,
+                           shadowColor, dmoShadow, dmoMin, dmoMax, dmoHeight);
+    }
+};
+
 TEST_F(LayeredRenderer, AFullLayerIsALimitAndAFrameAllocatesNothing) {
     ScopedBuffer buffer(1u << 20);
     CountingObserver observer;
     ScopedObserver watch(&observer);
+    renderer.Init();
+    Attributes attributes;
+    attributes.ApplyTo(renderer);  // the shared samplers are made once, before the first frame
     for (int frame = 0; frame < 2; ++frame) {
         observer.renders = 0;
+        attributes.midDelta += 0.01f;  // the ramp is rebuilt in place
         corvalo::test::CountingAllocator counting;
         {
             corvalo::test::ScopedDefaultAllocator scope(&counting);
@@ -314,6 +351,7 @@ TEST_F(LayeredRenderer, AFullLayerIsALimitAndAFrameAllocatesNothing) {
             renderer.PurgePackets();
             FillEveryLayerPastCapacity();
             renderer.Sort();
+            attributes.ApplyTo(renderer);
             renderer.Render(false);
         }
         EXPECT_EQ(counting.mAllocs, 0) << "frame " << frame;
@@ -321,6 +359,7 @@ TEST_F(LayeredRenderer, AFullLayerIsALimitAndAFrameAllocatesNothing) {
             EXPECT_EQ(observer.CountOf(l.layer), l.capacity) << l.layer << " frame " << frame;
     }
     EXPECT_EQ(renderer.m_WorldOpaqueLayer.m_iPacketCursor, 201u);
+    renderer.UnInit();
 }
 
 TEST_F(LayeredRenderer, TheRegistryChoosesTheLayerAndTheComponents) {
@@ -518,39 +557,6 @@ TEST_F(LayeredRenderer, SortOrdersTheSixBlendedLayersOnly) {
 }
 
 // ---- Attributes ----
-
-struct Attributes {
-    Vector4 dark{0.1f, 0.2f, 0.3f, 1.0f}, midLeft{0.4f, 0.4f, 0.4f, 1.0f}, midRight{0.6f, 0.5f, 0.4f, 1.0f};
-    float midDelta = 0.33f;
-    Vector4 light{1.0f, 0.9f, 0.8f, 1.0f}, dmoLight{0.0f, -1.0f, 0.0f, 0.0f}, sun{1.0f, 2.0f, 3.0f, 0.0f};
-    bool singlePower = false;
-    float power = 7.0f;
-    Vector4 powers{8.0f, 32.0f, 128.0f, 0.0f};
-    tFloat2 specOffset{0.5f, 0.25f};
-    bool detailTiling = true;
-    float tiling = 4.0f;
-    tFloat2 normalOffset{0.1f, 0.2f};
-    bool dmoVisible = true;
-    tDMOParams dmo{};
-    uint8_t viAlpha = 200;
-    renderengine::Texture* viTexture = nullptr;
-    tWaterParams water{};
-    renderengine::Texture* cube[7] = {};
-    renderengine::Texture* normalOffsetTexture = nullptr;
-    Vyk::RenderUtil::Plane plane{0.0f, 1.0f, 0.0f, -2.0f};
-    float projection[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
-    Vector4 shadowColor{1.0f, 0.5f, 0.0f, 1.0f};
-    renderengine::Texture* dmoShadow = nullptr;
-    tFloat2 dmoMin{-1.0f, -2.0f}, dmoMax{3.0f, 4.0f};
-    float dmoHeight = 5.0f;
-
-    void ApplyTo(DeferredMan& r) const {
-        r.UpdateAttributes(dark, midLeft, midRight, midDelta, light, dmoLight, sun, singlePower, power, powers,
-                           specOffset, detailTiling, tiling, normalOffset, dmoVisible, dmo, viAlpha, viTexture, water,
-                           const_cast<renderengine::Texture**>(cube), normalOffsetTexture, plane, projection,
-                           shadowColor, dmoShadow, dmoMin, dmoMax, dmoHeight);
-    }
-};
 
 TEST_F(LayeredRenderer, TheRampIsRebuiltOnlyWhenItsInputsChange) {
     renderer.Init();
@@ -851,17 +857,9 @@ TEST_F(LayeredRendererFrame, TheGrabsLiveInThePostEffectContainerAndGoWhileAMovi
     // While the grabs are gone, factories and layers use the default texture.
     {
         ScopedBuffer buffer(1u << 12);
-        CommonPacketComponent* c;
-        DiffusePacketComponent* d;
-        LightMapPacketComponent* l;
-        SpecularPacketComponent* s;
-        SortingPacketComponent* k;
-        ReflectionPacketComponent* r;
-        DetailPacketComponent* t;
-        ShadowPacketComponent* h;
-        renderer.CreatePacketComponents("jumb", c, d, l, s, k, r, t, h);
-        ASSERT_NE(d, nullptr);
-        EXPECT_EQ(d->m_pDiffuseTexture, Vyk::RenderUtil::s_pTexture);
+        const Outputs o = Create("jumb");
+        ASSERT_NE(o.diffuse, nullptr);
+        EXPECT_EQ(o.diffuse->m_pDiffuseTexture, Vyk::RenderUtil::s_pTexture);
     }
 
     allocator->SwapInContainerCategory(dizov::kMemCategory_Mem1Container_PostFX);

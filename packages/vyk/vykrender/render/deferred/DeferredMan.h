@@ -24,11 +24,11 @@ class DeferredMan;
 using RenderCallback = void (*)();
 // A world factory: the renderer, then the components of the new packet (null where it has no such
 // component, all null when no packet was had).
-using PacketDispatchFunc = void (*)(DeferredMan* renderer, CommonPacketComponent*& common,
-                                    DiffusePacketComponent*& diffuse, LightMapPacketComponent*& lightMap,
-                                    SpecularPacketComponent*& specular, SortingPacketComponent*& sorting,
-                                    ReflectionPacketComponent*& reflection, DetailPacketComponent*& detail,
-                                    ShadowPacketComponent*& shadow);
+using PacketFactory = void(DeferredMan* renderer, CommonPacketComponent*& common, DiffusePacketComponent*& diffuse,
+                           LightMapPacketComponent*& lightMap, SpecularPacketComponent*& specular,
+                           SortingPacketComponent*& sorting, ReflectionPacketComponent*& reflection,
+                           DetailPacketComponent*& detail, ShadowPacketComponent*& shadow);
+using PacketDispatchFunc = PacketFactory*;
 
 struct PacketDispatchHashRegistry {
     int32_t fourcc;  // the first four characters of a material name as a big-endian word
@@ -72,70 +72,25 @@ public:
     TransitionPacket* CreateTransitionPacket() { return m_TransitionLayer.GetNewPacket(); }
     TheaterScreenPacket* CreateTheaterScreenPacket() { return m_TheaterScreenLayer.GetNewPacket(); }
 
-    static void NewWorldOpaquePacket(DeferredMan*, CommonPacketComponent*&, DiffusePacketComponent*&,
-                                     LightMapPacketComponent*&, SpecularPacketComponent*&, SortingPacketComponent*&,
-                                     ReflectionPacketComponent*&, DetailPacketComponent*&, ShadowPacketComponent*&);
-    static void NewWorldBlendedPacket(DeferredMan*, CommonPacketComponent*&, DiffusePacketComponent*&,
-                                      LightMapPacketComponent*&, SpecularPacketComponent*&, SortingPacketComponent*&,
-                                      ReflectionPacketComponent*&, DetailPacketComponent*&, ShadowPacketComponent*&);
-    static void NewWorldOpaqueLMPacket(DeferredMan*, CommonPacketComponent*&, DiffusePacketComponent*&,
-                                       LightMapPacketComponent*&, SpecularPacketComponent*&,
-                                       SortingPacketComponent*&, ReflectionPacketComponent*&, DetailPacketComponent*&,
-                                       ShadowPacketComponent*&);
-    static void NewWorldBlendedLMPacket(DeferredMan*, CommonPacketComponent*&, DiffusePacketComponent*&,
-                                        LightMapPacketComponent*&, SpecularPacketComponent*&,
-                                        SortingPacketComponent*&, ReflectionPacketComponent*&,
-                                        DetailPacketComponent*&, ShadowPacketComponent*&);
-    static void NewWorldOpaqueSPCLMPacket(DeferredMan*, CommonPacketComponent*&, DiffusePacketComponent*&,
-                                          LightMapPacketComponent*&, SpecularPacketComponent*&,
-                                          SortingPacketComponent*&, ReflectionPacketComponent*&,
-                                          DetailPacketComponent*&, ShadowPacketComponent*&);
-    static void NewWorldBlendedSPCLMPacket(DeferredMan*, CommonPacketComponent*&, DiffusePacketComponent*&,
-                                           LightMapPacketComponent*&, SpecularPacketComponent*&,
-                                           SortingPacketComponent*&, ReflectionPacketComponent*&,
-                                           DetailPacketComponent*&, ShadowPacketComponent*&);
-    static void NewSkyPacket(DeferredMan*, CommonPacketComponent*&, DiffusePacketComponent*&,
-                             LightMapPacketComponent*&, SpecularPacketComponent*&, SortingPacketComponent*&,
-                             ReflectionPacketComponent*&, DetailPacketComponent*&, ShadowPacketComponent*&);
-    static void NewSkyBlendedPacket(DeferredMan*, CommonPacketComponent*&, DiffusePacketComponent*&,
-                                    LightMapPacketComponent*&, SpecularPacketComponent*&, SortingPacketComponent*&,
-                                    ReflectionPacketComponent*&, DetailPacketComponent*&, ShadowPacketComponent*&);
-    static void NewWorldAlphaTestedPacket(DeferredMan*, CommonPacketComponent*&, DiffusePacketComponent*&,
-                                          LightMapPacketComponent*&, SpecularPacketComponent*&,
-                                          SortingPacketComponent*&, ReflectionPacketComponent*&,
-                                          DetailPacketComponent*&, ShadowPacketComponent*&);
-    static void NewWorldAlphaTestedLMPacket(DeferredMan*, CommonPacketComponent*&, DiffusePacketComponent*&,
-                                            LightMapPacketComponent*&, SpecularPacketComponent*&,
-                                            SortingPacketComponent*&, ReflectionPacketComponent*&,
-                                            DetailPacketComponent*&, ShadowPacketComponent*&);
-    static void NewWorldAlphaTestedSPCLMPacket(DeferredMan*, CommonPacketComponent*&, DiffusePacketComponent*&,
-                                               LightMapPacketComponent*&, SpecularPacketComponent*&,
-                                               SortingPacketComponent*&, ReflectionPacketComponent*&,
-                                               DetailPacketComponent*&, ShadowPacketComponent*&);
-    static void NewWorldOpaqueEnvLMPacket(DeferredMan*, CommonPacketComponent*&, DiffusePacketComponent*&,
-                                          LightMapPacketComponent*&, SpecularPacketComponent*&,
-                                          SortingPacketComponent*&, ReflectionPacketComponent*&,
-                                          DetailPacketComponent*&, ShadowPacketComponent*&);
-    static void NewWorldBlendedEnvLMPacket(DeferredMan*, CommonPacketComponent*&, DiffusePacketComponent*&,
-                                           LightMapPacketComponent*&, SpecularPacketComponent*&,
-                                           SortingPacketComponent*&, ReflectionPacketComponent*&,
-                                           DetailPacketComponent*&, ShadowPacketComponent*&);
-    static void NewWorldOpaqueDTLSPCLMPacket(DeferredMan*, CommonPacketComponent*&, DiffusePacketComponent*&,
-                                             LightMapPacketComponent*&, SpecularPacketComponent*&,
-                                             SortingPacketComponent*&, ReflectionPacketComponent*&,
-                                             DetailPacketComponent*&, ShadowPacketComponent*&);
-    static void NewDMORegionPacket(DeferredMan*, CommonPacketComponent*&, DiffusePacketComponent*&,
-                                   LightMapPacketComponent*&, SpecularPacketComponent*&, SortingPacketComponent*&,
-                                   ReflectionPacketComponent*&, DetailPacketComponent*&, ShadowPacketComponent*&);
-    static void NewJumboTronPacket(DeferredMan*, CommonPacketComponent*&, DiffusePacketComponent*&,
-                                   LightMapPacketComponent*&, SpecularPacketComponent*&, SortingPacketComponent*&,
-                                   ReflectionPacketComponent*&, DetailPacketComponent*&, ShadowPacketComponent*&);
-    static void NewWaterPacket(DeferredMan*, CommonPacketComponent*&, DiffusePacketComponent*&,
-                               LightMapPacketComponent*&, SpecularPacketComponent*&, SortingPacketComponent*&,
-                               ReflectionPacketComponent*&, DetailPacketComponent*&, ShadowPacketComponent*&);
-    static void NewWaterLMPacket(DeferredMan*, CommonPacketComponent*&, DiffusePacketComponent*&,
-                                 LightMapPacketComponent*&, SpecularPacketComponent*&, SortingPacketComponent*&,
-                                 ReflectionPacketComponent*&, DetailPacketComponent*&, ShadowPacketComponent*&);
+    // Each takes a packet from its layer; NewJumboTronPacket is NewWorldOpaquePacket by another name.
+    static PacketFactory NewWorldOpaquePacket;
+    static PacketFactory NewWorldBlendedPacket;
+    static PacketFactory NewWorldOpaqueLMPacket;
+    static PacketFactory NewWorldBlendedLMPacket;
+    static PacketFactory NewWorldOpaqueSPCLMPacket;
+    static PacketFactory NewWorldBlendedSPCLMPacket;
+    static PacketFactory NewSkyPacket;
+    static PacketFactory NewSkyBlendedPacket;
+    static PacketFactory NewWorldAlphaTestedPacket;
+    static PacketFactory NewWorldAlphaTestedLMPacket;
+    static PacketFactory NewWorldAlphaTestedSPCLMPacket;
+    static PacketFactory NewWorldOpaqueEnvLMPacket;
+    static PacketFactory NewWorldBlendedEnvLMPacket;
+    static PacketFactory NewWorldOpaqueDTLSPCLMPacket;
+    static PacketFactory NewDMORegionPacket;
+    static PacketFactory NewJumboTronPacket;
+    static PacketFactory NewWaterPacket;
+    static PacketFactory NewWaterLMPacket;
 
     // Chooses the factory from the material name's first four characters (a name shorter than
     // that, or none, gets an opaque world packet) and gives the new packet's texture channels the
