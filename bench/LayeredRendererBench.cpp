@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -33,7 +34,11 @@ std::vector<int32_t> Keys(uint32_t n) {
     return keys;
 }
 
-benchmark::Counter PerMs(double packets) { return benchmark::Counter(packets / 1000.0, benchmark::Counter::kIsRate); }
+// Packets per millisecond of wall time since `start`.
+double PerMs(double packets, std::chrono::steady_clock::time_point start) {
+    const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - start;
+    return ms.count() > 0 ? packets / ms.count() : 0.0;
+}
 
 void BM_FullSortedLayersHandOutAndSort(benchmark::State& state) {
     static DeferredMan renderer;
@@ -44,6 +49,7 @@ void BM_FullSortedLayersHandOutAndSort(benchmark::State& state) {
     const std::vector<int32_t> keys = Keys(kLayerPackets);
     const char* const codes[] = {"dbld", "dlbl", "dslb", "delb"};
     uint64_t packets = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         LayerMemory::Reset();
         renderer.PurgePackets();
@@ -70,7 +76,7 @@ void BM_FullSortedLayersHandOutAndSort(benchmark::State& state) {
         benchmark::DoNotOptimize(renderer.m_SkyBlendedLayer.m_packets[0]);
         packets += 5 * kLayerPackets + 50;
     }
-    state.counters["packets_per_ms"] = PerMs(double(packets));
+    state.counters["packets_per_ms"] = PerMs(double(packets), start);
     LayerMemory::UninitBuffer();
 }
 BENCHMARK(BM_FullSortedLayersHandOutAndSort);
@@ -90,13 +96,14 @@ void BM_RadixSortOfALayer(benchmark::State& state) {
     Layer<NoDrawLayer, KeyPacket, kLayerPackets> layer;
     layer.m_iPacketCursor = kLayerPackets;
     uint64_t packets = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         std::memcpy(layer.m_packets, f.slots, sizeof f.slots);
         layer.Sort();
         benchmark::DoNotOptimize(layer.m_packets[0]);
         packets += kLayerPackets;
     }
-    state.counters["packets_per_ms"] = PerMs(double(packets));
+    state.counters["packets_per_ms"] = PerMs(double(packets), start);
 }
 BENCHMARK(BM_RadixSortOfALayer);
 
@@ -104,6 +111,7 @@ void BM_StableSortOfTheSameKeys(benchmark::State& state) {
     SortFixture f;
     KeyPacket* slots[kLayerPackets];
     uint64_t packets = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         std::memcpy(slots, f.slots, sizeof f.slots);
         std::stable_sort(slots, slots + kLayerPackets, [](const KeyPacket* a, const KeyPacket* b) {
@@ -112,7 +120,7 @@ void BM_StableSortOfTheSameKeys(benchmark::State& state) {
         benchmark::DoNotOptimize(slots[0]);
         packets += kLayerPackets;
     }
-    state.counters["packets_per_ms"] = PerMs(double(packets));
+    state.counters["packets_per_ms"] = PerMs(double(packets), start);
 }
 BENCHMARK(BM_StableSortOfTheSameKeys);
 
