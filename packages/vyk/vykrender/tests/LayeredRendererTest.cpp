@@ -596,6 +596,37 @@ TEST_F(LayeredRenderer, TheRampIsRebuiltOnlyWhenItsInputsChange) {
     renderer.UnInit();
 }
 
+// One texel of the tiled RGBA8 ramp as 0xRRGGBBAA.
+uint32_t RampTexel(const renderengine::Texture* ramp, uint32_t x, uint32_t y) {
+    const uint8_t* tile = ramp->GetPixelData() + (size_t(y / 4) * (DeferredMan::kRampWidth / 4) + x / 4) * 64 +
+                          (y % 4) * 8 + (x % 4) * 2;
+    return uint32_t(tile[1]) << 24 | uint32_t(tile[32]) << 16 | uint32_t(tile[33]) << 8 | tile[0];
+}
+
+TEST_F(LayeredRenderer, TheRampRunsFromTheDarkToTheLightColour) {
+    renderer.Init();
+    ASSERT_NE(renderer.m_pLightMapColorRamp, nullptr);
+    const renderengine::Texture* ramp = renderer.m_pLightMapColorRamp;
+    for (uint32_t x = 0; x < DeferredMan::kRampWidth; ++x)
+        for (uint32_t y = 0; y < DeferredMan::kRampHeight; ++y)
+            ASSERT_EQ(RampTexel(ramp, x, y), 0x000000FFu) << "black after Init, matching the stored inputs: " << x;
+    Attributes a;
+    a.dark = {0.25f, 0.5f, 0.75f, 0.0f};
+    a.midLeft = a.midRight = {0.5f, 0.5f, 0.5f, 1.0f};
+    a.light = {1.0f, 0.5f, 0.0f, 1.0f};
+    a.ApplyTo(renderer);
+    for (uint32_t y = 0; y < DeferredMan::kRampHeight; ++y) {
+        EXPECT_EQ(RampTexel(ramp, 0, y), 0x3F7FBFFFu) << "255 x the dark colour, truncated";
+        EXPECT_EQ(RampTexel(ramp, 256, y), 0x7F7F7FFFu) << "the middle segment";
+        EXPECT_EQ(RampTexel(ramp, 511, y), 0xFF7F00FFu) << "255 x the light colour";
+    }
+    // Colours past 1 wrap modulo 256 rather than saturating.
+    a.light = {1.5f, 0.5f, 0.0f, 1.0f};
+    a.ApplyTo(renderer);
+    EXPECT_EQ(RampTexel(ramp, 511, 0) >> 24, uint32_t(int(255 * 1.5f) & 0xFF));
+    renderer.UnInit();
+}
+
 TEST_F(LayeredRenderer, TheAttributesReachTheirStatics) {
     renderer.Init();
     renderengine::Texture* const fallback = Vyk::RenderUtil::s_pTexture;

@@ -178,6 +178,10 @@ void DeferredMan::Init() {
     m_vPrevLightMapDarkColor = m_vPrevLightMapMidLeftColor = {0.0f, 0.0f, 0.0f, 255.0f};
     m_vPrevLightMapMidRightColor = m_vPrevLightMapLightColor = {0.0f, 0.0f, 0.0f, 255.0f};
     m_fPrevLightMapMidDelta = 0.33f;
+    // The ramp matches the inputs stored as last used (black), so a first frame with those inputs
+    // does not light-map through the new texture's checkerboard.
+    UpdateLightMapColorRamp(m_vPrevLightMapDarkColor, m_vPrevLightMapMidLeftColor, m_vPrevLightMapMidRightColor,
+                            m_fPrevLightMapMidDelta, m_vPrevLightMapLightColor);
 }
 
 void DeferredMan::UnInit() {
