@@ -43,6 +43,8 @@ FixtureVault::~FixtureVault() {
     mVault->Release();
 }
 
+FixtureVault* TrickFixtureTest::sVault = nullptr;
+
 std::string FixtureTrickSources() { return corvalo::tools::scoring::TrickSources(corvalo::tools::scoring::FixtureTricks()); }
 
 }  // namespace scoring_test

@@ -15,25 +15,11 @@ namespace {
 
 using namespace Vyk::Score;
 
-class TrickDatabaseTest : public ::testing::Test {
+class TrickDatabaseTest : public scoring_test::TrickFixtureTest {
 protected:
-    static void SetUpTestSuite() { sVault = new scoring_test::FixtureVault(scoring_test::FixtureTrickSources(), "trickdb"); }
-    static void TearDownTestSuite() {
-        delete sVault;
-        sVault = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(sVault->Loaded());
-        mDatabase = std::make_unique<TrickDatabase>();
-        mDatabase->ConstructFromAttribSys();
-    }
     // The index the database gives a fixture trick.
     int32_t IndexOf(const char* name) const { return mDatabase->FindTrickIndexFromKey(Attrib::StringToKey(name)); }
-
-    static scoring_test::FixtureVault* sVault;
-    std::unique_ptr<TrickDatabase> mDatabase;
 };
-scoring_test::FixtureVault* TrickDatabaseTest::sVault = nullptr;
 
 TEST_F(TrickDatabaseTest, TricksAreNumberedInLeafOrder) {
     ASSERT_TRUE(mDatabase->IsConstructed());

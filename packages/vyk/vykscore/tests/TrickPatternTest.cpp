@@ -13,19 +13,8 @@ namespace {
 
 using namespace Vyk::Score;
 
-class TrickPatternTest : public ::testing::Test {
+class TrickPatternTest : public scoring_test::TrickFixtureTest {
 protected:
-    static void SetUpTestSuite() { sVault = new scoring_test::FixtureVault(scoring_test::FixtureTrickSources(), "patterns"); }
-    static void TearDownTestSuite() {
-        delete sVault;
-        sVault = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(sVault->Loaded());
-        mDatabase = std::make_unique<TrickDatabase>();
-        mDatabase->ConstructFromAttribSys();
-    }
-
     static TrickPatternItem Exact(const char* name) {
         TrickPatternItem item;
         item.mMatchType = eTrickPatterMatchTypeExactTrick;
@@ -53,11 +42,7 @@ protected:
         }
         return answers;
     }
-
-    static scoring_test::FixtureVault* sVault;
-    std::unique_ptr<TrickDatabase> mDatabase;
 };
-scoring_test::FixtureVault* TrickPatternTest::sVault = nullptr;
 
 TEST_F(TrickPatternTest, PatternsCompleteOnTricksInOrder) {
     struct Case {
