@@ -193,6 +193,15 @@ TEST(TrickTableTest, TheDemoTableListsEveryTrickOnce) {
         const EScorableID id = AnimNameToScorableID(Util::FastString<36>(s.mName.c_str()));
         ASSERT_TRUE(IsScorableIDATrick(id)) << s.mName;
         listed[id] = true;
+        for (const auto& v : s.mValues) {
+            if (v.mField == "TrickType") {
+                EXPECT_EQ(v.mItems.at(0), std::to_string(GetTrickType(id))) << s.mName;
+            } else if (v.mField == "ScorableID") {
+                EXPECT_EQ(v.mItems.at(0), std::to_string(id)) << s.mName;
+            } else if (v.mField == "BaseScore") {
+                EXPECT_EQ(std::stoi(v.mItems.at(0)) % 100, 0) << s.mName;
+            }
+        }
     }
     EXPECT_EQ(sources.size(), 247u);
     for (int id = 0; id < eScorableID_NUM; ++id)
