@@ -257,7 +257,7 @@ void VykAppMan::InitApp() {
     Step("SeedRandom");
     zt::math::SeedRandom(0);
     Step("TrickDatabase");
-    Score::TrickDatabase::ConstructFromAttribSys();
+    if (Score::TrickDatabase* tricks = SingletonHolder<Score::TrickDatabase>::Instance()) tricks->ConstructFromAttribSys();
     Step("LoadLanguage");
     FE::GetLanguageManager()->LoadLanguage();
     Step("Progression");

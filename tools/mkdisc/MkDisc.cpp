@@ -14,6 +14,7 @@
 #include "assman/AssetType.h"
 #include "didarez/Didarez.h"
 #include "tools/mkdisc/BitmapFont.h"
+#include "tools/scoring/TrickTable.h"
 #include "tools/tpl/TplWriter.h"
 #include "tools/vault/VaultFile.h"
 #include "tools/vault/VaultSchema.h"
@@ -271,6 +272,7 @@ bool MakeImages(const fs::path& source, const fs::path& out, std::string& error)
 
 bool MakeVault(const fs::path& source, const fs::path& out, const fs::path& schemaPath, std::string& error) {
     namespace vault = corvalo::tools::vault;
+    namespace scoring = corvalo::tools::scoring;
     std::string text;
     vault::Schema schema;
     if (!ReadText(schemaPath, text) || !vault::ParseSchema(text, schema, error)) {
@@ -292,6 +294,8 @@ bool MakeVault(const fs::path& source, const fs::path& out, const fs::path& sche
         }
         sources.insert(sources.end(), more.begin(), more.end());
     }
+    // The tricks come from a readable table rather than collection sources.
+    if (!scoring::LoadTrickTables((source / "db" / "scoring").string(), sources, error)) return false;
     vault::WriteOptions options;
     options.mVaultName = "skater.vlt";
     vault::VaultFiles written;

@@ -28,8 +28,12 @@
 #include "platform/vi/VI.h"
 #include "scaffold/CallTrace.h"
 #include "scaffold/GameModule.h"
+#include "scaffold/GlobalAttributeCollection.h"
 #include "scaffold/RibbonAssetHelper.h"
 #include "scaffold/WiiExecutionMan.h"
+#include "vykgenerated/attribsys/AttribClasses.h"
+#include "vykscore/TrickDatabase.h"
+#include "vykscore/TrickScoringSettings.h"
 
 namespace {
 
@@ -207,6 +211,21 @@ TEST_F(DemoDisc, TheFrontEndStartsAGameOnTheDiscsLevelThatPlaysAtSixtyStepsAndTh
         double(log.firstHalves.size() - 1) / (double(log.firstHalves.back() - log.firstHalves.front()) / double(kOSTimerClock));
     EXPECT_NEAR(stepsPerSecond, 60.0, 1.5);
     EXPECT_NEAR(framesPerSecond, 30.0, 1.0);
+
+    // The application's initialisation numbered the disc's 247 tricks, and the global tuning binds
+    // scoring's general collection.
+    Vyk::Score::TrickDatabase* tricks = SingletonHolder<Vyk::Score::TrickDatabase>::Get();
+    ASSERT_NE(tricks, nullptr);
+    EXPECT_TRUE(tricks->IsConstructed());
+    EXPECT_EQ(tricks->GetNumTricksInAttribulator(), 247u);
+    const Vyk::Score::TrickScoringSettings kickflip("kickflip");
+    EXPECT_EQ(kickflip.GetScorableID(), Vyk::Score::eScorableID_kickflip);
+    EXPECT_EQ(kickflip.mBaseScore % 100, 0);
+    Vyk::GlobalAttributeCollection* tuning = SingletonHolder<Vyk::GlobalAttributeCollection>::Get();
+    ASSERT_NE(tuning, nullptr);
+    ASSERT_NE(tuning->scoring2_general_default, nullptr);
+    EXPECT_EQ(float(tuning->scoring2_general_default->LineTimerMaxPoints()), 2000.0f);
+    EXPECT_EQ(float(tuning->scoring2_general_default->PointRateByBaseScore().y[7]), 1.0f);
 
     app.PurgeApp();
     app.PurgeBoot();
