@@ -24,10 +24,12 @@
 #include "vykrender/RenderUtil.h"
 #include "vykrender/ScreenGrab.h"
 #include "vykrender/SimpleDraw.h"
+#include "vykrender/tests/GraphicsFixture.h"
 
 namespace {
 
 using namespace Vyk::Render;
+using namespace vykrender_test;
 using renderengine::Device;
 
 struct ModeCase {
@@ -36,14 +38,6 @@ struct ModeCase {
     const GXRenderModeObj* base;
     uint16_t xfbHeight, yOrigin, xOrigin, width;
 };
-
-void Configure(bool progressive, bool eu60, bool wide) {
-    platform::sc::Settings s;
-    s.progressive = progressive ? 1 : 0;
-    s.euRgb60 = eu60 ? 1 : 0;
-    s.aspectRatio = wide ? SC_ASPECT_RATIO_16x9 : SC_ASPECT_RATIO_4x3;
-    platform::sc::Configure(s);
-}
 
 TEST(RenderMode, FollowsTheTvFormatCableAndSettings) {
     const ModeCase cases[] = {
@@ -85,46 +79,6 @@ TEST(RenderMode, FollowsTheTvFormatCableAndSettings) {
     platform::sc::Configure(platform::sc::Settings{});
     VIInit();
 }
-
-class GraphicsTest : public renderengine::RenderTest {
-protected:
-    void SetUp() override {
-        RenderTest::SetUp();
-        platform::gx::SetBackend(Backend());
-        Configure(false, false, Wide());
-        VIInit();
-        Vyk::RenderUtil::InitRenderUtil();
-        tGraphicsManParameters params;
-        params.missingTextureName = "missingtexture.Texture";
-        ASSERT_TRUE(GraphicsManCreate(params));
-        ASSERT_TRUE(GfxMan->Init());
-        Log();
-    }
-    void TearDown() override {
-        if (GfxMan) GfxMan->Purge();
-        Vyk::RenderUtil::DeInitRenderUtil();
-        platform::gx::SetBackend(nullptr);
-        platform::sc::Configure(platform::sc::Settings{});
-    }
-    virtual bool Wide() const { return false; }
-    virtual platform::gx::IGpBackend* Backend() { return &recorder; }
-    std::vector<std::string> Log() {
-        GXDrawDone();
-        return recorder.Take();
-    }
-    static std::vector<std::string> Matching(const std::vector<std::string>& lines, const std::string& prefix) {
-        std::vector<std::string> out;
-        for (const std::string& l : lines)
-            if (l.find(prefix) != std::string::npos) out.push_back(l);
-        return out;
-    }
-    static size_t Draws(const std::vector<std::string>& lines) {
-        size_t n = 0;
-        for (const std::string& l : lines) n += l.rfind("DRAW", 0) == 0;
-        return n;
-    }
-    platform::gx::GpRecorder recorder;
-};
 
 TEST_F(GraphicsTest, InitStartsTheDeviceAndShowsOneClearedFrame) {
     EXPECT_TRUE(GfxMan->IsInitialised());
@@ -292,30 +246,6 @@ TEST_F(GraphicsTest, TheDefaultTextureIsACheckerboard) {
     renderengine::FreeRenderResource(r);
     renderengine::FreeRenderResource(r2);
 }
-
-// Pictures through EndFrame, VI and the PNG frame dump.
-class GoldenGraphicsTest : public GraphicsTest {
-protected:
-    platform::gx::IGpBackend* Backend() override { return &raster; }
-    // Shows the frame and returns the picture VI dumped of it.
-    corvalo::tools::tpl::Image Shown(const char* folderName) {
-        const std::filesystem::path folder = corvalo::test::DiscPath() / folderName;
-        std::filesystem::create_directories(folder);
-        EXPECT_TRUE(platform::vi::SetFrameDumpFolder(folder.string()));
-        const uint32_t before = platform::vi::DumpedFrameCount();
-        GfxMan->EndFrame();
-        for (int i = 0; i < 10 && platform::vi::DumpedFrameCount() < before + 2; ++i) VIWaitForRetrace();
-        const uint32_t frames = platform::vi::DumpedFrameCount();
-        platform::vi::SetFrameDumpFolder("");
-        corvalo::tools::tpl::Image shown;
-        std::string error;
-        char name[32];
-        std::snprintf(name, sizeof name, "frame_%06u.png", frames ? frames - 1 : 0);
-        EXPECT_TRUE(corvalo::tools::tpl::ReadPng((folder / name).string(), shown, error)) << error;
-        return shown;
-    }
-    platform::gx::GpRasteriser raster;
-};
 
 void Rect(float x0, float y0, float x1, float y1, const dizov::tRGBA& colour) {
     const Vector4 v[4] = {{x0, y0, 0, 1}, {x1, y0, 0, 1}, {x1, y1, 0, 1}, {x0, y1, 0, 1}};
