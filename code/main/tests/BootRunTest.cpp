@@ -1,10 +1,13 @@
-// One short run of the executable on the demo disc: it boots, shows the screen's fade-in and
-// warning A in the frames it writes, and exits cleanly at the frame limit.
+// Short runs of the executable on the demo disc: it boots, shows the screen's fade-in and warning
+// A in the frames it writes, and exits cleanly at the frame limit; with A pressed it leaves the
+// screen for the game boot, whose graphics manager shows one cleared frame.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sys/wait.h>
 
 #include "tests/support/TestPlatform.h"
@@ -70,6 +73,43 @@ TEST(CorvaloBoot, NinetyFramesOnTheDemoDiscShowTheFadeInAndWarningA) {
         EXPECT_NEAR(corner[i].g, 0x2C, 6) << i;
         EXPECT_NEAR(corner[i].b, 0x5A, 6) << i;
     }
+}
+
+// A pressed after the screen's first second ends it: the screen fades out, the game boot starts
+// the graphics manager, which shows one cleared (black) frame, and the front end's frames follow,
+// black as well. The dump therefore ends in black frames after the warning.
+TEST(CorvaloBoot, PressingALeavesTheScreenForTheClearedFramesOfTheGameBoot) {
+    fs::path dir = corvalo::test::DiscPath() / "boot-run-press";
+    fs::path frames = dir / "frames";
+    fs::remove_all(dir);
+    fs::create_directories(frames);
+    const fs::path script = dir / "press.txt";
+    // A script's Remotes are only those it connects.
+    std::ofstream(script) << "0ms 0 connect remote\n100f 0 press a\n+100ms 0 release a\n";
+    std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " + (dir / "nand").string() +
+                          " --frames 200 --input " + script.string() + " --dump-frames " + frames.string() +
+                          " >/dev/null 2>" + (dir / "err.txt").string();
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << corvalo::test::ReadHostFile(dir / "err.txt");
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& e : fs::directory_iterator(frames)) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_GT(files.size(), 100u);
+    std::vector<bool> black;
+    for (const fs::path& f : files) {
+        corvalo::tools::tpl::Image image;
+        std::string error;
+        ASSERT_TRUE(corvalo::tools::tpl::ReadPng(f.string(), image, error)) << error;
+        uint32_t brightest = 0;
+        for (uint32_t p : image.rgba)
+            for (int sh = 8; sh < 32; sh += 8) brightest = std::max(brightest, (p >> sh) & 255u);
+        black.push_back(brightest <= 2);
+    }
+    const auto lastShown = std::find(black.rbegin(), black.rend(), false);
+    ASSERT_NE(lastShown, black.rend()) << "the screen showed";
+    const size_t blackTail = size_t(lastShown - black.rbegin());
+    EXPECT_GE(blackTail, 30u) << "the game boot's cleared frame and the front end's frames after the screen";
 }
 
 }  // namespace

@@ -80,6 +80,44 @@ TEST(RenderMode, FollowsTheTvFormatCableAndSettings) {
     VIInit();
 }
 
+// An unknown TV format (3 sits between MPAL and EURGB60) has no render mode: the console stops.
+TEST(RenderModeDeathTest, AnUnknownTvFormatPanics) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            platform::vi::SetTvFormat(3);
+            VIInit();
+            GXRenderModeObj m{};
+            WiiGraphicsMan::GetRenderMode(&m);
+        },
+        "invalid TV format!");
+}
+
+// Init gives each slot its role in order (3, 0, 1, 2, 4, then 6 and 5 as copies, 10, 7, 8, 9):
+// every view it sets is loaded into position matrix 0 as it is set, copies load nothing.
+TEST_F(GraphicsTest, InitLoadsEachCamerasViewInItsOrder) {
+    GfxMan->Purge();
+    Log();
+    ASSERT_TRUE(GfxMan->Init());
+    const std::vector<std::string> loads = Matching(Log(), "XF MTX row=0 ");
+    auto line = [](const Matrix44& v) {
+        float d[3][4];
+        ToDeviceMatrix(v, d);
+        std::string l = "XF MTX row=0";
+        char buf[32];
+        for (const auto& row : d)
+            for (float f : row) std::snprintf(buf, sizeof buf, " %g", double(f)), l += buf;
+        return l;
+    };
+    std::vector<std::string> want;
+    for (int32_t slot : {3, 0, 1, 2, 4, 10, 7, 8, 9}) want.push_back(line(GfxMan->mCameras[slot].mV));
+    EXPECT_EQ(want[0], "XF MTX row=0 1 0 0 0 0 1 0 0 0 0 1 0");
+    EXPECT_NE(want[4], want[0]) << "slot 4 looks at the origin from 40 units away";
+    EXPECT_NE(std::search(loads.begin(), loads.end(), want.begin(), want.end()), loads.end())
+        << "the nine views, in Init's order, one after the other";
+    EXPECT_EQ(GfxMan->mCurrentCam, CAMERAIDX_ORTHO_SCREENSPACE);
+}
+
 TEST_F(GraphicsTest, InitStartsTheDeviceAndShowsOneClearedFrame) {
     EXPECT_TRUE(GfxMan->IsInitialised());
     EXPECT_EQ(Device::GetState(), Device::STATE_START);
