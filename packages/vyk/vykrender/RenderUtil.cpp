@@ -42,8 +42,7 @@ bool CreateProgram(renderengine::ProgramFunction fn, uint32_t slot, renderengine
         FreeBlock(block);
         return false;
     }
-    // A replaced buffer is given back rather than lost; nothing binds a slot's buffer by itself.
-    FreeBlock(blocks[slot]);
+    // A replaced buffer keeps its block: a state built earlier from the slot may still name it.
     slots[slot] = pb;
     blocks[slot] = block;
     return true;
@@ -188,7 +187,9 @@ void InitRenderUtil() {
         for (const MaterialProgramPair& p : kMaterialPrograms) {
             renderengine::ProgramBuffer::RegisterProgram(p.vertexName, p.vertex);
             renderengine::ProgramBuffer::RegisterProgram(p.pixelName, p.pixel);
-            if (!CreateVertexProgram(p.vertex, p.slot) || !CreatePixelProgram(p.pixel, p.slot)) {
+            // A shared state requested before InitRenderUtil has already filled its slot.
+            const bool vertex = s_VertexProgram[p.slot] || CreateVertexProgram(p.vertex, p.slot);
+            if (!vertex || !(s_PixelProgram[p.slot] || CreatePixelProgram(p.pixel, p.slot))) {
                 OSReport("RenderUtil: no program buffer for material slot %u\n", p.slot);
                 all = false;
             }

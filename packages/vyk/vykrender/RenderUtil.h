@@ -35,8 +35,9 @@ extern renderengine::ProgramBuffer* s_PixelProgram[kNumProgramSlots];
 extern zt::Resource s_VertexProgramResource[kNumProgramSlots];
 extern zt::Resource s_PixelProgramResource[kNumProgramSlots];
 // A program buffer running `fn` (a registered program) in a render-category block, stored in the
-// slot; a buffer already there is given back. False, the slot unchanged, when the block cannot be
-// had, the function is not registered or the slot is past the table.
+// slot; a buffer already there keeps its block, as states built from it may still name it. False,
+// the slot unchanged, when the block cannot be had, the function is not registered or the slot
+// is past the table.
 bool CreateVertexProgram(renderengine::ProgramFunction fn, uint32_t slot);
 bool CreatePixelProgram(renderengine::ProgramFunction fn, uint32_t slot);
 

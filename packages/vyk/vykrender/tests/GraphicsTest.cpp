@@ -121,7 +121,11 @@ TEST_F(GraphicsTest, InitLoadsEachCamerasViewInItsOrder) {
 TEST_F(GraphicsTest, InitStartsTheDeviceAndShowsOneClearedFrame) {
     EXPECT_TRUE(GfxMan->IsInitialised());
     EXPECT_EQ(Device::GetState(), Device::STATE_START);
-    EXPECT_EQ(GfxMan->GetFramesShown(), 1u);
+    // The one graphics manager lives across the tests' Inits: each Init shows one frame more.
+    const uint32_t shown = GfxMan->GetFramesShown();
+    GfxMan->Purge();
+    ASSERT_TRUE(GfxMan->Init());
+    EXPECT_EQ(GfxMan->GetFramesShown(), shown + 1u);
     EXPECT_EQ(GfxMan->GetClearColor(), 0x00000000u);
     EXPECT_EQ(GfxMan->mDeviceParameters.m_fifoSize, 0x80000u);
     EXPECT_EQ(GfxMan->mDeviceParameters.m_renderMode, &GfxMan->GetRenderModeInUse());

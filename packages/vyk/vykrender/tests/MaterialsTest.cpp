@@ -455,6 +455,13 @@ PixelX ExpectedPixel(uint32_t slot) {
 
 class MaterialsTest : public GraphicsTest {
 protected:
+    // The baseline cleared the swap tables (they share the constant-selection registers): give
+    // the later tests of this process the identity tables GX starts with.
+    void TearDown() override {
+        for (int t = 0; t < 4; ++t)
+            GXSetTevSwapModeTable(GXTevSwapSel(t), GX_CH_RED, GX_CH_GREEN, GX_CH_BLUE, GX_CH_ALPHA);
+        GraphicsTest::TearDown();
+    }
     // Every register the set-ups write starts from zero, so a log does not depend on the last test.
     void Baseline() {
         using namespace platform::gx;
