@@ -9,6 +9,7 @@
 
 #include "dizov/StopWatch.h"
 #include "scaffold/AppMan.h"
+#include "vykrender/render/deferred/Packets.h"
 #include "scaffold/Scheduler.h"
 
 class cGameAssetManager;
@@ -38,7 +39,8 @@ class VykAppMan : public AppMan {
 public:
     static constexpr float kSystemChecksPeriod = 0.016666668f;
     static constexpr float kSystemIgnoreTime = 0.5f;  // longer passes do not advance the checks
-    static constexpr uint32_t kLayerMemoryBytes = 0x19000;
+    // The console's 0x19000-byte packet buffer, scaled for the host's larger packets.
+    static constexpr uint32_t kLayerMemoryBytes = Render::Deferred::kLayerBufferBytes;
 
     VykAppMan();  // reports the engine's vector and matrix sizes
     ~VykAppMan() override;

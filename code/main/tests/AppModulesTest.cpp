@@ -363,7 +363,7 @@ TEST_F(BootScreen, TheSystemSchedulerRunsTheConsoleChecksEverySixtiethOfASecond)
         scheduler->Update(c.seconds);
         EXPECT_EQ(Vyk::ExceptionManager::ChecksSoFar() - before, c.checks) << c.seconds;
     }
-    EXPECT_EQ(Vyk::Render::Deferred::LayerMemory::GetBufferSize(), 0x19000u);
+    EXPECT_EQ(Vyk::Render::Deferred::LayerMemory::GetBufferSize(), 2u * 0x19000u) << "twice the console's: host pointers double the largest packets";
     EXPECT_EQ(app.GetModuleUpdateTick(), 0);
 }
 

@@ -1,0 +1,127 @@
+// The layered renderer's per-frame work on packets: handing out and sorting full blended layers
+// (five of 100 packets and the blended sky's 50, as many as they hold), and the four-pass radix
+// sort of one 100-packet layer against std::stable_sort on the same unsigned keys. The figures
+// are packets per millisecond.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "vykrender/render/deferred/DeferredMan.h"
+
+namespace {
+
+using namespace Vyk::Render::Deferred;
+
+constexpr uint32_t kLayerPackets = 100;
+
+struct KeyPacket {
+    int32_t m_key;
+};
+class NoDrawLayer {
+public:
+    void Render(KeyPacket**, uint32_t) {}
+};
+
+std::vector<int32_t> Keys(uint32_t n) {
+    std::mt19937 random(131);
+    std::vector<int32_t> keys(n);
+    for (int32_t& k : keys) k = int32_t(random());
+    return keys;
+}
+
+// Packets per millisecond of wall time since `start`.
+double PerMs(double packets, std::chrono::steady_clock::time_point start) {
+    const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - start;
+    return ms.count() > 0 ? packets / ms.count() : 0.0;
+}
+
+void BM_FullSortedLayersHandOutAndSort(benchmark::State& state) {
+    static DeferredMan renderer;
+    if (!LayerMemory::InitBuffer(kLayerBufferBytes)) {
+        state.SkipWithError("no packet buffer");
+        return;
+    }
+    const std::vector<int32_t> keys = Keys(kLayerPackets);
+    const char* const codes[] = {"dbld", "dlbl", "dslb", "delb"};
+    uint64_t packets = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        LayerMemory::Reset();
+        renderer.PurgePackets();
+        CommonPacketComponent* c;
+        DiffusePacketComponent* d;
+        LightMapPacketComponent* l;
+        SpecularPacketComponent* s;
+        SortingPacketComponent* k;
+        ReflectionPacketComponent* r;
+        DetailPacketComponent* t;
+        ShadowPacketComponent* h;
+        for (const char* code : codes)
+            for (uint32_t i = 0; i < kLayerPackets; ++i) {
+                renderer.CreatePacketComponents(code, c, d, l, s, k, r, t, h);
+                if (k) k->m_key = keys[i];
+            }
+        for (uint32_t i = 0; i < kLayerPackets; ++i)
+            if (VIPacket* vi = renderer.CreateVIPacket()) vi->m_key = keys[i];
+        for (uint32_t i = 0; i < 50; ++i) {
+            renderer.CreatePacketComponents("sbbl", c, d, l, s, k, r, t, h);
+            if (k) k->m_key = keys[i];
+        }
+        renderer.Sort();
+        benchmark::DoNotOptimize(renderer.m_SkyBlendedLayer.m_packets[0]);
+        packets += 5 * kLayerPackets + 50;
+    }
+    state.counters["packets_per_ms"] = PerMs(double(packets), start);
+    LayerMemory::UninitBuffer();
+}
+BENCHMARK(BM_FullSortedLayersHandOutAndSort);
+
+// One full layer's slots, restored before every sort so each run sorts the same keys.
+struct SortFixture {
+    SortFixture() : keys(Keys(kLayerPackets)), packets(kLayerPackets) {
+        for (uint32_t i = 0; i < kLayerPackets; ++i) packets[i].m_key = keys[i], slots[i] = &packets[i];
+    }
+    std::vector<int32_t> keys;
+    std::vector<KeyPacket> packets;
+    KeyPacket* slots[kLayerPackets];
+};
+
+void BM_RadixSortOfALayer(benchmark::State& state) {
+    SortFixture f;
+    Layer<NoDrawLayer, KeyPacket, kLayerPackets> layer;
+    layer.m_iPacketCursor = kLayerPackets;
+    uint64_t packets = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        std::memcpy(layer.m_packets, f.slots, sizeof f.slots);
+        layer.Sort();
+        benchmark::DoNotOptimize(layer.m_packets[0]);
+        packets += kLayerPackets;
+    }
+    state.counters["packets_per_ms"] = PerMs(double(packets), start);
+}
+BENCHMARK(BM_RadixSortOfALayer);
+
+void BM_StableSortOfTheSameKeys(benchmark::State& state) {
+    SortFixture f;
+    KeyPacket* slots[kLayerPackets];
+    uint64_t packets = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        std::memcpy(slots, f.slots, sizeof f.slots);
+        std::stable_sort(slots, slots + kLayerPackets, [](const KeyPacket* a, const KeyPacket* b) {
+            return uint32_t(a->m_key) < uint32_t(b->m_key);
+        });
+        benchmark::DoNotOptimize(slots[0]);
+        packets += kLayerPackets;
+    }
+    state.counters["packets_per_ms"] = PerMs(double(packets), start);
+}
+BENCHMARK(BM_StableSortOfTheSameKeys);
+
+}  // namespace
