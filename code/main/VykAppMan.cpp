@@ -483,7 +483,7 @@ void VykAppMan::ConstructGameBootDependencies() {
                                                      dizov::FileLoaderHolder::Instance(), *sim, *pres);
     Step("Fonts");
     if (Render::cFontManager* fonts = SingletonHolder<Render::cFontManager>::Get()) {
-        fonts->Init(sGameAssetManager, RenderUtil::GetFontVertexProgramState(), RenderUtil::s_PixelProgram);
+        fonts->Init(sGameAssetManager, RenderUtil::GetFontVertexProgramState(), RenderUtil::s_PixelProgram[0]);
         fonts->LoadAll();
     }
 }
