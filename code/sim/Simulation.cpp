@@ -116,6 +116,7 @@ public:
     const Simulation& mOwner;
     cVykAssetManager* mAssets;
     int32_t mRequestedTimerHz = 60;
+    float mLastStepSeconds = 0.0f;
 
     Anim::AnimManager* mAnimMan = nullptr;
     DataSystem::DataMan* mDataMan;
@@ -314,6 +315,7 @@ Simulation::Implementation::~Implementation() {
 // ---- one step ----
 
 void Simulation::Implementation::Simulate(float dt) {
+    mLastStepSeconds = dt;
     CallTrace("Simulation::Dispatch");
     mSimBroadcaster.Dispatch();
     CallTrace("AttribSys::Update");
@@ -526,6 +528,7 @@ Zadivo::PlaybackDataManager* Simulation::GetPlaybackDataManager() const {
 uint32_t Simulation::GetGameTick() const { return mImpl ? mImpl->mTick : 0; }
 float Simulation::GetCurrentUpdateRate() const { return mImpl ? mImpl->mCurrentUpdateRate : kNormalUpdateRate; }
 int32_t Simulation::GetRequestedTimerHz() const { return mImpl ? mImpl->mRequestedTimerHz : 60; }
+float Simulation::GetLastStepSeconds() const { return mImpl ? mImpl->mLastStepSeconds : 0.0f; }
 Broadcaster* Simulation::GetBroadcaster() const { return mImpl ? &mImpl->mSimBroadcaster : nullptr; }
 SimWorld* Simulation::GetSimWorld() const { return mImpl ? mImpl->mWorld : nullptr; }
 Challenge::VykChallengeSystem* Simulation::GetChallenges() const { return mImpl ? mImpl->mChallengeSystem : nullptr; }

@@ -82,6 +82,7 @@ public:
     uint32_t GetGameTick() const;          // active steps since Init
     float GetCurrentUpdateRate() const;    // seconds a step of the last rate request (or the normal)
     int32_t GetRequestedTimerHz() const;   // the timer rate last asked for
+    float GetLastStepSeconds() const;      // the dt of the last step
     ::Events::Queues::ThreadSafeSinglePortBroadcaster* GetBroadcaster() const;
     SimWorld* GetSimWorld() const;
     Challenge::VykChallengeSystem* GetChallenges() const;
