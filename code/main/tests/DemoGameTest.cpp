@@ -25,6 +25,7 @@
 #include "code/sim/NISManager.h"
 #include "code/sim/SessionMarker.h"
 #include "code/sim/Simulation.h"
+#include "code/sim/tests/StepCalls.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
 #include "code/wii/be/BackEndManager.h"
 #include "dizov/MemCategoryMap.h"
@@ -104,20 +105,8 @@ constexpr int kStepsBeforeLeaving = 600;
 constexpr int kStepLookedAt = 60;  // the ribbons load after the game's first update
 constexpr int kSlowMotionStep = 300;  // asks for 1/30 s steps for three ticks
 
-// The calls of one simulation step, in order: an active step, and an inactive one (paused).
-const std::vector<std::string> kActiveStep = {
-    "Simulation::Simulate", "Simulation::Dispatch", "AttribSys::Update", "Simulation::UpdateSlowMotion",
-    "Scheduler::Update", "AnimManager::Update", "SimWorld::Update", "SkaterManager::UpdateAnimation",
-    "SkaterManager::UpdatePhysics", "Jungle::Step", "SkaterManager::PostUpdate", "PhysicsOutput::UpdateAll",
-    "Predictor::Update", "Jungle::ResolveContactSpyList", "VykChallengeSystem::Update",
-    "cAssetActivationManager::Update", "cTriggerVolumeManager::Update", "Camera::CameraManager::Update",
-    "DataMan::IgnoreSubmissions", "DataMan::GatherAllData", "NISManager::Update", "GrindSlowMotionObserver::Update",
-    "WipeoutSlowMotionObserver::Update", "MovableObjectsInputManager::Update", "VykChallengeSystem::PostUpdate",
-};
-const std::vector<std::string> kInactiveStep = {
-    "Simulation::Simulate", "Simulation::Dispatch", "AttribSys::Update", "Simulation::_ResetSimRate",
-    "MovableObjectsInputManager::Update", "VykChallengeSystem::PostUpdate",
-};
+using simtest::kActiveStep;
+using simtest::kInactiveStep;
 
 void LookAtTheGame(RunLog& r) {
     auto* game = dynamic_cast<Vyk::GameModule*>(r.app->mActiveModule);

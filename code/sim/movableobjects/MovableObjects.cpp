@@ -1,6 +1,5 @@
 #include "code/sim/movableobjects/MovableObjects.h"
 
-#include "platform/os/OSReport.h"
 #include "scaffold/CallTrace.h"
 
 namespace Vyk {
@@ -9,27 +8,17 @@ void MovableObjectsManager::Init(Physics::Jungle*, WorldPainter::LayerMan*) { Ca
 
 void MovableObjectsManager::Purge() {
     CallTrace("MovableObjectsManager::Purge");
-    mCount = 0;
+    mObjects.Clear();
 }
 
 void MovableObjectsManager::AddObject(const didarez::tDMO* object) {
     CallTrace("MovableObjectsManager::AddObject");
-    if (!object) return;
-    if (mCount == kMaxObjects) {
-        if (!mReportedFull) OSReport("MovableObjectsManager: more than %u objects; the rest are left out\n", kMaxObjects);
-        mReportedFull = true;
-        return;
-    }
-    mObjects[mCount++] = object;
+    if (object) mObjects.Add(object);
 }
 
 void MovableObjectsManager::RemoveObject(const didarez::tDMO* object) {
     CallTrace("MovableObjectsManager::RemoveObject");
-    for (uint32_t i = 0; i < mCount; ++i) {
-        if (mObjects[i] != object) continue;
-        mObjects[i] = mObjects[--mCount];
-        return;
-    }
+    mObjects.RemoveOne(object);
 }
 
 MovableObjectsInputManager::MovableObjectsInputManager(HUD::HUDManager2* hud) : mHUD(hud) {

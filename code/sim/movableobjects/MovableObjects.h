@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "scaffold/BoundedList.h"
+
 namespace didarez {
 struct tDMO;
 }
@@ -29,12 +31,10 @@ public:
     void AddObject(const didarez::tDMO* object);  // refused (reported once) when full
     void RemoveObject(const didarez::tDMO* object);
     void DebugDraw() {}
-    uint32_t GetObjectCount() const { return mCount; }
+    uint32_t GetObjectCount() const { return mObjects.Count(); }
 
 private:
-    const didarez::tDMO* mObjects[kMaxObjects] = {};
-    uint32_t mCount = 0;
-    bool mReportedFull = false;
+    BoundedList<const didarez::tDMO*, kMaxObjects> mObjects{"MovableObjectsManager"};
 };
 
 class MovableObjectsInputManager {

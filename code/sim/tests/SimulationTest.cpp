@@ -11,6 +11,7 @@
 #include "code/entity/SkaterManager.h"
 #include "code/sim/SessionMarker.h"
 #include "code/sim/Simulation.h"
+#include "code/sim/tests/StepCalls.h"
 #include "code/sim/world/SimWorld.h"
 #include "code/simpres_shared/SimData.h"
 #include "code/wii/be/BackEndManager.h"
@@ -58,20 +59,8 @@ Trace Slice(const Trace& t, const std::string& from, const std::string& to) {
     return out;
 }
 
-const Trace kActiveStep = {
-    "Simulation::Simulate", "Simulation::Dispatch", "AttribSys::Update", "Simulation::UpdateSlowMotion",
-    "Scheduler::Update", "AnimManager::Update", "SimWorld::Update", "SkaterManager::UpdateAnimation",
-    "SkaterManager::UpdatePhysics", "Jungle::Step", "SkaterManager::PostUpdate", "PhysicsOutput::UpdateAll",
-    "Predictor::Update", "Jungle::ResolveContactSpyList", "VykChallengeSystem::Update",
-    "cAssetActivationManager::Update", "cTriggerVolumeManager::Update", "Camera::CameraManager::Update",
-    "DataMan::IgnoreSubmissions", "DataMan::GatherAllData", "NISManager::Update", "GrindSlowMotionObserver::Update",
-    "WipeoutSlowMotionObserver::Update", "MovableObjectsInputManager::Update", "VykChallengeSystem::PostUpdate",
-};
-const Trace kInactiveStep = {
-    "Simulation::Simulate",           "Simulation::Dispatch",
-    "AttribSys::Update",              "Simulation::_ResetSimRate",
-    "MovableObjectsInputManager::Update", "VykChallengeSystem::PostUpdate",
-};
+using simtest::kActiveStep;
+using simtest::kInactiveStep;
 
 class SimulationTest : public assets::test::GameAssetTest {
 protected:

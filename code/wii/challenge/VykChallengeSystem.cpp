@@ -1,6 +1,5 @@
 #include "code/wii/challenge/VykChallengeSystem.h"
 
-#include "platform/os/OSReport.h"
 #include "scaffold/CallTrace.h"
 
 namespace Vyk::Challenge {
@@ -13,7 +12,7 @@ void VykChallengeSystem::GameInit(cLocationManager*, Lua::Manager*, cTriggerVolu
 
 void VykChallengeSystem::GameDeInit() {
     CallTrace("VykChallengeSystem::GameDeInit");
-    mTriggerCount = 0;
+    mTriggers.Clear();
 }
 
 void VykChallengeSystem::Update(float) { CallTrace("VykChallengeSystem::Update"); }
@@ -25,22 +24,12 @@ void VykChallengeSystem::PostUpdate() {
 
 void VykChallengeSystem::AddTriggerVolume(const didarez::tTriggerInstance* trigger) {
     CallTrace("VykChallengeSystem::AddTriggerVolume");
-    if (!trigger) return;
-    if (mTriggerCount == kMaxTriggers) {
-        if (!mReportedFull) OSReport("VykChallengeSystem: more than %u triggers; the rest are left out\n", kMaxTriggers);
-        mReportedFull = true;
-        return;
-    }
-    mTriggers[mTriggerCount++] = trigger;
+    if (trigger) mTriggers.Add(trigger);
 }
 
 void VykChallengeSystem::RemoveTriggerVolume(const didarez::tTriggerInstance* trigger) {
     CallTrace("VykChallengeSystem::RemoveTriggerVolume");
-    for (uint32_t i = 0; i < mTriggerCount; ++i) {
-        if (mTriggers[i] != trigger) continue;
-        mTriggers[i] = mTriggers[--mTriggerCount];
-        return;
-    }
+    mTriggers.RemoveOne(trigger);
 }
 
 void VykChallengeSystem::GameLoad() {

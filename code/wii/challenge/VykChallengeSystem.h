@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "challengeeventbroadcaster/ChallengeEventBroadcaster.h"
+#include "scaffold/BoundedList.h"
 
 namespace didarez {
 struct tTriggerInstance;
@@ -38,7 +39,7 @@ public:
     void PostUpdate();  // delivers the "Challenge" queue
     void AddTriggerVolume(const didarez::tTriggerInstance* trigger);  // refused (reported once) when full
     void RemoveTriggerVolume(const didarez::tTriggerInstance* trigger);
-    uint32_t GetTriggerCount() const { return mTriggerCount; }
+    uint32_t GetTriggerCount() const { return mTriggers.Count(); }
 
     void GameLoad();    // a game is being loaded
     void GameUnload();  // the game is going
@@ -49,9 +50,7 @@ public:
     cChallengeEventBroadcaster EventBroadcaster;
 
 private:
-    const didarez::tTriggerInstance* mTriggers[kMaxTriggers] = {};
-    uint32_t mTriggerCount = 0;
-    bool mReportedFull = false;
+    BoundedList<const didarez::tTriggerInstance*, kMaxTriggers> mTriggers{"VykChallengeSystem"};
     bool mGameLoaded = false;
     uint32_t mHOMCompletions = 0;
 };

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "assman/AssetID.h"
+#include "scaffold/BoundedList.h"
 
 class cVykAssetManager;
 
@@ -19,14 +20,12 @@ public:
     static void ShutDown();
     static void AddSplineData(assman::cAssetID id);     // refused (reported once) when full
     static void RemoveSplineData(assman::cAssetID id);  // one entry of the id
-    static uint32_t GetSplineDataCount() { return sCount; }
+    static uint32_t GetSplineDataCount() { return sLists.Count(); }
 
     static inline cVykAssetManager* sGameAssetManager = nullptr;
 
 private:
-    static inline assman::cAssetID sLists[kMaxSplineLists] = {};
-    static inline uint32_t sCount = 0;
-    static inline bool sReportedFull = false;
+    static inline BoundedList<assman::cAssetID, kMaxSplineLists> sLists{"GrindData"};
 };
 
 }  // namespace Vyk::Physics

@@ -1,6 +1,5 @@
 #include "trigger/TriggerVolumeManager.h"
 
-#include "platform/os/OSReport.h"
 #include "scaffold/CallTrace.h"
 
 namespace Vyk {
@@ -13,7 +12,7 @@ void cTriggerVolumeManager::Init(const void*, zt::IResourceAllocator*, cTriggerT
 
 void cTriggerVolumeManager::DeInit(zt::IResourceAllocator*) {
     CallTrace("cTriggerVolumeManager::DeInit");
-    mCount = 0;
+    mTriggers.Clear();
     mTesters = nullptr;
 }
 
@@ -24,13 +23,7 @@ void cTriggerVolumeManager::Update(float seconds) {
 
 void cTriggerVolumeManager::AddTriggerVolume(const didarez::tTriggerInstance* trigger) {
     CallTrace("cTriggerVolumeManager::AddTriggerVolume");
-    if (!trigger) return;
-    if (mCount == kMaxTriggers) {
-        if (!mReportedFull) OSReport("cTriggerVolumeManager: more than %u triggers; the rest are left out\n", kMaxTriggers);
-        mReportedFull = true;
-        return;
-    }
-    mTriggers[mCount++] = trigger;
+    if (trigger) mTriggers.Add(trigger);
 }
 
 }  // namespace Vyk

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "scaffold/BoundedList.h"
+
 namespace didarez {
 struct tInstance;
 struct tTriggerInstance;
@@ -30,14 +32,12 @@ public:
     void DeInit(zt::IResourceAllocator* allocator);
     void Update(float seconds);
     void AddTriggerVolume(const didarez::tTriggerInstance* trigger);  // refused (reported once) when full
-    uint32_t GetTriggerCount() const { return mCount; }
+    uint32_t GetTriggerCount() const { return mTriggers.Count(); }
     float GetLastUpdateSeconds() const { return mLastSeconds; }
     cTriggerTesterManager* GetTesters() const { return mTesters; }
 
 private:
-    const didarez::tTriggerInstance* mTriggers[kMaxTriggers] = {};
-    uint32_t mCount = 0;
-    bool mReportedFull = false;
+    BoundedList<const didarez::tTriggerInstance*, kMaxTriggers> mTriggers{"cTriggerVolumeManager"};
     float mLastSeconds = 0.0f;
     cTriggerTesterManager* mTesters = nullptr;
 };

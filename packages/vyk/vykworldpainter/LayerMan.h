@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "assman/AssetID.h"
+#include "scaffold/BoundedList.h"
 
 class cVykAssetManager;
 
@@ -18,12 +19,10 @@ public:
     void Init(cVykAssetManager* assets);
     void RegisterStreamedTile(assman::cAssetID id);    // refused (reported once) when full
     void UnRegisterStreamedTile(assman::cAssetID id);  // one entry of the id
-    uint32_t GetTileCount() const { return mCount; }
+    uint32_t GetTileCount() const { return mTiles.Count(); }
 
 private:
-    assman::cAssetID mTiles[kMaxTiles] = {};
-    uint32_t mCount = 0;
-    bool mReportedFull = false;
+    Vyk::BoundedList<assman::cAssetID, kMaxTiles> mTiles{"LayerMan"};
 };
 
 }  // namespace WorldPainter
