@@ -26,6 +26,8 @@
 #include "code/sim/SessionMarker.h"
 #include "code/sim/Simulation.h"
 #include "code/sim/tests/StepCalls.h"
+#include "code/sim/world/SimWorld.h"
+#include "physlowlevel/Jungle.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
 #include "code/wii/be/BackEndManager.h"
 #include "dizov/MemCategoryMap.h"
@@ -62,6 +64,9 @@ struct Playing {
     Counts counts;
     uint32_t ribbons = 0, ribbonsLoaded = 0;
     int32_t spriteTextures = 0;
+    float gravityY = 0.0f;  // the physics world's, from the vault's physics "default"
+    uint32_t staticAssemblies = 0;
+    bool skaterSpawned = false;
 };
 
 Counts ReadCounts(cGameAssetManager& assets) {
@@ -120,6 +125,13 @@ void LookAtTheGame(RunLog& r) {
     p.ribbons = gRibbonAssetHelper.GetNumAssets();
     for (uint32_t i = 0; i < p.ribbons; ++i) p.ribbonsLoaded += gRibbonAssetHelper.GetAsset(i).mLoaded ? 1 : 0;
     if (auto* sprites = SingletonHolder<Vyk::cSpriteManager>::Get()) p.spriteTextures = sprites->GetLoadedTextures();
+    Vyk::Simulation* sim = SingletonHolder<Vyk::Simulation>::Get();
+    Vyk::SimWorld* world = sim ? sim->GetSimWorld() : nullptr;
+    if (world && world->GetImplementation() && world->GetImplementation()->GetJungle()) {
+        p.gravityY = world->GetImplementation()->GetJungle()->mInitData.gravity.y;
+        p.staticAssemblies = world->GetImplementation()->GetAssemblyCount();
+    }
+    if (Vyk::Actor* local = world ? world->GetActor() : nullptr) p.skaterSpawned = true;
 }
 
 void RecordRun(const char* call) {
@@ -216,6 +228,9 @@ TEST_F(DemoDisc, TheFrontEndStartsAGameOnTheDiscsLevelThatPlaysAtSixtyStepsAndTh
     EXPECT_EQ(p.ribbons, 2u);
     EXPECT_EQ(p.ribbonsLoaded, 2u);
     EXPECT_EQ(p.spriteTextures, 1);
+    EXPECT_FLOAT_EQ(p.gravityY, -9.8f);
+    EXPECT_EQ(p.staticAssemblies, 1u) << "the floor";
+    EXPECT_TRUE(p.skaterSpawned) << "player 0 at the freeskate spawn point";
 
     // Back in the front end: nothing of the game left.
     EXPECT_EQ(SingletonHolder<Vyk::Simulation>::Get(), nullptr) << "purged";
