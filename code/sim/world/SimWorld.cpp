@@ -161,19 +161,19 @@ SimWorld::Implementation::~Implementation() {
         mAssemblies.Erase(mAssemblies.size() - 1);
         ReleaseAssembly(assembly);
     }
+    // The shared pointers handed out in Init go first; the skater manager is already gone (the
+    // simulation deletes it before purging the world).
+    if (Physics::TrajectorySelector::sPredictor == mPredictor) Physics::TrajectorySelector::sPredictor = nullptr;
+    if (Physics::SkeletonBody::sInventory == mInventory) Physics::SkeletonBody::sInventory = nullptr;
+    if (Physics::SkeletonBody::sCommandManager == mServices.commands) Physics::SkeletonBody::sCommandManager = nullptr;
+    if (Physics::SkateboardBody::sCommandManager == mServices.commands) Physics::SkateboardBody::sCommandManager = nullptr;
     DeletePhysics(mJungle);
     DeletePhysics(mInventory);
     DeletePhysics(mPredictor);
     DeletePhysics(mPhysicsOutput);
-    if (Physics::TrajectorySelector::sPredictor == mPredictor) Physics::TrajectorySelector::sPredictor = nullptr;
     mMovableObjectsMan.Purge();
     zt::collision::Volume::ReleaseVTable();
     Physics::GrindData::ShutDown();
-    if (mSkaterManager) {
-        mSkaterManager->mIPhysWorldServices = nullptr;
-        mSkaterManager->mINetworkGameQuery = nullptr;
-        mSkaterManager->mINetworkGameCollisionQuery = nullptr;
-    }
 }
 
 void SimWorld::Implementation::Init(SkaterManager* skaters) {

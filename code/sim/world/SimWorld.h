@@ -166,7 +166,7 @@ private:
     std::unique_ptr<Physics::iGrabSplineQueryManager, void (*)(Physics::iGrabSplineQueryManager*)> mGrabSplineQueryManager;
     Physics::PhysicsOutput* mPhysicsOutput = nullptr;
     MovableObjectsManager mMovableObjectsMan;
-    SkaterManager* mSkaterManager = nullptr;
+    SkaterManager* mSkaterManager = nullptr;  // not owned; the simulation deletes it before the world
     Inventory* mInventory = nullptr;
     Attrib::Gen::physics mAttributes;
     uint32_t mSessionMarkerSetTicks = 0;

@@ -26,7 +26,7 @@ float FloatAt(const Command& c, uint32_t at) {
 }
 
 void PutBytes(Command& c, const std::vector<uint8_t>& bytes) {
-    std::memcpy(c.mData, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(c.mData, bytes.data(), bytes.size());
     c.mDataSize = uint32_t(bytes.size());
 }
 
