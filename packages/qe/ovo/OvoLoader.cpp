@@ -13,8 +13,6 @@
 #include "thread/Futex.h"
 #include "ztcore/ConsoleAddress.h"
 
-OvoLoader* gpOvoLoader = nullptr;
-
 namespace {
 
 Qe::Thread::Futex& LoaderMutex() {
@@ -89,7 +87,7 @@ int FileNameCompare(const char* a, const char* b) {
 OvoFile::OvoFile(const QeStringC& name) : mName(name) {}
 
 OvoFile::~OvoFile() {
-    if (gpOvoLoader) gpOvoLoader->Invalidate(this);
+    if (mpLoader) mpLoader->Invalidate(this);
     if (mState == WaitingForImports || mState == Resolved || mState == Zombie || mState == Unloaded) ReleaseData(*this);
 }
 
@@ -137,6 +135,7 @@ OvoSharedPtr<OvoFile> OvoLoader::Load(const QeStringC& name) {
     auto* f = new OvoFile(name);
     if (!f) return {};
     f->mpNextFile = mFiles;
+    f->mpLoader = this;
     mFiles = f;
     return OvoSharedPtr<OvoFile>(f);
 }
@@ -169,6 +168,7 @@ void OvoLoader::Unlink(OvoFile* file) {
         if (*p == file) {
             *p = file->mpNextFile;
             file->mpNextFile = nullptr;
+            file->mpLoader = nullptr;
             return;
         }
     }
@@ -411,10 +411,10 @@ bool OvoCompleteAnimationAsyncLoad(const OvoSharedPtr<OvoFile>& file, void* imag
                                    void* constFile, uint32_t constSize, void* userData) {
     gOvoSimThreadMutex.Lock();
     bool ok = false;
-    if (!gpOvoLoader || !file) {
+    if (!file || !file->mpLoader) {
         HandBack(userData, constFile);
     } else {
-        ok = gpOvoLoader->CompleteLoad(file.get(), image, imageSize, constFile, constSize, userData);
+        ok = file->mpLoader->CompleteLoad(file.get(), image, imageSize, constFile, constSize, userData);
     }
     gOvoSimThreadMutex.Unlock();
     return ok;
