@@ -49,6 +49,9 @@ OvoRecordingHost::~OvoRecordingHost() {
         gOvoFuncs.pfnBindTexture = nullptr;
         gOvoFuncs.pfnFreeTexture = nullptr;
         gOvoFuncs.pfnLoadAnimationCompleted = nullptr;
+        gOvoFuncs.pfnDestroyCustomControlZid = nullptr;
+        gOvoFuncs.pfnDebugAddSavedInput = nullptr;
+        gOvoFuncs.pfnPlaySavedInputsDone = nullptr;
         sHost = nullptr;
     }
     for (Movie* m : mMovies) delete m;
@@ -65,6 +68,9 @@ void OvoRecordingHost::Install() {
     gOvoFuncs.pfnBindTexture = BindTexture;
     gOvoFuncs.pfnFreeTexture = FreeTexture;
     gOvoFuncs.pfnLoadAnimationCompleted = LoadCompleted;
+    gOvoFuncs.pfnDestroyCustomControlZid = DestroyCustomControl;
+    gOvoFuncs.pfnDebugAddSavedInput = AddSavedInput;
+    gOvoFuncs.pfnPlaySavedInputsDone = PlaySavedInputsDone;
 }
 
 void OvoRecordingHost::Provide(const std::string& name, std::vector<uint8_t> ovo, std::vector<uint8_t> constants) {
@@ -210,6 +216,21 @@ void OvoRecordingHost::FreeTexture(uint32_t texture) {
 void OvoRecordingHost::LoadCompleted(const char* movie, const char* level) {
     if (!sHost) return;
     sHost->log.push_back(std::string("completed ") + (movie ? movie : "") + " " + (level ? level : ""));
+}
+
+void OvoRecordingHost::DestroyCustomControl(uint32_t zid) {
+    if (sHost) sHost->log.push_back("destroy-control " + Hex(zid));
+}
+
+void OvoRecordingHost::AddSavedInput(const OvoSavedInputRecord* record, int bytes) {
+    if (!sHost || !record || bytes < 0) return;
+    const auto* p = reinterpret_cast<const uint8_t*>(record);
+    sHost->mSavedInputs.emplace_back(p, p + bytes);
+    sHost->log.push_back("saved-input " + std::to_string(bytes));
+}
+
+void OvoRecordingHost::PlaySavedInputsDone(int done, int error) {
+    if (sHost) sHost->log.push_back("playback-done " + std::to_string(done) + " " + std::to_string(error));
 }
 
 }  // namespace corvalo::tools::ovo
