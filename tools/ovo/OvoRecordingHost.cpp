@@ -50,6 +50,8 @@ OvoRecordingHost::~OvoRecordingHost() {
         gOvoFuncs.pfnFreeTexture = nullptr;
         gOvoFuncs.pfnLoadAnimationCompleted = nullptr;
         gOvoFuncs.pfnDestroyCustomControlZid = nullptr;
+        gOvoFuncs.pfnLoadRenderingUnit = nullptr;
+        gOvoFuncs.pfnFreeRenderingUnit = nullptr;
         gOvoFuncs.pfnDebugAddSavedInput = nullptr;
         gOvoFuncs.pfnPlaySavedInputsDone = nullptr;
         sHost = nullptr;
@@ -69,6 +71,8 @@ void OvoRecordingHost::Install() {
     gOvoFuncs.pfnFreeTexture = FreeTexture;
     gOvoFuncs.pfnLoadAnimationCompleted = LoadCompleted;
     gOvoFuncs.pfnDestroyCustomControlZid = DestroyCustomControl;
+    gOvoFuncs.pfnLoadRenderingUnit = LoadRenderingUnit;
+    gOvoFuncs.pfnFreeRenderingUnit = FreeRenderingUnit;
     gOvoFuncs.pfnDebugAddSavedInput = AddSavedInput;
     gOvoFuncs.pfnPlaySavedInputsDone = PlaySavedInputsDone;
 }
@@ -220,6 +224,16 @@ void OvoRecordingHost::LoadCompleted(const char* movie, const char* level) {
 
 void OvoRecordingHost::DestroyCustomControl(uint32_t zid) {
     if (sHost) sHost->log.push_back("destroy-control " + Hex(zid));
+}
+
+uint32_t OvoRecordingHost::LoadRenderingUnit(void* userData, int32_t shapeId) {
+    if (!sHost) return 0;
+    sHost->log.push_back("load-unit " + NameOf(userData) + " " + std::to_string(shapeId));
+    return 0x7D000000u + uint32_t(shapeId);
+}
+
+void OvoRecordingHost::FreeRenderingUnit(uint32_t unit) {
+    if (sHost) sHost->log.push_back("free-unit " + Hex(unit));
 }
 
 void OvoRecordingHost::AddSavedInput(const OvoSavedInputRecord* record, int bytes) {

@@ -61,6 +61,8 @@ private:
     static void FreeTexture(uint32_t texture);
     static void LoadCompleted(const char* movie, const char* level);
     static void DestroyCustomControl(uint32_t zid);
+    static uint32_t LoadRenderingUnit(void* userData, int32_t shapeId);
+    static void FreeRenderingUnit(uint32_t unit);
     static void AddSavedInput(const OvoSavedInputRecord* record, int bytes);
     static void PlaySavedInputsDone(int done, int error);
 

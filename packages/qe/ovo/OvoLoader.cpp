@@ -336,7 +336,7 @@ bool OvoLoader::CompleteLoad(OvoFile* file, void* image, uint32_t imageSize, voi
         if (!refs) return refuse("refused: no memory for its imports");
         for (int32_t i = 0; i < nImports; ++i) new (&refs[i]) OvoSharedPtr<OvoFile>();
     }
-    OvoResolveMovie(img, imageSize, static_cast<const uint8_t*>(constFile), constSize);
+    OvoResolveMovie(img, imageSize, static_cast<const uint8_t*>(constFile), constSize, userData, file);
     file->mpImports = refs;
     file->mnImports = nImports;
     file->mnDataSize = imageSize;

@@ -19,6 +19,8 @@
 #include "ovo/OvoTarget.h"
 #include "ovo/OvoTextFormat.h"
 #include "ovo/OvoRecycledValues.h"
+#include "ovo/OvoRenderableGeometry.h"
+#include "ztcore/ConsoleAddress.h"
 #include "ovo/StringPool.h"
 #include "tools/ovo/OvoAssembler.h"
 #include "tools/ovo/OvoRecordingHost.h"
@@ -265,6 +267,39 @@ TEST_F(LoaderTest, TwoShapesSharingABitmapLoadItOnce) {
     OvoFreeOutstandingTextures();
     EXPECT_EQ(Count("free-texture 0x7E000001"), 1);
     EXPECT_EQ(host.mFreedImages["S"], files.ovo);
+}
+
+TEST_F(LoaderTest, ShapesGetGeometryFromTheHostUntilTheImageGoesBack) {
+    const char* source =
+        "movie G version 7 frametime 33 stage 1280 720\n"
+        "shape one\n  bounds 0 0 1 1\nend\n"
+        "bitmap pic\n"
+        "shape two\n  bounds 0 0 1 1\nend\n"
+        "frame\nend\n";
+    OvoFiles files = Assemble(source);
+    Provide("G", files);
+    const uint32_t made = OvoRenderableGeometry::nRenderableGeometries;
+    {
+        OvoSharedPtr<OvoFile> f = mLoader->Load("G");
+        Step(2);
+        ASSERT_EQ(f->GetState(), OvoFile::Resolved);
+        EXPECT_EQ(Count("load-unit G 1"), 1);
+        EXPECT_EQ(Count("load-unit G 3"), 1);
+        EXPECT_EQ(Count("load-unit G 2"), 0) << "a bitmap has no geometry";
+        EXPECT_EQ(OvoRenderableGeometry::nRenderableGeometries, made + 2);
+        auto* geometry = static_cast<OvoRenderableGeometry*>(
+            zt::core::FromConsoleAddress(ShapeAt(f->GetMainCharacter(), 3)->pRenderUnit));
+        ASSERT_NE(geometry, nullptr);
+        EXPECT_EQ(geometry->mRenderUnit, 0x7D000003u);
+        EXPECT_EQ(geometry->GetFile(), f.get());
+        geometry->AddRef();  // a render element still holds it when the file goes
+        f = OvoSharedPtr<OvoFile>();
+        EXPECT_EQ(Count("free-unit 0x7D000001"), 1);
+        EXPECT_EQ(Count("free-unit 0x7D000003"), 0);
+        geometry->Release();
+        EXPECT_EQ(Count("free-unit 0x7D000003"), 1);
+    }
+    EXPECT_EQ(host.mFreedImages["G"], files.ovo);
 }
 
 TEST_F(LoaderTest, AnImportedBitmapIsBoundInBothFiles) {
