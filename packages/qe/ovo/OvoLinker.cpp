@@ -199,6 +199,12 @@ bool OvoLinker::isFileImported(const OvoFile* file) const {
     return false;
 }
 
+bool OvoLinker::IsListed(const OvoLinkerThingy* thingy) const {
+    for (OvoLinkerThingy* t = mThingys; t; t = t->mpNextThingy)
+        if (t == thingy) return true;
+    return false;
+}
+
 int OvoLinker::ThingyCount() const {
     int n = 0;
     for (OvoLinkerThingy* t = mThingys; t; t = t->mpNextThingy) ++n;
@@ -279,11 +285,11 @@ bool OvoLinker::UnloadPass() {
     return false;
 }
 
-void OvoLinker::Attach(OvoLinkerThingy& entry) {
+bool OvoLinker::Attach(OvoLinkerThingy& entry) {
     OvoFile* file = entry.mFile.get();
     OvoCIH* target = entry.pTarget;
     auto* inst = new OvoCharacterAnimationInst(file->mCharacter, entry.mFile);
-    if (!inst) return;  // out of pool: tried again on the next update
+    if (!inst) return false;
     if (OvoGetSwfVersion() == 0 && file->mUserData != kOvoKeepHostData) OvoSetSwfVersion(inst->GetSwfVersion());
     if (target->mpCharacterInst && target->mpCharacterInst->HasPropertyTable()) target->ClearCIH();
     target->SetCIHState(0);
@@ -300,6 +306,7 @@ void OvoLinker::Attach(OvoLinkerThingy& entry) {
         if (int n = OvoWriteLinkedRecord(record, int(sizeof(record)), gnCurTick, file->mName.c_str()))
             gOvoFuncs.pfnDebugAddSavedInput(reinterpret_cast<const OvoSavedInputRecord*>(record), n);
     }
+    return true;
 }
 
 void OvoLinker::Update() {
@@ -308,16 +315,30 @@ void OvoLinker::Update() {
     const int n = mnWaiting;
     while (UnloadPass()) {
     }
+    // Each file's entries as they stand when its turn comes, held: the host's completion call may
+    // load or unload and so remove entries under the walk. Entries pushed meanwhile wait for the
+    // next notify of their file.
     int size = mnWaiting;
     for (int i = 0; i < size; ++i) {
         OvoSharedPtr<OvoFile> file = mLoadedFilesWaitingForLink[i];
+        const int count = ThingyCount();
+        if (count == 0 || !file->mCharacter) continue;
+        auto* entries = static_cast<OvoSharedPtr<OvoLinkerThingy>*>(
+            PoolAllocate(sizeof(OvoSharedPtr<OvoLinkerThingy>) * size_t(count)));
+        if (!entries) continue;
+        int n = 0;
+        for (OvoLinkerThingy* t = mThingys; t; t = t->mpNextThingy)
+            if (t->mFile.get() == file.get() && !t->mAttachedToMovie && t->pTarget)
+                new (&entries[n++]) OvoSharedPtr<OvoLinkerThingy>(t);
         bool restart = false;
-        for (OvoLinkerThingy* t = mThingys; t && !restart; t = t->mpNextThingy) {
-            if (t->mFile.get() != file.get() || t->mAttachedToMovie || !t->pTarget || !file->mCharacter) continue;
-            OvoSharedPtr<OvoLinkerThingy> hold(t);
-            Attach(*t);
-            if (mnWaiting != size) restart = true;
+        for (int k = 0; k < n && !restart; ++k) {
+            OvoLinkerThingy* t = entries[k].get();
+            if (t->mAttachedToMovie || !t->pTarget || !IsListed(t)) continue;
+            if (!Attach(*t)) break;  // out of pool: the rest of this file waits for its next notify
+            restart = mnWaiting != size;
         }
+        for (int k = 0; k < n; ++k) entries[k].~OvoSharedPtr<OvoLinkerThingy>();
+        PoolFree(entries, sizeof(OvoSharedPtr<OvoLinkerThingy>) * size_t(count));
         if (restart) {
             size = mnWaiting;
             i = -1;
@@ -327,6 +348,13 @@ void OvoLinker::Update() {
     if (n > 0) {
         for (int i = 0; i < mnWaiting; ++i) mLoadedFilesWaitingForLink[i] = OvoSharedPtr<OvoFile>();
         mnWaiting = 0;
+        // A request for a resolved movie made during the pass (by the host's completion call)
+        // found its file already waiting; it attaches on the next update instead of never.
+        for (OvoLinkerThingy* t = mThingys; t; t = t->mpNextThingy) {
+            if (t->mAttachedToMovie || !t->pTarget || !t->mFile || !t->mFile->mCharacter) continue;
+            const OvoFile::State state = t->mFile->GetState();
+            if (state == OvoFile::Resolved || state == OvoFile::Zombie) Notify(t->mFile.get());
+        }
         if (mpPool) mpPool->RunActions();
     }
 }

@@ -81,6 +81,7 @@ public:
     OvoCIH* ConvertToZombie(OvoCIH* clip);
     void RegisterReferences(bool traverseOnly);  // each entry's clip, to the installed callback
     int ThingyCount() const;
+    bool IsListed(const OvoLinkerThingy* thingy) const;
     int WaitingCount() const { return mnWaiting; }
 
     OvoLinkerThingy* mThingys = nullptr;  // newest first
@@ -94,7 +95,7 @@ private:
     void Push(const OvoSharedPtr<OvoFile>& file, OvoCIH* target);
     void Remove(OvoLinkerThingy* thingy);
     bool UnloadPass();  // true when it removed or rewrote an entry
-    void Attach(OvoLinkerThingy& entry);
+    bool Attach(OvoLinkerThingy& entry);  // false when the instance could not be made
 };
 
 // The clip a target path names: "_levelN" is level N; any other path goes through the

@@ -48,7 +48,7 @@ struct RuntimeLock {
 class HeldFiles {
 public:
     explicit HeldFiles(OvoTarget* target) {
-        if (!target || !target->GetLoader()) return;
+        if (!target || !target->GetLoader() || !gpNonGCPoolManager) return;
         mCapacity = kFileCopies;
         mFiles = static_cast<OvoSharedPtr<OvoFile>*>(
             gpNonGCPoolManager->Allocate(uint32_t(sizeof(OvoSharedPtr<OvoFile>) * kFileCopies)));

@@ -369,6 +369,39 @@ TEST_F(RuntimeTest, ALingeringLevelBecomesAZombieInItsPlace) {
     EXPECT_EQ(f->GetPrevState(), OvoFile::Resolved);
 }
 
+// A host that starts the next movie from its completion call, as front ends do.
+// Loading A into level 1 from A's own completion there asks again each time it attaches: the
+// request waits for the next notify of A instead of attaching for ever.
+void LoadNextOnCompletion(const char* movie, const char*) {
+    if (std::strcmp(movie, "A") == 0) {
+        OvoLoadAnimation("", "_level0");  // an unload of a level: left alone
+        OvoLoadAnimation("A", "_level1");
+        OvoLoadAnimation("B", "_level2");
+    }
+}
+
+TEST_F(RuntimeTest, TheCompletionCallMayLoadAgain) {
+    Provide("A", Movie("A", {}));
+    Provide("B", Movie("B", {}));
+    gOvoFuncs.pfnLoadAnimationCompleted = LoadNextOnCompletion;
+    OvoLoadAnimation("A", "_level0");
+    ASSERT_NE(UpdateUntilShown(_OvoGetAnimationAtLevel(0)), nullptr);
+    ASSERT_NE(UpdateUntilShown(_OvoGetAnimationAtLevel(1), 10, 33), nullptr);
+    gOvoFuncs.pfnLoadAnimationCompleted = nullptr;
+    ASSERT_NE(UpdateUntilShown(_OvoGetAnimationAtLevel(2), 10, 33), nullptr);
+    EXPECT_EQ(OvoUpdate(33, OvoAnimLevel_ALL), 1);  // the last request from a completion attaches
+    OvoCharacterAnimationInst* one = OvoAnimationInstOf(_OvoGetAnimationAtLevel(1)->mpCharacterInst);
+    OvoCharacterAnimationInst* two = OvoAnimationInstOf(_OvoGetAnimationAtLevel(2)->mpCharacterInst);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    EXPECT_STREQ(one->mFile->mName.c_str(), "A");
+    EXPECT_STREQ(two->mFile->mName.c_str(), "B");
+    EXPECT_EQ(Linker()->ThingyCount(), 2);  // the unload of level 0 dropped its entry
+    for (OvoLinkerThingy* t = Linker()->mThingys; t; t = t->mpNextThingy) EXPECT_EQ(t->mAttachedToMovie, 1);
+    EXPECT_EQ(Count("load A"), 1);
+    EXPECT_NE(OvoAnimationInstOf(_OvoGetAnimationAtLevel(0)->mpCharacterInst), nullptr);
+}
+
 class ShutdownOrderTest : public RuntimeTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(ShutdownOrderTest, LeavesNoBlockWithMoviesShown) {
