@@ -222,16 +222,8 @@ void OvoLinker::RegisterReferences(bool traverseOnly) {
 void OvoLinker::Notify(OvoFile* file) {
     for (int i = 0; i < mnWaiting; ++i)
         if (mLoadedFilesWaitingForLink[i].get() == file) return;
-    if (mnWaiting == mnWaitingCapacity) {
-        const int grown = mnWaitingCapacity ? mnWaitingCapacity * 2 : 2;
-        auto* bigger = static_cast<OvoSharedPtr<OvoFile>*>(PoolAllocate(sizeof(OvoSharedPtr<OvoFile>) * size_t(grown)));
-        if (!bigger) return;
-        for (int i = 0; i < grown; ++i) new (&bigger[i]) OvoSharedPtr<OvoFile>();
-        for (int i = 0; i < mnWaiting; ++i) bigger[i] = mLoadedFilesWaitingForLink[i];
-        OvoReleaseFileVector(mLoadedFilesWaitingForLink, mnWaitingCapacity);
-        mLoadedFilesWaitingForLink = bigger;
-        mnWaitingCapacity = grown;
-    }
+    if (mnWaiting == mnWaitingCapacity && !OvoGrowFileVector(mLoadedFilesWaitingForLink, mnWaiting, mnWaitingCapacity, 2))
+        return;
     mLoadedFilesWaitingForLink[mnWaiting++] = OvoSharedPtr<OvoFile>(file);
 }
 

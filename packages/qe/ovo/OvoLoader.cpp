@@ -385,18 +385,21 @@ bool OvoLoader::GetFileVector(OvoSharedPtr<OvoFile>*& out, int& count, int& capa
     LoaderLock lock;
     count = 0;
     for (OvoFile* f = mFiles; f; f = f->mpNextFile) {
-        if (count == capacity) {
-            int grown = capacity ? capacity * 2 : 96;
-            auto* bigger = static_cast<OvoSharedPtr<OvoFile>*>(PoolAllocate(sizeof(OvoSharedPtr<OvoFile>) * size_t(grown)));
-            if (!bigger) return false;
-            for (int i = 0; i < grown; ++i) new (&bigger[i]) OvoSharedPtr<OvoFile>();
-            for (int i = 0; i < count; ++i) bigger[i] = out[i];
-            OvoReleaseFileVector(out, capacity);
-            out = bigger;
-            capacity = grown;
-        }
+        if (count == capacity && !OvoGrowFileVector(out, count, capacity, 96)) return false;
         out[count++] = OvoSharedPtr<OvoFile>(f);
     }
+    return true;
+}
+
+bool OvoGrowFileVector(OvoSharedPtr<OvoFile>*& files, int count, int& capacity, int first) {
+    const int grown = capacity ? capacity * 2 : first;
+    auto* bigger = static_cast<OvoSharedPtr<OvoFile>*>(PoolAllocate(sizeof(OvoSharedPtr<OvoFile>) * size_t(grown)));
+    if (!bigger) return false;
+    for (int i = 0; i < grown; ++i) new (&bigger[i]) OvoSharedPtr<OvoFile>();
+    for (int i = 0; i < count; ++i) bigger[i] = files[i];
+    OvoReleaseFileVector(files, capacity);
+    files = bigger;
+    capacity = grown;
     return true;
 }
 

@@ -150,6 +150,9 @@ private:
 };
 
 void OvoReleaseFileVector(OvoSharedPtr<OvoFile>*& files, int& capacity);
+// Doubles the room of a file vector (to `first` when it has none), keeping its count entries.
+// False when no room could be had; the vector is then as it was.
+bool OvoGrowFileVector(OvoSharedPtr<OvoFile>*& files, int count, int& capacity, int first);
 
 // The host entry point of a completed read; sizes let the runtime check both files. The data
 // goes to the loader listing the file (the simulation target's); a file no loader lists any more
