@@ -512,6 +512,7 @@ OvoCIH* sLevels[kLevels];
 }  // namespace
 
 OvoCIH* _OvoGetAnimationAtLevel(int level) {
+    RuntimeLock lock;
     if (level < 0 || level >= kLevels) return nullptr;
     if (!sLevels[level]) {
         void* memory = OvoValueGC::NewOfKind(OvoVFT_CharacterInstHandle, sizeof(OvoCIH));

@@ -275,6 +275,19 @@ TEST_F(RuntimeTest, WithoutAMovieAnUpdateIsOneTickAndDropsInput) {
     EXPECT_EQ(Count("playback-done 1 0"), 1);
 }
 
+TEST_F(RuntimeTest, AFlaggedCollectionRunsAtTheEndOfTheUpdate) {
+    OvoValue* lost = OvoExtObject::CreateNewOvoObject(4);
+    ASSERT_NE(lost, nullptr);
+    lost->AddRef();  // counted, but reachable from no root
+    const int before = gpGCPoolManager->GetItemsAllocated();
+    EXPECT_EQ(OvoUpdate(0, OvoAnimLevel_ALL), 1);
+    EXPECT_EQ(gpGCPoolManager->GetItemsAllocated(), before) << "no collection unless asked";
+    OvoPartialGarbageCollection();
+    EXPECT_EQ(OvoUpdate(0, OvoAnimLevel_ALL), 1);
+    EXPECT_FALSE(gbGarbageCollectThisFrame);
+    EXPECT_EQ(gpGCPoolManager->GetItemsAllocated(), before - 1);
+}
+
 TEST_F(RuntimeTest, AnotherThreadGetsZeroWhileTheLockIsHeld) {
     gOvoSimThreadMutex.Lock();
     std::atomic<int> other{-1};
