@@ -240,7 +240,10 @@ TEST_F(RuntimeTest, FrameStepRunsWholeFramesAndKeepsTheRest) {
     const Case cases[] = {{40, 1, 7}, {30, 1, 4}, {10, 0, 14}, {100, 3, 15}, {0, 0, 15}};
     for (const Case& c : cases) {
         const uint32_t ticked = inst->mnFramesTicked, tick = gnCurTick;
+        ASSERT_NE(OvoValueFactory::CreateString("fresh"), nullptr);
+        ASSERT_GT(gpValuesToRelease->GetNumValues(), 0);
         ASSERT_EQ(OvoUpdate(c.elapsed, OvoAnimLevel_ALL), 1);
+        EXPECT_EQ(gpValuesToRelease->GetNumValues(), 0) << "emptied with or without a frame";
         ASSERT_EQ(OvoAnimationInstOf(_OvoGetAnimationAtLevel(0)->mpCharacterInst), inst);
         EXPECT_EQ(inst->mnFramesTicked - ticked, c.frames) << c.elapsed;
         EXPECT_EQ(inst->mnLeftoverTime, c.leftover) << c.elapsed;
