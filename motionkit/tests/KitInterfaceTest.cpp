@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "motionkit/acc.h"
@@ -405,6 +406,18 @@ TEST_F(KitInterface, TheBannerIsFramedAndCentred) {
     lm::splash::versionText = saveVersion;
     EXPECT_EQ(lm::splash::getLibrarySrcRevisionInt(), 45639);
 }
+
+#ifndef NDEBUG
+TEST_F(KitInterface, EnteringFromAnotherThreadIsCaught) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            std::thread other([] { lmNewAcc(0); });
+            other.join();
+        },
+        "one thread");
+}
+#endif
 
 TEST_F(KitInterface, RecordingThroughTheInterface) {
     lmAcc* tracker = lmNewAcc(0);
