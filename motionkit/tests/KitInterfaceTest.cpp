@@ -20,6 +20,8 @@
 #include "motionkit/version.h"
 #include "motionkit/tests/LmcSupport.h"
 #include "motionkit/tests/TrackerSupport.h"
+#include "platform/pad/ControllerScript.h"
+#include "tools/lmc/AccStream.h"
 #include "tools/lmc/KitFixtures.h"
 
 namespace {
@@ -336,7 +338,17 @@ TEST_F(KitInterface, AButtonlessClassifierFindsAndClassifiesMotions) {
     lmSetDoIntermediateClassification(c, true);
     ASSERT_TRUE(lmIsButtonlessClassifier(c));
     lmBeginClassify(tracker, c);
-    const std::vector<Found> found = Motions(tracker, lmc::TwoSwingStream());
+    // The stream as a controller script carries it, read back.
+    const std::vector<lmAccState> raw = lmc::TwoSwingStream();
+    platform::pad::ControllerScript script;
+    std::string error;
+    ASSERT_TRUE(platform::pad::ParseControllerScript(lmc::AccScript(raw), &script, &error)) << error;
+    ASSERT_EQ(script.events.size(), 2u);
+    const std::vector<float>& numbers = script.events[1].numbers;
+    ASSERT_EQ(numbers.size(), raw.size() * 3);
+    std::vector<lmAccState> stream;
+    for (size_t i = 0; i < raw.size(); ++i) stream.push_back({numbers[3 * i], numbers[3 * i + 1], numbers[3 * i + 2]});
+    const std::vector<Found> found = Motions(tracker, stream);
     // Each swing starts where it leaves the band (60 + 5, 200 + 5) and ends as its class when
     // the stop predictor is sure (the segmenter's own driver sees the stops at 120 and 260; here
     // the segmenter sees each sample before the classifier does). The controller, not yet
