@@ -1,47 +1,60 @@
 #pragma once
 // The kit's procedural interface: opening it over the client's memory functions and closing it,
-// and the calls of motion classification: an accelerometer tracker fed sample by sample, a
-// classifier read from a buffer, and a classification begun and ended on the tracker.
+// trackers fed sample by sample, recordings, classifiers read from a buffer, and classification
+// begun and ended on a tracker. Every object handed out belongs to the kit's registry.
 //
-// The kit has no classifier model yet: the tracker keeps its samples' count and the running
-// classification, a best guess is always "no class" (-1), and no buffer unserialises into a
-// classifier (null). The calls keep their final form for when the model comes.
+// Every function checks that the kit is open and that a handle is one the registry holds; for
+// anything else it does nothing, or answers -1, -1.0, null or false. The kit is entered from one
+// thread only (a Dev build asserts it).
 
 #include <cstdint>
 
+#include "motionkit/errorEngine.h"
+
 // Class ids are signed 16-bit; this one stands for no class.
 constexpr int16_t lmUndeterminedClass = -1;
+
+namespace lm {
+class acc;
+class embeddedMotion;
+class lmAnimTree;
+class motionClassifier;
+}  // namespace lm
+
+using lmAcc = lm::acc;
+using lmClassifier = lm::motionClassifier;
+using lmMoveTree = lm::lmAnimTree;
+using lmMotion = lm::embeddedMotion;
 
 using lmAllocFunction = void* (*)(uint32_t bytes);
 using lmFreeFunction = void (*)(void* block);
 
 // Installs the kit heap over the two functions; opening twice is a fatal kit error.
 void lmOpenMemoryCallback(lmAllocFunction allocate, lmFreeFunction free);
-// Releases every lazily built static of the kit and removes the heap; the kit may open again.
+// Frees everything the kit still holds and removes the heap; the kit may open again.
 void lmClose();
 
-struct lmAcc;
-struct lmClassifier;
-struct lmVec3 {
-    float x, y, z;
-};
-
-lmAcc* lmNewAcc(int32_t options);  // on the kit heap; null when the kit is closed or the heap is short
-void lmDeleteAcc(lmAcc* tracker);
-void lmUpdate(lmAcc* tracker, const lmVec3& acceleration);  // one sample, in g
-void lmBeginClassify(lmAcc* tracker, lmClassifier* classifier);
-int32_t lmGetBestGuessSoFarClassification(lmAcc* tracker, float confidence);  // class id, or -1
-void lmEndClassify(lmAcc* tracker);
-lmClassifier* lmUnserializeClassifier(const void* buffer, uint32_t size);  // null when none is read
-
-// What a tracker has seen, for the tools that show it.
-uint32_t lmGetSampleCount(const lmAcc* tracker);
-bool lmIsClassifying(const lmAcc* tracker);
-// How many buffers were offered to lmUnserializeClassifier since the program started.
-uint32_t lmUnserializeCount();
+lmAcc* lmNewAcc(int32_t controllerType);
+void lmDeleteAcc(lmAcc* tracker);  // refused while it records or classifies
+void lmUpdate(lmAcc* tracker, const lmAccState* sample);
+lmMotion* lmBeginRecording(lmAcc* tracker);
+void lmEndRecording(lmAcc* tracker);
+void lmDeleteMotion(lmMotion* motion);  // refused while a tracker records into it
+void lmSetDoIntermediateClassification(lmClassifier* classifier, bool on);
+void lmBeginClassify(lmAcc* tracker, const lmClassifier* classifier);
+int16_t lmGetBestGuessSoFarClassification(lmAcc* tracker);
+float lmGetBestGuessSoFarClassificationLikelihoodForClass(lmAcc* tracker, int16_t classId);
+int16_t lmEndClassify(lmAcc* tracker);
+lmClassifier* lmUnserializeClassifier(const char* buffer, int32_t size);  // null when none is read
+void lmDeleteClassifier(lmClassifier* classifier);  // refused while a tracker classifies with it
+bool lmIsButtonlessClassifier(const lmClassifier* classifier);
+// The class of the last motion the tracker's segmenter found, and whether one is in progress.
+bool lmActiveMotion(lmAcc* tracker, int16_t* lastClass);
 
 namespace lm {
 
 void useAllPersistables();  // registers the types a loaded file may name
+void usingLibDynamicWalkPersistables();
+void usingAnimTreePersistables();
 
 }  // namespace lm

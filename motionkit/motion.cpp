@@ -1,6 +1,10 @@
 #include "motionkit/motion.h"
 
+#include <algorithm>
+
+#include "motionkit/acc.h"
 #include "motionkit/consoleExceptionUtil.h"
+#include "motionkit/lmInterface.h"
 
 namespace lm {
 
@@ -96,13 +100,20 @@ void finishRecording(motion& target, errorEngine& engine) {
 }
 
 void motion::reSample() {
-    motion fresh(nullptr, -1);
-    fresh.controllerType = controllerType;
-    errorEngine engine;
-    for (const motionElement& sample : graw.items) recordSample(fresh, engine, sample);
-    finishRecording(fresh, engine);
-    gproc.items.swap(fresh.gproc.items);
-    proc2RawMap.items.swap(fresh.proc2RawMap.items);
+    // The way a client records: a tracker of the kit records the raw samples again.
+    lmAcc* tracker = lmNewAcc(controllerType);
+    lmMotion* fresh = lmBeginRecording(tracker);
+    if (!fresh) {
+        lmDeleteAcc(tracker);
+        return;
+    }
+    const size_t count = std::min(graw.items.size(), size_t(lmMaxUpdatesPerRecording));
+    for (size_t i = 0; i < count; ++i) lmUpdate(tracker, &graw.items[i]);
+    lmEndRecording(tracker);
+    gproc.items.swap(fresh->gproc.items);
+    proc2RawMap.items.swap(fresh->proc2RawMap.items);
+    lmDeleteMotion(fresh);
+    lmDeleteAcc(tracker);
 }
 
 void embeddedMotion::motionBounds::persist(RuRode::archive& ar) {

@@ -25,6 +25,7 @@
 #include "tools/collision/AggregateWriter.h"
 #include "tools/collision/CollisionArenaWriter.h"
 #include "tools/collision/LevelWriter.h"
+#include "tools/lmc/KitFixtures.h"
 #include "tools/lmc/LmcBytes.h"
 #include "tools/lmc/LmcWriter.h"
 #include "motionkit/alphaBetaSegmenter.h"
@@ -427,6 +428,87 @@ std::vector<Bytes> LmcSeeds() {
             flipped[at] ^= 0x41;
             out.push_back(flipped);
         }
+    }
+    return out;
+}
+
+// The kit interface's fixtures whole, cut and flipped (checksummed again), and hostile graphs:
+// counts beyond the data, references of the wrong type, one object owned twice, a cycle, pairs
+// with null members, segmenters missing nodes.
+std::vector<Bytes> LmInterfaceSeeds() {
+    namespace lmc = corvalo::tools::lmc;
+    std::vector<Bytes> out;
+    const std::vector<Bytes> fixtures = {lmc::ButtonlessClassifierFile(), lmc::PlainClassifierFile(),
+                                         lmc::PairClassifierFile(), lmc::MotionSetFile()};
+    for (const Bytes& whole : fixtures) {
+        Require(!whole.empty(), "lm_interface fixture", "not built");
+        out.push_back(whole);
+        for (size_t cut : {size_t(7), whole.size() / 4, whole.size() / 2, whole.size() - 1}) {
+            Bytes part(whole.begin(), whole.begin() + long(cut));
+            lmc::PatchHeader(part);
+            out.push_back(part);
+        }
+        for (size_t at = 40; at < whole.size(); at += whole.size() / 9) {
+            Bytes flipped = whole;
+            flipped[at] ^= 0x5a;
+            lmc::PatchHeader(flipped);
+            out.push_back(flipped);
+        }
+    }
+    lmc::GaussianDesc member;
+    member.classNames = {"x", "y"};
+    lmc::ArrayDesc a;
+    a.processed = {{0, 0, 1}, {1, 0, 1}, {2, 0, 1}};
+    lmc::ArrayDesc b = a;
+    b.classId = 1;
+    b.processed = {{2, 0, 1}, {1, 0, 1}, {0, 0, 1}};
+    member.arrays = {a, b};
+    // The pair is object 0, its metadata 1, its names 2, its first member 3.
+    auto pair = [](int32_t members) {
+        lmc::LmcBytes p;
+        p.envelope().newObject("gaussianXMotionClassifierPair").newObject("metadata").metadataBody({"pair", {}, {}});
+        p.newObject("nameMap").i32(2).str("x").str("y").u8(1).i32(-1).null();
+        p.i32(members);
+        return p;
+    };
+    out.push_back(pair(100000).gaussianClassifier(member).Finish());
+    out.push_back(pair(2).gaussianClassifier(member).reference(1).Finish());
+    out.push_back(pair(2).gaussianClassifier(member).reference(3).Finish());
+    out.push_back(pair(2).reference(0).gaussianClassifier(member).Finish());
+    out.push_back(pair(2).null().null().Finish());
+    out.push_back(pair(2).null().gaussianClassifier(member).Finish());
+    out.push_back(pair(2).gaussianClassifier(member).null().Finish());
+    out.push_back(pair(1).gaussianClassifier(member).Finish());
+    lmc::GaussianDesc shared = member;
+    shared.arrays.push_back(a);
+    shared.lastArrayRepeatsFirst = true;
+    lmc::LmcBytes sharedArrays;
+    sharedArrays.envelope().gaussianClassifier(shared);
+    out.push_back(sharedArrays.Finish());
+    lmc::GaussianDesc tooMany = member;
+    tooMany.nonUserArrayCount = 7;
+    lmc::LmcBytes counts;
+    counts.envelope().gaussianClassifier(tooMany);
+    out.push_back(counts.Finish());
+    // Segmenters with parts of their graph missing, written through the kit.
+    corvalo::fuzz::OpenKit();
+    for (int damage = 0; damage < 2; ++damage) {
+        RuRode::persistent* root = lmc::ReadLmc(fixtures[0]);
+        Require(root != nullptr, "lm_interface segmenter seed", "does not read");
+        auto* c = static_cast<lm::gaussianXMotionClassifier*>(root);
+        auto* seg = static_cast<lm::alphaBetaSegmenter*>(c->baseSeg);
+        if (damage == 0) {
+            seg->mip = nullptr;
+        } else {
+            auto* bare = RuRode::kitNew<lm::alphaBetaSegmenter>();
+            bare->declareClassifier(c);
+            bare->makeBaseFeatures();
+            RuRode::kitDelete(seg);
+            c->baseSeg = bare;
+        }
+        out.push_back(lmc::WriteLmc(c));
+        Require(!out.back().empty(), "lm_interface segmenter seed", "not written");
+        RuRode::kitDelete(c);
     }
     return out;
 }
@@ -978,6 +1060,7 @@ int main(int argc, char** argv) {
         {"token_file", TokenSeeds},
         {"motion_kit", KitSeeds},
         {"lmc_file", LmcSeeds},
+        {"lm_interface", LmInterfaceSeeds},
         {"controller_script", ControllerSeeds},
         {"vault", VaultSeeds},
         {"challenge", ChallengeSeeds},

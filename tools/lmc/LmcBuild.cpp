@@ -198,7 +198,9 @@ bool BuildLmc(const std::string& description, std::vector<uint8_t>& file, std::s
         error = "segclass without a segmenter";
         return false;
     }
-    lmOpenMemoryCallback(&HostAlloc, &HostFree);
+    // A caller that has the kit open already (a test) keeps it open.
+    const bool opening = RuRode::__defaultHeap == nullptr;
+    if (opening) lmOpenMemoryCallback(&HostAlloc, &HostFree);
     lm::gaussianXMotionClassifier* c =
         d.policy == "fancyGaussianScore" ? Build<lm::fancyGaussianScore>(d) : Build<lm::scoreByValue>(d);
     bool ok = c && c->validate();
@@ -209,7 +211,7 @@ bool BuildLmc(const std::string& description, std::vector<uint8_t>& file, std::s
         if (!ok) error = "the kit could not write it";
     }
     RuRode::kitDelete(c);
-    lmClose();
+    if (opening) lmClose();
     return ok;
 }
 

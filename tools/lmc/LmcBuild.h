@@ -20,7 +20,7 @@
 
 namespace corvalo::tools::lmc {
 
-// Opens the kit for the call. False with `error` ("line N: ...") when the description is wrong.
+// Opens the kit for the call unless it is open. False with `error` ("line N: ...") when the description is wrong.
 bool BuildLmc(const std::string& description, std::vector<uint8_t>& file, std::string& error);
 
 }  // namespace corvalo::tools::lmc

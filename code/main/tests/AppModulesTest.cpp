@@ -23,12 +23,14 @@
 #include "scaffold/GameModule.h"
 #include "scaffold/LoadModule.h"
 #include "motionkit/lmInterface.h"
+#include "motionkit/motion.h"
 #include "platform/dvd/DiscHost.h"
 #include "platform/os/Host.h"
 #include "platform/pad/PadHost.h"
 #include "scaffold/PauseMan.h"
 #include "scaffold/WiiInputTestModule.h"
 #include "tests/support/TestPlatform.h"
+#include "tools/lmc/LmcBuild.h"
 #include "scaffold/Scheduler.h"
 #include "scaffold/tests/ReportCapture.h"
 #include "vykgenerated/eventsys/Messages.h"
@@ -438,24 +440,36 @@ TEST(WiiInputTestModule, RenormalizeScalesPastTheDeadZoneAndKeepsTheSign) {
     for (const Case& c : cases) EXPECT_FLOAT_EQ(Vyk::WiiInputTestModule::Renormalize(c.v, c.low, c.high), c.out) << c.v;
 }
 
-TEST_F(BootScreen, TheInputTestModuleLoadsNoClassifierWhenItsFileIsMissing) {
-    const uint32_t offered = lmUnserializeCount();
+TEST_F(BootScreen, TheInputTestModuleLoadsItsClassifierWhenTheFileHoldsOne) {
     {
         Vyk::WiiInputTestModule module;
         EXPECT_EQ(module.GetType(), AppModuleType::kInputTest);
         module.Update();
         EXPECT_TRUE(module.mSystemInitialized);
         EXPECT_NE(module.mLMAcc, nullptr);
-        EXPECT_EQ(module.mLMClassifier, nullptr);
-        EXPECT_EQ(lmUnserializeCount(), offered) << "nothing to unserialise";
+        EXPECT_EQ(module.mLMClassifier, nullptr) << "no file";
     }
-    // A file that is there is offered to the kit, which reads no classifier from it yet.
+    // A file that is there is offered to the kit, which reads a classifier only from a real one.
     corvalo::test::WriteDiscFile("bootdisc/data/Buttonless.lmc", std::string_view("not a classifier"));
     platform::dvd::SetDiscRoot(platform::dvd::DiscRoot());  // the file table again, with the new file
+    {
+        Vyk::WiiInputTestModule module;
+        module.Update();
+        EXPECT_EQ(module.mLMClassifier, nullptr);
+    }
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(corvalo::tools::lmc::BuildLmc("classes up down\narray 0 5 0,0,1 0,0,2 0,0,3\n"
+                                              "array 1 5 0,0,-1 0,0,-2 0,0,-3\n",
+                                              file, error))
+        << error;
+    corvalo::test::WriteDiscFile("bootdisc/data/Buttonless.lmc",
+                                 std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
+    platform::dvd::SetDiscRoot(platform::dvd::DiscRoot());
     Vyk::WiiInputTestModule module;
     module.Update();
-    EXPECT_EQ(lmUnserializeCount(), offered + 1);
-    EXPECT_EQ(module.mLMClassifier, nullptr);
+    EXPECT_NE(module.mLMClassifier, nullptr);
+    EXPECT_FALSE(lmIsButtonlessClassifier(module.mLMClassifier));
 }
 
 TEST_F(BootScreen, TheInputTestModuleStartsAndEndsMotionsAtItsThresholds) {
@@ -473,6 +487,8 @@ TEST_F(BootScreen, TheInputTestModuleStartsAndEndsMotionsAtItsThresholds) {
         "310ms 0 release plus\n"
         "320ms 0 press plus minus\n");
     const uint32_t base = module.mPadTick;
+    lmMotion* recorded = lmBeginRecording(module.mLMAcc);
+    ASSERT_NE(recorded, nullptr);
     uint32_t reports = 0;
     auto until = [&](uint32_t report) {
         platform::os::AdvanceClock(OSTime(report - reports) * platform::pad::kSamplePeriod);
@@ -501,7 +517,8 @@ TEST_F(BootScreen, TheInputTestModuleStartsAndEndsMotionsAtItsThresholds) {
     EXPECT_FALSE(module.mSteeringOn) << "plus pressed twice";
     EXPECT_TRUE(module.mManualOn);
     EXPECT_EQ(module.mPadTick - base, 70u);
-    EXPECT_EQ(lmGetSampleCount(module.mLMAcc), module.mPadTick) << "every sample reaches the tracker";
+    lmEndRecording(module.mLMAcc);
+    EXPECT_EQ(recorded->graw.size(), size_t(module.mPadTick - base)) << "every sample reaches the tracker";
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ void WiiInputTestModule::LoadClassifier(const char* name) {
     uint32_t size = 0;
     void* buffer = LoadFile(name, &size);
     if (!buffer) return;  // no classifier: classification runs without one
-    mLMClassifier = lmUnserializeClassifier(buffer, size);
+    mLMClassifier = lmUnserializeClassifier(static_cast<const char*>(buffer), int32_t(size));
     Mem2()->Free(buffer, size);
 }
 
@@ -91,7 +91,7 @@ void WiiInputTestModule::ProcessSample(const KPADStatus& status) {
             mMotionInProgress = false;
             mTimer = 0;
             if (mLMClassifier) {
-                mLastGuess = lmGetBestGuessSoFarClassification(mLMAcc, d);
+                mLastGuess = lmGetBestGuessSoFarClassification(mLMAcc);
                 lmEndClassify(mLMAcc);
             }
         }
@@ -103,7 +103,8 @@ void WiiInputTestModule::ProcessSample(const KPADStatus& status) {
         mSteering = mSteeringOn ? Renormalize(-x, 0.3f, 0.8f) : 0.0f;
         mManual = mManualOn ? Renormalize(-z, 0.3f, 0.5f) : 0.0f;
     }
-    lmUpdate(mLMAcc, lmVec3{x, y, z});
+    const lmAccState sample{x, y, z};
+    lmUpdate(mLMAcc, &sample);
 }
 
 void WiiInputTestModule::Update() {

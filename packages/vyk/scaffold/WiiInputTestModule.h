@@ -6,11 +6,9 @@
 
 #include <cstdint>
 
+#include "motionkit/lmInterface.h"
 #include "platform/pad/KPAD.h"
 #include "scaffold/AppModule.h"
-
-struct lmAcc;
-struct lmClassifier;
 
 namespace Vyk {
 
