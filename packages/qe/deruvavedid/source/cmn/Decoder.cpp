@@ -6,6 +6,7 @@
 
 #include "zt/audio/core/Mixer.h"
 #include "zt/audio/core/System.h"
+#include "zt/audio/core/decoders/Layer3Decoders.h"
 #include "zt/audio/core/decoders/PcmDecoders.h"
 #include "zt/audio/core/decoders/XasDecoders.h"
 
@@ -17,6 +18,8 @@ constexpr uint32_t AlignUp(uint32_t n, uint32_t alignment) { return (n + alignme
 
 // Built-in decoders in registration order; the layer-3 rows join as their codecs are built.
 DecoderDesc* const kBuiltInDecoders[] = {
+    &QeLayer31Dec::sDecoderDesc,  &QeLayer32PcmDec::sDecoderDesc, &QeLayer32SpikeDec::sDecoderDesc,
+    &QeLayer3Dec::sDecoderDesc,   &Layer3Dec::sDecoderDesc,
     &Pcm16BigDec::sDecoderDesc,   &Pcm16LittleDec::sDecoderDesc, &Pcm24BigDec::sDecoderDesc,
     &Pcm24LittleDec::sDecoderDesc, &Pcm8SignedDec::sDecoderDesc, &Pcm8UnsignedDec::sDecoderDesc,
     &XasDec::sDecoderDesc,         &Xas1Dec::sDecoderDesc,       &PcmFloatNativeDec::sDecoderDesc,
