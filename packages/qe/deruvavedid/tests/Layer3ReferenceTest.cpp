@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Layer3TestSupport.h"
+#include "tools/layer3/Layer3Encoder.h"
 #include "zt/audio/core/decoders/Layer3Decoders.h"
 #include "zt/audio/core/decoders/mpegcommon/MpegFrame.h"
 
@@ -282,6 +283,44 @@ TEST_F(Layer3Reference, WriterGranulesWithMixedBlocksAndIntensityStereo) {
             for (size_t i = 0; i < n; ++i) energy += double(ref[size_t(c)][i]) * ref[size_t(c)][i];
             EXPECT_GT(std::sqrt(energy / double(n)), 0.01);  // a real signal on both sides
             ExpectExact(got[size_t(c)], ref[size_t(c)], 0, n, c ? "right" : "left");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zt::audio::core::test
+
+namespace zt::audio::core::test {
+namespace {
+
+TEST(Layer3Encoder, OurFramesDecodeWithTheReferenceDecoder) {
+    struct Case {
+        int32_t rate, channels, kbps;
+    } cases[] = {{44100, 2, 128}, {22050, 1, 64}, {32000, 2, 96}, {8000, 1, 16}};
+    for (const Case& c : cases) {
+        l3w::EncoderConfig cfg;
+        cfg.sampleRate = c.rate;
+        cfg.channels = c.channels;
+        cfg.kbps = c.kbps;
+        l3w::Layer3Encoder encoder(cfg);
+        ASSERT_TRUE(encoder.Valid());
+        const int32_t n = c.rate;
+        std::vector<float> in(size_t(n) * size_t(c.channels));
+        for (int32_t i = 0; i < n; ++i)
+            for (int32_t ch = 0; ch < c.channels; ++ch)
+                in[size_t(i) * size_t(c.channels) + size_t(ch)] =
+                    float(0.3 * std::sin(2 * M_PI * 440 * i / c.rate + ch) + 0.2 * std::sin(2 * M_PI * 1234 * i / c.rate) +
+                          0.1 * std::sin(2 * M_PI * (c.rate / 13.0) * i / c.rate));
+        const auto frames = encoder.EncodeFrames(in);
+        ASSERT_FALSE(frames.empty());
+        const auto ref = Reference(frames, c.rate, c.channels);
+        // The encoder's filter banks and the decoder's together delay the signal by 1057 samples.
+        constexpr size_t kDelay = 1057;
+        ASSERT_GT(ref[0].size(), size_t(n) - 1000 + kDelay);
+        for (int32_t ch = 0; ch < c.channels; ++ch) {
+            std::vector<float> want(static_cast<size_t>(n), 0.0f);
+            for (int32_t i = 0; i < n; ++i) want[size_t(i)] = in[size_t(i) * size_t(c.channels) + size_t(ch)];
+            EXPECT_GE(Snr(ref[size_t(ch)], 1000 + kDelay, want, 1000, size_t(n) - 2000), 20.0) << c.rate;
         }
     }
 }

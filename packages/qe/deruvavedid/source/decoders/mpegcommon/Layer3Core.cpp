@@ -199,6 +199,8 @@ float PowerOfFourThirds(uint32_t mag, bool exact) {
     return std::fma(kFitted[row][1], float(mag), kFitted[row][0]);
 }
 
+float SynthesisWindow(uint32_t i) { return T().window[i & 511]; }
+
 uint32_t BitReader::GetBits(uint32_t n) {
     uint32_t value = 0;
     for (uint32_t i = 0; i < n;) {

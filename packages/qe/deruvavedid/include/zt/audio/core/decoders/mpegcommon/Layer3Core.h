@@ -75,6 +75,9 @@ bool UnpackGranuleHeader(uint8_t byte, GranuleFormat* out);
 // else the line of the magnitude's octave.
 float PowerOfFourThirds(uint32_t magnitude, bool exact);
 
+// Entry i (0-511) of the synthesis window as the core uses it (x 32768, for 16-bit output).
+float SynthesisWindow(uint32_t i);
+
 struct CoreOptions {
     bool exactPowerLaw = false;  // false: the fitted line per octave for magnitudes of 32 and more
     bool allowMpeg25 = true;     // the six-row variant has no band rows for the MPEG-2.5 rates
