@@ -284,6 +284,10 @@ TEST_F(Ql31Test, LatencyMarkerBlocksAndSkipping) {
     // output is the stream's (the overlap and synthesis settle within one granule here).
     auto* base = static_cast<QeLayer3DecBase*>(e);
     EXPECT_EQ(base->mLatency, 0);
+    // Seek data that holds fewer entries than the skip needs: the request cannot be placed.
+    Decoder* cut = Make(kQl31, 2);
+    ASSERT_GE(cut->Feed(data.data(), total, 0, 1000, seek.data(), 0, int32_t(data.size()), 4), 0);
+    EXPECT_TRUE(DecodeAll(cut, 2)[0].empty());
     const size_t settle = 2 * 576;
     for (size_t i = settle; i < skipped[0].size(); ++i) ASSERT_NEAR(skipped[0][i], s.pcm[0][1105 + 1000 + i], 1e-6f) << i;
 }

@@ -41,13 +41,13 @@ SampleBuffer* Decoder::BlockBuffer() const {
 }
 
 int32_t Decoder::Feed(const void* src, int32_t numSamples, uint8_t feedType, int32_t decoderSkip, const void* seekData,
-                      uint8_t seekDataVersion, int32_t numBytes) {
+                      uint8_t seekDataVersion, int32_t numBytes, int32_t seekDataBytes) {
     // A slot frees only when its count is reached exactly, so the count must be positive and the
     // skip must leave at least one sample to deliver.
     if (numSamples <= 0 || decoderSkip < 0 || decoderSkip >= numSamples) return kFeedRefused;
     RequestDesc& slot = Requests()[mFeedSlot];
     if (slot.numSamples != 0) return kFeedRefused;
-    slot = RequestDesc{src, seekData, decoderSkip, numSamples, numBytes, feedType, seekDataVersion};
+    slot = RequestDesc{src, seekData, decoderSkip, numSamples, numBytes, feedType, seekDataVersion, seekDataBytes};
     const uint8_t index = mFeedSlot;
     FeedEvent(index);
     if (mFeedSlot == mDecodeSlot) mDecodeSlotSamplesDecoded = decoderSkip;

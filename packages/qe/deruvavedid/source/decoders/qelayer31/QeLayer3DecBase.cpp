@@ -184,10 +184,12 @@ void SkipBlocks(QeLayer3DecBase* d, int32_t s, const RequestDesc& request) {
     d->mSkipSamples = s - done;
     // Entries are big-endian 16-bit sizes; the request's seek data bounds how many exist.
     const auto* seek = static_cast<const uint8_t*>(request.pSeekData);
+    const int32_t available = !seek ? 0 : request.seekDataBytes < 0 ? entries : request.seekDataBytes / 2;
     int64_t total = 0;
     int32_t walked = 0;
-    for (; walked < entries && seek; ++walked) total += uint16_t(seek[2 * walked] << 8 | seek[2 * walked + 1]);
-    if (walked < entries) {  // no seek data: walk record by record is impossible for version 0
+    for (; walked < entries && walked < available; ++walked)
+        total += uint16_t(seek[2 * walked] << 8 | seek[2 * walked + 1]);
+    if (walked < entries) {  // entries past the seek data: the request cannot be placed and ends
         d->mRemainingSamples = 0;
         d->mpEncodedSample = d->mpEncodedEnd;
         return;
