@@ -152,17 +152,7 @@ TEST_F(Layer3Reference, EncoderStreamsMatchTheReferenceDecoder) {
             pos += size_t(h.frameBytes);
         }
         layer3::CMpegLayer3Base core(exact);
-        std::vector<std::vector<float>> repacked(size_t(cfg.channels));
-        for (const auto& g : granules) {
-            const auto bytes = l3w::WriteQeGranule(g);
-            float a[576], b[576];
-            float* out[2] = {a, b};
-            layer3::GranuleFormat f;
-            uint32_t size = 0;
-            ASSERT_TRUE(core.DecodeQeGranule(bytes.data(), uint32_t(bytes.size()), out, &f, &size));
-            for (int32_t c = 0; c < cfg.channels; ++c)
-                for (float v : (c ? b : a)) repacked[size_t(c)].push_back(v / 32768.0f);
-        }
+        const auto repacked = DecodeGranules(core, granules, cfg.channels);
         for (int32_t c = 0; c < cfg.channels; ++c) {
             ExpectExact(direct[size_t(c)], ref[size_t(c)], 0, n, "frames");
             ExpectExact(repacked[size_t(c)], ref[size_t(c)], 0, n, "granules");
@@ -265,17 +255,7 @@ TEST_F(Layer3Reference, WriterGranulesWithMixedBlocksAndIntensityStereo) {
         layer3::CoreOptions options;
         options.exactPowerLaw = exactLaw;
         layer3::CMpegLayer3Base core(options);
-        std::vector<std::vector<float>> got(2);
-        for (const auto& g : granules) {
-            const auto bytes = l3w::WriteQeGranule(g);
-            float a[576], b[576];
-            float* out[2] = {a, b};
-            layer3::GranuleFormat f;
-            uint32_t size = 0;
-            ASSERT_TRUE(core.DecodeQeGranule(bytes.data(), uint32_t(bytes.size()), out, &f, &size));
-            for (int32_t c = 0; c < 2; ++c)
-                for (float v : (c ? b : a)) got[size_t(c)].push_back(v / 32768.0f);
-        }
+        const auto got = DecodeGranules(core, granules, 2);
         const size_t n = std::min(got[0].size(), ref[0].size()) - 2 * 1152;
         ASSERT_GT(n, size_t(8 * 1152));
         for (int32_t c = 0; c < 2; ++c) {

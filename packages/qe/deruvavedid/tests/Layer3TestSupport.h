@@ -37,6 +37,24 @@ inline l3w::Granule RandomGranule(uint32_t seed, int32_t channels, int32_t index
     return g;
 }
 
+// Granules decoded one after another by one core, planar, at full scale 1.0; false (with a test
+// failure) when one does not decode.
+inline std::vector<std::vector<float>> DecodeGranules(layer3::CMpegLayer3Base& core,
+                                                      const std::vector<l3w::Granule>& granules, int32_t channels) {
+    std::vector<std::vector<float>> out(static_cast<size_t>(channels));
+    for (const auto& g : granules) {
+        const auto bytes = l3w::WriteQeGranule(g);
+        float a[576], b[576];
+        float* planes[2] = {a, b};
+        layer3::GranuleFormat f;
+        uint32_t size = 0;
+        EXPECT_TRUE(core.DecodeQeGranule(bytes.data(), uint32_t(bytes.size()), planes, &f, &size));
+        for (int32_t c = 0; c < channels; ++c)
+            for (float v : (c ? b : a)) out[size_t(c)].push_back(v / 32768.0f);
+    }
+    return out;
+}
+
 // Every sample a decoder delivers for the requests fed so far, planar, `chunk` at a time.
 inline std::vector<std::vector<float>> DecodeAll(Decoder* d, uint32_t channels, int32_t chunk = 256) {
     std::vector<float> storage(size_t(channels) * 2048);

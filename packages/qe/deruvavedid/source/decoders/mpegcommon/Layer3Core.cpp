@@ -205,8 +205,9 @@ uint32_t BitReader::GetBits(uint32_t n) {
     uint32_t value = 0;
     for (uint32_t i = 0; i < n;) {
         if (mPos >= mBits) {
-            mPos += n - i;  // past the end: zero bits, and the reader knows it overran
-            return value << (n - i);
+            const uint32_t missing = n - i;
+            mPos += missing;  // past the end: zero bits, and the reader knows it overran
+            return missing >= 32 ? 0 : value << missing;
         }
         const uint32_t bitInByte = uint32_t(mPos & 7);
         const uint32_t take = std::min(n - i, 8 - bitInByte);
