@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <random>
 #include <vector>
 
 #include "Layer3TestSupport.h"
@@ -438,6 +440,48 @@ TEST_F(Mp30Test, WriterFramesDecodeAndDamageIsSilentOrSkipped) {
     Decoder* g = Make(kMp30, 2);
     ASSERT_GE(g->Feed(cut.data(), 1152, 0, 0, nullptr, 0, int32_t(cut.size())), 0);
     EXPECT_TRUE(DecodeAll(g, 2)[0].empty());  // the frame does not fit its request: nothing
+}
+
+// Damaged streams (fixed seed: bits flipped, data cut short) through all five decoders: every
+// request ends, every sample is finite, nothing reads outside the data (each request its own block).
+class Layer3DamageTest : public DecoderTestBase {
+protected:
+    Layer3DamageTest() : DecoderTestBase(2, 2048) {}
+};
+
+TEST_F(Layer3DamageTest, DamagedStreamsEndWithFiniteSamples) {
+    std::vector<l3w::Granule> granules;
+    for (uint32_t i = 0; i < 10; ++i) granules.push_back(RandomGranule(70 + i, 2, int32_t(i & 1), 60, 160));
+    std::vector<size_t> sizes;
+    std::vector<uint8_t> frames;
+    for (size_t i = 0; i < granules.size(); i += 2) {
+        const auto f = l3w::WriteFrame({granules[i], granules[i + 1]});
+        frames.insert(frames.end(), f.begin(), f.end());
+    }
+    const std::vector<uint8_t> streams[5] = {l3w::RepackQl30(granules, 2), l3w::RepackQl31(granules, &sizes),
+                                             l3w::RepackL32(granules), l3w::RepackL32(granules), frames};
+    const uint32_t guids[5] = {kQl30, kQl31, kL32P, kL32S, kMp30};
+    const std::vector<uint8_t> seek = l3w::WriteSeekEntries(sizes, 1);
+    for (const auto& stream : streams) ASSERT_FALSE(stream.empty());
+    std::mt19937 rng(76);
+    for (int32_t round = 0; round < 30; ++round)
+        for (int32_t which = 0; which < 5; ++which) {
+            std::vector<uint8_t> data = streams[which];
+            const int32_t flips = 1 + int32_t(rng() % 12);
+            for (int32_t f = 0; f < flips; ++f) data[rng() % data.size()] ^= uint8_t(1u << (rng() % 8));
+            if (rng() % 3 == 0) data.resize(rng() % data.size() + 1);
+            const auto heap = std::make_unique<uint8_t[]>(data.size());
+            std::memcpy(heap.get(), data.data(), data.size());
+            Decoder* d = Make(guids[which], 2);
+            const int32_t skip = rng() % 2 ? int32_t(rng() % 2000) : 0;
+            ASSERT_GE(d->Feed(heap.get(), 10 * 576, 0, skip, seek.data(), 0, int32_t(data.size()), int32_t(seek.size())), 0);
+            const auto got = DecodeAll(d, 2);
+            ASSERT_LE(got[0].size(), size_t(10 * 576));
+            for (const auto& channel : got)
+                for (float v : channel) ASSERT_TRUE(std::isfinite(v));
+            d->Release();
+            decoders.pop_back();
+        }
 }
 
 TEST(Layer3Registry, FiveDecodersFirstInTheFamilyOrder) {

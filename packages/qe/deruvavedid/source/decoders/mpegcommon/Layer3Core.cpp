@@ -553,11 +553,18 @@ void CMpegLayer3Base::Hybrid(const ChannelSideInfo& side, int32_t channel, float
         const bool longHere = !shortBlocks || (side.mixedBlockFlag && sb < 2);
         if (longHere) {
             const uint32_t type = shortBlocks ? 0 : side.blockType;
-            for (uint32_t i = 0; i < 36; ++i) {
+            // The transform's symmetries: x[17 - i] = -x[i] and x[53 - i] = x[i].
+            float x[36];
+            for (uint32_t i : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 18u, 19u, 20u, 21u, 22u, 23u, 24u, 25u, 26u}) {
                 float sum = 0.0f;
                 for (uint32_t k = 0; k < 18; ++k) sum = std::fma(in[k], t.imdctCos36[i][k], sum);
-                out[i] = sum * t.imdctLong[type][i];
+                x[i] = sum;
             }
+            for (uint32_t i = 0; i < 9; ++i) {
+                x[17 - i] = -x[i];
+                x[53 - (18 + i)] = x[18 + i];
+            }
+            for (uint32_t i = 0; i < 36; ++i) out[i] = x[i] * t.imdctLong[type][i];
         } else {
             std::fill(out, out + 36, 0.0f);
             for (uint32_t w = 0; w < 3; ++w)
@@ -585,11 +592,21 @@ void CMpegLayer3Base::Synthesize(int32_t channel, const float* xr, float* out) {
         offset = (offset - 64) & 1023;
         float s[32];
         for (uint32_t sb = 0; sb < 32; ++sb) s[sb] = xr[18 * sb + slot];
-        for (uint32_t i = 0; i < 64; ++i) {
+        // The matrix's symmetries: row 16 is zero, rows 17-32 are rows 15-0 negated, rows 49-63
+        // are rows 47-33; so only rows 0-15 and 33-48 are computed.
+        auto row = [&](uint32_t i) {
             float sum = 0.0f;
             for (uint32_t k = 0; k < 32; ++k) sum = std::fma(t.synthCos[i][k], s[k], sum);
-            v[offset + i] = sum;
+            return sum;
+        };
+        float* vv = v + offset;
+        for (uint32_t i = 0; i < 16; ++i) {
+            vv[i] = row(i);
+            vv[32 - i] = -vv[i];
         }
+        vv[16] = 0.0f;
+        for (uint32_t i = 33; i <= 48; ++i) vv[i] = row(i);
+        for (uint32_t i = 49; i < 64; ++i) vv[i] = vv[96 - i];
         for (uint32_t j = 0; j < 32; ++j) {
             float sum = 0.0f;
             for (uint32_t i = 0; i < 8; ++i) {
