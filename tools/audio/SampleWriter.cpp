@@ -151,8 +151,10 @@ std::vector<uint8_t> WriteTypedChunk(char type, const std::vector<uint8_t>& body
 
 namespace {
 
-// Layer 3: 48 samples of silence in front make the encoder's and decoder's delays (1057) the
-// codec's 1105; group k then yields 0, 47, then 576 samples.
+// Layer 3. "QL31" and "L32S": 48 samples of silence in front make the encoder's and decoder's
+// delays (1057) the codecs' 1105, and group k yields 0, 47, then 576 samples (the codec's latency,
+// or two offset-mode blocks). "L32P": every group yields 576; the encoder starts 1057 samples into
+// the source and PCM blocks in groups 0 and 1 hold the first 1105 samples.
 SampleFile WriteLayer3Sample(SampleHeaderDesc header, const SampleSource& source, uint32_t chunkSamples) {
     namespace l3 = corvalo::tools::layer3;
     SampleFile file;
@@ -169,20 +171,42 @@ SampleFile WriteLayer3Sample(SampleHeaderDesc header, const SampleSource& source
     config.kbps = source.sampleRate >= 32000 ? (channels == 2 ? 128 : 64) : (channels == 2 ? 64 : 32);
     l3::Layer3Encoder encoder(config);
     if (!encoder.Valid() || total == 0) return file;
-    constexpr uint32_t kLead = 48, kGroup = 576, kLatency = 1105;
-    std::vector<float> input(size_t(kLead) * channels, 0.0f);
-    input.insert(input.end(), source.interleaved.begin(), source.interleaved.begin() + size_t(total) * channels);
-    const uint32_t groups = (total + kLatency + kGroup - 1) / kGroup;
+    constexpr uint32_t kLead = 48, kGroup = 576, kLatency = 1105, kCodecDelay = 1057;
+    const bool pcmLed = header.codec == kCodecL32P;
+    std::vector<float> input;
+    if (pcmLed) {
+        const size_t from = std::min<size_t>(size_t(kCodecDelay) * channels, source.interleaved.size());
+        input.assign(source.interleaved.begin() + long(from), source.interleaved.begin() + size_t(total) * channels);
+    } else {
+        input.assign(size_t(kLead) * channels, 0.0f);
+        input.insert(input.end(), source.interleaved.begin(), source.interleaved.begin() + size_t(total) * channels);
+    }
+    const uint32_t groups = pcmLed ? std::max<uint32_t>((total + kGroup - 1) / kGroup, 2)
+                                   : (total + kLatency + kGroup - 1) / kGroup;
     input.resize(size_t(groups) * kGroup * channels, 0.0f);
     const std::vector<l3::Granule> granules = encoder.EncodeGranules(input);
-    auto yieldOf = [](size_t g) { return g == 0 ? 0u : g == 1 ? kGroup - (kLatency - kGroup) : kGroup; };
+    auto yieldOf = [&](size_t g) { return pcmLed || g > 1 ? kGroup : g == 0 ? 0u : kGroup - (kLatency - kGroup); };
     auto record = [&](size_t g) {
         const std::vector<uint8_t> coded = l3::WriteQeGranule(granules[g]);
         if (header.codec == kCodecQl31) return l3::WriteQl31Record(coded, nullptr);
         l3::L32BlockDesc desc;
         desc.stereo = channels == 2;
-        if (g < 2) desc.offsetSamples = int32_t(g == 0 ? kGroup : kLatency - kGroup);  // mode 0 drops them
-        return l3::WriteL32Block(coded, desc, nullptr);
+        if (!pcmLed) {
+            if (g < 2) desc.offsetSamples = int32_t(g == 0 ? kGroup : kLatency - kGroup);  // mode 0 drops them
+            return l3::WriteL32Block(coded, desc, nullptr);
+        }
+        if (g >= 2) return l3::WriteL32Block(coded, desc, nullptr);
+        // The source's first 1105 samples as PCM over the decoded start (mode 1 keeps all 576).
+        l3::PcmBlock pcm;
+        const uint32_t count = g == 0 ? kGroup : kLatency - kGroup;
+        for (uint32_t c = 0; c < channels; ++c)
+            for (uint32_t i = 0; i < count; ++i) {
+                const size_t at = size_t(g) * kGroup + i;
+                const float v = at < total ? source.interleaved[at * channels + c] : 0.0f;
+                pcm.samples[c].push_back(int16_t(std::clamp(std::lround(v * 32768.0f), -32768l, 32767l)));
+            }
+        desc.mode = 1;
+        return l3::WriteL32Block(coded, desc, &pcm);
     };
     const uint32_t perChunk = std::max<uint32_t>(chunkSamples / kGroup, 1);
     std::vector<uint8_t> body;
@@ -190,20 +214,13 @@ SampleFile WriteLayer3Sample(SampleHeaderDesc header, const SampleSource& source
     for (size_t g = 0; g < granules.size() && delivered < total;) {
         std::vector<uint8_t> coded;
         uint32_t samples = 0;
-        for (uint32_t k = 0; k < perChunk && g < granules.size(); ++k, ++g) {
+        // A chunk of whole groups; the opening groups that yield nothing join the next one.
+        for (uint32_t k = 0; (k < perChunk || samples == 0) && g < granules.size(); ++k, ++g) {
             const std::vector<uint8_t> r = record(g);
             coded.insert(coded.end(), r.begin(), r.end());
             samples += yieldOf(g);
         }
         samples = std::min(samples, total - delivered);
-        if (samples == 0) {  // the opening groups yield nothing: they join the next chunk
-            for (uint32_t k = 0; k < 1 && g < granules.size(); ++k, ++g) {
-                const std::vector<uint8_t> r = record(g);
-                coded.insert(coded.end(), r.begin(), r.end());
-                samples += yieldOf(g);
-            }
-            samples = std::min(samples, total - delivered);
-        }
         delivered += samples;
         const std::vector<uint8_t> chunk =
             WriteDataChunk(header.formatVersion, samples, coded, header.formatVersion == 0 && delivered >= total);

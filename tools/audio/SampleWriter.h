@@ -60,8 +60,9 @@ struct SampleSource {
     std::vector<float> interleaved;
 };
 // Layer-3 samples: one stream coded whole, cut into chunks of whole granule groups
-// (chunkSamples / 576 each); the start-up delay is taken out by the codec's latency (codec 5) or
-// by offset-mode blocks (6, 7). Loops and the memory head are not written for them: such a
+// (chunkSamples / 576 each); the start-up delay is taken out by the codec's latency (codec 5), by
+// offset-mode blocks (7), or covered by PCM blocks holding the first 1105 samples (6), each the
+// way that codec's skipping counts groups. Loops and the memory head are not written for them: such a
 // request gives an empty file (no header).
 SampleFile WriteSample(SampleHeaderDesc header, const SampleSource& source, uint32_t chunkSamples,
                        bool withUnusedChunk = false);
