@@ -249,16 +249,23 @@ bool CodeGranule(const GranuleFormat& format, int32_t index, ChannelSideInfo sid
                 for (int32_t b = 0; b < 21; ++b) part.Put(q.longScale[b], b < 11 ? l1 : l2);
             }
         } else {
-            // MPEG-2 without intensity, the first compress range: four parts of up to 4, 4, 3, 3 bits.
             if (shortBlocks) return false;  // the writer codes long MPEG-2 blocks only
-            static const uint8_t kCounts[4] = {6, 5, 5, 5};
+            // The first compress range: parts of 6, 5, 5, 5 bands of up to 4, 4, 3, 3 bits, or for
+            // the intensity channel 7, 7, 7 of up to 4, 5, 5 (the given compress value's low bit
+            // is then the intensity scale).
+            const bool intensity = c == 1 && format.mode == 1 && (format.modeExt & 1);
+            const uint8_t counts[4] = {uint8_t(intensity ? 7 : 6), uint8_t(intensity ? 7 : 5), uint8_t(intensity ? 7 : 5),
+                                       uint8_t(intensity ? 0 : 5)};
+            const uint32_t widest[4] = {4, intensity ? 5u : 4u, intensity ? 5u : 3u, 3};
             uint32_t need[4] = {};
-            for (int32_t part4 = 0, b = 0; part4 < 4; ++part4)
-                for (int32_t i = 0; i < kCounts[part4]; ++i, ++b) need[part4] = std::max(need[part4], BitsFor(q.longScale[b]));
-            if (need[0] > 4 || need[1] > 4 || need[2] > 3 || need[3] > 3) return false;
-            s.scaleFacCompress = uint16_t(((need[0] * 5 + need[1]) << 4) + (need[2] << 2) + need[3]);
-            for (int32_t part4 = 0, b = 0; part4 < 4; ++part4)
-                for (int32_t i = 0; i < kCounts[part4]; ++i, ++b) part.Put(q.longScale[b], need[part4]);
+            for (int32_t p4 = 0, b = 0; p4 < 4; ++p4)
+                for (int32_t i = 0; i < counts[p4]; ++i, ++b) need[p4] = std::max(need[p4], BitsFor(q.longScale[b]));
+            for (int32_t p4 = 0; p4 < 4; ++p4)
+                if (need[p4] > widest[p4]) return false;
+            s.scaleFacCompress = intensity ? uint16_t((need[0] * 36 + need[1] * 6 + need[2]) << 1 | (s.scaleFacCompress & 1))
+                                           : uint16_t(((need[0] * 5 + need[1]) << 4) + (need[2] << 2) + need[3]);
+            for (int32_t p4 = 0, b = 0; p4 < 4; ++p4)
+                for (int32_t i = 0; i < counts[p4]; ++i, ++b) part.Put(q.longScale[b], need[p4]);
         }
         // Regions: big values up to the last line above 1, then count-1 quadruples.
         int32_t last = -1, lastBig = -1;
