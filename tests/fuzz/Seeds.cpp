@@ -1,6 +1,7 @@
 // `fuzz_seeds DIR` writes each fuzz target's seed corpus into DIR/<target>/, made with our
 // writers (and, for the text formats, small documents that use every construct). The build runs
 // it; the replay tests and `make fuzz` start from what it writes.
+#include <cmath>
 #include <cstdio>
 #include <bit>
 #include <cstdlib>
@@ -43,6 +44,7 @@
 #include "ztphysics_base/collision/Aggregate.h"
 #include "tools/tpl/TplWriter.h"
 #include "tools/audio/SampleWriter.h"
+#include "tools/layer3/Layer3Encoder.h"
 #include "luaState/LuaStateManager.h"
 #include "luabinding/LuaBindUtil.h"
 #include "ztarena_base/Arena.h"
@@ -1042,6 +1044,35 @@ std::vector<Bytes> SampleFileSeeds() {
     return out;
 }
 
+// Layer-3 requests: a selector byte (decoder and channels), a skip/seek byte, eight bytes of seek
+// data, then one stream from our encoder in the decoder's framing.
+std::vector<Bytes> Layer3Seeds() {
+    namespace l3 = corvalo::tools::layer3;
+    std::vector<Bytes> out;
+    for (int32_t channels : {1, 2}) {
+        l3::EncoderConfig config;
+        config.sampleRate = 32000;
+        config.channels = channels;
+        config.kbps = 64;
+        l3::Layer3Encoder encoder(config);
+        std::vector<float> tone;
+        for (int32_t k = 0; k < 3000; ++k)
+            for (int32_t c = 0; c < channels; ++c) tone.push_back(float(0.4 * std::sin(0.05 * k + c)));
+        const std::vector<l3::Granule> granules = encoder.EncodeGranules(tone);
+        std::vector<size_t> sizes;
+        const Bytes streams[5] = {l3::RepackQl30(granules, 2), l3::RepackQl31(granules, &sizes), l3::RepackL32(granules),
+                                  l3::RepackL32(granules), encoder.EncodeFrames(tone)};
+        const Bytes seek = l3::WriteSeekEntries(sizes, 1);
+        for (uint8_t which = 0; which < 5; ++which) {
+            Bytes seed = {uint8_t(which | (channels - 1) << 3), uint8_t(which == 1 ? 0x80 | 40 : 0)};
+            for (size_t i = 0; i < 8; ++i) seed.push_back(i < seek.size() ? seek[i] : 0);
+            seed.insert(seed.end(), streams[which].begin(), streams[which].end());
+            out.push_back(seed);
+        }
+    }
+    return out;
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fputs("usage: fuzz_seeds DIR\n", stderr);
@@ -1081,6 +1112,7 @@ int main(int argc, char** argv) {
         {"stategraph_twin", StateGraphTwinSeeds},
         {"stategraph_xml", StateGraphXmlSeeds},
         {"sample_file", SampleFileSeeds},
+        {"layer3", Layer3Seeds},
     };
     for (const auto& [name, make] : targets) {
         const std::filesystem::path folder = dir / name;

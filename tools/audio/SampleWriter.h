@@ -19,6 +19,9 @@ uint32_t PcmWidth(PcmLayout layout);
 // The sample file's codec ids the writer encodes.
 inline constexpr uint8_t kCodecP6B0 = 2;
 inline constexpr uint8_t kCodecXas1 = 4;
+inline constexpr uint8_t kCodecQl31 = 5;  // layer 3 with our encoder (tools/layer3), 128 kbit/s a pair
+inline constexpr uint8_t kCodecL32P = 6;
+inline constexpr uint8_t kCodecL32S = 7;
 
 struct SampleHeaderDesc {
     bool prefix = false;           // a leading 'H' chunk header
@@ -43,7 +46,7 @@ std::vector<uint8_t> WriteDataChunk(uint8_t formatVersion, uint32_t numSamples, 
                                     bool last = false);
 std::vector<uint8_t> WriteTypedChunk(char type, const std::vector<uint8_t>& body);  // 'H', 'E', 'U'
 
-// A whole sample in 16-bit PCM or "Xas1" (by the header's codec): the header (with the memory part after it) and the stream part.
+// A whole sample in 16-bit PCM, "Xas1" or layer 3 (by the header's codec): the header (with the memory part after it) and the stream part.
 // Chunks hold `chunkSamples` each and are cut at the loop start and the memory head's end, so a
 // loop always starts a chunk.
 struct SampleFile {
@@ -56,6 +59,11 @@ struct SampleSource {
     uint32_t sampleRate = 32000;
     std::vector<float> interleaved;
 };
+// Layer-3 samples: one stream coded whole, cut into chunks of whole granule groups
+// (chunkSamples / 576 each); the start-up delay is taken out by the codec's latency (codec 5), by
+// offset-mode blocks (7), or covered by PCM blocks holding the first 1105 samples (6), each the
+// way that codec's skipping counts groups. Loops and the memory head are not written for them: such a
+// request gives an empty file (no header).
 SampleFile WriteSample(SampleHeaderDesc header, const SampleSource& source, uint32_t chunkSamples,
                        bool withUnusedChunk = false);
 

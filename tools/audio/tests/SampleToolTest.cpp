@@ -51,6 +51,9 @@ TEST(SampleTool, WritesEachPlayTypeAndChecksTheFile) {
         {{"--play-type", "headtail", "--head", "3000"}, 2, false},
         {{"--codec", "xas1", "--format", "0"}, 0, false, kCodecXas1},
         {{"--codec", "xas1", "--format", "1", "--loop", "1280"}, 0, true, kCodecXas1},
+        {{"--codec", "ql31"}, 0, false, kCodecQl31},
+        {{"--codec", "l32p", "--play-type", "stream", "--format", "0"}, 1, false, kCodecL32P},
+        {{"--codec", "L32S", "--chunk", "1152"}, 0, false, kCodecL32S},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"write", "--codec", "p6b0"};
@@ -87,6 +90,7 @@ TEST(SampleTool, WritesEachPlayTypeAndChecksTheFile) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(Tool({"write", "--codec", "p6l0", in, out}), 2) << "no sample-file codec id";
     EXPECT_EQ(Tool({"write", "--codec", "p6b0", "--loop", "9000", in, out}), 1) << "loop past the end";
+    EXPECT_EQ(Tool({"write", "--codec", "ql31", "--loop", "100", in, out}), 1) << "no layer-3 loops";
     ::testing::internal::GetCapturedStderr();
     std::remove(in.c_str());
     std::remove(out.c_str());

@@ -30,6 +30,7 @@ struct SndPlayer1::Request {
     const uint8_t* pNextChunk;
     const uint8_t* pLoopStartChunk;
     const void* pSeekData;
+    int32_t seekDataBytes;
     uint8_t seekDataVersion;
     uint8_t state;
     uint8_t numChannels;
@@ -583,6 +584,7 @@ uint32_t SndPlayer1::PlayHandler(Command* record) {
             chunkOffset = parser.mChunkOffset;
             n.pSeekData = parser.mpSeekData;
             n.seekDataVersion = uint8_t(parser.mSeekDataVersion);
+            n.seekDataBytes = parser.mSeekDataSize;
         }
     }
     n.numSamplesFed = n.streamSkip;
@@ -812,7 +814,7 @@ bool SndPlayer1::SubmitChunk(uint8_t index, const uint8_t* at, ChunkInfo* info, 
     const int32_t skip = seek ? r.decoderSkip : 0;
     const int32_t fed = sound ? r.pDecoder->Feed(chunk.data, chunk.samples, newFeed ? 0 : 1, skip,
                                                  seek ? r.pSeekData : nullptr, seek ? r.seekDataVersion : 0,
-                                                 int32_t(chunk.dataBytes))
+                                                 int32_t(chunk.dataBytes), seek ? r.seekDataBytes : 0)
                               : kFeedRefused;
     if (fed == kFeedRefused) {
         if (info) r.pRwCoreStream->ReleaseChunk(info);
