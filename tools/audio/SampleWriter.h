@@ -19,11 +19,12 @@ uint32_t PcmWidth(PcmLayout layout);
 // The sample file's codec ids the writer encodes.
 inline constexpr uint8_t kCodecP6B0 = 2;
 inline constexpr uint8_t kCodecXas1 = 4;
+inline constexpr uint8_t kCodecGcAdpcm = 8;  // the hardware player's; memory only
 
 struct SampleHeaderDesc {
     bool prefix = false;           // a leading 'H' chunk header
     uint8_t formatVersion = 1;     // 0 or 1
-    uint8_t codec = kCodecP6B0;    // or kCodecXas1
+    uint8_t codec = kCodecP6B0;    // or kCodecXas1, kCodecGcAdpcm
     uint8_t channels = 1;          // 1 to 64
     uint32_t sampleRate = 32000;   // 18 bits
     uint8_t playType = 0;          // 0 memory, 1 streamed, 2 memory head and streamed tail
@@ -44,6 +45,7 @@ std::vector<uint8_t> WriteDataChunk(uint8_t formatVersion, uint32_t numSamples, 
 std::vector<uint8_t> WriteTypedChunk(char type, const std::vector<uint8_t>& body);  // 'H', 'E', 'U'
 
 // A whole sample in 16-bit PCM or "Xas1" (by the header's codec): the header (with the memory part after it) and the stream part.
+// GC ADPCM samples are memory samples (play type 0) of one data block, see WriteGcAdpcmBlock.
 // Chunks hold `chunkSamples` each and are cut at the loop start and the memory head's end, so a
 // loop always starts a chunk.
 struct SampleFile {
@@ -58,6 +60,11 @@ struct SampleSource {
 };
 SampleFile WriteSample(SampleHeaderDesc header, const SampleSource& source, uint32_t chunkSamples,
                        bool withUnusedChunk = false);
+
+// The hardware player's data block: an 8-byte chunk header, the data offset, loop-start and end
+// nibbles, the distance between channels, one 40-byte record per channel (coefficients, initial
+// predictor and scale, loop context), then each channel's ADPCM frames, 8-byte aligned.
+std::vector<uint8_t> WriteGcAdpcmBlock(const SampleSource& source, bool loop, uint32_t loopStart);
 
 // Seek tables. Each chunk: bytes in the stream, bytes of its seek data, samples, restart flag.
 struct SeekChunk {
