@@ -149,7 +149,7 @@ std::vector<uint8_t> WriteTypedChunk(char type, const std::vector<uint8_t>& body
     return out;
 }
 
-std::vector<uint8_t> WriteGcAdpcmBlock(const SampleSource& source, bool loop, uint32_t loopStart) {
+std::vector<uint8_t> WriteGcAdpcmBlock(const SampleSource& source, bool loop, uint32_t loopStart, uint32_t headerSize) {
     namespace adpcm = corvalo::tools::adpcm;
     const uint32_t channels = std::max<uint32_t>(source.channels, 1);
     const uint32_t total = uint32_t(source.interleaved.size() / channels);
@@ -160,7 +160,9 @@ std::vector<uint8_t> WriteGcAdpcmBlock(const SampleSource& source, bool loop, ui
             pcm[i] = int16_t(Quantise(source.interleaved[size_t(i) * channels + c], 32767.0f, -32768, 32767));
         coded.push_back(adpcm::Encode(pcm, loop ? int32_t(loopStart) : -1));
     }
-    const uint32_t dataStart = (24 + 40 * channels + 7) & ~7u;
+    // The DSP finds frame headers by nibble address: the data must lie on 8-byte boundaries of
+    // the file (and so of memory, for a file loaded aligned), after the header before the block.
+    const uint32_t dataStart = ((headerSize + 24 + 40 * channels + 7) & ~7u) - headerSize;
     const uint32_t distance = total ? uint32_t(coded[0].data.size() + 7) & ~7u : 0;
     std::vector<uint8_t> out;
     const uint32_t blockSize = dataStart + distance * channels;
@@ -199,7 +201,8 @@ SampleFile WriteSample(SampleHeaderDesc header, const SampleSource& source, uint
         header.samplesInMemory = 0;
         SampleFile file;
         file.memory = WriteSampleHeader(header);
-        const std::vector<uint8_t> block = WriteGcAdpcmBlock(source, header.loop, header.loopStart);
+        const std::vector<uint8_t> block =
+            WriteGcAdpcmBlock(source, header.loop, header.loopStart, uint32_t(file.memory.size()));
         file.memory.insert(file.memory.end(), block.begin(), block.end());
         file.header = header;
         return file;

@@ -63,8 +63,9 @@ SampleFile WriteSample(SampleHeaderDesc header, const SampleSource& source, uint
 
 // The hardware player's data block: an 8-byte chunk header, the data offset, loop-start and end
 // nibbles, the distance between channels, one 40-byte record per channel (coefficients, initial
-// predictor and scale, loop context), then each channel's ADPCM frames, 8-byte aligned.
-std::vector<uint8_t> WriteGcAdpcmBlock(const SampleSource& source, bool loop, uint32_t loopStart);
+// predictor and scale, loop context), then each channel's ADPCM frames on 8-byte boundaries of
+// a file whose header takes `headerSize` bytes before the block.
+std::vector<uint8_t> WriteGcAdpcmBlock(const SampleSource& source, bool loop, uint32_t loopStart, uint32_t headerSize);
 
 // Seek tables. Each chunk: bytes in the stream, bytes of its seek data, samples, restart flag.
 struct SeekChunk {

@@ -296,6 +296,10 @@ bool HwPlayer::SetupRequest(Request& r) {
     const uint64_t span = 8 + uint64_t(layout.dataOffset) + uint64_t(r.numChannels - 1) * layout.channelDistance +
                           layout.endNibble / 2 + 1;
     if (span > 0x7FFFFFFFu || !zt::core::IsInConsoleMemory(r.pData, uint32_t(span))) return false;
+    // The DSP reads a frame header wherever a nibble address is a multiple of 16: channel data
+    // off 8-byte boundaries would decode as noise.
+    const uint8_t* data0 = r.pData + 8 + layout.dataOffset;
+    if (zt::core::ToConsoleAddress(data0) % 8 != 0 || layout.channelDistance % 8 != 0) return false;
 
     const uint32_t priority = AxPriority(mpVoice ? mpVoice->mPriority : 100.0f);
     InterruptsOff off;
