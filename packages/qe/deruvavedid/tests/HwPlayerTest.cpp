@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <random>
 #include <vector>
 
 #include "AudioTestSupport.h"
@@ -349,6 +350,44 @@ TEST_F(HwPlayerTest, StopFreesTheVoicesAndEndsEveryRequest) {
     EXPECT_TRUE(Over(v, second));
     EXPECT_EQ(Player(v)->mpAttribute[15].GetFloat(), second);
     Release(v);
+}
+
+TEST_F(HwPlayerTest, DamagedDataBlocksAreRefusedOrPlayInsideTheSample) {
+    // A fixed seed: the same damage every run.
+    std::mt19937 random(78);
+    const std::vector<uint8_t> good = GcAdpcmSample(2, 400, true, 150);
+    SampleHeader h{};
+    ASSERT_TRUE(SndPlayer1::UnpackHeader(good.data(), uint32_t(good.size()), &h));
+    auto* memory = static_cast<uint8_t*>(OSAllocFromMEM2ArenaLo(uint32_t(good.size()), 32));
+    int accepted = 0, played = 0;
+    for (int round = 0; round < 200; ++round) {
+        std::vector<uint8_t> bytes = good;
+        const int damages = 1 + int(random() % 3);
+        for (int d = 0; d < damages; ++d) bytes[h.size + random() % 24] = uint8_t(random());  // the block's words
+        if (random() % 4 == 0) bytes.resize(h.size + random() % (bytes.size() - h.size));
+        std::memcpy(memory, bytes.data(), bytes.size());
+        if (ValidateSampleFile(memory, uint32_t(bytes.size())) != SampleFileCheck::kOk) continue;
+        ++accepted;
+        Voice* v = Make(2);
+        ASSERT_NE(v, nullptr);
+        Play(v, memory);
+        RunPass(system, mixer);
+        const uint32_t first = 2 * zt::core::ToConsoleAddress(memory);
+        const uint32_t last = first + 2 * uint32_t(bytes.size()) - 1;
+        for (const AXVPB* ax : Player(v)->mpHwVoices) {
+            if (!ax) continue;
+            ++played;
+            const AXPBADDR& a = ax->pb.addr;
+            for (uint32_t address : {Address(a.currentAddressHi, a.currentAddressLo), Address(a.loopAddressHi, a.loopAddressLo),
+                                     Address(a.endAddressHi, a.endAddressLo)}) {
+                EXPECT_GE(address, first) << round;
+                EXPECT_LE(address, last) << round;
+            }
+        }
+        Release(v);
+    }
+    EXPECT_GT(accepted, 10) << "some damage leaves a block that still fits";
+    EXPECT_GT(played, 0);
 }
 
 }  // namespace
