@@ -7,6 +7,7 @@
 #include "TwMalloc/ICoreAllocator.h"
 #include "platform/ax/AX.h"
 #include "platform/os/OSMemory.h"
+#include "tests/fuzz/AudioPass.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "ztcore/ConsoleAddress.h"
 #include "zt/audio/core/Mixer.h"
@@ -34,14 +35,7 @@ struct Engine {
         WiiHal::GetInstance()->mProcessHwPlugIns = 8;  // every pass a hardware frame
         memory = static_cast<uint8_t*>(OSAllocFromMEM2ArenaLo(kMaxSample, 32));
     }
-    void Pass() {
-        system->ExecuteCommandsLock();
-        system->ExecuteCommands();
-        MixerExecuteParams params{system->mSystemTime, system->mpVoiceListNodes, 32000.0f, system->mNumActiveVoices, 0, 0};
-        mixer->Execute(&params);
-        system->mSystemTime += 256.0 / 32000.0;
-        system->ExecuteCommandsUnlock();
-    }
+    void Pass() { corvalo::fuzz::AudioPass(system, mixer); }
     System* system;
     Mixer* mixer;
     uint8_t* memory;

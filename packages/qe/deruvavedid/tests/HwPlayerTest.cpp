@@ -124,9 +124,7 @@ protected:
         Param requests[1];
         requests[0].SetFloat(2.0f);
         const PlugInConfig1 configs[1] = {{requests, HwPlayer::GetPlugInDescRunTime(), channels}};
-        system->Lock();
-        Voice* v = Voice::CreateInstanceBody(system, 0, 1, configs);
-        system->Unlock();
+        Voice* v = MakeVoice(system, 0, 1, configs);
         if (v) v->mPriority = priority;
         return v;
     }
@@ -145,12 +143,7 @@ protected:
         v->GetPlugIn(0)->EventEvent(2, p);
         return p[1].GetFloat() == 1.0f;
     }
-    void Release(Voice* v) {
-        system->Lock();
-        v->Release();
-        system->Unlock();
-        RunPass(system, mixer);
-    }
+    void Release(Voice* v) { ReleaseVoice(system, mixer, v); }
     static HwPlayer* Player(Voice* v) { return static_cast<HwPlayer*>(v->GetPlugIn(0)); }
     WiiHal* hal = nullptr;
     std::vector<AXVPB*> taken;

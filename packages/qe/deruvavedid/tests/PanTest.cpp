@@ -132,18 +132,11 @@ protected:
     // [source of `in` channels, panner of `out` channels].
     Voice* Make(const PlugInDescRunTime* panner, uint8_t in, uint8_t out, const Param* constructor = nullptr) {
         const PlugInConfig1 configs[2] = {{nullptr, &source, in}, {constructor, panner, out}};
-        system->Lock();
-        Voice* v = Voice::CreateInstanceBody(system, 0, 2, configs);
-        system->Unlock();
+        Voice* v = MakeVoice(system, 0, 2, configs);
         return v;
     }
     float Out(uint32_t c, uint32_t i = 255) const { return mixer->mpSampleBuffer[0]->Channel(c)[i]; }
-    void Release(Voice* v) {
-        system->Lock();
-        v->Release();
-        system->Unlock();
-        RunPass(system, mixer);
-    }
+    void Release(Voice* v) { ReleaseVoice(system, mixer, v); }
     PlugInDescRunTime source{};
 };
 

@@ -104,17 +104,10 @@ protected:
     }
     Voice* Make(uint8_t outputs, const Param* constructor = nullptr) {
         const PlugInConfig1 configs[2] = {{nullptr, &source, 1}, {constructor, ReverbModel1::GetPlugInDescRunTime(), outputs}};
-        system->Lock();
-        Voice* v = Voice::CreateInstanceBody(system, 0, 2, configs);
-        system->Unlock();
+        Voice* v = MakeVoice(system, 0, 2, configs);
         return v;
     }
-    void Release(Voice* v) {
-        system->Lock();
-        v->Release();
-        system->Unlock();
-        RunPass(system, mixer);
-    }
+    void Release(Voice* v) { ReleaseVoice(system, mixer, v); }
     // Passes until the reverb has its lines and decay; false if it never gets there.
     bool Settle(ReverbModel1* reverb) {
         for (int i = 0; i < 8; ++i) {
@@ -288,9 +281,7 @@ TEST_F(ReverbTest, TheFxReturnReadsItsBusRingAndClampsTheBus) {
         Param constructor[1];
         constructor[0].SetFloat(c.bus);
         const PlugInConfig1 configs[1] = {{constructor, HwFxReturn::GetPlugInDescRunTime(), 1}};
-        system->Lock();
-        Voice* v = Voice::CreateInstanceBody(system, 0, 1, configs);
-        system->Unlock();
+        Voice* v = MakeVoice(system, 0, 1, configs);
         ASSERT_NE(v, nullptr);
         EXPECT_EQ(static_cast<HwFxReturn*>(v->GetPlugIn(0))->mFxBus, c.ring);
         // Three frames are 288 samples: one pass's worth. Ring r holds 100 (r + 1) + its sample index.

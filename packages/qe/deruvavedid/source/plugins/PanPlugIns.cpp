@@ -66,6 +66,21 @@ SpeakerSetup ConstructorSetup(const Param* params) {
 
 int32_t RoundMode(float mode) { return int32_t(std::lround(std::clamp(mode, 0.0f, 2.0f))); }
 
+// What both panners do first: the source angles take the speakers', and the placement the
+// attributes hold becomes the previous one.
+template <class T>
+void TakePlacement(T* self, const SpeakerSetup& setup) {
+    Param* a = self->mpAttribute;
+    a[T::kSrcFrontAngle].SetFloat(setup.front);
+    a[T::kSrcRearAngle].SetFloat(setup.rear);
+    self->mPreviousPanAngle = a[T::kAngle].GetFloat();
+    self->mPreviousPanDistance = a[T::kDistance].GetFloat();
+    self->mPreviousPanSize = a[T::kSize].GetFloat();
+    self->mPreviousPanTwist = a[T::kTwist].GetFloat();
+    self->mPreviousSrcFrontAngle = setup.front;
+    self->mPreviousSrcRearAngle = setup.rear;
+}
+
 }  // namespace
 
 // Pan2D1
@@ -89,18 +104,11 @@ bool Pan2D1::CreateInstance(void* memory, const Param* constructorParams) {
     self->mNormalizationFactor = mode == 1 ? 1.0f / float(self->mNumEmitters)
                                  : mode == 2 ? 1.0f / std::sqrt(float(self->mNumEmitters))
                                              : 1.0f;
-    Param* a = self->mpAttribute;
-    a[kSrcFrontAngle].SetFloat(setup.front);
-    a[kSrcRearAngle].SetFloat(setup.rear);
-    self->mPreviousPanAngle = a[kAngle].GetFloat();
-    self->mPreviousPanDistance = a[kDistance].GetFloat();
-    self->mPreviousPanSize = a[kSize].GetFloat();
-    self->mPreviousPanTwist = a[kTwist].GetFloat();
+    TakePlacement(self, setup);
+    const Param* a = self->mpAttribute;
     self->mPreviousCenterLevel = a[kCentreLevel].GetFloat();
     self->mPreviousMainLevel = a[kMainLevel].GetFloat();
     self->mPreviousLfeLevel = self->mLFELevel = a[kLfeLevel].GetFloat();
-    self->mPreviousSrcFrontAngle = setup.front;
-    self->mPreviousSrcRearAngle = setup.rear;
     self->mPan2DKernel.SpeakerConfig(self->mNumSpeakers, setup.front, setup.rear);
     self->Recompute();
     return true;
@@ -190,15 +198,7 @@ bool HwPan2D::CreateInstance(void* memory, const Param* constructorParams) {
     if (self->mInputChannels > kMaxInputs || (self->mOutputChannels != 4 && self->mOutputChannels != 5)) return false;
     const SpeakerSetup setup = ConstructorSetup(constructorParams);
     self->mNormalizationMode = setup.mode;
-    Param* a = self->mpAttribute;
-    a[kSrcFrontAngle].SetFloat(setup.front);
-    a[kSrcRearAngle].SetFloat(setup.rear);
-    self->mPreviousPanAngle = a[kAngle].GetFloat();
-    self->mPreviousPanDistance = a[kDistance].GetFloat();
-    self->mPreviousPanSize = a[kSize].GetFloat();
-    self->mPreviousPanTwist = a[kTwist].GetFloat();
-    self->mPreviousSrcFrontAngle = setup.front;
-    self->mPreviousSrcRearAngle = setup.rear;
+    TakePlacement(self, setup);
     self->mPan2DKernel.SpeakerConfig(self->mOutputChannels, setup.front, setup.rear);
     return true;
 }
