@@ -184,10 +184,13 @@ TEST_F(ReverbTest, OutputChannelsAndSilenceWhenOff) {
     ASSERT_NE(v, nullptr);
     auto* reverb = static_cast<ReverbModel1*>(v->GetPlugIn(1));
     reverb->mpAttribute[0].SetFloat(3.0f);
+    reverb->mpAttribute[1].SetFloat(90.0f);
     ASSERT_TRUE(Settle(reverb));
+    EXPECT_FLOAT_EQ(reverb->mpAttribute[1].GetFloat(), 83.3f) << "the space size is written back clamped";
+    EXPECT_NEAR(reverb->mCombDistances[5], 1.5 * 83.3 / 1.25, 1e-3);
     ImpulseSource::armed = true;
     double energy[6] = {};
-    for (int b = 0; b < 12; ++b) {
+    for (int b = 0; b < 48; ++b) {  // past the longest comb's first echo, 9000 samples at 83.3 m
         RunPass(system, mixer);
         for (uint32_t c = 0; c < 6; ++c)
             for (float s : Channel(c)) energy[c] += double(s) * s;
