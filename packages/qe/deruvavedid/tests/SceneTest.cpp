@@ -492,7 +492,10 @@ TEST(Scene, PannedSoftwareAndHardwareVoicesAndTheReverbTail) {
     EXPECT_GT(last, At(stop + 0.2));
 
     RunPannedScene(second, &again);
-    EXPECT_EQ(again, bytes) << "a second run gives the same bytes";
+    size_t differ = 0;
+    while (differ < std::min(again.size(), bytes.size()) && again[differ] == bytes[differ]) ++differ;
+    EXPECT_EQ(again, bytes) << "a second run gives the same bytes; the first difference at "
+                            << double(differ < 44 ? 0 : differ - 44) / 4 / kRate << " s";
     std::remove(first.c_str());
     std::remove(second.c_str());
 }
