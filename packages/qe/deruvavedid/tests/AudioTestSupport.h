@@ -169,6 +169,15 @@ inline BufferStatus RunPass(System* system, Mixer* mixer) {
     return status;
 }
 
+// The engine at 32 kHz with the standard plug-ins registered: their defaults take the slot form
+// only when registered, so plug-ins built from unregistered descriptors would read zeros.
+inline void UseStandardPlugIns(System* system) {
+    system->SetSampleRate(32000.0f);
+    system->Lock();
+    system->RegisterStandardRunTime();
+    system->Unlock();
+}
+
 // Builds a voice under the system lock (its creation runs in the next pass); null when refused.
 inline Voice* MakeVoice(System* system, uint8_t stage, uint8_t n, const PlugInConfig1* configs) {
     system->Lock();

@@ -105,10 +105,7 @@ class HwPlayerTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        system->SetSampleRate(32000.0f);
-        system->Lock();
-        system->RegisterStandardRunTime();  // the descriptors' defaults take their slot form
-        system->Unlock();
+        UseStandardPlugIns(system);
         AXInit();
         platform::os::AdvanceClock(0);
         hal = WiiHal::GetInstance();

@@ -123,10 +123,7 @@ class PanVoiceTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        system->SetSampleRate(32000.0f);
-        system->Lock();
-        system->RegisterStandardRunTime();
-        system->Unlock();
+        UseStandardPlugIns(system);
         source = MakeDesc(FourCC('P', 's', 'r', 'c'), 0, &ChannelSource, &SourcePreProcess);
     }
     // [source of `in` channels, panner of `out` channels].

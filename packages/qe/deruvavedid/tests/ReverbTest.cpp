@@ -94,9 +94,8 @@ class ReverbTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        system->SetSampleRate(32000.0f);
+        UseStandardPlugIns(system);
         system->Lock();
-        system->RegisterStandardRunTime();
         system->GetPlugInRegistry()->RegisterPlugInRunTime(ReverbModel1::GetPlugInDescRunTime());
         system->Unlock();
         source = MakeDesc(FourCC('I', 'm', 'p', 's'), 0, &ImpulseSource::Process, &SourcePreProcess);
