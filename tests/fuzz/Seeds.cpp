@@ -1073,6 +1073,25 @@ std::vector<Bytes> Layer3Seeds() {
     return out;
 }
 
+std::vector<Bytes> GcAdpcmSeeds() {
+    namespace audio = corvalo::tools::audio;
+    std::vector<Bytes> out;
+    for (uint8_t channels : {1, 2, 5}) {
+        audio::SampleSource tone;
+        tone.channels = channels;
+        tone.sampleRate = 22050;
+        for (int k = 0; k < 300; ++k)
+            for (uint8_t c = 0; c < channels; ++c) tone.interleaved.push_back(float((k * (c + 3)) % 40) / 50.0f - 0.4f);
+        audio::SampleHeaderDesc h;
+        h.codec = audio::kCodecGcAdpcm;
+        h.loop = channels != 1;
+        h.loopStart = 100;
+        out.push_back(audio::WriteSample(h, tone, 0).memory);
+    }
+    out.push_back(Bytes(out[1].begin(), out[1].end() - 40));  // cut inside the data
+    return out;
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fputs("usage: fuzz_seeds DIR\n", stderr);
@@ -1113,6 +1132,7 @@ int main(int argc, char** argv) {
         {"stategraph_xml", StateGraphXmlSeeds},
         {"sample_file", SampleFileSeeds},
         {"layer3", Layer3Seeds},
+        {"gc_adpcm", GcAdpcmSeeds},
     };
     for (const auto& [name, make] : targets) {
         const std::filesystem::path folder = dir / name;

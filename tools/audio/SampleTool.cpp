@@ -15,7 +15,7 @@ namespace corvalo::tools::audio {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: corvalo-tool sample write --codec p6b0|xas1|ql31|l32p|l32s [--format 0|1] [--play-type memory|stream|headtail]\n"
+    "usage: corvalo-tool sample write --codec p6b0|xas1|ql31|l32p|l32s|gcadpcm [--format 0|1] [--play-type memory|stream|headtail]\n"
     "                                [--loop N] [--head N] [--chunk N] IN.wav OUT\n"
     "       corvalo-tool sample info FILE\n";
 
@@ -47,10 +47,12 @@ int Write(int argc, const char* const* argv) {
                 header.codec = kCodecL32P;
             } else if (codec == "l32s" || codec == "L32S") {
                 header.codec = kCodecL32S;
+            } else if (codec == "gcadpcm") {
+                header.codec = kCodecGcAdpcm;
             } else if (ParsePcmLayout(codec, &layout) && layout == PcmLayout::P6B0) {
                 header.codec = kCodecP6B0;
             } else {
-                std::fprintf(stderr, "sample: codec %s has no sample-file codec id (p6b0, xas1, ql31, l32p, l32s)\n", argv[i]);
+                std::fprintf(stderr, "sample: codec %s has no sample-file codec id (p6b0, xas1, ql31, l32p, l32s, gcadpcm)\n", argv[i]);
                 return 2;
             }
         } else if (a == "--format" && hasValue) {
@@ -95,6 +97,10 @@ int Write(int argc, const char* const* argv) {
     if (frames == 0 || frames >= (1u << 29) || (header.loop && header.loopStart >= frames)) {
         std::fprintf(stderr, "sample: %s: %u samples do not fit the header (or the loop start lies past them)\n", in, frames);
         return 1;
+    }
+    if (header.codec == kCodecGcAdpcm && header.playType != 0) {
+        std::fprintf(stderr, "sample: gcadpcm samples play from memory only\n");
+        return 2;
     }
     if (header.playType == 2) header.samplesInMemory = haveHead ? std::min(head, frames) : frames / 2;
     const SampleFile file = WriteSample(header, source, chunk);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 
+#include "tools/adpcm/AdpcmEncoder.h"
 #include "tools/audio/XasEncoder.h"
 #include "tools/layer3/Layer3Encoder.h"
 
@@ -247,6 +248,46 @@ SampleFile WriteLayer3Sample(SampleHeaderDesc header, const SampleSource& source
 
 }  // namespace
 
+std::vector<uint8_t> WriteGcAdpcmBlock(const SampleSource& source, bool loop, uint32_t loopStart, uint32_t headerSize) {
+    namespace adpcm = corvalo::tools::adpcm;
+    const uint32_t channels = std::max<uint32_t>(source.channels, 1);
+    const uint32_t total = uint32_t(source.interleaved.size() / channels);
+    std::vector<adpcm::Encoded> coded;
+    for (uint32_t c = 0; c < channels; ++c) {
+        std::vector<int16_t> pcm(total);
+        for (uint32_t i = 0; i < total; ++i)
+            pcm[i] = int16_t(Quantise(source.interleaved[size_t(i) * channels + c], 32767.0f, -32768, 32767));
+        coded.push_back(adpcm::Encode(pcm, loop ? int32_t(loopStart) : -1));
+    }
+    // The DSP finds frame headers by nibble address: the data must lie on 8-byte boundaries of
+    // the file (and so of memory, for a file loaded aligned), after the header before the block.
+    const uint32_t dataStart = ((headerSize + 24 + 40 * channels + 7) & ~7u) - headerSize;
+    const uint32_t distance = total ? uint32_t(coded[0].data.size() + 7) & ~7u : 0;
+    std::vector<uint8_t> out;
+    const uint32_t blockSize = dataStart + distance * channels;
+    Put32(out, 0x80000000u | blockSize);  // the chunk header: size with the last-chunk bit, samples
+    Put32(out, total);
+    Put32(out, dataStart - 8);
+    Put32(out, loop ? adpcm::NibbleOfSample(loopStart) : 2);
+    Put32(out, total ? adpcm::NibbleOfSample(total - 1) : 2);
+    Put32(out, distance);
+    auto put16 = [&](uint16_t v) { out.insert(out.end(), {uint8_t(v >> 8), uint8_t(v)}); };
+    for (const adpcm::Encoded& e : coded) {
+        for (const auto& pair : e.coefs)
+            for (int16_t k : pair) put16(uint16_t(k));
+        put16(e.initialPredScale);
+        put16(loop ? e.loopPredScale : 0);
+        put16(loop ? uint16_t(e.loopYn1) : 0);
+        put16(loop ? uint16_t(e.loopYn2) : 0);
+    }
+    out.resize(dataStart, 0);
+    for (const adpcm::Encoded& e : coded) {
+        out.insert(out.end(), e.data.begin(), e.data.end());
+        out.resize(out.size() + distance - e.data.size(), 0);
+    }
+    return out;
+}
+
 SampleFile WriteSample(SampleHeaderDesc header, const SampleSource& source, uint32_t chunkSamples,
                        bool withUnusedChunk) {
     if (header.codec == kCodecQl31 || header.codec == kCodecL32P || header.codec == kCodecL32S)
@@ -256,6 +297,17 @@ SampleFile WriteSample(SampleHeaderDesc header, const SampleSource& source, uint
     header.channels = uint8_t(channels);
     header.sampleRate = source.sampleRate;
     header.numSamples = total;
+    if (header.codec == kCodecGcAdpcm) {
+        header.playType = 0;
+        header.samplesInMemory = 0;
+        SampleFile file;
+        file.memory = WriteSampleHeader(header);
+        const std::vector<uint8_t> block =
+            WriteGcAdpcmBlock(source, header.loop, header.loopStart, uint32_t(file.memory.size()));
+        file.memory.insert(file.memory.end(), block.begin(), block.end());
+        file.header = header;
+        return file;
+    }
     if (header.playType != 2) header.samplesInMemory = 0;
     const uint32_t memoryEnd = header.playType == 0 ? total : header.playType == 2 ? header.samplesInMemory : 0;
 
