@@ -238,6 +238,14 @@ TEST_F(Listener, NoGestureTrickWhileTheBoardIsUsed) {
     EXPECT_FALSE(i.HasIntent(TrickIntent));
     EXPECT_FALSE(i.HasIntent(IntentName("ollie")));
     EXPECT_EQ(listener->GetFilteredManual(), 0.0f);
+    // a board pad without buttons, or another scheme, is no board: the gesture is a trick again
+    for (bool noButtons : {true, false}) {
+        UseBoard();
+        if (noButtons) SetPad(boardPad, 3, 0);
+        else Vyk::BE::GameBackEnd::sGameInfo.controlScheme = Vyk::BE::eControlScheme_Wiimote;
+        im->GetGestureRecognizer()->FinishGesture(Buttonless_Ollie, 1.0f, 1.0f);
+        EXPECT_TRUE(Step(Rest(), BoardWeight(50.0f)).HasIntent(IntentName("ollie"))) << noButtons;
+    }
 }
 
 TEST_F(Listener, DPadTapsSlideAndLongHoldsBrake) {
