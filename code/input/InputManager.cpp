@@ -72,6 +72,31 @@ void GestureRecognizer::PushInput(const AccelerometerElement& sample, float seco
     ++mPushes;
 }
 
+bool GestureRecognizer::FinishGesture(lm_Buttonless gesture, float speed, float confidence) {
+    if (mFinishedCount >= kMaxFinished) return false;
+    mFinished[(mFinishedHead + mFinishedCount) % kMaxFinished] = {gesture, speed, confidence};
+    ++mFinishedCount;
+    return true;
+}
+
+bool GestureRecognizer::PopGesture(lm_Buttonless& gesture, float& speed, float& confidence) {
+    if (mFinishedCount == 0) return false;
+    const tFinished& f = mFinished[mFinishedHead];
+    gesture = f.gesture;
+    speed = f.speed;
+    confidence = f.confidence;
+    mFinishedHead = (mFinishedHead + 1) % kMaxFinished;
+    --mFinishedCount;
+    return true;
+}
+
+void InputManager::SetBalanceBoardCalibration(float deadzoneX, float deadzoneY, float weight, bool centreCalibrated) {
+    mBoardDeadzoneX = deadzoneX;
+    mBoardDeadzoneY = deadzoneY;
+    mBoardCalibrationWeight = weight;
+    mBoardCentreCalibrated = centreCalibrated;
+}
+
 InputVYK* InputManager::GetInputRecord(int32_t group, int32_t player) {
     if (!ValidGroup(group) || player < 0 || player >= kNumPlayers) return nullptr;
     return &mRecords[group][player];

@@ -8,6 +8,7 @@
 #include "code/assets/GameAssetManager.h"
 #include "code/camera/CameraManager.h"
 #include "code/entity/EntityManager.h"
+#include "code/entity/SkaterConditions.h"
 #include "code/entity/SkaterManager.h"
 #include "code/fe/FrontEndManager.h"
 #include "code/main/VykAppMan.h"
@@ -199,6 +200,7 @@ Simulation::Implementation::Implementation(const Simulation& owner, DataSystem::
     if (mSkaterManager) mSkaterManager->SetEntityManager(mEntityManager);
     CallTrace("new StateGraph::Cache");
     mStateCache = new StateGraph::Cache();
+    Skater::RegisterSkaterConditions();  // before any skater graph loads through the cache
     CallTrace("new Lua::Manager");
     mLuaManager = NewSim<Lua::Manager>("Lua::Manager");
     CallTrace("new NISManager");

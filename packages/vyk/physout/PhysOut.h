@@ -40,6 +40,7 @@ struct PhysOut_SkateboardMotion {
     void Reset() { SetResetValues(); }
 
     float mDeckSpeed = 0.0f;
+    float mSkateboardSurfaceSpeed = 0.0f;  // along the surface ridden
 };
 
 struct PhysOut_Air {
@@ -49,6 +50,9 @@ struct PhysOut_Air {
     bool mIsSkateboardAirborne = false;
     bool mIsFlipping = false;       // the body flips
     bool mIsFrontFlipping = false;  // forwards
+    bool mIsTargetingGrind = false;  // the predicted landing is a grind
+    float mTrajCollisionTime = 0.0f;  // seconds to the predicted landing
+    float mTrajTotalTime = 0.0f;      // seconds of the whole predicted trajectory
 };
 
 struct PhysOut_Physics {
