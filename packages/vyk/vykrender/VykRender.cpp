@@ -12,10 +12,8 @@
 #include "vykrender/GraphicsMan.h"
 #include "vykrender/RenderUtil.h"
 #include "vykrender/ScreenGrab.h"
-#include "vykrender/TextureMan.h"
 
 template <> const char* dizov::SingletonHolder<Vyk::Render::cFontManager>::sName = "Vyk::Render::TheFontManager";
-template <> const char* dizov::SingletonHolder<TextureMan>::sName = "TheTextureMan";
 
 namespace Vyk::Render {
 
@@ -198,8 +196,3 @@ void RenderScreenSpaceQuad(float x0, float y0, float x1, float y1, uint32_t rgba
 const tProgramState* GetFontVertexProgramState() { return sInitialised ? &kFontVertexProgram : nullptr; }
 
 }  // namespace Vyk::RenderUtil
-
-void TextureMan::Init(assman::cAssetRegistry* registry, const char* missingTextureName) {
-    mRegistry = registry;
-    mMissingTextureAssetID = missingTextureName ? assman::cAssetID(missingTextureName) : assman::cAssetID(0);
-}
