@@ -142,57 +142,6 @@ uint32_t sSafeZoneCalls = 0;
 void RenderSafeZone() { ++sSafeZoneCalls; }
 uint32_t GetSafeZoneCalls() { return sSafeZoneCalls; }
 
-void RenderScreenSpaceQuad(float x0, float y0, float x1, float y1, uint32_t rgba, const GXTexObj* texture,
-                           float screenWidth) {
-    // Pixels to clip space with y down; depth -1 at the near plane, as the processor takes it.
-    float projection[4][4] = {};
-    projection[0][0] = 2.0f / screenWidth;
-    projection[0][3] = -1.0f;
-    projection[1][1] = -2.0f / 480.0f;
-    projection[1][3] = 1.0f;
-    projection[2][2] = -1.0f;
-    projection[3][3] = 1.0f;
-    GXSetProjection(projection, GX_ORTHOGRAPHIC);
-    const float identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
-    GXLoadPosMtxImm(identity, GX_PNMTX0);
-    GXSetCurrentMtx(GX_PNMTX0);
-    GXClearVtxDesc();
-    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
-    if (texture) {
-        GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
-        GXLoadTexObj(texture, GX_TEXMAP0);
-    }
-    GXSetNumChans(1);
-    GXSetNumTexGens(texture ? 1 : 0);
-    GXSetNumTevStages(1);
-    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
-    const GXColor colour{uint8_t(rgba >> 24), uint8_t(rgba >> 16), uint8_t(rgba >> 8), uint8_t(rgba)};
-    GXSetTevColor(GX_TEVREG0, colour);
-    // Textured: texture times the colour; plain: the colour alone.
-    if (texture) {
-        GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_C0, GX_CC_ZERO);
-        GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_A0, GX_CA_ZERO);
-    } else {
-        GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C0);
-        GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_A0);
-    }
-    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-    GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-    GXSetTevOrder(GX_TEVSTAGE0, texture ? GX_TEXCOORD0 : GX_TEXCOORD_NULL, texture ? GX_TEXMAP0 : GX_TEXMAP_NULL,
-                  GX_COLOR_NULL);
-    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-    GXPosition3f32(x0, y0, 0.0f);
-    if (texture) GXTexCoord2f32(0, 0);
-    GXPosition3f32(x1, y0, 0.0f);
-    if (texture) GXTexCoord2f32(1, 0);
-    GXPosition3f32(x1, y1, 0.0f);
-    if (texture) GXTexCoord2f32(1, 1);
-    GXPosition3f32(x0, y1, 0.0f);
-    if (texture) GXTexCoord2f32(0, 1);
-    GXEnd();
-}
 const tProgramState* GetFontVertexProgramState() { return sInitialised ? &kFontVertexProgram : nullptr; }
 
 }  // namespace Vyk::RenderUtil
