@@ -16,7 +16,7 @@
 #include "platform/sc/SCHost.h"
 #include "platform/vi/VI.h"
 #include "renderengine_base/Device.h"
-#include "renderengine_base/tests/RenderFixture.h"
+#include "vykrender/tests/GfxFixture.h"
 #include "vykrender/GraphicsMan.h"
 #include "vykrender/RenderUtil.h"
 #include "vykrender/render/deferred/LayerComponents.h"
@@ -27,33 +27,16 @@ using namespace Vyk::Render;
 using namespace Vyk::Render::Deferred;
 using renderengine::Device;
 
-class LayerComponents : public renderengine::RenderTest {
+class LayerComponents : public Vyk::Render::test::GfxFixture {
 protected:
-    void SetUp() override {
-        RenderTest::SetUp();
-        platform::gx::SetBackend(&recorder);
-        platform::sc::Configure(platform::sc::Settings{});
-        VIInit();
-        Vyk::RenderUtil::InitRenderUtil();
-        tGraphicsManParameters params;
-        params.missingTextureName = "missingtexture.Texture";
-        ASSERT_TRUE(GraphicsManCreate(params));
-        ASSERT_TRUE(GfxMan->Init());
-        Lines();
-    }
     void TearDown() override {
         for (zt::Resource& r : blocks) renderengine::FreeRenderResource(r);
         ShadowLayerComponent::ReleaseAttributes();
         LightMapLayerComponent::ReleaseAttributes();
         ReflectionLayerComponent::s_pReflectionTexture = nullptr;
-        if (GfxMan) GfxMan->Purge();
-        Vyk::RenderUtil::DeInitRenderUtil();
-        platform::gx::SetBackend(nullptr);
+        GfxFixture::TearDown();
     }
-    std::vector<std::string> Lines() {
-        GXDrawDone();
-        return recorder.Take();
-    }
+    std::vector<std::string> Lines() { return Log(); }
     // The floats of the last line starting with `prefix`.
     static std::vector<float> Floats(const std::vector<std::string>& lines, const std::string& prefix) {
         std::vector<float> out;
@@ -87,7 +70,6 @@ protected:
         cam.SetProjectionMatrix(proj);
     }
 
-    platform::gx::GpRecorder recorder;
     std::vector<zt::Resource> blocks;
 };
 

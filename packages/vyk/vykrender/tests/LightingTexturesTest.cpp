@@ -17,7 +17,7 @@
 #include "platform/sc/SCHost.h"
 #include "platform/vi/VI.h"
 #include "platform/vi/VIHost.h"
-#include "renderengine_base/tests/RenderFixture.h"
+#include "vykrender/tests/GfxFixture.h"
 #include "tests/support/Golden.h"
 #include "tests/support/TestPlatform.h"
 #include "vykrender/GraphicsMan.h"
@@ -38,18 +38,11 @@ std::vector<uint32_t> Pixels(const renderengine::Texture* t) {
     return out;
 }
 
-class LightingTextures : public renderengine::RenderTest {
+class LightingTextures : public Vyk::Render::test::GfxFixture {
 protected:
+    platform::gx::IGpBackend* Backend() override { return &raster; }
     void SetUp() override {
-        RenderTest::SetUp();
-        platform::gx::SetBackend(&raster);
-        platform::sc::Configure(platform::sc::Settings{});
-        VIInit();
-        Vyk::RenderUtil::InitRenderUtil();
-        tGraphicsManParameters params;
-        params.missingTextureName = "missingtexture.Texture";
-        ASSERT_TRUE(GraphicsManCreate(params));
-        ASSERT_TRUE(GfxMan->Init());
+        GfxFixture::SetUp();
         DeferredMan::InitScreenGrabs();
         ASSERT_TRUE(DeferredMan::s_SpecMap.IsInitialized());
         ASSERT_TRUE(DeferredMan::s_SphereMap.IsInitialized());
@@ -61,9 +54,7 @@ protected:
         renderer.UnInit();
         for (zt::Resource& r : blocks) renderengine::FreeRenderResource(r);
         DeferredMan::UnInitScreenGrabs();
-        if (GfxMan) GfxMan->Purge();
-        Vyk::RenderUtil::DeInitRenderUtil();
-        platform::gx::SetBackend(nullptr);
+        GfxFixture::TearDown();
     }
     // A frame of the renderer's own passes (no skater, no packets).
     void RenderFrame() {
@@ -103,20 +94,7 @@ protected:
         const Vector4 v[4] = {{0, 0, 0, 1}, {w, 0, 0, 1}, {w, h, 0, 1}, {0, h, 0, 1}};
         const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
         EXPECT_TRUE(SimpleDraw::Draw_QuadListTextured(4, v, uv, t, dizov::tRGBA(1, 1, 1, 1), SimpleDraw::Identity()));
-        const std::filesystem::path folder = corvalo::test::DiscPath() / folderName;
-        std::filesystem::create_directories(folder);
-        EXPECT_TRUE(platform::vi::SetFrameDumpFolder(folder.string()));
-        const uint32_t before = platform::vi::DumpedFrameCount();
-        GfxMan->EndFrame();
-        for (int i = 0; i < 10 && platform::vi::DumpedFrameCount() < before + 2; ++i) VIWaitForRetrace();
-        const uint32_t frames = platform::vi::DumpedFrameCount();
-        platform::vi::SetFrameDumpFolder("");
-        corvalo::tools::tpl::Image shown;
-        std::string error;
-        char name[32];
-        std::snprintf(name, sizeof name, "frame_%06u.png", frames ? frames - 1 : 0);
-        EXPECT_TRUE(corvalo::tools::tpl::ReadPng((folder / name).string(), shown, error)) << error;
-        return shown;
+        return ShowFrame(folderName);
     }
 
     platform::gx::GpRasteriser raster;

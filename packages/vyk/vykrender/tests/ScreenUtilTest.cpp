@@ -13,7 +13,7 @@
 #include "platform/os/OSCache.h"
 #include "platform/sc/SCHost.h"
 #include "platform/vi/VI.h"
-#include "renderengine_base/tests/RenderFixture.h"
+#include "vykrender/tests/GfxFixture.h"
 #include "vykrender/GraphicsMan.h"
 #include "vykrender/RenderUtil.h"
 #include "vykrender/ScreenUtil.h"
@@ -27,43 +27,7 @@ using platform::gx::kEfbWidth;
 
 const Matrix44 kIdentity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
 
-class ScreenQuadTest : public renderengine::RenderTest {
-protected:
-    void SetUp() override {
-        RenderTest::SetUp();
-        platform::gx::SetBackend(Backend());
-        platform::sc::Settings s;
-        s.aspectRatio = Wide() ? SC_ASPECT_RATIO_16x9 : SC_ASPECT_RATIO_4x3;
-        platform::sc::Configure(s);
-        VIInit();
-        Vyk::RenderUtil::InitRenderUtil();
-        tGraphicsManParameters params;
-        params.missingTextureName = "missingtexture.Texture";
-        ASSERT_TRUE(GraphicsManCreate(params));
-        ASSERT_TRUE(GfxMan->Init());
-        ASSERT_EQ(GfxMan->IsWideScreen(), Wide());
-        Log();
-    }
-    void TearDown() override {
-        if (GfxMan) GfxMan->Purge();
-        Vyk::RenderUtil::DeInitRenderUtil();
-        platform::gx::SetBackend(nullptr);
-        platform::sc::Configure(platform::sc::Settings{});
-    }
-    virtual bool Wide() const { return false; }
-    virtual platform::gx::IGpBackend* Backend() { return &recorder; }
-    std::vector<std::string> Log() {
-        GXDrawDone();
-        return recorder.Take();
-    }
-    static std::vector<std::string> Matching(const std::vector<std::string>& lines, const std::string& prefix) {
-        std::vector<std::string> out;
-        for (const std::string& l : lines)
-            if (l.rfind(prefix, 0) == 0) out.push_back(l);
-        return out;
-    }
-    platform::gx::GpRecorder recorder;
-};
+using ScreenQuadTest = Vyk::Render::test::GfxFixture;
 
 TEST_F(ScreenQuadTest, ColourFormSendsFourPositionsInFormatOneAndRestoresCulling) {
     GfxMan->SetCurrentCameraIndex(CAMERAIDX_GAMEVIEWPORT1);
