@@ -60,7 +60,7 @@ void BM_GameModule600TicksRealClock(benchmark::State& state) {
             times.push_back(OSGetTime());
         }
         const double seconds = double(times.back() - times.front()) / double(kOSTimerClock);
-        stepsPerSecond = sim ? double(sim->GetStepCount()) / seconds : 0.0;
+        stepsPerSecond = sim ? double(sim->GetGameTick()) / seconds : 0.0;
         framesPerSecond = pres ? double(pres->GetStage2Count()) / seconds : 0.0;
         worstGapMs = 0;
         for (size_t i = 1; i < times.size(); ++i)

@@ -4,6 +4,7 @@
 
 #include "code/assets/GameAssetManager.h"
 #include "code/sim/Simulation.h"
+#include "code/wii/challenge/VykChallengeSystem.h"
 #include "code/util/ExceptionManager.h"
 #include "event/Broadcaster.h"
 #include "platform/os/OSReport.h"

@@ -11,4 +11,15 @@ void CameraManager::UpdateDebugCamera() {
     ++mDebugCameraUpdates;
 }
 
+namespace Camera {
+
+CameraManager::CameraManager() { CallTrace("Camera::CameraManager::CameraManager"); }
+void CameraManager::Init() { CallTrace("Camera::CameraManager::Init"); }
+void CameraManager::Update(float) {
+    CallTrace("Camera::CameraManager::Update");
+    ++mUpdates;
+}
+
+}  // namespace Camera
+
 }  // namespace Vyk

@@ -16,6 +16,24 @@ private:
     uint32_t mDebugCameraUpdates = 0;
 };
 
+namespace Camera {
+
+// The game's cameras as the simulation drives them: built with it, started in its Init and
+// updated every active step. The cameras come with their subsystem; until then each call is
+// counted and named on the call trace.
+class CameraManager {
+public:
+    CameraManager();
+    void Init();
+    void Update(float seconds);
+    uint32_t GetUpdates() const { return mUpdates; }
+
+private:
+    uint32_t mUpdates = 0;
+};
+
+}  // namespace Camera
+
 }  // namespace Vyk
 
 template <> const char* dizov::SingletonHolder<Vyk::CameraManager>::sName;

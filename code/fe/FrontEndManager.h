@@ -8,6 +8,14 @@
 
 #include "dizov/SingletonHolder.h"
 
+namespace Vyk::HUD {
+
+// The in-game HUD's manager. Its groups and components come with the HUD; until then it is the
+// object the game's managers are given.
+class HUDManager2 {};
+
+}  // namespace Vyk::HUD
+
 namespace Vyk::FE {
 
 class FrontEndManager {
@@ -28,6 +36,8 @@ public:
     // Closes the screen the game opened over itself (cMsgOpenInGameScreen).
     void CloseScreenInGame();
 
+    HUD::HUDManager2* GetHUDManager() { return &mHUDManager; }
+
     bool mIsFEOverlay = false;
     bool mNoChallengeSelected = false;  // the game was started without a challenge
     bool mInGameFlagA = false;          // two in-game flags a new game clears
@@ -37,6 +47,7 @@ public:
     bool mPauseMenuAllowed = false;
 
 private:
+    HUD::HUDManager2 mHUDManager;
     bool mOvoLoaded = false;
     uint32_t mUpdates = 0;
     int32_t mLoadRequestIn = -1;  // updates to go before the request; -1 when none

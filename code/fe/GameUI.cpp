@@ -16,7 +16,7 @@ IGameUI::IGameUI() { ++sLiveUIs; }
 IGameUI::~IGameUI() { --sLiveUIs; }
 int32_t IGameUI::GetLiveCount() { return sLiveUIs.load(); }
 
-PlayerUI::PlayerUI(int32_t player, int32_t controller, cCommandManager*, cLocationManager*, ISessionMarker*)
+PlayerUI::PlayerUI(int32_t player, int32_t controller, CommandManager*, cLocationManager*, ISessionMarker*)
     : mPlayer(player), mController(controller) {
     CallTrace("PlayerUI::PlayerUI");
 }
@@ -27,7 +27,7 @@ void PlayerUI::OnReset(bool full, int32_t value) {
     mLastResetValue = value;
 }
 
-PartyPlayUI::PartyPlayUI(cCommandManager*, cLocationManager*) { CallTrace("PartyPlayUI::PartyPlayUI"); }
+PartyPlayUI::PartyPlayUI(CommandManager*, cLocationManager*) { CallTrace("PartyPlayUI::PartyPlayUI"); }
 
 void PartyPlayUI::OnReset(bool, int32_t) { CallTrace("PartyPlayUI::OnReset"); }
 

@@ -9,7 +9,7 @@
 namespace Vyk {
 
 class ISessionMarker;
-class cCommandManager;
+class CommandManager;
 class cLocationManager;
 
 class IGameUI {
@@ -28,7 +28,7 @@ protected:
 
 class PlayerUI : public IGameUI {
 public:
-    PlayerUI(int32_t player, int32_t controller, cCommandManager* commands, cLocationManager* locations,
+    PlayerUI(int32_t player, int32_t controller, CommandManager* commands, cLocationManager* locations,
              ISessionMarker* marker);
     int32_t GetControllerIndex() override { return mController; }
     int32_t GetPlayerIndex() override { return mPlayer; }
@@ -47,7 +47,7 @@ private:
 
 class PartyPlayUI : public IGameUI {
 public:
-    PartyPlayUI(cCommandManager* commands, cLocationManager* locations);
+    PartyPlayUI(CommandManager* commands, cLocationManager* locations);
     int32_t GetControllerIndex() override { return 0; }
     int32_t GetPlayerIndex() override { return 0; }
     void Update() override { ++mUpdates; }

@@ -257,7 +257,7 @@ void VykAppMan::InitApp() {
     Step("SeedRandom");
     zt::math::SeedRandom(0);
     Step("TrickDatabase");
-    Score::TrickDatabase::ConstructFromAttribSys();
+    if (Score::TrickDatabase* tricks = SingletonHolder<Score::TrickDatabase>::Instance()) tricks->ConstructFromAttribSys();
     Step("LoadLanguage");
     FE::GetLanguageManager()->LoadLanguage();
     Step("Progression");
@@ -483,7 +483,7 @@ void VykAppMan::ConstructGameBootDependencies() {
                                                      dizov::FileLoaderHolder::Instance(), *sim, *pres);
     Step("Fonts");
     if (Render::cFontManager* fonts = SingletonHolder<Render::cFontManager>::Get()) {
-        fonts->Init(sGameAssetManager, RenderUtil::GetFontVertexProgramState(), RenderUtil::s_PixelProgram);
+        fonts->Init(sGameAssetManager, RenderUtil::GetFontVertexProgramState(), RenderUtil::s_PixelProgram[0]);
         fonts->LoadAll();
     }
 }

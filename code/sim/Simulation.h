@@ -1,14 +1,16 @@
 #pragma once
-// The simulation as the application drives it: its challenge system, whose "Challenge" port
-// (queue 4) takes the character load announcement, and the calls the game module makes on it.
-// The entities and their step come with the simulation; until then Init, Simulate and Purge
-// keep count and report themselves on the call trace.
+// The simulation of play ("Vyk::TheSimulation"): it owns every manager that takes part in a step,
+// wires them together once, and runs one fixed step of 1/60 s each time the game module's
+// simulation task calls Simulate. Slow motion never shortens the step: it lowers the rate of the
+// execution manager's timer, so fewer steps come per real second. Main thread; other threads
+// reach it only through messages on the simulation broadcaster (queue 1), which the next step
+// dispatches first.
+//
+// The class is a facade over Implementation, which exists from Init to Purge.
+
 #include <cstdint>
 
 #include "dizov/SingletonHolder.h"
-#include "event/Broadcaster.h"
-#include "eventsys/Postrel.h"
-#include "vykgenerated/eventsys/Messages.h"
 
 namespace DataSystem {
 class DataMan;
@@ -16,99 +18,90 @@ class DataMan;
 namespace Zadivo {
 class PlaybackDataManager;
 }
-
+namespace Events::Queues {
+class ThreadSafeSinglePortBroadcaster;
+}
+namespace Anim {
+class AnimManager;
+}
+namespace StateGraph {
+class Cache;
+}
+namespace WorldPainter {
+class LayerMan;
+}
 namespace Vyk::Challenge {
-
-class cChallengeEventBroadcaster : public ::Events::Queues::ThreadSafeSinglePortBroadcaster {
-public:
-    cChallengeEventBroadcaster() : ThreadSafeSinglePortBroadcaster("Challenge", Events::Queues::eEQChallenge) {}
-};
-
-class VykChallengeSystem {
-public:
-    void GameLoad();    // a game is being loaded
-    void GameUnload();  // the game is going
-    bool IsGameLoaded() const { return mGameLoaded; }
-    void MarkHOMChallengeComplete();  // the hall-of-meat manager's
-    uint32_t GetHOMCompletions() const { return mHOMCompletions; }
-
-    cChallengeEventBroadcaster EventBroadcaster;  // the port and, as its mutex, the system's
-    bool mGameLoaded = false;
-    uint32_t mHOMCompletions = 0;
-};
-
-}  // namespace Vyk::Challenge
+class VykChallengeSystem;
+}
+namespace Vyk::Camera {
+class CameraManager;
+}
+class cVykAssetManager;
 
 namespace Vyk {
 
-// The player's record of a play session; none in party play.
-class ISessionMarker {
-public:
-    virtual ~ISessionMarker() = default;
-};
-
-class SessionMarker : public ISessionMarker {
-public:
-    SessionMarker();
-    ~SessionMarker() override;
-    static int32_t GetLiveCount();  // markers that exist now
-};
-
-// The cutscene manager: whether one runs, and the start of a basic one. Cutscenes come with the
-// simulation; until then a started one runs until Stop. Main thread.
-class NISManager {
-public:
-    static constexpr uint32_t kMaxName = 64;
-
-    static bool IsInNIS() { return sRunning; }
-    static void RunBasicNIS(const char* name, int32_t a, bool b, int32_t c, int32_t d, bool e, int32_t f, bool g);
-    static void Stop() { sRunning = false; }
-    static const char* GetLastNIS() { return sLast; }
-
-private:
-    static inline bool sRunning = false;
-    static inline char sLast[kMaxName] = {};
-};
-
-class cCommandManager {};
-class cLocationManager {};
+class CommandManager;
+class EntityManager;
+class MovableObjectsInputManager;
+class NISManager;
+class SimWorld;
+class SkaterManager;
+class TransitionManager;
+class cLocationManager;
+class cTriggerVolumeManager;
 
 class Simulation {
 public:
+    class Implementation;
+
+    static constexpr float kNormalUpdateRate = 1.0f / 60.0f;
+
+    // The timer rate for a step time: floor(90 - 1800 t), formed in single precision with one
+    // rounding. Never below 1 Hz (the timer needs a positive rate); a non-finite step time counts
+    // as the normal rate.
+    static int32_t TimerHzForSimTime(float simTime);
+
     // The simulation singleton's challenge system; null while there is no simulation.
     static Challenge::VykChallengeSystem* GetChallengeSystem();
 
-    void Init(DataSystem::DataMan* dataMan, Zadivo::PlaybackDataManager* playback, float stepSeconds,
-              ::Events::Queues::ThreadSafeSinglePortBroadcaster* sim, ::Events::Queues::ThreadSafeSinglePortBroadcaster* pres);
+    Simulation() = default;
+    ~Simulation();  // purges
+    Simulation(const Simulation&) = delete;
+    Simulation& operator=(const Simulation&) = delete;
+
+    // Builds and starts everything. Without both broadcasters nothing is built (reported). The
+    // asset manager is the game's unless one is given.
+    void Init(DataSystem::DataMan* dataMan, Zadivo::PlaybackDataManager* playback, float updateRate,
+              ::Events::Queues::ThreadSafeSinglePortBroadcaster* sim, ::Events::Queues::ThreadSafeSinglePortBroadcaster* pres,
+              cVykAssetManager* assets = nullptr);
     void Purge();
-    void Simulate(float seconds);  // one step
+    void Simulate(float dt);  // one step; the game module passes 1/60
 
-    cCommandManager* GetCommandManager() { return &mCommandManager; }
-    cLocationManager* GetLocationManager() { return &mLocationManager; }
-    bool IsInitialised() const { return mInitialised; }
-    uint32_t GetStepCount() const { return mSteps; }
-    float GetLastStepSeconds() const { return mLastStep; }
-    double GetSimulatedSeconds() const { return mSimulatedSeconds; }
-
-    Challenge::VykChallengeSystem mChallengeSystem;
+    bool IsInitialised() const { return mImpl != nullptr; }
+    Zadivo::PlaybackDataManager* GetPlaybackDataManager() const;
+    uint32_t GetGameTick() const;          // active steps since Init
+    float GetCurrentUpdateRate() const;    // seconds a step of the last rate request (or the normal)
+    int32_t GetRequestedTimerHz() const;   // the timer rate last asked for
+    float GetLastStepSeconds() const;      // the dt of the last step
+    ::Events::Queues::ThreadSafeSinglePortBroadcaster* GetBroadcaster() const;
+    SimWorld* GetSimWorld() const;
+    Challenge::VykChallengeSystem* GetChallenges() const;
+    cTriggerVolumeManager* GetTriggerVolumeManager() const;
+    NISManager* GetNISManager() const;
+    CommandManager* GetCommandManager() const;
+    Anim::AnimManager* GetAnimationManager() const;
+    EntityManager* GetEntityManager() const;
+    StateGraph::Cache* GetStateGraphCache() const;
+    Camera::CameraManager* GetCameraManager() const;
+    SkaterManager* GetSkaterManager() const;
+    cLocationManager* GetLocationManager() const;  // null without an asset manager
+    TransitionManager* GetTransitionManager() const;
+    DataSystem::DataMan* GetDataMan() const;
+    MovableObjectsInputManager* GetMovableObjectsInputManager() const;
+    WorldPainter::LayerMan* GetWorldPainter() const;
 
 private:
-    // A collection's registration on this thread: its arenas wait for the entities; the callback
-    // message tells the level loader this side is done.
-    void OnAssetRegCollection(const cMsgAssetSimRegCollection& m);
-    void OnAssetDRegCollection(const cMsgAssetSimDRegCollection& m);
-    void OnAssetCallback(const cMsgAssetSimCallback& m);
-
-    HHANDLER mAssetHandlers[3] = {};
-    DataSystem::DataMan* mDataMan = nullptr;
-    Zadivo::PlaybackDataManager* mPlayback = nullptr;
-    float mStepSeconds = 0.0f;
-    bool mInitialised = false;
-    uint32_t mSteps = 0;
-    float mLastStep = 0.0f;
-    double mSimulatedSeconds = 0.0;
-    cCommandManager mCommandManager;
-    cLocationManager mLocationManager;
+    Implementation* mImpl = nullptr;
 };
 
 }  // namespace Vyk

@@ -157,7 +157,14 @@ enum GXTevColorArg : uint8_t {
     GX_CC_TEXC, GX_CC_TEXA, GX_CC_RASC, GX_CC_RASA, GX_CC_ONE, GX_CC_HALF, GX_CC_KONST, GX_CC_ZERO,
 };
 enum GXTevAlphaArg : uint8_t { GX_CA_APREV, GX_CA_A0, GX_CA_A1, GX_CA_A2, GX_CA_TEXA, GX_CA_RASA, GX_CA_KONST, GX_CA_ZERO };
-enum GXTevOp : uint8_t { GX_TEV_ADD, GX_TEV_SUB };
+// The compare ops give d + (a op b ? c : 0); their width (8-bit red, 16-bit green-red, 24-bit
+// blue-green-red, per channel or alpha) rides in the scale field, with bias 3 marking the mode.
+enum GXTevOp : uint8_t {
+    GX_TEV_ADD, GX_TEV_SUB,
+    GX_TEV_COMP_R8_GT = 8, GX_TEV_COMP_R8_EQ, GX_TEV_COMP_GR16_GT, GX_TEV_COMP_GR16_EQ,
+    GX_TEV_COMP_BGR24_GT, GX_TEV_COMP_BGR24_EQ, GX_TEV_COMP_RGB8_GT, GX_TEV_COMP_RGB8_EQ,
+    GX_TEV_COMP_A8_GT = GX_TEV_COMP_RGB8_GT, GX_TEV_COMP_A8_EQ = GX_TEV_COMP_RGB8_EQ,
+};
 enum GXTevBias : uint8_t { GX_TB_ZERO, GX_TB_ADDHALF, GX_TB_SUBHALF };
 enum GXTevScale : uint8_t { GX_CS_SCALE_1, GX_CS_SCALE_2, GX_CS_SCALE_4, GX_CS_DIVIDE_2 };
 enum GXTevRegID : uint8_t { GX_TEVPREV, GX_TEVREG0, GX_TEVREG1, GX_TEVREG2 };

@@ -83,7 +83,12 @@ void GXSetTevAlphaIn(GXTevStageID stage, GXTevAlphaArg a, GXTevAlphaArg b, GXTev
 static void SetTevOp(uint8_t reg, GXTevOp op, GXTevBias bias, GXTevScale scale, GXBool clamp, GXTevRegID out) {
     uint32_t mask = bp::kEnvOp.Mask() | bp::kEnvBias.Mask() | bp::kEnvScale.Mask() | bp::kEnvClamp.Mask() |
                     bp::kEnvDest.Mask();
-    BpSet(reg, mask, bp::kEnvOp.Put(op) | bp::kEnvBias.Put(bias) | bp::kEnvScale.Put(scale) |
+    // A compare op keeps its equal bit in the op field and its width in the scale field; the
+    // bias and scale arguments do not apply to it.
+    const bool compare = op >= GX_TEV_COMP_R8_GT;
+    const uint32_t opBit = compare ? (op & 1u) : op, biasBits = compare ? 3u : bias;
+    const uint32_t scaleBits = compare ? (uint32_t(op) >> 1) & 3u : scale;
+    BpSet(reg, mask, bp::kEnvOp.Put(opBit) | bp::kEnvBias.Put(biasBits) | bp::kEnvScale.Put(scaleBits) |
                          bp::kEnvClamp.Put(clamp) | bp::kEnvDest.Put(out));
 }
 

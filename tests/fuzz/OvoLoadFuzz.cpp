@@ -35,6 +35,8 @@ void Free(void* p) {
 }
 void FreeSize(void* p, uint32_t) { Free(p); }
 
+OvoLoader* sLoader = nullptr;  // lives as long as the process
+
 void Runtime() {
     static const bool up = [] {
         corvalo::fuzz::Platform();
@@ -45,8 +47,8 @@ void Runtime() {
         if (!OvoAllocatorInitialize(0x10000, 0x4000, 0x10000, 0x4000)) std::abort();
         if (!OvoReleaseVectorInitialize(gOvoInitParms.iDeferedVectorSize)) std::abort();
         if (!StringPool::Initialize(64) || !OvoValueInitialize()) std::abort();
-        gpOvoLoader = new OvoLoader;
-        return gpOvoLoader != nullptr;
+        sLoader = new OvoLoader;
+        return sLoader != nullptr;
     }();
     if (!up) std::abort();
 }
@@ -63,15 +65,15 @@ Loaded LoadOnce(const std::vector<uint8_t>& image, Span constants) {
     if (!image.empty()) std::memcpy(img, image.data(), image.size());
     std::vector<uint8_t> cf(constants.begin(), constants.end());
     {
-        OvoSharedPtr<OvoFile> file = gpOvoLoader->Load("fuzz");
-        gpOvoLoader->Update();  // no host reader: the file waits for data
-        out.accepted = gpOvoLoader->CompleteLoad(file.get(), img, uint32_t(image.size()), cf.data(),
+        OvoSharedPtr<OvoFile> file = sLoader->Load("fuzz");
+        sLoader->Update();  // no host reader: the file waits for data
+        out.accepted = sLoader->CompleteLoad(file.get(), img, uint32_t(image.size()), cf.data(),
                                                  uint32_t(cf.size()), kOvoKeepHostData);
-        gpOvoLoader->Update();
-        gpOvoLoader->Update();  // an import of itself fails here
+        sLoader->Update();
+        sLoader->Update();  // an import of itself fails here
         OvoReleaseDeferredValues();
     }
-    if (gpOvoLoader->FileCount() != 0) std::abort();  // a file outlived every reference
+    if (sLoader->FileCount() != 0) std::abort();  // a file outlived every reference
     OvoReleaseDeferredValues();
     OvoFreeOutstandingTextures();
     out.after.assign(img, img + image.size());

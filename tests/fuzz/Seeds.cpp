@@ -30,6 +30,7 @@
 #include "motionkit/alphaBetaSegmenter.h"
 #include "motionkit/gaussianXMotionClassifier.h"
 #include "tools/ovo/OvoAssembler.h"
+#include "tools/scoring/TrickTable.h"
 #include "tools/replay/ReplayFile.h"
 #include "tools/stategraph/StateGraphTool.h"
 #include "tools/vault/VaultFile.h"
@@ -531,6 +532,36 @@ std::vector<Bytes> ChallengeSeeds() {
     return out;
 }
 
+// Trick collections over the game's schema: the tests' ten tricks (a type and an id out of
+// range among them), the same with wilder numbers, and the demo disc's whole table.
+std::vector<Bytes> TrickDataSeeds() {
+    namespace vault = corvalo::tools::vault;
+    namespace scoring = corvalo::tools::scoring;
+    std::ifstream schemaFile(CORVALO_ATTRIB_SCHEMA);
+    const std::string schemaText((std::istreambuf_iterator<char>(schemaFile)), std::istreambuf_iterator<char>());
+    vault::Schema schema;
+    std::string error;
+    Require(vault::ParseSchema(schemaText, schema, error), "trick schema", error);
+    std::vector<scoring::TrickRow> wild = scoring::FixtureTricks();
+    wild[0].mTrickType = -1;
+    wild[1].mScorableID = -7;
+    wild[2].mFakieVariantID = 253;
+    wild[3].mTutorialType = 99;
+    std::vector<std::vector<vault::SourceCollection>> sets(3);
+    Require(vault::ParseSources(scoring::TrickSources(scoring::FixtureTricks()), sets[0], error), "fixture tricks", error);
+    Require(vault::ParseSources(scoring::TrickSources(wild), sets[1], error), "wild tricks", error);
+    Require(scoring::LoadTrickTables(std::string(CORVALO_DEMO_DISC) + "/db/scoring", sets[2], error), "demo tricks", error);
+    std::vector<Bytes> out;
+    for (const auto& set : sets) {
+        vault::VaultFiles files;
+        Require(vault::WriteVault(schema, set, {}, files, error), "trick vault", error);
+        std::vector<Bytes> parts = {files.mVault};
+        parts.insert(parts.end(), files.mDependencies.begin(), files.mDependencies.end());
+        out.push_back(corvalo::fuzz::JoinParts(parts));
+    }
+    return out;
+}
+
 // World data objects of every kind over three arenas, references between them included.
 std::vector<Bytes> WorldSeeds() {
     using namespace corvalo::tools::worlddata;
@@ -950,6 +981,7 @@ int main(int argc, char** argv) {
         {"controller_script", ControllerSeeds},
         {"vault", VaultSeeds},
         {"challenge", ChallengeSeeds},
+        {"trick_data", TrickDataSeeds},
         {"world_data", WorldSeeds},
         {"render_arena", RenderSeeds},
         {"world_stream", WorldStreamSeeds},

@@ -14,9 +14,11 @@
 #include "assman/AssetType.h"
 #include "didarez/Didarez.h"
 #include "tools/mkdisc/BitmapFont.h"
+#include "tools/scoring/TrickTable.h"
 #include "tools/tpl/TplWriter.h"
 #include "tools/vault/VaultFile.h"
 #include "tools/vault/VaultSchema.h"
+#include "tools/worlddata/LevelArena.h"
 #include "tools/worlddata/WorldDataWriter.h"
 #include "tools/worldstream/WorldStreamWriter.h"
 
@@ -271,6 +273,7 @@ bool MakeImages(const fs::path& source, const fs::path& out, std::string& error)
 
 bool MakeVault(const fs::path& source, const fs::path& out, const fs::path& schemaPath, std::string& error) {
     namespace vault = corvalo::tools::vault;
+    namespace scoring = corvalo::tools::scoring;
     std::string text;
     vault::Schema schema;
     if (!ReadText(schemaPath, text) || !vault::ParseSchema(text, schema, error)) {
@@ -292,6 +295,8 @@ bool MakeVault(const fs::path& source, const fs::path& out, const fs::path& sche
         }
         sources.insert(sources.end(), more.begin(), more.end());
     }
+    // The tricks come from a readable table rather than collection sources.
+    if (!scoring::LoadTrickTables((source / "db" / "scoring").string(), sources, error)) return false;
     vault::WriteOptions options;
     options.mVaultName = "skater.vlt";
     vault::VaultFiles written;
@@ -390,7 +395,13 @@ bool MakeLevel(const fs::path& out, std::string& error) {
     presCollection.assets = {StreamArena(level + "_pres_world.arena", LevelArena(0x4C01, level + "_pres_", {"bench", "rail"}))};
     simCollection.id = assman::cAssetID((level + "_sim_world").c_str());
     simCollection.file = level + "_sim";
-    simCollection.assets = {StreamArena(level + "_sim_world.arena", LevelArena(0x4C02, level + "_sim_", {}))};
+    // The simulation's world: a floor to stand on and the freeskate spawn point above it.
+    wd::LevelArenaDesc simWorld;
+    simWorld.idBase = assman::cAssetID((level + "_sim_records").c_str());
+    simWorld.boxes = {{{20.0f, 0.5f, 20.0f}, {0.0f, -0.5f, 0.0f}}};
+    simWorld.instances = {{"floor", {0}}};
+    simWorld.locations = {{"freeskate_spawn_locator", {0.0f, 0.0f, 0.0f}}};
+    simCollection.assets = {StreamArena(level + "_sim_world.arena", wd::BuildLevelArena(0x4C02, simWorld).file)};
     pres.collections = {presCollection};
     sim.collections = {simCollection};
     ws::Write(pres, streams);

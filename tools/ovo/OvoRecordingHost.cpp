@@ -49,6 +49,11 @@ OvoRecordingHost::~OvoRecordingHost() {
         gOvoFuncs.pfnBindTexture = nullptr;
         gOvoFuncs.pfnFreeTexture = nullptr;
         gOvoFuncs.pfnLoadAnimationCompleted = nullptr;
+        gOvoFuncs.pfnDestroyCustomControlZid = nullptr;
+        gOvoFuncs.pfnLoadRenderingUnit = nullptr;
+        gOvoFuncs.pfnFreeRenderingUnit = nullptr;
+        gOvoFuncs.pfnDebugAddSavedInput = nullptr;
+        gOvoFuncs.pfnPlaySavedInputsDone = nullptr;
         sHost = nullptr;
     }
     for (Movie* m : mMovies) delete m;
@@ -65,6 +70,11 @@ void OvoRecordingHost::Install() {
     gOvoFuncs.pfnBindTexture = BindTexture;
     gOvoFuncs.pfnFreeTexture = FreeTexture;
     gOvoFuncs.pfnLoadAnimationCompleted = LoadCompleted;
+    gOvoFuncs.pfnDestroyCustomControlZid = DestroyCustomControl;
+    gOvoFuncs.pfnLoadRenderingUnit = LoadRenderingUnit;
+    gOvoFuncs.pfnFreeRenderingUnit = FreeRenderingUnit;
+    gOvoFuncs.pfnDebugAddSavedInput = AddSavedInput;
+    gOvoFuncs.pfnPlaySavedInputsDone = PlaySavedInputsDone;
 }
 
 void OvoRecordingHost::Provide(const std::string& name, std::vector<uint8_t> ovo, std::vector<uint8_t> constants) {
@@ -210,6 +220,31 @@ void OvoRecordingHost::FreeTexture(uint32_t texture) {
 void OvoRecordingHost::LoadCompleted(const char* movie, const char* level) {
     if (!sHost) return;
     sHost->log.push_back(std::string("completed ") + (movie ? movie : "") + " " + (level ? level : ""));
+}
+
+void OvoRecordingHost::DestroyCustomControl(uint32_t zid) {
+    if (sHost) sHost->log.push_back("destroy-control " + Hex(zid));
+}
+
+uint32_t OvoRecordingHost::LoadRenderingUnit(void* userData, int32_t shapeId) {
+    if (!sHost) return 0;
+    sHost->log.push_back("load-unit " + NameOf(userData) + " " + std::to_string(shapeId));
+    return 0x7D000000u + uint32_t(shapeId);
+}
+
+void OvoRecordingHost::FreeRenderingUnit(uint32_t unit) {
+    if (sHost) sHost->log.push_back("free-unit " + Hex(unit));
+}
+
+void OvoRecordingHost::AddSavedInput(const OvoSavedInputRecord* record, int bytes) {
+    if (!sHost || !record || bytes < 0) return;
+    const auto* p = reinterpret_cast<const uint8_t*>(record);
+    sHost->mSavedInputs.emplace_back(p, p + bytes);
+    sHost->log.push_back("saved-input " + std::to_string(bytes));
+}
+
+void OvoRecordingHost::PlaySavedInputsDone(int done, int error) {
+    if (sHost) sHost->log.push_back("playback-done " + std::to_string(done) + " " + std::to_string(error));
 }
 
 }  // namespace corvalo::tools::ovo

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ovo/OvoHost.h"
 #include "ovo/OvoLoader.h"
 
 namespace corvalo::tools::ovo {
@@ -59,6 +60,11 @@ private:
     static void BindTexture(void* userData, int32_t id, uint32_t texture);
     static void FreeTexture(uint32_t texture);
     static void LoadCompleted(const char* movie, const char* level);
+    static void DestroyCustomControl(uint32_t zid);
+    static uint32_t LoadRenderingUnit(void* userData, int32_t shapeId);
+    static void FreeRenderingUnit(uint32_t unit);
+    static void AddSavedInput(const OvoSavedInputRecord* record, int bytes);
+    static void PlaySavedInputsDone(int done, int error);
 
 public:
     // What the host keeps per movie behind its user data.
@@ -69,6 +75,7 @@ public:
     };
     std::vector<Movie*> mMovies;   // handed out, not yet freed
     std::vector<void*> mBlocks;    // console-memory blocks live
+    std::vector<std::vector<uint8_t>> mSavedInputs;  // records the runtime added, as given
     std::vector<uint8_t> mLastImage;  // bytes of the last image freed, for byte checks
     std::map<std::string, std::vector<uint8_t>> mFreedImages;  // by movie name
 };

@@ -173,6 +173,17 @@ std::vector<uint8_t> Writer::Scalar(const SchemaType& type, const std::string& i
         bytes = type.mSize == 8 ? BE64(std::bit_cast<uint64_t>(v)) : BEFloat(float(v));
     } else if (n == "Qe::Reflection::Bool" && (item == "true" || item == "false")) {
         bytes = {uint8_t(item == "true")};
+    } else if (item.rfind("floats ", 0) == 0) {
+        // Any type made of 32-bit floats (graphs, vectors): big-endian, exactly its size.
+        std::istringstream in(item.substr(7));
+        std::string word;
+        while (in >> word) {
+            char* end = nullptr;
+            const float v = std::strtof(word.c_str(), &end);
+            if (*end != 0) ok = false;
+            const std::vector<uint8_t> b = BEFloat(v);
+            bytes.insert(bytes.end(), b.begin(), b.end());
+        }
     } else if (item.rfind("bytes", 0) == 0) {
         std::istringstream in(item.substr(5));
         std::string hex;

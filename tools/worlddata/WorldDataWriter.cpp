@@ -626,6 +626,7 @@ uint32_t WorldDataWriter::AddLocations(const LocationRecord& r) {
     const uint32_t strings = o.Size();
     for (uint32_t i = 0; i < nl; ++i) {
         const uint32_t at = locations + 112 * i;
+        for (uint32_t k = 0; k < 12; ++k) o.F32(at + 4 * k, r.locations[i].transform[k]);
         o.U32(at + 80, r.locations[i].numSubs);
         o.U32(at + 84, At(subs, 96, r.locations[i].firstSub));
         o.U32(at + 88, TextOrZero(o, r.locations[i].name));

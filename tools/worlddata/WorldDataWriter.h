@@ -215,6 +215,7 @@ struct LocationRecord {
         int32_t firstSub = -1;
         uint32_t numSubs = 0;
         std::string name, description;
+        std::array<float, 12> transform{};  // four rows of three; all zero unless given
     };
     struct Sub {
         std::string name, description;

@@ -8,6 +8,7 @@
 #include "code/assets/GameAssetManager.h"
 #include "code/assets/SkaterAssetManager.h"
 #include "code/sim/Simulation.h"
+#include "code/wii/challenge/VykChallengeSystem.h"
 #include "event/Broadcaster.h"
 #include "eventsys/EventSys.h"
 #include "packages/vyk/assets/tests/GameAssetTestSupport.h"
@@ -29,7 +30,9 @@ public:
         CharacterAssetManager::Reset();
         skater = std::make_unique<cSkaterAssetManager>(nullptr, sim, pres);
         simulation = dizov::SingletonHolder<Vyk::Simulation>::Instance();
-        Vyk::Challenge::cChallengeEventBroadcaster& port = simulation->mChallengeSystem.EventBroadcaster;
+        simulation->Init(nullptr, nullptr, 1.0f / 60.0f, &sim, &pres);
+        ASSERT_NE(simulation->GetChallenges(), nullptr);
+        Vyk::Challenge::cChallengeEventBroadcaster& port = simulation->GetChallenges()->EventBroadcaster;
         handle = port.AddHandler<cMsgCharacterLoadComplete, SkaterAssets, SkaterAssets>(this, &SkaterAssets::OnLoaded, 0);
     }
     void TearDown() override {
@@ -40,7 +43,7 @@ public:
     }
     void OnLoaded(const cMsgCharacterLoadComplete&) { ++announced; }
     int Announcements() {
-        simulation->mChallengeSystem.EventBroadcaster.Dispatch();
+        simulation->GetChallenges()->EventBroadcaster.Dispatch();
         return announced;
     }
 

@@ -141,7 +141,7 @@ TEST_F(BootScreen, TheApplicationRunsFromItsBootIntoTheFrontEndThroughALoadingSc
 
     // The load thread: InitApp, then the front end's load, the loading screen's, the front end's.
     const std::vector<std::string> loads = {
-        "SeedRandom", "TrickDatabase", "TrickDatabase::ConstructFromAttribSys", "LoadLanguage",
+        "SeedRandom", "TrickDatabase", "LoadLanguage",
         "LanguageManager::LoadLanguage", "Progression", "BackEndManager::Initialize", "cProgressionManager::LoadBinaryData",
         "SubtitleManager", "SubtitleManager::Init", "AudioSingletons", "AudioSystem::Initialize", "MusicSystem::Initialize",
         "AudioSystem::LoadGlobalData", "PresentationSingletons",

@@ -1,10 +1,13 @@
-// One short run of the executable on the demo disc: it boots, shows the screen's fade-in and
-// warning A in the frames it writes, and exits cleanly at the frame limit.
+// Short runs of the executable on the demo disc: it boots, shows the screen's fade-in and warning
+// A in the frames it writes, and exits cleanly at the frame limit; with A pressed it leaves the
+// screen for the game boot, whose graphics manager shows one cleared frame.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sys/wait.h>
 
 #include "tests/support/TestPlatform.h"
@@ -23,37 +26,46 @@ Rgb At(const corvalo::tools::tpl::Image& image, uint32_t x, uint32_t y) {
     return {int(p >> 24), int((p >> 16) & 0xFF), int((p >> 8) & 0xFF)};
 }
 
-TEST(CorvaloBoot, NinetyFramesOnTheDemoDiscShowTheFadeInAndWarningA) {
-    fs::path dir = corvalo::test::DiscPath() / "boot-run";
-    fs::path frames = dir / "frames";
+// Runs the executable on the demo disc with `args`, checks that it exits cleanly and reads back
+// every frame it dumped, in order.
+void RunOnDemoDisc(const fs::path& dir, const std::string& args, std::vector<corvalo::tools::tpl::Image>* shown) {
+    const fs::path frames = dir / "frames";
     fs::create_directories(frames);
-    fs::path log = dir / "run.log";
     std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " + (dir / "nand").string() +
-                          " --frames 90 --dump-frames " + frames.string() + " --log " + log.string() + " >/dev/null 2>" +
-                          (dir / "err.txt").string();
+                          " " + args + " --dump-frames " + frames.string() + " >/dev/null 2>" + (dir / "err.txt").string();
     int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0) << corvalo::test::ReadHostFile(dir / "err.txt");
-    // The vault loaded: nothing fell back to defaults.
-    EXPECT_EQ(corvalo::test::ReadHostFile(log).find("no attribute vault"), std::string::npos);
-
     std::vector<fs::path> files;
     for (const fs::directory_entry& e : fs::directory_iterator(frames)) files.push_back(e.path());
     std::sort(files.begin(), files.end());
-    // Loading the pre-boot files takes console time that depends on the host's speed (the loader
-    // thread reads at host speed while the clock waits for it), so the screen may start a little
-    // later than the first retraces; the 90 frames still hold the ramp and warning A.
-    ASSERT_GT(files.size(), 36u);
-    // A corner of the warning quad, away from its text: warning A's dark blue background
-    // (0x18, 0x2C, 0x5A), faded in from black.
-    std::vector<Rgb> corner;
     for (const fs::path& f : files) {
         corvalo::tools::tpl::Image image;
         std::string error;
         ASSERT_TRUE(corvalo::tools::tpl::ReadPng(f.string(), image, error)) << error;
         ASSERT_EQ(image.width, 640u);
-        corner.push_back(At(image, 40, 40));
+        shown->push_back(std::move(image));
     }
+}
+
+TEST(CorvaloBoot, NinetyFramesOnTheDemoDiscShowTheFadeInAndWarningA) {
+    fs::path dir = corvalo::test::DiscPath() / "boot-run";
+    fs::path log = dir / "run.log";
+    fs::create_directories(dir);
+    std::vector<corvalo::tools::tpl::Image> shown;
+    RunOnDemoDisc(dir, "--frames 90 --log " + log.string(), &shown);
+    if (HasFatalFailure()) return;
+    // The vault loaded: nothing fell back to defaults.
+    EXPECT_EQ(corvalo::test::ReadHostFile(log).find("no attribute vault"), std::string::npos);
+
+    // Loading the pre-boot files takes console time that depends on the host's speed (the loader
+    // thread reads at host speed while the clock waits for it), so the screen may start a little
+    // later than the first retraces; the 90 frames still hold the ramp and warning A.
+    ASSERT_GT(shown.size(), 36u);
+    // A corner of the warning quad, away from its text: warning A's dark blue background
+    // (0x18, 0x2C, 0x5A), faded in from black.
+    std::vector<Rgb> corner;
+    for (const corvalo::tools::tpl::Image& image : shown) corner.push_back(At(image, 40, 40));
     auto sum = [](const Rgb& c) { return c.r + c.g + c.b; };
     size_t first = 0;
     while (first < corner.size() && sum(corner[first]) == 0) ++first;  // black until the screen starts
@@ -70,6 +82,33 @@ TEST(CorvaloBoot, NinetyFramesOnTheDemoDiscShowTheFadeInAndWarningA) {
         EXPECT_NEAR(corner[i].g, 0x2C, 6) << i;
         EXPECT_NEAR(corner[i].b, 0x5A, 6) << i;
     }
+}
+
+// A pressed after the screen's first second ends it: the screen fades out, the game boot starts
+// the graphics manager, which shows one cleared (black) frame, and the front end's frames follow,
+// black as well. The dump therefore ends in black frames after the warning.
+TEST(CorvaloBoot, PressingALeavesTheScreenForTheClearedFramesOfTheGameBoot) {
+    fs::path dir = corvalo::test::DiscPath() / "boot-run-press";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path script = dir / "press.txt";
+    // A script's Remotes are only those it connects.
+    std::ofstream(script) << "0ms 0 connect remote\n100f 0 press a\n+100ms 0 release a\n";
+    std::vector<corvalo::tools::tpl::Image> shown;
+    RunOnDemoDisc(dir, "--frames 200 --input " + script.string(), &shown);
+    if (HasFatalFailure()) return;
+    ASSERT_GT(shown.size(), 100u);
+    std::vector<bool> black;
+    for (const corvalo::tools::tpl::Image& image : shown) {
+        uint32_t brightest = 0;
+        for (uint32_t p : image.rgba)
+            for (int sh = 8; sh < 32; sh += 8) brightest = std::max(brightest, (p >> sh) & 255u);
+        black.push_back(brightest <= 2);
+    }
+    const auto lastShown = std::find(black.rbegin(), black.rend(), false);
+    ASSERT_NE(lastShown, black.rend()) << "the screen showed";
+    const size_t blackTail = size_t(lastShown - black.rbegin());
+    EXPECT_GE(blackTail, 30u) << "the game boot's cleared frame and the front end's frames after the screen";
 }
 
 }  // namespace

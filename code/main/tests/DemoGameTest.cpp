@@ -1,10 +1,12 @@
 // The whole game on the demo disc: the front end starts a game (LoadModule(true)), the game module
-// loads the disc's level and skater, plays two seconds, and LoadModule(false) takes it back to the
-// front end, with every asset it loaded released again.
+// loads the disc's level and skater, plays ten seconds (600 steps, a short slow motion among
+// them), and LoadModule(false) takes it back to the front end, with every asset it loaded
+// released again.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -20,16 +22,28 @@
 #include "code/main/VykAppMan.h"
 #include "code/main/tests/BootScreenSupport.h"
 #include "code/pres/PresentationSingletons.h"
+#include "code/sim/NISManager.h"
+#include "code/sim/SessionMarker.h"
 #include "code/sim/Simulation.h"
+#include "code/sim/tests/StepCalls.h"
+#include "code/sim/world/SimWorld.h"
+#include "physlowlevel/Jungle.h"
+#include "code/wii/challenge/VykChallengeSystem.h"
 #include "code/wii/be/BackEndManager.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/SingletonHolder.h"
+#include "event/Broadcaster.h"
 #include "platform/os/OSTime.h"
 #include "platform/vi/VI.h"
 #include "scaffold/CallTrace.h"
 #include "scaffold/GameModule.h"
+#include "scaffold/GlobalAttributeCollection.h"
 #include "scaffold/RibbonAssetHelper.h"
 #include "scaffold/WiiExecutionMan.h"
+#include "vykgenerated/attribsys/AttribClasses.h"
+#include "vykscore/TrickDatabase.h"
+#include "vykscore/TrickScoringSettings.h"
+#include "vykgenerated/eventsys/Messages.h"
 
 namespace {
 
@@ -54,6 +68,9 @@ struct Playing {
     Counts counts;
     uint32_t ribbons = 0, ribbonsLoaded = 0;
     int32_t spriteTextures = 0;
+    float gravityY = 0.0f;  // the physics world's, from the vault's physics "default"
+    uint32_t staticAssemblies = 0;
+    bool skaterSpawned = false;
 };
 
 Counts ReadCounts(cGameAssetManager& assets) {
@@ -85,14 +102,20 @@ struct RunLog {
     std::mutex mutex;
     std::vector<std::string> calls;
     std::vector<OSTime> steps, firstHalves;
+    std::vector<std::vector<std::string>> stepCalls;  // the main thread's step calls, step by step
+    std::vector<int32_t> timerHz;                      // the timer's rate at each step
     int gainFocus = 0;
     int secondFrontEndUpdates = 0;
     bool leaveRequested = false;
     Playing playing;
 };
 RunLog* sRun = nullptr;
-constexpr int kStepsBeforeLeaving = 120;
+constexpr int kStepsBeforeLeaving = 600;
 constexpr int kStepLookedAt = 60;  // the ribbons load after the game's first update
+constexpr int kSlowMotionStep = 300;  // asks for 1/30 s steps for three ticks
+
+using simtest::kActiveStep;
+using simtest::kInactiveStep;
 
 void LookAtTheGame(RunLog& r) {
     auto* game = dynamic_cast<Vyk::GameModule*>(r.app->mActiveModule);
@@ -106,22 +129,46 @@ void LookAtTheGame(RunLog& r) {
     p.ribbons = gRibbonAssetHelper.GetNumAssets();
     for (uint32_t i = 0; i < p.ribbons; ++i) p.ribbonsLoaded += gRibbonAssetHelper.GetAsset(i).mLoaded ? 1 : 0;
     if (auto* sprites = SingletonHolder<Vyk::cSpriteManager>::Get()) p.spriteTextures = sprites->GetLoadedTextures();
+    Vyk::Simulation* sim = SingletonHolder<Vyk::Simulation>::Get();
+    Vyk::SimWorld* world = sim ? sim->GetSimWorld() : nullptr;
+    if (world && world->GetImplementation() && world->GetImplementation()->GetJungle()) {
+        p.gravityY = world->GetImplementation()->GetJungle()->mInitData.gravity.y;
+        p.staticAssemblies = world->GetImplementation()->GetAssemblyCount();
+    }
+    if (Vyk::Actor* local = world ? world->GetActor() : nullptr) p.skaterSpawned = true;
 }
 
 void RecordRun(const char* call) {
     RunLog& r = *sRun;
-    std::lock_guard<std::mutex> lock(r.mutex);
     const std::string name = call;
+    const bool step = name == "Simulation::Simulate";
+    // The timer and the broadcaster take locks of their own: never under the log's mutex.
+    const int32_t hz = step && r.app->mExecutionMan ? r.app->mExecutionMan->GetTimerHz() : 0;
+    std::unique_lock<std::mutex> lock(r.mutex);
     r.calls.push_back(name);
-    if (name == "Simulation::Simulate") r.steps.push_back(OSGetTime());
+    if (step) {
+        r.steps.push_back(OSGetTime());
+        r.stepCalls.emplace_back();
+        r.timerHz.push_back(hz);
+    }
+    if (!r.stepCalls.empty() && (std::find(kActiveStep.begin(), kActiveStep.end(), name) != kActiveStep.end() ||
+                                 name == "Simulation::_ResetSimRate" || name == "DataMan::AllowSubmissions"))
+        r.stepCalls.back().push_back(name);
     if (name == "Presentation::Presentation_Stage1") r.firstHalves.push_back(OSGetTime());
     if (name == "cProgressionManager::UpdateOpenChallenges") ++r.gainFocus;
     if (name == "FrontEndManager::Update" && r.gainFocus == 2) ++r.secondFrontEndUpdates;
-    if (name == "Simulation::Simulate" && int(r.steps.size()) == kStepLookedAt) LookAtTheGame(r);
-    if (name == "Simulation::Simulate" && int(r.steps.size()) == kStepsBeforeLeaving && !r.leaveRequested) {
+    if (step && int(r.steps.size()) == kStepLookedAt) LookAtTheGame(r);
+    if (step && int(r.steps.size()) == kStepsBeforeLeaving && !r.leaveRequested) {
         r.leaveRequested = true;  // main thread: the front end's next update names the loading screen
         if (auto* fe = SingletonHolder<Vyk::FE::FrontEndManager>::Get()) fe->RequestLoadingScreen(0, false);
     }
+    const bool slowMotion = step && int(r.steps.size()) == kSlowMotionStep;
+    lock.unlock();
+    if (slowMotion)  // dispatched at the start of this very step
+        if (auto* sim = SingletonHolder<Vyk::SimThreadBroadcaster>::Get()) {
+            cMsgSetSimRate slow(1.0f / 30.0f, 3);
+            sim->Post(slow);
+        }
 }
 
 std::atomic<uint32_t> sRunRetraceLimit{0};
@@ -185,6 +232,9 @@ TEST_F(DemoDisc, TheFrontEndStartsAGameOnTheDiscsLevelThatPlaysAtSixtyStepsAndTh
     EXPECT_EQ(p.ribbons, 2u);
     EXPECT_EQ(p.ribbonsLoaded, 2u);
     EXPECT_EQ(p.spriteTextures, 1);
+    EXPECT_FLOAT_EQ(p.gravityY, -9.8f);
+    EXPECT_EQ(p.staticAssemblies, 1u) << "the floor";
+    EXPECT_TRUE(p.skaterSpawned) << "player 0 at the freeskate spawn point";
 
     // Back in the front end: nothing of the game left.
     EXPECT_EQ(SingletonHolder<Vyk::Simulation>::Get(), nullptr) << "purged";
@@ -207,6 +257,49 @@ TEST_F(DemoDisc, TheFrontEndStartsAGameOnTheDiscsLevelThatPlaysAtSixtyStepsAndTh
         double(log.firstHalves.size() - 1) / (double(log.firstHalves.back() - log.firstHalves.front()) / double(kOSTimerClock));
     EXPECT_NEAR(stepsPerSecond, 60.0, 1.5);
     EXPECT_NEAR(framesPerSecond, 30.0, 1.0);
+
+    // The application's initialisation numbered the disc's 247 tricks, and the global tuning binds
+    // scoring's general collection.
+    Vyk::Score::TrickDatabase* tricks = SingletonHolder<Vyk::Score::TrickDatabase>::Get();
+    ASSERT_NE(tricks, nullptr);
+    EXPECT_TRUE(tricks->IsConstructed());
+    EXPECT_EQ(tricks->GetNumTricksInAttribulator(), 247u);
+    const Vyk::Score::TrickScoringSettings kickflip("kickflip");
+    EXPECT_EQ(kickflip.GetScorableID(), Vyk::Score::eScorableID_kickflip);
+    EXPECT_EQ(kickflip.mBaseScore % 100, 0);
+    Vyk::GlobalAttributeCollection* tuning = SingletonHolder<Vyk::GlobalAttributeCollection>::Get();
+    ASSERT_NE(tuning, nullptr);
+    ASSERT_NE(tuning->scoring2_general_default, nullptr);
+    EXPECT_EQ(float(tuning->scoring2_general_default->LineTimerMaxPoints()), 2000.0f);
+    EXPECT_EQ(float(tuning->scoring2_general_default->PointRateByBaseScore().y[7]), 1.0f);
+    // Every step ran the step's work in its order, recording once the level's skater stood at its
+    // spawn point; at least 600 of them were active.
+    std::vector<std::string> recording = kActiveStep;
+    *std::find(recording.begin(), recording.end(), "DataMan::IgnoreSubmissions") = "DataMan::AllowSubmissions";
+    size_t active = 0, recorded = 0, odd = 0;
+    std::vector<std::string> firstOdd;
+    for (const std::vector<std::string>& step : log.stepCalls) {
+        if (step == kActiveStep || step == recording) ++active;
+        if (step == recording) ++recorded;
+        if (step != kActiveStep && step != recording && step != kInactiveStep && odd++ == 0) firstOdd = step;
+    }
+    EXPECT_GE(active, size_t(kStepsBeforeLeaving));
+    EXPECT_GE(recorded, size_t(kStepsBeforeLeaving) - size_t(kStepLookedAt)) << "the skater spawned early";
+    EXPECT_EQ(odd, 0u) << ::testing::PrintToString(firstOdd);
+
+    // Slow motion: 29 Hz from the tick after the request, 60 again after the third active step
+    // after it; the steps come at the timer's spacing.
+    const size_t k = size_t(kSlowMotionStep - 1);
+    ASSERT_GT(log.steps.size(), k + 10);
+    auto spacing = [&](size_t i) { return double(log.steps[i + 1] - log.steps[i]) / double(kOSTimerClock); };
+    EXPECT_EQ(log.timerHz[k], 60);
+    EXPECT_EQ(log.timerHz[k + 2], 29);
+    EXPECT_EQ(log.timerHz[k + 8], 60);
+    size_t slow = 0;
+    for (size_t i = k; i < k + 8; ++i) slow += std::abs(spacing(i) - 1.0 / 29.0) < 0.002 ? 1 : 0;
+    EXPECT_GE(slow, 3u) << "three steps a twenty-ninth of a second apart";
+    EXPECT_NEAR(spacing(k - 5), 1.0 / 60.0, 0.002);
+    EXPECT_NEAR(spacing(k + 10), 1.0 / 60.0, 0.002);
 
     app.PurgeApp();
     app.PurgeBoot();

@@ -21,7 +21,12 @@
 #include "code/movieplayer/GameMoviePlayer.h"
 #include "code/pres/Presentation.h"
 #include "code/pres/PresentationSingletons.h"
+#include "code/sim/NISManager.h"
+#include "command/Command.h"
+#include "command/CommandManager.h"
+#include "code/sim/SessionMarker.h"
 #include "code/sim/Simulation.h"
+#include "code/wii/challenge/VykChallengeSystem.h"
 #include "code/wii/be/BackEndManager.h"
 #include "dataman/DataMan.h"
 #include "jobs/JobScheduler.h"
@@ -101,6 +106,15 @@ protected:
         game.Update();
     }
 
+    // The test disc's level has no spawn point: player 0 comes in as the player UI's spawn
+    // command would bring it, so that steps record frames and the presentation has them to show.
+    static void SpawnSkater() {
+        Vyk::Simulation* sim = SingletonHolder<Vyk::Simulation>::Get();
+        ASSERT_NE(sim, nullptr);
+        ASSERT_NE(sim->GetCommandManager(), nullptr);
+        sim->GetCommandManager()->DoCommand(Vyk::Command(Vyk::kSkaterManagerReceiverID, Vyk::PlayerSpawnData()), true);
+    }
+
     Vyk::Input::InputManager* input = nullptr;
 };
 
@@ -136,7 +150,7 @@ TEST_F(GameModuleTest, LoadBuildsTheGameInOrderAndPurgeTakesEveryPieceDownAgain)
         EXPECT_STREQ(game.GetSimulationTask()->GetTaskName(), "GameSimulationTask");
         EXPECT_STREQ(game.GetPresentationTask()->GetTaskName(), "GamePresentationTask");
         ASSERT_NE(game.GetSessionMarker(), nullptr);
-        EXPECT_EQ(Vyk::SessionMarker::GetLiveCount(), 1);
+        EXPECT_EQ(Vyk::SessionMarker::GetLiveCount(), 2) << "the game module's and the sim world's";
         auto* ui = dynamic_cast<Vyk::PlayerUI*>(game.GetGameUI());
         ASSERT_NE(ui, nullptr);
         EXPECT_TRUE(ui->mLastResetFull);
@@ -144,7 +158,8 @@ TEST_F(GameModuleTest, LoadBuildsTheGameInOrderAndPurgeTakesEveryPieceDownAgain)
         Vyk::Simulation* sim = SingletonHolder<Vyk::Simulation>::Get();
         ASSERT_NE(sim, nullptr);
         EXPECT_TRUE(sim->IsInitialised());
-        EXPECT_TRUE(sim->mChallengeSystem.IsGameLoaded());
+        ASSERT_NE(sim->GetChallenges(), nullptr);
+        EXPECT_TRUE(sim->GetChallenges()->IsGameLoaded());
         ASSERT_NE(SingletonHolder<Vyk::Presentation>::Get(), nullptr);
         EXPECT_TRUE(SingletonHolder<Vyk::Presentation>::Get()->IsInitialised());
         EXPECT_TRUE(SingletonHolder<Vyk::Audio::AudioSystem>::Get()->IsInGamePlay());
@@ -192,20 +207,21 @@ TEST_F(GameModuleTest, LoadBuildsTheGameInOrderAndPurgeTakesEveryPieceDownAgain)
 TEST_F(GameModuleTest, OneUpdateRunsOneStepAndOnePresentationHalfButTheFirstRunsNone) {
     Vyk::GameModule game;
     game.Load();
+    SpawnSkater();
     Vyk::Simulation* sim = SingletonHolder<Vyk::Simulation>::Get();
     Vyk::Presentation* pres = SingletonHolder<Vyk::Presentation>::Get();
     ASSERT_NE(sim, nullptr);
     ASSERT_NE(pres, nullptr);
 
     Tick(game);
-    EXPECT_EQ(sim->GetStepCount(), 0u) << "the first update only starts the timer";
+    EXPECT_EQ(sim->GetGameTick(), 0u) << "the first update only starts the timer";
     EXPECT_EQ(pres->GetStage1Count() + pres->GetStage2Count(), 0u);
     EXPECT_FALSE(game.mFirstFrame);
     EXPECT_TRUE(game.mOneOffLoaded);
 
     for (uint32_t i = 1; i <= 6; ++i) {
         Tick(game);
-        EXPECT_EQ(sim->GetStepCount(), i);
+        EXPECT_EQ(sim->GetGameTick(), i);
         EXPECT_EQ(pres->GetStage1Count(), (i + 1) / 2) << "halves alternate, the first half first";
         EXPECT_EQ(pres->GetStage2Count(), i / 2);
         EXPECT_FLOAT_EQ(sim->GetLastStepSeconds(), 1.0f / 60.0f);
@@ -218,6 +234,7 @@ TEST_F(GameModuleTest, OneUpdateRunsOneStepAndOnePresentationHalfButTheFirstRuns
 TEST_F(GameModuleTest, TheTasksWaitForTheirSampleAndRetraceUnlessAMoviePlays) {
     Vyk::GameModule game;
     game.Load();
+    SpawnSkater();
     Vyk::Simulation* sim = SingletonHolder<Vyk::Simulation>::Get();
     Vyk::Presentation* pres = SingletonHolder<Vyk::Presentation>::Get();
     Vyk::GameSimulationTask* simTask = game.GetSimulationTask();
@@ -229,11 +246,11 @@ TEST_F(GameModuleTest, TheTasksWaitForTheirSampleAndRetraceUnlessAMoviePlays) {
     input->LastInput(Vyk::Input::kINPUT_SIM);
     simTask->OnTask(0.0f, nullptr, 0);
     EXPECT_TRUE(simTask->Failed());
-    EXPECT_EQ(sim->GetStepCount(), 0u);
+    EXPECT_EQ(sim->GetGameTick(), 0u);
     input->CacheInput(Vyk::Input::kINPUT_SIM);
     simTask->OnTask(0.0f, nullptr, 0);
     EXPECT_FALSE(simTask->Failed());
-    EXPECT_EQ(sim->GetStepCount(), 1u);
+    EXPECT_EQ(sim->GetGameTick(), 1u);
 
     // The first half waits for a retrace it has not yet used.
     VIWaitForRetrace();
@@ -256,13 +273,13 @@ TEST_F(GameModuleTest, TheTasksWaitForTheirSampleAndRetraceUnlessAMoviePlays) {
     ASSERT_NE(movies, nullptr);
     movies->Play("movie");
     input->LastInput(Vyk::Input::kINPUT_SIM);
-    const uint32_t steps = sim->GetStepCount();
+    const uint32_t steps = sim->GetGameTick();
     const uint32_t stage1 = pres->GetStage1Count(), stage2 = pres->GetStage2Count();
     const uint32_t uiUpdates = SingletonHolder<Vyk::FE::FrontEndManager>::Get()->GetUpdateCount();
     game.Update();  // the first: timer only
     game.Update();
     game.Update();
-    EXPECT_EQ(sim->GetStepCount(), steps + 2);
+    EXPECT_EQ(sim->GetGameTick(), steps + 2);
     EXPECT_EQ(pres->GetMovieCount(), 2u);
     EXPECT_EQ(pres->GetStage1Count(), stage1);
     EXPECT_EQ(pres->GetStage2Count(), stage2);
@@ -275,6 +292,7 @@ TEST_F(GameModuleTest, TheTasksWaitForTheirSampleAndRetraceUnlessAMoviePlays) {
 TEST_F(GameModuleTest, ALongGapIsPassedWholeButStillStepsOneSixtiethOfASecond) {
     Vyk::GameModule game;
     game.Load();
+    SpawnSkater();
     Vyk::Simulation* sim = SingletonHolder<Vyk::Simulation>::Get();
     Vyk::IScheduler* root = game.GetRootScheduler();
     ASSERT_NE(root, nullptr);
@@ -283,8 +301,8 @@ TEST_F(GameModuleTest, ALongGapIsPassedWholeButStillStepsOneSixtiethOfASecond) {
         VIWaitForRetrace();
         root->Update(0.7f);
     }
-    EXPECT_EQ(sim->GetStepCount(), 2u);
-    EXPECT_DOUBLE_EQ(sim->GetSimulatedSeconds(), 2.0 * double(1.0f / 60.0f));
+    EXPECT_EQ(sim->GetGameTick(), 2u);
+    EXPECT_FLOAT_EQ(sim->GetLastStepSeconds(), 1.0f / 60.0f);
     EXPECT_FLOAT_EQ(game.GetPresentationTask()->mDtOfP2, 0.7f) << "the second half gets the whole gap";
     game.LoseFocus();
     game.Purge();

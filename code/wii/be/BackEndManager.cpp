@@ -14,6 +14,8 @@ const char* GameBackEnd::GetLevelName(int32_t level) {
     }
 }
 
+void BackEndManager::InitHandlers() { CallTrace("BackEndManager::InitHandlers"); }
+
 void BackEndManager::Initialize() {
     CallTrace("BackEndManager::Initialize");
     mInitialized = true;

@@ -7,6 +7,7 @@
 
 #include "code/wii/be/CACBackEnd.h"
 #include "dizov/SingletonHolder.h"
+#include "ztmath/Matrix.h"
 
 namespace Vyk::BE {
 
@@ -53,6 +54,39 @@ public:
     static inline bool mWaitForIntroNIS = true;
     static inline bool mReceivedParisSecondCall = false;
     static inline int32_t currentReplayNumber = 0;  // the replay back end's choice
+
+    static const char* GetFreeskateLocator() { return "freeskate_spawn_locator"; }
+    // The request for a default session marker that the simulation leaves after the freeskate
+    // spawn; the marker's users act on it.
+    static inline uint8_t mMustSetDefaultSessionMarker = 0;
+    static inline zt::math::fpu::Matrix44AffineTemplate<float> mSessionMarkerLocation{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+};
+
+// The players back end: per player the scoring requests that the physics output's conditioners
+// take once a step. The players' records come with the back end; until then only these.
+class PlayersBackEnd {
+public:
+    static constexpr int32_t kMaxPlayers = 4;
+
+    bool GetManualsAreConnectors(int32_t player) const { return Valid(player) && mManualsAreConnectors[player]; }
+    bool GetMultiplierActive(int32_t player) const { return Valid(player) && mMultiplierActive[player]; }
+    // Each answers the request and clears it.
+    bool PopResetSequence(int32_t player) { return Pop(mResetSequence, player); }
+    bool PopResetScoring(int32_t player) { return Pop(mResetScoring, player); }
+
+    bool mManualsAreConnectors[kMaxPlayers] = {};
+    bool mMultiplierActive[kMaxPlayers] = {};
+    bool mResetSequence[kMaxPlayers] = {};
+    bool mResetScoring[kMaxPlayers] = {};
+
+private:
+    static bool Valid(int32_t player) { return player >= 0 && player < kMaxPlayers; }
+    static bool Pop(bool (&requests)[kMaxPlayers], int32_t player) {
+        if (!Valid(player)) return false;
+        const bool was = requests[player];
+        requests[player] = false;
+        return was;
+    }
 };
 
 // The stats back end: what the last wipeout screen has to report.
@@ -63,6 +97,7 @@ public:
 
 struct tSettingsData {
     float mScreenBrightness = 0.5f;  // 0..1; the video gamma follows it in the front end
+    bool mRumble = true;
 };
 
 struct tProgressionData {
@@ -82,9 +117,12 @@ public:
     void Initialize();
     bool IsInitialized() const { return mInitialized; }
     ProfileBackEnd* GetProfileBackEnd() { return &mProfile; }
+    PlayersBackEnd* GetPlayersBackEnd() { return &mPlayers; }
+    void InitHandlers();  // the back end's message handlers, which come with it
 
 private:
     ProfileBackEnd mProfile;
+    PlayersBackEnd mPlayers;
     bool mInitialized = false;
 };
 

@@ -1,8 +1,18 @@
 #include "ovo/OvoCIH.h"
 
+#include "ovo/OvoCharacterInst.h"
+
 OvoCIH::OvoCIH() : OvoCIH(OvoVFT_CharacterInstHandle) {}
 
 OvoCIH::OvoCIH(uint8_t kind) : OvoValueGC(kind, CIH_ONLY), mbCIHState(0), mbInRemList(0), mnZombieCounter(0) {}
+
+OvoCIH::~OvoCIH() { SetCharacterInst(nullptr); }
+
+void OvoCIH::SetCharacterInst(OvoCharacterInst* inst) {
+    OvoCharacterInst* old = mpCharacterInst;
+    mpCharacterInst = inst;
+    if (old && old != inst) delete old;
+}
 
 OvoCIHNone::OvoCIHNone() : OvoCIH(OvoVFT_CIHNone) {}
 

@@ -17,6 +17,13 @@ public:
     void RegisterReferences() override {}
     void DestroyGCPointers() override {}
 
+    ~OvoCIH() override;  // deletes the instance it shows
+    // Shows inst from now on (the old instance is deleted); null shows nothing.
+    void SetCharacterInst(OvoCharacterInst* inst);
+    void ClearCIH() { SetCharacterInst(nullptr); }
+    int32_t GetDepth() const { return mnDepth; }
+    void SetDepth(int32_t depth) { mnDepth = depth; }
+
     int GetCIHState() const { return mbCIHState; }
     void SetCIHState(int state) { mbCIHState = uint32_t(state) & 3u; }
     int GetZombieCount() const { return mnZombieCounter; }
@@ -26,6 +33,9 @@ public:
     QeStringC mMyName;
     OvoCharacterInst* mpCharacterInst = nullptr;  // owned
     OvoCIH* mpParent = nullptr;  // the clip holding this one, kept by the display list; null at a level
+    // The controllers (`OvoInputController`) behind the clip's last pointer events.
+    uint8_t mRollOverController = 0, mRollOutController = 0, mPressController = 0, mReleaseController = 0;
+    int32_t mnDepth = 0;                          // the instance depth: a level clip's level
     uint32_t mbCIHState : 2;                      // 1: lingering, 3: zombie
     uint32_t mbInRemList : 1;
     uint32_t mnZombieCounter : 16;                // script functions made in the clip still alive

@@ -1,5 +1,7 @@
 #include "ovo/OvoGC.h"
 
+#include "ovo/OvoLinker.h"
+
 #include "ovo/OvoArray.h"
 #include "ovo/OvoCIH.h"
 #include "ovo/OvoNativeHash.h"
@@ -25,6 +27,7 @@ void ReportRegistrationHash() {
 
 void ReportTargets(bool removable) {
     for (OvoTarget* t = gpDefaultTarget; t; t = t->mpNext) {
+        if (t->mpLinker) t->mpLinker->RegisterReferences(removable);
         if (!t->mpPool) continue;
         if (removable) {
             t->mpPool->RemoveCIHReferences();

@@ -27,6 +27,10 @@ void OvoHostFree(void* memory, uint32_t size) {
     }
 }
 
+void OvoMemFreeIgnoringSize(void* memory, uint32_t) {
+    if (memory && gOvoFuncs.pfnMemFree) gOvoFuncs.pfnMemFree(memory);
+}
+
 OvoInitParmsT OvoGameInitParms() {
     OvoInitParmsT p;
     p.iMaxNewMovieClipsPerFrame = 512;

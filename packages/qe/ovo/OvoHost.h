@@ -7,30 +7,83 @@
 
 template <typename T> class OvoSharedPtr;
 class OvoFile;
+class OvoValue;
+class OvoCIH;
+struct OvoSavedInputRecord;
+struct OvoAllocateStringParameters;
+struct OvoRenderInfo;
+struct OvoCXForm;
+struct OvoSysClock;
+struct OvoEffectData;
+namespace OvoMath {
+struct Mat44_t;
+}
 
-// The host's callbacks, in slot order. So far the memory, report and file slots; the slots of
-// drawing, text and input join with their parts of the runtime. Every slot may be empty: the
-// runtime checks each before calling and takes the neutral answer.
+// The host's callbacks, all 54 in slot order. Every slot may be empty: the runtime checks each
+// before calling and takes the neutral answer (nothing done, null, 0). Host handles the runtime
+// keeps in 32-bit image slots (textures, rendering units, custom-control z-ids) are `uint32_t`.
 struct OvoUserFunctions {
-    void* (*pfnMemAlloc)(uint32_t size) = nullptr;      // ordinary runtime memory; may give null
-    void* (*pfnMemAllocPerm)(uint32_t size) = nullptr;  // long-lived pool blocks; may give null
+    void* (*pfnMemAlloc)(uint32_t size) = nullptr;      // 0: ordinary runtime memory; may give null
+    void* (*pfnMemAllocPerm)(uint32_t size) = nullptr;  // 1: long-lived pool blocks; may give null
     void (*pfnMemFree)(void* memory) = nullptr;
     void (*pfnMemFreeSize)(void* memory, uint32_t size) = nullptr;
     void (*pfnAssertFail)(const char* expression, const char* file, unsigned line) = nullptr;
-    void (*pfnSetBackgroundColour)(uint32_t colour) = nullptr;
+    void (*pfnSetBackgroundColour)(uint32_t colour) = nullptr;  // 0xAARRGGBB
     void (*pfnDebugPrint)(const char* format, ...) = nullptr;
-    // Starts reading a movie; the host completes it later with OvoCompleteAnimationAsyncLoad.
+    void (*pfnDebugAddSavedInput)(const OvoSavedInputRecord* record, int bytes) = nullptr;
+    void (*pfnDebugSetScreenGrabPending)(const char* text) = nullptr;
+    // 9: starts reading a movie; the host completes it later with OvoCompleteAnimationAsyncLoad.
     void (*pfnLoadAnimation)(const char* name, const OvoSharedPtr<OvoFile>& file) = nullptr;
     void (*pfnFreeAnimation)(void* userData) = nullptr;
     void (*pfnFreeConstantTable)(void* constFile) = nullptr;
     void (*pfnLoadAnimationCompleted)(const char* movie, const char* level) = nullptr;
-    // Textures are host handles kept in a 32-bit image slot (a bitmap's zID).
+    void (*pfnCommand)(const char* command, const char* argument) = nullptr;
+    OvoValue* (*pfnLoadVariables)(const char* url) = nullptr;
+    OvoValue* (*pfnLoadVariablesNULL)() = nullptr;
+    // 16: scripts assigning a member of the name extern hand the host its name and text.
+    void (*pfnSetExternVariable)(const char* name, const char* value) = nullptr;
+    OvoValue* (*pfnGetExternVariable)(const char* name) = nullptr;
+    void (*pfnSendVariables)(const char* url, const char* method, const char* target, const char* data,
+                             int flags) = nullptr;
+    void* (*pfnAllocateString)(const OvoAllocateStringParameters* parameters) = nullptr;
+    void (*pfnDeallocateString)(void* text, unsigned flags) = nullptr;
+    void (*pfnDrawString)(void* text, const OvoRenderInfo& info) = nullptr;
+    // 22: textures are host handles kept in a 32-bit image slot (a bitmap's zID).
     uint32_t (*pfnLoadTexture)(void* userData, int32_t textureId) = nullptr;
     void (*pfnFreeTexture)(uint32_t texture) = nullptr;
     void (*pfnBindTexture)(void* userData, int32_t textureId, uint32_t texture) = nullptr;
-    // Scripts assigning a member of the name extern hand the host its name and text.
-    void (*pfnSetExternVariable)(const char* name, const char* value) = nullptr;
+    uint32_t (*pfnLoadRenderingUnit)(void* userData, int32_t shapeId) = nullptr;  // kept in pRenderUnit
+    void (*pfnFreeRenderingUnit)(uint32_t unit) = nullptr;
+    void (*pfnSetVertexMatrix)(const OvoMath::Mat44_t& matrix) = nullptr;
+    void (*pfnSetColourTransform)(const OvoCXForm& transform) = nullptr;
+    void (*pfnDrawRenderingUnit)(uint32_t unit, const OvoRenderInfo& info) = nullptr;
+    void (*pfnCustomControlRender)(const char* name, const char* second, void* userData, const char* parameters,
+                                   const OvoRenderInfo& info) = nullptr;
+    int (*pfnCustomControlUpdate)(void* userData) = nullptr;
+    uint32_t (*pfnCreateCustomControlZid)(void* controlData) = nullptr;  // 32
+    void (*pfnDestroyCustomControlZid)(uint32_t zid) = nullptr;
+    void (*pfnCustomControlRenderWithZid)(uint32_t zid, const OvoRenderInfo& info) = nullptr;
+    void (*pfnOnUnload)(OvoCIH* clip) = nullptr;
+    int (*pfnPointHitTest)(float x, float y, void* clipData) = nullptr;
+    void (*pfnGetRealTimeClock)(OvoSysClock* clock, bool local) = nullptr;
+    uint32_t (*pfnGetBytesTotal)(void* loadContext) = nullptr;
+    uint32_t (*pfnGetBytesLoaded)(void* loadContext) = nullptr;
+    void (*pfnUninitializedVarAccess)(const char* name) = nullptr;  // 40
+    float (*pfnGetStageHeight)() = nullptr;
+    float (*pfnGetStageWidth)() = nullptr;
+    void (*pfnCustomSavedInputHandler)(const void* data, int bytes) = nullptr;
+    void (*pfnPlaySavedInputsDone)(int done, int error) = nullptr;
+    void (*pfnHandleZombieState)(OvoCIH* clip) = nullptr;
+    void (*pfnSyncOpenFile)() = nullptr;  // 46 to 49: never called
+    void (*pfnSyncWriteToFile)() = nullptr;
+    void (*pfnSyncCloseFile)() = nullptr;
+    void (*pfnGetCurrentTime)() = nullptr;
+    void* (*pfnCreateEffect)(const OvoEffectData& effect, OvoCIH* clip) = nullptr;  // 50
+    void (*pfnDestroyEffect)(void* effect) = nullptr;
+    void (*pfnPushEffect)(const OvoRenderInfo& info) = nullptr;
+    void (*pfnPopEffect)(const OvoRenderInfo& info) = nullptr;
 };
+static_assert(sizeof(OvoUserFunctions) == 54 * sizeof(void (*)()), "the host table has 54 slots");
 
 extern OvoUserFunctions gOvoFuncs;  // guarded by the runtime lock once the runtime runs
 
@@ -76,3 +129,5 @@ void OvoSetSwfVersion(int version);
 void* OvoHostAlloc(uint32_t size);
 void* OvoHostAllocPerm(uint32_t size);
 void OvoHostFree(void* memory, uint32_t size);  // pfnMemFreeSize, else pfnMemFree
+// What update initialisation puts in an empty pfnMemFreeSize: pfnMemFree, the size ignored.
+void OvoMemFreeIgnoringSize(void* memory, uint32_t size);

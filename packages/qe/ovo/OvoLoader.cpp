@@ -13,8 +13,6 @@
 #include "thread/Futex.h"
 #include "ztcore/ConsoleAddress.h"
 
-OvoLoader* gpOvoLoader = nullptr;
-
 namespace {
 
 Qe::Thread::Futex& LoaderMutex() {
@@ -89,7 +87,7 @@ int FileNameCompare(const char* a, const char* b) {
 OvoFile::OvoFile(const QeStringC& name) : mName(name) {}
 
 OvoFile::~OvoFile() {
-    if (gpOvoLoader) gpOvoLoader->Invalidate(this);
+    if (mpLoader) mpLoader->Invalidate(this);
     if (mState == WaitingForImports || mState == Resolved || mState == Zombie || mState == Unloaded) ReleaseData(*this);
 }
 
@@ -137,6 +135,7 @@ OvoSharedPtr<OvoFile> OvoLoader::Load(const QeStringC& name) {
     auto* f = new OvoFile(name);
     if (!f) return {};
     f->mpNextFile = mFiles;
+    f->mpLoader = this;
     mFiles = f;
     return OvoSharedPtr<OvoFile>(f);
 }
@@ -169,6 +168,7 @@ void OvoLoader::Unlink(OvoFile* file) {
         if (*p == file) {
             *p = file->mpNextFile;
             file->mpNextFile = nullptr;
+            file->mpLoader = nullptr;
             return;
         }
     }
@@ -336,7 +336,7 @@ bool OvoLoader::CompleteLoad(OvoFile* file, void* image, uint32_t imageSize, voi
         if (!refs) return refuse("refused: no memory for its imports");
         for (int32_t i = 0; i < nImports; ++i) new (&refs[i]) OvoSharedPtr<OvoFile>();
     }
-    OvoResolveMovie(img, imageSize, static_cast<const uint8_t*>(constFile), constSize);
+    OvoResolveMovie(img, imageSize, static_cast<const uint8_t*>(constFile), constSize, userData, file);
     file->mpImports = refs;
     file->mnImports = nImports;
     file->mnDataSize = imageSize;
@@ -385,18 +385,21 @@ bool OvoLoader::GetFileVector(OvoSharedPtr<OvoFile>*& out, int& count, int& capa
     LoaderLock lock;
     count = 0;
     for (OvoFile* f = mFiles; f; f = f->mpNextFile) {
-        if (count == capacity) {
-            int grown = capacity ? capacity * 2 : 96;
-            auto* bigger = static_cast<OvoSharedPtr<OvoFile>*>(PoolAllocate(sizeof(OvoSharedPtr<OvoFile>) * size_t(grown)));
-            if (!bigger) return false;
-            for (int i = 0; i < grown; ++i) new (&bigger[i]) OvoSharedPtr<OvoFile>();
-            for (int i = 0; i < count; ++i) bigger[i] = out[i];
-            OvoReleaseFileVector(out, capacity);
-            out = bigger;
-            capacity = grown;
-        }
+        if (count == capacity && !OvoGrowFileVector(out, count, capacity, 96)) return false;
         out[count++] = OvoSharedPtr<OvoFile>(f);
     }
+    return true;
+}
+
+bool OvoGrowFileVector(OvoSharedPtr<OvoFile>*& files, int count, int& capacity, int first) {
+    const int grown = capacity ? capacity * 2 : first;
+    auto* bigger = static_cast<OvoSharedPtr<OvoFile>*>(PoolAllocate(sizeof(OvoSharedPtr<OvoFile>) * size_t(grown)));
+    if (!bigger) return false;
+    for (int i = 0; i < grown; ++i) new (&bigger[i]) OvoSharedPtr<OvoFile>();
+    for (int i = 0; i < count; ++i) bigger[i] = files[i];
+    OvoReleaseFileVector(files, capacity);
+    files = bigger;
+    capacity = grown;
     return true;
 }
 
@@ -411,10 +414,10 @@ bool OvoCompleteAnimationAsyncLoad(const OvoSharedPtr<OvoFile>& file, void* imag
                                    void* constFile, uint32_t constSize, void* userData) {
     gOvoSimThreadMutex.Lock();
     bool ok = false;
-    if (!gpOvoLoader || !file) {
+    if (!file || !file->mpLoader) {
         HandBack(userData, constFile);
     } else {
-        ok = gpOvoLoader->CompleteLoad(file.get(), image, imageSize, constFile, constSize, userData);
+        ok = file->mpLoader->CompleteLoad(file.get(), image, imageSize, constFile, constSize, userData);
     }
     gOvoSimThreadMutex.Unlock();
     return ok;

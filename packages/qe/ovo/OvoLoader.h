@@ -64,6 +64,8 @@ public:
     T* pData = nullptr;
 };
 
+class OvoLoader;
+
 class OvoFile : public OvoSharedPtrRefCount {
 public:
     enum State : int32_t { Invalid, Queued, WaitingForData, WaitingForImports, Resolved, Zombie, Unloaded };
@@ -99,6 +101,7 @@ public:
     uint32_t mnDataSize = 0;  // bytes of the image, for unresolve
     bool mbLinked = false;    // ids turned into addresses
     OvoFile* mpNextFile = nullptr;  // the loader's list
+    OvoLoader* mpLoader = nullptr;  // the loader listing it, null once off every list
     OvoSharedPtr<OvoFile>* mpImports = nullptr;  // one held reference per import
     int32_t mnImports = 0;
     bool mbMayResolve = false;  // the loader's import-cycle search
@@ -147,9 +150,12 @@ private:
 };
 
 void OvoReleaseFileVector(OvoSharedPtr<OvoFile>*& files, int& capacity);
+// Doubles the room of a file vector (to `first` when it has none), keeping its count entries.
+// False when no room could be had; the vector is then as it was.
+bool OvoGrowFileVector(OvoSharedPtr<OvoFile>*& files, int count, int& capacity, int first);
 
-extern OvoLoader* gpOvoLoader;  // the simulation target's loader
-
-// The host entry point of a completed read; sizes let the runtime check both files.
+// The host entry point of a completed read; sizes let the runtime check both files. The data
+// goes to the loader listing the file (the simulation target's); a file no loader lists any more
+// hands it back.
 bool OvoCompleteAnimationAsyncLoad(const OvoSharedPtr<OvoFile>& file, void* image, uint32_t imageSize,
                                    void* constFile, uint32_t constSize, void* userData);

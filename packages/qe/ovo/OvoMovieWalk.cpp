@@ -7,6 +7,7 @@
 #include "ovo/OvoCharacterResources.h"
 #include "ovo/OvoNativeHash.h"
 #include "ovo/OvoRecycledValues.h"
+#include "ovo/OvoRenderableGeometry.h"
 #include "ovo/OvoValue.h"
 #include "ovo/QeStringC.h"
 #include "ovo/StringPool.h"
@@ -99,6 +100,8 @@ public:
     int32_t nCharacters = 0;
     int32_t counter = 0;
     uint32_t rootAt = 0;
+    void* userData = nullptr;  // Resolve: the host's value, for the shapes' rendering units
+    OvoFile* file = nullptr;
     std::vector<uint8_t> role;  // Check only
     OvoWalkResult result;
 
@@ -441,9 +444,11 @@ public:
         }
         switch (type) {
         case OvoCharacterType_Shape:
-            // The geometry object is the renderer's; at rest the slot names the shape itself.
-            if (mode != OvoWalkMode::Check) Put32(img + at + 32, uint32_t(index));
+            // Resolved, the slot holds the shape's geometry object; at rest it names the shape.
+            if (mode == OvoWalkMode::Resolve) Put32(img + at + 32, OvoMakeShapeGeometry(userData, index, file));
             if (mode == OvoWalkMode::Unresolve) {
+                OvoReleaseShapeGeometry(U32(at + 32));
+                Put32(img + at + 32, uint32_t(index));
                 // At rest the pending bit follows the low bits, whatever drawing cleared.
                 uint16_t flags = uint16_t(img[at + 10] << 8 | img[at + 11]);
                 flags = (flags & 0x7FFF) ? uint16_t(flags | kOvoShapeTexturesPending) : uint16_t(flags & 0x7FFF);
@@ -628,8 +633,11 @@ OvoWalkResult OvoCheckMovie(const uint8_t* image, uint32_t imageSize, const uint
     return w.result;
 }
 
-void OvoResolveMovie(uint8_t* image, uint32_t imageSize, const uint8_t* constFile, uint32_t constSize) {
+void OvoResolveMovie(uint8_t* image, uint32_t imageSize, const uint8_t* constFile, uint32_t constSize, void* userData,
+                     OvoFile* file) {
     OvoMovieWalker w(OvoWalkMode::Resolve, image, imageSize, zt::core::ToConsoleAddress(image), constFile, constSize);
+    w.userData = userData;
+    w.file = file;
     w.Walk();
 }
 

@@ -9,6 +9,8 @@
 
 #include "ovo/OvoMovieFile.h"
 
+class OvoFile;
+
 enum class OvoWalkMode : uint8_t { Check, Resolve, Unresolve };
 
 struct OvoWalkResult {
@@ -26,7 +28,9 @@ OvoWalkResult OvoCheckMovie(const uint8_t* image, uint32_t imageSize, const uint
 // Resolve and unresolve of a checked image in place; the image must lie in console memory.
 // Resolve fills no import `file` slot and links nothing: the loader does both. `linked` says
 // whether ids were turned into addresses (an unlinked image still holds ids there).
-void OvoResolveMovie(uint8_t* image, uint32_t imageSize, const uint8_t* constFile, uint32_t constSize);
+// Shapes get their geometry objects here, with rendering units from the host for userData.
+void OvoResolveMovie(uint8_t* image, uint32_t imageSize, const uint8_t* constFile, uint32_t constSize,
+                     void* userData = nullptr, OvoFile* file = nullptr);
 void OvoUnresolveMovie(uint8_t* image, uint32_t imageSize, uint32_t rootOffset, bool linked);
 // The local part of the link pass: morph, button and font ids into character addresses (the
 // import slots must be filled first; bitmaps are bound by the loader).

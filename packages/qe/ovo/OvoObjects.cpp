@@ -433,6 +433,7 @@ int Capacity() {
 OvoCIH* gpCurrentParentAnim = nullptr;
 CallFunctionFn gpfnCallFunction = nullptr;
 SetVariableFn gpfnSetVariable = nullptr;
+GetVariableFn gpfnGetVariable = nullptr;
 
 bool Push(OvoValue* value) {
     if (sDepth >= Capacity()) return false;
@@ -511,17 +512,36 @@ OvoCIH* sLevels[kLevels];
 }  // namespace
 
 OvoCIH* _OvoGetAnimationAtLevel(int level) {
+    RuntimeLock lock;
     if (level < 0 || level >= kLevels) return nullptr;
     if (!sLevels[level]) {
         void* memory = OvoValueGC::NewOfKind(OvoVFT_CharacterInstHandle, sizeof(OvoCIH));
         if (!memory) return nullptr;
         OvoCIH* clip = ::new (memory) OvoCIH();
         clip->mMyName.Format("_level%d", level);
+        clip->SetDepth(level);
         clip->setGCRoot(1);
         clip->AddRef();
         sLevels[level] = clip;
     }
     return sLevels[level];
+}
+
+OvoCIH* OvoFindLevel(int level) { return level >= 0 && level < kLevels ? sLevels[level] : nullptr; }
+
+bool OvoReplaceLevel(OvoCIH* oldClip, OvoCIH* newClip) {
+    for (OvoCIH*& clip : sLevels) {
+        if (clip != oldClip || !oldClip) continue;
+        clip = newClip;
+        if (newClip) {
+            newClip->AddRef();
+            newClip->setGCRoot(1);
+        }
+        oldClip->setGCRoot(0);
+        oldClip->Release();
+        return true;
+    }
+    return false;
 }
 
 void OvoReleaseLevels() {

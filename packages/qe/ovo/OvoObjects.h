@@ -156,6 +156,9 @@ extern CallFunctionFn gpfnCallFunction;
 // scope's own member table.
 using SetVariableFn = bool (*)(OvoValue* scope, const QeStringC& name, OvoValue* value);
 extern SetVariableFn gpfnSetVariable;
+// getVariable by name (a path) from a scope; installed by the interpreter. Null: no lookup.
+using GetVariableFn = OvoValue* (*)(OvoValue* scope, const QeStringC& name);
+extern GetVariableFn gpfnGetVariable;
 }  // namespace OvoInterp
 
 // Gives up a reference so the value goes back to a fresh value's standing: it survives to the
@@ -171,6 +174,10 @@ OvoCIH* OvoRootOfClip(OvoCIH* clip);  // the top of its parent chain
 // the level is outside the range or the pool is out.
 OvoCIH* _OvoGetAnimationAtLevel(int level);
 void OvoReleaseLevels();
+OvoCIH* OvoFindLevel(int level);  // the level clip when there is one; makes none
+// The level slot holding oldClip holds newClip from now on (the zombie conversion of a level);
+// the level's reference moves over. False when oldClip is no level.
+bool OvoReplaceLevel(OvoCIH* oldClip, OvoCIH* newClip);
 
 // The class registrations behind registerClass, and its native function value.
 extern OvoNativeFunction* gpObjRegistrationFunc;

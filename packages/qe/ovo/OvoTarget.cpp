@@ -5,11 +5,16 @@
 #include <cstring>
 
 #include "ovo/OvoCIH.h"
+#include "ovo/OvoLinker.h"
+#include "ovo/OvoLoader.h"
+#include "ovo/OvoStatics.h"
 #include "ovo/OvoGC.h"
 #include "ovo/OvoValue.h"
 #include "ovo/ZADUD_PoolManager.h"
 
 OvoTarget* gpDefaultTarget = nullptr;
+OvoTarget* gpCurrentTargetSim = nullptr;
+OvoTarget* gpCurrentTargetRender = nullptr;
 
 void* OvoAnimationTarget::operator new(size_t size) noexcept {
     return gpNonGCPoolManager ? gpNonGCPoolManager->Allocate(uint32_t(size)) : nullptr;
@@ -19,8 +24,13 @@ void OvoAnimationTarget::operator delete(void* memory, size_t size) noexcept {
     if (memory) gpNonGCPoolManager->Deallocate(memory, uint32_t(size));
 }
 
-OvoAnimationTarget::OvoAnimationTarget(int maxNewMovieClips) {
-    if (maxNewMovieClips <= 0 || !gpNonGCPoolManager) return;
+OvoAnimationTarget::OvoAnimationTarget(int maxNewMovieClips, int maxQueuedInputs) {
+    if (!gpNonGCPoolManager) return;
+    if (maxQueuedInputs > 0) {
+        maQueuedInputs = static_cast<QueuedInput*>(gpNonGCPoolManager->Allocate(uint32_t(maxQueuedInputs) * sizeof(QueuedInput)));
+        if (maQueuedInputs) mnMaxQueuedInputs = maxQueuedInputs;
+    }
+    if (maxNewMovieClips <= 0) return;
     mapRemList = static_cast<OvoValue**>(gpNonGCPoolManager->Allocate(uint32_t(maxNewMovieClips) * sizeof(OvoValue*)));
     if (!mapRemList) return;
     std::memset(mapRemList, 0, size_t(maxNewMovieClips) * sizeof(OvoValue*));
@@ -30,7 +40,27 @@ OvoAnimationTarget::OvoAnimationTarget(int maxNewMovieClips) {
 OvoAnimationTarget::~OvoAnimationTarget() {
     CleanRemList();
     if (mapRemList) gpNonGCPoolManager->Deallocate(mapRemList, uint32_t(mnMaxRemList) * sizeof(OvoValue*));
+    if (maQueuedInputs) gpNonGCPoolManager->Deallocate(maQueuedInputs, uint32_t(mnMaxQueuedInputs) * sizeof(QueuedInput));
 }
+
+bool OvoAnimationTarget::AddInput(uint32_t type, uint32_t state, uint32_t controller) {
+    const uint32_t word = PackInput(type, state, controller);
+    if (mnQueuedInputs >= mnMaxQueuedInputs) return false;
+    if (mnQueuedInputs > 0 && maQueuedInputs[mnQueuedInputs - 1].word == word) return false;
+    maQueuedInputs[mnQueuedInputs++] = {word, 0, 0};
+    return true;
+}
+
+bool OvoAnimationTarget::AddInput(int32_t x, int32_t y, uint32_t controller) {
+    if (mnQueuedInputs >= mnMaxQueuedInputs) return false;
+    maQueuedInputs[mnQueuedInputs++] = {controller * 4, x, y};
+    return true;
+}
+
+void OvoAnimationTarget::TickIntervalTimers(uint32_t milliseconds) { mnTimerMilliseconds += milliseconds; }
+void OvoAnimationTarget::RunActions() { ++mnActionRuns; }
+void OvoAnimationTarget::ProcessInputs() { mnQueuedInputs = 0; }
+void OvoAnimationTarget::PreDestroy() { mnQueuedInputs = 0; }
 
 void OvoAnimationTarget::RegisterReferences() {
     for (int i = 0; i < mnRemList; ++i)
@@ -101,6 +131,48 @@ void OvoAnimationTarget::CleanRemList() {
         v->Release();
     }
     mnRemList = 0;
+}
+
+void* OvoTarget::operator new(size_t size) noexcept {
+    return gpNonGCPoolManager ? gpNonGCPoolManager->Allocate(uint32_t(size)) : nullptr;
+}
+
+void OvoTarget::operator delete(void* memory, size_t size) noexcept {
+    if (memory) gpNonGCPoolManager->Deallocate(memory, uint32_t(size));
+}
+
+OvoTarget::OvoTarget(const OvoInitParmsT& parms) {
+    gOvoSimThreadMutex.Lock();
+    CopyOvoInitParms(mInitParms, parms);
+    mpPool = new OvoAnimationTarget(parms.iMaxNewMovieClipsPerFrame, parms.iMaxQueuedInputs);
+    mpLoader = new OvoLoader;
+    if (mpLoader) mpLinker = new OvoLinker(mpLoader, mpPool);
+    gOvoSimThreadMutex.Unlock();
+}
+
+OvoTarget::~OvoTarget() { Shutdown(); }
+
+void OvoTarget::Shutdown() {
+    gOvoSimThreadMutex.Lock();
+    OvoTarget* previous = gpCurrentTargetSim;
+    gpCurrentTargetSim = this;
+    if (mpPool) {
+        mpPool->PreDestroy();
+        mpPool->CleanRemList();
+    }
+    OvoUpdateZombieVector(true);
+    // The linker first: its entries hold files the loader's destruction would otherwise leave
+    // without data but alive.
+    delete mpLinker;
+    mpLinker = nullptr;
+    delete mpLoader;
+    mpLoader = nullptr;
+    delete mpPool;
+    mpPool = nullptr;
+    if (previous == this) previous = nullptr;
+    gpCurrentTargetSim = previous;
+    gpCurrentTargetRender = previous;
+    gOvoSimThreadMutex.Unlock();
 }
 
 void CopyOvoInitParms(OvoTargetInitParams& out, const OvoInitParmsT& parms) {

@@ -16,7 +16,10 @@
 #include "code/main/VykAppMan.h"
 #include "code/movieplayer/GameMoviePlayer.h"
 #include "code/pres/PresentationSingletons.h"
+#include "code/sim/NISManager.h"
+#include "code/sim/SessionMarker.h"
 #include "code/sim/Simulation.h"
+#include "code/wii/challenge/VykChallengeSystem.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/challenge/ProgressionManager.h"
 #include "code/wii/memcard/GameMemCardMan.h"
@@ -326,7 +329,7 @@ void GameModule::ResetGame(bool full) {
     mGameUI = nullptr;
 
     Simulation* sim = SingletonHolder<Simulation>::Get();
-    cCommandManager* commands = sim ? sim->GetCommandManager() : nullptr;
+    CommandManager* commands = sim ? sim->GetCommandManager() : nullptr;
     cLocationManager* locations = sim ? sim->GetLocationManager() : nullptr;
     if (party)
         mGameUI = NewIn<PartyPlayUI>(dizov::kMemCategory_System, "PartyPlayUI", commands, locations);

@@ -19,6 +19,8 @@
 #include "ovo/OvoTarget.h"
 #include "ovo/OvoTextFormat.h"
 #include "ovo/OvoRecycledValues.h"
+#include "ovo/OvoRenderableGeometry.h"
+#include "ztcore/ConsoleAddress.h"
 #include "ovo/StringPool.h"
 #include "tools/ovo/OvoAssembler.h"
 #include "tools/ovo/OvoRecordingHost.h"
@@ -65,26 +67,25 @@ protected:
     void SetUp() override {
         OvoRuntimeTest::SetUp();
         host.Install();
-        gpOvoLoader = new OvoLoader;
-        ASSERT_NE(gpOvoLoader, nullptr);
-        gpOvoLoader->mpfnNotify = [](void* ctx, OvoFile* f) {
+        mLoader = new OvoLoader;
+        ASSERT_NE(mLoader, nullptr);
+        mLoader->mpfnNotify = [](void* ctx, OvoFile* f) {
             static_cast<LoaderTest*>(ctx)->resolvedOrder.push_back(f->GetName().c_str());
         };
-        gpOvoLoader->mpNotifyContext = this;
+        mLoader->mpNotifyContext = this;
     }
     void TearDown() override {
         host.DropPending();
-        delete gpOvoLoader;
+        delete mLoader;
         OvoFreeOutstandingTextures();
         OvoReleaseTextureQueue();
-        gpOvoLoader = nullptr;
         OvoRuntimeTest::TearDown();
         EXPECT_EQ(host.LiveBlocks(), keptBlocks);
     }
     void Provide(const std::string& name, const OvoFiles& f) { host.Provide(name, f.ovo, f.constants); }
     void Step(int n = 1) {
         for (int i = 0; i < n; ++i) {
-            gpOvoLoader->Update();
+            mLoader->Update();
             host.Tick();
             Flush();
         }
@@ -94,6 +95,7 @@ protected:
                                  [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
     }
 
+    OvoLoader* mLoader = nullptr;
     OvoRecordingHost host;
     std::vector<std::string> resolvedOrder;
     int keptBlocks = 0;
@@ -104,7 +106,7 @@ TEST_F(LoaderTest, ImportChainResolvesFromItsLastMovieOverSeveralUpdates) {
     Provide("B", Assemble(Chain("B", {"C"})));
     Provide("C", Assemble(Chain("C", {})));
     {
-        OvoSharedPtr<OvoFile> a = gpOvoLoader->Load("A");
+        OvoSharedPtr<OvoFile> a = mLoader->Load("A");
         EXPECT_EQ(a->GetState(), OvoFile::Queued);
         Step();
         EXPECT_EQ(a->GetState(), OvoFile::WaitingForImports);
@@ -117,7 +119,7 @@ TEST_F(LoaderTest, ImportChainResolvesFromItsLastMovieOverSeveralUpdates) {
         OvoCharacter* imported = root->apCharacters.get()[1].get();
         ASSERT_NE(imported, nullptr);
         EXPECT_EQ(imported->eType.get(), OvoCharacterType_Bitmap);
-        OvoSharedPtr<OvoFile> b = gpOvoLoader->findFile("B");
+        OvoSharedPtr<OvoFile> b = mLoader->findFile("B");
         EXPECT_EQ(imported->m_pAnimFile.get(), zt::core::ToConsoleAddress(b.get()));
         EXPECT_EQ(root->aImports.get()[0].file.get(), zt::core::ToConsoleAddress(b.get()));
     }
@@ -125,20 +127,20 @@ TEST_F(LoaderTest, ImportChainResolvesFromItsLastMovieOverSeveralUpdates) {
     EXPECT_EQ(Count("free-animation "), 3);
     EXPECT_EQ(host.mFreedImages["A"], Assemble(Chain("A", {"B"})).ovo);
     EXPECT_EQ(host.mFreedImages["C"], Assemble(Chain("C", {})).ovo);
-    EXPECT_EQ(gpOvoLoader->FileCount(), 0);
+    EXPECT_EQ(mLoader->FileCount(), 0);
 }
 
 TEST_F(LoaderTest, MutualImportsFailBothLoads) {
     Provide("A", Assemble(Chain("A", {"B"})));
     Provide("B", Assemble(Chain("B", {"A"})));
-    OvoSharedPtr<OvoFile> a = gpOvoLoader->Load("A");
+    OvoSharedPtr<OvoFile> a = mLoader->Load("A");
     Step(6);
     EXPECT_EQ(a->GetState(), OvoFile::Invalid);
     EXPECT_TRUE(resolvedOrder.empty());
     EXPECT_EQ(Count("print Ovo: movie \"A\": imports never resolve"), 1);
     EXPECT_EQ(Count("print Ovo: movie \"B\": imports never resolve"), 1);
     EXPECT_EQ(Count("free-animation "), 2);  // both images back at once
-    EXPECT_EQ(gpOvoLoader->FileCount(), 0);
+    EXPECT_EQ(mLoader->FileCount(), 0);
 }
 
 TEST_F(LoaderTest, NamesDifferingInCaseOrSlashShareOneFile) {
@@ -148,13 +150,13 @@ TEST_F(LoaderTest, NamesDifferingInCaseOrSlashShareOneFile) {
     } cases[] = {{"Menu", "menu", 1}, {"a\\b", "a/b", 1}, {"menu", "menu2", 0}, {"", "", 1},
                  {"m", nullptr, 0},  {"MENU_1", "menu_1", 1}, {"[", "{", 0}};
     for (const Case& c : cases) EXPECT_EQ(FileNameCompare(c.a, c.b), c.same) << c.a;
-    OvoSharedPtr<OvoFile> x = gpOvoLoader->Load("Menu");
-    OvoSharedPtr<OvoFile> y = gpOvoLoader->Load("menu");
-    OvoSharedPtr<OvoFile> p = gpOvoLoader->Load("a\\b");
-    OvoSharedPtr<OvoFile> q = gpOvoLoader->Load("a/b");
+    OvoSharedPtr<OvoFile> x = mLoader->Load("Menu");
+    OvoSharedPtr<OvoFile> y = mLoader->Load("menu");
+    OvoSharedPtr<OvoFile> p = mLoader->Load("a\\b");
+    OvoSharedPtr<OvoFile> q = mLoader->Load("a/b");
     EXPECT_EQ(x.get(), y.get());
     EXPECT_EQ(p.get(), q.get());
-    EXPECT_EQ(gpOvoLoader->FileCount(), 2);
+    EXPECT_EQ(mLoader->FileCount(), 2);
     EXPECT_EQ(x->mRefCount.load(), 2);
     OvoSharedPtr<OvoFile>& self = x;
     x = self;  // assigning a handle to itself keeps the count
@@ -163,7 +165,7 @@ TEST_F(LoaderTest, NamesDifferingInCaseOrSlashShareOneFile) {
 
 TEST_F(LoaderTest, HostRefusesNamesLeavingItsFolder) {
     for (const char* name : {"../x", "/abs", "\\abs", "c:movie", "a/../b"}) {
-        OvoSharedPtr<OvoFile> f = gpOvoLoader->Load(name);
+        OvoSharedPtr<OvoFile> f = mLoader->Load(name);
         Step();
         EXPECT_EQ(f->GetState(), OvoFile::WaitingForData) << name;
         EXPECT_EQ(Count(std::string("refuse ") + name), 1) << name;
@@ -175,7 +177,7 @@ TEST_F(LoaderTest, KeepMarkerFreesNothing) {
     host.keepData = true;
     Provide("A", Assemble(Chain("A", {})));
     {
-        OvoSharedPtr<OvoFile> a = gpOvoLoader->Load("A");
+        OvoSharedPtr<OvoFile> a = mLoader->Load("A");
         Step(2);
         EXPECT_EQ(a->GetState(), OvoFile::Resolved);
     }
@@ -190,7 +192,7 @@ TEST_F(LoaderTest, EveryKindResolvesAndUnresolvesByteForByte) {
     Provide("common", Assemble("movie common version 7 frametime 33 stage 1280 720\nbitmap logo\n"
                                "export \"Logo\" logo\nframe\nend\n"));
     {
-        OvoSharedPtr<OvoFile> f = gpOvoLoader->Load("everything");
+        OvoSharedPtr<OvoFile> f = mLoader->Load("everything");
         Step(4);
         ASSERT_EQ(f->GetState(), OvoFile::Resolved);
         OvoCharacterAnimation* root = f->GetMainCharacter();
@@ -249,7 +251,7 @@ TEST_F(LoaderTest, TwoShapesSharingABitmapLoadItOnce) {
     OvoFiles files = Assemble(source);
     Provide("S", files);
     {
-        OvoSharedPtr<OvoFile> f = gpOvoLoader->Load("S");
+        OvoSharedPtr<OvoFile> f = mLoader->Load("S");
         Step(2);
         ASSERT_EQ(f->GetState(), OvoFile::Resolved);
         OvoCharacterAnimation* root = f->GetMainCharacter();
@@ -267,12 +269,45 @@ TEST_F(LoaderTest, TwoShapesSharingABitmapLoadItOnce) {
     EXPECT_EQ(host.mFreedImages["S"], files.ovo);
 }
 
+TEST_F(LoaderTest, ShapesGetGeometryFromTheHostUntilTheImageGoesBack) {
+    const char* source =
+        "movie G version 7 frametime 33 stage 1280 720\n"
+        "shape one\n  bounds 0 0 1 1\nend\n"
+        "bitmap pic\n"
+        "shape two\n  bounds 0 0 1 1\nend\n"
+        "frame\nend\n";
+    OvoFiles files = Assemble(source);
+    Provide("G", files);
+    const uint32_t made = OvoRenderableGeometry::nRenderableGeometries;
+    {
+        OvoSharedPtr<OvoFile> f = mLoader->Load("G");
+        Step(2);
+        ASSERT_EQ(f->GetState(), OvoFile::Resolved);
+        EXPECT_EQ(Count("load-unit G 1"), 1);
+        EXPECT_EQ(Count("load-unit G 3"), 1);
+        EXPECT_EQ(Count("load-unit G 2"), 0) << "a bitmap has no geometry";
+        EXPECT_EQ(OvoRenderableGeometry::nRenderableGeometries, made + 2);
+        auto* geometry = static_cast<OvoRenderableGeometry*>(
+            zt::core::FromConsoleAddress(ShapeAt(f->GetMainCharacter(), 3)->pRenderUnit));
+        ASSERT_NE(geometry, nullptr);
+        EXPECT_EQ(geometry->mRenderUnit, 0x7D000003u);
+        EXPECT_EQ(geometry->GetFile(), f.get());
+        geometry->AddRef();  // a render element still holds it when the file goes
+        f = OvoSharedPtr<OvoFile>();
+        EXPECT_EQ(Count("free-unit 0x7D000001"), 1);
+        EXPECT_EQ(Count("free-unit 0x7D000003"), 0);
+        geometry->Release();
+        EXPECT_EQ(Count("free-unit 0x7D000003"), 1);
+    }
+    EXPECT_EQ(host.mFreedImages["G"], files.ovo);
+}
+
 TEST_F(LoaderTest, AnImportedBitmapIsBoundInBothFiles) {
     Provide("A", Assemble("movie A version 7 frametime 33 stage 1280 720\n"
                           "import logo \"B\" \"X\"\n"
                           "shape s\n  bounds 0 0 1 1\n  flags 1\nend\nframe\nend\n"));
     Provide("B", Assemble(Chain("B", {})));
-    OvoSharedPtr<OvoFile> a = gpOvoLoader->Load("A");
+    OvoSharedPtr<OvoFile> a = mLoader->Load("A");
     Step(4);
     ASSERT_EQ(a->GetState(), OvoFile::Resolved);
     OvoCharacterAnimation* root = a->GetMainCharacter();
@@ -337,7 +372,7 @@ TEST_F(LoaderTest, DamagedFilesAreRefusedUntouchedWithOneReport) {
         host.log.clear();
         host.mFreedImages.clear();
         {
-            OvoSharedPtr<OvoFile> f = gpOvoLoader->Load("btn");
+            OvoSharedPtr<OvoFile> f = mLoader->Load("btn");
             Step(2);
             EXPECT_EQ(f->GetState(), OvoFile::Invalid);
             EXPECT_EQ(Count("print "), 1);
@@ -347,18 +382,18 @@ TEST_F(LoaderTest, DamagedFilesAreRefusedUntouchedWithOneReport) {
             EXPECT_EQ(host.mFreedImages["btn"], ovo) << "refused bytes are handed back unchanged";
         }
         Step();
-        EXPECT_EQ(gpOvoLoader->FileCount(), 0);
+        EXPECT_EQ(mLoader->FileCount(), 0);
     }
     // The undamaged movie loads.
     Provide("btn", good);
-    OvoSharedPtr<OvoFile> f = gpOvoLoader->Load("btn");
+    OvoSharedPtr<OvoFile> f = mLoader->Load("btn");
     Step(2);
     EXPECT_EQ(f->GetState(), OvoFile::Resolved);
 }
 
 TEST_F(LoaderTest, CompletionForAFileNotWaitingIsHandedBack) {
     Provide("A", Assemble(Chain("A", {})));
-    OvoSharedPtr<OvoFile> a = gpOvoLoader->Load("A");
+    OvoSharedPtr<OvoFile> a = mLoader->Load("A");
     Step(2);
     ASSERT_EQ(a->GetState(), OvoFile::Resolved);
     host.log.clear();
@@ -376,14 +411,14 @@ TEST_F(LoaderTest, CompletionForAFileNotWaitingIsHandedBack) {
 }
 
 TEST_F(LoaderTest, CancelRemovesQueuedAndWaitingFiles) {
-    OvoSharedPtr<OvoFile> q = gpOvoLoader->Load("queued");
-    gpOvoLoader->CancelPreloadedAnimation("QUEUED");
-    EXPECT_EQ(gpOvoLoader->FileCount(), 0);
-    OvoSharedPtr<OvoFile> w = gpOvoLoader->Load("waiting");
-    gpOvoLoader->Update();
+    OvoSharedPtr<OvoFile> q = mLoader->Load("queued");
+    mLoader->CancelPreloadedAnimation("QUEUED");
+    EXPECT_EQ(mLoader->FileCount(), 0);
+    OvoSharedPtr<OvoFile> w = mLoader->Load("waiting");
+    mLoader->Update();
     EXPECT_EQ(w->GetState(), OvoFile::WaitingForData);
-    gpOvoLoader->CancelPreloadedAnimation("waiting");
-    EXPECT_EQ(gpOvoLoader->FileCount(), 0);
+    mLoader->CancelPreloadedAnimation("waiting");
+    EXPECT_EQ(mLoader->FileCount(), 0);
     w->setState(OvoFile::Resolved);
     w->setState(OvoFile::Zombie);
     EXPECT_EQ(w->GetPrevState(), OvoFile::Resolved);
@@ -392,10 +427,10 @@ TEST_F(LoaderTest, CancelRemovesQueuedAndWaitingFiles) {
 
 TEST_F(LoaderTest, FileVectorGrowsPastNinetySixFiles) {
     std::vector<OvoSharedPtr<OvoFile>> held;
-    for (int i = 0; i < 100; ++i) held.push_back(gpOvoLoader->Load(("m" + std::to_string(i)).c_str()));
+    for (int i = 0; i < 100; ++i) held.push_back(mLoader->Load(("m" + std::to_string(i)).c_str()));
     OvoSharedPtr<OvoFile>* files = nullptr;
     int count = 0, capacity = 0;
-    ASSERT_TRUE(gpOvoLoader->GetFileVector(files, count, capacity));
+    ASSERT_TRUE(mLoader->GetFileVector(files, count, capacity));
     EXPECT_EQ(count, 100);
     EXPECT_GE(capacity, 100);
     EXPECT_EQ(files[0].get(), held.back().get());  // newest first
@@ -432,7 +467,7 @@ TEST_F(LoaderTest, DamagedFixturesNeverFault) {
         host.Provide("everything", ovo, constants);
         host.mFreedImages.clear();
         {
-            OvoSharedPtr<OvoFile> f = gpOvoLoader->Load("everything");
+            OvoSharedPtr<OvoFile> f = mLoader->Load("everything");
             Step(3);
             if (f->GetState() == OvoFile::Invalid) {
                 ++refused;
@@ -440,7 +475,7 @@ TEST_F(LoaderTest, DamagedFixturesNeverFault) {
             }
         }
         Step();
-        gpOvoLoader->CancelPreloadedAnimation("common");
+        mLoader->CancelPreloadedAnimation("common");
         Step();
     }
     EXPECT_GT(refused, int(inputs.size()) / 2);

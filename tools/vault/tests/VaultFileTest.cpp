@@ -132,6 +132,8 @@ TEST(VaultFile, BadSchemasAndSourcesNameTheirLine) {
         {"collection skater a\nname = Base\nend\n", "needs quotes"},
         {"collection skater a\nboards = [boards street]\nend\n", "ref CLASS COLLECTION"},
         {"collection skater a\nblob = bytes 01 02\nend\n", "not a value of Vyk::Blob"},
+        {"collection skater a\nblob = floats 1\nend\n", "not a value of Vyk::Blob"},  // 4 bytes, not 3
+        {"collection skater a\nlevels = [floats x]\nend\n", "not a value"},
         {"collection skater a\nfavourite = street\nend\n", "ref COLLECTION"},
         {"collection skater a\nspeed = fast\nend\n", "not a value"},
     };

@@ -22,10 +22,7 @@ class GCTest : public OvoRuntimeTest {
 protected:
     void TearDown() override {
         gpfnScriptFunctionScopeClip = nullptr;
-        if (mTarget.mpPool) {
-            delete mTarget.mpPool;
-            mTarget.mpPool = nullptr;
-        }
+        delete gpDefaultTarget;
         gpDefaultTarget = nullptr;
         OvoRuntimeTest::TearDown();
     }
@@ -41,11 +38,12 @@ protected:
         return n;
     }
     OvoAnimationTarget* UseTarget() {
-        mTarget.mpPool = new OvoAnimationTarget(8);
-        gpDefaultTarget = &mTarget;
-        return mTarget.mpPool;
+        OvoInitParmsT parms;
+        parms.iMaxNewMovieClipsPerFrame = 8;
+        gpDefaultTarget = new OvoTarget(parms);
+        EXPECT_NE(gpDefaultTarget, nullptr);
+        return gpDefaultTarget ? gpDefaultTarget->mpPool : nullptr;
     }
-    OvoTarget mTarget;
 };
 
 TEST_F(GCTest, PoolWalkFindsEveryLiveValueAndSkipsHoles) {

@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "scaffold/BoundedList.h"
 #include "scaffold/DebugGraphXY.h"
 #include "scaffold/FiniteHistory.h"
 #include "scaffold/Histogram.h"
@@ -14,6 +15,21 @@
 #include "tests/support/TestPlatform.h"
 
 namespace {
+
+TEST(BoundedList, RefusesWhenFullAndKeepsWhatItHolds) {
+    Vyk::BoundedList<int, 3> list("test list");
+    for (int v : {1, 2, 3}) EXPECT_TRUE(list.Add(v));
+    EXPECT_FALSE(list.Add(4)) << "full";
+    EXPECT_FALSE(list.Add(5)) << "still full (reported only the first time)";
+    EXPECT_EQ(std::vector<int>(list.begin(), list.end()), (std::vector<int>{1, 2, 3}));
+    EXPECT_FALSE(list.RemoveOne(9));
+    EXPECT_TRUE(list.RemoveOne(1));
+    EXPECT_EQ(std::vector<int>(list.begin(), list.end()), (std::vector<int>{3, 2})) << "the last takes its place";
+    EXPECT_TRUE(list.Add(4));
+    EXPECT_EQ(list.Count(), 3u);
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0u);
+}
 
 TEST(PointGraphEval, InterpolatesInsideAndHoldsTheEndsOutside) {
     const float xs[] = {0.0f, 1.0f};

@@ -139,3 +139,16 @@ static_assert(sizeof(tVisualEditorData) == 32 && offsetof(tVisualEditorData, loc
               offsetof(tVisualEditorData, triggerData) == 8 && offsetof(tVisualEditorData, Indicator) == 24);
 
 }  // namespace Vyk::Challenge
+
+namespace Vyk {
+
+// A tuning graph of 8 points: its x and y ranges, then the points' x values and y values.
+// Scoring evaluates only the points.
+struct PointNegGraphData8 {
+    be<float> min_x, min_y, max_x, max_y;
+    be<float> x[8];
+    be<float> y[8];
+};
+static_assert(sizeof(PointNegGraphData8) == 80);
+
+}  // namespace Vyk

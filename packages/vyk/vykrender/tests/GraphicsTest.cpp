@@ -24,10 +24,12 @@
 #include "vykrender/RenderUtil.h"
 #include "vykrender/ScreenGrab.h"
 #include "vykrender/SimpleDraw.h"
+#include "vykrender/tests/GraphicsFixture.h"
 
 namespace {
 
 using namespace Vyk::Render;
+using namespace vykrender_test;
 using renderengine::Device;
 
 struct ModeCase {
@@ -36,14 +38,6 @@ struct ModeCase {
     const GXRenderModeObj* base;
     uint16_t xfbHeight, yOrigin, xOrigin, width;
 };
-
-void Configure(bool progressive, bool eu60, bool wide) {
-    platform::sc::Settings s;
-    s.progressive = progressive ? 1 : 0;
-    s.euRgb60 = eu60 ? 1 : 0;
-    s.aspectRatio = wide ? SC_ASPECT_RATIO_16x9 : SC_ASPECT_RATIO_4x3;
-    platform::sc::Configure(s);
-}
 
 TEST(RenderMode, FollowsTheTvFormatCableAndSettings) {
     const ModeCase cases[] = {
@@ -86,50 +80,52 @@ TEST(RenderMode, FollowsTheTvFormatCableAndSettings) {
     VIInit();
 }
 
-class GraphicsTest : public renderengine::RenderTest {
-protected:
-    void SetUp() override {
-        RenderTest::SetUp();
-        platform::gx::SetBackend(Backend());
-        Configure(false, false, Wide());
-        VIInit();
-        Vyk::RenderUtil::InitRenderUtil();
-        tGraphicsManParameters params;
-        params.missingTextureName = "missingtexture.Texture";
-        ASSERT_TRUE(GraphicsManCreate(params));
-        ASSERT_TRUE(GfxMan->Init());
-        Log();
-    }
-    void TearDown() override {
-        if (GfxMan) GfxMan->Purge();
-        Vyk::RenderUtil::DeInitRenderUtil();
-        platform::gx::SetBackend(nullptr);
-        platform::sc::Configure(platform::sc::Settings{});
-    }
-    virtual bool Wide() const { return false; }
-    virtual platform::gx::IGpBackend* Backend() { return &recorder; }
-    std::vector<std::string> Log() {
-        GXDrawDone();
-        return recorder.Take();
-    }
-    static std::vector<std::string> Matching(const std::vector<std::string>& lines, const std::string& prefix) {
-        std::vector<std::string> out;
-        for (const std::string& l : lines)
-            if (l.find(prefix) != std::string::npos) out.push_back(l);
-        return out;
-    }
-    static size_t Draws(const std::vector<std::string>& lines) {
-        size_t n = 0;
-        for (const std::string& l : lines) n += l.rfind("DRAW", 0) == 0;
-        return n;
-    }
-    platform::gx::GpRecorder recorder;
-};
+// An unknown TV format (3 sits between MPAL and EURGB60) has no render mode: the console stops.
+TEST(RenderModeDeathTest, AnUnknownTvFormatPanics) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            platform::vi::SetTvFormat(3);
+            VIInit();
+            GXRenderModeObj m{};
+            WiiGraphicsMan::GetRenderMode(&m);
+        },
+        "invalid TV format!");
+}
+
+// Init gives each slot its role in order (3, 0, 1, 2, 4, then 6 and 5 as copies, 10, 7, 8, 9):
+// every view it sets is loaded into position matrix 0 as it is set, copies load nothing.
+TEST_F(GraphicsTest, InitLoadsEachCamerasViewInItsOrder) {
+    GfxMan->Purge();
+    Log();
+    ASSERT_TRUE(GfxMan->Init());
+    const std::vector<std::string> loads = Matching(Log(), "XF MTX row=0 ");
+    auto line = [](const Matrix44& v) {
+        float d[3][4];
+        ToDeviceMatrix(v, d);
+        std::string l = "XF MTX row=0";
+        char buf[32];
+        for (const auto& row : d)
+            for (float f : row) std::snprintf(buf, sizeof buf, " %g", double(f)), l += buf;
+        return l;
+    };
+    std::vector<std::string> want;
+    for (int32_t slot : {3, 0, 1, 2, 4, 10, 7, 8, 9}) want.push_back(line(GfxMan->mCameras[slot].mV));
+    EXPECT_EQ(want[0], "XF MTX row=0 1 0 0 0 0 1 0 0 0 0 1 0");
+    EXPECT_NE(want[4], want[0]) << "slot 4 looks at the origin from 40 units away";
+    EXPECT_NE(std::search(loads.begin(), loads.end(), want.begin(), want.end()), loads.end())
+        << "the nine views, in Init's order, one after the other";
+    EXPECT_EQ(GfxMan->mCurrentCam, CAMERAIDX_ORTHO_SCREENSPACE);
+}
 
 TEST_F(GraphicsTest, InitStartsTheDeviceAndShowsOneClearedFrame) {
     EXPECT_TRUE(GfxMan->IsInitialised());
     EXPECT_EQ(Device::GetState(), Device::STATE_START);
-    EXPECT_EQ(GfxMan->GetFramesShown(), 1u);
+    // The one graphics manager lives across the tests' Inits: each Init shows one frame more.
+    const uint32_t shown = GfxMan->GetFramesShown();
+    GfxMan->Purge();
+    ASSERT_TRUE(GfxMan->Init());
+    EXPECT_EQ(GfxMan->GetFramesShown(), shown + 1u);
     EXPECT_EQ(GfxMan->GetClearColor(), 0x00000000u);
     EXPECT_EQ(GfxMan->mDeviceParameters.m_fifoSize, 0x80000u);
     EXPECT_EQ(GfxMan->mDeviceParameters.m_renderMode, &GfxMan->GetRenderModeInUse());
@@ -292,30 +288,6 @@ TEST_F(GraphicsTest, TheDefaultTextureIsACheckerboard) {
     renderengine::FreeRenderResource(r);
     renderengine::FreeRenderResource(r2);
 }
-
-// Pictures through EndFrame, VI and the PNG frame dump.
-class GoldenGraphicsTest : public GraphicsTest {
-protected:
-    platform::gx::IGpBackend* Backend() override { return &raster; }
-    // Shows the frame and returns the picture VI dumped of it.
-    corvalo::tools::tpl::Image Shown(const char* folderName) {
-        const std::filesystem::path folder = corvalo::test::DiscPath() / folderName;
-        std::filesystem::create_directories(folder);
-        EXPECT_TRUE(platform::vi::SetFrameDumpFolder(folder.string()));
-        const uint32_t before = platform::vi::DumpedFrameCount();
-        GfxMan->EndFrame();
-        for (int i = 0; i < 10 && platform::vi::DumpedFrameCount() < before + 2; ++i) VIWaitForRetrace();
-        const uint32_t frames = platform::vi::DumpedFrameCount();
-        platform::vi::SetFrameDumpFolder("");
-        corvalo::tools::tpl::Image shown;
-        std::string error;
-        char name[32];
-        std::snprintf(name, sizeof name, "frame_%06u.png", frames ? frames - 1 : 0);
-        EXPECT_TRUE(corvalo::tools::tpl::ReadPng((folder / name).string(), shown, error)) << error;
-        return shown;
-    }
-    platform::gx::GpRasteriser raster;
-};
 
 void Rect(float x0, float y0, float x1, float y1, const dizov::tRGBA& colour) {
     const Vector4 v[4] = {{x0, y0, 0, 1}, {x1, y0, 0, 1}, {x1, y1, 0, 1}, {x0, y1, 0, 1}};

@@ -1,0 +1,498 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "assets/AssetList.h"
+#include "code/entity/EntityManager.h"
+#include "code/entity/SkaterManager.h"
+#include "code/sim/SessionMarker.h"
+#include "code/sim/Simulation.h"
+#include "code/sim/tests/StepCalls.h"
+#include "code/sim/world/SimWorld.h"
+#include "code/simpres_shared/SimData.h"
+#include "code/wii/be/BackEndManager.h"
+#include "code/wii/challenge/VykChallengeSystem.h"
+#include "command/Command.h"
+#include "command/CommandManager.h"
+#include "dataman/DataMan.h"
+#include "locations/LocationManager.h"
+#include "packages/vyk/assets/tests/GameAssetTestSupport.h"
+#include "physgrindcollision/GrindData.h"
+#include "physlowlevel/Jungle.h"
+#include "physout/PhysicsOutput.h"
+#include "phystypes/IPhysical.h"
+#include "scaffold/CallTrace.h"
+#include "scaffold/PauseMan.h"
+#include "tools/worlddata/LevelArena.h"
+#include "trigger/TriggerVolumeManager.h"
+#include "vykgenerated/eventsys/Messages.h"
+#include "vykworldpainter/LayerMan.h"
+#include "ztphysics_base/collision/LineResult.h"
+#include "ztphysics_base/collision/Volume.h"
+#include "ztphysics_base/physics/Assembly.h"
+
+namespace {
+
+using corvalo::tools::worlddata::BuildLevelArena;
+using corvalo::tools::worlddata::LevelArena;
+using corvalo::tools::worlddata::LevelArenaDesc;
+using Trace = std::vector<std::string>;
+
+Trace* gTrace = nullptr;
+void Record(const char* call) {
+    if (gTrace) gTrace->push_back(call);
+}
+
+// The calls between `from` (inclusive) and the next `to` (exclusive; the end when absent).
+Trace Slice(const Trace& t, const std::string& from, const std::string& to) {
+    Trace out;
+    bool in = false;
+    for (const std::string& c : t) {
+        if (in && c == to) break;
+        if (c == from) in = true;
+        if (in) out.push_back(c);
+    }
+    return out;
+}
+
+using simtest::kActiveStep;
+using simtest::kInactiveStep;
+
+class SimulationTest : public assets::test::GameAssetTest {
+protected:
+    void SetUp() override {
+        GameAssetTest::SetUp();
+        static const bool volumes = (zt::collision::Volume::RegisterArenaReadCallbacks(), true);
+        (void)volumes;
+        dizov::SingletonHolder<Vyk::BE::BackEndManager>::Instance();
+        dizov::SingletonHolder<Vyk::PauseMan>::Instance()->Clear();
+        Vyk::BE::GameBackEnd::sGameInfo.gameMode = Vyk::BE::GM_Career;
+        Vyk::BE::GameBackEnd::mMustSetDefaultSessionMarker = 0;
+        dataMan = new DataSystem::DataMan(DataSystem::DataManInitialization());
+        dataMan->Ready();
+        gTrace = &trace;
+        Vyk::SetCallTrace(&Record);
+        simulation.Init(dataMan, nullptr, 1.0f / 60.0f, &sim, &pres, manager);
+        ASSERT_TRUE(simulation.IsInitialised());
+        trace.clear();
+    }
+    void TearDown() override {
+        simulation.Purge();
+        Vyk::SetCallTrace(nullptr);
+        gTrace = nullptr;
+        delete dataMan;
+        Vyk::BE::GameBackEnd::sGameInfo.gameMode = Vyk::BE::GM_Career;
+        GameAssetTest::TearDown();
+    }
+
+    Vyk::SimWorld::Implementation& World() { return *simulation.GetSimWorld()->GetImplementation(); }
+
+    void Step(uint32_t n = 1) {
+        for (uint32_t i = 0; i < n; ++i) simulation.Simulate(1.0f / 60.0f);
+    }
+
+    template <typename Msg> void Post(Msg m) { sim.Post(m); }
+
+    // Loads a level arena and has it registered by message at the start of the next step.
+    void LoadAndRegister(uint64_t arenaId, const LevelArenaDesc& desc) {
+        ASSERT_NE(LoadArena(arenaId, BuildLevelArena(uint32_t(arenaId), desc).file), nullptr);
+        Post(cMsgAssetSimRegArena(arenaId));
+        Step();
+    }
+
+    Trace trace;
+    DataSystem::DataMan* dataMan = nullptr;
+    Vyk::Simulation simulation;
+};
+
+TEST(SimulationRate, TimerRatesOfStepTimes) {
+    const struct {
+        float seconds;
+        int32_t hz;
+    } cases[] = {
+        {1.0f / 60.0f, 60}, {1.0f / 45.0f, 50}, {0.025f, 45}, {1.0f / 30.0f, 29},  // single precision, one rounding
+        {0.05f, 1},         {0.2f, 1},          {std::numeric_limits<float>::quiet_NaN(), 60},
+        {std::numeric_limits<float>::infinity(), 60}, {-1e30f, 1000000},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Vyk::Simulation::TimerHzForSimTime(c.seconds), c.hz) << c.seconds;
+}
+
+TEST_F(SimulationTest, InitAndPurgeBuildAndTakeDownInTheirOrders) {
+    simulation.Purge();
+    trace.clear();
+    simulation.Init(dataMan, nullptr, 1.0f / 60.0f, &sim, &pres, manager);
+    const Trace built = {
+        "Simulation::Init", "TransitionManager::TransitionManager", "new DebugWrapper", "new SimProvidable",
+        "new SimWorld", "new AnimManager", "AnimManager::InitAnimSystem", "new cLocationManager", "new CommandManager",
+        "new SkaterManager", "new cTriggerVolumeManager", "new VykChallengeSystem", "new EntityManager",
+        "new StateGraph::Cache", "new Lua::Manager", "new NISManager", "Camera::CameraManager::CameraManager",
+        "AudioProvideable::AudioProvideable", "CameraProvideable::CameraProvideable",
+        "SkaterProvideable::SkaterProvideable", "MovableObjectsInputManager::MovableObjectsInputManager",
+        "new LayerMan", "new GrindSlowMotionObserver", "new WipeoutSlowMotionObserver", "Simulation::AddHandlers",
+        // Init
+        "VykChallengeSystem::GameInit", "SkaterManager::Init", "SimWorld::Init", "GrindData::Init",
+        "PhysicsOutput::Init", "MovableObjectsManager::Init", "Camera::CameraManager::Init", "TransitionManager::Init",
+        "NISManager::Init", "LayerMan::Init", "cTriggerVolumeManager::Init", "BackEndManager::InitHandlers",
+        "enqueue cMsgRumbleState", "MovableObjectProvideable::MovableObjectProvideable",
+        "MovableObjectsInputManager::Init",
+    };
+    EXPECT_EQ(trace, built);
+
+    trace.clear();
+    simulation.Purge();
+    const Trace takenDown = {
+        "Simulation::Purge", "Simulation::ReleaseHandlers", "VykChallengeSystem::GameDeInit",
+        "delete VykChallengeSystem", "cTriggerVolumeManager::DeInit", "delete cTriggerVolumeManager",
+        "delete cLocationManager", "AnimManager::DeInitAnimSystem", "delete AnimManager", "delete SimProvidable",
+        "delete CameraProvideable", "delete SkaterProvideable", "delete AudioProvideable", "delete DebugWrapper",
+        "delete StateGraph::Cache", "delete Lua::Manager", "delete NISManager", "delete SkaterManager",
+        "delete CameraManager", "delete CommandManager", "delete MovableObjectsInputManager", "delete LayerMan",
+        "delete EntityManager", "delete MovableObjectProvideable", "delete GrindSlowMotionObserver",
+        "delete WipeoutSlowMotionObserver", "SimWorld::Purge", "MovableObjectsManager::Purge", "GrindData::ShutDown",
+        "delete SimWorld", "SetTimerHz(60)",
+    };
+    EXPECT_EQ(trace, takenDown);
+    EXPECT_EQ(Vyk::Simulation::GetChallengeSystem(), nullptr) << "not the singleton";
+}
+
+TEST_F(SimulationTest, AnActiveStepRunsItsWorkInOrderAndCountsTheTick) {
+    Step();
+    EXPECT_EQ(trace, kActiveStep);
+    EXPECT_EQ(simulation.GetGameTick(), 1u);
+    EXPECT_EQ(World().GetSteps(), 1u);
+}
+
+TEST_F(SimulationTest, PausedAndReplayStepsOnlyResetTheRate) {
+    Post(cMsgSetSimRate(1.0f / 30.0f, 100));
+    Step();
+    ASSERT_EQ(simulation.GetRequestedTimerHz(), 29);
+    const struct {
+        const char* name;
+        bool pause;
+        Vyk::BE::GameMode mode;
+    } cases[] = {{"paused", true, Vyk::BE::GM_Career}, {"replay", false, Vyk::BE::GM_Replay}};
+    for (const auto& c : cases) {
+        Post(cMsgSetSimRate(1.0f / 30.0f, 100));
+        if (c.pause) dizov::SingletonHolder<Vyk::PauseMan>::Get()->Push(Vyk::kPAUSE_STATE_REPLAY);
+        Vyk::BE::GameBackEnd::sGameInfo.gameMode = c.mode;
+        trace.clear();
+        const uint32_t tick = simulation.GetGameTick();
+        const uint32_t frames = dataMan->GetLastFrameNumberWritten();
+        Step();
+        EXPECT_EQ(trace, kInactiveStep) << c.name;
+        EXPECT_EQ(simulation.GetGameTick(), tick) << c.name;
+        EXPECT_EQ(dataMan->GetLastFrameNumberWritten(), frames) << c.name;
+        EXPECT_EQ(simulation.GetRequestedTimerHz(), 60) << c.name << ": the dispatched request is reset at once";
+        EXPECT_EQ(simulation.GetCurrentUpdateRate(), 1.0f / 60.0f) << c.name;
+        dizov::SingletonHolder<Vyk::PauseMan>::Get()->Clear();
+        Vyk::BE::GameBackEnd::sGameInfo.gameMode = Vyk::BE::GM_Career;
+    }
+}
+
+TEST_F(SimulationTest, SlowMotionHoldsForItsTicksAndEndsOnTheNextActiveStep) {
+    Post(cMsgSetSimRate(1.0f / 30.0f, 3));
+    const int32_t expected[] = {29, 29, 29, 60, 60};
+    for (int32_t hz : expected) {
+        Step();
+        EXPECT_EQ(simulation.GetRequestedTimerHz(), hz) << "tick " << simulation.GetGameTick();
+    }
+    EXPECT_EQ(simulation.GetCurrentUpdateRate(), 1.0f / 60.0f);
+
+    const struct {
+        float seconds;
+        int32_t ticks, hz;
+        float rate;
+    } requests[] = {
+        {1.0f / 30.0f, 0, 60, 1.0f / 60.0f},  {1.0f / 30.0f, -1, 60, 1.0f / 60.0f},
+        {0.05f, 5, 1, 0.05f},                  {1.0f / 45.0f, 5, 50, 1.0f / 45.0f},
+        {std::numeric_limits<float>::quiet_NaN(), 5, 60, 1.0f / 60.0f},
+    };
+    for (const auto& r : requests) {
+        Post(cMsgSetSimRate(r.seconds, r.ticks));
+        Step();
+        EXPECT_EQ(simulation.GetRequestedTimerHz(), r.hz) << r.seconds << " " << r.ticks;
+        EXPECT_EQ(simulation.GetCurrentUpdateRate(), r.rate) << r.seconds << " " << r.ticks;
+    }
+}
+
+TEST_F(SimulationTest, TheRumbleSettingIsAnnouncedAtTheFirstStep) {
+    struct Listener {
+        void On(const cMsgRumbleState& m) { got.push_back(m.fEnabledState); }
+        std::vector<bool> got;
+    } listener;
+    Postrel::SmartHandle h;
+    h.Set(sim.AddHandler<cMsgRumbleState, Listener, Listener>(&listener, &Listener::On, 0));
+    Step();
+    EXPECT_EQ(listener.got, std::vector<bool>{true});
+}
+
+TEST_F(SimulationTest, AFixtureArenaRegistersEachKindAndItsRemovalReleasesSharedVolumes) {
+    LevelArenaDesc desc;
+    desc.boxes = {{{0.5f, 0.5f, 0.5f}, {0, 0, 0}}, {{2, 0.1f, 2}, {0, -1, 0}}, {{1, 1, 1}, {5, 0, 0}}};
+    desc.instances = {{"ramp", {0, 1}}, {"twin", {0}}, {"bench", {2}}, {"decal", {}}};
+    desc.locations = {{"plaza", {9, 9, 9}}, {"freeskate_spawn_locator", {3, 4, 5}}};
+    desc.triggers = {"zone"};
+    desc.dmos = {"door", "bin"};
+    desc.painterLayer = true;
+    LoadAndRegister(0x9001, desc);
+
+    EXPECT_EQ(World().GetAssemblyCount(), 4u) << "one per mesh; an instance without collision adds none";
+    const Vyk::Physics::Jungle& jungle = *World().GetJungle();
+    EXPECT_EQ(jungle.mGroundPool.End() - jungle.mGroundPool.Begin(), 4);
+    const zt::physics::Assembly& first = *World().GetAssembly(0);
+    EXPECT_EQ(first.m_userData, nullptr);
+    EXPECT_EQ(first.m_definition->m_partDef[0].m_material.m_mus, 0.0f);
+    EXPECT_EQ(first.m_definition->m_partDef[0].m_material.m_res, 0.0f);
+    EXPECT_EQ(simulation.GetTriggerVolumeManager()->GetTriggerCount(), 1u);
+    EXPECT_EQ(simulation.GetChallenges()->GetTriggerCount(), 1u);
+    EXPECT_EQ(World().GetMovableObjectsManager()->GetObjectCount(), 2u);
+    EXPECT_EQ(simulation.GetWorldPainter()->GetTileCount(), 1u);
+
+    Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    ASSERT_EQ(skaters.GetCount(), 1u);
+    ASSERT_NE(skaters.GetLocal(), nullptr);
+    EXPECT_EQ(skaters.GetLocal()->GetPlayerIndex(), 0);
+    EXPECT_EQ(skaters.GetLocal()->GetPosition().x, 3.0f) << "the location manager's transform";
+    EXPECT_EQ(skaters.GetLocal()->GetPosition().z, 5.0f);
+    EXPECT_EQ(Vyk::BE::GameBackEnd::mMustSetDefaultSessionMarker, 1u);
+    EXPECT_EQ(Vyk::BE::GameBackEnd::mSessionMarkerLocation.wAxis.y, 4.0f);
+    EXPECT_EQ(simulation.GetEntityManager()->GetCount(), 1u);
+
+    Post(cMsgAssetSimDRegArena(0x9001));
+    Step();
+    EXPECT_EQ(World().GetAssemblyCount(), 0u) << "the twin's assembly shares the ramp's first volume";
+    EXPECT_EQ(jungle.mGroundPool.End() - jungle.mGroundPool.Begin(), 0);
+    EXPECT_EQ(simulation.GetTriggerVolumeManager()->GetTriggerCount(), 1u) << "trigger volumes stay";
+    EXPECT_EQ(simulation.GetChallenges()->GetTriggerCount(), 0u);
+    EXPECT_EQ(World().GetMovableObjectsManager()->GetObjectCount(), 0u);
+    EXPECT_EQ(simulation.GetWorldPainter()->GetTileCount(), 0u);
+    EXPECT_EQ(simulation.GetLocationManager()->GetLocationCount(), 0u);
+}
+
+TEST_F(SimulationTest, RegisteringTwiceAddsTwiceAndSpawnsAgain) {
+    LevelArenaDesc desc;
+    desc.boxes = {{}};
+    desc.instances = {{"block", {0}}};
+    desc.locations = {{"freeskate_spawn_locator", {1, 2, 3}}};
+    LoadAndRegister(0x9002, desc);
+    Vyk::BE::GameBackEnd::mMustSetDefaultSessionMarker = 0;
+    Post(cMsgAssetSimRegArena(0x9002));
+    Step();
+    EXPECT_EQ(World().GetAssemblyCount(), 2u);
+    EXPECT_EQ(Vyk::BE::GameBackEnd::mMustSetDefaultSessionMarker, 1u) << "the request is renewed";
+    EXPECT_EQ(simulation.GetSkaterManager()->GetCount(), 1u) << "player 0 again, not a second skater";
+}
+
+TEST_F(SimulationTest, WithoutTheFreeskateLocatorPlayerZeroSpawnsAtTheListsFirstLocation) {
+    LevelArenaDesc desc;
+    desc.locations = {{"plaza", {7, 0, -2}}, {"corner", {1, 1, 1}}};
+    LoadAndRegister(0x9003, desc);
+    Vyk::Actor* local = simulation.GetSkaterManager()->GetLocal();
+    ASSERT_NE(local, nullptr);
+    EXPECT_EQ(local->GetPosition().x, 7.0f);
+    EXPECT_EQ(local->GetPosition().z, -2.0f);
+    EXPECT_EQ(Vyk::BE::GameBackEnd::mMustSetDefaultSessionMarker, 1u);
+}
+
+TEST_F(SimulationTest, UnknownIdsRegisterNothing) {
+    Post(cMsgAssetSimRegArena(0xDEAD));
+    Post(cMsgAssetSimRegCollection(0xBEEF));
+    Post(cMsgAssetSimDRegArena(0xDEAD));
+    Step();
+    EXPECT_EQ(World().GetAssemblyCount(), 0u);
+    EXPECT_EQ(simulation.GetSkaterManager()->GetCount(), 0u);
+}
+
+TEST_F(SimulationTest, ACollectionRegistersOnlyItsArenas) {
+    LevelArenaDesc desc;
+    desc.boxes = {{}};
+    desc.instances = {{"block", {0}}};
+    ASSERT_NE(LoadArena(0x9004, BuildLevelArena(0x9004, desc).file), nullptr);
+    // A plain asset beside the arena: its bytes are no asset list.
+    assman::cAsset* plain = LoadPlain(0x9005, assman::cAssetType("texture"), 256);
+    ASSERT_NE(plain, nullptr);
+    cCollection collection(2);
+    collection.push_back(plain);
+    collection.push_back(registry.GetAsset(0x9004));
+    assman::cAsset record(0x9006, assman::kAssetType_Collection, &collection);
+    ASSERT_TRUE(registry.AddAsset(&record));
+    Post(cMsgAssetSimRegCollection(0x9006));
+    Step();
+    EXPECT_EQ(World().GetAssemblyCount(), 1u);
+    Post(cMsgAssetSimDRegCollection(0x9006));
+    Step();
+    EXPECT_EQ(World().GetAssemblyCount(), 0u);
+    registry.RemAsset(&record);
+}
+
+TEST_F(SimulationTest, TheCallbackMessageCompletesOnTheSimulationSide) {
+    struct Callback : assman::cAssetRequestCallback {
+        void OnComplete(assman::cAssetID id) override { ids.push_back(uint64_t(id)); }
+        std::vector<uint64_t> ids;
+    } callback;
+    Post(cMsgAssetSimCallback(0x42, &callback));
+    Post(cMsgAssetSimCallback(0x43, nullptr));
+    Step();
+    EXPECT_EQ(callback.ids, std::vector<uint64_t>{0x42});
+}
+
+class SimRecord : public DataSystem::IRestoreable {
+public:
+    void Restore(const RestoreData& data, float) override {
+        got = data.mNumRestoreData > 0 && data.mRestoreDataContainer[0].pdata &&
+              last.FromBytes(data.mRestoreDataContainer[0].pdata, data.mRestoreDataContainer[0].datasize);
+    }
+    bool got = false;
+    Vyk::SimData last;
+};
+
+TEST_F(SimulationTest, FramesWaitForASkaterAndEachRestoresItsStepsRecord) {
+    Step(3);
+    EXPECT_EQ(dataMan->GetLastFrameNumberWritten(), 0u);
+    EXPECT_EQ(dataMan->GetOldestFrameNumberWritten(), dataMan->GetLastFrameNumberWritten()) << "no frame yet";
+    SimRecord record;
+    dataMan->RegisterIRestoreable(1, &record);
+    dataMan->RestoreData(0, 1.0f, 1.0f, false);
+    EXPECT_FALSE(record.got) << "frames gathered before the first spawn carry nothing";
+
+    LevelArenaDesc desc;
+    desc.locations = {{"freeskate_spawn_locator", {1, 2, 3}}};
+    LoadAndRegister(0x9007, desc);  // the fourth step spawns, then records
+    Post(cMsgSetSimRate(0.025f, 10));
+    std::vector<std::pair<uint32_t, uint32_t>> frames;  // frame number, tick
+    frames.push_back({dataMan->GetLastFrameNumberWritten(), simulation.GetGameTick()});
+    for (int i = 0; i < 4; ++i) {
+        Step();
+        frames.push_back({dataMan->GetLastFrameNumberWritten(), simulation.GetGameTick()});
+    }
+    for (size_t i = 1; i < frames.size(); ++i) EXPECT_EQ(frames[i].first, frames[i - 1].first + 1);
+    // The store restores its newest frame as the one before it (it has no successor to blend
+    // towards), so the newest is left out.
+    frames.pop_back();
+    for (const auto& [frame, tick] : frames) {
+        record.got = false;
+        dataMan->RestoreData(frame, 1.0f, 1.0f, false);
+        ASSERT_TRUE(record.got) << frame;
+        EXPECT_EQ(record.last.mTick, tick) << frame;
+        EXPECT_EQ(record.last.mDeckPos[1], 2.0f);
+        EXPECT_EQ(record.last.mVelocity, 0.0f);
+        EXPECT_EQ(record.last.mLastKnownSimRate, tick == 4 ? 1.0f / 60.0f : 0.025f) << frame;
+    }
+    dataMan->DeregisterIRestoreable(1);
+}
+
+TEST_F(SimulationTest, CommandsForTheSkaterManagerArriveAtOnce) {
+    Vyk::PlayerSpawnData spawn;
+    spawn.mPlayerIndex = 2;
+    spawn.mWhere.wAxis = {4, 0, 0};
+    simulation.GetCommandManager()->DoCommand(Vyk::Command(Vyk::kSkaterManagerReceiverID, spawn), true);
+    ASSERT_NE(simulation.GetSkaterManager()->GetByPlayerIndex(2), nullptr);
+    EXPECT_EQ(simulation.GetSkaterManager()->GetByPlayerIndex(2)->GetPosition().x, 4.0f);
+}
+
+// A physics object that names its phases on the trace.
+class Physical : public Vyk::Physics::IPhysical {
+public:
+    explicit Physical(int32_t player) : mPlayer(player) {}
+    void Update1_ProcessInput(Vyk::Physics::PhysicalCollection&) override { Vyk::CallTrace("Update1"); }
+    void Update2_SystemLogic() override { Vyk::CallTrace("Update2"); }
+    void Update3_State() override { Vyk::CallTrace("Update3"); }
+    void Update4_PostEngineAdjust() override { Vyk::CallTrace("Update4"); }
+    void Update5_ProcessOutput() override { Vyk::CallTrace("Update5"); }
+    void UpdateConditioners(const Vyk::Physics::PhysOutConditionerExternalInput& input) override {
+        Vyk::CallTrace("UpdateConditioners");
+        inputs.push_back(input);
+    }
+    bool GetIsWipingOut() const override { return wipingOut; }
+    int32_t GetPlayerID() const override { return mPlayer; }
+
+    int32_t mPlayer;
+    bool wipingOut = false;
+    std::vector<Vyk::Physics::PhysOutConditionerExternalInput> inputs;
+};
+
+TEST_F(SimulationTest, TheWorldStepsEveryPhysicalInPhasesAroundOnePhysicsStep) {
+    Physical a(0), b(1), c(2), d(3), e(0);
+    for (Physical* p : {&a, &b, &c, &d}) EXPECT_TRUE(World().Add(p));
+    EXPECT_FALSE(World().Add(&e)) << "a fifth is refused";
+    World().Remove(&c);
+    EXPECT_TRUE(World().Add(&c));
+
+    Vyk::BE::PlayersBackEnd& players = *dizov::SingletonHolder<Vyk::BE::BackEndManager>::Get()->GetPlayersBackEnd();
+    players.mResetScoring[1] = true;
+    players.mMultiplierActive[1] = true;
+    b.wipingOut = true;
+    Step();
+    const Trace world = Slice(trace, "SimWorld::Update", "VykChallengeSystem::Update");
+    Trace expected = {"SimWorld::Update", "SkaterManager::UpdateAnimation", "SkaterManager::UpdatePhysics"};
+    for (int i = 0; i < 4; ++i) expected.insert(expected.end(), {"Update1", "Update2", "Update3"});
+    expected.push_back("Jungle::Step(wiping out)");
+    for (int i = 0; i < 4; ++i) expected.insert(expected.end(), {"Update4", "Update5", "UpdateConditioners"});
+    expected.insert(expected.end(), {"SkaterManager::PostUpdate", "PhysicsOutput::UpdateAll", "Predictor::Update",
+                                     "Jungle::ResolveContactSpyList"});
+    EXPECT_EQ(world, expected);
+
+    b.wipingOut = false;
+    trace.clear();
+    Step();
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "Jungle::Step"), trace.end()) << "the flag held one step";
+    EXPECT_EQ(std::find(trace.begin(), trace.end(), "Jungle::Step(wiping out)"), trace.end());
+
+    ASSERT_EQ(b.inputs.size(), 2u);
+    EXPECT_TRUE(b.inputs[0].mResetScoring);
+    EXPECT_FALSE(b.inputs[1].mResetScoring) << "one step's conditioners only";
+    EXPECT_TRUE(b.inputs[1].mIsMultiplierActive);
+    EXPECT_FALSE(a.inputs[0].mResetScoring);
+    EXPECT_EQ(a.inputs[0].mTick, 1u);
+    EXPECT_EQ(a.inputs[1].mTick, 2u);
+    EXPECT_EQ(a.inputs[1].mVisualTick, 2u);
+    for (Physical* p : {&a, &b, &c, &d}) World().Remove(p);
+}
+
+TEST_F(SimulationTest, TheWorldAnswersForTheSkaters) {
+    Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    ASSERT_EQ(skaters.mIPhysWorldServices, &World());
+    ASSERT_NE(skaters.mINetworkGameQuery, nullptr);
+    EXPECT_FALSE(skaters.mINetworkGameQuery->IsNetworkGame());
+    EXPECT_TRUE(skaters.mINetworkGameCollisionQuery->TestForNetworkGameCollisionConstraints({1, 2, 3}));
+    EXPECT_EQ(Vyk::Physics::TrajectorySelector::sPredictor, World().GetPredictor());
+    EXPECT_EQ(World().GetPredictor()->GetGravity().y, -9.8f);
+    LevelArenaDesc desc;
+    desc.boxes = {{{4, 0.5f, 4}, {0, -0.5f, 0}}};
+    desc.instances = {{"floor", {0}}};
+    LoadAndRegister(0x9008, desc);
+    zt::collision::VolumeLineSegIntersectResult hit{};
+    EXPECT_TRUE(World().LineCollisionTestComprehensive({0, 2, 0}, {0, -2, 0}, &hit, 0, 0.0f)) << "the floor box";
+    EXPECT_FALSE(World().DoMovableLineTest({0, 2, 0}, {0, -2, 0}, 0.0f)) << "static collision is not movable";
+}
+
+TEST(SessionMarker, StoresOneMarkerAndTwoPermissions) {
+    Vyk::SessionMarker marker;
+    Vyk::CommandMatrix where = Vyk::IdentityCommandMatrix();
+    Vyk::FootForward foot = Vyk::FOOTFORWARD_RIGHT;
+    EXPECT_FALSE(marker.GetSessionMarker(where, &foot)) << "a fresh marker";
+    EXPECT_TRUE(marker.IsSetAllowed());
+    EXPECT_TRUE(marker.IsUseAllowed());
+
+    marker.EnableSetMarker(false);
+    Vyk::CommandMatrix at = Vyk::IdentityCommandMatrix();
+    at.wAxis = {1, 2, 3};
+    EXPECT_TRUE(marker.SetSessionMarker(at, Vyk::FOOTFORWARD_LEFT, false)) << "setting does not ask the permission";
+    EXPECT_FALSE(marker.IsSetAllowed());
+    ASSERT_TRUE(marker.GetSessionMarker(where, &foot));
+    EXPECT_EQ(where.wAxis.z, 3.0f);
+    EXPECT_EQ(foot, Vyk::FOOTFORWARD_LEFT);
+
+    marker.ClearSessionMarker();
+    EXPECT_FALSE(marker.IsSessionMarkerValid());
+    where = Vyk::IdentityCommandMatrix();
+    EXPECT_FALSE(marker.GetSessionMarker(where, &foot));
+    EXPECT_EQ(where.wAxis.z, 0.0f) << "nothing written";
+    EXPECT_EQ(marker.mSessionMarker.wAxis.z, 3.0f) << "the old transform is still held";
+}
+
+}  // namespace

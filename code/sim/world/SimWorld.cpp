@@ -1,0 +1,330 @@
+#include "code/sim/world/SimWorld.h"
+
+#include <cstring>
+#include <new>
+
+#include "code/entity/SkaterManager.h"
+#include "code/physics/GrabSplineQueryManager.h"
+#include "code/wii/be/BackEndManager.h"
+#include "code/sim/Simulation.h"
+#include "dataman/DataMan.h"
+#include "didarez/WorldRender.h"
+#include "dizov/XAllocator.h"
+#include "physgrindcollision/GrindData.h"
+#include "physlowlevel/Jungle.h"
+#include "physout/PhysicsOutput.h"
+#include "physskateboard/SkateboardBody.h"
+#include "physskeleton/SkeletonBody.h"
+#include "phystypes/IPhysical.h"
+#include "platform/os/OSReport.h"
+#include "scaffold/CallTrace.h"
+#include "scaffold/Inventory.h"
+#include "ztphysics_base/collision/Volume.h"
+#include "ztphysics_base/physics/Assembly.h"
+
+namespace Vyk {
+
+namespace {
+
+constexpr uint64_t kDefaultCollectionKey = 0xD7EDBD362D7D2152ull;  // "default"
+
+zt::IResourceAllocator* PhysicsAllocator() {
+    return dizov::XAllocator::Instance()->GetResourceAllocator(dizov::kMemCategory_Physics);
+}
+
+template <typename T, typename... Args> T* NewPhysics(const char* name, Args&&... args) {
+    return new (dizov::kMemCategory_Physics, name, 0) T(static_cast<Args&&>(args)...);
+}
+
+template <typename T> void DeletePhysics(T* p) { dizov::Delete(p); }
+
+// The volume of a collision-model mesh entry, or null when the entry names none.
+const zt::collision::Volume* MeshVolume(const didarez::tCModelData::tMeshData& mesh) {
+    const zt::collision::Volume* volume = mesh.m_Mesh.GetVolume();
+    return volume && volume->GetVTable() ? volume : nullptr;
+}
+
+const didarez::tCModelData::tMeshData* MeshTable(const didarez::tInstance* instance, uint32_t& count) {
+    count = 0;
+    const didarez::tCModelData* model = instance ? instance->m_pCModel.get() : nullptr;
+    const didarez::tCModelData::tMeshData* table = model ? model->m_pMeshTable.get() : nullptr;
+    if (table) count = model->m_iNumMeshes;
+    return table;
+}
+
+}  // namespace
+
+// ---- the facade ----
+
+SimWorld::~SimWorld() { Purge(); }
+
+bool SimWorld::Init(SkaterManager* skaters, const Services& services) {
+    Purge();
+    mImpl = NewPhysics<Implementation>("SimWorld::Implementation", services);
+    if (mImpl && !mImpl->IsReady()) Purge();
+    if (!mImpl) {
+        OSReport("SimWorld: the physics world could not be made; the world does not step\n");
+        return false;
+    }
+    mImpl->Init(skaters);
+    return true;
+}
+
+void SimWorld::Purge() {
+    DeletePhysics(mImpl);
+    mImpl = nullptr;
+}
+
+void SimWorld::Update() {
+    if (mImpl) mImpl->Update();
+}
+
+void SimWorld::AddSkater(Anim::AnimManager* anim, const CommandMatrix& where) {
+    SkaterManager* skaters = mImpl ? mImpl->GetSkaterManager() : nullptr;
+    if (!skaters) return;
+    skaters->SpawnPlayer(anim, 0, where);
+    skaters->SetLocalIndex(0);
+}
+
+void SimWorld::AddAssembly(const didarez::tInstance* instance) {
+    if (mImpl) mImpl->AddAssembly(instance);
+}
+
+void SimWorld::RemoveAssembly(const didarez::tInstance* instance) {
+    if (mImpl) mImpl->RemoveAssembly(instance);
+}
+
+Physics::IIsland* SimWorld::GetIsland() { return mImpl ? mImpl->GetJungle() : nullptr; }
+Physics::Predictor* SimWorld::GetPredictor() { return mImpl ? mImpl->GetPredictor() : nullptr; }
+Physics::iGrabSplineQueryManager* SimWorld::GetGrabSplineQueryManager() {
+    return mImpl ? mImpl->GetGrabSplineQueryManager() : nullptr;
+}
+Actor* SimWorld::GetActor() {
+    SkaterManager* skaters = mImpl ? mImpl->GetSkaterManager() : nullptr;
+    return skaters ? skaters->GetLocal() : nullptr;
+}
+MovableObjectsManager* SimWorld::GetMovableObjectsManager() { return mImpl ? mImpl->GetMovableObjectsManager() : nullptr; }
+
+// ---- the assembly list ----
+
+void SimWorld::Implementation::AssemblyList::Reserve(uint32_t more) {
+    const uint64_t wanted = uint64_t(mCount) + more;
+    if (wanted > kAssembliesInPlace) mHeap.reserve(size_t(wanted - kAssembliesInPlace));
+}
+
+void SimWorld::Implementation::AssemblyList::PushBack(zt::physics::Assembly* assembly) {
+    if (mCount < kAssembliesInPlace)
+        mInPlace[mCount] = assembly;
+    else
+        mHeap.push_back(assembly);
+    ++mCount;
+}
+
+void SimWorld::Implementation::AssemblyList::Erase(uint32_t i) {
+    for (uint32_t j = i + 1; j < mCount; ++j) At(j - 1) = At(j);
+    --mCount;
+    if (mCount >= kAssembliesInPlace)
+        mHeap.pop_back();
+    else
+        mInPlace[mCount] = nullptr;
+}
+
+// ---- the implementation ----
+
+SimWorld::Implementation::Implementation(const Services& services)
+    : mServices(services),
+      mPhysicalCollection(nullptr, [](Physics::PhysicalCollection* p) { DeletePhysics(p); }),
+      mGrabSplineQueryManager(nullptr, [](Physics::iGrabSplineQueryManager* p) { DeletePhysics(p); }),
+      mAttributes(kDefaultCollectionKey, 0) {
+    zt::collision::InitializeVTables();
+    zt::collision::Volume::InitializeVTable();
+    const Attrib::Gen::Vector4Value& g = mAttributes.gravity();
+    const Physics::sJungleInit init{Physics::Vector3(float(g.x), float(g.y), float(g.z)), 20};
+    mJungle = NewPhysics<Physics::Jungle>("Jungle", PhysicsAllocator(), init, false);
+    mPhysicalCollection.reset(NewPhysics<Physics::PhysicalCollection>("PhysicalCollection"));
+    mGrabSplineQueryManager.reset(NewPhysics<Physics::GrabSplineQueryManager>("GrabSplineQueryManager"));
+    if (mJungle)
+        mPredictor = NewPhysics<Physics::Predictor>("Predictor", static_cast<Physics::IIsland*>(mJungle),
+                                                    Physics::Vector3(0.0f, -9.8f, 0.0f));
+    mInventory = NewPhysics<Inventory>("Predictor");
+    mPhysicsOutput = NewPhysics<Physics::PhysicsOutput>("PhysicsOutput");
+    if (!mPhysicalCollection || !mGrabSplineQueryManager || !mPredictor || !mInventory || !mPhysicsOutput) {
+        DeletePhysics(mJungle);  // not ready: the facade deletes the rest
+        mJungle = nullptr;
+    }
+}
+
+SimWorld::Implementation::~Implementation() {
+    // Static collision first: its assemblies are in the physics world's ground pool.
+    while (mAssemblies.size() > 0) {
+        zt::physics::Assembly* assembly = mAssemblies[mAssemblies.size() - 1];
+        mAssemblies.Erase(mAssemblies.size() - 1);
+        ReleaseAssembly(assembly);
+    }
+    // The shared pointers handed out in Init go first; the skater manager is already gone (the
+    // simulation deletes it before purging the world).
+    if (Physics::TrajectorySelector::sPredictor == mPredictor) Physics::TrajectorySelector::sPredictor = nullptr;
+    if (Physics::SkeletonBody::sInventory == mInventory) Physics::SkeletonBody::sInventory = nullptr;
+    if (Physics::SkeletonBody::sCommandManager == mServices.commands) Physics::SkeletonBody::sCommandManager = nullptr;
+    if (Physics::SkateboardBody::sCommandManager == mServices.commands) Physics::SkateboardBody::sCommandManager = nullptr;
+    DeletePhysics(mJungle);
+    DeletePhysics(mInventory);
+    DeletePhysics(mPredictor);
+    DeletePhysics(mPhysicsOutput);
+    mMovableObjectsMan.Purge();
+    zt::collision::Volume::ReleaseVTable();
+    Physics::GrindData::ShutDown();
+}
+
+void SimWorld::Implementation::Init(SkaterManager* skaters) {
+    mSkaterManager = skaters;
+    if (mSkaterManager) {
+        mSkaterManager->mIPhysWorldServices = this;
+        mSkaterManager->mINetworkGameQuery = this;
+        mSkaterManager->mINetworkGameCollisionQuery = this;
+    }
+    Physics::SkateboardBody::sCommandManager = mServices.commands;
+    Physics::SkeletonBody::sCommandManager = mServices.commands;
+    Physics::SkeletonBody::sInventory = mInventory;
+    Physics::GrindData::Init();
+    Physics::GrindData::sGameAssetManager = mServices.assets;
+    Physics::TrajectorySelector::sPredictor = mPredictor;
+    mPhysicsOutput->Init(mServices.challengeBroadcaster, mSkaterManager);
+    mMovableObjectsMan.Init(mJungle, mServices.layers);
+}
+
+void SimWorld::Implementation::Update() {
+    ++mSteps;
+    if (mSkaterManager) {
+        mSkaterManager->UpdateAnimation(Physics::FLAG_Simulation);
+        mSkaterManager->UpdatePhysics(Physics::FLAG_Simulation);
+    }
+    Physics::PhysicalCollection& physicals = *mPhysicalCollection;
+    bool anyWipingOut = false;
+    for (Physics::IPhysical* physical : physicals) {
+        physical->Update1_ProcessInput(physicals);
+        physical->Update2_SystemLogic();
+        physical->Update3_State();
+        if (physical->GetIsWipingOut()) anyWipingOut = true;
+    }
+    CallTrace(anyWipingOut ? "Jungle::Step(wiping out)" : "Jungle::Step");
+    mJungle->Step(anyWipingOut);
+
+    const uint32_t tick = mServices.simulation ? mServices.simulation->GetGameTick() : 0;
+    const uint32_t lastFrame = mServices.dataMan ? mServices.dataMan->GetLastFrameNumberWritten() : 0;
+    for (Physics::IPhysical* physical : physicals) {
+        physical->Update4_PostEngineAdjust();
+        physical->Update5_ProcessOutput();
+        Physics::PhysOutConditionerExternalInput input;
+        input.mTick = tick;
+        input.mVisualTick = tick;
+        input.mLastFrameNumberWritten = lastFrame;
+        if (BE::PlayersBackEnd* players = mServices.players) {
+            const int32_t player = physical->GetPlayerID();
+            input.mManualsAreConnectors = players->GetManualsAreConnectors(player);
+            input.mResetSequence = players->PopResetSequence(player);
+            input.mResetScoring = players->PopResetScoring(player);
+            input.mIsMultiplierActive = players->GetMultiplierActive(player);
+        }
+        physical->UpdateConditioners(input);
+    }
+    if (mSkaterManager) mSkaterManager->PostUpdate(Physics::FLAG_Simulation);
+    mPhysicsOutput->UpdateAll(Physics::FLAG_Simulation);
+    mPredictor->Update();
+    CallTrace("Jungle::ResolveContactSpyList");
+    mJungle->ResolveContactSpyList();
+    mMovableObjectsMan.DebugDraw();
+}
+
+void SimWorld::Implementation::AddAssembly(const didarez::tInstance* instance) {
+    uint32_t count = 0;
+    const didarez::tCModelData::tMeshData* table = MeshTable(instance, count);
+    if (!table) return;
+    zt::IResourceAllocator* allocator = PhysicsAllocator();
+    mAssemblies.Reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const zt::collision::Volume* volume = MeshVolume(table[i]);
+        if (!volume) continue;  // a triangle list or nothing: no static part to make
+        const zt::ResourceDescriptor dd = zt::physics::AssemblyDefinition::GetResourceDescriptor(1, 0, 0);
+        void* definitionMemory = allocator->Alloc(dd.GetSize(), "AssemblyDefinition", 0, 16);
+        zt::physics::AssemblyDefinition* definition =
+            definitionMemory ? zt::physics::AssemblyDefinition::Initialize(definitionMemory, 1, 0, 0) : nullptr;
+        if (!definition) {
+            allocator->Free(definitionMemory);
+            continue;
+        }
+        zt::physics::PartDefinition& part = definition->m_partDef[0];
+        part.m_volume = const_cast<zt::collision::Volume*>(volume);
+        part.m_material = zt::physics::Material(0.0f, 0.0f, 0.0f);
+        const zt::ResourceDescriptor ad = zt::physics::Assembly::GetResourceDescriptor(*definition);
+        void* assemblyMemory = allocator->Alloc(ad.GetSize(), "Assembly", 0, 16);
+        zt::physics::Assembly* assembly =
+            assemblyMemory ? zt::physics::Assembly::Initialize(assemblyMemory, *definition) : nullptr;
+        if (!assembly) {
+            allocator->Free(assemblyMemory);
+            allocator->Free(definitionMemory);
+            continue;
+        }
+        mAssemblies.PushBack(assembly);
+        assembly->m_userData = nullptr;  // static, not movable
+        if (!mJungle->mGroundPool.InsertAssembly(assembly, zt::physics::STATIC_BODY) && !mReportedGroundFull) {
+            OSReport("SimWorld: the ground pool is full; further level collision does not collide\n");
+            mReportedGroundFull = true;
+        }
+    }
+}
+
+void SimWorld::Implementation::RemoveAssembly(const didarez::tInstance* instance) {
+    uint32_t count = 0;
+    const didarez::tCModelData::tMeshData* table = MeshTable(instance, count);
+    if (!table) return;
+    for (uint32_t m = 0; m < count; ++m) {
+        const zt::collision::Volume* volume = MeshVolume(table[m]);
+        if (!volume) continue;
+        for (uint32_t i = 0; i < mAssemblies.size();) {
+            zt::physics::Assembly* assembly = mAssemblies[i];
+            const zt::physics::AssemblyDefinition* definition = assembly->m_definition;
+            if (definition && definition->m_partDef[0].m_volume == volume) {
+                mAssemblies.Erase(i);  // the next entry moved to i: look at it next
+                ReleaseAssembly(assembly);
+            } else {
+                ++i;
+            }
+        }
+    }
+}
+
+void SimWorld::Implementation::ReleaseAssembly(zt::physics::Assembly* assembly) {
+    mJungle->mGroundPool.RemoveAssembly(assembly);
+    zt::IResourceAllocator* allocator = PhysicsAllocator();
+    void* definition = const_cast<zt::physics::AssemblyDefinition*>(assembly->m_definition);
+    allocator->Free(assembly);
+    allocator->Free(definition);
+}
+
+bool SimWorld::Implementation::LineCollisionTestComprehensive(const WorldVector3& from, const WorldVector3& to,
+                                                              zt::collision::VolumeLineSegIntersectResult* result,
+                                                              uint32_t flags, float radius) const {
+    return mJungle->LineCollisionTestComprehensive(from, to, result, flags, radius);
+}
+
+bool SimWorld::Implementation::DoMovableLineTest(const WorldVector3& from, const WorldVector3& to,
+                                                 zt::collision::VolumeLineSegIntersectResult* result, float radius) const {
+    return mJungle->DoMovableLineTest(from, to, result, radius);
+}
+
+bool SimWorld::Implementation::DoMovableLineTest(const WorldVector3& from, const WorldVector3& to, float radius) const {
+    return mJungle->DoMovableLineTest(from, to, nullptr, radius);
+}
+
+bool SimWorld::Implementation::Add(Physics::IPhysical* physical) {
+    if (mPhysicalCollection->Add(physical)) return true;
+    if (physical && !mReportedPhysicalsFull)
+        OSReport("SimWorld: a physics object past the %u the world holds is refused\n", Physics::PhysicalCollection::kMaxPhysicals);
+    mReportedPhysicalsFull = mReportedPhysicalsFull || physical;
+    return false;
+}
+
+void SimWorld::Implementation::Remove(Physics::IPhysical* physical) { mPhysicalCollection->Remove(physical); }
+
+}  // namespace Vyk

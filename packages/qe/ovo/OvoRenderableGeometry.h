@@ -1,0 +1,52 @@
+#pragma once
+// The renderable geometry of a shape character: the host's rendering unit for the shape and the
+// movie file it belongs to. Made when the image is resolved, kept in the shape's 32-bit
+// `pRenderUnit` slot (the object's console address) and released when the image is unresolved;
+// render elements hold references too, so the count is atomic and the last holder destroys it.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+class OvoFile;
+struct OvoRenderInfo;
+
+class IOvoRenderable {
+public:
+    virtual ~IOvoRenderable() = default;
+    virtual void Render(const OvoRenderInfo& info) = 0;
+};
+
+template <typename T> class OvoRefCounted : public T {
+public:
+    void AddRef() { mnRefCount.fetch_add(1); }
+    void Release() {
+        if (mnRefCount.fetch_sub(1) == 1) delete this;
+    }
+    int32_t GetRefCount() const { return mnRefCount.load(); }
+
+protected:
+    OvoRefCounted() = default;
+    std::atomic<int32_t> mnRefCount{1};
+};
+
+class OvoRenderableGeometry : public OvoRefCounted<IOvoRenderable> {
+public:
+    OvoRenderableGeometry(uint32_t renderUnit, OvoFile* file);
+    ~OvoRenderableGeometry() override;  // the host's unit goes with it
+    static void* operator new(size_t size) noexcept;  // the non-collected pool
+    static void operator delete(void* memory, size_t size) noexcept;
+
+    OvoFile* GetFile() const { return mpFile; }
+    void Render(const OvoRenderInfo& info) override;  // pfnDrawRenderingUnit
+
+    uint32_t mRenderUnit;
+    OvoFile* mpFile;  // not counted: the file owns the image that holds this object
+
+    static std::atomic<uint32_t> nRenderableGeometries;  // constructions
+};
+
+// The console address of a new geometry for shape `shapeId` of the movie (0 when the pool is
+// out), and its release from a `pRenderUnit` slot (nothing for 0).
+uint32_t OvoMakeShapeGeometry(void* userData, int32_t shapeId, OvoFile* file);
+void OvoReleaseShapeGeometry(uint32_t address);

@@ -1,0 +1,395 @@
+#include "ovo/OvoRuntime.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "ovo/OvoCIH.h"
+#include "ovo/OvoCharacterInst.h"
+#include "ovo/OvoCharacterResources.h"
+#include "ovo/OvoGC.h"
+#include "ovo/OvoLinker.h"
+#include "ovo/OvoLoader.h"
+#include "ovo/OvoObjects.h"
+#include "ovo/OvoRecycledValues.h"
+#include "ovo/OvoRenderList.h"
+#include "ovo/OvoSafeQueue.h"
+#include "ovo/OvoStatics.h"
+#include "ovo/OvoTarget.h"
+#include "ovo/OvoValue.h"
+#include "ovo/OvoValueVector.h"
+#include "ovo/StringPool.h"
+#include "ovo/ZADUD_PoolManager.h"
+
+uint32_t gnCurTick = 0;
+int32_t gbCommonInitialized = 0;
+int32_t gbUpdateInitialized = 0;
+int32_t gbRenderInitialized = 0;
+int32_t gbSavedInputsEnabled = 0;
+SavedInputPlayback gSIPlayback;
+uint8_t gbBackgroundColorSet = 0;
+uint8_t bDefaultMouseWheel = 0;
+uint8_t bPrintZombieReferences = 0;
+
+namespace {
+
+OvoSafeQueueFixed sFreeCustomCtrlQueue;
+constexpr int kFreeCustomControls = 512;
+constexpr int kFileCopies = 96;  // grows when more files are listed
+
+struct RuntimeLock {
+    RuntimeLock() { gOvoSimThreadMutex.Lock(); }
+    ~RuntimeLock() { gOvoSimThreadMutex.Unlock(); }
+    RuntimeLock(const RuntimeLock&) = delete;
+    RuntimeLock& operator=(const RuntimeLock&) = delete;
+};
+
+// References to every listed file, held while scripts run or the tree is walked, so that no
+// file goes under them.
+class HeldFiles {
+public:
+    explicit HeldFiles(OvoTarget* target) {
+        if (!target || !target->GetLoader() || !gpNonGCPoolManager) return;
+        mCapacity = kFileCopies;
+        mFiles = static_cast<OvoSharedPtr<OvoFile>*>(
+            gpNonGCPoolManager->Allocate(uint32_t(sizeof(OvoSharedPtr<OvoFile>) * kFileCopies)));
+        if (!mFiles) {
+            mCapacity = 0;
+            return;
+        }
+        for (int i = 0; i < mCapacity; ++i) new (&mFiles[i]) OvoSharedPtr<OvoFile>();
+        target->GetLoader()->GetFileVector(mFiles, mCount, mCapacity);
+    }
+    ~HeldFiles() {
+        if (mFiles) OvoReleaseFileVector(mFiles, mCapacity);
+    }
+    HeldFiles(const HeldFiles&) = delete;
+    HeldFiles& operator=(const HeldFiles&) = delete;
+
+private:
+    OvoSharedPtr<OvoFile>* mFiles = nullptr;
+    int mCount = 0;
+    int mCapacity = 0;
+};
+
+OvoAnimationTarget* SimPool() {
+    OvoTarget* t = GetTargetSim();
+    return t ? t->mpPool : nullptr;
+}
+
+OvoCharacterAnimationInst* RootMovie() {
+    OvoCIH* root = OvoFindLevel(0);
+    return root ? OvoAnimationInstOf(root->mpCharacterInst) : nullptr;
+}
+
+bool CommonInitialize() {
+    if (gbCommonInitialized) return true;
+    gbCommonInitialized = 1;
+    bool ok = StringPool::Initialize(gOvoInitParms.iStringPoolSize);
+    ok = OvoReleaseVectorInitialize(gOvoInitParms.iDeferedVectorSize) && ok;
+    return ok;
+}
+
+void CommonShutdown() {
+    gbRenderInitialized = 0;
+    delete gpDefaultTarget;
+    gpDefaultTarget = gpCurrentTargetSim = gpCurrentTargetRender = nullptr;
+    OvoRenderList::Shutdown();
+    OvoValueShutdownRemaining();
+    gstrTempString = QeStringC();
+    StringPool::Teardown();
+    OvoReleaseVectorShutdown();
+    OvoInteger::ClearPool();
+    OvoFloat::ClearPool();
+    StringPool::ClearTemporaryPool();
+    gbCommonInitialized = 0;
+}
+
+void DestroyCustomControl(void* item) {
+    if (gOvoFuncs.pfnDestroyCustomControlZid) gOvoFuncs.pfnDestroyCustomControlZid(uint32_t(uintptr_t(item)));
+}
+
+// Custom controls first (only when the host can destroy them), then the textures.
+void FreeDeferred() {
+    if (gOvoFuncs.pfnDestroyCustomControlZid) sFreeCustomCtrlQueue.DequeueAndFreeAll(DestroyCustomControl);
+    OvoFreeOutstandingTextures();
+}
+
+// Every level clip whose bit is set and that shows an instance advances one frame.
+void TickLevels(uint32_t levels) {
+    for (int level = 0; level < 32; ++level) {
+        if (!(levels & (1u << level))) continue;
+        if (OvoCIH* clip = OvoFindLevel(level); clip && clip->mpCharacterInst) clip->mpCharacterInst->tick();
+    }
+}
+
+// Whole frames out of the elapsed time; true when at least one ran.
+bool FrameStep(unsigned elapsedMs, uint32_t levels) {
+    OvoCharacterAnimationInst* root = RootMovie();
+    if (!root) return false;
+    OvoTarget* target = GetTargetSim();
+    OvoAnimationTarget* pool = target ? target->mpPool : nullptr;
+    uint32_t accumulated = elapsedMs + root->mnLeftoverTime;
+    const uint32_t frame = root->GetMillisecondsPerFrame();
+    if (frame == 0) return false;  // refused at load; never loop on it
+    bool ran = false;
+    while (accumulated >= frame) {
+        if (pool) pool->TickIntervalTimers(frame);
+        TickLevels(levels);
+        if (pool) {
+            pool->RunActions();
+            pool->ProcessInputs();
+        }
+        if (target && target->GetLinker()) target->GetLinker()->Update();
+        gnCurTick += frame;
+        accumulated -= frame;
+        ran = true;
+        if (!RootMovie()) return true;  // the movie was unloaded
+        if (gbSavedInputsEnabled) break;
+    }
+    if ((root = RootMovie())) root->mnLeftoverTime = accumulated;
+    if (pool) pool->ClearBIL();
+    return ran;
+}
+
+// The playback of recorded input belongs to the saved-input file; until it comes, a playback
+// ends at once and the host is told so.
+void PlaybackStep() {
+    gSIPlayback = SavedInputPlayback();
+    gbSavedInputsEnabled = 0;
+    if (gOvoFuncs.pfnPlaySavedInputsDone) gOvoFuncs.pfnPlaySavedInputsDone(1, 0);
+}
+
+void InternalUpdate(unsigned elapsedMs, uint32_t levels) {
+    HeldFiles held(GetTargetSim());
+    if (gSIPlayback.pSavedInputs) {
+        PlaybackStep();
+    } else if (RootMovie()) {
+        FrameStep(elapsedMs, levels);
+    } else {
+        OvoTarget* target = GetTargetSim();
+        if (target && target->GetLinker()) target->GetLinker()->Update();
+        ++gnCurTick;
+        if (OvoAnimationTarget* pool = SimPool()) pool->mnQueuedInputs = 0;
+    }
+    OvoReleaseDeferredValues();
+    if (gbGarbageCollectThisFrame) {
+        OvoGC::CleanUnreachable();
+        gbGarbageCollectThisFrame = false;
+    }
+}
+
+void InternalRender(uint32_t levels) {
+    OvoTarget* target = GetTargetRender();
+    if (!target || !target->mpPool) return;
+    HeldFiles held(target);
+    OvoRenderList::Traverse(OvoFindLevel(0), levels);
+}
+
+bool InputAccepted() { return gbUpdateInitialized && !gSIPlayback.pSavedInputs; }
+
+}  // namespace
+
+bool OvoUpdateInitialize(const OvoInitParmsT* parms, bool makeTarget) {
+    RuntimeLock lock;
+    gOvoInitParms = parms ? *parms : OvoInitParmsT();
+    gstrTempString = QeStringC();
+    bDefaultMouseWheel = 0;
+    bPrintZombieReferences = gOvoInitParms.bPrintZombieDump;
+    if (!gOvoFuncs.pfnMemFreeSize) gOvoFuncs.pfnMemFreeSize = OvoMemFreeIgnoringSize;
+    bool ok = CommonInitialize();
+    if (gOvoInitParms.iZombieVectorSize > 0 && !gpZombieVector) {
+        gpZombieVector = OvoValueVector::Create(gOvoInitParms.iZombieVectorSize, false);
+        ok = gpZombieVector && ok;
+    }
+    ok = OvoValueInitialize() && ok;
+    if (!gpSavedInputCheckpoints) gpSavedInputCheckpoints = new OvoSavedInputCheckpoints;
+    ok = gpSavedInputCheckpoints && ok;
+    if (makeTarget && !gpDefaultTarget) {
+        gpDefaultTarget = new OvoTarget(gOvoInitParms);
+        ok = gpDefaultTarget && gpDefaultTarget->mpPool && gpDefaultTarget->mpLinker && ok;
+    }
+    gpCurrentTargetSim = gpCurrentTargetRender = makeTarget ? gpDefaultTarget : nullptr;
+    gbUpdateInitialized = 1;
+    return ok;
+}
+
+bool OvoRenderInitialize() {
+    RuntimeLock lock;
+    bool ok = CommonInitialize();
+    gbRenderInitialized = 1;
+    ok = sFreeCustomCtrlQueue.Initialize(kFreeCustomControls, &gOvoFreeCustCtrlMutex) && ok;
+    OvoRenderList::Initialize();
+    return ok;
+}
+
+void OvoUpdateShutdown(int flags) {
+    RuntimeLock lock;
+    OvoRenderList::Stop();
+    gbUpdateInitialized = 0;
+    if (gpDefaultTarget) {
+        gpCurrentTargetSim = gpCurrentTargetRender = gpDefaultTarget;
+        // Linker entries and level instances let their clips and files go while values live.
+        gpDefaultTarget->Shutdown();
+        gpCurrentTargetSim = gpCurrentTargetRender = gpDefaultTarget;
+    }
+    OvoValueShutdown(flags);
+    OvoUpdateZombieVector(true);
+    delete gpSavedInputCheckpoints;
+    gpSavedInputCheckpoints = nullptr;
+    OvoGC::CleanAll();
+    OvoReleaseDeferredValues();
+    OvoValueVector::Destroy(gpZombieVector);
+    gpZombieVector = nullptr;
+    gSIPlayback = SavedInputPlayback();
+    if (!gbRenderInitialized) CommonShutdown();
+}
+
+void OvoRenderShutdown() {
+    RuntimeLock lock;
+    OvoRenderList::Stop();
+    gbRenderInitialized = 0;
+    if (!gbUpdateInitialized && gbCommonInitialized) CommonShutdown();
+    FreeDeferred();
+    OvoReleaseTextureQueue();
+    sFreeCustomCtrlQueue.Uninitialize();
+}
+
+void OvoLoadAnimation(const char* name, const char* target) {
+    RuntimeLock lock;
+    gbBackgroundColorSet = 0;
+    OvoTarget* sim = GetTargetSim();
+    if (!sim || !sim->GetLinker()) return;
+    char movie[256];
+    if (!OvoMovieNameOfRequest(name, movie, sizeof(movie))) {
+        if (gOvoFuncs.pfnDebugPrint) gOvoFuncs.pfnDebugPrint("Ovo: movie name too long: \"%s\"\n", name);
+        return;
+    }
+    sim->GetLinker()->Load(QeStringC(movie), QeStringC(target ? target : ""));
+}
+
+int OvoUpdate(unsigned elapsedMs, uint32_t levels) {
+    if (!gOvoSimThreadMutex.TryLock()) return 0;
+    InternalUpdate(elapsedMs, levels);
+    if (OvoRenderList::OpenForWrite()) {
+        InternalRender(levels);
+        OvoRenderList::Close();
+    }
+    gOvoSimThreadMutex.Unlock();
+    return 1;
+}
+
+void OvoRender(uint32_t, uint32_t levels) {
+    OvoRenderList::BeginDraw();
+    OvoRenderList::Draw(levels);
+    FreeDeferred();
+    OvoRenderList::EndDraw();
+}
+
+void OvoAddToInputQueue(uint32_t type, uint32_t state, uint32_t controller) {
+    if (!InputAccepted()) return;
+    RuntimeLock lock;
+    if (OvoAnimationTarget* pool = SimPool()) pool->AddInput(type, state, controller);
+}
+
+void OvoSetDPDPosition(int x, int y, uint8_t controller) {
+    if (!InputAccepted()) return;
+    RuntimeLock lock;
+    if (OvoAnimationTarget* pool = SimPool()) pool->AddInput(int32_t(x), int32_t(y), controller);
+}
+
+void OvoFlushInputQueue() {
+    if (gSIPlayback.pSavedInputs) return;
+    if (OvoAnimationTarget* pool = SimPool()) pool->mnQueuedInputs = 0;
+}
+
+void OvoGetDPDEventControllerId(const char* clipName, OvoDPDEvent event, uint32_t& out) {
+    if (!clipName || !OvoInterp::gpfnGetVariable) return;
+    OvoValue* v = OvoInterp::gpfnGetVariable(_OvoGetAnimationAtLevel(0), QeStringC(clipName));
+    if (!v || !v->isCIH(false)) return;
+    const OvoCIH* clip = v->c_cih();
+    switch (event) {
+    case OvoDPDEvent_RollOver: out = clip->mRollOverController; break;
+    case OvoDPDEvent_RollOut: out = clip->mRollOutController; break;
+    case OvoDPDEvent_Press: out = clip->mPressController; break;
+    case OvoDPDEvent_Release: out = clip->mReleaseController; break;
+    }
+}
+
+namespace {
+
+// A member of the value by name: the interpreter's lookup when it is there, else its members.
+OvoValue* Lookup(OvoValue* scope, const char* name) {
+    if (!scope || !name) return nullptr;
+    const QeStringC key(name);
+    if (OvoInterp::gpfnGetVariable) return OvoInterp::gpfnGetVariable(scope, key);
+    if (OvoValue* v = scope->objectMemberLookup(scope, &key)) return v;
+    OvoNativeHash* hash = scope->GetNativeHashVirtual();
+    return hash ? hash->Lookup(key) : nullptr;
+}
+
+bool CallFunction(const char* function, char* result, unsigned resultSize, const char* object, int count,
+                  OvoValue* const* args) {
+    OvoCIH* level0 = _OvoGetAnimationAtLevel(0);
+    OvoValue* self = object ? Lookup(level0, object) : nullptr;
+    OvoValue* fn = Lookup(self ? self : level0, function);
+    if (!fn || (!fn->isNativeFunction() && !fn->isScriptFunction())) return false;
+    OvoValue* target = self ? self : level0;
+    OvoValue* answer = nullptr;
+    if (fn->isNativeFunction()) {
+        answer = OvoInterp::CallNative(static_cast<OvoNativeFunction*>(fn), target, count, args);
+        if (answer) answer->AddRef();
+    } else {
+        if (!OvoInterp::gpfnCallFunction) return false;
+        const int base = OvoInterp::Depth();
+        for (int i = count - 1; i >= 0; --i)
+            if (!OvoInterp::Push(args[i])) {
+                while (OvoInterp::Depth() > base)
+                    if (OvoValue* v = OvoInterp::Pop()) v->Release();
+                return false;
+            }
+        OvoInterp::gpfnCallFunction(fn, target, count);
+        answer = OvoInterp::Depth() > base ? OvoInterp::Pop() : nullptr;
+        while (OvoInterp::Depth() > base)
+            if (OvoValue* v = OvoInterp::Pop()) v->Release();
+    }
+    if (result && resultSize > 0) {
+        result[0] = 0;
+        if (answer) answer->toString(result, resultSize);
+    }
+    if (answer) answer->Release();
+    return true;
+}
+
+}  // namespace
+
+bool OvoCallFunctionV(const char* function, char* result, unsigned resultSize, const char* object, int count,
+                      va_list args) {
+    RuntimeLock lock;
+    if (count < 0 || count > kOvoMaxCallArguments || !function) return false;
+    OvoValue* values[kOvoMaxCallArguments] = {};
+    bool ok = true;
+    for (int i = 0; i < count; ++i) {
+        const char* text = va_arg(args, const char*);
+        values[i] = OvoValueFactory::CreateString(text ? text : "");
+        if (!values[i]) ok = false;
+        else values[i]->AddRef();
+    }
+    if (ok) ok = CallFunction(function, result, resultSize, object, count, values);
+    for (int i = 0; i < count; ++i)
+        if (values[i]) values[i]->Release();
+    return ok;
+}
+
+bool OvoCallFunction(const char* function, char* result, unsigned resultSize, const char* object, int count, ...) {
+    va_list args;
+    va_start(args, count);
+    const bool ok = OvoCallFunctionV(function, result, resultSize, object, count, args);
+    va_end(args);
+    return ok;
+}
+
+void OvoDeallocateAllStrings() {}
+
+float Ovo_atoff(const char* text) { return text ? float(std::atof(text)) : 0.0f; }
+
+OvoSafeQueueFixed* OvoFreeCustomControlQueue() { return &sFreeCustomCtrlQueue; }

@@ -1,0 +1,100 @@
+#pragma once
+// The graphics tests' fixtures: a started graphics manager over the GP recorder (or, for
+// pictures, the rasteriser and the frame dump), with the rendering utilities initialised.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/gx/GXHost.h"
+#include "platform/gx/GpRaster.h"
+#include "platform/gx/GpRecorder.h"
+#include "platform/sc/SCHost.h"
+#include "platform/vi/VI.h"
+#include "platform/vi/VIHost.h"
+#include "renderengine_base/tests/RenderFixture.h"
+#include "tests/support/Golden.h"
+#include "tests/support/TestPlatform.h"
+#include "vykrender/GraphicsMan.h"
+#include "vykrender/RenderUtil.h"
+
+namespace vykrender_test {
+
+using namespace Vyk::Render;
+
+inline void Configure(bool progressive, bool eu60, bool wide) {
+    platform::sc::Settings s;
+    s.progressive = progressive ? 1 : 0;
+    s.euRgb60 = eu60 ? 1 : 0;
+    s.aspectRatio = wide ? SC_ASPECT_RATIO_16x9 : SC_ASPECT_RATIO_4x3;
+    platform::sc::Configure(s);
+}
+
+class GraphicsTest : public renderengine::RenderTest {
+protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        platform::gx::SetBackend(Backend());
+        Configure(false, false, Wide());
+        VIInit();
+        Vyk::RenderUtil::InitRenderUtil();
+        tGraphicsManParameters params;
+        params.missingTextureName = "missingtexture.Texture";
+        ASSERT_TRUE(GraphicsManCreate(params));
+        ASSERT_TRUE(GfxMan->Init());
+        Log();
+    }
+    void TearDown() override {
+        if (GfxMan) GfxMan->Purge();
+        Vyk::RenderUtil::DeInitRenderUtil();
+        platform::gx::SetBackend(nullptr);
+        platform::sc::Configure(platform::sc::Settings{});
+    }
+    virtual bool Wide() const { return false; }
+    virtual platform::gx::IGpBackend* Backend() { return &recorder; }
+    std::vector<std::string> Log() {
+        GXDrawDone();
+        return recorder.Take();
+    }
+    static std::vector<std::string> Matching(const std::vector<std::string>& lines, const std::string& prefix) {
+        std::vector<std::string> out;
+        for (const std::string& l : lines)
+            if (l.find(prefix) != std::string::npos) out.push_back(l);
+        return out;
+    }
+    static size_t Draws(const std::vector<std::string>& lines) {
+        size_t n = 0;
+        for (const std::string& l : lines) n += l.rfind("DRAW", 0) == 0;
+        return n;
+    }
+    platform::gx::GpRecorder recorder;
+};
+
+// Pictures through EndFrame, VI and the PNG frame dump.
+class GoldenGraphicsTest : public GraphicsTest {
+protected:
+    platform::gx::IGpBackend* Backend() override { return &raster; }
+    // Shows the frame and returns the picture VI dumped of it.
+    corvalo::tools::tpl::Image Shown(const char* folderName) {
+        const std::filesystem::path folder = corvalo::test::DiscPath() / folderName;
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(platform::vi::SetFrameDumpFolder(folder.string()));
+        const uint32_t before = platform::vi::DumpedFrameCount();
+        GfxMan->EndFrame();
+        for (int i = 0; i < 10 && platform::vi::DumpedFrameCount() < before + 2; ++i) VIWaitForRetrace();
+        const uint32_t frames = platform::vi::DumpedFrameCount();
+        platform::vi::SetFrameDumpFolder("");
+        corvalo::tools::tpl::Image shown;
+        std::string error;
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%06u.png", frames ? frames - 1 : 0);
+        EXPECT_TRUE(corvalo::tools::tpl::ReadPng((folder / name).string(), shown, error)) << error;
+        return shown;
+    }
+    platform::gx::GpRasteriser raster;
+};
+
+}  // namespace vykrender_test

@@ -1,0 +1,50 @@
+#include "ScoringFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "AttribSys/runtime/Vault.h"
+#include "code/main/vykattribsys/AttribSys.h"
+#include "code/main/vykattribsys/tests/VaultDisc.h"
+#include "dizov/XAllocator.h"
+#include "tools/scoring/TrickTable.h"
+#include "tools/vault/VaultFile.h"
+
+namespace scoring_test {
+
+namespace vault = corvalo::tools::vault;
+
+FixtureVault::FixtureVault(const std::string& sources, const std::string& folder) {
+    dizov::XAllocator::Instance();
+    corvalo::test::MountVaultDisc();
+    std::ifstream file(CORVALO_ATTRIB_SCHEMA);
+    std::stringstream schemaText;
+    schemaText << file.rdbuf();
+    vault::Schema schema;
+    std::vector<vault::SourceCollection> parsed;
+    vault::VaultFiles files;
+    std::string error;
+    if (!vault::ParseSchema(schemaText.str(), schema, error) || !vault::ParseSources(sources, parsed, error) ||
+        !vault::WriteVault(schema, parsed, {}, files, error)) {
+        ADD_FAILURE() << error;
+        return;
+    }
+    corvalo::test::PutOnVaultDisc(folder + "/data/db/", files);
+    Vyk::AttribSys system;
+    mVault = system.LoadAttributeSystemVault((folder + "/data/db/skater.vlt").c_str());
+    EXPECT_NE(mVault, nullptr);
+}
+
+FixtureVault::~FixtureVault() {
+    if (!mVault) return;
+    mVault->Deinitialize(false);
+    mVault->Release();
+}
+
+FixtureVault* TrickFixtureTest::sVault = nullptr;
+
+std::string FixtureTrickSources() { return corvalo::tools::scoring::TrickSources(corvalo::tools::scoring::FixtureTricks()); }
+
+}  // namespace scoring_test

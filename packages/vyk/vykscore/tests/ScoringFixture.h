@@ -1,0 +1,50 @@
+#pragma once
+// Vaults for the scoring tests: collection sources written with the game's schema onto the test
+// disc and loaded, released again by the holder.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "vykscore/TrickDatabase.h"
+
+namespace Attrib { class Vault; }
+
+namespace scoring_test {
+
+class FixtureVault {
+public:
+    // Sources in the vault writer's text form, written under `folder` of the test disc.
+    FixtureVault(const std::string& sources, const std::string& folder);
+    ~FixtureVault();
+    FixtureVault(const FixtureVault&) = delete;
+    FixtureVault& operator=(const FixtureVault&) = delete;
+    bool Loaded() const { return mVault != nullptr; }
+
+private:
+    Attrib::Vault* mVault = nullptr;
+};
+
+// The tests' ten tricks (tools/scoring FixtureTricks) as vault sources.
+std::string FixtureTrickSources();
+
+// A suite over the ten tricks' vault, with a database built from it for each case.
+class TrickFixtureTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { sVault = new FixtureVault(FixtureTrickSources(), "tricks"); }
+    static void TearDownTestSuite() {
+        delete sVault;
+        sVault = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(sVault->Loaded());
+        mDatabase = std::make_unique<Vyk::Score::TrickDatabase>();
+        mDatabase->ConstructFromAttribSys();
+    }
+
+    static FixtureVault* sVault;
+    std::unique_ptr<Vyk::Score::TrickDatabase> mDatabase;
+};
+
+}  // namespace scoring_test

@@ -1,0 +1,482 @@
+// The public entry points end to end: movies assembled here, read by the recording host,
+// loaded into levels and clips, driven by OvoUpdate and OvoRender, shut down in either order.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "OvoTestSupport.h"
+#include "ovo/OvoCIH.h"
+#include "ovo/OvoCharacterInst.h"
+#include "ovo/OvoCharacterResources.h"
+#include "ovo/OvoLinker.h"
+#include "ovo/OvoGC.h"
+#include "ovo/OvoLoader.h"
+#include "ovo/OvoObjects.h"
+#include "ovo/OvoRecycledValues.h"
+#include "ovo/OvoRenderList.h"
+#include "ovo/OvoRuntime.h"
+#include "ovo/OvoSafeQueue.h"
+#include "ovo/OvoStatics.h"
+#include "ovo/OvoTarget.h"
+#include "ovo/OvoValue.h"
+#include "ovo/OvoValueVector.h"
+#include "ovo/StringPool.h"
+#include "ovo/ZADUD_PoolManager.h"
+#include "tools/ovo/OvoAssembler.h"
+#include "tools/ovo/OvoRecordingHost.h"
+
+namespace {
+
+using corvalo::tools::ovo::BuildError;
+using corvalo::tools::ovo::OvoAssembler;
+using corvalo::tools::ovo::OvoFiles;
+using corvalo::tools::ovo::OvoRecordingHost;
+
+// A movie of `frames` frames importing export "X" of each name in `imports`, exporting a bitmap as "X".
+std::string Movie(const std::string& name, const std::vector<std::string>& imports, int frames = 3, int frameMs = 33) {
+    std::string s = "movie " + name + " version 7 frametime " + std::to_string(frameMs) + " stage 1280 720\n";
+    for (size_t i = 0; i < imports.size(); ++i) s += "import in" + std::to_string(i) + " \"" + imports[i] + "\" \"X\"\n";
+    s += "bitmap pic\nexport \"X\" pic\n";
+    for (int f = 0; f < frames; ++f) s += "frame\n  label \"f" + std::to_string(f) + "\"\nend\n";
+    return s;
+}
+
+// Names the test's stand-in for the interpreter's variable lookup resolves.
+OvoCIH* gChild = nullptr;
+OvoValue* gShow = nullptr;
+OvoValue* LookupForTest(OvoValue*, const QeStringC& name) {
+    if (std::strcmp(name.c_str(), "child") == 0) return gChild;
+    if (std::strcmp(name.c_str(), "Show") == 0) return gShow;
+    return nullptr;
+}
+
+OvoValue* Show(OvoValue*, int argCount) {
+    std::string text = "Show";
+    for (int i = 0; i < argCount; ++i) {
+        QeStringC arg;
+        if (OvoValue* v = OvoInterp::Peek(i)) v->toString(arg);
+        text += std::string(" ") + arg.c_str();
+    }
+    return OvoValueFactory::CreateString(text.c_str());
+}
+
+class RuntimeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ovotest::InstallHost();
+        ovotest::FailHostAfter(-1);
+        mHostBlocksBefore = ovotest::LiveHostBlocks();
+        host.Install();
+        gOvoFuncs.pfnMemFreeSize = nullptr;  // update initialisation fills it in
+        gnCurTick = 0;
+        ASSERT_TRUE(OvoAllocatorInitialize(0x10000, 0x4000, 0x10000, 0x4000));
+        ASSERT_TRUE(OvoUpdateInitialize(nullptr, true));
+        ASSERT_TRUE(OvoRenderInitialize());
+        OvoInterp::gpfnGetVariable = LookupForTest;
+    }
+    void TearDown() override {
+        if (!mShutDown) Shutdown(true);
+    }
+    // Update side first or render side first; afterwards no pool block and no host block is left.
+    void Shutdown(bool updateFirst) {
+        mShutDown = true;
+        OvoInterp::gpfnGetVariable = nullptr;
+        if (gChild) gChild->Release();
+        gChild = nullptr;
+        if (gShow) gShow->Release();
+        gShow = nullptr;
+        host.DropPending();
+        if (updateFirst) {
+            OvoUpdateShutdown(0);
+            EXPECT_EQ(gbCommonInitialized, 1);
+            OvoRenderShutdown();
+        } else {
+            OvoRenderShutdown();
+            EXPECT_EQ(gbCommonInitialized, 1);
+            OvoUpdateShutdown(0);
+        }
+        EXPECT_EQ(gbCommonInitialized, 0);
+        EXPECT_EQ(gpDefaultTarget, nullptr);
+        ASSERT_NE(gpNonGCPoolManager, nullptr);
+        EXPECT_EQ(gpNonGCPoolManager->GetItemsAllocated(), 0) << "a non-collected block outlived shutdown";
+        EXPECT_EQ(gpGCPoolManager->GetItemsAllocated(), 0) << "a collected value outlived shutdown";
+        OvoAllocatorShutdown();
+        EXPECT_EQ(host.LiveBlocks(), 0) << "movie data never handed back";
+        EXPECT_EQ(ovotest::LiveHostBlocks(), mHostBlocksBefore);
+        gOvoFuncs.pfnMemFreeSize = nullptr;
+    }
+    void Provide(const std::string& name, const std::string& source) {
+        OvoFiles f;
+        BuildError error;
+        ASSERT_TRUE(OvoAssembler::Build(source, f, error)) << error.line << ": " << error.message;
+        host.Provide(name, f.ovo, f.constants);
+    }
+    // Updates (with the host completing reads between them) until the clip shows an animation.
+    OvoCharacterAnimationInst* UpdateUntilShown(OvoCIH* clip, int most = 10, unsigned ms = 0) {
+        for (int i = 0; i < most; ++i) {
+            if (OvoCharacterAnimationInst* inst = OvoAnimationInstOf(clip->mpCharacterInst)) return inst;
+            EXPECT_EQ(OvoUpdate(ms, OvoAnimLevel_ALL), 1);
+            host.Tick();
+        }
+        return OvoAnimationInstOf(clip->mpCharacterInst);
+    }
+    int Count(const std::string& line) const { return int(std::count(host.log.begin(), host.log.end(), line)); }
+    OvoLinker* Linker() const { return GetTargetSim()->GetLinker(); }
+    OvoLoader* Loader() const { return GetTargetSim()->GetLoader(); }
+    OvoCIH* MakeChild() {
+        void* memory = OvoValueGC::NewOfKind(OvoVFT_CharacterInstHandle, sizeof(OvoCIH));
+        EXPECT_NE(memory, nullptr);
+        auto* child = ::new (memory) OvoCIH();
+        child->mMyName = QeStringC("child");
+        child->mpParent = _OvoGetAnimationAtLevel(0);
+        child->setIsDefined(true);
+        child->AddRef();
+        return child;
+    }
+
+    OvoRecordingHost host;
+    int mHostBlocksBefore = 0;
+    bool mShutDown = false;
+};
+
+TEST_F(RuntimeTest, InitialisationFillsTheSizedFreeAndMakesOneTarget) {
+    EXPECT_EQ(gOvoFuncs.pfnMemFreeSize, &OvoMemFreeIgnoringSize);
+    ASSERT_NE(gpDefaultTarget, nullptr);
+    EXPECT_EQ(GetTargetSim(), gpDefaultTarget);
+    EXPECT_EQ(GetTargetRender(), gpDefaultTarget);
+    EXPECT_NE(gpDefaultTarget->GetLoader(), nullptr);
+    EXPECT_NE(gpDefaultTarget->GetLinker(), nullptr);
+    EXPECT_EQ(gpDefaultTarget->mInitParms.iActionPoolSize, 256);
+    EXPECT_EQ(gpZombieVector != nullptr, gOvoInitParms.iZombieVectorSize > 0);
+}
+
+TEST_F(RuntimeTest, ImportChainLoadsIntoALevelOverSeveralUpdates) {
+    Provide("A", Movie("A", {"B"}));
+    Provide("B", Movie("B", {"C"}));
+    Provide("C", Movie("C", {}));
+    OvoLoadAnimation("A.SWF", "_level0");
+    OvoCIH* level0 = _OvoGetAnimationAtLevel(0);
+    EXPECT_EQ(level0->GetCIHState(), 3);  // waiting for its movie
+    OvoCharacterAnimationInst* inst = UpdateUntilShown(level0);
+    ASSERT_NE(inst, nullptr);
+    for (const char* line : {"load A", "load B", "load C", "completed A _level0"}) EXPECT_EQ(Count(line), 1) << line;
+    EXPECT_EQ(Count("load A.SWF"), 0);
+    EXPECT_EQ(inst->mnFrame, 0);
+    EXPECT_TRUE(inst->mbJustLoaded);
+    EXPECT_EQ(inst->GetSwfVersion(), 7);
+    EXPECT_EQ(OvoGetSwfVersion(), 7);
+    EXPECT_EQ(level0->GetCIHState(), 0);
+    for (const char* name : {"A", "B", "C"}) {
+        OvoSharedPtr<OvoFile> f = Loader()->findFile(name);
+        ASSERT_TRUE(f) << name;
+        EXPECT_EQ(f->GetState(), OvoFile::Resolved) << name;
+    }
+    EXPECT_EQ(Linker()->WaitingCount(), 0);
+    EXPECT_GE(GetTargetSim()->mpPool->mnActionRuns, 1u);  // the attach pass ends with the action queue
+}
+
+TEST_F(RuntimeTest, AResolvedMovieAttachesElsewhereWithoutASecondRead) {
+    Provide("menu", Movie("menu", {}));
+    OvoLoadAnimation("menu", "_level0");
+    ASSERT_NE(UpdateUntilShown(_OvoGetAnimationAtLevel(0)), nullptr);
+    OvoLoadAnimation("Menu.swf", "_level3");
+    OvoCIH* level3 = _OvoGetAnimationAtLevel(3);
+    EXPECT_EQ(OvoUpdate(0, OvoAnimLevel_ALL), 1);
+    EXPECT_EQ(level3->mpCharacterInst, nullptr) << "the linker runs with a frame of the playing movie";
+    EXPECT_EQ(OvoUpdate(33, OvoAnimLevel_ALL), 1);
+    OvoCharacterAnimationInst* inst = OvoAnimationInstOf(level3->mpCharacterInst);
+    ASSERT_NE(inst, nullptr);
+    EXPECT_EQ(Count("load menu"), 1);
+    EXPECT_EQ(Count("completed menu _level3"), 1);
+    EXPECT_EQ(inst->mFile.get(), OvoAnimationInstOf(_OvoGetAnimationAtLevel(0)->mpCharacterInst)->mFile.get());
+}
+
+TEST_F(RuntimeTest, MutualImportsNeverShowAndFailCleanly) {
+    Provide("P", Movie("P", {"Q"}));
+    Provide("Q", Movie("Q", {"P"}));
+    OvoLoadAnimation("P", "_level0");
+    EXPECT_EQ(UpdateUntilShown(_OvoGetAnimationAtLevel(0), 8), nullptr);
+    EXPECT_EQ(Count("completed P _level0"), 0);
+    EXPECT_GE(Count("print Ovo: movie \"P\": imports never resolve (mutual imports or a failed import)"), 1);
+}
+
+TEST_F(RuntimeTest, UnloadingALevelLeavesItAndUnloadingAClipEmptiesIt) {
+    Provide("A", Movie("A", {}));
+    gChild = MakeChild();
+    OvoLoadAnimation("A", "_level0");
+    OvoLoadAnimation("A", "child");
+    OvoCIH* level0 = _OvoGetAnimationAtLevel(0);
+    ASSERT_NE(UpdateUntilShown(level0), nullptr);
+    ASSERT_NE(OvoAnimationInstOf(gChild->mpCharacterInst), nullptr);
+    EXPECT_EQ(Count("completed A child"), 1);
+
+    OvoLoadAnimation("", "_level0");
+    OvoLoadAnimation("", "child");
+    EXPECT_EQ(OvoUpdate(33, OvoAnimLevel_ALL), 1);
+    EXPECT_NE(OvoAnimationInstOf(level0->mpCharacterInst), nullptr) << "a level stays";
+    ASSERT_NE(gChild->mpCharacterInst, nullptr);
+    EXPECT_EQ(gChild->mpCharacterInst->GetType(), OvoCharacterInstType_None);
+    EXPECT_EQ(Linker()->findThingy(gChild), nullptr);
+    OvoLoadAnimation("A", "nowhere");  // no such clip: nothing happens
+    EXPECT_EQ(Linker()->ThingyCount(), 0);
+}
+
+TEST_F(RuntimeTest, FrameStepRunsWholeFramesAndKeepsTheRest) {
+    Provide("A", Movie("A", {}, 3, 33));
+    OvoLoadAnimation("A", "_level0");
+    OvoCharacterAnimationInst* inst = UpdateUntilShown(_OvoGetAnimationAtLevel(0));
+    ASSERT_NE(inst, nullptr);
+    ASSERT_EQ(inst->mnLeftoverTime, 0u);
+    struct Case {
+        unsigned elapsed;
+        uint32_t frames, leftover;
+    };
+    const Case cases[] = {{40, 1, 7}, {30, 1, 4}, {10, 0, 14}, {100, 3, 15}, {0, 0, 15}};
+    for (const Case& c : cases) {
+        const uint32_t ticked = inst->mnFramesTicked, tick = gnCurTick;
+        ASSERT_NE(OvoValueFactory::CreateString("fresh"), nullptr);
+        ASSERT_GT(gpValuesToRelease->GetNumValues(), 0);
+        ASSERT_EQ(OvoUpdate(c.elapsed, OvoAnimLevel_ALL), 1);
+        EXPECT_EQ(gpValuesToRelease->GetNumValues(), 0) << "emptied with or without a frame";
+        ASSERT_EQ(OvoAnimationInstOf(_OvoGetAnimationAtLevel(0)->mpCharacterInst), inst);
+        EXPECT_EQ(inst->mnFramesTicked - ticked, c.frames) << c.elapsed;
+        EXPECT_EQ(inst->mnLeftoverTime, c.leftover) << c.elapsed;
+        EXPECT_EQ(gnCurTick - tick, 33 * c.frames) << c.elapsed;
+    }
+    EXPECT_EQ(inst->mnFrame, (1 + 1 + 3) % 3);  // frames wrap after the last
+}
+
+TEST_F(RuntimeTest, WithoutAMovieAnUpdateIsOneTickAndDropsInput) {
+    OvoAnimationTarget* pool = GetTargetSim()->mpPool;
+    OvoAddToInputQueue(302, 0, 2);
+    OvoAddToInputQueue(302, 0, 2);  // the same word again is not queued
+    OvoAddToInputQueue(302, 1, 2);
+    OvoSetDPDPosition(10, 20, 10);
+    ASSERT_EQ(pool->mnQueuedInputs, 3);
+    EXPECT_EQ(pool->maQueuedInputs[0].word, (0u << 10) + 2 * 4 + 1 + (302u << 17));
+    EXPECT_EQ(pool->maQueuedInputs[2].x, 10);
+    const uint32_t tick = gnCurTick;
+    EXPECT_EQ(OvoUpdate(500, OvoAnimLevel_ALL), 1);
+    EXPECT_EQ(gnCurTick, tick + 1);
+    EXPECT_EQ(pool->mnQueuedInputs, 0);
+
+    OvoAddToInputQueue(303, 0, 2);
+    OvoFlushInputQueue();
+    EXPECT_EQ(pool->mnQueuedInputs, 0);
+    const uint8_t recorded[4] = {};
+    gSIPlayback.pSavedInputs = recorded;  // input is ignored while recorded input plays
+    OvoAddToInputQueue(303, 0, 2);
+    EXPECT_EQ(pool->mnQueuedInputs, 0);
+    EXPECT_EQ(OvoUpdate(0, OvoAnimLevel_ALL), 1);
+    EXPECT_EQ(gSIPlayback.pSavedInputs, nullptr);
+    EXPECT_EQ(Count("playback-done 1 0"), 1);
+}
+
+TEST_F(RuntimeTest, AFlaggedCollectionRunsAtTheEndOfTheUpdate) {
+    OvoValue* lost = OvoExtObject::CreateNewOvoObject(4);
+    ASSERT_NE(lost, nullptr);
+    lost->AddRef();  // counted, but reachable from no root
+    const int before = gpGCPoolManager->GetItemsAllocated();
+    EXPECT_EQ(OvoUpdate(0, OvoAnimLevel_ALL), 1);
+    EXPECT_EQ(gpGCPoolManager->GetItemsAllocated(), before) << "no collection unless asked";
+    OvoPartialGarbageCollection();
+    EXPECT_EQ(OvoUpdate(0, OvoAnimLevel_ALL), 1);
+    EXPECT_FALSE(gbGarbageCollectThisFrame);
+    EXPECT_EQ(gpGCPoolManager->GetItemsAllocated(), before - 1);
+}
+
+TEST_F(RuntimeTest, AnotherThreadGetsZeroWhileTheLockIsHeld) {
+    gOvoSimThreadMutex.Lock();
+    std::atomic<int> other{-1};
+    const uint32_t tick = gnCurTick;
+    std::thread([&] { other = OvoUpdate(0, OvoAnimLevel_ALL); }).join();
+    EXPECT_EQ(other.load(), 0);
+    EXPECT_EQ(gnCurTick, tick);
+    EXPECT_EQ(OvoUpdate(0, OvoAnimLevel_ALL), 1);  // the holder itself goes in
+    gOvoSimThreadMutex.Unlock();
+    EXPECT_EQ(gnCurTick, tick + 1);
+}
+
+TEST_F(RuntimeTest, AnUpdateClosesARenderListAndTheRenderSideDrawsAndFrees) {
+    Provide("A", Movie("A", {}));
+    OvoLoadAnimation("A", "_level0");
+    ASSERT_NE(UpdateUntilShown(_OvoGetAnimationAtLevel(0)), nullptr);
+    const uint32_t closed = OvoRenderList::snListsClosed, drawn = OvoRenderList::snListsDrawn;
+    EXPECT_EQ(OvoUpdate(0, OvoAnimLevel_0), 1);
+    EXPECT_EQ(OvoRenderList::snListsClosed, closed + 1);
+    EXPECT_EQ(OvoRenderList::snClosedLevels, uint32_t(OvoAnimLevel_0));
+
+    ASSERT_TRUE(OvoFreeCustomControlQueue()->Enqueue(reinterpret_cast<void*>(uintptr_t(0x55))));
+    ASSERT_TRUE(OvoQueueTextureFree(0x77));
+    std::thread([] { OvoRender(0, OvoAnimLevel_ALL); }).join();  // may come from another thread
+    EXPECT_EQ(OvoRenderList::snListsDrawn, drawn + 1);
+    EXPECT_EQ(Count("destroy-control 0x55"), 1);
+    EXPECT_EQ(Count("free-texture 0x77"), 1);
+    EXPECT_EQ(OvoFreeCustomControlQueue()->Count(), 0);
+    EXPECT_EQ(OvoOutstandingTextureCount(), 0);
+}
+
+TEST_F(RuntimeTest, LevelFiveIsMadeOnce) {
+    EXPECT_EQ(OvoFindLevel(5), nullptr);
+    OvoCIH* five = _OvoGetAnimationAtLevel(5);
+    ASSERT_NE(five, nullptr);
+    EXPECT_EQ(five->GetDepth(), 5);
+    EXPECT_EQ(five->mpCharacterInst, nullptr);
+    EXPECT_EQ(_OvoGetAnimationAtLevel(5), five);
+}
+
+TEST_F(RuntimeTest, CallFunctionPassesTextsAndFillsTheBufferToItsSize) {
+    gShow = OvoNativeFunction::Create(Show);
+    ASSERT_NE(gShow, nullptr);
+    gShow->AddRef();
+    char result[32];
+    ASSERT_TRUE(OvoCallFunction("Show", result, sizeof(result), nullptr, 2, "a", "b"));
+    EXPECT_STREQ(result, "Show a b");
+    char small[6];
+    ASSERT_TRUE(OvoCallFunction("Show", small, sizeof(small), nullptr, 2, "a", "b"));
+    EXPECT_STREQ(small, "Show ");
+    EXPECT_TRUE(OvoCallFunction("Show", nullptr, 0, nullptr, 0));
+    EXPECT_FALSE(OvoCallFunction("Missing", result, sizeof(result), nullptr, 0));
+    EXPECT_FALSE(OvoCallFunction("Show", result, sizeof(result), nullptr, -1));
+    EXPECT_FALSE(OvoCallFunction("Show", result, sizeof(result), nullptr, kOvoMaxCallArguments + 1));
+    EXPECT_EQ(OvoInterp::Depth(), 0);
+}
+
+TEST_F(RuntimeTest, RecordingWritesALinkedRecordForEachAttachedMovie) {
+    Provide("Abc", Movie("Abc", {}));
+    gbSavedInputsEnabled = 1;
+    gnCurTick = 0x01020304;
+    OvoLoadAnimation("Abc", "_level0");
+    ASSERT_NE(UpdateUntilShown(_OvoGetAnimationAtLevel(0), 10, 0), nullptr);
+    gbSavedInputsEnabled = 0;
+    ASSERT_EQ(host.mSavedInputs.size(), 1u);
+    const std::vector<uint8_t>& r = host.mSavedInputs[0];
+    ASSERT_EQ(r.size(), 12u);  // 4 + 1 + "Abc" + NUL, rounded up to 4
+    EXPECT_EQ(r[4], 6);
+    EXPECT_STREQ(reinterpret_cast<const char*>(r.data() + 5), "Abc");
+    uint32_t tick;
+    std::memcpy(&tick, r.data(), 4);
+    EXPECT_GE(tick, 0x01020304u);
+}
+
+TEST_F(RuntimeTest, ALingeringLevelBecomesAZombieInItsPlace) {
+    Provide("A", Movie("A", {}));
+    OvoLoadAnimation("A", "_level0");
+    OvoCIH* level0 = _OvoGetAnimationAtLevel(0);
+    ASSERT_NE(UpdateUntilShown(level0), nullptr);
+    EXPECT_EQ(Linker()->ConvertToZombie(level0), level0) << "not lingering: only marked";
+    EXPECT_EQ(level0->GetCIHState(), 3);
+    level0->SetCIHState(1);
+    OvoCIH* zombie = Linker()->ConvertToZombie(level0);
+    ASSERT_NE(zombie, nullptr);
+    EXPECT_NE(zombie, level0);
+    EXPECT_EQ(OvoFindLevel(0), zombie);
+    EXPECT_EQ(zombie->GetDepth(), 0);
+    EXPECT_EQ(Linker()->findThingy(level0), nullptr);
+    OvoSharedPtr<OvoFile> f = Loader()->findFile("A");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->GetState(), OvoFile::Zombie);
+    EXPECT_EQ(f->GetPrevState(), OvoFile::Resolved);
+}
+
+// A host that starts the next movie from its completion call, as front ends do.
+// Loading A into level 1 from A's own completion there asks again each time it attaches: the
+// request waits for the next notify of A instead of attaching for ever.
+void LoadNextOnCompletion(const char* movie, const char*) {
+    if (std::strcmp(movie, "A") == 0) {
+        OvoLoadAnimation("", "_level0");  // an unload of a level: left alone
+        OvoLoadAnimation("A", "_level1");
+        OvoLoadAnimation("B", "_level2");
+    }
+}
+
+TEST_F(RuntimeTest, TheCompletionCallMayLoadAgain) {
+    Provide("A", Movie("A", {}));
+    Provide("B", Movie("B", {}));
+    gOvoFuncs.pfnLoadAnimationCompleted = LoadNextOnCompletion;
+    OvoLoadAnimation("A", "_level0");
+    ASSERT_NE(UpdateUntilShown(_OvoGetAnimationAtLevel(0)), nullptr);
+    ASSERT_NE(UpdateUntilShown(_OvoGetAnimationAtLevel(1), 10, 33), nullptr);
+    gOvoFuncs.pfnLoadAnimationCompleted = nullptr;
+    ASSERT_NE(UpdateUntilShown(_OvoGetAnimationAtLevel(2), 10, 33), nullptr);
+    EXPECT_EQ(OvoUpdate(33, OvoAnimLevel_ALL), 1);  // the last request from a completion attaches
+    OvoCharacterAnimationInst* one = OvoAnimationInstOf(_OvoGetAnimationAtLevel(1)->mpCharacterInst);
+    OvoCharacterAnimationInst* two = OvoAnimationInstOf(_OvoGetAnimationAtLevel(2)->mpCharacterInst);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    EXPECT_STREQ(one->mFile->mName.c_str(), "A");
+    EXPECT_STREQ(two->mFile->mName.c_str(), "B");
+    EXPECT_EQ(Linker()->ThingyCount(), 2);  // the unload of level 0 dropped its entry
+    for (OvoLinkerThingy* t = Linker()->mThingys; t; t = t->mpNextThingy) EXPECT_EQ(t->mAttachedToMovie, 1);
+    EXPECT_EQ(Count("load A"), 1);
+    EXPECT_NE(OvoAnimationInstOf(_OvoGetAnimationAtLevel(0)->mpCharacterInst), nullptr);
+}
+
+class ShutdownOrderTest : public RuntimeTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ShutdownOrderTest, LeavesNoBlockWithMoviesShown) {
+    Provide("A", Movie("A", {"B"}));
+    Provide("B", Movie("B", {}));
+    gChild = MakeChild();
+    OvoLoadAnimation("A", "_level0");
+    OvoLoadAnimation("B", "child");
+    ASSERT_NE(UpdateUntilShown(_OvoGetAnimationAtLevel(0)), nullptr);
+    OvoLoadAnimation("A", "_level2");  // still waiting to attach at shutdown
+    Shutdown(GetParam());
+    EXPECT_EQ(Count("free-animation A"), 1);
+    EXPECT_EQ(Count("free-animation B"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, ShutdownOrderTest, ::testing::Bool());
+
+TEST(SavedInputCheckpointsTest, StatesFollowLoadsAndCheckpoints) {
+    ovotest::InstallHost();
+    ASSERT_TRUE(OvoAllocatorInitialize(0x10000, 0x4000, 0x10000, 0x4000));
+    {
+        auto* c = new OvoSavedInputCheckpoints;
+        ASSERT_NE(c, nullptr);
+        c->Checkpoint("early", false);  // met before its movie linked
+        c->FileLoaded("late");          // linked before its checkpoint
+        c->Checkpoint("there", true);   // met with its movie already loaded
+        EXPECT_EQ(c->StateOf("early"), 1);
+        EXPECT_EQ(c->StateOf("late"), 2);
+        EXPECT_EQ(c->StateOf("there"), 3);
+        EXPECT_FALSE(c->CanContinueSavedInputs());
+        c->FileLoaded("EARLY");
+        EXPECT_EQ(c->StateOf("early"), 3);
+        EXPECT_TRUE(c->CanContinueSavedInputs()) << "states 2 and 3 let playback go on";
+        c->Checkpoint("late", false);
+        EXPECT_EQ(c->StateOf("late"), 3);
+        for (int i = 0; i < 20; ++i) c->FileLoaded(("m" + std::to_string(i)).c_str());
+        EXPECT_EQ(c->Count(), 23);
+        c->AllLinked();
+        EXPECT_EQ(c->Count(), 0);
+        delete c;
+    }
+    EXPECT_EQ(gpNonGCPoolManager->GetItemsAllocated(), 0);
+    OvoAllocatorShutdown();
+}
+
+TEST(LinkedRecordTest, SizeIsRoundedAndShortBuffersRefused) {
+    struct Case {
+        const char* name;
+        int size;
+    };
+    for (const Case& c : {Case{"", 8}, Case{"A", 8}, Case{"Ab", 8}, Case{"Abc", 12}, Case{"menu_main", 16}}) {
+        uint8_t out[32];
+        std::memset(out, 0xEE, sizeof(out));
+        EXPECT_EQ(OvoWriteLinkedRecord(out, int(sizeof(out)), 9, c.name), c.size) << c.name;
+        EXPECT_EQ(out[4], 6);
+        EXPECT_EQ(out[c.size - 1], 0);
+        EXPECT_EQ(out[c.size], 0xEE) << "nothing past the record";
+        EXPECT_EQ(OvoWriteLinkedRecord(out, c.size - 1, 9, c.name), 0);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+#include "tools/worlddata/LevelArena.h"
+
+#include <cstring>
+
+#include "didarez/Didarez.h"
+#include "tools/worlddata/WorldDataWriter.h"
+
+namespace corvalo::tools::worlddata {
+
+namespace {
+
+void PutBE32(std::vector<uint8_t>& out, uint32_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + i] = uint8_t(v >> (24 - 8 * i));
+}
+
+void PutFloat(std::vector<uint8_t>& out, uint32_t at, float f) {
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    PutBE32(out, at, v);
+}
+
+}  // namespace
+
+std::vector<uint8_t> BoxVolumeBytes(const std::array<float, 3>& half, const std::array<float, 3>& at) {
+    std::vector<uint8_t> v(80, 0);
+    const float rows[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {at[0], at[1], at[2]}};
+    for (uint32_t r = 0; r < 4; ++r)
+        for (uint32_t c = 0; c < 3; ++c) PutFloat(v, 12 * r + 4 * c, rows[r][c]);
+    PutBE32(v, 48, 4);  // box
+    for (uint32_t c = 0; c < 3; ++c) PutFloat(v, 52 + 4 * c, half[c]);
+    PutBE32(v, 76, 1);  // enabled
+    return v;
+}
+
+LevelArena BuildLevelArena(uint32_t arenaId, const LevelArenaDesc& d) {
+    WorldDataWriter w(arenaId);
+    std::vector<uint32_t> volumes;
+    for (const LevelArenaDesc::Box& box : d.boxes)
+        volumes.push_back(w.Arena().AddObject(didarez::kCollisionVolumeType, BoxVolumeBytes(box.half, box.at)));
+
+    std::vector<InstanceRecord> instances;
+    for (size_t i = 0; i < d.instances.size(); ++i) {
+        InstanceRecord r;
+        r.guid = d.idBase + LevelArena::kInstances + i;
+        r.guidLocal = i + 1;
+        r.name = d.instances[i].name;
+        if (!d.instances[i].boxes.empty()) {
+            CollisionModelRecord model;
+            for (uint32_t box : d.instances[i].boxes) model.meshes.push_back({volumes.at(box), 0});
+            r.cmodel = w.AddCollisionModel(model);
+        }
+        instances.push_back(r);
+    }
+    std::vector<TocEntry> toc;
+    if (!instances.empty())
+        toc.push_back({"instances", d.idBase + LevelArena::kInstanceList, didarez::ZTOBJECTTYPE_INSTANCEDATA,
+                       w.AddInstances(didarez::kAssetType_Instance_Environment, instances)});
+    if (!d.locations.empty()) {
+        LocationRecord locations;
+        for (const LevelArenaDesc::Location& l : d.locations) {
+            LocationRecord::Location r;
+            r.name = l.name;
+            r.transform = {1, 0, 0, 0, 1, 0, 0, 0, 1, l.at[0], l.at[1], l.at[2]};
+            locations.locations.push_back(r);
+        }
+        toc.push_back({"locations", d.idBase + LevelArena::kLocationList, didarez::ZTOBJECTTYPE_LOCATIONDESCDATA,
+                       w.AddLocations(locations)});
+    }
+    if (!d.triggers.empty()) {
+        std::vector<TriggerRecord> triggers;
+        for (size_t i = 0; i < d.triggers.size(); ++i)
+            triggers.push_back({0x7000 + i, kNoId, d.triggers[i], d.idBase + LevelArena::kTriggers + i});
+        toc.push_back({"triggers", d.idBase + LevelArena::kTriggerList, didarez::ZTOBJECTTYPE_TRIGGERINSTANCEDATA,
+                       w.AddTriggers(3, triggers)});
+    }
+    if (!d.dmos.empty()) {
+        std::vector<DMORecord> dmos;
+        for (size_t i = 0; i < d.dmos.size(); ++i)
+            dmos.push_back({d.idBase + LevelArena::kDMOs + i, i + 1, 0, 0, d.dmos[i]});
+        toc.push_back({"dmos", d.idBase + LevelArena::kDMOList, didarez::ZTOBJECTTYPE_DMODATA,
+                       w.AddDMOs(didarez::kAssetType_Instance_DMO, dmos)});
+    }
+    if (d.painterLayer) {
+        std::vector<didarez::tWorldPainterQuadTreeData::tNode> nodes(1);
+        const uint32_t quadTree = w.AddQuadTree(nodes);
+        const uint32_t dictionary = w.AddPainterDictionary({2, {{1, 2}}});
+        toc.push_back({"layer", d.idBase + LevelArena::kPainterLayer, didarez::ZTOBJECTTYPE_WORLDPAINTERLAYERDATA,
+                       w.AddPainterLayer(quadTree, dictionary, 1)});
+    }
+    w.AddTableOfContents(toc, {});
+    LevelArena out;
+    out.file = w.Write();
+    return out;
+}
+
+}  // namespace corvalo::tools::worlddata

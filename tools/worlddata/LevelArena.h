@@ -1,0 +1,52 @@
+#pragma once
+// A level arena for the simulation's fixtures and benchmarks, written with WorldDataWriter: box
+// volumes, environment instances whose collision models list some of them (instances may share
+// a box), a location list, world triggers, movable objects and a painter layer, each listed in
+// the table of contents so that the game asset manager registers them. Ids of the listed
+// records are idBase + the offsets of LevelArena::Id.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace corvalo::tools::worlddata {
+
+struct LevelArenaDesc {
+    struct Box {
+        std::array<float, 3> half{0.5f, 0.5f, 0.5f};
+        std::array<float, 3> at{0, 0, 0};
+    };
+    struct Instance {
+        std::string name;
+        std::vector<uint32_t> boxes;  // indexes into `boxes`; an instance without any has no collision model
+    };
+    struct Location {
+        std::string name;
+        std::array<float, 3> at{0, 0, 0};
+    };
+    uint64_t idBase = 0x5100;
+    std::vector<Box> boxes;
+    std::vector<Instance> instances;
+    std::vector<Location> locations;  // none: no location list
+    std::vector<std::string> triggers;
+    std::vector<std::string> dmos;
+    bool painterLayer = false;
+};
+
+struct LevelArena {
+    // Record ids beside idBase: instances from kInstances, triggers from kTriggers, objects from
+    // kDMOs; the lists themselves at the fixed offsets.
+    enum Id : uint64_t {
+        kInstanceList = 1, kLocationList, kTriggerList, kDMOList, kPainterLayer,
+        kInstances = 0x100, kTriggers = 0x200, kDMOs = 0x300,
+    };
+    std::vector<uint8_t> file;
+};
+
+// The 80 bytes of a box volume as an arena stores it: identity rotation at `at`, enabled.
+std::vector<uint8_t> BoxVolumeBytes(const std::array<float, 3>& half, const std::array<float, 3>& at);
+
+LevelArena BuildLevelArena(uint32_t arenaId, const LevelArenaDesc& desc);
+
+}  // namespace corvalo::tools::worlddata
