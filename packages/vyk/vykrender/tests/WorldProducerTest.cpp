@@ -49,7 +49,8 @@ TEST_F(WorldProducer, VisibleInstancesBecomePackets) {
     const uint32_t object = w.AddInstances(1, records);
     w.AddTableOfContents({{"env", 0x7100, didarez::ZTOBJECTTYPE_INSTANCEDATA, object}}, {});
     file = w.Write();
-    ASSERT_EQ(loader.Place(file.data(), file.size()), nullptr);
+    const char* placed = loader.Place(file.data(), file.size());
+    ASSERT_EQ(placed, nullptr) << placed;
     ASSERT_EQ(loader.Fixup(), nullptr);
     auto* data = static_cast<didarez::tInstanceData*>(loader.arena()->IdToObject(object));
     ASSERT_NE(data, nullptr);
