@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/gx/GpRaster.h"
+#include "platform/gx/Texels.h"
+#include "platform/os/OSCache.h"
 #include "renderengine_base/Device.h"
 #include "vykrender/render/deferred/DeferredMan.h"
 #include "vykrender/tests/GfxFixture.h"
@@ -109,6 +111,74 @@ TEST_F(WorldLayers, BlendingClassModesAreSetAndRestoredWithNoPackets) {
     blended.UnInit();
     alpha.UnInit();
     opaque.UnInit();
+}
+
+// Through the rasteriser: an alpha-tested layer cuts a texel of alpha 99 and draws one of 100.
+class WorldLayersRaster : public WorldLayers {
+protected:
+    platform::gx::IGpBackend* Backend() override { return &raster; }
+    std::vector<uint32_t> color = std::vector<uint32_t>(size_t(platform::gx::kEfbWidth) * platform::gx::kEfbHeight, 0);
+    std::vector<uint32_t> depth = std::vector<uint32_t>(size_t(platform::gx::kEfbWidth) * platform::gx::kEfbHeight, 0xFFFFFF);
+    platform::gx::GpRasteriser raster{color, depth};
+};
+
+TEST_F(WorldLayersRaster, AlphaNinetyNineIsCutAndAHundredDrawn) {
+    using namespace renderengine;
+    // A 4 x 4 RGBA8 texture, white, alpha 99 in its left half and 100 in its right.
+    Texture* texture = nullptr;
+    zt::Resource texBlock;
+    ASSERT_TRUE(Vyk::RenderUtil::CreateTexture(&texture, &texBlock, 4, 4, PIXELFORMAT_RGBA8, false));
+    std::vector<uint32_t> texels(16);
+    for (uint32_t i = 0; i < 16; ++i) texels[i] = (i % 4) < 2 ? 0xFFFFFF63u : 0xFFFFFF64u;
+    ASSERT_TRUE(platform::gx::EncodeTexture(uint32_t(texture->m_format) & 0xFF, texels, 4, 4, {texture->GetPixelData(), 64}));
+    DCFlushRange(texture->GetPixelData(), 64);
+    // One quad over the screen's top-left 100 x 100, position and one coordinate per vertex.
+    VertexDescriptor::Parameters dp;
+    dp.elements[0].type = ELEMENTTYPE_POS, dp.elements[0].format = VERTEXFORMAT_FLOAT3, dp.elements[0].offset = 0;
+    dp.elements[0].stride = 20;
+    dp.elements[1].type = ELEMENTTYPE_TEX0, dp.elements[1].format = VERTEXFORMAT_FLOAT2, dp.elements[1].offset = 12;
+    dp.elements[1].stride = 20;
+    const zt::Resource dBlock = AllocateRenderResource(VertexDescriptor::GetResourceDescriptor(dp));
+    VertexDescriptor* descriptor = VertexDescriptor::Initialize(dBlock, dp);
+    ASSERT_NE(descriptor, nullptr);
+    VertexBuffer::Parameters vp;
+    vp.bufferSize = 4 * 20;
+    const zt::Resource vBlock = AllocateRenderResource(VertexBuffer::GetResourceDescriptor(vp));
+    VertexBuffer* vb = VertexBuffer::Initialize(vBlock, vp);
+    ASSERT_NE(vb, nullptr);
+    const float quad[4][5] = {{0, 0, 0, 0, 0}, {100, 0, 0, 1, 0}, {100, 100, 0, 1, 1}, {0, 100, 0, 0, 1}};
+    auto* out = reinterpret_cast<zt::core::be<float>*>(vb->Data());
+    for (int v = 0; v < 4; ++v)
+        for (int k = 0; k < 5; ++k) out[v * 5 + k] = quad[v][k];
+    DCFlushRange(vb->Data(), 80);
+    DrawParameters draw;
+    draw.m_startVertex = 0, draw.m_vertexCount = 4, draw.m_primitiveType = PRIMITIVETYPE_QUADS;
+
+    WorldAlphaTestedPacket packet;
+    std::memset(static_cast<void*>(&packet), 0, sizeof packet);
+    packet.m_pVB = vb;
+    packet.m_pVertexDescriptor = descriptor;
+    packet.m_bIsIndexed = false;
+    packet.m_DrawParams.m_pDrawParameters = &draw;
+    packet.m_pDiffuseTexture = texture;
+    WorldAlphaTestedPacket* packets[] = {&packet};
+
+    WorldAlphaTestedLayer layer;
+    layer.Init();
+    ASSERT_NE(layer.m_pPS, nullptr) << "pair 6 exists";
+    GfxMan->SetCurrentCameraIndex(CAMERAIDX_ORTHO_SCREENSPACE);
+    GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+    GXDrawDone();
+    std::fill(color.begin(), color.end(), 0u);
+    layer.Render(packets, 1);
+    GXDrawDone();
+    const uint32_t left = color[50 * platform::gx::kEfbWidth + 20], right = color[50 * platform::gx::kEfbWidth + 80];
+    EXPECT_EQ(left, 0u) << "alpha 99 is cut";
+    EXPECT_EQ(right >> 8, 0xFFFFFFu) << "alpha 100 is drawn";
+    layer.UnInit();
+    FreeRenderResource(vBlock);
+    FreeRenderResource(dBlock);
+    FreeRenderResource(texBlock);
 }
 
 }  // namespace
