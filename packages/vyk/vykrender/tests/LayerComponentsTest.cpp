@@ -16,7 +16,7 @@
 #include "platform/sc/SCHost.h"
 #include "platform/vi/VI.h"
 #include "renderengine_base/Device.h"
-#include "vykrender/tests/GfxFixture.h"
+#include "vykrender/tests/GraphicsFixture.h"
 #include "vykrender/GraphicsMan.h"
 #include "vykrender/RenderUtil.h"
 #include "vykrender/render/deferred/LayerComponents.h"
@@ -27,14 +27,14 @@ using namespace Vyk::Render;
 using namespace Vyk::Render::Deferred;
 using renderengine::Device;
 
-class LayerComponents : public Vyk::Render::test::GfxFixture {
+class LayerComponents : public vykrender_test::GraphicsTest {
 protected:
     void TearDown() override {
         for (zt::Resource& r : blocks) renderengine::FreeRenderResource(r);
         ShadowLayerComponent::ReleaseAttributes();
         LightMapLayerComponent::ReleaseAttributes();
         ReflectionLayerComponent::s_pReflectionTexture = nullptr;
-        GfxFixture::TearDown();
+        GraphicsTest::TearDown();
     }
     std::vector<std::string> Lines() { return Log(); }
     // The floats of the last line starting with `prefix`.

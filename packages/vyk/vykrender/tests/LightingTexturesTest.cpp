@@ -17,7 +17,7 @@
 #include "platform/sc/SCHost.h"
 #include "platform/vi/VI.h"
 #include "platform/vi/VIHost.h"
-#include "vykrender/tests/GfxFixture.h"
+#include "vykrender/tests/GraphicsFixture.h"
 #include "tests/support/Golden.h"
 #include "tests/support/TestPlatform.h"
 #include "vykrender/GraphicsMan.h"
@@ -38,11 +38,10 @@ std::vector<uint32_t> Pixels(const renderengine::Texture* t) {
     return out;
 }
 
-class LightingTextures : public Vyk::Render::test::GfxFixture {
+class LightingTextures : public vykrender_test::GoldenGraphicsTest {
 protected:
-    platform::gx::IGpBackend* Backend() override { return &raster; }
     void SetUp() override {
-        GfxFixture::SetUp();
+        GoldenGraphicsTest::SetUp();
         DeferredMan::InitScreenGrabs();
         ASSERT_TRUE(DeferredMan::s_SpecMap.IsInitialized());
         ASSERT_TRUE(DeferredMan::s_SphereMap.IsInitialized());
@@ -54,7 +53,7 @@ protected:
         renderer.UnInit();
         for (zt::Resource& r : blocks) renderengine::FreeRenderResource(r);
         DeferredMan::UnInitScreenGrabs();
-        GfxFixture::TearDown();
+        GoldenGraphicsTest::TearDown();
     }
     // A frame of the renderer's own passes (no skater, no packets).
     void RenderFrame() {
@@ -94,10 +93,9 @@ protected:
         const Vector4 v[4] = {{0, 0, 0, 1}, {w, 0, 0, 1}, {w, h, 0, 1}, {0, h, 0, 1}};
         const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
         EXPECT_TRUE(SimpleDraw::Draw_QuadListTextured(4, v, uv, t, dizov::tRGBA(1, 1, 1, 1), SimpleDraw::Identity()));
-        return ShowFrame(folderName);
+        return Shown(folderName);
     }
 
-    platform::gx::GpRasteriser raster;
     DeferredMan renderer;
     renderengine::Texture* cube[7] = {};
     std::vector<zt::Resource> blocks;

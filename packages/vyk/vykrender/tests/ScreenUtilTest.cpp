@@ -13,7 +13,7 @@
 #include "platform/os/OSCache.h"
 #include "platform/sc/SCHost.h"
 #include "platform/vi/VI.h"
-#include "vykrender/tests/GfxFixture.h"
+#include "vykrender/tests/GraphicsFixture.h"
 #include "vykrender/GraphicsMan.h"
 #include "vykrender/RenderUtil.h"
 #include "vykrender/ScreenUtil.h"
@@ -27,7 +27,7 @@ using platform::gx::kEfbWidth;
 
 const Matrix44 kIdentity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
 
-using ScreenQuadTest = Vyk::Render::test::GfxFixture;
+using ScreenQuadTest = vykrender_test::GraphicsTest;
 
 TEST_F(ScreenQuadTest, ColourFormSendsFourPositionsInFormatOneAndRestoresCulling) {
     GfxMan->SetCurrentCameraIndex(CAMERAIDX_GAMEVIEWPORT1);

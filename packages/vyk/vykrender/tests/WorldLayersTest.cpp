@@ -13,7 +13,7 @@
 #include "platform/os/OSCache.h"
 #include "renderengine_base/Device.h"
 #include "vykrender/render/deferred/DeferredMan.h"
-#include "vykrender/tests/GfxFixture.h"
+#include "vykrender/tests/GraphicsFixture.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ using namespace Vyk::Render;
 using namespace Vyk::Render::Deferred;
 using renderengine::Device;
 
-class WorldLayers : public Vyk::Render::test::GfxFixture {
+class WorldLayers : public vykrender_test::GraphicsTest {
 protected:
     template <class P> P Packet(bool receiver) {
         P p;

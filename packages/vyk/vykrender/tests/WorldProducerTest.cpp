@@ -12,17 +12,17 @@
 #include "tools/worlddata/WorldDataWriter.h"
 #include "vykrender/Culling.h"
 #include "vykrender/render/deferred/DeferredMan.h"
-#include "vykrender/tests/GfxFixture.h"
+#include "vykrender/tests/GraphicsFixture.h"
 
 namespace {
 
 using namespace Vyk::Render;
 using namespace Vyk::Render::Deferred;
 
-class WorldProducer : public Vyk::Render::test::GfxFixture {
+class WorldProducer : public vykrender_test::GraphicsTest {
 protected:
     void SetUp() override {
-        GfxFixture::SetUp();
+        GraphicsTest::SetUp();
         renderengine::RegisterArenaReadCallbacks();
         renderengine::MeshHelper::RegisterArenaReadCallbacks();
         didarez::RegisterArenaTypes();
@@ -31,7 +31,7 @@ protected:
     }
     void TearDown() override {
         LayerMemory::UninitBuffer();
-        GfxFixture::TearDown();
+        GraphicsTest::TearDown();
     }
     corvalo::tools::arena::ArenaFileLoader loader;
     std::vector<uint8_t> file;
