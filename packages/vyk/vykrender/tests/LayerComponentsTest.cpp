@@ -108,28 +108,28 @@ TEST_F(LayerComponents, TheSpecularChannelIsTheNearestPowerFirstOnTies) {
     EXPECT_EQ(SpecularLayerComponent::ChooseChannel(20), 0) << "|20 − 8| = |20 − 32|: the first";
     EXPECT_EQ(SpecularLayerComponent::ChooseChannel(90), 2);
     EXPECT_EQ(SpecularLayerComponent::ChooseChannel(33), 1);
-    SpecularLayerComponent spec;
-    spec.Init(2, Vyk::RenderUtil::s_pTexture, 4, 1, 0, -1);
+    SpecularLayerComponent specular;
+    specular.Init(2, Vyk::RenderUtil::s_pTexture, 4, 1, 0, -1);
     Lines();
     SpecularPacketComponent packet{nullptr, 90};
-    spec.SetSpecularTexture(&packet);
+    specular.SetSpecularTexture(&packet);
     const std::vector<std::string> log = Lines();
     // Swap table 1 = (blue, blue, blue, blue): two registers of two channels each.
     EXPECT_NE(std::find(log.begin(), log.end(), "BP KSEL2 swap_a=2 swap_b=2 kc0=0 ka0=0 kc1=0 ka1=0"), log.end());
     EXPECT_NE(std::find(log.begin(), log.end(), "BP KSEL3 swap_a=2 swap_b=2 kc0=0 ka0=0 kc1=0 ka1=0"), log.end());
     EXPECT_EQ(Device::BoundTexture(4), Vyk::RenderUtil::s_pTexture) << "no mask: the default texture";
-    spec.ResetSpecularTexture(&packet);
+    specular.ResetSpecularTexture(&packet);
     EXPECT_EQ(Device::BoundTexture(4), nullptr);
-    spec.UnInit();
+    specular.UnInit();
 }
 
 TEST_F(LayerComponents, SpecularAndReflectionMatricesInTheLog) {
     SetGameCamera();
     SpecularLayerComponent::s_SpecOffset = {0.25f, 0.75f};
-    SpecularLayerComponent spec;
-    spec.Init(2, Vyk::RenderUtil::s_pTexture, 4, 1, 0, -1);
+    SpecularLayerComponent specular;
+    specular.Init(2, Vyk::RenderUtil::s_pTexture, 4, 1, 0, -1);
     Lines();
-    spec.SetSpecularStates();
+    specular.SetSpecularStates();
     std::vector<std::string> log = Lines();
     // V = [[0 1 0 0] [−1 0 0 0] [0 0 1 0] [2 3 4 1]]: the first view column (0, −1, 0), the
     // second (1, 0, 0).
@@ -138,9 +138,9 @@ TEST_F(LayerComponents, SpecularAndReflectionMatricesInTheLog) {
     ExpectFloats(Floats(log, "XF MTX row=33 "), {0, -1, 0, 2, 2, 0, 0, 6, 0, 0, 0, 1}, "screen");
     ExpectFloats(Floats(log, "XF POSTMTX row=0 "), {0.25f, 0, 0, 0, 0, 0.75f, 0, 0, 0, 0, 1, 0}, "offset");
     EXPECT_EQ(Device::BoundTexture(2), Vyk::RenderUtil::s_pTexture);
-    spec.ResetSpecularStates();
+    specular.ResetSpecularStates();
     EXPECT_EQ(Device::BoundTexture(2), nullptr);
-    spec.UnInit();
+    specular.UnInit();
 
     ReflectionLayerComponent::s_vNormalOffset = {0.5f, 0.125f};
     ReflectionLayerComponent refl;

@@ -107,8 +107,8 @@ CORVALO_WORLD_DIFFUSE_LAYER(WorldBlendedLayer, WorldBlendedPacket, kWorldBlended
 CORVALO_WORLD_DIFFUSE_LAYER(WorldAlphaTestedLayer, WorldAlphaTestedPacket, kWorldAlphaTested)
 #undef CORVALO_WORLD_DIFFUSE_LAYER
 
-#define CORVALO_WORLD_LM_LAYER(Name, Packet, Spec, Refl, Detail, Shadow, Desc)              \
-    class Name : public WorldLightMappedLayer<Packet, Spec, Refl, Detail, Shadow> {        \
+#define CORVALO_WORLD_LM_LAYER(Name, Packet, Specular, Refl, Detail, Shadow, Desc)              \
+    class Name : public WorldLightMappedLayer<Packet, Specular, Refl, Detail, Shadow> {        \
     public:                                                                                 \
         static constexpr const char* kName = #Name;                                         \
         Name() : WorldLightMappedLayer(Desc) {}                                             \
