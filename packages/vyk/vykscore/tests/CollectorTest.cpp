@@ -13,6 +13,7 @@
 #include "physout/PhysOut.h"
 #include "scaffold/GlobalAttributeCollection.h"
 #include "tools/scoring/TrickTable.h"
+#include "vykscore/AirCollector.h"
 #include "vykscore/GlobalMetrics.h"
 #include "vykscore/GroundCollectors.h"
 #include "vykscore/ScoreHolder.h"
@@ -39,6 +40,11 @@ nosemanual    200  Manual  Basic      0.05 5  -  0
 tailmanual    200  Manual  Basic      0.05 5  -  0
 coffin        300  Grab    Basic      0.05 4  -  0
 kickflip      300  Flip    Basic      0.1  1  -  0
+kickflip2     500  Flip    Medium     0.1  1  -  0
+mutegrab      200  Grab    Basic      0.25 4  -  0
+mutegrab_up   200  Grab    Basic      0.25 4  -  0
+mutegrab_left 200  Grab    Basic      0.25 4  -  0
+gnd_fsgrab    200  Grab    Basic      0.05 4  -  0
 )";
 
 // Rate 2 points per unit for every base score; repeat factor 1; tap tricks pay half. Every
@@ -58,7 +64,23 @@ collection scoring2_states default
         s += std::string("  ") + g + "PointsByDistance = " + distance + "\n";
         s += std::string("  ") + g + "PointsPerSecondByTime = " + time + "\n";
     }
+    s += std::string("  AirPointsByHorizontalDistance = ") + distance + "\n";
+    s += "  AirPointsByHeightToPeak = floats 0 0 70 350  0 10 20 30 40 50 60 70  0 50 100 150 200 250 300 350\n";
+    s += "  AirPointsByHeightGain = floats 0 0 70 70  0 10 20 30 40 50 60 70  0 10 20 30 40 50 60 70\n";
+    s += std::string("  AirGrabPointsPerSecondByTime = ") + time + "\n";
     s += R"(  RevertPoints = 250
+  SpinSlackDegrees = 15
+  RetweakedGrabExtraMinTime = 0.5
+  SwitchTakeoffFactor = 2
+  FakieTakeoffFactor = 3
+  StationaryTakeoffSpeed = 0
+  StationaryTakeoffFactor = 1
+  FromManualTakeoffFactor = 1
+  FromGrindTakeoffFactor = 1
+  OverVehicleFactor = 1
+  OverPedestrianFactor = 1
+  AirMomentumDrainFraction = 0.375
+  AirLineDrainFraction = 0.625
   GroundMomentumDrainFraction = 0.5
   GroundLineDrainFraction = 0.25
   GrindMomentumDrainFraction = 0.75
@@ -95,6 +117,7 @@ protected:
         mHolder = std::make_unique<ScoreHolder>(mPhysOut.get(), mMetrics.get());
         mGrind = std::make_unique<GrindCollector>(mPhysOut.get(), mMetrics.get(), mHolder.get());
         mGround = std::make_unique<GroundCollector>(mPhysOut.get(), mMetrics.get(), mHolder.get());
+        mAir = std::make_unique<AirCollector>(mPhysOut.get(), mMetrics.get(), mHolder.get());
     }
     // One step of the score module's order for the given collector: the row written, the holder
     // started, the two analyses, the output filled. The tick advances by one.
@@ -123,6 +146,15 @@ protected:
         r.mLocalGuid = 88;
         return r;
     }
+    static StepRow Flying(const char* name, uint32_t bits = sc::kTrick) {
+        StepRow r;
+        r.mState = Vyk::Physics::FILTERED_PHYSICS_STATE_AIR;
+        r.mWheels = 0;
+        r.mName = name;
+        r.mName2 = name;
+        r.mBits = *name ? bits : 0;
+        return r;
+    }
     static StepRow Rolling(uint32_t bits, float x = 0.0f, float speed = 0.0f) {
         StepRow r;
         r.mBits = bits;
@@ -138,6 +170,7 @@ protected:
     std::unique_ptr<ScoreHolder> mHolder;
     std::unique_ptr<GrindCollector> mGrind;
     std::unique_ptr<GroundCollector> mGround;
+    std::unique_ptr<AirCollector> mAir;
     uint32_t mTick = 100;
 };
 sc::FixtureVault* CollectorTest::sVault = nullptr;
@@ -403,6 +436,157 @@ TEST_F(CollectorTest, ExitBanksWhatRunsOnTheGround) {
     EXPECT_STREQ(other.GetCollectorName(), "Other");
 }
 
+TEST(RoundAngle, CountsWholeUnitsWithSlackAndSign) {
+    struct Case {
+        float angle, slack;
+        int32_t halfTurns;
+    };
+    const Case cases[] = {{170.0f, 15.0f, 1},  {-190.0f, 15.0f, -1}, {164.0f, 15.0f, 0}, {540.0f, 0.0f, 3},
+                          {-539.0f, 0.0f, -2}, {0.0f, 15.0f, 0},     {1e30f, 0.0f, INT32_MAX},
+                          {std::numeric_limits<float>::quiet_NaN(), 15.0f, 0}, {100.0f, -500.0f, 0}};
+    for (const Case& c : cases) EXPECT_EQ(RoundAngle(c.angle, c.slack, 180.0f), c.halfTurns) << c.angle;
+    EXPECT_EQ(RoundAngle(170.0f, 15.0f, 0.0f), 0);
+}
+
+TEST(RotationTracker, FollowsYawStepByStepAndIgnoresParallelFrames) {
+    auto yawed = [](float degrees) {
+        const float r = degrees / 57.29578f;
+        Vyk::Physics::Affine m = Vyk::Physics::IdentityAffine();
+        m.xAxis = Vec3{std::cos(r), 0.0f, -std::sin(r)};
+        m.zAxis = Vec3{std::sin(r), 0.0f, std::cos(r)};
+        return m;
+    };
+    RotationTracker tracker(eRotationTypeYaw);
+    tracker.Reset(yawed(0.0f));
+    for (int step = 1; step <= 12; ++step) tracker.Update(yawed(30.0f * float(step)));
+    EXPECT_NEAR(std::fabs(tracker.GetAngleInDegrees()), 360.0f, 0.05f);
+    const float sign = tracker.GetAngleInDegrees() > 0.0f ? 1.0f : -1.0f;
+    for (int step = 11; step >= 0; --step) tracker.Update(yawed(30.0f * float(step)));  // and back
+    EXPECT_NEAR(tracker.GetAngleInDegrees(), 0.0f, 0.05f);
+    tracker.Update(yawed(-45.0f));
+    EXPECT_NEAR(tracker.GetAngleInDegrees(), -45.0f * sign, 0.05f);
+    // The new reference along the old axis: no plane to measure in, no turn.
+    Vyk::Physics::Affine degenerate = yawed(0.0f);
+    degenerate.zAxis = Vec3{0.0f, 1.0f, 0.0f};
+    EXPECT_EQ(tracker.CalculateRotation(degenerate), 0.0f);
+    tracker.Reset(yawed(10.0f));
+    EXPECT_EQ(tracker.GetAngleInDegrees(), 0.0f);
+    RotationTracker roll(eRotationTypeRoll);
+    roll.Reset(Vyk::Physics::IdentityAffine());
+    roll.Update(yawed(30.0f));  // a pure yaw turns nothing about the forward axis
+    EXPECT_NEAR(roll.GetAngleInDegrees(), 0.0f, 0.05f);
+}
+
+TEST_F(CollectorTest, AVariantConvertsTheTrickItFollows) {
+    mAir->Enter();
+    Run(*mAir, Flying("kickflip"));
+    Run(*mAir, Flying("kickflip2"));
+    ASSERT_EQ(mHolder->mTricksConvertedFrom.Size(), 1);
+    EXPECT_EQ(mHolder->mTricksConvertedFrom[0].GetScorableID(), eScorableID_kickflip);
+    EXPECT_TRUE(mHolder->mTricksConvertedFrom[0].mIsEndingAnnounced);
+    ASSERT_EQ(mHolder->mTricksConvertedTo.Size(), 1);
+    EXPECT_EQ(mHolder->mTricksConvertedTo[0].GetScorableID(), eScorableID_kickflip2);
+    EXPECT_TRUE(mAir->mAirScorable.mIsBeginningAnnounced);
+    EXPECT_FLOAT_EQ(mAir->mAirScorable.mScore, 500.0f);
+    EXPECT_EQ(mAir->mTrickCount, 1u);
+    Run(*mAir, Flying(""));
+    EXPECT_EQ(Ended(), std::vector<EScorableID>{eScorableID_kickflip2});
+    EXPECT_FLOAT_EQ(mHolder->mAirSequenceScorePending, 500.0f);
+    EXPECT_EQ(mHolder->mLineAccumulator.Get(eScorableID_kickflip), 0);
+    EXPECT_EQ(mHolder->mLineAccumulator.Get(eScorableID_kickflip2), 1);
+    EXPECT_EQ(Out().mAirFirstScorableID, eScorableID_kickflip2);  // the first trick, as converted
+    mAir->Exit(true);
+    EXPECT_EQ(mHolder->mPendingAirPeriodData.mInitialTrick.GetScorableID(), eScorableID_kickflip2);
+    EXPECT_EQ(mHolder->mPendingAirPeriodData.mTrickCount, 1u);
+}
+
+TEST_F(CollectorTest, AReTweakedGrabKeepsItsStartAndWaitsLongerFromTheSecondChange) {
+    mAir->Enter();
+    Run(*mAir, Flying("mutegrab", sc::kGrabbing));
+    const uint32_t start = mAir->mAirScorable.mStartTick;
+    Run(*mAir, Flying("mutegrab_up", sc::kGrabbing));
+    EXPECT_EQ(mAir->mAirScorable.GetScorableID(), eScorableID_mutegrab_up);
+    EXPECT_EQ(mAir->mAirScorable.mStartTick, start);
+    EXPECT_EQ(mAir->mAirScorable.mMinTrickTimeInTicks, 15u);
+    Run(*mAir, Flying("mutegrab_left", sc::kGrabbing));
+    EXPECT_EQ(mAir->mAirScorable.mStartTick, start);
+    EXPECT_EQ(mAir->mAirScorable.mMinTrickTimeInTicks, 45u);  // 60 x (0.5 + 0.25)
+    EXPECT_EQ(mAir->mTweakedGrabSequenceCount, 2u);
+    EXPECT_TRUE(Ended().empty());
+    EXPECT_TRUE(mAir->mGrabOccuredInAir);
+    // Held past its minimum: announced with its base 200, then 2 points a grab step (rate 2 x
+    // 60 a second x 1/60).
+    while (mTick < start + 45) Run(*mAir, Flying("mutegrab_left", sc::kGrabbing));
+    EXPECT_EQ(mHolder->mTricksBegun.Size(), 1);
+    EXPECT_NEAR(mAir->mAirGrabTime, 1.0f / 60.0f, 1e-6f);
+    EXPECT_NEAR(mAir->mAirScorable.mScore, 202.0f, 0.01f);
+}
+
+TEST_F(CollectorTest, AnAirHoldsASequenceFromItsSixthFrameOrWithATrick) {
+    mAir->Enter();
+    for (int frame = 1; frame <= 6; ++frame) {
+        Run(*mAir, Flying(""));
+        EXPECT_EQ(mAir->IsActivitySequenceWorthy(false), frame == 6) << frame;
+        EXPECT_TRUE(mAir->IsActivitySequenceWorthy(true));
+    }
+    mAir->Enter();
+    Run(*mAir, Flying("kickflip"));
+    EXPECT_TRUE(mAir->IsActivitySequenceWorthy(false));
+    EXPECT_FLOAT_EQ(mAir->GetLineDecrimentFraction(), 0.625f);
+    EXPECT_FLOAT_EQ(mAir->GetMomentumDecrimentFraction(), 0.375f);
+}
+
+TEST_F(CollectorTest, TheAirBanksItsMetricsIntoAScoringStateOnly) {
+    // From (0, 0, 0) to (3, 4, 0): 3 units out (30 points), 4 up to the peak (20), 4 gained (4).
+    for (bool wipeout : {false, true}) {
+        mHolder->Reset();
+        sc::WriteStep(Rolling(0), *mPhysOut);  // take off from the origin
+        mAir->Enter();
+        StepRow row = Flying("");
+        row.mDeck = Vec3{3.0f, 4.0f, 0.0f};
+        Run(*mAir, row);
+        EXPECT_NEAR(mAir->mMetric_HorizontalDistance, 3.0f, 1e-4f);
+        EXPECT_NEAR(mAir->mHorizontalDistancePoints, 30.0f, 1e-3f);
+        EXPECT_NEAR(mAir->mHeightToPeakPoints, 20.0f, 1e-3f);
+        EXPECT_NEAR(mAir->mTotalHeightGainPoints, 4.0f, 1e-3f);
+        EXPECT_EQ(Out().mTrickScore, 50);  // the gain counts only in the total
+        EXPECT_TRUE(Out().mIsInState_Air);
+        EXPECT_EQ(Out().mInAirFrames, 1);
+        if (wipeout) mPhysOut->mFiltered->mFilteredPhysicsState = Vyk::Physics::FILTERED_PHYSICS_STATE_WIPEOUT;
+        mAir->Exit(!wipeout);
+        EXPECT_TRUE(mHolder->mAirSequenceRewardPending);
+        EXPECT_EQ(mHolder->mPendingAirPeriodData.mWipedOut, wipeout);
+        EXPECT_EQ(mHolder->mPendingAirPeriodData.mInAirFrames, 1);
+        EXPECT_NEAR(mHolder->mAirSequenceScore, wipeout ? 0.0f : 54.0f, 1e-3f);
+        EXPECT_EQ(mHolder->mLineAccumulator.Get(eScorableID_air_horizontal_distance), wipeout ? 0 : 1);
+        if (wipeout) {
+            mHolder->Wipeout();
+            EXPECT_TRUE(Out().mAirFinishedData.mWipedOut);
+        }
+    }
+}
+
+TEST_F(CollectorTest, TakeOffStanceScalesTheAirAndGroundGrabsAreIgnoredInIt) {
+    struct Case {
+        bool switched, fakie;
+        float scalar;
+    };
+    for (const Case& c : {Case{false, false, 1.0f}, Case{true, false, 2.0f}, Case{false, true, 3.0f}, Case{true, true, 1.0f}}) {
+        StepRow row = Flying("");
+        row.mSwitch = c.switched;
+        row.mFakie = c.fakie;
+        sc::WriteStep(row, *mPhysOut);
+        mAir->Enter();
+        EXPECT_FLOAT_EQ(mAir->mInAirPointScalar, c.scalar);
+        EXPECT_TRUE(Out().mJustTookOff);
+    }
+    mAir->Enter();
+    for (int i = 0; i < 8; ++i) Run(*mAir, Flying("gnd_fsgrab", sc::kGrabbing));
+    EXPECT_FALSE(mAir->mAirScorable.IsValid());
+    EXPECT_EQ(mAir->mTrickCount, 0u);
+    EXPECT_FALSE(mAir->mGrabOccuredInAir);
+}
+
 // Random rows (states, names, bits, NaN and huge positions and speeds, untrusted grind ids)
 // through the ground and grind collectors: nothing undefined, every count in range.
 TEST_F(CollectorTest, RandomStepStreamsStayInRange) {
@@ -411,13 +595,13 @@ TEST_F(CollectorTest, RandomStepStreamsStayInRange) {
     const float odd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1e30f,
                          1e30f, 0.0f, 1e-40f};
     auto value = [&]() { return rng() % 4 == 0 ? odd[rng() % 6] : float(int(rng() % 200) - 100) / 7.0f; };
-    Nursary* collectors[] = {mGround.get(), mGrind.get()};
+    Nursary* collectors[] = {mGround.get(), mGrind.get(), mAir.get()};
     Nursary* current = mGround.get();
     current->Enter();
     for (int step = 0; step < 4000; ++step) {
         if (rng() % 40 == 0) {
             current->Exit(rng() % 2);
-            current = collectors[rng() % 2];
+            current = collectors[rng() % 3];
             current->Enter();
         }
         StepRow row;
@@ -432,14 +616,22 @@ TEST_F(CollectorTest, RandomStepStreamsStayInRange) {
         row.mRevertExitedNormally = rng() % 3 == 0;
         row.mGrindID = int32_t(rng() % 270) - 8;
         row.mTimestep = rng() % 10 == 0 ? value() : 1.0f / 60.0f;
+        row.mSkeletonRoot.yAxis = Vec3{value(), value(), value()};
+        row.mSkeletonRoot.zAxis = Vec3{value(), value(), value()};
+        row.mBoard.zAxis = Vec3{value(), value(), value()};
+        row.mTweakX = value();
+        mPhysOut->mAir->mIsFlipping = rng() % 2;
         mGround->SetManualsAreConnectors(rng() % 2);
         Run(*current, row);
+        if (rng() % 5 == 0 && mHolder->CheckForAirSequenceReward()) mHolder->RewaredAirSequence(value());
+        if (rng() % 50 == 0) mHolder->Wipeout();
         (void)current->IsActivitySequenceWorthy(rng() % 2);
         (void)current->GetLineDecrimentFraction();
         mHolder->mSequence->Update(rng() % 3 != 0, rng() % 7 == 0);
         ASSERT_LE(Out().mTricksEnded.Size(), 4);
         ASSERT_LE(Out().mActiveTricks.Size(), 4);
         ASSERT_LE(Out().mCurrentSequenceStoredTrickCount, 4u);
+        ASSERT_GE(Out().mInAirFrames, 0);
         if (rng() % 300 == 0) mHolder->EndLine();
     }
 }
