@@ -9,9 +9,7 @@
 
 #include "ScoringFixture.h"
 #include "StepScript.h"
-#include "dizov/MemCategoryMap.h"
 #include "physout/PhysOut.h"
-#include "scaffold/GlobalAttributeCollection.h"
 #include "tools/scoring/TrickTable.h"
 #include "vykscore/AirCollector.h"
 #include "vykscore/GlobalMetrics.h"
@@ -97,24 +95,12 @@ std::string Sources() {
     return corvalo::tools::scoring::TrickSources(rows) + Tuning();
 }
 
-class CollectorTest : public ::testing::Test {
+class CollectorTest : public sc::ScorerFixtureTest {
 protected:
-    static void SetUpTestSuite() {
-        sVault = new sc::FixtureVault(Sources(), "collectors");
-        dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Create(dizov::kMemCategory_System);
-    }
-    static void TearDownTestSuite() {
-        dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Destroy();
-        delete sVault;
-        sVault = nullptr;
-    }
+    static void SetUpTestSuite() { OpenVault(Sources(), "collectors"); }
     void SetUp() override {
-        ASSERT_TRUE(sVault->Loaded());
-        mDatabase = std::make_unique<TrickDatabase>();
-        mDatabase->ConstructFromAttribSys();
-        mPhysOut = std::make_unique<PhysOut>();
-        mMetrics = std::make_unique<GlobalMetrics>(mPhysOut.get());
-        mHolder = std::make_unique<ScoreHolder>(mPhysOut.get(), mMetrics.get());
+        ScorerFixtureTest::SetUp();
+        if (HasFatalFailure()) return;
         mGrind = std::make_unique<GrindCollector>(mPhysOut.get(), mMetrics.get(), mHolder.get());
         mGround = std::make_unique<GroundCollector>(mPhysOut.get(), mMetrics.get(), mHolder.get());
         mAir = std::make_unique<AirCollector>(mPhysOut.get(), mMetrics.get(), mHolder.get());
@@ -163,17 +149,11 @@ protected:
         return r;
     }
 
-    static sc::FixtureVault* sVault;
-    std::unique_ptr<TrickDatabase> mDatabase;
-    std::unique_ptr<PhysOut> mPhysOut;
-    std::unique_ptr<GlobalMetrics> mMetrics;
-    std::unique_ptr<ScoreHolder> mHolder;
     std::unique_ptr<GrindCollector> mGrind;
     std::unique_ptr<GroundCollector> mGround;
     std::unique_ptr<AirCollector> mAir;
     uint32_t mTick = 100;
 };
-sc::FixtureVault* CollectorTest::sVault = nullptr;
 
 TEST_F(CollectorTest, AnimationNamesBecomeRawAndFilteredIds) {
     struct Case {
@@ -353,7 +333,9 @@ TEST_F(CollectorTest, ARevertPaysExactlyItsPointsHoweverLongItLasts) {
             StepRow row = Rolling(0);
             row.mRevertExitedNormally = true;
             Run(*mGround, row);
-            if (i == 0) EXPECT_EQ(Out().mRawStartedRevert, eScorableID_bsrevert);
+            if (i == 0) {
+                EXPECT_EQ(Out().mRawStartedRevert, eScorableID_bsrevert);
+            }
             EXPECT_TRUE(mGround->mReverting);
             EXPECT_TRUE(mGround->IsActivitySequenceWorthy(false));
         }

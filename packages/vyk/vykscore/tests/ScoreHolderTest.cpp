@@ -9,9 +9,7 @@
 #include <vector>
 
 #include "ScoringFixture.h"
-#include "dizov/MemCategoryMap.h"
 #include "physout/PhysOut.h"
-#include "scaffold/GlobalAttributeCollection.h"
 #include "vykscore/GlobalMetrics.h"
 #include "vykscore/ScoreHolder.h"
 #include "vykscore/Sequence.h"
@@ -38,27 +36,9 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 // The ten fixture tricks (kickflip 300, 0.1 s; mutegrab 200, 0.25 s; bs_50_50 200, 0.2 s; fs_5_o
 // 400, 0.2 s; ...) and the tuning above, bound through the global tuning collection.
-class ScoreHolderTest : public ::testing::Test {
+class ScoreHolderTest : public scoring_test::ScorerFixtureTest {
 protected:
-    static void SetUpTestSuite() {
-        sVault = new scoring_test::FixtureVault(scoring_test::FixtureTrickSources() + kTuning, "holder");
-        dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Create(dizov::kMemCategory_System);
-    }
-    static void TearDownTestSuite() {
-        dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Destroy();
-        delete sVault;
-        sVault = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(sVault->Loaded());
-        mDatabase = std::make_unique<TrickDatabase>();
-        mDatabase->ConstructFromAttribSys();
-        mPhysOut = std::make_unique<PhysOut>();
-        ASSERT_NE(mPhysOut->mScoring2, nullptr);
-        mMetrics = std::make_unique<GlobalMetrics>(mPhysOut.get());
-        mHolder = std::make_unique<ScoreHolder>(mPhysOut.get(), mMetrics.get());
-        ASSERT_NE(mHolder->mSequence, nullptr);
-    }
+    static void SetUpTestSuite() { OpenVault(scoring_test::FixtureTrickSources() + kTuning, "holder"); }
 
     // A new step: the record reset, the tick set, the holder's lists emptied.
     void Step(uint32_t tick) {
@@ -80,14 +60,7 @@ protected:
         mHolder->EndTrick(s.GetScorableID(), s.mScore);
     }
     Vyk::Physics::PhysOut_Scoring2& Out() { return *mPhysOut->mScoring2; }
-
-    static scoring_test::FixtureVault* sVault;
-    std::unique_ptr<TrickDatabase> mDatabase;
-    std::unique_ptr<PhysOut> mPhysOut;
-    std::unique_ptr<GlobalMetrics> mMetrics;
-    std::unique_ptr<ScoreHolder> mHolder;
 };
-scoring_test::FixtureVault* ScoreHolderTest::sVault = nullptr;
 
 TEST(WholeNumbers, ConversionsSaturateAndReadNaNAsZero) {
     struct Case {
