@@ -66,6 +66,7 @@ collection scoring2_states default
     s += "  AirPointsByHeightToPeak = floats 0 0 70 350  0 10 20 30 40 50 60 70  0 50 100 150 200 250 300 350\n";
     s += "  AirPointsByHeightGain = floats 0 0 70 70  0 10 20 30 40 50 60 70  0 10 20 30 40 50 60 70\n";
     s += std::string("  AirGrabPointsPerSecondByTime = ") + time + "\n";
+    s += "  AirPointsBySpin = floats 0 0 1260 1400  0 180 360 540 720 900 1080 1260  0 200 400 600 800 1000 1200 1400\n";
     s += R"(  RevertPoints = 250
   SpinSlackDegrees = 15
   RetweakedGrabExtraMinTime = 0.5
@@ -75,7 +76,8 @@ collection scoring2_states default
   StationaryTakeoffFactor = 1
   FromManualTakeoffFactor = 1
   FromGrindTakeoffFactor = 1
-  OverVehicleFactor = 1
+  OverVehicleFactor = 2
+  OverVehicleBonus = 100
   OverPedestrianFactor = 1
   AirMomentumDrainFraction = 0.375
   AirLineDrainFraction = 0.625
@@ -546,6 +548,51 @@ TEST_F(CollectorTest, TheAirBanksItsMetricsIntoAScoringStateOnly) {
             EXPECT_TRUE(Out().mAirFinishedData.mWipedOut);
         }
     }
+}
+
+TEST_F(CollectorTest, SpinIsFollowedAcrossATrickAndCountedInHalfTurns) {
+    // Skater and board turn 10 degrees a step for 20 steps; a kickflip runs on steps 10 to 17.
+    auto yawed = [](float degrees) {
+        const float r = degrees / 57.29578f;
+        Vyk::Physics::Affine m = Vyk::Physics::IdentityAffine();
+        m.xAxis = Vec3{std::cos(r), 0.0f, -std::sin(r)};
+        m.zAxis = Vec3{std::sin(r), 0.0f, std::cos(r)};
+        return m;
+    };
+    sc::WriteStep(Rolling(0), *mPhysOut);
+    mAir->Enter();
+    for (int step = 1; step <= 20; ++step) {
+        StepRow row = Flying(step >= 10 && step <= 17 ? "kickflip" : "");
+        row.mSkeletonRoot = yawed(10.0f * float(step));
+        row.mBoard = row.mSkeletonRoot;
+        Run(*mAir, row);
+        if (step == 9 || step == 17) {
+            EXPECT_NEAR(std::fabs(Out().mAirPlayerSpinRawAngleInDegrees), 10.0f * float(step), 0.1f) << step;
+            EXPECT_EQ(std::abs(mAir->mMetric_PlayerSpin180Count), step == 17 ? 1 : 0) << step;  // 170 + 15 slack
+        }
+    }
+    EXPECT_NEAR(std::fabs(Out().mAirPlayerSpinRawAngleInDegrees), 200.0f, 0.1f);
+    EXPECT_EQ(std::abs(Out().mAirPlayerSpin180Count), 1);
+    EXPECT_NEAR(Out().mAirPlayerSpinPoints, 200.0f, 1e-3f);
+    EXPECT_EQ(mAir->mTrickCount, 1u);
+    EXPECT_TRUE(mAir->mIsAccumulatingBothBoardAndPlayerSpin);
+}
+
+TEST_F(CollectorTest, PassingOverAVehicleScalesTheAirAndBanksItsBonus) {
+    sc::WriteStep(Rolling(0), *mPhysOut);
+    mAir->Enter();
+    Run(*mAir, Flying(""));
+    mMetrics->mOverVehicleCount = 1;
+    Run(*mAir, Flying(""));
+    mMetrics->mOverVehicleCount = 0;
+    Run(*mAir, Flying(""));
+    EXPECT_TRUE(mAir->mHasBeenOverVehicle);
+    EXPECT_FLOAT_EQ(mAir->mInAirPointScalar, 2.0f);  // once, not every step
+    EXPECT_EQ(Out().mTrickScore, 200);                // the bonus at the doubled scalar
+    mAir->Exit(true);
+    EXPECT_EQ(mHolder->mLineAccumulator.Get(eScorableID_air_metric), 1);
+    EXPECT_NEAR(mHolder->mAirSequenceScore, 200.0f, 1e-3f);
+    EXPECT_TRUE(mHolder->mPendingAirPeriodData.mHasJumpedOverVehicle);
 }
 
 TEST_F(CollectorTest, TakeOffStanceScalesTheAirAndGroundGrabsAreIgnoredInIt) {
