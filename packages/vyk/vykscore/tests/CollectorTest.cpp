@@ -68,6 +68,7 @@ collection scoring2_states default
     s += std::string("  AirGrabPointsPerSecondByTime = ") + time + "\n";
     s += "  AirPointsBySpin = floats 0 0 1260 1400  0 180 360 540 720 900 1080 1260  0 200 400 600 800 1000 1200 1400\n";
     s += R"(  RevertPoints = 250
+  PointsPerPlayerFlip = 500
   SpinSlackDegrees = 15
   RetweakedGrabExtraMinTime = 0.5
   SwitchTakeoffFactor = 2
@@ -578,6 +579,35 @@ TEST_F(CollectorTest, SpinIsFollowedAcrossATrickAndCountedInHalfTurns) {
     EXPECT_TRUE(mAir->mIsAccumulatingBothBoardAndPlayerSpin);
 }
 
+TEST_F(CollectorTest, AFlipCountsOnlyUpsideDownDuringAnAnnouncedGrab) {
+    struct Case {
+        const char* what;
+        const char* trick;
+        uint32_t bits;
+        bool upsideDown, front;
+        int32_t flips;
+    };
+    const Case cases[] = {
+        {"front flip in a grab", "mutegrab", sc::kGrabbing, true, true, 1},
+        {"back flip in a grab", "mutegrab", sc::kGrabbing, true, false, -1},
+        {"upright", "mutegrab", sc::kGrabbing, false, true, 0},
+        {"in a flip trick", "kickflip", sc::kTrick, true, true, 0},
+    };
+    for (const Case& c : cases) {
+        sc::WriteStep(Rolling(0), *mPhysOut);
+        mAir->Enter();
+        for (int step = 0; step < 20; ++step) {  // the grab is announced after 15 ticks
+            StepRow row = Flying(c.trick, c.bits);
+            row.mFlipping = true;
+            row.mFrontFlipping = c.front;
+            if (c.upsideDown) row.mSkeletonRoot.yAxis = Vec3{0.0f, -1.0f, 0.0f};
+            Run(*mAir, row);
+        }
+        EXPECT_EQ(Out().mAirPlayerNumFlips, c.flips) << c.what;
+        EXPECT_NEAR(Out().mAirPlayerFlipPoints, 500.0f * float(std::abs(c.flips)), 1e-3f) << c.what;
+    }
+}
+
 TEST_F(CollectorTest, PassingOverAVehicleScalesTheAirAndBanksItsBonus) {
     sc::WriteStep(Rolling(0), *mPhysOut);
     mAir->Enter();
@@ -649,7 +679,8 @@ TEST_F(CollectorTest, RandomStepStreamsStayInRange) {
         row.mSkeletonRoot.zAxis = Vec3{value(), value(), value()};
         row.mBoard.zAxis = Vec3{value(), value(), value()};
         row.mTweakX = value();
-        mPhysOut->mAir->mIsFlipping = rng() % 2;
+        row.mFlipping = rng() % 2;
+        row.mFrontFlipping = rng() % 2;
         mGround->SetManualsAreConnectors(rng() % 2);
         Run(*current, row);
         if (rng() % 5 == 0 && mHolder->CheckForAirSequenceReward()) mHolder->RewaredAirSequence(value());

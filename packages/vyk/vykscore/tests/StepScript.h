@@ -46,6 +46,7 @@ struct StepRow {
     uint64_t mPathedGuid = ~0ull, mLocalGuid = ~0ull;
     float mPumping = 0.0f;
     bool mRevertExitedNormally = false;
+    bool mFlipping = false, mFrontFlipping = false;  // the body flips (forwards)
     float mTimestep = 1.0f / 60.0f;
 };
 
@@ -84,6 +85,9 @@ inline void WriteStep(const StepRow& row, Vyk::Physics::PhysOut& out) {
     out.mAnimation->mSketchynessSideSpeed = row.mSideSpeed;
     out.mGround->mPumpingAcceleration = row.mPumping;
     out.mState->mRevertExitedNormally = row.mRevertExitedNormally;
+    out.mAir->mIsSkateboardAirborne = row.mState == Vyk::Physics::FILTERED_PHYSICS_STATE_AIR;
+    out.mAir->mIsFlipping = row.mFlipping;
+    out.mAir->mIsFrontFlipping = row.mFrontFlipping;
     out.mPhysics->mTimestep = row.mTimestep;
 }
 
