@@ -20,7 +20,8 @@ namespace Vyk::Physics {
 
 using Vec3 = zt::math::fpu::Vector3Template<float>;
 using Affine = zt::math::fpu::Matrix44AffineTemplate<float>;
-using ScorableList = Vyk::Quicklist<Vyk::Score::Scorable, 4>;
+inline constexpr int kScorableListCapacity = 4;
+using ScorableList = Vyk::Quicklist<Vyk::Score::Scorable, kScorableListCapacity>;
 using ScorableHistogram = Vyk::Histogram<Vyk::Score::EScorableID, Vyk::Score::eScorableID_NUM>;
 using TrickTypeHistogram = Vyk::Histogram<Vyk::Score::ETrickType, Vyk::Score::eTrickTypeMax>;
 
