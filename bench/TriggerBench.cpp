@@ -80,16 +80,18 @@ void BM_TriggerUpdate(benchmark::State& state) {
     zt::IResourceAllocator* allocator = zt::GetDefaultAllocator();
     triggers.Init({0, 0, 0, 0, 0, 0}, allocator, &walkers, nullptr, &broadcaster);
     for (const didarez::tTriggerInstance& t : grid) triggers.AddTriggerVolume(&t);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration updating{};
     uint32_t tick = 0;
     for (auto _ : state) {
         walkers.Move(tick++);
+        const Clock::time_point a = Clock::now();
         triggers.Update(1.0f / 60.0f);
-        state.PauseTiming();
-        broadcaster.Dispatch();
-        state.ResumeTiming();
+        updating += Clock::now() - a;
+        broadcaster.Dispatch();  // the messages of the step, so the queue never fills
     }
     state.counters["us_per_update"] =
-        benchmark::Counter(double(state.iterations()) * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        std::chrono::duration<double, std::micro>(updating).count() / double(state.iterations());
     triggers.DeInit(allocator);
     EventSys::ClearQueues(-1);
 }
