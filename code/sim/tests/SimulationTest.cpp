@@ -22,6 +22,8 @@
 #include "command/Command.h"
 #include "command/CommandManager.h"
 #include "dataman/DataMan.h"
+#include "dizov/MemCategoryMap.h"
+#include "dizov/XAllocator.h"
 #include "locations/LocationManager.h"
 #include "packages/vyk/assets/tests/GameAssetTestSupport.h"
 #include "physgrindcollision/GrindData.h"
@@ -326,6 +328,55 @@ TEST_F(SimulationTest, ASkaterWalkingThroughTriggersGetsTheirMessagesAndTheArena
     EXPECT_EQ(simulation.GetTriggerVolumeManager()->GetTriggerInstanceFromLocalAssetID(local), nullptr);
     Step();
     EXPECT_TRUE(log.Take().empty());
+    enter.Release();
+    exit.Release();
+}
+
+TEST_F(SimulationTest, TriggerOrderResetsAndTemporaryGroupsThroughTheStep) {
+    LevelArenaDesc desc;
+    for (float x : {0.0f, 10.0f, 40.0f, 14.0f}) {  // Challenge slots 0-3
+        LevelArenaDesc::Trigger t("t");
+        t.min = {x, 0, 0};
+        t.max = {x + 2, 2, 2};
+        desc.triggers.push_back(t);
+    }
+    LoadAndRegister(0x9011, desc);
+    Vyk::cTriggerVolumeManager& triggers = *simulation.GetTriggerVolumeManager();
+    EXPECT_EQ(triggers.GetWorldBBox().m_min.x, -1000.0f) << "the simulation's zero box";
+    EXPECT_EQ(triggers.GetWorldBBox().m_max.z, 1000.0f);
+
+    TriggerLog log;
+    Vyk::Challenge::cChallengeEventBroadcaster& challenge = simulation.GetChallenges()->EventBroadcaster;
+    Postrel::SmartHandle enter, exit;
+    enter.Set(challenge.AddHandler<cMsgTriggerEnterCollision, TriggerLog, TriggerLog>(&log, &TriggerLog::OnEnter, 0));
+    exit.Set(challenge.AddHandler<cMsgTriggerExitCollision, TriggerLog, TriggerLog>(&log, &TriggerLog::OnExit, 0));
+    Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    const auto at = [](float x, float z) { return Vyk::Actor::Matrix(1, 0, 0, 0, 1, 0, 0, 0, 1, x, 0, z); };
+    using Got = std::vector<std::tuple<bool, uint64_t, int>>;
+    const uint64_t local = desc.idBase + LevelArena::kTriggers;
+
+    ASSERT_TRUE(skaters.SpawnPlayer(nullptr, 0, at(11, 1)));
+    Step();
+    EXPECT_EQ(log.Take(), (Got{{true, 0x7001, 0}, {true, local + 1, 0}}));
+    skaters.SpawnPlayer(nullptr, 0, at(15, 1));
+    Step();
+    EXPECT_EQ(log.Take(), (Got{{true, 0x7003, 0}, {true, local + 3, 0}, {false, 0x7001, 0}, {false, local + 1, 0}}))
+        << "enters of the step before its exits";
+
+    triggers.ResetTriggerVolumeCollisionState(float(0x7003));
+    Step();
+    EXPECT_EQ(log.Take(), (Got{{true, 0x7003, 0}, {true, local + 3, 0}})) << "a new enter pair, no exit";
+
+    zt::IResourceAllocator* allocator = dizov::XAllocator::Instance()->GetResourceAllocator(dizov::kMemCategory_Challenge);
+    Vyk::cTriggerVolumeTemporaryGroup* group = triggers.CreateTemporaryGroup("script", allocator);
+    ASSERT_NE(group, nullptr);
+    triggers.AddTriggerVolumeToGroup(group, float(0x7000));
+    EXPECT_NE(group->GetTriggerVolumeFromID(float(0x7000)), nullptr);
+    Step();
+    EXPECT_TRUE(log.Take().empty()) << "temporary groups send nothing";
+    triggers.DestroyTemporaryGroup(group, allocator);
+    triggers.DestroyTemporaryGroup(group, allocator);
+    EXPECT_EQ(triggers.GetTemporaryGroupCount(), 0u);
     enter.Release();
     exit.Release();
 }
