@@ -27,6 +27,7 @@
 #include "tools/collision/CollisionArenaWriter.h"
 #include "tools/collision/LevelWriter.h"
 #include "tools/lmc/KitFixtures.h"
+#include "tools/worlddata/LevelArena.h"
 #include "tools/lmc/LmcBytes.h"
 #include "tools/lmc/LmcWriter.h"
 #include "motionkit/alphaBetaSegmenter.h"
@@ -807,6 +808,33 @@ std::vector<Bytes> CollisionSeeds() {
 }
 
 // The physics world's test level, stored plainly and on a 16-bit grid.
+// Level arenas with trigger lists: types 0, 1 and 2, with and without a box model, identities
+// sharing a float form, a repeated local id.
+std::vector<Bytes> TriggerSeeds() {
+    using corvalo::tools::worlddata::BuildLevelArena;
+    using corvalo::tools::worlddata::LevelArenaDesc;
+    std::vector<Bytes> out;
+    for (uint32_t variant = 0; variant < 3; ++variant) {
+        LevelArenaDesc desc;
+        for (uint32_t i = 0; i < 6; ++i) {
+            LevelArenaDesc::Trigger t("trigger");
+            t.type = (i + variant) % 3;
+            const float x = -10.0f + 3.0f * float(i);
+            t.min = {x, 0, -2};
+            t.max = {x + 2, 2, 2};
+            t.guid = (1ull << 40) + i % 2;
+            if (i == 4) t.guidLocal = 0x77;
+            if (i == 5) t.guidLocal = 0x77;
+            t.volume = (i + variant) % 2 == 0;
+            t.box = {{0.5f, 1, 0.5f}, {1, 1, 0}};
+            t.origin = {x, 0, 0};
+            desc.triggers.push_back(t);
+        }
+        out.push_back(BuildLevelArena(0x6A00 + variant, desc).file);
+    }
+    return out;
+}
+
 std::vector<Bytes> PhysicsWorldSeeds() {
     namespace cw = corvalo::tools::collision;
     cw::MeshOptions grid;
@@ -1119,6 +1147,7 @@ int main(int argc, char** argv) {
         {"render_arena", RenderSeeds},
         {"world_stream", WorldStreamSeeds},
         {"collision", CollisionSeeds},
+        {"trigger", TriggerSeeds},
         {"physics_world", PhysicsWorldSeeds},
         {"replay", ReplaySeeds},
         {"input_map", InputMapSeeds},
