@@ -581,7 +581,7 @@ TEST_F(SimulationTest, TheWorldAnswersForTheSkaters) {
 TEST(SessionMarker, StoresOneMarkerAndTwoPermissions) {
     Vyk::SessionMarker marker;
     Vyk::CommandMatrix where = Vyk::IdentityCommandMatrix();
-    Vyk::FootForward foot = Vyk::FOOTFORWARD_RIGHT;
+    Vyk::Skater::FootForward foot = Vyk::Skater::FOOTFORWARD_RIGHT;
     EXPECT_FALSE(marker.GetSessionMarker(where, &foot)) << "a fresh marker";
     EXPECT_TRUE(marker.IsSetAllowed());
     EXPECT_TRUE(marker.IsUseAllowed());
@@ -589,11 +589,11 @@ TEST(SessionMarker, StoresOneMarkerAndTwoPermissions) {
     marker.EnableSetMarker(false);
     Vyk::CommandMatrix at = Vyk::IdentityCommandMatrix();
     at.wAxis = {1, 2, 3};
-    EXPECT_TRUE(marker.SetSessionMarker(at, Vyk::FOOTFORWARD_LEFT, false)) << "setting does not ask the permission";
+    EXPECT_TRUE(marker.SetSessionMarker(at, Vyk::Skater::FOOTFORWARD_LEFT, false)) << "setting does not ask the permission";
     EXPECT_FALSE(marker.IsSetAllowed());
     ASSERT_TRUE(marker.GetSessionMarker(where, &foot));
     EXPECT_EQ(where.wAxis.z, 3.0f);
-    EXPECT_EQ(foot, Vyk::FOOTFORWARD_LEFT);
+    EXPECT_EQ(foot, Vyk::Skater::FOOTFORWARD_LEFT);
 
     marker.ClearSessionMarker();
     EXPECT_FALSE(marker.IsSessionMarkerValid());
