@@ -391,3 +391,47 @@ TEST_F(InterpreterTest, StreamsUnresolveByteForByte) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged streams are refused by the load check, before anything is written.
+TEST_F(InterpreterTest, HostileStreamsAreRefusedAtLoad) {
+    const struct {
+        const char* actions;
+        const char* field;
+    } cases[] = {
+        {".byte 0x01", "code without a handler"},
+        {".byte 0xBA", "code without a handler"},
+        {"PushDWord 5\nBranchAlways -6", "branch target"},  // into the operand of PushDWord
+        {"BranchAlways 2", "branch target"},                 // past the End
+        {"BranchAlways -100000", "branch target"},
+        {"DefineFunction \"f\"\n  BranchAlways 1\nend\nPush0", "branch target"},  // out of the body
+        {"DefineFunction \"f\"\n  Push0\nend\nBranchAlways -5", "branch target"},   // into the body
+        {"Try\n  BranchAlways 1\ncatch\n  Push0\nend", "branch target"},            // from try into catch
+        {"DefineFunction \"f\" size 100000", "block size beyond its stream"},
+        {"DefineFunction \"f\" size -4", "function body size"},
+        {"Try sizes 100000 0 0", "try block sizes"},
+        {"Try sizes 0 0 0x7FFFFFFF", "try block sizes"},
+        {"With distance 3", "branch target"},
+        {"TraceStart distance 2", "branch target"},
+        {"DefineFunction \"f\"\n  End\n  PushByte 1\nend", "stream ends inside a block"},
+        {"Push index 99", "constant index"},
+        {"PushByte 1\n.byte 0x5F\nPush0", "code without a handler"},
+    };
+    for (const auto& c : cases) {
+        std::string refusal;
+        EXPECT_FALSE(Load(std::string("movie t\nframe\n  action\n") + c.actions + "\n  end\nend\n", &refusal)) << c.actions;
+        EXPECT_NE(refusal.find(c.field), std::string::npos) << c.actions << ": " << refusal;
+    }
+    // The forms a producer writes load: a branch to its block's end, a with block, nested bodies.
+    const char* good[] = {
+        "DefineFunction \"f\"\n  BranchAlways e\n  Push0\n  e:\nend",
+        "Try\n  BranchIfTrue t\n  Push0\n  t:\ncatch\n  Push1\nfinally\n  Push0\nend",
+        "With\n  Push0\nend\nPush1",
+        "DefineFunction \"f\"\n  DefineFunction2 \"g\"\n    Push0\n  end\nend",
+        "TraceStart\n  Push0\nend",
+    };
+    for (const char* g : good) EXPECT_TRUE(Load(std::string("movie t\nframe\n  action\n") + g + "\n  end\nend\n")) << g;
+}
+
+}  // namespace
