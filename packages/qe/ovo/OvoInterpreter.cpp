@@ -62,6 +62,7 @@ bool OvoActionInterpreter::initialize(const OvoInitParmsT& parms) {
     mpCurrentFunction = nullptr;
     constantPool = OvoConstantPool{};
     OvoInstallValueHandlers(sGlobalTable);
+    OvoInstallScriptHandlers(sGlobalTable);
     if (!OvoScriptFunctionBase::InitializeStaticData(parms)) {
         shutdown();
         return false;
@@ -184,8 +185,7 @@ const uint8_t* OvoActionInterpreter::runStream(const uint8_t* code, OvoCIH* clip
     if (!code) {
         ScriptError(nullptr, "no stream");
     } else if (size == -1) {
-        if (thisStack.push(clip)) {
-            OvoInterp::PushThis(clip);
+        if (PushThisEntry(clip)) {
             pushedThis = true;
         } else {
             ScriptError(&ctx, "call depth exceeded");
@@ -196,7 +196,8 @@ const uint8_t* OvoActionInterpreter::runStream(const uint8_t* code, OvoCIH* clip
     mnStackFrameBase = OvoInterp::Depth();
 
     while (!Stopped()) {
-        if (ctx.pRemoveWithAt && ctx.pRemoveWithAt == ctx.pInstruction) {
+        // The with block ends at its end address, or when a branch leaves it.
+        if (ctx.pRemoveWithAt && (ctx.pInstruction >= ctx.pRemoveWithAt || ctx.pInstruction < ctx.pWithStart)) {
             if (ctx.pCurWith) ctx.pCurWith->Release();
             ctx.pCurWith = nullptr;
             ctx.pRemoveWithAt = nullptr;
@@ -224,6 +225,7 @@ const uint8_t* OvoActionInterpreter::runStream(const uint8_t* code, OvoCIH* clip
         h(this, &ctx);
     }
 
+    mbStreamReturned = ctx.bEncounteredReturn && !ctx.bLastWasEnd;
     // Trim to the frame base: a function leaves exactly its result, a script nothing.
     OvoValue* result = nullptr;
     if (functionMode && !Stopped() && stackDepth() > 0) result = OvoInterp::Pop();
@@ -236,10 +238,7 @@ const uint8_t* OvoActionInterpreter::runStream(const uint8_t* code, OvoCIH* clip
     // A with object still in force when the stream ends (a branch left its block) goes now.
     if (ctx.pCurWith) ctx.pCurWith->Release();
     ctx.pCurWith = nullptr;
-    if (pushedThis) {
-        thisStack.pop();
-        OvoInterp::PopThis();
-    }
+    if (pushedThis) PopThisEntry();
     --mnRunDepth;
 
     if (outermost && Stopped()) {
@@ -268,6 +267,20 @@ const uint8_t* OvoActionInterpreter::runStream(const uint8_t* code, OvoCIH* clip
     const int32_t left = OvoInterp::Depth();
     if (left == 0 || (left == 1 && OvoInterp::Peek(0) == gpUndefinedValue)) Flush();
     return ctx.pInstruction;
+}
+
+bool OvoActionInterpreter::PushThisEntry(OvoValue* v) {
+    if (!thisStack.push(v)) return false;
+    if (!OvoInterp::PushThis(v)) {
+        thisStack.pop();
+        return false;
+    }
+    return true;
+}
+
+void OvoActionInterpreter::PopThisEntry() {
+    thisStack.pop();
+    OvoInterp::PopThis();
 }
 
 OvoValue** OvoActionInterpreter::PrepareForExecution() { return OvoScriptFunctionBase::PushStaticData(); }

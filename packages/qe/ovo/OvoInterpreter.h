@@ -45,6 +45,7 @@ public:
         // Not part of the stored state: where the stream may run (function mode: the body end).
         const uint8_t* pStreamStart = nullptr;
         const uint8_t* pEnd = nullptr;
+        const uint8_t* pWithStart = nullptr;  // first instruction of the with block in force
         uint8_t bLastWasEnd = 0;
     };
     using Handler = void (*)(OvoActionInterpreter* interp, LocalContextT* ctx);
@@ -60,6 +61,20 @@ public:
     const uint8_t* runStream(const uint8_t* code, OvoCIH* clip, int32_t size, OvoCharacterInst* rootInst);
     OvoValue** PrepareForExecution();
     void CleanupAfterExecution(OvoValue** savedBase);
+
+    // Names, variables and calls (OvoInterpScript.cpp). Contexts are clips or objects.
+    int getContext(OvoValue* context, OvoValue* with, const QeStringC& path, OvoValue*& object, QeStringC& leaf);
+    OvoValue* getVariable(OvoValue* context, OvoValue* with, const QeStringC& name, bool a, bool s, bool d);
+    int setVariable(OvoValue* context, OvoValue* with, const QeStringC& name, OvoValue* value, bool s, bool w, bool d);
+    OvoValue* getObject(OvoValue* context, OvoValue* with, const QeStringC& path);
+    OvoValue* valueToObject(OvoValue* context, OvoValue* with, OvoValue* value);
+    // Arguments on the stack (argument 0 on top) are replaced by exactly one result.
+    void callFunction(OvoValue* self, OvoValue* function, int32_t argCount, OvoValue* created, OvoValue* superProto);
+    OvoValue* _createObject(OvoValue* context, OvoValue* with, const QeStringC& className, int32_t argCount, bool call);
+    static void getName(OvoCIH* clip, QeStringC& out);
+    static void getName2(OvoCIH* clip, QeStringC& out);
+    bool PushThisEntry(OvoValue* v);  // the this stack, as natives see it too; false: too deep
+    void PopThisEntry();
 
     // Value stack, checked against the frame base and the capacity.
     int32_t stackDepth() const;   // entries above the frame base
@@ -100,6 +115,7 @@ public:
     OvoCharacterInst* mpErrorRoot = nullptr;
     uint32_t mnStepsLeft = kStepBudget;
     int32_t mnRunDepth = 0;  // nested runStream calls
+    bool mbStreamReturned = false;  // the last runStream ended at a Return
     bool mbInitialised = false;
 };
 
@@ -118,3 +134,9 @@ bool OvoIsNaN(const OvoValue* v);
 
 // The handlers of the value instructions (OvoInterpValues.cpp) go into the table here.
 void OvoInstallValueHandlers(OvoActionInterpreter::Handler* table);
+void OvoInstallScriptHandlers(OvoActionInterpreter::Handler* table);
+
+// The native form of a function definition of an image, made when it first runs and kept until
+// the image goes back to its stored form.
+void OvoForgetFunctionSite(const uint8_t* record);
+void OvoForgetAllFunctionSites();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ovo/OvoCharacterResources.h"
+#include "ovo/OvoInterpreter.h"
 #include "ovo/OvoNativeHash.h"
 #include "ovo/OvoRecycledValues.h"
 #include "ovo/OvoRenderableGeometry.h"
@@ -388,6 +389,7 @@ public:
                     }
                 }
                 if (mode == OvoWalkMode::Unresolve) {
+                    OvoForgetFunctionSite(img + at);
                     uint32_t pool = at + (op == Op::Func ? 16 : 20);
                     Put32(img + pool, kOvoPoolCountAtRest);
                     Put32(img + pool + 4, kOvoPoolPointerAtRest);

@@ -5,11 +5,13 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "OvoTestSupport.h"
+#include "ovo/OvoCIH.h"
 #include "ovo/OvoHost.h"
 #include "ovo/OvoInterpreter.h"
 #include "ovo/OvoMovieFile.h"
@@ -432,6 +434,219 @@ TEST_F(InterpreterTest, HostileStreamsAreRefusedAtLoad) {
         "TraceStart\n  Push0\nend",
     };
     for (const char* g : good) EXPECT_TRUE(Load(std::string("movie t\nframe\n  action\n") + g + "\n  end\nend\n")) << g;
+}
+
+}  // namespace
+
+namespace {
+
+OvoValue* NoResult(OvoValue*, int) { return gpUndefinedValue; }
+
+// Scripts that name, call and construct things run in the level-0 clip; globals are reached
+// through "_global." since clips get their own member tables with the display list.
+class ScriptTest : public InterpreterTest {
+protected:
+    void SetUp() override {
+        InterpreterTest::SetUp();
+        mLevel0 = _OvoGetAnimationAtLevel(0);
+        ASSERT_NE(mLevel0, nullptr);
+        // A constructor entry, as the global functions install for the built-in classes.
+        OvoNativeFunction* array = OvoNativeFunction::Create(NoResult);
+        ASSERT_NE(array, nullptr);
+        static_cast<OvoObject*>(gpGlobalGlobalObject)->mNativeHash.Set("Array", array);
+    }
+    // Runs each frame's script in order (all but the last as frame scripts), then the last as a
+    // body whose result is read.
+    std::string RunFrames(const std::vector<std::string>& frames) {
+        std::string source = "movie t\n";
+        for (const std::string& f : frames) source += "frame\n  action\n" + f + "\n  end\nend\n";
+        if (!Load(source)) return "(refused)";
+        for (size_t i = 0; i + 1 < frames.size(); ++i) {
+            OvoValue** saved = gOvoActionInterpreter.PrepareForExecution();
+            gOvoActionInterpreter.runStream(Stream(int(i)), mLevel0, -1, nullptr);
+            gOvoActionInterpreter.CleanupAfterExecution(saved);
+        }
+        const uint8_t* code = Stream(int(frames.size() - 1));
+        OvoValue** saved = gOvoActionInterpreter.PrepareForExecution();
+        gOvoActionInterpreter.runStream(code, mLevel0, int32_t(mImage + mSize - code), nullptr);
+        std::string r = OvoInterp::Depth() == 1 ? Describe(OvoInterp::Peek(0)) : "depth " + std::to_string(OvoInterp::Depth());
+        OvoInterp::Clear();
+        gOvoActionInterpreter.CleanupAfterExecution(saved);
+        return r;
+    }
+    std::string Global(const char* name) {
+        OvoValue* v = static_cast<OvoObject*>(gpGlobalGlobalObject)->mNativeHash.Lookup(name);
+        return v ? Describe(v) : "(none)";
+    }
+    OvoCIH* mLevel0 = nullptr;
+};
+
+// Definitions the cases share: f(a, b) = a + b in a global, g(a, b) with register parameters,
+// o = {k: 7}, nested objects nest.b.c = 9 (names are case-blind), classes A <- B implementing I.
+const char* kDefinitions =
+    "PushString \"_global.f\"\nDefineFunction \"\" \"a\" \"b\"\n  PushStringGetVar \"a\"\n  PushStringGetVar \"b\"\n"
+    "  Add2\n  Return\nend\nSetVariable\n"
+    "PushString \"_global.g\"\nDefineFunction2 \"\" regs 3 param 1 \"a\" param 2 \"b\"\n  PushRegister 1\n  PushRegister 2\n"
+    "  Subtract\n  Return\nend\nSetVariable\n"
+    "PushString \"_global.t\"\nDefineFunction \"\" \"a\" \"b\"\n  PushThisVariable\n  PushString \"k\"\n  GetMember\n"
+    "  PushStringGetVar \"a\"\n  Add2\n  PushStringGetVar \"b\"\n  Add2\n  Return\nend\nSetVariable\n"
+    "PushString \"_global.o\"\nPushString \"k\"\nPushByte 7\nPush1\nInitObject\nSetVariable\n"
+    "PushString \"_global.nest\"\nPushString \"b\"\nPushString \"c\"\nPushByte 9\nPush1\nInitObject\nPush1\nInitObject\n"
+    "SetVariable\n"
+    "PushString \"_global.A\"\nDefineFunction \"\"\nend\nSetVariable\n"
+    "PushString \"_global.B\"\nDefineFunction \"\"\nend\nSetVariable\n"
+    "PushString \"_global.I\"\nDefineFunction \"\"\nend\nSetVariable\n"
+    "PushStringGetVar \"B\"\nPushStringGetVar \"A\"\nExtends\n"
+    "PushStringGetVar \"I\"\nPush1\nPushStringGetVar \"B\"\nImplementsOp\n";
+
+TEST_F(ScriptTest, VariablesMembersAndCalls) {
+    const Case cases[] = {
+        {"PushString \"_global.x\"\nPushByte 5\nSetVariable\nPushStringGetVar \"x\"\nReturn", "i:5"},
+        {"PushString \"$name\"\nGetVariable\nReturn", "s:$name"},
+        {"PushString \"nothing\"\nDelete2\nReturn", "i:1"},
+        {"PushStringGetVar \"o\"\nPushString \"k\"\nDelete\nPushStringGetVar \"o\"\nPushString \"k\"\nGetMember\nAdd2\n"
+         "Return", "u"},
+        {"PushString \"nest.b:c\"\nGetVariable\nReturn", "i:9"},
+        {"PushString \"nest.b.c\"\nGetVariable\nReturn", "i:9"},
+        {"PushString \"nest.b.\"\nGetVariable\nReturn", "u"},
+        {"PushString \"nest.zz.c\"\nGetVariable\nReturn", "u"},
+        {"PushString \"/nest\"\nGetVariable\nPushString \"b\"\nGetMember\nPushString \"c\"\nGetMember\nReturn", "i:9"},
+        {"PushStringGetVar \"o\"\nPushString \"k\"\nPushByte 8\nSetMember\nPushStringGetVar \"o\"\nPushStringGetMember \"k\"\n"
+         "Return", "i:8"},
+        // Calls: missing arguments are undefined, extra ones dropped, the stack stays balanced.
+        {"PushByte 100\nPushByte 2\nPushByte 1\nPushByte 2\nPushString \"f\"\nCallFunction\nAdd\nReturn", "i:103"},
+        {"PushByte 100\nPushByte 3\nPushByte 2\nPushByte 1\nPushByte 3\nPushString \"f\"\nCallFunction\nAdd\nReturn", "i:103"},
+        {"PushByte 1\nPush1\nPushString \"f\"\nCallFunction\nReturn", "u"},
+        {"PushByte 1\nPushByte 10\nPushByte 2\nPushString \"g\"\nCallFunction\nReturn", "i:9"},
+        {"Push0\nPushString \"nofunction\"\nCallFunction\nReturn", "u"},
+        // call and apply.
+        {"PushByte 2\nPushByte 1\nPushStringGetVar \"o\"\nPushByte 3\nPushStringGetVar \"t\"\nPushString \"call\"\n"
+         "CallMethod\nReturn", "i:10"},
+        {"PushByte 2\nPushByte 1\nPushByte 2\nInitArray\nPushStringGetVar \"o\"\nPushByte 2\nPushStringGetVar \"t\"\n"
+         "PushString \"apply\"\nCallMethod\nReturn", "i:10"},
+        // Array(3), Array(3, 4).
+        {"PushByte 3\nPush1\nPushString \"Array\"\nNewObject\nPushString \"length\"\nGetMember\nReturn", "i:3"},
+        {"PushByte 4\nPushByte 3\nPushByte 2\nPushString \"Array\"\nNewObject\nPush1\nGetMember\nReturn", "i:4"},
+        {"PushByte 4\nPushByte 3\nPushByte 2\nPushString \"Array\"\nNewObject\nPush0\nGetMember\nReturn", "i:3"},
+        {"PushByte 3\nPushByte 2\nPushByte 1\nPushByte 3\nInitArray\nPushString \"length\"\nGetMember\nReturn", "i:3"},
+        // Classes: instanceof through extends and implements.
+        {"Push0\nPushString \"B\"\nNewObject\nPushStringGetVar \"A\"\nInstanceOf\nReturn", "b:true"},
+        {"Push0\nPushString \"B\"\nNewObject\nPushStringGetVar \"B\"\nInstanceOf\nReturn", "b:true"},
+        {"Push0\nPushString \"B\"\nNewObject\nPushStringGetVar \"I\"\nInstanceOf\nReturn", "b:true"},
+        {"Push0\nPushString \"A\"\nNewObject\nPushStringGetVar \"B\"\nInstanceOf\nReturn", "b:false"},
+        {"PushStringGetVar \"A\"\nPush0\nPushString \"B\"\nNewObject\nCastOp\nTypeOf\nReturn", "s:object"},
+        {"PushStringGetVar \"B\"\nPush0\nPushString \"A\"\nNewObject\nCastOp\nReturn", "u"},
+        {"PushStringGetVar \"f\"\nTypeOf\nReturn", "s:function"},
+        // Enumeration pushes the undefined end marker, then the names.
+        {"PushStringGetVar \"o\"\nEnumerate2\nReturn", "s:k"},
+        {"PushStringGetVar \"o\"\nEnumerate2\nPop\nReturn", "u"},
+        // Try, catch and finally.
+        {"Try register 1\n  PushString \"boom\"\n  Throw\ncatch\n  PushRegister 1\n  PushString \"!\"\n  Add2\n"
+         "  StoreRegister 2\nend\nPushRegister 2\nReturn", "s:boom!"},
+        {"PushByte 7\nTry\n  PushByte 1\n  PushByte 2\ncatch\n  Push0\nend\nReturn", "i:7"},
+        {"PushByte 7\nTry\n  PushByte 1\n  Throw\ncatch\n  Push0\n  Push0\nend\nReturn", "i:7"},
+        {"Try\n  PushByte 5\n  Return\nfinally\n  PushString \"_global.fin\"\n  PushByte 3\n  SetVariable\nend\n"
+         "PushByte 9\nReturn", "i:5"},
+        {"Try var \"e\"\n  PushString \"oops\"\n  Throw\ncatch\n  PushByte 6\n  Return\nend\nPushByte 9\nReturn", "i:6"},
+        {"Try\n  Push0\nfinally\n  PushString \"_global.fin2\"\n  PushByte 4\n  SetVariable\nend\nPushStringGetVar \"fin2\"\n"
+         "Return", "i:4"},
+        // With: names resolve on the object inside the block, and not after a branch out of it.
+        {"PushStringGetVar \"o\"\nWith\n  PushStringGetVar \"k\"\n  StoreRegister 1\nend\nPushRegister 1\nReturn", "i:7"},
+        {"PushStringGetVar \"o\"\nWith\n  BranchAlways out\n  Push0\nend\nout:\nPushStringGetVar \"k\"\nTypeOf\nReturn",
+         "s:undefined"},
+        {"PushUndefined\nWith\n  PushByte 1\n  Return\nend\nPushByte 2\nReturn", "i:2"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RunFrames({kDefinitions, c.actions}), c.result) << c.actions;
+        EXPECT_TRUE(gPrinted.empty()) << c.actions << ": " << (gPrinted.empty() ? "" : gPrinted[0]);
+        gPrinted.clear();
+    }
+    EXPECT_EQ(Global("fin"), "i:3");
+}
+
+TEST_F(ScriptTest, ClipNames) {
+    QeStringC name;
+    OvoActionInterpreter::getName(mLevel0, name);
+    EXPECT_STREQ(name.c_str(), "_level0");
+    OvoActionInterpreter::getName2(mLevel0, name);
+    EXPECT_STREQ(name.c_str(), "/");
+    EXPECT_EQ(RunFrames({"PushStringGetVar \"_level0\"\nTargetPath\nReturn"}), "s:_level0");
+}
+
+TEST_F(ScriptTest, UncaughtExceptionsAndDeepRecursionAreReported) {
+    // A finally block runs, and the exception goes on to the top, where it is reported.
+    ASSERT_TRUE(Load("movie t\nframe\n  action\nTry\n  PushString \"bad \\\"%s\\\"\"\n  Throw\nfinally\n"
+                     "  PushString \"_global.ran\"\n  Push1\n  SetVariable\nend\nPushString \"_global.after\"\nPush1\n"
+                     "SetVariable\n  end\nend\n"));
+    OvoValue** saved = gOvoActionInterpreter.PrepareForExecution();
+    gOvoActionInterpreter.runStream(Stream(), mLevel0, -1, nullptr);
+    gOvoActionInterpreter.CleanupAfterExecution(saved);
+    EXPECT_EQ(Global("ran"), "i:1");
+    EXPECT_EQ(Global("after"), "(none)");
+    ASSERT_EQ(gPrinted.size(), 1u);
+    EXPECT_EQ(gPrinted[0].rfind("OvoScriptError: uncaught exception \"bad \"%s\"\", (no movie), 0x", 0), 0u) << gPrinted[0];
+    EXPECT_EQ(gOvoActionInterpreter.mpThrownValue, nullptr);
+    gPrinted.clear();
+
+    // Recursion past the call depth ends the run as a script error; the next run is clean.
+    const std::string r = RunFrames({"PushString \"_global.r\"\nDefineFunction \"\"\n  Push0\n  PushString \"r\"\n"
+                                     "  CallFunction\n  Return\nend\nSetVariable\nPush0\nPushString \"r\"\nCallFunction\n",
+                                     "PushByte 4\nReturn"});
+    EXPECT_EQ(r, "i:4");
+    ASSERT_EQ(gPrinted.size(), 1u);
+    EXPECT_EQ(gPrinted[0].rfind("OvoScriptError: call depth exceeded", 0), 0u) << gPrinted[0];
+    EXPECT_EQ(gOvoActionInterpreter.mnStackFrameBase, 0);
+    EXPECT_EQ(gOvoActionInterpreter.thisStack.nCount, 0);
+    EXPECT_EQ(gOvoActionInterpreter.mpCurrentFunction, nullptr);
+    gPrinted.clear();
+
+    // call with a count that is no number.
+    EXPECT_EQ(RunFrames({kDefinitions, "PushStringGetVar \"o\"\nPushString \"x\"\nPushStringGetVar \"t\"\nPushString \"call\"\n"
+                                       "CallMethod\nReturn", "PushByte 1\nReturn"}),
+              "i:1");
+    ASSERT_EQ(gPrinted.size(), 1u);
+    EXPECT_EQ(gPrinted[0].rfind("OvoScriptError: call or apply", 0), 0u) << gPrinted[0];
+}
+
+TEST_F(ScriptTest, ADeadFunctionGivesUndefined) {
+    ASSERT_TRUE(Load(std::string("movie t\nframe\n  action\n") + kDefinitions + "\n  end\nend\n"));
+    OvoValue** saved = gOvoActionInterpreter.PrepareForExecution();
+    gOvoActionInterpreter.runStream(Stream(), mLevel0, -1, nullptr);
+    gOvoActionInterpreter.CleanupAfterExecution(saved);
+    OvoValue* f = static_cast<OvoObject*>(gpGlobalGlobalObject)->mNativeHash.Lookup("f");
+    ASSERT_TRUE(f && f->isScriptFunction());
+    mLevel0->SetCIHState(3);
+    ASSERT_TRUE(OvoInterp::Push(OvoInteger::Create(2)) && OvoInterp::Push(OvoInteger::Create(1)));
+    gOvoActionInterpreter.callFunction(mLevel0, f, 2, nullptr, nullptr);
+    ASSERT_EQ(OvoInterp::Depth(), 1);
+    EXPECT_EQ(OvoInterp::Peek(0), gpUndefinedValue);
+    EXPECT_EQ(static_cast<OvoScriptFunctionBase*>(f)->mpCIH, gpUndefinedCIH);
+    OvoInterp::Clear();
+    mLevel0->SetCIHState(0);
+}
+
+TEST_F(ScriptTest, SortCallsScriptComparators) {
+    const char* sortWith =
+        "PushByte 3\nPushByte 1\nPushByte 2\nPushByte 5\nPushByte 4\nPushByte 5\nInitArray\nStoreRegister 1\nPop\n"
+        "PushStringGetVar \"cmp\"\nPush1\nPushRegister 1\nPushString \"sort\"\nCallMethod\nPop\n"
+        "PushString \",\"\nPush1\nPushRegister 1\nPushString \"join\"\nCallMethod\nReturn";
+    // Descending: the text order of the default sort would be ascending.
+    const std::string descending = "PushString \"_global.cmp\"\nDefineFunction \"\" \"a\" \"b\"\n  PushStringGetVar \"b\"\n"
+                                   "  PushStringGetVar \"a\"\n  Subtract\n  Return\nend\nSetVariable\n";
+    EXPECT_EQ(RunFrames({descending, sortWith}), "s:5,4,3,2,1");
+    // A comparator with no order still ends and keeps every element.
+    const std::string random =
+        "PushString \"_global.n\"\nPush0\nSetVariable\n"
+        "PushString \"_global.cmp\"\nDefineFunction \"\" \"a\" \"b\"\n  PushString \"_global.n\"\n  PushStringGetVar \"n\"\n"
+        "  PushWord 7919\n  Add\n  PushWord 2003\n  Modulo\n  ToInteger\n  SetVariable\n  PushStringGetVar \"n\"\n"
+        "  PushByte 3\n  Modulo\n  ToInteger\n  Decrement\n  Return\nend\nSetVariable\n";
+    const std::string r = RunFrames({random, sortWith});
+    ASSERT_EQ(r.size(), 11u) << r;
+    std::string digits;
+    for (char ch : r.substr(2)) if (ch != ',') digits += ch;
+    std::sort(digits.begin(), digits.end());
+    EXPECT_EQ(digits, "12345") << r;
+    EXPECT_TRUE(gPrinted.empty()) << (gPrinted.empty() ? "" : gPrinted[0]);
 }
 
 }  // namespace
