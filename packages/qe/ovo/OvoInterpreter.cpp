@@ -81,6 +81,10 @@ void OvoActionInterpreter::shutdown() {
     if (mpThrownValue) mpThrownValue->Release();
     mpThrownValue = nullptr;
     constantPool = OvoConstantPool{};
+    mpCurrentFunction = nullptr;
+    mnStackFrameBase = 0;
+    mnRunDepth = 0;
+    OvoForgetAllFunctionSites();
     mbInitialised = false;
 }
 
@@ -167,7 +171,7 @@ const uint8_t* OvoActionInterpreter::runStream(const uint8_t* code, OvoCIH* clip
                                                OvoCharacterInst* rootInst) {
     const bool outermost = mnRunDepth == 0;
     if (outermost) {
-        mnStepsLeft = kStepBudget;
+        mnStepsLeft = mnStepBudget;
         mpErrorReason = nullptr;
         mpErrorAt = code;
         mpLastOp = code;

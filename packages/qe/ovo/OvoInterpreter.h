@@ -113,6 +113,7 @@ public:
     const uint8_t* mpErrorAt = nullptr;
     const uint8_t* mpLastOp = nullptr;  // the opcode of the instruction running now
     OvoCharacterInst* mpErrorRoot = nullptr;
+    uint32_t mnStepBudget = kStepBudget;  // per top-level run
     uint32_t mnStepsLeft = kStepBudget;
     int32_t mnRunDepth = 0;  // nested runStream calls
     bool mbStreamReturned = false;  // the last runStream ended at a Return
