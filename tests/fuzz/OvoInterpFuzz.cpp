@@ -21,35 +21,19 @@
 #include "ovo/ZADUD_PoolManager.h"
 #include "platform/os/OSMemory.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/fuzz/OvoFuzzHost.h"
 #include "tests/fuzz/ReaderInputs.h"
 
 namespace {
 
 using Span = std::span<const uint8_t>;
-constexpr uint32_t kHeapBytes = 32u << 20;
-
-dizov::cCHeap& Heap() {
-    static dizov::cCHeap heap("OvoInterpFuzz", OSAllocFromMEM2ArenaLo(kHeapBytes, 32), kHeapBytes);
-    return heap;
-}
-void* Alloc(uint32_t size) { return Heap().MallocAligned(size ? size : 1, 8, 0, 0, dizov::MemCategoryID(0)); }
-void Free(void* p) {
-    if (p) Heap().Free(p);
-}
-void FreeSize(void* p, uint32_t) { Free(p); }
+using corvalo::fuzz::OvoHeap;
 void Quiet(const char*, ...) {}
 
 void Runtime() {
     static const bool up = [] {
-        corvalo::fuzz::Platform();
-        gOvoFuncs.pfnMemAlloc = Alloc;
-        gOvoFuncs.pfnMemAllocPerm = Alloc;
-        gOvoFuncs.pfnMemFree = Free;
-        gOvoFuncs.pfnMemFreeSize = FreeSize;
+        corvalo::fuzz::OvoValueLayerUp();
         gOvoFuncs.pfnDebugPrint = Quiet;
-        if (!OvoAllocatorInitialize(0x10000, 0x4000, 0x10000, 0x4000)) std::abort();
-        if (!OvoReleaseVectorInitialize(gOvoInitParms.iDeferedVectorSize)) std::abort();
-        if (!StringPool::Initialize(64) || !OvoValueInitialize()) std::abort();
         if (!gOvoActionInterpreter.initialize(gOvoInitParms)) std::abort();
         gOvoActionInterpreter.mnStepBudget = 20000;  // keeps each input quick; loops still meet it
         return true;
@@ -64,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<Span> parts = corvalo::fuzz::SplitParts(Span(data, size));
     const Span ovo = parts.size() > 0 ? parts[0] : Span(), constants = parts.size() > 1 ? parts[1] : Span();
     if (!OvoCheckMovie(ovo.data(), uint32_t(ovo.size()), constants.data(), uint32_t(constants.size())).ok) return 0;
-    auto* img = static_cast<uint8_t*>(Heap().MallocAligned(uint32_t(ovo.size() + 4), 32, 0, 0, dizov::MemCategoryID(0)));
-    auto* cf = static_cast<uint8_t*>(Alloc(uint32_t(constants.size() + 4)));
+    auto* img = static_cast<uint8_t*>(OvoHeap().MallocAligned(uint32_t(ovo.size() + 4), 32, 0, 0, dizov::MemCategoryID(0)));
+    auto* cf = static_cast<uint8_t*>(corvalo::fuzz::OvoHeapAlloc(uint32_t(constants.size() + 4)));
     if (!img || !cf) std::abort();
     std::memcpy(img, ovo.data(), ovo.size());
     if (!constants.empty()) std::memcpy(cf, constants.data(), constants.size());
@@ -95,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static_cast<OvoObject*>(gpGlobalGlobalObject)->mNativeHash.ClearData();
     OvoReleaseDeferredValues();
     OvoGC::CleanUnreachable();
-    Heap().Free(img);
-    Free(cf);
+    OvoHeap().Free(img);
+    corvalo::fuzz::OvoHeapFree(cf);
     return 0;
 }

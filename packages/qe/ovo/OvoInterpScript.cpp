@@ -698,43 +698,23 @@ void CallMethod(I* in, Ctx* c) {
     nV->Release();
 }
 
-void NewObjectIn(I* in, Ctx* c, OvoValue* context, int extra) {
+// args.. n name (NewObject) or args.. n obj name (NewMethod, the class looked up on obj).
+void NewObjectIn(I* in, Ctx* c, bool onObject) {
+    const int extra = onObject ? 1 : 0;
+    if (!in->Need(c, 2 + extra)) return;
     const int32_t n = in->stackAt(1 + extra)->toInteger();
     if (n < 0 || n > in->stackDepth() - 2 - extra) return in->ScriptError(c, "argument count beyond the stack");
     const QeStringC name = Text(in->stackAt(0));
+    OvoValue* context = onObject ? in->stackAt(1) : ContextOf(c);
     context->AddRef();
     in->stackPop(2 + extra);
     OvoValue* o = in->_createObject(context, c->pCurWith, name, n, true);
     context->Release();
-    if (in->Stopped()) {
-        if (o) o->Release();
-        return;
-    }
-    in->stackPush(o ? o : gpUndefinedValue);
+    if (!in->Stopped()) in->stackPush(o ? o : gpUndefinedValue);
     if (o) o->Release();
 }
-void NewObject(I* in, Ctx* c) {
-    if (in->Need(c, 2)) NewObjectIn(in, c, ContextOf(c), 0);
-}
-void NewMethod(I* in, Ctx* c) {
-    if (!in->Need(c, 3)) return;
-    // args.. n obj name: the class is looked up on obj.
-    OvoValue* obj = in->stackAt(1);
-    OvoValue* nameV = in->stackAt(0);
-    const int32_t n = in->stackAt(2)->toInteger();
-    if (n < 0 || n > in->stackDepth() - 3) return in->ScriptError(c, "argument count beyond the stack");
-    const QeStringC name = Text(nameV);
-    obj->AddRef();
-    in->stackPop(3);
-    OvoValue* o = in->_createObject(obj, c->pCurWith, name, n, true);
-    obj->Release();
-    if (in->Stopped()) {
-        if (o) o->Release();
-        return;
-    }
-    in->stackPush(o ? o : gpUndefinedValue);
-    if (o) o->Release();
-}
+void NewObject(I* in, Ctx* c) { NewObjectIn(in, c, false); }
+void NewMethod(I* in, Ctx* c) { NewObjectIn(in, c, true); }
 
 void InitArray(I* in, Ctx* c) {
     if (!in->Need(c, 1)) return;
@@ -836,15 +816,7 @@ void CallFuncSetVar(I* in, Ctx* c) { FusedTail(in, c, false, true); }
 void CallMethodPop(I* in, Ctx* c) { FusedTail(in, c, true, false); }
 void CallMethodSetVar(I* in, Ctx* c) { FusedTail(in, c, true, true); }
 
-OvoValue* DictAt(I* in, Ctx* c, uint32_t i) {
-    if (i >= uint32_t(in->constantPool.nItems) || !in->constantPool.apItems) {
-        in->ScriptError(c, "dictionary index out of range");
-        return nullptr;
-    }
-    const auto* words = reinterpret_cast<const uint8_t*>(in->constantPool.apItems);
-    OvoValue* v = Addr<OvoValue>(OvoCodeU32(words + 4 * i));
-    return v ? v : gpUndefinedValue;
-}
+OvoValue* DictAt(I* in, Ctx* c, uint32_t i) { return in->DictionaryEntry(c, i); }
 template <bool Method, bool SetVar> void DictCall(I* in, Ctx* c) {
     OvoValue* v = DictAt(in, c, *c->pInstruction++);
     if (v && in->stackPush(v)) FusedTail(in, c, Method, SetVar);

@@ -78,16 +78,7 @@ bool RegisterInBlock(uint32_t n) {
     return at && n < uint32_t(end - at);
 }
 
-OvoValue* Dictionary(I* in, Ctx* c, uint32_t i) {
-    if (i >= uint32_t(in->constantPool.nItems) || !in->constantPool.apItems) {
-        in->ScriptError(c, "dictionary index out of range");
-        return nullptr;
-    }
-    // The dictionary is the resolved entry array in the image: 32-bit value addresses.
-    const auto* words = reinterpret_cast<const uint8_t*>(in->constantPool.apItems);
-    OvoValue* v = Addr<OvoValue>(U32At(words + 4 * i));
-    return v ? v : gpUndefinedValue;
-}
+OvoValue* Dictionary(I* in, Ctx* c, uint32_t i) { return in->DictionaryEntry(c, i); }
 
 // A Push entry: registers and lookups stand for what they name.
 bool PushIndirect(I* in, Ctx* c, OvoValue* v) {

@@ -9,6 +9,7 @@
 #include "ovo/OvoValueVector.h"
 #include "ovo/QeStringC.h"
 #include "ovo/ZADUD_PoolManager.h"
+#include "ztcore/ConsoleAddress.h"
 
 OvoActionInterpreter gOvoActionInterpreter;
 OvoActionInterpreter::Handler OvoActionInterpreter::sGlobalTable[LastOvoAction] = {};
@@ -136,6 +137,16 @@ bool OvoActionInterpreter::Need(LocalContextT* ctx, int32_t n) {
     if (stackDepth() >= n) return true;
     ScriptError(ctx, "stack underflow");
     return false;
+}
+
+OvoValue* OvoActionInterpreter::DictionaryEntry(LocalContextT* ctx, uint32_t i) {
+    if (i >= uint32_t(constantPool.nItems) || !constantPool.apItems) {
+        ScriptError(ctx, "dictionary index out of range");
+        return nullptr;
+    }
+    const auto* words = reinterpret_cast<const uint8_t*>(constantPool.apItems);
+    OvoValue* v = static_cast<OvoValue*>(zt::core::FromConsoleAddress(OvoCodeU32(words + 4 * i)));
+    return v ? v : gpUndefinedValue;
 }
 
 void OvoActionInterpreter::ScriptError(LocalContextT* ctx, const char* reason) {

@@ -86,6 +86,10 @@ public:
     bool PopAndPush(int32_t n, OvoValue* v);
     bool Need(LocalContextT* ctx, int32_t n);  // n operands above the frame base, else an error
 
+    // Entry i of the current dictionary (the resolved entry array in the image: 32-bit value
+    // addresses); null and a script error past its count.
+    OvoValue* DictionaryEntry(LocalContextT* ctx, uint32_t i);
+
     // Stops every stream of the current top-level run; reason is a fixed text.
     void ScriptError(LocalContextT* ctx, const char* reason);
     bool Stopped() const { return mpThrownValue != nullptr || mpErrorReason != nullptr; }
