@@ -687,9 +687,6 @@ void CallMethod(I* in, Ctx* c) {
             in->withStack.pop();
             OvoInterp::PopWith();
         }
-        if (!in->Stopped() && obj->getType() == OvoVFT_Array && (name.EqualNoCase("pop") || name.EqualNoCase("shift"))) {
-            // The element left the array: its reference goes with the result.
-        }
     }
     self->Release();
     fn->Release();

@@ -8,6 +8,7 @@
 #include "ovo/OvoObjects.h"
 #include "ovo/OvoValueVector.h"
 #include "ovo/QeStringC.h"
+#include "ovo/StringPool.h"
 #include "ovo/ZADUD_PoolManager.h"
 #include "ztcore/ConsoleAddress.h"
 
@@ -194,6 +195,9 @@ const uint8_t* OvoActionInterpreter::runStream(const uint8_t* code, OvoCIH* clip
     ctx.pStreamStart = code;
     const bool functionMode = size >= 0;
     ctx.pEnd = functionMode ? code + size : nullptr;
+    if (clip) {
+        if (const QeStringC* super = StringPool::GetString(SC_super)) ctx.pSuper = getVariable(clip, nullptr, *super, true, true, false);
+    }
     if (outermost) mpErrorRoot = rootInst;
 
     bool pushedThis = false;
