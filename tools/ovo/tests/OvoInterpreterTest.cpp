@@ -232,6 +232,11 @@ TEST_F(InterpreterTest, ValueInstructionsGiveTheirResults) {
         {"PushFloat 2.5\nToNumber\nReturn", "f:2.5"},
         {"PushByte 12\nToString\nReturn", "s:12"},
         {"PushTrue\nToString\nReturn", "s:true"},
+        {"PushFloat 1.5\nToString\nReturn", "s:1.500000"},  // "%f" texts
+        {"PushByte 1\nPushByte 3\nDivide\nPushString \"\"\nAdd2\nReturn", "s:0.333333"},
+        {"PushUndefined\nPushByte 0\nEquals2\nReturn", "b:false", 6},
+        {"PushUndefined\nPushUndefined\nEquals2\nReturn", "b:true", 6},
+        {"PushUndefined\nPushByte 2\nLessThan2\nReturn", "b:true", 6},
         {"PushByte 1\nTypeOf\nReturn", "s:number"},
         {"PushFloat 1.5\nTypeOf\nReturn", "s:number"},
         {"PushTrue\nTypeOf\nReturn", "s:boolean"},
