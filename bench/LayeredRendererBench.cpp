@@ -46,6 +46,19 @@ std::vector<int32_t> Keys(uint32_t n) {
     return keys;
 }
 
+// The eight component pointers of one world packet.
+struct Components {
+    void Create(DeferredMan& renderer, const char* code) { renderer.CreatePacketComponents(code, c, d, l, s, k, r, t, h); }
+    CommonPacketComponent* c = nullptr;
+    DiffusePacketComponent* d = nullptr;
+    LightMapPacketComponent* l = nullptr;
+    SpecularPacketComponent* s = nullptr;
+    SortingPacketComponent* k = nullptr;
+    ReflectionPacketComponent* r = nullptr;
+    DetailPacketComponent* t = nullptr;
+    ShadowPacketComponent* h = nullptr;
+};
+
 // Packets per millisecond of wall time since `start`.
 double PerMs(double packets, std::chrono::steady_clock::time_point start) {
     const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - start;
@@ -65,24 +78,17 @@ void BM_FullSortedLayersHandOutAndSort(benchmark::State& state) {
     for (auto _ : state) {
         LayerMemory::Reset();
         renderer.PurgePackets();
-        CommonPacketComponent* c;
-        DiffusePacketComponent* d;
-        LightMapPacketComponent* l;
-        SpecularPacketComponent* s;
-        SortingPacketComponent* k;
-        ReflectionPacketComponent* r;
-        DetailPacketComponent* t;
-        ShadowPacketComponent* h;
+        Components p;
         for (const char* code : codes)
             for (uint32_t i = 0; i < kLayerPackets; ++i) {
-                renderer.CreatePacketComponents(code, c, d, l, s, k, r, t, h);
-                if (k) k->m_key = keys[i];
+                p.Create(renderer, code);
+                if (p.k) p.k->m_key = keys[i];
             }
         for (uint32_t i = 0; i < kLayerPackets; ++i)
             if (VIPacket* vi = renderer.CreateVIPacket()) vi->m_key = keys[i];
         for (uint32_t i = 0; i < 50; ++i) {
-            renderer.CreatePacketComponents("sbbl", c, d, l, s, k, r, t, h);
-            if (k) k->m_key = keys[i];
+            p.Create(renderer, "sbbl");
+            if (p.k) p.k->m_key = keys[i];
         }
         renderer.Sort();
         benchmark::DoNotOptimize(renderer.m_SkyBlendedLayer.m_packets[0]);
@@ -215,23 +221,16 @@ void BM_FrameOfAThousandWorldPackets(benchmark::State& state) {
         LayerMemory::Reset();
         renderer.PurgePackets();
         for (uint32_t i = 0; i < kFramePackets; ++i) {
-            CommonPacketComponent* c;
-            DiffusePacketComponent* d;
-            LightMapPacketComponent* l;
-            SpecularPacketComponent* s;
-            SortingPacketComponent* k;
-            ReflectionPacketComponent* r;
-            DetailPacketComponent* t;
-            ShadowPacketComponent* h;
-            renderer.CreatePacketComponents(codes[i % 12], c, d, l, s, k, r, t, h);
-            if (!c) continue;
-            c->m_pVB = mesh.vb, c->m_pIB = nullptr, c->m_pVertexDescriptor = mesh.descriptor;
-            c->m_bIsIndexed = false, c->m_DrawParams.m_pDrawParameters = &mesh.draw;
-            if (l) l->m_uiIllumChannel = i % 3;
-            if (s) s->m_SpecPower = 32.0f;
-            if (k) k->m_key = keys[i];
-            if (t) t->m_DetailTiling = 4.0f;
-            if (h) h->m_bIsShadowReceiver = (i & 1) != 0;
+            Components p;
+            p.Create(renderer, codes[i % 12]);
+            if (!p.c) continue;
+            p.c->m_pVB = mesh.vb, p.c->m_pIB = nullptr, p.c->m_pVertexDescriptor = mesh.descriptor;
+            p.c->m_bIsIndexed = false, p.c->m_DrawParams.m_pDrawParameters = &mesh.draw;
+            if (p.l) p.l->m_uiIllumChannel = i % 3;
+            if (p.s) p.s->m_SpecPower = 32.0f;
+            if (p.k) p.k->m_key = keys[i];
+            if (p.t) p.t->m_DetailTiling = 4.0f;
+            if (p.h) p.h->m_bIsShadowReceiver = (i & 1) != 0;
         }
         renderer.Sort();
         renderer.Render(true);
