@@ -5,6 +5,7 @@
 #include "TwMalloc/GeneralAllocator.h"
 #include "platform/os/Host.h"
 #include "platform/os/OSMemory.h"
+#include "platform/os/OSReport.h"
 
 namespace corvalo::tools::arena {
 
@@ -46,13 +47,18 @@ private:
 zt::IResourceAllocator* ConsoleStorage() {
     static ConsoleHeap* heap = []() -> ConsoleHeap* {
         if (!platform::os::Init()) return nullptr;
+        // Most often MEM2 is gone because the category allocator's rest-of-MEM2 heap was made first.
+        auto exhausted = []() -> ConsoleHeap* {
+            OSReport("ConsoleStorage: MEM2 is exhausted; take the storage before the memory categories\n");
+            return nullptr;
+        };
         if (!zt::core::arena::ztArenaIsOpen()) {
             void* registry = OSAllocFromMEM2ArenaLo(kRegistryBytes, 32);
-            if (!registry) return nullptr;
+            if (!registry) return exhausted();
             zt::core::arena::ztArenaOpen(registry, kRegistryBytes, zt::core::arena::GetDefaultArenaMap());
         }
         void* core = OSAllocFromMEM2ArenaLo(kHeapBytes, 64);
-        return core ? new ConsoleHeap(core, kHeapBytes) : nullptr;
+        return core ? new ConsoleHeap(core, kHeapBytes) : exhausted();
     }();
     return heap;
 }

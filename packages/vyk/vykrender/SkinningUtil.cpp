@@ -1,5 +1,7 @@
 #include "vykrender/SkinningUtil.h"
 
+#include <cstdint>
+
 #include "ZadivoFormat/DataFormat.h"
 #include "didarez/WorldRender.h"
 #include "dizov/MemCategoryMap.h"
@@ -25,10 +27,14 @@ bool CreateVertexBuffer(renderengine::VertexBuffer** out, const renderengine::Ve
     using renderengine::VertexBuffer;
     VertexBuffer::Parameters p;
     p.type = 1;
-    p.bufferSize = descriptor.m_numElements ? vertexCount * descriptor.Elements()[0].stride : 0;
+    const uint64_t bytes = descriptor.m_numElements ? uint64_t(vertexCount) * descriptor.Elements()[0].stride : 0;
+    *out = nullptr;
+    // A size that wraps 32 bits (with the block's header) would give a buffer shorter than asked for.
+    if (bytes > UINT32_MAX - 32u) return false;
+    p.bufferSize = uint32_t(bytes);
     const zt::Resource block = renderengine::AllocateRenderResource(VertexBuffer::GetResourceDescriptor(p));
     *out = VertexBuffer::Initialize(block, p);
-    return true;
+    return *out != nullptr;
 }
 
 int32_t FindHierarchyBone(const didarez::tRModelData& model, uint32_t i, const Zadivo::HierarchyData& hierarchy,

@@ -29,7 +29,8 @@ struct tAffineMatrix {
     float m[4][3];
 };
 
-// A buffer of count × the first element's stride in a render-category block; true.
+// A buffer of count × the first element's stride in a render-category block. False, with *out
+// null, when there is no memory or the size does not fit 32 bits.
 bool CreateVertexBuffer(renderengine::VertexBuffer** out, const renderengine::VertexDescriptor& descriptor,
                         uint32_t vertexCount);
 // The hierarchy index of model bone `i` under its name (names over 30 characters match

@@ -11,6 +11,17 @@
 
 namespace renderengine {
 
+// The category allocator's last MEM2 heap takes the rest of MEM2 when it is first used. A test that
+// only takes packet or render-category memory would otherwise leave nothing for the console
+// storage of the tests after it in the same process, so every binary with this fixture takes the
+// storage before its first test.
+class ConsoleStorageFirst : public testing::Environment {
+public:
+    void SetUp() override { ASSERT_NE(corvalo::tools::arena::ConsoleStorage(), nullptr); }
+};
+[[maybe_unused]] inline testing::Environment* const gConsoleStorageFirst =
+    testing::AddGlobalTestEnvironment(new ConsoleStorageFirst);
+
 class RenderTest : public testing::Test {
 protected:
     void SetUp() override { zt::ResourceAllocatorRegistry::SetDefaultAllocator(corvalo::tools::arena::ConsoleStorage()); }

@@ -251,3 +251,75 @@ TEST_F(LayerComponents, LightMapLookupAndBindings) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LayerComponents, DetailTextureAndItsTilingMatrix) {
+    DetailLayerComponent detail;
+    detail.Init(5);
+    renderengine::Texture* t = MakeTexture(256, 128, 9);
+    ASSERT_NE(t, nullptr);
+    // The packet's tiling, then the frame's override, then a null texture.
+    struct Case {
+        renderengine::Texture* texture;
+        bool useFrameTiling;
+        float tiling;
+    } cases[] = {{t, false, 4.0f}, {t, true, 0.5f}, {nullptr, false, 2.0f}};
+    DetailLayerComponent::s_DetailTiling = 0.5f;
+    for (const Case& c : cases) {
+        DetailLayerComponent::s_UseDetailTiling = c.useFrameTiling;
+        DetailPacketComponent packet{c.texture, c.useFrameTiling ? 9.0f : c.tiling};
+        Lines();
+        detail.SetDetailTexture(&packet);
+        const std::vector<std::string> log = Lines();
+        // Texture matrix 2 (GX id 36) scales both coordinates; a 2 x 4 matrix has two rows.
+        ExpectFloats(Floats(log, "XF MTX row=36 "), {c.tiling, 0, 0, 0, 0, c.tiling, 0, 0}, "detail tiling");
+        const renderengine::Texture* expected = c.texture ? c.texture : Vyk::RenderUtil::s_pTexture;
+        EXPECT_EQ(Device::BoundTexture(5), expected);
+        const renderengine::SamplerState* s = detail.m_DetailSampler.state;
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->m_addressU, GX_REPEAT);
+        EXPECT_EQ(s->m_addressV, GX_REPEAT);
+        EXPECT_EQ(float(s->m_minMipLevel), float(expected->m_numMipLevels - 1)) << "the whole chain";
+        detail.ResetDetailTexture(&packet);
+        EXPECT_EQ(Device::BoundTexture(5), nullptr);
+    }
+    DetailLayerComponent::s_UseDetailTiling = false;
+    DetailLayerComponent::s_DetailTiling = 0.0f;
+    detail.UnInit();
+    EXPECT_EQ(detail.m_DetailSampler.state, nullptr);
+}
+
+TEST_F(LayerComponents, WaterTexturesGoToTheFixedSlotsWithTheStoredSamplers) {
+    WaterLayerComponent water;
+    water.Init(3, 4);
+    renderengine::Texture* light = MakeTexture(64, 64, 1);
+    ASSERT_NE(light, nullptr);
+    WaterLayerComponent::s_tWaterParams.texture[0] = light;
+    WaterLayerComponent::s_tWaterParams.texture[1] = nullptr;  // not set this frame: the default texture
+    water.SetWaterTextures();
+    EXPECT_EQ(Device::BoundTexture(0), light);
+    EXPECT_EQ(Device::BoundTexture(1), Vyk::RenderUtil::s_pTexture);
+    EXPECT_EQ(Device::BoundTexture(3), nullptr) << "the stored slots choose samplers only";
+    const renderengine::SamplerState* l = water.m_LightSampler.state;
+    const renderengine::SamplerState* d = water.m_DiffuseSampler.state;
+    ASSERT_NE(l, nullptr);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(l->m_addressU, GX_CLAMP);
+    EXPECT_EQ(l->m_addressV, GX_CLAMP);
+    EXPECT_EQ(l->m_maxAnisotropy, 1u);
+    EXPECT_EQ(d->m_addressU, GX_REPEAT);
+    EXPECT_EQ(d->m_addressV, GX_REPEAT);
+    EXPECT_EQ(d->m_maxAnisotropy, 2u);
+    constexpr uint32_t kStoredSlots = 1u << 3 | 1u << 4;
+    EXPECT_EQ(Device::TextureSamplerDirtyBits() & kStoredSlots, kStoredSlots) << "samplers set in slots 3 and 4";
+    water.ResetWaterTextures();
+    EXPECT_EQ(Device::TextureSamplerDirtyBits() & kStoredSlots, 0u) << "and disabled again";
+    EXPECT_EQ(Device::BoundTexture(0), nullptr);
+    EXPECT_EQ(Device::BoundTexture(1), nullptr);
+    WaterLayerComponent::s_tWaterParams = {};
+    water.UnInit();
+    EXPECT_EQ(water.m_LightSampler.state, nullptr);
+}
+
+}  // namespace

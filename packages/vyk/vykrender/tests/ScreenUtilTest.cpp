@@ -120,6 +120,38 @@ TEST_F(ScreenQuadRasterTest, TextureTimesColour) {
     renderengine::FreeRenderResource(block);
 }
 
+TEST_F(ScreenQuadRasterTest, PaletteFormLoadsThePaletteIntoTlutZeroFirst) {
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    renderengine::Texture* indexed = nullptr;
+    zt::Resource block;
+    ASSERT_TRUE(Vyk::RenderUtil::CreateTexture(&indexed, &block, 8, 8, renderengine::PIXELFORMAT_C8, false));
+    std::fill(indexed->GetPixelData(), indexed->GetPixelData() + 64, uint8_t(1));  // every texel index 1
+    DCFlushRange(indexed->GetPixelData(), 64);
+    // Two palettes of one format each; entry 1 is the colour the quad must show.
+    struct Case {
+        uint32_t format;
+        uint16_t entry1;
+        uint32_t shown;
+    };
+    const Case cases[] = {
+        {renderengine::PIXELFORMAT_RGB565, 0xF800, 0xFF0000FFu},   // red
+        {renderengine::PIXELFORMAT_RGB5A3, 0x83E0, 0x00FF00FFu},   // opaque green (5-5-5 with the top bit)
+        {renderengine::PIXELFORMAT_IA8, 0xFF40, 0x404040FFu},      // intensity 0x40, alpha 0xFF
+    };
+    for (const Case& c : cases) {
+        renderengine::Palette* palette = Make<renderengine::Palette>({c.format, 16});
+        ASSERT_NE(palette, nullptr);
+        for (uint32_t i = 0; i < 16; ++i) palette->Entries()[i] = uint16_t(i == 1 ? c.entry1 : 0);
+        DCFlushRange(palette->Entries(), 32);
+        Clear();
+        Vyk::RenderUtil::RenderScreenSpaceQuad(0, 0, 854, 480, *indexed, *palette, GX_CLAMP, {1, 1, 1, 1}, kIdentity,
+                                               kIdentity);
+        GXDrawDone();
+        EXPECT_EQ(color[100 * kEfbWidth + 100], c.shown) << std::hex << "palette format 0x" << c.format;
+    }
+    renderengine::FreeRenderResource(block);
+}
+
 TEST_F(ScreenQuadTest, CameraAlignedQuadFacesTheCameraWithFlippedCoordinates) {
     // Camera at (0, 0, 10) with up +y, quad at the origin: it faces +z, right is +x.
     const Matrix44 camera = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 10, 1}};

@@ -13,6 +13,7 @@
 #include "assman/AssetRegistry.h"
 #include "didarez/WorldRender.h"
 #include "dizov/XAllocator.h"
+#include "platform/os/Host.h"
 #include "renderengine_base/ArenaCallbacks.h"
 #include "renderengine_base/tests/RenderFixture.h"
 #include "tools/abin/AbinWriter.h"
@@ -307,6 +308,47 @@ TEST_F(TextureManTest, InverseBindPosesPerHierarchyBone) {
     Vyk::RenderUtil::FillInvBPBuffer(inst, 3, hierarchy, two, 2, nullptr);
     EXPECT_EQ(two[1].m[0][0], 1.0f);
     EXPECT_EQ(std::memcmp(&two[2], untouched, sizeof untouched), 0);
+}
+
+}  // namespace
+
+namespace {
+
+renderengine::VertexDescriptor* PositionAndUvs(uint8_t uvStride) {
+    renderengine::VertexDescriptor::Parameters p;
+    p.elements[0].type = renderengine::ELEMENTTYPE_POS;
+    p.elements[0].format = renderengine::VERTEXFORMAT_FLOAT3;
+    p.elements[1].type = renderengine::ELEMENTTYPE_TEX0;
+    p.elements[1].format = renderengine::VERTEXFORMAT_FLOAT2;
+    p.elements[1].stride = uvStride;
+    p.elements[1].stream = 1;
+    return renderengine::RenderTest::Make<renderengine::VertexDescriptor>(p);
+}
+
+TEST_F(TextureManTest, CreateVertexBufferTakesTheFirstElementsStrideTimesTheCount) {
+    renderengine::VertexDescriptor* descriptor = PositionAndUvs(8);
+    ASSERT_NE(descriptor, nullptr);
+    ASSERT_EQ(descriptor->Elements()[0].stride, 12u) << "positions alone in stream 0, the UVs in stream 1";
+    renderengine::VertexBuffer* vb = nullptr;
+    ASSERT_TRUE(Vyk::RenderUtil::CreateVertexBuffer(&vb, *descriptor, 37));
+    ASSERT_NE(vb, nullptr);
+    EXPECT_EQ(uint32_t(vb->m_bufferSize), 37u * 12u) << "the first element's stream only";
+    EXPECT_EQ(uint32_t(vb->m_type), 1u) << "a raw buffer, not a display list";
+    const auto* at = reinterpret_cast<const uint8_t*>(vb);
+    EXPECT_TRUE(at >= platform::os::MemoryBase() && at < platform::os::MemoryBase() + platform::os::MemorySize())
+        << "render objects live in console memory";
+    std::memset(vb->Data(), 0xA5, 37 * 12);  // the whole buffer is ours to write
+
+    renderengine::VertexDescriptor::Parameters none;
+    renderengine::VertexDescriptor* empty = Make<renderengine::VertexDescriptor>(none);
+    ASSERT_NE(empty, nullptr);
+    ASSERT_TRUE(Vyk::RenderUtil::CreateVertexBuffer(&vb, *empty, 37));
+    EXPECT_EQ(uint32_t(vb->m_bufferSize), 0u) << "no elements, no stride";
+
+    // 0x20000000 × 12 wraps 32 bits: refused, not a short buffer.
+    vb = reinterpret_cast<renderengine::VertexBuffer*>(uintptr_t(1));
+    EXPECT_FALSE(Vyk::RenderUtil::CreateVertexBuffer(&vb, *descriptor, 0x20000000u));
+    EXPECT_EQ(vb, nullptr);
 }
 
 }  // namespace
