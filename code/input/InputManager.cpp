@@ -67,11 +67,6 @@ void InputManager::UpdateRumble() { CallTrace("InputManager::UpdateRumble"); }
 void InputManager::StopAllPhysicalRumble() { CallTrace("InputManager::StopAllPhysicalRumble"); }
 void InputManager::StopAllLogicalRumble() { CallTrace("InputManager::StopAllLogicalRumble"); }
 
-void GestureRecognizer::PushInput(const AccelerometerElement& sample, float seconds) {
-    mKept[mPushes % kKeptPushes] = {sample, seconds};
-    ++mPushes;
-}
-
 InputVYK* InputManager::GetInputRecord(int32_t group, int32_t player) {
     if (!ValidGroup(group) || player < 0 || player >= kNumPlayers) return nullptr;
     return &mRecords[group][player];

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "dizov/SingletonHolder.h"
+#include "code/input/GestureRecognizer.h"
 #include "scaffold/Accelerometer.h"
 
 namespace Vyk::Input {
@@ -30,25 +31,6 @@ public:
 
     bool mPauseMenu = false;  // the in-game actions; set by the controller layer when it comes
     bool mMap = false;
-};
-
-// Takes accelerometer samples for the gesture recognition; keeps the last pushes it was given.
-class GestureRecognizer {
-public:
-    struct tPush {
-        AccelerometerElement sample;
-        float seconds;
-    };
-    static constexpr uint32_t kKeptPushes = 64;
-
-    void PushInput(const AccelerometerElement& sample, float seconds);
-    uint32_t GetPushCount() const { return mPushes; }
-    const tPush& GetPush(uint32_t index) const { return mKept[index % kKeptPushes]; }  // in push order
-    void Reset() { mPushes = 0; }
-
-private:
-    tPush mKept[kKeptPushes] = {};
-    uint32_t mPushes = 0;
 };
 
 class InputManager {

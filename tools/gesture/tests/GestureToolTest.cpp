@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "code/input/GestureRecognizer.h"
+#include "tools/cli/HostFiles.h"
+#include "tools/gesture/GestureTool.h"
+
+namespace {
+
+using namespace corvalo::tools::gesture;
+
+std::vector<Shape> Shapes() {
+    std::string text, error;
+    std::vector<Shape> shapes;
+    EXPECT_TRUE(corvalo::tools::ReadHostFile(CORVALO_SHAPES, text));
+    EXPECT_TRUE(ParseShapes(text, shapes, error)) << error;
+    return shapes;
+}
+
+TEST(GestureShapes, TheThirtyClassesInIdOrder) {
+    const std::vector<Shape> shapes = Shapes();
+    ASSERT_EQ(shapes.size(), size_t(Vyk::Input::Buttonless_num_moves));
+    for (size_t i = 0; i < shapes.size(); ++i) EXPECT_EQ(shapes[i].name, Vyk::Input::kButtonlessNames[i]);
+    ASSERT_EQ(shapes[15].phases.size(), 3u);  // OllieFlipLeft180Right: pop up, roll left, one lobe right
+    EXPECT_EQ(shapes[15].phases[0].kind, Phase::kPitch);
+    EXPECT_EQ(shapes[15].phases[0].sign, 1);
+    EXPECT_EQ(shapes[15].phases[1].kind, Phase::kRoll);
+    EXPECT_EQ(shapes[15].phases[1].sign, -1);
+    EXPECT_EQ(shapes[15].phases[2].kind, Phase::kYaw);
+    EXPECT_EQ(shapes[15].phases[2].sign, 1);
+    EXPECT_EQ(shapes[15].phases[2].lobes, 1);
+}
+
+TEST(GestureShapes, BadLinesAreRefusedWithTheirNumber) {
+    for (const char* text : {"A roll\n", "A\n", "A yaw left 3\n", "\nA spin left\n", "# only a comment\n"}) {
+        std::vector<Shape> shapes;
+        std::string error;
+        EXPECT_FALSE(ParseShapes(text, shapes, error)) << text;
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(GestureSynth, SameSeedSameBytesAndLabelsCoverEachClass) {
+    const std::vector<Shape> shapes = Shapes();
+    const Spreads s;
+    const Corpus a = Synthesize(shapes, 7, 2, s), b = Synthesize(shapes, 7, 2, s), c = Synthesize(shapes, 8, 2, s);
+    EXPECT_EQ(ScriptText(a), ScriptText(b));
+    EXPECT_EQ(LabelText(a), LabelText(b));
+    EXPECT_NE(ScriptText(a), ScriptText(c));
+    ASSERT_EQ(a.labels.size(), 60u);
+    std::vector<int> count(30, 0);
+    uint32_t previous = 0;
+    for (const Label& l : a.labels) {
+        ++count[size_t(l.classId)];
+        EXPECT_GE(l.first, previous + 100) << "at least 0.5 s of rest before each gesture";
+        previous = l.last;
+    }
+    for (int n : count) EXPECT_EQ(n, 2);
+    for (const lmAccState& v : a.samples) {
+        EXPECT_LE(std::fabs(v.accX), kClampG);
+        EXPECT_LE(std::fabs(v.accY), kClampG);
+        EXPECT_LE(std::fabs(v.accZ), kClampG);
+    }
+}
+
+TEST(GestureSynth, ScriptsAndLabelsReadBack) {
+    const Corpus a = Synthesize(Shapes(), 3, 1, Spreads{});
+    Corpus back;
+    ASSERT_TRUE(ParseScript(ScriptText(a), back.samples));
+    ASSERT_TRUE(ParseLabels(LabelText(a), back.labels));
+    ASSERT_EQ(back.samples.size(), a.samples.size());
+    EXPECT_NEAR(back.samples[200].accY, a.samples[200].accY, 1e-6f);
+    ASSERT_EQ(back.labels.size(), a.labels.size());
+    EXPECT_EQ(back.labels[4].first, a.labels[4].first);
+    std::vector<Label> labels;
+    EXPECT_FALSE(ParseLabels("1 9 3\n", labels)) << "last before first";
+}
+
+TEST(GestureSynth, NegativeScriptsHoldNoGestureAndLeaveTheStartBandSometimes) {
+    const Corpus n = SynthesizeNegative(5, 20.0f, Spreads{});
+    EXPECT_EQ(n.samples.size(), 4000u);
+    EXPECT_TRUE(n.labels.empty());
+    int loud = 0;
+    for (const lmAccState& v : n.samples)
+        if (std::fabs(std::sqrt(v.accX * v.accX + v.accY * v.accY + v.accZ * v.accZ) - 1.0f) > 0.2f) ++loud;
+    EXPECT_GT(loud, 0);
+}
+
+}  // namespace
