@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "code/input/GestureRecognizer.h"
+#include "motionkit/lmInterface.h"
 #include "tools/cli/HostFiles.h"
 #include "tools/lmc/AccStream.h"
 #include "tools/lmc/LmcBuild.h"
@@ -20,8 +21,10 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kBaseAmp = 2.0f;       // g of a flick's peak
 constexpr float kBaseFlick = 0.15f;    // seconds of a flick, and of each yaw lobe
-constexpr float kStartBand = 0.2f;     // the segmenter's start band, 1 ± this
-constexpr int kMedoids = 3;
+constexpr int kMedoids = 10;
+// The custom path's quiet test, from the trained start band: half of it, for 0.1 s.
+constexpr float kQuietShare = 0.5f;
+constexpr uint32_t kQuietSamples = 20;
 
 // A small deterministic generator (splitmix64), so that the same seed gives the same bytes.
 class Rng {
@@ -67,19 +70,36 @@ void Rest(Corpus& c, Rng& rng, Vec g, float seconds, float noise) {
     for (int i = 0; i < n; ++i) Emit(c, rng, g, {0, 0, 0}, noise);
 }
 
+// Phases follow each other as a rider's motions do: each begins when the one before is half done,
+// so that a combined gesture differs from its shorter relatives from its first phase on.
 void Gesture(Corpus& c, Rng& rng, const Shape& shape, const Spreads& s, Vec g) {
+    struct Placed {
+        Phase p;
+        float amp;
+        int start, n;
+    };
+    std::vector<Placed> placed;
+    int start = 0, total = 0;
     for (const Phase& p : shape.phases) {
-        const float amp = kBaseAmp * rng.Spread(s.amp) * float(p.sign);
+        // A 360 is swung harder than a 180, so that its first lobe already tells them apart.
+        const float strength = p.kind != Phase::kYaw ? 1.0f : p.lobes == 1 ? 0.75f : 1.5f;
+        const float amp = kBaseAmp * strength * rng.Spread(s.amp) * float(p.sign);
         const float seconds = kBaseFlick * float(p.kind == Phase::kYaw ? p.lobes : 1) * rng.Spread(s.dur);
         const int n = std::max(4, int(seconds / kReportSeconds));
-        for (int i = 0; i < n; ++i) {
-            const float u = (float(i) + 0.5f) / float(n);
-            Vec v{0, 0, 0};
-            if (p.kind == Phase::kPitch) v.z = amp * std::sin(2.0f * kPi * u);
-            if (p.kind == Phase::kRoll) v.x = amp * std::sin(2.0f * kPi * u);
-            if (p.kind == Phase::kYaw) v.y = amp * std::fabs(std::sin(float(p.lobes) * kPi * u));
-            Emit(c, rng, g, v, s.noise);
+        placed.push_back({p, amp, start, n});
+        total = std::max(total, start + n);
+        start += n / 2;
+    }
+    for (int i = 0; i < total; ++i) {
+        Vec v{0, 0, 0};
+        for (const Placed& q : placed) {
+            if (i < q.start || i >= q.start + q.n) continue;
+            const float u = (float(i - q.start) + 0.5f) / float(q.n);
+            if (q.p.kind == Phase::kPitch) v.z += q.amp * std::sin(2.0f * kPi * u);
+            if (q.p.kind == Phase::kRoll) v.x += q.amp * std::sin(2.0f * kPi * u);
+            if (q.p.kind == Phase::kYaw) v.y += q.amp * std::fabs(std::sin(float(q.p.lobes) * kPi * u));
         }
+        Emit(c, rng, g, v, s.noise);
     }
 }
 
@@ -135,14 +155,14 @@ std::vector<size_t> Medoids(const std::vector<std::vector<lmAccState>>& examples
 }
 
 // The labelled gesture as the tracker sees it: from its first sample outside the start band.
-std::vector<lmAccState> Recorded(const Corpus& c, const Label& l) {
+std::vector<lmAccState> Recorded(const Corpus& c, const Label& l, float band) {
     uint32_t first = l.first;
-    while (first < l.last && Magnitude(c.samples[first]) <= kStartBand) ++first;
+    while (first < l.last && Magnitude(c.samples[first]) <= band) ++first;
     return {c.samples.begin() + first, c.samples.begin() + std::min<size_t>(l.last + 1, c.samples.size())};
 }
 
 std::string Description(const std::vector<Shape>& shapes, const std::vector<std::vector<std::vector<lmAccState>>>& arrays,
-                        float alpha, float beta, int count) {
+                        float band, const std::vector<float>& alpha, float beta, int count) {
     std::string d = "policy fancyGaussianScore\nrejection off\ncontroller 0\nclasses";
     for (const Shape& s : shapes) d += " " + s.name;
     d += "\n";
@@ -156,10 +176,10 @@ std::string Description(const std::vector<Shape>& shapes, const std::vector<std:
             }
             d += "\n";
         }
-    std::snprintf(number, sizeof number, "segmenter %.6g\n", kStartBand);
+    std::snprintf(number, sizeof number, "segmenter %.6g\n", band);
     d += number;
     for (size_t c = 0; c < arrays.size(); ++c) {
-        std::snprintf(number, sizeof number, "segclass %zu %.6g %.6g %d\n", c, alpha, beta, count);
+        std::snprintf(number, sizeof number, "segclass %zu %.6g %.6g %d\n", c, alpha[c], beta, count);
         d += number;
     }
     return d;
@@ -258,7 +278,7 @@ Corpus SynthesizeNegative(uint64_t seed, float seconds, const Spreads& s) {
                 Emit(c, rng, g, {amp * std::sin(2.0f * kPi * hz * t), 0.0f, 0.0f}, s.noise);
             }
         } else {  // a shake that leaves the start band: fast, small, along one random axis
-            const float amp = rng.Range(0.3f, 0.6f), hz = rng.Range(8.0f, 12.0f);
+            const float amp = rng.Range(0.6f, 1.0f), hz = rng.Range(8.0f, 12.0f);
             const int axis = int(rng.Next() % 3), m = int(rng.Range(0.1f, 0.25f) / kReportSeconds);
             for (int i = 0; i < m; ++i) {
                 const float w = amp * std::sin(2.0f * kPi * hz * float(i) * kReportSeconds);
@@ -318,14 +338,19 @@ bool Evaluate(const std::vector<uint8_t>& lmc, const std::vector<Corpus>& corpor
         struct Got {
             uint32_t at;
             int32_t id;
+            bool ended;  // made as the motion ended: its final class
         };
         std::vector<Got> reports;
+        bool wasInProgress = false;
         for (uint32_t i = 0; i < c.samples.size(); ++i) {
             const lmAccState& s = c.samples[i];
             rec.PushInput({s.accX, s.accY, s.accZ}, kReportSeconds);
+            const bool inProgress = rec.IsGestureInProgress();
+            if (inProgress && !wasInProgress) ++out.motions;
             Vyk::Input::lm_Buttonless id;
             float time, force;
-            while (rec.PopGesture(id, time, force)) reports.push_back({i, int32_t(id)});
+            while (rec.PopGesture(id, time, force)) reports.push_back({i, int32_t(id), wasInProgress && !inProgress});
+            wasInProgress = inProgress;
         }
         size_t r = 0;
         // Reports before the first gesture, or anywhere in a script without gestures, are extra.
@@ -337,7 +362,7 @@ bool Evaluate(const std::vector<uint8_t>& lmc, const std::vector<Corpus>& corpor
             int32_t first = -1, last = -1;
             for (; r < reports.size() && reports[r].at < end; ++r) {
                 if (first < 0) first = reports[r].id;
-                last = reports[r].id;
+                if (last < 0 && reports[r].ended) last = reports[r].id;
             }
             ++out.gestures;
             if (l.classId < 0 || l.classId >= out.classes) continue;
@@ -366,63 +391,104 @@ std::string EvalText(const EvalResult& e) {
     const double n = e.gestures > 0 ? double(e.gestures) : 1.0;
     std::snprintf(cell, sizeof cell, "%d", e.gestures);
     text += std::string("gestures ") + cell;
-    char rates[160];
-    std::snprintf(rates, sizeof rates, "\nfirst right %.2f%%\nfirst wrong %.2f%%\nfinal right %.2f%%\nextra reports %d\n",
-                  100.0 * e.firstRight / n, 100.0 * e.firstWrong / n, 100.0 * e.finalRight / n, e.extra);
+    char rates[200];
+    std::snprintf(rates, sizeof rates,
+                  "\nfirst right %.2f%%\nfirst wrong %.2f%%\nfinal right %.2f%%\nextra reports %d\nmotions started %d\n",
+                  100.0 * e.firstRight / n, 100.0 * e.firstWrong / n, 100.0 * e.finalRight / n, e.extra, e.motions);
     return text + rates;
 }
 
 bool Train(const std::vector<Shape>& shapes, const std::vector<Corpus>& corpora, TrainResult& out, std::string& error) {
-    // Every other labelled round of each class is held back for validating the segmenter's values.
-    std::vector<std::vector<std::vector<lmAccState>>> examples(shapes.size());
-    std::vector<Corpus> validation;
-    for (size_t ci = 0; ci < corpora.size(); ++ci) {
-        const Corpus& c = corpora[ci];
-        if (ci % 4 == 3) {
-            validation.push_back(c);
-            continue;
-        }
-        for (const Label& l : c.labels)
-            if (l.classId >= 0 && size_t(l.classId) < shapes.size() && l.last < c.samples.size())
-                examples[size_t(l.classId)].push_back(Processed(Recorded(c, l)));
-    }
-    std::vector<std::vector<std::vector<lmAccState>>> arrays(shapes.size());
-    for (size_t k = 0; k < shapes.size(); ++k) {
-        if (examples[k].empty()) return error = "no examples of " + shapes[k].name, false;
-        for (const size_t m : Medoids(examples[k], kMedoids)) arrays[k].push_back(examples[k][m]);
-    }
-    if (validation.empty()) validation.push_back(corpora.back());
-    struct Candidate {
-        float alpha, beta;
+    // Every fourth script is held back for validating the segmenter's values; scripts without
+    // gestures (negatives) only validate.
+    std::vector<const Corpus*> training, validation;
+    for (size_t ci = 0; ci < corpora.size(); ++ci)
+        (corpora[ci].labels.empty() || ci % 4 == 3 ? validation : training).push_back(&corpora[ci]);
+    if (training.empty()) return error = "no labelled training scripts", false;
+    std::vector<Corpus> checks;
+    for (const Corpus* c : validation) checks.push_back(*c);
+    if (std::none_of(checks.begin(), checks.end(), [](const Corpus& c) { return !c.labels.empty(); }))
+        checks.push_back(*training.back());
+    // The segmenter's values: for each start band, a global grid over beta, the count threshold and
+    // the recogniser's likelihood threshold with one alpha for every class, then per-class alphas by
+    // coordinate descent. An alpha above 1 never completes the class by progress (its motions end
+    // when every class gives up), which a class that begins like a longer one may need.
+    struct Setting {
+        float band;
+        std::vector<float> alpha;
+        float beta;
         int count;
-        float likelihood;
+        float likelihood, maxTime;
     };
-    const float maxTime = 1.0f;
     double bestScore = -1e300;
-    for (const float alpha : {0.2f, 0.4f}) {
-        for (const float beta : {20.0f, 40.0f}) {
-            std::vector<uint8_t> file;
-            if (!lmc::BuildLmc(Description(shapes, arrays, alpha, beta, 100), file, error)) return false;
-            for (const float likelihood : {0.5f, 0.8f, 0.95f}) {
-                EvalResult e;
-                if (!Evaluate(file, validation, maxTime, likelihood, e, error)) return false;
-                const double score = double(e.firstRight) - 5.0 * double(e.firstWrong) + double(e.finalRight) - 5.0 * e.extra;
-                if (score > bestScore) {
-                    bestScore = score;
-                    out.file = file;
-                    out.likelihoodThreshold = likelihood;
-                    out.maxGestureTime = maxTime;
-                }
-            }
+    Setting best{};
+    std::vector<std::vector<std::vector<lmAccState>>> arrays;
+    std::vector<std::vector<std::vector<lmAccState>>> bestArrays;
+    auto tryOne = [&](const Setting& s) {
+        std::vector<uint8_t> file;
+        if (!lmc::BuildLmc(Description(shapes, arrays, s.band, s.alpha, s.beta, s.count), file, error)) return false;
+        EvalResult e;
+        if (!Evaluate(file, checks, s.maxTime, s.likelihood, e, error)) return false;
+        const double score = double(e.firstRight) - 5.0 * double(e.firstWrong) + double(e.finalRight) - 5.0 * e.extra;
+        if (score > bestScore) {
+            bestScore = score;
+            best = s;
+            bestArrays = arrays;
+            out.file = file;
+            out.likelihoodThreshold = s.likelihood;
+            out.maxGestureTime = s.maxTime;
+            out.startBand = s.band;
+            out.firstRight = e.firstRight, out.firstWrong = e.firstWrong, out.finalRight = e.finalRight;
+            out.extra = e.extra, out.gestures = e.gestures;
         }
+        return true;
+    };
+    for (const float band : {0.3f, 0.45f}) {
+        std::vector<std::vector<std::vector<lmAccState>>> examples(shapes.size());
+        for (const Corpus* c : training)
+            for (const Label& l : c->labels)
+                if (l.classId >= 0 && size_t(l.classId) < shapes.size() && l.last < c->samples.size())
+                    examples[size_t(l.classId)].push_back(Processed(Recorded(*c, l, band)));
+        arrays.assign(shapes.size(), {});
+        for (size_t k = 0; k < shapes.size(); ++k) {
+            if (examples[k].empty()) return error = "no examples of " + shapes[k].name, false;
+            for (const size_t m : Medoids(examples[k], kMedoids)) arrays[k].push_back(examples[k][m]);
+        }
+        for (const float alpha : {0.9f, 2.0f})
+            for (const float beta : {100.0f, 1e6f})
+                for (const int count : {20, 40, 100})
+                    for (const float likelihood : {0.99f, 1.01f})
+                        if (!tryOne({band, std::vector<float>(shapes.size(), alpha), beta, count, likelihood, 1.5f}))
+                            return false;
     }
+    arrays = bestArrays;
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t k = 0; k < shapes.size(); ++k)
+            for (const float alpha : {0.8f, 0.95f, 2.0f}) {
+                Setting s = best;
+                if (s.alpha[k] == alpha) continue;
+                s.alpha[k] = alpha;
+                if (!tryOne(s)) return false;
+            }
+    out.beta = best.beta;
+    out.countThreshold = best.count;
+    out.alpha = best.alpha;
     return !out.file.empty();
+}
+
+std::string VaultValues(const TrainResult& r) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "MaxGestureTime = %.6g\nLikelihoodThreshold = %.6g\nStartMagnitude = %.6g\nQuietMagnitude = %.6g\n"
+                  "QuietSampleCount = %u\n",
+                  r.maxGestureTime, r.likelihoodThreshold, r.startBand, r.startBand * kQuietShare, kQuietSamples);
+    return text;
 }
 
 int RunGesture(int argc, const char* const* argv) {
     const char* usage =
         "usage: gesture synth SHAPES OUT --seed S --per-class N [--amp A --dur D --tilt T --noise N --rest R0,R1] "
-        "[--negative SECONDS]\n       gesture train SHAPES STEM... --out FILE\n       gesture eval LMC STEM... "
+        "[--negative SECONDS]\n       gesture train SHAPES STEM... --out FILE [--values FILE]\n       gesture eval LMC STEM... "
         "[--max-time S --likelihood L]\n";
     if (argc < 3) return std::fputs(usage, stderr), 2;
     const std::string action = argv[1];
@@ -431,7 +497,7 @@ int RunGesture(int argc, const char* const* argv) {
     uint64_t seed = 1;
     int perClass = 1;
     float negative = 0.0f, maxTime = 1.0f, likelihood = 0.8f;
-    std::string outPath;
+    std::string outPath, valuesPath;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
@@ -445,6 +511,7 @@ int RunGesture(int argc, const char* const* argv) {
         else if (a == "--rest") std::sscanf(argv[++i], "%f,%f", &spreads.rest0, &spreads.rest1);
         else if (a == "--negative") negative = std::strtof(argv[++i], nullptr);
         else if (a == "--out") outPath = argv[++i];
+        else if (a == "--values") valuesPath = argv[++i];
         else if (a == "--max-time") maxTime = std::strtof(argv[++i], nullptr);
         else if (a == "--likelihood") likelihood = std::strtof(argv[++i], nullptr);
         else if (a.rfind("--", 0) == 0) return std::fprintf(stderr, "gesture: unknown option %s\n", a.c_str()), 2;
@@ -473,9 +540,15 @@ int RunGesture(int argc, const char* const* argv) {
                 return std::fprintf(stderr, "gesture: cannot read %s\n", positional[i].c_str()), 1;
         TrainResult result;
         if (!Train(shapes, corpora, result, error)) return std::fprintf(stderr, "gesture: %s\n", error.c_str()), 1;
-        if (!WriteFile(outPath, std::string(result.file.begin(), result.file.end())))
+        if (!WriteFile(outPath, std::string(result.file.begin(), result.file.end())) ||
+            (!valuesPath.empty() && !WriteFile(valuesPath, VaultValues(result))))
             return std::fprintf(stderr, "gesture: cannot write %s\n", outPath.c_str()), 1;
-        std::printf("likelihood threshold %.6g\nmaximum gesture time %.6g\n", result.likelihoodThreshold, result.maxGestureTime);
+        std::printf("start band %.6g\nbeta %.6g\ncount threshold %d\nalpha", result.startBand, result.beta, result.countThreshold);
+        for (const float a : result.alpha) std::printf(" %.6g", a);
+        std::printf("\nlikelihood threshold %.6g\nmaximum gesture time %.6g\nvalidation: %d gestures, first right %d, "
+                    "first wrong %d, final right %d, extra %d\n",
+                    result.likelihoodThreshold, result.maxGestureTime, result.gestures, result.firstRight,
+                    result.firstWrong, result.finalRight, result.extra);
         return 0;
     }
     if (action == "eval" && positional.size() >= 2) {
@@ -489,6 +562,31 @@ int RunGesture(int argc, const char* const* argv) {
         if (!Evaluate(std::vector<uint8_t>(bytes.begin(), bytes.end()), corpora, maxTime, likelihood, e, error))
             return std::fprintf(stderr, "gesture: %s\n", error.c_str()), 1;
         std::fputs(EvalText(e).c_str(), stdout);
+        return 0;
+    }
+    if (action == "trace" && positional.size() == 3) {  // one labelled gesture, sample by sample
+        std::string bytes;
+        Corpus c;
+        const size_t k = size_t(std::atoi(positional[2].c_str()));
+        if (!ReadHostFile(positional[0], bytes) || !ReadStem(positional[1], c) || k >= c.labels.size()) return 1;
+        lmOpenMemoryCallback([](uint32_t n) { return std::malloc(n); }, [](void* p) { std::free(p); });
+        lmClassifier* cl = lmUnserializeClassifier(bytes.data(), int32_t(bytes.size()));
+        lmSetDoIntermediateClassification(cl, true);
+        lmAcc* acc = lmNewAcc(0);
+        lmBeginClassify(acc, cl);
+        const uint32_t from = c.labels[k].first > 60 ? c.labels[k].first - 60 : 0;
+        const uint32_t to = std::min<uint32_t>(uint32_t(c.samples.size()), c.labels[k].last + 200);
+        std::printf("label class %d, reports %u..%u\n", c.labels[k].classId, c.labels[k].first, c.labels[k].last);
+        for (uint32_t i = from; i < to; ++i) {
+            lmUpdate(acc, &c.samples[i]);
+            int16_t final = -1;
+            const bool active = lmActiveMotion(acc, &final);
+            const int16_t bestGuess = lmGetBestGuessSoFarClassification(acc);
+            std::printf("%u mag %.3f active %d final %d best %d like %.3f\n", i, Magnitude(c.samples[i]), active, final,
+                        bestGuess, lmGetBestGuessSoFarClassificationLikelihoodForClass(acc, bestGuess));
+        }
+        lmEndClassify(acc);
+        lmClose();
         return 0;
     }
     std::fputs(usage, stderr);

@@ -7,7 +7,9 @@
 //       writes OUT.script (a controller script, one `acc` triple per 5 ms report) and OUT.labels
 //       (one line per gesture: class id, first and last report). With --negative the script holds
 //       no gestures: rest, slow tilts, sway and shakes for that many seconds.
-//   gesture train SHAPES STEM... --out FILE.lmc     (STEM.script with STEM.labels)
+//   gesture train SHAPES STEM... --out FILE.lmc [--values FILE.txt]   (STEM.script with STEM.labels)
+//       a script without labels (a negative one) only validates; --values writes the recogniser's
+//       five vault values
 //   gesture eval LMC STEM...                        the confusion matrix and rates
 
 #include <cstdint>
@@ -65,14 +67,21 @@ struct TrainResult {
     std::vector<uint8_t> file;
     float likelihoodThreshold = 0.0f;
     float maxGestureTime = 0.0f;
+    float startBand = 0.0f, beta = 0.0f;  // the segmenter's values
+    int countThreshold = 0;
+    std::vector<float> alpha;  // per class
+    int gestures = 0, firstRight = 0, firstWrong = 0, finalRight = 0, extra = 0;  // on the validation split
 };
 // The kit may be open or closed. False with `error` when nothing could be built.
 bool Train(const std::vector<Shape>& shapes, const std::vector<Corpus>& corpora, TrainResult& out, std::string& error);
 
+// The five recogniser values for the vault, one `FIELD = VALUE` line each.
+std::string VaultValues(const TrainResult& result);
+
 struct EvalResult {
     int classes = 0;
     std::vector<int> confusion;  // first reports: classes x (classes + 1), the last column for none
-    int gestures = 0, firstRight = 0, firstWrong = 0, finalRight = 0, extra = 0;
+    int gestures = 0, firstRight = 0, firstWrong = 0, finalRight = 0, extra = 0, motions = 0;
 };
 // Plays the scripts through the recogniser's native path with the real kit (opened and closed here).
 bool Evaluate(const std::vector<uint8_t>& lmc, const std::vector<Corpus>& corpora, float maxTime, float likelihood,

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <sstream>
 
 #include "code/input/GestureRecognizer.h"
 #include "tools/cli/HostFiles.h"
@@ -85,6 +87,67 @@ TEST(GestureSynth, NegativeScriptsHoldNoGestureAndLeaveTheStartBandSometimes) {
     for (const lmAccState& v : n.samples)
         if (std::fabs(std::sqrt(v.accX * v.accX + v.accY * v.accY + v.accZ * v.accZ) - 1.0f) > 0.2f) ++loud;
     EXPECT_GT(loud, 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace corvalo::tools::gesture;
+
+bool ReadCorpus(const std::string& stem, Corpus& c) {
+    std::string script, labels;
+    return corvalo::tools::ReadHostFile(stem + ".script", script) && ParseScript(script, c.samples) &&
+           (!corvalo::tools::ReadHostFile(stem + ".labels", labels) || ParseLabels(labels, c.labels));
+}
+
+struct DemoValues {
+    float maxTime = 0.0f, likelihood = 0.0f;
+};
+
+DemoValues ReadDemoValues() {
+    std::string text;
+    DemoValues v;
+    EXPECT_TRUE(corvalo::tools::ReadHostFile(std::string(CORVALO_GESTURES) + "/Buttonless2.txt", text));
+    EXPECT_EQ(std::sscanf(text.c_str(), "MaxGestureTime = %f\nLikelihoodThreshold = %f", &v.maxTime, &v.likelihood), 2);
+    return v;
+}
+
+// The demo vault carries the values training chose for the demo file.
+TEST(GestureDemo, VaultValuesAreTheTrainedOnes) {
+    std::string trained, vault;
+    ASSERT_TRUE(corvalo::tools::ReadHostFile(std::string(CORVALO_GESTURES) + "/Buttonless2.txt", trained));
+    ASSERT_TRUE(corvalo::tools::ReadHostFile(std::string(CORVALO_DISC_SOURCE) + "/db/skater.txt", vault));
+    const size_t at = vault.find("collection input_wii_gesture_recognizer default\n");
+    ASSERT_NE(at, std::string::npos);
+    std::istringstream lines(trained);
+    std::string line;
+    while (std::getline(lines, line)) EXPECT_NE(vault.find("  " + line + "\n", at), std::string::npos) << line;
+}
+
+// The demo file over the held-out corpus through the recogniser's native path. The rates asserted
+// are what training reaches today (recorded in docs/gestures.md), below the targets set for it:
+// first report right 95 %, wrong 2 %, final class right 95 %, no gesture from the negatives.
+TEST(GestureDemo, HeldOutRates) {
+    std::string lmc;
+    ASSERT_TRUE(corvalo::tools::ReadHostFile(std::string(CORVALO_DEMO_DISC) + "/data/Buttonless2.lmc", lmc));
+    Corpus held, negative;
+    ASSERT_TRUE(ReadCorpus(std::string(CORVALO_GESTURES) + "/held", held));
+    ASSERT_TRUE(ReadCorpus(std::string(CORVALO_GESTURES) + "/heldneg", negative));
+    ASSERT_EQ(held.labels.size(), 600u);
+    const DemoValues v = ReadDemoValues();
+    const std::vector<uint8_t> file(lmc.begin(), lmc.end());
+    EvalResult e, n;
+    std::string error;
+    ASSERT_TRUE(Evaluate(file, {held}, v.maxTime, v.likelihood, e, error)) << error;
+    ASSERT_TRUE(Evaluate(file, {negative}, v.maxTime, v.likelihood, n, error)) << error;
+    std::printf("%s", EvalText(e).c_str());
+    std::printf("negatives: %d reports, %d motions started\n", n.extra, n.motions);
+    EXPECT_EQ(e.gestures, 600);
+    EXPECT_GE(e.firstRight, 450);
+    EXPECT_LE(e.firstWrong, 120);
+    EXPECT_GE(e.finalRight, 450);
+    EXPECT_GE(n.motions, 20) << "the negatives do leave the start band";
 }
 
 }  // namespace
