@@ -162,14 +162,15 @@ std::vector<lmAccState> Recorded(const Corpus& c, const Label& l, float band) {
 }
 
 std::string Description(const std::vector<Shape>& shapes, const std::vector<std::vector<std::vector<lmAccState>>>& arrays,
-                        float band, const std::vector<float>& alpha, float beta, int count) {
+                        float band, float threshold, const std::vector<float>& alpha, float beta, int count) {
     std::string d = "policy fancyGaussianScore\nrejection off\ncontroller 0\nclasses";
     for (const Shape& s : shapes) d += " " + s.name;
     d += "\n";
     char number[96];
     for (size_t c = 0; c < arrays.size(); ++c)
         for (const std::vector<lmAccState>& a : arrays[c]) {
-            d += "array " + std::to_string(c) + " 1";
+            std::snprintf(number, sizeof number, "array %zu %.6g", c, threshold);
+            d += number;
             for (const lmAccState& s : a) {
                 std::snprintf(number, sizeof number, " %.6g,%.6g,%.6g", s.accX, s.accY, s.accZ);
                 d += number;
@@ -414,7 +415,7 @@ bool Train(const std::vector<Shape>& shapes, const std::vector<Corpus>& corpora,
     // coordinate descent. An alpha above 1 never completes the class by progress (its motions end
     // when every class gives up), which a class that begins like a longer one may need.
     struct Setting {
-        float band;
+        float band, threshold;
         std::vector<float> alpha;
         float beta;
         int count;
@@ -426,7 +427,7 @@ bool Train(const std::vector<Shape>& shapes, const std::vector<Corpus>& corpora,
     std::vector<std::vector<std::vector<lmAccState>>> bestArrays;
     auto tryOne = [&](const Setting& s) {
         std::vector<uint8_t> file;
-        if (!lmc::BuildLmc(Description(shapes, arrays, s.band, s.alpha, s.beta, s.count), file, error)) return false;
+        if (!lmc::BuildLmc(Description(shapes, arrays, s.band, s.threshold, s.alpha, s.beta, s.count), file, error)) return false;
         EvalResult e;
         if (!Evaluate(file, checks, s.maxTime, s.likelihood, e, error)) return false;
         const double score = double(e.firstRight) - 5.0 * double(e.firstWrong) + double(e.finalRight) - 5.0 * e.extra;
@@ -438,6 +439,7 @@ bool Train(const std::vector<Shape>& shapes, const std::vector<Corpus>& corpora,
             out.likelihoodThreshold = s.likelihood;
             out.maxGestureTime = s.maxTime;
             out.startBand = s.band;
+            out.threshold = s.threshold;
             out.firstRight = e.firstRight, out.firstWrong = e.firstWrong, out.finalRight = e.finalRight;
             out.extra = e.extra, out.gestures = e.gestures;
         }
@@ -454,12 +456,14 @@ bool Train(const std::vector<Shape>& shapes, const std::vector<Corpus>& corpora,
             if (examples[k].empty()) return error = "no examples of " + shapes[k].name, false;
             for (const size_t m : Medoids(examples[k], kMedoids)) arrays[k].push_back(examples[k][m]);
         }
-        for (const float alpha : {0.9f, 2.0f})
-            for (const float beta : {100.0f, 1e6f})
-                for (const int count : {20, 40, 100})
-                    for (const float likelihood : {0.99f, 1.01f})
-                        if (!tryOne({band, std::vector<float>(shapes.size(), alpha), beta, count, likelihood, 1.5f}))
-                            return false;
+        for (const float threshold : {1.0f})  // 0.05 to 30 made no difference on validation
+            for (const float alpha : {0.9f, 2.0f})
+                for (const float beta : {100.0f, 1e6f})
+                    for (const int count : {20, 100})
+                        for (const float likelihood : {0.99f, 1.01f})
+                            if (!tryOne({band, threshold, std::vector<float>(shapes.size(), alpha), beta, count,
+                                         likelihood, 1.5f}))
+                                return false;
     }
     arrays = bestArrays;
     for (int pass = 0; pass < 2; ++pass)
@@ -543,6 +547,7 @@ int RunGesture(int argc, const char* const* argv) {
         if (!WriteFile(outPath, std::string(result.file.begin(), result.file.end())) ||
             (!valuesPath.empty() && !WriteFile(valuesPath, VaultValues(result))))
             return std::fprintf(stderr, "gesture: cannot write %s\n", outPath.c_str()), 1;
+        std::printf("array threshold %.6g\n", result.threshold);
         std::printf("start band %.6g\nbeta %.6g\ncount threshold %d\nalpha", result.startBand, result.beta, result.countThreshold);
         for (const float a : result.alpha) std::printf(" %.6g", a);
         std::printf("\nlikelihood threshold %.6g\nmaximum gesture time %.6g\nvalidation: %d gestures, first right %d, "

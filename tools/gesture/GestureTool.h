@@ -68,6 +68,7 @@ struct TrainResult {
     float likelihoodThreshold = 0.0f;
     float maxGestureTime = 0.0f;
     float startBand = 0.0f, beta = 0.0f;  // the segmenter's values
+    float threshold = 0.0f;               // every array's acceptance threshold
     int countThreshold = 0;
     std::vector<float> alpha;  // per class
     int gestures = 0, firstRight = 0, firstWrong = 0, finalRight = 0, extra = 0;  // on the validation split

@@ -17,6 +17,7 @@
 #include "platform/dvd/DiscHost.h"
 #include "tests/support/TestPlatform.h"
 #include "tools/vault/VaultFile.h"
+#include "code/input/GestureRecognizer.h"
 #include "vykgenerated/attribsys/AttribClasses.h"
 
 namespace {
@@ -384,6 +385,36 @@ TEST(DemoVault, TheLevelIntroCarriesItsTextsUnderTheirKeys) {
         ASSERT_NE(cutscene, nullptr);
         EXPECT_STREQ(cutscene->get(), "london_intro_nis");
         EXPECT_EQ(intro.GetAttributePointer(0xE059A00A0EA629E6ull, 0), nullptr) << "no movie: the default is read";
+    }
+    demo->Deinitialize(false);
+    EXPECT_TRUE(demo->Release());
+    corvalo::test::PutOnVaultDisc("", {});  // back to the test disc
+}
+
+// The gesture recogniser finds its collection in the demo vault and reads all five values; without
+// the vault every value reads zero.
+TEST(DemoVault, TheGestureRecogniserReadsItsFiveValues) {
+    {
+        const Vyk::Input::GestureRecognizer none;
+        EXPECT_EQ(none.GetTuning().mMaxGestureTime, 0.0f);
+        EXPECT_EQ(none.GetTuning().mQuietSampleCount, 0u);
+    }
+    corvalo::test::MountVaultDisc();
+    platform::dvd::SetDiscRoot(CORVALO_DEMO_DISC);
+    Attrib::Vault* demo = nullptr;
+    {
+        Vyk::AttribSys system;
+        demo = system.LoadAttributeSystemVault(Vyk::kAttribVaultPath);
+    }
+    ASSERT_NE(demo, nullptr);
+    {
+        const Vyk::Input::GestureRecognizer recogniser;
+        const Vyk::Input::GestureTuning& t = recogniser.GetTuning();
+        EXPECT_FLOAT_EQ(t.mMaxGestureTime, 1.5f);
+        EXPECT_FLOAT_EQ(t.mLikelihoodThreshold, 0.99f);
+        EXPECT_FLOAT_EQ(t.mStartMagnitude, 0.45f);
+        EXPECT_FLOAT_EQ(t.mQuietMagnitude, 0.225f);
+        EXPECT_EQ(t.mQuietSampleCount, 20u);
     }
     demo->Deinitialize(false);
     EXPECT_TRUE(demo->Release());
