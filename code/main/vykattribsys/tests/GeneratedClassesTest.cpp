@@ -344,6 +344,14 @@ TEST(GeneratedKeys, EveryKeyIsTheKeyOfItsName) {
     EXPECT_EQ(gen::aud_general::kLayoutSize, Attrib::kDefaultDataAreaSize);
 }
 
+// Mounts the demo disc and loads its attribute vault; null when it does not load.
+Attrib::Vault* LoadDemoVault() {
+    corvalo::test::MountVaultDisc();
+    platform::dvd::SetDiscRoot(CORVALO_DEMO_DISC);
+    Vyk::AttribSys system;
+    return system.LoadAttributeSystemVault(Vyk::kAttribVaultPath);
+}
+
 // The demo disc's vault binds every member of the global tuning collection to real data.
 TEST(DemoVault, EveryGlobalTuningPairIsFound) {
     corvalo::test::MountVaultDisc();
@@ -368,13 +376,7 @@ TEST(DemoVault, EveryGlobalTuningPairIsFound) {
 }
 
 TEST(DemoVault, TheLevelIntroCarriesItsTextsUnderTheirKeys) {
-    corvalo::test::MountVaultDisc();
-    platform::dvd::SetDiscRoot(CORVALO_DEMO_DISC);
-    Attrib::Vault* demo = nullptr;
-    {
-        Vyk::AttribSys system;
-        demo = system.LoadAttributeSystemVault(Vyk::kAttribVaultPath);
-    }
+    Attrib::Vault* demo = LoadDemoVault();
     ASSERT_NE(demo, nullptr);
     static_assert(gen::challenges::Keys::IntroMovie == 0xE059A00A0EA629E6ull);
     static_assert(gen::challenges::Keys::IntroCutscene == 0x705A84927BD4123Cull);
@@ -399,13 +401,7 @@ TEST(DemoVault, TheGestureRecogniserReadsItsFiveValues) {
         EXPECT_EQ(none.GetTuning().mMaxGestureTime, 0.0f);
         EXPECT_EQ(none.GetTuning().mQuietSampleCount, 0u);
     }
-    corvalo::test::MountVaultDisc();
-    platform::dvd::SetDiscRoot(CORVALO_DEMO_DISC);
-    Attrib::Vault* demo = nullptr;
-    {
-        Vyk::AttribSys system;
-        demo = system.LoadAttributeSystemVault(Vyk::kAttribVaultPath);
-    }
+    Attrib::Vault* demo = LoadDemoVault();
     ASSERT_NE(demo, nullptr);
     {
         const Vyk::Input::GestureRecognizer recogniser;
