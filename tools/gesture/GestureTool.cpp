@@ -22,6 +22,7 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kBaseAmp = 2.0f;       // g of a flick's peak
 constexpr float kBaseFlick = 0.15f;    // seconds of a flick, and of each yaw lobe
 constexpr int kMedoids = 10;
+constexpr size_t kMinProcessed = 1;
 // The custom path's quiet test, from the trained start band: half of it, for 0.1 s.
 constexpr float kQuietShare = 0.5f;
 constexpr uint32_t kQuietSamples = 20;
@@ -449,8 +450,11 @@ bool Train(const std::vector<Shape>& shapes, const std::vector<Corpus>& corpora,
         std::vector<std::vector<std::vector<lmAccState>>> examples(shapes.size());
         for (const Corpus* c : training)
             for (const Label& l : c->labels)
-                if (l.classId >= 0 && size_t(l.classId) < shapes.size() && l.last < c->samples.size())
-                    examples[size_t(l.classId)].push_back(Processed(Recorded(*c, l, band)));
+                if (l.classId >= 0 && size_t(l.classId) < shapes.size() && l.last < c->samples.size()) {
+                    // A gesture that never leaves the band teaches nothing.
+                    std::vector<lmAccState> p = Processed(Recorded(*c, l, band));
+                    if (p.size() >= kMinProcessed) examples[size_t(l.classId)].push_back(std::move(p));
+                }
         arrays.assign(shapes.size(), {});
         for (size_t k = 0; k < shapes.size(); ++k) {
             if (examples[k].empty()) return error = "no examples of " + shapes[k].name, false;

@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "code/input/GestureRecognizer.h"
+#include "motionkit/lmInterface.h"
 #include "tools/cli/HostFiles.h"
 #include "tools/gesture/GestureTool.h"
 
@@ -148,6 +150,37 @@ TEST(GestureDemo, HeldOutRates) {
     EXPECT_LE(e.firstWrong, 120);
     EXPECT_GE(e.finalRight, 450);
     EXPECT_GE(n.motions, 20) << "the negatives do leave the start band";
+}
+
+}  // namespace
+
+namespace {
+
+using namespace corvalo::tools::gesture;
+
+void* HostAlloc(uint32_t bytes) { return std::malloc(bytes ? bytes : 1); }
+void HostFree(void* block) { std::free(block); }
+
+// Training on a small corpus, one of whose labels covers only rest (nothing leaves the band):
+// that gesture is skipped, the result is a buttonless classifier, and training again gives the
+// same bytes.
+TEST(GestureTrain, SmallCorpusTrainsTheSameTwiceAndSkipsAGestureThatNeverLeavesTheBand) {
+    const std::vector<Shape> shapes = Shapes();
+    std::vector<Corpus> corpora;
+    for (uint64_t seed : {11u, 12u}) corpora.push_back(Synthesize(shapes, seed, 1, Spreads{}));
+    corpora[0].labels.push_back({3, 0, 50});  // the opening rest
+    TrainResult a, b;
+    std::string error;
+    ASSERT_TRUE(Train(shapes, corpora, a, error)) << error;
+    ASSERT_TRUE(Train(shapes, corpora, b, error)) << error;
+    EXPECT_EQ(a.file, b.file);
+    EXPECT_EQ(a.alpha.size(), shapes.size());
+    lmOpenMemoryCallback(HostAlloc, HostFree);
+    lmClassifier* c = lmUnserializeClassifier(reinterpret_cast<const char*>(a.file.data()), int32_t(a.file.size()));
+    EXPECT_TRUE(lmIsButtonlessClassifier(c));
+    lmDeleteClassifier(c);
+    lmClose();
+    EXPECT_NE(VaultValues(a).find("QuietSampleCount = 20\n"), std::string::npos);
 }
 
 }  // namespace
