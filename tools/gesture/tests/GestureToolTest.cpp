@@ -9,6 +9,7 @@
 #include "motionkit/lmInterface.h"
 #include "tools/cli/HostFiles.h"
 #include "tools/gesture/GestureTool.h"
+#include "tools/lmc/LmcTool.h"
 
 namespace {
 
@@ -125,6 +126,12 @@ TEST(GestureDemo, VaultValuesAreTheTrainedOnes) {
     std::istringstream lines(trained);
     std::string line;
     while (std::getline(lines, line)) EXPECT_NE(vault.find("  " + line + "\n", at), std::string::npos) << line;
+}
+
+TEST(GestureDemo, TheDemoFilePassesTheClassifierCheck) {
+    const std::string path = std::string(CORVALO_DEMO_DISC) + "/data/Buttonless2.lmc";
+    const char* argv[] = {"lmc", "check", path.c_str()};
+    EXPECT_EQ(corvalo::tools::lmc::RunLmc(3, argv), 0);
 }
 
 // The demo file over the held-out corpus through the recogniser's native path. The rates asserted
