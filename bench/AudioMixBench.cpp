@@ -1,3 +1,7 @@
+// The standard chain [SndPlayer1, Rechannel, Resample, HighPassIir2, LowPassIir2, Gain, Pan2D1,
+// Send] at 1, 16 and 96 voices with one ReverbModel1 voice a pass (BM_StandardChain), and the
+// reverb voice alone (BM_ReverbVoice).
+//
 // The small plug-ins in a voice chain: 1, 16 and 96 players of a looping P6B0 or Xas1 sample,
 // each through Pause, Rechannel, Resample, both filters (set to cut), Gain and a Send, into a
 // 4-channel "Master" sub-mix and its fader. "output/wall" is seconds of output one wall second
@@ -8,6 +12,7 @@
 #include "AudioBenchSupport.h"
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "TwMalloc/ICoreAllocator.h"
@@ -20,6 +25,8 @@
 #include "zt/audio/core/plugins/ChannelRatePlugIns.h"
 #include "zt/audio/core/plugins/GainPlugIns.h"
 #include "zt/audio/core/plugins/Iir2PlugIns.h"
+#include "zt/audio/core/plugins/PanPlugIns.h"
+#include "zt/audio/core/plugins/ReverbPlugIns.h"
 #include "zt/audio/core/plugins/RoutingPlugIns.h"
 #include "zt/audio/core/plugins/SndPlayer1.h"
 
@@ -93,5 +100,116 @@ void BM_PlugInChain(benchmark::State& state) {
     system->Release();
 }
 BENCHMARK(BM_PlugInChain)->ArgsProduct({{1, 16, 96}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
+// An engine with the standard plug-ins, the reverb and a 4-channel "Master" sub-mix, and the
+// looping 22050 Hz sample every player plays.
+struct BenchEngine {
+    BenchEngine() {
+        system = System::CreateInstance(Qe::Allocator::ICoreAllocator::GetDefaultAllocator(), 256 * 1024);
+        system->SetSampleRate(32000.0f);
+        mixer = new Mixer();
+        writer::SampleSource tone;
+        tone.sampleRate = 22050;
+        for (int k = 0; k < 22050; ++k) tone.interleaved.push_back(0.5f * std::sin(float(k) * 0.125f));
+        writer::SampleHeaderDesc header;
+        header.loop = true;
+        sample = writer::WriteSample(header, tone, 4096).memory;
+        system->Lock();
+        system->RegisterStandardRunTime();
+        system->GetDecoderRegistry()->RegisterAllDecoders();
+        system->GetPlugInRegistry()->RegisterPlugInRunTime(ReverbModel1::GetPlugInDescRunTime());
+        Param name[1];
+        name[0].SetPString("Master");
+        const PlugInConfig1 bus[1] = {{name, SubMix::GetPlugInDescRunTime(), 4}};
+        voices.push_back(Voice::CreateInstanceBody(system, 1, 1, bus));
+        system->Unlock();
+    }
+    ~BenchEngine() {
+        system->Lock();
+        for (Voice* v : voices) v->Release();
+        system->Unlock();
+        MixPass(system, mixer);
+        delete mixer;
+        system->Release();
+    }
+    // Builds the voice, then (after the creation pass) plays the sample and connects its last plug-in.
+    void Add(const PlugInConfig1* chain, uint8_t n) {
+        system->Lock();
+        voices.push_back(Voice::CreateInstanceBody(system, 0, n, chain));
+        system->Unlock();
+        pending.push_back(voices.back());
+    }
+    void Start(const std::function<void(Voice*)>& setup) {
+        MixPass(system, mixer);
+        system->Lock();
+        for (Voice* v : pending) {
+            Param p[7];
+            SndPlayer1::SetPlayParams(p, sample.data());
+            v->GetPlugIn(0)->EventEvent(0, p);
+            Param connect[1];
+            connect[0].SetPString("Master");
+            v->GetPlugIn(v->mNumPlugIns - 1u)->Event1(1, connect);
+            setup(v);
+        }
+        system->Unlock();
+        pending.clear();
+    }
+    System* system;
+    Mixer* mixer;
+    std::vector<uint8_t> sample;
+    std::vector<Voice*> voices, pending;
+};
+
+void AddReverbVoice(BenchEngine& e) {
+    Param requests[1];
+    requests[0].SetFloat(1.0f);
+    Param largest[1];
+    largest[0].SetFloat(30.0f);
+    const PlugInConfig1 chain[3] = {{requests, SndPlayer1::GetPlugInDescRunTime(), 1},
+                                    {largest, ReverbModel1::GetPlugInDescRunTime(), 2},
+                                    {nullptr, Send::GetPlugInDescRunTime(), 2}};
+    e.Add(chain, 3);
+}
+
+void ReverbSetup(Voice* v) {
+    if (v->GetPlugIn(1)->mpPlugInDescRunTime == ReverbModel1::GetPlugInDescRunTime()) v->GetPlugIn(1)->SetAttribute(0, 2.0f);
+}
+
+void BM_StandardChain(benchmark::State& state) {
+    const int players = int(state.range(0));
+    BenchEngine e;
+    Param requests[1];
+    requests[0].SetFloat(1.0f);
+    const PlugInConfig1 chain[8] = {
+        {requests, SndPlayer1::GetPlugInDescRunTime(), 1}, {nullptr, Rechannel::GetPlugInDescRunTime(), 1},
+        {nullptr, Resample::GetPlugInDescRunTime(), 1},    {nullptr, HighPassIir2::GetPlugInDescRunTime(), 1},
+        {nullptr, LowPassIir2::GetPlugInDescRunTime(), 1}, {nullptr, Gain::GetPlugInDescRunTime(), 1},
+        {nullptr, Pan2D1::GetPlugInDescRunTime(), 4},      {nullptr, Send::GetPlugInDescRunTime(), 4}};
+    for (int i = 0; i < players; ++i) e.Add(chain, 8);
+    AddReverbVoice(e);
+    int index = 0;
+    e.Start([&](Voice* v) {
+        if (v->mNumPlugIns == 8) {
+            v->GetPlugIn(3)->SetAttribute(0, 100.0f);
+            v->GetPlugIn(4)->SetAttribute(0, 8000.0f);
+            v->GetPlugIn(6)->SetAttribute(Pan2D1::kAngle, float(index++ * 37 % 360));  // spread round the ring
+        }
+        ReverbSetup(v);
+    });
+    for (auto _ : state) MixPass(e.system, e.mixer);
+    const double passes = double(state.iterations());
+    state.counters["output/wall"] = benchmark::Counter(passes * kPassSeconds, benchmark::Counter::kIsRate);
+    state.counters["voice_ms/wall_ms"] = benchmark::Counter(passes * kPassSeconds * players, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_StandardChain)->Arg(1)->Arg(16)->Arg(96)->Unit(benchmark::kMicrosecond);
+
+void BM_ReverbVoice(benchmark::State& state) {
+    BenchEngine e;
+    AddReverbVoice(e);
+    e.Start(&ReverbSetup);
+    for (auto _ : state) MixPass(e.system, e.mixer);
+    state.counters["output/wall"] = benchmark::Counter(double(state.iterations()) * kPassSeconds, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ReverbVoice)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -11,9 +11,13 @@ class CameraManager {
 public:
     void UpdateDebugCamera();
     uint32_t GetDebugCameraUpdates() const { return mDebugCameraUpdates; }
+    // The debug camera's mode: 0 while it is off (the player drives the skater).
+    int32_t GetDebugCameraMode() const { return mDebugCameraMode; }
+    void SetDebugCameraMode(int32_t mode) { mDebugCameraMode = mode; }
 
 private:
     uint32_t mDebugCameraUpdates = 0;
+    int32_t mDebugCameraMode = 0;
 };
 
 namespace Camera {

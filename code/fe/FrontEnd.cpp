@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "code/fe/FrontEndManager.h"
 #include "code/fe/LanguageManager.h"
 #include "code/fe/SubtitleManager.h"
@@ -9,6 +11,15 @@
 
 template <> const char* dizov::SingletonHolder<Vyk::FE::FrontEndManager>::sName = "Vyk::FE::TheFrontEndManager";
 template <> const char* dizov::SingletonHolder<Vyk::FE::SubtitleManager>::sName = "Vyk::FE::TheSubtitleManager";
+
+namespace Vyk::HUD {
+
+HUDComponent* HUDManager2::GetComponent(const char* name) {
+    if (name && std::strcmp(name, "BalanceBoardTricksHUD") == 0) return &mBalanceBoardTricks;
+    return nullptr;
+}
+
+}  // namespace Vyk::HUD
 
 namespace Vyk::FE {
 

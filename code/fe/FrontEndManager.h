@@ -10,13 +10,54 @@
 
 namespace Vyk::HUD {
 
-// The in-game HUD's manager. Its groups and components come with the HUD; until then it is the
-// object the game's managers are given.
-class HUDManager2 {};
+// A HUD component as the game's managers see it: whether it shows.
+class HUDComponent {
+public:
+    virtual ~HUDComponent() = default;
+    bool IsVisible() const { return mVisible; }
+    void SetVisible(bool visible) { mVisible = visible; }
+
+private:
+    bool mVisible = false;
+};
+
+// The Balance Board's trick-set chooser: told of each left and right choice while the board plays.
+class BalanceBoardTricksHUD : public HUDComponent {
+public:
+    void LeftInput() { ++mLeftInputs; }
+    void RightInput() { ++mRightInputs; }
+    uint32_t GetLeftInputs() const { return mLeftInputs; }
+    uint32_t GetRightInputs() const { return mRightInputs; }
+
+private:
+    uint32_t mLeftInputs = 0, mRightInputs = 0;
+};
+
+// The in-game HUD's manager. Its groups and the rest of its components come with the HUD; until
+// then it holds the Balance Board trick chooser, the one component the simulation asks for.
+class HUDManager2 {
+public:
+    // The component of that name (exact spelling); null for one not built yet.
+    HUDComponent* GetComponent(const char* name);
+
+private:
+    BalanceBoardTricksHUD mBalanceBoardTricks;
+};
 
 }  // namespace Vyk::HUD
 
 namespace Vyk::FE {
+
+// Hands the Balance Board's HUD the conditioned turn value it draws; it reads the value through
+// the pointer when it draws.
+class BalanceBoardHUDManager {
+public:
+    void SetBalanceBoardData(const float* conditionedTurn) { mData = conditionedTurn; }
+    const float* GetBalanceBoardData() const { return mData; }
+
+private:
+    const float* mData = nullptr;
+};
 
 class FrontEndManager {
 public:
@@ -37,6 +78,7 @@ public:
     void CloseScreenInGame();
 
     HUD::HUDManager2* GetHUDManager() { return &mHUDManager; }
+    BalanceBoardHUDManager* GetBalanceBoardHUDManager() { return &mBalanceBoardHUD; }
 
     bool mIsFEOverlay = false;
     bool mNoChallengeSelected = false;  // the game was started without a challenge
@@ -48,6 +90,7 @@ public:
 
 private:
     HUD::HUDManager2 mHUDManager;
+    BalanceBoardHUDManager mBalanceBoardHUD;
     bool mOvoLoaded = false;
     uint32_t mUpdates = 0;
     int32_t mLoadRequestIn = -1;  // updates to go before the request; -1 when none

@@ -10,7 +10,7 @@
 
 namespace Vyk::Input {
 
-const char* const kButtonlessNames[Buttonless_num_moves] = {
+const char* const kButtonlessNames[Buttonless_NumClasses] = {
     "FlipLeft", "FlipRight", "Nollie", "NollieFlipLeft", "NollieFlipRight",
     "NollieShuvLeft180", "NollieShuvLeft360", "NollieShuvRight180", "NollieShuvRight360", "Ollie",
     "ShuvLeft180", "ShuvLeft360", "ShuvRight180", "ShuvRight360",
@@ -25,7 +25,7 @@ namespace {
 constexpr char kAllocTag[] = "LMAlloc";
 constexpr float kReportedForce = 10.0f;
 
-bool IsMove(int32_t id) { return id >= 0 && id < Buttonless_num_moves; }
+bool IsMove(int32_t id) { return id >= 0 && id < Buttonless_NumClasses; }
 
 Qe::Allocator::ICoreAllocator* SystemAllocator() {
     dizov::XAllocator* categories = dizov::XAllocator::Get();
@@ -120,7 +120,15 @@ void GestureRecognizer::PushInput(const AccelerometerElement& acc, float dt) {
 
 void GestureRecognizer::Report(lm_Buttonless id) {
     mLastGestureID = id;
+    FinishGesture(id, mGestureTime, mMaxForce);
+}
+
+bool GestureRecognizer::FinishGesture(lm_Buttonless id, float time, float force) {
+    if (mFinishedCount >= kMaxFinished) return false;
+    mFinished[(mFinishedHead + mFinishedCount) % kMaxFinished] = {id, time, force};
+    ++mFinishedCount;
     mGestureIsReady = true;
+    return true;
 }
 
 void GestureRecognizer::PushNative(const AccelerometerElement& acc, float dt) {
@@ -145,8 +153,8 @@ void GestureRecognizer::PushNative(const AccelerometerElement& acc, float dt) {
         const float likelihood = mKit.getBestGuessSoFarClassificationLikelihoodForClass(mLMAcc, best);
         const bool timedOut = !mIgnoreNextGesture && mGestureTime >= mTuning.mMaxGestureTime;
         if (timedOut || likelihood > mTuning.mLikelihoodThreshold) {
+            mMaxForce = kReportedForce;  // before the report, which carries it
             Report(mBestGuessID);
-            mMaxForce = kReportedForce;
             mIgnoreNextGesture = true;
         }
         return;
@@ -207,11 +215,13 @@ void GestureRecognizer::PushCustom(const AccelerometerElement& acc, float dt) {
 }
 
 bool GestureRecognizer::PopGesture(lm_Buttonless& id, float& time, float& force) {
-    if (!mGestureIsReady) return false;
-    id = mLastGestureID;
-    time = mGestureTime;
-    force = mMaxForce;
-    mGestureIsReady = false;
+    if (mFinishedCount == 0) return false;
+    const tFinished& f = mFinished[mFinishedHead];
+    id = f.id;
+    time = f.time;
+    force = f.force;
+    mFinishedHead = (mFinishedHead + 1) % kMaxFinished;
+    mGestureIsReady = --mFinishedCount > 0;
     return true;
 }
 

@@ -9,48 +9,15 @@
 
 #include <cstdint>
 
+#include "code/input/Gestures.h"
 #include "motionkit/lmInterface.h"
 #include "scaffold/Accelerometer.h"
 #include "vykgenerated/attribsys/AttribClasses.h"
 
 namespace Vyk::Input {
 
-enum lm_Buttonless : int32_t {
-    Buttonless_FlipLeft = 0,
-    Buttonless_FlipRight = 1,
-    Buttonless_Nollie = 2,
-    Buttonless_NollieFlipLeft = 3,
-    Buttonless_NollieFlipRight = 4,
-    Buttonless_NollieShuvLeft180 = 5,
-    Buttonless_NollieShuvLeft360 = 6,
-    Buttonless_NollieShuvRight180 = 7,
-    Buttonless_NollieShuvRight360 = 8,
-    Buttonless_Ollie = 9,
-    Buttonless_ShuvLeft180 = 10,
-    Buttonless_ShuvLeft360 = 11,
-    Buttonless_ShuvRight180 = 12,
-    Buttonless_ShuvRight360 = 13,
-    Buttonless_OllieFlipLeft180Left = 14,
-    Buttonless_OllieFlipLeft180Right = 15,
-    Buttonless_OllieFlipRight180Left = 16,
-    Buttonless_OllieFlipRight180Right = 17,
-    Buttonless_OllieFlipLeft360Left = 18,
-    Buttonless_OllieFlipLeft360Right = 19,
-    Buttonless_OllieFlipRight360Left = 20,
-    Buttonless_OllieFlipRight360Right = 21,
-    Buttonless_NollieFlipLeft180Left = 22,
-    Buttonless_NollieFlipLeft180Right = 23,
-    Buttonless_NollieFlipRight180Left = 24,
-    Buttonless_NollieFlipRight180Right = 25,
-    Buttonless_NollieFlipLeft360Left = 26,
-    Buttonless_NollieFlipLeft360Right = 27,
-    Buttonless_NollieFlipRight360Left = 28,
-    Buttonless_NollieFlipRight360Right = 29,
-    Buttonless_num_moves = 30,
-};
-
 // The class names a trained file carries, in id order (without the "Buttonless_" prefix).
-extern const char* const kButtonlessNames[Buttonless_num_moves];
+extern const char* const kButtonlessNames[Buttonless_NumClasses];
 
 // The kit functions the recogniser calls, with the interface's signatures.
 struct GestureKit {
@@ -101,7 +68,13 @@ public:
     void Exit();
 
     void PushInput(const AccelerometerElement& acc, float dt);
+    // Reported gestures wait, oldest first, with the gesture's time and peak force at the report,
+    // so that none is lost between two pops; one pop per report. A report made while
+    // kMaxFinished wait is dropped.
+    static constexpr uint32_t kMaxFinished = 8;
     bool PopGesture(lm_Buttonless& id, float& time, float& force);
+    // Queues a finished gesture as a report does (tests of the gesture's consumers).
+    bool FinishGesture(lm_Buttonless id, float time, float force);
     bool HasGestureTimedOut() const;
     lm_Buttonless GetBestGuess() const { return mBestGuessID; }
 
@@ -112,6 +85,8 @@ public:
 
     bool IsNativeButtonless() const { return mIsNativeButtonless; }
     bool IsGestureInProgress() const { return mGestureInProgress; }
+
+    bool mGestureInProgress = false;  // read by the skater's input listener
     const lmClassifier* GetClassifier() const { return mLMClassifier; }
     lmAcc* GetTracker() const { return mLMAcc; }
 
@@ -148,11 +123,16 @@ private:
     float mMaxForce = 0.0f;
     uint32_t mPadTick = 0;
     uint32_t mTimer = 0;
-    bool mGestureInProgress = false;
-    bool mGestureIsReady = false;
+    bool mGestureIsReady = false;  // a report waits
     bool mIgnoreNextGesture = false;
     bool mIsNativeButtonless = false;
     tPush mKept[kKeptPushes] = {};
+    struct tFinished {
+        lm_Buttonless id;
+        float time, force;
+    };
+    tFinished mFinished[kMaxFinished] = {};
+    uint32_t mFinishedHead = 0, mFinishedCount = 0;
 };
 
 }  // namespace Vyk::Input

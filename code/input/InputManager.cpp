@@ -67,6 +67,13 @@ void InputManager::UpdateRumble() { CallTrace("InputManager::UpdateRumble"); }
 void InputManager::StopAllPhysicalRumble() { CallTrace("InputManager::StopAllPhysicalRumble"); }
 void InputManager::StopAllLogicalRumble() { CallTrace("InputManager::StopAllLogicalRumble"); }
 
+void InputManager::SetBalanceBoardCalibration(float deadzoneX, float deadzoneY, float weight, bool centreCalibrated) {
+    mBoardDeadzoneX = deadzoneX;
+    mBoardDeadzoneY = deadzoneY;
+    mBoardCalibrationWeight = weight;
+    mBoardCentreCalibrated = centreCalibrated;
+}
+
 InputVYK* InputManager::GetInputRecord(int32_t group, int32_t player) {
     if (!ValidGroup(group) || player < 0 || player >= kNumPlayers) return nullptr;
     return &mRecords[group][player];

@@ -13,25 +13,15 @@
 
 #include "dizov/SingletonHolder.h"
 #include "code/input/GestureRecognizer.h"
+#include "input/InputVYK.h"
 #include "scaffold/Accelerometer.h"
+#include "scaffold/InputDevices.h"
 
 namespace Vyk::Input {
 
-enum eInputGroup : int32_t {
-    kINPUT_SIM = 0,   // the simulation's samples
-    kINPUT_PRES = 1,  // the presentation's samples
-    kNUM_INPUT_GROUPS = 2,
-};
-
-// One player's input as a group sees it.
-class InputVYK {
-public:
-    bool getInGamePauseMenuState() const { return mPauseMenu; }
-    bool getInGameMapState() const { return mMap; }
-
-    bool mPauseMenu = false;  // the in-game actions; set by the controller layer when it comes
-    bool mMap = false;
-};
+// The two input groups are the device layer's: the simulation's samples and the presentation's.
+using eInputGroup = eINPUT_GROUP;
+inline constexpr int32_t kNUM_INPUT_GROUPS = kINPUT_NUM_GROUPS;
 
 class InputManager {
 public:
@@ -63,6 +53,26 @@ public:
     bool AreControlsTaken() const { return mControlsTaken; }  // the movable-objects input has them
     void SetControlsTaken(bool taken) { mControlsTaken = taken; }
 
+    // The Balance Board's calibration as the board's set-up screens leave it, and what the
+    // simulation reports back for the board's HUD. The calibration itself comes with the
+    // controller subsystem; until then it is whatever SetBalanceBoardCalibration was given.
+    float GetBalanceBoardDeadzoneX() const { return mBoardDeadzoneX; }  // negative: regular stance
+    float GetBalanceBoardDeadzoneY() const { return mBoardDeadzoneY; }
+    float GetBalanceBoardCalibrationWeight() const { return mBoardCalibrationWeight; }
+    bool IsBalanceBoardUnderLoad() const { return mBoardUnderLoad; }
+    bool IsBalanceBoardCentrePointCalibrated() const { return mBoardCentreCalibrated; }
+    void SetBalanceBoardCalibration(float deadzoneX, float deadzoneY, float weight, bool centreCalibrated);
+    void SetBalanceBoardUnderLoad(bool loaded) { mBoardUnderLoad = loaded; }
+    void SetTrickSetName(const char* name) { mTrickSetName = name; }
+    const char* GetTrickSetName() const { return mTrickSetName; }
+    void SetBalanceBoardX(float x) { mBoardX = x; }
+    void SetBalanceBoardXConditioned(float x) { mBoardXConditioned = x; }
+    void SetBalanceBoardY(float y) { mBoardY = y; }
+    float GetBalanceBoardX() const { return mBoardX; }
+    float GetBalanceBoardXConditioned() const { return mBoardXConditioned; }
+    float GetBalanceBoardY() const { return mBoardY; }
+    static inline bool mUserStanceIsGoofy = false;
+
     bool IsInitialised() const { return mInitialised; }
     uint32_t GetFilterMask() const { return mFilterMask; }
     bool IsConnected(int32_t channel) const { return channel >= 0 && channel < kNumChannels && mConnected[channel]; }
@@ -86,6 +96,10 @@ private:
     uint32_t mAccelCount[kNumChannels] = {};
     GestureRecognizer mGestureRecognizer;
     bool mControlsTaken = false;
+    float mBoardDeadzoneX = 0.0f, mBoardDeadzoneY = 0.0f, mBoardCalibrationWeight = 0.0f;
+    bool mBoardUnderLoad = false, mBoardCentreCalibrated = false;
+    const char* mTrickSetName = nullptr;
+    float mBoardX = 0.0f, mBoardXConditioned = 0.0f, mBoardY = 0.0f;
 };
 
 }  // namespace Vyk::Input

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "TwMalloc/ICoreAllocator.h"
+#include "tests/fuzz/AudioPass.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "zt/audio/core/Decoder.h"
 #include "zt/audio/core/Mixer.h"
@@ -26,14 +27,7 @@ struct Engine {
         system->Unlock();
         mixer = new Mixer();
     }
-    void Pass() {
-        system->ExecuteCommandsLock();
-        system->ExecuteCommands();
-        MixerExecuteParams params{system->mSystemTime, system->mpVoiceListNodes, 32000.0f, system->mNumActiveVoices, 0, 0};
-        mixer->Execute(&params);
-        system->mSystemTime += 256.0 / 32000.0;
-        system->ExecuteCommandsUnlock();
-    }
+    void Pass() { corvalo::fuzz::AudioPass(system, mixer); }
     System* system;
     Mixer* mixer;
 };

@@ -1,6 +1,7 @@
 // `fuzz_seeds DIR` writes each fuzz target's seed corpus into DIR/<target>/, made with our
 // writers (and, for the text formats, small documents that use every construct). The build runs
 // it; the replay tests and `make fuzz` start from what it writes.
+#include <cmath>
 #include <cstdio>
 #include <bit>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include "tools/collision/CollisionArenaWriter.h"
 #include "tools/collision/LevelWriter.h"
 #include "tools/lmc/KitFixtures.h"
+#include "tools/worlddata/LevelArena.h"
 #include "tools/lmc/LmcBytes.h"
 #include "tools/lmc/LmcWriter.h"
 #include "motionkit/alphaBetaSegmenter.h"
@@ -43,6 +45,7 @@
 #include "ztphysics_base/collision/Aggregate.h"
 #include "tools/tpl/TplWriter.h"
 #include "tools/audio/SampleWriter.h"
+#include "tools/layer3/Layer3Encoder.h"
 #include "luaState/LuaStateManager.h"
 #include "luabinding/LuaBindUtil.h"
 #include "ztarena_base/Arena.h"
@@ -805,6 +808,33 @@ std::vector<Bytes> CollisionSeeds() {
 }
 
 // The physics world's test level, stored plainly and on a 16-bit grid.
+// Level arenas with trigger lists: types 0, 1 and 2, with and without a box model, identities
+// sharing a float form, a repeated local id.
+std::vector<Bytes> TriggerSeeds() {
+    using corvalo::tools::worlddata::BuildLevelArena;
+    using corvalo::tools::worlddata::LevelArenaDesc;
+    std::vector<Bytes> out;
+    for (uint32_t variant = 0; variant < 3; ++variant) {
+        LevelArenaDesc desc;
+        for (uint32_t i = 0; i < 6; ++i) {
+            LevelArenaDesc::Trigger t("trigger");
+            t.type = (i + variant) % 3;
+            const float x = -10.0f + 3.0f * float(i);
+            t.min = {x, 0, -2};
+            t.max = {x + 2, 2, 2};
+            t.guid = (1ull << 40) + i % 2;
+            if (i == 4) t.guidLocal = 0x77;
+            if (i == 5) t.guidLocal = 0x77;
+            t.volume = (i + variant) % 2 == 0;
+            t.box = {{0.5f, 1, 0.5f}, {1, 1, 0}};
+            t.origin = {x, 0, 0};
+            desc.triggers.push_back(t);
+        }
+        out.push_back(BuildLevelArena(0x6A00 + variant, desc).file);
+    }
+    return out;
+}
+
 std::vector<Bytes> PhysicsWorldSeeds() {
     namespace cw = corvalo::tools::collision;
     cw::MeshOptions grid;
@@ -1042,6 +1072,54 @@ std::vector<Bytes> SampleFileSeeds() {
     return out;
 }
 
+// Layer-3 requests: a selector byte (decoder and channels), a skip/seek byte, eight bytes of seek
+// data, then one stream from our encoder in the decoder's framing.
+std::vector<Bytes> Layer3Seeds() {
+    namespace l3 = corvalo::tools::layer3;
+    std::vector<Bytes> out;
+    for (int32_t channels : {1, 2}) {
+        l3::EncoderConfig config;
+        config.sampleRate = 32000;
+        config.channels = channels;
+        config.kbps = 64;
+        l3::Layer3Encoder encoder(config);
+        std::vector<float> tone;
+        for (int32_t k = 0; k < 3000; ++k)
+            for (int32_t c = 0; c < channels; ++c) tone.push_back(float(0.4 * std::sin(0.05 * k + c)));
+        const std::vector<l3::Granule> granules = encoder.EncodeGranules(tone);
+        std::vector<size_t> sizes;
+        const Bytes streams[5] = {l3::RepackQl30(granules, 2), l3::RepackQl31(granules, &sizes), l3::RepackL32(granules),
+                                  l3::RepackL32(granules), encoder.EncodeFrames(tone)};
+        const Bytes seek = l3::WriteSeekEntries(sizes, 1);
+        for (uint8_t which = 0; which < 5; ++which) {
+            Bytes seed = {uint8_t(which | (channels - 1) << 3), uint8_t(which == 1 ? 0x80 | 40 : 0)};
+            for (size_t i = 0; i < 8; ++i) seed.push_back(i < seek.size() ? seek[i] : 0);
+            seed.insert(seed.end(), streams[which].begin(), streams[which].end());
+            out.push_back(seed);
+        }
+    }
+    return out;
+}
+
+std::vector<Bytes> GcAdpcmSeeds() {
+    namespace audio = corvalo::tools::audio;
+    std::vector<Bytes> out;
+    for (uint8_t channels : {1, 2, 5}) {
+        audio::SampleSource tone;
+        tone.channels = channels;
+        tone.sampleRate = 22050;
+        for (int k = 0; k < 300; ++k)
+            for (uint8_t c = 0; c < channels; ++c) tone.interleaved.push_back(float((k * (c + 3)) % 40) / 50.0f - 0.4f);
+        audio::SampleHeaderDesc h;
+        h.codec = audio::kCodecGcAdpcm;
+        h.loop = channels != 1;
+        h.loopStart = 100;
+        out.push_back(audio::WriteSample(h, tone, 0).memory);
+    }
+    out.push_back(Bytes(out[1].begin(), out[1].end() - 40));  // cut inside the data
+    return out;
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fputs("usage: fuzz_seeds DIR\n", stderr);
@@ -1069,6 +1147,7 @@ int main(int argc, char** argv) {
         {"render_arena", RenderSeeds},
         {"world_stream", WorldStreamSeeds},
         {"collision", CollisionSeeds},
+        {"trigger", TriggerSeeds},
         {"physics_world", PhysicsWorldSeeds},
         {"replay", ReplaySeeds},
         {"input_map", InputMapSeeds},
@@ -1081,6 +1160,8 @@ int main(int argc, char** argv) {
         {"stategraph_twin", StateGraphTwinSeeds},
         {"stategraph_xml", StateGraphXmlSeeds},
         {"sample_file", SampleFileSeeds},
+        {"layer3", Layer3Seeds},
+        {"gc_adpcm", GcAdpcmSeeds},
     };
     for (const auto& [name, make] : targets) {
         const std::filesystem::path folder = dir / name;

@@ -15,7 +15,7 @@ namespace corvalo::tools::audio {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: corvalo-tool sample write --codec p6b0|xas1 [--format 0|1] [--play-type memory|stream|headtail]\n"
+    "usage: corvalo-tool sample write --codec p6b0|xas1|ql31|l32p|l32s|gcadpcm [--format 0|1] [--play-type memory|stream|headtail]\n"
     "                                [--loop N] [--head N] [--chunk N] IN.wav OUT\n"
     "       corvalo-tool sample info FILE\n";
 
@@ -41,10 +41,18 @@ int Write(int argc, const char* const* argv) {
             const std::string codec = argv[++i];
             if (codec == "xas1" || codec == "XAS1" || codec == "Xas1") {
                 header.codec = kCodecXas1;
+            } else if (codec == "ql31" || codec == "QL31") {
+                header.codec = kCodecQl31;
+            } else if (codec == "l32p" || codec == "L32P") {
+                header.codec = kCodecL32P;
+            } else if (codec == "l32s" || codec == "L32S") {
+                header.codec = kCodecL32S;
+            } else if (codec == "gcadpcm") {
+                header.codec = kCodecGcAdpcm;
             } else if (ParsePcmLayout(codec, &layout) && layout == PcmLayout::P6B0) {
                 header.codec = kCodecP6B0;
             } else {
-                std::fprintf(stderr, "sample: codec %s has no sample-file codec id (p6b0 or xas1)\n", argv[i]);
+                std::fprintf(stderr, "sample: codec %s has no sample-file codec id (p6b0, xas1, ql31, l32p, l32s, gcadpcm)\n", argv[i]);
                 return 2;
             }
         } else if (a == "--format" && hasValue) {
@@ -90,8 +98,16 @@ int Write(int argc, const char* const* argv) {
         std::fprintf(stderr, "sample: %s: %u samples do not fit the header (or the loop start lies past them)\n", in, frames);
         return 1;
     }
+    if (header.codec == kCodecGcAdpcm && header.playType != 0) {
+        std::fprintf(stderr, "sample: gcadpcm samples play from memory only\n");
+        return 2;
+    }
     if (header.playType == 2) header.samplesInMemory = haveHead ? std::min(head, frames) : frames / 2;
     const SampleFile file = WriteSample(header, source, chunk);
+    if (file.memory.empty()) {
+        std::fprintf(stderr, "sample: %s: layer-3 samples take one or two channels and no loop or memory head\n", in);
+        return 1;
+    }
     std::ofstream o(out, std::ios::binary);
     o.write(reinterpret_cast<const char*>(file.memory.data()), std::streamsize(file.memory.size()));
     o.write(reinterpret_cast<const char*>(file.stream.data()), std::streamsize(file.stream.size()));

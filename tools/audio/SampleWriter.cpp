@@ -6,7 +6,9 @@
 #include <cstring>
 #include <set>
 
+#include "tools/adpcm/AdpcmEncoder.h"
 #include "tools/audio/XasEncoder.h"
+#include "tools/layer3/Layer3Encoder.h"
 
 namespace corvalo::tools::audio {
 
@@ -148,13 +150,164 @@ std::vector<uint8_t> WriteTypedChunk(char type, const std::vector<uint8_t>& body
     return out;
 }
 
+namespace {
+
+// Layer 3. "QL31" and "L32S": 48 samples of silence in front make the encoder's and decoder's
+// delays (1057) the codecs' 1105, and group k yields 0, 47, then 576 samples (the codec's latency,
+// or two offset-mode blocks). "L32P": every group yields 576; the encoder starts 1057 samples into
+// the source and PCM blocks in groups 0 and 1 hold the first 1105 samples.
+SampleFile WriteLayer3Sample(SampleHeaderDesc header, const SampleSource& source, uint32_t chunkSamples) {
+    namespace l3 = corvalo::tools::layer3;
+    SampleFile file;
+    const uint32_t channels = std::clamp<uint32_t>(source.channels, 1, 2);
+    if (header.loop || header.playType == 2 || source.channels > 2) return file;
+    const uint32_t total = uint32_t(source.interleaved.size() / channels);
+    header.channels = uint8_t(channels);
+    header.sampleRate = source.sampleRate;
+    header.numSamples = total;
+    header.samplesInMemory = 0;
+    l3::EncoderConfig config;
+    config.sampleRate = int32_t(source.sampleRate);
+    config.channels = int32_t(channels);
+    config.kbps = source.sampleRate >= 32000 ? (channels == 2 ? 128 : 64) : (channels == 2 ? 64 : 32);
+    l3::Layer3Encoder encoder(config);
+    if (!encoder.Valid() || total == 0) return file;
+    constexpr uint32_t kLead = 48, kGroup = 576, kLatency = 1105, kCodecDelay = 1057;
+    const bool pcmLed = header.codec == kCodecL32P;
+    std::vector<float> input;
+    if (pcmLed) {
+        const size_t from = std::min<size_t>(size_t(kCodecDelay) * channels, source.interleaved.size());
+        input.assign(source.interleaved.begin() + long(from), source.interleaved.begin() + size_t(total) * channels);
+    } else {
+        input.assign(size_t(kLead) * channels, 0.0f);
+        input.insert(input.end(), source.interleaved.begin(), source.interleaved.begin() + size_t(total) * channels);
+    }
+    const uint32_t groups = pcmLed ? std::max<uint32_t>((total + kGroup - 1) / kGroup, 2)
+                                   : (total + kLatency + kGroup - 1) / kGroup;
+    input.resize(size_t(groups) * kGroup * channels, 0.0f);
+    const std::vector<l3::Granule> granules = encoder.EncodeGranules(input);
+    auto yieldOf = [&](size_t g) { return pcmLed || g > 1 ? kGroup : g == 0 ? 0u : kGroup - (kLatency - kGroup); };
+    auto record = [&](size_t g) {
+        const std::vector<uint8_t> coded = l3::WriteQeGranule(granules[g]);
+        if (header.codec == kCodecQl31) return l3::WriteQl31Record(coded, nullptr);
+        l3::L32BlockDesc desc;
+        desc.stereo = channels == 2;
+        if (!pcmLed) {
+            if (g < 2) desc.offsetSamples = int32_t(g == 0 ? kGroup : kLatency - kGroup);  // mode 0 drops them
+            return l3::WriteL32Block(coded, desc, nullptr);
+        }
+        if (g >= 2) return l3::WriteL32Block(coded, desc, nullptr);
+        // The source's first 1105 samples as PCM over the decoded start (mode 1 keeps all 576).
+        l3::PcmBlock pcm;
+        const uint32_t count = g == 0 ? kGroup : kLatency - kGroup;
+        for (uint32_t c = 0; c < channels; ++c)
+            for (uint32_t i = 0; i < count; ++i) {
+                const size_t at = size_t(g) * kGroup + i;
+                const float v = at < total ? source.interleaved[at * channels + c] : 0.0f;
+                pcm.samples[c].push_back(int16_t(std::clamp(std::lround(v * 32768.0f), -32768l, 32767l)));
+            }
+        desc.mode = 1;
+        return l3::WriteL32Block(coded, desc, &pcm);
+    };
+    const uint32_t perChunk = std::max<uint32_t>(chunkSamples / kGroup, 1);
+    std::vector<uint8_t> body;
+    uint32_t delivered = 0;
+    for (size_t g = 0; g < granules.size() && delivered < total;) {
+        std::vector<uint8_t> coded;
+        uint32_t samples = 0;
+        // A chunk of whole groups; the opening groups that yield nothing join the next one.
+        for (uint32_t k = 0; (k < perChunk || samples == 0) && g < granules.size(); ++k, ++g) {
+            const std::vector<uint8_t> r = record(g);
+            coded.insert(coded.end(), r.begin(), r.end());
+            samples += yieldOf(g);
+        }
+        samples = std::min(samples, total - delivered);
+        delivered += samples;
+        const std::vector<uint8_t> chunk =
+            WriteDataChunk(header.formatVersion, samples, coded, header.formatVersion == 0 && delivered >= total);
+        body.insert(body.end(), chunk.begin(), chunk.end());
+    }
+    if (header.formatVersion == 1) {
+        const std::vector<uint8_t> end = WriteTypedChunk('E', {});
+        body.insert(body.end(), end.begin(), end.end());
+    }
+    file.memory = WriteSampleHeader(header);
+    if (header.playType == 0) {
+        file.memory.insert(file.memory.end(), body.begin(), body.end());
+    } else {
+        if (header.formatVersion == 1) {
+            SampleHeaderDesc plain = header;
+            plain.prefix = false;
+            file.stream = WriteTypedChunk('H', WriteSampleHeader(plain));
+        }
+        file.stream.insert(file.stream.end(), body.begin(), body.end());
+    }
+    file.header = header;
+    return file;
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteGcAdpcmBlock(const SampleSource& source, bool loop, uint32_t loopStart, uint32_t headerSize) {
+    namespace adpcm = corvalo::tools::adpcm;
+    const uint32_t channels = std::max<uint32_t>(source.channels, 1);
+    const uint32_t total = uint32_t(source.interleaved.size() / channels);
+    std::vector<adpcm::Encoded> coded;
+    for (uint32_t c = 0; c < channels; ++c) {
+        std::vector<int16_t> pcm(total);
+        for (uint32_t i = 0; i < total; ++i)
+            pcm[i] = int16_t(Quantise(source.interleaved[size_t(i) * channels + c], 32767.0f, -32768, 32767));
+        coded.push_back(adpcm::Encode(pcm, loop ? int32_t(loopStart) : -1));
+    }
+    // The DSP finds frame headers by nibble address: the data must lie on 8-byte boundaries of
+    // the file (and so of memory, for a file loaded aligned), after the header before the block.
+    const uint32_t dataStart = ((headerSize + 24 + 40 * channels + 7) & ~7u) - headerSize;
+    const uint32_t distance = total ? uint32_t(coded[0].data.size() + 7) & ~7u : 0;
+    std::vector<uint8_t> out;
+    const uint32_t blockSize = dataStart + distance * channels;
+    Put32(out, 0x80000000u | blockSize);  // the chunk header: size with the last-chunk bit, samples
+    Put32(out, total);
+    Put32(out, dataStart - 8);
+    Put32(out, loop ? adpcm::NibbleOfSample(loopStart) : 2);
+    Put32(out, total ? adpcm::NibbleOfSample(total - 1) : 2);
+    Put32(out, distance);
+    auto put16 = [&](uint16_t v) { out.insert(out.end(), {uint8_t(v >> 8), uint8_t(v)}); };
+    for (const adpcm::Encoded& e : coded) {
+        for (const auto& pair : e.coefs)
+            for (int16_t k : pair) put16(uint16_t(k));
+        put16(e.initialPredScale);
+        put16(loop ? e.loopPredScale : 0);
+        put16(loop ? uint16_t(e.loopYn1) : 0);
+        put16(loop ? uint16_t(e.loopYn2) : 0);
+    }
+    out.resize(dataStart, 0);
+    for (const adpcm::Encoded& e : coded) {
+        out.insert(out.end(), e.data.begin(), e.data.end());
+        out.resize(out.size() + distance - e.data.size(), 0);
+    }
+    return out;
+}
+
 SampleFile WriteSample(SampleHeaderDesc header, const SampleSource& source, uint32_t chunkSamples,
                        bool withUnusedChunk) {
+    if (header.codec == kCodecQl31 || header.codec == kCodecL32P || header.codec == kCodecL32S)
+        return WriteLayer3Sample(header, source, chunkSamples);
     const uint32_t channels = std::max<uint32_t>(source.channels, 1);
     const uint32_t total = uint32_t(source.interleaved.size() / channels);
     header.channels = uint8_t(channels);
     header.sampleRate = source.sampleRate;
     header.numSamples = total;
+    if (header.codec == kCodecGcAdpcm) {
+        header.playType = 0;
+        header.samplesInMemory = 0;
+        SampleFile file;
+        file.memory = WriteSampleHeader(header);
+        const std::vector<uint8_t> block =
+            WriteGcAdpcmBlock(source, header.loop, header.loopStart, uint32_t(file.memory.size()));
+        file.memory.insert(file.memory.end(), block.begin(), block.end());
+        file.header = header;
+        return file;
+    }
     if (header.playType != 2) header.samplesInMemory = 0;
     const uint32_t memoryEnd = header.playType == 0 ? total : header.playType == 2 ? header.samplesInMemory : 0;
 

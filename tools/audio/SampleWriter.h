@@ -19,11 +19,15 @@ uint32_t PcmWidth(PcmLayout layout);
 // The sample file's codec ids the writer encodes.
 inline constexpr uint8_t kCodecP6B0 = 2;
 inline constexpr uint8_t kCodecXas1 = 4;
+inline constexpr uint8_t kCodecQl31 = 5;  // layer 3 with our encoder (tools/layer3), 128 kbit/s a pair
+inline constexpr uint8_t kCodecL32P = 6;
+inline constexpr uint8_t kCodecL32S = 7;
+inline constexpr uint8_t kCodecGcAdpcm = 8;  // the hardware player's; memory only
 
 struct SampleHeaderDesc {
     bool prefix = false;           // a leading 'H' chunk header
     uint8_t formatVersion = 1;     // 0 or 1
-    uint8_t codec = kCodecP6B0;    // or kCodecXas1
+    uint8_t codec = kCodecP6B0;    // or kCodecXas1, kCodecGcAdpcm
     uint8_t channels = 1;          // 1 to 64
     uint32_t sampleRate = 32000;   // 18 bits
     uint8_t playType = 0;          // 0 memory, 1 streamed, 2 memory head and streamed tail
@@ -43,7 +47,8 @@ std::vector<uint8_t> WriteDataChunk(uint8_t formatVersion, uint32_t numSamples, 
                                     bool last = false);
 std::vector<uint8_t> WriteTypedChunk(char type, const std::vector<uint8_t>& body);  // 'H', 'E', 'U'
 
-// A whole sample in 16-bit PCM or "Xas1" (by the header's codec): the header (with the memory part after it) and the stream part.
+// A whole sample in 16-bit PCM, "Xas1" or layer 3 (by the header's codec): the header (with the memory part after it) and the stream part.
+// GC ADPCM samples are memory samples (play type 0) of one data block, see WriteGcAdpcmBlock.
 // Chunks hold `chunkSamples` each and are cut at the loop start and the memory head's end, so a
 // loop always starts a chunk.
 struct SampleFile {
@@ -56,8 +61,19 @@ struct SampleSource {
     uint32_t sampleRate = 32000;
     std::vector<float> interleaved;
 };
+// Layer-3 samples: one stream coded whole, cut into chunks of whole granule groups
+// (chunkSamples / 576 each); the start-up delay is taken out by the codec's latency (codec 5), by
+// offset-mode blocks (7), or covered by PCM blocks holding the first 1105 samples (6), each the
+// way that codec's skipping counts groups. Loops and the memory head are not written for them: such a
+// request gives an empty file (no header).
 SampleFile WriteSample(SampleHeaderDesc header, const SampleSource& source, uint32_t chunkSamples,
                        bool withUnusedChunk = false);
+
+// The hardware player's data block: an 8-byte chunk header, the data offset, loop-start and end
+// nibbles, the distance between channels, one 40-byte record per channel (coefficients, initial
+// predictor and scale, loop context), then each channel's ADPCM frames on 8-byte boundaries of
+// a file whose header takes `headerSize` bytes before the block.
+std::vector<uint8_t> WriteGcAdpcmBlock(const SampleSource& source, bool loop, uint32_t loopStart, uint32_t headerSize);
 
 // Seek tables. Each chunk: bytes in the stream, bytes of its seek data, samples, restart flag.
 struct SeekChunk {

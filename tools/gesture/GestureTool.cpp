@@ -324,7 +324,7 @@ bool ParseLabels(const std::string& text, std::vector<Label>& labels) {
 bool Evaluate(const std::vector<uint8_t>& lmc, const std::vector<Corpus>& corpora, float maxTime, float likelihood,
               EvalResult& out, std::string& error) {
     out = EvalResult{};
-    out.classes = Vyk::Input::Buttonless_num_moves;
+    out.classes = Buttonless_NumClasses;
     out.confusion.assign(size_t(out.classes) * size_t(out.classes + 1), 0);
     Vyk::Input::GestureRecognizer rec;
     rec.InitFromBuffer(reinterpret_cast<const char*>(lmc.data()), int32_t(lmc.size()));
@@ -349,7 +349,7 @@ bool Evaluate(const std::vector<uint8_t>& lmc, const std::vector<Corpus>& corpor
             rec.PushInput({s.accX, s.accY, s.accZ}, kReportSeconds);
             const bool inProgress = rec.IsGestureInProgress();
             if (inProgress && !wasInProgress) ++out.motions;
-            Vyk::Input::lm_Buttonless id;
+            lm_Buttonless id;
             float time, force;
             while (rec.PopGesture(id, time, force)) reports.push_back({i, int32_t(id), wasInProgress && !inProgress});
             wasInProgress = inProgress;

@@ -81,7 +81,7 @@ TEST_F(BootScreen, BothBootPhasesRunTheirStepsInOrder) {
     ASSERT_NE(SingletonHolder<TextureMan>::Get(), nullptr);
     EXPECT_EQ(uint64_t(SingletonHolder<TextureMan>::Get()->mMissingTextureAssetID),
               uint64_t(assman::cAssetID("missingtexture.Texture")));
-    EXPECT_EQ(SingletonHolder<TextureMan>::Get()->mRegistry, SingletonHolder<assman::cAssetRegistry>::Get());
+    EXPECT_EQ(SingletonHolder<TextureMan>::Get()->mAssetRegistry, SingletonHolder<assman::cAssetRegistry>::Get());
     ASSERT_NE(Vyk::GetGameAssetManager(), nullptr);
     EXPECT_EQ(Vyk::GetGameAssetManager()->GetRegistry(), SingletonHolder<assman::cAssetRegistry>::Get());
     Vyk::Render::cFontManager* fonts = SingletonHolder<Vyk::Render::cFontManager>::Get();

@@ -29,12 +29,19 @@ enum eLevel : int32_t {
 
 enum eGameState : int32_t { eGameState_None = 0 };
 
+enum eControlScheme : int32_t {
+    eControlScheme_BalanceBoard = 0,
+    eControlScheme_WiimoteNunchuk = 1,
+    eControlScheme_Wiimote = 2,
+};
+
 // The game back end's record of the game being played.
 struct GameInfo {
     GameMode gameMode = GM_Career;
     int32_t gameLevel = eLevel_None;
     uint64_t challengeKey = 0;  // 0: no challenge chosen
     eCharacter character = eCharacter_Invalid;
+    eControlScheme controlScheme = eControlScheme_WiimoteNunchuk;
 };
 
 // The game back end: the game being played and its loading state. Main thread (the game module's
@@ -79,6 +86,14 @@ public:
     bool mResetSequence[kMaxPlayers] = {};
     bool mResetScoring[kMaxPlayers] = {};
 
+    // The board settings of the player's profile: 0 truck tightness, 1 wheel hardness, 2 the truck
+    // setting of Balance Board steering (each 0..1). 0 out of range.
+    enum ePhysicsSetting : int32_t { kTruckTightness = 0, kWheelHardness = 1, kBalanceBoardTrucks = 2, kNumPhysicsSettings = 3 };
+    float GetPhysicsSetting(int32_t player, int32_t setting) const {
+        return Valid(player) && setting >= 0 && setting < kNumPhysicsSettings ? mPhysicsSettings[player][setting] : 0.0f;
+    }
+    float mPhysicsSettings[kMaxPlayers][kNumPhysicsSettings] = {};
+
 private:
     static bool Valid(int32_t player) { return player >= 0 && player < kMaxPlayers; }
     static bool Pop(bool (&requests)[kMaxPlayers], int32_t player) {
@@ -87,6 +102,12 @@ private:
         requests[player] = false;
         return was;
     }
+};
+
+// The tricks back end: whether the controls were idle in the last simulation step.
+class TricksBackEnd {
+public:
+    bool mControlerIsIdle = false;
 };
 
 // The stats back end: what the last wipeout screen has to report.
@@ -118,11 +139,13 @@ public:
     bool IsInitialized() const { return mInitialized; }
     ProfileBackEnd* GetProfileBackEnd() { return &mProfile; }
     PlayersBackEnd* GetPlayersBackEnd() { return &mPlayers; }
+    TricksBackEnd* GetTricksBackEnd() { return &mTricks; }
     void InitHandlers();  // the back end's message handlers, which come with it
 
 private:
     ProfileBackEnd mProfile;
     PlayersBackEnd mPlayers;
+    TricksBackEnd mTricks;
     bool mInitialized = false;
 };
 

@@ -1,9 +1,73 @@
 #pragma once
-// One player's simulation input: the input map's state and the named-action accessors. Messages
-// and listeners hold it by pointer; what it offers comes with the input manager.
+// One player's input as an input group sees it: the named-action values of the step and the pad
+// they came from. The input map fills the values once it runs on the pads; until then whoever
+// drives the input (the controller layer, a test's input source) sets them with SetValues.
+
+#include <cstdint>
 
 namespace Vyk::Input {
 
-class InputVYK {};
+class cInputPad;
+
+// The values of one step, by action.
+struct tInputValues {
+    float mAccelX = 0.0f, mAccelY = 0.0f, mAccelZ = 0.0f;  // the Remote's acceleration, in g
+    bool mFeetHeld = false, mFeetPressed = false;
+    float mManual = 0.0f;
+    float mGrab = 0.0f;
+    bool mGrabState = false;
+    float mDPadBrake = 0.0f;
+    float mWiimoteTurn = 0.0f;
+    float mNunchuckTurn = 0.0f, mNunchuckManual = 0.0f;
+    float mMenuUp = 0.0f, mMenuDown = 0.0f, mMenuLeft = 0.0f, mMenuRight = 0.0f;
+    bool mGestureUp = false, mGestureLeft = false, mGestureRight = false;
+    float mBalanceBoardTurn = 0.0f, mBalanceBoardManual = 0.0f;
+    float mWeightRearRight = 0.0f, mWeightFrontRight = 0.0f, mWeightFrontLeft = 0.0f, mWeightRearLeft = 0.0f;
+};
+
+class InputVYK {
+public:
+    bool getInGamePauseMenuState() const { return mPauseMenu; }
+    bool getInGameMapState() const { return mMap; }
+
+    float getRemoteAccelerometerXValue() const { return mValues.mAccelX; }
+    float getRemoteAccelerometerYValue() const { return mValues.mAccelY; }
+    float getRemoteAccelerometerZValue() const { return mValues.mAccelZ; }
+    bool getFeetHeldState() const { return mValues.mFeetHeld; }
+    bool getFeetPressedState() const { return mValues.mFeetPressed; }
+    float getManualValue() const { return mValues.mManual; }
+    float getGrabValue() const { return mValues.mGrab; }
+    bool getGrabState() const { return mValues.mGrabState; }
+    float getDPadBrakeValue() const { return mValues.mDPadBrake; }
+    float getWiimoteTurnValue() const { return mValues.mWiimoteTurn; }
+    float getNunchuckTurnValue() const { return mValues.mNunchuckTurn; }
+    float getNunchuckManualValue() const { return mValues.mNunchuckManual; }
+    float getMenuUpValue() const { return mValues.mMenuUp; }
+    float getMenuDownValue() const { return mValues.mMenuDown; }
+    float getMenuLeftValue() const { return mValues.mMenuLeft; }
+    float getMenuRightValue() const { return mValues.mMenuRight; }
+    bool getGestureUpState() const { return mValues.mGestureUp; }
+    bool getGestureLeftState() const { return mValues.mGestureLeft; }
+    bool getGestureRightState() const { return mValues.mGestureRight; }
+    float getBalanceBoardTurnValue() const { return mValues.mBalanceBoardTurn; }
+    float getBalanceBoardManualValue() const { return mValues.mBalanceBoardManual; }
+    float getBalanceBoardWeightRearRightValue() const { return mValues.mWeightRearRight; }
+    float getBalanceBoardWeightFrontRightValue() const { return mValues.mWeightFrontRight; }
+    float getBalanceBoardWeightFrontLeftValue() const { return mValues.mWeightFrontLeft; }
+    float getBalanceBoardWeightRearLeftValue() const { return mValues.mWeightRearLeft; }
+
+    // The pad the values come from; null when none is bound.
+    const cInputPad* GetPad() const { return mPad; }
+    void SetPad(const cInputPad* pad) { mPad = pad; }
+    void SetValues(const tInputValues& values) { mValues = values; }
+    const tInputValues& GetValues() const { return mValues; }
+
+    bool mPauseMenu = false;  // the in-game actions
+    bool mMap = false;
+
+private:
+    tInputValues mValues;
+    const cInputPad* mPad = nullptr;
+};
 
 }  // namespace Vyk::Input

@@ -20,7 +20,8 @@ namespace Vyk::Physics {
 
 using Vec3 = zt::math::fpu::Vector3Template<float>;
 using Affine = zt::math::fpu::Matrix44AffineTemplate<float>;
-using ScorableList = Vyk::Quicklist<Vyk::Score::Scorable, 4>;
+inline constexpr int kScorableListCapacity = 4;
+using ScorableList = Vyk::Quicklist<Vyk::Score::Scorable, kScorableListCapacity>;
 using ScorableHistogram = Vyk::Histogram<Vyk::Score::EScorableID, Vyk::Score::eScorableID_NUM>;
 using TrickTypeHistogram = Vyk::Histogram<Vyk::Score::ETrickType, Vyk::Score::eTrickTypeMax>;
 
@@ -40,6 +41,7 @@ struct PhysOut_SkateboardMotion {
     void Reset() { SetResetValues(); }
 
     float mDeckSpeed = 0.0f;
+    float mSkateboardSurfaceSpeed = 0.0f;  // along the surface ridden
 };
 
 struct PhysOut_Air {
@@ -49,6 +51,9 @@ struct PhysOut_Air {
     bool mIsSkateboardAirborne = false;
     bool mIsFlipping = false;       // the body flips
     bool mIsFrontFlipping = false;  // forwards
+    bool mIsTargetingGrind = false;  // the predicted landing is a grind
+    float mTrajCollisionTime = 0.0f;  // seconds to the predicted landing
+    float mTrajTotalTime = 0.0f;      // seconds of the whole predicted trajectory
 };
 
 struct PhysOut_Physics {

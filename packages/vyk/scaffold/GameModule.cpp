@@ -133,6 +133,7 @@ void GamePresentationTask::OnTask(float seconds, IScheduler*, uint32_t) {
 // ---- the module ----
 
 GameModule::GameModule() {
+    sRunning = this;
     mAccelBuffer.mBuffer = mAccelStorage;
     mAccelBuffer.mSize = Input::kAccelerometerSamples;
     mAccelBuffer.mUsed = 0;
@@ -148,6 +149,7 @@ GameModule::GameModule() {
 }
 
 GameModule::~GameModule() {
+    if (sRunning == this) sRunning = nullptr;
     if (Input::InputManager* input = TheInputManager()) input->StopAllPhysicalRumble();
     dizov::Delete(mGameUI);
     mGameUI = nullptr;

@@ -177,6 +177,8 @@ public:
     bool mShouldShowWaitIcon = false;
     eGameLoadState mGameLoadState = eGameLoadState_None;
     int32_t mGameControllerIndex = 0;
+    // The game module that exists (the application runs one at a time); null outside a game.
+    static inline GameModule* sRunning = nullptr;
     dizov::StopWatch mMainLoopTimer{zt::core::timer::Stopwatch::UnitsSeconds};
     bool mFirstFrame = true;
     int32_t mNumUIUpdates = 0;

@@ -13,6 +13,7 @@
 #include "vykrender/FontManager.h"
 #include "vykrender/GraphicsMan.h"
 #include "vykrender/RenderUtil.h"
+#include "vykrender/ScreenUtil.h"
 #include "vykrender/ScreenGrab.h"
 #include "ztcore/Stdc.h"
 
@@ -88,7 +89,9 @@ bool LoadModule::Render(float) {
                          uint16_t(s_ScreenGrabLoading.GetHeight()), GX_TF_RGB565, GX_CLAMP, GX_CLAMP, GX_FALSE);
             GXInitTexObjLOD(&picture, GX_LINEAR, GX_LINEAR, 0.0f, 0.0f, 0.0f, GX_FALSE, GX_FALSE, GX_ANISO_1);
             const float width = ScreenWidth();
-            RenderUtil::RenderScreenSpaceQuad(0.0f, 0.0f, width, float(kScreenHeight), 0xFFFFFFFFu, &picture, width);
+            static const Render::Matrix44 kIdentity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+            RenderUtil::RenderScreenSpaceQuad(0.0f, 0.0f, width, float(kScreenHeight), picture, {1, 1, 1, 1},
+                                              kIdentity, kIdentity);
             s_TakeScreenGrab = false;  // taken once; the quad keeps drawing it
         }
     }

@@ -61,9 +61,4 @@ extern renderengine::VertexDescriptor* s_SkinVertexDescriptor;
 void RenderSafeZone();
 uint32_t GetSafeZoneCalls();
 
-// A quad in screen pixels ((0, 0) top left, 480 lines high, `screenWidth` wide), textured with
-// `texture` (or plain when null) times `rgba`, drawn at once with identity matrices.
-void RenderScreenSpaceQuad(float x0, float y0, float x1, float y1, uint32_t rgba, const GXTexObj* texture,
-                           float screenWidth);
-
 }  // namespace Vyk::RenderUtil

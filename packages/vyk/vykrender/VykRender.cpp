@@ -1,10 +1,8 @@
 #include <cstring>
 
 #include "vykrender/FontManager.h"
-#include "vykrender/TextureMan.h"
 
 template <> const char* dizov::SingletonHolder<Vyk::Render::cFontManager>::sName = "Vyk::Render::TheFontManager";
-template <> const char* dizov::SingletonHolder<TextureMan>::sName = "TheTextureMan";
 
 namespace Vyk::Render {
 
@@ -38,8 +36,3 @@ void cFont::Text(float x, float y, float z, const char* text) {
 }
 
 }  // namespace Vyk::Render
-
-void TextureMan::Init(assman::cAssetRegistry* registry, const char* missingTextureName) {
-    mRegistry = registry;
-    mMissingTextureAssetID = missingTextureName ? assman::cAssetID(missingTextureName) : assman::cAssetID(0);
-}

@@ -1,11 +1,14 @@
 #pragma once
 // The records trick scoring writes into a skater's physics output: a trick being scored, the
-// summary of one air, and the per-bone damage of a bail. The scorer's parts fill them; here they
-// are declared with their reset states.
+// summary of one air, and the per-bone damage of a bail. The scorer's parts fill them.
 
 #include <cstdint>
 
 #include "vykscore/TrickScoringSettings.h"
+
+namespace Vyk::Physics {
+class PhysOut;
+}
 
 namespace Vyk::Score {
 
@@ -15,6 +18,20 @@ public:
     Scorable() { Reset(); }
     void Reset();  // settings invalid, numbers and flags 0
     bool IsValid() const { return mTrickScoringSettings.IsValid(); }
+    EScorableID GetScorableID() const { return mTrickScoringSettings.GetScorableID(); }
+
+    // Starts the trick named `name` at `startTick`; its minimum time is extraMinTime plus the
+    // trick's own. An unknown trick is invalid and earns nothing.
+    void Init(const char* name, float pointScalar, const Physics::PhysOut* physOut, uint32_t startTick,
+              float extraMinTime);
+    bool IsReadyToBeAnnounced(uint32_t tick) const;  // valid, unannounced, lasted its minimum
+    float CalculateBaseScore() const;                // base x scalar, x the tap factor for a tap trick
+    void AwardBaseScore() { mScore += CalculateBaseScore(); }
+    void AwardExtraPoints(float rateUnits) { mScore += rateUnits * mPointRateScalar; }
+    void AnnounceEnding();  // a trick whose beginning never came is a tap trick: paid here
+
+    // Whole ticks in 60 x seconds: 0 for a negative or non-finite time, saturated when huge.
+    static uint32_t MinTimeInTicks(float seconds);
 
     TrickScoringSettings mTrickScoringSettings;
     float mPointRateScalar;  // points per unit of a collector's rate graphs

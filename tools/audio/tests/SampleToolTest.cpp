@@ -51,6 +51,11 @@ TEST(SampleTool, WritesEachPlayTypeAndChecksTheFile) {
         {{"--play-type", "headtail", "--head", "3000"}, 2, false},
         {{"--codec", "xas1", "--format", "0"}, 0, false, kCodecXas1},
         {{"--codec", "xas1", "--format", "1", "--loop", "1280"}, 0, true, kCodecXas1},
+        {{"--codec", "ql31"}, 0, false, kCodecQl31},
+        {{"--codec", "l32p", "--play-type", "stream", "--format", "0"}, 1, false, kCodecL32P},
+        {{"--codec", "L32S", "--chunk", "1152"}, 0, false, kCodecL32S},
+        {{"--codec", "gcadpcm"}, 0, false, kCodecGcAdpcm},
+        {{"--codec", "gcadpcm", "--loop", "1400"}, 0, true, kCodecGcAdpcm},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"write", "--codec", "p6b0"};
@@ -87,6 +92,8 @@ TEST(SampleTool, WritesEachPlayTypeAndChecksTheFile) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(Tool({"write", "--codec", "p6l0", in, out}), 2) << "no sample-file codec id";
     EXPECT_EQ(Tool({"write", "--codec", "p6b0", "--loop", "9000", in, out}), 1) << "loop past the end";
+    EXPECT_EQ(Tool({"write", "--codec", "ql31", "--loop", "100", in, out}), 1) << "no layer-3 loops";
+    EXPECT_EQ(Tool({"write", "--codec", "gcadpcm", "--play-type", "stream", in, out}), 2) << "memory only";
     ::testing::internal::GetCapturedStderr();
     std::remove(in.c_str());
     std::remove(out.c_str());

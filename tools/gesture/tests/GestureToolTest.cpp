@@ -25,7 +25,7 @@ std::vector<Shape> Shapes() {
 
 TEST(GestureShapes, TheThirtyClassesInIdOrder) {
     const std::vector<Shape> shapes = Shapes();
-    ASSERT_EQ(shapes.size(), size_t(Vyk::Input::Buttonless_num_moves));
+    ASSERT_EQ(shapes.size(), size_t(Buttonless_NumClasses));
     for (size_t i = 0; i < shapes.size(); ++i) EXPECT_EQ(shapes[i].name, Vyk::Input::kButtonlessNames[i]);
     ASSERT_EQ(shapes[15].phases.size(), 3u);  // OllieFlipLeft180Right: pop up, roll left, one lobe right
     EXPECT_EQ(shapes[15].phases[0].kind, Phase::kPitch);

@@ -169,6 +169,31 @@ inline BufferStatus RunPass(System* system, Mixer* mixer) {
     return status;
 }
 
+// The engine at 32 kHz with the standard plug-ins registered: their defaults take the slot form
+// only when registered, so plug-ins built from unregistered descriptors would read zeros.
+inline void UseStandardPlugIns(System* system) {
+    system->SetSampleRate(32000.0f);
+    system->Lock();
+    system->RegisterStandardRunTime();
+    system->Unlock();
+}
+
+// Builds a voice under the system lock (its creation runs in the next pass); null when refused.
+inline Voice* MakeVoice(System* system, uint8_t stage, uint8_t n, const PlugInConfig1* configs) {
+    system->Lock();
+    Voice* v = Voice::CreateInstanceBody(system, stage, n, configs);
+    system->Unlock();
+    return v;
+}
+
+// Queues the voice's release and runs the pass that performs it.
+inline void ReleaseVoice(System* system, Mixer* mixer, Voice* voice) {
+    system->Lock();
+    voice->Release();
+    system->Unlock();
+    RunPass(system, mixer);
+}
+
 // An engine with every decoder registered, and a planar output buffer of channels × samples
 // filled with -7 (a value no decoder writes) before each test.
 class DecoderTestBase : public ::testing::Test {

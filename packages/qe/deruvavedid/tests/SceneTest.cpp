@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "AudioTestSupport.h"
 #include "platform/ax/AX.h"
 #include "platform/ax/AXHost.h"
@@ -24,7 +26,11 @@
 #include "zt/audio/core/plugins/ChannelRatePlugIns.h"
 #include "zt/audio/core/plugins/Dac.h"
 #include "zt/audio/core/plugins/GainPlugIns.h"
+#include "platform/os/OSMemory.h"
+#include "zt/audio/core/plugins/HwPlayer.h"
 #include "zt/audio/core/plugins/Iir2PlugIns.h"
+#include "zt/audio/core/plugins/PanPlugIns.h"
+#include "zt/audio/core/plugins/ReverbPlugIns.h"
 #include "zt/audio/core/plugins/RoutingPlugIns.h"
 #include "zt/audio/core/plugins/SndPlayer1.h"
 
@@ -224,9 +230,14 @@ bool SoxStat(const std::string& path, const char* what, double* value) {
 }
 double Db(double a, double b) { return 20 * std::log10(a / b); }
 
+// A WAV path of this process: test binaries of other builds on the machine share the folder.
+std::string TempWav(const char* name) {
+    return ::testing::TempDir() + "/" + name + "-" + std::to_string(::getpid()) + ".wav";
+}
+
 TEST(Scene, AScriptedSceneIsHeardAsScriptedAndTheSameTwice) {
-    const std::string first = ::testing::TempDir() + "/scene-1.wav";
-    const std::string second = ::testing::TempDir() + "/scene-2.wav";
+    const std::string first = TempWav("scene-1");
+    const std::string second = TempWav("scene-2");
     std::vector<uint8_t> bytes, again;
     const std::vector<int16_t> lt = RunScene(first, &bytes);
     ASSERT_GT(lt.size(), At(2.8));
@@ -296,6 +307,195 @@ TEST(Scene, AScriptedSceneIsHeardAsScriptedAndTheSameTwice) {
     uint64_t fnv = 1469598103934665603ull;
     for (uint8_t byte : bytes) fnv = (fnv ^ byte) * 1099511628211ull;
     std::printf("scene WAV: %zu bytes, FNV-1a %016llx\n", bytes.size(), static_cast<unsigned long long>(fnv));
+    std::remove(first.c_str());
+    std::remove(second.c_str());
+}
+
+// The scene grows: software voices panned by Pan2D1, a hardware voice panned by HwPan2D whose
+// bus-A send comes back through HwFxReturn into ReverbModel1.
+
+std::vector<uint8_t> Tone32k(double hz, uint32_t frames) {
+    writer::SampleSource s;
+    s.sampleRate = 32000;
+    for (uint32_t k = 0; k < frames; ++k) s.interleaved.push_back(float(0.8 * std::sin(2 * std::numbers::pi * hz * k / 32000.0)));
+    writer::SampleHeaderDesc h;
+    h.loop = true;
+    return writer::WriteSample(h, s, 4096).memory;
+}
+
+// 1 kHz at 22050 Hz in the DSP's ADPCM, 100 periods a loop; in console memory, where AX reads.
+const uint8_t* HardwareTone() {
+    static const uint8_t* placed = [] {
+        writer::SampleSource s;
+        s.sampleRate = 22050;
+        for (uint32_t k = 0; k < 2205; ++k) s.interleaved.push_back(float(0.5 * std::sin(2 * std::numbers::pi * 1000.0 * k / 22050.0)));
+        writer::SampleHeaderDesc h;
+        h.codec = writer::kCodecGcAdpcm;
+        h.loop = true;
+        const std::vector<uint8_t> bytes = writer::WriteSample(h, s, 0).memory;
+        EXPECT_EQ(ValidateSampleFile(bytes.data(), uint32_t(bytes.size())), SampleFileCheck::kOk);
+        auto* p = static_cast<uint8_t*>(OSAllocFromMEM2ArenaLo(uint32_t(bytes.size()), 32));
+        std::memcpy(p, bytes.data(), bytes.size());
+        return p;
+    }();
+    return placed;
+}
+
+// Frames of the script (96 samples each) and the times they stand for.
+enum : int {
+    kPlayFront = 33,    // 0.1 s: 500 Hz, front left
+    kStopFront = 166,   // 0.5 s
+    kPlayRear = 200,    // 0.6 s: 1 kHz, behind
+    kStopRear = 333,    // 1.0 s
+    kPlayHw = 366,      // 1.1 s: the hardware voice, front left
+    kPanHwRight = 500,  // 1.5 s
+    kWetHw = 633,       // 1.9 s: its bus-A send up
+    kStopHw = 733,      // 2.2 s
+    kSceneEnd = 1333,   // 4.0 s
+};
+
+struct StereoTrack {
+    std::vector<int16_t> lt, rt;
+};
+
+StereoTrack RunPannedScene(const std::string& path, std::vector<uint8_t>* bytes) {
+    const std::vector<uint8_t> front = Tone32k(500.0, 3200), rear = Tone32k(1000.0, 3200);
+    const uint8_t* hwTone = HardwareTone();
+    Scene s;
+    s.Locked([&] { s.system->GetPlugInRegistry()->RegisterPlugInRunTime(ReverbModel1::GetPlugInDescRunTime()); });
+    Voice* master = s.MakeMaster();
+    auto softVoice = [&](float angle) {
+        Param requests[1];
+        requests[0].SetFloat(1.0f);
+        const PlugInConfig1 configs[3] = {{requests, SndPlayer1::GetPlugInDescRunTime(), 1},
+                                          {nullptr, Pan2D1::GetPlugInDescRunTime(), 4},
+                                          {nullptr, Send::GetPlugInDescRunTime(), 4}};
+        Voice* v = s.Create(0, 3, configs);
+        if (v) v->GetPlugIn(1)->mpAttribute[Pan2D1::kAngle].SetFloat(angle);
+        return v;
+    };
+    Voice* a = softVoice(-45.0f);
+    Voice* b = softVoice(180.0f);
+    Param one[1];
+    one[0].SetFloat(1.0f);
+    const PlugInConfig1 hwConfigs[2] = {{one, HwPlayer::GetPlugInDescRunTime(), 1}, {nullptr, HwPan2D::GetPlugInDescRunTime(), 4}};
+    Voice* hw = s.Create(0, 2, hwConfigs);
+    Param bus[1];
+    bus[0].SetFloat(0.0f);  // bus A, left
+    const PlugInConfig1 fxConfigs[3] = {{bus, HwFxReturn::GetPlugInDescRunTime(), 1},
+                                        {nullptr, ReverbModel1::GetPlugInDescRunTime(), 2},
+                                        {nullptr, Send::GetPlugInDescRunTime(), 2}};
+    Voice* fx = s.Create(0, 3, fxConfigs);
+    if (!master || !a || !b || !hw || !fx) return {};
+    EXPECT_TRUE(platform::ax::StartAudioDump(path));
+    auto connect = [&](Voice* v, uint32_t send) {
+        Param p[1];
+        p[0].SetPString("Master");
+        v->GetPlugIn(send)->Event1(1, p);
+    };
+    auto play = [&](Voice* v, const std::vector<uint8_t>& sample) {
+        Param p[7];
+        SndPlayer1::SetPlayParams(p, sample.data());
+        v->GetPlugIn(0)->EventEvent(0, p);
+    };
+    const std::vector<Step> script = {
+        {2, [&] { s.Locked([&] { static_cast<Dac*>(master->GetPlugIn(2))->EventEvent(3, nullptr); }); }},
+        {4, [&] { s.Locked([&] { connect(a, 2), connect(b, 2), connect(fx, 2); }); }},
+        {4, [&] { s.Locked([&] { fx->GetPlugIn(1)->SetAttribute(0, 1.0f); }); }},  // a one-second reverb
+        {kPlayFront, [&] { s.Locked([&] { play(a, front); }); }},
+        {kStopFront, [&] { s.Locked([&] { a->Release(); }); }},
+        {kPlayRear, [&] { s.Locked([&] { play(b, rear); }); }},
+        {kStopRear, [&] { s.Locked([&] { b->Release(); }); }},
+        {kPlayHw, [&] {
+             s.Locked([&] {
+                 hw->GetPlugIn(1)->SetAttribute(HwPan2D::kAngle, -45.0f);
+                 Param p[3];
+                 p[0].SetPointer(hwTone);
+                 p[1].SetFloat(0.0f);
+                 hw->GetPlugIn(0)->EventEvent(0, p);
+             });
+         }},
+        {kPanHwRight, [&] { s.Locked([&] { hw->GetPlugIn(1)->SetAttribute(HwPan2D::kAngle, 45.0f); }); }},
+        {kWetHw, [&] { s.Locked([&] { hw->GetPlugIn(0)->SetAttribute(4, 0.5f); }); }},
+        {kStopHw, [&] { s.Locked([&] { hw->GetPlugIn(0)->EventEvent(1, nullptr); }); }},
+    };
+    int frame = 0;
+    for (const Step& step : script) {
+        Scene::Frames(step.frame - frame);
+        frame = step.frame;
+        step.call();
+    }
+    Scene::Frames(kSceneEnd - frame);
+    s.Locked([&] { hw->Release(), fx->Release(), master->Release(); });
+    for (int i = 0; i < 40 && AXIsInit(); ++i) Scene::Frames(1);
+    EXPECT_FALSE(AXIsInit());
+    platform::ax::StopAudioDump();
+    corvalo::tools::ReadHostFile(path, *bytes);
+    StereoTrack t;
+    for (size_t i = 44; i + 4 <= bytes->size(); i += 4) {
+        t.lt.push_back(int16_t(uint16_t((*bytes)[i] | (*bytes)[i + 1] << 8)));
+        t.rt.push_back(int16_t(uint16_t((*bytes)[i + 2] | (*bytes)[i + 3] << 8)));
+    }
+    return t;
+}
+
+double Correlation(const std::vector<int16_t>& x, const std::vector<int16_t>& y, size_t from, size_t n) {
+    double xy = 0, xx = 0, yy = 0;
+    for (size_t i = from; i < from + n; ++i) {
+        xy += double(x[i]) * y[i];
+        xx += double(x[i]) * x[i];
+        yy += double(y[i]) * y[i];
+    }
+    return xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0.0;
+}
+
+TEST(Scene, PannedSoftwareAndHardwareVoicesAndTheReverbTail) {
+    const std::string first = TempWav("panned-1");
+    const std::string second = TempWav("panned-2");
+    std::vector<uint8_t> bytes, again;
+    const StereoTrack t = RunPannedScene(first, &bytes);
+    ASSERT_GT(t.lt.size(), At(3.9));
+    auto F = [](int frame) { return frame * 96 / kRate; };
+    const size_t window = 3200;  // 0.1 s: whole periods of 500 Hz and 1 kHz
+
+    // Front left: Lt only (L − Ls with nothing behind), at the sample's 0.8.
+    const double front = 0.8 * 32767;
+    EXPECT_NEAR(Db(Amplitude(t.lt, At(F(kPlayFront) + 0.15), window, 500), front), 0.0, 0.3);
+    EXPECT_LT(Amplitude(t.rt, At(F(kPlayFront) + 0.15), window, 500), front * 0.01);
+
+    // Behind: both surrounds at 0.707, each spread over both surround outputs (0.87 and 0.492)
+    // by the output's fold, then matrixed into Lt and Rt in opposite phase.
+    const size_t rearAt = At(F(kPlayRear) + 0.15);
+    const double rearLevel = front * 0.70710678 * (0.87 + 0.492);
+    EXPECT_NEAR(Db(Amplitude(t.lt, rearAt, window, 1000), rearLevel), 0.0, 0.3);
+    EXPECT_NEAR(Db(Amplitude(t.rt, rearAt, window, 1000), rearLevel), 0.0, 0.3);
+    EXPECT_LT(Correlation(t.lt, t.rt, rearAt, window), -0.999);
+
+    // The hardware voice: 1 kHz at its 0.5 on the left, then on the right, seamless at its loop
+    // (2205 samples, 3200 at the output).
+    const double hw = 0.5 * 32767;
+    const size_t leftAt = At(F(kPlayHw) + 0.15), rightAt = At(F(kPanHwRight) + 0.15);
+    EXPECT_NEAR(Db(Amplitude(t.lt, leftAt, window, 1000), hw), 0.0, 0.3);
+    EXPECT_LT(Amplitude(t.rt, leftAt, window, 1000), hw * 0.01);
+    EXPECT_NEAR(Db(Amplitude(t.rt, rightAt, window, 1000), hw), 0.0, 0.3);
+    EXPECT_LT(Amplitude(t.lt, rightAt, window, 1000), hw * 0.01);
+    double largest = 0;
+    for (size_t i = leftAt; i < leftAt + 4 * window; ++i) largest = std::max(largest, std::fabs(double(t.lt[i]) - t.lt[i - 1]));
+    EXPECT_LE(largest, hw * 2 * std::numbers::pi * 1000 / kRate * 1.05 + 40) << "no step at the loop seams";
+
+    // The reverb of the bus-A send goes on after the dry sound stops, then falls to exact zeros.
+    const double stop = F(kStopHw);
+    EXPECT_GT(Rms(t.lt, At(stop + 0.1), window), 20.0) << "the tail";
+    size_t last = t.lt.size();
+    while (last > 0 && t.lt[last - 1] == 0 && t.rt[last - 1] == 0) --last;
+    EXPECT_LT(last, At(stop + 1.3)) << "exact zeros from 1.3 s after the stop to the end (1.8 s)";
+    EXPECT_GT(last, At(stop + 0.2));
+
+    RunPannedScene(second, &again);
+    size_t differ = 0;
+    while (differ < std::min(again.size(), bytes.size()) && again[differ] == bytes[differ]) ++differ;
+    EXPECT_EQ(again, bytes) << "a second run gives the same bytes; the first difference at "
+                            << double(differ < 44 ? 0 : differ - 44) / 4 / kRate << " s";
     std::remove(first.c_str());
     std::remove(second.c_str());
 }

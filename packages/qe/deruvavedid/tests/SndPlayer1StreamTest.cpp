@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "Layer3TestSupport.h"
 #include "SndPlayer1TestSupport.h"
 #include "tests/support/TestDisc.h"
 #include "tests/support/TestPlatform.h"
@@ -24,8 +26,19 @@ struct Fixture {
     std::string name;
 };
 struct Disc {
-    Fixture plain0, plain1, looped, headTail, headTailLoopInTail, headTailLoopInHead, shortFile;
+    Fixture plain0, plain1, looped, headTail, headTailLoopInTail, headTailLoopInHead, shortFile, layer3;
 };
+
+// A stereo tone mix in layer 3 ("QL31"), streamed.
+writer::SampleSource Layer3Tones() {
+    writer::SampleSource s;
+    s.channels = 2;
+    for (uint32_t k = 0; k < 8000; ++k)
+        for (uint32_t c = 0; c < 2; ++c)
+            s.interleaved.push_back(float(0.4 * std::sin(2 * M_PI * 500.0 * k / 32000 + 1.0 + c) +
+                                          0.2 * std::sin(2 * M_PI * 2100.0 * k / 32000)));
+    return s;
+}
 
 Fixture Put(const char* name, writer::SampleHeaderDesc h, const writer::SampleSource& source, uint32_t chunk,
             size_t cutTo = 0) {
@@ -61,6 +74,10 @@ const Disc& TheDisc() {
         // Cut in the middle of the fourth chunk (each 8 + 2 x 500 bytes, after the 12-byte 'H' chunk).
         h.loop = false;
         d.shortFile = Put("short.snd", h, Ramp(1, 3000), 500, 12 + 3 * 1008 + 300);
+        writer::SampleHeaderDesc l3;
+        l3.playType = 1;
+        l3.codec = writer::kCodecQl31;
+        d.layer3 = Put("layer3.snd", l3, Layer3Tones(), 2304);
         EXPECT_TRUE(corvalo::test::MountTestDisc("sndstream", false));
         return d;
     }();
@@ -367,6 +384,31 @@ TEST_F(SndPlayer1StreamTest, APoolReleasedWhilePlayingEndsTheRequests) {
     pool = nullptr;
     EXPECT_TRUE(Over(handle));
     Passes(2);  // nothing of the pool is read again (the sanitizer build would see it)
+}
+
+// A layer-3 sample ("QL31") streams in chunks of whole granule groups and plays in time with its
+// source from the pass it starts in.
+TEST_F(SndPlayer1StreamTest, Layer3SamplesStreamInTimeWithTheSource) {
+    const Fixture& f = TheDisc().layer3;
+    ASSERT_FALSE(f.file.stream.empty());
+    MakeVoice(2);
+    const float handle = PlayStream(f);
+    Passes(40);
+    const auto& out = recorder()->channels;
+    ASSERT_EQ(out.size(), 2u);
+    // Channel 0 starts at sin(1) x 0.4: the first pass with sound is where the sample starts.
+    uint32_t start = 0;
+    while (start < out[0].size() && std::abs(out[0][start]) < 1e-3f) ++start;
+    start = start / 256 * 256;
+    ASSERT_LE(start, 512u);
+    const writer::SampleSource source = Layer3Tones();
+    for (uint32_t c = 0; c < 2; ++c) {
+        std::vector<float> want(8000);
+        for (uint32_t k = 0; k < 8000; ++k) want[k] = source.interleaved[2 * k + c];
+        ASSERT_GE(out[c].size(), start + 8000);
+        EXPECT_GE(Snr(out[c], start + 100, want, 100, 7800), 20.0);
+    }
+    EXPECT_TRUE(Over(handle));
 }
 
 }  // namespace

@@ -187,7 +187,7 @@ TEST_F(SndPlayer1Test, ChecksOfSampleFiles) {
         {"rate 0", header([](auto& d) { d.sampleRate = 0; }), SampleFileCheck::kNoChannels},
         {"play type 3", header([](auto& d) { d.playType = 3; }), SampleFileCheck::kBadPlayType},
         {"codec 0", header([](auto& d) { d.codec = 0; }), SampleFileCheck::kNoDecoder},
-        {"codec 8", header([](auto& d) { d.codec = 8; }), SampleFileCheck::kNoDecoder},
+        {"codec 8 over chunks, not a data block", header([](auto& d) { d.codec = 8; }), SampleFileCheck::kBadAdpcmBlock},
         {"count beyond the chunks", header([](auto& d) { d.numSamples = 101; }), SampleFileCheck::kCountMismatch},
         {"chunk smaller than its header", with([&](auto& b) { b[headerSize + 3] = 6; }), SampleFileCheck::kBadChunk},
         {"chunk past the data", with([&](auto& b) { b[headerSize + 2] = 0x7F; }), SampleFileCheck::kBadChunk},

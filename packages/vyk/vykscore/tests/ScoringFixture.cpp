@@ -8,7 +8,9 @@
 #include "AttribSys/runtime/Vault.h"
 #include "code/main/vykattribsys/AttribSys.h"
 #include "code/main/vykattribsys/tests/VaultDisc.h"
+#include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
+#include "scaffold/GlobalAttributeCollection.h"
 #include "tools/scoring/TrickTable.h"
 #include "tools/vault/VaultFile.h"
 
@@ -44,6 +46,30 @@ FixtureVault::~FixtureVault() {
 }
 
 FixtureVault* TrickFixtureTest::sVault = nullptr;
+FixtureVault* ScorerFixtureTest::sVault = nullptr;
+
+void ScorerFixtureTest::OpenVault(const std::string& sources, const std::string& folder) {
+    sVault = new FixtureVault(sources, folder);
+    dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Create(dizov::kMemCategory_System);
+}
+
+void ScorerFixtureTest::TearDownTestSuite() {
+    dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Destroy();
+    delete sVault;
+    sVault = nullptr;
+}
+
+void ScorerFixtureTest::SetUp() {
+    ASSERT_NE(sVault, nullptr);
+    ASSERT_TRUE(sVault->Loaded());
+    mDatabase = std::make_unique<Vyk::Score::TrickDatabase>();
+    mDatabase->ConstructFromAttribSys();
+    mPhysOut = std::make_unique<Vyk::Physics::PhysOut>();
+    ASSERT_NE(mPhysOut->mScoring2, nullptr);
+    mMetrics = std::make_unique<Vyk::Score::GlobalMetrics>(mPhysOut.get());
+    mHolder = std::make_unique<Vyk::Score::ScoreHolder>(mPhysOut.get(), mMetrics.get());
+    ASSERT_NE(mHolder->mSequence, nullptr);
+}
 
 std::string FixtureTrickSources() { return corvalo::tools::scoring::TrickSources(corvalo::tools::scoring::FixtureTricks()); }
 

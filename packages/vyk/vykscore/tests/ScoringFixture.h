@@ -7,6 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "physout/PhysOut.h"
+#include "vykscore/GlobalMetrics.h"
+#include "vykscore/ScoreHolder.h"
 #include "vykscore/TrickDatabase.h"
 
 namespace Attrib { class Vault; }
@@ -45,6 +48,21 @@ protected:
 
     static FixtureVault* sVault;
     std::unique_ptr<Vyk::Score::TrickDatabase> mDatabase;
+};
+
+// A suite over one vault of tricks and tuning, bound through the global tuning collection as the
+// game binds it; each case gets a built database, a record, global metrics and a score holder.
+class ScorerFixtureTest : public ::testing::Test {
+protected:
+    static void OpenVault(const std::string& sources, const std::string& folder);  // from SetUpTestSuite
+    static void TearDownTestSuite();
+    void SetUp() override;
+
+    static FixtureVault* sVault;
+    std::unique_ptr<Vyk::Score::TrickDatabase> mDatabase;
+    std::unique_ptr<Vyk::Physics::PhysOut> mPhysOut;
+    std::unique_ptr<Vyk::Score::GlobalMetrics> mMetrics;
+    std::unique_ptr<Vyk::Score::ScoreHolder> mHolder;
 };
 
 }  // namespace scoring_test

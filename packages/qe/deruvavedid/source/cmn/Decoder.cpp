@@ -6,6 +6,7 @@
 
 #include "zt/audio/core/Mixer.h"
 #include "zt/audio/core/System.h"
+#include "zt/audio/core/decoders/Layer3Decoders.h"
 #include "zt/audio/core/decoders/PcmDecoders.h"
 #include "zt/audio/core/decoders/XasDecoders.h"
 
@@ -17,6 +18,8 @@ constexpr uint32_t AlignUp(uint32_t n, uint32_t alignment) { return (n + alignme
 
 // Built-in decoders in registration order; the layer-3 rows join as their codecs are built.
 DecoderDesc* const kBuiltInDecoders[] = {
+    &QeLayer31Dec::sDecoderDesc,  &QeLayer32PcmDec::sDecoderDesc, &QeLayer32SpikeDec::sDecoderDesc,
+    &QeLayer3Dec::sDecoderDesc,   &Layer3Dec::sDecoderDesc,
     &Pcm16BigDec::sDecoderDesc,   &Pcm16LittleDec::sDecoderDesc, &Pcm24BigDec::sDecoderDesc,
     &Pcm24LittleDec::sDecoderDesc, &Pcm8SignedDec::sDecoderDesc, &Pcm8UnsignedDec::sDecoderDesc,
     &XasDec::sDecoderDesc,         &Xas1Dec::sDecoderDesc,       &PcmFloatNativeDec::sDecoderDesc,
@@ -38,13 +41,13 @@ SampleBuffer* Decoder::BlockBuffer() const {
 }
 
 int32_t Decoder::Feed(const void* src, int32_t numSamples, uint8_t feedType, int32_t decoderSkip, const void* seekData,
-                      uint8_t seekDataVersion, int32_t numBytes) {
+                      uint8_t seekDataVersion, int32_t numBytes, int32_t seekDataBytes) {
     // A slot frees only when its count is reached exactly, so the count must be positive and the
     // skip must leave at least one sample to deliver.
     if (numSamples <= 0 || decoderSkip < 0 || decoderSkip >= numSamples) return kFeedRefused;
     RequestDesc& slot = Requests()[mFeedSlot];
     if (slot.numSamples != 0) return kFeedRefused;
-    slot = RequestDesc{src, seekData, decoderSkip, numSamples, numBytes, feedType, seekDataVersion};
+    slot = RequestDesc{src, seekData, decoderSkip, numSamples, numBytes, feedType, seekDataVersion, seekDataBytes};
     const uint8_t index = mFeedSlot;
     FeedEvent(index);
     if (mFeedSlot == mDecodeSlot) mDecodeSlotSamplesDecoded = decoderSkip;

@@ -190,19 +190,30 @@ bool DelayLine::ApplyFilter(uint32_t n, const float* src, float* dst, uint32_t s
     const uint32_t reads = n + mMaxReadSize - 1;
     if (LocalBufferSizeFor(n) > mLocalBufferSize || reads > mSize) return false;
     const uint32_t delay = std::min(mCurrDelaySamples, mSize);
-    // Delayed samples older than anything written since the reset are silence.
-    const uint32_t unwritten = mWrittenSamples < mSize && delay > mWrittenSamples ? std::min(delay - mWrittenSamples, reads) : 0;
+    // A delay shorter than the block feeds back samples of the block itself: the block runs in
+    // pieces short enough that every delayed sample a piece reads was written before it.
+    const uint32_t lookBack = std::max<uint32_t>(std::min(mpFilter->mReadLength, mMaxReadSize), 1) - 1;
+    const uint32_t piece = delay > lookBack ? std::min(n, delay - lookBack) : 1;
     for (uint32_t c = 0; c < mChannels; ++c) {
         float* ring = mpBuffer + size_t(c) * mSize;
-        float* local = mpLocalBuffer;
-        const uint32_t first = (mZeroIndex + mSize - delay) % mSize;
-        for (uint32_t i = 0; i < reads; ++i) local[i] = ring[(first + i) % mSize];
-        std::fill(local, local + unwritten, 0.0f);
-        LocationParams at{src + size_t(c) * stride, local, nullptr, nullptr, local + AlignUp32(reads),
-                          dst + size_t(c) * stride};
-        float* zero = at.pDelayZero;
-        mpFilter->mpApplyFunc(mpFilter, n, mode, c, &at);
-        for (uint32_t i = 0; i < n; ++i) ring[(mZeroIndex + i) % mSize] = zero[i];
+        uint32_t zeroIndex = mZeroIndex, written = mWrittenSamples;
+        for (uint32_t done = 0, length = 0; done < n; done += length) {
+            length = std::min(piece, n - done);
+            const uint32_t pieceReads = length + mMaxReadSize - 1;
+            float* local = mpLocalBuffer;
+            const uint32_t first = (zeroIndex + mSize - delay) % mSize;
+            for (uint32_t i = 0; i < pieceReads; ++i) local[i] = ring[(first + i) % mSize];
+            // Delayed samples older than anything written since the reset are silence.
+            const uint32_t unwritten = written < mSize && delay > written ? std::min(delay - written, pieceReads) : 0;
+            std::fill(local, local + unwritten, 0.0f);
+            LocationParams at{src + size_t(c) * stride + done, local, nullptr, nullptr, local + AlignUp32(reads),
+                              dst + size_t(c) * stride + done};
+            float* zero = at.pDelayZero;
+            mpFilter->mpApplyFunc(mpFilter, length, mode, c, &at);
+            for (uint32_t i = 0; i < length; ++i) ring[(zeroIndex + i) % mSize] = zero[i];
+            zeroIndex = (zeroIndex + length) % mSize;
+            written = std::min(written + length, mSize);
+        }
     }
     mZeroIndex = (mZeroIndex + n) % mSize;
     mWrittenSamples = std::min(mWrittenSamples + n, mSize);

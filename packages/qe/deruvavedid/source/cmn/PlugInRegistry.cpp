@@ -7,7 +7,10 @@
 #include "zt/audio/core/plugins/ChannelRatePlugIns.h"
 #include "zt/audio/core/plugins/Dac.h"
 #include "zt/audio/core/plugins/GainPlugIns.h"
+#include "zt/audio/core/plugins/HwPlayer.h"
 #include "zt/audio/core/plugins/Iir2PlugIns.h"
+#include "zt/audio/core/plugins/PanPlugIns.h"
+#include "zt/audio/core/plugins/ReverbPlugIns.h"
 #include "zt/audio/core/plugins/RoutingPlugIns.h"
 #include "zt/audio/core/plugins/SndPlayer1.h"
 
@@ -18,8 +21,10 @@ namespace {
 // Standard plug-ins in registration order; rows join as their plug-ins are built.
 PlugInDescRunTime* const kStandardPlugIns[] = {
     Dac::GetPlugInDescRunTime(),       Gain::GetPlugInDescRunTime(),     HighPassIir2::GetPlugInDescRunTime(),
-    LowPassIir2::GetPlugInDescRunTime(), Rechannel::GetPlugInDescRunTime(), Resample::GetPlugInDescRunTime(),
-    Send::GetPlugInDescRunTime(),      SndPlayer1::GetPlugInDescRunTime(), SubMix::GetPlugInDescRunTime(),
+    LowPassIir2::GetPlugInDescRunTime(), Pan2D1::GetPlugInDescRunTime(),  Rechannel::GetPlugInDescRunTime(),
+    Resample::GetPlugInDescRunTime(),  Send::GetPlugInDescRunTime(),     SndPlayer1::GetPlugInDescRunTime(),
+    SubMix::GetPlugInDescRunTime(),    HwFxReturn::GetPlugInDescRunTime(), HwPan2D::GetPlugInDescRunTime(),
+    HwPlayer::GetPlugInDescRunTime(),
 };
 
 PlugInDescRunTime* DescOf(ListNode* node) {

@@ -77,6 +77,7 @@ bool PackedTableReader::UnpackNextRow(int32_t* values) {
 void SeekTableParser::ClearChunkResults() {
     mpHeaderData = nullptr;
     mpSeekData = nullptr;
+    mSeekDataSize = 0;
     mStreamSkip = mDecoderSkip = mPlayerSkip = 0;
     mChunkOffset = 0;
     mSeekDataVersion = 0;
@@ -133,6 +134,7 @@ bool SeekTableParser::Parse(const void* table, uint32_t size, int32_t position) 
         if ((s <= target && target < s + samples) || isNewFeed == 1) {
             if (seekDataSize != 0 && (seekData == 0 || seekData + d + seekDataSize > size)) break;
             mpSeekData = seekDataSize != 0 ? bytes + seekData + d : nullptr;
+            mSeekDataSize = seekDataSize;
             mStreamSkip = int32_t(s);
             mPlayerSkip = int32_t(std::min<int64_t>(mLatency, position - s));
             mDecoderSkip = int32_t(position - mPlayerSkip - s);

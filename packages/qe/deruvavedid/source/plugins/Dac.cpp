@@ -125,14 +125,22 @@ bool Dac::CreateInstance(void* memory, const Param*) {
     dac->mWiiDacInfo = reinterpret_cast<WiiDacInfo*>(bytes + kInfoOffset);
     dac->ResetRings();
 
-    AIInit(nullptr);
-    AXInit();
-    AXSetCompressor(0);
-    dac->mCreationSteps |= kStepHardware;
-    dac->mpAttribute[0].SetFloat(float(MODE_PROLOGIC2));
-    AXSetMode(AX_MODE_DPL2);
-
     OSInitThreadQueue(&dac->mWiiDacInfo->threadQueue);
+    AIInit(nullptr);
+    {
+        // The DMA's start raises the first frame at once. With interrupts off until the callbacks
+        // are in place that frame always finds them, so the frames they count (the hardware
+        // layer's timers, the effect rings) do not depend on how soon the host runs it.
+        InterruptsOff off;
+        AXInit();
+        AXSetCompressor(0);
+        dac->mCreationSteps |= kStepHardware;
+        dac->mpAttribute[0].SetFloat(float(MODE_PROLOGIC2));
+        AXSetMode(AX_MODE_DPL2);
+        AXRegisterAuxCallback(AX_AUX_B, &WiiAuxBCallback, dac);
+        AXRegisterAuxCallback(AX_AUX_A, &WiiAuxACallback, dac);
+        dac->mCreationSteps |= kStepCallbacks;
+    }
     sProcessingMode = PROCESSINGMODE_STOPPED;
     sOldProcessingMode = PROCESSINGMODE_STOPPED;
     ++sThreadGeneration;
@@ -153,10 +161,6 @@ bool Dac::CreateInstance(void* memory, const Param*) {
     dac->mCreationSteps |= kStepThread;
     dac->mThread.SetPriority(system->mThreadPriority);
     system->SetDeRuvavEdidThreadId(&id);
-
-    AXRegisterAuxCallback(AX_AUX_B, &WiiAuxBCallback, dac);
-    AXRegisterAuxCallback(AX_AUX_A, &WiiAuxACallback, dac);
-    dac->mCreationSteps |= kStepCallbacks;
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "zt/audio/core/StreamPool.h"
 #include "zt/audio/core/System.h"
 #include "zt/audio/core/Voice.h"
+#include "zt/audio/core/plugins/HwPlayer.h"
 #include "ztfilesystem/Stream.h"
 
 namespace zt::audio::core {
@@ -30,6 +31,7 @@ struct SndPlayer1::Request {
     const uint8_t* pNextChunk;
     const uint8_t* pLoopStartChunk;
     const void* pSeekData;
+    int32_t seekDataBytes;
     uint8_t seekDataVersion;
     uint8_t state;
     uint8_t numChannels;
@@ -228,7 +230,8 @@ struct StartTimeCommand {
 
 constexpr const char* kCheckNames[] = {"ok", "truncated header", "unknown format version", "no channels or rate 0",
                                        "play type 3", "codec without a decoder", "chunk outside the data",
-                                       "chunk samples differ from the header's count"};
+                                       "chunk samples differ from the header's count",
+                                       "ADPCM data block outside the sample"};
 
 }  // namespace
 
@@ -292,6 +295,14 @@ SampleFileCheck ValidateSampleFile(const void* data, uint32_t size) {
     if (h.formatVersion > 1) return SampleFileCheck::kBadFormat;
     if (h.numChannels == 0 || h.sampleRate == 0) return SampleFileCheck::kNoChannels;
     if (h.playType == 3) return SampleFileCheck::kBadPlayType;
+    if (h.codec == SNDPLAYER_CODEC_GCADPCM) {
+        // Played by the hardware player from memory: its data block must describe only bytes
+        // of this sample.
+        GcAdpcmLayout layout{};
+        const auto* block = static_cast<const uint8_t*>(data) + h.size;
+        return ReadGcAdpcmLayout(block, size - h.size, h.numChannels, h.loop, &layout) ? SampleFileCheck::kOk
+                                                                                        : SampleFileCheck::kBadAdpcmBlock;
+    }
     if (SndPlayer1::DecoderGuidOf(h.codec) == 0) return SampleFileCheck::kNoDecoder;
     if (h.playType == 1) return SampleFileCheck::kOk;  // the data are in the stream
     const int32_t inMemory = h.playType == 0 ? h.numSamples : h.samplesInMemory;
@@ -583,6 +594,7 @@ uint32_t SndPlayer1::PlayHandler(Command* record) {
             chunkOffset = parser.mChunkOffset;
             n.pSeekData = parser.mpSeekData;
             n.seekDataVersion = uint8_t(parser.mSeekDataVersion);
+            n.seekDataBytes = parser.mSeekDataSize;
         }
     }
     n.numSamplesFed = n.streamSkip;
@@ -812,7 +824,7 @@ bool SndPlayer1::SubmitChunk(uint8_t index, const uint8_t* at, ChunkInfo* info, 
     const int32_t skip = seek ? r.decoderSkip : 0;
     const int32_t fed = sound ? r.pDecoder->Feed(chunk.data, chunk.samples, newFeed ? 0 : 1, skip,
                                                  seek ? r.pSeekData : nullptr, seek ? r.seekDataVersion : 0,
-                                                 int32_t(chunk.dataBytes))
+                                                 int32_t(chunk.dataBytes), seek ? r.seekDataBytes : 0)
                               : kFeedRefused;
     if (fed == kFeedRefused) {
         if (info) r.pRwCoreStream->ReleaseChunk(info);

@@ -524,48 +524,6 @@ void DeferredMan::UpdateAttributes(
     }
 }
 
-// ---- Generated lighting textures ----
-
-void DeferredMan::InitSpecTexture() {}
-void DeferredMan::InitMapSphereTexture() {}
-void DeferredMan::UninitSpecTexture() {
-    m_SpecDisplayList = nullptr;
-    m_SpecDisplayListSize = 0;
-}
-void DeferredMan::UninitMapSphereTexture() {
-    m_SphereDisplayList = nullptr;
-    m_SphereDisplayListSize = 0;
-}
-void DeferredMan::RenderSpecTexture() { LayerTrace::Render("SpecTexture", nullptr, 0); }
-void DeferredMan::RenderMapSphereTexture() { LayerTrace::Render("MapSphereTexture", nullptr, 0); }
-
-void DeferredMan::UpdateLightMapColorRamp(const Vector4& dark, const Vector4& midLeft, const Vector4& midRight,
-                                          float midDelta, const Vector4& light) {
-    using zt::math::fpu::detail::TruncToInt32;
-    if (!m_pLightMapColorRamp) return;
-    uint8_t texels[kRampWidth * kRampHeight * 4];
-    const float a = 255.0f * (1.0f - midDelta / 2.0f);
-    const float b = 255.0f * (1.0f + midDelta / 2.0f);
-    const int32_t last = int32_t(kRampWidth) - 1;
-    // One segment from colour `from` at column `start` to `to` at `end`; a later segment overwrites
-    // the column where two meet. Columns outside the ramp are skipped, and an empty span takes
-    // its start colour.
-    auto segment = [&](int32_t first, float start, float end, const Vector4& from, const Vector4& to) {
-        for (int32_t i = first < 0 ? 0 : first; i <= last && float(i) <= end; ++i) {
-            const float t = end > start ? (float(i) - start) / (end - start) : 0.0f;
-            const float rgb[3] = {from.x + t * (to.x - from.x), from.y + t * (to.y - from.y),
-                                  from.z + t * (to.z - from.z)};
-            for (uint32_t row = 0; row < kRampHeight; ++row) {
-                uint8_t* texel = texels + (row * kRampWidth + uint32_t(i)) * 4;
-                for (int ch = 0; ch < 3; ++ch) texel[ch] = uint8_t(TruncToInt32(255.0f * rgb[ch]) & 0xFF);
-                texel[3] = 255;
-            }
-        }
-    };
-    segment(0, 0.0f, a, dark, midLeft);
-    segment(TruncToInt32(a), a, b, midLeft, midRight);
-    segment(TruncToInt32(b), b, float(last), midRight, light);
-    renderengine::TextureHelper::Fill(m_pLightMapColorRamp, texels, 0, 0);
-}
+// The generated lighting textures are in LightingTextures.cpp.
 
 }  // namespace Vyk::Render::Deferred

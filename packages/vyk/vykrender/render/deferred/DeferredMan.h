@@ -123,15 +123,23 @@ public:
         m_fOffsetY = y;
     }
 
-    // The generated lighting textures. The hemisphere maps are drawn by their own pass, which is
-    // not built yet: their display lists stay empty and their draws only report to the layer
-    // observer. The ramp is built here.
+    // The generated lighting textures: the hemisphere lists are built by Init and freed by
+    // UnInit; each Render first draws the specular map (lights 5 to 7, one shininess per channel)
+    // and the sphere map (the seven cube textures of UpdateAttributes; without them the pass
+    // only clears its region) into the frame's top-left corner and copies them into their grabs.
+    // The passes still report to the layer observer.
     void InitSpecTexture();
     void InitMapSphereTexture();
     void UninitSpecTexture();
     void UninitMapSphereTexture();
     void RenderSpecTexture();
     void RenderMapSphereTexture();
+    // The hemisphere lists: S slices by T stacks, one fan and T − 1 strips of position and
+    // normal, and the bytes set aside for one (a multiple of 32).
+    static constexpr uint32_t kHemisphereSlices = 30, kHemisphereStacks = 30;
+    static constexpr uint32_t kCubeTextures = 7;  // +X, −X, +Y, −Y, +Z, −Z and the face mask
+    static uint32_t HemisphereVertexCount();
+    static uint32_t HemisphereListEstimate();
     void UpdateLightMapColorRamp(const Vector4& dark, const Vector4& midLeft, const Vector4& midRight, float midDelta,
                                  const Vector4& light);
 
@@ -185,6 +193,13 @@ public:
     void* m_SphereDisplayList = nullptr;
     uint32_t m_SphereDisplayListSize = 0;
     renderengine::Texture** m_pCubeTextures = nullptr;  // six cube faces and a face mask
+
+private:
+    static bool BuildHemisphereList(bool reflection, void** list, uint32_t* size);
+    static void FreeHemisphereList(void** list, uint32_t* size);
+    void DrawSphereMapFaces();
+
+public:
     RenderCallback SkaterRenderingDoneCallback = nullptr;
     RenderCallback ParticleRenderCallback = nullptr;
     RenderCallback SpritesRenderCallback = nullptr;

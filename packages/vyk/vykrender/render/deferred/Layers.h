@@ -1,34 +1,19 @@
 #pragma once
-// The layer classes of the game view. None of them draws yet: each is a stand-in with its real
-// name and its Init, UnInit and Render, and reports to an observer (when one is set) that it was
-// initialised or asked to draw, and with how many packets, so the renderer's order can be watched
-// until the concrete layers replace them.
+// The layer classes of the game view. The world layers are built (WorldLayers.h); every other
+// layer is a stand-in with its real name and its Init, UnInit and Render that draws nothing and
+// reports to the layer observer (LayerTrace.h) that it was initialised or asked to draw, and with
+// how many packets, so the renderer's order can be watched until the concrete layers replace them.
 
 #include <cstdint>
 
 #include "renderengine_base/Resources.h"
 #include "vykrender/ScreenGrab.h"
 #include "vykrender/render/deferred/LayerComponents.h"
+#include "vykrender/render/deferred/LayerTrace.h"
+#include "vykrender/render/deferred/WorldLayers.h"
 #include "vykrender/render/deferred/Packets.h"
 
 namespace Vyk::Render::Deferred {
-
-class LayerObserver {
-public:
-    virtual ~LayerObserver() = default;
-    virtual void OnLayerInit(const char* layer, const void* argument) = 0;
-    virtual void OnLayerRender(const char* layer, void* const* packets, uint32_t count) = 0;
-};
-
-struct LayerTrace {
-    static inline LayerObserver* s_pObserver = nullptr;  // main thread; null: nobody watches
-    static void Init(const char* layer, const void* argument) {
-        if (s_pObserver) s_pObserver->OnLayerInit(layer, argument);
-    }
-    static void Render(const char* layer, void* const* packets, uint32_t count) {
-        if (s_pObserver) s_pObserver->OnLayerRender(layer, packets, count);
-    }
-};
 
 template <class Self, class P>
 class StandInLayer {
@@ -38,77 +23,6 @@ public:
     void Render(P** packets, uint32_t count) {
         LayerTrace::Render(Self::kName, reinterpret_cast<void* const*>(packets), count);
     }
-};
-
-// A world layer whose specular (or detail) term reads the renderer's specular map.
-template <class Self, class P>
-class StandInTexturedLayer : public StandInLayer<Self, P> {
-public:
-    void Init(renderengine::Texture* lightTexture) {
-        m_pLightTex = lightTexture;
-        LayerTrace::Init(Self::kName, lightTexture);
-    }
-    renderengine::Texture* m_pLightTex = nullptr;
-};
-
-class WorldOpaqueLayer : public StandInLayer<WorldOpaqueLayer, WorldOpaquePacket> {
-public:
-    static constexpr const char* kName = "WorldOpaqueLayer";
-};
-
-class WorldBlendedLayer : public StandInLayer<WorldBlendedLayer, WorldBlendedPacket> {
-public:
-    static constexpr const char* kName = "WorldBlendedLayer";
-};
-
-class WorldAlphaTestedLayer : public StandInLayer<WorldAlphaTestedLayer, WorldAlphaTestedPacket> {
-public:
-    static constexpr const char* kName = "WorldAlphaTestedLayer";
-};
-
-class WorldOpaqueLightMappedLayer : public StandInLayer<WorldOpaqueLightMappedLayer, WorldOpaqueLightMappedPacket> {
-public:
-    static constexpr const char* kName = "WorldOpaqueLightMappedLayer";
-};
-
-class WorldBlendedLightMappedLayer : public StandInLayer<WorldBlendedLightMappedLayer, WorldBlendedLightMappedPacket> {
-public:
-    static constexpr const char* kName = "WorldBlendedLightMappedLayer";
-};
-
-class WorldAlphaTestedLightMappedLayer : public StandInLayer<WorldAlphaTestedLightMappedLayer, WorldAlphaTestedLightMappedPacket> {
-public:
-    static constexpr const char* kName = "WorldAlphaTestedLightMappedLayer";
-};
-
-class WorldOpaqueSpecularLightMappedLayer : public StandInTexturedLayer<WorldOpaqueSpecularLightMappedLayer, WorldOpaqueSpecularLightMappedPacket> {
-public:
-    static constexpr const char* kName = "WorldOpaqueSpecularLightMappedLayer";
-};
-
-class WorldBlendedSpecularLightMappedLayer : public StandInTexturedLayer<WorldBlendedSpecularLightMappedLayer, WorldBlendedSpecularLightMappedPacket> {
-public:
-    static constexpr const char* kName = "WorldBlendedSpecularLightMappedLayer";
-};
-
-class WorldAlphaTestedSpecularLightMappedLayer : public StandInTexturedLayer<WorldAlphaTestedSpecularLightMappedLayer, WorldAlphaTestedSpecularLightMappedPacket> {
-public:
-    static constexpr const char* kName = "WorldAlphaTestedSpecularLightMappedLayer";
-};
-
-class WorldOpaqueReflectionLightMappedLayer : public StandInLayer<WorldOpaqueReflectionLightMappedLayer, WorldOpaqueReflectionLightMappedPacket> {
-public:
-    static constexpr const char* kName = "WorldOpaqueReflectionLightMappedLayer";
-};
-
-class WorldBlendedReflectionLightMappedLayer : public StandInLayer<WorldBlendedReflectionLightMappedLayer, WorldBlendedReflectionLightMappedPacket> {
-public:
-    static constexpr const char* kName = "WorldBlendedReflectionLightMappedLayer";
-};
-
-class WorldOpaqueDetailSpecularLightMappedLayer : public StandInTexturedLayer<WorldOpaqueDetailSpecularLightMappedLayer, WorldOpaqueDetailSpecularLightMappedPacket> {
-public:
-    static constexpr const char* kName = "WorldOpaqueDetailSpecularLightMappedLayer";
 };
 
 class SkaterLayer : public StandInLayer<SkaterLayer, SkaterPacket> {

@@ -30,6 +30,7 @@ struct RequestDesc {
     int32_t numBytes;
     uint8_t feedType;     // 0 afresh (the codec resets), 1 continues the previous request
     uint8_t seekDataVersion;
+    int32_t seekDataBytes;  // bytes the seek data holds; -1 when the feeder does not know
 };
 
 inline constexpr int32_t kFeedRefused = -1;
@@ -44,7 +45,7 @@ public:
     // The slot index used, or kFeedRefused when the next slot is busy or the request is not
     // sound (no samples, a negative skip, or a skip that leaves nothing to deliver).
     int32_t Feed(const void* src, int32_t numSamples, uint8_t feedType, int32_t decoderSkip, const void* seekData,
-                 uint8_t seekDataVersion, int32_t numBytes);
+                 uint8_t seekDataVersion, int32_t numBytes, int32_t seekDataBytes = -1);
     int32_t Decode(SampleBuffer* out, int32_t numSamples);  // delivered; short when the requests ran out
     void Release();
     RequestDesc* GetCurrentRequestDesc();  // prepare cursor, advancing; null when free

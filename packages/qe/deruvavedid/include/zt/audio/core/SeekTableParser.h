@@ -46,6 +46,7 @@ public:
 
     const void* mpHeaderData = nullptr;
     const void* mpSeekData = nullptr;
+    int32_t mSeekDataSize = 0;  // bytes of the chosen chunk's seek data
     int32_t mStreamSkip = 0;   // samples before the chosen chunk
     int32_t mDecoderSkip = 0;  // dropped by the decoder at the chunk's start
     int32_t mPlayerSkip = 0;   // dropped by the player after decoding (the codec's latency)

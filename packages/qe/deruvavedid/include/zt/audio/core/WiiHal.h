@@ -84,6 +84,9 @@ public:
     void SetSampleStartAddr(int32_t index, int32_t address);
     int32_t SamplesPlayed(int32_t index, bool* done) const;
     void UpdateProcessHwPlugIns();
+    // Whether the hardware plug-ins work this frame: a non-zero phase, every other 8 ms frame at
+    // 32 kHz (a phase a rounding of the time moves off zero still counts).
+    bool ProcessHwPlugIns() const { return mProcessHwPlugIns != 0; }
     static bool IsIndexValid(int32_t index) { return index >= 0 && index < kNumVoices; }
     const WiiMixVoice* MixVoice(int32_t index) const { return IsIndexValid(index) ? &mpWiiMixVoices[index] : nullptr; }
 

@@ -61,6 +61,7 @@ enum class SampleFileCheck : uint8_t {
     kNoDecoder,       // a codec without a decoder (0, 1, 3, 8)
     kBadChunk,        // a chunk smaller than its header or past the data
     kCountMismatch,   // chunks' samples differ from the header's count
+    kBadAdpcmBlock,   // codec 8: a data block, channel data or loop outside the sample
 };
 const char* SampleFileCheckName(SampleFileCheck check);
 SampleFileCheck ValidateSampleFile(const void* data, uint32_t size);

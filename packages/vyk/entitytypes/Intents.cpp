@@ -1,0 +1,60 @@
+#include "entitytypes/Intents.h"
+
+#include "scaffold/BoundedList.h"
+
+namespace Vyk {
+
+namespace {
+bool sReportedFull = false;
+}
+
+void Intents::Clear() {
+    mCount = 0;
+    for (uint8_t& b : mBuckets) b = kNone;
+}
+
+const Intents::Entry* Intents::Find(const Name& name) const {
+    for (uint8_t i = mBuckets[name.GetHash() % kBuckets]; i != kNone; i = mEntries[i].next) {
+        if (mEntries[i].name == name) return &mEntries[i];
+    }
+    return nullptr;
+}
+
+Intents::Entry* Intents::Add(const Name& name, float value) {
+    if (mCount >= kCapacity) {
+        if (!sReportedFull) {
+            sReportedFull = true;
+            ReportBoundedListFull("Vyk::Intents", kCapacity);
+        }
+        return nullptr;
+    }
+    const uint32_t bucket = name.GetHash() % kBuckets;
+    Entry& e = mEntries[mCount];
+    e.name = name;
+    e.value = value;
+    e.next = mBuckets[bucket];
+    mBuckets[bucket] = static_cast<uint8_t>(mCount);
+    ++mCount;
+    return &e;
+}
+
+bool Intents::Insert(const Name& name, float value) {
+    if (Find(name)) return true;
+    return Add(name, value) != nullptr;
+}
+
+bool Intents::HasIntent(const Name& name, float& out) const {
+    const Entry* e = Find(name);
+    if (!e) return false;
+    out = e->value;
+    return true;
+}
+
+float& Intents::operator[](const Name& name) {
+    if (Entry* e = const_cast<Entry*>(Find(name))) return e->value;
+    if (Entry* e = Add(name, 0.0f)) return e->value;
+    mScratch = 0.0f;
+    return mScratch;
+}
+
+}  // namespace Vyk
