@@ -67,29 +67,6 @@ void InputManager::UpdateRumble() { CallTrace("InputManager::UpdateRumble"); }
 void InputManager::StopAllPhysicalRumble() { CallTrace("InputManager::StopAllPhysicalRumble"); }
 void InputManager::StopAllLogicalRumble() { CallTrace("InputManager::StopAllLogicalRumble"); }
 
-void GestureRecognizer::PushInput(const AccelerometerElement& sample, float seconds) {
-    mKept[mPushes % kKeptPushes] = {sample, seconds};
-    ++mPushes;
-}
-
-bool GestureRecognizer::FinishGesture(lm_Buttonless gesture, float speed, float confidence) {
-    if (mFinishedCount >= kMaxFinished) return false;
-    mFinished[(mFinishedHead + mFinishedCount) % kMaxFinished] = {gesture, speed, confidence};
-    ++mFinishedCount;
-    return true;
-}
-
-bool GestureRecognizer::PopGesture(lm_Buttonless& gesture, float& speed, float& confidence) {
-    if (mFinishedCount == 0) return false;
-    const tFinished& f = mFinished[mFinishedHead];
-    gesture = f.gesture;
-    speed = f.speed;
-    confidence = f.confidence;
-    mFinishedHead = (mFinishedHead + 1) % kMaxFinished;
-    --mFinishedCount;
-    return true;
-}
-
 void InputManager::SetBalanceBoardCalibration(float deadzoneX, float deadzoneY, float weight, bool centreCalibrated) {
     mBoardDeadzoneX = deadzoneX;
     mBoardDeadzoneY = deadzoneY;

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "dizov/SingletonHolder.h"
-#include "code/input/Gestures.h"
+#include "code/input/GestureRecognizer.h"
 #include "input/InputVYK.h"
 #include "scaffold/Accelerometer.h"
 #include "scaffold/InputDevices.h"
@@ -22,44 +22,6 @@ namespace Vyk::Input {
 // The two input groups are the device layer's: the simulation's samples and the presentation's.
 using eInputGroup = eINPUT_GROUP;
 inline constexpr int32_t kNUM_INPUT_GROUPS = kINPUT_NUM_GROUPS;
-
-// Takes accelerometer samples for the gesture recognition; keeps the last pushes it was given.
-class GestureRecognizer {
-public:
-    struct tPush {
-        AccelerometerElement sample;
-        float seconds;
-    };
-    static constexpr uint32_t kKeptPushes = 64;
-
-    void PushInput(const AccelerometerElement& sample, float seconds);
-    uint32_t GetPushCount() const { return mPushes; }
-    const tPush& GetPush(uint32_t index) const { return mKept[index % kKeptPushes]; }  // in push order
-    void Reset() { mPushes = 0; }
-
-    // Finished gestures wait here for the simulation, oldest first; the recognition that finishes
-    // them comes with the recogniser. A gesture finished while kMaxFinished wait is dropped.
-    static constexpr uint32_t kMaxFinished = 8;
-    bool FinishGesture(lm_Buttonless gesture, float speed, float confidence);
-    // Once for each finished gesture: its class and its two values; false when none waits.
-    bool PopGesture(lm_Buttonless& gesture, float& speed, float& confidence);
-    bool HasGestureTimedOut() const { return mTimedOut; }
-    lm_Buttonless GetBestGuess() const { return mBestGuess; }
-
-    bool mGestureInProgress = false;  // a gesture has begun and not finished
-    bool mTimedOut = false;
-    lm_Buttonless mBestGuess = Buttonless_NumClasses;
-
-private:
-    struct tFinished {
-        lm_Buttonless gesture;
-        float speed, confidence;
-    };
-    tPush mKept[kKeptPushes] = {};
-    uint32_t mPushes = 0;
-    tFinished mFinished[kMaxFinished] = {};
-    uint32_t mFinishedHead = 0, mFinishedCount = 0;
-};
 
 class InputManager {
 public:

@@ -17,6 +17,7 @@
 #include "platform/dvd/DiscHost.h"
 #include "tests/support/TestPlatform.h"
 #include "tools/vault/VaultFile.h"
+#include "code/input/GestureRecognizer.h"
 #include "vykgenerated/attribsys/AttribClasses.h"
 
 namespace {
@@ -343,6 +344,14 @@ TEST(GeneratedKeys, EveryKeyIsTheKeyOfItsName) {
     EXPECT_EQ(gen::aud_general::kLayoutSize, Attrib::kDefaultDataAreaSize);
 }
 
+// Mounts the demo disc and loads its attribute vault; null when it does not load.
+Attrib::Vault* LoadDemoVault() {
+    corvalo::test::MountVaultDisc();
+    platform::dvd::SetDiscRoot(CORVALO_DEMO_DISC);
+    Vyk::AttribSys system;
+    return system.LoadAttributeSystemVault(Vyk::kAttribVaultPath);
+}
+
 // The demo disc's vault binds every member of the global tuning collection to real data.
 TEST(DemoVault, EveryGlobalTuningPairIsFound) {
     corvalo::test::MountVaultDisc();
@@ -367,13 +376,7 @@ TEST(DemoVault, EveryGlobalTuningPairIsFound) {
 }
 
 TEST(DemoVault, TheLevelIntroCarriesItsTextsUnderTheirKeys) {
-    corvalo::test::MountVaultDisc();
-    platform::dvd::SetDiscRoot(CORVALO_DEMO_DISC);
-    Attrib::Vault* demo = nullptr;
-    {
-        Vyk::AttribSys system;
-        demo = system.LoadAttributeSystemVault(Vyk::kAttribVaultPath);
-    }
+    Attrib::Vault* demo = LoadDemoVault();
     ASSERT_NE(demo, nullptr);
     static_assert(gen::challenges::Keys::IntroMovie == 0xE059A00A0EA629E6ull);
     static_assert(gen::challenges::Keys::IntroCutscene == 0x705A84927BD4123Cull);
@@ -384,6 +387,30 @@ TEST(DemoVault, TheLevelIntroCarriesItsTextsUnderTheirKeys) {
         ASSERT_NE(cutscene, nullptr);
         EXPECT_STREQ(cutscene->get(), "london_intro_nis");
         EXPECT_EQ(intro.GetAttributePointer(0xE059A00A0EA629E6ull, 0), nullptr) << "no movie: the default is read";
+    }
+    demo->Deinitialize(false);
+    EXPECT_TRUE(demo->Release());
+    corvalo::test::PutOnVaultDisc("", {});  // back to the test disc
+}
+
+// The gesture recogniser finds its collection in the demo vault and reads all five values; without
+// the vault every value reads zero.
+TEST(DemoVault, TheGestureRecogniserReadsItsFiveValues) {
+    {
+        const Vyk::Input::GestureRecognizer none;
+        EXPECT_EQ(none.GetTuning().mMaxGestureTime, 0.0f);
+        EXPECT_EQ(none.GetTuning().mQuietSampleCount, 0u);
+    }
+    Attrib::Vault* demo = LoadDemoVault();
+    ASSERT_NE(demo, nullptr);
+    {
+        const Vyk::Input::GestureRecognizer recogniser;
+        const Vyk::Input::GestureTuning& t = recogniser.GetTuning();
+        EXPECT_FLOAT_EQ(t.mMaxGestureTime, 1.5f);
+        EXPECT_FLOAT_EQ(t.mLikelihoodThreshold, 0.99f);
+        EXPECT_FLOAT_EQ(t.mStartMagnitude, 0.45f);
+        EXPECT_FLOAT_EQ(t.mQuietMagnitude, 0.225f);
+        EXPECT_EQ(t.mQuietSampleCount, 20u);
     }
     demo->Deinitialize(false);
     EXPECT_TRUE(demo->Release());
