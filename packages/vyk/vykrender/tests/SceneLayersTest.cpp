@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -294,16 +295,18 @@ protected:
         params.pColorRamp = Vyk::RenderUtil::s_pTexture;
         DMOLayer::UpdateAttributes(params);
         layer.Init();
-        quad.Fill(packet);
+        quad.emplace();
+        quad->Fill(packet);
         packet.m_pLightTexture = Vyk::RenderUtil::s_pTexture;
         for (int i = 0; i < 4; ++i) packet.m_transform[i][i] = 1.0f;
     }
     void TearDown() override {
         layer.UnInit();
+        quad.reset();
         SceneLayers::TearDown();
     }
     DMOLayer layer;
-    DrawableQuad quad;
+    std::optional<DrawableQuad> quad;  // made once the render device is up
     DMOPacket packet = Zeroed<DMOPacket>();
 };
 
@@ -352,7 +355,7 @@ TEST_F(DMOLayers, SunSpecularAndMatricesOfAPacket) {
 
 TEST_F(DMOLayers, NoRampDrawsNothingAndPacketsWithoutSpecularAreSkipped) {
     DMOPacket bare = Zeroed<DMOPacket>();
-    quad.Fill(bare);
+    quad->Fill(bare);
     DMOPacket* packets[] = {&packet, &bare, &packet};
     Log();
     layer.Render(packets, 3);
