@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/gx/Texels.h"
+#include "platform/os/OSCache.h"
 #include "renderengine_base/Device.h"
 #include "vykrender/render/deferred/SkaterLayers.h"
 #include "vykrender/tests/GraphicsFixture.h"
@@ -220,6 +222,47 @@ TEST_F(SkaterShadow, PacketsDrawTheSilhouetteFromTheShadowCamera) {
     EXPECT_TRUE(Has(log, "BP ZMODE enable=0 func=4 update=0"));
     EXPECT_EQ(Last(log, "BP ZMODE"), "BP ZMODE enable=1 func=3 update=1");
     EXPECT_EQ(GfxMan->mCurrentCam, CAMERAIDX_GAMEVIEWPORT1);
+}
+
+// On the rasteriser: one white texel of an 8-bit map spreads by the taps' weights. The taps lie
+// at ±0.5, ±1 and ±1.5 texels, so per pass a texel keeps 2 × 0.5 × 55, a neighbour gets
+// 39 + 0.5 × (55 + 31) and the next 0.5 × 31 (of 255): 55, 82, 15.5, summing to 250.
+class SkaterShadowRaster : public vykrender_test::GoldenGraphicsTest {};
+
+TEST_F(SkaterShadowRaster, OneWhiteTexelSpreadsByTheWeights) {
+    ScreenGrab map;
+    ASSERT_TRUE(map.Init(128, 128, renderengine::PIXELFORMAT_I8, nullptr, false));
+    renderengine::Texture* t = map.GetTexture();
+    ASSERT_NE(t, nullptr);
+    const uint32_t format = uint32_t(t->m_format) & 0xFF, bytes = platform::gx::TextureSize(format, 128, 128);
+    std::vector<uint32_t> texels(128 * 128, 0x000000FFu);
+    texels[64 * 128 + 64] = 0xFFFFFFFFu;
+    ASSERT_TRUE(platform::gx::EncodeTexture(format, texels, 128, 128, {static_cast<uint8_t*>(t->GetPixelData()), bytes}));
+    DCFlushRange(t->GetPixelData(), bytes);
+    SkaterShadowLayer layer;
+    layer.Init(&map);
+    // The states the layer's own set-up gives the blur when it has packets.
+    GXSetCullMode(GX_CULL_NONE);
+    GXSetZMode(GX_FALSE, GX_GREATER, GX_FALSE);
+    layer.RenderGaussianBlurred(&map, &map);
+    GXDrawDone();
+    std::vector<uint32_t> out(128 * 128);
+    ASSERT_TRUE(platform::gx::DecodeTexture(format, {static_cast<const uint8_t*>(t->GetPixelData()), bytes}, 128, 128,
+                                            {}, 0, out));
+    const float pass[5] = {15.5f, 82.0f, 55.0f, 82.0f, 15.5f};
+    // The processor truncates in every stage and copy, so each texel lands at most a few steps
+    // below the exact product and never above it.
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            const float want = pass[dx + 2] * pass[dy + 2] / 255.0f;
+            const float got = float(out[size_t(64 + dy) * 128 + size_t(64 + dx)] >> 24);
+            EXPECT_LE(got, want + 1.0f) << dx << "," << dy;
+            EXPECT_GE(got, want - 4.0f) << dx << "," << dy;
+        }
+    EXPECT_GT(out[63 * 128 + 63] >> 24, out[64 * 128 + 64] >> 24) << "a diagonal neighbour gets 82², the texel 55²";
+    EXPECT_EQ(out[10 * 128 + 10] >> 24, 0u) << "far texels stay dark";
+    layer.UnInit();
+    map.Release();
 }
 
 }  // namespace
