@@ -9,7 +9,13 @@
 #include <vector>
 
 #include "code/pres/VIInstances.h"
+#include "platform/gx/Texels.h"
+#include "platform/os/OSCache.h"
 #include "renderengine_base/Device.h"
+#include "tests/support/Golden.h"
+#include "vykrender/ScreenUtil.h"
+#include "vykrender/render/deferred/DeferredMan.h"
+#include "vykrender/render/deferred/LayerMemory.h"
 #include "vykrender/render/deferred/OverlayLayers.h"
 #include "vykrender/tests/GraphicsFixture.h"
 #include "vykrender/tests/LayerTestSupport.h"
@@ -204,6 +210,74 @@ TEST_F(OverlayLayers, TheHudDrawsPlanesInTheirViewportsAndRestoresTheCamera) {
     layer.Render(nullptr, 0);
     EXPECT_EQ(GfxMan->mCurrentCam, CAMERAIDX_OVO_SCREENSCAMERA);
     layer.UnInit();
+}
+
+// The overlay pass of a frame through the renderer's layers, EndFrame and the PNG dump.
+class OverlayGolden : public vykrender_test::GoldenGraphicsTest {
+protected:
+    bool Wide() const override { return true; }
+    void SetUp() override {
+        GoldenGraphicsTest::SetUp();
+        ASSERT_TRUE(LayerMemory::InitBuffer(1u << 16));
+        LayerMemory::Reset();
+        DeferredMan::InitScreenGrabs();
+        renderer.Init();
+    }
+    void TearDown() override {
+        renderer.UnInit();
+        DeferredMan::UnInitScreenGrabs();
+        if (block.m_baseResources[0]) renderengine::FreeRenderResource(block);
+        LayerMemory::UninitBuffer();
+        GoldenGraphicsTest::TearDown();
+    }
+    renderengine::Texture* Red() {
+        renderengine::Texture* t = nullptr;
+        EXPECT_TRUE(Vyk::RenderUtil::CreateTexture(&t, &block, 16, 16, renderengine::PIXELFORMAT_RGBA8, false));
+        std::vector<uint32_t> px(16 * 16, 0xFF0000FFu);
+        for (uint32_t i = 0; i < 16; ++i) px[i] = px[i * 16] = 0x000000FFu;  // dark top and left edges
+        const uint32_t bytes = platform::gx::TextureSize(uint32_t(t->m_format) & 0xFF, 16, 16);
+        EXPECT_TRUE(platform::gx::EncodeTexture(uint32_t(t->m_format) & 0xFF, px, 16, 16, {t->GetPixelData(), bytes}));
+        DCFlushRange(t->GetPixelData(), bytes);
+        return t;
+    }
+    DeferredMan renderer;
+    zt::Resource block;
+};
+
+// Looked at: a blue screen lightened by the half-white transition to (127, 127, 255), black bars
+// of 88 of the 480 lines at the top and bottom lightened to mid grey, and centred in the 3D HUD's
+// 160 x 160 viewport at (440, 100) its red plane (lightened to pink), seen head-on by camera 7
+// and slightly wider than high under that camera's aspect. The texture's dark top and left edges
+// show at the plane's top and left: camera 7 looks along +z, so the corner (-0.5, -0.5) with
+// coordinates (1, 1) is on the screen's lower right.
+TEST_F(OverlayGolden, BarsHudPlaneAndHalfWhiteTransition) {
+    renderer.CreateTheaterScreenPacket()->m_fDelta = 1.0f;
+    Hud3DPacket* hud = renderer.CreateHud3DPacket();
+    ASSERT_NE(hud, nullptr);
+    *hud = Zeroed<Hud3DPacket>();
+    hud->SetViewportParams(440, 100, 160, 160, 0, 1);
+    hud->m_ShapeType = kShapeType_Plane;
+    hud->m_Color = {1, 1, 1, 1};
+    for (int i = 0; i < 4; ++i) hud->m_Matrix[i][i] = 1.0f;
+    hud->m_pDiffuseTexture = Red();
+    TransitionPacket* fade = renderer.CreateTransitionPacket();
+    ASSERT_NE(fade, nullptr);
+    *fade = TransitionPacket{{1.0f, 1.0f, 1.0f, 1.0f}, 0.5f};
+    GfxMan->BeginFrame(true);
+    // The scene under the overlays: a blue screen.
+    const Matrix44 identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    const float blue[4] = {0, 0, 1, 1};
+    Vyk::RenderUtil::RenderScreenSpaceQuad(0, 0, 854, 480, blue, identity, identity);
+    // The overlay pass's layers in the renderer's order. A whole DeferredMan::Render would show
+    // only what the post-effects restore from the grabs (its grab copies clear the frame), and
+    // the post-effect layer is still a stand-in.
+    GfxMan->SetCurrentCameraIndex(CAMERAIDX_GAMEVIEWPORT1);
+    renderer.m_TheaterScreenLayer.Render();
+    renderer.m_Hud3DLayer.Render();
+    renderer.m_TransitionLayer.Render();
+    GXDrawDone();
+    const corvalo::tools::tpl::Image shown = Shown("overlays_golden");
+    corvalo::test::ExpectGolden(CORVALO_DEFERRED_GOLDEN_DIR, "overlays", shown, 6);
 }
 
 TEST(VIInstances, ACopyTakesEveryField) {
