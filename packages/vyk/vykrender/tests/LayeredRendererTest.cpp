@@ -648,8 +648,11 @@ TEST_F(LayeredRenderer, TheAttributesReachTheirStatics) {
     EXPECT_EQ(VILayer::s_AlphaAnimation, 200);
     EXPECT_EQ(DMOLayer::s_SelectedDMOColor.z, 0.75f);
     EXPECT_TRUE(DMORegionLayer::s_bVisible);
-    EXPECT_EQ(DMORegionLayer::s_vRegionMax.x, 3.0f);
-    EXPECT_EQ(DMORegionLayer::s_fHeight, 5.0f);
+    // Light straight down over the region (-1, -2)-(3, 4): s = (x + 1) / 4, t = (z + 2) / 6.
+    EXPECT_FLOAT_EQ(DMORegionLayer::s_ShadowTransform[0][0], 0.25f);
+    EXPECT_FLOAT_EQ(DMORegionLayer::s_ShadowTransform[0][3], 0.25f);
+    EXPECT_FLOAT_EQ(DMORegionLayer::s_ShadowTransform[1][2], 1.0f / 6.0f);
+    EXPECT_FLOAT_EQ(DMORegionLayer::s_ShadowTransform[1][3], 2.0f / 6.0f);
     EXPECT_EQ(ShadowLayerComponent::s_ShadowPlane.d, -2.0f);
     EXPECT_EQ(ShadowLayerComponent::s_vShadowColor.y, 0.5f);
     EXPECT_EQ(ShadowLayerComponent::s_pShadowMap, fallback) << "no shadow grab: the default texture";

@@ -175,6 +175,8 @@ struct DMOPacket : CommonPacketComponent, DiffusePacketComponent, TransformPacke
     float m_ShadowTransform[3][4];
     Vector4 mSunSpecColor;
     float mfSunSpecularAmount;
+    // The planar shadow projection of a region (SceneLayers.h, PlanarShadowTransform).
+    void SetShadowTransform(const float light[3], const tFloat2& regionMin, const tFloat2& regionMax, float height);
 };
 
 struct SkaterShadowPacket : CommonPacketComponent {
@@ -182,6 +184,9 @@ struct SkaterShadowPacket : CommonPacketComponent {
     float m_fLeft, m_fRight, m_fTop, m_fBottom;
     uint8_t m_cShadowColorScale;
     renderengine::VertexBuffer* m_pUVBuffer;
+    void SetBoundingBox(float left, float right, float top, float bottom) {
+        m_fLeft = left, m_fRight = right, m_fTop = top, m_fBottom = bottom;
+    }
 };
 
 struct SkaterPacket : CommonPacketComponent, DiffusePacketComponent {
@@ -214,6 +219,10 @@ struct Hud3DPacket : CommonPacketComponent {
     float m_Matrix[4][4];
     renderengine::Texture* m_pDiffuseTexture;
     renderengine::Palette* m_pDiffusePalette;
+    void SetViewportParams(float x, float y, float width, float height, float nearZ, float farZ) {
+        m_ViewportParams[0] = x, m_ViewportParams[1] = y, m_ViewportParams[2] = width;
+        m_ViewportParams[3] = height, m_ViewportParams[4] = nearZ, m_ViewportParams[5] = farZ;
+    }
 };
 
 struct TransitionPacket {
