@@ -13,7 +13,7 @@ namespace corvalo::tools::movieaudio {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: corvalo-tool movieaudio write --codec qexa [--chunk N] [--raw N]... IN.wav OUT\n"
+    "usage: corvalo-tool movieaudio write --codec qexa|qel3 [--chunk N] [--raw N]... [--pcm N]... IN.wav OUT\n"
     "       corvalo-tool movieaudio info FILE\n";
 
 bool ParseCount(const char* text, uint32_t* out) {
@@ -36,8 +36,7 @@ int Write(int argc, const char* const* argv) {
             if (c == "qexa" || c == "QEXA") {
                 o.codec = MovieCodec::Qexa;
             } else if (c == "qel3" || c == "QEL3") {
-                std::fputs("movieaudio: the QEL3 writer is not built yet\n", stderr);
-                return 1;
+                o.codec = MovieCodec::QeLayer3;
             } else {
                 return std::fputs(kUsage, stderr), 2;
             }
@@ -47,6 +46,10 @@ int Write(int argc, const char* const* argv) {
             uint32_t n = 0;
             if (!ParseCount(argv[++i], &n)) return std::fputs(kUsage, stderr), 2;
             o.rawPackets.push_back(n);
+        } else if (a == "--pcm" && hasValue) {
+            uint32_t n = 0;
+            if (!ParseCount(argv[++i], &n)) return std::fputs(kUsage, stderr), 2;
+            o.pcmGranules.push_back(n);
         } else if (!in) {
             in = argv[i];
         } else if (!out) {
@@ -73,7 +76,7 @@ int Write(int argc, const char* const* argv) {
     }
     const std::vector<uint8_t> file = WriteMovieAudio(source, o);
     if (file.empty()) {
-        std::fprintf(stderr, "movieaudio: %s: 1 to 6 channels and at least one sample are needed\n", in);
+        std::fprintf(stderr, "movieaudio: %s: 1 to 6 channels (QEL3: 1 or 2 at a layer-3 rate) and a sample are needed\n", in);
         return 1;
     }
     std::ofstream f(out, std::ios::binary);

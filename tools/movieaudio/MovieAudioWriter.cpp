@@ -8,6 +8,8 @@
 #include "zt/movie/MovieAudioDecoders.h"
 #include "zt/movie/QexaDecoder.h"
 #include "zt/movie/SndTags.h"
+#include "tools/layer3/Layer3Encoder.h"
+#include "tools/layer3/Layer3Writer.h"
 #include "ztcore/QeEndian.h"
 
 namespace corvalo::tools::movieaudio {
@@ -158,19 +160,100 @@ std::vector<uint8_t> EncodeQexaChannel(const float* samples, uint32_t count, uin
     return out;
 }
 
+std::vector<uint8_t> WriteQel3Record(const std::vector<uint8_t>& granule, const std::vector<int16_t>* pcm,
+                                     uint32_t channels, int32_t v) {
+    std::vector<uint8_t> out = {0x00};
+    out.insert(out.end(), granule.begin(), granule.end());
+    if (pcm) {
+        out.push_back(zt::movie::Snd::kQeLayer3PcmMarker);
+        PutBe(out, uint32_t(v) & 0xFFFF, 2);
+        PutBe(out, uint32_t(pcm->size() / std::max<uint32_t>(channels, 1)) & 0xFFFF, 2);
+        for (int16_t s : *pcm) PutBe(out, uint16_t(s), 2);
+    }
+    return out;
+}
+
+namespace {
+
+// Layer 3: 48 samples of silence in front make our encoder's and the decoder's delays the 1105
+// samples the decoder drops after a reset; granule k then yields 0, 47, then 576 samples.
+void AppendQel3Chunks(const audio::SampleSource& source, const MovieAudioOptions& o, std::vector<uint8_t>& file) {
+    namespace l3 = corvalo::tools::layer3;
+    const uint32_t ch = source.channels;
+    const uint32_t total = uint32_t(source.interleaved.size() / ch);
+    constexpr uint32_t kLead = 48, kGroup = 576, kLatency = 1105;
+    l3::EncoderConfig config;
+    config.sampleRate = int32_t(source.sampleRate);
+    config.channels = int32_t(ch);
+    config.kbps = source.sampleRate >= 32000 ? (ch == 2 ? 192 : 96) : (ch == 2 ? 96 : 48);
+    l3::Layer3Encoder encoder(config);
+    std::vector<float> input(size_t(kLead) * ch, 0.0f);
+    input.insert(input.end(), source.interleaved.begin(), source.interleaved.begin() + size_t(total) * ch);
+    const uint32_t groups = (total + kLatency + kGroup - 1) / kGroup;
+    input.resize(size_t(groups) * kGroup * ch, 0.0f);
+    const std::vector<l3::Granule> granules = encoder.EncodeGranules(input);
+    auto yieldOf = [](size_t g) { return g > 1 ? kGroup : g == 0 ? 0u : kGroup - (kLatency - kGroup); };
+    const uint32_t perChunk = std::max<uint32_t>(o.chunkSamples / kGroup, 1);
+    uint32_t delivered = 0;
+    for (size_t g = 0; g < granules.size() && delivered < total;) {
+        std::vector<uint8_t> coded;
+        uint32_t samples = 0;
+        for (uint32_t k = 0; (k < perChunk || samples == 0) && g < granules.size(); ++k, ++g) {
+            const std::vector<uint8_t> granule = l3::WriteQeGranule(granules[g]);
+            std::vector<uint8_t> r;
+            if (std::find(o.pcmGranules.begin(), o.pcmGranules.end(), uint32_t(g)) != o.pcmGranules.end()) {
+                std::vector<int16_t> pcm;
+                for (uint32_t i = 0; i < kGroup; ++i)
+                    for (uint32_t c = 0; c < ch; ++c) {
+                        const int64_t at = int64_t(g) * kGroup + i - kLatency;
+                        const float x = at >= 0 && at < int64_t(total) ? source.interleaved[size_t(at) * ch + c] : 0.0f;
+                        pcm.push_back(int16_t(Clip16(x * 32767.0f)));
+                    }
+                r = WriteQel3Record(granule, &pcm, ch, int32_t(kGroup));
+            } else {
+                r = WriteQel3Record(granule);
+            }
+            coded.insert(coded.end(), r.begin(), r.end());
+            samples += yieldOf(g);
+        }
+        samples = std::min(samples, total - delivered);
+        delivered += samples;
+        // A pair's stream carries both channels: both offsets point at it.
+        std::vector<uint8_t> payload;
+        PutBe(payload, samples, 4);
+        for (uint32_t c = 0; c < ch; ++c) PutBe(payload, 0, 4);
+        payload.insert(payload.end(), coded.begin(), coded.end());
+        const std::vector<uint8_t> c = WriteChunk("SCDl", payload);
+        file.insert(file.end(), c.begin(), c.end());
+    }
+}
+
+}  // namespace
+
 std::vector<uint8_t> WriteMovieAudio(const audio::SampleSource& source, const MovieAudioOptions& o) {
     const uint32_t ch = source.channels;
     if (ch == 0 || ch > zt::movie::kMaxAudioChannels || source.interleaved.size() < ch) return {};
-    if (o.codec != MovieCodec::Qexa) return {};  // layer-3 tracks: not written yet
+    if (o.codec == MovieCodec::QeLayer3) {
+        corvalo::tools::layer3::EncoderConfig config;
+        config.sampleRate = int32_t(source.sampleRate);
+        config.channels = int32_t(ch);
+        if (ch > 2 || !corvalo::tools::layer3::Layer3Encoder(config).Valid()) return {};
+    }
     const uint32_t frames = uint32_t(source.interleaved.size() / ch);
-    uint32_t chunk = o.chunkSamples ? o.chunkSamples : std::max<uint32_t>(source.sampleRate / 8, 28);
-    chunk = (chunk + 27) / 28 * 28;  // chunks hold whole packets
     std::vector<Tag> tags = {ValueTag(zt::movie::kSndTagSampleRep, CodecNumber(o.codec), 1),
                              ValueTag(zt::movie::kSndTagChannels, ch, 1),
                              ValueTag(zt::movie::kSndTagSampleRate, source.sampleRate, 4),
                              ValueTag(zt::movie::kSndTagTotalFrames, frames, 4)};
     tags.insert(tags.end(), o.extraTags.begin(), o.extraTags.end());
     std::vector<uint8_t> file = WriteChunk("SCHl", WriteAudioHeaderPayload(tags, o.padding));
+    if (o.codec == MovieCodec::QeLayer3) {
+        MovieAudioOptions l3 = o;
+        if (!l3.chunkSamples) l3.chunkSamples = std::max<uint32_t>(source.sampleRate / 8, 576);
+        AppendQel3Chunks(source, l3, file);
+        return file;
+    }
+    uint32_t chunk = o.chunkSamples ? o.chunkSamples : std::max<uint32_t>(source.sampleRate / 8, 28);
+    chunk = (chunk + 27) / 28 * 28;  // chunks hold whole packets
     std::vector<QexaChannelState> states(ch);
     for (uint32_t at = 0; at < frames; at += chunk) {
         const uint32_t g = std::min(chunk, frames - at);

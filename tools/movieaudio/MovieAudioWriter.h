@@ -52,10 +52,16 @@ struct QexaChannelState {
 std::vector<uint8_t> EncodeQexaChannel(const float* samples, uint32_t count, uint32_t stride, QexaChannelState& state,
                                        const std::vector<uint32_t>& rawPackets = {});
 
+// QEL3: one granule record (lead byte, the in-house granule, then the PCM block when given: V
+// counted from the granule's end, K = the block's samples a channel).
+std::vector<uint8_t> WriteQel3Record(const std::vector<uint8_t>& granule, const std::vector<int16_t>* pcm = nullptr,
+                                     uint32_t channels = 1, int32_t v = 0);
+
 struct MovieAudioOptions {
     MovieCodec codec = MovieCodec::Qexa;
     uint32_t chunkSamples = 0;  // per audio chunk; 0: rate / 8 rounded to whole packets or granules
     std::vector<uint32_t> rawPackets;  // QEXA
+    std::vector<uint32_t> pcmGranules; // QEL3: granules replaced whole by the source (V = K = 576)
     bool padding = false;              // padding bytes in the header's tag stream
     std::vector<Tag> extraTags;        // after the standard ones
 };

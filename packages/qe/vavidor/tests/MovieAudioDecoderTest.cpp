@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "thread/Thread.h"
@@ -88,19 +89,26 @@ struct TrackStream {
     TapStruct* discard = nullptr;
 };
 
-// The plug-in made as the movie player makes it.
-struct Plugin {
-    Plugin(uint32_t rate, uint32_t channels) : memory(AudioDecoder_QEXA::GetDecoderDesc().GetSize()) {
+// The plug-in made as the movie player makes it: picked by format id from the two descriptors.
+template <typename T = AudioDecoder_QEXA>
+struct PluginOf {
+    PluginOf(uint32_t rate, uint32_t channels) {
+        const uint32_t id = std::is_same_v<T, AudioDecoder_QEXA> ? AUDIO_FORMAT_GUID_QEXA_BLK : AUDIO_FORMAT_GUID_QELAYER3;
+        const AudioDecoderDesc* desc = nullptr;
+        for (const AudioDecoderDesc* d : {&AudioDecoder_QEXA::GetDecoderDesc(), &AudioDecoder_QeLayer3::GetDecoderDesc()})
+            if (d->IsFormatSupported(id)) desc = d;
+        memory.resize(desc->GetSize());
         AudioDecoderInitParams p{&allocator, rate, channels, 16, 0};
-        made = AudioDecoder_QEXA::GetDecoderDesc().CreateInstance(memory.data(), p) == 1;
+        made = desc->CreateInstance(memory.data(), p) == 1;
     }
-    ~Plugin() {
+    ~PluginOf() {
         if (made) {
             d()->Shutdown();
-            d()->~AudioDecoder_QEXA();
+            d()->~IAudioDecoder();
         }
+        EXPECT_EQ(allocator.live, 0);
     }
-    AudioDecoder_QEXA* d() { return reinterpret_cast<AudioDecoder_QEXA*>(memory.data()); }
+    T* d() { return reinterpret_cast<T*>(memory.data()); }
     // Decodes up to `frames`; the 16-bit samples delivered.
     std::vector<int16_t> Decode(uint32_t frames, uint32_t channels, TrackStream* ts = nullptr) {
         std::vector<uint8_t> bytes(size_t(frames) * channels * 2 + 16, 0xAB);
@@ -117,6 +125,7 @@ struct Plugin {
     std::vector<uint8_t> memory;
     bool made = false;
 };
+using Plugin = PluginOf<>;
 
 // Each channel decoded on its own from the files' chunks (one decoder per channel through all
 // files, as the plug-in's history carries on), converted as the plug-in converts.
@@ -359,6 +368,108 @@ TEST(MovieAudioPlugin, AFileOnTheDiscReadThroughATap) {
     }
     EXPECT_GT(10 * std::log10(sig / err), 30.0);
     EXPECT_NEAR(crossings, 2000, 4) << "1 kHz for a second";
+}
+
+}  // namespace
+
+namespace {
+
+// A QEL3 track decoded chunk by chunk by one front end, as the plug-in feeds it.
+std::vector<int16_t> Qel3Reference(const std::vector<uint8_t>& file, uint32_t channels) {
+    TestAllocator heap;
+    Snd::CQeLayer3DecF dec;
+    EXPECT_TRUE(dec.Init(&heap, int32_t(channels)));
+    std::vector<int16_t> inter;
+    for (size_t at = 0; at + 8 <= file.size();) {
+        const uint32_t size = uint32_t(file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16 | file[at + 7] << 24);
+        if (std::string(file.begin() + long(at), file.begin() + long(at) + 4) == "SCDl") {
+            AudioChunkPayload p;
+            EXPECT_TRUE(ParseAudioChunkPayload(file.data() + at + 8, size - 8, channels, p));
+            std::vector<float> a(p.samples + 8), b(p.samples + 8);
+            float* planes[2] = {a.data(), b.data()};
+            EXPECT_EQ(dec.Feed(p.data[0], int32_t(p.bytes[0]), int32_t(p.samples)), 0);
+            const int32_t n = dec.Decode(planes, int32_t(p.samples));
+            for (int32_t i = 0; i < n; ++i)
+                for (uint32_t c = 0; c < channels; ++c) inter.push_back(AudioSampleToPcm16((c ? b : a)[size_t(i)]));
+        }
+        at += size;
+    }
+    return inter;
+}
+
+TEST(MovieAudioPlugin, Qel3TracksThroughTheTap) {
+    struct Case {
+        uint32_t channels, rate;
+        double minSnr;
+    } cases[] = {{2, 32000, 12.0}, {1, 22050, 12.0}};
+    for (const Case& c : cases) {
+        mw::MovieAudioOptions o;
+        o.codec = mw::MovieCodec::QeLayer3;
+        o.chunkSamples = 1700;  // whole granules: 2 a chunk, 3 in the first
+        o.pcmGranules = {5};
+        const aw::SampleSource src = Tone(c.channels, c.rate, 9000, 500.0, 0.4);
+        const std::vector<uint8_t> file = mw::WriteMovieAudio(src, o);
+        ASSERT_FALSE(file.empty());
+        mw::MovieAudioInfo info;
+        std::string reason;
+        ASSERT_TRUE(mw::ReadMovieAudioInfo(file, &info, &reason)) << reason;
+        EXPECT_EQ(info.codec, 23u);
+        EXPECT_EQ(info.chunkSamples, 9000u);
+        const std::vector<int16_t> expected = Qel3Reference(file, c.channels);
+        ASSERT_EQ(expected.size(), 9000u * c.channels);
+
+        TrackStream ts;
+        const int32_t id = ts.Queue(file);
+        EXPECT_EQ(ts.header.audioGUID, AUDIO_FORMAT_GUID_QELAYER3);
+        PluginOf<AudioDecoder_QeLayer3> pl(c.rate, c.channels);
+        ASSERT_TRUE(pl.made);
+        EXPECT_EQ(pl.d()->NumCodecs(), 1u);
+        EXPECT_EQ(pl.allocator.names[0], "Snd::CQeLayer3DecF object");
+        EXPECT_EQ(pl.allocator.names[1], "Snd::CQeLayer3DecF decoder buffer");
+        EXPECT_FALSE(pl.allocator.badArgs);
+        pl.d()->SetStreamTapHandle(ts.tap, id);
+        std::vector<int16_t> got;
+        for (uint32_t ask : {3000u, 1u, 4000u, 5000u}) {
+            const std::vector<int16_t> more = pl.Decode(ask, c.channels, &ts);
+            got.insert(got.end(), more.begin(), more.end());
+        }
+        ASSERT_EQ(got.size(), expected.size());
+        EXPECT_EQ(got, expected);
+        // In time with the source; granule 5 (samples 1775 to 2350) is the source itself.
+        double sig = 0, err = 0;
+        for (size_t i = 0; i < got.size(); ++i) {
+            const double x = src.interleaved[i] * 32767.0;
+            sig += x * x;
+            err += (x - got[i]) * (x - got[i]);
+        }
+        EXPECT_GT(10 * std::log10(sig / err), c.minSnr) << c.channels;
+        for (size_t i = 1775 * c.channels; i < 2351 * c.channels; ++i)
+            EXPECT_NEAR(got[i], src.interleaved[i] * 32767.0, 1.0) << i;
+    }
+}
+
+TEST(MovieAudioPlugin, Qel3RefusalsAndManyChannels) {
+    struct Case {
+        uint32_t rate, channels;
+        int failFrom;
+        bool made;
+        uint32_t codecs;
+    } cases[] = {{32000, 2, -1, true, 1}, {48000, 3, -1, true, 3}, {32000, 6, -1, true, 6}, {32000, 7, -1, false, 0},
+                 {8, 1, -1, false, 0},    {32000, 2, 0, false, 0},  {32000, 2, 1, false, 0}, {32000, 4, 3, false, 0}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> memory(AudioDecoder_QeLayer3::GetSize());
+        TestAllocator a;
+        a.failFrom = c.failFrom;
+        AudioDecoderInitParams p{&a, c.rate, c.channels, 16, 0};
+        EXPECT_EQ(AudioDecoder_QeLayer3::CreateInstance(memory.data(), p), c.made ? 1 : 0) << c.channels;
+        if (c.made) {
+            auto* d = reinterpret_cast<AudioDecoder_QeLayer3*>(memory.data());
+            EXPECT_EQ(d->NumCodecs(), c.codecs);
+            d->Shutdown();
+            d->~AudioDecoder_QeLayer3();
+        }
+        EXPECT_EQ(a.live, 0) << c.channels << " " << c.failFrom;
+    }
 }
 
 }  // namespace

@@ -217,4 +217,92 @@ void AudioDecoder_QEXA::FeedChunk(const AudioChunkPayload& p) {
         mXABLKDecoder[k].Feed(p.data[k], int32_t(p.bytes[k]), int32_t(p.samples));  // a busy decoder refuses
 }
 
+// ---- QEL3
+
+const AudioDecoderDesc& AudioDecoder_QeLayer3::GetDecoderDesc() {
+    static const AudioDecoderDesc desc{&AudioDecoder_QeLayer3::GetSize, &AudioDecoder_QeLayer3::IsFormatSupported,
+                                       &AudioDecoder_QeLayer3::CreateInstance};
+    return desc;
+}
+
+int32_t AudioDecoder_QeLayer3::CreateInstance(void* memory, const AudioDecoderInitParams& p) {
+    if (!memory) return 0;
+    auto* d = new (memory) AudioDecoder_QeLayer3();
+    if (!d->Init(p.allocator, p.samplesPerSecond, p.numChannels, p.bitsPerSample, p.totalFrames)) {
+        d->~AudioDecoder_QeLayer3();
+        return 0;
+    }
+    return 1;
+}
+
+bool AudioDecoder_QeLayer3::Init(Qe::Allocator::ICoreAllocator* allocator, uint32_t samplesPerSecond,
+                                 uint32_t numChannels, uint32_t bitsPerSample, uint32_t) {
+    Shutdown();
+    if (!InitCommon(allocator, samplesPerSecond, numChannels, bitsPerSample)) return false;
+    const uint32_t decoders = numChannels <= 2 ? 1 : numChannels;
+    void* codecs = Allocate(sizeof(Snd::CQeLayer3DecF) * decoders, "Snd::CQeLayer3DecF object");
+    auto* buffers = static_cast<float*>(
+        Allocate(sizeof(float) * size_t(mDecoderChannelBufSize) * numChannels, "Snd::CQeLayer3DecF decoder buffer"));
+    bool ok = codecs && buffers;
+    if (codecs) {
+        mQeLayer3Decoder = static_cast<Snd::CQeLayer3DecF*>(codecs);
+        for (uint32_t i = 0; i < decoders; ++i) new (mQeLayer3Decoder + i) Snd::CQeLayer3DecF();
+        mNumDecoders = decoders;
+        for (uint32_t i = 0; i < decoders && ok; ++i)
+            ok = mQeLayer3Decoder[i].Init(allocator, numChannels <= 2 ? int32_t(numChannels) : 1);
+    }
+    mDecoderBufStart = buffers;
+    if (!ok) {  // no core runs without its buffers
+        Shutdown();
+        mNumChannels = 0;
+        return false;
+    }
+    for (uint32_t k = 0; k < numChannels; ++k) {
+        mDecoderChannelOffeset[k] = long(k) * mDecoderChannelBufSize;
+        mDecoderChannelBuf[k] = buffers + mDecoderChannelOffeset[k];
+    }
+    return true;
+}
+
+void AudioDecoder_QeLayer3::Shutdown() {
+    if (mCurrentChunk && mStreamTapHandle) mStreamTapHandle->ReleaseChunk(mCurrentChunk);
+    mCurrentChunk = nullptr;
+    if (mQeLayer3Decoder) {
+        for (uint32_t i = 0; i < mNumDecoders; ++i) mQeLayer3Decoder[i].~CQeLayer3DecF();
+        FreeBlock(mQeLayer3Decoder);
+    }
+    FreeBlock(mDecoderBufStart);
+    mQeLayer3Decoder = nullptr;
+    mNumDecoders = 0;
+    mDecoderBufStart = nullptr;
+    for (float*& p : mDecoderChannelBuf) p = nullptr;
+}
+
+int32_t AudioDecoder_QeLayer3::DecodeStep(int32_t wanted, int32_t fill[kMaxAudioChannels]) {
+    if (mNumChannels <= 2) {
+        float* out[2] = {mDecoderChannelBuf[0] + fill[0], mNumChannels == 2 ? mDecoderChannelBuf[1] + fill[1] : nullptr};
+        const int32_t got = mQeLayer3Decoder[0].Decode(out, wanted - fill[0]);
+        for (uint32_t k = 0; k < mNumChannels; ++k) fill[k] += got;
+        return got;
+    }
+    int32_t last = 0;
+    for (uint32_t k = 0; k < mNumChannels; ++k) {
+        if (fill[k] >= wanted) continue;
+        float* out = mDecoderChannelBuf[k] + fill[k];
+        last = mQeLayer3Decoder[k].Decode(&out, wanted - fill[k]);
+        fill[k] += last;
+    }
+    return last;
+}
+
+void AudioDecoder_QeLayer3::FeedChunk(const AudioChunkPayload& p) {
+    // The real bytes of each stream, never more (a refused feed is ignored).
+    if (mNumChannels <= 2) {
+        mQeLayer3Decoder[0].Feed(p.data[0], int32_t(std::min<uint32_t>(p.bytes[0], 0x7FFFFFFF)), int32_t(p.samples));
+        return;
+    }
+    for (uint32_t k = 0; k < mNumChannels; ++k)
+        mQeLayer3Decoder[k].Feed(p.data[k], int32_t(std::min<uint32_t>(p.bytes[k], 0x7FFFFFFF)), int32_t(p.samples));
+}
+
 }  // namespace zt::movie

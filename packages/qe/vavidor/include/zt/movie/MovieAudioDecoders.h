@@ -8,6 +8,7 @@
 
 #include "thread/Mutex.h"
 #include "zt/movie/MovieAudio.h"
+#include "zt/movie/QeLayer3DecF.h"
 #include "zt/movie/QexaDecoder.h"
 
 namespace zt::core::filesys {
@@ -94,6 +95,32 @@ private:
     void FeedChunk(const AudioChunkPayload& payload) override;
 
     Snd::CQEXABLKDecf* mXABLKDecoder = nullptr;
+};
+
+// One decoder for one or two channels (its stream carries both), one per channel beyond two.
+class AudioDecoder_QeLayer3 final : public MovieAudioDecoderBase {
+public:
+    AudioDecoder_QeLayer3() = default;
+    ~AudioDecoder_QeLayer3() override { Shutdown(); }
+
+    static const AudioDecoderDesc& GetDecoderDesc();
+    static uint32_t GetSize() { return sizeof(AudioDecoder_QeLayer3); }
+    static bool IsFormatSupported(uint32_t formatId) { return formatId == AUDIO_FORMAT_GUID_QELAYER3; }
+    static int32_t CreateInstance(void* memory, const AudioDecoderInitParams& params);
+
+    bool Init(Qe::Allocator::ICoreAllocator* allocator, uint32_t samplesPerSecond, uint32_t numChannels,
+              uint32_t bitsPerSample, uint32_t totalFrames) override;
+    void Shutdown() override;
+
+    uint32_t NumCodecs() const { return mNumDecoders; }
+    Snd::CQeLayer3DecF* Codec(uint32_t i) { return i < mNumDecoders ? mQeLayer3Decoder + i : nullptr; }
+
+private:
+    int32_t DecodeStep(int32_t wanted, int32_t fill[kMaxAudioChannels]) override;
+    void FeedChunk(const AudioChunkPayload& payload) override;
+
+    Snd::CQeLayer3DecF* mQeLayer3Decoder = nullptr;
+    uint32_t mNumDecoders = 0;
 };
 
 }  // namespace zt::movie
