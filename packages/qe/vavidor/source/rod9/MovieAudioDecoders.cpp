@@ -37,6 +37,28 @@ bool ParseAudioChunkPayload(const uint8_t* chunk, uint32_t size, uint32_t channe
     return true;
 }
 
+namespace {
+
+// Constructs T in the memory and initialises it; destroyed again when Init fails.
+template <typename T>
+int32_t CreateIn(void* memory, const AudioDecoderInitParams& p) {
+    if (!memory) return 0;
+    auto* d = new (memory) T();
+    if (!d->Init(p.allocator, p.samplesPerSecond, p.numChannels, p.bitsPerSample, p.totalFrames)) {
+        d->~T();
+        return 0;
+    }
+    return 1;
+}
+
+template <typename T>
+const AudioDecoderDesc& DescOf() {
+    static const AudioDecoderDesc desc{&T::GetSize, &T::IsFormatSupported, &T::CreateInstance};
+    return desc;
+}
+
+}  // namespace
+
 int16_t AudioSampleToPcm16(float v) {
     if (!(v > -32768.0f)) return v != v ? 0 : -32768;
     if (v >= 32767.0f) return 32767;
@@ -147,20 +169,9 @@ void MovieAudioDecoderBase::Decode(AudioRenderable** renderables) {
 
 // ---- QEXA
 
-const AudioDecoderDesc& AudioDecoder_QEXA::GetDecoderDesc() {
-    static const AudioDecoderDesc desc{&AudioDecoder_QEXA::GetSize, &AudioDecoder_QEXA::IsFormatSupported,
-                                       &AudioDecoder_QEXA::CreateInstance};
-    return desc;
-}
-
+const AudioDecoderDesc& AudioDecoder_QEXA::GetDecoderDesc() { return DescOf<AudioDecoder_QEXA>(); }
 int32_t AudioDecoder_QEXA::CreateInstance(void* memory, const AudioDecoderInitParams& p) {
-    if (!memory) return 0;
-    auto* d = new (memory) AudioDecoder_QEXA();
-    if (!d->Init(p.allocator, p.samplesPerSecond, p.numChannels, p.bitsPerSample, p.totalFrames)) {
-        d->~AudioDecoder_QEXA();
-        return 0;
-    }
-    return 1;
+    return CreateIn<AudioDecoder_QEXA>(memory, p);
 }
 
 bool AudioDecoder_QEXA::Init(Qe::Allocator::ICoreAllocator* allocator, uint32_t samplesPerSecond, uint32_t numChannels,
@@ -219,20 +230,9 @@ void AudioDecoder_QEXA::FeedChunk(const AudioChunkPayload& p) {
 
 // ---- QEL3
 
-const AudioDecoderDesc& AudioDecoder_QeLayer3::GetDecoderDesc() {
-    static const AudioDecoderDesc desc{&AudioDecoder_QeLayer3::GetSize, &AudioDecoder_QeLayer3::IsFormatSupported,
-                                       &AudioDecoder_QeLayer3::CreateInstance};
-    return desc;
-}
-
+const AudioDecoderDesc& AudioDecoder_QeLayer3::GetDecoderDesc() { return DescOf<AudioDecoder_QeLayer3>(); }
 int32_t AudioDecoder_QeLayer3::CreateInstance(void* memory, const AudioDecoderInitParams& p) {
-    if (!memory) return 0;
-    auto* d = new (memory) AudioDecoder_QeLayer3();
-    if (!d->Init(p.allocator, p.samplesPerSecond, p.numChannels, p.bitsPerSample, p.totalFrames)) {
-        d->~AudioDecoder_QeLayer3();
-        return 0;
-    }
-    return 1;
+    return CreateIn<AudioDecoder_QeLayer3>(memory, p);
 }
 
 bool AudioDecoder_QeLayer3::Init(Qe::Allocator::ICoreAllocator* allocator, uint32_t samplesPerSecond,
