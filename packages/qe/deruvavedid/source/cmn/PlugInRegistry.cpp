@@ -4,6 +4,7 @@
 
 #include "zt/audio/core/PlugIn.h"
 #include "zt/audio/core/System.h"
+#include "zt/audio/core/plugins/PacketPlayer.h"
 #include "zt/audio/core/plugins/ChannelRatePlugIns.h"
 #include "zt/audio/core/plugins/Dac.h"
 #include "zt/audio/core/plugins/GainPlugIns.h"
@@ -20,6 +21,7 @@ PlugInDescRunTime* const kStandardPlugIns[] = {
     Dac::GetPlugInDescRunTime(),       Gain::GetPlugInDescRunTime(),     HighPassIir2::GetPlugInDescRunTime(),
     LowPassIir2::GetPlugInDescRunTime(), Rechannel::GetPlugInDescRunTime(), Resample::GetPlugInDescRunTime(),
     Send::GetPlugInDescRunTime(),      SndPlayer1::GetPlugInDescRunTime(), SubMix::GetPlugInDescRunTime(),
+    PacketPlayer::GetPlugInDescRunTime(),
 };
 
 PlugInDescRunTime* DescOf(ListNode* node) {
