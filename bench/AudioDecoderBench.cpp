@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -13,6 +14,9 @@
 #include "TwMalloc/ICoreAllocator.h"
 #include "tools/audio/XasEncoder.h"
 #include "tools/layer3/Layer3Encoder.h"
+#include "tools/movieaudio/MovieAudioWriter.h"
+#include "zt/movie/QeLayer3DecF.h"
+#include "zt/movie/QexaDecoder.h"
 #include "zt/audio/core/Decoder.h"
 #include "zt/audio/core/Mixer.h"
 #include "zt/audio/core/System.h"
@@ -93,6 +97,8 @@ namespace {
 struct Layer3Data {
     std::vector<uint8_t> bytes[5];
     int32_t samples[5];
+    std::vector<float> tone;    // the source, interleaved
+    std::vector<uint8_t> qel3;  // the granules as movie records
 };
 
 const Layer3Data& Layer3Streams() {
@@ -116,6 +122,11 @@ const Layer3Data& Layer3Streams() {
         d.bytes[4] = encoder.EncodeFrames(tone);
         d.samples[0] = d.samples[1] = total - 1105;
         d.samples[2] = d.samples[3] = d.samples[4] = total;
+        d.tone = tone;
+        for (const l3::Granule& g : granules) {
+            const std::vector<uint8_t> r = corvalo::tools::movieaudio::WriteQel3Record(l3::WriteQeGranule(g));
+            d.qel3.insert(d.qel3.end(), r.begin(), r.end());
+        }
         return d;
     }();
     return data;
@@ -148,6 +159,49 @@ void BM_Layer3Decode(benchmark::State& state) {
     system->Release();
 }
 BENCHMARK(BM_Layer3Decode)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
+// The movie codecs on the same stereo second, in passes of rate / 16 = 2000 samples as the movie
+// plug-ins ask: "QEXA" (one decoder a channel, our encoder's packets) and "QEL3" (one front end
+// for the pair, records of the granules above; the reference decoder's speed on these granules'
+// frames is BM_Mp30ReferenceDecoder).
+void BM_MovieAudioDecode(benchmark::State& state) {
+    namespace mw = corvalo::tools::movieaudio;
+    const bool qel3 = state.range(0) != 0;
+    const Layer3Data& data = Layer3Streams();
+    static const std::array<std::vector<uint8_t>, 2> qexa = [&data] {
+        mw::QexaChannelState a, b;
+        return std::array<std::vector<uint8_t>, 2>{mw::EncodeQexaChannel(data.tone.data(), kFrames, 2, a),
+                                                   mw::EncodeQexaChannel(data.tone.data() + 1, kFrames, 2, b)};
+    }();
+    const std::vector<uint8_t>& records = data.qel3;
+    std::vector<float> left(2000 + 8), right(2000 + 8);
+    zt::movie::Snd::CQeLayer3DecF front;
+    front.Init(Qe::Allocator::ICoreAllocator::GetDefaultAllocator(), 2);
+    int64_t samples = 0;
+    for (auto _ : state) {
+        if (qel3) {
+            front.Reset();
+            front.Feed(records.data(), int32_t(records.size()), -1);
+            float* planes[2] = {left.data(), right.data()};
+            for (int32_t n; (n = front.Decode(planes, 2000)) > 0;) samples += n;
+        } else {
+            zt::movie::Snd::CQEXABLKDecf dec[2];
+            for (int c = 0; c < 2; ++c) dec[c].Feed(qexa[c].data(), int32_t(qexa[c].size()), kFrames);
+            for (;;) {
+                float* l = left.data();
+                float* r = right.data();
+                const int32_t n = dec[0].Decode(&l, 2000);
+                dec[1].Decode(&r, 2000);
+                if (n <= 0) break;
+                samples += n;
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["x_realtime"] = benchmark::Counter(double(samples) / 32000.0, benchmark::Counter::kIsRate);
+    state.SetLabel(qel3 ? "QEL3" : "QEXA");
+}
+BENCHMARK(BM_MovieAudioDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 #ifdef CORVALO_BENCH_REFERENCE_MP3
 void BM_Mp30ReferenceDecoder(benchmark::State& state) {

@@ -46,6 +46,7 @@
 #include "tools/tpl/TplWriter.h"
 #include "tools/audio/SampleWriter.h"
 #include "tools/layer3/Layer3Encoder.h"
+#include "tools/movieaudio/MovieAudioWriter.h"
 #include "luaState/LuaStateManager.h"
 #include "luabinding/LuaBindUtil.h"
 #include "ztarena_base/Arena.h"
@@ -1150,6 +1151,52 @@ std::vector<Bytes> GcAdpcmSeeds() {
     return out;
 }
 
+// Movie audio: a selector byte (reader and channels), then a header's tag stream or one audio
+// chunk's payload from our writer (QEXA with a raw packet, QEL3 with a PCM block).
+std::vector<Bytes> MovieAudioSeeds() {
+    namespace mw = corvalo::tools::movieaudio;
+    std::vector<Bytes> out;
+    for (bool padding : {false, true}) {
+        Bytes seed = {0};
+        const Bytes h = mw::WriteAudioHeaderPayload({mw::ValueTag(0x82, 2, 1), mw::ValueTag(0x84, 32000, 4),
+                                                     mw::ValueTag(0xA0, 10, 1), {0x14, Bytes(300, 5)}},
+                                                    padding);
+        seed.insert(seed.end(), h.begin(), h.end());
+        out.push_back(seed);
+    }
+    for (uint32_t channels : {1u, 2u}) {
+        corvalo::tools::audio::SampleSource s;
+        s.channels = uint8_t(channels);
+        s.sampleRate = 32000;
+        for (int k = 0; k < 3000; ++k)
+            for (uint32_t c = 0; c < channels; ++c) s.interleaved.push_back(float(0.4 * std::sin(0.05 * k + c)));
+        for (mw::MovieCodec codec : {mw::MovieCodec::Qexa, mw::MovieCodec::QeLayer3}) {
+            mw::MovieAudioOptions o;
+            o.codec = codec;
+            o.chunkSamples = 1700;
+            o.rawPackets = {1};
+            o.pcmGranules = {2};
+            const Bytes file = mw::WriteMovieAudio(s, o);
+            // The second audio chunk (the first QEL3 one holds only the start-up granules).
+            size_t at = 0, seen = 0;
+            while (at + 8 <= file.size()) {
+                const uint32_t n = uint32_t(file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16 | file[at + 7] << 24);
+                if (file[at + 2] == 'D' && ++seen == 2) {
+                    const bool qexa = codec == mw::MovieCodec::Qexa;
+                    Bytes seed = {uint8_t(qexa ? 1 | (channels - 1) << 2 : 2)};
+                    const long table = qexa ? 0 : long(4 * channels);  // QEL3: one offset, the pair's stream
+                    seed.insert(seed.end(), file.begin() + long(at) + 8, file.begin() + long(at) + 12);
+                    if (!qexa) seed.insert(seed.end(), {0, 0, 0, 0});
+                    seed.insert(seed.end(), file.begin() + long(at) + 12 + (qexa ? 0 : table), file.begin() + long(at) + n);
+                    out.push_back(seed);
+                }
+                at += n;
+            }
+        }
+    }
+    return out;
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fputs("usage: fuzz_seeds DIR\n", stderr);
@@ -1193,6 +1240,7 @@ int main(int argc, char** argv) {
         {"sample_file", SampleFileSeeds},
         {"layer3", Layer3Seeds},
         {"gc_adpcm", GcAdpcmSeeds},
+        {"movie_audio", MovieAudioSeeds},
     };
     for (const auto& [name, make] : targets) {
         const std::filesystem::path folder = dir / name;

@@ -14,6 +14,7 @@
 #include "tools/lua/LuaTool.h"
 #include "tools/collision/CollisionArenaWriter.h"
 #include "tools/messages/MessagesTool.h"
+#include "tools/movieaudio/MovieAudioWriter.h"
 #include "tools/mkdisc/MkDisc.h"
 #include "tools/ovo/OvoTool.h"
 #include "tools/render/RenderResourceWriter.h"
@@ -46,6 +47,7 @@ constexpr auto kSubcommands = std::to_array<Subcommand>({
      render::RunRender},
     {"replay", "replay dump FILE: print a replay file's range, state, headers and each frame's subframes", replay::RunReplay},
     {"sample", "sample write --codec p6b0 [...] IN.wav OUT, or sample info FILE: engine sample files", audio::RunSample},
+    {"movieaudio", "movieaudio write --codec qexa|qel3 IN.wav OUT, or movieaudio info FILE: movie audio tracks", movieaudio::RunMovieAudio},
     {"stategraph", "stategraph compile IN.xml -o OUT, dump FILE, or tree [--disc DIR] FILE: state-graph files",
      stategraph::RunStateGraph},
     {"tpl", "make a texture file from a PNG, or show one as a PNG", tpl::RunTpl},

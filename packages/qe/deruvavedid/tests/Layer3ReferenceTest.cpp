@@ -307,3 +307,69 @@ TEST(Layer3Encoder, OurFramesDecodeWithTheReferenceDecoder) {
 
 }  // namespace
 }  // namespace zt::audio::core::test
+
+// The movie's QEL3 front end (exact law, its own MPEG-2.5 rows) on granule records.
+#include "tools/movieaudio/MovieAudioWriter.h"
+#include "zt/movie/QeLayer3DecF.h"
+
+namespace zt::audio::core::test {
+namespace {
+
+std::vector<std::vector<float>> Qel3Decode(const std::vector<l3w::Granule>& granules, int32_t channels) {
+    std::vector<uint8_t> records;
+    for (const l3w::Granule& g : granules) {
+        const std::vector<uint8_t> r = corvalo::tools::movieaudio::WriteQel3Record(l3w::WriteQeGranule(g));
+        records.insert(records.end(), r.begin(), r.end());
+    }
+    zt::movie::Snd::CQeLayer3DecF d;
+    EXPECT_TRUE(d.Init(Qe::Allocator::ICoreAllocator::GetDefaultAllocator(), channels));
+    EXPECT_EQ(d.Feed(records.data(), int32_t(records.size()), -1), 0);
+    std::vector<std::vector<float>> out(size_t(channels), std::vector<float>(granules.size() * 576));
+    float* planes[2] = {out[0].data(), channels == 2 ? out[1].data() : nullptr};
+    const int32_t n = d.Decode(planes, int32_t(granules.size() * 576));
+    for (auto& c : out) {
+        c.resize(size_t(n));
+        for (float& v : c) v /= 32768.0f;
+    }
+    return out;
+}
+
+TEST_F(Layer3Reference, MovieQel3MatchesTheReferenceDecoder) {
+    // The independent encoder's streams at the standard rates (short blocks and mid/side among them).
+    for (const Config& cfg : kConfigs) {
+        if (cfg.rate == 8000) continue;  // MPEG-2.5: long blocks only, below
+        SCOPED_TRACE(cfg.name);
+        const auto mp3 = Encode(cfg, TestSignal(cfg.rate, cfg.channels, cfg.rate));
+        const auto ref = Reference(mp3, cfg.rate, cfg.channels);
+        std::vector<l3w::Granule> granules;
+        ASSERT_TRUE(l3w::SplitFrames(mp3.data(), mp3.size(), &granules));
+        const auto got = Qel3Decode(granules, cfg.channels);
+        const size_t n = std::min(got[0].size(), ref[0].size() - 1105) - 2 * 1152;
+        for (int32_t c = 0; c < cfg.channels; ++c) ExpectExact(got[size_t(c)], ref[size_t(c)], 1105, n, "QEL3");
+    }
+    // The MPEG-2.5 rates, whose short-band rows differ from the standard by design: our encoder's
+    // long-block frames.
+    for (int32_t rate : {8000, 11025, 12000}) {
+        SCOPED_TRACE(rate);
+        l3w::EncoderConfig ec;
+        ec.sampleRate = rate;
+        ec.channels = 1;
+        ec.kbps = 24;
+        l3w::Layer3Encoder encoder(ec);
+        ASSERT_TRUE(encoder.Valid());
+        std::vector<float> in(static_cast<size_t>(rate));
+        for (size_t i = 0; i < in.size(); ++i)
+            in[i] = float(0.3 * std::sin(2 * M_PI * 440 * double(i) / rate) + 0.2 * std::sin(2 * M_PI * 3100 * double(i) / rate));
+        const auto frames = encoder.EncodeFrames(in);
+        const auto ref = Reference(frames, rate, 1);
+        std::vector<l3w::Granule> granules;
+        ASSERT_TRUE(l3w::SplitFrames(frames.data(), frames.size(), &granules));
+        for (const auto& g : granules) ASSERT_FALSE(g.side[0].windowSwitchingFlag);
+        const auto got = Qel3Decode(granules, 1);
+        const size_t n = std::min(got[0].size(), ref[0].size() - 1105) - 2 * 576;
+        ExpectExact(got[0], ref[0], 1105, n, "QEL3 MPEG-2.5");
+    }
+}
+
+}  // namespace
+}  // namespace zt::audio::core::test

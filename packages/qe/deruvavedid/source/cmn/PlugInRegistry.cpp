@@ -4,6 +4,7 @@
 
 #include "zt/audio/core/PlugIn.h"
 #include "zt/audio/core/System.h"
+#include "zt/audio/core/plugins/PacketPlayer.h"
 #include "zt/audio/core/plugins/ChannelRatePlugIns.h"
 #include "zt/audio/core/plugins/Dac.h"
 #include "zt/audio/core/plugins/GainPlugIns.h"
@@ -25,6 +26,7 @@ PlugInDescRunTime* const kStandardPlugIns[] = {
     Resample::GetPlugInDescRunTime(),  Send::GetPlugInDescRunTime(),     SndPlayer1::GetPlugInDescRunTime(),
     SubMix::GetPlugInDescRunTime(),    HwFxReturn::GetPlugInDescRunTime(), HwPan2D::GetPlugInDescRunTime(),
     HwPlayer::GetPlugInDescRunTime(),
+    PacketPlayer::GetPlugInDescRunTime(),
 };
 
 PlugInDescRunTime* DescOf(ListNode* node) {

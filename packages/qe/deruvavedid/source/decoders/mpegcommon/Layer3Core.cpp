@@ -42,6 +42,24 @@ const BandTable kBands[9] = {
      {0, 8, 16, 24, 36, 52, 72, 96, 124, 160, 162, 164, 166, 192}},
 };
 
+// The movie decoder's rows 6 to 8 (11025, 12000, 8000 Hz). Rows 6 and 7 run to line 580 (long)
+// and 3 x 194 = 582 (short): every loop over bands stops at line 575.
+const BandTable kMovieBands25[3] = {
+    {{0, 6, 12, 18, 24, 30, 36, 44, 54, 66, 80, 96, 116, 140, 168, 200, 238, 284, 336, 396, 464, 522, 580},
+     {0, 4, 8, 12, 18, 26, 36, 48, 62, 80, 104, 134, 164, 194}},
+    {{0, 6, 12, 18, 24, 30, 36, 44, 54, 66, 80, 96, 116, 140, 168, 200, 238, 284, 336, 396, 464, 522, 580},
+     {0, 4, 8, 12, 18, 26, 36, 48, 62, 80, 104, 134, 164, 194}},
+    {{0, 12, 24, 36, 48, 60, 72, 88, 108, 132, 160, 192, 232, 280, 336, 400, 476, 566, 568, 570, 572, 574, 576},
+     {0, 8, 16, 24, 36, 52, 72, 96, 124, 160, 162, 164, 166, 168}},
+};
+
+const BandTable& BandsFor(const GranuleFormat& format, const CoreOptions& options) {
+    if (options.movieBandRows && format.rateRow >= 6) return kMovieBands25[format.rateRow - 6];
+    return kBands[format.rateRow];
+}
+
+int32_t Line(int32_t i) { return std::min<int32_t>(i, kGranuleSamples); }
+
 const uint8_t kPretab[22] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 3, 3, 3, 2, 0};
 const uint8_t kSlen[2][16] = {{0, 0, 0, 0, 3, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4},
                               {0, 1, 2, 3, 0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 2, 3}};
@@ -362,7 +380,7 @@ bool CMpegLayer3Base::ReadScaleFactors(BitReader& bits, const GranuleFormat& for
 bool CMpegLayer3Base::DecodeSpectrum(BitReader& bits, uint64_t end, const GranuleFormat& format,
                                      const ChannelSideInfo& side, float* xr) {
     const Tables& t = T();
-    const BandTable& bands = kBands[format.rateRow];
+    const BandTable& bands = BandsFor(format, mOptions);
     uint32_t region1, region2;
     if (side.windowSwitchingFlag && side.blockType == 2) {
         region1 = 36;
@@ -426,7 +444,7 @@ bool CMpegLayer3Base::DecodeSpectrum(BitReader& bits, uint64_t end, const Granul
 
 void CMpegLayer3Base::ApplyScaleFactors(const GranuleFormat& format, const ChannelSideInfo& side,
                                         const ScaleFactors& sf, float* xr) const {
-    const BandTable& bands = kBands[format.rateRow];
+    const BandTable& bands = BandsFor(format, mOptions);
     const double shift = 0.5 * (1 + side.scaleFacScale);
     if (side.windowSwitchingFlag && side.blockType == 2) {
         uint32_t sfbStart = 0;
@@ -435,7 +453,7 @@ void CMpegLayer3Base::ApplyScaleFactors(const GranuleFormat& format, const Chann
             for (uint32_t sfb = 0; sfb < longBands; ++sfb) {
                 const float f = float(std::pow(2.0, -shift * (sf.longBlock[sfb] + side.preFlag * kPretab[sfb])));
                 if (f != 1.0f)
-                    for (int32_t i = bands.l[sfb]; i < bands.l[sfb + 1]; ++i) xr[i] *= f;
+                    for (int32_t i = bands.l[sfb]; i < Line(bands.l[sfb + 1]); ++i) xr[i] *= f;
             }
             sfbStart = 3;
         }
@@ -445,7 +463,7 @@ void CMpegLayer3Base::ApplyScaleFactors(const GranuleFormat& format, const Chann
                 const float f = float(std::pow(2.0, -2.0 * side.subBlockGain[w] - shift * sf.shortBlock[sfb][w]));
                 if (f == 1.0f) continue;
                 const int32_t start = 3 * bands.s[sfb] + int32_t(w) * width;
-                for (int32_t i = start; i < start + width; ++i) xr[i] *= f;
+                for (int32_t i = start; i < Line(start + width); ++i) xr[i] *= f;
             }
         }
         return;
@@ -453,7 +471,7 @@ void CMpegLayer3Base::ApplyScaleFactors(const GranuleFormat& format, const Chann
     for (uint32_t sfb = 0; sfb < 22; ++sfb) {
         const float f = float(std::pow(2.0, -shift * (sf.longBlock[sfb] + side.preFlag * kPretab[sfb])));
         if (f != 1.0f)
-            for (int32_t i = bands.l[sfb]; i < bands.l[sfb + 1]; ++i) xr[i] *= f;
+            for (int32_t i = bands.l[sfb]; i < Line(bands.l[sfb + 1]); ++i) xr[i] *= f;
     }
 }
 
@@ -462,7 +480,7 @@ void CMpegLayer3Base::Stereo(const GranuleFormat& format, const ChannelSideInfo 
     const bool intensity = format.mode == 1 && (format.modeExt & 1);
     if (!ms && !intensity) return;
     const Tables& t = T();
-    const BandTable& bands = kBands[format.rateRow];
+    const BandTable& bands = BandsFor(format, mOptions);
     const ScaleFactors& sf = mScaleFactors[1];
     // Which lines intensity covers, and the position that applies to each (-1: not intensity).
     int8_t position[576];
@@ -479,7 +497,7 @@ void CMpegLayer3Base::Stereo(const GranuleFormat& format, const ChannelSideInfo 
                 for (uint32_t sfb = firstShort; sfb < 13; ++sfb) {
                     const int32_t width = bands.s[sfb + 1] - bands.s[sfb];
                     const int32_t start = 3 * bands.s[sfb] + int32_t(w) * width;
-                    for (int32_t i = start; i < start + width; ++i)
+                    for (int32_t i = start; i < Line(start + width); ++i)
                         if (r[i] != 0.0f) lastNonZero = int32_t(sfb);
                 }
                 if (lastNonZero >= 0) anyShortNonZero = true;
@@ -489,19 +507,19 @@ void CMpegLayer3Base::Stereo(const GranuleFormat& format, const ChannelSideInfo 
                     if (!legal(value, sf.shortMax[src])) continue;
                     const int32_t width = bands.s[sfb + 1] - bands.s[sfb];
                     const int32_t start = 3 * bands.s[sfb] + int32_t(w) * width;
-                    for (int32_t i = start; i < start + width; ++i) position[i] = int8_t(value);
+                    for (int32_t i = start; i < Line(start + width); ++i) position[i] = int8_t(value);
                 }
             }
             if (s.mixedBlockFlag && !anyShortNonZero) {
                 const uint32_t longBands = format.rateRow < 3 ? 8 : 6;
                 int32_t last = -1;
-                for (int32_t i = 0; i < bands.l[longBands]; ++i)
+                for (int32_t i = 0; i < Line(bands.l[longBands]); ++i)
                     if (r[i] != 0.0f) last = i;
                 for (uint32_t sfb = 0; sfb < longBands; ++sfb) {
                     if (bands.l[sfb] <= last) continue;
                     const uint32_t value = sf.longBlock[sfb];
                     if (!legal(value, sf.longMax[sfb])) continue;
-                    for (int32_t i = bands.l[sfb]; i < bands.l[sfb + 1]; ++i) position[i] = int8_t(value);
+                    for (int32_t i = bands.l[sfb]; i < Line(bands.l[sfb + 1]); ++i) position[i] = int8_t(value);
                 }
             }
         } else {
@@ -513,7 +531,7 @@ void CMpegLayer3Base::Stereo(const GranuleFormat& format, const ChannelSideInfo 
                 const uint32_t src = sfb == 21 ? 20 : sfb;
                 const uint32_t value = sf.longBlock[src];
                 if (!legal(value, sf.longMax[src])) continue;
-                for (int32_t i = bands.l[sfb]; i < bands.l[sfb + 1]; ++i) position[i] = int8_t(value);
+                for (int32_t i = bands.l[sfb]; i < Line(bands.l[sfb + 1]); ++i) position[i] = int8_t(value);
             }
         }
     }
@@ -645,14 +663,16 @@ bool CMpegLayer3Base::DecodeGranule(const GranuleFormat& format, const ChannelSi
         const ChannelSideInfo& s = side[c];
         if (s.windowSwitchingFlag && s.blockType == 2) {
             // Short bands go from band, window, line order to line-interleaved windows.
-            const BandTable& bands = kBands[format.rateRow];
+            const BandTable& bands = BandsFor(format, mOptions);
             float tmp[576];
             std::memcpy(tmp, xr[c], sizeof(tmp));
             for (uint32_t sfb = s.mixedBlockFlag ? 3 : 0; sfb < 13; ++sfb) {
                 const int32_t width = bands.s[sfb + 1] - bands.s[sfb];
                 for (int32_t w = 0; w < 3; ++w)
-                    for (int32_t j = 0; j < width; ++j)
-                        xr[c][3 * (bands.s[sfb] + j) + w] = tmp[3 * bands.s[sfb] + w * width + j];
+                    for (int32_t j = 0; j < width; ++j) {
+                        const int32_t to = 3 * (bands.s[sfb] + j) + w, from = 3 * bands.s[sfb] + w * width + j;
+                        if (to < kGranuleSamples && from < kGranuleSamples) xr[c][to] = tmp[from];
+                    }
             }
         }
         Hybrid(s, c, xr[c]);

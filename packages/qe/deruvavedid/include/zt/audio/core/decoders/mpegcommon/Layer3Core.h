@@ -81,6 +81,7 @@ float SynthesisWindow(uint32_t i);
 struct CoreOptions {
     bool exactPowerLaw = false;  // false: the fitted line per octave for magnitudes of 32 and more
     bool allowMpeg25 = true;     // the six-row variant has no band rows for the MPEG-2.5 rates
+    bool movieBandRows = false;  // the movie decoder's own rows 6 to 8 for the MPEG-2.5 rates
 };
 
 // One core decodes up to two channels; it keeps the overlap and synthesis histories and the
