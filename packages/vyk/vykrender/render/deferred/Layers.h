@@ -12,6 +12,7 @@
 #include "vykrender/render/deferred/LayerTrace.h"
 #include "vykrender/render/deferred/WorldLayers.h"
 #include "vykrender/render/deferred/Packets.h"
+#include "vykrender/render/deferred/PostFXLayers.h"
 
 namespace Vyk::Render::Deferred {
 
@@ -73,23 +74,6 @@ public:
         LayerTrace::Init(kName, shadowMap);
     }
     ScreenGrab* m_pShadowMap = nullptr;
-};
-
-class PostFXLayer : public StandInLayer<PostFXLayer, PostFXPacket> {
-public:
-    static constexpr const char* kName = "PostFXLayer";
-    struct PostFXLayerParams {
-        ScreenGrab* m_pColorScreenGrabRestoreHalf;
-        ScreenGrab* m_pColorScreenGrabHalf;
-        ScreenGrab* m_pColorScreenGrabQuarter;
-        ScreenGrab* m_pIntensityScreenGrab;
-        ScreenGrab* m_pDepthScreenGrab;
-    };
-    void Init(PostFXLayerParams params) {
-        m_Params = params;
-        LayerTrace::Init(kName, &m_Params);
-    }
-    PostFXLayerParams m_Params{};
 };
 
 class DMOLayer : public StandInLayer<DMOLayer, DMOPacket> {
