@@ -41,6 +41,14 @@ std::vector<uint32_t> Pixels(const renderengine::Texture* t) {
     return out;
 }
 
+// One pass of the seven-tap blur over a uniform grey v: each stage's product truncated, as the
+// processor's 8-bit multiply does.
+int BlurPass(int v) {
+    int sum = 0;
+    for (int k : {24, 30, 42, 60, 42, 30, 24}) sum += v * k / 256;
+    return sum;
+}
+
 PostFXPacket NoEffects() {
     PostFXPacket p;
     std::memset(static_cast<void*>(&p), 0, sizeof p);
@@ -370,7 +378,7 @@ TEST_F(PostFX, TheTechniquesShapeTheBlurredImage) {
         p.m_bloomTechnique = technique;
         Run(p);
         const int b = int(R(Pixels(DeferredMan::s_ColorScreenGrabQuarter.GetTexture())[60 * 160 + 80]));
-        EXPECT_NEAR(b, 150 * 252 / 255 * 252 / 255, 3) << "each blur pass keeps 252/255";
+        EXPECT_NEAR(b, BlurPass(BlurPass(150)), 1) << "each blur pass darkens slightly";
         const int shaped[4] = {b, b * b / 255, b - 128, 2 * (b - 128)};
         const int added = shaped[technique < 3 ? technique : 3] * 128 / 255;
         EXPECT_NEAR(int(R(At(500, 300))), 150 + added, 3) << int(technique);
@@ -388,7 +396,7 @@ TEST_F(PostFXWide, TheWideQuadsCoverTheSamePixels) {
     const std::vector<uint32_t> half = Pixels(DeferredMan::s_ColorScreenGrabHalf.GetTexture());
     EXPECT_EQ(half[239 * 320 + 319] >> 8, Rgba(100, 100, 100) >> 8) << "the 427-unit quad reaches pixel 319";
     const std::vector<uint32_t> quarter = Pixels(DeferredMan::s_ColorScreenGrabQuarter.GetTexture());
-    EXPECT_NEAR(int(R(quarter[119 * 160 + 159])), 96, 3) << "the 213.5-unit quad reaches pixel 159";
+    EXPECT_NEAR(int(R(quarter[119 * 160 + 159])), BlurPass(BlurPass(100)), 1) << "the 213.5-unit quad reaches pixel 159";
     EXPECT_GT(R(At(639, 479)), 150u);
     EXPECT_GT(R(At(0, 0)), 150u);
 }
@@ -475,7 +483,19 @@ TEST_F(PostFX, AFullRemapReplacesTheFrameAndFarPixelsKeepTheirColour) {
     EXPECT_EQ(At(100, 240), Rgba(0, 0, 255)) << "far depth untouched";
     const uint32_t near = At(500, 240);
     EXPECT_EQ(B(near), 0u) << "replaced by the ramp";
-    EXPECT_GT(G(near), 0u) << "a dark blue intensity picks a dark green";
+    // Blue 255 has the intensity 29; the intensity lookup's matrix doubles it into column 58.
+    EXPECT_EQ(near, Rgba(0, 58, 0)) << "a dark blue intensity picks a dark green";
+    // Depth of field with the same remap: the frame becomes its half-size copy, so a one-pixel
+    // line spreads over its neighbour and fades.
+    p.m_bRenderStylized = false;
+    p.m_bRenderDOF = true;
+    p.m_pDepthOfFieldDepthRemapTexture = remap;
+    FillFrame(Rgba(0, 0, 255), 0x400000u);
+    for (uint32_t x = 0; x < 640; ++x) At(x, 100) = Rgba(255, 255, 255);
+    Run(p);
+    EXPECT_LT(R(At(100, 100)), 200u);
+    EXPECT_GT(R(At(100, 101)), 50u);
+    EXPECT_EQ(At(100, 104), Rgba(0, 0, 255));
 }
 
 // ---- Vignette, wipeout and photo ----

@@ -35,8 +35,9 @@ void SelectCamera(eCAMERAIDX index) {
 
 uint8_t LowByte(int32_t v) { return uint8_t(uint32_t(v) & 0xFFu); }
 
+// The screen cameras' identity: the view looks down −z, so a quad at depth d lies at z = −d.
 void IdentityPosition() {
-    const float id[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+    const float id[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, 0}};
     GXLoadPosMtxImm(id, GX_PNMTX0);
     GXSetCurrentMtx(GX_PNMTX0);
 }
@@ -759,7 +760,8 @@ void PostFXLayer::CapturePhoto(const PostFXPacket& p) {
     m_lastCrop = crop;
     ScreenGrab frame;
     if (!frame.Init(640, 480, renderengine::PIXELFORMAT_RGB565, m_pDepthScreenGrab, false)) return;
-    frame.Update(0, 0, false, false, renderengine::PIXELFORMAT_NA);
+    // The shared texture object keeps the depth format: the copy names its own.
+    frame.Update(0, 0, false, false, renderengine::PIXELFORMAT_RGB565);
     DepthOff();
     const renderengine::Texture* image = frame.GetTexture();
     LoadTexture(image, 640, 480, GX_TEXMAP0, GX_CLAMP, GX_LIN_MIP_NEAR, GX_LINEAR, renderengine::PIXELFORMAT_RGB565);
