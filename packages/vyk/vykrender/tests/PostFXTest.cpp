@@ -352,7 +352,8 @@ TEST_F(PostFX, TheThresholdComparesPackedBlueGreenRed) {
         // The half grab holds the thresholded corner after bloom.
         const uint32_t t = Pixels(DeferredMan::s_ColorScreenGrabHalf.GetTexture())[120 * 320 + 160];
         EXPECT_EQ(t >> 8, c.kept ? c.frame >> 8 : 0u) << std::hex << c.frame << " " << int(c.threshold);
-        EXPECT_EQ(At(100, 100), c.frame) << "amount 0 adds nothing and the corner is restored";
+        EXPECT_EQ(At(100, 100), c.frame) << "the corner is restored";
+        EXPECT_EQ(At(500, 300), c.frame) << "amount 0 adds nothing";
     }
 }
 

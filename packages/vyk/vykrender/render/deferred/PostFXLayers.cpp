@@ -140,6 +140,28 @@ void DepthRemapStage0(renderengine::Texture* remap) {
     StageOps(GX_TEVSTAGE0);
 }
 
+// Stage 1 reads `map` at coordinate 2: times the remapped colour (depth of field) or alone (the
+// ramp of the stylised look); its alpha is the blend factor from stage 0.
+void DepthRemapStages(renderengine::Texture* remap, GXTexMapID map, bool modulate) {
+    GXSetNumTevStages(2);
+    DepthRemapStage0(remap);
+    GXSetTevSwapMode(GX_TEVSTAGE1, GX_TEV_SWAP0, GX_TEV_SWAP0);
+    GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD2, map, GX_COLOR_NULL);
+    if (modulate)
+        GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_CPREV, GX_CC_TEXC, GX_CC_ZERO);
+    else
+        GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
+    GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+    StageOps(GX_TEVSTAGE1);
+}
+
+void EndDepthRemapPass() {
+    BlendOff();
+    NoIndirect();
+    DepthBackOn();
+    GXSetCullMode(GX_CULL_FRONT);
+}
+
 void DepthRemapQuad(float w, float h, float shift, float z) {
     ScreenVertexFormat(3);
     const float uv[3][4][2] = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}},
@@ -339,20 +361,11 @@ void PostFXDepthOfFieldLayer::RenderDOF(float power, float shift, renderengine::
     GXSetTevDirect(GX_TEVSTAGE1);
     LoadGrab(m_pDepthScreenGrabFull, GX_TEXMAP0, GX_NEAR);
     LoadGrab(m_pColorScreenGrabHalf, GX_TEXMAP2, GX_LINEAR);
-    GXSetNumTevStages(2);
-    DepthRemapStage0(remap);
-    GXSetTevSwapMode(GX_TEVSTAGE1, GX_TEV_SWAP0, GX_TEV_SWAP0);
-    GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD2, GX_TEXMAP2, GX_COLOR_NULL);
-    GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_CPREV, GX_CC_TEXC, GX_CC_ZERO);
-    GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
-    StageOps(GX_TEVSTAGE1);
+    DepthRemapStages(remap, GX_TEXMAP2, true);
     DepthOff();
     BlendOver();
     DepthRemapQuad(m_fScreenWidth, m_fScreenHeight, shift, 0.0f);
-    BlendOff();
-    NoIndirect();
-    DepthBackOn();
-    GXSetCullMode(GX_CULL_FRONT);
+    EndDepthRemapPass();
 }
 
 // ---- Stylised look ----
@@ -443,21 +456,12 @@ void PostFXStylizedLayer::RenderColorize(uint8_t power, float shift, renderengin
     LoadGrab(m_pDepthScreenGrab, GX_TEXMAP0, GX_NEAR);
     LoadGrab(m_pIntensityScreenGrab, GX_TEXMAP2, GX_NEAR);
     LoadTexture(m_pColorizationRamp, GX_TEXMAP3, GX_CLAMP, GX_NEAR);
-    GXSetNumTevStages(2);
-    DepthRemapStage0(remap);
-    GXSetTevSwapMode(GX_TEVSTAGE1, GX_TEV_SWAP0, GX_TEV_SWAP0);
-    GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD2, GX_TEXMAP3, GX_COLOR_NULL);
-    GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
-    GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
-    StageOps(GX_TEVSTAGE1);
+    DepthRemapStages(remap, GX_TEXMAP3, false);
     // Only where something was drawn: the cleared far depth lies beyond the quad.
     GXSetZMode(GX_TRUE, GX_GEQUAL, GX_FALSE);
     BlendOver();
     DepthRemapQuad(m_fScreenWidth, m_fScreenHeight, shift, 0.99999f);
-    BlendOff();
-    NoIndirect();
-    DepthBackOn();
-    GXSetCullMode(GX_CULL_FRONT);
+    EndDepthRemapPass();
 }
 
 // ---- Vignette ----
