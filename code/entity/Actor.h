@@ -1,11 +1,13 @@
 #pragma once
 // One skater in the world. The actor's listener, graphs, animation and physics come with the
 // skater entity; until then an actor is its player index, its place, its velocity, the physics
-// output record it is given and the interfaces registered on it by name.
+// output record it is given and the interfaces registered on it by name, and as a trigger tester
+// a standing figure 1.8 tall along its up axis with its centre of mass at 1.
 
 #include <cstdint>
 #include <cstring>
 
+#include "trigger/TriggerTester.h"
 #include "ztmath/Matrix.h"
 
 namespace Vyk::Physics {
@@ -19,7 +21,7 @@ public:
     virtual ~Entity() = default;
 };
 
-class Actor : public Entity {
+class Actor : public Entity, public cTriggerTester {
 public:
     using Vector3 = zt::math::fpu::Vector3Template<float>;
     using Matrix = zt::math::fpu::Matrix44AffineTemplate<float>;
@@ -52,6 +54,12 @@ public:
         }
         return nullptr;
     }
+    // cTriggerTester
+    bool IsValid() const override { return mPlayerIndex >= 0; }
+    int GetID() const override { return mPlayerIndex; }
+    Vector3 GetBasePosition() const override { return mTransform.wAxis; }
+    Vector3 GetTopPosition() const override { return mTransform.wAxis + mTransform.yAxis * 1.8f; }
+    Vector3 GetCentreOfMass() const override { return mTransform.wAxis + mTransform.yAxis; }
 
     int32_t mPlayerIndex = -1;
     Matrix mTransform{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};

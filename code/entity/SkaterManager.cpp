@@ -42,6 +42,12 @@ Actor* SkaterManager::GetByIndex(uint32_t position) {
     return nullptr;
 }
 
+const cTriggerTester* SkaterManager::GetTester(uint32_t index) const {
+    for (uint32_t i = 0; i < kMaxSkaters; ++i)
+        if (mSpawned[i] && index-- == 0) return &mActors[i];
+    return nullptr;
+}
+
 Actor* SkaterManager::GetByPlayerIndex(int32_t index) {
     if (index < 0 || uint32_t(index) >= kMaxSkaters || !mSpawned[index]) return nullptr;
     return &mActors[index];

@@ -55,7 +55,7 @@ public:
 
     // cTriggerTesterManager
     uint32_t GetTesterCount() const override { return mCount; }
-    cTriggerTester* GetTester(uint32_t) override { return nullptr; }
+    const cTriggerTester* GetTester(uint32_t index) const override;  // list position
 
     IPhysicalWorldServices* mIPhysWorldServices = nullptr;
     INetworkGameQuery* mINetworkGameQuery = nullptr;

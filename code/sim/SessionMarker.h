@@ -15,8 +15,8 @@ public:
     virtual bool IsSetAllowed() const = 0;
     virtual bool IsUseAllowed() const = 0;
     virtual bool IsSessionMarkerValid() const = 0;
-    virtual bool SetSessionMarker(const CommandMatrix& where, FootForward foot, bool unused) = 0;
-    virtual bool GetSessionMarker(CommandMatrix& where, FootForward* foot) const = 0;
+    virtual bool SetSessionMarker(const CommandMatrix& where, Skater::FootForward foot, bool unused) = 0;
+    virtual bool GetSessionMarker(CommandMatrix& where, Skater::FootForward* foot) const = 0;
     virtual void ClearSessionMarker() = 0;
     virtual void EnableSetMarker(bool enable) = 0;
     virtual void EnableUseMarker(bool enable) = 0;
@@ -34,9 +34,9 @@ public:
     bool IsUseAllowed() const override { return mCanUse; }
     bool IsSessionMarkerValid() const override { return mValid; }
     // Stores and validates; callers ask IsSetAllowed first.
-    bool SetSessionMarker(const CommandMatrix& where, FootForward foot, bool unused) override;
+    bool SetSessionMarker(const CommandMatrix& where, Skater::FootForward foot, bool unused) override;
     // False, writing nothing, while no marker is valid.
-    bool GetSessionMarker(CommandMatrix& where, FootForward* foot) const override;
+    bool GetSessionMarker(CommandMatrix& where, Skater::FootForward* foot) const override;
     void ClearSessionMarker() override { mValid = 0; }  // the old transform stays, unreported
     void EnableSetMarker(bool enable) override { mCanSet = enable; }
     void EnableUseMarker(bool enable) override { mCanUse = enable; }
@@ -48,7 +48,7 @@ public:
     uint8_t mCanUse = 1;
     uint8_t mInNoDozozZone = 0;
     CommandMatrix mSessionMarker = IdentityCommandMatrix();
-    FootForward mFootForward = FOOTFORWARD_RIGHT;
+    Skater::FootForward mFootForward = Skater::FOOTFORWARD_RIGHT;
 };
 
 }  // namespace Vyk

@@ -251,9 +251,14 @@ void Simulation::Implementation::Init() {
     mTransitionManager.Init();
     if (mNISMan) mNISMan->Init();
     if (mLayerMan) mLayerMan->Init(mAssets);
-    if (mTriggerVolumeManager)
-        mTriggerVolumeManager->Init(nullptr, dizov::XAllocator::Instance()->GetResourceAllocator(dizov::kMemCategory_Challenge),
+    if (mTriggerVolumeManager) {
+        CallTrace("cTriggerVolumeManager::Init");
+        // The asset manager keeps no world bounds yet: the zero box stands for the default ±1000.
+        const cTriggerVolumeManager::Box worldBounds(0, 0, 0, 0, 0, 0);
+        mTriggerVolumeManager->Init(worldBounds,
+                                    dizov::XAllocator::Instance()->GetResourceAllocator(dizov::kMemCategory_Challenge),
                                     mSkaterManager, mAssets, mChallengeSystem ? &mChallengeSystem->EventBroadcaster : nullptr);
+    }
     BE::BackEndManager* backEnd = dizov::SingletonHolder<BE::BackEndManager>::Get();
     if (backEnd) backEnd->InitHandlers();
     const bool rumble = backEnd ? backEnd->GetProfileBackEnd()->mSettingsData.mRumble : true;
@@ -275,8 +280,10 @@ Simulation::Implementation::~Implementation() {
     mSimRateHandler.Release();
     if (mChallengeSystem) mChallengeSystem->GameDeInit();
     DeleteOwned(mChallengeSystem, "delete VykChallengeSystem");
-    if (mTriggerVolumeManager)
+    if (mTriggerVolumeManager) {
+        CallTrace("cTriggerVolumeManager::DeInit");
         mTriggerVolumeManager->DeInit(dizov::XAllocator::Instance()->GetResourceAllocator(dizov::kMemCategory_Challenge));
+    }
     DeleteOwned(mTriggerVolumeManager, "delete cTriggerVolumeManager");
     DeleteOwned(mLocationMan, "delete cLocationManager");
     if (mAnimMan) {
@@ -337,7 +344,10 @@ void Simulation::Implementation::Simulate(float dt) {
         if (mChallengeSystem) mChallengeSystem->Update(dt);
         CallTrace("cAssetActivationManager::Update");
         if (mLocationMan) mLocationMan->Update();
-        if (mTriggerVolumeManager) mTriggerVolumeManager->Update(1.0f / 60.0f);
+        if (mTriggerVolumeManager) {
+            CallTrace("cTriggerVolumeManager::Update");
+            mTriggerVolumeManager->Update(1.0f / 60.0f);
+        }
         if (mCameraManager) mCameraManager->Update(dt);
         if (mDataMan) {
             const bool skaters = mSkaterManager && mSkaterManager->GetCount() != 0;
@@ -456,9 +466,13 @@ void Simulation::Implementation::RegArena(assman::cAssetID, cArena* arena) {
 
 void Simulation::Implementation::DRegArena(assman::cAssetID, cArena* arena) {
     if (!arena) return;
-    for (auto it = arena->Begin(kAssetType_WorldTriggerFull); it.Asset(); it.Next(kAssetType_WorldTriggerFull))
-        if (mChallengeSystem)
-            mChallengeSystem->RemoveTriggerVolume(static_cast<const didarez::tTriggerInstance*>(it.Asset()->mAssetData));
+    // The arena's trigger instances leave the groups before its memory goes; the Challenge group
+    // posts the exits of skaters still inside them.
+    for (auto it = arena->Begin(kAssetType_WorldTriggerFull); it.Asset(); it.Next(kAssetType_WorldTriggerFull)) {
+        const auto* trigger = static_cast<const didarez::tTriggerInstance*>(it.Asset()->mAssetData);
+        if (mTriggerVolumeManager) mTriggerVolumeManager->RemoveTriggerVolume(trigger);
+        if (mChallengeSystem) mChallengeSystem->RemoveTriggerVolume(trigger);
+    }
     for (auto it = arena->Begin(kAssetType_SplineList); it.Asset(); it.Next(kAssetType_SplineList))
         Physics::GrindData::RemoveSplineData(it.Asset()->mAssetID);
     for (auto it = arena->Begin(kAssetType_EnviroInstance); it.Asset(); it.Next(kAssetType_EnviroInstance))

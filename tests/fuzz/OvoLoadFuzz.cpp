@@ -18,35 +18,19 @@
 #include "ovo/ZADUD_PoolManager.h"
 #include "platform/os/OSMemory.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/fuzz/OvoFuzzHost.h"
 #include "tests/fuzz/ReaderInputs.h"
 
 namespace {
 
 using Span = std::span<const uint8_t>;
-constexpr uint32_t kHeapBytes = 32u << 20;
-
-dizov::cCHeap& Heap() {
-    static dizov::cCHeap heap("OvoLoadFuzz", OSAllocFromMEM2ArenaLo(kHeapBytes, 32), kHeapBytes);
-    return heap;
-}
-void* Alloc(uint32_t size) { return Heap().MallocAligned(size ? size : 1, 8, 0, 0, dizov::MemCategoryID(0)); }
-void Free(void* p) {
-    if (p) Heap().Free(p);
-}
-void FreeSize(void* p, uint32_t) { Free(p); }
+using corvalo::fuzz::OvoHeap;
 
 OvoLoader* sLoader = nullptr;  // lives as long as the process
 
 void Runtime() {
     static const bool up = [] {
-        corvalo::fuzz::Platform();
-        gOvoFuncs.pfnMemAlloc = Alloc;
-        gOvoFuncs.pfnMemAllocPerm = Alloc;
-        gOvoFuncs.pfnMemFree = Free;
-        gOvoFuncs.pfnMemFreeSize = FreeSize;
-        if (!OvoAllocatorInitialize(0x10000, 0x4000, 0x10000, 0x4000)) std::abort();
-        if (!OvoReleaseVectorInitialize(gOvoInitParms.iDeferedVectorSize)) std::abort();
-        if (!StringPool::Initialize(64) || !OvoValueInitialize()) std::abort();
+        corvalo::fuzz::OvoValueLayerUp();
         sLoader = new OvoLoader;
         return sLoader != nullptr;
     }();
@@ -60,7 +44,7 @@ struct Loaded {
 
 Loaded LoadOnce(const std::vector<uint8_t>& image, Span constants) {
     Loaded out;
-    auto* img = static_cast<uint8_t*>(Heap().MallocAligned(uint32_t(image.size() + 4), 32, 0, 0, dizov::MemCategoryID(0)));
+    auto* img = static_cast<uint8_t*>(OvoHeap().MallocAligned(uint32_t(image.size() + 4), 32, 0, 0, dizov::MemCategoryID(0)));
     if (!img) std::abort();
     if (!image.empty()) std::memcpy(img, image.data(), image.size());
     std::vector<uint8_t> cf(constants.begin(), constants.end());
@@ -77,7 +61,7 @@ Loaded LoadOnce(const std::vector<uint8_t>& image, Span constants) {
     OvoReleaseDeferredValues();
     OvoFreeOutstandingTextures();
     out.after.assign(img, img + image.size());
-    Heap().Free(img);
+    OvoHeap().Free(img);
     return out;
 }
 

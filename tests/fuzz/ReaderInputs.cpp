@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "AttribSys/runtime/Alloc.h"
 #include "AttribSys/runtime/Database.h"
 #include "AttribSys/runtime/Vault.h"
 #include "code/main/vykattribsys/AttribSys.h"
@@ -54,6 +55,18 @@ Attrib::Vault* LoadVaultParts(const std::vector<std::span<const uint8_t>>& parts
         return nullptr;
     }
     return v;
+}
+
+const char* RunVaultInput(std::span<const uint8_t> input, const std::function<void()>& visit) {
+    const auto parts = SplitParts(input);
+    if (parts.empty()) return nullptr;
+    const size_t before = Vyk::UserAttribBytesInUse();
+    if (Attrib::Vault* v = LoadVaultParts(parts)) {
+        visit();
+        v->Deinitialize(false);
+        if (!v->Release()) return "an unloaded vault is still held";
+    }
+    return Vyk::UserAttribBytesInUse() != before ? "attribute memory left behind" : nullptr;
 }
 
 std::vector<uint8_t> JoinParts(const std::vector<std::vector<uint8_t>>& parts) {

@@ -3,6 +3,7 @@
 // vault image and its dependency files in one byte string), the schema its seeds are written
 // with, and a frame store that records and restores two providers.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -23,6 +24,10 @@ void AttribRuntime();
 // Loads the vault of an input's parts from copies in attribute memory, as the loader reads files:
 // the initialised vault, or null when it is refused (everything given back then).
 Attrib::Vault* LoadVaultParts(const std::vector<std::span<const uint8_t>>& parts);
+// One vault input as the vault targets run it: loads its parts, calls `visit` while the vault is
+// up, unloads it. What went wrong on the way (the vault still held after unloading, attribute
+// memory not given back), or null.
+const char* RunVaultInput(std::span<const uint8_t> input, const std::function<void()>& visit);
 
 // The schema of the vault seeds, and the field names the target reads back.
 extern const char* const kVaultSchema;

@@ -27,6 +27,7 @@
 #include "tools/collision/CollisionArenaWriter.h"
 #include "tools/collision/LevelWriter.h"
 #include "tools/lmc/KitFixtures.h"
+#include "tools/worlddata/LevelArena.h"
 #include "tools/lmc/LmcBytes.h"
 #include "tools/lmc/LmcWriter.h"
 #include "motionkit/alphaBetaSegmenter.h"
@@ -807,6 +808,33 @@ std::vector<Bytes> CollisionSeeds() {
 }
 
 // The physics world's test level, stored plainly and on a 16-bit grid.
+// Level arenas with trigger lists: types 0, 1 and 2, with and without a box model, identities
+// sharing a float form, a repeated local id.
+std::vector<Bytes> TriggerSeeds() {
+    using corvalo::tools::worlddata::BuildLevelArena;
+    using corvalo::tools::worlddata::LevelArenaDesc;
+    std::vector<Bytes> out;
+    for (uint32_t variant = 0; variant < 3; ++variant) {
+        LevelArenaDesc desc;
+        for (uint32_t i = 0; i < 6; ++i) {
+            LevelArenaDesc::Trigger t("trigger");
+            t.type = (i + variant) % 3;
+            const float x = -10.0f + 3.0f * float(i);
+            t.min = {x, 0, -2};
+            t.max = {x + 2, 2, 2};
+            t.guid = (1ull << 40) + i % 2;
+            if (i == 4) t.guidLocal = 0x77;
+            if (i == 5) t.guidLocal = 0x77;
+            t.volume = (i + variant) % 2 == 0;
+            t.box = {{0.5f, 1, 0.5f}, {1, 1, 0}};
+            t.origin = {x, 0, 0};
+            desc.triggers.push_back(t);
+        }
+        out.push_back(BuildLevelArena(0x6A00 + variant, desc).file);
+    }
+    return out;
+}
+
 std::vector<Bytes> PhysicsWorldSeeds() {
     namespace cw = corvalo::tools::collision;
     cw::MeshOptions grid;
@@ -1020,6 +1048,36 @@ std::vector<Bytes> OvoDumpSeeds() {
     return out;
 }
 
+// Movies whose frame scripts use values, loops, functions, calls, try blocks, with blocks and
+// recursion; then damaged copies of each.
+std::vector<Bytes> OvoInterpSeeds() {
+    const char* scripts[] = {
+        "PushDWord 2147483647\nPushByte 1\nAdd\nPushString \"a\"\nAdd2\nPushFloat 1.5\nLessThan2\nPop\n"
+        "PushString \"h\\xC3\\xA9llo\"\nPushByte 2\nPushByte 2\nSubString\nTypeOf\nPop",
+        "PushByte 50\nStoreRegister 1\nPop\nloop:\nPushRegister 1\nDecrement\nStoreRegister 1\nBranchIfTrue loop",
+        "PushString \"_global.f\"\nDefineFunction \"\" \"a\" \"b\"\n  PushStringGetVar \"a\"\n  PushStringGetVar \"b\"\n"
+        "  Add2\n  Return\nend\nSetVariable\nPushByte 2\nPushByte 1\nPushByte 2\nPushString \"f\"\nCallFunction\nPop",
+        "Try register 1\n  PushString \"boom\"\n  Throw\ncatch\n  PushRegister 1\n  Pop\nfinally\n  Push0\nend",
+        "PushString \"_global.o\"\nPushString \"k\"\nPushByte 7\nPush1\nInitObject\nSetVariable\n"
+        "PushStringGetVar \"o\"\nWith\n  PushStringGetVar \"k\"\n  Pop\nend\nPushStringGetVar \"o\"\nEnumerate2\n",
+        "PushString \"_global.r\"\nDefineFunction2 \"\" regs 2 flags 0x41\n  Push0\n  PushString \"r\"\n  CallFunction\n"
+        "  Return\nend\nSetVariable\nPush0\nPushString \"r\"\nCallFunction",
+        "DefineDictionary \"x\" \"call\" 3 1.5\nPush lookup 0 lookup 2\nSetVariable\nPushStringDictByte 0\nGetVariable\nPop",
+    };
+    std::vector<Bytes> out;
+    for (const char* script : scripts) {
+        const std::string source = std::string("movie s\nframe\n  action\n") + script + "\n  end\nend\n";
+        corvalo::tools::ovo::OvoFiles files;
+        corvalo::tools::ovo::BuildError error;
+        Require(corvalo::tools::ovo::OvoAssembler::Build(source, files, error), "ovo interpreter seed", error.message);
+        out.push_back(corvalo::fuzz::JoinParts({files.ovo, files.constants}));
+        Bytes flipped = files.ovo;
+        for (size_t i = 64; i < flipped.size(); i += 29) flipped[i] ^= 0x11;
+        out.push_back(corvalo::fuzz::JoinParts({flipped, files.constants}));
+    }
+    return out;
+}
+
 // Sample files of both chunk formats, looping or not, with an unused chunk; seek tables plain and
 // packed; and a sample cut short.
 std::vector<Bytes> SampleFileSeeds() {
@@ -1119,6 +1177,7 @@ int main(int argc, char** argv) {
         {"render_arena", RenderSeeds},
         {"world_stream", WorldStreamSeeds},
         {"collision", CollisionSeeds},
+        {"trigger", TriggerSeeds},
         {"physics_world", PhysicsWorldSeeds},
         {"replay", ReplaySeeds},
         {"input_map", InputMapSeeds},
@@ -1128,6 +1187,7 @@ int main(int argc, char** argv) {
         {"anim_image", AnimImageSeeds},
         {"ovo_dump", OvoDumpSeeds},
         {"ovo_load", OvoDumpSeeds},
+        {"ovo_interp", OvoInterpSeeds},
         {"stategraph_twin", StateGraphTwinSeeds},
         {"stategraph_xml", StateGraphXmlSeeds},
         {"sample_file", SampleFileSeeds},

@@ -69,15 +69,6 @@ void LookEverythingUp() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     corvalo::fuzz::Platform();
     corvalo::fuzz::AttribRuntime();
-    const auto parts = corvalo::fuzz::SplitParts({data, size});
-    if (parts.empty()) return 0;
-    const size_t before = Vyk::UserAttribBytesInUse();
-    Attrib::Vault* v = corvalo::fuzz::LoadVaultParts(parts);
-    if (v) {
-        LookEverythingUp();
-        v->Deinitialize(false);
-        if (!v->Release()) Fail("an unloaded vault is still held");
-    }
-    if (Vyk::UserAttribBytesInUse() != before) Fail("attribute memory left behind");
+    if (const char* failure = corvalo::fuzz::RunVaultInput({data, size}, &LookEverythingUp)) Fail(failure);
     return 0;
 }

@@ -61,16 +61,7 @@ void ReadEverything() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     corvalo::fuzz::Platform();
     corvalo::fuzz::AttribRuntime();
-    const auto parts = corvalo::fuzz::SplitParts({data, size});
-    if (parts.empty()) return 0;
-    const size_t before = Vyk::UserAttribBytesInUse();
-    Attrib::Vault* v = corvalo::fuzz::LoadVaultParts(parts);
-    if (v) {
-        ReadEverything();
-        v->Deinitialize(false);
-        if (!v->Release()) Fail("an unloaded vault is still held");
-    }
+    if (const char* failure = corvalo::fuzz::RunVaultInput({data, size}, &ReadEverything)) Fail(failure);
     if (Attrib::Database::sThis) Fail("a database outlives its vault");
-    if (Vyk::UserAttribBytesInUse() != before) Fail("attribute memory left behind");
     return 0;
 }

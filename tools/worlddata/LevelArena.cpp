@@ -34,6 +34,11 @@ std::vector<uint8_t> BoxVolumeBytes(const std::array<float, 3>& half, const std:
 
 LevelArena BuildLevelArena(uint32_t arenaId, const LevelArenaDesc& d) {
     WorldDataWriter w(arenaId);
+    // Object ids are dictionary indexes, and an "if set" reference reads id 0 as none: a trigger's
+    // bounding volume must not be the first object.
+    bool triggerVolumes = false;
+    for (const LevelArenaDesc::Trigger& t : d.triggers) triggerVolumes = triggerVolumes || t.volume;
+    if (triggerVolumes && d.boxes.empty()) w.Arena().AddUnusedEntry();
     std::vector<uint32_t> volumes;
     for (const LevelArenaDesc::Box& box : d.boxes)
         volumes.push_back(w.Arena().AddObject(didarez::kCollisionVolumeType, BoxVolumeBytes(box.half, box.at)));
@@ -68,8 +73,24 @@ LevelArena BuildLevelArena(uint32_t arenaId, const LevelArenaDesc& d) {
     }
     if (!d.triggers.empty()) {
         std::vector<TriggerRecord> triggers;
-        for (size_t i = 0; i < d.triggers.size(); ++i)
-            triggers.push_back({0x7000 + i, kNoId, d.triggers[i], d.idBase + LevelArena::kTriggers + i});
+        for (size_t i = 0; i < d.triggers.size(); ++i) {
+            const LevelArenaDesc::Trigger& t = d.triggers[i];
+            TriggerRecord r;
+            r.guid = t.guid ? t.guid : 0x7000 + i;
+            r.guidLocal = t.guidLocal ? t.guidLocal : d.idBase + LevelArena::kTriggers + i;
+            r.name = t.name;
+            r.triggerType = t.type;
+            r.boxMin = t.min;
+            r.boxMax = t.max;
+            r.transform[9] = t.origin[0], r.transform[10] = t.origin[1], r.transform[11] = t.origin[2];
+            if (t.volume) {
+                CollisionModelRecord model;
+                model.boundingVolume =
+                    w.Arena().AddObject(didarez::kCollisionVolumeType, BoxVolumeBytes(t.box.half, t.box.at));
+                r.cmodel = w.AddCollisionModel(model);
+            }
+            triggers.push_back(r);
+        }
         toc.push_back({"triggers", d.idBase + LevelArena::kTriggerList, didarez::ZTOBJECTTYPE_TRIGGERINSTANCEDATA,
                        w.AddTriggers(3, triggers)});
     }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvalo::tools::worlddata {
@@ -25,11 +26,26 @@ struct LevelArenaDesc {
         std::string name;
         std::array<float, 3> at{0, 0, 0};
     };
+    // A world trigger: its box, type and identities; with a volume, a collision model whose
+    // bounding volume is that box volume (placed by `at` inside the trigger's transform, which
+    // is a translation to `origin`). Ids of 0 take the defaults 0x7000 + i and idBase +
+    // kTriggers + i.
+    struct Trigger {
+        Trigger(const char* n = "") : name(n) {}
+        Trigger(std::string n) : name(std::move(n)) {}
+        std::string name;
+        uint32_t type = 0;
+        std::array<float, 3> min{0, 0, 0}, max{0, 0, 0};
+        uint64_t guid = 0, guidLocal = 0;
+        bool volume = false;
+        Box box;
+        std::array<float, 3> origin{0, 0, 0};
+    };
     uint64_t idBase = 0x5100;
     std::vector<Box> boxes;
     std::vector<Instance> instances;
     std::vector<Location> locations;  // none: no location list
-    std::vector<std::string> triggers;
+    std::vector<Trigger> triggers;
     std::vector<std::string> dmos;
     bool painterLayer = false;
 };

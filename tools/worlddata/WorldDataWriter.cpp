@@ -611,6 +611,10 @@ uint32_t WorldDataWriter::AddPainterDictionary(const PainterDictionaryRecord& r)
 uint32_t WorldDataWriter::AddTriggers(uint32_t typeId, const std::vector<TriggerRecord>& r) {
     ObjectBytes o(sizeof(tTriggerInstanceData));
     PlacedList(o, typeId, uint32_t(r.size()), 208, 1, [&](uint32_t i, uint32_t at) {
+        for (uint32_t k = 0; k < 12; ++k) o.F32(at + 4 * k, r[i].transform[k]);
+        for (uint32_t k = 0; k < 3; ++k) o.F32(at + 48 + 4 * k, r[i].boxMin[k]);
+        for (uint32_t k = 0; k < 3; ++k) o.F32(at + 64 + 4 * k, r[i].boxMax[k]);
+        o.U32(at + 184, r[i].triggerType);
         o.U64(at + 144, r[i].guid);
         o.U64(at + 152, r[i].guidLocal);
         o.U32(at + 188, r[i].cmodel);

@@ -209,6 +209,9 @@ struct TriggerRecord {
     uint32_t cmodel = kNoId;
     std::string name;
     uint64_t guidLocal = 0;
+    uint32_t triggerType = 0;
+    std::array<float, 3> boxMin{0, 0, 0}, boxMax{0, 0, 0};            // m_BBox (w written as 0)
+    std::array<float, 12> transform{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};  // four rows of three
 };
 struct LocationRecord {
     struct Location {

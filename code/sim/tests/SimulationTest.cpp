@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "assets/AssetList.h"
@@ -16,9 +18,12 @@
 #include "code/simpres_shared/SimData.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
+#include "challengeeventbroadcaster/ChallengeEventBroadcaster.h"
 #include "command/Command.h"
 #include "command/CommandManager.h"
 #include "dataman/DataMan.h"
+#include "dizov/MemCategoryMap.h"
+#include "dizov/XAllocator.h"
 #include "locations/LocationManager.h"
 #include "packages/vyk/assets/tests/GameAssetTestSupport.h"
 #include "physgrindcollision/GrindData.h"
@@ -266,11 +271,114 @@ TEST_F(SimulationTest, AFixtureArenaRegistersEachKindAndItsRemovalReleasesShared
     Step();
     EXPECT_EQ(World().GetAssemblyCount(), 0u) << "the twin's assembly shares the ramp's first volume";
     EXPECT_EQ(jungle.mGroundPool.End() - jungle.mGroundPool.Begin(), 0);
-    EXPECT_EQ(simulation.GetTriggerVolumeManager()->GetTriggerCount(), 1u) << "trigger volumes stay";
+    EXPECT_EQ(simulation.GetTriggerVolumeManager()->GetTriggerCount(), 0u) << "the arena's triggers leave with it";
     EXPECT_EQ(simulation.GetChallenges()->GetTriggerCount(), 0u);
     EXPECT_EQ(World().GetMovableObjectsManager()->GetObjectCount(), 0u);
     EXPECT_EQ(simulation.GetWorldPainter()->GetTileCount(), 0u);
     EXPECT_EQ(simulation.GetLocationManager()->GetLocationCount(), 0u);
+}
+
+// What the "Challenge" queue delivered, in order: enter or exit, volume id, player.
+struct TriggerLog {
+    void OnEnter(const cMsgTriggerEnterCollision& m) { got.push_back({true, m.fVolumeID, m.fPlayerID}); }
+    void OnExit(const cMsgTriggerExitCollision& m) { got.push_back({false, m.fVolumeID, m.fPlayerID}); }
+    std::vector<std::tuple<bool, uint64_t, int>> Take() { return std::exchange(got, {}); }
+    std::vector<std::tuple<bool, uint64_t, int>> got;
+};
+
+TEST_F(SimulationTest, ASkaterWalkingThroughTriggersGetsTheirMessagesAndTheArenaTakesThemAlong) {
+    LevelArenaDesc desc;
+    LevelArenaDesc::Trigger zone("zone"), stairs("stairs");
+    zone.min = stairs.min = {0, 0, 0};
+    zone.max = stairs.max = {2, 2, 2};
+    stairs.type = 1;
+    desc.triggers = {zone, stairs};
+    LoadAndRegister(0x9010, desc);
+    const uint64_t full = 0x7000, local = desc.idBase + LevelArena::kTriggers;
+    ASSERT_EQ(simulation.GetTriggerVolumeManager()->GetTriggerCount(), 2u);
+
+    TriggerLog log;
+    Vyk::Challenge::cChallengeEventBroadcaster& challenge = simulation.GetChallenges()->EventBroadcaster;
+    Postrel::SmartHandle enter, exit;
+    enter.Set(challenge.AddHandler<cMsgTriggerEnterCollision, TriggerLog, TriggerLog>(&log, &TriggerLog::OnEnter, 0));
+    exit.Set(challenge.AddHandler<cMsgTriggerExitCollision, TriggerLog, TriggerLog>(&log, &TriggerLog::OnExit, 0));
+    Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    const auto at = [](float x, float z) { return Vyk::Actor::Matrix(1, 0, 0, 0, 1, 0, 0, 0, 1, x, 0, z); };
+    using Got = std::vector<std::tuple<bool, uint64_t, int>>;
+
+    ASSERT_TRUE(skaters.SpawnPlayer(nullptr, 0, at(-10, -10)));
+    Step();
+    EXPECT_TRUE(log.Take().empty());
+    skaters.SpawnPlayer(nullptr, 0, at(1, 1));
+    Step();
+    EXPECT_EQ(log.Take(), (Got{{true, full, 0}, {true, local, 0}})) << "the stairs trigger sends nothing";
+    Step(3);
+    EXPECT_TRUE(log.Take().empty());
+    skaters.SpawnPlayer(nullptr, 0, at(5, 1));
+    Step();
+    EXPECT_EQ(log.Take(), (Got{{false, full, 0}, {false, local, 0}}));
+    skaters.SpawnPlayer(nullptr, 0, at(1, 1));
+    Step();
+    EXPECT_EQ(log.Take().size(), 2u);
+
+    Post(cMsgAssetSimDRegArena(0x9010));
+    Step();
+    EXPECT_EQ(log.Take(), (Got{{false, full, 0}, {false, local, 0}})) << "the skater was inside when it went";
+    EXPECT_EQ(simulation.GetTriggerVolumeManager()->GetTriggerCount(), 0u);
+    EXPECT_EQ(simulation.GetTriggerVolumeManager()->GetTriggerInstanceFromLocalAssetID(local), nullptr);
+    Step();
+    EXPECT_TRUE(log.Take().empty());
+    enter.Release();
+    exit.Release();
+}
+
+TEST_F(SimulationTest, TriggerOrderResetsAndTemporaryGroupsThroughTheStep) {
+    LevelArenaDesc desc;
+    for (float x : {0.0f, 10.0f, 40.0f, 14.0f}) {  // Challenge slots 0-3
+        LevelArenaDesc::Trigger t("t");
+        t.min = {x, 0, 0};
+        t.max = {x + 2, 2, 2};
+        desc.triggers.push_back(t);
+    }
+    LoadAndRegister(0x9011, desc);
+    Vyk::cTriggerVolumeManager& triggers = *simulation.GetTriggerVolumeManager();
+    EXPECT_EQ(triggers.GetWorldBBox().m_min.x, -1000.0f) << "the simulation's zero box";
+    EXPECT_EQ(triggers.GetWorldBBox().m_max.z, 1000.0f);
+
+    TriggerLog log;
+    Vyk::Challenge::cChallengeEventBroadcaster& challenge = simulation.GetChallenges()->EventBroadcaster;
+    Postrel::SmartHandle enter, exit;
+    enter.Set(challenge.AddHandler<cMsgTriggerEnterCollision, TriggerLog, TriggerLog>(&log, &TriggerLog::OnEnter, 0));
+    exit.Set(challenge.AddHandler<cMsgTriggerExitCollision, TriggerLog, TriggerLog>(&log, &TriggerLog::OnExit, 0));
+    Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    const auto at = [](float x, float z) { return Vyk::Actor::Matrix(1, 0, 0, 0, 1, 0, 0, 0, 1, x, 0, z); };
+    using Got = std::vector<std::tuple<bool, uint64_t, int>>;
+    const uint64_t local = desc.idBase + LevelArena::kTriggers;
+
+    ASSERT_TRUE(skaters.SpawnPlayer(nullptr, 0, at(11, 1)));
+    Step();
+    EXPECT_EQ(log.Take(), (Got{{true, 0x7001, 0}, {true, local + 1, 0}}));
+    skaters.SpawnPlayer(nullptr, 0, at(15, 1));
+    Step();
+    EXPECT_EQ(log.Take(), (Got{{true, 0x7003, 0}, {true, local + 3, 0}, {false, 0x7001, 0}, {false, local + 1, 0}}))
+        << "enters of the step before its exits";
+
+    triggers.ResetTriggerVolumeCollisionState(float(0x7003));
+    Step();
+    EXPECT_EQ(log.Take(), (Got{{true, 0x7003, 0}, {true, local + 3, 0}})) << "a new enter pair, no exit";
+
+    zt::IResourceAllocator* allocator = dizov::XAllocator::Instance()->GetResourceAllocator(dizov::kMemCategory_Challenge);
+    Vyk::cTriggerVolumeTemporaryGroup* group = triggers.CreateTemporaryGroup("script", allocator);
+    ASSERT_NE(group, nullptr);
+    triggers.AddTriggerVolumeToGroup(group, float(0x7000));
+    EXPECT_NE(group->GetTriggerVolumeFromID(float(0x7000)), nullptr);
+    Step();
+    EXPECT_TRUE(log.Take().empty()) << "temporary groups send nothing";
+    triggers.DestroyTemporaryGroup(group, allocator);
+    triggers.DestroyTemporaryGroup(group, allocator);
+    EXPECT_EQ(triggers.GetTemporaryGroupCount(), 0u);
+    enter.Release();
+    exit.Release();
 }
 
 TEST_F(SimulationTest, RegisteringTwiceAddsTwiceAndSpawnsAgain) {
@@ -473,7 +581,7 @@ TEST_F(SimulationTest, TheWorldAnswersForTheSkaters) {
 TEST(SessionMarker, StoresOneMarkerAndTwoPermissions) {
     Vyk::SessionMarker marker;
     Vyk::CommandMatrix where = Vyk::IdentityCommandMatrix();
-    Vyk::FootForward foot = Vyk::FOOTFORWARD_RIGHT;
+    Vyk::Skater::FootForward foot = Vyk::Skater::FOOTFORWARD_RIGHT;
     EXPECT_FALSE(marker.GetSessionMarker(where, &foot)) << "a fresh marker";
     EXPECT_TRUE(marker.IsSetAllowed());
     EXPECT_TRUE(marker.IsUseAllowed());
@@ -481,11 +589,11 @@ TEST(SessionMarker, StoresOneMarkerAndTwoPermissions) {
     marker.EnableSetMarker(false);
     Vyk::CommandMatrix at = Vyk::IdentityCommandMatrix();
     at.wAxis = {1, 2, 3};
-    EXPECT_TRUE(marker.SetSessionMarker(at, Vyk::FOOTFORWARD_LEFT, false)) << "setting does not ask the permission";
+    EXPECT_TRUE(marker.SetSessionMarker(at, Vyk::Skater::FOOTFORWARD_LEFT, false)) << "setting does not ask the permission";
     EXPECT_FALSE(marker.IsSetAllowed());
     ASSERT_TRUE(marker.GetSessionMarker(where, &foot));
     EXPECT_EQ(where.wAxis.z, 3.0f);
-    EXPECT_EQ(foot, Vyk::FOOTFORWARD_LEFT);
+    EXPECT_EQ(foot, Vyk::Skater::FOOTFORWARD_LEFT);
 
     marker.ClearSessionMarker();
     EXPECT_FALSE(marker.IsSessionMarkerValid());

@@ -1,10 +1,12 @@
 #include "ovo/OvoMovieWalk.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "ovo/OvoCharacterResources.h"
+#include "ovo/OvoInterpreter.h"
 #include "ovo/OvoNativeHash.h"
 #include "ovo/OvoRecycledValues.h"
 #include "ovo/OvoRenderableGeometry.h"
@@ -67,6 +69,24 @@ Op OperandOf(uint8_t code) {
     case 0x9B: return Op::Func;
     default: return Op::None;
     }
+}
+
+// Codes the interpreter has a handler for; every other byte never starts a valid instruction.
+bool HasHandler(uint8_t c) {
+    if (c >= 0xBA) return false;
+    switch (c) {
+    case 0x01: case 0x02: case 0x03: case 0x16: case 0x19: case 0x1A: case 0x1B: case 0x1E: case 0x1F:
+    case 0x2D: case 0x2E: case 0x2F: case 0x38: case 0x39: case 0x57: case 0x5F: case 0x68:
+    case 0x82: case 0x84: case 0x85: case 0x86: case 0x89: case 0x8D: case 0x95: case 0x97: case 0x98:
+    case 0x9C: case 0xA0:
+        return false;
+    default: break;
+    }
+    if (c >= 0x6A && c <= 0x6F) return false;
+    if (c >= 0x78 && c <= 0x80) return false;
+    if (c >= 0x90 && c <= 0x93) return false;
+    if (c >= 0xA8 && c <= 0xAD) return false;
+    return true;
 }
 
 uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
@@ -250,17 +270,64 @@ public:
         }
     }
 
+    // Check mode: the blocks a stream is inside (function bodies, try, catch and finally
+    // blocks, innermost last), its instruction starts and the targets its branches name.
+    struct Block {
+        uint32_t start, end;
+    };
+    struct Target {
+        uint32_t to, blockStart, blockEnd, at;
+    };
+    std::vector<Block> blocks;
+    std::vector<uint32_t> starts;
+    std::vector<Target> targets;
+
+    Block Innermost(uint32_t streamStart) const { return blocks.empty() ? Block{streamStart, size} : blocks.back(); }
+
+    // Opens a block of `bytes` at `at`; it must lie inside the block around it.
+    bool Open(uint32_t at, uint32_t bytes, uint32_t streamStart) {
+        const Block outer = Innermost(streamStart);
+        if (uint64_t(at) + bytes > outer.end) return Fail("block size beyond its stream", at);
+        blocks.push_back({at, at + bytes});
+        return true;
+    }
+
+    void Branch(uint32_t to, uint32_t at, uint32_t streamStart) {
+        const Block b = Innermost(streamStart);
+        targets.push_back({to, b.start, b.end, at});
+    }
+
+    // At the End: every block closed, every target an instruction start of its own block or
+    // that block's end.
+    bool CloseStream(uint32_t endAt) {
+        if (!blocks.empty()) return Fail("stream ends inside a block", endAt);
+        std::sort(starts.begin(), starts.end());
+        for (const Target& t : targets) {
+            const bool inside = t.to >= t.blockStart && (t.to < t.blockEnd || t.to == t.blockEnd);
+            const bool start = std::binary_search(starts.begin(), starts.end(), t.to);
+            if (!inside || (!start && t.to != t.blockEnd)) return Fail("branch target", t.at);
+        }
+        return true;
+    }
+
     // The stream pass: a flat walk to the first End, bodies and blocks included.
     bool Stream(uint32_t start) {
         if (mode == OvoWalkMode::Check && (start == 0 || start >= size)) return Fail("action stream", start);
         uint32_t pc = start;
+        blocks.clear();
+        starts.clear();
+        targets.clear();
         for (;;) {
             if (mode == OvoWalkMode::Check) {
                 if (pc >= size) return Fail("action stream runs off the image", start);
+                while (!blocks.empty() && blocks.back().end == pc) blocks.pop_back();
+                if (!blocks.empty() && pc > blocks.back().end) return Fail("instruction across a block end", pc);
+                starts.push_back(pc);
                 if (!Claim(pc, 1, "action stream", false)) return false;
+                if (!HasHandler(img[pc])) return Fail("code without a handler", pc);
             }
             uint8_t code = img[pc++];
-            if (code == 0) return true;
+            if (code == 0) return mode != OvoWalkMode::Check || CloseStream(pc - 1);
             Op op = OperandOf(code);
             uint32_t n = 0;
             switch (op) {
@@ -272,6 +339,7 @@ public:
             }
             if (n) {
                 if (!Claim(pc, n, "action operand", false)) return false;
+                if (mode == OvoWalkMode::Check && code == 0x77) Branch(pc + U32(pc), pc, start);  // trace end
                 pc += n;
                 continue;
             }
@@ -295,6 +363,7 @@ public:
                 uint32_t v = U32(at);
                 if (mode == OvoWalkMode::Check) {
                     if (uint64_t(after) + v > size) return Fail("with block end", at);
+                    Branch(after + v, at, start);
                 } else if (mode == OvoWalkMode::Resolve) {
                     Put32(img + at, base + after + v);
                 } else {
@@ -313,7 +382,14 @@ public:
                     uint32_t slot = list + uint32_t(i) * stride + (op == Op::Func ? 0 : 4);
                     if (!StrPtr(slot, "parameter name")) return false;
                 }
+                if (mode == OvoWalkMode::Check) {
+                    const int32_t bytes = S32(at + (op == Op::Func ? 12 : 16));
+                    if (bytes < 0 || !Open(at + kRecordSize[uint8_t(op)], uint32_t(bytes), start)) {
+                        return Fail("function body size", at);
+                    }
+                }
                 if (mode == OvoWalkMode::Unresolve) {
+                    OvoForgetFunctionSite(img + at);
                     uint32_t pool = at + (op == Op::Func ? 16 : 20);
                     Put32(img + pool, kOvoPoolCountAtRest);
                     Put32(img + pool + 4, kOvoPoolPointerAtRest);
@@ -322,6 +398,18 @@ public:
             }
             case Op::Try:
                 if (!(img[at + 12] & 4) && !StrPtr(at + 16, "caught variable")) return false;
+                if (mode == OvoWalkMode::Check) {
+                    const uint64_t t = U32(at), c = U32(at + 4), f = U32(at + 8), s0 = at + 20;
+                    if (s0 + t + c + f > Innermost(start).end) return Fail("try block sizes", at);
+                    // Back to back: the try block is innermost first, then catch, then finally.
+                    blocks.push_back({uint32_t(s0 + t + c), uint32_t(s0 + t + c + f)});
+                    blocks.push_back({uint32_t(s0 + t), uint32_t(s0 + t + c)});
+                    blocks.push_back({uint32_t(s0), uint32_t(s0 + t)});
+                }
+                break;
+            case Op::Int:
+                if (mode == OvoWalkMode::Check && (code == 0x99 || code == 0x9D || code == 0xB8))
+                    Branch(at + 4 + U32(at), at, start);
                 break;
             default: break;
             }

@@ -418,7 +418,7 @@ namespace {
 OvoValue* sStack[kMaxStack];
 int sDepth = 0;
 int sArgCount = 0;
-constexpr int kMaxScopes = 64;
+constexpr int kMaxScopes = 256;  // above any configured call depth
 OvoValue* sThis[kMaxScopes];
 int sThisDepth = 0;
 OvoValue* sWith[kMaxScopes];
@@ -474,6 +474,15 @@ OvoValue* CallNative(OvoNativeFunction* fn, OvoValue* self, int argCount, OvoVal
     while (sDepth > base)
         if (OvoValue* v = Pop()) v->Release();
     OvoReleaseToCaller(result);
+    return result;
+}
+
+OvoValue* CallNativeInPlace(OvoNativeFunction* fn, OvoValue* self, int argCount) {
+    if (!fn || !fn->pFunc || argCount < 0 || argCount > sDepth) return nullptr;
+    const int savedArgs = sArgCount;
+    sArgCount = argCount;
+    OvoValue* result = fn->pFunc(self, argCount);
+    sArgCount = savedArgs;
     return result;
 }
 

@@ -139,6 +139,9 @@ void Clear(bool release = true);  // false: the values are gone already
 int CurrentArgCount();           // arguments of the running native call
 // Calls a native with the arguments pushed so that argument 0 is on top; pops them after.
 OvoValue* CallNative(OvoNativeFunction* fn, OvoValue* self, int argCount, OvoValue* const* args);
+// The interpreter's form: the arguments are on the stack already and stay there; the result
+// comes back as a fresh value would (the caller stores it).
+OvoValue* CallNativeInPlace(OvoNativeFunction* fn, OvoValue* self, int argCount);
 
 bool PushThis(OvoValue* value);
 void PopThis();

@@ -1,4 +1,5 @@
 #include "ovo/OvoRuntime.h"
+#include "ovo/OvoInterpreter.h"
 
 #include <cstdlib>
 #include <new>
@@ -202,6 +203,7 @@ bool OvoUpdateInitialize(const OvoInitParmsT* parms, bool makeTarget) {
         ok = gpZombieVector && ok;
     }
     ok = OvoValueInitialize() && ok;
+    ok = gOvoActionInterpreter.initialize(gOvoInitParms) && ok;
     if (!gpSavedInputCheckpoints) gpSavedInputCheckpoints = new OvoSavedInputCheckpoints;
     ok = gpSavedInputCheckpoints && ok;
     if (makeTarget && !gpDefaultTarget) {
@@ -232,6 +234,7 @@ void OvoUpdateShutdown(int flags) {
         gpDefaultTarget->Shutdown();
         gpCurrentTargetSim = gpCurrentTargetRender = gpDefaultTarget;
     }
+    gOvoActionInterpreter.shutdown();
     OvoValueShutdown(flags);
     OvoUpdateZombieVector(true);
     delete gpSavedInputCheckpoints;

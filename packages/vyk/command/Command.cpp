@@ -109,7 +109,7 @@ void PlayerTeleportData::Unpack(ByteStream& s) {
     s.ReadValue(mPlayerIndex);
     uint32_t foot = mFootForward;
     s.ReadValue(foot);
-    mFootForward = FootForward(foot);
+    mFootForward = Skater::FootForward(foot);
     UnpackMatrix(s, mWhere);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "skater/FootForward.h"
 #include "ztmath/Matrix.h"
 
 namespace Vyk {
@@ -14,7 +15,6 @@ class ByteStream;
 using CommandMatrix = zt::math::fpu::Matrix44AffineTemplate<float>;
 using CommandVector = zt::math::fpu::Vector3Template<float>;
 
-enum FootForward : uint32_t { FOOTFORWARD_RIGHT = 0, FOOTFORWARD_LEFT = 1 };
 enum AIClientType : uint32_t { AC_AMBIENT = 0, AC_CHALLENGE = 1, AC_TEST = 2, AC_TEST_SCENARIO = 3, AC_PLAYER = 4 };
 
 // Receivers: the skater manager, and per skater its skeleton and skateboard bodies.
@@ -65,7 +65,7 @@ struct PlayerUnSpawnData {
 struct PlayerTeleportData {
     static constexpr uint32_t kType = kCommand_PlayerTeleport;
     int32_t mPlayerIndex = -1;
-    FootForward mFootForward = FOOTFORWARD_RIGHT;  // a whole 32-bit word when packed
+    Skater::FootForward mFootForward = Skater::FOOTFORWARD_RIGHT;  // a whole 32-bit word when packed
     CommandMatrix mWhere = IdentityCommandMatrix();
     void Pack(ByteStream& s) const;
     void Unpack(ByteStream& s);

@@ -48,7 +48,7 @@ TEST(Command, PackedSizesAndLayoutsOfTheSentPayloads) {
     pin.mPin = 1;
     Vyk::PlayerTeleportData teleport;
     teleport.mPlayerIndex = 3;
-    teleport.mFootForward = Vyk::FOOTFORWARD_LEFT;
+    teleport.mFootForward = Vyk::Skater::FOOTFORWARD_LEFT;
     teleport.mWhere = Sample();
     Vyk::PlayerSpawnData spawn;
     spawn.mWhere = Sample();
@@ -79,7 +79,7 @@ TEST(Command, PackedSizesAndLayoutsOfTheSentPayloads) {
     Vyk::PlayerTeleportData back;
     t.GetData(back);
     EXPECT_EQ(back.mPlayerIndex, 3);
-    EXPECT_EQ(back.mFootForward, Vyk::FOOTFORWARD_LEFT);
+    EXPECT_EQ(back.mFootForward, Vyk::Skater::FOOTFORWARD_LEFT);
     EXPECT_EQ(back.mWhere.wAxis.z, 12.0f);
 }
 
