@@ -280,6 +280,54 @@ struct PostFXPacket {
     float m_vBBMax[3];
 };
 
+// The post-effect layer's sub-effect packets, one of each at most per frame.
+struct PostFXBloomPacket {
+    static constexpr uint32_t kConsoleSize = 3;
+    uint8_t m_bloomThreshold;
+    uint8_t m_bloomAmount;
+    uint8_t m_bloomTechnique;
+};
+
+struct PostFXDepthOfFieldPacket {
+    static constexpr uint32_t kConsoleSize = 12;
+    float m_depthShift;
+    float m_depthPower;
+    renderengine::Texture* m_pDepthRemapTexture;
+};
+
+struct PostFXStylizedPacket {
+    static constexpr uint32_t kConsoleSize = 32;
+    bool m_bEnableColorization;
+    float m_depthShift;
+    uint8_t m_depthPower;
+    renderengine::Texture* m_pDepthRemapTexture;
+    Vector4 m_vColorizeTargetColor;
+};
+
+struct PostFXVignettePacket {
+    static constexpr uint32_t kConsoleSize = 20;
+    renderengine::Texture* m_pVignetteTexture;
+    Vector4 m_vColor;
+};
+
+struct PostFXWipeoutPacket {
+    static constexpr uint32_t kConsoleSize = 12;
+    uint8_t m_amount;
+    renderengine::Texture* m_pTexNoise;
+    float m_fNoiseAnimDelta;
+};
+
+struct PostFXPhotoPacket {
+    static constexpr uint32_t kConsoleSize = 28;
+    renderengine::Texture* m_pPhotoTexture;
+    renderengine::Texture* m_pPhotoBGTexture;
+    renderengine::Palette* m_pPhotoBGPalette;
+    float m_flashAlpha;
+    float m_photoAlpha;
+    float m_photoAngle;
+    bool m_whiteBG;
+};
+
 namespace detail {
 
 // Bytes the host needs for `consoleBytes` of packets of type P, rounded up.
@@ -305,7 +353,8 @@ inline constexpr uint32_t kLayerBufferBytes = uint32_t(
          WorldAlphaTestedSpecularLightMappedPacket, WorldOpaqueReflectionLightMappedPacket,
          WorldBlendedReflectionLightMappedPacket, WorldOpaqueDetailSpecularLightMappedPacket, WaterPacket,
          WaterLightMappedPacket, VIPacket, DMOPacket, SkaterShadowPacket, SkaterPacket, Hud3DPacket, TransitionPacket,
-         TheaterScreenPacket, PostFXPacket>(kConsoleLayerBufferBytes) +
+         TheaterScreenPacket, PostFXPacket, PostFXBloomPacket, PostFXDepthOfFieldPacket, PostFXStylizedPacket,
+         PostFXVignettePacket, PostFXWipeoutPacket, PostFXPhotoPacket>(kConsoleLayerBufferBytes) +
      4095) /
     4096 * 4096);
 
