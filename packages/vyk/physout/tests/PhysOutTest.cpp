@@ -40,6 +40,17 @@ template <typename T, size_t N> void Expect(const std::string& name, const T (&a
     for (size_t i = 0; i < N; ++i) Expect(name + "[" + std::to_string(i) + "]", actual[i], expected);
 }
 
+// The part of the body's collision state that sound uses, as its reset leaves it.
+void ExpectAudioPartReset(const std::string& name, const SkeletonCollisionInfoAudio& a) {
+    Expect(name + ".mContactForce", a.mContactForce, 0.0f);
+    Expect(name + ".mSlideSpeed", a.mSlideSpeed, 0.0f);
+    Expect(name + ".mAudioSurfaceType", a.mAudioSurfaceType, eAudioSurfaceType_Undefined);
+    Expect(name + ".mIsGroinContact", a.mIsGroinContact, false);
+    Expect(name + ".mIsFaceContact", a.mIsFaceContact, false);
+    Expect(name + ".mVehicleImpact", a.mVehicleImpact, 0.0f);
+    Expect(name + ".mSkaterImpact", a.mSkaterImpact, 0.0f);
+}
+
 // The table: every field of every section with the value a reset gives it.
 #define F(section, field, value) Expect(#section "." #field, o.section->field, value)
 
@@ -171,13 +182,7 @@ void ExpectResetValues(const PhysOut& o) {
     F(mCollision, mDeckSlideSpeed, 0.0f);
     F(mCollision, mDeckContactForce, 0.0f);
     F(mCollision, mAverageGroundNormal, kUp);
-    F(mCollision, mSkeletonCollisionInfo.mContactForce, 0.0f);
-    F(mCollision, mSkeletonCollisionInfo.mSlideSpeed, 0.0f);
-    F(mCollision, mSkeletonCollisionInfo.mAudioSurfaceType, eAudioSurfaceType_Undefined);
-    F(mCollision, mSkeletonCollisionInfo.mIsGroinContact, false);
-    F(mCollision, mSkeletonCollisionInfo.mIsFaceContact, false);
-    F(mCollision, mSkeletonCollisionInfo.mVehicleImpact, 0.0f);
-    F(mCollision, mSkeletonCollisionInfo.mSkaterImpact, 0.0f);
+    ExpectAudioPartReset("mCollision.mSkeletonCollisionInfo", o.mCollision->mSkeletonCollisionInfo);
     F(mCollision, mSkeletonCollisionInfo.mIsBroken, false);
     F(mCollision, mSkeletonCollisionInfo.mContactForceTotalDuringWipeout, 0.0f);
     F(mCollision, mSkeletonCollisionInfo.mSlideForceTotalDuringWipeout, 0.0f);
@@ -253,13 +258,7 @@ void ExpectResetValues(const PhysOut& o) {
     F(mAudio, mGrindImpactSpeed, 0.0f);
     F(mAudio, mAveragedDeckContactForce, 0.0f);
     F(mAudio, mGrindAudioSurfaceType, eAudioSurfaceType_Undefined);
-    F(mAudio, mAveragedSkeletonCollisionInfo.mContactForce, 0.0f);
-    F(mAudio, mAveragedSkeletonCollisionInfo.mSlideSpeed, 0.0f);
-    F(mAudio, mAveragedSkeletonCollisionInfo.mAudioSurfaceType, eAudioSurfaceType_Undefined);
-    F(mAudio, mAveragedSkeletonCollisionInfo.mIsGroinContact, false);
-    F(mAudio, mAveragedSkeletonCollisionInfo.mIsFaceContact, false);
-    F(mAudio, mAveragedSkeletonCollisionInfo.mVehicleImpact, 0.0f);
-    F(mAudio, mAveragedSkeletonCollisionInfo.mSkaterImpact, 0.0f);
+    ExpectAudioPartReset("mAudio.mAveragedSkeletonCollisionInfo", o.mAudio->mAveragedSkeletonCollisionInfo);
     F(mAudio, mIsGrinding, false);
     F(mAudio, mJustWipedOut, false);
     F(mAudio, mJustRespawned, false);
