@@ -10,6 +10,7 @@ enum eGrabbableObjectType : uint32_t {
     eGRABBABLE_INVALID = 0,
     eGRABBABLE_VEHICLE = 1,
     eGRABBABLE_DYNAMIC = 2,
+    eNUM_GRABBABLEOBJECTTYPES = 3,
 };
 
 struct GrabSplineDescriptor {

@@ -35,9 +35,9 @@ void GlobalMetrics::Update() {
     mTakeoffNormal.Set(0.0f, 1.0f, 0.0f);
     if (!mPhysOut || !mPhysOut->mState) return;
     const Physics::ePhysicsCategory category = mPhysOut->mState->mPhysicsStateCategory;
-    if (category == Physics::ePhysicsCategory_Ground && mPhysOut->mGround)
+    if (category == Physics::PHYSICS_CATEGORY_GROUND && mPhysOut->mGround)
         mTakeoffNormal = mPhysOut->mGround->mGroundUpVector;
-    else if (category == Physics::ePhysicsCategory_Grind && mPhysOut->mGrinds)
+    else if (category == Physics::PHYSICS_CATEGORY_GRIND && mPhysOut->mGrinds)
         mTakeoffNormal = mPhysOut->mGrinds->mGrindNormal;
 }
 

@@ -270,10 +270,10 @@ TEST_F(ScoringMeterTest, TakeoffNormalFollowsTheGroundOrTheGrind) {
         Vec3 normal;
     };
     const Case cases[] = {
-        {Vyk::Physics::ePhysicsCategory_Ground, {0.0f, 0.8f, 0.6f}},
-        {Vyk::Physics::ePhysicsCategory_Grind, {0.6f, 0.8f, 0.0f}},
-        {Vyk::Physics::ePhysicsCategory_Air, {0.0f, 1.0f, 0.0f}},
-        {Vyk::Physics::ePhysicsCategory_Invalid, {0.0f, 1.0f, 0.0f}},
+        {Vyk::Physics::PHYSICS_CATEGORY_GROUND, {0.0f, 0.8f, 0.6f}},
+        {Vyk::Physics::PHYSICS_CATEGORY_GRIND, {0.6f, 0.8f, 0.0f}},
+        {Vyk::Physics::PHYSICS_CATEGORY_AIR, {0.0f, 1.0f, 0.0f}},
+        {Vyk::Physics::PHYSICS_CATEGORY_INVALID, {0.0f, 1.0f, 0.0f}},
     };
     for (const Case& c : cases) {
         physOut.mState->mPhysicsStateCategory = c.category;
