@@ -275,7 +275,8 @@ TEST_F(SimulationTest, AFixtureArenaRegistersEachKindAndItsRemovalReleasesShared
     EXPECT_EQ(simulation.GetChallenges()->GetTriggerCount(), 0u);
     EXPECT_EQ(World().GetMovableObjectsManager()->GetObjectCount(), 0u);
     EXPECT_EQ(simulation.GetWorldPainter()->GetTileCount(), 0u);
-    EXPECT_EQ(simulation.GetLocationManager()->GetLocationCount(), 0u);
+    EXPECT_EQ(simulation.GetLocationManager()->GetLocationCount(), Vyk::cLocationManager::kNumSeedLocations)
+        << "only the seeds stay";
 }
 
 // What the "Challenge" queue delivered, in order: enter or exit, volume id, player.
