@@ -163,14 +163,21 @@ const didarez::tWorldPainterLayerData* LayerMan::LayerData(assman::cAssetID id) 
     return mpAssetManager ? mpAssetManager->GetRegistryObject<const didarez::tWorldPainterLayerData>(id) : nullptr;
 }
 
-void LayerMan::RegisterStreamedTile(assman::cAssetID assetId) {
+// The layer data under the asset id and the tile its quadtree covers; null when it has none.
+const didarez::tWorldPainterLayerData* LayerMan::TileOfAsset(assman::cAssetID assetId, Point& corner, uint32_t& id,
+                                                             uint32_t& at) const {
     const didarez::tWorldPainterLayerData* data = LayerData(assetId);
     const didarez::tWorldPainterQuadTreeData* tree = data ? data->m_pQuadTree.get() : nullptr;
-    if (!tree) return;
+    if (!tree || !TileOf(*tree, corner, id)) return nullptr;
+    at = Lower(id);
+    return data;
+}
+
+void LayerMan::RegisterStreamedTile(assman::cAssetID assetId) {
     Point c;
-    uint32_t id = 0;
-    if (!TileOf(*tree, c, id)) return;
-    const uint32_t at = Lower(id);
+    uint32_t id = 0, at = 0;
+    const didarez::tWorldPainterLayerData* data = TileOfAsset(assetId, c, id, at);
+    if (!data) return;
     TileHandle* tile = at < mTileCount && mTileMap[at].mId == id ? mTileMap[at].mTile : nullptr;
     if (!tile) {
         if (mTileCount == kMaxTiles) {
@@ -189,14 +196,10 @@ void LayerMan::RegisterStreamedTile(assman::cAssetID assetId) {
 }
 
 void LayerMan::UnRegisterStreamedTile(assman::cAssetID assetId) {
-    const didarez::tWorldPainterLayerData* data = LayerData(assetId);
-    const didarez::tWorldPainterQuadTreeData* tree = data ? data->m_pQuadTree.get() : nullptr;
-    if (!tree) return;
     Point c;
-    uint32_t id = 0;
-    if (!TileOf(*tree, c, id)) return;
-    const uint32_t at = Lower(id);
-    if (at == mTileCount || mTileMap[at].mId != id) return;
+    uint32_t id = 0, at = 0;
+    const didarez::tWorldPainterLayerData* data = TileOfAsset(assetId, c, id, at);
+    if (!data || at == mTileCount || mTileMap[at].mId != id) return;
     TileHandle* tile = mTileMap[at].mTile;
     const int32_t layer = GetLayerIDFromGUID(data->m_iLayerTypeGuid);
     if (layer >= 0) tile->pLayer[layer] = nullptr;

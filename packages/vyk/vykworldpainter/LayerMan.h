@@ -117,6 +117,8 @@ private:
     };
     const didarez::tWorldPainterLayerData* LayerData(assman::cAssetID id) const;
     uint32_t Lower(uint32_t id) const;
+    const didarez::tWorldPainterLayerData* TileOfAsset(assman::cAssetID assetId, Point& corner, uint32_t& id,
+                                                       uint32_t& at) const;
 
     Qe::Thread::Mutex mloadInProgressMutex;
     TileHandle* mloadInProgressList[kMaxLoadInProgress] = {};  // mloadInProgressMutex
