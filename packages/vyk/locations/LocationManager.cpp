@@ -16,6 +16,7 @@
 #include "scaffold/HashName.h"
 #include "vykgenerated/eventsys/Messages.h"
 #include "ztarena_base/Arena.h"
+#include "ztcore/ConsoleAddress.h"
 
 namespace Vyk {
 
@@ -155,9 +156,14 @@ void cLocationManager::CreateSeeds() {
         seed->m_TransformMatrix.wAxis.y = row.y;
         seed->m_TransformMatrix.wAxis.z = row.z;
         const size_t length = std::strlen(row.name) + 1;
-        if (void* name = operator new[](length, dizov::kMemCategory_Challenge, "SeedData0::Name", 0)) {
+        // The name slot holds a console address: without the game's heaps (host memory) the seed
+        // keeps its key from the table but goes unnamed.
+        void* name = operator new[](length, dizov::kMemCategory_Challenge, "SeedData0::Name", 0);
+        if (name && zt::core::IsInConsoleMemory(name, uint32_t(length))) {
             std::memcpy(name, row.name, length);
             seed->m_Name.m_Ptr = static_cast<const char*>(name);
+        } else {
+            dizov::Free(name);
         }
         mDebugSeedLocations[i] = seed;
         Put(mLocationMapping, mCount, kMaxLocations, {mSeedKeys[i], seed, nullptr, 0});
