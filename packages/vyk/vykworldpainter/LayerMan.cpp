@@ -12,6 +12,7 @@
 #include "dizov/XAllocator.h"
 #include "platform/os/OSReport.h"
 #include "scaffold/CallTrace.h"
+#include "ztcore/ConsoleAddress.h"
 
 namespace WorldPainter {
 
@@ -70,7 +71,8 @@ int16_t DoQuadTreeLookup(const Point& point, const didarez::tWorldPainterQuadTre
     if (!tree) return -1;
     const uint32_t numNodes = tree->m_uiNumNodes;
     const didarez::tWorldPainterQuadTreeData::tNode* nodes = tree->m_pRootNode.get();
-    if (numNodes == 0 || !nodes) return -1;
+    if (numNodes == 0 || !nodes || !zt::core::IsInConsoleMemory(nodes, uint32_t(std::min<uint64_t>(uint64_t(numNodes) * 10u, UINT32_MAX))))
+        return -1;
     Point centre = Vec2(tree->m_RootNodeTestSubtractor);
     Point h = Vec2(tree->m_RootNodeHalfWidth);
     uint32_t node = 0;
@@ -234,8 +236,9 @@ uint64_t LayerMan::GetAttribData(eLayerID layer, const Point& point, const void*
     const didarez::tWorldPainterDictionaryData* dictionary = tile->pLayer[layer]->m_pDictionary.get();
     if (!dictionary || uint32_t(index) >= dictionary->m_NumEntryTableSlots) return 0;
     const didarez::tWorldPainterDictionaryData::tEntryTable* table = dictionary->m_pEntryTable.get();
-    const uint8_t* entry = table ? table[index].m_pEntry.get() : nullptr;
-    if (!entry || table[index].m_iSize < 4u) return 0;
+    if (!table || !zt::core::IsInConsoleMemory(table + index, sizeof *table)) return 0;
+    const uint8_t* entry = table[index].m_pEntry.get();
+    if (!entry || table[index].m_iSize < 4u || !zt::core::IsInConsoleMemory(entry, 4)) return 0;
     const uint32_t v = uint32_t(entry[0]) << 24 | uint32_t(entry[1]) << 16 | uint32_t(entry[2]) << 8 | entry[3];
     const tLayerData& row = sLayerData[layer];
     for (uint32_t i = 0; i < row.mPaletteSize; ++i)
