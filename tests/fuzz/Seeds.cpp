@@ -836,6 +836,33 @@ std::vector<Bytes> TriggerSeeds() {
     return out;
 }
 
+// Level arenas with location lists (sub-locations, safe respawn points, an unnamed location) and
+// painter layers (a root leaf and a two-level tree over dictionary words 5 to 8).
+std::vector<Bytes> LocationSeeds() {
+    using corvalo::tools::worlddata::BuildLevelArena;
+    using corvalo::tools::worlddata::LevelArenaDesc;
+    std::vector<Bytes> out;
+    for (uint32_t variant = 0; variant < 2; ++variant) {
+        LevelArenaDesc desc;
+        desc.locations = {{"plaza", {10, 0, 20}, {{3, 0, 4}, {6, 0, 8}}},
+                          {"saferespawn_x", {50, 0, 50}},
+                          {"", {1, 1, 1}},
+                          {"SAFERESPAWN_B", {-50, 0, -50}, {{0, 0, 0}}},
+                          {variant ? "SeedLocation6" : "bowl", {1, 2, 3}}};
+        LevelArenaDesc::PainterLayer camera;
+        camera.layerGuid = 0x0000000303e38830;
+        camera.words = {7};
+        LevelArenaDesc::PainterLayer object;
+        object.nodes = {{{1, 2, 3, 4}, 0}, {{-1, -1, -1, -1}, 0}, {{-1, -1, -1, -1}, 1},
+                        {{-1, -1, -1, -1}, 2}, {{-1, -1, -1, -1}, 3}};
+        object.words = {5, 6, 7, 8};
+        object.centre = {64.0f + 128.0f * float(variant), 64};
+        desc.painterLayers = {camera, object};
+        out.push_back(BuildLevelArena(0x6B00 + variant, desc).file);
+    }
+    return out;
+}
+
 std::vector<Bytes> PhysicsWorldSeeds() {
     namespace cw = corvalo::tools::collision;
     cw::MeshOptions grid;
@@ -1225,6 +1252,7 @@ int main(int argc, char** argv) {
         {"world_stream", WorldStreamSeeds},
         {"collision", CollisionSeeds},
         {"trigger", TriggerSeeds},
+        {"locations", LocationSeeds},
         {"physics_world", PhysicsWorldSeeds},
         {"replay", ReplaySeeds},
         {"input_map", InputMapSeeds},

@@ -66,6 +66,15 @@ LevelArena BuildLevelArena(uint32_t arenaId, const LevelArenaDesc& d) {
             LocationRecord::Location r;
             r.name = l.name;
             r.transform = {1, 0, 0, 0, 1, 0, 0, 0, 1, l.at[0], l.at[1], l.at[2]};
+            if (!l.subs.empty()) {
+                r.firstSub = int32_t(locations.subs.size());
+                r.numSubs = uint32_t(l.subs.size());
+            }
+            for (const std::array<float, 3>& at : l.subs) {
+                LocationRecord::Sub sub;
+                sub.transform = {1, 0, 0, 0, 1, 0, 0, 0, 1, at[0], at[1], at[2]};
+                locations.subs.push_back(sub);
+            }
             locations.locations.push_back(r);
         }
         toc.push_back({"locations", d.idBase + LevelArena::kLocationList, didarez::ZTOBJECTTYPE_LOCATIONDESCDATA,
@@ -101,13 +110,21 @@ LevelArena BuildLevelArena(uint32_t arenaId, const LevelArenaDesc& d) {
         toc.push_back({"dmos", d.idBase + LevelArena::kDMOList, didarez::ZTOBJECTTYPE_DMODATA,
                        w.AddDMOs(didarez::kAssetType_Instance_DMO, dmos)});
     }
-    if (d.painterLayer) {
-        std::vector<didarez::tWorldPainterQuadTreeData::tNode> nodes(1);
-        const uint32_t quadTree = w.AddQuadTree(nodes);
-        const uint32_t dictionary = w.AddPainterDictionary({2, {{1, 2}}});
-        toc.push_back({"layer", d.idBase + LevelArena::kPainterLayer, didarez::ZTOBJECTTYPE_WORLDPAINTERLAYERDATA,
-                       w.AddPainterLayer(quadTree, dictionary, 1)});
-    }
+    auto painter = [&](const LevelArenaDesc::PainterLayer& layer, uint64_t id) {
+        std::vector<didarez::tWorldPainterQuadTreeData::tNode> nodes(layer.nodes.size());
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            for (int k = 0; k < 4; ++k) nodes[i].m_Children[k] = layer.nodes[i].children[k];
+            nodes[i].m_DictionaryLookup = layer.nodes[i].lookup;
+        }
+        PainterDictionaryRecord dictionary{2, {}};
+        for (uint32_t word : layer.words)
+            dictionary.slots.push_back({uint8_t(word >> 24), uint8_t(word >> 16), uint8_t(word >> 8), uint8_t(word)});
+        const uint32_t tree = w.AddQuadTree(nodes, layer.centre, layer.half);
+        const uint32_t words = w.AddPainterDictionary(dictionary);
+        toc.push_back({"layer" + std::to_string(id), id, didarez::ZTOBJECTTYPE_WORLDPAINTERLAYERDATA, w.AddPainterLayer(tree, words, layer.layerGuid)});
+    };
+    if (d.painterLayer) painter(LevelArenaDesc::PainterLayer{}, d.idBase + LevelArena::kPainterLayer);
+    for (size_t i = 0; i < d.painterLayers.size(); ++i) painter(d.painterLayers[i], d.idBase + LevelArena::kPainterLayers + i);
     w.AddTableOfContents(toc, {});
     LevelArena out;
     out.file = w.Write();

@@ -22,9 +22,11 @@ struct LevelArenaDesc {
         std::string name;
         std::vector<uint32_t> boxes;  // indexes into `boxes`; an instance without any has no collision model
     };
+    // An empty name writes an unnamed location; sub-locations sit at `subs`, identity rotation.
     struct Location {
         std::string name;
         std::array<float, 3> at{0, 0, 0};
+        std::vector<std::array<float, 3>> subs = {};
     };
     // A world trigger: its box, type and identities; with a volume, a collision model whose
     // bounding volume is that box volume (placed by `at` inside the trigger's transform, which
@@ -46,8 +48,21 @@ struct LevelArenaDesc {
     std::vector<Instance> instances;
     std::vector<Location> locations;  // none: no location list
     std::vector<Trigger> triggers;
+    // A painter layer over one tile: its quadtree nodes (node 0 the root; children -1 for a
+    // leaf) and one dictionary slot per word, each the word in big-endian order.
+    struct PainterNode {
+        std::array<int16_t, 4> children{-1, -1, -1, -1};
+        uint16_t lookup = 0;
+    };
+    struct PainterLayer {
+        int64_t layerGuid = 0x0000000403e38830;  // the object layer
+        std::array<float, 2> centre{64, 64}, half{64, 64};
+        std::vector<PainterNode> nodes{PainterNode{}};
+        std::vector<uint32_t> words{8};  // "object_allowed_0"
+    };
     std::vector<std::string> dmos;
-    bool painterLayer = false;
+    bool painterLayer = false;  // one default PainterLayer under kPainterLayer
+    std::vector<PainterLayer> painterLayers;  // under kPainterLayers + i
 };
 
 struct LevelArena {
@@ -55,7 +70,7 @@ struct LevelArena {
     // kDMOs; the lists themselves at the fixed offsets.
     enum Id : uint64_t {
         kInstanceList = 1, kLocationList, kTriggerList, kDMOList, kPainterLayer,
-        kInstances = 0x100, kTriggers = 0x200, kDMOs = 0x300,
+        kInstances = 0x100, kTriggers = 0x200, kDMOs = 0x300, kPainterLayers = 0x400,
     };
     std::vector<uint8_t> file;
 };

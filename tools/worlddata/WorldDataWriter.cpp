@@ -585,8 +585,13 @@ uint32_t WorldDataWriter::AddPainterLayer(uint32_t quadTree, uint32_t dictionary
     return Add(ZTOBJECTTYPE_WORLDPAINTERLAYERDATA, o);
 }
 
-uint32_t WorldDataWriter::AddQuadTree(const std::vector<tWorldPainterQuadTreeData::tNode>& nodes) {
+uint32_t WorldDataWriter::AddQuadTree(const std::vector<tWorldPainterQuadTreeData::tNode>& nodes,
+                                      std::array<float, 2> centre, std::array<float, 2> half) {
     ObjectBytes o(sizeof(tWorldPainterQuadTreeData));
+    for (uint32_t k = 0; k < 2; ++k) {
+        o.F32(4 * k, centre[k]);
+        o.F32(16 + 4 * k, half[k]);
+    }
     PlainArray(o, 32, 36, nodes, 2);
     return Add(ZTOBJECTTYPE_WORLDPAINTERQUADTREEDATA, o);
 }
@@ -637,6 +642,7 @@ uint32_t WorldDataWriter::AddLocations(const LocationRecord& r) {
         o.U32(at + 92, TextOrZero(o, r.locations[i].description));
     }
     for (uint32_t i = 0; i < ns; ++i) {
+        for (uint32_t k = 0; k < 12; ++k) o.F32(subs + 96 * i + 4 * k, r.subs[i].transform[k]);
         o.U32(subs + 96 * i + 80, TextOrZero(o, r.subs[i].name));
         o.U32(subs + 96 * i + 84, TextOrZero(o, r.subs[i].description));
     }

@@ -222,6 +222,7 @@ struct LocationRecord {
     };
     struct Sub {
         std::string name, description;
+        std::array<float, 12> transform{};  // four rows of three
     };
     std::vector<Location> locations;
     std::vector<Sub> subs;
@@ -264,7 +265,9 @@ public:
     uint32_t AddRoads(const RoadsRecord& r);
     uint32_t AddAIPaths(const AIPathsRecord& r);
     uint32_t AddPainterLayer(uint32_t quadTree, uint32_t dictionary, int64_t layerType);
-    uint32_t AddQuadTree(const std::vector<didarez::tWorldPainterQuadTreeData::tNode>& nodes);
+    // The root cell's centre and half extents go in the first two 16-byte slots.
+    uint32_t AddQuadTree(const std::vector<didarez::tWorldPainterQuadTreeData::tNode>& nodes,
+                         std::array<float, 2> centre = {0, 0}, std::array<float, 2> half = {0, 0});
     uint32_t AddPainterDictionary(const PainterDictionaryRecord& r);
     uint32_t AddTriggers(uint32_t typeId, const std::vector<TriggerRecord>& r);
     uint32_t AddLocations(const LocationRecord& r);

@@ -24,6 +24,7 @@
 #include "dataman/DataMan.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
+#include "AttribSys/runtime/Key.h"
 #include "locations/LocationManager.h"
 #include "packages/vyk/assets/tests/GameAssetTestSupport.h"
 #include "physgrindcollision/GrindData.h"
@@ -256,6 +257,9 @@ TEST_F(SimulationTest, AFixtureArenaRegistersEachKindAndItsRemovalReleasesShared
     EXPECT_EQ(simulation.GetChallenges()->GetTriggerCount(), 1u);
     EXPECT_EQ(World().GetMovableObjectsManager()->GetObjectCount(), 2u);
     EXPECT_EQ(simulation.GetWorldPainter()->GetTileCount(), 1u);
+    EXPECT_EQ(simulation.GetWorldPainter()->GetAttribData(WorldPainter::eMO_ObjectLayer, WorldPainter::Point(10, 10)),
+              Attrib::StringToKey("object_allowed_0"));
+    EXPECT_TRUE(simulation.GetLocationManager()->IsValidLocation("plaza"));
 
     Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
     ASSERT_EQ(skaters.GetCount(), 1u);
@@ -275,7 +279,8 @@ TEST_F(SimulationTest, AFixtureArenaRegistersEachKindAndItsRemovalReleasesShared
     EXPECT_EQ(simulation.GetChallenges()->GetTriggerCount(), 0u);
     EXPECT_EQ(World().GetMovableObjectsManager()->GetObjectCount(), 0u);
     EXPECT_EQ(simulation.GetWorldPainter()->GetTileCount(), 0u);
-    EXPECT_EQ(simulation.GetLocationManager()->GetLocationCount(), 0u);
+    EXPECT_EQ(simulation.GetLocationManager()->GetLocationCount(), Vyk::cLocationManager::kNumSeedLocations)
+        << "only the seeds stay";
 }
 
 // What the "Challenge" queue delivered, in order: enter or exit, volume id, player.

@@ -20,6 +20,7 @@
 #include "thread/AtomicInt.h"
 #include "thread/Mutex.h"
 #include "ztcore/Resource.h"
+#include "ztmath/Vector.h"
 
 namespace Events::Queues {
 class ThreadSafeSinglePortBroadcaster;
@@ -136,6 +137,9 @@ public:
     void GarbageCollectAsset(assman::cAssetID id) override;
     // One collector pass (main thread).
     virtual void Update();
+    // Asks the streamer to centre on a position. This build's streaming is driven by the level
+    // loader, so the asset manager itself does nothing here; subclasses may listen.
+    virtual void MoveStreamFocus(const zt::math::fpu::Vector3Template<float>&) {}
     void DeferArenaRelease(zt::core::arena::Arena* arena) override;
     // Releases and frees every deferred arena; call only where no thread reads arenas.
     void UpdateArenaRelease();
