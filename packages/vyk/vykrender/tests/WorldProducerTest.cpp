@@ -37,6 +37,21 @@ const renderengine::Texture* Input(const didarez::tRMaterial& m, const char* inp
     return nullptr;
 }
 
+// Every component pointer of one world packet, as the renderer's factories hand them out.
+struct Components {
+    Components(DeferredMan& renderer, const char* name) {
+        renderer.CreatePacketComponents(name, common, diffuse, lightMap, specular, sorting, reflection, detail, shadow);
+    }
+    CommonPacketComponent* common = nullptr;
+    DiffusePacketComponent* diffuse = nullptr;
+    LightMapPacketComponent* lightMap = nullptr;
+    SpecularPacketComponent* specular = nullptr;
+    SortingPacketComponent* sorting = nullptr;
+    ReflectionPacketComponent* reflection = nullptr;
+    DetailPacketComponent* detail = nullptr;
+    ShadowPacketComponent* shadow = nullptr;
+};
+
 class WorldProducer : public vykrender_test::GraphicsTest {
 protected:
     void SetUp() override {
@@ -107,18 +122,9 @@ TEST_F(WorldProducer, VisibleInstancesBecomePackets) {
         EXPECT_EQ(seen, visible[i]) << "instance " << i;
         if (!seen) continue;
         fullyInside += inside;
-        CommonPacketComponent* common;
-        DiffusePacketComponent* diffuse;
-        LightMapPacketComponent* lightMap;
-        SpecularPacketComponent* specular;
-        SortingPacketComponent* sorting;
-        ReflectionPacketComponent* reflection;
-        DetailPacketComponent* detail;
-        ShadowPacketComponent* shadow;
-        renderer.CreatePacketComponents("dilm", common, diffuse, lightMap, specular, sorting, reflection, detail,
-                                        shadow);
-        ASSERT_NE(common, nullptr);
-        ASSERT_NE(lightMap, nullptr);
+        const Components c(renderer, "dilm");
+        ASSERT_NE(c.common, nullptr);
+        ASSERT_NE(c.lightMap, nullptr);
         ++made;
     }
     EXPECT_EQ(made, 3u);
@@ -206,16 +212,8 @@ TEST_F(LevelEndToEnd, BuiltLevelBindsItsTexturesAndFillsTheWorldLayers) {
             const didarez::tRModelData::tMeshData& part = model->m_pMeshTable.get()[k];
             const didarez::tRMeshData* mesh = part.m_pMesh.get();
             const didarez::tRMaterial& material = *part.m_pMaterial.get();
-            CommonPacketComponent* common;
-            DiffusePacketComponent* diffuse;
-            LightMapPacketComponent* lightMap;
-            SpecularPacketComponent* specular;
-            SortingPacketComponent* sorting;
-            ReflectionPacketComponent* reflection;
-            DetailPacketComponent* detail;
-            ShadowPacketComponent* shadow;
-            renderer.CreatePacketComponents(material.Name(), common, diffuse, lightMap, specular, sorting, reflection,
-                                            detail, shadow);
+            const Components parts(renderer, material.Name());
+            auto [common, diffuse, lightMap, specular, sorting, reflection, detail, shadow] = parts;
             ASSERT_NE(common, nullptr) << material.Name();
             common->m_pVB = static_cast<renderengine::VertexBuffer*>(mesh->m_pVertexBuffer.get());
             common->m_pIB = nullptr;
