@@ -10,6 +10,7 @@
 #include "tools/big/BigTool.h"
 #include "tools/coilpack/CoilpackTool.h"
 #include "tools/gesture/GestureTool.h"
+#include "tools/level/LevelBuilder.h"
 #include "tools/lmc/LmcTool.h"
 #include "tools/lua/LuaTool.h"
 #include "tools/collision/CollisionArenaWriter.h"
@@ -38,6 +39,7 @@ constexpr auto kSubcommands = std::to_array<Subcommand>({
     {"coilpack", "compress or decompress a Coilpack stream", coilpack::RunCoilpack},
     {"collision", "collision dump FILE: print a collision arena; collision build IN.obj OUT.arena: write an aggregate", collision::RunCollision},
     {"gesture", "gesture synth|train|eval: synthetic buttonless gestures, a classifier trained on them, and its rates", gesture::RunGesture},
+    {"level", "level build DESC.xml OUTDIR: a level's model arena and texture arena from meshes, textures, materials and instances", level::RunLevel},
     {"lmc", "lmc dump FILE, lmc check FILE, or lmc build DESC OUT: a classifier file's envelope, types and objects, or a Gaussian classifier from a description", lmc::RunLmc},
     {"lua", "lua run [--disc DIR] FILE: run a script in a state set up as the game's", lua::RunLua},
     {"messages", "list the message classes: name, id, home queue, size", RunMessages},

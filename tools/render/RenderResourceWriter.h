@@ -38,6 +38,8 @@ class RenderResourceWriter {
 public:
     explicit RenderResourceWriter(uint32_t arenaId, uint32_t base = 0x00400000u) : mWorld(arenaId, base) {}
     arena::ArenaWriter& Arena() { return mWorld.Arena(); }
+    // World data objects (models, meshes, materials) that refer to this arena's render objects.
+    worlddata::WorldDataWriter& World() { return mWorld; }
 
     uint32_t AddTexture(const TextureRecord& t, uint8_t flags = 0);
     uint32_t AddPalette(uint32_t format, const std::vector<uint16_t>& entries);

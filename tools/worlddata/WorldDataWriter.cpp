@@ -42,6 +42,11 @@ namespace {
 uint32_t At(uint32_t array, uint32_t size, int32_t i) { return i < 0 ? 0u : array + size * uint32_t(i); }
 uint32_t TextOrZero(ObjectBytes& o, const std::string& s) { return s.empty() ? 0u : o.Text(s); }
 
+// An m_BBox at `at`: min then max, each with w as 0.
+void Box(ObjectBytes& o, uint32_t at, const BoxRecord& b) {
+    for (uint32_t k = 0; k < 3; ++k) o.F32(at + 4 * k, b.min[k]), o.F32(at + 16 + 4 * k, b.max[k]);
+}
+
 void Header(ObjectBytes& o, std::initializer_list<uint32_t> words) {
     uint32_t at = 0;
     for (uint32_t w : words) o.U32(at, w), at += 4;
@@ -189,6 +194,7 @@ uint32_t WorldDataWriter::AddModel(const ModelRecord& r) {
         o.U32(table + 8 * i, r.meshes[i].mesh);
         o.U32(table + 8 * i + 4, r.meshes[i].material);
     }
+    Box(o, 0, r.box);
     o.U32(32, ibp);
     o.U32(36, table);
     o.U32(40, nameTable);
@@ -211,6 +217,7 @@ uint32_t WorldDataWriter::AddMesh(const MeshRecord& r) {
         o.U32(table + 16 * i + 4, o.Text(r.blendShapes[i].name));
         o.U64(table + 16 * i + 8, r.blendShapes[i].hash);
     }
+    Box(o, 0, r.box);
     o.U32(32, r.vertexDescriptor);
     o.U32(36, r.meshHelper);
     o.U32(40, r.indexBuffer);
@@ -335,6 +342,8 @@ uint32_t WorldDataWriter::AddTriMesh(const TriMeshRecord& r) {
 uint32_t WorldDataWriter::AddInstances(uint32_t typeId, const std::vector<InstanceRecord>& r) {
     ObjectBytes o(sizeof(tInstanceData));
     PlacedList(o, typeId, uint32_t(r.size()), 144, 4, [&](uint32_t i, uint32_t at) {
+        for (uint32_t k = 0; k < 12; ++k) o.F32(at + 4 * k, r[i].transform[k]);
+        Box(o, at + 48, r[i].box);
         o.U64(at + 80, r[i].guid);
         o.U64(at + 88, r[i].guidLocal);
         o.U32(at + 112, r[i].rmodel);

@@ -50,6 +50,10 @@ struct DictionaryEntry {
     uint32_t type = 0;
     uint32_t object = 0;
 };
+// A box as m_BBox stores it (w written as 0).
+struct BoxRecord {
+    std::array<float, 3> min{0, 0, 0}, max{0, 0, 0};
+};
 struct ModelRecord {
     struct Mesh {
         uint32_t mesh = 0, material = 0;  // an object id, an element id
@@ -57,6 +61,7 @@ struct ModelRecord {
     std::vector<Mesh> meshes;
     std::vector<std::string> boneNames;  // also the count of inverse bind-pose matrices
     uint16_t totalBones = 0;
+    BoxRecord box;
 };
 struct MeshRecord {
     struct BlendShape {
@@ -69,6 +74,7 @@ struct MeshRecord {
     bool indexed = false;
     std::array<uint32_t, 3> draw{};
     std::vector<BlendShape> blendShapes;
+    BoxRecord box;
 };
 struct MaterialRecord {
     struct Channel {
@@ -118,6 +124,8 @@ struct InstanceRecord {
     uint64_t guid = 0, guidLocal = 0;
     uint32_t rmodel = kNoId, cmodel = kNoId, embedded = kNoId;
     std::string name, description, component, category;
+    std::array<float, 12> transform{};  // four rows of three; all zero unless given
+    BoxRecord box;
 };
 struct DMORecord {
     uint64_t guid = 0, guidLocal = 0, guidInstance = 0;

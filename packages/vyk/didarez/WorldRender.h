@@ -92,6 +92,15 @@ struct tRMaterial {
     be<uint32_t> m_uiNumChannels;
     be<uint32_t> m_uiFlags;
     ptr32<tChannel> m_pChannels;  // offset into the shared channel array
+
+    // The material's name, its layer code first: the stream name of the second channel (the
+    // technique). Empty when there is no such image channel or it names nothing.
+    const char* Name() const {
+        const tChannel* c = m_pChannels.get();
+        if (!c || uint32_t(m_uiNumChannels) < 2 || c[1].HasConstants()) return "";
+        const char* name = c[1].m_Image.m_StreamName.Get();
+        return name ? name : "";
+    }
 };
 static_assert(sizeof(tRMaterial) == 12 && sizeof(tRMaterial::tChannel) == 24);
 

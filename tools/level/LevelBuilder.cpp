@@ -1,0 +1,512 @@
+#include "tools/level/LevelBuilder.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "didarez/Didarez.h"
+#include "renderengine_base/RenderTypes.h"
+#include "renderengine_base/Resources.h"
+#include "tools/cli/HostFiles.h"
+#include "tools/render/RenderResourceWriter.h"
+#include "tools/tpl/TplWriter.h"
+#include "ztcore/Xml.h"
+#include "ztcore/ZtHash.h"
+
+namespace corvalo::tools::level {
+
+namespace {
+
+using worlddata::kNoId;
+
+// ---- OBJ ----
+
+bool Floats(std::istringstream& in, float* out, int n) {
+    for (int i = 0; i < n; ++i)
+        if (!(in >> out[i]) || !std::isfinite(out[i])) return false;
+    return true;
+}
+
+// "v/t/n", "v//n", "v/t" or "v"; 1-based, negative from the end; -1 when absent.
+bool Corner(const std::string& word, const size_t counts[3], long out[3]) {
+    out[0] = out[1] = out[2] = -1;
+    size_t start = 0;
+    for (int k = 0; k < 3 && start <= word.size(); ++k) {
+        const size_t slash = word.find('/', start);
+        const std::string part = word.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (!part.empty()) {
+            char* end = nullptr;
+            const long v = std::strtol(part.c_str(), &end, 10);
+            if (*end != 0 || v == 0) return false;
+            const long index = v > 0 ? v - 1 : long(counts[k]) + v;
+            if (index < 0 || size_t(index) >= counts[k]) return false;
+            out[k] = index;
+        } else if (k == 0) {
+            return false;
+        }
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return true;
+}
+
+// ---- Description ----
+
+struct Element {
+    std::string name;
+    std::map<std::string, std::string> attributes;
+    int parent = -1;
+};
+
+class Collector final : public zt::core::xml::ICallback {
+public:
+    void StartDocument(const zt::core::xml::detail::Element&) override {}
+    void EndDocument() override {}
+    void StartElement(const char* name, uint32_t len, const zt::core::xml::Attribute* a, uint32_t count) override {
+        Element e;
+        e.name.assign(name, len);
+        for (uint32_t i = 0; i < count; ++i)
+            e.attributes[std::string(a[i].name, a[i].nameLen)] = std::string(a[i].value, a[i].valueLen);
+        e.parent = mOpen.empty() ? -1 : mOpen.back();
+        mOpen.push_back(int(elements.size()));
+        elements.push_back(std::move(e));
+    }
+    void EndElement(const char*, uint32_t) override {
+        if (!mOpen.empty()) mOpen.pop_back();
+    }
+    void Characters(const char*, uint32_t, char) override {}
+    void Cdata(const char*, uint32_t) override {}
+    int GetErrorCount() override { return 0; }
+    std::vector<Element> elements;
+
+private:
+    std::vector<int> mOpen;
+};
+
+const std::string* Attr(const Element& e, const char* name) {
+    auto it = e.attributes.find(name);
+    return it == e.attributes.end() ? nullptr : &it->second;
+}
+
+bool Number(const std::string& text, uint64_t& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    out = std::strtoull(text.c_str(), &end, 0);
+    return *end == 0 && text[0] != '-';
+}
+
+// `n` floats separated by blanks.
+bool FloatList(const std::string& text, float* out, int n) {
+    std::istringstream in(text);
+    if (!Floats(in, out, n)) return false;
+    std::string rest;
+    return !(in >> rest);
+}
+
+// A file named by the description: relative, and never above the description's folder.
+bool InsideFolder(const std::string& name) {
+    const std::filesystem::path p(name);
+    if (name.empty() || p.is_absolute() || p.has_root_name()) return false;
+    for (const auto& part : p)
+        if (part == "..") return false;
+    return true;
+}
+
+struct Built {
+    uint32_t object = 0;
+    float min[3], max[3];
+};
+
+class Builder {
+public:
+    Builder(const std::string& folder, LevelFiles& out, std::string& error)
+        : mFolder(folder), mOut(out), mError(error) {}
+
+    bool Run(const std::vector<Element>& elements) {
+        if (elements.empty() || elements[0].name != "level") return Fail("the root element is not <level>");
+        const Element& root = elements[0];
+        const std::string* name = Attr(root, "name");
+        if (!name || name->empty()) return Fail("<level> has no name");
+        mOut.name = *name;
+        if (!InsideFolder(*name + ".arena") || name->find('/') != std::string::npos) return Fail("bad level name");
+        uint64_t id = 0x4C01;
+        if (const std::string* a = Attr(root, "models"); a && (!Number(*a, id) || id > 0xFFFFFFFFu))
+            return Fail("bad models arena id");
+        mOut.modelArenaId = uint32_t(id);
+        id = 0x4C02;
+        if (const std::string* a = Attr(root, "textures"); a && (!Number(*a, id) || id > 0xFFFFFFFFu))
+            return Fail("bad textures arena id");
+        mOut.textureArenaId = uint32_t(id);
+        if (mOut.modelArenaId == mOut.textureArenaId) return Fail("the two arenas need different ids");
+
+        render::RenderResourceWriter models(mOut.modelArenaId), textures(mOut.textureArenaId);
+        mModels = &models;
+        mTextures = &textures;
+        MakeVertexLayout();
+        // Textures and meshes first, materials next (all in one object), then models and instances.
+        for (size_t i = 1; i < elements.size(); ++i) {
+            const Element& e = elements[i];
+            if (e.parent == 0 && e.name == "texture" && !Texture(e)) return false;
+            if (e.parent == 0 && e.name == "mesh" && !Mesh(e)) return false;
+        }
+        if (!Materials(elements)) return false;
+        for (size_t i = 1; i < elements.size(); ++i)
+            if (elements[i].parent == 0 && elements[i].name == "model" && !Model(elements, int(i))) return false;
+        if (!Instances(elements)) return false;
+        for (size_t i = 1; i < elements.size(); ++i) {
+            static const char* const kKnown[] = {"texture", "mesh", "material", "model", "instance"};
+            const Element& e = elements[i];
+            if (e.parent != 0) continue;
+            bool known = false;
+            for (const char* k : kKnown) known |= e.name == k;
+            if (!known) return Fail("unknown element <" + e.name + ">");
+        }
+
+        std::vector<std::pair<std::string, uint32_t>> table(mTextureIds.begin(), mTextureIds.end());
+        mOut.textureToc = textures.AddTextureTable(table);
+        mOut.modelToc = models.World().AddTableOfContents(mToc, {});
+        mOut.models = models.Write();
+        mOut.textures = textures.Write();
+        return true;
+    }
+
+private:
+    bool Fail(const std::string& why) {
+        mError = why;
+        return false;
+    }
+    bool ReadFile(const Element& e, std::string& text) {
+        const std::string* file = Attr(e, "file");
+        if (!file || !InsideFolder(*file)) return Fail("<" + e.name + "> needs a file inside the description's folder");
+        if (!ReadHostFile((std::filesystem::path(mFolder) / *file).string(), text)) return Fail("cannot read " + *file);
+        return true;
+    }
+    bool Named(const Element& e, std::string& name) {
+        const std::string* n = Attr(e, "name");
+        if (!n || n->empty()) return Fail("<" + e.name + "> has no name");
+        name = *n;
+        return true;
+    }
+
+    void MakeVertexLayout() {
+        using namespace renderengine;
+        VertexDescriptor::Parameters p;
+        const uint32_t types[4] = {ELEMENTTYPE_POS, ELEMENTTYPE_NRM, ELEMENTTYPE_TEX0, ELEMENTTYPE_TEX0 + 1};
+        const uint32_t formats[4] = {VERTEXFORMAT_FLOAT3, VERTEXFORMAT_FLOAT3, VERTEXFORMAT_FLOAT2, VERTEXFORMAT_FLOAT2};
+        for (int i = 0; i < 4; ++i) {
+            p.elements[i].type = types[i];
+            p.elements[i].format = formats[i];
+            p.elements[i].stride = uint8_t(kVertexStride);
+        }
+        mVertexDescriptor = mModels->AddVertexDescriptor(p);
+        // Meshes are not skinned: they share one bone remap table holding bone 0.
+        mRemapTable = mModels->AddIndexBuffer(16, {0});
+    }
+
+    bool Texture(const Element& e) {
+        std::string name, why;
+        if (!Named(e, name)) return false;
+        if (mTextureIds.count(name)) return Fail("texture " + name + " given twice");
+        const std::string* file = Attr(e, "file");
+        if (!file || !InsideFolder(*file)) return Fail("<texture> needs a file inside the description's folder");
+        uint32_t format = renderengine::PIXELFORMAT_NA;
+        const std::string* formatName = Attr(e, "format");
+        if (!render::ParsePixelFormat(formatName ? *formatName : "RGBA8", &format))
+            return Fail("texture " + name + ": unknown format");
+        const std::string* mips = Attr(e, "mips");
+        tpl::Image image;
+        if (!tpl::ReadPng((std::filesystem::path(mFolder) / *file).string(), image, why, 1024))
+            return Fail(*file + ": " + why);
+        render::TextureRecord record;
+        if (!render::EncodeTexture(format, image.width, image.height, image.rgba, mips && *mips == "1", record, why))
+            return Fail("texture " + name + ": " + why);
+        mTextureIds[name] = mTextures->AddTexture(record);
+        return true;
+    }
+
+    bool Mesh(const Element& e) {
+        std::string name, text, why;
+        if (!Named(e, name) || !ReadFile(e, text)) return false;
+        if (mMeshes.count(name)) return Fail("mesh " + name + " given twice");
+        ObjMesh obj;
+        if (!ReadObjMesh(text, obj, why)) return Fail(name + ": " + why);
+        std::vector<uint8_t> bytes(obj.vertices.size() * 4);
+        for (size_t i = 0; i < obj.vertices.size(); ++i) {
+            uint32_t bits;
+            std::memcpy(&bits, &obj.vertices[i], 4);
+            for (int k = 0; k < 4; ++k) bytes[4 * i + k] = uint8_t(bits >> (24 - 8 * k));
+        }
+        const uint32_t count = uint32_t(obj.vertices.size() * 4 / kVertexStride);
+        const uint32_t buffer = mModels->AddVertexBuffer(bytes);
+        worlddata::MeshRecord r;
+        for (int k = 0; k < 3; ++k) r.box.min[k] = obj.min[k], r.box.max[k] = obj.max[k];
+        r.vertexDescriptor = mVertexDescriptor;
+        r.meshHelper = mModels->AddMeshHelper(render::kNullId, {buffer});
+        r.vertexBuffer = buffer;
+        r.numVerts = count;
+        r.remapTable = mRemapTable;
+        r.draw = {0, count, renderengine::PRIMITIVETYPE_TRIANGLES};
+        Built b;
+        b.object = mModels->World().AddMesh(r);
+        std::memcpy(b.min, obj.min, sizeof b.min), std::memcpy(b.max, obj.max, sizeof b.max);
+        mMeshes[name] = b;
+        return true;
+    }
+
+    bool Materials(const std::vector<Element>& elements) {
+        worlddata::MaterialRecord r;
+        for (size_t i = 1; i < elements.size(); ++i) {
+            const Element& e = elements[i];
+            if (e.parent != 0 || e.name != "material") continue;
+            std::string name;
+            if (!Named(e, name)) return false;
+            if (mMaterials.count(name)) return Fail("material " + name + " given twice");
+            worlddata::MaterialRecord::Material m;
+            m.firstChannel = uint32_t(r.channels.size());
+            r.channels.push_back({"shader", 0, 0, 0, "", {}, 0});
+            r.channels.push_back({"technique", 0, 0, 0, name, {}, 0});
+            for (size_t j = i + 1; j < elements.size(); ++j) {
+                const Element& c = elements[j];
+                if (c.parent != int(i)) continue;
+                const std::string* input = Attr(c, "input");
+                if (!input || input->empty()) return Fail("material " + name + ": a channel without an input");
+                worlddata::MaterialRecord::Channel ch{*input, 0, 0, 0, "", {}, 0};
+                if (c.name == "channel") {
+                    const std::string* texture = Attr(c, "texture");
+                    if (!texture || !mTextureIds.count(*texture))
+                        return Fail("material " + name + ": channel " + *input + " names no texture given");
+                    ch.guid = render::TextureKey(*texture);
+                    ch.streamName = *texture;
+                } else if (c.name == "constants") {
+                    const std::string* value = Attr(c, "value");
+                    if (!value || !FloatList(*value, ch.constants.data(), 4))
+                        return Fail("material " + name + ": constants " + *input + " need four numbers");
+                    ch.flags = didarez::tRMaterial::tChannel::kFlagConstants;
+                } else {
+                    return Fail("material " + name + ": unknown element <" + c.name + ">");
+                }
+                if (const std::string* at = Attr(c, "image")) {
+                    uint64_t v = 0;
+                    if (!Number(*at, v) || v > 0xFFFF) return Fail("material " + name + ": bad image channel");
+                    ch.imageChannel = uint16_t(v);
+                }
+                r.channels.push_back(ch);
+            }
+            m.numChannels = uint32_t(r.channels.size()) - m.firstChannel;
+            mMaterials[name] = uint32_t(r.materials.size());
+            r.materials.push_back(m);
+        }
+        if (r.materials.empty()) return true;
+        mMaterialObject = mModels->World().AddMaterials(r);
+        mToc.push_back({mOut.name + ".materials", LevelObjectKey(mOut.name, "materials", "Materials"),
+                        didarez::ZTOBJECTTYPE_RENDERMATERIALDATA, mMaterialObject});
+        return true;
+    }
+
+    bool Model(const std::vector<Element>& elements, int at) {
+        std::string name;
+        if (!Named(elements[at], name)) return false;
+        if (mModelIds.count(name)) return Fail("model " + name + " given twice");
+        worlddata::ModelRecord r;
+        bool first = true;
+        for (size_t j = size_t(at) + 1; j < elements.size(); ++j) {
+            const Element& p = elements[j];
+            if (p.parent != at) continue;
+            const std::string* mesh = Attr(p, "mesh");
+            const std::string* material = Attr(p, "material");
+            if (p.name != "part" || !mesh || !material) return Fail("model " + name + ": a part needs a mesh and a material");
+            auto m = mMeshes.find(*mesh);
+            auto t = mMaterials.find(*material);
+            if (m == mMeshes.end()) return Fail("model " + name + ": no mesh " + *mesh);
+            if (t == mMaterials.end()) return Fail("model " + name + ": no material " + *material);
+            r.meshes.push_back({m->second.object, mModels->World().Element(mMaterialObject, t->second)});
+            for (int k = 0; k < 3; ++k) {
+                r.box.min[k] = first ? m->second.min[k] : std::fmin(r.box.min[k], m->second.min[k]);
+                r.box.max[k] = first ? m->second.max[k] : std::fmax(r.box.max[k], m->second.max[k]);
+            }
+            first = false;
+        }
+        if (r.meshes.empty()) return Fail("model " + name + " has no parts");
+        Built b;
+        b.object = mModels->World().AddModel(r);
+        for (int k = 0; k < 3; ++k) b.min[k] = r.box.min[k], b.max[k] = r.box.max[k];
+        mModelIds[name] = b;
+        mToc.push_back({mOut.name + "." + name, LevelObjectKey(mOut.name, name, "Model"),
+                        didarez::ZTOBJECTTYPE_RENDERMODELDATA, b.object});
+        return true;
+    }
+
+    bool Instances(const std::vector<Element>& elements) {
+        std::vector<worlddata::InstanceRecord> list;
+        for (size_t i = 1; i < elements.size(); ++i) {
+            const Element& e = elements[i];
+            if (e.parent != 0 || e.name != "instance") continue;
+            worlddata::InstanceRecord r;
+            if (!Named(e, r.name)) return false;
+            const std::string* model = Attr(e, "model");
+            auto m = model ? mModelIds.find(*model) : mModelIds.end();
+            if (m == mModelIds.end()) return Fail("instance " + r.name + " names no model given");
+            float at[3] = {0, 0, 0}, scale[3] = {1, 1, 1};
+            if (const std::string* a = Attr(e, "at"); a && !FloatList(*a, at, 3))
+                return Fail("instance " + r.name + ": bad position");
+            if (const std::string* a = Attr(e, "scale"); a && !FloatList(*a, scale, 3))
+                return Fail("instance " + r.name + ": bad scale");
+            r.guid = ztHash64(r.name);
+            if (const std::string* a = Attr(e, "guid"); a && !Number(*a, r.guid))
+                return Fail("instance " + r.name + ": bad guid");
+            r.guidLocal = r.guid;
+            r.rmodel = m->second.object;
+            // Rows: the three scaled axes, then the position.
+            r.transform = {scale[0], 0, 0, 0, scale[1], 0, 0, 0, scale[2], at[0], at[1], at[2]};
+            for (int k = 0; k < 3; ++k) {
+                const float a = m->second.min[k] * scale[k] + at[k], b = m->second.max[k] * scale[k] + at[k];
+                r.box.min[k] = std::fmin(a, b), r.box.max[k] = std::fmax(a, b);
+            }
+            r.category = "environment";
+            list.push_back(std::move(r));
+        }
+        if (list.empty()) return true;
+        const uint32_t object = mModels->World().AddInstances(didarez::kAssetType_Instance_Environment, list);
+        mToc.push_back({mOut.name + ".instances", LevelObjectKey(mOut.name, "instances", "Instances"),
+                        didarez::ZTOBJECTTYPE_INSTANCEDATA, object});
+        return true;
+    }
+
+    static uint64_t ztHash64(const std::string& s) { return zt::ZtHash64String(s.c_str(), zt::ZTHASH64_INIT); }
+
+    std::string mFolder;
+    LevelFiles& mOut;
+    std::string& mError;
+    render::RenderResourceWriter* mModels = nullptr;
+    render::RenderResourceWriter* mTextures = nullptr;
+    uint32_t mVertexDescriptor = 0, mRemapTable = 0, mMaterialObject = 0;
+    std::map<std::string, uint32_t> mTextureIds, mMaterials;
+    std::map<std::string, Built> mMeshes, mModelIds;
+    std::vector<worlddata::TocEntry> mToc;
+};
+
+}  // namespace
+
+bool ReadObjMesh(const std::string& text, ObjMesh& out, std::string& error) {
+    std::vector<std::array<float, 3>> positions, normals;
+    std::vector<std::array<float, 2>> uv0, uv1;
+    out = ObjMesh{};
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    std::vector<std::array<long, 3>> faces;  // corners, three per triangle
+    while (std::getline(lines, line)) {
+        ++number;
+        if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+        std::istringstream in(line);
+        std::string tag;
+        if (!(in >> tag)) continue;
+        const std::string where = "line " + std::to_string(number);
+        if (tag == "v" || tag == "vn") {
+            std::array<float, 3> v;
+            if (!Floats(in, v.data(), 3)) return error = where + ": three numbers expected", false;
+            (tag == "v" ? positions : normals).push_back(v);
+        } else if (tag == "vt" || tag == "vt2") {
+            std::array<float, 2> t;
+            if (!Floats(in, t.data(), 2)) return error = where + ": two numbers expected", false;
+            (tag == "vt" ? uv0 : uv1).push_back(t);
+        } else if (tag == "f") {
+            const size_t counts[3] = {positions.size(), uv0.size(), normals.size()};
+            std::vector<std::array<long, 3>> corners;
+            std::string word;
+            while (in >> word) {
+                std::array<long, 3> c;
+                if (!Corner(word, counts, c.data())) return error = where + ": bad corner " + word, false;
+                corners.push_back(c);
+            }
+            if (corners.size() < 3) return error = where + ": a face needs three corners", false;
+            for (size_t k = 1; k + 1 < corners.size(); ++k)
+                faces.insert(faces.end(), {corners[0], corners[k], corners[k + 1]});
+        } else if (tag != "o" && tag != "g" && tag != "s" && tag != "usemtl" && tag != "mtllib") {
+            return error = where + ": unknown line " + tag, false;
+        }
+    }
+    if (!uv1.empty() && uv1.size() != uv0.size()) return error = "vt2 lines must match the vt lines one for one", false;
+    if (faces.empty()) return error = "no faces", false;
+    for (size_t i = 0; i < faces.size(); ++i) {
+        const std::array<long, 3>& c = faces[i];
+        const std::array<float, 3>& p = positions[size_t(c[0])];
+        std::array<float, 3> n{0, 1, 0};
+        if (c[2] >= 0) n = normals[size_t(c[2])];
+        std::array<float, 2> t0{0, 0}, t1{0, 0};
+        if (c[1] >= 0) t0 = uv0[size_t(c[1])], t1 = uv1.empty() ? t0 : uv1[size_t(c[1])];
+        out.vertices.insert(out.vertices.end(), {p[0], p[1], p[2], n[0], n[1], n[2], t0[0], t0[1], t1[0], t1[1]});
+        for (int k = 0; k < 3; ++k) {
+            out.min[k] = i == 0 ? p[k] : std::fmin(out.min[k], p[k]);
+            out.max[k] = i == 0 ? p[k] : std::fmax(out.max[k], p[k]);
+        }
+    }
+    return true;
+}
+
+uint64_t LevelObjectKey(const std::string& level, const std::string& object, const char* kind) {
+    const std::string text = level + "." + object + "." + kind;
+    return zt::ZtHash64String(text.c_str(), zt::ZTHASH64_INIT);
+}
+
+bool BuildLevel(const std::string& description, const std::string& folder, LevelFiles& out, std::string& error) {
+    Collector collector;
+    zt::core::xml::Parser parser(&collector);
+    const zt::core::xml::ParseResult result = parser.Parse(description.c_str());
+    const bool restBlank =
+        description.find_first_not_of(" \t\r\n", std::min<size_t>(result.offset, description.size())) == std::string::npos;
+    if (!result.ok || !restBlank) {
+        error = "malformed description at byte " + std::to_string(result.offset);
+        return false;
+    }
+    out = LevelFiles{};
+    Builder builder(folder, out, error);
+    return builder.Run(collector.elements);
+}
+
+namespace {
+
+bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    std::FILE* f = std::fopen(path.string().c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+int RunLevel(int argc, const char* const* argv) {
+    if (argc != 4 || std::strcmp(argv[1], "build") != 0) {
+        std::fputs("usage: corvalo-tool level build DESC.xml OUTDIR\n", stderr);
+        return 2;
+    }
+    std::string text, error;
+    if (!ReadHostFile(argv[2], text)) {
+        std::fprintf(stderr, "level: cannot read %s\n", argv[2]);
+        return 1;
+    }
+    LevelFiles files;
+    const std::filesystem::path folder = std::filesystem::path(argv[2]).parent_path();
+    if (!BuildLevel(text, folder.empty() ? "." : folder.string(), files, error)) {
+        std::fprintf(stderr, "level: %s: %s\n", argv[2], error.c_str());
+        return 1;
+    }
+    const std::filesystem::path outDir(argv[3]);
+    std::error_code ec;
+    std::filesystem::create_directories(outDir, ec);
+    if (!WriteFile(outDir / (files.name + ".arena"), files.models) || !WriteFile(outDir / (files.name + ".rg2"), files.textures)) {
+        std::fprintf(stderr, "level: cannot write into %s\n", argv[3]);
+        return 1;
+    }
+    std::printf("%s.arena: %zu bytes, %s.rg2: %zu bytes\n", files.name.c_str(), files.models.size(), files.name.c_str(),
+                files.textures.size());
+    return 0;
+}
+
+}  // namespace corvalo::tools::level

@@ -1,0 +1,57 @@
+#pragma once
+// Builds a level's model arena and its texture arena from a readable description: OBJ meshes
+// with two UV sets, PNG textures, named materials and placed environment instances.
+//
+//   <level name="yard" models="0x4C01" textures="0x4C02">
+//     <texture name="brick" file="brick.png" format="RGB565" mips="1"/>
+//     <mesh name="ground" file="ground.obj"/>
+//     <material name="dilm_ground">
+//       <channel input="diffuse" texture="brick"/>
+//       <constants input="tint" value="1 0.5 0 1"/>
+//     </material>
+//     <model name="ground"><part mesh="ground" material="dilm_ground"/></model>
+//     <instance name="ground0" model="ground" at="0 0 -10" scale="1 1 1" guid="0x9001"/>
+//   </level>
+//
+// A material's name (its four-character layer code first) is the stream name of its second
+// channel ("technique"); the first channel ("shader") is empty, and the description's channels
+// follow from the third on, so that the texture manager binds them. Image channels name their
+// texture by the texture arena's key, FNV-1 64 of "<name>.Texture".
+//
+// OBJ: "v x y z", "vn x y z", "vt u v" (UV set 0), "vt2 u v" (UV set 1, parallel to "vt"; a
+// file without any uses set 0 twice), faces "f v/t/n ..." of three or more corners, fanned into
+// triangles. Files are named relative to the description's folder and may not leave it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace corvalo::tools::level {
+
+// Vertex layout of every mesh: one direct stream of position, normal, UV 0 and UV 1, floats.
+inline constexpr uint32_t kVertexStride = 40;
+
+struct ObjMesh {
+    std::vector<float> vertices;  // kVertexStride / 4 floats per vertex, three vertices a triangle
+    float min[3] = {0, 0, 0}, max[3] = {0, 0, 0};
+};
+// False, with `error` set, for a line it cannot read, an index out of range or no triangles.
+bool ReadObjMesh(const std::string& text, ObjMesh& out, std::string& error);
+
+struct LevelFiles {
+    std::string name;
+    uint32_t modelArenaId = 0, textureArenaId = 0;
+    uint32_t modelToc = 0, textureToc = 0;  // object ids of each arena's table of contents
+    std::vector<uint8_t> models, textures;
+};
+
+// The description's text, with its files read from `folder`.
+bool BuildLevel(const std::string& description, const std::string& folder, LevelFiles& out, std::string& error);
+
+// The table-of-contents guid of a level object: FNV-1 64 of "<level>.<object>.<kind>", with kind
+// "Instances", "Model" or "Materials".
+uint64_t LevelObjectKey(const std::string& level, const std::string& object, const char* kind);
+
+// `corvalo-tool level build DESC.xml OUTDIR`: writes OUTDIR/<name>.arena and OUTDIR/<name>.rg2.
+int RunLevel(int argc, const char* const* argv);
+
+}  // namespace corvalo::tools::level

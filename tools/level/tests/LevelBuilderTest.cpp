@@ -1,0 +1,251 @@
+// The level builder: OBJ reading, the fixture level loaded back through the arena loader field by
+// field, descriptions it refuses, and the subcommand writing both files.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "didarez/Didarez.h"
+#include "didarez/WorldRender.h"
+#include "renderengine_base/ArenaCallbacks.h"
+#include "renderengine_base/tests/RenderFixture.h"
+#include "tools/arena/ArenaLoader.h"
+#include "tools/cli/HostFiles.h"
+#include "tools/level/LevelBuilder.h"
+#include "tools/render/RenderResourceWriter.h"
+
+namespace {
+
+using namespace corvalo::tools::level;
+
+TEST(LevelObj, FacesAreFannedWithBothUVSets) {
+    ObjMesh m;
+    std::string error;
+    ASSERT_TRUE(ReadObjMesh("v 0 0 0\nv 2 0 0\nv 2 3 0\nv 0 3 -1\nvn 0 0 1\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                            "vt2 .5 0\nvt2 .5 .5\nvt2 .25 .5\nvt2 0 .25\nf 1/1/1 2/2/1 3/3/1 -1/-1/-1 # a quad\n",
+                            m, error))
+        << error;
+    ASSERT_EQ(m.vertices.size(), 6u * kVertexStride / 4) << "two triangles";
+    // Triangle 2 starts again at corner 1 and ends at corner 4.
+    const float* t2 = m.vertices.data() + 3 * 10;
+    EXPECT_EQ(std::vector<float>(t2, t2 + 10), (std::vector<float>{0, 0, 0, 0, 0, 1, 0, 0, .5f, 0}));
+    const float* last = m.vertices.data() + 5 * 10;
+    EXPECT_EQ(std::vector<float>(last, last + 10), (std::vector<float>{0, 3, -1, 0, 0, 1, 0, 1, 0, .25f}));
+    EXPECT_EQ(std::vector<float>(m.min, m.min + 3), (std::vector<float>{0, 0, -1}));
+    EXPECT_EQ(std::vector<float>(m.max, m.max + 3), (std::vector<float>{2, 3, 0}));
+
+    // Without "vt2" the second set repeats the first; without normals they point up.
+    ASSERT_TRUE(ReadObjMesh("v 0 0 0\nv 1 0 0\nv 0 1 0\nvt .1 .2\nf 1/1 2/1 3/1\n", m, error)) << error;
+    EXPECT_EQ(std::vector<float>(m.vertices.begin(), m.vertices.begin() + 10),
+              (std::vector<float>{0, 0, 0, 0, 1, 0, .1f, .2f, .1f, .2f}));
+}
+
+TEST(LevelObj, BrokenFilesAreRefusedWithTheLine) {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"v 0 0 0\nv 1 0 0\nf 1 2\n", "line 3: a face needs three corners"},
+        {"v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 4\n", "line 4: bad corner 4"},
+        {"v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 -4\n", "line 4: bad corner -4"},
+        {"v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1/1 2 3\n", "line 4: bad corner 1/1"},
+        {"v 0 0 0\nv 1 0 0\nv 1 1 0\nf 0 1 2\n", "line 4: bad corner 0"},
+        {"v 0 0\n", "line 1: three numbers expected"},
+        {"v 0 nan 0\n", "line 1: three numbers expected"},
+        {"vt 0\n", "line 1: two numbers expected"},
+        {"l 1 2\n", "line 1: unknown line l"},
+        {"v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvt2 0 0\nvt2 1 1\nf 1 2 3\n", "vt2 lines must match the vt lines one for one"},
+        {"v 0 0 0\n", "no faces"},
+    };
+    for (const auto& c : cases) {
+        ObjMesh m;
+        std::string error;
+        EXPECT_FALSE(ReadObjMesh(c.text, m, error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+}
+
+class LevelBuild : public renderengine::RenderTest {
+protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        renderengine::RegisterArenaReadCallbacks();
+        renderengine::MeshHelper::RegisterArenaReadCallbacks();
+        didarez::RegisterArenaTypes();
+    }
+    static std::string Fixture(const char* name) {
+        std::string text;
+        EXPECT_TRUE(corvalo::tools::ReadHostFile(std::string(CORVALO_LEVEL_FIXTURES) + "/" + name, text)) << name;
+        return text;
+    }
+    static float F(const be<float>& v) { return float(v); }
+};
+
+TEST_F(LevelBuild, TheFixtureLevelLoadsWithEveryObjectInPlace) {
+    LevelFiles files;
+    std::string error;
+    ASSERT_TRUE(BuildLevel(Fixture("yard.xml"), CORVALO_LEVEL_FIXTURES, files, error)) << error;
+    EXPECT_EQ(files.name, "yard");
+    EXPECT_EQ(files.modelArenaId, 0x4C01u);
+    EXPECT_EQ(files.textureArenaId, 0x4C02u);
+
+    corvalo::tools::arena::ArenaFileLoader models, textures;
+    ASSERT_EQ(models.Place(files.models.data(), files.models.size()), nullptr);
+    if (const char* why = models.Fixup()) FAIL() << why;
+    ASSERT_EQ(textures.Place(files.textures.data(), files.textures.size()), nullptr);
+    if (const char* why = textures.Fixup()) FAIL() << why;
+
+    // The texture table lists each texture under its key, as real textures.
+    auto* texToc = static_cast<didarez::tTableOfContents*>(textures.arena()->IdToObject(files.textureToc));
+    ASSERT_NE(texToc, nullptr);
+    ASSERT_EQ(uint32_t(texToc->m_uiItemsCount), 5u);
+    std::vector<uint64_t> keys;
+    for (uint32_t i = 0; i < 5; ++i) {
+        const auto& e = texToc->m_pArray.get()[i];
+        keys.push_back(e.m_uiGuid);
+        EXPECT_EQ(uint32_t(e.m_Type), renderengine::Texture::kTypeId);
+        EXPECT_NE(e.m_pObject.get(), nullptr);
+    }
+    for (const char* name : {"brick", "yard_lightmap", "fence", "glass", "detail"})
+        EXPECT_NE(std::find(keys.begin(), keys.end(), corvalo::tools::render::TextureKey(name)), keys.end()) << name;
+
+    // The model arena: materials, five models and the instance list, each under its key.
+    auto* toc = static_cast<didarez::tTableOfContents*>(models.arena()->IdToObject(files.modelToc));
+    ASSERT_NE(toc, nullptr);
+    ASSERT_EQ(uint32_t(toc->m_uiItemsCount), 7u);
+    const auto* entries = toc->m_pArray.get();
+    EXPECT_EQ(uint64_t(entries[0].m_uiGuid), LevelObjectKey("yard", "materials", "Materials"));
+    EXPECT_STREQ(entries[1].m_Name.Get(), "yard.ground");
+    EXPECT_EQ(uint64_t(entries[6].m_uiGuid), LevelObjectKey("yard", "instances", "Instances"));
+    auto* materials = static_cast<didarez::tRMaterialData*>(entries[0].m_pObject.get());
+    auto* instances = static_cast<didarez::tInstanceData*>(entries[6].m_pObject.get());
+    ASSERT_EQ(uint32_t(entries[6].m_Type), didarez::ZTOBJECTTYPE_INSTANCEDATA);
+
+    // Materials: the name in the technique channel, the description's channels from the third.
+    ASSERT_EQ(uint32_t(materials->m_uiNumMaterials), 5u);
+    const char* names[5] = {"dilm_ground", "dslm_box", "diat_fence", "dbld_glass", "ddsl_wall"};
+    const uint32_t channelCounts[5] = {4, 5, 3, 3, 5};
+    for (uint32_t i = 0; i < 5; ++i) {
+        const didarez::tRMaterial& m = materials->m_pMaterials.get()[i];
+        EXPECT_STREQ(m.Name(), names[i]);
+        EXPECT_EQ(uint32_t(m.m_uiNumChannels), channelCounts[i]) << names[i];
+        EXPECT_STREQ(m.m_pChannels.get()[0].m_ShaderInput.Get(), "shader");
+        EXPECT_STREQ(m.m_pChannels.get()[1].m_ShaderInput.Get(), "technique");
+        EXPECT_EQ(uint64_t(m.m_pChannels.get()[1].m_Image.m_uiGuid), 0u);
+    }
+    const didarez::tRMaterial::tChannel* ground = materials->m_pMaterials.get()[0].m_pChannels.get();
+    EXPECT_STREQ(ground[2].m_ShaderInput.Get(), "lightmap");
+    EXPECT_EQ(uint64_t(ground[2].m_Image.m_uiGuid), corvalo::tools::render::TextureKey("yard_lightmap"));
+    EXPECT_STREQ(ground[3].m_Image.m_StreamName.Get(), "brick");
+    const didarez::tRMaterial::tChannel& specular = materials->m_pMaterials.get()[1].m_pChannels.get()[4];
+    ASSERT_TRUE(specular.HasConstants());
+    EXPECT_EQ(F(specular.m_ShaderConstants.w), 32.0f);
+
+    // Instances: transform, box from the model's box, the model they name.
+    ASSERT_EQ(uint32_t(instances->m_uiNumInstances), 7u);
+    const didarez::tInstance& fence = instances->m_Instances.get()[2];
+    EXPECT_STREQ(fence.m_Name.Get(), "fence");
+    EXPECT_EQ(uint64_t(fence.m_uiGuid), 0x9003u);
+    EXPECT_EQ(F(fence.m_TransformMatrix.xAxis.x), 2.0f);
+    EXPECT_EQ(F(fence.m_TransformMatrix.yAxis.y), 1.0f);
+    EXPECT_EQ(F(fence.m_TransformMatrix.wAxis.x), 3.0f);
+    EXPECT_EQ(F(fence.m_TransformMatrix.wAxis.z), -12.0f);
+    EXPECT_EQ(F(fence.m_BBox.m_Min.x), 1.0f);
+    EXPECT_EQ(F(fence.m_BBox.m_Max.x), 5.0f);
+    EXPECT_EQ(F(fence.m_BBox.m_Min.y), -1.0f);
+    EXPECT_EQ(F(fence.m_BBox.m_Max.y), 1.0f);
+    EXPECT_EQ(F(fence.m_BBox.m_Max.z), -12.0f);
+    EXPECT_EQ(fence.m_pRModel.get(), entries[3].m_pObject.get());
+
+    // The fence model: its box and one mesh of two triangles with the fence material.
+    const didarez::tRModelData* model = fence.m_pRModel.get();
+    ASSERT_EQ(uint32_t(model->m_iNumMeshes), 1u);
+    EXPECT_EQ(F(model->m_BBox.m_Min.x), -1.0f);
+    EXPECT_EQ(F(model->m_BBox.m_Max.y), 2.0f);
+    const didarez::tRModelData::tMeshData& part = model->m_pMeshTable.get()[0];
+    EXPECT_EQ(part.m_pMaterial.get(), &materials->m_pMaterials.get()[2]);
+    const didarez::tRMeshData* mesh = part.m_pMesh.get();
+    EXPECT_EQ(uint32_t(mesh->m_uiNumVerts), 6u);
+    EXPECT_EQ(uint32_t(mesh->m_bIsIndexed), 0u);
+    EXPECT_EQ(uint32_t(mesh->m_DrawParams.get()->m_uiCount), 6u);
+    EXPECT_EQ(uint32_t(mesh->m_DrawParams.get()->m_PrimitiveType), uint32_t(renderengine::PRIMITIVETYPE_TRIANGLES));
+    ASSERT_NE(mesh->m_pVertexBuffer.get(), nullptr);
+    ASSERT_NE(mesh->m_pMeshHelper.get(), nullptr);
+    auto* descriptor = static_cast<renderengine::VertexDescriptor*>(mesh->m_pVertexDescriptor.get());
+    ASSERT_NE(descriptor, nullptr);
+    EXPECT_EQ(descriptor->m_numElements, 4u);
+    EXPECT_EQ(uint32_t(descriptor->Elements()[3].attr), uint32_t(renderengine::ELEMENTTYPE_TEX0 + 1));
+    EXPECT_EQ(uint32_t(descriptor->Elements()[3].offset), 32u);
+    EXPECT_EQ(uint32_t(descriptor->Elements()[3].stride), kVertexStride);
+
+    // The ground's second UV set spans the light map once, its first tiles eight times.
+    const didarez::tRMeshData* groundMesh = instances->m_Instances.get()[0].m_pRModel.get()->m_pMeshTable.get()[0].m_pMesh.get();
+    auto* vb = static_cast<renderengine::VertexBuffer*>(groundMesh->m_pVertexBuffer.get());
+    const auto* v = reinterpret_cast<const be<float>*>(vb->Data());
+    EXPECT_EQ(F(v[2 * 10 + 6]), 8.0f);
+    EXPECT_EQ(F(v[2 * 10 + 8]), 1.0f);
+}
+
+TEST_F(LevelBuild, BadDescriptionsAreRefused) {
+    const std::string files = R"(<texture name="brick" file="brick.png"/><mesh name="pane" file="pane.obj"/>)";
+    const struct {
+        std::string body;
+        const char* error;
+    } cases[] = {
+        {R"(<texture name="t" file="../fixtures/brick.png"/>)", "<texture> needs a file inside the description's folder"},
+        {R"(<texture name="t" file="/etc/hostname"/>)", "<texture> needs a file inside the description's folder"},
+        {R"(<mesh name="m" file="nothere.obj"/>)", "cannot read nothere.obj"},
+        {R"(<texture name="t" file="brick.png" format="RGB9"/>)", "texture t: unknown format"},
+        {files + R"(<texture name="brick" file="brick.png"/>)", "texture brick given twice"},
+        {files + R"(<material name="dilm"><channel input="diffuse" texture="stone"/></material>)",
+         "material dilm: channel diffuse names no texture given"},
+        {files + R"(<material name="dilm"><constants input="k" value="1 2 3"/></material>)",
+         "material dilm: constants k need four numbers"},
+        {files + R"(<material name="dilm"><channel texture="brick"/></material>)", "material dilm: a channel without an input"},
+        {files + R"(<model name="m"><part mesh="pane" material="none"/></model>)", "model m: no material none"},
+        {files + R"(<model name="m"/>)", "model m has no parts"},
+        {files + R"(<instance name="i" model="none"/>)", "instance i names no model given"},
+        {files + R"(<material name="x"/><model name="m"><part mesh="pane" material="x"/></model><instance name="i" model="m" at="1 2"/>)",
+         "instance i: bad position"},
+        {R"(<light name="sun"/>)", "unknown element <light>"},
+    };
+    for (const auto& c : cases) {
+        LevelFiles out;
+        std::string error;
+        EXPECT_FALSE(BuildLevel("<level name=\"l\">" + c.body + "</level>", CORVALO_LEVEL_FIXTURES, out, error)) << c.body;
+        EXPECT_EQ(error, c.error) << c.body;
+    }
+    LevelFiles out;
+    std::string error;
+    EXPECT_FALSE(BuildLevel("<level name=\"l\" models=\"7\" textures=\"7\"/>", CORVALO_LEVEL_FIXTURES, out, error));
+    EXPECT_EQ(error, "the two arenas need different ids");
+    EXPECT_FALSE(BuildLevel("<level name=\"../l\"/>", CORVALO_LEVEL_FIXTURES, out, error));
+    EXPECT_EQ(error, "bad level name");
+    EXPECT_FALSE(BuildLevel("<level name=\"l\"><mesh", CORVALO_LEVEL_FIXTURES, out, error));
+    EXPECT_FALSE(BuildLevel("<scene name=\"l\"/>", CORVALO_LEVEL_FIXTURES, out, error));
+    EXPECT_EQ(error, "the root element is not <level>");
+}
+
+TEST_F(LevelBuild, TheSubcommandWritesBothArenas) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("level_tool_" + std::to_string(::getpid()));
+    const std::string desc = std::string(CORVALO_LEVEL_FIXTURES) + "/yard.xml", out = dir.string();
+    const char* argv[] = {"level", "build", desc.c_str(), out.c_str()};
+    ASSERT_EQ(RunLevel(4, argv), 0);
+    std::vector<uint8_t> models, textures;
+    ASSERT_TRUE(corvalo::tools::ReadHostFile((dir / "yard.arena").string(), models));
+    ASSERT_TRUE(corvalo::tools::ReadHostFile((dir / "yard.rg2").string(), textures));
+    LevelFiles files;
+    std::string error;
+    ASSERT_TRUE(BuildLevel(Fixture("yard.xml"), CORVALO_LEVEL_FIXTURES, files, error));
+    EXPECT_EQ(models, files.models) << "the build is repeatable";
+    EXPECT_EQ(textures, files.textures);
+    std::filesystem::remove_all(dir);
+    const char* bad[] = {"level", "make", desc.c_str(), out.c_str()};
+    EXPECT_EQ(RunLevel(4, bad), 2);
+}
+
+}  // namespace
