@@ -1,6 +1,8 @@
 #include "ovo/OvoCharacterInst.h"
 
 #include "ovo/OvoMovieFile.h"
+#include "ovo/OvoRenderItem.h"
+#include "ovo/OvoTarget.h"
 #include "ovo/ZADUD_PoolManager.h"
 
 void* OvoCharacterInst::operator new(size_t size) noexcept {
@@ -9,6 +11,19 @@ void* OvoCharacterInst::operator new(size_t size) noexcept {
 
 void OvoCharacterInst::operator delete(void* memory, size_t size) noexcept {
     if (memory) gpNonGCPoolManager->Deallocate(memory, uint32_t(size));
+}
+
+OvoCharacterInst::OvoCharacterInst(OvoCharacterInstType type, OvoCharacter* character) : meType(type), mpCharacter(character) {
+    if (gpCurrentTargetSim) SetRenderItem(Manager_CreateItem(character, gnCurrUpdateTick));
+}
+
+OvoCharacterInst::~OvoCharacterInst() { SetRenderItem(nullptr); }
+
+void OvoCharacterInst::SetRenderItem(OvoRenderItem* item) {
+    if (item == mpRenderItem) return;
+    OvoRenderItem::AddReference(item);
+    OvoRenderItem::ReleaseReference(mpRenderItem);
+    mpRenderItem = item;
 }
 
 OvoCharacterInst* OvoCreateCharacterInst(OvoCharacter* character) {

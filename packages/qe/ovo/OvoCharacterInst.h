@@ -11,6 +11,7 @@
 
 struct OvoCharacter;
 struct OvoCharacterAnimation;
+class OvoRenderItem;
 
 enum OvoCharacterInstType : int32_t {
     OvoCharacterInstType_None = 0,
@@ -19,8 +20,9 @@ enum OvoCharacterInstType : int32_t {
 
 class OvoCharacterInst {
 public:
-    OvoCharacterInst(OvoCharacterInstType type, OvoCharacter* character) : meType(type), mpCharacter(character) {}
-    virtual ~OvoCharacterInst() = default;
+    // Makes the render item (a level item for no character) while a simulation target exists.
+    OvoCharacterInst(OvoCharacterInstType type, OvoCharacter* character);
+    virtual ~OvoCharacterInst();  // releases the render item
     OvoCharacterInst(const OvoCharacterInst&) = delete;
     OvoCharacterInst& operator=(const OvoCharacterInst&) = delete;
     static void* operator new(size_t size) noexcept;  // the non-collected pool
@@ -31,8 +33,12 @@ public:
     // One frame of the instance's timeline; the clip files give it its places and scripts.
     virtual void tick() {}
 
+    OvoRenderItem* GetRenderItem() const { return mpRenderItem; }
+    void SetRenderItem(OvoRenderItem* item);  // counted
+
     OvoCharacterInstType meType;
     OvoCharacter* mpCharacter;  // in the movie image; null for an empty clip
+    OvoRenderItem* mpRenderItem = nullptr;  // counted; null without a target or for a kind without items
 };
 
 // Makes an empty instance (no character) or null when the pool is out.

@@ -1,0 +1,228 @@
+// The display-list chain: finding by depth and by name, linking, depth changes and swaps, and
+// the render-tree root following the first level.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "OvoTestSupport.h"
+#include "ovo/OvoCIH.h"
+#include "ovo/OvoCharacterInst.h"
+#include "ovo/OvoDisplayList.h"
+#include "ovo/OvoHost.h"
+#include "ovo/OvoMovieFile.h"
+#include "ovo/OvoRenderItem.h"
+#include "ovo/OvoTarget.h"
+
+namespace {
+
+class OvoDisplayListTest : public ovotest::OvoRuntimeTest {
+protected:
+    void SetUp() override {
+        OvoRuntimeTest::SetUp();
+        OvoInitParmsT parms;
+        parms.iMaxNewMovieClipsPerFrame = 8;
+        mTarget = new OvoTarget(parms);
+        ASSERT_NE(mTarget, nullptr);
+        gpCurrentTargetSim = mTarget;
+        mShape.eType = OvoCharacterType_Shape;
+    }
+    void TearDown() override {
+        while (OvoCIH* h = mList.pHead) {
+            mList.removeItem(h);
+            h->Release();
+        }
+        for (OvoCIH* h : mHandles) h->Release();
+        mHandles.clear();
+        delete mTarget;
+        gpCurrentTargetSim = nullptr;
+        OvoRuntimeTest::TearDown();
+    }
+    // A handle showing a shape, held by the test; parent as given.
+    OvoCIH* Handle(const char* name, OvoCIH* parent = nullptr) {
+        OvoCIH* h = new OvoCIH();
+        h->AddRef();
+        h->setIsDefined(true);
+        h->mMyName = name;
+        h->mpParent = parent;
+        h->SetCharacterInst(OvoCreateCharacterInst(&mShape));
+        mHandles.push_back(h);
+        return h;
+    }
+    // "name@depth" for each handle in chain order, checking the back links on the way.
+    std::string Order() {
+        std::string out;
+        OvoCIH* prev = nullptr;
+        for (OvoCIH* h = mList.pHead; h; prev = h, h = h->mpNext) {
+            EXPECT_EQ(h->mpPrev, prev);
+            if (!out.empty()) out += ' ';
+            out += std::string(h->mMyName.c_str()) + "@" + std::to_string(h->GetDepth());
+            EXPECT_EQ(h->GetRenderItem()->mnDepth, int16_t(h->GetDepth()));
+        }
+        return out;
+    }
+    OvoRenderItem* Root() const { return mTarget->mRTMgr.GetRoot(); }
+
+    OvoTarget* mTarget = nullptr;
+    OvoCharacter mShape{};
+    OvoDisplayListState mList;
+    std::vector<OvoCIH*> mHandles;
+};
+
+TEST_F(OvoDisplayListTest, InsertKeepsDepthOrderAndPutsNewcomersInFront) {
+    OvoCIH* a = Handle("a");
+    OvoCIH* b = Handle("b");
+    OvoCIH* c = Handle("c");
+    OvoCIH* d = Handle("d");
+    mList.insert(5, a);
+    mList.insert(1, b);
+    mList.insert(16384, c);
+    mList.insert(5, d);  // in front of the one already there
+    EXPECT_EQ(Order(), "b@1 d@5 a@5 c@16384");
+    EXPECT_EQ(a->getRefCount(), 2u);
+    EXPECT_EQ(mList.findInst(5), d);
+    EXPECT_EQ(mList.findInst(16384), c);
+    EXPECT_EQ(mList.findInst(4), nullptr);
+    OvoCIH* before = nullptr;
+    EXPECT_EQ(mList.findInst(3, nullptr, &before), nullptr);
+    EXPECT_EQ(before, b);
+    EXPECT_EQ(mList.findInst(0, nullptr, &before), nullptr);
+    EXPECT_EQ(before, nullptr);
+    EXPECT_EQ(mList.findInst(20000, nullptr, &before), nullptr);
+    EXPECT_EQ(before, c);
+    EXPECT_EQ(Root(), b->GetRenderItem());
+}
+
+TEST_F(OvoDisplayListTest, ANameFindsOnlyUndefinedHandles) {
+    OvoCIH* a = Handle("ball");
+    OvoCIH* b = Handle("ball");
+    OvoCIH* c = Handle("other");
+    mList.insert(1, a);
+    mList.insert(2, b);
+    mList.insert(3, c);
+    const QeStringC ball("ball");
+    OvoCIH* before = nullptr;
+    EXPECT_EQ(mList.findInst(3, &ball, &before), c) << "every ball is defined: found by depth";
+    EXPECT_EQ(before, b);
+    b->setIsDefined(false);
+    EXPECT_EQ(mList.findInst(3, &ball, &before), b);
+    EXPECT_EQ(before, a);
+    const QeStringC none("none");
+    EXPECT_EQ(mList.findInst(2, &none, &before), b);
+    OvoDisplayListState empty;
+    EXPECT_EQ(empty.findInst(1, &ball, &before), nullptr);
+    EXPECT_EQ(before, nullptr);
+}
+
+TEST_F(OvoDisplayListTest, RemovingTheFirstLevelMovesTheRoot) {
+    OvoCIH* a = Handle("a");
+    OvoCIH* b = Handle("b");
+    OvoCIH* c = Handle("c");
+    mList.insert(0, a);
+    mList.insert(1, b);
+    mList.insert(2, c);
+    EXPECT_EQ(Root(), a->GetRenderItem());
+    mList.removeItem(b);
+    EXPECT_EQ(Root(), a->GetRenderItem()) << "a handle after the first leaves the root alone";
+    EXPECT_EQ(b->mpPrev, nullptr);
+    EXPECT_EQ(b->mpNext, nullptr);
+    b->Release();
+    mList.removeItem(a);
+    a->Release();
+    EXPECT_EQ(mList.pHead, c);
+    EXPECT_EQ(Root(), c->GetRenderItem());
+    EXPECT_EQ(Order(), "c@2");
+    // The old root's item is only held by its instance now.
+    EXPECT_EQ(a->GetRenderItem()->mnReferenceCount, 1);
+}
+
+TEST_F(OvoDisplayListTest, ChildrenOfAClipNeverBecomeTheRoot) {
+    OvoCIH* parent = Handle("p");
+    mList.insert(0, parent);
+    OvoDisplayListState children;
+    OvoCIH* x = Handle("x", parent);
+    OvoCIH* y = Handle("y", parent);
+    children.insert(3, x);
+    children.insert(1, y);
+    children.ChangeDepth(9, y);
+    EXPECT_EQ(Root(), parent->GetRenderItem());
+    children.removeItem(x);
+    x->Release();
+    children.removeItem(y);
+    y->Release();
+    EXPECT_EQ(Root(), parent->GetRenderItem());
+}
+
+TEST_F(OvoDisplayListTest, ChangeDepthGoesInFrontOfTheOccupant) {
+    OvoCIH* a = Handle("a");
+    OvoCIH* b = Handle("b");
+    OvoCIH* c = Handle("c");
+    mList.insert(1, a);
+    mList.insert(2, b);
+    mList.insert(3, c);
+    a->GetRenderItem()->Manager_SetDeletionMark(true);
+    mList.ChangeDepth(3, a);
+    EXPECT_EQ(Order(), "b@2 a@3 c@3");
+    EXPECT_FALSE(a->GetRenderItem()->GetDeletionMark());
+    EXPECT_EQ(Root(), b->GetRenderItem());
+    mList.ChangeDepth(0, c);
+    EXPECT_EQ(Order(), "c@0 b@2 a@3");
+    EXPECT_EQ(Root(), c->GetRenderItem());
+    mList.ChangeDepth(20000, c);
+    EXPECT_EQ(Order(), "b@2 a@3 c@20000");
+    EXPECT_EQ(Root(), b->GetRenderItem());
+    mList.ChangeDepth(1, b);  // stays first
+    EXPECT_EQ(Order(), "b@1 a@3 c@20000");
+    EXPECT_EQ(Root(), b->GetRenderItem());
+}
+
+TEST_F(OvoDisplayListTest, SwapDepthsNearAndFarGiveTheSameOrder) {
+    struct Case {
+        const char* first;
+        const char* second;
+        const char* order;
+    } cases[] = {
+        {"a", "b", "b@1 a@2 c@3 d@4"},  // neighbours, head involved
+        {"b", "a", "b@1 a@2 c@3 d@4"},  // neighbours the other way round
+        {"b", "c", "a@1 c@2 b@3 d@4"},
+        {"a", "d", "d@1 b@2 c@3 a@4"},  // far apart, head involved
+        {"d", "a", "d@1 b@2 c@3 a@4"},
+        {"b", "d", "a@1 d@2 c@3 b@4"},
+    };
+    for (const Case& k : cases) {
+        OvoDisplayListState list;
+        std::swap(list.pHead, mList.pHead);
+        OvoCIH* h[4];
+        const char* names[4] = {"a", "b", "c", "d"};
+        for (int i = 0; i < 4; ++i) {
+            h[i] = Handle(names[i]);
+            mList.insert(i + 1, h[i]);
+        }
+        auto pick = [&](const char* n) { return h[n[0] - 'a']; };
+        mList.swapDepths(pick(k.first), pick(k.second));
+        EXPECT_EQ(Order(), k.order) << k.first << " " << k.second;
+        EXPECT_EQ(Root(), mList.pHead->GetRenderItem());
+        while (OvoCIH* x = mList.pHead) {
+            mList.removeItem(x);
+            x->Release();
+        }
+        std::swap(list.pHead, mList.pHead);
+    }
+}
+
+TEST_F(OvoDisplayListTest, DepthSurvivesAChangeOfInstance) {
+    OvoCIH* a = Handle("a");
+    mList.insert(40000, a);
+    EXPECT_EQ(a->GetDepth(), 40000);
+    a->SetCharacterInst(OvoCreateCharacterInst(&mShape));
+    EXPECT_EQ(a->GetDepth(), 40000);
+    EXPECT_EQ(a->GetRenderItem()->mnDepth, int16_t(40000));
+    a->ClearCIH();
+    EXPECT_EQ(a->GetDepth(), 40000);
+    EXPECT_EQ(a->GetRenderItem(), nullptr);
+    mList.removeItem(a);
+    a->Release();
+}
+
+}  // namespace
