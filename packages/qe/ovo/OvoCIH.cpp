@@ -1,7 +1,9 @@
 #include "ovo/OvoCIH.h"
 
 #include "ovo/OvoCharacterInst.h"
+#include "ovo/OvoLinker.h"
 #include "ovo/OvoRenderItem.h"
+#include "ovo/OvoTarget.h"
 
 OvoCIH::OvoCIH() : OvoCIH(OvoVFT_CharacterInstHandle) {}
 
@@ -29,4 +31,11 @@ OvoCIHNone::OvoCIHNone() : OvoCIH(OvoVFT_CIHNone) {}
 // The undefined handle dies in the final collection; nothing may reach it afterwards.
 OvoCIHNone::~OvoCIHNone() {
     if (gpUndefinedCIH == this) gpUndefinedCIH = nullptr;
+}
+
+void OvoCIH::Remove() {
+    if (gpCurrentTargetSim && gpCurrentTargetSim->GetLinker()) gpCurrentTargetSim->GetLinker()->CancelLoad(this);
+    ClearCIH();
+    if (GetCIHState() == 0) setIsDefined(false);
+    Release();
 }

@@ -22,6 +22,10 @@ public:
     // Shows inst from now on (the old instance is deleted); null shows nothing.
     void SetCharacterInst(OvoCharacterInst* inst);
     void ClearCIH() { SetCharacterInst(nullptr); }
+    // Taken off its display list: loads into it are cancelled, it is cleared, it becomes
+    // undefined unless its state is set, and the list's reference is dropped. Queued actions,
+    // focus and button inputs join with the action queue and input files.
+    void Remove();
     // The render item carries the depth for drawing (16 bits); the handle keeps the full value,
     // which survives a change of instance and serves handles without an item. Writes go here.
     int32_t GetDepth() const { return mnDepth; }

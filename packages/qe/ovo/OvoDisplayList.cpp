@@ -129,3 +129,38 @@ void OvoDisplayListState::ChangeDepth(int32_t depth, OvoCIH* h) {
     h->SetDepth(depth);
     OvoItemMoved(h);
 }
+
+void OvoDisplayList::removeObject(OvoCIH* h) {
+    if (!h || !h->getIsDefined()) return;
+    AddToDelayReleaseList(h);
+}
+
+void OvoDisplayList::AddToDelayReleaseList(OvoCIH* h) {
+    h->AddRef();
+    mState.removeItem(h);
+    h->Remove();
+    // Something besides this call still holds it: it is released after the frame.
+    if (h->getRefCount() >= 2 && gpCurrentTargetSim && gpCurrentTargetSim->mpPool) gpCurrentTargetSim->mpPool->AddToRemList(h);
+    h->Release();
+}
+
+void OvoDisplayList::clear(bool clearRoots) {
+    OvoCIH* h = mState.pHead;
+    while (h) {
+        // Removal may run scripts that remove the next handle too: hold it across the call, and
+        // go on from the head when it left the chain, since the list must end up empty.
+        OvoCIH* next = h->mpNext;
+        if (next) next->AddRef();
+        h->AddRef();
+        if (h->getIsDefined()) removeObject(h);
+        else mState.removeItem(h), h->Release();  // an undefined handle only needs unlinking
+        if (clearRoots) {
+            h->setGCRoot(0);
+            h->ClearCIH();
+        }
+        h->Release();
+        const bool nextLinked = next && (next->mpPrev || mState.pHead == next);
+        if (next) next->Release();
+        h = nextLinked ? next : mState.pHead;
+    }
+}

@@ -34,6 +34,21 @@ private:
     void LinkAfter(OvoCIH* predecessor, OvoCIH* h);
 };
 
+// A clip's children (or the level list). Removal defers the release of a handle that scripts
+// still hold to the animation target's removal list.
+class OvoDisplayList {
+public:
+    OvoDisplayListState* getState() { return &mState; }
+    // Nothing for none or an undefined handle.
+    void removeObject(OvoCIH* h);
+    void removeObject(int32_t depth) { removeObject(mState.findInst(depth)); }
+    void AddToDelayReleaseList(OvoCIH* h);
+    // Removes every handle; with clearRoots they also lose their root count and instance.
+    void clear(bool clearRoots);
+
+    OvoDisplayListState mState;
+};
+
 // A render item linked or moved: its deletion mark is cleared and the render tree told, whose
 // root becomes the item of the first level.
 void OvoItemMoved(OvoCIH* h);

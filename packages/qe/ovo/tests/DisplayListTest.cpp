@@ -225,4 +225,63 @@ TEST_F(OvoDisplayListTest, DepthSurvivesAChangeOfInstance) {
     a->Release();
 }
 
+TEST_F(OvoDisplayListTest, RemovalUndefinesAndDefersWhileHeld) {
+    OvoDisplayList list;
+    OvoCIH* a = Handle("a");
+    OvoCIH* b = Handle("b");
+    OvoCIH* c = Handle("c");
+    list.mState.insert(1, a);
+    list.mState.insert(2, b);
+    list.mState.insert(3, c);
+    EXPECT_EQ(a->getRefCount(), 2u);
+
+    list.removeObject(2);
+    EXPECT_EQ(list.mState.findInst(2), nullptr);
+    EXPECT_FALSE(b->getIsDefined());
+    EXPECT_EQ(std::string(b->mMyName.c_str()), "b") << "a removed handle keeps its name";
+    EXPECT_EQ(b->GetRenderItem(), nullptr);
+    EXPECT_TRUE(b->mbInRemList) << "the test still holds it";
+    EXPECT_EQ(b->getRefCount(), 2u);  // the test and the removal list
+    list.removeObject(b);             // undefined: nothing
+    list.removeObject(nullptr);
+    list.removeObject(7);
+    EXPECT_EQ(b->getRefCount(), 2u);
+
+    c->SetCIHState(1);  // lingering: stays defined
+    list.removeObject(c);
+    EXPECT_TRUE(c->getIsDefined());
+    EXPECT_EQ(list.mState.pHead, a);
+    EXPECT_EQ(Root(), a->GetRenderItem());
+    c->SetCIHState(0);
+
+    mTarget->mpPool->CleanRemList();
+    EXPECT_FALSE(b->mbInRemList);
+    EXPECT_EQ(b->getRefCount(), 1u);
+
+    OvoCIH* d = Handle("d");
+    list.mState.insert(4, d);
+    list.clear(true);
+    EXPECT_EQ(list.mState.pHead, nullptr);
+    for (OvoCIH* h : {a, d}) {
+        EXPECT_FALSE(h->getIsDefined());
+        EXPECT_EQ(h->getGCRoot(), 0u);
+        EXPECT_EQ(h->mpNext, nullptr);
+    }
+}
+
+TEST_F(OvoDisplayListTest, ClearAlsoUnlinksUndefinedHandles) {
+    OvoDisplayList list;
+    OvoCIH* a = Handle("a");
+    OvoCIH* b = Handle("b");
+    list.mState.insert(1, a);
+    list.mState.insert(2, b);
+    a->setIsDefined(false);
+    list.clear(false);
+    EXPECT_EQ(list.mState.pHead, nullptr);
+    EXPECT_EQ(a->getRefCount(), 1u);
+    EXPECT_FALSE(b->getIsDefined());
+    EXPECT_EQ(b->GetRenderItem(), nullptr);  // removal clears the instance either way
+    EXPECT_EQ(b->getRefCount(), 1u);
+}
+
 }  // namespace
