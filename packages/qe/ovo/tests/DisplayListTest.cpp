@@ -281,7 +281,8 @@ TEST_F(OvoDisplayListTest, ClearAlsoUnlinksUndefinedHandles) {
     EXPECT_EQ(a->getRefCount(), 1u);
     EXPECT_FALSE(b->getIsDefined());
     EXPECT_EQ(b->GetRenderItem(), nullptr);  // removal clears the instance either way
-    EXPECT_EQ(b->getRefCount(), 1u);
+    EXPECT_TRUE(b->mbInRemList);             // the test holds it
+    EXPECT_FALSE(a->mbInRemList);            // only unlinked
 }
 
 }  // namespace
