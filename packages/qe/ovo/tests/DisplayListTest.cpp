@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,15 @@ protected:
         mHandles.push_back(h);
         return h;
     }
+    // Handles of these names linked into list at depths first, first + 1, ...
+    std::vector<OvoCIH*> Chain(OvoDisplayListState& list, std::initializer_list<const char*> names, int32_t first = 1) {
+        std::vector<OvoCIH*> out;
+        for (const char* n : names) {
+            out.push_back(Handle(n));
+            list.insert(first++, out.back());
+        }
+        return out;
+    }
     // "name@depth" for each handle in chain order, checking the back links on the way.
     std::string Order() {
         std::string out;
@@ -95,12 +105,8 @@ TEST_F(OvoDisplayListTest, InsertKeepsDepthOrderAndPutsNewcomersInFront) {
 }
 
 TEST_F(OvoDisplayListTest, ANameFindsOnlyUndefinedHandles) {
-    OvoCIH* a = Handle("ball");
-    OvoCIH* b = Handle("ball");
-    OvoCIH* c = Handle("other");
-    mList.insert(1, a);
-    mList.insert(2, b);
-    mList.insert(3, c);
+    const std::vector<OvoCIH*> h = Chain(mList, {"ball", "ball", "other"});
+    OvoCIH *a = h[0], *b = h[1], *c = h[2];
     const QeStringC ball("ball");
     OvoCIH* before = nullptr;
     EXPECT_EQ(mList.findInst(3, &ball, &before), c) << "every ball is defined: found by depth";
@@ -116,12 +122,8 @@ TEST_F(OvoDisplayListTest, ANameFindsOnlyUndefinedHandles) {
 }
 
 TEST_F(OvoDisplayListTest, RemovingTheFirstLevelMovesTheRoot) {
-    OvoCIH* a = Handle("a");
-    OvoCIH* b = Handle("b");
-    OvoCIH* c = Handle("c");
-    mList.insert(0, a);
-    mList.insert(1, b);
-    mList.insert(2, c);
+    const std::vector<OvoCIH*> h = Chain(mList, {"a", "b", "c"}, 0);
+    OvoCIH *a = h[0], *b = h[1], *c = h[2];
     EXPECT_EQ(Root(), a->GetRenderItem());
     mList.removeItem(b);
     EXPECT_EQ(Root(), a->GetRenderItem()) << "a handle after the first leaves the root alone";
@@ -155,12 +157,8 @@ TEST_F(OvoDisplayListTest, ChildrenOfAClipNeverBecomeTheRoot) {
 }
 
 TEST_F(OvoDisplayListTest, ChangeDepthGoesInFrontOfTheOccupant) {
-    OvoCIH* a = Handle("a");
-    OvoCIH* b = Handle("b");
-    OvoCIH* c = Handle("c");
-    mList.insert(1, a);
-    mList.insert(2, b);
-    mList.insert(3, c);
+    const std::vector<OvoCIH*> h = Chain(mList, {"a", "b", "c"});
+    OvoCIH *a = h[0], *b = h[1], *c = h[2];
     a->GetRenderItem()->Manager_SetDeletionMark(true);
     mList.ChangeDepth(3, a);
     EXPECT_EQ(Order(), "b@2 a@3 c@3");
@@ -193,12 +191,7 @@ TEST_F(OvoDisplayListTest, SwapDepthsNearAndFarGiveTheSameOrder) {
     for (const Case& k : cases) {
         OvoDisplayListState list;
         std::swap(list.pHead, mList.pHead);
-        OvoCIH* h[4];
-        const char* names[4] = {"a", "b", "c", "d"};
-        for (int i = 0; i < 4; ++i) {
-            h[i] = Handle(names[i]);
-            mList.insert(i + 1, h[i]);
-        }
+        const std::vector<OvoCIH*> h = Chain(mList, {"a", "b", "c", "d"});
         auto pick = [&](const char* n) { return h[n[0] - 'a']; };
         mList.swapDepths(pick(k.first), pick(k.second));
         EXPECT_EQ(Order(), k.order) << k.first << " " << k.second;
@@ -227,12 +220,8 @@ TEST_F(OvoDisplayListTest, DepthSurvivesAChangeOfInstance) {
 
 TEST_F(OvoDisplayListTest, RemovalUndefinesAndDefersWhileHeld) {
     OvoDisplayList list;
-    OvoCIH* a = Handle("a");
-    OvoCIH* b = Handle("b");
-    OvoCIH* c = Handle("c");
-    list.mState.insert(1, a);
-    list.mState.insert(2, b);
-    list.mState.insert(3, c);
+    const std::vector<OvoCIH*> h = Chain(list.mState, {"a", "b", "c"});
+    OvoCIH *a = h[0], *b = h[1], *c = h[2];
     EXPECT_EQ(a->getRefCount(), 2u);
 
     list.removeObject(2);
@@ -271,10 +260,8 @@ TEST_F(OvoDisplayListTest, RemovalUndefinesAndDefersWhileHeld) {
 
 TEST_F(OvoDisplayListTest, ClearAlsoUnlinksUndefinedHandles) {
     OvoDisplayList list;
-    OvoCIH* a = Handle("a");
-    OvoCIH* b = Handle("b");
-    list.mState.insert(1, a);
-    list.mState.insert(2, b);
+    const std::vector<OvoCIH*> h = Chain(list.mState, {"a", "b"});
+    OvoCIH *a = h[0], *b = h[1];
     a->setIsDefined(false);
     list.clear(false);
     EXPECT_EQ(list.mState.pHead, nullptr);
