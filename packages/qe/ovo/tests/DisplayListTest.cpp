@@ -272,4 +272,61 @@ TEST_F(OvoDisplayListTest, ClearAlsoUnlinksUndefinedHandles) {
     EXPECT_FALSE(a->mbInRemList);            // only unlinked
 }
 
+TEST_F(OvoDisplayListTest, InstanceKindsFollowTheCharacterType) {
+    struct Case {
+        uint32_t type;
+        int32_t kind;  // 0: none made
+        bool list;
+    } cases[] = {{OvoCharacterType_Shape, OvoCharacterInstType_Shape, false},
+                 {OvoCharacterType_Text, OvoCharacterInstType_Text, false},
+                 {OvoCharacterType_Button, OvoCharacterInstType_Button, true},
+                 {OvoCharacterType_Sprite, OvoCharacterInstType_Sprite, true},
+                 {OvoCharacterType_Morph, OvoCharacterInstType_Morph, false},
+                 {OvoCharacterType_StaticText, OvoCharacterInstType_StaticText, false},
+                 {OvoCharacterType_Font, 0, false},
+                 {OvoCharacterType_Sound, 0, false},
+                 {OvoCharacterType_Animation, 0, false},  // roots attach through the linker
+                 {OvoCharacterType_CustomControl, 0, false}};
+    for (const Case& k : cases) {
+        OvoCharacter ch{};
+        ch.eType = k.type;
+        OvoCharacterInst* inst = OvoCreateCharacterInst(&ch);
+        ASSERT_EQ(inst != nullptr, k.kind != 0) << k.type;
+        if (!inst) continue;
+        EXPECT_EQ(inst->GetType(), k.kind);
+        EXPECT_EQ(OvoDisplayListOf(inst) != nullptr, k.list) << k.type;
+        ASSERT_NE(inst->GetRenderItem(), nullptr);
+        EXPECT_EQ(inst->GetRenderItem()->GetCharacterType(), k.type);
+        delete inst;
+        EXPECT_EQ(uint16_t(ch.m_nRef), 0) << "the item's character reference went with it";
+    }
+    OvoCharacterInst* level = OvoCreateCharacterInst(nullptr);
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->GetType(), OvoCharacterInstType_Level);
+    EXPECT_EQ(level->GetRenderItem()->GetCharacterType(), 15u);
+    delete level;
+}
+
+TEST_F(OvoDisplayListTest, ASpriteTakesItsChildrenWithIt) {
+    OvoCharacter sprite{};
+    sprite.eType = OvoCharacterType_Sprite;
+    OvoCIH* parent = Handle("p");
+    parent->SetCharacterInst(OvoCreateCharacterInst(&sprite));
+    auto* inst = static_cast<OvoCharacterSpriteInstBase*>(parent->mpCharacterInst);
+    EXPECT_EQ(inst->mnFrame, -1);
+    EXPECT_TRUE(inst->mbIsPlaying);
+    EXPECT_TRUE(inst->mbJustLoaded);
+    const std::vector<OvoCIH*> kids = Chain(*OvoDisplayListOf(inst)->getState(), {"x", "y"});
+    for (OvoCIH* k : kids) k->mpParent = parent;
+    EXPECT_EQ(kids[0]->getRefCount(), 2u);
+    parent->ClearCIH();
+    for (OvoCIH* k : kids) {
+        EXPECT_FALSE(k->getIsDefined());
+        EXPECT_EQ(k->GetRenderItem(), nullptr);
+        EXPECT_EQ(k->mpPrev, nullptr);
+        EXPECT_EQ(k->mpNext, nullptr);
+        EXPECT_TRUE(k->mbInRemList);  // the test holds them
+    }
+}
+
 }  // namespace
