@@ -1,6 +1,7 @@
 #include "ovo/OvoDisplayList.h"
 
 #include "ovo/OvoCIH.h"
+#include "ovo/OvoCharacterInst.h"
 #include "ovo/OvoRenderItem.h"
 #include "ovo/OvoTarget.h"
 #include "ovo/QeStringC.h"
@@ -71,6 +72,16 @@ OvoCIH* OvoDisplayListState::insert(int32_t depth, OvoCIH* h) {
     insert(predecessor, h);
     if (h) h->SetDepth(depth);
     return h;
+}
+
+OvoCIH* OvoDisplayListState::insert(int32_t depth, OvoCharacter* character, OvoCIH* parent) {
+    OvoCIH* h = new OvoCIH();
+    if (!h) return nullptr;
+    h->setIsDefined(true);
+    h->mpParent = parent;
+    h->SetDepth(depth);
+    h->SetCharacterInst(OvoCreateCharacterInst(character));
+    return insert(depth, h);
 }
 
 void OvoDisplayListState::removeItem(OvoCIH* h) {

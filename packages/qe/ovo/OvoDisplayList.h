@@ -6,8 +6,10 @@
 
 #include <cstdint>
 
-class OvoCIH;
+#include "ovo/OvoCIH.h"
+
 class QeStringC;
+struct OvoCharacter;
 
 class OvoDisplayListState {
 public:
@@ -21,6 +23,9 @@ public:
     OvoCIH* insert(OvoCIH* predecessor, OvoCIH* h);
     // Links h in front of any handle already at depth, then gives it that depth.
     OvoCIH* insert(int32_t depth, OvoCIH* h);
+    // A new handle showing a new instance of character (none: an empty level instance) under
+    // parent, linked at depth in front of any handle there. Null when a pool is out.
+    OvoCIH* insert(int32_t depth, OvoCharacter* character, OvoCIH* parent);
     // Unlinks h; the reference the chain held is the caller's to drop.
     void removeItem(OvoCIH* h);
     void swapDepths(OvoCIH* a, OvoCIH* b);
@@ -42,6 +47,8 @@ public:
     // Nothing for none or an undefined handle.
     void removeObject(OvoCIH* h);
     void removeObject(int32_t depth) { removeObject(mState.findInst(depth)); }
+    // Removes whatever handle is first at h's depth (h itself only when none precedes it there).
+    void removeClonedObject(OvoCIH* h) { if (h) removeObject(h->GetDepth()); }
     void AddToDelayReleaseList(OvoCIH* h);
     // Removes every handle; with clearRoots they also lose their root count and instance.
     void clear(bool clearRoots);

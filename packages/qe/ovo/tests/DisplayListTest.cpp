@@ -329,4 +329,32 @@ TEST_F(OvoDisplayListTest, ASpriteTakesItsChildrenWithIt) {
     }
 }
 
+TEST_F(OvoDisplayListTest, NewHandlesAndRemovingByACloneDepth) {
+    OvoDisplayList list;
+    OvoCIH* parent = Handle("p");
+    OvoCIH* first = list.mState.insert(5, &mShape, parent);
+    ASSERT_NE(first, nullptr);
+    first->AddRef();
+    OvoCIH* second = list.mState.insert(5, &mShape, parent);  // in front of the first
+    ASSERT_NE(second, nullptr);
+    second->AddRef();
+    EXPECT_EQ(list.mState.pHead, second);
+    EXPECT_EQ(second->mpNext, first);
+    EXPECT_EQ(first->GetRenderItem()->mnDepth, 5);
+    EXPECT_EQ(first->mpParent, parent);
+    EXPECT_EQ(first->mpCharacterInst->GetType(), OvoCharacterInstType_Shape);
+    EXPECT_EQ(uint16_t(mShape.m_nRef), 3);  // the test's own handle shows it too
+    EXPECT_EQ(Root(), nullptr) << "children never become the root";
+
+    list.removeClonedObject(first);  // the handle in front at that depth goes
+    EXPECT_FALSE(second->getIsDefined());
+    EXPECT_TRUE(first->getIsDefined());
+    list.removeClonedObject(first);
+    EXPECT_FALSE(first->getIsDefined());
+    EXPECT_EQ(list.mState.pHead, nullptr);
+    EXPECT_EQ(uint16_t(mShape.m_nRef), 1);
+    first->Release();
+    second->Release();
+}
+
 }  // namespace
