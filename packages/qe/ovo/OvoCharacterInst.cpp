@@ -1,6 +1,8 @@
 #include "ovo/OvoCharacterInst.h"
 
 #include "ovo/OvoMovieFile.h"
+#include "ovo/OvoRenderItem.h"
+#include "ovo/OvoTarget.h"
 #include "ovo/ZADUD_PoolManager.h"
 
 void* OvoCharacterInst::operator new(size_t size) noexcept {
@@ -11,12 +13,44 @@ void OvoCharacterInst::operator delete(void* memory, size_t size) noexcept {
     if (memory) gpNonGCPoolManager->Deallocate(memory, uint32_t(size));
 }
 
+OvoCharacterInst::OvoCharacterInst(OvoCharacterInstType type, OvoCharacter* character) : meType(type), mpCharacter(character) {
+    if (gpCurrentTargetSim) SetRenderItem(Manager_CreateItem(character, gnCurrUpdateTick));
+}
+
+OvoCharacterInst::~OvoCharacterInst() { SetRenderItem(nullptr); }
+
+void OvoCharacterInst::SetRenderItem(OvoRenderItem* item) {
+    if (item == mpRenderItem) return;
+    OvoRenderItem::AddReference(item);
+    OvoRenderItem::ReleaseReference(mpRenderItem);
+    mpRenderItem = item;
+}
+
 OvoCharacterInst* OvoCreateCharacterInst(OvoCharacter* character) {
-    return new OvoCharacterInst(OvoCharacterInstType_None, character);
+    if (!character) return new OvoCharacterInst(OvoCharacterInstType_Level, nullptr);
+    switch (uint32_t(character->eType)) {
+        case OvoCharacterType_Shape: return new OvoCharacterInst(OvoCharacterInstType_Shape, character);
+        case OvoCharacterType_Text: return new OvoCharacterTextInst(character);
+        case OvoCharacterType_Button: return new OvoCharacterButtonInst(character);
+        case OvoCharacterType_Sprite: return new OvoCharacterSpriteInstBase(OvoCharacterInstType_Sprite, character);
+        case OvoCharacterType_Morph: return new OvoCharacterMorphInst(character);
+        case OvoCharacterType_StaticText: return new OvoCharacterInst(OvoCharacterInstType_StaticText, character);
+        default: return nullptr;
+    }
+}
+
+OvoDisplayList* OvoDisplayListOf(OvoCharacterInst* inst) {
+    if (!inst) return nullptr;
+    switch (inst->GetType()) {
+        case OvoCharacterInstType_Sprite:
+        case OvoCharacterInstType_Animation: return &static_cast<OvoCharacterSpriteInstBase*>(inst)->mDisplayList;
+        case OvoCharacterInstType_Button: return &static_cast<OvoCharacterButtonInst*>(inst)->mDisplayList;
+        default: return nullptr;
+    }
 }
 
 OvoCharacterAnimationInst::OvoCharacterAnimationInst(OvoCharacterAnimation* root, const OvoSharedPtr<OvoFile>& file)
-    : OvoCharacterInst(OvoCharacterInstType_Animation, root), mFile(file) {}
+    : OvoCharacterSpriteInstBase(OvoCharacterInstType_Animation, root), mFile(file) {}
 
 int OvoCharacterAnimationInst::GetSwfVersion() const {
     const auto* image = mFile ? static_cast<const uint8_t*>(mFile->mOvoData) : nullptr;

@@ -7,20 +7,31 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ovo/OvoDisplayList.h"
 #include "ovo/OvoLoader.h"
 
 struct OvoCharacter;
 struct OvoCharacterAnimation;
+class OvoRenderItem;
+struct OvoEventActionSet;
 
+// The character type an instance shows; 15 for a level (an instance of no character).
 enum OvoCharacterInstType : int32_t {
-    OvoCharacterInstType_None = 0,
-    OvoCharacterInstType_Animation = 1,
+    OvoCharacterInstType_Shape = 1,
+    OvoCharacterInstType_Text = 2,
+    OvoCharacterInstType_Button = 4,
+    OvoCharacterInstType_Sprite = 5,
+    OvoCharacterInstType_Morph = 8,
+    OvoCharacterInstType_Animation = 9,
+    OvoCharacterInstType_StaticText = 10,
+    OvoCharacterInstType_Level = 15,
 };
 
 class OvoCharacterInst {
 public:
-    OvoCharacterInst(OvoCharacterInstType type, OvoCharacter* character) : meType(type), mpCharacter(character) {}
-    virtual ~OvoCharacterInst() = default;
+    // Makes the render item (a level item for no character) while a simulation target exists.
+    OvoCharacterInst(OvoCharacterInstType type, OvoCharacter* character);
+    virtual ~OvoCharacterInst();  // releases the render item
     OvoCharacterInst(const OvoCharacterInst&) = delete;
     OvoCharacterInst& operator=(const OvoCharacterInst&) = delete;
     static void* operator new(size_t size) noexcept;  // the non-collected pool
@@ -31,14 +42,69 @@ public:
     // One frame of the instance's timeline; the clip files give it its places and scripts.
     virtual void tick() {}
 
+    OvoRenderItem* GetRenderItem() const { return mpRenderItem; }
+    void SetRenderItem(OvoRenderItem* item);  // counted
+
     OvoCharacterInstType meType;
     OvoCharacter* mpCharacter;  // in the movie image; null for an empty clip
+    OvoRenderItem* mpRenderItem = nullptr;  // counted; null without a target or for a kind without items
 };
 
-// Makes an empty instance (no character) or null when the pool is out.
+// The instance kind for the character: a level instance for none, null for a type that has no
+// instance (fonts, sounds, bitmaps, ...) or when the pool is out.
 OvoCharacterInst* OvoCreateCharacterInst(OvoCharacter* character);
 
-class OvoCharacterAnimationInst : public OvoCharacterInst {
+// Sprites and movie roots: a timeline and the display list of their children, which goes with
+// the instance.
+class OvoCharacterSpriteInstBase : public OvoCharacterInst {
+public:
+    OvoCharacterSpriteInstBase(OvoCharacterInstType type, OvoCharacter* character) : OvoCharacterInst(type, character) {}
+    ~OvoCharacterSpriteInstBase() override { mDisplayList.clear(false); }
+
+    int32_t mnFrame = -1;  // -1 until the first frame is entered
+    uint32_t mnObjectClipActions = 0;  // union of the clip-event bits of its clip actions (24 bits)
+    bool mbJustLoaded = true;
+    bool mbIsPlaying = true;
+    uint8_t mnIsCustomControl = 0;
+    const OvoEventActionSet* mpClipActions = nullptr;  // the placement's, not owned
+    OvoDisplayList mDisplayList;
+    int32_t mnGotoAnded = 0;
+};
+
+enum OvoCharacterButtonRecordState : int32_t {
+    OvoButtonState_None = 0,
+    OvoButtonState_Up = 1,
+    OvoButtonState_Over = 2,
+    OvoButtonState_Down = 4,
+    OvoButtonState_HitTest = 8,
+};
+
+class OvoCharacterButtonInst : public OvoCharacterInst {
+public:
+    explicit OvoCharacterButtonInst(OvoCharacter* character) : OvoCharacterInst(OvoCharacterInstType_Button, character) {}
+    ~OvoCharacterButtonInst() override { mDisplayList.clear(false); }
+    OvoCharacterButtonRecordState mnState = OvoButtonState_None;
+    OvoDisplayList mDisplayList;
+};
+
+class OvoCharacterMorphInst : public OvoCharacterInst {
+public:
+    explicit OvoCharacterMorphInst(OvoCharacter* character) : OvoCharacterInst(OvoCharacterInstType_Morph, character) {}
+    float mfRatio = 0;
+};
+
+// Layout results the host hands back; the field members and binding come with text rendering.
+class OvoCharacterTextInst : public OvoCharacterInst {
+public:
+    explicit OvoCharacterTextInst(OvoCharacter* character) : OvoCharacterInst(OvoCharacterInstType_Text, character) {}
+    int32_t mnMaxScroll = 0;
+    float mfTextWidth = 0, mfTextHeight = 0, mfLength = 0;
+};
+
+// The display list of a sprite, movie or button instance; null for the other kinds.
+OvoDisplayList* OvoDisplayListOf(OvoCharacterInst* inst);
+
+class OvoCharacterAnimationInst : public OvoCharacterSpriteInstBase {
 public:
     OvoCharacterAnimationInst(OvoCharacterAnimation* root, const OvoSharedPtr<OvoFile>& file);
 
@@ -50,8 +116,6 @@ public:
     void tick() override;
 
     OvoSharedPtr<OvoFile> mFile;  // keeps the image while the instance shows it
-    int32_t mnFrame = -1;
-    bool mbJustLoaded = false;
     uint32_t mnLeftoverTime = 0;  // milliseconds short of the next frame
     int32_t mnInitActionsRun = 0;
     uint32_t mnFramesTicked = 0;

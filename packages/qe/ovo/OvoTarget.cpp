@@ -169,6 +169,7 @@ void OvoTarget::Shutdown() {
     mpLoader = nullptr;
     delete mpPool;
     mpPool = nullptr;
+    mRTMgr.Render_Shutdown();
     if (previous == this) previous = nullptr;
     gpCurrentTargetSim = previous;
     gpCurrentTargetRender = previous;

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ovo/OvoRenderItem.h"
+
 class OvoValue;
 class OvoCIH;
 
@@ -94,6 +96,7 @@ public:
     OvoLinker* mpLinker = nullptr;
     OvoTarget* mpNext = nullptr;
     OvoTarget* mpPrev = nullptr;
+    OvoBCRenderTreeManager mRTMgr;  // the root of this target's display tree
 };
 
 // The first target, the others through mpNext; and the targets the simulation and render sides

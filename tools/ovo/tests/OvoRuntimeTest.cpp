@@ -221,7 +221,7 @@ TEST_F(RuntimeTest, UnloadingALevelLeavesItAndUnloadingAClipEmptiesIt) {
     EXPECT_EQ(OvoUpdate(33, OvoAnimLevel_ALL), 1);
     EXPECT_NE(OvoAnimationInstOf(level0->mpCharacterInst), nullptr) << "a level stays";
     ASSERT_NE(gChild->mpCharacterInst, nullptr);
-    EXPECT_EQ(gChild->mpCharacterInst->GetType(), OvoCharacterInstType_None);
+    EXPECT_EQ(gChild->mpCharacterInst->GetType(), OvoCharacterInstType_Level);
     EXPECT_EQ(Linker()->findThingy(gChild), nullptr);
     OvoLoadAnimation("A", "nowhere");  // no such clip: nothing happens
     EXPECT_EQ(Linker()->ThingyCount(), 0);

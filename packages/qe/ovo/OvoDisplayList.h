@@ -1,0 +1,61 @@
+#pragma once
+// Display lists: the chain of a clip's (or the level list's) child handles in ascending depth.
+// Depths of 16384 and above belong to clips made by scripts. The chain holds a reference on
+// each linked handle; every change of order is reported to the render tree so that its root
+// follows the first level.
+
+#include <cstdint>
+
+#include "ovo/OvoCIH.h"
+
+class QeStringC;
+struct OvoCharacter;
+
+class OvoDisplayListState {
+public:
+    // With a name: the first undefined handle of that name (defined handles are skipped).
+    // Otherwise, or when there is none: the handle at depth, and in *predecessor the last
+    // handle of lower depth (null when none).
+    OvoCIH* findInst(int32_t depth, const QeStringC* name, OvoCIH** predecessor) const;
+    OvoCIH* findInst(int32_t depth) const { return findInst(depth, nullptr, nullptr); }
+
+    // Links h after predecessor (at the head for none) and takes a reference on it.
+    OvoCIH* insert(OvoCIH* predecessor, OvoCIH* h);
+    // Links h in front of any handle already at depth, then gives it that depth.
+    OvoCIH* insert(int32_t depth, OvoCIH* h);
+    // A new handle showing a new instance of character (none: an empty level instance) under
+    // parent, linked at depth in front of any handle there. Null when a pool is out.
+    OvoCIH* insert(int32_t depth, OvoCharacter* character, OvoCIH* parent);
+    // Unlinks h; the reference the chain held is the caller's to drop.
+    void removeItem(OvoCIH* h);
+    void swapDepths(OvoCIH* a, OvoCIH* b);
+    // Moves h to depth, in front of the handle there.
+    void ChangeDepth(int32_t depth, OvoCIH* h);
+
+    OvoCIH* pHead = nullptr;
+
+private:
+    void Unlink(OvoCIH* h);
+    void LinkAfter(OvoCIH* predecessor, OvoCIH* h);
+};
+
+// A clip's children (or the level list). Removal defers the release of a handle that scripts
+// still hold to the animation target's removal list.
+class OvoDisplayList {
+public:
+    OvoDisplayListState* getState() { return &mState; }
+    // Nothing for none or an undefined handle.
+    void removeObject(OvoCIH* h);
+    void removeObject(int32_t depth) { removeObject(mState.findInst(depth)); }
+    // Removes whatever handle is first at h's depth (h itself only when none precedes it there).
+    void removeClonedObject(OvoCIH* h) { if (h) removeObject(h->GetDepth()); }
+    void AddToDelayReleaseList(OvoCIH* h);
+    // Removes every handle; with clearRoots they also lose their root count and instance.
+    void clear(bool clearRoots);
+
+    OvoDisplayListState mState;
+};
+
+// A render item linked or moved: its deletion mark is cleared and the render tree told, whose
+// root becomes the item of the first level.
+void OvoItemMoved(OvoCIH* h);

@@ -1,0 +1,171 @@
+#pragma once
+// Render items: the drawable part of a placed instance, kept apart from the script-facing clip
+// handle so that the render side may hold it after the handle is gone. An item carries its
+// character (with a character reference), placement matrix, colour transform, the 3D record of
+// this runtime, depth, clip depth, visibility and mask state, and a reference count. The
+// render-tree manager holds the item at the root of a target's tree.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ovo/OvoCXForm.h"
+#include "ovo/QeStringC.h"
+
+struct OvoCharacter;
+
+// x' = a*x + c*y + tx, y' = b*x + d*y + ty
+struct OvoMatrix {
+    float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    bool operator==(const OvoMatrix&) const = default;
+};
+extern const OvoMatrix gIdentityMatrix;
+
+// The update tick items are stamped with at creation.
+extern int32_t gnCurrUpdateTick;
+
+struct OvoRI3DHelper {
+    float mfZ = 0, mfXRot = 0, mfYRot = 0;  // rotations in degrees
+};
+
+class OvoRenderItem {
+public:
+    OvoRenderItem(OvoCharacter* character, int32_t tick);
+    // A copy for another instance: same character, own copies of matrix, colour and 3D record.
+    // With copyPlacement also the depth, clip depth, visibility, mask state and deletion mark.
+    OvoRenderItem(const OvoRenderItem& from, int32_t tick, bool copyPlacement);
+    virtual ~OvoRenderItem();
+    OvoRenderItem& operator=(const OvoRenderItem&) = delete;
+    static void* operator new(size_t size) noexcept;  // the non-collected pool
+    static void operator delete(void* memory, size_t size) noexcept;
+
+    // Null when the pool is out.
+    virtual OvoRenderItem* Clone(int32_t tick, bool copyPlacement) const = 0;
+    // Matrix, colour transform, clip depth and visibility of from.
+    virtual void CopyRenderDataFrom(const OvoRenderItem& from);
+
+    static void AddReference(OvoRenderItem* item) { if (item) ++item->mnReferenceCount; }
+    static void ReleaseReference(OvoRenderItem* item);  // destroyed at 0
+
+    const OvoMatrix& GetPositionMatrixConst() const { return mpPositionMatrix ? *mpPositionMatrix : gIdentityMatrix; }
+    const OvoCXForm& GetColorMatrixConst() const { return mpColorMatrix ? *mpColorMatrix : gIdentityCXForm; }
+    // Made on first use as the identity; null only when the pool is out.
+    OvoMatrix* GetPositionMatrixWritable();
+    OvoCXForm* GetColorMatrixWritable();
+    bool HasPositionMatrix() const { return mpPositionMatrix != nullptr; }
+    bool HasColorMatrix() const { return mpColorMatrix != nullptr; }
+
+    float GetZPosition() const { return mp3DRotation ? mp3DRotation->mfZ : 0.0f; }
+    float GetXRotation() const { return mp3DRotation ? mp3DRotation->mfXRot : 0.0f; }
+    float GetYRotation() const { return mp3DRotation ? mp3DRotation->mfYRot : 0.0f; }
+    void SetZPosition(float v) { if (Make3D()) mp3DRotation->mfZ = v; }
+    void SetXRotation(float v) { if (Make3D()) mp3DRotation->mfXRot = v; }
+    void SetYRotation(float v) { if (Make3D()) mp3DRotation->mfYRot = v; }
+
+    void SetCharacter(OvoCharacter* character);
+    OvoCharacter* GetCharacter() const { return mpCharacter; }
+    uint32_t GetCharacterType() const { return meCharacterType; }
+
+    void SetIsVisible(bool v);
+    bool GetIsVisible() const { return mbIsVisible; }
+    void SetIsMask(bool v, const OvoMatrix* matrix);
+    bool GetIsMask() const { return mbIsMask; }
+    void SetMaskMatrix(const OvoMatrix* matrix);
+    const OvoMatrix* GetMaskMatrix() const { return mpMaskPositionMatrix; }
+    void SetHasMask(bool v, OvoRenderItem* mask);
+    bool GetHasMask() const { return mbHasMask && mpMask; }
+    OvoRenderItem* GetMask() const { return mpMask; }
+    bool GetIsHiddenByTree() const { return mbPendingHiddenByTree || mbIsHiddenByTree; }
+    void SetIsHiddenByTree(bool v);
+    void Manager_SetDeletionMark(bool v);
+    bool GetDeletionMark() const { return mbIsDeletionMark; }
+
+    static int32_t sItemsAllocated;
+
+    OvoCharacter* mpCharacter = nullptr;
+    OvoMatrix* mpPositionMatrix = nullptr;
+    OvoCXForm* mpColorMatrix = nullptr;
+    OvoMatrix* mpMaskPositionMatrix = nullptr;
+    OvoRI3DHelper* mp3DRotation = nullptr;
+    int16_t mnDepth = -1;
+    int16_t mnClipDepth = -1;  // -1: not a clip layer
+    bool mbIsVisible = true;
+    bool mbIsMask = false;
+    bool mbHasMask = false;
+    bool mbIsDeletionMark = false;
+    bool mbCreatedDynamic = false;
+    bool mbPendingHiddenByTree = false;
+    bool mbIsHiddenByTree = false;
+    bool mbRootNonVisibleItem = false;
+    uint32_t meCharacterType = 0;
+    OvoRenderItem* mpMask = nullptr;  // held with a reference
+    int32_t mnReferenceCount = 0;
+    int32_t mnCreatedOnTick = 0;
+
+protected:
+    bool Make3D();
+};
+
+// The kinds. Each sets its character type code; drawing comes with the render traversal.
+template <uint32_t Kind, class Base = OvoRenderItem>
+class OvoRenderItemOf : public Base {
+public:
+    OvoRenderItemOf(OvoCharacter* character, int32_t tick) : Base(character, tick) { this->meCharacterType = Kind; }
+    OvoRenderItemOf(const OvoRenderItemOf& from, int32_t tick, bool copyPlacement) : Base(from, tick, copyPlacement) {
+        this->meCharacterType = Kind;
+    }
+    OvoRenderItem* Clone(int32_t tick, bool copyPlacement) const override {
+        return new OvoRenderItemOf(*this, tick, copyPlacement);
+    }
+};
+
+class OvoRenderItemSpriteBase : public OvoRenderItem {
+public:
+    OvoRenderItemSpriteBase(OvoCharacter* character, int32_t tick) : OvoRenderItem(character, tick) {}
+    // The blend mode is kept; a copy of a script-made clip shows the shared empty clip.
+    OvoRenderItemSpriteBase(const OvoRenderItemSpriteBase& from, int32_t tick, bool copyPlacement);
+    uint32_t mnBlendMode = 0;
+};
+
+class OvoRenderItemMorphBase : public OvoRenderItem {
+public:
+    OvoRenderItemMorphBase(OvoCharacter* character, int32_t tick) : OvoRenderItem(character, tick) {}
+    OvoRenderItemMorphBase(const OvoRenderItemMorphBase& from, int32_t tick, bool copyPlacement)
+        : OvoRenderItem(from, tick, copyPlacement), fRatio(from.fRatio) {}
+    float fRatio = 0;
+};
+
+using OvoRenderItemLevel = OvoRenderItemOf<15>;
+using OvoRenderItemSprite = OvoRenderItemOf<5, OvoRenderItemSpriteBase>;
+using OvoRenderItemAnimation = OvoRenderItemOf<9, OvoRenderItemSpriteBase>;
+using OvoRenderItemButton = OvoRenderItemOf<4, OvoRenderItemSpriteBase>;
+using OvoRenderItemDynamicText = OvoRenderItemOf<2>;
+using OvoRenderItemStaticText = OvoRenderItemOf<10>;
+using OvoRenderItemMorph = OvoRenderItemOf<8, OvoRenderItemMorphBase>;
+using OvoRenderItemShape = OvoRenderItemOf<1>;
+
+// No character: a level item. Null for a type that has no item, or when the pool is out.
+OvoRenderItem* Manager_CreateItem(OvoCharacter* character, int32_t tick);
+
+// The shared built-in empty clip a copy of a script-made clip shows; set by whoever owns the
+// character templates, null until then.
+extern OvoCharacter* gpOvoEmptyMovieCharacter;
+
+struct _OvoRenderItemRootList {
+    OvoRenderItem* mpRoot = nullptr;  // held with a reference
+    _OvoRenderItemRootList* mpNextRoot = nullptr;
+    static void* operator new(size_t size) noexcept;
+    static void operator delete(void* memory, size_t size) noexcept;
+};
+
+// Keeps the item at the root of a target's display tree. When another item becomes the root,
+// the entry is replaced (the old item released) rather than appended, so old trees do not
+// stay alive until shutdown.
+class OvoBCRenderTreeManager {
+public:
+    ~OvoBCRenderTreeManager() { Render_Shutdown(); }
+    void Update_SetRootItem(OvoRenderItem* item);
+    void Render_Shutdown();
+    OvoRenderItem* GetRoot() const { return mpRootListHead ? mpRootListHead->mpRoot : nullptr; }
+
+    _OvoRenderItemRootList* mpRootListHead = nullptr;
+};
