@@ -271,33 +271,25 @@ int32_t findendpoints(const uint32_t* pixels, uint32_t* c0, uint32_t* c1, int32_
         EndpointRanges(t, box, q, tr);
         EndpointRanges(u, box, q, ur);
 
-        for (int32_t r = tr[0].lo; r <= tr[0].hi && !done; ++r)
-            for (int32_t b = tr[2].lo; b <= tr[2].hi && !done; ++b)
-                for (int32_t g = tr[1].lo; g <= tr[1].hi; ++g) {
-                    uint32_t c = Rgb565(uint32_t(r), uint32_t(g), uint32_t(b));
-                    if (c <= u) continue;
-                    int32_t e = trymapblock(pixels, &tries, c, u, w);
-                    if (e < w) {
-                        w = e;
-                        t = c;
-                        if (w <= v) { done = true; break; }
+        // One endpoint moves through its range while the other stays: `high` says which one.
+        auto searchOne = [&](const Range* range, bool high) {
+            for (int32_t r = range[0].lo; r <= range[0].hi; ++r)
+                for (int32_t b = range[2].lo; b <= range[2].hi; ++b)
+                    for (int32_t g = range[1].lo; g <= range[1].hi; ++g) {
+                        uint32_t c = Rgb565(uint32_t(r), uint32_t(g), uint32_t(b));
+                        if (high ? c <= u : c >= t) continue;
+                        int32_t e = high ? trymapblock(pixels, &tries, c, u, w) : trymapblock(pixels, &tries, t, c, w);
+                        if (e < w) {
+                            w = e;
+                            (high ? t : u) = c;
+                            if (w <= v) return true;
+                        }
                     }
-                }
-        if (done || q < 25) break;
-
-        for (int32_t r = ur[0].lo; r <= ur[0].hi && !done; ++r)
-            for (int32_t b = ur[2].lo; b <= ur[2].hi && !done; ++b)
-                for (int32_t g = ur[1].lo; g <= ur[1].hi; ++g) {
-                    uint32_t c = Rgb565(uint32_t(r), uint32_t(g), uint32_t(b));
-                    if (c >= t) continue;
-                    int32_t e = trymapblock(pixels, &tries, t, c, w);
-                    if (e < w) {
-                        w = e;
-                        u = c;
-                        if (w <= v) { done = true; break; }
-                    }
-                }
-        if (done || q < 30) break;
+            return false;
+        };
+        if (searchOne(tr, true) || q < 25) break;
+        if (searchOne(ur, false)) break;
+        if (q < 30) break;
 
         // Joint search, pruned by the channel errors, which never exceed the whole block's.
         for (int32_t g1 = ur[1].lo; g1 <= ur[1].hi && !done; ++g1)
