@@ -155,6 +155,40 @@ protected:
     Ql30Test() : DecoderTestBase(3, 2048) {}
 };
 
+// MPEG-2 intensity: a right-channel position holding the all-ones value of its part's length is
+// illegal and leaves the band as plain stereo; one legal band changes the output.
+TEST(Layer3Core, Mpeg2IllegalIntensityPositionsComeFromTheLengths) {
+    auto make = [](uint8_t modeExt, uint8_t band15) {
+        layer3::GranuleFormat format;
+        format.lsf = 1;
+        format.rateRow = 3;
+        format.channels = 2;
+        format.mode = 1;
+        format.modeExt = modeExt;
+        layer3::ChannelSideInfo side[2];
+        l3w::QuantisedChannel q[2];
+        std::mt19937 rng(3);
+        for (int32_t c = 0; c < 2; ++c) {
+            side[c].globalGain = 165;
+            for (int32_t i = 0; i < (c ? 100 : 400); ++i) q[c].lines[i] = int32_t(rng() % 41) - 20;
+            for (int32_t b = 0; b < 7; ++b) q[c].longScale[b] = uint8_t(b % 3);
+        }
+        // Above the right channel's last line: bands 7-13 all 3 in 2 bits, 14-20 all 1 in 1 bit.
+        for (int32_t b = 7; b < 21; ++b) q[1].longScale[b] = uint8_t(b < 14 ? 3 : 1);
+        q[1].longScale[15] = band15;
+        l3w::Granule g;
+        EXPECT_TRUE(l3w::CodeGranule(format, 0, side, q, &g));
+        layer3::CMpegLayer3Base core(layer3::CoreOptions{});
+        return DecodeGranules(core, {g}, 2);
+    };
+    const auto plain = make(0, 1);
+    const auto allIllegal = make(1, 1);
+    const auto oneLegal = make(1, 0);
+    for (int32_t c = 0; c < 2; ++c) EXPECT_EQ(allIllegal[size_t(c)], plain[size_t(c)]) << c;
+    EXPECT_NE(oneLegal[1], plain[1]);  // position 0: the left band copied to the right
+    EXPECT_EQ(oneLegal[0], plain[0]);  // even positions keep the left as it is
+}
+
 TEST_F(Ql30Test, LatencyPacketsAndTheRequestCount) {
     const Stream s = MakeStream(8, 2);
     Decoder* d = Make(kQl30, 2);

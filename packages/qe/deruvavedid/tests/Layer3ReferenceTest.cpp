@@ -267,6 +267,61 @@ TEST_F(Layer3Reference, WriterGranulesWithMixedBlocksAndIntensityStereo) {
     }
 }
 
+// MPEG-2 intensity on long blocks, both intensity scales, with and without mid/side. libmpg123
+// takes every MPEG-2 position as legal, while the standard makes the all-ones value of a part's
+// length illegal; each part here holds a value that fixes its length one step above what the
+// positions reach, so both readings agree. The illegal rule itself is in Layer3DecoderTest.
+TEST_F(Layer3Reference, WriterGranulesWithMpeg2IntensityStereo) {
+    std::vector<l3w::Granule> granules;
+    std::mt19937 rng(9);
+    for (int32_t f = 0; f < 14; ++f) {
+        layer3::GranuleFormat format;
+        format.lsf = 1;
+        format.rateRow = 3;  // 22.05 kHz
+        format.channels = 2;
+        format.mode = 1;
+        format.modeExt = uint8_t(f % 2 ? 1 : 3);  // intensity, alone or with mid/side
+        layer3::ChannelSideInfo side[2];
+        l3w::QuantisedChannel q[2];
+        for (int32_t c = 0; c < 2; ++c) {
+            side[c].globalGain = 165;
+            side[c].scaleFacCompress = uint16_t(c == 1 ? f / 2 % 2 : 0);  // the right channel's intensity scale
+            const int32_t width = c == 0 ? 400 : 100;  // the right channel stops early: intensity above
+            for (int32_t i = 0; i < width; ++i) q[c].lines[i] = int32_t(rng() % 41) - 20;
+            for (int32_t b = 0; b < 21; ++b) q[c].longScale[b] = uint8_t(rng() % 3);
+        }
+        // Right channel parts of 7 bands: 0-6 below the intensity bound, then positions 0-6 in
+        // 3 bits and 0-30 in 5 bits (every other granule) or 0-6 in 3 bits.
+        const uint32_t top2 = f % 2 ? 31 : 7;
+        for (int32_t b = 7; b < 14; ++b) q[1].longScale[b] = uint8_t(b == 9 ? 4 + rng() % 3 : rng() % 7);
+        for (int32_t b = 14; b < 21; ++b) q[1].longScale[b] = uint8_t(b == 17 ? top2 / 2 + 1 : rng() % top2);
+        l3w::Granule g;
+        ASSERT_TRUE(l3w::CodeGranule(format, 0, side, q, &g));
+        granules.push_back(g);
+    }
+    std::vector<uint8_t> stream;
+    for (const auto& g : granules) {
+        const auto frame = l3w::WriteFrame({g});
+        ASSERT_FALSE(frame.empty());
+        stream.insert(stream.end(), frame.begin(), frame.end());
+    }
+    const auto ref = Reference(stream, 22050, 2);
+    for (bool exactLaw : {true, false}) {  // magnitudes stay below 32: the fitted law is exact too
+        layer3::CoreOptions options;
+        options.exactPowerLaw = exactLaw;
+        layer3::CMpegLayer3Base core(options);
+        const auto got = DecodeGranules(core, granules, 2);
+        const size_t n = std::min(got[0].size(), ref[0].size()) - 576;
+        ASSERT_GT(n, size_t(10 * 576));
+        for (int32_t c = 0; c < 2; ++c) {
+            double energy = 0;
+            for (size_t i = 0; i < n; ++i) energy += double(ref[size_t(c)][i]) * ref[size_t(c)][i];
+            EXPECT_GT(std::sqrt(energy / double(n)), 0.01);  // a real signal on both sides
+            ExpectExact(got[size_t(c)], ref[size_t(c)], 0, n, c ? "right" : "left");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zt::audio::core::test
 
