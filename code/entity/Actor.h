@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "skater/FootForward.h"
 #include "trigger/TriggerTester.h"
 #include "ztmath/Matrix.h"
 
 namespace Vyk::Physics {
 class PhysOut;
+class IIsland;
 }
 
 namespace Vyk {
@@ -33,6 +35,14 @@ public:
     // The skater physics' output of the last step; null before the physics exists.
     const Physics::PhysOut* GetPhysicsOutput() const { return mPhysOut; }
     void SetPhysicsOutput(const Physics::PhysOut* out) { mPhysOut = out; }
+
+    // Where a respawn would put the skater now, and its foot forward counting fakie; until the
+    // skater entity these are the actor's transform and a foot that is set.
+    virtual Matrix CalcRespawnTransform() const { return mTransform; }
+    virtual Skater::FootForward GetFootForwardWithFakie() const { return mFootForward; }
+    // The physics island the actor's body lives in; null before the physics exists.
+    const Physics::IIsland* GetPhysicsIsland() const { return mIsland; }
+    void SetPhysicsIsland(const Physics::IIsland* island) { mIsland = island; }
 
     // The interface registered under the name (exact spelling); null when none is. At most
     // kMaxInterfaces names: a further one is refused (false); a known name is replaced.
@@ -64,6 +74,7 @@ public:
     int32_t mPlayerIndex = -1;
     Matrix mTransform{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
     Vector3 mVelocity{0, 0, 0};
+    Skater::FootForward mFootForward = Skater::FOOTFORWARD_RIGHT;
 
 private:
     struct tInterface {
@@ -71,6 +82,7 @@ private:
         void* mObject;
     };
     const Physics::PhysOut* mPhysOut = nullptr;
+    const Physics::IIsland* mIsland = nullptr;
     tInterface mInterfaces[kMaxInterfaces] = {};
     uint32_t mNumInterfaces = 0;
 };

@@ -6,9 +6,25 @@
 
 namespace Vyk {
 
+// Kinds of challenge template.
+enum eChallengeInfoType : int32_t {
+    eChallengeInfo_Invalid = -1,
+    eChallengeInfo_Race = 2,
+    eChallengeInfo_Trick_Race = 3,
+};
+
 class ActivityManager {
 public:
     static void* GetMainChallenge() { return sMainChallenge; }
+    // The template kind of the main challenge, through its template index in the template table;
+    // no main challenge, or an index outside the table, gives eChallengeInfo_Invalid.
+    static int32_t GetMainChallengeKind() {
+        if (!sMainChallenge || !sChallengeTemplateKinds || sMainChallengeTemplateIndex < 0 ||
+            static_cast<uint32_t>(sMainChallengeTemplateIndex) >= sNumChallengeTemplates) {
+            return eChallengeInfo_Invalid;
+        }
+        return sChallengeTemplateKinds[sMainChallengeTemplateIndex];
+    }
     static bool CanStartMainChallenge() { return sCanStartMainChallenge; }
     static bool IsProgressionEnabled() { return sProgressionEnabled; }
 
@@ -20,6 +36,9 @@ public:
     static void StartMainChallenge(uint64_t challenge) { sStarted = challenge; }
 
     static inline void* sMainChallenge = nullptr;
+    static inline int32_t sMainChallengeTemplateIndex = -1;  // from the challenge's attribute data
+    static inline const int32_t* sChallengeTemplateKinds = nullptr;  // the template table's kinds
+    static inline uint32_t sNumChallengeTemplates = 0;
     static inline uint64_t sSignedUp = 0;
     static inline bool sSignUpTutorial = false;
     static inline uint64_t sStarted = 0;

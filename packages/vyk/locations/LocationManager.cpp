@@ -252,6 +252,10 @@ LocationVector cLocationManager::GetLocationPosition(uint32_t locationKey) const
     return entry ? ToMatrix(entry->mDesc->m_TransformMatrix).wAxis : mDefaultLocationPosistion;
 }
 
+LocationMatrix cLocationManager::GetLocationTransform(const tLocationEntry& location) {
+    return ToMatrix(location.mDesc->m_TransformMatrix);
+}
+
 LocationMatrix cLocationManager::GetLocationOrientation(const char* name) const {
     return GetLocationOrientation(GetHashValue32(name));
 }

@@ -86,6 +86,8 @@ public:
     virtual LocationMatrix GetSpawnLocation(uint32_t locationKey, int32_t spawnIndex);
     virtual bool IsActiveLocationReady() const { return mActiveLocation.mDesc != nullptr; }
     static LocationMatrix GetSpawnLocation(const tLocationEntry& location, int32_t spawnIndex);
+    // An entry's own transform (locations and safe respawn points alike).
+    static LocationMatrix GetLocationTransform(const tLocationEntry& location);
     // Identity rotation at (0, 0.5, -5 (spawnIndex + 1)): the answer for an unknown location.
     static LocationMatrix DefaultSpawnLocation(int32_t spawnIndex);
 
