@@ -50,9 +50,27 @@ void StartOnce() {
 }
 
 // A physics object with a little work in each phase, so the loop is not optimised away.
-class BenchPhysical : public Vyk::Physics::IPhysical {
+struct BenchOwner {
+    UCOM::Object owner;
+};
+
+class BenchPhysical : private BenchOwner, public Vyk::Physics::IPhysical {
 public:
-    explicit BenchPhysical(int32_t player) : mPlayer(player) {}
+    explicit BenchPhysical(int32_t player) : IPhysical(&owner), mPlayer(player) {}
+    void SetPhysUpdateData(Vyk::Physics::AnimOutPhysIn*) override {}
+    Vyk::Physics::GrindManager* GetGrindManager() override { return nullptr; }
+    Vyk::Physics::PhysOut* GetPhysOut() const override { return nullptr; }
+    void DebugDraw() const override {}
+    uint32_t GetFlags() const override { return 0; }
+    Vyk::Physics::Skateboard* GetSkateboard() override { return nullptr; }
+    const Vyk::Physics::Skateboard* GetSkateboard() const override { return nullptr; }
+    Vyk::Physics::Skeleton* GetSkeleton() override { return nullptr; }
+    const Vyk::Physics::Skeleton* GetSkeleton() const override { return nullptr; }
+    Pose* GetPoseBuffer() override { return nullptr; }
+    const Pose* GetPoseBuffer() const override { return nullptr; }
+    Pose* GetLocalPoseBuffer() override { return nullptr; }
+    const Pose* GetLocalPoseBuffer() const override { return nullptr; }
+    void GetSyncLog(Vyk::SyncLog&) const override {}
     void Update1_ProcessInput(Vyk::Physics::PhysicalCollection&) override { ++mWork; }
     void Update2_SystemLogic() override { ++mWork; }
     void Update3_State() override { ++mWork; }

@@ -507,10 +507,30 @@ TEST_F(SimulationTest, CommandsForTheSkaterManagerArriveAtOnce) {
     EXPECT_EQ(simulation.GetSkaterManager()->GetByPlayerIndex(2)->GetPosition().x, 4.0f);
 }
 
-// A physics object that names its phases on the trace.
-class Physical : public Vyk::Physics::IPhysical {
+// The actor a test physics object is a component of; a base so it is built first.
+struct PhysicalOwner {
+    UCOM::Object owner;
+};
+
+// A physics object that names its phases on the trace; the world reads nothing else of it.
+class Physical : private PhysicalOwner, public Vyk::Physics::IPhysical {
 public:
-    explicit Physical(int32_t player) : mPlayer(player) {}
+    explicit Physical(int32_t player) : IPhysical(&owner), mPlayer(player) {}
+    UCOM::Object* Owner() { return &owner; }
+    void SetPhysUpdateData(Vyk::Physics::AnimOutPhysIn*) override {}
+    Vyk::Physics::GrindManager* GetGrindManager() override { return nullptr; }
+    Vyk::Physics::PhysOut* GetPhysOut() const override { return nullptr; }
+    void DebugDraw() const override {}
+    uint32_t GetFlags() const override { return 0; }
+    Vyk::Physics::Skateboard* GetSkateboard() override { return nullptr; }
+    const Vyk::Physics::Skateboard* GetSkateboard() const override { return nullptr; }
+    Vyk::Physics::Skeleton* GetSkeleton() override { return nullptr; }
+    const Vyk::Physics::Skeleton* GetSkeleton() const override { return nullptr; }
+    Pose* GetPoseBuffer() override { return nullptr; }
+    const Pose* GetPoseBuffer() const override { return nullptr; }
+    Pose* GetLocalPoseBuffer() override { return nullptr; }
+    const Pose* GetLocalPoseBuffer() const override { return nullptr; }
+    void GetSyncLog(Vyk::SyncLog&) const override {}
     void Update1_ProcessInput(Vyk::Physics::PhysicalCollection&) override { Vyk::CallTrace("Update1"); }
     void Update2_SystemLogic() override { Vyk::CallTrace("Update2"); }
     void Update3_State() override { Vyk::CallTrace("Update3"); }
@@ -530,6 +550,7 @@ public:
 
 TEST_F(SimulationTest, TheWorldStepsEveryPhysicalInPhasesAroundOnePhysicsStep) {
     Physical a(0), b(1), c(2), d(3), e(0);
+    EXPECT_EQ(UCOM::QueryInterface<Vyk::Physics::IPhysical>(a.Owner()), &a);
     for (Physical* p : {&a, &b, &c, &d}) EXPECT_TRUE(World().Add(p));
     EXPECT_FALSE(World().Add(&e)) << "a fifth is refused";
     World().Remove(&c);
