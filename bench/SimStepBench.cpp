@@ -23,6 +23,7 @@
 #include "event/EventManager.h"
 #include "eventsys/EventSys.h"
 #include "physout/PhysicsOutput.h"
+#include "code/sim/tests/PhysicalStandIn.h"
 #include "phystypes/IPhysical.h"
 #include "platform/os/OSMemory.h"
 #include "tools/worlddata/LevelArena.h"
@@ -50,27 +51,9 @@ void StartOnce() {
 }
 
 // A physics object with a little work in each phase, so the loop is not optimised away.
-struct BenchOwner {
-    UCOM::Object owner;
-};
-
-class BenchPhysical : private BenchOwner, public Vyk::Physics::IPhysical {
+class BenchPhysical : public Vyk::Test::PhysicalStandIn {
 public:
-    explicit BenchPhysical(int32_t player) : IPhysical(&owner), mPlayer(player) {}
-    void SetPhysUpdateData(Vyk::Physics::AnimOutPhysIn*) override {}
-    Vyk::Physics::GrindManager* GetGrindManager() override { return nullptr; }
-    Vyk::Physics::PhysOut* GetPhysOut() const override { return nullptr; }
-    void DebugDraw() const override {}
-    uint32_t GetFlags() const override { return 0; }
-    Vyk::Physics::Skateboard* GetSkateboard() override { return nullptr; }
-    const Vyk::Physics::Skateboard* GetSkateboard() const override { return nullptr; }
-    Vyk::Physics::Skeleton* GetSkeleton() override { return nullptr; }
-    const Vyk::Physics::Skeleton* GetSkeleton() const override { return nullptr; }
-    Pose* GetPoseBuffer() override { return nullptr; }
-    const Pose* GetPoseBuffer() const override { return nullptr; }
-    Pose* GetLocalPoseBuffer() override { return nullptr; }
-    const Pose* GetLocalPoseBuffer() const override { return nullptr; }
-    void GetSyncLog(Vyk::SyncLog&) const override {}
+    explicit BenchPhysical(int32_t player) : PhysicalStandIn(player) {}
     void Update1_ProcessInput(Vyk::Physics::PhysicalCollection&) override { ++mWork; }
     void Update2_SystemLogic() override { ++mWork; }
     void Update3_State() override { ++mWork; }
@@ -78,8 +61,6 @@ public:
     void Update5_ProcessOutput() override { ++mWork; }
     void UpdateConditioners(const Vyk::Physics::PhysOutConditionerExternalInput& input) override { mWork += input.mTick; }
     bool GetIsWipingOut() const override { return false; }
-    int32_t GetPlayerID() const override { return mPlayer; }
-    int32_t mPlayer;
     uint64_t mWork = 0;
 };
 

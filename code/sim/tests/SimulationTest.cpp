@@ -30,6 +30,7 @@
 #include "physgrindcollision/GrindData.h"
 #include "physlowlevel/Jungle.h"
 #include "physout/PhysicsOutput.h"
+#include "code/sim/tests/PhysicalStandIn.h"
 #include "phystypes/IPhysical.h"
 #include "scaffold/CallTrace.h"
 #include "scaffold/PauseMan.h"
@@ -507,30 +508,10 @@ TEST_F(SimulationTest, CommandsForTheSkaterManagerArriveAtOnce) {
     EXPECT_EQ(simulation.GetSkaterManager()->GetByPlayerIndex(2)->GetPosition().x, 4.0f);
 }
 
-// The actor a test physics object is a component of; a base so it is built first.
-struct PhysicalOwner {
-    UCOM::Object owner;
-};
-
 // A physics object that names its phases on the trace; the world reads nothing else of it.
-class Physical : private PhysicalOwner, public Vyk::Physics::IPhysical {
+class Physical : public Vyk::Test::PhysicalStandIn {
 public:
-    explicit Physical(int32_t player) : IPhysical(&owner), mPlayer(player) {}
-    UCOM::Object* Owner() { return &owner; }
-    void SetPhysUpdateData(Vyk::Physics::AnimOutPhysIn*) override {}
-    Vyk::Physics::GrindManager* GetGrindManager() override { return nullptr; }
-    Vyk::Physics::PhysOut* GetPhysOut() const override { return nullptr; }
-    void DebugDraw() const override {}
-    uint32_t GetFlags() const override { return 0; }
-    Vyk::Physics::Skateboard* GetSkateboard() override { return nullptr; }
-    const Vyk::Physics::Skateboard* GetSkateboard() const override { return nullptr; }
-    Vyk::Physics::Skeleton* GetSkeleton() override { return nullptr; }
-    const Vyk::Physics::Skeleton* GetSkeleton() const override { return nullptr; }
-    Pose* GetPoseBuffer() override { return nullptr; }
-    const Pose* GetPoseBuffer() const override { return nullptr; }
-    Pose* GetLocalPoseBuffer() override { return nullptr; }
-    const Pose* GetLocalPoseBuffer() const override { return nullptr; }
-    void GetSyncLog(Vyk::SyncLog&) const override {}
+    explicit Physical(int32_t player) : PhysicalStandIn(player) {}
     void Update1_ProcessInput(Vyk::Physics::PhysicalCollection&) override { Vyk::CallTrace("Update1"); }
     void Update2_SystemLogic() override { Vyk::CallTrace("Update2"); }
     void Update3_State() override { Vyk::CallTrace("Update3"); }
@@ -541,9 +522,7 @@ public:
         inputs.push_back(input);
     }
     bool GetIsWipingOut() const override { return wipingOut; }
-    int32_t GetPlayerID() const override { return mPlayer; }
 
-    int32_t mPlayer;
     bool wipingOut = false;
     std::vector<Vyk::Physics::PhysOutConditionerExternalInput> inputs;
 };
