@@ -23,6 +23,7 @@
 #include "event/EventManager.h"
 #include "eventsys/EventSys.h"
 #include "physout/PhysicsOutput.h"
+#include "code/sim/tests/PhysicalStandIn.h"
 #include "phystypes/IPhysical.h"
 #include "platform/os/OSMemory.h"
 #include "tools/worlddata/LevelArena.h"
@@ -50,9 +51,9 @@ void StartOnce() {
 }
 
 // A physics object with a little work in each phase, so the loop is not optimised away.
-class BenchPhysical : public Vyk::Physics::IPhysical {
+class BenchPhysical : public Vyk::Test::PhysicalStandIn {
 public:
-    explicit BenchPhysical(int32_t player) : mPlayer(player) {}
+    explicit BenchPhysical(int32_t player) : PhysicalStandIn(player) {}
     void Update1_ProcessInput(Vyk::Physics::PhysicalCollection&) override { ++mWork; }
     void Update2_SystemLogic() override { ++mWork; }
     void Update3_State() override { ++mWork; }
@@ -60,8 +61,6 @@ public:
     void Update5_ProcessOutput() override { ++mWork; }
     void UpdateConditioners(const Vyk::Physics::PhysOutConditionerExternalInput& input) override { mWork += input.mTick; }
     bool GetIsWipingOut() const override { return false; }
-    int32_t GetPlayerID() const override { return mPlayer; }
-    int32_t mPlayer;
     uint64_t mWork = 0;
 };
 

@@ -30,6 +30,7 @@
 #include "physgrindcollision/GrindData.h"
 #include "physlowlevel/Jungle.h"
 #include "physout/PhysicsOutput.h"
+#include "code/sim/tests/PhysicalStandIn.h"
 #include "phystypes/IPhysical.h"
 #include "scaffold/CallTrace.h"
 #include "scaffold/PauseMan.h"
@@ -507,10 +508,10 @@ TEST_F(SimulationTest, CommandsForTheSkaterManagerArriveAtOnce) {
     EXPECT_EQ(simulation.GetSkaterManager()->GetByPlayerIndex(2)->GetPosition().x, 4.0f);
 }
 
-// A physics object that names its phases on the trace.
-class Physical : public Vyk::Physics::IPhysical {
+// A physics object that names its phases on the trace; the world reads nothing else of it.
+class Physical : public Vyk::Test::PhysicalStandIn {
 public:
-    explicit Physical(int32_t player) : mPlayer(player) {}
+    explicit Physical(int32_t player) : PhysicalStandIn(player) {}
     void Update1_ProcessInput(Vyk::Physics::PhysicalCollection&) override { Vyk::CallTrace("Update1"); }
     void Update2_SystemLogic() override { Vyk::CallTrace("Update2"); }
     void Update3_State() override { Vyk::CallTrace("Update3"); }
@@ -521,15 +522,14 @@ public:
         inputs.push_back(input);
     }
     bool GetIsWipingOut() const override { return wipingOut; }
-    int32_t GetPlayerID() const override { return mPlayer; }
 
-    int32_t mPlayer;
     bool wipingOut = false;
     std::vector<Vyk::Physics::PhysOutConditionerExternalInput> inputs;
 };
 
 TEST_F(SimulationTest, TheWorldStepsEveryPhysicalInPhasesAroundOnePhysicsStep) {
     Physical a(0), b(1), c(2), d(3), e(0);
+    EXPECT_EQ(UCOM::QueryInterface<Vyk::Physics::IPhysical>(a.Owner()), &a);
     for (Physical* p : {&a, &b, &c, &d}) EXPECT_TRUE(World().Add(p));
     EXPECT_FALSE(World().Add(&e)) << "a fifth is refused";
     World().Remove(&c);

@@ -11,6 +11,23 @@ namespace Vyk::Physics {
 
 class PhysOut;
 
+// An impulse from the living world (traffic, pedestrians).
+struct ExternalPlayerImpulse {
+    zt::math::fpu::Vector3Template<float> mDirection;
+};
+
+// The transform an outside request resets the player to.
+struct ExternalPlayerReset {
+    zt::math::fpu::Matrix44AffineTemplate<float> mTransform;
+};
+
+// A jump that a ground state asks the board to perform.
+struct SkateboardJumpInfo {
+    zt::math::fpu::Vector3Template<float> mNewVelocity{0.0f, 0.0f, 0.0f};
+    float mCentreOfMassHeight = 0.0f;
+    bool mDoJump = false;
+};
+
 // Carried in the animation's record and copied into the processed input; the controller keeps the
 // last valid one.
 struct AIPhysicsInput {

@@ -2,6 +2,9 @@
 
 #include "physdata/InputRecords.h"
 #include "physout/PhysOut.h"
+#include "phystypes/AnimOutTrickData.h"
+#include "phystypes/PhysicsNames.h"
+#include "vykscore/ScorableID.h"
 
 namespace {
 
@@ -54,6 +57,26 @@ TEST(InputRecordsTest, AnimOutFillsGrindsAndIntentsButNotKickturning) {
     EXPECT_FALSE(out.mIntents->mIsPlayerProvidingInput);
     EXPECT_FALSE(out.mGrinds->mIsGrindFacingForwards);
     EXPECT_TRUE(out.mGrinds->mAnimGrindName == Util::FastString<30>{});
+}
+
+}  // namespace
+
+namespace {
+
+// The physics' trick names must match what scoring looks up, and the letters' case must not matter.
+TEST(InputRecordsTest, NamedConstantsMatchTheScoringNames) {
+    using namespace Vyk::Physics;
+    EXPECT_EQ(ScoreFSPowerslide, Vyk::Score::kFSPowerslideAnimName);
+    EXPECT_EQ(ScoreBSPowerslide, Vyk::Score::kBSPowerslideAnimName);
+    EXPECT_EQ(ScoreNosemanual, Vyk::Score::kNoseManualAnimName);
+    EXPECT_EQ(ScoreTailmanual, Vyk::Score::kTailManualAnimName);
+    EXPECT_EQ(ScoreLand, Util::FastString<36>("land"));
+    EXPECT_EQ(ANIM_NAME_IDLE, ScoreRidingidle);
+    EXPECT_EQ(ANIM_NAME_WIPEOUT, ScoreWipeout);
+    EXPECT_EQ(ANIM_NAME_SWITCHING, ScoreSwitching);
+    EXPECT_NE(ANIM_NAME_UP, ANIM_NAME_DOWN);
+    EXPECT_NE(ANIM_NAME_LEFT, ANIM_NAME_RIGHT);
+    EXPECT_NE(ANIM_NAME_LAND, AnimOutTrickData::kInvalidTrick);
 }
 
 }  // namespace
