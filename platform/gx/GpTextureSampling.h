@@ -48,10 +48,17 @@ namespace platform::gx::raster {
     return uint32_t(_mm_cvtsi128_si32(bytes));
 }
 
+// The filter weight in 256ths of a coordinate past its floor. Past the floor's saturation (or for
+// NaN) the difference means nothing and would not fit an int: such coordinates take weight 0 or 256.
+[[gnu::always_inline]] inline int Weight256(float u, int floor) {
+    const float f = (u - float(floor)) * 256.0f;
+    return f > 0.0f ? (f < 256.0f ? int(f) : 256) : 0;
+}
+
 [[gnu::always_inline]] inline uint32_t SampleBilinear(const LevelView& l, float s, float t) {
     float u = s * float(l.w) - 0.5f, v = t * float(l.h) - 0.5f;
     int x = FloorToInt(u), y = FloorToInt(v);
-    int wu = int((u - float(x)) * 256.0f), wv = int((v - float(y)) * 256.0f);
+    int wu = Weight256(u, x), wv = Weight256(v, y);
     int x0 = WrapCoord(x, l.w, l.wrapS), x1 = WrapCoord(x + 1, l.w, l.wrapS);
     const uint32_t* row0 = l.texels + size_t(WrapCoord(y, l.h, l.wrapT)) * l.w;
     const uint32_t* row1 = l.texels + size_t(WrapCoord(y + 1, l.h, l.wrapT)) * l.w;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/gx/GpTextureSampling.h"
 #include "platform/gx/tests/RasterFixture.h"
 #include "platform/gx/tests/WarningScreenFrame.h"
 #include "platform/os/Host.h"
@@ -1072,3 +1073,21 @@ TEST_F(RasterTest, FogFunctionsInPerspectiveAndOrthographicViews) {
 }
 
 }  // namespace
+
+// Texture coordinates far outside any texture (or NaN) still sample a texel of it: the filter
+// weights stay within 0..256 instead of overflowing.
+TEST(TextureSampling, CoordinatesBeyondAnyTextureGiveAnEdgeTexel) {
+    using platform::gx::raster::LevelView;
+    using platform::gx::raster::SampleBilinear;
+    const uint32_t texels[4] = {0x11111111u, 0x22222222u, 0x33333333u, 0x44444444u};  // 2 x 2
+    const LevelView level{texels, 2, 2, GX_CLAMP, GX_CLAMP};
+    const float nan = std::nanf(""), inf = INFINITY;
+    struct Case {
+        float s, t;
+        uint32_t texel;
+    } cases[] = {
+        {1e30f, 0.25f, texels[1]}, {-1e30f, 0.25f, texels[0]}, {nan, 0.25f, texels[0]},
+        {inf, 1e30f, texels[3]},   {0.25f, -inf, texels[0]},   {0.25f, 1e30f, texels[2]},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SampleBilinear(level, c.s, c.t), c.texel) << c.s << ", " << c.t;
+}
