@@ -12,6 +12,7 @@
 #include "platform/gx/GXHost.h"
 #include "platform/gx/GpRaster.h"
 #include "platform/gx/GpRecorder.h"
+#include "platform/gx/Texels.h"
 #include "platform/sc/SCHost.h"
 #include "platform/vi/VI.h"
 #include "platform/vi/VIHost.h"
@@ -22,6 +23,15 @@
 #include "vykrender/RenderUtil.h"
 
 namespace vykrender_test {
+
+// A texture's texels decoded to RGBA8, row by row.
+inline std::vector<uint32_t> Pixels(const renderengine::Texture* t) {
+    const uint32_t w = t->m_width, h = t->m_height, format = uint32_t(t->m_format) & 0xFF;
+    std::vector<uint32_t> out(size_t(w) * h);
+    EXPECT_TRUE(platform::gx::DecodeTexture(format, {t->GetPixelData(), platform::gx::TextureSize(format, w, h)}, w, h,
+                                            {}, 0, out));
+    return out;
+}
 
 using namespace Vyk::Render;
 

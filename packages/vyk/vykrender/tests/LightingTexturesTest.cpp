@@ -27,16 +27,10 @@
 
 namespace {
 
+using vykrender_test::Pixels;
+
 using namespace Vyk::Render;
 using namespace Vyk::Render::Deferred;
-
-std::vector<uint32_t> Pixels(const renderengine::Texture* t) {
-    const uint32_t w = t->m_width, h = t->m_height, format = uint32_t(t->m_format) & 0xFF;
-    std::vector<uint32_t> out(size_t(w) * h);
-    EXPECT_TRUE(platform::gx::DecodeTexture(format, {t->GetPixelData(), platform::gx::TextureSize(format, w, h)}, w, h,
-                                            {}, 0, out));
-    return out;
-}
 
 class LightingTextures : public vykrender_test::GoldenGraphicsTest {
 protected:

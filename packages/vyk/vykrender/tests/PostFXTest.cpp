@@ -21,6 +21,8 @@
 
 namespace {
 
+using vykrender_test::Pixels;
+
 using namespace Vyk::Render;
 using namespace Vyk::Render::Deferred;
 using platform::gx::kEfbHeight;
@@ -32,14 +34,6 @@ constexpr uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255) {
 uint32_t R(uint32_t p) { return p >> 24; }
 uint32_t G(uint32_t p) { return (p >> 16) & 255; }
 uint32_t B(uint32_t p) { return (p >> 8) & 255; }
-
-std::vector<uint32_t> Pixels(const renderengine::Texture* t) {
-    const uint32_t w = t->m_width, h = t->m_height, format = uint32_t(t->m_format) & 0xFF;
-    std::vector<uint32_t> out(size_t(w) * h);
-    EXPECT_TRUE(platform::gx::DecodeTexture(format, {t->GetPixelData(), platform::gx::TextureSize(format, w, h)}, w, h,
-                                            {}, 0, out));
-    return out;
-}
 
 // One pass of the seven-tap blur over a uniform grey v: each stage's product truncated, as the
 // processor's 8-bit multiply does.
