@@ -94,7 +94,9 @@ protected:
         EXPECT_TRUE(platform::vi::SetFrameDumpFolder(folder.string()));
         const uint32_t before = platform::vi::DumpedFrameCount();
         GfxMan->EndFrame();
-        for (int i = 0; i < 10 && platform::vi::DumpedFrameCount() < before + 2; ++i) VIWaitForRetrace();
+        // The rasteriser may still be drawing when the retraces come (slow under sanitizers or
+        // load): wait for the frame itself, bounded so a frame that never comes still fails.
+        for (int i = 0; i < 600 && platform::vi::DumpedFrameCount() < before + 2; ++i) VIWaitForRetrace();
         const uint32_t frames = platform::vi::DumpedFrameCount();
         platform::vi::SetFrameDumpFolder("");
         corvalo::tools::tpl::Image shown;
