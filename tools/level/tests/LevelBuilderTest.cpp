@@ -102,34 +102,35 @@ TEST_F(LevelBuild, TheFixtureLevelLoadsWithEveryObjectInPlace) {
     // The texture table lists each texture under its key, as real textures.
     auto* texToc = static_cast<didarez::tTableOfContents*>(textures.arena()->IdToObject(files.textureToc));
     ASSERT_NE(texToc, nullptr);
-    ASSERT_EQ(uint32_t(texToc->m_uiItemsCount), 5u);
+    ASSERT_EQ(uint32_t(texToc->m_uiItemsCount), 7u);
     std::vector<uint64_t> keys;
-    for (uint32_t i = 0; i < 5; ++i) {
+    for (uint32_t i = 0; i < 7; ++i) {
         const auto& e = texToc->m_pArray.get()[i];
         keys.push_back(e.m_uiGuid);
         EXPECT_EQ(uint32_t(e.m_Type), renderengine::Texture::kTypeId);
         EXPECT_NE(e.m_pObject.get(), nullptr);
     }
-    for (const char* name : {"brick", "yard_lightmap", "fence", "glass", "detail"})
+    for (const char* name : {"brick", "yard_lightmap", "fence", "glass", "detail", "white", "sky"})
         EXPECT_NE(std::find(keys.begin(), keys.end(), corvalo::tools::render::TextureKey(name)), keys.end()) << name;
 
-    // The model arena: materials, five models and the instance list, each under its key.
+    // The model arena: materials, nine models and the instance list, each under its key.
     auto* toc = static_cast<didarez::tTableOfContents*>(models.arena()->IdToObject(files.modelToc));
     ASSERT_NE(toc, nullptr);
-    ASSERT_EQ(uint32_t(toc->m_uiItemsCount), 7u);
+    ASSERT_EQ(uint32_t(toc->m_uiItemsCount), 11u);
     const auto* entries = toc->m_pArray.get();
     EXPECT_EQ(uint64_t(entries[0].m_uiGuid), LevelObjectKey("yard", "materials", "Materials"));
     EXPECT_STREQ(entries[1].m_Name.Get(), "yard.ground");
-    EXPECT_EQ(uint64_t(entries[6].m_uiGuid), LevelObjectKey("yard", "instances", "Instances"));
+    EXPECT_EQ(uint64_t(entries[10].m_uiGuid), LevelObjectKey("yard", "instances", "Instances"));
     auto* materials = static_cast<didarez::tRMaterialData*>(entries[0].m_pObject.get());
-    auto* instances = static_cast<didarez::tInstanceData*>(entries[6].m_pObject.get());
-    ASSERT_EQ(uint32_t(entries[6].m_Type), didarez::ZTOBJECTTYPE_INSTANCEDATA);
+    auto* instances = static_cast<didarez::tInstanceData*>(entries[10].m_pObject.get());
+    ASSERT_EQ(uint32_t(entries[10].m_Type), didarez::ZTOBJECTTYPE_INSTANCEDATA);
 
     // Materials: the name in the technique channel, the description's channels from the third.
-    ASSERT_EQ(uint32_t(materials->m_uiNumMaterials), 5u);
-    const char* names[5] = {"dilm_ground", "dslm_box", "diat_fence", "dbld_glass", "ddsl_wall"};
-    const uint32_t channelCounts[5] = {4, 5, 3, 3, 5};
-    for (uint32_t i = 0; i < 5; ++i) {
+    ASSERT_EQ(uint32_t(materials->m_uiNumMaterials), 9u);
+    const char* names[9] = {"dilm_ground", "dslm_box", "diat_fence", "dbld_glass", "ddsl_wall",
+                            "delm_chrome", "jumb_screen", "sbox_sky", "diff_sign"};
+    const uint32_t channelCounts[9] = {4, 6, 3, 3, 5, 5, 2, 3, 3};
+    for (uint32_t i = 0; i < 9; ++i) {
         const didarez::tRMaterial& m = materials->m_pMaterials.get()[i];
         EXPECT_STREQ(m.Name(), names[i]);
         EXPECT_EQ(uint32_t(m.m_uiNumChannels), channelCounts[i]) << names[i];
@@ -146,7 +147,7 @@ TEST_F(LevelBuild, TheFixtureLevelLoadsWithEveryObjectInPlace) {
     EXPECT_EQ(F(specular.m_ShaderConstants.w), 32.0f);
 
     // Instances: transform, box from the model's box, the model they name.
-    ASSERT_EQ(uint32_t(instances->m_uiNumInstances), 7u);
+    ASSERT_EQ(uint32_t(instances->m_uiNumInstances), 11u);
     const didarez::tInstance& fence = instances->m_Instances.get()[2];
     EXPECT_STREQ(fence.m_Name.Get(), "fence");
     EXPECT_EQ(uint64_t(fence.m_uiGuid), 0x9003u);

@@ -35,6 +35,22 @@ inline std::vector<uint32_t> Pixels(const renderengine::Texture* t) {
 
 using namespace Vyk::Render;
 
+// GX is initialised once a process, so TEV state a test's layers leave (konstant selections,
+// swap tables and swap choices, indirect stages) would reach the next test in the binary: put it
+// back to the resting state GXInit leaves.
+inline void RestoreTevState() {
+    for (int stage = 0; stage < GX_MAX_TEVSTAGE; ++stage) {
+        const GXTevStageID s = GXTevStageID(stage);
+        GXSetTevKColorSel(s, GXTevKColorSel(0));
+        GXSetTevKAlphaSel(s, GXTevKAlphaSel(0));
+        GXSetTevSwapMode(s, GX_TEV_SWAP0, GX_TEV_SWAP0);
+        GXSetTevDirect(s);
+    }
+    for (int t = 0; t < 4; ++t) GXSetTevSwapModeTable(GXTevSwapSel(t), GX_CH_RED, GX_CH_GREEN, GX_CH_BLUE, GX_CH_ALPHA);
+    GXSetNumIndStages(0);
+    GXDrawDone();
+}
+
 inline void Configure(bool progressive, bool eu60, bool wide) {
     platform::sc::Settings s;
     s.progressive = progressive ? 1 : 0;
@@ -58,6 +74,7 @@ protected:
         Log();
     }
     void TearDown() override {
+        RestoreTevState();
         if (GfxMan) GfxMan->Purge();
         Vyk::RenderUtil::DeInitRenderUtil();
         platform::gx::SetBackend(nullptr);
@@ -87,8 +104,10 @@ protected:
 class GoldenGraphicsTest : public GraphicsTest {
 protected:
     platform::gx::IGpBackend* Backend() override { return &raster; }
-    // Shows the frame and returns the picture VI dumped of it.
+    // Shows the frame and returns the picture VI dumped of it. The processor finishes the frame
+    // first: a slow frame on the rasteriser would otherwise miss the retraces waited for.
     corvalo::tools::tpl::Image Shown(const char* folderName) {
+        GXDrawDone();
         const std::filesystem::path folder = corvalo::test::DiscPath() / folderName;
         std::filesystem::create_directories(folder);
         EXPECT_TRUE(platform::vi::SetFrameDumpFolder(folder.string()));

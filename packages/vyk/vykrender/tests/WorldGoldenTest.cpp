@@ -1,0 +1,80 @@
+// The fixture level drawn by DeferredMan::Render from the game camera (slot 5) on the rasteriser,
+// shown through EndFrame and the PNG frame dump.
+
+#include <gtest/gtest.h>
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/gx/GXHost.h"
+#include "tests/support/Golden.h"
+#include "vykrender/render/deferred/DeferredMan.h"
+#include "vykrender/tests/GraphicsFixture.h"
+#include "vykrender/tests/LevelScene.h"
+
+namespace {
+
+using namespace Vyk::Render;
+using namespace Vyk::Render::Deferred;
+using platform::gx::kEfbWidth;
+
+// Eight vertical colour bars, white to black, across the grab's 320 x 240.
+constexpr uint32_t kBars[8] = {0xFFFFFFFFu, 0xFFFF00FFu, 0x00FFFFFFu, 0x00FF00FFu,
+                               0xFF00FFFFu, 0xFF0000FFu, 0x0000FFFFu, 0x000000FFu};
+
+class WorldGolden : public vykrender_test::GoldenGraphicsTest {
+protected:
+    void SetUp() override {
+        GoldenGraphicsTest::SetUp();
+        DeferredMan::InitScreenGrabs();
+        ASSERT_TRUE(LayerMemory::InitBuffer(kLayerBufferBytes));
+        renderer.Init();
+        scene.Load();
+    }
+    void TearDown() override {
+        renderer.UnInit();
+        LayerMemory::UninitBuffer();
+        DeferredMan::UnInitScreenGrabs();
+        GoldenGraphicsTest::TearDown();
+    }
+    // What the jumbo screen shows: colour bars written into the frame and copied into the half grab.
+    static void BarsIntoTheHalfGrab() {
+        GXDrawDone();
+        std::span<uint32_t> color = platform::gx::EfbColor();
+        for (uint32_t y = 0; y < 240; ++y)
+            for (uint32_t x = 0; x < 320; ++x) color[size_t(y) * kEfbWidth + x] = kBars[x / 40];
+        ASSERT_TRUE(DeferredMan::s_ColorScreenGrabHalf.Update(0, 0, false, false, renderengine::PIXELFORMAT_NA));
+        GXDrawDone();
+    }
+
+    DeferredMan renderer;
+    vykrender_test::LevelScene scene;
+};
+
+// Looked at: the brick ground runs from deep blue on the left to orange on the right (the light
+// map's columns through the ramp); the small specular box left of the panes is washed pale by
+// its highlight; the larger box further left shows the sphere map's faces (blue, magenta,
+// yellow); the fence on the right is cut to its bars; the two glass panes in the middle are
+// bluer where they overlap; the far wall carries the detail checker with the white sign in
+// front; the jumbo screen top right shows the eight colour bars; the sky fills the rest.
+TEST_F(WorldGolden, TheFixtureLevelFromTheGameCamera) {
+    if (HasFatalFailure()) return;
+    scene.Light(renderer);
+    BarsIntoTheHalfGrab();
+    float vp[16];
+    vykrender_test::LevelScene::Camera(vp);
+    GfxMan->SetClearColor(0, 0, 0, 1);
+    GfxMan->BeginFrame(true);
+    renderer.PurgePackets();
+    const std::vector<std::string> seen = scene.Fill(renderer, vp);
+    EXPECT_EQ(seen.size(), 10u) << "all but the box behind the camera";
+    ASSERT_EQ(renderer.m_WorldOpaqueLayer.m_iPacketCursor, 2u);
+    EXPECT_EQ(renderer.m_WorldOpaqueLayer.m_packets[0]->m_pDiffuseTexture,
+              DeferredMan::s_ColorScreenGrabHalf.GetTexture());
+    renderer.Sort();
+    renderer.Render(true);
+    corvalo::test::ExpectGolden(CORVALO_DEFERRED_GOLDEN_DIR, "world", Shown("world_frames"), 6);
+}
+
+}  // namespace
