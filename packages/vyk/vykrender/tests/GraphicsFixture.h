@@ -13,6 +13,7 @@
 #include "platform/gx/GpRaster.h"
 #include "platform/gx/GpRecorder.h"
 #include "platform/gx/Texels.h"
+#include "platform/os/OSCache.h"
 #include "platform/sc/SCHost.h"
 #include "platform/vi/VI.h"
 #include "platform/vi/VIHost.h"
@@ -31,6 +32,15 @@ inline std::vector<uint32_t> Pixels(const renderengine::Texture* t) {
     EXPECT_TRUE(platform::gx::DecodeTexture(format, {t->GetPixelData(), platform::gx::TextureSize(format, w, h)}, w, h,
                                             {}, 0, out));
     return out;
+}
+
+// Writes a C8 texture's indices, `f(x, y)` for each texel, in the processor's 8 x 4 tiles.
+template <class F> void PaintIndices(renderengine::Texture* t, F f) {
+    const uint32_t w = t->m_width, h = t->m_height, tilesAcross = (w + 7) / 8;
+    uint8_t* out = t->GetPixelData();
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) out[((y / 4) * tilesAcross + x / 8) * 32 + (y % 4) * 8 + x % 8] = f(x, y);
+    DCFlushRange(out, platform::gx::TextureSize(uint32_t(t->m_format) & 0xFF, w, h));
 }
 
 using namespace Vyk::Render;

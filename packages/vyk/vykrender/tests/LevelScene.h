@@ -15,12 +15,14 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "assman/AssetRegistry.h"
 #include "assets/VykAssetManager.h"
 #include "didarez/WorldRender.h"
+#include "platform/gx/GXHost.h"
 #include "platform/gx/Texels.h"
 #include "platform/os/OSCache.h"
 #include "renderengine_base/ArenaCallbacks.h"
@@ -184,6 +186,20 @@ public:
                 for (int k = 0; k < 4; ++k) sum += cam.mV[i][k] * cam.mTP[k][j];
                 vp[4 * i + j] = sum;
             }
+    }
+
+    // What the jumbo screen shows: eight vertical colour bars, white to black, written into the
+    // frame's top-left 320 x 240 and copied into the half-size grab.
+    static void BarsIntoTheHalfGrab() {
+        static constexpr uint32_t kBars[8] = {0xFFFFFFFFu, 0xFFFF00FFu, 0x00FFFFFFu, 0x00FF00FFu,
+                                              0xFF00FFFFu, 0xFF0000FFu, 0x0000FFFFu, 0x000000FFu};
+        GXDrawDone();
+        std::span<uint32_t> color = platform::gx::EfbColor();
+        for (uint32_t y = 0; y < 240; ++y)
+            for (uint32_t x = 0; x < 320; ++x) color[size_t(y) * platform::gx::kEfbWidth + x] = kBars[x / 40];
+        ASSERT_TRUE(Vyk::Render::Deferred::DeferredMan::s_ColorScreenGrabHalf.Update(0, 0, false, false,
+                                                                                     renderengine::PIXELFORMAT_NA));
+        GXDrawDone();
     }
 
     // The pictures' lighting: a light-map ramp from blue to orange, the sun up and to the right,

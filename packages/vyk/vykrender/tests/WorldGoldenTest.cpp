@@ -3,11 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <span>
 #include <string>
 #include <vector>
 
-#include "platform/gx/GXHost.h"
 #include "tests/support/Golden.h"
 #include "vykrender/render/deferred/DeferredMan.h"
 #include "vykrender/tests/GraphicsFixture.h"
@@ -17,11 +15,6 @@ namespace {
 
 using namespace Vyk::Render;
 using namespace Vyk::Render::Deferred;
-using platform::gx::kEfbWidth;
-
-// Eight vertical colour bars, white to black, across the grab's 320 x 240.
-constexpr uint32_t kBars[8] = {0xFFFFFFFFu, 0xFFFF00FFu, 0x00FFFFFFu, 0x00FF00FFu,
-                               0xFF00FFFFu, 0xFF0000FFu, 0x0000FFFFu, 0x000000FFu};
 
 class WorldGolden : public vykrender_test::GoldenGraphicsTest {
 protected:
@@ -38,16 +31,6 @@ protected:
         DeferredMan::UnInitScreenGrabs();
         GoldenGraphicsTest::TearDown();
     }
-    // What the jumbo screen shows: colour bars written into the frame and copied into the half grab.
-    static void BarsIntoTheHalfGrab() {
-        GXDrawDone();
-        std::span<uint32_t> color = platform::gx::EfbColor();
-        for (uint32_t y = 0; y < 240; ++y)
-            for (uint32_t x = 0; x < 320; ++x) color[size_t(y) * kEfbWidth + x] = kBars[x / 40];
-        ASSERT_TRUE(DeferredMan::s_ColorScreenGrabHalf.Update(0, 0, false, false, renderengine::PIXELFORMAT_NA));
-        GXDrawDone();
-    }
-
     DeferredMan renderer;
     vykrender_test::LevelScene scene;
 };
@@ -61,7 +44,8 @@ protected:
 TEST_F(WorldGolden, TheFixtureLevelFromTheGameCamera) {
     if (HasFatalFailure()) return;
     scene.Light(renderer);
-    BarsIntoTheHalfGrab();
+    vykrender_test::LevelScene::BarsIntoTheHalfGrab();
+    if (HasFatalFailure()) return;
     float vp[16];
     vykrender_test::LevelScene::Camera(vp);
     GfxMan->SetClearColor(0, 0, 0, 1);
