@@ -113,10 +113,11 @@ TEST_F(LevelBuild, TheFixtureLevelLoadsWithEveryObjectInPlace) {
     for (const char* name : {"brick", "yard_lightmap", "fence", "glass", "detail", "white", "sky"})
         EXPECT_NE(std::find(keys.begin(), keys.end(), corvalo::tools::render::TextureKey(name)), keys.end()) << name;
 
-    // The model arena: materials, nine models and the instance list, each under its key.
+    // The model arena: materials, nine models, the instance list and the dynamic objects with
+    // their own instance list, each under its key.
     auto* toc = static_cast<didarez::tTableOfContents*>(models.arena()->IdToObject(files.modelToc));
     ASSERT_NE(toc, nullptr);
-    ASSERT_EQ(uint32_t(toc->m_uiItemsCount), 11u);
+    ASSERT_EQ(uint32_t(toc->m_uiItemsCount), 13u);
     const auto* entries = toc->m_pArray.get();
     EXPECT_EQ(uint64_t(entries[0].m_uiGuid), LevelObjectKey("yard", "materials", "Materials"));
     EXPECT_STREQ(entries[1].m_Name.Get(), "yard.ground");
@@ -161,6 +162,39 @@ TEST_F(LevelBuild, TheFixtureLevelLoadsWithEveryObjectInPlace) {
     EXPECT_EQ(F(fence.m_BBox.m_Max.y), 1.0f);
     EXPECT_EQ(F(fence.m_BBox.m_Max.z), -12.0f);
     EXPECT_EQ(fence.m_pRModel.get(), entries[3].m_pObject.get());
+
+    // The dynamic object names its own instance by guid; both are placed where the description
+    // says, with the specular box's model, and the instance's list is of the dynamic-object kind.
+    EXPECT_EQ(uint64_t(entries[11].m_uiGuid), LevelObjectKey("yard", "dmoinstances", "Instances"));
+    EXPECT_EQ(uint64_t(entries[12].m_uiGuid), LevelObjectKey("yard", "dmos", "DMOs"));
+    ASSERT_EQ(uint32_t(entries[11].m_Type), didarez::ZTOBJECTTYPE_INSTANCEDATA);
+    ASSERT_EQ(uint32_t(entries[12].m_Type), didarez::ZTOBJECTTYPE_DMODATA);
+    auto* dmoInstances = static_cast<didarez::tInstanceData*>(entries[11].m_pObject.get());
+    auto* dmos = static_cast<didarez::tDMOData*>(entries[12].m_pObject.get());
+    EXPECT_EQ(uint32_t(dmoInstances->m_TypeID), uint32_t(didarez::kAssetType_Instance_DMO));
+    EXPECT_EQ(uint32_t(dmos->m_TypeID), uint32_t(didarez::kAssetType_Instance_DMO));
+    ASSERT_EQ(uint32_t(dmoInstances->m_uiNumInstances), 1u);
+    ASSERT_EQ(uint32_t(dmos->m_uiNumDMOs), 1u);
+    const didarez::tDMO& crate = dmos->m_DMOs.get()[0];
+    const didarez::tInstance& crateInstance = dmoInstances->m_Instances.get()[0];
+    EXPECT_STREQ(crate.m_Name.Get(), "crate");
+    EXPECT_EQ(uint64_t(crate.m_uiGuid), 0x9101u);
+    EXPECT_EQ(uint64_t(crate.m_uiGuidLocal), 0x9101u);
+    EXPECT_EQ(uint64_t(crate.m_uiGuidInstance), 0x9102u);
+    EXPECT_EQ(uint64_t(crateInstance.m_uiGuid), 0x9102u);
+    EXPECT_EQ(crateInstance.m_pRModel.get(), entries[2].m_pObject.get()) << "the specular box's model";
+    EXPECT_STREQ(crateInstance.m_Category.Get(), "dmo");
+    for (const didarez::tAffine* t : {&crate.m_TransformMatrix, &crateInstance.m_TransformMatrix}) {
+        EXPECT_EQ(F(t->xAxis.x), 1.0f);
+        EXPECT_EQ(F(t->wAxis.x), 2.0f);
+        EXPECT_EQ(F(t->wAxis.y), -0.5f);
+        EXPECT_EQ(F(t->wAxis.z), -7.0f);
+    }
+    for (const didarez::tAABB* b : {&crate.m_BBox, &crateInstance.m_BBox}) {
+        EXPECT_EQ(F(b->m_Min.x), 1.5f);
+        EXPECT_EQ(F(b->m_Max.y), 0.0f);
+        EXPECT_EQ(F(b->m_Min.z), -7.5f);
+    }
 
     // The fence model: its box and one mesh of two triangles with the fence material.
     const didarez::tRModelData* model = fence.m_pRModel.get();
@@ -212,6 +246,13 @@ TEST_F(LevelBuild, BadDescriptionsAreRefused) {
         {files + R"(<instance name="i" model="none"/>)", "instance i names no model given"},
         {files + R"(<material name="x"/><model name="m"><part mesh="pane" material="x"/></model><instance name="i" model="m" at="1 2"/>)",
          "instance i: bad position"},
+        {files + R"(<dmo name="d" model="none"/>)", "dmo d names no model given"},
+        {files + R"(<material name="x"/><model name="m"><part mesh="pane" material="x"/></model><dmo name="d" model="m" scale="2"/>)",
+         "dmo d: bad scale"},
+        {files + R"(<material name="x"/><model name="m"><part mesh="pane" material="x"/></model><dmo name="d" model="m" instance="z"/>)",
+         "dmo d: bad instance guid"},
+        {files + R"(<material name="x"/><model name="m"><part mesh="pane" material="x"/></model><dmo name="d" model="m" guid="5" instance="5"/>)",
+         "dmo d: the object and its instance need different guids"},
         {R"(<light name="sun"/>)", "unknown element <light>"},
     };
     for (const auto& c : cases) {

@@ -76,13 +76,22 @@ public:
         }
         toc = static_cast<didarez::tTableOfContents*>(models.arena()->IdToObject(files.modelToc));
         ASSERT_NE(toc, nullptr);
-        materials = static_cast<didarez::tRMaterialData*>(toc->m_pArray.get()[0].m_pObject.get());
-        instances =
-            static_cast<didarez::tInstanceData*>(toc->m_pArray.get()[toc->m_uiItemsCount - 1].m_pObject.get());
+        materials = static_cast<didarez::tRMaterialData*>(Listed(LevelKey("materials", "Materials")));
+        instances = static_cast<didarez::tInstanceData*>(Listed(LevelKey("instances", "Instances")));
         ASSERT_NE(materials, nullptr);
         ASSERT_NE(instances, nullptr);
         manager.Init(&registry, "missingtexture.Texture");
         manager.AddMaterial(materials);
+    }
+
+    static uint64_t LevelKey(const char* object, const char* kind) {
+        return corvalo::tools::level::LevelObjectKey("yard", object, kind);
+    }
+    // The model arena's object listed under `key`, or null.
+    void* Listed(uint64_t key) const {
+        for (uint32_t i = 0; i < toc->m_uiItemsCount; ++i)
+            if (uint64_t(toc->m_pArray.get()[i].m_uiGuid) == key) return toc->m_pArray.get()[i].m_pObject.get();
+        return nullptr;
     }
 
     // The texture a material's channel named `input` is bound to (channels from the third on).
