@@ -218,9 +218,9 @@ public:
         using namespace Vyk::Render;
         const uint32_t faces[7] = {0xFF0000FFu, 0x00FFFFFFu, 0x00FF00FFu, 0xFF00FFFFu, 0x0000FFFFu, 0xFFFF00FFu,
                                    0xFFFFFFFFu};
-        for (int i = 0; i < 7; ++i) cube[i] = Solid(16, faces[i]);
-        Deferred::tDMOParams dmo{};
-        Deferred::tWaterParams water{};
+        for (int i = 0; i < 7; ++i) cube[i] = Made(16, 16, [&](uint32_t, uint32_t) { return faces[i]; });
+        const Deferred::tDMOParams dmo{};
+        const Deferred::tWaterParams water{};
         const Vyk::RenderUtil::Plane plane{0.0f, 1.0f, 0.0f, 1.0f};
         const float projection[3][4] = {};
         renderer.UpdateAttributes({0.05f, 0.1f, 0.5f, 1}, {0.2f, 0.35f, 0.8f, 1}, {0.95f, 0.55f, 0.2f, 1}, 0.6f,
@@ -239,18 +239,81 @@ public:
     std::map<uint64_t, renderengine::Texture*> byKey;
     std::map<std::string, int32_t> keys;  // sorting keys by instance name
 
-private:
-    renderengine::Texture* Solid(uint32_t size, uint32_t rgba) {
+    // An RGBA8 texture of `f(x, y)` (RGBA), freed with the scene.
+    template <class F> renderengine::Texture* Made(uint32_t w, uint32_t h, F f) {
         renderengine::Texture* t = nullptr;
         zt::Resource r;
-        EXPECT_TRUE(Vyk::RenderUtil::CreateTexture(&t, &r, size, size, renderengine::PIXELFORMAT_RGBA8, false));
-        blocks.push_back(r);
+        EXPECT_TRUE(Vyk::RenderUtil::CreateTexture(&t, &r, w, h, renderengine::PIXELFORMAT_RGBA8, false));
         if (!t) return nullptr;
-        const std::vector<uint32_t> px(size_t(size) * size, rgba);
-        const uint32_t bytes = platform::gx::TextureSize(uint32_t(t->m_format) & 0xFF, size, size);
-        EXPECT_TRUE(platform::gx::EncodeTexture(uint32_t(t->m_format) & 0xFF, px, size, size, {t->GetPixelData(), bytes}));
+        blocks.push_back(r);
+        std::vector<uint32_t> px(size_t(w) * h);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) px[size_t(y) * w + x] = f(x, y);
+        const uint32_t bytes = platform::gx::TextureSize(uint32_t(t->m_format) & 0xFF, w, h);
+        EXPECT_TRUE(platform::gx::EncodeTexture(uint32_t(t->m_format) & 0xFF, px, w, h, {t->GetPixelData(), bytes}));
         DCFlushRange(t->GetPixelData(), bytes);
         return t;
+    }
+
+    // A dynamic-object packet for each mesh of each dynamic object, drawn from its own instance's
+    // model through the object's transform; `selected` names the one in the selection tint. Each
+    // samples `shadow` through the planar projection of `light` over the region
+    // `regionMin`-`regionMax` at `height`. Returns the packets made.
+    uint32_t FillDMOs(Vyk::Render::Deferred::DeferredMan& renderer, const char* selected, renderengine::Texture* shadow,
+                      const float light[3], const Vyk::Render::Deferred::tFloat2& regionMin,
+                      const Vyk::Render::Deferred::tFloat2& regionMax, float height) {
+        using namespace Vyk::Render::Deferred;
+        auto* dmos = static_cast<didarez::tDMOData*>(Listed(LevelKey("dmos", "DMOs")));
+        auto* list = static_cast<didarez::tInstanceData*>(Listed(LevelKey("dmoinstances", "Instances")));
+        EXPECT_NE(dmos, nullptr);
+        EXPECT_NE(list, nullptr);
+        if (!dmos || !list) return 0;
+        uint32_t made = 0;
+        for (uint32_t i = 0; i < dmos->m_uiNumDMOs; ++i) {
+            const didarez::tDMO& object = dmos->m_DMOs.get()[i];
+            const didarez::tInstance* instance = nullptr;
+            for (uint32_t k = 0; k < list->m_uiNumInstances; ++k)
+                if (uint64_t(list->m_Instances.get()[k].m_uiGuid) == uint64_t(object.m_uiGuidInstance))
+                    instance = &list->m_Instances.get()[k];
+            EXPECT_NE(instance, nullptr) << object.m_Name.Get();
+            if (!instance || !instance->m_pRModel.get()) continue;
+            const didarez::tRModelData* model = instance->m_pRModel.get();
+            const didarez::tAffine& t = object.m_TransformMatrix;
+            for (uint32_t k = 0; k < model->m_iNumMeshes; ++k) {
+                const didarez::tRModelData::tMeshData& part = model->m_pMeshTable.get()[k];
+                const didarez::tRMaterial& material = *part.m_pMaterial.get();
+                DMOPacket* p = renderer.CreateDMOPacket();
+                EXPECT_NE(p, nullptr);
+                if (!p) return made;
+                std::memset(static_cast<void*>(p), 0, sizeof *p);
+                Common(*p, *part.m_pMesh.get(), static_cast<renderengine::VertexBuffer*>(part.m_pMesh.get()->m_pVertexBuffer.get()));
+                p->m_pDiffuseTexture = Input(material, "diffuse") ? Input(material, "diffuse") : Vyk::RenderUtil::s_pTexture;
+                p->m_pLightTexture = Input(material, "specmask") ? Input(material, "specmask") : Vyk::RenderUtil::s_pTexture;
+                p->m_SpecPower = Constant(material, "specular", 32);
+                const float rows[4][4] = {{t.xAxis.x, t.xAxis.y, t.xAxis.z, 0},
+                                          {t.yAxis.x, t.yAxis.y, t.yAxis.z, 0},
+                                          {t.zAxis.x, t.zAxis.y, t.zAxis.z, 0},
+                                          {t.wAxis.x, t.wAxis.y, t.wAxis.z, 1}};
+                std::memcpy(p->m_transform, rows, sizeof rows);
+                p->mIsSelected = selected && !std::strcmp(object.m_Name.Get(), selected);
+                p->m_pShadowTexture = shadow;
+                p->SetShadowTransform(light, regionMin, regionMax, height);
+                p->mSunSpecColor = {1.0f, 0.95f, 0.8f, 1.0f};
+                p->mfSunSpecularAmount = 0.5f;
+                ++made;
+            }
+        }
+        return made;
+    }
+
+private:
+    static void Common(Vyk::Render::Deferred::CommonPacketComponent& common, const didarez::tRMeshData& mesh,
+                       renderengine::VertexBuffer* vb) {
+        common.m_pVB = vb;
+        common.m_pIB = nullptr;
+        common.m_pVertexDescriptor = static_cast<renderengine::VertexDescriptor*>(mesh.m_pVertexDescriptor.get());
+        common.m_bIsIndexed = false;
+        common.m_DrawParams.m_pDrawParameters = reinterpret_cast<renderengine::DrawParameters*>(mesh.m_DrawParams.get());
     }
 
     // The packet draws a world-space copy of the mesh: positions moved by the instance's affine
@@ -286,11 +349,7 @@ private:
             for (uint32_t j = 6; j < floats; ++j) d[j] = float(s[j]);
         }
         DCFlushRange(copy->Data(), p.bufferSize);
-        common.m_pVB = copy;
-        common.m_pIB = nullptr;
-        common.m_pVertexDescriptor = static_cast<renderengine::VertexDescriptor*>(mesh.m_pVertexDescriptor.get());
-        common.m_bIsIndexed = false;
-        common.m_DrawParams.m_pDrawParameters = reinterpret_cast<renderengine::DrawParameters*>(mesh.m_DrawParams.get());
+        Common(common, mesh, copy);
     }
 
     std::vector<assman::cAsset*> assets;

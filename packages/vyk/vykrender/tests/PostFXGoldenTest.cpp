@@ -66,7 +66,7 @@ protected:
         GfxMan->SetClearColor(0, 0, 0, 1);
         GfxMan->BeginFrame(true);
         renderer.PurgePackets();
-        EXPECT_EQ(scene.Fill(renderer, vp).size(), 10u);
+        EXPECT_EQ(scene.Fill(renderer, vp).size(), 11u);
         renderer.Sort();
         if (p) {
             PostFXPacket* packet = renderer.CreatePostFXPacket();

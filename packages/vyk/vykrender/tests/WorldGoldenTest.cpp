@@ -52,7 +52,7 @@ TEST_F(WorldGolden, TheFixtureLevelFromTheGameCamera) {
     GfxMan->BeginFrame(true);
     renderer.PurgePackets();
     const std::vector<std::string> seen = scene.Fill(renderer, vp);
-    EXPECT_EQ(seen.size(), 10u) << "all but the box behind the camera";
+    EXPECT_EQ(seen.size(), 11u) << "all but the box behind the camera";
     ASSERT_EQ(renderer.m_WorldOpaqueLayer.m_iPacketCursor, 2u);
     EXPECT_EQ(renderer.m_WorldOpaqueLayer.m_packets[0]->m_pDiffuseTexture,
               DeferredMan::s_ColorScreenGrabHalf.GetTexture());

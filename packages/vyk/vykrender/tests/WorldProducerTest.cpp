@@ -22,6 +22,7 @@
 #include "vykrender/TextureMan.h"
 #include "vykrender/render/deferred/DeferredMan.h"
 #include "vykrender/tests/GraphicsFixture.h"
+#include "vykrender/tests/LayerTestSupport.h"
 #include "vykrender/tests/LevelScene.h"
 
 namespace {
@@ -135,7 +136,7 @@ TEST_F(WorldProducer, TheBuiltLevelBindsItsTexturesAndFillsTheWorldLayers) {
     vykrender_test::LevelScene scene;
     scene.Load();
     if (HasFatalFailure()) return;
-    ASSERT_EQ(uint32_t(scene.materials->m_uiNumMaterials), 9u);
+    ASSERT_EQ(uint32_t(scene.materials->m_uiNumMaterials), 10u);
     const didarez::tRMaterial* m = scene.materials->m_pMaterials.get();
     // The ground lists its light map first: "diffuse" moves to channel 2, the light map to 3.
     EXPECT_STREQ(m[0].m_pChannels.get()[2].m_ShaderInput.Get(), "diffuse");
@@ -152,7 +153,7 @@ TEST_F(WorldProducer, TheBuiltLevelBindsItsTexturesAndFillsTheWorldLayers) {
     DeferredMan renderer;
     renderer.PurgePackets();
     EXPECT_EQ(scene.Fill(renderer, vp), (std::vector<std::string>{"ground", "specbox", "fence", "glass_near", "glass_far",
-                                                                 "wall", "chromebox", "screen", "sign", "sky"}))
+                                                                 "wall", "chromebox", "screen", "sign", "sky", "pond"}))
         << "the box behind the camera is culled";
     EXPECT_EQ(renderer.m_WorldOpaqueLightMappedLayer.m_iPacketCursor, 1u);
     EXPECT_EQ(renderer.m_WorldOpaqueSpecularLightMappedLayer.m_iPacketCursor, 1u);
@@ -161,6 +162,7 @@ TEST_F(WorldProducer, TheBuiltLevelBindsItsTexturesAndFillsTheWorldLayers) {
     EXPECT_EQ(renderer.m_WorldBlendedLayer.m_iPacketCursor, 2u);
     EXPECT_EQ(renderer.m_WorldOpaqueDetailSpecularLightMappedLayer.m_iPacketCursor, 1u);
     EXPECT_EQ(renderer.m_SkyLayer.m_iPacketCursor, 1u);
+    EXPECT_EQ(renderer.m_WaterLayer.m_iPacketCursor, 1u);
     EXPECT_EQ(renderer.m_WorldOpaqueLayer.m_iPacketCursor, 2u) << "the jumbo screen and the sign";
     EXPECT_EQ(renderer.m_WorldOpaqueLayer.m_packets[0]->m_pDiffuseTexture, Vyk::RenderUtil::s_pTexture)
         << "the screen keeps the renderer's default: the half-size copy, or without it the default texture";
@@ -183,6 +185,41 @@ TEST_F(WorldProducer, TheBuiltLevelBindsItsTexturesAndFillsTheWorldLayers) {
     scene.manager.RemMaterial(scene.materials);
     EXPECT_EQ(Input(m[0], "diffuse"), nullptr);
     scene.materials = nullptr;
+}
+
+// The level's dynamic objects: each draws its own instance's mesh through the object's transform,
+// the selected one in the selection tint (with its own alpha), the other in the idle tint.
+TEST_F(WorldProducer, TheBuiltDynamicObjectsDrawInTheirTintsThroughTheirTransforms) {
+    vykrender_test::LevelScene scene;
+    scene.Load();
+    if (HasFatalFailure()) return;
+    DeferredMan renderer;
+    renderer.PurgePackets();
+    renderer.m_DMOLayer.Init();
+    tDMOParams dmo{};
+    dmo.idleDMOColor = {1, 1, 1, 0.2f};
+    dmo.selectedDMOColor = {0.3f, 1.0f, 0.3f, 0.7f};
+    dmo.pColorRamp = Vyk::RenderUtil::s_pTexture;
+    DMOLayer::UpdateAttributes(dmo);
+    const float light[3] = {0.4f, -1.0f, 0.2f};
+    ASSERT_EQ(scene.FillDMOs(renderer, "crate", Vyk::RenderUtil::s_pTexture, light, {-4, -10}, {4, -2}, -1), 2u);
+    const DMOPacket* crate = renderer.m_DMOLayer.m_packets[0];
+    EXPECT_TRUE(crate->mIsSelected);
+    EXPECT_FALSE(renderer.m_DMOLayer.m_packets[1]->mIsSelected);
+    EXPECT_EQ(crate->m_pDiffuseTexture, scene.Texture("brick"));
+    EXPECT_EQ(crate->m_pLightTexture, scene.Texture("white"));
+    EXPECT_EQ(crate->m_transform[3][0], -1.8f);
+    EXPECT_EQ(crate->m_transform[3][2], -6.5f);
+    Log();
+    renderer.m_DMOLayer.Render();
+    const std::vector<std::string> log = Log();
+    EXPECT_EQ(Draws(log), 2u);
+    // Konstant 1 holds the tint: (76, 255, 76) with alpha 178 for the crate, then opaque white.
+    EXPECT_EQ(Matching(log, "BP KONST2 "), (std::vector<std::string>{"BP KONST2 a=76 b=178", "BP KONST2 a=255 b=255"}));
+    // Texture matrix 0 is the last object's transform, columns first: the barrel at (1.5, -0.5, -5.5).
+    vykrender_test::ExpectNear(vykrender_test::LastFloats(log, "XF MTX row=30 "),
+                               {1, 0, 0, 1.5f, 0, 1, 0, -0.5f, 0, 0, 1, -5.5f}, "object matrix");
+    renderer.m_DMOLayer.UnInit();
 }
 
 }  // namespace
