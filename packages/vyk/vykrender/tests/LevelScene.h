@@ -35,8 +35,25 @@
 #include "vykrender/GraphicsMan.h"
 #include "vykrender/TextureMan.h"
 #include "vykrender/render/deferred/DeferredMan.h"
+#include "vykrender/tests/GraphicsFixture.h"
 
 namespace vykrender_test {
+
+// Every component pointer of one world packet, as the renderer's factories hand them out for
+// a material's name.
+struct PacketComponents {
+    PacketComponents(Vyk::Render::Deferred::DeferredMan& renderer, const char* name) {
+        renderer.CreatePacketComponents(name, common, diffuse, lightMap, specular, sorting, reflection, detail, shadow);
+    }
+    Vyk::Render::Deferred::CommonPacketComponent* common = nullptr;
+    Vyk::Render::Deferred::DiffusePacketComponent* diffuse = nullptr;
+    Vyk::Render::Deferred::LightMapPacketComponent* lightMap = nullptr;
+    Vyk::Render::Deferred::SpecularPacketComponent* specular = nullptr;
+    Vyk::Render::Deferred::SortingPacketComponent* sorting = nullptr;
+    Vyk::Render::Deferred::ReflectionPacketComponent* reflection = nullptr;
+    Vyk::Render::Deferred::DetailPacketComponent* detail = nullptr;
+    Vyk::Render::Deferred::ShadowPacketComponent* shadow = nullptr;
+};
 
 class LevelScene {
 public:
@@ -133,16 +150,8 @@ public:
             for (uint32_t k = 0; k < model->m_iNumMeshes; ++k) {
                 const didarez::tRModelData::tMeshData& part = model->m_pMeshTable.get()[k];
                 const didarez::tRMaterial& material = *part.m_pMaterial.get();
-                CommonPacketComponent* common = nullptr;
-                DiffusePacketComponent* diffuse = nullptr;
-                LightMapPacketComponent* lightMap = nullptr;
-                SpecularPacketComponent* specular = nullptr;
-                SortingPacketComponent* sorting = nullptr;
-                ReflectionPacketComponent* reflection = nullptr;
-                DetailPacketComponent* detail = nullptr;
-                ShadowPacketComponent* shadow = nullptr;
-                renderer.CreatePacketComponents(material.Name(), common, diffuse, lightMap, specular, sorting,
-                                                reflection, detail, shadow);
+                const PacketComponents parts(renderer, material.Name());
+                auto [common, diffuse, lightMap, specular, sorting, reflection, detail, shadow] = parts;
                 EXPECT_NE(common, nullptr) << material.Name();
                 if (!common) continue;
                 FillCommon(*common, *part.m_pMesh.get(), inst.m_TransformMatrix);
@@ -239,6 +248,8 @@ public:
     std::map<uint64_t, renderengine::Texture*> byKey;
     std::map<std::string, int32_t> keys;  // sorting keys by instance name
 
+    // A render resource freed with the scene.
+    void Own(const zt::Resource& block) { blocks.push_back(block); }
     // An RGBA8 texture of `f(x, y)` (RGBA), freed with the scene.
     template <class F> renderengine::Texture* Made(uint32_t w, uint32_t h, F f) {
         renderengine::Texture* t = nullptr;
@@ -356,6 +367,43 @@ private:
     std::vector<tGameTextureAsset*> records;
     std::vector<zt::Resource> blocks;
     renderengine::Texture* cube[7] = {};
+};
+
+// Pictures of the fixture level: the renderer, its grabs and packet memory, the loaded and lit
+// level and the pictures' camera.
+class LevelGoldenTest : public GoldenGraphicsTest {
+protected:
+    void SetUp() override {
+        GoldenGraphicsTest::SetUp();
+        Vyk::Render::Deferred::DeferredMan::InitScreenGrabs();
+        ASSERT_TRUE(Vyk::Render::Deferred::LayerMemory::InitBuffer(Vyk::Render::Deferred::kLayerBufferBytes));
+        renderer.Init();
+        scene.Load();
+        if (HasFatalFailure()) return;
+        scene.Light(renderer);
+        LevelScene::Camera(vp);
+    }
+    void TearDown() override {
+        renderer.UnInit();
+        Vyk::Render::Deferred::LayerMemory::UninitBuffer();
+        Vyk::Render::Deferred::DeferredMan::UnInitScreenGrabs();
+        GoldenGraphicsTest::TearDown();
+    }
+    // Starts a frame of the level: the colour bars into the half grab, a cleared frame, and a
+    // packet for each visible mesh, sorted; returns the instances seen.
+    std::vector<std::string> BeginLevelFrame() {
+        LevelScene::BarsIntoTheHalfGrab();
+        GfxMan->SetClearColor(0, 0, 0, 1);
+        GfxMan->BeginFrame(true);
+        renderer.PurgePackets();
+        std::vector<std::string> seen = scene.Fill(renderer, vp);
+        renderer.Sort();
+        return seen;
+    }
+
+    Vyk::Render::Deferred::DeferredMan renderer;
+    LevelScene scene;
+    float vp[16] = {};
 };
 
 }  // namespace vykrender_test

@@ -28,46 +28,12 @@ constexpr uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255) {
     return (r << 24) | (g << 16) | (b << 8) | a;
 }
 
-class PostFXGolden : public vykrender_test::GoldenGraphicsTest {
+class PostFXGolden : public vykrender_test::LevelGoldenTest {
 protected:
-    void SetUp() override {
-        GoldenGraphicsTest::SetUp();
-        DeferredMan::InitScreenGrabs();
-        ASSERT_TRUE(LayerMemory::InitBuffer(kLayerBufferBytes));
-        renderer.Init();
-        scene.Load();
-        if (HasFatalFailure()) return;
-        scene.Light(renderer);
-        vykrender_test::LevelScene::Camera(vp);
-    }
-    void TearDown() override {
-        renderer.UnInit();
-        for (zt::Resource& r : blocks) renderengine::FreeRenderResource(r);
-        LayerMemory::UninitBuffer();
-        DeferredMan::UnInitScreenGrabs();
-        GoldenGraphicsTest::TearDown();
-    }
-    template <class F> renderengine::Texture* Texture(uint32_t w, uint32_t h, F f) {
-        renderengine::Texture* t = nullptr;
-        zt::Resource r;
-        EXPECT_TRUE(Vyk::RenderUtil::CreateTexture(&t, &r, w, h, renderengine::PIXELFORMAT_RGBA8, false));
-        blocks.push_back(r);
-        std::vector<uint32_t> px(size_t(w) * h);
-        for (uint32_t y = 0; y < h; ++y)
-            for (uint32_t x = 0; x < w; ++x) px[size_t(y) * w + x] = f(x, y);
-        const uint32_t bytes = platform::gx::TextureSize(uint32_t(t->m_format) & 0xFF, w, h);
-        EXPECT_TRUE(platform::gx::EncodeTexture(uint32_t(t->m_format) & 0xFF, px, w, h, {t->GetPixelData(), bytes}));
-        DCFlushRange(t->GetPixelData(), bytes);
-        return t;
-    }
+    template <class F> renderengine::Texture* Texture(uint32_t w, uint32_t h, F f) { return scene.Made(w, h, f); }
     // One frame with packet `p` (null: none), returned as the dumped picture.
     corvalo::tools::tpl::Image Frame(const PostFXPacket* p, bool show = true) {
-        vykrender_test::LevelScene::BarsIntoTheHalfGrab();
-        GfxMan->SetClearColor(0, 0, 0, 1);
-        GfxMan->BeginFrame(true);
-        renderer.PurgePackets();
-        EXPECT_EQ(scene.Fill(renderer, vp).size(), 11u);
-        renderer.Sort();
+        EXPECT_EQ(BeginLevelFrame().size(), 11u);
         if (p) {
             PostFXPacket* packet = renderer.CreatePostFXPacket();
             EXPECT_NE(packet, nullptr);
@@ -86,10 +52,6 @@ protected:
         return p;
     }
 
-    DeferredMan renderer;
-    vykrender_test::LevelScene scene;
-    float vp[16];
-    std::vector<zt::Resource> blocks;
 };
 
 // Looked at: the bright sky washes out to white, the white sign and the screen's white bar glow
@@ -167,7 +129,7 @@ TEST_F(PostFXGolden, Photo) {
     renderengine::Texture* frame = nullptr;
     zt::Resource block;
     ASSERT_TRUE(Vyk::RenderUtil::CreateTexture(&frame, &block, 64, 64, renderengine::PIXELFORMAT_C8, false));
-    blocks.push_back(block);
+    scene.Own(block);
     vykrender_test::PaintIndices(frame, [](uint32_t x, uint32_t y) {
         const bool window = x >= 2 && x < 62 && y >= 2 && y < 55;
         return uint8_t(window ? 0 : y >= 55 ? 2 : 1);

@@ -16,24 +16,7 @@ namespace {
 using namespace Vyk::Render;
 using namespace Vyk::Render::Deferred;
 
-class WorldGolden : public vykrender_test::GoldenGraphicsTest {
-protected:
-    void SetUp() override {
-        GoldenGraphicsTest::SetUp();
-        DeferredMan::InitScreenGrabs();
-        ASSERT_TRUE(LayerMemory::InitBuffer(kLayerBufferBytes));
-        renderer.Init();
-        scene.Load();
-    }
-    void TearDown() override {
-        renderer.UnInit();
-        LayerMemory::UninitBuffer();
-        DeferredMan::UnInitScreenGrabs();
-        GoldenGraphicsTest::TearDown();
-    }
-    DeferredMan renderer;
-    vykrender_test::LevelScene scene;
-};
+using WorldGolden = vykrender_test::LevelGoldenTest;
 
 // Looked at: the brick ground runs from deep blue on the left to orange on the right (the light
 // map's columns through the ramp); the small specular box left of the panes is washed pale by
@@ -42,21 +25,11 @@ protected:
 // bluer where they overlap; the far wall carries the detail checker with the white sign in
 // front; the jumbo screen top right shows the eight colour bars; the sky fills the rest.
 TEST_F(WorldGolden, TheFixtureLevelFromTheGameCamera) {
-    if (HasFatalFailure()) return;
-    scene.Light(renderer);
-    vykrender_test::LevelScene::BarsIntoTheHalfGrab();
-    if (HasFatalFailure()) return;
-    float vp[16];
-    vykrender_test::LevelScene::Camera(vp);
-    GfxMan->SetClearColor(0, 0, 0, 1);
-    GfxMan->BeginFrame(true);
-    renderer.PurgePackets();
-    const std::vector<std::string> seen = scene.Fill(renderer, vp);
+    const std::vector<std::string> seen = BeginLevelFrame();
     EXPECT_EQ(seen.size(), 11u) << "all but the box behind the camera";
     ASSERT_EQ(renderer.m_WorldOpaqueLayer.m_iPacketCursor, 2u);
     EXPECT_EQ(renderer.m_WorldOpaqueLayer.m_packets[0]->m_pDiffuseTexture,
               DeferredMan::s_ColorScreenGrabHalf.GetTexture());
-    renderer.Sort();
     renderer.Render(true);
     corvalo::test::ExpectGolden(CORVALO_DEFERRED_GOLDEN_DIR, "world", Shown("world_frames"), 6);
 }

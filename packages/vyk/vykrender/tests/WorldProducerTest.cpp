@@ -33,20 +33,7 @@ using namespace Vyk::Render::Deferred;
 using vykrender_test::LevelScene;
 constexpr auto Input = LevelScene::Input;
 
-// Every component pointer of one world packet, as the renderer's factories hand them out.
-struct Components {
-    Components(DeferredMan& renderer, const char* name) {
-        renderer.CreatePacketComponents(name, common, diffuse, lightMap, specular, sorting, reflection, detail, shadow);
-    }
-    CommonPacketComponent* common = nullptr;
-    DiffusePacketComponent* diffuse = nullptr;
-    LightMapPacketComponent* lightMap = nullptr;
-    SpecularPacketComponent* specular = nullptr;
-    SortingPacketComponent* sorting = nullptr;
-    ReflectionPacketComponent* reflection = nullptr;
-    DetailPacketComponent* detail = nullptr;
-    ShadowPacketComponent* shadow = nullptr;
-};
+using Components = vykrender_test::PacketComponents;
 
 class WorldProducer : public vykrender_test::GraphicsTest {
 protected:
