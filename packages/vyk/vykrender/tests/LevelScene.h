@@ -221,7 +221,7 @@ public:
     }
 
     // The pictures' lighting: a light-map ramp from blue to orange, the sun up and to the right,
-    // spec powers 8, 32 and 128, and six coloured cube faces (+X red, −X cyan, +Y green, −Y
+    // specular powers 8, 32 and 128, and six coloured cube faces (+X red, −X cyan, +Y green, −Y
     // magenta, +Z blue, −Z yellow) for the sphere map.
     void Light(Vyk::Render::Deferred::DeferredMan& renderer) {
         using namespace Vyk::Render;
