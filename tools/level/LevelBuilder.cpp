@@ -149,7 +149,8 @@ public:
         mModels = &models;
         mTextures = &textures;
         MakeVertexLayout();
-        // Textures and meshes first, materials next (all in one object), then models and instances.
+        // Textures and meshes first, materials next (all in one object), then models, instances
+        // and dynamic objects.
         for (size_t i = 1; i < elements.size(); ++i) {
             const Element& e = elements[i];
             if (e.parent == 0 && e.name == "texture" && !Texture(e)) return false;
@@ -158,9 +159,9 @@ public:
         if (!Materials(elements)) return false;
         for (size_t i = 1; i < elements.size(); ++i)
             if (elements[i].parent == 0 && elements[i].name == "model" && !Model(elements, int(i))) return false;
-        if (!Instances(elements)) return false;
+        if (!Instances(elements) || !DynamicObjects(elements)) return false;
         for (size_t i = 1; i < elements.size(); ++i) {
-            static const char* const kKnown[] = {"texture", "mesh", "material", "model", "instance"};
+            static const char* const kKnown[] = {"texture", "mesh", "material", "model", "instance", "dmo"};
             const Element& e = elements[i];
             if (e.parent != 0) continue;
             bool known = false;
@@ -342,39 +343,93 @@ private:
         return true;
     }
 
+    // A placed model: `<instance>` or `<dmo>` with name, model, at, scale and guid (FNV-1 64 of the
+    // name by default).
+    struct Placement {
+        std::string name;
+        uint64_t guid = 0;
+        uint32_t model = 0;
+        std::array<float, 12> transform{};
+        worlddata::BoxRecord box;
+    };
+    bool Place(const Element& e, Placement& out) {
+        if (!Named(e, out.name)) return false;
+        const std::string what = e.name + " " + out.name;
+        const std::string* model = Attr(e, "model");
+        auto m = model ? mModelIds.find(*model) : mModelIds.end();
+        if (m == mModelIds.end()) return Fail(what + " names no model given");
+        float at[3] = {0, 0, 0}, scale[3] = {1, 1, 1};
+        if (const std::string* a = Attr(e, "at"); a && !FloatList(*a, at, 3)) return Fail(what + ": bad position");
+        if (const std::string* a = Attr(e, "scale"); a && !FloatList(*a, scale, 3)) return Fail(what + ": bad scale");
+        out.guid = ztHash64(out.name);
+        if (const std::string* a = Attr(e, "guid"); a && !Number(*a, out.guid)) return Fail(what + ": bad guid");
+        out.model = m->second.object;
+        // Rows: the three scaled axes, then the position.
+        out.transform = {scale[0], 0, 0, 0, scale[1], 0, 0, 0, scale[2], at[0], at[1], at[2]};
+        for (int k = 0; k < 3; ++k) {
+            const float a = m->second.min[k] * scale[k] + at[k], b = m->second.max[k] * scale[k] + at[k];
+            out.box.min[k] = std::fmin(a, b), out.box.max[k] = std::fmax(a, b);
+        }
+        return true;
+    }
+    static worlddata::InstanceRecord InstanceOf(const Placement& p, uint64_t guid, const char* category) {
+        worlddata::InstanceRecord r;
+        r.name = p.name;
+        r.guid = r.guidLocal = guid;
+        r.rmodel = p.model;
+        r.transform = p.transform;
+        r.box = p.box;
+        r.category = category;
+        return r;
+    }
+
     bool Instances(const std::vector<Element>& elements) {
         std::vector<worlddata::InstanceRecord> list;
         for (size_t i = 1; i < elements.size(); ++i) {
             const Element& e = elements[i];
             if (e.parent != 0 || e.name != "instance") continue;
-            worlddata::InstanceRecord r;
-            if (!Named(e, r.name)) return false;
-            const std::string* model = Attr(e, "model");
-            auto m = model ? mModelIds.find(*model) : mModelIds.end();
-            if (m == mModelIds.end()) return Fail("instance " + r.name + " names no model given");
-            float at[3] = {0, 0, 0}, scale[3] = {1, 1, 1};
-            if (const std::string* a = Attr(e, "at"); a && !FloatList(*a, at, 3))
-                return Fail("instance " + r.name + ": bad position");
-            if (const std::string* a = Attr(e, "scale"); a && !FloatList(*a, scale, 3))
-                return Fail("instance " + r.name + ": bad scale");
-            r.guid = ztHash64(r.name);
-            if (const std::string* a = Attr(e, "guid"); a && !Number(*a, r.guid))
-                return Fail("instance " + r.name + ": bad guid");
-            r.guidLocal = r.guid;
-            r.rmodel = m->second.object;
-            // Rows: the three scaled axes, then the position.
-            r.transform = {scale[0], 0, 0, 0, scale[1], 0, 0, 0, scale[2], at[0], at[1], at[2]};
-            for (int k = 0; k < 3; ++k) {
-                const float a = m->second.min[k] * scale[k] + at[k], b = m->second.max[k] * scale[k] + at[k];
-                r.box.min[k] = std::fmin(a, b), r.box.max[k] = std::fmax(a, b);
-            }
-            r.category = "environment";
-            list.push_back(std::move(r));
+            Placement p;
+            if (!Place(e, p)) return false;
+            list.push_back(InstanceOf(p, p.guid, "environment"));
         }
         if (list.empty()) return true;
         const uint32_t object = mModels->World().AddInstances(didarez::kAssetType_Instance_Environment, list);
         mToc.push_back({mOut.name + ".instances", LevelObjectKey(mOut.name, "instances", "Instances"),
                         didarez::ZTOBJECTTYPE_INSTANCEDATA, object});
+        return true;
+    }
+
+    // Each `<dmo>` becomes a dynamic object and the instance it names by guid (instance="..."
+    // gives that guid; FNV-1 64 of "<name>.instance" by default), both placed alike. The
+    // instances go to a list of their own kind, so the environment pass never draws them.
+    bool DynamicObjects(const std::vector<Element>& elements) {
+        std::vector<worlddata::InstanceRecord> instances;
+        std::vector<worlddata::DMORecord> objects;
+        for (size_t i = 1; i < elements.size(); ++i) {
+            const Element& e = elements[i];
+            if (e.parent != 0 || e.name != "dmo") continue;
+            Placement p;
+            if (!Place(e, p)) return false;
+            uint64_t instance = ztHash64(p.name + ".instance");
+            if (const std::string* a = Attr(e, "instance"); a && !Number(*a, instance))
+                return Fail("dmo " + p.name + ": bad instance guid");
+            if (instance == p.guid) return Fail("dmo " + p.name + ": the object and its instance need different guids");
+            instances.push_back(InstanceOf(p, instance, "dmo"));
+            worlddata::DMORecord r;
+            r.guid = r.guidLocal = p.guid;
+            r.guidInstance = instance;
+            r.name = p.name;
+            r.transform = p.transform;
+            r.box = p.box;
+            objects.push_back(std::move(r));
+        }
+        if (objects.empty()) return true;
+        const uint32_t list = mModels->World().AddInstances(didarez::kAssetType_Instance_DMO, instances);
+        mToc.push_back({mOut.name + ".dmoinstances", LevelObjectKey(mOut.name, "dmoinstances", "Instances"),
+                        didarez::ZTOBJECTTYPE_INSTANCEDATA, list});
+        const uint32_t dmos = mModels->World().AddDMOs(didarez::kAssetType_Instance_DMO, objects);
+        mToc.push_back({mOut.name + ".dmos", LevelObjectKey(mOut.name, "dmos", "DMOs"), didarez::ZTOBJECTTYPE_DMODATA,
+                        dmos});
         return true;
     }
 

@@ -11,12 +11,15 @@
 //     </material>
 //     <model name="ground"><part mesh="ground" material="dilm_ground"/></model>
 //     <instance name="ground0" model="ground" at="0 0 -10" scale="1 1 1" guid="0x9001"/>
+//     <dmo name="crate" model="ground" at="2 0 -6" guid="0x9101" instance="0x9102"/>
 //   </level>
 //
 // A material's name (its four-character layer code first) is the stream name of its second
 // channel ("technique"); the first channel ("shader") is empty, and the description's channels
 // follow from the third on, so that the texture manager binds them. Image channels name their
-// texture by the texture arena's key, FNV-1 64 of "<name>.Texture".
+// texture by the texture arena's key, FNV-1 64 of "<name>.Texture". Environment instances form one
+// list; each dynamic object ("dmo") is a `tDMO` naming, by guid, an instance of its own in a
+// second list of the dynamic-object kind, placed like the object.
 //
 // OBJ: "v x y z", "vn x y z", "vt u v" (UV set 0), "vt2 u v" (UV set 1, parallel to "vt"; a
 // file without any uses set 0 twice), faces "f v/t/n ..." of three or more corners, fanned into
@@ -48,7 +51,7 @@ struct LevelFiles {
 bool BuildLevel(const std::string& description, const std::string& folder, LevelFiles& out, std::string& error);
 
 // The table-of-contents guid of a level object: FNV-1 64 of "<level>.<object>.<kind>", with kind
-// "Instances", "Model" or "Materials".
+// "Instances", "Model", "Materials" or "DMOs".
 uint64_t LevelObjectKey(const std::string& level, const std::string& object, const char* kind);
 
 // `corvalo-tool level build DESC.xml OUTDIR`: writes OUTDIR/<name>.arena and OUTDIR/<name>.rg2.

@@ -16,6 +16,7 @@
 #include "tools/arena/ArenaLoader.h"
 #include "tools/cli/HostFiles.h"
 #include "tools/level/LevelBuilder.h"
+#include "ztcore/ZtHash.h"
 #include "tools/render/RenderResourceWriter.h"
 
 namespace {
@@ -102,34 +103,36 @@ TEST_F(LevelBuild, TheFixtureLevelLoadsWithEveryObjectInPlace) {
     // The texture table lists each texture under its key, as real textures.
     auto* texToc = static_cast<didarez::tTableOfContents*>(textures.arena()->IdToObject(files.textureToc));
     ASSERT_NE(texToc, nullptr);
-    ASSERT_EQ(uint32_t(texToc->m_uiItemsCount), 5u);
+    ASSERT_EQ(uint32_t(texToc->m_uiItemsCount), 7u);
     std::vector<uint64_t> keys;
-    for (uint32_t i = 0; i < 5; ++i) {
+    for (uint32_t i = 0; i < 7; ++i) {
         const auto& e = texToc->m_pArray.get()[i];
         keys.push_back(e.m_uiGuid);
         EXPECT_EQ(uint32_t(e.m_Type), renderengine::Texture::kTypeId);
         EXPECT_NE(e.m_pObject.get(), nullptr);
     }
-    for (const char* name : {"brick", "yard_lightmap", "fence", "glass", "detail"})
+    for (const char* name : {"brick", "yard_lightmap", "fence", "glass", "detail", "white", "sky"})
         EXPECT_NE(std::find(keys.begin(), keys.end(), corvalo::tools::render::TextureKey(name)), keys.end()) << name;
 
-    // The model arena: materials, five models and the instance list, each under its key.
+    // The model arena: materials, ten models, the instance list and the dynamic objects with
+    // their own instance list, each under its key.
     auto* toc = static_cast<didarez::tTableOfContents*>(models.arena()->IdToObject(files.modelToc));
     ASSERT_NE(toc, nullptr);
-    ASSERT_EQ(uint32_t(toc->m_uiItemsCount), 7u);
+    ASSERT_EQ(uint32_t(toc->m_uiItemsCount), 14u);
     const auto* entries = toc->m_pArray.get();
     EXPECT_EQ(uint64_t(entries[0].m_uiGuid), LevelObjectKey("yard", "materials", "Materials"));
     EXPECT_STREQ(entries[1].m_Name.Get(), "yard.ground");
-    EXPECT_EQ(uint64_t(entries[6].m_uiGuid), LevelObjectKey("yard", "instances", "Instances"));
+    EXPECT_EQ(uint64_t(entries[11].m_uiGuid), LevelObjectKey("yard", "instances", "Instances"));
     auto* materials = static_cast<didarez::tRMaterialData*>(entries[0].m_pObject.get());
-    auto* instances = static_cast<didarez::tInstanceData*>(entries[6].m_pObject.get());
-    ASSERT_EQ(uint32_t(entries[6].m_Type), didarez::ZTOBJECTTYPE_INSTANCEDATA);
+    auto* instances = static_cast<didarez::tInstanceData*>(entries[11].m_pObject.get());
+    ASSERT_EQ(uint32_t(entries[11].m_Type), didarez::ZTOBJECTTYPE_INSTANCEDATA);
 
     // Materials: the name in the technique channel, the description's channels from the third.
-    ASSERT_EQ(uint32_t(materials->m_uiNumMaterials), 5u);
-    const char* names[5] = {"dilm_ground", "dslm_box", "diat_fence", "dbld_glass", "ddsl_wall"};
-    const uint32_t channelCounts[5] = {4, 5, 3, 3, 5};
-    for (uint32_t i = 0; i < 5; ++i) {
+    ASSERT_EQ(uint32_t(materials->m_uiNumMaterials), 10u);
+    const char* names[10] = {"dilm_ground", "dslm_box", "diat_fence", "dbld_glass", "ddsl_wall",
+                             "delm_chrome", "jumb_screen", "sbox_sky", "diff_sign", "wafx_pond"};
+    const uint32_t channelCounts[10] = {4, 6, 3, 3, 5, 5, 2, 3, 3, 2};
+    for (uint32_t i = 0; i < 10; ++i) {
         const didarez::tRMaterial& m = materials->m_pMaterials.get()[i];
         EXPECT_STREQ(m.Name(), names[i]);
         EXPECT_EQ(uint32_t(m.m_uiNumChannels), channelCounts[i]) << names[i];
@@ -146,7 +149,7 @@ TEST_F(LevelBuild, TheFixtureLevelLoadsWithEveryObjectInPlace) {
     EXPECT_EQ(F(specular.m_ShaderConstants.w), 32.0f);
 
     // Instances: transform, box from the model's box, the model they name.
-    ASSERT_EQ(uint32_t(instances->m_uiNumInstances), 7u);
+    ASSERT_EQ(uint32_t(instances->m_uiNumInstances), 12u);
     const didarez::tInstance& fence = instances->m_Instances.get()[2];
     EXPECT_STREQ(fence.m_Name.Get(), "fence");
     EXPECT_EQ(uint64_t(fence.m_uiGuid), 0x9003u);
@@ -160,6 +163,43 @@ TEST_F(LevelBuild, TheFixtureLevelLoadsWithEveryObjectInPlace) {
     EXPECT_EQ(F(fence.m_BBox.m_Max.y), 1.0f);
     EXPECT_EQ(F(fence.m_BBox.m_Max.z), -12.0f);
     EXPECT_EQ(fence.m_pRModel.get(), entries[3].m_pObject.get());
+
+    // The dynamic object names its own instance by guid; both are placed where the description
+    // says, with the specular box's model, and the instance's list is of the dynamic-object kind.
+    EXPECT_EQ(uint64_t(entries[12].m_uiGuid), LevelObjectKey("yard", "dmoinstances", "Instances"));
+    EXPECT_EQ(uint64_t(entries[13].m_uiGuid), LevelObjectKey("yard", "dmos", "DMOs"));
+    ASSERT_EQ(uint32_t(entries[12].m_Type), didarez::ZTOBJECTTYPE_INSTANCEDATA);
+    ASSERT_EQ(uint32_t(entries[13].m_Type), didarez::ZTOBJECTTYPE_DMODATA);
+    auto* dmoInstances = static_cast<didarez::tInstanceData*>(entries[12].m_pObject.get());
+    auto* dmos = static_cast<didarez::tDMOData*>(entries[13].m_pObject.get());
+    EXPECT_EQ(uint32_t(dmoInstances->m_TypeID), uint32_t(didarez::kAssetType_Instance_DMO));
+    EXPECT_EQ(uint32_t(dmos->m_TypeID), uint32_t(didarez::kAssetType_Instance_DMO));
+    ASSERT_EQ(uint32_t(dmoInstances->m_uiNumInstances), 2u);
+    ASSERT_EQ(uint32_t(dmos->m_uiNumDMOs), 2u);
+    // Without an instance guid the instance takes FNV-1 64 of "<name>.instance".
+    const uint64_t barrel = zt::ZtHash64String("barrel.instance", zt::ZTHASH64_INIT);
+    EXPECT_EQ(uint64_t(dmos->m_DMOs.get()[1].m_uiGuidInstance), barrel);
+    EXPECT_EQ(uint64_t(dmoInstances->m_Instances.get()[1].m_uiGuid), barrel);
+    const didarez::tDMO& crate = dmos->m_DMOs.get()[0];
+    const didarez::tInstance& crateInstance = dmoInstances->m_Instances.get()[0];
+    EXPECT_STREQ(crate.m_Name.Get(), "crate");
+    EXPECT_EQ(uint64_t(crate.m_uiGuid), 0x9101u);
+    EXPECT_EQ(uint64_t(crate.m_uiGuidLocal), 0x9101u);
+    EXPECT_EQ(uint64_t(crate.m_uiGuidInstance), 0x9102u);
+    EXPECT_EQ(uint64_t(crateInstance.m_uiGuid), 0x9102u);
+    EXPECT_EQ(crateInstance.m_pRModel.get(), entries[2].m_pObject.get()) << "the specular box's model";
+    EXPECT_STREQ(crateInstance.m_Category.Get(), "dmo");
+    for (const didarez::tAffine* t : {&crate.m_TransformMatrix, &crateInstance.m_TransformMatrix}) {
+        EXPECT_EQ(F(t->xAxis.x), 1.0f);
+        EXPECT_FLOAT_EQ(F(t->wAxis.x), -1.8f);
+        EXPECT_EQ(F(t->wAxis.y), -0.5f);
+        EXPECT_EQ(F(t->wAxis.z), -6.5f);
+    }
+    for (const didarez::tAABB* b : {&crate.m_BBox, &crateInstance.m_BBox}) {
+        EXPECT_FLOAT_EQ(F(b->m_Min.x), -2.3f);
+        EXPECT_EQ(F(b->m_Max.y), 0.0f);
+        EXPECT_FLOAT_EQ(F(b->m_Min.z), -7.0f);
+    }
 
     // The fence model: its box and one mesh of two triangles with the fence material.
     const didarez::tRModelData* model = fence.m_pRModel.get();
@@ -211,6 +251,13 @@ TEST_F(LevelBuild, BadDescriptionsAreRefused) {
         {files + R"(<instance name="i" model="none"/>)", "instance i names no model given"},
         {files + R"(<material name="x"/><model name="m"><part mesh="pane" material="x"/></model><instance name="i" model="m" at="1 2"/>)",
          "instance i: bad position"},
+        {files + R"(<dmo name="d" model="none"/>)", "dmo d names no model given"},
+        {files + R"(<material name="x"/><model name="m"><part mesh="pane" material="x"/></model><dmo name="d" model="m" scale="2"/>)",
+         "dmo d: bad scale"},
+        {files + R"(<material name="x"/><model name="m"><part mesh="pane" material="x"/></model><dmo name="d" model="m" instance="z"/>)",
+         "dmo d: bad instance guid"},
+        {files + R"(<material name="x"/><model name="m"><part mesh="pane" material="x"/></model><dmo name="d" model="m" guid="5" instance="5"/>)",
+         "dmo d: the object and its instance need different guids"},
         {R"(<light name="sun"/>)", "unknown element <light>"},
     };
     for (const auto& c : cases) {

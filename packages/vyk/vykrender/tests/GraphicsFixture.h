@@ -13,6 +13,7 @@
 #include "platform/gx/GpRaster.h"
 #include "platform/gx/GpRecorder.h"
 #include "platform/gx/Texels.h"
+#include "platform/os/OSCache.h"
 #include "platform/sc/SCHost.h"
 #include "platform/vi/VI.h"
 #include "platform/vi/VIHost.h"
@@ -33,7 +34,32 @@ inline std::vector<uint32_t> Pixels(const renderengine::Texture* t) {
     return out;
 }
 
+// Writes a C8 texture's indices, `f(x, y)` for each texel, in the processor's 8 x 4 tiles.
+template <class F> void PaintIndices(renderengine::Texture* t, F f) {
+    const uint32_t w = t->m_width, h = t->m_height, tilesAcross = (w + 7) / 8;
+    uint8_t* out = t->GetPixelData();
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) out[((y / 4) * tilesAcross + x / 8) * 32 + (y % 4) * 8 + x % 8] = f(x, y);
+    DCFlushRange(out, platform::gx::TextureSize(uint32_t(t->m_format) & 0xFF, w, h));
+}
+
 using namespace Vyk::Render;
+
+// GX is initialised once a process, so TEV state a test's layers leave (konstant selections,
+// swap tables and swap choices, indirect stages) would reach the next test in the binary: put it
+// back to the resting state GXInit leaves.
+inline void RestoreTevState() {
+    for (int stage = 0; stage < GX_MAX_TEVSTAGE; ++stage) {
+        const GXTevStageID s = GXTevStageID(stage);
+        GXSetTevKColorSel(s, GXTevKColorSel(0));
+        GXSetTevKAlphaSel(s, GXTevKAlphaSel(0));
+        GXSetTevSwapMode(s, GX_TEV_SWAP0, GX_TEV_SWAP0);
+        GXSetTevDirect(s);
+    }
+    for (int t = 0; t < 4; ++t) GXSetTevSwapModeTable(GXTevSwapSel(t), GX_CH_RED, GX_CH_GREEN, GX_CH_BLUE, GX_CH_ALPHA);
+    GXSetNumIndStages(0);
+    GXDrawDone();
+}
 
 inline void Configure(bool progressive, bool eu60, bool wide) {
     platform::sc::Settings s;
@@ -58,6 +84,7 @@ protected:
         Log();
     }
     void TearDown() override {
+        RestoreTevState();
         if (GfxMan) GfxMan->Purge();
         Vyk::RenderUtil::DeInitRenderUtil();
         platform::gx::SetBackend(nullptr);
@@ -87,8 +114,10 @@ protected:
 class GoldenGraphicsTest : public GraphicsTest {
 protected:
     platform::gx::IGpBackend* Backend() override { return &raster; }
-    // Shows the frame and returns the picture VI dumped of it.
+    // Shows the frame and returns the picture VI dumped of it. The processor finishes the frame
+    // first: a slow frame on the rasteriser would otherwise miss the retraces waited for.
     corvalo::tools::tpl::Image Shown(const char* folderName) {
+        GXDrawDone();
         const std::filesystem::path folder = corvalo::test::DiscPath() / folderName;
         std::filesystem::create_directories(folder);
         EXPECT_TRUE(platform::vi::SetFrameDumpFolder(folder.string()));

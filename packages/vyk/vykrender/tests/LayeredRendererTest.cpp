@@ -22,6 +22,7 @@
 #include "vykrender/GraphicsMan.h"
 #include "vykrender/RenderUtil.h"
 #include "vykrender/render/deferred/DeferredMan.h"
+#include "vykrender/tests/GraphicsFixture.h"
 
 namespace {
 
@@ -201,6 +202,7 @@ protected:
     }
     void TearDown() override {
         LayerTrace::s_pObserver = nullptr;
+        vykrender_test::RestoreTevState();
         if (GfxMan) GfxMan->Purge();
         Vyk::RenderUtil::DeInitRenderUtil();
         platform::gx::SetBackend(nullptr);

@@ -1,11 +1,12 @@
-// Pictures of the post-effect chain through the renderer's frame, EndFrame and the frame dump.
-// The scene is painted straight into the frame buffer where the particles would draw, just
-// before the post effects: a bright sky, a far wall, a ground that nears the camera, two near
-// boxes and a white sign, each at its own depth.
+// Pictures of the post-effect chain over the fixture level (the level builder's yard: a bright
+// sky, a far wall with a white sign, a light-mapped ground nearing the camera, near boxes, a
+// fence, glass panes and a jumbo screen), drawn from the game camera through the renderer's
+// frame, EndFrame and the frame dump.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -16,83 +17,23 @@
 #include "tests/support/Golden.h"
 #include "vykrender/render/deferred/DeferredMan.h"
 #include "vykrender/tests/GraphicsFixture.h"
+#include "vykrender/tests/LevelScene.h"
 
 namespace {
 
 using namespace Vyk::Render;
 using namespace Vyk::Render::Deferred;
-using platform::gx::kEfbWidth;
 
 constexpr uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255) {
     return (r << 24) | (g << 16) | (b << 8) | a;
 }
 
-void PaintScene() {
-    GXDrawDone();
-    std::span<uint32_t> color = platform::gx::EfbColor(), depth = platform::gx::EfbDepth();
-    for (uint32_t y = 0; y < 480; ++y)
-        for (uint32_t x = 0; x < 640; ++x) {
-            uint32_t c, z;
-            if (y < 120) {
-                c = Rgba(200 + y / 4, 220 + y / 6, 255), z = 0xFFFFFF;  // sky
-            } else if (y < 300) {
-                const bool mortar = (y % 20) < 2 || ((x + (y / 20) * 20) % 60) < 2;
-                c = mortar ? Rgba(200, 200, 190) : Rgba(150, 80, 50), z = 0xF00000;  // far wall
-            } else {
-                const bool line = (x % 80) < 3;
-                c = line ? Rgba(220, 220, 220) : Rgba(90, 90, 95);
-                z = 0xC00000 - (y - 300) * 0x8000;  // ground nearing the camera
-            }
-            if (x >= 300 && x < 380 && y >= 150 && y < 200) c = Rgba(255, 255, 255), z = 0x800000;  // sign
-            if (x >= 80 && x < 220 && y >= 250 && y < 420) {
-                c = ((x / 14 + y / 14) & 1) ? Rgba(200, 60, 40) : Rgba(240, 200, 60), z = 0x300000;
-            }
-            if (x >= 400 && x < 560 && y >= 280 && y < 440) {
-                c = ((x / 16 + y / 16) & 1) ? Rgba(60, 160, 70) : Rgba(30, 60, 160), z = 0x380000;
-            }
-            color[size_t(y) * kEfbWidth + x] = c;
-            depth[size_t(y) * kEfbWidth + x] = z;
-        }
-}
-
-class PostFXGolden : public vykrender_test::GoldenGraphicsTest {
+class PostFXGolden : public vykrender_test::LevelGoldenTest {
 protected:
-    void SetUp() override {
-        GoldenGraphicsTest::SetUp();
-        DeferredMan::InitScreenGrabs();
-        ASSERT_TRUE(LayerMemory::InitBuffer(kLayerBufferBytes));
-        renderer.Init();
-        renderer.SetParticleRenderCallback(PaintScene);
-        ViewCamera& cam = GfxMan->mCameras[CAMERAIDX_GAMEVIEWPORT1];
-        cam.SetPerspectiveMatrixDegrees(60.0f, 0.1f, 100.0f, -1.0f);
-        const Matrix44 identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-        cam.SetViewMatrix(identity);
-    }
-    void TearDown() override {
-        renderer.UnInit();
-        for (zt::Resource& r : blocks) renderengine::FreeRenderResource(r);
-        LayerMemory::UninitBuffer();
-        DeferredMan::UnInitScreenGrabs();
-        GoldenGraphicsTest::TearDown();
-    }
-    template <class F> renderengine::Texture* Texture(uint32_t w, uint32_t h, F f) {
-        renderengine::Texture* t = nullptr;
-        zt::Resource r;
-        EXPECT_TRUE(Vyk::RenderUtil::CreateTexture(&t, &r, w, h, renderengine::PIXELFORMAT_RGBA8, false));
-        blocks.push_back(r);
-        std::vector<uint32_t> px(size_t(w) * h);
-        for (uint32_t y = 0; y < h; ++y)
-            for (uint32_t x = 0; x < w; ++x) px[size_t(y) * w + x] = f(x, y);
-        const uint32_t bytes = platform::gx::TextureSize(uint32_t(t->m_format) & 0xFF, w, h);
-        EXPECT_TRUE(platform::gx::EncodeTexture(uint32_t(t->m_format) & 0xFF, px, w, h, {t->GetPixelData(), bytes}));
-        DCFlushRange(t->GetPixelData(), bytes);
-        return t;
-    }
+    template <class F> renderengine::Texture* Texture(uint32_t w, uint32_t h, F f) { return scene.Made(w, h, f); }
     // One frame with packet `p` (null: none), returned as the dumped picture.
     corvalo::tools::tpl::Image Frame(const PostFXPacket* p, bool show = true) {
-        GfxMan->SetClearColor(0, 0, 0, 1);
-        GfxMan->BeginFrame(true);
-        renderer.PurgePackets();
+        EXPECT_EQ(BeginLevelFrame().size(), 11u);
         if (p) {
             PostFXPacket* packet = renderer.CreatePostFXPacket();
             EXPECT_NE(packet, nullptr);
@@ -111,10 +52,10 @@ protected:
         return p;
     }
 
-    DeferredMan renderer;
-    std::vector<zt::Resource> blocks;
 };
 
+// Looked at: the bright sky washes out to white, the white sign and the screen's white bar glow
+// into their surroundings, and the ground's light mortar lines are haloed.
 TEST_F(PostFXGolden, Bloom) {
     PostFXPacket p = None();
     p.m_bRenderBloom = true;
@@ -125,9 +66,13 @@ TEST_F(PostFXGolden, Bloom) {
 }
 
 TEST_F(PostFXGolden, DepthOfField) {
-    // Red rises along the remap, so the farther the pixel the softer; the depth's high byte
-    // picks the column at power 9.
-    renderengine::Texture* remap = Texture(256, 4, [](uint32_t x, uint32_t) { return Rgba(x, 0, 0, 255); });
+    // The depth's high byte picks the remap's column at power 9. Red, the share of the blurred
+    // copy, stays 0 up to column 240 and rises to full by 248: the near boxes (about 236, twelve
+    // units away) stay sharp, the large box (242) softens a little, the far wall (248) and the
+    // sky are blurred.
+    renderengine::Texture* remap = Texture(256, 4, [](uint32_t x, uint32_t) {
+        return Rgba(x < 240 ? 0 : std::min(255u, (x - 240) * 32), 0, 0, 255);
+    });
     PostFXPacket p = None();
     p.m_bRenderDOF = true;
     p.m_pDepthOfFieldDepthRemapTexture = remap;
@@ -136,6 +81,8 @@ TEST_F(PostFXGolden, DepthOfField) {
     corvalo::test::ExpectGolden(CORVALO_POSTFX_GOLDEN_DIR, "postfx_dof", Frame(&p), 6);
 }
 
+// Looked at: the level mapped through black, red and white by intensity (the colour bars become
+// a white-to-black run of reds); the sky, at far depth, keeps its colour.
 TEST_F(PostFXGolden, Stylized) {
     renderengine::Texture* remap = Texture(8, 8, [](uint32_t, uint32_t) { return Rgba(255, 0, 0, 255); });
     PostFXPacket p = None();
@@ -145,6 +92,7 @@ TEST_F(PostFXGolden, Stylized) {
     corvalo::test::ExpectGolden(CORVALO_POSTFX_GOLDEN_DIR, "postfx_stylized", Frame(&p), 6);
 }
 
+// Looked at: the corners darkened under grey noise at amount 128 over the whole level.
 TEST_F(PostFXGolden, VignetteUnderWipeout) {
     // The mask's green grows from its far corner (the screen's middle) to its origin (the
     // screen's corners, once mirrored).
@@ -171,16 +119,30 @@ TEST_F(PostFXGolden, VignetteUnderWipeout) {
     corvalo::test::ExpectGolden(CORVALO_POSTFX_GOLDEN_DIR, "postfx_vignette_wipeout", Frame(&p), 6);
 }
 
+// Looked at: the crop round the specular box (the reflecting box beside it, the wall's edge and
+// the ground behind), rotated 15 degrees in its paletted frame (white border, cream lower
+// margin) on white.
 TEST_F(PostFXGolden, Photo) {
     renderengine::Texture* photo = Texture(320, 240, [](uint32_t, uint32_t) { return Rgba(0, 0, 0, 255); });
-    // The frame: white with a clear window where the photo shows, a darker lower margin.
-    renderengine::Texture* frame = Texture(64, 64, [](uint32_t x, uint32_t y) {
+    // The frame: colour indices into a three-entry palette (0 clear, where the photo shows; 1 a
+    // white border; 2 a cream lower margin).
+    renderengine::Texture* frame = nullptr;
+    zt::Resource block;
+    ASSERT_TRUE(Vyk::RenderUtil::CreateTexture(&frame, &block, 64, 64, renderengine::PIXELFORMAT_C8, false));
+    scene.Own(block);
+    vykrender_test::PaintIndices(frame, [](uint32_t x, uint32_t y) {
         const bool window = x >= 2 && x < 62 && y >= 2 && y < 55;
-        return window ? Rgba(0, 0, 0, 0) : (y >= 55 ? Rgba(235, 230, 215) : Rgba(250, 250, 245));
+        return uint8_t(window ? 0 : y >= 55 ? 2 : 1);
     });
+    renderengine::Palette* palette = Make<renderengine::Palette>({renderengine::PIXELFORMAT_RGB5A3, 16});
+    ASSERT_NE(palette, nullptr);
+    const uint16_t entries[3] = {0x0000, 0xFFFE, 0xF79A};  // clear; opaque (250, 250, 245); (235, 230, 215)
+    for (uint32_t i = 0; i < 16; ++i) palette->Entries()[i] = i < 3 ? entries[i] : 0;
+    DCFlushRange(palette->Entries(), 32);
     PostFXPacket p = None();
     p.m_pPhotoTexture = photo;
     p.m_pPhotoBGTexture = frame;
+    p.m_pPhotoBGPalette = palette;
     p.m_photoBBoxScale = 1.0f;
     p.m_photoBBoxScaleX = p.m_photoBBoxScaleY = 1.5f;
     p.m_photoNoiseClarify = 0.6f;
@@ -189,8 +151,11 @@ TEST_F(PostFXGolden, Photo) {
     p.m_photoAlpha = 1.0f;
     p.m_photoAngle = 15.0f;
     p.m_whiteBG = true;
-    // The subject: a box left of the middle, five units ahead.
-    const float bbMin[3] = {-1.6f, -0.9f, -5.5f}, bbMax[3] = {-0.6f, 0.3f, -4.5f};
+    // The subject: the specular box's stored bounds.
+    const didarez::tInstance& subject = scene.instances->m_Instances.get()[1];
+    ASSERT_STREQ(subject.m_Name.Get(), "specbox");
+    const didarez::tAABB& b = subject.m_BBox;
+    const float bbMin[3] = {b.m_Min.x, b.m_Min.y, b.m_Min.z}, bbMax[3] = {b.m_Max.x, b.m_Max.y, b.m_Max.z};
     std::memcpy(p.m_vBBMin, bbMin, sizeof bbMin);
     std::memcpy(p.m_vBBMax, bbMax, sizeof bbMax);
     uint32_t seed = 99;

@@ -577,4 +577,44 @@ TEST_F(PostFX, ThePhotoTurnsWithItsAngleAndTheFlashWhitens) {
     EXPECT_EQ(At(630, 470) >> 8, 0xFFFFFFu);
 }
 
+// The frame drawn through its own palette, loaded into TLUT 0 for each frame: each palette's
+// border colour shows, and a clear entry lets the photo through the window.
+TEST_F(PostFX, APalettedFrameIsDrawnThroughItsOwnPalette) {
+    renderengine::Texture* photo = Texture(320, 240, Rgba(255, 0, 0, 255));
+    renderengine::Texture* frame = nullptr;
+    zt::Resource block;
+    ASSERT_TRUE(Vyk::RenderUtil::CreateTexture(&frame, &block, 64, 64, renderengine::PIXELFORMAT_C8, false));
+    blocks.push_back(block);
+    vykrender_test::PaintIndices(frame, [](uint32_t x, uint32_t y) {
+        return uint8_t(x >= 8 && x < 56 && y >= 8 && y < 56 ? 0 : 1);
+    });
+    const struct {
+        uint32_t format;
+        uint16_t window, border;
+        uint32_t windowShown, borderShown;
+    } cases[] = {
+        {renderengine::PIXELFORMAT_RGB5A3, 0x0000, 0x83E0, Rgba(255, 0, 0), Rgba(0, 255, 0)},  // clear; opaque green
+        {renderengine::PIXELFORMAT_RGB565, 0x0000, 0x001F, Rgba(0, 0, 0), Rgba(0, 0, 255)},   // black; blue
+        {renderengine::PIXELFORMAT_IA8, 0x0000, 0xFF40, Rgba(255, 0, 0), Rgba(64, 64, 64)},    // clear; grey
+    };
+    for (const auto& c : cases) {
+        renderengine::Palette* palette = Make<renderengine::Palette>({c.format, 16});
+        ASSERT_NE(palette, nullptr);
+        for (uint32_t i = 0; i < 16; ++i) palette->Entries()[i] = i == 0 ? c.window : i == 1 ? c.border : 0;
+        DCFlushRange(palette->Entries(), 32);
+        FillFrame(Rgba(0, 0, 0));
+        PostFXPacket p = NoEffects();
+        p.m_bRenderPhoto = true;
+        p.m_pPhotoTexture = photo;
+        p.m_pPhotoBGTexture = frame;
+        p.m_pPhotoBGPalette = palette;
+        p.m_photoAlpha = 1.0f;
+        Run(p);
+        // The frame covers 350 x 350 round the middle: x 145 to 495, 5.5 pixels a texel.
+        EXPECT_EQ(At(160, 240), c.borderShown) << "format 0x" << std::hex << c.format;
+        EXPECT_EQ(At(320, 240), c.windowShown) << "format 0x" << std::hex << c.format;
+        EXPECT_EQ(At(100, 240), Rgba(0, 0, 0)) << "outside the frame";
+    }
+}
+
 }  // namespace

@@ -22,35 +22,18 @@
 #include "vykrender/TextureMan.h"
 #include "vykrender/render/deferred/DeferredMan.h"
 #include "vykrender/tests/GraphicsFixture.h"
+#include "vykrender/tests/LayerTestSupport.h"
+#include "vykrender/tests/LevelScene.h"
 
 namespace {
 
 using namespace Vyk::Render;
 using namespace Vyk::Render::Deferred;
 
-const renderengine::Texture* Input(const didarez::tRMaterial& m, const char* input) {
-    for (uint32_t i = 2; i < m.m_uiNumChannels; ++i) {
-        const didarez::tRMaterial::tChannel& c = m.m_pChannels.get()[i];
-        if (!c.HasConstants() && c.m_ShaderInput.Get() && !std::strcmp(c.m_ShaderInput.Get(), input))
-            return static_cast<const renderengine::Texture*>(c.m_Image.m_pStream.get());
-    }
-    return nullptr;
-}
+using vykrender_test::LevelScene;
+constexpr auto Input = LevelScene::Input;
 
-// Every component pointer of one world packet, as the renderer's factories hand them out.
-struct Components {
-    Components(DeferredMan& renderer, const char* name) {
-        renderer.CreatePacketComponents(name, common, diffuse, lightMap, specular, sorting, reflection, detail, shadow);
-    }
-    CommonPacketComponent* common = nullptr;
-    DiffusePacketComponent* diffuse = nullptr;
-    LightMapPacketComponent* lightMap = nullptr;
-    SpecularPacketComponent* specular = nullptr;
-    SortingPacketComponent* sorting = nullptr;
-    ReflectionPacketComponent* reflection = nullptr;
-    DetailPacketComponent* detail = nullptr;
-    ShadowPacketComponent* shadow = nullptr;
-};
+using Components = vykrender_test::PacketComponents;
 
 class WorldProducer : public vykrender_test::GraphicsTest {
 protected:
@@ -133,129 +116,97 @@ TEST_F(WorldProducer, VisibleInstancesBecomePackets) {
 }
 
 // The fixture level end to end: the level builder's two arenas load through the arena loader, the
-// texture arena's entries become texture assets (as the arena processing registers them), the
-// texture manager binds every material through the registry, and the producer files a world
-// packet for each visible mesh in the layer its material's name picks.
-class LevelEndToEnd : public WorldProducer {
-protected:
-    void TearDown() override {
-        for (assman::cAsset* a : assets) registry.RemAsset(a), delete a;
-        for (tGameTextureAsset* r : records) delete r;
-        WorldProducer::TearDown();
-    }
-    corvalo::tools::arena::ArenaFileLoader textures;
-    assman::cAssetRegistry registry;
-    std::vector<assman::cAsset*> assets;
-    std::vector<tGameTextureAsset*> records;
-};
-
-TEST_F(LevelEndToEnd, BuiltLevelBindsItsTexturesAndFillsTheWorldLayers) {
-    std::string description, error;
-    ASSERT_TRUE(corvalo::tools::ReadHostFile(std::string(CORVALO_LEVEL_FIXTURES) + "/yard.xml", description));
-    corvalo::tools::level::LevelFiles files;
-    ASSERT_TRUE(corvalo::tools::level::BuildLevel(description, CORVALO_LEVEL_FIXTURES, files, error)) << error;
-    if (const char* why = loader.Place(files.models.data(), files.models.size())) FAIL() << why;
-    if (const char* why = loader.Fixup()) FAIL() << why;
-    if (const char* why = textures.Place(files.textures.data(), files.textures.size())) FAIL() << why;
-    if (const char* why = textures.Fixup()) FAIL() << why;
-
-    // Each texture-table entry becomes a texture asset under its key, as the arena processing does.
-    auto* texToc = static_cast<didarez::tTableOfContents*>(textures.arena()->IdToObject(files.textureToc));
-    ASSERT_NE(texToc, nullptr);
-    std::map<uint64_t, renderengine::Texture*> byKey;
-    for (uint32_t i = 0; i < texToc->m_uiItemsCount; ++i) {
-        const didarez::tTableOfContents::tTOCEntry& e = texToc->m_pArray.get()[i];
-        auto* record = new tGameTextureAsset;
-        record->mTexture = static_cast<renderengine::Texture*>(e.m_pObject.get());
-        records.push_back(record);
-        assets.push_back(new assman::cAsset(uint64_t(e.m_uiGuid), kAssetType_Texture, record));
-        ASSERT_TRUE(registry.AddAsset(assets.back()));
-        byKey[uint64_t(e.m_uiGuid)] = record->mTexture.get();
-    }
-    auto* toc = static_cast<didarez::tTableOfContents*>(loader.arena()->IdToObject(files.modelToc));
-    ASSERT_NE(toc, nullptr);
-    auto* materials = static_cast<didarez::tRMaterialData*>(toc->m_pArray.get()[0].m_pObject.get());
-    auto* instances = static_cast<didarez::tInstanceData*>(toc->m_pArray.get()[toc->m_uiItemsCount - 1].m_pObject.get());
-    ASSERT_EQ(uint32_t(materials->m_uiNumMaterials), 5u);
-
-    TextureMan manager;
-    manager.Init(&registry, "missingtexture.Texture");
-    manager.AddMaterial(materials);
-    const auto key = corvalo::tools::render::TextureKey;
-    const didarez::tRMaterial* m = materials->m_pMaterials.get();
+// texture arena's entries become texture assets, the texture manager binds every material through
+// the registry, and the producer files a world packet for each visible mesh in the layer its
+// material's name picks.
+TEST_F(WorldProducer, TheBuiltLevelBindsItsTexturesAndFillsTheWorldLayers) {
+    vykrender_test::LevelScene scene;
+    scene.Load();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(uint32_t(scene.materials->m_uiNumMaterials), 10u);
+    const didarez::tRMaterial* m = scene.materials->m_pMaterials.get();
     // The ground lists its light map first: "diffuse" moves to channel 2, the light map to 3.
     EXPECT_STREQ(m[0].m_pChannels.get()[2].m_ShaderInput.Get(), "diffuse");
-    EXPECT_EQ(Input(m[0], "diffuse"), byKey[key("brick")]);
-    EXPECT_EQ(Input(m[0], "lightmap"), byKey[key("yard_lightmap")]);
-    EXPECT_EQ(Input(m[2], "diffuse"), byKey[key("fence")]);
-    EXPECT_EQ(Input(m[4], "detail"), byKey[key("detail")]);
+    EXPECT_EQ(Input(m[0], "diffuse"), scene.Texture("brick"));
+    EXPECT_EQ(Input(m[0], "lightmap"), scene.Texture("yard_lightmap"));
+    EXPECT_EQ(Input(m[2], "diffuse"), scene.Texture("fence"));
+    EXPECT_EQ(Input(m[4], "detail"), scene.Texture("detail"));
     EXPECT_NE(Input(m[4], "detail"), nullptr);
+    EXPECT_EQ(Input(m[5], "reflectionmask"), scene.Texture("white"));
     EXPECT_EQ(m[0].m_pChannels.get()[1].m_Image.m_pStream.get(), nullptr) << "the technique channel is never bound";
 
     float vp[16];
     GameCamera(vp);
-
     DeferredMan renderer;
     renderer.PurgePackets();
-    std::vector<std::string> seen;
-    std::map<std::string, int32_t> keys;
-    for (uint32_t i = 0; i < instances->m_uiNumInstances; ++i) {
-        const didarez::tInstance& inst = instances->m_Instances.get()[i];
-        const didarez::tAABB& b = inst.m_BBox;
-        const float box[8] = {b.m_Min.x, b.m_Min.y, b.m_Min.z, 0, b.m_Max.x, b.m_Max.y, b.m_Max.z, 0};
-        uint32_t inside = 0;
-        if (!Vyk::RenderUtil::FastFrustumCulling(box, vp, &inside)) continue;
-        seen.push_back(inst.m_Name.Get());
-        const didarez::tRModelData* model = inst.m_pRModel.get();
-        ASSERT_NE(model, nullptr);
-        for (uint32_t k = 0; k < model->m_iNumMeshes; ++k) {
-            const didarez::tRModelData::tMeshData& part = model->m_pMeshTable.get()[k];
-            const didarez::tRMeshData* mesh = part.m_pMesh.get();
-            const didarez::tRMaterial& material = *part.m_pMaterial.get();
-            const Components parts(renderer, material.Name());
-            auto [common, diffuse, lightMap, specular, sorting, reflection, detail, shadow] = parts;
-            ASSERT_NE(common, nullptr) << material.Name();
-            common->m_pVB = static_cast<renderengine::VertexBuffer*>(mesh->m_pVertexBuffer.get());
-            common->m_pIB = nullptr;
-            common->m_pVertexDescriptor = static_cast<renderengine::VertexDescriptor*>(mesh->m_pVertexDescriptor.get());
-            common->m_bIsIndexed = false;
-            common->m_DrawParams.m_pDrawParameters =
-                reinterpret_cast<renderengine::DrawParameters*>(mesh->m_DrawParams.get());
-            if (diffuse) diffuse->m_pDiffuseTexture = const_cast<renderengine::Texture*>(Input(material, "diffuse"));
-            if (lightMap) {
-                lightMap->m_uiIllumChannel = 0;
-                lightMap->m_pLightMapTexture = const_cast<renderengine::Texture*>(Input(material, "lightmap"));
-                EXPECT_NE(lightMap->m_pLightMapTexture, nullptr) << material.Name();
-            }
-            if (specular) specular->m_pLightTexture = nullptr, specular->m_SpecPower = 32;
-            if (reflection) reflection->m_pReflectionTexture = reflection->m_pReflectionMaskTexture = nullptr;
-            if (detail)
-                detail->m_pDetailTexture = const_cast<renderengine::Texture*>(Input(material, "detail")), detail->m_DetailTiling = 4;
-            if (sorting) {
-                // Far panes draw first: the key grows as the distance to the camera shrinks.
-                const float z = 0.5f * (float(b.m_Min.z) + float(b.m_Max.z));
-                sorting->m_key = int32_t((100.0f + z) * 1000.0f);
-                keys[inst.m_Name.Get()] = sorting->m_key;
-            }
-        }
-    }
-    EXPECT_EQ(seen, (std::vector<std::string>{"ground", "specbox", "fence", "glass_near", "glass_far", "wall"}))
+    EXPECT_EQ(scene.Fill(renderer, vp), (std::vector<std::string>{"ground", "specbox", "fence", "glass_near", "glass_far",
+                                                                 "wall", "chromebox", "screen", "sign", "sky", "pond"}))
         << "the box behind the camera is culled";
     EXPECT_EQ(renderer.m_WorldOpaqueLightMappedLayer.m_iPacketCursor, 1u);
     EXPECT_EQ(renderer.m_WorldOpaqueSpecularLightMappedLayer.m_iPacketCursor, 1u);
+    EXPECT_EQ(renderer.m_WorldOpaqueReflectionLightMappedLayer.m_iPacketCursor, 1u);
     EXPECT_EQ(renderer.m_WorldAlphaTestedLayer.m_iPacketCursor, 1u);
     EXPECT_EQ(renderer.m_WorldBlendedLayer.m_iPacketCursor, 2u);
     EXPECT_EQ(renderer.m_WorldOpaqueDetailSpecularLightMappedLayer.m_iPacketCursor, 1u);
-    EXPECT_EQ(renderer.m_WorldOpaqueLayer.m_iPacketCursor, 0u);
+    EXPECT_EQ(renderer.m_SkyLayer.m_iPacketCursor, 1u);
+    EXPECT_EQ(renderer.m_WaterLayer.m_iPacketCursor, 1u);
+    EXPECT_EQ(renderer.m_WorldOpaqueLayer.m_iPacketCursor, 2u) << "the jumbo screen and the sign";
+    EXPECT_EQ(renderer.m_WorldOpaqueLayer.m_packets[0]->m_pDiffuseTexture, Vyk::RenderUtil::s_pTexture)
+        << "the screen keeps the renderer's default: the half-size copy, or without it the default texture";
+    EXPECT_EQ(renderer.m_WorldOpaqueLayer.m_packets[1]->m_pDiffuseTexture, scene.Texture("white"));
 
-    ASSERT_EQ(keys.size(), 2u);
+    ASSERT_EQ(scene.keys.size(), 2u);
+    EXPECT_LT(uint32_t(scene.keys["glass_far"]), uint32_t(scene.keys["glass_near"])) << "far panes sort first";
     renderer.m_WorldBlendedLayer.Sort();
-    EXPECT_EQ(renderer.m_WorldBlendedLayer.m_packets[0]->m_key, keys["glass_far"]);
-    EXPECT_EQ(renderer.m_WorldBlendedLayer.m_packets[1]->m_key, keys["glass_near"]);
-    EXPECT_EQ(renderer.m_WorldBlendedLayer.m_packets[0]->m_pDiffuseTexture, byKey[key("glass")]);
+    EXPECT_EQ(renderer.m_WorldBlendedLayer.m_packets[0]->m_key, scene.keys["glass_far"]);
+    EXPECT_EQ(renderer.m_WorldBlendedLayer.m_packets[1]->m_key, scene.keys["glass_near"]);
+    EXPECT_EQ(renderer.m_WorldBlendedLayer.m_packets[0]->m_pDiffuseTexture, scene.Texture("glass"));
 
-    manager.RemMaterial(materials);
+    // The packets draw world-space copies: the specular box's first vertex is moved to (-3, 0, -12).
+    const auto* vb = renderer.m_WorldOpaqueSpecularLightMappedLayer.m_packets[0]->m_pVB;
+    const auto* v = reinterpret_cast<const zt::core::be<float>*>(vb->Data());
+    EXPECT_EQ(float(v[0]), -3.5f);
+    EXPECT_EQ(float(v[1]), -0.5f);
+    EXPECT_EQ(float(v[2]), -11.5f);
+
+    scene.manager.RemMaterial(scene.materials);
     EXPECT_EQ(Input(m[0], "diffuse"), nullptr);
+    scene.materials = nullptr;
+}
+
+// The level's dynamic objects: each draws its own instance's mesh through the object's transform,
+// the selected one in the selection tint (with its own alpha), the other in the idle tint.
+TEST_F(WorldProducer, TheBuiltDynamicObjectsDrawInTheirTintsThroughTheirTransforms) {
+    vykrender_test::LevelScene scene;
+    scene.Load();
+    if (HasFatalFailure()) return;
+    DeferredMan renderer;
+    renderer.PurgePackets();
+    renderer.m_DMOLayer.Init();
+    tDMOParams dmo{};
+    dmo.idleDMOColor = {1, 1, 1, 0.2f};
+    dmo.selectedDMOColor = {0.3f, 1.0f, 0.3f, 0.7f};
+    dmo.pColorRamp = Vyk::RenderUtil::s_pTexture;
+    DMOLayer::UpdateAttributes(dmo);
+    const float light[3] = {0.4f, -1.0f, 0.2f};
+    ASSERT_EQ(scene.FillDMOs(renderer, "crate", Vyk::RenderUtil::s_pTexture, light, {-4, -10}, {4, -2}, -1), 2u);
+    const DMOPacket* crate = renderer.m_DMOLayer.m_packets[0];
+    EXPECT_TRUE(crate->mIsSelected);
+    EXPECT_FALSE(renderer.m_DMOLayer.m_packets[1]->mIsSelected);
+    EXPECT_EQ(crate->m_pDiffuseTexture, scene.Texture("brick"));
+    EXPECT_EQ(crate->m_pLightTexture, scene.Texture("white"));
+    EXPECT_EQ(crate->m_transform[3][0], -1.8f);
+    EXPECT_EQ(crate->m_transform[3][2], -6.5f);
+    Log();
+    renderer.m_DMOLayer.Render();
+    const std::vector<std::string> log = Log();
+    EXPECT_EQ(Draws(log), 2u);
+    // Konstant 1 holds the tint: (76, 255, 76) with alpha 178 for the crate, then opaque white.
+    EXPECT_EQ(Matching(log, "BP KONST2 "), (std::vector<std::string>{"BP KONST2 a=76 b=178", "BP KONST2 a=255 b=255"}));
+    // Texture matrix 0 is the last object's transform, columns first: the barrel at (1.5, -0.5, -5.5).
+    vykrender_test::ExpectNear(vykrender_test::LastFloats(log, "XF MTX row=30 "),
+                               {1, 0, 0, 1.5f, 0, 1, 0, -0.5f, 0, 0, 1, -5.5f}, "object matrix");
+    renderer.m_DMOLayer.UnInit();
 }
 
 }  // namespace
