@@ -360,6 +360,8 @@ uint32_t WorldDataWriter::AddInstances(uint32_t typeId, const std::vector<Instan
 uint32_t WorldDataWriter::AddDMOs(uint32_t typeId, const std::vector<DMORecord>& r) {
     ObjectBytes o(sizeof(tDMOData));
     PlacedList(o, typeId, uint32_t(r.size()), 112, 1, [&](uint32_t i, uint32_t at) {
+        for (uint32_t k = 0; k < 12; ++k) o.F32(at + 4 * k, r[i].transform[k]);
+        Box(o, at + 48, r[i].box);
         o.U64(at + 80, r[i].guid);
         o.U64(at + 88, r[i].guidLocal);
         o.U64(at + 96, r[i].guidInstance);

@@ -131,6 +131,8 @@ struct DMORecord {
     uint64_t guid = 0, guidLocal = 0, guidInstance = 0;
     uint32_t instance = 0;  // stored as given
     std::string name;
+    std::array<float, 12> transform{};  // four rows of three; all zero unless given
+    BoxRecord box;
 };
 struct EmbeddedRecord {
     struct Item {

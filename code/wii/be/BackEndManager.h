@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "code/wii/be/CACBackEnd.h"
+#include "code/wii/be/UnlockablesBackEnd.h"
 #include "dizov/SingletonHolder.h"
 #include "ztmath/Matrix.h"
 
@@ -140,12 +141,14 @@ public:
     ProfileBackEnd* GetProfileBackEnd() { return &mProfile; }
     PlayersBackEnd* GetPlayersBackEnd() { return &mPlayers; }
     TricksBackEnd* GetTricksBackEnd() { return &mTricks; }
+    UnlockablesBackEndCore* GetUnlockablesBackEnd() { return &mUnlockables; }
     void InitHandlers();  // the back end's message handlers, which come with it
 
 private:
     ProfileBackEnd mProfile;
     PlayersBackEnd mPlayers;
     TricksBackEnd mTricks;
+    UnlockablesBackEndCore mUnlockables;
     bool mInitialized = false;
 };
 
