@@ -284,6 +284,32 @@ TEST_F(SimulationTest, AFixtureArenaRegistersEachKindAndItsRemovalReleasesShared
         << "only the seeds stay";
 }
 
+TEST_F(SimulationTest, MovableObjectsArriveAndLeaveWithTheirArena) {
+    LevelArenaDesc desc;
+    desc.boxes = {{}, {}};
+    LevelArenaDesc::DMO crate("crate"), bin("bin");
+    crate.boxes = {0}, crate.at = {3, 0.5f, 3};
+    bin.boxes = {1}, bin.at = {-3, 0.5f, 3};
+    desc.dmos = {crate, bin};
+    LoadAndRegister(0x9009, desc);
+    Vyk::MovableObjectsManager& objects = *World().GetMovableObjectsManager();
+    EXPECT_EQ(objects.GetObjectCount(), 2u);
+    const Vyk::Physics::Jungle& jungle = *World().GetJungle();
+    EXPECT_EQ(jungle.mGroundPool.End() - jungle.mGroundPool.Begin(), 2);
+    EXPECT_TRUE(World().DoMovableLineTest({3, 5, 3}, {3, -5, 3}, 0.0f)) << "the crate is solid and movable";
+    EXPECT_EQ(objects.GetObjectInRadius({-3, 0, 3}, 0.1f), desc.idBase + LevelArena::kDMOs + 1);
+    EXPECT_EQ(Vyk::Physics::GrindData::GetDynamicSplineDataCount(), 2u);
+
+    Post(cMsgAssetSimDRegArena(0x9009));
+    Step();
+    EXPECT_EQ(objects.GetObjectCount(), 0u);
+    EXPECT_EQ(jungle.mGroundPool.End() - jungle.mGroundPool.Begin(), 0);
+    EXPECT_EQ(Vyk::Physics::GrindData::GetDynamicSplineDataCount(), 0u);
+    desc.idBase = 0x5A00;
+    LoadAndRegister(0x900A, desc);
+    EXPECT_EQ(objects.GetObjectCount(), 2u) << "left for the simulation's purge";
+}
+
 // What the "Challenge" queue delivered, in order: enter or exit, volume id, player.
 struct TriggerLog {
     void OnEnter(const cMsgTriggerEnterCollision& m) { got.push_back({true, m.fVolumeID, m.fPlayerID}); }
