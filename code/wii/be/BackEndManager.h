@@ -1,7 +1,7 @@
 #pragma once
 // The back end's manager: the game's data modules, of which the application reads the current
 // profile's settings. The modules come with the back end; until then the manager holds the
-// profile module's settings and nothing else.
+// profile module's settings, the players' and tricks' records and the unlock list.
 
 #include <cstdint>
 
