@@ -18,6 +18,7 @@
 #include "code/sim/Observers/SlowMotionObserver.h"
 #include "code/sim/TransitionManager.h"
 #include "code/sim/movableobjects/MovableObjects.h"
+#include "code/sim/provideables/MovableObjectProvideable.h"
 #include "code/sim/provideables/Provideables.h"
 #include "code/sim/provideables/SimProvidable.h"
 #include "code/sim/world/SimWorld.h"

@@ -863,6 +863,32 @@ std::vector<Bytes> LocationSeeds() {
     return out;
 }
 
+// Level arenas with movable objects (one and two collision meshes, one without collision, one
+// whose instance id names nothing) over an object-layer painter tile, beside a static block.
+std::vector<Bytes> MovableObjectSeeds() {
+    using corvalo::tools::worlddata::BuildLevelArena;
+    using corvalo::tools::worlddata::LevelArenaDesc;
+    std::vector<Bytes> out;
+    for (uint32_t variant = 0; variant < 2; ++variant) {
+        LevelArenaDesc desc;
+        desc.boxes = {{{1, 0.5f, 1}}, {{0.5f, 0.5f, 0.5f}}, {{0.5f, 0.5f, 0.5f}}, {{1, 0.5f, 1}, {20, 0.5f, 40}}};
+        desc.instances = {{"block", {3}}};
+        LevelArenaDesc::DMO crate("crate"), pair("pair"), decal("decal"), stray("stray");
+        crate.boxes = {0}, crate.at = {20, 0.5f, 20};
+        pair.boxes = {1, 2}, pair.at = {variant ? 40.0f : 62.5f, 0.5f, 20};
+        decal.at = {30, 0, 30};
+        stray.guidInstance = 0xBAD;
+        desc.dmos = {crate, pair, decal, stray};
+        LevelArenaDesc::PainterLayer object;
+        object.nodes = {{{1, 2, 3, 4}, 0}, {{-1, -1, -1, -1}, 0}, {{-1, -1, -1, -1}, 0},
+                        {{-1, -1, -1, -1}, 1}, {{-1, -1, -1, -1}, 2}};
+        object.words = {8, 6, 10};
+        desc.painterLayers = {object};
+        out.push_back(BuildLevelArena(0x6C00 + variant, desc).file);
+    }
+    return out;
+}
+
 std::vector<Bytes> PhysicsWorldSeeds() {
     namespace cw = corvalo::tools::collision;
     cw::MeshOptions grid;
@@ -1253,6 +1279,7 @@ int main(int argc, char** argv) {
         {"collision", CollisionSeeds},
         {"trigger", TriggerSeeds},
         {"locations", LocationSeeds},
+        {"movable_objects", MovableObjectSeeds},
         {"physics_world", PhysicsWorldSeeds},
         {"replay", ReplaySeeds},
         {"input_map", InputMapSeeds},

@@ -104,9 +104,32 @@ LevelArena BuildLevelArena(uint32_t arenaId, const LevelArenaDesc& d) {
                        w.AddTriggers(3, triggers)});
     }
     if (!d.dmos.empty()) {
+        std::vector<InstanceRecord> placed;
         std::vector<DMORecord> dmos;
-        for (size_t i = 0; i < d.dmos.size(); ++i)
-            dmos.push_back({d.idBase + LevelArena::kDMOs + i, i + 1, 0, 0, d.dmos[i]});
+        for (size_t i = 0; i < d.dmos.size(); ++i) {
+            const LevelArenaDesc::DMO& m = d.dmos[i];
+            const std::array<float, 12> transform{1, 0, 0, 0, 1, 0, 0, 0, 1, m.at[0], m.at[1], m.at[2]};
+            InstanceRecord r;
+            r.guid = d.idBase + LevelArena::kDMOInstances + i;
+            r.guidLocal = i + 1;
+            r.name = m.name;
+            r.transform = transform;
+            if (!m.boxes.empty()) {
+                CollisionModelRecord model;
+                for (uint32_t box : m.boxes) model.meshes.push_back({volumes.at(box), 0});
+                r.cmodel = w.AddCollisionModel(model);
+            }
+            placed.push_back(r);
+            DMORecord dmo;
+            dmo.guid = d.idBase + LevelArena::kDMOs + i;
+            dmo.guidLocal = m.guidLocal ? m.guidLocal : i + 1;
+            dmo.guidInstance = m.guidInstance ? m.guidInstance : r.guid;
+            dmo.name = m.name;
+            dmo.transform = transform;
+            dmos.push_back(dmo);
+        }
+        toc.push_back({"dmoinstances", d.idBase + LevelArena::kDMOInstanceList, didarez::ZTOBJECTTYPE_INSTANCEDATA,
+                       w.AddInstances(didarez::kAssetType_Instance_DMO, placed)});
         toc.push_back({"dmos", d.idBase + LevelArena::kDMOList, didarez::ZTOBJECTTYPE_DMODATA,
                        w.AddDMOs(didarez::kAssetType_Instance_DMO, dmos)});
     }

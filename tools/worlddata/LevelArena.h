@@ -60,17 +60,29 @@ struct LevelArenaDesc {
         std::vector<PainterNode> nodes{PainterNode{}};
         std::vector<uint32_t> words{8};  // "object_allowed_0"
     };
-    std::vector<std::string> dmos;
+    // A movable object at `at` (identity rotation) whose placed instance, in an instance list of
+    // movable-object instances, has one collision mesh per box listed (none: no collision model).
+    // The instance is idBase + kDMOInstances + i; guidLocal 0 takes i + 1, the unlock key; an
+    // instance id of 0 takes the default (all ones: none).
+    struct DMO {
+        DMO(const char* n = "") : name(n) {}
+        DMO(std::string n) : name(std::move(n)) {}
+        std::string name;
+        std::vector<uint32_t> boxes;  // indexes into `boxes`
+        std::array<float, 3> at{0, 0, 0};
+        uint64_t guidLocal = 0, guidInstance = 0;
+    };
+    std::vector<DMO> dmos;
     bool painterLayer = false;  // one default PainterLayer under kPainterLayer
     std::vector<PainterLayer> painterLayers;  // under kPainterLayers + i
 };
 
 struct LevelArena {
     // Record ids beside idBase: instances from kInstances, triggers from kTriggers, objects from
-    // kDMOs; the lists themselves at the fixed offsets.
+    // kDMOs and their instances from kDMOInstances; the lists themselves at the fixed offsets.
     enum Id : uint64_t {
-        kInstanceList = 1, kLocationList, kTriggerList, kDMOList, kPainterLayer,
-        kInstances = 0x100, kTriggers = 0x200, kDMOs = 0x300, kPainterLayers = 0x400,
+        kInstanceList = 1, kLocationList, kTriggerList, kDMOList, kPainterLayer, kDMOInstanceList,
+        kInstances = 0x100, kTriggers = 0x200, kDMOs = 0x300, kPainterLayers = 0x400, kDMOInstances = 0x500,
     };
     std::vector<uint8_t> file;
 };

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "didarez/ArenaDictionary.h"
@@ -128,6 +129,8 @@ struct InstanceRecord {
     BoxRecord box;
 };
 struct DMORecord {
+    DMORecord(uint64_t g = 0, uint64_t local = 0, uint64_t placed = 0, uint32_t stored = 0, std::string n = {})
+        : guid(g), guidLocal(local), guidInstance(placed), instance(stored), name(std::move(n)) {}
     uint64_t guid = 0, guidLocal = 0, guidInstance = 0;
     uint32_t instance = 0;  // stored as given
     std::string name;

@@ -4,23 +4,6 @@
 
 namespace Vyk {
 
-void MovableObjectsManager::Init(Physics::Jungle*, WorldPainter::LayerMan*) { CallTrace("MovableObjectsManager::Init"); }
-
-void MovableObjectsManager::Purge() {
-    CallTrace("MovableObjectsManager::Purge");
-    mObjects.Clear();
-}
-
-void MovableObjectsManager::AddObject(const didarez::tDMO* object) {
-    CallTrace("MovableObjectsManager::AddObject");
-    if (object) mObjects.Add(object);
-}
-
-void MovableObjectsManager::RemoveObject(const didarez::tDMO* object) {
-    CallTrace("MovableObjectsManager::RemoveObject");
-    mObjects.RemoveOne(object);
-}
-
 MovableObjectsInputManager::MovableObjectsInputManager(HUD::HUDManager2* hud) : mHUD(hud) {
     CallTrace("MovableObjectsInputManager::MovableObjectsInputManager");
 }

@@ -13,8 +13,5 @@ SkaterProvideable::SkaterProvideable(SkaterManager*, DataSystem::DataMan*) {
 AudioProvideable::AudioProvideable(SkaterManager*, DataSystem::DataMan*) {
     CallTrace("AudioProvideable::AudioProvideable");
 }
-MovableObjectProvideable::MovableObjectProvideable(MovableObjectsManager*, DataSystem::DataMan*) {
-    CallTrace("MovableObjectProvideable::MovableObjectProvideable");
-}
 
 }  // namespace Vyk

@@ -1,7 +1,8 @@
 #pragma once
-// The frame store's camera (2), skater (3), audio (4) and movable-object (5) providers. Their
-// records come with the provideable work; until then each is built with what it records from and
-// the store it feeds, and names its construction on the call trace.
+// The frame store's camera (2), skater (3) and audio (4) providers. Their records come with the
+// provideable work; until then each is built with what it records from and the store it feeds,
+// and names its construction on the call trace. The movable-object provider (5) is
+// MovableObjectProvideable.h.
 
 namespace DataSystem {
 class DataMan;
@@ -13,7 +14,6 @@ class CameraManager;
 namespace Vyk {
 
 class SkaterManager;
-class MovableObjectsManager;
 
 class CameraProvideable {
 public:
@@ -28,11 +28,6 @@ public:
 class AudioProvideable {
 public:
     AudioProvideable(SkaterManager* skaters, DataSystem::DataMan* dataMan);
-};
-
-class MovableObjectProvideable {
-public:
-    MovableObjectProvideable(MovableObjectsManager* objects, DataSystem::DataMan* dataMan);
 };
 
 }  // namespace Vyk

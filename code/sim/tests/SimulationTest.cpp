@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -284,6 +285,32 @@ TEST_F(SimulationTest, AFixtureArenaRegistersEachKindAndItsRemovalReleasesShared
         << "only the seeds stay";
 }
 
+TEST_F(SimulationTest, MovableObjectsArriveAndLeaveWithTheirArena) {
+    LevelArenaDesc desc;
+    desc.boxes = {{}, {}};
+    LevelArenaDesc::DMO crate("crate"), bin("bin");
+    crate.boxes = {0}, crate.at = {3, 0.5f, 3};
+    bin.boxes = {1}, bin.at = {-3, 0.5f, 3};
+    desc.dmos = {crate, bin};
+    LoadAndRegister(0x9009, desc);
+    Vyk::MovableObjectsManager& objects = *World().GetMovableObjectsManager();
+    EXPECT_EQ(objects.GetObjectCount(), 2u);
+    const Vyk::Physics::Jungle& jungle = *World().GetJungle();
+    EXPECT_EQ(jungle.mGroundPool.End() - jungle.mGroundPool.Begin(), 2);
+    EXPECT_TRUE(World().DoMovableLineTest({3, 5, 3}, {3, -5, 3}, 0.0f)) << "the crate is solid and movable";
+    EXPECT_EQ(objects.GetObjectInRadius({-3, 0, 3}, 0.1f), desc.idBase + LevelArena::kDMOs + 1);
+    EXPECT_EQ(Vyk::Physics::GrindData::GetDynamicSplineDataCount(), 2u);
+
+    Post(cMsgAssetSimDRegArena(0x9009));
+    Step();
+    EXPECT_EQ(objects.GetObjectCount(), 0u);
+    EXPECT_EQ(jungle.mGroundPool.End() - jungle.mGroundPool.Begin(), 0);
+    EXPECT_EQ(Vyk::Physics::GrindData::GetDynamicSplineDataCount(), 0u);
+    desc.idBase = 0x5A00;
+    LoadAndRegister(0x900A, desc);
+    EXPECT_EQ(objects.GetObjectCount(), 2u) << "left for the simulation's purge";
+}
+
 // What the "Challenge" queue delivered, in order: enter or exit, volume id, player.
 struct TriggerLog {
     void OnEnter(const cMsgTriggerEnterCollision& m) { got.push_back({true, m.fVolumeID, m.fPlayerID}); }
@@ -497,6 +524,46 @@ TEST_F(SimulationTest, FramesWaitForASkaterAndEachRestoresItsStepsRecord) {
         EXPECT_EQ(record.last.mLastKnownSimRate, tick == 4 ? 1.0f / 60.0f : 0.025f) << frame;
     }
     dataMan->DeregisterIRestoreable(1);
+}
+
+class MovableObjectRecord : public DataSystem::IRestoreable {
+public:
+    void Restore(const RestoreData& data, float) override {
+        bytes.clear();
+        if (data.mNumRestoreData > 0 && data.mRestoreDataContainer[0].pdata)
+            bytes.assign(data.mRestoreDataContainer[0].pdata, data.mRestoreDataContainer[0].pdata + data.mRestoreDataContainer[0].datasize);
+    }
+    uint32_t Word(size_t at) const {
+        return uint32_t(bytes.at(at)) << 24 | uint32_t(bytes.at(at + 1)) << 16 | uint32_t(bytes.at(at + 2)) << 8 | bytes.at(at + 3);
+    }
+    std::vector<uint8_t> bytes;
+};
+
+TEST_F(SimulationTest, EachFrameRecordsTheMovableObjects) {
+    LevelArenaDesc desc;
+    desc.boxes = {{}};
+    desc.locations = {{"freeskate_spawn_locator", {1, 2, 3}}};
+    LevelArenaDesc::DMO crate("crate");
+    crate.boxes = {0}, crate.at = {4, 0.5f, -6};
+    desc.dmos = {crate};
+    LoadAndRegister(0x900B, desc);
+    Step(2);
+    MovableObjectRecord record;
+    dataMan->RegisterIRestoreable(5, &record);
+    dataMan->RestoreData(dataMan->GetLastFrameNumberWritten() - 1, 1.0f, 1.0f, false);
+    ASSERT_EQ(record.bytes.size(), 8u + 56) << "the count, padding to 8, one entry";
+    EXPECT_EQ(record.Word(0), 1u);
+    EXPECT_EQ(record.Word(4), 0u);
+    EXPECT_EQ(uint64_t(record.Word(8)) << 32 | record.Word(12), desc.idBase + LevelArena::kDMOs);
+    EXPECT_EQ(std::bit_cast<float>(record.Word(16 + 36)), 4.0f) << "the translation row";
+    EXPECT_EQ(std::bit_cast<float>(record.Word(16 + 44)), -6.0f);
+
+    Post(cMsgAssetSimDRegArena(0x900B));
+    Step(2);
+    dataMan->RestoreData(dataMan->GetLastFrameNumberWritten() - 1, 1.0f, 1.0f, false);
+    ASSERT_EQ(record.bytes.size(), 4u) << "no objects: the count alone";
+    EXPECT_EQ(record.Word(0), 0u);
+    dataMan->DeregisterIRestoreable(5);
 }
 
 TEST_F(SimulationTest, CommandsForTheSkaterManagerArriveAtOnce) {

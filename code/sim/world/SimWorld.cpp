@@ -7,6 +7,7 @@
 #include "code/physics/GrabSplineQueryManager.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/sim/Simulation.h"
+#include "code/sim/world/StaticAssembly.h"
 #include "dataman/DataMan.h"
 #include "didarez/WorldRender.h"
 #include "dizov/XAllocator.h"
@@ -37,20 +38,6 @@ template <typename T, typename... Args> T* NewPhysics(const char* name, Args&&..
 }
 
 template <typename T> void DeletePhysics(T* p) { dizov::Delete(p); }
-
-// The volume of a collision-model mesh entry, or null when the entry names none.
-const zt::collision::Volume* MeshVolume(const didarez::tCModelData::tMeshData& mesh) {
-    const zt::collision::Volume* volume = mesh.m_Mesh.GetVolume();
-    return volume && volume->GetVTable() ? volume : nullptr;
-}
-
-const didarez::tCModelData::tMeshData* MeshTable(const didarez::tInstance* instance, uint32_t& count) {
-    count = 0;
-    const didarez::tCModelData* model = instance ? instance->m_pCModel.get() : nullptr;
-    const didarez::tCModelData::tMeshData* table = model ? model->m_pMeshTable.get() : nullptr;
-    if (table) count = model->m_iNumMeshes;
-    return table;
-}
 
 }  // namespace
 
@@ -167,11 +154,11 @@ SimWorld::Implementation::~Implementation() {
     if (Physics::SkeletonBody::sInventory == mInventory) Physics::SkeletonBody::sInventory = nullptr;
     if (Physics::SkeletonBody::sCommandManager == mServices.commands) Physics::SkeletonBody::sCommandManager = nullptr;
     if (Physics::SkateboardBody::sCommandManager == mServices.commands) Physics::SkateboardBody::sCommandManager = nullptr;
+    mMovableObjectsMan.Purge();  // its assemblies are in the ground pool too
     DeletePhysics(mJungle);
     DeletePhysics(mInventory);
     DeletePhysics(mPredictor);
     DeletePhysics(mPhysicsOutput);
-    mMovableObjectsMan.Purge();
     zt::collision::Volume::ReleaseVTable();
     Physics::GrindData::ShutDown();
 }
@@ -190,7 +177,7 @@ void SimWorld::Implementation::Init(SkaterManager* skaters) {
     Physics::GrindData::sGameAssetManager = mServices.assets;
     Physics::TrajectorySelector::sPredictor = mPredictor;
     mPhysicsOutput->Init(mServices.challengeBroadcaster, mSkaterManager);
-    mMovableObjectsMan.Init(mJungle, mServices.layers);
+    mMovableObjectsMan.Init(mJungle, mServices.layers, mServices.assets);
 }
 
 void SimWorld::Implementation::Update() {
@@ -237,36 +224,14 @@ void SimWorld::Implementation::Update() {
 }
 
 void SimWorld::Implementation::AddAssembly(const didarez::tInstance* instance) {
-    uint32_t count = 0;
-    const didarez::tCModelData::tMeshData* table = MeshTable(instance, count);
-    if (!table) return;
-    zt::IResourceAllocator* allocator = PhysicsAllocator();
+    const uint32_t count = CollisionMeshCount(instance);
     mAssemblies.Reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
-        const zt::collision::Volume* volume = MeshVolume(table[i]);
+        zt::collision::Volume* volume = CollisionMeshVolume(instance, i);
         if (!volume) continue;  // a triangle list or nothing: no static part to make
-        const zt::ResourceDescriptor dd = zt::physics::AssemblyDefinition::GetResourceDescriptor(1, 0, 0);
-        void* definitionMemory = allocator->Alloc(dd.GetSize(), "AssemblyDefinition", 0, 16);
-        zt::physics::AssemblyDefinition* definition =
-            definitionMemory ? zt::physics::AssemblyDefinition::Initialize(definitionMemory, 1, 0, 0) : nullptr;
-        if (!definition) {
-            allocator->Free(definitionMemory);
-            continue;
-        }
-        zt::physics::PartDefinition& part = definition->m_partDef[0];
-        part.m_volume = const_cast<zt::collision::Volume*>(volume);
-        part.m_material = zt::physics::Material(0.0f, 0.0f, 0.0f);
-        const zt::ResourceDescriptor ad = zt::physics::Assembly::GetResourceDescriptor(*definition);
-        void* assemblyMemory = allocator->Alloc(ad.GetSize(), "Assembly", 0, 16);
-        zt::physics::Assembly* assembly =
-            assemblyMemory ? zt::physics::Assembly::Initialize(assemblyMemory, *definition) : nullptr;
-        if (!assembly) {
-            allocator->Free(assemblyMemory);
-            allocator->Free(definitionMemory);
-            continue;
-        }
+        zt::physics::Assembly* assembly = NewStaticAssembly(volume);
+        if (!assembly) continue;
         mAssemblies.PushBack(assembly);
-        assembly->m_userData = nullptr;  // static, not movable
         if (!mJungle->mGroundPool.InsertAssembly(assembly, zt::physics::STATIC_BODY) && !mReportedGroundFull) {
             OSReport("SimWorld: the ground pool is full; further level collision does not collide\n");
             mReportedGroundFull = true;
@@ -275,11 +240,9 @@ void SimWorld::Implementation::AddAssembly(const didarez::tInstance* instance) {
 }
 
 void SimWorld::Implementation::RemoveAssembly(const didarez::tInstance* instance) {
-    uint32_t count = 0;
-    const didarez::tCModelData::tMeshData* table = MeshTable(instance, count);
-    if (!table) return;
+    const uint32_t count = CollisionMeshCount(instance);
     for (uint32_t m = 0; m < count; ++m) {
-        const zt::collision::Volume* volume = MeshVolume(table[m]);
+        const zt::collision::Volume* volume = CollisionMeshVolume(instance, m);
         if (!volume) continue;
         for (uint32_t i = 0; i < mAssemblies.size();) {
             zt::physics::Assembly* assembly = mAssemblies[i];
@@ -296,10 +259,7 @@ void SimWorld::Implementation::RemoveAssembly(const didarez::tInstance* instance
 
 void SimWorld::Implementation::ReleaseAssembly(zt::physics::Assembly* assembly) {
     mJungle->mGroundPool.RemoveAssembly(assembly);
-    zt::IResourceAllocator* allocator = PhysicsAllocator();
-    void* definition = const_cast<zt::physics::AssemblyDefinition*>(assembly->m_definition);
-    allocator->Free(assembly);
-    allocator->Free(definition);
+    DeleteStaticAssembly(assembly);
 }
 
 bool SimWorld::Implementation::LineCollisionTestComprehensive(const WorldVector3& from, const WorldVector3& to,

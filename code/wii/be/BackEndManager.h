@@ -1,11 +1,12 @@
 #pragma once
 // The back end's manager: the game's data modules, of which the application reads the current
 // profile's settings. The modules come with the back end; until then the manager holds the
-// profile module's settings and nothing else.
+// profile module's settings, the players' and tricks' records and the unlock list.
 
 #include <cstdint>
 
 #include "code/wii/be/CACBackEnd.h"
+#include "code/wii/be/UnlockablesBackEnd.h"
 #include "dizov/SingletonHolder.h"
 #include "ztmath/Matrix.h"
 
@@ -140,12 +141,14 @@ public:
     ProfileBackEnd* GetProfileBackEnd() { return &mProfile; }
     PlayersBackEnd* GetPlayersBackEnd() { return &mPlayers; }
     TricksBackEnd* GetTricksBackEnd() { return &mTricks; }
+    UnlockablesBackEndCore* GetUnlockablesBackEnd() { return &mUnlockables; }
     void InitHandlers();  // the back end's message handlers, which come with it
 
 private:
     ProfileBackEnd mProfile;
     PlayersBackEnd mPlayers;
     TricksBackEnd mTricks;
+    UnlockablesBackEndCore mUnlockables;
     bool mInitialized = false;
 };
 

@@ -1,0 +1,61 @@
+#pragma once
+// The profile's list of unlocked items: each a category and a 64-bit id (the hash of the item's
+// name), with a flag that it is new. The progression layer unlocks and locks; the front end and
+// the movable objects ask whether an item is unlocked. The list holds at most 1000 items; an
+// unlock past them is refused, reported once. The module around this core (saving, default
+// unlocks, names, the unlock screen) comes with the back end. Main thread.
+
+#include <array>
+#include <cstdint>
+
+namespace Vyk::BE {
+
+enum eUNLOCK_CATEGORY : int32_t {
+    eUNLOCK_CLOTHING = 0,
+    eUNLOCK_BOARDACCESSORIES = 1,
+    eUNLOCK_CHALLENGES = 2,
+    eUNLOCK_FMV = 3,
+    eUNLOCK_COVERAGE = 4,
+    eUNLOCK_SPONSORSHIP = 5,
+    eUNLOCK_REPLAY = 6,
+    eUNLOCK_LOCATIONS = 7,
+    eUNLOCK_CHARACTERS = 8,
+    eUNLOCK_PACKAGES = 9,
+    eUNLOCK_MOVABLEOBJECTS = 10,
+    eUNLOCK_FREESKATE = 11,
+    eUNLOCK_CELLCALL = 12,
+    eUNLOCK_SPEECH = 13,
+    eUNLOCK_TOTAL = 14,
+};
+
+struct UnlockableItem {
+    uint32_t mCategory = eUNLOCK_CLOTHING;
+    uint32_t mPad0 = 0;
+    uint64_t mId = 0;
+    uint8_t mIsNew = 1;
+    uint8_t mPad1[7] = {};
+};
+static_assert(sizeof(UnlockableItem) == 24);
+
+class UnlockablesBackEndCore {
+public:
+    static constexpr int32_t kMaxUnlockables = 1000;
+
+    UnlockablesBackEndCore() = default;
+    virtual ~UnlockablesBackEndCore() = default;
+
+    const UnlockableItem* FindUnlockable(eUNLOCK_CATEGORY category, uint64_t id) const;  // the first match, or null
+    bool IsUnlocked(eUNLOCK_CATEGORY category, uint64_t id) const;
+    void Unlock(eUNLOCK_CATEGORY category, uint64_t id);  // appended as new; one already listed changes nothing
+    bool Lock(eUNLOCK_CATEGORY category, uint64_t id);    // removes every match (id 0: the whole category)
+    void ClearUnlockables() { mUnlockableCount = 0; }
+    int32_t GetUnlockableCount() const { return mUnlockableCount; }
+    virtual bool IsDebugCheatEnabled() const { return false; }
+
+private:
+    std::array<UnlockableItem, kMaxUnlockables> mUnlockedUnlockables{};
+    int32_t mUnlockableCount = 0;
+    bool mReportedFull = false;
+};
+
+}  // namespace Vyk::BE
