@@ -265,7 +265,7 @@ TEST_F(SimulationTest, AFixtureArenaRegistersEachKindAndItsRemovalReleasesShared
     Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
     ASSERT_EQ(skaters.GetCount(), 1u);
     ASSERT_NE(skaters.GetLocal(), nullptr);
-    EXPECT_EQ(skaters.GetLocal()->GetPlayerIndex(), 0);
+    EXPECT_EQ(skaters.GetLocal()->GetPlayerID(), 0);
     EXPECT_EQ(skaters.GetLocal()->GetPosition().x, 3.0f) << "the location manager's transform";
     EXPECT_EQ(skaters.GetLocal()->GetPosition().z, 5.0f);
     EXPECT_EQ(Vyk::BE::GameBackEnd::mMustSetDefaultSessionMarker, 1u);
@@ -312,18 +312,18 @@ TEST_F(SimulationTest, ASkaterWalkingThroughTriggersGetsTheirMessagesAndTheArena
     const auto at = [](float x, float z) { return Vyk::Actor::Matrix(1, 0, 0, 0, 1, 0, 0, 0, 1, x, 0, z); };
     using Got = std::vector<std::tuple<bool, uint64_t, int>>;
 
-    ASSERT_TRUE(skaters.SpawnPlayer(nullptr, 0, at(-10, -10)));
+    ASSERT_TRUE(skaters.SpawnPlayer(0, at(-10, -10)));
     Step();
     EXPECT_TRUE(log.Take().empty());
-    skaters.SpawnPlayer(nullptr, 0, at(1, 1));
+    skaters.TeleportPlayer(0, at(1, 1), Vyk::Skater::FOOTFORWARD_RIGHT);
     Step();
     EXPECT_EQ(log.Take(), (Got{{true, full, 0}, {true, local, 0}})) << "the stairs trigger sends nothing";
     Step(3);
     EXPECT_TRUE(log.Take().empty());
-    skaters.SpawnPlayer(nullptr, 0, at(5, 1));
+    skaters.TeleportPlayer(0, at(5, 1), Vyk::Skater::FOOTFORWARD_RIGHT);
     Step();
     EXPECT_EQ(log.Take(), (Got{{false, full, 0}, {false, local, 0}}));
-    skaters.SpawnPlayer(nullptr, 0, at(1, 1));
+    skaters.TeleportPlayer(0, at(1, 1), Vyk::Skater::FOOTFORWARD_RIGHT);
     Step();
     EXPECT_EQ(log.Take().size(), 2u);
 
@@ -361,10 +361,10 @@ TEST_F(SimulationTest, TriggerOrderResetsAndTemporaryGroupsThroughTheStep) {
     using Got = std::vector<std::tuple<bool, uint64_t, int>>;
     const uint64_t local = desc.idBase + LevelArena::kTriggers;
 
-    ASSERT_TRUE(skaters.SpawnPlayer(nullptr, 0, at(11, 1)));
+    ASSERT_TRUE(skaters.SpawnPlayer(0, at(11, 1)));
     Step();
     EXPECT_EQ(log.Take(), (Got{{true, 0x7001, 0}, {true, local + 1, 0}}));
-    skaters.SpawnPlayer(nullptr, 0, at(15, 1));
+    skaters.TeleportPlayer(0, at(15, 1), Vyk::Skater::FOOTFORWARD_RIGHT);
     Step();
     EXPECT_EQ(log.Take(), (Got{{true, 0x7003, 0}, {true, local + 3, 0}, {false, 0x7001, 0}, {false, local + 1, 0}}))
         << "enters of the step before its exits";
@@ -405,7 +405,7 @@ TEST_F(SimulationTest, WithoutTheFreeskateLocatorPlayerZeroSpawnsAtTheListsFirst
     LevelArenaDesc desc;
     desc.locations = {{"plaza", {7, 0, -2}}, {"corner", {1, 1, 1}}};
     LoadAndRegister(0x9003, desc);
-    Vyk::Actor* local = simulation.GetSkaterManager()->GetLocal();
+    const Vyk::Actor* local = simulation.GetSkaterManager()->GetLocal();
     ASSERT_NE(local, nullptr);
     EXPECT_EQ(local->GetPosition().x, 7.0f);
     EXPECT_EQ(local->GetPosition().z, -2.0f);
@@ -504,8 +504,8 @@ TEST_F(SimulationTest, CommandsForTheSkaterManagerArriveAtOnce) {
     spawn.mPlayerIndex = 2;
     spawn.mWhere.wAxis = {4, 0, 0};
     simulation.GetCommandManager()->DoCommand(Vyk::Command(Vyk::kSkaterManagerReceiverID, spawn), true);
-    ASSERT_NE(simulation.GetSkaterManager()->GetByPlayerIndex(2), nullptr);
-    EXPECT_EQ(simulation.GetSkaterManager()->GetByPlayerIndex(2)->GetPosition().x, 4.0f);
+    ASSERT_NE(simulation.GetSkaterManager()->FindByIndex(2), nullptr);
+    EXPECT_EQ(simulation.GetSkaterManager()->FindByIndex(2)->GetPosition().x, 4.0f);
 }
 
 // A physics object that names its phases on the trace; the world reads nothing else of it.
