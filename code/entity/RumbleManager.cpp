@@ -74,11 +74,6 @@ bool Audible(const tRumbleInfo& info) {
     return !silent && info.Decay != 0.0f;
 }
 
-const rumble* DefaultTuning() {
-    const GlobalAttributeCollection* tuning = dizov::SingletonHolder<GlobalAttributeCollection>::Get();
-    return tuning ? tuning->rumble_default : nullptr;
-}
-
 rumble* Bind(const char* collection) { return new rumble(Attrib::StringToKey(collection), 0); }
 
 }  // namespace
@@ -88,10 +83,16 @@ RumbleDataMapper::RumbleDataMapper()
       grindDeckAtts(Bind("grind_deck")),
       brakeFootAtts(Bind("brake_foot")),
       brakeDeckAtts(Bind("brake_deck")),
-      ridingAtts(Bind("riding")) {}
+      ridingAtts(Bind("riding")),
+      mDefaultAtts(Bind("default")) {}
 
 RumbleDataMapper::~RumbleDataMapper() {
-    for (rumble* atts : {grindTruckAtts, grindDeckAtts, brakeFootAtts, brakeDeckAtts, ridingAtts}) delete atts;
+    for (rumble* atts : {grindTruckAtts, grindDeckAtts, brakeFootAtts, brakeDeckAtts, ridingAtts, mDefaultAtts}) delete atts;
+}
+
+const rumble& RumbleDataMapper::GetDefault() const {
+    const GlobalAttributeCollection* tuning = dizov::SingletonHolder<GlobalAttributeCollection>::Get();
+    return tuning && tuning->rumble_default ? *tuning->rumble_default : *mDefaultAtts;
 }
 
 tRumbleInfo RumbleDataMapper::GetPhysSurfaceRumble(const rumble& atts, Physics::tPhysicsSurfaceType surface) const {
@@ -143,12 +144,11 @@ void RumbleManager::UpdateSurface(const PhysOut& out, int32_t player) {
     info.HighFreq *= k;
     info.LowFreq *= k;
 
-    if (const rumble* tuning = DefaultTuning()) {
-        float t = 0.0f;
-        if (InRange(std::fabs(out.mSkateboardMotion->mSpeedWobbleEffect), tuning->wobble_min(), tuning->wobble_max(), t)) {
-            info.HighFreq += Curve(tuning->wobble_high_curve(), t);
-            info.LowFreq += Curve(tuning->wobble_low_curve(), t);
-        }
+    const rumble& tuning = mDataMapper.GetDefault();
+    float t = 0.0f;
+    if (InRange(std::fabs(out.mSkateboardMotion->mSpeedWobbleEffect), tuning.wobble_min(), tuning.wobble_max(), t)) {
+        info.HighFreq += Curve(tuning.wobble_high_curve(), t);
+        info.LowFreq += Curve(tuning.wobble_low_curve(), t);
     }
     if (!Audible(info) || !mBroadcaster) return;
     cMsgRumble message(info.LowFreq, info.HighFreq, info.Decay, player);
@@ -156,9 +156,7 @@ void RumbleManager::UpdateSurface(const PhysOut& out, int32_t player) {
 }
 
 void RumbleManager::UpdateImpactStatus(const PhysOut& out, int32_t player) {
-    const rumble* tuning = DefaultTuning();
-    if (!tuning) return;
-    const rumble& r = *tuning;
+    const rumble& r = mDataMapper.GetDefault();
     const Physics::eFilteredPhysicsState s = out.mFiltered->mFilteredPhysicsState;
     tRumbleInfo channels[4];
 

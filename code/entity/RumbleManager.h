@@ -50,6 +50,12 @@ public:
     Attrib::Gen::rumble* brakeFootAtts;   // "brake_foot"
     Attrib::Gen::rumble* brakeDeckAtts;   // "brake_deck"
     Attrib::Gen::rumble* ridingAtts;      // "riding"
+    // Impact and wobble tuning: the global collection's "default", or this binding of it while
+    // there is no global collection.
+    const Attrib::Gen::rumble& GetDefault() const;
+
+private:
+    Attrib::Gen::rumble* mDefaultAtts;
 };
 
 class RumbleManager {

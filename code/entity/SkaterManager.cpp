@@ -44,8 +44,7 @@ template <typename Objects> void ResetAllObjects(Objects& objects) {
 }  // namespace
 
 SkaterManager::SkaterManager(CommandManager* commands, const Simulation* simulation)
-    : mSimulation(simulation), mCommandManagerRef(commands),
-      mRumbleManager(simulation ? simulation->GetBroadcaster() : nullptr) {
+    : mSimulation(simulation), mCommandManagerRef(commands) {
     if (mCommandManagerRef) mCommandManagerRef->RegisterReceiver(this);
 }
 
@@ -56,8 +55,11 @@ SkaterManager::~SkaterManager() {
 
 void SkaterManager::Init() {
     CallTrace("SkaterManager::Init");
+    // The simulation's broadcaster exists from its Init on, not while it builds this manager.
+    Input::RumbleManager::Broadcaster* broadcaster = mSimulation ? mSimulation->GetBroadcaster() : nullptr;
+    mRumbleManager.SetBroadcaster(broadcaster);
     Skater::InitSkaterManager(this);
-    Skater::InitEventBroadcaster(mSimulation ? mSimulation->GetBroadcaster() : nullptr);
+    Skater::InitEventBroadcaster(broadcaster);
     // Loaded once here so that every actor's controllers find both graphs cached.
     if (StateGraph::Cache* cache = mSimulation ? mSimulation->GetStateGraphCache() : nullptr) {
         cache->Load(ActionGraph::kGraphName, false);

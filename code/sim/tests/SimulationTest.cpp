@@ -29,6 +29,7 @@
 #include "packages/vyk/assets/tests/GameAssetTestSupport.h"
 #include "physgrindcollision/GrindData.h"
 #include "physlowlevel/Jungle.h"
+#include "physout/PhysOut.h"
 #include "physout/PhysicsOutput.h"
 #include "code/sim/tests/PhysicalStandIn.h"
 #include "phystypes/IPhysical.h"
@@ -606,6 +607,90 @@ TEST(SessionMarker, StoresOneMarkerAndTwoPermissions) {
     EXPECT_FALSE(marker.GetSessionMarker(where, &foot));
     EXPECT_EQ(where.wAxis.z, 0.0f) << "nothing written";
     EXPECT_EQ(marker.mSessionMarker.wAxis.z, 3.0f) << "the old transform is still held";
+}
+
+// Four skaters through the real step: every actor's intents and animation, then the pose sync and
+// physics set-up of all, the physics step, the post-physics work, and one rumble for the local one.
+struct ChannelLog {
+    void OnChannel(const cMsgRumbleChannel& m) { got.push_back({m.fChannel, m.fPlayerId}); }
+    std::vector<std::pair<int, int>> got;
+};
+
+TEST_F(SimulationTest, FourSkatersStepInPhasesAndOnlyTheLocalOneRumbles) {
+    ChannelLog log;
+    Postrel::SmartHandle handle;
+    handle.Set(sim.AddHandler<cMsgRumbleChannel, ChannelLog, ChannelLog>(&log, &ChannelLog::OnChannel, 0));
+    Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    for (int32_t index : {3, 1, 0, 2}) {
+        Vyk::PlayerSpawnData spawn;
+        spawn.mPlayerIndex = index;
+        spawn.mWhere.wAxis = {float(index) * 10.0f, 0, 0};
+        simulation.GetCommandManager()->DoCommand(Vyk::Command(Vyk::kSkaterManagerReceiverID, spawn), true);
+    }
+    skaters.SetLocalIndex(1);
+    ASSERT_EQ(skaters.GetCount(), 4u);
+    EXPECT_EQ(simulation.GetEntityManager()->GetCount(), 4u);
+    EXPECT_EQ(World().GetPhysicalCollection().Count(), 4u) << "each skater's physics joined the world";
+    for (uint32_t i = 0; i < 4; ++i) {
+        Vyk::Actor& actor = *skaters.GetActor(i);
+        EXPECT_EQ(actor.GetPlayerID(), int32_t(i));
+        // In the air every step: the rumble's wheel-slide channel goes out, zeroed, each step.
+        UCOM::QueryInterface<Vyk::Physics::IPhysical>(&actor)->GetPhysOut()->mFiltered->mFilteredPhysicsState =
+            Vyk::Physics::FILTERED_PHYSICS_STATE_AIR;
+    }
+    trace.clear();
+    Step();
+    const Trace world = Slice(trace, "SimWorld::Update", "VykChallengeSystem::Update");
+    Trace expected = {"SimWorld::Update", "SkaterManager::UpdateAnimation", "SkaterManager::UpdatePhysics"};
+    for (int i = 0; i < 4; ++i) expected.push_back("PhysicalPlayerHiLOD::SetPhysUpdateData");
+    for (int i = 0; i < 4; ++i)
+        expected.insert(expected.end(), {"PhysicalPlayerHiLOD::Update1", "PhysicalPlayerHiLOD::Update2", "PhysicalPlayerHiLOD::Update3"});
+    expected.push_back("Jungle::Step");
+    for (int i = 0; i < 4; ++i)
+        expected.insert(expected.end(), {"PhysicalPlayerHiLOD::Update4", "PhysicalPlayerHiLOD::Update5",
+                                         "PhysicalPlayerHiLOD::UpdateConditioners"});
+    expected.insert(expected.end(), {"SkaterManager::PostUpdate", "PhysicsOutput::UpdateAll", "Predictor::Update",
+                                     "Jungle::ResolveContactSpyList"});
+    EXPECT_EQ(world, expected);
+    Step();
+    EXPECT_EQ(log.got, (std::vector<std::pair<int, int>>{{3, 1}})) << "the first step's rumble, delivered in the second";
+    EXPECT_EQ(skaters.GetActor(2)->GetPosition().x, 20.0f);
+
+    Vyk::PlayerUnSpawnData gone;
+    gone.mPlayerIndex = 1;
+    simulation.GetCommandManager()->DoCommand(Vyk::Command(Vyk::kSkaterManagerReceiverID, gone), true);
+    EXPECT_EQ(skaters.GetLocal(), nullptr);
+    EXPECT_EQ(World().GetPhysicalCollection().Count(), 3u);
+    Step();  // delivers the last rumble of player 1
+    log.got.clear();
+    Step(2);
+    EXPECT_TRUE(log.got.empty()) << "no local skater, no rumble";
+    handle.Release();
+}
+
+struct DisconnectLog {
+    void OnDisconnected(const cMsgPlayerDisconnected& m) { got.push_back(m.fPlayerIndex); }
+    std::vector<int> got;
+};
+
+TEST_F(SimulationTest, AnUnspawnOfADisconnectedPlayerTellsTheChallengesEvenWithoutAnActor) {
+    DisconnectLog log;
+    Postrel::SmartHandle handle;
+    handle.Set(simulation.GetChallenges()->EventBroadcaster.AddHandler<cMsgPlayerDisconnected, DisconnectLog, DisconnectLog>(
+        &log, &DisconnectLog::OnDisconnected, 0));
+    Vyk::PlayerSpawnData spawn;
+    spawn.mPlayerIndex = 0;
+    simulation.GetCommandManager()->DoCommand(Vyk::Command(Vyk::kSkaterManagerReceiverID, spawn), true);
+    for (const auto& [index, disconnected] : {std::pair<int32_t, uint8_t>{2, 1}, {0, 0}, {3, 1}}) {
+        Vyk::PlayerUnSpawnData gone;
+        gone.mPlayerIndex = index;
+        gone.mDisconnected = disconnected;
+        simulation.GetCommandManager()->DoCommand(Vyk::Command(Vyk::kSkaterManagerReceiverID, gone), true);
+    }
+    EXPECT_EQ(simulation.GetSkaterManager()->GetCount(), 0u);
+    Step();
+    EXPECT_EQ(log.got, (std::vector<int>{2, 3}));
+    handle.Release();
 }
 
 }  // namespace
