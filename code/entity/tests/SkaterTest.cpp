@@ -5,10 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "AttribSys/runtime/Vault.h"
@@ -16,7 +13,6 @@
 #include "code/entity/Actor.h"
 #include "code/entity/RumbleManager.h"
 #include "code/entity/SkaterManager.h"
-#include "code/main/vykattribsys/AttribSys.h"
 #include "code/main/vykattribsys/tests/VaultDisc.h"
 #include "code/wii/be/BackEndManager.h"
 #include "command/CommandManager.h"
@@ -29,14 +25,12 @@
 #include "phystypes/PhysicsNames.h"
 #include "scaffold/GlobalAttributeCollection.h"
 #include "skater/SkaterIntents.h"
-#include "tools/vault/VaultFile.h"
 #include "vykactiongraph/ActionGraph.h"
 #include "vykgenerated/eventsys/Messages.h"
 #include "vykstatecore/Nodes.h"
 
 namespace {
 
-namespace vault = corvalo::tools::vault;
 using Vyk::Actor;
 using Vyk::Physics::PhysOut;
 using Matrix = Vyk::Actor::Matrix;
@@ -110,21 +104,9 @@ class SkaterTest : public assets::test::GameAssetTest {
 public:
     static void SetUpTestSuite() {
         assets::test::StartOnce();
-        corvalo::test::MountVaultDisc();
-        std::ifstream file(CORVALO_ATTRIB_SCHEMA);
-        std::stringstream text;
-        text << file.rdbuf();
-        vault::Schema schema;
-        std::vector<vault::SourceCollection> parsed;
-        vault::VaultFiles files;
         std::string error;
-        ASSERT_TRUE(vault::ParseSchema(text.str(), schema, error) && vault::ParseSources(Tuning(), parsed, error) &&
-                    vault::WriteVault(schema, parsed, {}, files, error))
-            << error;
-        corvalo::test::PutOnVaultDisc("skaters/data/db/", files);
-        Vyk::AttribSys system;
-        sVault = system.LoadAttributeSystemVault("skaters/data/db/skater.vlt");
-        ASSERT_NE(sVault, nullptr);
+        sVault = corvalo::test::LoadVaultFromSources(CORVALO_ATTRIB_SCHEMA, Tuning(), "skaters/data/db/", error);
+        ASSERT_NE(sVault, nullptr) << error;
     }
     static void TearDownTestSuite() {
         if (!sVault) return;

@@ -153,21 +153,9 @@ class BreadCrumbTest : public assets::test::GameAssetTest {
 public:  // the case tables change the set-up
     static void SetUpTestSuite() {
         assets::test::StartOnce();  // console memory first: the allocator takes the rest
-        corvalo::test::MountVaultDisc();
-        std::ifstream file(CORVALO_ATTRIB_SCHEMA);
-        std::stringstream text;
-        text << file.rdbuf();
-        vault::Schema schema;
-        std::vector<vault::SourceCollection> parsed;
-        vault::VaultFiles files;
         std::string error;
-        ASSERT_TRUE(vault::ParseSchema(text.str(), schema, error) && vault::ParseSources(kTuning, parsed, error) &&
-                    vault::WriteVault(schema, parsed, {}, files, error))
-            << error;
-        corvalo::test::PutOnVaultDisc("breadcrumbs/data/db/", files);
-        Vyk::AttribSys system;
-        sVault = system.LoadAttributeSystemVault("breadcrumbs/data/db/skater.vlt");
-        ASSERT_NE(sVault, nullptr);
+        sVault = corvalo::test::LoadVaultFromSources(CORVALO_ATTRIB_SCHEMA, kTuning, "breadcrumbs/data/db/", error);
+        ASSERT_NE(sVault, nullptr) << error;
     }
     static void TearDownTestSuite() {
         if (!sVault) return;
