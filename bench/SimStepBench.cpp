@@ -1,7 +1,7 @@
 // One simulation step as the game runs it: a real frame store, a level of 128 static collision
-// assemblies (50 of them in the ground pool, which holds no more), a skater spawned at the
-// freeskate point and four physics objects. Reports microseconds per step and the share of the
-// 16.667 ms a 60 Hz step may take.
+// assemblies (50 of them in the ground pool, which holds no more) and four skaters, player 0 at
+// the freeskate point and players 1 to 3 spawned by command, each with its physics in the world.
+// Reports microseconds per step and the share of the 16.667 ms a 60 Hz step may take.
 
 #include <benchmark/benchmark.h>
 
@@ -12,8 +12,11 @@
 
 #include "assets/VykAssetManager.h"
 #include "assman/AssetRegistry.h"
+#include "code/entity/SkaterManager.h"
 #include "code/sim/Simulation.h"
 #include "code/sim/world/SimWorld.h"
+#include "command/Command.h"
+#include "command/CommandManager.h"
 #include "dataman/DataMan.h"
 #include "dataman/DataSys.h"
 #include "didarez/Didarez.h"
@@ -23,7 +26,6 @@
 #include "event/EventManager.h"
 #include "eventsys/EventSys.h"
 #include "physout/PhysicsOutput.h"
-#include "code/sim/tests/PhysicalStandIn.h"
 #include "phystypes/IPhysical.h"
 #include "platform/os/OSMemory.h"
 #include "tools/worlddata/LevelArena.h"
@@ -49,20 +51,6 @@ void StartOnce() {
     }();
     (void)started;
 }
-
-// A physics object with a little work in each phase, so the loop is not optimised away.
-class BenchPhysical : public Vyk::Test::PhysicalStandIn {
-public:
-    explicit BenchPhysical(int32_t player) : PhysicalStandIn(player) {}
-    void Update1_ProcessInput(Vyk::Physics::PhysicalCollection&) override { ++mWork; }
-    void Update2_SystemLogic() override { ++mWork; }
-    void Update3_State() override { ++mWork; }
-    void Update4_PostEngineAdjust() override { ++mWork; }
-    void Update5_ProcessOutput() override { ++mWork; }
-    void UpdateConditioners(const Vyk::Physics::PhysOutConditionerExternalInput& input) override { mWork += input.mTick; }
-    bool GetIsWipingOut() const override { return false; }
-    uint64_t mWork = 0;
-};
 
 void BM_SimulateOneStep(benchmark::State& state) {
     StartOnce();
@@ -94,10 +82,15 @@ void BM_SimulateOneStep(benchmark::State& state) {
     sim.Post(reg);
     simulation.Simulate(1.0f / 60.0f);
     Vyk::SimWorld::Implementation& world = *simulation.GetSimWorld()->GetImplementation();
-    std::vector<std::unique_ptr<BenchPhysical>> physicals;
-    for (int32_t p = 0; p < 4; ++p) {
-        physicals.push_back(std::make_unique<BenchPhysical>(p));
-        world.Add(physicals.back().get());
+    for (int32_t p = 1; p < 4; ++p) {
+        Vyk::PlayerSpawnData spawn;
+        spawn.mPlayerIndex = p;
+        spawn.mWhere.wAxis = {2.0f + 3.0f * float(p), 1.0f, 2.0f};
+        simulation.GetCommandManager()->DoCommand(Vyk::Command(Vyk::kSkaterManagerReceiverID, spawn), true);
+    }
+    if (simulation.GetSkaterManager()->GetCount() != 4) {
+        state.SkipWithError("the four skaters were not spawned");
+        return;
     }
     for (int i = 0; i < 120; ++i) simulation.Simulate(1.0f / 60.0f);  // the store past its start
 
@@ -108,9 +101,9 @@ void BM_SimulateOneStep(benchmark::State& state) {
     state.counters["us_per_step"] = us;
     state.counters["share_of_16.667ms"] = us / 16667.0;
     state.counters["assemblies"] = double(world.GetAssemblyCount());
+    state.counters["actors"] = double(simulation.GetSkaterManager()->GetCount());
     state.counters["physicals"] = double(world.GetPhysicalCollection().Count());
     state.counters["frameBytes"] = double(store->GetLastFrameSize());
-    for (auto& p : physicals) world.Remove(p.get());
     simulation.Purge();
     EventSys::ClearQueues(-1);
 }

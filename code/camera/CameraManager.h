@@ -7,6 +7,8 @@
 
 namespace Vyk {
 
+class Actor;
+
 class CameraManager {
 public:
     void UpdateDebugCamera();
@@ -32,8 +34,24 @@ public:
     void Update(float seconds);
     uint32_t GetUpdates() const { return mUpdates; }
 
+    // Skaters as the actors report them; the camera follows the last local one.
+    void OnSkaterCreated(const Actor*) { ++mSkatersCreated; }
+    void OnSkaterDestroyed(const Actor* actor) {
+        ++mSkatersDestroyed;
+        if (mCameraSkater == actor) mCameraSkater = nullptr;
+    }
+    void OnLocalSkaterChanged(const Actor* actor) { mCameraSkater = actor; }
+    const Actor* GetCameraSkater() const { return mCameraSkater; }
+    float GetCameraSkaterOpacity() const { return mCameraSkaterOpacity; }  // 1 until the cameras fade it
+    uint32_t GetSkatersCreated() const { return mSkatersCreated; }
+    uint32_t GetSkatersDestroyed() const { return mSkatersDestroyed; }
+
 private:
     uint32_t mUpdates = 0;
+    const Actor* mCameraSkater = nullptr;
+    float mCameraSkaterOpacity = 1.0f;
+    uint32_t mSkatersCreated = 0;
+    uint32_t mSkatersDestroyed = 0;
 };
 
 }  // namespace Camera

@@ -1,51 +1,141 @@
 #pragma once
-// One skater in the world. The actor's listener, graphs, animation and physics come with the
-// skater entity; until then an actor is its player index, its place, its velocity, the physics
-// output record it is given and the interfaces registered on it by name, and as a trigger tester
-// a standing figure 1.8 tall along its up axis with its centre of mass at 1.
+// One skater in the world. It owns what makes a skater move (input listener, action and motion
+// graphs, animation, the record handed to the physics each step, the physics, the breadcrumb
+// trail) and runs their per-step phases for the skater manager; cameras, triggers, scripts and
+// breadcrumbs query it through the interfaces below. Simulation task only.
+//
+// A default-constructed actor is bare: it owns none of those parts, every phase finds nothing to
+// run, and tests hand it the physics output record it reports (SetPhysicsOutput).
 
 #include <cstdint>
 #include <cstring>
 
+#include "entitytypes/Entity.h"
+#include "interfaces/SkaterInterfaces.h"
+#include "phystypes/ICollidable.h"
 #include "skater/FootForward.h"
+#include "skater/SkaterAnim.h"
 #include "trigger/TriggerTester.h"
 #include "ztmath/Matrix.h"
 
 namespace Vyk::Physics {
 class PhysOut;
 class IIsland;
-}
+class IPhysical;
+struct AnimOutPhysIn;
+struct ExternalPlayerReset;
+struct ExternalPlayerImpulse;
+struct AIPhysicsInput;
+}  // namespace Vyk::Physics
+namespace Vyk::Skater {
+class ActionGraphInputListener;
+class SkaterMotionGraph;
+class BreadCrumbManager;
+}  // namespace Vyk::Skater
 
 namespace Vyk {
 
-class Entity {
-public:
-    virtual ~Entity() = default;
+class ActionGraph;
+class IPhysicalWorldServices;
+class INetworkGameQuery;
+class INetworkGameCollisionQuery;
+class ISkaterManager;
+class Simulation;
+
+// Where an actor finds the rest of the simulation; any may be null (its parts then go without).
+struct ActorServices {
+    IPhysicalWorldServices* mPhysicalWorld = nullptr;
+    INetworkGameQuery* mNetworkGame = nullptr;
+    INetworkGameCollisionQuery* mNetworkGameCollision = nullptr;
+    const ISkaterManager* mSkaters = nullptr;  // answers which player is local
+    const Simulation* mSimulation = nullptr;    // graph cache, playback data, cameras, locations
 };
 
-class Actor : public Entity, public cTriggerTester {
+// The profile's character choices for a player: stance (default GOOFY), gesture set (default
+// ROCK; a stored choice other than 0-2 leaves it) and hat (default 0, none). Returns a null name.
+const char* GetCACSettings(int32_t player, Skater::eStance& stance, Skater::eGestureSet& gestures, int32_t& hat);
+
+class Actor : public Entity, public ICollidable, public IActor, public cTriggerTester, public IActorQuery {
 public:
-    using Vector3 = zt::math::fpu::Vector3Template<float>;
-    using Matrix = zt::math::fpu::Matrix44AffineTemplate<float>;
+    using Vector3 = Entity::Vector3;
+    using Matrix = Entity::Matrix;
 
-    int32_t GetPlayerIndex() const { return mPlayerIndex; }
-    const Vector3& GetPosition() const { return mTransform.wAxis; }
-    const Vector3& GetVelocity() const { return mVelocity; }
+    static constexpr float kFadeSeconds = 1.0f;
 
-    // The skater physics' output of the last step; null before the physics exists.
-    const Physics::PhysOut* GetPhysicsOutput() const { return mPhysOut; }
-    void SetPhysicsOutput(const Physics::PhysOut* out) { mPhysOut = out; }
+    Actor();  // bare
+    Actor(const Matrix& spawn, int32_t playerId, uint32_t flags, const ActorServices& services);
+    ~Actor() override;
+    Actor(const Actor&) = delete;
+    Actor& operator=(const Actor&) = delete;
 
-    // Where a respawn would put the skater now, and its foot forward counting fakie; until the
-    // skater entity these are the actor's transform and a foot that is set.
-    virtual Matrix CalcRespawnTransform() const { return mTransform; }
-    virtual Skater::FootForward GetFootForwardWithFakie() const { return mFootForward; }
-    // The physics island the actor's body lives in; null before the physics exists.
+    // Entity
+    void Reload() override;  // the animation again from the "Skater" playback data, GOOFY, ROCK
+    Vector3 GetPosition() const override { return GetTransform().wAxis; }
+    Vector3 GetVelocity() const override;  // damped centre-of-mass velocity
+    Matrix GetTransform() const override;  // the board's, from the physics output
+    void SetTransform(const Matrix& transform) override;  // counts, then teleports
+    int32_t GetRandomInt() override;
+    int32_t GetPlayerID() const override { return mPlayerID; }
+    Input::InputVYK* GetInput() const override;  // this player's simulation input, or null
+    void GetSyncLog(SyncLog&) const override {}
+    uint32_t GetFlags() const override { return mFlags; }
+    bool IsLocalPlayer() const override;
+    void DebugDraw() override {}
+
+    // The actor's own
+    virtual void Teleport(const Matrix& transform);  // reaches the physics once, at the next SetUpPhysics
+    void TeleportSomewhereAppropriate() override;    // to the breadcrumbs' suggestion
+    void OnEntityCollision(const Physics::ContactInfo&) override {}  // collisions are not handled
+    const Physics::PhysOut* GetPhysOut() const override;
+    const Skater::BreadCrumbManager* GetBreadCrumbSystem() const override { return mpBreadCrumbs; }
+    Skater::BreadCrumbManager* GetBreadCrumbSystem() override { return mpBreadCrumbs; }
+    bool IsValid() const override { return (GetFlags() & FLAG_Simulation) != 0; }
+    int GetID() const override { return mPlayerID; }
+    Vector3 GetBasePosition() const override;  // deck position
+    Vector3 GetTopPosition() const override;   // head position
+    Vector3 GetCentreOfMass() const override;
+
+    Matrix GetEffectiveTransform() const;
+    // The effective transform raised 0.2; above 0.5 m/s of deck speed, turned to face along it
+    // with the world's up unless the motion is nearly vertical.
+    virtual Matrix CalcRespawnTransform() const;
+    Skater::eStance GetNaturalStance() const;
+    virtual Skater::FootForward GetFootForwardWithFakie() const;
+    void SpawnFootForwardStance(Skater::FootForward foot);
+    void PreventManualRespawn() { mPreventManualRespawn = true; }
+
+    // The per-step phases, in the skater manager's order.
+    void GenerateActionGraphIntents();
+    void SetUpAnimation(float seconds);
+    void DispatchBodyAnim(float seconds);
+    void SetUpPhysics(float seconds);
+    void PostPhysicsUpdate();
+
+    // Requests of the player commands.
+    void SetManualWipeOut() { mManualWipeOut = true; }
+    void SetForceBrake(bool on) { mForceBrake = on; }
+
+    // For the skater manager and tests.
+    const Physics::PhysOut* GetPhysicsOutput() const { return GetPhysOut(); }
+    void SetPhysicsOutput(const Physics::PhysOut* out) { mPhysOut = out; }  // a bare actor's
     const Physics::IIsland* GetPhysicsIsland() const { return mIsland; }
     void SetPhysicsIsland(const Physics::IIsland* island) { mIsland = island; }
+    Physics::IPhysical* GetPhysical() const { return mPhysical; }
+    Skater::SkaterAnim* GetSkaterAnim() const { return mSkaterAnim; }
+    Skater::SkaterMotionGraph* GetMotionGraph() const { return mMotionGraph; }
+    ActionGraph* GetActionGraph() const { return mActionGraph; }
+    Physics::AnimOutPhysIn* GetAnimOutPhysIn() const { return mAnimOutPhysIn; }
+    const void* GetAIController() const { return mAIController; }
+    uint32_t GetSetTransformCount() const { return mSetTransformCount; }
+    uint32_t GetTeleportCount() const { return mTeleportCount; }
+    float GetTimeSinceFadeInStarted() const { return mTimeSinceFadeInStarted; }
+    Skater::FootForward GetLastSetFootForward() const { return mLastSetFootForward; }
+    bool IsManualWipeOut() const { return mManualWipeOut; }
+    bool IsForceBraking() const { return mForceBrake; }
+    bool IsExternalPlayerResetActive() const { return mExternalPlayerResetActive; }
 
-    // The interface registered under the name (exact spelling); null when none is. At most
-    // kMaxInterfaces names: a further one is refused (false); a known name is replaced.
+    // Interfaces registered by name for the parts that find each other so (exact spelling). At
+    // most kMaxInterfaces names: a further one is refused (false); a known name is replaced.
     static constexpr uint32_t kMaxInterfaces = 4;
     bool AddInterface(const char* name, void* object) {
         if (!name) return false;
@@ -64,24 +154,45 @@ public:
         }
         return nullptr;
     }
-    // cTriggerTester
-    bool IsValid() const override { return mPlayerIndex >= 0; }
-    int GetID() const override { return mPlayerIndex; }
-    Vector3 GetBasePosition() const override { return mTransform.wAxis; }
-    Vector3 GetTopPosition() const override { return mTransform.wAxis + mTransform.yAxis * 1.8f; }
-    Vector3 GetCentreOfMass() const override { return mTransform.wAxis + mTransform.yAxis; }
 
-    int32_t mPlayerIndex = -1;
-    Matrix mTransform{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
-    Vector3 mVelocity{0, 0, 0};
-    Skater::FootForward mFootForward = Skater::FOOTFORWARD_RIGHT;
+protected:
+    int32_t mPlayerID = -1;
 
 private:
     struct tInterface {
         const char* mName;
         void* mObject;
     };
-    const Physics::PhysOut* mPhysOut = nullptr;
+
+    void UpdateSkaterOpacity(float seconds);
+
+    uint32_t mFlags = FLAG_Invalid;
+    ActorServices mServices;
+    Skater::ActionGraphInputListener* mInputListener = nullptr;
+    ActionGraph* mActionGraph = nullptr;
+    Skater::SkaterMotionGraph* mMotionGraph = nullptr;
+    Skater::SkaterAnim* mSkaterAnim = nullptr;
+    Physics::IPhysical* mPhysical = nullptr;
+    Physics::AnimOutPhysIn* mAnimOutPhysIn = nullptr;
+    void* mpParticlesController = nullptr;
+    Skater::BreadCrumbManager* mpBreadCrumbs = nullptr;
+    void* mAIController = nullptr;
+    Physics::ExternalPlayerImpulse* mLivingWorldImpulse = nullptr;
+    Physics::ExternalPlayerReset* mExternalPlayerReset = nullptr;
+    Physics::AIPhysicsInput* mAIPhysicsInput = nullptr;
+    uint32_t mSetTransformCount = 0;
+    uint32_t mTeleportCount = 0;
+    float mTimeSinceFadeInStarted = 0.0f;
+    float mTimeSinceFadeOutStarted = 3.4028235e38f;
+    Skater::FootForward mLastSetFootForward = Skater::FOOTFORWARD_RIGHT;
+    bool mManualWipeOut = false;
+    bool mLivingWorldImpulseActive = false;
+    bool mExternalPlayerResetActive = false;
+    bool mPreventManualRespawn = false;
+    bool mAIPhysicsInputActive = false;
+    bool mForceBrake = false;
+
+    const Physics::PhysOut* mPhysOut = nullptr;  // a bare actor's
     const Physics::IIsland* mIsland = nullptr;
     tInterface mInterfaces[kMaxInterfaces] = {};
     uint32_t mNumInterfaces = 0;

@@ -191,7 +191,7 @@ Simulation::Implementation::Implementation(const Simulation& owner, DataSystem::
     CallTrace("new CommandManager");
     mCommandMan = NewSim<CommandManager>("CommandManager");
     CallTrace("new SkaterManager");
-    mSkaterManager = NewSim<SkaterManager>("SkaterManager", mCommandMan);
+    mSkaterManager = NewSim<SkaterManager>("SkaterManager", mCommandMan, &mOwner);
     CallTrace("new cTriggerVolumeManager");
     mTriggerVolumeManager = NewSim<cTriggerVolumeManager>("cTriggerVolumeManager");
     CallTrace("new VykChallengeSystem");

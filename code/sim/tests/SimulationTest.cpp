@@ -30,6 +30,7 @@
 #include "packages/vyk/assets/tests/GameAssetTestSupport.h"
 #include "physgrindcollision/GrindData.h"
 #include "physlowlevel/Jungle.h"
+#include "physout/PhysOut.h"
 #include "physout/PhysicsOutput.h"
 #include "code/sim/tests/PhysicalStandIn.h"
 #include "phystypes/IPhysical.h"
@@ -266,7 +267,7 @@ TEST_F(SimulationTest, AFixtureArenaRegistersEachKindAndItsRemovalReleasesShared
     Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
     ASSERT_EQ(skaters.GetCount(), 1u);
     ASSERT_NE(skaters.GetLocal(), nullptr);
-    EXPECT_EQ(skaters.GetLocal()->GetPlayerIndex(), 0);
+    EXPECT_EQ(skaters.GetLocal()->GetPlayerID(), 0);
     EXPECT_EQ(skaters.GetLocal()->GetPosition().x, 3.0f) << "the location manager's transform";
     EXPECT_EQ(skaters.GetLocal()->GetPosition().z, 5.0f);
     EXPECT_EQ(Vyk::BE::GameBackEnd::mMustSetDefaultSessionMarker, 1u);
@@ -339,18 +340,18 @@ TEST_F(SimulationTest, ASkaterWalkingThroughTriggersGetsTheirMessagesAndTheArena
     const auto at = [](float x, float z) { return Vyk::Actor::Matrix(1, 0, 0, 0, 1, 0, 0, 0, 1, x, 0, z); };
     using Got = std::vector<std::tuple<bool, uint64_t, int>>;
 
-    ASSERT_TRUE(skaters.SpawnPlayer(nullptr, 0, at(-10, -10)));
+    ASSERT_TRUE(skaters.SpawnPlayer(0, at(-10, -10)));
     Step();
     EXPECT_TRUE(log.Take().empty());
-    skaters.SpawnPlayer(nullptr, 0, at(1, 1));
+    skaters.TeleportPlayer(0, at(1, 1), Vyk::Skater::FOOTFORWARD_RIGHT);
     Step();
     EXPECT_EQ(log.Take(), (Got{{true, full, 0}, {true, local, 0}})) << "the stairs trigger sends nothing";
     Step(3);
     EXPECT_TRUE(log.Take().empty());
-    skaters.SpawnPlayer(nullptr, 0, at(5, 1));
+    skaters.TeleportPlayer(0, at(5, 1), Vyk::Skater::FOOTFORWARD_RIGHT);
     Step();
     EXPECT_EQ(log.Take(), (Got{{false, full, 0}, {false, local, 0}}));
-    skaters.SpawnPlayer(nullptr, 0, at(1, 1));
+    skaters.TeleportPlayer(0, at(1, 1), Vyk::Skater::FOOTFORWARD_RIGHT);
     Step();
     EXPECT_EQ(log.Take().size(), 2u);
 
@@ -388,10 +389,10 @@ TEST_F(SimulationTest, TriggerOrderResetsAndTemporaryGroupsThroughTheStep) {
     using Got = std::vector<std::tuple<bool, uint64_t, int>>;
     const uint64_t local = desc.idBase + LevelArena::kTriggers;
 
-    ASSERT_TRUE(skaters.SpawnPlayer(nullptr, 0, at(11, 1)));
+    ASSERT_TRUE(skaters.SpawnPlayer(0, at(11, 1)));
     Step();
     EXPECT_EQ(log.Take(), (Got{{true, 0x7001, 0}, {true, local + 1, 0}}));
-    skaters.SpawnPlayer(nullptr, 0, at(15, 1));
+    skaters.TeleportPlayer(0, at(15, 1), Vyk::Skater::FOOTFORWARD_RIGHT);
     Step();
     EXPECT_EQ(log.Take(), (Got{{true, 0x7003, 0}, {true, local + 3, 0}, {false, 0x7001, 0}, {false, local + 1, 0}}))
         << "enters of the step before its exits";
@@ -432,7 +433,7 @@ TEST_F(SimulationTest, WithoutTheFreeskateLocatorPlayerZeroSpawnsAtTheListsFirst
     LevelArenaDesc desc;
     desc.locations = {{"plaza", {7, 0, -2}}, {"corner", {1, 1, 1}}};
     LoadAndRegister(0x9003, desc);
-    Vyk::Actor* local = simulation.GetSkaterManager()->GetLocal();
+    const Vyk::Actor* local = simulation.GetSkaterManager()->GetLocal();
     ASSERT_NE(local, nullptr);
     EXPECT_EQ(local->GetPosition().x, 7.0f);
     EXPECT_EQ(local->GetPosition().z, -2.0f);
@@ -539,6 +540,37 @@ public:
     std::vector<uint8_t> bytes;
 };
 
+TEST_F(SimulationTest, ATeleportOntoAMovedObjectPutsEveryObjectBack) {
+    LevelArenaDesc desc;
+    desc.boxes = {{}, {}};
+    LevelArenaDesc::DMO crate("crate"), bin("bin");
+    crate.boxes = {0}, crate.at = {3, 0.5f, 3};
+    bin.boxes = {1}, bin.at = {-3, 0.5f, 3};
+    desc.dmos = {crate, bin};
+    LoadAndRegister(0x900D, desc);
+    Vyk::MovableObjectsManager& objects = *World().GetMovableObjectsManager();
+    Vyk::MovableObjectDataList moved;
+    objects.Serialize(moved);
+    ASSERT_EQ(moved.size(), 2u);
+    for (Vyk::MovableObjectData& o : moved) o.mTransform.wAxis.z += 10.0f;
+    objects.Deserialize(moved);
+    const auto placedAtZ = [&](uint32_t i) {
+        Vyk::MovableObjectDataList now;
+        objects.Serialize(now);
+        return now.size() > i ? now[i].mTransform.wAxis.z : -1.0f;
+    };
+    ASSERT_EQ(placedAtZ(0), 13.0f);
+
+    Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    const auto at = [](float x, float z) { return Vyk::Actor::Matrix(1, 0, 0, 0, 1, 0, 0, 0, 1, x, 0, z); };
+    ASSERT_TRUE(skaters.SpawnPlayer(0, at(-20, -20)));
+    skaters.TeleportPlayer(0, at(10, 13), Vyk::Skater::FOOTFORWARD_RIGHT);
+    EXPECT_EQ(placedAtZ(0), 13.0f) << "nothing under the skater: nothing moves";
+    skaters.TeleportPlayer(0, at(3, 13), Vyk::Skater::FOOTFORWARD_RIGHT);
+    EXPECT_EQ(placedAtZ(0), 3.0f) << "onto the crate: back as loaded";
+    EXPECT_EQ(placedAtZ(1), 3.0f) << "and every other object with it";
+}
+
 TEST_F(SimulationTest, EachFrameRecordsTheMovableObjects) {
     LevelArenaDesc desc;
     desc.boxes = {{}};
@@ -571,8 +603,8 @@ TEST_F(SimulationTest, CommandsForTheSkaterManagerArriveAtOnce) {
     spawn.mPlayerIndex = 2;
     spawn.mWhere.wAxis = {4, 0, 0};
     simulation.GetCommandManager()->DoCommand(Vyk::Command(Vyk::kSkaterManagerReceiverID, spawn), true);
-    ASSERT_NE(simulation.GetSkaterManager()->GetByPlayerIndex(2), nullptr);
-    EXPECT_EQ(simulation.GetSkaterManager()->GetByPlayerIndex(2)->GetPosition().x, 4.0f);
+    ASSERT_NE(simulation.GetSkaterManager()->FindByIndex(2), nullptr);
+    EXPECT_EQ(simulation.GetSkaterManager()->FindByIndex(2)->GetPosition().x, 4.0f);
 }
 
 // A physics object that names its phases on the trace; the world reads nothing else of it.
@@ -673,6 +705,90 @@ TEST(SessionMarker, StoresOneMarkerAndTwoPermissions) {
     EXPECT_FALSE(marker.GetSessionMarker(where, &foot));
     EXPECT_EQ(where.wAxis.z, 0.0f) << "nothing written";
     EXPECT_EQ(marker.mSessionMarker.wAxis.z, 3.0f) << "the old transform is still held";
+}
+
+// Four skaters through the real step: every actor's intents and animation, then the pose sync and
+// physics set-up of all, the physics step, the post-physics work, and one rumble for the local one.
+struct ChannelLog {
+    void OnChannel(const cMsgRumbleChannel& m) { got.push_back({m.fChannel, m.fPlayerId}); }
+    std::vector<std::pair<int, int>> got;
+};
+
+TEST_F(SimulationTest, FourSkatersStepInPhasesAndOnlyTheLocalOneRumbles) {
+    ChannelLog log;
+    Postrel::SmartHandle handle;
+    handle.Set(sim.AddHandler<cMsgRumbleChannel, ChannelLog, ChannelLog>(&log, &ChannelLog::OnChannel, 0));
+    Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    for (int32_t index : {3, 1, 0, 2}) {
+        Vyk::PlayerSpawnData spawn;
+        spawn.mPlayerIndex = index;
+        spawn.mWhere.wAxis = {float(index) * 10.0f, 0, 0};
+        simulation.GetCommandManager()->DoCommand(Vyk::Command(Vyk::kSkaterManagerReceiverID, spawn), true);
+    }
+    skaters.SetLocalIndex(1);
+    ASSERT_EQ(skaters.GetCount(), 4u);
+    EXPECT_EQ(simulation.GetEntityManager()->GetCount(), 4u);
+    EXPECT_EQ(World().GetPhysicalCollection().Count(), 4u) << "each skater's physics joined the world";
+    for (uint32_t i = 0; i < 4; ++i) {
+        Vyk::Actor& actor = *skaters.GetActor(i);
+        EXPECT_EQ(actor.GetPlayerID(), int32_t(i));
+        // In the air every step: the rumble's wheel-slide channel goes out, zeroed, each step.
+        UCOM::QueryInterface<Vyk::Physics::IPhysical>(&actor)->GetPhysOut()->mFiltered->mFilteredPhysicsState =
+            Vyk::Physics::FILTERED_PHYSICS_STATE_AIR;
+    }
+    trace.clear();
+    Step();
+    const Trace world = Slice(trace, "SimWorld::Update", "VykChallengeSystem::Update");
+    Trace expected = {"SimWorld::Update", "SkaterManager::UpdateAnimation", "SkaterManager::UpdatePhysics"};
+    for (int i = 0; i < 4; ++i) expected.push_back("PhysicalPlayerHiLOD::SetPhysUpdateData");
+    for (int i = 0; i < 4; ++i)
+        expected.insert(expected.end(), {"PhysicalPlayerHiLOD::Update1", "PhysicalPlayerHiLOD::Update2", "PhysicalPlayerHiLOD::Update3"});
+    expected.push_back("Jungle::Step");
+    for (int i = 0; i < 4; ++i)
+        expected.insert(expected.end(), {"PhysicalPlayerHiLOD::Update4", "PhysicalPlayerHiLOD::Update5",
+                                         "PhysicalPlayerHiLOD::UpdateConditioners"});
+    expected.insert(expected.end(), {"SkaterManager::PostUpdate", "PhysicsOutput::UpdateAll", "Predictor::Update",
+                                     "Jungle::ResolveContactSpyList"});
+    EXPECT_EQ(world, expected);
+    Step();
+    EXPECT_EQ(log.got, (std::vector<std::pair<int, int>>{{3, 1}})) << "the first step's rumble, delivered in the second";
+    EXPECT_EQ(skaters.GetActor(2)->GetPosition().x, 20.0f);
+
+    Vyk::PlayerUnSpawnData gone;
+    gone.mPlayerIndex = 1;
+    simulation.GetCommandManager()->DoCommand(Vyk::Command(Vyk::kSkaterManagerReceiverID, gone), true);
+    EXPECT_EQ(skaters.GetLocal(), nullptr);
+    EXPECT_EQ(World().GetPhysicalCollection().Count(), 3u);
+    Step();  // delivers the last rumble of player 1
+    log.got.clear();
+    Step(2);
+    EXPECT_TRUE(log.got.empty()) << "no local skater, no rumble";
+    handle.Release();
+}
+
+struct DisconnectLog {
+    void OnDisconnected(const cMsgPlayerDisconnected& m) { got.push_back(m.fPlayerIndex); }
+    std::vector<int> got;
+};
+
+TEST_F(SimulationTest, AnUnspawnOfADisconnectedPlayerTellsTheChallengesEvenWithoutAnActor) {
+    DisconnectLog log;
+    Postrel::SmartHandle handle;
+    handle.Set(simulation.GetChallenges()->EventBroadcaster.AddHandler<cMsgPlayerDisconnected, DisconnectLog, DisconnectLog>(
+        &log, &DisconnectLog::OnDisconnected, 0));
+    Vyk::PlayerSpawnData spawn;
+    spawn.mPlayerIndex = 0;
+    simulation.GetCommandManager()->DoCommand(Vyk::Command(Vyk::kSkaterManagerReceiverID, spawn), true);
+    for (const auto& [index, disconnected] : {std::pair<int32_t, uint8_t>{2, 1}, {0, 0}, {3, 1}}) {
+        Vyk::PlayerUnSpawnData gone;
+        gone.mPlayerIndex = index;
+        gone.mDisconnected = disconnected;
+        simulation.GetCommandManager()->DoCommand(Vyk::Command(Vyk::kSkaterManagerReceiverID, gone), true);
+    }
+    EXPECT_EQ(simulation.GetSkaterManager()->GetCount(), 0u);
+    Step();
+    EXPECT_EQ(log.got, (std::vector<int>{2, 3}));
+    handle.Release();
 }
 
 }  // namespace

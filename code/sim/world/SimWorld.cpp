@@ -66,10 +66,10 @@ void SimWorld::Update() {
     if (mImpl) mImpl->Update();
 }
 
-void SimWorld::AddSkater(Anim::AnimManager* anim, const CommandMatrix& where) {
+void SimWorld::AddSkater(Anim::AnimManager*, const CommandMatrix& where) {
     SkaterManager* skaters = mImpl ? mImpl->GetSkaterManager() : nullptr;
     if (!skaters) return;
-    skaters->SpawnPlayer(anim, 0, where);
+    skaters->SpawnPlayer(0, where);
     skaters->SetLocalIndex(0);
 }
 
@@ -88,7 +88,7 @@ Physics::iGrabSplineQueryManager* SimWorld::GetGrabSplineQueryManager() {
 }
 Actor* SimWorld::GetActor() {
     SkaterManager* skaters = mImpl ? mImpl->GetSkaterManager() : nullptr;
-    return skaters ? skaters->GetLocal() : nullptr;
+    return skaters ? skaters->FindByIndex(skaters->GetLocalIndex()) : nullptr;
 }
 MovableObjectsManager* SimWorld::GetMovableObjectsManager() { return mImpl ? mImpl->GetMovableObjectsManager() : nullptr; }
 

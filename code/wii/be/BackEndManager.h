@@ -95,6 +95,15 @@ public:
     }
     float mPhysicsSettings[kMaxPlayers][kNumPhysicsSettings] = {};
 
+    // The character choices of the player's profile (false, 0 and 0 out of range): the stance, the
+    // hat (0 none) and the gesture set chosen (0, 1 or 2).
+    bool IsPlayerStanceRegular(int32_t player) const { return Valid(player) && mStanceRegular[player]; }
+    int32_t GetHatType(int32_t player) const { return Valid(player) ? mHatType[player] : 0; }
+    int32_t GetPlayerGestures(int32_t player) const { return Valid(player) ? mGestures[player] : 0; }
+    bool mStanceRegular[kMaxPlayers] = {};
+    int32_t mHatType[kMaxPlayers] = {};
+    int32_t mGestures[kMaxPlayers] = {};
+
 private:
     static bool Valid(int32_t player) { return player >= 0 && player < kMaxPlayers; }
     static bool Pop(bool (&requests)[kMaxPlayers], int32_t player) {

@@ -113,6 +113,7 @@ void PlayerTeleportData::Unpack(ByteStream& s) {
     UnpackMatrix(s, mWhere);
 }
 
+void PlayerWipeoutData::Pack(ByteStream& s) const { s.WriteValue(mPlayerIndex); }
 void PlayerWipeoutData::Unpack(ByteStream& s) { s.ReadValue(mPlayerIndex); }
 
 void PlayerPinData::Pack(ByteStream& s) const {
@@ -124,16 +125,31 @@ void PlayerPinData::Unpack(ByteStream& s) {
     s.ReadValue(mPin);
 }
 
+void PlayerSetTransformData::Pack(ByteStream& s) const {
+    s.WriteValue(mPlayerIndex);
+    PackMatrix(s, mTransform);
+}
 void PlayerSetTransformData::Unpack(ByteStream& s) {
     s.ReadValue(mPlayerIndex);
     UnpackMatrix(s, mTransform);
 }
 
+void GhostSpawnData::Pack(ByteStream& s) const {
+    s.WriteValue(mSimPlayerIndex);
+    PackMatrix(s, mWhere);
+}
 void GhostSpawnData::Unpack(ByteStream& s) {
     s.ReadValue(mSimPlayerIndex);
     UnpackMatrix(s, mWhere);
 }
 
+void AiSpawnData::Pack(ByteStream& s) const {
+    s.WriteValue(mPlayerIndex);
+    s.WriteValue(mRecipeId);
+    PackMatrix(s, mWhere);
+    s.WriteValue(uint32_t(mClientType));
+    s.WriteBytes(mSkaterProfileName, kProfileNameSize);
+}
 void AiSpawnData::Unpack(ByteStream& s) {
     s.ReadValue(mPlayerIndex);
     s.ReadValue(mRecipeId);
@@ -144,6 +160,7 @@ void AiSpawnData::Unpack(ByteStream& s) {
     s.ReadBytes(mSkaterProfileName, kProfileNameSize);
 }
 
+void AiUnSpawnData::Pack(ByteStream& s) const { s.WriteValue(mPlayerIndex); }
 void AiUnSpawnData::Unpack(ByteStream& s) { s.ReadValue(mPlayerIndex); }
 
 void ContactData::Unpack(ByteStream& s) {

@@ -74,6 +74,7 @@ struct PlayerTeleportData {
 struct PlayerWipeoutData {
     static constexpr uint32_t kType = kCommand_PlayerWipeout;
     int32_t mPlayerIndex = 0;
+    void Pack(ByteStream& s) const;
     void Unpack(ByteStream& s);
 };
 
@@ -89,6 +90,7 @@ struct PlayerSetTransformData {
     static constexpr uint32_t kType = kCommand_PlayerSetTransform;
     int32_t mPlayerIndex = 0;
     CommandMatrix mTransform = IdentityCommandMatrix();
+    void Pack(ByteStream& s) const;
     void Unpack(ByteStream& s);
 };
 
@@ -96,6 +98,7 @@ struct GhostSpawnData {
     static constexpr uint32_t kType = kCommand_GhostSpawn;
     int32_t mSimPlayerIndex = 0;
     CommandMatrix mWhere = IdentityCommandMatrix();
+    void Pack(ByteStream& s) const;
     void Unpack(ByteStream& s);
 };
 
@@ -107,12 +110,14 @@ struct AiSpawnData {
     CommandMatrix mWhere = IdentityCommandMatrix();
     AIClientType mClientType = AC_AMBIENT;
     char mSkaterProfileName[kProfileNameSize] = {};  // as stored: not always terminated
+    void Pack(ByteStream& s) const;
     void Unpack(ByteStream& s);
 };
 
 struct AiUnSpawnData {
     static constexpr uint32_t kType = kCommand_AiUnSpawn;
     int32_t mPlayerIndex = 0;
+    void Pack(ByteStream& s) const;
     void Unpack(ByteStream& s);
 };
 

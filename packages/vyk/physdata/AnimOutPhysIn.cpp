@@ -3,6 +3,7 @@
 #include <new>
 
 #include "dizov/MemCategoryMap.h"
+#include "entitytypes/MgAttributes.h"
 #include "dizov/XAllocator.h"
 #include "TwMalloc/ICoreAllocator.h"
 #include "platform/os/OSReport.h"
@@ -46,3 +47,19 @@ AnimOutPhysIn::~AnimOutPhysIn() {
 }
 
 }  // namespace Vyk::Physics
+
+namespace Vyk::Skater {
+
+bool AnimOutPhysInAtts::AddAttrs(const MgAttributes& attributes) {
+    bool all = true;
+    for (const MgAttribute& a : attributes) all = Add(Zadivo::Attribute(Util::FastString<30>(a.mName), a.mVal)) && all;
+    return all;
+}
+
+bool AnimOutPhysInAtts::AddAttrs(const Zadivo::Attributes& attributes) {
+    bool all = true;
+    for (const Zadivo::Attribute& a : attributes) all = Add(a) && all;
+    return all;
+}
+
+}  // namespace Vyk::Skater

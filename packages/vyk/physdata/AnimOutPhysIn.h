@@ -18,10 +18,16 @@ class ICoreAllocator;
 
 namespace Vyk::Skater {
 
+class MgAttributes;
+
 // The animation attributes of one step; a 31st is refused.
 class AnimOutPhysInAtts : public BoundedList<Zadivo::Attribute, 30> {
 public:
     AnimOutPhysInAtts() : BoundedList("AnimOutPhysInAtts") {}
+
+    // Each appends its entries in order; false when the list filled and the rest were refused.
+    bool AddAttrs(const MgAttributes& attributes);       // the motion graph's (name, value) pairs
+    bool AddAttrs(const Zadivo::Attributes& attributes);  // an animation tree's, copied
 };
 
 }  // namespace Vyk::Skater

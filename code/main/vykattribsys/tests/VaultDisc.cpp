@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
 
 #include "AttribSys/runtime/Database.h"
 #include "TwMalloc/ICoreAllocator.h"
@@ -54,5 +57,25 @@ void PutOnVaultDisc(const std::string& folder, const corvalo::tools::vault::Vaul
     platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "vaultdisc").string());  // the file table is built here
 }
 
+
+Attrib::Vault* LoadVaultFromSources(const char* schemaPath, const std::string& sources, const std::string& folder,
+                                    std::string& error) {
+    MountVaultDisc();
+    std::ifstream file(schemaPath);
+    std::stringstream text;
+    text << file.rdbuf();
+    corvalo::tools::vault::Schema schema;
+    std::vector<corvalo::tools::vault::SourceCollection> parsed;
+    corvalo::tools::vault::VaultFiles files;
+    if (!corvalo::tools::vault::ParseSchema(text.str(), schema, error) ||
+        !corvalo::tools::vault::ParseSources(sources, parsed, error) ||
+        !corvalo::tools::vault::WriteVault(schema, parsed, {}, files, error))
+        return nullptr;
+    PutOnVaultDisc(folder, files);
+    Vyk::AttribSys system;
+    Attrib::Vault* vault = system.LoadAttributeSystemVault((folder + "skater.vlt").c_str());
+    if (!vault) error = "the vault did not load";
+    return vault;
+}
 
 }  // namespace corvalo::test

@@ -53,6 +53,17 @@ Matrix At(float x, float y, float z) { return Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 
 Matrix TurnedAt(float x, float y, float z) { return Matrix{0, 0, -1, 0, 1, 0, 1, 0, 0, x, y, z}; }
 
 // Flat ground at y 0 with a surface type per x band; no ground past x 1000.
+// A bare actor of player 0 whose respawn transform and foot forward the test sets directly.
+class TestActor : public Vyk::Actor {
+public:
+    TestActor() { mPlayerID = 0; }
+    Matrix CalcRespawnTransform() const override { return mTransform; }
+    Vyk::Skater::FootForward GetFootForwardWithFakie() const override { return mFootForward; }
+
+    Matrix mTransform{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    Vyk::Skater::FootForward mFootForward = Vyk::Skater::FOOTFORWARD_RIGHT;
+};
+
 class TestIsland : public Vyk::Physics::IIsland {
 public:
     TestIsland() {
@@ -142,21 +153,9 @@ class BreadCrumbTest : public assets::test::GameAssetTest {
 public:  // the case tables change the set-up
     static void SetUpTestSuite() {
         assets::test::StartOnce();  // console memory first: the allocator takes the rest
-        corvalo::test::MountVaultDisc();
-        std::ifstream file(CORVALO_ATTRIB_SCHEMA);
-        std::stringstream text;
-        text << file.rdbuf();
-        vault::Schema schema;
-        std::vector<vault::SourceCollection> parsed;
-        vault::VaultFiles files;
         std::string error;
-        ASSERT_TRUE(vault::ParseSchema(text.str(), schema, error) && vault::ParseSources(kTuning, parsed, error) &&
-                    vault::WriteVault(schema, parsed, {}, files, error))
-            << error;
-        corvalo::test::PutOnVaultDisc("breadcrumbs/data/db/", files);
-        Vyk::AttribSys system;
-        sVault = system.LoadAttributeSystemVault("breadcrumbs/data/db/skater.vlt");
-        ASSERT_NE(sVault, nullptr);
+        sVault = corvalo::test::LoadVaultFromSources(CORVALO_ATTRIB_SCHEMA, kTuning, "breadcrumbs/data/db/", error);
+        ASSERT_NE(sVault, nullptr) << error;
     }
     static void TearDownTestSuite() {
         if (!sVault) return;
@@ -167,7 +166,6 @@ public:  // the case tables change the set-up
     void SetUp() override {
         GameAssetTest::SetUp();
         ASSERT_NE(sVault, nullptr);
-        actor.mPlayerIndex = 0;
         actor.SetPhysicsOutput(&out);
         actor.SetPhysicsIsland(&island);
         Vyk::ActivityManager::sMainChallenge = nullptr;
@@ -215,7 +213,7 @@ public:  // the case tables change the set-up
 
     static inline Attrib::Vault* sVault = nullptr;
     Vyk::Physics::PhysOut out;
-    Vyk::Actor actor;
+    TestActor actor;
     TestIsland island;
     TestWorld world;
     Network network;

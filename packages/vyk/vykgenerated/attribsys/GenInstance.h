@@ -42,6 +42,15 @@ struct PointGraph8 {
     be<float> mY[8];
 };
 static_assert(sizeof(PointGraph8) == 80);
+struct Curve8 {
+    be<float> mX[8];
+    be<float> mY[8];
+};
+static_assert(sizeof(Curve8) == 64);
+struct RumbleRecord {
+    be<float> mHighFreq, mLowFreq, mDecay;
+};
+static_assert(sizeof(RumbleRecord) == 12);
 template <size_t N> struct RawBytes {
     uint8_t mBytes[N];
 };

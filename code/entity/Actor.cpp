@@ -1,0 +1,324 @@
+#include "code/entity/Actor.h"
+
+#include <cmath>
+#include <iterator>
+#include <new>
+
+#include "AnimCommandSystem/CmdLib/AnimCommandSystem.h"
+#include "Zadivo/PlaybackData.h"
+#include "code/camera/CameraManager.h"
+#include "code/entity/ActionGraphInputListener.h"
+#include "code/input/InputManager.h"
+#include "code/sim/Simulation.h"
+#include "code/sim/world/SimWorld.h"
+#include "code/wii/be/BackEndManager.h"
+#include "dizov/MemCategoryMap.h"
+#include "dizov/SingletonHolder.h"
+#include "dizov/XAllocator.h"
+#include "entitytypes/SkaterMotionGraph.h"
+#include "physdata/AnimOutPhysIn.h"
+#include "physdata/InputRecords.h"
+#include "physout/PhysOut.h"
+#include "physskater/PhysicalPlayerHiLOD.h"
+#include "skater/SkaterIntents.h"
+#include "vykactiongraph/ActionGraph.h"
+#include "vykbreadcrumb/BreadCrumbManager.h"
+#include "vykstatecore/Cache.h"
+
+namespace Vyk {
+
+namespace {
+
+using zt::math::fpu::Cross;
+using zt::math::fpu::Dot;
+
+constexpr Util::FastString<36> kSkaterPlayback{"Skater"};
+constexpr Util::FastString<36> kTPoseParams{"phys_Tpose"};
+
+template <typename T, typename... Args> T* New(dizov::MemCategoryID category, const char* tag, Args&&... args) {
+    return new (category, tag, 0) T(static_cast<Args&&>(args)...);
+}
+
+// Deletes an owned part and clears its pointer.
+template <typename T> void Release(T*& part) {
+    dizov::Delete(part);
+    part = nullptr;
+}
+
+BE::PlayersBackEnd* Players() {
+    BE::BackEndManager* backEnd = dizov::SingletonHolder<BE::BackEndManager>::Get();
+    return backEnd ? backEnd->GetPlayersBackEnd() : nullptr;
+}
+
+Zadivo::PlaybackData* SkaterPlayback(const Simulation* simulation, int32_t player) {
+    Zadivo::PlaybackDataManager* manager = simulation ? simulation->GetPlaybackDataManager() : nullptr;
+    return manager ? manager->GetPlaybackData(kSkaterPlayback, player) : nullptr;
+}
+
+Camera::CameraManager* Cameras(const Simulation* simulation) {
+    return simulation ? simulation->GetCameraManager() : nullptr;
+}
+
+// The stored gesture choice of the profile and the set it selects.
+constexpr Skater::eGestureSet kGestureChoices[] = {Skater::ROCK, Skater::PUNK, Skater::COOL};
+
+}  // namespace
+
+const char* GetCACSettings(int32_t player, Skater::eStance& stance, Skater::eGestureSet& gestures, int32_t& hat) {
+    const BE::PlayersBackEnd* players = Players();
+    if (!players) return nullptr;
+    stance = players->IsPlayerStanceRegular(player) ? Skater::REGULAR : Skater::GOOFY;
+    hat = players->GetHatType(player);
+    const int32_t choice = players->GetPlayerGestures(player);
+    if (choice >= 0 && choice < int32_t(std::size(kGestureChoices))) gestures = kGestureChoices[choice];
+    return nullptr;
+}
+
+Actor::Actor() : ICollidable(this), IActor(this) {}
+
+Actor::Actor(const Matrix& spawn, int32_t playerId, uint32_t flags, const ActorServices& services)
+    : ICollidable(this), IActor(this), mPlayerID(playerId), mFlags(flags), mServices(services) {
+    const Simulation* simulation = mServices.mSimulation;
+    mInputListener = New<Skater::ActionGraphInputListener>(dizov::kMemCategory_StateGraph, "ActionGraphInputListener",
+                                                           this, mPlayerID);
+    mActionGraph = New<ActionGraph>(dizov::kMemCategory_StateGraph, "ActionGraph", this, 0, 0);
+    mMotionGraph = New<Skater::SkaterMotionGraph>(dizov::kMemCategory_StateGraph, "SkaterMotionGraph", this, 0, 0);
+    StateGraph::Cache* cache = simulation ? simulation->GetStateGraphCache() : nullptr;
+    mActionGraph->GetController().Load(cache, ActionGraph::kGraphName);
+    mMotionGraph->GetController().Load(cache, MotionGraph::kGraphName);
+    mExternalPlayerReset = New<Physics::ExternalPlayerReset>(dizov::kMemCategory_Sim, "ExternalPlayerReset",
+                                                             Physics::ExternalPlayerReset{spawn});
+
+    const Zadivo::PlaybackData* playback = SkaterPlayback(simulation, mPlayerID);
+    Skater::eStance stance = Skater::GOOFY;
+    Skater::eGestureSet gestures = Skater::ROCK;
+    int32_t hat = 0;
+    GetCACSettings(mPlayerID, stance, gestures, hat);
+    mSkaterAnim = New<Skater::SkaterAnim>(dizov::kMemCategory_Sim, "SkaterAnim", this, 0, true);
+    mSkaterAnim->Initialize(playback, stance, gestures, nullptr);
+    mAnimOutPhysIn = New<Physics::AnimOutPhysIn>(dizov::kMemCategory_Sim, "AnimOutPhysIn", mSkaterAnim->GetBoneCount());
+
+    Physics::Init_IPhysical init;
+    init.mAnimPhysicsData.mHierarchy = playback ? playback->mHir : nullptr;
+    init.mAnimPhysicsData.mPhysicsParams = playback ? playback->GetPhysicsParam(kTPoseParams) : nullptr;
+    SimWorld* world = simulation ? simulation->GetSimWorld() : nullptr;
+    init.mPhysicsData.mGrabSplineQueryManager = world ? world->GetGrabSplineQueryManager() : nullptr;
+    init.mSimulationData.mNetworkGameQuery = mServices.mNetworkGame;
+    init.mSimulationData.mPhysicalWorldServices = mServices.mPhysicalWorld;
+    init.mSimulationData.mActorQuery = this;
+    init.mSimulationData.mHuman = true;
+    Physics::PhysicalPlayerHiLOD* physical =
+        New<Physics::PhysicalPlayerHiLOD>(dizov::kMemCategory_Sim, "PhysicalPlayerHiLOD", this, init, spawn, hat);
+    mPhysical = physical;
+    mPhysical->SetPhysUpdateData(mAnimOutPhysIn);
+
+    mpBreadCrumbs = New<Skater::BreadCrumbManager>(
+        dizov::kMemCategory_Sim, "BreadCrumbs", *this, spawn, nullptr, nullptr, mServices.mNetworkGame,
+        mServices.mNetworkGameCollision, mServices.mPhysicalWorld,
+        simulation ? simulation->GetLocationManager() : nullptr, nullptr);
+
+    if (Camera::CameraManager* cameras = Cameras(simulation)) {
+        cameras->OnSkaterCreated(this);
+        cameras->OnLocalSkaterChanged(this);
+    }
+}
+
+Actor::~Actor() {
+    Release(mExternalPlayerReset);
+    Release(mInputListener);
+    Release(mActionGraph);
+    Release(mMotionGraph);
+    Release(mpBreadCrumbs);
+    Release(mAnimOutPhysIn);
+    Release(mSkaterAnim);
+    Release(mPhysical);
+    if (Camera::CameraManager* cameras = Cameras(mServices.mSimulation)) cameras->OnSkaterDestroyed(this);
+}
+
+void Actor::Reload() {
+    if (mSkaterAnim)
+        mSkaterAnim->Initialize(SkaterPlayback(mServices.mSimulation, mPlayerID), Skater::GOOFY, Skater::ROCK, "");
+}
+
+const Physics::PhysOut* Actor::GetPhysOut() const { return mPhysical ? mPhysical->GetPhysOut() : mPhysOut; }
+
+Actor::Matrix Actor::GetTransform() const {
+    const Physics::PhysOut* out = GetPhysOut();
+    return out ? out->mSkateboardReckoning->mTransform : Physics::IdentityAffine();
+}
+
+Actor::Matrix Actor::GetEffectiveTransform() const {
+    const Physics::PhysOut* out = GetPhysOut();
+    return out ? out->mSkateboardReckoning->mEffectiveTransform : Physics::IdentityAffine();
+}
+
+Actor::Vector3 Actor::GetVelocity() const {
+    const Physics::PhysOut* out = GetPhysOut();
+    return out ? out->mSystemReckoning->mDampedCentreOfMassVelocity : Vector3(0.0f, 0.0f, 0.0f);
+}
+
+Actor::Vector3 Actor::GetBasePosition() const {
+    const Physics::PhysOut* out = GetPhysOut();
+    return out ? out->mSkateboardReckoning->mDeckPosition : Vector3(0.0f, 0.0f, 0.0f);
+}
+
+Actor::Vector3 Actor::GetTopPosition() const {
+    const Physics::PhysOut* out = GetPhysOut();
+    return out ? out->mSkeleton->mSkeletonHeadPos : Vector3(0.0f, 0.0f, 0.0f);
+}
+
+Actor::Vector3 Actor::GetCentreOfMass() const {
+    const Physics::PhysOut* out = GetPhysOut();
+    return out ? out->mSystemReckoning->mCentreOfMass : Vector3(0.0f, 0.0f, 0.0f);
+}
+
+int32_t Actor::GetRandomInt() { return mMotionGraph ? mMotionGraph->GetRandomInt() : 0; }
+
+Input::InputVYK* Actor::GetInput() const {
+    Input::InputManager* input = dizov::SingletonHolder<Input::InputManager>::Get();
+    return input ? input->GetInputRecord(Input::kINPUT_SIM, mPlayerID) : nullptr;
+}
+
+bool Actor::IsLocalPlayer() const { return mServices.mSkaters && GetPlayerID() == mServices.mSkaters->GetLocalIndex(); }
+
+void Actor::Teleport(const Matrix& transform) {
+    ++mTeleportCount;
+    if (mExternalPlayerReset) mExternalPlayerReset->mTransform = transform;
+    mExternalPlayerResetActive = true;
+    mTimeSinceFadeInStarted = 0.0f;
+}
+
+void Actor::SetTransform(const Matrix& transform) {
+    ++mSetTransformCount;
+    Teleport(transform);
+}
+
+void Actor::TeleportSomewhereAppropriate() {
+    if (!mpBreadCrumbs) return;
+    const Skater::tBreadCrumb crumb = mpBreadCrumbs->GetSuggestedBreadCrumb();
+    SpawnFootForwardStance(crumb.footforward);
+    Teleport(crumb.transform);
+}
+
+Actor::Matrix Actor::CalcRespawnTransform() const {
+    Matrix result = GetEffectiveTransform();
+    result.wAxis.y += 0.2f;
+    const Physics::PhysOut* out = GetPhysOut();
+    if (!out) return result;
+    const Vector3& velocity = out->mSkateboardMotion->mDeckVelocity;
+    const float speedSquared = Dot(velocity, velocity);
+    if (speedSquared <= 0.25f) return result;
+    const Vector3 up(0.0f, 1.0f, 0.0f);
+    const Vector3 forward = velocity / std::sqrt(speedSquared);
+    const Vector3 x = Cross(up, forward);
+    const Vector3 z = Cross(x, up);
+    if (Dot(z, z) > 0.9f) {
+        result.xAxis = x;
+        result.yAxis = up;
+        result.zAxis = z;
+    }
+    return result;
+}
+
+Skater::eStance Actor::GetNaturalStance() const { return mSkaterAnim ? mSkaterAnim->GetNaturalStance() : Skater::GOOFY; }
+
+Skater::FootForward Actor::GetFootForwardWithFakie() const {
+    if (!mSkaterAnim) return mLastSetFootForward;
+    const Skater::FootForward foot = mSkaterAnim->GetFootForward();
+    if (!mSkaterAnim->GetIsRidingFakie()) return foot;
+    return foot == Skater::FOOTFORWARD_RIGHT ? Skater::FOOTFORWARD_LEFT : Skater::FOOTFORWARD_RIGHT;
+}
+
+void Actor::SpawnFootForwardStance(Skater::FootForward foot) {
+    if (mSkaterAnim) mSkaterAnim->SetSpawnFootForwardStance(foot);
+    mLastSetFootForward = foot;
+}
+
+void Actor::GenerateActionGraphIntents() {
+    if (!mActionGraph) return;
+    Intents& intents = mActionGraph->GetActionGraphIntents();
+    intents.Clear();
+    if (mInputListener) {
+        mInputListener->Fill(intents);
+        mInputListener->Clear();
+    }
+    if (mForceBrake) intents[Skater::ForceBrakeIntent] = 1.0f;
+}
+
+void Actor::SetUpAnimation(float seconds) {
+    UpdateSkaterOpacity(seconds);
+    if (mActionGraph && mActionGraph->GetController().GetRoot().Get()) mActionGraph->GetController().Update(seconds);
+    if (mMotionGraph) {
+        mMotionGraph->ClearMgAttributes();
+        if (mMotionGraph->GetController().GetRoot().Get()) mMotionGraph->GetController().Update(seconds);
+    }
+    // Without its playback data the animation has nothing to play.
+    if (!mSkaterAnim || !mSkaterAnim->IsInitialized()) return;
+    mSkaterAnim->SetAttributes();
+    mSkaterAnim->AddTime(seconds);
+    mSkaterAnim->ProcessTreeAttrs();
+    mSkaterAnim->TrimLowWeightAnimations();
+    mSkaterAnim->ToggleSkaterStates();
+}
+
+void Actor::DispatchBodyAnim(float) {
+    const Zadivo::PlaybackData* playback = SkaterPlayback(mServices.mSimulation, mPlayerID);
+    AnimCmdSys::AnimCommandSystem* poses = playback ? playback->mACS : nullptr;
+    if (!poses || !mSkaterAnim || !mSkaterAnim->IsInitialized()) return;
+    poses->BeginCommandSet();
+    mSkaterAnim->EvalCurrAnim();
+    poses->EndCommandSet();
+}
+
+void Actor::SetUpPhysics(float seconds) {
+    if (!mAnimOutPhysIn || !mPhysical) return;
+    Physics::AnimOutPhysIn& record = *mAnimOutPhysIn;
+    const bool animating = mSkaterAnim && mSkaterAnim->IsInitialized();
+    if (animating) {
+        mSkaterAnim->UpdateTrajectoryNode();
+        mSkaterAnim->GetPhysUpdateData(seconds, record);
+    }
+    record.attributes.Clear();
+    if (mMotionGraph) {
+        mMotionGraph->GetPhysUpdateData(seconds, record);
+        record.motionGraphIntents = mMotionGraph->GetMotionGraphIntents();
+        record.attributes.AddAttrs(mMotionGraph->GetMgAttributes());
+    }
+    if (animating) record.attributes.AddAttrs(mSkaterAnim->GetTreeAttributes());
+    record.mExternalPlayerReset = *mExternalPlayerReset;
+    record.mExternalPlayerResetActive = mExternalPlayerResetActive;
+    record.mPreventManualRespawn = mPreventManualRespawn;
+    record.mIsForceBraking = mForceBrake;
+    mPreventManualRespawn = false;
+    const BE::PlayersBackEnd* players = Players();
+    record.mTruckTightness = players ? players->GetPhysicsSetting(mPlayerID, BE::PlayersBackEnd::kTruckTightness) : 0.0f;
+    record.mWheelHardness = players ? players->GetPhysicsSetting(mPlayerID, BE::PlayersBackEnd::kWheelHardness) : 0.0f;
+    mPhysical->SetPhysUpdateData(mAnimOutPhysIn);
+    mLivingWorldImpulseActive = false;
+    mExternalPlayerResetActive = false;
+    mAIPhysicsInputActive = false;
+}
+
+void Actor::PostPhysicsUpdate() {
+    if (mpBreadCrumbs) mpBreadCrumbs->Update();
+}
+
+void Actor::UpdateSkaterOpacity(float seconds) {
+    const auto clamp01 = [](float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); };
+    float opacity = 1.0f;
+    bool mainCameraOnly = false;
+    const Camera::CameraManager* cameras = Cameras(mServices.mSimulation);
+    if (mTimeSinceFadeInStarted < kFadeSeconds) {
+        opacity = clamp01(mTimeSinceFadeInStarted);
+    } else if (mTimeSinceFadeOutStarted < kFadeSeconds) {
+        opacity = 1.0f - clamp01(mTimeSinceFadeOutStarted);
+    } else if (cameras && cameras->GetCameraSkater() == this) {
+        opacity = cameras->GetCameraSkaterOpacity();
+        mainCameraOnly = true;
+    }
+    if (mSkaterAnim) mSkaterAnim->SetOpacity(opacity, mainCameraOnly);
+    mTimeSinceFadeInStarted += seconds;
+    mTimeSinceFadeOutStarted += seconds;
+}
+
+}  // namespace Vyk
