@@ -12,6 +12,8 @@
 #include "dizov/XAllocator.h"
 #include "physgrindcollision/GrindData.h"
 #include "physlowlevel/Jungle.h"
+#include "event/EventQueues.h"
+#include "eventsys/EventSys.h"
 #include "physout/PhysicsOutput.h"
 #include "physskateboard/SkateboardBody.h"
 #include "physskeleton/SkeletonBody.h"
@@ -170,6 +172,8 @@ SimWorld::Implementation::~Implementation() {
     DeletePhysics(mJungle);
     DeletePhysics(mInventory);
     DeletePhysics(mPredictor);
+    // The HUD's queued messages point into the output modules: deliver them while those live.
+    EventSys::Flush(Events::Queues::eEQChallenge);
     DeletePhysics(mPhysicsOutput);
     mMovableObjectsMan.Purge();
     zt::collision::Volume::ReleaseVTable();
@@ -189,7 +193,8 @@ void SimWorld::Implementation::Init(SkaterManager* skaters) {
     Physics::GrindData::Init();
     Physics::GrindData::sGameAssetManager = mServices.assets;
     Physics::TrajectorySelector::sPredictor = mPredictor;
-    mPhysicsOutput->Init(mServices.challengeBroadcaster, mSkaterManager);
+    mSkaterQueries = SkaterManagerQueries(mSkaterManager);
+    mPhysicsOutput->Init(mServices.challengeBroadcaster, &mSkaterQueries);
     mMovableObjectsMan.Init(mJungle, mServices.layers);
 }
 
