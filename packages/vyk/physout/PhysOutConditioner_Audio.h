@@ -14,7 +14,7 @@ public:
     static constexpr int kRingSize = 4;
     static constexpr int kLandingAirSteps = 5;  // more steps than this without contact make a landing
 
-    explicit PhysOutConditioner_Audio(PhysOut* physOut, const AudioTuning& tuning = DefaultAudioTuning());
+    explicit PhysOutConditioner_Audio(PhysOut* physOut, const AudioTuning& tuning = AudioTuningFromAttributes());
     void Update(const PhysOutConditionerExternalInput& input) override;
     void Reset() override;  // leaves mIsWipingOut
 

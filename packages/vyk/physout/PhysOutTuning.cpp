@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "platform/os/OSReport.h"
+#include "scaffold/GlobalAttributeCollection.h"
+#include "vykgenerated/attribsys/AttribClasses.h"
 #include "scaffold/PointGraphEval.h"
 
 namespace Vyk::Physics {
@@ -70,6 +72,14 @@ int gReportedCount = 0;
 
 const PhysicsAnimationTuning& DefaultPhysicsAnimationTuning() { return kPhysicsAnimation; }
 const AudioTuning& DefaultAudioTuning() { return kAudio; }
+
+AudioTuning AudioTuningFromAttributes() {
+    const GlobalAttributeCollection* globals = dizov::SingletonHolder<GlobalAttributeCollection>::Get();
+    if (!globals || !globals->aud_general_wheelslide || !globals->aud_contacts_default) return kAudio;
+    return {.mWheelSlideThreshold = globals->aud_general_wheelslide->WheelSlideThreshold(),
+            .mWheelSlideRange = globals->aud_general_wheelslide->WheelSlideRange(),
+            .mWheelLandingSpeedRange = globals->aud_contacts_default->WheelLandingSpeedRange()};
+}
 
 float TuningRatio(float num, float den, const char* name) {
     if (den > 0.0f && std::isfinite(den)) return num / den;

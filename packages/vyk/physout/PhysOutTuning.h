@@ -1,7 +1,7 @@
 #pragma once
-// Tuning of the audio and animation conditioners. The values are ours until the vault carries
-// them (docs/physics-tuning.md lists each with its reason); conditioners take them by value, so
-// a test or a later reader of the attribute classes replaces them whole.
+// Tuning of the audio and animation conditioners (docs/physics-tuning.md lists our values with
+// their reasons). Conditioners take them by value at construction. The audio values come from
+// the vault; the animation values are ours in code until physics_animation carries them.
 
 #include "physutility/PIDFilter.h"
 
@@ -51,6 +51,9 @@ struct AudioTuning {
 
 const PhysicsAnimationTuning& DefaultPhysicsAnimationTuning();
 const AudioTuning& DefaultAudioTuning();
+// From the global tuning collection (aud_general "wheelslide", aud_contacts "default") when the
+// game has made it; our defaults otherwise.
+AudioTuning AudioTuningFromAttributes();
 
 // num / den, or 0 when den is 0, negative or not finite (reported once per name).
 float TuningRatio(float num, float den, const char* name);

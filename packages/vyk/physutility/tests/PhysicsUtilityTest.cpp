@@ -16,6 +16,8 @@ namespace {
 
 using namespace Vyk::Physics;
 using namespace Vyk::Physics::PhysicsUtility;
+using Vec3 = zt::math::fpu::Vector3Template<float>;
+using Affine = zt::math::fpu::Matrix44AffineTemplate<float>;
 
 TEST(PIDFilterTest, ProportionalOnlyWithFullSmoothingMovesByTheGainTimesTheError) {
     PIDFilter<float> filter({0.25f, 0.0f, 0.0f, 1.0f}, 2.0f);
@@ -29,7 +31,7 @@ TEST(PIDFilterTest, ProportionalOnlyWithFullSmoothingMovesByTheGainTimesTheError
     PIDFilter<float> p({0.25f, 0.0f, 0.0f, 1.0f}, 2.0f);
     EXPECT_FLOAT_EQ(p.Update(10.0f), 4.0f);
     EXPECT_FLOAT_EQ(p.Update(10.0f), 5.5f);
-    EXPECT_FLOAT_EQ(p.Update(-4.0f), 3.375f);
+    EXPECT_FLOAT_EQ(p.Update(-4.0f), 3.125f);
 }
 
 TEST(PIDFilterTest, WithoutSmoothingTheIntegralAndDerivativeInputNeverChange) {
@@ -98,7 +100,7 @@ TEST(ClampTest, VectorHelpers) {
 }
 
 TEST(InterpolateTest, HalfwayTurnsHalfAndMovesHalf) {
-    const Affine a = IdentityAffine();
+    const Affine a = zt::math::fpu::GetMatrix44Affine_IdentityTemplate<float>();
     Affine b(0, 1, 0, -1, 0, 0, 0, 0, 1, 4, 2, 0);  // a quarter turn about z
     const Affine m = InterpolateMatrix44Affine(a, b, 0.5f);
     EXPECT_NEAR(m.xAxis.x, std::sqrt(0.5f), 1e-5f);
