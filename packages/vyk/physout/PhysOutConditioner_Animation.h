@@ -15,7 +15,7 @@ public:
     static constexpr float kZeroLean = 0.01f;  // filtered leans of this magnitude or less read as 0
 
     explicit PhysOutConditioner_Animation(PhysOut* physOut,
-                                          const PhysicsAnimationTuning& tuning = DefaultPhysicsAnimationTuning());
+                                          const PhysicsAnimationTuning& tuning = PhysicsAnimationTuningFromAttributes());
     void Update(const PhysOutConditionerExternalInput& input) override;
     void Reset() override;
 

@@ -16,7 +16,7 @@ public:
     static constexpr int kStairsClearSteps = 9;  // steps after stairs before a hop may count as air
 
     explicit PhysOutConditioner_Physics(PhysOut* physOut,
-                                        const PhysicsAnimationTuning& tuning = DefaultPhysicsAnimationTuning());
+                                        const PhysicsAnimationTuning& tuning = PhysicsAnimationTuningFromAttributes());
     void Update(const PhysOutConditionerExternalInput& input) override;
     void Reset() override;
 

@@ -73,12 +73,66 @@ int gReportedCount = 0;
 const PhysicsAnimationTuning& DefaultPhysicsAnimationTuning() { return kPhysicsAnimation; }
 const AudioTuning& DefaultAudioTuning() { return kAudio; }
 
+namespace {
+
+template <int N, typename Graph> TuningCurve<N> Curve(const Graph& graph) {
+    TuningCurve<N> c{};
+    for (int i = 0; i < N; ++i) {
+        c.mX[i] = graph.mX[i];
+        c.mY[i] = graph.mY[i];
+    }
+    return c;
+}
+
+PhysicsControllerData Gains(const Attrib::Gen::ControllerData4& d) { return {d.mPVal, d.mIVal, d.mDVal, d.mIntegralVal}; }
+
+}  // namespace
+
+PhysicsAnimationTuning PhysicsAnimationTuningFrom(const Attrib::Gen::physics_animation& a) {
+    return {
+        .mTargetLeanRange = a.target_lean_range(),
+        .mTurnSpeedRange = a.turn_speed_range(),
+        .mTurnScaleBySpeed = Curve<8>(a.turn_scale_by_speed()),
+        .mWobbleLeanReduction = a.wobble_lean_reduction(),
+        .mTargetLeanWeight = a.target_lean_weight(),
+        .mLeanFilter = Gains(a.lean_filter()),
+        .mLeanFilterSlow = Gains(a.slow_lean_filter()),
+        .mDirectionFilter = Gains(a.direction_filter()),
+        .mDirectionFilterSlow = Gains(a.slow_direction_filter()),
+        .mDirectionRange = a.direction_range(),
+        .mQuicknessSmoothing = a.quickness_smoothing(),
+        .mQuicknessRange = a.quickness_range(),
+        .mLeanChangeRange = a.lean_change_range(),
+        .mQuicknessRateLimit = a.quickness_rate_limit(),
+        .mQuicknessRateByLeanChange = Curve<8>(a.quickness_rate_by_lean_change()),
+        .mFastWeightByQuickness = Curve<8>(a.fast_weight_by_quickness()),
+        .mHoldingSmoothing = a.holding_smoothing(),
+        .mHoldingThreshold = a.holding_threshold(),
+        .mHoldingRate = a.holding_rate(),
+        .mReleaseRate = a.release_rate(),
+        .mHoldingStepLimit = a.holding_step_limit(),
+        .mOutputSmoothingByWobble = Curve<4>(a.output_smoothing_by_wobble()),
+        .mLandingSpinSketchiness = Curve<4>(a.landing_spin_sketchiness()),
+        .mLandingSideSpeedSketchiness = Curve<4>(a.landing_side_speed_sketchiness()),
+    };
+}
+
+AudioTuning AudioTuningFrom(const Attrib::Gen::aud_general& wheelSlide, const Attrib::Gen::aud_contacts& contacts) {
+    return {.mWheelSlideThreshold = wheelSlide.WheelSlideThreshold(),
+            .mWheelSlideRange = wheelSlide.WheelSlideRange(),
+            .mWheelLandingSpeedRange = contacts.WheelLandingSpeedRange()};
+}
+
+PhysicsAnimationTuning PhysicsAnimationTuningFromAttributes() {
+    const GlobalAttributeCollection* globals = dizov::SingletonHolder<GlobalAttributeCollection>::Get();
+    if (!globals || !globals->physics_animation_default) return kPhysicsAnimation;
+    return PhysicsAnimationTuningFrom(*globals->physics_animation_default);
+}
+
 AudioTuning AudioTuningFromAttributes() {
     const GlobalAttributeCollection* globals = dizov::SingletonHolder<GlobalAttributeCollection>::Get();
     if (!globals || !globals->aud_general_wheelslide || !globals->aud_contacts_default) return kAudio;
-    return {.mWheelSlideThreshold = globals->aud_general_wheelslide->WheelSlideThreshold(),
-            .mWheelSlideRange = globals->aud_general_wheelslide->WheelSlideRange(),
-            .mWheelLandingSpeedRange = globals->aud_contacts_default->WheelLandingSpeedRange()};
+    return AudioTuningFrom(*globals->aud_general_wheelslide, *globals->aud_contacts_default);
 }
 
 float TuningRatio(float num, float den, const char* name) {

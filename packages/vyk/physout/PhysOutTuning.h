@@ -1,9 +1,15 @@
 #pragma once
 // Tuning of the audio and animation conditioners (docs/physics-tuning.md lists our values with
-// their reasons). Conditioners take them by value at construction. The audio values come from
-// the vault; the animation values are ours in code until physics_animation carries them.
+// their reasons, and the demo vault carries the same). Conditioners take them by value at
+// construction, from the global tuning collection when the game has one.
 
 #include "physutility/PIDFilter.h"
+
+namespace Attrib::Gen {
+class physics_animation;
+class aud_general;
+class aud_contacts;
+}  // namespace Attrib::Gen
 
 namespace Vyk::Physics {
 
@@ -51,8 +57,12 @@ struct AudioTuning {
 
 const PhysicsAnimationTuning& DefaultPhysicsAnimationTuning();
 const AudioTuning& DefaultAudioTuning();
-// From the global tuning collection (aud_general "wheelslide", aud_contacts "default") when the
-// game has made it; our defaults otherwise.
+// The values of attribute instances (a field the collection lacks reads 0).
+PhysicsAnimationTuning PhysicsAnimationTuningFrom(const Attrib::Gen::physics_animation& atts);
+AudioTuning AudioTuningFrom(const Attrib::Gen::aud_general& wheelSlide, const Attrib::Gen::aud_contacts& contacts);
+// From the global tuning collection (physics_animation "default"; aud_general "wheelslide",
+// aud_contacts "default") when the game has made it; our defaults otherwise.
+PhysicsAnimationTuning PhysicsAnimationTuningFromAttributes();
 AudioTuning AudioTuningFromAttributes();
 
 // num / den, or 0 when den is 0, negative or not finite (reported once per name).
