@@ -16,20 +16,12 @@ template struct TuningCurve<8>;
 
 namespace {
 
-constexpr TuningCurve<8> Ramp8(float y0, float y1) {
-    TuningCurve<8> c{};
-    for (int i = 0; i < 8; ++i) {
-        c.mX[i] = float(i) / 7.0f;
-        c.mY[i] = y0 + (y1 - y0) * float(i) / 7.0f;
-    }
-    return c;
-}
-
-constexpr TuningCurve<4> Ramp4(float y0, float y1) {
-    TuningCurve<4> c{};
-    for (int i = 0; i < 4; ++i) {
-        c.mX[i] = float(i) / 3.0f;
-        c.mY[i] = y0 + (y1 - y0) * float(i) / 3.0f;
+// N points evenly over [0, 1], from y0 to y1.
+template <int N> constexpr TuningCurve<N> Ramp(float y0, float y1) {
+    TuningCurve<N> c{};
+    for (int i = 0; i < N; ++i) {
+        c.mX[i] = float(i) / float(N - 1);
+        c.mY[i] = y0 + (y1 - y0) * float(i) / float(N - 1);
     }
     return c;
 }
@@ -37,7 +29,7 @@ constexpr TuningCurve<4> Ramp4(float y0, float y1) {
 constexpr PhysicsAnimationTuning kPhysicsAnimation{
     .mTargetLeanRange = 0.6f,
     .mTurnSpeedRange = 8.0f,
-    .mTurnScaleBySpeed = Ramp8(1.0f, 0.6f),
+    .mTurnScaleBySpeed = Ramp<8>(1.0f, 0.6f),
     .mWobbleLeanReduction = 0.5f,
     .mTargetLeanWeight = 0.7f,
     .mLeanFilter = {0.3f, 0.0f, 0.0f, 0.5f},
@@ -49,16 +41,16 @@ constexpr PhysicsAnimationTuning kPhysicsAnimation{
     .mQuicknessRange = 0.1f,
     .mLeanChangeRange = 0.05f,
     .mQuicknessRateLimit = 0.1f,
-    .mQuicknessRateByLeanChange = Ramp8(0.5f, 1.0f),
-    .mFastWeightByQuickness = Ramp8(0.0f, 1.0f),
+    .mQuicknessRateByLeanChange = Ramp<8>(0.5f, 1.0f),
+    .mFastWeightByQuickness = Ramp<8>(0.0f, 1.0f),
     .mHoldingSmoothing = 0.1f,
     .mHoldingThreshold = 0.01f,
     .mHoldingRate = 0.05f,
     .mReleaseRate = 0.2f,
     .mHoldingStepLimit = 0.02f,
-    .mOutputSmoothingByWobble = Ramp4(0.5f, 0.2f),
-    .mLandingSpinSketchiness = Ramp4(0.0f, 1.0f),
-    .mLandingSideSpeedSketchiness = Ramp4(0.0f, 1.0f),
+    .mOutputSmoothingByWobble = Ramp<4>(0.5f, 0.2f),
+    .mLandingSpinSketchiness = Ramp<4>(0.0f, 1.0f),
+    .mLandingSideSpeedSketchiness = Ramp<4>(0.0f, 1.0f),
 };
 
 constexpr AudioTuning kAudio{.mWheelSlideThreshold = 0.5f, .mWheelSlideRange = 3.0f, .mWheelLandingSpeedRange = 4.0f};
