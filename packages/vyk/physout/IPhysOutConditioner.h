@@ -64,6 +64,7 @@ struct StatsKeeperData {};
 class PhysOutModule_StatsKeeper : public IPhysOutModule {
 public:
     void Update(uint32_t) override {}
+    const StatsKeeperData& GetData() const { return mData; }
 
 private:
     StatsKeeperData mData;
