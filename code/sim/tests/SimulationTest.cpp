@@ -31,6 +31,7 @@
 #include "physgrindcollision/GrindData.h"
 #include "physlowlevel/Jungle.h"
 #include "physout/PhysOut.h"
+#include "physout/PhysOutModules.h"
 #include "physout/PhysicsOutput.h"
 #include "code/sim/tests/PhysicalStandIn.h"
 #include "phystypes/IPhysical.h"
@@ -680,6 +681,33 @@ TEST_F(SimulationTest, TheWorldAnswersForTheSkaters) {
     zt::collision::VolumeLineSegIntersectResult hit{};
     EXPECT_TRUE(World().LineCollisionTestComprehensive({0, 2, 0}, {0, -2, 0}, &hit, 0, 0.0f)) << "the floor box";
     EXPECT_FALSE(World().DoMovableLineTest({0, 2, 0}, {0, -2, 0}, 0.0f)) << "static collision is not movable";
+}
+
+// The output modules ask the world's skaters and post on the challenge system's port, which
+// delivers at the end of the step.
+struct ChallengeListener {
+    std::vector<int32_t> manuals;
+    std::vector<const Vyk::Physics::TricksDataContainer*> tricks;
+    void OnManual(const cMsgDoingManual& m) { manuals.push_back(m.fPlayerID); }
+    void OnTricks(const cMsgUpdateTricksBE& m) { tricks.push_back(m.fTricksDataContainer); }
+};
+
+TEST_F(SimulationTest, TheOutputModulesReportTheWorldsSkatersOnTheChallengePort) {
+    Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    ASSERT_TRUE(skaters.SpawnPlayer(2, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
+    skaters.SetLocalIndex(2);
+    // The skater physics is a stand-in whose record tests write.
+    Vyk::Physics::PhysOut* out = const_cast<Vyk::Physics::PhysOut*>(skaters.FindByIndex(2)->GetPhysOut());
+    ASSERT_NE(out, nullptr);
+    out->mState->mIsManual = true;
+    Vyk::Challenge::cChallengeEventBroadcaster& port = simulation.GetChallenges()->EventBroadcaster;
+    ChallengeListener listener;
+    Postrel::SmartHandle manual(port.AddHandler(&listener, &ChallengeListener::OnManual, 0));
+    Postrel::SmartHandle tricks(port.AddHandler(&listener, &ChallengeListener::OnTricks, 0));
+    Step(2);
+    EXPECT_EQ(listener.manuals, (std::vector<int32_t>{2, 2}));
+    ASSERT_EQ(listener.tricks.size(), 2u);
+    EXPECT_EQ(listener.tricks[0], &World().GetPhysicsOutput()->mPhysOutModule_Hud->GetTricksDataContainer());
 }
 
 TEST(SessionMarker, StoresOneMarkerAndTwoPermissions) {

@@ -13,6 +13,8 @@
 #include "dizov/XAllocator.h"
 #include "physgrindcollision/GrindData.h"
 #include "physlowlevel/Jungle.h"
+#include "event/EventQueues.h"
+#include "eventsys/EventSys.h"
 #include "physout/PhysicsOutput.h"
 #include "physskateboard/SkateboardBody.h"
 #include "physskeleton/SkeletonBody.h"
@@ -158,6 +160,8 @@ SimWorld::Implementation::~Implementation() {
     DeletePhysics(mJungle);
     DeletePhysics(mInventory);
     DeletePhysics(mPredictor);
+    // The HUD's queued messages point into the output modules: deliver them while those live.
+    EventSys::Flush(Events::Queues::eEQChallenge);
     DeletePhysics(mPhysicsOutput);
     zt::collision::Volume::ReleaseVTable();
     Physics::GrindData::ShutDown();
@@ -176,7 +180,8 @@ void SimWorld::Implementation::Init(SkaterManager* skaters) {
     Physics::GrindData::Init();
     Physics::GrindData::sGameAssetManager = mServices.assets;
     Physics::TrajectorySelector::sPredictor = mPredictor;
-    mPhysicsOutput->Init(mServices.challengeBroadcaster, mSkaterManager);
+    mSkaterQueries = SkaterManagerQueries(mSkaterManager);
+    mPhysicsOutput->Init(mServices.challengeBroadcaster, &mSkaterQueries);
     mMovableObjectsMan.Init(mJungle, mServices.layers, mServices.assets);
 }
 

@@ -20,6 +20,7 @@
 #include "dizov/MemCategoryMap.h"
 #include "dizov/QestlAllocator.h"
 #include "interfaces/PhysicalWorldServices.h"
+#include "physout/PhysOutSkaters.h"
 #include "vykgenerated/attribsys/AttribClasses.h"
 
 namespace zt::physics {
@@ -37,8 +38,8 @@ class AnimManager;
 namespace WorldPainter {
 class LayerMan;
 }
-namespace Events::Queues {
-class ThreadSafeSinglePortBroadcaster;
+namespace Vyk::Challenge {
+class cChallengeEventBroadcaster;
 }
 namespace Vyk::BE {
 class PlayersBackEnd;
@@ -70,7 +71,7 @@ public:
         const Simulation* simulation = nullptr;  // the game tick
         CommandManager* commands = nullptr;
         DataSystem::DataMan* dataMan = nullptr;  // the last frame number written
-        ::Events::Queues::ThreadSafeSinglePortBroadcaster* challengeBroadcaster = nullptr;
+        Challenge::cChallengeEventBroadcaster* challengeBroadcaster = nullptr;
         WorldPainter::LayerMan* layers = nullptr;
         cVykAssetManager* assets = nullptr;
         BE::PlayersBackEnd* players = nullptr;  // the conditioners' scoring requests
@@ -167,6 +168,7 @@ private:
     Physics::PhysicsOutput* mPhysicsOutput = nullptr;
     MovableObjectsManager mMovableObjectsMan;
     SkaterManager* mSkaterManager = nullptr;  // not owned; the simulation deletes it before the world
+    SkaterManagerQueries mSkaterQueries{nullptr};  // what the output modules ask of mSkaterManager
     Inventory* mInventory = nullptr;
     Attrib::Gen::physics mAttributes;
     uint32_t mSessionMarkerSetTicks = 0;

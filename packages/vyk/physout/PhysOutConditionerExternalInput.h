@@ -35,13 +35,22 @@ struct PhysOutConditionerExternalInput {
     uint32_t mLastFrameNumberWritten = 0;  // the data manager's, a replay position
     uint32_t mNearbyVehicleCount = 0;     // entries used, at most 8
     uint32_t mNearbyPedestrianCount = 0;  // entries used, at most 8
-    uint32_t mResetSequence : 1 = 0;
-    uint32_t mManualsAreConnectors : 1 = 0;
-    uint32_t mIsRecordingAIPath : 1 = 0;
-    uint32_t mResetPathRecording : 1 = 0;
-    uint32_t mIsCrouching : 1 = 0;
-    uint32_t mIsMultiplierActive : 1 = 0;
+    // One word of flags, mResetSequence in the most significant bit; declared lowest bit first.
+    uint32_t : 25;
     uint32_t mResetScoring : 1 = 0;
+    uint32_t mIsMultiplierActive : 1 = 0;
+    uint32_t mIsCrouching : 1 = 0;
+    uint32_t mResetPathRecording : 1 = 0;
+    uint32_t mIsRecordingAIPath : 1 = 0;
+    uint32_t mManualsAreConnectors : 1 = 0;
+    uint32_t mResetSequence : 1 = 0;
+
+    // The flags as the word holds them, bit 31 first.
+    uint32_t GetFlagWord() const {
+        return uint32_t(mResetSequence) << 31 | uint32_t(mManualsAreConnectors) << 30 |
+               uint32_t(mIsRecordingAIPath) << 29 | uint32_t(mResetPathRecording) << 28 | uint32_t(mIsCrouching) << 27 |
+               uint32_t(mIsMultiplierActive) << 26 | uint32_t(mResetScoring) << 25;
+    }
 };
 
 }  // namespace Vyk::Physics

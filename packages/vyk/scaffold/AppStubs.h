@@ -6,6 +6,7 @@
 #include "challenge/ActivitySubControllers.h"
 #include "dataman/DataSysClient.h"
 #include "dizov/SingletonHolder.h"
+#include "dizov/tRGBA.h"
 
 namespace Vyk {
 
@@ -69,9 +70,27 @@ private:
 
 namespace Debug {
 
+// Debug text draws nothing on screen yet; 2D lines are recorded (the last kMaxRecorded, with
+// their position) so that tests can see what a step would have shown.
 class DebugOverlay {
 public:
+    static constexpr int kMaxRecorded = 16;
+    static constexpr int kMaxTextLength = 255;
+    struct tRecordedText {
+        int mX, mY;
+        int mFrames;  // 0 for a one-step line
+        char mText[kMaxTextLength + 1];
+    };
+
     static void DrawText3D(...) {}
+    static void DrawText2D(int x, int y, const dizov::tRGBA& colour, bool flag, const char* format, ...)
+        __attribute__((format(printf, 5, 6)));
+    static void DrawText2DPersistent(int x, int y, const dizov::tRGBA& colour, bool flag, int frames,
+                                     const char* format, ...) __attribute__((format(printf, 6, 7)));
+
+    static int GetRecordedCount();                    // lines recorded since the last clear, at most kMaxRecorded
+    static const tRecordedText* GetRecorded(int i);   // oldest first; null past the count
+    static void ClearRecorded();
 };
 
 }  // namespace Debug

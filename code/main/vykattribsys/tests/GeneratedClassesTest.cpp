@@ -18,6 +18,7 @@
 #include "tests/support/TestPlatform.h"
 #include "tools/vault/VaultFile.h"
 #include "code/input/GestureRecognizer.h"
+#include "physout/PhysOutTuning.h"
 #include "vykgenerated/attribsys/AttribClasses.h"
 
 namespace {
@@ -411,6 +412,33 @@ TEST(DemoVault, TheGestureRecogniserReadsItsFiveValues) {
         EXPECT_FLOAT_EQ(t.mStartMagnitude, 0.45f);
         EXPECT_FLOAT_EQ(t.mQuietMagnitude, 0.225f);
         EXPECT_EQ(t.mQuietSampleCount, 20u);
+    }
+    demo->Deinitialize(false);
+    EXPECT_TRUE(demo->Release());
+    corvalo::test::PutOnVaultDisc("", {});  // back to the test disc
+}
+
+// The demo vault carries the output conditioners' tuning with the values docs/physics-tuning.md lists.
+TEST(DemoVault, TheOutputConditionersReadTheirTuning) {
+    Attrib::Vault* demo = LoadDemoVault();
+    ASSERT_NE(demo, nullptr);
+    {
+        using Vyk::Physics::PhysicsAnimationTuning;
+        const PhysicsAnimationTuning read = Vyk::Physics::PhysicsAnimationTuningFrom(gen::physics_animation(kDefaultKey, 0));
+        const PhysicsAnimationTuning& ours = Vyk::Physics::DefaultPhysicsAnimationTuning();
+        static_assert(sizeof(PhysicsAnimationTuning) % sizeof(float) == 0);
+        float a[sizeof(PhysicsAnimationTuning) / sizeof(float)], b[sizeof(a) / sizeof(float)];
+        std::memcpy(a, &read, sizeof(a));
+        std::memcpy(b, &ours, sizeof(b));
+        for (size_t i = 0; i < sizeof(a) / sizeof(float); ++i) EXPECT_FLOAT_EQ(a[i], b[i]) << "float " << i;
+        EXPECT_FLOAT_EQ(read.mTurnScaleBySpeed.mY[7], 0.6f);
+        EXPECT_FLOAT_EQ(read.mLeanFilterSlow.mPVal, 0.08f);
+
+        const Vyk::Physics::AudioTuning audio = Vyk::Physics::AudioTuningFrom(
+            gen::aud_general(StringToKey("wheelslide"), 0), gen::aud_contacts(kDefaultKey, 0));
+        EXPECT_FLOAT_EQ(audio.mWheelSlideThreshold, Vyk::Physics::DefaultAudioTuning().mWheelSlideThreshold);
+        EXPECT_FLOAT_EQ(audio.mWheelSlideRange, Vyk::Physics::DefaultAudioTuning().mWheelSlideRange);
+        EXPECT_FLOAT_EQ(audio.mWheelLandingSpeedRange, Vyk::Physics::DefaultAudioTuning().mWheelLandingSpeedRange);
     }
     demo->Deinitialize(false);
     EXPECT_TRUE(demo->Release());

@@ -51,6 +51,18 @@ struct RumbleRecord {
     be<float> mHighFreq, mLowFreq, mDecay;
 };
 static_assert(sizeof(RumbleRecord) == 12);
+// A point graph of 4 points, headed as the 8-point one.
+struct PointGraph4 {
+    uint8_t mHead[16];
+    be<float> mX[4];
+    be<float> mY[4];
+};
+static_assert(sizeof(PointGraph4) == 48);
+// Gains of a PID filter: proportional, integral, derivative and the smoothing factor.
+struct ControllerData4 {
+    be<float> mPVal, mIVal, mDVal, mIntegralVal;
+};
+static_assert(sizeof(ControllerData4) == 16);
 template <size_t N> struct RawBytes {
     uint8_t mBytes[N];
 };
