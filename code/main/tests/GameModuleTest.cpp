@@ -316,10 +316,22 @@ TEST_F(GameModuleTest, SamplesArePushedLastToFirstWithTheirShareOfTheStep) {
         uint32_t buffered;
         uint32_t pushed;
     };
+    // Player 0's Remote with a buffer the test fills, as the device fills it from the reports.
+    struct BufferedRemote : Vyk::Input::cPadDevice {
+        int SampleButtons(float*, int, uint8_t) override { return 0; }
+        void UpdateActuators() override {}
+        int NumActuators() override { return 1; }
+        void SetActuator(int, float) override {}
+        Vyk::Input::AccelerometerBuffer* GetAccelerometerBufferRaw() override { return &buffer; }
+        Vyk::Input::AccelerometerElement storage[Vyk::Input::kAccelerometerSamples] = {};
+        Vyk::Input::AccelerometerBuffer buffer{storage, Vyk::Input::kAccelerometerSamples, 0};
+    };
+    auto* remote = new BufferedRemote;
+    Vyk::Input::cPadDevice* devices[] = {remote};
+    input->InitWithDevices(devices, 1);
     for (const Case c : {Case{0, 0}, Case{3, 3}, Case{16, 16}, Case{40, 16}}) {
-        std::vector<Vyk::Input::AccelerometerElement> samples(c.buffered);
-        for (uint32_t i = 0; i < c.buffered; ++i) samples[i] = {float(i), 0.0f, 0.0f};
-        input->SetAccelerometerSamples(0, samples.data(), c.buffered);
+        remote->buffer.mUsed = std::min<uint32_t>(c.buffered, Vyk::Input::kAccelerometerSamples);
+        for (uint32_t i = 0; i < remote->buffer.mUsed; ++i) remote->storage[i] = {float(i), 0.0f, 0.0f};
         gestures->Reset();
         game.SampleInputForSimulation(0.1f);
         ASSERT_EQ(gestures->GetPushCount(), c.pushed) << c.buffered;
@@ -530,7 +542,9 @@ TEST_F(GameScreens, TheMenusStayClosedForTheFirstSixtyUIUpdates) {
     Mode(Vyk::BE::GM_QuickPlay);
     Vyk::Input::InputVYK* player = app.GetSimInput(0);
     ASSERT_NE(player, nullptr);
-    player->mPauseMenu = true;
+    Vyk::Input::tInputValues values;
+    values.mInGamePauseMenu = true;
+    player->SetValues(values);
     for (int i = 0; i < Vyk::GameModule::kUIUpdatesBeforeControls; ++i) game.DoGameUIUpdate();
     EXPECT_FALSE(game.mPauseMenuActive);
     EXPECT_TRUE(log.Take().empty());
@@ -538,15 +552,16 @@ TEST_F(GameScreens, TheMenusStayClosedForTheFirstSixtyUIUpdates) {
     EXPECT_TRUE(game.mPauseMenuActive) << "the 61st reads the controls";
     EXPECT_EQ(log.Take(), std::vector<std::string>{"fe/pausemenu/G50B_QuickplayPauseMenu"});
     game.DeactivatePauseMenu();
-    player->mPauseMenu = false;
-    player->mMap = true;
+    values.mInGamePauseMenu = false;
+    values.mInGameMap = true;
+    player->SetValues(values);
     input->SetControlsTaken(true);
     game.DoGameUIUpdate();
     EXPECT_FALSE(game.mMapActive) << "the movable-objects input has the controls";
     input->SetControlsTaken(false);
     game.DoGameUIUpdate();
     EXPECT_TRUE(game.mMapActive);
-    player->mMap = false;
+    player->SetValues({});
 }
 
 TEST_F(GameScreens, ALevelWithoutIntroStartsTheChallengeOrTheCareerObjective) {

@@ -94,6 +94,11 @@ public:
     }
     float mPhysicsSettings[kMaxPlayers][kNumPhysicsSettings] = {};
 
+    // The stance of the player's skater; regular out of range. The profiles come with the back
+    // end; until then whoever knows sets it.
+    bool IsPlayerStanceRegular(int32_t player) const { return !Valid(player) || !mStanceGoofy[player]; }
+    bool mStanceGoofy[kMaxPlayers] = {};
+
 private:
     static bool Valid(int32_t player) { return player >= 0 && player < kMaxPlayers; }
     static bool Pop(bool (&requests)[kMaxPlayers], int32_t player) {
