@@ -86,6 +86,7 @@ void InputManager::InitRest() {
             mMenuInputs[g][p] = new cMenuInputVyk(&mInputs[g][p]);
         }
     }
+    mGestureRecognizer.Init();
     for (int32_t pad = 0; pad < kNumChannels && pad < mInputDeviceMgr->NumPadDevices(); ++pad)
         mVibration[pad] = new Vibration(mInputDeviceMgr->PadDevice(pad));
 }
@@ -134,6 +135,7 @@ void InputManager::Purge() {
     dizov::Delete(mInputMaps);
     mInputMaps = nullptr;
     DeleteAndClear(mInputDeviceMgr);
+    mGestureRecognizer.Exit();
 }
 
 // ---- polling and caching ----

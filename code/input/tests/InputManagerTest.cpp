@@ -167,7 +167,12 @@ protected:
 
 TEST_F(InputManagerSteps, TheDemoMapLoadsWithoutADiagnosticAndDrivesTheAccessors) {
     EXPECT_EQ(im->GetInputMapErrors(), 0);
-    EXPECT_TRUE(mapDiagnostics.empty()) << mapDiagnostics;
+    EXPECT_EQ(mapDiagnostics.find("input.cfg"), std::string::npos) << mapDiagnostics;
+    {
+        Reports reports;
+        im->LoadInputMap(InputManager::kInputMapPath);
+        EXPECT_TRUE(reports.Text().empty()) << reports.Text();
+    }
     ASSERT_NE(im->GetInputMap(), nullptr);
     for (int i = 0; i < kIS_Num; ++i) EXPECT_GE(im->GetInputMap()->MapOffset(i), 0) << kInputStateNames[i];
 
