@@ -17,6 +17,7 @@
 #include "code/main/Boot.h"
 #include "code/main/tests/BootScreenSupport.h"
 #include "platform/os/OSTime.h"
+#include "platform/pad/PadHost.h"
 #include "scaffold/WiiExecutionMan.h"
 #include "code/movieplayer/GameMoviePlayer.h"
 #include "code/pres/Presentation.h"
@@ -347,6 +348,53 @@ TEST_F(GameModuleTest, SamplesArePushedLastToFirstWithTheirShareOfTheStep) {
     game.SampleInputForSimulation(0.1f);
     EXPECT_EQ(gestures->GetPushCount(), 0u);
     pause->Pull(Vyk::kPAUSE_STATE_MENUSYS);
+    game.LoseFocus();
+    game.Purge();
+}
+
+// A Remote with Nunchuk, scripted, through the timer's poll and cache, the simulation task's
+// sample and the demo map's actions; its swing reaches the recogniser oldest sample first.
+TEST_F(GameModuleTest, AScriptedRemoteWithNunchukGivesTheMapsActionsAndFeedsTheRecogniser) {
+    std::string script =
+        "0ms 0 connect nunchuk\n"
+        "0ms 0 stick 1 0\n"
+        "1000ms 0 press b z\n"
+        "1500ms 0 acc";
+    for (int i = 1; i <= 12; ++i) script += " " + std::to_string(0.25f * float(i)) + " 0 1";
+    script += "\n";
+    platform::pad::ControllerScript parsed;
+    std::string error;
+    ASSERT_TRUE(platform::pad::ParseControllerScript(script.c_str(), &parsed, &error)) << error;
+    platform::pad::UseScript(std::move(parsed));
+    ASSERT_EQ(input->GetInputMapErrors(), 0) << "the boot disc carries the demo map";
+
+    Vyk::GameModule game;
+    game.Load();
+    SpawnSkater();
+    Vyk::Input::GestureRecognizer* gestures = input->GetGestureRecognizer();
+    const Vyk::Input::InputVYK* player = app.GetSimInput(0);
+    ASSERT_NE(player, nullptr);
+    bool pressed = false;
+    std::vector<float> swing;  // the x of every sample pushed while the Remote swings
+    for (int tick = 0; tick < 105; ++tick) {
+        gestures->Reset();
+        app.TimerCallback(tick);
+        VIWaitForRetrace();
+        game.Update();
+        pressed = pressed || player->getFeetPressedState();
+        for (uint32_t i = 0; i < gestures->GetPushCount(); ++i) {
+            const float x = gestures->GetPush(i).sample.x;
+            if (x > 0.1f && (swing.empty() || x != swing.back())) swing.push_back(x);
+        }
+    }
+    EXPECT_EQ(player->GetPad()->DeviceType(), WPAD_DEV_FREESTYLE);
+    EXPECT_NEAR(player->getNunchuckTurnValue(), 0.85f, 1e-5f) << "stick full right, less the map's dead zone of 0.15";
+    EXPECT_TRUE(player->getGrabState()) << "Z held";
+    EXPECT_TRUE(player->getFeetHeldState()) << "B held";
+    EXPECT_TRUE(pressed) << "B's press showed on one step";
+    EXPECT_EQ(input->GetActiveControlScheme(0), Vyk::Input::eControlScheme_WiiRemoteWithNunchuk);
+    ASSERT_EQ(swing.size(), 12u);
+    for (size_t i = 0; i < swing.size(); ++i) EXPECT_NEAR(swing[i], 0.25f * float(i + 1), 1e-5f) << "in time order";
     game.LoseFocus();
     game.Purge();
 }
