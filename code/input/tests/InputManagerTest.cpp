@@ -40,10 +40,8 @@ constexpr OSTime kFrame = OSMillisecondsToTicks(1000) / 60;
 void MakeDisc() {
     static const bool made = [] {
         dizov::XAllocator::Instance();
-        const std::filesystem::path demo = std::filesystem::path(CORVALO_DEMO_DISC) / "data" / "config";
-        for (const auto& entry : std::filesystem::directory_iterator(demo))
-            corvalo::test::WriteDiscFile("inputmanagerdisc/data/config/" + entry.path().filename().string(),
-                                         corvalo::test::ReadHostFile(entry.path()));
+        corvalo::test::CopyHostFilesToDisc(std::filesystem::path(CORVALO_DEMO_DISC) / "data" / "config",
+                                           "inputmanagerdisc/data/config");
         corvalo::test::WriteDiscFile("inputmanagerdisc/data/config/broken.cfg", "WiimoteTurn = button0 +;\nGrab = ;\n");
         return corvalo::test::MountTestDisc("inputmanagerdisc");
     }();
