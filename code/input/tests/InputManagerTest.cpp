@@ -486,6 +486,37 @@ TEST_F(InputManagerSteps, ABoardThatIsStillCalibratingItsZeroPointSaysSo) {
     EXPECT_TRUE(im->IsBalanceBoardZeroPointCalibrated());
 }
 
+// The console's devices over a board script: the zero point, the stance box, the centre point,
+// then steering by leaning.
+TEST_F(InputManagerSteps, ABoardScriptCalibratesShowsThePopupsInOrderAndSteers) {
+    im->Init();
+    Play("0ms 0 connect nunchuk\n"
+         "0ms 3 connect board\n"
+         "6500ms 3 board 15 15 15 15\n"   // someone steps on: 60 kg
+         "8000ms 0 press right\n"         // OvoNext: start the centre point
+         "8100ms 0 release right\n"
+         "12000ms 3 board 10 10 20 20\n"); // lean left
+    im->LockControllerAndDeviceFilter(0, 0, DT_FILTER_DEV_ALL);
+    std::vector<eBalanceBoardPopup> shown;
+    float turn = 0.0f;
+    for (int step = 0; step < 13 * 60; ++step) {
+        Sample();
+        im->UpdateBalanceBoard();
+        if (im->GetBalanceBoardPopup() == eBalanceBoardPopup_StanceSelection) fe->GetPopupCallback(1)();  // regular
+        if (shown.empty() || shown.back() != im->GetBalanceBoardPopup()) shown.push_back(im->GetBalanceBoardPopup());
+        turn = im->GetInputRecord(kINPUT_SIM, InputManager::kBalanceBoardPlayer)->getBalanceBoardTurnValue();
+    }
+    EXPECT_EQ(shown, (std::vector<eBalanceBoardPopup>{eBalanceBoardPopup_None, eBalanceBoardPopup_ZeroPointCalibrating,
+                                                      eBalanceBoardPopup_StanceSelection,
+                                                      eBalanceBoardPopup_CentrePointCalibrationRequest,
+                                                      eBalanceBoardPopup_CentrePointCalibrating, eBalanceBoardPopup_None}));
+    EXPECT_TRUE(im->IsBalanceBoardCentrePointCalibrated());
+    EXPECT_NEAR(im->GetBalanceBoardCalibrationWeight(), 60.0f, 0.5f);
+    EXPECT_NEAR(im->GetBalanceBoardDeadzoneX(), 0.0f, 0.01f);
+    EXPECT_FALSE(InputManager::mUserStanceIsGoofy);
+    EXPECT_NEAR(turn, -1.0f / 3.0f, 0.01f) << "two thirds of the weight on the left";
+}
+
 // ---- the unplug popup, in the front end ----
 
 class FrontEndSteps : public InputManagerSteps {
