@@ -64,6 +64,36 @@ void FrontEndManager::CloseScreenInGame() {
     mScreenActive = false;
 }
 
+void FrontEndManager::OpenPopup(PopupCallback first, PopupCallback second, int32_t count, const char* const* strings) {
+    CallTrace("FrontEndManager::OpenPopup");
+    if (count < 0 || !strings) count = 0;
+    if (count > kMaxPopupStrings) count = kMaxPopupStrings;
+    for (int32_t i = 0; i < count; ++i) mPopupStrings[i] = strings[i];
+    mPopupCount = count;
+    mPopupFirst = first;
+    mPopupSecond = second;
+    ++mPopupsOpened;
+    mPopupActive = true;
+}
+
+void FrontEndManager::CloseCurrentPopup(bool withCallbacks) {
+    CallTrace("FrontEndManager::CloseCurrentPopup");
+    mLastCloseWithCallbacks = withCallbacks;
+    mPopupCount = 0;
+    mPopupFirst = mPopupSecond = nullptr;
+    mPopupActive = false;
+}
+
+void FrontEndManager::OpenControllerUnpluggedPopup(int32_t channel) {
+    CallTrace("FrontEndManager::OpenControllerUnpluggedPopup");
+    mUnpluggedPopupChannel = channel < 0 ? 0 : channel;
+}
+
+void FrontEndManager::CloseControllerUnpluggedPopup() {
+    CallTrace("FrontEndManager::CloseControllerUnpluggedPopup");
+    mUnpluggedPopupChannel = -1;
+}
+
 void FrontEndManager::RequestLoadingScreen(uint32_t updates, bool loadGame) {
     mLoadRequestIn = int32_t(updates);
     mLoadGame = loadGame;

@@ -221,7 +221,7 @@ TEST_F(SkaterTest, ProfileChoicesGiveStanceGesturesAndHat) {
         {true, -1, Vyk::Skater::REGULAR, Vyk::Skater::ROCK},
     };
     for (const auto& c : cases) {
-        players->mStanceRegular[2] = c.regular;
+        players->mStanceGoofy[2] = !c.regular;
         players->mGestures[2] = c.gestures;
         players->mHatType[2] = 7;
         Vyk::Skater::eStance stance = Vyk::Skater::GOOFY;

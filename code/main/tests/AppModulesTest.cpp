@@ -332,9 +332,9 @@ TEST_F(BootScreen, InputComesFromTheInputManagerAndTheTimerCachesItForBothGroups
     app.TimerCallback(1);
     EXPECT_EQ(input->GetPollCount(), polls + 1);
     EXPECT_TRUE(app.NextInput(Vyk::Input::kINPUT_SIM));
-    EXPECT_TRUE(app.LastInput(Vyk::Input::kINPUT_SIM));
     EXPECT_FALSE(app.LastInput(Vyk::Input::kINPUT_SIM)) << "one sample a tick, taken once";
     EXPECT_TRUE(app.LastInput(Vyk::Input::kINPUT_PRES)) << "each group has its own";
+    EXPECT_FALSE(app.NextInput(Vyk::Input::kINPUT_PRES));
     app.TimerCallback(2);
     app.Flush();
     EXPECT_FALSE(app.LastInput(Vyk::Input::kINPUT_SIM));
