@@ -133,6 +133,20 @@ bool ParseHex(const std::string& text, HexGlyphs& out, std::string& error) {
     return true;
 }
 
+std::string BoxGlyphHex(uint32_t code, int x0, int x1, int y0, int y1) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%04X:", code);
+    std::string out = hex;
+    for (int y = 0; y < int(kRows); ++y) {
+        int bits = 0;
+        for (int x = 0; x < 8; ++x)
+            if (x >= x0 && x < x1 && y >= y0 && y < y1) bits |= 0x80 >> x;
+        std::snprintf(hex, sizeof hex, "%02X", bits);
+        out += hex;
+    }
+    return out + "\n";
+}
+
 bool ParseRanges(const std::string& text, CodeRanges& out, std::string& error) {
     out.clear();
     size_t at = 0;

@@ -22,6 +22,10 @@ using HexGlyphs = std::map<uint32_t, HexGlyph>;
 // number in `error`, at the first malformed line; empty lines are skipped.
 bool ParseHex(const std::string& text, HexGlyphs& out, std::string& error);
 
+// One "CODE:BITS" line of an 8 x 16 glyph with one filled rectangle (columns x0 to x1 - 1, rows
+// y0 to y1 - 1): the shape of small test fonts.
+std::string BoxGlyphHex(uint32_t code, int x0, int x1, int y0, int y1);
+
 // Inclusive code ranges; "32-126,160-255,0x2026" style.
 using CodeRanges = std::vector<std::pair<uint32_t, uint32_t>>;
 bool ParseRanges(const std::string& text, CodeRanges& out, std::string& error);

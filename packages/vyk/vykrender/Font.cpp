@@ -458,104 +458,86 @@ void cFont::VTextf(float x, float y, const FontFace::tVector2& scale, const char
     VTextf(x, y, scale.x, scale.y, format, args);
 }
 
-void cFont::CenterText(float x, float y, float z, const char* text) { Text(x - 0.5f * TextExtent(text), y, z, text); }
+// Centred text starts half its width left of x, right-aligned text its whole width.
+void cFont::AlignedText(float x, float y, float z, const char* text, float share) {
+    Text(x - share * TextExtent(text), y, z, text);
+}
 
+void cFont::VAlignedTextf(float x, float y, float share, const char* format, va_list args) {
+    char* text = Format(format, args);
+    if (!text) return;
+    AlignedText(x, y, 0.0f, text, share);
+    dizov::Free(text);
+}
+
+void cFont::ScaledAlignedText(float x, float y, float sx, float sy, const char* text, float share) {
+    SetScale(sx, sy);
+    AlignedText(x, y, 0.0f, text, share);
+    ClearScale();
+}
+
+void cFont::VScaledAlignedTextf(float x, float y, float sx, float sy, float share, const char* format, va_list args) {
+    SetScale(sx, sy);
+    VAlignedTextf(x, y, share, format, args);
+    ClearScale();
+}
+
+void cFont::CenterText(float x, float y, float z, const char* text) { AlignedText(x, y, z, text, 0.5f); }
 void cFont::CenterTextf(float x, float y, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    VCenterTextf(x, y, format, args);
+    VAlignedTextf(x, y, 0.5f, format, args);
     va_end(args);
 }
-
-void cFont::VCenterTextf(float x, float y, const char* format, va_list args) {
-    char* text = Format(format, args);
-    if (!text) return;
-    CenterText(x, y, text);
-    dizov::Free(text);
-}
-
-void cFont::CenterText(float x, float y, float sx, float sy, const char* text) {
-    SetScale(sx, sy);
-    CenterText(x, y, text);
-    ClearScale();
-}
-
+void cFont::VCenterTextf(float x, float y, const char* format, va_list args) { VAlignedTextf(x, y, 0.5f, format, args); }
+void cFont::CenterText(float x, float y, float sx, float sy, const char* text) { ScaledAlignedText(x, y, sx, sy, text, 0.5f); }
 void cFont::CenterTextf(float x, float y, float sx, float sy, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    VCenterTextf(x, y, sx, sy, format, args);
+    VScaledAlignedTextf(x, y, sx, sy, 0.5f, format, args);
     va_end(args);
 }
-
 void cFont::VCenterTextf(float x, float y, float sx, float sy, const char* format, va_list args) {
-    SetScale(sx, sy);
-    VCenterTextf(x, y, format, args);
-    ClearScale();
+    VScaledAlignedTextf(x, y, sx, sy, 0.5f, format, args);
 }
-
-void cFont::CenterText(float x, float y, const FontFace::tVector2& scale, const char* text) {
-    CenterText(x, y, scale.x, scale.y, text);
-}
-
-void cFont::CenterTextf(float x, float y, const FontFace::tVector2& scale, const char* format, ...) {
+void cFont::CenterText(float x, float y, const FontFace::tVector2& s, const char* text) { ScaledAlignedText(x, y, s.x, s.y, text, 0.5f); }
+void cFont::CenterTextf(float x, float y, const FontFace::tVector2& s, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    VCenterTextf(x, y, scale.x, scale.y, format, args);
+    VScaledAlignedTextf(x, y, s.x, s.y, 0.5f, format, args);
     va_end(args);
 }
-
-void cFont::VCenterTextf(float x, float y, const FontFace::tVector2& scale, const char* format, va_list args) {
-    VCenterTextf(x, y, scale.x, scale.y, format, args);
+void cFont::VCenterTextf(float x, float y, const FontFace::tVector2& s, const char* format, va_list args) {
+    VScaledAlignedTextf(x, y, s.x, s.y, 0.5f, format, args);
 }
 
-void cFont::RightText(float x, float y, const char* text) { Text(x - TextExtent(text), y, text); }
-
+void cFont::RightText(float x, float y, const char* text) { AlignedText(x, y, 0.0f, text, 1.0f); }
 void cFont::RightTextf(float x, float y, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    VRightTextf(x, y, format, args);
+    VAlignedTextf(x, y, 1.0f, format, args);
     va_end(args);
 }
-
-void cFont::VRightTextf(float x, float y, const char* format, va_list args) {
-    char* text = Format(format, args);
-    if (!text) return;
-    RightText(x, y, text);
-    dizov::Free(text);
-}
-
-void cFont::RightText(float x, float y, float sx, float sy, const char* text) {
-    SetScale(sx, sy);
-    RightText(x, y, text);
-    ClearScale();
-}
-
+void cFont::VRightTextf(float x, float y, const char* format, va_list args) { VAlignedTextf(x, y, 1.0f, format, args); }
+void cFont::RightText(float x, float y, float sx, float sy, const char* text) { ScaledAlignedText(x, y, sx, sy, text, 1.0f); }
 void cFont::RightTextf(float x, float y, float sx, float sy, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    VRightTextf(x, y, sx, sy, format, args);
+    VScaledAlignedTextf(x, y, sx, sy, 1.0f, format, args);
     va_end(args);
 }
-
 void cFont::VRightTextf(float x, float y, float sx, float sy, const char* format, va_list args) {
-    SetScale(sx, sy);
-    VRightTextf(x, y, format, args);
-    ClearScale();
+    VScaledAlignedTextf(x, y, sx, sy, 1.0f, format, args);
 }
-
-void cFont::RightText(float x, float y, const FontFace::tVector2& scale, const char* text) {
-    RightText(x, y, scale.x, scale.y, text);
-}
-
-void cFont::RightTextf(float x, float y, const FontFace::tVector2& scale, const char* format, ...) {
+void cFont::RightText(float x, float y, const FontFace::tVector2& s, const char* text) { ScaledAlignedText(x, y, s.x, s.y, text, 1.0f); }
+void cFont::RightTextf(float x, float y, const FontFace::tVector2& s, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    VRightTextf(x, y, scale.x, scale.y, format, args);
+    VScaledAlignedTextf(x, y, s.x, s.y, 1.0f, format, args);
     va_end(args);
 }
-
-void cFont::VRightTextf(float x, float y, const FontFace::tVector2& scale, const char* format, va_list args) {
-    VRightTextf(x, y, scale.x, scale.y, format, args);
+void cFont::VRightTextf(float x, float y, const FontFace::tVector2& s, const char* format, va_list args) {
+    VScaledAlignedTextf(x, y, s.x, s.y, 1.0f, format, args);
 }
 
 float cFont::TextExtentf(const char* format, ...) {

@@ -121,6 +121,10 @@ private:
     template <typename Char> void DrawPass(float x, float y, float z, const Char* text, const dizov::tRGBA& color);
     template <typename Char> float Measure(float sx, float sy, const Char* text, dizov::tRect* rect) const;
     void EndPass();
+    void AlignedText(float x, float y, float z, const char* text, float share);  // share of the width left of x
+    void VAlignedTextf(float x, float y, float share, const char* format, va_list args);
+    void ScaledAlignedText(float x, float y, float sx, float sy, const char* text, float share);
+    void VScaledAlignedTextf(float x, float y, float sx, float sy, float share, const char* format, va_list args);
     void ClearGlyphs();
 
     using tGlyphMap = std::unordered_map<int32_t, tGlyph*, std::hash<int32_t>, std::equal_to<int32_t>,

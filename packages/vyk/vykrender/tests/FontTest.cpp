@@ -35,20 +35,7 @@ using namespace Vyk::Render;
 
 constexpr const char* kDisc = "fontdisc";
 
-// An 8 x 16 Unifont line with one filled rectangle (columns x0..x1-1, rows y0..y1-1).
-std::string Box(uint32_t code, int x0, int x1, int y0, int y1) {
-    char line[16];
-    std::snprintf(line, sizeof line, "%04X:", code);
-    std::string out = line;
-    for (int y = 0; y < 16; ++y) {
-        int bits = 0;
-        for (int x = 0; x < 8; ++x)
-            if (x >= x0 && x < x1 && y >= y0 && y < y1) bits |= 0x80 >> x;
-        std::snprintf(line, sizeof line, "%02X", bits);
-        out += line;
-    }
-    return out + "\n";
-}
+constexpr auto Box = corvalo::tools::font::BoxGlyphHex;
 
 // The three glyphs of every fixture font:
 //   'A'    2 x 12 at column 1, top 12 above the baseline (ascent 14), advance 8
