@@ -26,6 +26,7 @@
 #include "tools/collision/AggregateWriter.h"
 #include "tools/collision/CollisionArenaWriter.h"
 #include "tools/collision/LevelWriter.h"
+#include "tools/font/FontWriter.h"
 #include "tools/lmc/KitFixtures.h"
 #include "tools/worlddata/LevelArena.h"
 #include "tools/lmc/LmcBytes.h"
@@ -169,6 +170,34 @@ std::vector<Bytes> WithPieceSizes(const std::vector<Bytes>& streams) {
         out.push_back(b);
         ++k;
     }
+    return out;
+}
+
+// Font headers from the font writer: a few glyphs at two scales, and one cut short.
+std::vector<Bytes> FontHeaderSeeds() {
+    namespace font = corvalo::tools::font;
+    std::string hex;
+    for (uint32_t code : {0x41u, 0x2Eu, 0xFF80u}) {
+        char line[8];
+        std::snprintf(line, sizeof line, "%04X:", code);
+        hex += line;
+        for (int row = 0; row < 16; ++row) hex += row % 3 ? "3C" : "81";
+        hex += "\n";
+    }
+    font::HexGlyphs glyphs;
+    std::string error;
+    Require(font::ParseHex(hex, glyphs, error), "font_header", error);
+    std::vector<Bytes> out;
+    for (uint32_t scale : {1u, 3u}) {
+        font::FontOptions options;
+        options.name = "seed";
+        options.scale = scale;
+        options.ranges = {{0x20, 0x7E}, {0xFF80, 0xFF80}};
+        font::FontFiles files;
+        Require(font::BuildFont(glyphs, options, files, error), "font_header", error);
+        out.emplace_back(files.header.begin(), files.header.end());
+    }
+    out.emplace_back(out.back().begin(), out.back().begin() + out.back().size() / 2);
     return out;
 }
 
@@ -1296,6 +1325,7 @@ int main(int argc, char** argv) {
         {"layer3", Layer3Seeds},
         {"gc_adpcm", GcAdpcmSeeds},
         {"movie_audio", MovieAudioSeeds},
+        {"font_header", FontHeaderSeeds},
     };
     for (const auto& [name, make] : targets) {
         const std::filesystem::path folder = dir / name;

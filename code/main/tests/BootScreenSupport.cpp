@@ -22,6 +22,7 @@
 #include "platform/pad/WPAD.h"
 #include "platform/vi/VI.h"
 #include "tests/support/TestPlatform.h"
+#include "tools/font/FontWriter.h"
 #include "tools/tpl/TplWriter.h"
 
 namespace boottest {
@@ -90,6 +91,10 @@ void MountBootDisc() {
                                                "bootdisc/data/config");
             // Not a vault: every boot here goes on without a database.
             put("data/db/skater.vlt", std::vector<uint8_t>(64, 0x5A));
+            std::string error;
+            EXPECT_TRUE(corvalo::tools::font::WriteGameFonts(
+                corvalo::tools::font::kUnifontHex, (corvalo::test::DiscPath() / "bootdisc/data/fe/fonts").string(), error))
+                << error;
             platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "bootdisc").string());
         }
         boot::systemInit();
