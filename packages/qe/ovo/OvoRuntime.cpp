@@ -119,7 +119,7 @@ void FreeDeferred() {
 void TickLevels(uint32_t levels) {
     for (int level = 0; level < 32; ++level) {
         if (!(levels & (1u << level))) continue;
-        if (OvoCIH* clip = OvoFindLevel(level); clip && clip->mpCharacterInst) clip->mpCharacterInst->tick();
+        if (OvoCIH* clip = OvoFindLevel(level); clip && clip->mpCharacterInst) clip->tick();
     }
 }
 
