@@ -429,10 +429,11 @@ void OvoDisplayList::mergeState(OvoPseudoDisplayList* pseudo, bool keepUnlisted)
             const OvoCharacterInstType type = TypeOf(h);
             const OvoRenderItem* item = h->GetRenderItem();
             const OvoPseudoData_t* data = n->pControlInfo;
-            if (HasTimeline(type) && item && item->mbCreatedDynamic) {
-            } else if (n->IsRemoval() || !data) {
+            // A clip a script made at a timeline depth stays as it is; the entry is dropped.
+            const bool scriptMade = HasTimeline(type) && item && item->mbCreatedDynamic;
+            if (!scriptMade && (n->IsRemoval() || !data)) {
                 removeObject(h);
-            } else {
+            } else if (!scriptMade) {
                 const bool sameFrame = (data->FrameCreated() & 0x3FFF) == (h->mnCreatedOnFrame & 0x3FFF);
                 const bool movie = type == OvoCharacterInstType_Animation;
                 if (!sameFrame && !movie) {
