@@ -118,10 +118,11 @@ protected:
         std::memcpy(mConst, mFiles.constants.data(), mFiles.constants.size());
         mRoot = OvoRootOf(mImage, mConst);
         OvoResolveMovie(mImage, mSize, mConst, uint32_t(mFiles.constants.size()));
+        OvoLinkMovie(mImage, uint32_t(reinterpret_cast<uint8_t*>(mRoot) - mImage));
     }
     void Unload() {
         if (!mImage) return;
-        OvoUnresolveMovie(mImage, mSize, uint32_t(reinterpret_cast<uint8_t*>(mRoot) - mImage), false);
+        OvoUnresolveMovie(mImage, mSize, uint32_t(reinterpret_cast<uint8_t*>(mRoot) - mImage), true);
         gOvoActionInterpreter.constantPool = OvoConstantPool{};
         gOvoFuncs.pfnMemFree(mImage);
         gOvoFuncs.pfnMemFree(mConst);
@@ -175,6 +176,9 @@ protected:
     uint32_t mSize = 0;
     OvoCharacterAnimation* mRoot = nullptr;
     OvoCIH* mClip = nullptr;
+    // Characters outside any movie, alive as long as the handles showing them.
+    OvoCharacterSprite mSprite{{OvoCharacterType_Sprite, 0, 0, 0, 0}, {}};  // no frames
+    OvoCharacterShape mShape{{OvoCharacterType_Shape, 0, 0, 0, 0}, {}, 0};
 };
 
 using DepthList = std::vector<int32_t>;
@@ -308,14 +312,12 @@ TEST_F(ClipTest, HandlesOfTextAndShapesStartCleanSpritesMarkTheirAncestors) {
     EXPECT_FALSE(At(2)->GetDirty()) << "a shape";
     a->SetDirtyState(false, false);
     mClip->SetDirtyState(false, false);
-    OvoCharacterSprite sprite{};  // no frames
-    sprite.eType = OvoCharacterType_Sprite;
     OvoCharacter text{};
     text.eType = OvoCharacterType_Text;
     auto* t = new OvoCIH(&text, a);
     EXPECT_FALSE(t->GetDirty());
     EXPECT_FALSE(a->GetDirty());
-    auto* s = new OvoCIH(&sprite, a);
+    auto* s = new OvoCIH(&mSprite, a);
     EXPECT_TRUE(s->GetDirty());
     EXPECT_TRUE(a->GetDirty());
     EXPECT_TRUE(mClip->GetDirty());
@@ -349,18 +351,17 @@ TEST_F(ClipTest, SeeksKeepReplaceAndRemoveByTheTargetFrame) {
     OvoCIH* q = At(2);
     q->GetRenderItem()->GetColorMatrixWritable()->scale.mnVal = 0x11111111;
     // A script-made clip at a timeline depth and one at a script depth.
-    OvoCharacterSprite sprite{};  // no frames
-    sprite.eType = OvoCharacterType_Sprite;
     OvoDisplayList& list = Inst()->mDisplayList;
-    OvoCIH* dyn = list.getState()->insert(16384, &sprite, mClip);
+    OvoCIH* dyn = list.getState()->insert(16384, &mSprite, mClip);
+    list.getState()->insert(7, &mShape, mClip);  // at a depth no frame mentions
     mClip->jumpToFrame(2);  // forward: frames 0..2 replayed
-    EXPECT_EQ(Depths(), (DepthList{1, 2, 3, 16384}));
+    EXPECT_EQ(Depths(), (DepthList{1, 2, 3, 7, 16384})) << "a forward seek keeps unlisted handles";
     EXPECT_NE(At(1), s) << "placed again on another frame: replaced";
     EXPECT_EQ(At(2), q);
     s = At(1);
     static_cast<OvoRenderItem*>(s->GetRenderItem())->mbCreatedDynamic = true;
     mClip->jumpToFrame(0);  // backward: rebuilt from frame 0
-    EXPECT_EQ(Depths(), (DepthList{1, 2, 4, 16384})) << "3 removed, 4 placed, script depths kept";
+    EXPECT_EQ(Depths(), (DepthList{1, 2, 4, 16384})) << "3 and 7 removed, 4 placed, script depths kept";
     EXPECT_EQ(At(1), s) << "a script-made sprite at a timeline depth is left alone";
     EXPECT_EQ(At(2), q) << "same character, same frame: kept";
     EXPECT_EQ(q->GetRenderItem()->GetColorMatrixConst().scale.mnVal, 0x80808080u) << "its colour from the placement again";
@@ -407,6 +408,28 @@ TEST_F(ClipTest, AnUnloadBlockThatRemovesTheNextSiblingLeavesTheWalkIntact) {
     EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "unload 2"), 1);
     EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "unload 3"), 1);
     EXPECT_EQ(gLog.front(), "unload 2") << "the unload block ran during the removal it caused";
+}
+
+TEST_F(ClipTest, AButtonShowsTheRecordsOfItsState) {
+    Load("movie t\nshape su\nend\nshape so\nend\n"
+         "button b\n  record up su\n  record over|down so depth 3\n  record up|over su\nend\n"
+         "frame\n  place depth 1 char b\nend\n");
+    Show();
+    OvoCIH* b = At(1);
+    ASSERT_EQ(b->mpCharacterInst->GetType(), OvoCharacterInstType_Button);
+    auto shown = [&] {
+        std::vector<std::pair<int32_t, std::string>> out;
+        for (OvoCIH* h = b->GetFirstChild(); h; h = h->mpNext)
+            out.emplace_back(h->GetDepth(), h->GetRenderItem()->GetCharacter() == mRoot->apCharacters.get()[1].get() ? "up" : "over");
+        return out;
+    };
+    using Shown = std::vector<std::pair<int32_t, std::string>>;
+    EXPECT_EQ(shown(), (Shown{{0, "up"}, {2, "up"}})) << "placed in the up state, at the record's index";
+    OvoCIH* first = b->GetFirstChild();
+    b->gotoState(OvoButtonState_Up);
+    EXPECT_EQ(b->GetFirstChild(), first) << "the same state again changes nothing";
+    b->gotoState(OvoButtonState_Over);
+    EXPECT_EQ(shown(), (Shown{{1, "over"}, {2, "up"}}));
 }
 
 // The queue on its own: capacity, order, removal of a clip's entry.
