@@ -73,7 +73,10 @@ const OvoMovie* FirstFrameMovie(const OvoCharacterAnimation* root) {
 void doFrameControls(const OvoMovie* movie, OvoDisplayList* list, OvoCIH* clip, int32_t frame) {
     const int32_t n = ControlCount(movie, frame);
     OvoCharacterAnimation* root = RootOfClip(clip);
-    for (int32_t i = 0; i < n; ++i) {
+    // Init actions are scripts: when one removes the clip, its list is gone with its instance.
+    const OvoCharacterInst* inst = clip ? clip->mpCharacterInst : nullptr;
+    auto gone = [&] { return clip && clip->mpCharacterInst != inst; };
+    for (int32_t i = 0; i < n && !gone(); ++i) {
         OvoControl* c = ControlAt(movie, frame, i);
         if (TypeOf(c) != OvoControlType_DoInitAction) continue;
         auto* init = static_cast<OvoControlDoInitAction*>(c);
@@ -81,13 +84,13 @@ void doFrameControls(const OvoMovie* movie, OvoDisplayList* list, OvoCIH* clip, 
         RunStream(init->pActions.get(), clip);
         init->nSpriteID = -init->nSpriteID;
     }
-    for (int32_t i = 0; i < n; ++i) {
+    for (int32_t i = 0; i < n && !gone(); ++i) {
         OvoControl* c = ControlAt(movie, frame, i);
         switch (TypeOf(c)) {
         case OvoControlType_PlaceObject2: {
             const OvoControlPlaceObject2& q = static_cast<OvoControlPlace*>(c)->body;
             if (root) ExecuteInitActions(root, clip, q.nCharacterID);
-            if (list) list->placeObject(q, clip);
+            if (list && !gone()) list->placeObject(q, clip);
             break;
         }
         case OvoControlType_RemoveObject2:

@@ -63,6 +63,13 @@ OvoValue* Kill(OvoValue*, int) {
     return nullptr;
 }
 
+// Removes the first child of gHost, whoever that is by then.
+OvoCIH* gHost = nullptr;
+OvoValue* KillFirst(OvoValue*, int) {
+    if (OvoDisplayList* list = gHost ? OvoDisplayListOf(gHost->mpCharacterInst) : nullptr) list->removeObject(list->getState()->pHead);
+    return nullptr;
+}
+
 // A script line calling a global native with one string.
 std::string Call(const std::string& fn, const std::string& text) {
     return "    PushString \"" + text + "\"\n    Push1\n    PushString \"" + fn + "\"\n    CallFunction\n    Pop\n";
@@ -90,6 +97,8 @@ protected:
         auto* global = static_cast<OvoObject*>(gpGlobalGlobalObject);
         global->mNativeHash.Set("Log", OvoNativeFunction::Create(Log));
         global->mNativeHash.Set("Kill", OvoNativeFunction::Create(Kill));
+        global->mNativeHash.Set("KillFirst", OvoNativeFunction::Create(KillFirst));
+        gHost = nullptr;
     }
     void TearDown() override {
         DropRoot();
@@ -430,6 +439,21 @@ TEST_F(ClipTest, AButtonShowsTheRecordsOfItsState) {
     EXPECT_EQ(b->GetFirstChild(), first) << "the same state again changes nothing";
     b->gotoState(OvoButtonState_Over);
     EXPECT_EQ(shown(), (Shown{{1, "over"}, {2, "up"}}));
+}
+
+TEST_F(ClipTest, AnInitActionThatRemovesItsOwnClipEndsTheFrame) {
+    Load("movie t\nshape q\nend\nsprite s\n  frame\n    initaction s\n" + Call("KillFirst", "") + Call("Log", "init") +
+         "    end\n    place depth 1 char q\n    place depth 2 char q\n  end\nend\n"
+         "frame\n  place depth 1 char s\nend\n");
+    Show();
+    gHost = mClip;
+    // The placement's tick entered s's frame 0 before gHost was set; enter it again.
+    OvoCIH* s = At(1);
+    ASSERT_NE(s, nullptr);
+    OvoTimeline::ResetInitIndicators(mRoot);
+    OvoTimeline::doFrameControls(s->GetMovie(), OvoDisplayListOf(s->mpCharacterInst), s, 0);
+    EXPECT_TRUE(Depths().empty());
+    EXPECT_EQ(gLog.back(), "init");
 }
 
 // The queue on its own: capacity, order, removal of a clip's entry.
