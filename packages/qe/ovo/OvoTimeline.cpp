@@ -194,26 +194,38 @@ void ExecuteInitActions(OvoCharacterAnimation* root, OvoCIH* clip, int32_t id) {
     if (id != -1) ExecuteInitAction(root, clip, id);
 }
 
-void ExecuteInitAction(OvoCharacterAnimation* root, OvoCIH* clip, int32_t id) {
+namespace {
+
+// The first init action of the root's first frame for id; a done one is negative, never found.
+OvoControlDoInitAction* FindInitAction(const OvoCharacterAnimation* root, int32_t id) {
     const OvoMovie* m = FirstFrameMovie(root);
     const int32_t n = ControlCount(m, 0);
     for (int32_t i = 0; i < n; ++i) {
         OvoControl* c = ControlAt(m, 0, i);
-        if (TypeOf(c) != OvoControlType_DoInitAction) continue;
-        auto* init = static_cast<OvoControlDoInitAction*>(c);
-        if (init->nSpriteID != id) continue;
-        ExportClassDefinitionAssets(root, clip);
-        // Marked before it runs: a script that places the same character again must not rerun it.
-        init->nSpriteID = -init->nSpriteID;
-        RunStream(init->pActions.get(), clip);
-        return;
+        if (TypeOf(c) == OvoControlType_DoInitAction && static_cast<OvoControlDoInitAction*>(c)->nSpriteID == id)
+            return static_cast<OvoControlDoInitAction*>(c);
     }
+    return nullptr;
+}
+
+// Marked before it runs: a script that places the same character again must not rerun it.
+void RunInitAction(OvoControlDoInitAction* init, OvoCIH* clip) {
+    init->nSpriteID = -init->nSpriteID;
+    RunStream(init->pActions.get(), clip);
+}
+
+}  // namespace
+
+void ExecuteInitAction(OvoCharacterAnimation* root, OvoCIH* clip, int32_t id) {
+    OvoControlDoInitAction* init = FindInitAction(root, id);
+    if (!init) return;
+    ExportClassDefinitionAssets(root, clip);
+    RunInitAction(init, clip);
 }
 
 void ExportClassDefinitionAssets(OvoCharacterAnimation* root, OvoCIH* clip) {
     if (!root) return;
     OvoExport* exports = root->aExports.get();
-    const OvoMovie* m = FirstFrameMovie(root);
     for (int32_t e = 0; e < root->nExports; ++e) {
         OvoExport& x = exports[e];
         if (x.nID < 0) return;
@@ -221,16 +233,7 @@ void ExportClassDefinitionAssets(OvoCharacterAnimation* root, OvoCIH* clip) {
         if (!name || !std::strstr(name, "__Packages.")) continue;
         const int32_t id = x.nID;
         x.nID = -id;
-        const int32_t n = ControlCount(m, 0);
-        for (int32_t i = 0; i < n; ++i) {
-            OvoControl* c = ControlAt(m, 0, i);
-            if (TypeOf(c) != OvoControlType_DoInitAction) continue;
-            auto* init = static_cast<OvoControlDoInitAction*>(c);
-            if (init->nSpriteID != id) continue;
-            init->nSpriteID = -id;
-            RunStream(init->pActions.get(), clip);
-            break;
-        }
+        if (OvoControlDoInitAction* init = FindInitAction(root, id)) RunInitAction(init, clip);
     }
 }
 

@@ -198,6 +198,8 @@ const std::string kThreeFrames = "movie t version 7\n"
                                  "sprite box\n  frame\n  end\nend\n"
                                  "sprite other\n  frame\n  end\nend\n"
                                  "shape sq\nend\n"
+                                 "export \"Plain\" other\n"
+                                 "export \"__Packages.Box\" box\n"
                                  "frame\n"
                                  "  background 0xFF112233\n"
                                  "  background 0xFF445566\n"
@@ -272,6 +274,17 @@ TEST_F(ClipTest, InitActionsRunAgainAfterUnloadAndReload) {
     Show();
     // Both marked init actions were restored, not only the first of the frame.
     EXPECT_EQ(gLog, (std::vector<std::string>{"init box", "init other", "init box", "init other"}));
+}
+
+TEST_F(ClipTest, OnlyClassPackageExportsRunTheirInitAction) {
+    Load(kThreeFrames);
+    Show();
+    OvoTimeline::ResetInitIndicators(mRoot);
+    gLog.clear();
+    OvoTimeline::ExportClassDefinitionAssets(mRoot, mClip);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"init box"}));
+    OvoTimeline::ExportClassDefinitionAssets(mRoot, mClip);
+    EXPECT_EQ(gLog.size(), 1u) << "once";
 }
 
 TEST_F(ClipTest, LabelsGiveTheirFrame) {
