@@ -294,6 +294,20 @@ void OvoAnimationTarget::PreDestroy() {
 void OvoAnimationTarget::RegisterReferences() {
     for (int i = 0; i < mnRemList; ++i)
         if (mapRemList[i]) OvoValue::RegisterReference(nullptr, &mapRemList[i], "OvoAnimationPoolData::apRemList[i]", kOvoSlot_CIH);
+    RegisterHeldReferences();
+}
+
+// The delayed-release slots keep their clips: the walks that rewrite references run while the
+// list is being cleaned and rely on it to let the clips go. The queue, the timers and the
+// new-instance list let go of a removed clip like any other holder.
+void OvoAnimationTarget::RemoveCIHReferences() {
+    for (int i = 0; i < mnRemList; ++i)
+        if (mapRemList[i])
+            OvoValue::RegisterReference(nullptr, &mapRemList[i], "OvoAnimationPoolData::apRemList[i]", kOvoSlot_Traverse);
+    RegisterHeldReferences();
+}
+
+void OvoAnimationTarget::RegisterHeldReferences() {
     mActionQueue.RegisterReferences();
     for (int i = 0; i < snNewInsts; ++i)
         if (sapNewInsts[i])
@@ -306,14 +320,6 @@ void OvoAnimationTarget::RegisterReferences() {
         for (int32_t p = 0; p < t.nParams; ++p)
             OvoValue::RegisterReference(nullptr, &t.pParams[p], "OvoIntervalTimer::pParams", kOvoSlot_Value);
     }
-}
-
-// The delayed-release slots keep their clips: the walks that rewrite references run while the
-// list is being cleaned and rely on it to let the clips go.
-void OvoAnimationTarget::RemoveCIHReferences() {
-    for (int i = 0; i < mnRemList; ++i)
-        if (mapRemList[i])
-            OvoValue::RegisterReference(nullptr, &mapRemList[i], "OvoAnimationPoolData::apRemList[i]", kOvoSlot_Traverse);
 }
 
 bool OvoAnimationTarget::AddToRemList(OvoCIH* clip) {

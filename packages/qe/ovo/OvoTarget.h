@@ -98,6 +98,9 @@ public:
     int mnMaxQueuedInputs = 0;
     uint32_t mnTimerMilliseconds = 0;  // time the interval timers were advanced by
     uint32_t mnActionRuns = 0;         // action queue runs
+
+private:
+    void RegisterHeldReferences();  // queue, new-instance list and timers
 };
 
 struct OvoInitParmsT;

@@ -94,6 +94,7 @@ protected:
         mTarget = new OvoTarget(parms);
         ASSERT_NE(mTarget, nullptr);
         gpCurrentTargetSim = mTarget;
+        gpDefaultTarget = mTarget;  // the collector's walks find the target's slots from here
         auto* global = static_cast<OvoObject*>(gpGlobalGlobalObject);
         global->mNativeHash.Set("Log", OvoNativeFunction::Create(Log));
         global->mNativeHash.Set("Kill", OvoNativeFunction::Create(Kill));
@@ -105,6 +106,7 @@ protected:
         Pool()->CleanRemList();
         delete mTarget;
         gpCurrentTargetSim = nullptr;
+        gpDefaultTarget = nullptr;
         gOvoActionInterpreter.shutdown();
         Unload();
         gOvoFuncs.pfnDebugPrint = nullptr;
@@ -555,6 +557,20 @@ TEST_F(ClipTest, AClipRemovedDuringItsActionKeepsItButLosesItsNextOne) {
     Pool()->RunActions();
     EXPECT_EQ(gLog, (std::vector<std::string>{"running"})) << "the running action ends, the next one is gone";
     EXPECT_TRUE(Depths().empty());
+}
+
+TEST_F(ClipTest, AQueuedCallOnARemovedClipNoLongerPointsAtIt) {
+    Load("movie t\nsprite s\n  frame\n  end\nend\nframe\n  place depth 1 char s\nend\n");
+    Show();
+    Pool()->RunActions();
+    OvoCIH* s = At(1);
+    OvoValue* fn = OvoNativeFunction::Create(Log);
+    ASSERT_TRUE(Pool()->mActionQueue.AddFunctionBack(s, fn, 0, gNullInput));
+    Inst()->mDisplayList.removeObject(s);
+    EXPECT_TRUE(s->mbInRemList) << "the queue still holds it";
+    Pool()->CleanRemList();
+    EXPECT_EQ(Pool()->mActionQueue.GetDequeLocation(0)->function.pContext, gpUndefinedCIH);
+    Pool()->mActionQueue.ClearActions();
 }
 
 TEST_F(ClipTest, ATimerOfAHundredMillisecondsTickedWithTwoHundredFiftyFiresOncePerTick) {
