@@ -471,6 +471,42 @@ TEST_F(ClipTest, AnInitActionThatRemovesItsOwnClipEndsTheFrame) {
     EXPECT_EQ(gLog.back(), "init");
 }
 
+TEST_F(ClipTest, TreeQueriesCountFromTheRoot) {
+    Load("movie t\nsprite inner\n  frame\n  end\nend\nsprite outer\n  frame\n    place depth 4 char inner\n  end\nend\n"
+         "frame\n  place depth 2 char outer\n  place depth 3 char outer\nend\n");
+    Show();
+    OvoCIH* a = At(2);
+    OvoCIH* b = At(3);
+    OvoCIH* a4 = a->GetFirstChild();
+    OvoCIH* b4 = b->GetFirstChild();
+    ASSERT_NE(a4, nullptr);
+    EXPECT_EQ(a4->GetParentCount(), 2);
+    EXPECT_EQ(a4->GetDepthOfParentAt(1), 2);
+    EXPECT_EQ(a4->GetDepthOfParentAt(2), 4);
+    EXPECT_EQ(a4->GetDepthOfParentAt(3), -1);
+    EXPECT_TRUE(a4->IsParent(mClip));
+    EXPECT_FALSE(a4->IsParent(a4));
+    EXPECT_EQ(a4->GetRootAnimation(), mClip);
+    EXPECT_TRUE(b4->CheckIfHigher(a4)) << "under a higher parent";
+    EXPECT_FALSE(a4->CheckIfHigher(b4));
+    EXPECT_FALSE(a4->CheckIfHigher(a4));
+    EXPECT_FALSE(mClip->CheckIfHigher(a4)) << "a level root";
+}
+
+TEST_F(ClipTest, TheLevelListTicksOnlyTheLevelsOfTheMask) {
+    Load(kThreeFrames);
+    Show();
+    OvoDisplayList levels;
+    levels.getState()->insert(0, mClip);
+    EXPECT_FALSE(levels.tick(0, true));
+    EXPECT_EQ(Inst()->mnFrame, 0);
+    EXPECT_TRUE(levels.tick(1, true));
+    EXPECT_EQ(Inst()->mnFrame, 1);
+    levels.getState()->removeItem(mClip);
+    mClip->Release();
+    Pool()->RunActions();
+}
+
 // The queue on its own: capacity, order, removal of a clip's entry.
 TEST_F(ClipTest, AnEightSlotQueueHoldsSeven) {
     OvoActionQueueC q;
