@@ -1161,6 +1161,33 @@ std::vector<Bytes> OvoInterpSeeds() {
     return out;
 }
 
+// Movies that play: nested sprites placed, moved and removed over several frames, a button, a
+// label, init actions, frame scripts and clip events; each also with bytes flipped.
+std::vector<Bytes> OvoPlaySeeds() {
+    const char* const movies[] = {
+        "movie p\nsprite box\n  frame\n  end\n  frame\n    place depth 1 char 0\n  end\nend\nshape sq\nend\n"
+        "frame\n  background 0xFF102030\n  initaction box\n    Push0\n    Pop\n  end\n"
+        "  place depth 1 char box name \"a\"\n  event 0x5\n    Push1\n    Pop\n  end\n  place depth 2 char sq\n"
+        "  action\n    Push0\n    Pop\n  end\nend\n"
+        "frame\n  label \"two\"\n  place depth 1 move matrix 1 0 0 1 5 5\n  remove 2\n  place depth 3 char sq\nend\n"
+        "frame\n  remove 3\n  place depth 2 char box\nend\n",
+        "movie q\nshape su\nend\nbutton b\n  record up su\n  record over su depth 2\nend\n"
+        "sprite self\n  frame\n    place depth 1 char 3\n  end\nend\n"
+        "frame\n  place depth 1 char b\n  place depth 2 char self\nend\nframe\n  remove 1\nend\n",
+    };
+    std::vector<Bytes> out;
+    for (const char* source : movies) {
+        corvalo::tools::ovo::OvoFiles files;
+        corvalo::tools::ovo::BuildError error;
+        Require(corvalo::tools::ovo::OvoAssembler::Build(source, files, error), "ovo play seed", error.message);
+        out.push_back(corvalo::fuzz::JoinParts({files.ovo, files.constants}));
+        Bytes flipped = files.ovo;
+        for (size_t i = 64; i < flipped.size(); i += 23) flipped[i] ^= 0x01;
+        out.push_back(corvalo::fuzz::JoinParts({flipped, files.constants}));
+    }
+    return out;
+}
+
 // Sample files of both chunk formats, looping or not, with an unused chunk; seek tables plain and
 // packed; and a sample cut short.
 std::vector<Bytes> SampleFileSeeds() {
@@ -1319,6 +1346,7 @@ int main(int argc, char** argv) {
         {"ovo_dump", OvoDumpSeeds},
         {"ovo_load", OvoDumpSeeds},
         {"ovo_interp", OvoInterpSeeds},
+        {"ovo_play", OvoPlaySeeds},
         {"stategraph_twin", StateGraphTwinSeeds},
         {"stategraph_xml", StateGraphXmlSeeds},
         {"sample_file", SampleFileSeeds},
