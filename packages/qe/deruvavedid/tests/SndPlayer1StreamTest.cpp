@@ -411,5 +411,56 @@ TEST_F(SndPlayer1StreamTest, Layer3SamplesStreamInTimeWithTheSource) {
     EXPECT_TRUE(Over(handle));
 }
 
+// Play with seek on the streamed "QL31" sample: its seek table (offsets from the first data chunk,
+// so the stream file offset points past the 'H' chunk) gives, sample for sample, what a whole
+// streamed play gives from the point on, to the end.
+TEST_F(SndPlayer1StreamTest, Layer3PlayWithSeekFromTheStreamMatchesAWholePlay) {
+    const Fixture& f = TheDisc().layer3;
+    ASSERT_FALSE(f.file.seekTable.empty());
+    ASSERT_EQ(f.file.stream[0], 'H');
+    const uint32_t headerChunk = uint32_t(f.file.stream[1] << 16 | f.file.stream[2] << 8 | f.file.stream[3]);
+    auto firstSound = [](const std::vector<float>& x) {
+        uint32_t k = 0;
+        while (k < x.size() && x[k] == 0.0f) ++k;
+        return k;
+    };
+    MakeVoice(2);
+    PlayStream(f);
+    Passes(40);
+    const std::vector<std::vector<float>> whole = recorder()->channels;
+    Release();
+    const uint32_t start = firstSound(whole[0]);
+    ASSERT_LE(start + 8000, whole[0].size());
+    for (uint32_t at : {700u, 2303u, 2304u, 3500u, 5000u, 7999u}) {
+        SCOPED_TRACE(at);
+        MakeVoice(2);
+        Param p[10];
+        p[0].SetDouble(0.0);
+        p[1].SetDouble(kJunk + headerChunk);
+        p[2].SetDouble((at + 0.5) / 32000.0);
+        p[3].SetPString(f.name.c_str());
+        p[4].SetPointer(f.file.memory.data());
+        p[5].SetPointer(f.file.seekTable.data());
+        p[6].SetGuid(uint32_t(f.file.seekTable.size()));
+        p[7].SetGuid(kPoolId);
+        p[8].SetFloat(0.0f);
+        system->Lock();
+        player()->EventEvent(5, p);
+        system->Unlock();
+        Passes(40);
+        const auto& out = recorder()->channels;
+        const uint32_t late = firstSound(out[0]);
+        ASSERT_LE(late, 512u);
+        for (uint32_t ch = 0; ch < 2; ++ch) {
+            ASSERT_GE(out[ch].size(), late + 8000 - at);
+            for (uint32_t k = 0; k < 8000 - at; ++k)
+                ASSERT_EQ(out[ch][late + k], whole[ch][start + at + k]) << ch << "," << k;
+            for (uint32_t k = late + 8000 - at; k < out[ch].size(); ++k) ASSERT_EQ(out[ch][k], 0.0f) << ch << "," << k;
+        }
+        EXPECT_TRUE(Over(p[9].GetFloat()));
+        Release();
+    }
+}
+
 }  // namespace
 }  // namespace zt::audio::core::test
