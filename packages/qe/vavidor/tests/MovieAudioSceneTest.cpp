@@ -17,6 +17,7 @@
 
 #include <unistd.h>
 
+#include "AudioTestSupport.h"
 #include "platform/ax/AX.h"
 #include "platform/ax/AXHost.h"
 #include "platform/os/Host.h"
@@ -51,23 +52,6 @@ using zt::core::filesys::TapStruct;
 constexpr OSTime kAxFrameTicks = 182250;  // 96 samples at 32 kHz
 constexpr double kOutRate = 32000.0;
 
-class HeapAllocator : public Qe::Allocator::ICoreAllocator {
-public:
-    void* Alloc(size_t size, const char* name, unsigned flags) override { return Alloc(size, name, flags, 8, 0); }
-    void* Alloc(size_t size, const char*, unsigned, unsigned align, unsigned) override {
-        align = std::max<unsigned>(align, sizeof(void*));
-        void* p = std::aligned_alloc(align, (size + align - 1) / align * align);
-        if (p) ++live;
-        return p;
-    }
-    void Free(void* block, size_t) override {
-        if (!block) return;
-        --live;
-        std::free(block);
-    }
-    std::atomic<int> live{0};
-};
-
 // A tone a channel: channel c at hz × (c + 1).
 aw::SampleSource Tone(uint32_t channels, uint32_t rate, uint32_t frames, double hz, double level) {
     aw::SampleSource s;
@@ -98,7 +82,7 @@ std::vector<int16_t> DecodeFromDisc(const char* name, const std::vector<uint8_t>
     tap->SetFilter(2, &ContainerParser_QeChunk::NULLFilterFunc, &filter);
     const int32_t id = tap->QueueFile(name, 0, &ContainerParser_QeChunk::ParseFunction, &ctx);
     std::vector<int16_t> pcm;
-    HeapAllocator heap;
+    core::test::CountingAllocator heap;
     {
         const AudioDecoderDesc& desc = Plugin::GetDecoderDesc();
         std::vector<uint8_t> memory(desc.GetSize());
@@ -132,8 +116,9 @@ std::vector<int16_t> DecodeFromDisc(const char* name, const std::vector<uint8_t>
 struct Feeder {
     static constexpr uint32_t kPacketFrames = 1024, kPackets = 6;
     enum State : uint8_t { kFree, kSubmitted, kInUse };
-    const std::vector<int16_t>* pcm = nullptr;
-    uint32_t channels = 1;
+    Feeder(const std::vector<int16_t>* source, uint32_t sourceChannels) : pcm(source), channels(sourceChannels) {}
+    const std::vector<int16_t>* pcm;
+    uint32_t channels;
     size_t next = 0;  // frames handed out
     std::vector<std::vector<int16_t>> buffers = std::vector<std::vector<int16_t>>(kPackets);
     core::Packet packets[kPackets];
@@ -166,16 +151,7 @@ struct Feeder {
     }
 };
 
-// Single-frequency DFT amplitude over [from, from + n) of one WAV channel.
-double Amplitude(const std::vector<int16_t>& x, size_t from, size_t n, double hz) {
-    double re = 0, im = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const double phase = 2 * std::numbers::pi * hz * double(i) / kOutRate;
-        re += x[from + i] * std::cos(phase);
-        im += x[from + i] * std::sin(phase);
-    }
-    return 2 * std::sqrt(re * re + im * im) / double(n);
-}
+using core::test::Amplitude;
 double Db(double a, double b) { return 20 * std::log10(a / b); }
 
 TEST(MovieAudioScene, TracksFromTheDiscAreHeardThroughPacketPlayerVoicesAtTheirFrequencyAndLevel) {
@@ -204,7 +180,7 @@ TEST(MovieAudioScene, TracksFromTheDiscAreHeardThroughPacketPlayerVoicesAtTheirF
     const std::string path = ::testing::TempDir() + "/moviescene-" + std::to_string(::getpid()) + ".wav";
     std::vector<int16_t> lt, rt;
     {
-        HeapAllocator allocator;
+        core::test::CountingAllocator allocator;
         core::System* system = core::System::CreateInstance(&allocator, 16384);
         ASSERT_NE(system, nullptr);
         system->mCpuLoadLimit = 100.0f;
