@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "assets/AssetList.h"
+#include "code/camera/CameraManager.h"
 #include "code/entity/EntityManager.h"
 #include "code/entity/SkaterManager.h"
 #include "code/sim/SessionMarker.h"
@@ -597,6 +598,44 @@ TEST_F(SimulationTest, EachFrameRecordsTheMovableObjects) {
     ASSERT_EQ(record.bytes.size(), 4u) << "no objects: the count alone";
     EXPECT_EQ(record.Word(0), 0u);
     dataMan->DeregisterIRestoreable(5);
+}
+
+TEST_F(SimulationTest, TheAudioRecordFollowsTheFirstSkaterOfTheList) {
+    MovableObjectRecord record;
+    dataMan->RegisterIRestoreable(4, &record);
+    Step(3);  // gathered before any spawn: the provider has no actor to read
+    Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    for (int32_t index : {2, 1}) {
+        ASSERT_TRUE(skaters.SpawnPlayer(index, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
+        Vyk::Physics::PhysOut* out = const_cast<Vyk::Physics::PhysOut*>(skaters.FindByIndex(index)->GetPhysOut());
+        out->mScoring2->mWipedoutTrickScore = 100 * index;
+        out->mTrick->mCurrentTrickName = "n_kickflip4";
+    }
+    Step(2);
+    dataMan->RestoreData(dataMan->GetLastFrameNumberWritten() - 1, 1.0f, 1.0f, false);
+    ASSERT_EQ(record.bytes.size(), 440u) << "the global part, then the skater part";
+    EXPECT_EQ(record.Word(0), 54u);
+    EXPECT_EQ(record.Word(4) >> 24 & 7, uint32_t(Vyk::BE::GM_Career));
+    EXPECT_EQ(record.Word(8 + 424), 100u) << "player 1 sorts first";
+    EXPECT_EQ(record.Word(8 + 344), 14u);
+    dataMan->DeregisterIRestoreable(4);
+}
+
+TEST_F(SimulationTest, EachFrameRecordsThePrimaryCamerasFrame) {
+    MovableObjectRecord record;
+    dataMan->RegisterIRestoreable(2, &record);
+    ASSERT_TRUE(simulation.GetSkaterManager()->SpawnPlayer(0, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
+    Vyk::CameraCore::CameraFrame frame;
+    frame.mMatrix.wAxis = {0, 1.5f, -4};
+    frame.mHardCut = true;
+    simulation.GetCameraManager()->GetPrimaryCameraMan()->SetFrame(frame);
+    Step(2);
+    dataMan->RestoreData(dataMan->GetLastFrameNumberWritten() - 1, 1.0f, 1.0f, false);
+    ASSERT_EQ(record.bytes.size(), 140u);
+    EXPECT_EQ(std::bit_cast<float>(record.Word(40)), 1.5f);
+    EXPECT_EQ(std::bit_cast<float>(record.Word(44)), -4.0f);
+    EXPECT_EQ(record.Word(136), 0x01000000u);
+    dataMan->DeregisterIRestoreable(2);
 }
 
 TEST_F(SimulationTest, CommandsForTheSkaterManagerArriveAtOnce) {
