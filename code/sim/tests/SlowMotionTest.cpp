@@ -53,12 +53,7 @@ protected:
         sVault = corvalo::test::LoadVaultFromSources(CORVALO_ATTRIB_SCHEMA, Tuning(scale), folder, error);
         ASSERT_NE(sVault, nullptr) << error;
     }
-    static void TearDownTestSuite() {
-        if (!sVault) return;
-        sVault->Deinitialize(false);
-        sVault->Release();
-        sVault = nullptr;
-    }
+    static void TearDownTestSuite() { corvalo::test::UnloadVault(sVault); }
     void SetUp() override {
         GameAssetTest::SetUp();
         ASSERT_NE(sVault, nullptr);
