@@ -108,12 +108,7 @@ public:
         sVault = corvalo::test::LoadVaultFromSources(CORVALO_ATTRIB_SCHEMA, Tuning(), "skaters/data/db/", error);
         ASSERT_NE(sVault, nullptr) << error;
     }
-    static void TearDownTestSuite() {
-        if (!sVault) return;
-        sVault->Deinitialize(false);
-        sVault->Release();
-        sVault = nullptr;
-    }
+    static void TearDownTestSuite() { corvalo::test::UnloadVault(sVault); }
 
 protected:
     void SetUp() override {
