@@ -36,6 +36,14 @@ std::vector<std::string> DeepChainSteps(int depth) {
     return {begin + update, "S" + std::to_string(depth - 1) + ":" + update};
 }
 
+// A transition from A to B under P, whose sustain test the script decides.
+constexpr const char* kSharedAncestor = R"(<state name="R">
+  <state name="P"><expression><condition name="TestScript" id="ps" mask="sustain"/></expression>
+    <state name="A"><behaviour name="TestLog" id="a"/>
+      <transition target="B"><expression><condition name="TestScript" id="go"/></expression></transition></state>
+    <state name="B"><behaviour name="TestLog" id="b"/></state></state>
+  <state name="Q"><behaviour name="TestLog" id="q"/></state></state>)";
+
 const std::vector<Row>& Rows() {
     static const std::vector<Row> rows = {
         {"a root without children enters and stays while its sustain test holds",
@@ -123,21 +131,11 @@ const std::vector<Row>& Rows() {
          {{"go", "01"}},
          {"A: B a#1 U a#1", "I: E a#1 B i#2 U i#2", "A: E i#2 B a#3 U a#3"}},
         {"a transition is refused when a shared ancestor fails its sustain test",
-         R"(<state name="R">
-              <state name="P"><expression><condition name="TestScript" id="ps" mask="sustain"/></expression>
-                <state name="A"><behaviour name="TestLog" id="a"/>
-                  <transition target="B"><expression><condition name="TestScript" id="go"/></expression></transition></state>
-                <state name="B"><behaviour name="TestLog" id="b"/></state></state>
-              <state name="Q"><behaviour name="TestLog" id="q"/></state></state>)",
+         kSharedAncestor,
          {{"ps", "10"}, {"go", "01"}},
          {"A: B a#1 U a#1", "Q: E a#1 B q#2 U q#2"}},
         {"the same transition is taken when the shared ancestor holds",
-         R"(<state name="R">
-              <state name="P"><expression><condition name="TestScript" id="ps" mask="sustain"/></expression>
-                <state name="A"><behaviour name="TestLog" id="a"/>
-                  <transition target="B"><expression><condition name="TestScript" id="go"/></expression></transition></state>
-                <state name="B"><behaviour name="TestLog" id="b"/></state></state>
-              <state name="Q"><behaviour name="TestLog" id="q"/></state></state>)",
+         kSharedAncestor,
          {{"ps", "1"}, {"go", "01"}},
          {"A: B a#1 U a#1", "B: E a#1 B b#2 U b#2"}},
         {"behaviours read 0 in the entry step; conditions see the previous step's times",
