@@ -11,6 +11,7 @@
 #include "entitytypes/Intents.h"
 #include "eventsys/Postrel.h"
 #include "scaffold/BoundedList.h"
+#include "vykactiongraph/IActionGraphInputListener.h"
 #include "vykgenerated/attribsys/AttribClasses.h"
 
 class cMsgInputEvent;
@@ -22,16 +23,6 @@ class Actor;
 }
 
 namespace Vyk::Skater {
-
-class IActionGraphInputListener {
-public:
-    virtual ~IActionGraphInputListener() = default;
-    virtual void Clear() = 0;
-    virtual void Fill(Intents& intents) = 0;
-    virtual void ReceiveInputEventMsg(const cMsgInputEvent& msg) = 0;
-    virtual void ReceivePatternMsg(const cMsgInputPattern& msg) = 0;
-    virtual void ReceivePatternHeldMsg(const cMsgInputPatternHeld& msg) = 0;
-};
 
 enum BalanceBoardFoot : int32_t {
     eBalanceBoardFoot_None = 0,

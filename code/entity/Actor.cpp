@@ -81,11 +81,15 @@ Actor::Actor(const Matrix& spawn, int32_t playerId, uint32_t flags, const ActorS
     const Simulation* simulation = mServices.mSimulation;
     mInputListener = New<Skater::ActionGraphInputListener>(dizov::kMemCategory_StateGraph, "ActionGraphInputListener",
                                                            this, mPlayerID);
-    mActionGraph = New<ActionGraph>(dizov::kMemCategory_StateGraph, "ActionGraph", this, 0, 0);
+    mActionGraph = New<ActionGraph>(dizov::kMemCategory_StateGraph, "ActionGraph", this,
+                                    StateGraph::HierarchicalController::DEBUG_NONE,
+                                    StateGraph::HierarchicalController::DEBUG_NO_BUFFER);
     mMotionGraph = New<Skater::SkaterMotionGraph>(dizov::kMemCategory_StateGraph, "SkaterMotionGraph", this, 0, 0);
     StateGraph::Cache* cache = simulation ? simulation->GetStateGraphCache() : nullptr;
-    mActionGraph->GetController().Load(cache, ActionGraph::kGraphName);
-    mMotionGraph->GetController().Load(cache, MotionGraph::kGraphName);
+    if (StateGraph::HierarchicalController* controller = mActionGraph->GetController())
+        controller->Load(cache, ActionGraph::kGraphName);
+    if (StateGraph::HierarchicalController* controller = mMotionGraph->GetController())
+        controller->Load(cache, MotionGraph::kGraphName);
     mExternalPlayerReset = New<Physics::ExternalPlayerReset>(dizov::kMemCategory_Sim, "ExternalPlayerReset",
                                                              Physics::ExternalPlayerReset{spawn});
 
@@ -247,10 +251,11 @@ void Actor::GenerateActionGraphIntents() {
 
 void Actor::SetUpAnimation(float seconds) {
     UpdateSkaterOpacity(seconds);
-    if (mActionGraph && mActionGraph->GetController().GetRoot().Get()) mActionGraph->GetController().Update(seconds);
+    // A component without a controller (it could not be allocated) is skipped.
+    if (mActionGraph && mActionGraph->GetController()) mActionGraph->GetController()->Update(seconds);
     if (mMotionGraph) {
         mMotionGraph->ClearMgAttributes();
-        if (mMotionGraph->GetController().GetRoot().Get()) mMotionGraph->GetController().Update(seconds);
+        if (mMotionGraph->GetController()) mMotionGraph->GetController()->Update(seconds);
     }
     // Without its playback data the animation has nothing to play.
     if (!mSkaterAnim || !mSkaterAnim->IsInitialized()) return;

@@ -270,6 +270,14 @@ const char* const kStateGraphInc1 = R"(<state name="Moves"><state name="Fast"><b
 <include filename="inc2.xml" speed="$speed$"/></state>
 )";
 const char* const kStateGraphInc2 = R"(<state name="Deep"><transition target="Root.Idle"/></state>)";
+// A graph whose conditions answer step by step, so that a run takes its transitions.
+const char* const kStateGraphRun = R"(<state name="Root"><behaviour name="Act"/>
+  <state name="A" interruptable="false"><behaviour name="Act"/>
+    <expression><condition name="Cond" mask="always" script="1101"/></expression>
+    <transition target="B" priority="high"><expression><condition name="Cond" script="001"/></expression><hook name="Hook"/></transition></state>
+  <state name="B" interruptable="Root"><behaviour name="Act"/><transition target="Root"><expression>
+    <condition name="Cond" script="0001"/></expression></transition></state>
+</state>)";
 
 Bytes Text(const char* text) { return Bytes(text, text + std::strlen(text)); }
 
@@ -277,6 +285,7 @@ std::vector<Bytes> StateGraphXmlSeeds() {
     using corvalo::fuzz::JoinParts;
     return {JoinParts({Text(kStateGraphMain), Text(kStateGraphInc1), Text(kStateGraphInc2)}),
             JoinParts({Text(kStateGraphMain)}),
+            JoinParts({Text(kStateGraphRun)}),
             JoinParts({Text("<state name=\"A\"><include filename=\"inc1.xml\" speed=\"$x\"/></state>"),
                        Text("<state name=\"$speed$\"><include filename=\"inc1.xml\"/></state>")})};
 }

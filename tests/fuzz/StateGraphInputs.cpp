@@ -15,6 +15,8 @@
 #include "platform/dvd/DiscHost.h"
 #include "tests/fuzz/ReaderInputs.h"
 #include "vykstatecore/AttributeMap.h"
+#include "vykstatecore/Cache.h"
+#include "vykstatecore/HierarchicalController.h"
 #include "vykstatecore/Factory.h"
 #include "vykstatecore/Parser.h"
 #include "ztfilesystem/FileSystem.h"
@@ -26,12 +28,18 @@ namespace {
 constexpr size_t kMaxParts = 4;
 
 // Classes of each factory, so that files reach node constructors and AddParam.
+uint32_t gStep = 0;  // of the controller run over a loaded graph
+
+// "result" answers every step; a "script" of '1' and other characters answers step by step, cycling.
 class FuzzCondition : public StateGraph::Condition {
 public:
     FuzzCondition(StateGraph::ExpressionOperator* parent, const StateGraph::IAttributeMap& a)
-        : Condition(parent, a), mResult(a.GetBool("result", true)) {}
-    bool ActivationFunc(const StateGraph::Context&) const override { return mResult; }
+        : Condition(parent, a), mResult(a.GetBool("result", true)), mScript(a.GetString("script", "")) {}
+    bool ActivationFunc(const StateGraph::Context&) const override {
+        return mScript.empty() ? mResult : mScript[gStep % mScript.size()] == '1';
+    }
     bool mResult;
+    std::string mScript;
 };
 
 class FuzzCompare : public StateGraph::CompareCondition {
@@ -40,10 +48,35 @@ public:
     bool ActivationFunc(const StateGraph::Context&) const override { return EvalCompare(1.0f); }
 };
 
+void Fail(const char* what);
+
+// Begun once, updated only while begun, ended once.
+class FuzzInstance : public StateGraph::Instance {
+public:
+    bool running = false;
+};
+
 class FuzzBehaviour : public StateGraph::Behaviour {
 public:
     using Behaviour::Behaviour;
-    StateGraph::Ref<StateGraph::Instance> CreateInstance() const override { return nullptr; }
+    StateGraph::Ref<StateGraph::Instance> CreateInstance() const override { return new FuzzInstance; }
+    void Begin(const StateGraph::Context& c) const override {
+        FuzzInstance& i = Of(c);
+        if (i.running) Fail("a behaviour begun twice");
+        i.running = true;
+    }
+    void Update(const StateGraph::Context& c) const override {
+        if (!Of(c).running) Fail("a behaviour updated while not begun");
+    }
+    void End(const StateGraph::Context& c) const override {
+        FuzzInstance& i = Of(c);
+        if (!i.running) Fail("a behaviour ended while not begun");
+        i.running = false;
+    }
+    static FuzzInstance& Of(const StateGraph::Context& c) {
+        if (!c.mInstance || !c.mController) Fail("a behaviour called without its instance or controller");
+        return *static_cast<FuzzInstance*>(c.mInstance);
+    }
     void AddParam(const StateGraph::IAttributeMap& a) override {
         mSum += a.GetFloat("value") + float(a.GetSize());
         if (const char* s = a.GetString("text")) mSum += float(s[0]);
@@ -111,6 +144,27 @@ size_t Check(const StateGraph::State& s, const StateGraph::State* parent) {
     return n;
 }
 
+// The graph run for 30 steps: the current chain within the limit and timed, nothing running
+// without a current state.
+void RunGraph() {
+    StateGraph::Cache cache;
+    StateGraph::HierarchicalController controller(StateGraph::Context(nullptr),
+                                                  StateGraph::HierarchicalController::DEBUG_NONE,
+                                                  StateGraph::HierarchicalController::DEBUG_NO_BUFFER);
+    controller.Load(&cache, "sg/main.xml");
+    for (gStep = 0; gStep < 30; ++gStep) {
+        controller.Update(1.0f / 60.0f);
+        uint32_t length = 0;
+        for (const StateGraph::State* s = controller.GetCurrentState(); s; s = s->GetParentStateNode()) {
+            if (++length > StateGraph::kMaxChainDepth) Fail("a current chain over the limit");
+            if (controller.GetTimeInState(s) < 0.0f) Fail("a state of the current chain without a time");
+        }
+        if (!controller.GetCurrentState() && controller.GetBehaviourCount() != 0) Fail("behaviours run without a state");
+        if (controller.GetCurrentState() && controller.GetCurrentState()->GetChildren().Size() != 0)
+            Fail("a current state that is not a leaf");
+    }
+}
+
 }  // namespace
 
 void LoadStateGraphInput(std::span<const uint8_t> input, StateGraphForm form) {
@@ -129,6 +183,7 @@ void LoadStateGraphInput(std::span<const uint8_t> input, StateGraphForm form) {
     if (root) {
         if (root->GetParentStateNode()) Fail("a root with a parent");
         Check(*root, nullptr);
+        RunGraph();
     }
 }
 

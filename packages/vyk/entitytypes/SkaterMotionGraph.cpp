@@ -44,7 +44,9 @@ void SlidingState::AdjustSlideForFakie(float& v) const {
 }
 
 SkaterMotionGraph::SkaterMotionGraph(Entity* entity, int32_t debugLevel, int32_t flushMode)
-    : MotionGraph(entity, debugLevel, flushMode), ISkaterMotionGraph(entity) {
+    : MotionGraph(entity, StateGraph::HierarchicalController::eDebugLevel(debugLevel),
+                  StateGraph::HierarchicalController::eDebugFlushWhen(flushMode)),
+      ISkaterMotionGraph(entity) {
     SkaterMotionGraphReset();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The skater's action graph: it runs "state/ActionGraph_OnBoard.xml" over the intents the input
-// listener writes each step. Its behaviours come with the skater-control work; until then it is
-// its controller and its intent set. Registered on its entity as "IActionGraph".
+// The skater's action graph: a controller running "state/ActionGraph_OnBoard.xml" over the intents
+// the input listener writes each step; its behaviours turn them into motion-graph and trick
+// intents. Registered on its entity as "IActionGraph". Simulation thread only.
 
 #include <cstdint>
 
@@ -16,23 +16,33 @@ public:
     explicit IActionGraph(UCOM::Object* owner) : UCOM::IUnknown(owner, &_IName) {}
     static const char* _IName() { return "IActionGraph"; }
     ~IActionGraph() override = default;
+
+    virtual StateGraph::HierarchicalController* GetController() = 0;
+    virtual const StateGraph::HierarchicalController* GetController() const = 0;
+    virtual void Reset() = 0;
+    virtual const Intents& GetActionGraphIntents() const = 0;
+    virtual Intents& GetActionGraphIntents() = 0;
 };
 
 class ActionGraph : public IActionGraph {
 public:
     static constexpr const char* kGraphName = "state/ActionGraph_OnBoard.xml";
 
-    ActionGraph(Entity* entity, int32_t debugLevel, int32_t flushMode)
-        : IActionGraph(entity), mController(entity), mDebugLevel(debugLevel), mFlushMode(flushMode) {}
+    // The controller runs over a context of the entity; when it cannot be allocated the component
+    // has none and its owner skips the update. The graph is loaded by the owner.
+    ActionGraph(Entity* entity, StateGraph::HierarchicalController::eDebugLevel level,
+                StateGraph::HierarchicalController::eDebugFlushWhen flush);
+    ~ActionGraph() override;
 
-    StateGraph::HierarchicalController& GetController() { return mController; }
-    Intents& GetActionGraphIntents() { return mIntents; }
+    StateGraph::HierarchicalController* GetController() override { return mController; }
+    const StateGraph::HierarchicalController* GetController() const override { return mController; }
+    void Reset() override { mActionGraphIntents.Clear(); }  // the controller runs on as it was
+    const Intents& GetActionGraphIntents() const override { return mActionGraphIntents; }
+    Intents& GetActionGraphIntents() override { return mActionGraphIntents; }
 
 private:
-    StateGraph::HierarchicalController mController;
-    Intents mIntents;
-    int32_t mDebugLevel;
-    int32_t mFlushMode;
+    StateGraph::HierarchicalController* mController = nullptr;
+    Intents mActionGraphIntents;
 };
 
 }  // namespace Vyk

@@ -34,8 +34,12 @@ public:
     // Replaces the creator of a name equal but for case; false only when the table is full.
     template <typename C> bool RegisterNewClass(const char* name) { return Register(name, &ClassHelper<C>); }
 
+    // A class with its own FactoryAlloc (behaviour-graph nodes, in LivingWorld memory) is built in
+    // a block of that; its delete returns the block to the same place.
     template <typename C> static T* ClassHelper(const char* name, Parent* parent, const IAttributeMap& attributes) {
-        void* block = StateGraphAlloc(sizeof(C), name, kNodeAlignment);
+        void* block;
+        if constexpr (requires { C::FactoryAlloc(sizeof(C), name); }) block = C::FactoryAlloc(sizeof(C), name);
+        else block = StateGraphAlloc(sizeof(C), name, kNodeAlignment);
         return block ? new (block) C(parent, attributes) : nullptr;
     }
 

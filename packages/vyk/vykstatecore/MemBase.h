@@ -124,6 +124,11 @@ public:
     void Truncate(uint32_t count) {  // releases the entries from `count` on, last first
         while (mCount > count) mItems[--mCount].~Ref<T>();
     }
+    void Erase(uint32_t i) {  // keeps the order of the rest
+        if (i >= mCount) return;
+        for (uint32_t j = i + 1; j < mCount; ++j) mItems[j - 1] = static_cast<Ref<T>&&>(mItems[j]);
+        mItems[--mCount].~Ref<T>();
+    }
     uint32_t Size() const { return mCount; }
     T* operator[](uint32_t i) const { return mItems[i].Get(); }
     const Ref<T>* begin() const { return mItems; }
