@@ -33,6 +33,14 @@ constexpr std::array<tKindRule, cActivityManager::kNumKinds> kKindRules = {{
     {-1, false, false},
 }};
 
+// The list's entries; the list is left empty with its room.
+cActivityManager::tActivityList TakeList(cActivityManager::tActivityList& list) {
+    cActivityManager::tActivityList taken;
+    taken.swap(list);
+    list.reserve(cActivityManager::kListRoom);
+    return taken;
+}
+
 zt::IResourceAllocator* ChallengeResources() {
     return dizov::XAllocator::Instance()->GetResourceAllocator(dizov::kMemCategory_Challenge);
 }
@@ -187,9 +195,7 @@ void cActivityManager::SetMainActivity(cActivity* activity) {
 
 void cActivityManager::Update(const cTriggerTester* tester) {
     // Resets queued by the hooks below wait for the next update.
-    tActivityList pending;
-    pending.swap(PendingResetList);
-    PendingResetList.reserve(kListRoom);
+    const tActivityList pending = TakeList(PendingResetList);
     uint32_t count = 0;
     const tSubControllers subs = SubControllersCopy(count);
     for (cActivity* activity : pending) {
@@ -286,9 +292,7 @@ void cActivityManager::SuspendAllGlobalChallenges() {
 }
 
 void cActivityManager::ResumeSuspendedGlobalChallenges() {
-    tActivityList suspended;
-    suspended.swap(SuspendedGlobalActivities);
-    SuspendedGlobalActivities.reserve(kListRoom);
+    const tActivityList suspended = TakeList(SuspendedGlobalActivities);
     uint32_t count = 0;
     const tSubControllers subs = SubControllersCopy(count);
     for (cActivity* activity : suspended) {

@@ -167,7 +167,9 @@ TEST_F(ChallengeSystemTest, RidingIntoTheContestStartAndSigningUpRunsItToTheEnd)
     EXPECT_TRUE(Contest()->GetStateGraph().IsRunning()) << "a main challenge is not left by riding away";
 
     // A change to the challenge classes resets the scripts' heap; the variables survive it.
+    ASSERT_TRUE(Contest()->GetStateGraph().AreVarsInLuaVM());
     Challenges().OnAttributeChangedNotify(Attrib::StringToKey("challenges"));
+    EXPECT_FALSE(Contest()->GetStateGraph().AreVarsInLuaVM()) << "saved out of the heap that was reset";
     Step();
     for (int32_t score : {600, 450}) {
         cMsgSequenceComplete m(0, score, 0, 0, 3, 3, false, 0);
