@@ -14,6 +14,8 @@
 #include "tools/vault/VaultSchema.h"
 #include "activity/Activity.h"
 #include "activitymanager/ActivityManager.h"
+#include "activitymanager/ActivityUtils.h"
+#include "locations/LocationManager.h"
 #include "challenge/ChallengeSystem.h"
 #include "challenge/LuaPostOffice.h"
 #include "code/entity/SkaterManager.h"
@@ -149,12 +151,36 @@ TEST_F(ChallengeSystemTest, RidingIntoTheContestStartAndSigningUpRunsItToTheEnd)
     ASSERT_EQ(signUp.GetSignUpOctTree().GetEntryFillIndex(), 1u) << "the location is known now";
     EXPECT_TRUE(signUp.GetMissingGlobalLocators().empty());
 
+    // The box is the location's cube of half-size the radius (3), or 40 without one.
+    zt::collision::AABBox box;
+    Vyk::cLocationManager& locations = *simulation.GetLocationManager();
+    Vyk::Challenge::ActivityUtils::GenerateLocationActivityBBox(*Contest(), "demo_contest_start", box, locations);
+    EXPECT_EQ(box.m_min.x, 7.0f);
+    EXPECT_EQ(box.m_max.z, 13.0f);
+    ChallengeRuntime::cActivity* intro =
+        Challenges().ActivityManager->GetChallenge(Attrib::StringToKey("london_intro"));
+    ASSERT_NE(intro, nullptr);
+    Vyk::Challenge::ActivityUtils::GenerateLocationActivityBBox(*intro, "demo_contest_start", box, locations);
+    EXPECT_EQ(box.m_min.x, -30.0f);
+    EXPECT_EQ(box.m_max.y, 40.0f);
+
     // 2.9 from the spot's centre: inside the cube of half-size 3 once the tester's own width counts.
     RideTo(12.9f, 10.0f);
     Step();
     EXPECT_EQ(signUp.GetSignUpChallenge(), Contest());
     EXPECT_EQ(signUp.GetCurrentState(), Vyk::Challenge::cChallengeSignUpManager::OverlayActive);
     EXPECT_FALSE(Contest()->GetStateGraph().IsRunning());
+    RideTo(20.0f, 10.0f);
+    Step();
+    EXPECT_EQ(signUp.GetSignUpChallenge(), nullptr) << "leaving the spot forgets it";
+    EXPECT_EQ(signUp.GetCurrentState(), Vyk::Challenge::cChallengeSignUpManager::Idle);
+    button.pressed = true;
+    Step();
+    EXPECT_EQ(Challenges().ActivityManager->GetMainChallenge(), nullptr) << "pressed away from the spot";
+    button.pressed = false;
+    RideTo(12.9f, 10.0f);
+    Step();
+    ASSERT_EQ(signUp.GetSignUpChallenge(), Contest());
 
     button.pressed = true;
     Step();
