@@ -78,6 +78,7 @@ public:
     // cTriggerTesterManager
     uint32_t GetTesterCount() const override { return GetCount(); }
     const cTriggerTester* GetTester(uint32_t index) const override { return GetActor(index); }
+    const cTriggerTester* GetLocalTester() const override { return GetLocal(); }
 
     Input::RumbleManager& GetRumbleManager() { return mRumbleManager; }
 

@@ -635,7 +635,10 @@ std::vector<Bytes> ChallengeSeeds() {
             "challenge_messagehandlers fz_global, ref challenge_messagehandlers fz_error]\nend\n"
             "collection challenge_states fz_s2\n  StateName = \"s2\"\n  MessageHandlers = [ref "
             "challenge_messagehandlers fz_syntax, ref challenge_messagehandlers fz_enter]\nend\n"
+            "collection challenge_global_data fz_global_data\n  LocationName = \"nowhere\"\n  ActivityKind = 2\n"
+            "  ExclusionFlag = 0\nend\n"
             "collection challenges fz_graph\n  ChallengeName = \"fz_graph\"\n  Persistent = true\n"
+            "  GlobalData = ref challenge_global_data fz_global_data\n"
             "  StateNodes = [ref challenge_states fz_initial, ref challenge_states fz_global, ref challenge_states fz_s2]\nend\n";
     std::vector<vault::SourceCollection> more;
     Require(vault::ParseSources(text, more, error), "challenge sources", error);

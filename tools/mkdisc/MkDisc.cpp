@@ -396,12 +396,13 @@ bool MakeLevel(const fs::path& out, std::string& error) {
     presCollection.assets = {StreamArena(level + "_pres_world.arena", LevelArena(0x4C01, level + "_pres_", {"bench", "rail"}))};
     simCollection.id = assman::cAssetID((level + "_sim_world").c_str());
     simCollection.file = level + "_sim";
-    // The simulation's world: a floor to stand on and the freeskate spawn point above it.
+    // The simulation's world: a floor to stand on, the freeskate spawn point above it and the
+    // demo score contest's sign-up spot.
     wd::LevelArenaDesc simWorld;
     simWorld.idBase = assman::cAssetID((level + "_sim_records").c_str());
     simWorld.boxes = {{{20.0f, 0.5f, 20.0f}, {0.0f, -0.5f, 0.0f}}};
     simWorld.instances = {{"floor", {0}}};
-    simWorld.locations = {{"freeskate_spawn_locator", {0.0f, 0.0f, 0.0f}}};
+    simWorld.locations = {{"freeskate_spawn_locator", {0.0f, 0.0f, 0.0f}}, {"demo_contest_start", {10.0f, 0.0f, 10.0f}}};
     simCollection.assets = {StreamArena(level + "_sim_world.arena", wd::BuildLevelArena(0x4C02, simWorld).file)};
     pres.collections = {presCollection};
     sim.collections = {simCollection};

@@ -1,21 +1,97 @@
 #include "code/wii/challenge/VykChallengeSystem.h"
 
+#include "AttribSys/runtime/Key.h"
+#include "activitymanager/ActivityManager.h"
+#include "challenge/ActivityStateManager.h"
+#include "challenge/ChallengeSystem.h"
+#include "code/script/LuaManager.h"
+#include "luaState/LuaStateManager.h"
+#include "platform/os/OSReport.h"
 #include "scaffold/CallTrace.h"
+#include "trigger/TriggerTester.h"
+#include "trigger/TriggerVolumeManager.h"
+#include "vykchallenge/ChallengeSignUpManager.h"
 
 namespace Vyk::Challenge {
 
-void VykChallengeSystem::GameInit(cLocationManager*, Lua::Manager*, cTriggerVolumeManager*, cVykAssetManager*,
-                                  ::Events::Queues::ThreadSafeSinglePortBroadcaster*,
+namespace {
+
+// A change to any of these classes may change a challenge's scripts.
+constexpr uint64_t kWatchedClasses[] = {
+    Attrib::StringToKey("challenge_messagehandlers"),
+    Attrib::StringToKey("challenge_states"),
+    Attrib::StringToKey("challenges"),
+};
+
+}  // namespace
+
+VykChallengeSystem::VykChallengeSystem() {
+    if (AttribSys* system = dizov::SingletonHolder<AttribSys>::Get())
+        for (uint64_t key : kWatchedClasses) system->GetMonitor().AddKeyNotification(key, this);
+}
+
+VykChallengeSystem::~VykChallengeSystem() {
+    ReleaseSubSystems();
+    if (AttribSys* system = dizov::SingletonHolder<AttribSys>::Get())
+        for (uint64_t key : kWatchedClasses) system->GetMonitor().RemoveKeyNotification(key, this);
+}
+
+IActivityProgressionInterface& VykChallengeSystem::Progression() {
+    cProgressionManager* progression = dizov::SingletonHolder<cProgressionManager>::Get();
+    return progression ? static_cast<IActivityProgressionInterface&>(*progression) : mOwnProgression;
+}
+
+void VykChallengeSystem::GameInit(cLocationManager* locations, Lua::Manager* lua, cTriggerVolumeManager* triggers,
+                                  cVykAssetManager*, ::Events::Queues::ThreadSafeSinglePortBroadcaster* sim,
                                   ::Events::Queues::ThreadSafeSinglePortBroadcaster*) {
     CallTrace("VykChallengeSystem::GameInit");
+    if (Initialized) return;
+    mTriggerManager = triggers;
+    mSimBroadcaster = sim;
+    if (!lua) {
+        OSReport("VykChallengeSystem: no Lua manager; no challenge runs\n");
+        return;
+    }
+    ChallengeRuntime = new ChallengeRuntime::cChallengeSystem(kRuntimeHeapSize, lua);
+    if (!ChallengeRuntime->Init(lua)) {
+        OSReport("VykChallengeSystem: the challenge scripts' state could not be built; no challenge runs\n");
+        delete ChallengeRuntime;
+        ChallengeRuntime = nullptr;
+        return;
+    }
+    ActivityManager = new cActivityManager(Progression(), *ChallengeRuntime->LuaStateManager,
+                                           *ChallengeRuntime->ActivityStateManager, *ChallengeRuntime->LuaPostOffice);
+    SignUpManager = new cChallengeSignUpManager(*ActivityManager, Progression(), sim);
+    SignUpManager->SetInputHandler(mSignUpInput);
+    ActivityManager->RegisterSubController(SignUpManager);
+    // The asset manager keeps no world bounds yet: the zero box stands for the default ±1000.
+    ActivityManager->Init(locations, zt::collision::AABBox(0, 0, 0, 0, 0, 0));
+    Initialized = true;
 }
 
 void VykChallengeSystem::GameDeInit() {
     CallTrace("VykChallengeSystem::GameDeInit");
     mTriggers.Clear();
+    ReleaseSubSystems();
 }
 
-void VykChallengeSystem::Update(float) { CallTrace("VykChallengeSystem::Update"); }
+void VykChallengeSystem::ReleaseSubSystems() {
+    if (ActivityManager) ActivityManager->DeInit();
+    delete SignUpManager;
+    SignUpManager = nullptr;
+    delete ActivityManager;
+    ActivityManager = nullptr;
+    delete ChallengeRuntime;
+    ChallengeRuntime = nullptr;
+    Initialized = false;
+}
+
+void VykChallengeSystem::Update(float) {
+    CallTrace("VykChallengeSystem::Update");
+    if (!Initialized) return;
+    const cTriggerTesterManager* testers = mTriggerManager ? mTriggerManager->GetTesterManager() : nullptr;
+    ActivityManager->Update(testers ? testers->GetLocalTester() : nullptr);
+}
 
 void VykChallengeSystem::PostUpdate() {
     CallTrace("VykChallengeSystem::PostUpdate");
@@ -35,16 +111,29 @@ void VykChallengeSystem::RemoveTriggerVolume(const didarez::tTriggerInstance* tr
 void VykChallengeSystem::GameLoad() {
     CallTrace("VykChallengeSystem::GameLoad");
     mGameLoaded = true;
+    if (ActivityManager) ActivityManager->GameLoad(0, mSimBroadcaster);
 }
 
 void VykChallengeSystem::GameUnload() {
     CallTrace("VykChallengeSystem::GameUnload");
     mGameLoaded = false;
+    if (!ActivityManager) return;
+    ActivityManager->GameUnload();
+    EventBroadcaster.Dispatch();
 }
 
 void VykChallengeSystem::MarkHOMChallengeComplete() {
     CallTrace("HallOfMeatManager::MarkHOMChallengeComplete");
     ++mHOMCompletions;
+}
+
+void VykChallengeSystem::OnAttributeChangedNotify(uint64_t) {
+    if (ChallengeRuntime && ChallengeRuntime->LuaStateManager) ChallengeRuntime->LuaStateManager->ResetHeapWhenSafe();
+}
+
+void VykChallengeSystem::SetSignUpInputHandler(ISignUpInputHandler* input) {
+    mSignUpInput = input;
+    if (SignUpManager) SignUpManager->SetInputHandler(input);
 }
 
 }  // namespace Vyk::Challenge

@@ -1,12 +1,15 @@
 #pragma once
-// The challenge system as the simulation drives it, with its "Challenge" port (queue 4). The
-// challenges, objectives and sign-ups come with the challenge back end; until then the system
-// keeps what it is given, delivers queue 4 in PostUpdate and names each call on the call trace.
-// Main thread.
+// The challenge system as the simulation drives it, with its "Challenge" port (queue 4). It owns
+// the challenge runtime (the challenge scripts' Lua state, post office and saved variables), the
+// activity manager and the sub-systems registered with it; so far the only sub-system is the
+// sign-up manager. Timers, objectives, HUD, assets and the other sub-systems come with the
+// challenge back end. Each call is named on the call trace. Main thread.
 
 #include <cstdint>
 
 #include "challengeeventbroadcaster/ChallengeEventBroadcaster.h"
+#include "code/main/vykattribsys/AttribSys.h"
+#include "code/wii/challenge/ProgressionManager.h"
 #include "scaffold/BoundedList.h"
 
 namespace didarez {
@@ -18,6 +21,9 @@ class ThreadSafeSinglePortBroadcaster;
 namespace Lua {
 class Manager;
 }
+namespace ChallengeRuntime {
+class cChallengeSystem;
+}
 class cVykAssetManager;
 
 namespace Vyk {
@@ -27,30 +33,58 @@ class cTriggerVolumeManager;
 
 namespace Vyk::Challenge {
 
-class VykChallengeSystem {
+class cActivityManager;
+class cChallengeSignUpManager;
+class ISignUpInputHandler;
+
+class VykChallengeSystem : public IAttributeChangedNotifiable {
 public:
     static constexpr uint32_t kMaxTriggers = 256;
+    static constexpr uint32_t kRuntimeHeapSize = 102400;
 
+    VykChallengeSystem();   // watches the three challenge classes for changes
+    ~VykChallengeSystem() override;
+
+    // Builds the runtime over the simulation's Lua manager (nothing without one, reported), the
+    // activity manager and its sub-systems, then the activities of every challenge.
     void GameInit(cLocationManager* locations, Lua::Manager* lua, cTriggerVolumeManager* triggers,
                   cVykAssetManager* assets, ::Events::Queues::ThreadSafeSinglePortBroadcaster* sim,
                   ::Events::Queues::ThreadSafeSinglePortBroadcaster* pres);
     void GameDeInit();
-    void Update(float seconds);
-    void PostUpdate();  // delivers the "Challenge" queue
+    void Update(float seconds);  // the activity manager's update with the local skater
+    void PostUpdate();           // delivers the "Challenge" queue
     void AddTriggerVolume(const didarez::tTriggerInstance* trigger);  // refused (reported once) when full
     void RemoveTriggerVolume(const didarez::tTriggerInstance* trigger);
     uint32_t GetTriggerCount() const { return mTriggers.Count(); }
 
-    void GameLoad();    // a game is being loaded
+    void GameLoad();    // a game is being loaded: load flags 0
     void GameUnload();  // the game is going
     bool IsGameLoaded() const { return mGameLoaded; }
     void MarkHOMChallengeComplete();  // the hall-of-meat manager's
     uint32_t GetHOMCompletions() const { return mHOMCompletions; }
 
+    void OnAttributeChangedNotify(uint64_t key) override;  // the scripts' heap is reset when safe
+    static bool IsChallengeCheatEnabled() { return false; }
+
+    // The sign-up button's reader; null (the default) reads nothing pressed.
+    void SetSignUpInputHandler(ISignUpInputHandler* input);
+    bool IsInitialized() const { return Initialized; }
+
     cChallengeEventBroadcaster EventBroadcaster;
+    ChallengeRuntime::cChallengeSystem* ChallengeRuntime = nullptr;
+    cActivityManager* ActivityManager = nullptr;
+    cChallengeSignUpManager* SignUpManager = nullptr;
 
 private:
+    IActivityProgressionInterface& Progression();
+    void ReleaseSubSystems();  // in the reverse order of GameInit
+
     BoundedList<const didarez::tTriggerInstance*, kMaxTriggers> mTriggers{"VykChallengeSystem"};
+    cTriggerVolumeManager* mTriggerManager = nullptr;
+    ::Events::Queues::ThreadSafeSinglePortBroadcaster* mSimBroadcaster = nullptr;
+    ISignUpInputHandler* mSignUpInput = nullptr;
+    cProgressionManager mOwnProgression;  // when the application has no progression manager
+    bool Initialized = false;
     bool mGameLoaded = false;
     uint32_t mHOMCompletions = 0;
 };

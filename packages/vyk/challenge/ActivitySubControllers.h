@@ -1,22 +1,17 @@
 #pragma once
-// Interfaces through which the challenge system asks for AI opponents and challenge characters,
-// and the sub-controller hooks of an activity. The application's versions in this build load no
-// AI and spawn no characters (scaffold/ChallengeStubs.h).
+// Interfaces through which the challenge system asks for AI opponents and challenge characters.
+// The application's versions in this build load no AI and spawn no characters
+// (scaffold/AppStubs.h).
 
 #include <cstdint>
 
+namespace ChallengeRuntime {
+class cActivity;
+}
+
 namespace Vyk::Challenge {
 
-class cActivity;
-
-class IActivitySubController {
-public:
-    virtual ~IActivitySubController() = default;
-    virtual void OnActivityStart(cActivity*) {}
-    virtual void OnActivityEnd(cActivity*) {}
-    virtual void Update(float) {}
-    virtual void Reset() {}
-};
+using ChallengeRuntime::cActivity;
 
 class IChallengeAILoader {
 public:

@@ -123,6 +123,7 @@ public:
     const char* GetName() const { return mName; }
     uint64_t GetUniqueID() const { return mKey; }
     bool IsPersistent() const { return mPersistent; }
+    const Attrib::Gen::challenges* GetChallengeData() const { return mData; }  // null when it could not be had
     void AddDataContainer(const Attrib::Instance& instance);
     const Vyk::tDataProviders& GetDataProviders() const { return mDataProviders; }
     void SetSelfContainerObject(void* owner) { mSelfContainerObject = owner; }

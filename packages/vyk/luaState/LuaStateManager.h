@@ -84,6 +84,7 @@ public:
 
     void AddNotifier(IFlushedStateNotifier* notifier);
     void RemoveNotifier(IFlushedStateNotifier* notifier);
+    uint32_t GetNotifierCount() const { return static_cast<uint32_t>(NotifyVector.size()); }
 
     // The pool's allocator, also reachable from tests.
     void* Alloc(uint32_t n);

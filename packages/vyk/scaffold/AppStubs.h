@@ -41,7 +41,7 @@ namespace Challenge {
 
 class VykChallengeSystem;
 
-class ChallengeAIManager final : public IChallengeAILoader, public IActivitySubController {
+class ChallengeAIManager final : public IChallengeAILoader {
 public:
     explicit ChallengeAIManager(VykChallengeSystem* owner) : mOwner(owner) {}
     bool IsActivityAnAiChallenge(const cActivity*) override { return false; }
@@ -56,7 +56,7 @@ private:
     VykChallengeSystem* mOwner;
 };
 
-class cChallengeCharacterManager final : public IChallengeCharacterLoader, public IActivitySubController {
+class cChallengeCharacterManager final : public IChallengeCharacterLoader {
 public:
     explicit cChallengeCharacterManager(VykChallengeSystem* owner) : mOwner(owner) {}
     void ForceCullChallengeSpawnedLivingWorld() override {}

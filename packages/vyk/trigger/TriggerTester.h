@@ -23,6 +23,7 @@ public:
     virtual ~cTriggerTesterManager() = default;
     virtual uint32_t GetTesterCount() const = 0;
     virtual const cTriggerTester* GetTester(uint32_t index) const = 0;  // null past the count
+    virtual const cTriggerTester* GetLocalTester() const { return nullptr; }  // the local player's, if any
 };
 
 }  // namespace Vyk

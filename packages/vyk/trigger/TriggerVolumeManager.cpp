@@ -32,6 +32,7 @@ void cTriggerVolumeManager::Init(const Box& worldBBox, zt::IResourceAllocator* a
                                  cTriggerTesterManager* testerManager, cVykAssetManager* assetManager,
                                  Challenge::cChallengeEventBroadcaster* broadcaster) {
     AssetManager = assetManager;
+    TesterManager = testerManager;
     WorldBBox = worldBBox;
     const auto zero = [](const zt::collision::Vector3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; };
     if (zero(WorldBBox.m_min) && zero(WorldBBox.m_max))
@@ -65,6 +66,7 @@ void cTriggerVolumeManager::DeInit(zt::IResourceAllocator* allocator) {
     }
     LocalToInstanceMap.clear();
     AssetManager = nullptr;
+    TesterManager = nullptr;
 }
 
 void cTriggerVolumeManager::Update(float) {

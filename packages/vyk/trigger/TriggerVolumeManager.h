@@ -64,6 +64,7 @@ public:
               cVykAssetManager* assetManager, Challenge::cChallengeEventBroadcaster* broadcaster);
     void DeInit(zt::IResourceAllocator* allocator);
     void Update(float timeStep);
+    cTriggerTesterManager* GetTesterManager() const { return TesterManager; }  // Init's, null before
 
     void AddTriggerVolume(const didarez::tTriggerInstance* instance);
     // Takes an instance out of its standard group (the Challenge group posts pending exits), the
@@ -112,6 +113,7 @@ private:
     cTriggerVolumeGroup* StandardTriggerGroups[eTriggerVolumeStandardGroup_Count] = {};
     Box WorldBBox{0, 0, 0, 0, 0, 0};
     cVykAssetManager* AssetManager = nullptr;
+    cTriggerTesterManager* TesterManager = nullptr;
     bool mReportedFullMap = false;
 };
 

@@ -93,12 +93,14 @@ Attrib::Vault* LoadFixtureVault(const FixtureDefs& defs, const std::string& fold
         text += "]\nend\n";
     }
     for (const ChallengeDef& c : defs.challenges) {
-        text += "collection challenges " + c.name + "\n  ChallengeName = \"" + c.name + "\"\n";
+        text += "collection challenges " + c.name + (c.parent.empty() ? "" : " parent " + c.parent) +
+                "\n  ChallengeName = \"" + c.name + "\"\n" + c.extra;
         text += std::string("  Persistent = ") + (c.persistent ? "true" : "false") + "\n  StateNodes = [";
         for (size_t i = 0; i < c.states.size(); ++i)
             text += (i ? ", " : "") + std::string("ref challenge_states ") + c.states[i];
         text += "]\nend\n";
     }
+    text += defs.extraSources;
     std::vector<vault::SourceCollection> sources;
     EXPECT_TRUE(vault::ParseSources(text, sources, error)) << error;
     // The chunks come from "files": the handlers' bodies.

@@ -31,6 +31,8 @@ struct ChallengeDef {
     std::string name;
     bool persistent = false;
     std::vector<std::string> states;
+    std::string extra;   // further source lines of the collection, each ending in a newline
+    std::string parent;  // a parent collection of the class, or none
 };
 
 // The sources text and the chunk items of the definitions.
@@ -38,6 +40,7 @@ struct FixtureDefs {
     std::vector<HandlerDef> handlers;
     std::vector<StateDef> states;
     std::vector<ChallengeDef> challenges;
+    std::string extraSources;  // further collections in the writer's source form
 };
 
 // Writes the vault with the game's schema under `folder` of the test disc and loads it; null
