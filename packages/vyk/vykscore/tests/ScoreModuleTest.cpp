@@ -1,0 +1,406 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <random>
+#include <string>
+
+#include "ScoringFixture.h"
+#include "StepScript.h"
+#include "dizov/XAllocator.h"
+#include "physout/PhysOut.h"
+#include "physout/PhysOutConditionerExternalInput.h"
+#include "vykscore/AirCollector.h"
+#include "vykscore/GroundCollectors.h"
+#include "vykscore/Nursary.h"
+#include "vykscore/ScoreHolder.h"
+#include "vykscore/ScoreModule.h"
+#include "vykscore/ScoringMeter.h"
+#include "vykscore/Sequence.h"
+#include "vykscore/WipeoutScorer.h"
+
+namespace {
+std::atomic<uint64_t> gNews{0};
+}
+
+// Counts every host allocation of this binary, so a test can see that a step allocates nothing.
+void* operator new(size_t size) {
+    ++gNews;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, std::align_val_t a) {
+    ++gNews;
+    const size_t al = size_t(a);
+    if (void* p = std::aligned_alloc(al, (size + al - 1) / al * al)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t size, std::align_val_t a) { return operator new(size, a); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace Vyk::Score;
+using scoring_test::StepRow;
+using Vyk::Physics::FILTERED_PHYSICS_STATE_AIR;
+using Vyk::Physics::FILTERED_PHYSICS_STATE_GRIND;
+using Vyk::Physics::FILTERED_PHYSICS_STATE_GROUND;
+using Vyk::Physics::FILTERED_PHYSICS_STATE_TELEPORT;
+using Vyk::Physics::FILTERED_PHYSICS_STATE_WIPEOUT;
+using Vyk::Physics::PhysOutConditionerExternalInput;
+namespace sc = scoring_test;
+
+// The demo disc's scoring, with one tuning line replaced when `from` is given.
+std::string DemoSources(const std::string& from = "", const std::string& to = "") {
+    std::string s = sc::DemoScoringSources();
+    if (!from.empty()) {
+        const size_t at = s.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) s.replace(at, from.size(), to);
+    }
+    return s;
+}
+
+class ScoreModuleTestBase : public sc::ScorerFixtureTest {
+protected:
+    void SetUp() override {
+        ScorerFixtureTest::SetUp();
+        if (HasFatalFailure()) return;
+        mModule = std::make_unique<ScoreModule>(mPhysOut.get());
+        mInput.mIsMultiplierActive = 1;
+    }
+    void Run(const StepRow& row) {
+        sc::WriteStep(row, *mPhysOut);
+        mInput.mTick = ++mTick;
+        mInput.mVisualTick = mTick;
+        mModule->Update(mInput);
+        mInput.mResetScoring = 0;
+        mInput.mResetSequence = 0;
+    }
+    void Run(const StepRow& row, int steps) {
+        for (int i = 0; i < steps; ++i) Run(row);
+    }
+    static StepRow Ground() { return StepRow{}; }
+    static StepRow Air(const char* name = "", uint32_t bits = 0) {
+        StepRow r;
+        r.mState = FILTERED_PHYSICS_STATE_AIR;
+        r.mWheels = 0;
+        r.mName = name;
+        r.mBits = bits;
+        return r;
+    }
+    static StepRow Wipeout() {
+        StepRow r;
+        r.mState = FILTERED_PHYSICS_STATE_WIPEOUT;
+        r.mWheels = 0;
+        return r;
+    }
+    // A nose manual moving 1/6 of a unit a step (10 units a second) at speed 10.
+    StepRow Manual() {
+        StepRow r;
+        r.mBits = sc::kNoseManual;
+        r.mDeckSpeed = 10.0f;
+        mDeckZ += 1.0f / 6.0f;
+        r.mDeck = {0.0f, 0.0f, mDeckZ};
+        return r;
+    }
+    const Vyk::Physics::PhysOut_Scoring2& Out() const { return *mPhysOut->mScoring2; }
+    bool InSequence() const { return mModule->GetScoreHolder()->mSequence->mInSequence; }
+
+    std::unique_ptr<ScoreModule> mModule;
+    PhysOutConditionerExternalInput mInput;
+    uint32_t mTick = 0;
+    float mDeckZ = 0.0f;
+};
+
+class ScoreModuleTest : public ScoreModuleTestBase {
+protected:
+    static void SetUpTestSuite() { OpenVault(DemoSources(), "module_demo"); }
+};
+
+TEST_F(ScoreModuleTest, NothingScoresBeforeTheFirstGroundContact) {
+    Run(Air("kickflip", sc::kTrick), 5);
+    EXPECT_FALSE(mModule->IsScoringActive());
+    EXPECT_EQ(mModule->GetFilteredPhysState(), FILTERED_PHYSICS_STATE_TELEPORT);
+    EXPECT_EQ(mModule->GetCurrentCollector(), static_cast<const Nursary*>(mModule->GetOtherCollector()));
+    EXPECT_EQ(Out().mTricksBegun.Size(), 0);
+    EXPECT_TRUE(Out().mIsInState_Other);
+    StepRow noWheels = Ground();
+    noWheels.mWheels = 0;
+    Run(noWheels);
+    EXPECT_FALSE(mModule->IsScoringActive());
+    EXPECT_FALSE(Out().mJustReactivatedScoring);
+
+    Run(Ground());
+    EXPECT_TRUE(Out().mJustReactivatedScoring);
+    EXPECT_TRUE(mModule->IsScoringActive());
+    EXPECT_EQ(mModule->GetFilteredPhysState(), FILTERED_PHYSICS_STATE_GROUND);
+    EXPECT_TRUE(Out().mIsInState_Ground);
+    Run(Ground());
+    EXPECT_FALSE(Out().mJustReactivatedScoring);
+}
+
+TEST_F(ScoreModuleTest, AGrindAlsoStartsScoring) {
+    StepRow grind;
+    grind.mState = FILTERED_PHYSICS_STATE_GRIND;
+    grind.mWheels = 0;
+    Run(grind);
+    EXPECT_TRUE(Out().mJustReactivatedScoring);
+    EXPECT_TRUE(Out().mIsInState_Grinding);
+}
+
+TEST_F(ScoreModuleTest, ResetReportsItselfAndWaitsForContactAgain) {
+    EXPECT_TRUE(Out().mHasBeenReset);  // made with a reset
+    Run(Ground());
+    EXPECT_FALSE(Out().mHasBeenReset);
+    mInput.mResetScoring = 1;
+    Run(Air());
+    EXPECT_TRUE(Out().mHasBeenReset);
+    EXPECT_FALSE(mModule->IsScoringActive());
+    EXPECT_EQ(mModule->GetFilteredPhysState(), FILTERED_PHYSICS_STATE_TELEPORT);
+    Run(Air());
+    EXPECT_FALSE(Out().mHasBeenReset);
+}
+
+TEST_F(ScoreModuleTest, AnimationsOutlastingTheStateChangeKeepTheirCollector) {
+    Run(Ground(), 3);
+    Run(Air("kickflip", sc::kTrick));
+    EXPECT_EQ(mModule->GetFilteredPhysState(), FILTERED_PHYSICS_STATE_AIR);
+    StepRow landing = Ground();
+    landing.mName = "kickflip";
+    landing.mBits = sc::kTrick;
+    Run(landing, 2);  // the flip still plays: still the air
+    EXPECT_EQ(mModule->GetFilteredPhysState(), FILTERED_PHYSICS_STATE_AIR);
+    EXPECT_EQ(mModule->GetCurrentCollector(), static_cast<const Nursary*>(mModule->GetAirCollector()));
+    Run(Ground());
+    EXPECT_EQ(mModule->GetFilteredPhysState(), FILTERED_PHYSICS_STATE_GROUND);
+    EXPECT_EQ(mModule->GetCurrentCollector(), static_cast<const Nursary*>(mModule->GetGroundCollector()));
+
+    StepRow manual = Manual();
+    Run(manual);
+    StepRow takeoff = Air("nosemanual", sc::kNoseManual);
+    Run(takeoff, 2);  // a ground trick still plays: still the ground
+    EXPECT_EQ(mModule->GetFilteredPhysState(), FILTERED_PHYSICS_STATE_GROUND);
+    Run(Air());
+    EXPECT_EQ(mModule->GetFilteredPhysState(), FILTERED_PHYSICS_STATE_AIR);
+}
+
+TEST_F(ScoreModuleTest, AWipeoutEndsTheLineEvenWhenNoneRan) {
+    Run(Ground(), 3);
+    EXPECT_FALSE(Out().mLineTimerFinished);
+    Run(Wipeout());
+    EXPECT_TRUE(Out().mLineTimerFinished);
+    EXPECT_TRUE(Out().mJustWipedOut);
+    EXPECT_FALSE(Out().mWipeoutInterruptedTrick);
+    Run(Wipeout());
+    EXPECT_FALSE(Out().mLineTimerFinished);
+    EXPECT_FALSE(Out().mJustWipedOut);
+    // A teleport the physics asks for counts as a wipeout.
+    Run(Ground(), 2);
+    mPhysOut->Reset();
+    sc::WriteStep(Ground(), *mPhysOut);
+    mPhysOut->mState->mPhysicsRequestedTeleport = true;
+    mModule->Update(mInput);
+    EXPECT_EQ(mModule->GetFilteredPhysState(), FILTERED_PHYSICS_STATE_WIPEOUT);
+    EXPECT_TRUE(Out().mJustWipedOut);
+}
+
+TEST_F(ScoreModuleTest, RawScorablesReportTheirStartAndEnd) {
+    Run(Ground(), 3);
+    Run(Air("kickflip", sc::kTrick));
+    EXPECT_EQ(Out().mRawScorableStarted, eScorableID_kickflip);
+    EXPECT_EQ(Out().mRawScorableEnded, eScorableID_INVALID);
+    Run(Air("kickflip", sc::kTrick));
+    EXPECT_EQ(Out().mRawScorableStarted, eScorableID_INVALID);
+    Run(Air("mutegrab", sc::kGrabbing));
+    EXPECT_EQ(Out().mRawScorableEnded, eScorableID_kickflip);
+    EXPECT_EQ(Out().mRawScorableStarted, eScorableID_mutegrab);
+    Run(Air());
+    EXPECT_EQ(Out().mRawScorableEnded, eScorableID_mutegrab);
+    EXPECT_EQ(Out().mRawScorableStarted, eScorableID_INVALID);
+}
+
+TEST_F(ScoreModuleTest, DistanceIsMeasuredFromTheStepAfterScoringStarts) {
+    StepRow a = Ground();
+    a.mDeck = {0.0f, 0.0f, 1.0f};
+    Run(a);  // the contact: scoring starts, nothing measured yet
+    EXPECT_EQ(Out().mDistanceTravelledThisFrame, 0.0f);
+    StepRow b = Ground();
+    b.mDeck = {3.0f, 0.0f, 5.0f};
+    Run(b);
+    EXPECT_FLOAT_EQ(Out().mDistanceTravelledThisFrame, 5.0f);
+    StepRow c = Wipeout();
+    c.mDeck = {3.0f, 0.0f, 9.0f};
+    mPhysOut->Reset();
+    sc::WriteStep(c, *mPhysOut);
+    mPhysOut->mState->mIsWipingOut = true;
+    mModule->Update(mInput);
+    EXPECT_EQ(Out().mDistanceTravelledThisFrame, 0.0f);
+}
+
+// A manual of about 1300 points ended on the ground. The multiplier paid is the one before the
+// sequence fed the momentum meter (1), though the meter then reaches its first tier (1000
+// points: x2) and stokes the line timer.
+TEST_F(ScoreModuleTest, TheFirstSequenceIsPaidAtTheMultiplierBeforeItAndStartsTheLine) {
+    Run(Ground(), 3);
+    for (int i = 0; i < 480; ++i) Run(Manual());
+    EXPECT_TRUE(InSequence());
+    int steps = 0;
+    while (!Out().mSequenceCompleted && steps < 20) {
+        Run(Ground());
+        ++steps;
+    }
+    ASSERT_TRUE(Out().mSequenceCompleted);
+    const uint32_t banked = Out().mFinishedSequenceScore;
+    EXPECT_GT(banked, 1000u);
+    EXPECT_EQ(Out().mMomentumMeterMultiplier, 2.0f);
+    EXPECT_EQ(uint32_t(Out().mLineScore), banked);  // x1, not x2
+    EXPECT_TRUE(Out().mJustStartedLineTimer);
+    EXPECT_EQ(uint32_t(Out().mLineTimerPoints), banked);
+    EXPECT_EQ(Out().mBankedPointChangeThisFrame, int32_t(banked));
+}
+
+TEST_F(ScoreModuleTest, AGroundSequenceHoldsTheLineForTheHoldSecondsThenLetsItDrain) {
+    Run(Ground(), 3);
+    for (int i = 0; i < 480; ++i) Run(Manual());
+    for (int i = 0; i < 20 && !Out().mSequenceCompleted; ++i) Run(Ground());
+    ASSERT_GT(Out().mLineTimerPoints, 1000);
+    EXPECT_EQ(mModule->GetGroundHoldLimit(), 60u);
+
+    // A tap on the ground begins a sequence; pumping keeps it going without a scoring trick.
+    StepRow tap = Ground();
+    tap.mBits = sc::kTrick;
+    Run(tap);
+    StepRow pump = Ground();
+    pump.mPumping = 1.0f;
+    int held = 0, steps = 0;
+    float heldPoints = -1.0f;
+    while (!Out().mLineTimerFinished && steps < 2000) {
+        Run(pump);
+        ++steps;
+        ASSERT_TRUE(InSequence()) << steps;
+        if (mModule->GetGroundHoldFrames() > 0) {
+            const float points = mModule->GetLineTimer()->GetPoints();
+            if (held == 0) heldPoints = points;
+            EXPECT_EQ(points, heldPoints);  // held where it stood, just above one point
+            EXPECT_GT(points, 1.0f);
+            ++held;
+        }
+    }
+    EXPECT_EQ(held, 60);
+    EXPECT_TRUE(Out().mLineTimerFinished);
+    EXPECT_LE(heldPoints, 1.001f + 200.0f / 60.0f);
+}
+
+TEST_F(ScoreModuleTest, AWipeoutBanksTheSequenceAtItsFactorBelowOne) {
+    Run(Ground(), 3);
+    for (int i = 0; i < 60; ++i) Run(Manual());
+    StepRow pump = Ground();
+    pump.mPumping = 1.0f;
+    Run(pump, 5);  // the manual ends and is banked; pumping keeps the sequence
+    ASSERT_TRUE(InSequence());
+    const float sequence = mModule->GetScoreHolder()->GetSequenceScore();
+    ASSERT_GT(sequence, 100.0f);
+    Run(Wipeout());
+    EXPECT_TRUE(Out().mSequenceCompleted);
+    EXPECT_EQ(Out().mFinishedSequenceScore, uint32_t(sequence * 0.5f));
+    EXPECT_TRUE(Out().mLineTimerFinished);
+}
+
+TEST_F(ScoreModuleTest, AWipeoutInTheAirInterruptsTheTrick) {
+    Run(Ground(), 3);
+    Run(Air("kickflip", sc::kTrick), 3);
+    Run(Wipeout());
+    EXPECT_TRUE(Out().mWipeoutInterruptedTrick);
+    EXPECT_TRUE(Out().mJustWipedOut);
+}
+
+class ScoreModuleFactorAboveOneTest : public ScoreModuleTestBase {
+protected:
+    static void SetUpTestSuite() {
+        OpenVault(DemoSources("WipeoutSequenceFactor = 0.5", "WipeoutSequenceFactor = 1.5"), "module_factor");
+    }
+};
+
+TEST_F(ScoreModuleFactorAboveOneTest, AFactorOfOneOrMoreIsNotApplied) {
+    Run(Ground(), 3);
+    for (int i = 0; i < 60; ++i) Run(Manual());
+    StepRow pump = Ground();
+    pump.mPumping = 1.0f;
+    Run(pump, 5);
+    const float sequence = mModule->GetScoreHolder()->GetSequenceScore();
+    ASSERT_GT(sequence, 100.0f);
+    Run(Wipeout());
+    EXPECT_TRUE(Out().mSequenceCompleted);
+    EXPECT_EQ(Out().mFinishedSequenceScore, uint32_t(sequence));
+}
+
+TEST_F(ScoreModuleTest, StepsAllocateNothing) {
+    const StepRow busy[] = {Ground(), Manual(), Air("kickflip", sc::kTrick), Air("mutegrab", sc::kGrabbing), Ground(),
+                            Wipeout()};
+    Run(Ground());  // tuning and tables touched once
+    const dizov::XAllocator& allocator = *dizov::XAllocator::Instance();
+    auto heapAllocs = [&] {
+        uint64_t n = 0;
+        for (uint32_t h = 0; h < allocator.GetNumHeaps(); ++h)
+            if (const dizov::tHeapInfo* info = allocator.GetHeapInfo(h)) n += info->mNumAllocs;
+        return n;
+    };
+    const uint64_t heapBefore = heapAllocs();
+    const uint64_t newsBefore = gNews.load();
+    for (int i = 0; i < 600; ++i) {
+        StepRow row = busy[(i / 20) % 6];
+        row.mDeck = {0.0f, 0.0f, float(i) * 0.1f};
+        sc::WriteStep(row, *mPhysOut);
+        mInput.mTick = ++mTick;
+        mModule->Update(mInput);
+    }
+    EXPECT_EQ(heapAllocs(), heapBefore);
+    EXPECT_EQ(gNews.load(), newsBefore);
+}
+
+TEST_F(ScoreModuleTest, RandomStepsKeepEveryOutputInRange) {
+    std::mt19937 random(110);
+    const Vyk::Physics::eFilteredPhysicsState states[] = {FILTERED_PHYSICS_STATE_GROUND, FILTERED_PHYSICS_STATE_AIR,
+                                                          FILTERED_PHYSICS_STATE_GRIND, FILTERED_PHYSICS_STATE_WIPEOUT,
+                                                          FILTERED_PHYSICS_STATE_TELEPORT};
+    const char* names[] = {"", "kickflip", "mutegrab", "nosemanual", "ollie", "fs_50_50", "nonsense"};
+    for (int i = 0; i < 3000; ++i) {
+        StepRow row;
+        row.mState = states[random() % 5];
+        row.mWheels = int32_t(random() % 5);
+        row.mName = names[random() % 7];
+        row.mBits = uint32_t(random() % 256);
+        row.mDeck = {float(random() % 100), float(random() % 20), float(random() % 100)};
+        row.mDeckSpeed = float(random() % 20);
+        row.mPumping = float(random() % 3);
+        row.mGrindID = int32_t(random() % 300) - 40;
+        mInput.mResetSequence = random() % 50 == 0;
+        mInput.mResetScoring = random() % 200 == 0;
+        mInput.mIsMultiplierActive = random() % 10 != 0;
+        sc::WriteStep(row, *mPhysOut);
+        mInput.mTick = ++mTick;
+        mModule->Update(mInput);
+        const auto& s = Out();
+        ASSERT_TRUE(std::isfinite(s.mMomentumMeterMultiplier) && s.mMomentumMeterMultiplier >= 1.0f) << i;
+        ASSERT_GE(s.mLineTimerPoints, 0) << i;
+        ASSERT_GE(s.mMomentumMeterPoints, 0) << i;
+        ASSERT_TRUE(std::isfinite(s.mLineTimerSeconds) && s.mLineTimerSeconds >= 0.0f) << i;
+        ASSERT_TRUE(std::isfinite(s.mMomentumMeterSeconds) && s.mMomentumMeterSeconds >= 0.0f) << i;
+        ASSERT_TRUE(std::isfinite(s.mDistanceTravelledThisFrame)) << i;
+        ASSERT_GE(s.mSessionScore, 0) << i;
+    }
+}
+
+}  // namespace
