@@ -3,6 +3,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <utility>
 #include <memory>
 #include <new>
 #include <random>
@@ -61,13 +64,13 @@ using Vyk::Physics::FILTERED_PHYSICS_STATE_WIPEOUT;
 using Vyk::Physics::PhysOutConditionerExternalInput;
 namespace sc = scoring_test;
 
-// The demo disc's scoring, with one tuning line replaced when `from` is given.
-std::string DemoSources(const std::string& from = "", const std::string& to = "") {
+// The demo disc's scoring, with tuning lines replaced.
+std::string DemoSources(std::initializer_list<std::pair<const char*, const char*>> replacements = {}) {
     std::string s = sc::DemoScoringSources();
-    if (!from.empty()) {
+    for (const auto& [from, to] : replacements) {
         const size_t at = s.find(from);
         EXPECT_NE(at, std::string::npos) << from;
-        if (at != std::string::npos) s.replace(at, from.size(), to);
+        if (at != std::string::npos) s.replace(at, std::strlen(from), to);
     }
     return s;
 }
@@ -117,6 +120,47 @@ protected:
     }
     const Vyk::Physics::PhysOut_Scoring2& Out() const { return *mPhysOut->mScoring2; }
     bool InSequence() const { return mModule->GetScoreHolder()->mSequence->mInSequence; }
+    void RandomSteps(uint32_t seed) {
+        std::mt19937 random(seed);
+        const Vyk::Physics::eFilteredPhysicsState states[] = {FILTERED_PHYSICS_STATE_GROUND, FILTERED_PHYSICS_STATE_AIR,
+                                                              FILTERED_PHYSICS_STATE_GRIND, FILTERED_PHYSICS_STATE_WIPEOUT,
+                                                              FILTERED_PHYSICS_STATE_TELEPORT};
+        const char* names[] = {"", "kickflip", "mutegrab", "nosemanual", "ollie", "fs_50_50", "nonsense"};
+        for (int i = 0; i < 3000; ++i) {
+            StepRow row;
+            row.mState = states[random() % 5];
+            row.mWheels = int32_t(random() % 5);
+            row.mName = names[random() % 7];
+            row.mBits = uint32_t(random() % 256);
+            row.mDeck = {float(random() % 100), float(random() % 20), float(random() % 100)};
+            row.mDeckSpeed = float(random() % 20);
+            row.mPumping = float(random() % 3);
+            row.mGrindID = int32_t(random() % 300) - 40;
+            mInput.mResetSequence = random() % 50 == 0;
+            mInput.mResetScoring = random() % 200 == 0;
+            mInput.mIsMultiplierActive = random() % 10 != 0;
+            sc::WriteStep(row, *mPhysOut);
+            for (Vyk::Physics::BoneCollisionInfo& bone : mPhysOut->mCollision->mSkeletonCollisionInfo.mBoneCollisionInfo) {
+                bone.mAcceleration = float(random() % 1000) - 100.0f;
+                bone.mHitWorld = random() % 2 == 0;
+                bone.mContactNormal = {0.0f, 1.0f, 0.0f};
+            }
+            mPhysOut->mSystemReckoning->mCentreOfMass = {0.0f, float(random() % 10), 0.0f};
+            mInput.mTick = ++mTick;
+            mModule->Update(mInput);
+            const auto& s = Out();
+            ASSERT_TRUE(std::isfinite(s.mMomentumMeterMultiplier) && s.mMomentumMeterMultiplier >= 1.0f) << i;
+            ASSERT_GE(s.mLineTimerPoints, 0) << i;
+            ASSERT_GE(s.mMomentumMeterPoints, 0) << i;
+            ASSERT_TRUE(std::isfinite(s.mLineTimerSeconds) && s.mLineTimerSeconds >= 0.0f) << i;
+            ASSERT_TRUE(std::isfinite(s.mMomentumMeterSeconds) && s.mMomentumMeterSeconds >= 0.0f) << i;
+            ASSERT_TRUE(std::isfinite(s.mDistanceTravelledThisFrame)) << i;
+            ASSERT_GE(s.mSessionScore, 0) << i;
+            ASSERT_TRUE(std::isfinite(s.mHoM_WipeoutDurationInSeconds) && std::isfinite(s.mHoM_MaxAirTimeInSeconds)) << i;
+            for (const HoM::BoneScoringOutData& bone : s.mHoM_IncrementingBoneData.mBones)
+                ASSERT_TRUE(bone.mDamageLevel >= HoM::eDamageLevel_Invalid && bone.mDamageLevel < HoM::eDamageLevel_Max) << i;
+        }
+    }
 
     std::unique_ptr<ScoreModule> mModule;
     PhysOutConditionerExternalInput mInput;
@@ -329,7 +373,7 @@ TEST_F(ScoreModuleTest, AWipeoutInTheAirInterruptsTheTrick) {
 class ScoreModuleFactorAboveOneTest : public ScoreModuleTestBase {
 protected:
     static void SetUpTestSuite() {
-        OpenVault(DemoSources("WipeoutSequenceFactor = 0.5", "WipeoutSequenceFactor = 1.5"), "module_factor");
+        OpenVault(DemoSources({{"WipeoutSequenceFactor = 0.5", "WipeoutSequenceFactor = 1.5"}}), "module_factor");
     }
 };
 
@@ -370,37 +414,29 @@ TEST_F(ScoreModuleTest, StepsAllocateNothing) {
     EXPECT_EQ(gNews.load(), newsBefore);
 }
 
-TEST_F(ScoreModuleTest, RandomStepsKeepEveryOutputInRange) {
-    std::mt19937 random(110);
-    const Vyk::Physics::eFilteredPhysicsState states[] = {FILTERED_PHYSICS_STATE_GROUND, FILTERED_PHYSICS_STATE_AIR,
-                                                          FILTERED_PHYSICS_STATE_GRIND, FILTERED_PHYSICS_STATE_WIPEOUT,
-                                                          FILTERED_PHYSICS_STATE_TELEPORT};
-    const char* names[] = {"", "kickflip", "mutegrab", "nosemanual", "ollie", "fs_50_50", "nonsense"};
-    for (int i = 0; i < 3000; ++i) {
-        StepRow row;
-        row.mState = states[random() % 5];
-        row.mWheels = int32_t(random() % 5);
-        row.mName = names[random() % 7];
-        row.mBits = uint32_t(random() % 256);
-        row.mDeck = {float(random() % 100), float(random() % 20), float(random() % 100)};
-        row.mDeckSpeed = float(random() % 20);
-        row.mPumping = float(random() % 3);
-        row.mGrindID = int32_t(random() % 300) - 40;
-        mInput.mResetSequence = random() % 50 == 0;
-        mInput.mResetScoring = random() % 200 == 0;
-        mInput.mIsMultiplierActive = random() % 10 != 0;
-        sc::WriteStep(row, *mPhysOut);
-        mInput.mTick = ++mTick;
-        mModule->Update(mInput);
-        const auto& s = Out();
-        ASSERT_TRUE(std::isfinite(s.mMomentumMeterMultiplier) && s.mMomentumMeterMultiplier >= 1.0f) << i;
-        ASSERT_GE(s.mLineTimerPoints, 0) << i;
-        ASSERT_GE(s.mMomentumMeterPoints, 0) << i;
-        ASSERT_TRUE(std::isfinite(s.mLineTimerSeconds) && s.mLineTimerSeconds >= 0.0f) << i;
-        ASSERT_TRUE(std::isfinite(s.mMomentumMeterSeconds) && s.mMomentumMeterSeconds >= 0.0f) << i;
-        ASSERT_TRUE(std::isfinite(s.mDistanceTravelledThisFrame)) << i;
-        ASSERT_GE(s.mSessionScore, 0) << i;
-    }
-}
+// Random steps through the module; every output stays a number in its range.
+TEST_F(ScoreModuleTest, RandomStepsKeepEveryOutputInRange) { RandomSteps(110); }
 
+// Tuning that data could hold: negative and infinite rates, a NaN multiplier, a huge hold, an
+// infinite damage rate and a cycle of links that double the damage.
+class ScoreModuleBadTuningTest : public ScoreModuleTestBase {
+protected:
+    static void SetUpTestSuite() {
+        OpenVault(DemoSources({{"LineTimerPointsPerSecond = 200", "LineTimerPointsPerSecond = -200"},
+                               {"MomentumPointsPerSecond = 100", "MomentumPointsPerSecond = inf"},
+                               {"MomentumTier1Multiplier = 2", "MomentumTier1Multiplier = nan"},
+                               {"MomentumMaxPoints = 4000", "MomentumMaxPoints = inf"},
+                               {"GroundSequenceHoldsLineSeconds = 1", "GroundSequenceHoldsLineSeconds = 1e30"},
+                               {"LandedSwitchFactor = 1.5", "LandedSwitchFactor = nan"},
+                               {"DamagePerAcceleration = 0.01", "DamagePerAcceleration = inf"},
+                               {"Bones = words 0 2 0.5", "Bones = words 0 2 2.0"},
+                               {"0 1 0.5 3 0.5", "0 1 2.0 3 2.0"}}),
+                  "module_bad");
+    }
+};
+
+TEST_F(ScoreModuleBadTuningTest, RandomStepsKeepEveryOutputInRange) {
+    EXPECT_EQ(mModule->GetGroundHoldLimit(), 0xFFFFFFFFu);  // saturated
+    RandomSteps(7);
+}
 }  // namespace
