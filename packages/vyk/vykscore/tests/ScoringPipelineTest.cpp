@@ -98,6 +98,29 @@ protected:
         return mCapture.mLog;
     }
 
+    // Three steps rolling, then a nose manual of 480 steps moving 10 units a second; the steps'
+    // messages go to `log` with their step numbers.
+    void RideAManual(std::vector<std::string>& log) {
+        for (; mStep < 483; ++mStep) {
+            StepRow row;
+            if (mStep >= 3) {
+                row.mBits = sc::kNoseManual;
+                row.mDeckSpeed = 10.0f;
+                mZ += 1.0f / 6.0f;
+            }
+            row.mDeck = {0.0f, 0.0f, mZ};
+            Record(log, Step(row));
+        }
+    }
+    StepRow Ride() const {
+        StepRow row;
+        row.mDeck = {0.0f, 0.0f, mZ};
+        return row;
+    }
+    void Record(std::vector<std::string>& log, const std::vector<std::string>& messages) const {
+        for (const std::string& m : messages) log.push_back(Text("%d ", mStep) + m);
+    }
+
     Vyk::Challenge::cChallengeEventBroadcaster mBroadcaster;
     Capture mCapture;
     Postrel::SmartHandle mHandles[5];
@@ -107,31 +130,18 @@ protected:
     PhysOutModule_MissionSystem mModule;
     PhysOutConditionerExternalInput mInput;
     uint32_t mTick = 0;
+    int mStep = 0;
+    float mZ = 0.0f;
 };
 
 TEST_F(ScoringPipelineTest, AManualLineEndedByAWipeout) {
     std::vector<std::string> log;
-    auto record = [&](int step, const std::vector<std::string>& messages) {
-        for (const std::string& m : messages) log.push_back(Text("%d ", step) + m);
-    };
-    int step = 0;
-    for (; step < 3; ++step) record(step, Step(StepRow{}));
-    float z = 0.0f;
-    for (; step < 483; ++step) {
-        StepRow manual;
-        manual.mBits = sc::kNoseManual;
-        manual.mDeckSpeed = 10.0f;
-        z += 1.0f / 6.0f;
-        manual.mDeck = {0.0f, 0.0f, z};
-        record(step, Step(manual));
-    }
+    RideAManual(log);
     int completedAt = -1;
     std::vector<int32_t> audio;
-    for (int i = 0; i < 8; ++i, ++step) {
-        StepRow ride;
-        ride.mDeck = {0.0f, 0.0f, z};
-        record(step, Step(ride));
-        if (mPhysOut->mScoring2->mSequenceCompleted) completedAt = step;
+    for (int i = 0; i < 8; ++i, ++mStep) {
+        Record(log, Step(Ride()));
+        if (mPhysOut->mScoring2->mSequenceCompleted) completedAt = mStep;
         if (completedAt >= 0) audio.push_back(mPhysOut->mScoring2->mAudioBankedPointChange);
     }
     ASSERT_GE(completedAt, 0);
@@ -139,8 +149,8 @@ TEST_F(ScoringPipelineTest, AManualLineEndedByAWipeout) {
     ASSERT_GT(banked, 1000);
     // The manual ends (trick type 8), then the sequence, paid into the line it starts.
     const std::vector<std::string> expected = {
-        Text("%d TrickComplete 8", completedAt), Text("%d SequenceComplete %d 0", completedAt, banked), Text("%d PointsAwarded %d 1", completedAt, banked),
-        Text("%d LineTimerStarted", completedAt)};
+        Text("%d TrickComplete 8", completedAt), Text("%d SequenceComplete %d 0", completedAt, banked),
+        Text("%d PointsAwarded %d 1", completedAt, banked), Text("%d LineTimerStarted", completedAt)};
     EXPECT_EQ(log, expected);
     // The banked points reach the sound for the banking step and four more.
     ASSERT_GE(audio.size(), 6u);
@@ -151,10 +161,34 @@ TEST_F(ScoringPipelineTest, AManualLineEndedByAWipeout) {
     StepRow bail;
     bail.mState = FILTERED_PHYSICS_STATE_WIPEOUT;
     bail.mWheels = 0;
-    record(step, Step(bail));
-    EXPECT_EQ(log, (std::vector<std::string>{Text("%d LineTimerExpired 1", step)}));
+    Record(log, Step(bail));
+    EXPECT_EQ(log, (std::vector<std::string>{Text("%d LineTimerExpired 1", mStep)}));
     EXPECT_EQ(mPhysOut->mScoring2->mSessionScore, banked);
     EXPECT_EQ(mPhysOut->mScoring2->mLineScore, 0);
+}
+
+TEST_F(ScoringPipelineTest, ALineEndedByItsTimer) {
+    std::vector<std::string> log;
+    RideAManual(log);
+    while (!mPhysOut->mScoring2->mSequenceCompleted && mStep < 500) {
+        Step(Ride());
+        ++mStep;
+    }
+    const int32_t banked = mPhysOut->mScoring2->mLineTimerPoints;
+    ASSERT_GT(banked, 1000);
+    // Rolling with no sequence drains the whole rate, 200 points a second.
+    int steps = 0;
+    log.clear();
+    while (log.empty() && steps < 2000) {
+        ++mStep;
+        ++steps;
+        Record(log, Step(Ride()));
+    }
+    EXPECT_NEAR(steps, banked * 60.0 / 200.0, 1.5);
+    EXPECT_EQ(log, (std::vector<std::string>{Text("%d LineTimerExpired 0", mStep)}));
+    EXPECT_TRUE(mPhysOut->mScoring2->mLineTimerFinished);
+    EXPECT_EQ(mPhysOut->mScoring2->mSessionScore, banked);
+    EXPECT_EQ(mPhysOut->mScoring2->mMomentumMeterMultiplier, 1.0f);
 }
 
 }  // namespace
