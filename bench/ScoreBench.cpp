@@ -6,24 +6,18 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "AttribSys/runtime/Database.h"
-#include "AttribSys/runtime/Vault.h"
-#include "code/main/vykattribsys/AttribSys.h"
+#include "bench/BenchVault.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/SingletonHolder.h"
-#include "dizov/XAllocator.h"
 #include "physout/PhysOut.h"
 #include "physout/PhysOutConditionerExternalInput.h"
 #include "scaffold/GlobalAttributeCollection.h"
 #include "tools/scoring/TrickTable.h"
 #include "tools/vault/VaultFile.h"
-#include "vykgenerated/attribsys/TypeHandlers.h"
 #include "vykscore/ScoreModule.h"
 #include "vykscore/TrickDatabase.h"
 
@@ -44,20 +38,9 @@ std::string ReadText(const std::string& path) {
     return text;
 }
 
-void* Copy(const std::vector<uint8_t>& bytes) {
-    auto* core = dizov::XAllocator::Instance()->GetCoreAllocator(dizov::kMemCategory_Attrib);
-    void* p = core->Alloc(std::max<size_t>(bytes.size(), 1), "bench::score", 0, 16);
-    if (p && !bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
-    return p;
-}
-
 // The demo disc's skater vault, written from its sources and loaded from memory.
 bool LoadDemoVault() {
     static const bool loaded = [] {
-        dizov::XAllocator::Instance();
-        Attrib::InstallTypeHandlers();
-        Attrib::Database::GetExportPolicies();
-        auto* gc = dizov::SingletonHolder<Vyk::Internal::GarbageCollector>::Instance();
         vault::Schema schema;
         std::string error;
         std::vector<vault::SourceCollection> sources;
@@ -66,15 +49,9 @@ bool LoadDemoVault() {
             !corvalo::tools::scoring::LoadTrickTables(CORVALO_DEMO_SOURCES "/db/scoring", sources, error))
             return false;
         vault::VaultFiles files;
-        if (!vault::WriteVault(schema, sources, {}, files, error)) return false;
-        Attrib::Vault* v = Attrib::Vault::Create(Attrib::Database::GetExportPolicies(), Copy(files.mVault),
-                                                 uint32_t(files.mVault.size()), 1, gc);
-        if (!v) return false;
-        uint32_t count = 0;
-        v->GetDependencyList(count);
-        for (uint32_t i = 0; i < count && i < files.mDependencies.size(); ++i)
-            v->ResolveDependency(i, Copy(files.mDependencies[i]), uint32_t(files.mDependencies[i].size()), 1);
-        if (!v->Initialize()) return false;
+        if (!vault::WriteVault(schema, sources, {}, files, error) ||
+            !corvalo::bench::LoadVaultFromMemory(files, "bench::score"))
+            return false;
         dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Create(dizov::kMemCategory_System);
         static Vyk::Score::TrickDatabase database;
         database.ConstructFromAttribSys();
