@@ -1,21 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <utility>
 #include <memory>
-#include <new>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "ScoringFixture.h"
 #include "StepScript.h"
 #include "dizov/XAllocator.h"
 #include "physout/PhysOut.h"
 #include "physout/PhysOutConditionerExternalInput.h"
+#include "tests/support/CountingNew.h"
 #include "vykscore/AirCollector.h"
 #include "vykscore/GroundCollectors.h"
 #include "vykscore/Nursary.h"
@@ -24,33 +22,6 @@
 #include "vykscore/ScoringMeter.h"
 #include "vykscore/Sequence.h"
 #include "vykscore/WipeoutScorer.h"
-
-namespace {
-std::atomic<uint64_t> gNews{0};
-}
-
-// Counts every host allocation of this binary, so a test can see that a step allocates nothing.
-void* operator new(size_t size) {
-    ++gNews;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return operator new(size); }
-void* operator new(size_t size, std::align_val_t a) {
-    ++gNews;
-    const size_t al = size_t(a);
-    if (void* p = std::aligned_alloc(al, (size + al - 1) / al * al)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size, std::align_val_t a) { return operator new(size, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -402,7 +373,7 @@ TEST_F(ScoreModuleTest, StepsAllocateNothing) {
         return n;
     };
     const uint64_t heapBefore = heapAllocs();
-    const uint64_t newsBefore = gNews.load();
+    const uint64_t newsBefore = corvalo::test::HostAllocations();
     for (int i = 0; i < 600; ++i) {
         StepRow row = busy[(i / 20) % 6];
         row.mDeck = {0.0f, 0.0f, float(i) * 0.1f};
@@ -411,7 +382,7 @@ TEST_F(ScoreModuleTest, StepsAllocateNothing) {
         mModule->Update(mInput);
     }
     EXPECT_EQ(heapAllocs(), heapBefore);
-    EXPECT_EQ(gNews.load(), newsBefore);
+    EXPECT_EQ(corvalo::test::HostAllocations(), newsBefore);
 }
 
 // Random steps through the module; every output stays a number in its range.
