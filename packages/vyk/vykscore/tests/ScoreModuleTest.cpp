@@ -20,6 +20,7 @@
 #include "vykscore/ScoreHolder.h"
 #include "vykscore/ScoreModule.h"
 #include "vykscore/ScoringMeter.h"
+#include "vykscore/ScoringQueries.h"
 #include "vykscore/Sequence.h"
 #include "vykscore/WipeoutScorer.h"
 
@@ -71,6 +72,7 @@ protected:
         r.mState = FILTERED_PHYSICS_STATE_AIR;
         r.mWheels = 0;
         r.mName = name;
+        r.mName2 = name;
         r.mBits = bits;
         return r;
     }
@@ -410,4 +412,48 @@ TEST_F(ScoreModuleBadTuningTest, RandomStepsKeepEveryOutputInRange) {
     EXPECT_EQ(mModule->GetGroundHoldLimit(), 0xFFFFFFFFu);  // saturated
     RandomSteps(7);
 }
+// A standing take-off into an air with a kickflip on its first 12 steps: the flip ends in the air (the
+// queries answer the air's height then), the landing pays flip and air metrics together two
+// steps later, below the first momentum tier (no line starts).
+TEST_F(ScoreModuleTest, AKickflipEndsInTheAirAndIsPaidWithTheAirOnLanding) {
+    Run(Ground(), 3);
+    float z = 0.0f;
+    int endedAt = -1;
+    for (int i = 0; i < 40; ++i) {
+        StepRow r = Air(i < 12 ? "kickflip" : "", i < 12 ? sc::kTrick : 0);
+        z += 0.1f;
+        r.mDeck = {0.0f, i < 20 ? float(i) * 0.1f : float(40 - i) * 0.1f, z};
+        Run(r);
+        float height = -1.0f;
+        const bool answered = GetCompletedTrick_Metric(mPhysOut.get(), eTrickMetricTypeHeight, height);
+        if (WasTrickCompleted(mPhysOut.get())) {
+            endedAt = i;
+            ASSERT_EQ(Out().mTricksEnded.Size(), 1);
+            EXPECT_EQ(Out().mTricksEnded[0].GetScorableID(), eScorableID_kickflip);
+            EXPECT_TRUE(answered);
+            EXPECT_EQ(height, Out().mAirHeightToPeak);
+            EXPECT_GT(height, 1.0f);
+        }
+    }
+    EXPECT_EQ(endedAt, 12);
+    int completedAt = -1;
+    for (int i = 0; i < 6; ++i) {
+        StepRow r = Ground();
+        r.mDeck = {0.0f, 0.0f, z};
+        Run(r);
+        if (!Out().mSequenceCompleted) continue;
+        completedAt = i;
+        const AirPeriodData& air = Out().mAirFinishedData;
+        EXPECT_TRUE(Out().mAirFinished);
+        const float metrics = air.mHorizontalDistancePoints + air.mHeightToPeakPoints + air.mTotalHeightGainPoints +
+                              air.mPlayerSpinPoints + air.mPlayerFlipPoints;
+        EXPECT_GT(metrics, 0.0f);
+        EXPECT_EQ(Out().mFinishedSequenceScore, uint32_t(150.0f + metrics));  // 300 base x 0.5, a standing take-off
+        EXPECT_EQ(Out().mBankedPointChangeThisFrame, int32_t(Out().mFinishedSequenceScore));
+        EXPECT_EQ(Out().mLineScore, 0);
+        EXPECT_EQ(Out().mMomentumMeterMultiplier, 1.0f);
+    }
+    EXPECT_EQ(completedAt, 2);
+}
+
 }  // namespace
