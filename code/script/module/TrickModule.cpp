@@ -140,9 +140,8 @@ int GetTrickTypeFromScorableID(lua_State* L) {
 }
 int GetTrickIndexFromScorableID(lua_State* L) {
     const auto id = Score::EScorableID(GetInt(L, 1));
-    const int32_t index =
-        Score::IsValidScorableID(id) ? Score::TrickScoringSettings(Score::GetScorableIDString(id)).GetTrickIndexAsInt() : -1;
-    return PushIntResult(L, index);
+    if (!Score::IsValidScorableID(id)) return PushIntResult(L, -1);
+    return PushIntResult(L, Score::TrickScoringSettings(Score::GetScorableIDString(id)).GetTrickIndexAsInt());
 }
 int DidCompletedAirStartSwitched(lua_State* L) {
     const Vyk::Physics::PhysOut_Scoring2* s = Scoring(L);
