@@ -15,6 +15,7 @@
 #include "AttribSys/runtime/Database.h"
 #include "AttribSys/runtime/Key.h"
 #include "AttribSys/runtime/Vault.h"
+#include "bench/BenchVault.h"
 #include "challenge/ActivityStateManager.h"
 #include "challenge/ChallengeSystem.h"
 #include "challenge/StateGraph.h"
@@ -41,20 +42,9 @@ namespace vault = corvalo::tools::vault;
 constexpr int kMaxGraphs = 32;
 constexpr char kBody[] = "vars.n = (vars.n or 0) + msg.PlayerID";
 
-void* Copy(const std::vector<uint8_t>& bytes) {
-    auto* core = dizov::XAllocator::Instance()->GetCoreAllocator(dizov::kMemCategory_Attrib);
-    void* p = core->Alloc(std::max<size_t>(bytes.size(), 1), "bench::challenge", 0, 16);
-    if (p && !bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
-    return p;
-}
-
 // kMaxGraphs challenges sharing one state with one wipeout handler, loaded from memory.
 bool LoadVault() {
     static const bool loaded = [] {
-        dizov::XAllocator::Instance();
-        Attrib::InstallTypeHandlers();
-        Attrib::Database::GetExportPolicies();
-        auto* gc = dizov::SingletonHolder<Vyk::Internal::GarbageCollector>::Instance();
         vault::Schema schema;
         std::string error;
         std::vector<uint8_t> schemaText;
@@ -76,15 +66,8 @@ bool LoadVault() {
         if (!vault::ParseSources(text, sources, error)) return false;
         sources[0].mValues[0].mItems[0] = vault::LuaItem("bench_wipe.lua", kBody);
         vault::VaultFiles files;
-        if (!vault::WriteVault(schema, sources, {}, files, error)) return false;
-        Attrib::Vault* v = Attrib::Vault::Create(Attrib::Database::GetExportPolicies(), Copy(files.mVault),
-                                                 uint32_t(files.mVault.size()), 1, gc);
-        if (!v) return false;
-        uint32_t count = 0;
-        v->GetDependencyList(count);
-        for (uint32_t i = 0; i < count && i < files.mDependencies.size(); ++i)
-            v->ResolveDependency(i, Copy(files.mDependencies[i]), uint32_t(files.mDependencies[i].size()), 1);
-        return v->Initialize();
+        return vault::WriteVault(schema, sources, {}, files, error) &&
+               corvalo::bench::LoadVaultFromMemory(files, "bench::challenge");
     }();
     return loaded;
 }

@@ -102,7 +102,8 @@ public:
     Skater::eStance GetNaturalStance() const;
     virtual Skater::FootForward GetFootForwardWithFakie() const;
     void SpawnFootForwardStance(Skater::FootForward foot);
-    void PreventManualRespawn() { mPreventManualRespawn = true; }
+    void PreventManualRespawn() { mPreventManualRespawn = true; }  // for the next physics setup
+    bool IsManualRespawnPrevented() const { return mPreventManualRespawn; }
 
     // The per-step phases, in the skater manager's order.
     void GenerateActionGraphIntents();

@@ -1,14 +1,17 @@
 #include "code/script/LuaManager.h"
 
 #include "code/script/LuaAccessors.h"
+#include "code/script/module/TrickModule.h"
 
 #include <array>
 
 namespace Lua {
 
 namespace {
-// No module is written yet; rows go here in binding order ("AI", "Challenge", ...).
-constexpr std::array<ModuleEntry, 0> kModules{};
+// In binding order; the other modules ("AI", "Challenge", ...) add their rows as they land.
+constexpr std::array<ModuleEntry, 1> kModules{{
+    {"Trick", BindModuleTrick},
+}};
 }  // namespace
 
 std::span<const ModuleEntry> sModuleList() { return kModules; }

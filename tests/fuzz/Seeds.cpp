@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/fuzz/FuzzSupport.h"
@@ -653,6 +654,62 @@ std::vector<Bytes> ChallengeSeeds() {
         vault::VaultFiles files;
         Require(vault::WriteVault(schema, all, {}, files, error), "challenge vault", error);
         std::vector<Bytes> parts = {files.mVault};
+        parts.insert(parts.end(), files.mDependencies.begin(), files.mDependencies.end());
+        out.push_back(corvalo::fuzz::JoinParts(parts));
+    }
+    return out;
+}
+
+// The score module: the demo disc's skater vault (its tuning and tricks) and the same with broken
+// tuning (negative and infinite rates, a NaN tier, cyclic doubling bone links), each behind a
+// step stream of a busy line: rolling, an air with a flip and a grab, a grind, a manual, a bail.
+std::vector<Bytes> ScoreSeeds() {
+    namespace vault = corvalo::tools::vault;
+    std::ifstream schemaFile(CORVALO_ATTRIB_SCHEMA);
+    const std::string schemaText((std::istreambuf_iterator<char>(schemaFile)), std::istreambuf_iterator<char>());
+    std::ifstream skaterFile(std::string(CORVALO_DEMO_DISC) + "/db/skater.txt");
+    const std::string skater((std::istreambuf_iterator<char>(skaterFile)), std::istreambuf_iterator<char>());
+    vault::Schema schema;
+    std::string error;
+    Require(vault::ParseSchema(schemaText, schema, error), "score schema", error);
+    std::string broken = skater;
+    for (const auto& [from, to] : {std::pair<const char*, const char*>{"LineTimerPointsPerSecond = 200", "LineTimerPointsPerSecond = -200"},
+                                   {"MomentumPointsPerSecond = 100", "MomentumPointsPerSecond = inf"},
+                                   {"MomentumTier1Multiplier = 2", "MomentumTier1Multiplier = nan"},
+                                   {"Bones = words 0 2 0.5", "Bones = words 0 2 2.0"},
+                                   {"0 1 0.5 3 0.5", "0 1 2.0 3 2.0"}}) {
+        const size_t at = broken.find(from);
+        Require(at != std::string::npos, "score tuning line", from);
+        broken.replace(at, std::strlen(from), to);
+    }
+    Bytes steps;
+    for (int t = 0; t < 300; ++t) {
+        uint8_t b[16] = {};
+        const bool air = t >= 20 && t < 70, grind = t >= 70 && t < 130, manual = t >= 140 && t < 190, bail = t >= 220;
+        b[0] = bail ? 4 : (air ? 2 : (grind ? 3 : 1));
+        b[1] = air || grind || bail ? 0 : 4;
+        b[2] = air ? (t < 40 ? 1 : 2) : (manual ? 3 : 0);
+        b[3] = uint8_t(air ? (t < 40 ? 1 : 2) : (manual ? 4 : 0));
+        b[4] = uint8_t(t);
+        b[5] = air ? 10 : 0;
+        b[7] = 90;
+        b[9] = bail ? 40 : 0;
+        b[10] = uint8_t(t % 23 + 1);
+        b[11] = 0x40;
+        b[12] = grind ? 2 + 30 : 1;  // fs_50_50's neighbourhood of ids
+        b[13] = uint8_t(bail ? (t % 20) * 4 : 8);
+        b[14] = 90;
+        steps.insert(steps.end(), b, b + 16);
+    }
+    std::vector<Bytes> out;
+    for (const std::string& tuning : {skater, broken}) {
+        std::vector<vault::SourceCollection> sources;
+        Require(vault::ParseSources(tuning, sources, error), "score sources", error);
+        Require(corvalo::tools::scoring::LoadTrickTables(std::string(CORVALO_DEMO_DISC) + "/db/scoring", sources, error),
+                "score tricks", error);
+        vault::VaultFiles files;
+        Require(vault::WriteVault(schema, sources, {}, files, error), "score vault", error);
+        std::vector<Bytes> parts = {steps, files.mVault};
         parts.insert(parts.end(), files.mDependencies.begin(), files.mDependencies.end());
         out.push_back(corvalo::fuzz::JoinParts(parts));
     }
@@ -1341,6 +1398,7 @@ int main(int argc, char** argv) {
         {"vault", VaultSeeds},
         {"challenge", ChallengeSeeds},
         {"trick_data", TrickDataSeeds},
+        {"score", ScoreSeeds},
         {"world_data", WorldSeeds},
         {"render_arena", RenderSeeds},
         {"world_stream", WorldStreamSeeds},

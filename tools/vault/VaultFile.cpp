@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -183,6 +184,23 @@ std::vector<uint8_t> Writer::Scalar(const SchemaType& type, const std::string& i
             if (*end != 0) ok = false;
             const std::vector<uint8_t> b = BEFloat(v);
             bytes.insert(bytes.end(), b.begin(), b.end());
+        }
+    } else if (item.rfind("words ", 0) == 0) {
+        // Any type made of 32-bit words: a whole number (decimal or 0x hex) is a signed or
+        // unsigned integer, anything else a float; big-endian, exactly its size.
+        std::istringstream in(item.substr(6));
+        std::string word;
+        while (in >> word) {
+            char* end = nullptr;
+            const long long v = std::strtoll(word.c_str(), &end, 0);
+            uint32_t bits = uint32_t(v);
+            if (*end != 0) {
+                bits = std::bit_cast<uint32_t>(std::strtof(word.c_str(), &end));
+                if (*end != 0) ok = false;
+            } else if (v < INT32_MIN || v > UINT32_MAX) {
+                ok = false;
+            }
+            for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(uint8_t(bits >> shift));
         }
     } else if (item.rfind("bytes", 0) == 0) {
         std::istringstream in(item.substr(5));

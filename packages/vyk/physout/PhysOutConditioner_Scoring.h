@@ -19,12 +19,12 @@ public:
     PhysOutConditioner_Scoring(const PhysOutConditioner_Scoring&) = delete;
     PhysOutConditioner_Scoring& operator=(const PhysOutConditioner_Scoring&) = delete;
 
-    void Update(const PhysOutConditionerExternalInput& input) override;
+    void Update(const PhysOutConditionerExternalInput& input) override;  // the module, then the hold
     void Reset() override;
+    void UpdateAudioScore();  // holds this step's banked amount for sound
     Score::ScoreModule* GetScoreModule() const { return mScoreModule; }
 
 private:
-    void UpdateAudioScore();
 
     int mAudioScore = 0;
     int mUpdateTick = 0;

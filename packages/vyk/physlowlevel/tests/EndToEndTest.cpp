@@ -3,39 +3,11 @@
 // runs repeat bit for bit, and steady steps allocate nothing.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <set>
 
 #include "packages/vyk/physlowlevel/tests/JungleTestSupport.h"
+#include "tests/support/CountingNew.h"
 #include "tools/replay/ByteMutation.h"
-
-namespace {
-std::atomic<uint64_t> gNews{0};
-}
-
-void* operator new(size_t size) {
-    ++gNews;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return operator new(size); }
-void* operator new(size_t size, std::align_val_t a) {
-    ++gNews;
-    const size_t al = size_t(a);
-    if (void* p = std::aligned_alloc(al, (size + al - 1) / al * al)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size, std::align_val_t a) { return operator new(size, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -63,7 +35,7 @@ LevelRun Simulate(uint32_t steps) {
     j->AddSkaterBody(&sphere, 1);
     box.RegisterParts(*j);
     sphere.RegisterParts(*j);
-    auto allocations = [] { return gNews.load() + Vyk::Physics::GetPhysicsNodeAllocations(); };
+    auto allocations = [] { return corvalo::test::HostAllocations() + Vyk::Physics::GetPhysicsNodeAllocations(); };
     for (uint32_t s = 0; s < steps; ++s) {
         const uint64_t before = allocations();
         j->Step(false);

@@ -385,8 +385,8 @@ TEST(ScoringConditionerTest, ABankedAmountIsHeldForFiveSteps) {
     const int heard[] = {100, 100, 100, 100, 100, 0, 0, 40, 40, 70, 70, 70, 70, 70, 0};
     for (int i = 0; i < 15; ++i) {
         out.Reset();
-        out.mScoring2->mBankedPointChangeThisFrame = banked[i];
-        scoring.Update(kInput);
+        out.mScoring2->mBankedPointChangeThisFrame = banked[i];  // as the score module reports it
+        scoring.UpdateAudioScore();
         EXPECT_EQ(out.mScoring2->mAudioBankedPointChange, heard[i]) << "step " << i;
     }
 }

@@ -133,12 +133,15 @@ protected:
     }
 
     // One step: each skater's record reset and scripted, its conditioners, then the modules once;
-    // returns what queue 4 delivered.
+    // returns what queue 4 delivered. The scoring section is the script's: the score module's own
+    // figures (from the physics sections) are pinned by the scoring tests, here the modules are.
     template <typename Script> std::vector<std::string> Step(Script script, uint32_t flags = FLAG_Simulation) {
         for (Skater* s : mSkaters.mSkaters) {
             s->mOut.Reset();
             script(*s);
+            const PhysOut_Scoring2 scripted = *s->mOut.mScoring2;
             s->mConditioners.UpdateAll(mInput);
+            *s->mOut.mScoring2 = scripted;
         }
         mOutput.UpdateAll(flags);
         mCapture.mLog.clear();

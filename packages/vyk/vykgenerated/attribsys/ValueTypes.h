@@ -152,3 +152,34 @@ struct PointNegGraphData8 {
 static_assert(sizeof(PointNegGraphData8) == 80);
 
 }  // namespace Vyk
+
+namespace Vyk::Score::HoM {
+
+// One skeleton part's wipeout tuning: damage flows along its links, and its levels turn damage
+// into points. A link's part is -1 for none.
+struct BoneAttribData {
+    struct Link {
+        be<int32_t> mPart;
+        be<float> mTransferFactor;
+    };
+    struct Level {
+        be<int32_t> mPoints;
+        be<float> mDamageThreshold;
+    };
+    static constexpr int kNumLinks = 4;
+    static constexpr int kNumLevels = 6;  // Scrape to BreakAll
+
+    be<uint32_t> mUnused;
+    Link mLinks[kNumLinks];
+    Level mLevels[kNumLevels];
+};
+static_assert(sizeof(BoneAttribData) == 84);
+
+// Parts 1 to 23 in order, as the tuning lays them out.
+struct BoneAttribTable {
+    static constexpr int kNumParts = 23;
+    BoneAttribData mBones[kNumParts];
+};
+static_assert(sizeof(BoneAttribTable) == 1932);
+
+}  // namespace Vyk::Score::HoM

@@ -71,6 +71,26 @@ void ScorerFixtureTest::SetUp() {
     ASSERT_NE(mHolder->mSequence, nullptr);
 }
 
+namespace {
+
+std::string ReadSourceFile(const std::string& path) {
+    std::ifstream file(std::string(CORVALO_SOURCE_DIR) + "/" + path);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_FALSE(text.str().empty()) << path;
+    return text.str();
+}
+
+}  // namespace
+
+std::string DemoScoringSources() {
+    std::vector<corvalo::tools::scoring::TrickRow> rows;
+    std::string error;
+    EXPECT_TRUE(corvalo::tools::scoring::ParseTrickTable(ReadSourceFile("tools/disc/db/scoring/tricks.table"), rows, error))
+        << error;
+    return ReadSourceFile("tools/disc/db/skater.txt") + corvalo::tools::scoring::TrickSources(rows);
+}
+
 std::string FixtureTrickSources() { return corvalo::tools::scoring::TrickSources(corvalo::tools::scoring::FixtureTricks()); }
 
 }  // namespace scoring_test

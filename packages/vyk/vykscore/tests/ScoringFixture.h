@@ -32,6 +32,10 @@ private:
 // The tests' ten tricks (tools/scoring FixtureTricks) as vault sources.
 std::string FixtureTrickSources();
 
+// The demo disc's skater vault as sources: its tuning (tools/disc/db/skater.txt) and its tricks
+// (tools/disc/db/scoring/tricks.table), so figures worked from them hold on the demo disc.
+std::string DemoScoringSources();
+
 // A suite over the ten tricks' vault, with a database built from it for each case.
 class TrickFixtureTest : public ::testing::Test {
 protected:
