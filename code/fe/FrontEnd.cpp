@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstring>
 
 #include "code/fe/FrontEndManager.h"
@@ -16,12 +17,44 @@ namespace Vyk::HUD {
 
 HUDComponent* HUDManager2::GetComponent(const char* name) {
     if (name && std::strcmp(name, "BalanceBoardTricksHUD") == 0) return &mBalanceBoardTricks;
+    if (name && std::strcmp(name, "MOIconHUD") == 0) return &mMOIcon;
     return nullptr;
 }
+
+HUDGroup* HUDManager2::GetGroup(const char* name) {
+    if (name && std::strcmp(name, "MoveableObjects") == 0) return &mMovableObjectsGroup;
+    if (name && std::strcmp(name, "MainHUDs") == 0) return &mMainGroup;
+    return nullptr;
+}
+
+HUDInstance* HUDGroup::GetHUD(const char* name) { return name && std::strcmp(name, mHUDName) == 0 ? &mHUD : nullptr; }
 
 }  // namespace Vyk::HUD
 
 namespace Vyk::FE {
+
+void FrontEndManager::SetPopupCallbacks(PopupCallback confirm, PopupCallback cancel, PopupCallback third,
+                                        PopupCallback fourth) {
+    mPopupCallbacks[0] = confirm;
+    mPopupCallbacks[1] = cancel;
+    mPopupCallbacks[2] = third;
+    mPopupCallbacks[3] = fourth;
+}
+
+void FrontEndManager::OpenPopup(uint32_t count, const char* const* strings) {
+    CallTrace("FrontEndManager::OpenPopup");
+    mPopupCount = count < kMaxPopupStrings ? count : kMaxPopupStrings;
+    for (uint32_t i = 0; i < kMaxPopupStrings; ++i)
+        std::snprintf(mPopupStrings[i], kMaxPopupText, "%s", i < mPopupCount && strings && strings[i] ? strings[i] : "");
+    ++mPopupsOpened;
+    mPopupActive = true;
+}
+
+void FrontEndManager::ChoosePopupButton(uint32_t button) {
+    if (!mPopupActive) return;
+    mPopupActive = false;
+    if (button < 4 && mPopupCallbacks[button]) mPopupCallbacks[button]();
+}
 
 void FrontEndManager::Initialize(bool, bool) {
     CallTrace("FrontEndManager::Initialize");

@@ -14,6 +14,7 @@
 #include "dizov/SingletonHolder.h"
 #include "code/input/GestureRecognizer.h"
 #include "input/InputVYK.h"
+#include "platform/pad/KPAD.h"
 #include "scaffold/Accelerometer.h"
 #include "scaffold/InputDevices.h"
 
@@ -47,6 +48,14 @@ public:
     // What the controller layer will buffer from the Remote's reports (at most 16 kept).
     void SetAccelerometerSamples(int32_t controller, const AccelerometerElement* samples, uint32_t count);
     void UpdateRumble();
+    // The controller's last status from the Remote library (its roll in `horizon`); null for a
+    // channel out of range. The controller subsystem fills it; until then SetKPADStatusForPad does.
+    const KPADStatus* GetKPADStatusForPad(int32_t channel) const {
+        return channel >= 0 && channel < kNumChannels ? &mKPADStatus[channel] : nullptr;
+    }
+    void SetKPADStatusForPad(int32_t channel, const KPADStatus& status) {
+        if (channel >= 0 && channel < kNumChannels) mKPADStatus[channel] = status;
+    }
     void StopAllPhysicalRumble();
     void StopAllLogicalRumble();
     GestureRecognizer* GetGestureRecognizer() { return &mGestureRecognizer; }
@@ -95,6 +104,7 @@ private:
     AccelerometerElement mAccel[kNumChannels][kAccelerometerSamples] = {};
     uint32_t mAccelCount[kNumChannels] = {};
     GestureRecognizer mGestureRecognizer;
+    KPADStatus mKPADStatus[kNumChannels] = {};
     bool mControlsTaken = false;
     float mBoardDeadzoneX = 0.0f, mBoardDeadzoneY = 0.0f, mBoardCalibrationWeight = 0.0f;
     bool mBoardUnderLoad = false, mBoardCentreCalibrated = false;

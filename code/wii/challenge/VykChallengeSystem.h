@@ -27,6 +27,13 @@ class cTriggerVolumeManager;
 
 namespace Vyk::Challenge {
 
+// The sign-up manager, as far as the simulation asks it: whether it holds an up press (the player
+// is choosing a challenge to sign up for). Sign-ups come with the challenge back end.
+class cChallengeSignUpManager {
+public:
+    bool mUpPressed = false;
+};
+
 class VykChallengeSystem {
 public:
     static constexpr uint32_t kMaxTriggers = 256;
@@ -47,9 +54,12 @@ public:
     void MarkHOMChallengeComplete();  // the hall-of-meat manager's
     uint32_t GetHOMCompletions() const { return mHOMCompletions; }
 
+    cChallengeSignUpManager* GetSignUpManager() { return &mSignUpManager; }
+
     cChallengeEventBroadcaster EventBroadcaster;
 
 private:
+    cChallengeSignUpManager mSignUpManager;
     BoundedList<const didarez::tTriggerInstance*, kMaxTriggers> mTriggers{"VykChallengeSystem"};
     bool mGameLoaded = false;
     uint32_t mHOMCompletions = 0;

@@ -23,6 +23,16 @@ struct tInputValues {
     bool mGestureUp = false, mGestureLeft = false, mGestureRight = false;
     float mBalanceBoardTurn = 0.0f, mBalanceBoardManual = 0.0f;
     float mWeightRearRight = 0.0f, mWeightFrontRight = 0.0f, mWeightFrontLeft = 0.0f, mWeightRearLeft = 0.0f;
+    // The pointer as the movable-object mode reads it: valid from 1.0, x and y -1..1.
+    float mMovableObjectDPDValid = 0.0f, mMovableObjectDPDX = 0.0f, mMovableObjectDPDY = 0.0f;
+    // The named actions that are on this step, one bit each by action index (InputStateNames.h).
+    uint32_t mActions[5] = {};
+
+    void SetAction(int action, bool on) {
+        if (action < 0 || action >= 160) return;
+        const uint32_t bit = 1u << (action % 32);
+        mActions[action / 32] = on ? (mActions[action / 32] | bit) : (mActions[action / 32] & ~bit);
+    }
 };
 
 class InputVYK {
@@ -55,6 +65,13 @@ public:
     float getBalanceBoardWeightFrontRightValue() const { return mValues.mWeightFrontRight; }
     float getBalanceBoardWeightFrontLeftValue() const { return mValues.mWeightFrontLeft; }
     float getBalanceBoardWeightRearLeftValue() const { return mValues.mWeightRearLeft; }
+    float getMovableObjectDPDValidValue() const { return mValues.mMovableObjectDPDValid; }
+    float getMovableObjectDPDXValue() const { return mValues.mMovableObjectDPDX; }
+    float getMovableObjectDPDYValue() const { return mValues.mMovableObjectDPDY; }
+    // Whether the named action (its index in InputStateNames.h) is on this step; false out of range.
+    bool GetState(int action) const {
+        return action >= 0 && action < 160 && (mValues.mActions[action / 32] >> (action % 32) & 1u) != 0;
+    }
 
     // The pad the values come from; null when none is bound.
     const cInputPad* GetPad() const { return mPad; }
