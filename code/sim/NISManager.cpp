@@ -1,5 +1,6 @@
 #include "code/sim/NISManager.h"
 
+#include "code/camera/Scenes.h"
 #include "code/input/InputManager.h"
 #include "code/wii/be/BackEndManager.h"
 #include "event/Broadcaster.h"
@@ -42,6 +43,13 @@ void NISManager::Init() {
 }
 
 void NISManager::Update() { CallTrace("NISManager::Update"); }
+
+bool NISManager::IsInNISWithCharacter() {
+    User_VOZAdadiRudovid* scenes = dizov::SingletonHolder<User_VOZAdadiRudovid>::Get();
+    const VEDUduzaZideze* scene = scenes ? scenes->GetActiveScene() : nullptr;
+    return scene &&
+           Scene::SceneManager::GetDirectory().GetSceneType(scene->GetSceneHash()) == Scene::SCENE_TYPE_TUTORIAL_INTRO;
+}
 
 const char* NISManager::KeepSceneName(const char* sceneName) {
     zt::core::stdc::Snprintf(mSceneName, sizeof(mSceneName), "%s", sceneName ? sceneName : "");

@@ -56,6 +56,8 @@ public:
     void Update();
 
     bool IsInNIS() const { return mIsInNIS; }
+    // A scene plays whose directory type is the tutorial intro (the character is in it).
+    static bool IsInNISWithCharacter();
     void RunBasicNIS(const char* sceneName, eTransitionType exitTransition, bool hideSkater, bool waitForSkaterTeleport,
                      bool cameraHoldAtEnd, bool allowSkip, const NISPlaybackOverrides_t* overrides, bool levelIntro) override;
     void RunReplayNIS(const char* sceneName, uint32_t startFrame, uint32_t endFrame, eTransitionType exitTransition,

@@ -11,6 +11,7 @@
 
 #include "code/audio/AudioSystem.h"
 #include "code/camera/CameraManager.h"
+#include "code/camera/Scenes.h"
 #include "code/fe/FrontEndManager.h"
 #include "code/input/InputManager.h"
 #include "code/main/vykattribsys/tests/VaultDisc.h"
@@ -416,6 +417,26 @@ TEST_F(ModesTest, SceneNamesAndGameModesChooseTheirVisuals) {
         EXPECT_EQ(cutscenes->IsPlayingSpecialTellonNIS(), c.tellon) << "replay " << c.mode << c.scene;
         cutscenes->ReceiveNISMgrCompleteMsg(cMsgNISMgrComplete());
     }
+}
+
+TEST_F(ModesTest, OnlyAPlayingTutorialIntroShowsTheCharacter) {
+    EXPECT_FALSE(Vyk::NISManager::IsInNISWithCharacter()) << "no scene manager";
+    User_VOZAdadiRudovid* scenes = Make<User_VOZAdadiRudovid>();
+    Vyk::Scene::SceneManager::Directory& directory = Vyk::Scene::SceneManager::GetDirectory();
+    directory.Clear();
+    ASSERT_TRUE(directory.SetSceneType(0x11, Vyk::Scene::SCENE_TYPE_TUTORIAL_INTRO));
+    ASSERT_TRUE(directory.SetSceneType(0x22, Vyk::Scene::eSceneType(17)));
+    EXPECT_FALSE(Vyk::NISManager::IsInNISWithCharacter()) << "no active scene";
+    const struct {
+        uint32_t hash;
+        bool with;
+    } cases[] = {{0x11, true}, {0x22, false}, {0x33, false}};
+    for (const auto& c : cases) {
+        scenes->SetActiveScene(c.hash);
+        EXPECT_EQ(Vyk::NISManager::IsInNISWithCharacter(), c.with) << c.hash;
+    }
+    directory.Clear();
+    Drop<User_VOZAdadiRudovid>();
 }
 
 // ---- the movable-object mode ----
