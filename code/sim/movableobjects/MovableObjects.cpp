@@ -202,14 +202,18 @@ void MovableObjectsInputManager::HandleRollOver(const PointerHit& pointed) {
     mIsRollingOverObject = rolled;
 }
 
-void MovableObjectsInputManager::HandleStartDrag(const Input::InputVYK& input, const PointerHit& pointed) {
-    if (!mMoMan || mMoMan->GetSelectedObject() != kNoMovableObject || !input.GetState(kIS_MovableObjectDragObject) ||
-        !pointed.hit)
-        return;
+bool MovableObjectsInputManager::PickUnderPointer(const Input::InputVYK& input, int action, const PointerHit& pointed,
+                                                  const char* cursor) {
+    if (!mMoMan || mMoMan->GetSelectedObject() != kNoMovableObject || !input.GetState(action) || !pointed.hit) return false;
     mMoMan->SelectObjectInRadius(pointed.position, mAttributes.SelectionRadius());
-    if (mMoMan->GetSelectedObject() == kNoMovableObject) return;
+    if (mMoMan->GetSelectedObject() == kNoMovableObject) return false;
     PlaySFX("ui_spot_sculpt_switch_object");
-    SetCursor("moDrag");
+    SetCursor(cursor);
+    return true;
+}
+
+void MovableObjectsInputManager::HandleStartDrag(const Input::InputVYK& input, const PointerHit& pointed) {
+    if (!PickUnderPointer(input, kIS_MovableObjectDragObject, pointed, "moDrag")) return;
     mIsDraggingObject = true;
     mIsRollingOverObject = false;
     const Vector3 at = mMoMan->GetSelectedObjectPosition();
@@ -228,23 +232,21 @@ void MovableObjectsInputManager::HandleDrag(const PointerHit& pointed) {
     mMoMan->MoveSelectedObject(Vector3(offset.x * retry, 0.0f, offset.z * retry));
 }
 
-void MovableObjectsInputManager::HandleEndDrag(const Input::InputVYK& input) {
-    if (input.GetState(kIS_MovableObjectDragObject)) return;
+void MovableObjectsInputManager::PutDown() {
     if (mMoMan) mMoMan->SetSelectedObject(kNoMovableObject);
     PlaySFX("gen_debris_impact");
     PlaySFX("ui_spot_sculpt_place_good");
     SetCursor("moIdle");
+}
+
+void MovableObjectsInputManager::HandleEndDrag(const Input::InputVYK& input) {
+    if (input.GetState(kIS_MovableObjectDragObject)) return;
+    PutDown();
     mIsDraggingObject = false;
 }
 
 void MovableObjectsInputManager::HandleStartRotation(const Input::InputVYK& input, const PointerHit& pointed) {
-    if (!mMoMan || mMoMan->GetSelectedObject() != kNoMovableObject || !input.GetState(kIS_MovableObjectRotateObject) ||
-        !pointed.hit)
-        return;
-    mMoMan->SelectObjectInRadius(pointed.position, mAttributes.SelectionRadius());
-    if (mMoMan->GetSelectedObject() == kNoMovableObject) return;
-    PlaySFX("ui_spot_sculpt_switch_object");
-    SetCursor("moRotate");
+    if (!PickUnderPointer(input, kIS_MovableObjectRotateObject, pointed, "moRotate")) return;
     mInitialDPDAngle = RemoteRoll();
     mInitialObjectTransform = mMoMan->GetSelectedObjectTransform();
     SetPanning(false);
@@ -260,10 +262,7 @@ void MovableObjectsInputManager::HandleRotation(const Input::InputVYK& input) {
 
 void MovableObjectsInputManager::HandleEndRotation(const Input::InputVYK& input) {
     if (input.GetState(kIS_MovableObjectRotateObject)) return;
-    if (mMoMan) mMoMan->SetSelectedObject(kNoMovableObject);
-    PlaySFX("gen_debris_impact");
-    PlaySFX("ui_spot_sculpt_place_good");
-    SetCursor("moIdle");
+    PutDown();
     mIsRotatingObject = false;
     SetPanning(true);
 }

@@ -103,6 +103,10 @@ private:
     void HandleRotation(const Input::InputVYK& input);
     void HandleEndRotation(const Input::InputVYK& input);
     PointerHit HandleDPD(const Input::InputVYK& input) const;
+    // Selects the unlocked object under the pointer when the action is on and nothing is
+    // selected; then the pick's sound and the cursor. False when nothing was picked.
+    bool PickUnderPointer(const Input::InputVYK& input, int action, const PointerHit& pointed, const char* cursor);
+    void PutDown();  // the selection ends: its sounds and the idle cursor
     float RemoteRoll() const;  // atan2(horizon x, horizon y) of the game controller's Remote
     void SetCursor(const char* cursor);
     void ShowHUD(HUD::HUDGroup* group, const char* hud, bool show);
