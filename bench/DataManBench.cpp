@@ -1,6 +1,8 @@
 // The frame store with the game's settings and record sizes (simulation 24, camera 140, skater
 // 2,000, audio 440, movable objects 1,800 bytes): the cost of recording one step and of restoring
-// one pair of frames, how many times that fits a 60 Hz step, and how much play the 2 MiB hold.
+// one pair of frames, how many times that fits a 60 Hz step, and how much play the 2 MiB hold
+// (frameBytes, secondsHeld). The camera record is the real provider's over a moving camera and
+// the audio record the real layout over a skater rolling along; the others are patterned bytes.
 
 #include <benchmark/benchmark.h>
 
@@ -9,7 +11,12 @@
 #include <memory>
 #include <vector>
 
+#include "code/camera/CameraManager.h"
+#include "code/sim/provideables/AudioProvideable.h"
+#include "code/sim/provideables/CameraProvideable.h"
 #include "dataman/DataMan.h"
+#include "dataman/DataProvider.h"
+#include "physout/PhysOut.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 
@@ -34,6 +41,52 @@ public:
     DataProvider* mProvider;
 };
 
+// The audio provider's two parts over a physics output that changes a little every step.
+class AudioWriter : public IProvideable {
+public:
+    explicit AudioWriter(DataMan& store)
+        : mProvider(store.RequestProvider(Vyk::AudioProvideable::kProviderID, this, Vyk::AudioProvideable::kCapacity)) {}
+    void SubmitNow() override {
+        ++mStep;
+        mOut.mSkeleton->mSkeletonHipsPos = {0.1f * float(mStep), 1.0f, 0.0f};
+        mOut.mSkateboardReckoning->mDeckPosition = {0.1f * float(mStep), 0.1f, 0.0f};
+        mOut.mSystemReckoning->mCentreOfMassVelocity = {6.0f, 0.0f, 0.0f};
+        mOut.mSkateboardMotion->mSkateboardSurfaceSpeed = 6.0f;
+        mOut.mCollision->mNumWheelsInContact = 4;
+        mOut.mScoring2->mLineScore = int32_t(mStep / 30);
+        uint8_t global[Vyk::AudioProvideable::kGlobalSize];
+        uint8_t skater[Vyk::AudioProvideable::kSkaterSize];
+        Vyk::AudioProvideable::WriteGlobal(mOut, global);
+        Vyk::AudioProvideable::WriteSkater(mOut, skater);
+        mProvider->BeginSubmissions();
+        mProvider->SubmitData(global, int32_t(sizeof global), 4);
+        mProvider->SubmitData(skater, int32_t(sizeof skater), 4);
+        mProvider->EndSubmissions();
+    }
+
+private:
+    Vyk::Physics::PhysOut mOut;
+    DataProvider* mProvider;
+    uint32_t mStep = 0;
+};
+
+// The camera provider itself, with the camera moving along before each gather.
+class CameraWriter {
+public:
+    explicit CameraWriter(DataMan& store) : mCamera(&mCameras, &store) {}
+    void Move() {
+        Vyk::CameraCore::CameraFrame frame = mCameras.GetPrimaryCameraMan()->GetFrame();
+        frame.mMatrixPrevious = frame.mMatrix;
+        frame.mMatrix.wAxis.x += 0.1f;
+        frame.mVelocity = {6.0f, 0.0f, 0.0f};
+        mCameras.GetPrimaryCameraMan()->SetFrame(frame);
+    }
+
+private:
+    Vyk::Camera::CameraManager mCameras;
+    Vyk::CameraProvideable mCamera;
+};
+
 class Reader : public IRestoreable {
 public:
     void Restore(const RestoreData& data, float fraction) override {
@@ -48,15 +101,27 @@ struct GameStore {
         store = std::make_unique<DataMan>(DataManInitialization{});
         store->Ready();
         for (uint32_t i = 0; i < kRecordSizes.size(); ++i) {
-            writers.push_back(std::make_unique<Writer>(*store, i + 1, kRecordSizes[i]));
-            store->RegisterIRestoreable(i + 1, &readers[i]);
+            const uint32_t id = i + 1;
+            if (id == Vyk::CameraProvideable::kProviderID)
+                camera = std::make_unique<CameraWriter>(*store);
+            else if (id == Vyk::AudioProvideable::kProviderID)
+                audio = std::make_unique<AudioWriter>(*store);
+            else
+                writers.push_back(std::make_unique<Writer>(*store, id, kRecordSizes[i]));
+            store->RegisterIRestoreable(id, &readers[i]);
         }
+    }
+    void Gather() {
+        camera->Move();
+        store->GatherAllData();
     }
     uint32_t FramesHeld() const {
         return store->GetDataTracker()->GetLastFrameNumberInBuffer() - store->GetDataTracker()->GetOldestFrameNumberInBuffer() + 1;
     }
     std::unique_ptr<DataMan> store;
     std::vector<std::unique_ptr<Writer>> writers;
+    std::unique_ptr<CameraWriter> camera;
+    std::unique_ptr<AudioWriter> audio;
     std::array<Reader, kRecordSizes.size()> readers;
 };
 
@@ -77,9 +142,9 @@ private:
 
 void BM_GatherStep(benchmark::State& state) {
     GameStore game;
-    for (int i = 0; i < 2000; ++i) game.store->GatherAllData();  // a full store: every step drops a frame
+    for (int i = 0; i < 2000; ++i) game.Gather();  // a full store: every step drops a frame
     const StepTimer timer;
-    for (auto _ : state) game.store->GatherAllData();
+    for (auto _ : state) game.Gather();
     timer.Report(state);
     state.counters["frameBytes"] = double(game.store->GetLastFrameSize());
     state.counters["framesHeld"] = double(game.FramesHeld());
@@ -89,7 +154,7 @@ BENCHMARK(BM_GatherStep);
 
 void BM_RestorePair(benchmark::State& state) {
     GameStore game;
-    for (int i = 0; i < 2000; ++i) game.store->GatherAllData();
+    for (int i = 0; i < 2000; ++i) game.Gather();
     const uint32_t newest = game.store->GetLastFrameNumberWritten();
     const uint32_t oldest = game.store->GetOldestFrameNumberWritten();
     uint32_t f = oldest;
@@ -105,7 +170,7 @@ BENCHMARK(BM_RestorePair);
 
 void BM_RestoreLive(benchmark::State& state) {
     GameStore game;
-    for (int i = 0; i < 2000; ++i) game.store->GatherAllData();
+    for (int i = 0; i < 2000; ++i) game.Gather();
     const StepTimer timer;
     for (auto _ : state) game.store->RestoreData(game.store->GetLastFrameNumberWritten(), 1.0f, 1.0f, false);
     timer.Report(state);

@@ -29,8 +29,13 @@ endfunction()
 function(corvalo_test name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE corvalo_testsupport)
+  # Each test binary gets its own scratch folder inside the build, so files tests name by a fixed
+  # name do not collide with another build running the same tests.
+  set(scratch ${CMAKE_BINARY_DIR}/test-tmp/${name})
+  file(MAKE_DIRECTORY ${scratch})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
-                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                       PROPERTIES ENVIRONMENT "TEST_TMPDIR=${scratch}")
 endfunction()
 
 # corvalo_bench(<name> <sources...>): one Google Benchmark executable under bench/.

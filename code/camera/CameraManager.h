@@ -3,6 +3,7 @@
 // step. The cameras come with their subsystem; until then the update is counted and reported.
 #include <cstdint>
 
+#include "cameracore/CameraFrame.h"
 #include "dizov/SingletonHolder.h"
 
 namespace Vyk {
@@ -55,10 +56,21 @@ private:
 // counted and named on the call trace.
 class CameraManager {
 public:
+    // The live view's camera man; until the cameras come it holds the frame it was last given.
+    class PrimaryCameraMan : public Duvi::ICameraMan {
+    public:
+        const CameraCore::CameraFrame& GetFrame() const override { return mFrame; }
+        void SetFrame(const CameraCore::CameraFrame& frame) { mFrame = frame; }
+
+    private:
+        CameraCore::CameraFrame mFrame;
+    };
+
     CameraManager();
     void Init();
     void Update(float seconds);
     uint32_t GetUpdates() const { return mUpdates; }
+    PrimaryCameraMan* GetPrimaryCameraMan() { return &mPrimaryCameraMan; }
 
     // Skaters as the actors report them; the camera follows the last local one.
     void OnSkaterCreated(const Actor*) { ++mSkatersCreated; }
@@ -75,6 +87,7 @@ public:
 
 private:
     MoveableObjectCamera mMoveableObjectCamera;
+    PrimaryCameraMan mPrimaryCameraMan;
     uint32_t mUpdates = 0;
     const Actor* mCameraSkater = nullptr;
     float mCameraSkaterOpacity = 1.0f;

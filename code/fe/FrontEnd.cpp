@@ -33,29 +33,6 @@ HUDInstance* HUDGroup::GetHUD(const char* name) { return name && std::strcmp(nam
 
 namespace Vyk::FE {
 
-void FrontEndManager::SetPopupCallbacks(PopupCallback confirm, PopupCallback cancel, PopupCallback third,
-                                        PopupCallback fourth) {
-    mPopupCallbacks[0] = confirm;
-    mPopupCallbacks[1] = cancel;
-    mPopupCallbacks[2] = third;
-    mPopupCallbacks[3] = fourth;
-}
-
-void FrontEndManager::OpenPopup(uint32_t count, const char* const* strings) {
-    CallTrace("FrontEndManager::OpenPopup");
-    mPopupCount = count < kMaxPopupStrings ? count : kMaxPopupStrings;
-    for (uint32_t i = 0; i < kMaxPopupStrings; ++i)
-        std::snprintf(mPopupStrings[i], kMaxPopupText, "%s", i < mPopupCount && strings && strings[i] ? strings[i] : "");
-    ++mPopupsOpened;
-    mPopupActive = true;
-}
-
-void FrontEndManager::ChoosePopupButton(uint32_t button) {
-    if (!mPopupActive) return;
-    mPopupActive = false;
-    if (button < 4 && mPopupCallbacks[button]) mPopupCallbacks[button]();
-}
-
 void FrontEndManager::Initialize(bool, bool) {
     CallTrace("FrontEndManager::Initialize");
     dizov::SingletonHolder<OvoIntegration>::Create(dizov::kMemCategory_FE);
@@ -95,6 +72,36 @@ void FrontEndManager::Render(float) { CallTrace("FrontEndManager::Render"); }
 void FrontEndManager::CloseScreenInGame() {
     CallTrace("FrontEndManager::CloseScreenInGame");
     mScreenActive = false;
+}
+
+void FrontEndManager::OpenPopup(PopupCallback first, PopupCallback second, int32_t count, const char* const* strings) {
+    CallTrace("FrontEndManager::OpenPopup");
+    if (count < 0 || !strings) count = 0;
+    if (count > kMaxPopupStrings) count = kMaxPopupStrings;
+    for (int32_t i = 0; i < count; ++i) mPopupStrings[i] = strings[i];
+    mPopupCount = count;
+    mPopupFirst = first;
+    mPopupSecond = second;
+    ++mPopupsOpened;
+    mPopupActive = true;
+}
+
+void FrontEndManager::CloseCurrentPopup(bool withCallbacks) {
+    CallTrace("FrontEndManager::CloseCurrentPopup");
+    mLastCloseWithCallbacks = withCallbacks;
+    mPopupCount = 0;
+    mPopupFirst = mPopupSecond = nullptr;
+    mPopupActive = false;
+}
+
+void FrontEndManager::OpenControllerUnpluggedPopup(int32_t channel) {
+    CallTrace("FrontEndManager::OpenControllerUnpluggedPopup");
+    mUnpluggedPopupChannel = channel < 0 ? 0 : channel;
+}
+
+void FrontEndManager::CloseControllerUnpluggedPopup() {
+    CallTrace("FrontEndManager::CloseControllerUnpluggedPopup");
+    mUnpluggedPopupChannel = -1;
 }
 
 void FrontEndManager::RequestLoadingScreen(uint32_t updates, bool loadGame) {

@@ -117,18 +117,22 @@ public:
     // Closes the screen the game opened over itself (cMsgOpenInGameScreen).
     void CloseScreenInGame();
 
-    // Popups: the callbacks the next popup's buttons run (confirm, cancel and two more; null for
-    // none), then the popup from its description strings. The popup screens come with the front
-    // end; until then the description is kept and ChoosePopupButton stands for the player's choice.
+    // Popups: a box of `count` strings (a title, a message, then the popup movie's own digits and
+    // button labels) with up to two button callbacks. The popup movie comes with the menus; until
+    // then the calls keep the open popup's strings and mark it active.
     using PopupCallback = void (*)();
-    static constexpr uint32_t kMaxPopupStrings = 8;
-    static constexpr uint32_t kMaxPopupText = 32;
-    void SetPopupCallbacks(PopupCallback confirm, PopupCallback cancel, PopupCallback third, PopupCallback fourth);
-    void OpenPopup(uint32_t count, const char* const* strings);
-    void ChoosePopupButton(uint32_t button);  // runs that button's callback and closes the popup
+    static constexpr int32_t kMaxPopupStrings = 8;
+    void OpenPopup(PopupCallback first, PopupCallback second, int32_t count, const char* const* strings);
+    void CloseCurrentPopup(bool withCallbacks);
+    void OpenControllerUnpluggedPopup(int32_t channel);
+    void CloseControllerUnpluggedPopup();
+    bool IsControllerUnpluggedPopupOpen() const { return mUnpluggedPopupChannel >= 0; }
+    int32_t GetUnpluggedPopupChannel() const { return mUnpluggedPopupChannel; }  // -1 when closed
+    int32_t GetPopupStringCount() const { return mPopupCount; }
+    const char* GetPopupString(int32_t i) const { return i >= 0 && i < mPopupCount ? mPopupStrings[i] : nullptr; }
+    PopupCallback GetPopupCallback(int32_t i) const { return i == 0 ? mPopupFirst : i == 1 ? mPopupSecond : nullptr; }
     uint32_t GetPopupsOpened() const { return mPopupsOpened; }
-    uint32_t GetPopupStringCount() const { return mPopupCount; }
-    const char* GetPopupString(uint32_t i) const { return i < kMaxPopupStrings ? mPopupStrings[i] : ""; }
+    bool GetLastCloseHadCallbacks() const { return mLastCloseWithCallbacks; }
 
     HUD::HUDManager2* GetHUDManager() { return &mHUDManager; }
     BalanceBoardHUDManager* GetBalanceBoardHUDManager() { return &mBalanceBoardHUD; }
@@ -144,14 +148,16 @@ public:
 private:
     HUD::HUDManager2 mHUDManager;
     BalanceBoardHUDManager mBalanceBoardHUD;
-    PopupCallback mPopupCallbacks[4] = {};
-    char mPopupStrings[kMaxPopupStrings][kMaxPopupText] = {};
-    uint32_t mPopupCount = 0;
-    uint32_t mPopupsOpened = 0;
     bool mOvoLoaded = false;
     uint32_t mUpdates = 0;
     int32_t mLoadRequestIn = -1;  // updates to go before the request; -1 when none
     bool mLoadGame = false;
+    const char* mPopupStrings[kMaxPopupStrings] = {};  // the callers' literals
+    int32_t mPopupCount = 0;
+    PopupCallback mPopupFirst = nullptr, mPopupSecond = nullptr;
+    uint32_t mPopupsOpened = 0;
+    bool mLastCloseWithCallbacks = false;
+    int32_t mUnpluggedPopupChannel = -1;
 };
 
 }  // namespace Vyk::FE

@@ -7,56 +7,56 @@
 
 namespace Vyk::Input {
 
+namespace {
+
+// NaN and values below 0 give 0.
+float Clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
+
+}  // namespace
+
 float Curve8::Eval(float x) const { return PointGraphEval::Evaluate(8, mX, mY, x); }
 
-float AnalogInputConditioner::RenormalizeUseSign(float v, float lo, float hi) {
-    if (lo == hi) return lo;
-    return std::clamp((v - lo) / (hi - lo), 0.0f, 1.0f);
+float AnalogInputConditioner::ApplyAsymmetricScale(float v, float scale) {
+    return v * scale > 0.0f ? v * std::fabs(scale) : v;
 }
 
-float AnalogInputConditioner::RenormalizeIgnoreSign(float v, float lo, float hi, float offset) {
-    const float t = v - offset;
-    if (lo == hi) return std::fabs(v) < lo ? 0.0f : Sgn(v);
-    return std::clamp((std::fabs(t) - lo) / (hi - lo), 0.0f, 1.0f) * Sgn(t);
+float AnalogInputConditioner::RenormalizeUseSign(float v, float min, float max) {
+    if (min == max) return min;
+    return std::clamp((v - min) / (max - min), 0.0f, 1.0f);
 }
 
-float AnalogInputConditioner::Update(float value, float offset, float normLow, float symmetricScale,
-                                     float asymmetricScale, float normHigh, float responseExponent, float smoothing,
-                                     const Curve8& shape, const Curve8& response) {
-    float v = (value + offset) * symmetricScale;
-    if (v * asymmetricScale > 0.0f) v *= std::fabs(asymmetricScale);
-    v = RenormalizeIgnoreSign(v, normLow, normHigh, 0.0f);
-    mPreRamp = ApplyShape(v, shape);
+float AnalogInputConditioner::RenormalizeIgnoreSign(float v, float min, float max, float centre) {
+    const float t = v - centre;
+    if (min == max) return std::fabs(v) < min ? 0.0f : Sgn(v);
+    return std::clamp((std::fabs(t) - min) / (max - min), 0.0f, 1.0f) * Sgn(t);
+}
 
-    const float target = mPreRamp;
-    float p = mFinal;
+float AnalogInputConditioner::ApplyResponseCurve(float previous, float target, const Curve8& response, float exponent) {
+    float p = previous;
     if (p != 0.0f && Sgn(p) != Sgn(target)) p = 0.0f;
     const float ap = std::fabs(p);
-    const float step = ap + (1.0f - ap) * std::pow(response.Eval(ap), responseExponent);
-    const float ramped = std::min(std::fabs(target), step) * Sgn(target);
-    mFinal = ramped == 0.0f ? 0.0f : p + (ramped - p) * (1.0f - smoothing);
-    return mFinal;
+    // Curve data outside 0..1 (or NaN) would make the power negative or NaN: clamp it first.
+    const float k = Clamp01(std::pow(Clamp01(response.Eval(ap)), exponent));
+    return std::min(std::fabs(target), ap + (1.0f - ap) * k) * Sgn(target);
 }
 
-int32_t WhipMotionDetector::Update(float principal, float centrifugal, bool /*flag*/) {
-    // A cleared peak (after a time-out) takes the next value of either sign.
-    if (centrifugal >= mParams.mCentrifugalThreshold) {
-        ++mGateCount;
-        if (mGateCount == 1 || mPeak == 0.0f || (principal * mPeak > 0.0f && std::fabs(principal) > std::fabs(mPeak)))
-            mPeak = principal;
-    } else {
-        mPeak = 0.0f;
-        mGateCount = 0;
-    }
-    if (mTimeout > 0) {
-        if (--mTimeout == 0) mPeak = 0.0f;
-        return 0;
-    }
-    if (mGateCount > mParams.mGateSteps && std::fabs(mPeak) > mParams.mPrincipalThreshold) {
-        mTimeout = mParams.mTimeoutSteps;
-        return mPeak > 0.0f ? 1 : -1;
-    }
-    return 0;
+float AnalogInputConditioner::ApplySmoothing(float previous, float result, float smoothing) {
+    return result == 0.0f ? 0.0f : previous + (1.0f - smoothing) * (result - previous);
+}
+
+float AnalogInputConditioner::Update(float value, float offset, const PointGraphData8& shape, float deadZone,
+                                     float scale, float asymmetricScale, float maximum,
+                                     const PointGraphData8& response, float responseExponent, float smoothing) {
+    float v = value + offset;
+    v = ApplySymmetricScale(v, scale);
+    v = ApplyAsymmetricScale(v, asymmetricScale);
+    v = ApplyNormalization(v, deadZone, maximum);
+    mPreRamp = ApplyShape(v, shape);
+    // A result of the other sign starts again from 0, for the ramp and the smoothing alike.
+    const float previous = mFinal != 0.0f && Sgn(mFinal) != Sgn(mPreRamp) ? 0.0f : mFinal;
+    const float ramped = ApplyResponseCurve(previous, mPreRamp, response, responseExponent);
+    mFinal = ApplySmoothing(previous, ramped, smoothing);
+    return mFinal;
 }
 
 }  // namespace Vyk::Input

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "dizov/StringUtil.h"
+#include <cstring>
 
 namespace Vyk::Input {
 
@@ -28,11 +28,11 @@ inline constexpr const char* kInputEventNames[kInputEvent_Num] = {
 template <typename E> struct EnumTraits;
 
 template <> struct EnumTraits<Vyk::Input::eInputEvent> {
-    // The event of that name, ignoring case; kInputEvent_Num for a null or unknown name.
+    // The event of that name, in exactly that case; kInputEvent_Num for a null or unknown name.
     static Vyk::Input::eInputEvent FromString(const char* text) {
         if (!text) return Vyk::Input::kInputEvent_Num;
         for (int32_t e = 0; e < Vyk::Input::kInputEvent_Num; ++e) {
-            if (dizov::stricmp(Vyk::Input::kInputEventNames[e], text) == 0) return static_cast<Vyk::Input::eInputEvent>(e);
+            if (std::strcmp(Vyk::Input::kInputEventNames[e], text) == 0) return static_cast<Vyk::Input::eInputEvent>(e);
         }
         return Vyk::Input::kInputEvent_Num;
     }

@@ -50,11 +50,16 @@ public:
     void SetHasSkaterRecord(bool has) { mHasSkater = has; }
 
     bool IsInitialised() const { return mInitialised; }
+    // Whether the presentation draws the game without the front end this frame (a photo or a
+    // replay capture will ask for it); the input manager's popups wait meanwhile.
+    bool ShouldSkipFERender() const { return mSkipFERender; }
+    void SetSkipFERender(bool skip) { mSkipFERender = skip; }
     uint32_t GetStage1Count() const { return mStage1; }
     uint32_t GetStage2Count() const { return mStage2; }
     uint32_t GetMovieCount() const { return mMovie; }
 
 private:
+    bool mSkipFERender = false;
     // A collection shown or withdrawn: this thread's own registration message, then the callback
     // message that tells the level loader this side is done.
     void OnAssetCollection(const cMsgAssetPresCollection& m);

@@ -18,6 +18,8 @@
 #include "code/sim/Observers/SlowMotionObserver.h"
 #include "code/sim/TransitionManager.h"
 #include "code/sim/movableobjects/MovableObjects.h"
+#include "code/sim/provideables/AudioProvideable.h"
+#include "code/sim/provideables/CameraProvideable.h"
 #include "code/sim/provideables/MovableObjectProvideable.h"
 #include "code/sim/provideables/Provideables.h"
 #include "code/sim/provideables/SimProvidable.h"
@@ -150,6 +152,7 @@ public:
     MovableObjectsInputManager* mMOInputMan = nullptr;
     WorldPainter::LayerMan* mLayerMan = nullptr;
     SlowMotionObserver* mSlowMotionObservers[2] = {};  // grind, then wipeout
+    WipeoutSlowMotionObserver* mWipeoutObserver = nullptr;  // the second of them, which watches the skaters
     Postrel::SmartHandle mRegArenaHandle, mDRegArenaHandle, mRegCollectionHandle, mDRegCollectionHandle,
         mCallbackHandle, mSimRateHandler;
     bool mReportedUnknownLocator = false;
@@ -218,7 +221,8 @@ Simulation::Implementation::Implementation(const Simulation& owner, DataSystem::
     CallTrace("new GrindSlowMotionObserver");
     mSlowMotionObservers[0] = NewSim<GrindSlowMotionObserver>("GrindSlowMotionObserver");
     CallTrace("new WipeoutSlowMotionObserver");
-    mSlowMotionObservers[1] = NewSim<WipeoutSlowMotionObserver>("WipeoutSlowMotionObserver");
+    mWipeoutObserver = NewSim<WipeoutSlowMotionObserver>("WipeoutSlowMotionObserver", mSkaterManager, &mSimBroadcaster);
+    mSlowMotionObservers[1] = mWipeoutObserver;
 
     CallTrace("Simulation::AddHandlers");
     using I = Implementation;
@@ -321,6 +325,7 @@ Simulation::Implementation::~Implementation() {
     }
     DeleteOwned(mLuaManager, "delete Lua::Manager");
     DeleteOwned(mNISMan, "delete NISManager");
+    if (mWipeoutObserver) mWipeoutObserver->StopWatching();  // the skater manager goes before the observers
     DeleteOwned(mSkaterManager, "delete SkaterManager");
     DeleteOwned(mCameraManager, "delete CameraManager");
     DeleteOwned(mCommandMan, "delete CommandManager");

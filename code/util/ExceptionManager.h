@@ -21,6 +21,11 @@ public:
     // power request shuts it down (the host's shutdown handler, or the end of the run).
     static void NGCSpecialChecks();
     static uint32_t ChecksSoFar() { return sChecks.load(); }
+    // Whether the controller-unplugged popup may open now (not over a system error screen). The
+    // error screens come with the front end; until then it is always allowed unless a test says
+    // otherwise.
+    static bool IsWiimoteDisconnectionPopupAllowed() { return sDisconnectionPopupAllowed.load(); }
+    static inline std::atomic<bool> sDisconnectionPopupAllowed{true};
 
 private:
     static void OnReset();

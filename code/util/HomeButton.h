@@ -15,6 +15,10 @@ public:
     void DrawHomeButtonDisabledIcon() {}  // drawn by the renderer once it exists
 
     static inline bool m_IsInHomeButtonTransition = false;
+    // Whether the HOME-button menu is up (polling the controllers stops meanwhile). The menu's
+    // owner sets it when it opens and closes the menu.
+    static bool IsActive() { return sActive; }
+    static inline bool sActive = false;
 
 private:
     bool mInitialised = false;

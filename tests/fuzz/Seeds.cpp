@@ -26,6 +26,7 @@
 #include "tools/collision/AggregateWriter.h"
 #include "tools/collision/CollisionArenaWriter.h"
 #include "tools/collision/LevelWriter.h"
+#include "tools/font/FontWriter.h"
 #include "tools/lmc/KitFixtures.h"
 #include "tools/worlddata/LevelArena.h"
 #include "tools/lmc/LmcBytes.h"
@@ -169,6 +170,34 @@ std::vector<Bytes> WithPieceSizes(const std::vector<Bytes>& streams) {
         out.push_back(b);
         ++k;
     }
+    return out;
+}
+
+// Font headers from the font writer: a few glyphs at two scales, and one cut short.
+std::vector<Bytes> FontHeaderSeeds() {
+    namespace font = corvalo::tools::font;
+    std::string hex;
+    for (uint32_t code : {0x41u, 0x2Eu, 0xFF80u}) {
+        char line[8];
+        std::snprintf(line, sizeof line, "%04X:", code);
+        hex += line;
+        for (int row = 0; row < 16; ++row) hex += row % 3 ? "3C" : "81";
+        hex += "\n";
+    }
+    font::HexGlyphs glyphs;
+    std::string error;
+    Require(font::ParseHex(hex, glyphs, error), "font_header", error);
+    std::vector<Bytes> out;
+    for (uint32_t scale : {1u, 3u}) {
+        font::FontOptions options;
+        options.name = "seed";
+        options.scale = scale;
+        options.ranges = {{0x20, 0x7E}, {0xFF80, 0xFF80}};
+        font::FontFiles files;
+        Require(font::BuildFont(glyphs, options, files, error), "font_header", error);
+        out.emplace_back(files.header.begin(), files.header.end());
+    }
+    out.emplace_back(out.back().begin(), out.back().begin() + out.back().size() / 2);
     return out;
 }
 
@@ -1132,6 +1161,33 @@ std::vector<Bytes> OvoInterpSeeds() {
     return out;
 }
 
+// Movies that play: nested sprites placed, moved and removed over several frames, a button, a
+// label, init actions, frame scripts and clip events; each also with bytes flipped.
+std::vector<Bytes> OvoPlaySeeds() {
+    const char* const movies[] = {
+        "movie p\nsprite box\n  frame\n  end\n  frame\n    place depth 1 char 0\n  end\nend\nshape sq\nend\n"
+        "frame\n  background 0xFF102030\n  initaction box\n    Push0\n    Pop\n  end\n"
+        "  place depth 1 char box name \"a\"\n  event 0x5\n    Push1\n    Pop\n  end\n  place depth 2 char sq\n"
+        "  action\n    Push0\n    Pop\n  end\nend\n"
+        "frame\n  label \"two\"\n  place depth 1 move matrix 1 0 0 1 5 5\n  remove 2\n  place depth 3 char sq\nend\n"
+        "frame\n  remove 3\n  place depth 2 char box\nend\n",
+        "movie q\nshape su\nend\nbutton b\n  record up su\n  record over su depth 2\nend\n"
+        "sprite self\n  frame\n    place depth 1 char 3\n  end\nend\n"
+        "frame\n  place depth 1 char b\n  place depth 2 char self\nend\nframe\n  remove 1\nend\n",
+    };
+    std::vector<Bytes> out;
+    for (const char* source : movies) {
+        corvalo::tools::ovo::OvoFiles files;
+        corvalo::tools::ovo::BuildError error;
+        Require(corvalo::tools::ovo::OvoAssembler::Build(source, files, error), "ovo play seed", error.message);
+        out.push_back(corvalo::fuzz::JoinParts({files.ovo, files.constants}));
+        Bytes flipped = files.ovo;
+        for (size_t i = 64; i < flipped.size(); i += 23) flipped[i] ^= 0x01;
+        out.push_back(corvalo::fuzz::JoinParts({flipped, files.constants}));
+    }
+    return out;
+}
+
 // Sample files of both chunk formats, looping or not, with an unused chunk; seek tables plain and
 // packed; and a sample cut short.
 std::vector<Bytes> SampleFileSeeds() {
@@ -1290,12 +1346,14 @@ int main(int argc, char** argv) {
         {"ovo_dump", OvoDumpSeeds},
         {"ovo_load", OvoDumpSeeds},
         {"ovo_interp", OvoInterpSeeds},
+        {"ovo_play", OvoPlaySeeds},
         {"stategraph_twin", StateGraphTwinSeeds},
         {"stategraph_xml", StateGraphXmlSeeds},
         {"sample_file", SampleFileSeeds},
         {"layer3", Layer3Seeds},
         {"gc_adpcm", GcAdpcmSeeds},
         {"movie_audio", MovieAudioSeeds},
+        {"font_header", FontHeaderSeeds},
     };
     for (const auto& [name, make] : targets) {
         const std::filesystem::path folder = dir / name;

@@ -81,6 +81,12 @@ std::filesystem::path WriteDiscFile(std::string_view relativePath, std::string_v
     return WriteDiscFile(relativePath, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
+void CopyHostFilesToDisc(const std::filesystem::path& from, std::string_view relativeFolder) {
+    for (const auto& entry : std::filesystem::directory_iterator(from))
+        if (entry.is_regular_file())
+            WriteDiscFile(std::string(relativeFolder) + "/" + entry.path().filename().string(), ReadHostFile(entry.path()));
+}
+
 std::string ReadHostFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;

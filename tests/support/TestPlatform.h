@@ -17,6 +17,10 @@ const std::filesystem::path& DiscPath();
 std::filesystem::path WriteDiscFile(std::string_view relativePath, std::span<const uint8_t> bytes);
 std::filesystem::path WriteDiscFile(std::string_view relativePath, std::string_view text);
 
+// Copies every file of the host folder `from` (not its sub-folders) to `relativeFolder` below the
+// disc folder.
+void CopyHostFilesToDisc(const std::filesystem::path& from, std::string_view relativeFolder);
+
 // Reads a whole host file; empty when it cannot be read.
 std::string ReadHostFile(const std::filesystem::path& path);
 

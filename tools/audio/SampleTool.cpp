@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: corvalo-tool sample write --codec p6b0|xas1|ql31|l32p|l32s|gcadpcm [--format 0|1] [--play-type memory|stream|headtail]\n"
-    "                                [--loop N] [--head N] [--chunk N] IN.wav OUT\n"
+    "                                [--loop N] [--head N] [--chunk N] [--seek TABLE] IN.wav OUT\n"
     "       corvalo-tool sample info FILE\n";
 
 bool ParseCount(const char* text, uint32_t* out) {
@@ -33,6 +33,7 @@ int Write(int argc, const char* const* argv) {
     bool haveHead = false;
     const char* in = nullptr;
     const char* out = nullptr;
+    const char* seek = nullptr;  // layer-3 samples: where their seek table goes
     for (int i = 3; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -73,6 +74,8 @@ int Write(int argc, const char* const* argv) {
             haveHead = true;
         } else if (a == "--chunk" && hasValue) {
             if (!ParseCount(argv[++i], &chunk) || chunk == 0) return std::fputs(kUsage, stderr), 2;
+        } else if (a == "--seek" && hasValue) {
+            seek = argv[++i];
         } else if (!in) {
             in = argv[i];
         } else if (!out) {
@@ -102,6 +105,10 @@ int Write(int argc, const char* const* argv) {
         std::fprintf(stderr, "sample: gcadpcm samples play from memory only\n");
         return 2;
     }
+    if (seek && header.codec != kCodecQl31 && header.codec != kCodecL32P && header.codec != kCodecL32S) {
+        std::fprintf(stderr, "sample: seek tables are written for layer-3 samples (ql31, l32p, l32s)\n");
+        return 2;
+    }
     if (header.playType == 2) header.samplesInMemory = haveHead ? std::min(head, frames) : frames / 2;
     const SampleFile file = WriteSample(header, source, chunk);
     if (file.memory.empty()) {
@@ -117,6 +124,16 @@ int Write(int argc, const char* const* argv) {
     }
     std::printf("%s: %zu header and memory bytes, stream at offset %zu (%zu bytes)\n", out, file.memory.size(),
                 file.memory.size(), file.stream.size());
+    if (seek) {
+        // Its chunk offsets count from the first data chunk.
+        std::ofstream t(seek, std::ios::binary);
+        t.write(reinterpret_cast<const char*>(file.seekTable.data()), std::streamsize(file.seekTable.size()));
+        if (!t) {
+            std::fprintf(stderr, "sample: cannot write %s\n", seek);
+            return 1;
+        }
+        std::printf("%s: seek table of %zu bytes\n", seek, file.seekTable.size());
+    }
     return 0;
 }
 

@@ -156,6 +156,19 @@ namespace {
 // delays (1057) the codecs' 1105, and group k yields 0, 47, then 576 samples (the codec's latency,
 // or two offset-mode blocks). "L32P": every group yields 576; the encoder starts 1057 samples into
 // the source and PCM blocks in groups 0 and 1 hold the first 1105 samples.
+//
+// Seek tables. The player feeds the chunk it starts at afresh, so the codec drops its own start-up
+// there, and then drops the table's latency on top. Each codec's rows count the samples before a
+// chunk as a fresh start at that chunk would see them:
+// - "QL31" drops 1105 at a fresh start, so a start at group G opens on sample 576 G: the rows count
+//   576 a group from there, and every row is a restart point (the latency warms the codec up).
+// - "L32P" yields 576 a group wherever it starts; a start inside the file opens cold, so only the
+//   first row is a restart point and the search backs off by the latency.
+// - "L32S" chunks each open with two offset-mode blocks that repeat the two granules before them,
+//   so a fresh start anywhere counts its groups as at the file's start: every row a restart point.
+// A seek that skips groups starts decoding cold on the group after them; the table's latency of
+// 1105 (the warm-up the codecs allow themselves) is what the player drops on top of the codec's
+// skip, so the first sample heard is the sought one, exactly as a whole decode gives it.
 SampleFile WriteLayer3Sample(SampleHeaderDesc header, const SampleSource& source, uint32_t chunkSamples) {
     namespace l3 = corvalo::tools::layer3;
     SampleFile file;
@@ -174,6 +187,8 @@ SampleFile WriteLayer3Sample(SampleHeaderDesc header, const SampleSource& source
     if (!encoder.Valid() || total == 0) return file;
     constexpr uint32_t kLead = 48, kGroup = 576, kLatency = 1105, kCodecDelay = 1057;
     const bool pcmLed = header.codec == kCodecL32P;
+    const bool spiked = header.codec == kCodecL32S;
+    const uint32_t perChunk = std::max<uint32_t>(chunkSamples / kGroup, 1);
     std::vector<float> input;
     if (pcmLed) {
         const size_t from = std::min<size_t>(size_t(kCodecDelay) * channels, source.interleaved.size());
@@ -182,18 +197,29 @@ SampleFile WriteLayer3Sample(SampleHeaderDesc header, const SampleSource& source
         input.assign(size_t(kLead) * channels, 0.0f);
         input.insert(input.end(), source.interleaved.begin(), source.interleaved.begin() + size_t(total) * channels);
     }
-    const uint32_t groups = pcmLed ? std::max<uint32_t>((total + kGroup - 1) / kGroup, 2)
-                                   : (total + kLatency + kGroup - 1) / kGroup;
+    const uint32_t spikedChunks = (total + kGroup * perChunk - 1) / (kGroup * perChunk);
+    const uint32_t groups = pcmLed   ? std::max<uint32_t>((total + kGroup - 1) / kGroup, 2)
+                            : spiked ? spikedChunks * perChunk + 2
+                                     : (total + kLatency + kGroup - 1) / kGroup;
     input.resize(size_t(groups) * kGroup * channels, 0.0f);
     const std::vector<l3::Granule> granules = encoder.EncodeGranules(input);
-    auto yieldOf = [&](size_t g) { return pcmLed || g > 1 ? kGroup : g == 0 ? 0u : kGroup - (kLatency - kGroup); };
-    auto record = [&](size_t g) {
+    // `lead` 0 and 1: the two offset-mode blocks that open an "L32S" chunk (they yield 0 and 47).
+    auto record = [&](size_t g, int lead) {
         const std::vector<uint8_t> coded = l3::WriteQeGranule(granules[g]);
-        if (header.codec == kCodecQl31) return l3::WriteQl31Record(coded, nullptr);
+        if (header.codec == kCodecQl31) {
+            // A fresh start at the last chunk delivers its count 1105 samples later than the data
+            // ends; the last record's lines past the end are overlaid with silence.
+            const uint32_t tail = uint32_t(total + kLatency - kGroup * (granules.size() - 1));
+            if (g + 1 < granules.size() || tail >= kGroup) return l3::WriteQl31Record(coded, nullptr);
+            l3::PcmBlock silence;
+            silence.offset = tail;
+            for (uint32_t c = 0; c < channels; ++c) silence.samples[c].assign(kGroup - tail, 0);
+            return l3::WriteQl31Record(coded, &silence);
+        }
         l3::L32BlockDesc desc;
         desc.stereo = channels == 2;
         if (!pcmLed) {
-            if (g < 2) desc.offsetSamples = int32_t(g == 0 ? kGroup : kLatency - kGroup);  // mode 0 drops them
+            if (lead >= 0) desc.offsetSamples = int32_t(lead == 0 ? kGroup : kLatency - kGroup);  // mode 0 drops them
             return l3::WriteL32Block(coded, desc, nullptr);
         }
         if (g >= 2) return l3::WriteL32Block(coded, desc, nullptr);
@@ -209,28 +235,67 @@ SampleFile WriteLayer3Sample(SampleHeaderDesc header, const SampleSource& source
         desc.mode = 1;
         return l3::WriteL32Block(coded, desc, &pcm);
     };
-    const uint32_t perChunk = std::max<uint32_t>(chunkSamples / kGroup, 1);
+    auto yieldOf = [&](size_t g, int lead) {
+        if (lead >= 0) return lead == 0 ? 0u : kGroup - (kLatency - kGroup);
+        return pcmLed || spiked || g > 1 ? kGroup : g == 0 ? 0u : kGroup - (kLatency - kGroup);
+    };
     std::vector<uint8_t> body;
+    std::vector<SeekChunk> rows;
+    std::vector<uint8_t> seekData;
     uint32_t delivered = 0;
-    for (size_t g = 0; g < granules.size() && delivered < total;) {
+    for (size_t g = 0, chunk = 0; g < granules.size() && delivered < total; ++chunk) {
         std::vector<uint8_t> coded;
+        std::vector<size_t> groupSizes;
         uint32_t samples = 0;
-        // A chunk of whole groups; the opening groups that yield nothing join the next one.
-        for (uint32_t k = 0; (k < perChunk || samples == 0) && g < granules.size(); ++k, ++g) {
-            const std::vector<uint8_t> r = record(g);
+        const size_t first = spiked ? chunk * perChunk : g;
+        const uint32_t want = std::min(total - delivered, kGroup * perChunk);
+        auto add = [&](size_t at, int lead) {
+            const std::vector<uint8_t> r = record(at, lead);
             coded.insert(coded.end(), r.begin(), r.end());
-            samples += yieldOf(g);
+            groupSizes.push_back(r.size());
+            samples += yieldOf(at, lead);
+        };
+        if (spiked) {
+            add(first, 0);
+            add(first + 1, 1);
+            for (size_t at = first + 2; samples < want && at < granules.size(); ++at) add(at, -1);
+            g = first + perChunk;
+        } else {
+            // A chunk of whole groups; the opening groups that yield nothing join the next one.
+            for (uint32_t k = 0; (k < perChunk || samples == 0) && g < granules.size(); ++k, ++g) add(g, -1);
+            // After a seek the player counts the samples it feeds from the restart, 1105 ahead of
+            // the data: a last "QL31" chunk of no more than that would never be fed, so it joins this one.
+            // It also keeps three groups, so that its last record is never one a restart drops from.
+            while (header.codec == kCodecQl31 && g < granules.size() && total - delivered > samples &&
+                   (total - delivered - samples <= kLatency || granules.size() - g < 3))
+                add(g++, -1);
         }
-        samples = std::min(samples, total - delivered);
+        samples = std::min(samples, spiked ? want : total - delivered);
+        const uint32_t before = delivered;
         delivered += samples;
-        const std::vector<uint8_t> chunk =
+        const std::vector<uint8_t> data =
             WriteDataChunk(header.formatVersion, samples, coded, header.formatVersion == 0 && delivered >= total);
-        body.insert(body.end(), chunk.begin(), chunk.end());
+        body.insert(body.end(), data.begin(), data.end());
+
+        const std::vector<uint8_t> entries = l3::WriteSeekEntries(groupSizes, header.codec == kCodecQl31 ? 1 : 10);
+        SeekChunk row{int32_t(data.size()), int32_t(entries.size()), int32_t(samples), 1};
+        if (header.codec == kCodecQl31) {
+            // From a fresh start here: sample 576 G on, up to where the next chunk's fresh start opens.
+            const uint32_t from = kGroup * uint32_t(first), to = std::min<uint32_t>(kGroup * uint32_t(g), total);
+            row.samples = int32_t(delivered >= total ? total - std::min(from, total) : to - std::min(from, to));
+        } else if (pcmLed) {
+            row.isNewFeed = before == 0 ? 1 : 0;
+        }
+        if (row.samples > 0) {  // a "QL31" chunk whose fresh start opens past the end is never sought
+            rows.push_back(row);
+            seekData.insert(seekData.end(), entries.begin(), entries.end());
+        }
     }
     if (header.formatVersion == 1) {
         const std::vector<uint8_t> end = WriteTypedChunk('E', {});
         body.insert(body.end(), end.begin(), end.end());
     }
+    file.seekTable = WriteSeekTable(0, false, uint16_t(kLatency), rows, seekData);
     file.memory = WriteSampleHeader(header);
     if (header.playType == 0) {
         file.memory.insert(file.memory.end(), body.begin(), body.end());

@@ -55,6 +55,9 @@ struct SampleFile {
     std::vector<uint8_t> memory;  // header, then the memory-resident chunks (play types 0 and 2)
     std::vector<uint8_t> stream;  // the streamed chunks (play types 1 and 2), from byte 0
     SampleHeaderDesc header;
+    // Layer-3 samples: a seek table (version 0, plain) whose chunk offsets count from the first
+    // data chunk; its latency is what the player drops on top of the codec's own skipping.
+    std::vector<uint8_t> seekTable;
 };
 struct SampleSource {
     uint8_t channels = 1;
@@ -64,7 +67,8 @@ struct SampleSource {
 // Layer-3 samples: one stream coded whole, cut into chunks of whole granule groups
 // (chunkSamples / 576 each); the start-up delay is taken out by the codec's latency (codec 5), by
 // offset-mode blocks (7), or covered by PCM blocks holding the first 1105 samples (6), each the
-// way that codec's skipping counts groups. Loops and the memory head are not written for them: such a
+// way that codec's skipping counts groups ("L32S" opens every chunk so, repeating two granules).
+// Loops and the memory head are not written for them: such a
 // request gives an empty file (no header).
 SampleFile WriteSample(SampleHeaderDesc header, const SampleSource& source, uint32_t chunkSamples,
                        bool withUnusedChunk = false);

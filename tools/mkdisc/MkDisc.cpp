@@ -13,6 +13,7 @@
 #include "assman/AssetStreamer.h"
 #include "assman/AssetType.h"
 #include "didarez/Didarez.h"
+#include "tools/font/FontWriter.h"
 #include "tools/mkdisc/BitmapFont.h"
 #include "tools/scoring/TrickTable.h"
 #include "tools/tpl/TplWriter.h"
@@ -433,7 +434,8 @@ bool MakeDisc(const Options& options, std::string& error) {
     }
     const fs::path schema = options.schema.empty() ? source / kDefaultSchema : fs::path(options.schema);
     if (!CopyData(source, out, error) || !MakeStraps(source, out, error) || !MakeImages(source, out, error) ||
-        !MakeVault(source, out, schema, error) || !MakeLevel(out, error))
+        !MakeVault(source, out, schema, error) || !MakeLevel(out, error) ||
+        !font::WriteGameFonts(font::kUnifontHex, (out / "data" / "fe" / "fonts").string(), error))
         return false;
     const fs::path eu = out / "data" / "buildID.EU";
     if (options.eu) return WriteBytes(eu, {'E', 'U', '\n'}, error);

@@ -7,6 +7,7 @@
 //   db/*.txt          the attribute collections, written with the schema as data/db/skater.vlt
 //                     and its dependency files
 //   data/...          files copied as they are (the input configuration)
+//   data/fe/fonts/    the game's five fonts, from the system's Unifont glyphs
 // With `eu`, the disc also holds "data/buildID.EU", which makes the game take the EU region.
 
 #include <string>

@@ -176,53 +176,69 @@ std::vector<uint8_t> WriteQel3Record(const std::vector<uint8_t>& granule, const 
 namespace {
 
 // Layer 3: 48 samples of silence in front make our encoder's and the decoder's delays the 1105
-// samples the decoder drops after a reset; granule k then yields 0, 47, then 576 samples.
+// samples the decoder drops after a reset; granule k then yields 0, 47, then 576 samples. One or
+// two channels make one stream; above two, each channel is a mono stream of its own.
 void AppendQel3Chunks(const audio::SampleSource& source, const MovieAudioOptions& o, std::vector<uint8_t>& file) {
     namespace l3 = corvalo::tools::layer3;
     const uint32_t ch = source.channels;
     const uint32_t total = uint32_t(source.interleaved.size() / ch);
     constexpr uint32_t kLead = 48, kGroup = 576, kLatency = 1105;
-    l3::EncoderConfig config;
-    config.sampleRate = int32_t(source.sampleRate);
-    config.channels = int32_t(ch);
-    config.kbps = source.sampleRate >= 32000 ? (ch == 2 ? 192 : 96) : (ch == 2 ? 96 : 48);
-    l3::Layer3Encoder encoder(config);
-    std::vector<float> input(size_t(kLead) * ch, 0.0f);
-    input.insert(input.end(), source.interleaved.begin(), source.interleaved.begin() + size_t(total) * ch);
     const uint32_t groups = (total + kLatency + kGroup - 1) / kGroup;
-    input.resize(size_t(groups) * kGroup * ch, 0.0f);
-    const std::vector<l3::Granule> granules = encoder.EncodeGranules(input);
+    const uint32_t streamChannels = ch <= 2 ? ch : 1;
+    const uint32_t streams = ch / streamChannels;
+    std::vector<std::vector<l3::Granule>> granules(streams);
+    for (uint32_t st = 0; st < streams; ++st) {
+        l3::EncoderConfig config;
+        config.sampleRate = int32_t(source.sampleRate);
+        config.channels = int32_t(streamChannels);
+        config.kbps = source.sampleRate >= 32000 ? (streamChannels == 2 ? 192 : 96) : (streamChannels == 2 ? 96 : 48);
+        l3::Layer3Encoder encoder(config);
+        std::vector<float> input(size_t(groups) * kGroup * streamChannels, 0.0f);
+        for (uint32_t i = 0; i < total; ++i)
+            for (uint32_t c = 0; c < streamChannels; ++c)
+                input[size_t(kLead + i) * streamChannels + c] = source.interleaved[size_t(i) * ch + st * streamChannels + c];
+        granules[st] = encoder.EncodeGranules(input);
+    }
     auto yieldOf = [](size_t g) { return g > 1 ? kGroup : g == 0 ? 0u : kGroup - (kLatency - kGroup); };
     const uint32_t perChunk = std::max<uint32_t>(o.chunkSamples / kGroup, 1);
     uint32_t delivered = 0;
-    for (size_t g = 0; g < granules.size() && delivered < total;) {
-        std::vector<uint8_t> coded;
+    for (size_t g = 0; g < granules[0].size() && delivered < total;) {
+        std::vector<std::vector<uint8_t>> coded(streams);
         uint32_t samples = 0;
-        for (uint32_t k = 0; (k < perChunk || samples == 0) && g < granules.size(); ++k, ++g) {
-            const std::vector<uint8_t> granule = l3::WriteQeGranule(granules[g]);
-            std::vector<uint8_t> r;
-            if (std::find(o.pcmGranules.begin(), o.pcmGranules.end(), uint32_t(g)) != o.pcmGranules.end()) {
-                std::vector<int16_t> pcm;
-                for (uint32_t i = 0; i < kGroup; ++i)
-                    for (uint32_t c = 0; c < ch; ++c) {
-                        const int64_t at = int64_t(g) * kGroup + i - kLatency;
-                        const float x = at >= 0 && at < int64_t(total) ? source.interleaved[size_t(at) * ch + c] : 0.0f;
-                        pcm.push_back(int16_t(Clip16(x * 32767.0f)));
-                    }
-                r = WriteQel3Record(granule, &pcm, ch, int32_t(kGroup));
-            } else {
-                r = WriteQel3Record(granule);
+        for (uint32_t k = 0; (k < perChunk || samples == 0) && g < granules[0].size(); ++k, ++g) {
+            const bool pcmGranule = std::find(o.pcmGranules.begin(), o.pcmGranules.end(), uint32_t(g)) != o.pcmGranules.end();
+            for (uint32_t st = 0; st < streams; ++st) {
+                const std::vector<uint8_t> granule = l3::WriteQeGranule(granules[st][g]);
+                std::vector<uint8_t> r;
+                if (pcmGranule) {
+                    std::vector<int16_t> pcm;
+                    for (uint32_t i = 0; i < kGroup; ++i)
+                        for (uint32_t c = 0; c < streamChannels; ++c) {
+                            const int64_t at = int64_t(g) * kGroup + i - kLatency;
+                            const float x = at >= 0 && at < int64_t(total)
+                                                ? source.interleaved[size_t(at) * ch + st * streamChannels + c]
+                                                : 0.0f;
+                            pcm.push_back(int16_t(Clip16(x * 32767.0f)));
+                        }
+                    r = WriteQel3Record(granule, &pcm, streamChannels, int32_t(kGroup));
+                } else {
+                    r = WriteQel3Record(granule);
+                }
+                coded[st].insert(coded[st].end(), r.begin(), r.end());
             }
-            coded.insert(coded.end(), r.begin(), r.end());
             samples += yieldOf(g);
         }
         samples = std::min(samples, total - delivered);
         delivered += samples;
-        // A pair's stream carries both channels: both offsets point at it.
         std::vector<uint8_t> payload;
-        PutBe(payload, samples, 4);
-        for (uint32_t c = 0; c < ch; ++c) PutBe(payload, 0, 4);
-        payload.insert(payload.end(), coded.begin(), coded.end());
+        if (streams == 1) {
+            // A pair's stream carries both channels: both offsets point at it.
+            PutBe(payload, samples, 4);
+            for (uint32_t c = 0; c < ch; ++c) PutBe(payload, 0, 4);
+            payload.insert(payload.end(), coded[0].begin(), coded[0].end());
+        } else {
+            payload = WriteAudioPayload(samples, coded);
+        }
         const std::vector<uint8_t> c = WriteChunk("SCDl", payload);
         file.insert(file.end(), c.begin(), c.end());
     }
@@ -236,8 +252,8 @@ std::vector<uint8_t> WriteMovieAudio(const audio::SampleSource& source, const Mo
     if (o.codec == MovieCodec::QeLayer3) {
         corvalo::tools::layer3::EncoderConfig config;
         config.sampleRate = int32_t(source.sampleRate);
-        config.channels = int32_t(ch);
-        if (ch > 2 || !corvalo::tools::layer3::Layer3Encoder(config).Valid()) return {};
+        config.channels = int32_t(ch <= 2 ? ch : 1);
+        if (!corvalo::tools::layer3::Layer3Encoder(config).Valid()) return {};
     }
     const uint32_t frames = uint32_t(source.interleaved.size() / ch);
     std::vector<Tag> tags = {ValueTag(zt::movie::kSndTagSampleRep, CodecNumber(o.codec), 1),

@@ -66,7 +66,7 @@ struct MovieAudioOptions {
     std::vector<Tag> extraTags;        // after the standard ones
 };
 // A whole audio-only file: the header chunk, then the audio chunks. Empty for 0 or more than 6
-// channels or no samples (and, for QEL3, more than 2 channels).
+// channels or no samples. QEL3 above two channels codes each channel as a mono stream.
 std::vector<uint8_t> WriteMovieAudio(const audio::SampleSource& source, const MovieAudioOptions& options);
 
 struct MovieAudioInfo {

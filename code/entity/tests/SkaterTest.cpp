@@ -108,12 +108,7 @@ public:
         sVault = corvalo::test::LoadVaultFromSources(CORVALO_ATTRIB_SCHEMA, Tuning(), "skaters/data/db/", error);
         ASSERT_NE(sVault, nullptr) << error;
     }
-    static void TearDownTestSuite() {
-        if (!sVault) return;
-        sVault->Deinitialize(false);
-        sVault->Release();
-        sVault = nullptr;
-    }
+    static void TearDownTestSuite() { corvalo::test::UnloadVault(sVault); }
 
 protected:
     void SetUp() override {
@@ -221,7 +216,7 @@ TEST_F(SkaterTest, ProfileChoicesGiveStanceGesturesAndHat) {
         {true, -1, Vyk::Skater::REGULAR, Vyk::Skater::ROCK},
     };
     for (const auto& c : cases) {
-        players->mStanceRegular[2] = c.regular;
+        players->mStanceGoofy[2] = !c.regular;
         players->mGestures[2] = c.gestures;
         players->mHatType[2] = 7;
         Vyk::Skater::eStance stance = Vyk::Skater::GOOFY;

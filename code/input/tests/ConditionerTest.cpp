@@ -105,8 +105,10 @@ TEST(GestureRecognizer, FinishedGesturesPopOnceInOrder) {
     EXPECT_FALSE(r.PopGesture(g, a, b));
 }
 
-TEST(InputEvents, NamesConvertIgnoringCase) {
-    EXPECT_EQ(EnumTraits<Vyk::Input::eInputEvent>::FromString("debugresetworld"), Vyk::Input::kInputEvent_DebugResetWorld);
+TEST(InputEvents, NamesConvertInTheirOwnCaseOnly) {
+    EXPECT_EQ(EnumTraits<Vyk::Input::eInputEvent>::FromString("DebugPause"), Vyk::Input::kInputEvent_DebugPause);
+    EXPECT_EQ(EnumTraits<Vyk::Input::eInputEvent>::FromString("debugpause"), Vyk::Input::kInputEvent_Num);
+    EXPECT_EQ(EnumTraits<Vyk::Input::eInputEvent>::FromString("DebugResetWorld"), Vyk::Input::kInputEvent_DebugResetWorld);
     EXPECT_EQ(EnumTraits<Vyk::Input::eInputEvent>::FromString("DebugPrev"), Vyk::Input::kInputEvent_DebugPrev);
     EXPECT_EQ(EnumTraits<Vyk::Input::eInputEvent>::FromString("Debug"), Vyk::Input::kInputEvent_Num);
     EXPECT_EQ(EnumTraits<Vyk::Input::eInputEvent>::FromString(nullptr), Vyk::Input::kInputEvent_Num);

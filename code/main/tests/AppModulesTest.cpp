@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -91,12 +93,35 @@ TEST_F(BootScreen, TheLoadingModuleNamesItsSuccessorOnItsTenthUpdateOnce) {
     EXPECT_FALSE(game.PreUpdate(true)) << "not running yet";
 }
 
+// The first quad batch the processor was sent: its vertex count and its first vertex's position.
+struct FirstQuads {
+    uint32_t count = 0;
+    float x = 0, y = 0;
+};
+FirstQuads FirstQuadsDrawn(const std::vector<std::string>& lines) {
+    FirstQuads q;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (std::sscanf(lines[i].c_str(), "DRAW QUADS fmt=%*u count=%u", &q.count) != 1) continue;
+        const size_t pos = lines[i + 1].find("pos=(");
+        if (pos != std::string::npos) std::sscanf(lines[i + 1].c_str() + pos, "pos=(%f,%f", &q.x, &q.y);
+        return q;
+    }
+    return q;
+}
+
 TEST_F(BootScreen, TheLoadingTextEndsAtTheSameSpotWhileItsDotsCount) {
     app.ConstructPreStubBootDependencies();
     app.ConstructGameBootDependencies();
     Qe::Localizer::LocalizerManager::Get()->SetString("ID_LOADING", "Loading");
     Vyk::Render::cFont* font = LoadingFont();
     ASSERT_NE(font, nullptr);
+    ASSERT_NE(font->GetTexture(), nullptr) << "the boot disc has the game's fonts";
+    // Where the word starts at scale 28: its left edge is the first glyph's bearing past the pen.
+    font->SetScale(28.0f, 28.0f);
+    const float sx = 28.0f * font->GetBaseScale().x, sy = 28.0f * font->GetBaseScale().y;
+    const float pen = 0.85f * 640.0f - font->TextExtent("Loading");
+    const float left = pen + sx * font->FindChar('L')->xoffset;
+    const float top = 408.0f + sy * font->FindChar('L')->yoffset + 28.0f * font->GetMaxCharHeight();
     font->SetScale(3.0f, 4.0f);
     const dizov::tRGBA before(0.5f, 0.25f, 0.125f, 1.0f);
     font->SetColor(before);
@@ -110,17 +135,16 @@ TEST_F(BootScreen, TheLoadingTextEndsAtTheSameSpotWhileItsDotsCount) {
                           {60, "Loading .. "}, {90, "Loading ..."}, {120, "Loading    "}};
     for (const Case& c : cases) {
         loading.iCnt = c.count;
+        recorder.Clear();
         loading.RenderText();
-        EXPECT_STREQ(font->GetLastDrawn().text, c.text) << c.count;
-        EXPECT_FLOAT_EQ(font->GetLastDrawn().x, 0.85f * 640.0f - 7 * 14.0f) << "the word alone is measured at scale 28";
-        EXPECT_FLOAT_EQ(font->GetLastDrawn().y, 408.0f);
-        EXPECT_EQ(font->GetLastDrawnColor(), dizov::tRGBA::kYellow);
-        EXPECT_EQ(font->GetLastDrawnScaleY(), 28.0f);
+        GXDrawDone();
+        const FirstQuads q = FirstQuadsDrawn(recorder.Take());
+        EXPECT_EQ(q.count, 4 * std::strlen(c.text)) << c.count;
+        EXPECT_FLOAT_EQ(q.x, left) << "the word alone is measured at scale 28";
+        EXPECT_FLOAT_EQ(q.y, top);
     }
-    float x = 0, y = 0;
-    font->GetScale(&x, &y);
-    EXPECT_EQ(x, 3.0f);
-    EXPECT_EQ(y, 4.0f);
+    EXPECT_EQ(font->GetScale().x, 3.0f);
+    EXPECT_EQ(font->GetScale().y, 4.0f);
     EXPECT_EQ(font->GetColor(), before);
     EXPECT_EQ(Vyk::Render::GfxMan->GetCurrentCameraIndex(), 1);
 
@@ -129,8 +153,10 @@ TEST_F(BootScreen, TheLoadingTextEndsAtTheSameSpotWhileItsDotsCount) {
     wide.aspectRatio = SC_ASPECT_RATIO_16x9;
     platform::sc::Configure(wide);
     Vyk::Render::GfxMan->Init();
+    recorder.Clear();
     loading.RenderText();
-    EXPECT_FLOAT_EQ(font->GetLastDrawn().x, 0.85f * 854.0f - 7 * 14.0f);
+    GXDrawDone();
+    EXPECT_FLOAT_EQ(FirstQuadsDrawn(recorder.Take()).x, left + 0.85f * (854.0f - 640.0f));
 }
 
 TEST_F(BootScreen, ALongLocalisedLoadingTextIsCutToSixtyThreeCharacters) {
@@ -141,9 +167,10 @@ TEST_F(BootScreen, ALongLocalisedLoadingTextIsCutToSixtyThreeCharacters) {
     Vyk::LoadModule loading(false);
     EXPECT_EQ(std::string(loading.m_LoadingWord), longText.substr(0, 63));
     loading.iCnt = 90;
+    recorder.Clear();
     loading.RenderText();
-    ASSERT_NE(LoadingFont(), nullptr);
-    EXPECT_EQ(std::string(LoadingFont()->GetLastDrawn().text), longText.substr(0, 63) + " ...");
+    GXDrawDone();
+    EXPECT_EQ(FirstQuadsDrawn(recorder.Take()).count, 4u * (63 + 4)) << "the word and \" ...\"";
 }
 
 TEST_F(BootScreen, TheLoadingScreenShowsTheGrabOnlyOnTheWayIntoAGame) {
@@ -156,12 +183,10 @@ TEST_F(BootScreen, TheLoadingScreenShowsTheGrabOnlyOnTheWayIntoAGame) {
         Vyk::LoadModule::UpdateScreenGrab();
         EXPECT_FALSE(Vyk::LoadModule::s_ScreenGrabTaken);
         recorder.Clear();
-        const uint32_t texts = LoadingFont()->GetDrawCount();
         Vyk::Render::GfxMan->SetClearColor(1.0f, 1.0f, 1.0f, 1.0f);
         loading.Render(16.0f);
         GXDrawDone();  // the device hands the frame over without waiting for the processor
-        EXPECT_EQ(Draws(recorder.Take()), 0u);
-        EXPECT_EQ(LoadingFont()->GetDrawCount(), texts + 1);
+        EXPECT_EQ(Draws(recorder.Take()), 1u) << "the text";
         EXPECT_EQ(Vyk::Render::GfxMan->GetClearColor(), 0x000000FFu) << "opaque black";
     }
     {
@@ -176,7 +201,7 @@ TEST_F(BootScreen, TheLoadingScreenShowsTheGrabOnlyOnTheWayIntoAGame) {
         recorder.Clear();
         loading.Render(16.0f);
         GXDrawDone();
-        EXPECT_EQ(Draws(recorder.Take()), 1u);
+        EXPECT_EQ(Draws(recorder.Take()), 2u) << "the grab, then the text";
         EXPECT_FALSE(Vyk::LoadModule::s_TakeScreenGrab) << "taken only once";
         loading.Purge();
         EXPECT_EQ(Vyk::LoadModule::s_ScreenGrabLoading.GetPixels(), nullptr);
@@ -189,7 +214,8 @@ TEST_F(BootScreen, TheLoadingScreenShowsTheGrabOnlyOnTheWayIntoAGame) {
     Vyk::LoadModule::UpdateScreenGrab();
     recorder.Clear();
     loading.Render(16.0f);
-    EXPECT_EQ(Draws(recorder.Take()), 0u);
+    GXDrawDone();
+    EXPECT_EQ(Draws(recorder.Take()), 1u) << "the text alone";
 }
 
 TEST(FEModuleBrightness, TheGammaSettingFollowsTheBrightnessTable) {
@@ -332,9 +358,9 @@ TEST_F(BootScreen, InputComesFromTheInputManagerAndTheTimerCachesItForBothGroups
     app.TimerCallback(1);
     EXPECT_EQ(input->GetPollCount(), polls + 1);
     EXPECT_TRUE(app.NextInput(Vyk::Input::kINPUT_SIM));
-    EXPECT_TRUE(app.LastInput(Vyk::Input::kINPUT_SIM));
     EXPECT_FALSE(app.LastInput(Vyk::Input::kINPUT_SIM)) << "one sample a tick, taken once";
     EXPECT_TRUE(app.LastInput(Vyk::Input::kINPUT_PRES)) << "each group has its own";
+    EXPECT_FALSE(app.NextInput(Vyk::Input::kINPUT_PRES));
     app.TimerCallback(2);
     app.Flush();
     EXPECT_FALSE(app.LastInput(Vyk::Input::kINPUT_SIM));

@@ -87,7 +87,11 @@ TEST_F(BootScreen, BothBootPhasesRunTheirStepsInOrder) {
     Vyk::Render::cFontManager* fonts = SingletonHolder<Vyk::Render::cFontManager>::Get();
     ASSERT_NE(fonts, nullptr);
     EXPECT_EQ(fonts->GetAssetManager(), static_cast<cVykAssetManager*>(Vyk::GetGameAssetManager()));
-    EXPECT_TRUE(fonts->IsLoaded());
+    for (int32_t slot : {0, 2, 3, 4}) {
+        EXPECT_TRUE(fonts->IsLoaded(slot)) << slot;
+        EXPECT_NE(fonts->GetFont(slot)->GetTexture(), nullptr) << "the boot disc's font " << slot;
+    }
+    EXPECT_FALSE(fonts->IsLoaded(1)) << "id 1 is served by slot 2";
     for (uint32_t type : {0x200E8u, 0x200FBu, 0x20081u}) {
         const zt::core::arena::ArenaTypeReg* reg = zt::core::arena::zt_FindTypeReg(type);
         ASSERT_NE(reg, nullptr) << std::hex << type;

@@ -22,6 +22,7 @@
 #include "platform/pad/WPAD.h"
 #include "platform/vi/VI.h"
 #include "tests/support/TestPlatform.h"
+#include "tools/font/FontWriter.h"
 #include "tools/tpl/TplWriter.h"
 
 namespace boottest {
@@ -85,8 +86,15 @@ void MountBootDisc() {
             // Spanish A is far larger than any heap (a sparse file: nothing of it is ever read).
             std::filesystem::resize_file(put("data/strap/us_strapA_spa_pd.tpl", a), 0x7FFFFFE0u);
             put("data/strap/homeBtnIcon.tpl", SolidTexture(16, 8, 255));
+            // The demo input map, so that the input manager's actions have their bindings.
+            corvalo::test::CopyHostFilesToDisc(std::filesystem::path(CORVALO_DISC_SOURCES) / "data" / "config",
+                                               "bootdisc/data/config");
             // Not a vault: every boot here goes on without a database.
             put("data/db/skater.vlt", std::vector<uint8_t>(64, 0x5A));
+            std::string error;
+            EXPECT_TRUE(corvalo::tools::font::WriteGameFonts(
+                corvalo::tools::font::kUnifontHex, (corvalo::test::DiscPath() / "bootdisc/data/fe/fonts").string(), error))
+                << error;
             platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "bootdisc").string());
         }
         boot::systemInit();

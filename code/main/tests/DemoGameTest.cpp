@@ -44,6 +44,7 @@
 #include "vykscore/TrickDatabase.h"
 #include "vykscore/TrickScoringSettings.h"
 #include "vykgenerated/eventsys/Messages.h"
+#include "vykrender/FontManager.h"
 
 namespace {
 
@@ -73,9 +74,22 @@ struct Playing {
     bool skaterSpawned = false;
 };
 
+// The fonts stay loaded from boot to shutdown: their texture arenas and textures are not the game's.
+uint32_t FontRegistrations(cGameAssetManager& assets) {
+    uint32_t n = 0;
+    Vyk::Render::cFontManager* fonts = SingletonHolder<Vyk::Render::cFontManager>::Get();
+    for (int32_t slot = 0; fonts && slot < Vyk::Render::cFontManager::kNumFonts; ++slot) {
+        if (!fonts->IsLoaded(slot)) continue;
+        const char* name = Vyk::Render::cFontManager::m_fileMapping[slot].fileName;
+        n += assets.GetRegistry()->GetAsset(fonts->GetFont(slot)->GetArenaID()) ? 1 : 0;
+        n += assets.GetRegistry()->GetAsset(assman::cAssetID((std::string(name) + ".Texture").c_str())) ? 1 : 0;
+    }
+    return n;
+}
+
 Counts ReadCounts(cGameAssetManager& assets) {
     Counts c;
-    c.registered = assets.GetRegistry()->Count();
+    c.registered = assets.GetRegistry()->Count() - FontRegistrations(assets);
     for (int i = 0; i < 2; ++i) {
         c.textureArenaRefs[i] = assets.GetAssetInfoRefCount(assman::FilenameToAssetID(kTextureArenas[i]));
         c.collectionCounts[i] = assets.GetAssetStreamer()->GetCollectionLoadedCount(assman::cAssetID(kCollections[i]));

@@ -17,6 +17,7 @@
 #include "code/main/Boot.h"
 #include "code/main/tests/BootScreenSupport.h"
 #include "platform/os/OSTime.h"
+#include "platform/pad/PadHost.h"
 #include "scaffold/WiiExecutionMan.h"
 #include "code/movieplayer/GameMoviePlayer.h"
 #include "code/pres/Presentation.h"
@@ -316,10 +317,22 @@ TEST_F(GameModuleTest, SamplesArePushedLastToFirstWithTheirShareOfTheStep) {
         uint32_t buffered;
         uint32_t pushed;
     };
+    // Player 0's Remote with a buffer the test fills, as the device fills it from the reports.
+    struct BufferedRemote : Vyk::Input::cPadDevice {
+        int SampleButtons(float*, int, uint8_t) override { return 0; }
+        void UpdateActuators() override {}
+        int NumActuators() override { return 1; }
+        void SetActuator(int, float) override {}
+        Vyk::Input::AccelerometerBuffer* GetAccelerometerBufferRaw() override { return &buffer; }
+        Vyk::Input::AccelerometerElement storage[Vyk::Input::kAccelerometerSamples] = {};
+        Vyk::Input::AccelerometerBuffer buffer{storage, Vyk::Input::kAccelerometerSamples, 0};
+    };
+    auto* remote = new BufferedRemote;
+    Vyk::Input::cPadDevice* devices[] = {remote};
+    input->InitWithDevices(devices, 1);
     for (const Case c : {Case{0, 0}, Case{3, 3}, Case{16, 16}, Case{40, 16}}) {
-        std::vector<Vyk::Input::AccelerometerElement> samples(c.buffered);
-        for (uint32_t i = 0; i < c.buffered; ++i) samples[i] = {float(i), 0.0f, 0.0f};
-        input->SetAccelerometerSamples(0, samples.data(), c.buffered);
+        remote->buffer.mUsed = std::min<uint32_t>(c.buffered, Vyk::Input::kAccelerometerSamples);
+        for (uint32_t i = 0; i < remote->buffer.mUsed; ++i) remote->storage[i] = {float(i), 0.0f, 0.0f};
         gestures->Reset();
         game.SampleInputForSimulation(0.1f);
         ASSERT_EQ(gestures->GetPushCount(), c.pushed) << c.buffered;
@@ -335,6 +348,53 @@ TEST_F(GameModuleTest, SamplesArePushedLastToFirstWithTheirShareOfTheStep) {
     game.SampleInputForSimulation(0.1f);
     EXPECT_EQ(gestures->GetPushCount(), 0u);
     pause->Pull(Vyk::kPAUSE_STATE_MENUSYS);
+    game.LoseFocus();
+    game.Purge();
+}
+
+// A Remote with Nunchuk, scripted, through the timer's poll and cache, the simulation task's
+// sample and the demo map's actions; its swing reaches the recogniser oldest sample first.
+TEST_F(GameModuleTest, AScriptedRemoteWithNunchukGivesTheMapsActionsAndFeedsTheRecogniser) {
+    std::string script =
+        "0ms 0 connect nunchuk\n"
+        "0ms 0 stick 1 0\n"
+        "1000ms 0 press b z\n"
+        "1500ms 0 acc";
+    for (int i = 1; i <= 12; ++i) script += " " + std::to_string(0.25f * float(i)) + " 0 1";
+    script += "\n";
+    platform::pad::ControllerScript parsed;
+    std::string error;
+    ASSERT_TRUE(platform::pad::ParseControllerScript(script.c_str(), &parsed, &error)) << error;
+    platform::pad::UseScript(std::move(parsed));
+    ASSERT_EQ(input->GetInputMapErrors(), 0) << "the boot disc carries the demo map";
+
+    Vyk::GameModule game;
+    game.Load();
+    SpawnSkater();
+    Vyk::Input::GestureRecognizer* gestures = input->GetGestureRecognizer();
+    const Vyk::Input::InputVYK* player = app.GetSimInput(0);
+    ASSERT_NE(player, nullptr);
+    bool pressed = false;
+    std::vector<float> swing;  // the x of every sample pushed while the Remote swings
+    for (int tick = 0; tick < 105; ++tick) {
+        gestures->Reset();
+        app.TimerCallback(tick);
+        VIWaitForRetrace();
+        game.Update();
+        pressed = pressed || player->getFeetPressedState();
+        for (uint32_t i = 0; i < gestures->GetPushCount(); ++i) {
+            const float x = gestures->GetPush(i).sample.x;
+            if (x > 0.1f && (swing.empty() || x != swing.back())) swing.push_back(x);
+        }
+    }
+    EXPECT_EQ(player->GetPad()->DeviceType(), WPAD_DEV_FREESTYLE);
+    EXPECT_NEAR(player->getNunchuckTurnValue(), 0.85f, 1e-5f) << "stick full right, less the map's dead zone of 0.15";
+    EXPECT_TRUE(player->getGrabState()) << "Z held";
+    EXPECT_TRUE(player->getFeetHeldState()) << "B held";
+    EXPECT_TRUE(pressed) << "B's press showed on one step";
+    EXPECT_EQ(input->GetActiveControlScheme(0), Vyk::Input::eControlScheme_WiiRemoteWithNunchuk);
+    ASSERT_EQ(swing.size(), 12u);
+    for (size_t i = 0; i < swing.size(); ++i) EXPECT_NEAR(swing[i], 0.25f * float(i + 1), 1e-5f) << "in time order";
     game.LoseFocus();
     game.Purge();
 }
@@ -543,7 +603,9 @@ TEST_F(GameScreens, TheMenusStayClosedForTheFirstSixtyUIUpdates) {
     Mode(Vyk::BE::GM_QuickPlay);
     Vyk::Input::InputVYK* player = app.GetSimInput(0);
     ASSERT_NE(player, nullptr);
-    player->mPauseMenu = true;
+    Vyk::Input::tInputValues values;
+    values.mInGamePauseMenu = true;
+    player->SetValues(values);
     for (int i = 0; i < Vyk::GameModule::kUIUpdatesBeforeControls; ++i) game.DoGameUIUpdate();
     EXPECT_FALSE(game.mPauseMenuActive);
     EXPECT_TRUE(log.Take().empty());
@@ -551,15 +613,16 @@ TEST_F(GameScreens, TheMenusStayClosedForTheFirstSixtyUIUpdates) {
     EXPECT_TRUE(game.mPauseMenuActive) << "the 61st reads the controls";
     EXPECT_EQ(log.Take(), std::vector<std::string>{"fe/pausemenu/G50B_QuickplayPauseMenu"});
     game.DeactivatePauseMenu();
-    player->mPauseMenu = false;
-    player->mMap = true;
+    values.mInGamePauseMenu = false;
+    values.mInGameMap = true;
+    player->SetValues(values);
     input->SetControlsTaken(true);
     game.DoGameUIUpdate();
     EXPECT_FALSE(game.mMapActive) << "the movable-objects input has the controls";
     input->SetControlsTaken(false);
     game.DoGameUIUpdate();
     EXPECT_TRUE(game.mMapActive);
-    player->mMap = false;
+    player->SetValues({});
 }
 
 TEST_F(GameScreens, ALevelWithoutIntroStartsTheChallengeOrTheCareerObjective) {

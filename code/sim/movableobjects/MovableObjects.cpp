@@ -86,7 +86,7 @@ void MovableObjectsInputManager::SetActive(bool active) {
         PlaySFX("gen_short_presure_out");
         PlaySFX("gen_med_metal_impact");
         if (pause) pause->Push(kPAUSE_STATE_MOVABLEOBJECT);
-        if (Input::InputManager* input = dizov::SingletonHolder<Input::InputManager>::Get()) input->StopAllPhysicalRumble();
+        if (Input::InputManager* input = dizov::SingletonHolder<Input::InputManager>::Get()) input->ResetAllPhysicalVibrations();
     } else {
         // Groups are looked up on entering only: leaving before ever entering has none to change.
         ShowHUD(mMOHudGroup, kMOHUD, false);
@@ -119,9 +119,9 @@ void MovableObjectsInputManager::Update() {
 
     Challenge::cChallengeSignUpManager* signUp = mServices.challenges ? mServices.challenges->GetSignUpManager() : nullptr;
     HUD::MOIconHUD* icon = IconHUD(mHUDManager);
-    if (!(signUp && signUp->mUpPressed) && icon && icon->IsVisible() && input->GetState(kIS_MovableObjectOpen)) {
+    if (!(signUp && signUp->mUpPressed) && icon && icon->IsVisible() && input->State(Input::kIS_MovableObjectOpen)) {
         if (!mIsActive) SetActive(true);
-    } else if (input->GetState(kIS_MovableObjectClose) && mIsActive) {
+    } else if (input->State(Input::kIS_MovableObjectClose) && mIsActive) {
         if (BE::BackEndManager* backEnd = dizov::SingletonHolder<BE::BackEndManager>::Get())
             backEnd->GetMovableObjectsBackEnd()->CommitMOData();
         SetActive(false);
@@ -129,11 +129,11 @@ void MovableObjectsInputManager::Update() {
     if (!mIsActive) return;
     HandleDragModeInput(*input);
     if (mServices.camera) mServices.camera->Update();
-    if (input->GetState(kIS_MovableObjectReset)) {
+    if (input->State(Input::kIS_MovableObjectReset)) {
         if (FE::FrontEndManager* fe = dizov::SingletonHolder<FE::FrontEndManager>::Get()) {
-            fe->SetPopupCallbacks(&ResetObjectPositionCallback, nullptr, nullptr, nullptr);
+            // The confirm button resets; the other has nothing to do.
             static const char* const kPopup[8] = {"$POP_WARNING", "$POP_67", "2", "1", "0", "0", "$CMN_YES", "$CMN_NO"};
-            fe->OpenPopup(8, kPopup);
+            fe->OpenPopup(&ResetObjectPositionCallback, nullptr, 8, kPopup);
         }
         SetCursor("moIdle");
         mIsRollingOverObject = false;
@@ -159,7 +159,7 @@ void MovableObjectsInputManager::HandleDragModeInput(const Input::InputVYK& inpu
 }
 
 void MovableObjectsInputManager::HandleToggleHUD(const Input::InputVYK& input) {
-    if (!input.GetState(kIS_MovableObjectToggleHUD) || input.GetState(kIS_StartSignupChallenge)) return;
+    if (!input.State(Input::kIS_MovableObjectToggleHUD) || input.State(Input::kIS_StartSignupChallenge)) return;
     mIsHUDMinimized = !mIsHUDMinimized;
     if (mMOHudGroup)
         if (HUD::HUDInstance* hud = mMOHudGroup->GetHUD(kMOHUD)) hud->Refresh();
@@ -202,9 +202,9 @@ void MovableObjectsInputManager::HandleRollOver(const PointerHit& pointed) {
     mIsRollingOverObject = rolled;
 }
 
-bool MovableObjectsInputManager::PickUnderPointer(const Input::InputVYK& input, int action, const PointerHit& pointed,
+bool MovableObjectsInputManager::PickUnderPointer(const Input::InputVYK& input, Input::eInputStates action, const PointerHit& pointed,
                                                   const char* cursor) {
-    if (!mMoMan || mMoMan->GetSelectedObject() != kNoMovableObject || !input.GetState(action) || !pointed.hit) return false;
+    if (!mMoMan || mMoMan->GetSelectedObject() != kNoMovableObject || !input.State(action) || !pointed.hit) return false;
     mMoMan->SelectObjectInRadius(pointed.position, mAttributes.SelectionRadius());
     if (mMoMan->GetSelectedObject() == kNoMovableObject) return false;
     PlaySFX("ui_spot_sculpt_switch_object");
@@ -213,7 +213,7 @@ bool MovableObjectsInputManager::PickUnderPointer(const Input::InputVYK& input, 
 }
 
 void MovableObjectsInputManager::HandleStartDrag(const Input::InputVYK& input, const PointerHit& pointed) {
-    if (!PickUnderPointer(input, kIS_MovableObjectDragObject, pointed, "moDrag")) return;
+    if (!PickUnderPointer(input, Input::kIS_MovableObjectDragObject, pointed, "moDrag")) return;
     mIsDraggingObject = true;
     mIsRollingOverObject = false;
     const Vector3 at = mMoMan->GetSelectedObjectPosition();
@@ -240,13 +240,13 @@ void MovableObjectsInputManager::PutDown() {
 }
 
 void MovableObjectsInputManager::HandleEndDrag(const Input::InputVYK& input) {
-    if (input.GetState(kIS_MovableObjectDragObject)) return;
+    if (input.State(Input::kIS_MovableObjectDragObject)) return;
     PutDown();
     mIsDraggingObject = false;
 }
 
 void MovableObjectsInputManager::HandleStartRotation(const Input::InputVYK& input, const PointerHit& pointed) {
-    if (!PickUnderPointer(input, kIS_MovableObjectRotateObject, pointed, "moRotate")) return;
+    if (!PickUnderPointer(input, Input::kIS_MovableObjectRotateObject, pointed, "moRotate")) return;
     mInitialDPDAngle = RemoteRoll();
     mInitialObjectTransform = mMoMan->GetSelectedObjectTransform();
     SetPanning(false);
@@ -255,13 +255,13 @@ void MovableObjectsInputManager::HandleStartRotation(const Input::InputVYK& inpu
 }
 
 void MovableObjectsInputManager::HandleRotation(const Input::InputVYK& input) {
-    if (!input.GetState(kIS_MovableObjectRotateObject) || !mMoMan) return;
+    if (!input.State(Input::kIS_MovableObjectRotateObject) || !mMoMan) return;
     const float angle = RemoteRoll();
     mMoMan->SetSelectedObjectTransform(zt::math::fpu::RotateAroundYAxis(mInitialObjectTransform, 2.0f * (angle - mInitialDPDAngle)));
 }
 
 void MovableObjectsInputManager::HandleEndRotation(const Input::InputVYK& input) {
-    if (input.GetState(kIS_MovableObjectRotateObject)) return;
+    if (input.State(Input::kIS_MovableObjectRotateObject)) return;
     PutDown();
     mIsRotatingObject = false;
     SetPanning(true);

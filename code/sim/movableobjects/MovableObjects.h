@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "AttribSys/runtime/Key.h"
+#include "input/InputStateNames.h"
 #include "code/sim/movableobjects/MovableObjectsManager.h"
 #include "vykgenerated/attribsys/AttribClasses.h"
 
@@ -44,14 +45,6 @@ public:
     using Vector3 = MovableObjectsManager::Vector3;
     using Matrix44Affine = MovableObjectsManager::Matrix44Affine;
 
-    // The named actions the mode reads (their input-map indices).
-    static constexpr int kIS_StartSignupChallenge = 23;
-    static constexpr int kIS_MovableObjectOpen = 136;
-    static constexpr int kIS_MovableObjectClose = 137;
-    static constexpr int kIS_MovableObjectReset = 143;
-    static constexpr int kIS_MovableObjectDragObject = 144;
-    static constexpr int kIS_MovableObjectRotateObject = 145;
-    static constexpr int kIS_MovableObjectToggleHUD = 152;
     static constexpr float kPointerFar = 1000.0f;
     static constexpr float kPointerAspect = 1.3333334f;
 
@@ -105,7 +98,7 @@ private:
     PointerHit HandleDPD(const Input::InputVYK& input) const;
     // Selects the unlocked object under the pointer when the action is on and nothing is
     // selected; then the pick's sound and the cursor. False when nothing was picked.
-    bool PickUnderPointer(const Input::InputVYK& input, int action, const PointerHit& pointed, const char* cursor);
+    bool PickUnderPointer(const Input::InputVYK& input, Input::eInputStates action, const PointerHit& pointed, const char* cursor);
     void PutDown();  // the selection ends: its sounds and the idle cursor
     float RemoteRoll() const;  // atan2(horizon x, horizon y) of the game controller's Remote
     void SetCursor(const char* cursor);

@@ -1,33 +1,19 @@
 #pragma once
-// The frame store's camera (2), skater (3) and audio (4) providers. Their records come with the
-// provideable work; until then each is built with what it records from and the store it feeds,
-// and names its construction on the call trace. The movable-object provider (5) is
-// MovableObjectProvideable.h.
+// The frame store's skater provider (3). Its record comes with the provideable work; until then it
+// is built with what it records from and the store it feeds, and names its construction on the
+// call trace. The camera (2), audio (4) and movable-object (5) providers have headers of their own.
 
 namespace DataSystem {
 class DataMan;
-}
-namespace Vyk::Camera {
-class CameraManager;
 }
 
 namespace Vyk {
 
 class SkaterManager;
 
-class CameraProvideable {
-public:
-    CameraProvideable(Camera::CameraManager* cameras, DataSystem::DataMan* dataMan);
-};
-
 class SkaterProvideable {
 public:
     SkaterProvideable(SkaterManager* skaters, DataSystem::DataMan* dataMan);
-};
-
-class AudioProvideable {
-public:
-    AudioProvideable(SkaterManager* skaters, DataSystem::DataMan* dataMan);
 };
 
 }  // namespace Vyk

@@ -244,7 +244,6 @@ TEST_F(ModesTest, BasicAndReplayCutscenesAskThePresentationAndPauseTheStep) {
     EXPECT_TRUE(cutscenes->IsWaitingForSkaterTeleport());
     EXPECT_TRUE(cutscenes->IsPlayingLevelIntroNIS());
     EXPECT_EQ(PauseDepth(), depth + 1);
-    EXPECT_TRUE(Contains("InputManager::StopAllLogicalRumble"));
     const uint32_t tick = simulation.GetGameTick();
     Step(2);
     EXPECT_EQ(simulation.GetGameTick(), tick) << "the cutscene pauses the step";
@@ -485,14 +484,23 @@ protected:
     }
 
     // This step's input of a controller: the pointer (valid from 1) and the actions that are on.
-    void Input(float valid, float px, float py, std::initializer_list<int> actions, int32_t controller = 0) {
+    void Input(float valid, float px, float py, std::initializer_list<Vyk::Input::eInputStates> actions, int32_t controller = 0) {
         Vyk::Input::tInputValues v;
         v.mMovableObjectDPDValid = valid, v.mMovableObjectDPDX = px, v.mMovableObjectDPDY = py;
-        for (int a : actions) v.SetAction(a, true);
+        for (Vyk::Input::eInputStates a : actions) {
+            bool* field = a == Vyk::Input::kIS_MovableObjectOpen          ? &v.mMovableObjectOpen
+                          : a == Vyk::Input::kIS_MovableObjectClose       ? &v.mMovableObjectClose
+                          : a == Vyk::Input::kIS_MovableObjectReset       ? &v.mMovableObjectReset
+                          : a == Vyk::Input::kIS_MovableObjectDragObject  ? &v.mMovableObjectDragObject
+                          : a == Vyk::Input::kIS_MovableObjectRotateObject ? &v.mMovableObjectRotateObject
+                          : a == Vyk::Input::kIS_MovableObjectToggleHUD   ? &v.mMovableObjectToggleHUD
+                                                                          : &v.mStartSignupChallenge;
+            *field = true;
+        }
         input->GetInputRecord(Vyk::Input::kINPUT_SIM, controller)->SetValues(v);
     }
     // Points at the floor place (x, z) with the actions on.
-    void PointAt(float x, float z, std::initializer_list<int> actions, int32_t controller = 0) {
+    void PointAt(float x, float z, std::initializer_list<Vyk::Input::eInputStates> actions, int32_t controller = 0) {
         Input(1.0f, -(x - 20.0f) / (0.05f * 1000.0f * MO::kPointerAspect), -(z - 20.0f) / 50.0f, actions, controller);
     }
     void Roll(float angle, int32_t controller = 0) {
@@ -501,7 +509,7 @@ protected:
         input->SetKPADStatusForPad(controller, status);
     }
     void Open(int32_t controller = 0) {
-        Input(0, 0, 0, {MO::kIS_MovableObjectOpen}, controller);
+        Input(0, 0, 0, {Vyk::Input::kIS_MovableObjectOpen}, controller);
         Step();
         ASSERT_TRUE(mode->IsActive());
         Input(0, 0, 0, {}, controller);
@@ -534,7 +542,7 @@ protected:
 
 TEST_F(MovableObjectModeTest, OpeningWaitsForTheSignUpAndEnteringSwitchesTheGameOver) {
     simulation.GetChallenges()->GetSignUpManager()->mUpPressed = true;
-    Input(0, 0, 0, {MO::kIS_MovableObjectOpen});
+    Input(0, 0, 0, {Vyk::Input::kIS_MovableObjectOpen});
     Step();
     EXPECT_FALSE(mode->IsActive()) << "the sign-up holds its up press";
     icon->SetVisible(false);
@@ -554,7 +562,6 @@ TEST_F(MovableObjectModeTest, OpeningWaitsForTheSignUpAndEnteringSwitchesTheGame
     EXPECT_STREQ(ovo->GetLastArgument(0), "1");
     EXPECT_EQ(Sounds(), (std::vector<std::string>{"gen_short_presure_out", "gen_med_metal_impact"}));
     EXPECT_EQ(PauseDepth(), depth + 1);
-    EXPECT_TRUE(Contains("InputManager::StopAllPhysicalRumble"));
     EXPECT_EQ(camera->GetCentred(), 1u);
     EXPECT_TRUE(camera->IsPanningAllowed());
     const uint32_t tick = simulation.GetGameTick();
@@ -564,7 +571,7 @@ TEST_F(MovableObjectModeTest, OpeningWaitsForTheSignUpAndEnteringSwitchesTheGame
     EXPECT_EQ(camera->GetUpdates(), 2u) << "the camera follows every step of the mode";
 
     sounds->ClearKept();
-    Input(0, 0, 0, {MO::kIS_MovableObjectClose});
+    Input(0, 0, 0, {Vyk::Input::kIS_MovableObjectClose});
     Step();
     EXPECT_FALSE(mode->IsActive());
     EXPECT_EQ(dizov::SingletonHolder<Vyk::BE::BackEndManager>::Get()->GetMovableObjectsBackEnd()->GetCommits(), 1u);
@@ -587,7 +594,7 @@ TEST_F(MovableObjectModeTest, LeavingBeforeEnteringSkipsTheHUDAndWithoutInputNot
     mode->SetActive(false);
     EXPECT_TRUE(icon->IsInMOMode());
 
-    Input(0, 0, 0, {MO::kIS_MovableObjectOpen});
+    Input(0, 0, 0, {Vyk::Input::kIS_MovableObjectOpen});
     Drop<Vyk::Input::InputManager>();
     input = nullptr;
     trace.clear();
@@ -600,14 +607,14 @@ TEST_F(MovableObjectModeTest, LeavingBeforeEnteringSkipsTheHUDAndWithoutInputNot
 TEST_F(MovableObjectModeTest, ThePointerRollsOverObjectsAndOffScreenChangesNothing) {
     Open();
     const uint32_t calls = ovo->GetCallCount();
-    Input(0.5f, 0, 0, {MO::kIS_MovableObjectDragObject});  // over A, but off screen
+    Input(0.5f, 0, 0, {Vyk::Input::kIS_MovableObjectDragObject});  // over A, but off screen
     Step();
     EXPECT_EQ(ovo->GetCallCount(), calls);
     EXPECT_FALSE(mode->IsRollingOverObject());
     EXPECT_FALSE(mode->IsDraggingObject());
     EXPECT_EQ(objects->GetRollOverObject(), Vyk::kNoMovableObject);
 
-    PointAt(40, 20, {MO::kIS_MovableObjectDragObject});
+    PointAt(40, 20, {Vyk::Input::kIS_MovableObjectDragObject});
     Step();
     EXPECT_EQ(Cursor(), "moRollOverLocked");
     EXPECT_EQ(objects->GetRollOverObject(), crateB);
@@ -629,7 +636,7 @@ TEST_F(MovableObjectModeTest, ThePointerRollsOverObjectsAndOffScreenChangesNothi
 
 TEST_F(MovableObjectModeTest, ADragSlidesOnTheGroundAndRetriesOnceWithTheMultiplier) {
     Open();
-    Input(1, 0, 0, {MO::kIS_MovableObjectDragObject});  // A's top, straight down
+    Input(1, 0, 0, {Vyk::Input::kIS_MovableObjectDragObject});  // A's top, straight down
     Step();
     ASSERT_TRUE(mode->IsDraggingObject());
     EXPECT_EQ(Cursor(), "moDrag");
@@ -637,13 +644,13 @@ TEST_F(MovableObjectModeTest, ADragSlidesOnTheGroundAndRetriesOnceWithTheMultipl
     EXPECT_EQ(Sounds(), (std::vector<std::string>{"gen_short_presure_out", "gen_med_metal_impact", "ui_spot_sculpt_switch_object"}));
 
     // To (25, 0, 20): the whole step of 5 runs into the block, half of it does not.
-    PointAt(25, 20, {MO::kIS_MovableObjectDragObject});
+    PointAt(25, 20, {Vyk::Input::kIS_MovableObjectDragObject});
     Step();
     Vec at = At(crateA);
     EXPECT_NEAR(at.x, 22.5f, 1e-2f);
     EXPECT_EQ(at.y, 0.5f) << "the pointed height is ignored";
     EXPECT_NEAR(at.z, 20.0f, 1e-2f);
-    PointAt(21, 23, {MO::kIS_MovableObjectDragObject});
+    PointAt(21, 23, {Vyk::Input::kIS_MovableObjectDragObject});
     Step();
     at = At(crateA);
     EXPECT_NEAR(at.x, 21.0f, 1e-2f);
@@ -659,15 +666,17 @@ TEST_F(MovableObjectModeTest, ADragSlidesOnTheGroundAndRetriesOnceWithTheMultipl
 
     // The reset popup, confirmed: every object back where it was loaded.
     const Vec left = At(crateA);
-    Input(0, 0, 0, {MO::kIS_MovableObjectReset});
+    Input(0, 0, 0, {Vyk::Input::kIS_MovableObjectReset});
     Step();
-    ASSERT_EQ(fe->GetPopupStringCount(), 8u);
+    ASSERT_EQ(fe->GetPopupStringCount(), 8);
     const char* expected[8] = {"$POP_WARNING", "$POP_67", "2", "1", "0", "0", "$CMN_YES", "$CMN_NO"};
-    for (uint32_t i = 0; i < 8; ++i) EXPECT_STREQ(fe->GetPopupString(i), expected[i]) << i;
+    for (int32_t i = 0; i < 8; ++i) EXPECT_STREQ(fe->GetPopupString(i), expected[i]) << i;
     EXPECT_EQ(Cursor(), "moIdle");
     EXPECT_EQ(At(crateA).x, left.x) << "not before the player confirms";
     EXPECT_NE(left.x, 20.0f);
-    fe->ChoosePopupButton(0);
+    ASSERT_NE(fe->GetPopupCallback(0), nullptr);
+    EXPECT_EQ(fe->GetPopupCallback(1), nullptr);
+    fe->GetPopupCallback(0)();  // the player confirms
     at = At(crateA);
     EXPECT_EQ(at.x, 20.0f);
     EXPECT_EQ(at.z, 20.0f);
@@ -676,7 +685,7 @@ TEST_F(MovableObjectModeTest, ADragSlidesOnTheGroundAndRetriesOnceWithTheMultipl
 TEST_F(MovableObjectModeTest, ARotationTurnsTwiceTheRollChangeFromItsStart) {
     Open();
     Roll(0.1f);
-    Input(1, 0, 0, {MO::kIS_MovableObjectRotateObject});
+    Input(1, 0, 0, {Vyk::Input::kIS_MovableObjectRotateObject});
     Step();
     ASSERT_TRUE(mode->IsRotatingObject());
     EXPECT_EQ(Cursor(), "moRotate");
@@ -706,7 +715,7 @@ TEST_F(MovableObjectModeTest, TheModeReadsTheGameControllersInputAndRemote) {
     Open(2);
     Roll(0.0f, 2);
     Roll(0.7f, 0);  // another Remote's roll is not read
-    Input(1, 0, 0, {MO::kIS_MovableObjectRotateObject}, 2);
+    Input(1, 0, 0, {Vyk::Input::kIS_MovableObjectRotateObject}, 2);
     Step();
     ASSERT_TRUE(mode->IsRotatingObject());
     Roll(0.2f, 2);

@@ -10,10 +10,14 @@
 #include <vector>
 
 #include "assets/AssetList.h"
+#include "code/camera/CameraManager.h"
 #include "code/entity/EntityManager.h"
 #include "code/entity/SkaterManager.h"
 #include "code/sim/SessionMarker.h"
 #include "code/sim/Simulation.h"
+#include "code/sim/provideables/AudioProvideable.h"
+#include "code/sim/provideables/CameraProvideable.h"
+#include "code/sim/provideables/MovableObjectProvideable.h"
 #include "code/sim/tests/StepCalls.h"
 #include "code/sim/world/SimWorld.h"
 #include "code/simpres_shared/SimData.h"
@@ -37,6 +41,7 @@
 #include "phystypes/IPhysical.h"
 #include "scaffold/CallTrace.h"
 #include "scaffold/PauseMan.h"
+#include "tools/replay/ReplayFile.h"
 #include "tools/worlddata/LevelArena.h"
 #include "trigger/TriggerVolumeManager.h"
 #include "vykgenerated/eventsys/Messages.h"
@@ -597,6 +602,107 @@ TEST_F(SimulationTest, EachFrameRecordsTheMovableObjects) {
     ASSERT_EQ(record.bytes.size(), 4u) << "no objects: the count alone";
     EXPECT_EQ(record.Word(0), 0u);
     dataMan->DeregisterIRestoreable(5);
+}
+
+TEST_F(SimulationTest, TheAudioRecordFollowsTheFirstSkaterOfTheList) {
+    MovableObjectRecord record;
+    dataMan->RegisterIRestoreable(4, &record);
+    Step(3);  // gathered before any spawn: the provider has no actor to read
+    Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    for (int32_t index : {2, 1}) {
+        ASSERT_TRUE(skaters.SpawnPlayer(index, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
+        Vyk::Physics::PhysOut* out = const_cast<Vyk::Physics::PhysOut*>(skaters.FindByIndex(index)->GetPhysOut());
+        out->mScoring2->mWipedoutTrickScore = 100 * index;
+        out->mTrick->mCurrentTrickName = "n_kickflip4";
+    }
+    Step(2);
+    dataMan->RestoreData(dataMan->GetLastFrameNumberWritten() - 1, 1.0f, 1.0f, false);
+    ASSERT_EQ(record.bytes.size(), 440u) << "the global part, then the skater part";
+    EXPECT_EQ(record.Word(0), 54u);
+    EXPECT_EQ(record.Word(4) >> 24 & 7, uint32_t(Vyk::BE::GM_Career));
+    EXPECT_EQ(record.Word(8 + 424), 100u) << "player 1 sorts first";
+    EXPECT_EQ(record.Word(8 + 344), 14u);
+    dataMan->DeregisterIRestoreable(4);
+}
+
+TEST_F(SimulationTest, EachFrameRecordsThePrimaryCamerasFrame) {
+    MovableObjectRecord record;
+    dataMan->RegisterIRestoreable(2, &record);
+    ASSERT_TRUE(simulation.GetSkaterManager()->SpawnPlayer(0, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
+    Vyk::CameraCore::CameraFrame frame;
+    frame.mMatrix.wAxis = {0, 1.5f, -4};
+    frame.mHardCut = true;
+    simulation.GetCameraManager()->GetPrimaryCameraMan()->SetFrame(frame);
+    Step(2);
+    dataMan->RestoreData(dataMan->GetLastFrameNumberWritten() - 1, 1.0f, 1.0f, false);
+    ASSERT_EQ(record.bytes.size(), 140u);
+    EXPECT_EQ(std::bit_cast<float>(record.Word(40)), 1.5f);
+    EXPECT_EQ(std::bit_cast<float>(record.Word(44)), -4.0f);
+    EXPECT_EQ(record.Word(136), 0x01000000u);
+    dataMan->DeregisterIRestoreable(2);
+}
+
+TEST_F(SimulationTest, APlayedSequenceSavedAsAReplayRestoresTheSameRecords) {
+    LevelArenaDesc desc;
+    desc.boxes = {{}};
+    desc.locations = {{"freeskate_spawn_locator", {1, 2, 3}}};
+    LevelArenaDesc::DMO crate("crate");
+    crate.boxes = {0}, crate.at = {4, 0.5f, -6};
+    desc.dmos = {crate};
+    LoadAndRegister(0x900C, desc);
+    Vyk::Physics::PhysOut* out =
+        const_cast<Vyk::Physics::PhysOut*>(simulation.GetSkaterManager()->GetActor(0)->GetPhysOut());
+    Vyk::Camera::CameraManager& cameras = *simulation.GetCameraManager();
+    for (int i = 0; i < 12; ++i) {
+        Vyk::CameraCore::CameraFrame frame = cameras.GetPrimaryCameraMan()->GetFrame();
+        frame.mMatrixPrevious = frame.mMatrix;
+        frame.mMatrix.wAxis.z += 0.5f;
+        cameras.GetPrimaryCameraMan()->SetFrame(frame);
+        out->mSkeleton->mSkeletonHipsPos.x = float(i);
+        out->mState->mIsWipingOut = i % 3 == 0;
+        Step();
+    }
+    const uint32_t first = dataMan->GetOldestFrameNumberWritten(), last = dataMan->GetLastFrameNumberWritten();
+    ASSERT_GT(last, first + 8);
+    std::vector<corvalo::tools::replay::Block> blocks;
+    std::string error;
+    ASSERT_TRUE(corvalo::tools::replay::UnpackFile(
+        corvalo::tools::replay::PackFile(corvalo::tools::replay::WriteBlocks(*dataMan, first, last)), blocks, error))
+        << error;
+    DataSystem::DataMan fresh{DataSystem::DataManInitialization()};
+    fresh.Ready();
+    // A replaying store has the providers too: their capacities size its restore buffers.
+    struct Silent : DataSystem::IProvideable {
+        void SubmitNow() override {}
+    } silent;
+    const std::pair<uint32_t, uint32_t> capacities[] = {{1, Vyk::SimData::kBlockSize},
+                                                        {Vyk::CameraProvideable::kProviderID, Vyk::CameraProvideable::kCapacity},
+                                                        {Vyk::AudioProvideable::kProviderID, Vyk::AudioProvideable::kCapacity},
+                                                        {Vyk::MovableObjectProvideable::kProviderID, Vyk::MovableObjectProvideable::kCapacity}};
+    for (const auto& [id, capacity] : capacities) ASSERT_NE(fresh.RequestProvider(id, &silent, capacity), nullptr);
+    ASSERT_EQ(corvalo::tools::replay::ReadBlocks(fresh, blocks), "");
+
+    constexpr uint32_t kProviders = 5;
+    MovableObjectRecord played[kProviders], replayed[kProviders];
+    for (uint32_t id = 1; id <= kProviders; ++id) {
+        dataMan->RegisterIRestoreable(id, &played[id - 1]);
+        fresh.RegisterIRestoreable(id, &replayed[id - 1]);
+    }
+    // The newest frame restores as the one before it (nothing to blend towards), so it is left out.
+    for (uint32_t f = first + 1; f < last; ++f) {
+        dataMan->RestoreData(f, 1.0f, 1.0f, false);
+        fresh.RestoreData(f, 1.0f, 1.0f, false);
+        for (uint32_t id = 1; id <= kProviders; ++id) {
+            EXPECT_EQ(played[id - 1].bytes, replayed[id - 1].bytes) << "frame " << f << " provider " << id;
+            if (id != 3) {
+                EXPECT_FALSE(played[id - 1].bytes.empty()) << "frame " << f << " provider " << id;
+            }
+        }
+    }
+    for (uint32_t id = 1; id <= kProviders; ++id) {
+        dataMan->DeregisterIRestoreable(id);
+        fresh.DeregisterIRestoreable(id);
+    }
 }
 
 TEST_F(SimulationTest, CommandsForTheSkaterManagerArriveAtOnce) {

@@ -95,12 +95,13 @@ public:
     }
     float mPhysicsSettings[kMaxPlayers][kNumPhysicsSettings] = {};
 
-    // The character choices of the player's profile (false, 0 and 0 out of range): the stance, the
-    // hat (0 none) and the gesture set chosen (0, 1 or 2).
-    bool IsPlayerStanceRegular(int32_t player) const { return Valid(player) && mStanceRegular[player]; }
+    // The character choices of the player's profile: the stance (regular out of range and by
+    // default), the hat (0 none) and the gesture set chosen (0, 1 or 2; 0 out of range). The
+    // profiles come with the back end; until then whoever knows sets them.
+    bool IsPlayerStanceRegular(int32_t player) const { return !Valid(player) || !mStanceGoofy[player]; }
     int32_t GetHatType(int32_t player) const { return Valid(player) ? mHatType[player] : 0; }
     int32_t GetPlayerGestures(int32_t player) const { return Valid(player) ? mGestures[player] : 0; }
-    bool mStanceRegular[kMaxPlayers] = {};
+    bool mStanceGoofy[kMaxPlayers] = {};
     int32_t mHatType[kMaxPlayers] = {};
     int32_t mGestures[kMaxPlayers] = {};
 

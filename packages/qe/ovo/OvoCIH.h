@@ -1,8 +1,8 @@
 #pragma once
-// Clip handles: the collected value that stands for a placed clip, button or text field. The
-// value layer needs its name, its state, its zombie counter and whether it still has an
-// instance; instances, display lists, members and the clip protocol join with the display-list
-// and clip files, which build on these fields.
+// Clip handles: the collected value that stands for a placed clip, button or text field. It owns
+// the instance it shows, links into its parent's display list, and carries the timeline protocol:
+// the frame step of dirty clips, frame jumps, clip events and the button states. Member tables
+// and the class protocol join with the member files.
 
 #include <cstdint>
 
@@ -11,21 +11,77 @@
 
 class OvoCharacterInst;
 class OvoRenderItem;
+class OvoDisplayListState;
+struct OvoCharacter;
+struct OvoMovie;
+
+// Clip-event flags, shared by the onClipEvent blocks, the instance's union and the queue calls.
+enum : uint32_t {
+    kOvoClipEvent_Load = 0x1,
+    kOvoClipEvent_EnterFrame = 0x2,
+    kOvoClipEvent_Unload = 0x4,
+    kOvoClipEvent_Initialize = 0x200,
+    kOvoClipEvent_KeyPress = 0x20000,
+    kOvoClipEvent_Construct = 0x40000,
+    kOvoClipEvent_MemberMask = 0xBFDFF,  // events that can be found as members
+    kOvoClipEvent_InputMask = 0xBFCF8,   // pointer, key, button and wheel events
+};
+inline constexpr uint32_t gNullInput = 0;
+// Clips nest at most this deep (the drawing walk's clip stack); deeper placements are refused.
+inline constexpr int kOvoMaxClipNesting = 128;
 
 class OvoCIH : public OvoValueGC {
 public:
     OvoCIH();  // no instance; never in the release vector
+    // A handle showing a new instance of character (none: an empty level instance) under parent;
+    // clips and buttons start dirty and mark their ancestors, text and shapes start clean.
+    OvoCIH(OvoCharacter* character, OvoCIH* parent);
     void RegisterReferences() override {}
     void DestroyGCPointers() override {}
 
     ~OvoCIH() override;  // deletes the instance it shows
     // Shows inst from now on (the old instance is deleted); null shows nothing.
     void SetCharacterInst(OvoCharacterInst* inst);
-    void ClearCIH() { SetCharacterInst(nullptr); }
-    // Taken off its display list: loads into it are cancelled, it is cleared, it becomes
-    // undefined unless its state is set, and the list's reference is dropped. Queued actions,
-    // focus and button inputs join with the action queue and input files.
+    // Off the stage: not ticked any more, its new-instance entries and (for a movie) timers go,
+    // a live sprite's unload blocks run, and the instance is deleted.
+    void ClearCIH();
+    // Taken off its display list: loads into it are cancelled, its queued actions, new-instance
+    // entries and (for a movie) timers go, its unload blocks run, it is cleared, it becomes
+    // undefined unless its state is set, and the list's reference is dropped. Focus and button
+    // inputs join with the input files.
     void Remove();
+
+    void SetDirtyState(bool dirty, bool propagate);
+    bool GetDirty() const { return mbDirty; }
+    // One frame step; the dirty flag afterwards. A clean handle is not stepped.
+    bool tick();
+    // Moves the playhead to the 0-based frame: the next frame applies its controls, any other is
+    // replayed into a pseudo list and merged. The new frame's actions are queued.
+    void jumpToFrame(int32_t frame);
+    void SetIsPlaying(bool playing);
+    // gotoAndPlay / gotoAndStop: argument 0 on the interpreter stack, 1-based or a label.
+    OvoValue* _gotoAndX(OvoValue* thisValue, int nArgs, bool play);
+    // Queues (or, for unload, initialize and construct, runs) the onClipEvent blocks of one
+    // event; true when something was queued or run. Event members come with member tables.
+    bool queueClipEvents(uint32_t flag, uint32_t input, bool withMember);
+    bool HasClipEvent(uint32_t flags) const;
+    bool HasEventMember(uint32_t) const { return false; }  // no member tables yet
+    bool HasEvent(uint32_t flags) const { return HasClipEvent(flags) || HasEventMember(flags); }
+    // A button shows the records of state (nothing when it already does).
+    void gotoState(int32_t state);
+
+    OvoDisplayListState* GetDisplayListState() const;
+    OvoCIH* GetFirstChild() const;
+    const OvoMovie* GetMovie() const;  // the timeline of a sprite or movie instance, else null
+    bool IsAnimationInst() const;
+    bool IsLevelInst() const;
+    int GetParentCount() const;
+    int32_t GetDepthOfParentAt(int i) const;  // 0: the root, GetParentCount(): this handle; -1 past it
+    bool CheckIfHigher(const OvoCIH* other) const;
+    bool IsParent(const OvoCIH* p) const;
+    // The nearest handle from this one up whose instance is a movie or a level; for the
+    // undefined clip, the root of level 0.
+    OvoCIH* GetRootAnimation();
     // The render item carries the depth for drawing (16 bits); the handle keeps the full value,
     // which survives a change of instance and serves handles without an item. Writes go here.
     int32_t GetDepth() const { return mnDepth; }
@@ -50,6 +106,10 @@ public:
     uint32_t mbInRemList : 1;
     uint32_t mnZombieCounter : 16;                // script functions made in the clip still alive
     uint32_t mbASChange : 1;                      // a script took over the transform: timeline moves ignored
+    uint32_t mbHasClass : 1;
+    uint32_t mbInCtor : 1;                        // only while the registered class constructor runs
+    uint32_t mbDirty : 1;                         // it or a descendant must be ticked
+    int16_t mnCreatedOnFrame = -1;                // 14 bits: the parent's frame at placement
 
 protected:
     explicit OvoCIH(uint8_t kind);

@@ -3,6 +3,7 @@
 #include "ovo/OvoMovieFile.h"
 #include "ovo/OvoRenderItem.h"
 #include "ovo/OvoTarget.h"
+#include "ovo/OvoTimeline.h"
 #include "ovo/ZADUD_PoolManager.h"
 
 void* OvoCharacterInst::operator new(size_t size) noexcept {
@@ -52,6 +53,12 @@ OvoDisplayList* OvoDisplayListOf(OvoCharacterInst* inst) {
 OvoCharacterAnimationInst::OvoCharacterAnimationInst(OvoCharacterAnimation* root, const OvoSharedPtr<OvoFile>& file)
     : OvoCharacterSpriteInstBase(OvoCharacterInstType_Animation, root), mFile(file) {}
 
+OvoCharacterAnimationInst::~OvoCharacterAnimationInst() {
+    // The children go first: their instances may still read the image the file holds.
+    mDisplayList.clear(false);
+    OvoTimeline::ResetInitIndicators(static_cast<OvoCharacterAnimation*>(mpCharacter));
+}
+
 int OvoCharacterAnimationInst::GetSwfVersion() const {
     const auto* image = mFile ? static_cast<const uint8_t*>(mFile->mOvoData) : nullptr;
     if (!image || mFile->mnDataSize < 12 || image[10] != ':') return 6;
@@ -62,13 +69,6 @@ int OvoCharacterAnimationInst::GetSwfVersion() const {
 uint32_t OvoCharacterAnimationInst::GetMillisecondsPerFrame() const {
     const auto* root = static_cast<const OvoCharacterAnimation*>(mpCharacter);
     return root ? uint32_t(root->nMillisecondsPerFrame) : 0;
-}
-
-void OvoCharacterAnimationInst::tick() {
-    const auto* root = static_cast<const OvoCharacterAnimation*>(mpCharacter);
-    const int32_t frames = root ? int32_t(root->movie.nFrames) : 0;
-    ++mnFramesTicked;
-    mnFrame = frames > 0 && mnFrame + 1 < frames ? mnFrame + 1 : 0;
 }
 
 OvoCharacterAnimationInst* OvoAnimationInstOf(const OvoCharacterInst* inst) {

@@ -1,8 +1,7 @@
 #pragma once
-// Character instances: what a clip handle shows. So far the animation instance the linker sets on
-// a clip when a movie attaches, with the fields the linker and the frame step use (current frame,
-// just-loaded flag, leftover milliseconds, the movie's frame time and script version). Display
-// lists, the timeline and the other instance kinds join with the clip files, which build on these.
+// Character instances: what a clip handle shows, one class per kind of character. Sprites and
+// movies carry their timeline state and the display list of their children; the animation
+// instance is the root of a loaded movie file.
 
 #include <cstddef>
 #include <cstdint>
@@ -39,8 +38,6 @@ public:
 
     OvoCharacterInstType GetType() const { return meType; }
     virtual bool HasPropertyTable() const { return false; }
-    // One frame of the instance's timeline; the clip files give it its places and scripts.
-    virtual void tick() {}
 
     OvoRenderItem* GetRenderItem() const { return mpRenderItem; }
     void SetRenderItem(OvoRenderItem* item);  // counted
@@ -68,7 +65,8 @@ public:
     uint8_t mnIsCustomControl = 0;
     const OvoEventActionSet* mpClipActions = nullptr;  // the placement's, not owned
     OvoDisplayList mDisplayList;
-    int32_t mnGotoAnded = 0;
+    int32_t mnGotoAnded = 0;  // -frame while a tick queues the frame's actions, then the frame
+    uint32_t mnFramesTicked = 0;  // frame steps taken, for tests and the debug overlay
 };
 
 enum OvoCharacterButtonRecordState : int32_t {
@@ -107,18 +105,15 @@ OvoDisplayList* OvoDisplayListOf(OvoCharacterInst* inst);
 class OvoCharacterAnimationInst : public OvoCharacterSpriteInstBase {
 public:
     OvoCharacterAnimationInst(OvoCharacterAnimation* root, const OvoSharedPtr<OvoFile>& file);
+    // The movie's init actions and class exports are marked to run again for its next instance.
+    ~OvoCharacterAnimationInst() override;
 
     // The movie's script version: the digit at byte 11 of the image when byte 10 is ':', else 6.
     int GetSwfVersion() const;
     uint32_t GetMillisecondsPerFrame() const;
-    void ResetInitActions() { mnInitActionsRun = 0; }
-    // Moves to the next frame, back to the first after the last.
-    void tick() override;
 
     OvoSharedPtr<OvoFile> mFile;  // keeps the image while the instance shows it
     uint32_t mnLeftoverTime = 0;  // milliseconds short of the next frame
-    int32_t mnInitActionsRun = 0;
-    uint32_t mnFramesTicked = 0;
 };
 
 // The animation instance a clip shows, or null when it shows none.

@@ -2,7 +2,12 @@
 
 #include "ovo/OvoCIH.h"
 #include "ovo/OvoCharacterInst.h"
+#include "ovo/OvoCharacterResources.h"
+#include "ovo/OvoHost.h"
+#include "ovo/OvoMovieFile.h"
+#include "ovo/OvoPseudoDisplayList.h"
 #include "ovo/OvoRenderItem.h"
+#include "ovo/OvoTimeline.h"
 #include "ovo/OvoTarget.h"
 #include "ovo/QeStringC.h"
 
@@ -75,12 +80,10 @@ OvoCIH* OvoDisplayListState::insert(int32_t depth, OvoCIH* h) {
 }
 
 OvoCIH* OvoDisplayListState::insert(int32_t depth, OvoCharacter* character, OvoCIH* parent) {
-    OvoCIH* h = new OvoCIH();
+    OvoCIH* h = new OvoCIH(character, parent);
     if (!h) return nullptr;
     h->setIsDefined(true);
-    h->mpParent = parent;
     h->SetDepth(depth);
-    h->SetCharacterInst(OvoCreateCharacterInst(character));
     return insert(depth, h);
 }
 
@@ -174,4 +177,289 @@ void OvoDisplayList::clear(bool clearRoots) {
         if (next) next->Release();
         h = nextLinked ? next : mState.pHead;
     }
+}
+
+namespace {
+
+enum : uint32_t {
+    kPlaceMove = 1,
+    kPlaceCharacter = 2,
+    kPlaceMatrix = 4,
+    kPlaceCXForm = 8,
+    kPlaceName = 32,
+    kPlaceActions = 128,
+};
+
+// Handles at these depths were made by scripts: seeks leave them and every handle after them.
+constexpr int32_t kDynamicDepthBase = 16384;
+
+bool IsLinkedIn(const OvoDisplayListState& list, const OvoCIH* h) { return h->mpPrev || list.pHead == h; }
+
+OvoCharacterInstType TypeOf(const OvoCIH* h) {
+    return h && h->mpCharacterInst ? h->mpCharacterInst->GetType() : OvoCharacterInstType_Level;
+}
+
+bool HasTimeline(OvoCharacterInstType t) { return t == OvoCharacterInstType_Sprite || t == OvoCharacterInstType_Animation; }
+
+OvoMatrix ToMatrix(const OvoMatrixBE& m) { return OvoMatrix{m.a, m.b, m.c, m.d, m.tx, m.ty}; }
+
+int16_t Frame14(int32_t frame) { return int16_t(((frame & 0x3FFF) ^ 0x2000) - 0x2000); }
+
+OvoCharacterAnimation* RootOfParent(const OvoCIH* parent) {
+    const OvoCharacterInst* inst = parent ? parent->mpCharacterInst : nullptr;
+    return inst && inst->mpCharacter ? OvoCharacterRoot(inst->mpCharacter) : nullptr;
+}
+
+OvoCharacter* CharacterOf(const OvoCharacterAnimation* root, int32_t id) {
+    if (!root || id < 0 || id >= root->nCharacters) return nullptr;
+    return root->apCharacters.get()[id].get();
+}
+
+// The clip events of a new sprite: their union, then its initialize and construct blocks run.
+void AddToSetCaches(OvoCIH* h, bool isNew) {
+    if (TypeOf(h) != OvoCharacterInstType_Sprite) return;
+    auto* inst = static_cast<OvoCharacterSpriteInstBase*>(h->mpCharacterInst);
+    const OvoEventActionSet* set = inst->mpClipActions;
+    if (!set) return;
+    const OvoEventActionBlock* blocks = set->aEventActions.get();
+    for (int32_t i = 0; i < set->nEventActions; ++i) inst->mnObjectClipActions |= blocks[i].nTriggers & kOvoClipEvent_MemberMask;
+    if (!isNew) return;
+    const uint32_t both = kOvoClipEvent_Initialize | kOvoClipEvent_Construct;
+    const uint32_t before = inst->mnObjectClipActions;
+    inst->mnObjectClipActions |= both;
+    h->queueClipEvents(kOvoClipEvent_Initialize, gNullInput, true);
+    h->queueClipEvents(kOvoClipEvent_Construct, gNullInput, true);
+    if (h->mpCharacterInst == inst) inst->mnObjectClipActions = (inst->mnObjectClipActions & ~both) | (before & both);
+}
+
+void ApplyMove(OvoCIH* h, const OvoPseudoData_t& d, bool resetColour) {
+    if (h->mbASChange) return;
+    OvoRenderItem* item = h->GetRenderItem();
+    if (!item) return;
+    if (d.eFlags & kPlaceCXForm) {
+        const OvoUint32CXForm packed{d.ncxform->nScale, d.ncxform->nBias};
+        if (OvoCXForm* x = item->GetColorMatrixWritable()) x->OvoUint32CXFormCopy(&packed);
+    } else if (resetColour) {
+        if (OvoCXForm* x = item->GetColorMatrixWritable()) *x = gIdentityCXForm;
+    }
+    if ((d.eFlags & kPlaceMatrix) && d.matrix)
+        if (OvoMatrix* m = item->GetPositionMatrixWritable()) *m = ToMatrix(*d.matrix);
+}
+
+}  // namespace
+
+OvoCIH* OvoDisplayList::instantiateCharacter(int32_t depth, OvoCharacter* character, const QeStringC* name, OvoCIH* parent,
+                                             bool replace, int32_t clipDepth, bool* isNew) {
+    *isNew = false;
+    OvoCIH* found = mState.findInst(depth, name, nullptr);
+    if (found && replace) {
+        removeObject(found);
+        found = nullptr;
+    }
+    OvoCIH* h = nullptr;
+    if (found && found->getIsDefined()) {
+        h = found;
+        h->mpParent = parent;
+        const OvoRenderItem* item = h->GetRenderItem();
+        if (!item || item->GetCharacter() != character) h->SetCharacterInst(OvoCreateCharacterInst(character));
+    } else {
+        if (parent && parent->GetParentCount() + 1 >= kOvoMaxClipNesting) {
+            OvoAnimationTarget* pool = GetTargetSim() ? GetTargetSim()->mpPool : nullptr;
+            if (pool && !pool->mbNestingReported && gOvoFuncs.pfnDebugPrint)
+                gOvoFuncs.pfnDebugPrint("OvoDisplayList: clips nest deeper than %d; placement refused\n", kOvoMaxClipNesting);
+            if (pool) pool->mbNestingReported = true;
+            return nullptr;
+        }
+        if (found && name && found->mMyName == *name) {
+            h = found;
+            h->setIsDefined(true);
+            h->mpParent = parent;
+            if (h->GetDepth() != depth) {
+                mState.removeItem(h);
+                mState.insert(depth, h);
+                h->Release();
+            }
+            h->SetCharacterInst(OvoCreateCharacterInst(character));
+        } else {
+            h = mState.insert(depth, character, parent);
+        }
+        if (!h) return nullptr;
+        *isNew = true;
+        const OvoCharacterInstType parentType = TypeOf(parent);
+        h->mnCreatedOnFrame =
+            HasTimeline(parentType) ? Frame14(static_cast<OvoCharacterSpriteInstBase*>(parent->mpCharacterInst)->mnFrame) : -1;
+        if (name) h->mMyName = *name;
+        const OvoCharacterInstType type = TypeOf(h);
+        if (HasTimeline(type) || type == OvoCharacterInstType_Button)
+            if (OvoAnimationTarget* pool = GetTargetSim() ? GetTargetSim()->mpPool : nullptr) pool->AddNewInst(h);
+    }
+    if (OvoRenderItem* item = h->GetRenderItem()) item->mnClipDepth = int16_t(clipDepth);
+    if (TypeOf(h) == OvoCharacterInstType_Button) h->gotoState(OvoButtonState_Up);
+    return h;
+}
+
+OvoCIH* OvoDisplayList::placeObject(OvoCIH* h, int32_t depth, OvoCharacter* character, const QeStringC* name, OvoCIH* parent,
+                                    bool replace, int32_t clipDepth, float ratio, const OvoCXForm* cxform,
+                                    const OvoMatrix* matrix, const OvoEventActionSet* events) {
+    bool isNew = false;
+    if (!h) h = instantiateCharacter(depth, character, name, parent, replace, clipDepth, &isNew);
+    if (!h) return nullptr;
+    OvoRenderItem* item = h->GetRenderItem();
+    if (cxform && item)
+        if (OvoCXForm* x = item->GetColorMatrixWritable()) x->OvoCXFormCopy(cxform);
+    if (matrix && item)
+        if (OvoMatrix* m = item->GetPositionMatrixWritable()) *m = *matrix;
+    const OvoCharacterInstType type = TypeOf(h);
+    if (events && HasTimeline(type)) static_cast<OvoCharacterSpriteInstBase*>(h->mpCharacterInst)->mpClipActions = events;
+    if (type == OvoCharacterInstType_Morph) static_cast<OvoCharacterMorphInst*>(h->mpCharacterInst)->mfRatio = ratio;
+    if (isNew) AddToSetCaches(h, true);
+    return h;
+}
+
+OvoCIH* OvoDisplayList::placeObjectNCXForm(OvoCIH* h, int32_t depth, OvoCharacter* character, const QeStringC* name,
+                                           OvoCIH* parent, bool replace, int32_t clipDepth, float ratio,
+                                           const OvoUint32CXForm* cxform, const OvoMatrixBE* matrix,
+                                           const OvoEventActionSet* events) {
+    OvoCXForm x;
+    if (cxform) x.OvoUint32CXFormCopy(cxform);
+    const OvoMatrix m = matrix ? ToMatrix(*matrix) : gIdentityMatrix;
+    return placeObject(h, depth, character, name, parent, replace, clipDepth, ratio, cxform ? &x : nullptr,
+                       matrix ? &m : nullptr, events);
+}
+
+OvoCIH* OvoDisplayList::placeObject(const OvoControlPlaceObject2& q, OvoCIH* parent) {
+    const uint32_t flags = q.eFlags;
+    const OvoUint32CXForm packed{q.nScale, q.nBias};
+    const OvoUint32CXForm* cxform = (flags & kPlaceCXForm) ? &packed : nullptr;
+    const OvoMatrixBE* matrix = (flags & kPlaceMatrix) ? &q.matrix : nullptr;
+    const OvoEventActionSet* events = (flags & kPlaceActions) ? q.pActions.get() : nullptr;
+    auto placeNew = [&]() -> OvoCIH* {
+        OvoCharacter* character = CharacterOf(RootOfParent(parent), q.nCharacterID);
+        if (!character) return nullptr;
+        const QeStringC name((flags & kPlaceName) && q.szName.get() ? q.szName.get() : "");
+        return placeObjectNCXForm(nullptr, q.nDepth, character, (flags & kPlaceName) ? &name : nullptr, parent, false,
+                                  q.nClipDepth, q.fRatio, cxform, matrix, events);
+    };
+    if (flags & kPlaceCharacter) return placeNew();
+    if (!(flags & kPlaceMove)) return nullptr;
+    OvoCIH* h = mState.findInst(q.nDepth);
+    if (!h) return placeNew();
+    if (h->mbASChange) return nullptr;
+    return placeObjectNCXForm(h, 0, nullptr, nullptr, parent, false, -1, q.fRatio, cxform, matrix, events);
+}
+
+OvoCIH* OvoDisplayList::placeObject(const OvoPseudoCIH_t& entry, OvoCIH* parent) {
+    const OvoPseudoData_t* d = entry.pControlInfo;
+    if (!d) return nullptr;
+    const auto& q = static_cast<const OvoControlPlace*>(entry.pControl)->body;
+    const QeStringC name((d->eFlags & kPlaceName) && q.szName.get() ? q.szName.get() : "");
+    const OvoUint32CXForm packed = d->ncxform ? OvoUint32CXForm{d->ncxform->nScale, d->ncxform->nBias} : OvoUint32CXForm{};
+    return placeObjectNCXForm(nullptr, entry.nDepth, d->pCharacter, (d->eFlags & kPlaceName) ? &name : nullptr, parent, true,
+                              d->ClipDepth(), d->fRatio, d->ncxform ? &packed : nullptr, d->matrix, d->pActions);
+}
+
+bool OvoDisplayList::tick(uint32_t levels, bool isLevelList) {
+    bool dirty = false;
+    OvoCIH* h = mState.pHead;
+    if (h) h->AddRef();
+    while (h) {
+        // A tick runs scripts that may remove the next handle: it is held, and the walk ends
+        // when it left the chain.
+        OvoCIH* next = h->mpNext;
+        if (next) next->AddRef();
+        bool step = true;
+        if (isLevelList) {
+            const int32_t r = h->GetDepth() % 64;
+            step = r >= 0 && r < 32 && ((levels >> r) & 1u);
+        } else if (h->GetCIHState() == 3) {
+            step = false;
+        }
+        const OvoCharacterInstType type = TypeOf(h);
+        if (step && (HasTimeline(type) || type == OvoCharacterInstType_Button)) dirty |= h->tick();
+        h->Release();
+        if (next && !IsLinkedIn(mState, next)) {
+            next->Release();
+            next = nullptr;
+        }
+        h = next;
+    }
+    return dirty;
+}
+
+void OvoDisplayList::ReplaceDisplyListItem(OvoCIH* h, const OvoPseudoCIH_t& entry, OvoCIH* parent) {
+    const OvoPseudoData_t* d = entry.pControlInfo;
+    if (!d) return;
+    if (d->pCharacter) {
+        removeObject(h);
+        AddToDisplayList(entry, parent);
+    } else {
+        ApplyMove(h, *d, false);
+    }
+}
+
+OvoCIH* OvoDisplayList::AddToDisplayList(const OvoPseudoCIH_t& entry, OvoCIH* parent) {
+    const OvoPseudoData_t* d = entry.pControlInfo;
+    if (!d) return nullptr;
+    const auto& q = static_cast<const OvoControlPlace*>(entry.pControl)->body;
+    OvoTimeline::ExecuteInitActions(RootOfParent(parent), parent, q.nCharacterID);
+    OvoCIH* h = placeObject(entry, parent);
+    if (!h) return nullptr;
+    h->mnCreatedOnFrame = Frame14(d->FrameCreated());
+    if (OvoAnimationTarget* pool = GetTargetSim() ? GetTargetSim()->mpPool : nullptr) pool->AddNewInst(h);
+    return h;
+}
+
+void OvoDisplayList::mergeState(OvoPseudoDisplayList* pseudo, bool keepUnlisted) {
+    if (!pseudo) return;
+    OvoCIH* parent = pseudo->pParentCIH;
+    const OvoPseudoCIH_t* n = pseudo->First();
+    OvoCIH* h = mState.pHead;
+    if (h) h->AddRef();
+    while (h && h->GetDepth() < kDynamicDepthBase) {
+        const int32_t d = h->GetDepth();
+        if (n && n->nDepth < d) {
+            for (; n && n->nDepth < d; n = n->pNext)
+                if (!n->IsRemoval()) AddToDisplayList(*n, parent);
+            if (!IsLinkedIn(mState, h)) break;
+            continue;
+        }
+        OvoCIH* next = h->mpNext;
+        if (next) next->AddRef();
+        if (n && n->nDepth == d) {
+            const OvoCharacterInstType type = TypeOf(h);
+            const OvoRenderItem* item = h->GetRenderItem();
+            const OvoPseudoData_t* data = n->pControlInfo;
+            // A clip a script made at a timeline depth stays as it is; the entry is dropped.
+            const bool scriptMade = HasTimeline(type) && item && item->mbCreatedDynamic;
+            if (!scriptMade && (n->IsRemoval() || !data)) {
+                removeObject(h);
+            } else if (!scriptMade) {
+                const bool sameFrame = (data->FrameCreated() & 0x3FFF) == (h->mnCreatedOnFrame & 0x3FFF);
+                const bool movie = type == OvoCharacterInstType_Animation;
+                if (!sameFrame && !movie) {
+                    ReplaceDisplyListItem(h, *n, parent);
+                } else if (!data->pCharacter) {
+                    ApplyMove(h, *data, false);
+                } else if ((sameFrame && item && item->GetCharacter() == data->pCharacter &&
+                            uint32_t(type) == uint32_t(data->pCharacter->eType)) ||
+                           movie) {
+                    ApplyMove(h, *data, true);
+                } else {
+                    ReplaceDisplyListItem(h, *n, parent);
+                }
+            }
+            n = n->pNext;
+        } else if (!keepUnlisted) {
+            removeObject(h);
+        }
+        h->Release();
+        if (next && !IsLinkedIn(mState, next)) {
+            next->Release();
+            next = nullptr;
+        }
+        h = next;
+    }
+    if (h) h->Release();
+    for (; n; n = n->pNext)
+        if (!n->IsRemoval()) AddToDisplayList(*n, parent);
 }

@@ -9,7 +9,15 @@
 #include "ovo/OvoCIH.h"
 
 class QeStringC;
+class OvoPseudoDisplayList;
 struct OvoCharacter;
+struct OvoCXForm;
+struct OvoMatrix;
+struct OvoMatrixBE;
+struct OvoEventActionSet;
+struct OvoControlPlaceObject2;
+struct OvoPseudoCIH_t;
+struct OvoUint32CXForm;
 
 class OvoDisplayListState {
 public:
@@ -44,6 +52,24 @@ private:
 class OvoDisplayList {
 public:
     OvoDisplayListState* getState() { return &mState; }
+
+    // The handle for a placement at depth: a new one, a defined one already there (reused, not
+    // new), or an undefined one of that name revived at depth. Null when nothing can be made, or
+    // when parent already sits kOvoMaxClipNesting deep (reported once).
+    OvoCIH* instantiateCharacter(int32_t depth, OvoCharacter* character, const QeStringC* name, OvoCIH* parent,
+                                 bool replace, int32_t clipDepth, bool* isNew);
+    // The core placement; h given: that handle is updated instead. Colour, matrix and events
+    // apply when given.
+    OvoCIH* placeObject(OvoCIH* h, int32_t depth, OvoCharacter* character, const QeStringC* name, OvoCIH* parent,
+                        bool replace, int32_t clipDepth, float ratio, const OvoCXForm* cxform, const OvoMatrix* matrix,
+                        const OvoEventActionSet* events);
+    OvoCIH* placeObjectNCXForm(OvoCIH* h, int32_t depth, OvoCharacter* character, const QeStringC* name, OvoCIH* parent,
+                               bool replace, int32_t clipDepth, float ratio, const OvoUint32CXForm* cxform,
+                               const OvoMatrixBE* matrix, const OvoEventActionSet* events);
+    // The timeline's placement: a new character (id checked against the owning root), or a move
+    // of the handle at the depth unless a script took over its transform.
+    OvoCIH* placeObject(const OvoControlPlaceObject2& q, OvoCIH* parent);
+    OvoCIH* placeObject(const OvoPseudoCIH_t& entry, OvoCIH* parent);  // a seek's placement
     // Nothing for none or an undefined handle.
     void removeObject(OvoCIH* h);
     void removeObject(int32_t depth) { removeObject(mState.findInst(depth)); }
@@ -52,6 +78,15 @@ public:
     void AddToDelayReleaseList(OvoCIH* h);
     // Removes every handle; with clearRoots they also lose their root count and instance.
     void clear(bool clearRoots);
+    // Ticks every sprite, movie and button; on the level list only the levels whose bit (depth
+    // modulo 64; 32 and above never) is set in levels. Whether any of them stays dirty.
+    bool tick(uint32_t levels, bool isLevelList);
+    // Merges a seek's pseudo list: handles the target frame keeps stay (updated) or are
+    // replaced, missing ones are placed, and with keepUnlisted false the others are removed.
+    // Handles at depths of 16384 and above, and all after them, always stay.
+    void mergeState(OvoPseudoDisplayList* pseudo, bool keepUnlisted);
+    void ReplaceDisplyListItem(OvoCIH* h, const OvoPseudoCIH_t& entry, OvoCIH* parent);
+    OvoCIH* AddToDisplayList(const OvoPseudoCIH_t& entry, OvoCIH* parent);
 
     OvoDisplayListState mState;
 };

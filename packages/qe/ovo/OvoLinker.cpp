@@ -288,9 +288,9 @@ bool OvoLinker::Attach(OvoLinkerThingy& entry) {
     target->SetCharacterInst(inst);
     target->setIsDefined(true);
     inst->mnFrame = -1;
-    inst->ResetInitActions();
     inst->mbJustLoaded = true;
-    inst->tick();  // entering frame 0
+    target->SetDirtyState(true, true);
+    target->tick();  // entering frame 0
     entry.mAttachedToMovie = 1;
     if (gOvoFuncs.pfnLoadAnimationCompleted) gOvoFuncs.pfnLoadAnimationCompleted(file->mName.c_str(), target->mMyName.c_str());
     if (gbSavedInputsEnabled && gOvoFuncs.pfnDebugAddSavedInput) {

@@ -222,6 +222,10 @@ struct OvoCharacterStaticText : OvoCharacter {
 };
 static_assert(sizeof(OvoCharacterStaticText) == 64);
 
+struct OvoControlWord : OvoControl {  // RemoveObject2 (the depth), BackgroundColour (0xAARRGGBB)
+    be<int32_t> nValue;
+};
+static_assert(sizeof(OvoControlWord) == 8);
 struct OvoControlStream : OvoControl {  // DoAction
     ptr32<uint8_t> pActions;
 };

@@ -15,6 +15,7 @@
 #include "ovo/OvoRenderList.h"
 #include "ovo/OvoSafeQueue.h"
 #include "ovo/OvoStatics.h"
+#include "ovo/OvoRenderItem.h"
 #include "ovo/OvoTarget.h"
 #include "ovo/OvoValue.h"
 #include "ovo/OvoValueVector.h"
@@ -119,7 +120,7 @@ void FreeDeferred() {
 void TickLevels(uint32_t levels) {
     for (int level = 0; level < 32; ++level) {
         if (!(levels & (1u << level))) continue;
-        if (OvoCIH* clip = OvoFindLevel(level); clip && clip->mpCharacterInst) clip->mpCharacterInst->tick();
+        if (OvoCIH* clip = OvoFindLevel(level); clip && clip->mpCharacterInst) clip->tick();
     }
 }
 
@@ -134,6 +135,7 @@ bool FrameStep(unsigned elapsedMs, uint32_t levels) {
     if (frame == 0) return false;  // refused at load; never loop on it
     bool ran = false;
     while (accumulated >= frame) {
+        ++gnCurrUpdateTick;  // items made in this frame carry its number
         if (pool) pool->TickIntervalTimers(frame);
         TickLevels(levels);
         if (pool) {

@@ -3,14 +3,71 @@
 #include "ovo/OvoHost.h"
 
 #include <cstring>
+#include <new>
 
 #include "ovo/OvoCIH.h"
+#include "ovo/OvoCharacterInst.h"
+#include "ovo/OvoInterpreter.h"
+#include "ovo/OvoObjects.h"
+#include "ovo/OvoScriptFunction.h"
+#include "ovo/OvoTimeline.h"
 #include "ovo/OvoLinker.h"
 #include "ovo/OvoLoader.h"
 #include "ovo/OvoStatics.h"
 #include "ovo/OvoGC.h"
 #include "ovo/OvoValue.h"
 #include "ovo/ZADUD_PoolManager.h"
+
+namespace {
+
+void KillTimer(OvoIntervalTimer& t) {
+    if (!t.bValid) return;
+    t.bValid = false;
+    OvoValue* function = t.pCBFunction;
+    OvoValue* context = t.pContext;
+    OvoValue** params = t.pParams;
+    const int32_t n = t.nParams;
+    t.pCBFunction = t.pContext = nullptr;
+    t.pParams = nullptr;
+    t.nParams = 0;
+    for (int32_t i = 0; i < n; ++i)
+        if (params[i]) params[i]->Release();
+    if (params) gpNonGCPoolManager->Deallocate(params, uint32_t(n) * sizeof(OvoValue*));
+    if (function) function->Release();
+    if (context) context->Release();
+}
+
+// The clip a script function was made in, or null for other values.
+OvoCIH* OwnerOf(OvoValue* function) {
+    return function && function->isScriptFunction() ? static_cast<OvoScriptFunctionBase*>(function)->mpCIH : nullptr;
+}
+
+bool IsLevelClip(const OvoCIH* clip) {
+    return clip->mpCharacterInst && clip->mpCharacterInst->GetType() == OvoCharacterInstType_Level;
+}
+
+void RunAction(OvoActionPool& e) {
+    OvoCIH* clip = e.action.pCIH;
+    if (!clip || !clip->getIsDefined() || clip->GetCIHState() == 3) return;
+    const OvoCharacterInst* inst = clip->mpCharacterInst;
+    if (inst && inst->GetType() == OvoCharacterInstType_Level) return;
+    const bool timeline = inst && (inst->GetType() == OvoCharacterInstType_Sprite || inst->GetType() == OvoCharacterInstType_Animation);
+    if (e.action.nFrame < 0 && timeline &&
+        static_cast<const OvoCharacterSpriteInstBase*>(inst)->mnFrame != -e.action.nFrame)
+        return;
+    OvoTimeline::RunStream(e.action.pBlock, clip);
+}
+
+// Pointer button words give the function the event type and the top-most clip under the
+// pointer; both come with the input routing. Until then a function entry gets no arguments.
+void RunFunction(OvoActionPool& e) {
+    OvoActionInterpreter& interp = gOvoActionInterpreter;
+    OvoValue** saved = interp.PrepareForExecution();
+    interp.callFunction(e.function.pContext, e.function.pFuncDef, 0, nullptr, nullptr);
+    interp.CleanupAfterExecution(saved);
+}
+
+}  // namespace
 
 OvoTarget* gpDefaultTarget = nullptr;
 OvoTarget* gpCurrentTargetSim = nullptr;
@@ -24,8 +81,26 @@ void OvoAnimationTarget::operator delete(void* memory, size_t size) noexcept {
     if (memory) gpNonGCPoolManager->Deallocate(memory, uint32_t(size));
 }
 
-OvoAnimationTarget::OvoAnimationTarget(int maxNewMovieClips, int maxQueuedInputs) {
+int32_t OvoAnimationTarget::snLastIntervalId = 0;
+
+OvoAnimationTarget::OvoAnimationTarget(int maxNewMovieClips, int maxQueuedInputs, int actionPoolSize, int maxIntervalTimers) {
     if (!gpNonGCPoolManager) return;
+    mActionQueue.Init(actionPoolSize);
+    if (maxIntervalTimers > 0) {
+        void* block = gpNonGCPoolManager->Allocate(uint32_t(maxIntervalTimers) * sizeof(OvoIntervalTimer));
+        if (block) {
+            maIntervalTimers = static_cast<OvoIntervalTimer*>(block);
+            for (int i = 0; i < maxIntervalTimers; ++i) new (&maIntervalTimers[i]) OvoIntervalTimer();
+            miMaxIntervalTimers = maxIntervalTimers;
+        }
+    }
+    if (maxNewMovieClips > 0) {
+        sapNewInsts = static_cast<OvoCIH**>(gpNonGCPoolManager->Allocate(uint32_t(maxNewMovieClips) * sizeof(OvoCIH*)));
+        if (sapNewInsts) {
+            std::memset(static_cast<void*>(sapNewInsts), 0, size_t(maxNewMovieClips) * sizeof(OvoCIH*));
+            mnMaxNewInsts = maxNewMovieClips;
+        }
+    }
     if (maxQueuedInputs > 0) {
         maQueuedInputs = static_cast<QueuedInput*>(gpNonGCPoolManager->Allocate(uint32_t(maxQueuedInputs) * sizeof(QueuedInput)));
         if (maQueuedInputs) mnMaxQueuedInputs = maxQueuedInputs;
@@ -38,7 +113,10 @@ OvoAnimationTarget::OvoAnimationTarget(int maxNewMovieClips, int maxQueuedInputs
 }
 
 OvoAnimationTarget::~OvoAnimationTarget() {
+    PreDestroy();
     CleanRemList();
+    if (maIntervalTimers) gpNonGCPoolManager->Deallocate(maIntervalTimers, uint32_t(miMaxIntervalTimers) * sizeof(OvoIntervalTimer));
+    if (sapNewInsts) gpNonGCPoolManager->Deallocate(sapNewInsts, uint32_t(mnMaxNewInsts) * sizeof(OvoCIH*));
     if (mapRemList) gpNonGCPoolManager->Deallocate(mapRemList, uint32_t(mnMaxRemList) * sizeof(OvoValue*));
     if (maQueuedInputs) gpNonGCPoolManager->Deallocate(maQueuedInputs, uint32_t(mnMaxQueuedInputs) * sizeof(QueuedInput));
 }
@@ -57,22 +135,191 @@ bool OvoAnimationTarget::AddInput(int32_t x, int32_t y, uint32_t controller) {
     return true;
 }
 
-void OvoAnimationTarget::TickIntervalTimers(uint32_t milliseconds) { mnTimerMilliseconds += milliseconds; }
-void OvoAnimationTarget::RunActions() { ++mnActionRuns; }
+void OvoAnimationTarget::RunActions() {
+    ++mnActionRuns;
+    CleanRemList();
+    OvoActionQueueC& q = mActionQueue;
+    if (q.GetDequeSize() > 0) {
+        q.mpCurDeque = q.mpStartDeque;
+        for (;;) {
+            OvoActionPool* e = q.mpCurDeque;
+            gOvoActionInterpreter.input = e->input;
+            if (e->eActionType == OAT_ACTION) {
+                RunAction(*e);
+                TickNewInsts();
+            } else if (e->eActionType == OAT_FUNCTION) {
+                RunFunction(*e);
+            }
+            if (gOvoActionInterpreter.stackDepth() > 0) gOvoActionInterpreter.stackPop();
+            e = q.mpCurDeque;  // a removal during the run may have moved it
+            if (q.IsLastItemOrBeyond(e)) break;
+            q.mpCurDeque = q.IncrementDequeLocation(e);
+        }
+    }
+    TickNewInsts();
+    q.ClearActions();
+    CleanRemList();
+    if (const uint32_t dropped = q.TakeDropped(); dropped && gOvoFuncs.pfnDebugPrint)
+        gOvoFuncs.pfnDebugPrint("OvoActionQueue: full, %u scripts not run\n", dropped);
+}
+
+void OvoAnimationTarget::TickIntervalTimers(uint32_t milliseconds) {
+    mnTimerMilliseconds += milliseconds;
+    for (int i = 0; i < miMaxIntervalTimers; ++i) {
+        OvoIntervalTimer& t = maIntervalTimers[i];
+        if (!t.bValid) continue;
+        t.fCurTime -= float(milliseconds);
+        if (t.fCurTime >= 0) continue;
+        OvoValue* function = t.pCBFunction;
+        OvoCIH* owner = OwnerOf(function);
+        const bool callable = (function->isNativeFunction() && function->getIsDefined()) ||
+                              (owner && owner->getIsDefined() && !IsLevelClip(owner));
+        if (!callable) {
+            KillTimer(t);
+            continue;
+        }
+        OvoValue* self = t.pContext == gpUndefinedValue && owner ? owner : t.pContext;
+        t.fCurTime += t.fInterval;
+        // The call may clear this timer or set another in its slot: it keeps its own references.
+        self->AddRef();
+        function->AddRef();
+        OvoActionInterpreter& interp = gOvoActionInterpreter;
+        OvoValue** saved = interp.PrepareForExecution();
+        int32_t pushed = 0;
+        for (int32_t p = t.nParams - 1; p >= 0; --p)
+            if (interp.stackPush(t.pParams[p])) ++pushed;
+        interp.callFunction(self, function, pushed, nullptr, nullptr);
+        if (interp.stackDepth() > 0) interp.stackPop();
+        interp.CleanupAfterExecution(saved);
+        function->Release();
+        self->Release();
+    }
+}
+
+int32_t OvoAnimationTarget::AddIntervalTimer(OvoValue* function, OvoValue* context, float intervalMs, OvoValue* const* params,
+                                             int32_t nParams) {
+    if (!function || nParams < 0) return 0;
+    for (int i = 0; i < miMaxIntervalTimers; ++i) {
+        OvoIntervalTimer& t = maIntervalTimers[i];
+        if (t.bValid) continue;
+        OvoValue** copy = nullptr;
+        if (nParams > 0) {
+            copy = static_cast<OvoValue**>(gpNonGCPoolManager->Allocate(uint32_t(nParams) * sizeof(OvoValue*)));
+            if (!copy) return 0;
+            for (int32_t p = 0; p < nParams; ++p) {
+                copy[p] = params[p] ? params[p] : gpUndefinedValue;
+                copy[p]->AddRef();
+            }
+        }
+        t.pCBFunction = function;
+        function->AddRef();
+        t.pContext = context ? context : gpUndefinedValue;
+        t.pContext->AddRef();
+        t.pParams = copy;
+        t.nParams = nParams;
+        t.fInterval = intervalMs;
+        t.fCurTime = intervalMs;
+        t.nIntervalId = GenerateId();
+        t.bValid = true;
+        return t.nIntervalId;
+    }
+    return 0;
+}
+
+bool OvoAnimationTarget::ClearIntervalTimer(int32_t id) {
+    for (int i = 0; i < miMaxIntervalTimers; ++i) {
+        if (!maIntervalTimers[i].bValid || maIntervalTimers[i].nIntervalId != id) continue;
+        KillTimer(maIntervalTimers[i]);
+        return true;
+    }
+    return false;
+}
+
+void OvoAnimationTarget::RemoveTimerFunctions(const OvoCIH* clip) {
+    if (!clip || !clip->mpCharacterInst) return;
+    for (int i = 0; i < miMaxIntervalTimers; ++i) {
+        OvoIntervalTimer& t = maIntervalTimers[i];
+        if (!t.bValid || !t.pCBFunction->isScriptFunction()) continue;
+        const OvoCIH* owner = OwnerOf(t.pCBFunction);
+        if (!owner || !owner->mpCharacterInst || owner->mpCharacterInst == clip->mpCharacterInst) KillTimer(t);
+    }
+}
+
+bool OvoAnimationTarget::AddNewInst(OvoCIH* clip) {
+    if (!clip) return false;
+    if (snNewInsts >= mnMaxNewInsts) {
+        if (!mbNewInstsFullReported && gOvoFuncs.pfnDebugPrint)
+            gOvoFuncs.pfnDebugPrint("OvoAnimationTarget: more than %d new clips in one run\n", mnMaxNewInsts);
+        mbNewInstsFullReported = true;
+        return false;
+    }
+    clip->AddRef();
+    sapNewInsts[snNewInsts++] = clip;
+    return true;
+}
+
+void OvoAnimationTarget::RemoveNewInst(const OvoCIH* clip) {
+    for (int i = 0; i < snNewInsts; ++i)
+        if (sapNewInsts[i] == clip) OvoAssignRef(sapNewInsts[i], static_cast<OvoCIH*>(nullptr));
+}
+
+// A tick may place clips that join the list behind the walk; they are ticked in the same pass.
+void OvoAnimationTarget::TickNewInsts() {
+    for (int i = 0; i < snNewInsts; ++i) {
+        OvoCIH* h = sapNewInsts[i];
+        if (!h) continue;
+        if (OvoCharacterInst* inst = h->mpCharacterInst) {
+            if (inst->GetType() == OvoCharacterInstType_Button) {
+                if (static_cast<OvoCharacterButtonInst*>(inst)->mnState == OvoButtonState_None) h->gotoState(OvoButtonState_Up);
+            } else if (inst->GetType() == OvoCharacterInstType_Sprite && static_cast<OvoCharacterSpriteInstBase*>(inst)->mnFrame == -1) {
+                h->tick();
+            }
+        }
+        sapNewInsts[i] = nullptr;
+        h->Release();
+    }
+    snNewInsts = 0;
+}
+
 void OvoAnimationTarget::ProcessInputs() { mnQueuedInputs = 0; }
-void OvoAnimationTarget::PreDestroy() { mnQueuedInputs = 0; }
+
+void OvoAnimationTarget::PreDestroy() {
+    mnQueuedInputs = 0;
+    for (int i = 0; i < miMaxIntervalTimers; ++i) KillTimer(maIntervalTimers[i]);
+    mActionQueue.ClearActions();
+    for (int i = 0; i < snNewInsts; ++i) OvoAssignRef(sapNewInsts[i], static_cast<OvoCIH*>(nullptr));
+    snNewInsts = 0;
+}
 
 void OvoAnimationTarget::RegisterReferences() {
     for (int i = 0; i < mnRemList; ++i)
         if (mapRemList[i]) OvoValue::RegisterReference(nullptr, &mapRemList[i], "OvoAnimationPoolData::apRemList[i]", kOvoSlot_CIH);
+    RegisterHeldReferences();
 }
 
 // The delayed-release slots keep their clips: the walks that rewrite references run while the
-// list is being cleaned and rely on it to let the clips go.
+// list is being cleaned and rely on it to let the clips go. The queue, the timers and the
+// new-instance list let go of a removed clip like any other holder.
 void OvoAnimationTarget::RemoveCIHReferences() {
     for (int i = 0; i < mnRemList; ++i)
         if (mapRemList[i])
             OvoValue::RegisterReference(nullptr, &mapRemList[i], "OvoAnimationPoolData::apRemList[i]", kOvoSlot_Traverse);
+    RegisterHeldReferences();
+}
+
+void OvoAnimationTarget::RegisterHeldReferences() {
+    mActionQueue.RegisterReferences();
+    for (int i = 0; i < snNewInsts; ++i)
+        if (sapNewInsts[i])
+            OvoValue::RegisterReference(nullptr, reinterpret_cast<OvoValue**>(&sapNewInsts[i]), "sapNewInsts[i]", kOvoSlot_CIH);
+    for (int i = 0; i < miMaxIntervalTimers; ++i) {
+        OvoIntervalTimer& t = maIntervalTimers[i];
+        if (!t.bValid) continue;
+        OvoValue::RegisterReference(nullptr, &t.pCBFunction, "OvoIntervalTimer::pCBFunction", kOvoSlot_Value);
+        OvoValue::RegisterReference(nullptr, &t.pContext, "OvoIntervalTimer::pContext", kOvoSlot_Value);
+        for (int32_t p = 0; p < t.nParams; ++p)
+            OvoValue::RegisterReference(nullptr, &t.pParams[p], "OvoIntervalTimer::pParams", kOvoSlot_Value);
+    }
 }
 
 bool OvoAnimationTarget::AddToRemList(OvoCIH* clip) {
@@ -144,7 +391,8 @@ void OvoTarget::operator delete(void* memory, size_t size) noexcept {
 OvoTarget::OvoTarget(const OvoInitParmsT& parms) {
     gOvoSimThreadMutex.Lock();
     CopyOvoInitParms(mInitParms, parms);
-    mpPool = new OvoAnimationTarget(parms.iMaxNewMovieClipsPerFrame, parms.iMaxQueuedInputs);
+    mpPool = new OvoAnimationTarget(parms.iMaxNewMovieClipsPerFrame, parms.iMaxQueuedInputs, parms.iActionPoolSize,
+                                    parms.iMaxIntervalFunctions);
     mpLoader = new OvoLoader;
     if (mpLoader) mpLinker = new OvoLinker(mpLoader, mpPool);
     gOvoSimThreadMutex.Unlock();

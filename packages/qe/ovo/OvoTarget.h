@@ -1,20 +1,36 @@
 #pragma once
 // Targets: each owns an animation target whose slots are roots of every collection, the loader and
-// the linker. So far the animation target holds the delayed-release list of removed clips and the
-// input queue; its display list, input sets, timers and action queue join with the clip and input
-// files, which fill the frame's hooks below and report through the same calls.
+// the linker. The animation target holds the action queue, the interval timers, the clips made
+// during a script run that still need their first tick, the delayed-release list of removed clips
+// and the input queue; its input sets join with the input files, which fill ProcessInputs.
 
 #include <cstddef>
 #include <cstdint>
 
+#include "ovo/OvoActionQueue.h"
 #include "ovo/OvoRenderItem.h"
 
 class OvoValue;
 class OvoCIH;
 
+// One setInterval registration. Every value slot holds a reference.
+struct OvoIntervalTimer {
+    bool bValid = false;
+    OvoValue* pCBFunction = nullptr;
+    float fInterval = 0;  // milliseconds
+    float fCurTime = 0;   // milliseconds left; the overshoot of a firing is carried over
+    OvoValue* pContext = nullptr;  // the object called on; the undefined value: the function's owner
+    OvoValue** pParams = nullptr;  // nParams arguments, from the non-collected pool
+    int32_t nParams = 0;
+    int32_t nIntervalId = 0;
+};
+
 class OvoAnimationTarget {
 public:
-    explicit OvoAnimationTarget(int maxNewMovieClips, int maxQueuedInputs = 0);
+    // Parts that cannot be made stay empty: a missing queue drops every action, a missing list
+    // holds nothing.
+    explicit OvoAnimationTarget(int maxNewMovieClips, int maxQueuedInputs = 0, int actionPoolSize = 256,
+                                int maxIntervalTimers = 64);
     ~OvoAnimationTarget();
     OvoAnimationTarget(const OvoAnimationTarget&) = delete;
     OvoAnimationTarget& operator=(const OvoAnimationTarget&) = delete;
@@ -41,13 +57,38 @@ public:
         return (state << 10) + controller * 4 + 1 + (type << 17);
     }
 
-    // The frame's steps. The timers, the action queue and the input routing belong to the clip and
-    // input files; until they come, timers and actions do nothing and inputs are consumed.
+    // The frame's steps. Input routing belongs to the input files; until they come, inputs are
+    // consumed.
     void TickIntervalTimers(uint32_t milliseconds);
+    // Runs the queue in one batch: entries added at the back meanwhile run too, entries added at
+    // the front are discarded. A batch that had to drop entries says so once.
     void RunActions();
     void ProcessInputs();
     void ClearBIL() {}
-    void PreDestroy();
+    void PreDestroy();  // kills every timer, empties the queue and the new-instance list
+
+    // Timers: the id of a new one (ids count from 1 for the process), 0 when every slot is busy.
+    int32_t AddIntervalTimer(OvoValue* function, OvoValue* context, float intervalMs, OvoValue* const* params, int32_t nParams);
+    bool ClearIntervalTimer(int32_t id);  // false for an id no live timer has
+    // Every timer whose script function belongs to clip's instance (or to no instance) dies.
+    void RemoveTimerFunctions(const OvoCIH* clip);
+    static int32_t GenerateId() { return ++snLastIntervalId; }
+
+    // Clips made during a script run wait here for their first tick. False when the list is full:
+    // the clip then starts at its first ordinary tick, and the overflow is reported once.
+    bool AddNewInst(OvoCIH* clip);
+    void RemoveNewInst(const OvoCIH* clip);  // releases every slot holding clip
+    void TickNewInsts();
+
+    OvoActionQueueC mActionQueue;
+    OvoIntervalTimer* maIntervalTimers = nullptr;  // from the non-collected pool
+    int miMaxIntervalTimers = 0;
+    OvoCIH** sapNewInsts = nullptr;  // from the non-collected pool
+    int snNewInsts = 0;
+    int mnMaxNewInsts = 0;
+    bool mbNewInstsFullReported = false;
+    bool mbNestingReported = false;  // a placement beyond the clip nesting bound was refused
+    static int32_t snLastIntervalId;
 
     OvoValue** mapRemList = nullptr;  // delayed-release slots, from the non-collected pool
     int mnRemList = 0;                // slots in use up to here
@@ -57,6 +98,9 @@ public:
     int mnMaxQueuedInputs = 0;
     uint32_t mnTimerMilliseconds = 0;  // time the interval timers were advanced by
     uint32_t mnActionRuns = 0;         // action queue runs
+
+private:
+    void RegisterHeldReferences();  // queue, new-instance list and timers
 };
 
 struct OvoInitParmsT;

@@ -25,6 +25,9 @@ public:
         }
         return sChallengeTemplateKinds[sMainChallengeTemplateIndex];
     }
+    // The challenge type (eChallengeTypes) the main challenge's attributes name; meaningful only
+    // while a main challenge runs. The runtime (or a test) sets it with the challenge.
+    static int32_t GetMainChallengeType() { return sMainChallengeType; }
     static bool CanStartMainChallenge() { return sCanStartMainChallenge; }
     static bool IsProgressionEnabled() { return sProgressionEnabled; }
 
@@ -39,6 +42,7 @@ public:
     static inline int32_t sMainChallengeTemplateIndex = -1;  // from the challenge's attribute data
     static inline const int32_t* sChallengeTemplateKinds = nullptr;  // the template table's kinds
     static inline uint32_t sNumChallengeTemplates = 0;
+    static inline int32_t sMainChallengeType = 0;  // the attribute's default data
     static inline uint64_t sSignedUp = 0;
     static inline bool sSignUpTutorial = false;
     static inline uint64_t sStarted = 0;

@@ -1,15 +1,17 @@
 #pragma once
-// One player's input as an input group sees it: the named-action values of the step and the pad
-// they came from. The input map fills the values once it runs on the pads; until then whoever
-// drives the input (the controller layer, a test's input source) sets them with SetValues.
+// One player's input as game code reads it: the named actions of the input map evaluated on the
+// player's pad, through accessors named after the actions (getGrabState, getGrabValue). An input
+// source of the host's own (a test's, a tool's) can instead hand the record a step's values with
+// SetValues; the accessors then answer from those.
 
 #include <cstdint>
 
+#include "input/InputStateNames.h"
+#include "scaffold/InputMap.h"
+
 namespace Vyk::Input {
 
-class cInputPad;
-
-// The values of one step, by action.
+// The values of one step, by action, for an input source of the host's own.
 struct tInputValues {
     float mAccelX = 0.0f, mAccelY = 0.0f, mAccelZ = 0.0f;  // the Remote's acceleration, in g
     bool mFeetHeld = false, mFeetPressed = false;
@@ -23,68 +25,92 @@ struct tInputValues {
     bool mGestureUp = false, mGestureLeft = false, mGestureRight = false;
     float mBalanceBoardTurn = 0.0f, mBalanceBoardManual = 0.0f;
     float mWeightRearRight = 0.0f, mWeightFrontRight = 0.0f, mWeightFrontLeft = 0.0f, mWeightRearLeft = 0.0f;
-    // The pointer as the movable-object mode reads it: valid from 1.0, x and y -1..1.
+    bool mInGamePauseMenu = false, mInGameMap = false;
+    // The movable-object mode's pointer (valid from 1) and actions.
     float mMovableObjectDPDValid = 0.0f, mMovableObjectDPDX = 0.0f, mMovableObjectDPDY = 0.0f;
-    // The named actions that are on this step, one bit each by action index (InputStateNames.h).
-    uint32_t mActions[5] = {};
+    bool mMovableObjectOpen = false, mMovableObjectClose = false, mMovableObjectReset = false;
+    bool mMovableObjectDragObject = false, mMovableObjectRotateObject = false, mMovableObjectToggleHUD = false;
+    bool mStartSignupChallenge = false;
 
-    void SetAction(int action, bool on) {
-        if (action < 0 || action >= 160) return;
-        const uint32_t bit = 1u << (action % 32);
-        mActions[action / 32] = on ? (mActions[action / 32] | bit) : (mActions[action / 32] & ~bit);
-    }
+    float Value(eInputStates action) const;  // 0 for an action the record does not hold
+    bool State(eInputStates action) const;
 };
 
-class InputVYK {
+// The actions game code reads as a state and as a value.
+#define CORVALO_INPUT_STATE_ACCESSORS(X)                                                                       \
+    X(DebugCameraTeleportSkater) X(DebugCameraTranslation) X(MovableObjectToggleHUD) X(StartSignupChallenge) \
+    X(GestureRight) X(GestureLeft) X(GestureUp) X(Grab) X(FeetPressed) X(FeetHeld) X(InGameMap)              \
+    X(InGamePauseMenu) X(MovieSkip)
+#define CORVALO_INPUT_VALUE_ACCESSORS(X)                                                                       \
+    X(DebugCameraDown) X(DebugCameraUp) X(DebugCameraLeft) X(DebugCameraRight) X(MovableObjectNunchuckPanY)  \
+    X(MovableObjectNunchuckPanX) X(MovableObjectDPDY) X(MovableObjectDPDX) X(MovableObjectDPDValid)          \
+    X(MenuRight) X(MenuLeft) X(MenuDown) X(MenuUp) X(MenuKey) X(MenuLeftShift) X(MenuRightShift)             \
+    X(WiimoteTurn) X(NunchuckTurn) X(DPadBrake) X(Grab) X(Manual) X(NunchuckManual) X(BalanceBoardManual)     \
+    X(BalanceBoardTurn) X(BalanceBoardWeightRearRight) X(BalanceBoardWeightFrontRight)                       \
+    X(BalanceBoardWeightFrontLeft) X(BalanceBoardWeightRearLeft) X(RemoteAccelerometerZ)                     \
+    X(RemoteAccelerometerY) X(RemoteAccelerometerX) X(OvoNextReleased) X(OvoNext) X(OvoRemoteY) X(OvoRemoteX) \
+    X(OvoRoll) X(OvoRemoteValid)
+
+class InputVYK : public cInput {
 public:
-    bool getInGamePauseMenuState() const { return mPauseMenu; }
-    bool getInGameMapState() const { return mMap; }
+    InputVYK(const cInputPad* pad = nullptr, const cInputMap* map = nullptr) : cInput(pad, map) {}
 
-    float getRemoteAccelerometerXValue() const { return mValues.mAccelX; }
-    float getRemoteAccelerometerYValue() const { return mValues.mAccelY; }
-    float getRemoteAccelerometerZValue() const { return mValues.mAccelZ; }
-    bool getFeetHeldState() const { return mValues.mFeetHeld; }
-    bool getFeetPressedState() const { return mValues.mFeetPressed; }
-    float getManualValue() const { return mValues.mManual; }
-    float getGrabValue() const { return mValues.mGrab; }
-    bool getGrabState() const { return mValues.mGrabState; }
-    float getDPadBrakeValue() const { return mValues.mDPadBrake; }
-    float getWiimoteTurnValue() const { return mValues.mWiimoteTurn; }
-    float getNunchuckTurnValue() const { return mValues.mNunchuckTurn; }
-    float getNunchuckManualValue() const { return mValues.mNunchuckManual; }
-    float getMenuUpValue() const { return mValues.mMenuUp; }
-    float getMenuDownValue() const { return mValues.mMenuDown; }
-    float getMenuLeftValue() const { return mValues.mMenuLeft; }
-    float getMenuRightValue() const { return mValues.mMenuRight; }
-    bool getGestureUpState() const { return mValues.mGestureUp; }
-    bool getGestureLeftState() const { return mValues.mGestureLeft; }
-    bool getGestureRightState() const { return mValues.mGestureRight; }
-    float getBalanceBoardTurnValue() const { return mValues.mBalanceBoardTurn; }
-    float getBalanceBoardManualValue() const { return mValues.mBalanceBoardManual; }
-    float getBalanceBoardWeightRearRightValue() const { return mValues.mWeightRearRight; }
-    float getBalanceBoardWeightFrontRightValue() const { return mValues.mWeightFrontRight; }
-    float getBalanceBoardWeightFrontLeftValue() const { return mValues.mWeightFrontLeft; }
-    float getBalanceBoardWeightRearLeftValue() const { return mValues.mWeightRearLeft; }
-    float getMovableObjectDPDValidValue() const { return mValues.mMovableObjectDPDValid; }
-    float getMovableObjectDPDXValue() const { return mValues.mMovableObjectDPDX; }
-    float getMovableObjectDPDYValue() const { return mValues.mMovableObjectDPDY; }
-    // Whether the named action (its index in InputStateNames.h) is on this step; false out of range.
-    bool GetState(int action) const {
-        return action >= 0 && action < 160 && (mValues.mActions[action / 32] >> (action % 32) & 1u) != 0;
+    bool State(eInputStates action) const;
+    float Value(eInputStates action) const;
+
+#define CORVALO_INPUT_STATE_GETTER(name) \
+    bool get##name##State() const { return State(kIS_##name); }
+#define CORVALO_INPUT_VALUE_GETTER(name) \
+    float get##name##Value() const { return Value(kIS_##name); }
+    CORVALO_INPUT_STATE_ACCESSORS(CORVALO_INPUT_STATE_GETTER)
+    CORVALO_INPUT_VALUE_ACCESSORS(CORVALO_INPUT_VALUE_GETTER)
+#undef CORVALO_INPUT_STATE_GETTER
+#undef CORVALO_INPUT_VALUE_GETTER
+
+    void SetPad(const cInputPad* pad) { Bind(pad, GetMap()); }
+    // From now on the accessors answer from `values` instead of the map.
+    void SetValues(const tInputValues& values) {
+        mValues = values;
+        mUseValues = true;
     }
-
-    // The pad the values come from; null when none is bound.
-    const cInputPad* GetPad() const { return mPad; }
-    void SetPad(const cInputPad* pad) { mPad = pad; }
-    void SetValues(const tInputValues& values) { mValues = values; }
     const tInputValues& GetValues() const { return mValues; }
+    void GetSyncLog() const {}  // adds nothing to the sync log
 
-    bool mPauseMenu = false;  // the in-game actions
-    bool mMap = false;
+    float mGlobalArgs[4] = {};  // the four global arguments of every query
 
 private:
     tInputValues mValues;
-    const cInputPad* mPad = nullptr;
+    bool mUseValues = false;
+};
+
+// The menu-input interface the front end's menus read.
+class cMenuInput {
+public:
+    virtual ~cMenuInput() = default;
+    virtual bool IsActive() = 0;
+    virtual int GetMenuKeyValue() = 0;
+    virtual float GetLeft() = 0;
+    virtual float GetRight() = 0;
+    virtual float GetUp() = 0;
+    virtual float GetDown() = 0;
+    virtual bool GetLeftShift() = 0;
+    virtual bool GetRightShift() = 0;
+};
+
+class cMenuInputVyk : public cMenuInput {
+public:
+    explicit cMenuInputVyk(const InputVYK* input) : mInput(input) {}
+    bool IsActive() override { return mInput && mInput->IsActive(); }
+    int GetMenuKeyValue() override { return mInput ? int(mInput->getMenuKeyValue()) : 0; }
+    float GetLeft() override { return mInput ? mInput->getMenuLeftValue() : 0.0f; }
+    float GetRight() override { return mInput ? mInput->getMenuRightValue() : 0.0f; }
+    float GetUp() override { return mInput ? mInput->getMenuUpValue() : 0.0f; }
+    float GetDown() override { return mInput ? mInput->getMenuDownValue() : 0.0f; }
+    bool GetLeftShift() override { return mInput && mInput->getMenuLeftShiftValue() != 0.0f; }
+    bool GetRightShift() override { return mInput && mInput->getMenuRightShiftValue() != 0.0f; }
+
+private:
+    const InputVYK* mInput;
 };
 
 }  // namespace Vyk::Input

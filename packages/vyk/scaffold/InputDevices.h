@@ -60,6 +60,12 @@ public:
     virtual void SetActuator(int index, float strength) = 0;
     virtual bool IsIntercepted() { return false; }
     virtual AccelerometerBuffer* GetAccelerometerBufferRaw() { return nullptr; }
+    // The newest controller-library record; null for devices without one.
+    virtual const KPADStatus* GetKPADStatus() const { return nullptr; }
+    // The Balance Board's zero point is set, a zero-point calibration runs, someone stands on it.
+    virtual bool BalanceBoardCalibrated() const { return false; }
+    virtual bool BalanceBoardZeroPointCalibrating() const { return false; }
+    virtual bool BalanceBoardHasLoad() const { return false; }
 
     void ResetActuators();
     void BeginPoll() {}
@@ -82,8 +88,10 @@ public:
     bool IsActive() const;
     void SetDefaultPlayRadiusAndSensitivity();
 
-    bool BalanceBoardCalibrated() const { return mBalanceBoardCalibrated; }
-    bool BalanceBoardHasLoad() const { return mBalanceBoardHasLoad; }
+    const KPADStatus* GetKPADStatus() const override { return &mLastInputValues; }
+    bool BalanceBoardCalibrated() const override { return mBalanceBoardCalibrated; }
+    bool BalanceBoardZeroPointCalibrating() const override { return mZeroPointCalibrationTimer > 0; }
+    bool BalanceBoardHasLoad() const override { return mBalanceBoardHasLoad; }
     int ZeroPointSamplesLeft() const { return mZeroPointCalibrationTimer; }
     const double* ZeroPointValues() const { return mZeroPointValues; }
 

@@ -254,8 +254,15 @@ private:
 // One player's view of the map.
 class cInput {
 public:
-    cInput(cInputPad* pad, const cInputMap* map) : mPad(pad), mMap(map) {}
+    cInput(const cInputPad* pad = nullptr, const cInputMap* map = nullptr) : mPad(pad), mMap(map) {}
     virtual ~cInput() = default;
+    // Puts the input over another pad and map (either may be null: every query then reads 0).
+    void Bind(const cInputPad* pad, const cInputMap* map) {
+        mPad = pad;
+        mMap = map;
+    }
+    const cInputPad* GetPad() const { return mPad; }
+    const cInputMap* GetMap() const { return mMap; }
     bool GetState(int index, float g0 = 0, float g1 = 0, float g2 = 0, float g3 = 0) const {
         return mMap && mMap->GetState(mPad, index, g0, g1, g2, g3);
     }
@@ -268,7 +275,7 @@ public:
     uint8_t mIsOvoButtonUpdated = 0;
 
 private:
-    cInputPad* mPad;
+    const cInputPad* mPad;
     const cInputMap* mMap;
 };
 

@@ -106,8 +106,7 @@ void LoadModule::RenderText() {
     Render::cFontManager* fonts = SingletonHolder<Render::cFontManager>::Get();
     Render::cFont* font = fonts ? fonts->GetFontByOvoName("NOT FOR USE IN OVO") : nullptr;
     if (font) {
-        float scaleX = 0.0f, scaleY = 0.0f;
-        font->GetScale(&scaleX, &scaleY);
+        const FontFace::tVector2 scale = font->GetScale();
         const dizov::tRGBA saved = font->GetColor();
         static const dizov::tRGBA kYellow = dizov::tRGBA::kYellow;
         font->SetColor(kYellow);
@@ -118,7 +117,7 @@ void LoadModule::RenderText() {
         // The word alone is measured, so it stays put while the dots change.
         const float x = kTextAt * ScreenWidth() - font->TextExtent(m_LoadingWord);
         font->Text(x, kTextAt * float(kScreenHeight), 0.0f, text);
-        font->SetScale(scaleX, scaleY);
+        font->SetScale(scale);
         font->SetColor(saved);
     }
     GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);

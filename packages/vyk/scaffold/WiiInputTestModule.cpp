@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "code/input/InputManager.h"
 #include "dizov/FileLoader.h"
+#include "dizov/SingletonHolder.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 #include "motionkit/lmInterface.h"
@@ -45,6 +47,9 @@ float WiiInputTestModule::Renormalize(float v, float low, float high) {
 void WiiInputTestModule::SystemInit() {
     WPADRegisterAllocator(WPADAlloc, WPADFree);
     KPADInit();
+    // The kit opens once per process: the input manager's recogniser gives it up meanwhile.
+    if (Vyk::Input::InputManager* input = dizov::SingletonHolder<Vyk::Input::InputManager>::Get())
+        input->GetGestureRecognizer()->Exit();
     lmOpenMemoryCallback(LMAlloc, LMFree);
     mLMAcc = lmNewAcc(0);
     LoadClassifier(kClassifierFile);
@@ -59,6 +64,8 @@ void WiiInputTestModule::SystemExit() {
     mLMClassifier = nullptr;  // it lived on the kit heap, which goes now
     lmClose();
     mSystemInitialized = false;
+    if (Vyk::Input::InputManager* input = dizov::SingletonHolder<Vyk::Input::InputManager>::Get())
+        if (input->IsInitialised()) input->GetGestureRecognizer()->Init();
 }
 
 void* WiiInputTestModule::LoadFile(const char* name, uint32_t* size) {

@@ -1,61 +1,53 @@
 #pragma once
-// The font manager: the fonts the user interface draws with, loaded through the game asset
-// manager. No font data exists yet: while loaded, every name answers one placeholder font that
-// measures each character as half its height wide and keeps the last text it was asked to draw.
+// The game's five fonts, by font id, loaded through the game asset manager from
+// "data/fe/fonts/", and the names the UI movies use for them. Id 1 is served by the font of id 2.
 
 #include <cstdint>
 
 #include "dizov/SingletonHolder.h"
-#include "dizov/tRGBA.h"
+#include "vykrender/Font.h"
 
 class cVykAssetManager;
 
 namespace Vyk::Render {
 
-class cFont {
-public:
-    struct tDrawn {
-        float x, y, z;
-        char text[128];  // cut to 127 characters
-    };
-
-    void GetScale(float* x, float* y) const;
-    void SetScale(float x, float y);
-    const dizov::tRGBA& GetColor() const { return mColor; }
-    void SetColor(const dizov::tRGBA& color) { mColor = color; }
-    float TextExtent(const char* text) const;  // width in pixels at the current scale
-    void Text(float x, float y, float z, const char* text);
-
-    const tDrawn& GetLastDrawn() const { return mLast; }
-    uint32_t GetDrawCount() const { return mDraws; }
-    const dizov::tRGBA& GetLastDrawnColor() const { return mLastColor; }
-    float GetLastDrawnScaleY() const { return mLastScaleY; }
-
-private:
-    float mScaleX = 1.0f, mScaleY = 1.0f;
-    dizov::tRGBA mColor;
-    tDrawn mLast{};
-    dizov::tRGBA mLastColor;
-    float mLastScaleY = 0.0f;
-    uint32_t mDraws = 0;
+struct tFontFileMapping {
+    const char* fileName;
+    const char* flashName;  // the UI movies' font name
+    float scaleX, scaleY;   // the font's base scale
+    float offsetX, offsetY;
+    float scaleLineHeight;  // for the UI text layout
 };
 
 class cFontManager {
 public:
-    void Init(cVykAssetManager* assetManager, const void* vertexProgramState, const void* pixelProgram);
-    void LoadAll() { mLoaded = true; }
-    void UnloadAll() { mLoaded = false; }
-    cFont* GetFontByOvoName(const char*) { return mLoaded ? &mPlaceholder : nullptr; }
+    static constexpr int32_t kNumFonts = 5;
+    static const tFontFileMapping m_fileMapping[kNumFonts];
 
-    cVykAssetManager* GetAssetManager() const { return mAssetManager; }
-    bool IsLoaded() const { return mLoaded; }
+    cFontManager() = default;
+    ~cFontManager() { UnloadAll(); }
+    cFontManager(const cFontManager&) = delete;
+    cFontManager& operator=(const cFontManager&) = delete;
+
+    void Init(cVykAssetManager* assets, const renderengine::VertexProgramState* state,
+              const renderengine::ProgramBuffer* pixelProgram);  // empties the slots, loads font 0
+    void LoadAll();                                   // fonts 0 to 4 (id 1 shares slot 2)
+    void UnloadAll();                                 // every font destroyed
+    cFont* GetFont(int32_t id);                       // loaded on first use; null for ids outside 0-4
+    cFont* GetFontByOvoName(const char* name);        // ignoring case; font 0 for an unknown name
+    int32_t GetFontID(const cFont* font) const;       // 0 when no slot holds it
+    const tFontFileMapping& GetFontFileMapping(const cFont* font) const { return m_fileMapping[GetFontID(font)]; }
+
+    cVykAssetManager* GetAssetManager() const { return m_pAssetManager; }
+    cFont* GetDebugFont() const { return m_debugFont; }
+    bool IsLoaded(int32_t slot) const { return slot >= 0 && slot < kNumFonts && m_fonts[slot]; }
 
 private:
-    cVykAssetManager* mAssetManager = nullptr;
-    const void* mVertexProgramState = nullptr;
-    const void* mPixelProgram = nullptr;
-    bool mLoaded = false;
-    cFont mPlaceholder;
+    cFont* m_fonts[kNumFonts] = {};
+    cFont* m_debugFont = nullptr;
+    cVykAssetManager* m_pAssetManager = nullptr;
+    const renderengine::VertexProgramState* m_pVertexProgramState = nullptr;
+    const renderengine::ProgramBuffer* m_pPixelProgramBuffer = nullptr;
 };
 
 }  // namespace Vyk::Render

@@ -8,6 +8,7 @@
 
 #include "tools/audio/SampleWriter.h"
 #include "tools/cli/HostFiles.h"
+#include "zt/audio/core/SeekTableParser.h"
 #include "zt/audio/core/plugins/SndPlayer1.h"
 
 namespace corvalo::tools::audio {
@@ -94,7 +95,21 @@ TEST(SampleTool, WritesEachPlayTypeAndChecksTheFile) {
     EXPECT_EQ(Tool({"write", "--codec", "p6b0", "--loop", "9000", in, out}), 1) << "loop past the end";
     EXPECT_EQ(Tool({"write", "--codec", "ql31", "--loop", "100", in, out}), 1) << "no layer-3 loops";
     EXPECT_EQ(Tool({"write", "--codec", "gcadpcm", "--play-type", "stream", in, out}), 2) << "memory only";
+    EXPECT_EQ(Tool({"write", "--codec", "xas1", "--seek", out + ".sek", in, out}), 2) << "seek tables: layer 3 only";
     ::testing::internal::GetCapturedStderr();
+
+    // A layer-3 sample's seek table: its rows reach the sample's end and no further.
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(Tool({"write", "--codec", "l32p", "--seek", out + ".sek", in, out}), 0);
+    ::testing::internal::GetCapturedStdout();
+    std::vector<uint8_t> table;
+    ASSERT_TRUE(ReadHostFile(out + ".sek", table));
+    zt::audio::core::SeekTableParser parser;
+    EXPECT_TRUE(parser.Parse(table.data(), uint32_t(table.size()), 4999));
+    EXPECT_EQ(parser.mLatency, 1105);
+    EXPECT_EQ(parser.mStreamSkip + parser.mDecoderSkip + parser.mPlayerSkip, 4999);
+    EXPECT_FALSE(parser.Parse(table.data(), uint32_t(table.size()), 5000));
+    std::remove((out + ".sek").c_str());
     std::remove(in.c_str());
     std::remove(out.c_str());
 }

@@ -168,7 +168,7 @@ TEST_F(RuntimeTest, ImportChainLoadsIntoALevelOverSeveralUpdates) {
     for (const char* line : {"load A", "load B", "load C", "completed A _level0"}) EXPECT_EQ(Count(line), 1) << line;
     EXPECT_EQ(Count("load A.SWF"), 0);
     EXPECT_EQ(inst->mnFrame, 0);
-    EXPECT_TRUE(inst->mbJustLoaded);
+    EXPECT_FALSE(inst->mbJustLoaded);  // cleared by the tick that entered frame 0
     EXPECT_EQ(inst->GetSwfVersion(), 7);
     EXPECT_EQ(OvoGetSwfVersion(), 7);
     EXPECT_EQ(level0->GetCIHState(), 0);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AttribSys/runtime/Database.h"
+#include "AttribSys/runtime/Vault.h"
 #include "TwMalloc/ICoreAllocator.h"
 #include "code/main/vykattribsys/AttribSys.h"
 #include "dizov/FileLoader.h"
@@ -76,6 +77,13 @@ Attrib::Vault* LoadVaultFromSources(const char* schemaPath, const std::string& s
     Attrib::Vault* vault = system.LoadAttributeSystemVault((folder + "skater.vlt").c_str());
     if (!vault) error = "the vault did not load";
     return vault;
+}
+
+void UnloadVault(Attrib::Vault*& vault) {
+    if (!vault) return;
+    vault->Deinitialize(false);
+    vault->Release();
+    vault = nullptr;
 }
 
 }  // namespace corvalo::test

@@ -19,5 +19,7 @@ void PutOnVaultDisc(const std::string& folder, const corvalo::tools::vault::Vaul
 // disc (mounted first) and loads it; null with `error` set when any step fails.
 Attrib::Vault* LoadVaultFromSources(const char* schemaPath, const std::string& sources, const std::string& folder,
                                     std::string& error);
+// Deinitialises and releases a vault LoadVaultFromSources gave, and clears the pointer (null: nothing).
+void UnloadVault(Attrib::Vault*& vault);
 
 }  // namespace corvalo::test

@@ -2,7 +2,9 @@
 // Shared fixtures of the audio engine tests: a counting allocator and scriptable test plug-ins.
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <deque>
 #include <vector>
 
@@ -230,5 +232,16 @@ protected:
     SampleBuffer buffer{};
     std::vector<Decoder*> decoders;
 };
+
+// Single-frequency DFT amplitude over [from, from + n) of 16-bit samples at `rate`.
+inline double Amplitude(const std::vector<int16_t>& x, size_t from, size_t n, double hz, double rate = 32000.0) {
+    double re = 0, im = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double phase = 2 * std::numbers::pi * hz * double(i) / rate;
+        re += x[from + i] * std::cos(phase);
+        im += x[from + i] * std::sin(phase);
+    }
+    return 2 * std::sqrt(re * re + im * im) / double(n);
+}
 
 }  // namespace zt::audio::core::test

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "AudioTestSupport.h"
@@ -15,6 +16,7 @@ struct FakeCodec : Decoder {
     void FeedEvent(uint8_t slot) override { fed.push_back(slot); }
     float next = 0.0f;
     int32_t yieldLimit = 1 << 30;  // samples it will still produce in total
+    int32_t stopAfter = -1;        // then nothing more for the current request, once
     std::vector<uint8_t> fed;
     static inline int released = 0;
 };
@@ -34,7 +36,12 @@ void FakeRelease(Decoder* d) {
 }
 int32_t FakeDecode(Decoder* d, SampleBuffer* out, int32_t n) {
     auto* c = static_cast<FakeCodec*>(d);
-    const int32_t produce = std::min(n, c->yieldLimit);
+    if (c->stopAfter == 0) {
+        c->stopAfter = -1;
+        return 0;
+    }
+    const int32_t produce = std::min({n, c->yieldLimit, c->stopAfter < 0 ? n : c->stopAfter});
+    if (c->stopAfter > 0) c->stopAfter -= produce;
     for (int32_t i = 0; i < produce; ++i) {
         for (uint32_t ch = 0; ch < c->mNumChannels; ++ch) out->Channel(ch)[i] = c->next + 1000.0f * float(ch);
         c->next += 1.0f;
@@ -133,15 +140,24 @@ TEST_F(DecoderTest, ADecodeSpanningTwoRequestsDeliversBoth) {
     d->Release();
 }
 
-TEST_F(DecoderTest, ACodecThatStopsEndsItsRequest) {
-    FakeCodec* d = Make(0);
-    d->yieldLimit = 25;
-    Feed(d, 100);
-    Feed(d, 10);
-    EXPECT_EQ(d->Decode(&out, 200), 25);
-    d->yieldLimit = 1000;
-    EXPECT_EQ(d->Decode(&out, 200), 10);  // the next request is reached
-    d->Release();
+TEST_F(DecoderTest, ACodecThatStopsEndsItsRequestAndTheNextOnesStillDeliver) {
+    for (int32_t blockSize : {0, 32}) {
+        SCOPED_TRACE(blockSize);
+        FakeCodec* d = Make(blockSize);
+        d->stopAfter = 25;
+        Feed(d, 100);
+        Feed(d, 10);
+        EXPECT_EQ(d->Decode(&out, 200), 35);  // the first request came up short; the second follows
+        for (int i = 0; i < 35; ++i) ASSERT_EQ(storage[i], float(i)) << i;
+        EXPECT_EQ(d->GetDecodingRequestDesc(), nullptr);
+        // A codec with nothing at all gives every request up rather than being asked for ever.
+        d->yieldLimit = 0;
+        Feed(d, 100);
+        Feed(d, 10);
+        EXPECT_EQ(d->Decode(&out, 200), 0);
+        EXPECT_EQ(d->GetDecodingRequestDesc(), nullptr);
+        d->Release();
+    }
 }
 
 TEST_F(DecoderTest, BlockCodecsKeepTheRestOfABlockForTheNextCall) {

@@ -193,16 +193,6 @@ std::vector<int16_t> RunScene(const std::string& path, std::vector<uint8_t>* byt
     return lt;
 }
 
-// Single-frequency DFT amplitude over [from, from + n).
-double Amplitude(const std::vector<int16_t>& x, size_t from, size_t n, double hz) {
-    double re = 0, im = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const double phase = 2 * std::numbers::pi * hz * double(i) / kRate;
-        re += x[from + i] * std::cos(phase);
-        im += x[from + i] * std::sin(phase);
-    }
-    return 2 * std::sqrt(re * re + im * im) / double(n);
-}
 double Rms(const std::vector<int16_t>& x, size_t from, size_t n) {
     double sum = 0;
     for (size_t i = 0; i < n; ++i) sum += double(x[from + i]) * x[from + i];

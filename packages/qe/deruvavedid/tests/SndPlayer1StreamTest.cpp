@@ -127,6 +127,23 @@ protected:
         return p[6].GetFloat();
     }
     float PlayStream(const Fixture& f) { return PlayStream(f.file.memory.data(), f.name); }
+    // Event 5 on a stream with the memory header: the handle.
+    float PlayStreamWithSeek(const Fixture& f, double streamOffset, double seconds, const std::vector<uint8_t>& table) {
+        Param p[10];
+        p[0].SetDouble(0.0);
+        p[1].SetDouble(streamOffset);
+        p[2].SetDouble(seconds);
+        p[3].SetPString(f.name.c_str());
+        p[4].SetPointer(f.file.memory.data());
+        p[5].SetPointer(table.data());
+        p[6].SetGuid(uint32_t(table.size()));
+        p[7].SetGuid(kPoolId);
+        p[8].SetFloat(0.0f);
+        system->Lock();
+        player()->EventEvent(5, p);
+        system->Unlock();
+        return p[9].GetFloat();
+    }
     void Buffering(float handle, float* bytes, float* ready) {
         Param p[3];
         p[0].SetFloat(handle);
@@ -189,19 +206,7 @@ TEST_F(SndPlayer1StreamTest, PlayWithSeekReadsTheStreamFromItsChunk) {
     for (int i = 0; i < 6; ++i) chunks.push_back({8 + 2000, 0, 500, i == 0 ? 1 : 0});
     const std::vector<uint8_t> table = writer::WriteSeekTable(0, false, 0, chunks, {});
     MakeVoice(2);
-    Param p[10];
-    p[0].SetDouble(0.0);
-    p[1].SetDouble(kJunk);
-    p[2].SetDouble(1700.0 / 32000.0);
-    p[3].SetPString(f.name.c_str());
-    p[4].SetPointer(f.file.memory.data());
-    p[5].SetPointer(table.data());
-    p[6].SetGuid(uint32_t(table.size()));
-    p[7].SetGuid(kPoolId);
-    p[8].SetFloat(0.0f);
-    system->Lock();
-    player()->EventEvent(5, p);
-    system->Unlock();
+    const float handle = PlayStreamWithSeek(f, kJunk, 1700.0 / 32000.0, table);
     Passes(8);
     const auto& out = recorder()->channels;
     // Sample 1700 of channel 1 is not 0, so the first sound shows where playback began.
@@ -211,7 +216,7 @@ TEST_F(SndPlayer1StreamTest, PlayWithSeekReadsTheStreamFromItsChunk) {
     for (uint32_t ch = 0; ch < 2; ++ch)
         for (uint32_t k = 0; k < 1300; ++k) ASSERT_EQ(out[ch][late + k], RampAt(ch, 1700 + k)) << ch << "," << k;
     EXPECT_EQ(out[0][late + 1300], 0.0f);
-    EXPECT_TRUE(Over(p[9].GetFloat()));
+    EXPECT_TRUE(Over(handle));
 }
 
 TEST_F(SndPlayer1StreamTest, AStreamedLoopRepeatsExactlyWithTwoPassesWaiting) {
@@ -409,6 +414,45 @@ TEST_F(SndPlayer1StreamTest, Layer3SamplesStreamInTimeWithTheSource) {
         EXPECT_GE(Snr(out[c], start + 100, want, 100, 7800), 20.0);
     }
     EXPECT_TRUE(Over(handle));
+}
+
+// Play with seek on the streamed "QL31" sample: its seek table (offsets from the first data chunk,
+// so the stream file offset points past the 'H' chunk) gives, sample for sample, what a whole
+// streamed play gives from the point on, to the end.
+TEST_F(SndPlayer1StreamTest, Layer3PlayWithSeekFromTheStreamMatchesAWholePlay) {
+    const Fixture& f = TheDisc().layer3;
+    ASSERT_FALSE(f.file.seekTable.empty());
+    ASSERT_EQ(f.file.stream[0], 'H');
+    const uint32_t headerChunk = uint32_t(f.file.stream[1] << 16 | f.file.stream[2] << 8 | f.file.stream[3]);
+    auto firstSound = [](const std::vector<float>& x) {
+        uint32_t k = 0;
+        while (k < x.size() && x[k] == 0.0f) ++k;
+        return k;
+    };
+    MakeVoice(2);
+    PlayStream(f);
+    Passes(40);
+    const std::vector<std::vector<float>> whole = recorder()->channels;
+    Release();
+    const uint32_t start = firstSound(whole[0]);
+    ASSERT_LE(start + 8000, whole[0].size());
+    for (uint32_t at : {700u, 2303u, 2304u, 3500u, 5000u, 7999u}) {
+        SCOPED_TRACE(at);
+        MakeVoice(2);
+        const float handle = PlayStreamWithSeek(f, kJunk + headerChunk, (at + 0.5) / 32000.0, f.file.seekTable);
+        Passes(40);
+        const auto& out = recorder()->channels;
+        const uint32_t late = firstSound(out[0]);
+        ASSERT_LE(late, 512u);
+        for (uint32_t ch = 0; ch < 2; ++ch) {
+            ASSERT_GE(out[ch].size(), late + 8000 - at);
+            for (uint32_t k = 0; k < 8000 - at; ++k)
+                ASSERT_EQ(out[ch][late + k], whole[ch][start + at + k]) << ch << "," << k;
+            for (uint32_t k = late + 8000 - at; k < out[ch].size(); ++k) ASSERT_EQ(out[ch][k], 0.0f) << ch << "," << k;
+        }
+        EXPECT_TRUE(Over(handle));
+        Release();
+    }
 }
 
 }  // namespace

@@ -448,6 +448,44 @@ TEST(MovieAudioPlugin, Qel3TracksThroughTheTap) {
     }
 }
 
+// Above two channels each channel is a mono stream of its own, found by its payload offset: every
+// channel heard where it belongs (each has its own frequency), and a PCM granule exact in all.
+TEST(MovieAudioPlugin, Qel3TracksOfManyChannelsThroughTheTap) {
+    for (uint32_t channels : {3u, 6u}) {
+        SCOPED_TRACE(channels);
+        mw::MovieAudioOptions o;
+        o.codec = mw::MovieCodec::QeLayer3;
+        o.chunkSamples = 1700;
+        o.pcmGranules = {5};
+        const aw::SampleSource src = Tone(channels, 32000, 6000, 300.0, 0.4);
+        const std::vector<uint8_t> file = mw::WriteMovieAudio(src, o);
+        ASSERT_FALSE(file.empty());
+        TrackStream ts;
+        const int32_t id = ts.Queue(file);
+        PluginOf<AudioDecoder_QeLayer3> pl(32000, channels);
+        ASSERT_TRUE(pl.made);
+        EXPECT_EQ(pl.d()->NumCodecs(), channels);
+        pl.d()->SetStreamTapHandle(ts.tap, id);
+        std::vector<int16_t> got;
+        for (uint32_t ask : {2500u, 3500u}) {
+            const std::vector<int16_t> more = pl.Decode(ask, channels, &ts);
+            got.insert(got.end(), more.begin(), more.end());
+        }
+        ASSERT_EQ(got.size(), size_t(6000) * channels);
+        for (uint32_t c = 0; c < channels; ++c) {
+            double sig = 0, err = 0;
+            for (size_t i = c; i < got.size(); i += channels) {
+                const double x = src.interleaved[i] * 32767.0;
+                sig += x * x;
+                err += (x - got[i]) * (x - got[i]);
+            }
+            EXPECT_GT(10 * std::log10(sig / err), 12.0) << "channel " << c;
+            for (size_t i = 1775; i < 2351; ++i)
+                ASSERT_NEAR(got[i * channels + c], src.interleaved[i * channels + c] * 32767.0, 1.0) << c << " " << i;
+        }
+    }
+}
+
 TEST(MovieAudioPlugin, Qel3RefusalsAndManyChannels) {
     struct Case {
         uint32_t rate, channels;

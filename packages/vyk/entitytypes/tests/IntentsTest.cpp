@@ -73,7 +73,9 @@ TEST(ActionGraphEvent, TextFormsAndEquality) {
     };
     for (const Case& c : cases) EXPECT_EQ(ActionGraphEvent(c.type, c.data, 0.5f).mEventId, c.id) << (c.type ? c.type : "null");
 
-    const ActionGraphEvent pause("InputEvent", "debugpause", 0.0f);
+    const ActionGraphEvent pause("InputEvent", "DebugPause", 0.0f);
+    EXPECT_EQ(ActionGraphEvent("InputEvent", "debugpause", 0.0f).mInputEventData.mInputEvent, Vyk::Input::kInputEvent_Num)
+        << "event names keep their case";
     EXPECT_EQ(pause.mInputEventData.mInputEvent, Vyk::Input::kInputEvent_DebugPause);
     EXPECT_EQ(pause, ActionGraphEvent(ActionGraphEvent::InputEvent, Vyk::Input::kInputEvent_DebugPause));
     EXPECT_NE(pause, ActionGraphEvent(ActionGraphEvent::InputEvent, Vyk::Input::kInputEvent_DebugNext));

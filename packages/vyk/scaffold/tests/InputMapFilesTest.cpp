@@ -28,10 +28,8 @@ using corvalo::test::Reports;
 void MakeDisc() {
     static const bool made = [] {
         dizov::XAllocator::Instance();
-        const std::filesystem::path demo = std::filesystem::path(CORVALO_DEMO_DISC) / "data" / "config";
-        for (const auto& entry : std::filesystem::directory_iterator(demo))
-            corvalo::test::WriteDiscFile("mapdisc/data/config/" + entry.path().filename().string(),
-                                         corvalo::test::ReadHostFile(entry.path()));
+        corvalo::test::CopyHostFilesToDisc(std::filesystem::path(CORVALO_DEMO_DISC) / "data" / "config",
+                                           "mapdisc/data/config");
         corvalo::test::WriteDiscFile("mapdisc/data/maps/main.cfg",
                                      "a = 1;\n#include \"sub/inc.cfg\"\n  #include \"missing.cfg\"\nb = nope;\n");
         corvalo::test::WriteDiscFile("mapdisc/data/maps/sub/inc.cfg", "/* two\nlines */ c = 2;\nd = oops;\n");

@@ -157,12 +157,7 @@ public:  // the case tables change the set-up
         sVault = corvalo::test::LoadVaultFromSources(CORVALO_ATTRIB_SCHEMA, kTuning, "breadcrumbs/data/db/", error);
         ASSERT_NE(sVault, nullptr) << error;
     }
-    static void TearDownTestSuite() {
-        if (!sVault) return;
-        sVault->Deinitialize(false);
-        sVault->Release();
-        sVault = nullptr;
-    }
+    static void TearDownTestSuite() { corvalo::test::UnloadVault(sVault); }
     void SetUp() override {
         GameAssetTest::SetUp();
         ASSERT_NE(sVault, nullptr);

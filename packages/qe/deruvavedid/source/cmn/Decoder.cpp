@@ -79,8 +79,10 @@ int32_t Decoder::Decode(SampleBuffer* out, int32_t numSamples) {
             view.mpStorage = out->mpStorage + delivered;
             const int32_t produced = std::clamp(mpDecodeEvent(this, &view, n), 0, n);
             if (produced == 0) {
-                EndDecodeRequest();  // a codec with nothing more would otherwise be asked for ever
-                break;
+                // A codec with nothing more for this request would otherwise be asked for ever;
+                // the requests fed after it still deliver.
+                EndDecodeRequest();
+                continue;
             }
             delivered += produced;
             AdvanceDecodeState(produced);
@@ -104,8 +106,8 @@ int32_t Decoder::Decode(SampleBuffer* out, int32_t numSamples) {
         const int32_t decoded = std::clamp<int32_t>(mpDecodeEvent(this, block, block->mMaxSamples), 0, block->mMaxSamples);
         const int32_t usable = std::min(decoded, left());
         if (usable <= 0) {
-            EndDecodeRequest();
-            break;
+            EndDecodeRequest();  // the request came up short (a codec's restart, a refused record)
+            continue;
         }
         mDecodedSamplesAvailable = uint16_t(usable);
         block->mNumSamples = uint16_t(usable);

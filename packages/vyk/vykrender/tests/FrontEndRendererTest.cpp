@@ -1,0 +1,271 @@
+// The menus' renderer over the GP recorder, driven by a scripted stand-in for the UI runtime's
+// drawing callbacks: packet routing, the skater's two half passes and their composite, photos.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "renderengine_base/Device.h"
+#include "vykrender/render/deferred/DeferredManFE.h"
+#include "vykrender/render/deferred/LayerMemory.h"
+#include "vykrender/tests/GraphicsFixture.h"
+#include "vykrender/tests/LayerTestSupport.h"
+
+namespace {
+
+using namespace Vyk::Render;
+using namespace Vyk::Render::Deferred;
+using vykrender_test::DrawableQuad;
+using vykrender_test::Zeroed;
+
+// What the scripted UI runtime was asked to do, in order.
+std::vector<std::string> gCalls;
+void SetMatrix(const OvoMath::Mat44_t& m) { gCalls.push_back("matrix " + std::to_string(int(m.m[3][0]))); }
+void SetCXForm(const OvoCXForm& c) { gCalls.push_back("cxform " + std::to_string(c.scale.mnVal)); }
+void DrawUnit(uint32_t unit, const OvoRenderInfo& info) {
+    gCalls.push_back("unit " + std::to_string(unit) + " level " + std::to_string(info.mnLevel));
+}
+void DrawString(void* text, const OvoRenderInfo& info) {
+    gCalls.push_back(std::string("string ") + static_cast<const char*>(text) + " level " + std::to_string(info.mnLevel));
+}
+int gSkaterDone = 0;
+void SkaterDone() {
+    ++gSkaterDone;
+    gCalls.push_back("skater done");
+}
+
+OvoUserFunctions Runtime() {
+    OvoUserFunctions f;
+    f.pfnSetVertexMatrix = SetMatrix;
+    f.pfnSetColourTransform = SetCXForm;
+    f.pfnDrawRenderingUnit = DrawUnit;
+    f.pfnDrawString = DrawString;
+    return f;
+}
+
+struct Viewport {
+    float x, y, w, h, zScale;
+};
+std::vector<Viewport> Viewports(const std::vector<std::string>& lines) {
+    std::vector<Viewport> out;
+    for (const std::string& l : lines) {
+        float a, b, c, d, e, f;
+        if (std::sscanf(l.c_str(), "XF VIEWPORT %f %f %f %f %f %f", &a, &b, &c, &d, &e, &f) != 6) continue;
+        const float w = 2 * a, h = -2 * b;
+        out.push_back({d - 342.0f - w / 2, e - 342.0f - h / 2, w, h, c / 16777215.0f});
+    }
+    return out;
+}
+
+// The quads drawn: first corner, size, and the first and third corners' texture coordinates.
+struct Quad {
+    float x, y, w, h, s0, t0, s1, t1;
+};
+std::vector<Quad> Quads(const std::vector<std::string>& lines) {
+    std::vector<Quad> out;
+    for (size_t i = 0; i + 4 < lines.size(); ++i) {
+        if (lines[i].rfind("DRAW QUADS", 0) != 0) continue;
+        float p[4][3] = {}, t[4][2] = {};
+        for (int v = 0; v < 4; ++v) {
+            const std::string& l = lines[i + 1 + v];
+            const size_t at = l.find("pos=("), tx = l.find("tex0=(");
+            if (at != std::string::npos) std::sscanf(l.c_str() + at, "pos=(%f,%f,%f)", &p[v][0], &p[v][1], &p[v][2]);
+            if (tx != std::string::npos) std::sscanf(l.c_str() + tx, "tex0=(%f,%f)", &t[v][0], &t[v][1]);
+        }
+        out.push_back({p[0][0], p[0][1], p[2][0] - p[0][0], p[2][1] - p[0][1], t[0][0], t[0][1], t[2][0], t[2][1]});
+    }
+    return out;
+}
+
+class FrontEndRenderer : public vykrender_test::GraphicsTest {
+protected:
+    void SetUp() override {
+        GraphicsTest::SetUp();
+        ASSERT_TRUE(LayerMemory::InitBuffer(0x10000));
+        LayerMemory::Reset();
+        quad.emplace();
+        fe.Init();
+        fe.SetSkaterDoneRenderingCallback(SkaterDone);
+        fe.SetOvoUserFunctions(Runtime());
+        fe.SetOvoFontTexture(Vyk::RenderUtil::s_pTexture);
+        gCalls.clear();
+        gSkaterDone = 0;
+        Log();
+    }
+    void TearDown() override {
+        DeferredManFE::UnInitSkaterScreenGrab();
+        fe.UnInit();
+        quad.reset();
+        LayerMemory::UninitBuffer();
+        GraphicsTest::TearDown();
+    }
+    OvoPacket* Ui(uint32_t unit, const char* text, uint32_t level) {
+        OvoPacket* p = fe.CreateOvoPacket();
+        EXPECT_NE(p, nullptr);
+        *p = Zeroed<OvoPacket>();
+        p->m_RenderingUnit = unit;
+        p->m_String = const_cast<char*>(text);
+        p->m_RenderInfo.mnLevel = level;
+        p->m_Matrix.m[3][0] = float(level);
+        p->m_CXForm.scale.mnVal = level;
+        return p;
+    }
+    void Skater() {
+        SkaterPacket* p = fe.CreateSkaterPacket();
+        ASSERT_NE(p, nullptr);
+        *p = Zeroed<SkaterPacket>();
+        p->m_eCameraIndex = CAMERAIDX_CAC_CAMERA;
+        quad->Fill(*p);
+    }
+    PhotoPacket* Photo(float fx, float fy) {
+        PhotoPacket* p = fe.CreatePhotoPacket();
+        EXPECT_NE(p, nullptr);
+        *p = Zeroed<PhotoPacket>();
+        p->m_x = 40, p->m_y = 60, p->m_w = 200, p->m_h = 150;
+        p->m_xFractionOfPhoto = fx, p->m_yFractionOfPhoto = fy;
+        p->m_photoTexture = Vyk::RenderUtil::s_pTexture;
+        return p;
+    }
+
+    DeferredManFE fe;
+    std::optional<DrawableQuad> quad;
+};
+
+TEST_F(FrontEndRenderer, WithoutSkaterOrPhotoEveryUiPacketIsBehindAndNoViewportChanges) {
+    Ui(1, nullptr, 10);
+    Ui(0, "menu", 11);
+    Ui(0, nullptr, 12);  // neither: only its matrix and colour transform
+    EXPECT_EQ(fe.m_OvoBackLayer.GetHeldCount(), 3u);
+    EXPECT_EQ(fe.m_OvoFrontLayer.GetHeldCount(), 0u);
+    GfxMan->SetCurrentCameraIndex(CAMERAIDX_ORTHO_SCREENSPACE);
+    fe.Render();
+    const std::vector<std::string> log = Log();
+    EXPECT_TRUE(Viewports(log).empty());
+    EXPECT_EQ(GfxMan->GetCurrentCameraIndex(), CAMERAIDX_OVO_SCREENSCAMERA);
+    const std::vector<std::string> want = {"matrix 10", "cxform 10", "unit 1 level 10", "matrix 11", "cxform 11",
+                                           "string menu level 11", "matrix 12", "cxform 12"};
+    EXPECT_EQ(gCalls, want);
+    EXPECT_EQ(gSkaterDone, 0);
+}
+
+TEST_F(FrontEndRenderer, UnsetCallbacksAreSkippedAndAUnitWinsOverAString) {
+    OvoUserFunctions only;
+    only.pfnDrawString = DrawString;
+    fe.SetOvoUserFunctions(only);
+    Ui(7, "both", 1);
+    Ui(8, nullptr, 2);
+    fe.Render();
+    EXPECT_EQ(gCalls, std::vector<std::string>{"string both level 1"}) << "without the unit callback the string draws";
+    fe.PurgePackets();
+    gCalls.clear();
+    fe.SetOvoUserFunctions(Runtime());
+    Ui(7, "both", 1);
+    fe.Render();
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"matrix 1", "cxform 1", "unit 7 level 1"}));
+}
+
+TEST_F(FrontEndRenderer, APhotoAloneMovesLaterUiForwardWithoutASkaterPass) {
+    Ui(1, nullptr, 1);
+    Photo(1.0f, 1.0f);
+    Ui(2, nullptr, 2);
+    Ui(3, nullptr, 3);
+    EXPECT_EQ(fe.m_OvoBackLayer.GetHeldCount(), 1u);
+    EXPECT_EQ(fe.m_OvoFrontLayer.GetHeldCount(), 2u);
+    fe.Render();
+    const std::vector<std::string> log = Log();
+    EXPECT_TRUE(Viewports(log).empty()) << "no skater pass";
+    EXPECT_EQ(gSkaterDone, 0);
+    EXPECT_EQ(Quads(log).size(), 1u) << "the photo; no composite";
+    const std::vector<std::string> want = {"matrix 1", "cxform 1", "unit 1 level 1", "matrix 2", "cxform 2",
+                                           "unit 2 level 2", "matrix 3", "cxform 3", "unit 3 level 3"};
+    EXPECT_EQ(gCalls, want);
+    fe.PurgePackets();
+    EXPECT_FALSE(fe.m_PostPhoto);
+    Ui(4, nullptr, 4);
+    EXPECT_EQ(fe.m_OvoBackLayer.GetHeldCount(), 1u) << "the next frame starts behind again";
+}
+
+TEST_F(FrontEndRenderer, PhotoFractionsShowTheCentredPart) {
+    Photo(0.5f, 0.5f);
+    fe.Render();
+    const std::vector<std::string> log = Log();
+    const std::vector<Quad> q = Quads(log);
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0].x, 40.0f);
+    EXPECT_EQ(q[0].y, 60.0f);
+    EXPECT_EQ(q[0].w, 200.0f);
+    EXPECT_EQ(q[0].h, 150.0f);
+    // The corners' coordinates 0 and 1 go through texture matrix 0 (rows s and t of 2 x 4).
+    float m[8] = {};
+    bool loaded = false;
+    for (const std::string& l : log)
+        loaded = loaded || std::sscanf(l.c_str(), "XF MTX row=30 %f %f %f %f %f %f %f %f", &m[0], &m[1], &m[2], &m[3],
+                                       &m[4], &m[5], &m[6], &m[7]) == 8;
+    ASSERT_TRUE(loaded);
+    EXPECT_FLOAT_EQ(q[0].s0 * m[0] + m[3], 0.25f);
+    EXPECT_FLOAT_EQ(q[0].s1 * m[0] + m[3], 0.75f);
+    EXPECT_FLOAT_EQ(q[0].t0 * m[5] + m[7], 0.25f);
+    EXPECT_FLOAT_EQ(q[0].t1 * m[5] + m[7], 0.75f);
+}
+
+// Two half passes at 640 x 960 with the compressed depth, each followed by the callback, then the
+// composite into the right half.
+class FrontEndSkater : public FrontEndRenderer, public testing::WithParamInterface<bool> {
+protected:
+    bool Wide() const override { return GetParam(); }
+};
+
+TEST_P(FrontEndSkater, TheSkaterIsDrawnInTwoHalvesAndCompositedOnTheRight) {
+    DeferredManFE::InitSkaterScreenGrab();
+    ASSERT_NE(DeferredManFE::s_ColorScreenGrabFullTop.GetTexture(), nullptr);
+    Ui(1, nullptr, 1);
+    Skater();
+    Ui(2, nullptr, 2);
+    fe.Render();
+    const std::vector<std::string> log = Log();
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"skater done", "skater done", "matrix 1", "cxform 1", "unit 1 level 1",
+                                                "matrix 2", "cxform 2", "unit 2 level 2"}));
+    const std::vector<Viewport> v = Viewports(log);
+    // The depth scale is written with the viewport in force, so each change shows as a viewport.
+    const Viewport want[] = {{0, 0, 640, 480, 0.01f}, {0, 0, 640, 960, 0.01f}, {0, -480, 640, 960, 0.01f},
+                             {0, 0, 640, 480, 0.01f}, {0, 0, 640, 480, 0.01f}, {0, 0, 640, 480, 1.0f}};
+    ASSERT_EQ(v.size(), std::size(want));
+    for (size_t i = 0; i < std::size(want); ++i) {
+        EXPECT_FLOAT_EQ(v[i].x, want[i].x) << i;
+        EXPECT_FLOAT_EQ(v[i].y, want[i].y) << i;
+        EXPECT_FLOAT_EQ(v[i].w, want[i].w) << i;
+        EXPECT_FLOAT_EQ(v[i].h, want[i].h) << i;
+        EXPECT_NEAR(v[i].zScale, want[i].zScale, 1e-6f) << i;
+    }
+    const float half = GetParam() ? 427.0f : 320.0f;
+    std::vector<Quad> composites;
+    for (const Quad& q : Quads(log))
+        if (q.x == half) composites.push_back(q);
+    ASSERT_EQ(composites.size(), 2u);
+    EXPECT_EQ(composites[0].y, 0.0f);
+    EXPECT_EQ(composites[0].w, half);
+    EXPECT_EQ(composites[0].h, 240.0f);
+    EXPECT_EQ(composites[1].y, 240.0f);
+    EXPECT_EQ(composites[1].h, 240.0f);
+    EXPECT_EQ(GfxMan->GetCurrentCameraIndex(), CAMERAIDX_OVO_SCREENSCAMERA);
+}
+
+TEST_P(FrontEndSkater, APairOfGrabsThatCouldNotBeHadIsNotComposited) {
+    DeferredManFE::InitSkaterScreenGrab();
+    DeferredManFE::s_ColorScreenGrabFullBottomAlpha.Release();  // as if its block had been refused
+    Skater();
+    fe.Render();
+    const float half = GetParam() ? 427.0f : 320.0f;
+    size_t composites = 0;
+    for (const Quad& q : Quads(Log())) composites += q.x == half && q.w == half;
+    EXPECT_EQ(composites, 1u) << "the top pair only";
+    EXPECT_EQ(gSkaterDone, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Aspect, FrontEndSkater, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "Wide" : "FourByThree"; });
+
+}  // namespace

@@ -1,0 +1,633 @@
+// Clips on assembled movies: the frame step, placements, moves and removals, init actions, the
+// background colour, labels, seeks and their merge, the action queue and the interval timers.
+// Scripts report through a native function "Log" in the global object.
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "OvoTestSupport.h"
+#include "ovo/OvoCIH.h"
+#include "ovo/OvoCharacterInst.h"
+#include "ovo/OvoDisplayList.h"
+#include "ovo/OvoGC.h"
+#include "ovo/OvoHost.h"
+#include "ovo/OvoInterpreter.h"
+#include "ovo/OvoMovieFile.h"
+#include "ovo/OvoMovieWalk.h"
+#include "ovo/OvoObjects.h"
+#include "ovo/OvoRecycledValues.h"
+#include "ovo/OvoRenderItem.h"
+#include "ovo/OvoRuntime.h"
+#include "ovo/OvoTarget.h"
+#include "ovo/OvoTimeline.h"
+#include "ovo/StringPool.h"
+#include "tools/ovo/OvoAssembler.h"
+
+namespace {
+
+using corvalo::tools::ovo::BuildError;
+using corvalo::tools::ovo::OvoAssembler;
+using corvalo::tools::ovo::OvoFiles;
+
+std::vector<std::string> gLog;       // what scripts logged, in order
+std::vector<std::string> gPrinted;   // the runtime's reports
+std::vector<uint32_t> gBackgrounds;  // colours the host was given
+OvoCIH* gVictim = nullptr;           // the clip "Kill" removes
+
+void Print(const char* format, ...) {
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
+    gPrinted.emplace_back(line);
+}
+
+void Background(uint32_t colour) { gBackgrounds.push_back(colour); }
+
+OvoValue* Log(OvoValue*, int argCount) {
+    gLog.push_back(argCount > 0 ? ovotest::TextOf(OvoInterp::Peek(0)) : std::string());
+    return nullptr;
+}
+
+// Removes gVictim from its parent's display list, as a script's removeMovieClip would.
+OvoValue* Kill(OvoValue*, int) {
+    if (gVictim && gVictim->mpParent)
+        if (OvoDisplayList* list = OvoDisplayListOf(gVictim->mpParent->mpCharacterInst)) list->removeObject(gVictim);
+    return nullptr;
+}
+
+// Removes the first child of gHost, whoever that is by then.
+OvoCIH* gHost = nullptr;
+OvoValue* KillFirst(OvoValue*, int) {
+    if (OvoDisplayList* list = gHost ? OvoDisplayListOf(gHost->mpCharacterInst) : nullptr) list->removeObject(list->getState()->pHead);
+    return nullptr;
+}
+
+// A script line calling a global native with one string.
+std::string Call(const std::string& fn, const std::string& text) {
+    return "    PushString \"" + text + "\"\n    Push1\n    PushString \"" + fn + "\"\n    CallFunction\n    Pop\n";
+}
+std::string Action(const std::string& text) { return "  action\n" + Call("Log", text) + "  end\n"; }
+
+class ClipTest : public ovotest::OvoRuntimeTest {
+protected:
+    void SetUp() override {
+        ovotest::OvoRuntimeTest::SetUp();
+        gLog.clear();
+        gPrinted.clear();
+        gBackgrounds.clear();
+        gVictim = nullptr;
+        gOvoFuncs.pfnDebugPrint = Print;
+        gOvoFuncs.pfnSetBackgroundColour = Background;
+        gbBackgroundColorSet = 0;
+        ASSERT_TRUE(gOvoActionInterpreter.initialize(gOvoInitParms));
+        OvoInitParmsT parms = gOvoInitParms;
+        parms.iMaxNewMovieClipsPerFrame = 8;
+        parms.iActionPoolSize = 64;
+        mTarget = new OvoTarget(parms);
+        ASSERT_NE(mTarget, nullptr);
+        gpCurrentTargetSim = mTarget;
+        gpDefaultTarget = mTarget;  // the collector's walks find the target's slots from here
+        auto* global = static_cast<OvoObject*>(gpGlobalGlobalObject);
+        global->mNativeHash.Set("Log", OvoNativeFunction::Create(Log));
+        global->mNativeHash.Set("Kill", OvoNativeFunction::Create(Kill));
+        global->mNativeHash.Set("KillFirst", OvoNativeFunction::Create(KillFirst));
+        gHost = nullptr;
+    }
+    void TearDown() override {
+        DropRoot();
+        Pool()->CleanRemList();
+        delete mTarget;
+        gpCurrentTargetSim = nullptr;
+        gpDefaultTarget = nullptr;
+        gOvoActionInterpreter.shutdown();
+        Unload();
+        gOvoFuncs.pfnDebugPrint = nullptr;
+        gOvoFuncs.pfnSetBackgroundColour = nullptr;
+        ovotest::OvoRuntimeTest::TearDown();
+    }
+
+    OvoAnimationTarget* Pool() { return mTarget->mpPool; }
+
+    void Load(const std::string& source) {
+        BuildError error;
+        ASSERT_TRUE(OvoAssembler::Build(source, mFiles, error)) << error.line << ": " << error.message;
+        const OvoWalkResult check = OvoCheckMovie(mFiles.ovo.data(), uint32_t(mFiles.ovo.size()), mFiles.constants.data(),
+                                                  uint32_t(mFiles.constants.size()));
+        ASSERT_TRUE(check.ok) << check.field;
+        mSize = uint32_t(mFiles.ovo.size());
+        mImage = static_cast<uint8_t*>(gOvoFuncs.pfnMemAlloc(mSize));
+        mConst = static_cast<uint8_t*>(gOvoFuncs.pfnMemAlloc(uint32_t(mFiles.constants.size())));
+        std::memcpy(mImage, mFiles.ovo.data(), mSize);
+        std::memcpy(mConst, mFiles.constants.data(), mFiles.constants.size());
+        mRoot = OvoRootOf(mImage, mConst);
+        OvoResolveMovie(mImage, mSize, mConst, uint32_t(mFiles.constants.size()));
+        OvoLinkMovie(mImage, uint32_t(reinterpret_cast<uint8_t*>(mRoot) - mImage));
+    }
+    void Unload() {
+        if (!mImage) return;
+        OvoUnresolveMovie(mImage, mSize, uint32_t(reinterpret_cast<uint8_t*>(mRoot) - mImage), true);
+        gOvoActionInterpreter.constantPool = OvoConstantPool{};
+        gOvoFuncs.pfnMemFree(mImage);
+        gOvoFuncs.pfnMemFree(mConst);
+        mImage = mConst = nullptr;
+        Flush();
+    }
+
+    // The movie shown on a level clip, entering its first frame as the linker does.
+    void Show() {
+        mClip = new OvoCIH();
+        mClip->AddRef();
+        mClip->setIsDefined(true);
+        auto* inst = new OvoCharacterAnimationInst(mRoot, OvoSharedPtr<OvoFile>());
+        ASSERT_NE(inst, nullptr);
+        mClip->SetCharacterInst(inst);
+        mClip->SetDirtyState(true, true);
+        mClip->tick();
+    }
+    void DropRoot() {
+        if (!mClip) return;
+        mClip->ClearCIH();
+        mClip->setIsDefined(false);
+        mClip->Release();
+        mClip = nullptr;
+        Flush();
+    }
+    // One frame of the update: timers, the frame step, the batch of scripts.
+    void Step(uint32_t ms = 33) {
+        Pool()->TickIntervalTimers(ms);
+        mClip->tick();
+        Pool()->RunActions();
+    }
+    OvoCharacterAnimationInst* Inst() { return OvoAnimationInstOf(mClip->mpCharacterInst); }
+    OvoCIH* At(int32_t depth) { return Inst()->mDisplayList.getState()->findInst(depth); }
+    // Depths of the root's children, in chain order.
+    std::vector<int32_t> Depths() {
+        std::vector<int32_t> out;
+        for (OvoCIH* h = Inst()->mDisplayList.getState()->pHead; h; h = h->mpNext) out.push_back(h->GetDepth());
+        return out;
+    }
+    int Printed(const char* fragment) {
+        int n = 0;
+        for (const std::string& s : gPrinted) n += s.find(fragment) != std::string::npos;
+        return n;
+    }
+
+    OvoTarget* mTarget = nullptr;
+    OvoFiles mFiles;
+    uint8_t* mImage = nullptr;
+    uint8_t* mConst = nullptr;
+    uint32_t mSize = 0;
+    OvoCharacterAnimation* mRoot = nullptr;
+    OvoCIH* mClip = nullptr;
+    // Characters outside any movie, alive as long as the handles showing them.
+    OvoCharacterSprite mSprite{{OvoCharacterType_Sprite, 0, 0, 0, 0}, {}};  // no frames
+    OvoCharacterShape mShape{{OvoCharacterType_Shape, 0, 0, 0, 0}, {}, 0};
+};
+
+using DepthList = std::vector<int32_t>;
+
+// Three frames placing, moving and removing at several depths, with a label, two background
+// colours and init actions named by the frame and by a placement.
+const std::string kThreeFrames = "movie t version 7\n"
+                                 "sprite box\n  frame\n  end\nend\n"
+                                 "sprite other\n  frame\n  end\nend\n"
+                                 "shape sq\nend\n"
+                                 "export \"Plain\" other\n"
+                                 "export \"__Packages.Box\" box\n"
+                                 "frame\n"
+                                 "  background 0xFF112233\n"
+                                 "  background 0xFF445566\n"
+                                 "  initaction box\n" + Call("Log", "init box") + "  end\n"
+                                 "  initaction other\n" + Call("Log", "init other") + "  end\n"
+                                 "  place depth 1 char box name \"a\" cxform 0x80808080 0\n"
+                                 "  place depth 2 char sq\n" + Action("f0") +
+                                 "end\n"
+                                 "frame\n"
+                                 "  label \"second\"\n"
+                                 "  place depth 1 move matrix 1 0 0 1 10 20\n"
+                                 "  remove 2\n"
+                                 "  place depth 3 char sq\n"
+                                 "  background 0xFF778899\n" + Action("f1") +
+                                 "end\n"
+                                 "frame\n"
+                                 "  remove 3\n"
+                                 "  place depth 5 char other\n" + Action("f2") +
+                                 "end\n";
+
+TEST_F(ClipTest, ThreeFramesPlaceMoveAndRemoveThenLoop) {
+    Load(kThreeFrames);
+    Show();
+    EXPECT_EQ(Inst()->mnFrame, 0);
+    EXPECT_EQ(Depths(), (DepthList{1, 2}));
+    OvoCIH* a = At(1);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(std::string(a->mMyName.c_str()), "a");
+    EXPECT_EQ(a->mpParent, mClip);
+    EXPECT_EQ(a->mpCharacterInst->GetType(), OvoCharacterInstType_Sprite);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"init box", "init other"}));  // before the frame script runs
+    Pool()->RunActions();
+    EXPECT_EQ(gLog.back(), "f0");
+
+    Step();
+    EXPECT_EQ(Inst()->mnFrame, 1);
+    EXPECT_EQ(Depths(), (DepthList{1, 3}));
+    EXPECT_EQ(At(1), a) << "a move keeps the instance";
+    EXPECT_EQ(a->GetRenderItem()->GetPositionMatrixConst().tx, 10.0f);
+    EXPECT_EQ(a->GetRenderItem()->GetPositionMatrixConst().ty, 20.0f);
+    EXPECT_EQ(gLog.back(), "f1");
+
+    Step();
+    EXPECT_EQ(Depths(), (DepthList{1, 5}));
+    EXPECT_EQ(gLog.back(), "f2");
+
+    // Past the last frame: back to the first by a seek. The sprite placed on frame 0 at depth 1
+    // stays, with its colour transform from the placement; depth 5 goes, depth 2 comes back.
+    Step();
+    EXPECT_EQ(Inst()->mnFrame, 0);
+    EXPECT_EQ(Depths(), (DepthList{1, 2}));
+    EXPECT_EQ(At(1), a);
+    EXPECT_EQ(a->GetRenderItem()->GetColorMatrixConst().scale.mnVal, 0x80808080u);
+    EXPECT_EQ(a->GetRenderItem()->GetPositionMatrixConst().tx, 10.0f) << "a placement without a matrix keeps it";
+    EXPECT_EQ(gLog.back(), "f0");
+    EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "init box"), 1) << "init actions run once per movie";
+    EXPECT_EQ(gBackgrounds, (std::vector<uint32_t>{0xFF112233u})) << "the host hears one background colour";
+}
+
+TEST_F(ClipTest, TimelineMoveIsIgnoredOnceAScriptSetTheTransform) {
+    Load(kThreeFrames);
+    Show();
+    At(1)->mbASChange = 1;
+    Step();
+    EXPECT_EQ(At(1)->GetRenderItem()->GetPositionMatrixConst().tx, 0.0f);
+}
+
+TEST_F(ClipTest, InitActionsRunAgainAfterUnloadAndReload) {
+    Load(kThreeFrames);
+    Show();
+    DropRoot();
+    Show();
+    // Both marked init actions were restored, not only the first of the frame.
+    EXPECT_EQ(gLog, (std::vector<std::string>{"init box", "init other", "init box", "init other"}));
+}
+
+TEST_F(ClipTest, OnlyClassPackageExportsRunTheirInitAction) {
+    Load(kThreeFrames);
+    Show();
+    OvoTimeline::ResetInitIndicators(mRoot);
+    gLog.clear();
+    OvoTimeline::ExportClassDefinitionAssets(mRoot, mClip);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"init box"}));
+    OvoTimeline::ExportClassDefinitionAssets(mRoot, mClip);
+    EXPECT_EQ(gLog.size(), 1u) << "once";
+}
+
+TEST_F(ClipTest, LabelsGiveTheirFrame) {
+    Load(kThreeFrames);
+    struct Case {
+        const char* label;
+        int32_t frame;
+    } const cases[] = {{"second", 1}, {"SECOND", 1}, {"third", -1}, {"", -1}};
+    for (const Case& c : cases) EXPECT_EQ(OvoTimeline::labelToFrame(&mRoot->movie, c.label), c.frame) << c.label;
+}
+
+// gotoAndStop / gotoAndPlay with the argument on the interpreter stack.
+TEST_F(ClipTest, GotoCases) {
+    Load(kThreeFrames);
+    Show();
+    struct Case {
+        OvoValue* arg;
+        bool play;
+        int32_t frame;  // afterwards, from frame 0 playing
+        bool playing;
+    };
+    const Case cases[] = {
+        {OvoValueFactory::CreateString("second"), false, 1, false},
+        {OvoValueFactory::CreateString("nowhere"), false, 0, true},  // nothing at all
+        {OvoValueFactory::CreateInteger(0), false, 0, true},         // frame numbers start at 1
+        {OvoValueFactory::CreateInteger(9), false, 0, false},        // refused jump, state set
+        {OvoValueFactory::CreateInteger(3), true, 2, true},
+    };
+    for (const Case& c : cases) {
+        mClip->jumpToFrame(0);
+        mClip->SetIsPlaying(true);
+        OvoValue** saved = gOvoActionInterpreter.PrepareForExecution();
+        ASSERT_TRUE(gOvoActionInterpreter.stackPush(c.arg));
+        mClip->_gotoAndX(mClip, 1, c.play);
+        gOvoActionInterpreter.stackPop();
+        gOvoActionInterpreter.CleanupAfterExecution(saved);
+        EXPECT_EQ(Inst()->mnFrame, c.frame) << ovotest::TextOf(c.arg);
+        EXPECT_EQ(Inst()->mbIsPlaying, c.playing) << ovotest::TextOf(c.arg);
+    }
+    Pool()->RunActions();
+}
+
+TEST_F(ClipTest, HandlesOfTextAndShapesStartCleanSpritesMarkTheirAncestors) {
+    Load(kThreeFrames);
+    Show();
+    OvoCIH* a = At(1);
+    EXPECT_FALSE(At(2)->GetDirty()) << "a shape";
+    a->SetDirtyState(false, false);
+    mClip->SetDirtyState(false, false);
+    OvoCharacter text{};
+    text.eType = OvoCharacterType_Text;
+    auto* t = new OvoCIH(&text, a);
+    EXPECT_FALSE(t->GetDirty());
+    EXPECT_FALSE(a->GetDirty());
+    auto* s = new OvoCIH(&mSprite, a);
+    EXPECT_TRUE(s->GetDirty());
+    EXPECT_TRUE(a->GetDirty());
+    EXPECT_TRUE(mClip->GetDirty());
+    for (OvoCIH* h : {t, s}) {
+        h->AddRef();
+        h->Release();
+    }
+}
+
+TEST_F(ClipTest, AOneFrameClipStaysPutAndStopsBeingTicked) {
+    Load("movie t\nsprite one\n  frame\n" + Action("one") + "  end\nend\nframe\n  place depth 1 char one\nend\n");
+    Show();
+    Pool()->RunActions();  // the new clip's first tick: its frame 0
+    OvoCIH* one = At(1);
+    auto* inst = static_cast<OvoCharacterSpriteInstBase*>(one->mpCharacterInst);
+    EXPECT_EQ(inst->mnFrame, 0);
+    for (int i = 0; i < 3; ++i) Step();
+    EXPECT_EQ(inst->mnFrame, 0);
+    EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "one"), 1) << "frame 0 is not entered again";
+    EXPECT_FALSE(one->GetDirty());
+}
+
+TEST_F(ClipTest, SeeksKeepReplaceAndRemoveByTheTargetFrame) {
+    Load("movie t\nsprite s\n  frame\n  end\nend\nshape q\nend\n"
+         "frame\n  place depth 1 char s\n  place depth 2 char q cxform 0x80808080 0\n  place depth 4 char q\nend\n"
+         "frame\n  place depth 3 char q\n  remove 4\nend\n"
+         "frame\n  remove 1\n  place depth 1 char s\nend\n");
+    Show();
+    mClip->SetIsPlaying(false);
+    OvoCIH* s = At(1);
+    OvoCIH* q = At(2);
+    q->GetRenderItem()->GetColorMatrixWritable()->scale.mnVal = 0x11111111;
+    // A script-made clip at a timeline depth and one at a script depth.
+    OvoDisplayList& list = Inst()->mDisplayList;
+    OvoCIH* dyn = list.getState()->insert(16384, &mSprite, mClip);
+    list.getState()->insert(7, &mShape, mClip);  // at a depth no frame mentions
+    mClip->jumpToFrame(2);  // forward: frames 0..2 replayed
+    EXPECT_EQ(Depths(), (DepthList{1, 2, 3, 7, 16384})) << "a forward seek keeps unlisted handles";
+    EXPECT_NE(At(1), s) << "placed again on another frame: replaced";
+    EXPECT_EQ(At(2), q);
+    s = At(1);
+    static_cast<OvoRenderItem*>(s->GetRenderItem())->mbCreatedDynamic = true;
+    mClip->jumpToFrame(0);  // backward: rebuilt from frame 0
+    EXPECT_EQ(Depths(), (DepthList{1, 2, 4, 16384})) << "3 and 7 removed, 4 placed, script depths kept";
+    EXPECT_EQ(At(1), s) << "a script-made sprite at a timeline depth is left alone";
+    EXPECT_EQ(At(2), q) << "same character, same frame: kept";
+    EXPECT_EQ(q->GetRenderItem()->GetColorMatrixConst().scale.mnVal, 0x80808080u) << "its colour from the placement again";
+    EXPECT_EQ(list.getState()->findInst(16384), dyn);
+    mClip->jumpToFrame(1);
+    EXPECT_EQ(Depths(), (DepthList{1, 2, 3, 16384})) << "the frame's removal removes";
+    Pool()->RunActions();
+}
+
+TEST_F(ClipTest, PlacementsBeyondTheNewInstanceListStartOnTheirFirstTick) {
+    std::string frame;
+    for (int d = 1; d <= 10; ++d) frame += "  place depth " + std::to_string(d) + " char s\n";
+    Load("movie t\nsprite s\n  frame\n" + Action("s") + "  end\nend\nframe\n" + frame + "end\n");
+    Show();
+    EXPECT_EQ(Pool()->snNewInsts, 8);
+    EXPECT_EQ(Printed("new clips in one run"), 1);
+    // The parent's tick entered every child's first frame; the list only adds a second chance.
+    Pool()->RunActions();
+    EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "s"), 10);
+    EXPECT_EQ(Pool()->snNewInsts, 0);
+    Step();
+    EXPECT_EQ(Printed("new clips in one run"), 1);
+}
+
+TEST_F(ClipTest, ASpriteThatPlacesItselfStopsAtTheNestingBound) {
+    Load("movie t\nsprite self\n  frame\n    place depth 1 char 1\n  end\nend\nframe\n  place depth 1 char self\nend\n");
+    Show();
+    for (int i = 0; i < 200 && Pool()->snNewInsts; ++i) Pool()->TickNewInsts();
+    int nesting = 0;
+    for (OvoCIH* h = At(1); h; h = h->GetFirstChild()) ++nesting;
+    EXPECT_EQ(nesting, kOvoMaxClipNesting - 1);
+    EXPECT_EQ(Printed("nest deeper"), 1);
+}
+
+TEST_F(ClipTest, AnUnloadBlockThatRemovesTheNextSiblingLeavesTheWalkIntact) {
+    Load("movie t\nsprite s\n  frame\n  end\nend\nframe\n"
+         "  place depth 1 char s\n  event 0x4\n" + Call("Kill", "") + Call("Log", "unload 1") + "  end\n"
+         "  place depth 2 char s\n  event 0x4\n" + Call("Log", "unload 2") + "  end\n"
+         "  place depth 3 char s\n  event 0x4\n" + Call("Log", "unload 3") + "  end\nend\n");
+    Show();
+    gVictim = At(2);
+    Inst()->mDisplayList.clear(false);
+    EXPECT_TRUE(Depths().empty());
+    EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "unload 2"), 1);
+    EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "unload 3"), 1);
+    EXPECT_EQ(gLog.front(), "unload 2") << "the unload block ran during the removal it caused";
+}
+
+TEST_F(ClipTest, AButtonShowsTheRecordsOfItsState) {
+    Load("movie t\nshape su\nend\nshape so\nend\n"
+         "button b\n  record up su\n  record over|down so depth 3\n  record up|over su\nend\n"
+         "frame\n  place depth 1 char b\nend\n");
+    Show();
+    OvoCIH* b = At(1);
+    ASSERT_EQ(b->mpCharacterInst->GetType(), OvoCharacterInstType_Button);
+    auto shown = [&] {
+        std::vector<std::pair<int32_t, std::string>> out;
+        for (OvoCIH* h = b->GetFirstChild(); h; h = h->mpNext)
+            out.emplace_back(h->GetDepth(), h->GetRenderItem()->GetCharacter() == mRoot->apCharacters.get()[1].get() ? "up" : "over");
+        return out;
+    };
+    using Shown = std::vector<std::pair<int32_t, std::string>>;
+    EXPECT_EQ(shown(), (Shown{{0, "up"}, {2, "up"}})) << "placed in the up state, at the record's index";
+    OvoCIH* first = b->GetFirstChild();
+    b->gotoState(OvoButtonState_Up);
+    EXPECT_EQ(b->GetFirstChild(), first) << "the same state again changes nothing";
+    b->gotoState(OvoButtonState_Over);
+    EXPECT_EQ(shown(), (Shown{{1, "over"}, {2, "up"}}));
+}
+
+TEST_F(ClipTest, AnInitActionThatRemovesItsOwnClipEndsTheFrame) {
+    Load("movie t\nshape q\nend\nsprite s\n  frame\n    initaction s\n" + Call("KillFirst", "") + Call("Log", "init") +
+         "    end\n    place depth 1 char q\n    place depth 2 char q\n  end\nend\n"
+         "frame\n  place depth 1 char s\nend\n");
+    Show();
+    gHost = mClip;
+    // The placement's tick entered s's frame 0 before gHost was set; enter it again.
+    OvoCIH* s = At(1);
+    ASSERT_NE(s, nullptr);
+    OvoTimeline::ResetInitIndicators(mRoot);
+    OvoTimeline::doFrameControls(s->GetMovie(), OvoDisplayListOf(s->mpCharacterInst), s, 0);
+    EXPECT_TRUE(Depths().empty());
+    EXPECT_EQ(gLog.back(), "init");
+}
+
+TEST_F(ClipTest, TreeQueriesCountFromTheRoot) {
+    Load("movie t\nsprite inner\n  frame\n  end\nend\nsprite outer\n  frame\n    place depth 4 char inner\n  end\nend\n"
+         "frame\n  place depth 2 char outer\n  place depth 3 char outer\nend\n");
+    Show();
+    OvoCIH* a = At(2);
+    OvoCIH* b = At(3);
+    OvoCIH* a4 = a->GetFirstChild();
+    OvoCIH* b4 = b->GetFirstChild();
+    ASSERT_NE(a4, nullptr);
+    EXPECT_EQ(a4->GetParentCount(), 2);
+    EXPECT_EQ(a4->GetDepthOfParentAt(1), 2);
+    EXPECT_EQ(a4->GetDepthOfParentAt(2), 4);
+    EXPECT_EQ(a4->GetDepthOfParentAt(3), -1);
+    EXPECT_TRUE(a4->IsParent(mClip));
+    EXPECT_FALSE(a4->IsParent(a4));
+    EXPECT_EQ(a4->GetRootAnimation(), mClip);
+    EXPECT_TRUE(b4->CheckIfHigher(a4)) << "under a higher parent";
+    EXPECT_FALSE(a4->CheckIfHigher(b4));
+    EXPECT_FALSE(a4->CheckIfHigher(a4));
+    EXPECT_FALSE(mClip->CheckIfHigher(a4)) << "a level root";
+}
+
+TEST_F(ClipTest, TheLevelListTicksOnlyTheLevelsOfTheMask) {
+    Load(kThreeFrames);
+    Show();
+    OvoDisplayList levels;
+    levels.getState()->insert(0, mClip);
+    EXPECT_FALSE(levels.tick(0, true));
+    EXPECT_EQ(Inst()->mnFrame, 0);
+    EXPECT_TRUE(levels.tick(1, true));
+    EXPECT_EQ(Inst()->mnFrame, 1);
+    levels.getState()->removeItem(mClip);
+    mClip->Release();
+    Pool()->RunActions();
+}
+
+// The queue on its own: capacity, order, removal of a clip's entry.
+TEST_F(ClipTest, AnEightSlotQueueHoldsSeven) {
+    OvoActionQueueC q;
+    ASSERT_TRUE(q.Init(8));
+    static const uint8_t code[] = {0};
+    for (int i = 0; i < 7; ++i) EXPECT_TRUE(q.AddActionBack(code, nullptr, 0)) << i;
+    EXPECT_FALSE(q.AddActionBack(code, nullptr, 0));
+    EXPECT_FALSE(q.AddActionFront(code, nullptr, 0));
+    EXPECT_EQ(q.GetDequeSize(), 7);
+    EXPECT_EQ(q.TakeDropped(), 2u);
+    q.ClearActions();
+    EXPECT_EQ(q.GetDequeSize(), 0);
+}
+
+TEST_F(ClipTest, RemoveActionForTakesTheFirstOtherEntryOfTheClip) {
+    OvoActionQueueC q;
+    ASSERT_TRUE(q.Init(5));
+    static const uint8_t code[4] = {};
+    OvoCIH* a = new OvoCIH();
+    OvoCIH* b = new OvoCIH();
+    a->AddRef();
+    b->AddRef();
+    // Wrapped round the end of the ring: two at the back, two at the front.
+    q.AddActionBack(code + 0, a, 0);
+    q.AddActionBack(code + 1, b, 0);
+    q.AddActionFront(code + 2, a, 0);
+    q.AddActionFront(code + 3, b, 0);
+    q.mpCurDeque = q.GetDequeLocation(1);  // the front entry of a is running
+    q.RemoveActionFor(a);
+    ASSERT_EQ(q.GetDequeSize(), 3);
+    const uint8_t* order[3];
+    for (int i = 0; i < 3; ++i) order[i] = q.GetDequeLocation(i)->action.pBlock;
+    EXPECT_EQ(order[0], code + 3);
+    EXPECT_EQ(order[1], code + 2);
+    EXPECT_EQ(order[2], code + 1);
+    EXPECT_EQ(q.mpCurDeque->action.pBlock, code + 2);
+    EXPECT_EQ(a->getRefCount(), 2u);
+    q.ClearActions();
+    EXPECT_EQ(a->getRefCount(), 1u);
+    a->Release();
+    b->Release();
+}
+
+TEST_F(ClipTest, AFullQueueIsReportedOncePerUpdate) {
+    std::string frame;
+    for (int i = 0; i < 70; ++i) frame += Action("x");
+    Load("movie t\nframe\n" + frame + "end\n");
+    Show();
+    Pool()->RunActions();
+    EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "x"), 63);
+    EXPECT_EQ(Printed("OvoActionQueue: full, 7 scripts"), 1);
+    Pool()->RunActions();
+    EXPECT_EQ(Printed("OvoActionQueue: full"), 1);
+}
+
+TEST_F(ClipTest, AnActionQueuedOnAFrameIsSkippedOnceItsClipMoved) {
+    Load(kThreeFrames);
+    Show();
+    Pool()->RunActions();
+    gLog.clear();
+    auto* inst = Inst();
+    const uint8_t* script = static_cast<OvoControlStream*>(OvoTimeline::ControlAt(&mRoot->movie, 1, 5))->pActions.get();
+    ASSERT_NE(script, nullptr);
+    for (int32_t frameNow : {1, 2}) {
+        inst->mnGotoAnded = -1;  // queued while frame 1's actions are queued
+        Pool()->mActionQueue.AddActionBack(script, mClip, gNullInput);
+        inst->mnFrame = frameNow;
+        Pool()->RunActions();
+    }
+    EXPECT_EQ(gLog, (std::vector<std::string>{"f1"}));
+}
+
+TEST_F(ClipTest, AClipRemovedDuringItsActionKeepsItButLosesItsNextOne) {
+    Load("movie t\nsprite s\n  frame\n  end\nend\nframe\n  place depth 1 char s\nend\n"
+         "frame\n  action\n" + Call("Log", "running") + Call("Kill", "") + "  end\nend\n");
+    Show();
+    Pool()->RunActions();
+    OvoCIH* s = At(1);
+    gVictim = s;
+    const uint8_t* kill = static_cast<OvoControlStream*>(OvoTimeline::ControlAt(&mRoot->movie, 1, 0))->pActions.get();
+    const uint8_t* other = kill;
+    Pool()->mActionQueue.AddActionBack(kill, s, gNullInput);
+    Pool()->mActionQueue.AddActionBack(other, s, gNullInput);
+    Pool()->RunActions();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"running"})) << "the running action ends, the next one is gone";
+    EXPECT_TRUE(Depths().empty());
+}
+
+TEST_F(ClipTest, AQueuedCallOnARemovedClipNoLongerPointsAtIt) {
+    Load("movie t\nsprite s\n  frame\n  end\nend\nframe\n  place depth 1 char s\nend\n");
+    Show();
+    Pool()->RunActions();
+    OvoCIH* s = At(1);
+    OvoValue* fn = OvoNativeFunction::Create(Log);
+    ASSERT_TRUE(Pool()->mActionQueue.AddFunctionBack(s, fn, 0, gNullInput));
+    Inst()->mDisplayList.removeObject(s);
+    EXPECT_TRUE(s->mbInRemList) << "the queue still holds it";
+    Pool()->CleanRemList();
+    EXPECT_EQ(Pool()->mActionQueue.GetDequeLocation(0)->function.pContext, gpUndefinedCIH);
+    Pool()->mActionQueue.ClearActions();
+}
+
+TEST_F(ClipTest, ATimerOfAHundredMillisecondsTickedWithTwoHundredFiftyFiresOncePerTick) {
+    static int calls;
+    calls = 0;
+    OvoValue* fn = OvoNativeFunction::Create([](OvoValue*, int) -> OvoValue* {
+        ++calls;
+        return nullptr;
+    });
+    const int32_t id = Pool()->AddIntervalTimer(fn, nullptr, 100.0f, nullptr, 0);
+    ASSERT_GT(id, 0);
+    Pool()->TickIntervalTimers(250);
+    EXPECT_EQ(calls, 1);
+    Pool()->TickIntervalTimers(250);
+    EXPECT_EQ(calls, 2);
+    Pool()->TickIntervalTimers(10);
+    EXPECT_EQ(calls, 3) << "still behind: the overshoot is kept";
+    EXPECT_TRUE(Pool()->ClearIntervalTimer(id));
+    EXPECT_FALSE(Pool()->ClearIntervalTimer(id));
+    Pool()->TickIntervalTimers(1000);
+    EXPECT_EQ(calls, 3);
+}
+
+}  // namespace
