@@ -1,5 +1,7 @@
 #include "code/audio/AudioSystem.h"
 
+#include <cstdio>
+
 #include "code/audio/AudioSingletons.h"
 #include "scaffold/CallTrace.h"
 
@@ -24,6 +26,20 @@ void LoadLoop::UpdateLoadLoop() { CallTrace("LoadLoop::UpdateLoadLoop"); }
 void LoadLoop::ExitLoadLoop() {
     CallTrace("LoadLoop::ExitLoadLoop");
     mInLoop = false;
+}
+
+void cSoundMap::play(const char* name) {
+    char trace[kMaxName + 16];
+    std::snprintf(trace, sizeof(trace), "play %s", name ? name : "");
+    CallTrace(trace);
+    std::snprintf(mNames[mPlays % kKept], kMaxName, "%s", name ? name : "");
+    ++mPlays;
+}
+
+const char* cSoundMap::GetKept(uint32_t i) const {
+    const uint32_t kept = mPlays < kKept ? mPlays : kKept;
+    if (i >= kept) return "";
+    return mNames[(mPlays - kept + i) % kKept];
 }
 
 void AudioSystem::Initialize() { CallTrace("AudioSystem::Initialize"); }

@@ -21,8 +21,27 @@ private:
     bool mInLoop = false;
 };
 
+// A sound map that plays sounds by name. The sound banks come with the game sound; until then each
+// play is named on the call trace and the last names are kept (at most kKept, oldest first).
+class cSoundMap {
+public:
+    static constexpr uint32_t kKept = 16;
+    static constexpr uint32_t kMaxName = 48;
+    void play(const char* name);
+    uint32_t GetPlayCount() const { return mPlays; }
+    // The i-th of the kept names, oldest first; "" past them.
+    const char* GetKept(uint32_t i) const;
+    void ClearKept() { mPlays = 0; }
+
+private:
+    char mNames[kKept][kMaxName] = {};
+    uint32_t mPlays = 0;
+};
+
 class AudioSystem {
 public:
+    cSoundMap* GetFESingleSoundMap() { return &mFESingleSoundMap; }
+
     void Initialize();
     void LoadGlobalData();
     void UnloadGlobalData();
@@ -41,6 +60,7 @@ public:
     LoadLoop mLoadLoop;
 
 private:
+    cSoundMap mFESingleSoundMap;
     bool mInFE = false;
     bool mInWorld = false;
     bool mInGamePlay = false;

@@ -25,6 +25,32 @@ private:
 
 namespace Camera {
 
+// The camera of the movable-object mode: it looks at the level from above the skater and may pan.
+// It comes with the cameras; until then its transform is whatever SetTransform gave (rows right,
+// up, at, position; identity at the origin at first), and its calls are counted.
+class MoveableObjectCamera {
+public:
+    struct Row {
+        float x, y, z;
+    };
+    struct Transform {
+        Row right{1, 0, 0}, up{0, 1, 0}, at{0, 0, 1}, position{0, 0, 0};
+    };
+    const Transform& GetTransform() const { return mTransform; }
+    void SetTransform(const Transform& t) { mTransform = t; }
+    void CenterCameraOnCharacter() { ++mCentred; }
+    void SetPanningAllowed(bool allowed) { mPanningAllowed = allowed; }
+    void Update() { ++mUpdates; }
+    bool IsPanningAllowed() const { return mPanningAllowed; }
+    uint32_t GetCentred() const { return mCentred; }
+    uint32_t GetUpdates() const { return mUpdates; }
+
+private:
+    Transform mTransform;
+    bool mPanningAllowed = true;
+    uint32_t mCentred = 0, mUpdates = 0;
+};
+
 // The game's cameras as the simulation drives them: built with it, started in its Init and
 // updated every active step. The cameras come with their subsystem; until then each call is
 // counted and named on the call trace.
@@ -57,8 +83,10 @@ public:
     float GetCameraSkaterOpacity() const { return mCameraSkaterOpacity; }  // 1 until the cameras fade it
     uint32_t GetSkatersCreated() const { return mSkatersCreated; }
     uint32_t GetSkatersDestroyed() const { return mSkatersDestroyed; }
+    MoveableObjectCamera* GetMoveableObjectCamera() { return &mMoveableObjectCamera; }
 
 private:
+    MoveableObjectCamera mMoveableObjectCamera;
     PrimaryCameraMan mPrimaryCameraMan;
     uint32_t mUpdates = 0;
     const Actor* mCameraSkater = nullptr;

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstring>
 
 #include "code/fe/FrontEndManager.h"
@@ -16,8 +17,17 @@ namespace Vyk::HUD {
 
 HUDComponent* HUDManager2::GetComponent(const char* name) {
     if (name && std::strcmp(name, "BalanceBoardTricksHUD") == 0) return &mBalanceBoardTricks;
+    if (name && std::strcmp(name, "MOIconHUD") == 0) return &mMOIcon;
     return nullptr;
 }
+
+HUDGroup* HUDManager2::GetGroup(const char* name) {
+    if (name && std::strcmp(name, "MoveableObjects") == 0) return &mMovableObjectsGroup;
+    if (name && std::strcmp(name, "MainHUDs") == 0) return &mMainGroup;
+    return nullptr;
+}
+
+HUDInstance* HUDGroup::GetHUD(const char* name) { return name && std::strcmp(name, mHUDName) == 0 ? &mHUD : nullptr; }
 
 }  // namespace Vyk::HUD
 

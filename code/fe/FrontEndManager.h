@@ -33,15 +33,55 @@ private:
     uint32_t mLeftInputs = 0, mRightInputs = 0;
 };
 
+// The movable-object mode's icon: told when the mode starts and ends.
+class MOIconHUD : public HUDComponent {
+public:
+    void InMOMode(bool on) { mInMOMode = on; }
+    bool IsInMOMode() const { return mInMOMode; }
+
+private:
+    bool mInMOMode = false;
+};
+
+// One HUD of a group: shown or hidden, and refreshed when what it draws changes.
+class HUDInstance {
+public:
+    void Show(bool show) { mShown = show; }
+    void Refresh() { ++mRefreshes; }
+    bool IsShown() const { return mShown; }
+    uint32_t GetRefreshes() const { return mRefreshes; }
+
+private:
+    bool mShown = false;
+    uint32_t mRefreshes = 0;
+};
+
+// A named group of HUDs. Until the HUD comes each group holds the one HUD the simulation uses.
+class HUDGroup {
+public:
+    explicit HUDGroup(const char* hudName) : mHUDName(hudName) {}
+    HUDInstance* GetHUD(const char* name);  // null for one the group does not hold
+
+private:
+    const char* mHUDName;
+    HUDInstance mHUD;
+};
+
 // The in-game HUD's manager. Its groups and the rest of its components come with the HUD; until
-// then it holds the Balance Board trick chooser, the one component the simulation asks for.
+// then it holds what the simulation asks for: the Balance Board trick chooser, the movable-object
+// icon, and the groups "MoveableObjects" (HUD "MOMacroManagementData") and "MainHUDs" (HUD
+// "TrickDisplayHUDData").
 class HUDManager2 {
 public:
     // The component of that name (exact spelling); null for one not built yet.
     HUDComponent* GetComponent(const char* name);
+    HUDGroup* GetGroup(const char* name);  // null for one not built yet
 
 private:
     BalanceBoardTricksHUD mBalanceBoardTricks;
+    MOIconHUD mMOIcon;
+    HUDGroup mMovableObjectsGroup{"MOMacroManagementData"};
+    HUDGroup mMainGroup{"TrickDisplayHUDData"};
 };
 
 }  // namespace Vyk::HUD

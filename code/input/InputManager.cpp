@@ -209,7 +209,14 @@ uint32_t InputManager::GetAccelerometerBuffer(int32_t player, AccelerometerBuffe
     return count;
 }
 
+void InputManager::SetKPADStatusForPad(int32_t pad, const KPADStatus& status) {
+    if (!ValidPlayer(pad)) return;
+    mHostKPADStatus[pad] = status;
+    mHostKPAD[pad] = true;
+}
+
 const KPADStatus* InputManager::GetKPADStatusForPad(int32_t pad) const {
+    if (ValidPlayer(pad) && mHostKPAD[pad]) return &mHostKPADStatus[pad];
     if (!ValidPlayer(pad) || !mInputDeviceMgr) return nullptr;
     const cPadDevice* device = mInputDeviceMgr->PadDevice(pad);
     return device ? device->GetKPADStatus() : nullptr;
@@ -329,7 +336,9 @@ void InputManager::UpdateFromInput() {
     FE::FrontEndManager* fe = TheFrontEnd();
     const bool screen = fe && fe->mScreenActive;
     const bool popup = fe && fe->mPopupActive;
-    const bool cutscene = NISManager::IsInNIS();
+    const Simulation* sim = dizov::SingletonHolder<Simulation>::Get();
+    const NISManager* cutscenes = sim ? sim->GetNISManager() : nullptr;
+    const bool cutscene = cutscenes && cutscenes->IsInNIS();
 
     if (module == AppModuleType::kFrontEnd || (game && !(cutscene && !screen && !popup))) UpdateUnplugPopup();
     if (!game || BE::GameBackEnd::sGameInfo.gameMode == BE::GM_Replay) return;

@@ -102,6 +102,9 @@ public:
     // 0 for a player out of range.
     uint32_t GetAccelerometerBuffer(int32_t player, AccelerometerBuffer* out) const;
     const KPADStatus* GetKPADStatusForPad(int32_t pad) const;  // null out of range
+    // An input source of the host's own (as SetValues for the records): from now on the pad's
+    // status is `status`, whatever its device reports.
+    void SetKPADStatusForPad(int32_t pad, const KPADStatus& status);
 
     // ---- rumble ----
     void UpdateVibration();
@@ -183,6 +186,8 @@ private:
     void RequestControlSchemeScreen();
 
     Vibration* mVibration[kNumChannels] = {};
+    KPADStatus mHostKPADStatus[kNumChannels] = {};
+    bool mHostKPAD[kNumChannels] = {};
     JumpDetector* mJumpDetector = nullptr;
     cInputDeviceMgr* mInputDeviceMgr = nullptr;
     cInputMap* mInputMaps = nullptr;

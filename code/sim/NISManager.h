@@ -1,27 +1,111 @@
 #pragma once
-// The cutscene manager: built and started by the simulation and updated every active step
-// (the update has nothing to do), and the start of a basic cutscene. Cutscene playback comes with
-// the cutscene work; until then a started one runs until Stop. Main thread.
+// The simulation's side of cutscenes. The presentation plays them; this manager starts them
+// (pausing the simulation while they run), passes the player's requests on, and finishes a
+// cutscene when the presentation reports it done: it tells the challenges, ends the loading
+// transition and resumes the simulation. Requests leave on the presentation broadcaster (queue 2);
+// reports arrive on the simulation broadcaster (queue 1) and are handled in the dispatch at the
+// start of a step. Main thread.
 
 #include <cstdint>
 
+#include "code/sim/NISPlaybackOverrides.h"
+#include "code/sim/TransitionManager.h"
+#include "eventsys/Postrel.h"
+
+class cMsgNISMgrComplete;
+class cMsgNISMgrVAZMode;
+
 namespace Vyk {
 
-class NISManager {
+class INISManager {
 public:
-    static constexpr uint32_t kMaxName = 64;
+    virtual ~INISManager() = default;
+    virtual void RunBasicNIS(const char* sceneName, eTransitionType exitTransition, bool hideSkater,
+                             bool waitForSkaterTeleport, bool cameraHoldAtEnd, bool allowSkip,
+                             const NISPlaybackOverrides_t* overrides, bool levelIntro) = 0;
+    virtual void RunReplayNIS(const char* sceneName, uint32_t startFrame, uint32_t endFrame, eTransitionType exitTransition,
+                              bool cameraHoldAtEnd, bool allowSkip, const NISPlaybackOverrides_t* overrides) = 0;
+    virtual void Init() = 0;
+    virtual void ReleaseNISCameraHold() = 0;
+};
 
-    void Init();
+class NISManager : public INISManager {
+public:
+    using Broadcaster = ::Events::Queues::ThreadSafeSinglePortBroadcaster;
+    static constexpr uint32_t kMaxName = 64;
+    static const NISPlaybackOverrides_t msDefaultPlaybackOverrides;
+
+    // What the manager reaches: the simulation broadcaster it listens on, the presentation's it
+    // asks, the challenges' (queue 4) it tells, and the transition it ends. Any may be null: the
+    // manager then skips what needs it.
+    struct Services {
+        Broadcaster* sim = nullptr;
+        Broadcaster* pres = nullptr;
+        Broadcaster* challenge = nullptr;
+        ITransitionManager* transitions = nullptr;
+    };
+
+    NISManager() = default;
+    explicit NISManager(const Services& services) : mServices(services) {}
+    ~NISManager() override;
+    NISManager(const NISManager&) = delete;
+    NISManager& operator=(const NISManager&) = delete;
+
+    void SetServices(const Services& services) { mServices = services; }
+    void Init() override;
     void Update();
 
-    static bool IsInNIS() { return sRunning; }
-    static void RunBasicNIS(const char* name, int32_t a, bool b, int32_t c, int32_t d, bool e, int32_t f, bool g);
-    static void Stop() { sRunning = false; }
-    static const char* GetLastNIS() { return sLast; }
+    bool IsInNIS() const { return mIsInNIS; }
+    // A scene plays whose directory type is the tutorial intro (the character is in it).
+    static bool IsInNISWithCharacter();
+    void RunBasicNIS(const char* sceneName, eTransitionType exitTransition, bool hideSkater, bool waitForSkaterTeleport,
+                     bool cameraHoldAtEnd, bool allowSkip, const NISPlaybackOverrides_t* overrides, bool levelIntro) override;
+    void RunReplayNIS(const char* sceneName, uint32_t startFrame, uint32_t endFrame, eTransitionType exitTransition,
+                      bool cameraHoldAtEnd, bool allowSkip, const NISPlaybackOverrides_t* overrides) override;
+    void ReleaseNISCameraHold() override;
+    void SkipNIS();
+    void KillNIS();
+    void SavePhoto(int32_t photoIndex);
+    void PhotoSelect(int32_t photoIndex);
+    void CameraInfoRequest(const char* sceneName);
+    void PauseSim();
+    void ResumeSim();
+
+    void ReceiveNISMgrCompleteMsg(const cMsgNISMgrComplete& m);
+    void ReceiveNISMgrVAZModeMsg(const cMsgNISMgrVAZMode& m);
+
+    eTransitionType GetExitNISTransition() const { return mExitNISTransition; }
+    bool IsSkipAllowed() const { return mAllowSkip; }
+    bool IsInVAZ() const { return mIsInVAZ; }
+    bool HasAddedReplayPauseState() const { return mAddedReplayPauseState; }
+    float GetSkaterAlpha() const { return mSkaterAlpha; }
+    uint64_t GetLevelIntroChallengeKey() const { return mLevelIntroChallengeKey; }
+    bool IsWaitingForSkaterTeleport() const { return mWaitForSkaterTeleport; }
+    bool IsPlayingLevelIntroNIS() const { return mPlayingLevelIntroNIS; }
+    bool IsPlayingSpecialTellonNIS() const { return mPlayingSpecialTellonNIS; }
+    bool ShowsSignUpInNIS() const { return mShowSignUpInNIS; }
+    bool ShowsTriggerVolumeInNIS() const { return mShowTriggerVolumeInNIS; }
+    const char* GetSceneName() const { return mSceneName; }
 
 private:
-    static inline bool sRunning = false;
-    static inline char sLast[kMaxName] = {};
+    void SetupSpecificNISVisuals(const char* sceneName);
+    // The scene name the enter messages point at: a copy, so that it outlives the caller's text
+    // until the presentation has read the queued message.
+    const char* KeepSceneName(const char* sceneName);
+
+    Postrel::SmartHandle mHandleNISMgrComplete, mHandleNISMgrVAZMode;
+    bool mIsInNIS = false;
+    eTransitionType mExitNISTransition = TRANSITION_TYPE_NONE;
+    bool mAllowSkip = false;
+    bool mIsInVAZ = false;
+    bool mAddedReplayPauseState = false;
+    float mSkaterAlpha = 255.0f;
+    uint64_t mLevelIntroChallengeKey = ~uint64_t(0);
+    bool mAudioSynkFlag = false, mShowSignUpInNIS = false, mShowTriggerVolumeInNIS = false, mWaitForSkaterTeleport = false,
+         mPlayingHighlightReel = false, mPlayingLevelIntroNIS = false, mPlayingSpecialTellonNIS = false;
+    Services mServices;
+    char mSceneName[kMaxName] = {};
+    char mSetupSceneName[kMaxName] = {};
 };
 
 }  // namespace Vyk

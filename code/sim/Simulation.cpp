@@ -253,8 +253,17 @@ void Simulation::Implementation::Init() {
         mWorld->Init(mSkaterManager, services);
     }
     if (mCameraManager) mCameraManager->Init();
-    mTransitionManager.Init();
-    if (mNISMan) mNISMan->Init();
+    mTransitionManager.Init(&mSimBroadcaster, &mPresBroadcaster);
+    if (mNISMan) {
+        // The challenges' broadcaster exists only now, after the challenge system's GameInit.
+        NISManager::Services nis;
+        nis.sim = &mSimBroadcaster;
+        nis.pres = &mPresBroadcaster;
+        nis.challenge = mChallengeSystem ? &mChallengeSystem->EventBroadcaster : nullptr;
+        nis.transitions = &mTransitionManager;
+        mNISMan->SetServices(nis);
+        mNISMan->Init();
+    }
     if (mLayerMan) mLayerMan->Init(mAssets);
     if (mTriggerVolumeManager) {
         CallTrace("cTriggerVolumeManager::Init");
@@ -272,7 +281,15 @@ void Simulation::Implementation::Init() {
     mSimBroadcaster.Post(rumbleState);
     MovableObjectsManager* objects = mWorld ? mWorld->GetMovableObjectsManager() : nullptr;
     mMovableObjectProvideable = NewSim<MovableObjectProvideable>("MovableObjectProvideable", objects, mDataMan);
-    if (mMOInputMan) mMOInputMan->Init(objects);
+    if (mMOInputMan) {
+        MovableObjectsInputManager::Services mo;
+        mo.camera = mCameraManager ? mCameraManager->GetMoveableObjectCamera() : nullptr;
+        mo.island = mWorld ? mWorld->GetIsland() : nullptr;
+        mo.pres = &mPresBroadcaster;
+        mo.challenges = mChallengeSystem;
+        mMOInputMan->SetServices(mo);
+        mMOInputMan->Init(objects);
+    }
 }
 
 Simulation::Implementation::~Implementation() {

@@ -441,16 +441,24 @@ protected:
         Vyk::BE::GameBackEnd::mLoadingNewLevelNIS = Vyk::BE::GameBackEnd::kNoLevelNIS;
         Vyk::BE::GameBackEnd::mReceivedParisSecondCall = false;
         Vyk::BE::GameBackEnd::mLoadingCharacter = false;
-        Vyk::NISManager::Stop();
         game.Load();
     }
     void TearDown() override {
-        Vyk::NISManager::Stop();
+        StopCutscene();
         game.LoseFocus();
         game.Purge();
         GameModuleTest::TearDown();
     }
     void Mode(Vyk::BE::GameMode mode) { Vyk::BE::GameBackEnd::sGameInfo.gameMode = mode; }
+    static Vyk::NISManager* Cutscenes() {
+        Vyk::Simulation* sim = SingletonHolder<Vyk::Simulation>::Get();
+        return sim ? sim->GetNISManager() : nullptr;
+    }
+    // Ends a running cutscene as the presentation's completion report does (its pause state goes).
+    static void StopCutscene() {
+        Vyk::NISManager* nis = Cutscenes();
+        if (nis && nis->IsInNIS()) nis->ReceiveNISMgrCompleteMsg(cMsgNISMgrComplete());
+    }
 
     Vyk::GameModule game;
     Vyk::FE::FrontEndManager* fe = nullptr;
@@ -494,7 +502,12 @@ TEST_F(GameScreens, ThePauseMenuOpensTheScreenOfTheGameModeUnlessSomethingElseIs
         void (*set)(bool on, Vyk::FE::FrontEndManager* fe, Vyk::Presentation* pres);
     };
     const Blocker blockers[] = {
-        {"cutscene", [](bool on, auto*, auto*) { on ? Vyk::NISManager::RunBasicNIS("nis", 0, true, 0, 0, true, 0, true) : Vyk::NISManager::Stop(); }},
+        {"cutscene", [](bool on, auto*, auto*) {
+             if (on)
+                 Cutscenes()->RunBasicNIS("nis", Vyk::TRANSITION_TYPE_NONE, true, false, false, true, nullptr, true);
+             else
+                 StopCutscene();
+         }},
         {"screen", [](bool on, auto* f, auto*) { f->mScreenActive = on; }},
         {"popup", [](bool on, auto* f, auto*) { f->mPopupActive = on; }},
         {"not allowed", [](bool on, auto* f, auto*) { f->mPauseMenuAllowed = !on; }},
@@ -638,7 +651,7 @@ TEST_F(GameScreens, ALevelWithoutIntroStartsTheChallengeOrTheCareerObjective) {
     // An intro collection the attributes do not have reads empty texts: as without one.
     Vyk::BE::GameBackEnd::mLoadingNewLevelNIS = 0x5555;
     game.PlayLevelIntroMovie();
-    EXPECT_FALSE(Vyk::NISManager::IsInNIS());
+    EXPECT_FALSE(Cutscenes()->IsInNIS());
     EXPECT_EQ(progression->GetObjectivesShown(), shown + 2);
     cMsgHUDReady ready;
     Vyk::Simulation::GetChallengeSystem()->EventBroadcaster.Post(ready);

@@ -134,12 +134,24 @@ struct tSettingsData {
 
 struct tProgressionData {
     bool mFirstTimeAtParis = false;
+    bool mParisSecondChallengeStarted = false;  // the second Paris challenge's cutscene has run
 };
 
 class ProfileBackEnd {
 public:
     tSettingsData mSettingsData;
     tProgressionData mProgressionData;
+};
+
+// The movable-object back end: CommitMOData keeps the current layout of the movable objects for
+// saving. Save data comes with the back end; until then a commit is counted.
+class MovableObjectsBackEnd {
+public:
+    void CommitMOData() { ++mCommits; }
+    uint32_t GetCommits() const { return mCommits; }
+
+private:
+    uint32_t mCommits = 0;
 };
 
 class BackEndManager {
@@ -152,6 +164,7 @@ public:
     PlayersBackEnd* GetPlayersBackEnd() { return &mPlayers; }
     TricksBackEnd* GetTricksBackEnd() { return &mTricks; }
     UnlockablesBackEndCore* GetUnlockablesBackEnd() { return &mUnlockables; }
+    MovableObjectsBackEnd* GetMovableObjectsBackEnd() { return &mMovableObjects; }  // interface 12
     void InitHandlers();  // the back end's message handlers, which come with it
 
 private:
@@ -159,6 +172,7 @@ private:
     PlayersBackEnd mPlayers;
     TricksBackEnd mTricks;
     UnlockablesBackEndCore mUnlockables;
+    MovableObjectsBackEnd mMovableObjects;
     bool mInitialized = false;
 };
 

@@ -69,6 +69,8 @@ public:
     // The sign-up button's reader; null (the default) reads nothing pressed.
     void SetSignUpInputHandler(ISignUpInputHandler* input);
     bool IsInitialized() const { return Initialized; }
+    // Null before GameInit and after GameUnload's release.
+    cChallengeSignUpManager* GetSignUpManager() { return SignUpManager; }
 
     cChallengeEventBroadcaster EventBroadcaster;
     ChallengeRuntime::cChallengeSystem* ChallengeRuntime = nullptr;

@@ -33,6 +33,9 @@ constexpr FloatField kFloatFields[] = {
     {kIS_BalanceBoardWeightFrontRight, &tInputValues::mWeightFrontRight},
     {kIS_BalanceBoardWeightFrontLeft, &tInputValues::mWeightFrontLeft},
     {kIS_BalanceBoardWeightRearLeft, &tInputValues::mWeightRearLeft},
+    {kIS_MovableObjectDPDValid, &tInputValues::mMovableObjectDPDValid},
+    {kIS_MovableObjectDPDX, &tInputValues::mMovableObjectDPDX},
+    {kIS_MovableObjectDPDY, &tInputValues::mMovableObjectDPDY},
 };
 
 // Grab is both: its state has a field of its own.
@@ -45,6 +48,13 @@ constexpr BoolField kBoolFields[] = {
     {kIS_GestureRight, &tInputValues::mGestureRight},
     {kIS_InGamePauseMenu, &tInputValues::mInGamePauseMenu},
     {kIS_InGameMap, &tInputValues::mInGameMap},
+    {kIS_MovableObjectOpen, &tInputValues::mMovableObjectOpen},
+    {kIS_MovableObjectClose, &tInputValues::mMovableObjectClose},
+    {kIS_MovableObjectReset, &tInputValues::mMovableObjectReset},
+    {kIS_MovableObjectDragObject, &tInputValues::mMovableObjectDragObject},
+    {kIS_MovableObjectRotateObject, &tInputValues::mMovableObjectRotateObject},
+    {kIS_MovableObjectToggleHUD, &tInputValues::mMovableObjectToggleHUD},
+    {kIS_StartSignupChallenge, &tInputValues::mStartSignupChallenge},
 };
 
 }  // namespace

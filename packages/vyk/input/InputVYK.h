@@ -26,6 +26,11 @@ struct tInputValues {
     float mBalanceBoardTurn = 0.0f, mBalanceBoardManual = 0.0f;
     float mWeightRearRight = 0.0f, mWeightFrontRight = 0.0f, mWeightFrontLeft = 0.0f, mWeightRearLeft = 0.0f;
     bool mInGamePauseMenu = false, mInGameMap = false;
+    // The movable-object mode's pointer (valid from 1) and actions.
+    float mMovableObjectDPDValid = 0.0f, mMovableObjectDPDX = 0.0f, mMovableObjectDPDY = 0.0f;
+    bool mMovableObjectOpen = false, mMovableObjectClose = false, mMovableObjectReset = false;
+    bool mMovableObjectDragObject = false, mMovableObjectRotateObject = false, mMovableObjectToggleHUD = false;
+    bool mStartSignupChallenge = false;
 
     float Value(eInputStates action) const;  // 0 for an action the record does not hold
     bool State(eInputStates action) const;

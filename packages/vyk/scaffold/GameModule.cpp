@@ -450,8 +450,13 @@ namespace {
 
 // What every menu opener asks besides the gate: no cutscene, menus allowed by the front end and
 // the end-game manager, no wipeout.
+NISManager* TheNISManager() {
+    Simulation* sim = SingletonHolder<Simulation>::Get();
+    return sim ? sim->GetNISManager() : nullptr;
+}
+
 bool MenusAllowed() {
-    if (NISManager::IsInNIS()) return false;
+    if (NISManager* nis = TheNISManager(); nis && nis->IsInNIS()) return false;
     FE::FrontEndManager* fe = SingletonHolder<FE::FrontEndManager>::Get();
     if (!fe || !fe->mPauseMenuAllowed) return false;
     EndgameManager* endgame = SingletonHolder<EndgameManager>::Get();
@@ -599,8 +604,10 @@ void GameModule::PlayLevelIntroMovie() {
         } else {
             const char* introCutscene = IntroText(intro, kIntroCutsceneKey);
             if (introCutscene[0]) {
-                NISManager::RunBasicNIS(introCutscene, 0, true, 0, 0, true, 0, true);
-                cutscene = true;
+                if (NISManager* nis = TheNISManager()) {
+                    nis->RunBasicNIS(introCutscene, TRANSITION_TYPE_NONE, true, false, false, true, nullptr, true);
+                    cutscene = true;
+                }
             }
         }
     }

@@ -10,7 +10,9 @@ namespace Vyk::FE {
 
 // The UI scripts' functions the game calls by index.
 enum eASCall : int32_t {
-    eASCall_OpenInGameFEScreen = 2,  // "_global.openInGameFEScreen"
+    eASCall_OpenInGameFEScreen = 2,      // "_global.openInGameFEScreen"
+    eASCall_SetMoveableObjectActive = 3,  // "_global.setMoveableObjectActive"
+    eASCall_SetMoveableObjectCursor = 4,  // "_global.setMoveableObjectCursor"
 };
 
 class OvoIntegration {
