@@ -29,6 +29,7 @@
 #include "platform/pad/PadHost.h"
 #include "platform/pad/WPAD.h"
 #include "platform/sc/SCHost.h"
+#include "platform/vi/VI.h"
 #include "scaffold/PauseMan.h"
 #include "tests/support/TestDisc.h"
 #include "tests/support/TestPlatform.h"
@@ -38,6 +39,7 @@ namespace {
 using Vyk::ExceptionManager;
 using Vyk::HomeButton;
 using dizov::SingletonHolder;
+using Vyk::Input::cInputDeviceMgr;
 using Vyk::Input::cPadDevice;
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new corvalo::test::TestDiscEnvironment);
@@ -559,6 +561,53 @@ TEST_F(ExceptionScreens, PowerOnTheFatalDriveMessageDoesNotShutDown) {
     EXPECT_EQ(ExceptionManager::m_DisplayedMessage, Vyk::keExceptionMessageFatalError);
     EXPECT_EQ(ExceptionManager::HWPowerPressed.load(), 1) << "pressed, and ignored";
     EXPECT_FALSE(ExceptionManager::bEnablePowerOff);
+}
+
+// ---- the modal menu ----
+
+TEST_F(ExceptionScreens, TheMenuRunsModallyAndRestoresEveryLockEvenAfterAControllerLeft) {
+    VIInit();
+    HomeButton home;
+    home.Init();
+    MakeInputs();
+    platform::pad::ControllerScript script;
+    std::string error;
+    ASSERT_TRUE(platform::pad::ParseControllerScript("0ms 0 connect remote\n0ms 1 connect remote\n0ms 2 connect remote\n"
+                                                     "60f 1 disconnect\n90f 0 press home\n+2f 0 release home\n",
+                                                     &script, &error))
+        << error;
+    platform::pad::UseScript(std::move(script));
+    KPADInit();
+    cInputDeviceMgr* devices = im->GetInputDeviceMgr();
+    devices->CheckControllerConnectionState();
+    im->LockControllerAndDeviceFilter(0, 2, Vyk::Input::DT_FILTER_DEV_CORE);
+    im->LockControllerAndDeviceFilter(1, 1, Vyk::Input::DT_FILTER_DEV_CORE);
+    devices->SetDPDStateForController(0, false);
+    devices->SetDPDStateForController(1, true);
+    im->EnableUnplugMonitoring(false);
+
+    // The timer thread goes on polling while the menu holds the main thread.
+    std::atomic<bool> stop{false};
+    std::thread timer([&] {
+        while (!stop) {
+            im->PollHardwareForInput();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    HomeButton::Activate();
+    stop = true;
+    timer.join();
+
+    EXPECT_FALSE(HomeButton::IsActive());
+    EXPECT_GT(HomeButton::sMenuFrames, 90u);
+    EXPECT_LT(HomeButton::sMenuFrames, HomeButton::kMaxMenuFrames) << "closed by HOME, not by the bound";
+    EXPECT_EQ(platform::hbm::CurrentView().phase, platform::hbm::Phase::Closed);
+    EXPECT_EQ(im->GetControllerChannelForPlayer(0), 2);
+    EXPECT_EQ(im->GetControllerChannelForPlayer(1), 1) << "restored although its controller left";
+    EXPECT_FALSE(devices->GetDPDStateForController(0));
+    EXPECT_TRUE(devices->GetDPDStateForController(1));
+    EXPECT_FALSE(devices->IsUnplugMonitoringOn());
+    platform::pad::Reset();
 }
 
 }  // namespace
