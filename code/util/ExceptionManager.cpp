@@ -80,22 +80,13 @@ bool SaveBusy() {
 
 GameMoviePlayer::GameMoviePlayer* Movie() { return dizov::SingletonHolder<GameMoviePlayer::GameMoviePlayer>::Get(); }
 
-void PushExceptionPause() {
-    PauseMan* pause = dizov::SingletonHolder<PauseMan>::Get();
-    Audio::AudioSystem* audio = dizov::SingletonHolder<Audio::AudioSystem>::Get();
-    if (pause && audio) {
-        pause->Push(kPAUSE_STATE_EXCEPTION);
-        audio->ForceUpdate();
-    }
-}
-
 void PauseForError() {
     if (GameMoviePlayer::GameMoviePlayer* movie = Movie(); movie && movie->GetState() == 1) movie->Pause();
-    PushExceptionPause();
+    ExceptionManager::PushExceptionPause();
 }
 
 void ResumeAfterError() {
-    if (PauseMan* pause = dizov::SingletonHolder<PauseMan>::Get()) pause->Pull(kPAUSE_STATE_EXCEPTION);
+    ExceptionManager::PullExceptionPause();
     if (GameMoviePlayer::GameMoviePlayer* movie = Movie(); movie && movie->GetState() == 2) movie->Resume();
 }
 
@@ -309,9 +300,9 @@ void ExceptionManager::NGCSpecialChecks() {
         const bool reset = HWResetPressed.load() != 0 && bEnableReset;
         const bool power = HWPowerPressed.load() != 0 && bEnablePowerOff;
         const bool deferred = (reset || power) && SaveBusy();
-        if (!(deferred || error || fatal || storageError)) break;
+        // A storage error alone does not hold the loop: each later call serves it again.
+        if (!(deferred || error || fatal)) break;
         if (fatal && !IsDVDErrorDetected()) fatal = false;
-        if (storageError && !MemCardMan::mFatalError.load()) storageError = false;
         if (deferred && !error && !fatal && !storageError) OSSleepTicks(OSMillisecondsToTicks(15));
     }
     m_NeedToDisplayHBNA = false;
@@ -387,6 +378,19 @@ bool ExceptionManager::IsPowerOffDetected() {
     ResetAllPads();
     FadeScreen();
     OSShutdownSystem();
+}
+
+void ExceptionManager::PushExceptionPause() {
+    PauseMan* pause = dizov::SingletonHolder<PauseMan>::Get();
+    Audio::AudioSystem* audio = dizov::SingletonHolder<Audio::AudioSystem>::Get();
+    if (pause && audio) {
+        pause->Push(kPAUSE_STATE_EXCEPTION);
+        audio->ForceUpdate();
+    }
+}
+
+void ExceptionManager::PullExceptionPause() {
+    if (PauseMan* pause = dizov::SingletonHolder<PauseMan>::Get()) pause->Pull(kPAUSE_STATE_EXCEPTION);
 }
 
 void ExceptionManager::ResetAllPads() {

@@ -68,6 +68,9 @@ public:
     static void CloseNGCError();
     static void RM_enableMessageBox(eExceptionMessage message);
     static void ResetAllPads();
+    // Pauses the game for a console event (pause state 27, with an audio update) and lifts it.
+    static void PushExceptionPause();
+    static void PullExceptionPause();
     static void SystemCleanup();
     static void VMGLINIT_copyEfbToXfb(int32_t x, int32_t y, int32_t w, int32_t h);
     static void VMGL_popUp(int32_t x, int32_t y, int32_t w, int32_t h);

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "code/audio/AudioSystem.h"
 #include "code/input/InputManager.h"
 #include "code/main/Boot.h"
 #include "code/main/VykAppMan.h"
@@ -18,7 +17,6 @@
 #include "platform/pad/WPAD.h"
 #include "platform/sc/SC.h"
 #include "platform/vi/VI.h"
-#include "scaffold/PauseMan.h"
 #include "ztcore/Stdc.h"
 
 namespace Vyk {
@@ -61,19 +59,6 @@ void* LoadArchive(const char* name, uint32_t* size) {
 
 GameMoviePlayer::GameMoviePlayer* Movie() {
     return dizov::SingletonHolder<GameMoviePlayer::GameMoviePlayer>::Get();
-}
-
-void PushExceptionPause() {
-    PauseMan* pause = dizov::SingletonHolder<PauseMan>::Get();
-    Audio::AudioSystem* audio = dizov::SingletonHolder<Audio::AudioSystem>::Get();
-    if (pause && audio) {
-        pause->Push(kPAUSE_STATE_EXCEPTION);
-        audio->ForceUpdate();
-    }
-}
-
-void PullExceptionPause() {
-    if (PauseMan* pause = dizov::SingletonHolder<PauseMan>::Get()) pause->Pull(kPAUSE_STATE_EXCEPTION);
 }
 
 void WaitForGraphics() { GXDrawDone(); }
@@ -154,7 +139,7 @@ void HomeButton::Activate() {
     sActive = true;
     Input::InputManager* input = Inputs();
     if (input) input->StopAllPhysicalRumble();
-    PushExceptionPause();
+    ExceptionManager::PushExceptionPause();
     GameMoviePlayer::GameMoviePlayer* movie = Movie();
     bool pausedMovie = false;
     if (movie && movie->GetState() == 1) {
@@ -191,7 +176,7 @@ void HomeButton::Activate() {
         if (devices) devices->SetDPDStateForController(player, m_IsDPDActive[player]);
     }
     if (input) input->EnableUnplugMonitoring(monitoring);
-    PullExceptionPause();
+    ExceptionManager::PullExceptionPause();
     if (movie && pausedMovie && movie->GetState() == 2) movie->Resume();
 }
 

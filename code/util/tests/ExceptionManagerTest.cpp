@@ -563,6 +563,22 @@ TEST_F(ExceptionScreens, PowerOnTheFatalDriveMessageDoesNotShutDown) {
     EXPECT_FALSE(ExceptionManager::bEnablePowerOff);
 }
 
+TEST_F(ExceptionScreens, AStorageErrorStopsResetAndPowerWithoutHoldingTheGame) {
+    platform::os::SetShutdownHandler(ExitWithKind);  // ending the program would fail the test
+    Vyk::MemCardMan::mFatalError = true;
+    const OSTime before = OSGetTime();
+    ExceptionManager::NGCSpecialChecks();
+    EXPECT_FALSE(ExceptionManager::bEnableReset);
+    EXPECT_FALSE(ExceptionManager::bEnablePowerOff);
+    EXPECT_TRUE(ExceptionManager::m_StorageErrorSeen);
+    EXPECT_GE(OSTicksToMilliseconds(OSGetTime() - before), 15);
+    ExceptionManager::HWResetPressed = 1;
+    ExceptionManager::HWPowerPressed = 1;
+    ExceptionManager::NGCSpecialChecks();  // both ignored, and the call returns
+    platform::os::SetShutdownHandler(nullptr);
+    EXPECT_EQ(ExceptionManager::HWResetPressed.load(), 1);
+}
+
 // ---- the modal menu ----
 
 TEST_F(ExceptionScreens, TheMenuRunsModallyAndRestoresEveryLockEvenAfterAControllerLeft) {
