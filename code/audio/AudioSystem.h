@@ -56,6 +56,10 @@ public:
     bool IsInWorld() const { return mInWorld; }
     bool IsInGamePlay() const { return mInGamePlay; }
     bool HasGlobalData() const { return mGlobalData; }
+    // Runs the sound update at once (the console's error screens stop the game loop). The mixer
+    // comes with the audio; until then it counts the calls.
+    void ForceUpdate() { ++mForcedUpdates; }
+    uint32_t GetForcedUpdates() const { return mForcedUpdates; }
 
     LoadLoop mLoadLoop;
 
@@ -65,6 +69,7 @@ private:
     bool mInWorld = false;
     bool mInGamePlay = false;
     bool mGlobalData = false;
+    uint32_t mForcedUpdates = 0;
 };
 
 }  // namespace Vyk::Audio

@@ -12,10 +12,15 @@ public:
     void Shutdown();
     bool IsInitialized() const { return mInitialized; }
     bool IsEUBuild() const { return mEUBuild; }
+    // The front end's language: 0 English, 1 French, 2 German, 3 Italian, 4 Spanish, 5 Dutch.
+    // Packs come with the front end; until then it is what the caller sets.
+    int GetLanguage() const { return mLanguage; }
+    void SetLanguage(int language) { mLanguage = language; }
 
 private:
     bool mInitialized = false;
     bool mEUBuild = false;
+    int mLanguage = 0;
 };
 
 // The one language manager; it lives as long as the program.

@@ -19,11 +19,13 @@ void GameMoviePlayer::Play(const char* movie) {
     CallTrace("GameMoviePlayer::Play");
     zt::core::stdc::Snprintf(mMovie, sizeof(mMovie), "%s", movie ? movie : "");
     mPlaying = true;
+    mPaused = false;
 }
 
 void GameMoviePlayer::Stop() {
     CallTrace("GameMoviePlayer::Stop");
     mPlaying = false;
+    mPaused = false;
     mMovie[0] = 0;
 }
 

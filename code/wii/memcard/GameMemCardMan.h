@@ -1,6 +1,7 @@
 #pragma once
 // The save-data manager singleton. Saving comes with the save data; until then it only exists.
 
+#include <atomic>
 #include <cstdint>
 
 #include "dizov/SingletonHolder.h"
@@ -12,9 +13,20 @@ class GameMemCardMan {
 public:
     void LoadReplayFrameData(int32_t replayNumber);
     int32_t GetRequestedReplay() const { return mRequestedReplay; }
+    // A save-data write is in progress: the console's reset, power and HOME wait for it. Saving
+    // comes with the save data; until then only tests set it.
+    bool IsMemCardBusy() const { return mBusy.load(); }
+    void SetMemCardBusy(bool busy) { mBusy = busy; }
 
 private:
     int32_t mRequestedReplay = -1;
+    std::atomic<bool> mBusy{false};
+};
+
+// The storage layer below the save-data manager: a fatal storage error stops reset and power.
+class MemCardMan {
+public:
+    static inline std::atomic<bool> mFatalError{false};
 };
 
 }  // namespace Vyk

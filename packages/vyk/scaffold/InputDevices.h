@@ -179,8 +179,10 @@ public:
     bool IsControllerUnpluggedForPlayer(int player);
     int GetUnpluggedControllerID();
     void EnableUnplugMonitoring(bool on) { mDisabled.store(!on, std::memory_order_release); }
+    bool IsUnplugMonitoringOn() const { return !mDisabled.load(std::memory_order_acquire); }
     void UnplugBalanceBoard();
     void SetDPDStateForController(int channel, bool on);
+    bool GetDPDStateForController(int channel) const { return channel >= 0 && channel < kMaxPads && mDPDState[channel]; }
     bool IsBatteryLowForPlayer(int player);
     bool HasBalanceBoard(int player);
     bool IsPluggedForPlayer(int player);
