@@ -904,3 +904,96 @@ TEST_F(GlobalFunctionTest, IntervalsStartAndStop) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> gCommands;
+void Command(const char* command, const char* argument) { gCommands.push_back(std::string(command) + "|" + argument); }
+
+// Logs the value the lines leave on the stack.
+std::string LogTop() { return "    Push1\n    PushString \"Log\"\n    CallFunction\n    Pop\n"; }
+std::string PushText(const std::string& t) { return "    PushString \"" + t + "\"\n"; }
+
+class ClipInstructionTest : public ClipTest {
+protected:
+    void SetUp() override {
+        ClipTest::SetUp();
+        gCommands.clear();
+        gOvoFuncs.pfnCommand = Command;
+    }
+    void TearDown() override {
+        gOvoFuncs.pfnCommand = nullptr;
+        ClipTest::TearDown();
+    }
+    // One frame placing sprite "k" at depth 1 and running body.
+    void RunFrame(const std::string& body) {
+        Load("movie t\nsprite s\n  frame\n  end\nend\nframe\n  place depth 1 char s name \"k\"\n  action\n" + body +
+             "  end\nend\n");
+        Show();
+        Pool()->RunActions();
+    }
+};
+
+TEST_F(ClipInstructionTest, RandomStaysBelowItsBoundAndGivesZeroForNoBound) {
+    std::string body;
+    for (int i = 0; i < 40; ++i) body += PushText("10") + "    Random\n" + LogTop();
+    for (const char* n : {"0", "-3"}) body += PushText(n) + "    Random\n" + LogTop();
+    body += "    PushUndefined\n    Random\n" + LogTop();
+    RunFrame(body);
+    ASSERT_EQ(gLog.size(), 43u);
+    bool varied = false;
+    for (int i = 0; i < 40; ++i) {
+        const int v = std::stoi(gLog[size_t(i)]);
+        EXPECT_TRUE(v >= 0 && v <= 9) << v;
+        varied |= gLog[size_t(i)] != gLog[0];
+    }
+    EXPECT_TRUE(varied);
+    EXPECT_EQ(std::vector<std::string>(gLog.begin() + 40, gLog.end()), (std::vector<std::string>{"0", "0", "0"}));
+}
+
+TEST_F(ClipInstructionTest, PropertiesByNumber) {
+    RunFrame(PushText("k") + PushText("6") + PushText("150") + "    SetProperty\n" +  // _alpha
+             PushText("k") + PushText("6") + "    GetProperty\n" + LogTop() +
+             PushText("k") + PushText("13") + "    GetProperty\n" + LogTop() +   // _name
+             PushText("k") + PushText("22") + "    GetProperty\n" + LogTop() +   // past the table
+             PushText("k") + PushText("-1") + "    GetProperty\n" + LogTop() +
+             PushText("k") + PushText("40") + PushText("1") + "    SetProperty\n" + PushText("after") + LogTop());
+    EXPECT_EQ(gLog, (std::vector<std::string>{"100", "k", "undefined", "undefined", "after"}));
+}
+
+TEST_F(ClipInstructionTest, TraceAndHostCommands) {
+    RunFrame(PushText("50%s done") + "    Trace\n" + "    GetUrl \"FSCommand:quit\" \"1\"\n" +
+             "    GetUrl \"http://x/y\" \"_self\"\n" + "    GetTimer\n" + LogTop());
+    EXPECT_EQ(Printed("OvoTrace: 50%s done\n"), 1) << "the text is an argument, not the format";
+    EXPECT_EQ(gCommands, (std::vector<std::string>{"quit|1"}));
+    ASSERT_EQ(gLog.size(), 1u);
+    EXPECT_EQ(gLog[0], "0") << "no frame time has passed";
+}
+
+TEST_F(ClipInstructionTest, TimelineInstructions) {
+    Load("movie t\nframe\n  action\n" + Call("Log", "f0") + "    GotoFrame 2\n  end\nend\n"
+         "frame\n  label \"two\"\n" + Action("f1") + "end\n"
+         "frame\n  action\n" + Call("Log", "f2") + "    PrevFrame\n  end\nend\n");
+    Show();
+    Pool()->RunActions();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"f0", "f2", "f1"}));
+    EXPECT_EQ(Inst()->mnFrame, 1);
+    EXPECT_FALSE(Inst()->mbIsPlaying);
+}
+
+TEST_F(ClipInstructionTest, GotoByLabelAndPlay) {
+    Load("movie t\nframe\n  action\n" + Call("Log", "f0") + "    Stop\n" + PushText("two") + "    GotoFrame2 1\n  end\nend\n"
+         "frame\n  label \"two\"\n" + Action("f1") + "end\n"
+         "frame\n  action\n" + Call("Log", "f2") + "    GotoLabel \"nowhere\"\n    GotoLabel \"TWO\"\n  end\nend\n");
+    Show();
+    Pool()->RunActions();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"f0", "f1"}));
+    EXPECT_EQ(Inst()->mnFrame, 1);
+    EXPECT_TRUE(Inst()->mbIsPlaying) << "GotoFrame2 with the play flag";
+    Step();
+    EXPECT_EQ(gLog.back(), "f1") << "frame 2 went back to the label, matched in any case";
+    EXPECT_EQ(Inst()->mnFrame, 1);
+    EXPECT_FALSE(Inst()->mbIsPlaying);
+}
+
+}  // namespace
