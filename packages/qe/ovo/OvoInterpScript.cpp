@@ -13,6 +13,7 @@
 #include "ovo/OvoArray.h"
 #include "ovo/OvoCIH.h"
 #include "ovo/OvoCharacterInst.h"
+#include "ovo/OvoGlobalFunctions.h"
 #include "ovo/OvoHost.h"
 #include "ovo/OvoInterpreter.h"
 #include "ovo/OvoLinker.h"
@@ -1250,6 +1251,64 @@ void GetUrlOp(I*, Ctx* c) {
         if (gpCurrentTargetSim && gpCurrentTargetSim->GetLinker()) gpCurrentTargetSim->GetLinker()->Load(movie, QeStringC(window));
     }
 }
+
+// One name=value pair off the front of URL-encoded text; false when the text before the next
+// '&' has no '=' (loading stops there).
+bool UrlDecodePair(const char*& text, QeStringC& name, QeStringC& value) {
+    const char* end = std::strchr(text, '&');
+    if (!end) end = text + std::strlen(text);
+    const char* eq = nullptr;
+    for (const char* p = text; p < end; ++p)
+        if (*p == '=') eq = p;
+    if (!eq) return false;
+    name = "";
+    value = "";
+    OvoUnEscape(QeStringC(std::string(text, size_t(eq - text)).c_str()), name);
+    OvoUnEscape(QeStringC(std::string(eq + 1, size_t(end - eq - 1)).c_str()), value);
+    text = *end ? end + 1 : end;
+    return true;
+}
+
+// Sets the variables of the text the host answers for url (none: the host's default request).
+void LoadVariablesInto(I* in, OvoValue* target, OvoValue* with, const char* url) {
+    OvoValue* answer = nullptr;
+    if (url) {
+        if (gOvoFuncs.pfnLoadVariables) answer = gOvoFuncs.pfnLoadVariables(url);
+    } else if (gOvoFuncs.pfnLoadVariablesNULL) {
+        answer = gOvoFuncs.pfnLoadVariablesNULL();
+    }
+    if (!answer || !target) return;
+    const QeStringC text = Text(answer);
+    const char* at = text.c_str();
+    QeStringC name, value;
+    while (*at && UrlDecodePair(at, name, value)) {
+        if (name.GetLength() == 0) continue;
+        OvoString* v = OvoString::Create(value.c_str());
+        if (v) in->setVariable(target, with, name, v, true, true, false);
+    }
+}
+
+void GetUrl2Op(I* in, Ctx* c) {
+    if (!in->Need(c, 2)) return;
+    const QeStringC url = Text(in->stackAt(1));
+    OvoValue* targetValue = in->stackAt(0);
+    QeStringC target = Text(targetValue);
+    QeStringC movie;
+    if (IsFSCommand(url.c_str())) {
+        if (gOvoFuncs.pfnCommand) gOvoFuncs.pfnCommand(url.c_str() + 10, target.c_str());
+    } else if (MovieOf(url.c_str(), movie)) {
+        OvoValue* clip = in->getVariable(ContextOf(c), c->pCurWith, target, true, true, false);
+        if (clip && clip->getType() == OvoVFT_CharacterInstHandle && clip->getIsDefined()) {
+            target = "";
+            I::getName(clip->c_cih(), target);
+        }
+        if (gpCurrentTargetSim && gpCurrentTargetSim->GetLinker()) gpCurrentTargetSim->GetLinker()->Load(movie, target);
+    } else {
+        OvoValue* object = IsStr(targetValue) ? in->getVariable(ContextOf(c), c->pCurWith, target, true, true, false) : targetValue;
+        if (Defined(object)) LoadVariablesInto(in, object, c->pCurWith, url.c_str());
+    }
+    in->stackPop(2);
+}
 }  // namespace
 
 void OvoInstallScriptHandlers(OvoActionInterpreter::Handler* t) {
@@ -1266,6 +1325,7 @@ void OvoInstallScriptHandlers(OvoActionInterpreter::Handler* t) {
     t[0x34] = GetTimerOp;
     t[0x81] = GotoFrameOp;
     t[0x83] = GetUrlOp;
+    t[0x9A] = GetUrl2Op;
     t[0x8C] = GotoLabelOp;
     t[0x9F] = GotoFrame2Op;
     t[0x1C] = GetVariable;

@@ -970,6 +970,24 @@ TEST_F(ClipInstructionTest, TraceAndHostCommands) {
     EXPECT_EQ(gLog[0], "0") << "no frame time has passed";
 }
 
+TEST_F(ClipInstructionTest, VariablesLoadIntoTheTargetUntilAPairWithoutEquals) {
+    static std::vector<std::string> asked;
+    asked.clear();
+    gOvoFuncs.pfnLoadVariables = [](const char* url) -> OvoValue* {
+        asked.emplace_back(url);
+        return OvoString::Create("name=joe+b%41&score=10&=x&flag&late=1");
+    };
+    std::string body = PushText("vars%s.txt") + PushText("k") + "    GetUrl2\n";
+    for (const char* m : {"name", "score", "late"})
+        body += "    PushStringGetVar \"k\"\n    PushStringGetMember \"" + std::string(m) + "\"\n" + LogTop();
+    body += PushText("FSCommand:save") + PushText("slot 2") + "    GetUrl2\n";
+    RunFrame(body);
+    gOvoFuncs.pfnLoadVariables = nullptr;
+    EXPECT_EQ(asked, (std::vector<std::string>{"vars%s.txt"})) << "the URL reaches the host unchanged";
+    EXPECT_EQ(gLog, (std::vector<std::string>{"joe bA", "10", "undefined"}));
+    EXPECT_EQ(gCommands, (std::vector<std::string>{"save|slot 2"}));
+}
+
 TEST_F(ClipInstructionTest, TimelineInstructions) {
     Load("movie t\nframe\n  action\n" + Call("Log", "f0") + "    GotoFrame 2\n  end\nend\n"
          "frame\n  label \"two\"\n" + Action("f1") + "end\n"
