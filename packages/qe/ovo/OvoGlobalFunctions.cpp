@@ -81,27 +81,19 @@ OvoValue* IsNaN(OvoValue*, int argCount) {
     return OvoBoolean::Create(!a0 || OvoIsNaN(a0));
 }
 
-OvoValue* Escape(OvoValue*, int argCount) {
+// A new string of argument 0 passed through code; empty without a string argument.
+OvoValue* Recode(int argCount, void (*code)(const QeStringC&, QeStringC&)) {
     OvoValue* a0 = Arg(argCount, 0);
     QeStringC out;
     if (IsString(a0)) {
         QeStringC in;
         a0->toString(in);
-        OvoEscape(in, out);
+        code(in, out);
     }
     return NewText(out);
 }
-
-OvoValue* Unescape(OvoValue*, int argCount) {
-    OvoValue* a0 = Arg(argCount, 0);
-    QeStringC out;
-    if (IsString(a0)) {
-        QeStringC in;
-        a0->toString(in);
-        OvoUnEscape(in, out);
-    }
-    return NewText(out);
-}
+OvoValue* Escape(OvoValue*, int argCount) { return Recode(argCount, OvoEscape); }
+OvoValue* Unescape(OvoValue*, int argCount) { return Recode(argCount, OvoUnEscape); }
 
 OvoValue* BooleanFn(OvoValue*, int argCount) {
     OvoValue* v = Arg(argCount, 0);

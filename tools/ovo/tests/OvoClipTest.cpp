@@ -30,6 +30,7 @@
 #include "ovo/OvoTimeline.h"
 #include "ovo/StringPool.h"
 #include "tools/ovo/OvoAssembler.h"
+#include "tools/ovo/OvoRecordingHost.h"
 
 namespace {
 
@@ -986,6 +987,21 @@ TEST_F(ClipInstructionTest, VariablesLoadIntoTheTargetUntilAPairWithoutEquals) {
     EXPECT_EQ(asked, (std::vector<std::string>{"vars%s.txt"})) << "the URL reaches the host unchanged";
     EXPECT_EQ(gLog, (std::vector<std::string>{"joe bA", "10", "undefined"}));
     EXPECT_EQ(gCommands, (std::vector<std::string>{"save|slot 2"}));
+}
+
+TEST_F(ClipInstructionTest, TheRecordingHostKeepsExternsAndAnswersLoadsWithEmptyText) {
+    corvalo::tools::ovo::OvoRecordingHost host;
+    host.Install();
+    RunFrame("    PushStringGetVar \"extern\"\n" + PushText("score") + PushText("12") + "    SetMember\n" +
+             "    PushStringGetVar \"extern\"\n    PushStringGetMember \"score\"\n" + LogTop() +
+             "    PushStringGetVar \"extern\"\n    PushStringGetMember \"missing\"\n" + LogTop() +
+             PushText("../v.txt") + PushText("k") + "    GetUrl2\n" + "    GetUrl \"FSCommand:quit\" \"1\"\n");
+    EXPECT_EQ(gLog, (std::vector<std::string>{"12", "undefined"}));
+    EXPECT_EQ(host.externs.at("score"), "12");
+    const auto has = [&](const std::string& line) { return std::count(host.log.begin(), host.log.end(), line); };
+    EXPECT_EQ(has("set-extern score 12"), 1);
+    EXPECT_EQ(has("load-variables ../v.txt"), 1) << "the URL reaches the host unchanged";
+    EXPECT_EQ(has("command quit 1"), 1);
 }
 
 TEST_F(ClipInstructionTest, TimelineInstructions) {
