@@ -1309,6 +1309,17 @@ void GetUrl2Op(I* in, Ctx* c) {
     }
     in->stackPop(2);
 }
+
+void RemoveSpriteOp(I* in, Ctx* c) {
+    if (!in->Need(c, 1)) return;
+    OvoValue* o = Defined(in->stackAt(0)) ? in->valueToObject(ContextOf(c), c->pCurWith, in->stackAt(0)) : nullptr;
+    if (o && o->getType() == OvoVFT_CharacterInstHandle && o->getIsDefined()) {
+        OvoCIH* clip = o->c_cih();
+        if (OvoDisplayList* list = clip->mpParent ? OvoDisplayListOf(clip->mpParent->mpCharacterInst) : nullptr)
+            list->removeClonedObject(clip);
+    }
+    in->stackPop(1);
+}
 }  // namespace
 
 void OvoInstallScriptHandlers(OvoActionInterpreter::Handler* t) {
@@ -1320,6 +1331,7 @@ void OvoInstallScriptHandlers(OvoActionInterpreter::Handler* t) {
     t[0x09] = NoEffect;
     t[0x22] = GetPropertyOp;
     t[0x23] = SetPropertyOp;
+    t[0x25] = RemoveSpriteOp;
     t[0x26] = TraceOp;
     t[0x30] = RandomOp;
     t[0x34] = GetTimerOp;

@@ -1004,6 +1004,15 @@ TEST_F(ClipInstructionTest, TheRecordingHostKeepsExternsAndAnswersLoadsWithEmpty
     EXPECT_EQ(has("command quit 1"), 1);
 }
 
+TEST_F(ClipInstructionTest, RemoveSpriteTakesTheNamedClipAway) {
+    RunFrame(PushText("nobody") + "    RemoveSprite\n" + "    PushUndefined\n    RemoveSprite\n" + PushText("before") + LogTop() +
+             PushText("k") + "    RemoveSprite\n" + PushText("after") + LogTop());
+    EXPECT_EQ(gLog, (std::vector<std::string>{"before", "after"}));
+    EXPECT_EQ(At(1), nullptr);
+    EXPECT_EQ(mClip->GetNativeHashVirtual()->Lookup("k"), nullptr);
+    Pool()->CleanRemList();
+}
+
 TEST_F(ClipInstructionTest, TimelineInstructions) {
     Load("movie t\nframe\n  action\n" + Call("Log", "f0") + "    GotoFrame 2\n  end\nend\n"
          "frame\n  label \"two\"\n" + Action("f1") + "end\n"
