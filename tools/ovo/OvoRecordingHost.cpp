@@ -9,6 +9,7 @@
 
 #include "dizov/cCHeap.h"
 #include "ovo/OvoHost.h"
+#include "ovo/StringPool.h"
 #include "platform/os/OSMemory.h"
 
 namespace corvalo::tools::ovo {
@@ -54,6 +55,12 @@ OvoRecordingHost::~OvoRecordingHost() {
         gOvoFuncs.pfnFreeRenderingUnit = nullptr;
         gOvoFuncs.pfnDebugAddSavedInput = nullptr;
         gOvoFuncs.pfnPlaySavedInputsDone = nullptr;
+        gOvoFuncs.pfnCommand = nullptr;
+        gOvoFuncs.pfnLoadVariables = nullptr;
+        gOvoFuncs.pfnLoadVariablesNULL = nullptr;
+        gOvoFuncs.pfnSetExternVariable = nullptr;
+        gOvoFuncs.pfnGetExternVariable = nullptr;
+        gOvoFuncs.pfnSendVariables = nullptr;
         sHost = nullptr;
     }
     for (Movie* m : mMovies) delete m;
@@ -75,6 +82,12 @@ void OvoRecordingHost::Install() {
     gOvoFuncs.pfnFreeRenderingUnit = FreeRenderingUnit;
     gOvoFuncs.pfnDebugAddSavedInput = AddSavedInput;
     gOvoFuncs.pfnPlaySavedInputsDone = PlaySavedInputsDone;
+    gOvoFuncs.pfnCommand = Command;
+    gOvoFuncs.pfnLoadVariables = LoadVariables;
+    gOvoFuncs.pfnLoadVariablesNULL = LoadVariablesNull;
+    gOvoFuncs.pfnSetExternVariable = SetExtern;
+    gOvoFuncs.pfnGetExternVariable = GetExtern;
+    gOvoFuncs.pfnSendVariables = SendVariables;
 }
 
 void OvoRecordingHost::Provide(const std::string& name, std::vector<uint8_t> ovo, std::vector<uint8_t> constants) {
@@ -245,6 +258,46 @@ void OvoRecordingHost::AddSavedInput(const OvoSavedInputRecord* record, int byte
 
 void OvoRecordingHost::PlaySavedInputsDone(int done, int error) {
     if (sHost) sHost->log.push_back("playback-done " + std::to_string(done) + " " + std::to_string(error));
+}
+
+namespace {
+std::string Or(const char* s) { return s ? s : ""; }
+OvoValue* NewText(const std::string& text) {
+    OvoString* s = OvoString::Create(text.c_str());
+    return s ? static_cast<OvoValue*>(s) : gpUndefinedValue;
+}
+}  // namespace
+
+void OvoRecordingHost::Command(const char* command, const char* argument) {
+    if (sHost) sHost->log.push_back("command " + Or(command) + " " + Or(argument));
+}
+
+OvoValue* OvoRecordingHost::LoadVariables(const char* url) {
+    if (sHost) sHost->log.push_back("load-variables " + Or(url));
+    return NewText("");
+}
+
+OvoValue* OvoRecordingHost::LoadVariablesNull() {
+    if (sHost) sHost->log.push_back("load-variables");
+    return NewText("");
+}
+
+void OvoRecordingHost::SetExtern(const char* name, const char* value) {
+    if (!sHost) return;
+    sHost->externs[Or(name)] = Or(value);
+    sHost->log.push_back("set-extern " + Or(name) + " " + Or(value));
+}
+
+OvoValue* OvoRecordingHost::GetExtern(const char* name) {
+    if (!sHost) return gpUndefinedValue;
+    const auto it = sHost->externs.find(Or(name));
+    return it == sHost->externs.end() ? static_cast<OvoValue*>(gpUndefinedValue) : NewText(it->second);
+}
+
+void OvoRecordingHost::SendVariables(const char* url, const char* method, const char* target, const char* data, int flags) {
+    if (sHost)
+        sHost->log.push_back("send " + Or(url) + " " + Or(method) + " " + Or(target) + " " + Or(data) + " " +
+                             std::to_string(flags));
 }
 
 }  // namespace corvalo::tools::ovo

@@ -32,6 +32,8 @@ public:
     int LiveBlocks() const;  // console-memory blocks handed to the runtime and not freed
 
     std::vector<std::string> log;
+    // Extern variables scripts set and read; a name never set reads as undefined.
+    std::map<std::string, std::string> externs;
 
     // Names the host refuses: "..", a root, a drive.
     static bool IsSafeMovieName(const char* name);
@@ -65,6 +67,14 @@ private:
     static void FreeRenderingUnit(uint32_t unit);
     static void AddSavedInput(const OvoSavedInputRecord* record, int bytes);
     static void PlaySavedInputsDone(int done, int error);
+    // Script requests: commands and sends are logged; a variable load is logged and answered
+    // with the empty text, as the game's host does.
+    static void Command(const char* command, const char* argument);
+    static OvoValue* LoadVariables(const char* url);
+    static OvoValue* LoadVariablesNull();
+    static void SetExtern(const char* name, const char* value);
+    static OvoValue* GetExtern(const char* name);
+    static void SendVariables(const char* url, const char* method, const char* target, const char* data, int flags);
 
 public:
     // What the host keeps per movie behind its user data.

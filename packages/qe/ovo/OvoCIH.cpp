@@ -6,6 +6,7 @@
 #include "ovo/OvoInterpreter.h"
 #include "ovo/OvoLinker.h"
 #include "ovo/OvoMovieFile.h"
+#include "ovo/OvoNativeHash.h"
 #include "ovo/OvoObjects.h"
 #include "ovo/OvoPseudoDisplayList.h"
 #include "ovo/OvoRenderItem.h"
@@ -69,6 +70,9 @@ OvoCharacterSpriteInstBase* TimelineOf(OvoCharacterInst* inst) {
 void OvoCIH::Remove() {
     if (gpCurrentTargetSim && gpCurrentTargetSim->GetLinker()) gpCurrentTargetSim->GetLinker()->CancelLoad(this);
     if (OvoAnimationTarget* pool = Pool()) pool->mActionQueue.RemoveActionFor(this);
+    // The parent's member of this clip's name goes, unless the name now stands for another value.
+    if (OvoNativeHash* ph = mpParent ? mpParent->GetNativeHashVirtual() : nullptr)
+        if (mMyName.GetLength() && ph->Lookup(mMyName) == this) ph->Unset(mMyName);
     ClearCIH();
     if (GetCIHState() == 0) setIsDefined(false);
     Release();
@@ -79,6 +83,7 @@ void OvoCIH::ClearCIH() {
         SetDirtyState(false, false);
         if (OvoAnimationTarget* pool = Pool()) {
             pool->RemoveNewInst(this);
+            pool->mInputSet.remove(this);
             if (IsAnimationInst()) pool->RemoveTimerFunctions(this);
         }
         if (mpCharacterInst && mpCharacterInst->GetType() == OvoCharacterInstType_Sprite && !gOvoActionInterpreter.bShutDown &&

@@ -12,6 +12,11 @@
 class OvoCharacterInst;
 class OvoRenderItem;
 class OvoDisplayListState;
+class OvoNativeHash;
+struct OvoMatrix;
+struct OvoRect {
+    float left, top, right, bottom;
+};
 struct OvoCharacter;
 struct OvoMovie;
 
@@ -36,8 +41,27 @@ public:
     // A handle showing a new instance of character (none: an empty level instance) under parent;
     // clips and buttons start dirty and mark their ancestors, text and shapes start clean.
     OvoCIH(OvoCharacter* character, OvoCIH* parent);
-    void RegisterReferences() override {}
+    void RegisterReferences() override;  // the member table's references
     void DestroyGCPointers() override {}
+
+    // The instance's member table (null without instance or table).
+    OvoNativeHash* GetNativeHashVirtual() override;
+    bool ContainsNativeHashVirtual() const override;
+    // Built-in properties and handler members (OvoClipMembers.cpp): a lookup answers null for a
+    // name that is not built in, a set answers 0 to let the caller store an ordinary member.
+    OvoValue* objectMemberLookup(OvoValue* self, const QeStringC* name) const override;
+    int objectMemberSet(OvoValue* self, const QeStringC* name, OvoValue* value) override;
+    enum ProceduralProperty {
+        kProp_X, kProp_Y, kProp_XScale, kProp_YScale, kProp_Width, kProp_Height, kProp_Rotation, kProp_Alpha,
+        kProp_TR, kProp_TG, kProp_TB, kProp_Visible, kProp_Z, kProp_YRot, kProp_XRot, kProp_Number,
+    };
+    float GetProceduralProperty(int property) const;
+    void SetProceduralProperty(int property, float value, bool fromScript);
+    // Bounds in the parent's space ({0,0,0,0} when empty) and on the stage (empty left as is).
+    void GetBoundingRect(OvoRect* rect) const;
+    void GetGlobalBoundingRect(OvoRect* rect) const;
+    void ExtendBoundingRect(const OvoMatrix& parent, OvoRect* rect) const;
+    static uint32_t GetBlendModeValue(const QeStringC& name);  // 1-14, 1 for an unknown name
 
     ~OvoCIH() override;  // deletes the instance it shows
     // Shows inst from now on (the old instance is deleted); null shows nothing.
@@ -65,7 +89,7 @@ public:
     // event; true when something was queued or run. Event members come with member tables.
     bool queueClipEvents(uint32_t flag, uint32_t input, bool withMember);
     bool HasClipEvent(uint32_t flags) const;
-    bool HasEventMember(uint32_t) const { return false; }  // no member tables yet
+    bool HasEventMember(uint32_t flags) const;  // a handler member of one of the events is set
     bool HasEvent(uint32_t flags) const { return HasClipEvent(flags) || HasEventMember(flags); }
     // A button shows the records of state (nothing when it already does).
     void gotoState(int32_t state);
@@ -95,6 +119,9 @@ public:
     void DecZombieCount() { if (mnZombieCounter > 0) --mnZombieCounter; }
 
     QeStringC mMyName;
+    QeStringC mszDropTarget;  // the slash path of the clip the dragged clip was last dropped on
+    float mfRot = 0;          // the rotation script set, in degrees, valid while mbHasRot
+    bool mbHasRot = false;
     OvoCharacterInst* mpCharacterInst = nullptr;  // owned
     OvoCIH* mpParent = nullptr;  // the clip holding this one, kept by the display list; null at a level
     OvoCIH* mpPrev = nullptr;    // siblings in the display list, in ascending depth

@@ -1,6 +1,7 @@
 #include "ovo/OvoCharacterInst.h"
 
 #include "ovo/OvoMovieFile.h"
+#include "ovo/OvoNativeHash.h"
 #include "ovo/OvoRenderItem.h"
 #include "ovo/OvoTarget.h"
 #include "ovo/OvoTimeline.h"
@@ -16,9 +17,28 @@ void OvoCharacterInst::operator delete(void* memory, size_t size) noexcept {
 
 OvoCharacterInst::OvoCharacterInst(OvoCharacterInstType type, OvoCharacter* character) : meType(type), mpCharacter(character) {
     if (gpCurrentTargetSim) SetRenderItem(Manager_CreateItem(character, gnCurrUpdateTick));
+    if (type == OvoCharacterInstType_Sprite || type == OvoCharacterInstType_Animation || type == OvoCharacterInstType_Button ||
+        type == OvoCharacterInstType_Level)
+        GetOrMakeNativeHash();
 }
 
-OvoCharacterInst::~OvoCharacterInst() { SetRenderItem(nullptr); }
+OvoCharacterInst::~OvoCharacterInst() {
+    ForceCleanNativeHash();
+    SetRenderItem(nullptr);
+}
+
+OvoNativeHash* OvoCharacterInst::GetOrMakeNativeHash(int capacity) {
+    if (!mpNativeHash) mpNativeHash = new OvoNativeHash(capacity);
+    return mpNativeHash;
+}
+
+void OvoCharacterInst::ForceCleanNativeHash() {
+    if (!mpNativeHash) return;
+    OvoNativeHash* h = mpNativeHash;
+    mpNativeHash = nullptr;
+    delete h;  // drops every reference it held
+}
+
 
 void OvoCharacterInst::SetRenderItem(OvoRenderItem* item) {
     if (item == mpRenderItem) return;

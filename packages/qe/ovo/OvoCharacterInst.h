@@ -13,6 +13,7 @@ struct OvoCharacter;
 struct OvoCharacterAnimation;
 class OvoRenderItem;
 struct OvoEventActionSet;
+class OvoNativeHash;
 
 // The character type an instance shows; 15 for a level (an instance of no character).
 enum OvoCharacterInstType : int32_t {
@@ -45,6 +46,17 @@ public:
     OvoCharacterInstType meType;
     OvoCharacter* mpCharacter;  // in the movie image; null for an empty clip
     OvoRenderItem* mpRenderItem = nullptr;  // counted; null without a target or for a kind without items
+    // The instance's own members (named children, handlers, script variables); clips, movies,
+    // buttons and levels get one at creation, text fields when first needed.
+    OvoNativeHash* mpNativeHash = nullptr;
+    OvoNativeHash* GetOrMakeNativeHash(int capacity = 8);  // null when the pool is out
+    void ForceCleanNativeHash();
+    // Blend mode 1-14 (0: never set); the flags spare the drawing walk a look at the mode and filters.
+    uint32_t GetBlendMode() const { return mnBlendMode; }
+    void SetBlendMode(uint32_t mode) { mnBlendMode = mode; }
+    uint32_t mnBlendMode = 0;
+    bool mbHasBlendMode = false;
+    bool mbHasFilters = false;
 };
 
 // The instance kind for the character: a level instance for none, null for a type that has no

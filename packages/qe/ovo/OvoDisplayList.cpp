@@ -5,6 +5,7 @@
 #include "ovo/OvoCharacterResources.h"
 #include "ovo/OvoHost.h"
 #include "ovo/OvoMovieFile.h"
+#include "ovo/OvoNativeHash.h"
 #include "ovo/OvoPseudoDisplayList.h"
 #include "ovo/OvoRenderItem.h"
 #include "ovo/OvoTimeline.h"
@@ -288,7 +289,11 @@ OvoCIH* OvoDisplayList::instantiateCharacter(int32_t depth, OvoCharacter* charac
         const OvoCharacterInstType parentType = TypeOf(parent);
         h->mnCreatedOnFrame =
             HasTimeline(parentType) ? Frame14(static_cast<OvoCharacterSpriteInstBase*>(parent->mpCharacterInst)->mnFrame) : -1;
-        if (name) h->mMyName = *name;
+        if (name) {
+            h->mMyName = *name;
+            // Script reaches a named child as a member of its parent.
+            if (OvoNativeHash* ph = parent ? parent->GetNativeHashVirtual() : nullptr) ph->Set(*name, h);
+        }
         const OvoCharacterInstType type = TypeOf(h);
         if (HasTimeline(type) || type == OvoCharacterInstType_Button)
             if (OvoAnimationTarget* pool = GetTargetSim() ? GetTargetSim()->mpPool : nullptr) pool->AddNewInst(h);

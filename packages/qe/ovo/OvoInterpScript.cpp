@@ -5,18 +5,27 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <strings.h>
 #include <unordered_map>
 #include <vector>
 
 #include "ovo/OvoArray.h"
 #include "ovo/OvoCIH.h"
 #include "ovo/OvoCharacterInst.h"
+#include "ovo/OvoGlobalFunctions.h"
+#include "ovo/OvoHost.h"
 #include "ovo/OvoInterpreter.h"
+#include "ovo/OvoLinker.h"
 #include "ovo/OvoMovieFile.h"
 #include "ovo/OvoObjects.h"
+#include "ovo/OvoRand.h"
 #include "ovo/OvoRecycledValues.h"
+#include "ovo/OvoRuntime.h"
 #include "ovo/OvoScriptFunction.h"
 #include "ovo/OvoStringObject.h"
+#include "ovo/OvoTarget.h"
+#include "ovo/OvoTimeline.h"
 #include "ovo/OvoValueVector.h"
 #include "ovo/QeStringC.h"
 #include "ovo/StringPool.h"
@@ -1088,9 +1097,249 @@ bool InterpSetVariable(OvoValue* scope, const QeStringC& name, OvoValue* value) 
 void InterpCallFunction(OvoValue* function, OvoValue* self, int argCount) {
     gOvoActionInterpreter.callFunction(self, function, argCount, nullptr, nullptr);
 }
+
+// --- clip control, properties by number, host requests ----------------------------------------
+
+// Property numbers of GetProperty and SetProperty.
+const char* const kPropertyNames[22] = {
+    "_x",         "_y",      "_xscale",   "_yscale",       "_currentframe", "_totalframes", "_alpha",      "_visible",
+    "_width",     "_height", "_rotation", "_target",       "_framesloaded", "_name",        "_droptarget", "_url",
+    "_highquality", "_focusrect", "_soundbuftime", "_quality", "_xmouse", "_ymouse",
+};
+
+// The property name of number n, or null outside the table.
+const char* PropertyName(const OvoValue* n) {
+    if (!Defined(n)) return nullptr;
+    const int i = n->toInteger();
+    return i >= 0 && i < 22 ? kPropertyNames[i] : nullptr;
+}
+
+int32_t IntOperand(Ctx* c) {
+    const uint8_t* at = OvoCodeAlign(c->pInstruction);
+    c->pInstruction = at + 4;
+    return int32_t(OvoCodeU32(at));
+}
+
+OvoCharacterSpriteInstBase* TimelineOf(OvoValue* v) {
+    if (!v || v->getType() != OvoVFT_CharacterInstHandle || !v->getIsDefined()) return nullptr;
+    OvoCharacterInst* inst = v->c_cih()->mpCharacterInst;
+    if (!inst) return nullptr;
+    const OvoCharacterInstType t = inst->GetType();
+    return t == OvoCharacterInstType_Sprite || t == OvoCharacterInstType_Animation ? static_cast<OvoCharacterSpriteInstBase*>(inst)
+                                                                                   : nullptr;
+}
+
+// The clip a goto acts on: the with object when it is a clip, else the context.
+OvoCIH* GotoTarget(Ctx* c) {
+    if (c->pCurWith && c->pCurWith->getType() == OvoVFT_CharacterInstHandle && c->pCurWith->getIsDefined())
+        return c->pCurWith->c_cih();
+    return c->pCurrentContext && c->pCurrentContext->getIsDefined() ? c->pCurrentContext : nullptr;
+}
+
+void JumpAndPlay(OvoCIH* clip, int32_t frame, bool play) {
+    if (!clip || frame < 0 || !TimelineOf(clip)) return;
+    clip->jumpToFrame(frame);
+    clip->SetIsPlaying(play);
+}
+
+void GetPropertyOp(I* in, Ctx* c) {
+    if (!in->Need(c, 2)) return;
+    const char* name = PropertyName(in->stackAt(0));
+    OvoValue* o = name ? in->valueToObject(ContextOf(c), c->pCurWith, in->stackAt(1)) : nullptr;
+    OvoValue* r = o ? in->getVariable(o, c->pCurWith, QeStringC(name), true, true, false) : nullptr;
+    in->PopAndPush(2, r ? r : gpUndefinedValue);
+}
+
+void SetPropertyOp(I* in, Ctx* c) {
+    if (!in->Need(c, 3)) return;
+    const char* name = PropertyName(in->stackAt(1));
+    OvoValue* o = name ? in->valueToObject(ContextOf(c), c->pCurWith, in->stackAt(2)) : nullptr;
+    if (o) in->setVariable(o, c->pCurWith, QeStringC(name), in->stackAt(0), true, true, false);
+    in->stackPop(3);
+}
+
+void RandomOp(I* in, Ctx* c) {
+    if (!in->Need(c, 1)) return;
+    OvoValue* n = in->stackAt(0);
+    const int32_t m = Defined(n) ? n->toInteger() : 0;
+    // 0 and negative bounds give 0 rather than dividing by zero or wrapping.
+    const int32_t r = m > 0 ? int32_t(OvoRand() % uint32_t(m)) : 0;
+    in->PopAndPush(1, OvoInteger::Create(r));
+}
+
+void GetTimerOp(I* in, Ctx*) { in->stackPushNew(OvoInteger::Create(int32_t(gnCurTick))); }
+
+void TraceOp(I* in, Ctx* c) {
+    if (!in->Need(c, 1)) return;
+    // Script text is only ever an argument, never the format.
+    if (gOvoFuncs.pfnDebugPrint) gOvoFuncs.pfnDebugPrint("OvoTrace: %s\n", Text(in->stackAt(0)).c_str());
+    in->stackPop(1);
+}
+
+void NextOrPrevFrame(Ctx* c, int32_t step) {
+    OvoCharacterSpriteInstBase* t = TimelineOf(c->pCurrentContext);
+    if (t) JumpAndPlay(c->pCurrentContext, t->mnFrame + step, false);
+}
+void NextFrameOp(I*, Ctx* c) { NextOrPrevFrame(c, 1); }
+void PrevFrameOp(I*, Ctx* c) { NextOrPrevFrame(c, -1); }
+
+void PlayOp(I*, Ctx* c) {
+    OvoCIH* context = c->pCurrentContext;
+    if (!context || !context->getIsDefined() || context->IsLevelInst()) return;
+    OvoCIH* target = c->pCurWith && IsClip(c->pCurWith) && c->pCurWith->getType() == OvoVFT_CharacterInstHandle
+                         ? c->pCurWith->c_cih()
+                         : context;
+    target->SetIsPlaying(true);
+}
+
+void StopOp(I*, Ctx* c) {
+    OvoCIH* context = c->pCurrentContext;
+    if (context && context->getIsDefined() && !context->IsLevelInst() && context->mpCharacterInst) context->SetIsPlaying(false);
+}
+
+void GotoFrameOp(I*, Ctx* c) { JumpAndPlay(GotoTarget(c), IntOperand(c), false); }
+
+void GotoLabelOp(I*, Ctx* c) {
+    const char* label = StringOperand(c);
+    OvoCIH* target = GotoTarget(c);
+    if (target && target->GetMovie()) JumpAndPlay(target, OvoTimeline::labelToFrame(target->GetMovie(), label), false);
+}
+
+void GotoFrame2Op(I* in, Ctx* c) {
+    const bool play = IntOperand(c) != 0;
+    if (!in->Need(c, 1)) return;
+    OvoValue* f = in->stackAt(0);
+    OvoCIH* target = GotoTarget(c);
+    int32_t frame = -1;
+    if (IsStr(f)) {
+        OvoValue* object = nullptr;
+        QeStringC leaf;
+        in->getContext(ContextOf(c), c->pCurWith, Text(f), object, leaf);
+        if (TimelineOf(object)) frame = OvoTimeline::labelToFrame(object->c_cih()->GetMovie(), leaf.c_str());
+    } else if (Defined(f) && f->getType() == OvoVFT_Integer) {
+        frame = f->toInteger();
+    }
+    JumpAndPlay(target, frame, play);
+    in->stackPop(1);
+}
+
+void NoEffect(I*, Ctx*) {}
+
+bool IsFSCommand(const char* url) { return std::strncmp(url, "FSCommand:", 10) == 0; }
+
+// The movie name of a ".swf" URL (any case) without the suffix; false for other URLs. An empty
+// URL is a movie request too: it unloads the target.
+bool MovieOf(const char* url, QeStringC& movie) {
+    const size_t n = std::strlen(url);
+    if (n == 0) {
+        movie = "";
+        return true;
+    }
+    if (n < 4 || strcasecmp(url + n - 4, ".swf") != 0) return false;
+    const std::string name(url, n - 4);
+    movie = name.c_str();
+    return true;
+}
+
+void GetUrlOp(I*, Ctx* c) {
+    const char* url = StringOperand(c);
+    const char* window = StringOperand(c);
+    QeStringC movie;
+    if (IsFSCommand(url)) {
+        if (gOvoFuncs.pfnCommand) gOvoFuncs.pfnCommand(url + 10, window);
+    } else if (MovieOf(url, movie)) {
+        if (gpCurrentTargetSim && gpCurrentTargetSim->GetLinker()) gpCurrentTargetSim->GetLinker()->Load(movie, QeStringC(window));
+    }
+}
+
+// One name=value pair off the front of URL-encoded text; false when the text before the next
+// '&' has no '=' (loading stops there).
+bool UrlDecodePair(const char*& text, QeStringC& name, QeStringC& value) {
+    const char* end = std::strchr(text, '&');
+    if (!end) end = text + std::strlen(text);
+    const char* eq = nullptr;
+    for (const char* p = text; p < end; ++p)
+        if (*p == '=') eq = p;
+    if (!eq) return false;
+    name = "";
+    value = "";
+    OvoUnEscape(QeStringC(std::string(text, size_t(eq - text)).c_str()), name);
+    OvoUnEscape(QeStringC(std::string(eq + 1, size_t(end - eq - 1)).c_str()), value);
+    text = *end ? end + 1 : end;
+    return true;
+}
+
+// Sets the variables of the text the host answers for url (none: the host's default request).
+void LoadVariablesInto(I* in, OvoValue* target, OvoValue* with, const char* url) {
+    OvoValue* answer = nullptr;
+    if (url) {
+        if (gOvoFuncs.pfnLoadVariables) answer = gOvoFuncs.pfnLoadVariables(url);
+    } else if (gOvoFuncs.pfnLoadVariablesNULL) {
+        answer = gOvoFuncs.pfnLoadVariablesNULL();
+    }
+    if (!answer || !target) return;
+    const QeStringC text = Text(answer);
+    const char* at = text.c_str();
+    QeStringC name, value;
+    while (*at && UrlDecodePair(at, name, value)) {
+        if (name.GetLength() == 0) continue;
+        OvoString* v = OvoString::Create(value.c_str());
+        if (v) in->setVariable(target, with, name, v, true, true, false);
+    }
+}
+
+void GetUrl2Op(I* in, Ctx* c) {
+    if (!in->Need(c, 2)) return;
+    const QeStringC url = Text(in->stackAt(1));
+    OvoValue* targetValue = in->stackAt(0);
+    QeStringC target = Text(targetValue);
+    QeStringC movie;
+    if (IsFSCommand(url.c_str())) {
+        if (gOvoFuncs.pfnCommand) gOvoFuncs.pfnCommand(url.c_str() + 10, target.c_str());
+    } else if (MovieOf(url.c_str(), movie)) {
+        OvoValue* clip = in->getVariable(ContextOf(c), c->pCurWith, target, true, true, false);
+        if (clip && clip->getType() == OvoVFT_CharacterInstHandle && clip->getIsDefined()) {
+            target = "";
+            I::getName(clip->c_cih(), target);
+        }
+        if (gpCurrentTargetSim && gpCurrentTargetSim->GetLinker()) gpCurrentTargetSim->GetLinker()->Load(movie, target);
+    } else {
+        OvoValue* object = IsStr(targetValue) ? in->getVariable(ContextOf(c), c->pCurWith, target, true, true, false) : targetValue;
+        if (Defined(object)) LoadVariablesInto(in, object, c->pCurWith, url.c_str());
+    }
+    in->stackPop(2);
+}
+
+void RemoveSpriteOp(I* in, Ctx* c) {
+    if (!in->Need(c, 1)) return;
+    OvoValue* o = Defined(in->stackAt(0)) ? in->valueToObject(ContextOf(c), c->pCurWith, in->stackAt(0)) : nullptr;
+    if (o && o->getType() == OvoVFT_CharacterInstHandle && o->getIsDefined()) {
+        OvoCIH* clip = o->c_cih();
+        if (OvoDisplayList* list = clip->mpParent ? OvoDisplayListOf(clip->mpParent->mpCharacterInst) : nullptr)
+            list->removeClonedObject(clip);
+    }
+    in->stackPop(1);
+}
 }  // namespace
 
 void OvoInstallScriptHandlers(OvoActionInterpreter::Handler* t) {
+    t[0x04] = NextFrameOp;
+    t[0x05] = PrevFrameOp;
+    t[0x06] = PlayOp;
+    t[0x07] = StopOp;
+    t[0x08] = NoEffect;
+    t[0x09] = NoEffect;
+    t[0x22] = GetPropertyOp;
+    t[0x23] = SetPropertyOp;
+    t[0x25] = RemoveSpriteOp;
+    t[0x26] = TraceOp;
+    t[0x30] = RandomOp;
+    t[0x34] = GetTimerOp;
+    t[0x81] = GotoFrameOp;
+    t[0x83] = GetUrlOp;
+    t[0x9A] = GetUrl2Op;
+    t[0x8C] = GotoLabelOp;
+    t[0x9F] = GotoFrame2Op;
     t[0x1C] = GetVariable;
     t[0x1D] = SetVariable;
     t[0x20] = SetTarget2;

@@ -6,6 +6,7 @@
 
 #include "ovo/OvoArray.h"
 #include "ovo/OvoCIH.h"
+#include "ovo/OvoGlobalFunctions.h"
 #include "ovo/OvoHost.h"
 #include "ovo/OvoMemberIndices.h"
 #include "ovo/OvoRecycledValues.h"
@@ -623,7 +624,7 @@ bool OvoObjectsInitialize() {
         if (kConstructorNames[i] == SC_MovieClip) gpGlobalMovieclipPrototype = proto;
         if (!global->Set(*StringPool::GetString(kConstructorNames[i]), ctor)) return false;
     }
-    return true;
+    return OvoGlobalFunctionsInitialize();
 }
 
 void OvoObjectsForgetCollected() {
@@ -645,6 +646,7 @@ void OvoObjectsShutdown() {
     gpObjectPrototype = gpGlobalObjectPrototype = gpGlobalMovieclipPrototype = nullptr;
     if (global) global->DestroyGCPointers();
     OvoNativeFunction::ReleaseShared(gpObjRegistrationFunc);
+    OvoGlobalFunctionsShutdown();
     for (OvoValue** slot : {&gpGlobalGlobalObject, &gpGlobalExtensionObject}) {
         if (!*slot) continue;
         OvoValue* v = *slot;

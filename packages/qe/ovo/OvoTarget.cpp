@@ -83,7 +83,9 @@ void OvoAnimationTarget::operator delete(void* memory, size_t size) noexcept {
 
 int32_t OvoAnimationTarget::snLastIntervalId = 0;
 
-OvoAnimationTarget::OvoAnimationTarget(int maxNewMovieClips, int maxQueuedInputs, int actionPoolSize, int maxIntervalTimers) {
+OvoAnimationTarget::OvoAnimationTarget(int maxNewMovieClips, int maxQueuedInputs, int actionPoolSize, int maxIntervalTimers,
+                                       int inputSetSize)
+    : mInputSet(inputSetSize) {
     if (!gpNonGCPoolManager) return;
     mActionQueue.Init(actionPoolSize);
     if (maxIntervalTimers > 0) {
@@ -289,6 +291,8 @@ void OvoAnimationTarget::PreDestroy() {
     mActionQueue.ClearActions();
     for (int i = 0; i < snNewInsts; ++i) OvoAssignRef(sapNewInsts[i], static_cast<OvoCIH*>(nullptr));
     snNewInsts = 0;
+    for (int i = 0; i < mInputSet.mnMaxElements; ++i)
+        if (OvoCIH* clip = mInputSet.maElements[i]) mInputSet.remove(clip);
 }
 
 void OvoAnimationTarget::RegisterReferences() {
@@ -309,6 +313,10 @@ void OvoAnimationTarget::RemoveCIHReferences() {
 
 void OvoAnimationTarget::RegisterHeldReferences() {
     mActionQueue.RegisterReferences();
+    for (int i = 0; i < mInputSet.mnMaxElements; ++i)
+        if (mInputSet.maElements[i])
+            OvoValue::RegisterReference(nullptr, reinterpret_cast<OvoValue**>(&mInputSet.maElements[i]), "mInputSet[i]",
+                                        kOvoSlot_CIH);
     for (int i = 0; i < snNewInsts; ++i)
         if (sapNewInsts[i])
             OvoValue::RegisterReference(nullptr, reinterpret_cast<OvoValue**>(&sapNewInsts[i]), "sapNewInsts[i]", kOvoSlot_CIH);
@@ -392,7 +400,7 @@ OvoTarget::OvoTarget(const OvoInitParmsT& parms) {
     gOvoSimThreadMutex.Lock();
     CopyOvoInitParms(mInitParms, parms);
     mpPool = new OvoAnimationTarget(parms.iMaxNewMovieClipsPerFrame, parms.iMaxQueuedInputs, parms.iActionPoolSize,
-                                    parms.iMaxIntervalFunctions);
+                                    parms.iMaxIntervalFunctions, parms.iInputSetSize);
     mpLoader = new OvoLoader;
     if (mpLoader) mpLinker = new OvoLinker(mpLoader, mpPool);
     gOvoSimThreadMutex.Unlock();

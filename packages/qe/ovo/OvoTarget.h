@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "ovo/OvoActionQueue.h"
+#include "ovo/OvoValueSet.h"
 #include "ovo/OvoRenderItem.h"
 
 class OvoValue;
@@ -30,7 +31,7 @@ public:
     // Parts that cannot be made stay empty: a missing queue drops every action, a missing list
     // holds nothing.
     explicit OvoAnimationTarget(int maxNewMovieClips, int maxQueuedInputs = 0, int actionPoolSize = 256,
-                                int maxIntervalTimers = 64);
+                                int maxIntervalTimers = 64, int inputSetSize = 512);
     ~OvoAnimationTarget();
     OvoAnimationTarget(const OvoAnimationTarget&) = delete;
     OvoAnimationTarget& operator=(const OvoAnimationTarget&) = delete;
@@ -81,6 +82,8 @@ public:
     void TickNewInsts();
 
     OvoActionQueueC mActionQueue;
+    // Clips with pointer, key or button handler members: the input routing visits these.
+    OvoValueSet<OvoCIH*> mInputSet;
     OvoIntervalTimer* maIntervalTimers = nullptr;  // from the non-collected pool
     int miMaxIntervalTimers = 0;
     OvoCIH** sapNewInsts = nullptr;  // from the non-collected pool

@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "OvoTestSupport.h"
+#include "ovo/OvoArray.h"
 #include "ovo/OvoCIH.h"
 #include "ovo/OvoCharacterInst.h"
 #include "ovo/OvoDisplayList.h"
 #include "ovo/OvoGC.h"
+#include "ovo/OvoGlobalFunctions.h"
 #include "ovo/OvoHost.h"
 #include "ovo/OvoInterpreter.h"
 #include "ovo/OvoMovieFile.h"
@@ -28,6 +30,7 @@
 #include "ovo/OvoTimeline.h"
 #include "ovo/StringPool.h"
 #include "tools/ovo/OvoAssembler.h"
+#include "tools/ovo/OvoRecordingHost.h"
 
 namespace {
 
@@ -628,6 +631,412 @@ TEST_F(ClipTest, ATimerOfAHundredMillisecondsTickedWithTwoHundredFiftyFiresOnceP
     EXPECT_FALSE(Pool()->ClearIntervalTimer(id));
     Pool()->TickIntervalTimers(1000);
     EXPECT_EQ(calls, 3);
+}
+
+
+// Built-in clip members: properties read and written through the member protocol.
+
+// A movie with a 10 x 20 shape inside a named sprite, placed at depth 1 of the root.
+const std::string kBoxInClip = "movie t\nshape box\n  bounds 0 0 10 20\nend\n"
+                               "sprite holder\n  frame\n    place depth 1 char box\n  end\nend\n"
+                               "frame\n  place depth 1 char holder name \"h\"\nend\n";
+
+class ClipMemberTest : public ClipTest {
+protected:
+    void SetUp() override {
+        ClipTest::SetUp();
+        Load(kBoxInClip);
+        Show();
+        Pool()->RunActions();
+        Pool()->TickNewInsts();
+        mH = At(1);
+        ASSERT_NE(mH, nullptr);
+    }
+    void Set(const char* name, OvoValue* v) {
+        const QeStringC key(name);
+        ASSERT_EQ(mH->objectMemberSet(mH, &key, v), 1) << name;
+    }
+    void SetNumber(const char* name, float v) { Set(name, OvoFloat::Create(v)); }
+    std::string Get(const char* name) {
+        const QeStringC key(name);
+        return ovotest::TextOf(mH->objectMemberLookup(mH, &key));
+    }
+    float GetNumber(const char* name) {
+        const QeStringC key(name);
+        OvoValue* v = mH->objectMemberLookup(mH, &key);
+        return v ? v->toFloat() : -12345.0f;
+    }
+    OvoMatrix& Matrix() { return *mH->GetRenderItem()->GetPositionMatrixWritable(); }
+    OvoCIH* mH = nullptr;
+};
+
+TEST_F(ClipMemberTest, PropertiesReadBackAsTheyWereWritten) {
+    struct Case {
+        const char* name;
+        float written, read;
+    } const cases[] = {
+        {"_rotation", 270, -90}, {"_rotation", 540, 180}, {"_rotation", 900, 180}, {"_rotation", -200, -200},
+        {"_rotation", 45, 45},   {"_alpha", 150, 100},    {"_alpha", -5, 0},      {"_alpha", 50, 100.0f * 127 / 255},
+        {"_xscale", 0, 0.01f},   {"_yscale", 250, 250},   {"_x", -7.5f, -7.5f},   {"_y", 3, 3},
+    };
+    for (const Case& c : cases) {
+        Matrix() = gIdentityMatrix;
+        mH->mbHasRot = false;
+        SetNumber(c.name, c.written);
+        EXPECT_NEAR(GetNumber(c.name), c.read, 0.01f) << c.name << " = " << c.written;
+    }
+    EXPECT_TRUE(mH->mbASChange) << "script took over the transform";
+}
+
+TEST_F(ClipMemberTest, AMirroredClipKeepsItsSignUntilRotated) {
+    Matrix() = {-1, 0, 0, 1, 0, 0};
+    EXPECT_FLOAT_EQ(GetNumber("_xscale"), -100);
+    SetNumber("_rotation", 0);
+    EXPECT_FLOAT_EQ(GetNumber("_xscale"), 100) << "a rotation drops the mirroring";
+    Matrix() = {0.0f, 2.0f, -3.0f, 0.0f, 0, 0};  // 90 degrees, scaled
+    mH->mbHasRot = false;
+    EXPECT_NEAR(GetNumber("_rotation"), 90, 0.01f);
+    EXPECT_NEAR(GetNumber("_xscale"), 200, 0.01f);
+    EXPECT_NEAR(GetNumber("_yscale"), 300, 0.01f);
+}
+
+TEST_F(ClipMemberTest, SizeFollowsTheBoundsWithAFloorAndIgnoresEmptyOrNegativeSizes) {
+    EXPECT_FLOAT_EQ(GetNumber("_width"), 10);
+    EXPECT_FLOAT_EQ(GetNumber("_height"), 20);
+    SetNumber("_width", 25);
+    EXPECT_NEAR(GetNumber("_xscale"), 250, 0.01f);
+    EXPECT_NEAR(GetNumber("_width"), 25, 0.01f);
+    SetNumber("_width", -4);
+    EXPECT_NEAR(GetNumber("_width"), 25, 0.01f) << "a negative width is ignored";
+    SetNumber("_height", 0.001f);
+    EXPECT_NEAR(GetNumber("_yscale"), 1.13226f, 0.0001f) << "the scale floor";
+    OvoRect r;
+    mH->GetGlobalBoundingRect(&r);
+    EXPECT_FLOAT_EQ(r.right - r.left, 25);
+
+    // An empty clip has no size to scale.
+    OvoDisplayList& list = Inst()->mDisplayList;
+    OvoCIH* empty = list.getState()->insert(30, &mSprite, mClip);
+    ASSERT_NE(empty, nullptr);
+    const QeStringC width("_width");
+    OvoValue* w = empty->objectMemberLookup(empty, &width);
+    EXPECT_EQ(ovotest::TextOf(w), "0");
+    EXPECT_EQ(empty->objectMemberSet(empty, &width, OvoFloat::Create(50)), 1);
+    EXPECT_FLOAT_EQ(empty->GetProceduralProperty(OvoCIH::kProp_XScale), 100) << "nothing to scale";
+    empty->GetBoundingRect(&r);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.right, 0);
+}
+
+TEST_F(ClipMemberTest, VisibilityFrameNamesAndPaths) {
+    SetNumber("_visible", 0.5f);
+    EXPECT_EQ(Get("_visible"), "false");
+    Set("_visible", OvoBoolean::Create(true));
+    EXPECT_EQ(Get("_visible"), "true");
+    EXPECT_EQ(Get("_currentframe"), "1");
+    EXPECT_EQ(Get("_totalframes"), "1");
+    EXPECT_EQ(Get("_name"), "h");
+    EXPECT_EQ(Get("_target"), "/h");
+    EXPECT_EQ(Get("_droptarget"), "");
+
+    OvoNativeHash* parent = mClip->GetNativeHashVirtual();
+    ASSERT_NE(parent, nullptr);
+    EXPECT_EQ(parent->Lookup("h"), mH) << "a named child is a member of its parent";
+    Set("_name", OvoString::Create("renamed"));
+    EXPECT_EQ(parent->Lookup("h"), nullptr);
+    EXPECT_EQ(parent->Lookup("renamed"), mH);
+    EXPECT_EQ(Get("_name"), "renamed");
+
+    const QeStringC undefinedX("_x");
+    EXPECT_EQ(mH->objectMemberSet(mH, &undefinedX, gpUndefinedValue), 0) << "numbers need a defined value";
+    EXPECT_EQ(Get("extern"), "(null)") << "not built in: the member table answers";
+    const QeStringC escape("escape");
+    EXPECT_EQ(mH->objectMemberLookup(mH, &escape), gpCBescape) << "globals through a clip";
+    EXPECT_EQ(gpUndefinedCIH->objectMemberLookup(gpUndefinedCIH, &undefinedX), gpUndefinedValue);
+
+    Inst()->mDisplayList.removeObject(mH);
+    EXPECT_EQ(parent->Lookup("renamed"), nullptr) << "removal takes the name member away";
+    Pool()->CleanRemList();
+}
+
+TEST_F(ClipMemberTest, BlendModesByNameAndNumber) {
+    struct Case {
+        OvoValue* value;
+        const char* read;
+    } const cases[] = {
+        {OvoString::Create("MULTIPLY"), "multiply"}, {OvoString::Create("hardlight"), "hardlight"},
+        {OvoString::Create("bogus"), "normal"},      {OvoInteger::Create(8), "add"},
+        {OvoInteger::Create(40), "40"},              {gpUndefinedValue, "normal"},
+    };
+    for (const Case& c : cases) {
+        Set("blendMode", c.value);
+        EXPECT_EQ(Get("blendMode"), c.read);
+    }
+    Set("blendMode", OvoInteger::Create(3));
+    EXPECT_TRUE(mH->mpCharacterInst->mbHasBlendMode);
+    Set("blendMode", OvoString::Create("normal"));
+    EXPECT_FALSE(mH->mpCharacterInst->mbHasBlendMode);
+}
+
+TEST_F(ClipMemberTest, FiltersAreCopiedInAndOut) {
+    OvoObject* blur = OvoObject::Create();
+    blur->Set("blurX", OvoInteger::Create(4));
+    OvoValue* one[] = {blur};
+    Set("filters", OvoArray::Create(one, 1));
+    EXPECT_TRUE(mH->mpCharacterInst->mbHasFilters);
+    const QeStringC key("filters");
+    OvoValue* a = mH->objectMemberLookup(mH, &key);
+    OvoValue* b = mH->objectMemberLookup(mH, &key);
+    ASSERT_TRUE(a && b && a->getType() == OvoVFT_Array && b->getType() == OvoVFT_Array);
+    EXPECT_NE(a, b) << "each read is a new array";
+    auto* first = static_cast<OvoArray*>(a);
+    ASSERT_EQ(first->mnLength, 1);
+    EXPECT_NE(first->get(0), blur) << "elements are clones";
+    EXPECT_EQ(ovotest::TextOf(first->get(0)->GetNativeHashVirtual()->Lookup("blurX")), "4");
+    Set("filters", gpUndefinedValue);
+    EXPECT_FALSE(mH->mpCharacterInst->mbHasFilters);
+    EXPECT_EQ(static_cast<OvoArray*>(mH->objectMemberLookup(mH, &key))->mnLength, 0);
+}
+
+TEST_F(ClipMemberTest, InputHandlersJoinAndLeaveTheInputSet) {
+    OvoValue* fn = OvoNativeFunction::Create(Log);
+    fn->AddRef();  // outlives the members that come and go
+    Set("onPress", fn);
+    EXPECT_TRUE(Pool()->mInputSet.has(mH));
+    EXPECT_TRUE(mH->HasEvent(0x400));
+    Set("onRelease", fn);
+    Set("onPress", gpUndefinedValue);
+    EXPECT_TRUE(Pool()->mInputSet.has(mH)) << "onRelease still wants input";
+    Set("onRelease", gpUndefinedValue);
+    EXPECT_FALSE(Pool()->mInputSet.has(mH));
+    EXPECT_FALSE(mH->HasEvent(kOvoClipEvent_InputMask));
+
+    mH->SetDirtyState(false, false);
+    Set("onEnterFrame", fn);
+    EXPECT_TRUE(mH->GetDirty());
+    EXPECT_TRUE(mH->HasEventMember(kOvoClipEvent_EnterFrame));
+    EXPECT_FALSE(Pool()->mInputSet.has(mH)) << "frame events need no input";
+    const QeStringC focus("onSetFocus");
+    EXPECT_EQ(mH->objectMemberSet(mH, &focus, fn), 0) << "stored as an ordinary member";
+
+    Set("onPress", fn);
+    Inst()->mDisplayList.removeObject(mH);
+    EXPECT_FALSE(Pool()->mInputSet.has(mH)) << "a removed clip leaves the set";
+    Pool()->CleanRemList();
+    fn->Release();
+}
+
+TEST_F(ClipMemberTest, ScriptsReachTheProperties) {
+    DropRoot();
+    Unload();
+    Load("movie t\nsprite s\n  frame\n  end\nend\nframe\n  place depth 1 char s name \"k\"\n  action\n"
+         "    PushStringGetVar \"k\"\n    PushString \"_alpha\"\n    PushString \"150\"\n    SetMember\n"
+         "    PushStringGetVar \"k\"\n    PushString \"_rotation\"\n    PushString \"270\"\n    SetMember\n"
+         "    PushStringGetVar \"k\"\n    PushStringGetMember \"_alpha\"\n    Push1\n    PushString \"Log\"\n    CallFunction\n    Pop\n"
+         "    PushStringGetVar \"k\"\n    PushStringGetMember \"_rotation\"\n    Push1\n    PushString \"Log\"\n    CallFunction\n    Pop\n"
+         "  end\nend\n");
+    Show();
+    Pool()->RunActions();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"100", "-90"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The interpreter's global functions, called as a script would: argument 0 on top.
+class GlobalFunctionTest : public ClipTest {
+protected:
+    std::string Call1(OvoNativeFunction* fn, OvoValue* arg) {
+        OvoValue* args[] = {arg};
+        return ovotest::TextOf(OvoInterp::CallNative(fn, gpGlobalGlobalObject, arg ? 1 : 0, args));
+    }
+};
+
+TEST_F(GlobalFunctionTest, EscapeAndUnescape) {
+    struct Case {
+        OvoNativeFunction* fn;
+        const char* in;
+        const char* out;
+    } const cases[] = {
+        {gpCBescape, "a b&c", "a%20b%26c"},  {gpCBescape, "\xC3\xA9", "%C3%A9"}, {gpCBescape, "Az09", "Az09"},
+        {gpCBunescape, "a+b%41%zq", "a bAq"}, {gpCBunescape, "a%4", "a%4"},       {gpCBunescape, "x%", "x%"},
+        {gpCBunescape, "%4g", "\x04"},       {gpCBunescape, "%00z", "z"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Call1(c.fn, OvoString::Create(c.in)), c.out) << c.in;
+    EXPECT_EQ(Call1(gpCBescape, nullptr), "") << "no argument";
+    EXPECT_EQ(Call1(gpCBunescape, OvoInteger::Create(5)), "") << "not a string";
+}
+
+TEST_F(GlobalFunctionTest, IsNaNAndBoolean) {
+    EXPECT_EQ(Call1(gpCBisNaN, nullptr), "true");
+    EXPECT_EQ(Call1(gpCBisNaN, OvoString::Create("12")), "false");
+    EXPECT_EQ(Call1(gpCBisNaN, OvoString::Create("x")), "true");
+    EXPECT_EQ(Call1(gpCBboolean, nullptr), "undefined");
+    EXPECT_EQ(Call1(gpCBboolean, OvoInteger::Create(0)), "false");
+    EXPECT_EQ(Call1(gpCBboolean, OvoFloat::Create(0.5f)), "true");
+    EXPECT_EQ(Call1(gpCBboolean, OvoString::Create("0")), "false") << "a numeric text counts by its value";
+    EXPECT_EQ(Call1(gpCBboolean, OvoObject::Create()), "true");
+    EXPECT_EQ(Call1(gpCBboolean, gpUndefinedValue), "false");
+    EXPECT_EQ(Call1(gpASSetPropFlags, nullptr), "undefined");
+    EXPECT_EQ(static_cast<OvoObject*>(gpGlobalGlobalObject)->mNativeHash.Lookup("escape"), gpCBescape);
+}
+
+TEST_F(GlobalFunctionTest, IntervalsStartAndStop) {
+    static int calls;
+    calls = 0;
+    OvoValue* fn = OvoNativeFunction::Create([](OvoValue*, int) -> OvoValue* {
+        ++calls;
+        return nullptr;
+    });
+    fn->AddRef();  // the timer lets go of it when cleared
+    OvoValue* args[] = {fn, OvoInteger::Create(100)};
+    OvoValue* id = OvoInterp::CallNative(gpCBsetInterval, gpGlobalGlobalObject, 2, args);
+    ASSERT_TRUE(id && id->getType() == OvoVFT_Integer);
+    Pool()->TickIntervalTimers(150);
+    EXPECT_EQ(calls, 1);
+    OvoValue* clear[] = {id};
+    OvoInterp::CallNative(gpCBclearInterval, gpGlobalGlobalObject, 1, clear);
+    Pool()->TickIntervalTimers(500);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(Call1(gpCBsetInterval, fn), "undefined") << "no interval given";
+    EXPECT_EQ(Call1(gpCBsetInterval, gpUndefinedValue), "undefined");
+    fn->Release();
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> gCommands;
+void Command(const char* command, const char* argument) { gCommands.push_back(std::string(command) + "|" + argument); }
+
+// Logs the value the lines leave on the stack.
+std::string LogTop() { return "    Push1\n    PushString \"Log\"\n    CallFunction\n    Pop\n"; }
+std::string PushText(const std::string& t) { return "    PushString \"" + t + "\"\n"; }
+
+class ClipInstructionTest : public ClipTest {
+protected:
+    void SetUp() override {
+        ClipTest::SetUp();
+        gCommands.clear();
+        gOvoFuncs.pfnCommand = Command;
+    }
+    void TearDown() override {
+        gOvoFuncs.pfnCommand = nullptr;
+        ClipTest::TearDown();
+    }
+    // One frame placing sprite "k" at depth 1 and running body.
+    void RunFrame(const std::string& body) {
+        Load("movie t\nsprite s\n  frame\n  end\nend\nframe\n  place depth 1 char s name \"k\"\n  action\n" + body +
+             "  end\nend\n");
+        Show();
+        Pool()->RunActions();
+    }
+};
+
+TEST_F(ClipInstructionTest, RandomStaysBelowItsBoundAndGivesZeroForNoBound) {
+    std::string body;
+    for (int i = 0; i < 40; ++i) body += PushText("10") + "    Random\n" + LogTop();
+    for (const char* n : {"0", "-3"}) body += PushText(n) + "    Random\n" + LogTop();
+    body += "    PushUndefined\n    Random\n" + LogTop();
+    RunFrame(body);
+    ASSERT_EQ(gLog.size(), 43u);
+    bool varied = false;
+    for (int i = 0; i < 40; ++i) {
+        const int v = std::stoi(gLog[size_t(i)]);
+        EXPECT_TRUE(v >= 0 && v <= 9) << v;
+        varied |= gLog[size_t(i)] != gLog[0];
+    }
+    EXPECT_TRUE(varied);
+    EXPECT_EQ(std::vector<std::string>(gLog.begin() + 40, gLog.end()), (std::vector<std::string>{"0", "0", "0"}));
+}
+
+TEST_F(ClipInstructionTest, PropertiesByNumber) {
+    RunFrame(PushText("k") + PushText("6") + PushText("150") + "    SetProperty\n" +  // _alpha
+             PushText("k") + PushText("6") + "    GetProperty\n" + LogTop() +
+             PushText("k") + PushText("13") + "    GetProperty\n" + LogTop() +   // _name
+             PushText("k") + PushText("22") + "    GetProperty\n" + LogTop() +   // past the table
+             PushText("k") + PushText("-1") + "    GetProperty\n" + LogTop() +
+             PushText("k") + PushText("40") + PushText("1") + "    SetProperty\n" + PushText("after") + LogTop());
+    EXPECT_EQ(gLog, (std::vector<std::string>{"100", "k", "undefined", "undefined", "after"}));
+}
+
+TEST_F(ClipInstructionTest, TraceAndHostCommands) {
+    RunFrame(PushText("50%s done") + "    Trace\n" + "    GetUrl \"FSCommand:quit\" \"1\"\n" +
+             "    GetUrl \"http://x/y\" \"_self\"\n" + "    GetTimer\n" + LogTop());
+    EXPECT_EQ(Printed("OvoTrace: 50%s done\n"), 1) << "the text is an argument, not the format";
+    EXPECT_EQ(gCommands, (std::vector<std::string>{"quit|1"}));
+    ASSERT_EQ(gLog.size(), 1u);
+    EXPECT_EQ(gLog[0], "0") << "no frame time has passed";
+}
+
+TEST_F(ClipInstructionTest, VariablesLoadIntoTheTargetUntilAPairWithoutEquals) {
+    static std::vector<std::string> asked;
+    asked.clear();
+    gOvoFuncs.pfnLoadVariables = [](const char* url) -> OvoValue* {
+        asked.emplace_back(url);
+        return OvoString::Create("name=joe+b%41&score=10&=x&flag&late=1");
+    };
+    std::string body = PushText("vars%s.txt") + PushText("k") + "    GetUrl2\n";
+    for (const char* m : {"name", "score", "late"})
+        body += "    PushStringGetVar \"k\"\n    PushStringGetMember \"" + std::string(m) + "\"\n" + LogTop();
+    body += PushText("FSCommand:save") + PushText("slot 2") + "    GetUrl2\n";
+    RunFrame(body);
+    gOvoFuncs.pfnLoadVariables = nullptr;
+    EXPECT_EQ(asked, (std::vector<std::string>{"vars%s.txt"})) << "the URL reaches the host unchanged";
+    EXPECT_EQ(gLog, (std::vector<std::string>{"joe bA", "10", "undefined"}));
+    EXPECT_EQ(gCommands, (std::vector<std::string>{"save|slot 2"}));
+}
+
+TEST_F(ClipInstructionTest, TheRecordingHostKeepsExternsAndAnswersLoadsWithEmptyText) {
+    corvalo::tools::ovo::OvoRecordingHost host;
+    host.Install();
+    RunFrame("    PushStringGetVar \"extern\"\n" + PushText("score") + PushText("12") + "    SetMember\n" +
+             "    PushStringGetVar \"extern\"\n    PushStringGetMember \"score\"\n" + LogTop() +
+             "    PushStringGetVar \"extern\"\n    PushStringGetMember \"missing\"\n" + LogTop() +
+             PushText("../v.txt") + PushText("k") + "    GetUrl2\n" + "    GetUrl \"FSCommand:quit\" \"1\"\n");
+    EXPECT_EQ(gLog, (std::vector<std::string>{"12", "undefined"}));
+    EXPECT_EQ(host.externs.at("score"), "12");
+    const auto has = [&](const std::string& line) { return std::count(host.log.begin(), host.log.end(), line); };
+    EXPECT_EQ(has("set-extern score 12"), 1);
+    EXPECT_EQ(has("load-variables ../v.txt"), 1) << "the URL reaches the host unchanged";
+    EXPECT_EQ(has("command quit 1"), 1);
+}
+
+TEST_F(ClipInstructionTest, RemoveSpriteTakesTheNamedClipAway) {
+    RunFrame(PushText("nobody") + "    RemoveSprite\n" + "    PushUndefined\n    RemoveSprite\n" + PushText("before") + LogTop() +
+             PushText("k") + "    RemoveSprite\n" + PushText("after") + LogTop());
+    EXPECT_EQ(gLog, (std::vector<std::string>{"before", "after"}));
+    EXPECT_EQ(At(1), nullptr);
+    EXPECT_EQ(mClip->GetNativeHashVirtual()->Lookup("k"), nullptr);
+    Pool()->CleanRemList();
+}
+
+TEST_F(ClipInstructionTest, TimelineInstructions) {
+    Load("movie t\nframe\n  action\n" + Call("Log", "f0") + "    GotoFrame 2\n  end\nend\n"
+         "frame\n  label \"two\"\n" + Action("f1") + "end\n"
+         "frame\n  action\n" + Call("Log", "f2") + "    PrevFrame\n  end\nend\n");
+    Show();
+    Pool()->RunActions();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"f0", "f2", "f1"}));
+    EXPECT_EQ(Inst()->mnFrame, 1);
+    EXPECT_FALSE(Inst()->mbIsPlaying);
+}
+
+TEST_F(ClipInstructionTest, GotoByLabelAndPlay) {
+    Load("movie t\nframe\n  action\n" + Call("Log", "f0") + "    Stop\n" + PushText("two") + "    GotoFrame2 1\n  end\nend\n"
+         "frame\n  label \"two\"\n" + Action("f1") + "end\n"
+         "frame\n  action\n" + Call("Log", "f2") + "    GotoLabel \"nowhere\"\n    GotoLabel \"TWO\"\n  end\nend\n");
+    Show();
+    Pool()->RunActions();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"f0", "f1"}));
+    EXPECT_EQ(Inst()->mnFrame, 1);
+    EXPECT_TRUE(Inst()->mbIsPlaying) << "GotoFrame2 with the play flag";
+    Step();
+    EXPECT_EQ(gLog.back(), "f1") << "frame 2 went back to the label, matched in any case";
+    EXPECT_EQ(Inst()->mnFrame, 1);
+    EXPECT_FALSE(Inst()->mbIsPlaying);
 }
 
 }  // namespace
