@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -27,6 +28,7 @@ void BM_PredictorFan16(benchmark::State& state) {
     Predictor predictor(jungle.get(), TrajVec3(0.0f, -9.8f, 0.0f));
     PredictionFuture holders[16];
     int landed = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         for (int i = 0; i < 16; ++i) {
             const float a = -0.8f + 0.1f * float(i);
@@ -39,7 +41,8 @@ void BM_PredictorFan16(benchmark::State& state) {
         for (const PredictionFuture& h : holders) landed += h.mFutureResult.mCollisionInfo.mCollisionT >= 0.0f;
         benchmark::DoNotOptimize(landed);
     }
-    state.counters["fans_per_ms"] = benchmark::Counter(double(state.iterations()) / 1000.0, benchmark::Counter::kIsRate);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    state.counters["fans_per_ms"] = ms > 0.0 ? double(state.iterations()) / ms : 0.0;
     state.counters["landed"] = landed;
 }
 BENCHMARK(BM_PredictorFan16)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,7 @@
 #include "physutility/Predictor.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -80,7 +81,7 @@ struct Predictor::Implementation {
     zt::collision::VolumeLineQuery* mVolLineQuery = nullptr;
     zt::Resource mVolLineQueryResource;
     std::vector<const zt::collision::Volume*> mBBoxResults;
-    tInternalQuery mPredictionQueries[kMaxQueries];
+    std::array<tInternalQuery, kMaxQueries> mPredictionQueries;
     int mNumQueries = 0;
     uint32_t mOverflows = 0;
 };
@@ -191,12 +192,18 @@ tTimeOfCollision Predictor::Implementation::TimeOfCollision(const tTrajectory& t
     if (std::fabs(tr.m_g.y * 0.5f) > kGravityEpsilon) {
         float t = t0;
         float best = fpu::MagnitudeSquared(h - tr.GetPositionAtT(t));
+        bool grew = false;
         while (t + kStep <= T) {
             const float d = fpu::MagnitudeSquared(h - tr.GetPositionAtT(t + kStep));
-            if (d > best) break;
+            if (d > best) {
+                grew = true;
+                break;
+            }
             best = d;
             t += kStep;
         }
+        // Still closing in at the end of the span: the end is the answer.
+        if (!grew) t = T;
         out.Collision_Time = t;
         out.Collision_Frame = FrameOf(t);
         return out;

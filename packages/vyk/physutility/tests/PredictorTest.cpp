@@ -224,6 +224,18 @@ TEST_F(PredictorTest, AGivenTrajectoryKeepsItsGravityAndTakesTheNewDuration) {
     EXPECT_EQ(holder.mFutureResult.mCollisionInfo.mCollisionT, -1.0f);
 }
 
+TEST_F(PredictorTest, AHitPastTheEndOfTheSpanIsReportedAtTheEnd) {
+    // Dropped from 2 m, a 0.3 m body touches at 0.59 s, but its centre would pass nearest the
+    // touch point only at 0.64 s, after the 0.6 s span.
+    PredictionFuture holder;
+    predictor->SetupFakeBodyPrediction(holder, Vec3(5.0f, 2.0f, 5.0f), Vec3(0.0f, 0.0f, 0.0f), 0.3f, 0.6f, false,
+                                       1.0f, 0.0f);
+    predictor->Update();
+    ASSERT_TRUE(holder.mIsReady);
+    EXPECT_FLOAT_EQ(holder.mFutureResult.mCollisionInfo.mCollisionT, 0.6f);
+    EXPECT_EQ(holder.mFutureResult.mCollisionInfo.mCollisionFrame, 36);
+}
+
 TEST(PredictionResultsTest, ContactPositionAndCollisionIndex) {
     PredictionResults r;
     r.mCollisionInfo.mCollisionPos = Vec3(1.0f, 2.0f, 3.0f);
