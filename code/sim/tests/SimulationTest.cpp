@@ -674,11 +674,6 @@ TEST_F(SimulationTest, TheWorldAnswersForTheSkaters) {
     EXPECT_TRUE(skaters.mINetworkGameCollisionQuery->TestForNetworkGameCollisionConstraints({1, 2, 3}));
     EXPECT_EQ(Vyk::Physics::TrajectorySelector::sPredictor, World().GetPredictor());
     EXPECT_EQ(World().GetPredictor()->GetGravity().y, -9.8f);
-    // The predictor's fixed gravity and the vault's world gravity must be the same pull.
-    const Vyk::Physics::Vector3& worldGravity = World().GetJungle()->GetZTSimulation()->m_Gravity;
-    EXPECT_EQ(worldGravity.x, World().GetPredictor()->GetGravity().x);
-    EXPECT_EQ(worldGravity.y, World().GetPredictor()->GetGravity().y);
-    EXPECT_EQ(worldGravity.z, World().GetPredictor()->GetGravity().z);
     LevelArenaDesc desc;
     desc.boxes = {{{4, 0.5f, 4}, {0, -0.5f, 0}}};
     desc.instances = {{"floor", {0}}};

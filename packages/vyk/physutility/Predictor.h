@@ -20,6 +20,9 @@ template <typename T, int N> struct future {
 
 using PredictionFuture = future<PredictionResults, 1>;
 
+// The pull the sim world predicts flights under; the vault's world gravity is the same.
+inline constexpr float kPredictionGravityY = -9.8f;
+
 struct tTimeOfCollision {
     float Collision_Time = -1.0f;
     int Collision_Frame = -1;

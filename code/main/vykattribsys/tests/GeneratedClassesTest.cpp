@@ -20,6 +20,7 @@
 #include "code/input/GestureRecognizer.h"
 #include "physout/PhysOutTuning.h"
 #include "physskateboard/SpeedWobble.h"
+#include "physutility/Predictor.h"
 #include "vykgenerated/attribsys/AttribClasses.h"
 
 namespace {
@@ -449,6 +450,12 @@ TEST(DemoVault, TheOutputConditionersReadTheirTuning) {
         std::memcpy(v, &Vyk::Physics::DefaultSpeedWobbleTuning(), sizeof(v));
         for (size_t i = 0; i < sizeof(w) / sizeof(float); ++i) EXPECT_FLOAT_EQ(w[i], v[i]) << "wobble float " << i;
         EXPECT_FLOAT_EQ(wobble.mWobbleEffectBySpeedGraph.mY[0], 0.1f);
+
+        // Flights are predicted under the same pull the world simulates.
+        const gen::physics physics(kDefaultKey, 0);
+        EXPECT_EQ(float(physics.gravity().x), 0.0f);
+        EXPECT_EQ(float(physics.gravity().y), Vyk::Physics::kPredictionGravityY);
+        EXPECT_EQ(float(physics.gravity().z), 0.0f);
     }
     demo->Deinitialize(false);
     EXPECT_TRUE(demo->Release());
