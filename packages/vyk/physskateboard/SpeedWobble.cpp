@@ -12,15 +12,6 @@ namespace {
 constexpr uint64_t kDefaultCollectionKey = 0xD7EDBD362D7D2152ull;  // "default"
 constexpr float kTwoPi = 6.28318530717958647692f;
 
-template <int N> constexpr TuningCurve<N> Ramp(float y0, float y1) {
-    TuningCurve<N> c{};
-    for (int i = 0; i < N; ++i) {
-        c.mX[i] = float(i) / float(N - 1);
-        c.mY[i] = y0 + (y1 - y0) * float(i) / float(N - 1);
-    }
-    return c;
-}
-
 // Our values (docs/physics-tuning.md gives the reasons; the demo vault carries the same).
 constexpr SpeedWobbleTuning kSpeedWobble{
     .mWobbleBaseThreshold = 9.0f,
@@ -32,20 +23,11 @@ constexpr SpeedWobbleTuning kSpeedWobble{
     .mWobbleBuildUpTime = 1.5f,
     .mWobbleBaseFrequency = 5.0f,
     .mWobbleAmplitude = 0.12f,
-    .mWobbleFrequencyByTimeGraph = Ramp<8>(0.6f, 1.0f),
-    .mWobbleFrequencyBySpeedGraph = Ramp<8>(0.7f, 1.0f),
-    .mWobbleEffectByTimeGraph = Ramp<8>(0.2f, 1.0f),
-    .mWobbleEffectBySpeedGraph = Ramp<8>(0.1f, 1.0f),
+    .mWobbleFrequencyByTimeGraph = TuningRamp<8>(0.6f, 1.0f),
+    .mWobbleFrequencyBySpeedGraph = TuningRamp<8>(0.7f, 1.0f),
+    .mWobbleEffectByTimeGraph = TuningRamp<8>(0.2f, 1.0f),
+    .mWobbleEffectBySpeedGraph = TuningRamp<8>(0.1f, 1.0f),
 };
-
-TuningCurve<8> GraphOf(const Attrib::Gen::PointGraph8& g) {
-    TuningCurve<8> c{};
-    for (int i = 0; i < 8; ++i) {
-        c.mX[i] = g.mX[i];
-        c.mY[i] = g.mY[i];
-    }
-    return c;
-}
 
 }  // namespace
 
@@ -64,10 +46,10 @@ SpeedWobbleTuning SpeedWobbleTuningFromAttributes() {
         .mWobbleBuildUpTime = a.WobbleBuildUpTime(),
         .mWobbleBaseFrequency = a.WobbleBaseFrequency(),
         .mWobbleAmplitude = a.WobbleAmplitude(),
-        .mWobbleFrequencyByTimeGraph = GraphOf(a.WobbleFrequencyByTimeGraph()),
-        .mWobbleFrequencyBySpeedGraph = GraphOf(a.WobbleFrequencyBySpeedGraph()),
-        .mWobbleEffectByTimeGraph = GraphOf(a.WobbleEffectByTimeGraph()),
-        .mWobbleEffectBySpeedGraph = GraphOf(a.WobbleEffectBySpeedGraph()),
+        .mWobbleFrequencyByTimeGraph = TuningCurveOf<8>(a.WobbleFrequencyByTimeGraph()),
+        .mWobbleFrequencyBySpeedGraph = TuningCurveOf<8>(a.WobbleFrequencyBySpeedGraph()),
+        .mWobbleEffectByTimeGraph = TuningCurveOf<8>(a.WobbleEffectByTimeGraph()),
+        .mWobbleEffectBySpeedGraph = TuningCurveOf<8>(a.WobbleEffectBySpeedGraph()),
     };
 }
 
