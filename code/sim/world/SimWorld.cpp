@@ -134,7 +134,7 @@ SimWorld::Implementation::Implementation(const Services& services)
     mGrabSplineQueryManager.reset(NewPhysics<Physics::GrabSplineQueryManager>("GrabSplineQueryManager"));
     if (mJungle)
         mPredictor = NewPhysics<Physics::Predictor>("Predictor", static_cast<Physics::IIsland*>(mJungle),
-                                                    Physics::Vector3(0.0f, -9.8f, 0.0f));
+                                                    Physics::Vector3(0.0f, Physics::kPredictionGravityY, 0.0f));
     mInventory = NewPhysics<Inventory>("Predictor");
     mPhysicsOutput = NewPhysics<Physics::PhysicsOutput>("PhysicsOutput");
     if (!mPhysicalCollection || !mGrabSplineQueryManager || !mPredictor || !mInventory || !mPhysicsOutput) {

@@ -32,7 +32,8 @@ void CommandManager::NodePool::Free(void* p, size_t size) {
         return;
     }
     --mHeapNodes;
-    ::operator delete(p, size);
+    (void)size;  // the plain form: sized deallocation is not on by default in every compiler
+    ::operator delete(p);
 }
 
 CommandManager::CommandManager() : mMap(Map::key_compare(), Map::allocator_type(&mPool)), mSyncLog(SL_High, SS_World, &GetCRC) {}

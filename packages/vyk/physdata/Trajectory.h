@@ -71,6 +71,14 @@ struct PredictionResults {
     float mMaxErrorStart = 0.0f;
     float mMaxErrorEnd = 0.0f;
     bool mDrawTrue = false;
+
+    TrajVec3 GetContactPosition() const {
+        return mCollisionInfo.mCollisionT >= 0.0f ? mCollisionInfo.mCollisionPos : TrajVec3(0.0f, 0.0f, 0.0f);
+    }
+    void SetCollisionIndex(int index) {
+        mCollisionInfo.mCollisionFrame = index;
+        mCollisionInfo.mCollisionT = float(index) * kTrajectoryFrameTime;
+    }
 };
 
 }  // namespace Vyk::Physics

@@ -16,20 +16,10 @@ template struct TuningCurve<8>;
 
 namespace {
 
-// N points evenly over [0, 1], from y0 to y1.
-template <int N> constexpr TuningCurve<N> Ramp(float y0, float y1) {
-    TuningCurve<N> c{};
-    for (int i = 0; i < N; ++i) {
-        c.mX[i] = float(i) / float(N - 1);
-        c.mY[i] = y0 + (y1 - y0) * float(i) / float(N - 1);
-    }
-    return c;
-}
-
 constexpr PhysicsAnimationTuning kPhysicsAnimation{
     .mTargetLeanRange = 0.6f,
     .mTurnSpeedRange = 8.0f,
-    .mTurnScaleBySpeed = Ramp<8>(1.0f, 0.6f),
+    .mTurnScaleBySpeed = TuningRamp<8>(1.0f, 0.6f),
     .mWobbleLeanReduction = 0.5f,
     .mTargetLeanWeight = 0.7f,
     .mLeanFilter = {0.3f, 0.0f, 0.0f, 0.5f},
@@ -41,16 +31,16 @@ constexpr PhysicsAnimationTuning kPhysicsAnimation{
     .mQuicknessRange = 0.1f,
     .mLeanChangeRange = 0.05f,
     .mQuicknessRateLimit = 0.1f,
-    .mQuicknessRateByLeanChange = Ramp<8>(0.5f, 1.0f),
-    .mFastWeightByQuickness = Ramp<8>(0.0f, 1.0f),
+    .mQuicknessRateByLeanChange = TuningRamp<8>(0.5f, 1.0f),
+    .mFastWeightByQuickness = TuningRamp<8>(0.0f, 1.0f),
     .mHoldingSmoothing = 0.1f,
     .mHoldingThreshold = 0.01f,
     .mHoldingRate = 0.05f,
     .mReleaseRate = 0.2f,
     .mHoldingStepLimit = 0.02f,
-    .mOutputSmoothingByWobble = Ramp<4>(0.5f, 0.2f),
-    .mLandingSpinSketchiness = Ramp<4>(0.0f, 1.0f),
-    .mLandingSideSpeedSketchiness = Ramp<4>(0.0f, 1.0f),
+    .mOutputSmoothingByWobble = TuningRamp<4>(0.5f, 0.2f),
+    .mLandingSpinSketchiness = TuningRamp<4>(0.0f, 1.0f),
+    .mLandingSideSpeedSketchiness = TuningRamp<4>(0.0f, 1.0f),
 };
 
 constexpr AudioTuning kAudio{.mWheelSlideThreshold = 0.5f, .mWheelSlideRange = 3.0f, .mWheelLandingSpeedRange = 4.0f};
@@ -67,15 +57,6 @@ const AudioTuning& DefaultAudioTuning() { return kAudio; }
 
 namespace {
 
-template <int N, typename Graph> TuningCurve<N> Curve(const Graph& graph) {
-    TuningCurve<N> c{};
-    for (int i = 0; i < N; ++i) {
-        c.mX[i] = graph.mX[i];
-        c.mY[i] = graph.mY[i];
-    }
-    return c;
-}
-
 PhysicsControllerData Gains(const Attrib::Gen::ControllerData4& d) { return {d.mPVal, d.mIVal, d.mDVal, d.mIntegralVal}; }
 
 }  // namespace
@@ -84,7 +65,7 @@ PhysicsAnimationTuning PhysicsAnimationTuningFrom(const Attrib::Gen::physics_ani
     return {
         .mTargetLeanRange = a.target_lean_range(),
         .mTurnSpeedRange = a.turn_speed_range(),
-        .mTurnScaleBySpeed = Curve<8>(a.turn_scale_by_speed()),
+        .mTurnScaleBySpeed = TuningCurveOf<8>(a.turn_scale_by_speed()),
         .mWobbleLeanReduction = a.wobble_lean_reduction(),
         .mTargetLeanWeight = a.target_lean_weight(),
         .mLeanFilter = Gains(a.lean_filter()),
@@ -96,16 +77,16 @@ PhysicsAnimationTuning PhysicsAnimationTuningFrom(const Attrib::Gen::physics_ani
         .mQuicknessRange = a.quickness_range(),
         .mLeanChangeRange = a.lean_change_range(),
         .mQuicknessRateLimit = a.quickness_rate_limit(),
-        .mQuicknessRateByLeanChange = Curve<8>(a.quickness_rate_by_lean_change()),
-        .mFastWeightByQuickness = Curve<8>(a.fast_weight_by_quickness()),
+        .mQuicknessRateByLeanChange = TuningCurveOf<8>(a.quickness_rate_by_lean_change()),
+        .mFastWeightByQuickness = TuningCurveOf<8>(a.fast_weight_by_quickness()),
         .mHoldingSmoothing = a.holding_smoothing(),
         .mHoldingThreshold = a.holding_threshold(),
         .mHoldingRate = a.holding_rate(),
         .mReleaseRate = a.release_rate(),
         .mHoldingStepLimit = a.holding_step_limit(),
-        .mOutputSmoothingByWobble = Curve<4>(a.output_smoothing_by_wobble()),
-        .mLandingSpinSketchiness = Curve<4>(a.landing_spin_sketchiness()),
-        .mLandingSideSpeedSketchiness = Curve<4>(a.landing_side_speed_sketchiness()),
+        .mOutputSmoothingByWobble = TuningCurveOf<4>(a.output_smoothing_by_wobble()),
+        .mLandingSpinSketchiness = TuningCurveOf<4>(a.landing_spin_sketchiness()),
+        .mLandingSideSpeedSketchiness = TuningCurveOf<4>(a.landing_side_speed_sketchiness()),
     };
 }
 

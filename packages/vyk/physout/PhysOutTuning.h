@@ -22,6 +22,26 @@ template <int N> struct TuningCurve {
 extern template struct TuningCurve<4>;
 extern template struct TuningCurve<8>;
 
+// N points evenly over [0, 1], from y0 to y1.
+template <int N> constexpr TuningCurve<N> TuningRamp(float y0, float y1) {
+    TuningCurve<N> c{};
+    for (int i = 0; i < N; ++i) {
+        c.mX[i] = float(i) / float(N - 1);
+        c.mY[i] = y0 + (y1 - y0) * float(i) / float(N - 1);
+    }
+    return c;
+}
+
+// The points of an attribute point graph (big-endian x and y arrays).
+template <int N, typename Graph> TuningCurve<N> TuningCurveOf(const Graph& graph) {
+    TuningCurve<N> c{};
+    for (int i = 0; i < N; ++i) {
+        c.mX[i] = graph.mX[i];
+        c.mY[i] = graph.mY[i];
+    }
+    return c;
+}
+
 struct PhysicsAnimationTuning {
     float mTargetLeanRange;        // divides the target lean angle (radians)
     float mTurnSpeedRange;         // divides the deck speed (m/s)

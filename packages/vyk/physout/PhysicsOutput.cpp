@@ -98,9 +98,4 @@ void PhysicsOutput::UpdateAll(uint32_t flags) {
     mPhysOutModule_Camera->Update(flags);
 }
 
-Predictor::Predictor(IIsland* island, const zt::math::fpu::Vector3Template<float>& gravity)
-    : mIsland(island), mGravity(gravity) {}
-
-void Predictor::Update() { CallTrace("Predictor::Update"); }
-
 }  // namespace Vyk::Physics

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "physout/PhysOutConditionerExternalInput.h"
+#include "physutility/Predictor.h"
 #include "ztmath/Vector.h"
 
 namespace Vyk {
@@ -82,18 +83,6 @@ public:
 
 private:
     uint32_t mUpdates = 0;
-};
-
-class Predictor {
-public:
-    Predictor(IIsland* island, const zt::math::fpu::Vector3Template<float>& gravity);
-    void Update();
-    IIsland* GetIsland() const { return mIsland; }
-    const zt::math::fpu::Vector3Template<float>& GetGravity() const { return mGravity; }
-
-private:
-    IIsland* mIsland;
-    zt::math::fpu::Vector3Template<float> mGravity;
 };
 
 struct TrajectorySelector {

@@ -19,6 +19,8 @@
 #include "tools/vault/VaultFile.h"
 #include "code/input/GestureRecognizer.h"
 #include "physout/PhysOutTuning.h"
+#include "physskateboard/SpeedWobble.h"
+#include "physutility/Predictor.h"
 #include "vykgenerated/attribsys/AttribClasses.h"
 
 namespace {
@@ -439,6 +441,21 @@ TEST(DemoVault, TheOutputConditionersReadTheirTuning) {
         EXPECT_FLOAT_EQ(audio.mWheelSlideThreshold, Vyk::Physics::DefaultAudioTuning().mWheelSlideThreshold);
         EXPECT_FLOAT_EQ(audio.mWheelSlideRange, Vyk::Physics::DefaultAudioTuning().mWheelSlideRange);
         EXPECT_FLOAT_EQ(audio.mWheelLandingSpeedRange, Vyk::Physics::DefaultAudioTuning().mWheelLandingSpeedRange);
+
+        using Vyk::Physics::SpeedWobbleTuning;
+        const SpeedWobbleTuning wobble = Vyk::Physics::SpeedWobbleTuningFromAttributes();
+        static_assert(sizeof(SpeedWobbleTuning) % sizeof(float) == 0);
+        float w[sizeof(SpeedWobbleTuning) / sizeof(float)], v[sizeof(w) / sizeof(float)];
+        std::memcpy(w, &wobble, sizeof(w));
+        std::memcpy(v, &Vyk::Physics::DefaultSpeedWobbleTuning(), sizeof(v));
+        for (size_t i = 0; i < sizeof(w) / sizeof(float); ++i) EXPECT_FLOAT_EQ(w[i], v[i]) << "wobble float " << i;
+        EXPECT_FLOAT_EQ(wobble.mWobbleEffectBySpeedGraph.mY[0], 0.1f);
+
+        // Flights are predicted under the same pull the world simulates.
+        const gen::physics physics(kDefaultKey, 0);
+        EXPECT_EQ(float(physics.gravity().x), 0.0f);
+        EXPECT_EQ(float(physics.gravity().y), Vyk::Physics::kPredictionGravityY);
+        EXPECT_EQ(float(physics.gravity().z), 0.0f);
     }
     demo->Deinitialize(false);
     EXPECT_TRUE(demo->Release());
