@@ -292,13 +292,19 @@ TEST_F(SimulationTest, AFixtureArenaRegistersEachKindAndItsRemovalReleasesShared
         << "only the seeds stay";
 }
 
-TEST_F(SimulationTest, MovableObjectsArriveAndLeaveWithTheirArena) {
+// Two movable boxes: a crate at (3, 0.5, 3) and a bin at (-3, 0.5, 3).
+LevelArenaDesc CrateAndBin() {
     LevelArenaDesc desc;
     desc.boxes = {{}, {}};
     LevelArenaDesc::DMO crate("crate"), bin("bin");
     crate.boxes = {0}, crate.at = {3, 0.5f, 3};
     bin.boxes = {1}, bin.at = {-3, 0.5f, 3};
     desc.dmos = {crate, bin};
+    return desc;
+}
+
+TEST_F(SimulationTest, MovableObjectsArriveAndLeaveWithTheirArena) {
+    LevelArenaDesc desc = CrateAndBin();
     LoadAndRegister(0x9009, desc);
     Vyk::MovableObjectsManager& objects = *World().GetMovableObjectsManager();
     EXPECT_EQ(objects.GetObjectCount(), 2u);
@@ -547,12 +553,7 @@ public:
 };
 
 TEST_F(SimulationTest, ATeleportOntoAMovedObjectPutsEveryObjectBack) {
-    LevelArenaDesc desc;
-    desc.boxes = {{}, {}};
-    LevelArenaDesc::DMO crate("crate"), bin("bin");
-    crate.boxes = {0}, crate.at = {3, 0.5f, 3};
-    bin.boxes = {1}, bin.at = {-3, 0.5f, 3};
-    desc.dmos = {crate, bin};
+    LevelArenaDesc desc = CrateAndBin();
     LoadAndRegister(0x900D, desc);
     Vyk::MovableObjectsManager& objects = *World().GetMovableObjectsManager();
     Vyk::MovableObjectDataList moved;
