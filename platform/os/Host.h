@@ -42,6 +42,10 @@ bool ParseClockMode(std::string_view text, ClockMode* mode);
 // and returns once every alarm that fell due has run.
 void AdvanceClock(OSTime ticks);
 
+// Tests only: every thread the platform starts waits this long of host time when it first runs,
+// before its entry function, as on a loaded host that is slow to schedule new threads.
+void SetThreadStartLag(uint32_t microseconds);
+
 // What the main thread's waits have done to the virtual clock since start: how many times they
 // moved it on, and how many of those moves waited out the prompt window first because some
 // platform thread kept running instead of waiting (a thread that polls holds the clock that way).

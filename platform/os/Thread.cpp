@@ -2,6 +2,9 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "platform/os/Kernel.h"
 #include "platform/os/OSReport.h"
@@ -10,6 +13,8 @@
 using namespace platform::os::detail;
 
 namespace {
+
+std::atomic<uint32_t> gStartLagMicroseconds{0};
 
 struct ThreadExit {
     void* val;
@@ -23,6 +28,7 @@ void* ThreadStart(void* arg) {
         while (h->os->suspend > 0) h->cv.wait(lk);
         MarkRunLocked(h);
     }
+    if (const uint32_t lag = gStartLagMicroseconds.load()) std::this_thread::sleep_for(std::chrono::microseconds(lag));
     void* result = nullptr;
     try {
         result = h->func(h->param);
@@ -52,6 +58,10 @@ void* ThreadStart(void* arg) {
 }
 
 }  // namespace
+
+namespace platform::os {
+void SetThreadStartLag(uint32_t microseconds) { gStartLagMicroseconds.store(microseconds); }
+}  // namespace platform::os
 
 bool OSCreateThread(OSThread* thread, OSThreadFunc func, void* param, void* stackTop, uint32_t stackSize,
                     OSPriority priority, uint16_t attr) {

@@ -415,5 +415,18 @@ TEST_F(DacTest, AFourChannelSampleIsHeardThroughTheProLogicMatrix) {
     std::remove(second.c_str());
 }
 
+TEST_F(DacTest, NoFramePlaysWhileASlowOutputThreadStarts) {
+    // A loaded host may run the new thread later than the clock waits for a busy one; a frame
+    // played meanwhile would move everything after it, so two runs would not sound the same.
+    played.samples.clear();
+    platform::os::SetThreadStartLag(60000);
+    voice = MakeOutput();
+    platform::os::SetThreadStartLag(0);
+    ASSERT_NE(voice, nullptr);
+    EXPECT_TRUE(played.samples.empty()) << played.samples.size() / 2 << " samples played during creation";
+    Frames(1);
+    EXPECT_EQ(played.samples.size(), 2u * 96) << "the first frame comes with the first step";
+}
+
 }  // namespace
 }  // namespace zt::audio::core::test

@@ -126,21 +126,9 @@ bool Dac::CreateInstance(void* memory, const Param*) {
     dac->ResetRings();
 
     OSInitThreadQueue(&dac->mWiiDacInfo->threadQueue);
-    AIInit(nullptr);
-    {
-        // The DMA's start raises the first frame at once. With interrupts off until the callbacks
-        // are in place that frame always finds them, so the frames they count (the hardware
-        // layer's timers, the effect rings) do not depend on how soon the host runs it.
-        InterruptsOff off;
-        AXInit();
-        AXSetCompressor(0);
-        dac->mCreationSteps |= kStepHardware;
-        dac->mpAttribute[0].SetFloat(float(MODE_PROLOGIC2));
-        AXSetMode(AX_MODE_DPL2);
-        AXRegisterAuxCallback(AX_AUX_B, &WiiAuxBCallback, dac);
-        AXRegisterAuxCallback(AX_AUX_A, &WiiAuxACallback, dac);
-        dac->mCreationSteps |= kStepCallbacks;
-    }
+    // The thread is running and asleep before the hardware starts: with a virtual clock no audio
+    // frame can fall due while this waits for it, however slowly the host starts it, so a run's
+    // frames line up the same way every time.
     sProcessingMode = PROCESSINGMODE_STOPPED;
     sOldProcessingMode = PROCESSINGMODE_STOPPED;
     ++sThreadGeneration;
@@ -159,6 +147,21 @@ bool Dac::CreateInstance(void* memory, const Param*) {
     OSWaitSemaphore(&dac->mThreadReady);
     OSRestoreInterrupts(OSDisableInterrupts());  // the thread held them until it slept
     dac->mCreationSteps |= kStepThread;
+    AIInit(nullptr);
+    {
+        // The DMA's start raises the first frame at once. With interrupts off until the callbacks
+        // are in place that frame always finds them, so the frames they count (the hardware
+        // layer's timers, the effect rings) do not depend on how soon the host runs it.
+        InterruptsOff off;
+        AXInit();
+        AXSetCompressor(0);
+        dac->mCreationSteps |= kStepHardware;
+        dac->mpAttribute[0].SetFloat(float(MODE_PROLOGIC2));
+        AXSetMode(AX_MODE_DPL2);
+        AXRegisterAuxCallback(AX_AUX_B, &WiiAuxBCallback, dac);
+        AXRegisterAuxCallback(AX_AUX_A, &WiiAuxACallback, dac);
+        dac->mCreationSteps |= kStepCallbacks;
+    }
     dac->mThread.SetPriority(system->mThreadPriority);
     system->SetDeRuvavEdidThreadId(&id);
     return true;
