@@ -110,8 +110,29 @@ void ResumeAfterError() {
 
 int64_t NowMs() { return OSTicksToMilliseconds(OSGetTime()); }
 
-// Graphics are up once the start-up has its display buffers.
-bool GraphicsReady() { return boot::xfb_p[0] != nullptr; }
+// The buffer on the screen: the render device's front buffer once the game's boot has replaced
+// the start-up's display, the start-up's current one before. Null while neither exists.
+struct DisplayBuffer {
+    uint8_t* pixels = nullptr;
+    uint32_t stride = 0;  // pixels a line
+    uint32_t height = 0;
+};
+DisplayBuffer ShownBuffer() {
+    DisplayBuffer out;
+    if (boot::isUsingDeviceBuffers) {
+        renderengine::Device::LockedFrontBuffer front{};
+        if (renderengine::Device::LockFrontBuffer(&front) && front.pixelData)
+            out = {static_cast<uint8_t*>(front.pixelData), front.pitch / 2, front.height};
+        return out;
+    }
+    if (boot::xfb_p[boot::disp_xfb_idx])
+        out = {static_cast<uint8_t*>(boot::xfb_p[boot::disp_xfb_idx]), (uint32_t(boot::Rmodeobj.fbWidth) + 15) & ~15u,
+               boot::Rmodeobj.xfbHeight};
+    return out;
+}
+
+// Graphics are up once there is a buffer to show.
+bool GraphicsReady() { return ShownBuffer().pixels != nullptr; }
 
 void ScreenSize(uint32_t* w, uint32_t* h) {
     if (boot::isUsingDeviceBuffers || boot::Rmodeobj.fbWidth == 0) {
@@ -633,9 +654,12 @@ void ExceptionManager::VMGLINIT_copyEfbToXfb(int32_t x, int32_t y, int32_t w, in
     if (!GraphicsReady()) return;
     if (!(gFirstCopy && !boot::isUsingDeviceBuffers)) VIWaitForRetrace();
     gFirstCopy = false;
-    uint8_t* xfb = static_cast<uint8_t*>(boot::xfb_p[boot::disp_xfb_idx]);
-    const uint32_t stride = (uint32_t(boot::Rmodeobj.fbWidth) + 15) & ~15u;
-    if (x < 0 || y < 0 || uint32_t(x + w) > stride || uint32_t(y + h) > boot::Rmodeobj.xfbHeight) return;
+    const DisplayBuffer shown = ShownBuffer();
+    uint8_t* xfb = shown.pixels;
+    const uint32_t stride = shown.stride;
+    if (x < 0 || y < 0 || uint32_t(x + w) > stride || uint32_t(y + h) > shown.height) return;
+    // The device's front buffer is on the screen already; naming it again marks the changed
+    // picture as a new frame for the video output (and its frame dump).
     VISetNextFrameBuffer(xfb);
     GXSetDispCopySrc(0, 0, uint16_t(w), uint16_t(h));
     GXSetDispCopyDst(uint16_t(stride), uint16_t(h));
@@ -682,10 +706,12 @@ bool FadeFrameBufferStep(uint8_t* buffer, uint32_t bytes) {
 
 void FadeScreen() {
     if (!GraphicsReady()) return;
-    uint8_t* xfb = static_cast<uint8_t*>(boot::xfb_p[boot::disp_xfb_idx]);
+    const DisplayBuffer shown = ShownBuffer();
+    uint8_t* xfb = shown.pixels;
+    const uint32_t bytes = shown.stride * shown.height * 2;
     for (int pass = 0; pass < ExceptionManager::kMaxFadePasses; ++pass) {
-        const bool changed = FadeFrameBufferStep(xfb, boot::fbSize);
-        DCFlushRange(xfb, boot::fbSize);
+        const bool changed = FadeFrameBufferStep(xfb, bytes);
+        DCFlushRange(xfb, bytes);
         if (!changed) break;
     }
     VISetBlack(true);

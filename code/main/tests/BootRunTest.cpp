@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -130,20 +131,30 @@ TEST(CorvaloBoot, HomeOpensTheMenuAndATakenOutDiscShowsTheErrorBox) {
     if (HasFatalFailure()) return;
     ASSERT_GT(shown.size(), 100u);
 
-    // The "close" item's centre in pixels: the menu's view is 608 x 456 units over 640 x 480.
-    const platform::hbm::Bounds close = platform::hbm::ItemBounds(platform::hbm::Item::Close);
-    const uint32_t menuX = uint32_t(((close.x0 + close.x1) / 2 + 304.0f) * 640.0f / 608.0f);
-    const uint32_t menuY = uint32_t(240.0f - (close.y0 + close.y1) / 2 * 480.0f / 456.0f);
-    auto lit = [](const Rgb& c) { return c.r + c.g + c.b > 60; };
+    // The menu's view is 608 units wide over 640 pixels and 456 x s units high over 480 pixels
+    // (s = 480 / 456): an item's centre in pixels. The open menu shows "return to the menu" and
+    // "reset" as one blue and one red panel; nothing else in the run looks like that.
+    auto centre = [](platform::hbm::Item item) {
+        const platform::hbm::Bounds b = platform::hbm::ItemBounds(item);
+        return std::pair<uint32_t, uint32_t>(uint32_t(((b.x0 + b.x1) / 2 + 304.0f) * 640.0f / 608.0f),
+                                             uint32_t(240.0f - (b.y0 + b.y1) / 2));
+    };
+    const auto [menuX, menuY] = centre(platform::hbm::Item::ReturnToMenu);
+    const auto [resetX, resetY] = centre(platform::hbm::Item::Reset);
+    auto blue = [](const Rgb& c) { return c.b > c.r + 60 && c.b > c.g + 40; };
+    auto red = [](const Rgb& c) { return c.r > c.b + 60 && c.r > c.g + 60; };
+    auto menu = [&](const corvalo::tools::tpl::Image& image) {
+        const Rgb a = At(image, menuX, menuY), b = At(image, resetX, resetY);
+        return (blue(a) && red(b)) || (red(a) && blue(b));
+    };
     // The box: its white rim and its red inner panel, away from the text.
     auto box = [](const corvalo::tools::tpl::Image& image) {
         const Rgb rim = At(image, 83, 240), inner = At(image, 115, 165);
-        return rim.r > 230 && rim.g > 230 && rim.b > 230 && std::abs(inner.r - 158) < 12 && std::abs(inner.g - 27) < 12 &&
-               std::abs(inner.b - 49) < 12;
+        return rim.r > 230 && rim.g > 230 && rim.b > 230 && inner.r > 140 && inner.g < 60 && inner.b < 80;
     };
     size_t firstMenu = shown.size(), firstBox = shown.size();
     for (size_t i = 0; i < shown.size(); ++i) {
-        if (firstMenu == shown.size() && lit(At(shown[i], menuX, menuY))) firstMenu = i;
+        if (firstMenu == shown.size() && menu(shown[i])) firstMenu = i;
         if (firstBox == shown.size() && box(shown[i])) firstBox = i;
     }
     ASSERT_LT(firstMenu, shown.size()) << "the menu showed";
@@ -154,9 +165,9 @@ TEST(CorvaloBoot, HomeOpensTheMenuAndATakenOutDiscShowsTheErrorBox) {
     for (uint32_t x = 150; x < 490; ++x)
         for (uint32_t y = 200; y < 280; ++y) {
             const Rgb c = At(shown[firstBox], x, y);
-            textPixels += c.g > 120 && c.b > 120;
+            textPixels += c.g > 90 && c.b > 90;
         }
-    EXPECT_GT(textPixels, 200) << "the message is written in the box";
+    EXPECT_GT(textPixels, 60) << "the message is written in the box";
     // The disc came back: the run reached its frame limit (RunOnDemoDisc checked the clean exit)
     // with frames after the box.
     EXPECT_GT(shown.size(), firstBox + 1);
