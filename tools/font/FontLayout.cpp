@@ -238,7 +238,7 @@ bool AddTextCodes(const std::string& utf8, CodeRanges& ranges, std::string& erro
         }
         i += extra + 1;
         // Control characters (line feeds, carriage returns) have no glyph to draw.
-        if (code < 0x20 || code == 0x7F || code > 0xFFFF || have[code]) continue;
+        if (code < 0x20 || (code >= 0x7F && code < 0xA0) || code > 0xFFFF || have[code]) continue;
         have[code] = true;
         ranges.emplace_back(code, code);
     }

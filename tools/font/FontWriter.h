@@ -57,7 +57,7 @@ struct FontAtlas {
 bool LayOutFont(const HexGlyphs& glyphs, const FontOptions& options, FontAtlas& out, std::string& error);
 
 // Adds a range of one code for every character of the UTF-8 text that the ranges do not hold yet;
-// control characters and characters beyond 0xFFFF are left out. False at a broken sequence.
+// control characters (C0, DEL, C1) and characters beyond 0xFFFF are left out. False at a broken sequence.
 bool AddTextCodes(const std::string& utf8, CodeRanges& ranges, std::string& error);
 
 // A font for a program to carry in its own data: the .bmpFont text and the atlas as an IA8 image
