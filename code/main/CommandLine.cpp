@@ -12,7 +12,7 @@ namespace Vyk {
 
 namespace {
 
-enum class Kind { Text, Frames, Clock, Setting };
+enum class Kind { Text, Frames, Clock, Setting, DriveFault };
 
 struct Option {
     const char* name;
@@ -31,6 +31,7 @@ constexpr Option kOptions[] = {
     {"--dump-frames", Kind::Text, &CommandLine::dumpFrames},
     {"--dump-audio", Kind::Text, &CommandLine::dumpAudio},
     {"--log", Kind::Text, &CommandLine::log},
+    {"--drive-fault", Kind::DriveFault, nullptr},
     {"--language", Kind::Setting, nullptr, platform::sc::ParseLanguage, platform::sc::kLanguageExpects},
     {"--aspect", Kind::Setting, nullptr, platform::sc::ParseAspectRatio, platform::sc::kAspectExpects},
     {"--progressive", Kind::Setting, nullptr, platform::sc::ParseProgressive, platform::sc::kOnOffExpects},
@@ -41,6 +42,27 @@ constexpr Option kOptions[] = {
 bool ParseFrames(std::string_view text, uint32_t* frames) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *frames);
     return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+// FRAME,STATUS,POLLS: a frame number, a drive status the console can report and a count above 0.
+bool ParseDriveFault(std::string_view text, CommandLine::DriveFault* out) {
+    int64_t f[3] = {};
+    const char* at = text.data();
+    const char* end = text.data() + text.size();
+    for (int i = 0; i < 3; ++i) {
+        auto [next, ec] = std::from_chars(at, end, f[i]);
+        if (ec != std::errc() || next == at) return false;
+        at = next;
+        if (i < 2) {
+            if (at == end || *at != ',') return false;
+            ++at;
+        }
+    }
+    if (at != end || f[0] < 0 || f[0] > 1000000 || f[2] < 1 || f[2] > 1000000) return false;
+    // The statuses of a drive that cannot go on: no disc, wrong disc, motor stopped, retry, fatal.
+    if (f[1] != 4 && f[1] != 6 && f[1] != 7 && f[1] != 11 && f[1] != -1) return false;
+    *out = {true, uint32_t(f[0]), int32_t(f[1]), int32_t(f[2])};
+    return true;
 }
 
 }  // namespace
@@ -55,6 +77,8 @@ const char* CommandLine::Usage() {
            "  --dump-frames DIR     write each presented frame as PNG\n"
            "  --dump-audio FILE     write the mixed audio as a WAV file\n"
            "  --log FILE            copy the report channel to FILE\n"
+           "  --drive-fault F,S,P   from frame F of console time the drive reports status S\n"
+           "                        (4 no disc, 6 wrong disc, 7 or 11 unreadable, -1 fatal) for P checks\n"
            "  --language NAME       console language: english (default), japanese, german, french,\n"
            "                        spanish, italian, dutch, or its number 0 to 9\n"
            "  --aspect 4:3|16:9     console aspect ratio (default 4:3)\n"
@@ -106,6 +130,13 @@ CommandLine::Result CommandLine::Parse(int argc, const char* const* argv, Comman
         case Kind::Setting:
             if (!option->setting(value, out.settings)) {
                 error = std::string(arg) + " wants " + option->expects + ", not '" + std::string(value) + "'";
+                return Result::Error;
+            }
+            break;
+        case Kind::DriveFault:
+            if (!ParseDriveFault(value, &out.driveFault)) {
+                error = "--drive-fault wants FRAME,STATUS,POLLS (status 4, 6, 7, 11 or -1; polls 1 or more), not '" +
+                        std::string(value) + "'";
                 return Result::Error;
             }
             break;

@@ -19,6 +19,15 @@ struct CommandLine {
     std::string dumpAudio;   // WAV file of the mixed output
     std::string log;         // report channel copy
     platform::sc::Settings settings;  // the console's system settings
+    // --drive-fault: at `frame` 60 Hz frames of console time the drive starts reporting `status`
+    // for `polls` status checks (holding its reads meanwhile), as when the disc is taken out.
+    struct DriveFault {
+        bool set = false;
+        uint32_t frame = 0;
+        int32_t status = 0;
+        int32_t polls = 0;
+    };
+    DriveFault driveFault;
 
     enum class Result { Run, Help, Error };
 

@@ -15,9 +15,11 @@
 #include "platform/gx/GXHost.h"
 #include "platform/gx/GpRaster.h"
 #include "platform/nand/NANDHost.h"
+#include "platform/os/OSAlarm.h"
 #include "platform/os/Host.h"
 #include "platform/os/OSMemory.h"
 #include "platform/os/OSReport.h"
+#include "platform/os/OSTime.h"
 #include "platform/pad/PadHost.h"
 #include "platform/sc/SCHost.h"
 #include "platform/vi/VIHost.h"
@@ -110,6 +112,16 @@ int main(int argc, char** argv) {
     if (!options.dumpAudio.empty() && !platform::ax::StartAudioDump(options.dumpAudio))
         return fail("cannot write the audio dump " + options.dumpAudio);
     platform::dvd::SetDiscRoot(options.disc);
+    // A drive fault on the console clock, so that a run is the same on any host.
+    static Vyk::CommandLine::DriveFault sFault;
+    static OSAlarm sFaultAlarm;
+    if (options.driveFault.set) {
+        sFault = options.driveFault;
+        OSCreateAlarm(&sFaultAlarm);
+        OSSetAlarm(&sFaultAlarm, OSSecondsToTicks(OSTime(sFault.frame)) / 60, [](OSAlarm*, OSContext*) {
+            platform::dvd::InjectDriveStatus(sFault.status, sFault.polls);
+        });
+    }
     platform::sc::Configure(options.settings);
     if (!options.input.empty()) platform::pad::UseScript(std::move(script));
     platform::vi::SetFrameDumpFolder(options.dumpFrames);

@@ -1,6 +1,8 @@
 #include "code/util/ExceptionManager.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include "code/audio/AudioSystem.h"
 #include "code/fe/LanguageManager.h"
@@ -9,6 +11,7 @@
 #include "code/movieplayer/GameMoviePlayer.h"
 #include "code/util/HomeButton.h"
 #include "code/wii/memcard/GameMemCardMan.h"
+#include "platform/ax/AX.h"
 #include "platform/dvd/DVD.h"
 #include "platform/gx/GX.h"
 #include "platform/mtx/MTX.h"
@@ -18,8 +21,23 @@
 #include "platform/os/OSTime.h"
 #include "platform/pad/KPAD.h"
 #include "platform/sc/SC.h"
+#include "platform/tpl/TPL.h"
 #include "platform/vi/VI.h"
+#include "renderengine_base/Device.h"
+#include "renderengine_base/Resources.h"
+#include "scaffold/AppMan.h"
+#include "scaffold/ExecutionMan.h"
 #include "scaffold/PauseMan.h"
+#include "vykrender/MaterialPrograms.h"
+#include "vykrender/RenderUtil.h"
+
+// The font the build compiles in (code/util/CMakeLists.txt).
+namespace Vyk::ExceptionFontData {
+extern const uint8_t kTexture[];
+extern const uint32_t kTextureSize;
+extern const char kHeader[];
+extern const uint32_t kHeaderSize;
+}  // namespace Vyk::ExceptionFontData
 
 namespace Vyk {
 
@@ -92,8 +110,29 @@ void ResumeAfterError() {
 
 int64_t NowMs() { return OSTicksToMilliseconds(OSGetTime()); }
 
-// Graphics are up once the start-up has its display buffers.
-bool GraphicsReady() { return boot::xfb_p[0] != nullptr; }
+// The buffer on the screen: the render device's front buffer once the game's boot has replaced
+// the start-up's display, the start-up's current one before. Null while neither exists.
+struct DisplayBuffer {
+    uint8_t* pixels = nullptr;
+    uint32_t stride = 0;  // pixels a line
+    uint32_t height = 0;
+};
+DisplayBuffer ShownBuffer() {
+    DisplayBuffer out;
+    if (boot::isUsingDeviceBuffers) {
+        renderengine::Device::LockedFrontBuffer front{};
+        if (renderengine::Device::LockFrontBuffer(&front) && front.pixelData)
+            out = {static_cast<uint8_t*>(front.pixelData), front.pitch / 2, front.height};
+        return out;
+    }
+    if (boot::xfb_p[boot::disp_xfb_idx])
+        out = {static_cast<uint8_t*>(boot::xfb_p[boot::disp_xfb_idx]), (uint32_t(boot::Rmodeobj.fbWidth) + 15) & ~15u,
+               boot::Rmodeobj.xfbHeight};
+    return out;
+}
+
+// Graphics are up once there is a buffer to show.
+bool GraphicsReady() { return ShownBuffer().pixels != nullptr; }
 
 void ScreenSize(uint32_t* w, uint32_t* h) {
     if (boot::isUsingDeviceBuffers || boot::Rmodeobj.fbWidth == 0) {
@@ -112,12 +151,76 @@ bool gFirstCopy = true;
 
 // ---- ExceptionText ----
 
+namespace {
+
+renderengine::Texture* gFontTexture = nullptr;
+renderengine::SamplerState* gFontSampler = nullptr;
+
+// The font's pixel program (texture times the text colour), made here when the render utilities
+// have not made it yet: the error screens may come before them.
+const renderengine::ProgramBuffer* FontPixelProgram() {
+    if (!RenderUtil::s_PixelProgram[0]) {
+        if (const RenderUtil::MaterialProgramPair* pair = RenderUtil::FindMaterialProgram(0)) {
+            renderengine::ProgramBuffer::RegisterProgram(pair->pixelName, pair->pixel);
+            RenderUtil::CreatePixelProgram(pair->pixel, 0);
+        }
+    }
+    return RenderUtil::s_PixelProgram[0];
+}
+
+}  // namespace
+
+const renderengine::Texture* ExceptionText::EmbeddedTexture() {
+    using renderengine::Texture;
+    if (gFontTexture) return gFontTexture;
+    // The graphics processor reads textures from console memory only: the file is copied there
+    // once and read in place. A failure leaves nothing behind and is tried again next time.
+    const uint32_t size = ExceptionFontData::kTextureSize;
+    zt::Resource file = renderengine::AllocateRenderResource(zt::ResourceDescriptor(size, 32));
+    if (!file.m_baseResources[0]) return nullptr;
+    std::memcpy(file.m_baseResources[0], ExceptionFontData::kTexture, size);
+    auto* palette = static_cast<TPLPalette*>(file.m_baseResources[0]);
+    TPLDescriptor image{};
+    Texture::Parameters p;
+    zt::Resource block;
+    if (TPLBind(palette, size) && TPLGet(palette, size, 0, &image) &&
+        uint32_t(image.textureHeader->format) == GX_TF_IA8) {
+        p.type = Texture::TYPE_2D;
+        p.format = renderengine::PIXELFORMAT_IA8;
+        p.flags = Texture::FLAG_EXTERNAL_PIXELS;
+        p.width = image.textureHeader->width;
+        p.height = image.textureHeader->height;
+        p.mipLevels = 1;
+        p.buffer = const_cast<uint8_t*>(image.image);
+        DCFlushRange(file.m_baseResources[0], size);
+        block = renderengine::AllocateRenderResource(Texture::GetResourceDescriptor(p));
+    }
+    zt::Resource samplerBlock;
+    if (block.m_baseResources[0] && !gFontSampler &&
+        !RenderUtil::CreateSampler(&gFontSampler, &samplerBlock, renderengine::FILTERMODE_LINEAR,
+                                   renderengine::FILTERMODE_LINEAR, renderengine::FILTERMODE_LINEAR, GX_CLAMP, GX_CLAMP,
+                                   0, 0))
+        gFontSampler = nullptr;
+    if (!block.m_baseResources[0] || !gFontSampler) {
+        renderengine::FreeRenderResource(block);
+        renderengine::FreeRenderResource(file);
+        return nullptr;
+    }
+    gFontTexture = Texture::Initialize(block, p);
+    return gFontTexture;
+}
+
 ExceptionText::ExceptionText(float x, float y, const uint16_t* text, uint32_t rgba, bool shadow, float scale)
     : mX(x), mY(y), mColour(rgba), mShadow(shadow), mScale(scale) {
     int n = 0;
     if (text)
         for (; n < kMaxUnits - 1 && text[n]; ++n) mText[n] = text[n];
     mText[n] = 0;
+    if (const renderengine::Texture* texture = EmbeddedTexture()) {
+        mFont.Init(nullptr, RenderUtil::GetFontVertexProgramState(), FontPixelProgram());
+        mFontLoaded = mFont.LoadFont(ExceptionFontData::kHeader, ExceptionFontData::kHeaderSize, texture);
+        mFont.SetScale(mScale / mFont.GetBaseScale().x, mScale / mFont.GetBaseScale().y);
+    }
     ProcessMultiline();
 }
 
@@ -133,7 +236,27 @@ void ExceptionText::ProcessMultiline() {
 }
 
 void ExceptionText::Draw() {
-    // The embedded font is not built yet: the box shows without its text.
+    if (!mFontLoaded) return;
+    using renderengine::Device;
+    const renderengine::Texture* texture = mFont.GetTexture();
+    Device::SetResource(texture, 0);
+    Device::SetState(gFontSampler, 0);
+    mFont.SetDrawShadow(mShadow);
+    mFont.SetColor(dizov::tRGBA(float(mColour >> 24) / 255.0f, float((mColour >> 16) & 0xFF) / 255.0f,
+                                float((mColour >> 8) & 0xFF) / 255.0f, float(mColour & 0xFF) / 255.0f));
+    const FontFace::tVector2 base = mFont.GetBaseScale();
+    mFont.SetScale(mScale / base.x, mScale / base.y);
+    // Lines are spaced by the font's own height and the block is centred on mY. Each line starts
+    // on a whole pixel: the glyphs' one-texel strokes then fall the same way in every line.
+    const float h = mFont.GetMaxCharHeight() / base.y;
+    const float n = float(mMaxVisibleLines);
+    for (int i = 0; i < mMaxVisibleLines; ++i) {
+        const uint16_t* line = Line(i);
+        mFont.Text(std::floor(mX - mFont.TextExtent(line) / 2), std::floor(mY + (float(i) - n / 2) * h), 0.0f, line);
+    }
+    mFont.SetDrawShadow(false);
+    mFont.ClearScale();
+    Device::UnSetResource(texture);
 }
 
 // ---- ExceptionManager ----
@@ -399,8 +522,13 @@ void ExceptionManager::ResetAllPads() {
 }
 
 void ExceptionManager::SystemCleanup() {
-    // The timer thread and the audio library's auxiliary callbacks come with their owners; the
-    // graphics processor is drained here.
+    // Nothing may call into the game while the console restarts or shuts down: the timer thread
+    // (which polls the controllers and wakes the main loop) ends, and the mixer stops calling the
+    // effects of the audio system.
+    if (AppMan* app = AppMan::sTheAppMan; app && app->mExecutionMan) app->mExecutionMan->PurgeTimerThread();
+    if (dizov::SingletonHolder<Audio::AudioSystem>::Get())
+        for (uint32_t bus : {uint32_t(AX_AUX_A), uint32_t(AX_AUX_B), uint32_t(AX_AUX_C)})
+            AXRegisterAuxCallback(bus, nullptr, nullptr);
     if (GraphicsReady()) {
         GXFlush();
         GXDrawDone();
@@ -491,6 +619,11 @@ void ExceptionManager::RM_enableMessageBox(eExceptionMessage message) {
         HomeButton::GetIconCenterPos(cx, cy);
         const float hw = SCGetAspectRatio() == SC_ASPECT_RATIO_16x9 ? 21.0f : 28.0f;
         const uint8_t a = uint8_t(255.0f * std::clamp(m_HomeMenuDisabledIconBlendPercentage, 0.0f, 1.0f));
+        // The text left its own channel, stage and blend set-up behind.
+        GXSetNumChans(1);
+        GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_VTX, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+        GXSetNumTevStages(1);
+        GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
         GXClearVtxDesc();
         GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
         GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
@@ -521,9 +654,12 @@ void ExceptionManager::VMGLINIT_copyEfbToXfb(int32_t x, int32_t y, int32_t w, in
     if (!GraphicsReady()) return;
     if (!(gFirstCopy && !boot::isUsingDeviceBuffers)) VIWaitForRetrace();
     gFirstCopy = false;
-    uint8_t* xfb = static_cast<uint8_t*>(boot::xfb_p[boot::disp_xfb_idx]);
-    const uint32_t stride = (uint32_t(boot::Rmodeobj.fbWidth) + 15) & ~15u;
-    if (x < 0 || y < 0 || uint32_t(x + w) > stride || uint32_t(y + h) > boot::Rmodeobj.xfbHeight) return;
+    const DisplayBuffer shown = ShownBuffer();
+    uint8_t* xfb = shown.pixels;
+    const uint32_t stride = shown.stride;
+    if (x < 0 || y < 0 || uint32_t(x + w) > stride || uint32_t(y + h) > shown.height) return;
+    // The device's front buffer is on the screen already; naming it again marks the changed
+    // picture as a new frame for the video output (and its frame dump).
     VISetNextFrameBuffer(xfb);
     GXSetDispCopySrc(0, 0, uint16_t(w), uint16_t(h));
     GXSetDispCopyDst(uint16_t(stride), uint16_t(h));
@@ -570,10 +706,12 @@ bool FadeFrameBufferStep(uint8_t* buffer, uint32_t bytes) {
 
 void FadeScreen() {
     if (!GraphicsReady()) return;
-    uint8_t* xfb = static_cast<uint8_t*>(boot::xfb_p[boot::disp_xfb_idx]);
+    const DisplayBuffer shown = ShownBuffer();
+    uint8_t* xfb = shown.pixels;
+    const uint32_t bytes = shown.stride * shown.height * 2;
     for (int pass = 0; pass < ExceptionManager::kMaxFadePasses; ++pass) {
-        const bool changed = FadeFrameBufferStep(xfb, boot::fbSize);
-        DCFlushRange(xfb, boot::fbSize);
+        const bool changed = FadeFrameBufferStep(xfb, bytes);
+        DCFlushRange(xfb, bytes);
         if (!changed) break;
     }
     VISetBlack(true);

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "dizov/SingletonHolder.h"
+#include "vykrender/Font.h"
 
 namespace Vyk {
 
@@ -22,7 +23,9 @@ enum eExceptionMessage : int32_t {
     keExceptionMessageInvalid = 6,  // nothing to show
 };
 
-// One message drawn centred on (x, y), split at its line feeds.
+// One message drawn centred on (x, y), split at its line feeds, in the font the program carries
+// (made from the message table's characters while it is built). A character the font lacks draws
+// nothing and takes no room.
 class ExceptionText {
 public:
     static constexpr int kMaxUnits = 256;
@@ -31,7 +34,13 @@ public:
     ExceptionText(float x, float y, const uint16_t* text, uint32_t rgba, bool shadow, float scale);
     int LineCount() const { return mMaxVisibleLines; }
     const uint16_t* Line(int i) const { return i >= 0 && i < mMaxVisibleLines ? mText + mpLineOffsets[i] : nullptr; }
+    // The font loaded whole (its description and its texture).
+    bool HasFont() const { return mFontLoaded; }
+    Render::cFont& Font() { return mFont; }
     void Draw();
+
+    // The carried font's texture, bound once into console memory (null until that succeeds).
+    static const renderengine::Texture* EmbeddedTexture();
 
 private:
     void ProcessMultiline();
@@ -43,6 +52,8 @@ private:
     uint16_t mText[kMaxUnits];
     int32_t mpLineOffsets[kMaxLines];
     int32_t mMaxVisibleLines = 0;
+    Render::cFont mFont;
+    bool mFontLoaded = false;
 };
 
 class ExceptionManager {

@@ -17,6 +17,7 @@
 #include "platform/pad/WPAD.h"
 #include "platform/sc/SC.h"
 #include "platform/vi/VI.h"
+#include "renderengine_base/Device.h"
 #include "ztcore/Stdc.h"
 
 namespace Vyk {
@@ -279,8 +280,13 @@ void HomeButton::Render() {
     VISetGamma(VIGamma(10));
     HBMDraw();
     LoadGXState();
+    // Presented through the render device once the game's boot has replaced the start-up's
+    // display, through the start-up's own pair of buffers before.
     void* xfb = boot::xfb_p[boot::draw_xfb_idx];
-    if (xfb) {
+    if (boot::isUsingDeviceBuffers) {
+        renderengine::Device::ShowPixelBuffer(nullptr);
+        GXDrawDone();
+    } else if (xfb) {
         GXCopyDisp(xfb, GX_TRUE);
         GXDrawDone();
         VISetNextFrameBuffer(xfb);

@@ -39,7 +39,7 @@ constexpr auto kSubcommands = std::to_array<Subcommand>({
     {"big", "create, list or extract from a big-file archive", big::RunBig},
     {"coilpack", "compress or decompress a Coilpack stream", coilpack::RunCoilpack},
     {"collision", "collision dump FILE: print a collision arena; collision build IN.obj OUT.arena: write an aggregate", collision::RunCollision},
-    {"font", "font build SRC.hex --name NAME [--chars RANGES] [--scale N] OUTDIR: a bitmap font and its glyph atlas from Unifont glyphs", font::RunFont},
+    {"font", "font build SRC.hex --name NAME [--chars RANGES] [--scale N] OUTDIR: a bitmap font and its glyph atlas from Unifont glyphs (font embed: as a C++ source)", font::RunFont},
     {"gesture", "gesture synth|train|eval: synthetic buttonless gestures, a classifier trained on them, and its rates", gesture::RunGesture},
     {"level", "level build DESC.xml OUTDIR: a level's model arena and texture arena from meshes, textures, materials and instances", level::RunLevel},
     {"lmc", "lmc dump FILE, lmc check FILE, or lmc build DESC OUT: a classifier file's envelope, types and objects, or a Gaussian classifier from a description", lmc::RunLmc},

@@ -44,6 +44,37 @@ struct FontFiles {
     uint32_t atlasWidth = 0, atlasHeight = 0;
 };
 
+// A code from "65", "0x41" style text, at most 0xFFFF.
+bool ParseCode(const std::string& text, uint32_t& out);
+
+// A font laid out: its .bmpFont text and the atlas (white and opaque where a glyph pixel is set).
+struct FontAtlas {
+    std::string header;
+    uint32_t width = 0, height = 0, glyphCount = 0;
+    std::vector<uint32_t> rgba;  // 0xRRGGBBAA, row by row
+};
+// The layout BuildFont writes (same checks and errors), before any texture is encoded.
+bool LayOutFont(const HexGlyphs& glyphs, const FontOptions& options, FontAtlas& out, std::string& error);
+
+// Adds a range of one code for every character of the UTF-8 text that the ranges do not hold yet;
+// control characters (C0, DEL, C1) and characters beyond 0xFFFF are left out. False at a broken sequence.
+bool AddTextCodes(const std::string& utf8, CodeRanges& ranges, std::string& error);
+
+// A font for a program to carry in its own data: the .bmpFont text and the atlas as an IA8 image
+// in a texture file (platform/tpl reads it).
+struct EmbeddedFont {
+    std::string header;
+    std::vector<uint8_t> tpl;
+    uint32_t glyphCount = 0;
+};
+bool BuildEmbeddedFont(const HexGlyphs& glyphs, const FontOptions& options, EmbeddedFont& out, std::string& error);
+// A C++ source defining, in namespace `ns`, kTexture/kTextureSize (32-byte aligned), kHeader/
+// kHeaderSize and kGlyphCount.
+std::string EmbeddedFontSource(const EmbeddedFont& font, const std::string& ns);
+// `corvalo-tool font embed SRC.hex --namespace NS [--text FILE]... [--scale N] OUT.cpp`; argv[0] is
+// "embed". The build runs it to compile a font into the program.
+int RunFontEmbed(int argc, const char* const* argv);
+
 // The arena id a font's texture arena is written with.
 uint32_t FontArenaId(const std::string& name);
 

@@ -1,15 +1,18 @@
 // Short runs of the executable on the demo disc: it boots, shows the screen's fade-in and warning
 // A in the frames it writes, and exits cleanly at the frame limit; with A pressed it leaves the
-// screen for the game boot, whose graphics manager shows one cleared frame.
+// screen for the game boot, whose graphics manager shows one cleared frame; HOME then opens the
+// menu and a disc taken out shows the error box until it is back.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sys/wait.h>
 
+#include "platform/hbm/HBMHost.h"
 #include "tests/support/TestPlatform.h"
 #include "tools/tpl/TplWriter.h"
 
@@ -109,6 +112,65 @@ TEST(CorvaloBoot, PressingALeavesTheScreenForTheClearedFramesOfTheGameBoot) {
     ASSERT_NE(lastShown, black.rend()) << "the screen showed";
     const size_t blackTail = size_t(lastShown - black.rbegin());
     EXPECT_GE(blackTail, 30u) << "the game boot's cleared frame and the front end's frames after the screen";
+}
+
+// What the user sees of a HOME press and a disc taken out after the boot: frames of the open menu
+// (its "close" item lit), then, once the menu is closed and the drive reports no disc, the error
+// box over the game's last frame, and the run going on to its frame limit once the disc is back.
+TEST(CorvaloBoot, HomeOpensTheMenuAndATakenOutDiscShowsTheErrorBox) {
+    fs::path dir = corvalo::test::DiscPath() / "boot-run-home";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path script = dir / "home.txt";
+    std::ofstream(script) << "0ms 0 connect remote\n100f 0 press a\n+100ms 0 release a\n"
+                             "300f 0 press home\n+100ms 0 release home\n"
+                             "400f 0 press home\n+100ms 0 release home\n";
+    std::vector<corvalo::tools::tpl::Image> shown;
+    // No disc from frame 500, for 200 checks of the drive (the error loop checks every 15 ms).
+    RunOnDemoDisc(dir, "--frames 700 --drive-fault 500,4,200 --input " + script.string(), &shown);
+    if (HasFatalFailure()) return;
+    ASSERT_GT(shown.size(), 100u);
+
+    // The menu's view is 608 units wide over 640 pixels and 456 x s units high over 480 pixels
+    // (s = 480 / 456): an item's centre in pixels. The open menu shows "return to the menu" and
+    // "reset" as one blue and one red panel; nothing else in the run looks like that.
+    auto centre = [](platform::hbm::Item item) {
+        const platform::hbm::Bounds b = platform::hbm::ItemBounds(item);
+        return std::pair<uint32_t, uint32_t>(uint32_t(((b.x0 + b.x1) / 2 + 304.0f) * 640.0f / 608.0f),
+                                             uint32_t(240.0f - (b.y0 + b.y1) / 2));
+    };
+    const auto [menuX, menuY] = centre(platform::hbm::Item::ReturnToMenu);
+    const auto [resetX, resetY] = centre(platform::hbm::Item::Reset);
+    auto blue = [](const Rgb& c) { return c.b > c.r + 60 && c.b > c.g + 40; };
+    auto red = [](const Rgb& c) { return c.r > c.b + 60 && c.r > c.g + 60; };
+    auto menu = [&](const corvalo::tools::tpl::Image& image) {
+        const Rgb a = At(image, menuX, menuY), b = At(image, resetX, resetY);
+        return (blue(a) && red(b)) || (red(a) && blue(b));
+    };
+    // The box: its white rim and its red inner panel, away from the text.
+    auto box = [](const corvalo::tools::tpl::Image& image) {
+        const Rgb rim = At(image, 83, 240), inner = At(image, 115, 165);
+        return rim.r > 230 && rim.g > 230 && rim.b > 230 && inner.r > 140 && inner.g < 60 && inner.b < 80;
+    };
+    size_t firstMenu = shown.size(), firstBox = shown.size();
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (firstMenu == shown.size() && menu(shown[i])) firstMenu = i;
+        if (firstBox == shown.size() && box(shown[i])) firstBox = i;
+    }
+    ASSERT_LT(firstMenu, shown.size()) << "the menu showed";
+    ASSERT_LT(firstBox, shown.size()) << "the error box showed";
+    EXPECT_LT(firstMenu, firstBox) << "the menu first, then the box";
+    // The box has text: the middle of its inner panel is not all one colour.
+    int textPixels = 0;
+    for (uint32_t x = 150; x < 490; ++x)
+        for (uint32_t y = 200; y < 280; ++y) {
+            const Rgb c = At(shown[firstBox], x, y);
+            textPixels += c.g > 90 && c.b > 90;
+        }
+    EXPECT_GT(textPixels, 60) << "the message is written in the box";
+    // The disc came back: the run reached its frame limit (RunOnDemoDisc checked the clean exit)
+    // with frames after the box.
+    EXPECT_GT(shown.size(), firstBox + 1);
 }
 
 }  // namespace

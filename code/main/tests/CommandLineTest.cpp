@@ -56,6 +56,11 @@ TEST(CommandLine, RejectsBadInputWithOneLineReasons) {
         {{"--aspect", "21:9"}, "--aspect wants 4:3 or 16:9, not '21:9'"},
         {{"--progressive", "maybe"}, "--progressive wants on or off"},
         {{"--sound=5.1"}, "--sound wants mono, stereo or surround"},
+        {{"--drive-fault", "600,4"}, "--drive-fault wants FRAME,STATUS,POLLS"},
+        {{"--drive-fault", "600,5,10"}, "status 4, 6, 7, 11 or -1"},
+        {{"--drive-fault", "600,4,0"}, "polls 1 or more"},
+        {{"--drive-fault", "-1,4,10"}, "--drive-fault wants"},
+        {{"--drive-fault", "600,4,10,"}, "--drive-fault wants"},
     };
     for (const Case& c : cases) {
         CommandLine cl;
@@ -83,6 +88,27 @@ TEST(CommandLine, SystemSettingsDefaultToEnglishFourByThree) {
     EXPECT_EQ(cl.settings.soundMode, SC_SOUND_MONO);
 }
 
+TEST(CommandLine, ADriveFaultNamesItsFrameStatusAndPolls) {
+    const struct {
+        const char* value;
+        uint32_t frame;
+        int32_t status, polls;
+    } kCases[] = {{"600,4,200", 600, 4, 200}, {"0,-1,1", 0, -1, 1}, {"90,11,5", 90, 11, 5}};
+    for (const auto& c : kCases) {
+        CommandLine cl;
+        std::string error;
+        ASSERT_EQ(Parse({"--drive-fault", c.value}, cl, error), CommandLine::Result::Run) << error;
+        EXPECT_TRUE(cl.driveFault.set);
+        EXPECT_EQ(cl.driveFault.frame, c.frame) << c.value;
+        EXPECT_EQ(cl.driveFault.status, c.status) << c.value;
+        EXPECT_EQ(cl.driveFault.polls, c.polls) << c.value;
+    }
+    CommandLine none;
+    std::string error;
+    ASSERT_EQ(Parse({}, none, error), CommandLine::Result::Run);
+    EXPECT_FALSE(none.driveFault.set);
+}
+
 TEST(CommandLine, HelpWinsAndKeepsDefaults) {
     CommandLine cl;
     cl.disc = "default";
@@ -90,7 +116,7 @@ TEST(CommandLine, HelpWinsAndKeepsDefaults) {
     EXPECT_EQ(Parse({"--help"}, cl, error), CommandLine::Result::Help);
     EXPECT_EQ(cl.disc, "default");
     for (const char* name : {"--disc", "--nand", "--frames", "--clock", "--input", "--dump-frames", "--dump-audio", "--log",
-                             "--language", "--aspect", "--progressive", "--eurgb60", "--sound"})
+                             "--drive-fault", "--language", "--aspect", "--progressive", "--eurgb60", "--sound"})
         EXPECT_NE(std::string(CommandLine::Usage()).find(name), std::string::npos) << name;
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "code/audio/AudioSystem.h"
 #include "code/fe/LanguageManager.h"
 #include "code/input/InputManager.h"
 #include "code/main/Boot.h"
@@ -20,6 +21,7 @@
 #include "code/wii/memcard/GameMemCardMan.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
+#include "platform/ax/AX.h"
 #include "platform/dvd/DiscHost.h"
 #include "platform/hbm/HBMHost.h"
 #include "platform/os/Host.h"
@@ -577,6 +579,31 @@ TEST_F(ExceptionScreens, AStorageErrorStopsResetAndPowerWithoutHoldingTheGame) {
     ExceptionManager::NGCSpecialChecks();  // both ignored, and the call returns
     platform::os::SetShutdownHandler(nullptr);
     EXPECT_EQ(ExceptionManager::HWResetPressed.load(), 1);
+}
+
+// Before a restart or a shutdown nothing of the game may be called any more: the mixer's effect
+// callbacks go when the audio system exists (an application without one left them to others).
+TEST_F(ExceptionScreens, SystemCleanupUnhooksTheMixersEffectsOfTheAudioSystem) {
+    const struct {
+        bool audio;
+        bool unhooked;
+    } kCases[] = {{true, true}, {false, false}};
+    static int marker = 0;
+    auto effect = [](int32_t*, void*) {};
+    for (const auto& c : kCases) {
+        if (c.audio) ASSERT_NE(SingletonHolder<Vyk::Audio::AudioSystem>::Create(dizov::kMemCategory_System), nullptr);
+        for (uint32_t bus : {uint32_t(AX_AUX_A), uint32_t(AX_AUX_B), uint32_t(AX_AUX_C)})
+            AXRegisterAuxCallback(bus, effect, &marker);
+        ExceptionManager::SystemCleanup();
+        for (uint32_t bus : {uint32_t(AX_AUX_A), uint32_t(AX_AUX_B), uint32_t(AX_AUX_C)}) {
+            AXAuxCallback callback = nullptr;
+            void* context = nullptr;
+            AXGetAuxCallback(bus, &callback, &context);
+            EXPECT_EQ(callback == nullptr, c.unhooked) << "bus " << bus << (c.audio ? " with" : " without") << " audio";
+            AXRegisterAuxCallback(bus, nullptr, nullptr);
+        }
+        SingletonHolder<Vyk::Audio::AudioSystem>::Destroy();
+    }
 }
 
 // ---- the modal menu ----

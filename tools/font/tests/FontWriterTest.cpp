@@ -1,11 +1,20 @@
 // The font writer: Unifont lines parsed, glyphs cut to their ink, the header's records and the
-// atlas texels agreeing with each other, and refusals.
+// atlas texels agreeing with each other, and refusals; the font a program carries (the characters
+// of its texts, the texture file and the C++ source the build compiles).
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
+#include "platform/gx/GX.h"
+#include "platform/gx/Texels.h"
+#include "platform/tpl/TPL.h"
+#include "tools/cli/HostFiles.h"
 #include "tools/font/FontWriter.h"
 
 namespace {
@@ -123,6 +132,140 @@ TEST(FontWriter, RefusesWhatCannotMakeAFont) {
     big.name = "x";
     big.scale = 9;
     EXPECT_FALSE(BuildFont(glyphs, big, files, error));
+}
+
+
+TEST(FontEmbed, TextsAddTheirCharactersOnceAndBrokenUtf8IsRefused) {
+    const struct {
+        const char* text;
+        CodeRanges added;  // beyond the printable ASCII the ranges start with
+    } kCases[] = {
+        {"plain ASCII, tabs\tand line feeds\r\n", {}},
+        {"caf\xC3\xA9 \xC3\xA9t\xC3\xA9", {{0xE9, 0xE9}}},                                      // once, however often
+        {"\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xB9\xE3\x82\xAF", {{0x30C7, 0x30C7}, {0x30A3, 0x30A3}, {0x30B9, 0x30B9}, {0x30AF, 0x30AF}}},
+        {"beyond 16 bits: \xF0\x9F\x98\x80", {}},                                             // no 16-bit code for it
+        {"\xC2\x85 \x7F", {}},  // control characters: C1's 0x85 and DEL as well as C0
+    };
+    for (const auto& c : kCases) {
+        CodeRanges ranges = kDefaultRanges;
+        std::string error;
+        ASSERT_TRUE(AddTextCodes(c.text, ranges, error)) << c.text << ": " << error;
+        CodeRanges want = kDefaultRanges;
+        want.insert(want.end(), c.added.begin(), c.added.end());
+        EXPECT_EQ(ranges, want) << c.text;
+    }
+    for (const char* broken : {"\xC3", "ok \x80", "\xFF", "\xE3\x83", "\xE3\x83z"}) {
+        CodeRanges ranges = kDefaultRanges;
+        std::string error;
+        EXPECT_FALSE(AddTextCodes(broken, ranges, error)) << broken;
+        EXPECT_NE(error.find("UTF-8"), std::string::npos) << error;
+    }
+}
+
+// The carried font is the same layout as the written one, its atlas an IA8 image that the
+// console's texture reader accepts and whose texels are the atlas.
+TEST(FontEmbed, TheTextureFileHoldsTheAtlasAndTheHeaderIsTheLayouts) {
+    HexGlyphs glyphs;
+    std::string error;
+    ASSERT_TRUE(ParseHex(Box('A', 1, 3, 2, 14) + Box('B', 0, 8, 0, 16), glyphs, error));
+    FontOptions options;
+    options.name = "carried";
+    options.ranges = {{'A', 'B'}};
+    FontAtlas atlas;
+    ASSERT_TRUE(LayOutFont(glyphs, options, atlas, error)) << error;
+    EmbeddedFont font;
+    ASSERT_TRUE(BuildEmbeddedFont(glyphs, options, font, error)) << error;
+    EXPECT_EQ(font.header, atlas.header);
+    EXPECT_EQ(font.glyphCount, 2u);
+
+    const auto* file = reinterpret_cast<const TPLPalette*>(font.tpl.data());
+    const uint32_t size = uint32_t(font.tpl.size());
+    ASSERT_TRUE(TPLBind(file, size));
+    TPLDescriptor image{};
+    ASSERT_TRUE(TPLGet(file, size, 0, &image));
+    EXPECT_EQ(uint32_t(image.textureHeader->format), uint32_t(GX_TF_IA8));
+    ASSERT_EQ(uint32_t(image.textureHeader->width), atlas.width);
+    ASSERT_EQ(uint32_t(image.textureHeader->height), atlas.height);
+    std::vector<uint32_t> texels(size_t(atlas.width) * atlas.height);
+    ASSERT_TRUE(platform::gx::DecodeTexture(GX_TF_IA8, {image.image, image.imageSize}, atlas.width, atlas.height, {}, 0,
+                                            texels));
+    size_t set = 0;
+    for (size_t i = 0; i < texels.size(); ++i) {
+        EXPECT_EQ(texels[i] & 0xFF, atlas.rgba[i] & 0xFF) << "alpha of texel " << i;
+        set += (atlas.rgba[i] & 0xFF) != 0;
+    }
+    EXPECT_EQ(set, 2u * 12 + 8u * 16) << "the ink of both glyphs";
+}
+
+// The bytes of `name` in a generated source, read back.
+std::vector<uint8_t> ArrayOf(const std::string& source, const std::string& name) {
+    std::vector<uint8_t> out;
+    const size_t at = source.find(name + "[] = {");
+    if (at == std::string::npos) return out;
+    const size_t end = source.find("};", at);
+    std::istringstream in(source.substr(at + name.size() + 6, end - at - name.size() - 6));
+    unsigned v = 0;
+    char comma = 0;
+    while (in >> v >> comma) out.push_back(uint8_t(v));
+    return out;
+}
+
+TEST(FontEmbed, TheSourceCarriesBothFilesByteForByte) {
+    EmbeddedFont font;
+    font.header = "Ascent 14\nLineHeight 16\n";
+    for (int i = 0; i < 100; ++i) font.tpl.push_back(uint8_t(i * 37));
+    font.glyphCount = 3;
+    const std::string source = EmbeddedFontSource(font, "Game::CarriedFont");
+    EXPECT_NE(source.find("namespace Game::CarriedFont {"), std::string::npos);
+    EXPECT_NE(source.find("alignas(32) extern const uint8_t kTexture[]"), std::string::npos);
+    EXPECT_EQ(ArrayOf(source, "kTexture"), font.tpl);
+    const std::vector<uint8_t> header = ArrayOf(source, "kHeader");
+    EXPECT_EQ(std::string(header.begin(), header.end()), font.header);
+    EXPECT_NE(source.find("kTextureSize = 100;"), std::string::npos);
+    EXPECT_NE(source.find("kHeaderSize = 24;"), std::string::npos);
+    EXPECT_NE(source.find("kGlyphCount = 3;"), std::string::npos);
+}
+
+// The command the build runs: the characters come from the texts, and a refusal leaves no source
+// behind (a half-written one would be compiled by the next build).
+TEST(FontEmbed, TheCommandWritesTheSourceOrNothing) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(::testing::TempDir()) / "font_embed";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string hex = (dir / "glyphs.hex").string(), text = (dir / "text.txt").string(),
+                      broken = (dir / "broken.txt").string(), out = (dir / "Font.cpp").string();
+    std::ofstream(hex) << Box('A', 0, 8, 0, 16) << Box(0xE9, 0, 4, 0, 8);
+    std::ofstream(text) << "caf\xC3\xA9";
+    std::ofstream(broken) << "caf\xC3";
+    const struct {
+        std::vector<std::string> args;
+        int code;
+    } kCases[] = {
+        {{"embed", hex, "--namespace", "A::B", "--text", text, out}, 0},
+        {{"embed", hex, "--namespace", "A::", "--text", text, out}, 2},
+        {{"embed", hex, "--namespace", "1A", out}, 2},
+        {{"embed", hex, "--namespace", "A", "--text", broken, out}, 1},
+        {{"embed", hex, "--namespace", "A", "--text", (dir / "missing.txt").string(), out}, 1},
+        {{"embed", (dir / "missing.hex").string(), "--namespace", "A", out}, 1},
+        {{"embed", hex, "--namespace", "A", "--bogus", out}, 2},
+    };
+    for (const auto& c : kCases) {
+        fs::remove(out);
+        std::vector<const char*> argv;
+        for (const std::string& a : c.args) argv.push_back(a.c_str());
+        EXPECT_EQ(RunFontEmbed(int(argv.size()), argv.data()), c.code) << c.args[3] << " " << c.args.back();
+        EXPECT_EQ(fs::exists(out), c.code == 0) << c.args[3];
+        EXPECT_FALSE(fs::exists(out + ".part"));
+    }
+    // The successful run's font holds 'A' and the text's é (and no other glyph: the hex has none).
+    EXPECT_EQ(RunFontEmbed(7, std::vector<const char*>{"embed", hex.c_str(), "--namespace", "A::B", "--text", text.c_str(),
+                                                        out.c_str()}
+                                   .data()),
+              0);
+    std::string source;
+    ASSERT_TRUE(corvalo::tools::ReadHostFile(out, source));
+    EXPECT_NE(source.find("kGlyphCount = 2;"), std::string::npos);
 }
 
 }  // namespace
