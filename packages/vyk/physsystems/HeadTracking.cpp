@@ -27,12 +27,6 @@ const HeadTrackingTuning kHeadTracking{
 
 constexpr float kMinOffsetSquared = 1.0f / 65536.0f;
 
-void AddVector(SyncLog& log, const Vec3& v) {
-    DoCRC(log, v.x);
-    DoCRC(log, v.y);
-    DoCRC(log, v.z);
-}
-
 }  // namespace
 
 const HeadTrackingTuning& DefaultHeadTrackingTuning() { return kHeadTracking; }
@@ -113,9 +107,9 @@ void HeadTracking::Update(const Mat& worldToAnim, Mat& headTransform) {
 }
 
 void HeadTracking::GetSyncLog(SyncLog& log) const {
-    AddVector(log, mTargetPos);
-    AddVector(log, mEulerRot);
-    AddVector(log, mEulerRotVel);
+    AddVectorToSyncLog(log, mTargetPos);
+    AddVectorToSyncLog(log, mEulerRot);
+    AddVectorToSyncLog(log, mEulerRotVel);
     DoCRC(log, uint32_t(mValidTarget ? 1 : 0));
 }
 

@@ -1,9 +1,10 @@
 #pragma once
-// Small shared pieces of the skater systems' tuning: graphs made of two points stretched over
-// eight, and reading attribute values into our own types.
+// Small shared pieces of the skater systems: graphs made of two points stretched over eight,
+// reading attribute values into our own types, and vectors in the determinism log.
 
 #include "physout/PhysOutTuning.h"
 #include "physutility/PIDFilter.h"
+#include "scaffold/SyncLog.h"
 #include "ztmath/Vector.h"
 
 namespace Vyk::Physics {
@@ -26,6 +27,13 @@ template <typename Record> PhysicsControllerData ControllerDataOf(const Record& 
 
 template <typename Record> zt::math::fpu::Vector3Template<float> Vector3Of(const Record& r) {
     return {float(r.x), float(r.y), float(r.z)};
+}
+
+// Three floats, 12 bytes.
+inline void AddVectorToSyncLog(SyncLog& log, const zt::math::fpu::Vector3Template<float>& v) {
+    DoCRC(log, v.x);
+    DoCRC(log, v.y);
+    DoCRC(log, v.z);
 }
 
 }  // namespace Vyk::Physics

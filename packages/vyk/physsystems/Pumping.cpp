@@ -42,12 +42,6 @@ constexpr PumpingTuning kPumping{
     .mDeckAngleAbsorptionScale = 0.3f,
 };
 
-void AddVector(SyncLog& log, const Vec3& v) {
-    DoCRC(log, v.x);
-    DoCRC(log, v.y);
-    DoCRC(log, v.z);
-}
-
 }  // namespace
 
 const PumpingTuning& DefaultPumpingTuning() { return kPumping; }
@@ -174,8 +168,8 @@ void Pumping::FillPhysOut(PhysOut& out) const {
 }
 
 void Pumping::GetSyncLog(SyncLog& log) const {
-    AddVector(log, mLastPos);
-    AddVector(log, mLastNormal);
+    AddVectorToSyncLog(log, mLastPos);
+    AddVectorToSyncLog(log, mLastNormal);
     DoCRC(log, uint32_t(mRecordValid ? 1 : 0));
     DoCRC(log, mPumping);
     DoCRC(log, mPumpAcceleration);

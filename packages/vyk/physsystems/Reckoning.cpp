@@ -61,12 +61,6 @@ Vec3 Rotated(const Vec3& v, const Vec3& axis, float angle) {
 }
 Mat Identity() { return fpu::GetMatrix44Affine_IdentityTemplate<float>(); }
 
-void AddVector(SyncLog& log, const Vec3& v) {
-    DoCRC(log, v.x);
-    DoCRC(log, v.y);
-    DoCRC(log, v.z);
-}
-
 }  // namespace
 
 const ReckoningTuning& DefaultReckoningTuning() { return kReckoning; }
@@ -358,9 +352,9 @@ void Reckoning::GetSyncLog(SyncLog& log) const {
     DoCRC(log, mGroundTransform);
     DoCRC(log, mTransform);
     DoCRC(log, mInverseTransform);
-    AddVector(log, mUpVector);
-    AddVector(log, mHeading);
-    AddVector(log, mGroundNormal);
+    AddVectorToSyncLog(log, mUpVector);
+    AddVectorToSyncLog(log, mHeading);
+    AddVectorToSyncLog(log, mGroundNormal);
     DoCRC(log, mBodySpinSpeed);
 }
 

@@ -66,4 +66,30 @@ TEST(PhysicsTestWorld, EachPieceOfTheLevelIsWhereItsLayoutSays) {
     }
 }
 
+// A flight from the spawn over open plane lands within one step of the exact time, with the frame
+// rounded up from it.
+TEST(PhysicsTestWorld, AFlightFromTheSpawnLandsOnThePlaneWithinAStep) {
+    PhysicsTestWorld world;
+    ASSERT_TRUE(world.ok());
+    const Vec3 spawn = world.GetOwner().GetPosition();
+    struct Case {
+        Vec3 velocity;
+        float radius;
+    } cases[] = {{{0, 4, -3}, 0.1f}, {{2, 6, -1}, 0.2f}, {{-1, 2, -4}, 0.05f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.velocity.y);
+        const Vec3 from(spawn.x, 1.0f, spawn.z);
+        PredictionFuture holder;
+        world.GetPredictor().SetupFakeBodyPrediction(holder, from, c.velocity, c.radius, 3.0f, false, 0.25f, 0.0f);
+        world.Step();
+        ASSERT_TRUE(holder.mIsReady);
+        const auto& hit = holder.mFutureResult.mCollisionInfo;
+        // The centre comes down to the radius: 1 + vy t - 4.9 t^2 = r.
+        const float exact = (c.velocity.y + std::sqrt(c.velocity.y * c.velocity.y + 4.0f * 4.9f * (1.0f - c.radius))) / 9.8f;
+        EXPECT_NEAR(hit.mCollisionT, exact, 1.0f / 60.0f + 1e-3f);
+        EXPECT_EQ(hit.mCollisionFrame, int(std::ceil(hit.mCollisionT * 60.0f - 0.001f)));
+        EXPECT_EQ(hit.mSurfaceID, level::kSkatePlaneSurface);
+    }
+}
+
 }  // namespace
