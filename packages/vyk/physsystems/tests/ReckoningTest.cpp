@@ -210,4 +210,39 @@ TEST_F(ReckoningTest, TheOutputCarriesTheLeanWithTheBoardsSign) {
     }
 }
 
+TEST_F(ReckoningTest, InACoffinTheUpVectorNeverLeansBackPastTheBoard) {
+    // Ground tilted 20 degrees back (towards -z), the board's z axis along +z.
+    const Vec3 back(0.0f, std::cos(20 * kDeg), -std::sin(20 * kDeg));
+    for (bool coffin : {false, true}) {
+        SCOPED_TRACE(coffin);
+        in.mIsGenerallyDoingCoffin = coffin;
+        Reckoning r(&in, Plain());
+        for (int i = 0; i < 60; ++i) {
+            r.UpdateGroundStates(back, back, Vec3(0, 0, 1));
+            if (coffin) {
+                EXPECT_GE(r.GetUpVector().z, -1e-6f) << "step " << i;
+            }
+        }
+        if (!coffin) {
+            EXPECT_LT(r.GetUpVector().z, -0.1f) << "without the coffin it follows the ground";
+        }
+        EXPECT_NEAR(fpu::Magnitude(r.GetUpVector()), 1.0f, 1e-5f);
+    }
+}
+
+TEST_F(ReckoningTest, TheAnimationTiltTurnsWithTheBankAndTheBoardsSide) {
+    auto tiltAfter = [&](float bankDegrees, bool flipped) {
+        in.mSkateboardFlipped = flipped;
+        Reckoning r(&in, Plain());
+        for (int i = 0; i < 120; ++i) r.UpdateGroundStates(TiltedX(bankDegrees), TiltedX(bankDegrees), Vec3(0, 0, 1));
+        EXPECT_EQ(r.GetAnimTilt().y, 0.0f);
+        return r.GetAnimTilt().x;
+    };
+    EXPECT_EQ(tiltAfter(0.0f, false), 0.0f) << "flat ground: no tilt";
+    const float banked = tiltAfter(15.0f, false);
+    EXPECT_GT(std::fabs(banked), 0.05f);
+    EXPECT_NEAR(tiltAfter(-15.0f, false), -banked, 1e-4f) << "the other bank, the other way";
+    EXPECT_NEAR(tiltAfter(15.0f, true), -banked, 1e-4f) << "a flipped board reverses it";
+}
+
 }  // namespace
