@@ -12,6 +12,7 @@
 #include "tools/font/FontWriter.h"
 #include "tools/gesture/GestureTool.h"
 #include "tools/level/LevelBuilder.h"
+#include "tools/level/SkateTestLevel.h"
 #include "tools/lmc/LmcTool.h"
 #include "tools/lua/LuaTool.h"
 #include "tools/collision/CollisionArenaWriter.h"
@@ -52,6 +53,7 @@ constexpr auto kSubcommands = std::to_array<Subcommand>({
     {"replay", "replay dump FILE: print a replay file's range, state, headers and each frame's subframes", replay::RunReplay},
     {"sample", "sample write --codec p6b0 [...] IN.wav OUT, or sample info FILE: engine sample files", audio::RunSample},
     {"movieaudio", "movieaudio write --codec qexa|qel3 IN.wav OUT, or movieaudio info FILE: movie audio tracks", movieaudio::RunMovieAudio},
+    {"skatelevel", "skatelevel OUTDIR: the skate test level's collision arena and world arena", level::RunSkateTestLevel},
     {"stategraph", "stategraph compile IN.xml -o OUT, dump FILE, or tree [--disc DIR] FILE: state-graph files",
      stategraph::RunStateGraph},
     {"tpl", "make a texture file from a PNG, or show one as a PNG", tpl::RunTpl},

@@ -14,14 +14,15 @@
 namespace zt::physics {
 struct Material;
 }
+namespace Attrib::Gen {
+class physics_surfaces;
+}
 
 namespace Vyk {
 class SyncLog;
 }
 
 namespace Vyk::Physics {
-
-struct physics_surfaces;  // the surface tuning instance in force; owned by the tuning system
 
 struct ProcessedPhysIn {
     using Vec3 = zt::math::fpu::Vector3Template<float>;
@@ -143,7 +144,7 @@ struct ProcessedPhysIn {
     eGrindType mGrindType;
     eGrindSubstate mGrindSubstate;
     tPhysicsSurfaceType mPhysicsSurfaceType;
-    const physics_surfaces* mSurfacePhysicsCollection;
+    const Attrib::Gen::physics_surfaces* mSurfacePhysicsCollection;  // owned by the surface physics
     zt::physics::Material* mSurfacePhysicsWheelMaterial;
     int32_t mNumWheelsInContact;
     int32_t mContactBoneID;

@@ -8,6 +8,7 @@
 
 #include "phystypes/ContactInfo.h"
 #include "ztphysics_base/collision/LineResult.h"
+#include "ztphysics_base/physics/Assembly.h"
 #include "ztphysics_base/physics/Simulation.h"
 
 namespace zt::collision {

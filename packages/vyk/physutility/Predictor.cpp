@@ -8,7 +8,6 @@
 
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
-#include "ztphysics_base/physics/Assembly.h"  // before the island, which names assemblies
 #include "physlowlevel/IIsland.h"
 #include "platform/os/OSReport.h"
 #include "scaffold/CallTrace.h"

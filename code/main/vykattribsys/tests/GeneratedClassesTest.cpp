@@ -20,6 +20,12 @@
 #include "code/input/GestureRecognizer.h"
 #include "physout/PhysOutTuning.h"
 #include "physskateboard/SpeedWobble.h"
+#include "physsystems/HeadTracking.h"
+#include "physsystems/Pumping.h"
+#include "physsystems/Reckoning.h"
+#include "physsystems/SurfacePhysics.h"
+#include "physdata/ProcessedPhysIn.h"
+#include "physout/PhysOut.h"
 #include "physutility/Predictor.h"
 #include "vykgenerated/attribsys/AttribClasses.h"
 
@@ -459,6 +465,105 @@ TEST(DemoVault, TheOutputConditionersReadTheirTuning) {
     }
     demo->Deinitialize(false);
     EXPECT_TRUE(demo->Release());
+    corvalo::test::PutOnVaultDisc("", {});  // back to the test disc
+}
+
+// Every 32-bit word of two tuning records is the same float (an integer field compares as its bits).
+template <typename T> void ExpectSameWords(const T& read, const T& ours, const char* what) {
+    static_assert(sizeof(T) % sizeof(float) == 0);
+    float a[sizeof(T) / sizeof(float)], b[sizeof(T) / sizeof(float)];
+    std::memcpy(a, &read, sizeof(a));
+    std::memcpy(b, &ours, sizeof(b));
+    for (size_t i = 0; i < sizeof(a) / sizeof(float); ++i) EXPECT_FLOAT_EQ(a[i], b[i]) << what << " word " << i;
+}
+
+// The demo vault carries the skater systems' tuning with the values docs/physics-tuning.md lists.
+TEST(DemoVault, TheSkaterSystemsReadTheirTuning) {
+    Attrib::Vault* demo = LoadDemoVault();
+    ASSERT_NE(demo, nullptr);
+    {
+        namespace phys = Vyk::Physics;
+        const phys::ReckoningTuning reckoning = phys::ReckoningTuningFromAttributes();
+        ExpectSameWords(reckoning, phys::DefaultReckoningTuning(), "reckoning");
+        EXPECT_EQ(reckoning.mGroundBlendMinWheels, 2);
+        EXPECT_FLOAT_EQ(reckoning.mDeckUpBlendGraph.mX[7], 10.0f);
+        const phys::PumpingTuning pumping = phys::PumpingTuningFromAttributes();
+        ExpectSameWords(pumping, phys::DefaultPumpingTuning(), "pumping");
+        EXPECT_FLOAT_EQ(pumping.mPumpSpeedGraph.mX[7], 10.0f) << "the keyed graph is read by key";
+        ExpectSameWords(phys::HeadTrackingTuningFromAttributes(), phys::DefaultHeadTrackingTuning(), "head tracking");
+
+        // Each rideable surface has its own wheel friction, all with the wheels' restitution.
+        phys::PhysOut out;
+        phys::ProcessedPhysIn in;
+        const phys::SurfacePhysics surfaces(&out, &in);
+        struct Case {
+            phys::tPhysicsSurfaceType type;
+            float staticFriction, dynamicFriction;
+        } cases[] = {
+            {phys::ePhysicsSurfaceType_Smooth, 0.6f, 0.4f},   {phys::ePhysicsSurfaceType_Rough, 0.7f, 0.55f},
+            {phys::ePhysicsSurfaceType_Slow, 0.8f, 0.7f},     {phys::ePhysicsSurfaceType_Slippery, 0.2f, 0.1f},
+            {phys::ePhysicsSurfaceType_VerySlow, 0.9f, 0.85f},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(int(c.type));
+            EXPECT_NE(surfaces.GetSurface(c.type).GetCollectionPtr(), nullptr);
+            EXPECT_FLOAT_EQ(surfaces.GetWheelMaterial(c.type).m_mus, c.staticFriction);
+            EXPECT_FLOAT_EQ(surfaces.GetWheelMaterial(c.type).m_mud, c.dynamicFriction);
+            EXPECT_FLOAT_EQ(surfaces.GetWheelMaterial(c.type).m_res, 0.2f);
+        }
+        EXPECT_NE(gen::physics_surfaces(phys::kSurfaceDefaultKey, 0).GetCollectionPtr(), nullptr);
+    }
+    demo->Deinitialize(false);
+    EXPECT_TRUE(demo->Release());
+    corvalo::test::PutOnVaultDisc("", {});  // back to the test disc
+}
+
+// A pumping graph read by key whose record is shorter than a whole graph, or missing, reads the
+// default data; a whole one reads x from byte 16 and y from byte 48.
+TEST(PumpingGraphs, AShortOrMissingKeyedGraphReadsTheDefaultData) {
+    std::string schema = ReadText(CORVALO_ATTRIB_SCHEMA);
+    const std::string whole = "field PumpTimeGraph Attrib::Gen::PointGraph8";
+    const size_t at = schema.find(whole);
+    ASSERT_NE(at, std::string::npos);
+    schema.replace(at, whole.size(), "field PumpTimeGraph Attrib::Gen::Curve8");  // 64 bytes
+    const std::string schemaPath = ::testing::TempDir() + "pumping_short_graph.schema";
+    {
+        std::ofstream out(schemaPath, std::ios::binary);
+        out << schema;
+    }
+    const std::string sources = R"(
+collection physics_pumping default
+  PumpTimeGraph = floats 0 1 2 3 4 5 6 7 1 1 1 1 1 1 1 1
+  PumpSpeedGraph = floats 9 9 9 9 0 1 2 3 4 5 6 7 10 11 12 13 14 15 16 17
+end
+collection physics_pumping bare
+end
+)";
+    std::string error;
+    Attrib::Vault* vault = corvalo::test::LoadVaultFromSources(schemaPath.c_str(), sources, "pumping/data/db/", error);
+    ASSERT_NE(vault, nullptr) << error;
+    {
+        using Keys = gen::physics_pumping::Keys;
+        const gen::physics_pumping full(kDefaultKey, 0), bare(StringToKey("bare"), 0);
+        ASSERT_NE(full.GetCollectionPtr(), nullptr);
+        struct Case {
+            const char* name;
+            const gen::physics_pumping& instance;
+            uint64_t key;
+            float x7, y0;
+        } cases[] = {
+            {"whole", full, Keys::PumpSpeedGraph, 7.0f, 10.0f},
+            {"64 bytes", full, Keys::PumpTimeGraph, 0.0f, 0.0f},
+            {"missing", bare, Keys::PumpSpeedGraph, 0.0f, 0.0f},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const Vyk::Physics::TuningCurve<8> graph = Vyk::Physics::KeyedPointGraph8(c.instance, c.key);
+            EXPECT_EQ(graph.mX[7], c.x7);
+            EXPECT_EQ(graph.mY[0], c.y0);
+        }
+    }
+    corvalo::test::UnloadVault(vault);
     corvalo::test::PutOnVaultDisc("", {});  // back to the test disc
 }
 

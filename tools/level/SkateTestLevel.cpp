@@ -1,0 +1,138 @@
+#include "tools/level/SkateTestLevel.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "tools/collision/AggregateWriter.h"
+#include "tools/collision/CollisionArenaWriter.h"
+#include "tools/worlddata/LevelArena.h"
+#include "ztphysics_base/collision/Volume.h"
+
+namespace corvalo::tools::level {
+
+namespace {
+
+using collision::TriangleSoup;
+using Vec3 = collision::Vec3;
+
+// Two triangles a-b-c and a-c-d; the face normal follows the right hand over a, b, c.
+void AddQuad(TriangleSoup& soup, const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, uint16_t surface) {
+    const uint32_t base = uint32_t(soup.vertices.size());
+    soup.vertices.insert(soup.vertices.end(), {a, b, c, d});
+    collision::SoupTriangle t1, t2;
+    t1.v[0] = base, t1.v[1] = base + 1, t1.v[2] = base + 2;
+    t2.v[0] = base, t2.v[1] = base + 2, t2.v[2] = base + 3;
+    t1.surface = t2.surface = surface;
+    soup.triangles.push_back(t1);
+    soup.triangles.push_back(t2);
+}
+
+void AddTriangle(TriangleSoup& soup, const Vec3& a, const Vec3& b, const Vec3& c, uint16_t surface) {
+    const uint32_t base = uint32_t(soup.vertices.size());
+    soup.vertices.insert(soup.vertices.end(), {a, b, c});
+    collision::SoupTriangle t;
+    t.v[0] = base, t.v[1] = base + 1, t.v[2] = base + 2;
+    t.surface = surface;
+    soup.triangles.push_back(t);
+}
+
+// The plane in 10 m cells, so no triangle is larger than the clustered mesh handles well.
+TriangleSoup Plane() {
+    TriangleSoup soup;
+    constexpr int kCells = 6;
+    const float step = 2.0f * kSkatePlaneHalf / float(kCells);
+    for (int i = 0; i < kCells; ++i)
+        for (int k = 0; k < kCells; ++k) {
+            const float x0 = -kSkatePlaneHalf + step * float(i), z0 = -kSkatePlaneHalf + step * float(k);
+            AddQuad(soup, Vec3(x0, 0, z0), Vec3(x0, 0, z0 + step), Vec3(x0 + step, 0, z0 + step), Vec3(x0 + step, 0, z0),
+                    kSkatePlaneSurface);
+        }
+    return soup;
+}
+
+TriangleSoup Kicker() {
+    TriangleSoup soup;
+    const float w = kSkateKickerHalfWidth, z0 = kSkateKickerStartZ, z1 = z0 + kSkateKickerLength;
+    const float top = kSkateKickerLength * std::tan(kSkateKickerDegrees * 3.14159265358979f / 180.0f);
+    const uint16_t s = kSkateKickerSurface;
+    AddQuad(soup, Vec3(-w, 0, z0), Vec3(-w, top, z1), Vec3(w, top, z1), Vec3(w, 0, z0), s);  // the slope
+    AddQuad(soup, Vec3(-w, 0, z1), Vec3(w, 0, z1), Vec3(w, top, z1), Vec3(-w, top, z1), s);  // the back, facing +z
+    AddTriangle(soup, Vec3(w, 0, z0), Vec3(w, top, z1), Vec3(w, 0, z1), s);                  // sides
+    AddTriangle(soup, Vec3(-w, 0, z0), Vec3(-w, 0, z1), Vec3(-w, top, z1), s);
+    return soup;
+}
+
+TriangleSoup Ledge() {
+    TriangleSoup soup;
+    const float x0 = kSkateLedgeMinX, x1 = kSkateLedgeMaxX, h = kSkateLedgeHeight, z = kSkateLedgeHalfZ;
+    const uint16_t s = kSkateLedgeSurface;
+    AddQuad(soup, Vec3(x0, h, -z), Vec3(x0, h, z), Vec3(x1, h, z), Vec3(x1, h, -z), s);  // top
+    AddQuad(soup, Vec3(x0, 0, -z), Vec3(x0, 0, z), Vec3(x0, h, z), Vec3(x0, h, -z), s);  // facing -x
+    AddQuad(soup, Vec3(x1, 0, -z), Vec3(x1, h, -z), Vec3(x1, h, z), Vec3(x1, 0, z), s);  // facing +x
+    AddQuad(soup, Vec3(x0, 0, -z), Vec3(x0, h, -z), Vec3(x1, h, -z), Vec3(x1, 0, -z), s);  // facing -z
+    AddQuad(soup, Vec3(x0, 0, z), Vec3(x1, 0, z), Vec3(x1, h, z), Vec3(x0, h, z), s);  // facing +z
+    return soup;
+}
+
+TriangleSoup Wall() {
+    TriangleSoup soup;
+    const float x = kSkateWallX, h = kSkateWallHeight, z = kSkateWallHalfZ;
+    AddQuad(soup, Vec3(x, 0, -z), Vec3(x, h, -z), Vec3(x, h, z), Vec3(x, 0, z), kSkateWallSurface);  // facing +x
+    return soup;
+}
+
+bool AddMesh(collision::CollisionArenaWriter& w, const TriangleSoup& soup, uint16_t surface) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!collision::ClusteredMeshBytes(soup, {}, bytes, error)) return false;
+    const uint32_t id = w.Arena().AddObject(zt::collision::ZTCOBJECTTYPE_CLUSTEREDMESH, bytes, 16);
+    zt::collision::Volume v(zt::collision::VOLUMETYPEAGGREGATE);
+    v.surfaceID = surface;
+    w.AddAggregateVolume(v, id);
+    return true;
+}
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
+}  // namespace
+
+std::vector<uint8_t> SkateTestCollisionArena(uint32_t arenaId) {
+    collision::CollisionArenaWriter w(arenaId);
+    if (!AddMesh(w, Plane(), kSkatePlaneSurface) || !AddMesh(w, Kicker(), kSkateKickerSurface) ||
+        !AddMesh(w, Ledge(), kSkateLedgeSurface) || !AddMesh(w, Wall(), kSkateWallSurface))
+        return {};
+    return w.Write();
+}
+
+std::vector<uint8_t> SkateTestWorldArena(uint32_t arenaId) {
+    worlddata::LevelArenaDesc desc;
+    desc.locations = {{kSkateSpawnLocator, kSkateSpawnAt}};
+    return worlddata::BuildLevelArena(arenaId, desc).file;
+}
+
+int RunSkateTestLevel(int argc, const char* const* argv) {
+    if (argc != 2) {
+        std::fputs("usage: corvalo-tool skatelevel OUTDIR\n", stderr);
+        return 2;
+    }
+    const std::string dir = argv[1];
+    const std::vector<uint8_t> collisionArena = SkateTestCollisionArena(), worldArena = SkateTestWorldArena();
+    if (collisionArena.empty() || worldArena.empty()) {
+        std::fputs("skatelevel: the level could not be built\n", stderr);
+        return 1;
+    }
+    if (!WriteFile(dir + "/skate_test_collision.arena", collisionArena) ||
+        !WriteFile(dir + "/skate_test_world.arena", worldArena)) {
+        std::fprintf(stderr, "skatelevel: cannot write into %s\n", dir.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace corvalo::tools::level

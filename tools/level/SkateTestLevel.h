@@ -1,0 +1,40 @@
+#pragma once
+// The skate test level the skater physics' tests, benchmarks and the demo disc ride on: a flat
+// 60 m plane, a 20-degree kicker, a box ledge and a wall, each a clustered mesh with its own
+// surface id, and a world arena whose location list holds the free-skate spawn point.
+//
+// Layout (metres, y up): the plane y = 0 over x, z in [-30, 30]; the kicker rises along +z from
+// z = 5 to z = 8 over x in [-1, 1], 3 m long at 20 degrees, with a vertical back; the ledge is a
+// box 0.4 m high over x in [4, 4.5], z in [-2, 2]; the wall faces +x at x = -10, z in [-5, 5],
+// 2 m high. The spawn locator stands at (0, 0, -10) facing +z.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace corvalo::tools::level {
+
+inline constexpr const char* kSkateSpawnLocator = "freeskate_spawn_locator";
+inline constexpr float kSkatePlaneHalf = 30.0f;
+inline constexpr float kSkateKickerDegrees = 20.0f;
+inline constexpr float kSkateKickerStartZ = 5.0f, kSkateKickerLength = 3.0f, kSkateKickerHalfWidth = 1.0f;
+inline constexpr float kSkateLedgeHeight = 0.4f, kSkateLedgeMinX = 4.0f, kSkateLedgeMaxX = 4.5f, kSkateLedgeHalfZ = 2.0f;
+inline constexpr float kSkateWallX = -10.0f, kSkateWallHeight = 2.0f, kSkateWallHalfZ = 5.0f;
+inline constexpr std::array<float, 3> kSkateSpawnAt = {0.0f, 0.0f, -10.0f};
+
+// Surface ids: audio type in bits 0-6, physics surface type in bits 7-11 (the kicker is rough,
+// the rest smooth).
+inline constexpr uint16_t kSkatePlaneSurface = 0x081, kSkateKickerSurface = 0x102, kSkateLedgeSurface = 0x083,
+                          kSkateWallSurface = 0x084;
+inline constexpr uint32_t kSkateMeshCount = 4;  // plane, kicker, ledge, wall
+
+// Collision arena: clustered meshes at ids 0, 2, 4, 6, each named by an aggregate volume at the
+// next id. Empty when a mesh cannot be stored.
+std::vector<uint8_t> SkateTestCollisionArena(uint32_t arenaId = 0x00C07000u);
+// World arena with the location list holding the spawn locator.
+std::vector<uint8_t> SkateTestWorldArena(uint32_t arenaId = 0x00C07100u);
+
+// `corvalo-tool skatelevel OUTDIR`: writes OUTDIR/skate_test_collision.arena and
+// OUTDIR/skate_test_world.arena.
+int RunSkateTestLevel(int argc, const char* const* argv);
+
+}  // namespace corvalo::tools::level
