@@ -73,7 +73,8 @@ struct OvoUserFunctions {
     float (*pfnGetStageWidth)() = nullptr;
     void (*pfnCustomSavedInputHandler)(const void* data, int bytes) = nullptr;
     void (*pfnPlaySavedInputsDone)(int done, int error) = nullptr;
-    void (*pfnHandleZombieState)(OvoCIH* clip) = nullptr;
+    // reason 0: a movie was kept as a zombie; 1: it could not be kept (no room) and is cleared.
+    void (*pfnHandleZombieState)(int reason, int unused, const char* instanceName, const char* fileName) = nullptr;
     void (*pfnSyncOpenFile)() = nullptr;  // 46 to 49: never called
     void (*pfnSyncWriteToFile)() = nullptr;
     void (*pfnSyncCloseFile)() = nullptr;

@@ -370,6 +370,7 @@ OvoCIH* OvoLinker::ConvertToZombie(OvoCIH* clip) {
     zombie->mpParent = clip->mpParent;
     zombie->mMyName = clip->mMyName;
     zombie->setIsDefined(true);
+    if (clip->mpParent) clip->mpParent->ReplaceZombieChild(clip, zombie);
     clip->AddRef();
     clip->setIsDefined(true);
     if (!clip->mpParent) {

@@ -28,6 +28,7 @@
 #include "ovo/OvoRuntime.h"
 #include "ovo/OvoTarget.h"
 #include "ovo/OvoTimeline.h"
+#include "ovo/OvoValueVector.h"
 #include "ovo/StringPool.h"
 #include "tools/ovo/OvoAssembler.h"
 #include "tools/ovo/OvoRecordingHost.h"
@@ -1040,3 +1041,360 @@ TEST_F(ClipInstructionTest, GotoByLabelAndPlay) {
 }
 
 }  // namespace
+
+// Script-made children, zombie replacement, the new instance of a revived clip, and the tree's
+// visibility and matrices.
+
+const std::string kTwoSprites = "movie t\nshape q\n  bounds 0 0 10 10\nend\n"
+                                "sprite s\n  frame\n    place depth 1 char q\n  end\nend\n"
+                                "frame\n"
+                                "  place depth 1 char s name \"a\"\n  event 0x1\n" + Call("Log", "loaded") + "  end\n"
+                                "  place depth 2 char s name \"b\"\n"
+                                "  place depth 3 char s name \"c\"\n"
+                                "end\n";
+
+TEST_F(ClipTest, InsertChildPlacesAScriptChildWithTheOwnersEventsAndTheInitMembers) {
+    Load(kTwoSprites);
+    Show();
+    Pool()->RunActions();
+    OvoCIH* owner = At(1);
+    OvoObject* init = OvoObject::Create();
+    init->AddRef();
+    init->mNativeHash.Set("score", OvoInteger::Create(5));
+    const QeStringC name("kid");
+    OvoCharacter* s = mRoot->apCharacters.get()[2].get();
+    OvoCIH* kid = mClip->InsertChild(owner, s, 0x4000, &name, init);
+    ASSERT_NE(kid, nullptr);
+    kid->AddRef();
+    EXPECT_EQ(kid->GetDepth(), 0x4000);
+    EXPECT_EQ(kid->mpParent, mClip);
+    EXPECT_EQ(mClip->GetNativeHashVirtual()->Lookup(name), kid) << "reached as a member of its parent";
+    EXPECT_EQ(ovotest::TextOf(kid->GetNativeHashVirtual()->Lookup("score")), "5");
+    EXPECT_TRUE(kid->HasClipEvent(kOvoClipEvent_Load)) << "the owner's clip events come along";
+    EXPECT_FALSE(kid->GetNativeHashVirtual()->Lookup("__proto__") == init) << "only members are copied";
+
+    // A second child at the same depth takes the place of the first.
+    OvoCIH* other = mClip->InsertChild(nullptr, s, 0x4000, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, kid);
+    EXPECT_FALSE(kid->getIsDefined());
+    kid->Release();
+    EXPECT_EQ(At(0x4000), other);
+    EXPECT_FALSE(other->HasClipEvent(kOvoClipEvent_Load));
+    EXPECT_EQ(Depths(), (DepthList{1, 2, 3, 0x4000}));
+
+    EXPECT_EQ(At(2)->InsertChild(nullptr, s, 5, nullptr, nullptr)->mpParent, At(2));
+    OvoCIH* shape = At(1)->GetFirstChild();
+    EXPECT_EQ(shape->InsertChild(nullptr, s, 5, nullptr, nullptr), nullptr) << "a shape has no display list";
+    init->Release();
+    Pool()->RunActions();
+}
+
+TEST_F(ClipTest, ReplaceZombieChildPutsTheReplacementInTheOldPlace) {
+    Load(kTwoSprites);
+    Show();
+    Pool()->RunActions();
+    OvoCIH* old = At(2);
+    old->AddRef();
+    old->GetRenderItem()->GetPositionMatrixWritable()->tx = 30;
+    auto* replacement = new OvoCIH(nullptr, mClip);
+    replacement->setIsDefined(true);
+    mClip->ReplaceZombieChild(old, replacement);
+    EXPECT_EQ(Depths(), (DepthList{1, 2, 3}));
+    EXPECT_EQ(At(2), replacement);
+    EXPECT_EQ(At(1)->mpNext, replacement);
+    EXPECT_EQ(replacement->mMyName, QeStringC("b"));
+    EXPECT_EQ(replacement->GetRenderItem()->GetPositionMatrixConst().tx, 30);
+    EXPECT_FALSE(old->getIsDefined()) << "the old clip left the stage";
+    old->Release();
+    Pool()->CleanRemList();
+}
+
+TEST_F(ClipTest, ANewInstanceMovesTheOldOnesPlaceLookAndMembersOnlyWhenAsked) {
+    for (const bool move : {true, false}) {
+        SCOPED_TRACE(move ? "moved" : "fresh");
+        Load(kTwoSprites);
+        Show();
+        Pool()->RunActions();
+        OvoCIH* h = At(3);
+        OvoRenderItem* item = h->GetRenderItem();
+        item->GetPositionMatrixWritable()->tx = 12;
+        item->GetColorMatrixWritable()->scale.mnVal = 0x80FFFFFF;
+        h->GetNativeHashVirtual()->Set("kept", OvoInteger::Create(1));
+        h->SetCharacterInst(OvoCreateCharacterInst(mRoot->apCharacters.get()[1].get()), move);
+        const OvoRenderItem* now = h->GetRenderItem();
+        EXPECT_EQ(now->GetPositionMatrixConst().tx, move ? 12 : 0);
+        EXPECT_EQ(now->GetColorMatrixConst().scale.mnVal, move ? 0x80FFFFFFu : gIdentityCXForm.scale.mnVal);
+        EXPECT_EQ(now->mnDepth, 3) << "the handle's depth in either case";
+        EXPECT_EQ(h->GetNativeHashVirtual() && h->GetNativeHashVirtual()->Lookup("kept"), move);
+        DropRoot();
+        Unload();
+    }
+}
+
+TEST_F(ClipTest, VisibilityAndMatricesComeDownThroughEveryAncestor) {
+    Load("movie t\nshape q\n  bounds 0 0 10 10\nend\n"
+         "sprite inner\n  frame\n    place depth 1 char q matrix 2 0 0 2 1 1\n  end\nend\n"
+         "sprite outer\n  frame\n    place depth 1 char inner matrix 1 0 0 1 10 0\n  end\nend\n"
+         "frame\n  place depth 1 char outer matrix 0 1 -1 0 0 100\nend\n");
+    Show();
+    Pool()->TickNewInsts();
+    OvoCIH* outer = At(1);
+    OvoCIH* inner = outer->GetFirstChild();
+    ASSERT_NE(inner, nullptr);
+    OvoCIH* shape = inner->GetFirstChild();
+    ASSERT_NE(shape, nullptr);
+
+    OvoMatrix m;
+    m.tx = 1;  // a point at (1, 0) of the shape's space
+    OvoCIH::MultParentMatrix(shape, m);
+    // (1,0) -> shape 2x+1 -> (3,1) -> inner +10 -> (13,1) -> outer rotates: (-1,13) + (0,100).
+    EXPECT_FLOAT_EQ(m.tx, -1);
+    EXPECT_FLOAT_EQ(m.ty, 113);
+
+    struct Case {
+        OvoCIH* hidden;
+        bool shapeVisible, innerVisible;
+    } const cases[] = {{nullptr, true, true}, {shape, false, true}, {inner, false, false}, {outer, false, false}};
+    for (const Case& c : cases) {
+        for (OvoCIH* h : {outer, inner, shape}) h->GetRenderItem()->SetIsVisible(h != c.hidden);
+        EXPECT_EQ(shape->IsVisible(), c.shapeVisible);
+        EXPECT_EQ(inner->IsVisible(), c.innerVisible);
+    }
+}
+
+// The input state forgets a clip that leaves the stage.
+TEST_F(ClipTest, ARemovedClipLeavesEveryInputSlotAndSet) {
+    Load("movie t\nshape q\nend\nbutton b\n  record up|hit q\nend\n"
+         "sprite s\n  frame\n  end\nend\n"
+         "frame\n  place depth 1 char b\n  place depth 2 char s\n  event 0x400\n  end\n"
+         "  place depth 3 char s\n  event 0x2\n  end\nend\n");
+    Show();
+    Pool()->RunActions();
+    OvoCIH* button = At(1);
+    OvoCIH* pressable = At(2);
+    EXPECT_TRUE(Pool()->mButtonSet.has(button));
+    EXPECT_TRUE(Pool()->mInputSet.has(pressable)) << "a press block wants input";
+    EXPECT_FALSE(Pool()->mInputSet.has(At(3))) << "an enter-frame block does not";
+
+    OvoAnimationTarget& t = *Pool();
+    OvoAssignRef(t.mpOnPress[0], static_cast<OvoValue*>(pressable));
+    OvoAssignRef(t.mpOnRollOver[3], static_cast<OvoValue*>(pressable));
+    OvoAssignRef(t.mpFocusButton[1], button);
+    OvoAssignRef(t.mpOnPressButton[2], static_cast<OvoValue*>(button));
+    t.mListenerSet.add(pressable);
+    t.mMouseListenerSet.add(pressable);
+    Inst()->mDisplayList.removeObject(button);
+    Inst()->mDisplayList.removeObject(pressable);
+    EXPECT_FALSE(t.mButtonSet.has(button));
+    EXPECT_FALSE(t.mInputSet.has(pressable));
+    EXPECT_FALSE(t.mListenerSet.has(pressable));
+    EXPECT_FALSE(t.mMouseListenerSet.has(pressable));
+    EXPECT_EQ(t.mpOnPress[0], gpUndefinedValue);
+    EXPECT_EQ(t.mpOnRollOver[3], gpUndefinedValue);
+    EXPECT_EQ(t.mpFocusButton[1], nullptr);
+    EXPECT_EQ(t.mpOnPressButton[2], gpUndefinedValue);
+    Pool()->CleanRemList();
+}
+
+// What a queued handler call receives from the input word behind it.
+TEST_F(ClipTest, AQueuedCallGetsThePointerEventsTypeAndTopMostClip) {
+    static std::vector<std::string> args;
+    OvoValue* fn = OvoNativeFunction::Create([](OvoValue*, int argCount) -> OvoValue* {
+        std::string line;
+        for (int i = 0; i < argCount; ++i) line += (i ? "," : "") + ovotest::TextOf(OvoInterp::Peek(i));
+        args.push_back(line);
+        return nullptr;
+    });
+    fn->AddRef();
+    Load(kTwoSprites);
+    Show();
+    Pool()->RunActions();
+    OvoAssignRef(Pool()->mpTopMostSprite[1], static_cast<OvoValue*>(At(1)));
+    const std::string top = ovotest::TextOf(At(1));
+    struct Case {
+        uint32_t type, state, controller;
+        int32_t params;
+        std::string expected;
+    } const cases[] = {
+        {0, kOvoInputState_Released, 11, 2, "0," + top},
+        {3, kOvoInputState_WheelUp, 11, 1, "3"},
+        {3, kOvoInputState_WheelDown, 11, 1, "-3"},
+        {3, kOvoInputState_WheelDown, 10, 2, "-3,undefined"},
+        {0, kOvoInputState_Pressed, 11, 2, ""},      // a press passes nothing
+        {13, kOvoInputState_Released, 0, 2, ""},     // nor does a key
+        {0, kOvoInputState_Released, 11, 0, ""},     // nor a handler without parameters
+    };
+    for (const Case& c : cases) {
+        args.clear();
+        const uint32_t word = OvoAnimationTarget::PackInput(c.type, c.state, c.controller);
+        ASSERT_TRUE(Pool()->mActionQueue.AddFunctionBack(mClip, fn, c.params, word));
+        Pool()->RunActions();
+        EXPECT_EQ(args, (std::vector<std::string>{c.expected})) << c.type << " " << c.state << " " << c.controller;
+    }
+    fn->Release();
+}
+
+// Classes, handler members and zombies: scripts defined in the movie, a constructor of ours.
+
+// A body logging a variable as its own clip sees it.
+std::string LogVariable(const std::string& name) {
+    return "      PushString \"" + name + "\"\n      GetVariable\n      Push1\n      PushString \"Log\"\n      CallFunction\n"
+           "      Pop\n";
+}
+
+std::vector<bool> gInCtor;  // mbInCtor of each clip a constructor ran on
+OvoValue* BoxConstructor(OvoValue* self, int) {
+    OvoCIH* clip = self && self->isCIH(false) ? self->c_cih() : nullptr;
+    gInCtor.push_back(clip && clip->mbInCtor);
+    if (clip) clip->GetNativeHashVirtual()->Set("tag", OvoString::Create(("tag " + std::string(clip->mMyName.c_str())).c_str()));
+    gLog.push_back("ctor");
+    if (gVictim) Kill(nullptr, 0);
+    return nullptr;
+}
+
+class ClipClassTest : public ClipTest {
+protected:
+    void SetUp() override {
+        ClipTest::SetUp();
+        gInCtor.clear();
+        if (!gpObjRegistrationHash) gpObjRegistrationHash = new OvoNativeHash(8);
+        mCtor = OvoNativeFunction::Create(BoxConstructor);
+        ASSERT_NE(mCtor, nullptr);
+        gpObjRegistrationHash->Set("Box", mCtor);
+        if (OvoPrototype* proto = OvoPrototype::Create()) mCtor->mNativeHash.SetPrototype(proto);
+    }
+    void TearDown() override {
+        gpObjRegistrationHash->Unset("Box");
+        ClipTest::TearDown();
+    }
+    // A function the root's first frame defined.
+    OvoValue* Defined(const char* name) { return mClip->GetNativeHashVirtual()->Lookup(QeStringC(name)); }
+    OvoNativeFunction* mCtor = nullptr;
+};
+
+TEST_F(ClipClassTest, TheConstructorRunsInTheClipAndAnInheritedOnEnterFrameIsBoundToIt) {
+    Load("movie t\nsprite box\n  frame\n  end\nend\nexport \"box\" box\n"
+         "frame\n  action\n    DefineFunction \"enter\"\n" + LogVariable("tag") + "    end\n  end\nend\n"
+         "frame\n  place depth 1 char box name \"one\"\n  place depth 2 char box name \"two\"\n  action\n"
+         "    Stop\n  end\nend\n");
+    Show();
+    Pool()->RunActions();
+    OvoValue* enter = Defined("enter");
+    ASSERT_NE(enter, nullptr);
+    static_cast<OvoPrototype*>(mCtor->mNativeHash.mpPrototype)->mNativeHash.Set("onEnterFrame", enter);
+    Step();
+    EXPECT_EQ(gInCtor, (std::vector<bool>{true, true})) << "the export's name matched without regard to case";
+    OvoCIH* one = At(1);
+    ASSERT_NE(one, nullptr);
+    EXPECT_FALSE(one->mbInCtor);
+    EXPECT_TRUE(one->GetHasClass());
+    EXPECT_TRUE(one->HasEventMember(kOvoClipEvent_EnterFrame)) << "found on the class prototype";
+    gLog.clear();
+    Step();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"tag two", "tag one"})) << "each call runs in a copy bound to its clip";
+}
+
+TEST_F(ClipClassTest, AConstructorRemovingTheNextSiblingLeavesTheWalkIntact) {
+    Load("movie t\nsprite box\n  frame\n  end\nend\nexport \"Box\" box\n"
+         "sprite holder\n  frame\n  end\n  frame\n    place depth 1 char box\n  end\nend\n"
+         "sprite plain\n  frame\n  end\n  frame\n  end\nend\n"
+         "frame\n  place depth 1 char holder\n  place depth 2 char plain\n  action\n    Stop\n  end\nend\n");
+    Show();
+    Pool()->RunActions();
+    Pool()->TickNewInsts();
+    gVictim = At(2);
+    ASSERT_NE(gVictim, nullptr);
+    gVictim->AddRef();
+    const uint32_t ticked = static_cast<OvoCharacterSpriteInstBase*>(gVictim->mpCharacterInst)->mnFramesTicked;
+    Step();
+    EXPECT_EQ(gInCtor.size(), 1u);
+    EXPECT_EQ(Depths(), (DepthList{1}));
+    EXPECT_FALSE(gVictim->getIsDefined());
+    EXPECT_EQ(gVictim->mpCharacterInst, nullptr) << "removed before its turn, never ticked";
+    (void)ticked;
+    gVictim->Release();
+    gVictim = nullptr;
+}
+
+TEST_F(ClipClassTest, AnOnUnloadHandlerRemovingTheNextSiblingLeavesTheWalkIntact) {
+    Load("movie t\nsprite s\n  frame\n  end\nend\n"
+         "frame\n  action\n    DefineFunction \"bye\"\n" + Call("Kill", "") + Call("Log", "bye") + "    end\n  end\n"
+         "  place depth 1 char s\n  place depth 2 char s\n  event 0x4\n" + Call("Log", "unload 2") + "  end\n"
+         "  place depth 3 char s\nend\n");
+    Show();
+    Pool()->RunActions();
+    OvoValue* bye = Defined("bye");
+    ASSERT_NE(bye, nullptr);
+    const QeStringC onUnload("onUnload");
+    ASSERT_EQ(At(1)->objectMemberSet(At(1), &onUnload, bye), 1);
+    gVictim = At(2);
+    Inst()->mDisplayList.clear(false);
+    EXPECT_TRUE(Depths().empty());
+    EXPECT_EQ(gLog, (std::vector<std::string>{"unload 2", "bye"})) << "the handler ran during the removal, once";
+}
+
+void RecordZombie(int reason, int, const char* name, const char*) {
+    gPrinted.push_back("zombie " + std::to_string(reason) + " " + name);
+}
+
+TEST_F(ClipClassTest, AMovieWithLiveFunctionsIsKeptAsAZombieWhileTheVectorHasRoom) {
+    struct Case {
+        int size;
+        int state;
+        const char* report;
+    } const cases[] = {{8, 1, "zombie 0 m"}, {0, 2, "zombie 1 m"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        Load("movie t\nframe\n  action\n    DefineFunction \"f\"\n    end\n  end\nend\n");
+        Show();
+        mClip->mMyName = QeStringC("m");
+        Pool()->RunActions();
+        OvoValue* f = Defined("f");
+        ASSERT_NE(f, nullptr);
+        f->AddRef();  // a script elsewhere keeps the function
+        ASSERT_GT(mClip->GetZombieCount(), 0);
+        OvoValueVector* saved = gpZombieVector;
+        gpZombieVector = c.size ? OvoValueVector::Create(c.size, false) : nullptr;
+        gOvoFuncs.pfnHandleZombieState = RecordZombie;
+        gPrinted.clear();
+        mClip->ClearCIH();
+        EXPECT_EQ(mClip->GetCIHState(), c.state);
+        EXPECT_EQ(gPrinted, (std::vector<std::string>{c.report}));
+        EXPECT_EQ(mClip->GetNativeHashVirtual() ? mClip->GetNativeHashVirtual()->Lookup("f") : nullptr, nullptr)
+            << "the movie's functions are gone from its members";
+        if (c.state == 1) {
+            EXPECT_NE(mClip->mpCharacterInst, nullptr) << "a zombie keeps its movie";
+            EXPECT_EQ(gpZombieVector->GetNumValues(), 1);
+            OvoUpdateZombieVector(true);
+        }
+        OvoValueVector::Destroy(gpZombieVector);
+        gpZombieVector = saved;
+        gOvoFuncs.pfnHandleZombieState = nullptr;
+        f->Release();
+        DropRoot();
+        Unload();
+    }
+}
+
+TEST_F(ClipTest, ANamedPlacementRevivesAnUndefinedHandleAtANewDepth) {
+    Load(kTwoSprites);
+    Show();
+    Pool()->RunActions();
+    OvoCIH* b = At(2);
+    b->AddRef();  // a script variable still holds it
+    b->GetRenderItem()->GetPositionMatrixWritable()->tx = 4;
+    b->setIsDefined(false);  // the clip left, its handle is still listed (an unloaded movie's)
+    const OvoCharacterInst* before = b->mpCharacterInst;
+    const QeStringC name("b");
+    OvoCharacter* s = mRoot->apCharacters.get()[2].get();
+    OvoCIH* placed = Inst()->mDisplayList.placeObject(nullptr, 7, s, &name, mClip, false, -1, 0.0f, nullptr, nullptr, nullptr);
+    EXPECT_EQ(placed, b) << "the same handle, so the variable sees the clip again";
+    EXPECT_TRUE(b->getIsDefined());
+    EXPECT_EQ(Depths(), (DepthList{1, 3, 7}));
+    EXPECT_EQ(b->GetRenderItem()->mnDepth, 7);
+    EXPECT_NE(b->mpCharacterInst, before) << "a fresh instance";
+    EXPECT_EQ(b->GetRenderItem()->GetPositionMatrixConst().tx, 4) << "that took the old one's place and look";
+    EXPECT_EQ(mClip->GetNativeHashVirtual()->Lookup(name), b);
+    b->Release();
+}
