@@ -153,6 +153,7 @@ void OvoCIH::ClearCIH(bool replaceInst) {
             pool->RemoveNewInst(this);
             if (IsAnimationInst()) pool->RemoveTimerFunctions(this);
         }
+        ClearMaskLinks();
         OvoCharacterInst* inst = mpCharacterInst;
         const bool live = !gOvoActionInterpreter.bShutDown;
         if (inst && inst->GetType() == OvoCharacterInstType_Sprite && live && HasEvent(kOvoClipEvent_Unload)) {

@@ -86,6 +86,11 @@ public:
                         OvoValue* initObject);
     // replacement takes old's name, look and place in this clip's list; old is released later.
     void ReplaceZombieChild(OvoCIH* old, OvoCIH* replacement);
+    // The clip masking this one (null: none). A clip has one mask and masks one clip; setting a
+    // mask undoes both sides' earlier links. The mask keeps the matrix of this clip's parents.
+    OvoCIH* GetMask() const;
+    void SetMask(OvoCIH* mask);
+    void ClearMaskLinks();  // as a mask and as a masked clip
     // Runs the class constructor registered for the character's export (sprites and movies
     // the timeline placed); the member table inherits from the clip class in any case.
     void AssociateInstToClass();

@@ -9,6 +9,7 @@
 #include "ovo/OvoArray.h"
 #include "ovo/OvoCIH.h"
 #include "ovo/OvoCharacterInst.h"
+#include "ovo/OvoClipMethods.h"
 #include "ovo/OvoGlobalFunctions.h"
 #include "ovo/OvoInterpreter.h"
 #include "ovo/OvoMemberIndices.h"
@@ -298,6 +299,8 @@ OvoValue* OvoCIH::objectMemberLookup(OvoValue*, const QeStringC* name) const {
                             mpCharacterInst->GetType() == OvoCharacterInstType_Animation)
             ? static_cast<const OvoCharacterSpriteInstBase*>(mpCharacterInst)
             : nullptr;
+    if (id >= 100 && id <= 131)
+        if (OvoValue* method = OvoCIHNativeFunctionHelper::Lookup(id)) return method;
     switch (id) {
         case kM_x: return Number(GetProceduralProperty(kProp_X));
         case kM_y: return Number(GetProceduralProperty(kProp_Y));

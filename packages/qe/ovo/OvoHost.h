@@ -66,8 +66,8 @@ struct OvoUserFunctions {
     void (*pfnOnUnload)(OvoCIH* clip) = nullptr;
     int (*pfnPointHitTest)(float x, float y, void* clipData) = nullptr;
     void (*pfnGetRealTimeClock)(OvoSysClock* clock, bool local) = nullptr;
-    uint32_t (*pfnGetBytesTotal)(void* loadContext) = nullptr;
-    uint32_t (*pfnGetBytesLoaded)(void* loadContext) = nullptr;
+    uint32_t (*pfnGetBytesTotal)(const char* fileName, int unused) = nullptr;
+    uint32_t (*pfnGetBytesLoaded)(const char* fileName, int unused) = nullptr;
     void (*pfnUninitializedVarAccess)(const char* name) = nullptr;  // 40
     float (*pfnGetStageHeight)() = nullptr;
     float (*pfnGetStageWidth)() = nullptr;

@@ -13,6 +13,7 @@
 #include "ovo/OvoArray.h"
 #include "ovo/OvoCIH.h"
 #include "ovo/OvoCharacterInst.h"
+#include "ovo/OvoClipMethods.h"
 #include "ovo/OvoGlobalFunctions.h"
 #include "ovo/OvoHost.h"
 #include "ovo/OvoInterpreter.h"
@@ -1288,6 +1289,14 @@ void LoadVariablesInto(I* in, OvoValue* target, OvoValue* with, const char* url)
     }
 }
 
+}  // namespace
+
+void OvoActionInterpreter::loadVariables(OvoValue* target, OvoValue* with, const char* url) {
+    LoadVariablesInto(this, target, with, url);
+}
+
+namespace {
+
 void GetUrl2Op(I* in, Ctx* c) {
     if (!in->Need(c, 2)) return;
     const QeStringC url = Text(in->stackAt(1));
@@ -1308,6 +1317,18 @@ void GetUrl2Op(I* in, Ctx* c) {
         if (Defined(object)) LoadVariablesInto(in, object, c->pCurWith, url.c_str());
     }
     in->stackPop(2);
+}
+
+// target name depth: a copy of the target clip at depth (as given) beside it.
+void CloneSpriteOp(I* in, Ctx* c) {
+    if (!in->Need(c, 3)) return;
+    OvoValue* source = in->valueToObject(ContextOf(c), c->pCurWith, in->stackAt(2));
+    const QeStringC name = Text(in->stackAt(1));
+    int32_t depth;
+    if (source && source->getType() == OvoVFT_CharacterInstHandle && source->getIsDefined() &&
+        OvoDepthFromScript(in->stackAt(0)->toInteger(), 0, &depth))
+        OvoCloneSprite(source->c_cih(), name, depth, nullptr);
+    in->stackPop(3);
 }
 
 void RemoveSpriteOp(I* in, Ctx* c) {
@@ -1331,6 +1352,7 @@ void OvoInstallScriptHandlers(OvoActionInterpreter::Handler* t) {
     t[0x09] = NoEffect;
     t[0x22] = GetPropertyOp;
     t[0x23] = SetPropertyOp;
+    t[0x24] = CloneSpriteOp;
     t[0x25] = RemoveSpriteOp;
     t[0x26] = TraceOp;
     t[0x30] = RandomOp;

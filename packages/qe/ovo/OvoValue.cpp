@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ovo/OvoArray.h"
+#include "ovo/OvoClipMethods.h"
 #include "ovo/OvoCIH.h"
 #include "ovo/OvoHost.h"
 #include "ovo/OvoNativeHash.h"
@@ -552,6 +553,7 @@ void OvoValueShutdown(int) {
     OvoScriptFunctionBase::ShutdownStaticData();
     OvoArray::CleanNativeFunctions();
     OvoString::CleanNativeFunctions();
+    OvoCIHNativeFunctionHelper::CleanNativeFunctions();
     OvoObjectsShutdown();
     delete gpObjRegistrationHash;
     gpObjRegistrationHash = nullptr;

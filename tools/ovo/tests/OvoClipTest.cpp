@@ -20,6 +20,7 @@
 #include "ovo/OvoGlobalFunctions.h"
 #include "ovo/OvoHost.h"
 #include "ovo/OvoInterpreter.h"
+#include "ovo/OvoLinker.h"
 #include "ovo/OvoMovieFile.h"
 #include "ovo/OvoMovieWalk.h"
 #include "ovo/OvoObjects.h"
@@ -1042,6 +1043,8 @@ TEST_F(ClipInstructionTest, GotoByLabelAndPlay) {
 
 }  // namespace
 
+namespace {
+
 // Script-made children, zombie replacement, the new instance of a revived clip, and the tree's
 // visibility and matrices.
 
@@ -1398,3 +1401,243 @@ TEST_F(ClipTest, ANamedPlacementRevivesAnUndefinedHandleAtANewDepth) {
     EXPECT_EQ(mClip->GetNativeHashVirtual()->Lookup(name), b);
     b->Release();
 }
+
+}  // namespace
+
+namespace {
+
+// Clip methods called as scripts call them: the method value from the member lookup, the
+// arguments on the interpreter stack.
+class ClipMethodTest : public ClipTest {
+protected:
+    OvoValue* CallMethod(OvoCIH* clip, const char* method, std::vector<OvoValue*> args) {
+        const QeStringC name(method);
+        OvoValue* fn = clip->objectMemberLookup(clip, &name);
+        EXPECT_TRUE(fn && fn->isNativeFunction()) << method;
+        if (!fn || !fn->isNativeFunction()) return nullptr;
+        return OvoInterp::CallNative(static_cast<OvoNativeFunction*>(fn), clip, int(args.size()), args.data());
+    }
+    static OvoValue* S(const char* text) { return OvoString::Create(text); }
+    static OvoValue* N(int32_t n) { return OvoInteger::Create(n); }
+    static OvoValue* F(float f) { return OvoFloat::Create(f); }
+    OvoCIH* Child(OvoCIH* parent, const char* name) {
+        OvoValue* v = parent->GetNativeHashVirtual()->Lookup(QeStringC(name));
+        return v && v->getType() == OvoVFT_CharacterInstHandle ? v->c_cih() : nullptr;
+    }
+};
+
+const std::string kLibrary = "movie t\nshape q\n  bounds 0 0 10 10\nend\n"
+                             "sprite box\n  frame\n    place depth 1 char q\n  end\nend\n"
+                             "sprite holder\n  frame\n  end\nend\n"
+                             "export \"Box\" box\n"
+                             "frame\n  place depth 1 char holder name \"k\"\n  place depth 2 char box name \"b\"\nend\n";
+
+TEST_F(ClipMethodTest, AttachMovieSearchesTheLibraryAndOffsetsTheDepth) {
+    Load(kLibrary);
+    Show();
+    Pool()->RunActions();
+    OvoCIH* k = At(1);
+    OvoValue* made = CallMethod(mClip, "attachMovie", {S("bOX"), S("one"), N(0)});
+    ASSERT_TRUE(made && made->getType() == OvoVFT_CharacterInstHandle) << "the export matched in any case";
+    EXPECT_EQ(made->c_cih()->GetDepth(), 16384);
+    EXPECT_EQ(ovotest::TextOf(CallMethod(made->c_cih(), "getDepth", {})), "0");
+    EXPECT_NE(made->c_cih()->GetFirstChild(), nullptr) << "the new clip had its first tick";
+
+    struct Case {
+        const char* linkage;
+        OvoValue* depth;
+        const char* why;
+    } const refused[] = {
+        {"Box", N(20000), "past the 16-bit depth"},
+        {"Box", N(0x7FFFFFFF), "past 32 bits"},
+        {"Nothing", N(3), "no such export"},
+    };
+    for (const Case& c : refused) {
+        EXPECT_EQ(CallMethod(mClip, "attachMovie", {S(c.linkage), S("x"), c.depth}), gpUndefinedValue) << c.why;
+        EXPECT_EQ(Child(mClip, "x"), nullptr) << c.why;
+    }
+    EXPECT_EQ(CallMethod(mClip, "attachMovie", {S("Box"), S("x")}), gpUndefinedValue) << "too few arguments";
+
+    // A clip made by createEmptyMovieClip has no library: its parent's is searched.
+    OvoValue* empty = CallMethod(k, "createEmptyMovieClip", {S("e"), N(1)});
+    ASSERT_TRUE(empty && empty->getType() == OvoVFT_CharacterInstHandle);
+    EXPECT_EQ(Child(k, "e"), empty->c_cih());
+    EXPECT_EQ(empty->c_cih()->GetDepth(), 16385);
+    OvoValue* inner = CallMethod(empty->c_cih(), "attachMovie", {S("box"), S("inner"), N(2)});
+    ASSERT_TRUE(inner && inner->getType() == OvoVFT_CharacterInstHandle);
+    EXPECT_EQ(inner->c_cih()->mpParent, empty->c_cih());
+    EXPECT_EQ(CallMethod(k, "createEmptyMovieClip", {S("e2")}), gpUndefinedValue) << "exactly two arguments";
+    Pool()->RunActions();
+}
+
+TEST_F(ClipMethodTest, SwapDepthsByClipNameAndNumber) {
+    Load(kTwoSprites);
+    Show();
+    Pool()->RunActions();
+    OvoCIH* a = At(1);
+    OvoCIH* c = At(3);
+    struct Case {
+        OvoValue* target;
+        DepthList depthsOfABC;
+    } const cases[] = {
+        {a, {1, 2, 3}},                    // itself: nothing
+        {N(1 - 16384), {1, 2, 3}},         // its own depth: nothing
+        {S("c"), {3, 2, 1}},               // by name: swapped with c
+        {c, {1, 2, 3}},                    // by handle: back again
+        {N(5), {16389, 2, 3}},             // an empty depth: moved there
+        {N(3 - 16384), {3, 2, 16389}},     // an occupied depth: swapped with c
+        {N(40000), {3, 2, 16389}},         // no such depth in 16 bits: nothing
+    };
+    for (const Case& k : cases) {
+        CallMethod(a, "swapDepths", {k.target});
+        EXPECT_EQ((DepthList{a->GetDepth(), At(2)->GetDepth(), c->GetDepth()}), k.depthsOfABC);
+        DepthList sorted = Depths();
+        EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end()));
+    }
+}
+
+TEST_F(ClipMethodTest, BoundsHitTestsAndPoints) {
+    Load(kTwoSprites);
+    Show();
+    Pool()->RunActions();
+    OvoCIH* a = At(1);
+    OvoCIH* b = At(2);
+    b->GetRenderItem()->GetPositionMatrixWritable()->tx = 10;  // touching a's right edge
+    struct Hit {
+        std::vector<OvoValue*> args;
+        const char* expected;
+    } const hits[] = {
+        {{F(10), F(10)}, "1"}, {{F(0), F(0)}, "1"}, {{F(10.5f), F(0)}, "0"}, {{F(-1), F(5)}, "0"},
+        {{F(5), F(5), N(1)}, "1"},  // a shape test without the host's answer falls back to the bounds
+        {{b}, "1"}, {{S("b")}, "0"}, {{}, "0"},
+    };
+    for (const Hit& h : hits) EXPECT_EQ(ovotest::TextOf(CallMethod(a, "hitTest", h.args)), h.expected) << h.args.size();
+
+    auto bounds = [&](OvoCIH* clip, std::vector<OvoValue*> args) {
+        OvoValue* o = CallMethod(clip, "getBounds", args);
+        if (!o || !o->GetNativeHashVirtual()) return ovotest::TextOf(o);
+        std::string out;
+        for (const char* m : {"xMin", "xMax", "yMin", "yMax"}) out += ovotest::TextOf(o->GetNativeHashVirtual()->Lookup(m)) + " ";
+        return out;
+    };
+    EXPECT_EQ(bounds(a, {}), "0 10 0 10 ");
+    EXPECT_EQ(bounds(b, {}), "0 10 0 10 ") << "its own translation taken off";
+    EXPECT_EQ(bounds(a, {b}), "-10 0 0 10 ");
+    EXPECT_EQ(bounds(a, {gpUndefinedValue}), "undefined");
+    OvoValue* e = CallMethod(a, "createEmptyMovieClip", {S("e"), N(1)});
+    ASSERT_TRUE(e && e->getType() == OvoVFT_CharacterInstHandle);
+    e->c_cih()->GetRenderItem()->GetPositionMatrixWritable()->tx = 3;
+    EXPECT_EQ(bounds(e->c_cih(), {}), "-3 -3 0 0 ") << "an empty clip reads as a zero rectangle";
+}
+
+TEST_F(ClipMethodTest, LocalToGlobalGoesThroughEveryParent) {
+    Load("movie t\nshape q\n  bounds 0 0 10 10\nend\n"
+         "sprite inner\n  frame\n    place depth 1 char q matrix 2 0 0 2 1 1\n  end\nend\n"
+         "sprite outer\n  frame\n    place depth 1 char inner matrix 1 0 0 1 10 0\n  end\nend\n"
+         "frame\n  place depth 1 char outer matrix 0 1 -1 0 0 100\nend\n");
+    Show();
+    mClip->GetRenderItem()->GetPositionMatrixWritable()->ty = 1000;  // the level's own place counts too
+    Pool()->TickNewInsts();
+    OvoCIH* inner = At(1)->GetFirstChild();
+    ASSERT_NE(inner, nullptr);
+    OvoObject* point = OvoObject::Create();
+    point->AddRef();
+    point->mNativeHash.Set("x", N(3));
+    point->mNativeHash.Set("y", N(1));
+    CallMethod(inner, "localToGlobal", {point});
+    // (3,1) -> inner +10 -> (13,1) -> outer rotates: (-1,13) + (0,100) -> root + (0,1000).
+    EXPECT_EQ(ovotest::TextOf(point->mNativeHash.Lookup("x")), "-1");
+    EXPECT_EQ(ovotest::TextOf(point->mNativeHash.Lookup("y")), "1113");
+    point->Release();
+}
+
+TEST_F(ClipMethodTest, AMaskLinksBothClipsUntilEitherGoes) {
+    Load(kTwoSprites);
+    Show();
+    Pool()->RunActions();
+    OvoCIH* a = At(1);
+    OvoCIH* b = At(2);
+    OvoCIH* c = At(3);
+    CallMethod(a, "setMask", {b});
+    EXPECT_EQ(a->GetMask(), b);
+    EXPECT_TRUE(a->GetRenderItem()->GetHasMask());
+    EXPECT_TRUE(b->GetRenderItem()->GetIsMask());
+    for (OvoValue* ignored : {static_cast<OvoValue*>(gpUndefinedValue), S("c"), N(2)}) {  // null reads as undefined
+        CallMethod(a, "setMask", {ignored});
+        EXPECT_EQ(a->GetMask(), b) << "only a clip changes the mask";
+    }
+    CallMethod(c, "setMask", {b});  // the mask moves to c
+    EXPECT_EQ(a->GetMask(), nullptr);
+    EXPECT_FALSE(a->GetRenderItem()->GetHasMask());
+    EXPECT_EQ(c->GetMask(), b);
+    Inst()->mDisplayList.removeObject(b);
+    EXPECT_EQ(c->GetMask(), nullptr) << "the mask left: both keys go";
+    EXPECT_FALSE(c->GetRenderItem()->GetHasMask());
+    EXPECT_EQ(c->GetNativeHashVirtual()->Lookup("#!MASKMASTER!#"), nullptr);
+    Pool()->CleanRemList();
+}
+
+TEST_F(ClipMethodTest, LoadMovieTakesOnlyMovieNames) {
+    Load(kLibrary);
+    Show();
+    Pool()->RunActions();
+    ASSERT_TRUE(OvoReplaceLevel(_OvoGetAnimationAtLevel(0), mClip));  // paths are found from level 0
+    OvoCIH* k = At(1);
+    OvoLinker* linker = mTarget->GetLinker();
+    struct Case {
+        const char* url;
+        const char* loaded;  // the name the linker waits for; null: nothing asked
+    } const cases[] = {{"menu.txt", nullptr}, {"swf", nullptr}, {"menu.SwF", "menu"}, {"", ""}};
+    for (const Case& c : cases) {
+        linker->CancelLoad(k);
+        CallMethod(k, "loadMovie", {S(c.url)});
+        const OvoLinkerThingy* t = linker->findThingy(k);
+        if (!c.loaded) {
+            EXPECT_EQ(t, nullptr) << c.url;
+            continue;
+        }
+        ASSERT_NE(t, nullptr) << c.url;
+        EXPECT_EQ(std::string(t->mFile->GetName().c_str()), c.loaded);
+    }
+    linker->CancelLoad(k);
+    CallMethod(k, "unloadMovie", {});
+    ASSERT_NE(linker->findThingy(k), nullptr);
+    EXPECT_EQ(linker->findThingy(k)->mFile->GetState(), OvoFile::Unloaded);
+    linker->CancelLoad(k);
+    k->SetCIHState(0);
+    OvoReleaseLevels();
+}
+
+TEST_F(ClipMethodTest, DuplicatesAndTheCloneInstructionCopyTheClip) {
+    Load(kTwoSprites);
+    Show();
+    Pool()->RunActions();
+    OvoCIH* a = At(1);
+    a->GetRenderItem()->GetPositionMatrixWritable()->tx = 7;
+    OvoObject* init = OvoObject::Create();
+    init->AddRef();
+    init->mNativeHash.Set("lives", N(3));
+    OvoValue* copy = CallMethod(a, "duplicateMovieClip", {S("a2"), N(4), init});
+    ASSERT_TRUE(copy && copy->getType() == OvoVFT_CharacterInstHandle);
+    OvoCIH* a2 = copy->c_cih();
+    EXPECT_EQ(a2->GetDepth(), 16388);
+    EXPECT_EQ(a2->GetRenderItem()->GetPositionMatrixConst().tx, 7);
+    EXPECT_TRUE(a2->HasClipEvent(kOvoClipEvent_Load)) << "the source's clip events";
+    EXPECT_EQ(ovotest::TextOf(a2->GetNativeHashVirtual()->Lookup("lives")), "3");
+    EXPECT_EQ(Child(mClip, "a2"), a2);
+    EXPECT_EQ(CallMethod(a, "duplicateMovieClip", {S("a3"), N(30000)}), gpUndefinedValue) << "past the 16-bit depth";
+    EXPECT_EQ(CallMethod(mClip, "duplicateMovieClip", {S("r"), N(1)}), gpUndefinedValue) << "the root has no parent";
+    init->Release();
+    Pool()->RunActions();
+}
+
+TEST_F(ClipInstructionTest, CloneSpriteTakesItsDepthAsGiven) {
+    RunFrame(PushText("k") + PushText("k2") + PushText("7") + "    CloneSprite\n" +
+             PushText("k") + PushText("k3") + PushText("70000") + "    CloneSprite\n" +
+             PushText("nobody") + PushText("k4") + PushText("8") + "    CloneSprite\n" + PushText("after") + LogTop());
+    EXPECT_EQ(gLog, (std::vector<std::string>{"after"}));
+    EXPECT_EQ(Depths(), (DepthList{1, 7}));
+    EXPECT_EQ(At(7)->mMyName, QeStringC("k2"));
+}
+
+}  // namespace
