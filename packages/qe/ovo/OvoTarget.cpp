@@ -99,6 +99,8 @@ void OvoAnimationTarget::operator delete(void* memory, size_t size) noexcept {
 }
 
 int32_t OvoAnimationTarget::snLastIntervalId = 0;
+int32_t OvoAnimationTarget::snXMousePos[kPointers] = {};
+int32_t OvoAnimationTarget::snYMousePos[kPointers] = {};
 
 OvoAnimationTarget::OvoAnimationTarget(int maxNewMovieClips, int maxQueuedInputs, int actionPoolSize, int maxIntervalTimers,
                                        int inputSetSize, int buttonSetSize, int listenerSetSize)

@@ -105,6 +105,10 @@ public:
     OvoValue* mpDragMC[kPointers] = {};
     OvoCIH* mpFocusButton[kPointers] = {};
     OvoValue* mpOnPressButton[kPointers] = {};
+    // Per pointer: the drag constraint left, top, right, bottom in a, b, c, d (-9999: none) and
+    // the grab offset from the clip's position in tx, ty.
+    OvoMatrix mDragPos[kPointers];
+    static int32_t snXMousePos[kPointers], snYMousePos[kPointers];  // the pointers' last positions
 
     OvoActionQueueC mActionQueue;
     // Clips with pointer, key or button handler members: the input routing visits these.

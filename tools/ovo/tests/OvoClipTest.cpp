@@ -1641,3 +1641,86 @@ TEST_F(ClipInstructionTest, CloneSpriteTakesItsDepthAsGiven) {
 }
 
 }  // namespace
+
+namespace {
+
+int32_t gExternController = -1;  // what the host answers for the drag controller variables; -1: nothing
+OvoValue* ExternController(const char*) { return gExternController < 0 ? nullptr : OvoInteger::Create(gExternController); }
+
+class DragTest : public ClipInstructionTest {
+protected:
+    void TearDown() override {
+        gOvoFuncs.pfnGetExternVariable = nullptr;
+        gExternController = -1;
+        ClipInstructionTest::TearDown();
+    }
+};
+
+TEST_F(DragTest, StartDragPopsThreeValuesOrSevenWithItsRectangle) {
+    RunFrame(PushText("below") + "    PushFalse\n    PushTrue\n" + PushText("k") + "    StartDragMovie\n" + LogTop() +
+             PushText("below") + "    Push 1 2 30 40\n    PushTrue\n    PushFalse\n" + PushText("k") + "    StartDragMovie\n" +
+             LogTop());
+    EXPECT_EQ(gLog, (std::vector<std::string>{"below", "below"}));
+    EXPECT_EQ(Pool()->mpDragMC[0], At(1));
+    const OvoMatrix& drag = Pool()->mDragPos[0];
+    EXPECT_EQ((std::vector<float>{drag.a, drag.b, drag.c, drag.d}), (std::vector<float>{1, 2, 30, 40}));
+}
+
+TEST_F(DragTest, TheControllerComesFromTheHostAndOnlyFourExist) {
+    gOvoFuncs.pfnGetExternVariable = ExternController;
+    struct Case {
+        int32_t answer;
+        int entry;  // -1: no entry takes the clip
+    } const cases[] = {{-1, 0}, {3, 3}, {0x103, 3}, {4, -1}, {255, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        gExternController = c.answer;
+        RunFrame("    PushFalse\n    PushTrue\n" + PushText("k") + "    StartDragMovie\n");
+        for (int e = 0; e < OvoAnimationTarget::kPointers; ++e) {
+            EXPECT_EQ(Pool()->mpDragMC[e] == At(1), e == c.entry) << e;
+            OvoAssignRef<OvoValue>(Pool()->mpDragMC[e], gpUndefinedValue);
+        }
+        DropRoot();
+        Unload();
+    }
+}
+
+TEST_F(DragTest, StopDragFindsTheDropTargetBelowTheClip) {
+    Load("movie t\nshape q\n  bounds 0 0 10 10\nend\nsprite pad\n  frame\n    place depth 1 char q\n  end\nend\n"
+         "sprite s\n  frame\n  end\nend\n"
+         "frame\n  place depth 1 char pad name \"far\" matrix 1 0 0 1 100 0\n  place depth 2 char pad name \"pad\"\n"
+         "  place depth 3 char s name \"k\" matrix 1 0 0 1 5 5\n  place depth 4 char pad name \"above\"\n  action\n"
+         "    PushFalse\n    PushTrue\n    PushString \"k\"\n    StartDragMovie\n    StopDragMovie\n"
+         "    PushStringGetVar \"k\"\n    PushStringGetMember \"_droptarget\"\n" + LogTop() + "  end\nend\n");
+    Show();
+    Pool()->RunActions();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"pad"})) << "the nearest below that holds the point";
+    EXPECT_EQ(Pool()->mpDragMC[0], gpUndefinedValue) << "no longer dragged";
+}
+
+TEST_F(ClipInstructionTest, TraceSequencesPopTheirValuesAndAreSkippedWhenTracesAreOff) {
+    const std::string body = PushText("keep") + PushText("x") + "    TraceStart\n" + Call("Log", "inside") + "    end\n" + LogTop() +
+                             PushText("keep") + "    Push 5 6 2\n    PushGlobalVariable\n    TraceStart\n    end\n" + LogTop();
+    for (const bool skip : {false, true}) {
+        SCOPED_TRACE(skip);
+        gLog.clear();
+        gOvoActionInterpreter.mbSkipTraceBytecodes = skip;
+        RunFrame(body);
+        EXPECT_EQ(gLog, skip ? (std::vector<std::string>{"keep", "keep"}) : (std::vector<std::string>{"inside", "keep", "keep"}));
+        DropRoot();
+        Unload();
+    }
+    gOvoActionInterpreter.mbSkipTraceBytecodes = 0;
+}
+
+TEST_F(ClipInstructionTest, CallFrameRunsAFramesActionsWhereThePlayheadIs) {
+    Load("movie t\nframe\n  action\n    Stop\n" + PushText("two") + "    CallFrame\n    Push 2\n    CallFrame\n" +
+         "    Push 9\n    CallFrame\n" + PushText("nowhere") + "    CallFrame\n    WaitForFrame\n" + Call("Log", "end") +
+         "  end\nend\nframe\n  label \"two\"\n" + Action("f1") + "end\nframe\n" + Action("f2") + "end\n");
+    Show();
+    Pool()->RunActions();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"f1", "f2", "end"}));
+    EXPECT_EQ(Inst()->mnFrame, 0);
+}
+
+}  // namespace
