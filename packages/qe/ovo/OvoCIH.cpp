@@ -41,9 +41,10 @@ void OvoCIH::SetCharacterInst(OvoCharacterInst* inst, bool moveRenderData) {
     mpCharacterInst = inst;
     if (old && inst && inst->GetType() == OvoCharacterInstType_Animation && GetTargetSim() && GetTargetSim()->mpPool)
         GetTargetSim()->mpPool->RemoveTimerFunctions(this);
-    delete old;
     if (OvoRenderItem* item = GetRenderItem()) item->mnDepth = int16_t(mnDepth);
-    if (inst) OvoItemMoved(this);
+    // A handle's first instance is reported when the handle is linked; a replacement now.
+    if (old && inst) OvoItemMoved(this);
+    delete old;
 }
 
 void OvoCIH::DecZombieCount() {

@@ -18,6 +18,7 @@
 #include "ovo/OvoHost.h"
 #include "ovo/OvoInterpreter.h"
 #include "ovo/OvoLinker.h"
+#include "ovo/OvoLoadVars.h"
 #include "ovo/OvoMovieFile.h"
 #include "ovo/OvoObjects.h"
 #include "ovo/OvoRand.h"
@@ -26,6 +27,7 @@
 #include "ovo/OvoScriptFunction.h"
 #include "ovo/OvoStringObject.h"
 #include "ovo/OvoTarget.h"
+#include "ovo/OvoTextFormat.h"
 #include "ovo/OvoTimeline.h"
 #include "ovo/OvoValueVector.h"
 #include "ovo/QeStringC.h"
@@ -366,6 +368,14 @@ OvoValue* OvoActionInterpreter::_createObject(OvoValue* context, OvoValue* with,
         object = text ? OvoStringObject::Create(text) : nullptr;
         if (OvoNativeHash* g = HashOf(gpGlobalGlobalObject))
             if (OvoValue* c = g->Lookup("string")) ctor = c;
+    } else if (className.EqualNoCase("TextFormat")) {
+        object = OvoTextFormat::CreateFromArguments(n);
+    } else if (className.EqualNoCase("LoadVars")) {
+        object = OvoLoadVars::Create();
+    } else if (className.EqualNoCase("Error")) {
+        object = OvoError::Create(n >= 1 ? stackAt(0) : nullptr);
+    } else if (className.EqualNoCase("XML")) {
+        object = OvoXml::Create();
     } else {
         object = OvoObject::Create();
     }

@@ -21,6 +21,7 @@
 #include "ovo/OvoHost.h"
 #include "ovo/OvoInterpreter.h"
 #include "ovo/OvoLinker.h"
+#include "ovo/OvoLoadVars.h"
 #include "ovo/OvoMovieFile.h"
 #include "ovo/OvoMovieWalk.h"
 #include "ovo/OvoObjects.h"
@@ -28,6 +29,7 @@
 #include "ovo/OvoRenderItem.h"
 #include "ovo/OvoRuntime.h"
 #include "ovo/OvoTarget.h"
+#include "ovo/OvoTextFormat.h"
 #include "ovo/OvoTimeline.h"
 #include "ovo/OvoValueVector.h"
 #include "ovo/StringPool.h"
@@ -1721,6 +1723,185 @@ TEST_F(ClipInstructionTest, CallFrameRunsAFramesActionsWhereThePlayheadIs) {
     Pool()->RunActions();
     EXPECT_EQ(gLog, (std::vector<std::string>{"f1", "f2", "end"}));
     EXPECT_EQ(Inst()->mnFrame, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClipTest, TextFormatMembersKeepOnlyWhatTheyUnderstand) {
+    struct Step {
+        const char* member;
+        OvoValue* written;  // null: only read
+        const char* read;
+    };
+    OvoTextFormat* f = OvoTextFormat::Create();
+    ASSERT_NE(f, nullptr);
+    f->AddRef();
+    const Step steps[] = {
+        {"bold", nullptr, "undefined"},
+        {"bold", OvoInteger::Create(1), "undefined"},  // its text is "1": no change
+        {"bold", OvoBoolean::Create(true), "true"},
+        {"bold", OvoString::Create("yes"), "true"},    // bold keeps its value on other texts
+        {"italic", OvoString::Create("yes"), "undefined"},
+        {"italic", OvoString::Create("true"), "true"},
+        {"italic", OvoString::Create("yes"), "false"},  // value cleared, still set
+        {"underline", OvoString::Create("false"), "false"},
+        {"align", OvoString::Create("true"), "left"},
+        {"align", OvoString::Create("justify"), "left"},
+        {"align", OvoString::Create("center"), "center"},
+        {"align", OvoString::Create("none"), "undefined"},
+        {"color", OvoInteger::Create(0x1FF0000), "16711680"},
+        {"font", OvoString::Create("Sans"), "Sans"},
+        {"size", OvoFloat::Create(12.0f), "12"},
+        {"indent", nullptr, "undefined"},
+        {"leftMargin", OvoInteger::Create(4), "4"},
+        {"leading", OvoInteger::Create(3), "undefined"},
+        {"url", OvoString::Create("x"), "undefined"},
+    };
+    for (const Step& s : steps) {
+        const QeStringC name(s.member);
+        if (s.written) {
+            s.written->AddRef();
+            EXPECT_EQ(f->objectMemberSet(f, &name, s.written), 1) << s.member;
+            s.written->Release();
+        }
+        OvoValue* v = f->objectMemberLookup(f, &name);
+        EXPECT_EQ(v ? ovotest::TextOf(v) : std::string("undefined"), s.read) << s.member;
+    }
+    const QeStringC other("custom");
+    EXPECT_EQ(f->objectMemberSet(f, &other, gpUndefinedValue), 0) << "other names go to the member table";
+    f->Release();
+}
+
+TEST_F(ClipInstructionTest, TheTextFormatConstructorTakesItsArgumentsInOrder) {
+    // new TextFormat("Sans", 14, 0x1123456, 1, 0, 5, "u", "t", "right", 1, 2, 3, 9)
+    RunFrame("    Push 9 3 2 1\n" + PushText("right") + PushText("t") + PushText("u") + "    Push 5 0 1 0x1123456 14\n" +
+             PushText("Sans") + "    Push 13\n" + PushText("TextFormat") + "    NewObject\n" +
+             "    StoreRegister 0\n    Pop\n" +
+             [] {
+                 std::string out;
+                 for (const char* m : {"font", "size", "color", "bold", "italic", "underline", "align", "leftMargin",
+                                       "rightMargin", "indent", "url"})
+                     out += "    PushRegister 0\n    PushString \"" + std::string(m) + "\"\n    GetMember\n" +
+                            "    Push1\n    PushString \"Log\"\n    CallFunction\n    Pop\n";
+                 return out;
+             }());
+    EXPECT_EQ(gLog, (std::vector<std::string>{"Sans", "14", "1193046", "true", "false", "undefined", "right", "1", "2", "3",
+                                              "undefined"}));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> gSends;  // url|method|target|body|flag
+void RecordSend(const char* url, const char* method, const char* target, const char* body, int flag) {
+    gSends.push_back(std::string(url) + "|" + method + "|" + target + "|" + body + "|" + std::to_string(flag));
+}
+
+class ScriptClassTest : public ClipTest {
+protected:
+    void SetUp() override {
+        ClipTest::SetUp();
+        gSends.clear();
+        gOvoFuncs.pfnSendVariables = RecordSend;
+        gOvoFuncs.pfnLoadVariables = [](const char*) -> OvoValue* { return OvoString::Create("z=1&w=2"); };
+        gOvoFuncs.pfnLoadVariablesNULL = []() -> OvoValue* { return OvoString::Create("reply=yes"); };
+    }
+    void TearDown() override {
+        gOvoFuncs.pfnSendVariables = nullptr;
+        gOvoFuncs.pfnLoadVariables = nullptr;
+        gOvoFuncs.pfnLoadVariablesNULL = nullptr;
+        ClipTest::TearDown();
+    }
+    std::string Call(OvoValue* self, const char* method, std::vector<OvoValue*> args) {
+        const QeStringC name(method);
+        OvoValue* fn = self->objectMemberLookup(self, &name);
+        if (!fn || !fn->isNativeFunction()) return "(no method)";
+        return ovotest::TextOf(OvoInterp::CallNative(static_cast<OvoNativeFunction*>(fn), self, int(args.size()), args.data()));
+    }
+    static std::string Get(OvoValue* self, const char* member) {
+        const QeStringC name(member);
+        OvoValue* v = self->objectMemberLookup(self, &name);
+        if (!v) v = self->GetNativeHashVirtual()->Lookup(name);
+        return v ? ovotest::TextOf(v) : "undefined";
+    }
+    static OvoValue* S(const char* t) { return OvoString::Create(t); }
+};
+
+TEST_F(ScriptClassTest, LoadVarsLoadsReplacingItsMembersAndSends) {
+    OvoLoadVars* lv = OvoLoadVars::Create();
+    ASSERT_NE(lv, nullptr);
+    lv->AddRef();
+    OvoPrototype* proto = OvoPrototype::Create();
+    lv->mNativeHash.Set__Proto__(proto);
+    lv->mNativeHash.Set("x", S("1"));
+    lv->mNativeHash.Set("y", S("2"));
+    struct Refused {
+        std::vector<OvoValue*> args;
+    } const refused[] = {{{}}, {{S("a"), S("b")}}};
+    for (const Refused& r : refused) {
+        EXPECT_EQ(Call(lv, "load", r.args), "false") << r.args.size();
+        EXPECT_EQ(Get(lv, "loaded"), "false");
+    }
+    EXPECT_EQ(Call(lv, "send", {S("u")}), "true");
+    EXPECT_EQ(Call(lv, "send", {}), "false");
+    EXPECT_EQ(Call(lv, "load", {S("a.txt")}), "true");
+    EXPECT_EQ(Get(lv, "loaded"), "true");
+    EXPECT_EQ(Get(lv, "x"), "undefined") << "the old members went first";
+    EXPECT_EQ(Get(lv, "z"), "1");
+    EXPECT_EQ(lv->mNativeHash.mp__proto__, proto) << "the prototype stays";
+    EXPECT_EQ(Call(lv, "toString", {}).find("z=1"), 0u);
+    lv->mNativeHash.Set("contentType", S("text/plain"));
+    EXPECT_EQ(Get(lv, "contentType"), "application/x-www-form-urlencoded");
+
+    OvoObject* target = OvoObject::Create();
+    target->AddRef();
+    gSends.clear();
+    EXPECT_EQ(Call(lv, "sendAndLoad", {S("u")}), "false") << "no target: nothing sent or loaded";
+    EXPECT_TRUE(gSends.empty());
+    EXPECT_EQ(Get(lv, "loaded"), "false");
+    EXPECT_EQ(Call(lv, "sendAndLoad", {S("u"), target, S("POST")}), "true");
+    ASSERT_EQ(gSends.size(), 1u);
+    EXPECT_EQ(gSends[0].substr(0, 8), "u|POST||");
+    EXPECT_EQ(gSends[0].back(), '1');
+    EXPECT_EQ(Get(target, "reply"), "yes");
+    EXPECT_EQ(Get(lv, "z"), "undefined") << "the sender's members are cleared";
+    EXPECT_EQ(Get(lv, "loaded"), "true");
+    EXPECT_EQ(Call(lv, "getBytesTotal", {}), "0") << "no host answer";
+    target->Release();
+    lv->Release();
+}
+
+TEST_F(ScriptClassTest, ErrorsAndXmlObjects) {
+    OvoError* plain = OvoError::Create(nullptr);
+    OvoError* bad = OvoError::Create(S("bad"));
+    ASSERT_TRUE(plain && bad);
+    plain->AddRef();
+    bad->AddRef();
+    EXPECT_EQ(Get(plain, "message"), "Error");
+    EXPECT_EQ(Get(plain, "name"), "Error");
+    EXPECT_EQ(Get(bad, "message"), "bad");
+    const QeStringC name("name");
+    EXPECT_EQ(bad->objectMemberSet(bad, &name, S("Oops")), 1);
+    EXPECT_EQ(Get(bad, "name"), "Oops");
+    EXPECT_EQ(Call(plain, "toString", {}), "") << "message and name are not members";
+    OvoXml* xml = OvoXml::Create();
+    ASSERT_NE(xml, nullptr);
+    xml->AddRef();
+    EXPECT_EQ(xml->mNativeHash.GetCount(), 0);
+    EXPECT_EQ(xml->getType(), OvoVFT_XmlNode);
+    xml->Release();
+    plain->Release();
+    bad->Release();
+}
+
+TEST_F(ClipInstructionTest, NewMakesTheScriptClassesByName) {
+    RunFrame(PushText("bad") + "    Push1\n" + PushText("Error") + "    NewObject\n    PushString \"message\"\n    GetMember\n" +
+             LogTop() + "    Push0\n" + PushText("LoadVars") + "    NewObject\n    PushString \"contentType\"\n    GetMember\n" +
+             LogTop() + PushText("<a/>") + "    Push1\n" + PushText("XML") + "    NewObject\n    TypeOf\n" + LogTop());
+    EXPECT_EQ(gLog, (std::vector<std::string>{"bad", "application/x-www-form-urlencoded", ""})) << "an XML object types as no name";
 }
 
 }  // namespace
