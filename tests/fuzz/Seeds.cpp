@@ -1215,6 +1215,16 @@ std::vector<Bytes> OvoInterpSeeds() {
         "PushString \"_global.r\"\nDefineFunction2 \"\" regs 2 flags 0x41\n  Push0\n  PushString \"r\"\n  CallFunction\n"
         "  Return\nend\nSetVariable\nPush0\nPushString \"r\"\nCallFunction",
         "DefineDictionary \"x\" \"call\" 3 1.5\nPush lookup 0 lookup 2\nSetVariable\nPushStringDictByte 0\nGetVariable\nPop",
+        "PushString \"_root\"\nPushString \"k2\"\nPushByte 3\nCloneSprite\nPushFalse\nPushTrue\nPushString \"_root\"\n"
+        "StartDragMovie\nStopDragMovie\nPushString \"x\"\nTraceStart\n  Push0\n  Pop\nend\nPush0\nCallFrame\nWaitForFrame",
+        "PushByte 2\nPushString \"e\"\nPushByte 2\nPushStringGetVar \"_root\"\nPushString \"createEmptyMovieClip\"\n"
+        "CallMethod\nStoreRegister 1\nPop\nPushByte 0\nPushString \"n\"\nPushString \"Thing\"\nPushByte 3\n"
+        "PushRegister 1\nPushString \"attachMovie\"\nCallMethod\nPop\nPushByte 5\nPush1\nPushRegister 1\n"
+        "PushString \"swapDepths\"\nCallMethod\nPop\nPush0\nPushRegister 1\nPushString \"getBounds\"\nCallMethod\nPop",
+        "PushString \"bad\"\nPush1\nPushString \"Error\"\nNewObject\nPop\nPushString \"a.txt\"\nPush1\nPush0\n"
+        "PushString \"LoadVars\"\nNewObject\nPushString \"load\"\nCallMethod\nPop\nPushString \"Sans\"\nPush1\n"
+        "PushString \"TextFormat\"\nNewObject\nPushString \"bold\"\nPushTrue\nSetMember\nPush0\nPushString \"XML\"\n"
+        "NewObject\nPop",
     };
     std::vector<Bytes> out;
     for (const char* script : scripts) {
@@ -1243,6 +1253,11 @@ std::vector<Bytes> OvoPlaySeeds() {
         "movie q\nshape su\nend\nbutton b\n  record up su\n  record over su depth 2\nend\n"
         "sprite self\n  frame\n    place depth 1 char 3\n  end\nend\n"
         "frame\n  place depth 1 char b\n  place depth 2 char self\nend\nframe\n  remove 1\nend\n",
+        "movie r\nsprite box\n  frame\n  end\nend\nexport \"Box\" box\n"
+        "frame\n  place depth 1 char box name \"a\"\n  action\n    PushByte 0\n    PushString \"n\"\n    PushString \"box\"\n"
+        "    PushByte 3\n    PushStringGetVar \"_root\"\n    PushString \"attachMovie\"\n    CallMethod\n    Pop\n"
+        "    PushStringGetVar \"n\"\n    Push1\n    PushStringGetVar \"a\"\n    PushString \"setMask\"\n    CallMethod\n"
+        "    Pop\n  end\nend\nframe\n  remove 1\nend\n",
     };
     std::vector<Bytes> out;
     for (const char* source : movies) {

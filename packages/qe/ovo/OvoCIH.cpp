@@ -2,6 +2,7 @@
 
 #include "ovo/OvoCharacterInst.h"
 #include "ovo/OvoCharacterResources.h"
+#include "ovo/OvoGC.h"
 #include "ovo/OvoHost.h"
 #include "ovo/OvoInterpreter.h"
 #include "ovo/OvoLinker.h"
@@ -12,6 +13,7 @@
 #include "ovo/OvoRenderItem.h"
 #include "ovo/OvoTarget.h"
 #include "ovo/OvoTimeline.h"
+#include "ovo/OvoValueVector.h"
 #include "ztcore/ConsoleAddress.h"
 
 OvoCIH::OvoCIH() : OvoCIH(OvoVFT_CharacterInstHandle) {}
@@ -32,11 +34,27 @@ OvoCIH::OvoCIH(OvoCharacter* character, OvoCIH* parent) : OvoCIH(OvoVFT_Characte
 
 OvoCIH::~OvoCIH() { SetCharacterInst(nullptr); }
 
-void OvoCIH::SetCharacterInst(OvoCharacterInst* inst) {
+void OvoCIH::SetCharacterInst(OvoCharacterInst* inst, bool moveRenderData) {
     OvoCharacterInst* old = mpCharacterInst;
+    if (old == inst) return;
+    if (old && inst && moveRenderData) inst->MoveRenderDataFrom(*old);
     mpCharacterInst = inst;
-    if (old && old != inst) delete old;
+    if (old && inst && inst->GetType() == OvoCharacterInstType_Animation && GetTargetSim() && GetTargetSim()->mpPool)
+        GetTargetSim()->mpPool->RemoveTimerFunctions(this);
     if (OvoRenderItem* item = GetRenderItem()) item->mnDepth = int16_t(mnDepth);
+    // A handle's first instance is reported when the handle is linked; a replacement now.
+    if (old && inst) OvoItemMoved(this);
+    delete old;
+}
+
+void OvoCIH::DecZombieCount() {
+    if (mnZombieCounter == 0) return;
+    if (--mnZombieCounter == 0 && mbCIHState == 1) OvoUpdateZombieVector(false);
+}
+
+void OvoCIH::Release() {
+    if (mbCIHState == 1 && getRefCount() == 1) return;
+    OvoValueGC::Release();
 }
 
 OvoRenderItem* OvoCIH::GetRenderItem() const { return mpCharacterInst ? mpCharacterInst->mpRenderItem : nullptr; }
@@ -67,30 +85,91 @@ OvoCharacterSpriteInstBase* TimelineOf(OvoCharacterInst* inst) {
 
 }  // namespace
 
-void OvoCIH::Remove() {
+void OvoCIH::Remove(bool replaceInst) {
     if (gpCurrentTargetSim && gpCurrentTargetSim->GetLinker()) gpCurrentTargetSim->GetLinker()->CancelLoad(this);
-    if (OvoAnimationTarget* pool = Pool()) pool->mActionQueue.RemoveActionFor(this);
+    if (OvoAnimationTarget* pool = Pool()) {
+        pool->ForgetFocusOf(this);
+        pool->mActionQueue.RemoveActionFor(this);
+    }
     // The parent's member of this clip's name goes, unless the name now stands for another value.
     if (OvoNativeHash* ph = mpParent ? mpParent->GetNativeHashVirtual() : nullptr)
         if (mMyName.GetLength() && ph->Lookup(mMyName) == this) ph->Unset(mMyName);
-    ClearCIH();
+    ClearCIH(replaceInst);
     if (GetCIHState() == 0) setIsDefined(false);
     Release();
 }
 
-void OvoCIH::ClearCIH() {
-    if (mbCIHState != 1 && getIsDefined()) {
+namespace {
+
+// Calls fn on self with no arguments and drops the result; the caller's stack stays as it was.
+void CallWithoutArguments(OvoValue* fn, OvoValue* self) {
+    OvoActionInterpreter& interp = gOvoActionInterpreter;
+    OvoValue** saved = interp.PrepareForExecution();
+    interp.callFunction(self, fn, 0, nullptr, nullptr);
+    if (interp.stackDepth() > 0) interp.stackPop();
+    interp.CleanupAfterExecution(saved);
+}
+
+OvoValue* LiveScriptFunction(OvoValue* v) { return v && v->getIsDefined() && v->isScriptFunction() ? v : nullptr; }
+
+const char* FileNameOf(const OvoCharacterInst* inst) {
+    const OvoCharacterAnimationInst* a = OvoAnimationInstOf(inst);
+    return a && a->mFile ? a->mFile->GetName().c_str() : "";
+}
+
+}  // namespace
+
+// A movie whose script functions still live is kept as a zombie when the vector has room. True
+// when it became one (the clearing ends there).
+bool OvoCIH::BecomeZombie() {
+    if (gpZombieVector && !gpZombieVector->IsVectorFull()) {
+        if (OvoDisplayList* list = OvoDisplayListOf(mpCharacterInst)) list->clear(false);
+        if (OvoNativeHash* table = mpCharacterInst ? mpCharacterInst->mpNativeHash : nullptr) table->ClearData();
+        if (gpValuesToRelease && gpValuesToRelease->GetNumValues() > 0) gpValuesToRelease->ReleaseValues();
+        if (mnZombieCounter == 0) return false;
+        mbASChange = 0;
+        SetHasClass(false);
+        SetReleaseAtEnd();
+        if (!gpZombieVector->Append(this)) {
+            ClearReleaseAtEnd();
+            return false;
+        }
+        mbCIHState = 1;
+        if (OvoCharacterAnimationInst* a = OvoAnimationInstOf(mpCharacterInst); a && a->mFile) a->mFile->setState(OvoFile::Zombie);
+        if (gOvoFuncs.pfnHandleZombieState) gOvoFuncs.pfnHandleZombieState(0, 0, mMyName.c_str(), FileNameOf(mpCharacterInst));
+        OvoPartialGarbageCollection();
+        return true;
+    }
+    mbCIHState = 2;
+    if (gOvoFuncs.pfnHandleZombieState) gOvoFuncs.pfnHandleZombieState(1, 0, mMyName.c_str(), FileNameOf(mpCharacterInst));
+    return false;
+}
+
+void OvoCIH::ClearCIH(bool replaceInst) {
+    if (mbCIHState == 1) return;
+    if (getIsDefined()) {
         SetDirtyState(false, false);
         if (OvoAnimationTarget* pool = Pool()) {
+            pool->ForgetInputsOf(this);
             pool->RemoveNewInst(this);
-            pool->mInputSet.remove(this);
             if (IsAnimationInst()) pool->RemoveTimerFunctions(this);
         }
-        if (mpCharacterInst && mpCharacterInst->GetType() == OvoCharacterInstType_Sprite && !gOvoActionInterpreter.bShutDown &&
-            HasEvent(kOvoClipEvent_Unload))
+        ClearMaskLinks();
+        OvoCharacterInst* inst = mpCharacterInst;
+        const bool live = !gOvoActionInterpreter.bShutDown;
+        if (inst && inst->GetType() == OvoCharacterInstType_Sprite && live && HasEvent(kOvoClipEvent_Unload)) {
             queueClipEvents(kOvoClipEvent_Unload, gNullInput, false);
+            const QeStringC onUnload("onUnload");
+            if (mpCharacterInst == inst)
+                if (OvoValue* fn = LiveScriptFunction(findChild(&onUnload, this, false))) CallWithoutArguments(fn, this);
+        }
+        if (mpCharacterInst == inst && inst) {
+            if (inst->mpNativeHash) inst->mpNativeHash->ClearData();
+            if (live && mnZombieCounter > 0 && IsAnimationInst() && OvoFindLevel(0) != this && BecomeZombie()) return;
+        }
     }
-    SetCharacterInst(nullptr);
+    if (replaceInst && mpCharacterInst) SetCharacterInst(OvoCreateCharacterInst(nullptr), true);
+    else SetCharacterInst(nullptr);
     mbASChange = 0;
     mbHasClass = 0;
 }
@@ -232,13 +311,50 @@ bool OvoCIH::HasClipEvent(uint32_t flags) const {
     return s && (s->mnObjectClipActions & flags);
 }
 
+namespace {
+
+// The handler members of clip events, in the order they are looked for.
+struct ClipEventMember {
+    uint32_t flag;
+    const char* name;
+};
+constexpr ClipEventMember kClipEventMembers[] = {
+    {0x2, "onEnterFrame"},      {0x400, "onPress"},    {0x800, "onRelease"},   {0x1000, "onReleaseOutside"},
+    {0x10, "onMouseDown"},      {0x20, "onMouseUp"},   {0x8, "onMouseMove"},   {0x80, "onKeyUp"},
+    {0x40, "onKeyDown"},        {0x1, "onLoad"},       {0x4, "onUnload"},      {0x100, "onData"},
+    {0x2000, "onRollOver"},     {0x4000, "onRollOut"}, {0x8000, "onDragOver"}, {0x10000, "onDragOut"},
+    {0x80000, "onMouseWheel"},
+};
+constexpr uint32_t kRollOverOut = 0x2000 | 0x4000;
+
+int32_t ArgumentCountOf(OvoValue* fn) {
+    return fn->isScriptFunction() ? static_cast<OvoScriptFunctionBase*>(fn)->GetNumArguments() : 0;
+}
+
+// An inherited handler runs on the clip it is found for: a copy bound to that clip, whose home
+// movie stays the one the inherited function was made in.
+OvoValue* BindToClip(OvoScriptFunctionBase* fn, OvoCIH* clip) {
+    OvoScriptFunctionBase* copy = fn->Duplicate(clip);
+    if (!copy) return nullptr;
+    OvoCIH* home = fn->mpCIH ? fn->mpCIH->GetRootAnimation() : nullptr;
+    if (copy->mpParentAnim != home) {
+        if (copy->mpParentAnim) copy->mpParentAnim->DecZombieCount();
+        OvoAssignRef(copy->mpParentAnim, home);
+        if (home) home->IncZombieCount();
+    }
+    return copy;
+}
+
+}  // namespace
+
 bool OvoCIH::queueClipEvents(uint32_t flag, uint32_t input, bool withMember) {
+    const OvoCharacterInstType type = mpCharacterInst ? mpCharacterInst->GetType() : OvoCharacterInstType_Level;
+    if (type == OvoCharacterInstType_Text || type == OvoCharacterInstType_Shape || !HasEvent(flag)) return false;
     const OvoCharacterSpriteInstBase* s = TimelineOf(mpCharacterInst);
-    if (!s || !HasEvent(flag)) return false;
     OvoAnimationTarget* pool = Pool();
-    const OvoEventActionSet* set = s->mpClipActions;
+    const OvoEventActionSet* set = s ? s->mpClipActions : nullptr;
     bool any = false;
-    const int32_t n = set ? int32_t(set->nEventActions) : 0;
+    const int32_t n = set && HasClipEvent(flag) ? int32_t(set->nEventActions) : 0;
     for (int32_t i = 0; i < n; ++i) {
         const OvoEventActionBlock& b = set->aEventActions.get()[i];
         if (!(b.nTriggers & flag)) continue;
@@ -263,8 +379,115 @@ bool OvoCIH::queueClipEvents(uint32_t flag, uint32_t input, bool withMember) {
             break;
         }
     }
-    (void)withMember;  // event members come with the clip member tables
-    return any;
+    if (!withMember || !pool || !HasEventMember(flag)) return any;
+    const ClipEventMember* row = nullptr;
+    for (const ClipEventMember& r : kClipEventMembers)
+        if (r.flag & flag) {
+            row = &r;
+            break;
+        }
+    if (!row) return any;
+    const QeStringC name(row->name);
+    OvoNativeHash* own = mpCharacterInst ? mpCharacterInst->mpNativeHash : nullptr;
+    if (OvoValue* fn = own ? own->Lookup(name) : nullptr) {
+        const int32_t count = ArgumentCountOf(fn);
+        if (row->flag & kRollOverOut) pool->mActionQueue.AddFunctionBack(this, fn, count, input);
+        else pool->mActionQueue.AddFunctionFront(this, fn, count, input);
+        return true;
+    }
+    OvoValue* fn = LiveScriptFunction(findChild(&name, this, false));
+    if (!fn) return any;
+    auto* script = static_cast<OvoScriptFunctionBase*>(fn);
+    if (script->mpCIH != this) fn = BindToClip(script, this);
+    if (!fn) return any;
+    const int32_t count = ArgumentCountOf(fn);
+    if (row->flag & (kRollOverOut | kOvoClipEvent_Load)) pool->mActionQueue.AddFunctionBack(this, fn, count, input);
+    else pool->mActionQueue.AddFunctionFront(this, fn, count, input);
+    return true;
+}
+
+bool OvoCIH::FindAndSetEvents() {
+    OvoNativeHash* own = mpCharacterInst ? mpCharacterInst->mpNativeHash : nullptr;
+    if (!own) return false;
+    bool input = false;
+    for (const ClipEventMember& r : kClipEventMembers) {
+        if ((own->nEventHandlers & r.flag) || !(r.flag & kOvoClipEvent_MemberMask)) continue;
+        const QeStringC name(r.name);
+        if (!findChild(&name, this, false)) continue;
+        own->nEventHandlers |= r.flag;
+        if (r.flag & kOvoClipEvent_InputMask) input = true;
+        // As when the member is set: a clip with an enter-frame handler must be ticked.
+        if (r.flag == kOvoClipEvent_EnterFrame) SetDirtyState(true, true);
+    }
+    return input;
+}
+
+void OvoCIH::AssociateInstToClass() {
+    OvoCharacterInst* inst = mpCharacterInst;
+    const OvoCharacterInstType type = inst ? inst->GetType() : OvoCharacterInstType_Level;
+    if (type != OvoCharacterInstType_Sprite && type != OvoCharacterInstType_Animation) return;
+    if (const OvoRenderItem* item = GetRenderItem(); item && item->mbCreatedDynamic) return;
+    OvoNativeHash* table = inst->mpNativeHash;
+    if (!table) return;
+    if (OvoPrototype* p = OvoPrototype::Create()) table->SetPrototype(p);
+    table->Set__Proto__(gpGlobalMovieclipPrototype);
+    OvoCharacter* character = inst->mpCharacter;
+    OvoCharacterAnimation* root = character ? OvoCharacterRoot(character) : nullptr;
+    if (!root || !gpObjRegistrationHash) return;
+    const OvoExport* exports = root->aExports.get();
+    const char* exportName = nullptr;
+    for (int32_t e = 0; exports && e < root->nExports && !exportName; ++e) {
+        const int32_t id = exports[e].nID < 0 ? -int32_t(exports[e].nID) : int32_t(exports[e].nID);
+        if (id < root->nCharacters && root->apCharacters.get()[id].get() == character) exportName = exports[e].szName.get();
+    }
+    if (!exportName) return;
+    OvoValue* ctor = gpObjRegistrationHash->Lookup(QeStringC(exportName));
+    if (!ctor || !ctor->getIsDefined()) return;
+    if (OvoNativeHash* ch = ctor->GetNativeHashVirtual(); ch && ch->mpPrototype && ch->mpPrototype->getIsDefined())
+        table->Set__Proto__(ch->mpPrototype);
+    // The constructor may remove this clip: hold it, and stop when it shows another instance.
+    AddRef();
+    ctor->AddRef();
+    if (!gOvoInitParms.bUseNewClassInitOrder) tick();
+    if (mpCharacterInst == inst) {
+        SetHasClass(true);
+        OvoActionInterpreter& interp = gOvoActionInterpreter;
+        OvoValue** saved = interp.PrepareForExecution();
+        const bool with = interp.withStack.push(this);
+        const bool created = interp.createdObjectsStack.push(this);
+        mbInCtor = 1;
+        interp.callFunction(this, ctor, 0, nullptr, nullptr);
+        mbInCtor = 0;
+        if (created) interp.createdObjectsStack.pop();
+        if (with) interp.withStack.pop();
+        if (interp.stackDepth() > 0) interp.stackPop();
+        interp.CleanupAfterExecution(saved);
+    }
+    if (mpCharacterInst == inst && FindAndSetEvents())
+        if (OvoAnimationTarget* pool = Pool(); pool && !pool->mInputSet.has(this)) pool->mInputSet.add(this);
+    ctor->Release();
+    Release();
+}
+
+OvoCIH* OvoCIH::InsertChild(OvoCIH* templateOwner, OvoCharacter* character, int32_t depth, const QeStringC* name,
+                            OvoValue* initObject) {
+    OvoDisplayList* list = OvoDisplayListOf(mpCharacterInst);
+    if (!list) return nullptr;
+    const OvoCharacterSpriteInstBase* source = templateOwner ? TimelineOf(templateOwner->mpCharacterInst) : nullptr;
+    return list->placeObject(nullptr, depth, character, name, this, true, -1, 0.0f, nullptr, nullptr,
+                             source ? source->mpClipActions : nullptr, initObject);
+}
+
+void OvoCIH::ReplaceZombieChild(OvoCIH* old, OvoCIH* replacement) {
+    OvoDisplayListState* state = GetDisplayListState();
+    OvoDisplayList* list = OvoDisplayListOf(mpCharacterInst);
+    if (!state || !list || !old || !replacement) return;
+    OvoCIH* predecessor = old->mpPrev;
+    replacement->mMyName = old->mMyName;
+    if (replacement->mpCharacterInst && old->mpCharacterInst) replacement->mpCharacterInst->CopyRenderDataFrom(*old->mpCharacterInst);
+    replacement->SetDepth(old->GetDepth());
+    list->AddToDelayReleaseList(old);
+    state->insert(predecessor, replacement);
 }
 
 void OvoCIH::gotoState(int32_t state) {
@@ -329,6 +552,19 @@ bool OvoCIH::IsParent(const OvoCIH* p) const {
     for (const OvoCIH* h = mpParent; h; h = h->mpParent)
         if (h == p) return true;
     return false;
+}
+
+bool OvoCIH::IsVisible() const {
+    int steps = 0;
+    for (const OvoCIH* h = this; h && steps < kOvoMaxProtoChain; h = h->mpParent, ++steps)
+        if (h->GetProceduralProperty(kProp_Visible) == 0.0f) return false;
+    return true;
+}
+
+void OvoCIH::MultParentMatrix(const OvoCIH* from, OvoMatrix& m) {
+    int steps = 0;
+    for (const OvoCIH* h = from; h && steps < kOvoMaxProtoChain; h = h->mpParent, ++steps)
+        if (const OvoRenderItem* item = h->GetRenderItem()) m = OvoMatrixConcat(item->GetPositionMatrixConst(), m);
 }
 
 OvoCIH* OvoCIH::GetRootAnimation() {

@@ -43,6 +43,9 @@ public:
     OvoCIH(OvoCharacter* character, OvoCIH* parent);
     void RegisterReferences() override;  // the member table's references
     void DestroyGCPointers() override {}
+    void Release() override;  // a zombie's last reference belongs to the zombie vector and stays
+    bool GetHasClass() const override { return mbHasClass; }
+    void SetHasClass(int hasClass) override { mbHasClass = hasClass ? 1 : 0; }
 
     // The instance's member table (null without instance or table).
     OvoNativeHash* GetNativeHashVirtual() override;
@@ -64,16 +67,35 @@ public:
     static uint32_t GetBlendModeValue(const QeStringC& name);  // 1-14, 1 for an unknown name
 
     ~OvoCIH() override;  // deletes the instance it shows
-    // Shows inst from now on (the old instance is deleted); null shows nothing.
-    void SetCharacterInst(OvoCharacterInst* inst);
-    // Off the stage: not ticked any more, its new-instance entries and (for a movie) timers go,
-    // a live sprite's unload blocks run, and the instance is deleted.
-    void ClearCIH();
-    // Taken off its display list: loads into it are cancelled, its queued actions, new-instance
-    // entries and (for a movie) timers go, its unload blocks run, it is cleared, it becomes
-    // undefined unless its state is set, and the list's reference is dropped. Focus and button
-    // inputs join with the input files.
-    void Remove();
+    // Shows inst from now on (the old instance is deleted); null shows nothing. With
+    // moveRenderData the new instance takes the old one's place, look and member table.
+    void SetCharacterInst(OvoCharacterInst* inst, bool moveRenderData = false);
+    // Off the stage: not ticked any more, forgotten by the input state, its new-instance entries
+    // and (for a movie) timers go, a live sprite's unload blocks and onUnload member run, its
+    // members are cleared, and the instance is deleted (with replaceInst an empty instance keeps
+    // its place). A movie whose script functions still live becomes a zombie instead (state 1)
+    // while the zombie vector has room; without room it is reported and cleared (state 2).
+    void ClearCIH(bool replaceInst = false);
+    // Taken off its display list: loads into it are cancelled, it stops being focused or
+    // pressed, its queued actions go, it is cleared, it becomes undefined unless its state is
+    // set, and the list's reference is dropped.
+    void Remove(bool replaceInst = false);
+    // A script-made child: character placed at depth under this clip, with the clip actions of
+    // templateOwner's instance and initObject's members. Null when nothing was placed.
+    OvoCIH* InsertChild(OvoCIH* templateOwner, OvoCharacter* character, int32_t depth, const QeStringC* name,
+                        OvoValue* initObject);
+    // replacement takes old's name, look and place in this clip's list; old is released later.
+    void ReplaceZombieChild(OvoCIH* old, OvoCIH* replacement);
+    // The clip masking this one (null: none). A clip has one mask and masks one clip; setting a
+    // mask undoes both sides' earlier links. The mask keeps the matrix of this clip's parents.
+    OvoCIH* GetMask() const;
+    void SetMask(OvoCIH* mask);
+    void ClearMaskLinks();  // as a mask and as a masked clip
+    // Runs the class constructor registered for the character's export (sprites and movies
+    // the timeline placed); the member table inherits from the clip class in any case.
+    void AssociateInstToClass();
+    // Records the event members found along the prototype chain; whether one is an input event.
+    bool FindAndSetEvents();
 
     void SetDirtyState(bool dirty, bool propagate);
     bool GetDirty() const { return mbDirty; }
@@ -103,6 +125,9 @@ public:
     int32_t GetDepthOfParentAt(int i) const;  // 0: the root, GetParentCount(): this handle; -1 past it
     bool CheckIfHigher(const OvoCIH* other) const;
     bool IsParent(const OvoCIH* p) const;
+    bool IsVisible() const;  // false when it or an ancestor has _visible 0
+    // m, then from's matrix and each ancestor's: from's local space to the stage.
+    static void MultParentMatrix(const OvoCIH* from, OvoMatrix& m);
     // The nearest handle from this one up whose instance is a movie or a level; for the
     // undefined clip, the root of level 0.
     OvoCIH* GetRootAnimation();
@@ -116,7 +141,7 @@ public:
     void SetCIHState(int state) { mbCIHState = uint32_t(state) & 3u; }
     int GetZombieCount() const { return mnZombieCounter; }
     void IncZombieCount() { if (mnZombieCounter < 0xFFFF) ++mnZombieCounter; }
-    void DecZombieCount() { if (mnZombieCounter > 0) --mnZombieCounter; }
+    void DecZombieCount();  // a zombie whose count reaches 0 is let go
 
     QeStringC mMyName;
     QeStringC mszDropTarget;  // the slash path of the clip the dragged clip was last dropped on
@@ -140,6 +165,9 @@ public:
 
 protected:
     explicit OvoCIH(uint8_t kind);
+
+private:
+    bool BecomeZombie();
 };
 
 // The handle of no clip: the undefined clip handle `gpUndefinedCIH` is one.

@@ -47,6 +47,19 @@ void OvoCharacterInst::SetRenderItem(OvoRenderItem* item) {
     mpRenderItem = item;
 }
 
+void OvoCharacterInst::CopyRenderDataFrom(const OvoCharacterInst& other) {
+    if (mpRenderItem && other.mpRenderItem && mpRenderItem != other.mpRenderItem) mpRenderItem->CopyRenderDataFrom(*other.mpRenderItem);
+}
+
+void OvoCharacterInst::MoveRenderDataFrom(OvoCharacterInst& other) {
+    CopyRenderDataFrom(other);
+    if (mpRenderItem && other.mpRenderItem) mpRenderItem->mnDepth = other.mpRenderItem->mnDepth;
+    if (!other.mpNativeHash) return;
+    ForceCleanNativeHash();
+    mpNativeHash = other.mpNativeHash;
+    other.mpNativeHash = nullptr;
+}
+
 OvoCharacterInst* OvoCreateCharacterInst(OvoCharacter* character) {
     if (!character) return new OvoCharacterInst(OvoCharacterInstType_Level, nullptr);
     switch (uint32_t(character->eType)) {

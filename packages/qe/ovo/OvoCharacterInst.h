@@ -42,6 +42,11 @@ public:
 
     OvoRenderItem* GetRenderItem() const { return mpRenderItem; }
     void SetRenderItem(OvoRenderItem* item);  // counted
+    // Matrix, colour transform, clip depth and visibility of other's item.
+    void CopyRenderDataFrom(const OvoCharacterInst& other);
+    // The same plus the depth, and other's member table moves here (this one's is dropped), so
+    // a clip shown by a new instance keeps its place, look and members.
+    void MoveRenderDataFrom(OvoCharacterInst& other);
 
     OvoCharacterInstType meType;
     OvoCharacter* mpCharacter;  // in the movie image; null for an empty clip

@@ -9,6 +9,7 @@
 #include "ovo/OvoArray.h"
 #include "ovo/OvoCIH.h"
 #include "ovo/OvoCharacterInst.h"
+#include "ovo/OvoClipMethods.h"
 #include "ovo/OvoGlobalFunctions.h"
 #include "ovo/OvoInterpreter.h"
 #include "ovo/OvoMemberIndices.h"
@@ -51,17 +52,6 @@ float VectorLength(const OvoMatrix& m) { return m.b == 0 && m.c == 0 ? m.a : XSc
 float CosAngle(const OvoMatrix& m) { return m.b == 0 && m.c == 0 ? 1.0f : m.a / VectorLength(m); }
 
 // outer after inner: first inner, then outer.
-OvoMatrix Concat(const OvoMatrix& outer, const OvoMatrix& inner) {
-    OvoMatrix r;
-    r.a = outer.a * inner.a + outer.c * inner.b;
-    r.b = outer.b * inner.a + outer.d * inner.b;
-    r.c = outer.a * inner.c + outer.c * inner.d;
-    r.d = outer.b * inner.c + outer.d * inner.d;
-    r.tx = outer.a * inner.tx + outer.c * inner.ty + outer.tx;
-    r.ty = outer.b * inner.tx + outer.d * inner.ty + outer.ty;
-    return r;
-}
-
 void ExpandBy(const OvoMatrix& m, const OvoRectBE& bounds, OvoRect* rect) {
     const float xs[2] = {float(bounds.fLeft), float(bounds.fRight)};
     const float ys[2] = {float(bounds.fTop), float(bounds.fBottom)};
@@ -119,9 +109,14 @@ void OvoCIH::RegisterReferences() {
     if (mpCharacterInst && mpCharacterInst->mpNativeHash) mpCharacterInst->mpNativeHash->RegisterReferences(this);
 }
 
+// The clip's own table, then the tables along the __proto__ links (a class prototype's handlers).
 bool OvoCIH::HasEventMember(uint32_t flags) const {
     const OvoNativeHash* h = mpCharacterInst ? mpCharacterInst->mpNativeHash : nullptr;
-    return h && (h->nEventHandlers & flags) != 0;
+    for (int steps = 0; h && steps < kOvoMaxProtoChain; ++steps) {
+        if (h->nEventHandlers & flags) return true;
+        h = h->mp__proto__ ? h->mp__proto__->GetNativeHashVirtual() : nullptr;
+    }
+    return false;
 }
 
 uint32_t OvoCIH::GetBlendModeValue(const QeStringC& name) {
@@ -260,7 +255,7 @@ void OvoCIH::SetProceduralProperty(int p, float v, bool fromScript) {
 void OvoCIH::ExtendBoundingRect(const OvoMatrix& parent, OvoRect* rect) const {
     if (!mpCharacterInst || IsLevelInst()) return;
     const OvoRenderItem* item = GetRenderItem();
-    const OvoMatrix m = Concat(parent, item ? item->GetPositionMatrixConst() : gIdentityMatrix);
+    const OvoMatrix m = OvoMatrixConcat(parent, item ? item->GetPositionMatrixConst() : gIdentityMatrix);
     const OvoCharacter* ch = mpCharacterInst->mpCharacter;
     switch (mpCharacterInst->GetType()) {
         case OvoCharacterInstType_Sprite:
@@ -291,10 +286,7 @@ void OvoCIH::GetBoundingRect(OvoRect* rect) const {
 void OvoCIH::GetGlobalBoundingRect(OvoRect* rect) const {
     *rect = {kBig, kBig, -kBig, -kBig};
     OvoMatrix g = gIdentityMatrix;
-    for (const OvoCIH* p = mpParent; p; p = p->mpParent) {
-        const OvoRenderItem* item = p->GetRenderItem();
-        if (item) g = Concat(item->GetPositionMatrixConst(), g);
-    }
+    if (mpParent) MultParentMatrix(mpParent, g);
     ExtendBoundingRect(g, rect);
 }
 
@@ -307,6 +299,8 @@ OvoValue* OvoCIH::objectMemberLookup(OvoValue*, const QeStringC* name) const {
                             mpCharacterInst->GetType() == OvoCharacterInstType_Animation)
             ? static_cast<const OvoCharacterSpriteInstBase*>(mpCharacterInst)
             : nullptr;
+    if (id >= 100 && id <= 131)
+        if (OvoValue* method = OvoCIHNativeFunctionHelper::Lookup(id)) return method;
     switch (id) {
         case kM_x: return Number(GetProceduralProperty(kProp_X));
         case kM_y: return Number(GetProceduralProperty(kProp_Y));

@@ -4,6 +4,7 @@
 #include "ovo/OvoCharacterInst.h"
 #include "ovo/OvoCharacterResources.h"
 #include "ovo/OvoHost.h"
+#include "ovo/OvoInterpreter.h"
 #include "ovo/OvoMovieFile.h"
 #include "ovo/OvoNativeHash.h"
 #include "ovo/OvoPseudoDisplayList.h"
@@ -216,14 +217,27 @@ OvoCharacter* CharacterOf(const OvoCharacterAnimation* root, int32_t id) {
     return root->apCharacters.get()[id].get();
 }
 
-// The clip events of a new sprite: their union, then its initialize and construct blocks run.
+OvoAnimationTarget* Pool() { return GetTargetSim() ? GetTargetSim()->mpPool : nullptr; }
+
+// A button joins the button set; a new sprite records the union of its clip events, joins the
+// input set when one of them is an input event, and runs its initialize and construct blocks.
 void AddToSetCaches(OvoCIH* h, bool isNew) {
+    OvoAnimationTarget* pool = Pool();
+    if (TypeOf(h) == OvoCharacterInstType_Button) {
+        if (pool && !pool->mButtonSet.has(h)) pool->mButtonSet.add(h);
+        return;
+    }
     if (TypeOf(h) != OvoCharacterInstType_Sprite) return;
     auto* inst = static_cast<OvoCharacterSpriteInstBase*>(h->mpCharacterInst);
     const OvoEventActionSet* set = inst->mpClipActions;
     if (!set) return;
     const OvoEventActionBlock* blocks = set->aEventActions.get();
-    for (int32_t i = 0; i < set->nEventActions; ++i) inst->mnObjectClipActions |= blocks[i].nTriggers & kOvoClipEvent_MemberMask;
+    bool input = false;
+    for (int32_t i = 0; i < set->nEventActions; ++i) {
+        inst->mnObjectClipActions |= blocks[i].nTriggers & kOvoClipEvent_MemberMask;
+        if (blocks[i].nTriggers & kOvoClipEvent_InputMask) input = true;
+    }
+    if (input && pool && !pool->mInputSet.has(h)) pool->mInputSet.add(h);
     if (!isNew) return;
     const uint32_t both = kOvoClipEvent_Initialize | kOvoClipEvent_Construct;
     const uint32_t before = inst->mnObjectClipActions;
@@ -280,7 +294,7 @@ OvoCIH* OvoDisplayList::instantiateCharacter(int32_t depth, OvoCharacter* charac
                 mState.insert(depth, h);
                 h->Release();
             }
-            h->SetCharacterInst(OvoCreateCharacterInst(character));
+            h->SetCharacterInst(OvoCreateCharacterInst(character), true);
         } else {
             h = mState.insert(depth, character, parent);
         }
@@ -305,7 +319,7 @@ OvoCIH* OvoDisplayList::instantiateCharacter(int32_t depth, OvoCharacter* charac
 
 OvoCIH* OvoDisplayList::placeObject(OvoCIH* h, int32_t depth, OvoCharacter* character, const QeStringC* name, OvoCIH* parent,
                                     bool replace, int32_t clipDepth, float ratio, const OvoCXForm* cxform,
-                                    const OvoMatrix* matrix, const OvoEventActionSet* events) {
+                                    const OvoMatrix* matrix, const OvoEventActionSet* events, OvoValue* initObject) {
     bool isNew = false;
     if (!h) h = instantiateCharacter(depth, character, name, parent, replace, clipDepth, &isNew);
     if (!h) return nullptr;
@@ -317,8 +331,22 @@ OvoCIH* OvoDisplayList::placeObject(OvoCIH* h, int32_t depth, OvoCharacter* char
     const OvoCharacterInstType type = TypeOf(h);
     if (events && HasTimeline(type)) static_cast<OvoCharacterSpriteInstBase*>(h->mpCharacterInst)->mpClipActions = events;
     if (type == OvoCharacterInstType_Morph) static_cast<OvoCharacterMorphInst*>(h->mpCharacterInst)->mfRatio = ratio;
-    if (isNew) AddToSetCaches(h, true);
-    return h;
+    if (!isNew) return h;
+    AddToSetCaches(h, true);
+    if (!HasTimeline(TypeOf(h))) return h;
+    // Scripts run from here on may remove the handle.
+    h->AddRef();
+    const OvoCharacterInst* inst = h->mpCharacterInst;
+    if (OvoNativeHash* init = initObject && initObject->getIsDefined() ? initObject->GetNativeHashVirtual() : nullptr) {
+        for (const OvoHashItem* it = init->GetFirstItem(); it && h->mpCharacterInst == inst; it = init->GetNextItem(it)) {
+            if (it->Key == "__proto__" || it->Key == "prototype") continue;
+            gOvoActionInterpreter.setVariable(h, nullptr, it->Key, it->mValue, true, true, false);
+        }
+    }
+    if (h->mpCharacterInst == inst) h->AssociateInstToClass();
+    OvoCIH* result = h->mpCharacterInst == inst ? h : nullptr;
+    h->Release();
+    return result;
 }
 
 OvoCIH* OvoDisplayList::placeObjectNCXForm(OvoCIH* h, int32_t depth, OvoCharacter* character, const QeStringC* name,

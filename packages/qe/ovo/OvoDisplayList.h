@@ -59,10 +59,10 @@ public:
     OvoCIH* instantiateCharacter(int32_t depth, OvoCharacter* character, const QeStringC* name, OvoCIH* parent,
                                  bool replace, int32_t clipDepth, bool* isNew);
     // The core placement; h given: that handle is updated instead. Colour, matrix and events
-    // apply when given.
+    // apply when given. A new sprite or movie takes initObject's members, then its class.
     OvoCIH* placeObject(OvoCIH* h, int32_t depth, OvoCharacter* character, const QeStringC* name, OvoCIH* parent,
                         bool replace, int32_t clipDepth, float ratio, const OvoCXForm* cxform, const OvoMatrix* matrix,
-                        const OvoEventActionSet* events);
+                        const OvoEventActionSet* events, OvoValue* initObject = nullptr);
     OvoCIH* placeObjectNCXForm(OvoCIH* h, int32_t depth, OvoCharacter* character, const QeStringC* name, OvoCIH* parent,
                                bool replace, int32_t clipDepth, float ratio, const OvoUint32CXForm* cxform,
                                const OvoMatrixBE* matrix, const OvoEventActionSet* events);

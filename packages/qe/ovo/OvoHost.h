@@ -66,14 +66,15 @@ struct OvoUserFunctions {
     void (*pfnOnUnload)(OvoCIH* clip) = nullptr;
     int (*pfnPointHitTest)(float x, float y, void* clipData) = nullptr;
     void (*pfnGetRealTimeClock)(OvoSysClock* clock, bool local) = nullptr;
-    uint32_t (*pfnGetBytesTotal)(void* loadContext) = nullptr;
-    uint32_t (*pfnGetBytesLoaded)(void* loadContext) = nullptr;
+    uint32_t (*pfnGetBytesTotal)(const char* fileName, int unused) = nullptr;
+    uint32_t (*pfnGetBytesLoaded)(const char* fileName, int unused) = nullptr;
     void (*pfnUninitializedVarAccess)(const char* name) = nullptr;  // 40
     float (*pfnGetStageHeight)() = nullptr;
     float (*pfnGetStageWidth)() = nullptr;
     void (*pfnCustomSavedInputHandler)(const void* data, int bytes) = nullptr;
     void (*pfnPlaySavedInputsDone)(int done, int error) = nullptr;
-    void (*pfnHandleZombieState)(OvoCIH* clip) = nullptr;
+    // reason 0: a movie was kept as a zombie; 1: it could not be kept (no room) and is cleared.
+    void (*pfnHandleZombieState)(int reason, int unused, const char* instanceName, const char* fileName) = nullptr;
     void (*pfnSyncOpenFile)() = nullptr;  // 46 to 49: never called
     void (*pfnSyncWriteToFile)() = nullptr;
     void (*pfnSyncCloseFile)() = nullptr;

@@ -13,10 +13,12 @@
 #include "ovo/OvoArray.h"
 #include "ovo/OvoCIH.h"
 #include "ovo/OvoCharacterInst.h"
+#include "ovo/OvoClipMethods.h"
 #include "ovo/OvoGlobalFunctions.h"
 #include "ovo/OvoHost.h"
 #include "ovo/OvoInterpreter.h"
 #include "ovo/OvoLinker.h"
+#include "ovo/OvoLoadVars.h"
 #include "ovo/OvoMovieFile.h"
 #include "ovo/OvoObjects.h"
 #include "ovo/OvoRand.h"
@@ -25,6 +27,7 @@
 #include "ovo/OvoScriptFunction.h"
 #include "ovo/OvoStringObject.h"
 #include "ovo/OvoTarget.h"
+#include "ovo/OvoTextFormat.h"
 #include "ovo/OvoTimeline.h"
 #include "ovo/OvoValueVector.h"
 #include "ovo/QeStringC.h"
@@ -365,6 +368,14 @@ OvoValue* OvoActionInterpreter::_createObject(OvoValue* context, OvoValue* with,
         object = text ? OvoStringObject::Create(text) : nullptr;
         if (OvoNativeHash* g = HashOf(gpGlobalGlobalObject))
             if (OvoValue* c = g->Lookup("string")) ctor = c;
+    } else if (className.EqualNoCase("TextFormat")) {
+        object = OvoTextFormat::CreateFromArguments(n);
+    } else if (className.EqualNoCase("LoadVars")) {
+        object = OvoLoadVars::Create();
+    } else if (className.EqualNoCase("Error")) {
+        object = OvoError::Create(n >= 1 ? stackAt(0) : nullptr);
+    } else if (className.EqualNoCase("XML")) {
+        object = OvoXml::Create();
     } else {
         object = OvoObject::Create();
     }
@@ -1288,6 +1299,14 @@ void LoadVariablesInto(I* in, OvoValue* target, OvoValue* with, const char* url)
     }
 }
 
+}  // namespace
+
+void OvoActionInterpreter::loadVariables(OvoValue* target, OvoValue* with, const char* url) {
+    LoadVariablesInto(this, target, with, url);
+}
+
+namespace {
+
 void GetUrl2Op(I* in, Ctx* c) {
     if (!in->Need(c, 2)) return;
     const QeStringC url = Text(in->stackAt(1));
@@ -1308,6 +1327,131 @@ void GetUrl2Op(I* in, Ctx* c) {
         if (Defined(object)) LoadVariablesInto(in, object, c->pCurWith, url.c_str());
     }
     in->stackPop(2);
+}
+
+// The controller a drag instruction names through a host variable: its low 8 bits, and only
+// the four pointers the drag tables have. -1: none.
+int DragController(const char* externName) {
+    OvoValue* v = gOvoFuncs.pfnGetExternVariable ? gOvoFuncs.pfnGetExternVariable(externName) : nullptr;
+    const int controller = v ? (v->toInteger() & 0xFF) : 0;
+    return controller < OvoAnimationTarget::kPointers ? controller : -1;
+}
+
+OvoAnimationTarget* SimPool() { return gpCurrentTargetSim ? gpCurrentTargetSim->mpPool : nullptr; }
+
+constexpr float kNoConstraint = -9999.0f;
+
+// x1 y1 x2 y2 constrain lockCenter target; the rectangle is there only when constrain is true.
+void StartDragOp(I* in, Ctx* c) {
+    if (!in->Need(c, 3)) return;
+    const bool constrain = in->stackAt(2)->toBool();
+    if (constrain && !in->Need(c, 7)) return;
+    const int n = constrain ? 7 : 3;
+    OvoValue* t = in->stackAt(0);
+    OvoValue* target = IsStr(t) ? in->getVariable(ContextOf(c), c->pCurWith, Text(t), true, true, false) : t;
+    const int controller = DragController("draggingControllerId");
+    OvoAnimationTarget* pool = SimPool();
+    if (pool && controller >= 0 && target) {
+        OvoAssignRef(pool->mpDragMC[controller], target);
+        OvoMatrix& drag = pool->mDragPos[controller];
+        drag = OvoMatrix{kNoConstraint, kNoConstraint, kNoConstraint, kNoConstraint, 0, 0};
+        OvoCIH* clip = IsClip(target) && target->getType() == OvoVFT_CharacterInstHandle ? target->c_cih() : nullptr;
+        if (clip) clip->mszDropTarget = "";
+        if (clip && !in->stackAt(1)->toBool()) {
+            const OvoRenderItem* item = clip->GetRenderItem();
+            const OvoMatrix& m = item ? item->GetPositionMatrixConst() : gIdentityMatrix;
+            drag.tx = float(OvoAnimationTarget::snXMousePos[controller]) - m.tx;
+            drag.ty = float(OvoAnimationTarget::snYMousePos[controller]) - m.ty;
+        }
+        if (constrain) {
+            drag.a = in->stackAt(6)->toFloat();
+            drag.b = in->stackAt(5)->toFloat();
+            drag.c = in->stackAt(4)->toFloat();
+            drag.d = in->stackAt(3)->toFloat();
+        }
+    }
+    in->stackPop(n);
+}
+
+// The dragged clip's drop target: the nearest instance below it in its parent's list whose
+// bounds hold its position.
+void StopDragOp(I*, Ctx*) {
+    const int controller = DragController("stopDraggingControllerId");
+    OvoAnimationTarget* pool = SimPool();
+    if (!pool || controller < 0) return;
+    OvoValue* dragged = pool->mpDragMC[controller];
+    if (dragged && dragged->getType() == OvoVFT_CharacterInstHandle && dragged->getIsDefined()) {
+        OvoCIH* clip = dragged->c_cih();
+        const float x = clip->GetProceduralProperty(OvoCIH::kProp_X), y = clip->GetProceduralProperty(OvoCIH::kProp_Y);
+        OvoDisplayListState* list = clip->mpParent ? clip->mpParent->GetDisplayListState() : nullptr;
+        OvoCIH* below = nullptr;
+        if (list) list->findInst(clip->GetDepth(), nullptr, &below);
+        for (int steps = 0; below && steps < (1 << 16); below = below->mpPrev, ++steps) {
+            OvoRect r;
+            below->GetBoundingRect(&r);
+            if (r.left <= x && x <= r.right && r.top <= y && y <= r.bottom) {
+                clip->mszDropTarget = below->mMyName;
+                break;
+            }
+        }
+    }
+    OvoAssignRef<OvoValue>(pool->mpDragMC[controller], gpUndefinedValue);
+}
+
+// A trace call's prepared values come off the stack; the sequence itself is skipped when
+// traces are switched off.
+void TraceStartOp(I* in, Ctx* c) {
+    const uint8_t* operand = c->pInstruction;
+    c->pInstruction = operand + 4;
+    if (in->stackDepth() >= 1) {
+        const bool global = in->stackAt(0) == gpGlobalGlobalObject;
+        in->stackPop(1);
+        if (global && in->stackDepth() >= 1) {
+            OvoValue* count = in->stackAt(0);
+            const int32_t n = count->getType() == OvoVFT_Integer ? count->toInteger() : 0;
+            in->stackPop(1);
+            if (n > 0) in->stackPop(n < in->stackDepth() ? n : in->stackDepth());
+        }
+    }
+    if (!in->mbSkipTraceBytecodes) return;
+    const uint8_t* to = operand + OvoCodeU32(operand);
+    if (to < c->pStreamStart || (c->pEnd && to > c->pEnd)) {
+        in->ScriptError(c, "trace sequence out of its stream");
+        return;
+    }
+    c->pInstruction = to;
+}
+
+// frame: a label (a path's leaf, looked up in the clip the path names) or a frame number; that
+// frame's actions run now.
+void CallFrameOp(I* in, Ctx* c) {
+    if (!in->Need(c, 1)) return;
+    OvoValue* f = in->stackAt(0);
+    OvoValue* context = ContextOf(c);
+    int32_t frame = -1;
+    if (IsStr(f)) {
+        OvoValue* object = nullptr;
+        QeStringC leaf;
+        in->getContext(ContextOf(c), c->pCurWith, Text(f), object, leaf);
+        context = object;
+        if (TimelineOf(object)) frame = OvoTimeline::labelToFrame(object->c_cih()->GetMovie(), leaf.c_str());
+    } else if (Defined(f) && f->getType() == OvoVFT_Integer) {
+        frame = f->toInteger();
+    }
+    if (frame >= 0 && TimelineOf(context)) OvoTimeline::runFrameActions(context->c_cih()->GetMovie(), context->c_cih(), frame);
+    in->stackPop(1);
+}
+
+// target name depth: a copy of the target clip at depth (as given) beside it.
+void CloneSpriteOp(I* in, Ctx* c) {
+    if (!in->Need(c, 3)) return;
+    OvoValue* source = in->valueToObject(ContextOf(c), c->pCurWith, in->stackAt(2));
+    const QeStringC name = Text(in->stackAt(1));
+    int32_t depth;
+    if (source && source->getType() == OvoVFT_CharacterInstHandle && source->getIsDefined() &&
+        OvoDepthFromScript(in->stackAt(0)->toInteger(), 0, &depth))
+        OvoCloneSprite(source->c_cih(), name, depth, nullptr);
+    in->stackPop(3);
 }
 
 void RemoveSpriteOp(I* in, Ctx* c) {
@@ -1331,7 +1475,13 @@ void OvoInstallScriptHandlers(OvoActionInterpreter::Handler* t) {
     t[0x09] = NoEffect;
     t[0x22] = GetPropertyOp;
     t[0x23] = SetPropertyOp;
+    t[0x24] = CloneSpriteOp;
     t[0x25] = RemoveSpriteOp;
+    t[0x27] = StartDragOp;
+    t[0x28] = StopDragOp;
+    t[0x77] = TraceStartOp;
+    t[0x8A] = NoEffect;  // WaitForFrame: every frame is loaded
+    t[0x9E] = CallFrameOp;
     t[0x26] = TraceOp;
     t[0x30] = RandomOp;
     t[0x34] = GetTimerOp;

@@ -68,6 +68,8 @@ public:
     int setVariable(OvoValue* context, OvoValue* with, const QeStringC& name, OvoValue* value, bool s, bool w, bool d);
     OvoValue* getObject(OvoValue* context, OvoValue* with, const QeStringC& path);
     OvoValue* valueToObject(OvoValue* context, OvoValue* with, OvoValue* value);
+    // Sets on target the variables of the text the host answers for url (null: its default).
+    void loadVariables(OvoValue* target, OvoValue* with, const char* url);
     // Arguments on the stack (argument 0 on top) are replaced by exactly one result.
     void callFunction(OvoValue* self, OvoValue* function, int32_t argCount, OvoValue* created, OvoValue* superProto);
     OvoValue* _createObject(OvoValue* context, OvoValue* with, const QeStringC& className, int32_t argCount, bool call);

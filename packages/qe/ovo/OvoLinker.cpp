@@ -128,8 +128,8 @@ OvoCIH* OvoFindTargetClip(const QeStringC& path) {
     if (p && std::strncmp(p, "_level", 6) == 0 && p[6] >= '0' && p[6] <= '9') {
         char* end = nullptr;
         const long level = std::strtol(p + 6, &end, 10);
-        if (*end == 0 && level >= 0 && level < 25) return _OvoGetAnimationAtLevel(int(level));
-        return nullptr;
+        if (*end == 0) return level >= 0 && level < 25 ? _OvoGetAnimationAtLevel(int(level)) : nullptr;
+        // "_level0.menu" and the like name a clip inside a level: the variable lookup finds it.
     }
     if (!OvoInterp::gpfnGetVariable) return nullptr;
     OvoValue* v = OvoInterp::gpfnGetVariable(_OvoGetAnimationAtLevel(0), path);
@@ -370,6 +370,7 @@ OvoCIH* OvoLinker::ConvertToZombie(OvoCIH* clip) {
     zombie->mpParent = clip->mpParent;
     zombie->mMyName = clip->mMyName;
     zombie->setIsDefined(true);
+    if (clip->mpParent) clip->mpParent->ReplaceZombieChild(clip, zombie);
     clip->AddRef();
     clip->setIsDefined(true);
     if (!clip->mpParent) {

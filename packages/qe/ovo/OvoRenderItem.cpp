@@ -107,6 +107,17 @@ bool OvoRenderItem::Make3D() {
     return mp3DRotation != nullptr;
 }
 
+OvoMatrix OvoMatrixConcat(const OvoMatrix& outer, const OvoMatrix& inner) {
+    OvoMatrix r;
+    r.a = outer.a * inner.a + outer.c * inner.b;
+    r.b = outer.b * inner.a + outer.d * inner.b;
+    r.c = outer.a * inner.c + outer.c * inner.d;
+    r.d = outer.b * inner.c + outer.d * inner.d;
+    r.tx = outer.a * inner.tx + outer.c * inner.ty + outer.tx;
+    r.ty = outer.b * inner.tx + outer.d * inner.ty + outer.ty;
+    return r;
+}
+
 void OvoRenderItem::CopyRenderDataFrom(const OvoRenderItem& from) {
     CopyOrReset(mpPositionMatrix, from.mpPositionMatrix, gIdentityMatrix);
     CopyOrReset(mpColorMatrix, from.mpColorMatrix, gIdentityCXForm);

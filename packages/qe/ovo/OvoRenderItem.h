@@ -19,6 +19,8 @@ struct OvoMatrix {
     bool operator==(const OvoMatrix&) const = default;
 };
 extern const OvoMatrix gIdentityMatrix;
+// inner applied first, then outer.
+OvoMatrix OvoMatrixConcat(const OvoMatrix& outer, const OvoMatrix& inner);
 
 // The update tick items are stamped with at creation.
 extern int32_t gnCurrUpdateTick;

@@ -9,6 +9,7 @@
 #include "ovo/OvoCharacterInst.h"
 #include "ovo/OvoInterpreter.h"
 #include "ovo/OvoObjects.h"
+#include "ovo/OvoRecycledValues.h"
 #include "ovo/OvoScriptFunction.h"
 #include "ovo/OvoTimeline.h"
 #include "ovo/OvoLinker.h"
@@ -46,6 +47,11 @@ bool IsLevelClip(const OvoCIH* clip) {
     return clip->mpCharacterInst && clip->mpCharacterInst->GetType() == OvoCharacterInstType_Level;
 }
 
+template <typename T> void RegisterSet(OvoValueSet<T>& set, const char* name, int kind) {
+    for (int i = 0; i < set.mnMaxElements; ++i)
+        if (set.maElements[i]) OvoValue::RegisterReference(nullptr, reinterpret_cast<OvoValue**>(&set.maElements[i]), name, kind);
+}
+
 void RunAction(OvoActionPool& e) {
     OvoCIH* clip = e.action.pCIH;
     if (!clip || !clip->getIsDefined() || clip->GetCIHState() == 3) return;
@@ -58,12 +64,23 @@ void RunAction(OvoActionPool& e) {
     OvoTimeline::RunStream(e.action.pBlock, clip);
 }
 
-// Pointer button words give the function the event type and the top-most clip under the
-// pointer; both come with the input routing. Until then a function entry gets no arguments.
-void RunFunction(OvoActionPool& e) {
+// A pointer button word other than a press gives a handler that takes arguments the event's
+// type (the wheel amount, negative for a turn down) and, for a second argument, the top-most
+// clip under that pointer.
+void RunFunction(OvoActionPool& e, OvoAnimationTarget& target) {
     OvoActionInterpreter& interp = gOvoActionInterpreter;
     OvoValue** saved = interp.PrepareForExecution();
-    interp.callFunction(e.function.pContext, e.function.pFuncDef, 0, nullptr, nullptr);
+    const uint32_t word = e.input;
+    const uint32_t controller = (word >> 2) & 0xFF, state = (word >> 10) & 0x7F;
+    const int32_t n = e.function.nParams;
+    int32_t pushed = 0;
+    if ((word & 3) == 1 && controller >= 10 && controller <= 13 && state != 0 && n >= 1) {
+        if (n >= 2 && interp.stackPush(target.mpTopMostSprite[controller - 10])) ++pushed;
+        int32_t type = int32_t(word >> 17);
+        if (state == kOvoInputState_WheelDown) type = -type;
+        if (interp.stackPushNew(OvoInteger::Create(type))) ++pushed;
+    }
+    interp.callFunction(e.function.pContext, e.function.pFuncDef, pushed, nullptr, nullptr);
     interp.CleanupAfterExecution(saved);
 }
 
@@ -82,10 +99,18 @@ void OvoAnimationTarget::operator delete(void* memory, size_t size) noexcept {
 }
 
 int32_t OvoAnimationTarget::snLastIntervalId = 0;
+int32_t OvoAnimationTarget::snXMousePos[kPointers] = {};
+int32_t OvoAnimationTarget::snYMousePos[kPointers] = {};
 
 OvoAnimationTarget::OvoAnimationTarget(int maxNewMovieClips, int maxQueuedInputs, int actionPoolSize, int maxIntervalTimers,
-                                       int inputSetSize)
-    : mInputSet(inputSetSize) {
+                                       int inputSetSize, int buttonSetSize, int listenerSetSize)
+    : mInputSet(inputSetSize), mButtonSet(buttonSetSize), mListenerSet(listenerSetSize), mMouseListenerSet(listenerSetSize) {
+    for (int i = 0; i < kPointers; ++i) {
+        OvoAssignRef<OvoValue>(mpOnPress[i], gpUndefinedValue);
+        OvoAssignRef<OvoValue>(mpOnRollOver[i], gpUndefinedValue);
+        OvoAssignRef<OvoValue>(mpTopMostSprite[i], gpUndefinedValue);
+        OvoAssignRef<OvoValue>(mpDragMC[i], gpUndefinedValue);
+    }
     if (!gpNonGCPoolManager) return;
     mActionQueue.Init(actionPoolSize);
     if (maxIntervalTimers > 0) {
@@ -150,7 +175,7 @@ void OvoAnimationTarget::RunActions() {
                 RunAction(*e);
                 TickNewInsts();
             } else if (e->eActionType == OAT_FUNCTION) {
-                RunFunction(*e);
+                RunFunction(*e, *this);
             }
             if (gOvoActionInterpreter.stackDepth() > 0) gOvoActionInterpreter.stackPop();
             e = q.mpCurDeque;  // a removal during the run may have moved it
@@ -293,6 +318,38 @@ void OvoAnimationTarget::PreDestroy() {
     snNewInsts = 0;
     for (int i = 0; i < mInputSet.mnMaxElements; ++i)
         if (OvoCIH* clip = mInputSet.maElements[i]) mInputSet.remove(clip);
+    for (int i = 0; i < mButtonSet.mnMaxElements; ++i)
+        if (OvoCIH* clip = mButtonSet.maElements[i]) mButtonSet.remove(clip);
+    for (int i = 0; i < mListenerSet.mnMaxElements; ++i)
+        if (OvoValue* v = mListenerSet.maElements[i]) mListenerSet.remove(v);
+    for (int i = 0; i < mMouseListenerSet.mnMaxElements; ++i)
+        if (OvoValue* v = mMouseListenerSet.maElements[i]) mMouseListenerSet.remove(v);
+    for (int i = 0; i < kPointers; ++i) {
+        for (OvoValue** slot : {&mpOnPress[i], &mpOnRollOver[i], &mpTopMostSprite[i], &mpDragMC[i]})
+            OvoAssignRef<OvoValue>(*slot, gpUndefinedValue);
+        OvoAssignRef(mpFocusButton[i], static_cast<OvoCIH*>(nullptr));
+        OvoAssignRef(mpOnPressButton[i], static_cast<OvoValue*>(nullptr));
+    }
+}
+
+void OvoAnimationTarget::ForgetFocusOf(const OvoCIH* clip) {
+    for (int i = 0; i < kPointers; ++i) {
+        if (mpFocusButton[i] == clip) OvoAssignRef(mpFocusButton[i], static_cast<OvoCIH*>(nullptr));
+        if (mpOnPressButton[i] == clip) OvoAssignRef<OvoValue>(mpOnPressButton[i], gpUndefinedValue);
+    }
+}
+
+void OvoAnimationTarget::ForgetInputsOf(const OvoCIH* clip) {
+    if (!clip) return;
+    OvoCIH* c = const_cast<OvoCIH*>(clip);
+    mButtonSet.remove(c);
+    mInputSet.remove(c);
+    for (int i = 0; i < kPointers; ++i) {
+        if (mpOnPress[i] == clip) OvoAssignRef<OvoValue>(mpOnPress[i], gpUndefinedValue);
+        if (mpOnRollOver[i] == clip) OvoAssignRef<OvoValue>(mpOnRollOver[i], gpUndefinedValue);
+    }
+    mListenerSet.remove(c);
+    mMouseListenerSet.remove(c);
 }
 
 void OvoAnimationTarget::RegisterReferences() {
@@ -313,10 +370,16 @@ void OvoAnimationTarget::RemoveCIHReferences() {
 
 void OvoAnimationTarget::RegisterHeldReferences() {
     mActionQueue.RegisterReferences();
-    for (int i = 0; i < mInputSet.mnMaxElements; ++i)
-        if (mInputSet.maElements[i])
-            OvoValue::RegisterReference(nullptr, reinterpret_cast<OvoValue**>(&mInputSet.maElements[i]), "mInputSet[i]",
-                                        kOvoSlot_CIH);
+    RegisterSet(mInputSet, "mInputSet[i]", kOvoSlot_CIH);
+    RegisterSet(mButtonSet, "mButtonSet[i]", kOvoSlot_CIH);
+    RegisterSet(mListenerSet, "mListenerSet[i]", kOvoSlot_Value);
+    RegisterSet(mMouseListenerSet, "mMouseListenerSet[i]", kOvoSlot_Value);
+    for (int i = 0; i < kPointers; ++i) {
+        for (OvoValue** slot : {&mpOnPress[i], &mpOnRollOver[i], &mpTopMostSprite[i], &mpDragMC[i], &mpOnPressButton[i]})
+            if (*slot) OvoValue::RegisterReference(nullptr, slot, "OvoAnimationTarget pointer state", kOvoSlot_Value);
+        if (mpFocusButton[i])
+            OvoValue::RegisterReference(nullptr, reinterpret_cast<OvoValue**>(&mpFocusButton[i]), "mpFocusButton[i]", kOvoSlot_CIH);
+    }
     for (int i = 0; i < snNewInsts; ++i)
         if (sapNewInsts[i])
             OvoValue::RegisterReference(nullptr, reinterpret_cast<OvoValue**>(&sapNewInsts[i]), "sapNewInsts[i]", kOvoSlot_CIH);
@@ -400,7 +463,8 @@ OvoTarget::OvoTarget(const OvoInitParmsT& parms) {
     gOvoSimThreadMutex.Lock();
     CopyOvoInitParms(mInitParms, parms);
     mpPool = new OvoAnimationTarget(parms.iMaxNewMovieClipsPerFrame, parms.iMaxQueuedInputs, parms.iActionPoolSize,
-                                    parms.iMaxIntervalFunctions, parms.iInputSetSize);
+                                    parms.iMaxIntervalFunctions, parms.iInputSetSize, parms.iButtonSetSize,
+                                    parms.iListenerSetSize);
     mpLoader = new OvoLoader;
     if (mpLoader) mpLinker = new OvoLinker(mpLoader, mpPool);
     gOvoSimThreadMutex.Unlock();

@@ -26,12 +26,22 @@ struct OvoIntervalTimer {
     int32_t nIntervalId = 0;
 };
 
+// States of a queued input word (bits 10-16).
+enum OvoInputState : uint32_t {
+    kOvoInputState_Pressed = 0,
+    kOvoInputState_Released = 1,
+    kOvoInputState_WheelUp = 3,
+    kOvoInputState_WheelDown = 4,
+    kOvoInputState_MouseMove = 5,
+};
+
 class OvoAnimationTarget {
 public:
     // Parts that cannot be made stay empty: a missing queue drops every action, a missing list
     // holds nothing.
     explicit OvoAnimationTarget(int maxNewMovieClips, int maxQueuedInputs = 0, int actionPoolSize = 256,
-                                int maxIntervalTimers = 64, int inputSetSize = 512);
+                                int maxIntervalTimers = 64, int inputSetSize = 512, int buttonSetSize = 512,
+                                int listenerSetSize = 64);
     ~OvoAnimationTarget();
     OvoAnimationTarget(const OvoAnimationTarget&) = delete;
     OvoAnimationTarget& operator=(const OvoAnimationTarget&) = delete;
@@ -81,9 +91,31 @@ public:
     void RemoveNewInst(const OvoCIH* clip);  // releases every slot holding clip
     void TickNewInsts();
 
+    // A clip leaving the stage is forgotten by the input state: pressed, rolled-over and focused
+    // entries of every pointer and every set that holds it.
+    void ForgetInputsOf(const OvoCIH* clip);
+    void ForgetFocusOf(const OvoCIH* clip);  // the focused and pressed entries only
+
+    static constexpr int kPointers = 4;
+    // Pointer input state, one entry per pointer; each slot holds a reference. The clip slots
+    // hold the undefined value when empty, the button slots null.
+    OvoValue* mpOnPress[kPointers] = {};
+    OvoValue* mpOnRollOver[kPointers] = {};
+    OvoValue* mpTopMostSprite[kPointers] = {};
+    OvoValue* mpDragMC[kPointers] = {};
+    OvoCIH* mpFocusButton[kPointers] = {};
+    OvoValue* mpOnPressButton[kPointers] = {};
+    // Per pointer: the drag constraint left, top, right, bottom in a, b, c, d (-9999: none) and
+    // the grab offset from the clip's position in tx, ty.
+    OvoMatrix mDragPos[kPointers];
+    static int32_t snXMousePos[kPointers], snYMousePos[kPointers];  // the pointers' last positions
+
     OvoActionQueueC mActionQueue;
     // Clips with pointer, key or button handler members: the input routing visits these.
     OvoValueSet<OvoCIH*> mInputSet;
+    OvoValueSet<OvoCIH*> mButtonSet;         // buttons on the stage, for their key conditions
+    OvoValueSet<OvoValue*> mListenerSet;      // Key listeners
+    OvoValueSet<OvoValue*> mMouseListenerSet; // Mouse listeners
     OvoIntervalTimer* maIntervalTimers = nullptr;  // from the non-collected pool
     int miMaxIntervalTimers = 0;
     OvoCIH** sapNewInsts = nullptr;  // from the non-collected pool

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "ovo/OvoObjects.h"
 #include "ovo/QeStringC.h"
 
 class OvoValue;
@@ -43,3 +44,24 @@ public:
 
 // "left" or "true" Left, "center" Center, "right" Right (exact letters); anything else None.
 OvoStringAlignment OvoAlignmentOfText(const char* text);
+
+// The script TextFormat object: a TextFormat record read and written through the TextFormat
+// member names; other names live in its member table.
+class OvoTextFormat : public OvoObject {
+public:
+    OvoTextFormat() : OvoObject(OvoVFT_TextFormat, 8) {}
+    static OvoTextFormat* Create();  // every field unset; null when the pool is out
+    // From a constructor call's arguments (argument 0 on top): font, size, color, bold, italic,
+    // underline, url, target, align, leftMargin, rightMargin, indent, leading.
+    static OvoTextFormat* CreateFromArguments(int argCount);
+    OvoValue* objectMemberLookup(OvoValue* self, const QeStringC* name) const override;
+    int objectMemberSet(OvoValue* self, const QeStringC* name, OvoValue* value) override;
+
+    TextFormat mTextFormat;
+};
+
+// The script Color class has no behaviour of its own; nothing in the runtime makes one.
+class OvoScriptColour : public OvoObject {
+public:
+    OvoScriptColour() : OvoObject(OvoVFT_ScriptColour, 8) {}
+};

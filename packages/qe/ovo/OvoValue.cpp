@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "ovo/OvoArray.h"
+#include "ovo/OvoClipMethods.h"
+#include "ovo/OvoLoadVars.h"
+#include "ovo/OvoTextFormat.h"
 #include "ovo/OvoCIH.h"
 #include "ovo/OvoHost.h"
 #include "ovo/OvoNativeHash.h"
@@ -496,13 +499,18 @@ uint16_t OvoValueSizesByVType[OvoVFT_NumVFTs] = {
     sizeof(OvoArray),         // Array
     0, 0,                     // Math, Key
     sizeof(OvoGlobal),        // Global
-    0,                        // ScriptColour
+    sizeof(OvoScriptColour),  // ScriptColour
     sizeof(OvoObject),        // Object
     sizeof(OvoPrototype),     // Prototype
-    0, 0, 0, 0, 0, 0, 0, 0,   // Date to TextFormat
+    0, 0, 0,                  // Date, MovieClip, Mouse
+    sizeof(OvoXml),           // XmlNode
+    0, 0,                     // Xml, XmlAttributes
+    sizeof(OvoLoadVars),      // LoadVars
+    sizeof(OvoTextFormat),    // TextFormat
     sizeof(OvoExtObject),     // Extension: the host's class records its own
     sizeof(OvoGlobalExtensionObject),  // GlobalExtension
-    0, 0,                     // Stage, Error
+    0,                        // Stage
+    sizeof(OvoError),         // Error
     sizeof(OvoStringObject),  // StringObject
     sizeof(OvoScriptFunction1),  // ScriptFunction1
     sizeof(OvoScriptFunction2),  // ScriptFunction2
@@ -552,6 +560,9 @@ void OvoValueShutdown(int) {
     OvoScriptFunctionBase::ShutdownStaticData();
     OvoArray::CleanNativeFunctions();
     OvoString::CleanNativeFunctions();
+    OvoCIHNativeFunctionHelper::CleanNativeFunctions();
+    OvoLoadVars::CleanNativeFunctions();
+    OvoError::CleanNativeFunctions();
     OvoObjectsShutdown();
     delete gpObjRegistrationHash;
     gpObjRegistrationHash = nullptr;

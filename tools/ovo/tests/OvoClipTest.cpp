@@ -20,6 +20,8 @@
 #include "ovo/OvoGlobalFunctions.h"
 #include "ovo/OvoHost.h"
 #include "ovo/OvoInterpreter.h"
+#include "ovo/OvoLinker.h"
+#include "ovo/OvoLoadVars.h"
 #include "ovo/OvoMovieFile.h"
 #include "ovo/OvoMovieWalk.h"
 #include "ovo/OvoObjects.h"
@@ -27,7 +29,9 @@
 #include "ovo/OvoRenderItem.h"
 #include "ovo/OvoRuntime.h"
 #include "ovo/OvoTarget.h"
+#include "ovo/OvoTextFormat.h"
 #include "ovo/OvoTimeline.h"
+#include "ovo/OvoValueVector.h"
 #include "ovo/StringPool.h"
 #include "tools/ovo/OvoAssembler.h"
 #include "tools/ovo/OvoRecordingHost.h"
@@ -1037,6 +1041,867 @@ TEST_F(ClipInstructionTest, GotoByLabelAndPlay) {
     EXPECT_EQ(gLog.back(), "f1") << "frame 2 went back to the label, matched in any case";
     EXPECT_EQ(Inst()->mnFrame, 1);
     EXPECT_FALSE(Inst()->mbIsPlaying);
+}
+
+}  // namespace
+
+namespace {
+
+// Script-made children, zombie replacement, the new instance of a revived clip, and the tree's
+// visibility and matrices.
+
+const std::string kTwoSprites = "movie t\nshape q\n  bounds 0 0 10 10\nend\n"
+                                "sprite s\n  frame\n    place depth 1 char q\n  end\nend\n"
+                                "frame\n"
+                                "  place depth 1 char s name \"a\"\n  event 0x1\n" + Call("Log", "loaded") + "  end\n"
+                                "  place depth 2 char s name \"b\"\n"
+                                "  place depth 3 char s name \"c\"\n"
+                                "end\n";
+
+TEST_F(ClipTest, InsertChildPlacesAScriptChildWithTheOwnersEventsAndTheInitMembers) {
+    Load(kTwoSprites);
+    Show();
+    Pool()->RunActions();
+    OvoCIH* owner = At(1);
+    OvoObject* init = OvoObject::Create();
+    init->AddRef();
+    init->mNativeHash.Set("score", OvoInteger::Create(5));
+    const QeStringC name("kid");
+    OvoCharacter* s = mRoot->apCharacters.get()[2].get();
+    OvoCIH* kid = mClip->InsertChild(owner, s, 0x4000, &name, init);
+    ASSERT_NE(kid, nullptr);
+    kid->AddRef();
+    EXPECT_EQ(kid->GetDepth(), 0x4000);
+    EXPECT_EQ(kid->mpParent, mClip);
+    EXPECT_EQ(mClip->GetNativeHashVirtual()->Lookup(name), kid) << "reached as a member of its parent";
+    EXPECT_EQ(ovotest::TextOf(kid->GetNativeHashVirtual()->Lookup("score")), "5");
+    EXPECT_TRUE(kid->HasClipEvent(kOvoClipEvent_Load)) << "the owner's clip events come along";
+    EXPECT_FALSE(kid->GetNativeHashVirtual()->Lookup("__proto__") == init) << "only members are copied";
+
+    // A second child at the same depth takes the place of the first.
+    OvoCIH* other = mClip->InsertChild(nullptr, s, 0x4000, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, kid);
+    EXPECT_FALSE(kid->getIsDefined());
+    kid->Release();
+    EXPECT_EQ(At(0x4000), other);
+    EXPECT_FALSE(other->HasClipEvent(kOvoClipEvent_Load));
+    EXPECT_EQ(Depths(), (DepthList{1, 2, 3, 0x4000}));
+
+    EXPECT_EQ(At(2)->InsertChild(nullptr, s, 5, nullptr, nullptr)->mpParent, At(2));
+    OvoCIH* shape = At(1)->GetFirstChild();
+    EXPECT_EQ(shape->InsertChild(nullptr, s, 5, nullptr, nullptr), nullptr) << "a shape has no display list";
+    init->Release();
+    Pool()->RunActions();
+}
+
+TEST_F(ClipTest, ReplaceZombieChildPutsTheReplacementInTheOldPlace) {
+    Load(kTwoSprites);
+    Show();
+    Pool()->RunActions();
+    OvoCIH* old = At(2);
+    old->AddRef();
+    old->GetRenderItem()->GetPositionMatrixWritable()->tx = 30;
+    auto* replacement = new OvoCIH(nullptr, mClip);
+    replacement->setIsDefined(true);
+    mClip->ReplaceZombieChild(old, replacement);
+    EXPECT_EQ(Depths(), (DepthList{1, 2, 3}));
+    EXPECT_EQ(At(2), replacement);
+    EXPECT_EQ(At(1)->mpNext, replacement);
+    EXPECT_EQ(replacement->mMyName, QeStringC("b"));
+    EXPECT_EQ(replacement->GetRenderItem()->GetPositionMatrixConst().tx, 30);
+    EXPECT_FALSE(old->getIsDefined()) << "the old clip left the stage";
+    old->Release();
+    Pool()->CleanRemList();
+}
+
+TEST_F(ClipTest, ANewInstanceMovesTheOldOnesPlaceLookAndMembersOnlyWhenAsked) {
+    for (const bool move : {true, false}) {
+        SCOPED_TRACE(move ? "moved" : "fresh");
+        Load(kTwoSprites);
+        Show();
+        Pool()->RunActions();
+        OvoCIH* h = At(3);
+        OvoRenderItem* item = h->GetRenderItem();
+        item->GetPositionMatrixWritable()->tx = 12;
+        item->GetColorMatrixWritable()->scale.mnVal = 0x80FFFFFF;
+        h->GetNativeHashVirtual()->Set("kept", OvoInteger::Create(1));
+        h->SetCharacterInst(OvoCreateCharacterInst(mRoot->apCharacters.get()[1].get()), move);
+        const OvoRenderItem* now = h->GetRenderItem();
+        EXPECT_EQ(now->GetPositionMatrixConst().tx, move ? 12 : 0);
+        EXPECT_EQ(now->GetColorMatrixConst().scale.mnVal, move ? 0x80FFFFFFu : gIdentityCXForm.scale.mnVal);
+        EXPECT_EQ(now->mnDepth, 3) << "the handle's depth in either case";
+        EXPECT_EQ(h->GetNativeHashVirtual() && h->GetNativeHashVirtual()->Lookup("kept"), move);
+        DropRoot();
+        Unload();
+    }
+}
+
+TEST_F(ClipTest, VisibilityAndMatricesComeDownThroughEveryAncestor) {
+    Load("movie t\nshape q\n  bounds 0 0 10 10\nend\n"
+         "sprite inner\n  frame\n    place depth 1 char q matrix 2 0 0 2 1 1\n  end\nend\n"
+         "sprite outer\n  frame\n    place depth 1 char inner matrix 1 0 0 1 10 0\n  end\nend\n"
+         "frame\n  place depth 1 char outer matrix 0 1 -1 0 0 100\nend\n");
+    Show();
+    Pool()->TickNewInsts();
+    OvoCIH* outer = At(1);
+    OvoCIH* inner = outer->GetFirstChild();
+    ASSERT_NE(inner, nullptr);
+    OvoCIH* shape = inner->GetFirstChild();
+    ASSERT_NE(shape, nullptr);
+
+    OvoMatrix m;
+    m.tx = 1;  // a point at (1, 0) of the shape's space
+    OvoCIH::MultParentMatrix(shape, m);
+    // (1,0) -> shape 2x+1 -> (3,1) -> inner +10 -> (13,1) -> outer rotates: (-1,13) + (0,100).
+    EXPECT_FLOAT_EQ(m.tx, -1);
+    EXPECT_FLOAT_EQ(m.ty, 113);
+
+    struct Case {
+        OvoCIH* hidden;
+        bool shapeVisible, innerVisible;
+    } const cases[] = {{nullptr, true, true}, {shape, false, true}, {inner, false, false}, {outer, false, false}};
+    for (const Case& c : cases) {
+        for (OvoCIH* h : {outer, inner, shape}) h->GetRenderItem()->SetIsVisible(h != c.hidden);
+        EXPECT_EQ(shape->IsVisible(), c.shapeVisible);
+        EXPECT_EQ(inner->IsVisible(), c.innerVisible);
+    }
+}
+
+// The input state forgets a clip that leaves the stage.
+TEST_F(ClipTest, ARemovedClipLeavesEveryInputSlotAndSet) {
+    Load("movie t\nshape q\nend\nbutton b\n  record up|hit q\nend\n"
+         "sprite s\n  frame\n  end\nend\n"
+         "frame\n  place depth 1 char b\n  place depth 2 char s\n  event 0x400\n  end\n"
+         "  place depth 3 char s\n  event 0x2\n  end\nend\n");
+    Show();
+    Pool()->RunActions();
+    OvoCIH* button = At(1);
+    OvoCIH* pressable = At(2);
+    EXPECT_TRUE(Pool()->mButtonSet.has(button));
+    EXPECT_TRUE(Pool()->mInputSet.has(pressable)) << "a press block wants input";
+    EXPECT_FALSE(Pool()->mInputSet.has(At(3))) << "an enter-frame block does not";
+
+    OvoAnimationTarget& t = *Pool();
+    OvoAssignRef(t.mpOnPress[0], static_cast<OvoValue*>(pressable));
+    OvoAssignRef(t.mpOnRollOver[3], static_cast<OvoValue*>(pressable));
+    OvoAssignRef(t.mpFocusButton[1], button);
+    OvoAssignRef(t.mpOnPressButton[2], static_cast<OvoValue*>(button));
+    t.mListenerSet.add(pressable);
+    t.mMouseListenerSet.add(pressable);
+    Inst()->mDisplayList.removeObject(button);
+    Inst()->mDisplayList.removeObject(pressable);
+    EXPECT_FALSE(t.mButtonSet.has(button));
+    EXPECT_FALSE(t.mInputSet.has(pressable));
+    EXPECT_FALSE(t.mListenerSet.has(pressable));
+    EXPECT_FALSE(t.mMouseListenerSet.has(pressable));
+    EXPECT_EQ(t.mpOnPress[0], gpUndefinedValue);
+    EXPECT_EQ(t.mpOnRollOver[3], gpUndefinedValue);
+    EXPECT_EQ(t.mpFocusButton[1], nullptr);
+    EXPECT_EQ(t.mpOnPressButton[2], gpUndefinedValue);
+    Pool()->CleanRemList();
+}
+
+// What a queued handler call receives from the input word behind it.
+TEST_F(ClipTest, AQueuedCallGetsThePointerEventsTypeAndTopMostClip) {
+    static std::vector<std::string> args;
+    OvoValue* fn = OvoNativeFunction::Create([](OvoValue*, int argCount) -> OvoValue* {
+        std::string line;
+        for (int i = 0; i < argCount; ++i) line += (i ? "," : "") + ovotest::TextOf(OvoInterp::Peek(i));
+        args.push_back(line);
+        return nullptr;
+    });
+    fn->AddRef();
+    Load(kTwoSprites);
+    Show();
+    Pool()->RunActions();
+    OvoAssignRef(Pool()->mpTopMostSprite[1], static_cast<OvoValue*>(At(1)));
+    const std::string top = ovotest::TextOf(At(1));
+    struct Case {
+        uint32_t type, state, controller;
+        int32_t params;
+        std::string expected;
+    } const cases[] = {
+        {0, kOvoInputState_Released, 11, 2, "0," + top},
+        {3, kOvoInputState_WheelUp, 11, 1, "3"},
+        {3, kOvoInputState_WheelDown, 11, 1, "-3"},
+        {3, kOvoInputState_WheelDown, 10, 2, "-3,undefined"},
+        {0, kOvoInputState_Pressed, 11, 2, ""},      // a press passes nothing
+        {13, kOvoInputState_Released, 0, 2, ""},     // nor does a key
+        {0, kOvoInputState_Released, 11, 0, ""},     // nor a handler without parameters
+    };
+    for (const Case& c : cases) {
+        args.clear();
+        const uint32_t word = OvoAnimationTarget::PackInput(c.type, c.state, c.controller);
+        ASSERT_TRUE(Pool()->mActionQueue.AddFunctionBack(mClip, fn, c.params, word));
+        Pool()->RunActions();
+        EXPECT_EQ(args, (std::vector<std::string>{c.expected})) << c.type << " " << c.state << " " << c.controller;
+    }
+    fn->Release();
+}
+
+// Classes, handler members and zombies: scripts defined in the movie, a constructor of ours.
+
+// A body logging a variable as its own clip sees it.
+std::string LogVariable(const std::string& name) {
+    return "      PushString \"" + name + "\"\n      GetVariable\n      Push1\n      PushString \"Log\"\n      CallFunction\n"
+           "      Pop\n";
+}
+
+std::vector<bool> gInCtor;  // mbInCtor of each clip a constructor ran on
+OvoValue* BoxConstructor(OvoValue* self, int) {
+    OvoCIH* clip = self && self->isCIH(false) ? self->c_cih() : nullptr;
+    gInCtor.push_back(clip && clip->mbInCtor);
+    if (clip) clip->GetNativeHashVirtual()->Set("tag", OvoString::Create(("tag " + std::string(clip->mMyName.c_str())).c_str()));
+    gLog.push_back("ctor");
+    if (gVictim) Kill(nullptr, 0);
+    return nullptr;
+}
+
+class ClipClassTest : public ClipTest {
+protected:
+    void SetUp() override {
+        ClipTest::SetUp();
+        gInCtor.clear();
+        if (!gpObjRegistrationHash) gpObjRegistrationHash = new OvoNativeHash(8);
+        mCtor = OvoNativeFunction::Create(BoxConstructor);
+        ASSERT_NE(mCtor, nullptr);
+        gpObjRegistrationHash->Set("Box", mCtor);
+        if (OvoPrototype* proto = OvoPrototype::Create()) mCtor->mNativeHash.SetPrototype(proto);
+    }
+    void TearDown() override {
+        gpObjRegistrationHash->Unset("Box");
+        ClipTest::TearDown();
+    }
+    // A function the root's first frame defined.
+    OvoValue* Defined(const char* name) { return mClip->GetNativeHashVirtual()->Lookup(QeStringC(name)); }
+    OvoNativeFunction* mCtor = nullptr;
+};
+
+TEST_F(ClipClassTest, TheConstructorRunsInTheClipAndAnInheritedOnEnterFrameIsBoundToIt) {
+    Load("movie t\nsprite box\n  frame\n  end\nend\nexport \"box\" box\n"
+         "frame\n  action\n    DefineFunction \"enter\"\n" + LogVariable("tag") + "    end\n  end\nend\n"
+         "frame\n  place depth 1 char box name \"one\"\n  place depth 2 char box name \"two\"\n  action\n"
+         "    Stop\n  end\nend\n");
+    Show();
+    Pool()->RunActions();
+    OvoValue* enter = Defined("enter");
+    ASSERT_NE(enter, nullptr);
+    static_cast<OvoPrototype*>(mCtor->mNativeHash.mpPrototype)->mNativeHash.Set("onEnterFrame", enter);
+    Step();
+    EXPECT_EQ(gInCtor, (std::vector<bool>{true, true})) << "the export's name matched without regard to case";
+    OvoCIH* one = At(1);
+    ASSERT_NE(one, nullptr);
+    EXPECT_FALSE(one->mbInCtor);
+    EXPECT_TRUE(one->GetHasClass());
+    EXPECT_TRUE(one->HasEventMember(kOvoClipEvent_EnterFrame)) << "found on the class prototype";
+    gLog.clear();
+    Step();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"tag two", "tag one"})) << "each call runs in a copy bound to its clip";
+}
+
+TEST_F(ClipClassTest, AConstructorRemovingTheNextSiblingLeavesTheWalkIntact) {
+    Load("movie t\nsprite box\n  frame\n  end\nend\nexport \"Box\" box\n"
+         "sprite holder\n  frame\n  end\n  frame\n    place depth 1 char box\n  end\nend\n"
+         "sprite plain\n  frame\n  end\n  frame\n  end\nend\n"
+         "frame\n  place depth 1 char holder\n  place depth 2 char plain\n  action\n    Stop\n  end\nend\n");
+    Show();
+    Pool()->RunActions();
+    Pool()->TickNewInsts();
+    gVictim = At(2);
+    ASSERT_NE(gVictim, nullptr);
+    gVictim->AddRef();
+    const uint32_t ticked = static_cast<OvoCharacterSpriteInstBase*>(gVictim->mpCharacterInst)->mnFramesTicked;
+    Step();
+    EXPECT_EQ(gInCtor.size(), 1u);
+    EXPECT_EQ(Depths(), (DepthList{1}));
+    EXPECT_FALSE(gVictim->getIsDefined());
+    EXPECT_EQ(gVictim->mpCharacterInst, nullptr) << "removed before its turn, never ticked";
+    (void)ticked;
+    gVictim->Release();
+    gVictim = nullptr;
+}
+
+TEST_F(ClipClassTest, AnOnUnloadHandlerRemovingTheNextSiblingLeavesTheWalkIntact) {
+    Load("movie t\nsprite s\n  frame\n  end\nend\n"
+         "frame\n  action\n    DefineFunction \"bye\"\n" + Call("Kill", "") + Call("Log", "bye") + "    end\n  end\n"
+         "  place depth 1 char s\n  place depth 2 char s\n  event 0x4\n" + Call("Log", "unload 2") + "  end\n"
+         "  place depth 3 char s\nend\n");
+    Show();
+    Pool()->RunActions();
+    OvoValue* bye = Defined("bye");
+    ASSERT_NE(bye, nullptr);
+    const QeStringC onUnload("onUnload");
+    ASSERT_EQ(At(1)->objectMemberSet(At(1), &onUnload, bye), 1);
+    gVictim = At(2);
+    Inst()->mDisplayList.clear(false);
+    EXPECT_TRUE(Depths().empty());
+    EXPECT_EQ(gLog, (std::vector<std::string>{"unload 2", "bye"})) << "the handler ran during the removal, once";
+}
+
+void RecordZombie(int reason, int, const char* name, const char*) {
+    gPrinted.push_back("zombie " + std::to_string(reason) + " " + name);
+}
+
+TEST_F(ClipClassTest, AMovieWithLiveFunctionsIsKeptAsAZombieWhileTheVectorHasRoom) {
+    struct Case {
+        int size;
+        int state;
+        const char* report;
+    } const cases[] = {{8, 1, "zombie 0 m"}, {0, 2, "zombie 1 m"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        Load("movie t\nframe\n  action\n    DefineFunction \"f\"\n    end\n  end\nend\n");
+        Show();
+        mClip->mMyName = QeStringC("m");
+        Pool()->RunActions();
+        OvoValue* f = Defined("f");
+        ASSERT_NE(f, nullptr);
+        f->AddRef();  // a script elsewhere keeps the function
+        ASSERT_GT(mClip->GetZombieCount(), 0);
+        OvoValueVector* saved = gpZombieVector;
+        gpZombieVector = c.size ? OvoValueVector::Create(c.size, false) : nullptr;
+        gOvoFuncs.pfnHandleZombieState = RecordZombie;
+        gPrinted.clear();
+        mClip->ClearCIH();
+        EXPECT_EQ(mClip->GetCIHState(), c.state);
+        EXPECT_EQ(gPrinted, (std::vector<std::string>{c.report}));
+        EXPECT_EQ(mClip->GetNativeHashVirtual() ? mClip->GetNativeHashVirtual()->Lookup("f") : nullptr, nullptr)
+            << "the movie's functions are gone from its members";
+        if (c.state == 1) {
+            EXPECT_NE(mClip->mpCharacterInst, nullptr) << "a zombie keeps its movie";
+            EXPECT_EQ(gpZombieVector->GetNumValues(), 1);
+            OvoUpdateZombieVector(true);
+        }
+        OvoValueVector::Destroy(gpZombieVector);
+        gpZombieVector = saved;
+        gOvoFuncs.pfnHandleZombieState = nullptr;
+        f->Release();
+        DropRoot();
+        Unload();
+    }
+}
+
+TEST_F(ClipTest, ANamedPlacementRevivesAnUndefinedHandleAtANewDepth) {
+    Load(kTwoSprites);
+    Show();
+    Pool()->RunActions();
+    OvoCIH* b = At(2);
+    b->AddRef();  // a script variable still holds it
+    b->GetRenderItem()->GetPositionMatrixWritable()->tx = 4;
+    b->setIsDefined(false);  // the clip left, its handle is still listed (an unloaded movie's)
+    const OvoCharacterInst* before = b->mpCharacterInst;
+    const QeStringC name("b");
+    OvoCharacter* s = mRoot->apCharacters.get()[2].get();
+    OvoCIH* placed = Inst()->mDisplayList.placeObject(nullptr, 7, s, &name, mClip, false, -1, 0.0f, nullptr, nullptr, nullptr);
+    EXPECT_EQ(placed, b) << "the same handle, so the variable sees the clip again";
+    EXPECT_TRUE(b->getIsDefined());
+    EXPECT_EQ(Depths(), (DepthList{1, 3, 7}));
+    EXPECT_EQ(b->GetRenderItem()->mnDepth, 7);
+    EXPECT_NE(b->mpCharacterInst, before) << "a fresh instance";
+    EXPECT_EQ(b->GetRenderItem()->GetPositionMatrixConst().tx, 4) << "that took the old one's place and look";
+    EXPECT_EQ(mClip->GetNativeHashVirtual()->Lookup(name), b);
+    b->Release();
+}
+
+}  // namespace
+
+namespace {
+
+// Clip methods called as scripts call them: the method value from the member lookup, the
+// arguments on the interpreter stack.
+class ClipMethodTest : public ClipTest {
+protected:
+    OvoValue* CallMethod(OvoCIH* clip, const char* method, std::vector<OvoValue*> args) {
+        const QeStringC name(method);
+        OvoValue* fn = clip->objectMemberLookup(clip, &name);
+        EXPECT_TRUE(fn && fn->isNativeFunction()) << method;
+        if (!fn || !fn->isNativeFunction()) return nullptr;
+        return OvoInterp::CallNative(static_cast<OvoNativeFunction*>(fn), clip, int(args.size()), args.data());
+    }
+    static OvoValue* S(const char* text) { return OvoString::Create(text); }
+    static OvoValue* N(int32_t n) { return OvoInteger::Create(n); }
+    static OvoValue* F(float f) { return OvoFloat::Create(f); }
+    OvoCIH* Child(OvoCIH* parent, const char* name) {
+        OvoValue* v = parent->GetNativeHashVirtual()->Lookup(QeStringC(name));
+        return v && v->getType() == OvoVFT_CharacterInstHandle ? v->c_cih() : nullptr;
+    }
+};
+
+const std::string kLibrary = "movie t\nshape q\n  bounds 0 0 10 10\nend\n"
+                             "sprite box\n  frame\n    place depth 1 char q\n  end\nend\n"
+                             "sprite holder\n  frame\n  end\nend\n"
+                             "export \"Box\" box\n"
+                             "frame\n  place depth 1 char holder name \"k\"\n  place depth 2 char box name \"b\"\nend\n";
+
+TEST_F(ClipMethodTest, AttachMovieSearchesTheLibraryAndOffsetsTheDepth) {
+    Load(kLibrary);
+    Show();
+    Pool()->RunActions();
+    OvoCIH* k = At(1);
+    OvoValue* made = CallMethod(mClip, "attachMovie", {S("bOX"), S("one"), N(0)});
+    ASSERT_TRUE(made && made->getType() == OvoVFT_CharacterInstHandle) << "the export matched in any case";
+    EXPECT_EQ(made->c_cih()->GetDepth(), 16384);
+    EXPECT_EQ(ovotest::TextOf(CallMethod(made->c_cih(), "getDepth", {})), "0");
+    EXPECT_NE(made->c_cih()->GetFirstChild(), nullptr) << "the new clip had its first tick";
+
+    struct Case {
+        const char* linkage;
+        OvoValue* depth;
+        const char* why;
+    } const refused[] = {
+        {"Box", N(20000), "past the 16-bit depth"},
+        {"Box", N(0x7FFFFFFF), "past 32 bits"},
+        {"Nothing", N(3), "no such export"},
+    };
+    for (const Case& c : refused) {
+        EXPECT_EQ(CallMethod(mClip, "attachMovie", {S(c.linkage), S("x"), c.depth}), gpUndefinedValue) << c.why;
+        EXPECT_EQ(Child(mClip, "x"), nullptr) << c.why;
+    }
+    EXPECT_EQ(CallMethod(mClip, "attachMovie", {S("Box"), S("x")}), gpUndefinedValue) << "too few arguments";
+
+    // A clip made by createEmptyMovieClip has no library: its parent's is searched.
+    OvoValue* empty = CallMethod(k, "createEmptyMovieClip", {S("e"), N(1)});
+    ASSERT_TRUE(empty && empty->getType() == OvoVFT_CharacterInstHandle);
+    EXPECT_EQ(Child(k, "e"), empty->c_cih());
+    EXPECT_EQ(empty->c_cih()->GetDepth(), 16385);
+    OvoValue* inner = CallMethod(empty->c_cih(), "attachMovie", {S("box"), S("inner"), N(2)});
+    ASSERT_TRUE(inner && inner->getType() == OvoVFT_CharacterInstHandle);
+    EXPECT_EQ(inner->c_cih()->mpParent, empty->c_cih());
+    EXPECT_EQ(CallMethod(k, "createEmptyMovieClip", {S("e2")}), gpUndefinedValue) << "exactly two arguments";
+    Pool()->RunActions();
+}
+
+TEST_F(ClipMethodTest, SwapDepthsByClipNameAndNumber) {
+    Load(kTwoSprites);
+    Show();
+    Pool()->RunActions();
+    OvoCIH* a = At(1);
+    OvoCIH* c = At(3);
+    struct Case {
+        OvoValue* target;
+        DepthList depthsOfABC;
+    } const cases[] = {
+        {a, {1, 2, 3}},                    // itself: nothing
+        {N(1 - 16384), {1, 2, 3}},         // its own depth: nothing
+        {S("c"), {3, 2, 1}},               // by name: swapped with c
+        {c, {1, 2, 3}},                    // by handle: back again
+        {N(5), {16389, 2, 3}},             // an empty depth: moved there
+        {N(3 - 16384), {3, 2, 16389}},     // an occupied depth: swapped with c
+        {N(40000), {3, 2, 16389}},         // no such depth in 16 bits: nothing
+    };
+    for (const Case& k : cases) {
+        CallMethod(a, "swapDepths", {k.target});
+        EXPECT_EQ((DepthList{a->GetDepth(), At(2)->GetDepth(), c->GetDepth()}), k.depthsOfABC);
+        DepthList sorted = Depths();
+        EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end()));
+    }
+}
+
+TEST_F(ClipMethodTest, BoundsHitTestsAndPoints) {
+    Load(kTwoSprites);
+    Show();
+    Pool()->RunActions();
+    OvoCIH* a = At(1);
+    OvoCIH* b = At(2);
+    b->GetRenderItem()->GetPositionMatrixWritable()->tx = 10;  // touching a's right edge
+    struct Hit {
+        std::vector<OvoValue*> args;
+        const char* expected;
+    } const hits[] = {
+        {{F(10), F(10)}, "1"}, {{F(0), F(0)}, "1"}, {{F(10.5f), F(0)}, "0"}, {{F(-1), F(5)}, "0"},
+        {{F(5), F(5), N(1)}, "1"},  // a shape test without the host's answer falls back to the bounds
+        {{b}, "1"}, {{S("b")}, "0"}, {{}, "0"},
+    };
+    for (const Hit& h : hits) EXPECT_EQ(ovotest::TextOf(CallMethod(a, "hitTest", h.args)), h.expected) << h.args.size();
+
+    auto bounds = [&](OvoCIH* clip, std::vector<OvoValue*> args) {
+        OvoValue* o = CallMethod(clip, "getBounds", args);
+        if (!o || !o->GetNativeHashVirtual()) return ovotest::TextOf(o);
+        std::string out;
+        for (const char* m : {"xMin", "xMax", "yMin", "yMax"}) out += ovotest::TextOf(o->GetNativeHashVirtual()->Lookup(m)) + " ";
+        return out;
+    };
+    EXPECT_EQ(bounds(a, {}), "0 10 0 10 ");
+    EXPECT_EQ(bounds(b, {}), "0 10 0 10 ") << "its own translation taken off";
+    EXPECT_EQ(bounds(a, {b}), "-10 0 0 10 ");
+    EXPECT_EQ(bounds(a, {gpUndefinedValue}), "undefined");
+    OvoValue* e = CallMethod(a, "createEmptyMovieClip", {S("e"), N(1)});
+    ASSERT_TRUE(e && e->getType() == OvoVFT_CharacterInstHandle);
+    e->c_cih()->GetRenderItem()->GetPositionMatrixWritable()->tx = 3;
+    EXPECT_EQ(bounds(e->c_cih(), {}), "-3 -3 0 0 ") << "an empty clip reads as a zero rectangle";
+}
+
+TEST_F(ClipMethodTest, LocalToGlobalGoesThroughEveryParent) {
+    Load("movie t\nshape q\n  bounds 0 0 10 10\nend\n"
+         "sprite inner\n  frame\n    place depth 1 char q matrix 2 0 0 2 1 1\n  end\nend\n"
+         "sprite outer\n  frame\n    place depth 1 char inner matrix 1 0 0 1 10 0\n  end\nend\n"
+         "frame\n  place depth 1 char outer matrix 0 1 -1 0 0 100\nend\n");
+    Show();
+    mClip->GetRenderItem()->GetPositionMatrixWritable()->ty = 1000;  // the level's own place counts too
+    Pool()->TickNewInsts();
+    OvoCIH* inner = At(1)->GetFirstChild();
+    ASSERT_NE(inner, nullptr);
+    OvoObject* point = OvoObject::Create();
+    point->AddRef();
+    point->mNativeHash.Set("x", N(3));
+    point->mNativeHash.Set("y", N(1));
+    CallMethod(inner, "localToGlobal", {point});
+    // (3,1) -> inner +10 -> (13,1) -> outer rotates: (-1,13) + (0,100) -> root + (0,1000).
+    EXPECT_EQ(ovotest::TextOf(point->mNativeHash.Lookup("x")), "-1");
+    EXPECT_EQ(ovotest::TextOf(point->mNativeHash.Lookup("y")), "1113");
+    point->Release();
+}
+
+TEST_F(ClipMethodTest, AMaskLinksBothClipsUntilEitherGoes) {
+    Load(kTwoSprites);
+    Show();
+    Pool()->RunActions();
+    OvoCIH* a = At(1);
+    OvoCIH* b = At(2);
+    OvoCIH* c = At(3);
+    CallMethod(a, "setMask", {b});
+    EXPECT_EQ(a->GetMask(), b);
+    EXPECT_TRUE(a->GetRenderItem()->GetHasMask());
+    EXPECT_TRUE(b->GetRenderItem()->GetIsMask());
+    for (OvoValue* ignored : {static_cast<OvoValue*>(gpUndefinedValue), S("c"), N(2)}) {  // null reads as undefined
+        CallMethod(a, "setMask", {ignored});
+        EXPECT_EQ(a->GetMask(), b) << "only a clip changes the mask";
+    }
+    CallMethod(c, "setMask", {b});  // the mask moves to c
+    EXPECT_EQ(a->GetMask(), nullptr);
+    EXPECT_FALSE(a->GetRenderItem()->GetHasMask());
+    EXPECT_EQ(c->GetMask(), b);
+    Inst()->mDisplayList.removeObject(b);
+    EXPECT_EQ(c->GetMask(), nullptr) << "the mask left: both keys go";
+    EXPECT_FALSE(c->GetRenderItem()->GetHasMask());
+    EXPECT_EQ(c->GetNativeHashVirtual()->Lookup("#!MASKMASTER!#"), nullptr);
+    Pool()->CleanRemList();
+}
+
+TEST_F(ClipMethodTest, LoadMovieTakesOnlyMovieNames) {
+    Load(kLibrary);
+    Show();
+    Pool()->RunActions();
+    ASSERT_TRUE(OvoReplaceLevel(_OvoGetAnimationAtLevel(0), mClip));  // paths are found from level 0
+    OvoCIH* k = At(1);
+    OvoLinker* linker = mTarget->GetLinker();
+    struct Case {
+        const char* url;
+        const char* loaded;  // the name the linker waits for; null: nothing asked
+    } const cases[] = {{"menu.txt", nullptr}, {"swf", nullptr}, {"menu.SwF", "menu"}, {"", ""}};
+    for (const Case& c : cases) {
+        linker->CancelLoad(k);
+        CallMethod(k, "loadMovie", {S(c.url)});
+        const OvoLinkerThingy* t = linker->findThingy(k);
+        if (!c.loaded) {
+            EXPECT_EQ(t, nullptr) << c.url;
+            continue;
+        }
+        ASSERT_NE(t, nullptr) << c.url;
+        EXPECT_EQ(std::string(t->mFile->GetName().c_str()), c.loaded);
+    }
+    linker->CancelLoad(k);
+    CallMethod(k, "unloadMovie", {});
+    ASSERT_NE(linker->findThingy(k), nullptr);
+    EXPECT_EQ(linker->findThingy(k)->mFile->GetState(), OvoFile::Unloaded);
+    linker->CancelLoad(k);
+    k->SetCIHState(0);
+    OvoReleaseLevels();
+}
+
+TEST_F(ClipMethodTest, DuplicatesAndTheCloneInstructionCopyTheClip) {
+    Load(kTwoSprites);
+    Show();
+    Pool()->RunActions();
+    OvoCIH* a = At(1);
+    a->GetRenderItem()->GetPositionMatrixWritable()->tx = 7;
+    OvoObject* init = OvoObject::Create();
+    init->AddRef();
+    init->mNativeHash.Set("lives", N(3));
+    OvoValue* copy = CallMethod(a, "duplicateMovieClip", {S("a2"), N(4), init});
+    ASSERT_TRUE(copy && copy->getType() == OvoVFT_CharacterInstHandle);
+    OvoCIH* a2 = copy->c_cih();
+    EXPECT_EQ(a2->GetDepth(), 16388);
+    EXPECT_EQ(a2->GetRenderItem()->GetPositionMatrixConst().tx, 7);
+    EXPECT_TRUE(a2->HasClipEvent(kOvoClipEvent_Load)) << "the source's clip events";
+    EXPECT_EQ(ovotest::TextOf(a2->GetNativeHashVirtual()->Lookup("lives")), "3");
+    EXPECT_EQ(Child(mClip, "a2"), a2);
+    EXPECT_EQ(CallMethod(a, "duplicateMovieClip", {S("a3"), N(30000)}), gpUndefinedValue) << "past the 16-bit depth";
+    EXPECT_EQ(CallMethod(mClip, "duplicateMovieClip", {S("r"), N(1)}), gpUndefinedValue) << "the root has no parent";
+    init->Release();
+    Pool()->RunActions();
+}
+
+TEST_F(ClipInstructionTest, CloneSpriteTakesItsDepthAsGiven) {
+    RunFrame(PushText("k") + PushText("k2") + PushText("7") + "    CloneSprite\n" +
+             PushText("k") + PushText("k3") + PushText("70000") + "    CloneSprite\n" +
+             PushText("nobody") + PushText("k4") + PushText("8") + "    CloneSprite\n" + PushText("after") + LogTop());
+    EXPECT_EQ(gLog, (std::vector<std::string>{"after"}));
+    EXPECT_EQ(Depths(), (DepthList{1, 7}));
+    EXPECT_EQ(At(7)->mMyName, QeStringC("k2"));
+}
+
+}  // namespace
+
+namespace {
+
+int32_t gExternController = -1;  // what the host answers for the drag controller variables; -1: nothing
+OvoValue* ExternController(const char*) { return gExternController < 0 ? nullptr : OvoInteger::Create(gExternController); }
+
+class DragTest : public ClipInstructionTest {
+protected:
+    void TearDown() override {
+        gOvoFuncs.pfnGetExternVariable = nullptr;
+        gExternController = -1;
+        ClipInstructionTest::TearDown();
+    }
+};
+
+TEST_F(DragTest, StartDragPopsThreeValuesOrSevenWithItsRectangle) {
+    RunFrame(PushText("below") + "    PushFalse\n    PushTrue\n" + PushText("k") + "    StartDragMovie\n" + LogTop() +
+             PushText("below") + "    Push 1 2 30 40\n    PushTrue\n    PushFalse\n" + PushText("k") + "    StartDragMovie\n" +
+             LogTop());
+    EXPECT_EQ(gLog, (std::vector<std::string>{"below", "below"}));
+    EXPECT_EQ(Pool()->mpDragMC[0], At(1));
+    const OvoMatrix& drag = Pool()->mDragPos[0];
+    EXPECT_EQ((std::vector<float>{drag.a, drag.b, drag.c, drag.d}), (std::vector<float>{1, 2, 30, 40}));
+}
+
+TEST_F(DragTest, TheControllerComesFromTheHostAndOnlyFourExist) {
+    gOvoFuncs.pfnGetExternVariable = ExternController;
+    struct Case {
+        int32_t answer;
+        int entry;  // -1: no entry takes the clip
+    } const cases[] = {{-1, 0}, {3, 3}, {0x103, 3}, {4, -1}, {255, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        gExternController = c.answer;
+        RunFrame("    PushFalse\n    PushTrue\n" + PushText("k") + "    StartDragMovie\n");
+        for (int e = 0; e < OvoAnimationTarget::kPointers; ++e) {
+            EXPECT_EQ(Pool()->mpDragMC[e] == At(1), e == c.entry) << e;
+            OvoAssignRef<OvoValue>(Pool()->mpDragMC[e], gpUndefinedValue);
+        }
+        DropRoot();
+        Unload();
+    }
+}
+
+TEST_F(DragTest, StopDragFindsTheDropTargetBelowTheClip) {
+    Load("movie t\nshape q\n  bounds 0 0 10 10\nend\nsprite pad\n  frame\n    place depth 1 char q\n  end\nend\n"
+         "sprite s\n  frame\n  end\nend\n"
+         "frame\n  place depth 1 char pad name \"far\" matrix 1 0 0 1 100 0\n  place depth 2 char pad name \"pad\"\n"
+         "  place depth 3 char s name \"k\" matrix 1 0 0 1 5 5\n  place depth 4 char pad name \"above\"\n  action\n"
+         "    PushFalse\n    PushTrue\n    PushString \"k\"\n    StartDragMovie\n    StopDragMovie\n"
+         "    PushStringGetVar \"k\"\n    PushStringGetMember \"_droptarget\"\n" + LogTop() + "  end\nend\n");
+    Show();
+    Pool()->RunActions();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"pad"})) << "the nearest below that holds the point";
+    EXPECT_EQ(Pool()->mpDragMC[0], gpUndefinedValue) << "no longer dragged";
+}
+
+TEST_F(ClipInstructionTest, TraceSequencesPopTheirValuesAndAreSkippedWhenTracesAreOff) {
+    const std::string body = PushText("keep") + PushText("x") + "    TraceStart\n" + Call("Log", "inside") + "    end\n" + LogTop() +
+                             PushText("keep") + "    Push 5 6 2\n    PushGlobalVariable\n    TraceStart\n    end\n" + LogTop();
+    for (const bool skip : {false, true}) {
+        SCOPED_TRACE(skip);
+        gLog.clear();
+        gOvoActionInterpreter.mbSkipTraceBytecodes = skip;
+        RunFrame(body);
+        EXPECT_EQ(gLog, skip ? (std::vector<std::string>{"keep", "keep"}) : (std::vector<std::string>{"inside", "keep", "keep"}));
+        DropRoot();
+        Unload();
+    }
+    gOvoActionInterpreter.mbSkipTraceBytecodes = 0;
+}
+
+TEST_F(ClipInstructionTest, CallFrameRunsAFramesActionsWhereThePlayheadIs) {
+    Load("movie t\nframe\n  action\n    Stop\n" + PushText("two") + "    CallFrame\n    Push 2\n    CallFrame\n" +
+         "    Push 9\n    CallFrame\n" + PushText("nowhere") + "    CallFrame\n    WaitForFrame\n" + Call("Log", "end") +
+         "  end\nend\nframe\n  label \"two\"\n" + Action("f1") + "end\nframe\n" + Action("f2") + "end\n");
+    Show();
+    Pool()->RunActions();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"f1", "f2", "end"}));
+    EXPECT_EQ(Inst()->mnFrame, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClipTest, TextFormatMembersKeepOnlyWhatTheyUnderstand) {
+    struct Step {
+        const char* member;
+        OvoValue* written;  // null: only read
+        const char* read;
+    };
+    OvoTextFormat* f = OvoTextFormat::Create();
+    ASSERT_NE(f, nullptr);
+    f->AddRef();
+    const Step steps[] = {
+        {"bold", nullptr, "undefined"},
+        {"bold", OvoInteger::Create(1), "undefined"},  // its text is "1": no change
+        {"bold", OvoBoolean::Create(true), "true"},
+        {"bold", OvoString::Create("yes"), "true"},    // bold keeps its value on other texts
+        {"italic", OvoString::Create("yes"), "undefined"},
+        {"italic", OvoString::Create("true"), "true"},
+        {"italic", OvoString::Create("yes"), "false"},  // value cleared, still set
+        {"underline", OvoString::Create("false"), "false"},
+        {"align", OvoString::Create("true"), "left"},
+        {"align", OvoString::Create("justify"), "left"},
+        {"align", OvoString::Create("center"), "center"},
+        {"align", OvoString::Create("none"), "undefined"},
+        {"color", OvoInteger::Create(0x1FF0000), "16711680"},
+        {"font", OvoString::Create("Sans"), "Sans"},
+        {"size", OvoFloat::Create(12.0f), "12"},
+        {"indent", nullptr, "undefined"},
+        {"leftMargin", OvoInteger::Create(4), "4"},
+        {"leading", OvoInteger::Create(3), "undefined"},
+        {"url", OvoString::Create("x"), "undefined"},
+    };
+    for (const Step& s : steps) {
+        const QeStringC name(s.member);
+        if (s.written) {
+            s.written->AddRef();
+            EXPECT_EQ(f->objectMemberSet(f, &name, s.written), 1) << s.member;
+            s.written->Release();
+        }
+        OvoValue* v = f->objectMemberLookup(f, &name);
+        EXPECT_EQ(v ? ovotest::TextOf(v) : std::string("undefined"), s.read) << s.member;
+    }
+    const QeStringC other("custom");
+    EXPECT_EQ(f->objectMemberSet(f, &other, gpUndefinedValue), 0) << "other names go to the member table";
+    f->Release();
+}
+
+TEST_F(ClipInstructionTest, TheTextFormatConstructorTakesItsArgumentsInOrder) {
+    // new TextFormat("Sans", 14, 0x1123456, 1, 0, 5, "u", "t", "right", 1, 2, 3, 9)
+    RunFrame("    Push 9 3 2 1\n" + PushText("right") + PushText("t") + PushText("u") + "    Push 5 0 1 0x1123456 14\n" +
+             PushText("Sans") + "    Push 13\n" + PushText("TextFormat") + "    NewObject\n" +
+             "    StoreRegister 0\n    Pop\n" +
+             [] {
+                 std::string out;
+                 for (const char* m : {"font", "size", "color", "bold", "italic", "underline", "align", "leftMargin",
+                                       "rightMargin", "indent", "url"})
+                     out += "    PushRegister 0\n    PushString \"" + std::string(m) + "\"\n    GetMember\n" +
+                            "    Push1\n    PushString \"Log\"\n    CallFunction\n    Pop\n";
+                 return out;
+             }());
+    EXPECT_EQ(gLog, (std::vector<std::string>{"Sans", "14", "1193046", "true", "false", "undefined", "right", "1", "2", "3",
+                                              "undefined"}));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> gSends;  // url|method|target|body|flag
+void RecordSend(const char* url, const char* method, const char* target, const char* body, int flag) {
+    gSends.push_back(std::string(url) + "|" + method + "|" + target + "|" + body + "|" + std::to_string(flag));
+}
+
+class ScriptClassTest : public ClipTest {
+protected:
+    void SetUp() override {
+        ClipTest::SetUp();
+        gSends.clear();
+        gOvoFuncs.pfnSendVariables = RecordSend;
+        gOvoFuncs.pfnLoadVariables = [](const char*) -> OvoValue* { return OvoString::Create("z=1&w=2"); };
+        gOvoFuncs.pfnLoadVariablesNULL = []() -> OvoValue* { return OvoString::Create("reply=yes"); };
+    }
+    void TearDown() override {
+        gOvoFuncs.pfnSendVariables = nullptr;
+        gOvoFuncs.pfnLoadVariables = nullptr;
+        gOvoFuncs.pfnLoadVariablesNULL = nullptr;
+        ClipTest::TearDown();
+    }
+    std::string Call(OvoValue* self, const char* method, std::vector<OvoValue*> args) {
+        const QeStringC name(method);
+        OvoValue* fn = self->objectMemberLookup(self, &name);
+        if (!fn || !fn->isNativeFunction()) return "(no method)";
+        return ovotest::TextOf(OvoInterp::CallNative(static_cast<OvoNativeFunction*>(fn), self, int(args.size()), args.data()));
+    }
+    static std::string Get(OvoValue* self, const char* member) {
+        const QeStringC name(member);
+        OvoValue* v = self->objectMemberLookup(self, &name);
+        if (!v) v = self->GetNativeHashVirtual()->Lookup(name);
+        return v ? ovotest::TextOf(v) : "undefined";
+    }
+    static OvoValue* S(const char* t) { return OvoString::Create(t); }
+};
+
+TEST_F(ScriptClassTest, LoadVarsLoadsReplacingItsMembersAndSends) {
+    OvoLoadVars* lv = OvoLoadVars::Create();
+    ASSERT_NE(lv, nullptr);
+    lv->AddRef();
+    OvoPrototype* proto = OvoPrototype::Create();
+    lv->mNativeHash.Set__Proto__(proto);
+    lv->mNativeHash.Set("x", S("1"));
+    lv->mNativeHash.Set("y", S("2"));
+    struct Refused {
+        std::vector<OvoValue*> args;
+    } const refused[] = {{{}}, {{S("a"), S("b")}}};
+    for (const Refused& r : refused) {
+        EXPECT_EQ(Call(lv, "load", r.args), "false") << r.args.size();
+        EXPECT_EQ(Get(lv, "loaded"), "false");
+    }
+    EXPECT_EQ(Call(lv, "send", {S("u")}), "true");
+    EXPECT_EQ(Call(lv, "send", {}), "false");
+    EXPECT_EQ(Call(lv, "load", {S("a.txt")}), "true");
+    EXPECT_EQ(Get(lv, "loaded"), "true");
+    EXPECT_EQ(Get(lv, "x"), "undefined") << "the old members went first";
+    EXPECT_EQ(Get(lv, "z"), "1");
+    EXPECT_EQ(lv->mNativeHash.mp__proto__, proto) << "the prototype stays";
+    EXPECT_EQ(Call(lv, "toString", {}).find("z=1"), 0u);
+    lv->mNativeHash.Set("contentType", S("text/plain"));
+    EXPECT_EQ(Get(lv, "contentType"), "application/x-www-form-urlencoded");
+
+    OvoObject* target = OvoObject::Create();
+    target->AddRef();
+    gSends.clear();
+    EXPECT_EQ(Call(lv, "sendAndLoad", {S("u")}), "false") << "no target: nothing sent or loaded";
+    EXPECT_TRUE(gSends.empty());
+    EXPECT_EQ(Get(lv, "loaded"), "false");
+    EXPECT_EQ(Call(lv, "sendAndLoad", {S("u"), target, S("POST")}), "true");
+    ASSERT_EQ(gSends.size(), 1u);
+    EXPECT_EQ(gSends[0].substr(0, 8), "u|POST||");
+    EXPECT_EQ(gSends[0].back(), '1');
+    EXPECT_EQ(Get(target, "reply"), "yes");
+    EXPECT_EQ(Get(lv, "z"), "undefined") << "the sender's members are cleared";
+    EXPECT_EQ(Get(lv, "loaded"), "true");
+    EXPECT_EQ(Call(lv, "getBytesTotal", {}), "0") << "no host answer";
+    target->Release();
+    lv->Release();
+}
+
+TEST_F(ScriptClassTest, ErrorsAndXmlObjects) {
+    OvoError* plain = OvoError::Create(nullptr);
+    OvoError* bad = OvoError::Create(S("bad"));
+    ASSERT_TRUE(plain && bad);
+    plain->AddRef();
+    bad->AddRef();
+    EXPECT_EQ(Get(plain, "message"), "Error");
+    EXPECT_EQ(Get(plain, "name"), "Error");
+    EXPECT_EQ(Get(bad, "message"), "bad");
+    const QeStringC name("name");
+    EXPECT_EQ(bad->objectMemberSet(bad, &name, S("Oops")), 1);
+    EXPECT_EQ(Get(bad, "name"), "Oops");
+    EXPECT_EQ(Call(plain, "toString", {}), "") << "message and name are not members";
+    OvoXml* xml = OvoXml::Create();
+    ASSERT_NE(xml, nullptr);
+    xml->AddRef();
+    EXPECT_EQ(xml->mNativeHash.GetCount(), 0);
+    EXPECT_EQ(xml->getType(), OvoVFT_XmlNode);
+    xml->Release();
+    plain->Release();
+    bad->Release();
+}
+
+TEST_F(ClipInstructionTest, NewMakesTheScriptClassesByName) {
+    RunFrame(PushText("bad") + "    Push1\n" + PushText("Error") + "    NewObject\n    PushString \"message\"\n    GetMember\n" +
+             LogTop() + "    Push0\n" + PushText("LoadVars") + "    NewObject\n    PushString \"contentType\"\n    GetMember\n" +
+             LogTop() + PushText("<a/>") + "    Push1\n" + PushText("XML") + "    NewObject\n    TypeOf\n" + LogTop());
+    EXPECT_EQ(gLog, (std::vector<std::string>{"bad", "application/x-www-form-urlencoded", ""})) << "an XML object types as no name";
 }
 
 }  // namespace
