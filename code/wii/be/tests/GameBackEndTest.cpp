@@ -17,7 +17,7 @@
 #include "code/wii/challenge/VykChallengeSystem.h"
 #include "dizov/MemCategoryMap.h"
 #include "packages/vyk/challenge/tests/ChallengeFixture.h"
-#include "scaffold/AppMan.h"
+#include "packages/vyk/scaffold/tests/TestApp.h"
 #include "scaffold/AppModule.h"
 #include "scaffold/LoadModule.h"
 #include "vykgenerated/eventsys/Messages.h"
@@ -59,27 +59,6 @@ public:
     bool IsChallengeActive(uint64_t) override { return true; }
 };
 
-// An application that only owns the module it is told to switch to.
-class QuitApp : public AppMan {
-public:
-    void SystemEvent() override {}
-    bool CanExit() override { return false; }
-    ExceptionCallback GetExceptionCallback() override { return nullptr; }
-    Vyk::Input::InputManager* GetInputManager() override { return nullptr; }
-    int32_t GetModuleUpdateTick() override { return 0; }
-    void ConstructGameBootDependencies() override {}
-    void ConstructPreStubBootDependencies() override {}
-    void InBootControllerDisconnection() override {}
-    bool IsInFE() override { return false; }
-    void Init(int, char**) override {}
-    void Purge() override {}
-    void Flush() override {}
-    bool PreUpdate() override { return false; }
-    void PostPostUpdate() override {}
-    void TimerCallback(int32_t) override {}
-    void PanicExit() override {}
-    void PanicExitPrep() override {}
-};
 
 class GameBackEndTest : public betest::BackEndTest {
 protected:
@@ -331,7 +310,7 @@ TEST_F(GameBackEndTest, QuitsTerminateARunningMainChallengeOrSwitchToALoadingMod
         Counter counter;
         Postrel::SmartHandle handle;
         handle.Set(challenges->EventBroadcaster.AddHandler<cMsgTerminateChallenge, Counter, Counter>(&counter, &Counter::On, 0));
-        QuitApp app;
+        corvalo::test::TestApp app;  // owns the module a quit switches to
         Game().mQuittingToFE = Game().mQuittingToAnotherLevel = false;
         if (c.toFE)
             Game().QuitToFE(challenges.get());
@@ -355,7 +334,7 @@ TEST_F(GameBackEndTest, QuitsTerminateARunningMainChallengeOrSwitchToALoadingMod
 }
 
 TEST_F(GameBackEndTest, AQuitKeepsAModuleSwitchAlreadyUnderWay) {
-    QuitApp app;
+    corvalo::test::TestApp app;  // owns the module a quit switches to
     Vyk::LoadModule* pending = new (dizov::kMemCategory_FEINGAME, "LoadModule") Vyk::LoadModule(true);
     app.mLoadingModule = pending;
     Game().QuitToFE(nullptr);
