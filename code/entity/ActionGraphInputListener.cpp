@@ -9,6 +9,9 @@
 #include "code/fe/FrontEndManager.h"
 #include "code/input/InputManager.h"
 #include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/GameBackEnd.h"
+#include "code/wii/be/PlayersBackEnd.h"
+#include "code/wii/be/TricksBackEnd.h"
 #include "dizov/SingletonHolder.h"
 #include "dizov/StringUtil.h"
 #include "physout/PhysOut.h"
@@ -213,10 +216,8 @@ void ActionGraphInputListener::Fill(Intents& intents) {
     float trucks = 1.0f, heel = 1.0f, turnRaw;
     if (usingBoard) {
         turnRaw = board->getBalanceBoardTurnValue();
-        const BE::BackEndManager* be = dizov::SingletonHolder<BE::BackEndManager>::Get();
-        const float s = be ? const_cast<BE::BackEndManager*>(be)->GetPlayersBackEnd()->GetPhysicsSetting(
-                                 mPlayerId, BE::PlayersBackEnd::kBalanceBoardTrucks)
-                           : 0.0f;
+        const BE::PlayersBackEnd* players = BE::BackEndManager::Get<BE::PlayersBackEnd>();
+        const float s = players ? players->GetPhysicsSetting(mPlayerId, BE::PlayersBackEnd::kBalanceBoardSensitivity) : 0.0f;
         trucks = kTrucksMultiplierMin + s * (kTrucksMultiplierMax - kTrucksMultiplierMin);
         heel = Input::InputManager::mUserStanceIsGoofy ? kHeelsideMultiplier : -kHeelsideMultiplier;
         UpdateBalanceBoardPushingBraking(intents, mFilteredManual, weight);
@@ -346,7 +347,7 @@ void ActionGraphInputListener::Fill(Intents& intents) {
 
     // 22. Idle.
     if (idle) intents.Insert(NoInputIntent, 1.0f);
-    if (BE::BackEndManager* be = dizov::SingletonHolder<BE::BackEndManager>::Get()) be->GetTricksBackEnd()->mControlerIsIdle = idle;
+    if (BE::TricksBackEnd* tricks = BE::BackEndManager::Get<BE::TricksBackEnd>()) tricks->mControlerIsIdle = idle;
 
     // 23.
     if (turn != 0.0f) {

@@ -12,6 +12,7 @@
 #include "code/sim/Simulation.h"
 #include "code/sim/world/SimWorld.h"
 #include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/PlayersBackEnd.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/SingletonHolder.h"
 #include "dizov/XAllocator.h"
@@ -45,10 +46,7 @@ template <typename T> void Release(T*& part) {
     part = nullptr;
 }
 
-BE::PlayersBackEnd* Players() {
-    BE::BackEndManager* backEnd = dizov::SingletonHolder<BE::BackEndManager>::Get();
-    return backEnd ? backEnd->GetPlayersBackEnd() : nullptr;
-}
+BE::PlayersBackEnd* Players() { return BE::BackEndManager::Get<BE::PlayersBackEnd>(); }
 
 Zadivo::PlaybackData* SkaterPlayback(const Simulation* simulation, int32_t player) {
     Zadivo::PlaybackDataManager* manager = simulation ? simulation->GetPlaybackDataManager() : nullptr;
@@ -297,7 +295,7 @@ void Actor::SetUpPhysics(float seconds) {
     mPreventManualRespawn = false;
     const BE::PlayersBackEnd* players = Players();
     record.mTruckTightness = players ? players->GetPhysicsSetting(mPlayerID, BE::PlayersBackEnd::kTruckTightness) : 0.0f;
-    record.mWheelHardness = players ? players->GetPhysicsSetting(mPlayerID, BE::PlayersBackEnd::kWheelHardness) : 0.0f;
+    record.mWheelHardness = players ? players->GetPhysicsSetting(mPlayerID, BE::PlayersBackEnd::kWheelStiffness) : 0.0f;
     mPhysical->SetPhysUpdateData(mAnimOutPhysIn);
     mLivingWorldImpulseActive = false;
     mExternalPlayerResetActive = false;

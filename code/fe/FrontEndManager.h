@@ -43,6 +43,24 @@ private:
     bool mInMOMode = false;
 };
 
+// The wipeout HUD: its screen state and the time into it.
+class WipeoutHUD : public HUDComponent {
+public:
+    void SetScreenState(int32_t state, float time) {
+        mScreenState = state;
+        mStateTime = time;
+        ++mStateChanges;
+    }
+    int32_t GetScreenState() const { return mScreenState; }
+    float GetStateTime() const { return mStateTime; }
+    uint32_t GetStateChanges() const { return mStateChanges; }
+
+private:
+    int32_t mScreenState = -1;  // none set yet
+    float mStateTime = 0.0f;
+    uint32_t mStateChanges = 0;
+};
+
 // One HUD of a group: shown or hidden, and refreshed when what it draws changes.
 class HUDInstance {
 public:
@@ -69,7 +87,7 @@ private:
 
 // The in-game HUD's manager. Its groups and the rest of its components come with the HUD; until
 // then it holds what the simulation asks for: the Balance Board trick chooser, the movable-object
-// icon, and the groups "MoveableObjects" (HUD "MOMacroManagementData") and "MainHUDs" (HUD
+// icon, the wipeout HUD, and the groups "MoveableObjects" (HUD "MOMacroManagementData") and "MainHUDs" (HUD
 // "TrickDisplayHUDData").
 class HUDManager2 {
 public:
@@ -80,6 +98,7 @@ public:
 private:
     BalanceBoardTricksHUD mBalanceBoardTricks;
     MOIconHUD mMOIcon;
+    WipeoutHUD mWipeout;
     HUDGroup mMovableObjectsGroup{"MOMacroManagementData"};
     HUDGroup mMainGroup{"TrickDisplayHUDData"};
 };

@@ -17,6 +17,8 @@ public:
     int GetLanguage() const { return mLanguage; }
     void SetLanguage(int language) { mLanguage = language; }
 
+    int mUnitType = 1;  // the units distances are shown in, shared with the profile: 0 metric, 1 imperial
+
 private:
     bool mInitialized = false;
     bool mEUBuild = false;

@@ -9,6 +9,8 @@
 #include "code/util/ExceptionManager.h"
 #include "code/util/HomeButton.h"
 #include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/GameBackEnd.h"
+#include "code/wii/be/PlayersBackEnd.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
 #include "dataman/DataMan.h"
 #include "dizov/MemCategoryMap.h"
@@ -503,8 +505,8 @@ const PopupText kPopupTexts[] = {
 static_assert(sizeof(kPopupTexts) / sizeof(kPopupTexts[0]) == eBalanceBoardPopup_StanceSelection + 1);
 
 bool PlayerZeroIsRegular() {
-    BE::BackEndManager* backEnd = dizov::SingletonHolder<BE::BackEndManager>::Get();
-    return !backEnd || backEnd->GetPlayersBackEnd()->IsPlayerStanceRegular(0);
+    const BE::PlayersBackEnd* players = BE::BackEndManager::Get<BE::PlayersBackEnd>();
+    return !players || players->IsPlayerStanceRegular(0);
 }
 
 }  // namespace

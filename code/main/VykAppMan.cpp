@@ -224,7 +224,7 @@ void VykAppMan::InitBoot() {
             SingletonHolder<GameMoviePlayer::GameMoviePlayer>::Create(dizov::kMemCategory_System))
         movies->Initialize(dizov::XAllocator::Instance()->GetCoreAllocator(dizov::kMemCategory_Mem1Container_MoviePlayer));
     Step("BackEndManager");
-    SingletonHolder<BE::BackEndManager>::Create(dizov::kMemCategory_System);
+    SingletonHolder<BE::BackEndManager>::Create(dizov::kMemCategory_BE);
     Render::Deferred::DeferredMan::InitScreenGrabs();
     Step("BigFileMan");
     // The big-file device and its empty archive slots; no archive is mounted at boot.
@@ -262,7 +262,7 @@ void VykAppMan::InitApp() {
     FE::GetLanguageManager()->LoadLanguage();
     Step("Progression");
     cProgressionManager* progression = SingletonHolder<cProgressionManager>::Create(dizov::kMemCategory_System);
-    if (BE::BackEndManager* backEnd = SingletonHolder<BE::BackEndManager>::Get()) backEnd->Initialize();
+    if (SingletonHolder<BE::BackEndManager>::Get()) BE::BackEndManager::Initialize();
     if (progression) progression->LoadBinaryData();
     Step("SubtitleManager");
     if (FE::SubtitleManager* subtitles = SingletonHolder<FE::SubtitleManager>::Create(dizov::kMemCategory_FE))

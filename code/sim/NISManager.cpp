@@ -3,6 +3,8 @@
 #include "code/camera/Scenes.h"
 #include "code/input/InputManager.h"
 #include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/GameBackEnd.h"
+#include "code/wii/be/ProfileBackEnd.h"
 #include "event/Broadcaster.h"
 #include "scaffold/CallTrace.h"
 #include "scaffold/PauseMan.h"
@@ -85,8 +87,8 @@ void NISManager::RunBasicNIS(const char* sceneName, eTransitionType exitTransiti
     cMsgNISEnterBasic enter(name, hideSkater, cameraHoldAtEnd, overrides ? *overrides : msDefaultPlaybackOverrides);
     PostOn(mServices.pres, enter);
     if (zt::core::stdc::StringCompare(name, "paris_prochallenge01") == 0)
-        if (BE::BackEndManager* backEnd = dizov::SingletonHolder<BE::BackEndManager>::Get())
-            backEnd->GetProfileBackEnd()->mProgressionData.mParisSecondChallengeStarted = true;
+        if (BE::ProfileBackEnd* profile = BE::BackEndManager::Get<BE::ProfileBackEnd>())
+            profile->mProgressionData.mParisSecondChallengeStarted = 1;
 }
 
 void NISManager::RunReplayNIS(const char* sceneName, uint32_t startFrame, uint32_t endFrame, eTransitionType exitTransition,

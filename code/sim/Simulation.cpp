@@ -25,6 +25,9 @@
 #include "code/sim/provideables/SimProvidable.h"
 #include "code/sim/world/SimWorld.h"
 #include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/GameBackEnd.h"
+#include "code/wii/be/PlayersBackEnd.h"
+#include "code/wii/be/ProfileBackEnd.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
 #include "command/CommandManager.h"
 #include "dataman/DataMan.h"
@@ -247,8 +250,7 @@ void Simulation::Implementation::Init() {
         services.challengeBroadcaster = mChallengeSystem ? &mChallengeSystem->EventBroadcaster : nullptr;
         services.layers = mLayerMan;
         services.assets = mAssets;
-        BE::BackEndManager* backEnd = dizov::SingletonHolder<BE::BackEndManager>::Get();
-        services.players = backEnd ? backEnd->GetPlayersBackEnd() : nullptr;
+        services.players = BE::BackEndManager::Get<BE::PlayersBackEnd>();
         CallTrace("SimWorld::Init");
         mWorld->Init(mSkaterManager, services);
     }
@@ -273,9 +275,9 @@ void Simulation::Implementation::Init() {
                                     dizov::XAllocator::Instance()->GetResourceAllocator(dizov::kMemCategory_Challenge),
                                     mSkaterManager, mAssets, mChallengeSystem ? &mChallengeSystem->EventBroadcaster : nullptr);
     }
-    BE::BackEndManager* backEnd = dizov::SingletonHolder<BE::BackEndManager>::Get();
-    if (backEnd) backEnd->InitHandlers();
-    const bool rumble = backEnd ? backEnd->GetProfileBackEnd()->mSettingsData.mRumble : true;
+    if (dizov::SingletonHolder<BE::BackEndManager>::Get()) BE::BackEndManager::InitHandlers();
+    const BE::ProfileBackEnd* profile = BE::BackEndManager::Get<BE::ProfileBackEnd>();
+    const bool rumble = profile ? profile->mSettingsData.mRumble != 0 : true;
     CallTrace("enqueue cMsgRumbleState");
     cMsgRumbleState rumbleState(rumble);
     mSimBroadcaster.Post(rumbleState);
@@ -523,8 +525,10 @@ void Simulation::Implementation::SpawnAtFreeskateLocator(const didarez::tLocatio
     }
     CallTrace("SimWorld::AddSkater");
     mWorld->AddSkater(mAnimMan, where);
-    BE::GameBackEnd::mMustSetDefaultSessionMarker = 1;
-    BE::GameBackEnd::mSessionMarkerLocation = where;
+    if (BE::GameBackEnd* game = BE::BackEndManager::Get<BE::GameBackEnd>()) {
+        game->mMustSetDefaultSessionMarker = true;
+        game->mSessionMarkerLocation = where;
+    }
 }
 
 // ---- the facade ----

@@ -12,6 +12,7 @@
 #include "assman/AssetRegistry.h"
 #include "code/sim/movableobjects/MovableObjectsManager.h"
 #include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/UnlockablesBackEnd.h"
 #include "dataman/DataBuffer.h"
 #include "dataman/DataProvider.h"
 #include "dataman/DataSys.h"
@@ -64,7 +65,9 @@ World& Up() {
         w->manager = new cVykAssetManager(&w->registry, w->sim, w->pres);
         w->jungle = new Vyk::Physics::Jungle(allocator->GetResourceAllocator(dizov::kMemCategory_Physics),
                                              Vyk::Physics::sJungleInit{Vec(0, -9.8f, 0), 20}, false);
-        w->unlocks = dizov::SingletonHolder<Vyk::BE::BackEndManager>::Instance()->GetUnlockablesBackEnd();
+        dizov::SingletonHolder<Vyk::BE::BackEndManager>::Instance();
+        Vyk::BE::BackEndManager::Initialize();
+        w->unlocks = Vyk::BE::BackEndManager::Get<Vyk::BE::UnlockablesBackEnd>();
         Vyk::Physics::GrindData::Init();
         return w;
     }();

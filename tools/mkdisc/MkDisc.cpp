@@ -339,7 +339,7 @@ bool CopyData(const fs::path& source, const fs::path& out, std::string& error) {
 
 // ---- The demo level ----
 // The back end's name for level 10, the level a new game starts in.
-constexpr const char kLevel[] = "london";
+constexpr const char kLevel[] = "DIST_corvalo_London";  // the game's asset name of level 10, as spelled there
 
 namespace wd = corvalo::tools::worlddata;
 namespace ws = corvalo::tools::worldstream;
@@ -381,7 +381,7 @@ bool WriteFiles(const fs::path& folder, const ws::Output& files, std::string& er
     return true;
 }
 
-// data/level/london: the _Pres stream (raw) and the _Sim stream (compressed), one collection each;
+// data/level/<level>: the _Pres stream (raw) and the _Sim stream (compressed), one collection each;
 // the two texture arenas, the sprite arena and the two ribbon arenas beside them.
 bool MakeLevel(const fs::path& out, std::string& error) {
     const std::string level = kLevel;

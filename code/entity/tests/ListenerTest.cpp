@@ -19,6 +19,8 @@
 #include "code/main/vykattribsys/AttribSys.h"
 #include "code/main/vykattribsys/tests/VaultDisc.h"
 #include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/GameBackEnd.h"
+#include "code/wii/be/TricksBackEnd.h"
 #include "dizov/SingletonHolder.h"
 #include "physout/PhysOut.h"
 #include "scaffold/InputDevices.h"
@@ -108,11 +110,14 @@ protected:
         ASSERT_NE(mVault, nullptr);
 
         im = SingletonHolder<Vyk::Input::InputManager>::Instance();
-        be = SingletonHolder<Vyk::BE::BackEndManager>::Instance();
+        SingletonHolder<Vyk::BE::BackEndManager>::Instance();
+        Vyk::BE::BackEndManager::Initialize();
+        tricks = Vyk::BE::BackEndManager::Get<Vyk::BE::TricksBackEnd>();
+        ASSERT_NE(tricks, nullptr);
         fe = SingletonHolder<Vyk::FE::FrontEndManager>::Instance();
         camera = SingletonHolder<Vyk::CameraManager>::Instance();
         camera->SetDebugCameraMode(0);
-        Vyk::BE::GameBackEnd::sGameInfo.controlScheme = Vyk::BE::eControlScheme_Wiimote;
+        Vyk::BE::GameBackEnd::sGameInfo.controlScheme = Vyk::BE::eControlScheme_WiiRemote;
         Vyk::Input::InputManager::mUserStanceIsGoofy = false;
         fe->GetHUDManager()->GetComponent("BalanceBoardTricksHUD")->SetVisible(false);
         SetPad(remote, 0);
@@ -168,7 +173,7 @@ protected:
 
     Attrib::Vault* mVault = nullptr;
     Vyk::Input::InputManager* im = nullptr;
-    Vyk::BE::BackEndManager* be = nullptr;
+    Vyk::BE::TricksBackEnd* tricks = nullptr;
     Vyk::FE::FrontEndManager* fe = nullptr;
     Vyk::CameraManager* camera = nullptr;
     Vyk::Input::cInputPad remote, boardPad;
@@ -242,7 +247,7 @@ TEST_F(Listener, NoGestureTrickWhileTheBoardIsUsed) {
     for (bool noButtons : {true, false}) {
         UseBoard();
         if (noButtons) SetPad(boardPad, 3, 0);
-        else Vyk::BE::GameBackEnd::sGameInfo.controlScheme = Vyk::BE::eControlScheme_Wiimote;
+        else Vyk::BE::GameBackEnd::sGameInfo.controlScheme = Vyk::BE::eControlScheme_WiiRemote;
         im->GetGestureRecognizer()->FinishGesture(Buttonless_Ollie, 1.0f, 1.0f);
         EXPECT_TRUE(Step(Rest(), BoardWeight(50.0f)).HasIntent(IntentName("ollie"))) << noButtons;
     }
@@ -347,7 +352,7 @@ TEST_F(Listener, NoInputOnceTheChangeHasDecayed) {
     for (int step = 0; step < 1000 && first < 0; ++step) {
         const Intents i = Step(Rest());
         if (i.HasIntent(NoInputIntent)) first = step;
-        EXPECT_EQ(be->GetTricksBackEnd()->mControlerIsIdle, first >= 0);
+        EXPECT_EQ(tricks->mControlerIsIdle, first >= 0);
     }
     // 2 x 0.997^(2n) falls to 0.01 after about 882 steps
     EXPECT_GT(first, 870);
@@ -357,7 +362,7 @@ TEST_F(Listener, NoInputOnceTheChangeHasDecayed) {
     in.mFeetHeld = true;
     EXPECT_FALSE(Step(in).HasIntent(NoInputIntent));
     EXPECT_FALSE(Step(Rest()).HasIntent(NoInputIntent));  // the change starts over
-    EXPECT_FALSE(be->GetTricksBackEnd()->mControlerIsIdle);
+    EXPECT_FALSE(tricks->mControlerIsIdle);
 }
 
 TEST_F(Listener, BodySpinIsSuppressedJustBeforeLanding) {
@@ -568,7 +573,7 @@ TEST_F(Listener, TrickSetsStepOnlyWhileTheirHUDShows) {
     EXPECT_EQ(hud->GetLeftInputs(), 3u);
     EXPECT_EQ(hud->GetRightInputs(), 3u);
     // without the board the gestures are intents
-    Vyk::BE::GameBackEnd::sGameInfo.controlScheme = Vyk::BE::eControlScheme_Wiimote;
+    Vyk::BE::GameBackEnd::sGameInfo.controlScheme = Vyk::BE::eControlScheme_WiiRemote;
     EXPECT_TRUE(Step(left).HasIntent(GestureLeftIntent));
     EXPECT_TRUE(Step(right).HasIntent(GestureRightIntent));
     tInputValues up = left;

@@ -15,6 +15,7 @@
 #include "code/entity/SkaterManager.h"
 #include "code/main/vykattribsys/tests/VaultDisc.h"
 #include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/PlayersBackEnd.h"
 #include "command/CommandManager.h"
 #include "dizov/SingletonHolder.h"
 #include "entitytypes/SkaterMotionGraph.h"
@@ -115,11 +116,13 @@ protected:
         GameAssetTest::SetUp();
         ASSERT_NE(sVault, nullptr);
         dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Instance();
-        players = dizov::SingletonHolder<Vyk::BE::BackEndManager>::Instance()->GetPlayersBackEnd();
-        *players = Vyk::BE::PlayersBackEnd();
+        dizov::SingletonHolder<Vyk::BE::BackEndManager>::Instance();
+        Vyk::BE::BackEndManager::Initialize();  // fresh players
+        players = Vyk::BE::BackEndManager::Get<Vyk::BE::PlayersBackEnd>();
+        ASSERT_NE(players, nullptr);
     }
     void TearDown() override {
-        *players = Vyk::BE::PlayersBackEnd();
+        Vyk::BE::BackEndManager::Initialize();
         dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Destroy();
         GameAssetTest::TearDown();
     }
@@ -216,9 +219,9 @@ TEST_F(SkaterTest, ProfileChoicesGiveStanceGesturesAndHat) {
         {true, -1, Vyk::Skater::REGULAR, Vyk::Skater::ROCK},
     };
     for (const auto& c : cases) {
-        players->mStanceGoofy[2] = !c.regular;
-        players->mGestures[2] = c.gestures;
-        players->mHatType[2] = 7;
+        players->SetPlayerStance(2, c.regular);
+        players->SetPlayerGestures(2, Vyk::BE::eCACCharacterGestures(c.gestures));  // also values no chooser makes
+        players->SetHatType(2, Vyk::BE::eHatType(7));
         Vyk::Skater::eStance stance = Vyk::Skater::GOOFY;
         Vyk::Skater::eGestureSet set = Vyk::Skater::ROCK;
         int32_t hat = 0;
@@ -233,8 +236,8 @@ TEST_F(SkaterTest, ProfileChoicesGiveStanceGesturesAndHat) {
 }
 
 TEST_F(SkaterTest, ThePhysicsRecordCarriesBoardSettingsAndOneStepRequests) {
-    players->mPhysicsSettings[1][0] = 0.25f;
-    players->mPhysicsSettings[1][1] = 0.75f;
+    players->SetPhysicsSetting(1, Vyk::BE::PlayersBackEnd::kTruckTightness, 0.25f);
+    players->SetPhysicsSetting(1, Vyk::BE::PlayersBackEnd::kWheelStiffness, 0.75f);
     Actor actor(At(0, 0, 0), 1, Vyk::FLAG_Simulation, {});
     actor.PreventManualRespawn();
     actor.SetForceBrake(true);

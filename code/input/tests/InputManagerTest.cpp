@@ -19,6 +19,8 @@
 #include "code/util/ExceptionManager.h"
 #include "code/util/HomeButton.h"
 #include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/GameBackEnd.h"
+#include "code/wii/be/PlayersBackEnd.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 #include "platform/os/Host.h"
@@ -293,11 +295,11 @@ TEST_F(InputManagerSteps, CaptionsForEverySchemePair) {
     };
     const Case cases[] = {
         {"0ms 0 connect nunchuk\n", Vyk::BE::eControlScheme_BalanceBoard, eControlSchemeCaption_BalanceBoardDisconnectedNunchuk},
-        {"0ms 0 connect nunchuk\n", Vyk::BE::eControlScheme_WiimoteNunchuk, eControlSchemeCaption_NunchukPlugged},
-        {"0ms 0 connect nunchuk\n", Vyk::BE::eControlScheme_Wiimote, eControlSchemeCaption_NunchukPlugged},
+        {"0ms 0 connect nunchuk\n", Vyk::BE::eControlScheme_WiiRemoteWithNunchuk, eControlSchemeCaption_NunchukPlugged},
+        {"0ms 0 connect nunchuk\n", Vyk::BE::eControlScheme_WiiRemote, eControlSchemeCaption_NunchukPlugged},
         {"0ms 0 connect remote\n", Vyk::BE::eControlScheme_BalanceBoard, eControlSchemeCaption_BalanceBoardDisconnectedNoNunchuk},
-        {"0ms 0 connect remote\n", Vyk::BE::eControlScheme_WiimoteNunchuk, eControlSchemeCaption_NunchukUnplugged},
-        {"0ms 0 connect remote\n", Vyk::BE::eControlScheme_Wiimote, eControlSchemeCaption_WiiRemoteOnly},
+        {"0ms 0 connect remote\n", Vyk::BE::eControlScheme_WiiRemoteWithNunchuk, eControlSchemeCaption_NunchukUnplugged},
+        {"0ms 0 connect remote\n", Vyk::BE::eControlScheme_WiiRemote, eControlSchemeCaption_WiiRemoteOnly},
         {"0ms 0 connect nunchuk\n0ms 3 connect board\n", Vyk::BE::eControlScheme_BalanceBoard,
          eControlSchemeCaption_BalanceBoardConnected},
         {"0ms 0 connect nunchuk\n0ms 3 connect board\n0ms 3 battery 0\n", Vyk::BE::eControlScheme_BalanceBoard,
@@ -366,10 +368,12 @@ TEST_F(InputManagerSteps, StanceSelectionThenCentreCalibrationOverExactly120Step
 }
 
 TEST_F(InputManagerSteps, TheStancePopupShowsThePlayersStance) {
-    SingletonHolder<Vyk::BE::BackEndManager>::Create(dizov::kMemCategory_System);
-    Vyk::BE::BackEndManager* backEnd = SingletonHolder<Vyk::BE::BackEndManager>::Get();
+    SingletonHolder<Vyk::BE::BackEndManager>::Create(dizov::kMemCategory_BE);
+    Vyk::BE::BackEndManager::Initialize();
+    Vyk::BE::PlayersBackEnd* players = Vyk::BE::BackEndManager::Get<Vyk::BE::PlayersBackEnd>();
+    ASSERT_NE(players, nullptr);
     for (bool goofy : {false, true}) {
-        backEnd->GetPlayersBackEnd()->mStanceGoofy[0] = goofy;
+        players->SetPlayerStance(0, !goofy);
         im->SetBalanceBoardPopup(eBalanceBoardPopup_None);
         im->SetBalanceBoardPopup(eBalanceBoardPopup_StanceSelection);
         EXPECT_EQ(PopupStrings(), (std::vector<std::string>{"#Wii Balance Board Settings", "$POP_71", "2", goofy ? "0" : "1",

@@ -17,6 +17,7 @@
 #include "code/main/Boot.h"
 #include "code/main/tests/BootScreenSupport.h"
 #include "code/util/ExceptionManager.h"
+#include "code/wii/be/BackEndManager.h"
 #include "dizov/SingletonHolder.h"
 #include "platform/vi/VI.h"
 #include "scaffold/AppInitModule.h"
@@ -142,7 +143,14 @@ TEST_F(BootScreen, TheApplicationRunsFromItsBootIntoTheFrontEndThroughALoadingSc
     // The load thread: InitApp, then the front end's load, the loading screen's, the front end's.
     const std::vector<std::string> loads = {
         "SeedRandom", "TrickDatabase", "LoadLanguage",
-        "LanguageManager::LoadLanguage", "Progression", "BackEndManager::Initialize", "cProgressionManager::LoadBinaryData",
+        "LanguageManager::LoadLanguage", "Progression", "BackEndManager::Initialize",
+        // the twelve modules in creation order, then their Init in slot order
+        "new PlayersBackEnd", "new GameBackEnd", "new TricksBackEnd", "new UnlockablesBackEnd", "new CACBackEnd",
+        "new ProfileBackEnd", "new ReplayBackEnd", "new LogBookBackend", "new StatsBackEnd", "new WipeoutBackEnd",
+        "new MovableBackEnd", "new ScreenshotBackEnd", "GameBackEnd::Init", "PlayersBackEnd::Init", "TricksBackEnd::Init",
+        "UnlockablesBackEnd::Init", "CACBackEnd::Init", "ProfileBackEnd::Init", "ReplayBackEnd::Init", "LogBookBackend::Init",
+        "StatsBackEnd::Init", "WipeoutBackEnd::Init", "MovableBackEnd::Init", "ScreenshotBackEnd::Init",
+        "cProgressionManager::LoadBinaryData",
         "SubtitleManager", "SubtitleManager::Init", "AudioSingletons", "AudioSystem::Initialize", "MusicSystem::Initialize",
         "AudioSystem::LoadGlobalData", "PresentationSingletons",
         "FrontEndManager::LoadOvo", "AudioSystem::EnterFE",
@@ -150,6 +158,10 @@ TEST_F(BootScreen, TheApplicationRunsFromItsBootIntoTheFrontEndThroughALoadingSc
         "FrontEndManager::LoadOvo", "AudioSystem::EnterFE",
     };
     EXPECT_EQ(load, loads);
+    // Built on the load thread, the modules reach the main thread once published.
+    ASSERT_TRUE(Vyk::BE::BackEndManager::IsValid());
+    for (int32_t slot = 0; slot < Vyk::BE::eBE_MODULE_Total; ++slot)
+        EXPECT_EQ(Vyk::BE::BackEndManager::GetInterface(slot) == nullptr, slot == 4 || slot == 7) << slot;
 
     // StartApp comes from the first module's update, after InitApp has finished on the load thread.
     const std::vector<Call> calls = CallLog::Get().Calls();

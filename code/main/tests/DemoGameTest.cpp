@@ -30,6 +30,7 @@
 #include "physlowlevel/Jungle.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
 #include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/GameBackEnd.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/SingletonHolder.h"
 #include "event/Broadcaster.h"
@@ -51,8 +52,9 @@ namespace {
 using dizov::SingletonHolder;
 
 // The demo disc's level files, as the game names them.
-const char* const kTextureArenas[] = {"data\\content\\textures\\common.rg2", "data\\content\\textures\\london.rg2"};
-const char* const kCollections[] = {"london_pres_world", "london_sim_world"};
+const char* const kTextureArenas[] = {"data\\content\\textures\\common.rg2",
+                                      "data\\content\\textures\\DIST_corvalo_London.rg2"};
+const char* const kCollections[] = {"DIST_corvalo_London_pres_world", "DIST_corvalo_London_sim_world"};
 
 // The game asset manager's counts: held while the game plays, zero once it is gone.
 struct Counts {

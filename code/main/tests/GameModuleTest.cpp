@@ -29,6 +29,8 @@
 #include "code/sim/Simulation.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
 #include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/GameBackEnd.h"
+#include "code/wii/be/StatsBackEnd.h"
 #include "dataman/DataMan.h"
 #include "jobs/JobScheduler.h"
 #include "dizov/MemCategoryMap.h"
@@ -65,6 +67,8 @@ std::vector<std::string> Trace() {
     return sTrace;
 }
 
+Vyk::BE::GameBackEnd* Game() { return Vyk::BE::BackEndManager::Get<Vyk::BE::GameBackEnd>(); }
+
 size_t Find(const std::vector<std::string>& names, const std::string& name) {
     return size_t(std::find(names.begin(), names.end(), name) - names.begin());
 }
@@ -76,6 +80,7 @@ protected:
         app.ConstructPreStubBootDependencies();
         app.ConstructGameBootDependencies();
         app.InitBoot();
+        Vyk::BE::BackEndManager::Initialize();  // the modules, as the application's initialisation builds them
         delete app.mLoadingModule;  // the application-initialisation module is not wanted here
         app.mLoadingModule = nullptr;
         SingletonHolder<Vyk::FE::FrontEndManager>::Create(dizov::kMemCategory_FE);
@@ -438,9 +443,9 @@ protected:
         Vyk::ActivityManager::sProgressionEnabled = false;
         Vyk::ActivityManager::sSignedUp = 0;
         Vyk::ActivityManager::sStarted = 0;
-        Vyk::BE::GameBackEnd::mLoadingNewLevelNIS = Vyk::BE::GameBackEnd::kNoLevelNIS;
-        Vyk::BE::GameBackEnd::mReceivedParisSecondCall = false;
-        Vyk::BE::GameBackEnd::mLoadingCharacter = false;
+        Game()->mLoadingNewLevelNIS = Vyk::BE::GameBackEnd::kNoLevelNIS;
+        Game()->mReceivedParisSecondCall = false;
+        Game()->mLoadingCharacter = false;
         game.Load();
     }
     void TearDown() override {
@@ -515,7 +520,7 @@ TEST_F(GameScreens, ThePauseMenuOpensTheScreenOfTheGameModeUnlessSomethingElseIs
              p->SetHasSkaterRecord(true);
              p->GetLocalSkaterRecord()->mWipeoutState = on ? 1 : 0;
          }},
-        {"character", [](bool on, auto*, auto*) { Vyk::BE::GameBackEnd::mLoadingCharacter = on; }},
+        {"character", [](bool on, auto*, auto*) { Game()->mLoadingCharacter = on; }},
     };
     for (const Blocker& b : blockers) {
         b.set(true, fe, pres);
@@ -559,9 +564,9 @@ TEST_F(GameScreens, TheMapOpensInCareerAndQuickPlayOnlyAndWaitsForTheSecondParis
     EXPECT_FALSE(game.AllowOwnTheLotInSpecialFlow());
     game.ActivateMap();
     EXPECT_TRUE(log.Take().empty());
-    Vyk::BE::GameBackEnd::mReceivedParisSecondCall = true;
+    Game()->mReceivedParisSecondCall = true;
     EXPECT_TRUE(game.AllowOwnTheLotInSpecialFlow());
-    Vyk::BE::GameBackEnd::mReceivedParisSecondCall = false;
+    Game()->mReceivedParisSecondCall = false;
     progression->mParisGamesResult = 1;
     EXPECT_TRUE(game.AllowOwnTheLotInSpecialFlow()) << "another result";
     progression->mParisGamesResult = 0;
@@ -649,7 +654,7 @@ TEST_F(GameScreens, ALevelWithoutIntroStartsTheChallengeOrTheCareerObjective) {
     EXPECT_EQ(progression->GetObjectivesShown(), shown + 1);
 
     // An intro collection the attributes do not have reads empty texts: as without one.
-    Vyk::BE::GameBackEnd::mLoadingNewLevelNIS = 0x5555;
+    Game()->mLoadingNewLevelNIS = 0x5555;
     game.PlayLevelIntroMovie();
     EXPECT_FALSE(Cutscenes()->IsInNIS());
     EXPECT_EQ(progression->GetObjectivesShown(), shown + 2);

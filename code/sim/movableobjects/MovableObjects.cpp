@@ -7,6 +7,7 @@
 #include "code/fe/FrontEndManager.h"
 #include "code/input/InputManager.h"
 #include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/LogBookBackEnd.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
 #include "vykchallenge/ChallengeSignUpManager.h"
 #include "event/Broadcaster.h"
@@ -123,8 +124,7 @@ void MovableObjectsInputManager::Update() {
     if (!(signUp && signUp->WasUpPressed()) && icon && icon->IsVisible() && input->State(Input::kIS_MovableObjectOpen)) {
         if (!mIsActive) SetActive(true);
     } else if (input->State(Input::kIS_MovableObjectClose) && mIsActive) {
-        if (BE::BackEndManager* backEnd = dizov::SingletonHolder<BE::BackEndManager>::Get())
-            backEnd->GetMovableObjectsBackEnd()->CommitMOData();
+        if (BE::MovableBackEnd* movables = BE::BackEndManager::Get<BE::MovableBackEnd>()) movables->CommitMOData();
         SetActive(false);
     }
     if (!mIsActive) return;

@@ -4,6 +4,7 @@
 
 #include "code/sim/movableobjects/MovableObjectsCollisionManager.h"
 #include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/UnlockablesBackEnd.h"
 #include "didarez/WorldRender.h"
 #include "dizov/XAllocator.h"
 #include "scaffold/CallTrace.h"
@@ -31,8 +32,8 @@ public:
     }
     bool IsObjectUnlocked(uint64_t id) const {
         const didarez::tDMO* dmo = C().GetDMO(id);
-        BE::BackEndManager* backEnd = dizov::SingletonHolder<BE::BackEndManager>::Get();
-        return dmo && backEnd && backEnd->GetUnlockablesBackEnd()->IsUnlocked(BE::eUNLOCK_MOVABLEOBJECTS, dmo->m_uiGuidLocal);
+        const BE::UnlockablesBackEnd* unlocks = BE::BackEndManager::Get<BE::UnlockablesBackEnd>();
+        return dmo && unlocks && unlocks->IsUnlocked(BE::eUNLOCK_MOVABLEOBJECTS, dmo->m_uiGuidLocal);
     }
 
     MovableObjectsCollisionManager mCollisionMan;

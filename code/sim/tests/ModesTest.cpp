@@ -22,6 +22,10 @@
 #include "code/sim/movableobjects/MovableObjects.h"
 #include "code/sim/world/SimWorld.h"
 #include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/GameBackEnd.h"
+#include "code/wii/be/LogBookBackEnd.h"
+#include "code/wii/be/ProfileBackEnd.h"
+#include "code/wii/be/UnlockablesBackEnd.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
 #include "vykchallenge/ChallengeSignUpManager.h"
 #include "vykchallenge/SignUpInputHandler.h"
@@ -80,7 +84,8 @@ protected:
         ASSERT_NE(sVault, nullptr);
         static const bool volumes = (zt::collision::Volume::RegisterArenaReadCallbacks(), true);
         (void)volumes;
-        Make<Vyk::BE::BackEndManager>()->GetUnlockablesBackEnd()->ClearUnlockables();
+        Make<Vyk::BE::BackEndManager>();
+        Vyk::BE::BackEndManager::Initialize();  // fresh modules: no unlocks, a new career
         Make<Vyk::PauseMan>()->Clear();
         Vyk::BE::GameBackEnd::sGameInfo.gameMode = Vyk::BE::GM_Career;
         fe = Make<Vyk::FE::FrontEndManager>();
@@ -111,8 +116,7 @@ protected:
         Drop<Vyk::Audio::AudioSystem>();
         Drop<Vyk::FE::OvoIntegration>();
         Drop<Vyk::FE::FrontEndManager>();
-        Make<Vyk::BE::BackEndManager>()->GetUnlockablesBackEnd()->ClearUnlockables();
-        Make<Vyk::BE::BackEndManager>()->GetProfileBackEnd()->mProgressionData = Vyk::BE::tProgressionData();
+        Vyk::BE::BackEndManager::Initialize();
         Make<Vyk::PauseMan>()->Clear();
         Vyk::BE::GameBackEnd::sGameInfo.gameMode = Vyk::BE::GM_Career;
         GameAssetTest::TearDown();
@@ -404,15 +408,15 @@ TEST_F(ModesTest, SceneNamesAndGameModesChooseTheirVisuals) {
         {Vyk::BE::GM_QuickPlay, "tellon_contest_intro", false, true, false},
         {Vyk::BE::GM_Career, "paris_prochallenge01", false, false, true},
     };
-    auto& progression = dizov::SingletonHolder<Vyk::BE::BackEndManager>::Get()->GetProfileBackEnd()->mProgressionData;
+    auto& progression = Vyk::BE::BackEndManager::Get<Vyk::BE::ProfileBackEnd>()->mProgressionData;
     for (const auto& c : cases) {
-        progression.mParisSecondChallengeStarted = false;
+        progression.mParisSecondChallengeStarted = 0;
         Vyk::BE::GameBackEnd::sGameInfo.gameMode = c.mode;
         cutscenes->RunBasicNIS(c.scene, Vyk::TRANSITION_TYPE_NONE, false, false, false, true, nullptr, false);
         EXPECT_EQ(cutscenes->ShowsSignUpInNIS(), c.tutorial) << c.mode << c.scene;
         EXPECT_EQ(cutscenes->ShowsTriggerVolumeInNIS(), c.tutorial) << c.mode << c.scene;
         EXPECT_EQ(cutscenes->IsPlayingSpecialTellonNIS(), c.tellon) << c.mode << c.scene;
-        EXPECT_EQ(progression.mParisSecondChallengeStarted, c.paris) << c.mode << c.scene;
+        EXPECT_EQ(progression.mParisSecondChallengeStarted != 0, c.paris) << c.mode << c.scene;
         cutscenes->RunReplayNIS(c.scene, 0, 1, Vyk::TRANSITION_TYPE_NONE, false, true, nullptr);
         EXPECT_EQ(cutscenes->ShowsSignUpInNIS(), c.tutorial) << "replay " << c.mode << c.scene;
         EXPECT_EQ(cutscenes->IsPlayingSpecialTellonNIS(), c.tellon) << "replay " << c.mode << c.scene;
@@ -474,7 +478,7 @@ protected:
         ASSERT_EQ(objects->GetObjectCount(), 2u);
         crateA = desc.idBase + LevelArena::kDMOs;
         crateB = crateA + 1;
-        dizov::SingletonHolder<Vyk::BE::BackEndManager>::Get()->GetUnlockablesBackEnd()->Unlock(Vyk::BE::eUNLOCK_MOVABLEOBJECTS, 1);
+        Vyk::BE::BackEndManager::Get<Vyk::BE::UnlockablesBackEnd>()->Unlock(Vyk::BE::eUNLOCK_MOVABLEOBJECTS, 1);
         Vyk::Camera::MoveableObjectCamera::Transform t;
         t.right = {1, 0, 0}, t.up = {0, 0, 1}, t.at = {0, -1, 0}, t.position = {20, 50, 20};
         camera = simulation.GetCameraManager()->GetMoveableObjectCamera();
@@ -589,7 +593,7 @@ TEST_F(MovableObjectModeTest, OpeningWaitsForTheSignUpAndEnteringSwitchesTheGame
     Input(0, 0, 0, {Vyk::Input::kIS_MovableObjectClose});
     Step();
     EXPECT_FALSE(mode->IsActive());
-    EXPECT_EQ(dizov::SingletonHolder<Vyk::BE::BackEndManager>::Get()->GetMovableObjectsBackEnd()->GetCommits(), 1u);
+    EXPECT_EQ(Vyk::BE::BackEndManager::Get<Vyk::BE::MovableBackEnd>()->GetCommits(), 1u);
     EXPECT_EQ(Sounds(), std::vector<std::string>{"ui_back_with_reverse"});
     EXPECT_FALSE(HUD("MoveableObjects", "MOMacroManagementData")->IsShown());
     EXPECT_TRUE(HUD("MainHUDs", "TrickDisplayHUDData")->IsShown());

@@ -13,6 +13,7 @@
 #include "code/sim/movableobjects/MovableObjectsManager.h"
 #include "code/sim/world/StaticAssembly.h"
 #include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/UnlockablesBackEnd.h"
 #include "dataman/DataBuffer.h"
 #include "dataman/DataProvider.h"
 #include "dataman/DataSys.h"
@@ -90,8 +91,10 @@ protected:
         zt::collision::InitializeVTables();
         zt::collision::Volume::InitializeVTable();
         Vyk::Physics::GrindData::Init();
-        unlocks = dizov::SingletonHolder<Vyk::BE::BackEndManager>::Instance()->GetUnlockablesBackEnd();
-        unlocks->ClearUnlockables();
+        dizov::SingletonHolder<Vyk::BE::BackEndManager>::Instance();
+        Vyk::BE::BackEndManager::Initialize();
+        unlocks = Vyk::BE::BackEndManager::Get<Vyk::BE::UnlockablesBackEnd>();
+        ASSERT_NE(unlocks, nullptr);
         jungle = std::make_unique<Vyk::Physics::Jungle>(Physics(), Vyk::Physics::sJungleInit{Vec(0, -9.8f, 0), 20}, false);
         layers.Init(manager);
         objects.Init(jungle.get(), &layers, manager);

@@ -12,6 +12,7 @@
 #include "code/sim/provideables/AudioProvideable.h"
 #include "code/sim/provideables/CameraProvideable.h"
 #include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/GameBackEnd.h"
 #include "physout/PhysOut.h"
 #include "phystypes/AnimOutTrickData.h"
 

@@ -22,6 +22,8 @@
 #include "code/sim/world/SimWorld.h"
 #include "code/simpres_shared/SimData.h"
 #include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/GameBackEnd.h"
+#include "code/wii/be/PlayersBackEnd.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
 #include "challengeeventbroadcaster/ChallengeEventBroadcaster.h"
 #include "command/Command.h"
@@ -84,9 +86,9 @@ protected:
         static const bool volumes = (zt::collision::Volume::RegisterArenaReadCallbacks(), true);
         (void)volumes;
         dizov::SingletonHolder<Vyk::BE::BackEndManager>::Instance();
+        Vyk::BE::BackEndManager::Initialize();
         dizov::SingletonHolder<Vyk::PauseMan>::Instance()->Clear();
         Vyk::BE::GameBackEnd::sGameInfo.gameMode = Vyk::BE::GM_Career;
-        Vyk::BE::GameBackEnd::mMustSetDefaultSessionMarker = 0;
         dataMan = new DataSystem::DataMan(DataSystem::DataManInitialization());
         dataMan->Ready();
         gTrace = &trace;
@@ -105,6 +107,7 @@ protected:
     }
 
     Vyk::SimWorld::Implementation& World() { return *simulation.GetSimWorld()->GetImplementation(); }
+    static Vyk::BE::GameBackEnd& Game() { return *Vyk::BE::BackEndManager::Get<Vyk::BE::GameBackEnd>(); }
 
     void Step(uint32_t n = 1) {
         for (uint32_t i = 0; i < n; ++i) simulation.Simulate(1.0f / 60.0f);
@@ -276,8 +279,8 @@ TEST_F(SimulationTest, AFixtureArenaRegistersEachKindAndItsRemovalReleasesShared
     EXPECT_EQ(skaters.GetLocal()->GetPlayerID(), 0);
     EXPECT_EQ(skaters.GetLocal()->GetPosition().x, 3.0f) << "the location manager's transform";
     EXPECT_EQ(skaters.GetLocal()->GetPosition().z, 5.0f);
-    EXPECT_EQ(Vyk::BE::GameBackEnd::mMustSetDefaultSessionMarker, 1u);
-    EXPECT_EQ(Vyk::BE::GameBackEnd::mSessionMarkerLocation.wAxis.y, 4.0f);
+    EXPECT_TRUE(Game().mMustSetDefaultSessionMarker);
+    EXPECT_EQ(Game().mSessionMarkerLocation.wAxis.y, 4.0f);
     EXPECT_EQ(simulation.GetEntityManager()->GetCount(), 1u);
 
     Post(cMsgAssetSimDRegArena(0x9001));
@@ -433,11 +436,11 @@ TEST_F(SimulationTest, RegisteringTwiceAddsTwiceAndSpawnsAgain) {
     desc.instances = {{"block", {0}}};
     desc.locations = {{"freeskate_spawn_locator", {1, 2, 3}}};
     LoadAndRegister(0x9002, desc);
-    Vyk::BE::GameBackEnd::mMustSetDefaultSessionMarker = 0;
+    Game().mMustSetDefaultSessionMarker = false;
     Post(cMsgAssetSimRegArena(0x9002));
     Step();
     EXPECT_EQ(World().GetAssemblyCount(), 2u);
-    EXPECT_EQ(Vyk::BE::GameBackEnd::mMustSetDefaultSessionMarker, 1u) << "the request is renewed";
+    EXPECT_TRUE(Game().mMustSetDefaultSessionMarker) << "the request is renewed";
     EXPECT_EQ(simulation.GetSkaterManager()->GetCount(), 1u) << "player 0 again, not a second skater";
 }
 
@@ -449,7 +452,7 @@ TEST_F(SimulationTest, WithoutTheFreeskateLocatorPlayerZeroSpawnsAtTheListsFirst
     ASSERT_NE(local, nullptr);
     EXPECT_EQ(local->GetPosition().x, 7.0f);
     EXPECT_EQ(local->GetPosition().z, -2.0f);
-    EXPECT_EQ(Vyk::BE::GameBackEnd::mMustSetDefaultSessionMarker, 1u);
+    EXPECT_TRUE(Game().mMustSetDefaultSessionMarker);
 }
 
 TEST_F(SimulationTest, UnknownIdsRegisterNothing) {
@@ -742,9 +745,9 @@ TEST_F(SimulationTest, TheWorldStepsEveryPhysicalInPhasesAroundOnePhysicsStep) {
     World().Remove(&c);
     EXPECT_TRUE(World().Add(&c));
 
-    Vyk::BE::PlayersBackEnd& players = *dizov::SingletonHolder<Vyk::BE::BackEndManager>::Get()->GetPlayersBackEnd();
-    players.mResetScoring[1] = true;
-    players.mMultiplierActive[1] = true;
+    Vyk::BE::PlayersBackEnd& players = *Vyk::BE::BackEndManager::Get<Vyk::BE::PlayersBackEnd>();
+    players.mPlayers[1].mResetScoring = true;  // no setter: nothing in the game asks for it yet
+    players.SetMultiplierActive(1, true);
     b.wipingOut = true;
     Step();
     const Trace world = Slice(trace, "SimWorld::Update", "VykChallengeSystem::Update");

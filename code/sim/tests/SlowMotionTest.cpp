@@ -13,6 +13,7 @@
 #include "code/main/vykattribsys/tests/VaultDisc.h"
 #include "code/sim/Simulation.h"
 #include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/GameBackEnd.h"
 #include "dataman/DataMan.h"
 #include "packages/vyk/assets/tests/GameAssetTestSupport.h"
 #include "physout/PhysOut.h"
@@ -58,6 +59,7 @@ protected:
         GameAssetTest::SetUp();
         ASSERT_NE(sVault, nullptr);
         dizov::SingletonHolder<Vyk::BE::BackEndManager>::Instance();
+        Vyk::BE::BackEndManager::Initialize();
         dizov::SingletonHolder<Vyk::PauseMan>::Instance()->Clear();
         Vyk::BE::GameBackEnd::sGameInfo.gameMode = Vyk::BE::GM_Career;
         dataMan = new DataSystem::DataMan(DataSystem::DataManInitialization());

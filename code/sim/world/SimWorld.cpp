@@ -5,7 +5,7 @@
 
 #include "code/entity/SkaterManager.h"
 #include "code/physics/GrabSplineQueryManager.h"
-#include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/PlayersBackEnd.h"
 #include "code/sim/Simulation.h"
 #include "code/sim/world/StaticAssembly.h"
 #include "dataman/DataMan.h"

@@ -1,8 +1,16 @@
 #include "code/wii/be/UnlockablesBackEnd.h"
 
+#include <cctype>
+
 #include "platform/os/OSReport.h"
 
 namespace Vyk::BE {
+
+uint64_t UnlockablesBackEnd::GetStringHash(const char* name) {
+    uint64_t h = ~uint64_t(0);
+    for (const char* c = name; c && *c; ++c) h = h * 33 + uint64_t(std::tolower(static_cast<unsigned char>(*c)));
+    return h;
+}
 
 const UnlockableItem* UnlockablesBackEndCore::FindUnlockable(eUNLOCK_CATEGORY category, uint64_t id) const {
     for (int32_t i = 0; i < mUnlockableCount; ++i) {

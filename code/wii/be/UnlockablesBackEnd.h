@@ -2,11 +2,13 @@
 // The profile's list of unlocked items: each a category and a 64-bit id (the hash of the item's
 // name), with a flag that it is new. The progression layer unlocks and locks; the front end and
 // the movable objects ask whether an item is unlocked. The list holds at most 1000 items; an
-// unlock past them is refused, reported once. The module around this core (saving, default
-// unlocks, names, the unlock screen) comes with the back end. Main thread.
+// unlock past them is refused, reported once. The module around this core (slot 3) has, so far,
+// the lookups by name; saving, default unlocks and the unlock screen come with it. Main thread.
 
 #include <array>
 #include <cstdint>
+
+#include "code/wii/be/IBackEndModule.h"
 
 namespace Vyk::BE {
 
@@ -56,6 +58,20 @@ private:
     std::array<UnlockableItem, kMaxUnlockables> mUnlockedUnlockables{};
     int32_t mUnlockableCount = 0;
     bool mReportedFull = false;
+};
+
+class UnlockablesBackEnd : public IBackEndModule, public UnlockablesBackEndCore {
+public:
+    static constexpr eBE_MODULE kSlot = eBE_MODULE_Unlockables;
+
+    UnlockablesBackEnd() : IBackEndModule(kSlot) {}
+    void Init() override {}
+    void Purge() override {}
+
+    // An item's id: h = h * 33 + the character in lower case, from all ones, in 64 bits.
+    static uint64_t GetStringHash(const char* name);
+    using UnlockablesBackEndCore::IsUnlocked;
+    bool IsUnlocked(eUNLOCK_CATEGORY category, const char* name) const { return IsUnlocked(category, GetStringHash(name)); }
 };
 
 }  // namespace Vyk::BE

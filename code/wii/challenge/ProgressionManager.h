@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "activitymanager/ActivityController.h"
 #include "dizov/SingletonHolder.h"
@@ -27,6 +28,31 @@ public:
     void UpdateOpenChallenges();
     bool HasBinaryData() const { return mLoaded; }
 
+    // The career's challenge queries. The progression tables come with the career; until then
+    // the challenges are the ones a test sets (none otherwise), none is completed unless set, and
+    // the special events are unfinished. Each query is counted.
+    const std::vector<uint64_t>& GetAllChallenges() {
+        ++mQueries;
+        return mAllChallenges;
+    }
+    bool IsChallengeCompleted(uint64_t key) {
+        ++mQueries;
+        return mCompletedChallenges.count(key) != 0;
+    }
+    bool IsTellonComplete() {
+        ++mQueries;
+        return mTellonComplete;
+    }
+    bool IsVuzGamesComplete() {
+        ++mQueries;
+        return mVuzGamesComplete;
+    }
+    uint32_t GetQueryCount() const { return mQueries; }
+    void SetAllChallenges(std::vector<uint64_t> keys) { mAllChallenges = std::move(keys); }  // tests
+    void SetChallengeCompleted(uint64_t key) { mCompletedChallenges.insert(key); }           // tests
+    bool mTellonComplete = false;
+    bool mVuzGamesComplete = false;
+
     void ShowCurrentObjective();
     uint32_t GetObjectivesShown() const { return mObjectivesShown; }
 
@@ -37,6 +63,9 @@ private:
     bool mRestrictOpenChallenges = false;
     std::set<uint64_t> mOpenChallenges;
     uint32_t mObjectivesShown = 0;
+    std::vector<uint64_t> mAllChallenges;
+    std::set<uint64_t> mCompletedChallenges;
+    uint32_t mQueries = 0;
 };
 
 template <> const char* dizov::SingletonHolder<cProgressionManager>::sName;

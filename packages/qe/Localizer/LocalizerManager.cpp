@@ -28,6 +28,23 @@ void LocalizerManager::GetPackedString(char* buffer, uint32_t size, uint32_t has
     CopyCut(buffer, size, "");
 }
 
+void LocalizerManager::FormatString(char* buffer, uint32_t size, uint32_t hash, const char* argument) const {
+    if (size == 0) return;
+    char text[kMaxText];
+    GetPackedString(text, kMaxText, hash, true);
+    if (!argument) argument = "";
+    uint32_t out = 0;
+    for (const char* c = text; *c && out + 1 < size; ++c) {
+        if (c[0] == '%' && c[1] == 's') {
+            for (const char* a = argument; *a && out + 1 < size; ++a) buffer[out++] = *a;
+            ++c;
+        } else {
+            buffer[out++] = *c;
+        }
+    }
+    buffer[out] = '\0';
+}
+
 bool LocalizerManager::SetString(const char* label, const char* text) {
     const uint32_t hash = StringHash(label);
     uint32_t i = 0;

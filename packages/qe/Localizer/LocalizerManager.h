@@ -18,6 +18,9 @@ public:
     static uint32_t StringHash(const char* label);
     // Copies the label's text into `buffer`, cut to `size` - 1 characters and terminated.
     void GetPackedString(char* buffer, uint32_t size, uint32_t hash, bool packed) const;
+    // The label's text with each "%s" replaced by `argument`, cut like GetPackedString. The text
+    // comes from a language pack, so it is never used as a printf format.
+    void FormatString(char* buffer, uint32_t size, uint32_t hash, const char* argument) const;
 
     // A text for a label (cut to kMaxText - 1); false when the table is full.
     bool SetString(const char* label, const char* text);

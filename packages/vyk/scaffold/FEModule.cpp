@@ -12,6 +12,8 @@
 #include "code/util/ExceptionManager.h"
 #include "code/util/HomeButton.h"
 #include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/GameBackEnd.h"
+#include "code/wii/be/ProfileBackEnd.h"
 #include "code/wii/challenge/ProgressionManager.h"
 #include "event/Broadcaster.h"
 #include "platform/gx/GX.h"
@@ -141,10 +143,10 @@ bool FEModule::GammaForBrightness(float brightness, uint32_t* gamma) {
 }
 
 void FEModule::RenderBrightnessQuad() {
-    BE::BackEndManager* backEnd = SingletonHolder<BE::BackEndManager>::Get();
-    if (!backEnd) return;
+    const BE::ProfileBackEnd* profile = BE::BackEndManager::Get<BE::ProfileBackEnd>();
+    if (!profile) return;
     uint32_t gamma = 0;
-    if (GammaForBrightness(backEnd->GetProfileBackEnd()->mSettingsData.mScreenBrightness, &gamma))
+    if (GammaForBrightness(profile->mSettingsData.mScreenBrightness, &gamma))
         VISetGamma(VIGamma(gamma));
 }
 

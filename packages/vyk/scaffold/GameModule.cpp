@@ -21,6 +21,10 @@
 #include "code/sim/Simulation.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
 #include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/GameBackEnd.h"
+#include "code/wii/be/ProfileBackEnd.h"
+#include "code/wii/be/ReplayBackEnd.h"
+#include "code/wii/be/StatsBackEnd.h"
 #include "code/wii/challenge/ProgressionManager.h"
 #include "code/wii/memcard/GameMemCardMan.h"
 #include "AttribSys/runtime/Class.h"
@@ -273,7 +277,7 @@ void GameModule::Load() {
 
     // 13. In game.
     mGameLoadState = eGameLoadState_In_Game;
-    BE::GameBackEnd::mGameState = BE::eGameState_None;
+    if (BE::GameBackEnd* game = BE::BackEndManager::Get<BE::GameBackEnd>()) game->mGameState = BE::eGameState_None;
     ResetGame(true);
 }
 
@@ -364,8 +368,10 @@ void GameModule::Update() {
         mMainLoopTimer.Start();
         mFirstFrame = false;
         if (TheGameInfo().gameMode == BE::GM_Replay) {
-            if (GameMemCardMan* saves = SingletonHolder<GameMemCardMan>::Get())
-                saves->LoadReplayFrameData(BE::GameBackEnd::currentReplayNumber);
+            if (GameMemCardMan* saves = SingletonHolder<GameMemCardMan>::Get()) {
+                const BE::ReplayBackEnd* replays = BE::BackEndManager::Get<BE::ReplayBackEnd>();
+                saves->LoadReplayFrameData(replays ? replays->mCurrentReplayNumber : 0);
+            }
             if (PauseMan* pause = ThePauseMan()) pause->Push(kPAUSE_STATE_REPLAYLOAD);
         }
     } else {
@@ -482,7 +488,8 @@ const char* GameModule::PauseMenuScreen() {
 }
 
 void GameModule::ActivatePauseMenu() {
-    if (!ScreenGateOpen() || !MenusAllowed() || IsInWipeout() || BE::GameBackEnd::mLoadingCharacter) return;
+    const BE::GameBackEnd* game = BE::BackEndManager::Get<BE::GameBackEnd>();
+    if (!ScreenGateOpen() || !MenusAllowed() || IsInWipeout() || (game && game->mLoadingCharacter)) return;
     StopPhysicalRumble();
     mPauseMenuActive = true;
     mShouldShowWaitIcon = true;
@@ -518,9 +525,10 @@ bool GameModule::AllowOwnTheLotInSpecialFlow() {
     const BE::GameInfo& info = TheGameInfo();
     cProgressionManager* progression = SingletonHolder<cProgressionManager>::Get();
     static const uint64_t kParisProChallenge = Attrib::StringToKey("paris_prochallenge01");
+    const BE::GameBackEnd* game = BE::BackEndManager::Get<BE::GameBackEnd>();
     const bool heldBack = ActivityManager::CanStartMainChallenge() && ActivityManager::IsProgressionEnabled() &&
                           info.gameMode == BE::GM_Career && info.gameLevel == BE::eLevel_Paris && progression &&
-                          progression->mParisGamesResult == kParisProChallenge && !BE::GameBackEnd::mReceivedParisSecondCall;
+                          progression->mParisGamesResult == kParisProChallenge && !(game && game->mReceivedParisSecondCall);
     return !heldBack;
 }
 
@@ -590,17 +598,18 @@ void GameModule::PlayLevelIntroMovie() {
     BE::GameInfo& info = TheGameInfo();
     bool movie = false;
     bool cutscene = false;
-    const uint64_t introKey = BE::GameBackEnd::mLoadingNewLevelNIS;
+    BE::GameBackEnd* game = BE::BackEndManager::Get<BE::GameBackEnd>();
+    const uint64_t introKey = game ? game->mLoadingNewLevelNIS : BE::GameBackEnd::kNoLevelNIS;
     if (introKey != BE::GameBackEnd::kNoLevelNIS) {
         Attrib::Gen::challenges intro(introKey, 0);
         const char* introMovie = IntroText(intro, kIntroMovieKey);
         if (introMovie[0]) {
             if (auto* movies = SingletonHolder<GameMoviePlayer::GameMoviePlayer>::Get()) movies->Play(introMovie);
             movie = true;
-            BE::GameBackEnd::mWaitForIntroNIS = false;
+            game->SetWaitForIntroNIS(false);
             if (info.gameLevel == BE::eLevel_Paris)
-                if (BE::BackEndManager* backEnd = SingletonHolder<BE::BackEndManager>::Get())
-                    backEnd->GetProfileBackEnd()->mProgressionData.mFirstTimeAtParis = true;
+                if (BE::ProfileBackEnd* profile = BE::BackEndManager::Get<BE::ProfileBackEnd>())
+                    profile->mProgressionData.mFirstTimeAtParis = 1;
         } else {
             const char* introCutscene = IntroText(intro, kIntroCutsceneKey);
             if (introCutscene[0]) {

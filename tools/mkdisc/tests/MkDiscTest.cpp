@@ -134,9 +134,9 @@ TEST_F(MkDisc, TheVaultAndTheCopiedDataAreThereAndEuFollowsTheOption) {
 // ribbons' list environment instances.
 TEST_F(MkDisc, TheLevelsStreamsAndArenasReadBack) {
     const fs::path& disc = Built();
-    for (const char* file : {"london_Pres.wsm", "london_Pres.wst", "london_pres.wsf", "london_Sim.wsm", "london_Sim.wst",
-                             "london_sim.wsf"}) {
-        const std::string bytes = corvalo::test::ReadHostFile(disc / "data/level/london" / file);
+    for (const char* file : {"DIST_corvalo_London_Pres.wsm", "DIST_corvalo_London_Pres.wst", "DIST_corvalo_London_pres.wsf",
+                             "DIST_corvalo_London_Sim.wsm", "DIST_corvalo_London_Sim.wst", "DIST_corvalo_London_sim.wsf"}) {
+        const std::string bytes = corvalo::test::ReadHostFile(disc / "data/level/DIST_corvalo_London" / file);
         std::FILE* sink = std::tmpfile();
         ASSERT_NE(sink, nullptr);
         EXPECT_TRUE(corvalo::tools::worldstream::Dump(file, std::vector<uint8_t>(bytes.begin(), bytes.end()), sink)) << file;
@@ -147,8 +147,8 @@ TEST_F(MkDisc, TheLevelsStreamsAndArenasReadBack) {
         bool instances;
     } arenas[] = {
         {"data/content/textures/common.rg2", false},
-        {"data/content/textures/london.rg2", false},
-        {"data/content/textures/london_sprites.rg2", false},
+        {"data/content/textures/DIST_corvalo_London.rg2", false},
+        {"data/content/textures/DIST_corvalo_London_sprites.rg2", false},
         {"data/content/world/models/visual_treatments_wii_Textures.rg2", true},
         {"data/content/world/models/visual_treatments_wii.rg2", true},
     };

@@ -21,6 +21,7 @@
 #include "code/entity/SkaterManager.h"
 #include "code/sim/Simulation.h"
 #include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/GameBackEnd.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
 #include "dataman/DataMan.h"
 #include "luaState/LuaStateManager.h"
@@ -88,6 +89,7 @@ protected:
         mVault = LoadDemoChallenges();
         ASSERT_NE(mVault, nullptr);
         dizov::SingletonHolder<Vyk::BE::BackEndManager>::Instance();
+        Vyk::BE::BackEndManager::Initialize();
         dizov::SingletonHolder<Vyk::PauseMan>::Instance()->Clear();
         Vyk::BE::GameBackEnd::sGameInfo.gameMode = Vyk::BE::GM_Career;
         dataMan = new DataSystem::DataMan(DataSystem::DataManInitialization());

@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Localizer/LocalizerManager.h"
+#include "code/fe/LanguageManager.h"
+#include "code/main/VykAppMan.h"
+#include "code/wii/be/CACBackEnd.h"
+#include "code/wii/be/PlayersBackEnd.h"
+#include "code/wii/be/ProfileBackEnd.h"
+#include "code/wii/be/UnlockablesBackEnd.h"
+#include "code/wii/be/tests/BackEndFixture.h"
+#include "code/wii/challenge/VykChallengeSystem.h"
+#include "platform/sc/SCHost.h"
+#include "scaffold/ByteStream.h"
+#include "vykgenerated/eventsys/Messages.h"
+
+namespace {
+
+using Vyk::BE::ProfileBackEnd;
+using Bytes = std::vector<uint8_t>;
+
+// Big-endian figures into an expected image.
+void Put32(Bytes& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (24 - 8 * i));
+}
+void PutF(Bytes& b, size_t at, float f) {
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    Put32(b, at, v);
+}
+
+template <typename T> Bytes Image(const T& record) {
+    Bytes b(sizeof(T));
+    std::memcpy(b.data(), &record, sizeof(T));
+    return b;
+}
+
+// Reports the first offsets where two images differ.
+void ExpectSameImage(const Bytes& actual, const Bytes& expected, const std::string& what) {
+    ASSERT_EQ(actual.size(), expected.size()) << what;
+    int reported = 0;
+    for (size_t i = 0; i < actual.size() && reported < 8; ++i)
+        if (actual[i] != expected[i]) {
+            ADD_FAILURE() << what << ": byte " << i << " is " << int(actual[i]) << ", expected " << int(expected[i]);
+            ++reported;
+        }
+}
+
+class ProfileBackEndTest : public betest::BackEndTest {
+protected:
+    void SetUp() override {
+        mSettings = platform::sc::Current();
+        BackEndTest::SetUp();
+    }
+    void TearDown() override {
+        platform::sc::Configure(mSettings);
+        Vyk::isEUBuild = false;
+        Qe::Localizer::LocalizerManager::Get()->Clear();
+        BackEndTest::TearDown();
+    }
+    ProfileBackEnd& Profile() { return M<ProfileBackEnd>(); }
+    Bytes Saved(const ProfileBackEnd& profile) {
+        Bytes b(sizeof(Vyk::BE::tSettingsData) + sizeof(Vyk::BE::tProgressionData));
+        Vyk::ByteStream stream;
+        stream.Attach(b.data(), uint32_t(b.size()));
+        EXPECT_TRUE(profile.SaveData(stream));
+        EXPECT_EQ(stream.GetPos(), b.size());
+        return b;
+    }
+    // Both records and the slot tables, as one image.
+    Bytes Everything() {
+        Bytes all = Saved(Profile());
+        Bytes header(ProfileBackEnd::kHeaderBytes);
+        Vyk::ByteStream stream;
+        stream.Attach(header.data(), uint32_t(header.size()));
+        EXPECT_TRUE(ProfileBackEnd::SaveHeaderData(stream));
+        all.insert(all.end(), header.begin(), header.end());
+        return all;
+    }
+
+    platform::sc::Settings mSettings;
+};
+
+TEST_F(ProfileBackEndTest, TheDefaultImagesFollowTheConsoleLanguageAndTheBuild) {
+    Qe::Localizer::LocalizerManager::Get()->SetString("MUL_PLAYER_1", "Player 1");
+    const struct {
+        const char* name;
+        uint8_t language;
+        bool eu;
+        uint8_t subtitles;
+        uint32_t units;
+    } cases[] = {
+        {"US, English", SC_LANG_ENGLISH, false, 0, 1},
+        {"US, German", SC_LANG_GERMAN, false, 0, 1},
+        {"US, French", SC_LANG_FRENCH, false, 0, 1},
+        {"US, Japanese", SC_LANG_JAPANESE, false, 1, 1},
+        {"US, Spanish", SC_LANG_SPANISH, false, 1, 1},
+        {"EU, English", SC_LANG_ENGLISH, true, 0, 0},
+        {"EU, Spanish", SC_LANG_SPANISH, true, 1, 0},
+    };
+    for (const auto& c : cases) {
+        platform::sc::Settings sc = mSettings;
+        sc.language = c.language;
+        platform::sc::Configure(sc);
+        Vyk::isEUBuild = c.eu;
+        Vyk::BE::BackEndManager::Initialize();
+
+        Bytes settings(116, 0);
+        std::memcpy(&settings[4], "Player 1", 8);
+        for (size_t at : {36, 40, 44}) PutF(settings, at, 1.0f);
+        PutF(settings, 48, 0.5f);
+        for (size_t at = 52; at < 89; ++at) settings[at] = 1;
+        settings[53] = c.subtitles;
+        Put32(settings, 92, c.units);
+        for (size_t at : {104, 108, 112}) PutF(settings, at, 0.5f);
+
+        Bytes progression(2328, 0);
+        Put32(progression, 0, 1);
+        Put32(progression, 8, 0x19E66113u);
+        for (size_t at = 12; at < 16; ++at) progression[at] = 1;
+        for (size_t at = 2232; at < 2252; ++at) progression[at] = 0xFF;  // four sponsors and the cover: -1
+
+        const Bytes saved = Saved(Profile());
+        ExpectSameImage(Bytes(saved.begin(), saved.begin() + 116), settings, std::string(c.name) + " settings");
+        ExpectSameImage(Bytes(saved.begin() + 116, saved.end()), progression, std::string(c.name) + " progression");
+        EXPECT_EQ(Vyk::FE::GetLanguageManager()->mUnitType, int(c.eu ? 0 : 1)) << c.name;
+        EXPECT_TRUE(Profile().IsProfileEmpty(-1));
+        EXPECT_EQ(Profile().GetSponsor(Vyk::BE::eSponsorType_Wheel), -1);
+    }
+}
+
+TEST_F(ProfileBackEndTest, ProfileNamesAreUpperCaseAndBecomeTheCurrentCareerNickname) {
+    ProfileBackEnd& p = Profile();
+    M<Vyk::BE::PlayersBackEnd>().SetPlayerName(0, "Someone");
+    p.SetProfileName("skater bob", -1);
+    EXPECT_STREQ(p.GetProfileName(0), "SKATER BOB");
+    EXPECT_STREQ(p.GetProfileName(-1), "SKATER BOB");
+    EXPECT_STREQ(p.GetCareerNickName(0), "SKATER BOB");
+    EXPECT_STREQ(M<Vyk::BE::PlayersBackEnd>().GetPlayerName(0), "Profile Name 0") << "player 0's name refreshed";
+    p.SetProfileName("other", 3);
+    EXPECT_STREQ(p.GetProfileName(3), "OTHER");
+    EXPECT_STREQ(p.GetCareerNickName(0), "OTHER") << "the current profile's nickname";
+    EXPECT_STREQ(p.GetCareerNickName(3), "");
+    EXPECT_FALSE(p.IsProfileEmpty(3));
+    EXPECT_TRUE(p.IsProfileEmpty(4));
+
+    const std::string forty(40, 'q');
+    p.SetProfileName(forty.c_str(), 5);
+    EXPECT_EQ(std::string(p.GetProfileName(5)), std::string(31, 'Q'));
+    p.SetCareerNickName(forty.c_str(), 5);
+    EXPECT_EQ(std::string(p.GetCareerNickName(5)), std::string(31, 'q'));
+    p.SetProfileNickName(forty.c_str());
+    EXPECT_EQ(std::string(p.mSettingsData.mProfileNickName, 31), std::string(31, 'q'));
+    EXPECT_EQ(p.mSettingsData.mProfileNickName[31], '\0') << "the nickname keeps its terminator";
+}
+
+TEST_F(ProfileBackEndTest, TheSponsorshipFlowLastsFromTheUnlockToTheChoice) {
+    ProfileBackEnd& p = Profile();
+    Vyk::BE::UnlockablesBackEnd& unlocks = M<Vyk::BE::UnlockablesBackEnd>();
+    Vyk::Challenge::VykChallengeSystem challenges;
+    struct Picks {
+        void On(const cMsgSponsorPicked& m) { got.push_back({m.fSponsorType, m.fSponsorBrandID}); }
+        std::vector<std::pair<int32_t, int32_t>> got;
+    } picks;
+    Postrel::SmartHandle handle;
+    handle.Set(challenges.EventBroadcaster.AddHandler<cMsgSponsorPicked, Picks, Picks>(&picks, &Picks::On, 0));
+
+    EXPECT_FALSE(p.IsInSponsorShipFlow());
+    unlocks.Unlock(Vyk::BE::eUNLOCK_SPONSORSHIP, Vyk::BE::UnlockablesBackEnd::GetStringHash("board"));
+    EXPECT_TRUE(p.IsInSponsorShipFlow()) << "names match in any case";
+    p.SetSponsor(Vyk::BE::eSponsorType_Board, 6, &challenges.EventBroadcaster);
+    EXPECT_FALSE(p.IsInSponsorShipFlow());
+    EXPECT_TRUE(p.IsSponsorPicked(Vyk::BE::eSponsorType_Board));
+    challenges.EventBroadcaster.Dispatch();
+    EXPECT_EQ(picks.got, (std::vector<std::pair<int32_t, int32_t>>{{0, 6}}));
+
+    p.SetSponsor(Vyk::BE::eSponsorType_Shoe, 3, &challenges.EventBroadcaster);
+    p.SetSponsor(Vyk::BE::eSponsorType_Shoe, -1, &challenges.EventBroadcaster);
+    challenges.EventBroadcaster.Dispatch();
+    EXPECT_EQ(p.GetSponsor(Vyk::BE::eSponsorType_Shoe), -1);
+    EXPECT_EQ(picks.got.size(), 2u) << "clearing a sponsor sends nothing";
+    unlocks.Unlock(Vyk::BE::eUNLOCK_SPONSORSHIP, Vyk::BE::UnlockablesBackEnd::GetStringHash("Shoe"));
+    EXPECT_TRUE(p.IsInSponsorShipFlow());
+    unlocks.Unlock(Vyk::BE::eUNLOCK_CLOTHING, Vyk::BE::UnlockablesBackEnd::GetStringHash("Wheel"));
+    p.SetSponsor(Vyk::BE::eSponsorType_Shoe, 1);  // no simulation: stored, nothing posted
+    EXPECT_FALSE(p.IsInSponsorShipFlow()) << "another category's item is no sponsorship";
+}
+
+TEST_F(ProfileBackEndTest, BadIndicesChangeNothingAndReadTheResetValue) {
+    ProfileBackEnd& p = Profile();
+    p.SetIncomingCallStatus(94, Vyk::BE::eIncomingCallStatus_ReceivedBold);
+    p.SetIncomingCallReceivedDate(94, 17, 12, 2026);
+    p.MarkChallengeCompleted(179, 2);
+    p.SetBestScores(0, 12.5f);
+    const Bytes before = Everything();
+    for (int32_t call : {95, -1, 96, INT_MAX}) {
+        p.SetIncomingCallStatus(call, 1);
+        p.SetIncomingCallReceivedDate(call, 1, 1, 1);
+        EXPECT_EQ(p.GetIncomingCallStatus(call), 0) << call;
+        int8_t day = 9, month = 9;
+        int16_t year = 9;
+        p.GetIncomingCallReceivedDate(call, day, month, year);
+        EXPECT_EQ(day + month + year, 27) << "the outputs stay untouched";
+    }
+    for (int32_t record : {180, -1, INT_MIN}) {
+        p.MarkChallengeCompleted(record, 4);
+        p.SetBestScores(record, 1.0f);
+        EXPECT_EQ(p.IsChallengeCompleted(record), 0) << record;
+        EXPECT_EQ(p.GetBestScores(record), 0.0f) << record;
+    }
+    for (int32_t type : {4, -1, INT_MAX}) {
+        p.SetSponsor(type, 2);
+        EXPECT_EQ(p.GetSponsor(type), -1) << type;
+    }
+    for (int32_t slot : {6, -2, INT_MIN}) {
+        p.SetProfileName("x", slot);
+        p.SetCareerNickName("x", slot);
+        p.SetAvatar(4, slot);
+        p.IncNumPackageUnlocked(slot);
+        EXPECT_STREQ(p.GetProfileName(slot), "") << slot;
+        EXPECT_EQ(p.GetAvatar(slot), 0) << slot;
+    }
+    ExpectSameImage(Everything(), before, "after bad indices");
+    EXPECT_EQ(p.GetIncomingCallStatus(94), 2);
+    int8_t day = 0, month = 0;
+    int16_t year = 0;
+    p.GetIncomingCallReceivedDate(94, day, month, year);
+    EXPECT_EQ(day, 17);
+    EXPECT_EQ(month, 12);
+    EXPECT_EQ(year, 2026);
+    EXPECT_EQ(p.IsChallengeCompleted(179), 2);
+    EXPECT_EQ(p.GetBestScores(0), 12.5f);
+}
+
+TEST_F(ProfileBackEndTest, SettingsRoundTripIntoAnotherInstancePaddingIncluded) {
+    ProfileBackEnd& a = Profile();
+    a.mSettingsData.mProfileNumber = 4;
+    a.SetProfileNickName("Nick");
+    a.mSettingsData.mMusicVolume = 0.25f;
+    a.mSettingsData.mSongEnable[29] = 0;
+    std::memset(a.mSettingsData.mPad0, 0xAB, sizeof(a.mSettingsData.mPad0));
+    a.mSettingsData.mCameraIndex = 3;
+    Bytes buffer(116);
+    Vyk::ByteStream out;
+    out.Attach(buffer.data(), uint32_t(buffer.size()));
+    ASSERT_TRUE(a.SaveSettingsData(out));
+    EXPECT_EQ(buffer[89], 0xAB);
+    EXPECT_EQ(buffer[3], 4) << "big-endian";
+
+    ProfileBackEnd b;
+    Vyk::ByteStream in;
+    in.Attach(static_cast<const void*>(buffer.data()), uint32_t(buffer.size()));
+    ASSERT_TRUE(b.LoadSettingsData(in));
+    ExpectSameImage(Image(b.mSettingsData), Image(a.mSettingsData), "loaded settings");
+    EXPECT_STREQ(b.GetProfileName(-1), "") << "slot 4";
+}
+
+TEST_F(ProfileBackEndTest, ShortOrHostileSavesLoadNothingOrAreBounded) {
+    ProfileBackEnd& p = Profile();
+    p.SetHeroPoints(5);
+    const Bytes before = Saved(p);
+    // A stream one byte short of both records: nothing moves.
+    Bytes other(before.size(), 0x7F);
+    Vyk::ByteStream shortStream;
+    shortStream.Attach(static_cast<const void*>(other.data()), uint32_t(other.size() - 1));
+    EXPECT_FALSE(p.LoadData(shortStream));
+    EXPECT_TRUE(shortStream.GetError());
+    ExpectSameImage(Saved(p), before, "after a short load");
+
+    // A whole but hostile image: a profile number past the slots, a nickname without terminator.
+    Vyk::ByteStream full;
+    full.Attach(static_cast<const void*>(other.data()), uint32_t(other.size()));
+    ASSERT_TRUE(p.LoadData(full));
+    EXPECT_EQ(p.mSettingsData.mProfileNickName[31], '\0');
+    EXPECT_STREQ(p.GetProfileName(-1), "");
+    p.SetProfileName("x", -1);
+    p.IncNumPackageUnlocked(-1);
+    EXPECT_EQ(p.GetNumPackageUnlocked(-1), 0);
+
+    // The slot tables: names cut to 31 characters; the numbers big-endian.
+    Bytes header(ProfileBackEnd::kHeaderBytes, 'z');
+    Put32(header, 384, 7);        // slot 0's avatar
+    Put32(header, 384 + 44, 2);  // slot 5's package count
+    Vyk::ByteStream headerIn;
+    headerIn.Attach(static_cast<const void*>(header.data()), uint32_t(header.size()));
+    ASSERT_TRUE(ProfileBackEnd::LoadHeaderData(headerIn));
+    EXPECT_EQ(std::string(p.GetProfileName(3)), std::string(31, 'z'));
+    EXPECT_EQ(std::string(p.GetCareerNickName(5)), std::string(31, 'z'));
+    EXPECT_EQ(p.GetAvatar(0), 7);
+    EXPECT_EQ(p.GetNumPackageUnlocked(5), 2);
+    Vyk::ByteStream headerShort;
+    headerShort.Attach(static_cast<const void*>(header.data()), uint32_t(header.size() - 4));
+    ProfileBackEnd::ResetHeader();
+    EXPECT_FALSE(ProfileBackEnd::LoadHeaderData(headerShort));
+    EXPECT_TRUE(p.IsProfileEmpty(3)) << "nothing of a short header is taken";
+}
+
+TEST_F(ProfileBackEndTest, TheCustomSkaterBlockIsTenThousandBytesWithABoundedPartsLength) {
+    Vyk::BE::CACBackEnd& cac = M<Vyk::BE::CACBackEnd>();
+    Vyk::BE::tPlayerPartsRecord& parts = *Vyk::BE::CACBackEnd::GetPlayerPartsRecord(Vyk::CAC::PLAYER_1);
+    Vyk::BE::CACBackEnd::mStance = 1;
+    Vyk::BE::CACBackEnd::mGestures = 2;
+    parts.mLength = 3;
+    std::memcpy(parts.mData, "abc", 3);
+    Bytes block(Vyk::BE::CACBackEnd::kSaveBlockSize + 1, 0xEE);
+    Vyk::ByteStream out;
+    out.Attach(block.data(), uint32_t(block.size()));
+    ASSERT_TRUE(cac.SaveData(out));
+    EXPECT_EQ(out.GetPos(), Vyk::BE::CACBackEnd::kSaveBlockSize);
+    EXPECT_EQ(block[3], 1);
+    EXPECT_EQ(block[7], 2);
+    EXPECT_EQ(block[11], 3);
+    EXPECT_EQ(block[14], 'c');
+    EXPECT_EQ(block[15], 0) << "the unused parts are zero";
+    EXPECT_EQ(block[9999], 0);
+
+    cac.DefaultData();
+    EXPECT_EQ(Vyk::BE::CACBackEnd::mStance, 0);
+    EXPECT_EQ(parts.mLength, 0u);
+    Put32(block, 8, 9000);  // more parts than a record holds
+    Vyk::ByteStream in;
+    in.Attach(static_cast<const void*>(block.data()), Vyk::BE::CACBackEnd::kSaveBlockSize);
+    ASSERT_TRUE(cac.LoadData(in));
+    EXPECT_EQ(Vyk::BE::CACBackEnd::mStance, 1);
+    EXPECT_EQ(Vyk::BE::CACBackEnd::mGestures, 2);
+    EXPECT_EQ(parts.mLength, Vyk::BE::tPlayerPartsRecord::kCapacity);
+    Vyk::ByteStream shortIn;
+    shortIn.Attach(static_cast<const void*>(block.data()), Vyk::BE::CACBackEnd::kSaveBlockSize - 1);
+    cac.DefaultData();
+    EXPECT_FALSE(cac.LoadData(shortIn));
+    EXPECT_EQ(Vyk::BE::CACBackEnd::mStance, 0);
+    Vyk::BE::CACBackEnd::mGestures = 0;
+}
+
+}  // namespace
