@@ -9,6 +9,11 @@
 #include <sstream>
 
 #include "code/input/GestureRecognizer.h"
+#include "motionkit/gaussianXMotionClassifier.h"
+#include "motionkit/heapmm.h"
+#include "motionkit/acc.h"
+#include "motionkit/gaussianXMotionClassificationState.h"
+#include "motionkit/kitMath.h"
 #include "motionkit/lmInterface.h"
 #include "tools/cli/HostFiles.h"
 #include "tools/lmc/AccStream.h"
@@ -19,7 +24,11 @@ namespace corvalo::tools::gesture {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-constexpr float kBaseAmp = 2.0f;       // g of a flick's peak
+// g of a flick's peak. The kit averages runs of samples until they have strayed far enough, so a
+// strong flick gives it more (and more distinct) averaged samples than a soft one, and stands well
+// apart from the shakes of the negative scripts.
+constexpr float kBaseAmp = 3.2f;
+constexpr float kPhaseLead = 0.35f;    // share of a phase done when the next begins
 constexpr float kBaseFlick = 0.15f;    // seconds of a flick, and of each yaw lobe
 constexpr int kMedoids = 10;
 constexpr size_t kMinProcessed = 1;
@@ -71,8 +80,9 @@ void Rest(Corpus& c, Rng& rng, Vec g, float seconds, float noise) {
     for (int i = 0; i < n; ++i) Emit(c, rng, g, {0, 0, 0}, noise);
 }
 
-// Phases follow each other as a rider's motions do: each begins when the one before is half done,
-// so that a combined gesture differs from its shorter relatives from its first phase on.
+// Phases follow each other as a rider's motions do, overlapping: each begins when the one before is
+// about a third done, so that a combined gesture differs from its shorter relatives early and as a
+// whole (the kit's averaging sees a tight chain as one motion, not as a prefix plus a tail).
 void Gesture(Corpus& c, Rng& rng, const Shape& shape, const Spreads& s, Vec g) {
     struct Placed {
         Phase p;
@@ -89,7 +99,7 @@ void Gesture(Corpus& c, Rng& rng, const Shape& shape, const Spreads& s, Vec g) {
         const int n = std::max(4, int(seconds / kReportSeconds));
         placed.push_back({p, amp, start, n});
         total = std::max(total, start + n);
-        start += n / 2;
+        start += int(float(n) * kPhaseLead);
     }
     for (int i = 0; i < total; ++i) {
         Vec v{0, 0, 0};
@@ -114,30 +124,10 @@ std::vector<lmAccState> Processed(const std::vector<lmAccState>& raw) {
     return out;
 }
 
-// Dynamic time warping over squared distances, length-normalised.
-float Dtw(const std::vector<lmAccState>& a, const std::vector<lmAccState>& b) {
-    const size_t n = a.size(), m = b.size();
-    if (n == 0 || m == 0) return 1e30f;
-    std::vector<float> prev(m + 1, 1e30f), cur(m + 1, 1e30f);
-    prev[0] = 0.0f;
-    for (size_t i = 1; i <= n; ++i) {
-        cur[0] = 1e30f;
-        for (size_t j = 1; j <= m; ++j) {
-            const float dx = a[i - 1].accX - b[j - 1].accX, dy = a[i - 1].accY - b[j - 1].accY,
-                        dz = a[i - 1].accZ - b[j - 1].accZ;
-            cur[j] = dx * dx + dy * dy + dz * dz + std::min({prev[j], cur[j - 1], prev[j - 1]});
-        }
-        std::swap(prev, cur);
-    }
-    return prev[m] / float(n + m);
-}
-
-// Greedy medoids: the most central example first, then each that most lowers the summed distance.
-std::vector<size_t> Medoids(const std::vector<std::vector<lmAccState>>& examples, int k) {
-    const size_t n = examples.size();
-    std::vector<float> d(n * n, 0.0f);
-    for (size_t i = 0; i < n; ++i)
-        for (size_t j = i + 1; j < n; ++j) d[i * n + j] = d[j * n + i] = Dtw(examples[i], examples[j]);
+// Greedy medoids of one class (indexes into the table): the example that best explains the others
+// first, then each that most lowers the summed score of every example to its nearest medoid.
+std::vector<size_t> Medoids(const ScoreTable& scores, const std::vector<size_t>& members, int k) {
+    const size_t n = members.size();
     std::vector<size_t> chosen;
     std::vector<float> nearest(n, 1e30f);
     for (int round = 0; round < k && chosen.size() < n; ++round) {
@@ -146,13 +136,34 @@ std::vector<size_t> Medoids(const std::vector<std::vector<lmAccState>>& examples
         for (size_t c = 0; c < n; ++c) {
             if (std::find(chosen.begin(), chosen.end(), c) != chosen.end()) continue;
             double cost = 0.0;
-            for (size_t i = 0; i < n; ++i) cost += std::min(nearest[i], d[c * n + i]);
+            for (size_t i = 0; i < n; ++i)
+                cost += i == c ? 0.0f : std::min(nearest[i], scores(members[c], members[i]));
             if (cost < bestCost) bestCost = cost, best = c;
         }
         chosen.push_back(best);
-        for (size_t i = 0; i < n; ++i) nearest[i] = std::min(nearest[i], d[best * n + i]);
+        for (size_t i = 0; i < n; ++i)
+            nearest[i] = i == best ? 0.0f : std::min(nearest[i], scores(members[best], members[i]));
     }
+    for (size_t& c : chosen) c = members[c];
     return chosen;
+}
+
+// An array's acceptance threshold from its class's spread and its nearest neighbour: up to the
+// nearest example of any other class, and never below what the array scores on nine in ten of its
+// own class's examples. The classifier takes the closest accepting array, so a generous threshold
+// costs nothing where the classes are apart, and the spread keeps the class where they overlap.
+float ArrayThreshold(const ScoreTable& scores, size_t array, const std::vector<int32_t>& classOf) {
+    std::vector<float> own;
+    float other = 1e30f;
+    for (size_t j = 0; j < classOf.size(); ++j) {
+        if (j == array) continue;
+        const float s = scores(array, j);
+        if (classOf[j] == classOf[array]) own.push_back(s);
+        else other = std::min(other, s);
+    }
+    std::sort(own.begin(), own.end());
+    const float spread = own.empty() ? other : own[std::min(own.size() - 1, own.size() * 9 / 10)];
+    return std::max(spread, other);
 }
 
 // The labelled gesture as the tracker sees it: from its first sample outside the start band.
@@ -162,15 +173,19 @@ std::vector<lmAccState> Recorded(const Corpus& c, const Label& l, float band) {
     return {c.samples.begin() + first, c.samples.begin() + std::min<size_t>(l.last + 1, c.samples.size())};
 }
 
-std::string Description(const std::vector<Shape>& shapes, const std::vector<std::vector<std::vector<lmAccState>>>& arrays,
-                        float band, float threshold, const std::vector<float>& alpha, float beta, int count) {
-    std::string d = "policy fancyGaussianScore\nrejection off\ncontroller 0\nclasses";
+using Arrays = std::vector<std::vector<std::vector<lmAccState>>>;  // per class, its arrays
+using Thresholds = std::vector<std::vector<float>>;                  // per class, one per array
+
+std::string Description(const std::vector<Shape>& shapes, const Arrays& arrays, const Thresholds& thresholds,
+                        float band, float scale, const std::vector<float>& alpha, float beta, int count) {
+    std::string d = "policy fancyGaussianScore\nrejection on\ncontroller 0\nclasses";
     for (const Shape& s : shapes) d += " " + s.name;
     d += "\n";
     char number[96];
     for (size_t c = 0; c < arrays.size(); ++c)
-        for (const std::vector<lmAccState>& a : arrays[c]) {
-            std::snprintf(number, sizeof number, "array %zu %.6g", c, threshold);
+        for (size_t k = 0; k < arrays[c].size(); ++k) {
+            const std::vector<lmAccState>& a = arrays[c][k];
+            std::snprintf(number, sizeof number, "array %zu %.6g", c, scale * thresholds[c][k]);
             d += number;
             for (const lmAccState& s : a) {
                 std::snprintf(number, sizeof number, " %.6g,%.6g,%.6g", s.accX, s.accY, s.accZ);
@@ -200,6 +215,30 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 }  // namespace
+
+ScoreTable::ScoreTable(const std::vector<const std::vector<lmAccState>*>& examples) : mN(examples.size()) {
+    mScores.assign(mN * mN, lm::kNoValue);
+    const bool opening = RuRode::__defaultHeap == nullptr;
+    if (opening) lmOpenMemoryCallback([](uint32_t n) { return std::malloc(n ? n : 1); }, [](void* p) { std::free(p); });
+    {
+        lm::fancyGaussianClassifier scorer;
+        scorer.labelNames->names.items.emplace_back("any");
+        // The scorer swaps the template in for its arrays but reads the thresholds beside them:
+        // one array of its own gives it one (unused) threshold.
+        lm::motion placeholder;
+        placeholder.gproc.items.assign(examples.empty() ? 1 : examples[0]->size(), lmAccState{0, 0, 1});
+        scorer.addArray(placeholder, 0, 1.0f, 1.0f, -1, -1);
+        std::vector<lm::motion> motions(mN);
+        for (size_t i = 0; i < mN; ++i) {
+            motions[i].gproc.items.assign(examples[i]->begin(), examples[i]->end());
+            motions[i].classLabel = 0;
+        }
+        for (size_t i = 0; i < mN; ++i)
+            for (size_t j = 0; j < mN; ++j)
+                if (i != j) mScores[i * mN + j] = scorer.calcGaussianScores(motions[i], motions[j]);
+    }
+    if (opening) lmClose();
+}
 
 bool ParseShapes(const std::string& text, std::vector<Shape>& shapes, std::string& error) {
     std::istringstream lines(text);
@@ -411,12 +450,14 @@ bool Train(const std::vector<Shape>& shapes, const std::vector<Corpus>& corpora,
     for (const Corpus* c : validation) checks.push_back(*c);
     if (std::none_of(checks.begin(), checks.end(), [](const Corpus& c) { return !c.labels.empty(); }))
         checks.push_back(*training.back());
-    // The segmenter's values: for each start band, a global grid over beta, the count threshold and
-    // the recogniser's likelihood threshold with one alpha for every class, then per-class alphas by
+    // For each start band: the examples as the tracker records them, 10 medoids per class by the
+    // kit's own score, each array's threshold from its class's spread. Then the segmenter's values:
+    // a global grid over a factor on every threshold, beta, the count threshold and the
+    // recogniser's likelihood threshold with one alpha for every class, then per-class alphas by
     // coordinate descent. An alpha above 1 never completes the class by progress (its motions end
     // when every class gives up), which a class that begins like a longer one may need.
     struct Setting {
-        float band, threshold;
+        float band, scale;  // the start band; the factor on every array's trained threshold
         std::vector<float> alpha;
         float beta;
         int count;
@@ -424,11 +465,12 @@ bool Train(const std::vector<Shape>& shapes, const std::vector<Corpus>& corpora,
     };
     double bestScore = -1e300;
     Setting best{};
-    std::vector<std::vector<std::vector<lmAccState>>> arrays;
-    std::vector<std::vector<std::vector<lmAccState>>> bestArrays;
+    Arrays arrays, bestArrays;
+    Thresholds thresholds, bestThresholds;
     auto tryOne = [&](const Setting& s) {
         std::vector<uint8_t> file;
-        if (!lmc::BuildLmc(Description(shapes, arrays, s.band, s.threshold, s.alpha, s.beta, s.count), file, error)) return false;
+        if (!lmc::BuildLmc(Description(shapes, arrays, thresholds, s.band, s.scale, s.alpha, s.beta, s.count), file, error))
+            return false;
         EvalResult e;
         if (!Evaluate(file, checks, s.maxTime, s.likelihood, e, error)) return false;
         const double score = double(e.firstRight) - 5.0 * double(e.firstWrong) + double(e.finalRight) - 5.0 * e.extra;
@@ -436,40 +478,55 @@ bool Train(const std::vector<Shape>& shapes, const std::vector<Corpus>& corpora,
             bestScore = score;
             best = s;
             bestArrays = arrays;
+            bestThresholds = thresholds;
             out.file = file;
             out.likelihoodThreshold = s.likelihood;
             out.maxGestureTime = s.maxTime;
             out.startBand = s.band;
-            out.threshold = s.threshold;
+            out.threshold = s.scale;
             out.firstRight = e.firstRight, out.firstWrong = e.firstWrong, out.finalRight = e.finalRight;
             out.extra = e.extra, out.gestures = e.gestures;
         }
         return true;
     };
     for (const float band : {0.3f, 0.45f}) {
-        std::vector<std::vector<std::vector<lmAccState>>> examples(shapes.size());
+        std::vector<std::vector<lmAccState>> examples;
+        std::vector<int32_t> classOf;
         for (const Corpus* c : training)
             for (const Label& l : c->labels)
                 if (l.classId >= 0 && size_t(l.classId) < shapes.size() && l.last < c->samples.size()) {
                     // A gesture that never leaves the band teaches nothing.
                     std::vector<lmAccState> p = Processed(Recorded(*c, l, band));
-                    if (p.size() >= kMinProcessed) examples[size_t(l.classId)].push_back(std::move(p));
+                    if (p.size() < kMinProcessed) continue;
+                    examples.push_back(std::move(p));
+                    classOf.push_back(l.classId);
                 }
+        std::vector<const std::vector<lmAccState>*> all;
+        for (const auto& e : examples) all.push_back(&e);
+        const ScoreTable scores(all);
         arrays.assign(shapes.size(), {});
+        thresholds.assign(shapes.size(), {});
         for (size_t k = 0; k < shapes.size(); ++k) {
-            if (examples[k].empty()) return error = "no examples of " + shapes[k].name, false;
-            for (const size_t m : Medoids(examples[k], kMedoids)) arrays[k].push_back(examples[k][m]);
+            std::vector<size_t> members;
+            for (size_t i = 0; i < classOf.size(); ++i)
+                if (classOf[i] == int32_t(k)) members.push_back(i);
+            if (members.empty()) return error = "no examples of " + shapes[k].name, false;
+            for (const size_t m : Medoids(scores, members, kMedoids)) {
+                arrays[k].push_back(examples[m]);
+                thresholds[k].push_back(ArrayThreshold(scores, m, classOf));
+            }
         }
-        for (const float threshold : {1.0f})  // 0.05 to 30 made no difference on validation
+        for (const float scale : {0.8f, 1.0f, 1.25f})
             for (const float alpha : {0.9f, 2.0f})
                 for (const float beta : {100.0f, 1e6f})
                     for (const int count : {20, 100})
                         for (const float likelihood : {0.99f, 1.01f})
-                            if (!tryOne({band, threshold, std::vector<float>(shapes.size(), alpha), beta, count,
+                            if (!tryOne({band, scale, std::vector<float>(shapes.size(), alpha), beta, count,
                                          likelihood, 1.5f}))
                                 return false;
     }
     arrays = bestArrays;
+    thresholds = bestThresholds;
     for (int pass = 0; pass < 2; ++pass)
         for (size_t k = 0; k < shapes.size(); ++k)
             for (const float alpha : {0.8f, 0.95f, 2.0f}) {
@@ -551,7 +608,7 @@ int RunGesture(int argc, const char* const* argv) {
         if (!WriteFile(outPath, std::string(result.file.begin(), result.file.end())) ||
             (!valuesPath.empty() && !WriteFile(valuesPath, VaultValues(result))))
             return std::fprintf(stderr, "gesture: cannot write %s\n", outPath.c_str()), 1;
-        std::printf("array threshold %.6g\n", result.threshold);
+        std::printf("array threshold factor %.6g\n", result.threshold);
         std::printf("start band %.6g\nbeta %.6g\ncount threshold %d\nalpha", result.startBand, result.beta, result.countThreshold);
         for (const float a : result.alpha) std::printf(" %.6g", a);
         std::printf("\nlikelihood threshold %.6g\nmaximum gesture time %.6g\nvalidation: %d gestures, first right %d, "
@@ -591,8 +648,14 @@ int RunGesture(int argc, const char* const* argv) {
             int16_t final = -1;
             const bool active = lmActiveMotion(acc, &final);
             const int16_t bestGuess = lmGetBestGuessSoFarClassification(acc);
-            std::printf("%u mag %.3f active %d final %d best %d like %.3f\n", i, Magnitude(c.samples[i]), active, final,
-                        bestGuess, lmGetBestGuessSoFarClassificationLikelihoodForClass(acc, bestGuess));
+            int disabled = -1, elements = -1;
+            if (auto* st = static_cast<lm::gaussianXMotionClassificationState*>(acc->classState)) {
+                disabled = 0;
+                for (auto d : st->arrayDisabled) disabled += d ? 1 : 0;
+                elements = int(st->elementCount);
+            }
+            std::printf("%u mag %.3f active %d final %d best %d like %.3f dis %d el %d\n", i, Magnitude(c.samples[i]), active, final,
+                        bestGuess, lmGetBestGuessSoFarClassificationLikelihoodForClass(acc, bestGuess), disabled, elements);
         }
         lmEndClassify(acc);
         lmClose();

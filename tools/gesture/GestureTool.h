@@ -63,12 +63,25 @@ std::string LabelText(const Corpus& corpus);
 bool ParseScript(const std::string& text, std::vector<lmAccState>& samples);
 bool ParseLabels(const std::string& text, std::vector<Label>& labels);
 
+// The kit's own score of each example against each other (row: template, column: input), as the
+// classifier scores a motion against one array; the diagonal is left out (the largest float).
+// The kit may be open or closed.
+class ScoreTable {
+public:
+    explicit ScoreTable(const std::vector<const std::vector<lmAccState>*>& examples);
+    float operator()(size_t tmpl, size_t input) const { return mScores[tmpl * mN + input]; }
+
+private:
+    size_t mN;
+    std::vector<float> mScores;
+};
+
 struct TrainResult {
     std::vector<uint8_t> file;
     float likelihoodThreshold = 0.0f;
     float maxGestureTime = 0.0f;
     float startBand = 0.0f, beta = 0.0f;  // the segmenter's values
-    float threshold = 0.0f;               // every array's acceptance threshold
+    float threshold = 0.0f;               // the factor on every array's trained threshold
     int countThreshold = 0;
     std::vector<float> alpha;  // per class
     int gestures = 0, firstRight = 0, firstWrong = 0, finalRight = 0, extra = 0;  // on the validation split

@@ -134,9 +134,9 @@ TEST(GestureDemo, TheDemoFilePassesTheClassifierCheck) {
     EXPECT_EQ(corvalo::tools::lmc::RunLmc(3, argv), 0);
 }
 
-// The demo file over the held-out corpus through the recogniser's native path. The rates asserted
-// are what training reaches today (recorded in docs/gestures.md), below the targets set for it:
-// first report right 95 %, wrong 2 %, final class right 95 %, no gesture from the negatives.
+// The demo file over the held-out corpus through the recogniser's native path, against the floors
+// set for it: first report right 95 %, wrong 2 %, final class right 95 %. The negatives must leave
+// the start band; that they still yield gestures is recorded in docs/gestures.md.
 TEST(GestureDemo, HeldOutRates) {
     std::string lmc;
     ASSERT_TRUE(corvalo::tools::ReadHostFile(std::string(CORVALO_DEMO_DISC) + "/data/Buttonless2.lmc", lmc));
@@ -153,9 +153,9 @@ TEST(GestureDemo, HeldOutRates) {
     std::printf("%s", EvalText(e).c_str());
     std::printf("negatives: %d reports, %d motions started\n", n.extra, n.motions);
     EXPECT_EQ(e.gestures, 600);
-    EXPECT_GE(e.firstRight, 450);
-    EXPECT_LE(e.firstWrong, 120);
-    EXPECT_GE(e.finalRight, 450);
+    EXPECT_GE(e.firstRight, 570);
+    EXPECT_LE(e.firstWrong, 12);
+    EXPECT_GE(e.finalRight, 570);
     EXPECT_GE(n.motions, 20) << "the negatives do leave the start band";
 }
 
@@ -188,6 +188,38 @@ TEST(GestureTrain, SmallCorpusTrainsTheSameTwiceAndSkipsAGestureThatNeverLeavesT
     lmDeleteClassifier(c);
     lmClose();
     EXPECT_NE(VaultValues(a).find("QuietSampleCount = 20\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace corvalo::tools::gesture;
+
+// Training picks medoids and thresholds from the kit's own scores, so those must tell motions
+// apart: a near copy scores below a different motion, and a longer one is not free.
+TEST(GestureScores, TheKitsScoreSeparatesMotions) {
+    auto motion = [](float x, float z, size_t n) {
+        std::vector<lmAccState> m;
+        for (size_t i = 0; i < n; ++i) m.push_back({x * std::sin(float(i)), 0.0f, 1.0f + z * std::cos(float(i))});
+        return m;
+    };
+    const std::vector<std::vector<lmAccState>> motions = {
+        motion(2.0f, 0.0f, 6),  // 0
+        motion(2.1f, 0.0f, 6),  // 1: a near copy of 0
+        motion(0.0f, 2.0f, 6),  // 2: along another axis
+        motion(2.0f, 0.0f, 12), // 3: 0 carried on for twice as long
+    };
+    std::vector<const std::vector<lmAccState>*> all;
+    for (const auto& m : motions) all.push_back(&m);
+    const ScoreTable scores(all);
+    struct Case {
+        size_t tmpl, nearer, further;
+    };
+    for (const Case& c : {Case{0, 1, 2}, Case{0, 1, 3}, Case{2, 0, 3}, Case{1, 0, 2}}) {
+        EXPECT_GT(scores(c.tmpl, c.nearer), 0.0f) << c.tmpl << " against " << c.nearer;
+        EXPECT_LT(scores(c.tmpl, c.nearer), scores(c.tmpl, c.further)) << c.tmpl << ": " << c.nearer << " vs " << c.further;
+    }
 }
 
 }  // namespace
