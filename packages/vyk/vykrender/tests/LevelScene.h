@@ -223,13 +223,14 @@ public:
     // The pictures' lighting: a light-map ramp from blue to orange, the sun up and to the right,
     // specular powers 8, 32 and 128, and six coloured cube faces (+X red, −X cyan, +Y green, −Y
     // magenta, +Z blue, −Z yellow) for the sphere map.
-    void Light(Vyk::Render::Deferred::DeferredMan& renderer) {
+    // `dmo` and `water` are the frame's dynamic-object and water settings (none by default).
+    void Light(Vyk::Render::Deferred::DeferredMan& renderer, const Vyk::Render::Deferred::tDMOParams& dmo = {},
+               const Vyk::Render::Deferred::tWaterParams& water = {}) {
         using namespace Vyk::Render;
         const uint32_t faces[7] = {0xFF0000FFu, 0x00FFFFFFu, 0x00FF00FFu, 0xFF00FFFFu, 0x0000FFFFu, 0xFFFF00FFu,
                                    0xFFFFFFFFu};
-        for (int i = 0; i < 7; ++i) cube[i] = Made(16, 16, [&](uint32_t, uint32_t) { return faces[i]; });
-        const Deferred::tDMOParams dmo{};
-        const Deferred::tWaterParams water{};
+        for (int i = 0; i < 7; ++i)
+            if (!cube[i]) cube[i] = Made(16, 16, [&](uint32_t, uint32_t) { return faces[i]; });
         const Vyk::RenderUtil::Plane plane{0.0f, 1.0f, 0.0f, 1.0f};
         const float projection[3][4] = {};
         renderer.UpdateAttributes({0.05f, 0.1f, 0.5f, 1}, {0.2f, 0.35f, 0.8f, 1}, {0.95f, 0.55f, 0.2f, 1}, 0.6f,
