@@ -61,10 +61,10 @@ struct ModelRecord {
     };
     std::vector<Mesh> meshes;
     std::vector<std::string> boneNames;  // also the count of inverse bind-pose matrices
-    // Row by row, one per bone name; left out (all zero matrices) when empty.
-    std::vector<std::array<float, 16>> inverseBindPoses;
     uint16_t totalBones = 0;
     BoxRecord box;
+    // Row by row, one per bone name; left out (all zero matrices) when empty.
+    std::vector<std::array<float, 16>> inverseBindPoses;
 };
 struct MeshRecord {
     struct BlendShape {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "code/fe/OvoRenderingIntegration.h"
 #include "renderengine_base/Device.h"
 #include "vykrender/render/deferred/DeferredManFE.h"
 #include "vykrender/render/deferred/LayerMemory.h"
@@ -267,5 +268,134 @@ TEST_P(FrontEndSkater, APairOfGrabsThatCouldNotBeHadIsNotComposited) {
 
 INSTANTIATE_TEST_SUITE_P(Aspect, FrontEndSkater, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& i) { return i.param ? "Wide" : "FourByThree"; });
+
+// The front end's rendering integration between a scripted UI runtime (drawing through the host
+// table the integration filled) and the renderer it owns.
+class FrontEndIntegration : public vykrender_test::GraphicsTest {
+protected:
+    void SetUp() override {
+        GraphicsTest::SetUp();
+        ASSERT_TRUE(LayerMemory::InitBuffer(0x10000));
+        LayerMemory::Reset();
+        quad.emplace();
+        Vyk::FE::OvoRenderingIntegration::ClearRenderingUnits();
+        gSkaterDone = 0;
+    }
+    void TearDown() override {
+        quad.reset();
+        LayerMemory::UninitBuffer();
+        GraphicsTest::TearDown();
+    }
+    // What the UI runtime does while walking its movies: matrix, colour transform, then a unit
+    // or a string, for each request.
+    struct Script {
+        OvoUserFunctions* table;
+        Vyk::FE::VykOvoRenderingIntegration* integration;
+        const Vyk::FE::tCharacterMesh* character;
+        uint32_t unit;
+        int step = 0;
+    };
+    static void Walk(void* context) {
+        Script& s = *static_cast<Script*>(context);
+        OvoMath::Mat44_t m;
+        m.m[3][0] = 100, m.m[3][1] = 20;
+        OvoCXForm half(&gIdentityCXForm);
+        half.scale.mnVal = 0xFFFFFF80u;  // alpha halved
+        s.table->pfnSetVertexMatrix(m);
+        s.table->pfnSetColourTransform(half);
+        OvoRenderInfo info;
+        info.mnLevel = 3;
+        s.table->pfnDrawRenderingUnit(s.unit, info);
+        if (s.character) EXPECT_TRUE(s.integration->Render3DCharacter(s.character, 1, Vyk::FE::tCharacterLighting{}));
+        info.mnLevel = 4;
+        s.table->pfnDrawString(const_cast<char*>("label"), info);
+        ++s.step;
+    }
+    std::optional<DrawableQuad> quad;
+};
+
+TEST_F(FrontEndIntegration, TheRuntimesRequestsBecomePacketsReplayedByImmediateDrawing) {
+    Vyk::FE::VykOvoRenderingIntegration integration(SkaterDone, Vyk::RenderUtil::s_pTexture);
+    EXPECT_EQ(Vyk::FE::VykOvoRenderingIntegration::sInstance, &integration);
+    OvoUserFunctions table;
+    integration.ApplyRenderingCallbacks(table);
+    EXPECT_EQ(table.pfnDrawRenderingUnit, &Vyk::FE::VykOvoRenderingIntegration::DeferredDrawRenderingUnit);
+    EXPECT_EQ(table.pfnCustomControlRender, &Vyk::FE::VykOvoRenderingIntegration::CustomControlRender);
+    EXPECT_NE(table.pfnCustomControlUpdate, nullptr);
+    const uint32_t unit = Vyk::FE::OvoRenderingIntegration::AddRenderingUnit({10, 30, 200, 50, 0x2040C0FFu, nullptr});
+    ASSERT_EQ(unit, 1u);
+    Script script{&table, &integration, nullptr, unit};
+    GfxMan->SetCurrentCameraIndex(CAMERAIDX_ORTHO_SCREENSPACE);
+    Log();
+    integration.Render(0, Walk, &script);
+    EXPECT_EQ(script.step, 1);
+    EXPECT_EQ(GfxMan->GetCurrentCameraIndex(), CAMERAIDX_OVO_SCREENSCAMERA);
+    // Both requests went behind (no skater or photo), each with the kept matrix and transform.
+    DeferredManFE& fe = integration.Renderer();
+    ASSERT_EQ(fe.m_OvoBackLayer.GetHeldCount(), 2u);
+    const OvoPacket* p = fe.m_OvoBackLayer.m_packets[0];
+    EXPECT_EQ(p->m_RenderingUnit, unit);
+    EXPECT_EQ(p->m_String, nullptr);
+    EXPECT_EQ(p->m_RenderInfo.mnLevel, 3u);
+    EXPECT_EQ(p->m_Matrix.m[3][0], 100.0f);
+    EXPECT_EQ(p->m_CXForm.scale.mnVal, 0xFFFFFF80u);
+    const OvoPacket* text = fe.m_OvoBackLayer.m_packets[1];
+    EXPECT_EQ(text->m_RenderingUnit, 0u);
+    EXPECT_STREQ(static_cast<const char*>(text->m_String), "label");
+    EXPECT_EQ(text->m_RenderInfo.mnLevel, 4u);
+    // The replay drew the unit's quad through the matrix, in its colour with half the alpha.
+    const std::vector<Quad> q = Quads(Log());
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0].x, 10.0f);
+    EXPECT_EQ(q[0].w, 200.0f);
+    EXPECT_EQ(Vyk::FE::OvoRenderingIntegration::sColourTransform.scale.mnVal, 0xFFFFFF80u);
+    EXPECT_EQ(Vyk::FE::OvoRenderingIntegration::sVertexMatrix.m[3][1], 20.0f);
+}
+
+TEST_F(FrontEndIntegration, TheCharacterAndPhotosMoveLaterRequestsForwardAndUnloadingDropsTheGrabs) {
+    {
+        Vyk::FE::VykOvoRenderingIntegration integration(SkaterDone, nullptr);
+        OvoUserFunctions table;
+        integration.ApplyRenderingCallbacks(table);
+        integration.Load3DCharacter();
+        ASSERT_NE(DeferredManFE::s_ColorScreenGrabFullTop.GetTexture(), nullptr);
+        Zeroed<CommonPacketComponent>();
+        CommonPacketComponent geometry = Zeroed<CommonPacketComponent>();
+        quad->Fill(geometry);
+        const Vyk::FE::tCharacterMesh mesh{&geometry, quad->vb, Vyk::RenderUtil::s_pTexture, Vyk::RenderUtil::s_pTexture};
+        Script script{&table, &integration, &mesh, 0};
+        integration.Render(0, Walk, &script);
+        DeferredManFE& fe = integration.Renderer();
+        EXPECT_EQ(fe.m_OvoBackLayer.GetHeldCount(), 1u) << "the unit before the character";
+        EXPECT_EQ(fe.m_OvoFrontLayer.GetHeldCount(), 1u) << "the string after it";
+        ASSERT_EQ(fe.m_SkaterLayer.GetHeldCount(), 1u);
+        const SkaterPacket* s = fe.m_SkaterLayer.m_packets[0];
+        EXPECT_EQ(s->m_eCameraIndex, CAMERAIDX_CAC_CAMERA);
+        EXPECT_FALSE(s->m_bForceZWrite);
+        EXPECT_EQ(s->m_pVB, quad->vb);
+        EXPECT_EQ(gSkaterDone, 2) << "both halves";
+        // A photo alone in the next frame; the unload flag drops the grabs first.
+        integration.Render(Vyk::FE::VykOvoRenderingIntegration::kRenderUnload3DCharacter, nullptr, nullptr);
+        EXPECT_EQ(DeferredManFE::s_ColorScreenGrabFullTop.GetTexture(), nullptr);
+        EXPECT_TRUE(integration.RenderPhoto(40, 60, 200, 150, 0.5f, 0.5f, Vyk::RenderUtil::s_pTexture));
+        EXPECT_EQ(fe.m_PhotoLayer.GetHeldCount(), 1u);
+        OvoRenderInfo info;
+        table.pfnDrawString(const_cast<char*>("after"), info);
+        EXPECT_EQ(fe.m_OvoFrontLayer.GetHeldCount(), 1u);
+    }
+    // Without the integration the table's deferring slots do nothing.
+    EXPECT_EQ(Vyk::FE::VykOvoRenderingIntegration::sInstance, nullptr);
+    OvoRenderInfo info;
+    Vyk::FE::VykOvoRenderingIntegration::DeferredDrawString(const_cast<char*>("late"), info);
+    EXPECT_EQ(Vyk::FE::OvoRenderingIntegration::AddRenderingUnit({}), 1u);
+}
+
+TEST(FrontEndUnits, TheUnitTableIsAFixedCapacity) {
+    Vyk::FE::OvoRenderingIntegration::ClearRenderingUnits();
+    for (uint32_t i = 1; i <= Vyk::FE::OvoRenderingIntegration::kMaxRenderingUnits; ++i)
+        EXPECT_EQ(Vyk::FE::OvoRenderingIntegration::AddRenderingUnit({}), i);
+    EXPECT_EQ(Vyk::FE::OvoRenderingIntegration::AddRenderingUnit({}), 0u) << "full";
+    Vyk::FE::OvoRenderingIntegration::ClearRenderingUnits();
+}
 
 }  // namespace
