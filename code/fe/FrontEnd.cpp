@@ -6,6 +6,7 @@
 #include "code/fe/OvoRenderingIntegration.h"
 #include "code/fe/SubtitleManager.h"
 #include "dizov/MemCategoryMap.h"
+#include "dizov/XAllocator.h"
 #include "scaffold/AppMan.h"
 #include "scaffold/CallTrace.h"
 #include "scaffold/LoadModule.h"
@@ -42,7 +43,7 @@ void FrontEndManager::Initialize(bool, bool) {
 
 void FrontEndManager::Shutdown() {
     CallTrace("FrontEndManager::Shutdown");
-    delete mRendering;
+    dizov::Delete(mRendering);
     mRendering = nullptr;
     dizov::SingletonHolder<OvoIntegration>::Destroy();
 }
@@ -53,7 +54,7 @@ void FrontEndManager::LoadOvo() {
     // The UI draws through the front-end renderer, which needs the render device. The UI text has
     // no font texture of its own yet.
     if (!mRendering && Render::GfxMan) {
-        mRendering = new (dizov::kMemCategory_FE, "VykOvoRenderingIntegration") VykOvoRenderingIntegration(nullptr, nullptr);
+        mRendering = new (dizov::kMemCategory_FE, "VykOvoRenderingIntegration", 0) VykOvoRenderingIntegration(nullptr, nullptr);
         if (mRendering) mRendering->ApplyRenderingCallbacks(gOvoFuncs);
     }
 }
@@ -61,7 +62,7 @@ void FrontEndManager::LoadOvo() {
 void FrontEndManager::UnloadOvo() {
     CallTrace("FrontEndManager::UnloadOvo");
     mOvoLoaded = false;
-    delete mRendering;
+    dizov::Delete(mRendering);
     mRendering = nullptr;
 }
 

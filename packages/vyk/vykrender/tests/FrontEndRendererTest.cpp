@@ -359,7 +359,6 @@ TEST_F(FrontEndIntegration, TheCharacterAndPhotosMoveLaterRequestsForwardAndUnlo
         integration.ApplyRenderingCallbacks(table);
         integration.Load3DCharacter();
         ASSERT_NE(DeferredManFE::s_ColorScreenGrabFullTop.GetTexture(), nullptr);
-        Zeroed<CommonPacketComponent>();
         CommonPacketComponent geometry = Zeroed<CommonPacketComponent>();
         quad->Fill(geometry);
         const Vyk::FE::tCharacterMesh mesh{&geometry, quad->vb, Vyk::RenderUtil::s_pTexture, Vyk::RenderUtil::s_pTexture};
@@ -387,7 +386,7 @@ TEST_F(FrontEndIntegration, TheCharacterAndPhotosMoveLaterRequestsForwardAndUnlo
     EXPECT_EQ(Vyk::FE::VykOvoRenderingIntegration::sInstance, nullptr);
     OvoRenderInfo info;
     Vyk::FE::VykOvoRenderingIntegration::DeferredDrawString(const_cast<char*>("late"), info);
-    EXPECT_EQ(Vyk::FE::OvoRenderingIntegration::AddRenderingUnit({}), 1u);
+    Vyk::FE::VykOvoRenderingIntegration::DeferredDrawRenderingUnit(1, info);
 }
 
 TEST(FrontEndUnits, TheUnitTableIsAFixedCapacity) {

@@ -10,6 +10,7 @@
 
 #include "tests/support/Golden.h"
 #include "vykrender/render/deferred/DeferredMan.h"
+#include "vykrender/render/deferred/OverlayLayers.h"
 #include "vykrender/render/deferred/SceneLayers.h"
 #include "vykrender/tests/GraphicsFixture.h"
 #include "vykrender/tests/LayerTestSupport.h"
@@ -118,6 +119,61 @@ TEST_F(SkyWaterGolden, SkyWaterAndASelectedDynamicObject) {
     renderer.Render(true);
     EXPECT_NEAR(translateTex1.x, 0.2f, 1e-5f);
     corvalo::test::ExpectGolden(CORVALO_DEFERRED_GOLDEN_DIR, "sky_water_dmo", Shown("sky_water_dmo_frames"), 6);
+}
+
+// Sorted indicator boxes of the builder's box model over the level, the letterbox bars fully in
+// and a half-white transition over all (the 3D HUD's plane is in overlays_plain.png).
+class OverlayLevelGolden : public vykrender_test::LevelGoldenTest {
+protected:
+    // A packet of the builder's indicator box, scaled by `size` and placed at `at`.
+    void Box(const float at[3], const float size[3], uint32_t rgba) {
+        const auto* model = static_cast<const didarez::tRModelData*>(
+            scene.Listed(vykrender_test::LevelScene::LevelKey("vi_box", "Model")));
+        ASSERT_NE(model, nullptr);
+        const didarez::tRMeshData& mesh = *model->m_pMeshTable.get()[0].m_pMesh.get();
+        VIPacket* p = renderer.CreateVIPacket();
+        ASSERT_NE(p, nullptr);
+        *p = vykrender_test::Zeroed<VIPacket>();
+        p->m_pVB = static_cast<renderengine::VertexBuffer*>(mesh.m_pVertexBuffer.get());
+        p->m_pVertexDescriptor = static_cast<renderengine::VertexDescriptor*>(mesh.m_pVertexDescriptor.get());
+        p->m_DrawParams.m_pDrawParameters = reinterpret_cast<renderengine::DrawParameters*>(mesh.m_DrawParams.get());
+        p->m_pDiffuseTexture = scene.Texture("white");
+        p->m_Color = {uint8_t(rgba >> 24), uint8_t(rgba >> 16), uint8_t(rgba >> 8), uint8_t(rgba)};
+        for (int k = 0; k < 3; ++k) p->m_transform[k][k] = size[k], p->m_transform[3][k] = at[k];
+        p->m_transform[3][3] = 1.0f;
+        // The renderer's key: the projected depth of the translation times -2^31 (far first).
+        float z = vp[14], w = vp[15];
+        for (int k = 0; k < 3; ++k) z += at[k] * vp[4 * k + 2], w += at[k] * vp[4 * k + 3];
+        p->m_key = int32_t(uint32_t(int64_t(double(z / w) * -2147483648.0)));
+    }
+};
+
+// Looked at: the level of world.png lightened by the half-white transition, between grey bars of
+// 88 lines at the top and bottom (black lightened); the near indicator box, a translucent orange
+// block, stands front left over the ground, the far one, light blue, behind the small specular
+// box further back, drawn after the far one.
+TEST_F(OverlayLevelGolden, IndicatorBoxesBarsAndTransitionOverTheLevel) {
+    // The shared alpha texture fades the walls out towards their tops (UV set 1's v is the height).
+    renderengine::Texture* fade = scene.Made(4, 16, [](uint32_t, uint32_t y) { return 0xFFFFFF00u | (255 - 16 * y); });
+    tDMOParams dmo{};
+    scene.Light(renderer, dmo, {});
+    VILayer::s_AlphaAnimation = 40;
+    VILayer::s_pAlphaTexture = fade;
+    BeginLevelFrame();
+    const float nearAt[3] = {-1.2f, -1.0f, -6.0f}, farAt[3] = {-2.6f, -1.0f, -15.0f}, size[3] = {1.5f, 1.2f, 1.5f};
+    Box(farAt, size, 0x40C0FFC0u);   // blue, far
+    Box(nearAt, size, 0xFFB020C0u);  // orange, near
+    renderer.Sort();
+    ASSERT_EQ(renderer.m_VILayer.GetHeldCount(), 2u);
+    EXPECT_EQ(renderer.m_VILayer.m_packets[0]->m_transform[3][2], farAt[2]) << "far first";
+    renderer.CreateTheaterScreenPacket()->m_fDelta = 1.0f;
+    TransitionPacket* fadeIn = renderer.CreateTransitionPacket();
+    ASSERT_NE(fadeIn, nullptr);
+    *fadeIn = TransitionPacket{{1.0f, 1.0f, 1.0f, 1.0f}, 0.5f};
+    renderer.Render(true);
+    VILayer::s_AlphaAnimation = 0;
+    VILayer::s_pAlphaTexture = nullptr;
+    corvalo::test::ExpectGolden(CORVALO_DEFERRED_GOLDEN_DIR, "overlays", Shown("overlays_level_frames"), 6);
 }
 
 }  // namespace
