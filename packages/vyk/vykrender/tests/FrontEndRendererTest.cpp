@@ -14,6 +14,8 @@
 #include "vykrender/render/deferred/LayerMemory.h"
 #include "vykrender/tests/GraphicsFixture.h"
 #include "vykrender/tests/LayerTestSupport.h"
+#include "vykrender/tests/LevelScene.h"
+#include "vykrender/tests/SkaterFigure.h"
 
 namespace {
 
@@ -306,7 +308,9 @@ protected:
         OvoRenderInfo info;
         info.mnLevel = 3;
         s.table->pfnDrawRenderingUnit(s.unit, info);
-        if (s.character) EXPECT_TRUE(s.integration->Render3DCharacter(s.character, 1, Vyk::FE::tCharacterLighting{}));
+        if (s.character) {
+            EXPECT_TRUE(s.integration->Render3DCharacter(s.character, 1, Vyk::FE::tCharacterLighting{}));
+        }
         info.mnLevel = 4;
         s.table->pfnDrawString(const_cast<char*>("label"), info);
         ++s.step;
@@ -395,6 +399,97 @@ TEST(FrontEndUnits, TheUnitTableIsAFixedCapacity) {
         EXPECT_EQ(Vyk::FE::OvoRenderingIntegration::AddRenderingUnit({}), i);
     EXPECT_EQ(Vyk::FE::OvoRenderingIntegration::AddRenderingUnit({}), 0u) << "full";
     Vyk::FE::OvoRenderingIntegration::ClearRenderingUnits();
+}
+
+// A menu frame through the integration, EndFrame and the PNG dump: UI panels behind, a photo,
+// the posed figure composited on the right and a translucent bar in front.
+class FrontEndGolden : public vykrender_test::GoldenGraphicsTest {
+protected:
+    void SetUp() override {
+        GoldenGraphicsTest::SetUp();
+        ASSERT_TRUE(LayerMemory::InitBuffer(0x10000));
+        LayerMemory::Reset();
+        Vyk::FE::OvoRenderingIntegration::ClearRenderingUnits();
+    }
+    void TearDown() override {
+        Vyk::FE::OvoRenderingIntegration::ClearRenderingUnits();
+        LayerMemory::UninitBuffer();
+        GoldenGraphicsTest::TearDown();
+    }
+    struct Frame {
+        OvoUserFunctions* table;
+        Vyk::FE::VykOvoRenderingIntegration* integration;
+        const Vyk::FE::tCharacterMesh* character;
+        const renderengine::Texture* photo;
+        uint32_t back, panel, bar;
+    };
+    // The movies' walk: two panels, the photo, the character, then the bar over everything.
+    static void Walk(void* context) {
+        Frame& f = *static_cast<Frame*>(context);
+        const OvoRenderInfo info;
+        f.table->pfnSetVertexMatrix(OvoMath::Mat44_t{});
+        f.table->pfnSetColourTransform(OvoCXForm(&gIdentityCXForm));
+        f.table->pfnDrawRenderingUnit(f.back, info);
+        f.table->pfnDrawRenderingUnit(f.panel, info);
+        EXPECT_TRUE(f.integration->RenderPhoto(40, 150, 240, 180, 1.0f, 1.0f, f.photo));
+        Vyk::FE::tCharacterLighting light;
+        light.sunColor = {0.55f, 0.5f, 0.4f, 1}, light.sunPosition = {-60, 100, 60, 1};
+        light.skyColor = {0.15f, 0.3f, 0.7f, 1}, light.floorColor = {0.35f, 0.2f, 0.08f, 1};
+        light.rimColor = {0.9f, 0.95f, 1.0f, 1}, light.rimPosition = {0.7f, 0.2f, -0.7f, 0};
+        EXPECT_TRUE(f.integration->Render3DCharacter(f.character, 1, light));
+        OvoCXForm translucent(&gIdentityCXForm);
+        translucent.scale.mnVal = 0xFFFFFF99u;
+        f.table->pfnSetColourTransform(translucent);
+        f.table->pfnDrawRenderingUnit(f.bar, info);
+    }
+};
+
+// Looked at: a dark blue screen with a lighter blue panel inset; on the left the test card (eight
+// colour bars over a grey grid) as the photo; in the right half the posed figure composited
+// from the two half passes (lilac weave, left arm raised, right arm out, the far leg brown in the
+// floor colour), squeezed to the half's width; over the bottom a translucent white bar across
+// the screen, the figure's feet showing through it. There is no text: strings have no host
+// drawing yet.
+TEST_F(FrontEndGolden, PanelsPhotoSkaterAndBar) {
+    vykrender_test::LevelScene textures;
+    vykrender_test::SkaterFigure figure;
+    const float at[3] = {0, 0, 0};
+    const std::vector<float> vertices = figure.SkinnedFigure(at);
+    ASSERT_FALSE(vertices.empty());
+    figure.Upload(vertices);
+    // The character camera frames the figure for the 640 x 960 half passes.
+    ViewCamera& cam = GfxMan->mCameras[CAMERAIDX_CAC_CAMERA];
+    cam.SetLookAt({0, 1.0f, 0, 1}, {0, 1.2f, 4.2f, 1}, {0, 1, 0, 0});
+    cam.SetPerspectiveMatrixDegrees(40.0f, 0.5f, 50.0f, 640.0f / 960.0f);
+    cam.mType = CAMERA_TYPE_CAC;
+    // The test card: eight colour bars over a grey grid.
+    const renderengine::Texture* card = textures.Made(64, 48, [](uint32_t x, uint32_t y) {
+        static constexpr uint32_t kBars[8] = {0xFFFFFFFFu, 0xFFFF00FFu, 0x00FFFFFFu, 0x00FF00FFu,
+                                              0xFF00FFFFu, 0xFF0000FFu, 0x0000FFFFu, 0x000000FFu};
+        if (y < 32) return kBars[x / 8];
+        return (x % 8 == 0 || y % 8 == 0) ? 0xFFFFFFFFu : 0x808080FFu;
+    });
+    CommonPacketComponent geometry = vykrender_test::Zeroed<CommonPacketComponent>();
+    figure.Fill(geometry);
+    renderengine::Texture* weave = textures.Made(8, 8, [](uint32_t x, uint32_t y) {
+        return (x / 2 + y / 2) % 2 ? 0xE8E0D0FFu : 0xC8C0B0FFu;
+    });
+    renderengine::Texture* shine = textures.Made(8, 8, [](uint32_t, uint32_t) { return 0xFFFFFFFFu; });
+    const Vyk::FE::tCharacterMesh mesh{&geometry, figure.vb, weave, shine};
+
+    Vyk::FE::VykOvoRenderingIntegration integration(nullptr, nullptr);
+    OvoUserFunctions table;
+    integration.ApplyRenderingCallbacks(table);
+    integration.Load3DCharacter();
+    using Unit = Vyk::FE::tRenderingUnit;
+    Frame frame{&table, &integration, &mesh, card,
+                Vyk::FE::OvoRenderingIntegration::AddRenderingUnit(Unit{0, 0, 640, 480, 0x10204CFFu, nullptr}),
+                Vyk::FE::OvoRenderingIntegration::AddRenderingUnit(Unit{20, 40, 600, 400, 0x2A52A8FFu, nullptr}),
+                Vyk::FE::OvoRenderingIntegration::AddRenderingUnit(Unit{0, 390, 640, 60, 0xF0F0F0FFu, nullptr})};
+    GfxMan->SetClearColor(0, 0, 0, 1);
+    GfxMan->BeginFrame(true);
+    integration.Render(0, Walk, &frame);
+    corvalo::test::ExpectGolden(CORVALO_DEFERRED_GOLDEN_DIR, "frontend", Shown("frontend_frames"), 6);
 }
 
 }  // namespace

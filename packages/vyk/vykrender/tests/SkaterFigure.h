@@ -12,8 +12,10 @@
 
 #include "Zadivo/Animatable.h"
 #include "Zadivo/tests/BlendFixture.h"
+#include "didarez/WorldRender.h"
 #include "dizov/XAllocator.h"
 #include "platform/os/OSCache.h"
+#include "renderengine_base/ArenaCallbacks.h"
 #include "tools/arena/ArenaLoader.h"
 #include "tools/cli/HostFiles.h"
 #include "tools/level/LevelBuilder.h"
@@ -92,6 +94,9 @@ public:
     }
     // The figure's skinned vertices in the world: position and normal, six floats each.
     std::vector<float> SkinnedFigure(const float at[3]) {
+        renderengine::RegisterArenaReadCallbacks();
+        renderengine::MeshHelper::RegisterArenaReadCallbacks();
+        didarez::RegisterArenaTypes();
         std::vector<float> out;
         std::string error;
         std::string description;
