@@ -3,11 +3,14 @@
 
 #include "code/fe/FrontEndManager.h"
 #include "code/fe/LanguageManager.h"
+#include "code/fe/OvoRenderingIntegration.h"
 #include "code/fe/SubtitleManager.h"
 #include "dizov/MemCategoryMap.h"
+#include "dizov/XAllocator.h"
 #include "scaffold/AppMan.h"
 #include "scaffold/CallTrace.h"
 #include "scaffold/LoadModule.h"
+#include "vykrender/GraphicsMan.h"
 #include "vykovoint/OvoIntegration.h"
 
 template <> const char* dizov::SingletonHolder<Vyk::FE::FrontEndManager>::sName = "Vyk::FE::TheFrontEndManager";
@@ -41,17 +44,27 @@ void FrontEndManager::Initialize(bool, bool) {
 
 void FrontEndManager::Shutdown() {
     CallTrace("FrontEndManager::Shutdown");
+    dizov::Delete(mRendering);
+    mRendering = nullptr;
     dizov::SingletonHolder<OvoIntegration>::Destroy();
 }
 
 void FrontEndManager::LoadOvo() {
     CallTrace("FrontEndManager::LoadOvo");
     mOvoLoaded = true;
+    // The UI draws through the front-end renderer, which needs the render device. The UI text has
+    // no font texture of its own yet.
+    if (!mRendering && Render::GfxMan) {
+        mRendering = new (dizov::kMemCategory_FE, "VykOvoRenderingIntegration", 0) VykOvoRenderingIntegration(nullptr, nullptr);
+        if (mRendering) mRendering->ApplyRenderingCallbacks(gOvoFuncs);
+    }
 }
 
 void FrontEndManager::UnloadOvo() {
     CallTrace("FrontEndManager::UnloadOvo");
     mOvoLoaded = false;
+    dizov::Delete(mRendering);
+    mRendering = nullptr;
 }
 
 void FrontEndManager::Update(int32_t) {
@@ -68,7 +81,10 @@ void FrontEndManager::Update(int32_t) {
     app->mLoadingModule = new (dizov::kMemCategory_System, "LoadModule") LoadModule(mLoadGame);
 }
 
-void FrontEndManager::Render(float) { CallTrace("FrontEndManager::Render"); }
+void FrontEndManager::Render(float) {
+    CallTrace("FrontEndManager::Render");
+    if (mRendering) mRendering->Render(0, nullptr, nullptr);
+}
 
 void FrontEndManager::CloseScreenInGame() {
     CallTrace("FrontEndManager::CloseScreenInGame");

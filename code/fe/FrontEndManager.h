@@ -118,14 +118,17 @@ private:
     const float* mData = nullptr;
 };
 
+class VykOvoRenderingIntegration;
+
 class FrontEndManager {
 public:
     void Initialize(bool inGame, bool loadAll);  // creates the UI runtime's binding
     void Shutdown();                             // and deletes it
-    void LoadOvo();
-    void UnloadOvo();
+    void LoadOvo();    // with the graphics manager up, also creates the UI's rendering integration
+    void UnloadOvo();  // and deletes it
     void Update(int32_t milliseconds);
-    void Render(float milliseconds);
+    void Render(float milliseconds);  // a UI frame through the rendering integration, when there is one
+    VykOvoRenderingIntegration* GetRenderingIntegration() { return mRendering; }
     bool IsOvoLoaded() const { return mOvoLoaded; }
     uint32_t GetUpdateCount() const { return mUpdates; }
 
@@ -168,6 +171,7 @@ private:
     HUD::HUDManager2 mHUDManager;
     BalanceBoardHUDManager mBalanceBoardHUD;
     bool mOvoLoaded = false;
+    VykOvoRenderingIntegration* mRendering = nullptr;
     uint32_t mUpdates = 0;
     int32_t mLoadRequestIn = -1;  // updates to go before the request; -1 when none
     bool mLoadGame = false;

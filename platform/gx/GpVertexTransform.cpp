@@ -12,7 +12,8 @@ namespace platform::gx::raster {
 namespace {
 
 // Matrix rows that stand for the identity whatever the memory holds there: the texture matrix
-// GX_IDENTITY and the post-transform identity, which programs use without loading them.
+// GX_IDENTITY (also taken as a position matrix) and the post-transform identity, which programs
+// use without loading them.
 constexpr uint32_t kIdentityRow = 60;
 constexpr uint32_t kPostIdentityRow = 61;
 
@@ -140,7 +141,9 @@ Vertex TransformVertex(const GpState& s, const GpVertex& in, int numColors, int 
     uint32_t idx = in.present & (1u << GX_VA_PNMTXIDX) ? in.posMtx : kMatIdxPos.Get(s.Xf(xf::kMatIndexA));
     float p4[4] = {in.pos[0], in.pos[1], in.pos[2], 1};
     float eye[3];
-    MulRows(s, idx * 4, 3, p4, eye);
+    // Index 60 is the identity the processor keeps, as a position matrix too.
+    if (idx == kIdentityRow) eye[0] = p4[0], eye[1] = p4[1], eye[2] = p4[2];
+    else MulRows(s, idx * 4, 3, p4, eye);
     // Normal matrix: 3 words a row.
     float n[3] = {0, 0, 0};
     uint32_t nb = xf::kNrmMatrices + (idx % 32) * 3;

@@ -135,7 +135,7 @@ void EncodeCmpr(std::span<const uint32_t> rgba, uint32_t width, uint32_t height,
 bool GetTexelLayout(uint32_t format, TexelLayout* layout) {
     switch (format) {
     case GX_TF_I4: case GX_TF_C4: *layout = {8, 8, 4}; return true;
-    case GX_TF_I8: case GX_TF_IA4: case GX_TF_C8: *layout = {8, 4, 8}; return true;
+    case GX_TF_I8: case GX_TF_Z8: case GX_TF_IA4: case GX_TF_C8: *layout = {8, 4, 8}; return true;
     case GX_TF_IA8: case GX_TF_RGB565: case GX_TF_RGB5A3: case GX_TF_C14X2: *layout = {4, 4, 16}; return true;
     case GX_TF_RGBA8: *layout = {4, 4, 32}; return true;
     case GX_TF_CMPR: *layout = {8, 8, 4}; return true;
@@ -169,7 +169,7 @@ bool DecodeTexture(uint32_t format, std::span<const uint8_t> data, uint32_t widt
         uint32_t p = 0;
         switch (format) {
         case GX_TF_I4: { uint32_t v = (d[i / 2] >> (i & 1 ? 0 : 4)) & 15; p = PackRgba(X4(v), X4(v), X4(v), X4(v)); break; }
-        case GX_TF_I8: p = PackRgba(d[i], d[i], d[i], d[i]); break;
+        case GX_TF_I8: case GX_TF_Z8: p = PackRgba(d[i], d[i], d[i], d[i]); break;  // a depth copy samples as intensity
         case GX_TF_IA4: { uint32_t a = d[i] >> 4, v = d[i] & 15; p = PackRgba(X4(v), X4(v), X4(v), X4(a)); break; }
         case GX_TF_IA8: p = FromIA8(uint32_t(d[i * 2]) << 8 | d[i * 2 + 1]); break;
         case GX_TF_RGB565: p = From565(uint32_t(d[i * 2]) << 8 | d[i * 2 + 1]); break;

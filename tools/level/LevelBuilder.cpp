@@ -25,6 +25,9 @@ namespace {
 
 using worlddata::kNoId;
 
+// Bones a skinned mesh may name.
+constexpr float kMaxBones = 64;
+
 // ---- OBJ ----
 
 bool Floats(std::istringstream& in, float* out, int n) {
@@ -120,6 +123,7 @@ bool InsideFolder(const std::string& name) {
 
 struct Built {
     uint32_t object = 0;
+    uint32_t bones = 0;  // of a skinned mesh
     float min[3], max[3];
 };
 
@@ -159,9 +163,11 @@ public:
         if (!Materials(elements)) return false;
         for (size_t i = 1; i < elements.size(); ++i)
             if (elements[i].parent == 0 && elements[i].name == "model" && !Model(elements, int(i))) return false;
+        for (size_t i = 1; i < elements.size(); ++i)
+            if (elements[i].parent == 0 && elements[i].name == "indicator" && !Indicator(elements[i])) return false;
         if (!Instances(elements) || !DynamicObjects(elements)) return false;
         for (size_t i = 1; i < elements.size(); ++i) {
-            static const char* const kKnown[] = {"texture", "mesh", "material", "model", "instance", "dmo"};
+            static const char* const kKnown[] = {"texture", "mesh", "material", "model", "instance", "dmo", "indicator"};
             const Element& e = elements[i];
             if (e.parent != 0) continue;
             bool known = false;
@@ -237,27 +243,47 @@ private:
         if (mMeshes.count(name)) return Fail("mesh " + name + " given twice");
         ObjMesh obj;
         if (!ReadObjMesh(text, obj, why)) return Fail(name + ": " + why);
-        std::vector<uint8_t> bytes(obj.vertices.size() * 4);
-        for (size_t i = 0; i < obj.vertices.size(); ++i) {
+        AddMesh(name, obj);
+        return true;
+    }
+
+    static std::vector<uint8_t> BigEndian(const std::vector<float>& floats) {
+        std::vector<uint8_t> bytes(floats.size() * 4);
+        for (size_t i = 0; i < floats.size(); ++i) {
             uint32_t bits;
-            std::memcpy(&bits, &obj.vertices[i], 4);
+            std::memcpy(&bits, &floats[i], 4);
             for (int k = 0; k < 4; ++k) bytes[4 * i + k] = uint8_t(bits >> (24 - 8 * k));
         }
+        return bytes;
+    }
+
+    void AddMesh(const std::string& name, const ObjMesh& obj) {
         const uint32_t count = uint32_t(obj.vertices.size() * 4 / kVertexStride);
-        const uint32_t buffer = mModels->AddVertexBuffer(bytes);
+        const uint32_t buffer = mModels->AddVertexBuffer(BigEndian(obj.vertices));
         worlddata::MeshRecord r;
         for (int k = 0; k < 3; ++k) r.box.min[k] = obj.min[k], r.box.max[k] = obj.max[k];
         r.vertexDescriptor = mVertexDescriptor;
-        r.meshHelper = mModels->AddMeshHelper(render::kNullId, {buffer});
         r.vertexBuffer = buffer;
         r.numVerts = count;
         r.remapTable = mRemapTable;
+        if (obj.bones) {
+            // The weights ride in the helper's second stream; the mesh's bones are the model's
+            // first `bones`, in order.
+            const uint32_t weights = mModels->AddVertexBuffer(BigEndian(obj.weights));
+            r.meshHelper = mModels->AddMeshHelper(render::kNullId, {buffer, weights});
+            std::vector<uint16_t> remap(obj.bones);
+            for (uint32_t i = 0; i < obj.bones; ++i) remap[i] = uint16_t(i);
+            r.remapTable = mModels->AddIndexBuffer(16, remap);
+            r.numBoneMats = obj.bones;
+        } else {
+            r.meshHelper = mModels->AddMeshHelper(render::kNullId, {buffer});
+        }
         r.draw = {0, count, renderengine::PRIMITIVETYPE_TRIANGLES};
         Built b;
         b.object = mModels->World().AddMesh(r);
+        b.bones = obj.bones;
         std::memcpy(b.min, obj.min, sizeof b.min), std::memcpy(b.max, obj.max, sizeof b.max);
         mMeshes[name] = b;
-        return true;
     }
 
     bool Materials(const std::vector<Element>& elements) {
@@ -316,9 +342,22 @@ private:
         if (mModelIds.count(name)) return Fail("model " + name + " given twice");
         worlddata::ModelRecord r;
         bool first = true;
+        uint32_t used = 0, matrices = 0;  // bones the skinned parts name; bone matrices of all parts
         for (size_t j = size_t(at) + 1; j < elements.size(); ++j) {
             const Element& p = elements[j];
             if (p.parent != at) continue;
+            if (p.name == "bone") {
+                const std::string* bone = Attr(p, "name");
+                float bind[3] = {0, 0, 0};
+                if (!bone || bone->empty() || bone->size() > 30) return Fail("model " + name + ": a bone needs a name of 1-30 characters");
+                if (std::find(r.boneNames.begin(), r.boneNames.end(), *bone) != r.boneNames.end())
+                    return Fail("model " + name + ": bone " + *bone + " given twice");
+                if (const std::string* a = Attr(p, "at"); a && !FloatList(*a, bind, 3))
+                    return Fail("model " + name + ": bone " + *bone + ": bad position");
+                r.boneNames.push_back(*bone);
+                r.inverseBindPoses.push_back({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -bind[0], -bind[1], -bind[2], 1});
+                continue;
+            }
             const std::string* mesh = Attr(p, "mesh");
             const std::string* material = Attr(p, "material");
             if (p.name != "part" || !mesh || !material) return Fail("model " + name + ": a part needs a mesh and a material");
@@ -327,6 +366,8 @@ private:
             if (m == mMeshes.end()) return Fail("model " + name + ": no mesh " + *mesh);
             if (t == mMaterials.end()) return Fail("model " + name + ": no material " + *material);
             r.meshes.push_back({m->second.object, mModels->World().Element(mMaterialObject, t->second)});
+            used = std::max(used, m->second.bones);
+            matrices += m->second.bones;
             for (int k = 0; k < 3; ++k) {
                 r.box.min[k] = first ? m->second.min[k] : std::fmin(r.box.min[k], m->second.min[k]);
                 r.box.max[k] = first ? m->second.max[k] : std::fmax(r.box.max[k], m->second.max[k]);
@@ -334,9 +375,39 @@ private:
             first = false;
         }
         if (r.meshes.empty()) return Fail("model " + name + " has no parts");
+        if (used > r.boneNames.size())
+            return Fail("model " + name + ": its parts use " + std::to_string(used) + " bones, it has " +
+                        std::to_string(r.boneNames.size()));
+        // Each skinned part keeps its own run of bone matrices in an instance.
+        r.totalBones = uint16_t(matrices);
         Built b;
         b.object = mModels->World().AddModel(r);
         for (int k = 0; k < 3; ++k) b.min[k] = r.box.min[k], b.max[k] = r.box.max[k];
+        mModelIds[name] = b;
+        mToc.push_back({mOut.name + "." + name, LevelObjectKey(mOut.name, name, "Model"),
+                        didarez::ZTOBJECTTYPE_RENDERMODELDATA, b.object});
+        return true;
+    }
+
+    bool Indicator(const Element& e) {
+        std::string name;
+        if (!Named(e, name)) return false;
+        const std::string* shape = Attr(e, "shape");
+        const std::string* material = Attr(e, "material");
+        auto t = material ? mMaterials.find(*material) : mMaterials.end();
+        if (mMeshes.count(name) || mModelIds.count(name)) return Fail("indicator " + name + ": the name is taken");
+        if (t == mMaterials.end()) return Fail("indicator " + name + " names no material given");
+        ObjMesh mesh;
+        if (shape && *shape == "box") mesh = IndicatorBox();
+        else if (shape && *shape == "arrow") mesh = IndicatorArrow();
+        else return Fail("indicator " + name + ": the shape is \"box\" or \"arrow\"");
+        AddMesh(name, mesh);
+        const Built& m = mMeshes[name];
+        worlddata::ModelRecord r;
+        r.meshes.push_back({m.object, mModels->World().Element(mMaterialObject, t->second)});
+        for (int k = 0; k < 3; ++k) r.box.min[k] = m.min[k], r.box.max[k] = m.max[k];
+        Built b = m;
+        b.object = mModels->World().AddModel(r);
         mModelIds[name] = b;
         mToc.push_back({mOut.name + "." + name, LevelObjectKey(mOut.name, name, "Model"),
                         didarez::ZTOBJECTTYPE_RENDERMODELDATA, b.object});
@@ -451,6 +522,7 @@ private:
 bool ReadObjMesh(const std::string& text, ObjMesh& out, std::string& error) {
     std::vector<std::array<float, 3>> positions, normals;
     std::vector<std::array<float, 2>> uv0, uv1;
+    std::vector<std::array<float, 4>> weights;  // b0, w0, b1, w1 per position
     out = ObjMesh{};
     std::istringstream lines(text);
     std::string line;
@@ -471,6 +543,19 @@ bool ReadObjMesh(const std::string& text, ObjMesh& out, std::string& error) {
             std::array<float, 2> t;
             if (!Floats(in, t.data(), 2)) return error = where + ": two numbers expected", false;
             (tag == "vt" ? uv0 : uv1).push_back(t);
+        } else if (tag == "vb") {
+            std::array<float, 4> b{0, 0, 0, 0};
+            int n = 0;
+            while (n < 4 && in >> b[size_t(n)] && std::isfinite(b[size_t(n)])) ++n;
+            std::string rest;
+            const bool shape = (n == 2 || n == 4) && !(in.clear(), in >> rest);
+            const bool bonesOk = b[0] >= 0 && b[2] >= 0 && b[0] < kMaxBones && b[2] < kMaxBones &&
+                                 b[0] == std::floor(b[0]) && b[2] == std::floor(b[2]);
+            if (!shape || !bonesOk || b[1] < 0 || b[3] < 0 || !(b[1] + b[3] > 0))
+                return error = where + ": vb needs one or two bone indices, each with a weight", false;
+            const float sum = b[1] + b[3];
+            b[1] /= sum, b[3] /= sum;
+            weights.push_back(b);
         } else if (tag == "f") {
             const size_t counts[3] = {positions.size(), uv0.size(), normals.size()};
             std::vector<std::array<long, 3>> corners;
@@ -489,6 +574,8 @@ bool ReadObjMesh(const std::string& text, ObjMesh& out, std::string& error) {
     }
     if (!uv1.empty() && uv1.size() != uv0.size()) return error = "vt2 lines must match the vt lines one for one", false;
     if (faces.empty()) return error = "no faces", false;
+    if (!weights.empty() && weights.size() != positions.size())
+        return error = "vb lines must match the v lines one for one", false;
     for (size_t i = 0; i < faces.size(); ++i) {
         const std::array<long, 3>& c = faces[i];
         const std::array<float, 3>& p = positions[size_t(c[0])];
@@ -497,12 +584,53 @@ bool ReadObjMesh(const std::string& text, ObjMesh& out, std::string& error) {
         std::array<float, 2> t0{0, 0}, t1{0, 0};
         if (c[1] >= 0) t0 = uv0[size_t(c[1])], t1 = uv1.empty() ? t0 : uv1[size_t(c[1])];
         out.vertices.insert(out.vertices.end(), {p[0], p[1], p[2], n[0], n[1], n[2], t0[0], t0[1], t1[0], t1[1]});
+        if (!weights.empty()) {
+            const std::array<float, 4>& b = weights[size_t(c[0])];
+            out.weights.insert(out.weights.end(), b.begin(), b.end());
+            out.bones = std::max(out.bones, uint32_t(std::max(b[1] > 0 ? b[0] : 0.0f, b[3] > 0 ? b[2] : 0.0f)) + 1);
+        }
         for (int k = 0; k < 3; ++k) {
             out.min[k] = i == 0 ? p[k] : std::fmin(out.min[k], p[k]);
             out.max[k] = i == 0 ? p[k] : std::fmax(out.max[k], p[k]);
         }
     }
     return true;
+}
+
+namespace {
+
+// Appends the triangle fan of a convex polygon with one normal; each corner is x, y, z and its
+// UV set 0. UV set 1 is (0, y).
+void Polygon(ObjMesh& m, std::initializer_list<std::array<float, 5>> corners, const std::array<float, 3>& n) {
+    const std::vector<std::array<float, 5>> c(corners);
+    for (size_t k = 1; k + 1 < c.size(); ++k)
+        for (const std::array<float, 5>* v : {&c[0], &c[k], &c[k + 1]}) {
+            const std::array<float, 5>& p = *v;
+            m.vertices.insert(m.vertices.end(), {p[0], p[1], p[2], n[0], n[1], n[2], p[3], p[4], 0.0f, p[1]});
+            for (int i = 0; i < 3; ++i) m.min[i] = std::fmin(m.min[i], p[i]), m.max[i] = std::fmax(m.max[i], p[i]);
+        }
+}
+
+}  // namespace
+
+ObjMesh IndicatorBox() {
+    ObjMesh m;
+    const float h = 0.5f;
+    Polygon(m, {{-h, 0, h, 0, 1}, {h, 0, h, 1, 1}, {h, 1, h, 1, 0}, {-h, 1, h, 0, 0}}, {0, 0, 1});
+    Polygon(m, {{h, 0, h, 0, 1}, {h, 0, -h, 1, 1}, {h, 1, -h, 1, 0}, {h, 1, h, 0, 0}}, {1, 0, 0});
+    Polygon(m, {{h, 0, -h, 0, 1}, {-h, 0, -h, 1, 1}, {-h, 1, -h, 1, 0}, {h, 1, -h, 0, 0}}, {0, 0, -1});
+    Polygon(m, {{-h, 0, -h, 0, 1}, {-h, 0, h, 1, 1}, {-h, 1, h, 1, 0}, {-h, 1, -h, 0, 0}}, {-1, 0, 0});
+    return m;
+}
+
+ObjMesh IndicatorArrow() {
+    ObjMesh m;
+    // The head from the tip up to 0.4, the shaft from there to the top.
+    Polygon(m, {{0, 0, 0, 0.5f, 1}, {0.4f, 0.4f, 0, 0.9f, 0.6f}, {-0.4f, 0.4f, 0, 0.1f, 0.6f}}, {0, 0, 1});
+    Polygon(m, {{-0.15f, 0.4f, 0, 0.35f, 0.6f}, {0.15f, 0.4f, 0, 0.65f, 0.6f}, {0.15f, 1, 0, 0.65f, 0},
+                {-0.15f, 1, 0, 0.35f, 0}},
+            {0, 0, 1});
+    return m;
 }
 
 uint64_t LevelObjectKey(const std::string& level, const std::string& object, const char* kind) {

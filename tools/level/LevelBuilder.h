@@ -10,6 +10,11 @@
 //       <constants input="tint" value="1 0.5 0 1"/>
 //     </material>
 //     <model name="ground"><part mesh="ground" material="dilm_ground"/></model>
+//     <model name="figure">
+//       <bone name="pelvis" at="0 1 0"/>
+//       <part mesh="body" material="skin_body"/>
+//     </model>
+//     <indicator name="vi_box" shape="box" material="vi_tint"/>
 //     <instance name="ground0" model="ground" at="0 0 -10" scale="1 1 1" guid="0x9001"/>
 //     <dmo name="crate" model="ground" at="2 0 -6" guid="0x9101" instance="0x9102"/>
 //   </level>
@@ -24,6 +29,19 @@
 // OBJ: "v x y z", "vn x y z", "vt u v" (UV set 0), "vt2 u v" (UV set 1, parallel to "vt"; a
 // file without any uses set 0 twice), faces "f v/t/n ..." of three or more corners, fanned into
 // triangles. Files are named relative to the description's folder and may not leave it.
+//
+// Skinned meshes: "vb b0 w0 [b1 w1]" lines, one for each "v" line, give a position its bones
+// (indices into the model's <bone> list) and weights, normalised to sum 1. Such a mesh keeps a
+// second stream beside its vertices, kWeightStride bytes a vertex: b0, w0, b1, w1 as big-endian
+// floats (w1 0 for one bone), a remap table of its bones 0..n-1 and n bone matrices. A model
+// lists its bones by name with their bind positions ("at", in model space); each bone's inverse
+// bind pose is the translation back from there. A model needs as many bones as its skinned
+// parts use.
+//
+// Indicators: <indicator name shape="box"|"arrow" material> makes a mesh and a model of that
+// name. The box is four walls over x and z in -0.5..0.5 and y in 0..1; the arrow a flat arrow in
+// the z = 0 plane, 1 high and pointing down to the origin. UV set 0 spans each face, UV set 1
+// runs v from 0 at the bottom (y 0) to 1 at the top, for the shared alpha texture.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,12 +51,20 @@ namespace corvalo::tools::level {
 // Vertex layout of every mesh: one direct stream of position, normal, UV 0 and UV 1, floats.
 inline constexpr uint32_t kVertexStride = 40;
 
+inline constexpr uint32_t kWeightStride = 16;
+
 struct ObjMesh {
     std::vector<float> vertices;  // kVertexStride / 4 floats per vertex, three vertices a triangle
+    std::vector<float> weights;   // kWeightStride / 4 floats per vertex when skinned, else empty
+    uint32_t bones = 0;           // bones the weights name (highest index + 1)
     float min[3] = {0, 0, 0}, max[3] = {0, 0, 0};
 };
 // False, with `error` set, for a line it cannot read, an index out of range or no triangles.
 bool ReadObjMesh(const std::string& text, ObjMesh& out, std::string& error);
+
+// The indicator shapes (see above), as their models keep them.
+ObjMesh IndicatorBox();
+ObjMesh IndicatorArrow();
 
 struct LevelFiles {
     std::string name;

@@ -190,6 +190,8 @@ uint32_t WorldDataWriter::AddModel(const ModelRecord& r) {
     const uint32_t nameTable = bones ? o.Append(4 * bones) : 0;
     const uint32_t nameList = bones ? o.Size() : 0;
     for (uint32_t i = 0; i < bones; ++i) o.U32(nameTable + 4 * i, o.Text(r.boneNames[i]));
+    for (uint32_t i = 0; i < bones && i < r.inverseBindPoses.size(); ++i)
+        for (uint32_t k = 0; k < 16; ++k) o.F32(ibp + 64 * i + 4 * k, r.inverseBindPoses[i][k]);
     for (uint32_t i = 0; i < meshes; ++i) {
         o.U32(table + 8 * i, r.meshes[i].mesh);
         o.U32(table + 8 * i + 4, r.meshes[i].material);

@@ -63,6 +63,8 @@ struct ModelRecord {
     std::vector<std::string> boneNames;  // also the count of inverse bind-pose matrices
     uint16_t totalBones = 0;
     BoxRecord box;
+    // Row by row, one per bone name; left out (all zero matrices) when empty.
+    std::vector<std::array<float, 16>> inverseBindPoses;
 };
 struct MeshRecord {
     struct BlendShape {

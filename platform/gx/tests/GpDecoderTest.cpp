@@ -224,6 +224,31 @@ TEST_F(GxTest, EachCopyFormatStoresItsExactTexels) {
     }
 }
 
+// A one-byte depth copy is sampled back as an intensity texture: same size and tiling as I8,
+// each byte giving grey and alpha alike.
+TEST_F(GxTest, ADepthCopySamplesBackAsIntensity) {
+    struct Case {
+        const char* name;
+        uint32_t format;
+    } const cases[] = {{"I8", GX_TF_I8}, {"Z8", GX_TF_Z8}};
+    std::vector<uint8_t> tiled(8 * 4 * 2);
+    for (size_t i = 0; i < tiled.size(); ++i) tiled[i] = uint8_t(i * 7 + 3);
+    std::vector<uint32_t> i8(8 * 8);
+    ASSERT_TRUE(platform::gx::DecodeTexture(GX_TF_I8, tiled, 8, 8, {}, 0, i8));
+    for (const Case& c : cases) {
+        platform::gx::TexelLayout l{};
+        ASSERT_TRUE(platform::gx::GetTexelLayout(c.format, &l)) << c.name;
+        EXPECT_EQ(l.blockWidth, 8u) << c.name;
+        EXPECT_EQ(l.blockHeight, 4u) << c.name;
+        EXPECT_EQ(platform::gx::TextureSize(c.format, 8, 8), 64u) << c.name;
+        std::vector<uint32_t> decoded(8 * 8, 0xDEADBEEF);
+        ASSERT_TRUE(platform::gx::DecodeTexture(c.format, tiled, 8, 8, {}, 0, decoded)) << c.name;
+        EXPECT_EQ(decoded, i8) << c.name;
+        // Texel (1, 0) is the second byte of the first block.
+        EXPECT_EQ(decoded[1], platform::gx::PackRgba(10, 10, 10, 10)) << c.name;
+    }
+}
+
 TEST_F(GxTest, TheFiftyHertzCopyStretches480LinesTo548) {
     static uint8_t* xfb = static_cast<uint8_t*>(gxtest::ConsoleAlloc(640 * 548 * 2));
     std::span<uint32_t> efb = platform::gx::EfbColor();

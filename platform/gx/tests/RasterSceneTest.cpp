@@ -1072,6 +1072,32 @@ TEST_F(RasterTest, FogFunctionsInPerspectiveAndOrthographicViews) {
     GXSetFog(GX_FOG_NONE, 0, 1, 0, 1, kFogColor);
 }
 
+// Position matrix 60 is the identity whatever was loaded elsewhere: a square drawn through it
+// lands where its positions say, while the same square through a shifting matrix moves.
+TEST_F(RasterTest, PositionMatrixSixtyIsTheIdentity) {
+    struct Case {
+        const char* name;
+        uint32_t matrix;
+        float shift;  // of the square to the right, in pixels
+    } const cases[] = {{"shifting PNMTX0", GX_PNMTX0, 16}, {"identity row", GX_IDENTITY, 0}};
+    for (const Case& c : cases) {
+        Fill(platform::gx::PackRgba(0, 0, 0, 255));
+        Ortho(0, 0, 64, 32);
+        const float shifted[3][4] = {{1, 0, 0, 16}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+        GXLoadPosMtxImm(shifted, GX_PNMTX0);
+        GXSetCurrentMtx(c.matrix);
+        Formats();
+        FlatColor();
+        GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+        GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+        Rect(8, 8, 24, 24, 0, kWhite);
+        const uint32_t inside = uint32_t(16 + c.shift), outside = uint32_t(c.shift ? 12 : 28);
+        EXPECT_EQ(R(Pixel(inside, 16)), 255) << c.name;
+        EXPECT_EQ(R(Pixel(outside, 16)), 0) << c.name;
+    }
+    GXSetCurrentMtx(GX_PNMTX0);
+}
+
 }  // namespace
 
 // Texture coordinates far outside any texture (or NaN) still sample a texel of it: the filter

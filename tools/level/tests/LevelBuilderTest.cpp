@@ -61,12 +61,64 @@ TEST(LevelObj, BrokenFilesAreRefusedWithTheLine) {
         {"l 1 2\n", "line 1: unknown line l"},
         {"v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvt2 0 0\nvt2 1 1\nf 1 2 3\n", "vt2 lines must match the vt lines one for one"},
         {"v 0 0 0\n", "no faces"},
+        {"v 0 0 0\nvb 0\n", "line 2: vb needs one or two bone indices, each with a weight"},
+        {"v 0 0 0\nvb 0 1 2\n", "line 2: vb needs one or two bone indices, each with a weight"},
+        {"v 0 0 0\nvb 0 1 2 1 3\n", "line 2: vb needs one or two bone indices, each with a weight"},
+        {"v 0 0 0\nvb 1.5 1\n", "line 2: vb needs one or two bone indices, each with a weight"},
+        {"v 0 0 0\nvb -1 1\n", "line 2: vb needs one or two bone indices, each with a weight"},
+        {"v 0 0 0\nvb 64 1\n", "line 2: vb needs one or two bone indices, each with a weight"},
+        {"v 0 0 0\nvb 0 0 1 0\n", "line 2: vb needs one or two bone indices, each with a weight"},
+        {"v 0 0 0\nvb 0 -1 1 2\n", "line 2: vb needs one or two bone indices, each with a weight"},
+        {"v 0 0 0\nvb 0 x\n", "line 2: vb needs one or two bone indices, each with a weight"},
+        {"v 0 0 0\nv 1 0 0\nv 1 1 0\nvb 0 1\nf 1 2 3\n", "vb lines must match the v lines one for one"},
     };
     for (const auto& c : cases) {
         ObjMesh m;
         std::string error;
         EXPECT_FALSE(ReadObjMesh(c.text, m, error)) << c.text;
         EXPECT_EQ(error, c.error) << c.text;
+    }
+}
+
+TEST(LevelObj, BoneWeightsFollowTheirPositionsNormalised) {
+    ObjMesh m;
+    std::string error;
+    ASSERT_TRUE(ReadObjMesh("v 0 0 0\nvb 2 3 5 1\nv 1 0 0\nvb 0 1\nv 0 1 0\nvb 4 .5\nf 2 3 1\n", m, error)) << error;
+    EXPECT_EQ(m.weights, (std::vector<float>{0, 1, 0, 0, 4, 1, 0, 0, 2, .75f, 5, .25f})) << "in the face's corner order";
+    EXPECT_EQ(m.bones, 6u) << "the highest bone given a weight, plus one";
+    // A second bone of weight 0 is not counted; a mesh without vb lines is not skinned.
+    ASSERT_TRUE(ReadObjMesh("v 0 0 0\nvb 1 1 9 0\nv 1 0 0\nvb 1 1\nv 0 1 0\nvb 1 1\nf 1 2 3\n", m, error)) << error;
+    EXPECT_EQ(m.bones, 2u);
+    ASSERT_TRUE(ReadObjMesh("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", m, error)) << error;
+    EXPECT_TRUE(m.weights.empty());
+    EXPECT_EQ(m.bones, 0u);
+}
+
+TEST(LevelObj, IndicatorShapesSpanTheirUnitAndRampTheSecondSetWithHeight) {
+    const struct {
+        const char* name;
+        ObjMesh mesh;
+        size_t triangles;
+        float min[3], max[3];
+    } cases[] = {
+        {"box", IndicatorBox(), 8, {-0.5f, 0, -0.5f}, {0.5f, 1, 0.5f}},
+        {"arrow", IndicatorArrow(), 3, {-0.4f, 0, 0}, {0.4f, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(c.mesh.vertices.size(), c.triangles * 3 * kVertexStride / 4) << c.name;
+        EXPECT_EQ(std::vector<float>(c.mesh.min, c.mesh.min + 3), std::vector<float>(c.min, c.min + 3)) << c.name;
+        EXPECT_EQ(std::vector<float>(c.mesh.max, c.mesh.max + 3), std::vector<float>(c.max, c.max + 3)) << c.name;
+        for (size_t v = 0; v < c.mesh.vertices.size(); v += 10) {
+            const float* f = &c.mesh.vertices[v];
+            EXPECT_EQ(f[8], 0.0f) << c.name;
+            EXPECT_EQ(f[9], f[1]) << c.name << ": UV set 1 runs with the height";
+            EXPECT_EQ(f[3] * f[3] + f[4] * f[4] + f[5] * f[5], 1.0f) << c.name;
+        }
+    }
+    // The arrow points down to the origin: its only vertex at height 0 is the tip.
+    const ObjMesh arrow = IndicatorArrow();
+    for (size_t v = 0; v < arrow.vertices.size(); v += 10) {
+        if (arrow.vertices[v + 1] == 0) EXPECT_EQ(arrow.vertices[v], 0.0f);
     }
 }
 
@@ -114,25 +166,27 @@ TEST_F(LevelBuild, TheFixtureLevelLoadsWithEveryObjectInPlace) {
     for (const char* name : {"brick", "yard_lightmap", "fence", "glass", "detail", "white", "sky"})
         EXPECT_NE(std::find(keys.begin(), keys.end(), corvalo::tools::render::TextureKey(name)), keys.end()) << name;
 
-    // The model arena: materials, ten models, the instance list and the dynamic objects with
-    // their own instance list, each under its key.
+    // The model arena: materials, ten models, the two indicator models, the instance list and
+    // the dynamic objects with their own instance list, each under its key.
     auto* toc = static_cast<didarez::tTableOfContents*>(models.arena()->IdToObject(files.modelToc));
     ASSERT_NE(toc, nullptr);
-    ASSERT_EQ(uint32_t(toc->m_uiItemsCount), 14u);
+    ASSERT_EQ(uint32_t(toc->m_uiItemsCount), 16u);
     const auto* entries = toc->m_pArray.get();
     EXPECT_EQ(uint64_t(entries[0].m_uiGuid), LevelObjectKey("yard", "materials", "Materials"));
     EXPECT_STREQ(entries[1].m_Name.Get(), "yard.ground");
-    EXPECT_EQ(uint64_t(entries[11].m_uiGuid), LevelObjectKey("yard", "instances", "Instances"));
+    EXPECT_STREQ(entries[11].m_Name.Get(), "yard.vi_box");
+    EXPECT_EQ(uint64_t(entries[12].m_uiGuid), LevelObjectKey("yard", "vi_arrow", "Model"));
+    EXPECT_EQ(uint64_t(entries[13].m_uiGuid), LevelObjectKey("yard", "instances", "Instances"));
     auto* materials = static_cast<didarez::tRMaterialData*>(entries[0].m_pObject.get());
-    auto* instances = static_cast<didarez::tInstanceData*>(entries[11].m_pObject.get());
-    ASSERT_EQ(uint32_t(entries[11].m_Type), didarez::ZTOBJECTTYPE_INSTANCEDATA);
+    auto* instances = static_cast<didarez::tInstanceData*>(entries[13].m_pObject.get());
+    ASSERT_EQ(uint32_t(entries[13].m_Type), didarez::ZTOBJECTTYPE_INSTANCEDATA);
 
     // Materials: the name in the technique channel, the description's channels from the third.
-    ASSERT_EQ(uint32_t(materials->m_uiNumMaterials), 10u);
-    const char* names[10] = {"dilm_ground", "dslm_box", "diat_fence", "dbld_glass", "ddsl_wall",
-                             "delm_chrome", "jumb_screen", "sbox_sky", "diff_sign", "wafx_pond"};
-    const uint32_t channelCounts[10] = {4, 6, 3, 3, 5, 5, 2, 3, 3, 2};
-    for (uint32_t i = 0; i < 10; ++i) {
+    ASSERT_EQ(uint32_t(materials->m_uiNumMaterials), 11u);
+    const char* names[11] = {"dilm_ground", "dslm_box", "diat_fence", "dbld_glass", "ddsl_wall", "delm_chrome",
+                             "jumb_screen", "sbox_sky", "diff_sign", "wafx_pond", "vi_tint"};
+    const uint32_t channelCounts[11] = {4, 6, 3, 3, 5, 5, 2, 3, 3, 2, 2};
+    for (uint32_t i = 0; i < 11; ++i) {
         const didarez::tRMaterial& m = materials->m_pMaterials.get()[i];
         EXPECT_STREQ(m.Name(), names[i]);
         EXPECT_EQ(uint32_t(m.m_uiNumChannels), channelCounts[i]) << names[i];
@@ -166,12 +220,12 @@ TEST_F(LevelBuild, TheFixtureLevelLoadsWithEveryObjectInPlace) {
 
     // The dynamic object names its own instance by guid; both are placed where the description
     // says, with the specular box's model, and the instance's list is of the dynamic-object kind.
-    EXPECT_EQ(uint64_t(entries[12].m_uiGuid), LevelObjectKey("yard", "dmoinstances", "Instances"));
-    EXPECT_EQ(uint64_t(entries[13].m_uiGuid), LevelObjectKey("yard", "dmos", "DMOs"));
-    ASSERT_EQ(uint32_t(entries[12].m_Type), didarez::ZTOBJECTTYPE_INSTANCEDATA);
-    ASSERT_EQ(uint32_t(entries[13].m_Type), didarez::ZTOBJECTTYPE_DMODATA);
-    auto* dmoInstances = static_cast<didarez::tInstanceData*>(entries[12].m_pObject.get());
-    auto* dmos = static_cast<didarez::tDMOData*>(entries[13].m_pObject.get());
+    EXPECT_EQ(uint64_t(entries[14].m_uiGuid), LevelObjectKey("yard", "dmoinstances", "Instances"));
+    EXPECT_EQ(uint64_t(entries[15].m_uiGuid), LevelObjectKey("yard", "dmos", "DMOs"));
+    ASSERT_EQ(uint32_t(entries[14].m_Type), didarez::ZTOBJECTTYPE_INSTANCEDATA);
+    ASSERT_EQ(uint32_t(entries[15].m_Type), didarez::ZTOBJECTTYPE_DMODATA);
+    auto* dmoInstances = static_cast<didarez::tInstanceData*>(entries[14].m_pObject.get());
+    auto* dmos = static_cast<didarez::tDMOData*>(entries[15].m_pObject.get());
     EXPECT_EQ(uint32_t(dmoInstances->m_TypeID), uint32_t(didarez::kAssetType_Instance_DMO));
     EXPECT_EQ(uint32_t(dmos->m_TypeID), uint32_t(didarez::kAssetType_Instance_DMO));
     ASSERT_EQ(uint32_t(dmoInstances->m_uiNumInstances), 2u);
@@ -230,6 +284,75 @@ TEST_F(LevelBuild, TheFixtureLevelLoadsWithEveryObjectInPlace) {
     EXPECT_EQ(F(v[2 * 10 + 8]), 1.0f);
 }
 
+TEST_F(LevelBuild, TheSkinnedFigureKeepsItsBonesWeightsAndInverseBindPoses) {
+    LevelFiles files;
+    std::string error;
+    ASSERT_TRUE(BuildLevel(Fixture("figure.xml"), CORVALO_LEVEL_FIXTURES, files, error)) << error;
+    corvalo::tools::arena::ArenaFileLoader models;
+    ASSERT_EQ(models.Place(files.models.data(), files.models.size()), nullptr);
+    if (const char* why = models.Fixup()) FAIL() << why;
+    auto* toc = static_cast<didarez::tTableOfContents*>(models.arena()->IdToObject(files.modelToc));
+    ASSERT_NE(toc, nullptr);
+    const didarez::tRModelData* model = nullptr;
+    for (uint32_t i = 0; i < toc->m_uiItemsCount; ++i)
+        if (uint64_t(toc->m_pArray.get()[i].m_uiGuid) == LevelObjectKey("figure", "figure", "Model"))
+            model = static_cast<const didarez::tRModelData*>(toc->m_pArray.get()[i].m_pObject.get());
+    ASSERT_NE(model, nullptr);
+
+    // Bones: names in the description's order, each inverse bind pose the translation back from
+    // the bone's position.
+    const char* bones[7] = {"pelvis", "spine", "head", "arm_l", "arm_r", "leg_l", "leg_r"};
+    const float at[7][3] = {{0, 1, 0}, {0, 1.2f, 0}, {0, 1.7f, 0}, {0.28f, 1.65f, 0},
+                            {-0.28f, 1.65f, 0}, {0.12f, 1, 0}, {-0.12f, 1, 0}};
+    ASSERT_EQ(uint32_t(model->m_iNumBones), 7u);
+    EXPECT_EQ(uint32_t(model->m_iNumTotalBones), 7u) << "the one skinned part's matrices";
+    ASSERT_NE(model->m_pBoneNameTable.get(), nullptr);
+    ASSERT_NE(model->m_pIBPMatrices.get(), nullptr);
+    for (uint32_t b = 0; b < 7; ++b) {
+        EXPECT_STREQ(model->m_pBoneNameTable.get()[b].Get(), bones[b]);
+        const didarez::tMatrix44& m = model->m_pIBPMatrices.get()[b];
+        const float want[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {-at[b][0], -at[b][1], -at[b][2], 1}};
+        for (int r = 0; r < 4; ++r) {
+            EXPECT_EQ(F(m.row[r].x), want[r][0]) << bones[b] << " row " << r;
+            EXPECT_EQ(F(m.row[r].y), want[r][1]) << bones[b] << " row " << r;
+            EXPECT_EQ(F(m.row[r].z), want[r][2]) << bones[b] << " row " << r;
+            EXPECT_EQ(F(m.row[r].w), want[r][3]) << bones[b] << " row " << r;
+        }
+    }
+
+    // The mesh: its weights as the helper's second stream, one record per vertex, and a remap
+    // table of its seven bones.
+    const didarez::tRMeshData* mesh = model->m_pMeshTable.get()[0].m_pMesh.get();
+    const uint32_t vertices = mesh->m_uiNumVerts;
+    EXPECT_EQ(vertices, 7u * 6 * 6);
+    EXPECT_EQ(uint32_t(mesh->m_uiNumBoneMats), 7u);
+    auto* helper = static_cast<const renderengine::MeshHelper*>(mesh->m_pMeshHelper.get());
+    ASSERT_EQ(uint32_t(helper->m_numVertexBuffers), 2u);
+    auto* weights = static_cast<renderengine::VertexBuffer*>(helper->Buffers()[1].get());
+    ASSERT_NE(weights, nullptr);
+    ASSERT_EQ(weights->m_bufferSize, vertices * kWeightStride);
+    const auto* w = reinterpret_cast<const be<float>*>(weights->Data());
+    const auto* v = reinterpret_cast<const be<float>*>(static_cast<renderengine::VertexBuffer*>(mesh->m_pVertexBuffer.get())->Data());
+    uint32_t shared = 0;
+    for (uint32_t i = 0; i < vertices; ++i) {
+        EXPECT_FLOAT_EQ(F(w[4 * i + 1]) + F(w[4 * i + 3]), 1.0f) << i;
+        // The torso's lower corners (y 1.15, |x| 0.22) share the pelvis and the spine.
+        if (F(w[4 * i + 3]) > 0) {
+            ++shared;
+            EXPECT_EQ(F(w[4 * i]), 0.0f);
+            EXPECT_EQ(F(w[4 * i + 2]), 1.0f);
+            EXPECT_FLOAT_EQ(F(v[10 * i + 1]), 1.15f);
+        }
+    }
+    // Fanned, each of the four sides holds its two lower corners three times, the bottom its four
+    // six times.
+    EXPECT_EQ(shared, 4u * 3 + 6u);
+    auto* remap = static_cast<renderengine::IndexBuffer*>(mesh->m_pRemapTable.get());
+    ASSERT_NE(remap, nullptr);
+    const auto* indices = reinterpret_cast<const be<uint16_t>*>(remap->Data());
+    for (uint16_t i = 0; i < 7; ++i) EXPECT_EQ(uint16_t(indices[i]), i);
+}
+
 TEST_F(LevelBuild, BadDescriptionsAreRefused) {
     const std::string files = R"(<texture name="brick" file="brick.png"/><mesh name="pane" file="pane.obj"/>)";
     const struct {
@@ -259,6 +382,21 @@ TEST_F(LevelBuild, BadDescriptionsAreRefused) {
         {files + R"(<material name="x"/><model name="m"><part mesh="pane" material="x"/></model><dmo name="d" model="m" guid="5" instance="5"/>)",
          "dmo d: the object and its instance need different guids"},
         {R"(<light name="sun"/>)", "unknown element <light>"},
+        {files + R"(<material name="x"/><model name="m"><bone at="0 0 0"/><part mesh="pane" material="x"/></model>)",
+         "model m: a bone needs a name of 1-30 characters"},
+        {files + R"(<material name="x"/><model name="m"><bone name="a234567890123456789012345678901"/><part mesh="pane" material="x"/></model>)",
+         "model m: a bone needs a name of 1-30 characters"},
+        {files + R"(<material name="x"/><model name="m"><bone name="b"/><bone name="b"/><part mesh="pane" material="x"/></model>)",
+         "model m: bone b given twice"},
+        {files + R"(<material name="x"/><model name="m"><bone name="b" at="1"/><part mesh="pane" material="x"/></model>)",
+         "model m: bone b: bad position"},
+        {R"(<mesh name="f" file="figure.obj"/><material name="x"/><model name="m"><bone name="b"/><part mesh="f" material="x"/></model>)",
+         "model m: its parts use 7 bones, it has 1"},
+        {files + R"(<indicator name="v" shape="box"/>)", "indicator v names no material given"},
+        {files + R"(<material name="x"/><indicator name="v" shape="cone" material="x"/>)",
+         "indicator v: the shape is \"box\" or \"arrow\""},
+        {files + R"(<material name="x"/><indicator name="pane" shape="box" material="x"/>)",
+         "indicator pane: the name is taken"},
     };
     for (const auto& c : cases) {
         LevelFiles out;

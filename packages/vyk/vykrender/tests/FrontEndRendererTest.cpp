@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "code/fe/OvoRenderingIntegration.h"
 #include "renderengine_base/Device.h"
 #include "vykrender/render/deferred/DeferredManFE.h"
 #include "vykrender/render/deferred/LayerMemory.h"
 #include "vykrender/tests/GraphicsFixture.h"
 #include "vykrender/tests/LayerTestSupport.h"
+#include "vykrender/tests/LevelScene.h"
+#include "vykrender/tests/SkaterFigure.h"
 
 namespace {
 
@@ -267,5 +270,226 @@ TEST_P(FrontEndSkater, APairOfGrabsThatCouldNotBeHadIsNotComposited) {
 
 INSTANTIATE_TEST_SUITE_P(Aspect, FrontEndSkater, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& i) { return i.param ? "Wide" : "FourByThree"; });
+
+// The front end's rendering integration between a scripted UI runtime (drawing through the host
+// table the integration filled) and the renderer it owns.
+class FrontEndIntegration : public vykrender_test::GraphicsTest {
+protected:
+    void SetUp() override {
+        GraphicsTest::SetUp();
+        ASSERT_TRUE(LayerMemory::InitBuffer(0x10000));
+        LayerMemory::Reset();
+        quad.emplace();
+        Vyk::FE::OvoRenderingIntegration::ClearRenderingUnits();
+        gSkaterDone = 0;
+    }
+    void TearDown() override {
+        quad.reset();
+        LayerMemory::UninitBuffer();
+        GraphicsTest::TearDown();
+    }
+    // What the UI runtime does while walking its movies: matrix, colour transform, then a unit
+    // or a string, for each request.
+    struct Script {
+        OvoUserFunctions* table;
+        Vyk::FE::VykOvoRenderingIntegration* integration;
+        const Vyk::FE::tCharacterMesh* character;
+        uint32_t unit;
+        int step = 0;
+    };
+    static void Walk(void* context) {
+        Script& s = *static_cast<Script*>(context);
+        OvoMath::Mat44_t m;
+        m.m[3][0] = 100, m.m[3][1] = 20;
+        OvoCXForm half(&gIdentityCXForm);
+        half.scale.mnVal = 0xFFFFFF80u;  // alpha halved
+        s.table->pfnSetVertexMatrix(m);
+        s.table->pfnSetColourTransform(half);
+        OvoRenderInfo info;
+        info.mnLevel = 3;
+        s.table->pfnDrawRenderingUnit(s.unit, info);
+        if (s.character) {
+            EXPECT_TRUE(s.integration->Render3DCharacter(s.character, 1, Vyk::FE::tCharacterLighting{}));
+        }
+        info.mnLevel = 4;
+        s.table->pfnDrawString(const_cast<char*>("label"), info);
+        ++s.step;
+    }
+    std::optional<DrawableQuad> quad;
+};
+
+TEST_F(FrontEndIntegration, TheRuntimesRequestsBecomePacketsReplayedByImmediateDrawing) {
+    Vyk::FE::VykOvoRenderingIntegration integration(SkaterDone, Vyk::RenderUtil::s_pTexture);
+    EXPECT_EQ(Vyk::FE::VykOvoRenderingIntegration::sInstance, &integration);
+    OvoUserFunctions table;
+    integration.ApplyRenderingCallbacks(table);
+    EXPECT_EQ(table.pfnDrawRenderingUnit, &Vyk::FE::VykOvoRenderingIntegration::DeferredDrawRenderingUnit);
+    EXPECT_EQ(table.pfnCustomControlRender, &Vyk::FE::VykOvoRenderingIntegration::CustomControlRender);
+    EXPECT_NE(table.pfnCustomControlUpdate, nullptr);
+    const uint32_t unit = Vyk::FE::OvoRenderingIntegration::AddRenderingUnit({10, 30, 200, 50, 0x2040C0FFu, nullptr});
+    ASSERT_EQ(unit, 1u);
+    Script script{&table, &integration, nullptr, unit};
+    GfxMan->SetCurrentCameraIndex(CAMERAIDX_ORTHO_SCREENSPACE);
+    Log();
+    integration.Render(0, Walk, &script);
+    EXPECT_EQ(script.step, 1);
+    EXPECT_EQ(GfxMan->GetCurrentCameraIndex(), CAMERAIDX_OVO_SCREENSCAMERA);
+    // Both requests went behind (no skater or photo), each with the kept matrix and transform.
+    DeferredManFE& fe = integration.Renderer();
+    ASSERT_EQ(fe.m_OvoBackLayer.GetHeldCount(), 2u);
+    const OvoPacket* p = fe.m_OvoBackLayer.m_packets[0];
+    EXPECT_EQ(p->m_RenderingUnit, unit);
+    EXPECT_EQ(p->m_String, nullptr);
+    EXPECT_EQ(p->m_RenderInfo.mnLevel, 3u);
+    EXPECT_EQ(p->m_Matrix.m[3][0], 100.0f);
+    EXPECT_EQ(p->m_CXForm.scale.mnVal, 0xFFFFFF80u);
+    const OvoPacket* text = fe.m_OvoBackLayer.m_packets[1];
+    EXPECT_EQ(text->m_RenderingUnit, 0u);
+    EXPECT_STREQ(static_cast<const char*>(text->m_String), "label");
+    EXPECT_EQ(text->m_RenderInfo.mnLevel, 4u);
+    // The replay drew the unit's quad through the matrix, in its colour with half the alpha.
+    const std::vector<Quad> q = Quads(Log());
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0].x, 10.0f);
+    EXPECT_EQ(q[0].w, 200.0f);
+    EXPECT_EQ(Vyk::FE::OvoRenderingIntegration::sColourTransform.scale.mnVal, 0xFFFFFF80u);
+    EXPECT_EQ(Vyk::FE::OvoRenderingIntegration::sVertexMatrix.m[3][1], 20.0f);
+}
+
+TEST_F(FrontEndIntegration, TheCharacterAndPhotosMoveLaterRequestsForwardAndUnloadingDropsTheGrabs) {
+    {
+        Vyk::FE::VykOvoRenderingIntegration integration(SkaterDone, nullptr);
+        OvoUserFunctions table;
+        integration.ApplyRenderingCallbacks(table);
+        integration.Load3DCharacter();
+        ASSERT_NE(DeferredManFE::s_ColorScreenGrabFullTop.GetTexture(), nullptr);
+        CommonPacketComponent geometry = Zeroed<CommonPacketComponent>();
+        quad->Fill(geometry);
+        const Vyk::FE::tCharacterMesh mesh{&geometry, quad->vb, Vyk::RenderUtil::s_pTexture, Vyk::RenderUtil::s_pTexture};
+        Script script{&table, &integration, &mesh, 0};
+        integration.Render(0, Walk, &script);
+        DeferredManFE& fe = integration.Renderer();
+        EXPECT_EQ(fe.m_OvoBackLayer.GetHeldCount(), 1u) << "the unit before the character";
+        EXPECT_EQ(fe.m_OvoFrontLayer.GetHeldCount(), 1u) << "the string after it";
+        ASSERT_EQ(fe.m_SkaterLayer.GetHeldCount(), 1u);
+        const SkaterPacket* s = fe.m_SkaterLayer.m_packets[0];
+        EXPECT_EQ(s->m_eCameraIndex, CAMERAIDX_CAC_CAMERA);
+        EXPECT_FALSE(s->m_bForceZWrite);
+        EXPECT_EQ(s->m_pVB, quad->vb);
+        EXPECT_EQ(gSkaterDone, 2) << "both halves";
+        // A photo alone in the next frame; the unload flag drops the grabs first.
+        integration.Render(Vyk::FE::VykOvoRenderingIntegration::kRenderUnload3DCharacter, nullptr, nullptr);
+        EXPECT_EQ(DeferredManFE::s_ColorScreenGrabFullTop.GetTexture(), nullptr);
+        EXPECT_TRUE(integration.RenderPhoto(40, 60, 200, 150, 0.5f, 0.5f, Vyk::RenderUtil::s_pTexture));
+        EXPECT_EQ(fe.m_PhotoLayer.GetHeldCount(), 1u);
+        OvoRenderInfo info;
+        table.pfnDrawString(const_cast<char*>("after"), info);
+        EXPECT_EQ(fe.m_OvoFrontLayer.GetHeldCount(), 1u);
+    }
+    // Without the integration the table's deferring slots do nothing.
+    EXPECT_EQ(Vyk::FE::VykOvoRenderingIntegration::sInstance, nullptr);
+    OvoRenderInfo info;
+    Vyk::FE::VykOvoRenderingIntegration::DeferredDrawString(const_cast<char*>("late"), info);
+    Vyk::FE::VykOvoRenderingIntegration::DeferredDrawRenderingUnit(1, info);
+}
+
+TEST(FrontEndUnits, TheUnitTableIsAFixedCapacity) {
+    Vyk::FE::OvoRenderingIntegration::ClearRenderingUnits();
+    for (uint32_t i = 1; i <= Vyk::FE::OvoRenderingIntegration::kMaxRenderingUnits; ++i)
+        EXPECT_EQ(Vyk::FE::OvoRenderingIntegration::AddRenderingUnit({}), i);
+    EXPECT_EQ(Vyk::FE::OvoRenderingIntegration::AddRenderingUnit({}), 0u) << "full";
+    Vyk::FE::OvoRenderingIntegration::ClearRenderingUnits();
+}
+
+// A menu frame through the integration, EndFrame and the PNG dump: UI panels behind, a photo,
+// the posed figure composited on the right and a translucent bar in front.
+class FrontEndGolden : public vykrender_test::GoldenGraphicsTest {
+protected:
+    void SetUp() override {
+        GoldenGraphicsTest::SetUp();
+        ASSERT_TRUE(LayerMemory::InitBuffer(0x10000));
+        LayerMemory::Reset();
+        Vyk::FE::OvoRenderingIntegration::ClearRenderingUnits();
+    }
+    void TearDown() override {
+        Vyk::FE::OvoRenderingIntegration::ClearRenderingUnits();
+        LayerMemory::UninitBuffer();
+        GoldenGraphicsTest::TearDown();
+    }
+    struct Frame {
+        OvoUserFunctions* table;
+        Vyk::FE::VykOvoRenderingIntegration* integration;
+        const Vyk::FE::tCharacterMesh* character;
+        const renderengine::Texture* photo;
+        uint32_t back, panel, bar;
+    };
+    // The movies' walk: two panels, the photo, the character, then the bar over everything.
+    static void Walk(void* context) {
+        Frame& f = *static_cast<Frame*>(context);
+        const OvoRenderInfo info;
+        f.table->pfnSetVertexMatrix(OvoMath::Mat44_t{});
+        f.table->pfnSetColourTransform(OvoCXForm(&gIdentityCXForm));
+        f.table->pfnDrawRenderingUnit(f.back, info);
+        f.table->pfnDrawRenderingUnit(f.panel, info);
+        EXPECT_TRUE(f.integration->RenderPhoto(40, 150, 240, 180, 1.0f, 1.0f, f.photo));
+        Vyk::FE::tCharacterLighting light;
+        light.sunColor = {0.55f, 0.5f, 0.4f, 1}, light.sunPosition = {-60, 100, 60, 1};
+        light.skyColor = {0.15f, 0.3f, 0.7f, 1}, light.floorColor = {0.35f, 0.2f, 0.08f, 1};
+        light.rimColor = {0.9f, 0.95f, 1.0f, 1}, light.rimPosition = {0.7f, 0.2f, -0.7f, 0};
+        EXPECT_TRUE(f.integration->Render3DCharacter(f.character, 1, light));
+        OvoCXForm translucent(&gIdentityCXForm);
+        translucent.scale.mnVal = 0xFFFFFF99u;
+        f.table->pfnSetColourTransform(translucent);
+        f.table->pfnDrawRenderingUnit(f.bar, info);
+    }
+};
+
+// Looked at: a dark blue screen with a lighter blue panel inset; on the left the test card (eight
+// colour bars over a grey grid) as the photo; in the right half the posed figure composited
+// from the two half passes (lilac weave, left arm raised, right arm out, the far leg brown in the
+// floor colour), squeezed to the half's width; over the bottom a translucent white bar across
+// the screen, the figure's feet showing through it. There is no text: strings have no host
+// drawing yet.
+TEST_F(FrontEndGolden, PanelsPhotoSkaterAndBar) {
+    vykrender_test::LevelScene textures;
+    vykrender_test::SkaterFigure figure;
+    const float at[3] = {0, 0, 0};
+    const std::vector<float> vertices = figure.SkinnedFigure(at);
+    ASSERT_FALSE(vertices.empty());
+    figure.Upload(vertices);
+    // The character camera frames the figure for the 640 x 960 half passes.
+    ViewCamera& cam = GfxMan->mCameras[CAMERAIDX_CAC_CAMERA];
+    cam.SetLookAt({0, 1.0f, 0, 1}, {0, 1.2f, 4.2f, 1}, {0, 1, 0, 0});
+    cam.SetPerspectiveMatrixDegrees(40.0f, 0.5f, 50.0f, 640.0f / 960.0f);
+    cam.mType = CAMERA_TYPE_CAC;
+    // The test card: eight colour bars over a grey grid.
+    const renderengine::Texture* card = textures.Made(64, 48, [](uint32_t x, uint32_t y) {
+        static constexpr uint32_t kBars[8] = {0xFFFFFFFFu, 0xFFFF00FFu, 0x00FFFFFFu, 0x00FF00FFu,
+                                              0xFF00FFFFu, 0xFF0000FFu, 0x0000FFFFu, 0x000000FFu};
+        if (y < 32) return kBars[x / 8];
+        return (x % 8 == 0 || y % 8 == 0) ? 0xFFFFFFFFu : 0x808080FFu;
+    });
+    CommonPacketComponent geometry = vykrender_test::Zeroed<CommonPacketComponent>();
+    figure.Fill(geometry);
+    renderengine::Texture* weave = textures.Made(8, 8, [](uint32_t x, uint32_t y) {
+        return (x / 2 + y / 2) % 2 ? 0xE8E0D0FFu : 0xC8C0B0FFu;
+    });
+    renderengine::Texture* shine = textures.Made(8, 8, [](uint32_t, uint32_t) { return 0xFFFFFFFFu; });
+    const Vyk::FE::tCharacterMesh mesh{&geometry, figure.vb, weave, shine};
+
+    Vyk::FE::VykOvoRenderingIntegration integration(nullptr, nullptr);
+    OvoUserFunctions table;
+    integration.ApplyRenderingCallbacks(table);
+    integration.Load3DCharacter();
+    using Unit = Vyk::FE::tRenderingUnit;
+    Frame frame{&table, &integration, &mesh, card,
+                Vyk::FE::OvoRenderingIntegration::AddRenderingUnit(Unit{0, 0, 640, 480, 0x10204CFFu, nullptr}),
+                Vyk::FE::OvoRenderingIntegration::AddRenderingUnit(Unit{20, 40, 600, 400, 0x2A52A8FFu, nullptr}),
+                Vyk::FE::OvoRenderingIntegration::AddRenderingUnit(Unit{0, 390, 640, 60, 0xF0F0F0FFu, nullptr})};
+    GfxMan->SetClearColor(0, 0, 0, 1);
+    GfxMan->BeginFrame(true);
+    integration.Render(0, Walk, &frame);
+    corvalo::test::ExpectGolden(CORVALO_DEFERRED_GOLDEN_DIR, "frontend", Shown("frontend_frames"), 6);
+}
 
 }  // namespace

@@ -172,8 +172,8 @@ public:
                     if (Input(material, "detail")) detail->m_pDetailTexture = Input(material, "detail");
                     detail->m_DetailTiling = 4;
                 }
-                // No skater casts a shadow over the fixture level.
-                if (shadow) shadow->m_bIsShadowReceiver = false;
+                // Only the skater's pictures cast a shadow over the fixture level.
+                if (shadow) shadow->m_bIsShadowReceiver = shadowReceivers;
                 if (sorting) {
                     sorting->m_key = SortKey(b, vp);
                     keys[inst.m_Name.Get()] = sorting->m_key;
@@ -223,15 +223,18 @@ public:
     // The pictures' lighting: a light-map ramp from blue to orange, the sun up and to the right,
     // specular powers 8, 32 and 128, and six coloured cube faces (+X red, −X cyan, +Y green, −Y
     // magenta, +Z blue, −Z yellow) for the sphere map.
-    void Light(Vyk::Render::Deferred::DeferredMan& renderer) {
+    // `dmo` and `water` are the frame's dynamic-object and water settings (none by default),
+    // `shadowProjection` the world-to-shadow-map matrix (zero: no skater shadow).
+    void Light(Vyk::Render::Deferred::DeferredMan& renderer, const Vyk::Render::Deferred::tDMOParams& dmo = {},
+               const Vyk::Render::Deferred::tWaterParams& water = {}, const float (*shadowProjection)[4] = nullptr) {
         using namespace Vyk::Render;
         const uint32_t faces[7] = {0xFF0000FFu, 0x00FFFFFFu, 0x00FF00FFu, 0xFF00FFFFu, 0x0000FFFFu, 0xFFFF00FFu,
                                    0xFFFFFFFFu};
-        for (int i = 0; i < 7; ++i) cube[i] = Made(16, 16, [&](uint32_t, uint32_t) { return faces[i]; });
-        const Deferred::tDMOParams dmo{};
-        const Deferred::tWaterParams water{};
+        for (int i = 0; i < 7; ++i)
+            if (!cube[i]) cube[i] = Made(16, 16, [&](uint32_t, uint32_t) { return faces[i]; });
         const Vyk::RenderUtil::Plane plane{0.0f, 1.0f, 0.0f, 1.0f};
-        const float projection[3][4] = {};
+        const float none[3][4] = {};
+        const float (*projection)[4] = shadowProjection ? shadowProjection : none;
         renderer.UpdateAttributes({0.05f, 0.1f, 0.5f, 1}, {0.2f, 0.35f, 0.8f, 1}, {0.95f, 0.55f, 0.2f, 1}, 0.6f,
                                   {1.0f, 0.8f, 0.45f, 1}, {0, -1, 0, 0}, {1, 2, 3, 0}, false, 32, {8, 32, 128, 0},
                                   {0, 0}, false, 4, {0, 0}, false, dmo, 0, nullptr, water, cube, nullptr, plane,
@@ -247,6 +250,7 @@ public:
     didarez::tInstanceData* instances = nullptr;
     std::map<uint64_t, renderengine::Texture*> byKey;
     std::map<std::string, int32_t> keys;  // sorting keys by instance name
+    bool shadowReceivers = false;          // whether Fill's packets receive the skater's shadow
 
     // A render resource freed with the scene.
     void Own(const zt::Resource& block) { blocks.push_back(block); }

@@ -277,7 +277,7 @@ TEST_F(OverlayGolden, BarsHudPlaneAndHalfWhiteTransition) {
     renderer.m_TransitionLayer.Render();
     GXDrawDone();
     const corvalo::tools::tpl::Image shown = Shown("overlays_golden");
-    corvalo::test::ExpectGolden(CORVALO_DEFERRED_GOLDEN_DIR, "overlays", shown, 6);
+    corvalo::test::ExpectGolden(CORVALO_DEFERRED_GOLDEN_DIR, "overlays_plain", shown, 6);
 }
 
 TEST(VIInstances, ACopyTakesEveryField) {

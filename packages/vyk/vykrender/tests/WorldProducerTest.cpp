@@ -123,7 +123,7 @@ TEST_F(WorldProducer, TheBuiltLevelBindsItsTexturesAndFillsTheWorldLayers) {
     vykrender_test::LevelScene scene;
     scene.Load();
     if (HasFatalFailure()) return;
-    ASSERT_EQ(uint32_t(scene.materials->m_uiNumMaterials), 10u);
+    ASSERT_EQ(uint32_t(scene.materials->m_uiNumMaterials), 11u) << "with the indicators' tint";
     const didarez::tRMaterial* m = scene.materials->m_pMaterials.get();
     // The ground lists its light map first: "diffuse" moves to channel 2, the light map to 3.
     EXPECT_STREQ(m[0].m_pChannels.get()[2].m_ShaderInput.Get(), "diffuse");

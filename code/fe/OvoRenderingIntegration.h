@@ -1,0 +1,118 @@
+#pragma once
+// How the UI runtime's drawing reaches the screen. The base integration fills the runtime's host
+// table with immediate drawing: each request is drawn when the runtime makes it. The game's
+// integration owns the front-end renderer instead: it keeps the runtime's matrix and colour
+// transform, turns each unit and string into a packet of the renderer, adds the photos and the
+// 3D character, and draws the whole frame once the movies have been walked.
+//
+// Rendering units: the UI shapes' own geometry loading is not built yet, so a unit is, for now,
+// a flat quad in the movie's screen units that the host registers (AddRenderingUnit); the
+// immediate drawing draws it through the kept matrix in its colour times the kept colour
+// transform. Strings have no host allocation yet: immediate drawing draws none.
+
+#include <array>
+#include <cstdint>
+
+#include "ovo/OvoCXForm.h"
+#include "ovo/OvoHost.h"
+#include "ovo/OvoRenderInfo.h"
+#include "vykrender/render/deferred/DeferredManFE.h"
+
+namespace renderengine {
+class Texture;
+}
+
+namespace Vyk::FE {
+
+// A host rendering unit: a quad at (x, y) of width by height screen units, in `colour`
+// (0xRRGGBBAA), textured when `texture` is set.
+struct tRenderingUnit {
+    float x = 0, y = 0, width = 0, height = 0;
+    uint32_t colour = 0xFFFFFFFFu;
+    const renderengine::Texture* texture = nullptr;
+};
+
+class OvoRenderingIntegration {
+public:
+    static constexpr uint32_t kMaxRenderingUnits = 64;
+
+    virtual ~OvoRenderingIntegration() = default;
+    // The immediate drawing into the table's matrix, colour-transform, unit and string slots.
+    static void ApplyRenderingCallbacks(OvoUserFunctions& table);
+    static uint32_t AddRenderingUnit(const tRenderingUnit& unit);  // its id from 1; 0 when full
+    static void ClearRenderingUnits();
+    static void clearToDepth() {}  // nothing: the menus keep the depth they find
+
+    static void SetVertexMatrix(const OvoMath::Mat44_t& matrix);
+    static void SetColourTransform(const OvoCXForm& transform);
+    static void DrawRenderingUnit(uint32_t unit, const OvoRenderInfo& info);  // unknown ids draw nothing
+    static void DrawString(void* text, const OvoRenderInfo& info);
+
+    static OvoMath::Mat44_t sVertexMatrix;  // main thread, as the runtime draws
+    static OvoCXForm sColourTransform;
+
+private:
+    static std::array<tRenderingUnit, kMaxRenderingUnits> sUnits;
+    static uint32_t sUnitCount;
+};
+
+// A lit mesh of the 3D character, as the character's set-up hands it to the menus.
+struct tCharacterMesh {
+    const Render::Deferred::CommonPacketComponent* geometry = nullptr;
+    renderengine::VertexBuffer* uvBuffer = nullptr;
+    renderengine::Texture* diffuse = nullptr;
+    renderengine::Texture* specular = nullptr;
+};
+
+// The character's lighting in the menus.
+struct tCharacterLighting {
+    Render::Vector4 sunColor{1, 1, 1, 1}, sunSpecularColor{1, 1, 1, 1}, sunPosition{-100, 100, 100, 1};
+    Render::Vector4 skyColor{0.3f, 0.5f, 0.9f, 1}, floorColor{0.4f, 0.3f, 0.2f, 1};
+    Render::Vector4 rimColor{1, 1, 1, 1}, rimPosition{0, 0, -1, 0};
+    float sunSpecularAmount = 0.5f, sunSpecularPower = 32.0f, shadowScale = 1.0f;
+    float position[3] = {0, 0, 0};
+};
+
+class VykOvoRenderingIntegration : public OvoRenderingIntegration {
+public:
+    static constexpr uint32_t kRenderUnload3DCharacter = 1;  // Render's flag: drop the character now
+
+    // Creates and starts the front-end renderer; the font texture is the UI text's.
+    VykOvoRenderingIntegration(void (*skaterDone)(), const renderengine::Texture* fontTexture);
+    ~VykOvoRenderingIntegration() override;
+    VykOvoRenderingIntegration(const VykOvoRenderingIntegration&) = delete;
+    VykOvoRenderingIntegration& operator=(const VykOvoRenderingIntegration&) = delete;
+
+    // The immediate drawing goes to the renderer, which replays it; the runtime's table then
+    // defers matrices, colour transforms, units and strings into packets.
+    void ApplyRenderingCallbacks(OvoUserFunctions& table);
+    void Load3DCharacter();
+    // One skater packet per mesh, seen by camera 7; false when the renderer is full.
+    bool Render3DCharacter(const tCharacterMesh* meshes, uint32_t count, const tCharacterLighting& lighting);
+    // A photo at (x, y, width, height) showing the centred fractions of `texture`.
+    bool RenderPhoto(int32_t x, int32_t y, int32_t width, int32_t height, float xFraction, float yFraction,
+                     const renderengine::Texture* texture);
+    // A UI frame: purge, camera 8, unload the character if asked, walk the movies (`walk`
+    // makes their packets), draw.
+    void Render(uint32_t flags, void (*walk)(void* context), void* context);
+
+    Render::Deferred::DeferredManFE& Renderer() { return mRenderer; }
+    static VykOvoRenderingIntegration* sInstance;  // the one that defers, while it lives
+
+    static void DeferredSetVertexMatrix(const OvoMath::Mat44_t& matrix);
+    static void DeferredSetColourTransform(const OvoCXForm& transform);
+    static void DeferredDrawRenderingUnit(uint32_t unit, const OvoRenderInfo& info);
+    static void DeferredDrawString(void* text, const OvoRenderInfo& info);
+    static void CustomControlRender(const char*, const char*, void*, const char*, const OvoRenderInfo&) {}
+    static int CustomControlUpdate(void*) { return 0; }
+
+private:
+    void Defer(uint32_t unit, void* text, const OvoRenderInfo& info);
+
+    Render::Deferred::DeferredManFE mRenderer;
+    OvoMath::Mat44_t mDeferredVertexMatrix;
+    OvoCXForm mDeferredColourTransform;
+    bool mCharacterLoaded = false;
+};
+
+}  // namespace Vyk::FE
