@@ -190,6 +190,9 @@ bool BootScreen::RunScreen() {
     recorder.Clear();
     ScreenApp::Calls().clear();
     ScreenApp::Times().clear();
+    // The game shows the screen once, from warning A; a run ended in B's time would otherwise
+    // start the next one on B.
+    boot::warningAdisplayed = true;
     VISetPostRetraceCallback(PostRetrace);
     bool finished = boot::HealthAndSafetyScreen(&app);
     VISetPostRetraceCallback(nullptr);

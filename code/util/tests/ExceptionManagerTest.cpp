@@ -591,7 +591,9 @@ TEST_F(ExceptionScreens, SystemCleanupUnhooksTheMixersEffectsOfTheAudioSystem) {
     static int marker = 0;
     auto effect = [](int32_t*, void*) {};
     for (const auto& c : kCases) {
-        if (c.audio) ASSERT_NE(SingletonHolder<Vyk::Audio::AudioSystem>::Create(dizov::kMemCategory_System), nullptr);
+        if (c.audio) {
+            ASSERT_NE(SingletonHolder<Vyk::Audio::AudioSystem>::Create(dizov::kMemCategory_System), nullptr);
+        }
         for (uint32_t bus : {uint32_t(AX_AUX_A), uint32_t(AX_AUX_B), uint32_t(AX_AUX_C)})
             AXRegisterAuxCallback(bus, effect, &marker);
         ExceptionManager::SystemCleanup();
