@@ -24,8 +24,10 @@ enum GameMode : int32_t {
 
 enum eLevel : int32_t {
     eLevel_None = 0,
+    eLevel_Barcelona = 6,  // the first level with world data
     eLevel_London = 10,
     eLevel_Paris = 13,
+    eLevel_Vuz = 20,  // the last
 };
 
 enum eGameState : int32_t { eGameState_None = 0 };
