@@ -21,7 +21,7 @@
 #include "code/sim/provideables/AudioProvideable.h"
 #include "code/sim/provideables/CameraProvideable.h"
 #include "code/sim/provideables/MovableObjectProvideable.h"
-#include "code/sim/provideables/Provideables.h"
+#include "code/sim/provideables/SkaterProvideable.h"
 #include "code/sim/provideables/SimProvidable.h"
 #include "code/sim/world/SimWorld.h"
 #include "code/wii/be/BackEndManager.h"
@@ -215,7 +215,7 @@ Simulation::Implementation::Implementation(const Simulation& owner, DataSystem::
     mCameraManager = NewSim<Camera::CameraManager>("CameraManager");
     mAudioProvideable = NewSim<AudioProvideable>("AudioProvideable", mSkaterManager, mDataMan);
     mCameraProvideable = NewSim<CameraProvideable>("CameraProvideable", mCameraManager, mDataMan);
-    mSkaterProvideable = NewSim<SkaterProvideable>("SkaterProvideable", mSkaterManager, mDataMan);
+    mSkaterProvideable = NewSim<SkaterProvideable>("SkaterProvideable", mSkaterManager, mDataMan, mWorld);
     FE::FrontEndManager* fe = dizov::SingletonHolder<FE::FrontEndManager>::Get();
     mMOInputMan = NewSim<MovableObjectsInputManager>("MovableObjectsInputManager", fe ? fe->GetHUDManager() : nullptr);
     CallTrace("new LayerMan");

@@ -342,7 +342,7 @@ bool Writer::Write(const std::vector<SourceCollection>& sources, VaultFiles& out
             return false;
         }
         mNames.push_back(s.mName);
-        mCollectionKey = Attrib::StringToKey(s.mName.c_str());
+        mCollectionKey = FieldKeyOf(s.mName);
         Blob& values = mBlocks[kValueBlock];
         int32_t layoutAt = -1;
         std::vector<uint64_t> typeKeys, keys;
@@ -399,8 +399,7 @@ bool Writer::Write(const std::vector<SourceCollection>& sources, VaultFiles& out
         }
         const TableChoice table = ChooseTable(keys);
         std::vector<uint8_t> record =
-            Cat({BE64(Attrib::StringToKey(s.mName.c_str())), BE64(c->mKey),
-                 BE64(s.mParent.empty() ? 0 : Attrib::StringToKey(s.mParent.c_str())), BE32(table.mSize),
+            Cat({BE64(mCollectionKey), BE64(c->mKey), BE64(s.mParent.empty() ? 0 : FieldKeyOf(s.mParent)), BE32(table.mSize),
                  BE32(table.mKeyShift), BE32(uint32_t(entries.size())), BE16(uint16_t(typeKeys.size())),
                  BE16(uint16_t(typeKeys.size())), BE32(0), BE32(0)});
         for (uint64_t t : typeKeys) record = Cat({record, BE64(t)});

@@ -18,6 +18,7 @@
 #include "code/sim/provideables/AudioProvideable.h"
 #include "code/sim/provideables/CameraProvideable.h"
 #include "code/sim/provideables/MovableObjectProvideable.h"
+#include "code/sim/provideables/SkaterProvideable.h"
 #include "code/sim/tests/StepCalls.h"
 #include "code/sim/world/SimWorld.h"
 #include "code/simpres_shared/SimData.h"
@@ -664,6 +665,8 @@ TEST_F(SimulationTest, APlayedSequenceSavedAsAReplayRestoresTheSameRecords) {
         cameras.GetPrimaryCameraMan()->SetFrame(frame);
         out->mSkeleton->mSkeletonHipsPos.x = float(i);
         out->mState->mIsWipingOut = i % 3 == 0;
+        out->mSkeleton->mSkeletonRootMatrix.wAxis.y = 0.25f * float(i);
+        simulation.GetSkaterManager()->GetActor(0)->GetSkaterAnim()->SetOpacity(1.0f - 0.05f * float(i), false);
         Step();
     }
     const uint32_t first = dataMan->GetOldestFrameNumberWritten(), last = dataMan->GetLastFrameNumberWritten();
@@ -682,6 +685,7 @@ TEST_F(SimulationTest, APlayedSequenceSavedAsAReplayRestoresTheSameRecords) {
     const std::pair<uint32_t, uint32_t> capacities[] = {{1, Vyk::SimData::kBlockSize},
                                                         {Vyk::CameraProvideable::kProviderID, Vyk::CameraProvideable::kCapacity},
                                                         {Vyk::AudioProvideable::kProviderID, Vyk::AudioProvideable::kCapacity},
+                                                        {Vyk::SkaterProvideable::kProviderID, Vyk::SkaterProvideable::kCapacity},
                                                         {Vyk::MovableObjectProvideable::kProviderID, Vyk::MovableObjectProvideable::kCapacity}};
     for (const auto& [id, capacity] : capacities) ASSERT_NE(fresh.RequestProvider(id, &silent, capacity), nullptr);
     ASSERT_EQ(corvalo::tools::replay::ReadBlocks(fresh, blocks), "");
@@ -698,15 +702,38 @@ TEST_F(SimulationTest, APlayedSequenceSavedAsAReplayRestoresTheSameRecords) {
         fresh.RestoreData(f, 1.0f, 1.0f, false);
         for (uint32_t id = 1; id <= kProviders; ++id) {
             EXPECT_EQ(played[id - 1].bytes, replayed[id - 1].bytes) << "frame " << f << " provider " << id;
-            if (id != 3) {
-                EXPECT_FALSE(played[id - 1].bytes.empty()) << "frame " << f << " provider " << id;
-            }
+            EXPECT_FALSE(played[id - 1].bytes.empty()) << "frame " << f << " provider " << id;
         }
     }
     for (uint32_t id = 1; id <= kProviders; ++id) {
         dataMan->DeregisterIRestoreable(id);
         fresh.DeregisterIRestoreable(id);
     }
+}
+
+// Gathers run before the first spawn and after the last unspawn too: no provider may read an
+// actor then (the sanitizer build catches a read of a freed one), and no frame is stored.
+TEST_F(SimulationTest, WithoutASkaterNoProviderRecords) {
+    MovableObjectRecord records[5];
+    for (uint32_t id = 1; id <= 5; ++id) dataMan->RegisterIRestoreable(id, &records[id - 1]);
+    const auto allEmpty = [&] {
+        bool empty = true;
+        for (const MovableObjectRecord& r : records) empty = empty && r.bytes.empty();
+        return empty;
+    };
+    Step(3);
+    dataMan->RestoreData(dataMan->GetLastFrameNumberWritten(), 1.0f, 1.0f, false);
+    EXPECT_TRUE(allEmpty()) << "before the first spawn";
+    Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    ASSERT_TRUE(skaters.SpawnPlayer(0, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
+    Step(3);
+    const uint32_t last = dataMan->GetLastFrameNumberWritten();
+    dataMan->RestoreData(last - 1, 1.0f, 1.0f, false);
+    EXPECT_FALSE(records[2].bytes.empty()) << "the skater's record while it exists";
+    skaters.DestroyPlayer(0);
+    Step(3);
+    EXPECT_EQ(dataMan->GetLastFrameNumberWritten(), last) << "nothing stored after the last unspawn";
+    for (uint32_t id = 1; id <= 5; ++id) dataMan->DeregisterIRestoreable(id);
 }
 
 TEST_F(SimulationTest, CommandsForTheSkaterManagerArriveAtOnce) {

@@ -17,7 +17,9 @@
 #include "dataman/DataMan.h"
 #include "packages/vyk/assets/tests/GameAssetTestSupport.h"
 #include "physout/PhysOut.h"
+#include "packages/vyk/scaffold/tests/TestApp.h"
 #include "scaffold/PauseMan.h"
+#include "scaffold/WiiExecutionMan.h"
 #include "vykgenerated/eventsys/Messages.h"
 
 namespace {
@@ -194,6 +196,123 @@ TEST_F(CurvedSlowMotionTest, RidingAndGrindingAskForNothing) {
     out.mAir->mIsSkateboardAirborne = true;
     Run(30);
     EXPECT_TRUE(log.got.empty());
+}
+
+// ---- on the console timer ----
+//
+// The same observers with the simulation stepped once per tick of the console timer, which runs
+// on the virtual clock: each rate request reaches the execution manager, and the spacing of the
+// ticks that follow is what the request asked for.
+
+// Reads of the virtual time base move it on a little; a tick is never later than this.
+constexpr OSTime kTickSlack = 4000;
+
+template <typename Base> class Clocked : public Base {
+protected:
+    void SetUp() override {
+        Base::SetUp();
+        app.mExecutionMan = &em;
+        em.Init(60);
+    }
+    void TearDown() override {
+        Base::TearDown();  // the simulation's last reset still reaches the timer
+        em.PurgeTimerThread();
+        app.mExecutionMan = nullptr;
+    }
+    void WaitTicks(int n) {
+        const int32_t target = app.timerTicks.GetValue() + n;
+        while (app.timerTicks.GetValue() < target) em.Wait();
+    }
+    // One step after each of `n` ticks. Returns the timer rate each step asked for; `spacing`
+    // gets, per step, the time between the two ticks after it, the first one the request waits for.
+    std::vector<int32_t> RunOnTimer(int n, std::vector<OSTime>& spacing) {
+        const size_t first = app.Ticks().size();
+        std::vector<int32_t> hz;
+        for (int i = 0; i < n; ++i) {
+            WaitTicks(1);
+            this->simulation.Simulate(kStep);
+            hz.push_back(this->simulation.GetRequestedTimerHz());
+        }
+        WaitTicks(2);
+        const auto ticks = app.Ticks();
+        spacing.clear();
+        for (size_t k = 0; k < hz.size(); ++k) spacing.push_back(ticks[first + k + 2].time - ticks[first + k + 1].time);
+        return hz;
+    }
+    static void ExpectSpacingFollows(const std::vector<int32_t>& hz, const std::vector<OSTime>& spacing) {
+        ASSERT_EQ(hz.size(), spacing.size());
+        for (size_t k = 0; k < hz.size(); ++k)
+            EXPECT_NEAR(double(spacing[k]), double(WiiExecutionMan::_CalcPeriod(hz[k])), double(kTickSlack))
+                << "step " << k << " asked for " << hz[k] << " Hz";
+    }
+
+    corvalo::test::TestApp app;  // the application the simulation finds the timer through
+    WiiExecutionMan em;
+};
+
+using FlatOnTimer = Clocked<FlatSlowMotionTest>;
+using CurvedOnTimer = Clocked<CurvedSlowMotionTest>;
+
+TEST_F(FlatOnTimer, AFlatCurveKeepsTheTicksAtSixtyAHertz) {
+    WipeOut(Spawn(0), 0.5f);
+    std::vector<OSTime> spacing;
+    const std::vector<int32_t> hz = RunOnTimer(33, spacing);
+    ExpectSpacingFollows(hz, spacing);
+    for (OSTime s : spacing) EXPECT_NEAR(double(s), double(WiiExecutionMan::_CalcPeriod(60)), double(kTickSlack));
+    EXPECT_EQ(log.got.size(), 30u);
+}
+
+TEST_F(CurvedOnTimer, AHalfSecondFlightSpacesTheTicksAlongTheCurveAndComesBack) {
+    WipeOut(Spawn(0), 0.5f);
+    std::vector<OSTime> spacing;
+    const std::vector<int32_t> hz = RunOnTimer(34, spacing);
+    ExpectHalfSecondFlight(log.got, 1.0f);
+    ExpectSpacingFollows(hz, spacing);
+    // Step 1 posts the first request, step 2 applies it; step 30 posts the reset, step 31 applies it.
+    for (size_t k = 2; k <= 30; ++k) EXPECT_EQ(hz[k], Vyk::Simulation::TimerHzForSimTime(log.got[k - 2].seconds)) << k;
+    EXPECT_GT(spacing[30], spacing[2] + 500000) << "the ticks nearly twice apart at the end of the curve";
+    EXPECT_NEAR(double(spacing[31]), double(WiiExecutionMan::_CalcPeriod(60)), double(kTickSlack)) << "the reset";
+}
+
+TEST_F(CurvedOnTimer, TheHigherIndexSetsTheSpacingUntilItsWipeoutEnds) {
+    WipeOut(Spawn(0), 0.5f);
+    Vyk::Physics::PhysOut& second = Spawn(1);
+    WipeOut(second, 10.0f);
+    std::vector<OSTime> spacing;
+    std::vector<int32_t> hz = RunOnTimer(6, spacing);
+    ExpectSpacingFollows(hz, spacing);
+    // Along the 10 s flight the curve hardly rises: the rate stays near 60.
+    for (size_t k = 2; k < hz.size(); ++k) EXPECT_GE(hz[k], 59) << k;
+    second.mState->mIsWipingOut = false;
+    hz = RunOnTimer(3, spacing);
+    ExpectSpacingFollows(hz, spacing);
+    EXPECT_EQ(hz.back(), 60);
+}
+
+TEST_F(CurvedOnTimer, AnUnpredictedLandingOrAGrindLeavesTheTicksAlone) {
+    Vyk::Physics::PhysOut& out = Spawn(0);
+    WipeOut(out, FLT_MAX);
+    Spawn(1).mAudio->mIsGrinding = true;
+    std::vector<OSTime> spacing;
+    const std::vector<int32_t> hz = RunOnTimer(20, spacing);
+    EXPECT_TRUE(log.got.empty());
+    for (size_t k = 0; k < hz.size(); ++k) {
+        EXPECT_EQ(hz[k], 60) << k;
+        EXPECT_NEAR(double(spacing[k]), double(WiiExecutionMan::_CalcPeriod(60)), double(kTickSlack)) << k;
+    }
+}
+
+TEST_F(CurvedOnTimer, AnUnspawnMidWipeoutBringsTheTicksBack) {
+    WipeOut(Spawn(2), 0.5f);
+    std::vector<OSTime> spacing;
+    std::vector<int32_t> hz = RunOnTimer(20, spacing);
+    ExpectSpacingFollows(hz, spacing);
+    EXPECT_LT(hz.back(), 60) << "slowed by now";
+    simulation.GetSkaterManager()->DestroyPlayer(2);
+    hz = RunOnTimer(3, spacing);
+    ExpectSpacingFollows(hz, spacing);
+    EXPECT_EQ(hz.back(), 60);
+    EXPECT_NEAR(double(spacing.back()), double(WiiExecutionMan::_CalcPeriod(60)), double(kTickSlack));
 }
 
 }  // namespace

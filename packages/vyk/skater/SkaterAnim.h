@@ -12,6 +12,7 @@
 #include "skater/ISkaterAnim.h"
 
 namespace Zadivo {
+class BlendPoseBuffer;
 class PlaybackData;
 }
 namespace Vyk {
@@ -53,6 +54,14 @@ public:
     float GetOpacity() const { return mOpacity; }
     bool GetOpacityMainCameraOnly() const { return mOpacityMainCameraOnly; }
 
+    // The hand blend poses of this step, which the frame store records. The hand trees come with the
+    // skater-control work; until then a writer handed in (by tests) fills the streams, else none.
+    using BlendPoseWriter = void (*)(Zadivo::BlendPoseBuffer& buffer, void* context);
+    void SetBlendPoseWriter(BlendPoseWriter writer, void* context) { mBlendPoseWriter = writer, mBlendPoseContext = context; }
+    void EvalBlendPose(Zadivo::BlendPoseBuffer& buffer) const {
+        if (mBlendPoseWriter) mBlendPoseWriter(buffer, mBlendPoseContext);
+    }
+
     eStance GetNaturalStance() const { return mStance; }
     eGestureSet GetGestureSet() const { return mGestureSet; }
     FootForward GetFootForward() const { return mFootForward; }
@@ -79,6 +88,8 @@ private:
     bool mOpacityMainCameraOnly = false;
     bool mIsRidingFakie = false;
     bool mInitialized = false;
+    BlendPoseWriter mBlendPoseWriter = nullptr;
+    void* mBlendPoseContext = nullptr;
 };
 
 // What every skater's animation shares, made once from the "Skater" playback data.

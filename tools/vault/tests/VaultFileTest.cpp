@@ -59,6 +59,9 @@ end
 collection skater kid parent base
   name = "Kid"
 end
+collection skater 0x00000000000000ab parent kid
+  name = "Known by its key"
+end
 )";
 
 vault::Schema ParsedSchema() {
@@ -81,6 +84,8 @@ std::string Dumped(const std::string& sources) {
 TEST(VaultFile, TheDumpReadsBackAsTheSameVault) {
     const std::string text = Dumped(kSources);
     EXPECT_NE(text.find("collection skater kid parent base\n  name = \"Kid\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("collection skater 0x00000000000000ab parent kid\n"), std::string::npos)
+        << "a collection named by its key keeps the key\n" << text;
     for (const char* line : {"  maker = \"Fizz \\\"Co\\\"\"\n", "  boards = [ref boards street, ref boards park]\n",
                              "  blob = bytes 01 02 03\n", "  pro = true\n", "  favourite = ref street\n", "  0x0123456789abcdef = -2\n",
                              "  levels = [-3, 7]\n", "  hidden = 200\n", "  speed = 1.5\n", "  width = 8.25\n"}) {
