@@ -9,7 +9,7 @@
 #include "code/entity/SkaterManager.h"
 #include "code/sim/provideables/RecordWriter.h"
 #include "code/sim/world/SimWorld.h"
-#include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/GameBackEnd.h"
 #include "dataman/DataMan.h"
 #include "dataman/DataProvider.h"
 #include "physlowlevel/IIsland.h"

@@ -18,6 +18,7 @@
 #include "code/sim/Simulation.h"
 #include "code/sim/provideables/SkaterProvideable.h"
 #include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/GameBackEnd.h"
 #include "dataman/DataMan.h"
 #include "packages/vyk/assets/tests/GameAssetTestSupport.h"
 #include "physout/PhysOut.h"
@@ -246,9 +247,10 @@ protected:
         ASSERT_NE(sVault, nullptr);
         PutAnimation(PresentationDB(true), BodyDB(2));
         dizov::SingletonHolder<Vyk::BE::BackEndManager>::Instance();
+        Vyk::BE::BackEndManager::Initialize();
         dizov::SingletonHolder<Vyk::PauseMan>::Instance()->Clear();
         Vyk::BE::GameBackEnd::sGameInfo.gameMode = Vyk::BE::GM_Career;
-        Vyk::BE::GameBackEnd::sGameInfo.gameLevel = Vyk::BE::eLevel_None;
+        Vyk::BE::GameBackEnd::sGameInfo.gameLevel = Vyk::BE::eLevel_Invalid;
         dataMan = new DataSystem::DataMan(DataSystem::DataManInitialization());
         dataMan->Ready();
         simulation.Init(dataMan, nullptr, kStep, &sim, &pres, manager);
@@ -259,7 +261,7 @@ protected:
         dataMan->DeregisterIRestoreable(SkaterProvideable::kProviderID);
         simulation.Purge();
         delete dataMan;
-        Vyk::BE::GameBackEnd::sGameInfo.gameLevel = Vyk::BE::eLevel_None;
+        Vyk::BE::GameBackEnd::sGameInfo.gameLevel = Vyk::BE::eLevel_Invalid;
         GameAssetTest::TearDown();
     }
 
