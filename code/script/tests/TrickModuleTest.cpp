@@ -1,15 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "code/entity/Actor.h"
 #include "code/script/LuaManager.h"
+#include "dizov/MemCategoryMap.h"
+#include "packages/vyk/vykscore/tests/ScoringFixture.h"
+#include "packages/vyk/vykscore/tests/StepScript.h"
+#include "physout/PhysOutConditionerExternalInput.h"
+#include "scaffold/GlobalAttributeCollection.h"
 #include "code/script/module/TrickModule.h"
 #include "interfaces/SkaterInterfaces.h"
 #include "physout/PhysOut.h"
 #include "skater/SkaterAnim.h"
 #include "skater/SkaterLibrary.h"
+#include "vykscore/ScoreModule.h"
 #include "vykscore/ScoringRecords.h"
+#include "vykscore/TrickDatabase.h"
 #include "vykscore/TrickScoringSettings.h"
 
 extern "C" {
@@ -192,6 +200,83 @@ TEST_F(TrickModuleTest, LaunchTrickAndTheFinishedAirsFlags) {
     EXPECT_EQ(Number("Trick.GetTweak(0)"), 0.0f);  // no air finished this step
     S().mAirFinished = true;
     EXPECT_EQ(Number("Trick.GetTweak(0)"), 1.0f);
+}
+
+
+// The module over a real score module on the demo disc's scoring: skater 0's record is filled by
+// scripted steps, so the answers are the scorer's, step by step.
+class TrickModuleOverScoringTest : public TrickModuleTest {
+protected:
+    static void SetUpTestSuite() {
+        sVault = new scoring_test::FixtureVault(scoring_test::DemoScoringSources(), "trick_module");
+        dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Create(dizov::kMemCategory_System);
+    }
+    static void TearDownTestSuite() {
+        dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Destroy();
+        delete sVault;
+        sVault = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(sVault->Loaded());
+        TrickModuleTest::SetUp();
+        mDatabase.ConstructFromAttribSys();
+        mModule = std::make_unique<ScoreModule>(&mSkaters.mOut[0]);
+    }
+    void Step(const scoring_test::StepRow& row) {
+        scoring_test::WriteStep(row, mSkaters.mOut[0]);
+        scoring_test::WriteInput(row, ++mTick, mInput);
+        mModule->Update(mInput);
+    }
+
+    static scoring_test::FixtureVault* sVault;
+    TrickDatabase mDatabase;
+    std::unique_ptr<ScoreModule> mModule;
+    Vyk::Physics::PhysOutConditionerExternalInput mInput;
+    uint32_t mTick = 0;
+};
+
+scoring_test::FixtureVault* TrickModuleOverScoringTest::sVault = nullptr;
+
+// A kickflip then a mute grab, rising a quarter a step, with slot 0 watching for [kickflip, any
+// grab]; three steps on the ground end the sequence.
+TEST_F(TrickModuleOverScoringTest, AnswersFollowAScriptedAir) {
+    TrickPattern pattern;
+    pattern.mLength = 2;
+    pattern.mItems[0].mMatchType = eTrickPatterMatchTypeExactTrick;
+    pattern.mItems[0].mValue.mTrickIndex = TrickScoringSettings("kickflip").GetTrickIndexAsInt();
+    pattern.mItems[1].mMatchType = eTrickPatterMatchTypeTrickType;
+    pattern.mItems[1].mValue.mTrickType = eTrickTypeGrab;
+    ASSERT_GE(pattern.mItems[0].mValue.mTrickIndex, 0);
+
+    scoring_test::StepRow roll;
+    roll.mComVelocity = {0.0f, 0.0f, 5.0f};
+    for (int i = 0; i < 3; ++i) Step(roll);
+    // Steps 0..7 kickflip, 8..27 mute grab, 28..29 nothing, 30..32 on the ground.
+    for (int step = 0; step < 34; ++step) {
+        scoring_test::StepRow r = roll;
+        if (step < 30) {
+            r.mState = Vyk::Physics::FILTERED_PHYSICS_STATE_AIR;
+            r.mWheels = 0;
+            r.mDeck = {0.0f, 0.25f * float(step), 0.0f};
+            if (step < 8) r.mName = r.mName2 = "kickflip", r.mBits = scoring_test::kTrick;
+            else if (step < 28) r.mName = r.mName2 = "mutegrab", r.mBits = scoring_test::kGrabbing;
+        }
+        if (step == 0) {
+            r.mInput.mSlots[0] = scoring_test::kActivateSlot;
+            r.mInput.mPatterns[0] = pattern;
+        }
+        Step(r);
+        SCOPED_TRACE(step);
+        // A trick ends at step 8 (the kickflip) and 28 (the grab): only then the height answers.
+        const float height = step == 8 ? 2.0f : (step == 28 ? 7.0f : 0.0f);
+        EXPECT_EQ(Number("Trick.GetHeight(0)"), height);
+        EXPECT_EQ(Number("Trick.MatchedPattern(0)"), step >= 28 && step <= 32 ? 1.0f : 0.0f);
+        const bool completing = step == 32;
+        EXPECT_EQ(Number("Trick.GetNumTrickType(0, Trick.eTrickType.Flip)"), completing ? 1.0f : 0.0f);
+        EXPECT_EQ(Number("Trick.GetNumTrickType(0, Trick.eTrickType.Grab)"), completing ? 1.0f : 0.0f);
+        EXPECT_EQ(Number("Trick.IsInSequence(0)"), step <= 31 ? 1.0f : 0.0f);
+        EXPECT_EQ(Number("Trick.IsSkaterInAir(0)"), step < 30 ? 1.0f : 0.0f);
+    }
 }
 
 }  // namespace

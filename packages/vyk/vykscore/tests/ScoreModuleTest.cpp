@@ -27,6 +27,7 @@
 namespace {
 
 using namespace Vyk::Score;
+using scoring_test::SlotRequest;
 using scoring_test::StepRow;
 using Vyk::Physics::FILTERED_PHYSICS_STATE_AIR;
 using Vyk::Physics::FILTERED_PHYSICS_STATE_GRIND;
@@ -53,15 +54,11 @@ protected:
         ScorerFixtureTest::SetUp();
         if (HasFatalFailure()) return;
         mModule = std::make_unique<ScoreModule>(mPhysOut.get());
-        mInput.mIsMultiplierActive = 1;
     }
     void Run(const StepRow& row) {
         sc::WriteStep(row, *mPhysOut);
-        mInput.mTick = ++mTick;
-        mInput.mVisualTick = mTick;
+        sc::WriteInput(row, ++mTick, mInput);
         mModule->Update(mInput);
-        mInput.mResetScoring = 0;
-        mInput.mResetSequence = 0;
     }
     void Run(const StepRow& row, int steps) {
         for (int i = 0; i < steps; ++i) Run(row);
@@ -109,18 +106,33 @@ protected:
             row.mDeckSpeed = float(random() % 20);
             row.mPumping = float(random() % 3);
             row.mGrindID = int32_t(random() % 300) - 40;
-            mInput.mResetSequence = random() % 50 == 0;
-            mInput.mResetScoring = random() % 200 == 0;
-            mInput.mIsMultiplierActive = random() % 10 != 0;
-            sc::WriteStep(row, *mPhysOut);
-            for (Vyk::Physics::BoneCollisionInfo& bone : mPhysOut->mCollision->mSkeletonCollisionInfo.mBoneCollisionInfo) {
+            row.mInput.mResetSequence = random() % 50 == 0;
+            row.mInput.mResetScoring = random() % 200 == 0;
+            row.mInput.mMultiplierActive = random() % 10 != 0;
+            row.mInput.mManualsAreConnectors = random() % 2 == 0;
+            // Cars and people around, and pattern slots armed and dropped now and then.
+            row.mInput.mVehicleCount = uint32_t(random() % 3);
+            row.mInput.mPedestrianCount = uint32_t(random() % 3);
+            for (uint32_t v = 0; v < 2; ++v) {
+                row.mInput.mVehicles[v].mTransform.wAxis = {float(random() % 100), 0.0f, float(random() % 100)};
+                row.mInput.mVehicles[v].mLength = 4.0f;
+                row.mInput.mVehicles[v].mWidth = 2.0f;
+                row.mInput.mPedestrians[v].mLegPos = {float(random() % 100), 0.0f, float(random() % 100)};
+            }
+            const int slot = int(random() % 3);
+            row.mInput.mSlots[slot] = SlotRequest(random() % 3);
+            row.mInput.mPatterns[slot].mLength = int32_t(random() % 5);
+            for (TrickPatternItem& item : row.mInput.mPatterns[slot].mItems) {
+                item.mMatchType = ETrickPatterMatchType(random() % 3);
+                item.mValue.mTrickType = ETrickType(random() % eTrickTypeMax);
+            }
+            for (Vyk::Physics::BoneCollisionInfo& bone : row.mBones) {
                 bone.mAcceleration = float(random() % 1000) - 100.0f;
                 bone.mHitWorld = random() % 2 == 0;
                 bone.mContactNormal = {0.0f, 1.0f, 0.0f};
             }
-            mPhysOut->mSystemReckoning->mCentreOfMass = {0.0f, float(random() % 10), 0.0f};
-            mInput.mTick = ++mTick;
-            mModule->Update(mInput);
+            row.mCentreOfMass = {0.0f, float(random() % 10), 0.0f};
+            Run(row);
             const auto& s = Out();
             ASSERT_TRUE(std::isfinite(s.mMomentumMeterMultiplier) && s.mMomentumMeterMultiplier >= 1.0f) << i;
             ASSERT_GE(s.mLineTimerPoints, 0) << i;
@@ -181,8 +193,9 @@ TEST_F(ScoreModuleTest, ResetReportsItselfAndWaitsForContactAgain) {
     EXPECT_TRUE(Out().mHasBeenReset);  // made with a reset
     Run(Ground());
     EXPECT_FALSE(Out().mHasBeenReset);
-    mInput.mResetScoring = 1;
-    Run(Air());
+    StepRow reset = Air();
+    reset.mInput.mResetScoring = true;
+    Run(reset);
     EXPECT_TRUE(Out().mHasBeenReset);
     EXPECT_FALSE(mModule->IsScoringActive());
     EXPECT_EQ(mModule->GetFilteredPhysState(), FILTERED_PHYSICS_STATE_TELEPORT);
@@ -379,9 +392,7 @@ TEST_F(ScoreModuleTest, StepsAllocateNothing) {
     for (int i = 0; i < 600; ++i) {
         StepRow row = busy[(i / 20) % 6];
         row.mDeck = {0.0f, 0.0f, float(i) * 0.1f};
-        sc::WriteStep(row, *mPhysOut);
-        mInput.mTick = ++mTick;
-        mModule->Update(mInput);
+        Run(row);
     }
     EXPECT_EQ(heapAllocs(), heapBefore);
     EXPECT_EQ(corvalo::test::HostAllocations(), newsBefore);

@@ -1,11 +1,15 @@
 #pragma once
 // Scripted physics steps for the scoring tests: one row per step, written into a PhysOut after its
 // reset, so a test reads as a table of what the skater did. Fields left at their defaults write
-// the record's reset values (identity transforms, up vectors up).
+// the record's reset values (identity transforms, up vectors up). A row also carries what the
+// world tells the scorer that step (pattern requests, vehicles, pedestrians, flags), written into
+// the conditioners' external input.
 
 #include <cstdint>
 
 #include "physout/PhysOut.h"
+#include "physout/PhysOutConditionerExternalInput.h"
+#include "vykscore/TrickPattern.h"
 
 namespace scoring_test {
 
@@ -22,6 +26,25 @@ enum StepBits : uint32_t {
     kTailManual = 1u << 5,
     kGrabbing = 1u << 6,
     kTrick = 1u << 7,
+};
+
+// A pattern slot's request in one step.
+enum SlotRequest : uint8_t { kKeepSlot, kActivateSlot, kDeactivateSlot };
+
+// The external input of one step, as the challenge layer and the world fill it.
+struct StepInput {
+    static constexpr uint32_t kMaxNearby = Vyk::Physics::PhysOutConditionerExternalInput::kMaxNearby;
+
+    SlotRequest mSlots[Vyk::Score::kNumTrickPatternSlots] = {};
+    Vyk::Score::TrickPattern mPatterns[Vyk::Score::kNumTrickPatternSlots];
+    uint32_t mVehicleCount = 0;
+    Vyk::Physics::NearbyVehicleData mVehicles[kMaxNearby];
+    uint32_t mPedestrianCount = 0;
+    Vyk::Physics::NearbyPedestrianData mPedestrians[kMaxNearby];
+    bool mMultiplierActive = true;
+    bool mManualsAreConnectors = false;
+    bool mResetSequence = false;
+    bool mResetScoring = false;
 };
 
 struct StepRow {
@@ -48,6 +71,18 @@ struct StepRow {
     bool mRevertExitedNormally = false;
     bool mFlipping = false, mFrontFlipping = false;  // the body flips (forwards)
     float mTimestep = 1.0f / 60.0f;
+    // The body: collision records by skeleton part (0..23) and the centre of mass.
+    Vyk::Physics::BoneCollisionInfo mBones[Vyk::Physics::SkeletonCollisionInfo::kNumBones] = {};
+    Vec3 mCentreOfMass{0.0f, 0.0f, 0.0f};
+    StepInput mInput;
+
+    // Every part resting on the world (contact normal up) or every part in the air.
+    void SetBodyResting(bool resting) {
+        for (Vyk::Physics::BoneCollisionInfo& bone : mBones) {
+            bone.mHitWorld = resting;
+            bone.mContactNormal = {0.0f, resting ? 1.0f : 0.0f, 0.0f};
+        }
+    }
 };
 
 inline void WriteStep(const StepRow& row, Vyk::Physics::PhysOut& out) {
@@ -89,6 +124,33 @@ inline void WriteStep(const StepRow& row, Vyk::Physics::PhysOut& out) {
     out.mAir->mIsFlipping = row.mFlipping;
     out.mAir->mIsFrontFlipping = row.mFrontFlipping;
     out.mPhysics->mTimestep = row.mTimestep;
+    for (int part = 0; part < Vyk::Physics::SkeletonCollisionInfo::kNumBones; ++part)
+        out.mCollision->mSkeletonCollisionInfo.mBoneCollisionInfo[part] = row.mBones[part];
+    out.mSystemReckoning->mCentreOfMass = row.mCentreOfMass;
+}
+
+// The row's external input; the ticks are the caller's.
+inline void WriteInput(const StepRow& row, uint32_t tick, Vyk::Physics::PhysOutConditionerExternalInput& input) {
+    const StepInput& in = row.mInput;
+    input = Vyk::Physics::PhysOutConditionerExternalInput{};
+    for (int slot = 0; slot < Vyk::Score::kNumTrickPatternSlots; ++slot) {
+        input.mActivateTrickPatterns[slot] = in.mSlots[slot] == kActivateSlot;
+        input.mDeactivateTrickPatterns[slot] = in.mSlots[slot] == kDeactivateSlot;
+        input.mTrickPatterns[slot] = in.mPatterns[slot];
+    }
+    for (uint32_t i = 0; i < StepInput::kMaxNearby; ++i) {
+        input.mNearbyVehicles[i] = in.mVehicles[i];
+        input.mNearbyPedestrians[i] = in.mPedestrians[i];
+    }
+    input.mNearbyVehicleCount = in.mVehicleCount;
+    input.mNearbyPedestrianCount = in.mPedestrianCount;
+    input.mTick = tick;
+    input.mVisualTick = tick;
+    input.mLastFrameNumberWritten = tick;
+    input.mIsMultiplierActive = in.mMultiplierActive;
+    input.mManualsAreConnectors = in.mManualsAreConnectors;
+    input.mResetSequence = in.mResetSequence;
+    input.mResetScoring = in.mResetScoring;
 }
 
 }  // namespace scoring_test

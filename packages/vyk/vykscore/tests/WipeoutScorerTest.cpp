@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ScoringFixture.h"
+#include "StepScript.h"
 #include "physout/PhysOut.h"
 #include "vykscore/WipeoutScorer.h"
 
@@ -37,17 +38,14 @@ protected:
         if (HasFatalFailure()) return;
         mScorer = std::make_unique<WipeoutScorer>(mPhysOut.get());
     }
-    void Step(const BailRow& row) {
-        PhysOut& out = *mPhysOut;
-        out.Reset();
-        out.mFiltered->mFilteredPhysicsState = row.mWipingOut ? FILTERED_PHYSICS_STATE_WIPEOUT : FILTERED_PHYSICS_STATE_GROUND;
-        out.mSystemReckoning->mCentreOfMass = {0.0f, row.mComY, 0.0f};
-        out.mSystemReckoning->mCentreOfMassVelocity = row.mComVelocity;
-        for (Vyk::Physics::BoneCollisionInfo& bone : out.mCollision->mSkeletonCollisionInfo.mBoneCollisionInfo) {
-            bone.mHitWorld = row.mResting;
-            bone.mContactNormal = {0.0f, 1.0f, 0.0f};
-        }
-        if (row.mHitPart > 0) out.mCollision->mSkeletonCollisionInfo.mBoneCollisionInfo[row.mHitPart].mAcceleration = row.mAcceleration;
+    void Step(const BailRow& bail) {
+        sc::StepRow row;
+        row.mState = bail.mWipingOut ? FILTERED_PHYSICS_STATE_WIPEOUT : FILTERED_PHYSICS_STATE_GROUND;
+        row.mCentreOfMass = {0.0f, bail.mComY, 0.0f};
+        row.mComVelocity = bail.mComVelocity;
+        row.SetBodyResting(bail.mResting);
+        if (bail.mHitPart > 0) row.mBones[bail.mHitPart].mAcceleration = bail.mAcceleration;
+        sc::WriteStep(row, *mPhysOut);
         mScorer->Update();
     }
     const Vyk::Physics::PhysOut_Scoring2& Out() const { return *mPhysOut->mScoring2; }
