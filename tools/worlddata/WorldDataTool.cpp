@@ -10,6 +10,7 @@
 #include "platform/os/OSMemory.h"
 #include "tools/cli/Appendf.h"
 #include "tools/worlddata/WorldDataWriter.h"
+#include "ztphysics_base/collision/Volume.h"
 
 namespace corvalo::tools::worlddata {
 
@@ -34,6 +35,8 @@ bool OpenArenas() {
         ztArenaOpen(registry, 0x4000, GetDefaultArenaMap());
     }
     didarez::RegisterArenaTypes();
+    // Levels carry their collision volumes and meshes beside the world data.
+    zt::collision::Volume::RegisterArenaReadCallbacks();
     return true;
 }
 

@@ -41,6 +41,7 @@
 #include "phystypes/IPhysical.h"
 #include "scaffold/CallTrace.h"
 #include "scaffold/PauseMan.h"
+#include "tools/level/SkateTestLevel.h"
 #include "tools/replay/ReplayFile.h"
 #include "tools/worlddata/LevelArena.h"
 #include "trigger/TriggerVolumeManager.h"
@@ -788,6 +789,54 @@ TEST_F(SimulationTest, TheWorldAnswersForTheSkaters) {
     zt::collision::VolumeLineSegIntersectResult hit{};
     EXPECT_TRUE(World().LineCollisionTestComprehensive({0, 2, 0}, {0, -2, 0}, &hit, 0, 0.0f)) << "the floor box";
     EXPECT_FALSE(World().DoMovableLineTest({0, 2, 0}, {0, -2, 0}, 0.0f)) << "static collision is not movable";
+}
+
+// The skate test level registers as any level does: one static assembly per placed piece, the
+// skater on its spawn locator, and each piece under a line where its layout puts it, carrying its
+// own surface.
+TEST_F(SimulationTest, TheSkateTestLevelRegistersAsALevel) {
+    namespace level = corvalo::tools::level;
+    const std::vector<uint8_t> file = level::SkateTestWorldArena(0x9010);
+    ASSERT_FALSE(file.empty());
+    ASSERT_NE(LoadArena(0x9010, file), nullptr);
+    Post(cMsgAssetSimRegArena(0x9010));
+    Step();
+    EXPECT_EQ(World().GetAssemblyCount(), level::kSkateMeshCount);
+
+    Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    ASSERT_NE(skaters.GetLocal(), nullptr);
+    EXPECT_EQ(skaters.GetLocal()->GetPosition().x, level::kSkateSpawnAt[0]) << "on the spawn locator";
+    EXPECT_EQ(skaters.GetLocal()->GetPosition().y, level::kSkateSpawnAt[1]);
+    EXPECT_EQ(skaters.GetLocal()->GetPosition().z, level::kSkateSpawnAt[2]);
+
+    const float kickerTop = level::kSkateKickerLength * std::tan(level::kSkateKickerDegrees * 3.14159265f / 180.0f);
+    const struct {
+        const char* name;
+        Vyk::Physics::Vector3 from, to, hit;
+        uint16_t surface;
+    } cases[] = {
+        {"plane", {3, 1, -20}, {3, -1, -20}, {3, 0, -20}, level::kSkatePlaneSurface},
+        {"kicker, half way up", {0, 2, 6.5f}, {0, -1, 6.5f}, {0, 0.5f * kickerTop, 6.5f}, level::kSkateKickerSurface},
+        {"ledge top", {4.25f, 1, 0}, {4.25f, -1, 0}, {4.25f, level::kSkateLedgeHeight, 0}, level::kSkateLedgeSurface},
+        {"wall", {0, 1, -3}, {-20, 1, -3}, {level::kSkateWallX, 1, -3}, level::kSkateWallSurface},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zt::collision::VolumeLineSegIntersectResult hit{};
+        ASSERT_TRUE(World().LineCollisionTestComprehensive(c.from, c.to, &hit, 0, 0.0f));
+        EXPECT_NEAR(hit.position.x, c.hit.x, 1e-3f);
+        EXPECT_NEAR(hit.position.y, c.hit.y, 1e-3f);
+        EXPECT_NEAR(hit.position.z, c.hit.z, 1e-3f);
+        ASSERT_NE(hit.v, nullptr);
+        EXPECT_EQ(uint32_t(hit.v->surfaceID), c.surface);
+    }
+    zt::collision::VolumeLineSegIntersectResult over{};
+    EXPECT_FALSE(World().LineCollisionTestComprehensive({0, 2.5f, -3}, {-20, 2.5f, -3}, &over, 0, 0.0f))
+        << "over the wall";
+
+    Post(cMsgAssetSimDRegArena(0x9010));
+    Step();
+    EXPECT_EQ(World().GetAssemblyCount(), 0u);
 }
 
 // The output modules ask the world's skaters and post on the challenge system's port, which
