@@ -47,7 +47,7 @@ LevelArena BuildLevelArena(uint32_t arenaId, const LevelArenaDesc& d) {
     for (size_t i = 0; i < d.meshes.size(); ++i) {
         std::vector<uint8_t> bytes;
         LevelArena failed;
-        if (!collision::ClusteredMeshBytes(d.meshes[i].soup, {}, bytes, failed.error)) {
+        if (!collision::ClusteredMeshBytes(d.meshes[i].soup, d.meshes[i].options, bytes, failed.error)) {
             failed.error = "mesh " + std::to_string(i) + ": " + failed.error;
             return failed;
         }

@@ -25,6 +25,7 @@ struct LevelArenaDesc {
     struct Mesh {
         collision::TriangleSoup soup;
         uint16_t surface = 0;
+        collision::MeshOptions options = {};
     };
     // The collision model lists the boxes first, then the meshes; an instance without any has no
     // collision model.

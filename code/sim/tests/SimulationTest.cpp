@@ -293,6 +293,62 @@ TEST_F(SimulationTest, AFixtureArenaRegistersEachKindAndItsRemovalReleasesShared
         << "only the seeds stay";
 }
 
+// A 4 m square floor at y = 0 around the origin, two triangles of surface 0x085.
+LevelArenaDesc::Mesh FloorMesh() {
+    LevelArenaDesc::Mesh mesh;
+    mesh.soup.vertices = {{-2, 0, -2}, {-2, 0, 2}, {2, 0, 2}, {2, 0, -2}};
+    corvalo::tools::collision::SoupTriangle a, b;
+    a.v[0] = 0, a.v[1] = 1, a.v[2] = 2;
+    b.v[0] = 0, b.v[1] = 2, b.v[2] = 3;
+    a.surface = b.surface = 0x085;
+    mesh.soup.triangles = {a, b};
+    mesh.surface = 0x085;
+    return mesh;
+}
+
+// A mesh joins an instance's collision model after its boxes, and an instance may share it.
+TEST_F(SimulationTest, MeshesOfAFixtureArenaCollideBesideItsBoxes) {
+    LevelArenaDesc desc;
+    desc.boxes = {{{0.5f, 0.5f, 0.5f}, {5, 0.5f, 0}}};
+    desc.meshes = {FloorMesh()};
+    desc.instances = {{"pad", {0}, {0}}, {"twin", {}, {0}}};
+    LoadAndRegister(0x9011, desc);
+    ASSERT_EQ(World().GetAssemblyCount(), 3u) << "the pad's box and mesh, the twin's mesh";
+    EXPECT_EQ(World().GetAssembly(0)->m_definition->m_partDef[0].m_volume->Type(), zt::collision::VOLUMETYPEBOX);
+    EXPECT_EQ(World().GetAssembly(1)->m_definition->m_partDef[0].m_volume->Type(), zt::collision::VOLUMETYPEAGGREGATE);
+    const struct {
+        const char* name;
+        Vyk::Physics::Vector3 from, to;
+        float y;
+        uint16_t surface;
+    } cases[] = {{"the floor mesh", {1, 1, 1}, {1, -1, 1}, 0.0f, 0x085}, {"the box", {5, 2, 0}, {5, -1, 0}, 1.0f, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zt::collision::VolumeLineSegIntersectResult hit{};
+        ASSERT_TRUE(World().LineCollisionTestComprehensive(c.from, c.to, &hit, 0, 0.0f));
+        EXPECT_NEAR(hit.position.y, c.y, 1e-4f);
+        ASSERT_NE(hit.v, nullptr);
+        EXPECT_EQ(uint32_t(hit.v->surfaceID), c.surface);
+    }
+    Post(cMsgAssetSimDRegArena(0x9011));
+    Step();
+    EXPECT_EQ(World().GetAssemblyCount(), 0u) << "the twin's assembly shares the pad's mesh volume";
+}
+
+TEST(LevelArenaMeshes, AMeshThatCannotBeStoredWritesNoFileAndSaysWhich) {
+    LevelArenaDesc desc;
+    desc.meshes = {FloorMesh(), FloorMesh()};
+    desc.meshes[1].options.compressionMode = 2;
+    desc.meshes[1].options.granularity = 0.001f;
+    desc.meshes[1].soup.vertices[2] = {1e7f, 0, 2};  // past the 32-bit grid at that step
+    desc.instances = {{"floor", {}, {0, 1}}};
+    const LevelArena level = BuildLevelArena(0x9012, desc);
+    EXPECT_TRUE(level.file.empty());
+    EXPECT_EQ(level.error.rfind("mesh 1: ", 0), 0u) << level.error;
+    desc.meshes[1] = FloorMesh();
+    EXPECT_FALSE(BuildLevelArena(0x9012, desc).file.empty()) << "the same level with a storable mesh";
+}
+
 // Two movable boxes: a crate at (3, 0.5, 3) and a bin at (-3, 0.5, 3).
 LevelArenaDesc CrateAndBin() {
     LevelArenaDesc desc;
