@@ -10,6 +10,7 @@
 #include "platform/os/OSMemory.h"
 #include "tools/cli/Appendf.h"
 #include "tools/worlddata/WorldDataWriter.h"
+#include "ztphysics_base/collision/MappedArray.h"
 #include "ztphysics_base/collision/Volume.h"
 
 namespace corvalo::tools::worlddata {
@@ -35,8 +36,10 @@ bool OpenArenas() {
         ztArenaOpen(registry, 0x4000, GetDefaultArenaMap());
     }
     didarez::RegisterArenaTypes();
-    // Levels carry their collision volumes and meshes beside the world data.
-    zt::collision::Volume::RegisterArenaReadCallbacks();
+    // Levels carry collision beside the world data: meshes are fixed up so that the file loads,
+    // and volumes are known (stored as they are unless this process reads them as collision).
+    zt::collision::RegisterAggregateArenaReadCallbacks();
+    ArenaTypeRegGetType(zt::collision::ZTCOBJECTTYPE_VOLUME);
     return true;
 }
 
