@@ -83,6 +83,9 @@ TriangleSoup Wall() {
     return soup;
 }
 
+// The pieces in the order of kSkatePieceNames.
+std::array<TriangleSoup, kSkateMeshCount> Pieces() { return {Plane(), Kicker(), Ledge(), Wall()}; }
+
 bool AddMesh(collision::CollisionArenaWriter& w, const TriangleSoup& soup, uint16_t surface) {
     std::vector<uint8_t> bytes;
     std::string error;
@@ -104,14 +107,20 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 std::vector<uint8_t> SkateTestCollisionArena(uint32_t arenaId) {
     collision::CollisionArenaWriter w(arenaId);
-    if (!AddMesh(w, Plane(), kSkatePlaneSurface) || !AddMesh(w, Kicker(), kSkateKickerSurface) ||
-        !AddMesh(w, Ledge(), kSkateLedgeSurface) || !AddMesh(w, Wall(), kSkateWallSurface))
-        return {};
+    const std::array<TriangleSoup, kSkateMeshCount> pieces = Pieces();
+    for (uint32_t i = 0; i < kSkateMeshCount; ++i)
+        if (!AddMesh(w, pieces[i], kSkatePieceSurfaces[i])) return {};
     return w.Write();
 }
 
 std::vector<uint8_t> SkateTestWorldArena(uint32_t arenaId) {
     worlddata::LevelArenaDesc desc;
+    desc.idBase = uint64_t(arenaId) << 16;  // instance guids of their own beside other levels
+    const std::array<TriangleSoup, kSkateMeshCount> pieces = Pieces();
+    for (uint32_t i = 0; i < kSkateMeshCount; ++i) {
+        desc.meshes.push_back({pieces[i], kSkatePieceSurfaces[i]});
+        desc.instances.push_back({kSkatePieceNames[i], {}, {i}});
+    }
     desc.locations = {{kSkateSpawnLocator, kSkateSpawnAt}};
     return worlddata::BuildLevelArena(arenaId, desc).file;
 }

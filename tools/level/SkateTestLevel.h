@@ -1,7 +1,9 @@
 #pragma once
 // The skate test level the skater physics' tests, benchmarks and the demo disc ride on: a flat
 // 60 m plane, a 20-degree kicker, a box ledge and a wall, each a clustered mesh with its own
-// surface id, and a world arena whose location list holds the free-skate spawn point.
+// surface id. The level itself is a world arena: one environment instance per piece whose
+// collision model lists that piece's mesh, and a location list holding the free-skate spawn
+// point, so the sim world registers it like any level.
 //
 // Layout (metres, y up): the plane y = 0 over x, z in [-30, 30]; the kicker rises along +z from
 // z = 5 to z = 8 over x in [-1, 1], 3 m long at 20 degrees, with a vertical back; the ledge is a
@@ -26,11 +28,17 @@ inline constexpr std::array<float, 3> kSkateSpawnAt = {0.0f, 0.0f, -10.0f};
 inline constexpr uint16_t kSkatePlaneSurface = 0x081, kSkateKickerSurface = 0x102, kSkateLedgeSurface = 0x083,
                           kSkateWallSurface = 0x084;
 inline constexpr uint32_t kSkateMeshCount = 4;  // plane, kicker, ledge, wall
+// The environment instances placing the pieces, in that order.
+inline constexpr std::array<const char*, kSkateMeshCount> kSkatePieceNames = {"skate_plane", "skate_kicker",
+                                                                             "skate_ledge", "skate_wall"};
+inline constexpr std::array<uint16_t, kSkateMeshCount> kSkatePieceSurfaces = {
+    kSkatePlaneSurface, kSkateKickerSurface, kSkateLedgeSurface, kSkateWallSurface};
 
-// Collision arena: clustered meshes at ids 0, 2, 4, 6, each named by an aggregate volume at the
-// next id. Empty when a mesh cannot be stored.
+// The pieces alone, for the collision tools: clustered meshes at ids 0, 2, 4, 6, each named by an
+// aggregate volume at the next id. Empty when a mesh cannot be stored.
 std::vector<uint8_t> SkateTestCollisionArena(uint32_t arenaId = 0x00C07000u);
-// World arena with the location list holding the spawn locator.
+// The level: the pieces placed by environment instances and the spawn locator. Empty when a mesh
+// cannot be stored.
 std::vector<uint8_t> SkateTestWorldArena(uint32_t arenaId = 0x00C07100u);
 
 // `corvalo-tool skatelevel OUTDIR`: writes OUTDIR/skate_test_collision.arena and

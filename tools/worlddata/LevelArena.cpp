@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "didarez/Didarez.h"
+#include "tools/collision/CollisionArenaWriter.h"
 #include "tools/worlddata/WorldDataWriter.h"
+#include "ztphysics_base/collision/Volume.h"
 
 namespace corvalo::tools::worlddata {
 
@@ -38,10 +40,24 @@ LevelArena BuildLevelArena(uint32_t arenaId, const LevelArenaDesc& d) {
     // bounding volume must not be the first object.
     bool triggerVolumes = false;
     for (const LevelArenaDesc::Trigger& t : d.triggers) triggerVolumes = triggerVolumes || t.volume;
-    if (triggerVolumes && d.boxes.empty()) w.Arena().AddUnusedEntry();
-    std::vector<uint32_t> volumes;
+    if (triggerVolumes && d.boxes.empty() && d.meshes.empty()) w.Arena().AddUnusedEntry();
+    std::vector<uint32_t> volumes, meshVolumes;
     for (const LevelArenaDesc::Box& box : d.boxes)
         volumes.push_back(w.Arena().AddObject(didarez::kCollisionVolumeType, BoxVolumeBytes(box.half, box.at)));
+    for (size_t i = 0; i < d.meshes.size(); ++i) {
+        std::vector<uint8_t> bytes;
+        LevelArena failed;
+        if (!collision::ClusteredMeshBytes(d.meshes[i].soup, d.meshes[i].options, bytes, failed.error)) {
+            failed.error = "mesh " + std::to_string(i) + ": " + failed.error;
+            return failed;
+        }
+        const uint32_t mesh = w.Arena().AddObject(zt::collision::ZTCOBJECTTYPE_CLUSTEREDMESH, bytes, 16);
+        zt::collision::Volume v(zt::collision::VOLUMETYPEAGGREGATE);
+        v.surfaceID = d.meshes[i].surface;
+        v.aggregateData.agg.setAddress(mesh);
+        meshVolumes.push_back(
+            w.Arena().AddObject(didarez::kCollisionVolumeType, collision::CollisionArenaWriter::VolumeBytes(v)));
+    }
 
     std::vector<InstanceRecord> instances;
     for (size_t i = 0; i < d.instances.size(); ++i) {
@@ -49,9 +65,10 @@ LevelArena BuildLevelArena(uint32_t arenaId, const LevelArenaDesc& d) {
         r.guid = d.idBase + LevelArena::kInstances + i;
         r.guidLocal = i + 1;
         r.name = d.instances[i].name;
-        if (!d.instances[i].boxes.empty()) {
+        if (!d.instances[i].boxes.empty() || !d.instances[i].meshes.empty()) {
             CollisionModelRecord model;
             for (uint32_t box : d.instances[i].boxes) model.meshes.push_back({volumes.at(box), 0});
+            for (uint32_t mesh : d.instances[i].meshes) model.meshes.push_back({meshVolumes.at(mesh), 0});
             r.cmodel = w.AddCollisionModel(model);
         }
         instances.push_back(r);

@@ -1,7 +1,7 @@
 #pragma once
 // A level arena for the simulation's fixtures and benchmarks, written with WorldDataWriter: box
-// volumes, environment instances whose collision models list some of them (instances may share
-// a box), a location list, world triggers, movable objects and a painter layer, each listed in
+// volumes and triangle meshes, environment instances whose collision models list some of them
+// (instances may share a box or a mesh), a location list, world triggers, movable objects and a painter layer, each listed in
 // the table of contents so that the game asset manager registers them. Ids of the listed
 // records are idBase + the offsets of LevelArena::Id.
 
@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "tools/collision/AggregateWriter.h"
+
 namespace corvalo::tools::worlddata {
 
 struct LevelArenaDesc {
@@ -18,9 +20,19 @@ struct LevelArenaDesc {
         std::array<float, 3> half{0.5f, 0.5f, 0.5f};
         std::array<float, 3> at{0, 0, 0};
     };
+    // A triangle mesh, stored as a clustered mesh and an aggregate volume naming it that carries
+    // `surface` (each triangle keeps its own surface id too). Coordinates are the level's.
+    struct Mesh {
+        collision::TriangleSoup soup;
+        uint16_t surface = 0;
+        collision::MeshOptions options = {};
+    };
+    // The collision model lists the boxes first, then the meshes; an instance without any has no
+    // collision model.
     struct Instance {
         std::string name;
-        std::vector<uint32_t> boxes;  // indexes into `boxes`; an instance without any has no collision model
+        std::vector<uint32_t> boxes;       // indexes into `boxes`
+        std::vector<uint32_t> meshes = {};  // indexes into `meshes`
     };
     // An empty name writes an unnamed location; sub-locations sit at `subs`, identity rotation.
     struct Location {
@@ -45,6 +57,7 @@ struct LevelArenaDesc {
     };
     uint64_t idBase = 0x5100;
     std::vector<Box> boxes;
+    std::vector<Mesh> meshes;
     std::vector<Instance> instances;
     std::vector<Location> locations;  // none: no location list
     std::vector<Trigger> triggers;
@@ -84,7 +97,8 @@ struct LevelArena {
         kInstanceList = 1, kLocationList, kTriggerList, kDMOList, kPainterLayer, kDMOInstanceList,
         kInstances = 0x100, kTriggers = 0x200, kDMOs = 0x300, kPainterLayers = 0x400, kDMOInstances = 0x500,
     };
-    std::vector<uint8_t> file;
+    std::vector<uint8_t> file;  // empty when a mesh cannot be stored (the reason in `error`)
+    std::string error;
 };
 
 // The 80 bytes of a box volume as an arena stores it: identity rotation at `at`, enabled.

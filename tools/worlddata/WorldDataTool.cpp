@@ -10,6 +10,8 @@
 #include "platform/os/OSMemory.h"
 #include "tools/cli/Appendf.h"
 #include "tools/worlddata/WorldDataWriter.h"
+#include "ztphysics_base/collision/MappedArray.h"
+#include "ztphysics_base/collision/Volume.h"
 
 namespace corvalo::tools::worlddata {
 
@@ -34,6 +36,10 @@ bool OpenArenas() {
         ztArenaOpen(registry, 0x4000, GetDefaultArenaMap());
     }
     didarez::RegisterArenaTypes();
+    // Levels carry collision beside the world data: meshes are fixed up so that the file loads,
+    // and volumes are known (stored as they are unless this process reads them as collision).
+    zt::collision::RegisterAggregateArenaReadCallbacks();
+    ArenaTypeRegGetType(zt::collision::ZTCOBJECTTYPE_VOLUME);
     return true;
 }
 

@@ -44,6 +44,7 @@
 #include "phystypes/IPhysical.h"
 #include "scaffold/CallTrace.h"
 #include "scaffold/PauseMan.h"
+#include "tools/level/SkateTestLevel.h"
 #include "tools/replay/ReplayFile.h"
 #include "tools/worlddata/LevelArena.h"
 #include "trigger/TriggerVolumeManager.h"
@@ -294,6 +295,62 @@ TEST_F(SimulationTest, AFixtureArenaRegistersEachKindAndItsRemovalReleasesShared
     EXPECT_EQ(simulation.GetWorldPainter()->GetTileCount(), 0u);
     EXPECT_EQ(simulation.GetLocationManager()->GetLocationCount(), Vyk::cLocationManager::kNumSeedLocations)
         << "only the seeds stay";
+}
+
+// A 4 m square floor at y = 0 around the origin, two triangles of surface 0x085.
+LevelArenaDesc::Mesh FloorMesh() {
+    LevelArenaDesc::Mesh mesh;
+    mesh.soup.vertices = {{-2, 0, -2}, {-2, 0, 2}, {2, 0, 2}, {2, 0, -2}};
+    corvalo::tools::collision::SoupTriangle a, b;
+    a.v[0] = 0, a.v[1] = 1, a.v[2] = 2;
+    b.v[0] = 0, b.v[1] = 2, b.v[2] = 3;
+    a.surface = b.surface = 0x085;
+    mesh.soup.triangles = {a, b};
+    mesh.surface = 0x085;
+    return mesh;
+}
+
+// A mesh joins an instance's collision model after its boxes, and an instance may share it.
+TEST_F(SimulationTest, MeshesOfAFixtureArenaCollideBesideItsBoxes) {
+    LevelArenaDesc desc;
+    desc.boxes = {{{0.5f, 0.5f, 0.5f}, {5, 0.5f, 0}}};
+    desc.meshes = {FloorMesh()};
+    desc.instances = {{"pad", {0}, {0}}, {"twin", {}, {0}}};
+    LoadAndRegister(0x9011, desc);
+    ASSERT_EQ(World().GetAssemblyCount(), 3u) << "the pad's box and mesh, the twin's mesh";
+    EXPECT_EQ(World().GetAssembly(0)->m_definition->m_partDef[0].m_volume->Type(), zt::collision::VOLUMETYPEBOX);
+    EXPECT_EQ(World().GetAssembly(1)->m_definition->m_partDef[0].m_volume->Type(), zt::collision::VOLUMETYPEAGGREGATE);
+    const struct {
+        const char* name;
+        Vyk::Physics::Vector3 from, to;
+        float y;
+        uint16_t surface;
+    } cases[] = {{"the floor mesh", {1, 1, 1}, {1, -1, 1}, 0.0f, 0x085}, {"the box", {5, 2, 0}, {5, -1, 0}, 1.0f, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zt::collision::VolumeLineSegIntersectResult hit{};
+        ASSERT_TRUE(World().LineCollisionTestComprehensive(c.from, c.to, &hit, 0, 0.0f));
+        EXPECT_NEAR(hit.position.y, c.y, 1e-4f);
+        ASSERT_NE(hit.v, nullptr);
+        EXPECT_EQ(uint32_t(hit.v->surfaceID), c.surface);
+    }
+    Post(cMsgAssetSimDRegArena(0x9011));
+    Step();
+    EXPECT_EQ(World().GetAssemblyCount(), 0u) << "the twin's assembly shares the pad's mesh volume";
+}
+
+TEST(LevelArenaMeshes, AMeshThatCannotBeStoredWritesNoFileAndSaysWhich) {
+    LevelArenaDesc desc;
+    desc.meshes = {FloorMesh(), FloorMesh()};
+    desc.meshes[1].options.compressionMode = 2;
+    desc.meshes[1].options.granularity = 0.001f;
+    desc.meshes[1].soup.vertices[2] = {1e7f, 0, 2};  // past the 32-bit grid at that step
+    desc.instances = {{"floor", {}, {0, 1}}};
+    const LevelArena level = BuildLevelArena(0x9012, desc);
+    EXPECT_TRUE(level.file.empty());
+    EXPECT_EQ(level.error.rfind("mesh 1: ", 0), 0u) << level.error;
+    desc.meshes[1] = FloorMesh();
+    EXPECT_FALSE(BuildLevelArena(0x9012, desc).file.empty()) << "the same level with a storable mesh";
 }
 
 // Two movable boxes: a crate at (3, 0.5, 3) and a bin at (-3, 0.5, 3).
@@ -818,6 +875,54 @@ TEST_F(SimulationTest, TheWorldAnswersForTheSkaters) {
     zt::collision::VolumeLineSegIntersectResult hit{};
     EXPECT_TRUE(World().LineCollisionTestComprehensive({0, 2, 0}, {0, -2, 0}, &hit, 0, 0.0f)) << "the floor box";
     EXPECT_FALSE(World().DoMovableLineTest({0, 2, 0}, {0, -2, 0}, 0.0f)) << "static collision is not movable";
+}
+
+// The skate test level registers as any level does: one static assembly per placed piece, the
+// skater on its spawn locator, and each piece under a line where its layout puts it, carrying its
+// own surface.
+TEST_F(SimulationTest, TheSkateTestLevelRegistersAsALevel) {
+    namespace level = corvalo::tools::level;
+    const std::vector<uint8_t> file = level::SkateTestWorldArena(0x9010);
+    ASSERT_FALSE(file.empty());
+    ASSERT_NE(LoadArena(0x9010, file), nullptr);
+    Post(cMsgAssetSimRegArena(0x9010));
+    Step();
+    EXPECT_EQ(World().GetAssemblyCount(), level::kSkateMeshCount);
+
+    Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    ASSERT_NE(skaters.GetLocal(), nullptr);
+    EXPECT_EQ(skaters.GetLocal()->GetPosition().x, level::kSkateSpawnAt[0]) << "on the spawn locator";
+    EXPECT_EQ(skaters.GetLocal()->GetPosition().y, level::kSkateSpawnAt[1]);
+    EXPECT_EQ(skaters.GetLocal()->GetPosition().z, level::kSkateSpawnAt[2]);
+
+    const float kickerTop = level::kSkateKickerLength * std::tan(level::kSkateKickerDegrees * 3.14159265f / 180.0f);
+    const struct {
+        const char* name;
+        Vyk::Physics::Vector3 from, to, hit;
+        uint16_t surface;
+    } cases[] = {
+        {"plane", {3, 1, -20}, {3, -1, -20}, {3, 0, -20}, level::kSkatePlaneSurface},
+        {"kicker, half way up", {0, 2, 6.5f}, {0, -1, 6.5f}, {0, 0.5f * kickerTop, 6.5f}, level::kSkateKickerSurface},
+        {"ledge top", {4.25f, 1, 0}, {4.25f, -1, 0}, {4.25f, level::kSkateLedgeHeight, 0}, level::kSkateLedgeSurface},
+        {"wall", {0, 1, -3}, {-20, 1, -3}, {level::kSkateWallX, 1, -3}, level::kSkateWallSurface},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zt::collision::VolumeLineSegIntersectResult hit{};
+        ASSERT_TRUE(World().LineCollisionTestComprehensive(c.from, c.to, &hit, 0, 0.0f));
+        EXPECT_NEAR(hit.position.x, c.hit.x, 1e-3f);
+        EXPECT_NEAR(hit.position.y, c.hit.y, 1e-3f);
+        EXPECT_NEAR(hit.position.z, c.hit.z, 1e-3f);
+        ASSERT_NE(hit.v, nullptr);
+        EXPECT_EQ(uint32_t(hit.v->surfaceID), c.surface);
+    }
+    zt::collision::VolumeLineSegIntersectResult over{};
+    EXPECT_FALSE(World().LineCollisionTestComprehensive({0, 2.5f, -3}, {-20, 2.5f, -3}, &over, 0, 0.0f))
+        << "over the wall";
+
+    Post(cMsgAssetSimDRegArena(0x9010));
+    Step();
+    EXPECT_EQ(World().GetAssemblyCount(), 0u);
 }
 
 // The output modules ask the world's skaters and post on the challenge system's port, which

@@ -19,4 +19,22 @@ TEST(SkateTestLevel, TheWorldArenaListsTheSpawnLocator) {
     EXPECT_NE(std::string(world.begin(), world.end()).find(name), std::string::npos) << "its name is stored";
 }
 
+// Each piece is an environment instance of its own whose collision model lists one volume.
+TEST(SkateTestLevel, TheWorldArenaPlacesEachPieceByAnInstance) {
+    const std::vector<uint8_t> world = SkateTestWorldArena();
+    ASSERT_FALSE(world.empty());
+    std::string dump;
+    ASSERT_TRUE(corvalo::tools::worlddata::DumpWorldData(world.data(), world.size(), dump)) << dump;
+    EXPECT_NE(dump.find("INSTANCEDATA, 660 bytes\n    +0x00=acb31c9a +0x04=00000004"), std::string::npos)
+        << "four environment instances: " << dump;
+    size_t models = 0;
+    for (size_t at = dump.find("COLLISIONMODELDATA, 20 bytes\n    +0x00=00000000 +0x04=00000001"); at != std::string::npos;
+         at = dump.find("COLLISIONMODELDATA, 20 bytes\n    +0x00=00000000 +0x04=00000001", at + 1))
+        ++models;
+    EXPECT_EQ(models, kSkateMeshCount) << "one model of one mesh per piece, no bounding volume";
+    const std::string bytes(world.begin(), world.end());
+    for (const char* piece : kSkatePieceNames)
+        EXPECT_NE(bytes.find(std::string(piece) + '\0'), std::string::npos) << piece;
+}
+
 }  // namespace

@@ -4,14 +4,70 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "physutility/testsupport/PhysicsTestWorld.h"
+#include "tools/worlddata/LevelArena.h"
+#include "tools/worlddata/WorldDataWriter.h"
 
 namespace {
 
 using namespace physicstest;
 using Vyk::Physics::PredictionFuture;
 namespace level = corvalo::tools::level;
+
+// The ground and the spawn are what the world arena holds, not the level's constants.
+TEST(PhysicsTestWorld, TheLevelComesOutOfItsWorldArena) {
+    namespace worlddata = corvalo::tools::worlddata;
+    worlddata::LevelArenaDesc elsewhere;
+    elsewhere.boxes = {{{1, 1, 1}, {0, -1, 0}}};
+    elsewhere.instances = {{"block", {0}}, {"bare", {}}};
+    elsewhere.locations = {{"plaza", {1, 2, 3}}, {level::kSkateSpawnLocator, {7, 0.5f, -2}}};
+    worlddata::LevelArenaDesc noSpawn = elsewhere;
+    noSpawn.locations.pop_back();
+    // An instance whose collision model lists a simple triangle mesh (not a volume) and a box.
+    auto triMeshLevel = [] {
+        worlddata::WorldDataWriter w(0x00C07203u);
+        const uint32_t box = w.Arena().AddObject(didarez::kCollisionVolumeType, worlddata::BoxVolumeBytes({1, 1, 1}, {0, 0, 0}));
+        worlddata::TriMeshRecord tri;
+        tri.positions = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+        tri.indices = {0, 1, 2};
+        worlddata::CollisionModelRecord model;
+        model.meshes = {{w.AddTriMesh(tri), 0}, {box, 0}};
+        worlddata::InstanceRecord placed;
+        placed.name = "mixed";
+        placed.cmodel = w.AddCollisionModel(model);
+        const uint32_t list = w.AddInstances(didarez::kAssetType_Instance_Environment, {placed});
+        w.AddTableOfContents({{"instances", 1, didarez::ZTOBJECTTYPE_INSTANCEDATA, list}}, {});
+        return w.Write();
+    };
+    const struct {
+        const char* name;
+        std::vector<uint8_t> image;
+        size_t volumes;
+        bool spawnFound;
+        Vec3 spawn;
+        bool ok;
+    } cases[] = {
+        {"the skate level", level::SkateTestWorldArena(), level::kSkateMeshCount, true,
+         {level::kSkateSpawnAt[0], level::kSkateSpawnAt[1], level::kSkateSpawnAt[2]}, true},
+        {"a locator elsewhere", worlddata::BuildLevelArena(0x00C07201u, elsewhere).file, 1, true, {7, 0.5f, -2}, false},
+        {"no spawn locator", worlddata::BuildLevelArena(0x00C07202u, noSpawn).file, 1, false, {0, 0, 0}, false},
+        {"a triangle mesh is no volume", triMeshLevel(), 1, false, {0, 0, 0}, false},
+        {"no file", {}, 0, false, {0, 0, 0}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SkateLevel l = LoadSkateLevel(c.image);
+        EXPECT_EQ(l.volumes.size(), c.volumes);
+        EXPECT_EQ(l.spawnFound, c.spawnFound);
+        EXPECT_EQ(l.ok(), c.ok);
+        if (c.spawnFound) EXPECT_EQ(l.spawn.wAxis, c.spawn);
+    }
+    const SkateLevel skate = LoadSkateLevel(level::SkateTestWorldArena());
+    for (uint32_t i = 0; i < skate.volumes.size(); ++i)
+        EXPECT_EQ(uint32_t(skate.volumes[i]->surfaceID), level::kSkatePieceSurfaces[i]) << level::kSkatePieceNames[i];
+}
 
 TEST(PhysicsTestWorld, ABallDroppedAtTheSpawnSettlesOnThePlane) {
     PhysicsTestWorld world;

@@ -3,7 +3,10 @@
 // collision vtables, the Jungle (the vault's gravity, 20 solver iterations), the grab-spline query
 // manager and the trajectory predictor, in that order, over the skate test level (plane, kicker,
 // ledge, wall; tools/level/SkateTestLevel.h), with an owner entity standing on the spawn
-// locator. Later tests (board, ragdoll, grinds) add their bodies to GetJungle() and call Step.
+// locator. The ground and the spawn come out of the level's world arena as the sim world takes
+// them: each environment instance's collision volumes join the ground pool, and the location
+// named "freeskate_spawn_locator" places the owner. Later tests (board, ragdoll, grinds) add
+// their bodies to GetJungle() and call Step.
 //
 //   PhysicsTestWorld world;
 //   ASSERT_TRUE(world.ok());
@@ -11,9 +14,14 @@
 //   world.Step(60);  // one second
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "code/physics/GrabSplineQueryManager.h"
+#include "didarez/Didarez.h"
+#include "didarez/WorldRegions.h"
+#include "didarez/WorldRender.h"
 #include "entitytypes/Entity.h"
 #include "packages/vyk/physlowlevel/tests/JungleTestSupport.h"
 #include "physutility/Predictor.h"
@@ -43,6 +51,63 @@ public:
     Matrix mTransform = zt::math::fpu::GetMatrix44Affine_IdentityTemplate<float>();
 };
 
+// The skate test level's world arena, loaded with the world data types: the volumes its
+// environment instances' collision models list (in instance order; a mesh entry naming anything
+// but a volume is skipped) and the spawn locator's transform.
+struct SkateLevel {
+    std::vector<const zt::collision::Volume*> volumes;
+    bool spawnFound = false;
+    Affine spawn = zt::math::fpu::GetMatrix44Affine_IdentityTemplate<float>();
+    bool ok() const { return spawnFound && volumes.size() == corvalo::tools::level::kSkateMeshCount; }
+};
+
+inline SkateLevel LoadSkateLevel(const std::vector<uint8_t>& image) {
+    using zt::core::arena::Arena;
+    using zt::core::arena::ArenaDictEntry;
+    worldtest::OpenArenas();
+    static const bool worldTypes = (didarez::RegisterArenaTypes(), true);
+    (void)worldTypes;
+    SkateLevel level;
+    if (image.empty()) return level;
+    const uint32_t capacity = uint32_t(image.size()) + 64;
+    const collisiontest::LoadedArena loaded = collisiontest::LoadArena(image, worldtest::ConsoleBlock(capacity), capacity);
+    if (!loaded.ok || !loaded.arena) return level;
+    Arena& arena = *loaded.arena;
+    const ArenaDictEntry* dict = arena.Dict();
+    const uint32_t used = arena.numUsed;
+    auto isVolume = [&](const void* p) {
+        for (uint32_t e = 0; p && e < used; ++e)
+            if (dict[e].ptr.get() == p) return uint32_t(dict[e].typeId) == didarez::kCollisionVolumeType;
+        return false;
+    };
+    for (uint32_t e = 0; e < used; ++e) {
+        const uint32_t type = dict[e].typeId;
+        if (type == didarez::ZTOBJECTTYPE_INSTANCEDATA) {
+            const auto* list = static_cast<const didarez::tInstanceData*>(arena.IdToObject(e));
+            if (!list || list->m_TypeID != uint32_t(didarez::kAssetType_Instance_Environment)) continue;
+            for (uint32_t i = 0; i < list->m_uiNumInstances; ++i) {
+                const didarez::tCModelData* model = list->m_Instances.get()[i].m_pCModel.get();
+                const didarez::tCModelData::tMeshData* meshes = model ? model->m_pMeshTable.get() : nullptr;
+                for (uint32_t m = 0; meshes && m < model->m_iNumMeshes; ++m)
+                    if (isVolume(meshes[m].m_Mesh.m_Ptr.get())) level.volumes.push_back(meshes[m].m_Mesh.GetVolume());
+            }
+        } else if (type == didarez::ZTOBJECTTYPE_LOCATIONDESCDATA) {
+            const auto* list = static_cast<const didarez::tLocationDescData*>(arena.IdToObject(e));
+            for (uint32_t i = 0; list && i < list->m_uiNumLocationDescs; ++i) {
+                const didarez::tLocationDesc& l = list->m_LocationDescs.get()[i];
+                const char* name = l.m_Name.Get();
+                if (!name || std::strcmp(name, corvalo::tools::level::kSkateSpawnLocator) != 0) continue;
+                const didarez::tAffine& t = l.m_TransformMatrix;
+                auto axis = [](const didarez::tVector3& v) { return Vec3(float(v.x), float(v.y), float(v.z)); };
+                level.spawn.xAxis = axis(t.xAxis), level.spawn.yAxis = axis(t.yAxis);
+                level.spawn.zAxis = axis(t.zAxis), level.spawn.wAxis = axis(t.wAxis);
+                level.spawnFound = true;
+            }
+        }
+    }
+    return level;
+}
+
 class PhysicsTestWorld {
 public:
     PhysicsTestWorld() {
@@ -51,12 +116,11 @@ public:
         mJungle = std::make_unique<Jungle>(jungletest::Physics(), Vyk::Physics::sJungleInit{WorldGravity(), 20}, false);
         mGrabSplines = std::make_unique<Vyk::Physics::GrabSplineQueryManager>();
         mPredictor = std::make_unique<Predictor>(mJungle.get(), kPredictorGravity);
-        mLevel = worldtest::LoadLevelImage(corvalo::tools::level::SkateTestCollisionArena(),
-                                           corvalo::tools::level::kSkateMeshCount);
+        mLevel = LoadSkateLevel(corvalo::tools::level::SkateTestWorldArena());
         mOk = mLevel.ok();
         for (const zt::collision::Volume* v : mLevel.volumes)
             mOk = mOk && mJungle->mGroundPool.InsertAssembly(mMaker.Ground(v), zt::physics::STATIC_BODY);
-        mOwner.SetTransform(SpawnTransform());
+        mOwner.SetTransform(mLevel.spawn);
     }
     // The predictor goes first: it still names the island.
     ~PhysicsTestWorld() {
@@ -67,7 +131,8 @@ public:
     PhysicsTestWorld(const PhysicsTestWorld&) = delete;
     PhysicsTestWorld& operator=(const PhysicsTestWorld&) = delete;
 
-    bool ok() const { return mOk; }  // the level loaded and every piece joined the ground pool
+    // The level loaded, its spawn was found and every piece joined the ground pool.
+    bool ok() const { return mOk; }
 
     // The sim world's order after the skaters' phases: the world step, the predictor answering
     // the step's queries, then the contact spies to their listeners.
@@ -86,13 +151,8 @@ public:
         const Attrib::Gen::Vector4Value& g = physics.gravity();
         return zt::physics::Vector3(float(g.x), float(g.y), float(g.z));
     }
-    // The spawn locator: at its point, facing +z, upright.
-    static Affine SpawnTransform() {
-        Affine m = zt::math::fpu::GetMatrix44Affine_IdentityTemplate<float>();
-        const auto& at = corvalo::tools::level::kSkateSpawnAt;
-        m.wAxis = Vec3(at[0], at[1], at[2]);
-        return m;
-    }
+    // The spawn locator's transform as the level stores it.
+    const Affine& SpawnTransform() const { return mLevel.spawn; }
 
     Jungle& GetJungle() { return *mJungle; }
     Vyk::Physics::IIsland& GetIsland() { return *mJungle; }
@@ -106,7 +166,7 @@ private:
     std::unique_ptr<Vyk::Physics::GrabSplineQueryManager> mGrabSplines;
     std::unique_ptr<Predictor> mPredictor;
     worldtest::AssemblyMaker mMaker;
-    worldtest::Level mLevel;
+    SkateLevel mLevel;
     TestOwner mOwner;
     bool mOk = false;
 };
