@@ -617,8 +617,14 @@ TEST_F(ExceptionScreens, TheMenuRunsModallyAndRestoresEveryLockEvenAfterAControl
     MakeInputs();
     platform::pad::ControllerScript script;
     std::string error;
+    // The polling thread below reads the same Remote at host speed and may take a press's edge
+    // before the menu reads; a few presses make sure one reaches the menu.
     ASSERT_TRUE(platform::pad::ParseControllerScript("0ms 0 connect remote\n0ms 1 connect remote\n0ms 2 connect remote\n"
-                                                     "60f 1 disconnect\n90f 0 press home\n+2f 0 release home\n",
+                                                     "60f 1 disconnect\n"
+                                                     "90f 0 press home\n+2f 0 release home\n"
+                                                     "+30f 0 press home\n+2f 0 release home\n"
+                                                     "+30f 0 press home\n+2f 0 release home\n"
+                                                     "+30f 0 press home\n+2f 0 release home\n",
                                                      &script, &error))
         << error;
     platform::pad::UseScript(std::move(script));
