@@ -93,12 +93,14 @@ protected:
     renderengine::Texture *light = nullptr, *ripples = nullptr, *ramp = nullptr, *shadow = nullptr;
 };
 
-// Looked at: the level of world.png under the pale blue sky pane; in front of the glass panes
+// Looked at: the level of world.png under the pale blue sky pane, two soft white cloud puffs of
+// the blended sky pane over it at the top left; in front of the glass panes
 // the pond, diagonal blue and white ripple bands of the two scrolled layers over the screen's
 // light; front left the selected crate, its bricks washed yellow-orange by the selection tint,
 // front right the idle barrel in its plain brick colours; across both run the region's shadow
 // stripes, slanted on their sides by the light's direction (darker bands on the barrel, orange
-// ones on the crate).
+// ones on the crate); at the far left, left of the crate, the light-mapped puddle in bands of
+// blue, green and yellow, its ripples read through the light map's ramp.
 TEST_F(SkyWaterGolden, SkyWaterAndASelectedDynamicObject) {
     BeginLevelFrame();
     ASSERT_EQ(renderer.m_WaterLayer.m_iPacketCursor, 1u) << "the pond";
