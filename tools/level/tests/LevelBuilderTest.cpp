@@ -155,38 +155,39 @@ TEST_F(LevelBuild, TheFixtureLevelLoadsWithEveryObjectInPlace) {
     // The texture table lists each texture under its key, as real textures.
     auto* texToc = static_cast<didarez::tTableOfContents*>(textures.arena()->IdToObject(files.textureToc));
     ASSERT_NE(texToc, nullptr);
-    ASSERT_EQ(uint32_t(texToc->m_uiItemsCount), 7u);
+    ASSERT_EQ(uint32_t(texToc->m_uiItemsCount), 8u);
     std::vector<uint64_t> keys;
-    for (uint32_t i = 0; i < 7; ++i) {
+    for (uint32_t i = 0; i < 8; ++i) {
         const auto& e = texToc->m_pArray.get()[i];
         keys.push_back(e.m_uiGuid);
         EXPECT_EQ(uint32_t(e.m_Type), renderengine::Texture::kTypeId);
         EXPECT_NE(e.m_pObject.get(), nullptr);
     }
-    for (const char* name : {"brick", "yard_lightmap", "fence", "glass", "detail", "white", "sky"})
+    for (const char* name : {"brick", "yard_lightmap", "fence", "glass", "detail", "white", "sky", "clouds"})
         EXPECT_NE(std::find(keys.begin(), keys.end(), corvalo::tools::render::TextureKey(name)), keys.end()) << name;
 
-    // The model arena: materials, ten models, the two indicator models, the instance list and
+    // The model arena: materials, twelve models, the two indicator models, the instance list and
     // the dynamic objects with their own instance list, each under its key.
     auto* toc = static_cast<didarez::tTableOfContents*>(models.arena()->IdToObject(files.modelToc));
     ASSERT_NE(toc, nullptr);
-    ASSERT_EQ(uint32_t(toc->m_uiItemsCount), 16u);
+    ASSERT_EQ(uint32_t(toc->m_uiItemsCount), 18u);
     const auto* entries = toc->m_pArray.get();
     EXPECT_EQ(uint64_t(entries[0].m_uiGuid), LevelObjectKey("yard", "materials", "Materials"));
     EXPECT_STREQ(entries[1].m_Name.Get(), "yard.ground");
-    EXPECT_STREQ(entries[11].m_Name.Get(), "yard.vi_box");
-    EXPECT_EQ(uint64_t(entries[12].m_uiGuid), LevelObjectKey("yard", "vi_arrow", "Model"));
-    EXPECT_EQ(uint64_t(entries[13].m_uiGuid), LevelObjectKey("yard", "instances", "Instances"));
+    EXPECT_STREQ(entries[13].m_Name.Get(), "yard.vi_box");
+    EXPECT_EQ(uint64_t(entries[14].m_uiGuid), LevelObjectKey("yard", "vi_arrow", "Model"));
+    EXPECT_EQ(uint64_t(entries[15].m_uiGuid), LevelObjectKey("yard", "instances", "Instances"));
     auto* materials = static_cast<didarez::tRMaterialData*>(entries[0].m_pObject.get());
-    auto* instances = static_cast<didarez::tInstanceData*>(entries[13].m_pObject.get());
-    ASSERT_EQ(uint32_t(entries[13].m_Type), didarez::ZTOBJECTTYPE_INSTANCEDATA);
+    auto* instances = static_cast<didarez::tInstanceData*>(entries[15].m_pObject.get());
+    ASSERT_EQ(uint32_t(entries[15].m_Type), didarez::ZTOBJECTTYPE_INSTANCEDATA);
 
     // Materials: the name in the technique channel, the description's channels from the third.
-    ASSERT_EQ(uint32_t(materials->m_uiNumMaterials), 11u);
-    const char* names[11] = {"dilm_ground", "dslm_box", "diat_fence", "dbld_glass", "ddsl_wall", "delm_chrome",
-                             "jumb_screen", "sbox_sky", "diff_sign", "wafx_pond", "vi_tint"};
-    const uint32_t channelCounts[11] = {4, 6, 3, 3, 5, 5, 2, 3, 3, 2, 2};
-    for (uint32_t i = 0; i < 11; ++i) {
+    ASSERT_EQ(uint32_t(materials->m_uiNumMaterials), 13u);
+    const char* names[13] = {"dilm_ground", "dslm_box",  "diat_fence",  "dbld_glass", "ddsl_wall",
+                             "delm_chrome", "jumb_screen", "sbox_sky", "diff_sign",  "sbbl_clouds",
+                             "wafx_pond",   "wflm_puddle", "vi_tint"};
+    const uint32_t channelCounts[13] = {4, 6, 3, 3, 5, 5, 2, 3, 3, 3, 2, 3, 2};
+    for (uint32_t i = 0; i < 13; ++i) {
         const didarez::tRMaterial& m = materials->m_pMaterials.get()[i];
         EXPECT_STREQ(m.Name(), names[i]);
         EXPECT_EQ(uint32_t(m.m_uiNumChannels), channelCounts[i]) << names[i];
@@ -203,7 +204,7 @@ TEST_F(LevelBuild, TheFixtureLevelLoadsWithEveryObjectInPlace) {
     EXPECT_EQ(F(specular.m_ShaderConstants.w), 32.0f);
 
     // Instances: transform, box from the model's box, the model they name.
-    ASSERT_EQ(uint32_t(instances->m_uiNumInstances), 12u);
+    ASSERT_EQ(uint32_t(instances->m_uiNumInstances), 13u);
     const didarez::tInstance& fence = instances->m_Instances.get()[2];
     EXPECT_STREQ(fence.m_Name.Get(), "fence");
     EXPECT_EQ(uint64_t(fence.m_uiGuid), 0x9003u);
@@ -220,12 +221,12 @@ TEST_F(LevelBuild, TheFixtureLevelLoadsWithEveryObjectInPlace) {
 
     // The dynamic object names its own instance by guid; both are placed where the description
     // says, with the specular box's model, and the instance's list is of the dynamic-object kind.
-    EXPECT_EQ(uint64_t(entries[14].m_uiGuid), LevelObjectKey("yard", "dmoinstances", "Instances"));
-    EXPECT_EQ(uint64_t(entries[15].m_uiGuid), LevelObjectKey("yard", "dmos", "DMOs"));
-    ASSERT_EQ(uint32_t(entries[14].m_Type), didarez::ZTOBJECTTYPE_INSTANCEDATA);
-    ASSERT_EQ(uint32_t(entries[15].m_Type), didarez::ZTOBJECTTYPE_DMODATA);
-    auto* dmoInstances = static_cast<didarez::tInstanceData*>(entries[14].m_pObject.get());
-    auto* dmos = static_cast<didarez::tDMOData*>(entries[15].m_pObject.get());
+    EXPECT_EQ(uint64_t(entries[16].m_uiGuid), LevelObjectKey("yard", "dmoinstances", "Instances"));
+    EXPECT_EQ(uint64_t(entries[17].m_uiGuid), LevelObjectKey("yard", "dmos", "DMOs"));
+    ASSERT_EQ(uint32_t(entries[16].m_Type), didarez::ZTOBJECTTYPE_INSTANCEDATA);
+    ASSERT_EQ(uint32_t(entries[17].m_Type), didarez::ZTOBJECTTYPE_DMODATA);
+    auto* dmoInstances = static_cast<didarez::tInstanceData*>(entries[16].m_pObject.get());
+    auto* dmos = static_cast<didarez::tDMOData*>(entries[17].m_pObject.get());
     EXPECT_EQ(uint32_t(dmoInstances->m_TypeID), uint32_t(didarez::kAssetType_Instance_DMO));
     EXPECT_EQ(uint32_t(dmos->m_TypeID), uint32_t(didarez::kAssetType_Instance_DMO));
     ASSERT_EQ(uint32_t(dmoInstances->m_uiNumInstances), 2u);

@@ -146,41 +146,57 @@ public:
             seen.push_back(inst.m_Name.Get());
             const didarez::tRModelData* model = inst.m_pRModel.get();
             EXPECT_NE(model, nullptr) << inst.m_Name.Get();
-            if (!model) continue;
-            for (uint32_t k = 0; k < model->m_iNumMeshes; ++k) {
-                const didarez::tRModelData::tMeshData& part = model->m_pMeshTable.get()[k];
-                const didarez::tRMaterial& material = *part.m_pMaterial.get();
-                const PacketComponents parts(renderer, material.Name());
-                auto [common, diffuse, lightMap, specular, sorting, reflection, detail, shadow] = parts;
-                EXPECT_NE(common, nullptr) << material.Name();
-                if (!common) continue;
-                FillCommon(*common, *part.m_pMesh.get(), inst.m_TransformMatrix);
-                // A material without a texture keeps the renderer's default (a jumbo screen's is
-                // the frame's half-size copy).
-                if (diffuse && Input(material, "diffuse")) diffuse->m_pDiffuseTexture = Input(material, "diffuse");
-                if (lightMap) {
-                    lightMap->m_uiIllumChannel = 0;
-                    if (Input(material, "lightmap")) lightMap->m_pLightMapTexture = Input(material, "lightmap");
-                }
-                if (specular) {
-                    if (Input(material, "specmask")) specular->m_pLightTexture = Input(material, "specmask");
-                    specular->m_SpecPower = Constant(material, "specular", 32);
-                }
-                if (reflection && Input(material, "reflectionmask"))
-                    reflection->m_pReflectionMaskTexture = Input(material, "reflectionmask");
-                if (detail) {
-                    if (Input(material, "detail")) detail->m_pDetailTexture = Input(material, "detail");
-                    detail->m_DetailTiling = 4;
-                }
-                // Only the skater's pictures cast a shadow over the fixture level.
-                if (shadow) shadow->m_bIsShadowReceiver = shadowReceivers;
-                if (sorting) {
-                    sorting->m_key = SortKey(b, vp);
-                    keys[inst.m_Name.Get()] = sorting->m_key;
-                }
-            }
+            if (model) FillModel(renderer, *model, inst.m_TransformMatrix, SortKey(b, vp), inst.m_Name.Get());
         }
         return seen;
+    }
+
+    // Files the packets of the model listed as `model` placed by `t`, as if an instance of it were
+    // seen; `key` is its blended packets' sorting key. Returns whether the model is listed.
+    bool Place(Vyk::Render::Deferred::DeferredMan& renderer, const char* model, const didarez::tAffine& t, int32_t key) {
+        const auto* data = static_cast<const didarez::tRModelData*>(Listed(LevelKey(model, "Model")));
+        EXPECT_NE(data, nullptr) << model;
+        if (!data) return false;
+        FillModel(renderer, *data, t, key, model);
+        return true;
+    }
+
+    // One packet per mesh of `model` drawn through `t`, in the layer its material's name picks.
+    void FillModel(Vyk::Render::Deferred::DeferredMan& renderer, const didarez::tRModelData& model,
+                   const didarez::tAffine& t, int32_t key, const char* name) {
+        using namespace Vyk::Render::Deferred;
+        for (uint32_t k = 0; k < model.m_iNumMeshes; ++k) {
+            const didarez::tRModelData::tMeshData& part = model.m_pMeshTable.get()[k];
+            const didarez::tRMaterial& material = *part.m_pMaterial.get();
+            const PacketComponents parts(renderer, material.Name());
+            auto [common, diffuse, lightMap, specular, sorting, reflection, detail, shadow] = parts;
+            EXPECT_NE(common, nullptr) << material.Name();
+            if (!common) continue;
+            FillCommon(*common, *part.m_pMesh.get(), t);
+            // A material without a texture keeps the renderer's default (a jumbo screen's is
+            // the frame's half-size copy).
+            if (diffuse && Input(material, "diffuse")) diffuse->m_pDiffuseTexture = Input(material, "diffuse");
+            if (lightMap) {
+                lightMap->m_uiIllumChannel = 0;
+                if (Input(material, "lightmap")) lightMap->m_pLightMapTexture = Input(material, "lightmap");
+            }
+            if (specular) {
+                if (Input(material, "specmask")) specular->m_pLightTexture = Input(material, "specmask");
+                specular->m_SpecPower = Constant(material, "specular", 32);
+            }
+            if (reflection && Input(material, "reflectionmask"))
+                reflection->m_pReflectionMaskTexture = Input(material, "reflectionmask");
+            if (detail) {
+                if (Input(material, "detail")) detail->m_pDetailTexture = Input(material, "detail");
+                detail->m_DetailTiling = 4;
+            }
+            // Only the skater's pictures cast a shadow over the fixture level.
+            if (shadow) shadow->m_bIsShadowReceiver = shadowReceivers;
+            if (sorting) {
+                sorting->m_key = key;
+                keys[name] = key;
+            }
+        }
     }
 
     // The box centre's projected depth times −2³¹, as the renderer sorts it (unsigned: far first).

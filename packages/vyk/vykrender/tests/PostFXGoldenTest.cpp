@@ -33,7 +33,7 @@ protected:
     template <class F> renderengine::Texture* Texture(uint32_t w, uint32_t h, F f) { return scene.Made(w, h, f); }
     // One frame with packet `p` (null: none), returned as the dumped picture.
     corvalo::tools::tpl::Image Frame(const PostFXPacket* p, bool show = true) {
-        EXPECT_EQ(BeginLevelFrame().size(), 11u);
+        EXPECT_EQ(BeginLevelFrame().size(), 12u) << "all but the box behind the camera";
         if (p) {
             PostFXPacket* packet = renderer.CreatePostFXPacket();
             EXPECT_NE(packet, nullptr);

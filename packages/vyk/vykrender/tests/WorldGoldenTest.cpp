@@ -31,7 +31,7 @@ using WorldGolden = vykrender_test::LevelGoldenTest;
 // front; the jumbo screen top right shows the eight colour bars; the sky fills the rest.
 TEST_F(WorldGolden, TheFixtureLevelFromTheGameCamera) {
     const std::vector<std::string> seen = BeginLevelFrame();
-    EXPECT_EQ(seen.size(), 11u) << "all but the box behind the camera";
+    EXPECT_EQ(seen.size(), 12u) << "all but the box behind the camera";
     ASSERT_EQ(renderer.m_WorldOpaqueLayer.m_iPacketCursor, 2u);
     EXPECT_EQ(renderer.m_WorldOpaqueLayer.m_packets[0]->m_pDiffuseTexture,
               DeferredMan::s_ColorScreenGrabHalf.GetTexture());
@@ -93,16 +93,25 @@ protected:
     renderengine::Texture *light = nullptr, *ripples = nullptr, *ramp = nullptr, *shadow = nullptr;
 };
 
-// Looked at: the level of world.png under the pale blue sky pane; in front of the glass panes
+// Looked at: the level of world.png under the pale blue sky pane, two soft white cloud puffs of
+// the blended sky pane over it at the top left; in front of the glass panes
 // the pond, diagonal blue and white ripple bands of the two scrolled layers over the screen's
 // light; front left the selected crate, its bricks washed yellow-orange by the selection tint,
 // front right the idle barrel in its plain brick colours; across both run the region's shadow
 // stripes, slanted on their sides by the light's direction (darker bands on the barrel, orange
-// ones on the crate).
+// ones on the crate); at the far left, left of the crate, the light-mapped puddle in bands of
+// blue, green and yellow, its ripples read through the light map's ramp.
 TEST_F(SkyWaterGolden, SkyWaterAndASelectedDynamicObject) {
     BeginLevelFrame();
     ASSERT_EQ(renderer.m_WaterLayer.m_iPacketCursor, 1u) << "the pond";
+    ASSERT_EQ(renderer.m_WaterLightMappedLayer.m_iPacketCursor, 1u) << "the puddle";
     ASSERT_EQ(renderer.m_SkyLayer.m_iPacketCursor, 1u);
+    // The builder's blended cloud pane, placed in front of the sky.
+    didarez::tAffine clouds{};
+    clouds.xAxis.x = 22.0f, clouds.yAxis.y = 5.0f, clouds.zAxis.z = 1.0f;
+    clouds.wAxis.x = -14.0f, clouds.wAxis.y = 9.0f, clouds.wAxis.z = -90.0f;
+    ASSERT_TRUE(scene.Place(renderer, "clouds", clouds, 0));
+    ASSERT_EQ(renderer.m_SkyBlendedLayer.m_iPacketCursor, 1u);
     const float sun[3] = {-0.4f, -1.0f, 0.3f};
     // The region spans both objects, a stripe 0.675 units wide.
     ASSERT_EQ(scene.FillDMOs(renderer, "crate", shadow, sun, {-2.8f, -9.0f}, {2.6f, -4.0f}, -1.0f), 2u);
@@ -121,8 +130,8 @@ TEST_F(SkyWaterGolden, SkyWaterAndASelectedDynamicObject) {
     corvalo::test::ExpectGolden(CORVALO_DEFERRED_GOLDEN_DIR, "sky_water_dmo", Shown("sky_water_dmo_frames"), 6);
 }
 
-// Sorted indicator boxes of the builder's box model over the level, the letterbox bars fully in
-// and a half-white transition over all (the 3D HUD's plane is in overlays_plain.png).
+// Sorted indicator boxes of the builder's box model over the level, the letterbox bars fully in,
+// a 3D HUD compass in its own viewport and a half-white transition over all.
 class OverlayLevelGolden : public vykrender_test::LevelGoldenTest {
 protected:
     // A packet of the builder's indicator box, scaled by `size` and placed at `at`.
@@ -146,13 +155,49 @@ protected:
         for (int k = 0; k < 3; ++k) z += at[k] * vp[4 * k + 2], w += at[k] * vp[4 * k + 3];
         p->m_key = int32_t(uint32_t(int64_t(double(z / w) * -2147483648.0)));
     }
+    // A 3D HUD compass: a dial with a red north needle, turned by `heading` degrees and tilted
+    // back, in a viewport of its own at the top right. The plane's matrix places it in camera 7's
+    // world, whose eye is at z -2.5 looking along +z: the dial sits at the origin, in front of it
+    // (a plane at z -2.5 or less would be behind the eye and clipped away).
+    void Compass(float heading) {
+        renderengine::Texture* dial = scene.Made(32, 32, [](uint32_t x, uint32_t y) -> uint32_t {
+            const float dx = (float(x) - 15.5f) / 16, dy = (float(y) - 15.5f) / 16, r = std::sqrt(dx * dx + dy * dy);
+            if (r > 1.0f) return 0;                                      // clear outside the dial
+            if (r > 0.85f) return 0xFFFFFFFFu;                           // white rim
+            if (std::fabs(dx) < 0.16f * (1 - std::fabs(dy)) && std::fabs(dy) < 0.8f)
+                return dy < 0 ? 0xE02020FFu : 0xF0F0F0FFu;               // needle: red north (top row), white south
+            return 0x203060C0u;                                          // translucent dark blue face
+        });
+        ASSERT_NE(dial, nullptr);
+        Hud3DPacket* hud = renderer.CreateHud3DPacket();
+        ASSERT_NE(hud, nullptr);
+        *hud = vykrender_test::Zeroed<Hud3DPacket>();
+        // Camera 7's aspect is 320/480 in 4:3: a viewport of that shape keeps the dial round.
+        hud->SetViewportParams(500, 96, 120, 180, 0, 1);
+        hud->m_ShapeType = kShapeType_Plane;
+        hud->m_Color = {1, 1, 1, 1};
+        hud->m_pDiffuseTexture = dial;
+        // Row vectors: scale 1.6, turn about z by the heading, then tilt 50 degrees about x.
+        const float h = heading * 3.14159265f / 180, t = 50.0f * 3.14159265f / 180, k = 1.6f;
+        const float turn[3][3] = {{std::cos(h), std::sin(h), 0}, {-std::sin(h), std::cos(h), 0}, {0, 0, 1}};
+        const float tilt[3][3] = {{1, 0, 0}, {0, std::cos(t), std::sin(t)}, {0, -std::sin(t), std::cos(t)}};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) {
+                float sum = 0;
+                for (int j = 0; j < 3; ++j) sum += turn[r][j] * tilt[j][c];
+                hud->m_Matrix[r][c] = k * sum;
+            }
+        hud->m_Matrix[3][3] = 1.0f;
+    }
 };
 
 // Looked at: the level of world.png lightened by the half-white transition, between grey bars of
 // 88 lines at the top and bottom (black lightened); the near indicator box, a translucent orange
 // block, stands front left over the ground, the far one, light blue, behind the small specular
-// box further back, drawn after the far one.
-TEST_F(OverlayLevelGolden, IndicatorBoxesBarsAndTransitionOverTheLevel) {
+// box further back, drawn after the far one; at the top right, beside the jumbo screen and
+// above the fence's right end, the compass dial seen tilted back by camera 7: a white-rimmed ellipse with a
+// dark blue translucent face and its needle turned 30 degrees, red end up and to the right.
+TEST_F(OverlayLevelGolden, IndicatorBoxesBarsHudCompassAndTransitionOverTheLevel) {
     // The shared alpha texture fades the walls out towards their tops (UV set 1's v is the height).
     renderengine::Texture* fade = scene.Made(4, 16, [](uint32_t, uint32_t y) { return 0xFFFFFF00u | (255 - 16 * y); });
     tDMOParams dmo{};
@@ -167,6 +212,7 @@ TEST_F(OverlayLevelGolden, IndicatorBoxesBarsAndTransitionOverTheLevel) {
     ASSERT_EQ(renderer.m_VILayer.GetHeldCount(), 2u);
     EXPECT_EQ(renderer.m_VILayer.m_packets[0]->m_transform[3][2], farAt[2]) << "far first";
     renderer.CreateTheaterScreenPacket()->m_fDelta = 1.0f;
+    Compass(30.0f);
     TransitionPacket* fadeIn = renderer.CreateTransitionPacket();
     ASSERT_NE(fadeIn, nullptr);
     *fadeIn = TransitionPacket{{1.0f, 1.0f, 1.0f, 1.0f}, 0.5f};

@@ -123,7 +123,7 @@ TEST_F(WorldProducer, TheBuiltLevelBindsItsTexturesAndFillsTheWorldLayers) {
     vykrender_test::LevelScene scene;
     scene.Load();
     if (HasFatalFailure()) return;
-    ASSERT_EQ(uint32_t(scene.materials->m_uiNumMaterials), 11u) << "with the indicators' tint";
+    ASSERT_EQ(uint32_t(scene.materials->m_uiNumMaterials), 13u) << "with the indicators' tint";
     const didarez::tRMaterial* m = scene.materials->m_pMaterials.get();
     // The ground lists its light map first: "diffuse" moves to channel 2, the light map to 3.
     EXPECT_STREQ(m[0].m_pChannels.get()[2].m_ShaderInput.Get(), "diffuse");
@@ -140,7 +140,8 @@ TEST_F(WorldProducer, TheBuiltLevelBindsItsTexturesAndFillsTheWorldLayers) {
     DeferredMan renderer;
     renderer.PurgePackets();
     EXPECT_EQ(scene.Fill(renderer, vp), (std::vector<std::string>{"ground", "specbox", "fence", "glass_near", "glass_far",
-                                                                 "wall", "chromebox", "screen", "sign", "sky", "pond"}))
+                                                                 "wall", "chromebox", "screen", "sign", "sky", "pond",
+                                                                 "puddle"}))
         << "the box behind the camera is culled";
     EXPECT_EQ(renderer.m_WorldOpaqueLightMappedLayer.m_iPacketCursor, 1u);
     EXPECT_EQ(renderer.m_WorldOpaqueSpecularLightMappedLayer.m_iPacketCursor, 1u);
@@ -150,6 +151,8 @@ TEST_F(WorldProducer, TheBuiltLevelBindsItsTexturesAndFillsTheWorldLayers) {
     EXPECT_EQ(renderer.m_WorldOpaqueDetailSpecularLightMappedLayer.m_iPacketCursor, 1u);
     EXPECT_EQ(renderer.m_SkyLayer.m_iPacketCursor, 1u);
     EXPECT_EQ(renderer.m_WaterLayer.m_iPacketCursor, 1u);
+    ASSERT_EQ(renderer.m_WaterLightMappedLayer.m_iPacketCursor, 1u) << "the puddle";
+    EXPECT_EQ(renderer.m_WaterLightMappedLayer.m_packets[0]->m_pLightMapTexture, scene.Texture("yard_lightmap"));
     EXPECT_EQ(renderer.m_WorldOpaqueLayer.m_iPacketCursor, 2u) << "the jumbo screen and the sign";
     EXPECT_EQ(renderer.m_WorldOpaqueLayer.m_packets[0]->m_pDiffuseTexture, Vyk::RenderUtil::s_pTexture)
         << "the screen keeps the renderer's default: the half-size copy, or without it the default texture";
