@@ -135,8 +135,8 @@ TEST(GestureDemo, TheDemoFilePassesTheClassifierCheck) {
 }
 
 // The demo file over the held-out corpus through the recogniser's native path, against the floors
-// set for it: first report right 95 %, wrong 2 %, final class right 95 %. The negatives must leave
-// the start band; that they still yield gestures is recorded in docs/gestures.md.
+// set for it: first report right 95 %, wrong 2 %, final class right 95 %, and no gesture from the
+// two minutes of negatives, which must leave the start band often enough to count.
 TEST(GestureDemo, HeldOutRates) {
     std::string lmc;
     ASSERT_TRUE(corvalo::tools::ReadHostFile(std::string(CORVALO_DEMO_DISC) + "/data/Buttonless2.lmc", lmc));
@@ -157,6 +157,7 @@ TEST(GestureDemo, HeldOutRates) {
     EXPECT_LE(e.firstWrong, 12);
     EXPECT_GE(e.finalRight, 570);
     EXPECT_GE(n.motions, 20) << "the negatives do leave the start band";
+    EXPECT_EQ(n.extra, 0) << "a gesture from a negative script";
 }
 
 }  // namespace
