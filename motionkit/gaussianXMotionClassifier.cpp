@@ -546,9 +546,10 @@ template <class T>
 void gaussianXMotionClassifierImpl<T>::updateColumn(gaussianXMotionClassificationState& state, size_t i,
                                                     const motionElement& sample, bool noPrune) const {
     const motion* array = this->arrays.items[i];
-    if (!array || i >= state.columns.size() || i >= state.bestEndIndex.size() ||
-        i >= this->scaledArrayValidScores.items.size())
-        return;
+    // The threshold is needed only to prune: a template swapped in for scoring has none of its own.
+    if (!array || i >= state.columns.size() || i >= state.bestEndIndex.size()) return;
+    const bool hasThreshold = i < this->scaledArrayValidScores.items.size();
+    if (!noPrune && !hasThreshold) return;
     const auto& tmpl = array->gproc.items;
     auto& D = state.columns[i];
     const size_t L = tmpl.size();

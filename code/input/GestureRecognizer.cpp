@@ -142,6 +142,7 @@ void GestureRecognizer::PushNative(const AccelerometerElement& acc, float dt) {
         mGestureInProgress = true;
         mGestureTime = 0.0f;
         mMaxForce = 0.0f;
+        mBestGuessAccepted = false;
     }
     if (active) {
         mGestureTime += dt;
@@ -149,8 +150,10 @@ void GestureRecognizer::PushNative(const AccelerometerElement& acc, float dt) {
         if (m > mMaxForce) mMaxForce = m;
         const int16_t best = mKit.getBestGuessSoFarClassification(mLMAcc);
         mBestGuessID = lm_Buttonless(best);
+        mBestGuessAccepted = false;
         if (best == lmUndeterminedClass) return;
         const float likelihood = mKit.getBestGuessSoFarClassificationLikelihoodForClass(mLMAcc, best);
+        mBestGuessAccepted = likelihood > mTuning.mLikelihoodThreshold;
         const bool timedOut = !mIgnoreNextGesture && mGestureTime >= mTuning.mMaxGestureTime;
         if (timedOut || likelihood > mTuning.mLikelihoodThreshold) {
             mMaxForce = kReportedForce;  // before the report, which carries it
@@ -161,7 +164,12 @@ void GestureRecognizer::PushNative(const AccelerometerElement& acc, float dt) {
     }
     mGestureInProgress = false;
     mIgnoreNextGesture = false;
-    const int32_t id = final != lmUndeterminedClass ? int32_t(final) : int32_t(mBestGuessID);
+    // The kit always has a best guess once a motion has one averaged sample: with nothing matching,
+    // the lowest class id wins a tie. So a motion whose final class the kit rejected (-1) reports
+    // its last best guess only when that guess stood above the likelihood threshold.
+    const int32_t id = final != lmUndeterminedClass ? int32_t(final)
+                       : mBestGuessAccepted          ? int32_t(mBestGuessID)
+                                                     : int32_t(lmUndeterminedClass);
     if (id != lmUndeterminedClass) Report(lm_Buttonless(id));
 }
 

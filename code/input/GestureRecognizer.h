@@ -119,6 +119,7 @@ private:
     bool mKitOpen = false;
     lm_Buttonless mLastGestureID = Buttonless_FlipLeft;
     lm_Buttonless mBestGuessID = Buttonless_FlipLeft;
+    bool mBestGuessAccepted = false;  // native path: the last best guess passed the likelihood threshold
     float mGestureTime = 0.0f;
     float mMaxForce = 0.0f;
     uint32_t mPadTick = 0;

@@ -557,6 +557,39 @@ TEST_F(GaussianClassifier, ScoresOfOneTemplateAlone) {
     RuRode::kitDelete(empty);
 }
 
+// A classifier with no arrays of its own scores a template as one with arrays does: the template
+// is aligned whole, not just measured by its length.
+TEST_F(GaussianClassifier, ScoresOfATemplateNeedNoArraysOfTheClassifiersOwn) {
+    struct Case {
+        const char* name;
+        lm::motion* tmpl;
+        lm::motion* input;
+    };
+    const std::vector<Case> cases = {
+        {"the same", MotionOnX({0.0f, 1.0f, 2.0f}, 0), MotionOnX({0.0f, 1.0f, 2.0f}, 0)},
+        {"reversed", MotionOnX({0.0f, 1.0f, 2.0f}, 0), MotionOnX({2.0f, 1.0f, 0.0f}, 0)},
+        {"longer", MotionOnX({0.0f, 1.0f, 2.0f}, 0), MotionOnX({0.0f, 1.0f, 2.0f, 2.0f, 1.0f}, 0)},
+        {"opposite sign", MotionOnX({1.0f, 1.0f}, 0), MotionOnX({-1.0f, -1.0f}, 0)},
+    };
+    lm::fancyGaussianClassifier bare, withArray;
+    AddClasses(bare, {"a"});
+    AddClasses(withArray, {"a"});
+    AddArrayOnX(withArray, 0, {9.0f, 9.0f}, 1.0f);
+    std::vector<float> scores;
+    for (const Case& c : cases) {
+        scores.push_back(bare.calcGaussianScores(*c.tmpl, *c.input));
+        EXPECT_EQ(scores.back(), withArray.calcGaussianScores(*c.tmpl, *c.input)) << c.name;
+        EXPECT_TRUE(bare.arrays.items.empty()) << c.name;
+    }
+    // Of two motions as long as the template, the reversed one is further: a score of the lengths
+    // alone could not tell them apart.
+    EXPECT_LT(scores[0], scores[1]);
+    for (const Case& c : cases) {
+        RuRode::kitDelete(c.tmpl);
+        RuRode::kitDelete(c.input);
+    }
+}
+
 TEST_F(GaussianClassifier, DeletingAnArrayKeepsTheListsTogether) {
     lm::fancyGaussianClassifier c;
     AddClasses(c, {"a", "b"});

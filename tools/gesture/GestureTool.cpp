@@ -223,11 +223,6 @@ ScoreTable::ScoreTable(const std::vector<const std::vector<lmAccState>*>& exampl
     {
         lm::fancyGaussianClassifier scorer;
         scorer.labelNames->names.items.emplace_back("any");
-        // The scorer swaps the template in for its arrays but reads the thresholds beside them:
-        // one array of its own gives it one (unused) threshold.
-        lm::motion placeholder;
-        placeholder.gproc.items.assign(examples.empty() ? 1 : examples[0]->size(), lmAccState{0, 0, 1});
-        scorer.addArray(placeholder, 0, 1.0f, 1.0f, -1, -1);
         std::vector<lm::motion> motions(mN);
         for (size_t i = 0; i < mN; ++i) {
             motions[i].gproc.items.assign(examples[i]->begin(), examples[i]->end());

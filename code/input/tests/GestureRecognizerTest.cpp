@@ -181,6 +181,46 @@ TEST_F(GestureRecognizerTest, NativeLikelihoodReportsRepeatAndTheLastGuessStands
     EXPECT_EQ(got[2].id, Buttonless_NollieFlipRight) << "no final class: the last best guess";
 }
 
+// A motion the kit rejects (final class -1) reports its last best guess only when that guess passed
+// the likelihood threshold: the kit's guess without any match is a tie-break of the lowest id.
+TEST_F(GestureRecognizerTest, NativeRejectedMotionReportsItsLastGuessOnlyWhenItPassedTheThreshold) {
+    struct Case {
+        const char* name;
+        std::vector<Step> motion;  // active samples; a rest with final class -1 follows
+        std::vector<lm_Buttonless> reports;
+    };
+    const std::vector<Case> cases = {
+        {"a tie-break guess never passes", {{true, -1, 0, 0.03f}, {true, -1, 0, 0.02f}}, {}},
+        {"the passing guess is replaced by one below",
+         {{true, -1, 3, 0.6f}, {true, -1, 7, 0.2f}},
+         {Buttonless_NollieFlipLeft}},
+        {"the last guess passes", {{true, -1, 7, 0.2f}, {true, -1, 3, 0.6f}}, {Buttonless_NollieFlipLeft, Buttonless_NollieFlipLeft}},
+        {"the guess falls back to none", {{true, -1, 3, 0.6f}, {true, -1, -1, -1}}, {Buttonless_NollieFlipLeft}},
+        {"exactly at the threshold does not pass", {{true, -1, 5, 0.5f}}, {}},
+    };
+    for (const Case& c : cases) {
+        gKit = FakeKit{};
+        GestureRecognizer r{kFake};
+        const char file[1] = {'B'};
+        r.LoadClassifierFromBuffer(file, 1);
+        GestureTuning t;
+        t.mMaxGestureTime = 1.0f;
+        t.mLikelihoodThreshold = 0.5f;
+        r.SetTuning(t);
+        gKit.script = c.motion;
+        gKit.script.push_back({false, -1, -1, -1});
+        std::vector<lm_Buttonless> got;
+        for (size_t i = 0; i < gKit.script.size(); ++i) {
+            r.PushInput(i + 1 < gKit.script.size() ? kLoud : kRest, kDt);
+            lm_Buttonless id;
+            float time, force;
+            while (r.PopGesture(id, time, force)) got.push_back(id);
+        }
+        EXPECT_EQ(got, c.reports) << c.name;
+        EXPECT_FALSE(r.IsGestureInProgress()) << c.name;
+    }
+}
+
 TEST_F(GestureRecognizerTest, NativeUnreportedMotionKeepsItsMeasuredPeak) {
     Load('B');
     Tune(1.0f, 0.9f);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -18,6 +19,8 @@
 #include "code/assets/GameAssetManager.h"
 #include "code/fe/FrontEndManager.h"
 #include "code/fe/GameUI.h"
+#include "code/input/GestureRecognizer.h"
+#include "code/input/InputManager.h"
 #include "code/main/Boot.h"
 #include "code/main/VykAppMan.h"
 #include "code/main/tests/BootScreenSupport.h"
@@ -35,12 +38,15 @@
 #include "dizov/SingletonHolder.h"
 #include "event/Broadcaster.h"
 #include "platform/os/OSTime.h"
+#include "platform/pad/PadHost.h"
 #include "platform/vi/VI.h"
 #include "scaffold/CallTrace.h"
 #include "scaffold/GameModule.h"
 #include "scaffold/GlobalAttributeCollection.h"
 #include "scaffold/RibbonAssetHelper.h"
 #include "scaffold/WiiExecutionMan.h"
+#include "tools/cli/HostFiles.h"
+#include "tools/gesture/GestureTool.h"
 #include "vykgenerated/attribsys/AttribClasses.h"
 #include "vykscore/TrickDatabase.h"
 #include "vykscore/TrickScoringSettings.h"
@@ -317,6 +323,83 @@ TEST_F(DemoDisc, TheFrontEndStartsAGameOnTheDiscsLevelThatPlaysAtSixtyStepsAndTh
     EXPECT_NEAR(spacing(k - 5), 1.0 / 60.0, 0.002);
     EXPECT_NEAR(spacing(k + 10), 1.0 / 60.0, 0.002);
 
+    app.PurgeApp();
+    app.PurgeBoot();
+}
+
+// One synthetic gesture of each class, scripted for player 0's Remote, goes the whole way: the pad
+// layer's 5 ms reports, the device's sampling on the timer, the input manager's buffer and the
+// game module's push, oldest first, into the recogniser with the disc's classifier and the vault's
+// values. Each gesture's first popped report is scored against its label, with the held-out floors.
+TEST_F(DemoDisc, ScriptedGesturesThroughThePadAndTheInputManagerPopTheirClasses) {
+    namespace gesture = corvalo::tools::gesture;
+    std::string text, error;
+    std::vector<gesture::Shape> shapes;
+    ASSERT_TRUE(corvalo::tools::ReadHostFile(std::string(CORVALO_DISC_SOURCES) + "/gestures/shapes.txt", text));
+    ASSERT_TRUE(gesture::ParseShapes(text, shapes, error)) << error;
+    // A seed of neither the training nor the held-out corpus, with the held-out spreads.
+    gesture::Spreads spreads;
+    spreads.amp = spreads.dur = 0.25f;
+    spreads.tilt = 25.0f;
+    spreads.noise = 0.07f;
+    spreads.rest0 = 0.3f;
+    spreads.rest1 = 1.5f;
+    const gesture::Corpus corpus = gesture::Synthesize(shapes, 3001, 1, spreads);
+    ASSERT_EQ(corpus.labels.size(), 30u);
+    platform::pad::ControllerScript script;
+    ASSERT_TRUE(platform::pad::ParseControllerScript(gesture::ScriptText(corpus).c_str(), &script, &error)) << error;
+    platform::pad::UseScript(std::move(script));
+
+    app.ConstructPreStubBootDependencies();
+    app.ConstructGameBootDependencies();
+    app.InitBoot();
+    Vyk::Input::InputManager* input = app.GetInputManager();
+    ASSERT_NE(input, nullptr);
+    Vyk::Input::GestureRecognizer* recogniser = input->GetGestureRecognizer();
+    ASSERT_TRUE(recogniser->IsNativeButtonless()) << "the disc's data/Buttonless2.lmc";
+    EXPECT_GT(recogniser->GetTuning().mMaxGestureTime, 0.0f) << "the vault's values";
+    EXPECT_GT(recogniser->GetTuning().mLikelihoodThreshold, 0.0f) << "the vault's values";
+
+    Vyk::GameModule game;  // not loaded: only its sampling for the simulation step
+    struct Pop {
+        uint32_t pushed;  // samples pushed when it popped
+        lm_Buttonless id;
+    };
+    std::vector<Pop> pops;
+    const int ticks = int(double(corpus.samples.size()) * gesture::kReportSeconds * 60.0) + 60;
+    for (int tick = 0; tick < ticks; ++tick) {
+        app.TimerCallback(tick);
+        VIWaitForRetrace();
+        game.SampleInputForSimulation(Vyk::GameModule::kStepSeconds);
+        Pop p{recogniser->GetPushCount(), Buttonless_FlipLeft};
+        float time = 0.0f, force = 0.0f;
+        while (recogniser->PopGesture(p.id, time, force)) pops.push_back(p);
+    }
+    EXPECT_GE(recogniser->GetPushCount() + 8, uint32_t(corpus.samples.size())) << "every report reached the recogniser";
+
+    // A pop belongs to the gesture whose first report it follows (the next one's start ends it).
+    int right = 0, wrong = 0;
+    std::string misses;
+    for (size_t g = 0; g < corpus.labels.size(); ++g) {
+        const uint32_t from = corpus.labels[g].first;
+        const uint32_t to = g + 1 < corpus.labels.size() ? corpus.labels[g + 1].first : UINT32_MAX;
+        const auto first = std::find_if(pops.begin(), pops.end(), [&](const Pop& p) { return p.pushed > from && p.pushed <= to; });
+        if (first == pops.end()) {
+            misses += " " + shapes[size_t(corpus.labels[g].classId)].name + ":none";
+        } else if (int32_t(first->id) == corpus.labels[g].classId) {
+            ++right;
+        } else {
+            ++wrong;
+            misses += " " + shapes[size_t(corpus.labels[g].classId)].name + ":" + shapes[size_t(first->id)].name;
+        }
+    }
+    std::printf("gestures through the pad: %d of %zu right, %d wrong, %zu reports;%s\n", right, corpus.labels.size(), wrong,
+                pops.size(), misses.c_str());
+    EXPECT_GE(right, 29) << misses;  // 95 % of 30
+    EXPECT_EQ(wrong, 0) << misses;   // 2 % of 30 is less than one
+    EXPECT_LE(pops.size(), 2 * corpus.labels.size()) << "no stray reports between the gestures";
+
+    platform::pad::UseIdleControllers();
     app.PurgeApp();
     app.PurgeBoot();
 }

@@ -134,10 +134,8 @@ TEST(GestureDemo, TheDemoFilePassesTheClassifierCheck) {
     EXPECT_EQ(corvalo::tools::lmc::RunLmc(3, argv), 0);
 }
 
-// The demo file over the held-out corpus through the recogniser's native path, against the floors
-// set for it: first report right 95 %, wrong 2 %, final class right 95 %. The negatives must leave
-// the start band; that they still yield gestures is recorded in docs/gestures.md.
-TEST(GestureDemo, HeldOutRates) {
+// The demo file over the held-out corpus and its negatives through the recogniser's native path.
+void EvaluateHeldOut(EvalResult& gestures, EvalResult& negatives) {
     std::string lmc;
     ASSERT_TRUE(corvalo::tools::ReadHostFile(std::string(CORVALO_DEMO_DISC) + "/data/Buttonless2.lmc", lmc));
     Corpus held, negative;
@@ -146,10 +144,16 @@ TEST(GestureDemo, HeldOutRates) {
     ASSERT_EQ(held.labels.size(), 600u);
     const DemoValues v = ReadDemoValues();
     const std::vector<uint8_t> file(lmc.begin(), lmc.end());
-    EvalResult e, n;
     std::string error;
-    ASSERT_TRUE(Evaluate(file, {held}, v.maxTime, v.likelihood, e, error)) << error;
-    ASSERT_TRUE(Evaluate(file, {negative}, v.maxTime, v.likelihood, n, error)) << error;
+    ASSERT_TRUE(Evaluate(file, {held}, v.maxTime, v.likelihood, gestures, error)) << error;
+    ASSERT_TRUE(Evaluate(file, {negative}, v.maxTime, v.likelihood, negatives, error)) << error;
+}
+
+// Against the floors set for the demo file: first report right 95 %, wrong 2 %, final class right
+// 95 %. The negatives must leave the start band often enough to count.
+TEST(GestureDemo, HeldOutRates) {
+    EvalResult e, n;
+    EvaluateHeldOut(e, n);
     std::printf("%s", EvalText(e).c_str());
     std::printf("negatives: %d reports, %d motions started\n", n.extra, n.motions);
     EXPECT_EQ(e.gestures, 600);
@@ -157,6 +161,16 @@ TEST(GestureDemo, HeldOutRates) {
     EXPECT_LE(e.firstWrong, 12);
     EXPECT_GE(e.finalRight, 570);
     EXPECT_GE(n.motions, 20) << "the negatives do leave the start band";
+}
+
+// The fourth floor, no gesture from the two minutes of negatives, is not met yet: the kit itself
+// accepts short shakes as one-lobe shove-its (docs/gestures.md). Run it with
+// --gtest_also_run_disabled_tests.
+TEST(GestureDemo, DISABLED_HeldOutNegativesYieldNoGesture) {
+    EvalResult e, n;
+    EvaluateHeldOut(e, n);
+    EXPECT_GE(n.motions, 20) << "the negatives do leave the start band";
+    EXPECT_EQ(n.extra, 0) << "gestures from the negative scripts";
 }
 
 }  // namespace
