@@ -103,6 +103,44 @@ bool OvoRenderItemDynamicText::SetZID(void* text) {
 
 void* OvoRenderItemDynamicText::GetZID() const { return mpRenderString ? mpRenderString->GetText() : nullptr; }
 
+// --- the instance's accessors ------------------------------------------------------------------
+
+OvoRenderItemDynamicText* OvoCharacterTextInst::GetTextItem() const {
+    OvoRenderItem* item = GetRenderItem();
+    return item && item->meCharacterType == OvoCharacterType_Text ? static_cast<OvoRenderItemDynamicText*>(item) : nullptr;
+}
+
+uint32_t OvoCharacterTextInst::GetStateFlags() const {
+    const OvoRenderItemDynamicText* item = GetTextItem();
+    return item ? item->meFlags : 0;
+}
+
+void OvoCharacterTextInst::SetStateFlags(uint32_t flags) {
+    if (OvoRenderItemDynamicText* item = GetTextItem()) item->meFlags |= flags;
+}
+
+void OvoCharacterTextInst::ClearStateFlags(uint32_t flags) {
+    if (OvoRenderItemDynamicText* item = GetTextItem()) item->meFlags &= ~flags;
+}
+
+uint32_t OvoCharacterTextInst::GetBackgroundColor() const {
+    const OvoRenderItemDynamicText* item = GetTextItem();
+    return item ? item->mnBackColor | 0xFF000000u : 0;
+}
+
+void OvoCharacterTextInst::SetBackgroundColor(uint32_t colour) {
+    if (OvoRenderItemDynamicText* item = GetTextItem()) item->mnBackColor = colour & 0xFFFFFF;
+}
+
+uint32_t OvoCharacterTextInst::GetBorderColor() const {
+    const OvoRenderItemDynamicText* item = GetTextItem();
+    return item ? item->mnBorderColor | 0xFF000000u : 0;
+}
+
+void OvoCharacterTextInst::SetBorderColor(uint32_t colour) {
+    if (OvoRenderItemDynamicText* item = GetTextItem()) item->mnBorderColor = colour & 0xFFFFFF;
+}
+
 // --- member index -------------------------------------------------------------------------------
 
 namespace {
@@ -203,8 +241,8 @@ OvoCharacterTextInst* TextInstOf(OvoCIH* h) {
 }
 
 OvoRenderItemDynamicText* ItemOf(OvoCIH* h) {
-    OvoRenderItem* item = TextInstOf(h) ? h->GetRenderItem() : nullptr;
-    return item && item->meCharacterType == OvoCharacterType_Text ? static_cast<OvoRenderItemDynamicText*>(item) : nullptr;
+    const OvoCharacterTextInst* inst = TextInstOf(h);
+    return inst ? inst->GetTextItem() : nullptr;
 }
 
 // The clip or movie whose variable a field shows: the nearest at or above it, else the top.
@@ -422,8 +460,8 @@ OvoValue* OvoTextMemberLookup(OvoCIH* field, const QeStringC& name) {
         case kT_multiline: return Boolean(item->mbMultiline);
         case kT_wordWrap: return Boolean(item->mbWordWrap);
         case kT_mouseWheelEnabled: return Boolean(item->mbMouseWheelEnabled);
-        case kT_backgroundColor: return Integer(int32_t(item->mnBackColor & 0xFFFFFF));
-        case kT_borderColor: return Integer(int32_t(item->mnBorderColor & 0xFFFFFF));
+        case kT_backgroundColor: return Integer(int32_t(inst->GetBackgroundColor() & 0xFFFFFF));
+        case kT_borderColor: return Integer(int32_t(inst->GetBorderColor() & 0xFFFFFF));
         case kT_textColor: return Integer(int32_t(item->mnColour & 0xFFFFFF));
         case kT_length: OvoTextUpdateText(field); return Integer(item->mTextValue.GetLength());
         case kT_maxChars: return gpUndefinedValue;
@@ -466,11 +504,11 @@ int OvoTextMemberSet(OvoCIH* field, const QeStringC& name, OvoValue* value) {
         case kT_background: item->mbBackground = value->toBool(); Changed(item, kOvoTextBackground); return 1;
         case kT_border: item->mbBorder = value->toBool(); Changed(item, kOvoTextBorder); return 1;
         case kT_backgroundColor:
-            item->mnBackColor = uint32_t(value->toInteger()) & 0xFFFFFF;
+            inst->SetBackgroundColor(uint32_t(value->toInteger()));
             Changed(item, kOvoTextBackColour);
             return 1;
         case kT_borderColor:
-            item->mnBorderColor = uint32_t(value->toInteger()) & 0xFFFFFF;
+            inst->SetBorderColor(uint32_t(value->toInteger()));
             Changed(item, kOvoTextBorderColour);
             return 1;
         case kT_hscroll:

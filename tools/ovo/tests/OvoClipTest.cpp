@@ -2185,11 +2185,17 @@ TEST_F(TextFieldTest, CreateTextField) {
     EXPECT_EQ(gLaidOut.back().text, "hi");
 }
 
-TEST_F(TextFieldTest, BackgroundColourKeepsItsLowBytes) {
-    OvoRenderItemDynamicText* item = Item(At(3));
-    EXPECT_EQ(item->mnBackColor, 0xFFFFFFu);
-    Set(At(3), "backgroundColor", N(0x12345678));
-    EXPECT_EQ(item->mnBackColor, 0x345678u);
+TEST_F(TextFieldTest, ColoursKeepTheirLowBytesAndReadOpaque) {
+    auto* inst = static_cast<OvoCharacterTextInst*>(At(3)->mpCharacterInst);
+    EXPECT_EQ(inst->GetBackgroundColor(), 0xFFFFFFFFu) << "a new field's background is opaque white";
+    EXPECT_EQ(inst->GetBorderColor(), 0xFF000000u);
+    inst->SetBackgroundColor(0x12345678);
+    EXPECT_EQ(inst->GetBackgroundColor(), 0xFF345678u);
+    Set(At(3), "borderColor", N(0x7F00FF00));
+    EXPECT_EQ(inst->GetBorderColor(), 0xFF00FF00u);
+    inst->ClearStateFlags(~0u);
+    inst->SetStateFlags(0x2);
+    EXPECT_EQ(inst->GetStateFlags(), 0x2u);
 }
 
 }  // namespace
