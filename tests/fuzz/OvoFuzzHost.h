@@ -3,9 +3,11 @@
 // runtime's callbacks and the targets' own images, and the value layer brought up once.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "dizov/cCHeap.h"
 #include "ovo/OvoHost.h"
+#include "ovo/OvoTextField.h"
 #include "ovo/OvoValue.h"
 #include "ovo/OvoValueVector.h"
 #include "ovo/StringPool.h"
@@ -33,6 +35,15 @@ inline void OvoValueLayerUp() {
     gOvoFuncs.pfnMemAllocPerm = OvoHeapAlloc;
     gOvoFuncs.pfnMemFree = OvoHeapFree;
     gOvoFuncs.pfnMemFreeSize = [](void* p, uint32_t) { OvoHeapFree(p); };
+    // Text layout: every text measures 8 units a byte on one line, so the answers move the box.
+    gOvoFuncs.pfnAllocateString = [](const OvoAllocateStringParameters* p) -> void* {
+        static char handle;
+        auto* out = const_cast<OvoAllocateStringParameters*>(p);
+        out->fTextWidth = 8.0f * float(p->szString ? std::strlen(p->szString) : 0);
+        out->x1 = p->x0 + out->fTextWidth;
+        out->nMaxScroll = 1;
+        return &handle;
+    };
     if (!OvoAllocatorInitialize(0x10000, 0x4000, 0x10000, 0x4000)) std::abort();
     if (!OvoReleaseVectorInitialize(gOvoInitParms.iDeferedVectorSize)) std::abort();
     if (!StringPool::Initialize(64) || !OvoValueInitialize()) std::abort();

@@ -1258,6 +1258,14 @@ std::vector<Bytes> OvoPlaySeeds() {
         "    PushByte 3\n    PushStringGetVar \"_root\"\n    PushString \"attachMovie\"\n    CallMethod\n    Pop\n"
         "    PushStringGetVar \"n\"\n    Push1\n    PushStringGetVar \"a\"\n    PushString \"setMask\"\n    CallMethod\n"
         "    Pop\n  end\nend\nframe\n  remove 1\nend\n",
+        // Text fields: a bound one, one made by script, members written.
+        "movie s\nfont f\n  name \"Sans\"\nend\ntext t\n  bounds 0 0 80 20\n  font f\n  initial \"hi\"\n"
+        "  variable \"score\"\nend\n"
+        "frame\n  place depth 1 char t name \"shown\"\n  action\n    PushByte 20\n    PushByte 50\n    PushByte 0\n"
+        "    PushByte 0\n    PushByte 1\n    PushString \"made\"\n    PushByte 6\n    PushStringGetVar \"_root\"\n"
+        "    PushString \"createTextField\"\n    CallMethod\n    Pop\n    PushStringGetVar \"made\"\n"
+        "    PushString \"autoSize\"\n    PushString \"center\"\n    SetMember\n    PushStringGetVar \"shown\"\n"
+        "    PushString \"text\"\n    PushString \"longer text\"\n    SetMember\n  end\nend\nframe\n  remove 1\nend\n",
     };
     std::vector<Bytes> out;
     for (const char* source : movies) {

@@ -9,6 +9,7 @@
 
 #include "dizov/cCHeap.h"
 #include "ovo/OvoHost.h"
+#include "ovo/OvoTextField.h"
 #include "ovo/StringPool.h"
 #include "platform/os/OSMemory.h"
 
@@ -61,6 +62,9 @@ OvoRecordingHost::~OvoRecordingHost() {
         gOvoFuncs.pfnSetExternVariable = nullptr;
         gOvoFuncs.pfnGetExternVariable = nullptr;
         gOvoFuncs.pfnSendVariables = nullptr;
+        gOvoFuncs.pfnAllocateString = nullptr;
+        gOvoFuncs.pfnDeallocateString = nullptr;
+        gOvoFuncs.pfnDrawString = nullptr;
         sHost = nullptr;
     }
     for (Movie* m : mMovies) delete m;
@@ -88,6 +92,34 @@ void OvoRecordingHost::Install() {
     gOvoFuncs.pfnSetExternVariable = SetExtern;
     gOvoFuncs.pfnGetExternVariable = GetExtern;
     gOvoFuncs.pfnSendVariables = SendVariables;
+    gOvoFuncs.pfnAllocateString = AllocateString;
+    gOvoFuncs.pfnDeallocateString = DeallocateString;
+    gOvoFuncs.pfnDrawString = DrawString;
+}
+
+void* OvoRecordingHost::AllocateString(const OvoAllocateStringParameters* p) {
+    if (!sHost || !p || !p->szString) return nullptr;
+    // The runtime reads its answers back from the block it handed over.
+    auto* out = const_cast<OvoAllocateStringParameters*>(p);
+    const size_t bytes = std::strlen(p->szString);
+    const unsigned lines = unsigned((bytes + kLineBytes - 1) / kLineBytes);
+    out->fTextWidth = kTextAdvance * float(bytes < kLineBytes ? bytes : kLineBytes);
+    out->fTextHeight = p->fFontHeight * float(lines);
+    out->fStrLen = float(bytes);
+    out->nMaxScroll = lines;
+    if (p->eBoxAlignment != OvoStringAlignment_None && !p->bWordWrap) out->x1 = p->x0 + out->fTextWidth;
+    const uint32_t handle = 0x7E000000u + uint32_t(++sHost->textsAllocated);
+    sHost->log.push_back("allocate-string \"" + std::string(p->szString) + "\" font " +
+                         (p->szFontName ? p->szFontName : "(none)") + " flags " + Hex(p->eFlags) + " -> " + Hex(handle));
+    return reinterpret_cast<void*>(uintptr_t(handle));
+}
+
+void OvoRecordingHost::DeallocateString(void* text, unsigned) {
+    if (sHost) sHost->log.push_back("free-string " + Hex(uint32_t(reinterpret_cast<uintptr_t>(text))));
+}
+
+void OvoRecordingHost::DrawString(void* text, const OvoRenderInfo&) {
+    if (sHost) sHost->log.push_back("draw-string " + Hex(uint32_t(reinterpret_cast<uintptr_t>(text))));
 }
 
 void OvoRecordingHost::Provide(const std::string& name, std::vector<uint8_t> ovo, std::vector<uint8_t> constants) {

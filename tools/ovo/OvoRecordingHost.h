@@ -75,6 +75,16 @@ private:
     static void SetExtern(const char* name, const char* value);
     static OvoValue* GetExtern(const char* name);
     static void SendVariables(const char* url, const char* method, const char* target, const char* data, int flags);
+    // Text layout at a fixed advance (kTextAdvance a byte, one line of the font height per
+    // kLineBytes); an auto-sized box takes the text's width. Host texts are numbered handles.
+    static void* AllocateString(const OvoAllocateStringParameters* parameters);
+    static void DeallocateString(void* text, unsigned flags);
+    static void DrawString(void* text, const OvoRenderInfo& info);
+
+public:
+    static constexpr float kTextAdvance = 10.0f;
+    static constexpr unsigned kLineBytes = 10;
+    int textsAllocated = 0;
 
 public:
     // What the host keeps per movie behind its user data.

@@ -66,6 +66,15 @@ public:
     void ExtendBoundingRect(const OvoMatrix& parent, OvoRect* rect) const;
     static uint32_t GetBlendModeValue(const QeStringC& name);  // 1-14, 1 for an unknown name
 
+    // Stands for the laid-out text of an empty field; never handed to the host.
+    static void* const sEmptyAssetString;
+    // A text field's host text brought up to date with its text (parent: the clip holding it,
+    // whose movie names the field's font). Nothing for other kinds.
+    void EnsureStringAllocated(OvoCIH* parent);
+    // Host texts of this handle and, for sprites and movies, of every descendant are given
+    // back; a field that had one is marked to be laid out anew.
+    void DeallocAssetStringRecursive();
+
     ~OvoCIH() override;  // deletes the instance it shows
     // Shows inst from now on (the old instance is deleted); null shows nothing. With
     // moveRenderData the new instance takes the old one's place, look and member table.

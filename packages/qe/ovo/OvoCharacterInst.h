@@ -108,10 +108,23 @@ public:
     float mfRatio = 0;
 };
 
-// Layout results the host hands back; the field members and binding come with text rendering.
+class OvoRenderItemDynamicText;
+
+// A dynamic text field: the layout results the host hands back. The field's own state lives in
+// its render item (OvoTextField.h); the accessors below read and write it there and answer
+// neutral values (0, nothing done) when the field has no item.
 class OvoCharacterTextInst : public OvoCharacterInst {
 public:
     explicit OvoCharacterTextInst(OvoCharacter* character) : OvoCharacterInst(OvoCharacterInstType_Text, character) {}
+    OvoRenderItemDynamicText* GetTextItem() const;
+    uint32_t GetStateFlags() const;
+    void SetStateFlags(uint32_t flags);    // or
+    void ClearStateFlags(uint32_t flags);  // and not
+    // 24 bits of colour with 255 in the top byte; a set keeps only the low 24 bits.
+    uint32_t GetBackgroundColor() const;
+    void SetBackgroundColor(uint32_t colour);
+    uint32_t GetBorderColor() const;
+    void SetBorderColor(uint32_t colour);
     int32_t mnMaxScroll = 0;
     float mfTextWidth = 0, mfTextHeight = 0, mfLength = 0;
 };

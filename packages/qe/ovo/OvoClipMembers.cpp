@@ -10,6 +10,7 @@
 #include "ovo/OvoCIH.h"
 #include "ovo/OvoCharacterInst.h"
 #include "ovo/OvoClipMethods.h"
+#include "ovo/OvoTextField.h"
 #include "ovo/OvoGlobalFunctions.h"
 #include "ovo/OvoInterpreter.h"
 #include "ovo/OvoMemberIndices.h"
@@ -268,7 +269,15 @@ void OvoCIH::ExtendBoundingRect(const OvoMatrix& parent, OvoRect* rect) const {
             if (ch) ExpandBy(m, static_cast<const OvoCharacterShape*>(ch)->rBounds, rect);
             return;
         case OvoCharacterInstType_Text:
-            if (ch) ExpandBy(m, static_cast<const OvoCharacterText*>(ch)->rBounds, rect);
+            // Script may resize the box: the item holds the field's own bounds.
+            if (item && item->meCharacterType == OvoCharacterType_Text) {
+                const auto* text = static_cast<const OvoRenderItemDynamicText*>(item);
+                OvoRectBE box;
+                box.fLeft = text->mfLeft, box.fTop = text->mfTop, box.fRight = text->mfRight, box.fBottom = text->mfBottom;
+                ExpandBy(m, box, rect);
+            } else if (ch) {
+                ExpandBy(m, static_cast<const OvoCharacterText*>(ch)->rBounds, rect);
+            }
             return;
         case OvoCharacterInstType_StaticText:
             if (ch) ExpandBy(m, static_cast<const OvoCharacterStaticText*>(ch)->rBounds, rect);
@@ -293,6 +302,8 @@ void OvoCIH::GetGlobalBoundingRect(OvoRect* rect) const {
 OvoValue* OvoCIH::objectMemberLookup(OvoValue*, const QeStringC* name) const {
     if (getType() == OvoVFT_CIHNone) return gpUndefinedValue;
     if (getType() != OvoVFT_CharacterInstHandle || !name) return nullptr;
+    if (mpCharacterInst && mpCharacterInst->GetType() == OvoCharacterInstType_Text)
+        if (OvoValue* v = OvoTextMemberLookup(const_cast<OvoCIH*>(this), *name)) return v;
     const int32_t id = SpriteMembersIndex::Code(name->c_str());
     const OvoCharacterSpriteInstBase* timeline =
         mpCharacterInst && (mpCharacterInst->GetType() == OvoCharacterInstType_Sprite ||
@@ -372,6 +383,8 @@ int OvoCIH::objectMemberSet(OvoValue*, const QeStringC* name, OvoValue* value) {
     if (type != OvoCharacterInstType_Sprite && type != OvoCharacterInstType_Animation &&
         type != OvoCharacterInstType_Button && type != OvoCharacterInstType_Text && type != OvoCharacterInstType_Level)
         return 0;
+    if (type == OvoCharacterInstType_Text)
+        if (const int handled = OvoTextMemberSet(this, *name, value); handled >= 0) return handled;
     const int32_t id = SpriteMembersIndex::Code(name->c_str());
     if (id == 0) return 0;
     const bool defined = value->getIsDefined();

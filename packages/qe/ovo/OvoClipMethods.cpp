@@ -13,6 +13,7 @@
 #include "ovo/OvoRecycledValues.h"
 #include "ovo/OvoRenderItem.h"
 #include "ovo/OvoTarget.h"
+#include "ovo/OvoTextField.h"
 #include "ovo/StringPool.h"
 
 namespace {
@@ -70,13 +71,8 @@ bool CreatedByScript(const OvoCIH* clip) {
     return item && item->mbCreatedDynamic;
 }
 
-// The character every createEmptyMovieClip shows: a sprite without frames. It lives for the
-// process, so render items that still name it after shutdown stay sound.
-OvoCharacter* EmptyMovieCharacter() {
-    static OvoCharacterSprite sEmpty{{OvoCharacterType_Sprite, 0, 0, 0, 0}, {0, {}, 0}};
-    gpOvoEmptyMovieCharacter = &sEmpty;
-    return &sEmpty;
-}
+// The character every createEmptyMovieClip shows: a sprite without frames.
+OvoCharacter* EmptyMovieCharacter() { return OvoCharacterHelper::GetOvoMovieCharacter(); }
 
 void TickNewInsts() {
     if (OvoAnimationTarget* pool = Pool()) pool->TickNewInsts();
@@ -323,6 +319,10 @@ constexpr Method kMethods[] = {
     {kM_unloadMovie, Method_unloadMovie},
     {kM_setMask, Method_setMask},
     {kM_localToGlobal, Method_localToGlobal},
+    {kM_createTextField, OvoMethod_createTextField},
+    {kM_setTextFormat, OvoMethod_setTextFormat},
+    {kM_getTextFormat, OvoMethod_getTextFormat},
+    {kM_getNewTextFormat, OvoMethod_getNewTextFormat},
 };
 constexpr int kMethodCount = int(sizeof(kMethods) / sizeof(kMethods[0]));
 OvoNativeFunction* gMethodValues[kMethodCount] = {};  // made on first lookup

@@ -1,5 +1,7 @@
 #include "ovo/OvoDisplayList.h"
 
+#include "ovo/OvoTextField.h"
+
 #include "ovo/OvoCIH.h"
 #include "ovo/OvoCharacterInst.h"
 #include "ovo/OvoCharacterResources.h"
@@ -314,6 +316,7 @@ OvoCIH* OvoDisplayList::instantiateCharacter(int32_t depth, OvoCharacter* charac
     }
     if (OvoRenderItem* item = h->GetRenderItem()) item->mnClipDepth = int16_t(clipDepth);
     if (TypeOf(h) == OvoCharacterInstType_Button) h->gotoState(OvoButtonState_Up);
+    if (*isNew && TypeOf(h) == OvoCharacterInstType_Text) OvoTextPlaced(h);
     return h;
 }
 

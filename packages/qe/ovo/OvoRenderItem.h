@@ -140,7 +140,49 @@ using OvoRenderItemLevel = OvoRenderItemOf<15>;
 using OvoRenderItemSprite = OvoRenderItemOf<5, OvoRenderItemSpriteBase>;
 using OvoRenderItemAnimation = OvoRenderItemOf<9, OvoRenderItemSpriteBase>;
 using OvoRenderItemButton = OvoRenderItemOf<4, OvoRenderItemSpriteBase>;
-using OvoRenderItemDynamicText = OvoRenderItemOf<2>;
+class TextFormat;
+class OvoRenderableString;
+struct OvoCharacterText;
+
+// A dynamic text field's item: its text, bound variable, colours, box and flags, and the host's
+// laid-out text object. Bit 0 of meFlags: the host object matches the text; the whole word goes
+// to the host with each layout request.
+class OvoRenderItemDynamicText : public OvoRenderItem {
+public:
+    OvoRenderItemDynamicText(OvoCharacter* character, int32_t tick);
+    // Shares from's text and variable, copies its look and format; no host object, flags 4.
+    OvoRenderItemDynamicText(const OvoRenderItemDynamicText& from, int32_t tick, bool copyPlacement);
+    ~OvoRenderItemDynamicText() override;  // the format and the host object go
+    OvoRenderItem* Clone(int32_t tick, bool copyPlacement) const override {
+        return new OvoRenderItemDynamicText(*this, tick, copyPlacement);
+    }
+    void SetTextFormat(TextFormat* format);  // owned from now on; the old one is deleted
+    // The host's text object (null: none); a new one gets a fresh renderable. False when the
+    // pool had no room for the renderable (the item then holds none).
+    bool SetZID(void* text);
+    void* GetZID() const;
+
+    QeStringC mTextValue;
+    QeStringC mVarValue;
+    OvoRenderableString* mpRenderString = nullptr;
+    uint32_t mnColour = 0;
+    int32_t mnScroll = 1;
+    uint32_t mnBackColor : 24;
+    uint32_t mbBackground : 1;
+    int32_t meAlignment : 4;
+    uint32_t mnBorderColor : 24;
+    uint32_t mbBorder : 1;
+    uint32_t mbMouseWheelEnabled : 1;
+    int32_t meBoxAlignment : 4;
+    uint32_t mbWordWrap : 1;
+    uint32_t mbMultiline : 1;
+    float mfLeft = 0, mfTop = 0, mfRight = 0, mfBottom = 0;
+    float mfFontSize = 0;
+    int32_t mnFontID = -1;
+    TextFormat* mpMyTextFormat = nullptr;
+    uint32_t meFlags = 4;
+    uint32_t mnBlendMode = 0;
+};
 using OvoRenderItemStaticText = OvoRenderItemOf<10>;
 using OvoRenderItemMorph = OvoRenderItemOf<8, OvoRenderItemMorphBase>;
 using OvoRenderItemShape = OvoRenderItemOf<1>;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "ovo/OvoCIH.h"
 #include "ovo/OvoHost.h"
 #include "ovo/ZADUD_PoolManager.h"
 #include "ztcore/ConsoleAddress.h"
@@ -37,4 +38,21 @@ uint32_t OvoMakeShapeGeometry(void* userData, int32_t shapeId, OvoFile* file) {
 
 void OvoReleaseShapeGeometry(uint32_t address) {
     if (auto* g = static_cast<OvoRenderableGeometry*>(zt::core::FromConsoleAddress(address))) g->Release();
+}
+
+OvoRenderableString::~OvoRenderableString() {
+    if (mpText && mpText != OvoCIH::sEmptyAssetString && gOvoFuncs.pfnDeallocateString)
+        gOvoFuncs.pfnDeallocateString(mpText, 0);
+}
+
+void* OvoRenderableString::operator new(size_t size) noexcept {
+    return gpNonGCPoolManager ? gpNonGCPoolManager->Allocate(uint32_t(size)) : nullptr;
+}
+
+void OvoRenderableString::operator delete(void* memory, size_t size) noexcept {
+    if (memory) gpNonGCPoolManager->Deallocate(memory, uint32_t(size));
+}
+
+void OvoRenderableString::Render(const OvoRenderInfo& info) {
+    if (mpText && mpText != OvoCIH::sEmptyAssetString && gOvoFuncs.pfnDrawString) gOvoFuncs.pfnDrawString(mpText, info);
 }

@@ -50,3 +50,19 @@ public:
 // out), and its release from a `pRenderUnit` slot (nothing for 0).
 uint32_t OvoMakeShapeGeometry(void* userData, int32_t shapeId, OvoFile* file);
 void OvoReleaseShapeGeometry(uint32_t address);
+
+// The host's laid-out text object of a dynamic text field. Render elements may still hold it
+// after the field moved on, so the host object is handed back when the last holder lets go; the
+// empty-text marker never reaches the host.
+class OvoRenderableString : public OvoRefCounted<IOvoRenderable> {
+public:
+    explicit OvoRenderableString(void* text) : mpText(text) {}
+    ~OvoRenderableString() override;  // pfnDeallocateString, except for the empty-text marker
+    static void* operator new(size_t size) noexcept;  // the non-collected pool
+    static void operator delete(void* memory, size_t size) noexcept;
+
+    void* GetText() const { return mpText; }
+    void Render(const OvoRenderInfo& info) override;  // pfnDrawString
+
+    void* mpText;
+};

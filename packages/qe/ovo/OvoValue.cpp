@@ -5,6 +5,7 @@
 
 #include "ovo/OvoArray.h"
 #include "ovo/OvoClipMethods.h"
+#include "ovo/OvoTextField.h"
 #include "ovo/OvoLoadVars.h"
 #include "ovo/OvoTextFormat.h"
 #include "ovo/OvoCIH.h"
@@ -561,6 +562,7 @@ void OvoValueShutdown(int) {
     OvoArray::CleanNativeFunctions();
     OvoString::CleanNativeFunctions();
     OvoCIHNativeFunctionHelper::CleanNativeFunctions();
+    OvoCharacterHelper::Shutdown();
     OvoLoadVars::CleanNativeFunctions();
     OvoError::CleanNativeFunctions();
     OvoObjectsShutdown();

@@ -29,6 +29,7 @@
 #include "ovo/OvoRenderItem.h"
 #include "ovo/OvoRuntime.h"
 #include "ovo/OvoTarget.h"
+#include "ovo/OvoTextField.h"
 #include "ovo/OvoTextFormat.h"
 #include "ovo/OvoTimeline.h"
 #include "ovo/OvoValueVector.h"
@@ -1902,6 +1903,299 @@ TEST_F(ClipInstructionTest, NewMakesTheScriptClassesByName) {
              LogTop() + "    Push0\n" + PushText("LoadVars") + "    NewObject\n    PushString \"contentType\"\n    GetMember\n" +
              LogTop() + PushText("<a/>") + "    Push1\n" + PushText("XML") + "    NewObject\n    TypeOf\n" + LogTop());
     EXPECT_EQ(gLog, (std::vector<std::string>{"bad", "application/x-www-form-urlencoded", ""})) << "an XML object types as no name";
+}
+
+}  // namespace
+
+namespace {
+
+// Text fields through a host that lays text out at a fixed advance: 10 units a character, one
+// line of the font height per 10 characters; every request and release is recorded.
+struct LaidOut {
+    std::string text;
+    std::string font;  // "(none)" for a null name
+    uint32_t flags = 0;
+    float width = 0;
+};
+std::vector<LaidOut> gLaidOut;
+std::vector<void*> gFreedTexts;
+int gNextText = 0;
+char gTextHandles[64];
+
+void* AllocateText(const OvoAllocateStringParameters* p) {
+    const size_t n = std::strlen(p->szString);
+    auto* out = const_cast<OvoAllocateStringParameters*>(p);
+    out->fTextWidth = 10.0f * float(n);
+    out->fTextHeight = p->fFontHeight * float((n + 9) / 10);
+    out->fStrLen = float(n);
+    out->nMaxScroll = (n + 9) / 10;
+    if (p->eBoxAlignment != OvoStringAlignment_None) out->x1 = p->x0 + out->fTextWidth;
+    gLaidOut.push_back({p->szString, p->szFontName ? p->szFontName : "(none)", p->eFlags, out->fTextWidth});
+    return &gTextHandles[gNextText++ % 64];
+}
+
+void FreeText(void* text, unsigned) { gFreedTexts.push_back(text); }
+
+const std::string kFields = "movie t version 7\n"
+                            "font sans\n  name \"Sans\"\nend\n"
+                            "shape sq\n  bounds 0 0 10 10\nend\n"
+                            "text literal\n  bounds 0 0 100 20\n  font sans\n  initial \"x\"\n  variable \"$CAPTION\"\nend\n"
+                            "text bound\n  bounds 0 0 100 20\n  font sans\n  initial \"init\"\n  variable \"score\"\nend\n"
+                            "text plain\n  bounds 0 0 100 20\n  font sq\n  height 10\n  variable \"n\"\nend\n"
+                            "frame\n"
+                            "  place depth 1 char literal name \"title\"\n"
+                            "  place depth 2 char bound name \"shown\"\n"
+                            "  place depth 3 char plain name \"field\"\n"
+                            "end\n";
+
+class TextFieldTest : public ClipMethodTest {
+protected:
+    void SetUp() override {
+        ClipMethodTest::SetUp();
+        gLaidOut.clear();
+        gFreedTexts.clear();
+        gOvoFuncs.pfnAllocateString = AllocateText;
+        gOvoFuncs.pfnDeallocateString = FreeText;
+        Load(kFields);
+        Show();
+        Pool()->RunActions();
+        ASSERT_TRUE(OvoReplaceLevel(_OvoGetAnimationAtLevel(0), mClip));  // the template's fonts come from level 0
+    }
+    void TearDown() override {
+        OvoReleaseLevels();
+        ClipMethodTest::TearDown();
+        gOvoFuncs.pfnAllocateString = nullptr;
+        gOvoFuncs.pfnDeallocateString = nullptr;
+    }
+    OvoRenderItemDynamicText* Item(OvoCIH* field) { return static_cast<OvoRenderItemDynamicText*>(field->GetRenderItem()); }
+    std::string Get(OvoCIH* field, const char* member) {
+        const QeStringC name(member);
+        OvoValue* v = field->objectMemberLookup(field, &name);
+        if (!v) v = field->GetNativeHashVirtual() ? field->GetNativeHashVirtual()->Lookup(name) : nullptr;
+        return v ? (v->getIsDefined() ? ovotest::TextOf(v) : "undefined") : "(none)";
+    }
+    // As the interpreter sets a member: a name the field does not handle is stored as it stands.
+    int Set(OvoCIH* field, const char* member, OvoValue* value) {
+        const QeStringC name(member);
+        const int handled = field->objectMemberSet(field, &name, value);
+        if (!handled)
+            if (OvoNativeHash* h = field->mpCharacterInst->GetOrMakeNativeHash()) h->Set(name, value);
+        return handled;
+    }
+    void SetVar(const char* name, OvoValue* value) { mClip->GetNativeHashVirtual()->Set(QeStringC(name), value); }
+    std::string Var(const char* name) {
+        OvoValue* v = mClip->GetNativeHashVirtual()->Lookup(QeStringC(name));
+        return v ? ovotest::TextOf(v) : "(none)";
+    }
+    // The field laid out and its flags cleared, so that a change shows only its own bits.
+    void Settle(OvoCIH* field) {
+        field->EnsureStringAllocated(field->mpParent);
+        Item(field)->meFlags = kOvoTextUpToDate;
+    }
+};
+
+TEST_F(TextFieldTest, PlacementBindsTheVariable) {
+    EXPECT_EQ(std::string(Item(At(1))->mTextValue.c_str()), "$CAPTION") << "a $ name is shown as it stands";
+    EXPECT_EQ(Var("CAPTION"), "(none)") << "and never read or defined";
+    EXPECT_EQ(Var("$CAPTION"), "(none)");
+    EXPECT_EQ(std::string(Item(At(2))->mTextValue.c_str()), "init");
+    EXPECT_EQ(Var("score"), "init") << "an undefined variable is defined with the initial text";
+    EXPECT_EQ(Item(At(2))->meFlags, 6u);
+
+    // 5 and "5" have the same text: the second change marks nothing.
+    OvoCIH* field = At(3);
+    SetVar("n", N(5));
+    OvoTextUpdateText(field);
+    EXPECT_EQ(std::string(Item(field)->mTextValue.c_str()), "5");
+    Item(field)->meFlags = kOvoTextUpToDate;
+    SetVar("n", S("5"));
+    OvoTextUpdateText(field);
+    EXPECT_EQ(Item(field)->meFlags, kOvoTextUpToDate);
+    SetVar("n", S("6"));
+    EXPECT_EQ(Get(field, "text"), "6") << "text is read through the variable";
+    EXPECT_EQ(Item(field)->meFlags, kOvoTextRemake);
+}
+
+TEST_F(TextFieldTest, HostLayoutAndTheEmptyText) {
+    OvoCIH* field = At(3);
+    EXPECT_EQ(Get(field, "textWidth"), "0");
+    EXPECT_TRUE(gLaidOut.empty()) << "an empty field never calls the host";
+    field->EnsureStringAllocated(mClip);
+    EXPECT_TRUE(gLaidOut.empty());
+    EXPECT_EQ(Item(field)->GetZID(), OvoCIH::sEmptyAssetString);
+
+    SetVar("n", S("hello"));
+    EXPECT_EQ(Get(field, "text"), "hello");
+    EXPECT_EQ(Get(field, "textWidth"), "50") << "stale layout is refreshed before the read";
+    ASSERT_EQ(gLaidOut.size(), 1u);
+    EXPECT_EQ(gLaidOut[0].text, "hello");
+    EXPECT_EQ(gLaidOut[0].font, "(none)") << "the font id names a shape, not a font";
+    EXPECT_EQ(Get(field, "textWidth"), "50");
+    EXPECT_EQ(gLaidOut.size(), 1u) << "an up-to-date layout is not asked again";
+    At(2)->EnsureStringAllocated(mClip);
+    ASSERT_EQ(gLaidOut.size(), 2u);
+    EXPECT_EQ(gLaidOut[1].font, "Sans");
+
+    // Releasing host texts marks the fields to be made anew; the empty marker never reaches the host.
+    void* held = Item(field)->GetZID();
+    mClip->DeallocAssetStringRecursive();
+    EXPECT_EQ(Item(field)->GetZID(), nullptr);
+    EXPECT_NE(std::find(gFreedTexts.begin(), gFreedTexts.end(), held), gFreedTexts.end());
+    EXPECT_EQ(Item(field)->meFlags & 0x7u, 0x6u);
+    for (void* t : gFreedTexts) EXPECT_NE(t, OvoCIH::sEmptyAssetString);
+}
+
+TEST_F(TextFieldTest, MemberSetsRaiseTheirFlags) {
+    struct Case {
+        const char* member;
+        OvoValue* value;
+        const char* read;      // the member read back afterwards
+        const char* expected;  // its value
+        uint32_t flags;        // the state flags after the set
+    } const cases[] = {
+        {"autoSize", OvoBoolean::Create(true), "autoSize", "left", 0x0C},
+        {"autoSize", S("CENTER"), "autoSize", "center", 0x0C},
+        {"background", N(1), "background", "true", 0x20},
+        {"backgroundColor", N(0x12345678), "backgroundColor", "3430008", 0x40},
+        {"borderColor", N(0xFF), "borderColor", "255", 0x100},
+        {"textColor", N(0x00FF00), "textColor", "65280", 0x400},
+        {"wordWrap", N(1), "wordWrap", "true", 0x1004},
+        {"_width", N(-1), "_width", "100", 0x0},
+        {"_width", N(0), "_width", "0", 0x4004},
+        {"_height", N(30), "_height", "30", 0x2004},
+        {"type", S("input"), "type", "dynamic", 0x0},
+        {"maxChars", N(4), "maxChars", "undefined", 0x0},
+        {"htmlText", S("<b>"), "htmlText", "<b>", 0x0},
+        {"variable", S("n"), "variable", "n", 0x0},
+        {"variable", S("other"), "text", "", 0x204},
+    };
+    for (const Case& c : cases) {
+        // One field for all cases; each starts laid out and without auto-size.
+        OvoCIH* field = At(3);
+        Item(field)->meBoxAlignment = OvoStringAlignment_None;
+        Settle(field);
+        EXPECT_EQ(Set(field, c.member, c.value) != 0, std::string(c.member) != "htmlText") << c.member;
+        EXPECT_EQ(Get(field, c.read), c.expected) << c.member;
+        EXPECT_EQ(Item(field)->meFlags & ~kOvoTextUpToDate, c.flags) << c.member;
+    }
+}
+
+TEST_F(TextFieldTest, ScrollClampsToTheHostsRange) {
+    OvoCIH* field = At(3);
+    SetVar("n", S("0123456789012345678901234"));  // three lines
+    Settle(field);
+    EXPECT_EQ(Get(field, "maxscroll"), "3");
+    struct Case {
+        int32_t set;
+        const char* stored;
+        uint32_t flags;
+    } const cases[] = {{10, "3", 0x204}, {3, "3", 0}, {0, "1", 0x204}, {2, "2", 0x204}};
+    for (const Case& c : cases) {
+        Item(field)->meFlags = kOvoTextUpToDate;
+        Set(field, "scroll", N(c.set));
+        EXPECT_EQ(Get(field, "scroll"), c.stored) << c.set;
+        EXPECT_EQ(Item(field)->meFlags & 0x204u, c.flags) << c.set;
+    }
+}
+
+TEST_F(TextFieldTest, TextWritesTheVariableOnlyWhenItChanges) {
+    OvoCIH* field = At(2);
+    Settle(field);
+    EXPECT_EQ(Set(field, "text", S("init")), 1);
+    EXPECT_EQ(Item(field)->meFlags, kOvoTextUpToDate) << "the same text changes nothing";
+    EXPECT_EQ(Set(field, "text", S("new")), 1);
+    EXPECT_EQ(Var("score"), "new");
+    EXPECT_EQ(Item(field)->meFlags, 0x204u);
+    EXPECT_EQ(Get(field, "length"), "3");
+}
+
+TEST_F(TextFieldTest, CentredAutoSizeKeepsTheBoxCentred) {
+    OvoCIH* field = At(3);
+    SetVar("n", S("abcdefghijkl"));  // 120 wide for a 100-wide box
+    Settle(field);
+    Set(field, "autoSize", S("center"));
+    const float before = Item(field)->GetPositionMatrixConst().tx;
+    field->EnsureStringAllocated(mClip);
+    EXPECT_FLOAT_EQ(Item(field)->GetPositionMatrixConst().tx, before - 10.0f);
+    EXPECT_FLOAT_EQ(Item(field)->mfRight - Item(field)->mfLeft, 120.0f);
+    EXPECT_EQ(Get(field, "_width"), "124") << "the measured text and its margins";
+}
+
+TEST_F(TextFieldTest, TextFormatMethods) {
+    OvoCIH* field = At(2);
+    Settle(field);
+    OvoTextFormat* format = OvoTextFormat::Create();
+    ASSERT_NE(format, nullptr);
+    format->mTextFormat.fSize = 0;
+    format->mTextFormat.nColor = 0x112233;
+    format->mTextFormat.eAlignment = OvoStringAlignment_Right;
+    EXPECT_EQ(CallMethod(field, "setTextFormat", {format}), gpUndefinedValue);
+    EXPECT_FLOAT_EQ(Item(field)->mfFontSize, 1.0f) << "a size of 0 gives 1";
+    EXPECT_EQ(Item(field)->meAlignment, int32_t(OvoStringAlignment_Right));
+    EXPECT_EQ(Item(field)->meFlags, 0x30404u);
+    EXPECT_EQ(Item(field)->mnFontID, -1) << "the format's font wins from now on";
+
+    OvoValue* got = CallMethod(field, "getTextFormat", {});
+    ASSERT_TRUE(got && got->getType() == OvoVFT_TextFormat);
+    const TextFormat& g = static_cast<OvoTextFormat*>(got)->mTextFormat;
+    EXPECT_EQ(g.nColor, 0x112233);
+    EXPECT_FLOAT_EQ(g.fSize, 1.0f);
+    EXPECT_EQ(g.eAlignment, OvoStringAlignment_Right);
+    EXPECT_EQ(g.nFontStyle & 0x1110000u, 0x1110000u);
+    EXPECT_EQ(CallMethod(field, "getTextFormat", {N(0), N(1), N(2)}), gpUndefinedValue);
+    EXPECT_EQ(CallMethod(field, "getNewTextFormat", {N(0)}), gpUndefinedValue);
+    EXPECT_EQ(CallMethod(field, "setTextFormat", {N(3)}), gpUndefinedValue) << "not a format: nothing";
+
+    // The host gets the format's colour with full alpha.
+    SetVar("score", S("abc"));
+    field->EnsureStringAllocated(mClip);
+    ASSERT_FALSE(gLaidOut.empty());
+
+    // A field that still names its font reports it in a new format.
+    OvoCIH* other = At(1);
+    OvoValue* fresh = CallMethod(other, "getNewTextFormat", {});
+    ASSERT_TRUE(fresh && fresh->getType() == OvoVFT_TextFormat);
+    EXPECT_EQ(std::string(static_cast<OvoTextFormat*>(fresh)->mTextFormat.pFontName.c_str()), "Sans");
+    EXPECT_FLOAT_EQ(static_cast<OvoTextFormat*>(fresh)->mTextFormat.fSize, 12.0f);
+}
+
+TEST_F(TextFieldTest, CreateTextField) {
+    EXPECT_EQ(CallMethod(mClip, "createTextField", {S("t"), N(1), N(0), N(0), N(50)}), gpUndefinedValue);
+    EXPECT_EQ(Child(mClip, "t"), nullptr) << "five arguments make nothing";
+    EXPECT_EQ(CallMethod(mClip, "createTextField", {S("t"), N(20000), N(0), N(0), N(50), N(20)}), gpUndefinedValue);
+    EXPECT_EQ(Child(mClip, "t"), nullptr) << "a depth past 16 bits is refused";
+    CallMethod(mClip, "createTextField", {S("t"), N(1), N(10), N(20), N(50), N(30)});
+    OvoCIH* t = Child(mClip, "t");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->GetDepth(), 0x4001);
+    OvoRenderItemDynamicText* item = Item(t);
+    EXPECT_TRUE(item->mbCreatedDynamic);
+    EXPECT_EQ(item->meFlags & 0x6u, 0x6u);
+    EXPECT_FLOAT_EQ(item->GetPositionMatrixConst().tx, 12.0f);
+    EXPECT_FLOAT_EQ(item->GetPositionMatrixConst().ty, 22.0f);
+    EXPECT_FLOAT_EQ(item->mfRight - item->mfLeft, 50.0f);
+    EXPECT_FLOAT_EQ(item->mfBottom - item->mfTop, 30.0f);
+    EXPECT_GE(item->mnFontID, 0);
+    EXPECT_EQ(item->mnFontID, Item(At(2))->mnFontID) << "the first font of the level-0 movie";
+    EXPECT_EQ(Get(t, "type"), "dynamic");
+    // Its character is the shared template, whose font lives in the level-0 movie.
+    Set(t, "text", S("hi"));
+    t->EnsureStringAllocated(mClip);
+    ASSERT_FALSE(gLaidOut.empty());
+    EXPECT_EQ(gLaidOut.back().text, "hi");
+}
+
+TEST_F(TextFieldTest, ColoursKeepTheirLowBytesAndReadOpaque) {
+    auto* inst = static_cast<OvoCharacterTextInst*>(At(3)->mpCharacterInst);
+    EXPECT_EQ(inst->GetBackgroundColor(), 0xFFFFFFFFu) << "a new field's background is opaque white";
+    EXPECT_EQ(inst->GetBorderColor(), 0xFF000000u);
+    inst->SetBackgroundColor(0x12345678);
+    EXPECT_EQ(inst->GetBackgroundColor(), 0xFF345678u);
+    Set(At(3), "borderColor", N(0x7F00FF00));
+    EXPECT_EQ(inst->GetBorderColor(), 0xFF00FF00u);
+    inst->ClearStateFlags(~0u);
+    inst->SetStateFlags(0x2);
+    EXPECT_EQ(inst->GetStateFlags(), 0x2u);
 }
 
 }  // namespace

@@ -479,4 +479,29 @@ TEST(LinkedRecordTest, SizeIsRoundedAndShortBuffersRefused) {
     }
 }
 
+// A bound field laid out by the recording host: script writes its text and reads the measured
+// width; the host text goes back when the tree lets go of its texts, and nothing outlives
+// shutdown (the fixture's pool checks).
+TEST_F(RuntimeTest, TextFieldsAreLaidOutByTheHostAndHandedBack) {
+    Provide("t", "movie t version 7\nfont f\n  name \"Sans\"\nend\n"
+                 "text t\n  bounds 0 0 100 20\n  font f\n  initial \"hi\"\n  variable \"label\"\nend\n"
+                 "frame\n  place depth 1 char t name \"f\"\n  action\n"
+                 "    PushStringGetVar \"f\"\n    PushString \"text\"\n    PushString \"hello\"\n    SetMember\n"
+                 "    PushString \"w\"\n    PushStringGetVar \"f\"\n    PushString \"textWidth\"\n    GetMember\n"
+                 "    SetVariable\n  end\nend\n");
+    OvoLoadAnimation("t", "_level0");
+    OvoCIH* level0 = _OvoGetAnimationAtLevel(0);
+    ASSERT_NE(UpdateUntilShown(level0), nullptr);
+    OvoUpdate(0, OvoAnimLevel_ALL);
+    EXPECT_EQ(Count("allocate-string \"hello\" font Sans flags 0x206 -> 0x7E000001"), 1);
+    OvoNativeHash* vars = level0->GetNativeHashVirtual();
+    ASSERT_NE(vars, nullptr);
+    OvoValue* w = vars->Lookup(QeStringC("w"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_FLOAT_EQ(w->toFloat(), 50.0f);
+    EXPECT_EQ(ovotest::TextOf(vars->Lookup(QeStringC("label"))), "hello") << "the text went to its variable";
+    level0->DeallocAssetStringRecursive();
+    EXPECT_EQ(Count("free-string 0x7E000001"), 1);
+}
+
 }  // namespace
