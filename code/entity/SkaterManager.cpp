@@ -68,7 +68,7 @@ void SkaterManager::Purge() {
     Reset();
     Skater::DeInitEventBroadcaster();
     Skater::DeInitZoltVykSimManager();
-    if (Skater::SkaterLibrary::sSkaterManager == this) Skater::DeInitSkaterManager();
+    if (Skater::gpSkaterManager == this) Skater::DeInitSkaterManager();
 }
 
 void SkaterManager::Reset() {
