@@ -10,6 +10,9 @@
 #include "skater/SkaterIntents.h"
 #include "skater/SkaterLibrary.h"
 #include "skater/SkaterNames.h"
+#include "skater/SkaterRegistration.h"
+#include "dizov/SingletonHolder.h"
+#include "vykstatecore/Factory.h"
 #include "vykstatecore/AttributeMap.h"
 
 namespace {
@@ -163,6 +166,32 @@ TEST(SkaterLibrary, ServicesAreNullOutsideInitAndPurge) {
     EXPECT_EQ(S::gpEventBroadcaster, nullptr);
     EXPECT_EQ(S::gpZoltVykSimManager, nullptr);
     EXPECT_EQ(S::GetGestureTrickMapping(), nullptr);
+}
+
+// Each registered class is made through exactly one factory, under its registered spelling, and a
+// second start-up changes nothing.
+TEST(SkaterRegistration, OnceAndEachClassInOneFactory) {
+    auto* conditions = dizov::SingletonHolder<StateGraph::ConditionFactory>::Instance();
+    auto* behaviours = dizov::SingletonHolder<StateGraph::BehaviourFactory>::Instance();
+    auto* hooks = dizov::SingletonHolder<StateGraph::TransitionHookFactory>::Instance();
+    const uint32_t classes = Vyk::Skater::RegisterSkaterLibrary();
+    const uint32_t counts[3] = {conditions->GetCount(), behaviours->GetCount(), hooks->GetCount()};
+    const uint32_t required = Vyk::Skater::GetRequiredAttributeCount();
+    EXPECT_EQ(Vyk::Skater::RegisterSkaterLibrary(), classes);
+    EXPECT_EQ(conditions->GetCount(), counts[0]);
+    EXPECT_EQ(behaviours->GetCount(), counts[1]);
+    EXPECT_EQ(hooks->GetCount(), counts[2]);
+    EXPECT_EQ(Vyk::Skater::GetRequiredAttributeCount(), required);
+    uint32_t n = 0;
+    const Vyk::Skater::ClassRegistration* table = Vyk::Skater::GetRegistrations(n);
+    EXPECT_EQ(n, classes);
+    for (uint32_t i = 0; i < n; ++i) {
+        const char* name = table[i].mName;
+        const char* found[3] = {conditions->RegisteredName(name), behaviours->RegisteredName(name), hooks->RegisteredName(name)};
+        EXPECT_EQ(int(found[0] != nullptr) + int(found[1] != nullptr) + int(found[2] != nullptr), 1) << name;
+        EXPECT_STREQ(found[int(table[i].mFactory)], name);
+        EXPECT_TRUE(*table[i].mRegistered) << name;
+    }
 }
 
 }  // namespace
