@@ -6,6 +6,7 @@
 
 #include "interfaces/SkaterInterfaces.h"
 #include "skater/AttributeParam.h"
+#include "skater/NodeSupport.h"
 #include "skater/SkaterAnim.h"
 #include "skater/SkaterIntents.h"
 #include "skater/SkaterLibrary.h"
@@ -192,6 +193,43 @@ TEST(SkaterRegistration, OnceAndEachClassInOneFactory) {
         EXPECT_STREQ(found[int(table[i].mFactory)], name);
         EXPECT_TRUE(*table[i].mRegistered) << name;
     }
+}
+
+class IProbe : public UCOM::IUnknown {
+public:
+    explicit IProbe(UCOM::Object* owner) : UCOM::IUnknown(owner, &_IName) {}
+    static const char* _IName() { return "IProbe"; }
+};
+class Bare : public Vyk::Entity {
+public:
+    void Reload() override {}
+    Vector3 GetPosition() const override { return Vector3(0.0f, 0.0f, 0.0f); }
+    Matrix GetTransform() const override { return Matrix(); }
+    void SetTransform(const Matrix&) override {}
+};
+class Probed : public Bare, public IProbe {
+public:
+    Probed() : IProbe(this) {}
+};
+
+TEST(NodeSupport, InterfacesOnTheContextsEntity) {
+    Bare bare;
+    Probed probed;
+    EXPECT_EQ(Vyk::Skater::FindOnEntity<IProbe>(StateGraph::Context()), nullptr);
+    EXPECT_EQ(Vyk::Skater::FindOnEntity<IProbe>(StateGraph::Context(&bare)), nullptr);
+    EXPECT_EQ(Vyk::Skater::FindOnEntity<IProbe>(StateGraph::Context(&probed)), static_cast<IProbe*>(&probed));
+}
+
+struct Counter : StateGraph::Instance {
+    explicit Counter(int start) : mValue(start) {}
+    int mValue;
+};
+
+TEST(NodeSupport, DataRecordsAreCountedAndAligned) {
+    StateGraph::Ref<StateGraph::Instance> data = Vyk::Skater::MakeData<Counter>(7);
+    ASSERT_NE(data.Get(), nullptr);
+    EXPECT_EQ(static_cast<Counter*>(data.Get())->mValue, 7);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(data.Get()) % StateGraph::kNodeAlignment, 0u);
 }
 
 }  // namespace
