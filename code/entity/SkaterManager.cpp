@@ -15,6 +15,7 @@
 #include "event/Broadcaster.h"
 #include "interfaces/PhysicalWorldServices.h"
 #include "scaffold/CallTrace.h"
+#include "platform/os/OSReport.h"
 #include "skater/SkaterLibrary.h"
 #include "vykactiongraph/ActionGraph.h"
 #include "vykgenerated/eventsys/Messages.h"
@@ -61,14 +62,16 @@ void SkaterManager::Init() {
         cache->Load(MotionGraph::kGraphName, false);
     }
     Zadivo::PlaybackDataManager* playback = mSimulation ? mSimulation->GetPlaybackDataManager() : nullptr;
-    mSkaterAnimShared.Init(playback ? playback->GetPlaybackData(kSkaterPlayback, 0) : nullptr);
+    // A missing tree leaves its values 0 and its recover point at (0, 0); the game still runs.
+    if (const uint32_t missing = mSkaterAnimShared.Init(playback ? playback->GetPlaybackData(kSkaterPlayback, 0) : nullptr))
+        OSReport("SkaterManager: %u push or recover trees missing from \"Skater\"\n", missing);
 }
 
 void SkaterManager::Purge() {
     Reset();
     Skater::DeInitEventBroadcaster();
     Skater::DeInitZoltVykSimManager();
-    if (Skater::SkaterLibrary::sSkaterManager == this) Skater::DeInitSkaterManager();
+    if (Skater::gpSkaterManager == this) Skater::DeInitSkaterManager();
 }
 
 void SkaterManager::Reset() {

@@ -47,6 +47,7 @@
 #include "scaffold/Scheduler.h"
 #include "trigger/TriggerVolumeManager.h"
 #include "vykgenerated/eventsys/Messages.h"
+#include "skater/SkaterRegistration.h"
 #include "vykstatecore/Cache.h"
 #include "vykworldpainter/LayerMan.h"
 
@@ -207,6 +208,7 @@ Simulation::Implementation::Implementation(const Simulation& owner, DataSystem::
     if (mSkaterManager) mSkaterManager->SetEntityManager(mEntityManager);
     CallTrace("new StateGraph::Cache");
     mStateCache = new StateGraph::Cache();
+    Skater::RegisterSkaterLibrary();     // once per run; a later simulation's call changes nothing
     Skater::RegisterSkaterConditions();  // before any skater graph loads through the cache
     CallTrace("new Lua::Manager");
     mLuaManager = NewSim<Lua::Manager>("Lua::Manager");

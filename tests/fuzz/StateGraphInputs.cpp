@@ -13,6 +13,7 @@
 #include "dizov/XAllocator.h"
 #include "platform/dvd/DVD.h"
 #include "platform/dvd/DiscHost.h"
+#include "skater/SkaterRegistration.h"
 #include "tests/fuzz/ReaderInputs.h"
 #include "vykstatecore/AttributeMap.h"
 #include "vykstatecore/Cache.h"
@@ -114,6 +115,7 @@ void Start() {
         dizov::SingletonHolder<StateGraph::ConditionFactory>::Instance()->RegisterNewClass<FuzzCompare>("Compare");
         dizov::SingletonHolder<StateGraph::BehaviourFactory>::Instance()->RegisterNewClass<FuzzBehaviour>("Act");
         dizov::SingletonHolder<StateGraph::TransitionHookFactory>::Instance()->RegisterNewClass<FuzzHook>("Hook");
+        Vyk::Skater::RegisterSkaterLibrary();  // the skater classes, as the game has them
         std::atexit([] {
             dizov::FileLoaderHolder::Destroy();
             zt::core::filesys::Manager::DestroyInstance();

@@ -7,6 +7,7 @@
 
 #include "TwMalloc/ICoreAllocator.h"
 #include "dizov/FileLoader.h"
+#include "dizov/SingletonHolder.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 #include "platform/dvd/DVD.h"
@@ -15,7 +16,9 @@
 #include "tools/cli/HostFiles.h"
 #include "tools/cli/ToolDisc.h"
 #include "scaffold/ByteStream.h"
+#include "skater/SkaterRegistration.h"
 #include "vykstatecore/AttributeMap.h"
+#include "vykstatecore/Factory.h"
 #include "vykstatecore/Nodes.h"
 #include "vykstatecore/Parser.h"
 #include "ztcore/Xml.h"
@@ -224,7 +227,102 @@ void PrintState(const StateGraph::State& s, int indent, std::string& out) {
 constexpr char kUsage[] =
     "usage: corvalo-tool stategraph compile IN.xml -o OUT.stategraph [--root DIR/]\n"
     "       corvalo-tool stategraph dump FILE.stategraph\n"
-    "       corvalo-tool stategraph tree [--disc DIR] FILE\n";
+    "       corvalo-tool stategraph tree [--disc DIR] FILE\n"
+    "       corvalo-tool stategraph check [--disc DIR] FILE...\n";
+
+int Usage();
+
+// What "check" finds in one file's element tree: classes no factory knows and attributes a class
+// requires but the element lacks. The path is the states' names joined by "." as the game's paths
+// are, then the element.
+void CheckElement(const Element& e, const std::string& statePath, const std::string& file,
+                  std::vector<std::string>& findings) {
+    auto attribute = [&](const char* name) -> const std::string* {
+        for (const auto& [key, value] : e.attributes)
+            if (key == name) return &value;
+        return nullptr;
+    };
+    std::string path = statePath;
+    if (e.tag == "state") {
+        const std::string* name = attribute("name");
+        path += (path.empty() ? "" : ".") + (name ? *name : std::string("(unnamed)"));
+    }
+    const char* registered = nullptr;
+    bool names = true;
+    if (e.tag == "condition") {
+        const std::string* n = attribute("name");
+        registered = n ? dizov::SingletonHolder<StateGraph::ConditionFactory>::Instance()->RegisteredName(n->c_str()) : nullptr;
+    } else if (e.tag == "behaviour") {
+        const std::string* n = attribute("name");
+        registered = n ? dizov::SingletonHolder<StateGraph::BehaviourFactory>::Instance()->RegisteredName(n->c_str()) : nullptr;
+    } else if (e.tag == "hook") {
+        const std::string* n = attribute("name");
+        registered =
+            n ? dizov::SingletonHolder<StateGraph::TransitionHookFactory>::Instance()->RegisteredName(n->c_str()) : nullptr;
+    } else {
+        names = false;
+    }
+    if (names) {
+        const std::string* n = attribute("name");
+        const std::string where = file + ": " + path + ": " + e.tag + " \"" + (n ? *n : "") + "\"";
+        if (!registered) {
+            findings.push_back(where + ": unknown class");
+        } else {
+            for (uint32_t i = 0; i < Vyk::Skater::GetRequiredAttributeCount(); ++i) {
+                const Vyk::Skater::RequiredAttribute& r = Vyk::Skater::GetRequiredAttribute(i);
+                if (StateGraph::CompareClassNames(r.mClassName, registered) == 0 && !attribute(r.mAttribute))
+                    findings.push_back(where + ": lacks the attribute \"" + r.mAttribute + "\"");
+            }
+        }
+    }
+    for (const Element& child : e.children) CheckElement(child, path, file, findings);
+}
+
+void CheckTransitions(const StateGraph::State& s, const std::string& file, std::vector<std::string>& findings) {
+    for (const auto& t : s.GetTransitions())
+        if (!t->IsEnabled())
+            findings.push_back(file + ": " + t->GetPath() + ": transition disabled for its target \"" +
+                               (t->GetTargetName() ? t->GetTargetName() : "") + "\"");
+    for (const auto& child : s.GetChildren()) CheckTransitions(*child, file, findings);
+}
+
+// Each file is read as XML from the disc folder: its elements are checked against the factories
+// (with the skater library registered) and the graph the game's loader builds from it is checked
+// for disabled transitions. Included files are checked where they are named themselves.
+int RunCheck(int argc, const char* const* argv) {
+    const char* disc = ".";
+    std::vector<const char*> files;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--disc") == 0 && i + 1 < argc) disc = argv[++i];
+        else files.push_back(argv[i]);
+    }
+    if (files.empty()) return Usage();
+    if (!platform::os::Init() || !corvalo::tools::OpenToolDisc(disc)) {
+        std::fputs("stategraph: the platform or the disc did not start\n", stderr);
+        return 1;
+    }
+    Vyk::Skater::RegisterSkaterLibrary();
+    std::vector<std::string> findings;
+    for (const char* file : files) {
+        std::string text, error;
+        if (!corvalo::tools::ReadHostFile(std::string(disc) + "/" + file, text)) {
+            findings.push_back(std::string(file) + ": cannot be read");
+            continue;
+        }
+        std::vector<Element> top;
+        if (!ReadXml(text, top, error)) {
+            findings.push_back(std::string(file) + ": " + error);
+            continue;
+        }
+        for (const Element& e : top) CheckElement(e, "", file, findings);
+        StateGraph::Parser parser(nullptr, nullptr);
+        StateGraph::Ref<StateGraph::State> root = parser.Parse(file, nullptr);
+        if (root) CheckTransitions(*root, file, findings);
+        else findings.push_back(std::string(file) + ": gives no graph");
+    }
+    for (const std::string& f : findings) std::printf("%s\n", f.c_str());
+    return findings.empty() ? 0 : 1;
+}
 
 int Usage() {
     std::fputs(kUsage, stderr);
@@ -378,6 +476,7 @@ int RunStateGraph(int argc, const char* const* argv) {
     if (std::strcmp(argv[1], "compile") == 0) return RunCompile(argc, argv);
     if (std::strcmp(argv[1], "dump") == 0) return RunDump(argc, argv);
     if (std::strcmp(argv[1], "tree") == 0) return RunTree(argc, argv);
+    if (std::strcmp(argv[1], "check") == 0) return RunCheck(argc, argv);
     return Usage();
 }
 

@@ -4,6 +4,8 @@
 //   compile IN.xml -o OUT.stategraph [--root DIR/]   the twin of an XML file
 //   dump FILE.stategraph                              XML that compiles to the same bytes
 //   tree [--disc DIR] FILE                            the node tree the game's loader builds
+//   check [--disc DIR] FILE...                        unknown classes, disabled transitions and
+//                                                     missing required attributes; exit 1 on any
 // Formats and limits: docs/stategraph.md.
 
 #include <cstdint>

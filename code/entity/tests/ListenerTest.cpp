@@ -86,11 +86,28 @@ tInputValues Rest() {
     return v;
 }
 
+// The listener reads only the mirrored and fakie bits; the rest answer neutrally.
 class SkaterAnim : public ISkaterAnim {
 public:
     bool GetIsMirrored() const override { return mirrored; }
     bool GetIsRidingFakie() const override { return fakie; }
     bool mirrored = false, fakie = false;
+
+    void ResetSkaterAnim() override {}
+    void SetIsRidingFakie(bool f) override { fakie = f; }
+    bool GetIsWeightOnNose() const override { return false; }
+    void SetIsWeightOnNose(bool) override {}
+    bool GetIsSwitch() const override { return false; }
+    void ResetToSpawnStance() override {}
+    const Util::FastString<30>& GetSelectedProSkater() const override { return pro; }
+    void SetProSkater(const Util::FastString<30>& name) override { pro = name; }
+    Vyk::Skater::eGestureSet GetGestureSet() const override { return Vyk::Skater::ROCK; }
+    void SetGestureSet(Vyk::Skater::eGestureSet) override {}
+    void DebugDraw() override {}
+    void SetOpacity(float, bool) override {}
+    bool GetOpacityMainCameraOnly() const override { return false; }
+    float GetOpacity() const override { return 1.0f; }
+    Util::FastString<30> pro;
 };
 
 class Listener : public ::testing::Test {

@@ -52,6 +52,8 @@
 #include "vykscore/TrickScoringSettings.h"
 #include "vykgenerated/eventsys/Messages.h"
 #include "vykrender/FontManager.h"
+#include "skater/SkaterAnimShared.h"
+#include "skater/SkaterLibrary.h"
 
 namespace {
 
@@ -80,6 +82,8 @@ struct Playing {
     float gravityY = 0.0f;  // the physics world's, from the vault's physics "default"
     uint32_t staticAssemblies = 0;
     bool skaterSpawned = false;
+    float pushBeginMax = 0.0f;  // of the shared animation data, measured from "Skater"
+    Util::FastString<36> recoverOnFront;
 };
 
 // The fonts stay loaded from boot to shutdown: their texture arenas and textures are not the game's.
@@ -158,6 +162,10 @@ void LookAtTheGame(RunLog& r) {
         p.staticAssemblies = world->GetImplementation()->GetAssemblyCount();
     }
     if (Vyk::Actor* local = world ? world->GetActor() : nullptr) p.skaterSpawned = true;
+    if (const Vyk::Skater::SkaterAnimShared* shared = Vyk::Skater::GetSkaterAnimShared()) {
+        p.pushBeginMax = shared->GetRegularPushAttributes().mVel_b_max;
+        p.recoverOnFront = shared->GetWipeoutRecoverAnim(1.3f, 0.0f);
+    }
 }
 
 void RecordRun(const char* call) {
@@ -257,6 +265,8 @@ TEST_F(DemoDisc, TheFrontEndStartsAGameOnTheDiscsLevelThatPlaysAtSixtyStepsAndTh
     EXPECT_FLOAT_EQ(p.gravityY, -9.8f);
     EXPECT_EQ(p.staticAssemblies, 1u) << "the floor";
     EXPECT_TRUE(p.skaterSpawned) << "player 0 at the freeskate spawn point";
+    EXPECT_GT(p.pushBeginMax, 0.0f) << "the skater manager's Init measured the disc's push cycles";
+    EXPECT_EQ(p.recoverOnFront, Util::FastString<36>("W_RECOVERY_ONFRONT_N_0_N"));
 
     // Back in the front end: nothing of the game left.
     EXPECT_EQ(SingletonHolder<Vyk::Simulation>::Get(), nullptr) << "purged";

@@ -24,7 +24,7 @@ constexpr int32_t kMaxPlayers = 4;
 
 Vyk::Actor* FindSkater(lua_State* L) {
     const int32_t player = GetInt(L, 1);
-    Vyk::ISkaterManager* skaters = Vyk::Skater::SkaterLibrary::sSkaterManager;
+    Vyk::ISkaterManager* skaters = Vyk::Skater::gpSkaterManager;
     if (player < 0 || player >= kMaxPlayers || !skaters) return nullptr;
     return skaters->FindByIndex(player);
 }

@@ -67,7 +67,7 @@ public:
 class TrickModuleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        mSaved = Vyk::Skater::SkaterLibrary::sSkaterManager;
+        mSaved = Vyk::Skater::gpSkaterManager;
         Vyk::Skater::InitSkaterManager(&mSkaters);
         L = luaL_newstate();
         ASSERT_NE(L, nullptr);
@@ -77,7 +77,7 @@ protected:
     }
     void TearDown() override {
         lua_close(L);
-        Vyk::Skater::SkaterLibrary::sSkaterManager = mSaved;
+        Vyk::Skater::gpSkaterManager = mSaved;
     }
     // Evaluates `expression`; its value as a number (booleans 0/1).
     float Number(const std::string& expression) {

@@ -1,5 +1,6 @@
 #pragma once
-// The skater library's intent names (each constant's text is its name without "Intent"), the
+// The skater library's 75 intent names, in their declaration order (each constant's text is its
+// name without "Intent"); constexpr, so they need no start-up order. Also the
 // gesture-to-trick tables and the Balance Board trick sets.
 
 #include <cstdint>
@@ -11,15 +12,20 @@ namespace Vyk::Skater {
 
 using IntentName = Util::FastString<36>;
 
-#define CORVALO_SKATER_INTENTS(X)                                                                  \
-    X(OneFoot) X(NewPush) X(ExitGrind) X(Pushing) X(RightPush) X(LeftPush) X(WipeoutGestureX)      \
-    X(WipeoutGestureY) X(Brake) X(BrakeMongo) X(SlideFs180) X(Manual) X(PhysGrindUpDown) X(Trick)  \
-    X(GestureSpeed) X(Turn) X(KickTurn) X(GrindBalanceX) X(PhysGrindTranslation)                   \
-    X(PhysGrindStabilityNudge) X(RightSlideStart) X(LeftSlideStart) X(RightSlide) X(LeftSlide)     \
-    X(Crouch) X(RightGroundGrab) X(RightAirGrab) X(LeftGroundGrab) X(LeftAirGrab) X(LeftBias)      \
-    X(RightBias) X(WipeOutRequest) X(WipeOutRecover) X(TweakX) X(TweakY) X(BoardAdjustAngle)       \
-    X(BoardAdjustMag) X(GestureUp) X(GestureLeft) X(GestureRight) X(NoInput) X(BodySpin)           \
-    X(PhysBodySpin) X(FrontFlip) X(BackFlip) X(ForceBrake)
+#define CORVALO_SKATER_INTENTS(X) \
+    X(QuickOllie) X(ForceBrake) X(WipeOutRecover) X(WipeOutRequest) X(GestureDown) \
+    X(GestureLeft) X(GestureRight) X(GestureUp) X(RightPush) X(LeftPush) X(EitherPush) \
+    X(NewPush) X(Pushing) X(BodySpin) X(LeftGroundGrab) X(RightGroundGrab) X(LeftBias) \
+    X(RightBias) X(NewLeftGroundGrab) X(NewRightGroundGrab) X(LeftAirGrab) X(RightAirGrab) \
+    X(NewLeftAirGrab) X(NewRightAirGrab) X(NewDismount) X(Dismount) X(TweakX) X(TweakY) \
+    X(BoardAdjustAngle) X(BoardAdjustMag) X(AnticAngle) X(AnticMag) X(KickTurn) X(Turn) \
+    X(HardTurn) X(GrindBalanceX) X(Brake) X(BrakeMongo) X(Slide) X(LeftSlideStart) \
+    X(RightSlideStart) X(LeftSlide) X(RightSlide) X(Manual) X(ManualBrake) X(HardTurnCrouch) \
+    X(Crouch) X(HoldPattern) X(GestureSpeed) X(FrontFlip) X(BackFlip) X(NoInput) X(Trick) \
+    X(TrickHeight) X(DontMirrorTrick) X(SlideFs180) X(SlideBs180) X(AutoPumpAngle) \
+    X(AutoPumpMag) X(ExitGrind) X(GrabWorld) X(PhysGrindTranslation) X(PhysGrindStabilityNudge) \
+    X(PhysGrindUpDown) X(PhysBodySpin) X(OneFoot) X(WipeoutGestureY) X(WipeoutGestureX) \
+    X(OnBoard) X(OffBoard) X(OffBoardStear) X(OffBoardMag) X(OFB_Jump) X(MOMag) X(MOSteer)
 
 #define CORVALO_DECLARE_INTENT(name) inline constexpr IntentName name##Intent{#name};
 CORVALO_SKATER_INTENTS(CORVALO_DECLARE_INTENT)

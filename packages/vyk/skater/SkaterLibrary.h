@@ -1,7 +1,8 @@
 #pragma once
-// What the skater library keeps of the simulation that runs it: the skater manager and the
-// simulation's broadcaster, recorded by the manager's Init and cleared by its Purge. The library's
-// users come with the skater-control work.
+// The library-wide services library code reaches without a skater: the skater manager (gesture
+// mapping, shared animation data) and the simulation's broadcaster. Set by the manager's Init,
+// cleared by its Purge; each set-up only stores its argument, each tear-down only stores null.
+// Users check for null: before Init and after Purge they do nothing.
 
 namespace Events::Queues {
 class ThreadSafeSinglePortBroadcaster;
@@ -12,17 +13,23 @@ class ISkaterManager;
 
 namespace Vyk::Skater {
 
-struct SkaterLibrary {
-    static inline ISkaterManager* sSkaterManager = nullptr;
-    static inline ::Events::Queues::ThreadSafeSinglePortBroadcaster* sEventBroadcaster = nullptr;
-};
+class GestureTrickMapping;
+class SkaterAnimShared;
 
-inline void InitSkaterManager(ISkaterManager* manager) { SkaterLibrary::sSkaterManager = manager; }
-inline void DeInitSkaterManager() { SkaterLibrary::sSkaterManager = nullptr; }
+inline ISkaterManager* gpSkaterManager = nullptr;
+inline ::Events::Queues::ThreadSafeSinglePortBroadcaster* gpEventBroadcaster = nullptr;
+inline void* gpZoltVykSimManager = nullptr;  // the live-tuning manager; nothing here reads it
+
+inline void InitSkaterManager(ISkaterManager* manager) { gpSkaterManager = manager; }
+inline void DeInitSkaterManager() { gpSkaterManager = nullptr; }
 inline void InitEventBroadcaster(::Events::Queues::ThreadSafeSinglePortBroadcaster* broadcaster) {
-    SkaterLibrary::sEventBroadcaster = broadcaster;
+    gpEventBroadcaster = broadcaster;
 }
-inline void DeInitEventBroadcaster() { SkaterLibrary::sEventBroadcaster = nullptr; }
-inline void DeInitZoltVykSimManager() {}  // the library's own sim manager keeps nothing here yet
+inline void DeInitEventBroadcaster() { gpEventBroadcaster = nullptr; }
+inline void DeInitZoltVykSimManager() { gpZoltVykSimManager = nullptr; }
+
+// The manager's mapping and shared data, null while no manager is recorded.
+const GestureTrickMapping* GetGestureTrickMapping();
+const SkaterAnimShared* GetSkaterAnimShared();
 
 }  // namespace Vyk::Skater

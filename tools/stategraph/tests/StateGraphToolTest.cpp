@@ -9,6 +9,10 @@
 #include "tests/support/TestPlatform.h"
 #include "tools/cli/Subcommands.h"
 #include "tools/stategraph/StateGraphTool.h"
+#include "dizov/SingletonHolder.h"
+#include "skater/SkaterRegistration.h"
+#include "vykstatecore/Factory.h"
+#include "vykstatecore/Nodes.h"
 
 namespace {
 
@@ -119,6 +123,63 @@ TEST(StateGraphCommand, CompileDumpAndTreeRunFromTheCommandLine) {
     }
     const char* bad[] = {"corvalo-tool", "stategraph", "frobnicate"};
     EXPECT_EQ(corvalo::tools::RunTool(3, bad), 2);
+}
+
+// A test condition that needs its "intent" attribute, and a behaviour, so that "check" has
+// registered classes to find beside the misspelt one.
+class NeedsIntent : public StateGraph::Condition {
+public:
+    NeedsIntent(StateGraph::ExpressionOperator* parent, const StateGraph::IAttributeMap& a) : Condition(parent, a) {}
+    bool ActivationFunc(const StateGraph::Context&) const override { return true; }
+};
+class Idle : public StateGraph::Behaviour {
+public:
+    Idle(StateGraph::State* parent, const StateGraph::IAttributeMap& a) : Behaviour(parent, a) {}
+    StateGraph::Ref<StateGraph::Instance> CreateInstance() const override { return nullptr; }
+};
+
+TEST(StateGraphCommand, CheckListsUnknownClassesDisabledTransitionsAndMissingAttributes) {
+    static const bool registered = [] {
+        dizov::SingletonHolder<StateGraph::ConditionFactory>::Instance()->RegisterNewClass<NeedsIntent>("CheckNeedsIntent");
+        dizov::SingletonHolder<StateGraph::BehaviourFactory>::Instance()->RegisterNewClass<Idle>("CheckIdle");
+        return Vyk::Skater::AddRequiredAttribute("CheckNeedsIntent", "intent");
+    }();
+    ASSERT_TRUE(registered);
+    corvalo::test::WriteDiscFile("sgcheck/data/state/good.xml",
+                                 "<state name=\"G\"><behaviour name=\"checkidle\"/><state name=\"H\">"
+                                 "<transition name=\"back\" target=\"G\"><expression op=\"and\">"
+                                 "<condition name=\"CheckNeedsIntent\" intent=\"Trick\"/></expression>"
+                                 "</transition></state></state>");
+    corvalo::test::WriteDiscFile("sgcheck/data/state/bad.xml",
+                                 "<state name=\"B\"><behaviour name=\"CheckIdel\"/><state name=\"C\">"
+                                 "<transition name=\"away\" target=\"Nowhere\"/>"
+                                 "<transition name=\"on\" target=\"B\"><expression op=\"and\">"
+                                 "<condition name=\"CheckNeedsIntent\"/></expression></transition></state></state>");
+    const std::string root = (corvalo::test::DiscPath() / "sgcheck").string();
+    struct Row {
+        std::vector<const char*> files;
+        int exit;
+        std::string output;
+    };
+    const Row rows[] = {
+        {{"data/state/good.xml"}, 0, ""},
+        {{"data/state/bad.xml"}, 1,
+         "data/state/bad.xml: B: behaviour \"CheckIdel\": unknown class\n"
+         "data/state/bad.xml: B.C: condition \"CheckNeedsIntent\": lacks the attribute \"intent\"\n"
+         "data/state/bad.xml: B.C.away: transition disabled for its target \"Nowhere\"\n"},
+        {{"data/state/good.xml", "data/state/missing.xml"}, 1, "data/state/missing.xml: cannot be read\n"},
+    };
+    for (const Row& r : rows) {
+        std::vector<const char*> argv = {"corvalo-tool", "stategraph", "check", "--disc", root.c_str()};
+        argv.insert(argv.end(), r.files.begin(), r.files.end());
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(corvalo::tools::RunTool(int(argv.size()), argv.data()), r.exit) << r.files.back();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(r.output), std::string::npos) << out;
+        if (r.output.empty()) {
+            EXPECT_EQ(out, "");
+        }
+    }
 }
 
 }  // namespace
