@@ -645,12 +645,15 @@ TEST_F(ExceptionScreens, TheMenuRunsModallyAndRestoresEveryLockEvenAfterAControl
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
+    const OSTime opened = OSGetTime();
     HomeButton::Activate();
+    const OSTime open = OSGetTime() - opened;
     stop = true;
     timer.join();
 
     EXPECT_FALSE(HomeButton::IsActive());
-    EXPECT_GT(HomeButton::sMenuFrames, 90u);
+    // Console time, not the loop's count: a loaded host may let a frame span several retraces.
+    EXPECT_GE(open, OSMillisecondsToTicks(85 * 1000 / 60)) << "open until the first HOME press";
     EXPECT_LT(HomeButton::sMenuFrames, HomeButton::kMaxMenuFrames) << "closed by HOME, not by the bound";
     EXPECT_EQ(platform::hbm::CurrentView().phase, platform::hbm::Phase::Closed);
     EXPECT_EQ(im->GetControllerChannelForPlayer(0), 2);
