@@ -344,7 +344,7 @@ TEST_F(ClipTest, HandlesOfTextAndShapesStartCleanSpritesMarkTheirAncestors) {
     EXPECT_FALSE(At(2)->GetDirty()) << "a shape";
     a->SetDirtyState(false, false);
     mClip->SetDirtyState(false, false);
-    OvoCharacter text{};
+    OvoCharacterText text{};
     text.eType = OvoCharacterType_Text;
     auto* t = new OvoCIH(&text, a);
     EXPECT_FALSE(t->GetDirty());
