@@ -50,7 +50,7 @@ struct GestureTuning {
 class GestureRecognizer {
 public:
     // The key of the recogniser's collection, "default".
-    static constexpr uint64_t kCollectionKey = 0xD7EDBD362D7D2152ull;
+    static constexpr uint64_t kCollectionKey = Attrib::Gen::kDefaultCollectionKey;
 
     explicit GestureRecognizer(const GestureKit& kit = RealGestureKit());
     ~GestureRecognizer() = default;

@@ -350,8 +350,12 @@ TEST_F(InputManagerSteps, StanceSelectionThenCentreCalibrationOverExactly120Step
         }
         Sample();
         im->UpdateBalanceBoard();
-        if (i == 0) EXPECT_EQ(im->GetBalanceBoardPopup(), eBalanceBoardPopup_CentrePointCalibrating);
-        if (i < 119) EXPECT_TRUE(im->IsBalanceBoardCentrePointCalibrating()) << i;
+        if (i == 0) {
+            EXPECT_EQ(im->GetBalanceBoardPopup(), eBalanceBoardPopup_CentrePointCalibrating);
+        }
+        if (i < 119) {
+            EXPECT_TRUE(im->IsBalanceBoardCentrePointCalibrating()) << i;
+        }
     }
     EXPECT_FALSE(im->IsBalanceBoardCentrePointCalibrating());
     EXPECT_TRUE(im->IsBalanceBoardCentrePointCalibrated());

@@ -161,7 +161,7 @@ void LookAtTheGame(RunLog& r) {
         p.gravityY = world->GetImplementation()->GetJungle()->mInitData.gravity.y;
         p.staticAssemblies = world->GetImplementation()->GetAssemblyCount();
     }
-    if (Vyk::Actor* local = world ? world->GetActor() : nullptr) p.skaterSpawned = true;
+    p.skaterSpawned = world && world->GetActor() != nullptr;
     if (const Vyk::Skater::SkaterAnimShared* shared = Vyk::Skater::GetSkaterAnimShared()) {
         p.pushBeginMax = shared->GetRegularPushAttributes().mVel_b_max;
         p.recoverOnFront = shared->GetWipeoutRecoverAnim(1.3f, 0.0f);

@@ -29,7 +29,7 @@ namespace Vyk {
 
 namespace {
 
-constexpr uint64_t kDefaultCollectionKey = 0xD7EDBD362D7D2152ull;  // "default"
+using Attrib::Gen::kDefaultCollectionKey;
 
 zt::IResourceAllocator* PhysicsAllocator() {
     return dizov::XAllocator::Instance()->GetResourceAllocator(dizov::kMemCategory_Physics);

@@ -12,7 +12,7 @@ namespace Vyk::Physics {
 
 namespace {
 
-constexpr uint64_t kDefaultCollectionKey = 0xD7EDBD362D7D2152ull;  // "default"
+using Attrib::Gen::kDefaultCollectionKey;
 constexpr float kStepSeconds = 1.0f / 60.0f;
 
 // The broadcaster copies the message into queue 4 under its mutex.

@@ -9,7 +9,7 @@ namespace Vyk::Physics {
 
 namespace {
 
-constexpr uint64_t kDefaultCollectionKey = 0xD7EDBD362D7D2152ull;  // "default"
+using Attrib::Gen::kDefaultCollectionKey;
 constexpr float kTwoPi = 6.28318530717958647692f;
 
 // Our values (docs/physics-tuning.md gives the reasons; the demo vault carries the same).

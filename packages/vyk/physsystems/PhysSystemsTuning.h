@@ -3,13 +3,14 @@
 // reading attribute values into our own types, and vectors in the determinism log.
 
 #include "physout/PhysOutTuning.h"
+#include "vykgenerated/attribsys/GenInstance.h"
 #include "physutility/PIDFilter.h"
 #include "scaffold/SyncLog.h"
 #include "ztmath/Vector.h"
 
 namespace Vyk::Physics {
 
-inline constexpr uint64_t kDefaultTuningCollectionKey = 0xD7EDBD362D7D2152ull;  // "default"
+inline constexpr uint64_t kDefaultTuningCollectionKey = Attrib::Gen::kDefaultCollectionKey;
 
 // Eight points evenly from (x0, y0) to (x1, y1).
 constexpr TuningCurve<8> TuningLine8(float x0, float x1, float y0, float y1) {

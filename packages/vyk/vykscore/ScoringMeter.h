@@ -13,7 +13,7 @@ class PhysOut;
 namespace Vyk::Score {
 
 // The collection every scorer part reads its tuning from.
-inline constexpr uint64_t kScoringTuningCollectionKey = 0xD7EDBD362D7D2152ull;  // "default"
+inline constexpr uint64_t kScoringTuningCollectionKey = Attrib::Gen::kDefaultCollectionKey;
 
 class ScoringMeter {
 public:

@@ -62,7 +62,9 @@ TEST(PhysicsTestWorld, TheLevelComesOutOfItsWorldArena) {
         EXPECT_EQ(l.volumes.size(), c.volumes);
         EXPECT_EQ(l.spawnFound, c.spawnFound);
         EXPECT_EQ(l.ok(), c.ok);
-        if (c.spawnFound) EXPECT_EQ(l.spawn.wAxis, c.spawn);
+        if (c.spawnFound) {
+            EXPECT_EQ(l.spawn.wAxis, c.spawn);
+        }
     }
     const SkateLevel skate = LoadSkateLevel(level::SkateTestWorldArena());
     for (uint32_t i = 0; i < skate.volumes.size(); ++i)

@@ -146,7 +146,7 @@ public:
 
     // The vault's physics gravity when a vault is loaded, the world's usual pull otherwise.
     static zt::physics::Vector3 WorldGravity() {
-        const Attrib::Gen::physics physics(0xD7EDBD362D7D2152ull, 0);  // "default"
+        const Attrib::Gen::physics physics(Attrib::Gen::kDefaultCollectionKey, 0);
         if (!physics.GetCollectionPtr()) return zt::physics::Vector3(0.0f, -9.8f, 0.0f);
         const Attrib::Gen::Vector4Value& g = physics.gravity();
         return zt::physics::Vector3(float(g.x), float(g.y), float(g.z));

@@ -17,6 +17,9 @@
 
 namespace Attrib::Gen {
 
+// The key of the collections named "default", which hold each class's global tuning.
+inline constexpr uint64_t kDefaultCollectionKey = 0xD7EDBD362D7D2152ull;
+
 // In-memory forms of value types that no record of the game declares.
 struct Vector2Value {
     be<float> x, y;

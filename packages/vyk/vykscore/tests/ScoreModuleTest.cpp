@@ -431,7 +431,7 @@ TEST_F(ScoreModuleTest, AKickflipEndsInTheAirAndIsPaidWithTheAirOnLanding) {
     float z = 0.0f;
     int endedAt = -1;
     for (int i = 0; i < 40; ++i) {
-        StepRow r = Air(i < 12 ? "kickflip" : "", i < 12 ? sc::kTrick : 0);
+        StepRow r = Air(i < 12 ? "kickflip" : "", i < 12 ? uint32_t(sc::kTrick) : 0u);
         z += 0.1f;
         r.mDeck = {0.0f, i < 20 ? float(i) * 0.1f : float(40 - i) * 0.1f, z};
         Run(r);
