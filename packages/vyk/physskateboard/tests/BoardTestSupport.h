@@ -45,6 +45,45 @@ inline Mat OnTheKicker(const SkateboardTuning& t) {
     return m;
 }
 
+// The test world's island, counting the network contacts the board hands it.
+class CountingIsland : public IIsland {
+public:
+    explicit CountingIsland(IIsland& island) : inner(island) {}
+    void AddBody(Body* body, zt::physics::BodyState state) override { inner.AddBody(body, state); }
+    void RemoveBody(Body* body) override { inner.RemoveBody(body); }
+    void AddSkaterBody(Body* body, int numCritParts) override { inner.AddSkaterBody(body, numCritParts); }
+    void RemoveSkaterBody(Body* body) override { inner.RemoveSkaterBody(body); }
+    void SyncCheckCache(Vyk::SyncLog& log, const zt::physics::Assembly* assembly) const override { inner.SyncCheckCache(log, assembly); }
+    void SyncCheckBody(const Body* body) override { inner.SyncCheckBody(body); }
+    void AppendSyncLog(const Body* body, Vyk::SyncLog& log) const override { inner.AppendSyncLog(body, log); }
+    void RegisterSpyTarget(zt::physics::RigidBody* rigidBody, Body* body, uint32_t tag) override { inner.RegisterSpyTarget(rigidBody, body, tag); }
+    void RemoveSpyTarget(zt::physics::RigidBody* rigidBody) override { inner.RemoveSpyTarget(rigidBody); }
+    zt::physics::Simulation* GetZTSimulation() override { return inner.GetZTSimulation(); }
+    const zt::physics::Simulation* GetZTSimulation() const override { return inner.GetZTSimulation(); }
+    void* GetZTPhysicsWorld() override { return inner.GetZTPhysicsWorld(); }
+    const void* GetZTPhysicsWorld() const override { return inner.GetZTPhysicsWorld(); }
+    const zt::collision::VolumeLineSegIntersectResult* LineCollisionTestCached( const zt::physics::Assembly* assembly, const Vector3& start, const Vector3& end, float unused) const override { return inner.LineCollisionTestCached(assembly, start, end, unused); }
+    const zt::collision::VolumeLineSegIntersectResult* LineCollisionTest(const Vector3& start, const Vector3& end, float fatness) const override { return inner.LineCollisionTest(start, end, fatness); }
+    const zt::collision::VolumeLineSegIntersectResult* LineCollisionTestFast(const Vector3& start, const Vector3& end, float fatness) const override { return inner.LineCollisionTestFast(start, end, fatness); }
+    bool LineCollisionTestComprehensive(const Vector3& start, const Vector3& end, zt::collision::VolumeLineSegIntersectResult* result, uint32_t unused, float fatness) const override { return inner.LineCollisionTestComprehensive(start, end, result, unused, fatness); }
+    void BBoxWorldTestOctree(std::vector<const zt::collision::Volume*>& out, const zt::collision::AABBox& box) const override { inner.BBoxWorldTestOctree(out, box); }
+    ContactInfoList& GetCollisions(Body* body) override { return inner.GetCollisions(body); }
+    void AddNetworkContact(zt::physics::RigidBody* rigidBody, const Vector3& a, const Vector3& b) override {
+        ++networkContacts;
+        inner.AddNetworkContact(rigidBody, a, b);
+    }
+    bool LineCollisionTestOctree(const Vector3& start, const Vector3& end, float fatness, bool anyHit) const override { return inner.LineCollisionTestOctree(start, end, fatness, anyHit); }
+    bool LineCollisionTestOctree(const Vector3& start, const Vector3& end, float fatness, bool anyHit, OctreeLineQueryBuffer& buffer, zt::collision::VolumeLineQuery* query) const override { return inner.LineCollisionTestOctree(start, end, fatness, anyHit, buffer, query); }
+    bool SphereActorCollisionTest(const Vector3& centre, float radius) const override { return inner.SphereActorCollisionTest(centre, radius); }
+    Vector3 GetGroundNormal(const Vector3& position, const Vector3& reference, float radius) override { return inner.GetGroundNormal(position, reference, radius); }
+    void ReinstanceCollisionParts(const Vyk::Actor* actor) override { inner.ReinstanceCollisionParts(actor); }
+    zt::collision::AABBox GetActorBBox() const override { return inner.GetActorBBox(); }
+    uint32_t GetMaxAssemblies_Ground() const override { return inner.GetMaxAssemblies_Ground(); }
+
+    IIsland& inner;
+    int networkContacts = 0;
+};
+
 struct BoardRig {
     explicit BoardRig(const SkateboardTuning& tuning = DefaultSkateboardTuning(), const Mat* start = nullptr)
         : reckoning(&input), pumping() {
@@ -54,7 +93,7 @@ struct BoardRig {
         Mat at = start ? *start : world.SpawnTransform();
         if (!start) at.wAxis.y += RestHeight(tuning) + 0.005f;
         input.mDeckTransform = input.mEffectiveTransform = at;
-        board = std::make_unique<Skateboard>(nullptr, &world.GetOwner(), world.GetIsland(), &input, &reckoning,
+        board = std::make_unique<Skateboard>(nullptr, &world.GetOwner(), island, &input, &reckoning,
                                              &pumping, at, tuning);
     }
 
@@ -98,6 +137,7 @@ struct BoardRig {
     float Speed() { return fpu::Magnitude(board->GetDeckVelocity()); }
 
     physicstest::PhysicsTestWorld world;
+    CountingIsland island{world.GetIsland()};
     ProcessedPhysIn input;
     Reckoning reckoning;
     Pumping pumping;
