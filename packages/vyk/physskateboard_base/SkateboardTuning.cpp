@@ -1,5 +1,7 @@
 #include "physskateboard_base/SkateboardTuning.h"
 
+#include <cstring>
+
 #include "vykgenerated/attribsys/AttribClasses.h"
 
 namespace Vyk::Physics {
@@ -325,261 +327,283 @@ const SkateboardTuning kSkateboard{
 };
 
 DeckTuning DeckTuningFrom(const Attrib::Gen::physicsdeck& a) {
-    return {
-        .mForceHeightOffset = float(a.ForceHeightOffset()),
-        .mHardDrives = bool(a.HardDrives()),
-        .mDeckWidth = float(a.DeckWidth()),
-        .mDeckThickness = float(a.DeckThickness()),
-        .mDeckBoxLength = float(a.DeckBoxLength()),
-        .mKickLength = float(a.KickLength()),
-        .mDeckEndAngle = float(a.DeckEndAngle()),
-        .mDeckTailEndAngle = float(a.DeckTailEndAngle()),
-        .mKickTriangleCount = int32_t(a.KickTriangleCount()),
-        .mDeckEdgeCollision = bool(a.DeckEdgeCollision()),
-        .mDeckCollision = bool(a.DeckCollision()),
-        .mDeckStaticFriction = float(a.DeckStaticFriction()),
-        .mDeckDynamicFriction = float(a.DeckDynamicFriction()),
-        .mDeckRestitution = float(a.DeckRestitution()),
-        .mDeckMass = float(a.DeckMass()),
-        .mDeckAngularDrag = float(a.DeckAngularDrag()),
-    };
+    DeckTuning r;
+    std::memset(&r, 0, sizeof(r));  // padding too: records are compared word by word
+    r.mForceHeightOffset = float(a.ForceHeightOffset());
+    r.mHardDrives = bool(a.HardDrives());
+    r.mDeckWidth = float(a.DeckWidth());
+    r.mDeckThickness = float(a.DeckThickness());
+    r.mDeckBoxLength = float(a.DeckBoxLength());
+    r.mKickLength = float(a.KickLength());
+    r.mDeckEndAngle = float(a.DeckEndAngle());
+    r.mDeckTailEndAngle = float(a.DeckTailEndAngle());
+    r.mKickTriangleCount = int32_t(a.KickTriangleCount());
+    r.mDeckEdgeCollision = bool(a.DeckEdgeCollision());
+    r.mDeckCollision = bool(a.DeckCollision());
+    r.mDeckStaticFriction = float(a.DeckStaticFriction());
+    r.mDeckDynamicFriction = float(a.DeckDynamicFriction());
+    r.mDeckRestitution = float(a.DeckRestitution());
+    r.mDeckMass = float(a.DeckMass());
+    r.mDeckAngularDrag = float(a.DeckAngularDrag());
+    return r;
 }
 WheelTuning WheelTuningFrom(const Attrib::Gen::physicswheels& a) {
-    return {
-        .mWheelOffsetX = float(a.WheelOffsetX()),
-        .mWheelSwingVelocityLimit = float(a.WheelSwingVelocityLimit()),
-        .mWheelStaticFriction = float(a.WheelStaticFriction()),
-        .mWheelDynamicFriction = float(a.WheelDynamicFriction()),
-        .mWheelRestitution = float(a.WheelRestitution()),
-        .mWheelRadius = float(a.WheelRadius()),
-        .mWheelWidth = float(a.WheelWidth()),
-        .mWheelMass = float(a.WheelMass()),
-        .mUseWheelDrives = bool(a.UseWheelDrives()),
-        .mPowerSlideHardnessBlend = float(a.PowerSlideHardnessBlend()),
-        .mSlideFrictionHardnessBlend = float(a.SlideFrictionHardnessBlend()),
-        .mStraightenHardnessBlend = float(a.StraightenHardnessBlend()),
-    };
+    WheelTuning r;
+    std::memset(&r, 0, sizeof(r));  // padding too: records are compared word by word
+    r.mWheelOffsetX = float(a.WheelOffsetX());
+    r.mWheelSwingVelocityLimit = float(a.WheelSwingVelocityLimit());
+    r.mWheelStaticFriction = float(a.WheelStaticFriction());
+    r.mWheelDynamicFriction = float(a.WheelDynamicFriction());
+    r.mWheelRestitution = float(a.WheelRestitution());
+    r.mWheelRadius = float(a.WheelRadius());
+    r.mWheelWidth = float(a.WheelWidth());
+    r.mWheelMass = float(a.WheelMass());
+    r.mUseWheelDrives = bool(a.UseWheelDrives());
+    r.mPowerSlideHardnessBlend = float(a.PowerSlideHardnessBlend());
+    r.mSlideFrictionHardnessBlend = float(a.SlideFrictionHardnessBlend());
+    r.mStraightenHardnessBlend = float(a.StraightenHardnessBlend());
+    return r;
 }
 TruckTuning TruckTuningFrom(const Attrib::Gen::physicstrucks& a) {
-    return {
-        .mUseTruckLinearDrives = bool(a.UseTruckLinearDrives()),
-        .mNoseTruckOffset = float(a.NoseTruckOffset()),
-        .mTailTruckOffset = float(a.TailTruckOffset()),
-        .mTruckOffsetY = float(a.TruckOffsetY()),
-        .mTruckTwistVelocityLimit = float(a.TruckTwistVelocityLimit()),
-        .mTruckTwistLimit = float(a.TruckTwistLimit()),
-        .mKingpinAngle = float(a.KingpinAngle()),
-        .mTruckStaticFriction = float(a.TruckStaticFriction()),
-        .mTruckDynamicFriction = float(a.TruckDynamicFriction()),
-        .mTruckRestitution = float(a.TruckRestitution()),
-        .mTruckMass = float(a.TruckMass()),
-        .mTruckCollisionEnabled = bool(a.TruckCollisionEnabled()),
-        .mTruckRadiusScale = float(a.TruckRadiusScale()),
-        .mTruckLengthScale = float(a.TruckLengthScale()),
-        .mUseTruckJoints = bool(a.UseTruckJoints()),
-    };
+    TruckTuning r;
+    std::memset(&r, 0, sizeof(r));  // padding too: records are compared word by word
+    r.mUseTruckLinearDrives = bool(a.UseTruckLinearDrives());
+    r.mNoseTruckOffset = float(a.NoseTruckOffset());
+    r.mTailTruckOffset = float(a.TailTruckOffset());
+    r.mTruckOffsetY = float(a.TruckOffsetY());
+    r.mTruckTwistVelocityLimit = float(a.TruckTwistVelocityLimit());
+    r.mTruckTwistLimit = float(a.TruckTwistLimit());
+    r.mKingpinAngle = float(a.KingpinAngle());
+    r.mTruckStaticFriction = float(a.TruckStaticFriction());
+    r.mTruckDynamicFriction = float(a.TruckDynamicFriction());
+    r.mTruckRestitution = float(a.TruckRestitution());
+    r.mTruckMass = float(a.TruckMass());
+    r.mTruckCollisionEnabled = bool(a.TruckCollisionEnabled());
+    r.mTruckRadiusScale = float(a.TruckRadiusScale());
+    r.mTruckLengthScale = float(a.TruckLengthScale());
+    r.mUseTruckJoints = bool(a.UseTruckJoints());
+    return r;
 }
 TruckDriveTuning TruckDriveTuningFrom(const Attrib::Gen::physicstrucks_drives& a) {
-    return {
-        .mTruckSteerSpring = float(a.TruckSteerSpring()),
-        .mTruckSteerSpeedDamping = float(a.TruckSteerSpeedDamping()),
-        .mTruckSteerDamping = float(a.TruckSteerDamping()),
-        .mTruckSteerStrength = float(a.TruckSteerStrength()),
-        .mTruckForceTurnSpring = float(a.TruckForceTurnSpring()),
-        .mTruckForceTurnDamping = float(a.TruckForceTurnDamping()),
-        .mTruckForceTurnStrength = float(a.TruckForceTurnStrength()),
-    };
+    TruckDriveTuning r;
+    std::memset(&r, 0, sizeof(r));  // padding too: records are compared word by word
+    r.mTruckSteerSpring = float(a.TruckSteerSpring());
+    r.mTruckSteerSpeedDamping = float(a.TruckSteerSpeedDamping());
+    r.mTruckSteerDamping = float(a.TruckSteerDamping());
+    r.mTruckSteerStrength = float(a.TruckSteerStrength());
+    r.mTruckForceTurnSpring = float(a.TruckForceTurnSpring());
+    r.mTruckForceTurnDamping = float(a.TruckForceTurnDamping());
+    r.mTruckForceTurnStrength = float(a.TruckForceTurnStrength());
+    return r;
 }
 WorldTuning WorldTuningFrom(const Attrib::Gen::physics_world& a) {
-    return {
-        .mMassScale = float(a.MassScale()),
-    };
+    WorldTuning r;
+    std::memset(&r, 0, sizeof(r));  // padding too: records are compared word by word
+    r.mMassScale = float(a.MassScale());
+    return r;
 }
 WipeoutBoardTuning WipeoutBoardTuningFrom(const Attrib::Gen::physics_wipeout& a) {
-    return {
-        .mWipeoutBoardFriction = float(a.WipeoutBoardFriction()),
-        .mWipeoutBoardRestitution = float(a.WipeoutBoardRestitution()),
-    };
+    WipeoutBoardTuning r;
+    std::memset(&r, 0, sizeof(r));  // padding too: records are compared word by word
+    r.mWipeoutBoardFriction = float(a.WipeoutBoardFriction());
+    r.mWipeoutBoardRestitution = float(a.WipeoutBoardRestitution());
+    return r;
 }
 BoardReckoningTuning BoardReckoningTuningFrom(const Attrib::Gen::physics_reckoning& a) {
-    return {
-        .mUpVectorDynamicSpring = float(a.UpVectorDynamicSpring()),
-        .mUpVectorDynamicDamping = float(a.UpVectorDynamicDamping()),
-        .mUpVectorDynamicSpeedScale = float(a.UpVectorDynamicSpeedScale()),
-        .mUpVectorDynamicStepGraph = TuningCurveOf<8>(a.UpVectorDynamicStepGraph()),
-        .mUpVectorDynamicMaxStep = float(a.UpVectorDynamicMaxStep()),
-        .mGroundNormalMaxAngle = float(a.GroundNormalMaxAngle()),
-    };
+    BoardReckoningTuning r;
+    std::memset(&r, 0, sizeof(r));  // padding too: records are compared word by word
+    r.mUpVectorDynamicSpring = float(a.UpVectorDynamicSpring());
+    r.mUpVectorDynamicDamping = float(a.UpVectorDynamicDamping());
+    r.mUpVectorDynamicSpeedScale = float(a.UpVectorDynamicSpeedScale());
+    r.mUpVectorDynamicStepGraph = TuningCurveOf<8>(a.UpVectorDynamicStepGraph());
+    r.mUpVectorDynamicMaxStep = float(a.UpVectorDynamicMaxStep());
+    r.mGroundNormalMaxAngle = float(a.GroundNormalMaxAngle());
+    return r;
 }
 AirStatesBoardTuning AirStatesBoardTuningFrom(const Attrib::Gen::physics_airstates& a) {
-    return {
-        .mBoardErrorBlendGraph = TuningCurveOf<8>(a.BoardErrorBlendGraph()),
-        .mGroundBoardErrorBlendGraph = TuningCurveOf<8>(a.GroundBoardErrorBlendGraph()),
-    };
+    AirStatesBoardTuning r;
+    std::memset(&r, 0, sizeof(r));  // padding too: records are compared word by word
+    r.mBoardErrorBlendGraph = TuningCurveOf<8>(a.BoardErrorBlendGraph());
+    r.mGroundBoardErrorBlendGraph = TuningCurveOf<8>(a.GroundBoardErrorBlendGraph());
+    return r;
 }
 BrakeTuning BrakeTuningFrom(const Attrib::Gen::physics_brakes& a) {
-    return {
-        .mManualBrakeForce = float(a.ManualBrakeForce()),
-        .mFootBrakeForce = float(a.FootBrakeForce()),
-        .mBrakeMinSpeed = float(a.BrakeMinSpeed()),
-        .mBalanceStopMaxSpeed = float(a.BalanceStopMaxSpeed()),
-        .mBalanceStopMinGroundY = float(a.BalanceStopMinGroundY()),
-        .mBalanceStopDrag = float(a.BalanceStopDrag()),
-    };
+    BrakeTuning r;
+    std::memset(&r, 0, sizeof(r));  // padding too: records are compared word by word
+    r.mManualBrakeForce = float(a.ManualBrakeForce());
+    r.mFootBrakeForce = float(a.FootBrakeForce());
+    r.mBrakeMinSpeed = float(a.BrakeMinSpeed());
+    r.mBalanceStopMaxSpeed = float(a.BalanceStopMaxSpeed());
+    r.mBalanceStopMinGroundY = float(a.BalanceStopMinGroundY());
+    r.mBalanceStopDrag = float(a.BalanceStopDrag());
+    return r;
 }
 PushTuning PushTuningFrom(const Attrib::Gen::physics_push& a) {
-    return {
-        .mPushBySlopeGraph = TuningCurveOf<8>(a.PushBySlopeGraph()),
-        .mPushStrength = float(a.PushStrength()),
-        .mPushMaxSpeed = float(a.PushMaxSpeed()),
-    };
+    PushTuning r;
+    std::memset(&r, 0, sizeof(r));  // padding too: records are compared word by word
+    r.mPushBySlopeGraph = TuningCurveOf<8>(a.PushBySlopeGraph());
+    r.mPushStrength = float(a.PushStrength());
+    r.mPushMaxSpeed = float(a.PushMaxSpeed());
+    return r;
 }
 CollisionPushTuning CollisionPushTuningFrom(const Attrib::Gen::physics_collision& a) {
-    return {
-        .mCollisionMaxVelocityChange = float(a.CollisionMaxVelocityChange()),
-        .mCollisionForceHeight = float(a.CollisionForceHeight()),
-        .mCollisionPushSpeed = float(a.CollisionPushSpeed()),
-        .mCollisionResponse = float(a.CollisionResponse()),
-        .mCollisionTurnGraph = TuningCurveOf<8>(a.CollisionTurnGraph()),
-    };
+    CollisionPushTuning r;
+    std::memset(&r, 0, sizeof(r));  // padding too: records are compared word by word
+    r.mCollisionMaxVelocityChange = float(a.CollisionMaxVelocityChange());
+    r.mCollisionForceHeight = float(a.CollisionForceHeight());
+    r.mCollisionPushSpeed = float(a.CollisionPushSpeed());
+    r.mCollisionResponse = float(a.CollisionResponse());
+    r.mCollisionTurnGraph = TuningCurveOf<8>(a.CollisionTurnGraph());
+    return r;
 }
 SteeringTuning SteeringTuningFrom(const Attrib::Gen::physics_steering& a) {
-    return {
-        .mSteerBySpeedGraph = TuningCurveOf<8>(a.SteerBySpeedGraph()),
-        .mSteerByTurnGraph = TuningCurveOf<8>(a.SteerByTurnGraph()),
-        .mSteerSpeedRange = float(a.SteerSpeedRange()),
-        .mTruckTightnessFactor = float(a.TruckTightnessFactor()),
-        .mHardTurnFactor = float(a.HardTurnFactor()),
-        .mSteerTiltScale = float(a.SteerTiltScale()),
-        .mTurnSmoothing = float(a.TurnSmoothing()),
-        .mPushSteerMinScale = float(a.PushSteerMinScale()),
-        .mPushSteerFadeRate = float(a.PushSteerFadeRate()),
-        .mPushSteerRecoverRate = float(a.PushSteerRecoverRate()),
-        .mDeckTiltSmoothing = float(a.DeckTiltSmoothing()),
-    };
+    SteeringTuning r;
+    std::memset(&r, 0, sizeof(r));  // padding too: records are compared word by word
+    r.mSteerBySpeedGraph = TuningCurveOf<8>(a.SteerBySpeedGraph());
+    r.mSteerByTurnGraph = TuningCurveOf<8>(a.SteerByTurnGraph());
+    r.mSteerSpeedRange = float(a.SteerSpeedRange());
+    r.mTruckTightnessFactor = float(a.TruckTightnessFactor());
+    r.mHardTurnFactor = float(a.HardTurnFactor());
+    r.mSteerTiltScale = float(a.SteerTiltScale());
+    r.mTurnSmoothing = float(a.TurnSmoothing());
+    r.mPushSteerMinScale = float(a.PushSteerMinScale());
+    r.mPushSteerFadeRate = float(a.PushSteerFadeRate());
+    r.mPushSteerRecoverRate = float(a.PushSteerRecoverRate());
+    r.mDeckTiltSmoothing = float(a.DeckTiltSmoothing());
+    return r;
 }
 ManualTuning ManualTuningFrom(const Attrib::Gen::physics_manual& a) {
-    return {
-        .mManualSteerScale = float(a.ManualSteerScale()),
-        .mManualSpinGraph = TuningCurveOf<8>(a.ManualSpinGraph()),
-        .mManualSpinOnWheelsScale = float(a.ManualSpinOnWheelsScale()),
-        .mManualSpinSmoothing = float(a.ManualSpinSmoothing()),
-        .mManualSpeedChange = float(a.ManualSpeedChange()),
-        .mManualSpinMaxDeckSpeed = float(a.ManualSpinMaxDeckSpeed()),
-        .mManualSpinSlowdownMaxDeckSpeed = float(a.ManualSpinSlowdownMaxDeckSpeed()),
-        .mManualGainP = float(a.ManualGainP()),
-        .mManualGainI = float(a.ManualGainI()),
-        .mManualGainD = float(a.ManualGainD()),
-        .mManualSlideGainP = float(a.ManualSlideGainP()),
-        .mManualSlideGainI = float(a.ManualSlideGainI()),
-        .mManualSlideGainD = float(a.ManualSlideGainD()),
-        .mManualBalanceAngle = float(a.ManualBalanceAngle()),
-        .mManualMaxError = float(a.ManualMaxError()),
-        .mManualMaxDerivative = float(a.ManualMaxDerivative()),
-        .mManualInitialTorqueScale = float(a.ManualInitialTorqueScale()),
-        .mManualWobbleAmplitude = float(a.ManualWobbleAmplitude()),
-        .mManualWobbleFrequency = float(a.ManualWobbleFrequency()),
-        .mManualWobbleBySpeedGraph = TuningCurveOf<8>(a.ManualWobbleBySpeedGraph()),
-        .mManualDeckDeltaScale = float(a.ManualDeckDeltaScale()),
-        .mManualOffWheelsTorqueDecay = float(a.ManualOffWheelsTorqueDecay()),
-        .mManualOffWheelsOutputScale = float(a.ManualOffWheelsOutputScale()),
-    };
+    ManualTuning r;
+    std::memset(&r, 0, sizeof(r));  // padding too: records are compared word by word
+    r.mManualSteerScale = float(a.ManualSteerScale());
+    r.mManualSpinGraph = TuningCurveOf<8>(a.ManualSpinGraph());
+    r.mManualSpinOnWheelsScale = float(a.ManualSpinOnWheelsScale());
+    r.mManualSpinSmoothing = float(a.ManualSpinSmoothing());
+    r.mManualSpeedChange = float(a.ManualSpeedChange());
+    r.mManualSpinMaxDeckSpeed = float(a.ManualSpinMaxDeckSpeed());
+    r.mManualSpinSlowdownMaxDeckSpeed = float(a.ManualSpinSlowdownMaxDeckSpeed());
+    r.mManualGainP = float(a.ManualGainP());
+    r.mManualGainI = float(a.ManualGainI());
+    r.mManualGainD = float(a.ManualGainD());
+    r.mManualSlideGainP = float(a.ManualSlideGainP());
+    r.mManualSlideGainI = float(a.ManualSlideGainI());
+    r.mManualSlideGainD = float(a.ManualSlideGainD());
+    r.mManualBalanceAngle = float(a.ManualBalanceAngle());
+    r.mManualMaxError = float(a.ManualMaxError());
+    r.mManualMaxDerivative = float(a.ManualMaxDerivative());
+    r.mManualInitialTorqueScale = float(a.ManualInitialTorqueScale());
+    r.mManualWobbleAmplitude = float(a.ManualWobbleAmplitude());
+    r.mManualWobbleFrequency = float(a.ManualWobbleFrequency());
+    r.mManualWobbleBySpeedGraph = TuningCurveOf<8>(a.ManualWobbleBySpeedGraph());
+    r.mManualDeckDeltaScale = float(a.ManualDeckDeltaScale());
+    r.mManualOffWheelsTorqueDecay = float(a.ManualOffWheelsTorqueDecay());
+    r.mManualOffWheelsOutputScale = float(a.ManualOffWheelsOutputScale());
+    return r;
 }
 SlideTuning SlideTuningFrom(const Attrib::Gen::physics_slide& a) {
-    return {
-        .mPowerSlideForceHeight = float(a.PowerSlideForceHeight()),
-    };
+    SlideTuning r;
+    std::memset(&r, 0, sizeof(r));  // padding too: records are compared word by word
+    r.mPowerSlideForceHeight = float(a.PowerSlideForceHeight());
+    return r;
 }
 FrictionTuning FrictionTuningFrom(const Attrib::Gen::physics_friction& a) {
-    return {
-        .mSlideFrictionBySlopeGraph = TuningCurveOf<16>(a.SlideFrictionBySlopeGraph()),
-        .mSlideFrictionBySpeedGraph = TuningCurveOf<8>(a.SlideFrictionBySpeedGraph()),
-        .mIdleDecelerationGraph = TuningCurveOf<8>(a.IdleDecelerationGraph()),
-        .mIdleTime = float(a.IdleTime()),
-        .mManualDecelerationGraph = TuningCurveOf<8>(a.ManualDecelerationGraph()),
-    };
+    FrictionTuning r;
+    std::memset(&r, 0, sizeof(r));  // padding too: records are compared word by word
+    r.mSlideFrictionBySlopeGraph = TuningCurveOf<16>(a.SlideFrictionBySlopeGraph());
+    r.mSlideFrictionBySpeedGraph = TuningCurveOf<8>(a.SlideFrictionBySpeedGraph());
+    r.mIdleDecelerationGraph = TuningCurveOf<8>(a.IdleDecelerationGraph());
+    r.mIdleTime = float(a.IdleTime());
+    r.mManualDecelerationGraph = TuningCurveOf<8>(a.ManualDecelerationGraph());
+    return r;
 }
 HeadingTuning HeadingTuningFrom(const Attrib::Gen::physics_heading& a) {
-    return {
-        .mStraightenOutGraph = TuningCurveOf<16>(a.StraightenOutGraph()),
-        .mSlideFrictionByTimeGraph = TuningCurveOf<16>(a.SlideFrictionByTimeGraph()),
-        .mYawRateTurnGraph = TuningCurveOf<8>(a.YawRateTurnGraph()),
-        .mDownhillBySpeedGraph = TuningCurveOf<8>(a.DownhillBySpeedGraph()),
-        .mDownhillBySlopeGraph = TuningCurveOf<8>(a.DownhillBySlopeGraph()),
-        .mTurnHeadingScale = float(a.TurnHeadingScale()),
-        .mStraightenTurnRange = float(a.StraightenTurnRange()),
-        .mHeadingSpeedRange = float(a.HeadingSpeedRange()),
-        .mDownhillHeadingScale = float(a.DownhillHeadingScale()),
-    };
+    HeadingTuning r;
+    std::memset(&r, 0, sizeof(r));  // padding too: records are compared word by word
+    r.mStraightenOutGraph = TuningCurveOf<16>(a.StraightenOutGraph());
+    r.mSlideFrictionByTimeGraph = TuningCurveOf<16>(a.SlideFrictionByTimeGraph());
+    r.mYawRateTurnGraph = TuningCurveOf<8>(a.YawRateTurnGraph());
+    r.mDownhillBySpeedGraph = TuningCurveOf<8>(a.DownhillBySpeedGraph());
+    r.mDownhillBySlopeGraph = TuningCurveOf<8>(a.DownhillBySlopeGraph());
+    r.mTurnHeadingScale = float(a.TurnHeadingScale());
+    r.mStraightenTurnRange = float(a.StraightenTurnRange());
+    r.mHeadingSpeedRange = float(a.HeadingSpeedRange());
+    r.mDownhillHeadingScale = float(a.DownhillHeadingScale());
+    return r;
 }
 FeetTuning FeetTuningFrom(const Attrib::Gen::physics_feet& a) {
-    return {
-        .mFootDownforceSpeedScale = float(a.FootDownforceSpeedScale()),
-        .mFootDownforceLanding = float(a.FootDownforceLanding()),
-        .mFootLandingTime = float(a.FootLandingTime()),
-        .mFootPositionZ = float(a.FootPositionZ()),
-        .mAbsorptionForceScale = float(a.AbsorptionForceScale()),
-        .mRearFootAbsorptionScale = float(a.RearFootAbsorptionScale()),
-        .mAntiFlipPitchGraph = TuningCurveOf<8>(a.AntiFlipPitchGraph()),
-        .mAntiFlipRollGraph = TuningCurveOf<8>(a.AntiFlipRollGraph()),
-        .mWallRideGravityGraph = TuningCurveOf<8>(a.WallRideGravityGraph()),
-        .mWallMaxNormalY = float(a.WallMaxNormalY()),
-        .mWallGroundMaxDot = float(a.WallGroundMaxDot()),
-        .mWallRideMinTime = float(a.WallRideMinTime()),
-        .mWallExitVelocityLookahead = float(a.WallExitVelocityLookahead()),
-        .mWallExitMaxDistance = float(a.WallExitMaxDistance()),
-        .mWallRideMaxTime = float(a.WallRideMaxTime()),
-        .mWallExitFallScale = float(a.WallExitFallScale()),
-        .mWallExitPushOff = float(a.WallExitPushOff()),
-    };
+    FeetTuning r;
+    std::memset(&r, 0, sizeof(r));  // padding too: records are compared word by word
+    r.mFootDownforceSpeedScale = float(a.FootDownforceSpeedScale());
+    r.mFootDownforceLanding = float(a.FootDownforceLanding());
+    r.mFootLandingTime = float(a.FootLandingTime());
+    r.mFootPositionZ = float(a.FootPositionZ());
+    r.mAbsorptionForceScale = float(a.AbsorptionForceScale());
+    r.mRearFootAbsorptionScale = float(a.RearFootAbsorptionScale());
+    r.mAntiFlipPitchGraph = TuningCurveOf<8>(a.AntiFlipPitchGraph());
+    r.mAntiFlipRollGraph = TuningCurveOf<8>(a.AntiFlipRollGraph());
+    r.mWallRideGravityGraph = TuningCurveOf<8>(a.WallRideGravityGraph());
+    r.mWallMaxNormalY = float(a.WallMaxNormalY());
+    r.mWallGroundMaxDot = float(a.WallGroundMaxDot());
+    r.mWallRideMinTime = float(a.WallRideMinTime());
+    r.mWallExitVelocityLookahead = float(a.WallExitVelocityLookahead());
+    r.mWallExitMaxDistance = float(a.WallExitMaxDistance());
+    r.mWallRideMaxTime = float(a.WallRideMaxTime());
+    r.mWallExitFallScale = float(a.WallExitFallScale());
+    r.mWallExitPushOff = float(a.WallExitPushOff());
+    return r;
 }
 WallProbeTuning WallProbeTuningFrom(const Attrib::Gen::physics_trajectory& a) {
-    return {
-        .mWallRideProbeOffset = float(a.WallRideProbeOffset()),
-    };
+    WallProbeTuning r;
+    std::memset(&r, 0, sizeof(r));  // padding too: records are compared word by word
+    r.mWallRideProbeOffset = float(a.WallRideProbeOffset());
+    return r;
 }
 PumpForceTuning PumpForceTuningFrom(const Attrib::Gen::physics_pumping& a) {
-    return {
-        .mPumpForceEnabled = bool(a.PumpForceEnabled()),
-    };
+    PumpForceTuning r;
+    std::memset(&r, 0, sizeof(r));  // padding too: records are compared word by word
+    r.mPumpForceEnabled = bool(a.PumpForceEnabled());
+    return r;
 }
 JumpTuning JumpTuningFrom(const Attrib::Gen::physics_jump& a) {
-    return {
-        .mJumpSlopeGraph = TuningCurveOf<16>(a.JumpSlopeGraph()),
-        .mUseJumpSlopeGraph = bool(a.UseJumpSlopeGraph()),
-        .mJumpMinSlopeFactor = float(a.JumpMinSlopeFactor()),
-        .mJumpVerticalBoostGraph = TuningCurveOf<8>(a.JumpVerticalBoostGraph()),
-        .mJumpMaxVerticalBoost = float(a.JumpMaxVerticalBoost()),
-        .mJumpRedirectGraph = TuningCurveOf<8>(a.JumpRedirectGraph()),
-        .mJumpLowHeightGraph = TuningCurveOf<8>(a.JumpLowHeightGraph()),
-        .mJumpHighHeightGraph = TuningCurveOf<8>(a.JumpHighHeightGraph()),
-        .mJumpSpeedRange = float(a.JumpSpeedRange()),
-        .mJumpMinHeight = float(a.JumpMinHeight()),
-        .mJumpLowHeightMax = float(a.JumpLowHeightMax()),
-        .mJumpHighHeightMax = float(a.JumpHighHeightMax()),
-        .mJumpAdjustXScale = float(a.JumpAdjustXScale()),
-        .mJumpAdjustZScale = float(a.JumpAdjustZScale()),
-        .mDeckVolumeDisableFrames = int32_t(a.DeckVolumeDisableFrames()),
-    };
+    JumpTuning r;
+    std::memset(&r, 0, sizeof(r));  // padding too: records are compared word by word
+    r.mJumpSlopeGraph = TuningCurveOf<16>(a.JumpSlopeGraph());
+    r.mUseJumpSlopeGraph = bool(a.UseJumpSlopeGraph());
+    r.mJumpMinSlopeFactor = float(a.JumpMinSlopeFactor());
+    r.mJumpVerticalBoostGraph = TuningCurveOf<8>(a.JumpVerticalBoostGraph());
+    r.mJumpMaxVerticalBoost = float(a.JumpMaxVerticalBoost());
+    r.mJumpRedirectGraph = TuningCurveOf<8>(a.JumpRedirectGraph());
+    r.mJumpLowHeightGraph = TuningCurveOf<8>(a.JumpLowHeightGraph());
+    r.mJumpHighHeightGraph = TuningCurveOf<8>(a.JumpHighHeightGraph());
+    r.mJumpSpeedRange = float(a.JumpSpeedRange());
+    r.mJumpMinHeight = float(a.JumpMinHeight());
+    r.mJumpLowHeightMax = float(a.JumpLowHeightMax());
+    r.mJumpHighHeightMax = float(a.JumpHighHeightMax());
+    r.mJumpAdjustXScale = float(a.JumpAdjustXScale());
+    r.mJumpAdjustZScale = float(a.JumpAdjustZScale());
+    r.mDeckVolumeDisableFrames = int32_t(a.DeckVolumeDisableFrames());
+    return r;
 }
 SpeedConservationTuning SpeedConservationTuningFrom(const Attrib::Gen::physics_speed_conservation& a) {
-    return {
-        .mSpeedDecreaseGain = float(a.SpeedDecreaseGain()),
-        .mSpeedIncreaseGain = float(a.SpeedIncreaseGain()),
-        .mSlopeAcceleration = float(a.SlopeAcceleration()),
-        .mMaxSlopeAcceleration = float(a.MaxSlopeAcceleration()),
-        .mCoffinAcceleration = float(a.CoffinAcceleration()),
-    };
+    SpeedConservationTuning r;
+    std::memset(&r, 0, sizeof(r));  // padding too: records are compared word by word
+    r.mSpeedDecreaseGain = float(a.SpeedDecreaseGain());
+    r.mSpeedIncreaseGain = float(a.SpeedIncreaseGain());
+    r.mSlopeAcceleration = float(a.SlopeAcceleration());
+    r.mMaxSlopeAcceleration = float(a.MaxSlopeAcceleration());
+    r.mCoffinAcceleration = float(a.CoffinAcceleration());
+    return r;
 }
 AITuning AITuningFrom(const Attrib::Gen::physics_ai& a) {
-    return {
-        .mAIPositionFraction = float(a.AIPositionFraction()),
-        .mAIPositionMaxStep = float(a.AIPositionMaxStep()),
-        .mAIVelocityFraction = float(a.AIVelocityFraction()),
-        .mAIVelocityMaxStep = float(a.AIVelocityMaxStep()),
-        .mAIHeadingMaxTurn = float(a.AIHeadingMaxTurn()),
-        .mAIHeadingGain = float(a.AIHeadingGain()),
-    };
+    AITuning r;
+    std::memset(&r, 0, sizeof(r));  // padding too: records are compared word by word
+    r.mAIPositionFraction = float(a.AIPositionFraction());
+    r.mAIPositionMaxStep = float(a.AIPositionMaxStep());
+    r.mAIVelocityFraction = float(a.AIVelocityFraction());
+    r.mAIVelocityMaxStep = float(a.AIVelocityMaxStep());
+    r.mAIHeadingMaxTurn = float(a.AIHeadingMaxTurn());
+    r.mAIHeadingGain = float(a.AIHeadingGain());
+    return r;
 }
 
 // A class the vault lacks keeps our values.
