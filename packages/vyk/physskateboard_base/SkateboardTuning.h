@@ -34,8 +34,8 @@ struct DeckTuning {  // physicsdeck
 };
 struct WheelTuning {  // physicswheels
     float mWheelOffsetX;                    // wheel from truck centre along the axle (m)
-    float mWheelSwingVelocityLimit;         // degrees per step
-    float mWheelStaticFriction;             // low: the wheels slide, side grip is the slide friction force
+    float mWheelSwingVelocityLimit;         // degrees per step: faster than about 1.7 m/s the wheels slide
+    float mWheelStaticFriction;             // low: side grip comes from the slide friction force
     float mWheelDynamicFriction;
     float mWheelRestitution;
     float mWheelRadius;                     // m
