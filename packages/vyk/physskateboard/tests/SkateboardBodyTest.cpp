@@ -44,6 +44,31 @@ TEST(SkateboardBody, SettlesOnThePlaneWithinASecondOnFourWheels) {
     EXPECT_NEAR(c.averageGroundNormal.z, 0.0f, 1e-4f);
     EXPECT_LT(rig.Speed(), 0.05f);
     EXPECT_EQ(c.overallPhysicsSurfaceType, DecodeSurfaceID(level::kSkatePlaneSurface).mPhysics);
+    // The line tests down from the wheel centres find the plane about a wheel radius below.
+    const float r = rig.board->GetTuning().mWheels.mWheelRadius;
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(c.wheelToGroundDist[k], r, 0.005f) << k;
+        EXPECT_NEAR(c.lineTestNormal[k].y, 1.0f, 1e-4f) << k;
+    }
+    EXPECT_NEAR(c.wheelHeightToGround, r, 0.005f);
+}
+
+TEST(SkateboardBody, TheJointsAndHardDrivesAreOptional) {
+    struct Case {
+        bool joints, hard;
+    };
+    for (const Case& c : {Case{false, false}, Case{false, true}, Case{true, true}}) {
+        SkateboardTuning t = DefaultSkateboardTuning();
+        t.mTrucks.mUseTruckJoints = c.joints;
+        t.mDeck.mHardDrives = c.hard;
+        BoardRig rig(t);
+        EXPECT_EQ(rig.body().mAssembly->m_numJoints, c.joints ? 6u : 0u);
+        EXPECT_EQ(rig.body().GetTruckDriveDynamics(0).mLinear.mType,
+                  c.hard ? zt::physics::HARD_DRIVE : zt::physics::SOFT_DRIVE);
+        rig.Steps(60);
+        EXPECT_EQ(rig.body().GetCollisionInfo().numWheelsInContact, 4) << c.joints << c.hard;
+        EXPECT_LT(rig.Speed(), 0.1f) << c.joints << c.hard;
+    }
 }
 
 TEST(SkateboardBody, OnTheKickerTheNormalIsTheRampsAndTheBoardRollsDown) {

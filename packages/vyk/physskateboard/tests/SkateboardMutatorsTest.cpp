@@ -337,6 +337,8 @@ TEST(MutatorsFuzz, BoardTuningOutOfRangeNeverBreaksTheOutput) {
         t.mJump.mJumpSpeedRange = t.mFeet.mFootLandingTime = v;
         t.mReckoning.mUpVectorDynamicSpeedScale = v;
         t.mDeck.mKickTriangleCount = int32_t(std::isfinite(v) ? std::clamp(v, -100.0f, 100.0f) : 0.0f);
+        t.mDeck.mHardDrives = v < 0.0f;
+        t.mTrucks.mUseTruckJoints = v != 0.0f;
         BoardRig rig(t);
         Ride(rig, 120, random);
     }
