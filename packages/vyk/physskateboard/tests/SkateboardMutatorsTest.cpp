@@ -159,8 +159,11 @@ TEST(Mutators, TheManualControllerRestsAtZeroBalanceAndHasAFloor) {
     rig.input.mIsBackWheelInContact = rig.input.mIsFrontWheelInContact = true;
     rig.board->CalcManualEffect(false);
     const float quarter = (0.75f * 0.001f + 0.25f) * m.mManualBalanceAngle * BoardMath::kDegrees;
-    const float first = m.mManualInitialTorqueScale * quarter;
-    EXPECT_NEAR(rig.board->GetManualTorque(), first, std::fabs(m.mManualGainP * m.mManualMaxError) + 1e-6f);
+    // The deck lies level, so the whole target is the error: the first-step torque, then P and I
+    // (no derivative on the first update).
+    const float error = std::min(quarter, m.mManualMaxError);
+    const float first = m.mManualInitialTorqueScale * quarter + m.mManualGainP * error + m.mManualGainI * 0.05f * error;
+    EXPECT_NEAR(rig.board->GetManualTorque(), first, 1e-5f);
     // Off the balancing wheels the torque decays.
     rig.input.mIsBackWheelInContact = false;
     const float before = rig.board->GetManualTorque();
