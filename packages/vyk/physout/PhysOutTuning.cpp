@@ -13,6 +13,7 @@ namespace Vyk::Physics {
 template <int N> float TuningCurve<N>::Evaluate(float x) const { return PointGraphEval::Evaluate(N, mX, mY, x); }
 template struct TuningCurve<4>;
 template struct TuningCurve<8>;
+template struct TuningCurve<16>;
 
 namespace {
 

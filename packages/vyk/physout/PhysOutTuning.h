@@ -21,6 +21,7 @@ template <int N> struct TuningCurve {
 };
 extern template struct TuningCurve<4>;
 extern template struct TuningCurve<8>;
+extern template struct TuningCurve<16>;
 
 // N points evenly over [0, 1], from y0 to y1.
 template <int N> constexpr TuningCurve<N> TuningRamp(float y0, float y1) {

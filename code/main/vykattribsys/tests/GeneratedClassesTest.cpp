@@ -20,6 +20,7 @@
 #include "code/input/GestureRecognizer.h"
 #include "physout/PhysOutTuning.h"
 #include "physskateboard/SpeedWobble.h"
+#include "physskateboard_base/SkateboardTuning.h"
 #include "physsystems/HeadTracking.h"
 #include "physsystems/Pumping.h"
 #include "physsystems/Reckoning.h"
@@ -512,6 +513,89 @@ TEST(DemoVault, TheSkaterSystemsReadTheirTuning) {
             EXPECT_FLOAT_EQ(surfaces.GetWheelMaterial(c.type).m_res, 0.2f);
         }
         EXPECT_NE(gen::physics_surfaces(phys::kSurfaceDefaultKey, 0).GetCollectionPtr(), nullptr);
+    }
+    demo->Deinitialize(false);
+    EXPECT_TRUE(demo->Release());
+    corvalo::test::PutOnVaultDisc("", {});  // back to the test disc
+}
+
+// The demo vault carries the board's tuning with our values (docs/physics-tuning.md), class by
+// class, and the board's values of each rideable surface.
+TEST(DemoVault, TheSkateboardReadsItsTuning) {
+    Attrib::Vault* demo = LoadDemoVault();
+    ASSERT_NE(demo, nullptr);
+    {
+        namespace phys = Vyk::Physics;
+        const phys::SkateboardTuning read = phys::SkateboardTuningFromAttributes();
+        const phys::SkateboardTuning& ours = phys::DefaultSkateboardTuning();
+        // Every class is in the vault, so what follows reads it rather than our fallback.
+        auto present = [](const auto& accessor, const char* name) {
+            EXPECT_NE(accessor.GetCollectionPtr(), nullptr) << name;
+        };
+        present(gen::physicsdeck(gen::kDefaultCollectionKey, 0), "physicsdeck");
+        present(gen::physicswheels(gen::kDefaultCollectionKey, 0), "physicswheels");
+        present(gen::physicstrucks(gen::kDefaultCollectionKey, 0), "physicstrucks");
+        present(gen::physicstrucks_drives(gen::kDefaultCollectionKey, 0), "physicstrucks_drives");
+        present(gen::physics_world(gen::kDefaultCollectionKey, 0), "physics_world");
+        present(gen::physics_wipeout(gen::kDefaultCollectionKey, 0), "physics_wipeout");
+        present(gen::physics_reckoning(gen::kDefaultCollectionKey, 0), "physics_reckoning");
+        present(gen::physics_airstates(gen::kDefaultCollectionKey, 0), "physics_airstates");
+        present(gen::physics_brakes(gen::kDefaultCollectionKey, 0), "physics_brakes");
+        present(gen::physics_push(gen::kDefaultCollectionKey, 0), "physics_push");
+        present(gen::physics_collision(gen::kDefaultCollectionKey, 0), "physics_collision");
+        present(gen::physics_steering(gen::kDefaultCollectionKey, 0), "physics_steering");
+        present(gen::physics_manual(gen::kDefaultCollectionKey, 0), "physics_manual");
+        present(gen::physics_slide(gen::kDefaultCollectionKey, 0), "physics_slide");
+        present(gen::physics_friction(gen::kDefaultCollectionKey, 0), "physics_friction");
+        present(gen::physics_heading(gen::kDefaultCollectionKey, 0), "physics_heading");
+        present(gen::physics_feet(gen::kDefaultCollectionKey, 0), "physics_feet");
+        present(gen::physics_trajectory(gen::kDefaultCollectionKey, 0), "physics_trajectory");
+        present(gen::physics_pumping(gen::kDefaultCollectionKey, 0), "physics_pumping");
+        present(gen::physics_jump(gen::kDefaultCollectionKey, 0), "physics_jump");
+        present(gen::physics_speed_conservation(gen::kDefaultCollectionKey, 0), "physics_speed_conservation");
+        present(gen::physics_ai(gen::kDefaultCollectionKey, 0), "physics_ai");
+        ExpectSameWords(read.mDeck, ours.mDeck, "physicsdeck");
+        ExpectSameWords(read.mWheels, ours.mWheels, "physicswheels");
+        ExpectSameWords(read.mTrucks, ours.mTrucks, "physicstrucks");
+        ExpectSameWords(read.mTruckDrives, ours.mTruckDrives, "physicstrucks_drives");
+        ExpectSameWords(read.mWorld, ours.mWorld, "physics_world");
+        ExpectSameWords(read.mWipeout, ours.mWipeout, "physics_wipeout");
+        ExpectSameWords(read.mReckoning, ours.mReckoning, "physics_reckoning");
+        ExpectSameWords(read.mAirStates, ours.mAirStates, "physics_airstates");
+        ExpectSameWords(read.mBrakes, ours.mBrakes, "physics_brakes");
+        ExpectSameWords(read.mPush, ours.mPush, "physics_push");
+        ExpectSameWords(read.mCollision, ours.mCollision, "physics_collision");
+        ExpectSameWords(read.mSteering, ours.mSteering, "physics_steering");
+        ExpectSameWords(read.mManual, ours.mManual, "physics_manual");
+        ExpectSameWords(read.mSlide, ours.mSlide, "physics_slide");
+        ExpectSameWords(read.mFriction, ours.mFriction, "physics_friction");
+        ExpectSameWords(read.mHeading, ours.mHeading, "physics_heading");
+        ExpectSameWords(read.mFeet, ours.mFeet, "physics_feet");
+        ExpectSameWords(read.mTrajectory, ours.mTrajectory, "physics_trajectory");
+        EXPECT_EQ(read.mPumping.mPumpForceEnabled, ours.mPumping.mPumpForceEnabled);
+        ExpectSameWords(read.mJump, ours.mJump, "physics_jump");
+        ExpectSameWords(read.mSpeedConservation, ours.mSpeedConservation, "physics_speed_conservation");
+        ExpectSameWords(read.mAI, ours.mAI, "physics_ai");
+        EXPECT_FLOAT_EQ(read.mGravityY, ours.mGravityY);
+        EXPECT_EQ(read.mDeck.mKickTriangleCount, 4);
+        EXPECT_TRUE(read.mTrucks.mUseTruckJoints);
+
+        struct Case {
+            uint64_t key;
+            phys::tPhysicsSurfaceType type;
+        } cases[] = {
+            {phys::kSurfaceDefaultKey, phys::ePhysicsSurfaceType_Smooth},
+            {phys::kSurfaceSmoothKey, phys::ePhysicsSurfaceType_Smooth},
+            {phys::kSurfaceRoughKey, phys::ePhysicsSurfaceType_Rough},
+            {phys::kSurfaceSlowKey, phys::ePhysicsSurfaceType_Slow},
+            {phys::kSurfaceSlipperyKey, phys::ePhysicsSurfaceType_Slippery},
+            {phys::kSurfaceVerySlowKey, phys::ePhysicsSurfaceType_VerySlow},
+        };
+        for (const Case& c : cases) {
+            const gen::physics_surfaces surface(c.key, 0);
+            ASSERT_NE(surface.GetCollectionPtr(), nullptr) << int(c.type);
+            ExpectSameWords(phys::SurfaceBoardTuningOf(&surface), phys::DefaultSurfaceBoardTuning(c.type), "surface");
+        }
     }
     demo->Deinitialize(false);
     EXPECT_TRUE(demo->Release());
