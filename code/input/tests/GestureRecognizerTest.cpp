@@ -221,6 +221,51 @@ TEST_F(GestureRecognizerTest, NativeRejectedMotionReportsItsLastGuessOnlyWhenItP
     }
 }
 
+// A file may hold classes past the gestures' (shakes trained to be told apart): a guess or final
+// class of those is no gesture, neither at the likelihood test, at the maximum time nor at the end.
+TEST_F(GestureRecognizerTest, NativeClassesPastTheGesturesAreNeverReported) {
+    struct Case {
+        const char* name;
+        float maxTime;
+        std::vector<Step> motion;  // active samples; a rest with `final` follows
+        int16_t final;
+        std::vector<lm_Buttonless> reports;
+    };
+    const std::vector<Case> cases = {
+        {"a shake guess above the threshold and a shake at the end", 1.0f, {{true, -1, 30, 0.9f}, {true, -1, 30, 0.9f}}, 30, {}},
+        {"a shake guess at the maximum time", 1.5f * kDt, {{true, -1, 30, 0.2f}, {true, -1, 30, 0.2f}, {true, -1, 30, 0.2f}}, -1, {}},
+        {"a gesture reported, then the kit ends on a shake", 1.0f, {{true, -1, 3, 0.6f}, {true, -1, 3, 0.6f}}, 31,
+         {Buttonless_NollieFlipLeft, Buttonless_NollieFlipLeft}},
+        {"a passing gesture guess replaced by a shake guess", 1.0f, {{true, -1, 3, 0.6f}, {true, -1, 30, 0.9f}}, -1,
+         {Buttonless_NollieFlipLeft}},
+        {"a shake guess, then the kit's final gesture", 1.0f, {{true, -1, 30, 0.9f}}, 12, {Buttonless_ShuvRight180}},
+    };
+    for (const Case& c : cases) {
+        gKit = FakeKit{};
+        GestureRecognizer r{kFake};
+        const char file[1] = {'B'};
+        r.LoadClassifierFromBuffer(file, 1);
+        GestureTuning t;
+        t.mMaxGestureTime = c.maxTime;
+        t.mLikelihoodThreshold = 0.5f;
+        r.SetTuning(t);
+        gKit.script = c.motion;
+        gKit.script.push_back({false, c.final, -1, -1});
+        std::vector<lm_Buttonless> got;
+        for (size_t i = 0; i < gKit.script.size(); ++i) {
+            r.PushInput(i + 1 < gKit.script.size() ? kLoud : kRest, kDt);
+            if (gKit.now.best >= Buttonless_NumClasses) {
+                EXPECT_EQ(r.GetBestGuess(), lm_Buttonless(-1)) << c.name << ": a shake is no best guess";
+            }
+            lm_Buttonless id;
+            float time, force;
+            while (r.PopGesture(id, time, force)) got.push_back(id);
+        }
+        EXPECT_EQ(got, c.reports) << c.name;
+        EXPECT_FALSE(r.IsGestureInProgress()) << c.name;
+    }
+}
+
 TEST_F(GestureRecognizerTest, NativeUnreportedMotionKeepsItsMeasuredPeak) {
     Load('B');
     Tune(1.0f, 0.9f);
