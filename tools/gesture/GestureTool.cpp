@@ -167,7 +167,7 @@ float ArrayThreshold(const ScoreTable& scores, size_t array, const std::vector<i
     }
     std::sort(own.begin(), own.end());
     const float spread = own.empty() ? other : own[std::min(own.size() - 1, own.size() * 9 / 10)];
-    return std::max(spread, other);
+    return gesture ? std::max(spread, other) : std::min(spread, other);
 }
 
 // The labelled gesture as the tracker sees it: from its first sample outside the start band.
