@@ -212,7 +212,9 @@ std::string Description(const std::vector<Shape>& shapes, const Arrays& arrays, 
     for (size_t c = 0; c < arrays.size(); ++c)
         for (size_t k = 0; k < arrays[c].size(); ++k) {
             const std::vector<lmAccState>& a = arrays[c][k];
-            std::snprintf(number, sizeof number, "array %zu %.6g", c, scale * thresholds[c][k]);
+            // The factor widens the gestures' arrays only: the shakes' stay at their own spread.
+            const float factor = c < shapes.size() ? scale : 1.0f;
+            std::snprintf(number, sizeof number, "array %zu %.6g", c, factor * thresholds[c][k]);
             d += number;
             for (const lmAccState& s : a) {
                 std::snprintf(number, sizeof number, " %.6g,%.6g,%.6g", s.accX, s.accY, s.accZ);
