@@ -166,7 +166,8 @@ float ArrayThreshold(const ScoreTable& scores, size_t array, const std::vector<i
         else if (!gesture || classOf[j] < shakes) other = std::min(other, s);
     }
     std::sort(own.begin(), own.end());
-    const float spread = own.empty() ? other : own[std::min(own.size() - 1, own.size() * 9 / 10)];
+    const size_t share = gesture ? 9 : 7;  // tenths of the own class an array covers at least
+    const float spread = own.empty() ? other : own[std::min(own.size() - 1, own.size() * share / 10)];
     return gesture ? std::max(spread, other) : std::min(spread, other);
 }
 
