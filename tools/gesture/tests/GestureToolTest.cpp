@@ -212,7 +212,7 @@ TEST(GestureTrain, ShakeScriptsAddOneClassPastTheShapes) {
     const std::vector<Shape> shapes = Shapes();
     std::vector<Corpus> corpora;
     for (uint64_t seed : {11u, 12u}) corpora.push_back(Synthesize(shapes, seed, 1, Spreads{}));
-    const std::vector<Corpus> shakes = {SynthesizeNegative(13, 30.0f, Spreads{})};
+    const std::vector<Corpus> shakes = {SynthesizeNegative(13, 60.0f, Spreads{})};
     TrainResult a, b;
     std::string error;
     ASSERT_TRUE(Train(shapes, corpora, shakes, a, error)) << error;
