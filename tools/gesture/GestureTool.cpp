@@ -154,7 +154,9 @@ std::vector<size_t> Medoids(const ScoreTable& scores, const std::vector<size_t>&
 // costs nothing where the classes are apart, and the spread keeps the class where they overlap.
 //
 // A gesture's array is not bounded by the shakes: those have arrays of their own, which win where
-// they are closer, while bounding by them cut into the gestures' own spread.
+// they are closer, while bounding by them cut into the gestures' own spread. A shake's array is
+// the other way round: it covers seven in ten of the shakes and never reaches the nearest
+// gesture, since a one-lobe shove-it lies close to a shake and a lost gesture costs more.
 float ArrayThreshold(const ScoreTable& scores, size_t array, const std::vector<int32_t>& classOf, int32_t shakes) {
     std::vector<float> own;
     float other = 1e30f;
