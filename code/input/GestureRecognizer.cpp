@@ -1,6 +1,7 @@
 #include "code/input/GestureRecognizer.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "dizov/FileLoader.h"
@@ -120,7 +121,11 @@ void GestureRecognizer::PushInput(const AccelerometerElement& acc, float dt) {
 
 void GestureRecognizer::Report(lm_Buttonless id) {
     mLastGestureID = id;
-    FinishGesture(id, mGestureTime, mMaxForce);
+    if (FinishGesture(id, mGestureTime, mMaxForce) && mTrace) {
+        char line[64];
+        std::snprintf(line, sizeof line, "gesture %s", IsMove(id) ? kButtonlessNames[id] : "?");
+        mTrace(mTraceCtx, line);
+    }
 }
 
 bool GestureRecognizer::FinishGesture(lm_Buttonless id, float time, float force) {

@@ -174,6 +174,7 @@ void InputManager::UpdatePads(int32_t group) {
 void InputManager::SetTrace(TraceFn fn, void* ctx) {
     mTrace = fn;
     mTraceCtx = ctx;
+    mGestureRecognizer.SetTrace(fn, ctx);
     // Values start from 0, as the actions of a record without a pad read.
     for (auto& player : mTracedValues)
         for (float& v : player) v = 0.0f;

@@ -130,7 +130,8 @@ public:
     // ---- tracing (the executable's --trace-input, tools) ----
     // `fn` hears one line for every named action of a simulation-group player whose value changed
     // when the group's pads took a row ("player 0 WiimoteTurn 0.5"), and one for every Balance
-    // Board popup change ("popup DoNotJump"). Null stops it. Main thread.
+    // Board popup change ("popup DoNotJump"), and the recogniser's reports ("gesture Ollie"). Null
+    // stops it. Main thread.
     using TraceFn = void (*)(void* ctx, const char* line);
     void SetTrace(TraceFn fn, void* ctx);
     static const char* BalanceBoardPopupName(eBalanceBoardPopup popup);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "code/input/GestureRecognizer.h"
@@ -158,7 +159,10 @@ TEST_F(GestureRecognizerTest, NativeMotionBelowTheThresholdReportsAtTheMaximumTi
     std::vector<AccelerometerElement> samples(1, kRest);
     samples.insert(samples.end(), 6, kLoud);
     samples.insert(samples.end(), 2, kRest);
+    std::vector<std::string> traced;
+    rec.SetTrace([](void* ctx, const char* line) { static_cast<std::vector<std::string>*>(ctx)->push_back(line); }, &traced);
     const std::vector<Report> got = Play(samples);
+    EXPECT_EQ(traced, (std::vector<std::string>{"gesture ShuvRight180", "gesture ShuvRight360"}));
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].at, 4);
     EXPECT_EQ(got[0].id, Buttonless_ShuvRight180);
