@@ -1,6 +1,7 @@
 #include "code/input/GestureRecognizer.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "dizov/FileLoader.h"
@@ -120,7 +121,11 @@ void GestureRecognizer::PushInput(const AccelerometerElement& acc, float dt) {
 
 void GestureRecognizer::Report(lm_Buttonless id) {
     mLastGestureID = id;
-    FinishGesture(id, mGestureTime, mMaxForce);
+    if (FinishGesture(id, mGestureTime, mMaxForce) && mTrace) {
+        char line[64];
+        std::snprintf(line, sizeof line, "gesture %s", IsMove(id) ? kButtonlessNames[id] : "?");
+        mTrace(mTraceCtx, line);
+    }
 }
 
 bool GestureRecognizer::FinishGesture(lm_Buttonless id, float time, float force) {
@@ -149,9 +154,10 @@ void GestureRecognizer::PushNative(const AccelerometerElement& acc, float dt) {
         const float m = CalculateAccelerationMagnitude(acc);
         if (m > mMaxForce) mMaxForce = m;
         const int16_t best = mKit.getBestGuessSoFarClassification(mLMAcc);
-        mBestGuessID = lm_Buttonless(best);
+        // A class past the gestures' (a shake the file was trained to tell apart) is no guess.
+        mBestGuessID = lm_Buttonless(IsMove(best) ? best : lmUndeterminedClass);
         mBestGuessAccepted = false;
-        if (best == lmUndeterminedClass) return;
+        if (!IsMove(best)) return;
         const float likelihood = mKit.getBestGuessSoFarClassificationLikelihoodForClass(mLMAcc, best);
         mBestGuessAccepted = likelihood > mTuning.mLikelihoodThreshold;
         const bool timedOut = !mIgnoreNextGesture && mGestureTime >= mTuning.mMaxGestureTime;
@@ -166,11 +172,12 @@ void GestureRecognizer::PushNative(const AccelerometerElement& acc, float dt) {
     mIgnoreNextGesture = false;
     // The kit always has a best guess once a motion has one averaged sample: with nothing matching,
     // the lowest class id wins a tie. So a motion whose final class the kit rejected (-1) reports
-    // its last best guess only when that guess stood above the likelihood threshold.
+    // its last best guess only when that guess stood above the likelihood threshold. A final class
+    // past the gestures' is the kit's verdict that the motion was none: nothing is reported.
     const int32_t id = final != lmUndeterminedClass ? int32_t(final)
                        : mBestGuessAccepted          ? int32_t(mBestGuessID)
                                                      : int32_t(lmUndeterminedClass);
-    if (id != lmUndeterminedClass) Report(lm_Buttonless(id));
+    if (IsMove(id)) Report(lm_Buttonless(id));
 }
 
 void GestureRecognizer::BeginGesture() {

@@ -76,6 +76,13 @@ public:
     // Queues a finished gesture as a report does (tests of the gesture's consumers).
     bool FinishGesture(lm_Buttonless id, float time, float force);
     bool HasGestureTimedOut() const;
+    // Hears one line per queued report ("gesture ShuvLeft180"); null stops it. The input
+    // manager's trace passes itself on here.
+    using TraceFn = void (*)(void* ctx, const char* line);
+    void SetTrace(TraceFn fn, void* ctx) {
+        mTrace = fn;
+        mTraceCtx = ctx;
+    }
     lm_Buttonless GetBestGuess() const { return mBestGuessID; }
 
     // The tuning values are read from the attributes when bound; tests and tools may set them.
@@ -134,6 +141,8 @@ private:
     };
     tFinished mFinished[kMaxFinished] = {};
     uint32_t mFinishedHead = 0, mFinishedCount = 0;
+    TraceFn mTrace = nullptr;
+    void* mTraceCtx = nullptr;
 };
 
 }  // namespace Vyk::Input

@@ -1,5 +1,6 @@
 #include "code/input/InputManager.h"
 
+#include <cstdio>
 #include <new>
 
 #include "code/fe/FrontEndManager.h"
@@ -167,6 +168,29 @@ void InputManager::UpdatePads(int32_t group) {
         const float* buttons = cache->Buttons(p);
         mInputPads[group][p].Update(buttons, buttons ? cache->NumButtons(p) : 0, uint8_t(cache->GetDeviceType(p)));
     }
+    if (mTrace && group == kINPUT_SIM) TraceActions();
+}
+
+void InputManager::SetTrace(TraceFn fn, void* ctx) {
+    mTrace = fn;
+    mTraceCtx = ctx;
+    mGestureRecognizer.SetTrace(fn, ctx);
+    // Values start from 0, as the actions of a record without a pad read.
+    for (auto& player : mTracedValues)
+        for (float& v : player) v = 0.0f;
+}
+
+void InputManager::TraceActions() {
+    char line[96];
+    for (int32_t p = 0; p < kNumPlayers; ++p)
+        for (int a = 0; a < kInputStateCount; ++a) {
+            const float v = mInputs[kINPUT_SIM][p].Value(eInputStates(a));
+            // A NaN from the map is traced once, not on every row.
+            if (v == mTracedValues[p][a] || (v != v && mTracedValues[p][a] != mTracedValues[p][a])) continue;
+            mTracedValues[p][a] = v;
+            std::snprintf(line, sizeof line, "player %d %s %g", int(p), kInputStateNames[a], double(v));
+            mTrace(mTraceCtx, line);
+        }
 }
 
 bool InputManager::NextInput(int32_t group) {
@@ -511,8 +535,21 @@ bool PlayerZeroIsRegular() {
 
 }  // namespace
 
+const char* InputManager::BalanceBoardPopupName(eBalanceBoardPopup popup) {
+    static constexpr const char* kNames[] = {"None",          "ZeroPointCalibrating", "CentrePointCalibrationRequest",
+                                             "CentrePointCalibrating", "PausedNoLoad", "Overload",
+                                             "DoNotJump",     "StanceSelection"};
+    static_assert(sizeof(kNames) / sizeof(kNames[0]) == eBalanceBoardPopup_StanceSelection + 1);
+    return popup >= eBalanceBoardPopup_None && popup <= eBalanceBoardPopup_StanceSelection ? kNames[popup] : "?";
+}
+
 void InputManager::SetBalanceBoardPopup(eBalanceBoardPopup popup) {
     if (popup == mBalanceBoardPopup || popup < eBalanceBoardPopup_None || popup > eBalanceBoardPopup_StanceSelection) return;
+    if (mTrace) {
+        char line[64];
+        std::snprintf(line, sizeof line, "popup %s", BalanceBoardPopupName(popup));
+        mTrace(mTraceCtx, line);
+    }
     FE::FrontEndManager* fe = TheFrontEnd();
     if (fe && mBalanceBoardPopup != eBalanceBoardPopup_None) {
         const bool withCallbacks = mBalanceBoardPopup == eBalanceBoardPopup_PausedNoLoad ||

@@ -127,6 +127,15 @@ public:
     bool IsControllerUnpluggedForPlayer(int32_t player);
     uint32_t GetFilterMask() const { return mFilterMask; }  // the last filter locked
 
+    // ---- tracing (the executable's --trace-input, tools) ----
+    // `fn` hears one line for every named action of a simulation-group player whose value changed
+    // when the group's pads took a row ("player 0 WiimoteTurn 0.5"), and one for every Balance
+    // Board popup change ("popup DoNotJump"), and the recogniser's reports ("gesture Ollie"). Null
+    // stops it. Main thread.
+    using TraceFn = void (*)(void* ctx, const char* line);
+    void SetTrace(TraceFn fn, void* ctx);
+    static const char* BalanceBoardPopupName(eBalanceBoardPopup popup);
+
     // ---- once a step ----
     void UpdateFromInput();
     void UpdateBalanceBoard();
@@ -181,6 +190,7 @@ private:
     static bool ValidGroup(int32_t group) { return group >= 0 && group < kNUM_INPUT_GROUPS; }
     static bool ValidPlayer(int32_t player) { return player >= 0 && player < kNumPlayers; }
     void UpdatePads(int32_t group);
+    void TraceActions();
     float BoardWeight(const InputVYK& board) const;
     void UpdateUnplugPopup();
     void RequestControlSchemeScreen();
@@ -209,6 +219,9 @@ private:
     uint32_t mFramesSinceDisconnection = 0, mFramesSinceControlSchemeChanged = 0;
     uint32_t mFilterMask = 0;
     bool mControlsTaken = false;
+    TraceFn mTrace = nullptr;
+    void* mTraceCtx = nullptr;
+    float mTracedValues[kNumPlayers][kInputStateCount] = {};
     std::atomic<uint32_t> mPolls{0};                         // timer thread writes
     std::atomic<uint32_t> mCached[kNUM_INPUT_GROUPS] = {};   // timer thread writes
 };

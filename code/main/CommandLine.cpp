@@ -28,6 +28,7 @@ constexpr Option kOptions[] = {
     {"--frames", Kind::Frames, nullptr},
     {"--clock", Kind::Clock, nullptr},
     {"--input", Kind::Text, &CommandLine::input},
+    {"--trace-input", Kind::Text, &CommandLine::traceInput},
     {"--dump-frames", Kind::Text, &CommandLine::dumpFrames},
     {"--dump-audio", Kind::Text, &CommandLine::dumpAudio},
     {"--log", Kind::Text, &CommandLine::log},
@@ -74,6 +75,8 @@ const char* CommandLine::Usage() {
            "  --frames N            stop after N video retraces of console time (0: run to shutdown)\n"
            "  --clock virtual|real  console clock: virtual (as fast as possible) or real time\n"
            "  --input FILE          replay a controller script\n"
+           "  --trace-input FILE    write each change of a player's named actions, of the Balance\n"
+           "                        Board popup and each gesture reported to FILE, a line each\n"
            "  --dump-frames DIR     write each presented frame as PNG\n"
            "  --dump-audio FILE     write the mixed audio as a WAV file\n"
            "  --log FILE            copy the report channel to FILE\n"

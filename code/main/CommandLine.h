@@ -15,6 +15,7 @@ struct CommandLine {
     uint32_t frames = 0;     // retraces of console time to run; 0 until the game shuts down
     platform::os::ClockMode clock = platform::os::ClockMode::Virtual;
     std::string input;       // controller script
+    std::string traceInput;  // file for the named actions' changes, the board's popups, the gestures
     std::string dumpFrames;  // folder for presented frames
     std::string dumpAudio;   // WAV file of the mixed output
     std::string log;         // report channel copy

@@ -22,6 +22,7 @@
 #include "platform/os/OSTime.h"
 #include "platform/pad/PadHost.h"
 #include "platform/sc/SCHost.h"
+#include "platform/vi/VI.h"
 #include "platform/vi/VIHost.h"
 
 namespace {
@@ -43,6 +44,13 @@ void ReportToLog(std::string_view text, void* ctx) {
     auto* log = static_cast<std::FILE*>(ctx);
     std::fwrite(text.data(), 1, text.size(), log);
     std::fflush(log);
+}
+
+// --trace-input: each line the input manager traces, after the retrace it happened in.
+void TraceInput(void* ctx, const char* line) {
+    auto* file = static_cast<std::FILE*>(ctx);
+    std::fprintf(file, "frame %u %s\n", unsigned(VIGetRetraceCount()), line);
+    std::fflush(file);
 }
 
 void ReportArena(const char* name, void* lo, void* hi) {
@@ -98,12 +106,28 @@ int main(int argc, char** argv) {
         }
         platform::os::SetReportSink(ReportToLog, log);
     }
-    // Past this point a failure also takes back the log it began.
+    std::FILE* trace = nullptr;
+    if (!options.traceInput.empty()) {
+        trace = std::fopen(options.traceInput.c_str(), "w");
+        if (!trace) {
+            std::fprintf(stderr, "corvalo: cannot write the input trace %s\n", options.traceInput.c_str());
+            if (log) {
+                std::fclose(log);
+                std::remove(options.log.c_str());
+            }
+            return 1;
+        }
+    }
+    // Past this point a failure also takes back the log and the trace it began.
     auto fail = [&](const std::string& reason) {
         std::fprintf(stderr, "corvalo: %s\n", reason.c_str());
         if (log) {
             std::fclose(log);
             std::remove(options.log.c_str());
+        }
+        if (trace) {
+            std::fclose(trace);
+            std::remove(options.traceInput.c_str());
         }
         return 1;
     };
@@ -136,10 +160,13 @@ int main(int argc, char** argv) {
     // The one application object. The game makes it before main; here it waits for the options,
     // so that what its constructor reports goes to the log and bad options print nothing else.
     static Vyk::VykAppMan sVykApp;
+    if (trace) Vyk::VykAppMan::SetInputTrace(TraceInput, trace);
     Vyk::CommandLine::SetFrameLimit(options.frames);
     boot::SetStopCheck(&Vyk::CommandLine::FrameLimitReached);
     int code = boot::Main(argc, argv);
     platform::ax::StopAudioDump();
+    Vyk::VykAppMan::SetInputTrace(nullptr, nullptr);
+    if (trace) std::fclose(trace);
     if (log) std::fclose(log);
     return code;
 }

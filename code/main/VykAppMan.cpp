@@ -101,6 +101,17 @@ void NGCSpecialChecksTask::OnTask(float, IScheduler*, uint32_t) { ExceptionManag
 
 void VykAppMan::SetBootTrace(BootTrace trace) { SetCallTrace(trace); }
 
+namespace {
+Input::InputManager::TraceFn sInputTrace = nullptr;
+void* sInputTraceCtx = nullptr;
+}  // namespace
+
+void VykAppMan::SetInputTrace(void (*fn)(void* ctx, const char* line), void* ctx) {
+    sInputTrace = fn;
+    sInputTraceCtx = ctx;
+    if (Input::InputManager* input = dizov::SingletonHolder<Input::InputManager>::Get()) input->SetTrace(fn, ctx);
+}
+
 VykAppMan::VykAppMan() {
     OSReport("Sizeof(fpu::Vector3) = %d\n", int(sizeof(zt::math::fpu::Vector3Template<float>)));
     OSReport("Sizeof(fpu::Matrix44Affine) = %d\n", int(sizeof(zt::math::fpu::Matrix44AffineTemplate<float>)));
@@ -413,6 +424,7 @@ void VykAppMan::ConstructPreStubBootDependencies() {
     if (Vyk::Input::InputManager* input = SingletonHolder<Vyk::Input::InputManager>::Create(dizov::kMemCategory_System)) {
         input->Init();
         input->LockControllerAndDeviceFilter(0, 0, 0xFFFF);
+        input->SetTrace(sInputTrace, sInputTraceCtx);
     }
     Step("WarningTextures");
     LoadWarningTextures();

@@ -81,6 +81,8 @@ public:
     // Each boot step names itself on the call trace as it starts (tests follow the order with it).
     using BootTrace = void (*)(const char* step);
     static void SetBootTrace(BootTrace trace);
+    // The input manager's trace (--trace-input), given to it when the boot makes it.
+    static void SetInputTrace(void (*fn)(void* ctx, const char* line), void* ctx);
 
     // The pre-boot phase's texture step: the two warnings for the console's language, region and
     // aspect, and the HOME icon. Textures loaded before are given back first.

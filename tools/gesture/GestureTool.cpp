@@ -152,18 +152,25 @@ std::vector<size_t> Medoids(const ScoreTable& scores, const std::vector<size_t>&
 // nearest example of any other class, and never below what the array scores on nine in ten of its
 // own class's examples. The classifier takes the closest accepting array, so a generous threshold
 // costs nothing where the classes are apart, and the spread keeps the class where they overlap.
-float ArrayThreshold(const ScoreTable& scores, size_t array, const std::vector<int32_t>& classOf) {
+//
+// A gesture's array is not bounded by the shakes: those have arrays of their own, which win where
+// they are closer, while bounding by them cut into the gestures' own spread. A shake's array is
+// the other way round: it covers seven in ten of the shakes and never reaches the nearest
+// gesture, since a one-lobe shove-it lies close to a shake and a lost gesture costs more.
+float ArrayThreshold(const ScoreTable& scores, size_t array, const std::vector<int32_t>& classOf, int32_t shakes) {
     std::vector<float> own;
     float other = 1e30f;
+    const bool gesture = classOf[array] < shakes;
     for (size_t j = 0; j < classOf.size(); ++j) {
         if (j == array) continue;
         const float s = scores(array, j);
         if (classOf[j] == classOf[array]) own.push_back(s);
-        else other = std::min(other, s);
+        else if (!gesture || classOf[j] < shakes) other = std::min(other, s);
     }
     std::sort(own.begin(), own.end());
-    const float spread = own.empty() ? other : own[std::min(own.size() - 1, own.size() * 9 / 10)];
-    return std::max(spread, other);
+    const size_t share = gesture ? 9 : 7;  // tenths of the own class an array covers at least
+    const float spread = own.empty() ? other : own[std::min(own.size() - 1, own.size() * share / 10)];
+    return gesture ? std::max(spread, other) : std::min(spread, other);
 }
 
 // The labelled gesture as the tracker sees it: from its first sample outside the start band.
@@ -173,6 +180,28 @@ std::vector<lmAccState> Recorded(const Corpus& c, const Label& l, float band) {
     return {c.samples.begin() + first, c.samples.begin() + std::min<size_t>(l.last + 1, c.samples.size())};
 }
 
+// The stretches of a script without gestures that leave the start band, as the tracker would
+// record them: from the first sample outside the band to the last one before the signal has stayed
+// inside it for the quiet count.
+std::vector<std::vector<lmAccState>> LoudStretches(const Corpus& c, float band) {
+    std::vector<std::vector<lmAccState>> out;
+    size_t i = 0;
+    while (i < c.samples.size()) {
+        if (Magnitude(c.samples[i]) <= band) {
+            ++i;
+            continue;
+        }
+        const size_t first = i;
+        size_t last = i, quiet = 0;
+        for (++i; i < c.samples.size() && quiet < kQuietSamples; ++i) {
+            if (Magnitude(c.samples[i]) > band) last = i, quiet = 0;
+            else ++quiet;
+        }
+        out.emplace_back(c.samples.begin() + first, c.samples.begin() + last + 1);
+    }
+    return out;
+}
+
 using Arrays = std::vector<std::vector<std::vector<lmAccState>>>;  // per class, its arrays
 using Thresholds = std::vector<std::vector<float>>;                  // per class, one per array
 
@@ -180,12 +209,15 @@ std::string Description(const std::vector<Shape>& shapes, const Arrays& arrays, 
                         float band, float scale, const std::vector<float>& alpha, float beta, int count) {
     std::string d = "policy fancyGaussianScore\nrejection on\ncontroller 0\nclasses";
     for (const Shape& s : shapes) d += " " + s.name;
+    if (arrays.size() > shapes.size()) d += std::string(" ") + kShakeClassName;
     d += "\n";
     char number[96];
     for (size_t c = 0; c < arrays.size(); ++c)
         for (size_t k = 0; k < arrays[c].size(); ++k) {
             const std::vector<lmAccState>& a = arrays[c][k];
-            std::snprintf(number, sizeof number, "array %zu %.6g", c, scale * thresholds[c][k]);
+            // The factor widens the gestures' arrays only: the shakes' stay at their own spread.
+            const float factor = c < shapes.size() ? scale : 1.0f;
+            std::snprintf(number, sizeof number, "array %zu %.6g", c, factor * thresholds[c][k]);
             d += number;
             for (const lmAccState& s : a) {
                 std::snprintf(number, sizeof number, " %.6g,%.6g,%.6g", s.accX, s.accY, s.accZ);
@@ -402,7 +434,8 @@ bool Evaluate(const std::vector<uint8_t>& lmc, const std::vector<Corpus>& corpor
             }
             ++out.gestures;
             if (l.classId < 0 || l.classId >= out.classes) continue;
-            out.confusion[size_t(l.classId) * size_t(out.classes + 1) + size_t(first < 0 ? out.classes : first)]++;
+            if (first < out.classes)  // the recogniser reports gestures only; anything else counts as wrong
+                out.confusion[size_t(l.classId) * size_t(out.classes + 1) + size_t(first < 0 ? out.classes : first)]++;
             if (first == l.classId) ++out.firstRight;
             else if (first >= 0) ++out.firstWrong;
             if (last == l.classId) ++out.finalRight;
@@ -434,7 +467,8 @@ std::string EvalText(const EvalResult& e) {
     return text + rates;
 }
 
-bool Train(const std::vector<Shape>& shapes, const std::vector<Corpus>& corpora, TrainResult& out, std::string& error) {
+bool Train(const std::vector<Shape>& shapes, const std::vector<Corpus>& corpora, const std::vector<Corpus>& shakes,
+           TrainResult& out, std::string& error) {
     // Every fourth script is held back for validating the segmenter's values; scripts without
     // gestures (negatives) only validate.
     std::vector<const Corpus*> training, validation;
@@ -484,6 +518,10 @@ bool Train(const std::vector<Shape>& shapes, const std::vector<Corpus>& corpora,
         }
         return true;
     };
+    // With scripts of shakes, one more class after the shapes holds them: the recogniser never
+    // reports a class past the gestures', so a motion the kit takes for a shake gives nothing.
+    const int32_t shakeClass = int32_t(shapes.size());
+    const size_t classes = shapes.size() + (shakes.empty() ? 0 : 1);
     for (const float band : {0.3f, 0.45f}) {
         std::vector<std::vector<lmAccState>> examples;
         std::vector<int32_t> classOf;
@@ -496,19 +534,27 @@ bool Train(const std::vector<Shape>& shapes, const std::vector<Corpus>& corpora,
                     examples.push_back(std::move(p));
                     classOf.push_back(l.classId);
                 }
+        for (const Corpus& c : shakes)
+            for (const std::vector<lmAccState>& stretch : LoudStretches(c, band)) {
+                std::vector<lmAccState> p = Processed(stretch);
+                if (p.size() < kMinProcessed) continue;
+                examples.push_back(std::move(p));
+                classOf.push_back(shakeClass);
+            }
         std::vector<const std::vector<lmAccState>*> all;
         for (const auto& e : examples) all.push_back(&e);
         const ScoreTable scores(all);
-        arrays.assign(shapes.size(), {});
-        thresholds.assign(shapes.size(), {});
-        for (size_t k = 0; k < shapes.size(); ++k) {
+        arrays.assign(classes, {});
+        thresholds.assign(classes, {});
+        for (size_t k = 0; k < classes; ++k) {
             std::vector<size_t> members;
             for (size_t i = 0; i < classOf.size(); ++i)
                 if (classOf[i] == int32_t(k)) members.push_back(i);
-            if (members.empty()) return error = "no examples of " + shapes[k].name, false;
+            if (members.empty())
+                return error = "no examples of " + (k < shapes.size() ? shapes[k].name : std::string(kShakeClassName)), false;
             for (const size_t m : Medoids(scores, members, kMedoids)) {
                 arrays[k].push_back(examples[m]);
-                thresholds[k].push_back(ArrayThreshold(scores, m, classOf));
+                thresholds[k].push_back(ArrayThreshold(scores, m, classOf, shakeClass));
             }
         }
         for (const float scale : {0.8f, 1.0f, 1.25f})
@@ -516,14 +562,14 @@ bool Train(const std::vector<Shape>& shapes, const std::vector<Corpus>& corpora,
                 for (const float beta : {100.0f, 1e6f})
                     for (const int count : {20, 100})
                         for (const float likelihood : {0.99f, 1.01f})
-                            if (!tryOne({band, scale, std::vector<float>(shapes.size(), alpha), beta, count,
+                            if (!tryOne({band, scale, std::vector<float>(classes, alpha), beta, count,
                                          likelihood, 1.5f}))
                                 return false;
     }
     arrays = bestArrays;
     thresholds = bestThresholds;
     for (int pass = 0; pass < 2; ++pass)
-        for (size_t k = 0; k < shapes.size(); ++k)
+        for (size_t k = 0; k < classes; ++k)
             for (const float alpha : {0.8f, 0.95f, 2.0f}) {
                 Setting s = best;
                 if (s.alpha[k] == alpha) continue;
@@ -548,7 +594,7 @@ std::string VaultValues(const TrainResult& r) {
 int RunGesture(int argc, const char* const* argv) {
     const char* usage =
         "usage: gesture synth SHAPES OUT --seed S --per-class N [--amp A --dur D --tilt T --noise N --rest R0,R1] "
-        "[--negative SECONDS]\n       gesture train SHAPES STEM... --out FILE [--values FILE]\n       gesture eval LMC STEM... "
+        "[--negative SECONDS]\n       gesture train SHAPES STEM... --out FILE [--values FILE] [--shakes STEM]...\n       gesture eval LMC STEM... "
         "[--max-time S --likelihood L]\n";
     if (argc < 3) return std::fputs(usage, stderr), 2;
     const std::string action = argv[1];
@@ -558,6 +604,7 @@ int RunGesture(int argc, const char* const* argv) {
     int perClass = 1;
     float negative = 0.0f, maxTime = 1.0f, likelihood = 0.8f;
     std::string outPath, valuesPath;
+    std::vector<std::string> shakeStems;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
@@ -572,6 +619,7 @@ int RunGesture(int argc, const char* const* argv) {
         else if (a == "--negative") negative = std::strtof(argv[++i], nullptr);
         else if (a == "--out") outPath = argv[++i];
         else if (a == "--values") valuesPath = argv[++i];
+        else if (a == "--shakes") shakeStems.push_back(argv[++i]);
         else if (a == "--max-time") maxTime = std::strtof(argv[++i], nullptr);
         else if (a == "--likelihood") likelihood = std::strtof(argv[++i], nullptr);
         else if (a.rfind("--", 0) == 0) return std::fprintf(stderr, "gesture: unknown option %s\n", a.c_str()), 2;
@@ -598,8 +646,12 @@ int RunGesture(int argc, const char* const* argv) {
         for (size_t i = 1; i < positional.size(); ++i)
             if (!ReadStem(positional[i], corpora[i - 1]))
                 return std::fprintf(stderr, "gesture: cannot read %s\n", positional[i].c_str()), 1;
+        std::vector<Corpus> shakes(shakeStems.size());
+        for (size_t i = 0; i < shakeStems.size(); ++i)
+            if (!ReadStem(shakeStems[i], shakes[i]))
+                return std::fprintf(stderr, "gesture: cannot read %s\n", shakeStems[i].c_str()), 1;
         TrainResult result;
-        if (!Train(shapes, corpora, result, error)) return std::fprintf(stderr, "gesture: %s\n", error.c_str()), 1;
+        if (!Train(shapes, corpora, shakes, result, error)) return std::fprintf(stderr, "gesture: %s\n", error.c_str()), 1;
         if (!WriteFile(outPath, std::string(result.file.begin(), result.file.end())) ||
             (!valuesPath.empty() && !WriteFile(valuesPath, VaultValues(result))))
             return std::fprintf(stderr, "gesture: cannot write %s\n", outPath.c_str()), 1;

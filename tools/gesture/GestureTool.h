@@ -7,9 +7,11 @@
 //       writes OUT.script (a controller script, one `acc` triple per 5 ms report) and OUT.labels
 //       (one line per gesture: class id, first and last report). With --negative the script holds
 //       no gestures: rest, slow tilts, sway and shakes for that many seconds.
-//   gesture train SHAPES STEM... --out FILE.lmc [--values FILE.txt]   (STEM.script with STEM.labels)
-//       a script without labels (a negative one) only validates; --values writes the recogniser's
-//       five vault values
+//   gesture train SHAPES STEM... --out FILE.lmc [--values FILE.txt] [--shakes STEM]...
+//       (STEM.script with STEM.labels) a script without labels (a negative one) only validates;
+//       --values writes the recogniser's five vault values; each --shakes script (a negative one)
+//       gives its stretches outside the start band to one more class after the gestures, which
+//       the recogniser never reports
 //   gesture eval LMC STEM...                        the confusion matrix and rates
 
 #include <cstdint>
@@ -83,11 +85,15 @@ struct TrainResult {
     float startBand = 0.0f, beta = 0.0f;  // the segmenter's values
     float threshold = 0.0f;               // the factor on every array's trained threshold
     int countThreshold = 0;
-    std::vector<float> alpha;  // per class
+    std::vector<float> alpha;  // per class, the shake class last when there is one
     int gestures = 0, firstRight = 0, firstWrong = 0, finalRight = 0, extra = 0;  // on the validation split
 };
-// The kit may be open or closed. False with `error` when nothing could be built.
-bool Train(const std::vector<Shape>& shapes, const std::vector<Corpus>& corpora, TrainResult& out, std::string& error);
+// The name of the class trained from `shakes` (scripts without gestures), after the shapes' own.
+constexpr char kShakeClassName[] = "Shake";
+// The kit may be open or closed. False with `error` when nothing could be built. Without shakes the
+// classifier holds the shapes' classes only.
+bool Train(const std::vector<Shape>& shapes, const std::vector<Corpus>& corpora, const std::vector<Corpus>& shakes,
+           TrainResult& out, std::string& error);
 
 // The five recogniser values for the vault, one `FIELD = VALUE` line each.
 std::string VaultValues(const TrainResult& result);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "code/input/GestureRecognizer.h"
@@ -158,7 +159,10 @@ TEST_F(GestureRecognizerTest, NativeMotionBelowTheThresholdReportsAtTheMaximumTi
     std::vector<AccelerometerElement> samples(1, kRest);
     samples.insert(samples.end(), 6, kLoud);
     samples.insert(samples.end(), 2, kRest);
+    std::vector<std::string> traced;
+    rec.SetTrace([](void* ctx, const char* line) { static_cast<std::vector<std::string>*>(ctx)->push_back(line); }, &traced);
     const std::vector<Report> got = Play(samples);
+    EXPECT_EQ(traced, (std::vector<std::string>{"gesture ShuvRight180", "gesture ShuvRight360"}));
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].at, 4);
     EXPECT_EQ(got[0].id, Buttonless_ShuvRight180);
@@ -181,6 +185,33 @@ TEST_F(GestureRecognizerTest, NativeLikelihoodReportsRepeatAndTheLastGuessStands
     EXPECT_EQ(got[2].id, Buttonless_NollieFlipRight) << "no final class: the last best guess";
 }
 
+// One native motion on a fresh recogniser (likelihood threshold 0.5): the active samples of
+// `motion`, then a rest whose step ends it with `final`. The classes popped, in order; `check` runs
+// after each push.
+template <class Check>
+std::vector<lm_Buttonless> PlayNativeMotion(const std::vector<Step>& motion, int16_t final, float maxTime, Check check) {
+    gKit = FakeKit{};
+    GestureRecognizer r{kFake};
+    const char file[1] = {'B'};
+    r.LoadClassifierFromBuffer(file, 1);
+    GestureTuning t;
+    t.mMaxGestureTime = maxTime;
+    t.mLikelihoodThreshold = 0.5f;
+    r.SetTuning(t);
+    gKit.script = motion;
+    gKit.script.push_back({false, final, -1, -1});
+    std::vector<lm_Buttonless> got;
+    for (size_t i = 0; i < gKit.script.size(); ++i) {
+        r.PushInput(i + 1 < gKit.script.size() ? kLoud : kRest, kDt);
+        check(r);
+        lm_Buttonless id;
+        float time, force;
+        while (r.PopGesture(id, time, force)) got.push_back(id);
+    }
+    EXPECT_FALSE(r.IsGestureInProgress());
+    return got;
+}
+
 // A motion the kit rejects (final class -1) reports its last best guess only when that guess passed
 // the likelihood threshold: the kit's guess without any match is a tie-break of the lowest id.
 TEST_F(GestureRecognizerTest, NativeRejectedMotionReportsItsLastGuessOnlyWhenItPassedTheThreshold) {
@@ -198,26 +229,36 @@ TEST_F(GestureRecognizerTest, NativeRejectedMotionReportsItsLastGuessOnlyWhenItP
         {"the guess falls back to none", {{true, -1, 3, 0.6f}, {true, -1, -1, -1}}, {Buttonless_NollieFlipLeft}},
         {"exactly at the threshold does not pass", {{true, -1, 5, 0.5f}}, {}},
     };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlayNativeMotion(c.motion, -1, 1.0f, [](const GestureRecognizer&) {}), c.reports) << c.name;
+}
+
+// A file may hold classes past the gestures' (shakes trained to be told apart): a guess or final
+// class of those is no gesture, neither at the likelihood test, at the maximum time nor at the end.
+TEST_F(GestureRecognizerTest, NativeClassesPastTheGesturesAreNeverReported) {
+    struct Case {
+        const char* name;
+        float maxTime;
+        std::vector<Step> motion;  // active samples; a rest with `final` follows
+        int16_t final;
+        std::vector<lm_Buttonless> reports;
+    };
+    const std::vector<Case> cases = {
+        {"a shake guess above the threshold and a shake at the end", 1.0f, {{true, -1, 30, 0.9f}, {true, -1, 30, 0.9f}}, 30, {}},
+        {"a shake guess at the maximum time", 1.5f * kDt, {{true, -1, 30, 0.2f}, {true, -1, 30, 0.2f}, {true, -1, 30, 0.2f}}, -1, {}},
+        {"a gesture reported, then the kit ends on a shake", 1.0f, {{true, -1, 3, 0.6f}, {true, -1, 3, 0.6f}}, 31,
+         {Buttonless_NollieFlipLeft, Buttonless_NollieFlipLeft}},
+        {"a passing gesture guess replaced by a shake guess", 1.0f, {{true, -1, 3, 0.6f}, {true, -1, 30, 0.9f}}, -1,
+         {Buttonless_NollieFlipLeft}},
+        {"a shake guess, then the kit's final gesture", 1.0f, {{true, -1, 30, 0.9f}}, 12, {Buttonless_ShuvRight180}},
+    };
     for (const Case& c : cases) {
-        gKit = FakeKit{};
-        GestureRecognizer r{kFake};
-        const char file[1] = {'B'};
-        r.LoadClassifierFromBuffer(file, 1);
-        GestureTuning t;
-        t.mMaxGestureTime = 1.0f;
-        t.mLikelihoodThreshold = 0.5f;
-        r.SetTuning(t);
-        gKit.script = c.motion;
-        gKit.script.push_back({false, -1, -1, -1});
-        std::vector<lm_Buttonless> got;
-        for (size_t i = 0; i < gKit.script.size(); ++i) {
-            r.PushInput(i + 1 < gKit.script.size() ? kLoud : kRest, kDt);
-            lm_Buttonless id;
-            float time, force;
-            while (r.PopGesture(id, time, force)) got.push_back(id);
-        }
-        EXPECT_EQ(got, c.reports) << c.name;
-        EXPECT_FALSE(r.IsGestureInProgress()) << c.name;
+        const auto noShakeGuess = [&](const GestureRecognizer& r) {
+            if (gKit.now.best >= Buttonless_NumClasses) {
+                EXPECT_EQ(r.GetBestGuess(), lm_Buttonless(-1)) << c.name << ": a shake is no best guess";
+            }
+        };
+        EXPECT_EQ(PlayNativeMotion(c.motion, c.final, c.maxTime, noShakeGuess), c.reports) << c.name;
     }
 }
 

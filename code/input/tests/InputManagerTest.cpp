@@ -505,6 +505,10 @@ TEST_F(InputManagerSteps, ABoardScriptCalibratesShowsThePopupsInOrderAndSteers) 
          "8100ms 0 release right\n"
          "12000ms 3 board 10 10 20 20\n"); // lean left
     im->LockControllerAndDeviceFilter(0, 0, DT_FILTER_DEV_ALL);
+    // The trace (the executable's --trace-input) sees the same: each popup change and the board's
+    // turn as it changes.
+    std::vector<std::string> traced;
+    im->SetTrace([](void* ctx, const char* line) { static_cast<std::vector<std::string>*>(ctx)->push_back(line); }, &traced);
     std::vector<eBalanceBoardPopup> shown;
     float turn = 0.0f;
     for (int step = 0; step < 13 * 60; ++step) {
@@ -523,6 +527,17 @@ TEST_F(InputManagerSteps, ABoardScriptCalibratesShowsThePopupsInOrderAndSteers) 
     EXPECT_NEAR(im->GetBalanceBoardDeadzoneX(), 0.0f, 0.01f);
     EXPECT_FALSE(InputManager::mUserStanceIsGoofy);
     EXPECT_NEAR(turn, -1.0f / 3.0f, 0.01f) << "two thirds of the weight on the left";
+
+    std::vector<std::string> popups, turns;
+    for (const std::string& line : traced) {
+        if (line.rfind("popup ", 0) == 0) popups.push_back(line.substr(6));
+        if (line.rfind("player 3 BalanceBoardTurn ", 0) == 0) turns.push_back(line.substr(26));
+    }
+    EXPECT_EQ(popups, (std::vector<std::string>{"ZeroPointCalibrating", "StanceSelection", "CentrePointCalibrationRequest",
+                                                "CentrePointCalibrating", "None"}));
+    ASSERT_FALSE(turns.empty());
+    EXPECT_NEAR(std::stof(turns.back()), -1.0f / 3.0f, 0.01f);
+    im->SetTrace(nullptr, nullptr);
 }
 
 // ---- the unplug popup, in the front end ----

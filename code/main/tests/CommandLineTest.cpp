@@ -25,7 +25,7 @@ TEST(CommandLine, ParsesEveryOption) {
     CommandLine cl;
     std::string error;
     ASSERT_EQ(Parse({"--disc", "d", "--nand=n", "--frames", "120", "--clock", "real", "--input", "in.txt",
-                     "--dump-frames", "frames", "--dump-audio", "a.wav", "--log", "log.txt"},
+                     "--dump-frames", "frames", "--dump-audio", "a.wav", "--log", "log.txt", "--trace-input", "t.txt"},
                     cl, error),
               CommandLine::Result::Run)
         << error;
@@ -37,6 +37,7 @@ TEST(CommandLine, ParsesEveryOption) {
     EXPECT_EQ(cl.dumpFrames, "frames");
     EXPECT_EQ(cl.dumpAudio, "a.wav");
     EXPECT_EQ(cl.log, "log.txt");
+    EXPECT_EQ(cl.traceInput, "t.txt");
 }
 
 TEST(CommandLine, RejectsBadInputWithOneLineReasons) {
@@ -115,8 +116,8 @@ TEST(CommandLine, HelpWinsAndKeepsDefaults) {
     std::string error;
     EXPECT_EQ(Parse({"--help"}, cl, error), CommandLine::Result::Help);
     EXPECT_EQ(cl.disc, "default");
-    for (const char* name : {"--disc", "--nand", "--frames", "--clock", "--input", "--dump-frames", "--dump-audio", "--log",
-                             "--drive-fault", "--language", "--aspect", "--progressive", "--eurgb60", "--sound"})
+    for (const char* name : {"--disc", "--nand", "--frames", "--clock", "--input", "--trace-input", "--dump-frames",
+                             "--dump-audio", "--log", "--drive-fault", "--language", "--aspect", "--progressive", "--eurgb60", "--sound"})
         EXPECT_NE(std::string(CommandLine::Usage()).find(name), std::string::npos) << name;
 }
 
@@ -156,6 +157,9 @@ TEST(CorvaloExecutable, BadInputGivesOneLineAndWritesNothing) {
          1},
         {"--disc " + corvalo::test::DiscPath().string() + " --dump-frames " +
              (corvalo::test::DiscPath() / "no-such-folder").string() + " --log " + log.string(),
+         1},
+        {"--disc " + corvalo::test::DiscPath().string() + " --trace-input " +
+             (log.parent_path() / "no-file" / "trace.txt").string() + " --log " + log.string(),
          1},
     };
     for (const Case& c : cases) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <atomic>
 #include <mutex>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -376,6 +377,13 @@ TEST_F(DemoDisc, ScriptedGesturesThroughThePadAndTheInputManagerPopTheirClasses)
         lm_Buttonless id;
     };
     std::vector<Pop> pops;
+    // The input trace (the executable's --trace-input) names each report as it is queued.
+    std::vector<std::string> traced;
+    input->SetTrace(
+        [](void* ctx, const char* line) {
+            if (std::strncmp(line, "gesture ", 8) == 0) static_cast<std::vector<std::string>*>(ctx)->push_back(line + 8);
+        },
+        &traced);
     const int ticks = int(double(corpus.samples.size()) * gesture::kReportSeconds * 60.0) + 60;
     for (int tick = 0; tick < ticks; ++tick) {
         app.TimerCallback(tick);
@@ -386,6 +394,9 @@ TEST_F(DemoDisc, ScriptedGesturesThroughThePadAndTheInputManagerPopTheirClasses)
         while (recogniser->PopGesture(p.id, time, force)) pops.push_back(p);
     }
     EXPECT_GE(recogniser->GetPushCount() + 8, uint32_t(corpus.samples.size())) << "every report reached the recogniser";
+    input->SetTrace(nullptr, nullptr);
+    ASSERT_EQ(traced.size(), pops.size());
+    for (size_t i = 0; i < pops.size(); ++i) EXPECT_EQ(traced[i], shapes[size_t(pops[i].id)].name) << "report " << i;
 
     // A pop belongs to the gesture whose first report it follows (the next one's start ends it).
     int right = 0, wrong = 0;

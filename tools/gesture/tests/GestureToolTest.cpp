@@ -7,6 +7,7 @@
 
 #include "code/input/GestureRecognizer.h"
 #include "motionkit/lmInterface.h"
+#include "motionkit/motionClassifier.h"
 #include "tools/cli/HostFiles.h"
 #include "tools/gesture/GestureTool.h"
 #include "tools/lmc/LmcTool.h"
@@ -163,10 +164,10 @@ TEST(GestureDemo, HeldOutRates) {
     EXPECT_GE(n.motions, 20) << "the negatives do leave the start band";
 }
 
-// The fourth floor, no gesture from the two minutes of negatives, is not met yet: the kit itself
-// accepts short shakes as one-lobe shove-its (docs/gestures.md). Run it with
-// --gtest_also_run_disabled_tests.
-TEST(GestureDemo, DISABLED_HeldOutNegativesYieldNoGesture) {
+// The fourth floor: no gesture from the two minutes of negatives. The demo file holds a class of
+// shakes after the gestures, which the recogniser never reports; without it the kit took short
+// shakes for one-lobe shove-its.
+TEST(GestureDemo, HeldOutNegativesYieldNoGesture) {
     EvalResult e, n;
     EvaluateHeldOut(e, n);
     EXPECT_GE(n.motions, 20) << "the negatives do leave the start band";
@@ -192,8 +193,8 @@ TEST(GestureTrain, SmallCorpusTrainsTheSameTwiceAndSkipsAGestureThatNeverLeavesT
     corpora[0].labels.push_back({3, 0, 50});  // the opening rest
     TrainResult a, b;
     std::string error;
-    ASSERT_TRUE(Train(shapes, corpora, a, error)) << error;
-    ASSERT_TRUE(Train(shapes, corpora, b, error)) << error;
+    ASSERT_TRUE(Train(shapes, corpora, {}, a, error)) << error;
+    ASSERT_TRUE(Train(shapes, corpora, {}, b, error)) << error;
     EXPECT_EQ(a.file, b.file);
     EXPECT_EQ(a.alpha.size(), shapes.size());
     lmOpenMemoryCallback(HostAlloc, HostFree);
@@ -202,6 +203,36 @@ TEST(GestureTrain, SmallCorpusTrainsTheSameTwiceAndSkipsAGestureThatNeverLeavesT
     lmDeleteClassifier(c);
     lmClose();
     EXPECT_NE(VaultValues(a).find("QuietSampleCount = 20\n"), std::string::npos);
+}
+
+// With a script of shakes the file holds one class more, named after the shakes, past the
+// shapes' ids (where the recogniser reports nothing), with its own segmenter alpha; training
+// stays deterministic.
+TEST(GestureTrain, ShakeScriptsAddOneClassPastTheShapes) {
+    const std::vector<Shape> shapes = Shapes();
+    std::vector<Corpus> corpora;
+    for (uint64_t seed : {11u, 12u}) corpora.push_back(Synthesize(shapes, seed, 1, Spreads{}));
+    const std::vector<Corpus> shakes = {SynthesizeNegative(13, 60.0f, Spreads{})};
+    TrainResult a, b;
+    std::string error;
+    ASSERT_TRUE(Train(shapes, corpora, shakes, a, error)) << error;
+    ASSERT_TRUE(Train(shapes, corpora, shakes, b, error)) << error;
+    EXPECT_EQ(a.file, b.file);
+    EXPECT_EQ(a.alpha.size(), shapes.size() + 1);
+    lmOpenMemoryCallback(HostAlloc, HostFree);
+    lmClassifier* c = lmUnserializeClassifier(reinterpret_cast<const char*>(a.file.data()), int32_t(a.file.size()));
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(lmIsButtonlessClassifier(c));
+    EXPECT_EQ(c->classCount(), int32_t(shapes.size()) + 1);
+    ASSERT_NE(c->labelNames->getName(int16_t(shapes.size())), nullptr);
+    EXPECT_STREQ(c->labelNames->getName(int16_t(shapes.size())), kShakeClassName);
+    lmDeleteClassifier(c);
+    lmClose();
+    // A shake script without a single stretch outside the start band gives the class nothing.
+    Corpus still;
+    still.samples.assign(2000, lmAccState{0.0f, 0.0f, 1.0f});
+    EXPECT_FALSE(Train(shapes, corpora, {still}, a, error));
+    EXPECT_NE(error.find(kShakeClassName), std::string::npos) << error;
 }
 
 }  // namespace
