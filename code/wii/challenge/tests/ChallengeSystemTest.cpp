@@ -9,7 +9,6 @@
 #include "AttribSys/runtime/Key.h"
 #include "AttribSys/runtime/Vault.h"
 #include "code/main/vykattribsys/AttribSys.h"
-#include "code/main/vykattribsys/tests/VaultDisc.h"
 #include "tools/vault/VaultFile.h"
 #include "tools/vault/VaultSchema.h"
 #include "activity/Activity.h"
@@ -25,7 +24,7 @@
 #include "code/wii/challenge/VykChallengeSystem.h"
 #include "dataman/DataMan.h"
 #include "luaState/LuaStateManager.h"
-#include "packages/vyk/assets/tests/GameAssetTestSupport.h"
+#include "ChallengeTestSupport.h"
 #include "physout/PhysOut.h"
 #include "scaffold/PauseMan.h"
 #include "tools/worlddata/LevelArena.h"
@@ -36,43 +35,6 @@
 
 namespace {
 
-using corvalo::tools::worlddata::BuildLevelArena;
-using corvalo::tools::worlddata::LevelArenaDesc;
-
-namespace vault = corvalo::tools::vault;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// The demo disc's challenges, with their chunks, written by our vault writer and loaded.
-Attrib::Vault* LoadDemoChallenges() {
-    corvalo::test::MountVaultDisc();
-    const std::string dir = CORVALO_SOURCE_DIR "/tools/disc/db";
-    vault::Schema schema;
-    std::vector<vault::SourceCollection> sources;
-    vault::VaultFiles files;
-    std::string error;
-    if (!vault::ParseSchema(ReadFile(CORVALO_ATTRIB_SCHEMA), schema, error) ||
-        !vault::ParseSources(ReadFile(dir + "/challenges.txt"), sources, error) ||
-        !vault::LoadLuaFiles(sources, dir, error) || !vault::WriteVault(schema, sources, {}, files, error)) {
-        ADD_FAILURE() << error;
-        return nullptr;
-    }
-    corvalo::test::PutOnVaultDisc("system/data/db/", files);
-    Vyk::AttribSys system;
-    return system.LoadAttributeSystemVault("system/data/db/skater.vlt");
-}
-
-void ReleaseVault(Attrib::Vault* loaded) {
-    if (!loaded) return;
-    loaded->Deinitialize(false);
-    loaded->Release();
-}
-
 class Button : public Vyk::Challenge::ISignUpInputHandler {
 public:
     bool pressed = false;
@@ -80,56 +42,14 @@ public:
     bool EnableChallengeButtonPressed() override { return false; }
 };
 
-class ChallengeSystemTest : public assets::test::GameAssetTest {
+class ChallengeSystemTest : public challenge_test::ChallengeSimTest {
 protected:
     void SetUp() override {
-        GameAssetTest::SetUp();
-        static const bool volumes = (zt::collision::Volume::RegisterArenaReadCallbacks(), true);
-        (void)volumes;
-        mVault = LoadDemoChallenges();
-        ASSERT_NE(mVault, nullptr);
-        dizov::SingletonHolder<Vyk::BE::BackEndManager>::Instance();
-        Vyk::BE::BackEndManager::Initialize();
-        dizov::SingletonHolder<Vyk::PauseMan>::Instance()->Clear();
-        Vyk::BE::GameBackEnd::sGameInfo.gameMode = Vyk::BE::GM_Career;
-        dataMan = new DataSystem::DataMan(DataSystem::DataManInitialization());
-        dataMan->Ready();
-        simulation.Init(dataMan, nullptr, 1.0f / 60.0f, &sim, &pres, manager);
-        ASSERT_TRUE(simulation.IsInitialised());
-        ASSERT_NE(Challenges().ActivityManager, nullptr);
+        ChallengeSimTest::SetUp();
+        if (HasFatalFailure()) return;
         Challenges().SetSignUpInputHandler(&button);
     }
-    void TearDown() override {
-        simulation.Purge();
-        delete dataMan;
-        ReleaseVault(mVault);
-        GameAssetTest::TearDown();
-    }
-    Vyk::Challenge::VykChallengeSystem& Challenges() { return *simulation.GetChallenges(); }
-    void Step(uint32_t n = 1) {
-        for (uint32_t i = 0; i < n; ++i) simulation.Simulate(1.0f / 60.0f);
-    }
-    // Puts the local skater's deck, head and centre of mass over a point, as its physics would.
-    void RideTo(float x, float z) {
-        const Vyk::Actor* actor = simulation.GetSkaterManager()->GetLocal();
-        ASSERT_NE(actor, nullptr);
-        auto* out = const_cast<Vyk::Physics::PhysOut*>(actor->GetPhysOut());
-        ASSERT_NE(out, nullptr);
-        out->mSkateboardReckoning->mDeckPosition = {x, 0.1f, z};
-        out->mSkeleton->mSkeletonHeadPos = {x, 1.9f, z};
-        out->mSystemReckoning->mCentreOfMass = {x, 1.1f, z};
-    }
-    ChallengeRuntime::cActivity* Contest() {
-        return Challenges().ActivityManager->GetChallenge(Attrib::StringToKey("demo_score_contest"));
-    }
-    std::string ContestState() {
-        const ChallengeRuntime::cState* state = Contest()->GetStateGraph().GetCurrentState();
-        return state ? state->GetName() : "none";
-    }
 
-    Attrib::Vault* mVault = nullptr;
-    DataSystem::DataMan* dataMan = nullptr;
-    Vyk::Simulation simulation;
     Button button;
 };
 
@@ -142,20 +62,13 @@ TEST_F(ChallengeSystemTest, RidingIntoTheContestStartAndSigningUpRunsItToTheEnd)
     ASSERT_EQ(signUp.GetAllSignUpActivities().size(), 1u);
     EXPECT_EQ(signUp.GetMissingGlobalLocators().size(), 1u) << "no level yet";
 
-    LevelArenaDesc level;
-    level.boxes = {{{20.0f, 0.5f, 20.0f}, {0.0f, -0.5f, 0.0f}}};
-    level.instances = {{"floor", {0}}};
-    level.locations = {{"freeskate_spawn_locator", {0, 0, 0}}, {"demo_contest_start", {10, 0, 10}}};
-    ASSERT_NE(LoadArena(0x7001, BuildLevelArena(0x7001, level).file), nullptr);
-    cMsgAssetSimRegArena registration(0x7001);
-    sim.Post(registration);
-    Step(2);
+    LoadLevel();
     ASSERT_EQ(signUp.GetSignUpOctTree().GetEntryFillIndex(), 1u) << "the location is known now";
     EXPECT_TRUE(signUp.GetMissingGlobalLocators().empty());
 
     // The box is the location's cube of half-size the radius (3), or 40 without one.
     zt::collision::AABBox box;
-    Vyk::cLocationManager& locations = *simulation.GetLocationManager();
+    Vyk::cLocationManager& locations = *simulation->GetLocationManager();
     Vyk::Challenge::ActivityUtils::GenerateLocationActivityBBox(*Contest(), "demo_contest_start", box, locations);
     EXPECT_EQ(box.m_min.x, 7.0f);
     EXPECT_EQ(box.m_max.z, 13.0f);
