@@ -25,6 +25,19 @@
 #include "dataman/DataMan.h"
 #include "luaState/LuaStateManager.h"
 #include "ChallengeTestSupport.h"
+#include "code/wii/be/ProfileBackEnd.h"
+#include "code/wii/challenge/ProgressionManager.h"
+#include "code/entity/Actor.h"
+#include "luaState/LuaStateManager.h"
+#include "packages/vyk/vykscore/tests/ScoringFixture.h"
+#include "packages/vyk/vykscore/tests/StepScript.h"
+#include "physout/PhysOutConditionerExternalInput.h"
+#include "physout/PhysOutConditioner_Scoring.h"
+#include "physout/PhysOutModules.h"
+#include "physout/PhysOutSkaters.h"
+#include "platform/os/Host.h"
+#include "scaffold/GlobalAttributeCollection.h"
+#include "vykscore/TrickDatabase.h"
 #include "physout/PhysOut.h"
 #include "scaffold/PauseMan.h"
 #include "tools/worlddata/LevelArena.h"
@@ -32,6 +45,10 @@
 #include "vykchallenge/SignUpInputHandler.h"
 #include "vykgenerated/eventsys/Messages.h"
 #include "ztphysics_base/collision/Volume.h"
+
+extern "C" {
+#include "lua.h"
+}
 
 namespace {
 
@@ -134,6 +151,171 @@ TEST_F(ChallengeSystemTest, WithoutALocalSkaterNothingIsEntered) {
     Step(3);
     EXPECT_EQ(Challenges().SignUpManager->GetSignUpChallenge(), nullptr);
     EXPECT_EQ(Challenges().ActivityManager->GetMainChallenge(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using scoring_test::StepRow;
+
+class PlayerZero : public Vyk::Actor {
+public:
+    PlayerZero() { mPlayerID = 0; }
+};
+
+// The scoring pipeline's view of the skaters: the one whose tricks the step script writes.
+class ScoredSkater : public Vyk::IPhysOutSkaters {
+public:
+    explicit ScoredSkater(Vyk::Actor* actor) : mActor(actor) {}
+    uint32_t GetCount() const override { return 1; }
+    Vyk::Actor* GetActor(uint32_t i) override { return i == 0 ? mActor : nullptr; }
+    Vyk::Actor* GetLocal() override { return mActor; }
+    uint32_t GetFlags(const Vyk::Actor&) const override { return Vyk::FLAG_Simulation; }
+
+private:
+    Vyk::Actor* mActor;
+};
+
+struct Sequences {
+    std::vector<int32_t> mScores;
+    void On(const cMsgSequenceComplete& m) { mScores.push_back(m.fSequenceScore); }
+};
+
+void KeepReport(std::string_view text, void* reports) { static_cast<std::vector<std::string>*>(reports)->emplace_back(text); }
+
+// The demo contest played through: the skater signs up at the start, tricks scored by the real
+// score module and raised by the mission-system module reach the contest's handlers through the
+// simulation's step, and the contest records its best and closes as won.
+class ContestEndToEndTest : public ChallengeSystemTest {
+protected:
+    std::string ExtraSources() override { return scoring_test::DemoScoringSources(); }
+    void SetUp() override {
+        ChallengeSystemTest::SetUp();
+        if (HasFatalFailure()) return;
+        // After the vault: the global collection binds the scoring tuning it finds.
+        dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Create(dizov::kMemCategory_System);
+        mTricks = std::make_unique<Vyk::Score::TrickDatabase>();
+        mTricks->ConstructFromAttribSys();
+        mPhysOut = std::make_unique<Vyk::Physics::PhysOut>();
+        mActor.SetPhysicsOutput(mPhysOut.get());
+        mConditioner = std::make_unique<Vyk::Physics::PhysOutConditioner_Scoring>(mPhysOut.get());
+        mModule.Init(&Challenges().EventBroadcaster, &mSkaters);
+        mSequenceHandler.Set(Challenges().EventBroadcaster.AddHandler<cMsgSequenceComplete, Sequences, Sequences>(
+            &mSequences, &Sequences::On, 0));
+        platform::os::SetReportSink(&KeepReport, &mReports);
+    }
+    void TearDown() override {
+        platform::os::SetReportSink(nullptr, nullptr);
+        mSequenceHandler.Release();
+        ChallengeSystemTest::TearDown();
+        dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Destroy();
+    }
+    // One simulation step with the scored skater's step written first, as its physics step would.
+    void ScoredStep(const StepRow& row) {
+        scoring_test::WriteStep(row, *mPhysOut);
+        scoring_test::WriteInput(row, ++mTick, mInput);
+        mConditioner->Update(mInput);
+        mModule.Update(Vyk::FLAG_Simulation);
+        Step();
+    }
+    // Three steps rolling, a nose manual of `steps` at 10 units a second, then rolling until its
+    // sequence completes.
+    void ManualLine(int steps) {
+        const size_t before = mSequences.mScores.size();
+        for (int i = 0; i < 3; ++i) {
+            StepRow row;
+            row.mDeck = {0.0f, 0.0f, mZ};
+            ScoredStep(row);
+        }
+        for (int i = 0; i < steps; ++i) {
+            StepRow row;
+            row.mBits = scoring_test::kNoseManual;
+            row.mDeckSpeed = 10.0f;
+            mZ += 1.0f / 6.0f;
+            row.mDeck = {0.0f, 0.0f, mZ};
+            ScoredStep(row);
+        }
+        for (int i = 0; i < 60 && mSequences.mScores.size() == before; ++i) {
+            StepRow row;
+            row.mDeck = {0.0f, 0.0f, mZ};
+            ScoredStep(row);
+        }
+    }
+    void SignUp() {
+        RideTo(20.0f, 10.0f);
+        Step();
+        RideTo(12.9f, 10.0f);
+        Step();
+        button.pressed = true;
+        Step();
+        button.pressed = false;
+    }
+    std::string Var(const char* name) {
+        lua_State* L = Challenges().ChallengeRuntime->LuaStateManager->GetLuaState();
+        lua_getfield(L, LUA_REGISTRYINDEX, "ChallengeRuntime::ActivityVars");
+        char key[17];
+        std::snprintf(key, sizeof key, "%016llX", static_cast<unsigned long long>(Contest()->GetUniqueID()));
+        lua_getfield(L, -1, key);
+        std::string out = "none";
+        if (lua_istable(L, -1)) {
+            lua_getfield(L, -1, name);
+            if (lua_isnumber(L, -1)) out = std::to_string(int64_t(lua_tonumber(L, -1)));
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 2);
+        return out;
+    }
+
+    std::unique_ptr<Vyk::Score::TrickDatabase> mTricks;
+    std::unique_ptr<Vyk::Physics::PhysOut> mPhysOut;
+    PlayerZero mActor;
+    ScoredSkater mSkaters{&mActor};
+    std::unique_ptr<Vyk::Physics::PhysOutConditioner_Scoring> mConditioner;
+    Vyk::Physics::PhysOutModule_MissionSystem mModule;
+    Vyk::Physics::PhysOutConditionerExternalInput mInput;
+    Sequences mSequences;
+    Postrel::SmartHandle mSequenceHandler;
+    std::vector<std::string> mReports;
+    uint32_t mTick = 0;
+    float mZ = 0.0f;
+};
+
+TEST_F(ContestEndToEndTest, ScoredTricksFinishTheContestAndRecordItsBest) {
+    Challenges().GameLoad();
+    LoadLevel();
+    const int32_t index = Challenges().GetProgressionManager().FindIndex("demo_score_contest");
+    ASSERT_GE(index, 0);
+    auto* profile = Vyk::BE::BackEndManager::Get<Vyk::BE::ProfileBackEnd>();
+    ASSERT_EQ(profile->GetBestScores(index), 0.0f);
+
+    SignUp();
+    ASSERT_EQ(Challenges().ActivityManager->GetMainChallenge(), Contest());
+    ASSERT_EQ(ContestState(), "initial");
+
+    for (int line = 0; line < 6 && ContestState() == "initial"; ++line) ManualLine(240);
+    ASSERT_EQ(ContestState(), "done") << mSequences.mScores.size() << " sequences";
+    ASSERT_GE(mSequences.mScores.size(), 2u) << "the contest sums more than one sequence";
+    int64_t sum = 0;
+    for (int32_t score : mSequences.mScores) sum += score;
+    EXPECT_GE(sum, 1000);
+    EXPECT_EQ(Var("result"), std::to_string(sum));
+    EXPECT_EQ(profile->GetBestScores(index), float(sum));
+    const auto& closes = Challenges().GetProgressionManager().GetCloses();
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0].mKey, Contest()->GetUniqueID());
+    EXPECT_EQ(closes[0].mFlow, 2) << "won";
+
+    Step();
+    EXPECT_EQ(ContestState(), "none") << "reset in the next step";
+    EXPECT_FALSE(Contest()->GetStateGraph().IsRunning());
+    EXPECT_EQ(Challenges().ActivityManager->GetMainChallenge(), nullptr);
+
+    SignUp();
+    EXPECT_EQ(Challenges().ActivityManager->GetMainChallenge(), Contest());
+    EXPECT_EQ(ContestState(), "initial");
+    EXPECT_EQ(Var("score"), "0") << "afresh";
+    for (const std::string& report : mReports) EXPECT_EQ(report.find(".lua"), std::string::npos) << report;
 }
 
 }  // namespace

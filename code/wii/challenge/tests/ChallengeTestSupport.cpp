@@ -39,7 +39,7 @@ std::string ReadFile(const std::string& path) {
 }
 }  // namespace
 
-Attrib::Vault* LoadDemoChallenges() {
+Attrib::Vault* LoadDemoChallenges(const std::string& extra) {
     corvalo::test::MountVaultDisc();
     const std::string dir = CORVALO_SOURCE_DIR "/tools/disc/db";
     vault::Schema schema;
@@ -47,7 +47,7 @@ Attrib::Vault* LoadDemoChallenges() {
     vault::VaultFiles files;
     std::string error;
     if (!vault::ParseSchema(ReadFile(CORVALO_ATTRIB_SCHEMA), schema, error) ||
-        !vault::ParseSources(ReadFile(dir + "/challenges.txt"), sources, error) ||
+        !vault::ParseSources(ReadFile(dir + "/challenges.txt") + extra, sources, error) ||
         !vault::LoadLuaFiles(sources, dir, error) || !vault::WriteVault(schema, sources, {}, files, error)) {
         ADD_FAILURE() << error;
         return nullptr;
@@ -67,7 +67,7 @@ void ChallengeSimTest::SetUp() {
     GameAssetTest::SetUp();
     static const bool volumes = (zt::collision::Volume::RegisterArenaReadCallbacks(), true);
     (void)volumes;
-    mVault = LoadDemoChallenges();
+    mVault = LoadDemoChallenges(ExtraSources());
     ASSERT_NE(mVault, nullptr);
     dizov::SingletonHolder<Vyk::BE::BackEndManager>::Instance();
     Vyk::BE::BackEndManager::Initialize();

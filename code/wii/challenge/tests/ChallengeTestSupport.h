@@ -25,13 +25,16 @@ class VykChallengeSystem;
 
 namespace challenge_test {
 
-Attrib::Vault* LoadDemoChallenges();  // null, with a failure added, when it cannot be written or loaded
+// With `extra` sources (the vault writer's text) in the same vault; null, with a failure added,
+// when it cannot be written or loaded.
+Attrib::Vault* LoadDemoChallenges(const std::string& extra = "");
 void ReleaseVault(Attrib::Vault* loaded);
 
 class ChallengeSimTest : public assets::test::GameAssetTest {
 public:
     void SetUp() override;
     void TearDown() override;
+    virtual std::string ExtraSources() { return ""; }  // written into the demo vault too
 
     Vyk::Challenge::VykChallengeSystem& Challenges() { return *simulation->GetChallenges(); }
     void Step(uint32_t n = 1) {
