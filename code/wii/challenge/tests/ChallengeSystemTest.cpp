@@ -159,24 +159,6 @@ namespace {
 
 using scoring_test::StepRow;
 
-class PlayerZero : public Vyk::Actor {
-public:
-    PlayerZero() { mPlayerID = 0; }
-};
-
-// The scoring pipeline's view of the skaters: the one whose tricks the step script writes.
-class ScoredSkater : public Vyk::IPhysOutSkaters {
-public:
-    explicit ScoredSkater(Vyk::Actor* actor) : mActor(actor) {}
-    uint32_t GetCount() const override { return 1; }
-    Vyk::Actor* GetActor(uint32_t i) override { return i == 0 ? mActor : nullptr; }
-    Vyk::Actor* GetLocal() override { return mActor; }
-    uint32_t GetFlags(const Vyk::Actor&) const override { return Vyk::FLAG_Simulation; }
-
-private:
-    Vyk::Actor* mActor;
-};
-
 struct Sequences {
     std::vector<int32_t> mScores;
     void On(const cMsgSequenceComplete& m) { mScores.push_back(m.fSequenceScore); }
@@ -269,8 +251,8 @@ protected:
 
     std::unique_ptr<Vyk::Score::TrickDatabase> mTricks;
     std::unique_ptr<Vyk::Physics::PhysOut> mPhysOut;
-    PlayerZero mActor;
-    ScoredSkater mSkaters{&mActor};
+    scoring_test::PlayerZero mActor;  // the scored skater, apart from the simulation's
+    scoring_test::OneSkater mSkaters{&mActor};
     std::unique_ptr<Vyk::Physics::PhysOutConditioner_Scoring> mConditioner;
     Vyk::Physics::PhysOutModule_MissionSystem mModule;
     Vyk::Physics::PhysOutConditionerExternalInput mInput;
