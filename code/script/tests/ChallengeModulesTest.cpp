@@ -325,6 +325,11 @@ const Case kChallengeCases[] = {
      "Challenge.SetTriggerVisual(7, Challenge.eChallengeIndicators.Obstacle) "
      "Challenge.SetRaceGateVisual(9, Challenge.eChallengeIndicators.RaceGates, 3)",
      "nil", Markers, "locations=0 triggers=2 start=0 trigger7=4 trigger9=6/3"},
+    {"AHundredTriggerMarkersAtMost", Nothing, "for i = 1, 101 do Challenge.SetTriggerVisual(i, 5) end", "nil",
+     [](Fixture& f) {
+         return Format("triggers=%u last=%d", f.Indicators().GetTriggerCount(), f.Indicators().FindTrigger(101.0f) ? 1 : 0);
+     },
+     "triggers=100 last=0"},
     {"ClearingNoneDoesNothing", BothMarkers, "Challenge.ClearVisualIndicatorsByType('None') Challenge.ClearVisualIndicatorsByType(0)",
      "nil", Markers, "locations=1 triggers=1 start=11 trigger7=4 trigger9=0/0"},
     {"ClearingAType", BothMarkers, "Challenge.ClearVisualIndicatorsByType(Challenge.eChallengeIndicators.Obstacle)", "nil",
@@ -367,7 +372,7 @@ const Case kChallengeCases[] = {
      "Challenge.PlayHoMNewScoreSound(1500) Challenge.PlayHoMNewScoreSound(2000) Challenge.PlayHoMNewScoreSound()", "nil",
      [](Fixture& f) { return LastSounds(f) + Format(" previous=%d", BE::BackEndManager::Get<BE::WipeoutBackEnd>()->mPreviousWipeoutScore); },
      "plays=2 ui_medical_bill_high ui_medical_bill_low previous=2000"},
-    {"NewWipeoutForgetsThePreviousScore", [](Fixture& f) { BE::BackEndManager::Get<BE::WipeoutBackEnd>()->mPreviousWipeoutScore = 7; },
+    {"NewWipeoutForgetsThePreviousScore", [](Fixture&) { BE::BackEndManager::Get<BE::WipeoutBackEnd>()->mPreviousWipeoutScore = 7; },
      "Challenge.NotifyNewWipeout()", "nil",
      [](Fixture&) { return Format("previous=%d", BE::BackEndManager::Get<BE::WipeoutBackEnd>()->mPreviousWipeoutScore); },
      "previous=0"},
@@ -462,6 +467,14 @@ const Case kTimerCases[] = {
      "local id = ChallengeTimer.AddCountdownTimer(1) ChallengeTimer.ResetCountdownTimer(id, 4.25) "
      "ChallengeTimer.ResetCountdownTimer(999, 1) return ChallengeTimer.GetCountdownTime(id)",
      "4.25", TimerCount, "timers=1 owned=1"},
+    {"AHugeTimeSaturatesAndNaNIsZero", Nothing,
+     "return ChallengeTimer.GetCountdownTime(ChallengeTimer.AddCountdownTimer(1e30)) .. ' ' .. "
+     "ChallengeTimer.GetCountdownTime(ChallengeTimer.AddCountdownTimer(0/0)) .. ' ' .. "
+     "ChallengeTimer.GetCountdownTime(ChallengeTimer.AddCountdownTimer(-3))",
+     "3.57914e+07 0 0", TimerCount, "timers=3 owned=3"},
+    {"TheSixtyFifthTimerIsRefused", Nothing,
+     "for i = 1, 64 do ChallengeTimer.AddCountupTimer() end return ChallengeTimer.AddCountupTimer()", "-1", TimerCount,
+     "timers=64 owned=64"},
     {"CountsDownWithTheSteps", Nothing, "timer = ChallengeTimer.AddCountdownTimer(1)", "nil", TimeAfter(30), "0.5"},
     {"StopsAtZero", Nothing, "timer = ChallengeTimer.AddCountdownTimer(1)", "nil", TimeAfter(90), "0"},
     {"CountsUpWithTheSteps", Nothing, "timer = ChallengeTimer.AddCountupTimer()", "nil", TimeAfter(15), "0.25"},
@@ -537,6 +550,11 @@ const Case kManagerCases[] = {
      "ChallengeManager.NotifyNumMissedWayPoint(1, 2) ChallengeManager.NotifyLapFinished(1, 2)",
      "nil", [](Fixture& f) { return Skater(f, 1); },
      "finished=0 dnf=0 dqf=0 time=0 laps=2 next=4 hit=1 missed=2 score=0"},
+    {"WayPointCountsSaturate", Racing(2),
+     "ChallengeManager.NotifyPlayerHitWayPoint(1, 3e9) ChallengeManager.NotifyNumMissedWayPoint(1, 3e9) "
+     "ChallengeManager.NotifyNumMissedWayPoint(1, 5)",
+     "nil", [](Fixture& f) { return Skater(f, 1); },
+     "finished=0 dnf=0 dqf=0 time=0 laps=0 next=2147483647 hit=1 missed=2147483647 score=0"},
     {"WonAfterAResetIsPlayerZero",
      [](Fixture& f) {
          Racing(3)(f);

@@ -7,6 +7,13 @@
 
 namespace Vyk::Challenge {
 
+namespace {
+int32_t SaturatingAdd(int32_t a, int32_t b) {
+    const int64_t sum = int64_t(a) + b;
+    return int32_t(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+}  // namespace
+
 void cChallengeStatus::MasterTimer(bool reset, bool paused) {
     if (!mTimers.FindTimer(mMasterTimer)) mMasterTimer = mTimers.AddTimer(eChallengeTimerType_CountUp, 0.0f, nullptr);
     if (reset) mTimers.ResetTimer(mMasterTimer, 0.0f);
@@ -66,14 +73,15 @@ void cChallengeStatus::PlayerHitWayPoint(int32_t player, int32_t wayPoint) {
     ++mOperations;
     SkaterInfo* s = Skater(player);
     if (!s) return;
-    ++s->mWayPointsHit;
-    s->mNextWayPoint = wayPoint + 1;
+    // Counts from scripts saturate rather than wrap.
+    s->mWayPointsHit = SaturatingAdd(s->mWayPointsHit, 1);
+    s->mNextWayPoint = SaturatingAdd(wayPoint, 1);
     s->mLastWayPointTime = GetChallengeTime();
 }
 
 void cChallengeStatus::PlayerMissedWayPoints(int32_t player, int32_t count) {
     ++mOperations;
-    if (SkaterInfo* s = Skater(player); s && count > 0) s->mWayPointsMissed += count;
+    if (SkaterInfo* s = Skater(player); s && count > 0) s->mWayPointsMissed = SaturatingAdd(s->mWayPointsMissed, count);
 }
 
 void cChallengeStatus::CalculateRankings() {
