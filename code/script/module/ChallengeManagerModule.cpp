@@ -32,19 +32,14 @@ SkaterInfo* Skater(lua_State* L) {
     return status ? status->Skater(GetInt(L, 1)) : nullptr;
 }
 
-// The challenge types whose ranks go by race time.
+// The challenge types whose ranks go by race time: RaceTime, RaceTrick, Point2PointRace,
+// DeathRace, SpotRace, RaceTime_MP.
+constexpr int32_t kRaceTypes[] = {13, 14, 32, 33, 34, 50};
+
 bool IsRaceType(int32_t type) {
-    switch (type) {
-        case 13:  // RaceTime
-        case 14:  // RaceTrick
-        case 32:  // Point2PointRace
-        case 33:  // DeathRace
-        case 34:  // SpotRace
-        case 50:  // RaceTime_MP
-            return true;
-        default:
-            return false;
-    }
+    for (int32_t race : kRaceTypes)
+        if (race == type) return true;
+    return false;
 }
 
 // The players back end's switch: the boolean is argument 1, the player argument 2.

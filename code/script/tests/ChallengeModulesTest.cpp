@@ -574,6 +574,17 @@ const Case kManagerCases[] = {
          return Format("df=%d won=%d", df, f.Status().mSkaterRanks[0]);
      },
      "df=1 won=2"},
+    {"RacesRankByTime",
+     [](Fixture& f) {
+         Racing(3, true)(f);
+         const float times[] = {5.0f, 3.0f, 4.0f};
+         for (int i = 0; i < 3; ++i) f.Status().mSkaterInfo[i].mRaceTime = times[i];
+         f.Status().mRankingDF = 1;
+         f.Status().CalculateRankings();
+     },
+     "return ChallengeManager.GetPlayerWon()", "1",
+     [](Fixture& f) { return Format("ranks=%d%d%d", f.Status().mSkaterRanks[0], f.Status().mSkaterRanks[1], f.Status().mSkaterRanks[2]); },
+     "ranks=120"},
     {"AllHumansDone", Racing(2),
      "local before = ChallengeManager.GetAllHumanFinished() ChallengeManager.NotifyPlayerFinished(0) "
      "ChallengeManager.NotifyPlayerDQF(1) return tostring(before) .. ' ' .. tostring(ChallengeManager.GetAllHumanFinished())",
