@@ -38,9 +38,32 @@ private:
     uint32_t mPlays = 0;
 };
 
+// The front end's looping sounds by name, at most kMaxSounds playing at once: a sound starts
+// unless it already plays and plays until stopped. The banks come with the game sound; until then
+// the map keeps which names play and names each start and stop on the call trace.
+class cPersistentSoundMap {
+public:
+    static constexpr uint32_t kMaxSounds = 50;
+    static constexpr uint32_t kMaxName = 48;
+    // False when the name is empty, already playing, or every slot plays (reported once).
+    bool startPersistentSound(const char* name, int32_t a, int32_t b);
+    void stopPersistentSound(const char* name);  // nothing for a name that does not play
+    bool IsPlaying(const char* name) const;
+    uint32_t GetPlayingCount() const;
+    uint32_t GetStartCount() const { return mStarts; }
+    uint32_t GetStopCount() const { return mStops; }
+
+private:
+    int32_t Find(const char* name) const;
+    char mNames[kMaxSounds][kMaxName] = {};
+    uint32_t mStarts = 0, mStops = 0;
+    bool mReportedFull = false;
+};
+
 class AudioSystem {
 public:
     cSoundMap* GetFESingleSoundMap() { return &mFESingleSoundMap; }
+    cPersistentSoundMap* GetFEPersistentSoundMap() { return &mFEPersistentSoundMap; }
 
     void Initialize();
     void LoadGlobalData();
@@ -65,6 +88,7 @@ public:
 
 private:
     cSoundMap mFESingleSoundMap;
+    cPersistentSoundMap mFEPersistentSoundMap;
     bool mInFE = false;
     bool mInWorld = false;
     bool mInGamePlay = false;

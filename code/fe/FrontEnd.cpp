@@ -22,6 +22,7 @@ HUDComponent* HUDManager2::GetComponent(const char* name) {
     if (name && std::strcmp(name, "BalanceBoardTricksHUD") == 0) return &mBalanceBoardTricks;
     if (name && std::strcmp(name, "MOIconHUD") == 0) return &mMOIcon;
     if (name && std::strcmp(name, "WipeoutHUD") == 0) return &mWipeout;
+    if (name && std::strcmp(name, "TrickDisplayHUD") == 0) return &mTrickDisplay;
     return nullptr;
 }
 

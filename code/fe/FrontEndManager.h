@@ -61,6 +61,24 @@ private:
     uint32_t mStateChanges = 0;
 };
 
+// The trick display: whether its movie is loaded and whether it shows the multiplier.
+class TrickDisplayHUD : public HUDComponent {
+public:
+    bool IsLoaded() const { return mLoaded; }
+    void SetLoaded(bool loaded) { mLoaded = loaded; }  // the HUD's loader
+    void SetMultiplierActive(bool active) {
+        mMultiplierActive = active;
+        ++mMultiplierCalls;
+    }
+    bool IsMultiplierActive() const { return mMultiplierActive; }
+    uint32_t GetMultiplierCalls() const { return mMultiplierCalls; }
+
+private:
+    bool mLoaded = false;
+    bool mMultiplierActive = true;
+    uint32_t mMultiplierCalls = 0;
+};
+
 // One HUD of a group: shown or hidden, and refreshed when what it draws changes.
 class HUDInstance {
 public:
@@ -86,8 +104,8 @@ private:
 };
 
 // The in-game HUD's manager. Its groups and the rest of its components come with the HUD; until
-// then it holds what the simulation asks for: the Balance Board trick chooser, the movable-object
-// icon, the wipeout HUD, and the groups "MoveableObjects" (HUD "MOMacroManagementData") and "MainHUDs" (HUD
+// then it holds what the simulation and the script modules ask for: the Balance Board trick
+// chooser, the movable-object icon, the wipeout HUD, the trick display, and the groups "MoveableObjects" (HUD "MOMacroManagementData") and "MainHUDs" (HUD
 // "TrickDisplayHUDData").
 class HUDManager2 {
 public:
@@ -99,6 +117,7 @@ private:
     BalanceBoardTricksHUD mBalanceBoardTricks;
     MOIconHUD mMOIcon;
     WipeoutHUD mWipeout;
+    TrickDisplayHUD mTrickDisplay;
     HUDGroup mMovableObjectsGroup{"MOMacroManagementData"};
     HUDGroup mMainGroup{"TrickDisplayHUDData"};
 };
@@ -166,6 +185,7 @@ public:
     bool mPopupActive = false;
     bool mScreenActive = false;
     bool mPauseMenuAllowed = false;
+    bool mTimerHudVisible = false;
 
 private:
     HUD::HUDManager2 mHUDManager;

@@ -30,5 +30,9 @@ void ParticlePresentation::Purge() { CallTrace("ParticlePresentation::Purge"); }
 void FlashPresentation::Init() { CallTrace("FlashPresentation::Init"); }
 void FlashPresentation::Purge() { CallTrace("FlashPresentation::Purge"); }
 void EndgameManager::InitHandlers() { CallTrace("EndgameManager::InitHandlers"); }
+void EndgameManager::SetEndgameState(int32_t state) {
+    CallTrace("EndgameManager::SetEndgameState");
+    mState = state;
+}
 
 }  // namespace Vyk

@@ -38,10 +38,19 @@ public:
     void Purge();
 };
 
+// The end-of-career sequence. Its screens and credits come with the presentation; until then the
+// manager keeps the state it was moved to.
 class EndgameManager {
 public:
+    static constexpr int32_t ENDGAME_STATE_NONE = 0;
+    static constexpr int32_t ENDGAME_STATE_CREDITS_START_ROLL = 9;
     void InitHandlers();
     bool IsMenuAllowed() const { return true; }
+    void SetEndgameState(int32_t state);  // named on the call trace
+    int32_t GetEndgameState() const { return mState; }
+
+private:
+    int32_t mState = ENDGAME_STATE_NONE;
 };
 
 }  // namespace Vyk

@@ -1,6 +1,9 @@
 #include "code/script/LuaManager.h"
 
 #include "code/script/LuaAccessors.h"
+#include "code/script/module/ChallengeManagerModule.h"
+#include "code/script/module/ChallengeModule.h"
+#include "code/script/module/ChallengeTimerModule.h"
 #include "code/script/module/TrickModule.h"
 
 #include <array>
@@ -8,8 +11,11 @@
 namespace Lua {
 
 namespace {
-// In binding order; the other modules ("AI", "Challenge", ...) add their rows as they land.
-constexpr std::array<ModuleEntry, 1> kModules{{
+// In binding order; the other modules ("AI", "ChallengeReplay", ...) add their rows as they land.
+constexpr std::array<ModuleEntry, 4> kModules{{
+    {"Challenge", BindModuleChallenge},
+    {"ChallengeManager", BindModuleChallengeManager},
+    {"ChallengeTimer", BindModuleChallengeTimer},
     {"Trick", BindModuleTrick},
 }};
 }  // namespace

@@ -83,6 +83,9 @@ public:
     bool IsWaitingForSkaterTeleport() const { return mWaitForSkaterTeleport; }
     bool IsPlayingLevelIntroNIS() const { return mPlayingLevelIntroNIS; }
     bool IsPlayingSpecialTellonNIS() const { return mPlayingSpecialTellonNIS; }
+    // Set by challenge scripts while the highlight reel plays.
+    bool IsPlayingHighlightReel() const { return mPlayingHighlightReel; }
+    void SetPlayingHighlightReel(bool playing) { mPlayingHighlightReel = playing; }
     bool ShowsSignUpInNIS() const { return mShowSignUpInNIS; }
     bool ShowsTriggerVolumeInNIS() const { return mShowTriggerVolumeInNIS; }
     const char* GetSceneName() const { return mSceneName; }

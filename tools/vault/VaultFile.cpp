@@ -241,6 +241,43 @@ bool Writer::Value(const SchemaType& type, const std::string& item, Blob& block,
         Pointer(blockIndex, at + 4, kValueBlock, chunkAt);
         return true;
     }
+    // A challenge marker: `visual location "NAME" INDICATOR` or `visual trigger VOLUMEID INDICATOR`
+    // (a quoted word reaches here as its opening quote and its text).
+    if (type.mName == "Vyk::Challenge::tVisualEditorData" && item.rfind("visual ", 0) == 0) {
+        const std::string rest = item.substr(7);
+        const size_t kindEnd = rest.find(' ');
+        const size_t last = rest.rfind(' ');
+        uint64_t indicator = 0, id = 0;
+        const std::string kind = rest.substr(0, kindEnd);
+        const std::string what = kindEnd == std::string::npos || last <= kindEnd ? "" : rest.substr(kindEnd + 1, last - kindEnd - 1);
+        if ((kind != "location" && kind != "trigger") || what.empty() || !ToNumber(rest.substr(last + 1), indicator)) {
+            error = "a marker is visual location \"NAME\" N or visual trigger ID N: " + item;
+            return false;
+        }
+        std::vector<uint8_t> bytes(32, 0);
+        const std::vector<uint8_t> word = BE32(uint32_t(indicator));
+        std::copy(word.begin(), word.end(), bytes.begin() + 24);
+        if (kind == "trigger") {
+            if (!ToNumber(what, id)) {
+                error = "not a volume id: " + what;
+                return false;
+            }
+            bytes[0] = 1;
+            const std::vector<uint8_t> idBytes = BE64(id);
+            std::copy(idBytes.begin(), idBytes.end(), bytes.begin() + 16);
+            block.Set(at, bytes);
+            return true;
+        }
+        if (what[0] != '"') {
+            error = "a marker's location needs quotes: " + what;
+            return false;
+        }
+        std::vector<uint8_t> text(what.begin() + 1, what.end());
+        text.push_back(0);
+        block.Set(at, bytes);
+        Pointer(blockIndex, at + 4, kValueBlock, mBlocks[kValueBlock].Put(text, 1));
+        return true;
+    }
     if (type.mName == kTextTypeName) {
         if (item.empty() || item[0] != '"') {
             error = "a text needs quotes: " + item;

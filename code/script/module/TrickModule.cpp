@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "code/entity/Actor.h"
+#include "code/script/module/ModuleSupport.h"
 #include "interfaces/SkaterInterfaces.h"
 #include "luabinding/LuaBinding.h"
 #include "physout/PhysOut.h"
@@ -20,12 +21,10 @@ using namespace Lua::Binding;
 namespace Score = Vyk::Score;
 using Vyk::Physics::PhysOut;
 
-constexpr int32_t kMaxPlayers = 4;
-
 Vyk::Actor* FindSkater(lua_State* L) {
     const int32_t player = GetInt(L, 1);
     Vyk::ISkaterManager* skaters = Vyk::Skater::gpSkaterManager;
-    if (player < 0 || player >= kMaxPlayers || !skaters) return nullptr;
+    if (!Module::ValidPlayer(player) || !skaters) return nullptr;
     return skaters->FindByIndex(player);
 }
 
@@ -49,18 +48,9 @@ float EndedTrickMetric(const PhysOut* out, Score::ETrickMetricType metric) {
 
 bool InAir(const PhysOut* out) { return out && out->mAir && out->mAir->mIsSkateboardAirborne; }
 
-int PushBoolResult(lua_State* L, bool value) {
-    PushBool(L, value);
-    return 1;
-}
-int PushFloatResult(lua_State* L, float value) {
-    PushFloat(L, value);
-    return 1;
-}
-int PushIntResult(lua_State* L, int32_t value) {
-    PushInt(L, value);
-    return 1;
-}
+constexpr auto PushBoolResult = Module::ResultBool;
+constexpr auto PushFloatResult = Module::ResultFloat;
+constexpr auto PushIntResult = Module::ResultInt;
 
 int FillTrickType(lua_State* L) {
     static constexpr const char* kNames[Score::eTrickTypeMax] = {

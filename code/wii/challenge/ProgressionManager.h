@@ -53,6 +53,24 @@ public:
     bool mTellonComplete = false;
     bool mVuzGamesComplete = false;
 
+    // The challenge's index in the career: its place among the leaf collections of "challenges"
+    // (ascending keys), or -1 for one the career does not list. The career's own list of
+    // challenges and tutorials comes with the career.
+    int32_t FindIndex(const char* challengeName) const;  // the name's attribute key
+    int32_t FindIndex(uint64_t challengeKey) const;
+    // Records the challenge's end (the career's bookkeeping comes with the career).
+    struct Close {
+        uint64_t mKey;
+        int32_t mFlow;  // an eChallengeFlow
+    };
+    void CloseChallenge(const char* challengeName, int32_t flow);
+    const std::vector<Close>& GetCloses() const { return mCloses; }
+    // Counts a multiplayer challenge; nothing unlocks until the career's unlock table comes.
+    bool CheckForMultiplayerUnlocks(bool showScreen);
+    uint32_t GetMultiplayerChallengesCounted() const { return mMultiplayerPlayed; }
+    bool GetLastUnlockScreenAsked() const { return mUnlockScreenAsked; }
+    int32_t mCurrentChallengeStatus = 0;  // the flow of the last close
+
     void ShowCurrentObjective();
     uint32_t GetObjectivesShown() const { return mObjectivesShown; }
 
@@ -66,6 +84,9 @@ private:
     std::vector<uint64_t> mAllChallenges;
     std::set<uint64_t> mCompletedChallenges;
     uint32_t mQueries = 0;
+    std::vector<Close> mCloses;
+    uint32_t mMultiplayerPlayed = 0;
+    bool mUnlockScreenAsked = false;
 };
 
 template <> const char* dizov::SingletonHolder<cProgressionManager>::sName;

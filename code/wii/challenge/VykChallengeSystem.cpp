@@ -11,6 +11,10 @@
 #include "trigger/TriggerTester.h"
 #include "trigger/TriggerVolumeManager.h"
 #include "vykchallenge/ChallengeSignUpManager.h"
+#include "vykchallenge/ChallengeStatus.h"
+#include "vykchallenge/ChallengeTimerManager.h"
+#include "vykchallenge/VisualIndicatorManager.h"
+#include "vykobjectives/ObjectivesManager.h"
 
 namespace Vyk::Challenge {
 
@@ -36,18 +40,21 @@ VykChallengeSystem::~VykChallengeSystem() {
         for (uint64_t key : kWatchedClasses) system->GetMonitor().RemoveKeyNotification(key, this);
 }
 
-IActivityProgressionInterface& VykChallengeSystem::Progression() {
+cProgressionManager& VykChallengeSystem::GetProgressionManager() {
     cProgressionManager* progression = dizov::SingletonHolder<cProgressionManager>::Get();
-    return progression ? static_cast<IActivityProgressionInterface&>(*progression) : mOwnProgression;
+    return progression ? *progression : mOwnProgression;
 }
+
+IActivityProgressionInterface& VykChallengeSystem::Progression() { return GetProgressionManager(); }
 
 void VykChallengeSystem::GameInit(cLocationManager* locations, Lua::Manager* lua, cTriggerVolumeManager* triggers,
                                   cVykAssetManager*, ::Events::Queues::ThreadSafeSinglePortBroadcaster* sim,
-                                  ::Events::Queues::ThreadSafeSinglePortBroadcaster*) {
+                                  ::Events::Queues::ThreadSafeSinglePortBroadcaster* pres) {
     CallTrace("VykChallengeSystem::GameInit");
     if (Initialized) return;
     mTriggerManager = triggers;
     mSimBroadcaster = sim;
+    mPresBroadcaster = pres;
     if (!lua) {
         OSReport("VykChallengeSystem: no Lua manager; no challenge runs\n");
         return;
@@ -64,6 +71,11 @@ void VykChallengeSystem::GameInit(cLocationManager* locations, Lua::Manager* lua
     SignUpManager = new cChallengeSignUpManager(*ActivityManager, Progression(), sim);
     SignUpManager->SetInputHandler(mSignUpInput);
     ActivityManager->RegisterSubController(SignUpManager);
+    TimerManager = new cChallengeTimerManager(*ActivityManager);
+    ActivityManager->RegisterSubController(TimerManager);
+    ChallengeStatus = new cChallengeStatus(*TimerManager);
+    VisualIndicatorManager = new cVisualIndicatorManager;
+    ObjectivesManager = new cChallengeObjectivesManager;
     // The asset manager keeps no world bounds yet: the zero box stands for the default ±1000.
     ActivityManager->Init(locations, zt::collision::AABBox(0, 0, 0, 0, 0, 0));
     Initialized = true;
@@ -77,6 +89,14 @@ void VykChallengeSystem::GameDeInit() {
 
 void VykChallengeSystem::ReleaseSubSystems() {
     if (ActivityManager) ActivityManager->DeInit();
+    delete ObjectivesManager;
+    ObjectivesManager = nullptr;
+    delete VisualIndicatorManager;
+    VisualIndicatorManager = nullptr;
+    delete ChallengeStatus;
+    ChallengeStatus = nullptr;
+    delete TimerManager;
+    TimerManager = nullptr;
     delete SignUpManager;
     SignUpManager = nullptr;
     delete ActivityManager;
@@ -91,6 +111,7 @@ void VykChallengeSystem::Update(float) {
     if (!Initialized) return;
     const cTriggerTesterManager* testers = mTriggerManager ? mTriggerManager->GetTesterManager() : nullptr;
     ActivityManager->Update(testers ? testers->GetLocalTester() : nullptr);
+    TimerManager->Tick();
 }
 
 void VykChallengeSystem::PostUpdate() {

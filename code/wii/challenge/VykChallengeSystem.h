@@ -1,9 +1,10 @@
 #pragma once
 // The challenge system as the simulation drives it, with its "Challenge" port (queue 4). It owns
 // the challenge runtime (the challenge scripts' Lua state, post office and saved variables), the
-// activity manager and the sub-systems registered with it; so far the only sub-system is the
-// sign-up manager. Timers, objectives, HUD, assets and the other sub-systems come with the
-// challenge back end. Each call is named on the call trace. Main thread.
+// activity manager and the sub-systems registered with it: the sign-up manager and the timers,
+// with the challenge status, the visual indicators and the objectives beside them. The HUD,
+// assets and the other sub-systems come with the challenge back end. Each call is named on the
+// call trace. Main thread.
 
 #include <cstdint>
 
@@ -34,7 +35,11 @@ class cTriggerVolumeManager;
 namespace Vyk::Challenge {
 
 class cActivityManager;
+class cChallengeObjectivesManager;
 class cChallengeSignUpManager;
+class cChallengeStatus;
+class cChallengeTimerManager;
+class cVisualIndicatorManager;
 class ISignUpInputHandler;
 
 class VykChallengeSystem : public IAttributeChangedNotifiable {
@@ -51,7 +56,7 @@ public:
                   cVykAssetManager* assets, ::Events::Queues::ThreadSafeSinglePortBroadcaster* sim,
                   ::Events::Queues::ThreadSafeSinglePortBroadcaster* pres);
     void GameDeInit();
-    void Update(float seconds);  // the activity manager's update with the local skater
+    void Update(float seconds);  // the activity manager's update with the local skater, then a timer tick
     void PostUpdate();           // delivers the "Challenge" queue
     void AddTriggerVolume(const didarez::tTriggerInstance* trigger);  // refused (reported once) when full
     void RemoveTriggerVolume(const didarez::tTriggerInstance* trigger);
@@ -71,11 +76,21 @@ public:
     bool IsInitialized() const { return Initialized; }
     // Null before GameInit and after GameUnload's release.
     cChallengeSignUpManager* GetSignUpManager() { return SignUpManager; }
+    // What GameInit was given; null before.
+    cTriggerVolumeManager* GetTriggerVolumeManager() const { return mTriggerManager; }
+    ::Events::Queues::ThreadSafeSinglePortBroadcaster* GetSimBroadcaster() const { return mSimBroadcaster; }
+    ::Events::Queues::ThreadSafeSinglePortBroadcaster* GetPresentationBroadcaster() const { return mPresBroadcaster; }
+    // The application's progression manager, or the system's own when there is none.
+    cProgressionManager& GetProgressionManager();
 
     cChallengeEventBroadcaster EventBroadcaster;
     ChallengeRuntime::cChallengeSystem* ChallengeRuntime = nullptr;
     cActivityManager* ActivityManager = nullptr;
     cChallengeSignUpManager* SignUpManager = nullptr;
+    cChallengeTimerManager* TimerManager = nullptr;  // a sub-controller: an activity's timers go with it
+    cChallengeStatus* ChallengeStatus = nullptr;
+    cVisualIndicatorManager* VisualIndicatorManager = nullptr;
+    cChallengeObjectivesManager* ObjectivesManager = nullptr;
 
 private:
     IActivityProgressionInterface& Progression();
@@ -84,6 +99,7 @@ private:
     BoundedList<const didarez::tTriggerInstance*, kMaxTriggers> mTriggers{"VykChallengeSystem"};
     cTriggerVolumeManager* mTriggerManager = nullptr;
     ::Events::Queues::ThreadSafeSinglePortBroadcaster* mSimBroadcaster = nullptr;
+    ::Events::Queues::ThreadSafeSinglePortBroadcaster* mPresBroadcaster = nullptr;
     ISignUpInputHandler* mSignUpInput = nullptr;
     cProgressionManager mOwnProgression;  // when the application has no progression manager
     bool Initialized = false;

@@ -98,8 +98,10 @@ public:
     // Instances held by the three standard groups.
     uint32_t GetTriggerCount() const;
 
-private:
+    // Whether the pointer is one of the live temporary groups (scripts hand groups back).
     bool IsTemporaryGroup(const cTriggerVolumeTemporaryGroup* group) const;
+
+private:
 
     cFixedList<cTriggerVolumeTemporaryGroup*, kMaxTemporaryGroups> TemporaryTriggerGroupList;
     struct tLocalEntry {

@@ -23,6 +23,7 @@ type Qe::Reflection::Text 4
 type Attrib::RefSpec 24
 type Vyk::Blob 3
 type Attrib::Gen::ClassRefSpec_boards 16
+type Vyk::Challenge::tVisualEditorData 32
 class boards layout 16
   field width Qe::Reflection::Float offset 0
   field maker Qe::Reflection::Text
@@ -37,6 +38,7 @@ class skater layout 40 reserve 8
   field pro Qe::Reflection::Bool
   field favourite Attrib::Gen::ClassRefSpec_boards
   field 0x0123456789abcdef Qe::Reflection::Int16
+  field markers Vyk::Challenge::tVisualEditorData array 2
 end
 )";
 
@@ -141,6 +143,11 @@ TEST(VaultFile, BadSchemasAndSourcesNameTheirLine) {
         {"collection skater a\nlevels = [floats x]\nend\n", "not a value"},
         {"collection skater a\nfavourite = street\nend\n", "ref COLLECTION"},
         {"collection skater a\nspeed = fast\nend\n", "not a value"},
+        {"collection skater a\nmarkers = [visual place \"x\" 1]\nend\n", "a marker is"},
+        {"collection skater a\nmarkers = [visual location \"x\"]\nend\n", "a marker is"},
+        {"collection skater a\nmarkers = [visual location x 1]\nend\n", "needs quotes"},
+        {"collection skater a\nmarkers = [visual trigger seven 1]\nend\n", "not a volume id"},
+        {"collection skater a\nmarkers = [visual trigger 7 high]\nend\n", "a marker is"},
     };
     for (const auto& [text, message] : unwritable) {
         std::vector<vault::SourceCollection> parsed;
@@ -150,6 +157,17 @@ TEST(VaultFile, BadSchemasAndSourcesNameTheirLine) {
         const bool ok = vault::WriteVault(ParsedSchema(), parsed, {}, files, error);
         ExpectRefused(ok, error, text, message);
     }
+}
+
+// Markers (their bytes are read back by the challenge modules' tests on the demo vault).
+TEST(VaultFile, MarkersNameALocationOrATrigger) {
+    std::vector<vault::SourceCollection> parsed;
+    std::string error;
+    ASSERT_TRUE(vault::ParseSources("collection skater a\nmarkers = [visual location \"the start\" 11, visual trigger 7 4]\nend\n",
+                                    parsed, error))
+        << error;
+    vault::VaultFiles files;
+    EXPECT_TRUE(vault::WriteVault(ParsedSchema(), parsed, {}, files, error)) << error;
 }
 
 TEST(VaultFile, TheSubcommandBuildsDumpsAndWritesTwins) {

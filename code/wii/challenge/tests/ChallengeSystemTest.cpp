@@ -9,7 +9,6 @@
 #include "AttribSys/runtime/Key.h"
 #include "AttribSys/runtime/Vault.h"
 #include "code/main/vykattribsys/AttribSys.h"
-#include "code/main/vykattribsys/tests/VaultDisc.h"
 #include "tools/vault/VaultFile.h"
 #include "tools/vault/VaultSchema.h"
 #include "activity/Activity.h"
@@ -25,7 +24,20 @@
 #include "code/wii/challenge/VykChallengeSystem.h"
 #include "dataman/DataMan.h"
 #include "luaState/LuaStateManager.h"
-#include "packages/vyk/assets/tests/GameAssetTestSupport.h"
+#include "ChallengeTestSupport.h"
+#include "code/wii/be/ProfileBackEnd.h"
+#include "code/wii/challenge/ProgressionManager.h"
+#include "code/entity/Actor.h"
+#include "luaState/LuaStateManager.h"
+#include "packages/vyk/vykscore/tests/ScoringFixture.h"
+#include "packages/vyk/vykscore/tests/StepScript.h"
+#include "physout/PhysOutConditionerExternalInput.h"
+#include "physout/PhysOutConditioner_Scoring.h"
+#include "physout/PhysOutModules.h"
+#include "physout/PhysOutSkaters.h"
+#include "platform/os/Host.h"
+#include "scaffold/GlobalAttributeCollection.h"
+#include "vykscore/TrickDatabase.h"
 #include "physout/PhysOut.h"
 #include "scaffold/PauseMan.h"
 #include "tools/worlddata/LevelArena.h"
@@ -34,44 +46,11 @@
 #include "vykgenerated/eventsys/Messages.h"
 #include "ztphysics_base/collision/Volume.h"
 
+extern "C" {
+#include "lua.h"
+}
+
 namespace {
-
-using corvalo::tools::worlddata::BuildLevelArena;
-using corvalo::tools::worlddata::LevelArenaDesc;
-
-namespace vault = corvalo::tools::vault;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// The demo disc's challenges, with their chunks, written by our vault writer and loaded.
-Attrib::Vault* LoadDemoChallenges() {
-    corvalo::test::MountVaultDisc();
-    const std::string dir = CORVALO_SOURCE_DIR "/tools/disc/db";
-    vault::Schema schema;
-    std::vector<vault::SourceCollection> sources;
-    vault::VaultFiles files;
-    std::string error;
-    if (!vault::ParseSchema(ReadFile(CORVALO_ATTRIB_SCHEMA), schema, error) ||
-        !vault::ParseSources(ReadFile(dir + "/challenges.txt"), sources, error) ||
-        !vault::LoadLuaFiles(sources, dir, error) || !vault::WriteVault(schema, sources, {}, files, error)) {
-        ADD_FAILURE() << error;
-        return nullptr;
-    }
-    corvalo::test::PutOnVaultDisc("system/data/db/", files);
-    Vyk::AttribSys system;
-    return system.LoadAttributeSystemVault("system/data/db/skater.vlt");
-}
-
-void ReleaseVault(Attrib::Vault* loaded) {
-    if (!loaded) return;
-    loaded->Deinitialize(false);
-    loaded->Release();
-}
 
 class Button : public Vyk::Challenge::ISignUpInputHandler {
 public:
@@ -80,56 +59,14 @@ public:
     bool EnableChallengeButtonPressed() override { return false; }
 };
 
-class ChallengeSystemTest : public assets::test::GameAssetTest {
+class ChallengeSystemTest : public challenge_test::ChallengeSimTest {
 protected:
     void SetUp() override {
-        GameAssetTest::SetUp();
-        static const bool volumes = (zt::collision::Volume::RegisterArenaReadCallbacks(), true);
-        (void)volumes;
-        mVault = LoadDemoChallenges();
-        ASSERT_NE(mVault, nullptr);
-        dizov::SingletonHolder<Vyk::BE::BackEndManager>::Instance();
-        Vyk::BE::BackEndManager::Initialize();
-        dizov::SingletonHolder<Vyk::PauseMan>::Instance()->Clear();
-        Vyk::BE::GameBackEnd::sGameInfo.gameMode = Vyk::BE::GM_Career;
-        dataMan = new DataSystem::DataMan(DataSystem::DataManInitialization());
-        dataMan->Ready();
-        simulation.Init(dataMan, nullptr, 1.0f / 60.0f, &sim, &pres, manager);
-        ASSERT_TRUE(simulation.IsInitialised());
-        ASSERT_NE(Challenges().ActivityManager, nullptr);
+        ChallengeSimTest::SetUp();
+        if (HasFatalFailure()) return;
         Challenges().SetSignUpInputHandler(&button);
     }
-    void TearDown() override {
-        simulation.Purge();
-        delete dataMan;
-        ReleaseVault(mVault);
-        GameAssetTest::TearDown();
-    }
-    Vyk::Challenge::VykChallengeSystem& Challenges() { return *simulation.GetChallenges(); }
-    void Step(uint32_t n = 1) {
-        for (uint32_t i = 0; i < n; ++i) simulation.Simulate(1.0f / 60.0f);
-    }
-    // Puts the local skater's deck, head and centre of mass over a point, as its physics would.
-    void RideTo(float x, float z) {
-        const Vyk::Actor* actor = simulation.GetSkaterManager()->GetLocal();
-        ASSERT_NE(actor, nullptr);
-        auto* out = const_cast<Vyk::Physics::PhysOut*>(actor->GetPhysOut());
-        ASSERT_NE(out, nullptr);
-        out->mSkateboardReckoning->mDeckPosition = {x, 0.1f, z};
-        out->mSkeleton->mSkeletonHeadPos = {x, 1.9f, z};
-        out->mSystemReckoning->mCentreOfMass = {x, 1.1f, z};
-    }
-    ChallengeRuntime::cActivity* Contest() {
-        return Challenges().ActivityManager->GetChallenge(Attrib::StringToKey("demo_score_contest"));
-    }
-    std::string ContestState() {
-        const ChallengeRuntime::cState* state = Contest()->GetStateGraph().GetCurrentState();
-        return state ? state->GetName() : "none";
-    }
 
-    Attrib::Vault* mVault = nullptr;
-    DataSystem::DataMan* dataMan = nullptr;
-    Vyk::Simulation simulation;
     Button button;
 };
 
@@ -142,20 +79,13 @@ TEST_F(ChallengeSystemTest, RidingIntoTheContestStartAndSigningUpRunsItToTheEnd)
     ASSERT_EQ(signUp.GetAllSignUpActivities().size(), 1u);
     EXPECT_EQ(signUp.GetMissingGlobalLocators().size(), 1u) << "no level yet";
 
-    LevelArenaDesc level;
-    level.boxes = {{{20.0f, 0.5f, 20.0f}, {0.0f, -0.5f, 0.0f}}};
-    level.instances = {{"floor", {0}}};
-    level.locations = {{"freeskate_spawn_locator", {0, 0, 0}}, {"demo_contest_start", {10, 0, 10}}};
-    ASSERT_NE(LoadArena(0x7001, BuildLevelArena(0x7001, level).file), nullptr);
-    cMsgAssetSimRegArena registration(0x7001);
-    sim.Post(registration);
-    Step(2);
+    LoadLevel();
     ASSERT_EQ(signUp.GetSignUpOctTree().GetEntryFillIndex(), 1u) << "the location is known now";
     EXPECT_TRUE(signUp.GetMissingGlobalLocators().empty());
 
     // The box is the location's cube of half-size the radius (3), or 40 without one.
     zt::collision::AABBox box;
-    Vyk::cLocationManager& locations = *simulation.GetLocationManager();
+    Vyk::cLocationManager& locations = *simulation->GetLocationManager();
     Vyk::Challenge::ActivityUtils::GenerateLocationActivityBBox(*Contest(), "demo_contest_start", box, locations);
     EXPECT_EQ(box.m_min.x, 7.0f);
     EXPECT_EQ(box.m_max.z, 13.0f);
@@ -221,6 +151,153 @@ TEST_F(ChallengeSystemTest, WithoutALocalSkaterNothingIsEntered) {
     Step(3);
     EXPECT_EQ(Challenges().SignUpManager->GetSignUpChallenge(), nullptr);
     EXPECT_EQ(Challenges().ActivityManager->GetMainChallenge(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using scoring_test::StepRow;
+
+struct Sequences {
+    std::vector<int32_t> mScores;
+    void On(const cMsgSequenceComplete& m) { mScores.push_back(m.fSequenceScore); }
+};
+
+void KeepReport(std::string_view text, void* reports) { static_cast<std::vector<std::string>*>(reports)->emplace_back(text); }
+
+// The demo contest played through: the skater signs up at the start, tricks scored by the real
+// score module and raised by the mission-system module reach the contest's handlers through the
+// simulation's step, and the contest records its best and closes as won.
+class ContestEndToEndTest : public ChallengeSystemTest {
+protected:
+    std::string ExtraSources() override { return scoring_test::DemoScoringSources(); }
+    void SetUp() override {
+        ChallengeSystemTest::SetUp();
+        if (HasFatalFailure()) return;
+        // After the vault: the global collection binds the scoring tuning it finds.
+        dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Create(dizov::kMemCategory_System);
+        mTricks = std::make_unique<Vyk::Score::TrickDatabase>();
+        mTricks->ConstructFromAttribSys();
+        mPhysOut = std::make_unique<Vyk::Physics::PhysOut>();
+        mActor.SetPhysicsOutput(mPhysOut.get());
+        mConditioner = std::make_unique<Vyk::Physics::PhysOutConditioner_Scoring>(mPhysOut.get());
+        mModule.Init(&Challenges().EventBroadcaster, &mSkaters);
+        mSequenceHandler.Set(Challenges().EventBroadcaster.AddHandler<cMsgSequenceComplete, Sequences, Sequences>(
+            &mSequences, &Sequences::On, 0));
+        platform::os::SetReportSink(&KeepReport, &mReports);
+    }
+    void TearDown() override {
+        platform::os::SetReportSink(nullptr, nullptr);
+        mSequenceHandler.Release();
+        ChallengeSystemTest::TearDown();
+        dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Destroy();
+    }
+    // One simulation step with the scored skater's step written first, as its physics step would.
+    void ScoredStep(const StepRow& row) {
+        scoring_test::WriteStep(row, *mPhysOut);
+        scoring_test::WriteInput(row, ++mTick, mInput);
+        mConditioner->Update(mInput);
+        mModule.Update(Vyk::FLAG_Simulation);
+        Step();
+    }
+    // Three steps rolling, a nose manual of `steps` at 10 units a second, then rolling until its
+    // sequence completes.
+    void ManualLine(int steps) {
+        const size_t before = mSequences.mScores.size();
+        for (int i = 0; i < 3; ++i) {
+            StepRow row;
+            row.mDeck = {0.0f, 0.0f, mZ};
+            ScoredStep(row);
+        }
+        for (int i = 0; i < steps; ++i) {
+            StepRow row;
+            row.mBits = scoring_test::kNoseManual;
+            row.mDeckSpeed = 10.0f;
+            mZ += 1.0f / 6.0f;
+            row.mDeck = {0.0f, 0.0f, mZ};
+            ScoredStep(row);
+        }
+        for (int i = 0; i < 60 && mSequences.mScores.size() == before; ++i) {
+            StepRow row;
+            row.mDeck = {0.0f, 0.0f, mZ};
+            ScoredStep(row);
+        }
+    }
+    void SignUp() {
+        RideTo(20.0f, 10.0f);
+        Step();
+        RideTo(12.9f, 10.0f);
+        Step();
+        button.pressed = true;
+        Step();
+        button.pressed = false;
+    }
+    std::string Var(const char* name) {
+        lua_State* L = Challenges().ChallengeRuntime->LuaStateManager->GetLuaState();
+        lua_getfield(L, LUA_REGISTRYINDEX, "ChallengeRuntime::ActivityVars");
+        char key[17];
+        std::snprintf(key, sizeof key, "%016llX", static_cast<unsigned long long>(Contest()->GetUniqueID()));
+        lua_getfield(L, -1, key);
+        std::string out = "none";
+        if (lua_istable(L, -1)) {
+            lua_getfield(L, -1, name);
+            if (lua_isnumber(L, -1)) out = std::to_string(int64_t(lua_tonumber(L, -1)));
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 2);
+        return out;
+    }
+
+    std::unique_ptr<Vyk::Score::TrickDatabase> mTricks;
+    std::unique_ptr<Vyk::Physics::PhysOut> mPhysOut;
+    scoring_test::PlayerZero mActor;  // the scored skater, apart from the simulation's
+    scoring_test::OneSkater mSkaters{&mActor};
+    std::unique_ptr<Vyk::Physics::PhysOutConditioner_Scoring> mConditioner;
+    Vyk::Physics::PhysOutModule_MissionSystem mModule;
+    Vyk::Physics::PhysOutConditionerExternalInput mInput;
+    Sequences mSequences;
+    Postrel::SmartHandle mSequenceHandler;
+    std::vector<std::string> mReports;
+    uint32_t mTick = 0;
+    float mZ = 0.0f;
+};
+
+TEST_F(ContestEndToEndTest, ScoredTricksFinishTheContestAndRecordItsBest) {
+    Challenges().GameLoad();
+    LoadLevel();
+    const int32_t index = Challenges().GetProgressionManager().FindIndex("demo_score_contest");
+    ASSERT_GE(index, 0);
+    auto* profile = Vyk::BE::BackEndManager::Get<Vyk::BE::ProfileBackEnd>();
+    ASSERT_EQ(profile->GetBestScores(index), 0.0f);
+
+    SignUp();
+    ASSERT_EQ(Challenges().ActivityManager->GetMainChallenge(), Contest());
+    ASSERT_EQ(ContestState(), "initial");
+
+    for (int line = 0; line < 6 && ContestState() == "initial"; ++line) ManualLine(240);
+    ASSERT_EQ(ContestState(), "done") << mSequences.mScores.size() << " sequences";
+    ASSERT_GE(mSequences.mScores.size(), 2u) << "the contest sums more than one sequence";
+    int64_t sum = 0;
+    for (int32_t score : mSequences.mScores) sum += score;
+    EXPECT_GE(sum, 1000);
+    EXPECT_EQ(Var("result"), std::to_string(sum));
+    EXPECT_EQ(profile->GetBestScores(index), float(sum));
+    const auto& closes = Challenges().GetProgressionManager().GetCloses();
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0].mKey, Contest()->GetUniqueID());
+    EXPECT_EQ(closes[0].mFlow, 2) << "won";
+
+    Step();
+    EXPECT_EQ(ContestState(), "none") << "reset in the next step";
+    EXPECT_FALSE(Contest()->GetStateGraph().IsRunning());
+    EXPECT_EQ(Challenges().ActivityManager->GetMainChallenge(), nullptr);
+
+    SignUp();
+    EXPECT_EQ(Challenges().ActivityManager->GetMainChallenge(), Contest());
+    EXPECT_EQ(ContestState(), "initial");
+    EXPECT_EQ(Var("score"), "0") << "afresh";
+    for (const std::string& report : mReports) EXPECT_EQ(report.find(".lua"), std::string::npos) << report;
 }
 
 }  // namespace

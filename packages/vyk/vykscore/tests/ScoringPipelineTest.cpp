@@ -47,23 +47,6 @@ struct Capture {
     void On(const cMsgLineTimerExpired& m) { mLog.push_back(Text("LineTimerExpired %d", int(m.fOnWipeOut))); }
 };
 
-class PlayerZero : public Vyk::Actor {
-public:
-    PlayerZero() { mPlayerID = 0; }
-};
-
-class OneSkater : public Vyk::IPhysOutSkaters {
-public:
-    explicit OneSkater(Vyk::Actor* actor) : mActor(actor) {}
-    uint32_t GetCount() const override { return 1; }
-    Vyk::Actor* GetActor(uint32_t i) override { return i == 0 ? mActor : nullptr; }
-    Vyk::Actor* GetLocal() override { return mActor; }
-    uint32_t GetFlags(const Vyk::Actor&) const override { return Vyk::FLAG_Simulation; }
-
-private:
-    Vyk::Actor* mActor;
-};
-
 template <typename Msg> void Listen(Vyk::Challenge::cChallengeEventBroadcaster& b, Capture& c, Postrel::SmartHandle& h) {
     h.Set(b.AddHandler<Msg, Capture, Capture>(&c, &Capture::On, 0));
 }
@@ -127,8 +110,8 @@ protected:
     Vyk::Challenge::cChallengeEventBroadcaster mBroadcaster;
     Capture mCapture;
     Postrel::SmartHandle mHandles[5];
-    PlayerZero mActor;
-    OneSkater mSkaters{&mActor};
+    sc::PlayerZero mActor;
+    sc::OneSkater mSkaters{&mActor};
     std::unique_ptr<PhysOutConditioner_Scoring> mConditioner;
     PhysOutModule_MissionSystem mModule;
     PhysOutConditionerExternalInput mInput;

@@ -7,11 +7,32 @@
 
 #include <cstdint>
 
+#include "code/entity/Actor.h"
 #include "physout/PhysOut.h"
 #include "physout/PhysOutConditionerExternalInput.h"
+#include "physout/PhysOutSkaters.h"
 #include "vykscore/TrickPattern.h"
 
 namespace scoring_test {
+
+// Player 0, the skater whose steps a script writes.
+class PlayerZero : public Vyk::Actor {
+public:
+    PlayerZero() { mPlayerID = 0; }
+};
+
+// The output modules' view of the skaters: that one, simulated.
+class OneSkater : public Vyk::IPhysOutSkaters {
+public:
+    explicit OneSkater(Vyk::Actor* actor) : mActor(actor) {}
+    uint32_t GetCount() const override { return 1; }
+    Vyk::Actor* GetActor(uint32_t i) override { return i == 0 ? mActor : nullptr; }
+    Vyk::Actor* GetLocal() override { return mActor; }
+    uint32_t GetFlags(const Vyk::Actor&) const override { return Vyk::FLAG_Simulation; }
+
+private:
+    Vyk::Actor* mActor;
+};
 
 using Vyk::Physics::Affine;
 using Vyk::Physics::Vec3;

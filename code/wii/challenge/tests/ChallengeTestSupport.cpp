@@ -1,0 +1,131 @@
+#include "ChallengeTestSupport.h"
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "AttribSys/runtime/Key.h"
+#include "AttribSys/runtime/Vault.h"
+#include "activity/Activity.h"
+#include "activitymanager/ActivityManager.h"
+#include "code/audio/AudioSystem.h"
+#include "code/entity/SkaterManager.h"
+#include "code/fe/FrontEndManager.h"
+#include "code/main/vykattribsys/AttribSys.h"
+#include "code/main/vykattribsys/tests/VaultDisc.h"
+#include "code/pres/PresentationSingletons.h"
+#include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/GameBackEnd.h"
+#include "code/wii/challenge/VykChallengeSystem.h"
+#include "dataman/DataMan.h"
+#include "physout/PhysOut.h"
+#include "scaffold/PauseMan.h"
+#include "tools/vault/VaultFile.h"
+#include "tools/vault/VaultSchema.h"
+#include "tools/worlddata/LevelArena.h"
+#include "vykgenerated/eventsys/Messages.h"
+#include "ztphysics_base/collision/Volume.h"
+
+namespace challenge_test {
+
+namespace vault = corvalo::tools::vault;
+
+namespace {
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+}  // namespace
+
+Attrib::Vault* LoadDemoChallenges(const std::string& extra) {
+    corvalo::test::MountVaultDisc();
+    const std::string dir = CORVALO_SOURCE_DIR "/tools/disc/db";
+    vault::Schema schema;
+    std::vector<vault::SourceCollection> sources;
+    vault::VaultFiles files;
+    std::string error;
+    if (!vault::ParseSchema(ReadFile(CORVALO_ATTRIB_SCHEMA), schema, error) ||
+        !vault::ParseSources(ReadFile(dir + "/challenges.txt") + extra, sources, error) ||
+        !vault::LoadLuaFiles(sources, dir, error) || !vault::WriteVault(schema, sources, {}, files, error)) {
+        ADD_FAILURE() << error;
+        return nullptr;
+    }
+    corvalo::test::PutOnVaultDisc("system/data/db/", files);
+    Vyk::AttribSys system;
+    return system.LoadAttributeSystemVault("system/data/db/skater.vlt");
+}
+
+void ReleaseVault(Attrib::Vault* loaded) {
+    if (!loaded) return;
+    loaded->Deinitialize(false);
+    loaded->Release();
+}
+
+void ChallengeSimTest::SetUp() {
+    GameAssetTest::SetUp();
+    static const bool volumes = (zt::collision::Volume::RegisterArenaReadCallbacks(), true);
+    (void)volumes;
+    mVault = LoadDemoChallenges(ExtraSources());
+    ASSERT_NE(mVault, nullptr);
+    dizov::SingletonHolder<Vyk::BE::BackEndManager>::Instance();
+    Vyk::BE::BackEndManager::Initialize();
+    dizov::SingletonHolder<Vyk::PauseMan>::Instance()->Clear();
+    dizov::SingletonHolder<Vyk::Audio::AudioSystem>::Instance();
+    dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Instance();
+    dizov::SingletonHolder<Vyk::EndgameManager>::Instance();
+    Vyk::BE::GameBackEnd::sGameInfo.gameMode = Vyk::BE::GM_Career;
+    dataMan = new DataSystem::DataMan(DataSystem::DataManInitialization());
+    dataMan->Ready();
+    simulation = dizov::SingletonHolder<Vyk::Simulation>::Instance();
+    simulation->Init(dataMan, nullptr, 1.0f / 60.0f, &sim, &pres, manager);
+    ASSERT_TRUE(simulation->IsInitialised());
+    ASSERT_NE(Challenges().ActivityManager, nullptr);
+}
+
+void ChallengeSimTest::TearDown() {
+    if (simulation) simulation->Purge();
+    dizov::SingletonHolder<Vyk::Simulation>::Destroy();
+    simulation = nullptr;
+    dizov::SingletonHolder<Vyk::EndgameManager>::Destroy();
+    dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Destroy();
+    dizov::SingletonHolder<Vyk::Audio::AudioSystem>::Destroy();
+    Vyk::BE::BackEndManager::Purge();
+    delete dataMan;
+    ReleaseVault(mVault);
+    GameAssetTest::TearDown();
+}
+
+void ChallengeSimTest::RideTo(float x, float z) {
+    const Vyk::Actor* actor = simulation->GetSkaterManager()->GetLocal();
+    ASSERT_NE(actor, nullptr);
+    auto* out = const_cast<Vyk::Physics::PhysOut*>(actor->GetPhysOut());
+    ASSERT_NE(out, nullptr);
+    out->mSkateboardReckoning->mDeckPosition = {x, 0.1f, z};
+    out->mSkeleton->mSkeletonHeadPos = {x, 1.9f, z};
+    out->mSystemReckoning->mCentreOfMass = {x, 1.1f, z};
+}
+
+void ChallengeSimTest::LoadLevel() {
+    using corvalo::tools::worlddata::BuildLevelArena;
+    corvalo::tools::worlddata::LevelArenaDesc level;
+    level.boxes = {{{20.0f, 0.5f, 20.0f}, {0.0f, -0.5f, 0.0f}}};
+    level.instances = {{"floor", {0}}};
+    level.locations = {{"freeskate_spawn_locator", {0, 0, 0}}, {"demo_contest_start", {10, 0, 10}}};
+    ASSERT_NE(LoadArena(0x7001, BuildLevelArena(0x7001, level).file), nullptr);
+    cMsgAssetSimRegArena registration(0x7001);
+    sim.Post(registration);
+    Step(2);
+}
+
+ChallengeRuntime::cActivity* ChallengeSimTest::Contest() {
+    return Challenges().ActivityManager->GetChallenge(Attrib::StringToKey("demo_score_contest"));
+}
+
+std::string ChallengeSimTest::ContestState() {
+    const ChallengeRuntime::cState* state = Contest()->GetStateGraph().GetCurrentState();
+    return state ? state->GetName() : "none";
+}
+
+}  // namespace challenge_test

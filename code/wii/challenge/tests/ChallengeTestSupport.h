@@ -1,0 +1,55 @@
+#pragma once
+// What the challenge system's tests share: the demo disc's challenges written by our vault writer
+// and loaded, and the real simulation (the singleton, as the script modules find it) with the
+// back end, sound, front end and endgame manager it reaches.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "code/sim/Simulation.h"
+#include "packages/vyk/assets/tests/GameAssetTestSupport.h"
+
+namespace Attrib {
+class Vault;
+}
+namespace ChallengeRuntime {
+class cActivity;
+}
+namespace DataSystem {
+class DataMan;
+}
+namespace Vyk::Challenge {
+class VykChallengeSystem;
+}
+
+namespace challenge_test {
+
+// With `extra` sources (the vault writer's text) in the same vault; null, with a failure added,
+// when it cannot be written or loaded.
+Attrib::Vault* LoadDemoChallenges(const std::string& extra = "");
+void ReleaseVault(Attrib::Vault* loaded);
+
+class ChallengeSimTest : public assets::test::GameAssetTest {
+public:
+    void SetUp() override;
+    void TearDown() override;
+    virtual std::string ExtraSources() { return ""; }  // written into the demo vault too
+
+    Vyk::Challenge::VykChallengeSystem& Challenges() { return *simulation->GetChallenges(); }
+    void Step(uint32_t n = 1) {
+        for (uint32_t i = 0; i < n; ++i) simulation->Simulate(1.0f / 60.0f);
+    }
+    // Puts the local skater's deck, head and centre of mass over a point, as its physics would.
+    void RideTo(float x, float z);
+    // Loads the fixture level: a floor, the free-skate spawn and "demo_contest_start" at (10, 0, 10).
+    void LoadLevel();
+    ChallengeRuntime::cActivity* Contest();
+    std::string ContestState();
+
+    Attrib::Vault* mVault = nullptr;
+    DataSystem::DataMan* dataMan = nullptr;
+    Vyk::Simulation* simulation = nullptr;
+};
+
+}  // namespace challenge_test

@@ -1,0 +1,71 @@
+#pragma once
+// The bookkeeping of a race, contest or multiplayer challenge: up to four skaters' race time,
+// laps, way points, finish and disqualification, their scores and ranks, the round, the expiring
+// timer and the challenge clock (a count-up timer of the timer manager). The way-point
+// penalties, the HUD and the end-of-round screens come with the challenge back end; here the
+// status keeps and sorts what the scripts tell it. A player outside 0-3 changes nothing and
+// reads as 0. Simulation thread only.
+
+#include <cstdint>
+
+namespace Vyk::Challenge {
+
+class cChallengeTimerManager;
+
+struct SkaterInfo {
+    float mRaceTime = 0.0f;  // seconds
+    int32_t mLapsCompleted = 0;
+    int32_t mNextWayPoint = 0;
+    int32_t mWayPointsHit = 0;
+    int32_t mWayPointsMissed = 0;
+    float mLastWayPointTime = 0.0f;
+    int32_t mCurrentScore = 0;
+    int32_t mRanking = 0;
+    uint8_t mDNF = 0;
+    uint8_t mDQF = 0;
+    uint8_t mFinished = 0;
+    uint8_t mRacing = 0;
+};
+
+class cChallengeStatus {
+public:
+    static constexpr int32_t kMaxSkaters = 4;
+
+    explicit cChallengeStatus(cChallengeTimerManager& timers) : mTimers(timers) {}
+
+    static bool ValidPlayer(int32_t player) { return player >= 0 && player < kMaxSkaters; }
+    SkaterInfo* Skater(int32_t player) { return ValidPlayer(player) ? &mSkaterInfo[player] : nullptr; }
+
+    // The skaters taking part (clamped to 1-4) and whether ranks go by race time.
+    void SetupChallenge(int32_t skaters, bool race);
+    void PurgeChallenge();  // progress reset, no skaters, no way points
+    void ResetProgress();   // each skater at its own rank, clock reset and paused, round 1, no expiring timer
+    void ChallengeStart();  // clock reset and running, every skater racing, ranks recomputed
+    void ChallengeStop();   // clock paused, no skater racing
+    void SetSkaterScore(int32_t player, int32_t score);
+    void PlayerHitWayPoint(int32_t player, int32_t wayPoint);
+    void PlayerMissedWayPoints(int32_t player, int32_t count);
+    void CalculateRankings();  // only while mRankingDF is set; clears it
+    bool GetAllHumanFinished() const;
+    float GetChallengeTime() const;  // the clock in seconds; 0 without one
+    int32_t GetMasterTimerID() const { return mMasterTimer; }
+    uint32_t GetOperationCount() const { return mOperations; }  // every operation above
+
+    int32_t mNumSkater = 0;
+    SkaterInfo mSkaterInfo[kMaxSkaters];
+    int32_t mSkaterRanks[kMaxSkaters] = {0, 1, 2, 3};
+    uint8_t mRankingDF = 0;
+    int32_t mExpiringTimerID = -1;
+    int32_t mCurrentRound = 1;
+    float mLastGateTimeBonus = 0.0f;
+    bool mIsRace = false;
+
+private:
+    void MasterTimer(bool reset, bool paused);
+
+    cChallengeTimerManager& mTimers;
+    int32_t mMasterTimer = -1;
+    uint32_t mOperations = 0;
+};
+
+}  // namespace Vyk::Challenge
