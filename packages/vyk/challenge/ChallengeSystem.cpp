@@ -16,7 +16,7 @@ uint32_t cChallengeSystem::PoolSizeFor(uint32_t requested) {
 
 cChallengeSystem::cChallengeSystem(uint32_t requestedHeapSize, Vyk::ILuaStateUtility* utility) {
     Instance = this;
-    LuaStateManager = new Vyk::cMessageLuaStateManager(PoolSizeFor(requestedHeapSize), utility);
+    LuaStateManager = new Vyk::cMessageLuaStateManager(PoolSizeFor(requestedHeapSize) * Vyk::kLuaHostScale, utility);
     LuaPostOffice = new cLuaPostOffice(LuaStateManager);
     ActivityStateManager = new cActivityStateManager();
 }

@@ -54,12 +54,15 @@ public:
 };
 
 inline constexpr uint32_t kLuaSmallClassCount = 16;   // index 0 unused; classes 1..15 are small
-inline constexpr uint32_t kLuaLowWaterBytes = 0x3000;
+// The console's byte figures describe 4-byte pointers; a 64-bit host keeps the same script data
+// in about twice the bytes, so the pools and their low-water room grow with the pointer size.
+inline constexpr uint32_t kLuaHostScale = uint32_t(sizeof(void*) / 4);
+inline constexpr uint32_t kLuaLowWaterBytes = 0x3000 * kLuaHostScale;
 // The largest block taken from the heap when the pool cannot serve: more than any script of the
 // game asks for, and a bound on what a corrupt size in loaded bytecode can make us take.
 inline constexpr uint32_t kLuaMaxEmergencyBlock = 16u << 20;
-inline constexpr uint32_t kChallengeLuaPoolSize = 137632;
-inline constexpr uint32_t kObjectivesLuaPoolSize = 0x12400;
+inline constexpr uint32_t kChallengeLuaPoolSize = 137632 * kLuaHostScale;
+inline constexpr uint32_t kObjectivesLuaPoolSize = 0x12400 * kLuaHostScale;
 
 class cLuaStateManager : public ILuaStateHolder {
 public:
