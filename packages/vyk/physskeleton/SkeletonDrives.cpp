@@ -173,6 +173,10 @@ void SkeletonDrives::InitHooks() {
         zt::physics::PartDefinition& def = mHooksAssemblyDefinition->m_partDef[h];
         def.m_volume = box;
         zt::physics::ComputeMassProperties(def, 0.0f, kHookDensity, nullptr);
+        // The skeleton places the hooks every step; a hook the ragdoll could push (a tenth of a
+        // kilogram against the whole body) would follow the body instead of holding it.
+        def.m_inertia.mInvMass = 0.0f;
+        def.m_inertia.mInvTens = SkelVector3(0.0f, 0.0f, 0.0f);
         mHooksDFrames[h] = zt::physics::DriveFrames{};
         Hard(mHooksDDynamics[h].mLinear, kHardSpring, kHardStrength);
         Hard(mHooksDDynamics[h].mAngular, kHardSpring, kHardStrength);

@@ -1,5 +1,6 @@
 #include "physskeleton_base/SkeletonTuning.h"
 
+#include "platform/os/OSReport.h"
 #include "vykgenerated/attribsys/AttribClasses.h"
 
 namespace Vyk::Physics {
@@ -117,6 +118,21 @@ void ReadAnimDrive(AnimDriveStrengths& out, uint64_t key) {
 
 const SkeletonTuning& DefaultSkeletonTuning() { return kDefault; }
 
+bool CheckSkeletonTuning(SkeletonTuning& t) {
+    bool ok = true;
+    for (int i = 0; i < kNumBoneRecords; ++i) {
+        if (t.mBones[i].VolumeType <= kCapsule) continue;
+        static bool reported = false;
+        if (!reported) {
+            reported = true;
+            OSReport("physics_skeleton_bones: record %d has volume type %u; ours is used\n", i, t.mBones[i].VolumeType);
+        }
+        t.mBones[i] = kDefault.mBones[i];
+        ok = false;
+    }
+    return ok;
+}
+
 SkeletonTuning SkeletonTuningFromAttributes() {
     SkeletonTuning t = kDefault;
     if (const Attrib::Gen::physics_skeleton a(kDefaultCollectionKey, 0); a.GetCollectionPtr()) {
@@ -204,6 +220,7 @@ SkeletonTuning SkeletonTuningFromAttributes() {
         c.mBruiseThreshold = a.BruiseThreshold(), c.mSprainThreshold = a.SprainThreshold();
         c.mBreakThreshold = a.BreakThreshold();
     }
+    CheckSkeletonTuning(t);
     return t;
 }
 

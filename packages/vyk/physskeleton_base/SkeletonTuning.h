@@ -154,8 +154,12 @@ inline constexpr int32_t kJointRecordOf[kNumJointRecords] = {12, 1, 16, 18, 14, 
                                                              4,  5, 19, 17, 15, 13, 21, 10, 8, 6, 20};
 
 const SkeletonTuning& DefaultSkeletonTuning();
-// The vault's values class by class; a class without a "default" collection keeps ours.
+// The vault's values class by class; a class without a "default" collection keeps ours. Records
+// are checked with CheckSkeletonTuning.
 SkeletonTuning SkeletonTuningFromAttributes();
+// A bone record whose volume type is not 0-2 takes our record for that bone (reported once);
+// false when one had to.
+bool CheckSkeletonTuning(SkeletonTuning& tuning);
 
 // Collection keys of the hat and drive collections.
 inline constexpr const char* kFrontBrimHatCollection = "frontbrimonly";
