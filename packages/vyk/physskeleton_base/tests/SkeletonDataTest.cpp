@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 
 #include "ZadivoFormat/DataBase.h"
+#include "tests/support/TestPlatform.h"
 #include "physskeleton_base/SkeletonData.h"
 #include "physskeleton_base/tests/SkeletonRigFixture.h"
 
@@ -117,6 +119,21 @@ TEST(SkeletonData, TheDemoDatabaseFormCarriesTheRig) {
     SkeletonData data;
     EXPECT_TRUE(data.Init(h, params, kFullChunk, rig.pose.data()));
     EXPECT_EQ(BoneOf(h, "Trajectory"), 0);
+}
+
+TEST(SkeletonData, TheDemoDiscCarriesTheRig) {
+    const std::string file = corvalo::test::ReadHostFile(std::filesystem::path(CORVALO_DEMO_DISC) / "data/anim/SkaterRig.abin");
+    ASSERT_FALSE(file.empty());
+    skeletontest::AlignedBytes block(std::vector<uint8_t>(file.begin(), file.end()));
+    Zadivo::DataBaseManager manager;
+    Zadivo::DataBase db(&manager);
+    ASSERT_TRUE(db.SetDBContent(block.data(), block.size, Zadivo::E_DONT_DELETE));
+    const Zadivo::PhysicsParamData_* params = db.GetPhysicsParam(Util::FastString<36>("phys_Tpose"));
+    ASSERT_NE(params, nullptr);
+    RigImage rig(abin::MakeSkaterRig());
+    SkeletonData data;
+    EXPECT_TRUE(data.Init(db.GetHierarchy(), params, kFullChunk, rig.pose.data()));
+    EXPECT_EQ(data.mNumAnimBones, 36);
 }
 
 TEST(SkeletonData, BrokenRigsAreRefusedAndBuildNothing) {
