@@ -61,6 +61,12 @@ TEST(SkeletonBody, TheRigBuildsPartsJointsSpiesAndHooks) {
     EXPECT_EQ(before.bodies - after.bodies, 26u);
     EXPECT_EQ(before.joints - after.joints, 22u);
     EXPECT_EQ(before.drives - after.drives, 46u);
+    // What is left holds one board (7 parts and its hook, 6 truck joints, 2 truck drives and the
+    // hook's) but not its 4 wheel drives as well.
+    EXPECT_GE(after.bodies, 8u);
+    EXPECT_GE(after.joints, 6u);
+    EXPECT_GE(after.drives, 3u);
+    EXPECT_LT(after.drives, 7u);
     ASSERT_NE(ragdoll.mDrives->GetHooksAssembly(), nullptr);
     EXPECT_EQ(ragdoll.mDrives->GetHooksAssembly()->m_groupID, 1u);
     for (int p = 1; p < P::PART_HIPS; ++p) {
@@ -394,6 +400,40 @@ TEST(SkeletonBody, TenBuildsLeaveTheWorldAsItWas) {
     EXPECT_EQ(world.GetJungle().mRigidBodyContacts.size(), 0u);
     Vyk::Inventory::Ref<zt::core::arena::BitTable> gone;
     EXPECT_FALSE(inventory.FindResource(Vyk::ResourceKey(kCullTableNormalName), gone));
+}
+
+// Flipped rig numbers that the skeleton data accepts still build a body that steps.
+TEST(SkeletonBody, FlippedRigsThatAreAcceptedBuildAndStep) {
+    const abin::SkaterRig desc = abin::MakeSkaterRig();
+    std::mt19937 random(9393);
+    int built = 0;
+    for (int round = 0; round < 200 && built < 25; ++round) {
+        skeletontest::RigImage image(desc);
+        // The numbers of the records (names flip into refusals, which the data tests cover).
+        for (int f = 0; f < 3; ++f)
+            image.params.data()[16 + 112 * (random() % 24) + random() % 92] ^= uint8_t(1u << (random() % 8));
+        SkeletonData probe;
+        if (!image.Init(probe)) continue;
+        // The same bytes through the ragdoll.
+        abin::SkaterRig flipped = desc;
+        const Zadivo::PhysicsParamBoneData_* records = image.Params()->Bones();
+        for (int p = 0; p < kNumParts; ++p) {
+            abin::PhysicsBone& b = flipped.physics.bones[p];
+            for (int i = 0; i < 4; ++i) {
+                b.parentOrientation[i] = records[p].mParentOrientation[i], b.jointOrientation[i] = records[p].mJointOrientation[i];
+                b.size[i] = records[p].mSize[i], b.orientation[i] = records[p].mOrientation[i], b.position[i] = records[p].mPosition[i];
+            }
+            b.twist = records[p].mTwistLimit, b.swing = records[p].mSwingLimit, b.mass = records[p].mMass;
+        }
+        physicstest::PhysicsTestWorld world;
+        Ragdoll ragdoll(world, DefaultSkeletonTuning(), Vyk::Character::eHatType_None, flipped);
+        ASSERT_TRUE(ragdoll.ok()) << round;
+        ragdoll.Step(2);
+        ragdoll.mBody->SetUpRagdoll();
+        ragdoll.Step(2, true);
+        ++built;
+    }
+    EXPECT_GT(built, 0);
 }
 
 TEST(SkeletonBodyDeathTest, ASecondRagdollInTheWorldIsRefused) {
