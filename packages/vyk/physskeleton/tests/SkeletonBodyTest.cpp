@@ -229,6 +229,36 @@ TEST(SkeletonBody, SetUpsSwitchGroupsMaterialsAndMasses) {
     EXPECT_FLOAT_EQ(body.GetCollision().mPriority[P::PART_HIPS], body.GetDriveData(P::PART_HIPS).CollisionPriority);
 }
 
+TEST(SkeletonBody, JointsGetConeAndArcLimitsUnlessFree) {
+    struct Case {
+        bool limits, ball, freeSwing, freeTwist;
+        zt::physics::SwingType swing;
+        zt::physics::TwistType twist;
+    } cases[] = {
+        {true, false, false, false, zt::physics::SWING_CONE, zt::physics::TWIST_ARC},
+        {false, false, false, false, zt::physics::SWING_FREE, zt::physics::TWIST_FREE},
+        {true, true, false, false, zt::physics::SWING_FREE, zt::physics::TWIST_FREE},
+        {true, false, true, false, zt::physics::SWING_FREE, zt::physics::TWIST_ARC},
+        {true, false, false, true, zt::physics::SWING_CONE, zt::physics::TWIST_FREE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.limits << c.ball << c.freeSwing << c.freeTwist);
+        SkeletonTuning t = DefaultSkeletonTuning();
+        t.mJointLimitsEnabled = c.limits, t.mForceFreeSwing = c.freeSwing, t.mForceFreeTwist = c.freeTwist;
+        for (SkeletonJointData& j : t.mJoints) j.BallJoint = c.ball;
+        physicstest::PhysicsTestWorld world;
+        Ragdoll ragdoll(world, t);
+        const zt::physics::AssemblyDefinition& def = *ragdoll.mBody->mAssemblyDefinition;
+        for (uint32_t j = 0; j < def.m_numJoints; ++j) {
+            EXPECT_EQ(def.m_jointLimits[j].mSwingf, c.swing) << j;
+            EXPECT_EQ(def.m_jointLimits[j].mTwistf, c.twist) << j;
+            EXPECT_EQ(def.m_jointParts[j].m_childIndex, int32_t(j + 1));
+            EXPECT_EQ(def.m_jointParts[j].m_parentIndex, ragdoll.mData.mParentPartIdx[j + 1]);
+            EXPECT_FLOAT_EQ(def.m_jointLimits[j].mVswing, t.mJointSwingVelocityLimit * 60.0f);
+        }
+    }
+}
+
 TEST(SkeletonBody, RecordsGoToTheirPartsByTheIndexTables) {
     SkeletonTuning t = DefaultSkeletonTuning();
     for (int i = 0; i < kNumBoneRecords; ++i) t.mBones[i].MassFactor = 1.0f + float(i) / 100.0f;
@@ -318,6 +348,14 @@ TEST(SkeletonBody, VelocityTools) {
     EXPECT_TRUE(body.IsBadData());
     body.GetPartBody(P::PART_LEFTHAND)->mOmega = SkelVector3(0, 0, 0);
     EXPECT_FALSE(body.IsBadData());
+    // The board transform goes to the board part; a teleport leaves the ragdoll set-up.
+    SkelMatrix board = IdentityMatrix();
+    board.wAxis = SkelVector3(2, 0.1f, -10);
+    body.SetSkateboardTransform(board);
+    EXPECT_EQ(body.GetPosition(0).wAxis, board.wAxis);
+    body.SetUpRagdoll();
+    body.TeleportReset();
+    EXPECT_FALSE(body.IsRagdoll());
 }
 
 TEST(SkeletonBody, ContactCommandsReachTheBodyByPlayerId) {
