@@ -80,11 +80,23 @@ private:
     static void* AllocateString(const OvoAllocateStringParameters* parameters);
     static void DeallocateString(void* text, unsigned flags);
     static void DrawString(void* text, const OvoRenderInfo& info);
+    // Drawing: each call is one line with its level, mask, position, x axis and colour words.
+    static void DrawUnit(uint32_t unit, const OvoRenderInfo& info);
+    static void DrawControl(const char* type, const char* target, void* unit, const char* properties,
+                            const OvoRenderInfo& info);
+    static void* CreateEffect(const OvoEffectData& effect, OvoCIH* clip);
+    static void DestroyEffect(void* effect);
+    static void PushEffect(const OvoRenderInfo& info);
+    static void PopEffect(const OvoRenderInfo& info);
 
 public:
     static constexpr float kTextAdvance = 10.0f;
     static constexpr unsigned kLineBytes = 10;
     int textsAllocated = 0;
+    int effectsMade = 0;
+    bool effects = false;  // fill pfnCreateEffect (set before Install)
+    static std::string Describe(const OvoRenderInfo& info);
+    std::vector<std::string> Drawn() const;  // the drawing and effect lines of the log, in order
 
 public:
     // What the host keeps per movie behind its user data.

@@ -12,7 +12,9 @@
 #include "ovo/OvoLoader.h"
 #include "ovo/OvoObjects.h"
 #include "ovo/OvoRecycledValues.h"
+#include "ovo/OvoMath.h"
 #include "ovo/OvoRenderList.h"
+#include "ovo/OvoRenderTraversal.h"
 #include "ovo/OvoSafeQueue.h"
 #include "ovo/OvoStatics.h"
 #include "ovo/OvoRenderItem.h"
@@ -36,7 +38,8 @@ namespace {
 
 OvoSafeQueueFixed sFreeCustomCtrlQueue;
 constexpr int kFreeCustomControls = 512;
-constexpr int kFileCopies = 96;  // grows when more files are listed
+constexpr int kFileCopies = 96;
+constexpr uint32_t kClipStackEntries = kOvoMaxClipNesting;  // grows when more files are listed
 
 struct RuntimeLock {
     RuntimeLock() { gOvoSimThreadMutex.Lock(); }
@@ -96,6 +99,7 @@ void CommonShutdown() {
     delete gpDefaultTarget;
     gpDefaultTarget = gpCurrentTargetSim = gpCurrentTargetRender = nullptr;
     OvoRenderList::Shutdown();
+    OvoMath::ClipStackShutdown();
     OvoValueShutdownRemaining();
     gstrTempString = QeStringC();
     StringPool::Teardown();
@@ -174,6 +178,7 @@ void InternalUpdate(unsigned elapsedMs, uint32_t levels) {
         ++gnCurTick;
         if (OvoAnimationTarget* pool = SimPool()) pool->mnQueuedInputs = 0;
     }
+    if (RootMovie()) OvoProcessRenderTree();
     OvoReleaseDeferredValues();
     if (gbGarbageCollectThisFrame) {
         OvoGC::CleanUnreachable();
@@ -185,7 +190,7 @@ void InternalRender(uint32_t levels) {
     OvoTarget* target = GetTargetRender();
     if (!target || !target->mpPool) return;
     HeldFiles held(target);
-    OvoRenderList::Traverse(OvoFindLevel(0), levels);
+    OvoRenderTraverseLevels(levels);
 }
 
 bool InputAccepted() { return gbUpdateInitialized && !gSIPlayback.pSavedInputs; }
@@ -223,6 +228,8 @@ bool OvoRenderInitialize() {
     gbRenderInitialized = 1;
     ok = sFreeCustomCtrlQueue.Initialize(kFreeCustomControls, &gOvoFreeCustCtrlMutex) && ok;
     OvoRenderList::Initialize();
+    ok = OvoRenderList::GetSet() && ok;
+    if (!OvoMath::m_pStackBase) ok = OvoMath::ClipStackInit(kClipStackEntries) && ok;
     return ok;
 }
 
@@ -275,7 +282,7 @@ void OvoLoadAnimation(const char* name, const char* target) {
 int OvoUpdate(unsigned elapsedMs, uint32_t levels) {
     if (!gOvoSimThreadMutex.TryLock()) return 0;
     InternalUpdate(elapsedMs, levels);
-    if (OvoRenderList::OpenForWrite()) {
+    if (OvoRenderList::Open()) {
         InternalRender(levels);
         OvoRenderList::Close();
     }
@@ -284,10 +291,10 @@ int OvoUpdate(unsigned elapsedMs, uint32_t levels) {
 }
 
 void OvoRender(uint32_t, uint32_t levels) {
-    OvoRenderList::BeginDraw();
-    OvoRenderList::Draw(levels);
+    OvoRenderList::StartRender();
+    OvoRenderList::Render(levels);
     FreeDeferred();
-    OvoRenderList::EndDraw();
+    OvoRenderList::EndRender();
 }
 
 void OvoAddToInputQueue(uint32_t type, uint32_t state, uint32_t controller) {

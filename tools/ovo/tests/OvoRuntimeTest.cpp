@@ -127,6 +127,9 @@ protected:
         return OvoAnimationInstOf(clip->mpCharacterInst);
     }
     int Count(const std::string& line) const { return int(std::count(host.log.begin(), host.log.end(), line)); }
+    int CountPrefix(const std::string& prefix) const {
+        return int(std::count_if(host.log.begin(), host.log.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+    }
     OvoLinker* Linker() const { return GetTargetSim()->GetLinker(); }
     OvoLoader* Loader() const { return GetTargetSim()->GetLoader(); }
     OvoCIH* MakeChild() {
@@ -307,15 +310,17 @@ TEST_F(RuntimeTest, AnUpdateClosesARenderListAndTheRenderSideDrawsAndFrees) {
     Provide("A", Movie("A", {}));
     OvoLoadAnimation("A", "_level0");
     ASSERT_NE(UpdateUntilShown(_OvoGetAnimationAtLevel(0)), nullptr);
-    const uint32_t closed = OvoRenderList::snListsClosed, drawn = OvoRenderList::snListsDrawn;
+    OvoRenderListSet* set = OvoRenderList::GetSet();
+    ASSERT_NE(set, nullptr);
+    const uint32_t closed = set->muComplete;
     EXPECT_EQ(OvoUpdate(0, OvoAnimLevel_0), 1);
-    EXPECT_EQ(OvoRenderList::snListsClosed, closed + 1);
-    EXPECT_EQ(OvoRenderList::snClosedLevels, uint32_t(OvoAnimLevel_0));
+    EXPECT_EQ(set->muComplete, closed + 1);
+    EXPECT_TRUE(set->mLists[set->muComplete % 3].mbClosed);
 
     ASSERT_TRUE(OvoFreeCustomControlQueue()->Enqueue(reinterpret_cast<void*>(uintptr_t(0x55))));
     ASSERT_TRUE(OvoQueueTextureFree(0x77));
     std::thread([] { OvoRender(0, OvoAnimLevel_ALL); }).join();  // may come from another thread
-    EXPECT_EQ(OvoRenderList::snListsDrawn, drawn + 1);
+    EXPECT_FALSE(set->mLists[set->muComplete % 3].IsRendering()) << "drawing ended with the render call";
     EXPECT_EQ(Count("destroy-control 0x55"), 1);
     EXPECT_EQ(Count("free-texture 0x77"), 1);
     EXPECT_EQ(OvoFreeCustomControlQueue()->Count(), 0);
@@ -500,7 +505,11 @@ TEST_F(RuntimeTest, TextFieldsAreLaidOutByTheHostAndHandedBack) {
     ASSERT_NE(w, nullptr);
     EXPECT_FLOAT_EQ(w->toFloat(), 50.0f);
     EXPECT_EQ(ovotest::TextOf(vars->Lookup(QeStringC("label"))), "hello") << "the text went to its variable";
+    OvoRender(0, OvoAnimLevel_ALL);
+    EXPECT_GE(CountPrefix("draw-string 0x7E000001 "), 1);
     level0->DeallocAssetStringRecursive();
+    EXPECT_EQ(Count("free-string 0x7E000001"), 0) << "the closed list still draws it";
+    for (int i = 0; i < 3; ++i) OvoUpdate(0, OvoAnimLevel_ALL);  // the list holding it is opened again
     EXPECT_EQ(Count("free-string 0x7E000001"), 1);
 }
 
