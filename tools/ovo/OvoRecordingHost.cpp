@@ -142,11 +142,16 @@ std::string OvoRecordingHost::Describe(const OvoRenderInfo& info) {
 }
 
 void OvoRecordingHost::DrawString(void* text, const OvoRenderInfo& info) {
-    if (sHost) sHost->log.push_back("draw-string " + Hex(uint32_t(reinterpret_cast<uintptr_t>(text))) + " " + Describe(info));
+    if (!sHost) return;
+    const std::string what = "string " + Hex(uint32_t(reinterpret_cast<uintptr_t>(text)));
+    sHost->log.push_back("draw-" + what + " " + Describe(info));
+    sHost->draws.push_back({what, info});
 }
 
 void OvoRecordingHost::DrawUnit(uint32_t unit, const OvoRenderInfo& info) {
-    if (sHost) sHost->log.push_back("draw-unit " + Hex(unit) + " " + Describe(info));
+    if (!sHost) return;
+    sHost->log.push_back("draw-unit " + Hex(unit) + " " + Describe(info));
+    sHost->draws.push_back({"unit " + Hex(unit), info});
 }
 
 void OvoRecordingHost::DrawControl(const char* type, const char* target, void* unit, const char* properties,
@@ -155,6 +160,7 @@ void OvoRecordingHost::DrawControl(const char* type, const char* target, void* u
     sHost->log.push_back(std::string("draw-control \"") + (type ? type : "") + "\" target \"" + (target ? target : "") +
                          "\" properties \"" + (properties ? properties : "") + "\" unit " +
                          Hex(uint32_t(reinterpret_cast<uintptr_t>(unit))) + " " + Describe(info));
+    sHost->draws.push_back({std::string("control ") + (type ? type : ""), info});
 }
 
 void* OvoRecordingHost::CreateEffect(const OvoEffectData& effect, OvoCIH*) {

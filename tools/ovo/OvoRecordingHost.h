@@ -10,6 +10,7 @@
 
 #include "ovo/OvoHost.h"
 #include "ovo/OvoLoader.h"
+#include "ovo/OvoRenderInfo.h"
 
 namespace corvalo::tools::ovo {
 
@@ -97,6 +98,12 @@ public:
     bool effects = false;  // fill pfnCreateEffect (set before Install)
     static std::string Describe(const OvoRenderInfo& info);
     std::vector<std::string> Drawn() const;  // the drawing and effect lines of the log, in order
+    // Every drawing call with what it got, for checks of transforms and masks.
+    struct Draw {
+        std::string what;  // "unit 0x..", "string 0x..", "control TYPE"
+        OvoRenderInfo info;
+    };
+    std::vector<Draw> draws;
 
 public:
     // What the host keeps per movie behind its user data.

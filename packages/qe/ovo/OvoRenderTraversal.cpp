@@ -151,9 +151,10 @@ bool OvoPushMatricesAbsolute(const OvoRenderItem& item) {
     const float z = OvoMath::Elements(p->Pos44)[14];
     OvoMath::MatConvert(&t->Pos44, item.GetMaskMatrix() ? item.GetMaskMatrix() : &gIdentityMatrix);
     OvoMath::Elements(t->Pos44)[14] = z;
-    const OvoCXForm& own = item.GetColorMatrixConst();
-    t->vColorMul4 = own.scale.mnVal;
-    t->vColorAdd4 = own.translate.mnVal;
+    // The mask's own colour is applied once, by its own push under this one; the masked
+    // clip's colours never reach it.
+    t->vColorMul4 = 0xFFFFFFFFu;
+    t->vColorAdd4 = 0;
     return true;
 }
 

@@ -20,6 +20,9 @@
 #include "ovo/OvoObjects.h"
 #include "ovo/OvoRecycledValues.h"
 #include "ovo/OvoRenderList.h"
+#include "ovo/OvoRenderTraversal.h"
+#include "ovo/OvoRenderItem.h"
+#include "ovo/OvoNativeHash.h"
 #include "ovo/OvoRuntime.h"
 #include "ovo/OvoSafeQueue.h"
 #include "ovo/OvoStatics.h"
@@ -511,6 +514,213 @@ TEST_F(RuntimeTest, TextFieldsAreLaidOutByTheHostAndHandedBack) {
     EXPECT_EQ(Count("free-string 0x7E000001"), 0) << "the closed list still draws it";
     for (int i = 0; i < 3; ++i) OvoUpdate(0, OvoAnimLevel_ALL);  // the list holding it is opened again
     EXPECT_EQ(Count("free-string 0x7E000001"), 1);
+}
+
+}  // namespace
+
+// --- drawing: assembled movies walked into the render list and replayed through the host ------
+
+namespace {
+
+// A 10 x 10 box; sprites around it for the transform, mask and colour cases.
+const char* const kDrawShapes = R"(shape box
+  bounds 0 0 10 10
+  solid 1 0 0 1
+    vertex 0 0
+    vertex 10 0
+    vertex 10 10
+  end
+end
+sprite holder
+  frame
+    place depth 1 char box
+  end
+end
+sprite tinted
+  frame
+    place depth 1 char box cxform 0xFF80FFFF 0x000A0000
+  end
+end
+)";
+
+std::string DrawMovie(const std::string& name, const std::string& frame) {
+    return "movie " + name + " version 7 frametime 33 stage 1280 720\n" + kDrawShapes + "frame\n" + frame + "end\n";
+}
+
+class DrawTest : public RuntimeTest {
+protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        if (HasFatalFailure()) return;
+        gOvoOptFlags = kOvoOptClipStack;
+    }
+    // Loads the movie into an unused level and updates until it shows.
+    OvoCIH* Load(const std::string& name, const std::string& frame, int level = 0) {
+        Provide(name, DrawMovie(name, frame));
+        _OvoGetAnimationAtLevel(level);  // a load names an existing level
+        OvoLoadAnimation(name.c_str(), ("_level" + std::to_string(level)).c_str());
+        for (int i = 0; i < 10; ++i) {
+            OvoCIH* clip = OvoFindLevel(level);
+            if (clip && OvoAnimationInstOf(clip->mpCharacterInst)) return clip;
+            EXPECT_EQ(OvoUpdate(33, OvoAnimLevel_ALL), 1);  // the linker advances with the frames
+            host.Tick();
+        }
+        ADD_FAILURE() << name << " never showed";
+        return nullptr;
+    }
+    // One update with the level mask, then the host draws it; the draws of that render.
+    std::vector<OvoRecordingHost::Draw> Frame(uint32_t levels = OvoAnimLevel_ALL) {
+        EXPECT_EQ(OvoUpdate(0, levels), 1);
+        host.draws.clear();
+        OvoRender(0, OvoAnimLevel_ALL);
+        return host.draws;
+    }
+    // "op depth tx": the mask operation and depth and the x position of each draw.
+    static std::vector<std::string> Masks(const std::vector<OvoRecordingHost::Draw>& draws) {
+        std::vector<std::string> out;
+        for (const auto& d : draws) {
+            const char* op = d.info.meMaskOper > 0 ? "add" : d.info.meMaskOper < 0 ? "subtract" : "none";
+            out.push_back(std::string(op) + " " + std::to_string(d.info.mnMaskDepth) + " x" +
+                          std::to_string(int(d.info.mTransform.Pos44.m[3][0])));
+        }
+        return out;
+    }
+    static OvoCIH* Named(OvoCIH* parent, const char* name) {
+        for (OvoCIH* h = parent ? parent->GetFirstChild() : nullptr; h; h = h->mpNext)
+            if (std::strcmp(h->mMyName.c_str(), name) == 0) return h;
+        return nullptr;
+    }
+};
+
+TEST_F(DrawTest, LevelsAreWalkedByTheUpdatesLevelMaskAndElementsKeepTheirLevel) {
+    Load("low", "  place depth 1 char box matrix 1 0 0 1 7 0\n");
+    Load("high", "  place depth 1 char box matrix 1 0 0 1 9 0\n", 2);
+    struct Case {
+        uint32_t levels;
+        std::vector<std::string> drawn;  // level and x
+    } cases[] = {{0b101, {"0 x7", "2 x9"}}, {0b001, {"0 x7"}}, {0b100, {"2 x9"}}};
+    for (const Case& c : cases) {
+        std::vector<std::string> drawn;
+        for (const auto& d : Frame(c.levels))
+            drawn.push_back(std::to_string(d.info.mnLevel) + " x" + std::to_string(int(d.info.mTransform.Pos44.m[3][0])));
+        EXPECT_EQ(drawn, c.drawn) << c.levels;
+    }
+}
+
+TEST_F(DrawTest, AClipLayerDrawsIntoTheMaskAroundItsContentAndNotAfterItsClipDepth) {
+    struct Case {
+        const char* frame;
+        std::vector<std::string> masks;
+    } cases[] = {
+        {"  place depth 1 char box name \"layer\" clipdepth 3\n"
+         "  place depth 2 char box matrix 1 0 0 1 2 0\n  place depth 3 char box matrix 1 0 0 1 3 0\n"
+         "  place depth 5 char box matrix 1 0 0 1 5 0\n",
+         {"add 0 x0", "none 1 x2", "none 1 x3", "subtract 0 x0", "none 0 x5"}},
+        // Nothing inside its clip depth: the layer alone goes into the mask, what follows is content.
+        {"  place depth 1 char box name \"layer\" clipdepth 3\n  place depth 5 char box matrix 1 0 0 1 5 0\n"
+         "  place depth 6 char box matrix 1 0 0 1 6 0\n",
+         {"add 0 x0", "subtract 0 x0", "none 0 x5", "none 0 x6"}},
+        // A layer at the end is closed after the walk.
+        {"  place depth 1 char box matrix 1 0 0 1 1 0\n  place depth 2 char box name \"layer\" clipdepth 9\n"
+         "  place depth 3 char box matrix 1 0 0 1 3 0\n",
+         {"none 0 x1", "add 0 x0", "none 1 x3", "subtract 0 x0"}},
+    };
+    int level = 0;
+    for (const Case& c : cases) {
+        Load("clip" + std::to_string(level), c.frame, level);
+        EXPECT_EQ(Masks(Frame(1u << level)), c.masks) << c.frame;
+        ++level;
+    }
+}
+
+TEST_F(DrawTest, AMaskedClipDrawsItsMaskAroundItselfAndATransparentMaskKeepsAlphaFiftyOne) {
+    OvoCIH* level = Load("masked", "  place depth 1 char holder name \"shown\" matrix 1 0 0 1 4 0\n"
+                                   "  place depth 2 char holder name \"mask\" matrix 1 0 0 1 8 0 cxform 0x00FFFFFF 0\n"
+                                   "  place depth 3 char box matrix 1 0 0 1 12 0\n");
+    OvoCIH* shown = Named(level, "shown");
+    OvoCIH* mask = Named(level, "mask");
+    ASSERT_TRUE(shown && mask);
+    shown->SetMask(mask);
+    const auto draws = Frame();
+    EXPECT_EQ(Masks(draws), (std::vector<std::string>{"add 0 x8", "none 1 x4", "subtract 0 x8", "none 0 x12"}))
+        << "the mask itself is not drawn in the walk";
+    ASSERT_EQ(draws.size(), 4u);
+    EXPECT_EQ(draws[0].info.mTransform.vColorMul4, 0x33FFFFFFu) << "a mask's alpha is raised to 51";
+    EXPECT_EQ(draws[1].info.mTransform.vColorMul4, 0xFFFFFFFFu);
+}
+
+TEST_F(DrawTest, InvisibleClipsAddNothingNorDoTheirChildren) {
+    OvoCIH* level = Load("hidden", "  place depth 1 char holder name \"a\"\n"
+                                   "  place depth 2 char holder name \"b\" matrix 1 0 0 1 6 0\n");
+    ASSERT_EQ(Frame().size(), 2u);
+    Named(level, "a")->SetProceduralProperty(OvoCIH::kProp_Visible, 0.0f, true);
+    EXPECT_EQ(Masks(Frame()), (std::vector<std::string>{"none 0 x6"}));
+}
+
+TEST_F(DrawTest, RotationsZAndColoursComposeDownTheTree) {
+    OvoCIH* level = Load("turned", "  place depth 1 char holder name \"turn\" matrix 1 0 0 1 100 50\n"
+                                   "  place depth 2 char tinted name \"tint\" cxform 0x80FFFFFF 0x00FA0000\n");
+    OvoCIH* turn = Named(level, "turn");
+    ASSERT_NE(turn, nullptr);
+    turn->SetProceduralProperty(OvoCIH::kProp_YRot, 90.0f, true);
+    turn->SetProceduralProperty(OvoCIH::kProp_Z, 30.0f, true);
+    const auto draws = Frame();
+    ASSERT_EQ(draws.size(), 2u);
+    const auto& m = draws[0].info.mTransform.Pos44.m;
+    EXPECT_NEAR(m[0][0], 0.0f, 1e-5f);
+    EXPECT_NEAR(m[0][1], 0.0f, 1e-5f);
+    EXPECT_NEAR(m[0][2], -1.0f, 1e-5f) << "(1, 0, 0) goes to (0, 0, -1)";
+    EXPECT_FLOAT_EQ(m[3][0], 100.0f);
+    EXPECT_FLOAT_EQ(m[3][1], 50.0f);
+    EXPECT_FLOAT_EQ(m[3][2], 30.0f);
+    EXPECT_EQ(draws[1].info.mTransform.vColorMul4, 0x8080FFFFu);
+    EXPECT_EQ(draws[1].info.mTransform.vColorAdd4, 0x00FF0000u);
+}
+
+TEST_F(DrawTest, BlendModesBecomeEffectElementsOnlyWhenTheHostMakesEffects) {
+    for (bool effects : {false, true}) {
+        host.effects = effects;
+        host.Install();
+        OvoCIH* level = Load(effects ? "fx1" : "fx0", "  place depth 1 char holder name \"a\"\n", effects);
+        OvoCIH* a = Named(level, "a");
+        ASSERT_NE(a, nullptr);
+        const QeStringC key("blendMode");
+        OvoValue* mode = OvoValueFactory::CreateString("multiply");
+        a->objectMemberSet(a, &key, mode);
+        mode->Release();
+        Frame(1u << int(effects));
+        std::vector<std::string> lines;
+        for (const std::string& l : host.Drawn()) lines.push_back(l.substr(0, l.find(' ', l.find(' ') + 1)));
+        if (effects) {
+            // The walk asks for the effect each update; the one drawn is pushed and popped around the clip.
+            ASSERT_EQ(lines.size(), 3u);
+            EXPECT_EQ(lines[0].substr(0, 14), "push-effect 0x");
+            EXPECT_EQ(lines[1], "draw-unit 0x7D000001");
+            EXPECT_EQ(lines[2], "pop-effect " + lines[0].substr(12));
+            EXPECT_GE(CountPrefix("create-effect mode 3 filters no -> 0x7C"), 1);
+        } else
+            EXPECT_EQ(lines, (std::vector<std::string>{"draw-unit 0x7D000001"}));
+        host.log.clear();
+    }
+}
+
+TEST_F(DrawTest, AClipWithATypeBecomesACustomControlOnceAndTheHostDrawsItOnItsShape) {
+    OvoCIH* level = Load("ctl", "  place depth 1 char holder name \"photo\" matrix 1 0 0 1 20 0\n"
+                                "  action\n    PushStringGetVar \"photo\"\n    PushString \"_type\"\n"
+                                "    PushString \"Photo\"\n    SetMember\n    PushStringGetVar \"photo\"\n"
+                                "    PushString \"_look\"\n    PushString \"wide\"\n    SetMember\n  end\n");
+    OvoCIH* photo = Named(level, "photo");
+    ASSERT_NE(photo, nullptr);
+    auto draws = Frame();
+    OvoRenderItem* item = photo->GetRenderItem();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetCharacterType(), uint32_t(OvoCharacterType_CustomControl));
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].what, "control Photo");
+    EXPECT_FLOAT_EQ(draws[0].info.mTransform.Pos44.m[3][0], 20.0f);
+    EXPECT_EQ(CountPrefix("draw-control \"Photo\" target \"/photo\" properties \"_look=wide\" unit 0x7D000001 "), 1);
+    Frame();
+    EXPECT_EQ(photo->GetRenderItem(), item) << "made once";
 }
 
 }  // namespace
