@@ -21,6 +21,7 @@
 #include "ovo/OvoRecycledValues.h"
 #include "ovo/OvoRenderList.h"
 #include "ovo/OvoRenderTraversal.h"
+#include "ovo/OvoMath.h"
 #include "ovo/OvoRenderItem.h"
 #include "ovo/OvoNativeHash.h"
 #include "ovo/OvoRuntime.h"
@@ -541,6 +542,53 @@ sprite tinted
     place depth 1 char box cxform 0xFF80FFFF 0x000A0000
   end
 end
+shape other
+  bounds 0 0 4 4
+  solid 0 1 0 1
+    vertex 0 0
+    vertex 4 0
+    vertex 4 4
+  end
+end
+font sans
+  name "Sans"
+  glyphs box other
+end
+statictext title
+  bounds 0 0 300 40
+  matrix 1 0 0 1 20 30
+  record font sans offset 10 24 scale 0.5
+    glyph 0 200
+    glyph 1 100
+  end
+  record font sans offset 10 24 scale 0.5
+    glyph 1 200
+  end
+  record font sans offset 50 30 scale 1
+    glyph 0 200
+    glyph 5 200
+    glyph 1 200
+  end
+  record font box offset 0 0 scale 1
+    glyph 0 200
+  end
+end
+text literal
+  bounds 0 0 100 20
+  font sans
+  variable "$TITLE"
+end
+text unset
+  bounds 0 0 100 20
+  font sans
+  initial "7"
+  variable "score"
+end
+text blank
+  bounds 0 0 100 20
+  font sans
+end
+morph grow box other
 )";
 
 std::string DrawMovie(const std::string& name, const std::string& frame) {
@@ -721,6 +769,69 @@ TEST_F(DrawTest, AClipWithATypeBecomesACustomControlOnceAndTheHostDrawsItOnItsSh
     EXPECT_EQ(CountPrefix("draw-control \"Photo\" target \"/photo\" properties \"_look=wide\" unit 0x7D000001 "), 1);
     Frame();
     EXPECT_EQ(photo->GetRenderItem(), item) << "made once";
+}
+
+TEST_F(DrawTest, StaticTextIsDrawnGlyphByGlyphAndThePenContinuesAcrossEqualOffsets) {
+    Load("glyphs", "  place depth 1 char title matrix 1 0 0 1 100 0\n");
+    std::vector<std::string> drawn;
+    for (const auto& d : Frame()) {
+        const auto& m = d.info.mTransform.Pos44.m;
+        char b[96];
+        std::snprintf(b, sizeof(b), "%s at %g %g scale %g", d.what.c_str(), double(m[3][0]), double(m[3][1]), double(m[0][0]));
+        drawn.push_back(b);
+    }
+    // The font's glyphs are "box" (character 1) and "other" (character 4); the text's own matrix
+    // is not applied.
+    EXPECT_EQ(drawn, (std::vector<std::string>{
+                         "unit 0x7D000001 at 110 24 scale 0.5", "unit 0x7D000004 at 120 24 scale 0.5",
+                         "unit 0x7D000004 at 125 24 scale 0.5",  // same offsets: the pen went on
+                         "unit 0x7D000001 at 150 30 scale 1",    // new offsets: from 0 again
+                         "unit 0x7D000004 at 170 30 scale 1",    // the glyph past the font drew nothing
+                     }))
+        << "a record whose font is a shape draws nothing";
+}
+
+TEST_F(DrawTest, TextFieldsShowLiteralNamesDefineMissingVariablesAndEmptyOnesNeverReachTheHost) {
+    OvoCIH* level = Load("fields", "  place depth 1 char literal name \"a\"\n  place depth 2 char unset name \"b\"\n"
+                                   "  place depth 3 char blank name \"c\" matrix 1 0 0 1 40 0\n");
+    Frame();
+    EXPECT_EQ(CountPrefix("allocate-string \"$TITLE\" "), 1);
+    EXPECT_EQ(CountPrefix("allocate-string \"7\" "), 1);
+    EXPECT_EQ(CountPrefix("allocate-string "), 2) << "the empty field asks for nothing";
+    std::vector<std::string> drawn;
+    for (const auto& d : Frame()) drawn.push_back(d.what);
+    EXPECT_EQ(drawn, (std::vector<std::string>{"string 0x7E000001", "string 0x7E000002"}));
+    OvoNativeHash* vars = level->GetNativeHashVirtual();
+    ASSERT_NE(vars, nullptr);
+    EXPECT_EQ(ovotest::TextOf(vars->Lookup(QeStringC("score"))), "7") << "defined with the initial text";
+    EXPECT_EQ(vars->Lookup(QeStringC("TITLE")), nullptr) << "a $ name is never read nor made";
+}
+
+TEST_F(DrawTest, AMorphDrawsBothEndsUnderItsPlacementFadedByTheRatio) {
+    Load("morphs", "  place depth 1 char grow matrix 1 0 0 1 30 0 ratio 0.25\n");
+    const size_t before = host.log.size();
+    const auto draws = Frame();
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_FLOAT_EQ(draws[0].info.mTransform.Pos44.m[3][0], 30.0f);
+    EXPECT_EQ(draws[0].info.mTransform.vColorMul4, 0xBFFFFFFFu);  // 255 - 63.75
+    EXPECT_EQ(draws[1].info.mTransform.vColorMul4, 0x3FFFFFFFu);
+    EXPECT_FLOAT_EQ(draws[1].info.mTransform.Pos44.m[3][0], 30.0f);
+    for (size_t i = before; i < host.log.size(); ++i) EXPECT_EQ(host.log[i].rfind("colour", 0), std::string::npos);
+}
+
+TEST_F(DrawTest, ASubtreeDeeperThanTheClipStackIsSkippedWithOneReport) {
+    Load("deep", "  place depth 1 char holder\n  place depth 2 char box matrix 1 0 0 1 9 0\n");
+    // Unit, level and holder fill a four-entry stack: the box inside the holder has no room.
+    OvoMath::ClipStackShutdown();
+    ASSERT_TRUE(OvoMath::ClipStackInit(4));
+    const uint32_t skipped = gnOvoSkippedSubtrees;
+    EXPECT_EQ(Masks(Frame()), (std::vector<std::string>{"none 0 x9"}));
+    EXPECT_EQ(Masks(Frame()), (std::vector<std::string>{"none 0 x9"}));
+    EXPECT_EQ(gnOvoSkippedSubtrees, skipped + 2);
+    EXPECT_LE(CountPrefix("print Ovo: clips nested deeper than the clip stack"), 1);
+    EXPECT_EQ(OvoMath::m_nStackCount, 0) << "every push was popped";
+    OvoMath::ClipStackShutdown();
+    ASSERT_TRUE(OvoMath::ClipStackInit(kOvoMaxClipNesting));
 }
 
 }  // namespace
