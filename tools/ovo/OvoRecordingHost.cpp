@@ -78,6 +78,22 @@ OvoRecordingHost::~OvoRecordingHost() {
     for (void* b : mBlocks) Heap().Free(b);
 }
 
+namespace {
+
+void* HeapAlloc(uint32_t size) { return Heap().MallocAligned(size ? size : 1, 8, 0, 0, dizov::MemCategoryID(0)); }
+void HeapFree(void* p) {
+    if (p) Heap().Free(p);
+}
+
+}  // namespace
+
+void OvoRecordingHost::InstallMemory() {
+    gOvoFuncs.pfnMemAlloc = HeapAlloc;
+    gOvoFuncs.pfnMemAllocPerm = HeapAlloc;
+    gOvoFuncs.pfnMemFree = HeapFree;
+    gOvoFuncs.pfnMemFreeSize = [](void* p, uint32_t) { HeapFree(p); };
+}
+
 void OvoRecordingHost::Install() {
     sHost = this;
     gOvoFuncs.pfnLoadAnimation = LoadAnimation;

@@ -22,6 +22,8 @@ public:
     OvoRecordingHost& operator=(const OvoRecordingHost&) = delete;
 
     void Install();  // one host at a time
+    // The runtime's own memory callbacks on the host's heap, for players without a test host.
+    static void InstallMemory();
     void Provide(const std::string& name, std::vector<uint8_t> ovo, std::vector<uint8_t> constants);
 
     // Reads asked for are completed on the delay-th Tick after the request (1: the next one).
