@@ -39,7 +39,8 @@ namespace {
 OvoSafeQueueFixed sFreeCustomCtrlQueue;
 constexpr int kFreeCustomControls = 512;
 constexpr int kFileCopies = 96;
-constexpr uint32_t kClipStackEntries = kOvoMaxClipNesting;  // grows when more files are listed
+constexpr uint32_t kClipStackEntries = kOvoMaxClipNesting;
+constexpr int kLevelCount = 32;  // grows when more files are listed
 
 struct RuntimeLock {
     RuntimeLock() { gOvoSimThreadMutex.Lock(); }
@@ -49,23 +50,45 @@ struct RuntimeLock {
 };
 
 // References to every listed file, held while scripts run or the tree is walked, so that no
-// file goes under them.
+// file goes under them. The storage is kept from one update to the next (a steady frame takes
+// nothing from the pools); a nested hold gets storage of its own.
+OvoSharedPtr<OvoFile>* sHeldStorage = nullptr;
+int sHeldCapacity = 0;
+bool sHeldInUse = false;
+
+void ReleaseHeldStorage() {
+    if (sHeldStorage) OvoReleaseFileVector(sHeldStorage, sHeldCapacity);
+    sHeldStorage = nullptr;
+    sHeldCapacity = 0;
+}
+
 class HeldFiles {
 public:
     explicit HeldFiles(OvoTarget* target) {
         if (!target || !target->GetLoader() || !gpNonGCPoolManager) return;
-        mCapacity = kFileCopies;
-        mFiles = static_cast<OvoSharedPtr<OvoFile>*>(
-            gpNonGCPoolManager->Allocate(uint32_t(sizeof(OvoSharedPtr<OvoFile>) * kFileCopies)));
-        if (!mFiles) {
-            mCapacity = 0;
-            return;
+        if (!sHeldInUse) {
+            mShared = sHeldInUse = true;
+            mFiles = sHeldStorage;
+            mCapacity = sHeldCapacity;
         }
-        for (int i = 0; i < mCapacity; ++i) new (&mFiles[i]) OvoSharedPtr<OvoFile>();
+        if (!mFiles) {
+            mFiles = static_cast<OvoSharedPtr<OvoFile>*>(
+                gpNonGCPoolManager->Allocate(uint32_t(sizeof(OvoSharedPtr<OvoFile>) * kFileCopies)));
+            if (!mFiles) return;
+            mCapacity = kFileCopies;
+            for (int i = 0; i < mCapacity; ++i) new (&mFiles[i]) OvoSharedPtr<OvoFile>();
+        }
         target->GetLoader()->GetFileVector(mFiles, mCount, mCapacity);
     }
     ~HeldFiles() {
-        if (mFiles) OvoReleaseFileVector(mFiles, mCapacity);
+        if (!mShared) {
+            if (mFiles) OvoReleaseFileVector(mFiles, mCapacity);
+            return;
+        }
+        for (int i = 0; i < mCount; ++i) mFiles[i] = OvoSharedPtr<OvoFile>();
+        sHeldStorage = mFiles;
+        sHeldCapacity = mCapacity;
+        sHeldInUse = false;
     }
     HeldFiles(const HeldFiles&) = delete;
     HeldFiles& operator=(const HeldFiles&) = delete;
@@ -74,6 +97,7 @@ private:
     OvoSharedPtr<OvoFile>* mFiles = nullptr;
     int mCount = 0;
     int mCapacity = 0;
+    bool mShared = false;
 };
 
 OvoAnimationTarget* SimPool() {
@@ -100,6 +124,7 @@ void CommonShutdown() {
     gpDefaultTarget = gpCurrentTargetSim = gpCurrentTargetRender = nullptr;
     OvoRenderList::Shutdown();
     OvoMath::ClipStackShutdown();
+    ReleaseHeldStorage();
     OvoValueShutdownRemaining();
     gstrTempString = QeStringC();
     StringPool::Teardown();
@@ -239,6 +264,10 @@ void OvoUpdateShutdown(int flags) {
     gbUpdateInitialized = 0;
     if (gpDefaultTarget) {
         gpCurrentTargetSim = gpCurrentTargetRender = gpDefaultTarget;
+        // The levels' instances go while their images are still there: the loader's end releases
+        // every image, and an instance going later would read and write released memory.
+        for (int level = 0; level < kLevelCount; ++level)
+            if (OvoCIH* clip = OvoFindLevel(level); clip && clip->mpCharacterInst) clip->SetCharacterInst(nullptr);
         // Linker entries and level instances let their clips and files go while values live.
         gpDefaultTarget->Shutdown();
         gpCurrentTargetSim = gpCurrentTargetRender = gpDefaultTarget;

@@ -835,3 +835,28 @@ TEST_F(DrawTest, ASubtreeDeeperThanTheClipStackIsSkippedWithOneReport) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the level showed when the host got its image back.
+bool gLevelShowedAtFree = false;
+void (*gRecordedFree)(void*) = nullptr;
+void FreeAnimationWatching(void* userData) {
+    OvoCIH* level = OvoFindLevel(0);
+    if (level && level->mpCharacterInst) gLevelShowedAtFree = true;
+    gRecordedFree(userData);
+}
+
+TEST_F(RuntimeTest, AtShutdownLevelInstancesGoBeforeTheirImagesAreHandedBack) {
+    Provide("A", Movie("A", {}));
+    OvoLoadAnimation("A", "_level0");
+    ASSERT_NE(UpdateUntilShown(_OvoGetAnimationAtLevel(0)), nullptr);
+    gRecordedFree = gOvoFuncs.pfnFreeAnimation;
+    gOvoFuncs.pfnFreeAnimation = FreeAnimationWatching;
+    gLevelShowedAtFree = false;
+    Shutdown(true);
+    EXPECT_EQ(Count("free-animation A"), 1);
+    EXPECT_FALSE(gLevelShowedAtFree) << "an instance still reading the image when it went back";
+}
+
+}  // namespace
