@@ -16,6 +16,7 @@
 #include "ovo/OvoRenderList.h"
 #include "ovo/OvoRenderableGeometry.h"
 #include "ovo/OvoRuntime.h"
+#include "ovo/OvoTarget.h"
 #include "ovo/OvoTextField.h"
 #include "ztcore/ConsoleAddress.h"
 
@@ -462,6 +463,7 @@ bool Process(OvoCIH* clip) {
     if (!clip->mpCharacterInst || clip->GetCIHState() == 3 || !item || !item->GetIsVisible()) return false;
     bool any = ProcessCustomControls(clip);
     any = ProcessMaskMatricies(clip) || any;
+    any = ProcessButtonState(clip) || any;
     const auto t = clip->mpCharacterInst->GetType();
     if (t == OvoCharacterInstType_Sprite || t == OvoCharacterInstType_Animation || t == OvoCharacterInstType_Button ||
         t == OvoCharacterInstType_Level)
@@ -525,7 +527,18 @@ bool ProcessMaskMatricies(OvoCIH* clip) {
     return true;
 }
 
+bool ProcessButtonState(OvoCIH* clip) {
+    if (!clip->mpCharacterInst || clip->mpCharacterInst->GetType() != OvoCharacterInstType_Button) return false;
+    OvoMatrix global;
+    OvoCIH::MultParentMatrix(clip, global);  // the button's own matrix innermost
+    OvoTarget* target = GetTargetSim();
+    if (target && target->mpPool) target->mpPool->AppendButtonToBIL(clip, global);
+    return true;
+}
+
 void OvoProcessRenderTree() {
+    OvoTarget* target = GetTargetSim();
+    if (target && target->mpPool) target->mpPool->ClearBIL();
     for (int level = 0; level < kLevels; ++level)
         if (OvoCIH* clip = OvoFindLevel(level)) Process(clip);
 }

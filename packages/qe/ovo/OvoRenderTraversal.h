@@ -7,7 +7,8 @@
 // Nesting deeper than the clip stack is skipped, reported once.
 //
 // Before the walk, once per update, the tree is prepared: sprites that turn out to be custom
-// controls change their render item, and masks get the matrix of their parent chain.
+// controls change their render item, masks get the matrix of their parent chain, and buttons
+// go on the target's button list.
 
 #include <cstdint>
 
@@ -47,10 +48,12 @@ void OvoAddRenderElement(OvoRenderItem* item, class IOvoRenderable* renderable, 
 void* PushEffectRenderElement(OvoCIH* handle, OvoRenderItem* item);
 void PopEffectRenderElement(OvoRenderItem* item, void* effect);
 
-// Once per update after the frame step: custom controls found, mask matrices and alpha set.
+// Once per update after the frame step: custom controls found, mask matrices and alpha set,
+// buttons listed with their stage matrices.
 void OvoProcessRenderTree();
 bool ProcessCustomControls(OvoCIH* clip);
 bool ProcessMaskMatricies(OvoCIH* clip);
+bool ProcessButtonState(OvoCIH* clip);
 
 // The subtrees skipped for want of clip-stack room since start-up.
 extern uint32_t gnOvoSkippedSubtrees;

@@ -22,6 +22,7 @@
 #include "ovo/OvoRenderList.h"
 #include "ovo/OvoRenderTraversal.h"
 #include "ovo/OvoMath.h"
+#include "ovo/OvoTarget.h"
 #include "ovo/OvoRenderItem.h"
 #include "ovo/OvoNativeHash.h"
 #include "ovo/OvoRuntime.h"
@@ -589,6 +590,10 @@ text blank
   font sans
 end
 morph grow box other
+button press
+  hitrect 0 0 10 10
+  record up|over box depth 1
+end
 )";
 
 std::string DrawMovie(const std::string& name, const std::string& frame) {
@@ -832,6 +837,21 @@ TEST_F(DrawTest, ASubtreeDeeperThanTheClipStackIsSkippedWithOneReport) {
     EXPECT_EQ(OvoMath::m_nStackCount, 0) << "every push was popped";
     OvoMath::ClipStackShutdown();
     ASSERT_TRUE(OvoMath::ClipStackInit(kOvoMaxClipNesting));
+}
+
+TEST_F(DrawTest, ButtonsOnTheStageAreListedWithTheirStageMatricesEachUpdate) {
+    OvoCIH* level = Load("buttons", "  place depth 1 char holder name \"panel\" matrix 1 0 0 1 100 0\n"
+                                    "  place depth 2 char press name \"b\" matrix 2 0 0 2 5 7\n");
+    Frame();
+    OvoAnimationTarget* pool = GetTargetSim()->mpPool;
+    ASSERT_EQ(pool->mnBILCount, 1);
+    EXPECT_EQ(pool->maButtonInstances[0].clip, Named(level, "b"));
+    EXPECT_EQ(pool->maButtonInstances[0].matrix, (OvoMatrix{2, 0, 0, 2, 5, 7}));
+    Frame();
+    EXPECT_EQ(pool->mnBILCount, 1) << "rebuilt, not appended to";
+    Named(level, "b")->SetProceduralProperty(OvoCIH::kProp_Visible, 0.0f, true);
+    Frame();
+    EXPECT_EQ(pool->mnBILCount, 0) << "a hidden button is not listed";
 }
 
 }  // namespace
