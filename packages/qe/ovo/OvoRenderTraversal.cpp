@@ -171,8 +171,11 @@ bool OvoPushGlyph(const OvoMatrix& matrix, const OvoCXForm& cxform) {
 
 void OvoPopMatrices() { OvoMath::ClipStackPop(); }
 
-void OvoAddRenderElement(OvoRenderItem* item, IOvoRenderable* renderable, OvoRenderableGeometry* geometry, int32_t op,
-                         uint32_t m) {
+namespace {
+
+// An element at the clip stack's top and the walk's level; nothing without a stack.
+void AddAtTop(OvoRenderItem* item, IOvoRenderable* renderable, OvoRenderableGeometry* geometry, int32_t op, uint32_t m,
+              void* effect) {
     const ClipTransform_t* top = OvoMath::_ClipStackGetTop();
     if (!top) return;
     OvoRenderInfo info;
@@ -180,23 +183,19 @@ void OvoAddRenderElement(OvoRenderItem* item, IOvoRenderable* renderable, OvoRen
     info.mnLevel = suCurrentRenderAnimLevel;
     info.mnMaskDepth = m;
     info.meMaskOper = OvoMaskRenderOperation(op);
+    info.mpEffect = effect;
     OvoRenderList::Add(info, item, renderable, geometry);
 }
 
-namespace {
-
-void AddEffectElement(void* effect, OvoMaskRenderOperation op) {
-    const ClipTransform_t* top = OvoMath::_ClipStackGetTop();
-    if (!top) return;
-    OvoRenderInfo info;
-    info.mTransform = *top;
-    info.mnLevel = suCurrentRenderAnimLevel;
-    info.meMaskOper = op;
-    info.mpEffect = effect;
-    OvoRenderList::Add(info, nullptr, nullptr, nullptr);
-}
+// Effect elements sit at mask depth 0 whatever the walk's mask.
+void AddEffectElement(void* effect, OvoMaskRenderOperation op) { AddAtTop(nullptr, nullptr, nullptr, op, 0, effect); }
 
 }  // namespace
+
+void OvoAddRenderElement(OvoRenderItem* item, IOvoRenderable* renderable, OvoRenderableGeometry* geometry, int32_t op,
+                         uint32_t m) {
+    AddAtTop(item, renderable, geometry, op, m, nullptr);
+}
 
 void* PushEffectRenderElement(OvoCIH* handle, OvoRenderItem*) {
     const OvoCharacterInst* inst = handle ? handle->mpCharacterInst : nullptr;
