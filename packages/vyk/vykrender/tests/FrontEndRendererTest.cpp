@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "code/fe/OvoRenderingIntegration.h"
+#include "Localizer/LocalizerManager.h"
 #include "code/fe/VykOvoString.h"
 #include "tools/cli/HostFiles.h"
 #include "tools/font/FontWriter.h"
@@ -516,6 +517,29 @@ TEST_F(UiTextTest, FieldsBreakAtSpacesAndEscapesOrFitOneLine) {
         else EXPECT_FLOAT_EQ(p.x1, 10 + width) << "an auto-sized box takes the width: " << c.text;
         Vyk::FE::OvoStringIntegration::DeallocateString(s, 2);
     }
+}
+
+TEST_F(UiTextTest, ADollarTextIsALabelTheLocaliserMayHave) {
+    Qe::Localizer::LocalizerManager& localiser = *Qe::Localizer::LocalizerManager::Get();
+    localiser.Clear();
+    ASSERT_TRUE(localiser.SetString("TITLE", "Skate"));
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {{"$TITLE", "Skate"}, {"$ELSEWHERE", "$ELSEWHERE"}, {"TITLE", "TITLE"}, {"$", "$"}};
+    for (const auto& c : cases) {
+        OvoAllocateStringParameters p;
+        p.szFontName = "Sans";
+        p.x1 = 400, p.y1 = 40;
+        p.fFontHeight = 1.0f;
+        p.szString = c.text;
+        auto* s = static_cast<Vyk::FE::VykOvoString*>(Vyk::FE::OvoStringIntegration::AllocateString(&p));
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(s->LineCount(), 1) << c.text;
+        EXPECT_EQ(Utf8(s->Line(0)), c.shown) << c.text;
+        Vyk::FE::OvoStringIntegration::DeallocateString(s, 2);
+    }
+    localiser.Clear();
 }
 
 TEST_F(UiTextTest, ClosingPunctuationNeverStartsALineAndOpeningNeverEndsOne) {
