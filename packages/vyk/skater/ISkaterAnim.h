@@ -5,6 +5,11 @@
 #include <cstdint>
 
 #include "ztcore/FastString.h"
+#include "ztmath/Matrix.h"
+
+namespace Vyk {
+class SyncLog;
+}
 
 namespace Vyk::Skater {
 
@@ -30,9 +35,12 @@ public:
     virtual eGestureSet GetGestureSet() const = 0;
     virtual void SetGestureSet(eGestureSet set) = 0;
     virtual void DebugDraw() = 0;
+    // Debug drawing and the sync log: nothing to draw or log yet.
+    virtual void DrawDebugSkeleton(const zt::math::fpu::Matrix44AffineTemplate<float>&) {}
     virtual void SetOpacity(float opacity, bool mainCameraOnly) = 0;
     virtual bool GetOpacityMainCameraOnly() const = 0;
     virtual float GetOpacity() const = 0;
+    virtual void GetSyncLog(SyncLog&) const {}
 };
 
 }  // namespace Vyk::Skater
