@@ -6,9 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "AttribSys/runtime/Vault.h"
 #include "Zadivo/ChannelAnimatable.h"
+#include "code/main/vykattribsys/tests/VaultDisc.h"
 #include "dizov/SingletonHolder.h"
+#include "dizov/XAllocator.h"
 #include "entitytypes/SkaterMotionGraph.h"
+#include "platform/dvd/DiscHost.h"
+#include "scaffold/GlobalAttributeCollection.h"
 #include "skater/NodeSupport.h"
 #include "skater/SkaterAnim.h"
 #include "skater/tests/PlaybackFixture.h"
@@ -17,6 +22,7 @@
 #include "vykmotiongraph/MotionGraph.h"
 #include "vykstatecore/AttributeMap.h"
 #include "vykstatecore/Factory.h"
+#include "tests/support/TestPlatform.h"
 
 namespace {
 
@@ -114,6 +120,16 @@ public:
     }
 };
 
+// ISkaterMotionGraph with the tuning and the physics: it is time to get ready to land.
+class HarnessPrepareLand : public StateGraph::Condition {
+public:
+    HarnessPrepareLand(StateGraph::ExpressionOperator* parent, const IAttributeMap& a) : Condition(parent, a) {}
+    bool ActivationFunc(const Context& c) const override {
+        const auto* mg = FindOnEntity<Vyk::Skater::ISkaterMotionGraph>(c);
+        return mg && mg->IsTimeToPrepareLand(c);
+    }
+};
+
 void RegisterHarnessClasses() {
     static const bool done = [] {
         auto* behaviours = dizov::SingletonHolder<StateGraph::BehaviourFactory>::Instance();
@@ -124,6 +140,7 @@ void RegisterHarnessClasses() {
         auto* conditions = dizov::SingletonHolder<StateGraph::ConditionFactory>::Instance();
         conditions->RegisterNewClass<HarnessAgIntent>("HarnessAgIntent");
         conditions->RegisterNewClass<HarnessWipingOut>("HarnessWipingOut");
+        conditions->RegisterNewClass<HarnessPrepareLand>("HarnessPrepareLand");
         return true;
     }();
     (void)done;
@@ -161,13 +178,40 @@ const char kMotionGraph[] = R"(<state name="Skate">
 
 void WipingOut(Vyk::Physics::PhysOut& out) { out.mState->mIsWipingOut = true; }
 
+// The tuning the landing test reads (placeholder values).
+const char kTuning[] =
+    "collection physics_feet default\n  flat_landing_normal_y = 0.9\nend\n"
+    "collection anim_motion body_tilt\n  preland_tilt_limit = 0.3\n  preland_rise_speed = 1.0\nend\n"
+    "collection anim_motion inair_disttocog\n  preland_cog_distance = 2.0\n  preland_cog_speed = 1.0\nend\n"
+    "collection animation default\n  preland_normal_curve = floats 0 0 0 0 0 0.2 0.4 0.6 0.8 0.9 0.95 1 1 1 1 1 1 1 1 0.5\nend\n";
+
+// Graphs go onto the vault disc beside the harness's test vault, under data/.
+void WriteGraph(const std::string& name, const std::string& xml) {
+    corvalo::test::MountVaultDisc();
+    corvalo::test::WriteDiscFile("vaultdisc/data/" + name, xml);
+    platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "vaultdisc").string());
+}
+
 class Harness : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() {
+        dizov::XAllocator::Instance();
+        std::string error;
+        sVault = corvalo::test::LoadVaultFromSources(CORVALO_ATTRIB_SCHEMA, kTuning, "harness/db/", error);
+        ASSERT_NE(sVault, nullptr) << error;
+        dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Instance();
+    }
+    static void TearDownTestSuite() {
+        dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Destroy();
+        corvalo::test::UnloadVault(sVault);
+    }
     void SetUp() override {
+        ASSERT_NE(sVault, nullptr);
         RegisterHarnessClasses();
         ASSERT_TRUE(Clips().ok);
     }
     StateGraph::Cache cache;
+    static inline Attrib::Vault* sVault = nullptr;
 };
 
 TEST_F(Harness, GraphsRunFromAStepTable) {
@@ -178,13 +222,15 @@ TEST_F(Harness, GraphsRunFromAStepTable) {
     ASSERT_NE(skater.GetMotionGraph()->GetController()->GetRootState(), nullptr);
     skater.mWatchedConstructionKeys = {"Stance"};
     const std::vector<HarnessStep> steps = {
-        {{}, nullptr, "AG Rolling MG Ride | mgi - | mga SPEED=0.5 | set - | con Stance | anim RIDE | ch -"},
+        {{}, nullptr,
+         "AG Rolling MG Ride | mgi - | mga SPEED=0.5 | set - | con Stance | anim RIDE | ch - | calls play RIDE"},
         {{{"Push", 1.0f}}, nullptr,
-         "AG Pushing MG Ride | mgi PUSH=1 | mga SPEED=0.5 | set - | con Stance | anim RIDE | ch -"},
+         "AG Pushing MG Ride | mgi PUSH=1 | mga SPEED=0.5 | set - | con Stance | anim RIDE | ch - | calls -"},
         {{{"Ollie", 1.0f}}, nullptr,
-         "AG Rolling MG Air | mgi PUSH=1 | mga - | set LEAN=0.25 | con Stance | anim RIDE | ch ARMS"},
-        {{}, nullptr, "AG Rolling MG Air | mgi PUSH=1 | mga - | set LEAN=0.25 | con Stance | anim RIDE | ch ARMS"},
-        {{}, &WipingOut, "AG Rolling MG Wipe | mgi PUSH=1 WIPEOUT=2 | mga - | set - | con Stance | anim RIDE | ch ARMS"},
+         "AG Rolling MG Air | mgi PUSH=1 | mga - | set LEAN=0.25 | con Stance | anim RIDE | ch ARMS | calls channel ARMS ARMS"},
+        {{}, nullptr, "AG Rolling MG Air | mgi PUSH=1 | mga - | set LEAN=0.25 | con Stance | anim RIDE | ch ARMS | calls -"},
+        {{}, &WipingOut,
+         "AG Rolling MG Wipe | mgi PUSH=1 WIPEOUT=2 | mga - | set - | con Stance | anim RIDE | ch ARMS | calls -"},
     };
     std::vector<std::string> expected;
     for (const HarnessStep& s : steps) expected.push_back(s.expected);
@@ -235,6 +281,34 @@ TEST_F(Harness, ANodeOnASkaterLackingItsInterfaceDoesNothing) {
         EXPECT_NE(acted.back(), none.back()) << r.what << ": the node should act on a whole skater";
         EXPECT_EQ(got, none) << r.what;
     }
+}
+
+// The skater motion graph's landing test reads the test vault's tuning and the physics seam's
+// record: falling onto a valid trajectory 0.5 s from the ground, with 2 m to cover at 1 m/s.
+TEST_F(Harness, TuningFromTheTestVaultReachesTheNodes) {
+    WriteGraph("harness/landing.xml", R"(<state name="Skate">
+      <state name="Air"><transition target="Preland"><expression><condition name="HarnessPrepareLand"/></expression></transition></state>
+      <state name="Preland" interruptable="false"><behaviour name="HarnessMgIntent" intent="Preland"/></state></state>)");
+    ASSERT_NE(dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Get(), nullptr);
+    auto falling = [](float vy, bool trajectory) {
+        return [=](Vyk::Physics::PhysOut& out) {
+            out.mAir->mLandingNormal.y = 1.0f;  // flat: no tilt to wait for
+            out.mSystemReckoning->mCentreOfMassVelocity.y = vy;
+            out.mAir->mIsTrajValid = trajectory;
+            out.mAir->mTrajCollNormal.y = 1.0f;
+            out.mAir->mTrajCollisionTime = 0.5f;
+            out.mAnimation->mCentreOfMassToDeck = 0.0f;
+        };
+    };
+    HarnessSkater skater(cache, "", "harness/landing.xml", &Clips().playback);
+    const std::vector<HarnessStep> steps = {
+        {{}, falling(1.0f, true), "AG - MG Air | mgi - | mga - | set - | con - | anim - | ch - | calls -"},
+        {{}, falling(-1.0f, false), "AG - MG Air | mgi - | mga - | set - | con - | anim - | ch - | calls -"},
+        {{}, falling(-1.0f, true), "AG - MG Preland | mgi PRELAND=1 | mga - | set - | con - | anim - | ch - | calls -"},
+    };
+    std::vector<std::string> expected;
+    for (const HarnessStep& s : steps) expected.push_back(s.expected);
+    EXPECT_EQ(skater.Run(steps), expected);
 }
 
 }  // namespace

@@ -1,16 +1,10 @@
 #include "skater/tests/SkaterHarness.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 
 #include "Zadivo/ChannelAnimatable.h"
-#include "dizov/XAllocator.h"
 #include "entitytypes/SkaterMotionGraph.h"
-#include "platform/dvd/DiscHost.h"
 #include "skater/SkaterAnim.h"
-#include "tests/support/TestDisc.h"
-#include "tests/support/TestPlatform.h"
 #include "vykactiongraph/ActionGraph.h"
 #include "vykmotiongraph/MotionGraph.h"
 #include "vykstatecore/HierarchicalController.h"
@@ -20,8 +14,6 @@ namespace skater_test {
 namespace {
 
 using StateGraph::HierarchicalController;
-
-constexpr char kDisc[] = "skaterharness";
 
 std::string Number(float v) {
     char text[32];
@@ -48,17 +40,58 @@ std::string Join(const std::string& list) { return list.empty() ? "-" : list; }
 
 void Append(std::string& list, const std::string& item) { list += (list.empty() ? "" : " ") + item; }
 
+std::string Call(const char* call, const Util::FastString<36>& name) { return std::string(call) + " " + Text(name); }
+
 }  // namespace
 
-void WriteGraph(const std::string& name, const std::string& xml) {
-    static const bool mounted = [] {
-        dizov::XAllocator::Instance();
-        corvalo::test::WriteDiscFile(std::string(kDisc) + "/data/.keep", "");
-        return corvalo::test::MountTestDisc(kDisc);
-    }();
-    ASSERT_TRUE(mounted);
-    corvalo::test::WriteDiscFile(std::string(kDisc) + "/data/" + name, xml);
-    platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / kDisc).string());
+bool HarnessAnim::PlayAnim(const Name36& name, float speed, float time) {
+    mCalls.push_back(Call("play", name));
+    return SkaterAnim::PlayAnim(name, speed, time);
+}
+bool HarnessAnim::SequenceAnim(const Name36& name, float speed, float time, Zadivo::eTransitionPlacement placement) {
+    mCalls.push_back(Call("sequence", name));
+    return SkaterAnim::SequenceAnim(name, speed, time, placement);
+}
+bool HarnessAnim::TransitionBlendAnim(const Name36& name, float length, float speed, float time, bool fromCurrentFrame,
+                                      Zadivo::eTransitionPlacement placement) {
+    mCalls.push_back(Call("blend", name));
+    return SkaterAnim::TransitionBlendAnim(name, length, speed, time, fromCurrentFrame, placement);
+}
+bool HarnessAnim::TransitionChannelBlendAnim(const Name36& name, float length, float speed, float time,
+                                             bool fromCurrentFrame, Zadivo::eTransitionPlacement placement,
+                                             bool useFromWeights) {
+    mCalls.push_back(Call("channelblend", name));
+    return SkaterAnim::TransitionChannelBlendAnim(name, length, speed, time, fromCurrentFrame, placement, useFromWeights);
+}
+Zadivo::eChannelStatus HarnessAnim::NewChannel(const Name36& channel, const Name36& anim, Zadivo::tChannelParams params) {
+    mCalls.push_back(Call("channel", channel) + " " + Text(anim));
+    return SkaterAnim::NewChannel(channel, anim, params);
+}
+Zadivo::eChannelStatus HarnessAnim::TransitionTo(const Name36& channel, const Name36& anim, float blendLength,
+                                                 Zadivo::tChannelParams params, bool resurrect, bool create) {
+    mCalls.push_back(Call("transitionto", channel) + " " + Text(anim));
+    return SkaterAnim::TransitionTo(channel, anim, blendLength, params, resurrect, create);
+}
+Zadivo::eChannelStatus HarnessAnim::SequenceTo(const Name36& channel, const Name36& anim, Zadivo::tChannelParams params,
+                                               bool resurrect, bool create) {
+    mCalls.push_back(Call("sequenceto", channel) + " " + Text(anim));
+    return SkaterAnim::SequenceTo(channel, anim, params, resurrect, create);
+}
+void HarnessAnim::EndChannelPrematurely(const Name36& channel) {
+    mCalls.push_back(Call("end", channel));
+    SkaterAnim::EndChannelPrematurely(channel);
+}
+void HarnessAnim::EndChannelPrematurely(const Name36& channel, float length, bool fromLastFrame) {
+    mCalls.push_back(Call("end", channel));
+    SkaterAnim::EndChannelPrematurely(channel, length, fromLastFrame);
+}
+void HarnessAnim::EndAllChannelsPrematurely() {
+    mCalls.push_back("endall");
+    SkaterAnim::EndAllChannelsPrematurely();
+}
+void HarnessAnim::EndAllChannelsPrematurely(float length, bool fromLastFrame) {
+    mCalls.push_back("endall");
+    SkaterAnim::EndAllChannelsPrematurely(length, fromLastFrame);
 }
 
 HarnessSkater::HarnessSkater(StateGraph::Cache& cache, const std::string& actionGraph, const std::string& motionGraph,
@@ -79,7 +112,7 @@ HarnessSkater::HarnessSkater(StateGraph::Cache& cache, const std::string& action
             mMotionGraph->GetController()->Load(&cache, motionGraph.c_str());
     }
     if (parts & kAnimationPart) {
-        mAnim = new Vyk::Skater::SkaterAnim(this, Zadivo::TRANSIENT, true);
+        mAnim = new HarnessAnim(this);
         mAnim->Initialize(playback, Vyk::Skater::GOOFY, Vyk::Skater::ROCK, nullptr);
     }
 }
@@ -94,6 +127,7 @@ HarnessSkater::~HarnessSkater() {
 }
 
 void HarnessSkater::Step(const HarnessStep& step, float seconds) {
+    if (mAnim) mAnim->mCalls.clear();
     if (mActionGraph) {
         Vyk::Intents& intents = mActionGraph->GetActionGraphIntents();
         intents.Clear();
@@ -126,8 +160,9 @@ std::string HarnessSkater::Observe() const {
         for (const Vyk::Skater::MgAttribute& a : mSkaterMotionGraph->GetMgAttributes())
             Append(mga, Text(a.mName) + "=" + Number(a.mVal));
     }
-    std::string anim = "-";
+    std::string anim = "-", calls;
     if (mAnim) {
+        for (const std::string& call : mAnim->mCalls) calls += (calls.empty() ? "" : "; ") + call;
         for (const std::string& key : mWatchedConstructionKeys)
             if (mAnim->HasConstructionAttr(Util::FastString<30>(key.c_str()))) Append(con, key);
         if (mAnim->GetBaseAnim()) anim = Text(mAnim->GetBaseAnimName());
@@ -136,7 +171,7 @@ std::string HarnessSkater::Observe() const {
     return "AG " + Leaf(mActionGraph ? mActionGraph->GetController() : nullptr) + " MG " +
            Leaf(mMotionGraph ? mMotionGraph->GetController() : nullptr) + " | mgi " + Join(mgi) + " | mga " +
            Join(mga) + " | set " + Join(mSettable) + " | con " + Join(con) + " | anim " + anim + " | ch " +
-           Join(channels);
+           Join(channels) + " | calls " + Join(calls);
 }
 
 std::vector<std::string> HarnessSkater::Run(const std::vector<HarnessStep>& steps, float seconds) {

@@ -6,8 +6,9 @@
 // did: the leaves of both graphs, the motion-graph intents and attributes, the animation's
 // settable and watched construction attributes, the base animation playing and the channels.
 //
-// Graphs are written as XML onto the harness disc and loaded through a cache, as the game loads
-// its own; the behaviour and condition classes they name must be registered first.
+// Graphs load through a cache from the disc, as the game loads its own; the behaviour and condition
+// classes they name must be registered first. The harness needs neither the test framework nor a
+// particular disc, so the fuzz targets run their graphs on it too.
 
 #include <cstdint>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "code/entity/Actor.h"
 #include "physout/PhysOut.h"
 #include "phystypes/IPhysical.h"
+#include "skater/SkaterAnim.h"
 #include "vykstatecore/Cache.h"
 
 namespace Vyk {
@@ -25,7 +27,6 @@ class ActionGraph;
 class MotionGraph;
 }
 namespace Vyk::Skater {
-class SkaterAnim;
 class SkaterMotionGraph;
 }
 namespace Zadivo {
@@ -74,6 +75,32 @@ public:
     mutable Vyk::Physics::PhysOut mOut;
 };
 
+// The real skater animation, noting each play and channel call as "<call> <animation or channel>"
+// (the names in capitals) before doing it.
+class HarnessAnim : public Vyk::Skater::SkaterAnim {
+public:
+    using Name36 = Util::FastString<36>;
+    explicit HarnessAnim(Vyk::Actor* owner) : SkaterAnim(owner, Zadivo::TRANSIENT, true) {}
+
+    bool PlayAnim(const Name36& name, float speed, float time) override;
+    bool SequenceAnim(const Name36& name, float speed, float time, Zadivo::eTransitionPlacement placement) override;
+    bool TransitionBlendAnim(const Name36& name, float length, float speed, float time, bool fromCurrentFrame,
+                             Zadivo::eTransitionPlacement placement) override;
+    bool TransitionChannelBlendAnim(const Name36& name, float length, float speed, float time, bool fromCurrentFrame,
+                                    Zadivo::eTransitionPlacement placement, bool useFromWeights) override;
+    Zadivo::eChannelStatus NewChannel(const Name36& channel, const Name36& anim, Zadivo::tChannelParams params) override;
+    Zadivo::eChannelStatus TransitionTo(const Name36& channel, const Name36& anim, float blendLength,
+                                        Zadivo::tChannelParams params, bool resurrect, bool create) override;
+    Zadivo::eChannelStatus SequenceTo(const Name36& channel, const Name36& anim, Zadivo::tChannelParams params,
+                                      bool resurrect, bool create) override;
+    void EndChannelPrematurely(const Name36& channel) override;
+    void EndChannelPrematurely(const Name36& channel, float length, bool fromLastFrame) override;
+    void EndAllChannelsPrematurely() override;
+    void EndAllChannelsPrematurely(float length, bool fromLastFrame) override;
+
+    std::vector<std::string> mCalls;  // since the last step began
+};
+
 // One step of a run.
 struct HarnessStep {
     std::vector<std::pair<std::string, float>> intents;        // the action graph's, made afresh
@@ -97,7 +124,8 @@ public:
     // attributes, time, tree attributes, trimming, stance toggles).
     void Step(const HarnessStep& step, float seconds);
     // The line of the step just run:
-    //   "AG <leaf> MG <leaf> | mgi <n=v ...> | mga <n=v ...> | set <n=v ...> | con <key ...> | anim <name> | ch <names>"
+    //   "AG <leaf> MG <leaf> | mgi <n=v ...> | mga <n=v ...> | set <n=v ...> | con <key ...> | anim <name> |
+    //    ch <channels, root first> | calls <play and channel calls, in order, ';' between>"
     // with "-" for a missing leaf or an empty list, names in capitals (names keep no case) and
     // values with up to three decimals.
     std::string Observe() const;
@@ -107,7 +135,7 @@ public:
     Vyk::ActionGraph* GetActionGraph() const { return mActionGraph; }
     Vyk::MotionGraph* GetMotionGraph() const { return mMotionGraph; }
     Vyk::Skater::SkaterMotionGraph* GetSkaterMotionGraph() const { return mSkaterMotionGraph; }
-    Vyk::Skater::SkaterAnim* GetAnim() const { return mAnim; }
+    HarnessAnim* GetAnim() const { return mAnim; }
     HarnessPhysics* GetPhysics() const { return mPhysics; }
 
     std::vector<std::string> mWatchedConstructionKeys;  // shown when present
@@ -116,12 +144,9 @@ private:
     Vyk::ActionGraph* mActionGraph = nullptr;
     Vyk::MotionGraph* mMotionGraph = nullptr;
     Vyk::Skater::SkaterMotionGraph* mSkaterMotionGraph = nullptr;  // the same component, when it is the skater's
-    Vyk::Skater::SkaterAnim* mAnim = nullptr;
+    HarnessAnim* mAnim = nullptr;
     HarnessPhysics* mPhysics = nullptr;
     std::string mSettable;  // the settable attributes the graphs left this step, before they were applied
 };
-
-// Writes data/<name> onto the harness disc (mounted on first use) and points the drive at it.
-void WriteGraph(const std::string& name, const std::string& xml);
 
 }  // namespace skater_test
