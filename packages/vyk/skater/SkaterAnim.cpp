@@ -36,7 +36,7 @@ Zadivo::Animation* AddPose(Zadivo::AnimPool& pool, Zadivo::Animation* a, Zadivo:
 }  // namespace
 
 SkaterAnim::SkaterAnim(Actor* actor, Zadivo::eAnimLifeTime life, bool useLowBlendCullThresh)
-    : Zadivo::ChannelAnimatable(actor, life), mActor(actor), mPlayerIndex(actor ? actor->GetPlayerID() : 0),
+    : Zadivo::ChannelAnimatable(actor, life), ISkaterAnim(actor), mActor(actor), mPlayerIndex(actor ? actor->GetPlayerID() : 0),
       mUseLowBlendCullThresh(useLowBlendCullThresh) {
     mHandsFaceTree.Resize(kHandsFaceTreeBytes, kHandsFaceTreeNodes, ANIM_CODEC::AnimCategoryAllocator(), AllocFlags(),
                           "BlendPoseTree");

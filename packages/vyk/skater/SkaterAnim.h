@@ -4,7 +4,8 @@
 // nose), the gesture set, pro skater and opacity. Every tree it builds gets the bind pose added
 // and, for the other footing, the board turned backwards and the whole pose mirrored; each step
 // the physics takes the pose and the stance flags through GetPhysUpdateData. Registered on its
-// actor as "ISkaterAnim" (named list) and as the UCOM "IAnimatable" and "IChannelAnimatable".
+// actor as the UCOM "ISkaterAnim", "IAnimatable" and "IChannelAnimatable", and as "ISkaterAnim"
+// on the actor's named list.
 
 #include <cstdint>
 

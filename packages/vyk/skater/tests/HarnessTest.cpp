@@ -120,6 +120,16 @@ public:
     }
 };
 
+// ISkaterAnim: the skater rides its natural stance.
+class HarnessRidingNatural : public StateGraph::Condition {
+public:
+    HarnessRidingNatural(StateGraph::ExpressionOperator* parent, const IAttributeMap& a) : Condition(parent, a) {}
+    bool ActivationFunc(const Context& c) const override {
+        const auto* anim = FindOnEntity<Vyk::Skater::ISkaterAnim>(c);
+        return anim && !anim->GetIsSwitch();
+    }
+};
+
 // ISkaterMotionGraph with the tuning and the physics: it is time to get ready to land.
 class HarnessPrepareLand : public StateGraph::Condition {
 public:
@@ -141,6 +151,7 @@ void RegisterHarnessClasses() {
         conditions->RegisterNewClass<HarnessAgIntent>("HarnessAgIntent");
         conditions->RegisterNewClass<HarnessWipingOut>("HarnessWipingOut");
         conditions->RegisterNewClass<HarnessPrepareLand>("HarnessPrepareLand");
+        conditions->RegisterNewClass<HarnessRidingNatural>("HarnessRidingNatural");
         return true;
     }();
     (void)done;
@@ -256,6 +267,8 @@ TEST_F(Harness, ANodeOnASkaterLackingItsInterfaceDoesNothing) {
         {"action-graph intent", kActionGraphPart, false,
          R"(<transition target="Marked"><expression><condition name="HarnessAgIntent" intent="Ollie"/></expression></transition>)",
          {{{"Ollie", 1.0f}}, nullptr, ""}},
+        {"stance", kAnimationPart, false,
+         R"(<transition target="Marked"><expression><condition name="HarnessRidingNatural"/></expression></transition>)", {}},
         {"physics", kPhysicsPart, false,
          R"(<transition target="Marked"><expression><condition name="HarnessWipingOut"/></expression></transition>)",
          {{}, &WipingOut, ""}},

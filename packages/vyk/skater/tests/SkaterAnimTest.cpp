@@ -264,7 +264,9 @@ TEST(SkaterAnim, InitializeTakesThePosesAndSizesThePools) {
         EXPECT_EQ(UCOM::QueryInterface<Zadivo::IChannelAnimatable>(&actor),
                   static_cast<Zadivo::IChannelAnimatable*>(&anim));
         EXPECT_NE(UCOM::QueryInterface<Zadivo::IAnimatable>(&actor), nullptr);
+        EXPECT_EQ(UCOM::QueryInterface<ISkaterAnim>(&actor), static_cast<ISkaterAnim*>(&anim));
     }
+    EXPECT_EQ(UCOM::QueryInterface<ISkaterAnim>(&actor), nullptr);
     EXPECT_EQ(actor.FindInterface<ISkaterAnim>(ISkaterAnim::kInterfaceName), nullptr);
     EXPECT_EQ(UCOM::QueryInterface<Zadivo::IChannelAnimatable>(&actor), nullptr);
 
