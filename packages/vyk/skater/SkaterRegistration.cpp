@@ -1,8 +1,9 @@
 #include "skater/SkaterRegistration.h"
 
-#include <array>
+#include <iterator>
 
 #include "dizov/SingletonHolder.h"
+#include "skater/CommonConditions.h"
 #include "vykstatecore/Factory.h"
 
 namespace Vyk::Skater {
@@ -15,16 +16,45 @@ template <typename Factory, typename C> bool RegisterWith(const char* name) {
     return factory && factory->template RegisterNewClass<C>(name);
 }
 
-// The library's classes join this table as they are written, e.g.
-//   {NodeFactory::Condition, "HasAGIntent", &RegisterWith<StateGraph::ConditionFactory, Conditions::HasAGIntent>,
-//    &Conditions::RegisteredHasAGIntent, nullptr},
-constexpr std::array<ClassRegistration, 0> kRegistrations{};
+constexpr const char* kNeedsState[] = {"state", nullptr};
+
+#define CORVALO_CONDITION_ROW(Name, required)                                                              \
+    ClassRegistration {                                                                                   \
+        NodeFactory::Condition, #Name, &RegisterWith<StateGraph::ConditionFactory, Conditions::Name>,     \
+            &Conditions::Registered##Name, required                                                       \
+    }
+
+// The library's classes join this table as they are written, each with the attributes its
+// elements must give.
+constexpr ClassRegistration kRegistrations[] = {
+    CORVALO_CONDITION_ROW(CurrentState, kNeedsState),
+    CORVALO_CONDITION_ROW(LastState, kNeedsState),
+    CORVALO_CONDITION_ROW(InStateForTime, kNeedsState),
+    CORVALO_CONDITION_ROW(InParentStateForTime, nullptr),
+    CORVALO_CONDITION_ROW(ComVelCompare, nullptr),
+    CORVALO_CONDITION_ROW(PhysicsSpeedCompare, nullptr),
+    CORVALO_CONDITION_ROW(PhysicsSpeedAndSlopeCompare, nullptr),
+    CORVALO_CONDITION_ROW(SurfaceSlope, nullptr),
+    CORVALO_CONDITION_ROW(VykSlope, nullptr),
+    CORVALO_CONDITION_ROW(IsRollingBackwards, nullptr),
+    CORVALO_CONDITION_ROW(PhysFilteredState, nullptr),
+    CORVALO_CONDITION_ROW(IsGrinding, nullptr),
+    CORVALO_CONDITION_ROW(RandomCond, nullptr),
+    CORVALO_CONDITION_ROW(IsRidingFakie, nullptr),
+    CORVALO_CONDITION_ROW(IsMirrored, nullptr),
+    CORVALO_CONDITION_ROW(IsRidingSwitch, nullptr),
+    CORVALO_CONDITION_ROW(DisablePushBrake, nullptr),
+    CORVALO_CONDITION_ROW(TrucksOrDeckInContact, nullptr),
+    CORVALO_CONDITION_ROW(PhysicsWantsWipeOut, nullptr),
+    CORVALO_CONDITION_ROW(IsPhysicsWiping, nullptr),
+};
+#undef CORVALO_CONDITION_ROW
 
 RequiredAttribute sRequired[kMaxRequiredAttributes];
 uint32_t sRequiredCount = 0;
 bool sRegistered = false;
 
-constexpr uint32_t TableSize() { return uint32_t(kRegistrations.size()); }
+constexpr uint32_t TableSize() { return uint32_t(std::size(kRegistrations)); }
 
 }  // namespace
 
@@ -41,7 +71,7 @@ uint32_t RegisterSkaterLibrary() {
 
 const ClassRegistration* GetRegistrations(uint32_t& count) {
     count = TableSize();
-    return kRegistrations.data();
+    return kRegistrations;
 }
 
 bool AddRequiredAttribute(const char* className, const char* attribute) {

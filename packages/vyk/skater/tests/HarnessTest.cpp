@@ -6,23 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "AttribSys/runtime/Vault.h"
 #include "Zadivo/ChannelAnimatable.h"
-#include "code/main/vykattribsys/tests/VaultDisc.h"
 #include "dizov/SingletonHolder.h"
-#include "dizov/XAllocator.h"
 #include "entitytypes/SkaterMotionGraph.h"
-#include "platform/dvd/DiscHost.h"
 #include "scaffold/GlobalAttributeCollection.h"
 #include "skater/NodeSupport.h"
 #include "skater/SkaterAnim.h"
-#include "skater/tests/PlaybackFixture.h"
-#include "skater/tests/SkaterHarness.h"
+#include "skater/tests/HarnessFixture.h"
 #include "vykactiongraph/ActionGraph.h"
 #include "vykmotiongraph/MotionGraph.h"
 #include "vykstatecore/AttributeMap.h"
 #include "vykstatecore/Factory.h"
-#include "tests/support/TestPlatform.h"
 
 namespace {
 
@@ -157,16 +151,6 @@ void RegisterHarnessClasses() {
     (void)done;
 }
 
-// Two clips to play, the poses the animation adds.
-Fixture& Clips() {
-    static Fixture f([](abin::AbinWriter& w) {
-        w.Add(abin::Pose{"rig_Tpose", {}});
-        w.Add(Clip("RIDE", 1.0f, {}));
-        w.Add(Clip("ARMS", 0.5f, {}));
-    });
-    return f;
-}
-
 const char kActionGraph[] = R"(<state name="OnBoard">
   <state name="Pushing"><expression><condition name="HarnessAgIntent" intent="Push" mask="always"/></expression>
     <behaviour name="HarnessMgIntent" intent="Push" value="1"/></state>
@@ -189,40 +173,12 @@ const char kMotionGraph[] = R"(<state name="Skate">
 
 void WipingOut(Vyk::Physics::PhysOut& out) { out.mState->mIsWipingOut = true; }
 
-// The tuning the landing test reads (placeholder values).
-const char kTuning[] =
-    "collection physics_feet default\n  flat_landing_normal_y = 0.9\nend\n"
-    "collection anim_motion body_tilt\n  preland_tilt_limit = 0.3\n  preland_rise_speed = 1.0\nend\n"
-    "collection anim_motion inair_disttocog\n  preland_cog_distance = 2.0\n  preland_cog_speed = 1.0\nend\n"
-    "collection animation default\n  preland_normal_curve = floats 0 0 0 0 0 0.2 0.4 0.6 0.8 0.9 0.95 1 1 1 1 1 1 1 1 0.5\nend\n";
-
-// Graphs go onto the vault disc beside the harness's test vault, under data/.
-void WriteGraph(const std::string& name, const std::string& xml) {
-    corvalo::test::MountVaultDisc();
-    corvalo::test::WriteDiscFile("vaultdisc/data/" + name, xml);
-    platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "vaultdisc").string());
-}
-
-class Harness : public ::testing::Test {
+class Harness : public HarnessTestBase {
 protected:
-    static void SetUpTestSuite() {
-        dizov::XAllocator::Instance();
-        std::string error;
-        sVault = corvalo::test::LoadVaultFromSources(CORVALO_ATTRIB_SCHEMA, kTuning, "harness/db/", error);
-        ASSERT_NE(sVault, nullptr) << error;
-        dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Instance();
-    }
-    static void TearDownTestSuite() {
-        dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Destroy();
-        corvalo::test::UnloadVault(sVault);
-    }
     void SetUp() override {
-        ASSERT_NE(sVault, nullptr);
+        HarnessTestBase::SetUp();
         RegisterHarnessClasses();
-        ASSERT_TRUE(Clips().ok);
     }
-    StateGraph::Cache cache;
-    static inline Attrib::Vault* sVault = nullptr;
 };
 
 TEST_F(Harness, GraphsRunFromAStepTable) {
@@ -302,7 +258,6 @@ TEST_F(Harness, TuningFromTheTestVaultReachesTheNodes) {
     WriteGraph("harness/landing.xml", R"(<state name="Skate">
       <state name="Air"><transition target="Preland"><expression><condition name="HarnessPrepareLand"/></expression></transition></state>
       <state name="Preland" interruptable="false"><behaviour name="HarnessMgIntent" intent="Preland"/></state></state>)");
-    ASSERT_NE(dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Get(), nullptr);
     auto falling = [](float vy, bool trajectory) {
         return [=](Vyk::Physics::PhysOut& out) {
             out.mAir->mLandingNormal.y = 1.0f;  // flat: no tilt to wait for
