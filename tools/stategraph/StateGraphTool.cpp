@@ -232,8 +232,8 @@ constexpr char kUsage[] =
 
 int Usage();
 
-// What "check" finds in one file's element tree: classes no factory knows and attributes a class
-// requires but the element lacks. The path is the states' names joined by "." as the game's paths
+// What "check" finds in one file's element tree: classes no factory knows, attributes a class
+// requires but the element lacks, and names a class reads that it does not know. The path is the states' names joined by "." as the game's paths
 // are, then the element.
 void CheckElement(const Element& e, const std::string& statePath, const std::string& file,
                   std::vector<std::string>& findings) {
@@ -272,6 +272,14 @@ void CheckElement(const Element& e, const std::string& statePath, const std::str
                 const Vyk::Skater::RequiredAttribute& r = Vyk::Skater::GetRequiredAttribute(i);
                 if (StateGraph::CompareClassNames(r.mClassName, registered) == 0 && !attribute(r.mAttribute))
                     findings.push_back(where + ": lacks the attribute \"" + r.mAttribute + "\"");
+            }
+            for (uint32_t i = 0; i < Vyk::Skater::GetAttributeCheckCount(); ++i) {
+                const Vyk::Skater::AttributeCheck& c = Vyk::Skater::GetAttributeCheck(i);
+                if (StateGraph::CompareClassNames(c.mClassName, registered) != 0) continue;
+                const std::string* value = attribute(c.mAttribute);
+                if (!c.mAccepts(value ? value->c_str() : ""))
+                    findings.push_back(where + ": the attribute \"" + c.mAttribute + "\" names nothing the class knows: \"" +
+                                       (value ? *value : "") + "\"");
             }
         }
     }

@@ -50,7 +50,19 @@ constexpr ClassRegistration kRegistrations[] = {
 };
 #undef CORVALO_CONDITION_ROW
 
+bool KnownFilteredState(const char* value) {
+    Physics::eFilteredPhysicsState state;
+    return Conditions::PhysFilteredState::ParseState(value, state);
+}
+
+// The attributes the library's classes read as names, checked by `corvalo-tool stategraph check`.
+constexpr AttributeCheck kAttributeChecks[] = {
+    {"PhysFilteredState", "state", &KnownFilteredState},
+};
+
 RequiredAttribute sRequired[kMaxRequiredAttributes];
+AttributeCheck sChecks[kMaxAttributeChecks];
+uint32_t sCheckCount = 0;
 uint32_t sRequiredCount = 0;
 bool sRegistered = false;
 
@@ -66,6 +78,7 @@ uint32_t RegisterSkaterLibrary() {
         if (r.mRegistered) *r.mRegistered = ok;
         for (const char* const* a = r.mRequired; a && *a; ++a) AddRequiredAttribute(r.mName, *a);
     }
+    for (const AttributeCheck& c : kAttributeChecks) AddAttributeCheck(c.mClassName, c.mAttribute, c.mAccepts);
     return TableSize();
 }
 
@@ -81,6 +94,15 @@ bool AddRequiredAttribute(const char* className, const char* attribute) {
 }
 
 uint32_t GetRequiredAttributeCount() { return sRequiredCount; }
+
+bool AddAttributeCheck(const char* className, const char* attribute, bool (*accepts)(const char* value)) {
+    if (!className || !attribute || !accepts || sCheckCount == kMaxAttributeChecks) return false;
+    sChecks[sCheckCount++] = {className, attribute, accepts};
+    return true;
+}
+
+uint32_t GetAttributeCheckCount() { return sCheckCount; }
+const AttributeCheck& GetAttributeCheck(uint32_t i) { return sChecks[i]; }
 const RequiredAttribute& GetRequiredAttribute(uint32_t i) { return sRequired[i]; }
 
 }  // namespace Vyk::Skater

@@ -155,6 +155,12 @@ TEST(StateGraphCommand, CheckListsUnknownClassesDisabledTransitionsAndMissingAtt
                                  "<transition name=\"away\" target=\"Nowhere\"/>"
                                  "<transition name=\"on\" target=\"B\"><expression op=\"and\">"
                                  "<condition name=\"CheckNeedsIntent\"/></expression></transition></state></state>");
+    // The skater library's own table: a filtered physics state it does not know, and one it does.
+    corvalo::test::WriteDiscFile("sgcheck/data/state/states.xml",
+                                 "<state name=\"S\"><state name=\"T\"><expression>"
+                                 "<condition name=\"PhysFilteredState\" state=\"flying\"/>"
+                                 "<condition name=\"PhysFilteredState\" state=\"air\"/>"
+                                 "<condition name=\"CurrentState\"/></expression></state></state>");
     const std::string root = (corvalo::test::DiscPath() / "sgcheck").string();
     struct Row {
         std::vector<const char*> files;
@@ -168,6 +174,10 @@ TEST(StateGraphCommand, CheckListsUnknownClassesDisabledTransitionsAndMissingAtt
          "data/state/bad.xml: B.C: condition \"CheckNeedsIntent\": lacks the attribute \"intent\"\n"
          "data/state/bad.xml: B.C.away: transition disabled for its target \"Nowhere\"\n"},
         {{"data/state/good.xml", "data/state/missing.xml"}, 1, "data/state/missing.xml: cannot be read\n"},
+        {{"data/state/states.xml"}, 1,
+         "data/state/states.xml: S.T: condition \"PhysFilteredState\": the attribute \"state\" names nothing the "
+         "class knows: \"flying\"\n"
+         "data/state/states.xml: S.T: condition \"CurrentState\": lacks the attribute \"state\"\n"},
     };
     for (const Row& r : rows) {
         std::vector<const char*> argv = {"corvalo-tool", "stategraph", "check", "--disc", root.c_str()};
