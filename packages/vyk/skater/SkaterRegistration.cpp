@@ -4,6 +4,7 @@
 
 #include "dizov/SingletonHolder.h"
 #include "skater/CommonConditions.h"
+#include "skater/PlayAnimation.h"
 #include "vykstatecore/Factory.h"
 
 namespace Vyk::Skater {
@@ -17,11 +18,18 @@ template <typename Factory, typename C> bool RegisterWith(const char* name) {
 }
 
 constexpr const char* kNeedsState[] = {"state", nullptr};
+constexpr const char* kNeedsAnim[] = {"anim", nullptr};
 
 #define CORVALO_CONDITION_ROW(Name, required)                                                              \
     ClassRegistration {                                                                                   \
         NodeFactory::Condition, #Name, &RegisterWith<StateGraph::ConditionFactory, Conditions::Name>,     \
             &Conditions::Registered##Name, required                                                       \
+    }
+
+#define CORVALO_BEHAVIOUR_ROW(Name, required)                                                              \
+    ClassRegistration {                                                                                   \
+        NodeFactory::Behaviour, #Name, &RegisterWith<StateGraph::BehaviourFactory, Behaviours::Name>,     \
+            &Behaviours::Registered##Name, required                                                       \
     }
 
 // The library's classes join this table as they are written, each with the attributes its
@@ -47,8 +55,12 @@ constexpr ClassRegistration kRegistrations[] = {
     CORVALO_CONDITION_ROW(TrucksOrDeckInContact, nullptr),
     CORVALO_CONDITION_ROW(PhysicsWantsWipeOut, nullptr),
     CORVALO_CONDITION_ROW(IsPhysicsWiping, nullptr),
+    CORVALO_BEHAVIOUR_ROW(PlayAnimation, kNeedsAnim),
+    CORVALO_BEHAVIOUR_ROW(OverideNextAnimTransition, nullptr),
+    CORVALO_BEHAVIOUR_ROW(ResetSkaterAnimation, nullptr),
 };
 #undef CORVALO_CONDITION_ROW
+#undef CORVALO_BEHAVIOUR_ROW
 
 bool KnownFilteredState(const char* value) {
     Physics::eFilteredPhysicsState state;

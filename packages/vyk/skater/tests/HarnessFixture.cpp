@@ -60,8 +60,13 @@ void WriteGraph(const std::string& name, const std::string& xml) {
 Fixture& Clips() {
     static Fixture f([](abin::AbinWriter& w) {
         w.Add(abin::Pose{"rig_Tpose", {}});
-        w.Add(Clip("RIDE", 1.0f, {}));
+        abin::Attribute direction;
+        direction.name = "Dir", direction.type = 1, direction.value = {1.0f, 0.0f, 0.0f, 0.0f};
+        w.Add(Clip("RIDE", 1.0f, {Float("Lean", 0.5f), direction}));
         w.Add(Clip("ARMS", 0.5f, {}));
+        w.Add(Clip("RIDE_SWITCH", 1.0f, {}));
+        w.Add(Clip("RIDE_MIRROR", 1.0f, {}));
+        w.Add(Clip("KeepDefaultAnim", 1.0f, {}));
     });
     return f;
 }

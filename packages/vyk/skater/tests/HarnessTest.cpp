@@ -190,7 +190,7 @@ TEST_F(Harness, GraphsRunFromAStepTable) {
     skater.mWatchedConstructionKeys = {"Stance"};
     const std::vector<HarnessStep> steps = {
         {{}, nullptr,
-         "AG Rolling MG Ride | mgi - | mga SPEED=0.5 | set - | con Stance | anim RIDE | ch - | calls play RIDE"},
+         "AG Rolling MG Ride | mgi - | mga SPEED=0.5 | set - | con Stance | anim RIDE | ch - | calls play RIDE x1"},
         {{{"Push", 1.0f}}, nullptr,
          "AG Pushing MG Ride | mgi PUSH=1 | mga SPEED=0.5 | set - | con Stance | anim RIDE | ch - | calls -"},
         {{{"Ollie", 1.0f}}, nullptr,

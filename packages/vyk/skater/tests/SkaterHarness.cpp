@@ -42,55 +42,70 @@ void Append(std::string& list, const std::string& item) { list += (list.empty() 
 
 std::string Call(const char* call, const Util::FastString<36>& name) { return std::string(call) + " " + Text(name); }
 
+std::string Speed(float speed) { return " x" + Number(speed); }
+std::string Placement(Zadivo::eTransitionPlacement placement) { return placement == Zadivo::UNDER ? " under" : " over"; }
+
 }  // namespace
 
+// Notes a call unless it is made from inside another noted one (a blend with nothing playing
+// plays, say), for as long as it runs.
+struct NoteScope {
+    NoteScope(HarnessAnim& anim, std::string call) : mAnim(anim) {
+        if (mAnim.mDepth++ == 0) mAnim.mCalls.push_back(std::move(call));
+    }
+    ~NoteScope() { --mAnim.mDepth; }
+    HarnessAnim& mAnim;
+};
+
 bool HarnessAnim::PlayAnim(const Name36& name, float speed, float time) {
-    mCalls.push_back(Call("play", name));
+    const NoteScope scope(*this, Call("play", name) + Speed(speed));
     return SkaterAnim::PlayAnim(name, speed, time);
 }
 bool HarnessAnim::SequenceAnim(const Name36& name, float speed, float time, Zadivo::eTransitionPlacement placement) {
-    mCalls.push_back(Call("sequence", name));
+    const NoteScope scope(*this, Call("sequence", name) + Speed(speed) + Placement(placement));
     return SkaterAnim::SequenceAnim(name, speed, time, placement);
 }
 bool HarnessAnim::TransitionBlendAnim(const Name36& name, float length, float speed, float time, bool fromCurrentFrame,
                                       Zadivo::eTransitionPlacement placement) {
-    mCalls.push_back(Call("blend", name));
+    const NoteScope scope(*this, Call("blend", name) + " " + Number(length) + Speed(speed) + Placement(placement) +
+                                 (fromCurrentFrame ? " frame" : ""));
     return SkaterAnim::TransitionBlendAnim(name, length, speed, time, fromCurrentFrame, placement);
 }
 bool HarnessAnim::TransitionChannelBlendAnim(const Name36& name, float length, float speed, float time,
                                              bool fromCurrentFrame, Zadivo::eTransitionPlacement placement,
                                              bool useFromWeights) {
-    mCalls.push_back(Call("channelblend", name));
+    const NoteScope scope(*this, Call("channelblend", name) + " " + Number(length) + Speed(speed) + Placement(placement) +
+                                 (fromCurrentFrame ? " frame" : "") + (useFromWeights ? " weights" : ""));
     return SkaterAnim::TransitionChannelBlendAnim(name, length, speed, time, fromCurrentFrame, placement, useFromWeights);
 }
 Zadivo::eChannelStatus HarnessAnim::NewChannel(const Name36& channel, const Name36& anim, Zadivo::tChannelParams params) {
-    mCalls.push_back(Call("channel", channel) + " " + Text(anim));
+    const NoteScope scope(*this, Call("channel", channel) + " " + Text(anim));
     return SkaterAnim::NewChannel(channel, anim, params);
 }
 Zadivo::eChannelStatus HarnessAnim::TransitionTo(const Name36& channel, const Name36& anim, float blendLength,
                                                  Zadivo::tChannelParams params, bool resurrect, bool create) {
-    mCalls.push_back(Call("transitionto", channel) + " " + Text(anim));
+    const NoteScope scope(*this, Call("transitionto", channel) + " " + Text(anim));
     return SkaterAnim::TransitionTo(channel, anim, blendLength, params, resurrect, create);
 }
 Zadivo::eChannelStatus HarnessAnim::SequenceTo(const Name36& channel, const Name36& anim, Zadivo::tChannelParams params,
                                                bool resurrect, bool create) {
-    mCalls.push_back(Call("sequenceto", channel) + " " + Text(anim));
+    const NoteScope scope(*this, Call("sequenceto", channel) + " " + Text(anim));
     return SkaterAnim::SequenceTo(channel, anim, params, resurrect, create);
 }
 void HarnessAnim::EndChannelPrematurely(const Name36& channel) {
-    mCalls.push_back(Call("end", channel));
+    const NoteScope scope(*this, Call("end", channel));
     SkaterAnim::EndChannelPrematurely(channel);
 }
 void HarnessAnim::EndChannelPrematurely(const Name36& channel, float length, bool fromLastFrame) {
-    mCalls.push_back(Call("end", channel));
+    const NoteScope scope(*this, Call("end", channel));
     SkaterAnim::EndChannelPrematurely(channel, length, fromLastFrame);
 }
 void HarnessAnim::EndAllChannelsPrematurely() {
-    mCalls.push_back("endall");
+    const NoteScope scope(*this, "endall");
     SkaterAnim::EndAllChannelsPrematurely();
 }
 void HarnessAnim::EndAllChannelsPrematurely(float length, bool fromLastFrame) {
-    mCalls.push_back("endall");
+    const NoteScope scope(*this, "endall");
     SkaterAnim::EndAllChannelsPrematurely(length, fromLastFrame);
 }
 
@@ -149,6 +164,13 @@ void HarnessSkater::Step(const HarnessStep& step, float seconds) {
     mAnim->ToggleSkaterStates();
 }
 
+std::string HarnessSkater::Calls() const {
+    std::string calls;
+    if (mAnim)
+        for (const std::string& call : mAnim->mCalls) calls += (calls.empty() ? "" : "; ") + call;
+    return Join(calls);
+}
+
 std::string HarnessSkater::Observe() const {
     std::string mgi, mga, con, channels;
     if (mMotionGraph) {
@@ -160,9 +182,8 @@ std::string HarnessSkater::Observe() const {
         for (const Vyk::Skater::MgAttribute& a : mSkaterMotionGraph->GetMgAttributes())
             Append(mga, Text(a.mName) + "=" + Number(a.mVal));
     }
-    std::string anim = "-", calls;
+    std::string anim = "-";
     if (mAnim) {
-        for (const std::string& call : mAnim->mCalls) calls += (calls.empty() ? "" : "; ") + call;
         for (const std::string& key : mWatchedConstructionKeys)
             if (mAnim->HasConstructionAttr(Util::FastString<30>(key.c_str()))) Append(con, key);
         if (mAnim->GetBaseAnim()) anim = Text(mAnim->GetBaseAnimName());
@@ -171,7 +192,7 @@ std::string HarnessSkater::Observe() const {
     return "AG " + Leaf(mActionGraph ? mActionGraph->GetController() : nullptr) + " MG " +
            Leaf(mMotionGraph ? mMotionGraph->GetController() : nullptr) + " | mgi " + Join(mgi) + " | mga " +
            Join(mga) + " | set " + Join(mSettable) + " | con " + Join(con) + " | anim " + anim + " | ch " +
-           Join(channels) + " | calls " + Join(calls);
+           Join(channels) + " | calls " + Calls();
 }
 
 std::vector<std::string> HarnessSkater::Run(const std::vector<HarnessStep>& steps, float seconds) {

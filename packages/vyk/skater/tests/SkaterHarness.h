@@ -75,8 +75,10 @@ public:
     mutable Vyk::Physics::PhysOut mOut;
 };
 
-// The real skater animation, noting each play and channel call as "<call> <animation or channel>"
-// (the names in capitals) before doing it.
+// The real skater animation, noting each play and channel call before doing it, names in capitals:
+// "play NAME xSPEED", "blend NAME LENGTH xSPEED over|under [frame]", "channelblend NAME LENGTH
+// xSPEED over|under [frame] [weights]", "sequence NAME xSPEED over|under", "channel CHANNEL NAME",
+// "transitionto CHANNEL NAME", "sequenceto CHANNEL NAME", "end CHANNEL", "endall".
 class HarnessAnim : public Vyk::Skater::SkaterAnim {
 public:
     using Name36 = Util::FastString<36>;
@@ -98,7 +100,11 @@ public:
     void EndAllChannelsPrematurely() override;
     void EndAllChannelsPrematurely(float length, bool fromLastFrame) override;
 
-    std::vector<std::string> mCalls;  // since the last step began
+    std::vector<std::string> mCalls;  // since the last step began; calls the component makes of itself are not noted
+
+private:
+    int32_t mDepth = 0;
+    friend struct NoteScope;
 };
 
 // One step of a run.
@@ -137,6 +143,10 @@ public:
     Vyk::Skater::SkaterMotionGraph* GetSkaterMotionGraph() const { return mSkaterMotionGraph; }
     HarnessAnim* GetAnim() const { return mAnim; }
     HarnessPhysics* GetPhysics() const { return mPhysics; }
+
+    // Parts of the line of the step just run: the calls, and the settable attributes.
+    std::string Calls() const;
+    const std::string& Settable() const { return mSettable; }
 
     std::vector<std::string> mWatchedConstructionKeys;  // shown when present
 
