@@ -5,6 +5,7 @@
 #include "dizov/SingletonHolder.h"
 #include "skater/CommonConditions.h"
 #include "skater/PlayAnimation.h"
+#include "skater/TransitionHooks.h"
 #include "vykstatecore/Factory.h"
 
 namespace Vyk::Skater {
@@ -30,6 +31,12 @@ constexpr const char* kNeedsAnim[] = {"anim", nullptr};
     ClassRegistration {                                                                                   \
         NodeFactory::Behaviour, #Name, &RegisterWith<StateGraph::BehaviourFactory, Behaviours::Name>,     \
             &Behaviours::Registered##Name, required                                                       \
+    }
+
+#define CORVALO_HOOK_ROW(Name)                                                                              \
+    ClassRegistration {                                                                                   \
+        NodeFactory::TransitionHook, #Name, &RegisterWith<StateGraph::TransitionHookFactory, Behaviours::Name>, \
+            &Behaviours::Registered##Name, nullptr                                                        \
     }
 
 // The library's classes join this table as they are written, each with the attributes its
@@ -58,9 +65,14 @@ constexpr ClassRegistration kRegistrations[] = {
     CORVALO_BEHAVIOUR_ROW(PlayAnimation, kNeedsAnim),
     CORVALO_BEHAVIOUR_ROW(OverideNextAnimTransition, nullptr),
     CORVALO_BEHAVIOUR_ROW(ResetSkaterAnimation, nullptr),
+    CORVALO_HOOK_ROW(MongoPushToAntic),
+    CORVALO_HOOK_ROW(GrabSlide),
+    CORVALO_HOOK_ROW(OverideNextAnimTransitionHook),
+    CORVALO_HOOK_ROW(MyHook),
 };
 #undef CORVALO_CONDITION_ROW
 #undef CORVALO_BEHAVIOUR_ROW
+#undef CORVALO_HOOK_ROW
 
 bool KnownFilteredState(const char* value) {
     Physics::eFilteredPhysicsState state;

@@ -194,7 +194,7 @@ TEST_F(Harness, GraphsRunFromAStepTable) {
         {{{"Push", 1.0f}}, nullptr,
          "AG Pushing MG Ride | mgi PUSH=1 | mga SPEED=0.5 | set - | con Stance | anim RIDE | ch - | calls -"},
         {{{"Ollie", 1.0f}}, nullptr,
-         "AG Rolling MG Air | mgi PUSH=1 | mga - | set LEAN=0.25 | con Stance | anim RIDE | ch ARMS | calls channel ARMS ARMS"},
+         "AG Rolling MG Air | mgi PUSH=1 | mga - | set LEAN=0.25 | con Stance | anim RIDE | ch ARMS | calls channel ARMS ARMS in 0.2 out 0.2"},
         {{}, nullptr, "AG Rolling MG Air | mgi PUSH=1 | mga - | set LEAN=0.25 | con Stance | anim RIDE | ch ARMS | calls -"},
         {{}, &WipingOut,
          "AG Rolling MG Wipe | mgi PUSH=1 WIPEOUT=2 | mga - | set - | con Stance | anim RIDE | ch ARMS | calls -"},

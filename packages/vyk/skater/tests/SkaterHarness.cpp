@@ -79,7 +79,8 @@ bool HarnessAnim::TransitionChannelBlendAnim(const Name36& name, float length, f
     return SkaterAnim::TransitionChannelBlendAnim(name, length, speed, time, fromCurrentFrame, placement, useFromWeights);
 }
 Zadivo::eChannelStatus HarnessAnim::NewChannel(const Name36& channel, const Name36& anim, Zadivo::tChannelParams params) {
-    const NoteScope scope(*this, Call("channel", channel) + " " + Text(anim));
+    const NoteScope scope(*this, Call("channel", channel) + " " + Text(anim) + " in " + Number(params.blendInLength) +
+                                     " out " + Number(params.blendOutLength));
     return SkaterAnim::NewChannel(channel, anim, params);
 }
 Zadivo::eChannelStatus HarnessAnim::TransitionTo(const Name36& channel, const Name36& anim, float blendLength,

@@ -77,7 +77,7 @@ public:
 
 // The real skater animation, noting each play and channel call before doing it, names in capitals:
 // "play NAME xSPEED", "blend NAME LENGTH xSPEED over|under [frame]", "channelblend NAME LENGTH
-// xSPEED over|under [frame] [weights]", "sequence NAME xSPEED over|under", "channel CHANNEL NAME",
+// xSPEED over|under [frame] [weights]", "sequence NAME xSPEED over|under", "channel CHANNEL NAME in BLENDIN out BLENDOUT",
 // "transitionto CHANNEL NAME", "sequenceto CHANNEL NAME", "end CHANNEL", "endall".
 class HarnessAnim : public Vyk::Skater::SkaterAnim {
 public:
