@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "dizov/SingletonHolder.h"
+#include "skater/ActionGraphNodes.h"
 #include "skater/CommonConditions.h"
 #include "skater/PlayAnimation.h"
 #include "skater/TransitionHooks.h"
@@ -20,6 +21,9 @@ template <typename Factory, typename C> bool RegisterWith(const char* name) {
 
 constexpr const char* kNeedsState[] = {"state", nullptr};
 constexpr const char* kNeedsAnim[] = {"anim", nullptr};
+constexpr const char* kNeedsMgIntent[] = {"MGIntent", nullptr};
+constexpr const char* kNeedsBothIntents[] = {"MGIntent", "AGIntent", nullptr};
+constexpr const char* kNeedsIntent[] = {"intent", nullptr};
 
 #define CORVALO_CONDITION_ROW(Name, required)                                                              \
     ClassRegistration {                                                                                   \
@@ -62,6 +66,19 @@ constexpr ClassRegistration kRegistrations[] = {
     CORVALO_CONDITION_ROW(TrucksOrDeckInContact, nullptr),
     CORVALO_CONDITION_ROW(PhysicsWantsWipeOut, nullptr),
     CORVALO_CONDITION_ROW(IsPhysicsWiping, nullptr),
+    CORVALO_CONDITION_ROW(HasAGIntent, kNeedsIntent),
+    CORVALO_CONDITION_ROW(AGIntentHasMagnitude, nullptr),
+    CORVALO_CONDITION_ROW(AGIntentInAngle, nullptr),
+    CORVALO_CONDITION_ROW(HasGestureIntent, nullptr),
+    CORVALO_CONDITION_ROW(TimeSinceLastInput, nullptr),
+    CORVALO_BEHAVIOUR_ROW(CreateMGIntentFromAGIntent, kNeedsBothIntents),
+    CORVALO_BEHAVIOUR_ROW(CreateConstMGIntent, kNeedsMgIntent),
+    CORVALO_BEHAVIOUR_ROW(CreateMGTimeIntentFromAGIntent, kNeedsBothIntents),
+    CORVALO_BEHAVIOUR_ROW(CreateTrickIntentFromGesture, nullptr),
+    CORVALO_BEHAVIOUR_ROW(ManualSignal, nullptr),
+    CORVALO_BEHAVIOUR_ROW(BodyFlippingSignal, nullptr),
+    CORVALO_BEHAVIOUR_ROW(BoardAdjust, nullptr),
+    CORVALO_BEHAVIOUR_ROW(ZoltHook, nullptr),
     CORVALO_BEHAVIOUR_ROW(PlayAnimation, kNeedsAnim),
     CORVALO_BEHAVIOUR_ROW(OverideNextAnimTransition, nullptr),
     CORVALO_BEHAVIOUR_ROW(ResetSkaterAnimation, nullptr),
@@ -79,9 +96,13 @@ bool KnownFilteredState(const char* value) {
     return Conditions::PhysFilteredState::ParseState(value, state);
 }
 
+bool KnownGestureGroup(const char* value) { return Behaviours::ParseGestureGroup(value) >= 0; }
+
 // The attributes the library's classes read as names, checked by `corvalo-tool stategraph check`.
 constexpr AttributeCheck kAttributeChecks[] = {
     {"PhysFilteredState", "state", &KnownFilteredState},
+    {"CreateTrickIntentFromGesture", "group", &KnownGestureGroup},
+    {"HasGestureIntent", "group", &KnownGestureGroup},
 };
 
 RequiredAttribute sRequired[kMaxRequiredAttributes];

@@ -18,6 +18,7 @@ const char kTuning[] =
     "collection anim_motion body_tilt\n  preland_tilt_limit = 0.3\n  preland_rise_speed = 1.0\nend\n"
     "collection anim_motion inair_disttocog\n  preland_cog_distance = 2.0\n  preland_cog_speed = 1.0\nend\n"
     "collection anim_motion pushing\n  pushing_slope_limit = 30\nend\n"
+    "collection anim_motion body_flip\n  body_flip_air_window = 0.3\n  body_flip_gesture_window = 0.2\nend\n"
     "collection animation default\n  preland_normal_curve = floats 0 0 0 0 0 0.2 0.4 0.6 0.8 0.9 0.95 1 1 1 1 1 1 1 1 0.5\nend\n";
 
 Attrib::Vault* gVault = nullptr;
