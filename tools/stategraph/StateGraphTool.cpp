@@ -16,6 +16,7 @@
 #include "tools/cli/HostFiles.h"
 #include "tools/cli/ToolDisc.h"
 #include "scaffold/ByteStream.h"
+#include "skater/AttributeParam.h"
 #include "skater/SkaterRegistration.h"
 #include "vykstatecore/AttributeMap.h"
 #include "vykstatecore/Factory.h"
@@ -233,8 +234,9 @@ constexpr char kUsage[] =
 int Usage();
 
 // What "check" finds in one file's element tree: classes no factory knows, attributes a class
-// requires but the element lacks, and names a class reads that it does not know. The path is the states' names joined by "." as the game's paths
-// are, then the element.
+// requires but the element lacks, names a class reads that it does not know, and parameters
+// lacking the attribute their source needs. The path is the states' names joined by "." as the
+// game's paths are, then the element.
 void CheckElement(const Element& e, const std::string& statePath, const std::string& file,
                   std::vector<std::string>& findings) {
     auto attribute = [&](const char* name) -> const std::string* {
@@ -282,6 +284,13 @@ void CheckElement(const Element& e, const std::string& statePath, const std::str
                                        (value ? *value : "") + "\"");
             }
         }
+    }
+    if (e.tag == "param") {
+        const std::string* from = attribute("from");
+        const char* source = Vyk::Behaviours::AttributeParam::SourceAttribute(from ? from->c_str() : nullptr);
+        if (!attribute(source))
+            findings.push_back(file + ": " + path + ": param from \"" + (from ? *from : "") + "\": lacks the attribute \"" +
+                               source + "\"");
     }
     for (const Element& child : e.children) CheckElement(child, path, file, findings);
 }

@@ -160,7 +160,10 @@ TEST(StateGraphCommand, CheckListsUnknownClassesDisabledTransitionsAndMissingAtt
                                  "<state name=\"S\"><state name=\"T\"><expression>"
                                  "<condition name=\"PhysFilteredState\" state=\"flying\"/>"
                                  "<condition name=\"PhysFilteredState\" state=\"air\"/>"
-                                 "<condition name=\"CurrentState\"/></expression></state></state>");
+                                 "<condition name=\"CurrentState\"/></expression>"
+                                 "<behaviour name=\"PlayAnimation\" anim=\"RIDE\"><param from=\"intent\" intent=\"Speed\"/>"
+                                 "<param from=\"intent\" attribute=\"Lean\"/><param from=\"lastAnim\" attribute=\"Lean\"/>"
+                                 "<param from=\"lastAnim\"/><param intent=\"Turn\"/></behaviour></state></state>");
     const std::string root = (corvalo::test::DiscPath() / "sgcheck").string();
     struct Row {
         std::vector<const char*> files;
@@ -177,7 +180,10 @@ TEST(StateGraphCommand, CheckListsUnknownClassesDisabledTransitionsAndMissingAtt
         {{"data/state/states.xml"}, 1,
          "data/state/states.xml: S.T: condition \"PhysFilteredState\": the attribute \"state\" names nothing the "
          "class knows: \"flying\"\n"
-         "data/state/states.xml: S.T: condition \"CurrentState\": lacks the attribute \"state\"\n"},
+         "data/state/states.xml: S.T: condition \"CurrentState\": lacks the attribute \"state\"\n"
+         "data/state/states.xml: S.T: param from \"intent\": lacks the attribute \"intent\"\n"
+         "data/state/states.xml: S.T: param from \"lastAnim\": lacks the attribute \"attribute\"\n"
+         "data/state/states.xml: S.T: param from \"\": lacks the attribute \"filteredIntent\"\n"},
     };
     for (const Row& r : rows) {
         std::vector<const char*> argv = {"corvalo-tool", "stategraph", "check", "--disc", root.c_str()};
