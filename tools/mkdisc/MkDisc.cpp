@@ -16,6 +16,7 @@
 #include "tools/font/FontWriter.h"
 #include "tools/mkdisc/BitmapFont.h"
 #include "tools/scoring/TrickTable.h"
+#include "tools/stategraph/StateGraphTool.h"
 #include "tools/tpl/TplWriter.h"
 #include "tools/vault/VaultFile.h"
 #include "tools/vault/VaultSchema.h"
@@ -337,6 +338,41 @@ bool CopyData(const fs::path& source, const fs::path& out, std::string& error) {
     return !ec;
 }
 
+// Every state graph under source/state goes to out/data/state as it is, with its twin beside it
+// ("X.stategraph" for "X.xml"), written afresh each time: the game reads a twin before its XML, so
+// a twin left from older XML would win. Includes name the full path the game reads.
+bool MakeStateGraphs(const fs::path& source, const fs::path& out, std::string& error) {
+    const fs::path from = source / "state";
+    std::error_code ec;
+    if (!fs::is_directory(from, ec)) return true;
+    for (fs::recursive_directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_symlink()) {
+            if (it->is_directory()) it.disable_recursion_pending();
+            continue;
+        }
+        if (!it->is_regular_file() || it->path().extension() != ".xml") continue;
+        const fs::path relative = fs::relative(it->path(), from);
+        const fs::path target = out / "data" / "state" / relative;
+        std::string text, compileError;
+        std::vector<uint8_t> twin;
+        if (!ReadText(it->path(), text)) {
+            error = "cannot read " + it->path().string();
+            return false;
+        }
+        std::string folder = (fs::path("data/state") / relative.parent_path()).generic_string();
+        if (folder.back() != '/') folder += '/';
+        if (!stategraph::Compile(text, folder, twin, compileError)) {
+            error = it->path().string() + ": " + compileError;
+            return false;
+        }
+        if (!WriteBytes(target, std::vector<uint8_t>(text.begin(), text.end()), error) ||
+            !WriteBytes(fs::path(target).replace_extension(".stategraph"), twin, error))
+            return false;
+    }
+    if (ec) error = "cannot walk " + from.string() + ": " + ec.message();
+    return !ec;
+}
+
 // ---- The demo level ----
 // The back end's name for level 10, the level a new game starts in.
 constexpr const char kLevel[] = "DIST_corvalo_London";  // the game's asset name of level 10, as spelled there
@@ -434,7 +470,7 @@ bool MakeDisc(const Options& options, std::string& error) {
         return false;
     }
     const fs::path schema = options.schema.empty() ? source / kDefaultSchema : fs::path(options.schema);
-    if (!CopyData(source, out, error) || !MakeStraps(source, out, error) || !MakeImages(source, out, error) ||
+    if (!CopyData(source, out, error) || !MakeStateGraphs(source, out, error) || !MakeStraps(source, out, error) || !MakeImages(source, out, error) ||
         !MakeVault(source, out, schema, error) || !MakeLevel(out, error) ||
         !font::WriteGameFonts(font::kUnifontHex, (out / "data" / "fe" / "fonts").string(), error))
         return false;

@@ -415,6 +415,7 @@ int RunTree(int argc, const char* const* argv) {
         std::fputs("stategraph: the platform or the disc did not start\n", stderr);
         return 1;
     }
+    Vyk::Skater::RegisterSkaterLibrary();  // the classes the game's graphs name
     const size_t n = std::strlen(file);
     const bool binary = n > 11 && std::strcmp(file + n - 11, ".stategraph") == 0;
     StateGraph::Parser parser(nullptr, nullptr);

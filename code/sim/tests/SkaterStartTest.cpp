@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <utility>
 #include <filesystem>
 
 #include "Zadivo/PlaybackData.h"
@@ -11,6 +14,8 @@
 #include "code/entity/Actor.h"
 #include "code/entity/SkaterManager.h"
 #include "code/sim/Simulation.h"
+#include "entitytypes/SkaterMotionGraph.h"
+#include "vykstatecore/HierarchicalController.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
 #include "dataman/DataMan.h"
@@ -145,6 +150,28 @@ TEST_F(SkaterStart, ASpawnedSkaterAnimatesFromTheDisc) {
         moved = moved || record.poseBuffer[b].wAxis.y != 0.0f;
     }
     EXPECT_TRUE(moved);
+}
+
+// The demo disc's motion graph runs on the spawned skater: whichever state the physics puts it in,
+// the animation started is the one the graph names there, found in the demo database rather than
+// the fallback.
+TEST_F(SkaterStart, TheDemoMotionGraphStartsItsOwnAnimations) {
+    const std::pair<const char*, const char*> played[] = {
+        {"OnBoard.Bail", "W_RECOVERY_ONFRONT_N_0_N"}, {"OnBoard.Grind", "grind"}, {"OnBoard.Air", "ollie"}, {"OnBoard.Riding", "idle"}};
+    Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    ASSERT_TRUE(skaters.SpawnPlayer(0, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
+    Vyk::Actor* actor = skaters.GetActor(0);
+    ASSERT_NE(actor, nullptr);
+    ASSERT_NE(actor->GetMotionGraph(), nullptr);
+    for (int step = 0; step < 3; ++step) {
+        simulation.Simulate(1.0f / 60.0f);
+        const StateGraph::State* leaf = actor->GetMotionGraph()->GetController()->GetCurrentState();
+        ASSERT_NE(leaf, nullptr) << step;
+        const auto* row = std::find_if(std::begin(played), std::end(played),
+                                       [&](const auto& p) { return std::strcmp(p.first, leaf->GetPath()) == 0; });
+        ASSERT_NE(row, std::end(played)) << leaf->GetPath();
+        EXPECT_EQ(actor->GetSkaterAnim()->GetBaseAnimName(), Util::FastString<36>(row->second)) << leaf->GetPath();
+    }
 }
 
 }  // namespace

@@ -198,4 +198,25 @@ TEST(StateGraphCommand, CheckListsUnknownClassesDisabledTransitionsAndMissingAtt
     }
 }
 
+// The demo disc's two graphs: "check" finds nothing in them, and the twin the disc holds builds the
+// tree the XML builds.
+TEST(StateGraphCommand, DemoGraphsCheckCleanAndTheirTwinsMatch) {
+    for (const std::string graph : {"data/state/ActionGraph_OnBoard", "data/state/MotionGraph_OnBoard"}) {
+        const std::string xml = graph + ".xml", twin = graph + ".stategraph";
+        const char* check[] = {"corvalo-tool", "stategraph", "check", "--disc", CORVALO_DEMO_DISC, xml.c_str()};
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(corvalo::tools::RunTool(6, check), 0) << graph;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << graph;
+        std::string trees[2];
+        for (int i = 0; i < 2; ++i) {
+            const char* tree[] = {"corvalo-tool", "stategraph", "tree", "--disc", CORVALO_DEMO_DISC, i ? twin.c_str() : xml.c_str()};
+            testing::internal::CaptureStdout();
+            EXPECT_EQ(corvalo::tools::RunTool(6, tree), 0) << tree[5];
+            trees[i] = testing::internal::GetCapturedStdout();
+        }
+        EXPECT_NE(trees[0].find("state OnBoard"), std::string::npos) << trees[0];
+        EXPECT_EQ(trees[0], trees[1]) << graph;
+    }
+}
+
 }  // namespace
