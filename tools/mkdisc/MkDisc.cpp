@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -315,9 +316,9 @@ bool MakeVault(const fs::path& source, const fs::path& out, const fs::path& sche
     return true;
 }
 
-// Regular files under source/data go to out/data as they are; links are not followed.
-bool CopyData(const fs::path& source, const fs::path& out, std::string& error) {
-    const fs::path from = source / "data";
+// Calls `each` with every regular file under `from` (nothing when the folder is absent); links are
+// not followed. Stops at the first file `each` refuses.
+bool ForEachFile(const fs::path& from, const std::function<bool(const fs::path&)>& each, std::string& error) {
     std::error_code ec;
     if (!fs::is_directory(from, ec)) return true;
     for (fs::recursive_directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
@@ -325,17 +326,23 @@ bool CopyData(const fs::path& source, const fs::path& out, std::string& error) {
             if (it->is_directory()) it.disable_recursion_pending();
             continue;
         }
-        if (!it->is_regular_file()) continue;
-        const fs::path target = out / "data" / fs::relative(it->path(), from);
-        fs::create_directories(target.parent_path(), ec);
-        fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, ec);
-        if (ec) {
-            error = "cannot copy " + it->path().string() + ": " + ec.message();
-            return false;
-        }
+        if (it->is_regular_file() && !each(it->path())) return false;
     }
     if (ec) error = "cannot walk " + from.string() + ": " + ec.message();
     return !ec;
+}
+
+// Regular files under source/data go to out/data as they are.
+bool CopyData(const fs::path& source, const fs::path& out, std::string& error) {
+    const fs::path from = source / "data";
+    return ForEachFile(from, [&](const fs::path& file) {
+        std::error_code ec;
+        const fs::path target = out / "data" / fs::relative(file, from);
+        fs::create_directories(target.parent_path(), ec);
+        fs::copy_file(file, target, fs::copy_options::overwrite_existing, ec);
+        if (ec) error = "cannot copy " + file.string() + ": " + ec.message();
+        return !ec;
+    }, error);
 }
 
 // Every state graph under source/state goes to out/data/state as it is, with its twin beside it
@@ -343,34 +350,25 @@ bool CopyData(const fs::path& source, const fs::path& out, std::string& error) {
 // a twin left from older XML would win. Includes name the full path the game reads.
 bool MakeStateGraphs(const fs::path& source, const fs::path& out, std::string& error) {
     const fs::path from = source / "state";
-    std::error_code ec;
-    if (!fs::is_directory(from, ec)) return true;
-    for (fs::recursive_directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->is_symlink()) {
-            if (it->is_directory()) it.disable_recursion_pending();
-            continue;
-        }
-        if (!it->is_regular_file() || it->path().extension() != ".xml") continue;
-        const fs::path relative = fs::relative(it->path(), from);
+    return ForEachFile(from, [&](const fs::path& file) {
+        if (file.extension() != ".xml") return true;
+        const fs::path relative = fs::relative(file, from);
         const fs::path target = out / "data" / "state" / relative;
         std::string text, compileError;
         std::vector<uint8_t> twin;
-        if (!ReadText(it->path(), text)) {
-            error = "cannot read " + it->path().string();
+        if (!ReadText(file, text)) {
+            error = "cannot read " + file.string();
             return false;
         }
         std::string folder = (fs::path("data/state") / relative.parent_path()).generic_string();
         if (folder.back() != '/') folder += '/';
         if (!stategraph::Compile(text, folder, twin, compileError)) {
-            error = it->path().string() + ": " + compileError;
+            error = file.string() + ": " + compileError;
             return false;
         }
-        if (!WriteBytes(target, std::vector<uint8_t>(text.begin(), text.end()), error) ||
-            !WriteBytes(fs::path(target).replace_extension(".stategraph"), twin, error))
-            return false;
-    }
-    if (ec) error = "cannot walk " + from.string() + ": " + ec.message();
-    return !ec;
+        return WriteBytes(target, std::vector<uint8_t>(text.begin(), text.end()), error) &&
+               WriteBytes(fs::path(target).replace_extension(".stategraph"), twin, error);
+    }, error);
 }
 
 // ---- The demo level ----
