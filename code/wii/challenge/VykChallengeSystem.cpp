@@ -5,6 +5,9 @@
 #include "challenge/ActivityStateManager.h"
 #include "challenge/ChallengeSystem.h"
 #include "code/script/LuaManager.h"
+#include "dizov/MemCategoryMap.h"
+#include "dizov/XAllocator.h"
+#include "code/wii/challenge/pause/ChallengePauseManager.h"
 #include "luaState/LuaStateManager.h"
 #include "platform/os/OSReport.h"
 #include "scaffold/CallTrace.h"
@@ -26,6 +29,25 @@ constexpr uint64_t kWatchedClasses[] = {
     Attrib::StringToKey("challenge_states"),
     Attrib::StringToKey("challenges"),
 };
+
+// Allocations left before one is refused; negative: none is.
+int32_t sAllocationsBeforeFailure = -1;
+
+template <class T, class... Args> T* Allocate(const char* tag, Args&&... args) {
+    if (sAllocationsBeforeFailure == 0) return nullptr;
+    if (sAllocationsBeforeFailure > 0) --sAllocationsBeforeFailure;
+    return new (dizov::kMemCategory_Challenge, tag, 0) T(static_cast<Args&&>(args)...);
+}
+
+template <class T> void Release(T*& p) {
+    dizov::Delete(p);
+    p = nullptr;
+}
+
+bool Refused(const char* what) {
+    OSReport("VykChallengeSystem: no room for the %s in the challenge budget; no challenge runs\n", what);
+    return false;
+}
 
 }  // namespace
 
@@ -59,26 +81,47 @@ void VykChallengeSystem::GameInit(cLocationManager* locations, Lua::Manager* lua
         OSReport("VykChallengeSystem: no Lua manager; no challenge runs\n");
         return;
     }
-    ChallengeRuntime = new ChallengeRuntime::cChallengeSystem(kRuntimeHeapSize, lua);
-    if (!ChallengeRuntime->Init(lua)) {
-        OSReport("VykChallengeSystem: the challenge scripts' state could not be built; no challenge runs\n");
-        delete ChallengeRuntime;
-        ChallengeRuntime = nullptr;
+    if (!AllocateSubSystems(locations, lua, triggers)) {
+        ReleaseSubSystems();
         return;
     }
-    ActivityManager = new cActivityManager(Progression(), *ChallengeRuntime->LuaStateManager,
-                                           *ChallengeRuntime->ActivityStateManager, *ChallengeRuntime->LuaPostOffice);
-    SignUpManager = new cChallengeSignUpManager(*ActivityManager, Progression(), sim);
-    SignUpManager->SetInputHandler(mSignUpInput);
+    // The order the activity manager calls their hooks in.
+    ActivityManager->RegisterSubController(PauseManager);
+    ActivityManager->RegisterSubController(VisualIndicatorManager);
     ActivityManager->RegisterSubController(SignUpManager);
-    TimerManager = new cChallengeTimerManager(*ActivityManager);
     ActivityManager->RegisterSubController(TimerManager);
-    ChallengeStatus = new cChallengeStatus(*TimerManager);
-    VisualIndicatorManager = new cVisualIndicatorManager;
-    ObjectivesManager = new cChallengeObjectivesManager;
     // The asset manager keeps no world bounds yet: the zero box stands for the default ±1000.
     ActivityManager->Init(locations, zt::collision::AABBox(0, 0, 0, 0, 0, 0));
     Initialized = true;
+}
+
+bool VykChallengeSystem::AllocateSubSystems(cLocationManager* locations, Lua::Manager* lua, cTriggerVolumeManager* triggers) {
+    ChallengeRuntime = Allocate<ChallengeRuntime::cChallengeSystem>("VykChallengeSystem::ChallengeRuntime", kRuntimeHeapSize, lua);
+    if (!ChallengeRuntime) return Refused("ChallengeRuntime");
+    ActivityManager = Allocate<cActivityManager>("VykChallengeSystem::ActivityManager", Progression(),
+                                                 *ChallengeRuntime->LuaStateManager,
+                                                 *ChallengeRuntime->ActivityStateManager, *ChallengeRuntime->LuaPostOffice);
+    if (!ActivityManager) return Refused("ActivityManager");
+    TimerManager = Allocate<cChallengeTimerManager>("VykChallengeSystem::TimerManager", *ActivityManager, EventBroadcaster);
+    if (!TimerManager) return Refused("TimerManager");
+    PauseManager = Allocate<cChallengePauseManager>("VykChallengeSystem::PauseManager", *ActivityManager);
+    if (!PauseManager) return Refused("PauseManager");
+    VisualIndicatorManager = Allocate<cVisualIndicatorManager>("VykChallengeSystem::VisualIndicatorManager",
+                                                               *ActivityManager, triggers, locations);
+    if (!VisualIndicatorManager) return Refused("VisualIndicatorManager");
+    ObjectivesManager = Allocate<cChallengeObjectivesManager>("VykChallengeSystem::ObjectivesManager");
+    if (!ObjectivesManager) return Refused("ObjectivesManager");
+    SignUpManager = Allocate<cChallengeSignUpManager>("VykChallengeSystem::SignUpManager", *ActivityManager, Progression(),
+                                                      mSimBroadcaster);
+    if (!SignUpManager) return Refused("SignUpManager");
+    SignUpManager->SetInputHandler(mSignUpInput);
+    ChallengeStatus = Allocate<cChallengeStatus>("VykChallengeSystem::ChallengeStatus", *TimerManager);
+    if (!ChallengeStatus) return Refused("ChallengeStatus");
+    if (!ChallengeRuntime->Init(lua)) {
+        OSReport("VykChallengeSystem: the challenge scripts' state could not be built; no challenge runs\n");
+        return false;
+    }
+    return true;
 }
 
 void VykChallengeSystem::GameDeInit() {
@@ -89,20 +132,14 @@ void VykChallengeSystem::GameDeInit() {
 
 void VykChallengeSystem::ReleaseSubSystems() {
     if (ActivityManager) ActivityManager->DeInit();
-    delete ObjectivesManager;
-    ObjectivesManager = nullptr;
-    delete VisualIndicatorManager;
-    VisualIndicatorManager = nullptr;
-    delete ChallengeStatus;
-    ChallengeStatus = nullptr;
-    delete TimerManager;
-    TimerManager = nullptr;
-    delete SignUpManager;
-    SignUpManager = nullptr;
-    delete ActivityManager;
-    ActivityManager = nullptr;
-    delete ChallengeRuntime;
-    ChallengeRuntime = nullptr;
+    Release(ChallengeStatus);
+    Release(SignUpManager);
+    Release(ObjectivesManager);
+    Release(VisualIndicatorManager);
+    Release(PauseManager);
+    Release(TimerManager);
+    Release(ActivityManager);
+    Release(ChallengeRuntime);
     Initialized = false;
 }
 
@@ -110,8 +147,7 @@ void VykChallengeSystem::Update(float) {
     CallTrace("VykChallengeSystem::Update");
     if (!Initialized) return;
     const cTriggerTesterManager* testers = mTriggerManager ? mTriggerManager->GetTesterManager() : nullptr;
-    ActivityManager->Update(testers ? testers->GetLocalTester() : nullptr);
-    TimerManager->Tick();
+    ActivityManager->Update(testers ? testers->GetLocalTester() : nullptr);  // the timers count in it
 }
 
 void VykChallengeSystem::PostUpdate() {
@@ -139,6 +175,7 @@ void VykChallengeSystem::GameUnload() {
     CallTrace("VykChallengeSystem::GameUnload");
     mGameLoaded = false;
     if (!ActivityManager) return;
+    VisualIndicatorManager->ClearAll();
     ActivityManager->GameUnload();
     EventBroadcaster.Dispatch();
 }
@@ -151,6 +188,8 @@ void VykChallengeSystem::MarkHOMChallengeComplete() {
 void VykChallengeSystem::OnAttributeChangedNotify(uint64_t) {
     if (ChallengeRuntime && ChallengeRuntime->LuaStateManager) ChallengeRuntime->LuaStateManager->ResetHeapWhenSafe();
 }
+
+void VykChallengeSystem::SetAllocationsBeforeFailureForTest(int32_t count) { sAllocationsBeforeFailure = count; }
 
 void VykChallengeSystem::SetSignUpInputHandler(ISignUpInputHandler* input) {
     mSignUpInput = input;

@@ -36,6 +36,7 @@ namespace Vyk::Challenge {
 
 class cActivityManager;
 class cChallengeObjectivesManager;
+class cChallengePauseManager;
 class cChallengeSignUpManager;
 class cChallengeStatus;
 class cChallengeTimerManager;
@@ -74,6 +75,9 @@ public:
     // The sign-up button's reader; null (the default) reads nothing pressed.
     void SetSignUpInputHandler(ISignUpInputHandler* input);
     bool IsInitialized() const { return Initialized; }
+    // The next `count` sub-system allocations succeed, the one after finds no room; negative: all
+    // succeed (the default).
+    static void SetAllocationsBeforeFailureForTest(int32_t count);
     // Null before GameInit and after GameUnload's release.
     cChallengeSignUpManager* GetSignUpManager() { return SignUpManager; }
     // What GameInit was given; null before.
@@ -88,13 +92,16 @@ public:
     cActivityManager* ActivityManager = nullptr;
     cChallengeSignUpManager* SignUpManager = nullptr;
     cChallengeTimerManager* TimerManager = nullptr;  // a sub-controller: an activity's timers go with it
+    cChallengePauseManager* PauseManager = nullptr;
     cChallengeStatus* ChallengeStatus = nullptr;
     cVisualIndicatorManager* VisualIndicatorManager = nullptr;
     cChallengeObjectivesManager* ObjectivesManager = nullptr;
 
 private:
     IActivityProgressionInterface& Progression();
-    void ReleaseSubSystems();  // in the reverse order of GameInit
+    // Every sub-system from the challenge budget; false (reported) when one finds no room.
+    bool AllocateSubSystems(cLocationManager* locations, Lua::Manager* lua, cTriggerVolumeManager* triggers);
+    void ReleaseSubSystems();
 
     BoundedList<const didarez::tTriggerInstance*, kMaxTriggers> mTriggers{"VykChallengeSystem"};
     cTriggerVolumeManager* mTriggerManager = nullptr;
