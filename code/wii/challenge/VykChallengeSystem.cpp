@@ -5,6 +5,8 @@
 #include "challenge/ActivityStateManager.h"
 #include "challenge/ChallengeSystem.h"
 #include "code/script/LuaManager.h"
+#include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/GameBackEnd.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 #include "code/wii/challenge/pause/ChallengePauseManager.h"
@@ -32,14 +34,18 @@ constexpr uint64_t kWatchedClasses[] = {
 
 // Allocations left before one is refused; negative: none is.
 int32_t sAllocationsBeforeFailure = -1;
+uint32_t sLiveSubSystems = 0;
 
 template <class T, class... Args> T* Allocate(const char* tag, Args&&... args) {
     if (sAllocationsBeforeFailure == 0) return nullptr;
     if (sAllocationsBeforeFailure > 0) --sAllocationsBeforeFailure;
-    return new (dizov::kMemCategory_Challenge, tag, 0) T(static_cast<Args&&>(args)...);
+    T* p = new (dizov::kMemCategory_Challenge, tag, 0) T(static_cast<Args&&>(args)...);
+    sLiveSubSystems += p != nullptr;
+    return p;
 }
 
 template <class T> void Release(T*& p) {
+    sLiveSubSystems -= p != nullptr;
     dizov::Delete(p);
     p = nullptr;
 }
@@ -143,16 +149,26 @@ void VykChallengeSystem::ReleaseSubSystems() {
     Initialized = false;
 }
 
+const cTriggerTester* VykChallengeSystem::LocalTester() const {
+    const cTriggerTesterManager* testers = mTriggerManager ? mTriggerManager->GetTesterManager() : nullptr;
+    return testers ? testers->GetLocalTester() : nullptr;
+}
+
 void VykChallengeSystem::Update(float) {
     CallTrace("VykChallengeSystem::Update");
     if (!Initialized) return;
-    const cTriggerTesterManager* testers = mTriggerManager ? mTriggerManager->GetTesterManager() : nullptr;
-    ActivityManager->Update(testers ? testers->GetLocalTester() : nullptr);  // the timers count in it
+    ActivityManager->Update(LocalTester());  // every sub-controller's update, the timers' too
 }
 
+// Every step, paused ones too: what was posted on "Challenge" during the step is handled in it.
+// Without sub-systems (before GameInit, or when it found no room) only the port is delivered, so
+// that queue 4 does not fill up.
 void VykChallengeSystem::PostUpdate() {
     CallTrace("VykChallengeSystem::PostUpdate");
     EventBroadcaster.Dispatch();
+    if (!ActivityManager) return;
+    const BE::GameBackEnd* game = BE::BackEndManager::Get<BE::GameBackEnd>();
+    if (game && game->IsQuitting()) ActivityManager->Update(LocalTester());
 }
 
 void VykChallengeSystem::AddTriggerVolume(const didarez::tTriggerInstance* trigger) {
@@ -190,6 +206,7 @@ void VykChallengeSystem::OnAttributeChangedNotify(uint64_t) {
 }
 
 void VykChallengeSystem::SetAllocationsBeforeFailureForTest(int32_t count) { sAllocationsBeforeFailure = count; }
+uint32_t VykChallengeSystem::GetLiveSubSystemCount() { return sLiveSubSystems; }
 
 void VykChallengeSystem::SetSignUpInputHandler(ISignUpInputHandler* input) {
     mSignUpInput = input;

@@ -29,6 +29,7 @@ class cVykAssetManager;
 
 namespace Vyk {
 class cLocationManager;
+class cTriggerTester;
 class cTriggerVolumeManager;
 }
 
@@ -78,6 +79,7 @@ public:
     // The next `count` sub-system allocations succeed, the one after finds no room; negative: all
     // succeed (the default).
     static void SetAllocationsBeforeFailureForTest(int32_t count);
+    static uint32_t GetLiveSubSystemCount();  // made from the challenge budget and not yet released
     // Null before GameInit and after GameUnload's release.
     cChallengeSignUpManager* GetSignUpManager() { return SignUpManager; }
     // What GameInit was given; null before.
@@ -99,6 +101,7 @@ public:
 
 private:
     IActivityProgressionInterface& Progression();
+    const cTriggerTester* LocalTester() const;
     // Every sub-system from the challenge budget; false (reported) when one finds no room.
     bool AllocateSubSystems(cLocationManager* locations, Lua::Manager* lua, cTriggerVolumeManager* triggers);
     void ReleaseSubSystems();

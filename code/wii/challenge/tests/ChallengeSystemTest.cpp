@@ -22,6 +22,13 @@
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
+#include "code/wii/challenge/pause/ChallengePauseManager.h"
+#include "code/script/LuaManager.h"
+#include "dizov/MemCategoryMap.h"
+#include "dizov/XAllocator.h"
+#include "trigger/TriggerVolumeManager.h"
+#include "vykchallenge/ChallengeTimerManager.h"
+#include "vykchallenge/VisualIndicatorManager.h"
 #include "dataman/DataMan.h"
 #include "luaState/LuaStateManager.h"
 #include "ChallengeTestSupport.h"
@@ -151,6 +158,81 @@ TEST_F(ChallengeSystemTest, WithoutALocalSkaterNothingIsEntered) {
     Step(3);
     EXPECT_EQ(Challenges().SignUpManager->GetSignUpChallenge(), nullptr);
     EXPECT_EQ(Challenges().ActivityManager->GetMainChallenge(), nullptr);
+}
+
+struct Expiries {
+    std::vector<int32_t> ids;
+    void On(const cMsgTimerExpired& m) { ids.push_back(m.fTimerID); }
+};
+
+// Each allocation in turn finds no room: the system releases what it made, stays uninitialised
+// and every hook does nothing.
+TEST_F(ChallengeSystemTest, ASubSystemWithoutRoomLeavesNothingRunning) {
+    using Vyk::Challenge::VykChallengeSystem;
+    VykChallengeSystem& system = Challenges();
+    Vyk::cTriggerVolumeManager* triggers = system.GetTriggerVolumeManager();
+    auto* sim = system.GetSimBroadcaster();
+    auto* pres = system.GetPresentationBroadcaster();
+    system.GameDeInit();
+    Lua::Manager lua;
+    ASSERT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 0u);
+    for (int32_t room = 0; room < 8; ++room) {
+        VykChallengeSystem::SetAllocationsBeforeFailureForTest(room);
+        system.GameInit(simulation->GetLocationManager(), &lua, triggers, nullptr, sim, pres);
+        VykChallengeSystem::SetAllocationsBeforeFailureForTest(-1);
+        EXPECT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 0u) << room;
+        EXPECT_FALSE(system.IsInitialized()) << room;
+        EXPECT_EQ(system.ChallengeRuntime, nullptr) << room;
+        EXPECT_EQ(system.ActivityManager, nullptr) << room;
+        EXPECT_EQ(system.TimerManager, nullptr) << room;
+        EXPECT_EQ(system.VisualIndicatorManager, nullptr) << room;
+        EXPECT_EQ(system.SignUpManager, nullptr) << room;
+        system.GameLoad();
+        Step(2);
+        system.AddTriggerVolume(nullptr);
+        system.OnAttributeChangedNotify(Attrib::StringToKey("challenges"));
+        system.GameUnload();
+    }
+    system.GameInit(simulation->GetLocationManager(), &lua, triggers, nullptr, sim, pres);
+    EXPECT_TRUE(system.IsInitialized());
+    EXPECT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 8u);
+    system.GameDeInit();
+    EXPECT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 0u);
+}
+
+// The sub-controllers see every hook in the order they were registered in.
+TEST_F(ChallengeSystemTest, TheSubControllersAreRegisteredInHookOrder) {
+    Vyk::Challenge::cActivityManager& manager = *Challenges().ActivityManager;
+    ASSERT_GE(manager.GetSubControllerCount(), 4u);
+    EXPECT_EQ(manager.GetSubController(0), static_cast<Vyk::Challenge::IActivitySubController*>(Challenges().PauseManager));
+    EXPECT_EQ(manager.GetSubController(1), Challenges().VisualIndicatorManager);
+    EXPECT_EQ(manager.GetSubController(2), Challenges().SignUpManager);
+    EXPECT_EQ(manager.GetSubController(3), Challenges().TimerManager);
+}
+
+// A count-down of 0 s expires at its first update; the message is handled in the same step's
+// PostUpdate. A message posted while the simulation is paused is still delivered at the step.
+TEST_F(ChallengeSystemTest, ChallengeMessagesAreHandledInTheStepThatPostedThemPausedOrNot) {
+    Expiries expiries;
+    Postrel::SmartHandle handle(
+        Challenges().EventBroadcaster.AddHandler<cMsgTimerExpired, Expiries, Expiries>(&expiries, &Expiries::On, 0));
+    const int32_t id = Challenges().TimerManager->AddTimer(Vyk::Challenge::eChallengeTimerType_CountDown, 0.0f, nullptr);
+    Step();
+    EXPECT_EQ(expiries.ids, std::vector<int32_t>{id});
+    Step();
+    EXPECT_EQ(Challenges().TimerManager->FindTimer(id), nullptr);
+
+    Vyk::Challenge::cChallengePauseManager::PauseSimulation();
+    const int32_t paused = Challenges().TimerManager->AddTimer(Vyk::Challenge::eChallengeTimerType_CountDown, 0.0f, nullptr);
+    Step(3);
+    EXPECT_EQ(expiries.ids.size(), 1u) << "no update while paused";
+    cMsgTimerExpired posted(paused);
+    Challenges().EventBroadcaster.Post(posted);
+    Step();
+    EXPECT_EQ(expiries.ids, (std::vector<int32_t>{id, paused})) << "delivered although paused";
+    Vyk::Challenge::cChallengePauseManager::UnpauseSimulation();
+    Step();
+    EXPECT_EQ(expiries.ids, (std::vector<int32_t>{id, paused, paused})) << "the timer's own expiry once unpaused";
 }
 
 }  // namespace
