@@ -9,6 +9,8 @@
 #include "code/wii/be/GameBackEnd.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
+#include "code/wii/challenge/ChallengeAudioManager.h"
+#include "code/wii/challenge/LevelChallengeManagers.h"
 #include "code/wii/challenge/pause/ChallengePauseManager.h"
 #include "luaState/LuaStateManager.h"
 #include "platform/os/OSReport.h"
@@ -93,6 +95,8 @@ void VykChallengeSystem::GameInit(cLocationManager* locations, Lua::Manager* lua
     }
     // The order the activity manager calls their hooks in.
     ActivityManager->RegisterSubController(PauseManager);
+    ActivityManager->RegisterSubController(OwnTheLotManager);
+    ActivityManager->RegisterSubController(HallOfMeatManager);
     ActivityManager->RegisterSubController(VisualIndicatorManager);
     ActivityManager->RegisterSubController(SignUpManager);
     ActivityManager->RegisterSubController(TimerManager);
@@ -112,9 +116,17 @@ bool VykChallengeSystem::AllocateSubSystems(cLocationManager* locations, Lua::Ma
     if (!TimerManager) return Refused("TimerManager");
     PauseManager = Allocate<cChallengePauseManager>("VykChallengeSystem::PauseManager", *ActivityManager);
     if (!PauseManager) return Refused("PauseManager");
+    OwnTheLotManager = Allocate<cOwnTheLotManager>("VykChallengeSystem::OwnTheLotManager", *ActivityManager,
+                                                   GetProgressionManager());
+    if (!OwnTheLotManager) return Refused("OwnTheLotManager");
+    HallOfMeatManager = Allocate<cHallOfMeatManager>("VykChallengeSystem::HallOfMeatManager", *ActivityManager,
+                                                     GetProgressionManager());
+    if (!HallOfMeatManager) return Refused("HallOfMeatManager");
     VisualIndicatorManager = Allocate<cVisualIndicatorManager>("VykChallengeSystem::VisualIndicatorManager",
                                                                *ActivityManager, triggers, locations);
     if (!VisualIndicatorManager) return Refused("VisualIndicatorManager");
+    AudioManager = Allocate<ChallengeAudioManager>("VykChallengeSystem::AudioManager", mSpeech);
+    if (!AudioManager) return Refused("AudioManager");
     ObjectivesManager = Allocate<cChallengeObjectivesManager>("VykChallengeSystem::ObjectivesManager");
     if (!ObjectivesManager) return Refused("ObjectivesManager");
     SignUpManager = Allocate<cChallengeSignUpManager>("VykChallengeSystem::SignUpManager", *ActivityManager, Progression(),
@@ -141,8 +153,11 @@ void VykChallengeSystem::ReleaseSubSystems() {
     Release(ChallengeStatus);
     Release(SignUpManager);
     Release(ObjectivesManager);
+    Release(AudioManager);
     Release(VisualIndicatorManager);
     Release(PauseManager);
+    Release(OwnTheLotManager);
+    Release(HallOfMeatManager);
     Release(TimerManager);
     Release(ActivityManager);
     Release(ChallengeRuntime);
@@ -199,6 +214,7 @@ void VykChallengeSystem::GameUnload() {
 void VykChallengeSystem::MarkHOMChallengeComplete() {
     CallTrace("HallOfMeatManager::MarkHOMChallengeComplete");
     ++mHOMCompletions;
+    if (HallOfMeatManager) HallOfMeatManager->MarkHOMChallengeComplete();
 }
 
 void VykChallengeSystem::OnAttributeChangedNotify(uint64_t) {

@@ -12,6 +12,7 @@
 #include "code/main/vykattribsys/AttribSys.h"
 #include "code/wii/challenge/ProgressionManager.h"
 #include "scaffold/BoundedList.h"
+#include "speechsystem/AudioInterface.h"
 
 namespace didarez {
 struct tTriggerInstance;
@@ -36,6 +37,9 @@ class cTriggerVolumeManager;
 namespace Vyk::Challenge {
 
 class cActivityManager;
+class ChallengeAudioManager;
+class cHallOfMeatManager;
+class cOwnTheLotManager;
 class cChallengeObjectivesManager;
 class cChallengePauseManager;
 class cChallengeSignUpManager;
@@ -95,6 +99,9 @@ public:
     cChallengeSignUpManager* SignUpManager = nullptr;
     cChallengeTimerManager* TimerManager = nullptr;  // a sub-controller: an activity's timers go with it
     cChallengePauseManager* PauseManager = nullptr;
+    cOwnTheLotManager* OwnTheLotManager = nullptr;
+    cHallOfMeatManager* HallOfMeatManager = nullptr;
+    ChallengeAudioManager* AudioManager = nullptr;
     cChallengeStatus* ChallengeStatus = nullptr;
     cVisualIndicatorManager* VisualIndicatorManager = nullptr;
     cChallengeObjectivesManager* ObjectivesManager = nullptr;
@@ -111,7 +118,8 @@ private:
     ::Events::Queues::ThreadSafeSinglePortBroadcaster* mSimBroadcaster = nullptr;
     ::Events::Queues::ThreadSafeSinglePortBroadcaster* mPresBroadcaster = nullptr;
     ISignUpInputHandler* mSignUpInput = nullptr;
-    cProgressionManager mOwnProgression;  // when the application has no progression manager
+    cProgressionManager mOwnProgression;
+    Vyk::Audio::IAudioInterface mSpeech;  // says nothing until the speech director answers  // when the application has no progression manager
     bool Initialized = false;
     bool mGameLoaded = false;
     uint32_t mHOMCompletions = 0;

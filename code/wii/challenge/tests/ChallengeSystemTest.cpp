@@ -22,7 +22,10 @@
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
+#include "code/wii/challenge/online/ChallengeOnlineManager.h"
+#include "code/wii/challenge/LevelChallengeManagers.h"
 #include "code/wii/challenge/pause/ChallengePauseManager.h"
+#include "code/wii/be/PlayersBackEnd.h"
 #include "code/script/LuaManager.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
@@ -176,7 +179,7 @@ TEST_F(ChallengeSystemTest, ASubSystemWithoutRoomLeavesNothingRunning) {
     system.GameDeInit();
     Lua::Manager lua;
     ASSERT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 0u);
-    for (int32_t room = 0; room < 8; ++room) {
+    for (int32_t room = 0; room < 11; ++room) {
         VykChallengeSystem::SetAllocationsBeforeFailureForTest(room);
         system.GameInit(simulation->GetLocationManager(), &lua, triggers, nullptr, sim, pres);
         VykChallengeSystem::SetAllocationsBeforeFailureForTest(-1);
@@ -195,19 +198,30 @@ TEST_F(ChallengeSystemTest, ASubSystemWithoutRoomLeavesNothingRunning) {
     }
     system.GameInit(simulation->GetLocationManager(), &lua, triggers, nullptr, sim, pres);
     EXPECT_TRUE(system.IsInitialized());
-    EXPECT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 8u);
+    EXPECT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 11u);
     system.GameDeInit();
     EXPECT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 0u);
+}
+
+TEST_F(ChallengeSystemTest, TheLocalPlayerIsThePlayersBackEndsActivePlayer) {
+    Vyk::BE::PlayersBackEnd* players = Vyk::BE::BackEndManager::Get<Vyk::BE::PlayersBackEnd>();
+    ASSERT_NE(players, nullptr);
+    for (int32_t index : {0, 1, 3}) {
+        players->mActivePlayerIndex = index;
+        EXPECT_EQ(Vyk::Challenge::ChallengeOnlineManager::GetLocalPlayerIndex(), index);
+    }
+    players->mActivePlayerIndex = 0;
 }
 
 // The sub-controllers see every hook in the order they were registered in.
 TEST_F(ChallengeSystemTest, TheSubControllersAreRegisteredInHookOrder) {
     Vyk::Challenge::cActivityManager& manager = *Challenges().ActivityManager;
-    ASSERT_GE(manager.GetSubControllerCount(), 4u);
-    EXPECT_EQ(manager.GetSubController(0), static_cast<Vyk::Challenge::IActivitySubController*>(Challenges().PauseManager));
-    EXPECT_EQ(manager.GetSubController(1), Challenges().VisualIndicatorManager);
-    EXPECT_EQ(manager.GetSubController(2), Challenges().SignUpManager);
-    EXPECT_EQ(manager.GetSubController(3), Challenges().TimerManager);
+    using Sub = Vyk::Challenge::IActivitySubController*;
+    const std::vector<Sub> expected = {Challenges().PauseManager, Challenges().OwnTheLotManager,
+                                       Challenges().HallOfMeatManager, Challenges().VisualIndicatorManager,
+                                       Challenges().SignUpManager, Challenges().TimerManager};
+    ASSERT_EQ(manager.GetSubControllerCount(), expected.size());
+    for (uint32_t i = 0; i < expected.size(); ++i) EXPECT_EQ(manager.GetSubController(i), expected[i]) << i;
 }
 
 // A count-down of 0 s expires at its first update; the message is handled in the same step's
