@@ -7,6 +7,7 @@
 #include "code/script/LuaManager.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
+#include "code/wii/be/StatsBackEnd.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 #include "code/wii/challenge/ChallengeAudioManager.h"
@@ -169,9 +170,11 @@ const cTriggerTester* VykChallengeSystem::LocalTester() const {
     return testers ? testers->GetLocalTester() : nullptr;
 }
 
-void VykChallengeSystem::Update(float) {
+void VykChallengeSystem::Update(float seconds) {
     CallTrace("VykChallengeSystem::Update");
     if (!Initialized) return;
+    if (BE::StatsBackEnd* stats = BE::BackEndManager::Get<BE::StatsBackEnd>())
+        stats->UpdateStats(BE::eStatistic_Time_Played, seconds, false);
     ActivityManager->Update(LocalTester());  // every sub-controller's update, the timers' too
 }
 

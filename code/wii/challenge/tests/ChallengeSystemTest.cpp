@@ -26,6 +26,7 @@
 #include "code/wii/challenge/LevelChallengeManagers.h"
 #include "code/wii/challenge/pause/ChallengePauseManager.h"
 #include "code/wii/be/PlayersBackEnd.h"
+#include "code/wii/be/StatsBackEnd.h"
 #include "code/script/LuaManager.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
@@ -211,6 +212,18 @@ TEST_F(ChallengeSystemTest, TheLocalPlayerIsThePlayersBackEndsActivePlayer) {
         EXPECT_EQ(Vyk::Challenge::ChallengeOnlineManager::GetLocalPlayerIndex(), index);
     }
     players->mActivePlayerIndex = 0;
+}
+
+// Play time accumulates with the steps while the system is initialised, and only then.
+TEST_F(ChallengeSystemTest, PlayTimeCountsOnlyBetweenInitAndDeInit) {
+    Vyk::BE::StatsBackEnd* stats = Vyk::BE::BackEndManager::Get<Vyk::BE::StatsBackEnd>();
+    ASSERT_NE(stats, nullptr);
+    stats->UpdateStats(Vyk::BE::eStatistic_Time_Played, 0.0f, true);
+    Step(30);
+    EXPECT_NEAR(stats->GetTimePlayed(), 0.5f, 1e-4f);
+    Challenges().GameDeInit();
+    Step(30);
+    EXPECT_NEAR(stats->GetTimePlayed(), 0.5f, 1e-4f);
 }
 
 // The sub-controllers see every hook in the order they were registered in.
