@@ -11,6 +11,7 @@
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 #include "code/wii/challenge/ChallengeAudioManager.h"
+#include "code/wii/challenge/ChallengeSpriteManager.h"
 #include "code/wii/challenge/LevelChallengeManagers.h"
 #include "code/wii/challenge/pause/ChallengePauseManager.h"
 #include "luaState/LuaStateManager.h"
@@ -101,6 +102,7 @@ void VykChallengeSystem::GameInit(cLocationManager* locations, Lua::Manager* lua
     ActivityManager->RegisterSubController(VisualIndicatorManager);
     ActivityManager->RegisterSubController(SignUpManager);
     ActivityManager->RegisterSubController(TimerManager);
+    ActivityManager->RegisterSubController(SpriteManager);
     // The asset manager keeps no world bounds yet: the zero box stands for the default ±1000.
     ActivityManager->Init(locations, zt::collision::AABBox(0, 0, 0, 0, 0, 0));
     Initialized = true;
@@ -136,6 +138,8 @@ bool VykChallengeSystem::AllocateSubSystems(cLocationManager* locations, Lua::Ma
     SignUpManager->SetInputHandler(mSignUpInput);
     ChallengeStatus = Allocate<cChallengeStatus>("VykChallengeSystem::ChallengeStatus", *TimerManager);
     if (!ChallengeStatus) return Refused("ChallengeStatus");
+    SpriteManager = Allocate<cChallengeSpriteManager>("VykChallengeSyste::SpriteManager", *ActivityManager);
+    if (!SpriteManager) return Refused("SpriteManager");
     if (!ChallengeRuntime->Init(lua)) {
         OSReport("VykChallengeSystem: the challenge scripts' state could not be built; no challenge runs\n");
         return false;
@@ -162,6 +166,7 @@ void VykChallengeSystem::ReleaseSubSystems() {
     Release(TimerManager);
     Release(ActivityManager);
     Release(ChallengeRuntime);
+    Release(SpriteManager);
     Initialized = false;
 }
 

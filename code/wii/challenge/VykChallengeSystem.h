@@ -43,6 +43,7 @@ class cOwnTheLotManager;
 class cChallengeObjectivesManager;
 class cChallengePauseManager;
 class cChallengeSignUpManager;
+class cChallengeSpriteManager;
 class cChallengeStatus;
 class cChallengeTimerManager;
 class cVisualIndicatorManager;
@@ -102,6 +103,7 @@ public:
     cOwnTheLotManager* OwnTheLotManager = nullptr;
     cHallOfMeatManager* HallOfMeatManager = nullptr;
     ChallengeAudioManager* AudioManager = nullptr;
+    cChallengeSpriteManager* SpriteManager = nullptr;
     cChallengeStatus* ChallengeStatus = nullptr;
     cVisualIndicatorManager* VisualIndicatorManager = nullptr;
     cChallengeObjectivesManager* ObjectivesManager = nullptr;

@@ -23,6 +23,7 @@
 #include "code/wii/be/GameBackEnd.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
 #include "code/wii/challenge/online/ChallengeOnlineManager.h"
+#include "code/wii/challenge/ChallengeSpriteManager.h"
 #include "code/wii/challenge/LevelChallengeManagers.h"
 #include "code/wii/challenge/pause/ChallengePauseManager.h"
 #include "code/wii/be/PlayersBackEnd.h"
@@ -180,7 +181,7 @@ TEST_F(ChallengeSystemTest, ASubSystemWithoutRoomLeavesNothingRunning) {
     system.GameDeInit();
     Lua::Manager lua;
     ASSERT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 0u);
-    for (int32_t room = 0; room < 11; ++room) {
+    for (int32_t room = 0; room < 12; ++room) {
         VykChallengeSystem::SetAllocationsBeforeFailureForTest(room);
         system.GameInit(simulation->GetLocationManager(), &lua, triggers, nullptr, sim, pres);
         VykChallengeSystem::SetAllocationsBeforeFailureForTest(-1);
@@ -199,7 +200,7 @@ TEST_F(ChallengeSystemTest, ASubSystemWithoutRoomLeavesNothingRunning) {
     }
     system.GameInit(simulation->GetLocationManager(), &lua, triggers, nullptr, sim, pres);
     EXPECT_TRUE(system.IsInitialized());
-    EXPECT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 11u);
+    EXPECT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 12u);
     system.GameDeInit();
     EXPECT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 0u);
 }
@@ -232,7 +233,8 @@ TEST_F(ChallengeSystemTest, TheSubControllersAreRegisteredInHookOrder) {
     using Sub = Vyk::Challenge::IActivitySubController*;
     const std::vector<Sub> expected = {Challenges().PauseManager, Challenges().OwnTheLotManager,
                                        Challenges().HallOfMeatManager, Challenges().VisualIndicatorManager,
-                                       Challenges().SignUpManager, Challenges().TimerManager};
+                                       Challenges().SignUpManager, Challenges().TimerManager,
+                                       Challenges().SpriteManager};
     ASSERT_EQ(manager.GetSubControllerCount(), expected.size());
     for (uint32_t i = 0; i < expected.size(); ++i) EXPECT_EQ(manager.GetSubController(i), expected[i]) << i;
 }

@@ -8,7 +8,9 @@
 #include "ChallengeTestSupport.h"
 #include "activitymanager/ActivityManager.h"
 #include "code/wii/be/GameBackEnd.h"
+#include "code/pres/PresentationSingletons.h"
 #include "code/wii/challenge/ChallengeAudioManager.h"
+#include "code/wii/challenge/ChallengeSpriteManager.h"
 #include "code/wii/challenge/LevelChallengeManagers.h"
 #include "code/wii/challenge/ProgressionManager.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
@@ -212,6 +214,87 @@ TEST_F(LevelChallengesTest, ALongRecordNameIsCutToThirtyOneCharacters) {
     ASSERT_TRUE(otl.IsRunning());
     EXPECT_EQ(std::strlen(otl.GetCurrentLevelName()), 31u);
     EXPECT_EQ(std::string(otl.GetCurrentLevelName()), kLongName.substr(0, 31));
+}
+
+// ---- a main challenge's sprites
+
+class ChallengeSpritesTest : public challenge_test::ChallengeSimTest {
+protected:
+    std::string ExtraSources() override {
+        const std::string flocks = "  SpriteFlocks = [ref flock_one, ref flock_two]\n";
+        return "collection presentation_sprites sprite_set\nend\n"
+               "collection presentation_spriteflocks flock_one\nend\n"
+               "collection presentation_spriteflocks flock_two\nend\n" +
+               Challenge("sprite_full", 15, 10, "  Sprites = ref sprite_set\n" + flocks) +
+               Challenge("sprite_flocks_only", 15, 10, flocks) +
+               "collection challenges sprite_bad_name\n  ChallengeName = \"../sprite_bad\"\n"
+               "  Sprites = ref sprite_set\nend\n";
+    }
+    void SetUp() override {
+        ChallengeSimTest::SetUp();
+        if (HasFatalFailure()) return;
+        sprites = dizov::SingletonHolder<Vyk::cSpriteManager>::Instance();
+        splines = dizov::SingletonHolder<Vyk::cSplineManager>::Instance();
+    }
+    void TearDown() override {
+        dizov::SingletonHolder<Vyk::cSplineManager>::Destroy();
+        dizov::SingletonHolder<Vyk::cSpriteManager>::Destroy();
+        ChallengeSimTest::TearDown();
+    }
+    cActivity* Named(const char* name) { return Challenges().ActivityManager->GetChallenge(Attrib::StringToKey(name)); }
+    std::string Calls() {
+        std::string all;
+        for (const std::string& c : sprites->GetChallengeCalls()) all += (all.empty() ? "" : ", ") + c;
+        return all;
+    }
+    Vyk::cSpriteManager* sprites = nullptr;
+    Vyk::cSplineManager* splines = nullptr;
+};
+
+TEST_F(ChallengeSpritesTest, AMainChallengeLoadsItsSpritesAndFlocksAndCompletingClearsThem) {
+    cActivity* full = Named("sprite_full");
+    ASSERT_NE(full, nullptr);
+    Challenges().SpriteManager->RunMainActivity(full);
+    const std::string set = std::to_string(Attrib::StringToKey("sprite_set"));
+    EXPECT_EQ(Calls(), "load sprite_full.rg2, add " + set + " 1");
+    EXPECT_EQ(splines->GetSpriteFlocks(),
+              (std::vector<uint64_t>{Attrib::StringToKey("flock_one"), Attrib::StringToKey("flock_two")}));
+    Challenges().SpriteManager->CompleteChallenge(full, true);
+    EXPECT_EQ(Calls(), "load sprite_full.rg2, add " + set + " 1, clear 1, unload sprite_full.rg2");
+    EXPECT_EQ(splines->GetSpriteFlocks().size(), 2u) << "flocks stay";
+}
+
+TEST_F(ChallengeSpritesTest, FlocksWithoutSpritesOnlyClearTheCategoryAtTheEnd) {
+    cActivity* flocks = Named("sprite_flocks_only");
+    ASSERT_NE(flocks, nullptr);
+    Challenges().SpriteManager->RunMainActivity(flocks);
+    EXPECT_EQ(Calls(), "");
+    EXPECT_EQ(splines->GetSpriteFlocks().size(), 2u);
+    Challenges().SpriteManager->CompleteChallenge(flocks, true);
+    EXPECT_EQ(Calls(), "clear 1");
+}
+
+TEST_F(ChallengeSpritesTest, ANameThatIsNoPlainFileNameLoadsNoTexture) {
+    cActivity* bad = Named("sprite_bad_name");
+    ASSERT_NE(bad, nullptr);
+    Challenges().SpriteManager->RunMainActivity(bad);
+    Challenges().SpriteManager->CompleteChallenge(bad, true);
+    EXPECT_EQ(Calls(), "add " + std::to_string(Attrib::StringToKey("sprite_set")) + " 1, clear 1");
+    struct Case {
+        const char* name;
+        const char* texture;  // "" when refused
+    };
+    const std::string longName(60, 'x');
+    const Case cases[] = {{"plain", "plain.rg2"}, {"", ""}, {"a/b", ""}, {"a\\b", ""}, {"dev:x", ""}, {"..", ""},
+                          {"x..y", ""}, {longName.c_str(), ""}, {"y", "y.rg2"}};
+    for (const Case& c : cases) {
+        char out[cChallengeSpriteManager::kMaxTextureName];
+        EXPECT_EQ(cChallengeSpriteManager::TextureName(c.name, out), *c.texture != 0) << c.name;
+        EXPECT_STREQ(out, c.texture) << c.name;
+    }
+    char out[cChallengeSpriteManager::kMaxTextureName];
+    EXPECT_FALSE(cChallengeSpriteManager::TextureName(nullptr, out));
+    EXPECT_TRUE(cChallengeSpriteManager::TextureName(std::string(59, 'x').c_str(), out)) << "63 characters fit";
 }
 
 }  // namespace
