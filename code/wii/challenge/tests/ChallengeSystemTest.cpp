@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <string_view>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -28,6 +30,7 @@
 #include "code/wii/challenge/pause/ChallengePauseManager.h"
 #include "code/wii/be/PlayersBackEnd.h"
 #include "code/wii/be/StatsBackEnd.h"
+#include "scaffold/CallTrace.h"
 #include "code/script/LuaManager.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
@@ -225,6 +228,60 @@ TEST_F(ChallengeSystemTest, PlayTimeCountsOnlyBetweenInitAndDeInit) {
     Challenges().GameDeInit();
     Step(30);
     EXPECT_NEAR(stats->GetTimePlayed(), 0.5f, 1e-4f);
+}
+
+// The calls named on the trace that the end-to-end run counts.
+std::atomic<uint32_t> gInitHandlers{0}, gGameInits{0}, gGameDeInits{0};
+void CountCalls(const char* call) {
+    const std::string_view c(call);
+    if (c == "BackEndManager::InitHandlers") ++gInitHandlers;
+    if (c == "VykChallengeSystem::GameInit") ++gGameInits;
+    if (c == "VykChallengeSystem::GameDeInit") ++gGameDeInits;
+}
+
+// Two simulations one after the other, each running the layer through a loaded level: 600 steps
+// with a contest timer and its expiry, the unload, and the release of every sub-system.
+TEST_F(ChallengeSystemTest, TwoSimulationLifetimesRunTheWholeLayer) {
+    using Vyk::Challenge::VykChallengeSystem;
+    gInitHandlers = gGameInits = gGameDeInits = 0;
+    Vyk::SetCallTrace(&CountCalls);
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) {
+            simulation->Purge();
+            EXPECT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 0u);
+            dizov::SingletonHolder<Vyk::Simulation>::Destroy();
+            simulation = dizov::SingletonHolder<Vyk::Simulation>::Instance();
+            simulation->Init(dataMan, nullptr, 1.0f / 60.0f, &sim, &pres, manager);
+            ASSERT_TRUE(simulation->IsInitialised());
+            Challenges().SetSignUpInputHandler(&button);
+        }
+        ASSERT_TRUE(Challenges().IsInitialized()) << round;
+        if (round == 0) {
+            LoadLevel();
+        } else {
+            cMsgAssetSimRegArena registration(0x7001);  // the level stays loaded; the new simulation takes it
+            sim.Post(registration);
+            Step(2);
+        }
+        Challenges().GameLoad();
+        Expiries expiries;
+        Postrel::SmartHandle handle(
+            Challenges().EventBroadcaster.AddHandler<cMsgTimerExpired, Expiries, Expiries>(&expiries, &Expiries::On, 0));
+        const int32_t timer =
+            Challenges().TimerManager->AddTimer(Vyk::Challenge::eChallengeTimerType_CountDown, 5.0f, Contest());
+        Step(600);
+        EXPECT_EQ(expiries.ids, std::vector<int32_t>{timer}) << round;
+        EXPECT_EQ(Challenges().TimerManager->FindTimer(timer), nullptr) << round;
+        handle.Release();
+        Challenges().GameUnload();
+        EXPECT_EQ(Challenges().VisualIndicatorManager->GetLocationCount(), 0u) << round;
+    }
+    simulation->Purge();
+    Vyk::SetCallTrace(nullptr);
+    EXPECT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 0u);
+    EXPECT_EQ(gInitHandlers.load(), 1u) << "the second simulation's start (the first was before the trace)";
+    EXPECT_EQ(gGameInits.load(), 1u);
+    EXPECT_EQ(gGameDeInits.load(), 2u);
 }
 
 // The sub-controllers see every hook in the order they were registered in.
