@@ -10,12 +10,14 @@
 #include "code/wii/be/StatsBackEnd.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
+#include "code/wii/challenge/ChallengeAssetManager.h"
 #include "code/wii/challenge/ChallengeAudioManager.h"
 #include "code/wii/challenge/ChallengeSpriteManager.h"
 #include "code/wii/challenge/LevelChallengeManagers.h"
 #include "code/wii/challenge/pause/ChallengePauseManager.h"
 #include "luaState/LuaStateManager.h"
 #include "platform/os/OSReport.h"
+#include "thread/ThreadTypes.h"
 #include "scaffold/CallTrace.h"
 #include "trigger/TriggerTester.h"
 #include "trigger/TriggerVolumeManager.h"
@@ -39,6 +41,7 @@ constexpr uint64_t kWatchedClasses[] = {
 // Allocations left before one is refused; negative: none is.
 int32_t sAllocationsBeforeFailure = -1;
 uint32_t sLiveSubSystems = 0;
+uint32_t sUnloadPassLimit = VykChallengeSystem::kUnloadPassLimit;
 
 template <class T, class... Args> T* Allocate(const char* tag, Args&&... args) {
     if (sAllocationsBeforeFailure == 0) return nullptr;
@@ -96,6 +99,7 @@ void VykChallengeSystem::GameInit(cLocationManager* locations, Lua::Manager* lua
         return;
     }
     // The order the activity manager calls their hooks in.
+    ActivityManager->RegisterSubController(AssetManager);
     ActivityManager->RegisterSubController(PauseManager);
     ActivityManager->RegisterSubController(OwnTheLotManager);
     ActivityManager->RegisterSubController(HallOfMeatManager);
@@ -136,6 +140,8 @@ bool VykChallengeSystem::AllocateSubSystems(cLocationManager* locations, Lua::Ma
                                                       mSimBroadcaster);
     if (!SignUpManager) return Refused("SignUpManager");
     SignUpManager->SetInputHandler(mSignUpInput);
+    AssetManager = Allocate<cChallengeAssetManager>("VykChallengeSystem::AssetManager", *ActivityManager);
+    if (!AssetManager) return Refused("AssetManager");
     ChallengeStatus = Allocate<cChallengeStatus>("VykChallengeSystem::ChallengeStatus", *TimerManager);
     if (!ChallengeStatus) return Refused("ChallengeStatus");
     SpriteManager = Allocate<cChallengeSpriteManager>("VykChallengeSyste::SpriteManager", *ActivityManager);
@@ -163,6 +169,7 @@ void VykChallengeSystem::ReleaseSubSystems() {
     Release(PauseManager);
     Release(OwnTheLotManager);
     Release(HallOfMeatManager);
+    Release(AssetManager);
     Release(TimerManager);
     Release(ActivityManager);
     Release(ChallengeRuntime);
@@ -216,8 +223,31 @@ void VykChallengeSystem::GameUnload() {
     if (!ActivityManager) return;
     VisualIndicatorManager->ClearAll();
     ActivityManager->GameUnload();
+    AssetManager->UnloadAll();
+    // Each pass sleeps so that the loader (and the platform clock) moves; a loader that never
+    // answers must not hold the main thread for ever.
+    for (uint32_t pass = 1;; ++pass) {
+        AssetManager->Update(nullptr);
+        if (AssetManager->IsAllUnloadComplete()) break;
+        if (pass >= sUnloadPassLimit) {
+            OSReport("VykChallengeSystem: the challenge assets did not unload in %u passes; their entries are dropped\n",
+                     pass);
+            AssetManager->AbandonUnloads();
+            break;
+        }
+        Qe::Thread::ThreadSleep(1);
+    }
     EventBroadcaster.Dispatch();
 }
+
+void VykChallengeSystem::ChallengeAccepted(ChallengeRuntime::cActivity* activity) {
+    CallTrace("VykChallengeSystem::ChallengeAccepted");
+    if (!ActivityManager) return;
+    AssetManager->ChallengeAccepted(activity);
+    ActivityManager->ChallengeAccepted(activity);
+}
+
+void VykChallengeSystem::SetUnloadPassLimitForTest(uint32_t passes) { sUnloadPassLimit = passes ? passes : kUnloadPassLimit; }
 
 void VykChallengeSystem::MarkHOMChallengeComplete() {
     CallTrace("HallOfMeatManager::MarkHOMChallengeComplete");

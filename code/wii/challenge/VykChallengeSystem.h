@@ -24,6 +24,7 @@ namespace Lua {
 class Manager;
 }
 namespace ChallengeRuntime {
+class cActivity;
 class cChallengeSystem;
 }
 class cVykAssetManager;
@@ -37,6 +38,7 @@ class cTriggerVolumeManager;
 namespace Vyk::Challenge {
 
 class cActivityManager;
+class cChallengeAssetManager;
 class ChallengeAudioManager;
 class cHallOfMeatManager;
 class cOwnTheLotManager;
@@ -53,6 +55,7 @@ class VykChallengeSystem : public IAttributeChangedNotifiable {
 public:
     static constexpr uint32_t kMaxTriggers = 256;
     static constexpr uint32_t kRuntimeHeapSize = 102400;
+    static constexpr uint32_t kUnloadPassLimit = 3000;  // GameUnload's passes of 1 ms at most
 
     VykChallengeSystem();   // watches the three challenge classes for changes
     ~VykChallengeSystem() override;
@@ -70,7 +73,9 @@ public:
     uint32_t GetTriggerCount() const { return mTriggers.Count(); }
 
     void GameLoad();    // a game is being loaded: load flags 0
-    void GameUnload();  // the game is going
+    void GameUnload();  // the game is going: waits for the asset manager's unload, bounded
+    void ChallengeAccepted(ChallengeRuntime::cActivity* activity);  // the asset manager's, then the activity manager's
+    static void SetUnloadPassLimitForTest(uint32_t passes);  // 0: the default
     bool IsGameLoaded() const { return mGameLoaded; }
     void MarkHOMChallengeComplete();  // the hall-of-meat manager's
     uint32_t GetHOMCompletions() const { return mHOMCompletions; }
@@ -99,6 +104,7 @@ public:
     cActivityManager* ActivityManager = nullptr;
     cChallengeSignUpManager* SignUpManager = nullptr;
     cChallengeTimerManager* TimerManager = nullptr;  // a sub-controller: an activity's timers go with it
+    cChallengeAssetManager* AssetManager = nullptr;
     cChallengePauseManager* PauseManager = nullptr;
     cOwnTheLotManager* OwnTheLotManager = nullptr;
     cHallOfMeatManager* HallOfMeatManager = nullptr;

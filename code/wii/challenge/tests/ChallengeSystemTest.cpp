@@ -25,6 +25,7 @@
 #include "code/wii/be/GameBackEnd.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
 #include "code/wii/challenge/online/ChallengeOnlineManager.h"
+#include "code/wii/challenge/ChallengeAssetManager.h"
 #include "code/wii/challenge/ChallengeSpriteManager.h"
 #include "code/wii/challenge/LevelChallengeManagers.h"
 #include "code/wii/challenge/pause/ChallengePauseManager.h"
@@ -184,7 +185,7 @@ TEST_F(ChallengeSystemTest, ASubSystemWithoutRoomLeavesNothingRunning) {
     system.GameDeInit();
     Lua::Manager lua;
     ASSERT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 0u);
-    for (int32_t room = 0; room < 12; ++room) {
+    for (int32_t room = 0; room < 13; ++room) {
         VykChallengeSystem::SetAllocationsBeforeFailureForTest(room);
         system.GameInit(simulation->GetLocationManager(), &lua, triggers, nullptr, sim, pres);
         VykChallengeSystem::SetAllocationsBeforeFailureForTest(-1);
@@ -203,7 +204,7 @@ TEST_F(ChallengeSystemTest, ASubSystemWithoutRoomLeavesNothingRunning) {
     }
     system.GameInit(simulation->GetLocationManager(), &lua, triggers, nullptr, sim, pres);
     EXPECT_TRUE(system.IsInitialized());
-    EXPECT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 12u);
+    EXPECT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 13u);
     system.GameDeInit();
     EXPECT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 0u);
 }
@@ -284,11 +285,47 @@ TEST_F(ChallengeSystemTest, TwoSimulationLifetimesRunTheWholeLayer) {
     EXPECT_EQ(gGameDeInits.load(), 2u);
 }
 
+// An asset manager whose unload completes after `passes` updates (never with 0).
+struct SlowAssets : Vyk::Challenge::cChallengeAssetManager {
+    using cChallengeAssetManager::cChallengeAssetManager;
+    uint32_t passes = 0, updates = 0, unloads = 0, abandoned = 0, accepted = 0;
+    void UnloadAll() override { ++unloads; }
+    void Update(const Vyk::cTriggerTester*) override { ++updates; }
+    bool IsAllUnloadComplete() override { return passes != 0 && updates >= passes; }
+    void AbandonUnloads() override { ++abandoned; }
+    void ChallengeAccepted(ChallengeRuntime::cActivity*) override { ++accepted; }
+};
+
+TEST_F(ChallengeSystemTest, UnloadingWaitsForTheAssetsAndGivesUpOnALoaderThatNeverAnswers) {
+    using Vyk::Challenge::VykChallengeSystem;
+    Vyk::Challenge::cChallengeAssetManager* own = Challenges().AssetManager;
+    struct Case {
+        uint32_t passes;
+        uint32_t updates;
+        uint32_t abandoned;
+    };
+    VykChallengeSystem::SetUnloadPassLimitForTest(20);
+    for (const Case& c : {Case{1, 1, 0}, Case{3, 3, 0}, Case{0, 20, 1}}) {
+        SlowAssets assets(*Challenges().ActivityManager);
+        assets.passes = c.passes;
+        Challenges().AssetManager = &assets;
+        Challenges().GameLoad();
+        Challenges().GameUnload();
+        Challenges().ChallengeAccepted(Contest());
+        Challenges().AssetManager = own;
+        EXPECT_EQ(assets.unloads, 1u) << c.passes;
+        EXPECT_EQ(assets.updates, c.updates) << c.passes;
+        EXPECT_EQ(assets.abandoned, c.abandoned) << c.passes;
+        EXPECT_EQ(assets.accepted, 1u) << c.passes;
+    }
+    VykChallengeSystem::SetUnloadPassLimitForTest(0);
+}
+
 // The sub-controllers see every hook in the order they were registered in.
 TEST_F(ChallengeSystemTest, TheSubControllersAreRegisteredInHookOrder) {
     Vyk::Challenge::cActivityManager& manager = *Challenges().ActivityManager;
     using Sub = Vyk::Challenge::IActivitySubController*;
-    const std::vector<Sub> expected = {Challenges().PauseManager, Challenges().OwnTheLotManager,
+    const std::vector<Sub> expected = {Challenges().AssetManager, Challenges().PauseManager, Challenges().OwnTheLotManager,
                                        Challenges().HallOfMeatManager, Challenges().VisualIndicatorManager,
                                        Challenges().SignUpManager, Challenges().TimerManager,
                                        Challenges().SpriteManager};
