@@ -59,7 +59,9 @@ void LevelChallengeState::MarkComplete(cProgressionManager& progression) {
     if (HasChallenge()) progression.CloseChallenge(CurrentLevelName, kFlowKill);
 }
 
-void cOwnTheLotManager::GameLoad(uint32_t) { mState.Load(MainController, mProgression, kChallengeType); }
+bool cLevelChallengeManager::IsCompleted(int32_t level) const {
+    return level >= 0 && level < LevelChallengeState::kNumLevels && mState.Completed[level];
+}
 
 void cOwnTheLotManager::RunMainActivity(cActivity*) {
     if (mState.HasChallenge()) mState.Running = 0;
@@ -67,20 +69,6 @@ void cOwnTheLotManager::RunMainActivity(cActivity*) {
 
 void cOwnTheLotManager::CompleteChallenge(cActivity*, bool) {
     if (mState.HasChallenge()) mState.Running = 1;
-}
-
-void cOwnTheLotManager::MarkOTLChallengeComplete() { mState.MarkComplete(mProgression); }
-
-bool cOwnTheLotManager::IsCompleted(int32_t level) const {
-    return level >= 0 && level < LevelChallengeState::kNumLevels && mState.Completed[level];
-}
-
-void cHallOfMeatManager::GameLoad(uint32_t) { mState.Load(MainController, mProgression, kChallengeType); }
-
-void cHallOfMeatManager::MarkHOMChallengeComplete() { mState.MarkComplete(mProgression); }
-
-bool cHallOfMeatManager::IsCompleted(int32_t level) const {
-    return level >= 0 && level < LevelChallengeState::kNumLevels && mState.Completed[level];
 }
 
 }  // namespace Vyk::Challenge

@@ -30,50 +30,50 @@ struct LevelChallengeState {
     uint64_t Key = kNoKey;
 };
 
-class cOwnTheLotManager : public IActivitySubController {
+// What both managers answer: the level's challenge, whether it counts, and the completion flags.
+class cLevelChallengeManager : public IActivitySubController {
+public:
+    void GameUnload(cActivity*) override {}
+
+    bool IsRunning() const { return mState.Running != 0; }
+    bool IsCompleted(int32_t level) const;
+    int32_t GetCurrentLevel() const { return mState.CurrentLevel; }
+    const char* GetCurrentLevelName() const { return mState.CurrentLevelName; }
+    uint64_t GetChallengeKey() const { return mState.Key; }
+
+protected:
+    cLevelChallengeManager(IActivityController& controller, cProgressionManager& progression, int32_t challengeType)
+        : IActivitySubController(controller), mProgression(progression), mChallengeType(challengeType) {}
+    void Load() { mState.Load(MainController, mProgression, mChallengeType); }
+    void MarkComplete() { mState.MarkComplete(mProgression); }
+
+    cProgressionManager& mProgression;
+    const int32_t mChallengeType;
+    LevelChallengeState mState;
+};
+
+class cOwnTheLotManager : public cLevelChallengeManager {
 public:
     static constexpr int32_t kChallengeType = 1;  // eChallengeTypes_OwnTheLot
 
     cOwnTheLotManager(IActivityController& controller, cProgressionManager& progression)
-        : IActivitySubController(controller), mProgression(progression) {}
+        : cLevelChallengeManager(controller, progression, kChallengeType) {}
 
-    void GameLoad(uint32_t flags) override;
-    void GameUnload(cActivity*) override {}
-    void RunMainActivity(cActivity* activity) override;             // stops counting
+    void GameLoad(uint32_t) override { Load(); }
+    void RunMainActivity(cActivity* activity) override;                 // stops counting
     void CompleteChallenge(cActivity* activity, bool isMain) override;  // counts again
-    void MarkOTLChallengeComplete();
-
-    bool IsRunning() const { return mState.Running != 0; }
-    bool IsCompleted(int32_t level) const;
-    int32_t GetCurrentLevel() const { return mState.CurrentLevel; }
-    const char* GetCurrentLevelName() const { return mState.CurrentLevelName; }
-    uint64_t GetChallengeKey() const { return mState.Key; }
-
-private:
-    cProgressionManager& mProgression;
-    LevelChallengeState mState;
+    void MarkOTLChallengeComplete() { MarkComplete(); }
 };
 
-class cHallOfMeatManager : public IActivitySubController {
+class cHallOfMeatManager : public cLevelChallengeManager {
 public:
     static constexpr int32_t kChallengeType = 47;  // eChallengeTypes_HallOfMeat_SP
 
     cHallOfMeatManager(IActivityController& controller, cProgressionManager& progression)
-        : IActivitySubController(controller), mProgression(progression) {}
+        : cLevelChallengeManager(controller, progression, kChallengeType) {}
 
-    void GameLoad(uint32_t flags) override;
-    void GameUnload(cActivity*) override {}
-    void MarkHOMChallengeComplete();
-
-    bool IsRunning() const { return mState.Running != 0; }
-    bool IsCompleted(int32_t level) const;
-    int32_t GetCurrentLevel() const { return mState.CurrentLevel; }
-    const char* GetCurrentLevelName() const { return mState.CurrentLevelName; }
-    uint64_t GetChallengeKey() const { return mState.Key; }
-
-private:
-    cProgressionManager& mProgression;
-    LevelChallengeState mState;
+    void GameLoad(uint32_t) override { Load(); }
+    void MarkHOMChallengeComplete() { MarkComplete(); }
 };
 
 }  // namespace Vyk::Challenge
