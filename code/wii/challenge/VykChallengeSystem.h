@@ -12,6 +12,7 @@
 #include "code/main/vykattribsys/AttribSys.h"
 #include "code/wii/challenge/ProgressionManager.h"
 #include "scaffold/BoundedList.h"
+#include "vykchallenge/ChallengeHudTracker.h"
 
 namespace didarez {
 struct tTriggerInstance;
@@ -91,6 +92,7 @@ public:
     cChallengeStatus* ChallengeStatus = nullptr;
     cVisualIndicatorManager* VisualIndicatorManager = nullptr;
     cChallengeObjectivesManager* ObjectivesManager = nullptr;
+    cChallengeHudTracker HudTracker;  // the HUD groups the challenges' scripts made
 
 private:
     IActivityProgressionInterface& Progression();
