@@ -36,6 +36,9 @@
 #include "vykgenerated/eventsys/Messages.h"
 #include "vykobjectives/ObjectivesManager.h"
 #include "vykovoint/OvoIntegration.h"
+#include "tools/worlddata/LevelArena.h"
+#include "trigger/TriggerVolumeManager.h"
+#include "trigger/TriggerVolumeUtils.h"
 
 extern "C" {
 #include "lauxlib.h"
@@ -646,11 +649,29 @@ TEST_F(PresentationModulesTest, EnumerationTables) {
 
 // The distance from the racer's deck to the trigger's centre; an unknown trigger or skater is 0.
 TEST_F(PresentationModulesTest, RacerDistance) {
-    EXPECT_EQ(Run("return Race.GetRacerDistance(0, 7)"), "0") << "no skater yet";
-    LoadLevel();
+    using corvalo::tools::worlddata::BuildLevelArena;
+    corvalo::tools::worlddata::LevelArenaDesc level;
+    level.boxes = {{{20.0f, 0.5f, 20.0f}, {0.0f, -0.5f, 0.0f}}};
+    level.instances = {{"floor", {0}}};
+    level.locations = {{"freeskate_spawn_locator", {0, 0, 0}}};
+    corvalo::tools::worlddata::LevelArenaDesc::Trigger gate("gate");
+    gate.min = {6, 0, 6};
+    gate.max = {8, 2, 8};
+    level.triggers = {gate};
+    lua_State* L = Challenges().ChallengeRuntime->LuaStateManager->GetLuaState();
+    lua_pushnumber(L, TriggerVolumeUtils::ConvertTriggerIDtoVolumeID(0x7000));
+    lua_setglobal(L, "gate");
+    EXPECT_EQ(Run("return Race.GetRacerDistance(0, gate)"), "0") << "no skater yet";
+    ASSERT_NE(LoadArena(0x7002, BuildLevelArena(0x7002, level).file), nullptr);
+    cMsgAssetSimRegArena registration(0x7002);
+    sim.Post(registration);
+    Step(2);
+    ASSERT_EQ(simulation->GetTriggerVolumeManager()->GetTriggerCount(), 1u);
     RideTo(3.0f, 4.0f);
+    // From the deck at (3, 0.1, 4) to the box's middle (7, 1, 7).
+    EXPECT_EQ(Run("return string.format('%.4f', Race.GetRacerDistance(0, gate))"), "5.0804");
     EXPECT_EQ(Run("return Race.GetRacerDistance(0, 123456)"), "0");
-    EXPECT_EQ(Run("return Race.GetRacerDistance(3, 7) + Race.GetRacerDistance(-1, 7) + Race.GetRacerDistance(9, 7)"), "0");
+    EXPECT_EQ(Run("return Race.GetRacerDistance(3, gate) + Race.GetRacerDistance(-1, gate) + Race.GetRacerDistance(9, gate)"), "0");
 }
 
 // ---- Every function with random arguments
