@@ -1,5 +1,7 @@
 #include "code/script/module/FrontEndModule.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "activity/Activity.h"
@@ -96,7 +98,7 @@ int SetScoreboardPlayerResult(lua_State* L) {
 
 int SetCoverMag(lua_State* L) {
     if (auto* screenshots = Vyk::BE::BackEndManager::Get<Vyk::BE::ScreenshotBackEnd>())
-        screenshots->SetCoverNumber(GetInt(L, 1, 0) - 1);
+        screenshots->SetCoverNumber(int32_t(std::max<int64_t>(int64_t(GetInt(L, 1, 0)) - 1, INT32_MIN)));
     return 0;
 }
 

@@ -302,7 +302,7 @@ int ShowEventFinishedMessage(lua_State* L) {
     } else {
         char packedName[kUCS2NameText] = {};
         if (name && name[0] == '$') {
-            Localizer()->GetPackedString(packedName, kUCS2NameText, LocalizerManager::StringHash(name + 1), true);
+            Set(packedName, kUCS2NameText, Localizer()->GetPackedString(LocalizerManager::StringHash(name + 1), true));
         } else {
             uint16_t ucs2[kUCS2NameText];
             LocalizerManager::UTF8ToUCS2(ucs2, kUCS2NameText, name ? name : "");

@@ -11,11 +11,24 @@ namespace Qe::Localizer {
 
 namespace {
 
+// Ends the text of `length` bytes in `out` there, first dropping a UTF-8 sequence the cut left
+// incomplete.
+void EndWhole(char* out, uint32_t length) {
+    uint32_t start = length;
+    while (start > 0 && (uint8_t(out[start - 1]) & 0xc0) == 0x80) --start;
+    if (start > 0) {
+        const uint8_t lead = uint8_t(out[start - 1]);
+        const uint32_t needed = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 1;
+        if (needed > 1 && length - (start - 1) < needed) length = start - 1;
+    }
+    out[length] = '\0';
+}
+
 void CopyCut(char* out, uint32_t size, const char* text) {
     if (size == 0) return;
     uint32_t i = 0;
     for (; text && text[i] && i + 1 < size; ++i) out[i] = text[i];
-    out[i] = '\0';
+    EndWhole(out, i);
 }
 
 }  // namespace
@@ -58,7 +71,7 @@ void LocalizerManager::FormatString(char* buffer, uint32_t size, uint32_t hash, 
             buffer[out++] = *c;
         }
     }
-    buffer[out] = '\0';
+    EndWhole(buffer, out);
 }
 
 void LocalizerManager::FormatTime(char* buffer, uint32_t size, int32_t hours, int32_t minutes, int32_t seconds,
@@ -171,7 +184,7 @@ void LocalizerManager::FormatString(char* buffer, uint32_t size, uint32_t hash, 
             buffer[out++] = *c;
         }
     }
-    buffer[out] = '\0';
+    EndWhole(buffer, out);
 }
 
 bool LocalizerManager::SetString(const char* label, const char* text) {
