@@ -157,7 +157,7 @@ int DeleteGroup(lua_State* L) {
     const char* group = GetString(L, 1);
     if (!group) return 0;
     if (ChallengeRuntime::cActivity* activity = GetCurrentActivity(L); activity && GetChallenges())
-        GetChallenges()->HudTracker.RemoveTrackedAsset(activity->GetUniqueID(), GetHashValue32(group));
+        GetChallenges()->HudTracker.ReleaseTrackedAsset(activity->GetUniqueID(), GetHashValue32(group));
     if (HUD::HUDManager2* huds = HUDs()) huds->DeleteGroup(group);
     return 0;
 }

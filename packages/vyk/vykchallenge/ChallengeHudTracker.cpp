@@ -22,7 +22,7 @@ template <uint32_t Capacity> bool cChallengeStandardAssetTracker<Capacity>::AddT
 }
 
 template <uint32_t Capacity>
-bool cChallengeStandardAssetTracker<Capacity>::RemoveTrackedAsset(uint64_t activity, uint32_t key) {
+bool cChallengeStandardAssetTracker<Capacity>::ReleaseTrackedAsset(uint64_t activity, uint32_t key) {
     const int32_t i = Find(activity, key);
     if (i < 0) return false;
     RemoveAt(uint32_t(i));

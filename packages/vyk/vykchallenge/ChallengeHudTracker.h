@@ -13,7 +13,7 @@ public:
 
     // False when the pair is tracked already, or when every entry is taken (reported once).
     bool AddTrackedAsset(uint64_t activity, uint32_t key);
-    bool RemoveTrackedAsset(uint64_t activity, uint32_t key);  // false when not tracked
+    bool ReleaseTrackedAsset(uint64_t activity, uint32_t key);  // false when not tracked
     bool IsTracked(uint64_t activity, uint32_t key) const { return Find(activity, key) >= 0; }
     uint32_t GetCount() const { return mCount; }
     uint32_t GetCount(uint64_t activity) const;
