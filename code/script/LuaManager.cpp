@@ -4,6 +4,10 @@
 #include "code/script/module/ChallengeManagerModule.h"
 #include "code/script/module/ChallengeModule.h"
 #include "code/script/module/ChallengeTimerModule.h"
+#include "code/script/module/ChallengeSpeechModule.h"
+#include "code/script/module/ContestModule.h"
+#include "code/script/module/FrontEndModule.h"
+#include "code/script/module/HUD2Module.h"
 #include "code/script/module/TrickModule.h"
 
 #include <array>
@@ -12,11 +16,16 @@ namespace Lua {
 
 namespace {
 // In binding order; the other modules ("AI", "ChallengeReplay", ...) add their rows as they land.
-constexpr std::array<ModuleEntry, 4> kModules{{
+constexpr std::array<ModuleEntry, 9> kModules{{
     {"Challenge", BindModuleChallenge},
     {"ChallengeManager", BindModuleChallengeManager},
     {"ChallengeTimer", BindModuleChallengeTimer},
+    {"Contest", BindModuleContest},
+    {"FrontEnd", BindModuleFrontEnd},
+    {"HUD2", BindModuleHUD2},
     {"Trick", BindModuleTrick},
+    {"Race", BindModuleRace},
+    {"ChallengeSpeech", BindModuleChallengeSpeech},
 }};
 }  // namespace
 
