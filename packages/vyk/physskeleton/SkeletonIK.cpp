@@ -1,17 +1,18 @@
 #include "physskeleton/SkeletonIK.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "ZadivoFormat/DataFormat.h"
 #include "physdata/ProcessedPhysIn.h"
 #include "physlowlevel/IIsland.h"
 #include "physout/PhysOut.h"
-#include "physout/PhysOutTuning.h"
 #include "physskeleton/AnimAttributes.h"
 #include "physskeleton_base/SkeletonData.h"
 #include "physskeleton_base/SkeletonState.h"
 #include "physutility/PhysicsUtility.h"
+#include "platform/os/OSReport.h"
 #include "vykgenerated/attribsys/AttribClasses.h"
 #include "vykmath/TwoBoneIK.h"
 #include "ztphysics_base/collision/LineResult.h"
@@ -67,6 +68,16 @@ SkelMatrix WithPosition(SkelMatrix m, const SkelVector3& p) {
 SkelVector3 Unit(const SkelVector3& v) {
     const float len = Magnitude(v);
     return len > PhysicsUtility::kTinyLength ? v * (1.0f / len) : SkelVector3(0.0f, 0.0f, 0.0f);
+}
+
+std::atomic<bool> sReportedFadeDistance{false};
+
+bool UsableFadeDistance(float d) {
+    if (std::isfinite(d) && d > 0.0f) return true;
+    if (!sReportedFadeDistance.exchange(true)) {
+        OSReport("SkeletonIK: HandIKFadeDistance %g is no distance; a hand past the inner box lets go\n", double(d));
+    }
+    return false;
 }
 
 SkelVector3 Vec(const Attrib::Gen::Vector4Value& v) { return SkelVector3(float(v.x), float(v.y), float(v.z)); }
@@ -305,10 +316,11 @@ void SkeletonIK::UpdateBlendValues() {
             if (blend == 0.0f && !insideB) continue;
             float goal = 1.0f;
             const float pa[3] = {p.x, p.y, p.z}, aa[3] = {boxA.x, boxA.y, boxA.z}, fa[3] = {fade.x, fade.y, fade.z};
-            static const char* const kFadeNames[3] = {"HandIKFadeDistance.x", "HandIKFadeDistance.y",
-                                                      "HandIKFadeDistance.z"};
             for (int k = 0; k < 3; ++k) {
-                if (pa[k] > aa[k]) goal = std::min(goal, 1.0f - TuningRatio(pa[k] - aa[k], fa[k], kFadeNames[k]));
+                if (!(pa[k] > aa[k])) continue;
+                // No fade distance: past the inner box the hand lets go at once, as the ratio's
+                // clamp gives at a vanishing distance.
+                goal = UsableFadeDistance(fa[k]) ? std::min(goal, 1.0f - (pa[k] - aa[k]) / fa[k]) : 0.0f;
             }
             blend = StepToward(blend, std::clamp(goal, 0.0f, 1.0f));
         }

@@ -99,6 +99,7 @@ protected:
     }
     void Step(int steps = 1) {
         for (int i = 0; i < steps; ++i) {
+            for (int p = 0; p < kNumParts; ++p) volumes[p] = data.mBoneToVolume[p] * data.mPhysicsPoseBuffer[p];
             ik.SetDataIn(dataIn);
             ik.CalculateTargetTransforms(bones, 36);
             ik.Update();
@@ -192,6 +193,77 @@ TEST_F(SkeletonIKTest, AHandSwitchesToAnExternalTargetOnlyAfterLettingGo) {
     Step(1);
     EXPECT_EQ(ik.GetMode(3), SkeletonIK::IK_EXTERNAL);
     EXPECT_EQ(ik.GetBlend(3), 0.7f);
+}
+
+TEST_F(SkeletonIKTest, TheLegBendsSoThatItsEndMeetsTheRaisedFoot) {
+    const SkelVector3 lift(0.0f, 0.1f, 0.0f);
+    animPoses[S::PART_LEFTLEG].wAxis.z += 0.05f;  // a knee already bent forward, as when riding
+    SetTarget(0, volumes[S::PART_LEFTTOEBASE].wAxis + lift);
+    SetTarget(1, volumes[S::PART_RIGHTTOEBASE].wAxis);
+    Step(12);
+    ASSERT_EQ(ik.GetBlend(0), 1.0f);
+    const auto inverse = [](const SkelMatrix& m) { return zt::math::fpu::InverseOfMatrixWithOrthonormal3x3(m); };
+    const SkelMatrix rest = data.mBoneToVolume[S::PART_LEFTLEG] * data.mPhysicsPoseBuffer[S::PART_LEFTLEG];
+    // The point of the leg at the animated ankle, carried by the leg's new pose.
+    const SkelVector3 ankle = animPoses[S::PART_LEFTFOOT].wAxis;
+    const SkelVector3 carried = TransformPoint(TransformPoint(ankle, inverse(rest)), volumes[S::PART_LEFTLEG]);
+    const SkelVector3 footBone = (data.mVolumeToBone[S::PART_LEFTFOOT] * volumes[S::PART_LEFTFOOT]).wAxis;
+    ExpectNear(footBone, ankle + lift, 1e-3f);
+    ExpectNear(carried, footBone, 1e-3f);
+    // The thigh keeps its hip end.
+    const SkelMatrix thighRest = data.mBoneToVolume[S::PART_LEFTUPLEG] * data.mPhysicsPoseBuffer[S::PART_LEFTUPLEG];
+    const SkelVector3 hip = animPoses[S::PART_LEFTUPLEG].wAxis;
+    ExpectNear(TransformPoint(TransformPoint(hip, inverse(thighRest)), volumes[S::PART_LEFTUPLEG]), hip, 1e-3f);
+    // Thigh and shin still meet at one knee.
+    const SkelVector3 knee = animPoses[S::PART_LEFTLEG].wAxis;
+    const SkelVector3 kneeByThigh = TransformPoint(TransformPoint(knee, inverse(thighRest)), volumes[S::PART_LEFTUPLEG]);
+    const SkelVector3 kneeByShin = TransformPoint(TransformPoint(knee, inverse(rest)), volumes[S::PART_LEFTLEG]);
+    ExpectNear(kneeByThigh, kneeByShin, 1e-3f);
+    EXPECT_GT(zt::math::fpu::Magnitude(kneeByThigh - knee), 0.005f);  // the knee did move
+    // The right foot stayed where the animation has it: its leg is as it was.
+    ExpectNear(volumes[S::PART_RIGHTLEG].wAxis,
+               (data.mBoneToVolume[S::PART_RIGHTLEG] * data.mPhysicsPoseBuffer[S::PART_RIGHTLEG]).wAxis, 1e-4f);
+}
+
+TEST_F(SkeletonIKTest, WithoutAFadeDistanceAHandPastTheInnerBoxLetsGo) {
+    SkeletonIKTuning tuning = DefaultSkeletonIKTuning();
+    tuning.mHandIKFadeDistance = {0.0f, 0.0f, 0.0f};
+    SkeletonIK noFade(&sink, &in, &data, &state, tuning);
+    noFade.Init(image.Hierarchy());
+    in.mIsLeftGrabbing = true;
+    SetTarget(2, {0.0f, 0.0f, 0.0f});
+    for (int i = 0; i < 12; ++i) {
+        noFade.SetDataIn(dataIn);
+        noFade.CalculateTargetTransforms(bones, 36);
+        noFade.Update();
+    }
+    ASSERT_EQ(noFade.GetBlend(2), 1.0f);
+    SetTarget(2, {0.21f, 0.0f, 0.0f});
+    for (int i = 0; i < 12; ++i) {
+        noFade.CalculateTargetTransforms(bones, 36);
+        noFade.Update();
+        EXPECT_TRUE(std::isfinite(noFade.GetBlend(2)));
+    }
+    EXPECT_EQ(noFade.GetBlend(2), 0.0f);
+}
+
+TEST_F(SkeletonIKTest, TheWipeoutAdjustLiftsTheFeetOnceAndLeavesTheIKOff) {
+    const SkelVector3 toe = volumes[S::PART_LEFTTOEBASE].wAxis;
+    SetTarget(0, toe);
+    SetTarget(1, volumes[S::PART_RIGHTTOEBASE].wAxis);
+    ik.SetDataIn(dataIn);
+    ik.CalculateTargetTransforms(bones, 36);
+    ik.UpdateWipeoutAdjust();
+    ExpectNear(volumes[S::PART_LEFTTOEBASE].wAxis, toe + SkelVector3(0.0f, 0.1f, 0.0f));
+    EXPECT_FALSE(ik.IsEnabled());
+    for (int limb = 0; limb < 4; ++limb) {
+        EXPECT_EQ(ik.GetMode(limb), SkeletonIK::IK_DISABLED);
+        EXPECT_EQ(ik.GetBlend(limb), 0.0f);
+    }
+    // Off, an update moves nothing.
+    volumes[S::PART_LEFTTOEBASE].wAxis = toe;
+    ik.Update();
+    ExpectNear(volumes[S::PART_LEFTTOEBASE].wAxis, toe, 0);
 }
 
 TEST_F(SkeletonIKTest, AnOffsetIsClampedAndReachedInSteps) {
