@@ -543,8 +543,10 @@ void SkeletonIK::FillPhysOut(PhysOut* out) {
     if (!out || !out->mSkeleton) return;
     PhysOut_Skeleton& s = *out->mSkeleton;
     const SkelVector3 grab = SkelVector3(mDeckBoxHalfWidth, 0.0f, mDeckTotalHalfLength) + mTuning.mGrabBoxMargin;
-    s.mIsGrabbingLeft = InsideBox(mIKPartToDeck[2].wAxis, grab);
-    s.mIsGrabbingRight = InsideBox(mIKPartToDeck[3].wAxis, grab);
+    // A hand that follows nothing has no deck position of this step (after a reset it holds the
+    // deck origin), so it does not grab.
+    s.mIsGrabbingLeft = mIKMode[2] == IK_ONDECK && InsideBox(mIKPartToDeck[2].wAxis, grab);
+    s.mIsGrabbingRight = mIKMode[3] == IK_ONDECK && InsideBox(mIKPartToDeck[3].wAxis, grab);
     if (mSkeletonState && mProcessedPhysIn) {
         const SkelMatrix* phys = mSkeletonState->mPhysRecord.mTransform;
         const SkelMatrix toDeck = zt::math::fpu::InverseOfMatrixWithOrthonormal3x3(phys[S::PART_SKATEBOARD_ROOT]);

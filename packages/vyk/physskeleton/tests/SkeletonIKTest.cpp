@@ -370,6 +370,10 @@ TEST_F(SkeletonIKTest, ABoneInsideTheDeckIsLiftedOntoItsTop) {
 }
 
 TEST_F(SkeletonIKTest, TheReportSaysWhichHandsGrabAndWhichFeetStandOnTheDeck) {
+    Vyk::Physics::PhysOut fresh;
+    ik.FillPhysOut(&fresh);
+    EXPECT_FALSE(fresh.mSkeleton->mIsGrabbingLeft);  // no hand follows the deck yet
+    EXPECT_FALSE(fresh.mSkeleton->mIsGrabbingRight);
     in.mIsLeftGrabbing = in.mIsRightGrabbing = true;
     SetTarget(2, {0.0f, 0.1f, 0.3f});
     SetTarget(3, {0.5f, 0.0f, 0.0f});
