@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -36,10 +37,18 @@ Zadivo::Attribute Contact(const char* name, const char* bone, float weight, uint
     return a;
 }
 
-// Which bytes of `after` differ from `before`, as a list of the spans they fall in; a changed
-// byte outside every expected span is reported by its offset.
-template <typename T> std::string UnexpectedChanges(const T& before, const T& after, const std::vector<Span>& expected) {
-    const auto* b = reinterpret_cast<const uint8_t*>(&before);
+using Bytes = std::vector<uint8_t>;
+template <typename T> Bytes SnapshotOf(const T& record) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&record);
+    return Bytes(p, p + sizeof(T));
+}
+template <typename T> void Restore(T& record, const Bytes& bytes) { std::memcpy(static_cast<void*>(&record), bytes.data(), sizeof(T)); }
+
+// Which bytes of `after` differ from the snapshot `before`: a changed byte outside every expected
+// span is reported by its offset, and so is an expected field that did not change. The records'
+// padding is zeroed when they are made and only ever copied byte for byte.
+template <typename T> std::string UnexpectedChanges(const Bytes& before, const T& after, const std::vector<Span>& expected) {
+    const uint8_t* b = before.data();
     const auto* a = reinterpret_cast<const uint8_t*>(&after);
     std::string out;
     for (size_t i = 0; i < sizeof(T); ++i) {
@@ -57,6 +66,11 @@ template <typename T> std::string UnexpectedChanges(const T& before, const T& af
 class AnimAttributesTest : public ::testing::Test {
 protected:
     AnimAttributesTest() : image(corvalo::tools::abin::MakeSkaterRig()), anim(36) {
+        // Both records are trivially destructible: remade over zeroed bytes, their padding is 0.
+        std::memset(static_cast<void*>(&in), 0, sizeof(in));
+        new (&in) ProcessedPhysIn();
+        std::memset(static_cast<void*>(&out), 0, sizeof(out));
+        new (&out) AnimOut();
         EXPECT_TRUE(image.Init(data));
         source.mAnimOutPhysIn = &anim;
         source.mHierarchy = image.Hierarchy();
@@ -156,14 +170,14 @@ TEST_F(AnimAttributesTest, EveryPlainNameChangesExactlyItsFields) {
         {"Tur", {}, {}},
         {"GrindNose_", {}, {}},
     };
-    const ProcessedPhysIn baseIn = in;
+    const Bytes baseIn = SnapshotOf(in);
     for (const PlainCase& c : cases) {
         SCOPED_TRACE(c.name);
-        in = baseIn;
+        Restore(in, baseIn);
         out.Reset();
         out.mGrindFacingForwards = c.startFacingForwards;
-        const ProcessedPhysIn beforeIn = in;
-        const AnimOut beforeOut = out;
+        const Bytes beforeIn = SnapshotOf(in);
+        const Bytes beforeOut = SnapshotOf(out);
         Run({Plain(c.name, v)});
         EXPECT_EQ(UnexpectedChanges(beforeIn, in, c.inFields), "");
         EXPECT_EQ(UnexpectedChanges(beforeOut, out, c.outFields), "");
@@ -225,10 +239,10 @@ TEST_F(AnimAttributesTest, ContactAttributes) {
         // Any other contact only names its bone.
         {"Spin", "Hips", 1.0f, kActive, S::PART_HIPS},
     };
-    const ProcessedPhysIn baseIn = in;
+    const Bytes baseIn = SnapshotOf(in);
     for (const ContactCase& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " on " + c.bone + " weight " + std::to_string(c.weight));
-        in = baseIn;
+        Restore(in, baseIn);
         in.mAnimPushSpeed = -5.0f;
         Run({Contact(c.name, c.bone, c.weight, c.flags)});
         EXPECT_EQ(in.mContactBoneID, c.part < 0 ? -1 : data.mBoneIds[c.part]);
@@ -262,8 +276,8 @@ TEST_F(AnimAttributesTest, ContactsWithoutTheActiveOrCrossedBitAndOtherTypesChan
     }
     in.mOB_On = false;
     for (const Zadivo::Attribute& a : ignored) {
-        const ProcessedPhysIn beforeIn = in;
-        const AnimOut beforeOut = out;
+        const Bytes beforeIn = SnapshotOf(in);
+        const Bytes beforeOut = SnapshotOf(out);
         Run({a});
         EXPECT_EQ(UnexpectedChanges(beforeIn, in, {}), "") << "type " << int(a.mType) << " flags " << int(a.mFlags);
         EXPECT_EQ(UnexpectedChanges(beforeOut, out, {}), "");
