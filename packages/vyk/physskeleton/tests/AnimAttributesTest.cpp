@@ -12,6 +12,7 @@
 
 #include "physdata/AnimOutPhysIn.h"
 #include "physdata/ProcessedPhysIn.h"
+#include "physskeleton/testsupport/ScriptedAnimSource.h"
 #include "physskeleton_base/tests/SkeletonRigFixture.h"
 
 namespace {
@@ -353,6 +354,35 @@ TEST_F(AnimAttributesTest, AnUnusableTimeDeltaCountsAsOneSixtieth) {
         EXPECT_EQ(BadTimeDeltaCount(), before + 1);
     }
     EXPECT_EQ(UsableTimeDelta(0.02f, "test"), 0.02f);
+}
+
+// A scripted riding step: the push speed follows the trajectory's step, and the record's local
+// pose is the pose over the parent's.
+TEST_F(AnimAttributesTest, AScriptedPushReadsTheTrajectoryStep) {
+    using ragdolltest::ScriptedAnimSource;
+    const corvalo::tools::abin::SkaterRig rig = corvalo::tools::abin::MakeSkaterRig();
+    ScriptedAnimSource script(rig, ScriptedAnimSource::kRiding);
+    script.mTrajectoryStep = {0.0f, 0.0f, 0.2f};
+    script.mBoardPitch = 0.3f;
+    ASSERT_TRUE(script.Fill(anim, {{"push_contact", Zadivo::Attribute::kContact, Zadivo::kAttrActive, "RightToeBase", 1.0f},
+                             {"Turn", Zadivo::Attribute::kFloat, Zadivo::kAttrActive, nullptr, 0.4f}}));
+    ProcessAnimAttributes(source, tuning, in, out);
+    EXPECT_FLOAT_EQ(in.mAnimPushSpeed, 0.2f * 30.0f);
+    EXPECT_TRUE(in.mIsGenerallyPushingRightFoot);
+    EXPECT_FLOAT_EQ(in.mTurn, -0.4f);
+    const int32_t knee = image.Hierarchy()->GetBone(Name("LeftLeg"));
+    const int32_t hips = image.Hierarchy()->GetBone(Name("Hips"));
+    const int32_t board = image.Hierarchy()->GetBone(Name("Skateboard_Root"));
+    EXPECT_GT(anim.poseBuffer[knee].wAxis.z, 0.05f);  // bent forward
+    EXPECT_LT(anim.poseBuffer[hips].wAxis.y, 0.95f);  // lowered
+    EXPECT_NEAR(anim.poseBuffer[board].zAxis.y, std::sin(0.3f), 1e-5f);
+    const SkelMatrix back = anim.localPoseBuffer[knee] * anim.poseBuffer[int32_t(rig.hierarchy.parents[size_t(knee)])];
+    EXPECT_NEAR(back.wAxis.z, anim.poseBuffer[knee].wAxis.z, 1e-5f);
+    EXPECT_NEAR(back.wAxis.y, anim.poseBuffer[knee].wAxis.y, 1e-5f);
+    // A 31st attribute is refused.
+    std::vector<ragdolltest::ScriptedAttribute> many(31, {"MinJump"});
+    EXPECT_FALSE(script.Fill(anim, many));
+    EXPECT_EQ(anim.attributes.Count(), 30u);
 }
 
 TEST_F(AnimAttributesTest, PushSpeedWithoutAUsableTrajectoryBoneIsZero) {
