@@ -30,12 +30,11 @@ uint32_t CollisionMeshCount(const didarez::tInstance* instance) {
     return count;
 }
 
-zt::collision::Volume* CollisionMeshVolume(const didarez::tInstance* instance, uint32_t i) {
+zt::collision::Volume* CollisionMeshVolume(zt::core::arena::Arena* arena, const didarez::tInstance* instance, uint32_t i) {
     uint32_t count = 0;
     const didarez::tCModelData::tMeshData* table = MeshTable(instance, count);
     if (!table || i >= count) return nullptr;
-    zt::collision::Volume* volume = table[i].m_Mesh.GetVolume();
-    return volume && volume->GetVTable() ? volume : nullptr;
+    return didarez::CollisionVolumeOf(arena, table[i].m_Mesh);
 }
 
 zt::physics::Assembly* NewStaticAssembly(zt::collision::Volume* volume) {
