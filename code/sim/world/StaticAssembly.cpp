@@ -10,7 +10,7 @@ namespace Vyk {
 
 namespace {
 
-zt::IResourceAllocator* PhysicsAllocator() {
+zt::IResourceAllocator* AssemblyAllocator() {
     return dizov::XAllocator::Instance()->GetResourceAllocator(dizov::kMemCategory_Physics);
 }
 
@@ -38,7 +38,7 @@ zt::collision::Volume* CollisionMeshVolume(zt::core::arena::Arena* arena, const 
 }
 
 zt::physics::Assembly* NewStaticAssembly(zt::collision::Volume* volume) {
-    zt::IResourceAllocator* allocator = PhysicsAllocator();
+    zt::IResourceAllocator* allocator = AssemblyAllocator();
     const zt::ResourceDescriptor dd = zt::physics::AssemblyDefinition::GetResourceDescriptor(1, 0, 0);
     void* definitionMemory = allocator->Alloc(dd.GetSize(), "AssemblyDefinition", 0, 16);
     zt::physics::AssemblyDefinition* definition =
@@ -64,7 +64,7 @@ zt::physics::Assembly* NewStaticAssembly(zt::collision::Volume* volume) {
 
 void DeleteStaticAssembly(zt::physics::Assembly* assembly) {
     if (!assembly) return;
-    zt::IResourceAllocator* allocator = PhysicsAllocator();
+    zt::IResourceAllocator* allocator = AssemblyAllocator();
     void* definition = const_cast<zt::physics::AssemblyDefinition*>(assembly->m_definition);
     allocator->Free(assembly);
     allocator->Free(definition);
