@@ -11,21 +11,11 @@
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 #include "packages/vyk/assets/tests/GameAssetTestSupport.h"
+#include "tests/support/Poison.h"
 #include "tools/worlddata/LevelArena.h"
 #include "tools/worlddata/WorldDataWriter.h"
 #include "ztarena_base/Arena.h"
 #include "ztphysics_base/collision/Volume.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define CORVALO_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CORVALO_TEST_ASAN 1
-#endif
-#endif
-#if CORVALO_TEST_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
 
 namespace {
 
@@ -70,9 +60,7 @@ zt::core::arena::Arena* LoadGuarded(const std::vector<uint8_t>& image, uint8_t*&
     if (!block) return nullptr;
     std::memcpy(block, image.data(), size);
     end = block + size;
-#if CORVALO_TEST_ASAN
-    ASAN_POISON_MEMORY_REGION(end, kTail);
-#endif
+    corvalo::test::Poison(end, kTail);
     zt::Resource resource;
     resource.m_baseResources[0] = block;
     auto* arena = reinterpret_cast<Arena*>(block);
@@ -112,9 +100,7 @@ TEST(StaticAssembly, OnlyVolumeEntriesOfTheModelBecomeVolumes) {
     };
     for (const auto& c : cases) EXPECT_EQ(Vyk::CollisionMeshVolume(arena, placed, c.mesh), c.volume) << c.what;
     EXPECT_EQ(Vyk::CollisionMeshVolume(nullptr, placed, 0), nullptr) << "no arena to say what the slot names";
-#if CORVALO_TEST_ASAN
-    ASAN_UNPOISON_MEMORY_REGION(end, kTail);
-#endif
+    corvalo::test::Unpoison(end, kTail);
     Physics()->Free(block);
 }
 
