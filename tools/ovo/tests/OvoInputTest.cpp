@@ -1,0 +1,311 @@
+// Input through the public entry points: words queued by the host, routed at the next update into
+// clip events, button states and listener calls, whose scripts trace what reached them. The
+// button movie is tools/ovo/fixtures/buttons.ovs: a button at 0,0 whose hit region is the left
+// half of its shape, a clip "s" at 200,0 with every pointer and key event, a second clip at 400,0,
+// a text field at 600,0 and a plain object "listener" with onMouseDown and onKeyDown.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "OvoTestSupport.h"
+#include "ovo/OvoCIH.h"
+#include "ovo/OvoCharacterInst.h"
+#include "ovo/OvoInput.h"
+#include "ovo/OvoNativeHash.h"
+#include "ovo/OvoObjects.h"
+#include "ovo/OvoRenderItem.h"
+#include "ovo/OvoRenderTraversal.h"
+#include "ovo/OvoRuntime.h"
+#include "ovo/OvoTarget.h"
+#include "ovo/ZADUD_PoolManager.h"
+#include "tools/ovo/OvoAssembler.h"
+#include "tools/ovo/OvoRecordingHost.h"
+
+namespace {
+
+using corvalo::tools::ovo::BuildError;
+using corvalo::tools::ovo::OvoAssembler;
+using corvalo::tools::ovo::OvoFiles;
+using corvalo::tools::ovo::OvoRecordingHost;
+
+std::string ReadFixture(const char* name) {
+    std::ifstream in(std::string(CORVALO_OVO_FIXTURES) + "/" + name);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+constexpr uint32_t kPointer = kOvoInputController_DPD0;
+
+class InputTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        ovotest::InstallHost();
+        ovotest::FailHostAfter(-1);
+        host.Install();
+        gnCurTick = 0;
+        ASSERT_TRUE(OvoAllocatorInitialize(0x10000, 0x4000, 0x10000, 0x4000));
+        ASSERT_TRUE(OvoUpdateInitialize(nullptr, true));
+        ASSERT_TRUE(OvoRenderInitialize());
+        gOvoOptFlags |= kOvoOptClipStack;
+        OvoAnalog::Clear();
+    }
+    void TearDown() override {
+        host.DropPending();
+        OvoUpdateShutdown(0);
+        OvoRenderShutdown();
+        OvoAllocatorShutdown();
+        EXPECT_EQ(host.LiveBlocks(), 0);
+    }
+    void Start(const std::string& source) {
+        OvoFiles f;
+        BuildError error;
+        ASSERT_TRUE(OvoAssembler::Build(source, f, error)) << error.line << ": " << error.message;
+        host.Provide("buttons", f.ovo, f.constants);
+        OvoLoadAnimation("buttons", "_level0");
+        for (int i = 0; i < 4; ++i) Step();
+        ASSERT_NE(Clip("s"), nullptr);
+        Traces();  // what the first frames printed
+    }
+    void Step() {
+        OvoUpdate(33, OvoAnimLevel_ALL);
+        host.Tick();
+        OvoRender(0, OvoAnimLevel_ALL);
+    }
+    // The traces since the last call.
+    std::vector<std::string> Traces() {
+        std::vector<std::string> out;
+        const std::string prefix = "print OvoTrace: ";
+        for (size_t i = mMark; i < host.log.size(); ++i)
+            if (host.log[i].rfind(prefix, 0) == 0) out.push_back(host.log[i].substr(prefix.size()));
+        mMark = host.log.size();
+        return out;
+    }
+    // The input goes in, is routed at the next update and its actions run at the one after.
+    std::vector<std::string> Route() {
+        Step();
+        Step();
+        return Traces();
+    }
+    void Move(int x, int y) { OvoSetDPDPosition(x, y, kPointer); }
+    void Press() { OvoAddToInputQueue(kOvoInputType_MouseButton0, kOvoInputState_Pressed, kPointer); }
+    void Release() { OvoAddToInputQueue(kOvoInputType_MouseButton0, kOvoInputState_Released, kPointer); }
+    OvoValue* Member(const char* name) {
+        OvoCIH* level = OvoFindLevel(0);
+        OvoNativeHash* h = level ? level->GetNativeHashVirtual() : nullptr;
+        return h ? h->Lookup(QeStringC(name)) : nullptr;
+    }
+    OvoCIH* Clip(const char* name) {
+        OvoValue* v = Member(name);
+        return v && v->isCIH(false) ? v->c_cih() : nullptr;
+    }
+    OvoAnimationTarget* Pool() { return GetTargetSim()->mpPool; }
+
+    OvoRecordingHost host;
+    size_t mMark = 0;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST(InputWordTest, WordsCarryTheirFieldsAndPositionsWrap) {
+    const uint32_t press = OvoPackButtonWord(302, kOvoInputState_Pressed, 2);
+    EXPECT_EQ(press, 1u + 2u * 4 + (302u << 17));
+    EXPECT_EQ(OvoWordType(press), 302u);
+    EXPECT_EQ(OvoWordController(press), 2u);
+    EXPECT_EQ(OvoWordState(OvoPackButtonWord(0, kOvoInputState_WheelDown, 10)), 4u);
+    struct Case {
+        int32_t x, y, wantX, wantY;
+    } cases[] = {{-1, -1, -1, 2047}, {1023, 2047, 1023, 2047}, {1024, 2048, -1024, 0}, {640, 360, 640, 360}};
+    for (const Case& c : cases) {
+        const uint32_t w = OvoPackPointerWord(c.x, c.y, 12);
+        EXPECT_FALSE(OvoIsButtonWord(w));
+        EXPECT_EQ(OvoWordController(w), 12u);
+        EXPECT_EQ(OvoWordX(w), c.wantX) << c.x;
+        EXPECT_EQ(OvoWordY(w), c.wantY) << c.y;
+    }
+    EXPECT_EQ(OvoPointerOf(10), 0);
+    EXPECT_EQ(OvoPointerOf(13), 3);
+    EXPECT_EQ(OvoPointerOf(9), -1);
+    EXPECT_EQ(OvoPointerOf(14), -1);
+}
+
+TEST_F(InputTest, RepeatsAreQueuedOnceAndPointerWordsTakeOnlyPointerControllers) {
+    Start(ReadFixture("buttons.ovs"));
+    OvoAnimationTarget* pool = Pool();
+    Press();
+    Press();
+    Release();
+    Press();
+    EXPECT_EQ(pool->mnQueuedInputs, 3) << "press, release, press; the repeated press once";
+    OvoSetDPDPosition(5, 5, 9);  // not a pointer: the game's binding adds 10
+    OvoSetDPDPosition(5, 5, 14);
+    EXPECT_EQ(pool->mnQueuedInputs, 3);
+    OvoSetDPDPosition(-1, -1, 13);
+    ASSERT_EQ(pool->mnQueuedInputs, 4);
+    Step();
+    EXPECT_EQ(OvoAnimationTarget::snXMousePos[3], -1);
+    EXPECT_EQ(OvoAnimationTarget::snYMousePos[3], 2047);
+    EXPECT_EQ(pool->mnQueuedInputs, 0);
+}
+
+TEST_F(InputTest, TheButtonFollowsThePointerThroughItsStatesAndHandlers) {
+    Start(ReadFixture("buttons.ovs"));
+    // The clip "s" hears every press and release as mouse down and up wherever the pointer is.
+    struct Case {
+        const char* what;
+        void (*input)(InputTest*);
+        Lines want;
+    } cases[] = {
+        {"over the hit region", [](InputTest* t) { t->Move(25, 25); }, {"b idle-to-over"}},
+        {"pressed", [](InputTest* t) { t->Press(); }, {"b onPress", "s mouse-down", "b over-to-down"}},
+        {"released", [](InputTest* t) { t->Release(); }, {"b onRelease", "s mouse-up", "b down-to-over"}},
+        {"pressed again", [](InputTest* t) { t->Press(); }, {"b onPress", "s mouse-down", "b over-to-down"}},
+        // Inside the shape but outside the triangles: the hit test uses the triangles.
+        {"dragged out", [](InputTest* t) { t->Move(75, 25); }, {"b down-to-out"}},
+        {"dragged back", [](InputTest* t) { t->Move(25, 25); }, {"b out-to-down"}},
+        {"dragged out again", [](InputTest* t) { t->Move(75, 25); }, {"b down-to-out"}},
+        // Up already: no second leave of over-up.
+        {"released outside", [](InputTest* t) { t->Release(); }, {"s mouse-up", "b out-to-idle"}},
+        {"back over", [](InputTest* t) { t->Move(10, 10); }, {"b idle-to-over"}},
+        {"rolled out", [](InputTest* t) { t->Move(10, 300); }, {"b over-to-idle"}},
+    };
+    for (const Case& c : cases) {
+        c.input(this);
+        EXPECT_EQ(Route(), c.want) << c.what;
+    }
+}
+
+TEST_F(InputTest, AClipGetsItsPointerEventsAsTheTopMostClip) {
+    Start(ReadFixture("buttons.ovs"));
+    struct Case {
+        const char* what;
+        void (*input)(InputTest*);
+        Lines want;
+    } cases[] = {
+        {"over", [](InputTest* t) { t->Move(250, 25); }, {"s roll-over"}},
+        {"away", [](InputTest* t) { t->Move(250, 300); }, {"s roll-out"}},
+        {"back", [](InputTest* t) { t->Move(250, 25); }, {"s roll-over"}},
+        {"press", [](InputTest* t) { t->Press(); }, {"s mouse-down", "s press"}},
+        {"drag out", [](InputTest* t) { t->Move(250, 300); }, {"s drag-out"}},
+        {"drag over", [](InputTest* t) { t->Move(260, 20); }, {"s drag-over"}},
+        {"release", [](InputTest* t) { t->Release(); }, {"s mouse-up", "s release"}},
+        {"press again", [](InputTest* t) { t->Press(); }, {"s mouse-down", "s press"}},
+        {"to the other clip", [](InputTest* t) { t->Move(450, 25); }, {"s drag-out"}},
+        {"release outside", [](InputTest* t) { t->Release(); }, {"s mouse-up", "s release-outside"}},
+    };
+    for (const Case& c : cases) {
+        c.input(this);
+        EXPECT_EQ(Route(), c.want) << c.what;
+    }
+}
+
+TEST_F(InputTest, KeysReachClipsListenersAndButtonConditions) {
+    Start(ReadFixture("buttons.ovs"));
+    OvoValue* listener = Member("listener");
+    ASSERT_NE(listener, nullptr);
+    ASSERT_TRUE(Pool()->mListenerSet.add(listener));
+    OvoAddToInputQueue('a', kOvoInputState_Pressed, kOvoInputController_Keyboard);
+    // The key press goes to the front of the queue.
+    EXPECT_EQ(Route(), (Lines{"s key-press a", "s key-down", "listener key-down"}));
+    OvoAddToInputQueue('a', kOvoInputState_Released, kOvoInputController_Keyboard);
+    EXPECT_EQ(Route(), (Lines{"s key-up"}));
+    // Enter matches the button's key condition: the clips' key-down still comes, the listener too.
+    OvoAddToInputQueue(13, kOvoInputState_Pressed, kOvoInputController_Keyboard);
+    EXPECT_EQ(Route(), (Lines{"s key-down", "b enter", "listener key-down"}));
+}
+
+TEST_F(InputTest, UnderAnInputMaskOnlyTheMaskedTreeAndTheListenersGetInput) {
+    Start(ReadFixture("buttons.ovs"));
+    OvoValue* listener = Member("listener");
+    ASSERT_NE(listener, nullptr);
+    ASSERT_TRUE(Pool()->mMouseListenerSet.add(listener));
+    OvoAssignRef<OvoValue>(Pool()->mpInputMask, Clip("other"));
+    Move(250, 25);
+    EXPECT_EQ(Route(), Lines{});
+    Press();
+    EXPECT_EQ(Route(), (Lines{"listener mouse-down"}));
+    Release();
+    Move(25, 25);
+    EXPECT_EQ(Route(), Lines{}) << "the button is outside the mask";
+    OvoAssignRef<OvoValue>(Pool()->mpInputMask, nullptr);
+    Move(26, 25);
+    EXPECT_EQ(Route(), (Lines{"b idle-to-over"}));
+}
+
+TEST_F(InputTest, TheWheelOverAListeningFieldScrollsItAtOnce) {
+    Start(ReadFixture("buttons.ovs"));
+    OvoCIH* field = Clip("field");
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(Pool()->mMouseListenerSet.add(field));
+    auto scroll = [&](const char* name) {
+        const QeStringC n(name);
+        OvoValue* v = field->objectMemberLookup(field, &n);
+        return v ? v->toInteger() : -1;
+    };
+    ASSERT_GE(scroll("maxscroll"), 3) << "the fixture's text needs lines to scroll";
+    Move(650, 10);
+    OvoAddToInputQueue(3, kOvoInputState_WheelUp, kPointer);
+    Step();  // routed in this update; no action has run since
+    EXPECT_EQ(scroll("scroll"), 3);
+    Move(100, 600);  // away from the field
+    OvoAddToInputQueue(2, kOvoInputState_WheelUp, kPointer);
+    Step();
+    EXPECT_EQ(scroll("scroll"), 3);
+}
+
+TEST_F(InputTest, AnUnconstrainedDragFollowsThePointerOnThatAxis) {
+    Start(ReadFixture("buttons.ovs"));
+    OvoCIH* s = Clip("s");
+    OvoAnimationTarget* pool = Pool();
+    OvoAssignRef<OvoValue>(pool->mpDragMC[0], s);
+    pool->mDragPos[0] = OvoMatrix{-9999.0f, 10.0f, -9999.0f, 40.0f, 5.0f, 5.0f};
+    Move(-300, 500);
+    Step();  // the position arrives
+    Step();  // and the drag follows it before the inputs of the next update
+    EXPECT_EQ(s->GetProceduralProperty(OvoCIH::kProp_X), -305.0f);
+    EXPECT_EQ(s->GetProceduralProperty(OvoCIH::kProp_Y), 40.0f);
+    OvoAssignRef<OvoValue>(pool->mpDragMC[0], gpUndefinedValue);
+}
+
+TEST_F(InputTest, AnalogReadingsAreStoredByControllerAndBoundedByTheTables) {
+    Start(ReadFixture("buttons.ovs"));
+    OvoAnimationTarget* pool = Pool();
+    OvoAnalogStickInfo left{0.5f, -0.25f, 3, kOvoInputType_LeftAnalogStick};
+    EXPECT_TRUE(pool->AddAnalogInput(left));
+    EXPECT_EQ(OvoAnalog::Read(OvoAnalog::sgAStickLeft, 3).fXAxisValue, 0.5f);
+    EXPECT_EQ(pool->maQueuedInputs[pool->mnQueuedInputs - 1].word, OvoPackButtonWord(501, 0, 3));
+    OvoAnalogStickInfo far{1.0f, 1.0f, 200, kOvoInputType_RightAnalogStick};
+    pool->AddAnalogInput(far);  // queued, but past the tables: nothing stored, nothing overwritten
+    EXPECT_EQ(OvoAnalog::Read(OvoAnalog::sgAStickRight, 200).fXAxisValue, 0.0f);
+    const int queued = pool->mnQueuedInputs;
+    EXPECT_TRUE(pool->AddAnalogInput({0.75f, 0, 2, kOvoInputType_PadL2}));
+    EXPECT_TRUE(pool->AddAnalogInput({0, 0.5f, 4, kOvoInputType_PadR2}));
+    EXPECT_FALSE(pool->AddAnalogInput({0, 0, 2, kOvoInputType_PadL2})) << "a zero left trigger is not stored";
+    EXPECT_EQ(pool->mnQueuedInputs, queued) << "triggers queue nothing";
+    EXPECT_EQ(OvoAnalog::Read(OvoAnalog::sgATriggers, 2).fXAxisValue, 0.75f);
+    EXPECT_EQ(OvoAnalog::Read(OvoAnalog::sgATriggers, 4).fYAxisValue, 0.5f);
+    Step();  // the stick words route without fault
+}
+
+TEST_F(InputTest, MoreButtonsThanTheListHoldsStopItGrowing) {
+    Start(ReadFixture("buttons.ovs"));
+    OvoAnimationTarget* pool = Pool();
+    OvoCIH* b = Clip("b");
+    ASSERT_NE(b, nullptr);
+    ASSERT_GE(pool->mnButtonInstanceCapacity, 1);
+    pool->ClearBIL();
+    int added = 0;
+    for (int i = 0; i < pool->mnButtonInstanceCapacity + 5; ++i) added += pool->AppendButtonToBIL(b, gIdentityMatrix) ? 1 : 0;
+    EXPECT_EQ(added, pool->mnButtonInstanceCapacity);
+    EXPECT_EQ(pool->mnBILCount, pool->mnButtonInstanceCapacity);
+    EXPECT_EQ(pool->GetButton(25, 25), b);
+    EXPECT_EQ(pool->GetButton(75, 25), nullptr);
+    pool->ClearBIL();
+}
+
+}  // namespace
