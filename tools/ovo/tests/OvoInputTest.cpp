@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,6 +17,9 @@
 #include "ovo/OvoCIH.h"
 #include "ovo/OvoCharacterInst.h"
 #include "ovo/OvoInput.h"
+#include "ovo/OvoInterpreter.h"
+#include "ovo/OvoRand.h"
+#include "ovo/OvoRecycledValues.h"
 #include "ovo/OvoNativeHash.h"
 #include "ovo/OvoObjects.h"
 #include "ovo/OvoRenderItem.h"
@@ -211,12 +215,12 @@ TEST_F(InputTest, KeysReachClipsListenersAndButtonConditions) {
     ASSERT_TRUE(Pool()->mListenerSet.add(listener));
     OvoAddToInputQueue('a', kOvoInputState_Pressed, kOvoInputController_Keyboard);
     // The key press goes to the front of the queue.
-    EXPECT_EQ(Route(), (Lines{"s key-press a", "s key-down", "listener key-down"}));
+    EXPECT_EQ(Route(), (Lines{"s key-press a", "s key-down", "65", "listener key-down"}));
     OvoAddToInputQueue('a', kOvoInputState_Released, kOvoInputController_Keyboard);
     EXPECT_EQ(Route(), (Lines{"s key-up"}));
     // Enter matches the button's key condition: the clips' key-down still comes, the listener too.
     OvoAddToInputQueue(13, kOvoInputState_Pressed, kOvoInputController_Keyboard);
-    EXPECT_EQ(Route(), (Lines{"s key-down", "b enter", "listener key-down"}));
+    EXPECT_EQ(Route(), (Lines{"s key-down", "13", "b enter", "listener key-down"}));
 }
 
 TEST_F(InputTest, UnderAnInputMaskOnlyTheMaskedTreeAndTheListenersGetInput) {
@@ -306,6 +310,177 @@ TEST_F(InputTest, MoreButtonsThanTheListHoldsStopItGrowing) {
     EXPECT_EQ(pool->GetButton(25, 25), b);
     EXPECT_EQ(pool->GetButton(75, 25), nullptr);
     pool->ClearBIL();
+}
+
+// Math and Key methods as the interpreter calls them; Key reads the word being handled.
+class MathKeyTest : public InputTest {
+public:
+    OvoValue* Call(OvoValue* self, const char* name, std::initializer_list<OvoValue*> args = {}) {
+        OvoValue* v = ovotest::CallMethod(self, name, args);
+        EXPECT_NE(v, nullptr) << name;
+        return v;
+    }
+    OvoValue* Math(const char* name, std::initializer_list<OvoValue*> args) { return Call(gpGlobalMathObject, name, args); }
+    OvoValue* Key(const char* name, std::initializer_list<OvoValue*> args = {}) { return Call(gpGlobalKeyObject, name, args); }
+};
+
+OvoValue* I(int32_t n) { return OvoInteger::Create(n); }
+OvoValue* F(float f) { return OvoFloat::Create(f); }
+
+// Undoes the generator's output tempering, so a test can put a chosen output next in line.
+uint32_t Untemper(uint32_t y) {
+    y ^= y >> 18;
+    y ^= (y << 15) & 0xEFC60000u;
+    uint32_t x = y;
+    for (int i = 0; i < 5; ++i) x = y ^ ((x << 7) & 0x9D2C5680u);
+    y = x;
+    x = y;
+    for (int i = 0; i < 3; ++i) x = y ^ (x >> 11);
+    return x;
+}
+
+TEST_F(MathKeyTest, MathResultsKeepTheirKinds) {
+    Start(ReadFixture("buttons.ovs"));
+    struct Case {
+        const char* fn;
+        std::vector<float> args;
+        bool integerArg;
+        uint8_t kind;
+        float want;
+    } cases[] = {
+        {"round", {2.5f}, false, OvoVFT_Integer, 3},   {"round", {-2.5f}, false, OvoVFT_Integer, -3},
+        {"round", {-0.4f}, false, OvoVFT_Integer, 0},  {"round", {0}, false, OvoVFT_Integer, 0},
+        {"floor", {2.7f}, false, OvoVFT_Float, 2},     {"ceil", {2.1f}, false, OvoVFT_Float, 3},
+        {"min", {3, 3}, false, OvoVFT_Float, 3},       {"max", {3, 3}, false, OvoVFT_Float, 3},
+        {"min", {2, 5}, false, OvoVFT_Float, 2},       {"max", {2, 5}, false, OvoVFT_Float, 5},
+        {"abs", {-4}, true, OvoVFT_Integer, 4},        {"abs", {-4.5f}, false, OvoVFT_Float, 4.5f},
+        {"pow", {2, 10}, false, OvoVFT_Float, 1024},   {"atan2", {0, 1}, false, OvoVFT_Float, 0},
+        {"sqrt", {16}, false, OvoVFT_Float, 4},        {"cos", {0}, false, OvoVFT_Float, 1},
+        {"sin", {0}, false, OvoVFT_Float, 0},          {"exp", {0}, false, OvoVFT_Float, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<OvoValue*> args;
+        for (float a : c.args) args.push_back(c.integerArg ? I(int32_t(a)) : F(a));
+        OvoValue* v = args.size() == 1 ? Math(c.fn, {args[0]}) : Math(c.fn, {args[0], args[1]});
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->getType(), c.kind) << c.fn << " " << c.args[0];
+        EXPECT_EQ(v->toFloat(), c.want) << c.fn << " " << c.args[0];
+    }
+    EXPECT_EQ(Math("min", {I(3)}), gpUndefinedValue) << "too few arguments";
+    EXPECT_EQ(Math("pow", {I(3)}), gpUndefinedValue);
+    const QeStringC pi("PI");
+    EXPECT_EQ(gpGlobalMathObject->objectMemberLookup(gpGlobalMathObject, &pi), nullptr) << "no constants";
+}
+
+TEST_F(MathKeyTest, RandomReachesOneForAnOutputJustBelowTwoToTheThirtyTwo) {
+    Start(ReadFixture("buttons.ovs"));
+    OvoRand();  // seeded and loaded
+    struct Case {
+        uint32_t output;
+        float want;
+    } cases[] = {{0xFFFFFFC0u, 1.0f}, {0, 0.0f}, {0x80000000u, 0.5f}};
+    for (const Case& c : cases) {
+        s_RandLeft = 2;
+        *s_RandNext = Untemper(c.output);
+        OvoValue* v = Math("random", {});
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->toFloat(), c.want) << std::hex << c.output;
+    }
+}
+
+TEST_F(MathKeyTest, KeyReportsTheEventBeingHandled) {
+    Start(ReadFixture("buttons.ovs"));
+    struct Case {
+        const char* what;
+        uint32_t word;
+        int32_t code, ascii, controller;
+    } cases[] = {
+        {"a pressed", OvoPackButtonWord('a', 0, 0), 65, 97, -2},
+        {"a released", OvoPackButtonWord('a', 1, 0), 65, 97, -2},
+        {"Left", OvoPackButtonWord(1, 0, 0), 37, 1, -2},
+        {"pad cross", OvoPackButtonWord(302, 0, 2), 302, 302, 0},
+        {"Up on the keyboard", OvoPackButtonWord(14, 0, 0), 38, 14, -2},
+        {"Up on a pad", OvoPackButtonWord(14, 0, 3), 38, 38, 1},
+        {"unmapped type 7", OvoPackButtonWord(7, 0, 2), -1, -1, 0},
+        {"pointer button", OvoPackButtonWord(0, 0, 11), -1, -1, 9},
+    };
+    for (const Case& c : cases) {
+        gOvoActionInterpreter.input = c.word;
+        EXPECT_EQ(Key("getCode")->toInteger(), c.code) << c.what;
+        EXPECT_EQ(Key("getAscii")->toInteger(), c.ascii) << c.what;
+        EXPECT_EQ(Key("getController")->toInteger(), c.controller) << c.what;
+        EXPECT_TRUE(Key("isDown", {I(c.code)})->toBool()) << c.what;
+        EXPECT_FALSE(Key("isDown", {I(c.code + 1)})->toBool()) << c.what;
+    }
+    gOvoActionInterpreter.input = OvoPackPointerWord(5, 5, 10);
+    EXPECT_FALSE(Key("isDown", {I(-1)})->toBool()) << "a position is no key event";
+    EXPECT_FALSE(Key("isToggled")->toBool());
+    gOvoActionInterpreter.input = 0;
+}
+
+TEST_F(MathKeyTest, KeyConstantsAndListeners) {
+    Start(ReadFixture("buttons.ovs"));
+    struct Case {
+        const char* name;
+        int32_t value;
+    } constants[] = {{"BACKSPACE", 8}, {"CAPSLOCK", 20}, {"ESCAPED", 27}, {"SPACE", 32}, {"UP", 38}, {"DELETEKEY", 46}};
+    for (const Case& c : constants) {
+        const QeStringC n(c.name);
+        OvoValue* v = gpGlobalKeyObject->objectMemberLookup(gpGlobalKeyObject, &n);
+        ASSERT_NE(v, nullptr) << c.name;
+        EXPECT_EQ(v->toInteger(), c.value) << c.name;
+    }
+    const QeStringC lower("backspace"), upper("BACKSPACE");
+    EXPECT_EQ(gpGlobalKeyObject->objectMemberLookup(gpGlobalKeyObject, &lower), nullptr);
+    OvoValue* listener = Member("listener");
+    ASSERT_NE(listener, nullptr);
+    EXPECT_EQ(gpGlobalKeyObject->objectMemberLookup(listener, &upper), nullptr) << "only through the Key object";
+    EXPECT_EQ(gpGlobalMathObject->objectMemberLookup(gpGlobalMathObject, &upper), nullptr);
+
+    OvoAnimationTarget* pool = Pool();
+    const int before = pool->mListenerSet.mnElements;
+    EXPECT_EQ(Key("addListener", {listener}), gpUndefinedValue);
+    Key("addListener", {listener});
+    EXPECT_EQ(pool->mListenerSet.mnElements, before + 1) << "added twice, kept once";
+    EXPECT_TRUE(Key("removeListener", {listener})->toBool());
+    EXPECT_FALSE(Key("removeListener", {listener})->toBool()) << "no longer there";
+    EXPECT_FALSE(Key("removeListener", {listener, listener})->toBool()) << "one argument only";
+}
+
+TEST_F(MathKeyTest, AnalogInfoComesFromTheTableOfTheEventsStick) {
+    Start(ReadFixture("buttons.ovs"));
+    Pool()->AddAnalogInput({0.5f, -0.25f, 3, kOvoInputType_LeftAnalogStick});
+    Pool()->AddAnalogInput({0.75f, 0.125f, 3, kOvoInputType_RightAnalogStick});
+    Pool()->AddAnalogInput({0.25f, 0, 3, kOvoInputType_PadL2});
+    auto member = [](OvoValue* o, const char* name) {
+        OvoNativeHash* h = o->GetNativeHashVirtual();
+        OvoValue* v = h ? h->Lookup(QeStringC(name)) : nullptr;
+        return v ? v->toFloat() : -100.0f;
+    };
+    struct Case {
+        const char* what;
+        uint32_t word;
+        float x, y, controller;
+    } cases[] = {
+        {"left stick", OvoPackButtonWord(501, 0, 3), 0.5f, -0.25f, 1},
+        {"right stick", OvoPackButtonWord(502, 0, 3), 0.75f, 0.125f, 1},
+        {"a key: no stick", OvoPackButtonWord(13, 0, 3), 0, 0, 1},
+        {"past the tables", OvoPackButtonWord(501, 0, 200), 0, 0, 198},
+    };
+    for (const Case& c : cases) {
+        gOvoActionInterpreter.input = c.word;
+        OvoValue* info = Key("getAnalogStickInfo");
+        EXPECT_EQ(member(info, "fXAxisValue"), c.x) << c.what;
+        EXPECT_EQ(member(info, "fYAxisValue"), c.y) << c.what;
+        EXPECT_EQ(member(info, "controller"), c.controller) << c.what;
+    }
+    gOvoActionInterpreter.input = OvoPackButtonWord(308, 0, 3);
+    OvoValue* triggers = Key("getAnalogTriggerInfo");
+    EXPECT_EQ(member(triggers, "fLeftTrigger"), 0.25f);
+    EXPECT_EQ(member(triggers, "fRightTrigger"), 0.0f);
+    gOvoActionInterpreter.input = 0;
+    EXPECT_EQ(member(Key("getAnalogTriggerInfo"), "controller"), 0.0f) << "no event: game pad 0";
+    EXPECT_EQ(member(Key("getAnalogStickInfo"), "controller"), -2.0f);
 }
 
 }  // namespace
