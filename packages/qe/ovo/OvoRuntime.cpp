@@ -182,7 +182,9 @@ bool FrameStep(unsigned elapsedMs, uint32_t levels) {
         if (gbSavedInputsEnabled) break;
     }
     if ((root = RootMovie())) root->mnLeftoverTime = accumulated;
-    if (pool) pool->ClearBIL();
+    // The list is rebuilt after the update; a playback runs many steps in one update and
+    // routes with it meanwhile.
+    if (pool && !gSIPlayback.pSavedInputs) pool->ClearBIL();
     return ran;
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "ovo/OvoCharacterInst.h"
 #include "ovo/OvoInput.h"
 #include "ovo/OvoInterpreter.h"
+#include "ovo/OvoLinker.h"
 #include "ovo/OvoRand.h"
 #include "ovo/OvoRecycledValues.h"
 #include "ovo/OvoNativeHash.h"
@@ -310,6 +312,146 @@ TEST_F(InputTest, MoreButtonsThanTheListHoldsStopItGrowing) {
     EXPECT_EQ(pool->GetButton(25, 25), b);
     EXPECT_EQ(pool->GetButton(75, 25), nullptr);
     pool->ClearBIL();
+}
+
+// A saved-input stream written by hand: big-endian ticks, input words least significant byte first.
+struct Stream {
+    std::vector<uint8_t> bytes;
+    void Tick(uint32_t tick) {
+        uint8_t b[4];
+        OvoSavedInput::PutBE32(b, tick);
+        bytes.insert(bytes.end(), b, b + 4);
+    }
+    Stream& Word(uint32_t tick, uint32_t word) {
+        Tick(tick);
+        for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(word >> (8 * i)));
+        return *this;
+    }
+    Stream& Body(uint32_t tick, std::initializer_list<uint8_t> body) {
+        Tick(tick);
+        bytes.insert(bytes.end(), body);
+        return *this;
+    }
+    Stream& Stick(uint32_t tick, const OvoAnalogStickInfo& info) {
+        Word(tick, OvoPackButtonWord(info.nSide, 0, info.nController));
+        uint8_t b[16];
+        OvoSavedInput::PutStickInfo(b, info);
+        bytes.insert(bytes.end(), b, b + 16);
+        return *this;
+    }
+};
+
+class SavedInputTest : public InputTest {
+public:
+    void Play(const std::vector<uint8_t>& stream) {
+        mStream = stream;
+        gSIPlayback = SavedInputPlayback();
+        gSIPlayback.pSavedInputs = mStream.empty() ? reinterpret_cast<const uint8_t*>("") : mStream.data();
+        gSIPlayback.nInputFileSize = uint32_t(mStream.size());
+    }
+    uint32_t Consumed() const { return uint32_t(gSIPlayback.pCurSavedInput - gSIPlayback.pSavedInputs); }
+    int Count(const std::string& line) const { return int(std::count(host.log.begin(), host.log.end(), line)); }
+    // Updates of frameMs until the playback ends; false when it did not within most.
+    bool PlayToTheEnd(int most = 400, unsigned frameMs = 33) {
+        for (int i = 0; i < most && gSIPlayback.pSavedInputs; ++i) {
+            OvoUpdate(frameMs, OvoAnimLevel_ALL);
+            host.Tick();
+            OvoRender(0, OvoAnimLevel_ALL);
+        }
+        return !gSIPlayback.pSavedInputs;
+    }
+    std::vector<uint8_t> mStream;
+};
+
+TEST_F(SavedInputTest, ARecordedSessionPlaysBackToTheSameEvents) {
+    Start(ReadFixture("buttons.ovs"));
+    gbSavedInputsEnabled = 1;
+    host.mSavedInputs.clear();
+    const uint32_t firstTick = gnCurTick;
+    Lines recorded;
+    for (void (*input)(InputTest*) : {+[](InputTest* t) { t->Move(25, 25); }, +[](InputTest* t) { t->Press(); },
+                                      +[](InputTest* t) { t->Release(); }, +[](InputTest* t) { t->Move(250, 25); },
+                                      +[](InputTest* t) { t->Move(10, 300); }}) {
+        input(this);
+        for (const std::string& line : Route()) recorded.push_back(line);
+    }
+    gbSavedInputsEnabled = 0;
+    ASSERT_GE(recorded.size(), 5u);
+    std::vector<uint8_t> stream;
+    for (const std::vector<uint8_t>& r : host.mSavedInputs) stream.insert(stream.end(), r.begin(), r.end());
+    ASSERT_FALSE(host.mSavedInputs.empty());
+    const std::vector<uint8_t>& move = host.mSavedInputs[0];
+    ASSERT_EQ(move.size(), 8u) << "the first record is the first move";
+    EXPECT_EQ(OvoSavedInput::GetBE32(move.data()), firstTick);
+    const uint32_t word = OvoPackPointerWord(25, 25, kPointer);
+    EXPECT_EQ(move[4], uint8_t(word));
+    EXPECT_EQ(move[7], uint8_t(word >> 24)) << "the word least significant byte first";
+
+    TearDown();
+    SetUp();
+    Start(ReadFixture("buttons.ovs"));
+    Play(stream);
+    Press();  // live input is ignored while the stream plays
+    Move(600, 600);
+    EXPECT_EQ(Pool()->mnQueuedInputs, 0);
+    ASSERT_TRUE(PlayToTheEnd());
+    EXPECT_EQ(Traces(), recorded);
+    EXPECT_EQ(Count("playback-done 1 0"), 1);
+}
+
+TEST_F(SavedInputTest, StreamsEndOnceAtTheirLengthOrOnAFaultyRecord) {
+    Start(ReadFixture("buttons.ovs"));
+    struct Case {
+        const char* what;
+        Stream stream;
+        const char* done;
+        bool reported;
+    } cases[] = {
+        {"last record at 100", Stream().Word(0, OvoPackPointerWord(1, 1, kPointer)).Word(100, OvoPackPointerWord(2, 2, kPointer)),
+         "playback-done 1 0", false},
+        {"host data and a screen grab", Stream().Body(0, {7, 0, 0, 2, 0xAA, 0xBB}).Body(0, {3, 0, 0, 0}).Word(1, 0),
+         "playback-done 1 0", false},
+        {"a kind of no record", Stream().Body(0, {0x0F, 0, 0, 0}).Word(1, OvoPackPointerWord(4, 4, kPointer)), "playback-done 1 1", true},
+        {"a truncated record", Stream().Word(0, OvoPackPointerWord(5, 5, kPointer)).Body(1, {1, 2}), "playback-done 1 1", true},
+        {"a truncated stick", Stream().Word(0, OvoPackButtonWord(501, 0, 2)), "playback-done 1 1", true},
+        {"host data past the end", Stream().Body(0, {7, 0, 0, 9, 1}), "playback-done 1 1", true},
+        {"a checkpoint without its end", Stream().Body(0, {2, 'a', 'b', 'c'}), "playback-done 1 1", true},
+        // Last: the checkpoints met hold later playbacks until their movies link.
+        {"checkpoints of two and three characters",
+         Stream().Body(0, {2, 'a', 'b', 0}).Body(0, {2, 'a', 'b', 'c', 0, 0, 0, 0}).Word(0, OvoPackPointerWord(3, 3, kPointer)),
+         "playback-done 1 0", false},
+    };
+    for (const Case& c : cases) {
+        host.log.clear();
+        Play(c.stream.bytes);
+        ASSERT_TRUE(PlayToTheEnd(20)) << c.what;
+        EXPECT_EQ(Count(c.done), 1) << c.what;
+        EXPECT_EQ(Count("playback-done 1 0") + Count("playback-done 1 1"), 1) << c.what;
+        const bool reported = std::any_of(host.log.begin(), host.log.end(),
+                                          [](const std::string& l) { return l.rfind("print Ovo: saved inputs end", 0) == 0; });
+        EXPECT_EQ(reported, c.reported) << c.what;
+        EXPECT_EQ(gbSavedInputsEnabled, 0) << c.what;
+    }
+    ASSERT_NE(gpSavedInputCheckpoints, nullptr);
+    EXPECT_NE(gpSavedInputCheckpoints->StateOf("ab"), 0);
+    EXPECT_NE(gpSavedInputCheckpoints->StateOf("abc"), 0);
+}
+
+TEST_F(SavedInputTest, ARecordDueThisMillisecondAppliesBeforeItsFrame) {
+    Start(ReadFixture("buttons.ovs"));
+    Stream s;
+    s.Word(0, OvoPackPointerWord(7, 8, kPointer)).Word(3, OvoPackPointerWord(9, 9, kPointer));
+    s.Stick(3, {0.5f, 0.25f, 4, kOvoInputType_LeftAnalogStick});
+    Play(s.bytes);
+    OvoUpdate(1, OvoAnimLevel_ALL);
+    EXPECT_EQ(Consumed(), 8u) << "the record of tick 0 only";
+    OvoUpdate(2, OvoAnimLevel_ALL);
+    EXPECT_EQ(Consumed(), 8u) << "tick 3 is not due before the fourth millisecond";
+    OvoUpdate(1, OvoAnimLevel_ALL);
+    EXPECT_EQ(gSIPlayback.pSavedInputs, nullptr) << "the rest applied and the stream ended";
+    EXPECT_EQ(OvoAnalog::Read(OvoAnalog::sgAStickLeft, 4).fXAxisValue, 0.5f) << "the stick through the analog queue";
+    Step();
+    EXPECT_EQ(OvoAnimationTarget::snXMousePos[0], 9);
 }
 
 // Math and Key methods as the interpreter calls them; Key reads the word being handled.
