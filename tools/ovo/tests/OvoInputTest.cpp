@@ -68,14 +68,15 @@ public:
         OvoAllocatorShutdown();
         EXPECT_EQ(host.LiveBlocks(), 0);
     }
-    void Start(const std::string& source) {
+    void Start(const std::string& source, const char* name = "buttons") {
         OvoFiles f;
         BuildError error;
         ASSERT_TRUE(OvoAssembler::Build(source, f, error)) << error.line << ": " << error.message;
-        host.Provide("buttons", f.ovo, f.constants);
-        OvoLoadAnimation("buttons", "_level0");
+        host.Provide(name, f.ovo, f.constants);
+        OvoLoadAnimation(name, "_level0");
         for (int i = 0; i < 4; ++i) Step();
-        ASSERT_NE(Clip("s"), nullptr);
+        ASSERT_NE(OvoFindLevel(0), nullptr);
+        ASSERT_NE(OvoFindLevel(0)->GetFirstChild(), nullptr) << "the movie shows";
         Traces();  // what the first frames printed
     }
     void Step() {
@@ -312,6 +313,21 @@ TEST_F(InputTest, MoreButtonsThanTheListHoldsStopItGrowing) {
     EXPECT_EQ(pool->GetButton(25, 25), b);
     EXPECT_EQ(pool->GetButton(75, 25), nullptr);
     pool->ClearBIL();
+}
+
+TEST_F(InputTest, TheMenusGlobalFunctionAnswersTheHostAndTheFieldShowsItsText) {
+    Start(ReadFixture("menu.ovs"), "menu");
+    char result[32] = {};
+    ASSERT_TRUE(OvoCallFunction("choose", result, sizeof(result), nullptr, 1, "3"));
+    EXPECT_STREQ(result, "chose 3");
+    char small[5] = {};
+    ASSERT_TRUE(OvoCallFunction("choose", small, sizeof(small), nullptr, 1, "3"));
+    EXPECT_STREQ(small, "chos") << "cut to the buffer";
+    host.log.clear();
+    Step();
+    EXPECT_NE(std::find(host.log.begin(), host.log.end(), "allocate-string \"chose 3\" font Sans flags 0x6 -> 0x7E000002"),
+              host.log.end())
+        << "the field bound to the variable the call set";
 }
 
 // A saved-input stream written by hand: big-endian ticks, input words least significant byte first.
