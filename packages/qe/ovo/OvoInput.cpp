@@ -181,6 +181,22 @@ int32_t ButtonStateOf(const OvoCIH* c) {
 
 constexpr float kNoConstraint = -9999.0f;
 
+// A reference held for a scope.
+class Held {
+public:
+    explicit Held(OvoValue* v) : mValue(v) {
+        if (mValue) mValue->AddRef();
+    }
+    ~Held() {
+        if (mValue) mValue->Release();
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+private:
+    OvoValue* mValue;
+};
+
 }  // namespace
 
 uint32_t ActionConditionFlagToActionEventFlags(uint32_t conditions) {
@@ -383,8 +399,10 @@ void OvoAnimationTarget::ProcessButtonState(uint32_t state, uint32_t word) {
     if (d < 0) return;
     OvoCIH* h = GetButton(float(snXMousePos[d]), float(snYMousePos[d]));
     if (h && IsInputMasked(h)) h = nullptr;
-    // Every button handle below is held across the state changes: their actions only queue, but
-    // a state change rebuilds the button's own list.
+    // The buttons are held across the state changes: their actions only queue, but a state
+    // change places the records' clips, whose construct blocks run at once and may remove any of
+    // them.
+    const Held heldH(h), heldF(mpFocusButton[d]), heldP(mpOnPressButton[d]);
     if (state == kOvoInputState_Released && mpOnPressButton[d]) {
         if (OvoCIH* p = ClipIn(mpOnPressButton[d])) {
             p->mPressController = kOvoInputController_InvalidDPD;

@@ -2,7 +2,7 @@
 // Targets: each owns an animation target whose slots are roots of every collection, the loader and
 // the linker. The animation target holds the action queue, the interval timers, the clips made
 // during a script run that still need their first tick, the delayed-release list of removed clips
-// and the input queue; its input sets join with the input files, which fill ProcessInputs.
+// and the input queue with the pointer state and input sets the routing (OvoInput.cpp) works on.
 
 #include <cstddef>
 #include <cstdint>

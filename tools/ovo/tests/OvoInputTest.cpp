@@ -48,6 +48,16 @@ std::string ReadFixture(const char* name) {
 
 constexpr uint32_t kPointer = kOvoInputController_DPD0;
 
+class InputTest;
+using Lines = std::vector<std::string>;
+
+// One input and the traces its routing gives.
+struct RouteCase {
+    const char* what;
+    void (*input)(InputTest*);
+    Lines want;
+};
+
 class InputTest : public ::testing::Test {
 public:
     void SetUp() override {
@@ -112,12 +122,21 @@ public:
         return v && v->isCIH(false) ? v->c_cih() : nullptr;
     }
     OvoAnimationTarget* Pool() { return GetTargetSim()->mpPool; }
+    template <size_t N>
+    void CheckRoutes(const RouteCase (&cases)[N]);
 
     OvoRecordingHost host;
     size_t mMark = 0;
 };
 
-using Lines = std::vector<std::string>;
+
+template <size_t N>
+void InputTest::CheckRoutes(const RouteCase (&cases)[N]) {
+    for (const RouteCase& c : cases) {
+        c.input(this);
+        EXPECT_EQ(Route(), c.want) << c.what;
+    }
+}
 
 TEST(InputWordTest, WordsCarryTheirFieldsAndPositionsWrap) {
     const uint32_t press = OvoPackButtonWord(302, kOvoInputState_Pressed, 2);
@@ -163,11 +182,7 @@ TEST_F(InputTest, RepeatsAreQueuedOnceAndPointerWordsTakeOnlyPointerControllers)
 TEST_F(InputTest, TheButtonFollowsThePointerThroughItsStatesAndHandlers) {
     Start(ReadFixture("buttons.ovs"));
     // The clip "s" hears every press and release as mouse down and up wherever the pointer is.
-    struct Case {
-        const char* what;
-        void (*input)(InputTest*);
-        Lines want;
-    } cases[] = {
+    const RouteCase cases[] = {
         {"over the hit region", [](InputTest* t) { t->Move(25, 25); }, {"b idle-to-over"}},
         {"pressed", [](InputTest* t) { t->Press(); }, {"b onPress", "s mouse-down", "b over-to-down"}},
         {"released", [](InputTest* t) { t->Release(); }, {"b onRelease", "s mouse-up", "b down-to-over"}},
@@ -181,19 +196,12 @@ TEST_F(InputTest, TheButtonFollowsThePointerThroughItsStatesAndHandlers) {
         {"back over", [](InputTest* t) { t->Move(10, 10); }, {"b idle-to-over"}},
         {"rolled out", [](InputTest* t) { t->Move(10, 300); }, {"b over-to-idle"}},
     };
-    for (const Case& c : cases) {
-        c.input(this);
-        EXPECT_EQ(Route(), c.want) << c.what;
-    }
+    CheckRoutes(cases);
 }
 
 TEST_F(InputTest, AClipGetsItsPointerEventsAsTheTopMostClip) {
     Start(ReadFixture("buttons.ovs"));
-    struct Case {
-        const char* what;
-        void (*input)(InputTest*);
-        Lines want;
-    } cases[] = {
+    const RouteCase cases[] = {
         {"over", [](InputTest* t) { t->Move(250, 25); }, {"s roll-over"}},
         {"away", [](InputTest* t) { t->Move(250, 300); }, {"s roll-out"}},
         {"back", [](InputTest* t) { t->Move(250, 25); }, {"s roll-over"}},
@@ -205,10 +213,7 @@ TEST_F(InputTest, AClipGetsItsPointerEventsAsTheTopMostClip) {
         {"to the other clip", [](InputTest* t) { t->Move(450, 25); }, {"s drag-out"}},
         {"release outside", [](InputTest* t) { t->Release(); }, {"s mouse-up", "s release-outside"}},
     };
-    for (const Case& c : cases) {
-        c.input(this);
-        EXPECT_EQ(Route(), c.want) << c.what;
-    }
+    CheckRoutes(cases);
 }
 
 TEST_F(InputTest, KeysReachClipsListenersAndButtonConditions) {
