@@ -199,6 +199,15 @@ TEST_F(InputTest, TheButtonFollowsThePointerThroughItsStatesAndHandlers) {
     CheckRoutes(cases);
 }
 
+TEST_F(InputTest, ATextHitRecordTakesPointsStrictlyInsideItsBounds) {
+    Start(ReadFixture("buttons.ovs"));
+    const RouteCase cases[] = {
+        {"on the text's left edge", [](InputTest* t) { t->Move(0, 410); }, {}},
+        {"inside", [](InputTest* t) { t->Move(50, 410); }, {"tb idle-to-over"}},
+    };
+    CheckRoutes(cases);
+}
+
 TEST_F(InputTest, AClipGetsItsPointerEventsAsTheTopMostClip) {
     Start(ReadFixture("buttons.ovs"));
     const RouteCase cases[] = {
@@ -302,6 +311,28 @@ TEST_F(InputTest, AnalogReadingsAreStoredByControllerAndBoundedByTheTables) {
     EXPECT_EQ(OvoAnalog::Read(OvoAnalog::sgATriggers, 2).fXAxisValue, 0.75f);
     EXPECT_EQ(OvoAnalog::Read(OvoAnalog::sgATriggers, 4).fYAxisValue, 0.5f);
     Step();  // the stick words route without fault
+
+    // Recorded: a stick as its word and info, a trigger as kind 11 with its info.
+    gbSavedInputsEnabled = 1;
+    host.mSavedInputs.clear();
+    EXPECT_TRUE(pool->AddAnalogInput({0.5f, -0.25f, 3, kOvoInputType_LeftAnalogStick}));
+    EXPECT_TRUE(pool->AddAnalogInput({0.75f, 0, 2, kOvoInputType_PadL2}));
+    EXPECT_TRUE(pool->AddAnalogInput({0, 0, 2, kOvoInputType_PadR2}));  // stored, but zero: not recorded
+    gbSavedInputsEnabled = 0;
+    ASSERT_EQ(host.mSavedInputs.size(), 2u);
+    const std::vector<uint8_t>& stick = host.mSavedInputs[0];
+    ASSERT_EQ(stick.size(), 24u);
+    EXPECT_EQ(stick[4], uint8_t(OvoPackButtonWord(501, 0, 3)));
+    const OvoAnalogStickInfo info = OvoSavedInput::GetStickInfo(stick.data() + 8);
+    EXPECT_EQ(info.fXAxisValue, 0.5f);
+    EXPECT_EQ(info.fYAxisValue, -0.25f);
+    EXPECT_EQ(info.nController, 3);
+    EXPECT_EQ(info.nSide, 501u);
+    EXPECT_EQ(stick[8], 0x3F) << "floats big-endian";
+    const std::vector<uint8_t>& trigger = host.mSavedInputs[1];
+    ASSERT_EQ(trigger.size(), 24u);
+    EXPECT_EQ((std::vector<uint8_t>(trigger.begin() + 4, trigger.begin() + 8)), (std::vector<uint8_t>{0x0B, 0, 0, 0}));
+    EXPECT_EQ(OvoSavedInput::GetStickInfo(trigger.data() + 8).fXAxisValue, 0.75f);
 }
 
 TEST_F(InputTest, MoreButtonsThanTheListHoldsStopItGrowing) {
