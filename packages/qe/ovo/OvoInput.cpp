@@ -543,7 +543,7 @@ void OvoAnimationTarget::ProcessListenerEvents(uint32_t type, uint32_t state, ui
             const bool under = ClipIn(mpTopMostSprite[d]) == field || (field->IsVisible() && PointHits(field, d));
             if (!under || IsInputMasked(field)) continue;
             const int32_t amount = int32_t(type);
-            static const QeStringC kScroll("scroll");
+            const QeStringC kScroll("scroll");
             if (OvoValue* v = OvoInteger::Create(state == kOvoInputState_WheelUp ? amount : -amount))
                 field->objectMemberSet(field, &kScroll, v);
         }
