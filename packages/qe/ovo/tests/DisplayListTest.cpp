@@ -288,7 +288,7 @@ TEST_F(OvoDisplayListTest, InstanceKindsFollowTheCharacterType) {
                  {OvoCharacterType_Animation, 0, false},  // roots attach through the linker
                  {OvoCharacterType_CustomControl, 0, false}};
     for (const Case& k : cases) {
-        OvoCharacter ch{};
+        OvoCharacterText ch{};  // room for the text kind's own fields, which its item reads
         ch.eType = k.type;
         OvoCharacterInst* inst = OvoCreateCharacterInst(&ch);
         ASSERT_EQ(inst != nullptr, k.kind != 0) << k.type;

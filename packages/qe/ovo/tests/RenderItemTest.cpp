@@ -97,7 +97,9 @@ TEST_F(OvoRenderItemTest, ManagerMakesEachKindAndCountsCharacterReferences) {
                  {OvoCharacterType_Bitmap, false},    {OvoCharacterType_Video, false}, {99, false}};
     const int32_t before = OvoRenderItem::sItemsAllocated;
     for (const Case& c : cases) {
-        OvoCharacter ch = Character(c.type);
+        // Text items read the text character's own fields, so every case gets room for them.
+        OvoCharacterText ch{};
+        ch.eType = c.type;
         OvoRenderItem* item = Manager_CreateItem(&ch, 7);
         ASSERT_EQ(item != nullptr, c.made) << c.type;
         if (!item) {
