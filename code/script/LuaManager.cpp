@@ -1,9 +1,13 @@
 #include "code/script/LuaManager.h"
 
 #include "code/script/LuaAccessors.h"
+#include "code/script/module/AIModule.h"
 #include "code/script/module/ChallengeManagerModule.h"
 #include "code/script/module/ChallengeModule.h"
+#include "code/script/module/ChallengeReplayModule.h"
 #include "code/script/module/ChallengeTimerModule.h"
+#include "code/script/module/NISModule.h"
+#include "code/script/module/SmallModules.h"
 #include "code/script/module/TrickModule.h"
 
 #include <array>
@@ -11,12 +15,25 @@
 namespace Lua {
 
 namespace {
-// In binding order; the other modules ("AI", "ChallengeReplay", ...) add their rows as they land.
-constexpr std::array<ModuleEntry, 4> kModules{{
+// In binding order; the other modules ("Contest", "HUD2", ...) add their rows as they land.
+constexpr std::array<ModuleEntry, 17> kModules{{
+    {"AI", BindModuleAI},
     {"Challenge", BindModuleChallenge},
     {"ChallengeManager", BindModuleChallengeManager},
+    {"ChallengeReplay", BindModuleChallengeReplay},
     {"ChallengeTimer", BindModuleChallengeTimer},
+    {"NIS", BindModuleNIS},
+    {"Online", BindModuleOnline},
+    {"Pause", BindModulePause},
+    {"Random", BindModuleRandom},
+    {"Transition", BindModuleTransition},
     {"Trick", BindModuleTrick},
+    {"Trigger", BindModuleTrigger},
+    {"ChallengeAsset", BindModuleChallengeAsset},
+    {"SessionMarker", BindModuleSessionMarker},
+    {"Time", BindModuleTime},
+    {"CharacterManager", BindModuleCharacterManager},
+    {"BalanceBoard", BindModuleBalanceBoard},
 }};
 }  // namespace
 

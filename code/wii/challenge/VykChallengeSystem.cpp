@@ -14,6 +14,7 @@
 #include "vykchallenge/ChallengeStatus.h"
 #include "vykchallenge/ChallengeTimerManager.h"
 #include "vykchallenge/VisualIndicatorManager.h"
+#include "vykchallengeassets/ChallengeAssetManager.h"
 #include "vykobjectives/ObjectivesManager.h"
 
 namespace Vyk::Challenge {
@@ -76,9 +77,17 @@ void VykChallengeSystem::GameInit(cLocationManager* locations, Lua::Manager* lua
     ChallengeStatus = new cChallengeStatus(*TimerManager);
     VisualIndicatorManager = new cVisualIndicatorManager;
     ObjectivesManager = new cChallengeObjectivesManager;
+    ChallengeAssetManager = new cChallengeAssetManager;
     // The asset manager keeps no world bounds yet: the zero box stands for the default ±1000.
     ActivityManager->Init(locations, zt::collision::AABBox(0, 0, 0, 0, 0, 0));
     Initialized = true;
+}
+
+void VykChallengeSystem::ChallengeAccepted(ChallengeRuntime::cActivity* activity) {
+    CallTrace("VykChallengeSystem::ChallengeAccepted");
+    if (!activity) return;
+    if (ChallengeAssetManager) ChallengeAssetManager->ChallengeAccepted(*activity);
+    if (ActivityManager) ActivityManager->ChallengeAccepted(activity);
 }
 
 void VykChallengeSystem::GameDeInit() {
@@ -89,6 +98,8 @@ void VykChallengeSystem::GameDeInit() {
 
 void VykChallengeSystem::ReleaseSubSystems() {
     if (ActivityManager) ActivityManager->DeInit();
+    delete ChallengeAssetManager;
+    ChallengeAssetManager = nullptr;
     delete ObjectivesManager;
     ObjectivesManager = nullptr;
     delete VisualIndicatorManager;

@@ -23,6 +23,7 @@ namespace Lua {
 class Manager;
 }
 namespace ChallengeRuntime {
+class cActivity;
 class cChallengeSystem;
 }
 class cVykAssetManager;
@@ -39,6 +40,7 @@ class cChallengeObjectivesManager;
 class cChallengeSignUpManager;
 class cChallengeStatus;
 class cChallengeTimerManager;
+class cChallengeAssetManager;
 class cVisualIndicatorManager;
 class ISignUpInputHandler;
 
@@ -91,6 +93,11 @@ public:
     cChallengeStatus* ChallengeStatus = nullptr;
     cVisualIndicatorManager* VisualIndicatorManager = nullptr;
     cChallengeObjectivesManager* ObjectivesManager = nullptr;
+    cChallengeAssetManager* ChallengeAssetManager = nullptr;
+
+    // The player took the challenge on: its asset record is marked accepted, then the activity
+    // manager hears of it.
+    void ChallengeAccepted(ChallengeRuntime::cActivity* activity);
 
 private:
     IActivityProgressionInterface& Progression();

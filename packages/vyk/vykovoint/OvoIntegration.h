@@ -13,6 +13,7 @@ enum eASCall : int32_t {
     eASCall_OpenInGameFEScreen = 2,      // "_global.openInGameFEScreen"
     eASCall_SetMoveableObjectActive = 3,  // "_global.setMoveableObjectActive"
     eASCall_SetMoveableObjectCursor = 4,  // "_global.setMoveableObjectCursor"
+    eASCall_gblCharacterLoaded = 66,      // "_global.gblCharacterLoaded"
     eASCall_HUDTutorial_ChangeScheme = 74,  // "_global.HUDTutorial_ChangeScheme"
 };
 
