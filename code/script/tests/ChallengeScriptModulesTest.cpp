@@ -41,6 +41,7 @@
 #include "vykgenerated/attribsys/ValueTypes.h"
 #include "vykgenerated/eventsys/Messages.h"
 #include "vykovoint/OvoIntegration.h"
+#include "vykrecipes/CharacterAssetManager.h"
 
 extern "C" {
 #include "lauxlib.h"
@@ -667,10 +668,12 @@ public:
     void SetUp() override {
         ScriptModulesTest::SetUp();
         if (HasFatalFailure()) return;
+        CharacterAssetManager::Reset();
         dizov::SingletonHolder<cSkaterAssetManager>::Instance()->SetAssetIDAndFlagRecreateSkater(77);
     }
     void TearDown() override {
         dizov::SingletonHolder<cSkaterAssetManager>::Destroy();
+        CharacterAssetManager::Reset();
         ScriptModulesTest::TearDown();
     }
     std::string Skater() {
@@ -693,6 +696,25 @@ TEST_F(CharacterTest, UnloadingForAnotherCharacterReleasesTheSkater) {
     Character(BE::eCharacter(4), 0, BE::eCharacter(3), 0)(*this);
     EXPECT_EQ(Run("CharacterManager.UnloadCurrentCharacter(0)"), "none");
     EXPECT_EQ(Skater(), Format("id=%llu recreate=0", static_cast<unsigned long long>(assman::kNullAssetID)));
+}
+
+// A handler loads the player's pro, then unloads it for another: the unload waits inside the
+// handler while the skater asset manager serves the request, and returns once it is released.
+TEST_F(CharacterTest, AHandlerLoadsAndThenWaitsForTheUnload) {
+    cSkaterAssetManager::SetProSkaterSchema(BE::eCharacter(4), "pro_four");
+    cSkaterAssetManager& assets = *dizov::SingletonHolder<cSkaterAssetManager>::Get();
+    Character(BE::eCharacter(4), 0, BE::eCharacter(3), 0)(*this);
+    EXPECT_EQ(Run("CharacterManager.LoadPlayerCharacter(0)"), "none");
+    ASSERT_TRUE(assets.WaitUntilAssetsLoaded());
+    EXPECT_EQ(uint64_t(assets.GetSkaterAssetID()), uint64_t(assman::cAssetID("pro_four")));
+    EXPECT_EQ(int(BE::GameBackEnd::sGameInfo.character), 4);
+    EXPECT_EQ(UI().GetCallCount(), 0u);
+    EXPECT_EQ(Run("CharacterManager.LoadPlayerCharacter(0)"), "none");
+    EXPECT_EQ(UI().GetLastCallIndex(), int(FE::eASCall_gblCharacterLoaded)) << "already loaded: the UI is told";
+    Players().SetPlayerCharacter(0, BE::eCharacter(5));
+    EXPECT_EQ(Run("CharacterManager.UnloadCurrentCharacter(0)"), "none");
+    EXPECT_FALSE(assets.IsLoaded());
+    EXPECT_EQ(uint64_t(assets.GetSkaterAssetID()), uint64_t(assman::kNullAssetID));
 }
 
 TEST_F(CharacterTest, RecreatingKeepsTheSkatersAsset) {
