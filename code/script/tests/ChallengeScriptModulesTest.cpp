@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <functional>
 #include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -26,12 +25,12 @@
 #include "code/wii/be/PlayersBackEnd.h"
 #include "code/wii/be/ProfileBackEnd.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
+#include "code/script/tests/RandomModuleCalls.h"
 #include "code/wii/challenge/tests/ChallengeTestSupport.h"
 #include "code/wii/memcard/GameMemCardMan.h"
 #include "dataman/DataMan.h"
 #include "locations/LocationManager.h"
 #include "luaState/LuaStateManager.h"
-#include "platform/os/Host.h"
 #include "scaffold/PauseMan.h"
 #include "tools/worlddata/LevelArena.h"
 #include "vykbreadcrumb/BreadCrumbManager.h"
@@ -818,58 +817,18 @@ TEST_F(ScriptModulesTest, RandomArgumentsNeverRaiseAnError) {
     WithSkaters({0, 2})(*this);
     lua_State* L = Challenges().ChallengeRuntime->LuaStateManager->GetLuaState();
     SetGlobals(L);
-    std::mt19937_64 random(4321);
-    lua_newtable(L);
-    const uintptr_t base = reinterpret_cast<uintptr_t>(platform::os::MemoryBase());
-    const uintptr_t record = reinterpret_cast<uintptr_t>(RaceLocation(0));
-    for (int i = 1; i <= 48; ++i) {
-        uintptr_t p = 0;
-        switch (i % 4) {
-            case 0: p = uintptr_t(random()); break;
-            case 1: p = base + uintptr_t(random() % platform::os::MemorySize()); break;
-            case 2: p = record + uintptr_t(random() % 96) - 48; break;
-            default: p = uintptr_t(random() % 4096); break;
-        }
-        lua_pushlightuserdata(L, reinterpret_cast<void*>(p));
-        lua_rawseti(L, -2, i);
-    }
-    lua_setglobal(L, "pointers");
-    static const char kScript[] = R"(
-        math.randomseed(91)
-        local values = { true, false, 0, -1, 1, 2, 3, 4, 5, 11, 12, 0.5, -2.5, 12.9, 1e30, -1e30, 3e9, 0/0, 1/0, -1/0, "",
-                         "Racer", "x", {}, { 1, 2, 3 }, { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, "a", {} }, act, orphan,
-                         raceStart, unnamed, fakeLocation, print }
-        local functions = {}
-        for _, m in ipairs({ "AI", "NIS", "Transition", "ChallengeReplay", "ChallengeAsset", "Random", "Trigger",
-                             "SessionMarker", "CharacterManager", "BalanceBoard", "Online", "Pause", "Time" }) do
-            for name, f in pairs(_G[m]) do
-                if type(f) == "function" then functions[#functions + 1] = { m .. "." .. name, f } end
-            end
-        end
-        table.sort(functions, function(a, b) return a[1] < b[1] end)
-        local calls = 0
-        for round = 1, 30 do
-            for _, entry in ipairs(functions) do
-                local args, n = {}, math.random(0, 6)
-                for i = 1, n do
-                    local pick = math.random(1, #values + 2)
-                    if pick == #values + 1 then args[i] = pointers[math.random(1, #pointers)]
-                    elseif pick == #values + 2 then args[i] = nil
-                    else args[i] = values[pick] end
-                end
-                local ok, err = pcall(entry[2], unpack(args, 1, n))
-                if not ok then return entry[1] .. ": " .. tostring(err) end
-                calls = calls + 1
-            end
-        end
-        return #functions .. " functions, " .. calls .. " calls"
-    )";
-    ASSERT_EQ(luaL_loadbuffer(L, kScript, sizeof(kScript) - 1, "random"), 0) << lua_tostring(L, -1);
+    script_test::SetRandomPointers(L, RaceLocation(0), 4321);
     Challenges().ChallengeRuntime->LuaStateManager->SetClosureData(Race());
-    ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0) << lua_tostring(L, -1);
+    const std::string run = script_test::CallEveryFunction(
+        L,
+        R"("AI", "NIS", "Transition", "ChallengeReplay", "ChallengeAsset", "Random", "Trigger", "SessionMarker",
+           "CharacterManager", "BalanceBoard", "Online", "Pause", "Time")",
+        R"(true, false, 0, -1, 1, 2, 3, 4, 5, 11, 12, 0.5, -2.5, 12.9, 1e30, -1e30, 3e9, 0/0, 1/0, -1/0, "", "Racer", "x",
+           {}, { 1, 2, 3 }, { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, "a", {} }, act, orphan, raceStart, unnamed,
+           fakeLocation, print)",
+        91, 30, 6);
     Challenges().ChallengeRuntime->LuaStateManager->SetClosureData(nullptr);
-    EXPECT_STREQ(lua_tostring(L, -1), "79 functions, 2370 calls");
-    lua_pop(L, 1);
+    EXPECT_EQ(run, "79 functions, 2370 calls");
     Delivered();
     Pause().Clear();
     Step(3);
