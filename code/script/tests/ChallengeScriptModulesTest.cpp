@@ -578,8 +578,11 @@ const Case kSmallCases[] = {
      "return 'ok'",
      "ok", Queues, ""},
     {"FullIntegerRange", Seed,
-     "for i = 1, 200 do local n = Random.GetRandomNumberRange(-2147483648, 2147483647) "
-     "if n < -2147483648 or n > 2147483647 then return n end end return 'ok'",
+     // The ends are made at run time: the scripts' numbers are floats, and a constant of -2^31
+     // would be a key of Lua's constant table that its integer lookup cannot take.
+     "local two = 2 local low, high = -(two ^ 31), two ^ 31 - 1 "
+     "for i = 1, 200 do local n = Random.GetRandomNumberRange(low, high) "
+     "if n < low or n > high then return n end end return 'ok'",
      "ok", Queues, ""},
     {"FloatsWithinTheirRange", Seed,
      "for i = 1, 400 do local x = Random.GetRandomFloatRange(-1, 3) if x < -1 or x > 3 then return x end end return 'ok'",
