@@ -226,7 +226,8 @@ public:
     }
     // The globals the cases use: "act" (the race's handle), "orphan" (a handle of no graph),
     // "raceStart" (the race start's record in the vault), "unnamed" (a vault record whose name is
-    // empty), "fakeLocation" (a copy of the race start outside any vault).
+    // empty), "offByOne" (a byte into the race start's record), "fakeLocation" (a copy of the race
+    // start outside any vault).
     void SetGlobals(lua_State* L) {
         PushHandle(L, Race()->GetStateGraph().GetHandle(), kMultiDataProviderMetaTable);
         lua_setglobal(L, "act");
@@ -236,6 +237,8 @@ public:
         lua_setglobal(L, "raceStart");
         lua_pushlightuserdata(L, const_cast<Challenge::tLocationID*>(RaceLocation(1)));
         lua_setglobal(L, "unnamed");
+        lua_pushlightuserdata(L, const_cast<char*>(reinterpret_cast<const char*>(RaceLocation(0)) + 1));
+        lua_setglobal(L, "offByOne");
         mFakeLocation = *RaceLocation(0);
         lua_pushlightuserdata(L, &mFakeLocation);
         lua_setglobal(L, "fakeLocation");
@@ -389,8 +392,9 @@ const Case kAICases[] = {
      "return AI.GetCharacterName(3)", "Sk8", Queues, ""},
     {"ValidLocations", Nothing,
      "return tostring(AI.IsValidLocation(raceStart)) .. tostring(AI.IsValidLocation(unnamed)) .. "
-     "tostring(AI.IsValidLocation(fakeLocation)) .. tostring(AI.IsValidLocation(act)) .. tostring(AI.IsValidLocation())",
-     "truefalsefalsefalsefalse", Queues, ""},
+     "tostring(AI.IsValidLocation(fakeLocation)) .. tostring(AI.IsValidLocation(act)) .. tostring(AI.IsValidLocation()) .. "
+     "tostring(AI.IsValidLocation(offByOne))",
+     "truefalsefalsefalsefalsefalse", Queues, ""},
     {"TalentOfAnUnknownRacerIsZero", Nothing,
      "return AI.GetAIRaceTalent(1, true) + AI.GetAIRaceTalent(2, true) + AI.GetAIRaceTalent(-1, false)", "0", Queues, ""},
 };
