@@ -91,14 +91,14 @@ Actor::Actor(const Matrix& spawn, int32_t playerId, uint32_t flags, const ActorS
     mExternalPlayerReset = New<Physics::ExternalPlayerReset>(dizov::kMemCategory_Sim, "ExternalPlayerReset",
                                                              Physics::ExternalPlayerReset{spawn});
 
-    const Zadivo::PlaybackData* playback = SkaterPlayback(simulation, mPlayerID);
+    Zadivo::PlaybackData* playback = SkaterPlayback(simulation, mPlayerID);
     Skater::eStance stance = Skater::GOOFY;
     Skater::eGestureSet gestures = Skater::ROCK;
     int32_t hat = 0;
     GetCACSettings(mPlayerID, stance, gestures, hat);
-    mSkaterAnim = New<Skater::SkaterAnim>(dizov::kMemCategory_Sim, "SkaterAnim", this, 0, true);
+    mSkaterAnim = New<Skater::SkaterAnim>(dizov::kMemCategory_Sim, "SkaterAnim", this, Zadivo::TRANSIENT, true);
     mSkaterAnim->Initialize(playback, stance, gestures, nullptr);
-    mAnimOutPhysIn = New<Physics::AnimOutPhysIn>(dizov::kMemCategory_Sim, "AnimOutPhysIn", mSkaterAnim->GetBoneCount());
+    mAnimOutPhysIn = New<Physics::AnimOutPhysIn>(dizov::kMemCategory_Sim, "AnimOutPhysIn", mSkaterAnim->GetPhysBoneCount());
 
     Physics::Init_IPhysical init;
     init.mAnimPhysicsData.mHierarchy = playback ? playback->mHir : nullptr;
@@ -279,7 +279,7 @@ void Actor::SetUpPhysics(float seconds) {
     const bool animating = mSkaterAnim && mSkaterAnim->IsInitialized();
     if (animating) {
         mSkaterAnim->UpdateTrajectoryNode();
-        mSkaterAnim->GetPhysUpdateData(seconds, record);
+        mSkaterAnim->GetPhysUpdateData(record, seconds);
     }
     record.attributes.Clear();
     if (mMotionGraph) {
@@ -287,7 +287,7 @@ void Actor::SetUpPhysics(float seconds) {
         record.motionGraphIntents = mMotionGraph->GetMotionGraphIntents();
         record.attributes.AddAttrs(mMotionGraph->GetMgAttributes());
     }
-    if (animating) record.attributes.AddAttrs(mSkaterAnim->GetTreeAttributes());
+    if (animating) record.attributes.AddAttrs(mSkaterAnim->GetTreeAttrs());
     record.mExternalPlayerReset = *mExternalPlayerReset;
     record.mExternalPlayerResetActive = mExternalPlayerResetActive;
     record.mPreventManualRespawn = mPreventManualRespawn;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "code/fe/VykOvoString.h"
 #include "vykrender/GraphicsMan.h"
 #include "vykrender/ScreenUtil.h"
 
@@ -24,6 +25,7 @@ void OvoRenderingIntegration::ApplyRenderingCallbacks(OvoUserFunctions& table) {
     table.pfnSetColourTransform = SetColourTransform;
     table.pfnDrawRenderingUnit = DrawRenderingUnit;
     table.pfnDrawString = DrawString;
+    OvoStringIntegration::ApplyCallbacks(table);
 }
 
 uint32_t OvoRenderingIntegration::AddRenderingUnit(const tRenderingUnit& unit) {
@@ -57,7 +59,10 @@ void OvoRenderingIntegration::DrawRenderingUnit(uint32_t unit, const OvoRenderIn
         RenderUtil::RenderScreenSpaceQuad(u.x, u.y, u.width, u.height, colour, kIdentity, position);
 }
 
-void OvoRenderingIntegration::DrawString(void*, const OvoRenderInfo&) {}
+// The text object draws itself under the kept matrix and colour transform.
+void OvoRenderingIntegration::DrawString(void* text, const OvoRenderInfo&) {
+    if (text) static_cast<VykOvoString*>(text)->Draw(sVertexMatrix, sColourTransform);
+}
 
 // ---- The game's integration ----
 

@@ -8,7 +8,8 @@
 // Rendering units: the UI shapes' own geometry loading is not built yet, so a unit is, for now,
 // a flat quad in the movie's screen units that the host registers (AddRenderingUnit); the
 // immediate drawing draws it through the kept matrix in its colour times the kept colour
-// transform. Strings have no host allocation yet: immediate drawing draws none.
+// transform. Strings are the string integration's text objects (VykOvoString.h), drawn under the
+// kept matrix and colour transform.
 
 #include <array>
 #include <cstdint>
@@ -37,7 +38,8 @@ public:
     static constexpr uint32_t kMaxRenderingUnits = 64;
 
     virtual ~OvoRenderingIntegration() = default;
-    // The immediate drawing into the table's matrix, colour-transform, unit and string slots.
+    // The immediate drawing into the table's matrix, colour-transform, unit and string slots, and
+    // the string integration's text objects.
     static void ApplyRenderingCallbacks(OvoUserFunctions& table);
     static uint32_t AddRenderingUnit(const tRenderingUnit& unit);  // its id from 1; 0 when full
     static void ClearRenderingUnits();

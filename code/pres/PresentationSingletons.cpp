@@ -25,6 +25,15 @@ void cSpriteManager::UnloadTexture(assman::cAssetID) {
 void cSpriteManager::AddLevelSprites(int32_t) { CallTrace("cSpriteManager::AddLevelSprites"); }
 void cSpriteManager::Clear() { CallTrace("cSpriteManager::Clear"); }
 
+void cSpriteManager::LoadSpriteTexture(const char* fileName) { mChallengeCalls.push_back(std::string("load ") + fileName); }
+void cSpriteManager::UnloadSpriteTexture(const char* fileName) { mChallengeCalls.push_back(std::string("unload ") + fileName); }
+void cSpriteManager::AddCollectionSprites(uint64_t collectionKey, int32_t category) {
+    mChallengeCalls.push_back("add " + std::to_string(collectionKey) + " " + std::to_string(category));
+}
+void cSpriteManager::Clear(int32_t category) { mChallengeCalls.push_back("clear " + std::to_string(category)); }
+
+void cSplineManager::AddSpriteFlock(uint64_t flockKey) { mSpriteFlocks.push_back(flockKey); }
+
 void ParticlePresentation::Init() { CallTrace("ParticlePresentation::Init"); }
 void ParticlePresentation::Purge() { CallTrace("ParticlePresentation::Purge"); }
 void FlashPresentation::Init() { CallTrace("FlashPresentation::Init"); }

@@ -5,13 +5,20 @@
 // reported on the call trace.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "assman/AssetID.h"
 #include "dizov/SingletonHolder.h"
 
 namespace Vyk {
 
-// Loads a level's sprite textures and adds its sprites; no sprite is drawn yet.
+// Sprite categories.
+inline constexpr int32_t SC_CHALLENGE = 1;
+
+// Loads a level's sprite textures and adds its sprites; no sprite is drawn yet. The calls a
+// challenge makes are recorded in order ("load NAME", "add KEY CATEGORY", "clear CATEGORY",
+// "unload NAME").
 class cSpriteManager {
 public:
     assman::cAssetID LoadTexture(const char* fileName);  // the texture's id
@@ -20,10 +27,26 @@ public:
     void Clear();
     int32_t GetLoadedTextures() const { return mLoadedTextures; }
 
+    void LoadSpriteTexture(const char* fileName);
+    void UnloadSpriteTexture(const char* fileName);
+    void AddCollectionSprites(uint64_t collectionKey, int32_t category);  // a presentation_sprites collection
+    void Clear(int32_t category);
+    const std::vector<std::string>& GetChallengeCalls() const { return mChallengeCalls; }
+
 private:
     int32_t mLoadedTextures = 0;
+    std::vector<std::string> mChallengeCalls;
 };
-class cSplineManager {};
+
+// Places sprite flocks along the level's splines; the flocks handed to it are recorded.
+class cSplineManager {
+public:
+    void AddSpriteFlock(uint64_t flockKey);  // a presentation_spriteflocks collection
+    const std::vector<uint64_t>& GetSpriteFlocks() const { return mSpriteFlocks; }
+
+private:
+    std::vector<uint64_t> mSpriteFlocks;
+};
 class PostFXPresentation {};
 
 class ParticlePresentation {

@@ -259,8 +259,8 @@ void Simulation::Implementation::Init() {
     }
     if (mCameraManager) mCameraManager->Init();
     mTransitionManager.Init(&mSimBroadcaster, &mPresBroadcaster);
-    if (mChallengeSystem && mChallengeSystem->ChallengeAssetManager)
-        mChallengeSystem->ChallengeAssetManager->SetTransitionManager(&mTransitionManager);
+    if (mChallengeSystem && mChallengeSystem->AssetManager)
+        mChallengeSystem->AssetManager->SetTransitionManager(&mTransitionManager);
     if (mNISMan) {
         // The challenges' broadcaster exists only now, after the challenge system's GameInit.
         NISManager::Services nis;

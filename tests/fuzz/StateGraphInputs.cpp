@@ -14,6 +14,9 @@
 #include "platform/dvd/DVD.h"
 #include "platform/dvd/DiscHost.h"
 #include "skater/SkaterRegistration.h"
+#include "skater/tests/SkaterHarness.h"
+#include "vykactiongraph/ActionGraph.h"
+#include "vykmotiongraph/MotionGraph.h"
 #include "tests/fuzz/ReaderInputs.h"
 #include "vykstatecore/AttributeMap.h"
 #include "vykstatecore/Cache.h"
@@ -146,8 +149,21 @@ size_t Check(const StateGraph::State& s, const StateGraph::State* parent) {
     return n;
 }
 
-// The graph run for 30 steps: the current chain within the limit and timed, nothing running
-// without a current state.
+// After a step: the current chain within the limit and timed, nothing running without a current
+// state, and the current state a leaf.
+void CheckStep(const StateGraph::HierarchicalController& controller) {
+    uint32_t length = 0;
+    for (const StateGraph::State* s = controller.GetCurrentState(); s; s = s->GetParentStateNode()) {
+        if (++length > StateGraph::kMaxChainDepth) Fail("a current chain over the limit");
+        if (controller.GetTimeInState(s) < 0.0f) Fail("a state of the current chain without a time");
+    }
+    if (!controller.GetCurrentState() && controller.GetBehaviourCount() != 0) Fail("behaviours run without a state");
+    if (controller.GetCurrentState() && controller.GetCurrentState()->GetChildren().Size() != 0)
+        Fail("a current state that is not a leaf");
+}
+
+// The graph run for 30 steps on no entity, then 30 more as both graphs of a harness skater, so
+// the skater library's nodes reach a skater's parts (physics reporting a wipeout every seventh step).
 void RunGraph() {
     StateGraph::Cache cache;
     StateGraph::HierarchicalController controller(StateGraph::Context(nullptr),
@@ -156,14 +172,15 @@ void RunGraph() {
     controller.Load(&cache, "sg/main.xml");
     for (gStep = 0; gStep < 30; ++gStep) {
         controller.Update(1.0f / 60.0f);
-        uint32_t length = 0;
-        for (const StateGraph::State* s = controller.GetCurrentState(); s; s = s->GetParentStateNode()) {
-            if (++length > StateGraph::kMaxChainDepth) Fail("a current chain over the limit");
-            if (controller.GetTimeInState(s) < 0.0f) Fail("a state of the current chain without a time");
-        }
-        if (!controller.GetCurrentState() && controller.GetBehaviourCount() != 0) Fail("behaviours run without a state");
-        if (controller.GetCurrentState() && controller.GetCurrentState()->GetChildren().Size() != 0)
-            Fail("a current state that is not a leaf");
+        CheckStep(controller);
+    }
+    skater_test::HarnessSkater skater(cache, "sg/main.xml", "sg/main.xml", nullptr);
+    skater_test::HarnessStep step;
+    step.physics = [](Vyk::Physics::PhysOut& out) { out.mState->mIsWipingOut = gStep % 7 == 6; };
+    for (gStep = 0; gStep < 30; ++gStep) {
+        skater.Step(step, 1.0f / 60.0f);
+        if (const StateGraph::HierarchicalController* c = skater.GetActionGraph()->GetController()) CheckStep(*c);
+        if (const StateGraph::HierarchicalController* c = skater.GetMotionGraph()->GetController()) CheckStep(*c);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "tools/abin/AbinTool.h"
+#include "tools/abin/SkaterRig.h"
 
 #include <cstring>
 #include <string_view>
@@ -84,12 +85,28 @@ bool BuildFromDescription(const std::string& text, std::vector<uint8_t>& out, st
     return true;
 }
 
+namespace {
+
+bool WriteWhole(const char* path, const std::vector<uint8_t>& out) {
+    std::FILE* f = std::fopen(path, "wb");
+    const bool written = f && std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    const bool closed = f && std::fclose(f) == 0;
+    if (written && closed) return true;
+    std::fprintf(stderr, "corvalo-tool abin: cannot write %s\n", path);
+    return false;
+}
+
+}  // namespace
+
 int RunAbin(int argc, const char* const* argv) {
     const std::string_view verb = argc >= 2 ? argv[1] : "";
-    if (!((argc == 3 && verb == "dump") || (argc == 4 && verb == "build"))) {
-        std::fputs("usage: corvalo-tool abin dump FILE\n       corvalo-tool abin build DESC.xml OUT.abin\n", stderr);
+    if (!((argc == 3 && verb == "dump") || (argc == 4 && verb == "build") || (argc == 3 && verb == "skaterrig"))) {
+        std::fputs("usage: corvalo-tool abin dump FILE\n       corvalo-tool abin build DESC.xml OUT.abin\n"
+                   "       corvalo-tool abin skaterrig OUT.abin\n",
+                   stderr);
         return 2;
     }
+    if (verb == "skaterrig") return WriteWhole(argv[2], SkaterRigDatabase(MakeSkaterRig())) ? 0 : 1;
     std::vector<uint8_t> file;
     if (!ReadFile(argv[2], file)) {
         std::fprintf(stderr, "corvalo-tool abin: cannot open %s\n", argv[2]);
@@ -102,14 +119,7 @@ int RunAbin(int argc, const char* const* argv) {
         std::fprintf(stderr, "corvalo-tool abin: %s: %s\n", argv[2], error.c_str());
         return 1;
     }
-    std::FILE* f = std::fopen(argv[3], "wb");
-    const bool written = f && std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    if (f && std::fclose(f) != 0) return std::fprintf(stderr, "corvalo-tool abin: cannot write %s\n", argv[3]), 1;
-    if (!written) {
-        std::fprintf(stderr, "corvalo-tool abin: cannot write %s\n", argv[3]);
-        return 1;
-    }
-    return 0;
+    return WriteWhole(argv[3], out) ? 0 : 1;
 }
 
 }  // namespace corvalo::tools::abin

@@ -138,19 +138,19 @@ void AbinWriter::Add(const Pose& p) {
 
 void AbinWriter::Add(const Hierarchy& h) { mChunks.push_back({4, h.name, HierarchyPayload(h), 0}); }
 
-void AbinWriter::Add(const PhysicsParams& p) {
+Bytes AbinWriter::PhysicsPayload(const PhysicsParams& p) {
     Bytes b;
     Put32(b, uint32_t(p.bones.size())), Put32(b, 0), Put32(b, 0), Put32(b, 0);
     for (const PhysicsBone& bone : p.bones) {
-        for (int q = 0; q < 2; ++q) PutF(b, 0), PutF(b, 0), PutF(b, 0), PutF(b, 1);
-        PutF(b, 0.1f), PutF(b, 0.1f), PutF(b, 0.1f), PutF(b, 0);
-        PutF(b, 0), PutF(b, 0), PutF(b, 0), PutF(b, 1);
-        PutF(b, 0), PutF(b, 0), PutF(b, 0), PutF(b, 0);
+        for (const float* v : {bone.parentOrientation, bone.jointOrientation, bone.size, bone.orientation, bone.position})
+            for (int i = 0; i < 4; ++i) PutF(b, v[i]);
         PutF(b, bone.twist), PutF(b, bone.swing), PutF(b, bone.mass);
         PutName30(b, bone.name);
     }
-    mChunks.push_back({5, p.name, b, 0});
+    return b;
 }
+
+void AbinWriter::Add(const PhysicsParams& p) { mChunks.push_back({5, p.name, PhysicsPayload(p), 0}); }
 
 void AbinWriter::Add(const Node& n, const std::vector<BlendVolumeSet>& volumeSets) {
     Bytes b;

@@ -64,6 +64,12 @@ struct Hierarchy {
 struct PhysicsBone {
     std::string name;
     float mass = 1.0f, twist = 0.0f, swing = 0.0f;
+    // Quaternions are (x, y, z, w); the fourth word of size and position is written as given.
+    float parentOrientation[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float jointOrientation[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float size[4] = {0.1f, 0.1f, 0.1f, 0.0f};
+    float orientation[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float position[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
 
 struct PhysicsParams {
@@ -124,6 +130,7 @@ public:
     // Payload builders, so tests can change one field of a valid payload.
     static std::vector<uint8_t> ClipPayload(const Clip& c);
     static std::vector<uint8_t> HierarchyPayload(const Hierarchy& h);
+    static std::vector<uint8_t> PhysicsPayload(const PhysicsParams& p);
 
 private:
     std::string mName = "Anim";

@@ -47,7 +47,7 @@ constexpr auto kSubcommands = std::to_array<Subcommand>({
     {"lua", "lua run [--disc DIR] FILE: run a script in a state set up as the game's", lua::RunLua},
     {"messages", "list the message classes: name, id, home queue, size", RunMessages},
     {"mkdisc", "mkdisc SOURCE OUT [--eu] [--schema FILE]: build the demo disc from tools/disc", mkdisc::RunMkDisc},
-    {"ovo", "ovo build SOURCE OUTDIR, or ovo dump FILE.ovo|FILE.geo: UI movies from and to source", ovo::RunOvo},
+    {"ovo", "ovo build SOURCE OUTDIR, ovo dump FILE.ovo|FILE.geo, or ovo play DIR NAME --frames N: UI movies from and to source, and their host-call trace", ovo::RunOvo},
     {"render", "render texture IN.png OUT.rg2 --name N --format FMT [--mips], or render dump FILE: render-resource arenas",
      render::RunRender},
     {"replay", "replay dump FILE: print a replay file's range, state, headers and each frame's subframes", replay::RunReplay},

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "tools/font/FontWriter.h"
 #include "tools/mkdisc/BitmapFont.h"
 #include "tools/scoring/TrickTable.h"
+#include "tools/stategraph/StateGraphTool.h"
 #include "tools/tpl/TplWriter.h"
 #include "tools/vault/VaultFile.h"
 #include "tools/vault/VaultSchema.h"
@@ -314,9 +316,9 @@ bool MakeVault(const fs::path& source, const fs::path& out, const fs::path& sche
     return true;
 }
 
-// Regular files under source/data go to out/data as they are; links are not followed.
-bool CopyData(const fs::path& source, const fs::path& out, std::string& error) {
-    const fs::path from = source / "data";
+// Calls `each` with every regular file under `from` (nothing when the folder is absent); links are
+// not followed. Stops at the first file `each` refuses.
+bool ForEachFile(const fs::path& from, const std::function<bool(const fs::path&)>& each, std::string& error) {
     std::error_code ec;
     if (!fs::is_directory(from, ec)) return true;
     for (fs::recursive_directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
@@ -324,17 +326,49 @@ bool CopyData(const fs::path& source, const fs::path& out, std::string& error) {
             if (it->is_directory()) it.disable_recursion_pending();
             continue;
         }
-        if (!it->is_regular_file()) continue;
-        const fs::path target = out / "data" / fs::relative(it->path(), from);
-        fs::create_directories(target.parent_path(), ec);
-        fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, ec);
-        if (ec) {
-            error = "cannot copy " + it->path().string() + ": " + ec.message();
-            return false;
-        }
+        if (it->is_regular_file() && !each(it->path())) return false;
     }
     if (ec) error = "cannot walk " + from.string() + ": " + ec.message();
     return !ec;
+}
+
+// Regular files under source/data go to out/data as they are.
+bool CopyData(const fs::path& source, const fs::path& out, std::string& error) {
+    const fs::path from = source / "data";
+    return ForEachFile(from, [&](const fs::path& file) {
+        std::error_code ec;
+        const fs::path target = out / "data" / fs::relative(file, from);
+        fs::create_directories(target.parent_path(), ec);
+        fs::copy_file(file, target, fs::copy_options::overwrite_existing, ec);
+        if (ec) error = "cannot copy " + file.string() + ": " + ec.message();
+        return !ec;
+    }, error);
+}
+
+// Every state graph under source/state goes to out/data/state as it is, with its twin beside it
+// ("X.stategraph" for "X.xml"), written afresh each time: the game reads a twin before its XML, so
+// a twin left from older XML would win. Includes name the full path the game reads.
+bool MakeStateGraphs(const fs::path& source, const fs::path& out, std::string& error) {
+    const fs::path from = source / "state";
+    return ForEachFile(from, [&](const fs::path& file) {
+        if (file.extension() != ".xml") return true;
+        const fs::path relative = fs::relative(file, from);
+        const fs::path target = out / "data" / "state" / relative;
+        std::string text, compileError;
+        std::vector<uint8_t> twin;
+        if (!ReadText(file, text)) {
+            error = "cannot read " + file.string();
+            return false;
+        }
+        std::string folder = (fs::path("data/state") / relative.parent_path()).generic_string();
+        if (folder.back() != '/') folder += '/';
+        if (!stategraph::Compile(text, folder, twin, compileError)) {
+            error = file.string() + ": " + compileError;
+            return false;
+        }
+        return WriteBytes(target, std::vector<uint8_t>(text.begin(), text.end()), error) &&
+               WriteBytes(fs::path(target).replace_extension(".stategraph"), twin, error);
+    }, error);
 }
 
 // ---- The demo level ----
@@ -434,7 +468,7 @@ bool MakeDisc(const Options& options, std::string& error) {
         return false;
     }
     const fs::path schema = options.schema.empty() ? source / kDefaultSchema : fs::path(options.schema);
-    if (!CopyData(source, out, error) || !MakeStraps(source, out, error) || !MakeImages(source, out, error) ||
+    if (!CopyData(source, out, error) || !MakeStateGraphs(source, out, error) || !MakeStraps(source, out, error) || !MakeImages(source, out, error) ||
         !MakeVault(source, out, schema, error) || !MakeLevel(out, error) ||
         !font::WriteGameFonts(font::kUnifontHex, (out / "data" / "fe" / "fonts").string(), error))
         return false;

@@ -1001,7 +1001,7 @@ private:
         field(kPlaceCXForm, c.cxScale != 0xFFFFFFFF || c.cxBias != 0, "cxform " + HexWord(c.cxScale) + " " + HexWord(c.cxBias));
         field(kPlaceRatio, FloatBitsOf(c.ratio) != 0, "ratio " + Float(c.ratio));
         field(kPlaceName, c.name.has_value(), "name " + TextArg(c.name));
-        field(kPlaceDefineClip, c.clipDepth != 0, "clipdepth " + std::to_string(c.clipDepth));
+        field(kPlaceDefineClip, c.clipDepth != -1, "clipdepth " + std::to_string(c.clipDepth));
         if (c.hasEvents && c.events.empty()) line += " events";
         if (c.hasEvents || !c.events.empty()) derived |= kPlaceActions;
         if (derived != c.flags) line += " flags " + Hex(c.flags);

@@ -126,7 +126,7 @@ struct Control {
     uint32_t cxScale = 0xFFFFFFFF, cxBias = 0;
     float ratio = 0;
     Text name;
-    int32_t clipDepth = 0;
+    int32_t clipDepth = -1;  // -1: not a clip layer
     bool hasEvents = false;      // a clip event set even without events
     bool explicitFlags = false;  // flags as given, not as the fields present make them
     std::vector<ClipEvent> events;

@@ -9,6 +9,7 @@
 
 #include "dizov/cCHeap.h"
 #include "ovo/OvoHost.h"
+#include "ovo/OvoRenderInfo.h"
 #include "ovo/OvoTextField.h"
 #include "ovo/StringPool.h"
 #include "platform/os/OSMemory.h"
@@ -65,10 +66,32 @@ OvoRecordingHost::~OvoRecordingHost() {
         gOvoFuncs.pfnAllocateString = nullptr;
         gOvoFuncs.pfnDeallocateString = nullptr;
         gOvoFuncs.pfnDrawString = nullptr;
+        gOvoFuncs.pfnDrawRenderingUnit = nullptr;
+        gOvoFuncs.pfnCustomControlRender = nullptr;
+        gOvoFuncs.pfnCreateEffect = nullptr;
+        gOvoFuncs.pfnDestroyEffect = nullptr;
+        gOvoFuncs.pfnPushEffect = nullptr;
+        gOvoFuncs.pfnPopEffect = nullptr;
         sHost = nullptr;
     }
     for (Movie* m : mMovies) delete m;
     for (void* b : mBlocks) Heap().Free(b);
+}
+
+namespace {
+
+void* HeapAlloc(uint32_t size) { return Heap().MallocAligned(size ? size : 1, 8, 0, 0, dizov::MemCategoryID(0)); }
+void HeapFree(void* p) {
+    if (p) Heap().Free(p);
+}
+
+}  // namespace
+
+void OvoRecordingHost::InstallMemory() {
+    gOvoFuncs.pfnMemAlloc = HeapAlloc;
+    gOvoFuncs.pfnMemAllocPerm = HeapAlloc;
+    gOvoFuncs.pfnMemFree = HeapFree;
+    gOvoFuncs.pfnMemFreeSize = [](void* p, uint32_t) { HeapFree(p); };
 }
 
 void OvoRecordingHost::Install() {
@@ -95,6 +118,12 @@ void OvoRecordingHost::Install() {
     gOvoFuncs.pfnAllocateString = AllocateString;
     gOvoFuncs.pfnDeallocateString = DeallocateString;
     gOvoFuncs.pfnDrawString = DrawString;
+    gOvoFuncs.pfnDrawRenderingUnit = DrawUnit;
+    gOvoFuncs.pfnCustomControlRender = DrawControl;
+    gOvoFuncs.pfnCreateEffect = effects ? CreateEffect : nullptr;
+    gOvoFuncs.pfnDestroyEffect = DestroyEffect;
+    gOvoFuncs.pfnPushEffect = PushEffect;
+    gOvoFuncs.pfnPopEffect = PopEffect;
 }
 
 void* OvoRecordingHost::AllocateString(const OvoAllocateStringParameters* p) {
@@ -118,8 +147,64 @@ void OvoRecordingHost::DeallocateString(void* text, unsigned) {
     if (sHost) sHost->log.push_back("free-string " + Hex(uint32_t(reinterpret_cast<uintptr_t>(text))));
 }
 
-void OvoRecordingHost::DrawString(void* text, const OvoRenderInfo&) {
-    if (sHost) sHost->log.push_back("draw-string " + Hex(uint32_t(reinterpret_cast<uintptr_t>(text))));
+std::string OvoRecordingHost::Describe(const OvoRenderInfo& info) {
+    const float* e = &info.mTransform.Pos44.m[0][0];
+    const char* op = info.meMaskOper == OvoMaskRenderOperation_Add ? "add" : info.meMaskOper == OvoMaskRenderOperation_Subtract ? "subtract" : "none";
+    char b[192];
+    std::snprintf(b, sizeof(b), "level %u mask %u %s at %g %g %g x-axis %g %g %g mul 0x%08X add 0x%08X", info.mnLevel,
+                  info.mnMaskDepth, op, double(e[12]), double(e[13]), double(e[14]), double(e[0]), double(e[1]),
+                  double(e[2]), info.mTransform.vColorMul4, info.mTransform.vColorAdd4);
+    return b;
+}
+
+void OvoRecordingHost::DrawString(void* text, const OvoRenderInfo& info) {
+    if (!sHost) return;
+    const std::string what = "string " + Hex(uint32_t(reinterpret_cast<uintptr_t>(text)));
+    sHost->log.push_back("draw-" + what + " " + Describe(info));
+    sHost->draws.push_back({what, info});
+}
+
+void OvoRecordingHost::DrawUnit(uint32_t unit, const OvoRenderInfo& info) {
+    if (!sHost) return;
+    sHost->log.push_back("draw-unit " + Hex(unit) + " " + Describe(info));
+    sHost->draws.push_back({"unit " + Hex(unit), info});
+}
+
+void OvoRecordingHost::DrawControl(const char* type, const char* target, void* unit, const char* properties,
+                                   const OvoRenderInfo& info) {
+    if (!sHost) return;
+    sHost->log.push_back(std::string("draw-control \"") + (type ? type : "") + "\" target \"" + (target ? target : "") +
+                         "\" properties \"" + (properties ? properties : "") + "\" unit " +
+                         Hex(uint32_t(reinterpret_cast<uintptr_t>(unit))) + " " + Describe(info));
+    sHost->draws.push_back({std::string("control ") + (type ? type : ""), info});
+}
+
+void* OvoRecordingHost::CreateEffect(const OvoEffectData& effect, OvoCIH*) {
+    if (!sHost) return nullptr;
+    const uint32_t handle = 0x7C000000u + uint32_t(++sHost->effectsMade);
+    sHost->log.push_back("create-effect mode " + std::to_string(effect.mnBlendMode) + " filters " +
+                         (effect.pFiltersArray ? "yes" : "no") + " -> " + Hex(handle));
+    return reinterpret_cast<void*>(uintptr_t(handle));
+}
+
+void OvoRecordingHost::DestroyEffect(void* effect) {
+    if (sHost) sHost->log.push_back("destroy-effect " + Hex(uint32_t(reinterpret_cast<uintptr_t>(effect))));
+}
+
+void OvoRecordingHost::PushEffect(const OvoRenderInfo& info) {
+    if (sHost) sHost->log.push_back("push-effect " + Hex(uint32_t(reinterpret_cast<uintptr_t>(info.mpEffect))));
+}
+
+void OvoRecordingHost::PopEffect(const OvoRenderInfo& info) {
+    if (sHost) sHost->log.push_back("pop-effect " + Hex(uint32_t(reinterpret_cast<uintptr_t>(info.mpEffect))));
+}
+
+std::vector<std::string> OvoRecordingHost::Drawn() const {
+    std::vector<std::string> out;
+    for (const std::string& line : log)
+        if (line.rfind("draw-", 0) == 0 || line.rfind("push-effect", 0) == 0 || line.rfind("pop-effect", 0) == 0)
+            out.push_back(line);
+    return out;
 }
 
 void OvoRecordingHost::Provide(const std::string& name, std::vector<uint8_t> ovo, std::vector<uint8_t> constants) {

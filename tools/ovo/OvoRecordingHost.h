@@ -10,6 +10,7 @@
 
 #include "ovo/OvoHost.h"
 #include "ovo/OvoLoader.h"
+#include "ovo/OvoRenderInfo.h"
 
 namespace corvalo::tools::ovo {
 
@@ -21,6 +22,8 @@ public:
     OvoRecordingHost& operator=(const OvoRecordingHost&) = delete;
 
     void Install();  // one host at a time
+    // The runtime's own memory callbacks on the host's heap, for players without a test host.
+    static void InstallMemory();
     void Provide(const std::string& name, std::vector<uint8_t> ovo, std::vector<uint8_t> constants);
 
     // Reads asked for are completed on the delay-th Tick after the request (1: the next one).
@@ -80,11 +83,29 @@ private:
     static void* AllocateString(const OvoAllocateStringParameters* parameters);
     static void DeallocateString(void* text, unsigned flags);
     static void DrawString(void* text, const OvoRenderInfo& info);
+    // Drawing: each call is one line with its level, mask, position, x axis and colour words.
+    static void DrawUnit(uint32_t unit, const OvoRenderInfo& info);
+    static void DrawControl(const char* type, const char* target, void* unit, const char* properties,
+                            const OvoRenderInfo& info);
+    static void* CreateEffect(const OvoEffectData& effect, OvoCIH* clip);
+    static void DestroyEffect(void* effect);
+    static void PushEffect(const OvoRenderInfo& info);
+    static void PopEffect(const OvoRenderInfo& info);
 
 public:
     static constexpr float kTextAdvance = 10.0f;
     static constexpr unsigned kLineBytes = 10;
     int textsAllocated = 0;
+    int effectsMade = 0;
+    bool effects = false;  // fill pfnCreateEffect (set before Install)
+    static std::string Describe(const OvoRenderInfo& info);
+    std::vector<std::string> Drawn() const;  // the drawing and effect lines of the log, in order
+    // Every drawing call with what it got, for checks of transforms and masks.
+    struct Draw {
+        std::string what;  // "unit 0x..", "string 0x..", "control TYPE"
+        OvoRenderInfo info;
+    };
+    std::vector<Draw> draws;
 
 public:
     // What the host keeps per movie behind its user data.

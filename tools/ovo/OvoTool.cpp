@@ -1,6 +1,7 @@
 #include "tools/ovo/OvoTool.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -8,6 +9,8 @@
 #include "tools/cli/HostFiles.h"
 #include "tools/ovo/OvoAssembler.h"
 #include "tools/ovo/OvoDump.h"
+#include "tools/ovo/OvoPlayer.h"
+#include "platform/os/Host.h"
 
 namespace corvalo::tools::ovo {
 
@@ -84,14 +87,36 @@ int Dump(const std::string& file) {
     return 0;
 }
 
+// Frames to play: a whole number from 1 to 100000.
+bool FrameCount(const char* text, int& out) {
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    if (!end || *end || n < 1 || n > 100000) return false;
+    out = int(n);
+    return true;
+}
+
+int Play(const std::string& folder, const std::string& name, int frames) {
+    if (!std::filesystem::is_directory(folder)) return std::fprintf(stderr, "ovo: %s is not a folder\n", folder.c_str()), 1;
+    if (!platform::os::Init()) return std::fprintf(stderr, "ovo: the platform could not start\n"), 1;
+    const PlayResult result = PlayMovie(folder, name, frames);
+    for (const std::string& line : result.trace) std::printf("%s\n", line.c_str());
+    if (!result.error.empty()) return std::fprintf(stderr, "ovo: %s\n", result.error.c_str()), 2;
+    return 0;
+}
+
 }  // namespace
 
 int RunOvo(int argc, const char* const* argv) {
     const std::string verb = argc > 1 ? argv[1] : "";
     if (verb == "build" && argc == 4) return Build(argv[2], argv[3]);
     if (verb == "dump" && argc == 3) return Dump(argv[2]);
+    int frames = 0;
+    if (verb == "play" && argc == 6 && std::string(argv[4]) == "--frames" && FrameCount(argv[5], frames))
+        return Play(argv[2], argv[3], frames);
     std::fputs("usage: corvalo-tool ovo build SOURCE OUTDIR   (writes NAME.ovo, NAME.const, NAME.geo)\n"
-               "       corvalo-tool ovo dump FILE.ovo|FILE.geo\n",
+               "       corvalo-tool ovo dump FILE.ovo|FILE.geo\n"
+               "       corvalo-tool ovo play DIR NAME --frames N   (prints the host calls of N frames)\n",
                stderr);
     return 2;
 }

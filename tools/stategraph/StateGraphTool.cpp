@@ -16,6 +16,7 @@
 #include "tools/cli/HostFiles.h"
 #include "tools/cli/ToolDisc.h"
 #include "scaffold/ByteStream.h"
+#include "skater/AttributeParam.h"
 #include "skater/SkaterRegistration.h"
 #include "vykstatecore/AttributeMap.h"
 #include "vykstatecore/Factory.h"
@@ -232,9 +233,10 @@ constexpr char kUsage[] =
 
 int Usage();
 
-// What "check" finds in one file's element tree: classes no factory knows and attributes a class
-// requires but the element lacks. The path is the states' names joined by "." as the game's paths
-// are, then the element.
+// What "check" finds in one file's element tree: classes no factory knows, attributes a class
+// requires but the element lacks, names a class reads that it does not know, and parameters
+// lacking the attribute their source needs. The path is the states' names joined by "." as the
+// game's paths are, then the element.
 void CheckElement(const Element& e, const std::string& statePath, const std::string& file,
                   std::vector<std::string>& findings) {
     auto attribute = [&](const char* name) -> const std::string* {
@@ -273,7 +275,22 @@ void CheckElement(const Element& e, const std::string& statePath, const std::str
                 if (StateGraph::CompareClassNames(r.mClassName, registered) == 0 && !attribute(r.mAttribute))
                     findings.push_back(where + ": lacks the attribute \"" + r.mAttribute + "\"");
             }
+            for (uint32_t i = 0; i < Vyk::Skater::GetAttributeCheckCount(); ++i) {
+                const Vyk::Skater::AttributeCheck& c = Vyk::Skater::GetAttributeCheck(i);
+                if (StateGraph::CompareClassNames(c.mClassName, registered) != 0) continue;
+                const std::string* value = attribute(c.mAttribute);
+                if (!c.mAccepts(value ? value->c_str() : ""))
+                    findings.push_back(where + ": the attribute \"" + c.mAttribute + "\" names nothing the class knows: \"" +
+                                       (value ? *value : "") + "\"");
+            }
         }
+    }
+    if (e.tag == "param") {
+        const std::string* from = attribute("from");
+        const char* source = Vyk::Behaviours::AttributeParam::SourceAttribute(from ? from->c_str() : nullptr);
+        if (!attribute(source))
+            findings.push_back(file + ": " + path + ": param from \"" + (from ? *from : "") + "\": lacks the attribute \"" +
+                               source + "\"");
     }
     for (const Element& child : e.children) CheckElement(child, path, file, findings);
 }
@@ -398,6 +415,7 @@ int RunTree(int argc, const char* const* argv) {
         std::fputs("stategraph: the platform or the disc did not start\n", stderr);
         return 1;
     }
+    Vyk::Skater::RegisterSkaterLibrary();  // the classes the game's graphs name
     const size_t n = std::strlen(file);
     const bool binary = n > 11 && std::strcmp(file + n - 11, ".stategraph") == 0;
     StateGraph::Parser parser(nullptr, nullptr);

@@ -89,6 +89,7 @@ tInputValues Rest() {
 // The listener reads only the mirrored and fakie bits; the rest answer neutrally.
 class SkaterAnim : public ISkaterAnim {
 public:
+    SkaterAnim() : ISkaterAnim(nullptr) {}
     bool GetIsMirrored() const override { return mirrored; }
     bool GetIsRidingFakie() const override { return fakie; }
     bool mirrored = false, fakie = false;

@@ -170,7 +170,7 @@ static_assert(sizeof(kChallengeReplayModule) / sizeof(kChallengeReplayModule[0])
 
 cChallengeAssetManager* Assets() {
     Vyk::Challenge::VykChallengeSystem* challenges = GetChallenges();
-    return challenges ? challenges->ChallengeAssetManager : nullptr;
+    return challenges ? challenges->AssetManager : nullptr;
 }
 
 int LoadDefaultChallengeAssets(lua_State* L) {

@@ -5,10 +5,10 @@
 #include "code/input/InputManager.h"
 #include "code/script/module/ModuleSupport.h"
 #include "code/wii/be/GameBackEnd.h"
+#include "code/wii/challenge/pause/ChallengePauseManager.h"
 #include "input/InputVYK.h"
 #include "luabinding/LuaBinding.h"
 #include "scaffold/InputDevices.h"
-#include "scaffold/PauseMan.h"
 
 namespace Lua {
 
@@ -55,16 +55,13 @@ constexpr BIND kBalanceBoardModule[] = {
 
 // ---- "Pause": the challenge's own pause state, with every rumble stopped when it starts.
 
-Vyk::PauseMan* Pauses() { return dizov::SingletonHolder<Vyk::PauseMan>::Get(); }
-
 int PauseSimulation(lua_State*) {
-    if (Vyk::PauseMan* pause = Pauses()) pause->Push(Vyk::kPAUSE_STATE_CHALLENGE);
-    if (Vyk::Input::InputManager* inputs = Inputs()) inputs->ResetAllPhysicalVibrations();
+    Vyk::Challenge::cChallengePauseManager::PauseSimulation();
     return 0;
 }
 
 int UnpauseSimulation(lua_State*) {
-    if (Vyk::PauseMan* pause = Pauses()) pause->Pull(Vyk::kPAUSE_STATE_CHALLENGE);
+    Vyk::Challenge::cChallengePauseManager::UnpauseSimulation();
     return 0;
 }
 

@@ -248,8 +248,8 @@ std::string Markers(Fixture& f) {
     const auto* seven = f.Indicators().FindTrigger(7.0f);
     const auto* nine = f.Indicators().FindTrigger(9.0f);
     return Format("locations=%u triggers=%u start=%d trigger7=%d trigger9=%d/%d", f.Indicators().GetLocationCount(),
-                  f.Indicators().GetTriggerCount(), start ? start->mIndicator : 0, seven ? seven->mIndicator : 0,
-                  nine ? nine->mIndicator : 0, nine ? nine->mGate : 0);
+                  f.Indicators().GetTriggerCount(), start ? int(start->IndicatorData) : 0, seven ? int(seven->IndicatorData) : 0,
+                  nine ? int(nine->IndicatorData) : 0, nine ? nine->TimerValue : 0);
 }
 void BothMarkers(Fixture& f) { f.Indicators().AddChallengeIndicators(*f.Contest()); }
 std::string Queues(Fixture& f) { return f.Delivered(); }
@@ -454,9 +454,12 @@ const Case kTimerCases[] = {
     {"CountUpIdsFollowEachOther", Nothing,
      "local a = ChallengeTimer.AddCountupTimer() local b = ChallengeTimer.AddCountupTimer() return b - a", "1", TimerCount,
      "timers=2 owned=2"},
-    {"ARemovedIdReadsMinusOne", Nothing,
-     "local id = ChallengeTimer.AddCountupTimer() ChallengeTimer.RemoveCountupTimer(id) return ChallengeTimer.GetCountupTime(id)",
-     "-1", TimerCount, "timers=0 owned=0"},
+    {"ARemovedIdReadsMinusOneFromTheNextStep", Nothing,
+     "timer = ChallengeTimer.AddCountupTimer() ChallengeTimer.RemoveCountupTimer(timer) return ChallengeTimer.GetCountupTime(timer)",
+     "0", TimeAfter(1), "-1"},
+    {"ARemovedTimerIsNoLongerCounted", Nothing,
+     "local id = ChallengeTimer.AddCountupTimer() ChallengeTimer.RemoveCountupTimer(id)", "nil", TimerCount,
+     "timers=0 owned=0"},
     {"EveryRemoveFormRemoves", Nothing,
      "ChallengeTimer.RemoveCountdownTimer(ChallengeTimer.AddCountdownTimer(2)) "
      "ChallengeTimer.RemoveHUDCountdownTimer(ChallengeTimer.AddHUDCountdownTimer(2)) "
@@ -466,16 +469,17 @@ const Case kTimerCases[] = {
      "local id = ChallengeTimer.AddCountdownTimer(1) ChallengeTimer.ResetCountdownTimer(id, 4.25) "
      "ChallengeTimer.ResetCountdownTimer(999, 1) return ChallengeTimer.GetCountdownTime(id)",
      "4.25", TimerCount, "timers=1 owned=1"},
-    {"AHugeTimeSaturatesAndNaNIsZero", Nothing,
+    {"AHugeTimeSaturatesAndNaNIsTheLowest", Nothing,
      "return ChallengeTimer.GetCountdownTime(ChallengeTimer.AddCountdownTimer(1e30)) .. ' ' .. "
      "ChallengeTimer.GetCountdownTime(ChallengeTimer.AddCountdownTimer(0/0)) .. ' ' .. "
      "ChallengeTimer.GetCountdownTime(ChallengeTimer.AddCountdownTimer(-3))",
-     "3.57914e+07 0 0", TimerCount, "timers=3 owned=3"},
-    {"TheSixtyFifthTimerIsRefused", Nothing,
-     "for i = 1, 64 do ChallengeTimer.AddCountupTimer() end return ChallengeTimer.AddCountupTimer()", "-1", TimerCount,
-     "timers=64 owned=64"},
+     "3.57914e+07 -3.57914e+07 -3", TimerCount, "timers=3 owned=3"},
+    {"TheSixtyFifthTimerSpillsPastTheRoomInPlace", Nothing,
+     "for i = 1, 64 do ChallengeTimer.AddCountupTimer() end return ChallengeTimer.AddCountupTimer()", "65", TimerCount,
+     "timers=65 owned=65"},
     {"CountsDownWithTheSteps", Nothing, "timer = ChallengeTimer.AddCountdownTimer(1)", "nil", TimeAfter(30), "0.5"},
-    {"StopsAtZero", Nothing, "timer = ChallengeTimer.AddCountdownTimer(1)", "nil", TimeAfter(90), "0"},
+    {"ReadsZeroWhenItRunsOut", Nothing, "timer = ChallengeTimer.AddCountdownTimer(1)", "nil", TimeAfter(60), "0"},
+    {"GoesTwoStepsAfterItRunsOut", Nothing, "timer = ChallengeTimer.AddCountdownTimer(1)", "nil", TimeAfter(62), "-1"},
     {"CountsUpWithTheSteps", Nothing, "timer = ChallengeTimer.AddCountupTimer()", "nil", TimeAfter(15), "0.25"},
     {"AnActivitysTimersGoWithIt", Nothing,
      "ChallengeTimer.AddCountdownTimer(3) ChallengeTimer.AddCountupTimer() Challenge.CompleteChallenge(act, 2)", "nil",

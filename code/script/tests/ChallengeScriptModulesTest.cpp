@@ -209,7 +209,7 @@ public:
     TransitionManager& Transitions() { return *simulation->GetTransitionManager(); }
     BE::PlayersBackEnd& Players() { return *BE::BackEndManager::Get<BE::PlayersBackEnd>(); }
     BE::GameBackEnd& Game() { return *BE::BackEndManager::Get<BE::GameBackEnd>(); }
-    Challenge::cChallengeAssetManager& Assets() { return *Challenges().ChallengeAssetManager; }
+    Challenge::cChallengeAssetManager& Assets() { return *Challenges().AssetManager; }
     PauseMan& Pause() { return *dizov::SingletonHolder<PauseMan>::Get(); }
     FE::OvoIntegration& UI() { return *dizov::SingletonHolder<FE::OvoIntegration>::Get(); }
     GameMemCardMan& MemCard() { return *dizov::SingletonHolder<GameMemCardMan>::Get(); }

@@ -173,7 +173,7 @@ void SkaterProvideable::SubmitNow() {
     // The hand streams the animation writes this step.
     Zadivo::BlendPoseBuffer::Reset();
     mAnimBlendPoseBuffer.Init();
-    if (anim) anim->EvalBlendPose(mAnimBlendPoseBuffer);
+    if (anim) anim->EvalHandBlendPose(mAnimBlendPoseBuffer);
     uint32_t left = StreamBytes(mAnimBlendPoseBuffer, Skater::Skeleton::szLeftHand);
     uint32_t right = StreamBytes(mAnimBlendPoseBuffer, Skater::Skeleton::szRightHand);
     const uint32_t poseBytes = uint32_t(mNbBonesQ3) * 6 + uint32_t(mNbBonesQ4) * 8 + uint32_t(mNbBonesT) * 6;

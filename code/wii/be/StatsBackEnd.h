@@ -6,6 +6,11 @@
 
 namespace Vyk::BE {
 
+// The statistics the game reports; the full table and its numbering come with the statistics.
+enum eStatistic : int32_t {
+    eStatistic_Time_Played = 0,
+};
+
 class StatsBackEnd : public IBackEndModule {
 public:
     static constexpr eBE_MODULE kSlot = eBE_MODULE_Stats;
@@ -14,7 +19,17 @@ public:
     void Init() override {}
     void Purge() override {}
 
+    // Adds `value` to the statistic (or replaces it); so far only the play time is kept.
+    void UpdateStats(eStatistic statistic, float value, bool replace) {
+        if (statistic != eStatistic_Time_Played) return;
+        mTimePlayed = replace ? value : mTimePlayed + value;
+    }
+    float GetTimePlayed() const { return mTimePlayed; }
+
     static inline bool mHallOfMeatComplete = false;  // main thread
+
+private:
+    float mTimePlayed = 0.0f;  // seconds of simulation steps
 };
 
 }  // namespace Vyk::BE

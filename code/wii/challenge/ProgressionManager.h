@@ -5,6 +5,7 @@
 // call trace, and every challenge is open unless a set of open ones is given.
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -47,9 +48,16 @@ public:
         ++mQueries;
         return mVuzGamesComplete;
     }
+    // 2 won, 4 killed; 0 for a challenge the career has no status for.
+    int32_t ChallengeCompletionStatus(uint64_t key) {
+        ++mQueries;
+        auto it = mCompletionStatus.find(key);
+        return it == mCompletionStatus.end() ? 0 : it->second;
+    }
     uint32_t GetQueryCount() const { return mQueries; }
     void SetAllChallenges(std::vector<uint64_t> keys) { mAllChallenges = std::move(keys); }  // tests
     void SetChallengeCompleted(uint64_t key) { mCompletedChallenges.insert(key); }           // tests
+    void SetChallengeCompletionStatus(uint64_t key, int32_t status) { mCompletionStatus[key] = status; }  // tests
     bool mTellonComplete = false;
     bool mVuzGamesComplete = false;
 
@@ -83,6 +91,7 @@ private:
     uint32_t mObjectivesShown = 0;
     std::vector<uint64_t> mAllChallenges;
     std::set<uint64_t> mCompletedChallenges;
+    std::map<uint64_t, int32_t> mCompletionStatus;
     uint32_t mQueries = 0;
     std::vector<Close> mCloses;
     uint32_t mMultiplayerPlayed = 0;

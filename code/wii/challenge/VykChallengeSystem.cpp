@@ -5,8 +5,19 @@
 #include "challenge/ActivityStateManager.h"
 #include "challenge/ChallengeSystem.h"
 #include "code/script/LuaManager.h"
+#include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/GameBackEnd.h"
+#include "code/wii/be/StatsBackEnd.h"
+#include "dizov/MemCategoryMap.h"
+#include "dizov/XAllocator.h"
+#include "code/wii/challenge/ChallengeAssetManager.h"
+#include "code/wii/challenge/ChallengeAudioManager.h"
+#include "code/wii/challenge/ChallengeSpriteManager.h"
+#include "code/wii/challenge/LevelChallengeManagers.h"
+#include "code/wii/challenge/pause/ChallengePauseManager.h"
 #include "luaState/LuaStateManager.h"
 #include "platform/os/OSReport.h"
+#include "thread/ThreadTypes.h"
 #include "scaffold/CallTrace.h"
 #include "trigger/TriggerTester.h"
 #include "trigger/TriggerVolumeManager.h"
@@ -14,7 +25,6 @@
 #include "vykchallenge/ChallengeStatus.h"
 #include "vykchallenge/ChallengeTimerManager.h"
 #include "vykchallenge/VisualIndicatorManager.h"
-#include "vykchallengeassets/ChallengeAssetManager.h"
 #include "vykobjectives/ObjectivesManager.h"
 
 namespace Vyk::Challenge {
@@ -27,6 +37,30 @@ constexpr uint64_t kWatchedClasses[] = {
     Attrib::StringToKey("challenge_states"),
     Attrib::StringToKey("challenges"),
 };
+
+// Allocations left before one is refused; negative: none is.
+int32_t sAllocationsBeforeFailure = -1;
+uint32_t sLiveSubSystems = 0;
+uint32_t sUnloadPassLimit = VykChallengeSystem::kUnloadPassLimit;
+
+template <class T, class... Args> T* Allocate(const char* tag, Args&&... args) {
+    if (sAllocationsBeforeFailure == 0) return nullptr;
+    if (sAllocationsBeforeFailure > 0) --sAllocationsBeforeFailure;
+    T* p = new (dizov::kMemCategory_Challenge, tag, 0) T(static_cast<Args&&>(args)...);
+    sLiveSubSystems += p != nullptr;
+    return p;
+}
+
+template <class T> void Release(T*& p) {
+    sLiveSubSystems -= p != nullptr;
+    dizov::Delete(p);
+    p = nullptr;
+}
+
+bool Refused(const char* what) {
+    OSReport("VykChallengeSystem: no room for the %s in the challenge budget; no challenge runs\n", what);
+    return false;
+}
 
 }  // namespace
 
@@ -60,34 +94,63 @@ void VykChallengeSystem::GameInit(cLocationManager* locations, Lua::Manager* lua
         OSReport("VykChallengeSystem: no Lua manager; no challenge runs\n");
         return;
     }
-    ChallengeRuntime = new ChallengeRuntime::cChallengeSystem(kRuntimeHeapSize, lua);
-    if (!ChallengeRuntime->Init(lua)) {
-        OSReport("VykChallengeSystem: the challenge scripts' state could not be built; no challenge runs\n");
-        delete ChallengeRuntime;
-        ChallengeRuntime = nullptr;
+    if (!AllocateSubSystems(locations, lua, triggers)) {
+        ReleaseSubSystems();
         return;
     }
-    ActivityManager = new cActivityManager(Progression(), *ChallengeRuntime->LuaStateManager,
-                                           *ChallengeRuntime->ActivityStateManager, *ChallengeRuntime->LuaPostOffice);
-    SignUpManager = new cChallengeSignUpManager(*ActivityManager, Progression(), sim);
-    SignUpManager->SetInputHandler(mSignUpInput);
+    // The order the activity manager calls their hooks in.
+    ActivityManager->RegisterSubController(AssetManager);
+    ActivityManager->RegisterSubController(PauseManager);
+    ActivityManager->RegisterSubController(OwnTheLotManager);
+    ActivityManager->RegisterSubController(HallOfMeatManager);
+    ActivityManager->RegisterSubController(VisualIndicatorManager);
     ActivityManager->RegisterSubController(SignUpManager);
-    TimerManager = new cChallengeTimerManager(*ActivityManager);
     ActivityManager->RegisterSubController(TimerManager);
-    ChallengeStatus = new cChallengeStatus(*TimerManager);
-    VisualIndicatorManager = new cVisualIndicatorManager;
-    ObjectivesManager = new cChallengeObjectivesManager;
-    ChallengeAssetManager = new cChallengeAssetManager;
+    ActivityManager->RegisterSubController(SpriteManager);
     // The asset manager keeps no world bounds yet: the zero box stands for the default ±1000.
     ActivityManager->Init(locations, zt::collision::AABBox(0, 0, 0, 0, 0, 0));
     Initialized = true;
 }
 
-void VykChallengeSystem::ChallengeAccepted(ChallengeRuntime::cActivity* activity) {
-    CallTrace("VykChallengeSystem::ChallengeAccepted");
-    if (!activity) return;
-    if (ChallengeAssetManager) ChallengeAssetManager->ChallengeAccepted(*activity);
-    if (ActivityManager) ActivityManager->ChallengeAccepted(activity);
+bool VykChallengeSystem::AllocateSubSystems(cLocationManager* locations, Lua::Manager* lua, cTriggerVolumeManager* triggers) {
+    ChallengeRuntime = Allocate<ChallengeRuntime::cChallengeSystem>("VykChallengeSystem::ChallengeRuntime", kRuntimeHeapSize, lua);
+    if (!ChallengeRuntime) return Refused("ChallengeRuntime");
+    ActivityManager = Allocate<cActivityManager>("VykChallengeSystem::ActivityManager", Progression(),
+                                                 *ChallengeRuntime->LuaStateManager,
+                                                 *ChallengeRuntime->ActivityStateManager, *ChallengeRuntime->LuaPostOffice);
+    if (!ActivityManager) return Refused("ActivityManager");
+    TimerManager = Allocate<cChallengeTimerManager>("VykChallengeSystem::TimerManager", *ActivityManager, EventBroadcaster);
+    if (!TimerManager) return Refused("TimerManager");
+    PauseManager = Allocate<cChallengePauseManager>("VykChallengeSystem::PauseManager", *ActivityManager);
+    if (!PauseManager) return Refused("PauseManager");
+    OwnTheLotManager = Allocate<cOwnTheLotManager>("VykChallengeSystem::OwnTheLotManager", *ActivityManager,
+                                                   GetProgressionManager());
+    if (!OwnTheLotManager) return Refused("OwnTheLotManager");
+    HallOfMeatManager = Allocate<cHallOfMeatManager>("VykChallengeSystem::HallOfMeatManager", *ActivityManager,
+                                                     GetProgressionManager());
+    if (!HallOfMeatManager) return Refused("HallOfMeatManager");
+    VisualIndicatorManager = Allocate<cVisualIndicatorManager>("VykChallengeSystem::VisualIndicatorManager",
+                                                               *ActivityManager, triggers, locations);
+    if (!VisualIndicatorManager) return Refused("VisualIndicatorManager");
+    AudioManager = Allocate<ChallengeAudioManager>("VykChallengeSystem::AudioManager", mSpeech);
+    if (!AudioManager) return Refused("AudioManager");
+    ObjectivesManager = Allocate<cChallengeObjectivesManager>("VykChallengeSystem::ObjectivesManager");
+    if (!ObjectivesManager) return Refused("ObjectivesManager");
+    SignUpManager = Allocate<cChallengeSignUpManager>("VykChallengeSystem::SignUpManager", *ActivityManager, Progression(),
+                                                      mSimBroadcaster);
+    if (!SignUpManager) return Refused("SignUpManager");
+    SignUpManager->SetInputHandler(mSignUpInput);
+    AssetManager = Allocate<cChallengeAssetManager>("VykChallengeSystem::AssetManager", *ActivityManager);
+    if (!AssetManager) return Refused("AssetManager");
+    ChallengeStatus = Allocate<cChallengeStatus>("VykChallengeSystem::ChallengeStatus", *TimerManager);
+    if (!ChallengeStatus) return Refused("ChallengeStatus");
+    SpriteManager = Allocate<cChallengeSpriteManager>("VykChallengeSyste::SpriteManager", *ActivityManager);
+    if (!SpriteManager) return Refused("SpriteManager");
+    if (!ChallengeRuntime->Init(lua)) {
+        OSReport("VykChallengeSystem: the challenge scripts' state could not be built; no challenge runs\n");
+        return false;
+    }
+    return true;
 }
 
 void VykChallengeSystem::GameDeInit() {
@@ -98,36 +161,44 @@ void VykChallengeSystem::GameDeInit() {
 
 void VykChallengeSystem::ReleaseSubSystems() {
     if (ActivityManager) ActivityManager->DeInit();
-    delete ChallengeAssetManager;
-    ChallengeAssetManager = nullptr;
-    delete ObjectivesManager;
-    ObjectivesManager = nullptr;
-    delete VisualIndicatorManager;
-    VisualIndicatorManager = nullptr;
-    delete ChallengeStatus;
-    ChallengeStatus = nullptr;
-    delete TimerManager;
-    TimerManager = nullptr;
-    delete SignUpManager;
-    SignUpManager = nullptr;
-    delete ActivityManager;
-    ActivityManager = nullptr;
-    delete ChallengeRuntime;
-    ChallengeRuntime = nullptr;
+    Release(ChallengeStatus);
+    Release(SignUpManager);
+    Release(ObjectivesManager);
+    Release(AudioManager);
+    Release(VisualIndicatorManager);
+    Release(PauseManager);
+    Release(OwnTheLotManager);
+    Release(HallOfMeatManager);
+    Release(AssetManager);
+    Release(TimerManager);
+    Release(ActivityManager);
+    Release(ChallengeRuntime);
+    Release(SpriteManager);
     Initialized = false;
 }
 
-void VykChallengeSystem::Update(float) {
-    CallTrace("VykChallengeSystem::Update");
-    if (!Initialized) return;
+const cTriggerTester* VykChallengeSystem::LocalTester() const {
     const cTriggerTesterManager* testers = mTriggerManager ? mTriggerManager->GetTesterManager() : nullptr;
-    ActivityManager->Update(testers ? testers->GetLocalTester() : nullptr);
-    TimerManager->Tick();
+    return testers ? testers->GetLocalTester() : nullptr;
 }
 
+void VykChallengeSystem::Update(float seconds) {
+    CallTrace("VykChallengeSystem::Update");
+    if (!Initialized) return;
+    if (BE::StatsBackEnd* stats = BE::BackEndManager::Get<BE::StatsBackEnd>())
+        stats->UpdateStats(BE::eStatistic_Time_Played, seconds, false);
+    ActivityManager->Update(LocalTester());  // every sub-controller's update, the timers' too
+}
+
+// Every step, paused ones too: what was posted on "Challenge" during the step is handled in it.
+// Without sub-systems (before GameInit, or when it found no room) only the port is delivered, so
+// that queue 4 does not fill up.
 void VykChallengeSystem::PostUpdate() {
     CallTrace("VykChallengeSystem::PostUpdate");
     EventBroadcaster.Dispatch();
+    if (!ActivityManager) return;
+    const BE::GameBackEnd* game = BE::BackEndManager::Get<BE::GameBackEnd>();
+    if (game && game->IsQuitting()) ActivityManager->Update(LocalTester());
 }
 
 void VykChallengeSystem::AddTriggerVolume(const didarez::tTriggerInstance* trigger) {
@@ -150,18 +221,46 @@ void VykChallengeSystem::GameUnload() {
     CallTrace("VykChallengeSystem::GameUnload");
     mGameLoaded = false;
     if (!ActivityManager) return;
+    VisualIndicatorManager->ClearAll();
     ActivityManager->GameUnload();
+    AssetManager->UnloadAll();
+    // Each pass sleeps so that the loader (and the platform clock) moves; a loader that never
+    // answers must not hold the main thread for ever.
+    for (uint32_t pass = 1;; ++pass) {
+        AssetManager->Update(nullptr);
+        if (AssetManager->IsAllUnloadComplete()) break;
+        if (pass >= sUnloadPassLimit) {
+            OSReport("VykChallengeSystem: the challenge assets did not unload in %u passes; their entries are dropped\n",
+                     pass);
+            AssetManager->AbandonUnloads();
+            break;
+        }
+        Qe::Thread::ThreadSleep(1);
+    }
     EventBroadcaster.Dispatch();
 }
+
+void VykChallengeSystem::ChallengeAccepted(ChallengeRuntime::cActivity* activity) {
+    CallTrace("VykChallengeSystem::ChallengeAccepted");
+    if (!ActivityManager) return;
+    AssetManager->ChallengeAccepted(activity);
+    ActivityManager->ChallengeAccepted(activity);
+}
+
+void VykChallengeSystem::SetUnloadPassLimitForTest(uint32_t passes) { sUnloadPassLimit = passes ? passes : kUnloadPassLimit; }
 
 void VykChallengeSystem::MarkHOMChallengeComplete() {
     CallTrace("HallOfMeatManager::MarkHOMChallengeComplete");
     ++mHOMCompletions;
+    if (HallOfMeatManager) HallOfMeatManager->MarkHOMChallengeComplete();
 }
 
 void VykChallengeSystem::OnAttributeChangedNotify(uint64_t) {
     if (ChallengeRuntime && ChallengeRuntime->LuaStateManager) ChallengeRuntime->LuaStateManager->ResetHeapWhenSafe();
 }
+
+void VykChallengeSystem::SetAllocationsBeforeFailureForTest(int32_t count) { sAllocationsBeforeFailure = count; }
+uint32_t VykChallengeSystem::GetLiveSubSystemCount() { return sLiveSubSystems; }
 
 void VykChallengeSystem::SetSignUpInputHandler(ISignUpInputHandler* input) {
     mSignUpInput = input;

@@ -12,6 +12,7 @@
 #include "code/main/vykattribsys/AttribSys.h"
 #include "code/wii/challenge/ProgressionManager.h"
 #include "scaffold/BoundedList.h"
+#include "speechsystem/AudioInterface.h"
 
 namespace didarez {
 struct tTriggerInstance;
@@ -30,17 +31,23 @@ class cVykAssetManager;
 
 namespace Vyk {
 class cLocationManager;
+class cTriggerTester;
 class cTriggerVolumeManager;
 }
 
 namespace Vyk::Challenge {
 
 class cActivityManager;
+class cChallengeAssetManager;
+class ChallengeAudioManager;
+class cHallOfMeatManager;
+class cOwnTheLotManager;
 class cChallengeObjectivesManager;
+class cChallengePauseManager;
 class cChallengeSignUpManager;
+class cChallengeSpriteManager;
 class cChallengeStatus;
 class cChallengeTimerManager;
-class cChallengeAssetManager;
 class cVisualIndicatorManager;
 class ISignUpInputHandler;
 
@@ -48,6 +55,7 @@ class VykChallengeSystem : public IAttributeChangedNotifiable {
 public:
     static constexpr uint32_t kMaxTriggers = 256;
     static constexpr uint32_t kRuntimeHeapSize = 102400;
+    static constexpr uint32_t kUnloadPassLimit = 3000;  // GameUnload's passes of 1 ms at most
 
     VykChallengeSystem();   // watches the three challenge classes for changes
     ~VykChallengeSystem() override;
@@ -65,7 +73,9 @@ public:
     uint32_t GetTriggerCount() const { return mTriggers.Count(); }
 
     void GameLoad();    // a game is being loaded: load flags 0
-    void GameUnload();  // the game is going
+    void GameUnload();  // the game is going: waits for the asset manager's unload, bounded
+    void ChallengeAccepted(ChallengeRuntime::cActivity* activity);  // the asset manager's, then the activity manager's
+    static void SetUnloadPassLimitForTest(uint32_t passes);  // 0: the default
     bool IsGameLoaded() const { return mGameLoaded; }
     void MarkHOMChallengeComplete();  // the hall-of-meat manager's
     uint32_t GetHOMCompletions() const { return mHOMCompletions; }
@@ -76,6 +86,10 @@ public:
     // The sign-up button's reader; null (the default) reads nothing pressed.
     void SetSignUpInputHandler(ISignUpInputHandler* input);
     bool IsInitialized() const { return Initialized; }
+    // The next `count` sub-system allocations succeed, the one after finds no room; negative: all
+    // succeed (the default).
+    static void SetAllocationsBeforeFailureForTest(int32_t count);
+    static uint32_t GetLiveSubSystemCount();  // made from the challenge budget and not yet released
     // Null before GameInit and after GameUnload's release.
     cChallengeSignUpManager* GetSignUpManager() { return SignUpManager; }
     // What GameInit was given; null before.
@@ -90,25 +104,30 @@ public:
     cActivityManager* ActivityManager = nullptr;
     cChallengeSignUpManager* SignUpManager = nullptr;
     cChallengeTimerManager* TimerManager = nullptr;  // a sub-controller: an activity's timers go with it
+    cChallengeAssetManager* AssetManager = nullptr;
+    cChallengePauseManager* PauseManager = nullptr;
+    cOwnTheLotManager* OwnTheLotManager = nullptr;
+    cHallOfMeatManager* HallOfMeatManager = nullptr;
+    ChallengeAudioManager* AudioManager = nullptr;
+    cChallengeSpriteManager* SpriteManager = nullptr;
     cChallengeStatus* ChallengeStatus = nullptr;
     cVisualIndicatorManager* VisualIndicatorManager = nullptr;
     cChallengeObjectivesManager* ObjectivesManager = nullptr;
-    cChallengeAssetManager* ChallengeAssetManager = nullptr;
-
-    // The player took the challenge on: its asset record is marked accepted, then the activity
-    // manager hears of it.
-    void ChallengeAccepted(ChallengeRuntime::cActivity* activity);
 
 private:
     IActivityProgressionInterface& Progression();
-    void ReleaseSubSystems();  // in the reverse order of GameInit
+    const cTriggerTester* LocalTester() const;
+    // Every sub-system from the challenge budget; false (reported) when one finds no room.
+    bool AllocateSubSystems(cLocationManager* locations, Lua::Manager* lua, cTriggerVolumeManager* triggers);
+    void ReleaseSubSystems();
 
     BoundedList<const didarez::tTriggerInstance*, kMaxTriggers> mTriggers{"VykChallengeSystem"};
     cTriggerVolumeManager* mTriggerManager = nullptr;
     ::Events::Queues::ThreadSafeSinglePortBroadcaster* mSimBroadcaster = nullptr;
     ::Events::Queues::ThreadSafeSinglePortBroadcaster* mPresBroadcaster = nullptr;
     ISignUpInputHandler* mSignUpInput = nullptr;
-    cProgressionManager mOwnProgression;  // when the application has no progression manager
+    cProgressionManager mOwnProgression;
+    Vyk::Audio::IAudioInterface mSpeech;  // says nothing until the speech director answers  // when the application has no progression manager
     bool Initialized = false;
     bool mGameLoaded = false;
     uint32_t mHOMCompletions = 0;

@@ -90,6 +90,7 @@ void OvoCIH::Remove(bool replaceInst) {
     if (OvoAnimationTarget* pool = Pool()) {
         pool->ForgetFocusOf(this);
         pool->mActionQueue.RemoveActionFor(this);
+        pool->RemoveFromBIL(this);
     }
     // The parent's member of this clip's name goes, unless the name now stands for another value.
     if (OvoNativeHash* ph = mpParent ? mpParent->GetNativeHashVirtual() : nullptr)

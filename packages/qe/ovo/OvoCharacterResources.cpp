@@ -177,3 +177,8 @@ void OvoReleaseTextureQueue() {
     sTextureCount = sTextureCapacity = 0;
     gOvoFreeTextureMutex.Unlock();
 }
+
+OvoCharacter* OvoCharacterAt(const OvoCharacterAnimation* movie, int32_t index) {
+    if (!movie || index < 0 || index >= movie->nCharacters || !movie->apCharacters) return nullptr;
+    return movie->apCharacters.get()[index].get();
+}

@@ -12,6 +12,8 @@ void OvoAddCharacterReference(OvoCharacter* c);      // saturates at 0xFFFF
 void OvoReleaseCharacterReference(OvoCharacter* c);  // at 0 the owning file is cleared
 OvoFile* OvoCharacterFile(const OvoCharacter* c);    // null when none
 OvoCharacterAnimation* OvoCharacterRoot(const OvoCharacter* c);
+// Entry index of the movie's character table; null when out of range or absent.
+OvoCharacter* OvoCharacterAt(const OvoCharacterAnimation* movie, int32_t index);
 
 // An instance of a root animation is made or goes: every present character from index 1 on.
 void OvoIncCharacterList(OvoCharacterAnimation* root, OvoFile* file);

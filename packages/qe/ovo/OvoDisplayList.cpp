@@ -333,7 +333,12 @@ OvoCIH* OvoDisplayList::placeObject(OvoCIH* h, int32_t depth, OvoCharacter* char
         if (OvoMatrix* m = item->GetPositionMatrixWritable()) *m = *matrix;
     const OvoCharacterInstType type = TypeOf(h);
     if (events && HasTimeline(type)) static_cast<OvoCharacterSpriteInstBase*>(h->mpCharacterInst)->mpClipActions = events;
-    if (type == OvoCharacterInstType_Morph) static_cast<OvoCharacterMorphInst*>(h->mpCharacterInst)->mfRatio = ratio;
+    if (type == OvoCharacterInstType_Morph) {
+        static_cast<OvoCharacterMorphInst*>(h->mpCharacterInst)->mfRatio = ratio;
+        // The drawing walk reads the ratio from the item.
+        if (OvoRenderItem* item = h->GetRenderItem(); item && item->GetCharacterType() == OvoCharacterType_Morph)
+            static_cast<OvoRenderItemMorphBase*>(item)->fRatio = ratio;
+    }
     if (!isNew) return h;
     AddToSetCaches(h, true);
     if (!HasTimeline(TypeOf(h))) return h;

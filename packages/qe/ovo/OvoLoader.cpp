@@ -1,4 +1,5 @@
 #include "ovo/OvoLoader.h"
+#include "ovo/OvoRenderList.h"
 
 #include <cstdio>
 #include <cstring>
@@ -70,7 +71,8 @@ int32_t OvoSharedPtrDecRef(OvoSharedPtrRefCount* p) { return p->mRefCount.fetch_
 void OvoLoaderMutexLock() { LoaderMutex().Lock(); }
 void OvoLoaderMutexUnlock() { LoaderMutex().Unlock(); }
 
-void OvoSharedPtrDelete(OvoFile* p) { delete p; }
+// The render list holds a file back while a buffer still draws something of it.
+void OvoSharedPtrDelete(OvoFile* p) { OvoRenderList::Destroy(p); }
 
 int FileNameCompare(const char* a, const char* b) {
     if (!a || !b) return 0;

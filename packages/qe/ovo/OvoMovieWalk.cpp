@@ -488,7 +488,8 @@ public:
         case OvoControlType_PlaceObject2: {
             uint32_t body = ctl + 4;
             if (!Depth(S32(body + 4), body + 4, "place depth")) return false;
-            if (!Depth(S32(body + 52), body + 52, "clip depth")) return false;
+            // -1 is a placement that is no clip layer.
+            if (S32(body + 52) != -1 && !Depth(S32(body + 52), body + 52, "clip depth")) return false;
             if (!Id(S32(body + 8), "placed character", body + 8, true)) return false;
             if (!StrPtr(body + 48, "instance name")) return false;
             uint32_t set = 0;

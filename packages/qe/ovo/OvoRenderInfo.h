@@ -29,3 +29,11 @@ struct OvoRenderInfo {
     OvoMaskRenderOperation meMaskOper = OvoMaskRenderOperation_None;
     void* mpEffect = nullptr;
 };
+
+class OvoValue;
+
+// What the host gets to make a blend-mode or filter effect from.
+struct OvoEffectData {
+    uint32_t mnBlendMode = 0;             // 1 normal to 14 hardlight
+    OvoValue* pFiltersArray = nullptr;    // the clip's "filters" member, or none
+};

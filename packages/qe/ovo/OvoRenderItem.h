@@ -12,6 +12,8 @@
 #include "ovo/QeStringC.h"
 
 struct OvoCharacter;
+class OvoCIH;
+class OvoRenderableCustomControl;
 
 // x' = a*x + c*y + tx, y' = b*x + d*y + ty
 struct OvoMatrix {
@@ -44,6 +46,15 @@ public:
     virtual OvoRenderItem* Clone(int32_t tick, bool copyPlacement) const = 0;
     // Matrix, colour transform, clip depth and visibility of from.
     virtual void CopyRenderDataFrom(const OvoRenderItem& from);
+
+    // The drawing walk (OvoRenderTraversal.cpp). A push that answers true pushed the clip stack
+    // and is matched by PopRenderData; false pushed nothing (a kind without a transform of its
+    // own, or a full stack). Render adds the item's elements under the stack's top.
+    virtual bool PushRenderData() { return false; }
+    virtual bool PushRenderDataAbsolute() { return false; }
+    virtual void PopRenderData() {}
+    virtual void Render(int32_t maskOper, uint32_t maskDepth, OvoCIH* handle) { (void)maskOper, (void)maskDepth, (void)handle; }
+    virtual void LoadResourcesFromCharacter() {}
 
     static void AddReference(OvoRenderItem* item) { if (item) ++item->mnReferenceCount; }
     static void ReleaseReference(OvoRenderItem* item);  // destroyed at 0
@@ -120,11 +131,28 @@ public:
     }
 };
 
+// Kinds that draw something of their own: Clone makes the derived class.
+template <class Self, uint32_t Kind, class Base = OvoRenderItem>
+class OvoRenderItemKind : public Base {
+public:
+    OvoRenderItemKind(OvoCharacter* character, int32_t tick) : Base(character, tick) { this->meCharacterType = Kind; }
+    OvoRenderItemKind(const OvoRenderItemKind& from, int32_t tick, bool copyPlacement) : Base(from, tick, copyPlacement) {
+        this->meCharacterType = Kind;
+    }
+    OvoRenderItem* Clone(int32_t tick, bool copyPlacement) const override {
+        return new Self(static_cast<const Self&>(*this), tick, copyPlacement);
+    }
+};
+
+// Sprites, movies, buttons: their matrix and colour go on the clip stack for their children.
 class OvoRenderItemSpriteBase : public OvoRenderItem {
 public:
     OvoRenderItemSpriteBase(OvoCharacter* character, int32_t tick) : OvoRenderItem(character, tick) {}
     // The blend mode is kept; a copy of a script-made clip shows the shared empty clip.
     OvoRenderItemSpriteBase(const OvoRenderItemSpriteBase& from, int32_t tick, bool copyPlacement);
+    bool PushRenderData() override;
+    bool PushRenderDataAbsolute() override;
+    void PopRenderData() override;
     uint32_t mnBlendMode = 0;
 };
 
@@ -134,6 +162,30 @@ public:
     OvoRenderItemMorphBase(const OvoRenderItemMorphBase& from, int32_t tick, bool copyPlacement)
         : OvoRenderItem(from, tick, copyPlacement), fRatio(from.fRatio) {}
     float fRatio = 0;
+};
+
+// A clip the host draws itself: by its "_type" (with its target path and URL-encoded members)
+// or by a host z-id, standing on the shape that is its first child.
+class OvoRenderItemCustomControl final
+    : public OvoRenderItemKind<OvoRenderItemCustomControl, 16, OvoRenderItemSpriteBase> {
+public:
+    using OvoRenderItemKind::OvoRenderItemKind;
+    // The item a sprite item becomes once its clip turns out to be a custom control: same
+    // character, look and placement, empty strings.
+    explicit OvoRenderItemCustomControl(const OvoRenderItemSpriteBase& sprite, int32_t tick);
+    OvoRenderItemCustomControl(const OvoRenderItemCustomControl& from, int32_t tick, bool copyPlacement);
+    ~OvoRenderItemCustomControl() override;
+    static OvoRenderItemCustomControl* CopyFromSprite(const OvoRenderItemSpriteBase& sprite, int32_t tick);
+    // A new renderable for a new z-id; the same z-id keeps the one held. False when the pool is out.
+    bool SetZId(uint32_t zid);
+
+    bool PushRenderData() override { return false; }
+    bool PushRenderDataAbsolute() override { return false; }
+    void PopRenderData() override {}
+    void Render(int32_t maskOper, uint32_t maskDepth, OvoCIH* handle) override;
+
+    QeStringC m_szType, m_szTarget, m_szProperties;
+    OvoRenderableCustomControl* mpCustomControlRender = nullptr;  // held with a reference
 };
 
 using OvoRenderItemLevel = OvoRenderItemOf<15>;
@@ -161,6 +213,7 @@ public:
     // pool had no room for the renderable (the item then holds none).
     bool SetZID(void* text);
     void* GetZID() const;
+    void Render(int32_t maskOper, uint32_t maskDepth, OvoCIH* handle) override;
 
     QeStringC mTextValue;
     QeStringC mVarValue;
@@ -183,9 +236,24 @@ public:
     uint32_t meFlags = 4;
     uint32_t mnBlendMode = 0;
 };
-using OvoRenderItemStaticText = OvoRenderItemOf<10>;
-using OvoRenderItemMorph = OvoRenderItemOf<8, OvoRenderItemMorphBase>;
-using OvoRenderItemShape = OvoRenderItemOf<1>;
+// Drawn glyph by glyph from its fonts' glyph shapes.
+class OvoRenderItemStaticText final : public OvoRenderItemKind<OvoRenderItemStaticText, 10> {
+public:
+    using OvoRenderItemKind::OvoRenderItemKind;
+    void Render(int32_t maskOper, uint32_t maskDepth, OvoCIH* handle) override;
+};
+// Its two shapes, each faded by the ratio, under its own placement.
+class OvoRenderItemMorph final : public OvoRenderItemKind<OvoRenderItemMorph, 8, OvoRenderItemMorphBase> {
+public:
+    using OvoRenderItemKind::OvoRenderItemKind;
+    void Render(int32_t maskOper, uint32_t maskDepth, OvoCIH* handle) override;
+};
+class OvoRenderItemShape final : public OvoRenderItemKind<OvoRenderItemShape, 1> {
+public:
+    using OvoRenderItemKind::OvoRenderItemKind;
+    void Render(int32_t maskOper, uint32_t maskDepth, OvoCIH* handle) override;
+    void LoadResourcesFromCharacter() override;
+};
 
 // No character: a level item. Null for a type that has no item, or when the pool is out.
 OvoRenderItem* Manager_CreateItem(OvoCharacter* character, int32_t tick);

@@ -11,16 +11,23 @@
 class OvoFile;
 struct OvoRenderInfo;
 
+class OvoRenderableGeometry;
+
+// What a render element draws. The geometry is the element's second object (the shape a custom
+// control stands on), null for the others.
 class IOvoRenderable {
 public:
+    virtual void Render(const OvoRenderInfo& info, OvoRenderableGeometry* geometry) = 0;
+    virtual OvoFile* GetFile() const { return nullptr; }  // the movie file it belongs to
+    virtual void AddRef() = 0;
+    virtual void Release() = 0;  // the last release destroys it
     virtual ~IOvoRenderable() = default;
-    virtual void Render(const OvoRenderInfo& info) = 0;
 };
 
 template <typename T> class OvoRefCounted : public T {
 public:
-    void AddRef() { mnRefCount.fetch_add(1); }
-    void Release() {
+    void AddRef() override { mnRefCount.fetch_add(1); }
+    void Release() override {
         if (mnRefCount.fetch_sub(1) == 1) delete this;
     }
     int32_t GetRefCount() const { return mnRefCount.load(); }
@@ -37,8 +44,8 @@ public:
     static void* operator new(size_t size) noexcept;  // the non-collected pool
     static void operator delete(void* memory, size_t size) noexcept;
 
-    OvoFile* GetFile() const { return mpFile; }
-    void Render(const OvoRenderInfo& info) override;  // pfnDrawRenderingUnit
+    OvoFile* GetFile() const override { return mpFile; }
+    void Render(const OvoRenderInfo& info, OvoRenderableGeometry* geometry) override;  // pfnDrawRenderingUnit
 
     uint32_t mRenderUnit;
     OvoFile* mpFile;  // not counted: the file owns the image that holds this object
@@ -62,7 +69,30 @@ public:
     static void operator delete(void* memory, size_t size) noexcept;
 
     void* GetText() const { return mpText; }
-    void Render(const OvoRenderInfo& info) override;  // pfnDrawString
+    void Render(const OvoRenderInfo& info, OvoRenderableGeometry* geometry) override;  // pfnDrawString
 
     void* mpText;
+};
+
+// A custom control: the host draws it by its type, target path and URL-encoded properties,
+// standing on the rendering unit of the shape under it; with z-ids on, by the host's z-id.
+class OvoRenderableCustomControl : public OvoRefCounted<IOvoRenderable> {
+public:
+    explicit OvoRenderableCustomControl(uint32_t zid = 0);
+    // With a z-id, the id waits on the free queue for the render side (when the host can destroy it).
+    ~OvoRenderableCustomControl() override;
+    static void* operator new(size_t size) noexcept;  // the non-collected pool
+    static void operator delete(void* memory, size_t size) noexcept;
+
+    void Render(const OvoRenderInfo& info, OvoRenderableGeometry* geometry) override;
+    // Each text is copied anew only when it differs from the copy held; false when the pool is out
+    // (that text is then none).
+    bool Set(const char* type, const char* target, const char* properties);
+
+    uint32_t mZid = 0;
+    char* mszType = nullptr;
+    char* mszTarget = nullptr;
+    char* mszProperties = nullptr;
+
+    static std::atomic<uint32_t> nRenderableCustomControls;  // live ones
 };

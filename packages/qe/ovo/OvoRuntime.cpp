@@ -12,7 +12,9 @@
 #include "ovo/OvoLoader.h"
 #include "ovo/OvoObjects.h"
 #include "ovo/OvoRecycledValues.h"
+#include "ovo/OvoMath.h"
 #include "ovo/OvoRenderList.h"
+#include "ovo/OvoRenderTraversal.h"
 #include "ovo/OvoSafeQueue.h"
 #include "ovo/OvoStatics.h"
 #include "ovo/OvoRenderItem.h"
@@ -36,7 +38,9 @@ namespace {
 
 OvoSafeQueueFixed sFreeCustomCtrlQueue;
 constexpr int kFreeCustomControls = 512;
-constexpr int kFileCopies = 96;  // grows when more files are listed
+constexpr int kFileCopies = 96;
+constexpr uint32_t kClipStackEntries = kOvoMaxClipNesting;
+constexpr int kLevelCount = 32;  // grows when more files are listed
 
 struct RuntimeLock {
     RuntimeLock() { gOvoSimThreadMutex.Lock(); }
@@ -46,23 +50,45 @@ struct RuntimeLock {
 };
 
 // References to every listed file, held while scripts run or the tree is walked, so that no
-// file goes under them.
+// file goes under them. The storage is kept from one update to the next (a steady frame takes
+// nothing from the pools); a nested hold gets storage of its own.
+OvoSharedPtr<OvoFile>* sHeldStorage = nullptr;
+int sHeldCapacity = 0;
+bool sHeldInUse = false;
+
+void ReleaseHeldStorage() {
+    if (sHeldStorage) OvoReleaseFileVector(sHeldStorage, sHeldCapacity);
+    sHeldStorage = nullptr;
+    sHeldCapacity = 0;
+}
+
 class HeldFiles {
 public:
     explicit HeldFiles(OvoTarget* target) {
         if (!target || !target->GetLoader() || !gpNonGCPoolManager) return;
-        mCapacity = kFileCopies;
-        mFiles = static_cast<OvoSharedPtr<OvoFile>*>(
-            gpNonGCPoolManager->Allocate(uint32_t(sizeof(OvoSharedPtr<OvoFile>) * kFileCopies)));
-        if (!mFiles) {
-            mCapacity = 0;
-            return;
+        if (!sHeldInUse) {
+            mShared = sHeldInUse = true;
+            mFiles = sHeldStorage;
+            mCapacity = sHeldCapacity;
         }
-        for (int i = 0; i < mCapacity; ++i) new (&mFiles[i]) OvoSharedPtr<OvoFile>();
+        if (!mFiles) {
+            mFiles = static_cast<OvoSharedPtr<OvoFile>*>(
+                gpNonGCPoolManager->Allocate(uint32_t(sizeof(OvoSharedPtr<OvoFile>) * kFileCopies)));
+            if (!mFiles) return;
+            mCapacity = kFileCopies;
+            for (int i = 0; i < mCapacity; ++i) new (&mFiles[i]) OvoSharedPtr<OvoFile>();
+        }
         target->GetLoader()->GetFileVector(mFiles, mCount, mCapacity);
     }
     ~HeldFiles() {
-        if (mFiles) OvoReleaseFileVector(mFiles, mCapacity);
+        if (!mShared) {
+            if (mFiles) OvoReleaseFileVector(mFiles, mCapacity);
+            return;
+        }
+        for (int i = 0; i < mCount; ++i) mFiles[i] = OvoSharedPtr<OvoFile>();
+        sHeldStorage = mFiles;
+        sHeldCapacity = mCapacity;
+        sHeldInUse = false;
     }
     HeldFiles(const HeldFiles&) = delete;
     HeldFiles& operator=(const HeldFiles&) = delete;
@@ -71,6 +97,7 @@ private:
     OvoSharedPtr<OvoFile>* mFiles = nullptr;
     int mCount = 0;
     int mCapacity = 0;
+    bool mShared = false;
 };
 
 OvoAnimationTarget* SimPool() {
@@ -96,6 +123,8 @@ void CommonShutdown() {
     delete gpDefaultTarget;
     gpDefaultTarget = gpCurrentTargetSim = gpCurrentTargetRender = nullptr;
     OvoRenderList::Shutdown();
+    OvoMath::ClipStackShutdown();
+    ReleaseHeldStorage();
     OvoValueShutdownRemaining();
     gstrTempString = QeStringC();
     StringPool::Teardown();
@@ -174,6 +203,7 @@ void InternalUpdate(unsigned elapsedMs, uint32_t levels) {
         ++gnCurTick;
         if (OvoAnimationTarget* pool = SimPool()) pool->mnQueuedInputs = 0;
     }
+    if (RootMovie()) OvoProcessRenderTree();
     OvoReleaseDeferredValues();
     if (gbGarbageCollectThisFrame) {
         OvoGC::CleanUnreachable();
@@ -185,7 +215,7 @@ void InternalRender(uint32_t levels) {
     OvoTarget* target = GetTargetRender();
     if (!target || !target->mpPool) return;
     HeldFiles held(target);
-    OvoRenderList::Traverse(OvoFindLevel(0), levels);
+    OvoRenderTraverseLevels(levels);
 }
 
 bool InputAccepted() { return gbUpdateInitialized && !gSIPlayback.pSavedInputs; }
@@ -223,6 +253,8 @@ bool OvoRenderInitialize() {
     gbRenderInitialized = 1;
     ok = sFreeCustomCtrlQueue.Initialize(kFreeCustomControls, &gOvoFreeCustCtrlMutex) && ok;
     OvoRenderList::Initialize();
+    ok = OvoRenderList::GetSet() && ok;
+    if (!OvoMath::m_pStackBase) ok = OvoMath::ClipStackInit(kClipStackEntries) && ok;
     return ok;
 }
 
@@ -232,6 +264,10 @@ void OvoUpdateShutdown(int flags) {
     gbUpdateInitialized = 0;
     if (gpDefaultTarget) {
         gpCurrentTargetSim = gpCurrentTargetRender = gpDefaultTarget;
+        // The levels' instances go while their images are still there: the loader's end releases
+        // every image, and an instance going later would read and write released memory.
+        for (int level = 0; level < kLevelCount; ++level)
+            if (OvoCIH* clip = OvoFindLevel(level); clip && clip->mpCharacterInst) clip->SetCharacterInst(nullptr);
         // Linker entries and level instances let their clips and files go while values live.
         gpDefaultTarget->Shutdown();
         gpCurrentTargetSim = gpCurrentTargetRender = gpDefaultTarget;
@@ -275,7 +311,7 @@ void OvoLoadAnimation(const char* name, const char* target) {
 int OvoUpdate(unsigned elapsedMs, uint32_t levels) {
     if (!gOvoSimThreadMutex.TryLock()) return 0;
     InternalUpdate(elapsedMs, levels);
-    if (OvoRenderList::OpenForWrite()) {
+    if (OvoRenderList::Open()) {
         InternalRender(levels);
         OvoRenderList::Close();
     }
@@ -284,10 +320,10 @@ int OvoUpdate(unsigned elapsedMs, uint32_t levels) {
 }
 
 void OvoRender(uint32_t, uint32_t levels) {
-    OvoRenderList::BeginDraw();
-    OvoRenderList::Draw(levels);
+    OvoRenderList::StartRender();
+    OvoRenderList::Render(levels);
     FreeDeferred();
-    OvoRenderList::EndDraw();
+    OvoRenderList::EndRender();
 }
 
 void OvoAddToInputQueue(uint32_t type, uint32_t state, uint32_t controller) {

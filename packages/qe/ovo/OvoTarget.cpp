@@ -142,6 +142,8 @@ OvoAnimationTarget::OvoAnimationTarget(int maxNewMovieClips, int maxQueuedInputs
 OvoAnimationTarget::~OvoAnimationTarget() {
     PreDestroy();
     CleanRemList();
+    if (maButtonInstances)
+        gpNonGCPoolManager->Deallocate(maButtonInstances, uint32_t(mnButtonInstanceCapacity) * sizeof(ButtonInstance));
     if (maIntervalTimers) gpNonGCPoolManager->Deallocate(maIntervalTimers, uint32_t(miMaxIntervalTimers) * sizeof(OvoIntervalTimer));
     if (sapNewInsts) gpNonGCPoolManager->Deallocate(sapNewInsts, uint32_t(mnMaxNewInsts) * sizeof(OvoCIH*));
     if (mapRemList) gpNonGCPoolManager->Deallocate(mapRemList, uint32_t(mnMaxRemList) * sizeof(OvoValue*));
@@ -310,8 +312,45 @@ void OvoAnimationTarget::TickNewInsts() {
 
 void OvoAnimationTarget::ProcessInputs() { mnQueuedInputs = 0; }
 
+void OvoAnimationTarget::ClearBIL() {
+    for (int i = 0; i < mnBILCount; ++i) maButtonInstances[i].clip->Release();
+    mnBILCount = 0;
+}
+
+bool OvoAnimationTarget::AppendButtonToBIL(OvoCIH* button, const OvoMatrix& matrix) {
+    if (!button) return false;
+    if (!maButtonInstances && gpNonGCPoolManager && gOvoInitParms.iMaxButtonInstances > 0) {
+        const int capacity = gOvoInitParms.iMaxButtonInstances;
+        maButtonInstances = static_cast<ButtonInstance*>(
+            gpNonGCPoolManager->Allocate(uint32_t(capacity) * sizeof(ButtonInstance)));
+        if (maButtonInstances) mnButtonInstanceCapacity = capacity;
+    }
+    if (mnBILCount >= mnButtonInstanceCapacity) {
+        static bool reported = false;
+        if (!reported && gOvoFuncs.pfnDebugPrint) gOvoFuncs.pfnDebugPrint("Ovo: more buttons on the stage than the button list holds\n");
+        reported = true;
+        return false;
+    }
+    button->AddRef();
+    maButtonInstances[mnBILCount++] = ButtonInstance{button, matrix};
+    return true;
+}
+
+void OvoAnimationTarget::RemoveFromBIL(const OvoCIH* button) {
+    int kept = 0;
+    for (int i = 0; i < mnBILCount; ++i) {
+        if (maButtonInstances[i].clip == button) {
+            maButtonInstances[i].clip->Release();
+            continue;
+        }
+        maButtonInstances[kept++] = maButtonInstances[i];
+    }
+    mnBILCount = kept;
+}
+
 void OvoAnimationTarget::PreDestroy() {
     mnQueuedInputs = 0;
+    ClearBIL();
     for (int i = 0; i < miMaxIntervalTimers; ++i) KillTimer(maIntervalTimers[i]);
     mActionQueue.ClearActions();
     for (int i = 0; i < snNewInsts; ++i) OvoAssignRef(sapNewInsts[i], static_cast<OvoCIH*>(nullptr));

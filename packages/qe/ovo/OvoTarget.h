@@ -75,7 +75,19 @@ public:
     // the front are discarded. A batch that had to drop entries says so once.
     void RunActions();
     void ProcessInputs();
-    void ClearBIL() {}
+    // The buttons on the stage with their stage matrices, in drawing order, rebuilt after the
+    // frames of each update for hit tests. The list holds a reference on each button; a button
+    // past the capacity (`iMaxButtonInstances`) is left out, reported once.
+    struct ButtonInstance {
+        OvoCIH* clip;
+        OvoMatrix matrix;
+    };
+    void ClearBIL();
+    bool AppendButtonToBIL(OvoCIH* button, const OvoMatrix& matrix);
+    void RemoveFromBIL(const OvoCIH* button);
+    ButtonInstance* maButtonInstances = nullptr;  // from the non-collected pool, made on first use
+    int mnButtonInstanceCapacity = 0;
+    int mnBILCount = 0;
     void PreDestroy();  // kills every timer, empties the queue and the new-instance list
 
     // Timers: the id of a new one (ids count from 1 for the process), 0 when every slot is busy.

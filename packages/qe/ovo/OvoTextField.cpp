@@ -184,10 +184,7 @@ OvoCharacterAnimation* MovieOfClip(const OvoCIH* clip) {
     return c ? OvoCharacterRoot(c) : nullptr;
 }
 
-OvoCharacter* CharacterAt(const OvoCharacterAnimation* movie, int32_t index) {
-    if (!movie || index < 0 || index >= movie->nCharacters || !movie->apCharacters) return nullptr;
-    return movie->apCharacters.get()[index].get();
-}
+OvoCharacter* CharacterAt(const OvoCharacterAnimation* movie, int32_t index) { return OvoCharacterAt(movie, index); }
 
 // The font character at index of movie; null when the entry is not a font.
 const OvoCharacterFont* FontAt(const OvoCharacterAnimation* movie, int32_t index) {

@@ -170,7 +170,7 @@ void* ZADUD_PoolManager::Allocate(uint32_t size) {
             block = ConsumeBytes(pool, s);
         }
     }
-    if (block) ++mnItemsAllocated;
+    if (block) ++mnItemsAllocated, ++mnAllocations;
     return block;
 }
 

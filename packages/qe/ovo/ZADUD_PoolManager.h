@@ -52,6 +52,7 @@ public:
     uint32_t GetMinimumAllocationSize() const { return mnMinimumAllocationSize; }
     int32_t GetItemsAllocated() const { return mnItemsAllocated; }
     int32_t GetItemsFreed() const { return mnItemsFreed; }
+    uint32_t GetAllocationCount() const { return mnAllocations; }  // every block handed out since creation
     bool GetStoreFreeBlockSize() const { return mbStoreFreeBlockSize; }
     uint32_t GetOffsetToStoreSize() const { return mnOffsetToStoreSize; }
 
@@ -65,6 +66,7 @@ private:
     uint32_t* mpaFirstFreeBySize;  // console address of each class's first free block
     _ZADUD_MemPool* mpFirstPool;   // newest first
     uint32_t mnOverflowPoolSize;
+    uint32_t mnAllocations = 0;
     uint32_t mnMaxSizeAllocation;
     uint32_t mnOffsetToStoreNext;
     uint32_t mnOffsetToStoreSize;

@@ -236,7 +236,8 @@ void ChannelAnimatable::ReturnTree(AnimPool* pool) {
 
 Animation* ChannelAnimatable::BuildChannelTree(AnimPool& pool, const Name36& anim, const tChannelParams& params) {
     pool.Clear();
-    Animation* tree = GetAnimTree(pool, anim);
+    // The plain tree: a component whose GetAnimTree adds its bind pose would add it twice here.
+    Animation* tree = Animatable::GetAnimTree(pool, anim);
     if (!tree) return nullptr;
     tree->SetSpeed(params.playBackSpeed);
     Animation* root = AddBindPose(pool, tree);

@@ -87,6 +87,7 @@ public:
     const tActivityList& GetSuspendedGlobalActivities() const { return SuspendedGlobalActivities; }
     const std::map<uint64_t, cActivity*>& GetActivities() const { return ActivityMapping; }
     uint32_t GetSubControllerCount() const { return mNumSubControllers; }
+    IActivitySubController* GetSubController(uint32_t i) const { return i < mNumSubControllers ? SubControllers[i] : nullptr; }
     cActivityOctTree& GetGlobalActivityTree() { return GlobalActivityTree; }
     cLocationManager* GetLocationManager() const { return LocationManager; }
     ChallengeRuntime::cActivityFactory& GetActivityFactory() { return ActivityFactory; }

@@ -38,6 +38,21 @@ Intents::Entry* Intents::Add(const Name& name, float value) {
     return &e;
 }
 
+bool Intents::Remove(const Name& name) {
+    const Entry* e = Find(name);
+    if (!e) return false;
+    for (uint32_t i = uint32_t(e - mEntries) + 1; i < mCount; ++i) mEntries[i - 1] = mEntries[i];
+    --mCount;
+    // The chains point at positions, which moved: build them again, as the adds did.
+    for (uint8_t& b : mBuckets) b = kNone;
+    for (uint32_t i = 0; i < mCount; ++i) {
+        const uint32_t bucket = mEntries[i].name.GetHash() % kBuckets;
+        mEntries[i].next = mBuckets[bucket];
+        mBuckets[bucket] = static_cast<uint8_t>(i);
+    }
+    return true;
+}
+
 bool Intents::Insert(const Name& name, float value) {
     if (Find(name)) return true;
     return Add(name, value) != nullptr;

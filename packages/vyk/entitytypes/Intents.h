@@ -29,6 +29,8 @@ public:
     // no lookup sees.
     float& operator[](const Name& name);
 
+    // Erases the name; the others keep their insertion order. False when it was absent.
+    bool Remove(const Name& name);
     void Clear();
     uint32_t Size() const { return mCount; }
     // The entry at position i in insertion order (i < Size()).

@@ -70,24 +70,33 @@ private:
 
 namespace Debug {
 
-// Debug text draws nothing on screen yet; 2D lines are recorded (the last kMaxRecorded, with
-// their position) so that tests can see what a step would have shown.
+// Debug text draws nothing on screen yet (no renderer has a debug layer). With recording switched
+// on (off by default, so normal play keeps nothing), 2D lines are recorded, the last kMaxRecorded
+// with their position, colours and flag, so that tests can see what a step would have shown.
 class DebugOverlay {
 public:
     static constexpr int kMaxRecorded = 16;
     static constexpr int kMaxTextLength = 255;
+    enum Kind : uint8_t { kText2D = 0, kText2DOutlined = 1, kText2DPersistent = 2 };
     struct tRecordedText {
         int mX, mY;
         int mFrames;  // 0 for a one-step line
+        Kind mKind;
+        bool mFlag;
+        dizov::tRGBA mColour, mSecondColour;  // the second: an outlined line's other colour
         char mText[kMaxTextLength + 1];
     };
 
     static void DrawText3D(...) {}
     static void DrawText2D(int x, int y, const dizov::tRGBA& colour, bool flag, const char* format, ...)
         __attribute__((format(printf, 5, 6)));
+    static void DrawText2DOutlined(int x, int y, const dizov::tRGBA& first, const dizov::tRGBA& second,
+                                   const char* format, ...) __attribute__((format(printf, 5, 6)));
     static void DrawText2DPersistent(int x, int y, const dizov::tRGBA& colour, bool flag, int frames,
                                      const char* format, ...) __attribute__((format(printf, 6, 7)));
 
+    static void SetRecording(bool on);                // also clears what was recorded
+    static bool IsRecording();
     static int GetRecordedCount();                    // lines recorded since the last clear, at most kMaxRecorded
     static const tRecordedText* GetRecorded(int i);   // oldest first; null past the count
     static void ClearRecorded();

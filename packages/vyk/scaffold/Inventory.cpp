@@ -88,4 +88,22 @@ Inventory::Resource* Inventory::FindResourceInternal(const IResourceTypeInfo* ty
     return nullptr;
 }
 
+bool Inventory::RemoveResource(Resource* record) {
+    if (record == nullptr) return false;
+    for (int i = 0; i < mNumTypes; ++i) {
+        TypeList& list = mResources[i];
+        Resource* previous = nullptr;
+        for (Resource* r = list.mpFirst; r != nullptr; previous = r, r = r->mpNextInList) {
+            if (r != record) continue;
+            if (previous != nullptr) previous->mpNextInList = r->mpNextInList;
+            else list.mpFirst = r->mpNextInList;
+            if (list.mpLast == r) list.mpLast = previous;
+            r->mpNextInList = nullptr;
+            r->Release();
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace Vyk

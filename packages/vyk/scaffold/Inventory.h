@@ -91,6 +91,9 @@ public:
     // Lists a new record; an empty reference when 16 types are already listed or memory ran out.
     RefBase AddResource(IResourceTypeInfo* type, void* object, const ResourceKey& key);
     Resource* FindResourceInternal(const IResourceTypeInfo* type, const ResourceKey& key) const;
+    // Takes the record off its list and drops the inventory's reference (the object goes with the
+    // last one); false when the record is not listed.
+    bool RemoveResource(Resource* record);
 
     template <typename T> Ref<T> AddResource(T* object, const ResourceKey& key) {
         return Ref<T>(AddResource(ResourceTypeInfoOf<T>::Get(), object, key).GetRecord());

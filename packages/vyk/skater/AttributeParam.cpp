@@ -6,6 +6,12 @@
 
 namespace Vyk::Behaviours {
 
+const char* AttributeParam::SourceAttribute(const char* from) {
+    if (from && std::strcmp(from, "intent") == 0) return "intent";
+    if (from && std::strcmp(from, "lastAnim") == 0) return "attribute";
+    return "filteredIntent";
+}
+
 AttributeParam AttributeParam::FromAttributes(const StateGraph::IAttributeMap& attributes) {
     AttributeParam p;
     const char* from = attributes.GetString("from", "");

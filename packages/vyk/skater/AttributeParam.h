@@ -29,6 +29,9 @@ struct AttributeParam {
     // "from" = "intent" reads "intent" and "normalize"; "lastAnim" reads "attribute"; any other
     // value (or none) reads "filteredIntent" and "normalize". "rename" applies to all three.
     static AttributeParam FromAttributes(const StateGraph::IAttributeMap& attributes);
+    // The attribute that names the source for a "from" value (null for none): without it the
+    // parameter sets nothing.
+    static const char* SourceAttribute(const char* from);
 };
 
 }  // namespace Vyk::Behaviours

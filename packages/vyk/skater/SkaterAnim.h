@@ -1,13 +1,18 @@
 #pragma once
-// The skater's animation as the actor drives it each step: its stance and orientation (foot
-// forward, mirrored, board backwards, fakie, weight on the nose), gesture set, pro skater and
-// opacity, handed to the physics each step. The blend trees and pose evaluation are not here yet:
-// the per-step calls are named on the call trace and the physics gets an empty pose. Registered
-// on its actor as "ISkaterAnim".
+// The skater's animation component: a channel animatable over the "Skater" playback data that
+// knows the stance and orientation (foot forward, mirrored, board backwards, fakie, weight on the
+// nose), the gesture set, pro skater and opacity. Every tree it builds gets the bind pose added
+// and, for the other footing, the board turned backwards and the whole pose mirrored; each step
+// the physics takes the pose and the stance flags through GetPhysUpdateData. Registered on its
+// actor as the UCOM "ISkaterAnim", "IAnimatable" and "IChannelAnimatable", and as "ISkaterAnim"
+// on the actor's named list.
 
 #include <cstdint>
 
+#include "AnimCommandSystem/CmdLib/AnimCommandSystem.h"
+#include "Zadivo/Animatable.h"
 #include "Zadivo/Attribute.h"
+#include "Zadivo/ChannelAnimatable.h"
 #include "skater/FootForward.h"
 #include "skater/GestureTrickMapping.h"
 #include "skater/ISkaterAnim.h"
@@ -15,6 +20,7 @@
 
 namespace Zadivo {
 class BlendPoseBuffer;
+class Clip;
 class PlaybackData;
 }
 namespace Vyk {
@@ -26,38 +32,50 @@ struct AnimOutPhysIn;
 
 namespace Vyk::Skater {
 
-class SkaterAnim : public ISkaterAnim {
+class SkaterAnim : public Zadivo::ChannelAnimatable, public ISkaterAnim {
 public:
-    static constexpr int32_t kBoneCount = 24;  // of the stand-in rig
+    // The pools Initialize asks for: tree bytes, trees, transition blends, clips kept in a blend
+    // tree; then the channels' tree bytes and channel count.
+    static constexpr uint32_t kTreeBytes = 6144;
+    static constexpr int32_t kMaxTrees = 4, kMaxTransitionBlends = 3, kMaxClipsInBlendTree = 7;
+    static constexpr uint32_t kChannelTreeBytes = 1024;
+    static constexpr int32_t kChannels = 6;
+    // The hands and face trees' pool.
+    static constexpr uint32_t kHandsFaceTreeBytes = 5000, kHandsFaceTreeNodes = 40;
+    // The physics record's size for an actor whose playback data is missing.
+    static constexpr int32_t kDefaultBoneCount = 24;
 
-    SkaterAnim(Actor* actor, int32_t animLifetime, bool useLowBlendCullThresh);
+    SkaterAnim(Actor* actor, Zadivo::eAnimLifeTime life, bool useLowBlendCullThresh);
     ~SkaterAnim() override;
     SkaterAnim(const SkaterAnim&) = delete;
     SkaterAnim& operator=(const SkaterAnim&) = delete;
 
-    // False without playback data; the animation then stays uninitialised. Either way the stance
-    // is set back to the natural one of the given skater.
-    bool Initialize(const Zadivo::PlaybackData* playback, NaturalStance stance, eGestureSet gestures, const char* name);
+    // Takes the bind pose "rig_Tpose" and the poses "board_backwards" and "board_backwards_ik",
+    // sets up the animatable's and the channels' pools and returns to the natural stance of the
+    // given skater. False without playback data (nothing then animates) or when the pools could
+    // not be had; a missing pose is not a failure: its node is left out of AddBindPose.
+    bool Initialize(Zadivo::PlaybackData* playback, NaturalStance stance, eGestureSet gestures, const char* name);
+    bool IsInitialized() const { return mInitialized; }
 
-    void SetAttributes();
-    void AddTime(float seconds);
-    void ProcessTreeAttrs();
-    void TrimLowWeightAnimations();
     // Each of "animboardbackward", "mirrored" and "switch" present among the tree attributes flips
     // the board-backwards bit, the mirrored bit and the relative stance; the values are not read.
     void ToggleSkaterStates();
-    void EvalCurrAnim();
-    void UpdateTrajectoryNode();
-    void GetPhysUpdateData(float seconds, Physics::AnimOutPhysIn& record);
-    const Zadivo::Attributes& GetTreeAttributes() const { return mTreeAttributes; }
-    Zadivo::Attributes& GetTreeAttributes() { return mTreeAttributes; }
-    float GetBlendCullThresh() const { return mUseLowBlendCullThresh ? 0.01f : 0.1f; }
+    // The pose and the stance flags; at most as many bones as both the record and the rig hold.
+    void GetPhysUpdateData(Physics::AnimOutPhysIn& record, float seconds);
+    // The bones the physics record needs for this rig (kDefaultBoneCount without a hierarchy).
+    int32_t GetPhysBoneCount() const;
+
+    // Zadivo::Animatable
+    void DebugDraw() override {}
+    Zadivo::Animation* GetAnimTree(Zadivo::AnimPool& pool, const Util::FastString<36>& name) override;
+    Zadivo::Animation* AddBindPose(Zadivo::AnimPool& pool, Zadivo::Animation* node) override;
+    float GetBlendCullThresh() const override { return mUseLowBlendCullThresh ? 0.01f : 0.1f; }
 
     // The hand blend poses of this step, which the frame store records. The hand trees come with the
-    // skater-control work; until then a writer handed in (by tests) fills the streams, else none.
+    // behaviours that pose the hands; until then a writer handed in (by tests) fills the streams.
     using BlendPoseWriter = void (*)(Zadivo::BlendPoseBuffer& buffer, void* context);
     void SetBlendPoseWriter(BlendPoseWriter writer, void* context) { mBlendPoseWriter = writer, mBlendPoseContext = context; }
-    void EvalBlendPose(Zadivo::BlendPoseBuffer& buffer) const {
+    void EvalHandBlendPose(Zadivo::BlendPoseBuffer& buffer) const {
         if (mBlendPoseWriter) mBlendPoseWriter(buffer, mBlendPoseContext);
     }
 
@@ -73,10 +91,11 @@ public:
     void SetSpawnFootForwardStance(FootForward foot);
     bool GetIsAnimBoardBackwards() const { return mIsAnimBoardBackwards; }
     int32_t GetPlayerIndex() const { return mPlayerIndex; }
-    int32_t GetBoneCount() const { return kBoneCount; }
-    const Zadivo::PlaybackData* GetPlaybackData() const { return mPlayback; }
-    bool IsInitialized() const { return mInitialized; }
-    float GetTime() const { return mTime; }
+    const Zadivo::DataHeaderSt* GetBoardBackwardsPose() const { return mBoardBackwards; }
+    const Zadivo::DataHeaderSt* GetBoardBackwardsIkPose() const { return mBoardBackwardsIk; }
+    const Zadivo::DataHeaderSt* GetBindPoseHeader() const { return mBindPose; }
+    const Zadivo::AnimPool& GetHandsFaceTree() const { return mHandsFaceTree; }
+    Zadivo::AnimPool& GetHandsFaceTree() { return mHandsFaceTree; }
 
     // ISkaterAnim
     void ResetSkaterAnim() override;
@@ -91,17 +110,24 @@ public:
     void SetProSkater(const Util::FastString<30>& name) override { mProSkater = name; }
     eGestureSet GetGestureSet() const override { return mGestureSet; }
     void SetGestureSet(eGestureSet set) override { mGestureSet = set; }
-    void DebugDraw() override {}
+    void DrawDebugSkeleton(const zt::math::fpu::Matrix44AffineTemplate<float>&) override {}
+    void GetSyncLog(SyncLog&) const override {}
     void SetOpacity(float opacity, bool mainCameraOnly) override;
     bool GetOpacityMainCameraOnly() const override { return mOpacityMainCameraOnly; }
     float GetOpacity() const override { return mOpacity; }
 
 private:
     Actor* mActor;
-    const Zadivo::PlaybackData* mPlayback = nullptr;
-    Zadivo::Attributes mTreeAttributes;
+    Zadivo::PoseBufferExt<AnimCmdSys::SQTExt> mLeftHandLocalPoseBuffer, mRightHandLocalPoseBuffer, mFaceLocalPoseBuffer;
+    Zadivo::AnimPool mHandsFaceTree;
+    Zadivo::Clip* mLeftHandPoseClip = nullptr;
+    Zadivo::Clip* mRightHandPoseClip = nullptr;
+    Zadivo::Clip* mFacePoseClip = nullptr;
+    Zadivo::DataHeaderSt* mBindPose = nullptr;
+    Zadivo::DataHeaderSt* mBoardBackwards = nullptr;
+    Zadivo::DataHeaderSt* mBoardBackwardsIk = nullptr;
     int32_t mPlayerIndex = 0;
-    // One word, most significant first, as the save of a skater's look keeps them.
+    // One word, most significant first.
     uint32_t mIsAnimBoardBackwards : 1 = 0;
     uint32_t mIsMirrored : 1 = 0;
     uint32_t mIsRidingFakie : 1 = 0;
@@ -117,7 +143,6 @@ private:
     float mOpacity = 1.0f;
     eGestureSet mGestureSet = ROCK;
     Util::FastString<30> mProSkater{"Default"};
-    float mTime = 0.0f;
     bool mInitialized = false;
     BlendPoseWriter mBlendPoseWriter = nullptr;
     void* mBlendPoseContext = nullptr;

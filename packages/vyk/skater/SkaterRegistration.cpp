@@ -1,8 +1,12 @@
 #include "skater/SkaterRegistration.h"
 
-#include <array>
+#include <iterator>
 
 #include "dizov/SingletonHolder.h"
+#include "skater/ActionGraphNodes.h"
+#include "skater/CommonConditions.h"
+#include "skater/PlayAnimation.h"
+#include "skater/TransitionHooks.h"
 #include "vykstatecore/Factory.h"
 
 namespace Vyk::Skater {
@@ -15,16 +19,99 @@ template <typename Factory, typename C> bool RegisterWith(const char* name) {
     return factory && factory->template RegisterNewClass<C>(name);
 }
 
-// The library's classes join this table as they are written, e.g.
-//   {NodeFactory::Condition, "HasAGIntent", &RegisterWith<StateGraph::ConditionFactory, Conditions::HasAGIntent>,
-//    &Conditions::RegisteredHasAGIntent, nullptr},
-constexpr std::array<ClassRegistration, 0> kRegistrations{};
+constexpr const char* kNeedsState[] = {"state", nullptr};
+constexpr const char* kNeedsAnim[] = {"anim", nullptr};
+constexpr const char* kNeedsMgIntent[] = {"MGIntent", nullptr};
+constexpr const char* kNeedsBothIntents[] = {"MGIntent", "AGIntent", nullptr};
+constexpr const char* kNeedsIntent[] = {"intent", nullptr};
+
+#define CORVALO_CONDITION_ROW(Name, required)                                                              \
+    ClassRegistration {                                                                                   \
+        NodeFactory::Condition, #Name, &RegisterWith<StateGraph::ConditionFactory, Conditions::Name>,     \
+            &Conditions::Registered##Name, required                                                       \
+    }
+
+#define CORVALO_BEHAVIOUR_ROW(Name, required)                                                              \
+    ClassRegistration {                                                                                   \
+        NodeFactory::Behaviour, #Name, &RegisterWith<StateGraph::BehaviourFactory, Behaviours::Name>,     \
+            &Behaviours::Registered##Name, required                                                       \
+    }
+
+#define CORVALO_HOOK_ROW(Name)                                                                              \
+    ClassRegistration {                                                                                   \
+        NodeFactory::TransitionHook, #Name, &RegisterWith<StateGraph::TransitionHookFactory, Behaviours::Name>, \
+            &Behaviours::Registered##Name, nullptr                                                        \
+    }
+
+// The library's classes join this table as they are written, each with the attributes its
+// elements must give.
+constexpr ClassRegistration kRegistrations[] = {
+    CORVALO_CONDITION_ROW(CurrentState, kNeedsState),
+    CORVALO_CONDITION_ROW(LastState, kNeedsState),
+    CORVALO_CONDITION_ROW(InStateForTime, kNeedsState),
+    CORVALO_CONDITION_ROW(InParentStateForTime, nullptr),
+    CORVALO_CONDITION_ROW(ComVelCompare, nullptr),
+    CORVALO_CONDITION_ROW(PhysicsSpeedCompare, nullptr),
+    CORVALO_CONDITION_ROW(PhysicsSpeedAndSlopeCompare, nullptr),
+    CORVALO_CONDITION_ROW(SurfaceSlope, nullptr),
+    CORVALO_CONDITION_ROW(VykSlope, nullptr),
+    CORVALO_CONDITION_ROW(IsRollingBackwards, nullptr),
+    CORVALO_CONDITION_ROW(PhysFilteredState, nullptr),
+    CORVALO_CONDITION_ROW(IsGrinding, nullptr),
+    CORVALO_CONDITION_ROW(RandomCond, nullptr),
+    CORVALO_CONDITION_ROW(IsRidingFakie, nullptr),
+    CORVALO_CONDITION_ROW(IsMirrored, nullptr),
+    CORVALO_CONDITION_ROW(IsRidingSwitch, nullptr),
+    CORVALO_CONDITION_ROW(DisablePushBrake, nullptr),
+    CORVALO_CONDITION_ROW(TrucksOrDeckInContact, nullptr),
+    CORVALO_CONDITION_ROW(PhysicsWantsWipeOut, nullptr),
+    CORVALO_CONDITION_ROW(IsPhysicsWiping, nullptr),
+    CORVALO_CONDITION_ROW(HasAGIntent, kNeedsIntent),
+    CORVALO_CONDITION_ROW(AGIntentHasMagnitude, nullptr),
+    CORVALO_CONDITION_ROW(AGIntentInAngle, nullptr),
+    CORVALO_CONDITION_ROW(HasGestureIntent, nullptr),
+    CORVALO_CONDITION_ROW(TimeSinceLastInput, nullptr),
+    CORVALO_BEHAVIOUR_ROW(CreateMGIntentFromAGIntent, kNeedsBothIntents),
+    CORVALO_BEHAVIOUR_ROW(CreateConstMGIntent, kNeedsMgIntent),
+    CORVALO_BEHAVIOUR_ROW(CreateMGTimeIntentFromAGIntent, kNeedsBothIntents),
+    CORVALO_BEHAVIOUR_ROW(CreateTrickIntentFromGesture, nullptr),
+    CORVALO_BEHAVIOUR_ROW(ManualSignal, nullptr),
+    CORVALO_BEHAVIOUR_ROW(BodyFlippingSignal, nullptr),
+    CORVALO_BEHAVIOUR_ROW(BoardAdjust, nullptr),
+    CORVALO_BEHAVIOUR_ROW(ZoltHook, nullptr),
+    CORVALO_BEHAVIOUR_ROW(PlayAnimation, kNeedsAnim),
+    CORVALO_BEHAVIOUR_ROW(OverideNextAnimTransition, nullptr),
+    CORVALO_BEHAVIOUR_ROW(ResetSkaterAnimation, nullptr),
+    CORVALO_HOOK_ROW(MongoPushToAntic),
+    CORVALO_HOOK_ROW(GrabSlide),
+    CORVALO_HOOK_ROW(OverideNextAnimTransitionHook),
+    CORVALO_HOOK_ROW(MyHook),
+};
+#undef CORVALO_CONDITION_ROW
+#undef CORVALO_BEHAVIOUR_ROW
+#undef CORVALO_HOOK_ROW
+
+bool KnownFilteredState(const char* value) {
+    Physics::eFilteredPhysicsState state;
+    return Conditions::PhysFilteredState::ParseState(value, state);
+}
+
+bool KnownGestureGroup(const char* value) { return Behaviours::ParseGestureGroup(value) >= 0; }
+
+// The attributes the library's classes read as names, checked by `corvalo-tool stategraph check`.
+constexpr AttributeCheck kAttributeChecks[] = {
+    {"PhysFilteredState", "state", &KnownFilteredState},
+    {"CreateTrickIntentFromGesture", "group", &KnownGestureGroup},
+    {"HasGestureIntent", "group", &KnownGestureGroup},
+};
 
 RequiredAttribute sRequired[kMaxRequiredAttributes];
+AttributeCheck sChecks[kMaxAttributeChecks];
+uint32_t sCheckCount = 0;
 uint32_t sRequiredCount = 0;
 bool sRegistered = false;
 
-constexpr uint32_t TableSize() { return uint32_t(kRegistrations.size()); }
+constexpr uint32_t TableSize() { return uint32_t(std::size(kRegistrations)); }
 
 }  // namespace
 
@@ -36,12 +123,13 @@ uint32_t RegisterSkaterLibrary() {
         if (r.mRegistered) *r.mRegistered = ok;
         for (const char* const* a = r.mRequired; a && *a; ++a) AddRequiredAttribute(r.mName, *a);
     }
+    for (const AttributeCheck& c : kAttributeChecks) AddAttributeCheck(c.mClassName, c.mAttribute, c.mAccepts);
     return TableSize();
 }
 
 const ClassRegistration* GetRegistrations(uint32_t& count) {
     count = TableSize();
-    return kRegistrations.data();
+    return kRegistrations;
 }
 
 bool AddRequiredAttribute(const char* className, const char* attribute) {
@@ -51,6 +139,15 @@ bool AddRequiredAttribute(const char* className, const char* attribute) {
 }
 
 uint32_t GetRequiredAttributeCount() { return sRequiredCount; }
+
+bool AddAttributeCheck(const char* className, const char* attribute, bool (*accepts)(const char* value)) {
+    if (!className || !attribute || !accepts || sCheckCount == kMaxAttributeChecks) return false;
+    sChecks[sCheckCount++] = {className, attribute, accepts};
+    return true;
+}
+
+uint32_t GetAttributeCheckCount() { return sCheckCount; }
+const AttributeCheck& GetAttributeCheck(uint32_t i) { return sChecks[i]; }
 const RequiredAttribute& GetRequiredAttribute(uint32_t i) { return sRequired[i]; }
 
 }  // namespace Vyk::Skater

@@ -36,4 +36,16 @@ bool AddRequiredAttribute(const char* className, const char* attribute);
 uint32_t GetRequiredAttributeCount();
 const RequiredAttribute& GetRequiredAttribute(uint32_t i);
 
+// Attributes whose value a class reads as one of a set of names; `check` reports an element whose
+// value (empty when absent) is none of them. At most kMaxAttributeChecks, a further one is refused.
+struct AttributeCheck {
+    const char* mClassName;  // compared without regard to letter case
+    const char* mAttribute;  // exact
+    bool (*mAccepts)(const char* value);
+};
+inline constexpr uint32_t kMaxAttributeChecks = 64;
+bool AddAttributeCheck(const char* className, const char* attribute, bool (*accepts)(const char* value));
+uint32_t GetAttributeCheckCount();
+const AttributeCheck& GetAttributeCheck(uint32_t i);
+
 }  // namespace Vyk::Skater

@@ -17,7 +17,11 @@ int32_t SaturatingAdd(int32_t a, int32_t b) {
 void cChallengeStatus::MasterTimer(bool reset, bool paused) {
     if (!mTimers.FindTimer(mMasterTimer)) mMasterTimer = mTimers.AddTimer(eChallengeTimerType_CountUp, 0.0f, nullptr);
     if (reset) mTimers.ResetTimer(mMasterTimer, 0.0f);
-    mTimers.PauseTimer(mMasterTimer, paused);
+    if (paused) {
+        mTimers.PauseTimer(mMasterTimer);
+    } else {
+        mTimers.UnPauseTimer(mMasterTimer);
+    }
 }
 
 void cChallengeStatus::SetupChallenge(int32_t skaters, bool race) {

@@ -1,124 +1,129 @@
 #include "vykchallenge/ChallengeTimerManager.h"
 
-#include <cmath>
+#include <limits>
 
 #include "activity/Activity.h"
-#include "platform/os/OSReport.h"
+#include "challengeeventbroadcaster/ChallengeEventBroadcaster.h"
 #include "scaffold/CallTrace.h"
+#include "vykgenerated/eventsys/Messages.h"
+#include "ztmath/Scalar.h"
 
 namespace Vyk::Challenge {
 
+void ChallengeTimer::UpdateTicks() {
+    if (Paused) return;
+    if (Type == eChallengeTimerType_CountDown) {
+        --Ticks;
+    } else if (Type == eChallengeTimerType_CountUp) {
+        ++Ticks;
+    }
+}
+
+cChallengeTimerManager::cChallengeTimerManager(IActivityController& controller, cChallengeEventBroadcaster& broadcaster)
+    : IActivitySubController(controller),
+      cChallengeStandardAssetTracker(*this),
+      Timers(TimerAlloc(mTimerNodes)),
+      EventBroadcaster(broadcaster) {}
+
 int32_t cChallengeTimerManager::SecondsToTicks(float seconds) {
-    if (!(seconds > 0.0f)) return 0;  // NaN too
-    const double ticks = std::floor(double(seconds) * kTicksPerSecond);
-    return ticks >= double(INT32_MAX) ? INT32_MAX : int32_t(ticks);
+    return zt::math::fpu::detail::TruncToInt32(seconds * float(kTicksPerSecond));
 }
 
 ChallengeTimer* cChallengeTimerManager::Find(int32_t id) {
-    if (id <= 0) return nullptr;
-    for (ChallengeTimer& t : mTimers)
-        if (t.mID == id) return &t;
-    return nullptr;
+    auto it = Timers.find(id);
+    return it == Timers.end() ? nullptr : &it->second;
 }
 
 const ChallengeTimer* cChallengeTimerManager::FindTimer(int32_t id) const {
     return const_cast<cChallengeTimerManager*>(this)->Find(id);
 }
 
-int32_t cChallengeTimerManager::AddTimer(eChallengeTimerType type, float seconds, cActivity* owner) {
+// Past the top of the range the counter wraps; -1 (no timer) and ids still in use are skipped so
+// that an id never names two timers.
+int32_t cChallengeTimerManager::NextFreeID() {
+    for (;;) {
+        int32_t id;
+        {
+            Qe::Thread::InterruptsDisabled section;
+            const int32_t current = NextTimerID.GetValue();
+            id = current == std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::min() : current + 1;
+            NextTimerID.SetValue(id);
+        }
+        if (id != -1 && Timers.count(id) == 0) return id;
+    }
+}
+
+int32_t cChallengeTimerManager::AddTimer(eChallengeTimerType type, float seconds, cActivity* activity) {
     CallTrace("cChallengeTimerManager::AddTimer");
-    ChallengeTimer* slot = nullptr;
-    for (ChallengeTimer& t : mTimers)
-        if (t.mID == 0) {
-            slot = &t;
-            break;
-        }
-    if (!slot) {
-        if (!mReportedFull) OSReport("cChallengeTimerManager: all %u timers are taken; none added\n", kMaxTimers);
-        mReportedFull = true;
-        return -1;
-    }
-    const int32_t id = mNextID.fetch_add(1);
-    *slot = ChallengeTimer{id, type, SecondsToTicks(seconds), false};
-    if (owner) {
-        Tracked* free = nullptr;
-        for (Tracked& r : mTracked)
-            if (r.mTimer == 0) {
-                free = &r;
-                break;
-            }
-        if (free) {
-            *free = Tracked{owner->GetUniqueID(), id};
-        } else {
-            if (!mReportedTrackerFull) OSReport("cChallengeTimerManager: tracker full; timer %d has no owner\n", id);
-            mReportedTrackerFull = true;
-        }
-    }
+    const int32_t id = NextFreeID();
+    ChallengeTimer timer;
+    timer.Ticks = SecondsToTicks(seconds);
+    timer.ID = id;
+    timer.Type = type;
+    Timers[id] = timer;
+    if (activity) AddTrackedAsset(activity->GetUniqueID(), id);
     return id;
 }
 
-void cChallengeTimerManager::Untrack(int32_t id) {
-    for (Tracked& r : mTracked)
-        if (r.mTimer == id) r = Tracked{};
+void cChallengeTimerManager::RemoveTimer(int32_t id, cActivity* activity) {
+    CallTrace("cChallengeTimerManager::RemoveTimer");
+    if (activity) ReleaseTrackedAsset(activity->GetUniqueID(), id);
+    ReleaseAsset(id);
 }
 
-void cChallengeTimerManager::RemoveTimer(int32_t id, cActivity*) {
-    CallTrace("cChallengeTimerManager::RemoveTimer");
-    ChallengeTimer* t = Find(id);
-    if (!t) return;
-    Untrack(id);
-    *t = ChallengeTimer{};
+void cChallengeTimerManager::ReleaseAsset(int32_t id) {
+    if (ChallengeTimer* t = Find(id)) t->ToBeRemoved = 1;
 }
 
 void cChallengeTimerManager::ResetTimer(int32_t id, float seconds) {
     if (ChallengeTimer* t = Find(id)) {
-        t->mTicks = SecondsToTicks(seconds);
-        t->mPaused = false;
+        t->Ticks = SecondsToTicks(seconds);
+        t->ToBeRemoved = 0;
     }
 }
 
-void cChallengeTimerManager::PauseTimer(int32_t id, bool paused) {
-    if (ChallengeTimer* t = Find(id)) t->mPaused = paused;
+void cChallengeTimerManager::PauseTimer(int32_t id) {
+    if (ChallengeTimer* t = Find(id)) t->Paused = 1;
+}
+
+void cChallengeTimerManager::UnPauseTimer(int32_t id) {
+    if (ChallengeTimer* t = Find(id)) t->Paused = 0;
 }
 
 float cChallengeTimerManager::GetTime(int32_t id) const {
     const ChallengeTimer* t = FindTimer(id);
-    return t ? float(t->mTicks) * (1.0f / kTicksPerSecond) : -1.0f;
+    return t ? float(t->Ticks) * (1.0f / float(kTicksPerSecond)) : -1.0f;
 }
 
 uint32_t cChallengeTimerManager::GetTimerCount() const {
     uint32_t n = 0;
-    for (const ChallengeTimer& t : mTimers) n += t.mID != 0;
+    for (const auto& [id, t] : Timers) n += !t.ToBeRemoved;
     return n;
 }
 
-uint32_t cChallengeTimerManager::GetOwnedCount(uint64_t ownerID) const {
-    uint32_t n = 0;
-    for (const Tracked& r : mTracked) n += r.mTimer != 0 && r.mOwner == ownerID;
-    return n;
-}
-
-void cChallengeTimerManager::Tick() {
-    for (ChallengeTimer& t : mTimers) {
-        if (t.mID == 0 || t.mPaused) continue;
-        if (t.mType == eChallengeTimerType_CountDown) {
-            if (t.mTicks > 0) --t.mTicks;
-        } else if (t.mTicks < INT32_MAX) {
-            ++t.mTicks;
+void cChallengeTimerManager::Update(const cTriggerTester*) {
+    for (auto it = Timers.begin(); it != Timers.end();) {
+        ChallengeTimer& t = it->second;
+        if (t.ToBeRemoved) {
+            ReleaseTrackedAsset(t.ID);
+            it = Timers.erase(it);
+            continue;
         }
-    }
-}
-
-void cChallengeTimerManager::ReleaseTimersOf(uint64_t ownerID) {
-    for (Tracked& r : mTracked) {
-        if (r.mTimer == 0 || r.mOwner != ownerID) continue;
-        if (ChallengeTimer* t = Find(r.mTimer)) *t = ChallengeTimer{};
-        r = Tracked{};
+        if (t.Type == eChallengeTimerType_CountDown && t.Ticks <= 0) {
+            cMsgTimerExpired message(t.ID);
+            EventBroadcaster.Post(message);  // under the broadcaster's mutex
+            t.ToBeRemoved = 1;
+        } else if (t.Type == eChallengeTimerType_CountUp && t.Ticks == std::numeric_limits<int32_t>::max()) {
+            t.ToBeRemoved = 1;
+        } else {
+            t.UpdateTicks();
+        }
+        ++it;
     }
 }
 
 void cChallengeTimerManager::ShutdownActivity(cActivity* activity) {
-    if (activity) ReleaseTimersOf(activity->GetUniqueID());
+    if (activity) ForceReleaseAllAssets(activity->GetUniqueID());
 }
 
 }  // namespace Vyk::Challenge

@@ -17,7 +17,7 @@ const cChallengeAssetManager::tAssetLoadRecord* cChallengeAssetManager::FindReco
     return Find(GetHashValue32(challengeName));
 }
 
-cChallengeAssetManager::tAssetLoadRecord* cChallengeAssetManager::Record(const ChallengeRuntime::cActivity& activity,
+cChallengeAssetManager::tAssetLoadRecord* cChallengeAssetManager::Record(const cActivity& activity,
                                                                          bool create) {
     const uint32_t hash = GetHashValue32(activity.GetName());
     if (const tAssetLoadRecord* found = Find(hash)) return const_cast<tAssetLoadRecord*>(found);
@@ -30,7 +30,7 @@ cChallengeAssetManager::tAssetLoadRecord* cChallengeAssetManager::Record(const C
     return &mRecords[mCount++];
 }
 
-void cChallengeAssetManager::LoadChallengeAssets(const ChallengeRuntime::cActivity& activity) {
+void cChallengeAssetManager::LoadChallengeAssets(const cActivity& activity) {
     CallTrace("cChallengeAssetManager::LoadChallengeAssets");
     if (tAssetLoadRecord* record = Record(activity, true)) {
         record->mLoaded = true;
@@ -38,7 +38,7 @@ void cChallengeAssetManager::LoadChallengeAssets(const ChallengeRuntime::cActivi
     }
 }
 
-void cChallengeAssetManager::UnloadChallengeAssets(const ChallengeRuntime::cActivity& activity) {
+void cChallengeAssetManager::UnloadChallengeAssets(const cActivity& activity) {
     CallTrace("cChallengeAssetManager::UnloadChallengeAssets");
     if (tAssetLoadRecord* record = Record(activity, true)) {
         record->mLoaded = false;
@@ -46,17 +46,17 @@ void cChallengeAssetManager::UnloadChallengeAssets(const ChallengeRuntime::cActi
     }
 }
 
-bool cChallengeAssetManager::IsAssetLoadComplete(const ChallengeRuntime::cActivity& activity) const {
+bool cChallengeAssetManager::IsAssetLoadComplete(const cActivity& activity) const {
     const tAssetLoadRecord* record = Find(GetHashValue32(activity.GetName()));
     return record && record->mLoaded;
 }
 
-bool cChallengeAssetManager::IsAssetUnloadComplete(const ChallengeRuntime::cActivity& activity) const {
+bool cChallengeAssetManager::IsAssetUnloadComplete(const cActivity& activity) const {
     const tAssetLoadRecord* record = Find(GetHashValue32(activity.GetName()));
     return record && record->mUnloaded;
 }
 
-void cChallengeAssetManager::ActivateChallengeAssetLoadingScreen(const ChallengeRuntime::cActivity&, eTransitionEndParam end,
+void cChallengeAssetManager::ActivateChallengeAssetLoadingScreen(const cActivity&, eTransitionEndParam end,
                                                                  eTransitionType type) {
     CallTrace("cChallengeAssetManager::ActivateChallengeAssetLoadingScreen");
     mScreenActive = true;
@@ -66,16 +66,17 @@ void cChallengeAssetManager::ActivateChallengeAssetLoadingScreen(const Challenge
     if (mTransitions) mTransitions->BeginTransition(type, end);
 }
 
-void cChallengeAssetManager::DeactivateChallengeAssetLoadingScreen(const ChallengeRuntime::cActivity&) {
+void cChallengeAssetManager::DeactivateChallengeAssetLoadingScreen(const cActivity&) {
     CallTrace("cChallengeAssetManager::DeactivateChallengeAssetLoadingScreen");
     if (!mScreenActive) return;
     mScreenActive = false;
     if (mTransitions) mTransitions->EndTransition(false);
 }
 
-void cChallengeAssetManager::ChallengeAccepted(const ChallengeRuntime::cActivity& activity) {
+void cChallengeAssetManager::ChallengeAccepted(cActivity* activity) {
     CallTrace("cChallengeAssetManager::ChallengeAccepted");
-    if (tAssetLoadRecord* record = Record(activity, true)) record->mAccepted = true;
+    if (!activity) return;
+    if (tAssetLoadRecord* record = Record(*activity, true)) record->mAccepted = true;
 }
 
 }  // namespace Vyk::Challenge

@@ -1,21 +1,19 @@
 #pragma once
-// A challenge's own assets and the loading screen shown while they stream. Challenges carry no
-// asset lists of their own yet, so a load or unload completes as soon as it is asked for; the
-// manager keeps one record per challenge (by the hash of its name) so that the scripts' polls,
-// the acceptance and the loading screen answer as they will once assets stream. Simulation
-// thread only.
+// The challenge layer's asset manager: a challenge's own assets, the loading screen shown while
+// they stream, accepted challenges, and the unload of everything at the end of a level (as the
+// challenge system's first sub-controller). Challenges carry no asset lists of their own yet, so
+// a load or unload completes as soon as it is asked for; the manager keeps one record per
+// challenge (by the hash of its name) so that the scripts' polls, the acceptance and the loading
+// screen answer as they will once assets stream. Simulation thread only.
 
 #include <cstdint>
 
+#include "activitymanager/ActivityController.h"
 #include "code/sim/TransitionManager.h"
-
-namespace ChallengeRuntime {
-class cActivity;
-}
 
 namespace Vyk::Challenge {
 
-class cChallengeAssetManager {
+class cChallengeAssetManager : public IActivitySubController {
 public:
     static constexpr uint32_t kMaxRecords = 32;
 
@@ -26,17 +24,24 @@ public:
         bool mAccepted = false;
     };
 
+    explicit cChallengeAssetManager(IActivityController& controller) : IActivitySubController(controller) {}
+
     // The loading screen is begun and ended on `transitions` (none: only recorded).
     void SetTransitionManager(ITransitionManager* transitions) { mTransitions = transitions; }
 
-    void LoadChallengeAssets(const ChallengeRuntime::cActivity& activity);
-    void UnloadChallengeAssets(const ChallengeRuntime::cActivity& activity);
-    bool IsAssetLoadComplete(const ChallengeRuntime::cActivity& activity) const;    // false when never asked
-    bool IsAssetUnloadComplete(const ChallengeRuntime::cActivity& activity) const;  // false when never asked
-    void ActivateChallengeAssetLoadingScreen(const ChallengeRuntime::cActivity& activity, eTransitionEndParam end,
+    virtual void ChallengeAccepted(cActivity* activity);  // marks its record accepted; null does nothing
+    virtual void UnloadAll() {}
+    virtual bool IsAllUnloadComplete() { return true; }
+    // The unloads still pending are given up (their entries dropped): the loader never answered.
+    virtual void AbandonUnloads() {}
+
+    void LoadChallengeAssets(const cActivity& activity);
+    void UnloadChallengeAssets(const cActivity& activity);
+    bool IsAssetLoadComplete(const cActivity& activity) const;    // false when never asked
+    bool IsAssetUnloadComplete(const cActivity& activity) const;  // false when never asked
+    void ActivateChallengeAssetLoadingScreen(const cActivity& activity, eTransitionEndParam end,
                                              eTransitionType type);
-    void DeactivateChallengeAssetLoadingScreen(const ChallengeRuntime::cActivity& activity);
-    void ChallengeAccepted(const ChallengeRuntime::cActivity& activity);  // marks its record accepted
+    void DeactivateChallengeAssetLoadingScreen(const cActivity& activity);
 
     // A refused record (the table is full) is reported; the challenge's polls then answer false.
     const tAssetLoadRecord* FindRecord(const char* challengeName) const;
@@ -47,7 +52,7 @@ public:
     uint32_t GetLoadingScreenActivations() const { return mActivations; }
 
 private:
-    tAssetLoadRecord* Record(const ChallengeRuntime::cActivity& activity, bool create);
+    tAssetLoadRecord* Record(const cActivity& activity, bool create);
     const tAssetLoadRecord* Find(uint32_t hash) const;
 
     ITransitionManager* mTransitions = nullptr;

@@ -12,6 +12,7 @@
 #include "tests/support/TestPlatform.h"
 #include "tools/mkdisc/BitmapFont.h"
 #include "tools/mkdisc/MkDisc.h"
+#include "tools/stategraph/StateGraphTool.h"
 #include "tools/worlddata/WorldDataWriter.h"
 #include "tools/worldstream/WorldStreamWriter.h"
 
@@ -161,6 +162,31 @@ TEST_F(MkDisc, TheLevelsStreamsAndArenasReadBack) {
         // A version, the list when there is one and the table of contents: no textures yet.
         EXPECT_NE(out.find(a.instances ? ": 3 entries" : ": 2 entries"), std::string::npos) << a.path << ": " << out;
     }
+}
+
+// The state graphs go onto the disc with twins written afresh: an old twin left on the disc is
+// replaced by the one the XML compiles to now.
+TEST_F(MkDisc, StateGraphsAndFreshTwins) {
+    const fs::path disc = corvalo::test::DiscPath() / "twins";
+    const char* const graphs[] = {"ActionGraph_OnBoard", "MotionGraph_OnBoard"};
+    for (const char* g : graphs)
+        corvalo::test::WriteDiscFile("twins/data/state/" + std::string(g) + ".stategraph", "stale");
+    std::string error;
+    ASSERT_TRUE(mkdisc::MakeDisc({CORVALO_DISC_SOURCES, disc.string(), CORVALO_SCHEMA, false}, error)) << error;
+    for (const char* g : graphs) {
+        const std::string xml = corvalo::test::ReadHostFile(fs::path(CORVALO_DISC_SOURCES) / "state" / (std::string(g) + ".xml"));
+        ASSERT_FALSE(xml.empty()) << g;
+        EXPECT_EQ(corvalo::test::ReadHostFile(disc / "data/state" / (std::string(g) + ".xml")), xml) << g;
+        std::vector<uint8_t> twin;
+        ASSERT_TRUE(corvalo::tools::stategraph::Compile(xml, "data/state/", twin, error)) << error;
+        const std::string written = corvalo::test::ReadHostFile(disc / "data/state" / (std::string(g) + ".stategraph"));
+        EXPECT_EQ(written, std::string(twin.begin(), twin.end())) << g;
+    }
+    // A graph the compiler refuses stops the disc, naming the file.
+    const fs::path src = corvalo::test::DiscPath() / "badgraph";
+    corvalo::test::WriteDiscFile("badgraph/state/sub/broken.xml", "<?xml version=\"1.0\"?><state name=\"A\"/>");
+    EXPECT_FALSE(mkdisc::MakeDisc({src.string(), (src / "out").string(), CORVALO_SCHEMA, false}, error));
+    EXPECT_NE(error.find("broken.xml"), std::string::npos) << error;
 }
 
 // Broken sources are refused with the file named, never written past the picture or the disc.

@@ -20,6 +20,11 @@
 #include "ovo/OvoObjects.h"
 #include "ovo/OvoRecycledValues.h"
 #include "ovo/OvoRenderList.h"
+#include "ovo/OvoRenderTraversal.h"
+#include "ovo/OvoMath.h"
+#include "ovo/OvoTarget.h"
+#include "ovo/OvoRenderItem.h"
+#include "ovo/OvoNativeHash.h"
 #include "ovo/OvoRuntime.h"
 #include "ovo/OvoSafeQueue.h"
 #include "ovo/OvoStatics.h"
@@ -127,6 +132,9 @@ protected:
         return OvoAnimationInstOf(clip->mpCharacterInst);
     }
     int Count(const std::string& line) const { return int(std::count(host.log.begin(), host.log.end(), line)); }
+    int CountPrefix(const std::string& prefix) const {
+        return int(std::count_if(host.log.begin(), host.log.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+    }
     OvoLinker* Linker() const { return GetTargetSim()->GetLinker(); }
     OvoLoader* Loader() const { return GetTargetSim()->GetLoader(); }
     OvoCIH* MakeChild() {
@@ -307,15 +315,17 @@ TEST_F(RuntimeTest, AnUpdateClosesARenderListAndTheRenderSideDrawsAndFrees) {
     Provide("A", Movie("A", {}));
     OvoLoadAnimation("A", "_level0");
     ASSERT_NE(UpdateUntilShown(_OvoGetAnimationAtLevel(0)), nullptr);
-    const uint32_t closed = OvoRenderList::snListsClosed, drawn = OvoRenderList::snListsDrawn;
+    OvoRenderListSet* set = OvoRenderList::GetSet();
+    ASSERT_NE(set, nullptr);
+    const uint32_t closed = set->muComplete;
     EXPECT_EQ(OvoUpdate(0, OvoAnimLevel_0), 1);
-    EXPECT_EQ(OvoRenderList::snListsClosed, closed + 1);
-    EXPECT_EQ(OvoRenderList::snClosedLevels, uint32_t(OvoAnimLevel_0));
+    EXPECT_EQ(set->muComplete, closed + 1);
+    EXPECT_TRUE(set->mLists[set->muComplete % 3].mbClosed);
 
     ASSERT_TRUE(OvoFreeCustomControlQueue()->Enqueue(reinterpret_cast<void*>(uintptr_t(0x55))));
     ASSERT_TRUE(OvoQueueTextureFree(0x77));
     std::thread([] { OvoRender(0, OvoAnimLevel_ALL); }).join();  // may come from another thread
-    EXPECT_EQ(OvoRenderList::snListsDrawn, drawn + 1);
+    EXPECT_FALSE(set->mLists[set->muComplete % 3].IsRendering()) << "drawing ended with the render call";
     EXPECT_EQ(Count("destroy-control 0x55"), 1);
     EXPECT_EQ(Count("free-texture 0x77"), 1);
     EXPECT_EQ(OvoFreeCustomControlQueue()->Count(), 0);
@@ -500,8 +510,373 @@ TEST_F(RuntimeTest, TextFieldsAreLaidOutByTheHostAndHandedBack) {
     ASSERT_NE(w, nullptr);
     EXPECT_FLOAT_EQ(w->toFloat(), 50.0f);
     EXPECT_EQ(ovotest::TextOf(vars->Lookup(QeStringC("label"))), "hello") << "the text went to its variable";
+    OvoRender(0, OvoAnimLevel_ALL);
+    EXPECT_GE(CountPrefix("draw-string 0x7E000001 "), 1);
     level0->DeallocAssetStringRecursive();
+    EXPECT_EQ(Count("free-string 0x7E000001"), 0) << "the closed list still draws it";
+    for (int i = 0; i < 3; ++i) OvoUpdate(0, OvoAnimLevel_ALL);  // the list holding it is opened again
     EXPECT_EQ(Count("free-string 0x7E000001"), 1);
+}
+
+}  // namespace
+
+// --- drawing: assembled movies walked into the render list and replayed through the host ------
+
+namespace {
+
+// A 10 x 10 box; sprites around it for the transform, mask and colour cases.
+const char* const kDrawShapes = R"(shape box
+  bounds 0 0 10 10
+  solid 1 0 0 1
+    vertex 0 0
+    vertex 10 0
+    vertex 10 10
+  end
+end
+sprite holder
+  frame
+    place depth 1 char box
+  end
+end
+sprite tinted
+  frame
+    place depth 1 char box cxform 0xFF80FFFF 0x000A0000
+  end
+end
+shape other
+  bounds 0 0 4 4
+  solid 0 1 0 1
+    vertex 0 0
+    vertex 4 0
+    vertex 4 4
+  end
+end
+font sans
+  name "Sans"
+  glyphs box other
+end
+statictext title
+  bounds 0 0 300 40
+  matrix 1 0 0 1 20 30
+  record font sans offset 10 24 scale 0.5
+    glyph 0 200
+    glyph 1 100
+  end
+  record font sans offset 10 24 scale 0.5
+    glyph 1 200
+  end
+  record font sans offset 50 30 scale 1
+    glyph 0 200
+    glyph 5 200
+    glyph 1 200
+  end
+  record font box offset 0 0 scale 1
+    glyph 0 200
+  end
+end
+text literal
+  bounds 0 0 100 20
+  font sans
+  variable "$TITLE"
+end
+text unset
+  bounds 0 0 100 20
+  font sans
+  initial "7"
+  variable "score"
+end
+text blank
+  bounds 0 0 100 20
+  font sans
+end
+morph grow box other
+button press
+  hitrect 0 0 10 10
+  record up|over box depth 1
+end
+)";
+
+std::string DrawMovie(const std::string& name, const std::string& frame) {
+    return "movie " + name + " version 7 frametime 33 stage 1280 720\n" + kDrawShapes + "frame\n" + frame + "end\n";
+}
+
+class DrawTest : public RuntimeTest {
+protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        if (HasFatalFailure()) return;
+        gOvoOptFlags = kOvoOptClipStack;
+    }
+    // Loads the movie into an unused level and updates until it shows.
+    OvoCIH* Load(const std::string& name, const std::string& frame, int level = 0) {
+        Provide(name, DrawMovie(name, frame));
+        _OvoGetAnimationAtLevel(level);  // a load names an existing level
+        OvoLoadAnimation(name.c_str(), ("_level" + std::to_string(level)).c_str());
+        for (int i = 0; i < 10; ++i) {
+            OvoCIH* clip = OvoFindLevel(level);
+            if (clip && OvoAnimationInstOf(clip->mpCharacterInst)) return clip;
+            EXPECT_EQ(OvoUpdate(33, OvoAnimLevel_ALL), 1);  // the linker advances with the frames
+            host.Tick();
+        }
+        ADD_FAILURE() << name << " never showed";
+        return nullptr;
+    }
+    // One update with the level mask, then the host draws it; the draws of that render.
+    std::vector<OvoRecordingHost::Draw> Frame(uint32_t levels = OvoAnimLevel_ALL) {
+        EXPECT_EQ(OvoUpdate(0, levels), 1);
+        host.draws.clear();
+        OvoRender(0, OvoAnimLevel_ALL);
+        return host.draws;
+    }
+    // "op depth tx": the mask operation and depth and the x position of each draw.
+    static std::vector<std::string> Masks(const std::vector<OvoRecordingHost::Draw>& draws) {
+        std::vector<std::string> out;
+        for (const auto& d : draws) {
+            const char* op = d.info.meMaskOper > 0 ? "add" : d.info.meMaskOper < 0 ? "subtract" : "none";
+            out.push_back(std::string(op) + " " + std::to_string(d.info.mnMaskDepth) + " x" +
+                          std::to_string(int(d.info.mTransform.Pos44.m[3][0])));
+        }
+        return out;
+    }
+    static OvoCIH* Named(OvoCIH* parent, const char* name) {
+        for (OvoCIH* h = parent ? parent->GetFirstChild() : nullptr; h; h = h->mpNext)
+            if (std::strcmp(h->mMyName.c_str(), name) == 0) return h;
+        return nullptr;
+    }
+};
+
+TEST_F(DrawTest, LevelsAreWalkedByTheUpdatesLevelMaskAndElementsKeepTheirLevel) {
+    Load("low", "  place depth 1 char box matrix 1 0 0 1 7 0\n");
+    Load("high", "  place depth 1 char box matrix 1 0 0 1 9 0\n", 2);
+    struct Case {
+        uint32_t levels;
+        std::vector<std::string> drawn;  // level and x
+    } cases[] = {{0b101, {"0 x7", "2 x9"}}, {0b001, {"0 x7"}}, {0b100, {"2 x9"}}};
+    for (const Case& c : cases) {
+        std::vector<std::string> drawn;
+        for (const auto& d : Frame(c.levels))
+            drawn.push_back(std::to_string(d.info.mnLevel) + " x" + std::to_string(int(d.info.mTransform.Pos44.m[3][0])));
+        EXPECT_EQ(drawn, c.drawn) << c.levels;
+    }
+}
+
+TEST_F(DrawTest, AClipLayerDrawsIntoTheMaskAroundItsContentAndNotAfterItsClipDepth) {
+    struct Case {
+        const char* frame;
+        std::vector<std::string> masks;
+    } cases[] = {
+        {"  place depth 1 char box name \"layer\" clipdepth 3\n"
+         "  place depth 2 char box matrix 1 0 0 1 2 0\n  place depth 3 char box matrix 1 0 0 1 3 0\n"
+         "  place depth 5 char box matrix 1 0 0 1 5 0\n",
+         {"add 0 x0", "none 1 x2", "none 1 x3", "subtract 0 x0", "none 0 x5"}},
+        // Nothing inside its clip depth: the layer alone goes into the mask, what follows is content.
+        {"  place depth 1 char box name \"layer\" clipdepth 3\n  place depth 5 char box matrix 1 0 0 1 5 0\n"
+         "  place depth 6 char box matrix 1 0 0 1 6 0\n",
+         {"add 0 x0", "subtract 0 x0", "none 0 x5", "none 0 x6"}},
+        // A layer at the end is closed after the walk.
+        {"  place depth 1 char box matrix 1 0 0 1 1 0\n  place depth 2 char box name \"layer\" clipdepth 9\n"
+         "  place depth 3 char box matrix 1 0 0 1 3 0\n",
+         {"none 0 x1", "add 0 x0", "none 1 x3", "subtract 0 x0"}},
+    };
+    int level = 0;
+    for (const Case& c : cases) {
+        Load("clip" + std::to_string(level), c.frame, level);
+        EXPECT_EQ(Masks(Frame(1u << level)), c.masks) << c.frame;
+        ++level;
+    }
+}
+
+TEST_F(DrawTest, AMaskedClipDrawsItsMaskAroundItselfAndATransparentMaskKeepsAlphaFiftyOne) {
+    OvoCIH* level = Load("masked", "  place depth 1 char holder name \"shown\" matrix 1 0 0 1 4 0\n"
+                                   "  place depth 2 char holder name \"mask\" matrix 1 0 0 1 8 0 cxform 0x00FFFFFF 0\n"
+                                   "  place depth 3 char box matrix 1 0 0 1 12 0\n");
+    OvoCIH* shown = Named(level, "shown");
+    OvoCIH* mask = Named(level, "mask");
+    ASSERT_TRUE(shown && mask);
+    shown->SetMask(mask);
+    const auto draws = Frame();
+    EXPECT_EQ(Masks(draws), (std::vector<std::string>{"add 0 x8", "none 1 x4", "subtract 0 x8", "none 0 x12"}))
+        << "the mask itself is not drawn in the walk";
+    ASSERT_EQ(draws.size(), 4u);
+    EXPECT_EQ(draws[0].info.mTransform.vColorMul4, 0x33FFFFFFu) << "a mask's alpha is raised to 51";
+    EXPECT_EQ(draws[1].info.mTransform.vColorMul4, 0xFFFFFFFFu);
+}
+
+TEST_F(DrawTest, InvisibleClipsAddNothingNorDoTheirChildren) {
+    OvoCIH* level = Load("hidden", "  place depth 1 char holder name \"a\"\n"
+                                   "  place depth 2 char holder name \"b\" matrix 1 0 0 1 6 0\n");
+    ASSERT_EQ(Frame().size(), 2u);
+    Named(level, "a")->SetProceduralProperty(OvoCIH::kProp_Visible, 0.0f, true);
+    EXPECT_EQ(Masks(Frame()), (std::vector<std::string>{"none 0 x6"}));
+}
+
+TEST_F(DrawTest, RotationsZAndColoursComposeDownTheTree) {
+    OvoCIH* level = Load("turned", "  place depth 1 char holder name \"turn\" matrix 1 0 0 1 100 50\n"
+                                   "  place depth 2 char tinted name \"tint\" cxform 0x80FFFFFF 0x00FA0000\n");
+    OvoCIH* turn = Named(level, "turn");
+    ASSERT_NE(turn, nullptr);
+    turn->SetProceduralProperty(OvoCIH::kProp_YRot, 90.0f, true);
+    turn->SetProceduralProperty(OvoCIH::kProp_Z, 30.0f, true);
+    const auto draws = Frame();
+    ASSERT_EQ(draws.size(), 2u);
+    const auto& m = draws[0].info.mTransform.Pos44.m;
+    EXPECT_NEAR(m[0][0], 0.0f, 1e-5f);
+    EXPECT_NEAR(m[0][1], 0.0f, 1e-5f);
+    EXPECT_NEAR(m[0][2], -1.0f, 1e-5f) << "(1, 0, 0) goes to (0, 0, -1)";
+    EXPECT_FLOAT_EQ(m[3][0], 100.0f);
+    EXPECT_FLOAT_EQ(m[3][1], 50.0f);
+    EXPECT_FLOAT_EQ(m[3][2], 30.0f);
+    EXPECT_EQ(draws[1].info.mTransform.vColorMul4, 0x8080FFFFu);
+    EXPECT_EQ(draws[1].info.mTransform.vColorAdd4, 0x00FF0000u);
+}
+
+TEST_F(DrawTest, BlendModesBecomeEffectElementsOnlyWhenTheHostMakesEffects) {
+    for (bool effects : {false, true}) {
+        host.effects = effects;
+        host.Install();
+        OvoCIH* level = Load(effects ? "fx1" : "fx0", "  place depth 1 char holder name \"a\"\n", effects);
+        OvoCIH* a = Named(level, "a");
+        ASSERT_NE(a, nullptr);
+        const QeStringC key("blendMode");
+        OvoValue* mode = OvoValueFactory::CreateString("multiply");
+        a->objectMemberSet(a, &key, mode);
+        mode->Release();
+        Frame(1u << int(effects));
+        std::vector<std::string> lines;
+        for (const std::string& l : host.Drawn()) lines.push_back(l.substr(0, l.find(' ', l.find(' ') + 1)));
+        if (effects) {
+            // The walk asks for the effect each update; the one drawn is pushed and popped around the clip.
+            ASSERT_EQ(lines.size(), 3u);
+            EXPECT_EQ(lines[0].substr(0, 14), "push-effect 0x");
+            EXPECT_EQ(lines[1], "draw-unit 0x7D000001");
+            EXPECT_EQ(lines[2], "pop-effect " + lines[0].substr(12));
+            EXPECT_GE(CountPrefix("create-effect mode 3 filters no -> 0x7C"), 1);
+        } else
+            EXPECT_EQ(lines, (std::vector<std::string>{"draw-unit 0x7D000001"}));
+        host.log.clear();
+    }
+}
+
+TEST_F(DrawTest, AClipWithATypeBecomesACustomControlOnceAndTheHostDrawsItOnItsShape) {
+    OvoCIH* level = Load("ctl", "  place depth 1 char holder name \"photo\" matrix 1 0 0 1 20 0\n"
+                                "  action\n    PushStringGetVar \"photo\"\n    PushString \"_type\"\n"
+                                "    PushString \"Photo\"\n    SetMember\n    PushStringGetVar \"photo\"\n"
+                                "    PushString \"_look\"\n    PushString \"wide\"\n    SetMember\n  end\n");
+    OvoCIH* photo = Named(level, "photo");
+    ASSERT_NE(photo, nullptr);
+    auto draws = Frame();
+    OvoRenderItem* item = photo->GetRenderItem();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetCharacterType(), uint32_t(OvoCharacterType_CustomControl));
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].what, "control Photo");
+    EXPECT_FLOAT_EQ(draws[0].info.mTransform.Pos44.m[3][0], 20.0f);
+    EXPECT_EQ(CountPrefix("draw-control \"Photo\" target \"/photo\" properties \"_look=wide\" unit 0x7D000001 "), 1);
+    Frame();
+    EXPECT_EQ(photo->GetRenderItem(), item) << "made once";
+}
+
+TEST_F(DrawTest, StaticTextIsDrawnGlyphByGlyphAndThePenContinuesAcrossEqualOffsets) {
+    Load("glyphs", "  place depth 1 char title matrix 1 0 0 1 100 0\n");
+    std::vector<std::string> drawn;
+    for (const auto& d : Frame()) {
+        const auto& m = d.info.mTransform.Pos44.m;
+        char b[96];
+        std::snprintf(b, sizeof(b), "%s at %g %g scale %g", d.what.c_str(), double(m[3][0]), double(m[3][1]), double(m[0][0]));
+        drawn.push_back(b);
+    }
+    // The font's glyphs are "box" (character 1) and "other" (character 4); the text's own matrix
+    // is not applied.
+    EXPECT_EQ(drawn, (std::vector<std::string>{
+                         "unit 0x7D000001 at 110 24 scale 0.5", "unit 0x7D000004 at 120 24 scale 0.5",
+                         "unit 0x7D000004 at 125 24 scale 0.5",  // same offsets: the pen went on
+                         "unit 0x7D000001 at 150 30 scale 1",    // new offsets: from 0 again
+                         "unit 0x7D000004 at 170 30 scale 1",    // the glyph past the font drew nothing
+                     }))
+        << "a record whose font is a shape draws nothing";
+}
+
+TEST_F(DrawTest, TextFieldsShowLiteralNamesDefineMissingVariablesAndEmptyOnesNeverReachTheHost) {
+    OvoCIH* level = Load("fields", "  place depth 1 char literal name \"a\"\n  place depth 2 char unset name \"b\"\n"
+                                   "  place depth 3 char blank name \"c\" matrix 1 0 0 1 40 0\n");
+    Frame();
+    EXPECT_EQ(CountPrefix("allocate-string \"$TITLE\" "), 1);
+    EXPECT_EQ(CountPrefix("allocate-string \"7\" "), 1);
+    EXPECT_EQ(CountPrefix("allocate-string "), 2) << "the empty field asks for nothing";
+    std::vector<std::string> drawn;
+    for (const auto& d : Frame()) drawn.push_back(d.what);
+    EXPECT_EQ(drawn, (std::vector<std::string>{"string 0x7E000001", "string 0x7E000002"}));
+    OvoNativeHash* vars = level->GetNativeHashVirtual();
+    ASSERT_NE(vars, nullptr);
+    EXPECT_EQ(ovotest::TextOf(vars->Lookup(QeStringC("score"))), "7") << "defined with the initial text";
+    EXPECT_EQ(vars->Lookup(QeStringC("TITLE")), nullptr) << "a $ name is never read nor made";
+}
+
+TEST_F(DrawTest, AMorphDrawsBothEndsUnderItsPlacementFadedByTheRatio) {
+    Load("morphs", "  place depth 1 char grow matrix 1 0 0 1 30 0 ratio 0.25\n");
+    const size_t before = host.log.size();
+    const auto draws = Frame();
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_FLOAT_EQ(draws[0].info.mTransform.Pos44.m[3][0], 30.0f);
+    EXPECT_EQ(draws[0].info.mTransform.vColorMul4, 0xBFFFFFFFu);  // 255 - 63.75
+    EXPECT_EQ(draws[1].info.mTransform.vColorMul4, 0x3FFFFFFFu);
+    EXPECT_FLOAT_EQ(draws[1].info.mTransform.Pos44.m[3][0], 30.0f);
+    for (size_t i = before; i < host.log.size(); ++i) EXPECT_EQ(host.log[i].rfind("colour", 0), std::string::npos);
+}
+
+TEST_F(DrawTest, ASubtreeDeeperThanTheClipStackIsSkippedWithOneReport) {
+    Load("deep", "  place depth 1 char holder\n  place depth 2 char box matrix 1 0 0 1 9 0\n");
+    // Unit, level and holder fill a four-entry stack: the box inside the holder has no room.
+    OvoMath::ClipStackShutdown();
+    ASSERT_TRUE(OvoMath::ClipStackInit(4));
+    const uint32_t skipped = gnOvoSkippedSubtrees;
+    EXPECT_EQ(Masks(Frame()), (std::vector<std::string>{"none 0 x9"}));
+    EXPECT_EQ(Masks(Frame()), (std::vector<std::string>{"none 0 x9"}));
+    EXPECT_EQ(gnOvoSkippedSubtrees, skipped + 2);
+    EXPECT_LE(CountPrefix("print Ovo: clips nested deeper than the clip stack"), 1);
+    EXPECT_EQ(OvoMath::m_nStackCount, 0) << "every push was popped";
+    OvoMath::ClipStackShutdown();
+    ASSERT_TRUE(OvoMath::ClipStackInit(kOvoMaxClipNesting));
+}
+
+TEST_F(DrawTest, ButtonsOnTheStageAreListedWithTheirStageMatricesEachUpdate) {
+    OvoCIH* level = Load("buttons", "  place depth 1 char holder name \"panel\" matrix 1 0 0 1 100 0\n"
+                                    "  place depth 2 char press name \"b\" matrix 2 0 0 2 5 7\n");
+    Frame();
+    OvoAnimationTarget* pool = GetTargetSim()->mpPool;
+    ASSERT_EQ(pool->mnBILCount, 1);
+    EXPECT_EQ(pool->maButtonInstances[0].clip, Named(level, "b"));
+    EXPECT_EQ(pool->maButtonInstances[0].matrix, (OvoMatrix{2, 0, 0, 2, 5, 7}));
+    Frame();
+    EXPECT_EQ(pool->mnBILCount, 1) << "rebuilt, not appended to";
+    Named(level, "b")->SetProceduralProperty(OvoCIH::kProp_Visible, 0.0f, true);
+    Frame();
+    EXPECT_EQ(pool->mnBILCount, 0) << "a hidden button is not listed";
+}
+
+}  // namespace
+
+namespace {
+
+// What the level showed when the host got its image back.
+bool gLevelShowedAtFree = false;
+void (*gRecordedFree)(void*) = nullptr;
+void FreeAnimationWatching(void* userData) {
+    OvoCIH* level = OvoFindLevel(0);
+    if (level && level->mpCharacterInst) gLevelShowedAtFree = true;
+    gRecordedFree(userData);
+}
+
+TEST_F(RuntimeTest, AtShutdownLevelInstancesGoBeforeTheirImagesAreHandedBack) {
+    Provide("A", Movie("A", {}));
+    OvoLoadAnimation("A", "_level0");
+    ASSERT_NE(UpdateUntilShown(_OvoGetAnimationAtLevel(0)), nullptr);
+    gRecordedFree = gOvoFuncs.pfnFreeAnimation;
+    gOvoFuncs.pfnFreeAnimation = FreeAnimationWatching;
+    gLevelShowedAtFree = false;
+    Shutdown(true);
+    EXPECT_EQ(Count("free-animation A"), 1);
+    EXPECT_FALSE(gLevelShowedAtFree) << "an instance still reading the image when it went back";
 }
 
 }  // namespace

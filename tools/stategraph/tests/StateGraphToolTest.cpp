@@ -155,6 +155,15 @@ TEST(StateGraphCommand, CheckListsUnknownClassesDisabledTransitionsAndMissingAtt
                                  "<transition name=\"away\" target=\"Nowhere\"/>"
                                  "<transition name=\"on\" target=\"B\"><expression op=\"and\">"
                                  "<condition name=\"CheckNeedsIntent\"/></expression></transition></state></state>");
+    // The skater library's own table: a filtered physics state it does not know, and one it does.
+    corvalo::test::WriteDiscFile("sgcheck/data/state/states.xml",
+                                 "<state name=\"S\"><state name=\"T\"><expression>"
+                                 "<condition name=\"PhysFilteredState\" state=\"flying\"/>"
+                                 "<condition name=\"PhysFilteredState\" state=\"air\"/>"
+                                 "<condition name=\"CurrentState\"/></expression>"
+                                 "<behaviour name=\"PlayAnimation\" anim=\"RIDE\"><param from=\"intent\" intent=\"Speed\"/>"
+                                 "<param from=\"intent\" attribute=\"Lean\"/><param from=\"lastAnim\" attribute=\"Lean\"/>"
+                                 "<param from=\"lastAnim\"/><param intent=\"Turn\"/></behaviour></state></state>");
     const std::string root = (corvalo::test::DiscPath() / "sgcheck").string();
     struct Row {
         std::vector<const char*> files;
@@ -168,6 +177,13 @@ TEST(StateGraphCommand, CheckListsUnknownClassesDisabledTransitionsAndMissingAtt
          "data/state/bad.xml: B.C: condition \"CheckNeedsIntent\": lacks the attribute \"intent\"\n"
          "data/state/bad.xml: B.C.away: transition disabled for its target \"Nowhere\"\n"},
         {{"data/state/good.xml", "data/state/missing.xml"}, 1, "data/state/missing.xml: cannot be read\n"},
+        {{"data/state/states.xml"}, 1,
+         "data/state/states.xml: S.T: condition \"PhysFilteredState\": the attribute \"state\" names nothing the "
+         "class knows: \"flying\"\n"
+         "data/state/states.xml: S.T: condition \"CurrentState\": lacks the attribute \"state\"\n"
+         "data/state/states.xml: S.T: param from \"intent\": lacks the attribute \"intent\"\n"
+         "data/state/states.xml: S.T: param from \"lastAnim\": lacks the attribute \"attribute\"\n"
+         "data/state/states.xml: S.T: param from \"\": lacks the attribute \"filteredIntent\"\n"},
     };
     for (const Row& r : rows) {
         std::vector<const char*> argv = {"corvalo-tool", "stategraph", "check", "--disc", root.c_str()};
@@ -179,6 +195,27 @@ TEST(StateGraphCommand, CheckListsUnknownClassesDisabledTransitionsAndMissingAtt
         if (r.output.empty()) {
             EXPECT_EQ(out, "");
         }
+    }
+}
+
+// The demo disc's two graphs: "check" finds nothing in them, and the twin the disc holds builds the
+// tree the XML builds.
+TEST(StateGraphCommand, DemoGraphsCheckCleanAndTheirTwinsMatch) {
+    for (const std::string graph : {"data/state/ActionGraph_OnBoard", "data/state/MotionGraph_OnBoard"}) {
+        const std::string xml = graph + ".xml", twin = graph + ".stategraph";
+        const char* check[] = {"corvalo-tool", "stategraph", "check", "--disc", CORVALO_DEMO_DISC, xml.c_str()};
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(corvalo::tools::RunTool(6, check), 0) << graph;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << graph;
+        std::string trees[2];
+        for (int i = 0; i < 2; ++i) {
+            const char* tree[] = {"corvalo-tool", "stategraph", "tree", "--disc", CORVALO_DEMO_DISC, i ? twin.c_str() : xml.c_str()};
+            testing::internal::CaptureStdout();
+            EXPECT_EQ(corvalo::tools::RunTool(6, tree), 0) << tree[5];
+            trees[i] = testing::internal::GetCapturedStdout();
+        }
+        EXPECT_NE(trees[0].find("state OnBoard"), std::string::npos) << trees[0];
+        EXPECT_EQ(trees[0], trees[1]) << graph;
     }
 }
 

@@ -21,6 +21,7 @@
 #include "physout/PhysOutTuning.h"
 #include "physskateboard/SpeedWobble.h"
 #include "physskateboard_base/SkateboardTuning.h"
+#include "physskeleton_base/SkeletonTuning.h"
 #include "physsystems/HeadTracking.h"
 #include "physsystems/Pumping.h"
 #include "physsystems/Reckoning.h"
@@ -476,6 +477,37 @@ template <typename T> void ExpectSameWords(const T& read, const T& ours, const c
     std::memcpy(a, &read, sizeof(a));
     std::memcpy(b, &ours, sizeof(b));
     for (size_t i = 0; i < sizeof(a) / sizeof(float); ++i) EXPECT_FLOAT_EQ(a[i], b[i]) << what << " word " << i;
+}
+
+// The ragdoll's records (in their stored order) and values are ours, read through the vault.
+TEST(DemoVault, TheRagdollReadsItsTuning) {
+    Attrib::Vault* demo = LoadDemoVault();
+    ASSERT_NE(demo, nullptr);
+    namespace phys = Vyk::Physics;
+    using Attrib::Gen::kDefaultCollectionKey;
+    EXPECT_NE(Attrib::Gen::physics_skeleton(kDefaultCollectionKey, 0).GetCollectionPtr(), nullptr);
+    EXPECT_NE(Attrib::Gen::physics_skeleton_bones(kDefaultCollectionKey, 0).GetCollectionPtr(), nullptr);
+    EXPECT_NE(Attrib::Gen::physics_skeleton_drives(kDefaultCollectionKey, 0).GetCollectionPtr(), nullptr);
+    EXPECT_NE(Attrib::Gen::physics_skeleton_joints(kDefaultCollectionKey, 0).GetCollectionPtr(), nullptr);
+    EXPECT_NE(Attrib::Gen::physics_hat(Attrib::StringToKey("frontbrimonly"), 0).GetCollectionPtr(), nullptr);
+    EXPECT_NE(Attrib::Gen::animation_drives(Attrib::StringToKey("hips"), 0).GetCollectionPtr(), nullptr);
+    EXPECT_NE(Attrib::Gen::physics_collision(kDefaultCollectionKey, 0).GetCollectionPtr(), nullptr);
+    const phys::SkeletonTuning read = phys::SkeletonTuningFromAttributes();
+    const phys::SkeletonTuning& ours = phys::DefaultSkeletonTuning();
+    for (int i = 0; i < phys::kNumBoneRecords; ++i) EXPECT_EQ(read.mBones[i], ours.mBones[i]) << "bone record " << i;
+    for (int i = 0; i < phys::kNumDriveRecords; ++i) EXPECT_EQ(read.mDrives[i], ours.mDrives[i]) << "drive record " << i;
+    for (int i = 0; i < phys::kNumJointRecords; ++i) EXPECT_EQ(read.mJoints[i], ours.mJoints[i]) << "joint record " << i;
+    EXPECT_EQ(read.mHat, ours.mHat);
+    EXPECT_EQ(read.mFrontBrimHat, ours.mFrontBrimHat);
+    EXPECT_EQ(read.mAnimDrives[0], ours.mAnimDrives[0]);
+    EXPECT_EQ(read.mAnimDrives[1], ours.mAnimDrives[1]);
+    EXPECT_EQ(read.mCollision, ours.mCollision);
+    EXPECT_TRUE(read == ours) << "every value";
+    EXPECT_EQ(read.mInertiaDebugMode, 0);
+    EXPECT_TRUE(read.mCreateSkeletonJoints);
+    demo->Deinitialize(false);
+    EXPECT_TRUE(demo->Release());
+    corvalo::test::PutOnVaultDisc("", {});  // back to the test disc
 }
 
 // The demo vault carries the skater systems' tuning with the values docs/physics-tuning.md lists.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <string_view>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -22,6 +24,20 @@
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
+#include "code/wii/challenge/online/ChallengeOnlineManager.h"
+#include "code/wii/challenge/ChallengeAssetManager.h"
+#include "code/wii/challenge/ChallengeSpriteManager.h"
+#include "code/wii/challenge/LevelChallengeManagers.h"
+#include "code/wii/challenge/pause/ChallengePauseManager.h"
+#include "code/wii/be/PlayersBackEnd.h"
+#include "code/wii/be/StatsBackEnd.h"
+#include "scaffold/CallTrace.h"
+#include "code/script/LuaManager.h"
+#include "dizov/MemCategoryMap.h"
+#include "dizov/XAllocator.h"
+#include "trigger/TriggerVolumeManager.h"
+#include "vykchallenge/ChallengeTimerManager.h"
+#include "vykchallenge/VisualIndicatorManager.h"
 #include "dataman/DataMan.h"
 #include "luaState/LuaStateManager.h"
 #include "ChallengeTestSupport.h"
@@ -151,6 +167,195 @@ TEST_F(ChallengeSystemTest, WithoutALocalSkaterNothingIsEntered) {
     Step(3);
     EXPECT_EQ(Challenges().SignUpManager->GetSignUpChallenge(), nullptr);
     EXPECT_EQ(Challenges().ActivityManager->GetMainChallenge(), nullptr);
+}
+
+struct Expiries {
+    std::vector<int32_t> ids;
+    void On(const cMsgTimerExpired& m) { ids.push_back(m.fTimerID); }
+};
+
+// Each allocation in turn finds no room: the system releases what it made, stays uninitialised
+// and every hook does nothing.
+TEST_F(ChallengeSystemTest, ASubSystemWithoutRoomLeavesNothingRunning) {
+    using Vyk::Challenge::VykChallengeSystem;
+    VykChallengeSystem& system = Challenges();
+    Vyk::cTriggerVolumeManager* triggers = system.GetTriggerVolumeManager();
+    auto* sim = system.GetSimBroadcaster();
+    auto* pres = system.GetPresentationBroadcaster();
+    system.GameDeInit();
+    Lua::Manager lua;
+    ASSERT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 0u);
+    for (int32_t room = 0; room < 13; ++room) {
+        VykChallengeSystem::SetAllocationsBeforeFailureForTest(room);
+        system.GameInit(simulation->GetLocationManager(), &lua, triggers, nullptr, sim, pres);
+        VykChallengeSystem::SetAllocationsBeforeFailureForTest(-1);
+        EXPECT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 0u) << room;
+        EXPECT_FALSE(system.IsInitialized()) << room;
+        EXPECT_EQ(system.ChallengeRuntime, nullptr) << room;
+        EXPECT_EQ(system.ActivityManager, nullptr) << room;
+        EXPECT_EQ(system.TimerManager, nullptr) << room;
+        EXPECT_EQ(system.VisualIndicatorManager, nullptr) << room;
+        EXPECT_EQ(system.SignUpManager, nullptr) << room;
+        system.GameLoad();
+        Step(2);
+        system.AddTriggerVolume(nullptr);
+        system.OnAttributeChangedNotify(Attrib::StringToKey("challenges"));
+        system.GameUnload();
+    }
+    system.GameInit(simulation->GetLocationManager(), &lua, triggers, nullptr, sim, pres);
+    EXPECT_TRUE(system.IsInitialized());
+    EXPECT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 13u);
+    system.GameDeInit();
+    EXPECT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 0u);
+}
+
+TEST_F(ChallengeSystemTest, TheLocalPlayerIsThePlayersBackEndsActivePlayer) {
+    Vyk::BE::PlayersBackEnd* players = Vyk::BE::BackEndManager::Get<Vyk::BE::PlayersBackEnd>();
+    ASSERT_NE(players, nullptr);
+    for (int32_t index : {0, 1, 3}) {
+        players->mActivePlayerIndex = index;
+        EXPECT_EQ(Vyk::Challenge::ChallengeOnlineManager::GetLocalPlayerIndex(), index);
+    }
+    players->mActivePlayerIndex = 0;
+}
+
+// Play time accumulates with the steps while the system is initialised, and only then.
+TEST_F(ChallengeSystemTest, PlayTimeCountsOnlyBetweenInitAndDeInit) {
+    Vyk::BE::StatsBackEnd* stats = Vyk::BE::BackEndManager::Get<Vyk::BE::StatsBackEnd>();
+    ASSERT_NE(stats, nullptr);
+    stats->UpdateStats(Vyk::BE::eStatistic_Time_Played, 0.0f, true);
+    Step(30);
+    EXPECT_NEAR(stats->GetTimePlayed(), 0.5f, 1e-4f);
+    Challenges().GameDeInit();
+    Step(30);
+    EXPECT_NEAR(stats->GetTimePlayed(), 0.5f, 1e-4f);
+}
+
+// The calls named on the trace that the end-to-end run counts.
+std::atomic<uint32_t> gInitHandlers{0}, gGameInits{0}, gGameDeInits{0};
+void CountCalls(const char* call) {
+    const std::string_view c(call);
+    if (c == "BackEndManager::InitHandlers") ++gInitHandlers;
+    if (c == "VykChallengeSystem::GameInit") ++gGameInits;
+    if (c == "VykChallengeSystem::GameDeInit") ++gGameDeInits;
+}
+
+// Two simulations one after the other, each running the layer through a loaded level: 600 steps
+// with a contest timer and its expiry, the unload, and the release of every sub-system.
+TEST_F(ChallengeSystemTest, TwoSimulationLifetimesRunTheWholeLayer) {
+    using Vyk::Challenge::VykChallengeSystem;
+    gInitHandlers = gGameInits = gGameDeInits = 0;
+    Vyk::SetCallTrace(&CountCalls);
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) {
+            simulation->Purge();
+            EXPECT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 0u);
+            dizov::SingletonHolder<Vyk::Simulation>::Destroy();
+            simulation = dizov::SingletonHolder<Vyk::Simulation>::Instance();
+            simulation->Init(dataMan, nullptr, 1.0f / 60.0f, &sim, &pres, manager);
+            ASSERT_TRUE(simulation->IsInitialised());
+            Challenges().SetSignUpInputHandler(&button);
+        }
+        ASSERT_TRUE(Challenges().IsInitialized()) << round;
+        if (round == 0) {
+            LoadLevel();
+        } else {
+            cMsgAssetSimRegArena registration(0x7001);  // the level stays loaded; the new simulation takes it
+            sim.Post(registration);
+            Step(2);
+        }
+        Challenges().GameLoad();
+        Expiries expiries;
+        Postrel::SmartHandle handle(
+            Challenges().EventBroadcaster.AddHandler<cMsgTimerExpired, Expiries, Expiries>(&expiries, &Expiries::On, 0));
+        const int32_t timer =
+            Challenges().TimerManager->AddTimer(Vyk::Challenge::eChallengeTimerType_CountDown, 5.0f, Contest());
+        Step(600);
+        EXPECT_EQ(expiries.ids, std::vector<int32_t>{timer}) << round;
+        EXPECT_EQ(Challenges().TimerManager->FindTimer(timer), nullptr) << round;
+        handle.Release();
+        Challenges().GameUnload();
+        EXPECT_EQ(Challenges().VisualIndicatorManager->GetLocationCount(), 0u) << round;
+    }
+    simulation->Purge();
+    Vyk::SetCallTrace(nullptr);
+    EXPECT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 0u);
+    EXPECT_EQ(gInitHandlers.load(), 1u) << "the second simulation's start (the first was before the trace)";
+    EXPECT_EQ(gGameInits.load(), 1u);
+    EXPECT_EQ(gGameDeInits.load(), 2u);
+}
+
+// An asset manager whose unload completes after `passes` updates (never with 0).
+struct SlowAssets : Vyk::Challenge::cChallengeAssetManager {
+    using cChallengeAssetManager::cChallengeAssetManager;
+    uint32_t passes = 0, updates = 0, unloads = 0, abandoned = 0, accepted = 0;
+    void UnloadAll() override { ++unloads; }
+    void Update(const Vyk::cTriggerTester*) override { ++updates; }
+    bool IsAllUnloadComplete() override { return passes != 0 && updates >= passes; }
+    void AbandonUnloads() override { ++abandoned; }
+    void ChallengeAccepted(ChallengeRuntime::cActivity*) override { ++accepted; }
+};
+
+TEST_F(ChallengeSystemTest, UnloadingWaitsForTheAssetsAndGivesUpOnALoaderThatNeverAnswers) {
+    using Vyk::Challenge::VykChallengeSystem;
+    Vyk::Challenge::cChallengeAssetManager* own = Challenges().AssetManager;
+    struct Case {
+        uint32_t passes;
+        uint32_t updates;
+        uint32_t abandoned;
+    };
+    VykChallengeSystem::SetUnloadPassLimitForTest(20);
+    for (const Case& c : {Case{1, 1, 0}, Case{3, 3, 0}, Case{0, 20, 1}}) {
+        SlowAssets assets(*Challenges().ActivityManager);
+        assets.passes = c.passes;
+        Challenges().AssetManager = &assets;
+        Challenges().GameLoad();
+        Challenges().GameUnload();
+        Challenges().ChallengeAccepted(Contest());
+        Challenges().AssetManager = own;
+        EXPECT_EQ(assets.unloads, 1u) << c.passes;
+        EXPECT_EQ(assets.updates, c.updates) << c.passes;
+        EXPECT_EQ(assets.abandoned, c.abandoned) << c.passes;
+        EXPECT_EQ(assets.accepted, 1u) << c.passes;
+    }
+    VykChallengeSystem::SetUnloadPassLimitForTest(0);
+}
+
+// The sub-controllers see every hook in the order they were registered in.
+TEST_F(ChallengeSystemTest, TheSubControllersAreRegisteredInHookOrder) {
+    Vyk::Challenge::cActivityManager& manager = *Challenges().ActivityManager;
+    using Sub = Vyk::Challenge::IActivitySubController*;
+    const std::vector<Sub> expected = {Challenges().AssetManager, Challenges().PauseManager, Challenges().OwnTheLotManager,
+                                       Challenges().HallOfMeatManager, Challenges().VisualIndicatorManager,
+                                       Challenges().SignUpManager, Challenges().TimerManager,
+                                       Challenges().SpriteManager};
+    ASSERT_EQ(manager.GetSubControllerCount(), expected.size());
+    for (uint32_t i = 0; i < expected.size(); ++i) EXPECT_EQ(manager.GetSubController(i), expected[i]) << i;
+}
+
+// A count-down of 0 s expires at its first update; the message is handled in the same step's
+// PostUpdate. A message posted while the simulation is paused is still delivered at the step.
+TEST_F(ChallengeSystemTest, ChallengeMessagesAreHandledInTheStepThatPostedThemPausedOrNot) {
+    Expiries expiries;
+    Postrel::SmartHandle handle(
+        Challenges().EventBroadcaster.AddHandler<cMsgTimerExpired, Expiries, Expiries>(&expiries, &Expiries::On, 0));
+    const int32_t id = Challenges().TimerManager->AddTimer(Vyk::Challenge::eChallengeTimerType_CountDown, 0.0f, nullptr);
+    Step();
+    EXPECT_EQ(expiries.ids, std::vector<int32_t>{id});
+    Step();
+    EXPECT_EQ(Challenges().TimerManager->FindTimer(id), nullptr);
+
+    Vyk::Challenge::cChallengePauseManager::PauseSimulation();
+    const int32_t paused = Challenges().TimerManager->AddTimer(Vyk::Challenge::eChallengeTimerType_CountDown, 0.0f, nullptr);
+    Step(3);
+    EXPECT_EQ(expiries.ids.size(), 1u) << "no update while paused";
+    cMsgTimerExpired posted(paused);
+    Challenges().EventBroadcaster.Post(posted);
+    Step();
+    EXPECT_EQ(expiries.ids, (std::vector<int32_t>{id, paused})) << "delivered although paused";
+    Vyk::Challenge::cChallengePauseManager::UnpauseSimulation();
+    Step();
+    EXPECT_EQ(expiries.ids, (std::vector<int32_t>{id, paused, paused})) << "the timer's own expiry once unpaused";
 }
 
 }  // namespace

@@ -58,6 +58,28 @@ TEST(Intents, AFullSetRefusesNewNamesAndKeepsWhatItHolds) {
     EXPECT_TRUE(set.Insert(NameOf(64), 1.0f));
 }
 
+TEST(Intents, RemoveKeepsTheOthersInOrderAndFindable) {
+    Intents set;
+    for (int i = 0; i < int(Intents::kCapacity); ++i) set[NameOf(i)] = float(i);
+    EXPECT_FALSE(set.Remove("Absent"));
+    for (const int gone : {0, 40, 63, 17}) EXPECT_TRUE(set.Remove(NameOf(gone))) << gone;
+    EXPECT_FALSE(set.Remove(NameOf(40)));
+    ASSERT_EQ(set.Size(), Intents::kCapacity - 4);
+    int previous = -1;
+    for (uint32_t i = 0; i < set.Size(); ++i) {
+        const int value = int(set.GetValue(i));
+        EXPECT_GT(value, previous);  // insertion order kept
+        previous = value;
+        float v = -1.0f;
+        EXPECT_TRUE(set.HasIntent(NameOf(value), v)) << value;
+        EXPECT_EQ(v, float(value));
+    }
+    for (const int gone : {0, 40, 63, 17}) EXPECT_FALSE(set.HasIntent(NameOf(gone))) << gone;
+    // the room it made takes a new name
+    set["Late"] = 5.0f;
+    EXPECT_TRUE(set.HasIntent("late"));
+}
+
 TEST(ActionGraphEvent, TextFormsAndEquality) {
     struct Case {
         const char* type;

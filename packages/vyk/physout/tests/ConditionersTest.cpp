@@ -217,12 +217,12 @@ TEST_F(PhysicsConditionerTest, FastRidingDownStairsForbidsTricks) {
     out.mCollision->mPhysicsSurfaceType = ePhysicsSurfaceType_Stair;
     out.mSkateboardMotion->mDeckSpeed = 3.0f;
     out.mSkateboardReckoning->mTransform.zAxis = Vec3(0, -0.5f, 0.866f);
-    Vyk::Debug::DebugOverlay::ClearRecorded();
+    Vyk::Debug::DebugOverlay::SetRecording(true);
     physics.Update(kInput);
     EXPECT_TRUE(out.mAnimation->mShouldDisallowTricksDueToStairs);
     ASSERT_EQ(Vyk::Debug::DebugOverlay::GetRecordedCount(), 1);
     EXPECT_STREQ(Vyk::Debug::DebugOverlay::GetRecorded(0)->mText, "No Trick On Stairs!");
-    Vyk::Debug::DebugOverlay::ClearRecorded();
+    Vyk::Debug::DebugOverlay::SetRecording(false);
 }
 
 // ---- animation conditioner ----

@@ -12,65 +12,14 @@
 #include "ZadivoFormat/DataBase.h"
 #include "skater/SignalFilter.h"
 #include "skater/SkaterAnimShared.h"
-#include "tools/abin/AbinWriter.h"
-#include "tools/abin/AbinXml.h"
+#include "skater/tests/PlaybackFixture.h"
 
 namespace {
 
-namespace abin = corvalo::tools::abin;
+using namespace skater_test;
 using Vyk::Skater::PushAttributes;
 using Vyk::Skater::SkaterAnimShared;
 using Name = Util::FastString<36>;
-
-abin::Attribute Float(const std::string& name, float v) {
-    abin::Attribute a;
-    a.name = name, a.type = 0, a.value = {v};
-    return a;
-}
-
-abin::Clip Clip(const std::string& name, float seconds, std::vector<abin::Attribute> attributes) {
-    abin::Clip c;
-    c.name = name, c.fps = 30.0f, c.frames = seconds * 30.0f + 1.0f, c.loops = true;  // length (frames - 1) / fps
-    c.attributes = std::move(attributes);
-    return c;
-}
-
-// A "Skater" playback data over one database built in memory.
-struct Fixture {
-    explicit Fixture(const std::function<void(abin::AbinWriter&)>& fill) : db(&dbs), playback(&pdm, Name("Skater"), 0) {
-        abin::AbinWriter w;
-        w.SetName("Skater");
-        abin::Hierarchy h;
-        h.parents = {-1, 0};
-        h.parts = {{"Body", 2, 0, true}};
-        h.boneNames = {"root", "spine"};
-        w.Add(h);
-        fill(w);
-        Load(w.Build());
-    }
-    explicit Fixture(const std::string& description) : db(&dbs), playback(&pdm, Name("Skater"), 0) {
-        abin::AbinWriter w;
-        std::string error;
-        described = abin::ReadDescription(description, w, error);
-        EXPECT_TRUE(described) << error;
-        if (described) Load(w.Build());
-    }
-    void Load(const std::vector<uint8_t>& bytes) {
-        block.resize(bytes.size() / 16 + 1);
-        std::memcpy(block.data(), bytes.data(), bytes.size());
-        ok = db.SetDBContent(block.data(), uint32_t(bytes.size()), Zadivo::E_DONT_DELETE);
-        playback.mDBList = {&db};
-    }
-    struct alignas(16) Line {
-        uint8_t b[16];
-    };
-    std::vector<Line> block;
-    Zadivo::DataBaseManager dbs;
-    Zadivo::DataBase db;
-    Zadivo::PlaybackDataManager pdm;
-    Zadivo::PlaybackData playback;
-    bool ok = false, described = true;
-};
 
 void AddAllRecoveries(abin::AbinWriter& w, float lean, float twist) {
     for (const char* name : SkaterAnimShared::kRecoverAnims)
@@ -162,7 +111,7 @@ std::string ReadFile(const std::string& path) {
 // The demo disc's database carries every tree the shared data measures.
 TEST(SkaterAnimShared, DemoDiscDatabaseFillsEverything) {
     const Fixture f(ReadFile(std::string(CORVALO_SOURCE_DIR) + "/tools/disc/anim/GameplayVBR.xml"));
-    ASSERT_TRUE(f.described && f.ok);
+    ASSERT_TRUE(f.described && f.ok) << f.error;
     SkaterAnimShared shared;
     EXPECT_EQ(shared.Init(&f.playback), 0u);
     EXPECT_GT(shared.GetRegularPushAttributes().mVel_b_max, 0.0f);

@@ -66,6 +66,26 @@ struct ControllerData4 {
     be<float> mPVal, mIVal, mDVal, mIntegralVal;
 };
 static_assert(sizeof(ControllerData4) == 16);
+// The ragdoll's per-bone, per-drive and per-joint records, every field a 32-bit word (flags 0 or 1).
+struct SkeletonBoneRecord {
+    be<float> MassFactor, RagdollMassFactor;
+    be<uint32_t> HasCollision, UseRootDrive, VolumeType;
+    be<float> VolumeScalar;
+    be<uint32_t> NumParents;
+};
+static_assert(sizeof(SkeletonBoneRecord) == 28);
+struct SkeletonDriveRecord {
+    be<float> RagdollDriveStrengthStart, RagdollDriveStrength, RagdollDriveStrengthControlled, RagdollDriveStrengthEnd;
+    be<float> CollisionDriveStrength, CollisionDriveStrengthRoot;
+    be<uint32_t> CollisionCompliant;
+    be<float> CollisionPriority;
+};
+static_assert(sizeof(SkeletonDriveRecord) == 32);
+struct SkeletonJointRecord {
+    be<uint32_t> BallJoint;
+    be<float> SwingAngle, TwistAngle, SwingRagdoll, TwistRagdoll;
+};
+static_assert(sizeof(SkeletonJointRecord) == 20);
 template <size_t N> struct RawBytes {
     uint8_t mBytes[N];
 };

@@ -3,12 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "code/fe/OvoRenderingIntegration.h"
+#include "Localizer/LocalizerManager.h"
+#include "code/fe/VykOvoString.h"
+#include "tools/cli/HostFiles.h"
+#include "tools/font/FontWriter.h"
+#include "vykrender/Font.h"
+#include "vykrender/RenderUtil.h"
+#include "vykrender/ScreenUtil.h"
 #include "renderengine_base/Device.h"
 #include "vykrender/render/deferred/DeferredManFE.h"
 #include "vykrender/render/deferred/LayerMemory.h"
@@ -295,8 +303,16 @@ protected:
         Vyk::FE::VykOvoRenderingIntegration* integration;
         const Vyk::FE::tCharacterMesh* character;
         uint32_t unit;
+        void* label;  // a text object of the string integration, without a font: it draws nothing
         int step = 0;
     };
+    // A text object as the runtime would have the host make it, in a font the host does not have.
+    static void* Label(const char* text) {
+        OvoAllocateStringParameters p;
+        p.szFontName = "absent";
+        p.szString = text;
+        return Vyk::FE::OvoStringIntegration::AllocateString(&p);
+    }
     static void Walk(void* context) {
         Script& s = *static_cast<Script*>(context);
         OvoMath::Mat44_t m;
@@ -312,7 +328,7 @@ protected:
             EXPECT_TRUE(s.integration->Render3DCharacter(s.character, 1, Vyk::FE::tCharacterLighting{}));
         }
         info.mnLevel = 4;
-        s.table->pfnDrawString(const_cast<char*>("label"), info);
+        s.table->pfnDrawString(s.label, info);
         ++s.step;
     }
     std::optional<DrawableQuad> quad;
@@ -328,7 +344,7 @@ TEST_F(FrontEndIntegration, TheRuntimesRequestsBecomePacketsReplayedByImmediateD
     EXPECT_NE(table.pfnCustomControlUpdate, nullptr);
     const uint32_t unit = Vyk::FE::OvoRenderingIntegration::AddRenderingUnit({10, 30, 200, 50, 0x2040C0FFu, nullptr});
     ASSERT_EQ(unit, 1u);
-    Script script{&table, &integration, nullptr, unit};
+    Script script{&table, &integration, nullptr, unit, Label("label")};
     GfxMan->SetCurrentCameraIndex(CAMERAIDX_ORTHO_SCREENSPACE);
     Log();
     integration.Render(0, Walk, &script);
@@ -345,7 +361,7 @@ TEST_F(FrontEndIntegration, TheRuntimesRequestsBecomePacketsReplayedByImmediateD
     EXPECT_EQ(p->m_CXForm.scale.mnVal, 0xFFFFFF80u);
     const OvoPacket* text = fe.m_OvoBackLayer.m_packets[1];
     EXPECT_EQ(text->m_RenderingUnit, 0u);
-    EXPECT_STREQ(static_cast<const char*>(text->m_String), "label");
+    EXPECT_EQ(text->m_String, script.label);
     EXPECT_EQ(text->m_RenderInfo.mnLevel, 4u);
     // The replay drew the unit's quad through the matrix, in its colour with half the alpha.
     const std::vector<Quad> q = Quads(Log());
@@ -354,6 +370,7 @@ TEST_F(FrontEndIntegration, TheRuntimesRequestsBecomePacketsReplayedByImmediateD
     EXPECT_EQ(q[0].w, 200.0f);
     EXPECT_EQ(Vyk::FE::OvoRenderingIntegration::sColourTransform.scale.mnVal, 0xFFFFFF80u);
     EXPECT_EQ(Vyk::FE::OvoRenderingIntegration::sVertexMatrix.m[3][1], 20.0f);
+    Vyk::FE::OvoStringIntegration::DeallocateString(script.label, 2);
 }
 
 TEST_F(FrontEndIntegration, TheCharacterAndPhotosMoveLaterRequestsForwardAndUnloadingDropsTheGrabs) {
@@ -366,7 +383,7 @@ TEST_F(FrontEndIntegration, TheCharacterAndPhotosMoveLaterRequestsForwardAndUnlo
         CommonPacketComponent geometry = Zeroed<CommonPacketComponent>();
         quad->Fill(geometry);
         const Vyk::FE::tCharacterMesh mesh{&geometry, quad->vb, Vyk::RenderUtil::s_pTexture, Vyk::RenderUtil::s_pTexture};
-        Script script{&table, &integration, &mesh, 0};
+        Script script{&table, &integration, &mesh, 0, Label("label")};
         integration.Render(0, Walk, &script);
         DeferredManFE& fe = integration.Renderer();
         EXPECT_EQ(fe.m_OvoBackLayer.GetHeldCount(), 1u) << "the unit before the character";
@@ -383,8 +400,9 @@ TEST_F(FrontEndIntegration, TheCharacterAndPhotosMoveLaterRequestsForwardAndUnlo
         EXPECT_TRUE(integration.RenderPhoto(40, 60, 200, 150, 0.5f, 0.5f, Vyk::RenderUtil::s_pTexture));
         EXPECT_EQ(fe.m_PhotoLayer.GetHeldCount(), 1u);
         OvoRenderInfo info;
-        table.pfnDrawString(const_cast<char*>("after"), info);
+        table.pfnDrawString(script.label, info);
         EXPECT_EQ(fe.m_OvoFrontLayer.GetHeldCount(), 1u);
+        Vyk::FE::OvoStringIntegration::DeallocateString(script.label, 2);
     }
     // Without the integration the table's deferring slots do nothing.
     EXPECT_EQ(Vyk::FE::VykOvoRenderingIntegration::sInstance, nullptr);
@@ -401,12 +419,144 @@ TEST(FrontEndUnits, TheUnitTableIsAFixedCapacity) {
     Vyk::FE::OvoRenderingIntegration::ClearRenderingUnits();
 }
 
-// A menu frame through the integration, EndFrame and the PNG dump: UI panels behind, a photo,
-// the posed figure composited on the right and a translucent bar in front.
-class FrontEndGolden : public vykrender_test::GoldenGraphicsTest {
+// A Unifont font of the printable ASCII codes, laid out in memory, on a texture of its atlas, at
+// base scale 1 (one glyph pixel a screen unit): glyphs are 8 wide (16 for wide ones) and 16 high.
+class UnifontText {
+public:
+    explicit UnifontText(vykrender_test::LevelScene& textures) {
+        static const std::string hex = [] {
+            std::string text;
+            corvalo::tools::ReadHostFile(corvalo::tools::font::kUnifontHex, text);
+            return text;
+        }();
+        namespace fw = corvalo::tools::font;
+        fw::HexGlyphs glyphs;
+        fw::FontAtlas atlas;
+        std::string error;
+        fw::FontOptions options;
+        options.name = "ui";
+        if (!fw::ParseHex(hex, glyphs, error) || !fw::LayOutFont(glyphs, options, atlas, error)) return;
+        const renderengine::Texture* texture =
+            textures.Made(atlas.width, atlas.height, [&](uint32_t x, uint32_t y) { return atlas.rgba[y * atlas.width + x]; });
+        font.Init(nullptr, Vyk::RenderUtil::GetFontVertexProgramState(), Vyk::RenderUtil::s_PixelProgram[0]);
+        font.SetBaseScale({1.0f, 1.0f});
+        loaded = font.LoadFont(atlas.header.data(), uint32_t(atlas.header.size()), texture);
+    }
+    Vyk::Render::cFont font;
+    bool loaded = false;
+};
+
+UnifontText* gTextFont = nullptr;
+Vyk::FE::OvoStringIntegration::tFontChoice TextFont(const char* name) {
+    if (!gTextFont || !name || std::string(name) != "Sans") return {};
+    return {&gTextFont->font, 0.0f, 0.0f, 1.25f};
+}
+
+class UiTextTest : public vykrender_test::GoldenGraphicsTest {
 protected:
     void SetUp() override {
         GoldenGraphicsTest::SetUp();
+        text.emplace(textures);
+        ASSERT_TRUE(text->loaded);
+        gTextFont = &*text;
+        Vyk::FE::OvoStringIntegration::sFontLookup = TextFont;
+    }
+    void TearDown() override {
+        Vyk::FE::OvoStringIntegration::sFontLookup = nullptr;
+        gTextFont = nullptr;
+        text.reset();
+        GoldenGraphicsTest::TearDown();
+    }
+    static std::string Utf8(const uint16_t* line) {
+        std::string s;
+        for (; line && *line; ++line) s += *line < 0x80 ? char(*line) : '?';
+        return s;
+    }
+    vykrender_test::LevelScene textures;
+    std::optional<UnifontText> text;
+};
+
+TEST_F(UiTextTest, FieldsBreakAtSpacesAndEscapesOrFitOneLine) {
+    struct Case {
+        const char* text;
+        float width;
+        bool multiline;
+        OvoStringAlignment box;
+        std::vector<std::string> lines;
+        float textWidth;  // 0: the widest line as the font measures it
+    } cases[] = {
+        {"two words", 60, true, OvoStringAlignment_None, {"two", "words"}, 0},  // the space goes
+        {"a\\nb", 200, true, OvoStringAlignment_None, {"a ", "b"}, 0},        // an escape breaks even when it fits
+        {"fits well", 200, true, OvoStringAlignment_None, {"fits well"}, 0},
+        {"cut at the box", 50, false, OvoStringAlignment_None, {"cut at"}, 48},  // six advances of 8 fit in 50
+        {"auto sized", 20, false, OvoStringAlignment_Left, {"auto sized"}, 0},
+    };
+    Vyk::Render::cFont& font = text->font;
+    for (const Case& c : cases) {
+        OvoAllocateStringParameters p;
+        p.szFontName = "Sans";
+        p.x0 = 10, p.y0 = 20, p.x1 = 10 + c.width, p.y1 = 60;
+        p.bMultiline = c.multiline;
+        p.eBoxAlignment = c.box;
+        p.fFontHeight = 1.0f;
+        p.szString = c.text;
+        auto* s = static_cast<Vyk::FE::VykOvoString*>(Vyk::FE::OvoStringIntegration::AllocateString(&p));
+        ASSERT_NE(s, nullptr);
+        std::vector<std::string> lines;
+        float widest = 0;
+        for (int i = 0; i < s->LineCount(); ++i) {
+            lines.push_back(Utf8(s->Line(i)));
+            widest = std::max(widest, font.TextExtent(lines.back().c_str()));
+        }
+        EXPECT_EQ(lines, c.lines) << c.text;
+        const float width = c.textWidth ? c.textWidth : widest;
+        EXPECT_FLOAT_EQ(p.fTextWidth, width) << c.text;
+        EXPECT_EQ(p.nMaxScroll, c.lines.size()) << c.text;
+        EXPECT_FLOAT_EQ(p.fTextHeight, font.GetMaxCharHeight()) << c.text;
+        if (c.box == OvoStringAlignment_None) EXPECT_FLOAT_EQ(p.x1, 10 + c.width) << "the box stays: " << c.text;
+        else EXPECT_FLOAT_EQ(p.x1, 10 + width) << "an auto-sized box takes the width: " << c.text;
+        Vyk::FE::OvoStringIntegration::DeallocateString(s, 2);
+    }
+}
+
+TEST_F(UiTextTest, ADollarTextIsALabelTheLocaliserMayHave) {
+    Qe::Localizer::LocalizerManager& localiser = *Qe::Localizer::LocalizerManager::Get();
+    localiser.Clear();
+    ASSERT_TRUE(localiser.SetString("TITLE", "Skate"));
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {{"$TITLE", "Skate"}, {"$ELSEWHERE", "$ELSEWHERE"}, {"TITLE", "TITLE"}, {"$", "$"}};
+    for (const auto& c : cases) {
+        OvoAllocateStringParameters p;
+        p.szFontName = "Sans";
+        p.x1 = 400, p.y1 = 40;
+        p.fFontHeight = 1.0f;
+        p.szString = c.text;
+        auto* s = static_cast<Vyk::FE::VykOvoString*>(Vyk::FE::OvoStringIntegration::AllocateString(&p));
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(s->LineCount(), 1) << c.text;
+        EXPECT_EQ(Utf8(s->Line(0)), c.shown) << c.text;
+        Vyk::FE::OvoStringIntegration::DeallocateString(s, 2);
+    }
+    localiser.Clear();
+}
+
+TEST_F(UiTextTest, ClosingPunctuationNeverStartsALineAndOpeningNeverEndsOne) {
+    EXPECT_TRUE(Vyk::FE::VykOvoString::IsDontBreakBefore(0x3002));  // ideographic full stop
+    EXPECT_TRUE(Vyk::FE::VykOvoString::IsDontBreakBefore(0x30C3));  // small tsu
+    EXPECT_TRUE(Vyk::FE::VykOvoString::IsDontBreakAfter(0x300C));   // opening corner bracket
+    EXPECT_FALSE(Vyk::FE::VykOvoString::IsDontBreakBefore(0x4E00));
+    EXPECT_FALSE(Vyk::FE::VykOvoString::IsDontBreakAfter(0x4E00));
+}
+
+// A menu frame through the integration, EndFrame and the PNG dump: UI panels behind, a photo,
+// the posed figure composited on the right and a translucent bar in front.
+class FrontEndGolden : public UiTextTest {
+protected:
+    void SetUp() override {
+        UiTextTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(LayerMemory::InitBuffer(0x10000));
         LayerMemory::Reset();
         Vyk::FE::OvoRenderingIntegration::ClearRenderingUnits();
@@ -414,7 +564,7 @@ protected:
     void TearDown() override {
         Vyk::FE::OvoRenderingIntegration::ClearRenderingUnits();
         LayerMemory::UninitBuffer();
-        GoldenGraphicsTest::TearDown();
+        UiTextTest::TearDown();
     }
     struct Frame {
         OvoUserFunctions* table;
@@ -422,6 +572,7 @@ protected:
         const Vyk::FE::tCharacterMesh* character;
         const renderengine::Texture* photo;
         uint32_t back, panel, bar;
+        void* title = nullptr;  // the bar's text, a host text object of the string integration
     };
     // The movies' walk: two panels, the photo, the character, then the bar over everything.
     static void Walk(void* context) {
@@ -441,6 +592,10 @@ protected:
         translucent.scale.mnVal = 0xFFFFFF99u;
         f.table->pfnSetColourTransform(translucent);
         f.table->pfnDrawRenderingUnit(f.bar, info);
+        if (f.title) {
+            f.table->pfnSetColourTransform(OvoCXForm(&gIdentityCXForm));
+            f.table->pfnDrawString(f.title, info);
+        }
     }
 };
 
@@ -448,10 +603,9 @@ protected:
 // colour bars over a grey grid) as the photo; in the right half the posed figure composited
 // from the two half passes (lilac weave, left arm raised, right arm out, the far leg brown in the
 // floor colour), squeezed to the half's width; over the bottom a translucent white bar across
-// the screen, the figure's feet showing through it. There is no text: strings have no host
-// drawing yet.
+// the screen, the figure's feet showing through it, and on the bar "Press A to skate" in dark
+// blue Unifont at twice its size, centred (the string drawn after the character and the bar).
 TEST_F(FrontEndGolden, PanelsPhotoSkaterAndBar) {
-    vykrender_test::LevelScene textures;
     vykrender_test::SkaterFigure figure;
     const float at[3] = {0, 0, 0};
     const std::vector<float> vertices = figure.SkinnedFigure(at);
@@ -486,9 +640,22 @@ TEST_F(FrontEndGolden, PanelsPhotoSkaterAndBar) {
                 Vyk::FE::OvoRenderingIntegration::AddRenderingUnit(Unit{0, 0, 640, 480, 0x10204CFFu, nullptr}),
                 Vyk::FE::OvoRenderingIntegration::AddRenderingUnit(Unit{20, 40, 600, 400, 0x2A52A8FFu, nullptr}),
                 Vyk::FE::OvoRenderingIntegration::AddRenderingUnit(Unit{0, 390, 640, 60, 0xF0F0F0FFu, nullptr})};
+    // The bar's title, laid out by the host as the runtime asks: centred on the bar in dark blue,
+    // twice the font's size.
+    OvoAllocateStringParameters title;
+    title.szFontName = "Sans";
+    title.x0 = 0, title.y0 = 404, title.x1 = 640, title.y1 = 440;
+    title.eAlignment = OvoStringAlignment_Center;
+    title.nColour = 0xFF102060u;
+    title.fFontHeight = 2.0f;
+    title.szString = "Press A to skate";
+    ASSERT_NE(table.pfnAllocateString, nullptr);
+    frame.title = table.pfnAllocateString(&title);
+    ASSERT_NE(frame.title, nullptr);
     GfxMan->SetClearColor(0, 0, 0, 1);
     GfxMan->BeginFrame(true);
     integration.Render(0, Walk, &frame);
+    table.pfnDeallocateString(frame.title, 2);
     corvalo::test::ExpectGolden(CORVALO_DEFERRED_GOLDEN_DIR, "frontend", Shown("frontend_frames"), 6);
 }
 

@@ -1,0 +1,177 @@
+// The skater manager's start-up and a skater's animation over the demo disc as corvalo-tool
+// mkdisc builds it: the shared animation facts are measured from its "Skater" playback data, and
+// a spawned skater animates from the same data.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <utility>
+#include <filesystem>
+
+#include "Zadivo/PlaybackData.h"
+#include "ZadivoFormat/DataBase.h"
+#include "code/entity/Actor.h"
+#include "code/entity/SkaterManager.h"
+#include "code/sim/Simulation.h"
+#include "entitytypes/SkaterMotionGraph.h"
+#include "vykstatecore/HierarchicalController.h"
+#include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/GameBackEnd.h"
+#include "dataman/DataMan.h"
+#include "dizov/FileLoader.h"
+#include "dizov/MemCategoryMap.h"
+#include "packages/vyk/assets/tests/GameAssetTestSupport.h"
+#include "physdata/AnimOutPhysIn.h"
+#include "platform/dvd/DVD.h"
+#include "platform/dvd/DiscHost.h"
+#include "scaffold/PauseMan.h"
+#include "skater/SkaterAnim.h"
+#include "skater/SkaterAnimShared.h"
+#include "skater/SkaterLibrary.h"
+#include "ztfilesystem/FileSystem.h"
+
+namespace {
+
+using Vyk::Skater::PushAttributes;
+
+class SkaterStart : public assets::test::GameAssetTest {
+protected:
+    static void SetUpTestSuite() {
+        assets::test::StartOnce();  // console memory first
+        DVDInit();
+        zt::core::filesys::Options options;
+        options.mAllocator = Qe::Allocator::ICoreAllocator::GetDefaultAllocator();
+        zt::core::filesys::Manager::CreateInstance(options);
+        ASSERT_NE(dizov::FileLoaderHolder::Create(dizov::kMemCategory_System), nullptr);
+    }
+    static void TearDownTestSuite() {
+        dizov::FileLoaderHolder::Destroy();
+        zt::core::filesys::Manager::DestroyInstance();
+    }
+    void SetUp() override {
+        GameAssetTest::SetUp();
+        platform::dvd::SetDiscRoot(std::filesystem::path(CORVALO_DEMO_DISC).string());
+        dizov::SingletonHolder<Vyk::BE::BackEndManager>::Instance();
+        Vyk::BE::BackEndManager::Initialize();
+        dizov::SingletonHolder<Vyk::PauseMan>::Instance()->Clear();
+        dataMan = new DataSystem::DataMan(DataSystem::DataManInitialization());
+        dataMan->Ready();
+        simulation.Init(dataMan, &playback, 1.0f / 60.0f, &sim, &pres, manager);
+        ASSERT_TRUE(simulation.IsInitialised());
+    }
+    void TearDown() override {
+        simulation.Purge();
+        delete dataMan;
+        Zadivo::DataBaseManager::Destroy();
+        GameAssetTest::TearDown();
+    }
+
+    Zadivo::PlaybackDataManager playback;
+    DataSystem::DataMan* dataMan = nullptr;
+    Vyk::Simulation simulation;
+};
+
+// Begin speeds, end speeds and frames of the four cycles as tools/disc/anim/GameplayVBR.xml gives
+// them (30 frames a second), and what follows from them.
+struct Cycles {
+    float begin[4], end[4], frames[4];
+};
+
+void ExpectPushAttributes(const PushAttributes& p, const Cycles& c, const char* which) {
+    const float length[4] = {p.mLength_lsp_hst, p.mLength_hsp_hst, p.mLength_lsp_lst, p.mLength_hsp_lst};
+    const float begin[4] = {p.mVel_b_lsp_hst, p.mVel_b_hsp_hst, p.mVel_b_lsp_lst, p.mVel_b_hsp_lst};
+    const float end[4] = {p.mVel_e_lsp_hst, p.mVel_e_hsp_hst, p.mVel_e_lsp_lst, p.mVel_e_hsp_lst};
+    float bMin = c.begin[0], bMax = c.begin[0], dMin = c.end[0] - c.begin[0], dMax = dMin;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(length[i], (c.frames[i] - 1.0f) / 30.0f, 1e-5f) << which << " cycle " << i;
+        EXPECT_FLOAT_EQ(begin[i], c.begin[i]) << which << " cycle " << i;
+        EXPECT_FLOAT_EQ(end[i], c.end[i]) << which << " cycle " << i;
+        bMin = std::min(bMin, c.begin[i]), bMax = std::max(bMax, c.begin[i]);
+        dMin = std::min(dMin, c.end[i] - c.begin[i]), dMax = std::max(dMax, c.end[i] - c.begin[i]);
+    }
+    EXPECT_FLOAT_EQ(p.mVel_b_min, bMin) << which;
+    EXPECT_FLOAT_EQ(p.mVel_b_max, bMax) << which;
+    EXPECT_NEAR(p.mDv_min, dMin, 1e-6f) << which;
+    EXPECT_NEAR(p.mDv_max, dMax, 1e-6f) << which;
+}
+
+TEST_F(SkaterStart, InitMeasuresTheSharedDataFromSkater) {
+    ASSERT_NE(playback.GetPlaybackData(Util::FastString<36>("Skater"), 0), nullptr);
+    Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    // Again, directly: the manager measures afresh and records itself for the library.
+    skaters.Purge();
+    EXPECT_EQ(Vyk::Skater::GetSkaterAnimShared(), nullptr);
+    skaters.Init();
+    EXPECT_EQ(Vyk::Skater::GetSkaterAnimShared(), &skaters.GetSkaterAnimShared());
+    const Vyk::Skater::SkaterAnimShared& shared = skaters.GetSkaterAnimShared();
+    ExpectPushAttributes(shared.GetRegularPushAttributes(), {{1, 3, 1, 3}, {2.5f, 4, 1.5f, 3.25f}, {30, 24, 36, 27}},
+                         "regular");
+    ExpectPushAttributes(shared.GetMongoPushAttributes(),
+                         {{0.8f, 2.6f, 0.8f, 2.6f}, {2.2f, 3.5f, 1.2f, 2.8f}, {33, 27, 39, 30}}, "mongo");
+    // Nine recoveries, seven of them with a twin across the seam.
+    EXPECT_EQ(shared.GetWipeoutRecoverGraph().size(), 16u);
+    struct Query {
+        float lean, twist;
+        const char* anim;
+    };
+    const Query queries[] = {
+        {1.3f, 0.0f, "W_RECOVERY_ONFRONT_N_0_N"},
+        {-1.5f, -3.1f, "W_RECOVERY_ONBACKSPRAWL_N_0_N"},  // its twist 3 seen from the other side
+        {0.1f, -1.5f, "W_RECOVERY_ONRIGHT_N_0_N"},
+    };
+    for (const Query& q : queries)
+        EXPECT_EQ(shared.GetWipeoutRecoverAnim(q.lean, q.twist), Util::FastString<36>(q.anim)) << q.anim;
+}
+
+TEST_F(SkaterStart, ASpawnedSkaterAnimatesFromTheDisc) {
+    Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    ASSERT_TRUE(skaters.SpawnPlayer(0, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
+    Vyk::Actor* actor = skaters.GetActor(0);
+    ASSERT_NE(actor, nullptr);
+    Vyk::Skater::SkaterAnim* anim = actor->GetSkaterAnim();
+    ASSERT_NE(anim, nullptr);
+    ASSERT_TRUE(anim->IsInitialized());
+    EXPECT_NE(anim->GetBindPoseHeader(), nullptr);
+    EXPECT_NE(anim->GetBoardBackwardsPose(), nullptr);
+    EXPECT_NE(anim->GetBoardBackwardsIkPose(), nullptr);
+    const int32_t bones = anim->GetNbBones();
+    ASSERT_GT(bones, 0);
+    ASSERT_NE(actor->GetAnimOutPhysIn(), nullptr);
+    EXPECT_EQ(actor->GetAnimOutPhysIn()->mSize, bones);
+
+    ASSERT_TRUE(anim->PlayAnim(Util::FastString<36>("push"), 1.0f, 0.0f));
+    for (int i = 0; i < 3; ++i) simulation.Simulate(1.0f / 60.0f);
+    // The evaluated pose reached the physics record bone for bone.
+    const Vyk::Physics::AnimOutPhysIn& record = *actor->GetAnimOutPhysIn();
+    bool moved = false;
+    for (int32_t b = 0; b < bones; ++b) {
+        EXPECT_EQ(record.poseBuffer[b].wAxis.y, anim->GetPoseBuffer().Get()[b].wAxis.y) << b;
+        moved = moved || record.poseBuffer[b].wAxis.y != 0.0f;
+    }
+    EXPECT_TRUE(moved);
+}
+
+// The demo disc's motion graph runs on the spawned skater: whichever state the physics puts it in,
+// the animation started is the one the graph names there, found in the demo database rather than
+// the fallback.
+TEST_F(SkaterStart, TheDemoMotionGraphStartsItsOwnAnimations) {
+    const std::pair<const char*, const char*> played[] = {
+        {"OnBoard.Bail", "W_RECOVERY_ONFRONT_N_0_N"}, {"OnBoard.Grind", "grind"}, {"OnBoard.Air", "ollie"}, {"OnBoard.Riding", "idle"}};
+    Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    ASSERT_TRUE(skaters.SpawnPlayer(0, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
+    Vyk::Actor* actor = skaters.GetActor(0);
+    ASSERT_NE(actor, nullptr);
+    ASSERT_NE(actor->GetMotionGraph(), nullptr);
+    for (int step = 0; step < 3; ++step) {
+        simulation.Simulate(1.0f / 60.0f);
+        const StateGraph::State* leaf = actor->GetMotionGraph()->GetController()->GetCurrentState();
+        ASSERT_NE(leaf, nullptr) << step;
+        const auto* row = std::find_if(std::begin(played), std::end(played),
+                                       [&](const auto& p) { return std::strcmp(p.first, leaf->GetPath()) == 0; });
+        ASSERT_NE(row, std::end(played)) << leaf->GetPath();
+        EXPECT_EQ(actor->GetSkaterAnim()->GetBaseAnimName(), Util::FastString<36>(row->second)) << leaf->GetPath();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+#pragma once
+// The challenge layer's asset manager lives with the challenge assets.
+#include "vykchallengeassets/ChallengeAssetManager.h"

@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "AttribSys/runtime/Key.h"
+#include "ChallengeTestSupport.h"
+#include "activitymanager/ActivityManager.h"
+#include "code/wii/be/GameBackEnd.h"
+#include "code/pres/PresentationSingletons.h"
+#include "code/wii/challenge/ChallengeAudioManager.h"
+#include "code/wii/challenge/ChallengeSpriteManager.h"
+#include "code/wii/challenge/LevelChallengeManagers.h"
+#include "code/wii/challenge/ProgressionManager.h"
+#include "code/wii/challenge/VykChallengeSystem.h"
+#include "speechsystem/AudioInterface.h"
+#include "vykgenerated/attribsys/AttribClasses.h"
+
+namespace {
+
+using namespace Vyk::Challenge;
+using Vyk::Audio::eVykCharacters;
+
+// A challenge record `name` with its own global data; `extra` lines go into the challenge.
+std::string Challenge(const std::string& name, int32_t type, int32_t map, const std::string& extra = "") {
+    return "collection challenge_global_data " + name + "\n  ChallengeType = " + std::to_string(type) +
+           "\n  ChallengeMap = " + std::to_string(map) + "\nend\ncollection challenges " + name +
+           "\n  ChallengeName = \"" + name + "\"\n  GlobalData = ref challenge_global_data " + name +
+           "\n  StateNodes = [ref challenge_states demo_score_done]\n" + extra + "end\n";
+}
+
+// ---- spoken lines
+
+struct Speech : Vyk::Audio::IAudioInterface {
+    std::vector<std::string> lines;
+    void ProDeclineChallenge(eVykCharacters c) override { lines.push_back("ProDecline " + std::to_string(c)); }
+    void YolnDeclineChallenge() override { lines.push_back("Decline"); }
+    void YolnNearFilmChallenge() override { lines.push_back("NearFilm"); }
+    void YolnNearPhotoChallenge() override { lines.push_back("NearPhoto"); }
+    void YolnNearProChallenge(eVykCharacters c) override { lines.push_back("NearPro " + std::to_string(c)); }
+    void YolnNearRace() override { lines.push_back("NearRace"); }
+};
+
+struct LineCase {
+    const char* name;
+    int32_t type;      // -1: the record has no global data
+    int32_t speaker;
+    const char* approach;  // "" for no line
+    const char* decline;
+};
+const LineCase kLines[] = {
+    {"line_photo", 3, 0, "NearPhoto", "Decline"},     {"anywhere_photo", 5, 0, "NearPhoto", "Decline"},
+    {"spot_photo", 7, 0, "NearPhoto", "Decline"},     {"photo_51", 51, 0, "NearPhoto", "Decline"},
+    {"line_film", 4, 0, "NearFilm", "Decline"},       {"anywhere_film", 6, 0, "NearFilm", "Decline"},
+    {"spot_film", 8, 0, "NearFilm", "Decline"},       {"lot_film", 9, 0, "NearFilm", "Decline"},
+    {"pro", 10, 3, "NearPro 3", "ProDecline 3"},      {"pro_silent", 10, 0, "", "ProDecline 0"},
+    {"race_time", 13, 0, "NearRace", "Decline"},      {"race_trick", 14, 0, "NearRace", "Decline"},
+    {"goto", 44, 5, "", "ProDecline 5"},              {"contest", 15, 2, "", "Decline"},
+    {"intro", 0, 0, "", "Decline"},                   {"no_global", -1, 4, "", "Decline"},
+};
+
+std::string LineSources() {
+    std::string text;
+    for (const LineCase& c : kLines) {
+        const std::string name = std::string("audio_") + c.name;
+        const std::string speaker = "  SpeechCharacter = " + std::to_string(c.speaker) + "\n";
+        if (c.type < 0) {
+            text += "collection challenges " + name + "\n  ChallengeName = \"" + name + "\"\n" + speaker + "end\n";
+        } else {
+            text += Challenge(name, c.type, 10, speaker);
+        }
+    }
+    return text;
+}
+
+class ChallengeLinesTest : public challenge_test::ChallengeSimTest {
+protected:
+    std::string ExtraSources() override { return LineSources(); }
+};
+
+TEST_F(ChallengeLinesTest, ApproachAndDeclineLinesFollowTheChallengeType) {
+    for (const LineCase& c : kLines) {
+        Speech speech;
+        ChallengeAudioManager audio(speech);
+        const Attrib::Gen::challenges record(Attrib::StringToKey((std::string("audio_") + c.name).c_str()), 0);
+        audio.ProcessChallengeApproachedData(record);
+        EXPECT_EQ(speech.lines, std::string(c.approach).empty() ? std::vector<std::string>{}
+                                                                 : std::vector<std::string>{c.approach})
+            << c.name;
+        speech.lines.clear();
+        audio.ProcessChallengeRejectedData(record);
+        EXPECT_EQ(speech.lines, std::vector<std::string>{c.decline}) << c.name;
+    }
+}
+
+// ---- the level's own-the-lot and hall-of-meat challenges
+
+const std::string kLongName = "own_the_lot_with_a_name_longer_than_the_record_keeps";
+
+class LevelChallengesTest : public challenge_test::ChallengeSimTest {
+protected:
+    std::string ExtraSources() override {
+        return Challenge("otl_a", 1, 10) + Challenge("otl_b", 1, 10) + Challenge("otl_velmar", 1, 5) +
+               Challenge("hom_london", 47, 10) + Challenge("race_london", 13, 10) + Challenge(kLongName, 1, 3);
+    }
+    void SetUp() override {
+        ChallengeSimTest::SetUp();
+        if (HasFatalFailure()) return;
+        mSavedLevel = Vyk::BE::GameBackEnd::sGameInfo.gameLevel;
+    }
+    void TearDown() override {
+        Vyk::BE::GameBackEnd::sGameInfo.gameLevel = mSavedLevel;
+        ChallengeSimTest::TearDown();
+    }
+    cProgressionManager& Progression() { return Challenges().GetProgressionManager(); }
+    void List(const std::vector<std::string>& names) {
+        std::vector<uint64_t> keys;
+        for (const std::string& n : names) keys.push_back(Attrib::StringToKey(n.c_str()));
+        Progression().SetAllChallenges(keys);
+    }
+    int32_t mSavedLevel = 0;
+};
+
+TEST_F(LevelChallengesTest, TheFirstListedChallengeOfTheLevelIsFoundAndWonOrKilledCountsAsCompleted) {
+    struct Case {
+        int32_t gameLevel;
+        std::vector<std::string> list;
+        int32_t status;
+        const char* found;  // "" for none
+        int32_t level;
+        bool completed;
+    };
+    const Case cases[] = {
+        {Vyk::BE::eLevel_Invalid, {"race_london", "otl_a", "otl_b"}, 0, "otl_a", 10, false},
+        {10, {"otl_b", "otl_a"}, 2, "otl_b", 10, true},
+        {10, {"otl_a"}, 4, "otl_a", 10, true},
+        {10, {"otl_a"}, 1, "otl_a", 10, false},
+        {5, {"otl_a", "otl_velmar"}, 0, "otl_velmar", 5, false},
+        {7, {"otl_a", "otl_b", "hom_london"}, 0, "", 7, false},
+        {-3, {"otl_a"}, 0, "otl_a", 10, false},
+        {21, {"otl_b"}, 0, "otl_b", 10, false},
+        {10, {"not_a_challenge", "otl_a"}, 0, "otl_a", 10, false},
+    };
+    for (const Case& c : cases) {
+        cOwnTheLotManager otl(*Challenges().ActivityManager, Progression());
+        Vyk::BE::GameBackEnd::sGameInfo.gameLevel = c.gameLevel;
+        List(c.list);
+        if (*c.found) Progression().SetChallengeCompletionStatus(Attrib::StringToKey(c.found), c.status);
+        otl.GameLoad(0);
+        const std::string what = std::to_string(c.gameLevel) + " " + c.found;
+        EXPECT_EQ(otl.GetCurrentLevel(), c.level) << what;
+        EXPECT_EQ(otl.GetChallengeKey(), *c.found ? Attrib::StringToKey(c.found) : LevelChallengeState::kNoKey) << what;
+        EXPECT_STREQ(otl.GetCurrentLevelName(), c.found) << what;
+        EXPECT_EQ(otl.IsRunning(), *c.found != 0) << what;
+        EXPECT_EQ(otl.IsCompleted(c.level), c.completed) << what;
+        if (*c.found) Progression().SetChallengeCompletionStatus(Attrib::StringToKey(c.found), 0);
+    }
+}
+
+TEST_F(LevelChallengesTest, MainChallengesPauseOwnTheLotButNotHallOfMeat) {
+    Vyk::BE::GameBackEnd::sGameInfo.gameLevel = 10;
+    List({"otl_a", "hom_london"});
+    cOwnTheLotManager otl(*Challenges().ActivityManager, Progression());
+    cHallOfMeatManager hom(*Challenges().ActivityManager, Progression());
+    otl.GameLoad(0);
+    hom.GameLoad(0);
+    EXPECT_EQ(hom.GetChallengeKey(), Attrib::StringToKey("hom_london"));
+    otl.RunMainActivity(nullptr);
+    hom.RunMainActivity(nullptr);
+    EXPECT_FALSE(otl.IsRunning());
+    EXPECT_TRUE(hom.IsRunning());
+    otl.CompleteChallenge(nullptr, true);
+    hom.CompleteChallenge(nullptr, true);
+    EXPECT_TRUE(otl.IsRunning());
+    EXPECT_TRUE(hom.IsRunning());
+    // Without an own-the-lot challenge in the level nothing starts it.
+    Vyk::BE::GameBackEnd::sGameInfo.gameLevel = 7;
+    otl.GameLoad(0);
+    otl.CompleteChallenge(nullptr, true);
+    EXPECT_FALSE(otl.IsRunning());
+}
+
+TEST_F(LevelChallengesTest, MarkingCompleteSetsTheLevelAndClosesTheChallengeAsKilled) {
+    Vyk::BE::GameBackEnd::sGameInfo.gameLevel = 10;
+    List({"otl_a", "hom_london"});
+    cOwnTheLotManager otl(*Challenges().ActivityManager, Progression());
+    cHallOfMeatManager hom(*Challenges().ActivityManager, Progression());
+    otl.GameLoad(0);
+    hom.GameLoad(0);
+    const size_t closes = Progression().GetCloses().size();
+    otl.MarkOTLChallengeComplete();
+    hom.MarkHOMChallengeComplete();
+    EXPECT_TRUE(otl.IsCompleted(10));
+    EXPECT_TRUE(hom.IsCompleted(10));
+    ASSERT_EQ(Progression().GetCloses().size(), closes + 2);
+    EXPECT_EQ(Progression().GetCloses()[closes].mKey, Attrib::StringToKey("otl_a"));
+    EXPECT_EQ(Progression().GetCloses()[closes].mFlow, 4);
+    EXPECT_EQ(Progression().GetCloses()[closes + 1].mKey, Attrib::StringToKey("hom_london"));
+    // Another level keeps the flags of this one; one without a challenge closes nothing.
+    Vyk::BE::GameBackEnd::sGameInfo.gameLevel = 7;
+    otl.GameLoad(0);
+    otl.MarkOTLChallengeComplete();
+    EXPECT_TRUE(otl.IsCompleted(10));
+    EXPECT_TRUE(otl.IsCompleted(7));
+    EXPECT_EQ(Progression().GetCloses().size(), closes + 2);
+}
+
+TEST_F(LevelChallengesTest, ALongRecordNameIsCutToThirtyOneCharacters) {
+    Vyk::BE::GameBackEnd::sGameInfo.gameLevel = 3;
+    List({kLongName});
+    cOwnTheLotManager otl(*Challenges().ActivityManager, Progression());
+    otl.GameLoad(0);
+    ASSERT_TRUE(otl.IsRunning());
+    EXPECT_EQ(std::strlen(otl.GetCurrentLevelName()), 31u);
+    EXPECT_EQ(std::string(otl.GetCurrentLevelName()), kLongName.substr(0, 31));
+}
+
+// ---- a main challenge's sprites
+
+class ChallengeSpritesTest : public challenge_test::ChallengeSimTest {
+protected:
+    std::string ExtraSources() override {
+        const std::string flocks = "  SpriteFlocks = [ref flock_one, ref flock_two]\n";
+        return "collection presentation_sprites sprite_set\nend\n"
+               "collection presentation_spriteflocks flock_one\nend\n"
+               "collection presentation_spriteflocks flock_two\nend\n" +
+               Challenge("sprite_full", 15, 10, "  Sprites = ref sprite_set\n" + flocks) +
+               Challenge("sprite_flocks_only", 15, 10, flocks) +
+               "collection challenges sprite_bad_name\n  ChallengeName = \"../sprite_bad\"\n"
+               "  Sprites = ref sprite_set\nend\n";
+    }
+    void SetUp() override {
+        ChallengeSimTest::SetUp();
+        if (HasFatalFailure()) return;
+        sprites = dizov::SingletonHolder<Vyk::cSpriteManager>::Instance();
+        splines = dizov::SingletonHolder<Vyk::cSplineManager>::Instance();
+    }
+    void TearDown() override {
+        dizov::SingletonHolder<Vyk::cSplineManager>::Destroy();
+        dizov::SingletonHolder<Vyk::cSpriteManager>::Destroy();
+        ChallengeSimTest::TearDown();
+    }
+    cActivity* Named(const char* name) { return Challenges().ActivityManager->GetChallenge(Attrib::StringToKey(name)); }
+    std::string Calls() {
+        std::string all;
+        for (const std::string& c : sprites->GetChallengeCalls()) all += (all.empty() ? "" : ", ") + c;
+        return all;
+    }
+    Vyk::cSpriteManager* sprites = nullptr;
+    Vyk::cSplineManager* splines = nullptr;
+};
+
+TEST_F(ChallengeSpritesTest, AMainChallengeLoadsItsSpritesAndFlocksAndCompletingClearsThem) {
+    cActivity* full = Named("sprite_full");
+    ASSERT_NE(full, nullptr);
+    Challenges().SpriteManager->RunMainActivity(full);
+    const std::string set = std::to_string(Attrib::StringToKey("sprite_set"));
+    EXPECT_EQ(Calls(), "load sprite_full.rg2, add " + set + " 1");
+    EXPECT_EQ(splines->GetSpriteFlocks(),
+              (std::vector<uint64_t>{Attrib::StringToKey("flock_one"), Attrib::StringToKey("flock_two")}));
+    Challenges().SpriteManager->CompleteChallenge(full, true);
+    EXPECT_EQ(Calls(), "load sprite_full.rg2, add " + set + " 1, clear 1, unload sprite_full.rg2");
+    EXPECT_EQ(splines->GetSpriteFlocks().size(), 2u) << "flocks stay";
+}
+
+TEST_F(ChallengeSpritesTest, FlocksWithoutSpritesOnlyClearTheCategoryAtTheEnd) {
+    cActivity* flocks = Named("sprite_flocks_only");
+    ASSERT_NE(flocks, nullptr);
+    Challenges().SpriteManager->RunMainActivity(flocks);
+    EXPECT_EQ(Calls(), "");
+    EXPECT_EQ(splines->GetSpriteFlocks().size(), 2u);
+    Challenges().SpriteManager->CompleteChallenge(flocks, true);
+    EXPECT_EQ(Calls(), "clear 1");
+}
+
+TEST_F(ChallengeSpritesTest, ANameThatIsNoPlainFileNameLoadsNoTexture) {
+    cActivity* bad = Named("sprite_bad_name");
+    ASSERT_NE(bad, nullptr);
+    Challenges().SpriteManager->RunMainActivity(bad);
+    Challenges().SpriteManager->CompleteChallenge(bad, true);
+    EXPECT_EQ(Calls(), "add " + std::to_string(Attrib::StringToKey("sprite_set")) + " 1, clear 1");
+    struct Case {
+        const char* name;
+        const char* texture;  // "" when refused
+    };
+    const std::string longName(60, 'x');
+    const Case cases[] = {{"plain", "plain.rg2"}, {"", ""}, {"a/b", ""}, {"a\\b", ""}, {"dev:x", ""}, {"..", ""},
+                          {"x..y", ""}, {longName.c_str(), ""}, {"y", "y.rg2"}};
+    for (const Case& c : cases) {
+        char out[cChallengeSpriteManager::kMaxTextureName];
+        EXPECT_EQ(cChallengeSpriteManager::TextureName(c.name, out), *c.texture != 0) << c.name;
+        EXPECT_STREQ(out, c.texture) << c.name;
+    }
+    char out[cChallengeSpriteManager::kMaxTextureName];
+    EXPECT_FALSE(cChallengeSpriteManager::TextureName(nullptr, out));
+    EXPECT_TRUE(cChallengeSpriteManager::TextureName(std::string(59, 'x').c_str(), out)) << "63 characters fit";
+}
+
+}  // namespace

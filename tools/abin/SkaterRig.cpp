@@ -1,0 +1,235 @@
+#include "tools/abin/SkaterRig.h"
+
+#include <cmath>
+#include <limits>
+
+namespace corvalo::tools::abin {
+
+namespace {
+
+struct V3 {
+    float x, y, z;
+};
+V3 Sub(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+V3 Scale(V3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+V3 CrossV(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+float DotV(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+V3 Unit(V3 a) { return Scale(a, 1.0f / std::sqrt(DotV(a, a))); }
+
+struct RigBone {
+    const char* name;
+    int parent;
+    V3 position;  // model space
+};
+
+// The hierarchy, parents first.
+const RigBone kBones[] = {
+    {"Trajectory", -1, {0, 0, 0}},
+    {"Skateboard_Root", 0, {0, 0.1f, 0}},
+    {"Hips", 0, {0, 1.0f, 0}},
+    {"Spine", 2, {0, 1.1f, 0}},
+    {"Spine1", 3, {0, 1.2f, 0}},
+    {"Spine2", 4, {0, 1.3f, 0}},
+    {"Spine3", 5, {0, 1.4f, 0}},
+    {"Neck", 6, {0, 1.5f, 0}},
+    {"Neck1", 7, {0, 1.58f, 0}},
+    {"Head", 8, {0, 1.68f, 0}},
+    {"LeftShoulder", 6, {0.05f, 1.45f, 0}},
+    {"LeftArm", 10, {0.18f, 1.45f, 0}},
+    {"LeftForeArm", 11, {0.46f, 1.45f, 0}},
+    {"LeftHand", 12, {0.72f, 1.45f, 0}},
+    {"RightShoulder", 6, {-0.05f, 1.45f, 0}},
+    {"RightArm", 14, {-0.18f, 1.45f, 0}},
+    {"RightForeArm", 15, {-0.46f, 1.45f, 0}},
+    {"RightHand", 16, {-0.72f, 1.45f, 0}},
+    {"LeftUpLeg", 2, {0.1f, 0.95f, 0}},
+    {"LeftLeg", 18, {0.1f, 0.55f, 0}},
+    {"LeftFoot", 19, {0.1f, 0.17f, 0}},
+    {"LeftToeBase", 20, {0.1f, 0.12f, 0.12f}},
+    {"RightUpLeg", 2, {-0.1f, 0.95f, 0}},
+    {"RightLeg", 22, {-0.1f, 0.55f, 0}},
+    {"RightFoot", 23, {-0.1f, 0.17f, 0}},
+    {"RightToeBase", 24, {-0.1f, 0.12f, 0.12f}},
+    {"Truck_Front", 1, {0, 0.05f, 0.25f}},
+    {"Truck_Back", 1, {0, 0.05f, -0.25f}},
+    {"Left_WheelFront", 26, {0.08f, 0.03f, 0.25f}},
+    {"Right_WheelFront", 26, {-0.08f, 0.03f, 0.25f}},
+    {"Left_WheelBack", 27, {0.08f, 0.03f, -0.25f}},
+    {"Right_WheelBack", 27, {-0.08f, 0.03f, -0.25f}},
+    {"LeftToeBase_Reparented", 1, {0.1f, 0.12f, 0.12f}},
+    {"RightToeBase_Reparented", 1, {-0.1f, 0.12f, 0.12f}},
+    {"LeftHand_Reparented", 2, {0.72f, 1.45f, 0}},
+    {"RightHand_Reparented", 2, {-0.72f, 1.45f, 0}},
+};
+constexpr int kNumRigBones = int(sizeof kBones / sizeof kBones[0]);
+
+// One physics bone per part, in part order: the segment its volume covers (from the bone to
+// `end`), the volume's size across (x, y) and along it (z), its mass and limits.
+struct PhysicsBoneDesc {
+    const char* name;
+    V3 end;
+    V3 size;
+    float mass, twist, swing;
+};
+
+const PhysicsBoneDesc kPhysicsBones[24] = {
+    {"Skateboard_Root", {0, 0.1f, 0.2f}, {0.08f, 0.08f, 0.08f}, 0.5f, 0.1f, 0.1f},
+    {"Neck1", {0, 1.78f, 0}, {0.22f, 0.24f, 0.22f}, 5.0f, 0.6f, 0.6f},
+    {"Neck", {0, 1.58f, 0}, {0.1f, 0.1f, 0.12f}, 1.0f, 0.4f, 0.4f},
+    {"LeftHand", {0.88f, 1.45f, 0}, {0.08f, 0.04f, 0.16f}, 0.5f, 0.6f, 0.8f},
+    {"LeftForeArm", {0.72f, 1.45f, 0}, {0.08f, 0.08f, 0.26f}, 1.2f, 0.8f, 1.2f},
+    {"LeftArm", {0.46f, 1.45f, 0}, {0.1f, 0.1f, 0.28f}, 2.0f, 0.8f, 1.4f},
+    {"LeftShoulder", {0.18f, 1.45f, 0}, {0.1f, 0.1f, 0.13f}, 1.0f, 0.2f, 0.3f},
+    {"RightHand", {-0.88f, 1.45f, 0}, {0.08f, 0.04f, 0.16f}, 0.5f, 0.6f, 0.8f},
+    {"RightForeArm", {-0.72f, 1.45f, 0}, {0.08f, 0.08f, 0.26f}, 1.2f, 0.8f, 1.2f},
+    {"RightArm", {-0.46f, 1.45f, 0}, {0.1f, 0.1f, 0.28f}, 2.0f, 0.8f, 1.4f},
+    {"RightShoulder", {-0.18f, 1.45f, 0}, {0.1f, 0.1f, 0.13f}, 1.0f, 0.2f, 0.3f},
+    {"Spine3", {0, 1.5f, 0}, {0.34f, 0.2f, 0.1f}, 6.0f, 0.3f, 0.3f},
+    {"Spine2", {0, 1.4f, 0}, {0.32f, 0.2f, 0.1f}, 5.0f, 0.3f, 0.3f},
+    {"Spine1", {0, 1.3f, 0}, {0.3f, 0.19f, 0.1f}, 5.0f, 0.3f, 0.3f},
+    {"Spine", {0, 1.2f, 0}, {0.3f, 0.19f, 0.1f}, 5.0f, 0.3f, 0.3f},
+    {"LeftToeBase", {0.1f, 0.12f, 0.2f}, {0.09f, 0.05f, 0.08f}, 0.3f, 0.2f, 0.4f},
+    {"LeftFoot", {0.1f, 0.12f, 0.12f}, {0.09f, 0.07f, 0.14f}, 1.0f, 0.3f, 0.6f},
+    {"LeftLeg", {0.1f, 0.17f, 0}, {0.11f, 0.11f, 0.38f}, 3.5f, 0.3f, 1.2f},
+    {"LeftUpLeg", {0.1f, 0.55f, 0}, {0.14f, 0.14f, 0.4f}, 7.0f, 0.5f, 1.2f},
+    {"RightToeBase", {-0.1f, 0.12f, 0.2f}, {0.09f, 0.05f, 0.08f}, 0.3f, 0.2f, 0.4f},
+    {"RightFoot", {-0.1f, 0.12f, 0.12f}, {0.09f, 0.07f, 0.14f}, 1.0f, 0.3f, 0.6f},
+    {"RightLeg", {-0.1f, 0.17f, 0}, {0.11f, 0.11f, 0.38f}, 3.5f, 0.3f, 1.2f},
+    {"RightUpLeg", {-0.1f, 0.55f, 0}, {0.14f, 0.14f, 0.4f}, 7.0f, 0.5f, 1.2f},
+    {"Hips", {0, 1.1f, 0}, {0.34f, 0.22f, 0.14f}, 10.0f, 0.3f, 0.3f},
+};
+
+int BoneIndex(const char* name) {
+    for (int i = 0; i < kNumRigBones; ++i)
+        if (std::string(kBones[i].name) == name) return i;
+    return -1;
+}
+
+// Rows of a frame whose `axis` row points along d.
+void FrameAlong(V3 d, int axis, float (&rows)[3][3]) {
+    const V3 ref = std::fabs(d.y) < 0.9f ? V3{0, 1, 0} : V3{1, 0, 0};
+    const V3 p = Unit(CrossV(ref, d));
+    const V3 q = CrossV(d, p);
+    // axis 2: (p, q, d); axis 0: (d, p, d x p)
+    const V3 r[3] = {axis == 2 ? p : d, axis == 2 ? q : p, axis == 2 ? d : CrossV(d, p)};
+    for (int i = 0; i < 3; ++i) rows[i][0] = r[i].x, rows[i][1] = r[i].y, rows[i][2] = r[i].z;
+}
+
+void Copy4(float (&out)[4], const std::array<float, 4>& in) {
+    for (int i = 0; i < 4; ++i) out[i] = in[i];
+}
+
+}  // namespace
+
+std::array<float, 4> QuaternionFromRows(const float (&m)[3][3]) {
+    // The rows are the transpose of the column-vector rotation R: R[i][j] = m[j][i].
+    const float trace = m[0][0] + m[1][1] + m[2][2];
+    float x, y, z, w;
+    if (trace > 0.0f) {
+        const float s = std::sqrt(trace + 1.0f) * 2.0f;
+        w = 0.25f * s;
+        x = (m[1][2] - m[2][1]) / s;
+        y = (m[2][0] - m[0][2]) / s;
+        z = (m[0][1] - m[1][0]) / s;
+    } else if (m[0][0] > m[1][1] && m[0][0] > m[2][2]) {
+        const float s = std::sqrt(1.0f + m[0][0] - m[1][1] - m[2][2]) * 2.0f;
+        w = (m[1][2] - m[2][1]) / s;
+        x = 0.25f * s;
+        y = (m[0][1] + m[1][0]) / s;
+        z = (m[0][2] + m[2][0]) / s;
+    } else if (m[1][1] > m[2][2]) {
+        const float s = std::sqrt(1.0f + m[1][1] - m[0][0] - m[2][2]) * 2.0f;
+        w = (m[2][0] - m[0][2]) / s;
+        x = (m[0][1] + m[1][0]) / s;
+        y = 0.25f * s;
+        z = (m[1][2] + m[2][1]) / s;
+    } else {
+        const float s = std::sqrt(1.0f + m[2][2] - m[0][0] - m[1][1]) * 2.0f;
+        w = (m[0][1] - m[1][0]) / s;
+        x = (m[0][2] + m[2][0]) / s;
+        y = (m[1][2] + m[2][1]) / s;
+        z = 0.25f * s;
+    }
+    return {x, y, z, w};
+}
+
+SkaterRig MakeSkaterRig() {
+    SkaterRig rig;
+    Hierarchy& h = rig.hierarchy;
+    h.name = kSkaterRigHierarchyName;
+    h.hasTrajectory = true;
+    for (const RigBone& b : kBones) {
+        h.parents.push_back(b.parent);
+        h.boneNames.push_back(b.name);
+        rig.bindPose.push_back({1, 0, 0, 0, 1, 0, 0, 0, 1, b.position.x, b.position.y, b.position.z});
+    }
+    h.parts.push_back({"Body", uint32_t(kNumRigBones), 0, true});
+    rig.physics.name = kSkaterRigPhysicsName;
+    for (const PhysicsBoneDesc& d : kPhysicsBones) {
+        const V3 at = kBones[BoneIndex(d.name)].position;
+        const V3 seg = Sub(d.end, at);
+        const float length = std::sqrt(DotV(seg, seg));
+        const V3 dir = Unit(seg);
+        PhysicsBone bone;
+        bone.name = d.name;
+        bone.mass = d.mass, bone.twist = d.twist, bone.swing = d.swing;
+        float rows[3][3];
+        FrameAlong(dir, 2, rows);  // the volume's long axis (z) along the segment
+        Copy4(bone.orientation, QuaternionFromRows(rows));
+        FrameAlong(dir, 0, rows);  // the joint twists about the segment
+        Copy4(bone.jointOrientation, QuaternionFromRows(rows));
+        const V3 centre = Scale(dir, 0.5f * length);
+        bone.position[0] = centre.x, bone.position[1] = centre.y, bone.position[2] = centre.z, bone.position[3] = 1.0f;
+        bone.size[0] = d.size.x, bone.size[1] = d.size.y, bone.size[2] = d.size.z, bone.size[3] = 0.0f;
+        rig.physics.bones.push_back(bone);
+    }
+    return rig;
+}
+
+SkaterRig BrokenSkaterRig(SkaterRigFault fault) {
+    SkaterRig rig = MakeSkaterRig();
+    std::vector<PhysicsBone>& bones = rig.physics.bones;
+    Hierarchy& h = rig.hierarchy;
+    switch (fault) {
+    case SkaterRigFault::kWrongBoneCount:
+        bones.pop_back();
+        break;
+    case SkaterRigFault::kUnknownBone:
+        bones[5].name = "LeftElbow";
+        break;
+    case SkaterRigFault::kDuplicateBone:
+        bones[7].name = bones[3].name;  // two left hands
+        break;
+    case SkaterRigFault::kTooManyChildren:
+        h.parents[BoneIndex("Spine3")] = BoneIndex("Hips");  // a fourth child of the hips
+        break;
+    case SkaterRigFault::kTooManyJoints:
+        h.parents[BoneIndex("Skateboard_Root")] = BoneIndex("Hips");
+        break;
+    case SkaterRigFault::kParentCycle:
+        h.parents[BoneIndex("Spine")] = BoneIndex("Spine1");
+        break;
+    case SkaterRigFault::kTooManyAnimBones:
+        while (h.parents.size() < 101) {
+            h.parents.push_back(0);
+            h.boneNames.push_back("Extra" + std::to_string(h.boneNames.size()));
+            rig.bindPose.push_back({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0});
+        }
+        h.parts[0].nbBones = uint32_t(h.parents.size());
+        break;
+    case SkaterRigFault::kNotFinite:
+        bones[12].size[1] = std::numeric_limits<float>::quiet_NaN();
+        break;
+    }
+    return rig;
+}
+
+std::vector<uint8_t> SkaterRigDatabase(const SkaterRig& rig, const std::string& name) {
+    AbinWriter w;
+    w.SetName(name);
+    w.Add(rig.hierarchy);
+    w.Add(rig.physics);
+    return w.Build();
+}
+
+}  // namespace corvalo::tools::abin

@@ -1,0 +1,18 @@
+#pragma once
+// Plays a UI movie from a folder through the recording host: the runtime is started on its own
+// memory, the movie goes into level 0, and each frame is one update, one completion of due
+// reads and one render. The host's log of every frame is the trace.
+
+#include <string>
+#include <vector>
+
+namespace corvalo::tools::ovo {
+
+struct PlayResult {
+    std::vector<std::string> trace;  // "frame N" before the calls of each frame
+    std::string error;               // why the play stopped early; empty when it ran every frame
+};
+
+PlayResult PlayMovie(const std::string& folder, const std::string& name, int frames, unsigned frameMs = 33);
+
+}  // namespace corvalo::tools::ovo
