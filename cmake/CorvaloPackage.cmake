@@ -24,6 +24,16 @@ function(corvalo_package layer)
   target_sources(corvalo_${layer} PRIVATE ${srcs})
 endfunction()
 
+# corvalo_unity_alone(<platform|engine|game> <sources...>): sources of a package that the unity
+# build compiles on their own, because their file-local names (a plug-in's tables, small helpers)
+# repeat those of other sources of the same package.
+function(corvalo_unity_alone layer)
+  foreach(src IN LISTS ARGN)
+    set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${src} TARGET_DIRECTORY corvalo_${layer}
+                                PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+endfunction()
+
 # corvalo_test(<name> <sources...>): one GoogleTest executable registered with CTest.
 # Every test links the test support library, which brings the platform up once.
 function(corvalo_test name)

@@ -20,6 +20,7 @@ int ikVSPrintF(char* buffer, size_t size, const char* format, va_list args);
 class consoleExceptionUtil {
 public:
     static void ignoref(const char* format, ...);  // the silent sink: discards the message
+    static void notImplemented() { ignoref("Not implemented"); }  // an operation the kit leaves out
     // Where the silent sink's messages go when set (tests watch refusals through it); null discards.
     using sinkFunction = void (*)(const char* text);
     static sinkFunction silentSink;

@@ -13,8 +13,6 @@ namespace {
 constexpr uint32_t kControllerTypeRevision = 35352;
 constexpr uint32_t kMetadataRevision = 38041;
 constexpr uint32_t kLastRevisionWithoutSegmenter = 38490;
-
-void notImplemented() { RuRode::consoleExceptionUtil::ignoref("Not implemented"); }
 }  // namespace
 
 void nameMap::persist(RuRode::archive& ar) { ar.persist("names", names); }
@@ -85,59 +83,59 @@ void motionClassifier::freeState(motionClassificationState* state) const {
 
 bool motionClassifier::processElement(motionClassificationState*, const motionElement&, int32_t&, int32_t&,
                                       bool) const {
-    notImplemented();
+    RuRode::consoleExceptionUtil::notImplemented();
     return true;
 }
 
 bool motionClassifier::processElement(motionClassificationState*, const motionElement&, bool) const {
-    notImplemented();
+    RuRode::consoleExceptionUtil::notImplemented();
     return true;
 }
 
 int16_t motionClassifier::classify(motionClassificationState*) const {
-    notImplemented();
+    RuRode::consoleExceptionUtil::notImplemented();
     return 0;
 }
 
 int16_t motionClassifier::getBestGuessSoFarClassification(motionClassificationState*, int32_t) const {
-    notImplemented();
+    RuRode::consoleExceptionUtil::notImplemented();
     return 0;
 }
 
 float motionClassifier::getClassScore(motionClassificationState*, int16_t) const {
-    notImplemented();
+    RuRode::consoleExceptionUtil::notImplemented();
     return 0.0f;
 }
 
 const RuRode::consoleList<float>* motionClassifier::getClassScores(motionClassificationState*) const {
-    notImplemented();
+    RuRode::consoleExceptionUtil::notImplemented();
     return nullptr;
 }
 
 float motionClassifier::getClassScoreFull(motionClassificationState*, int16_t) const {
-    notImplemented();
+    RuRode::consoleExceptionUtil::notImplemented();
     return 0.0f;
 }
 
 float motionClassifier::getClassScoreMin(motionClassificationState*, int16_t) const {
-    notImplemented();
+    RuRode::consoleExceptionUtil::notImplemented();
     return 0.0f;
 }
 
 float motionClassifier::getClassTime(motionClassificationState*, int16_t) const {
-    notImplemented();
+    RuRode::consoleExceptionUtil::notImplemented();
     return 0.0f;
 }
 
 bool motionClassifier::tune(motion*, int16_t, uint32_t) {
-    notImplemented();
+    RuRode::consoleExceptionUtil::notImplemented();
     return false;
 }
 
-void motionClassifier::setSlack(int16_t, float) { notImplemented(); }
+void motionClassifier::setSlack(int16_t, float) { RuRode::consoleExceptionUtil::notImplemented(); }
 
 float motionClassifier::getSlack(int16_t) const {
-    notImplemented();
+    RuRode::consoleExceptionUtil::notImplemented();
     return -1.0f;
 }
 
@@ -176,7 +174,7 @@ bool motionClassifier::getDoIntermediate() const { return doIntermediate || base
 int32_t motionClassifier::getAllocatedGCStatesCount() const { return int32_t(states.size() - freeStates.size()); }
 
 motionClassificationState* motionClassifier::newState() const {
-    notImplemented();
+    RuRode::consoleExceptionUtil::notImplemented();
     return nullptr;
 }
 

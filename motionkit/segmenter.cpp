@@ -5,10 +5,6 @@
 
 namespace lm {
 
-namespace {
-void notImplemented() { RuRode::consoleExceptionUtil::ignoref("Not implemented"); }
-}  // namespace
-
 segmenter::~segmenter() { destroyFeatures(); }
 
 void segmenter::destroyFeatures() {
@@ -42,33 +38,33 @@ void segmenter::persist(RuRode::archive& ar) {
 }
 
 segmenter* segmenter::makeCopy() const {
-    notImplemented();
+    RuRode::consoleExceptionUtil::notImplemented();
     return nullptr;
 }
 
 bool segmenter::activeMotion() {
-    notImplemented();
+    RuRode::consoleExceptionUtil::notImplemented();
     return false;
 }
 
 bool segmenter::motionStarts(const lmAccState*) {
-    notImplemented();
+    RuRode::consoleExceptionUtil::notImplemented();
     return false;
 }
 
-void segmenter::update(const lmAccState*, motionClassificationState*) { notImplemented(); }
+void segmenter::update(const lmAccState*, motionClassificationState*) { RuRode::consoleExceptionUtil::notImplemented(); }
 
-void segmenter::moveStart() { notImplemented(); }
+void segmenter::moveStart() { RuRode::consoleExceptionUtil::notImplemented(); }
 
-void segmenter::moveStop() { notImplemented(); }
+void segmenter::moveStop() { RuRode::consoleExceptionUtil::notImplemented(); }
 
 float segmenter::getMotionProgress(motionClassificationState*, int16_t) {
-    notImplemented();
+    RuRode::consoleExceptionUtil::notImplemented();
     return 0.0f;
 }
 
 int16_t segmenter::getFinalClassification() {
-    notImplemented();
+    RuRode::consoleExceptionUtil::notImplemented();
     return lmUndeterminedClass;
 }
 

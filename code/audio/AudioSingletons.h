@@ -3,7 +3,10 @@
 // manager's sources, the cutscene audio, the microphone, music and speech. They come with the
 // game sound and the music; until then they hold what the application hands them.
 
+#include <cstdint>
+
 #include "dizov/SingletonHolder.h"
+#include "speechsystem/VykCharacters.h"
 
 namespace Qe::Allocator {
 class ICoreAllocator;
@@ -34,15 +37,122 @@ public:
     bool IsInitialized() const { return mFactory != nullptr; }
     void OnNISIntroExists(bool exists);  // whether the level starts with an intro cutscene
     int32_t GetIntroExists() const { return mIntroExists; }  // -1 before the first call
+    // The music's challenge state. The music engine comes with the music; until then it counts.
+    void OnEnteringChallenge() { ++mChallengeEntries; }
+    uint32_t GetChallengeEntries() const { return mChallengeEntries; }
 
 private:
     VoiceFactory* mFactory = nullptr;
     int32_t mIntroExists = -1;
+    uint32_t mChallengeEntries = 0;
 };
 
+// The speech director: the commentator's contest lines, the mentor's lines and the pros' lines.
+// The banks and their selection come with the speech; until then each request is kept as a text
+// naming the line and its arguments (at most kKept, oldest first) and named on the call trace.
 class VykSpeechSystem {
 public:
+    static constexpr uint32_t kKept = 16;
+    static constexpr uint32_t kMaxLine = 64;
+
     void InitHandlers();  // the game's speech message handlers
+
+    void StopAllSpeech() { Say("StopAllSpeech"); }
+    void ResetTrickMarker() { Say("ResetTrickMarker"); }
+
+    // Contest commentary; characters are the contest bit set (0 none, 1-128 the marquee
+    // characters, 256 announcer, 512 cameraman, 1024 the player).
+    void PlayContestRoundIntroSpeech(int32_t round, bool a, bool b) { Say("PlayContestRoundIntroSpeech", round, a, b); }
+    void PlayContestMegaRampRollInSpeech() { Say("PlayContestMegaRampRollInSpeech"); }
+    void PlayContestMegaRampIdleSpeech() { Say("PlayContestMegaRampIdleSpeech"); }
+    void PlayContestJumpGapSpeech() { Say("PlayContestJumpGapSpeech"); }
+    void PlayContestMegaRampSlamSpeech() { Say("PlayContestMegaRampSlamSpeech"); }
+    void PlayContestLandGapSpeech() { Say("PlayContestLandGapSpeech"); }
+    void PlayContestLandHalfPipeSpeech() { Say("PlayContestLandHalfPipeSpeech"); }
+    void PlayContestLeaderBoard_1stPlaceSpeech(int32_t character) { Say("PlayContestLeaderBoard_1stPlaceSpeech", character); }
+    void PlayContestLeaderBoard_NewLeaderSpeech(int32_t character) { Say("PlayContestLeaderBoard_NewLeaderSpeech", character); }
+    void PlayContestLeaderBoard_NoNewLeaderSpeech(int32_t character) {
+        Say("PlayContestLeaderBoard_NoNewLeaderSpeech", character);
+    }
+    void PlayContestLeaderBoard_FinalScoreSpeech(int32_t mode, int32_t character) {
+        Say("PlayContestLeaderBoard_FinalScoreSpeech", mode, character);
+    }
+    void PlayContestCountdownSpeech() { Say("PlayContestCountdownSpeech"); }
+    void PlayContestTimesWarningSpeech() { Say("PlayContestTimesWarningSpeech"); }
+    void PlayContestTimesUpSpeech(int32_t n, bool flag) { Say("PlayContestTimesUpSpeech", n, flag); }
+    void PlayContestOutofBoundSpeech() { Say("PlayContestOutofBoundSpeech"); }
+    void PlayContestPerformanceSpeech(int32_t n) { Say("PlayContestPerformanceSpeech", n); }
+
+    // The mentor.
+    void YolnAcceptChallenge() { Say("YolnAcceptChallenge"); }
+    void YolnDeclineChallenge() { Say("YolnDeclineChallenge"); }
+    void YolnCountdown() { Say("YolnCountdown"); }
+    void YolnTimeWarning() { Say("YolnTimeWarning"); }
+    void YolnOutOfBounds() { Say("YolnOutOfBounds"); }
+    void YolnPickPhoto() { Say("YolnPickPhoto"); }
+    void YolnKeepFilm() { Say("YolnKeepFilm"); }
+    void YolnTossFilm() { Say("YolnTossFilm"); }
+    void YolnLoseChallengeBail() { Say("YolnLoseChallengeBail"); }
+    void YolnLoseChallengeOOB() { Say("YolnLoseChallengeOOB"); }
+    void YolnLoseChallengeOOT() { Say("YolnLoseChallengeOOT"); }
+    void YolnLoseTimeTrialOOT() { Say("YolnLoseTimeTrialOOT"); }
+    void YolnLoseTrickTrialOOT() { Say("YolnLoseTrickTrialOOT"); }
+    void YolnLoseTimeTrialOther() { Say("YolnLoseTimeTrialOther"); }
+    void YolnLoseTrickTrialOther() { Say("YolnLoseTrickTrialOther"); }
+    void YolnWinPhotoChallengeOwned() { Say("YolnWinPhotoChallengeOwned"); }
+    void YolnWinPhotoChallengeKilled() { Say("YolnWinPhotoChallengeKilled"); }
+    void YolnWinPhotoChallengeMazzoOwned() { Say("YolnWinPhotoChallengeMazzoOwned"); }
+    void YolnWinPhotoChallengeMazzoKilled() { Say("YolnWinPhotoChallengeMazzoKilled"); }
+    void YolnWinFilmChallengeOwned() { Say("YolnWinFilmChallengeOwned"); }
+    void YolnWinFilmChallengeKilled() { Say("YolnWinFilmChallengeKilled"); }
+    void YolnWinTimeTrialOwned() { Say("YolnWinTimeTrialOwned"); }
+    void YolnWinTimeTrialKilled() { Say("YolnWinTimeTrialKilled"); }
+    void YolnWinTrickTrialOwned() { Say("YolnWinTrickTrialOwned"); }
+    void YolnWinTrickTrialKilled() { Say("YolnWinTrickTrialKilled"); }
+    void YolnAnywhereFilmObjectiveOwned() { Say("YolnAnywhereFilmObjectiveOwned"); }
+    void YolnAnywhereFilmObjectiveKilled() { Say("YolnAnywhereFilmObjectiveKilled"); }
+    void YolnLotFilmObjectiveOwned() { Say("YolnLotFilmObjectiveOwned"); }
+    void YolnLotFilmObjectiveKilled() { Say("YolnLotFilmObjectiveKilled"); }
+    void YolnLineFilmObjectiveGroupOwned(int32_t group) { Say("YolnLineFilmObjectiveGroupOwned", group); }
+    void YolnLineFilmObjectiveGroupKilled(int32_t group) { Say("YolnLineFilmObjectiveGroupKilled", group); }
+    void YolnPhotoSeriesObjectiveGroupOwned(int32_t group) { Say("YolnPhotoSeriesObjectiveGroupOwned", group); }
+    void YolnPhotoSeriesObjectiveGroupKilled(int32_t group) { Say("YolnPhotoSeriesObjectiveGroupKilled", group); }
+    void PlayYolnObjectiveFailedSpeech() { Say("PlayYolnObjectiveFailedSpeech"); }
+    void YolnTutorialWipeOut() { Say("YolnTutorialWipeOut"); }
+    void YolnOneOnOne1() { Say("YolnOneOnOne1"); }
+    void YolnOneOnOne5() { Say("YolnOneOnOne5"); }
+    void YolnOneOnOne7() { Say("YolnOneOnOne7"); }
+    void YolnOneOnOne9() { Say("YolnOneOnOne9"); }
+    void YolnOneOnOne13() { Say("YolnOneOnOne13"); }
+    void YolnOneOnOne14() { Say("YolnOneOnOne14"); }
+    void YolnOneOnOne19() { Say("YolnOneOnOne19"); }
+    void YolnOneOnOne20() { Say("YolnOneOnOne20"); }
+    void PlayTutorialSucess(bool flag) { Say("PlayTutorialSucess", flag); }
+
+    // The pros (and the announcer), each with the speaking character.
+    void ProAcceptChallenge(eVykCharacters who) { Say("ProAcceptChallenge", who); }
+    void ProDeclineChallenge(eVykCharacters who) { Say("ProDeclineChallenge", who); }
+    void ProObjectiveFailed(eVykCharacters who) { Say("ProObjectiveFailed", who); }
+    void ProWinChallengeOwned(eVykCharacters who) { Say("ProWinChallengeOwned", who); }
+    void ProWinChallengeKilled(eVykCharacters who) { Say("ProWinChallengeKilled", who); }
+    void ProLoseChallenge(eVykCharacters who) { Say("ProLoseChallenge", who); }
+    void ProWipeOut(eVykCharacters who, int32_t severity) { Say("ProWipeOut", who, severity); }
+
+    uint32_t GetLineCount() const { return mLines; }
+    // The i-th kept request, oldest first ("ProWipeOut 7 3"); "" past them.
+    const char* GetKept(uint32_t i) const;
+    void ClearKept() { mLines = 0; }
+
+private:
+    // The line's name and up to three integer arguments.
+    void Say(const char* line, int32_t a, int32_t b, int32_t c, int32_t arguments);
+    void Say(const char* line) { Say(line, 0, 0, 0, 0); }
+    void Say(const char* line, int32_t a) { Say(line, a, 0, 0, 1); }
+    void Say(const char* line, int32_t a, int32_t b) { Say(line, a, b, 0, 2); }
+    void Say(const char* line, int32_t a, int32_t b, int32_t c) { Say(line, a, b, c, 3); }
+
+    char mKept[kKept][kMaxLine] = {};
+    uint32_t mLines = 0;
 };
 
 }  // namespace Vyk::Audio

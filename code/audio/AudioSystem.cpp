@@ -138,4 +138,20 @@ void MusicSystem::OnNISIntroExists(bool exists) {
 
 void VykSpeechSystem::InitHandlers() { CallTrace("VykSpeechSystem::InitHandlers"); }
 
+void VykSpeechSystem::Say(const char* line, int32_t a, int32_t b, int32_t c, int32_t arguments) {
+    char* out = mKept[mLines % kKept];
+    const int32_t values[3] = {a, b, c};
+    int used = std::snprintf(out, kMaxLine, "%s", line);
+    for (int32_t i = 0; i < arguments && used > 0 && uint32_t(used) < kMaxLine; ++i)
+        used += std::snprintf(out + used, kMaxLine - uint32_t(used), " %d", values[i]);
+    CallTrace(out);
+    ++mLines;
+}
+
+const char* VykSpeechSystem::GetKept(uint32_t i) const {
+    const uint32_t kept = mLines < kKept ? mLines : kKept;
+    if (i >= kept) return "";
+    return mKept[(mLines - kept + i) % kKept];
+}
+
 }  // namespace Vyk::Audio

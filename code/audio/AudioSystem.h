@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "code/audio/AudioSystemUtil.h"
 #include "dizov/SingletonHolder.h"
 
 namespace Vyk::Audio {
@@ -64,6 +65,7 @@ class AudioSystem {
 public:
     cSoundMap* GetFESingleSoundMap() { return &mFESingleSoundMap; }
     cPersistentSoundMap* GetFEPersistentSoundMap() { return &mFEPersistentSoundMap; }
+    AudioSystemUtil* GetUtil() { return &mUtil; }
 
     void Initialize();
     void LoadGlobalData();
@@ -89,6 +91,7 @@ public:
 private:
     cSoundMap mFESingleSoundMap;
     cPersistentSoundMap mFEPersistentSoundMap;
+    AudioSystemUtil mUtil;
     bool mInFE = false;
     bool mInWorld = false;
     bool mInGamePlay = false;

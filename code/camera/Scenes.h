@@ -1,41 +1,12 @@
 #pragma once
 // The cinematics' scene manager as the simulation asks it: the scene that plays, if any, and the
-// type the scene directory gives a scene. The scenes come with the cinematics; until then a scene
-// is only its hash, made active with SetActiveScene, and the directory holds the types it is
-// told (at most kMaxScenes; more are refused, reported once). Main thread.
+// type the scene directory (Vyk::Scene::SceneManager) gives a scene. The scenes come with the
+// cinematics; until then a scene is only its hash, made active with SetActiveScene. Main thread.
 
 #include <cstdint>
 
+#include "code/scene/sys/SceneManager.h"
 #include "dizov/SingletonHolder.h"
-
-namespace Vyk::Scene {
-
-enum eSceneType : int32_t {
-    SCENE_TYPE_NONE = 0,
-    SCENE_TYPE_TUTORIAL_INTRO = 18,
-};
-
-class SceneManager {
-public:
-    static constexpr uint32_t kMaxScenes = 64;
-
-    class Directory {
-    public:
-        eSceneType GetSceneType(uint32_t sceneHash) const;  // SCENE_TYPE_NONE for one it does not know
-        bool SetSceneType(uint32_t sceneHash, eSceneType type);
-        void Clear() { mCount = 0; }
-
-    private:
-        uint32_t mHashes[kMaxScenes] = {};
-        eSceneType mTypes[kMaxScenes] = {};
-        uint32_t mCount = 0;
-        bool mReportedFull = false;
-    };
-
-    static Directory& GetDirectory();
-};
-
-}  // namespace Vyk::Scene
 
 // The scene bridge of one playing scene.
 class VEDUduzaZideze {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "code/input/Vibration.h"  // tRumbleInfo, the request the input side plays
 #include "physout/PhysOutTypes.h"
 #include "phystypes/PhysicsStates.h"
 
@@ -21,16 +22,6 @@ class PhysOut;
 }
 
 namespace Vyk::Input {
-
-struct tRumbleInfo {
-    tRumbleInfo() = default;
-    tRumbleInfo(float high, float low, float decay) : HighFreq(high), LowFreq(low), Decay(decay) {}
-    void Set(float high, float low, float decay) { *this = tRumbleInfo(high, low, decay); }
-
-    float HighFreq = 0.0f;
-    float LowFreq = 0.0f;
-    float Decay = 0.0f;
-};
 
 // The five surface collections and the choice of a record by surface or sound category; any
 // value outside the tables gives zeros.

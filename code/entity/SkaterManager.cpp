@@ -26,14 +26,14 @@ namespace Vyk {
 
 namespace {
 
-constexpr Util::FastString<36> kSkaterPlayback{"Skater"};
+constexpr Util::FastString<36> kSkaterPlaybackName{"Skater"};
 
 bool IsPlayerIndex(int32_t index) { return index >= 0 && uint32_t(index) < SkaterManager::kMaxSkaters; }
 
 // The pose command system of a player's "Skater" playback data, or null.
 AnimCmdSys::AnimCommandSystem* PoseCommands(const Simulation* simulation, int32_t player) {
     Zadivo::PlaybackDataManager* manager = simulation ? simulation->GetPlaybackDataManager() : nullptr;
-    Zadivo::PlaybackData* playback = manager ? manager->GetPlaybackData(kSkaterPlayback, player) : nullptr;
+    Zadivo::PlaybackData* playback = manager ? manager->GetPlaybackData(kSkaterPlaybackName, player) : nullptr;
     return playback ? playback->mACS : nullptr;
 }
 
@@ -63,7 +63,7 @@ void SkaterManager::Init() {
     }
     Zadivo::PlaybackDataManager* playback = mSimulation ? mSimulation->GetPlaybackDataManager() : nullptr;
     // A missing tree leaves its values 0 and its recover point at (0, 0); the game still runs.
-    if (const uint32_t missing = mSkaterAnimShared.Init(playback ? playback->GetPlaybackData(kSkaterPlayback, 0) : nullptr))
+    if (const uint32_t missing = mSkaterAnimShared.Init(playback ? playback->GetPlaybackData(kSkaterPlaybackName, 0) : nullptr))
         OSReport("SkaterManager: %u push or recover trees missing from \"Skater\"\n", missing);
 }
 

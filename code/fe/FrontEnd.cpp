@@ -2,6 +2,8 @@
 #include <cstring>
 
 #include "code/fe/FrontEndManager.h"
+#include "Localizer/LocalizerManager.h"
+#include "platform/os/OSReport.h"
 #include "code/fe/LanguageManager.h"
 #include "code/fe/OvoRenderingIntegration.h"
 #include "code/fe/SubtitleManager.h"
@@ -18,21 +20,76 @@ template <> const char* dizov::SingletonHolder<Vyk::FE::SubtitleManager>::sName 
 
 namespace Vyk::HUD {
 
+HUDManager2::HUDManager2() {
+    std::snprintf(mMovableObjectsGroup.mName, HUDGroup::kMaxName, "MoveableObjects");
+    std::snprintf(mMainGroup.mName, HUDGroup::kMaxName, "MainHUDs");
+}
+
 HUDComponent* HUDManager2::GetComponent(const char* name) {
-    if (name && std::strcmp(name, "BalanceBoardTricksHUD") == 0) return &mBalanceBoardTricks;
-    if (name && std::strcmp(name, "MOIconHUD") == 0) return &mMOIcon;
-    if (name && std::strcmp(name, "WipeoutHUD") == 0) return &mWipeout;
-    if (name && std::strcmp(name, "TrickDisplayHUD") == 0) return &mTrickDisplay;
+    if (!name) return nullptr;
+    struct Named {
+        const char* name;
+        HUDComponent* component;
+    };
+    const Named components[] = {{"BalanceBoardTricksHUD", &mBalanceBoardTricks},
+                                {"MOIconHUD", &mMOIcon},
+                                {"WipeoutHUD", &mWipeout},
+                                {"TrickDisplayHUD", &mTrickDisplay},
+                                {"CentralHUD", &mCentral},
+                                {"OutOfBoundTimerHUD", &mOutOfBoundTimer},
+                                {"ObjectiveHUD", &mObjective},
+                                {"GatePassedHUD", &mGatePassed},
+                                {"PartyPlayCelebrationHUD", &mPartyPlayCelebration}};
+    for (const Named& c : components)
+        if (std::strcmp(c.name, name) == 0) return c.component;
     return nullptr;
 }
 
 HUDGroup* HUDManager2::GetGroup(const char* name) {
-    if (name && std::strcmp(name, "MoveableObjects") == 0) return &mMovableObjectsGroup;
-    if (name && std::strcmp(name, "MainHUDs") == 0) return &mMainGroup;
+    if (!name || !name[0]) return nullptr;
+    if (std::strcmp(name, mMovableObjectsGroup.mName) == 0) return &mMovableObjectsGroup;
+    if (std::strcmp(name, mMainGroup.mName) == 0) return &mMainGroup;
+    for (HUDGroup& g : mGroups)
+        if (g.mInUse && std::strncmp(g.mName, name, HUDGroup::kMaxName) == 0) return &g;
     return nullptr;
 }
 
-HUDInstance* HUDGroup::GetHUD(const char* name) { return name && std::strcmp(name, mHUDName) == 0 ? &mHUD : nullptr; }
+bool HUDManager2::CreateGroup(const char* name, const char* const* hudNames, uint32_t count) {
+    if (!name || !name[0] || std::strlen(name) >= HUDGroup::kMaxName || GetGroup(name)) return false;
+    for (HUDGroup& g : mGroups) {
+        if (g.mInUse) continue;
+        g.Reset(name);
+        g.mInUse = true;
+        for (uint32_t i = 0; i < count && hudNames; ++i) {
+            if (!g.Add(hudNames[i])) {
+                OSReport("HUDManager2: group \"%s\" holds %u HUDs; the rest are left out\n", name, HUDGroup::kMaxHUDs);
+                break;
+            }
+        }
+        return true;
+    }
+    OSReport("HUDManager2: no room for group \"%s\" (%u groups)\n", name, kMaxGroups);
+    return false;
+}
+
+void HUDManager2::DeleteGroup(const char* name) {
+    HUDGroup* g = GetGroup(name);
+    if (g && !g->mFixed) g->Reset("");
+}
+
+void HUDManager2::AddGroupToActive(const char* name) {
+    if (HUDGroup* g = GetGroup(name)) g->mActive = true;
+}
+
+void HUDManager2::RemoveGroupFromActive(const char* name) {
+    if (HUDGroup* g = GetGroup(name)) g->mActive = false;
+}
+
+uint32_t HUDManager2::GetGroupCount() const {
+    uint32_t n = 0;
+    for (const HUDGroup& g : mGroups) n += g.mInUse ? 1 : 0;
+    return n;
+}
 
 }  // namespace Vyk::HUD
 
@@ -90,6 +147,19 @@ void FrontEndManager::Render(float) {
 void FrontEndManager::CloseScreenInGame() {
     CallTrace("FrontEndManager::CloseScreenInGame");
     mScreenActive = false;
+    ++mScreenCloses;
+}
+
+bool FrontEndManager::Show101(int32_t type, int32_t index, bool, bool) {
+    CallTrace("FrontEndManager::Show101");
+    mLast101Type = type;
+    mLast101Index = index;
+    ++m101Count;
+    return true;
+}
+
+void FrontEndManager::UCS2ToUTF8(const uint16_t* text, uint32_t size, char* out) {
+    Qe::Localizer::LocalizerManager::UCS2ToPacked(out, size, text);
 }
 
 void FrontEndManager::OpenPopup(PopupCallback first, PopupCallback second, int32_t count, const char* const* strings) {

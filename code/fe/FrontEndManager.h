@@ -6,20 +6,10 @@
 
 #include <cstdint>
 
+#include "code/fe/hud2/HUD2.h"
 #include "dizov/SingletonHolder.h"
 
 namespace Vyk::HUD {
-
-// A HUD component as the game's managers see it: whether it shows.
-class HUDComponent {
-public:
-    virtual ~HUDComponent() = default;
-    bool IsVisible() const { return mVisible; }
-    void SetVisible(bool visible) { mVisible = visible; }
-
-private:
-    bool mVisible = false;
-};
 
 // The Balance Board's trick-set chooser: told of each left and right choice while the board plays.
 class BalanceBoardTricksHUD : public HUDComponent {
@@ -71,55 +61,52 @@ public:
         ++mMultiplierCalls;
     }
     bool IsMultiplierActive() const { return mMultiplierActive; }
+    void ShowTrickDisplay(bool show) { mShowTrickDisplay = show; }
+    bool IsTrickDisplayShown() const { return mShowTrickDisplay; }
     uint32_t GetMultiplierCalls() const { return mMultiplierCalls; }
 
 private:
     bool mLoaded = false;
     bool mMultiplierActive = true;
+    bool mShowTrickDisplay = true;
     uint32_t mMultiplierCalls = 0;
 };
 
-// One HUD of a group: shown or hidden, and refreshed when what it draws changes.
-class HUDInstance {
-public:
-    void Show(bool show) { mShown = show; }
-    void Refresh() { ++mRefreshes; }
-    bool IsShown() const { return mShown; }
-    uint32_t GetRefreshes() const { return mRefreshes; }
-
-private:
-    bool mShown = false;
-    uint32_t mRefreshes = 0;
-};
-
-// A named group of HUDs. Until the HUD comes each group holds the one HUD the simulation uses.
-class HUDGroup {
-public:
-    explicit HUDGroup(const char* hudName) : mHUDName(hudName) {}
-    HUDInstance* GetHUD(const char* name);  // null for one the group does not hold
-
-private:
-    const char* mHUDName;
-    HUDInstance mHUD;
-};
-
-// The in-game HUD's manager. Its groups and the rest of its components come with the HUD; until
-// then it holds what the simulation and the script modules ask for: the Balance Board trick
-// chooser, the movable-object icon, the wipeout HUD, the trick display, and the groups "MoveableObjects" (HUD "MOMacroManagementData") and "MainHUDs" (HUD
-// "TrickDisplayHUDData").
+// The in-game HUD's manager. The rest of its components come with the HUD; until then it holds
+// what the simulation and the script modules ask for: the Balance Board trick chooser, the
+// movable-object icon, the wipeout HUD, the trick display, the challenges' message components,
+// the groups the scripts create (at most kMaxGroups) and the simulation's own groups
+// "MoveableObjects" (HUD "MOMacroManagementData") and "MainHUDs" (HUD "TrickDisplayHUDData").
 class HUDManager2 {
 public:
+    static constexpr uint32_t kMaxGroups = 32;
+
+    HUDManager2();
     // The component of that name (exact spelling); null for one not built yet.
     HUDComponent* GetComponent(const char* name);
-    HUDGroup* GetGroup(const char* name);  // null for one not built yet
+    HUDGroup* GetGroup(const char* name);  // null for none of that name
+
+    // A group of the named HUDs (names past HUDGroup::kMaxHUDs are left out, reported). False
+    // (nothing changed) for a null or empty name, a name in use, or no free group.
+    bool CreateGroup(const char* name, const char* const* hudNames, uint32_t count);
+    void DeleteGroup(const char* name);  // not the simulation's own groups
+    void AddGroupToActive(const char* name);
+    void RemoveGroupFromActive(const char* name);
+    uint32_t GetGroupCount() const;
 
 private:
     BalanceBoardTricksHUD mBalanceBoardTricks;
     MOIconHUD mMOIcon;
     WipeoutHUD mWipeout;
     TrickDisplayHUD mTrickDisplay;
+    CentralHUD mCentral;
+    OutOfBoundTimerHUD mOutOfBoundTimer;
+    ObjectiveHUD mObjective;
+    GatePassedHUD mGatePassed;
+    PartyPlayCelebrationHUD mPartyPlayCelebration;
     HUDGroup mMovableObjectsGroup{"MOMacroManagementData"};
     HUDGroup mMainGroup{"TrickDisplayHUDData"};
+    HUDGroup mGroups[kMaxGroups];
 };
 
 }  // namespace Vyk::HUD
@@ -157,6 +144,17 @@ public:
 
     // Closes the screen the game opened over itself (cMsgOpenInGameScreen).
     void CloseScreenInGame();
+    uint32_t GetScreenCloses() const { return mScreenCloses; }
+
+    // Shows help screen "101" of that type and index. The screens come with the menus; until
+    // then the request is kept and reported shown.
+    bool Show101(int32_t type, int32_t index, bool pauseSim, bool flag);
+    int32_t GetLast101Type() const { return mLast101Type; }
+    int32_t GetLast101Index() const { return mLast101Index; }
+    uint32_t Get101Count() const { return m101Count; }
+
+    // UCS-2 text to UTF-8 in `out` of `size` bytes, cut before a character that does not fit.
+    static void UCS2ToUTF8(const uint16_t* text, uint32_t size, char* out);
 
     // Popups: a box of `count` strings (a title, a message, then the popup movie's own digits and
     // button labels) with up to two button callbacks. The popup movie comes with the menus; until
@@ -186,6 +184,9 @@ public:
     bool mScreenActive = false;
     bool mPauseMenuAllowed = false;
     bool mTimerHudVisible = false;
+    bool mHUDReady = false;
+    bool mScoreboardHudVisible = false;
+    bool mIntentionalWipeoutHudVisible = false;
 
 private:
     HUD::HUDManager2 mHUDManager;
@@ -201,6 +202,9 @@ private:
     uint32_t mPopupsOpened = 0;
     bool mLastCloseWithCallbacks = false;
     int32_t mUnpluggedPopupChannel = -1;
+    uint32_t mScreenCloses = 0;
+    int32_t mLast101Type = -1, mLast101Index = -1;
+    uint32_t m101Count = 0;
 };
 
 }  // namespace Vyk::FE

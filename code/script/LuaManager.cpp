@@ -6,6 +6,10 @@
 #include "code/script/module/ChallengeModule.h"
 #include "code/script/module/ChallengeReplayModule.h"
 #include "code/script/module/ChallengeTimerModule.h"
+#include "code/script/module/ChallengeSpeechModule.h"
+#include "code/script/module/ContestModule.h"
+#include "code/script/module/FrontEndModule.h"
+#include "code/script/module/HUD2Module.h"
 #include "code/script/module/NISModule.h"
 #include "code/script/module/SmallModules.h"
 #include "code/script/module/TrickModule.h"
@@ -15,13 +19,16 @@
 namespace Lua {
 
 namespace {
-// In binding order; the other modules ("Contest", "HUD2", ...) add their rows as they land.
-constexpr std::array<ModuleEntry, 17> kModules{{
+// In binding order; "Objectives" and "HighlightReel" come with the challenge sub-system.
+constexpr std::array<ModuleEntry, 22> kModules{{
     {"AI", BindModuleAI},
     {"Challenge", BindModuleChallenge},
     {"ChallengeManager", BindModuleChallengeManager},
     {"ChallengeReplay", BindModuleChallengeReplay},
     {"ChallengeTimer", BindModuleChallengeTimer},
+    {"Contest", BindModuleContest},
+    {"FrontEnd", BindModuleFrontEnd},
+    {"HUD2", BindModuleHUD2},
     {"NIS", BindModuleNIS},
     {"Online", BindModuleOnline},
     {"Pause", BindModulePause},
@@ -30,8 +37,10 @@ constexpr std::array<ModuleEntry, 17> kModules{{
     {"Trick", BindModuleTrick},
     {"Trigger", BindModuleTrigger},
     {"ChallengeAsset", BindModuleChallengeAsset},
+    {"Race", BindModuleRace},
     {"SessionMarker", BindModuleSessionMarker},
     {"Time", BindModuleTime},
+    {"ChallengeSpeech", BindModuleChallengeSpeech},
     {"CharacterManager", BindModuleCharacterManager},
     {"BalanceBoard", BindModuleBalanceBoard},
 }};

@@ -475,7 +475,7 @@ void Simulation::Implementation::ReceiveSetSimRateMsg(const cMsgSetSimRate& m) {
 void Simulation::Implementation::RegArena(assman::cAssetID, cArena* arena) {
     if (!arena) return;
     for (auto it = arena->Begin(kAssetType_EnviroInstance); it.Asset(); it.Next(kAssetType_EnviroInstance))
-        if (mWorld) mWorld->AddAssembly(static_cast<const didarez::tInstance*>(it.Asset()->mAssetData));
+        if (mWorld) mWorld->AddAssembly(arena->mRwArena, static_cast<const didarez::tInstance*>(it.Asset()->mAssetData));
     for (auto it = arena->Begin(kAssetType_SplineList); it.Asset(); it.Next(kAssetType_SplineList))
         Physics::GrindData::AddSplineData(it.Asset()->mAssetID);
     for (auto it = arena->Begin(kAssetType_LocationList); it.Asset(); it.Next(kAssetType_LocationList)) {
@@ -489,7 +489,7 @@ void Simulation::Implementation::RegArena(assman::cAssetID, cArena* arena) {
     }
     MovableObjectsManager* objects = mWorld ? mWorld->GetMovableObjectsManager() : nullptr;
     for (auto it = arena->Begin(kAssetType_DMO); it.Asset(); it.Next(kAssetType_DMO))
-        if (objects && mAssets) objects->AddObject(mAssets->GetRegistryObject<didarez::tDMO>(it.Asset()->mAssetID));
+        if (objects && mAssets) objects->AddObject(mAssets->GetRegistryObject<didarez::tDMO>(it.Asset()->mAssetID), arena->mRwArena);
     for (auto it = arena->Begin(kAssetType_WorldPainterLayer); it.Asset(); it.Next(kAssetType_WorldPainterLayer))
         if (mLayerMan) mLayerMan->RegisterStreamedTile(it.Asset()->mAssetID);
 }
@@ -506,7 +506,7 @@ void Simulation::Implementation::DRegArena(assman::cAssetID, cArena* arena) {
     for (auto it = arena->Begin(kAssetType_SplineList); it.Asset(); it.Next(kAssetType_SplineList))
         Physics::GrindData::RemoveSplineData(it.Asset()->mAssetID);
     for (auto it = arena->Begin(kAssetType_EnviroInstance); it.Asset(); it.Next(kAssetType_EnviroInstance))
-        if (mWorld) mWorld->RemoveAssembly(static_cast<const didarez::tInstance*>(it.Asset()->mAssetData));
+        if (mWorld) mWorld->RemoveAssembly(arena->mRwArena, static_cast<const didarez::tInstance*>(it.Asset()->mAssetData));
     MovableObjectsManager* objects = mWorld ? mWorld->GetMovableObjectsManager() : nullptr;
     for (auto it = arena->Begin(kAssetType_DMO); it.Asset(); it.Next(kAssetType_DMO))
         if (objects && mAssets) objects->RemoveObject(mAssets->GetRegistryObject<didarez::tDMO>(it.Asset()->mAssetID));

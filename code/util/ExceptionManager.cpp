@@ -96,16 +96,16 @@ bool SaveBusy() {
     return cards && cards->IsMemCardBusy();
 }
 
-GameMoviePlayer::GameMoviePlayer* Movie() { return dizov::SingletonHolder<GameMoviePlayer::GameMoviePlayer>::Get(); }
+GameMoviePlayer::GameMoviePlayer* MoviePlayer() { return dizov::SingletonHolder<GameMoviePlayer::GameMoviePlayer>::Get(); }
 
 void PauseForError() {
-    if (GameMoviePlayer::GameMoviePlayer* movie = Movie(); movie && movie->GetState() == 1) movie->Pause();
+    if (GameMoviePlayer::GameMoviePlayer* movie = MoviePlayer(); movie && movie->GetState() == 1) movie->Pause();
     ExceptionManager::PushExceptionPause();
 }
 
 void ResumeAfterError() {
     ExceptionManager::PullExceptionPause();
-    if (GameMoviePlayer::GameMoviePlayer* movie = Movie(); movie && movie->GetState() == 2) movie->Resume();
+    if (GameMoviePlayer::GameMoviePlayer* movie = MoviePlayer(); movie && movie->GetState() == 2) movie->Resume();
 }
 
 int64_t NowMs() { return OSTicksToMilliseconds(OSGetTime()); }

@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (auto it = arena->Begin(kAssetType_DMO); it.Asset(); it.Next(kAssetType_DMO)) {
             const auto* dmo = w.manager->GetRegistryObject<didarez::tDMO>(it.Asset()->mAssetID);
             if (dmo) w.unlocks->Unlock(Vyk::BE::eUNLOCK_MOVABLEOBJECTS, dmo->m_uiGuidLocal);
-            objects.AddObject(dmo);
+            objects.AddObject(dmo, arena->mRwArena);
         }
         if (objects.GetObjectCount() > Vyk::MovableObjectsManager::kMaxObjects) Fail("more objects than the map holds");
 

@@ -1280,6 +1280,50 @@ std::vector<Bytes> OvoPlaySeeds() {
     return out;
 }
 
+// The menu and button fixtures with pointer and key words over their buttons and a recorded
+// stream of the same; then copies with the movie, the words and the stream damaged.
+std::vector<Bytes> OvoInputSeeds() {
+    auto le = [](Bytes& out, uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto be = [](Bytes& out, uint32_t v) {
+        for (int i = 3; i >= 0; --i) out.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto pointer = [](int32_t x, int32_t y) { return (10u << 2) | (uint32_t(y) & 0x7FF) << 10 | (uint32_t(x) & 0x7FF) << 21; };
+    auto button = [](uint32_t type, uint32_t state, uint32_t c) { return 1u | c << 2 | state << 10 | type << 17; };
+    const uint32_t sequence[] = {pointer(150, 120), pointer(25, 25), button(0, 0, 10), pointer(75, 25), button(0, 1, 10),
+                                 pointer(150, 180), button(0, 0, 10), button(0, 1, 10), button('a', 0, 0), button(13, 0, 0),
+                                 button(3, 3, 10), button(2, 4, 10), button(501, 0, 2), button(308, 0, 2), pointer(-1, -1)};
+    Bytes words, stream;
+    uint32_t tick = 0;
+    for (uint32_t w : sequence) {
+        le(words, w);
+        be(stream, tick);
+        le(stream, w);
+        tick += 40;
+    }
+    be(stream, tick);
+    stream.insert(stream.end(), {2, 'm', 'e', 'n', 'u', 0, 0, 0});
+    be(stream, tick + 1);
+    stream.insert(stream.end(), {3, 0, 0, 0});
+    std::vector<Bytes> out;
+    for (const char* name : {"menu.ovs", "buttons.ovs"}) {
+        std::ifstream in(std::string(CORVALO_OVO_FIXTURES) + "/" + name, std::ios::binary);
+        const std::string source{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        corvalo::tools::ovo::OvoFiles files;
+        corvalo::tools::ovo::BuildError error;
+        Require(corvalo::tools::ovo::OvoAssembler::Build(source, files, error), name, error.message);
+        out.push_back(corvalo::fuzz::JoinParts({files.ovo, files.constants, words, stream}));
+        Bytes movie = files.ovo, w = words, s = stream;
+        for (size_t i = 64; i < movie.size(); i += 29) movie[i] ^= 0x10;
+        for (size_t i = 1; i < w.size(); i += 7) w[i] ^= 0x5A;
+        for (size_t i = 4; i < s.size(); i += 11) s[i] ^= 0x03;
+        out.push_back(corvalo::fuzz::JoinParts({movie, files.constants, words, stream}));
+        out.push_back(corvalo::fuzz::JoinParts({files.ovo, files.constants, w, s}));
+    }
+    return out;
+}
+
 // Sample files of both chunk formats, looping or not, with an unused chunk; seek tables plain and
 // packed; and a sample cut short.
 std::vector<Bytes> SampleFileSeeds() {
@@ -1440,6 +1484,7 @@ int main(int argc, char** argv) {
         {"ovo_load", OvoDumpSeeds},
         {"ovo_interp", OvoInterpSeeds},
         {"ovo_play", OvoPlaySeeds},
+        {"ovo_input", OvoInputSeeds},
         {"stategraph_twin", StateGraphTwinSeeds},
         {"stategraph_xml", StateGraphXmlSeeds},
         {"sample_file", SampleFileSeeds},

@@ -1,7 +1,8 @@
 #pragma once
-// Golden pictures: a test compares a picture with a committed one. A missing golden fails the
-// test and leaves the candidate in /tmp/corvalo_golden/ to be looked at; CORVALO_UPDATE_GOLDEN=1
-// writes every picture there, golden or not. Users link the data tools (PNG reading and writing).
+// Golden pictures: a test compares a picture with a committed one. A missing or differing golden
+// fails the test and leaves the candidate in GoldenCandidateDir() to be looked at;
+// CORVALO_UPDATE_GOLDEN=1 writes every picture there, golden or not. Users link the data tools
+// (PNG reading and writing).
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,22 @@ inline void WriteGoldenCandidate(const std::string& path, const tools::tpl::Imag
     tools::tpl::WritePng(path.substr(0, path.size() - 4) + "_x4.png", big, error);
 }
 
+// `golden/` in the test binary's own scratch folder (TEST_TMPDIR, which ctest sets to
+// build/test-tmp/<binary>), or in the working directory when it is not set, so that parallel
+// runs and other clones never write over each other's candidates.
+inline std::filesystem::path GoldenCandidateDir() {
+    const char* scratch = std::getenv("TEST_TMPDIR");
+    return (scratch && *scratch ? std::filesystem::path(scratch) : std::filesystem::current_path()) / "golden";
+}
+
 // Compares with `goldenDir`/`name`.png: every colour channel within `tolerance`.
 inline void ExpectGolden(const std::string& goldenDir, const std::string& name, const tools::tpl::Image& img,
                          int tolerance) {
     std::string error;
-    std::filesystem::create_directories("/tmp/corvalo_golden");
-    const std::string candidate = "/tmp/corvalo_golden/" + name + ".png";
+    std::error_code ec;
+    const std::filesystem::path dir = GoldenCandidateDir();
+    std::filesystem::create_directories(dir, ec);
+    const std::string candidate = (dir / (name + ".png")).string();
     const std::string golden = goldenDir + "/" + name + ".png";
     if (std::getenv("CORVALO_UPDATE_GOLDEN")) WriteGoldenCandidate(candidate, img);
     tools::tpl::Image want;

@@ -6,11 +6,13 @@
 #include "ovo/OvoRenderTraversal.h"
 #include "ovo/OvoRuntime.h"
 #include "ovo/ZADUD_PoolManager.h"
+#include "tools/ovo/OvoInputScript.h"
 #include "tools/ovo/OvoRecordingHost.h"
 
 namespace corvalo::tools::ovo {
 
-PlayResult PlayMovie(const std::string& folder, const std::string& name, int frames, unsigned frameMs) {
+PlayResult PlayMovie(const std::string& folder, const std::string& name, int frames, unsigned frameMs,
+                      const InputScript* input) {
     PlayResult result;
     if (!OvoRecordingHost::IsSafeMovieName(name.c_str())) {
         result.error = "not a plain movie name: " + name;
@@ -29,6 +31,7 @@ PlayResult PlayMovie(const std::string& folder, const std::string& name, int fra
     else OvoLoadAnimation(name.c_str(), "_level0");
     size_t mark = host.log.size();
     for (int frame = 1; up && frame <= frames; ++frame) {
+        if (input) ApplyInputScript(*input, frame);
         OvoUpdate(frameMs, OvoAnimLevel_ALL);
         host.Tick();
         OvoRender(0, OvoAnimLevel_ALL);

@@ -1,7 +1,8 @@
 #pragma once
 // Plays a UI movie from a folder through the recording host: the runtime is started on its own
 // memory, the movie goes into level 0, and each frame is one update, one completion of due
-// reads and one render. The host's log of every frame is the trace.
+// reads and one render, after the frame's scripted input. The host's log of every frame is
+// the trace.
 
 #include <string>
 #include <vector>
@@ -13,6 +14,10 @@ struct PlayResult {
     std::string error;               // why the play stopped early; empty when it ran every frame
 };
 
-PlayResult PlayMovie(const std::string& folder, const std::string& name, int frames, unsigned frameMs = 33);
+struct InputScript;
+
+// With a script, its commands of each frame are queued before that frame's update.
+PlayResult PlayMovie(const std::string& folder, const std::string& name, int frames, unsigned frameMs = 33,
+                     const InputScript* input = nullptr);
 
 }  // namespace corvalo::tools::ovo

@@ -3,12 +3,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <cstdint>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "tools/cli/HostFiles.h"
 #include "tools/ovo/OvoAssembler.h"
 #include "tools/ovo/OvoDump.h"
+#include "tools/ovo/OvoInputScript.h"
 #include "tools/ovo/OvoPlayer.h"
 #include "platform/os/Host.h"
 
@@ -87,6 +90,8 @@ int Dump(const std::string& file) {
     return 0;
 }
 
+constexpr uintmax_t kMaxInputScriptBytes = 1u << 20;
+
 // Frames to play: a whole number from 1 to 100000.
 bool FrameCount(const char* text, int& out) {
     char* end = nullptr;
@@ -96,10 +101,22 @@ bool FrameCount(const char* text, int& out) {
     return true;
 }
 
-int Play(const std::string& folder, const std::string& name, int frames) {
+int Play(const std::string& folder, const std::string& name, int frames, const char* inputFile) {
     if (!std::filesystem::is_directory(folder)) return std::fprintf(stderr, "ovo: %s is not a folder\n", folder.c_str()), 1;
+    InputScript script;
+    if (inputFile) {
+        std::ifstream in(inputFile, std::ios::binary);
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(inputFile, ec);
+        if (!in || ec) return std::fprintf(stderr, "ovo: cannot read %s\n", inputFile), 1;
+        if (size > kMaxInputScriptBytes) return std::fprintf(stderr, "ovo: %s is larger than an input script may be\n", inputFile), 1;
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string error;
+        if (!ParseInputScript(text.str(), script, error)) return std::fprintf(stderr, "ovo: %s: %s\n", inputFile, error.c_str()), 1;
+    }
     if (!platform::os::Init()) return std::fprintf(stderr, "ovo: the platform could not start\n"), 1;
-    const PlayResult result = PlayMovie(folder, name, frames);
+    const PlayResult result = PlayMovie(folder, name, frames, 33, inputFile ? &script : nullptr);
     for (const std::string& line : result.trace) std::printf("%s\n", line.c_str());
     if (!result.error.empty()) return std::fprintf(stderr, "ovo: %s\n", result.error.c_str()), 2;
     return 0;
@@ -112,11 +129,13 @@ int RunOvo(int argc, const char* const* argv) {
     if (verb == "build" && argc == 4) return Build(argv[2], argv[3]);
     if (verb == "dump" && argc == 3) return Dump(argv[2]);
     int frames = 0;
-    if (verb == "play" && argc == 6 && std::string(argv[4]) == "--frames" && FrameCount(argv[5], frames))
-        return Play(argv[2], argv[3], frames);
+    const bool withInput = argc == 8 && std::string(argv[6]) == "--input";
+    if (verb == "play" && (argc == 6 || withInput) && std::string(argv[4]) == "--frames" && FrameCount(argv[5], frames))
+        return Play(argv[2], argv[3], frames, withInput ? argv[7] : nullptr);
     std::fputs("usage: corvalo-tool ovo build SOURCE OUTDIR   (writes NAME.ovo, NAME.const, NAME.geo)\n"
                "       corvalo-tool ovo dump FILE.ovo|FILE.geo\n"
-               "       corvalo-tool ovo play DIR NAME --frames N   (prints the host calls of N frames)\n",
+               "       corvalo-tool ovo play DIR NAME --frames N [--input FILE]\n"
+               "               (prints the host calls of N frames; FILE: input commands by frame)\n",
                stderr);
     return 2;
 }

@@ -9,6 +9,7 @@
 #include "activity/Activity.h"
 #include "activitymanager/ActivityManager.h"
 #include "challenge/StateGraph.h"
+#include "code/audio/AudioSingletons.h"
 #include "code/audio/AudioSystem.h"
 #include "code/entity/SkaterManager.h"
 #include "code/fe/FrontEndManager.h"
@@ -20,11 +21,14 @@
 #include "code/wii/be/ProfileBackEnd.h"
 #include "code/wii/be/WipeoutBackEnd.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
+#include "event/QueueMutex.h"
+#include "eventsys/EventSys.h"
 #include "luabinding/LuaBinding.h"
 #include "luaState/LuaStateManager.h"
 #include "platform/os/OSReport.h"
 #include "trigger/TriggerVolumeManager.h"
 #include "vykgenerated/attribsys/ValueTypes.h"
+#include "vykovoint/OvoIntegration.h"
 #include "ztcore/ConsoleAddress.h"
 
 extern "C" {
@@ -85,6 +89,8 @@ Vyk::BE::WipeoutBackEnd* GetWipeoutBackEnd() { return Vyk::BE::BackEndManager::G
 Vyk::FE::FrontEndManager* GetFrontEnd() { return dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Get(); }
 Vyk::Audio::AudioSystem* GetAudio() { return dizov::SingletonHolder<Vyk::Audio::AudioSystem>::Get(); }
 Vyk::EndgameManager* GetEndgame() { return dizov::SingletonHolder<Vyk::EndgameManager>::Get(); }
+Vyk::Audio::VykSpeechSystem* GetSpeech() { return dizov::SingletonHolder<Vyk::Audio::VykSpeechSystem>::Get(); }
+Vyk::Audio::MusicSystem* GetMusic() { return dizov::SingletonHolder<Vyk::Audio::MusicSystem>::Get(); }
 
 bool IsLiveActivity(const void* activity) {
     Vyk::Challenge::VykChallengeSystem* challenges = GetChallenges();
@@ -208,6 +214,36 @@ void StopLoopingSound(const char* name) {
     if (Vyk::Audio::AudioSystem* audio = GetAudio()) audio->GetFEPersistentSoundMap()->stopPersistentSound(name);
 }
 
+bool PostKeepingText(Broadcaster* broadcaster, Postrel::Message& message, const char* const* field) {
+    if (!broadcaster) return false;
+    const int32_t queue = broadcaster->QueueID;
+    if (queue < 0 || queue >= EventSys::kNumQueues) return false;
+    ::Events::Queues::QueueLock lock(queue);  // the broadcaster's mutex: nothing queues in between
+    EventSys::Internal::Queue* q = EventSys::Internal::Queues[queue];
+    if (!q) return false;
+    const char* text = *field;
+    const uint32_t textSize = text ? uint32_t(std::strlen(text) + 1) : 0;
+    const uint64_t needed = uint64_t(sizeof(Postrel::EPostman)) + EventSys::Internal::RoundUp16(message.mSize) +
+                            (text ? EventSys::Internal::RoundUp16(textSize) : 0);
+    if (needed > UINT32_MAX || !q->Fits(uint32_t(needed))) {
+        q->ReportOverflow();
+        return false;
+    }
+    Postrel::EPostman* postman = Postrel::Message::Enqueue(message, broadcaster->BroadcasterPort, queue);
+    if (!postman) return false;
+    if (text) {
+        const void* kept = q->EmbedField(postman, text, textSize);
+        const size_t offset = size_t(reinterpret_cast<const uint8_t*>(field) - reinterpret_cast<const uint8_t*>(&message));
+        std::memcpy(reinterpret_cast<uint8_t*>(postman->GetMessage()) + offset, &kept, sizeof kept);
+    }
+    return true;
+}
+
+void CallUI(int32_t index, std::initializer_list<const char*> arguments) {
+    if (Vyk::FE::OvoIntegration* ui = dizov::SingletonHolder<Vyk::FE::OvoIntegration>::Get())
+        ui->CallFunction(Vyk::FE::eASCall(index), false, uint32_t(arguments.size()), arguments.begin());
+}
+
 int ResultBool(lua_State* L, bool value) {
     Binding::PushBool(L, value);
     return 1;
@@ -237,6 +273,13 @@ int FillChallengeTypes(lua_State* L) {
         lua_setfield(L, 1, kNames[i]);
     }
     return 0;
+}
+
+void FillEnum(lua_State* L, const EnumName* names, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        lua_pushnumber(L, lua_Number(names[i].value));
+        lua_setfield(L, 1, names[i].name);
+    }
 }
 
 }  // namespace Lua::Module

@@ -13,7 +13,9 @@
 // - editor data and locations are light userdata into attribute data: the whole record lies in a
 //   dependency block of a loaded vault, and a location's name is a text ending in one.
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "event/Broadcaster.h"
 
@@ -43,6 +45,8 @@ class FrontEndManager;
 }
 namespace Vyk::Audio {
 class AudioSystem;
+class MusicSystem;
+class VykSpeechSystem;
 }
 namespace Vyk::BE {
 class GameBackEnd;
@@ -76,11 +80,22 @@ Vyk::BE::WipeoutBackEnd* GetWipeoutBackEnd();
 Vyk::FE::FrontEndManager* GetFrontEnd();
 Vyk::Audio::AudioSystem* GetAudio();
 Vyk::EndgameManager* GetEndgame();
+Vyk::Audio::VykSpeechSystem* GetSpeech();
+Vyk::Audio::MusicSystem* GetMusic();
 
 // A copy of the message on the broadcaster's queue, under its mutex; false without a broadcaster
 // or when the queue took nothing.
 template <typename Msg> bool Post(Broadcaster* broadcaster, Msg& message) {
     return broadcaster && broadcaster->Post(message) != nullptr;
+}
+
+// Posts a copy of `message` whose text field `field` (a member of `message`) points at a copy of
+// the text in the queue right behind the message, so the text outlives the script's string (a
+// heap reset may come before the queue is delivered). Nothing is posted when the queue cannot
+// take both; false then, or without a broadcaster.
+bool PostKeepingText(Broadcaster* broadcaster, Postrel::Message& message, const char* const* field);
+template <typename Msg> bool PostKeepingText(Broadcaster* broadcaster, Msg& message, const char* Msg::*field) {
+    return PostKeepingText(broadcaster, message, &(message.*field));
 }
 
 // The activity of the handle at `index`, or null (see above).
@@ -109,6 +124,10 @@ void PlayFrontEndSound(const char* name);
 void StartLoopingSound(const char* name);
 void StopLoopingSound(const char* name);
 
+// A UI script function by its index (Vyk::FE::eASCall) with text arguments (null ones pass as
+// null), no result; nothing without the UI runtime.
+void CallUI(int32_t index, std::initializer_list<const char*> arguments);
+
 // Results: each pushes one value and answers 1.
 int ResultBool(lua_State* L, bool value);
 int ResultInt(lua_State* L, int32_t value);
@@ -116,5 +135,16 @@ int ResultFloat(lua_State* L, float value);
 
 // Fills the table on top of the stack with the 53 challenge types ("eChallengeTypes").
 int FillChallengeTypes(lua_State* L);
+
+// An enumeration table's rows; FillEnum stores them in the table being bound (stack index 1).
+struct EnumName {
+    const char* name;
+    int32_t value;
+};
+void FillEnum(lua_State* L, const EnumName* names, size_t count);
+template <size_t N> int FillEnum(lua_State* L, const EnumName (&names)[N]) {
+    FillEnum(L, names, N);
+    return 0;
+}
 
 }  // namespace Lua::Module

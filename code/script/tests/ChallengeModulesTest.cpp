@@ -163,26 +163,9 @@ public:
     // Runs `code` as a handler of `current` would; the value it returns as text ("nil" for none,
     // "error: ..." when the script failed).
     std::string Run(const std::string& code, ChallengeRuntime::cActivity* current = nullptr) {
-        Vyk::cMessageLuaStateManager& state = *Challenges().ChallengeRuntime->LuaStateManager;
-        lua_State* L = state.GetLuaState();
         ChallengeRuntime::cActivity* activity = current ? current : Contest();
-        SetGlobals(L, activity);
-        state.SetClosureData(activity);
-        std::string out;
-        if (luaL_loadbuffer(L, code.data(), code.size(), "case") != 0 || lua_pcall(L, 0, 1, 0) != 0) {
-            out = std::string("error: ") + lua_tostring(L, -1);
-        } else if (lua_isboolean(L, -1)) {
-            out = lua_toboolean(L, -1) ? "true" : "false";
-        } else if (lua_isnumber(L, -1)) {
-            out = Format("%g", double(lua_tonumber(L, -1)));
-        } else if (lua_isstring(L, -1)) {
-            out = lua_tostring(L, -1);
-        } else {
-            out = luaL_typename(L, -1);
-        }
-        lua_pop(L, 1);
-        state.SetClosureData(nullptr);
-        return out;
+        SetGlobals(Challenges().ChallengeRuntime->LuaStateManager->GetLuaState(), activity);
+        return challenge_test::RunAs(Challenges(), code, activity);
     }
 
     Challenge::tVisualEditorData mFakeMarker{};

@@ -811,8 +811,8 @@ TEST(ScriptModuleList, ModulesInBindingOrder) {
     std::string order;
     for (const Lua::ModuleEntry& m : Lua::sModuleList()) order += std::string(order.empty() ? "" : " ") + m.name;
     EXPECT_EQ(order,
-              "AI Challenge ChallengeManager ChallengeReplay ChallengeTimer NIS Online Pause Random Transition Trick Trigger "
-              "ChallengeAsset SessionMarker Time CharacterManager BalanceBoard");
+              "AI Challenge ChallengeManager ChallengeReplay ChallengeTimer Contest FrontEnd HUD2 NIS Online Pause Random "
+              "Transition Trick Trigger ChallengeAsset Race SessionMarker Time ChallengeSpeech CharacterManager BalanceBoard");
 }
 
 // ---- Every function with random arguments

@@ -62,8 +62,8 @@ void MovableObjectsCollisionManager::Purge() {
     mImpl = nullptr;
 }
 
-uint64_t MovableObjectsCollisionManager::AddObject(const didarez::tDMO* object) {
-    return mImpl ? mImpl->AddObject(object) : kNoMovableObject;
+uint64_t MovableObjectsCollisionManager::AddObject(const didarez::tDMO* object, zt::core::arena::Arena* arena) {
+    return mImpl ? mImpl->AddObject(object, arena) : kNoMovableObject;
 }
 
 void MovableObjectsCollisionManager::RemoveObject(const didarez::tDMO* object) {
@@ -108,7 +108,7 @@ zt::collision::Volume* MovableObjectsCollisionManager::Implementation::FirstVolu
 void MovableObjectsCollisionManager::Implementation::PlaceVolumes(const tObject& o, const Matrix44Affine& transform) const {
     const uint32_t meshes = CollisionMeshCount(o.mInstance);
     for (uint32_t i = 0; i < meshes; ++i)
-        if (zt::collision::Volume* volume = CollisionMeshVolume(o.mInstance, i)) volume->SetTransform(transform);
+        if (zt::collision::Volume* volume = CollisionMeshVolume(o.mArena, o.mInstance, i)) volume->SetTransform(transform);
 }
 
 void MovableObjectsCollisionManager::Implementation::TakeOut(const tObject& o) const {
@@ -138,7 +138,7 @@ void MovableObjectsCollisionManager::Implementation::EraseCollected(uint64_t id)
     }
 }
 
-uint64_t MovableObjectsCollisionManager::Implementation::AddObject(const didarez::tDMO* object) {
+uint64_t MovableObjectsCollisionManager::Implementation::AddObject(const didarez::tDMO* object, zt::core::arena::Arena* arena) {
     if (!object || !mJungle || !mAssets) return kNoMovableObject;
     const uint64_t id = object->m_uiGuid, instanceId = object->m_uiGuidInstance;
     if (id == kNoMovableObject || instanceId == kNoMovableObject) return kNoMovableObject;
@@ -153,11 +153,11 @@ uint64_t MovableObjectsCollisionManager::Implementation::AddObject(const didarez
         return kNoMovableObject;
     }
     tObject& o = mAssemblies[mNumObjects++];
-    o = tObject{object, static_cast<didarez::tInstance*>(asset->mAssetData)};
+    o = tObject{object, static_cast<didarez::tInstance*>(asset->mAssetData), arena};
     Matrix44Affine transform = TransformOf(object->m_TransformMatrix);
     const uint32_t meshes = CollisionMeshCount(o.mInstance);
     for (uint32_t i = 0; i < meshes; ++i) {
-        zt::collision::Volume* volume = CollisionMeshVolume(o.mInstance, i);
+        zt::collision::Volume* volume = CollisionMeshVolume(o.mArena, o.mInstance, i);
         if (!volume) continue;
         if (o.mNumAssemblies == kMaxMeshesPerObject) {
             if (!mReportedMeshes)

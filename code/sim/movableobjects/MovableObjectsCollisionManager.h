@@ -23,6 +23,9 @@ namespace didarez {
 struct tDMO;
 struct tInstance;
 }
+namespace zt::core::arena {
+struct Arena;
+}
 namespace zt::collision {
 struct Volume;
 }
@@ -54,7 +57,8 @@ public:
 
     bool Init(Physics::Jungle* world, WorldPainter::LayerMan* layers, cVykAssetManager* assets);  // false without memory
     void Purge();
-    uint64_t AddObject(const didarez::tDMO* object);  // its id, or kNoMovableObject when refused
+    // `arena` holds the DMO and its placed instance. Its id, or kNoMovableObject when refused.
+    uint64_t AddObject(const didarez::tDMO* object, zt::core::arena::Arena* arena);
     void RemoveObject(const didarez::tDMO* object);
     bool SetObjectTransform(uint64_t id, const Matrix44Affine& target);  // turns in place; false when refused
     bool MoveObject(uint64_t id, const Vector3& offset);                // false when refused
@@ -74,7 +78,7 @@ public:
     Implementation(const Implementation&) = delete;
     Implementation& operator=(const Implementation&) = delete;
 
-    uint64_t AddObject(const didarez::tDMO* object);
+    uint64_t AddObject(const didarez::tDMO* object, zt::core::arena::Arena* arena);
     void RemoveObject(const didarez::tDMO* object);
     bool SetObjectTransform(uint64_t id, const Matrix44Affine& target);
     bool MoveObject(uint64_t id, const Vector3& offset);
@@ -105,6 +109,7 @@ private:
     struct tObject {
         const didarez::tDMO* mDMO = nullptr;
         didarez::tInstance* mInstance = nullptr;
+        zt::core::arena::Arena* mArena = nullptr;  // holds the instance
         std::array<zt::physics::Assembly*, kMaxMeshesPerObject> mAssemblies{};
         uint32_t mNumAssemblies = 0;
     };

@@ -62,8 +62,8 @@ void MovableObjectsManager::Purge() {
     mImpl = nullptr;
 }
 
-uint64_t MovableObjectsManager::AddObject(const didarez::tDMO* object) {
-    return mImpl ? mImpl->mCollisionMan.AddObject(object) : kNoMovableObject;
+uint64_t MovableObjectsManager::AddObject(const didarez::tDMO* object, zt::core::arena::Arena* arena) {
+    return mImpl ? mImpl->mCollisionMan.AddObject(object, arena) : kNoMovableObject;
 }
 
 void MovableObjectsManager::RemoveObject(const didarez::tDMO* object) {

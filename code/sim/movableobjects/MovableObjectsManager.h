@@ -16,6 +16,9 @@ class cVykAssetManager;
 namespace didarez {
 struct tDMO;
 }
+namespace zt::core::arena {
+struct Arena;
+}
 namespace WorldPainter {
 class LayerMan;
 }
@@ -44,7 +47,8 @@ public:
 
     void Init(Physics::Jungle* world, WorldPainter::LayerMan* layers, cVykAssetManager* assets);
     void Purge();
-    uint64_t AddObject(const didarez::tDMO* object);  // its id, or kNoMovableObject when refused
+    // `arena` holds the DMO and its placed instance. Its id, or kNoMovableObject when refused.
+    uint64_t AddObject(const didarez::tDMO* object, zt::core::arena::Arena* arena);
     void RemoveObject(const didarez::tDMO* object);
 
     bool IsInTeleportMode() const;

@@ -122,13 +122,13 @@ protected:
     // Loads the yard, adds its objects in order, unlocks A and puts the block in the ground pool.
     void LoadYard() {
         yard = Yard();
-        ASSERT_NE(LoadArena(0xA001, BuildLevelArena(0xA001, yard).file), nullptr);
+        Load(0xA001);
         painted.push_back(yard.idBase + LevelArena::kPainterLayers);
         layers.RegisterStreamedTile(painted.back());
-        for (uint32_t i = 0; i < yard.dmos.size(); ++i) ASSERT_EQ(objects.AddObject(DMO(i)), Id(i));
+        for (uint32_t i = 0; i < yard.dmos.size(); ++i) ASSERT_EQ(objects.AddObject(DMO(i), arena), Id(i));
         unlocks->Unlock(Vyk::BE::eUNLOCK_MOVABLEOBJECTS, 1);  // A's unlock key
         auto* placed = manager->GetRegistryObject<didarez::tInstance>(yard.idBase + LevelArena::kInstances);
-        block = Vyk::NewStaticAssembly(Vyk::CollisionMeshVolume(placed, 0));
+        block = Vyk::NewStaticAssembly(Vyk::CollisionMeshVolume(arena, placed, 0));
         ASSERT_TRUE(jungle->mGroundPool.InsertAssembly(block, zt::physics::STATIC_BODY));
     }
     // A skater's body of one box part standing at `where`, in the physics world's actor pool.
@@ -147,6 +147,13 @@ protected:
         ASSERT_TRUE(jungle->mActorPool.InsertAssembly(skater, ACTIVE_BODY, 1));
     }
 
+    // Loads the yard as arena `id`; its objects are added with it.
+    void Load(assman::cAssetID id) {
+        ASSERT_NE(LoadArena(id, BuildLevelArena(uint32_t(id), yard).file), nullptr);
+        cArena* list = manager->GetRegistryObject<cArena>(id);
+        ASSERT_NE(list, nullptr);
+        arena = list->mRwArena;
+    }
     const didarez::tDMO* DMO(uint32_t i) { return manager->GetRegistryObject<didarez::tDMO>(Id(i)); }
     uint64_t Id(uint32_t i) const { return yard.idBase + LevelArena::kDMOs + i; }
     Vyk::MovableObjectsCollisionManager::Implementation& C() { return *objects.GetCollisionManager()->GetImplementation(); }
@@ -164,6 +171,7 @@ protected:
     uint32_t GroundCount() const { return uint32_t(jungle->mGroundPool.End() - jungle->mGroundPool.Begin()); }
 
     LevelArenaDesc yard;
+    zt::core::arena::Arena* arena = nullptr;  // the loaded yard
     std::vector<assman::cAssetID> painted;
     Vyk::BE::UnlockablesBackEndCore* unlocks = nullptr;
     std::unique_ptr<Vyk::Physics::Jungle> jungle;
@@ -190,24 +198,24 @@ TEST_F(MovableObjectsTest, AddedObjectsAreMovableGroundAssembliesWhoseSplinesFol
     EXPECT_EQ(block->m_userData, nullptr);
     EXPECT_EQ(Vyk::Physics::GrindData::GetDynamicSplineDataCount(), 3u);
     EXPECT_EQ(C().GetObjectCentre(Id(1)).x, 40.0f);
-    EXPECT_EQ(objects.AddObject(DMO(0)), Id(0)) << "a second add of the same DMO";
+    EXPECT_EQ(objects.AddObject(DMO(0), arena), Id(0)) << "a second add of the same DMO";
     EXPECT_EQ(objects.GetObjectCount(), 3u);
 
     // Refused: nothing, an id or instance of none, an instance id naming a DMO.
     didarez::tDMO copy;
     std::memcpy(&copy, DMO(0), sizeof copy);
-    EXPECT_EQ(objects.AddObject(nullptr), kNoMovableObject);
+    EXPECT_EQ(objects.AddObject(nullptr, arena), kNoMovableObject);
     copy.m_uiGuidInstance = kNoMovableObject;
-    EXPECT_EQ(objects.AddObject(&copy), kNoMovableObject);
+    EXPECT_EQ(objects.AddObject(&copy, arena), kNoMovableObject);
     copy.m_uiGuidInstance = Id(1);
-    EXPECT_EQ(objects.AddObject(&copy), kNoMovableObject);
+    EXPECT_EQ(objects.AddObject(&copy, arena), kNoMovableObject);
     copy.m_uiGuidInstance = 0xBAD;
-    EXPECT_EQ(objects.AddObject(&copy), kNoMovableObject);
+    EXPECT_EQ(objects.AddObject(&copy, arena), kNoMovableObject);
     EXPECT_EQ(objects.GetObjectCount(), 3u);
 
     // Without Init the manager answers none.
     Vyk::MovableObjectsManager idle;
-    EXPECT_EQ(idle.AddObject(DMO(0)), kNoMovableObject);
+    EXPECT_EQ(idle.AddObject(DMO(0), arena), kNoMovableObject);
     EXPECT_FALSE(idle.MoveSelectedObject({1, 0, 0}));
     idle.ResetAllObjects();
     EXPECT_EQ(idle.GetSelectedObject(), kNoMovableObject);
@@ -364,7 +372,7 @@ TEST_F(MovableObjectsTest, AnObjectOfTwoMeshesLeavesNoAssemblyBehind) {
     const zt::physics::Assembly* last = C().GetAssemblyPtr(pair);
     ASSERT_NE(last, nullptr);
     const auto* instance = manager->GetRegistryObject<didarez::tInstance>(yard.idBase + LevelArena::kDMOInstances + 2);
-    EXPECT_EQ(last->m_definition->m_partDef[0].m_volume, Vyk::CollisionMeshVolume(instance, 1)) << "the last mesh's assembly";
+    EXPECT_EQ(last->m_definition->m_partDef[0].m_volume, Vyk::CollisionMeshVolume(arena, instance, 1)) << "the last mesh's assembly";
     objects.RollOverNearestObject({100, 0.5f, 100}, 0.1f);
     EXPECT_EQ(objects.GetRollOverObject(), pair);
 
@@ -386,12 +394,12 @@ TEST_F(MovableObjectsTest, AnObjectOfTwoMeshesLeavesNoAssemblyBehind) {
 TEST_F(MovableObjectsTest, AThirtyThirdObjectIsRefused) {
     yard.idBase = 0x7100;
     for (uint32_t i = 0; i < 33; ++i) yard.dmos.push_back("crate" + std::to_string(i));
-    ASSERT_NE(LoadArena(0xA002, BuildLevelArena(0xA002, yard).file), nullptr);
-    for (uint32_t i = 0; i < 32; ++i) EXPECT_EQ(objects.AddObject(DMO(i)), Id(i));
-    EXPECT_EQ(objects.AddObject(DMO(32)), kNoMovableObject);
+    Load(0xA002);
+    for (uint32_t i = 0; i < 32; ++i) EXPECT_EQ(objects.AddObject(DMO(i), arena), Id(i));
+    EXPECT_EQ(objects.AddObject(DMO(32), arena), kNoMovableObject);
     EXPECT_EQ(objects.GetObjectCount(), 32u);
     objects.RemoveObject(DMO(0));
-    EXPECT_EQ(objects.AddObject(DMO(32)), Id(32)) << "room again";
+    EXPECT_EQ(objects.AddObject(DMO(32), arena), Id(32)) << "room again";
     EXPECT_FALSE(objects.GetCollisionManager()->MoveObject(Id(1), {1, 0, 0})) << "objects without collision never move";
 }
 

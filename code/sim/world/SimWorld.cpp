@@ -75,12 +75,12 @@ void SimWorld::AddSkater(Anim::AnimManager*, const CommandMatrix& where) {
     skaters->SetLocalIndex(0);
 }
 
-void SimWorld::AddAssembly(const didarez::tInstance* instance) {
-    if (mImpl) mImpl->AddAssembly(instance);
+void SimWorld::AddAssembly(zt::core::arena::Arena* arena, const didarez::tInstance* instance) {
+    if (mImpl) mImpl->AddAssembly(arena, instance);
 }
 
-void SimWorld::RemoveAssembly(const didarez::tInstance* instance) {
-    if (mImpl) mImpl->RemoveAssembly(instance);
+void SimWorld::RemoveAssembly(zt::core::arena::Arena* arena, const didarez::tInstance* instance) {
+    if (mImpl) mImpl->RemoveAssembly(arena, instance);
 }
 
 Physics::IIsland* SimWorld::GetIsland() { return mImpl ? mImpl->GetJungle() : nullptr; }
@@ -228,12 +228,12 @@ void SimWorld::Implementation::Update() {
     mMovableObjectsMan.DebugDraw();
 }
 
-void SimWorld::Implementation::AddAssembly(const didarez::tInstance* instance) {
+void SimWorld::Implementation::AddAssembly(zt::core::arena::Arena* arena, const didarez::tInstance* instance) {
     const uint32_t count = CollisionMeshCount(instance);
     mAssemblies.Reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
-        zt::collision::Volume* volume = CollisionMeshVolume(instance, i);
-        if (!volume) continue;  // a triangle list or nothing: no static part to make
+        zt::collision::Volume* volume = CollisionMeshVolume(arena, instance, i);
+        if (!volume) continue;  // a triangle mesh or nothing: no static part to make
         zt::physics::Assembly* assembly = NewStaticAssembly(volume);
         if (!assembly) continue;
         mAssemblies.PushBack(assembly);
@@ -244,10 +244,10 @@ void SimWorld::Implementation::AddAssembly(const didarez::tInstance* instance) {
     }
 }
 
-void SimWorld::Implementation::RemoveAssembly(const didarez::tInstance* instance) {
+void SimWorld::Implementation::RemoveAssembly(zt::core::arena::Arena* arena, const didarez::tInstance* instance) {
     const uint32_t count = CollisionMeshCount(instance);
     for (uint32_t m = 0; m < count; ++m) {
-        const zt::collision::Volume* volume = CollisionMeshVolume(instance, m);
+        const zt::collision::Volume* volume = CollisionMeshVolume(arena, instance, m);
         if (!volume) continue;
         for (uint32_t i = 0; i < mAssemblies.size();) {
             zt::physics::Assembly* assembly = mAssemblies[i];

@@ -29,6 +29,9 @@ struct Assembly;
 namespace didarez {
 struct tInstance;
 }
+namespace zt::core::arena {
+struct Arena;
+}
 namespace DataSystem {
 class DataMan;
 }
@@ -87,8 +90,9 @@ public:
     void Update();
 
     void AddSkater(Anim::AnimManager* anim, const CommandMatrix& where);  // player 0, made local
-    void AddAssembly(const didarez::tInstance* instance);
-    void RemoveAssembly(const didarez::tInstance* instance);
+    // `arena` holds the instance.
+    void AddAssembly(zt::core::arena::Arena* arena, const didarez::tInstance* instance);
+    void RemoveAssembly(zt::core::arena::Arena* arena, const didarez::tInstance* instance);
 
     Physics::IIsland* GetIsland();
     Physics::Predictor* GetPredictor();
@@ -113,8 +117,8 @@ public:
     bool IsReady() const { return mJungle != nullptr; }
     void Init(SkaterManager* skaters);
     void Update();
-    void AddAssembly(const didarez::tInstance* instance);
-    void RemoveAssembly(const didarez::tInstance* instance);
+    void AddAssembly(zt::core::arena::Arena* arena, const didarez::tInstance* instance);
+    void RemoveAssembly(zt::core::arena::Arena* arena, const didarez::tInstance* instance);
 
     // IPhysicalWorldServices
     bool LineCollisionTestComprehensive(const WorldVector3& from, const WorldVector3& to,

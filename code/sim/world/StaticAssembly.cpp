@@ -10,7 +10,7 @@ namespace Vyk {
 
 namespace {
 
-zt::IResourceAllocator* PhysicsAllocator() {
+zt::IResourceAllocator* AssemblyAllocator() {
     return dizov::XAllocator::Instance()->GetResourceAllocator(dizov::kMemCategory_Physics);
 }
 
@@ -30,16 +30,15 @@ uint32_t CollisionMeshCount(const didarez::tInstance* instance) {
     return count;
 }
 
-zt::collision::Volume* CollisionMeshVolume(const didarez::tInstance* instance, uint32_t i) {
+zt::collision::Volume* CollisionMeshVolume(zt::core::arena::Arena* arena, const didarez::tInstance* instance, uint32_t i) {
     uint32_t count = 0;
     const didarez::tCModelData::tMeshData* table = MeshTable(instance, count);
     if (!table || i >= count) return nullptr;
-    zt::collision::Volume* volume = table[i].m_Mesh.GetVolume();
-    return volume && volume->GetVTable() ? volume : nullptr;
+    return didarez::CollisionVolumeOf(arena, table[i].m_Mesh);
 }
 
 zt::physics::Assembly* NewStaticAssembly(zt::collision::Volume* volume) {
-    zt::IResourceAllocator* allocator = PhysicsAllocator();
+    zt::IResourceAllocator* allocator = AssemblyAllocator();
     const zt::ResourceDescriptor dd = zt::physics::AssemblyDefinition::GetResourceDescriptor(1, 0, 0);
     void* definitionMemory = allocator->Alloc(dd.GetSize(), "AssemblyDefinition", 0, 16);
     zt::physics::AssemblyDefinition* definition =
@@ -65,7 +64,7 @@ zt::physics::Assembly* NewStaticAssembly(zt::collision::Volume* volume) {
 
 void DeleteStaticAssembly(zt::physics::Assembly* assembly) {
     if (!assembly) return;
-    zt::IResourceAllocator* allocator = PhysicsAllocator();
+    zt::IResourceAllocator* allocator = AssemblyAllocator();
     void* definition = const_cast<zt::physics::AssemblyDefinition*>(assembly->m_definition);
     allocator->Free(assembly);
     allocator->Free(definition);

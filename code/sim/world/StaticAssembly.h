@@ -8,6 +8,9 @@
 namespace didarez {
 struct tInstance;
 }
+namespace zt::core::arena {
+struct Arena;
+}
 namespace zt::collision {
 struct Volume;
 }
@@ -18,8 +21,9 @@ struct Assembly;
 namespace Vyk {
 
 uint32_t CollisionMeshCount(const didarez::tInstance* instance);  // 0 without a collision model
-// The volume of mesh `i`, or null when the mesh is a triangle list or names nothing.
-zt::collision::Volume* CollisionMeshVolume(const didarez::tInstance* instance, uint32_t i);
+// The volume of mesh `i`, or null when the mesh is a triangle mesh or names nothing; `arena`
+// holds the instance (the dictionary says which kind a mesh slot names).
+zt::collision::Volume* CollisionMeshVolume(zt::core::arena::Arena* arena, const didarez::tInstance* instance, uint32_t i);
 zt::physics::Assembly* NewStaticAssembly(zt::collision::Volume* volume);  // null when out of memory
 void DeleteStaticAssembly(zt::physics::Assembly* assembly);                // not in any pool any more
 

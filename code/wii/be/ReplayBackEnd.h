@@ -27,6 +27,13 @@ public:
     ScreenshotBackEnd() : IBackEndModule(kSlot) {}
     void Init() override {}
     void Purge() override {}
+
+    // The magazine cover a photo goes on: 0 the first cover, -1 none.
+    void SetCoverNumber(int32_t cover) { mCoverNumber = cover; }
+    int32_t GetCoverNumber() const { return mCoverNumber; }
+
+private:
+    int32_t mCoverNumber = -1;
 };
 
 }  // namespace Vyk::BE

@@ -13,6 +13,7 @@
 #include "code/wii/challenge/ProgressionManager.h"
 #include "scaffold/BoundedList.h"
 #include "speechsystem/AudioInterface.h"
+#include "vykchallenge/ChallengeHudTracker.h"
 
 namespace didarez {
 struct tTriggerInstance;
@@ -113,6 +114,7 @@ public:
     cChallengeStatus* ChallengeStatus = nullptr;
     cVisualIndicatorManager* VisualIndicatorManager = nullptr;
     cChallengeObjectivesManager* ObjectivesManager = nullptr;
+    cChallengeHudTracker HudTracker;  // the HUD groups the challenges' scripts made
 
 private:
     IActivityProgressionInterface& Progression();

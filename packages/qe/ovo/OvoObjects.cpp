@@ -631,6 +631,7 @@ void OvoObjectsForgetCollected() {
     OvoNativeFunction::ForgetShared();
     gpObjectPrototype = gpGlobalObjectPrototype = gpGlobalMovieclipPrototype = nullptr;
     gpGlobalGlobalObject = gpGlobalExtensionObject = nullptr;
+    gpGlobalMathObject = gpGlobalKeyObject = nullptr;
     for (OvoCIH*& clip : sLevels) clip = nullptr;
     OvoInterp::Clear(false);
     OvoScriptFunctionBase::spFrameStack = nullptr;

@@ -370,6 +370,8 @@ void OvoRenderItemStaticText::Render(int32_t op, uint32_t m, OvoCIH*) {
 }
 
 void OvoRenderItemDynamicText::Render(int32_t op, uint32_t m, OvoCIH* handle) {
+    // A bound field follows its variable: a script that set it marks nothing stale.
+    if (handle) OvoTextUpdateText(handle);
     void* text = GetZID();
     if (!text || text == OvoCIH::sEmptyAssetString || !(meFlags & kOvoTextUpToDate))
         if (handle) handle->EnsureStringAllocated(handle->mpParent);

@@ -1,13 +1,16 @@
 #include "ovo/OvoRuntime.h"
 #include "ovo/OvoInterpreter.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "ovo/OvoCIH.h"
 #include "ovo/OvoCharacterInst.h"
 #include "ovo/OvoCharacterResources.h"
 #include "ovo/OvoGC.h"
+#include "ovo/OvoInput.h"
 #include "ovo/OvoLinker.h"
 #include "ovo/OvoLoader.h"
 #include "ovo/OvoObjects.h"
@@ -179,24 +182,134 @@ bool FrameStep(unsigned elapsedMs, uint32_t levels) {
         if (gbSavedInputsEnabled) break;
     }
     if ((root = RootMovie())) root->mnLeftoverTime = accumulated;
-    if (pool) pool->ClearBIL();
+    // The list is rebuilt after the update; a playback runs many steps in one update and
+    // routes with it meanwhile.
+    if (pool && !gSIPlayback.pSavedInputs) pool->ClearBIL();
     return ran;
 }
 
-// The playback of recorded input belongs to the saved-input file; until it comes, a playback
-// ends at once and the host is told so.
-void PlaybackStep() {
-    gSIPlayback = SavedInputPlayback();
+// Playback of a recorded input stream. Each record is checked against the stream's length
+// before it is read; a truncated record or one of no known kind ends the playback with a report
+// (such a record could never be consumed, so the playback would never end).
+void EndPlayback(bool fault) {
+    gSIPlayback.pSavedInputs = nullptr;
+    gSIPlayback.pCurSavedInput = nullptr;
     gbSavedInputsEnabled = 0;
-    if (gOvoFuncs.pfnPlaySavedInputsDone) gOvoFuncs.pfnPlaySavedInputsDone(1, 0);
+    if (gOvoFuncs.pfnPlaySavedInputsDone) gOvoFuncs.pfnPlaySavedInputsDone(1, fault ? 1 : 0);
+}
+
+bool PlaybackFault(uint32_t at, const char* what) {
+    if (gOvoFuncs.pfnDebugPrint) gOvoFuncs.pfnDebugPrint("Ovo: saved inputs end at byte %u: %s\n", unsigned(at), what);
+    EndPlayback(true);
+    return false;
+}
+
+bool CheckpointFileLoaded(const char* name) {
+    OvoTarget* target = GetTargetSim();
+    OvoLoader* loader = target ? target->GetLoader() : nullptr;
+    if (!loader) return false;
+    const OvoSharedPtr<OvoFile> file = loader->findFile(QeStringC(name));
+    return file && (file->GetState() == OvoFile::Resolved || file->GetState() == OvoFile::Zombie);
+}
+
+// Applies every record due by the playback clock; false when the playback ended on a fault.
+bool ApplyDueRecords() {
+    using namespace OvoSavedInput;
+    SavedInputPlayback& p = gSIPlayback;
+    OvoAnimationTarget* pool = SimPool();
+    while (p.pSavedInputs) {
+        const uint32_t at = uint32_t(p.pCurSavedInput - p.pSavedInputs);
+        if (at >= p.nInputFileSize) return true;
+        const uint32_t left = p.nInputFileSize - at;
+        const uint8_t* r = p.pCurSavedInput;
+        if (left < 8) return PlaybackFault(at, "a truncated record");
+        if (GetBE32(r) > p.nCurTick) return true;
+        const uint8_t kind = r[4];
+        uint32_t size = 8;
+        if ((kind & 3) <= 1) {
+            const uint32_t word = uint32_t(r[4]) | uint32_t(r[5]) << 8 | uint32_t(r[6]) << 16 | uint32_t(r[7]) << 24;
+            const uint32_t type = OvoWordType(word);
+            if (OvoIsButtonWord(word) && (type == kOvoInputType_LeftAnalogStick || type == kOvoInputType_RightAnalogStick)) {
+                size += kStickInfoBytes;
+                if (left < size) return PlaybackFault(at, "a truncated stick record");
+                if (pool) pool->AddAnalogInput(GetStickInfo(r + 8));
+            } else if (pool) {
+                pool->AddInput(word);
+            }
+        } else if ((kind & 3) == kCheckpointKind) {
+            const void* nul = std::memchr(r + 5, 0, left - 5);
+            if (!nul) return PlaybackFault(at, "a checkpoint name without its end");
+            const uint32_t length = uint32_t(static_cast<const uint8_t*>(nul) - (r + 5));
+            size = (5 + length + 1 + 3) & ~3u;
+            if (left < size) size = left;  // the stream may end without the last padding
+            const char* name = reinterpret_cast<const char*>(r + 5);
+            if (gpSavedInputCheckpoints) gpSavedInputCheckpoints->Checkpoint(name, CheckpointFileLoaded(name));
+        } else if ((kind & 15) == kScreenGrabKind) {
+            if (!gbSavedInputsEnabled && gOvoFuncs.pfnDebugSetScreenGrabPending) {
+                char text[16];
+                std::snprintf(text, sizeof(text), "%06u", unsigned(p.nCurTick));
+                gOvoFuncs.pfnDebugSetScreenGrabPending(text);
+            }
+        } else if ((kind & 15) == kHostDataKind) {
+            const uint32_t n = uint32_t(r[6]) << 8 | r[7];
+            size += n;
+            if (left < size) return PlaybackFault(at, "truncated host data");
+            if (gOvoFuncs.pfnCustomSavedInputHandler) gOvoFuncs.pfnCustomSavedInputHandler(r + 8, int(n));
+        } else if ((kind & 15) == kTriggerKind) {
+            size += kStickInfoBytes;
+            if (left < size) return PlaybackFault(at, "a truncated trigger record");
+            if (pool) pool->AddAnalogInput(GetStickInfo(r + 8));
+        } else {
+            return PlaybackFault(at, "a record of unknown kind");
+        }
+        p.pCurSavedInput += size;
+    }
+    return false;
+}
+
+// The next record's tick, or the clock itself when none is left.
+uint32_t NextRecordTick() {
+    const SavedInputPlayback& p = gSIPlayback;
+    const uint32_t at = uint32_t(p.pCurSavedInput - p.pSavedInputs);
+    if (at + 4 > p.nInputFileSize) return p.nCurTick;
+    return OvoSavedInput::GetBE32(p.pCurSavedInput);
+}
+
+
+// Replaces the frame step while a stream plays: one millisecond at a time, each one's due
+// records before its frame.
+void PlaybackStep(unsigned elapsedMs, uint32_t levels) {
+    SavedInputPlayback& p = gSIPlayback;
+    if (!p.pCurSavedInput) p.pCurSavedInput = p.pSavedInputs;
+    const uint32_t end = p.nCurTick + elapsedMs;
+    while (p.pSavedInputs && p.nCurTick != end) {
+        const bool go = !gpSavedInputCheckpoints || gpSavedInputCheckpoints->CanContinueSavedInputs();
+        if (go) {
+            if (!ApplyDueRecords()) return;
+        } else if (NextRecordTick() - p.nCurTick > 1) {
+            if (OvoAnimationTarget* pool = SimPool()) pool->TickIntervalTimers(16);
+        }
+        if (uint32_t(p.pCurSavedInput - p.pSavedInputs) >= p.nInputFileSize) {
+            EndPlayback(false);
+            return;
+        }
+        if (go && RootMovie()) {
+            if (FrameStep(1, levels) && gbSavedInputsEnabled) OvoSavedInput::RecordScreenGrab(gnCurTick);
+            ++p.nCurTick;
+        } else {
+            OvoTarget* target = GetTargetSim();
+            if (target && target->GetLinker()) target->GetLinker()->Update();
+            return;
+        }
+    }
 }
 
 void InternalUpdate(unsigned elapsedMs, uint32_t levels) {
     HeldFiles held(GetTargetSim());
     if (gSIPlayback.pSavedInputs) {
-        PlaybackStep();
+        PlaybackStep(elapsedMs, levels);
     } else if (RootMovie()) {
-        FrameStep(elapsedMs, levels);
+        if (FrameStep(elapsedMs, levels) && gbSavedInputsEnabled) OvoSavedInput::RecordScreenGrab(gnCurTick);
     } else {
         OvoTarget* target = GetTargetSim();
         if (target && target->GetLinker()) target->GetLinker()->Update();

@@ -150,20 +150,6 @@ OvoAnimationTarget::~OvoAnimationTarget() {
     if (maQueuedInputs) gpNonGCPoolManager->Deallocate(maQueuedInputs, uint32_t(mnMaxQueuedInputs) * sizeof(QueuedInput));
 }
 
-bool OvoAnimationTarget::AddInput(uint32_t type, uint32_t state, uint32_t controller) {
-    const uint32_t word = PackInput(type, state, controller);
-    if (mnQueuedInputs >= mnMaxQueuedInputs) return false;
-    if (mnQueuedInputs > 0 && maQueuedInputs[mnQueuedInputs - 1].word == word) return false;
-    maQueuedInputs[mnQueuedInputs++] = {word, 0, 0};
-    return true;
-}
-
-bool OvoAnimationTarget::AddInput(int32_t x, int32_t y, uint32_t controller) {
-    if (mnQueuedInputs >= mnMaxQueuedInputs) return false;
-    maQueuedInputs[mnQueuedInputs++] = {controller * 4, x, y};
-    return true;
-}
-
 void OvoAnimationTarget::RunActions() {
     ++mnActionRuns;
     CleanRemList();
@@ -310,8 +296,6 @@ void OvoAnimationTarget::TickNewInsts() {
     snNewInsts = 0;
 }
 
-void OvoAnimationTarget::ProcessInputs() { mnQueuedInputs = 0; }
-
 void OvoAnimationTarget::ClearBIL() {
     for (int i = 0; i < mnBILCount; ++i) maButtonInstances[i].clip->Release();
     mnBILCount = 0;
@@ -369,6 +353,7 @@ void OvoAnimationTarget::PreDestroy() {
         OvoAssignRef(mpFocusButton[i], static_cast<OvoCIH*>(nullptr));
         OvoAssignRef(mpOnPressButton[i], static_cast<OvoValue*>(nullptr));
     }
+    OvoAssignRef(mpInputMask, static_cast<OvoValue*>(nullptr));
 }
 
 void OvoAnimationTarget::ForgetFocusOf(const OvoCIH* clip) {
@@ -389,6 +374,7 @@ void OvoAnimationTarget::ForgetInputsOf(const OvoCIH* clip) {
     }
     mListenerSet.remove(c);
     mMouseListenerSet.remove(c);
+    if (mpInputMask == clip) OvoAssignRef(mpInputMask, static_cast<OvoValue*>(nullptr));
 }
 
 void OvoAnimationTarget::RegisterReferences() {
@@ -413,6 +399,7 @@ void OvoAnimationTarget::RegisterHeldReferences() {
     RegisterSet(mButtonSet, "mButtonSet[i]", kOvoSlot_CIH);
     RegisterSet(mListenerSet, "mListenerSet[i]", kOvoSlot_Value);
     RegisterSet(mMouseListenerSet, "mMouseListenerSet[i]", kOvoSlot_Value);
+    if (mpInputMask) OvoValue::RegisterReference(nullptr, &mpInputMask, "mpInputMask", kOvoSlot_Value);
     for (int i = 0; i < kPointers; ++i) {
         for (OvoValue** slot : {&mpOnPress[i], &mpOnRollOver[i], &mpTopMostSprite[i], &mpDragMC[i], &mpOnPressButton[i]})
             if (*slot) OvoValue::RegisterReference(nullptr, slot, "OvoAnimationTarget pointer state", kOvoSlot_Value);

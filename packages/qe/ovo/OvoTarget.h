@@ -2,7 +2,7 @@
 // Targets: each owns an animation target whose slots are roots of every collection, the loader and
 // the linker. The animation target holds the action queue, the interval timers, the clips made
 // during a script run that still need their first tick, the delayed-release list of removed clips
-// and the input queue; its input sets join with the input files, which fill ProcessInputs.
+// and the input queue with the pointer state and input sets the routing (OvoInput.cpp) works on.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,14 +26,7 @@ struct OvoIntervalTimer {
     int32_t nIntervalId = 0;
 };
 
-// States of a queued input word (bits 10-16).
-enum OvoInputState : uint32_t {
-    kOvoInputState_Pressed = 0,
-    kOvoInputState_Released = 1,
-    kOvoInputState_WheelUp = 3,
-    kOvoInputState_WheelDown = 4,
-    kOvoInputState_MouseMove = 5,
-};
+#include "ovo/OvoInput.h"
 
 class OvoAnimationTarget {
 public:
@@ -55,26 +48,45 @@ public:
     void ForgetDelayedRelease(const OvoValue* value);  // empties its slots without releasing
     void CleanRemList();                               // releases every clip waiting there
 
-    // One queued input: the packed word (bits 0-1 class, 2-9 controller, 10-16 state, 17-31 type)
-    // and, for a pointer position (class 0), its coordinates.
+    // One queued input word (OvoInput.h).
     struct QueuedInput {
         uint32_t word;
-        int32_t x, y;
     };
-    // Queues a button event unless the queue is full or the same word is already last.
+    // Queues a word unless the queue is full or the same word is already last; an accepted
+    // word is recorded while recording is on.
+    bool AddInput(uint32_t word);
     bool AddInput(uint32_t type, uint32_t state, uint32_t controller);
-    bool AddInput(int32_t x, int32_t y, uint32_t controller);  // a pointer position
+    // A pointer position; only the pointer controllers 10-13 are taken.
+    bool AddInput(int32_t x, int32_t y, uint32_t controller);
     static uint32_t PackInput(uint32_t type, uint32_t state, uint32_t controller) {
-        return (state << 10) + controller * 4 + 1 + (type << 17);
+        return OvoPackButtonWord(type, state, controller);
     }
+    // Sticks are stored and queue a press of their type; triggers are only stored.
+    bool AddAnalogInput(const OvoAnalogStickInfo& info);
 
-    // The frame's steps. Input routing belongs to the input files; until they come, inputs are
-    // consumed.
+    // The frame's steps.
     void TickIntervalTimers(uint32_t milliseconds);
     // Runs the queue in one batch: entries added at the back meanwhile run too, entries added at
     // the front are discarded. A batch that had to drop entries says so once.
     void RunActions();
+    // Drags, then routes every queued word into clip events, button states and listener calls
+    // (all queued as actions; only a wheel over a text field acts at once), then empties the queue.
     void ProcessInputs();
+    void ProcessOvoInput(uint32_t word, bool first);
+    void ProcessInputSet(uint32_t type, uint32_t state, uint32_t word, uint32_t controller, bool first);
+    void ProcessListenerEvents(uint32_t type, uint32_t state, uint32_t word, uint32_t controller);
+    void ProcessDPDState(bool pressed, bool released, uint32_t word);
+    void ProcessButtonState(uint32_t state, uint32_t word);
+    void DoButtonActions(OvoCIH* button, uint32_t conditions, uint32_t controller);
+    bool AddListenerToQueue(OvoValue* listener, uint32_t events, uint32_t word);
+    void DragMovieClip();
+    bool IsInputMasked(const OvoCIH* clip) const;
+    bool PointHits(const OvoCIH* clip, int pointer) const;
+    // The button under a stage point: the button list from the top, records with the hit-test
+    // state; null when none.
+    OvoCIH* GetButton(float x, float y) const;
+    static bool IsPointInButtonHitTestRegion(const OvoCIH* button, const OvoMatrix& matrix, float x, float y);
+    OvoValue* mpInputMask = nullptr;  // a clip: only it and its descendants get input (counted)
     // The buttons on the stage with their stage matrices, in drawing order, rebuilt after the
     // frames of each update for hit tests. The list holds a reference on each button; a button
     // past the capacity (`iMaxButtonInstances`) is left out, reported once.

@@ -7,6 +7,7 @@
 #include "ovo/OvoClipMethods.h"
 #include "ovo/OvoTextField.h"
 #include "ovo/OvoLoadVars.h"
+#include "ovo/OvoMathKey.h"
 #include "ovo/OvoTextFormat.h"
 #include "ovo/OvoCIH.h"
 #include "ovo/OvoHost.h"
@@ -498,7 +499,8 @@ uint16_t OvoValueSizesByVType[OvoVFT_NumVFTs] = {
     sizeof(OvoCIH),           // CharacterInstHandle
     0,                        // Sound
     sizeof(OvoArray),         // Array
-    0, 0,                     // Math, Key
+    sizeof(OvoMathObj),       // Math
+    sizeof(OvoKey),           // Key
     sizeof(OvoGlobal),        // Global
     sizeof(OvoScriptColour),  // ScriptColour
     sizeof(OvoObject),        // Object
@@ -552,7 +554,7 @@ bool OvoValueInitialize() {
     }
     gpObjRegistrationHash = nullptr;
     if (!OvoArray::Initialize() || !OvoStringObject::Initialize() || !OvoScriptFunctionsInitialize() ||
-        !OvoObjectsInitialize()) return false;
+        !OvoObjectsInitialize() || !OvoMathKeyInitialize()) return false;
     OvoReleaseDeferredValues();
     return true;
 }
@@ -565,6 +567,7 @@ void OvoValueShutdown(int) {
     OvoCharacterHelper::Shutdown();
     OvoLoadVars::CleanNativeFunctions();
     OvoError::CleanNativeFunctions();
+    OvoMathKeyShutdown();
     OvoObjectsShutdown();
     delete gpObjRegistrationHash;
     gpObjRegistrationHash = nullptr;

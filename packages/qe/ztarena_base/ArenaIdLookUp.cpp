@@ -47,4 +47,19 @@ uint32_t ArenaEntryIndexOf(Arena* arena, const void* object) {
     return Arena::kNoEntry;
 }
 
+const ArenaDictEntry* ArenaEntryOf(Arena* arena, const void* object) {
+    uint32_t index = ArenaEntryIndexOf(arena, object);
+    if (index != Arena::kNoEntry) return &arena->Dict()[index];
+    ArenaSectionManifest* m = arena ? arena->Manifest() : nullptr;
+    ArenaSectionExternalArenas* ext = m ? m->ExternalArenas() : nullptr;
+    // Slots 0 to 2 are this arena, the null arena and the sub-references; others are loaded arenas.
+    for (uint32_t slot = 3, n = ext ? uint32_t(ext->numEntries) : 0u; slot < n; ++slot) {
+        Arena* other = ext->Arenas()[slot].get();
+        if (!other || other == arena) continue;
+        index = ArenaEntryIndexOf(other, object);
+        if (index != Arena::kNoEntry) return &other->Dict()[index];
+    }
+    return nullptr;
+}
+
 }  // namespace zt::core::arena

@@ -26,4 +26,8 @@ bool ArenaLookUpId(Arena* arena, uint32_t id, ArenaIdEntry* out);
 // when there is none.
 uint32_t ArenaEntryIndexOf(Arena* arena, const void* object);
 
+// The dictionary entry whose object starts at `object`, in `arena` or in one of the loaded arenas
+// it refers to; null when there is none (a sub-reference, a part of an object, anything else).
+const ArenaDictEntry* ArenaEntryOf(Arena* arena, const void* object);
+
 }  // namespace zt::core::arena

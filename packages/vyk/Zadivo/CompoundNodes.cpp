@@ -15,7 +15,7 @@ using detail::PayloadOf;
 
 namespace {
 
-float Clamp01(float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
+float ClampWeight(float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
 
 }  // namespace
 
@@ -167,7 +167,7 @@ bool PhaseBlend::SetAttributes(const SettableAtts& atts) {
     if (hi == 0) hi = 1;
     const float lo = mChildren[hi - 1]._Value, top = mChildren[hi]._Value;
     const float range = top - lo != 0.0f ? top - lo : 1.0f;
-    mBlendCoef = Clamp01((std::clamp(v, lo, top) - lo) / range);
+    mBlendCoef = ClampWeight((std::clamp(v, lo, top) - lo) / range);
     mChild1 = mChildren[hi - 1]._Animation;
     mChild2 = mChildren[hi]._Animation;
     const float phase = Ratio(GetTime(), GetLength());
@@ -204,7 +204,7 @@ bool PhaseBlend::Eval(const tAnimationEvalParams& p, bool push) {
     const float w = EasedWeight(p.BlendCullThresh);
     const bool first = mChild1->Eval(p, push && w < 1.0f);
     const bool second = mChild2->Eval(p, push && w > 0.0f);
-    if (first && second) p.ACS->Blend(Clamp01(w));
+    if (first && second) p.ACS->Blend(ClampWeight(w));
     mWasEvaluated = first || second;
     return first || second;
 }
@@ -440,7 +440,7 @@ void BlendSpace::UpdateParametrisation() {
     }
     if (found) {
         float sum = 0.0f;
-        for (uint32_t k = 0; k < n; ++k) sum += (best->Coords()[k] = Clamp01(best->Coords()[k]));
+        for (uint32_t k = 0; k < n; ++k) sum += (best->Coords()[k] = ClampWeight(best->Coords()[k]));
         for (uint32_t k = 0; k < n; ++k) mBlendcoefs->Coords()[k] = sum > 0.0f ? best->Coords()[k] / sum : (k == 0 ? 1.0f : 0.0f);
     }
     mVectorStack->Pop(n);
@@ -464,7 +464,7 @@ void BlendSpace::AddTime(float dt, AnimProperty* prop) {
         mAnimProperties[k].Reset();
     }
     for (uint32_t k = 0; k <= mDims; ++k)
-        if (Animation* c = VertexClip(k)) c->AddTime(total > 0.0f ? dt * Clamp01(lengths[k] / total) : dt, &mAnimProperties[k]);
+        if (Animation* c = VertexClip(k)) c->AddTime(total > 0.0f ? dt * ClampWeight(lengths[k] / total) : dt, &mAnimProperties[k]);
     const float ratio = Ratio(total, lengths[0]);
     prop->mHasExpiredOrLooped = mAnimProperties[0].mHasExpiredOrLooped;
     prop->mTimeToExpireOrLoop = mAnimProperties[0].mTimeToExpireOrLoop * ratio;

@@ -61,29 +61,12 @@ assman::cAssetType InstanceAssetType(uint32_t kind) {
     return assman::kInvalidAssetType;
 }
 
-// The dictionary entry of `object` in `arena` or in one of the arenas it refers to; null when
-// the object starts no entry of theirs (a sub-reference, a part of an object, anything else).
-const ArenaDictEntry* EntryOf(Arena* arena, const void* object) {
-    uint32_t index = zt::core::arena::ArenaEntryIndexOf(arena, object);
-    if (index != Arena::kNoEntry) return &arena->Dict()[index];
-    zt::core::arena::ArenaSectionManifest* m = arena->Manifest();
-    zt::core::arena::ArenaSectionExternalArenas* ext = m ? m->ExternalArenas() : nullptr;
-    // Slots 0 to 2 are this arena, the null arena and the sub-references; others are loaded arenas.
-    for (uint32_t slot = 3, n = ext ? uint32_t(ext->numEntries) : 0u; slot < n; ++slot) {
-        Arena* other = ext->Arenas()[slot].get();
-        if (!other || other == arena) continue;
-        index = zt::core::arena::ArenaEntryIndexOf(other, object);
-        if (index != Arena::kNoEntry) return &other->Dict()[index];
-    }
-    return nullptr;
-}
-
 // The object the entry names, when it is an arena object (not a sub-reference or a part of one)
 // of dictionary type `type` holding at least `minSize` bytes; null otherwise.
 void* Target(Arena* arena, const tTOCEntry& entry, uint32_t type, uint32_t minSize, uint32_t* size = nullptr) {
     void* object = entry.m_pObject.get();
     if (!object || !arena) return nullptr;
-    const ArenaDictEntry* found = EntryOf(arena, object);
+    const ArenaDictEntry* found = zt::core::arena::ArenaEntryOf(arena, object);
     if (!found) return nullptr;
     const ArenaDictEntry& e = *found;
     if (uint32_t(e.typeId) != type || uint32_t(e.size) < minSize) return nullptr;

@@ -17,7 +17,7 @@ using zt::core::filesys::OPSTATUS_PENDING;
 
 namespace {
 
-constexpr uint32_t kReadMode = 0;
+constexpr uint32_t kHeaderReadMode = 0;
 
 OpStatus Wait(AsyncOp& op) {
     for (;;) {
@@ -46,7 +46,7 @@ bool RecordFits(AsyncOp& op, const Arena& record, uint32_t fileSize, zt::Resourc
 
 bool SyncCreateArenaAssetInfo(const char* filename, cAssetInfo& info) {
     AsyncOp op;
-    op.Open(filename, kReadMode);
+    op.Open(filename, kHeaderReadMode);
     Wait(op);
     Handle* handle = op.mFileHandle;
     if (!handle) return false;

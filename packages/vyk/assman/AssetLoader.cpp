@@ -16,7 +16,7 @@ using zt::core::filesys::OPSTATUS_COMPLETE;
 
 namespace {
 
-constexpr uint32_t kReadMode = 0;
+constexpr uint32_t kLoaderReadMode = 0;
 
 cAssetLoader::cAssetRequest* RequestOf(AsyncOp* op) { return static_cast<cAssetLoader::cAssetRequest*>(op->mContext); }
 
@@ -164,7 +164,7 @@ void cAssetLoader::StartNextRequest() {
         const cAssetID id = r->mAssetID;
         cAssetRequestCallback* callback = r->mCallback;
         if (r->mType == kRequestType_Load && !mAssetManager->UpLoadedCount(id)) {
-            r->mAsyncOp.Open(r->mFilename, kReadMode, AssetOpenedCallback, r);
+            r->mAsyncOp.Open(r->mFilename, kLoaderReadMode, AssetOpenedCallback, r);
             mActiveRequestMutex.Unlock();
             return;
         }

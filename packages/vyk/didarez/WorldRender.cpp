@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "didarez/WorldDataWalk.h"
+#include "ztarena_base/ArenaIdLookUp.h"
+#include "ztphysics_base/collision/Volume.h"
 
 namespace didarez {
 
@@ -22,6 +24,15 @@ tRMeshData::tRMeshData() {
 }
 
 tCModelData::tCModelData() : m_BoundingVolume{}, m_iNumMeshes(0), m_pMeshTable(nullptr) {}
+
+zt::collision::Volume* CollisionVolumeOf(zt::core::arena::Arena* arena, const tCollisionMesh& mesh) {
+    void* object = mesh.m_Ptr.get();
+    const zt::core::arena::ArenaDictEntry* entry = object ? zt::core::arena::ArenaEntryOf(arena, object) : nullptr;
+    if (!entry || uint32_t(entry->typeId) != kCollisionVolumeType || uint32_t(entry->size) < sizeof(zt::collision::Volume))
+        return nullptr;
+    auto* volume = static_cast<zt::collision::Volume*>(object);
+    return volume->GetVTable() ? volume : nullptr;
+}
 
 void tRModelData::Walk(WorldDataWalk& w, tRModelData& d) {
     const uint32_t bones = d.m_iNumBones, meshes = d.m_iNumMeshes;

@@ -125,13 +125,19 @@ struct tRBlendShapeData {
 };
 static_assert(sizeof(tRBlendShapeData) == 24);
 
-// A collision volume of the collision library or a simple triangle mesh.
+// A collision volume of the collision library or a simple triangle mesh. The slot alone does not
+// say which: only the dictionary entry it names does, so readers that need a volume ask
+// CollisionVolumeOf with the arena that holds the model.
 struct tCollisionMesh {
     ptr32<void> m_Ptr;
     zt::collision::Volume* GetVolume() const { return static_cast<zt::collision::Volume*>(m_Ptr.get()); }
     tSimpleTriMeshData* GetTriMesh() const { return static_cast<tSimpleTriMeshData*>(m_Ptr.get()); }
 };
 static_assert(sizeof(tCollisionMesh) == 4);
+
+// The volume `mesh` names when it names a whole collision volume entry of `arena` or of an arena
+// it refers to; null for a triangle mesh, an empty slot or an address that starts no such entry.
+zt::collision::Volume* CollisionVolumeOf(zt::core::arena::Arena* arena, const tCollisionMesh& mesh);
 
 struct tCModelData {
     struct tMeshData {

@@ -19,7 +19,7 @@ using Vec3 = Pumping::Vec3;
 
 namespace {
 
-constexpr float kHalfPi = 1.57079632679489661923f;
+constexpr float kQuarterTurn = 1.57079632679489661923f;
 constexpr uint32_t kKeyedGraphSize = 80;  // 16 bytes of head, 8 x values, 8 y values
 constexpr int kGraphSize = 200;
 
@@ -146,11 +146,11 @@ float Pumping::Calculate(const Vec3& pos, const Vec3& normal, float deckAngle, f
 
     mAbsorption = -mAngularSpeed * tangentialSpeed;
 
-    const float slope = std::clamp(std::acos(std::clamp(mLastNormal.y, 0.0f, 1.0f)) / kHalfPi, 0.0f, 1.0f);
+    const float slope = std::clamp(std::acos(std::clamp(mLastNormal.y, 0.0f, 1.0f)) / kQuarterTurn, 0.0f, 1.0f);
     mGroundNormalAbsorption = t.mGroundNormalAbsorptionScale * t.mGroundNormalAbsorptionGraph.Evaluate(slope);
     mGroundNormalMinCrouch = t.mGroundNormalMinCrouchGraph.Evaluate(slope);
 
-    mDeckAngleAbsorption = t.mDeckAngleAbsorptionGraph.Evaluate(deckAngle / kHalfPi);
+    mDeckAngleAbsorption = t.mDeckAngleAbsorptionGraph.Evaluate(deckAngle / kQuarterTurn);
     const float deck = mDeckAngleAbsorption * t.mDeckAngleAbsorptionScale;
     if (deck * deck > mGroundNormalAbsorption * mGroundNormalAbsorption) mGroundNormalAbsorption = deck;
 

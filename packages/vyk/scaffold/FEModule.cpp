@@ -45,7 +45,7 @@ constexpr std::array<tGammaStep, 16> kGammaSteps = {{
     {0.65f, 13}, {0.7f, 14},  {0.75f, 15}, {0.8f, 16},  {0.85f, 17}, {0.9f, 18},  {0.95f, 19}, {1.0f, 20},
 }};
 
-bool MoviePlays() { return GameMoviePlayer::IsMoviePlaying(); }
+bool FrontEndMoviePlays() { return GameMoviePlayer::IsMoviePlaying(); }
 
 }  // namespace
 
@@ -99,7 +99,7 @@ void FEModule::Update() {
         input->UpdateFromInput();
         input->LastInput(Input::kINPUT_SIM);
     }
-    if (!MoviePlays()) {
+    if (!FrontEndMoviePlays()) {
         if (Audio::AudioSystem* audio = SingletonHolder<Audio::AudioSystem>::Get()) audio->UpdateFE(kFrameMs);
         if (m_pFEManager) m_pFEManager->Update(kFrameMs);
     }
@@ -113,7 +113,7 @@ bool FEModule::Render(float milliseconds) {
         graphics->BeginFrame(true);
     }
     Render::Deferred::LayerMemory::m_cursor = 0;
-    if (MoviePlays() && !(m_pFEManager && m_pFEManager->mIsFEOverlay)) {
+    if (FrontEndMoviePlays() && !(m_pFEManager && m_pFEManager->mIsFEOverlay)) {
         GXSetCullMode(GX_CULL_NONE);
         SingletonHolder<GameMoviePlayer::GameMoviePlayer>::Get()->Render();
     } else {

@@ -13,7 +13,7 @@ namespace {
 constexpr int32_t kBatteryTicks = 501;
 constexpr uint32_t kConnectDebounceMs = 500;
 constexpr uint32_t kBoardDebounceMs = 1600;
-constexpr int kBoardChannel = 3;
+constexpr int kBalanceBoardChannel = 3;
 
 // The manager whose status requests are answered; the library's callback carries no context.
 std::atomic<cInputDeviceMgr*> gStatusTarget{nullptr};
@@ -116,7 +116,7 @@ int cInputDeviceMgr::ActiveIndex() const {
 uint8_t cInputDeviceMgr::DeviceTypeForPadLocked(int pad) const {
     const UNPLUG_STATUS& s = mUnplugStatus[pad];
     if (!s.isLocked || !s.isPlugged)
-        return uint8_t(pad == kBoardChannel && mUnplugStatus[0].hasBalanceBoard ? WPAD_DEV_BALANCE_CHECKER
+        return uint8_t(pad == kBalanceBoardChannel && mUnplugStatus[0].hasBalanceBoard ? WPAD_DEV_BALANCE_CHECKER
                                                                                 : WPAD_DEV_NOT_FOUND);
     if (s.hasNunchuk) return uint8_t(WPAD_DEV_FREESTYLE);
     if (s.hasClassic) return uint8_t(WPAD_DEV_CLASSIC);
@@ -213,7 +213,7 @@ int cInputDeviceMgr::GetUnpluggedControllerID() {
 }
 
 void cInputDeviceMgr::UnplugBalanceBoard() {
-    WPADDisconnect(kBoardChannel);
+    WPADDisconnect(kBalanceBoardChannel);
     Locked lock(mMutex);
     for (UNPLUG_STATUS& s : mUnplugStatus) {
         s.hasBalanceBoard = 0;
@@ -272,7 +272,7 @@ void cInputDeviceMgr::CheckControllerConnectionState() {
         }
         if (!(s.connectionDeviceTypeFilter & DT_FILTER_DEV_BALANCE_CHECKER)) continue;
         uint32_t boardType = WPAD_DEV_NOT_FOUND;
-        if (WPADProbe(kBoardChannel, &boardType) == WPAD_ERR_NONE && boardType == WPAD_DEV_BALANCE_CHECKER) {
+        if (WPADProbe(kBalanceBoardChannel, &boardType) == WPAD_ERR_NONE && boardType == WPAD_DEV_BALANCE_CHECKER) {
             if (!s.hasBalanceBoard) {
                 if (!s.balanceBoardDebouncingHasBegun) {
                     s.balanceBoardDebouncingHasBegun = 1;
@@ -298,8 +298,8 @@ void cInputDeviceMgr::UnplugUnlockedAndInvalidControllers() {
         if (!s.isLocked || s.ControllerChannel < 0) continue;
         if ((s.connectionDeviceTypeFilter & DT_FILTER_DEV_BALANCE_CHECKER) && !boardProbed) {
             uint32_t type = WPAD_DEV_NOT_FOUND;
-            const int32_t r = WPADProbe(kBoardChannel, &type);
-            if (r == WPAD_ERR_NO_CONTROLLER || !IsRemoteType(type)) keep[kBoardChannel] = true;
+            const int32_t r = WPADProbe(kBalanceBoardChannel, &type);
+            if (r == WPAD_ERR_NO_CONTROLLER || !IsRemoteType(type)) keep[kBalanceBoardChannel] = true;
             boardProbed = true;
         }
         const int ch = s.ControllerChannel;
@@ -312,7 +312,7 @@ void cInputDeviceMgr::UnplugUnlockedAndInvalidControllers() {
                 continue;
             }
         }
-        if (!(ch == kBoardChannel && keep[kBoardChannel])) keep[ch] = true;
+        if (!(ch == kBalanceBoardChannel && keep[kBalanceBoardChannel])) keep[ch] = true;
     }
     for (int c = 0; c < kMaxPads; ++c) {
         if (keep[c]) continue;
@@ -327,7 +327,7 @@ void cInputDeviceMgr::CheckBatteryLevel() {
     if (tick - mLastStatusRequest < kBatteryTicks) return;
     for (int i = 0; i < kMaxPads; ++i) {
         UNPLUG_STATUS& s = mUnplugStatus[i];
-        const bool asked = (s.isLocked && s.isPlugged) || (i == kBoardChannel && !s.isLocked && mUnplugStatus[0].hasBalanceBoard);
+        const bool asked = (s.isLocked && s.isPlugged) || (i == kBalanceBoardChannel && !s.isLocked && mUnplugStatus[0].hasBalanceBoard);
         if (!asked) continue;
         // A locked slot asks its own channel: a player need not sit on the channel of its number.
         const int ch = s.ControllerChannel >= 0 ? s.ControllerChannel : i;
@@ -345,7 +345,7 @@ bool cInputDeviceMgr::IsBatteryLowForPlayer(int player) {
     UNPLUG_STATUS& s = mUnplugStatus[player];
     bool board = false;
     for (const UNPLUG_STATUS& o : mUnplugStatus) board = board || o.hasBalanceBoard;
-    if (!s.isPlugged && !(player == kBoardChannel && board)) {
+    if (!s.isPlugged && !(player == kBalanceBoardChannel && board)) {
         s.controllerInfo.battery = 5;
         s.wasBatteryLow = 0;
         return false;

@@ -17,7 +17,7 @@ namespace Vyk::Challenge {
 
 namespace {
 
-zt::IResourceAllocator* ChallengeResources() {
+zt::IResourceAllocator* SignUpResources() {
     return dizov::XAllocator::Instance()->GetResourceAllocator(dizov::kMemCategory_Challenge);
 }
 
@@ -47,13 +47,13 @@ cChallengeSignUpManager::~cChallengeSignUpManager() {
 void cChallengeSignUpManager::Init(cLocationManager* locations, const zt::collision::AABBox& worldBox) {
     LocationManager = locations;
     Initialized = true;
-    SignUpOctTree.Init(worldBox, ChallengeResources());
+    SignUpOctTree.Init(worldBox, SignUpResources());
     Reset();
 }
 
 void cChallengeSignUpManager::DeInit() {
     Initialized = false;
-    SignUpOctTree.DeInit(ChallengeResources());
+    SignUpOctTree.DeInit(SignUpResources());
     LocationManager = nullptr;
     AllSignUpActivities.clear();
     SignUpActivitiesPassedPrereq.clear();

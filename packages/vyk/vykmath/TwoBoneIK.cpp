@@ -13,7 +13,7 @@ constexpr float kMinBoneLength = 0.000500000024f;
 constexpr float kRadToDeg = 57.2957802f;
 constexpr float kDegToRad = 0.0174532924f;
 
-V3 Normalized(const V3& v) { return v * fpu::MagnitudeRecip(v); }
+V3 UnitOf(const V3& v) { return v * fpu::MagnitudeRecip(v); }
 float AcosDegrees(float c) { return fpu::detail::AcosF(c) * kRadToDeg; }
 float CosDegrees(float degrees) { return fpu::detail::CosF(degrees * kDegToRad); }
 
@@ -51,13 +51,13 @@ TwoBoneIKresult _TwoBoneIKSolve(const V3& j0, const V3& j1, const V3& j2, V3* mi
         return invalid;
     }
 
-    const V3 t = Normalized(*target - j0);
-    const V3 n = Normalized(fpu::Cross(u, l));  // the bend plane's normal
-    const V3 c = Normalized(j2 - j0);
+    const V3 t = UnitOf(*target - j0);
+    const V3 n = UnitOf(fpu::Cross(u, l));  // the bend plane's normal
+    const V3 c = UnitOf(j2 - j0);
     const Frame chain{j0, c, fpu::Cross(c, n), n};
     // t need not lie in the bend plane, so t x n is normalised: the target frame stays orthonormal
     // and the bones keep their lengths.
-    const V3 y2 = Normalized(fpu::Cross(t, n));
+    const V3 y2 = UnitOf(fpu::Cross(t, n));
     const Frame goal{j0, t, y2, fpu::Cross(y2, t)};
     const V3 lA = chain.ToLocal(j0), lB = chain.ToLocal(j1), lC = chain.ToLocal(j2);
     const V3 lT = goal.ToLocal(*target);
@@ -75,7 +75,7 @@ TwoBoneIKresult _TwoBoneIKSolve(const V3& j0, const V3& j1, const V3& j2, V3* mi
 
     if (D2 < Dmin2 || D2 > Dmax2) {
         if (D > L1 + L2 && maxA == 180.0f) {
-            const V3 w = Normalized(d);
+            const V3 w = UnitOf(d);
             *midOut = goal.ToWorld(lA + w * L1);
             *target = goal.ToWorld(lA + w * (L1 + L2));
             return unreachable;
@@ -97,7 +97,7 @@ TwoBoneIKresult _TwoBoneIKSolve(const V3& j0, const V3& j1, const V3& j2, V3* mi
     const V3 e = lC - lA;
     const float psi = lB.y >= lC.y ? beta : fpu::kTwoPi - beta;
     const float s = fpu::detail::SinF(psi), co = fpu::detail::CosF(psi);
-    const V3 r = Normalized(V3(co * e.x - s * e.y, s * e.x + co * e.y, e.z));
+    const V3 r = UnitOf(V3(co * e.x - s * e.y, s * e.x + co * e.y, e.z));
     *midOut = goal.ToWorld(lA + r * L1);
     return reachable;
 }

@@ -51,4 +51,26 @@ bool cChallengeObjectivesManager::GetObjectivesHighscore(const ChallengeRuntime:
     return true;
 }
 
+bool cChallengeObjectivesManager::AddObjectiveGroup(const void* group) {
+    if (!group) return false;
+    if (IsObjectiveGroup(group)) return true;
+    for (const void*& slot : mGroups) {
+        if (slot) continue;
+        slot = group;
+        return true;
+    }
+    return false;
+}
+
+void cChallengeObjectivesManager::RemoveObjectiveGroup(const void* group) {
+    for (const void*& slot : mGroups)
+        if (group && slot == group) slot = nullptr;
+}
+
+bool cChallengeObjectivesManager::IsObjectiveGroup(const void* group) const {
+    for (const void* slot : mGroups)
+        if (group && slot == group) return true;
+    return false;
+}
+
 }  // namespace Vyk::Challenge

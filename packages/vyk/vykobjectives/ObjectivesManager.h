@@ -23,6 +23,13 @@ public:
     bool GetObjectivesHighscore(const ChallengeRuntime::cActivity& activity, float& best) const;
     uint32_t GetHighscoreCalls() const { return mHighscoreCalls; }
 
+    // The objective groups the objectives hand to scripts (kMaxGroups at most); the HUD shows
+    // only groups known here.
+    static constexpr uint32_t kMaxGroups = 32;
+    bool AddObjectiveGroup(const void* group);  // false for null or when full
+    void RemoveObjectiveGroup(const void* group);
+    bool IsObjectiveGroup(const void* group) const;
+
 private:
     struct Entry {
         uint64_t mActivity = 0;  // 0: free
@@ -36,6 +43,7 @@ private:
     Entry mEntries[kMaxActivities];
     uint32_t mHighscoreCalls = 0;
     bool mReportedFull = false;
+    const void* mGroups[kMaxGroups] = {};
 };
 
 }  // namespace Vyk::Challenge

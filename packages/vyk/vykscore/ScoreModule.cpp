@@ -22,7 +22,7 @@ namespace {
 
 using Physics::eFilteredPhysicsState;
 
-constexpr float kStepsPerSecond = 60.0f;
+constexpr float kModuleStepsPerSecond = 60.0f;
 // The momentum multiplier above which a finished sequence also stokes the line timer.
 constexpr float kStokeLineAboveMultiplier = 1.01f;
 
@@ -86,7 +86,7 @@ void ScoreModule::Reset() {
 float ScoreModule::GetActiveMultiplier() const { return mIsMultiplierActive ? mMomentumMeter->GetMultiplier() : 1.0f; }
 
 uint32_t ScoreModule::GetGroundHoldLimit() const {
-    return WholeUInt(kStepsPerSecond * float(mScoring2_states.GroundSequenceHoldsLineSeconds()));
+    return WholeUInt(kModuleStepsPerSecond * float(mScoring2_states.GroundSequenceHoldsLineSeconds()));
 }
 
 bool ScoreModule::InSequence() const { return mScoreHolder->mSequence && mScoreHolder->mSequence->mInSequence; }

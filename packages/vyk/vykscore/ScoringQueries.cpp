@@ -7,7 +7,7 @@ namespace Vyk::Score {
 
 namespace {
 
-constexpr float kStepsPerSecond = 60.0f;
+constexpr float kQueryStepsPerSecond = 60.0f;
 
 const Physics::PhysOut_Scoring2* Scoring(const Physics::PhysOut* physOut) {
     return physOut ? physOut->mScoring2 : nullptr;
@@ -40,7 +40,7 @@ bool GetCurrentAir_Metric(const Physics::PhysOut* physOut, ETrickMetricType metr
         case eTrickMetricTypeDistanceOverall: out = s->mAirHorizontalDistance; return true;
         case eTrickMetricTypeHeight: out = s->mAirHeightToPeak; return true;
         case eTrickMetricTypePlayerYaw: out = float(s->mAirPlayerSpin180Count) * 180.0f; return true;
-        case eTrickMetricTypeTime: out = float(s->mInAirFrames) / kStepsPerSecond; return true;
+        case eTrickMetricTypeTime: out = float(s->mInAirFrames) / kQueryStepsPerSecond; return true;
         default: return false;
     }
 }
@@ -55,7 +55,7 @@ float GetCompletedAirMetric(const Physics::PhysOut* physOut, ETrickMetricType me
         case eTrickMetricTypeStepUp: return air.mTotalHeightGain;
         case eTrickMetricTypePlayerYaw: return float(air.mPlayerSpin180Count) * 180.0f;
         case eTrickMetricTypePlayerPitch: return float(air.mPlayerNumFlips);
-        case eTrickMetricTypeTime: return float(air.mInAirFrames) / kStepsPerSecond;
+        case eTrickMetricTypeTime: return float(air.mInAirFrames) / kQueryStepsPerSecond;
         default: return 0.0f;
     }
 }
@@ -73,7 +73,7 @@ bool GetCompletedTrick_Metric(const Physics::PhysOut* physOut, ETrickMetricType 
 
 float GetCompletedAirTime(const Physics::PhysOut* physOut) {
     const Physics::PhysOut_Scoring2* s = Scoring(physOut);
-    return s ? float(s->mAirFinishedData.mInAirFrames) / kStepsPerSecond : 0.0f;
+    return s ? float(s->mAirFinishedData.mInAirFrames) / kQueryStepsPerSecond : 0.0f;
 }
 
 int32_t GetCompletedAirDegreesOfSpin(const Physics::PhysOut* physOut) {

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "tools/ovo/OvoAssembler.h"
+#include "tools/ovo/OvoInputScript.h"
 #include "tools/ovo/OvoPlayer.h"
 
 namespace {
@@ -53,6 +55,94 @@ TEST(OvoPlayerTest, AMissingMovieOrAnUnsafeNameStopsWithAReason) {
     const std::filesystem::path dir = Folder("ovo_play_missing");
     EXPECT_EQ(PlayMovie(dir.string(), "absent", 3).error, "the movie never showed");
     EXPECT_NE(PlayMovie(dir.string(), "../absent", 3).error, "");
+}
+
+std::string ReadFixture(const char* name) {
+    std::ifstream in(std::string(CORVALO_OVO_FIXTURES) + "/" + name);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The menu fixture under its input script: the highlight follows the pointer, the press calls
+// the global function, whose result shows in the bound field; the whole trace is golden.
+TEST(OvoPlayerTest, TheMenuUnderItsInputScriptMatchesItsGoldenTrace) {
+    const std::filesystem::path dir = Folder("ovo_play_menu");
+    OvoFiles files;
+    BuildError error;
+    ASSERT_TRUE(OvoAssembler::Build(ReadFixture("menu.ovs"), files, error)) << error.line << ": " << error.message;
+    Write(dir / "menu.ovo", files.ovo);
+    Write(dir / "menu.const", files.constants);
+    Write(dir / "menu.geo", files.geo);
+    InputScript script;
+    std::string why;
+    ASSERT_TRUE(ParseInputScript(ReadFixture("menu.input"), script, why)) << why;
+    const PlayResult r = PlayMovie(dir.string(), "menu", 14, 33, &script);
+    EXPECT_EQ(r.error, "");
+    std::vector<std::string> golden;
+    std::istringstream lines(ReadFixture("menu.trace"));
+    for (std::string line; std::getline(lines, line);) golden.push_back(line);
+    EXPECT_EQ(r.trace, golden);
+
+    // The same, read as the behaviour it shows: the lit unit by frame.
+    auto frameOf = [&](const std::string& line) {
+        int frame = 0;
+        for (const std::string& l : r.trace) {
+            if (l.rfind("frame ", 0) == 0) frame = std::stoi(l.substr(6));
+            if (l.rfind(line, 0) == 0) return frame;
+        }
+        return -1;
+    };
+    EXPECT_EQ(frameOf("draw-unit 0x7D000002 level 0 mask 0 none at 100 100"), 3) << "lit under the pointer";
+    EXPECT_EQ(frameOf("draw-unit 0x7D000002 level 0 mask 0 none at 100 160"), 5) << "the light moved on";
+    EXPECT_EQ(frameOf("print OvoTrace: an Item is made"), 2) << "the registered class ran for the placed clip";
+    EXPECT_EQ(frameOf("print OvoTrace: chose 2"), 8) << "the press called the function";
+    EXPECT_EQ(frameOf("allocate-string \"chose 2\""), 8) << "the bound field shows the new text";
+    int litAfterLeaving = 0;
+    int frame = 0;
+    for (const std::string& l : r.trace) {
+        if (l.rfind("frame ", 0) == 0) frame = std::stoi(l.substr(6));
+        if (frame >= 11 && l.find("0x7D000002") != std::string::npos) ++litAfterLeaving;
+    }
+    EXPECT_EQ(litAfterLeaving, 0) << "nothing lit once the pointer left";
+}
+
+TEST(OvoPlayerTest, InputScriptsGiveTheirCommandsAndRefuseWhatTheyDoNotKnow) {
+    InputScript script;
+    std::string why;
+    ASSERT_TRUE(ParseInputScript("# a comment\nat 2 move -5 7\nat 1 press pointer 3  # trailing\n"
+                                 "at 3 wheel down 4\nat 4 key 302 up controller 2\n\n",
+                                 script, why))
+        << why;
+    ASSERT_EQ(script.commands.size(), 4u);
+    EXPECT_TRUE(script.commands[0].position);
+    EXPECT_EQ(script.commands[0].x, -5);
+    EXPECT_EQ(script.commands[0].controller, 10u);
+    EXPECT_EQ(script.commands[1].frame, 1);
+    EXPECT_EQ(script.commands[1].controller, 13u);
+    EXPECT_EQ(script.commands[2].state, 4u);
+    EXPECT_EQ(script.commands[2].type, 4u);
+    EXPECT_EQ(script.commands[3].type, 302u);
+    EXPECT_EQ(script.commands[3].state, 1u);
+    EXPECT_EQ(script.commands[3].controller, 2u);
+    struct Case {
+        const char* text;
+        const char* why;
+    } bad[] = {
+        {"move 1 2", "line 1: expected: at FRAME COMMAND ..."},
+        {"at 0 press", "line 1: expected: at FRAME COMMAND ..."},
+        {"\nat 1 move 1024 0", "line 2: move X Y: X from -1024 to 1023, Y from 0 to 2047"},
+        {"at 1 move 0 -1", "line 1: move X Y: X from -1024 to 1023, Y from 0 to 2047"},
+        {"at 1 press pointer 4", "line 1: expected: pointer 0-3"},
+        {"at 1 wheel sideways 2", "line 1: wheel up|down AMOUNT (1 to 32767)"},
+        {"at 1 key 65 down controller 12", "line 1: controller from 0 to 9"},
+        {"at 1 key 65 down twice", "line 1: unexpected words after the key"},
+        {"at 1 jump", "line 1: unknown command 'jump'"},
+    };
+    for (const Case& c : bad) {
+        EXPECT_FALSE(ParseInputScript(c.text, script, why)) << c.text;
+        EXPECT_EQ(why, c.why) << c.text;
+    }
 }
 
 }  // namespace

@@ -268,7 +268,8 @@ TEST_F(RuntimeTest, WithoutAMovieAnUpdateIsOneTickAndDropsInput) {
     OvoSetDPDPosition(10, 20, 10);
     ASSERT_EQ(pool->mnQueuedInputs, 3);
     EXPECT_EQ(pool->maQueuedInputs[0].word, (0u << 10) + 2 * 4 + 1 + (302u << 17));
-    EXPECT_EQ(pool->maQueuedInputs[2].x, 10);
+    EXPECT_EQ(OvoWordX(pool->maQueuedInputs[2].word), 10);
+    EXPECT_EQ(OvoWordY(pool->maQueuedInputs[2].word), 20);
     const uint32_t tick = gnCurTick;
     EXPECT_EQ(OvoUpdate(500, OvoAnimLevel_ALL), 1);
     EXPECT_EQ(gnCurTick, tick + 1);
@@ -281,7 +282,7 @@ TEST_F(RuntimeTest, WithoutAMovieAnUpdateIsOneTickAndDropsInput) {
     gSIPlayback.pSavedInputs = recorded;  // input is ignored while recorded input plays
     OvoAddToInputQueue(303, 0, 2);
     EXPECT_EQ(pool->mnQueuedInputs, 0);
-    EXPECT_EQ(OvoUpdate(0, OvoAnimLevel_ALL), 1);
+    EXPECT_EQ(OvoUpdate(1, OvoAnimLevel_ALL), 1);  // an empty stream ends at its first millisecond
     EXPECT_EQ(gSIPlayback.pSavedInputs, nullptr);
     EXPECT_EQ(Count("playback-done 1 0"), 1);
 }

@@ -1,5 +1,6 @@
 #include "ChallengeTestSupport.h"
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -25,6 +26,13 @@
 #include "tools/worlddata/LevelArena.h"
 #include "vykgenerated/eventsys/Messages.h"
 #include "ztphysics_base/collision/Volume.h"
+#include "challenge/ChallengeSystem.h"
+#include "luaState/LuaStateManager.h"
+
+extern "C" {
+#include "lauxlib.h"
+#include "lua.h"
+}
 
 namespace challenge_test {
 
@@ -117,6 +125,29 @@ void ChallengeSimTest::LoadLevel() {
     cMsgAssetSimRegArena registration(0x7001);
     sim.Post(registration);
     Step(2);
+}
+
+std::string RunAs(Vyk::Challenge::VykChallengeSystem& challenges, const std::string& code, void* current) {
+    Vyk::cMessageLuaStateManager& state = *challenges.ChallengeRuntime->LuaStateManager;
+    lua_State* L = state.GetLuaState();
+    state.SetClosureData(current);
+    std::string out;
+    if (luaL_loadbuffer(L, code.data(), code.size(), "case") != 0 || lua_pcall(L, 0, 1, 0) != 0) {
+        out = std::string("error: ") + lua_tostring(L, -1);
+    } else if (lua_isboolean(L, -1)) {
+        out = lua_toboolean(L, -1) ? "true" : "false";
+    } else if (lua_isnumber(L, -1)) {
+        char number[32];
+        std::snprintf(number, sizeof(number), "%g", double(lua_tonumber(L, -1)));
+        out = number;
+    } else if (lua_isstring(L, -1)) {
+        out = lua_tostring(L, -1);
+    } else {
+        out = luaL_typename(L, -1);
+    }
+    lua_pop(L, 1);
+    state.SetClosureData(nullptr);
+    return out;
 }
 
 ChallengeRuntime::cActivity* ChallengeSimTest::Contest() {

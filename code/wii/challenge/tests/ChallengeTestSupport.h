@@ -30,6 +30,11 @@ namespace challenge_test {
 Attrib::Vault* LoadDemoChallenges(const std::string& extra = "");
 void ReleaseVault(Attrib::Vault* loaded);
 
+// Runs `code` in the challenge scripts' state as a handler acting for `current` would (the
+// closure data is set around the call); what the chunk returns as text: "nil", "true"/"false",
+// a number "%g", a string, another type's name, or "error: ..." when the script failed.
+std::string RunAs(Vyk::Challenge::VykChallengeSystem& challenges, const std::string& code, void* current);
+
 class ChallengeSimTest : public assets::test::GameAssetTest {
 public:
     void SetUp() override;

@@ -88,6 +88,15 @@ TEST_F(PcmDecoderTest, FramesTheBytesDoNotCoverAreSilence) {
     for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(At(0, i), 0.0f);
 }
 
+TEST_F(PcmDecoderTest, ARequestWithoutSourceBytesIsSilenceOnEveryChannel) {
+    // No source at all: every channel of the request is silence, and no channel reads from it.
+    Decoder* d = Make(FourCC('P', '6', 'B', '0'), 2);
+    ASSERT_GE(d->Feed(nullptr, 6, 0, 0, nullptr, 0, 12), 0);
+    ASSERT_EQ(d->Decode(&buffer, 6), 6);
+    for (uint32_t c = 0; c < 2; ++c)
+        for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(At(c, i), 0.0f) << c << " " << i;
+}
+
 TEST_F(PcmDecoderTest, RequestsFollowOneAnotherWithoutHistory) {
     const uint8_t first[2] = {0x7F, 0x01};
     const uint8_t second[3] = {0x80, 0x02, 0x03};

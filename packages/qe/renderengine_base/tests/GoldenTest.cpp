@@ -2,6 +2,7 @@
 // VI's PNG dump: a test card, a colour-indexed ramp through its palette and an indexed
 // display-list fan, on grey.
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -168,6 +169,25 @@ TEST_F(GoldenDeviceTest, DeviceResources) {
     corvalo::tools::tpl::Image shown;
     ASSERT_TRUE(corvalo::tools::tpl::ReadPng((folder / name).string(), shown, error)) << error;
     corvalo::test::ExpectGolden(CORVALO_RENDER_GOLDEN_DIR, "device_resources", shown, 6);
+}
+
+// A picture without a golden fails the test and is left in this binary's own scratch folder, so
+// that parallel runs and other clones never write over it.
+TEST(Golden, AMissingGoldenLeavesTheCandidateInTheTestsScratchFolder) {
+    static corvalo::tools::tpl::Image picture;
+    picture.width = 2, picture.height = 1;
+    picture.rgba = {0xFF0000FFu, 0x00FF00FFu};
+    const std::filesystem::path dir = corvalo::test::GoldenCandidateDir();
+    if (const char* scratch = std::getenv("TEST_TMPDIR"))
+        EXPECT_EQ(dir, std::filesystem::path(scratch) / "golden");
+    std::filesystem::remove(dir / "no_such_golden.png");
+    EXPECT_NONFATAL_FAILURE(corvalo::test::ExpectGolden("no/such/folder", "no_such_golden", picture, 0),
+                            "no golden picture");
+    corvalo::tools::tpl::Image left;
+    std::string error;
+    ASSERT_TRUE(corvalo::tools::tpl::ReadPng((dir / "no_such_golden.png").string(), left, error)) << error;
+    EXPECT_EQ(left.rgba, picture.rgba);
+    EXPECT_TRUE(std::filesystem::exists(dir / "no_such_golden_x4.png"));
 }
 
 }  // namespace

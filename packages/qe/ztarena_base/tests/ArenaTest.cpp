@@ -3,19 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define CORVALO_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CORVALO_TEST_ASAN 1
-#endif
-#endif
-#if CORVALO_TEST_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
-
 #include "TwMalloc/GeneralAllocator.h"
 #include "platform/os/OSMemory.h"
+#include "tests/support/Poison.h"
 #include "tests/support/TaggedArenaType.h"
 #include "tests/support/TestPlatform.h"
 #include "tools/cli/Subcommands.h"
@@ -765,16 +755,12 @@ public:
 private:
     void Poison(bool on) {
         if (mSize == 0xFFFFFFFFu) return;
-#if CORVALO_TEST_ASAN
         if (on) {
-            ASAN_POISON_MEMORY_REGION(mRegion, kGuard);
-            ASAN_POISON_MEMORY_REGION(mRegion + kGuard + mSize, kGuard);
+            corvalo::test::Poison(mRegion, kGuard);
+            corvalo::test::Poison(mRegion + kGuard + mSize, kGuard);
         } else {
-            ASAN_UNPOISON_MEMORY_REGION(mRegion, mCapacity + 2 * kGuard);
+            corvalo::test::Unpoison(mRegion, mCapacity + 2 * kGuard);
         }
-#else
-        (void)on;
-#endif
     }
     uint8_t* mRegion;
     uint32_t mCapacity;

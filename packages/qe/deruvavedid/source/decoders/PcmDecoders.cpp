@@ -74,7 +74,8 @@ int32_t DecodeEvent(Decoder* decoder, SampleBuffer* out, int32_t count) {
     const int32_t covered = std::min(n, pcm->mRemainingFrames);
     for (uint32_t c = 0; c < channels; ++c) {
         float* dst = out->Channel(c);
-        const uint8_t* src = pcm->mpSrc + c * Format::kWidth;
+        // Covered frames imply source bytes; a request without any must not offset its null source.
+        const uint8_t* src = covered > 0 ? pcm->mpSrc + c * Format::kWidth : nullptr;
         for (int32_t k = 0; k < covered; ++k, src += frameBytes) dst[k] = Format::Convert(src);
         std::fill(dst + covered, dst + n, 0.0f);
     }

@@ -33,9 +33,6 @@ template <class C, class P> C* ComponentOf(P* packet) {
         return nullptr;
 }
 
-void SelectCamera(eCAMERAIDX index) {
-    if (GfxMan) GfxMan->SetCurrentCameraIndex(index);
-}
 
 bool Differs(const Vector4& a, const Vector4& b) { return a.x != b.x || a.y != b.y || a.z != b.z || a.w != b.w; }
 

@@ -11,13 +11,8 @@ namespace Vyk::Render::Deferred {
 
 namespace {
 
-constexpr uint32_t kLinear = renderengine::FILTERMODE_LINEAR;
-constexpr uint32_t kWrap = renderengine::ADDRESSINGMODE_WRAP, kClamp = renderengine::ADDRESSINGMODE_CLAMP;
 constexpr uint32_t kGrabWidth = 640, kGrabHeight = 480;
 
-void SelectCamera(eCAMERAIDX index) {
-    if (GfxMan) GfxMan->SetCurrentCameraIndex(index);
-}
 
 void InitGrab(ScreenGrab& grab, uint32_t format, bool clear) {
     grab.Init(kGrabWidth, kGrabHeight, format, nullptr, false);

@@ -30,8 +30,7 @@ void FreeSampler(renderengine::SamplerState** state, zt::Resource* resource) {
 }
 
 using renderengine::Device;
-constexpr uint32_t kLinear = renderengine::FILTERMODE_LINEAR, kNone = renderengine::FILTERMODE_NONE;
-constexpr uint32_t kWrap = renderengine::ADDRESSINGMODE_WRAP, kClamp = renderengine::ADDRESSINGMODE_CLAMP;
+constexpr uint32_t kNone = renderengine::FILTERMODE_NONE;
 
 bool PowerOfTwo(uint32_t d) { return (d & (d - 1)) == 0; }
 
@@ -54,7 +53,6 @@ void Unbind(int32_t slot, const renderengine::Texture** bound) {
 
 uint32_t TexMtxId(int32_t k) { return uint32_t(GX_TEXMTX0) + 3u * uint32_t(k); }
 
-const ViewCamera* GameCamera() { return GfxMan ? &GfxMan->mCameras[CAMERAIDX_GAMEVIEWPORT1] : nullptr; }
 
 // Texture matrices 0 (sphere map of the view-space normal) and 1 (projective screen position)
 // of the game camera, shared by the specular and reflection terms.
@@ -79,6 +77,14 @@ void LoadOffsetMatrix(float x, float y) {
 }
 
 }  // namespace
+
+void SelectCamera(eCAMERAIDX index) {
+    if (GfxMan) GfxMan->SetCurrentCameraIndex(index);
+}
+
+const ViewCamera* GameCamera() { return GfxMan ? &GfxMan->mCameras[CAMERAIDX_GAMEVIEWPORT1] : nullptr; }
+void BlendOn() { GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_SET); }
+void BlendOff() { GXSetBlendMode(GX_BM_NONE, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_SET); }
 
 // ---- Shared helpers ----
 

@@ -19,6 +19,16 @@
 
 namespace Vyk::Render::Deferred {
 
+// Sampler settings the layers name.
+inline constexpr uint32_t kLinear = renderengine::FILTERMODE_LINEAR;
+inline constexpr uint32_t kWrap = renderengine::ADDRESSINGMODE_WRAP;
+inline constexpr uint32_t kClamp = renderengine::ADDRESSINGMODE_CLAMP;
+
+void SelectCamera(eCAMERAIDX index);  // the render manager's current camera; nothing without one
+const ViewCamera* GameCamera();       // the first game viewport's camera; null without a render manager
+void BlendOn();                       // source alpha over the frame
+void BlendOff();                      // no blending (the factors stay those of BlendOn)
+
 // A sampler state and the block it lives in; re-initialising writes into the same block.
 struct SamplerPair {
     renderengine::SamplerState* state = nullptr;

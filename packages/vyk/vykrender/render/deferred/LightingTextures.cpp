@@ -60,7 +60,6 @@ void LoadHemisphereProjection() {
     GXSetProjection(p, GX_ORTHOGRAPHIC);
 }
 
-const ViewCamera* GameCamera() { return GfxMan ? &GfxMan->mCameras[CAMERAIDX_GAMEVIEWPORT1] : nullptr; }
 
 // The stage's alpha becomes d + (a > b ? c : 0) on 8-bit alphas: the processor's compare mode,
 // which its registers select by a bias of 3 with the scale field naming the width (3: alpha).

@@ -14,16 +14,9 @@ using RenderUtil::ColourByte;
 
 namespace {
 
-constexpr uint32_t kLinear = renderengine::FILTERMODE_LINEAR;
-constexpr uint32_t kWrap = renderengine::ADDRESSINGMODE_WRAP, kClamp = renderengine::ADDRESSINGMODE_CLAMP;
 constexpr float kScreenHeight = 480.0f;
 
-void SelectCamera(eCAMERAIDX index) {
-    if (GfxMan) GfxMan->SetCurrentCameraIndex(index);
-}
 
-void BlendOn() { GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_SET); }
-void BlendOff() { GXSetBlendMode(GX_BM_NONE, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_SET); }
 
 // One TEV stage giving the constant colour and alpha; positions only, in vertex format 1.
 void FlatColour(GXColor colour) {

@@ -15,6 +15,7 @@
 #include "vykrender/GraphicsMan.h"
 #include "vykrender/RenderUtil.h"
 #include "vykrender/ScreenUtil.h"
+#include "vykrender/render/deferred/LayerComponents.h"
 #include "ztcore/Endian.h"
 #include "ztmath/Scalar.h"
 
@@ -29,9 +30,6 @@ constexpr float kWideWidth = 854.0f, kNarrowWidth = 640.0f, kScreenHeight = 480.
 bool Widescreen() { return GfxMan && GfxMan->mIsWidescreen; }
 float ScreenWidth() { return Widescreen() ? kWideWidth : kNarrowWidth; }
 
-void SelectCamera(eCAMERAIDX index) {
-    if (GfxMan) GfxMan->SetCurrentCameraIndex(index);
-}
 
 uint8_t LowByte(int32_t v) { return uint8_t(uint32_t(v) & 0xFFu); }
 
@@ -45,7 +43,7 @@ void IdentityPosition() {
 void DepthOff() { GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE); }
 void DepthBackOn() { GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE); }
 void BlendOver() { GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR); }
-void BlendOff() { GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR); }
+void BlendNone() { GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR); }
 
 // A texture object for `t` at its own size and format, one level.
 void LoadTexture(const renderengine::Texture* t, uint32_t width, uint32_t height, GXTexMapID map,
@@ -156,7 +154,7 @@ void DepthRemapStages(renderengine::Texture* remap, GXTexMapID map, bool modulat
 }
 
 void EndDepthRemapPass() {
-    BlendOff();
+    BlendNone();
     NoIndirect();
     DepthBackOn();
     GXSetCullMode(GX_CULL_FRONT);
@@ -212,7 +210,7 @@ void PostFXBloomLayer::Render(PostFXBloomPacket** packets, uint32_t count) {
 
 void PostFXBloomLayer::RenderThresholdedScene(uint8_t t) {
     IdentityPosition();
-    BlendOff();  // whatever the world passes left, the threshold replaces the corner
+    BlendNone();  // whatever the world passes left, the threshold replaces the corner
     GXSetCullMode(GX_CULL_NONE);
     GXSetTevKColor(GX_KCOLOR0, GXColor{t, t, t, t});
     GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_K0_A);
@@ -236,7 +234,7 @@ void PostFXBloomLayer::RenderBlurredScene() {
     if (m_pColorScreenGrabHalf) m_pColorScreenGrabHalf->Update(0, 0, false, false, renderengine::PIXELFORMAT_NA);
     RenderGaussianBlurred(m_pColorScreenGrabHalf, m_pColorScreenGrabQuarter);
     // The corner back as it was before bloom drew in it.
-    BlendOff();
+    BlendNone();
     LoadGrab(m_pColorScreenGrabRestoreHalf, GX_TEXMAP0, GX_NEAR);
     ScreenVertexFormat(1);
     GXSetNumTevStages(1);
@@ -256,7 +254,7 @@ void PostFXBloomLayer::RenderGaussianBlurred(ScreenGrab* source, ScreenGrab* des
     const float f = Widescreen() ? kWideWidth / kNarrowWidth : 1.0f;
     float sum = 0.0f;
     for (float w : weights) sum += w;
-    BlendOff();
+    BlendNone();
     LoadGrab(source, GX_TEXMAP0, GX_LINEAR);
     ScreenVertexFormat(kTaps);
     GXSetNumIndStages(0);
@@ -324,7 +322,7 @@ void PostFXBloomLayer::RenderBloom(uint8_t amount, uint8_t t, uint8_t technique)
     DepthOff();
     GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_ONE, GX_LO_CLEAR);
     UnitQuad(m_fScreenWidth, m_fScreenHeight);
-    BlendOff();
+    BlendNone();
     DepthBackOn();
 }
 
@@ -497,7 +495,7 @@ void PostFXVignetteLayer::Render(PostFXVignettePacket** packets, uint32_t count)
     GXSetCullMode(GX_CULL_FRONT);
     GXSetCurrentMtx(GX_PNMTX0);
     GXSetTevSwapMode(GX_TEVSTAGE0, GX_TEV_SWAP0, GX_TEV_SWAP0);
-    BlendOff();
+    BlendNone();
 }
 
 // ---- Wipeout ----
@@ -542,7 +540,7 @@ void PostFXWipeoutLayer::Render(PostFXWipeoutPacket** packets, uint32_t count) {
     StageOps(GX_TEVSTAGE1);
     UnitQuad(ScreenWidth(), kScreenHeight);
     GXSetCullMode(GX_CULL_FRONT);
-    BlendOff();
+    BlendNone();
 }
 
 // ---- Photo display ----
@@ -588,7 +586,7 @@ void PostFXPhotoLayer::Render(PostFXPhotoPacket** packets, uint32_t count) {
         const RenderUtil::tColour flash = {1, 1, 1, p.m_flashAlpha};
         RenderUtil::RenderScreenSpaceQuad(0.0f, 0.0f, w, kScreenHeight, flash, identity, identity);
     }
-    BlendOff();
+    BlendNone();
 }
 
 // ---- The post-effect layer ----
@@ -782,7 +780,7 @@ void PostFXLayer::CapturePhoto(const PostFXPacket& p) {
     SelectCamera(CAMERAIDX_ORTHO_SCREENSPACE);
     IdentityPosition();
     GXSetCullMode(GX_CULL_NONE);
-    BlendOff();
+    BlendNone();
     NoIndirect();
     const uint8_t k = LowByte(TruncToInt32(p.m_photoNoiseClarify * 255.0f));
     GXSetTevKColor(GX_KCOLOR0, GXColor{k, k, k, 255});

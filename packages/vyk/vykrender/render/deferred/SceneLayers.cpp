@@ -17,8 +17,6 @@ tFloat2 translateTex1{0.0f, 0.0f}, translateTex2{0.0f, 0.0f};
 
 namespace {
 
-constexpr uint32_t kLinear = renderengine::FILTERMODE_LINEAR;
-constexpr uint32_t kWrap = renderengine::ADDRESSINGMODE_WRAP;
 constexpr float kTiny = 1e-6f;
 
 void SelectPair(uint32_t pair, renderengine::ProgramBuffer** vs, renderengine::ProgramBuffer** ps) {
@@ -36,8 +34,6 @@ GXColor Bytes(const Vector4& c, bool ownAlpha) {
     return GXColor{ColourByte(c.x), ColourByte(c.y), ColourByte(c.z), ownAlpha ? ColourByte(c.w) : uint8_t(0xFF)};
 }
 
-void BlendOn() { GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_SET); }
-void BlendOff() { GXSetBlendMode(GX_BM_NONE, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_SET); }
 
 // ---- Water ----
 

@@ -14,13 +14,8 @@ using RenderUtil::ColourByte;
 
 namespace {
 
-constexpr uint32_t kLinear = renderengine::FILTERMODE_LINEAR;
-constexpr uint32_t kWrap = renderengine::ADDRESSINGMODE_WRAP;
 constexpr float kFar = 1.0e18f;
 
-void SelectCamera(eCAMERAIDX index) {
-    if (GfxMan) GfxMan->SetCurrentCameraIndex(index);
-}
 
 // v (four components) times the row-vector matrix m.
 Math::Vector3 Transform(const float v[4], const Matrix44& m) {

@@ -1,0 +1,70 @@
+#include "code/fe/hud2/HUD2.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace Vyk::HUD {
+
+const char* const gHUDComponentNames[eHUDComponent_Count] = {
+    "TimerHUD",       "TrickTrialTimerHUD", "OutOfBoundTimerHUD", "CentralHUD",    "CountdownHUD",   "ObjectiveHUD",
+    "SignUpHUD",      "AnywhereToggleHUD",  "AnywhereBrowserHUD", "TrickDisplayHUD", "MOMacroManagement", "GatesHUD",
+    "GatePassedHUD",  "ScoreboardHUD",      "CellmoIconHUD",      "MOIconHUD",     "LowBatteryHUD",  "SubtitleHUD",
+    "CommentHUD",     "TutorialHUD",        "WipeoutHUD",         "IntentionalWipeoutHUD", "PartyPlayCelebrationHUD"};
+
+const char* HUDComponentName(int32_t component) {
+    return component >= 0 && component < eHUDComponent_Count ? gHUDComponentNames[component] : nullptr;
+}
+
+namespace {
+void Keep(char (&out)[kMaxHUDText], const char* text) { std::snprintf(out, sizeof(out), "%s", text ? text : ""); }
+}  // namespace
+
+void CentralHUD::ShowCenteredMessage(const char* text) {
+    Keep(mCentered, text);
+    ++mMessages;
+}
+void CentralHUD::ShowRightMessage(const char* text) {
+    Keep(mRight, text);
+    ++mMessages;
+}
+void CentralHUD::ShowCompleteMessage(const char* text, const char* extra, bool flag) {
+    Keep(mComplete, text);
+    Keep(mCompleteExtra, extra);
+    mCompleteFlag = flag;
+    ++mMessages;
+}
+void OutOfBoundTimerHUD::SetTextBuf(const char* text) { Keep(mText, text); }
+void GatePassedHUD::DisplayCheckpointMsg(bool leads, const char* text) {
+    mLeads = leads;
+    Keep(mCheckpoint, text);
+}
+void GatePassedHUD::DisplayGatePassedBonus(const char* text) { Keep(mBonus, text); }
+void PartyPlayCelebrationHUD::PlayCelebrationMessage(const char* text) { Keep(mMessage, text); }
+
+HUDGroup::HUDGroup(const char* hudName) {
+    Add(hudName);
+    mInUse = true;
+    mFixed = true;
+}
+
+void HUDGroup::Reset(const char* name) {
+    *this = HUDGroup();
+    std::snprintf(mName, sizeof(mName), "%s", name ? name : "");
+}
+
+bool HUDGroup::Add(const char* hudName) {
+    if (mCount == kMaxHUDs) return false;
+    std::snprintf(mHUDNames[mCount], kMaxHUDName, "%s", hudName ? hudName : "");
+    mHUDs[mCount] = HUDInstance();
+    ++mCount;
+    return true;
+}
+
+HUDInstance* HUDGroup::GetHUD(const char* name) {
+    if (!name) return nullptr;
+    for (uint32_t i = 0; i < mCount; ++i)
+        if (std::strcmp(mHUDNames[i], name) == 0) return &mHUDs[i];
+    return nullptr;
+}
+
+}  // namespace Vyk::HUD

@@ -1,0 +1,179 @@
+#pragma once
+// The in-game HUD's parts that the challenge scripts drive: the component names, the data
+// records a group's HUDs draw from, and the components that show the challenges' messages. The
+// HUD's movies come with the HUD; until then each component keeps what it was last told to show.
+
+#include <cstdint>
+#include <tuple>
+
+namespace Vyk::HUD {
+
+enum eHUDComponent : int32_t {
+    eHUDComponent_TimerHUD = 0,
+    eHUDComponent_TrickTrialTimerHUD,
+    eHUDComponent_OutOfBoundTimerHUD,
+    eHUDComponent_CentralHUD,
+    eHUDComponent_CountdownHUD,
+    eHUDComponent_ObjectiveHUD,
+    eHUDComponent_SignUpHUD,
+    eHUDComponent_AnywhereToggleHUD,
+    eHUDComponent_AnywhereBrowserHUD,
+    eHUDComponent_TrickDisplayHUD,
+    eHUDComponent_MOMacroManagement,
+    eHUDComponent_GatesHUD,
+    eHUDComponent_GatePassedHUD,
+    eHUDComponent_ScoreboardHUD,
+    eHUDComponent_CellmoIconHUD,
+    eHUDComponent_MOIconHUD,
+    eHUDComponent_LowBatteryHUD,
+    eHUDComponent_SubtitleHUD,
+    eHUDComponent_CommentHUD,
+    eHUDComponent_TutorialHUD,
+    eHUDComponent_WipeoutHUD,
+    eHUDComponent_IntentionalWipeoutHUD,
+    eHUDComponent_PartyPlayCelebrationHUD,
+    eHUDComponent_Count,
+};
+
+extern const char* const gHUDComponentNames[eHUDComponent_Count];
+// The component's name; null for a value outside the enumeration.
+const char* HUDComponentName(int32_t component);
+
+// What every data record has: components redraw from a dirty record.
+struct IHUDData {
+    uint8_t mDirty = 0;
+    uint32_t mUniqueID = 0;
+    void MakeDirty() { mDirty = 1; }
+};
+// The timer records hold ids of the challenge timer manager's timers.
+struct CountdownHUDData : IHUDData {
+    int32_t mTimerId = -1;
+};
+struct TimerHUDData : IHUDData {
+    int32_t mTimerID = -1;
+};
+struct TrickTrialTimerHUDData : IHUDData {
+    int32_t mTimerID = -1;
+};
+struct OutOfBoundTimerHUDData : IHUDData {
+    int32_t mTimerID = -1;
+};
+struct ScoreboardHUDData : IHUDData {
+    int32_t mTimerID = -1;
+};
+// The challenge whose objectives show, and the objective group shown.
+struct ObjectiveHUDData : IHUDData {
+    uint64_t mChallengeKey = 0;
+    const void* mObjectiveGroup = nullptr;
+};
+
+// A HUD component as the game's managers see it: whether it shows.
+class HUDComponent {
+public:
+    virtual ~HUDComponent() = default;
+    bool IsVisible() const { return mVisible; }
+    void SetVisible(bool visible) { mVisible = visible; }
+    void Show(bool visible) { mVisible = visible; }
+
+private:
+    bool mVisible = false;
+};
+
+constexpr uint32_t kMaxHUDText = 256;  // what a component keeps of a text, terminator included
+
+// The central messages.
+class CentralHUD : public HUDComponent {
+public:
+    void ShowCenteredMessage(const char* text);
+    void ShowRightMessage(const char* text);
+    void ShowCompleteMessage(const char* text, const char* extra, bool flag);
+    void ShowChallengeKilledMessage() { ++mKilled; }
+    void ShowChallengeOwnedMessage() { ++mOwned; }
+    void ShowChallengeFailedMessage() { ++mFailed; }
+
+    char mCentered[kMaxHUDText] = {};
+    char mRight[kMaxHUDText] = {};
+    char mComplete[kMaxHUDText] = {};
+    char mCompleteExtra[kMaxHUDText] = {};
+    bool mCompleteFlag = false;
+    uint32_t mMessages = 0;  // centered, right and complete messages shown
+    uint32_t mKilled = 0, mOwned = 0, mFailed = 0;
+};
+
+class OutOfBoundTimerHUD : public HUDComponent {
+public:
+    void SetTextBuf(const char* text);
+    bool mEnabled = false;
+    char mText[kMaxHUDText] = {};
+};
+
+class ObjectiveHUD : public HUDComponent {
+public:
+    void SetReadyToDisplayNewObjectives(bool ready) { mReady = ready; }
+    bool mReady = false;
+};
+
+// The race's gate messages.
+class GatePassedHUD : public HUDComponent {
+public:
+    void DisplayCheckpointMsg(bool leads, const char* text);
+    void DisplayGatePassedBonus(const char* text);
+    int32_t mWaitTicks = 0;
+    bool mLeads = false;
+    char mCheckpoint[kMaxHUDText] = {};
+    char mBonus[kMaxHUDText] = {};
+};
+
+class PartyPlayCelebrationHUD : public HUDComponent {
+public:
+    void PlayCelebrationMessage(const char* text);
+    char mMessage[kMaxHUDText] = {};
+};
+
+// One HUD of a group: shown or hidden, and refreshed when what it draws changes.
+class HUDInstance {
+public:
+    void Show(bool show) { mShown = show; }
+    void Refresh() { ++mRefreshes; }
+    bool IsShown() const { return mShown; }
+    uint32_t GetRefreshes() const { return mRefreshes; }
+
+private:
+    bool mShown = false;
+    uint32_t mRefreshes = 0;
+};
+
+// A named group of HUDs with one data record of each kind.
+class HUDGroup {
+public:
+    static constexpr uint32_t kMaxName = 64;
+    static constexpr uint32_t kMaxHUDs = 32;
+    static constexpr uint32_t kMaxHUDName = 48;
+
+    HUDGroup() = default;
+    explicit HUDGroup(const char* hudName);  // a group of one HUD
+    HUDInstance* GetHUD(const char* name);   // null for one the group does not hold
+    template <typename T> T* GetHUDData() { return &std::get<T>(mData); }
+    const char* GetName() const { return mName; }
+    uint32_t GetHUDCount() const { return mCount; }
+    const char* GetHUDName(uint32_t i) const { return i < mCount ? mHUDNames[i] : nullptr; }
+    bool IsActive() const { return mActive; }
+
+private:
+    friend class HUDManager2;
+    void Reset(const char* name);
+    bool Add(const char* hudName);  // false (nothing added) past kMaxHUDs
+
+    char mName[kMaxName] = {};
+    char mHUDNames[kMaxHUDs][kMaxHUDName] = {};
+    HUDInstance mHUDs[kMaxHUDs];
+    uint32_t mCount = 0;
+    bool mInUse = false;
+    bool mActive = false;
+    bool mFixed = false;  // the simulation's own groups, which scripts cannot delete
+    std::tuple<CountdownHUDData, TimerHUDData, TrickTrialTimerHUDData, OutOfBoundTimerHUDData, ScoreboardHUDData,
+               ObjectiveHUDData>
+        mData;
+};
+
+}  // namespace Vyk::HUD

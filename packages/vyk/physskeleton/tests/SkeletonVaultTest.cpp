@@ -1,0 +1,85 @@
+// The attribute decoding and the limb IK reading their tuning from a vault our writer builds.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "code/main/vykattribsys/tests/VaultDisc.h"
+#include "dizov/SingletonHolder.h"
+#include "packages/vyk/assets/tests/GameAssetTestSupport.h"
+#include "physdata/AnimOutPhysIn.h"
+#include "physdata/ProcessedPhysIn.h"
+#include "physskeleton/AnimAttributes.h"
+#include "physskeleton/SkeletonIK.h"
+#include "scaffold/GlobalAttributeCollection.h"
+
+namespace {
+
+using namespace Vyk::Physics;
+
+const char* const kTuning =
+    "collection anim_motion jumping\n  normalise_jump_strength = true\n  jump_strength_low_threshold = 0.25\n"
+    "  jump_strength_high_threshold = 0.85\nend\n"
+    "collection physics_jump default\n  UseSkeletonJumpAdjust = true\nend\n"
+    "collection physics_skeletonik default\n  IKBlendStep = 0.05\n  HandIKFadeDistance = floats 0.2 0.3 0.4 0\nend\n"
+    "collection physicsdeck default\n  DeckWidth = 0.22\n  DeckEndLength = 0.12\nend\n"
+    "collection physics_animation default\n  IKMaxJointAngle = 170\nend\n"
+    "collection animation default\n  FootDeckHeight = 0.11\n  FootDeckHeightAlt = 0.13\nend\n";
+
+class SkeletonVaultTest : public assets::test::GameAssetTest {
+public:
+    static void SetUpTestSuite() {
+        assets::test::StartOnce();
+        std::string error;
+        sVault = corvalo::test::LoadVaultFromSources(CORVALO_ATTRIB_SCHEMA, kTuning, "skeleton/data/db/", error);
+        ASSERT_NE(sVault, nullptr) << error;
+    }
+    static void TearDownTestSuite() { corvalo::test::UnloadVault(sVault); }
+
+protected:
+    void SetUp() override {
+        GameAssetTest::SetUp();
+        ASSERT_NE(sVault, nullptr);
+        dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Instance();
+    }
+    void TearDown() override {
+        dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Destroy();
+        GameAssetTest::TearDown();
+    }
+
+    static inline Attrib::Vault* sVault = nullptr;
+};
+
+TEST_F(SkeletonVaultTest, TheJumpIsNormalisedAndTheSkeletonsAdjustUsedAsTheVaultSays) {
+    const AnimAttributeTuning t = AnimAttributeTuningFromAttributes();
+    EXPECT_TRUE(t.mNormaliseJumpStrength);
+    EXPECT_FLOAT_EQ(t.mJumpStrengthLowThreshold, 0.25f);
+    EXPECT_FLOAT_EQ(t.mJumpStrengthHighThreshold, 0.85f);
+    EXPECT_TRUE(t.mUseSkeletonJumpAdjust);
+
+    AnimOutPhysIn anim(4);
+    ASSERT_TRUE(anim.attributes.Add(Zadivo::Attribute(Util::FastString<30>("TrickHeight"), 0.9f)));
+    ASSERT_TRUE(anim.attributes.Add(Zadivo::Attribute(Util::FastString<30>("jump"), 1.0f)));
+    AnimAttributeSource source;
+    source.mAnimOutPhysIn = &anim;
+    source.mJumpAdjustX = 0.3f;
+    ProcessedPhysIn in;
+    AnimOut out;
+    ProcessAnimAttributes(source, in, out);
+    EXPECT_EQ(in.mJumpStrength, 1.0f);
+    EXPECT_EQ(in.mJumpAdjustX, 0.3f);
+}
+
+TEST_F(SkeletonVaultTest, TheIKTuningComesFromItsFiveClasses) {
+    const SkeletonIKTuning t = SkeletonIKTuningFromAttributes();
+    EXPECT_FLOAT_EQ(t.mIKBlendStep, 0.05f);
+    EXPECT_FLOAT_EQ(t.mHandIKFadeDistance.y, 0.3f);
+    EXPECT_FLOAT_EQ(t.mHandIKFadeDistance.z, 0.4f);
+    EXPECT_FLOAT_EQ(t.mDeckWidth, 0.22f);
+    EXPECT_FLOAT_EQ(t.mDeckEndLength, 0.12f);
+    EXPECT_FLOAT_EQ(t.mIKMaxJointAngle, 170.0f);
+    EXPECT_FLOAT_EQ(t.mFootDeckHeight, 0.11f);
+    EXPECT_FLOAT_EQ(t.mFootDeckHeightAlt, 0.13f);
+}
+
+}  // namespace
