@@ -43,6 +43,8 @@ public:
     void UnloadSkaterSync();
     bool WaitUntilAssetsLoaded();  // true once loaded, false when the load failed or none was asked
     void ResumeSkaterRendering();
+    void StopSkaterRendering() { m_bStopSkaterRendering.store(1); }
+    bool IsSkaterRenderingStopped() const { return m_bStopSkaterRendering.load() != 0; }
     void SetAssetIDAndFlagRecreateSkater(assman::cAssetID id);
 
     // The professional skaters' schemas (characters 2 to 9) are content: the boot fills them in.

@@ -127,6 +127,7 @@ public:
     ActionGraph* GetActionGraph() const { return mActionGraph; }
     Physics::AnimOutPhysIn* GetAnimOutPhysIn() const { return mAnimOutPhysIn; }
     const void* GetAIController() const { return mAIController; }
+    void SetAIController(void* controller) { mAIController = controller; }  // non-null: computer-controlled
     uint32_t GetSetTransformCount() const { return mSetTransformCount; }
     uint32_t GetTeleportCount() const { return mTeleportCount; }
     float GetTimeSinceFadeInStarted() const { return mTimeSinceFadeInStarted; }

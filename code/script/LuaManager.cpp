@@ -1,13 +1,17 @@
 #include "code/script/LuaManager.h"
 
 #include "code/script/LuaAccessors.h"
+#include "code/script/module/AIModule.h"
 #include "code/script/module/ChallengeManagerModule.h"
 #include "code/script/module/ChallengeModule.h"
+#include "code/script/module/ChallengeReplayModule.h"
 #include "code/script/module/ChallengeTimerModule.h"
 #include "code/script/module/ChallengeSpeechModule.h"
 #include "code/script/module/ContestModule.h"
 #include "code/script/module/FrontEndModule.h"
 #include "code/script/module/HUD2Module.h"
+#include "code/script/module/NISModule.h"
+#include "code/script/module/SmallModules.h"
 #include "code/script/module/TrickModule.h"
 
 #include <array>
@@ -15,17 +19,30 @@
 namespace Lua {
 
 namespace {
-// In binding order; the other modules ("AI", "ChallengeReplay", ...) add their rows as they land.
-constexpr std::array<ModuleEntry, 9> kModules{{
+// In binding order; "Objectives" and "HighlightReel" come with the challenge sub-system.
+constexpr std::array<ModuleEntry, 22> kModules{{
+    {"AI", BindModuleAI},
     {"Challenge", BindModuleChallenge},
     {"ChallengeManager", BindModuleChallengeManager},
+    {"ChallengeReplay", BindModuleChallengeReplay},
     {"ChallengeTimer", BindModuleChallengeTimer},
     {"Contest", BindModuleContest},
     {"FrontEnd", BindModuleFrontEnd},
     {"HUD2", BindModuleHUD2},
+    {"NIS", BindModuleNIS},
+    {"Online", BindModuleOnline},
+    {"Pause", BindModulePause},
+    {"Random", BindModuleRandom},
+    {"Transition", BindModuleTransition},
     {"Trick", BindModuleTrick},
+    {"Trigger", BindModuleTrigger},
+    {"ChallengeAsset", BindModuleChallengeAsset},
     {"Race", BindModuleRace},
+    {"SessionMarker", BindModuleSessionMarker},
+    {"Time", BindModuleTime},
     {"ChallengeSpeech", BindModuleChallengeSpeech},
+    {"CharacterManager", BindModuleCharacterManager},
+    {"BalanceBoard", BindModuleBalanceBoard},
 }};
 }  // namespace
 

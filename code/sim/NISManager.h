@@ -79,6 +79,7 @@ public:
     bool IsInVAZ() const { return mIsInVAZ; }
     bool HasAddedReplayPauseState() const { return mAddedReplayPauseState; }
     float GetSkaterAlpha() const { return mSkaterAlpha; }
+    void SetSkaterAlpha(float alpha) { mSkaterAlpha = alpha; }  // the skater's opacity while scenes play
     uint64_t GetLevelIntroChallengeKey() const { return mLevelIntroChallengeKey; }
     bool IsWaitingForSkaterTeleport() const { return mWaitForSkaterTeleport; }
     bool IsPlayingLevelIntroNIS() const { return mPlayingLevelIntroNIS; }

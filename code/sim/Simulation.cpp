@@ -4,6 +4,7 @@
 
 #include "assets/AssetList.h"
 #include "assets/VykAssetManager.h"
+#include "vykchallengeassets/ChallengeAssetManager.h"
 #include "code/anim/AnimManager.h"
 #include "code/assets/GameAssetManager.h"
 #include "code/camera/CameraManager.h"
@@ -258,6 +259,8 @@ void Simulation::Implementation::Init() {
     }
     if (mCameraManager) mCameraManager->Init();
     mTransitionManager.Init(&mSimBroadcaster, &mPresBroadcaster);
+    if (mChallengeSystem && mChallengeSystem->AssetManager)
+        mChallengeSystem->AssetManager->SetTransitionManager(&mTransitionManager);
     if (mNISMan) {
         // The challenges' broadcaster exists only now, after the challenge system's GameInit.
         NISManager::Services nis;
@@ -586,6 +589,7 @@ StateGraph::Cache* Simulation::GetStateGraphCache() const { return mImpl ? mImpl
 Camera::CameraManager* Simulation::GetCameraManager() const { return mImpl ? mImpl->mCameraManager : nullptr; }
 SkaterManager* Simulation::GetSkaterManager() const { return mImpl ? mImpl->mSkaterManager : nullptr; }
 cLocationManager* Simulation::GetLocationManager() const { return mImpl ? mImpl->mLocationMan : nullptr; }
+cVykAssetManager* Simulation::GetAssetManager() const { return mImpl ? mImpl->mAssets : nullptr; }
 TransitionManager* Simulation::GetTransitionManager() const { return mImpl ? &mImpl->mTransitionManager : nullptr; }
 DataSystem::DataMan* Simulation::GetDataMan() const { return mImpl ? mImpl->mDataMan : nullptr; }
 MovableObjectsInputManager* Simulation::GetMovableObjectsInputManager() const { return mImpl ? mImpl->mMOInputMan : nullptr; }

@@ -95,6 +95,7 @@ public:
     Camera::CameraManager* GetCameraManager() const;
     SkaterManager* GetSkaterManager() const;
     cLocationManager* GetLocationManager() const;  // null without an asset manager
+    cVykAssetManager* GetAssetManager() const;      // the one Init was given
     TransitionManager* GetTransitionManager() const;
     DataSystem::DataMan* GetDataMan() const;
     MovableObjectsInputManager* GetMovableObjectsInputManager() const;

@@ -278,6 +278,25 @@ bool Writer::Value(const SchemaType& type, const std::string& item, Blob& block,
         Pointer(blockIndex, at + 4, kValueBlock, mBlocks[kValueBlock].Put(text, 1));
         return true;
     }
+    // A racer: `competitor "PROFILE" CATEGORY`.
+    if (type.mName == "Vyk::Challenge::tCompetitorInfo" && item.rfind("competitor ", 0) == 0) {
+        const std::string rest = item.substr(11);
+        const size_t last = rest.rfind(' ');
+        uint64_t category = 0;
+        if (rest.empty() || rest[0] != '"' || last == std::string::npos || last < 1 ||
+            !ToNumber(rest.substr(last + 1), category)) {
+            error = "a competitor is competitor \"PROFILE\" N: " + item;
+            return false;
+        }
+        std::vector<uint8_t> bytes(8, 0);
+        const std::vector<uint8_t> word = BE32(uint32_t(category));
+        std::copy(word.begin(), word.end(), bytes.begin() + 4);
+        std::vector<uint8_t> text(rest.begin() + 1, rest.begin() + std::ptrdiff_t(last));
+        text.push_back(0);
+        block.Set(at, bytes);
+        Pointer(blockIndex, at, kValueBlock, mBlocks[kValueBlock].Put(text, 1));
+        return true;
+    }
     if (type.mName == kTextTypeName) {
         if (item.empty() || item[0] != '"') {
             error = "a text needs quotes: " + item;

@@ -171,6 +171,9 @@ const Attrib::Vault* FindLoadedVault(const void* p, uint32_t bytes) {
 }
 
 namespace {
+// Records in a vault lie at their own alignment; any other address is no record.
+template <typename T> bool Aligned(const T* p) { return reinterpret_cast<uintptr_t>(p) % alignof(T) == 0; }
+
 bool NamedLocation(const Attrib::Vault& vault, const Vyk::Challenge::tLocationID& location) {
     const uint32_t name = location.LocationName.address();
     return vault.TextInDependency(name) && static_cast<const char*>(zt::core::FromConsoleAddress(name))[0] != '\0';
@@ -180,6 +183,7 @@ bool NamedLocation(const Attrib::Vault& vault, const Vyk::Challenge::tLocationID
 const Vyk::Challenge::tLocationID* GetLocationArg(lua_State* L, int index) {
     if (lua_type(L, index) != LUA_TLIGHTUSERDATA) return nullptr;
     const auto* location = static_cast<const Vyk::Challenge::tLocationID*>(lua_touserdata(L, index));
+    if (!Aligned(location)) return nullptr;
     const Attrib::Vault* vault = FindLoadedVault(location, sizeof(*location));
     return vault && NamedLocation(*vault, *location) ? location : nullptr;
 }
@@ -187,6 +191,7 @@ const Vyk::Challenge::tLocationID* GetLocationArg(lua_State* L, int index) {
 const Vyk::Challenge::tVisualEditorData* GetEditorDataArg(lua_State* L, int index) {
     if (lua_type(L, index) != LUA_TLIGHTUSERDATA) return nullptr;
     const auto* data = static_cast<const Vyk::Challenge::tVisualEditorData*>(lua_touserdata(L, index));
+    if (!Aligned(data)) return nullptr;
     const Attrib::Vault* vault = FindLoadedVault(data, sizeof(*data));
     if (!vault) return nullptr;
     return data->isTrigger || NamedLocation(*vault, data->locationData) ? data : nullptr;

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <functional>
 #include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -26,9 +25,9 @@
 #include "code/wii/be/WipeoutBackEnd.h"
 #include "code/wii/challenge/ProgressionManager.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
+#include "code/script/tests/RandomModuleCalls.h"
 #include "code/wii/challenge/tests/ChallengeTestSupport.h"
 #include "luaState/LuaStateManager.h"
-#include "platform/os/Host.h"
 #include "trigger/TriggerVolumeManager.h"
 #include "vykchallenge/ChallengeStatus.h"
 #include "vykchallenge/ChallengeTimerManager.h"
@@ -647,57 +646,16 @@ TEST_F(ChallengeModulesTest, RandomArgumentsNeverRaiseAnError) {
     LoadLevel();
     lua_State* L = Challenges().ChallengeRuntime->LuaStateManager->GetLuaState();
     SetGlobals(L, Contest());
-    std::mt19937_64 random(1234);
-    lua_newtable(L);
-    const uintptr_t base = reinterpret_cast<uintptr_t>(platform::os::MemoryBase());
-    const uintptr_t marker = reinterpret_cast<uintptr_t>(Marker(0));
-    for (int i = 1; i <= 48; ++i) {
-        uintptr_t p = 0;
-        switch (i % 4) {
-            case 0: p = uintptr_t(random()); break;
-            case 1: p = base + uintptr_t(random() % platform::os::MemorySize()); break;
-            case 2: p = marker + uintptr_t(random() % 96) - 48; break;
-            default: p = uintptr_t(random() % 4096); break;
-        }
-        lua_pushlightuserdata(L, reinterpret_cast<void*>(p));
-        lua_rawseti(L, -2, i);
-    }
-    lua_setglobal(L, "pointers");
-    static const char kScript[] = R"(
-        math.randomseed(77)
-        local values = { true, false, 0, -1, 1, 2, 3, 4, 5, 0.5, -2.5, 179, 180, 1e30, -1e30, 3e9, 0/0, 1/0, -1/0, "",
-                         "demo_score_contest", "None", "x", {}, act, orphan, foreign, startLocation, vaultMarker,
-                         fakeMarker, fakeLocation, print }
-        local functions = {}
-        for _, m in ipairs({ "Challenge", "ChallengeTimer", "ChallengeManager" }) do
-            for name, f in pairs(_G[m]) do
-                if type(f) == "function" then functions[#functions + 1] = { m .. "." .. name, f } end
-            end
-        end
-        table.sort(functions, function(a, b) return a[1] < b[1] end)
-        local calls = 0
-        for round = 1, 40 do
-            for _, entry in ipairs(functions) do
-                local args, n = {}, math.random(0, 4)
-                for i = 1, n do
-                    local pick = math.random(1, #values + 2)
-                    if pick == #values + 1 then args[i] = pointers[math.random(1, #pointers)]
-                    elseif pick == #values + 2 then args[i] = nil
-                    else args[i] = values[pick] end
-                end
-                local ok, err = pcall(entry[2], unpack(args, 1, n))
-                if not ok then return entry[1] .. ": " .. tostring(err) end
-                calls = calls + 1
-            end
-        end
-        return #functions .. " functions, " .. calls .. " calls"
-    )";
-    ASSERT_EQ(luaL_loadbuffer(L, kScript, sizeof(kScript) - 1, "random"), 0) << lua_tostring(L, -1);
+    script_test::SetRandomPointers(L, Marker(0), 1234);
     Challenges().ChallengeRuntime->LuaStateManager->SetClosureData(Contest());
-    ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0) << lua_tostring(L, -1);
+    const std::string run = script_test::CallEveryFunction(
+        L, R"("Challenge", "ChallengeTimer", "ChallengeManager")",
+        R"(true, false, 0, -1, 1, 2, 3, 4, 5, 0.5, -2.5, 179, 180, 1e30, -1e30, 3e9, 0/0, 1/0, -1/0, "",
+           "demo_score_contest", "None", "x", {}, act, orphan, foreign, startLocation, vaultMarker, fakeMarker,
+           fakeLocation, print)",
+        77, 40, 4);
     Challenges().ChallengeRuntime->LuaStateManager->SetClosureData(nullptr);
-    EXPECT_STREQ(lua_tostring(L, -1), "76 functions, 3040 calls");
-    lua_pop(L, 1);
+    EXPECT_EQ(run, "76 functions, 3040 calls");
     Delivered();
     Step(3);
     EXPECT_EQ(Run("return ChallengeTimer.GetCountupTime(ChallengeTimer.AddCountupTimer())"), "0") << "still usable";

@@ -11,4 +11,10 @@ void GameMemCardMan::LoadReplayFrameData(int32_t replayNumber) {
     mRequestedReplay = replayNumber;
 }
 
+void GameMemCardMan::LoadCACNumber(int32_t profile) {
+    CallTrace("GameMemCardMan::LoadCACNumber");
+    mRequestedCAC = profile;
+    ++mCACRequests;
+}
+
 }  // namespace Vyk

@@ -13,6 +13,11 @@ class GameMemCardMan {
 public:
     void LoadReplayFrameData(int32_t replayNumber);
     int32_t GetRequestedReplay() const { return mRequestedReplay; }
+    // Asks for the created skater saved in profile `profile` to be read. Reading comes with the
+    // save data; until then the request is kept.
+    void LoadCACNumber(int32_t profile);
+    int32_t GetRequestedCAC() const { return mRequestedCAC; }
+    uint32_t GetCACRequestCount() const { return mCACRequests; }
     // A save-data write is in progress: the console's reset, power and HOME wait for it. Saving
     // comes with the save data; until then only tests set it.
     bool IsMemCardBusy() const { return mBusy.load(); }
@@ -20,6 +25,8 @@ public:
 
 private:
     int32_t mRequestedReplay = -1;
+    int32_t mRequestedCAC = -1;
+    uint32_t mCACRequests = 0;
     std::atomic<bool> mBusy{false};
 };
 

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "vykmath/Random.h"
+
 namespace Vyk::Challenge {
 
 class cChallengeTimerManager;
@@ -51,6 +53,13 @@ public:
     int32_t GetMasterTimerID() const { return mMasterTimer; }
     uint32_t GetOperationCount() const { return mOperations; }  // every operation above
 
+    // Draws from mRandom, scaling the next 32-bit value in 64-bit integers so that the top of the
+    // range is never passed: 1 to n (n below 1 counts as 1), low to high (low above high gives
+    // low), and a float from low towards high.
+    int32_t GetRandomNumber(int32_t n);
+    int32_t GetRandomNumberRange(int32_t low, int32_t high);
+    float GetRandomNumberRange(float low, float high);
+
     int32_t mNumSkater = 0;
     SkaterInfo mSkaterInfo[kMaxSkaters];
     int32_t mSkaterRanks[kMaxSkaters] = {0, 1, 2, 3};
@@ -59,6 +68,7 @@ public:
     int32_t mCurrentRound = 1;
     float mLastGateTimeBonus = 0.0f;
     bool mIsRace = false;
+    Vyk::Random mRandom;  // the challenges' own generator
 
 private:
     void MasterTimer(bool reset, bool paused);
