@@ -135,6 +135,16 @@ struct Step {
     std::function<void()> call;
 };
 
+// A dump's samples without its header and without the silence after the last sound: the output
+// runs on until its thread sees the shutdown, which a loaded host can put off by whole frames,
+// so only the length of that closing silence may differ from run to run.
+std::vector<uint8_t> SoundOf(const std::vector<uint8_t>& wav) {
+    const size_t start = std::min<size_t>(44, wav.size());
+    size_t end = wav.size();
+    while (end >= start + 4 && (wav[end - 1] | wav[end - 2] | wav[end - 3] | wav[end - 4]) == 0) end -= 4;
+    return std::vector<uint8_t>(wav.begin() + start, wav.begin() + end);
+}
+
 // Runs the script and returns the WAV's left channel (Lt) as samples.
 std::vector<int16_t> RunScene(const std::string& path, std::vector<uint8_t>* bytes) {
     const std::vector<uint8_t> tone = LoopingTone(), xas = XasOneShot(), khz = ThousandHertz();
@@ -292,7 +302,7 @@ TEST(Scene, AScriptedSceneIsHeardAsScriptedAndTheSameTwice) {
     }
 
     const std::vector<int16_t> second_lt = RunScene(second, &again);
-    EXPECT_EQ(again, bytes) << "a second run gives the same bytes";
+    EXPECT_EQ(SoundOf(again), SoundOf(bytes)) << "a second run gives the same samples";
     // Printed so that builds (plain, sanitizer) can be compared by hand.
     uint64_t fnv = 1469598103934665603ull;
     for (uint8_t byte : bytes) fnv = (fnv ^ byte) * 1099511628211ull;
@@ -482,10 +492,11 @@ TEST(Scene, PannedSoftwareAndHardwareVoicesAndTheReverbTail) {
     EXPECT_GT(last, At(stop + 0.2));
 
     RunPannedScene(second, &again);
+    const std::vector<uint8_t> sound = SoundOf(bytes), soundAgain = SoundOf(again);
     size_t differ = 0;
-    while (differ < std::min(again.size(), bytes.size()) && again[differ] == bytes[differ]) ++differ;
-    EXPECT_EQ(again, bytes) << "a second run gives the same bytes; the first difference at "
-                            << double(differ < 44 ? 0 : differ - 44) / 4 / kRate << " s";
+    while (differ < std::min(sound.size(), soundAgain.size()) && sound[differ] == soundAgain[differ]) ++differ;
+    EXPECT_EQ(soundAgain, sound) << "a second run gives the same samples; the first difference at "
+                                 << double(differ) / 4 / kRate << " s";
     std::remove(first.c_str());
     std::remove(second.c_str());
 }
