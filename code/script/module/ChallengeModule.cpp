@@ -42,69 +42,53 @@ constexpr float kNoTimeYet = 999999.0f;  // a lower-is-better best of 0.0 means 
 constexpr char kOutOfTimeLoop[] = "ui_x_sec_left_loop";
 constexpr char kHoMLoop[] = "ui_medical_bill_loop";
 
-struct Name {
-    const char* name;
-    int32_t value;
-};
-
-void FillNames(lua_State* L, const Name* names, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        lua_pushnumber(L, lua_Number(names[i].value));
-        lua_setfield(L, 1, names[i].name);
-    }
-}
-template <size_t N> int Fill(lua_State* L, const Name (&names)[N]) {
-    FillNames(L, names, N);
-    return 0;
-}
-
 int FillObjectiveFlow(lua_State* L) {
-    static constexpr Name k[] = {{"AllAtStart", 0}, {"Sequenced", 1}, {"AllTogether", 2}};
-    return Fill(L, k);
+    static constexpr EnumName k[] = {{"AllAtStart", 0}, {"Sequenced", 1}, {"AllTogether", 2}};
+    return FillEnum(L, k);
 }
 int FillChallengeFlow(lua_State* L) {
-    static constexpr Name k[] = {{"Exit", 0}, {"Restart", 1}, {"Win", 2}, {"Lose", 3}, {"Kill", 4}};
-    return Fill(L, k);
+    static constexpr EnumName k[] = {{"Exit", 0}, {"Restart", 1}, {"Win", 2}, {"Lose", 3}, {"Kill", 4}};
+    return FillEnum(L, k);
 }
 int FillChallengePath(lua_State* L) {
-    static constexpr Name k[] = {{"Hero", 0}, {"AntiHero", 1}, {"ProgressionFree", 2}};
-    return Fill(L, k);
+    static constexpr EnumName k[] = {{"Hero", 0}, {"AntiHero", 1}, {"ProgressionFree", 2}};
+    return FillEnum(L, k);
 }
 int FillTrainStationType(lua_State* L) {
-    static constexpr Name k[] = {{"Dist_Financial_Upper", 0}, {"Dist_Financial_Lower", 1}, {"Dist_Urban_Res_Upper", 2},
+    static constexpr EnumName k[] = {{"Dist_Financial_Upper", 0}, {"Dist_Financial_Lower", 1}, {"Dist_Urban_Res_Upper", 2},
                                  {"Dist_Urban_Res_Lower", 3}, {"Dist_Suburbs_Upper", 4},   {"Dist_Suburbs_Middle", 5},
                                  {"Dist_Suburbs_Lower", 6},   {"Dist_Oldtown_Upper", 7},   {"Dist_Oldtown_Middle", 8},
                                  {"Dist_Oldtown_Lower", 9},   {"Dist_Industrial", 10}};
-    return Fill(L, k);
+    return FillEnum(L, k);
 }
 int FillDozozShopType(lua_State* L) {
-    static constexpr Name k[] = {{"Hero", 0}, {"AntiHero", 1}, {"Ramsko", 2}};
-    return Fill(L, k);
+    static constexpr EnumName k[] = {{"Hero", 0}, {"AntiHero", 1}, {"Ramsko", 2}};
+    return FillEnum(L, k);
 }
 int FillTeleporterType(lua_State* L) {
-    static constexpr Name k[] = {{"ElevatorUp", 0}, {"ElevatorDown", 1}, {"TellonEntry", 2}, {"TellonExit", 3},
+    static constexpr EnumName k[] = {{"ElevatorUp", 0}, {"ElevatorDown", 1}, {"TellonEntry", 2}, {"TellonExit", 3},
                                  {"FerroEntry", 4}, {"FerroExit", 5},    {"Pro2Taxi", 6}};
-    return Fill(L, k);
+    return FillEnum(L, k);
 }
 int FillProChallengeType(lua_State* L) {
-    static constexpr Name k[] = {{"Goal01_BeatABD", 0},         {"Goal02_GrindDist", 1},      {"Goal03_JumpGap", 2},
+    static constexpr EnumName k[] = {{"Goal01_BeatABD", 0},         {"Goal02_GrindDist", 1},      {"Goal03_JumpGap", 2},
                                  {"Goal04_TrickInSpot", 3},     {"Goal05_BeatABDSecurity", 4}, {"Goal06_LineTimerSpots", 5},
                                  {"Goal07_TrickPattern", 6},    {"Goal08_LineTimerXSpots", 7}};
-    return Fill(L, k);
+    return FillEnum(L, k);
 }
 int FillChallengeIndicators(lua_State* L) {
-    static constexpr Name k[] = {{"None", 0},          {"Signup_Mazzo", 1},   {"Signup_Tovan", 2},  {"Signup_Tutorial", 3},
+    static constexpr EnumName k[] = {{"None", 0},          {"Signup_Mazzo", 1},   {"Signup_Tovan", 2},  {"Signup_Tutorial", 3},
                                  {"Obstacle", 4},      {"RaceNextGate", 5},   {"RaceGates", 6},     {"RaceFinish", 7},
                                  {"SpotNextGates", 8}, {"SpotGates", 9},      {"SpotFinish", 10},   {"ChallengeBoundary", 11},
                                  {"FollowMeTarget", 12}, {"Teleporter", 13},  {"PinchPoint", 14}};
-    return Fill(L, k);
+    return FillEnum(L, k);
 }
 int FillChallengeMap(lua_State* L) {
-    static constexpr Name k[] = {{"Suburbs", 2},  {"OrlimarMountain", 3}, {"Pool_Olympic1", 4}, {"Velmar", 5},   {"Barcelona", 6},
+    static constexpr EnumName k[] = {{"Suburbs", 2},  {"OrlimarMountain", 3}, {"Pool_Olympic1", 4}, {"Velmar", 5},   {"Barcelona", 6},
                                  {"Commcenter", 7}, {"DIY", 8},           {"Library", 9},       {"London", 10},  {"Matrix", 11},
                                  {"Megapark", 12}, {"Paris", 13},         {"Ferro", 14},        {"PlayGround", 15},
                                  {"Schoolyard", 16}, {"Spillway", 17},    {"Tellon", 18},       {"Shanghai", 19}, {"Vuz", 20}};
-    return Fill(L, k);
+    return FillEnum(L, k);
 }
 
 cVisualIndicatorManager* Indicators() {

@@ -34,20 +34,8 @@ namespace {
 using namespace Lua::Binding;
 using namespace Lua::Module;
 
-struct Name {
-    const char* name;
-    int32_t value;
-};
-template <size_t N> int Fill(lua_State* L, const Name (&names)[N]) {
-    for (const Name& n : names) {
-        lua_pushnumber(L, lua_Number(n.value));
-        lua_setfield(L, 1, n.name);
-    }
-    return 0;
-}
-
 int FillSceneType(lua_State* L) {
-    static constexpr Name k[] = {{"SCENE_TYPE_NONE", 0},
+    static constexpr EnumName k[] = {{"SCENE_TYPE_NONE", 0},
                                  {"SCENE_TYPE_FRONTEND", 1},
                                  {"SCENE_TYPE_FLYTHROUGH", 2},
                                  {"SCENE_TYPE_RACE_START", 3},
@@ -69,29 +57,29 @@ int FillSceneType(lua_State* L) {
                                  {"SCENE_TYPE_TUTORIAL_OUTRO_SUCCESS", 19},
                                  {"SCENE_TYPE_TUTORIAL_OUTRO_FAILURE", 20},
                                  {"SCENE_TYPE_VIEW_MODE", 21}};
-    return Fill(L, k);
+    return FillEnum(L, k);
 }
 int FillChallengeNotification(lua_State* L) {
-    static constexpr Name k[] = {{"NIS_CHALLENGE_NOTIFY_NONE", 0},
+    static constexpr EnumName k[] = {{"NIS_CHALLENGE_NOTIFY_NONE", 0},
                                  {"NIS_CHALLENGE_NOTIFY_COMPLETED", 1},
                                  {"NIS_FE_NOTIFY_ENTER_PHOTOVIEW", 2},
                                  {"NIS_FE_NOTIFY_PLAYING_KILLABLE", 3}};
-    return Fill(L, k);
+    return FillEnum(L, k);
 }
 int FillChallengeTransitionType(lua_State* L) {
-    static constexpr Name k[] = {{"Normal", 0},           {"ToNIS", 1},
+    static constexpr EnumName k[] = {{"Normal", 0},           {"ToNIS", 1},
                                  {"ToGameplay", 2},       {"ToGameplayLoadScreen", 3},
                                  {"ToChallengeAssetLoad", 4}, {"ToFESignup", 5}};
-    return Fill(L, k);
+    return FillEnum(L, k);
 }
 int FillTransitionType(lua_State* L) {
-    static constexpr Name k[] = {{"NONE", 0},     {"ENTER_GAME", 1}, {"LEAVE_GAME", 2},
+    static constexpr EnumName k[] = {{"NONE", 0},     {"ENTER_GAME", 1}, {"LEAVE_GAME", 2},
                                  {"TELEPORT", 3}, {"LOADSCREEN", 4}, {"NISLOADSCREEN", 5}};
-    return Fill(L, k);
+    return FillEnum(L, k);
 }
 int FillTransitionEndParam(lua_State* L) {
-    static constexpr Name k[] = {{"NORMAL", 0}, {"EXTERNALRELEASE", 1}, {"ACTIVATEONLY", 2}};
-    return Fill(L, k);
+    static constexpr EnumName k[] = {{"NORMAL", 0}, {"EXTERNALRELEASE", 1}, {"ACTIVATEONLY", 2}};
+    return FillEnum(L, k);
 }
 
 // A basic scene named by argument `sceneIndex`, ending as kind argument sceneIndex + 1 asks;

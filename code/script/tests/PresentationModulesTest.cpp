@@ -17,6 +17,7 @@
 #include "activitymanager/ActivityManager.h"
 #include "challenge/ChallengeSystem.h"
 #include "code/audio/AudioSingletons.h"
+#include "code/script/tests/RandomModuleCalls.h"
 #include "code/audio/AudioSystem.h"
 #include "code/entity/Actor.h"
 #include "code/entity/SkaterManager.h"
@@ -671,40 +672,16 @@ TEST_F(PresentationModulesTest, RandomArgumentsNeverRaiseAnError) {
     ASSERT_TRUE(HUDs().CreateGroup("g", names, 2));
     lua_State* L = Challenges().ChallengeRuntime->LuaStateManager->GetLuaState();
     SetGlobals(L);
-    static const char kScript[] = R"(
-        math.randomseed(99)
-        local long = string.rep("\195\169", 200)
-        local values = { true, false, 0, -1, 1, 2, 3, 7, 9, 10, 11, 13, 14, 22, 23, 45, 48, 50, 0.5, -2.5, 999999, 1e30, -1e30,
-                         3e9, 0/0, 1/0, -1/0, "", "g", "MainHUDs", "$CMN_TIME", "$", "OutOfBoundTimerHUD", "Pro1", long,
-                         "%s%d%n", {}, {1, 2, 3, 99, -4}, act, photo, orphan, objectives, stranger, print }
-        local functions = {}
-        for _, m in ipairs({ "HUD2", "FrontEnd", "ChallengeSpeech", "Contest", "Race" }) do
-            for name, f in pairs(_G[m]) do
-                if type(f) == "function" then functions[#functions + 1] = { m .. "." .. name, f } end
-            end
-        end
-        table.sort(functions, function(a, b) return a[1] < b[1] end)
-        local calls = 0
-        for round = 1, 40 do
-            for _, entry in ipairs(functions) do
-                local args, n = {}, math.random(0, 6)
-                for i = 1, n do
-                    local pick = math.random(1, #values + 1)
-                    if pick <= #values then args[i] = values[pick] end
-                end
-                local ok, err = pcall(entry[2], unpack(args, 1, n))
-                if not ok then return entry[1] .. ": " .. tostring(err) end
-                calls = calls + 1
-            end
-        end
-        return #functions .. " functions, " .. calls .. " calls"
-    )";
-    ASSERT_EQ(luaL_loadbuffer(L, kScript, sizeof(kScript) - 1, "random"), 0) << lua_tostring(L, -1);
+    script_test::SetRandomPointers(L, Contest(), 99);
     Challenges().ChallengeRuntime->LuaStateManager->SetClosureData(Contest());
-    ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0) << lua_tostring(L, -1);
+    const std::string run = script_test::CallEveryFunction(
+        L, R"("HUD2", "FrontEnd", "ChallengeSpeech", "Contest", "Race")",
+        R"(true, false, 0, -1, 1, 2, 3, 7, 9, 10, 11, 13, 14, 22, 23, 45, 48, 50, 0.5, -2.5, 999999, 1e30, -1e30,
+           3e9, 0/0, 1/0, -1/0, "", "g", "MainHUDs", "$CMN_TIME", "$", "OutOfBoundTimerHUD", "Pro1",
+           string.rep("\195\169", 200), "%s%d%n", {}, {1, 2, 3, 99, -4}, act, photo, orphan, objectives, stranger, print)",
+        99, 40, 6);
     Challenges().ChallengeRuntime->LuaStateManager->SetClosureData(nullptr);
-    EXPECT_STREQ(lua_tostring(L, -1), "111 functions, 4440 calls");
-    lua_pop(L, 1);
+    EXPECT_EQ(run, "111 functions, 4440 calls");
     Challenges().EventBroadcaster.Dispatch();
     Step(3);
     EXPECT_LE(Challenges().HudTracker.GetCount(), Challenge::cChallengeHudTracker::kCapacity);
