@@ -7,7 +7,11 @@
 #include "AttribSys/runtime/Key.h"
 #include "ChallengeTestSupport.h"
 #include "activitymanager/ActivityManager.h"
+#include "Localizer/LocalizerManager.h"
+#include "code/fe/FrontEndManager.h"
+#include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
+#include "code/wii/be/StatsBackEnd.h"
 #include "code/pres/PresentationSingletons.h"
 #include "code/wii/challenge/ChallengeAudioManager.h"
 #include "code/wii/challenge/ChallengeSpriteManager.h"
@@ -204,6 +208,61 @@ TEST_F(LevelChallengesTest, MarkingCompleteSetsTheLevelAndClosesTheChallengeAsKi
     EXPECT_TRUE(otl.IsCompleted(10));
     EXPECT_TRUE(otl.IsCompleted(7));
     EXPECT_EQ(Progression().GetCloses().size(), closes + 2);
+}
+
+// The statistics that feed the level's requirements: met requirements show on the central HUD,
+// and the last one closes the own-the-lot challenge through its manager.
+class LevelRequirementsTest : public LevelChallengesTest {
+protected:
+    std::string ExtraSources() override {
+        // Requirement records {statistic, threshold, text, arguments}: 300 Do_A_Trick twice, 269
+        // bones broken once; hall of meat 16 total broken bones twice.
+        return Challenge("otl_req", 1, 10, "  OwnTheLotRequirements = [words 300 2 0 0, words 269 1 0 0]\n") +
+               Challenge("hom_req", 47, 10, "  HallOfMeatRequirements = [words 16 2 0 0]\n");
+    }
+};
+
+TEST_F(LevelRequirementsTest, MetRequirementsShowAndTheLastClosesTheLevel) {
+    using namespace Vyk::BE;
+    GameBackEnd::sGameInfo.gameLevel = 10;
+    List({"otl_req", "hom_req"});
+    Challenges().OwnTheLotManager->GameLoad(0);
+    Challenges().HallOfMeatManager->GameLoad(0);
+    ASSERT_TRUE(Challenges().OwnTheLotManager->IsRunning());
+    BackEndManager::Get<GameBackEnd>()->mGameState = eGameState_None;
+    StatsBackEnd& stats = *BackEndManager::Get<StatsBackEnd>();
+    stats.Init();
+    Vyk::HUD::CentralHUD& central = *static_cast<Vyk::HUD::CentralHUD*>(
+        dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Get()->GetHUDManager()->GetComponent("CentralHUD"));
+    const uint32_t shown = central.mMilestoneMessages;
+    const size_t closes = Progression().GetCloses().size();
+
+    stats.UpdateStats(eStatistic_Do_A_Trick, 1, false);
+    EXPECT_FALSE(stats.IsOwnTheLotRequirementComplete(10, 0));
+    EXPECT_EQ(stats.GetOwnTheLotRequirementValue(10, 0), 1u);
+    stats.UpdateStats(eStatistic_Do_A_Trick, 1, false);
+    EXPECT_TRUE(stats.IsOwnTheLotRequirementComplete(10, 0));
+    EXPECT_EQ(central.mMilestoneMessages, shown + 1);
+    EXPECT_EQ(central.mMilestoneArguments, 2) << "the count and one title";
+    EXPECT_STREQ(central.mMilestoneCount, "1");
+    EXPECT_FALSE(Challenges().OwnTheLotManager->IsCompleted(10));
+    stats.UpdateStats(eStatistic_Injury_Total_Bones_Broken, 1, false);
+    EXPECT_TRUE(Challenges().OwnTheLotManager->IsCompleted(10));
+    ASSERT_EQ(Progression().GetCloses().size(), closes + 1);
+    EXPECT_EQ(Progression().GetCloses()[closes].mKey, Attrib::StringToKey("otl_req"));
+
+    Qe::Localizer::LocalizerManager::Get()->SetString("BKP_RECORD_PROGRESS", "%d%");
+    EXPECT_STREQ(stats.GetOwnTheLotCompletionString(Attrib::StringToKey("otl_req"), 10, 1), "100% ");
+    StatsBackEnd::mHallOfMeatComplete = false;
+    stats.UpdateHallOfMeatStats(eHOMStats_Total_Broken_Bones, 1, true);
+    EXPECT_STREQ(stats.GetHallOfMeatCompletionString(Attrib::StringToKey("hom_req"), 10, 0), "50% ");
+    EXPECT_FALSE(StatsBackEnd::mHallOfMeatComplete);
+    stats.UpdateHallOfMeatStats(eHOMStats_Total_Broken_Bones, 1, true);
+    EXPECT_TRUE(stats.IsHallOfMeatRequirementComplete(10, 0));
+    EXPECT_TRUE(StatsBackEnd::mHallOfMeatComplete) << "the wipeout screen closes the challenge";
+    EXPECT_EQ(central.mHOMArguments, 2);
+    StatsBackEnd::mHallOfMeatComplete = false;
+    Qe::Localizer::LocalizerManager::Get()->Clear();
 }
 
 TEST_F(LevelChallengesTest, ALongRecordNameIsCutToThirtyOneCharacters) {
