@@ -11,7 +11,13 @@
 #include "code/fe/FrontEndManager.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
+#include "code/wii/be/ProfileBackEnd.h"
 #include "code/wii/be/StatsBackEnd.h"
+#include "code/wii/be/WipeoutBackEnd.h"
+#include "physout/PhysOut.h"
+#include "scaffold/GameModule.h"
+#include "speechsystem/SpeechLibrary.h"
+#include "vykgenerated/eventsys/Messages.h"
 #include "code/pres/PresentationSingletons.h"
 #include "code/wii/challenge/ChallengeAudioManager.h"
 #include "code/wii/challenge/ChallengeSpriteManager.h"
@@ -263,6 +269,72 @@ TEST_F(LevelRequirementsTest, MetRequirementsShowAndTheLastClosesTheLevel) {
     EXPECT_EQ(central.mHOMArguments, 2);
     StatsBackEnd::mHallOfMeatComplete = false;
     Qe::Localizer::LocalizerManager::Get()->Clear();
+}
+
+// The wipeout module's choices by the running main challenge's type, through the real activity
+// manager and queue: which crashes get a special line and which open the wipeout screen.
+class WipeoutChallengesTest : public LevelChallengesTest {
+protected:
+    std::string ExtraSources() override {
+        std::string out;
+        for (const auto& [name, type] : kTypes)
+            out += "collection challenge_global_data " + std::string(name) + "\n  ChallengeType = " + std::to_string(type) +
+                   "\nend\ncollection challenges " + name + "\n  ChallengeName = \"" + name +
+                   "\"\n  GlobalData = ref challenge_global_data " + name +
+                   "\n  StateNodes = [ref challenge_states demo_score_initial]\nend\n";
+        return out;
+    }
+    static constexpr std::pair<const char*, int32_t> kTypes[] = {
+        {"wo_pro", 42}, {"wo_besttrick_mp", 48}, {"wo_hom_mp", 45}, {"wo_contest_vert", 12}};
+};
+
+TEST_F(WipeoutChallengesTest, SpecialLinesAndTheScreenFollowTheMainChallenge) {
+    using namespace Vyk::BE;
+    struct Case {
+        const char* challenge;  // "" for free skating
+        bool broken;
+        bool specialLine;
+        bool screen;
+    } cases[] = {
+        {"", true, true, true},
+        {"wo_pro", true, true, true},
+        {"wo_besttrick_mp", true, false, false},
+        {"wo_hom_mp", false, false, true},
+        {"wo_hom_mp", true, false, true},
+        {"wo_contest_vert", true, false, true},
+        {"wo_pro", false, false, false},
+    };
+    Vyk::Physics::PhysOut_Scoring2 scoring;
+    Vyk::Physics::PhysOut_Collision collision;
+    Vyk::Physics::PhysOut phys;
+    phys.mScoring2 = &scoring;
+    phys.mCollision = &collision;
+    WipeoutBackEnd& wipeout = *BackEndManager::Get<WipeoutBackEnd>();
+    wipeout.InitHandlers(&Challenges());
+    wipeout.SetCrashSource(&phys);
+    wipeout.SetRandomSource([]() -> uint32_t { return 0; });  // every chance hits
+    BackEndManager::Get<GameBackEnd>()->mGameState = eGameState_None;
+    Vyk::GameModule game;
+    Vyk::GameModule::sRunning = &game;
+    for (const Case& c : cases) {
+        if (*c.challenge) Challenges().ActivityManager->StartMainChallenge(Attrib::StringToKey(c.challenge));
+        ASSERT_EQ(Challenges().ActivityManager->GetMainChallenge() != nullptr, *c.challenge != 0) << c.challenge;
+        scoring.mHoM_BoneData.mBones[17].mDamageLevel =
+            c.broken ? Vyk::Score::HoM::eDamageLevel_BreakPart : Vyk::Score::HoM::eDamageLevel_Bruise;
+        BackEndManager::Get<ProfileBackEnd>()->ResetProfile();  // the first broken bone is still to come
+        Vyk::Audio::gSpeechEventLog = {};
+        game.mWipeoutScreenActive = false;
+        cMsgWipeoutOver over(0, 100);
+        Challenges().EventBroadcaster.Post(over);
+        Step();
+        const std::string what = std::string(c.challenge) + (c.broken ? " broken" : " bruised");
+        EXPECT_EQ(Vyk::Audio::gSpeechEventLog.mCount, c.specialLine ? 1u : 0u) << what;
+        EXPECT_EQ(game.mWipeoutScreenActive, c.screen) << what;
+        if (ChallengeRuntime::cActivity* main = Challenges().ActivityManager->GetMainChallenge())
+            Challenges().ActivityManager->CompleteChallenge(main);
+    }
+    Vyk::GameModule::sRunning = nullptr;
+    wipeout.SetCrashSource(nullptr);
 }
 
 TEST_F(LevelChallengesTest, ALongRecordNameIsCutToThirtyOneCharacters) {
