@@ -256,6 +256,9 @@ TEST_F(StatsBackEndTest, UnitsTimesAndTexts) {
     loc->SetString("BKP_RECORD_NOT_SET", "-");
     loc->SetString("BKP_RECORD_PERCENT", "%d%");
     EXPECT_STREQ(S().GetPersonalBestsValue(9), "5 m") << "at its threshold a best shows";
+    loc->SetString("BKP_RECORD_SECONDS", "s");
+    S().UpdatePersonalBests(1, 3725.5f);
+    EXPECT_STREQ(S().GetPersonalBestsValue(1), "1:02:05.50 s");
     M<ProfileBackEnd>().mSettingsData.mUnits = eUnitsType_Imperial;
     EXPECT_STREQ(S().GetMilestoneName(26), "3000 ft");
     EXPECT_STREQ(S().GetMilestoneName(0), "ID_RECORD_MILESTONES_01");

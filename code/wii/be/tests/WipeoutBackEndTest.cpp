@@ -121,6 +121,16 @@ TEST_F(WipeoutBackEndTest, QuickPlayAndBlockedCrashesHaveNoSpecialLine) {
     Wipeout().mChallengeRequestedBlock = true;
     Over();
     EXPECT_EQ(Vyk::Audio::gSpeechEventLog.mCount, 0u);
+    // A line chosen while tumbling stays pending through a blocked end of the crash.
+    Evaluate();
+    EXPECT_TRUE(Wipeout().mSpecialHoMSpeech);
+    EXPECT_EQ(Wipeout().mBrokenBoneOccurence, 1);
+    Over();
+    EXPECT_TRUE(Wipeout().mSpecialHoMSpeech);
+    Wipeout().mChallengeRequestedBlock = false;
+    Over();
+    EXPECT_EQ(Vyk::Audio::gSpeechEventLog.Get(0).mEvent, 38);
+    EXPECT_FALSE(Wipeout().mSpecialHoMSpeech);
 }
 
 // Slam intensity from the draws and the configuration (missing: every value 0).
