@@ -26,9 +26,11 @@ void TrickBookTest::SetUpTestSuite() {
         r.mTutorialType = tutorial;
         return r;
     };
-    // Types: 1 Air, 2 Flip, 4 Grab; difficulties 0 Basic, 1 Medium, 2 Hard, 3 None.
+    // Types: 1 Air, 2 Flip, 4 Grab; difficulties 0 Basic, 1 Medium, 2 Hard, 3 None. The two
+    // unnamed tricks have no scorable id, so both go by the name "INVALID".
     const std::vector<TrickRow> rows = {row("kickflip", 2, 0, 2), row("ollie", 1, 0, 2), row("heelflip", 2, 1, 2),
-                                        row("latekickflip", 2, 2, 1), row("mutegrab", 4, 3, 4)};
+                                        row("latekickflip", 2, 2, 1), row("mutegrab", 4, 3, 4),
+                                        row("unnamed_a", 4, 3, -1), row("unnamed_b", 4, 3, -1)};
     challenge_test::FixtureDefs defs;
     defs.extraSources = corvalo::tools::scoring::TrickSources(rows);
     sVault = challenge_test::LoadFixtureVault(defs, "trickbook");

@@ -46,6 +46,14 @@ TEST_F(TricksBackEndTest, DistanceCountsWholeMetresAndOneMoreForALongStep) {
     EXPECT_FLOAT_EQ(Tricks().mfCurrentDistance, 0.5f);
 }
 
+TEST_F(TricksBackEndTest, ASecondRegistrationReplacesTheFirst) {
+    Tricks().InitHandlers(mChallenges.get());
+    Vyk::Physics::TricksDataContainer c;
+    c.pushMongo = true;
+    Deliver(c);
+    EXPECT_EQ(Stats().GetStatistic(eStatistic_Number_of_Mongo_Pushes), 1.0f);
+}
+
 TEST_F(TricksBackEndTest, BodyFlipsCountOncePerNewCount) {
     TricksBackEnd& t = Tricks();
     t.SetSkaterFlipCount(2);
@@ -58,11 +66,13 @@ TEST_F(TricksBackEndTest, HashIgnoresCaseAndTheBookHasEveryTrick) {
     EXPECT_EQ(TricksBackEndCore::GetHash("Kickflip"), TricksBackEndCore::GetHash("kickflip"));
     EXPECT_NE(TricksBackEndCore::GetHash("kickflip"), TricksBackEndCore::GetHash("heelflip"));
     EXPECT_EQ(TricksBackEndCore::GetHash(""), 0xFFFFFFFFu);
-    EXPECT_EQ(Tricks().GetTrickBookSize(), 5u);
+    EXPECT_EQ(Tricks().GetTrickBookSize(), 6u) << "the second unnamed trick replaced the first";
     EXPECT_EQ(Tricks().mMaxTrickBookTricks, 4);
     EXPECT_EQ(Tricks().mMaxTrickBookFlipTricks, 3);
     EXPECT_EQ(Tricks().GetTrickAttemptCount("no_such_trick"), 0u);
-    EXPECT_EQ(Tricks().GetTrickBookSize(), 5u) << "a lookup adds no entry";
+    EXPECT_EQ(Tricks().GetTrickBookSize(), 6u) << "a lookup adds no entry";
+    Tricks().Init();
+    EXPECT_EQ(Tricks().GetTrickBookSize(), 6u) << "a second Init builds the book afresh";
     EXPECT_FALSE(Tricks().FindTrickStats("kickflip")->mLocked) << "basic tricks start unlocked";
     EXPECT_TRUE(Tricks().FindTrickStats("heelflip")->mLocked);
 }
