@@ -337,6 +337,46 @@ TEST_F(WipeoutChallengesTest, SpecialLinesAndTheScreenFollowTheMainChallenge) {
     wipeout.SetCrashSource(nullptr);
 }
 
+// A crash's screen effects go to the presentation, its end's statistics notice to "Challenge".
+struct CrashEffects {
+    std::vector<std::string> log;
+    void On(const cMsgWipeoutEffect&) { log.push_back("WipeoutEffect"); }
+    void On(const cMsgMotionBlurEffect&) { log.push_back("MotionBlurEffect"); }
+    void On(const cMsgWipeoutEffectOver&) { log.push_back("WipeoutEffectOver"); }
+    void On(const cMsgMotionBlurEffectOver&) { log.push_back("MotionBlurEffectOver"); }
+    void On(const cMsgHoMStatsUpdated&) { log.push_back("HoMStatsUpdated"); }
+};
+
+TEST_F(WipeoutChallengesTest, ACrashStartsAndEndsTheScreenEffects) {
+    using namespace Vyk::BE;
+    WipeoutBackEnd& wipeout = *BackEndManager::Get<WipeoutBackEnd>();
+    wipeout.InitHandlers(&Challenges());
+    Vyk::Physics::PhysOut_Scoring2 scoring;
+    Vyk::Physics::PhysOut phys;
+    phys.mScoring2 = &scoring;
+    wipeout.SetCrashSource(&phys);
+    ::Events::Queues::ThreadSafeSinglePortBroadcaster& pres = *Challenges().GetPresentationBroadcaster();
+    CrashEffects effects;
+    Postrel::SmartHandle handles[5];
+    handles[0].Set(pres.AddHandler<cMsgWipeoutEffect, CrashEffects, CrashEffects>(&effects, &CrashEffects::On, 0));
+    handles[1].Set(pres.AddHandler<cMsgMotionBlurEffect, CrashEffects, CrashEffects>(&effects, &CrashEffects::On, 0));
+    handles[2].Set(pres.AddHandler<cMsgWipeoutEffectOver, CrashEffects, CrashEffects>(&effects, &CrashEffects::On, 0));
+    handles[3].Set(pres.AddHandler<cMsgMotionBlurEffectOver, CrashEffects, CrashEffects>(&effects, &CrashEffects::On, 0));
+    handles[4].Set(Challenges().EventBroadcaster.AddHandler<cMsgHoMStatsUpdated, CrashEffects, CrashEffects>(
+        &effects, &CrashEffects::On, 0));
+    cMsgWipeout start(0, false);
+    Challenges().EventBroadcaster.Post(start);
+    Challenges().EventBroadcaster.Dispatch();
+    pres.Dispatch();
+    cMsgWipeoutOver over(0, 10);
+    Challenges().EventBroadcaster.Post(over);
+    Challenges().EventBroadcaster.Dispatch();
+    pres.Dispatch();
+    EXPECT_EQ(effects.log, (std::vector<std::string>{"WipeoutEffect", "MotionBlurEffect", "HoMStatsUpdated",
+                                                     "WipeoutEffectOver", "MotionBlurEffectOver"}));
+    wipeout.SetCrashSource(nullptr);
+}
+
 TEST_F(LevelChallengesTest, ALongRecordNameIsCutToThirtyOneCharacters) {
     Vyk::BE::GameBackEnd::sGameInfo.gameLevel = 3;
     List({kLongName});
