@@ -7,6 +7,8 @@
 #include "code/fe/LanguageManager.h"
 #include "code/fe/OvoRenderingIntegration.h"
 #include "code/fe/SubtitleManager.h"
+#include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/TricksBackEnd.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 #include "scaffold/AppMan.h"
@@ -125,9 +127,12 @@ void FrontEndManager::UnloadOvo() {
     mRendering = nullptr;
 }
 
-void FrontEndManager::Update(int32_t) {
+void FrontEndManager::Update(int32_t milliseconds) {
     CallTrace("FrontEndManager::Update");
     ++mUpdates;
+    // The trick display's back end runs while its HUD shows.
+    if (HUD::HUDComponent* display = mHUDManager.GetComponent("TrickDisplayHUD"); display && display->IsVisible())
+        if (BE::TricksBackEnd* tricks = BE::BackEndManager::Get<BE::TricksBackEnd>()) tricks->Update(float(milliseconds));
     if (mLoadRequestIn < 0) return;
     if (mLoadRequestIn > 0) {
         --mLoadRequestIn;
@@ -206,6 +211,14 @@ void LanguageManager::LoadLanguage() { CallTrace("LanguageManager::LoadLanguage"
 void LanguageManager::Shutdown() {
     CallTrace("LanguageManager::Shutdown");
     mInitialized = false;
+}
+
+void LanguageManager::FormatStringWithArguments(char* out, unsigned size, const char* label, const char* arguments) const {
+    if (!out || size == 0) return;
+    out[0] = '\0';
+    if (!label || !label[0]) return;
+    using Qe::Localizer::LocalizerManager;
+    LocalizerManager::Get()->FormatString(out, size, LocalizerManager::StringHash(label), arguments ? arguments : "");
 }
 
 LanguageManager* GetLanguageManager() {

@@ -17,6 +17,10 @@ public:
     int GetLanguage() const { return mLanguage; }
     void SetLanguage(int language) { mLanguage = language; }
 
+    // The label's localised text with `arguments` in place of its "%s", in the packed form, cut
+    // to `size` - 1 bytes; a null label gives "".
+    void FormatStringWithArguments(char* out, unsigned size, const char* label, const char* arguments) const;
+
     int mUnitType = 1;  // the units distances are shown in, shared with the profile: 0 metric, 1 imperial
 
 private:

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/fuzz/FuzzSupport.h"
+#include "vykbecore/StatsData.h"
 #include "tests/fuzz/FuzzTypes.h"
 #include "tests/fuzz/KitTypes.h"
 #include "tests/fuzz/ReaderInputs.h"
@@ -987,6 +988,26 @@ std::vector<Bytes> MovableObjectSeeds() {
     return out;
 }
 
+// Statistics blocks as a profile saves them: the built-in block, one with records and names that
+// fill their fields and stray name words, and a block one byte short.
+std::vector<Bytes> StatsBlockSeeds() {
+    Vyk::BE::tStatsData block;
+    Vyk::BE::BuildInitialStatsData(block);
+    Bytes plain(sizeof(block));
+    std::memcpy(plain.data(), &block, sizeof(block));
+    block.StatsInfoTable[Vyk::BE::eStatistic_Time_Played].mStatisticValue = 3725.5f;
+    block.PersonalBestsInfoTable[1].mStatisticValue = 1e30f;
+    block.HallOfMeatInfoTable[17].mStatisticValue = 0xFFFFFFFFu;
+    std::memset(block.MilestoneInfoTable[3].mName, 'M', sizeof(block.MilestoneInfoTable[3].mName));
+    std::memset(block.StatsInfoTable[300].mNameHAL, 'S', sizeof(block.StatsInfoTable[300].mNameHAL));
+    block.OwnTheLotStatsInfoTable[4][2].mNameHAL = 0xDEADBEEFu;
+    block.OwnTheLotStatsInfoTable[4][2].mStatisticValue = 0xFFFFFFF0u;
+    Bytes filled(sizeof(block));
+    std::memcpy(filled.data(), &block, sizeof(block));
+    Bytes truncated(plain.begin(), plain.end() - 1);
+    return {plain, filled, truncated};
+}
+
 std::vector<Bytes> PhysicsWorldSeeds() {
     namespace cw = corvalo::tools::collision;
     cw::MeshOptions grid;
@@ -1492,6 +1513,7 @@ int main(int argc, char** argv) {
         {"gc_adpcm", GcAdpcmSeeds},
         {"movie_audio", MovieAudioSeeds},
         {"font_header", FontHeaderSeeds},
+        {"stats_block", StatsBlockSeeds},
     };
     for (const auto& [name, make] : targets) {
         const std::filesystem::path folder = dir / name;
