@@ -19,6 +19,9 @@ void WriteGraph(const std::string& name, const std::string& xml);
 Fixture& Clips();
 // True when the test vault loaded and the global tuning collection was made over it.
 bool TuningLoaded();
+// Loads the test vault again with its degenerate locomotion records (zero ramp times, divisors and
+// graphs), or with its usual ones, and makes the global tuning collection over it afresh.
+bool UseDegenerateTuning(bool degenerate);
 
 class HarnessTestBase : public ::testing::Test {
 protected:
