@@ -141,6 +141,7 @@ Fixture& Clips() {
         w.Add(Clip("RIDE_SWITCH", 1.0f, {}));
         w.Add(Clip("RIDE_MIRROR", 1.0f, {}));
         w.Add(Clip("KeepDefaultAnim", 1.0f, {}));
+        w.Add(Clip("B_PUMP", 0.5f, {}));
     });
     return f;
 }
