@@ -149,6 +149,7 @@ public:
     const std::string& Settable() const { return mSettable; }
     // The exact value of one of those settable attributes; false when the step left none of that name.
     bool SettableValue(const char* name, float& value) const;
+    const std::vector<std::pair<Util::FastString<30>, float>>& SettableValues() const { return mSettableValues; }
 
     std::vector<std::string> mWatchedConstructionKeys;  // shown when present
 
