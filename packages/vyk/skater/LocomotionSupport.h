@@ -77,7 +77,7 @@ template <typename R> float Value(const R* record, const be<float>& (R::*field)(
 template <typename R, typename C> float Graph(const R* record, const C& (R::*field)() const, float x) {
     if (!record) return 0.0f;
     const C& curve = (record->*field)();
-    constexpr int n = int(sizeof(curve.mX) / sizeof(curve.mX[0]));
+    constexpr int n = int(sizeof(C::mX) / sizeof(C::mX[0]));
     return PointGraphEval::Evaluate(n, curve.mX, curve.mY, x);
 }
 
