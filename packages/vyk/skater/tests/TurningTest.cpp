@@ -82,12 +82,13 @@ TEST_F(Turning, CarvingAttributes) {
     out.mSkateboardMotion->mSkateboardZSpeed = 1.5f;
     Step(*s);
     EXPECT_EQ(Settable(*s, "tuck"), 0.0f);
-    // A mirrored skater sees the direction the other way.
-    s->GetAnim()->ResetToRelativeStance(Vyk::Skater::NATURAL);
-    if (s->GetAnim()->GetIsMirrored()) {
-        Step(*s);
-        EXPECT_FLOAT_EQ(Settable(*s, "dir"), 0.25f);
-    }
+    // A mirrored skater (regular stance) sees the direction the other way.
+    auto mirrored = Skater(R"(<behaviour name="SetTurning"/>)");
+    mirrored->GetAnim()->Initialize(&Clips().playback, Vyk::Skater::REGULAR, Vyk::Skater::ROCK, nullptr);
+    ASSERT_TRUE(mirrored->GetAnim()->GetIsMirrored());
+    Out(*mirrored).mAnimation->mAnimationLeanDirection = 0.25f;
+    Step(*mirrored);
+    EXPECT_FLOAT_EQ(Settable(*mirrored, "dir"), 0.25f);
 }
 
 TEST_F(Turning, SlideTracking) {
