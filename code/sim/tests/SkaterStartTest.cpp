@@ -4,15 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iterator>
-#include <utility>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "AttribSys/runtime/Vault.h"
+#include "Zadivo/ChannelAnimatable.h"
 #include "Zadivo/PlaybackData.h"
 #include "ZadivoFormat/DataBase.h"
 #include "code/entity/Actor.h"
 #include "code/entity/SkaterManager.h"
+#include "code/main/vykattribsys/AttribSys.h"
 #include "code/sim/Simulation.h"
 #include "entitytypes/SkaterMotionGraph.h"
 #include "vykstatecore/HierarchicalController.h"
@@ -23,12 +29,19 @@
 #include "dizov/MemCategoryMap.h"
 #include "packages/vyk/assets/tests/GameAssetTestSupport.h"
 #include "physdata/AnimOutPhysIn.h"
+#include "physout/PhysOut.h"
+#include "phystypes/IPhysical.h"
+#include "scaffold/GlobalAttributeCollection.h"
 #include "platform/dvd/DVD.h"
 #include "platform/dvd/DiscHost.h"
 #include "scaffold/PauseMan.h"
 #include "skater/SkaterAnim.h"
+#include "skater/CrouchingBehaviours.h"
 #include "skater/SkaterAnimShared.h"
 #include "skater/SkaterLibrary.h"
+#include "vykactiongraph/ActionGraph.h"
+#include "vykgenerated/attribsys/AttribClasses.h"
+#include "vykgenerated/attribsys/TypeHandlers.h"
 #include "ztfilesystem/FileSystem.h"
 
 namespace {
@@ -172,6 +185,142 @@ TEST_F(SkaterStart, TheDemoMotionGraphStartsItsOwnAnimations) {
         ASSERT_NE(row, std::end(played)) << leaf->GetPath();
         EXPECT_EQ(actor->GetSkaterAnim()->GetBaseAnimName(), Util::FastString<36>(row->second)) << leaf->GetPath();
     }
+}
+
+// The demo disc's own tuning, loaded as the boot loads it, for the tests that run behaviours on it.
+class DemoTuning {
+public:
+    DemoTuning() {
+        Attrib::InstallTypeHandlers();
+        mVault = mSystem.LoadAttributeSystemVault(Vyk::kAttribVaultPath);
+        if (mVault) dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Instance();
+    }
+    ~DemoTuning() {
+        if (!mVault) return;
+        dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Destroy();
+        mVault->Deinitialize(false);
+        mVault->Release();
+    }
+    const Vyk::GlobalAttributeCollection* Get() const {
+        return mVault ? dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Get() : nullptr;
+    }
+
+private:
+    Vyk::AttribSys mSystem;
+    Attrib::Vault* mVault = nullptr;
+};
+
+TEST_F(SkaterStart, TheDemoLocomotionTuningDividesByPositiveNumbers) {
+    DemoTuning tuning;
+    const Vyk::GlobalAttributeCollection* g = tuning.Get();
+    ASSERT_NE(g, nullptr);
+    // Every graph a behaviour divides by, at its points, and every divisor.
+    const auto graphAbove0 = [](const Attrib::Gen::Curve8& c) {
+        for (int i = 0; i < 8; ++i)
+            if (!(float(c.mY[i]) > 0.0f)) return false;
+        return true;
+    };
+    EXPECT_TRUE(graphAbove0(g->anim_motion_pushing->push_max_hold_curve()));
+    EXPECT_TRUE(graphAbove0(g->anim_motion_pushing->push_speed_ramp_curve()));
+    EXPECT_TRUE(graphAbove0(g->anim_motion_pushing->push_strength_ramp_curve()));
+    const std::pair<const char*, float> divisors[] = {
+        {"absorption", float(g->anim_motion_crouching->crouch_absorption_divisor())},
+        {"ground", float(g->anim_motion_crouching->crouch_ground_divisor())},
+        {"pumping", float(g->anim_motion_anim_pump->anim_pump_divisor())},
+        {"distance range", float(g->anim_motion_crouching->crouch_highest_curve().mY[7]) -
+                               float(g->anim_motion_crouching->crouch_lowest_distance())},
+    };
+    for (const auto& [what, value] : divisors) EXPECT_GT(value, 0.0f) << what;
+    // The push cycles' ranges the out factor divides by.
+    Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    for (const PushAttributes* p : {&skaters.GetSkaterAnimShared().GetRegularPushAttributes(),
+                                    &skaters.GetSkaterAnimShared().GetMongoPushAttributes()}) {
+        EXPECT_GT(p->mVel_b_max - (p->mVel_b_min + p->mDv_min), 0.0f);
+        EXPECT_GT(p->mDv_max - p->mDv_min, 0.0f);
+        EXPECT_GT(p->mLength_lsp_hst * p->mLength_hsp_hst * p->mLength_lsp_lst * p->mLength_hsp_lst, 0.0f);
+    }
+}
+
+// A demo-disc skater through the skater manager's steps, with scripted input (the action-graph
+// intents the input listener would add) and a scripted physics record: a held "Crouch" reaches
+// the motion graph through the demo action graph and moves the riding state's crouch within its
+// speed limit, a rising pumping acceleration starts "PUMP0" and raises its influence, and a quick
+// push of the stick while crouched makes the skater pump. The table holds, step by step, what the
+// motion graph handed to the physics.
+TEST_F(SkaterStart, RidingCrouchesAndPumpsThroughTheDemoGraphs) {
+    DemoTuning tuning;
+    ASSERT_NE(tuning.Get(), nullptr);
+    platform::dvd::SetDiscRoot(std::filesystem::path(CORVALO_DEMO_DISC).string());
+    Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    ASSERT_TRUE(skaters.SpawnPlayer(0, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
+    Vyk::Actor* actor = skaters.GetActor(0);
+    ASSERT_NE(actor, nullptr);
+    Vyk::Physics::PhysOut& out = *actor->GetPhysical()->GetPhysOut();
+    const float limit = float(tuning.Get()->anim_motion_crouching->crouch_speed_limit());
+    const Util::FastString<36> pump0("PUMP0"), crouchIntent("Crouch");
+
+    std::vector<std::string> table;
+    float lastCrouch = -1.0f, lastInfluence = 0.0f, crouchAtRest = 0.0f, crouchHeld = 0.0f;
+    int firstPump = -1;
+    for (int step = 0; step < 60; ++step) {
+        actor->GenerateActionGraphIntents();
+        Vyk::Intents& input = actor->GetActionGraph()->GetActionGraphIntents();
+        if (step >= 10 && step < 40) input[crouchIntent] = 1.0f;
+        input[Vyk::Intents::Name("AutoPumpAngle")] = 0.0f;
+        input[Vyk::Intents::Name("AutoPumpMag")] = step == 40 ? 0.8f : 0.0f;
+        out.mFiltered->mFilteredPhysicsState = Vyk::Physics::FILTERED_PHYSICS_STATE_GROUND;
+        out.mSkateboardMotion->mSkateboardZSpeed = out.mSkateboardMotion->mSkateboardSurfaceSpeed = 3.0f;
+        out.mSkateboardMotion->mPumpPotential = 1.0f;
+        out.mAnimation->mCentreOfMassToDeck = 0.97f;
+        out.mGround->mPumpingAcceleration = step < 20 ? 0.0f : std::min(4.0f, 0.25f * float(step - 19));
+        actor->SetUpAnimation(1.0f / 60.0f);
+        skaters.UpdatePhysics(~0u);
+
+        const StateGraph::HierarchicalController& mg = *actor->GetMotionGraph()->GetController();
+        ASSERT_STREQ(mg.GetCurrentState()->GetPath(), "OnBoard.Riding") << step;
+        float crouch = -1.0f;
+        for (uint32_t i = 0; i < mg.GetBehaviourCount(); ++i)
+            if (std::strcmp(mg.GetBehaviour(i)->GetName(), "Crouching") == 0)
+                crouch = static_cast<const Vyk::Behaviours::Crouching::Data*>(mg.GetInstance(i))->mLastCrouch;
+        ASSERT_GE(crouch, 0.0f) << "the riding state crouches";
+        float mgCrouch = -1.0f;
+        EXPECT_EQ(actor->GetMotionGraph()->GetMotionGraphIntents().HasIntent(crouchIntent, mgCrouch), step >= 10 && step < 40)
+            << step;
+        if (step >= 10 && step < 40) {
+            EXPECT_EQ(mgCrouch, 1.0f) << step;
+        }
+        if (lastCrouch >= 0.0f) {
+            EXPECT_LE(std::fabs(crouch - lastCrouch), limit + 1e-6f) << step;
+        }
+        if (step == 9) crouchAtRest = crouch;
+        if (step == 39) crouchHeld = crouch;
+        lastCrouch = crouch;
+
+        const Vyk::Skater::SkaterAnim& anim = *actor->GetSkaterAnim();
+        float influence = 0.0f;
+        const bool pumping = anim.HasChannel(pump0) && anim.GetChannelInfluence(pump0, influence);
+        if (pumping && firstPump < 0) firstPump = step;
+        if (pumping && step <= 35) {
+            EXPECT_GE(influence, lastInfluence) << step;  // while the pumping rises
+        }
+        if (pumping) lastInfluence = influence;
+
+        std::string handed;
+        for (const Zadivo::Attribute& a : actor->GetAnimOutPhysIn()->attributes) {
+            char name[31] = {};
+            a.mName.ToUpperString(name);
+            handed += std::string(handed.empty() ? "" : " ") + name + "=" + std::to_string(a.GetFloat()).substr(0, 5);
+        }
+        table.push_back(std::to_string(step) + ": " + (handed.empty() ? "-" : handed));
+    }
+    EXPECT_GT(crouchHeld, crouchAtRest + 0.5f) << "the held crouch moved the crouch";
+    EXPECT_LT(lastCrouch, crouchHeld) << "and it relaxes once let go";
+    EXPECT_GT(firstPump, 20);
+    EXPECT_LT(firstPump, 40);
+    EXPECT_GT(lastInfluence, 0.5f);
+    std::vector<std::string> expected;
+    for (int step = 0; step < 60; ++step) expected.push_back(std::to_string(step) + (step == 40 ? ": NEWAUTOPUMP=1.000" : ": -"));
+    EXPECT_EQ(table, expected);
 }
 
 }  // namespace

@@ -154,15 +154,24 @@ void HarnessSkater::Step(const HarnessStep& step, float seconds) {
     if (mSkaterMotionGraph) mSkaterMotionGraph->ClearMgAttributes();
     if (mMotionGraph && mMotionGraph->GetController()) mMotionGraph->GetController()->Update(seconds);
     mSettable.clear();
+    mSettableValues.clear();
     if (!mAnim) return;
-    for (const Zadivo::SettableAtt& a : mAnim->GetSettableAtts())
+    for (const Zadivo::SettableAtt& a : mAnim->GetSettableAtts()) {
         Append(mSettable, Text(a.mAttr.mName) + "=" + Number(a.mAttr.GetFloat()));
+        mSettableValues.emplace_back(a.mAttr.mName, a.mAttr.GetFloat());
+    }
     if (!mAnim->IsInitialized()) return;
     mAnim->SetAttributes();
     mAnim->AddTime(seconds);
     mAnim->ProcessTreeAttrs();
     mAnim->TrimLowWeightAnimations();
     mAnim->ToggleSkaterStates();
+}
+
+bool HarnessSkater::SettableValue(const char* name, float& value) const {
+    for (const auto& [key, v] : mSettableValues)
+        if (key == Util::FastString<30>(name)) return value = v, true;
+    return false;
 }
 
 std::string HarnessSkater::Calls() const {

@@ -147,6 +147,9 @@ public:
     // Parts of the line of the step just run: the calls, and the settable attributes.
     std::string Calls() const;
     const std::string& Settable() const { return mSettable; }
+    // The exact value of one of those settable attributes; false when the step left none of that name.
+    bool SettableValue(const char* name, float& value) const;
+    const std::vector<std::pair<Util::FastString<30>, float>>& SettableValues() const { return mSettableValues; }
 
     std::vector<std::string> mWatchedConstructionKeys;  // shown when present
 
@@ -157,6 +160,7 @@ private:
     HarnessAnim* mAnim = nullptr;
     HarnessPhysics* mPhysics = nullptr;
     std::string mSettable;  // the settable attributes the graphs left this step, before they were applied
+    std::vector<std::pair<Util::FastString<30>, float>> mSettableValues;  // the same, as values
 };
 
 }  // namespace skater_test
