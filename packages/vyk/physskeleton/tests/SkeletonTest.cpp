@@ -317,6 +317,56 @@ TEST(SkeletonTest, TheSkeletonIsTheAttributeSourceOfItsStep) {
     EXPECT_GT(fpu::Magnitude(rig.skeleton->GetTrajectoryVel()), 2.9f);
 }
 
+TEST(SkeletonTest, TheBoardsErrorIsAddedOnceWithoutItsUpwardPart) {
+    struct Case {
+        Vec3 predictedFromDeck;  // where the board was expected, from where it ended up
+        bool flag;
+        Vec3 offset;  // what the presented parts move by
+    };
+    const Case cases[] = {
+        {{0.05f, 0.1f, 0.0f}, true, {-0.05f, -0.1f, 0.0f}},  // the board fell short: all of it
+        {{0.05f, -0.1f, 0.0f}, true, {-0.05f, 0.0f, 0.0f}},  // the board rose: not upward
+        {{0.05f, 0.1f, 0.0f}, false, {0.0f, 0.0f, 0.0f}},    // nobody asked for it
+    };
+    for (const Case& c : cases) {
+        SkeletonRig rig;
+        ASSERT_TRUE(rig.initialised);
+        rig.Steps(5);
+        rig.skeleton->SetPredictedBoardPos(rig.board->GetTransform().wAxis + c.predictedFromDeck);
+        rig.skeleton->UpdateRootTransforms(SkeletonRig::kDt);
+        rig.skeleton->UpdatePostPhysics(SkeletonRig::kDt);
+        EXPECT_LT(Distance(rig.skeleton->GetSkateboardError(), c.predictedFromDeck * -1.0f), 1e-5f);
+        const Mat before[2] = {rig.PhysicalPart(S::PART_SKATEBOARD_ROOT), rig.PhysicalPart(S::PART_HIPS)};
+        rig.skeleton->SetAddSkateboardErrorToSkeleton(c.flag);
+        rig.skeleton->UseSkateboardError();
+        EXPECT_FALSE(rig.skeleton->GetAddSkateboardErrorToSkeleton());
+        EXPECT_LT(Distance(rig.PhysicalPart(S::PART_HIPS).wAxis - before[1].wAxis, c.offset), 1e-5f);
+        EXPECT_EQ(rig.PhysicalPart(S::PART_SKATEBOARD_ROOT).wAxis.y, before[0].wAxis.y) << "the board part stays";
+        rig.skeleton->UseSkateboardError();  // once only
+        EXPECT_LT(Distance(rig.PhysicalPart(S::PART_HIPS).wAxis - before[1].wAxis, c.offset), 1e-5f);
+    }
+}
+
+TEST(SkeletonTest, UnusableTimeDeltasCountAsOneSixtieth) {
+    SkeletonRig rig;
+    ASSERT_TRUE(rig.initialised);
+    rig.Steps(3);
+    const uint32_t reported = BadTimeDeltaCount();
+    rig.script.mTrajectoryStep = Vec3(0, 0, 0.05f);
+    rig.script.Fill(rig.anim, {{"push_contact", Zadivo::Attribute::kContact, Zadivo::kAttrActive, "RightToeBase", 1.0f}});
+    rig.anim.mTimeDelta = std::nanf("");
+    rig.input.mTimeDelta = 0.0f;
+    rig.skeleton->ProcessData(&rig.anim, &rig.input, &rig.animOut);
+    EXPECT_NEAR(rig.input.mAnimPushSpeed, 3.0f, 1e-3f);
+    EXPECT_NEAR(fpu::Magnitude(rig.skeleton->GetTrajectoryVel()), 3.0f, 1e-3f);
+    rig.skeleton->UpdateGroundSkateboard(&rig.input);
+    rig.world.Step();
+    rig.skeleton->UpdatePostPhysics(-1.0f);
+    EXPECT_TRUE(Finite(rig.skeleton->GetCentreOfMass()));
+    EXPECT_TRUE(Finite(rig.PhysicalPart(S::PART_HIPS).wAxis));
+    EXPECT_GE(BadTimeDeltaCount(), reported + 3);
+}
+
 TEST(SkeletonTest, RandomAttributeListsThroughTheStepAreSafe) {
     SkeletonRig rig;
     ASSERT_TRUE(rig.initialised);
