@@ -241,6 +241,38 @@ TEST(SkeletonTest, TheBoardIsAnimatedByModeAndTilt) {
     EXPECT_EQ(rig.skeleton->GetPhysicsAnimationState(), Skeleton::FOLLOW_ANIMATION_DATA);
 }
 
+TEST(SkeletonTest, AWipeoutLetsTheRagdollGoLimpAfterOneFootLift) {
+    SkeletonRig rig;
+    ASSERT_TRUE(rig.initialised);
+    rig.Steps(20);
+    const float standing = rig.PhysicalPart(S::PART_HIPS).wAxis.y;
+    rig.state = PHYSICS_STATE_WIPEOUT_GROUND;
+    rig.wipeout = true;
+    rig.stateTimer = 0.0f;
+    // As the wipeout state does: limp set-up, the hip hook let go.
+    rig.skeleton->SetUpRagdoll();
+    rig.skeleton->SetLinearHookSoft(0.0f);
+    rig.skeleton->SetAngularHookSoft(0.0f);
+    rig.Step();
+    // The first step of the state lifts the feet once and leaves the IK off.
+    EXPECT_FALSE(rig.skeleton->GetSkeletonIK()->IsEnabled());
+    EXPECT_EQ(rig.skeleton->GetSkeletonDrives()->GetRagdollStrength(), 1.0f);
+    rig.Steps(90);
+    EXPECT_LT(rig.PhysicalPart(S::PART_HIPS).wAxis.y, standing - 0.3f) << "the limp body falls";
+    EXPECT_TRUE(Finite(rig.PhysicalPart(S::PART_HIPS).wAxis));
+    EXPECT_FALSE(rig.skeleton->WantsRespawn()) << "the wipeout's hooks never reset it";
+    // Back on the board: the teleport reset puts it on the animation's drives again.
+    rig.wipeout = false;
+    rig.state = PHYSICS_STATE_TELEPORTING;
+    rig.skeleton->TeleportReset();
+    rig.skeleton->GetSkeletonBody()->mAssembly->Activate();
+    rig.Step();
+    rig.skeleton->ResetSkeleton();
+    rig.state = PHYSICS_STATE_PHYSICS_GROUND;
+    rig.Steps(60);
+    EXPECT_LT(Distance(rig.PhysicalPart(S::PART_HIPS).wAxis, rig.AnimatedPart(S::PART_HIPS).wAxis), 0.03f);
+}
+
 TEST(SkeletonTest, TheLaunchRecordComesFromTheInputTheReckoningAndTheTuning) {
     SkeletonRig rig;
     ASSERT_TRUE(rig.initialised);

@@ -123,13 +123,15 @@ public:
         input.Reset();
         input.mTimeDelta = kDt;
         input.mCurrentPhysicsState = now;
+        input.mStateTimer = stateTimer;
         RefreshInput();
         script.Fill(anim, attributes);
         animOut.Reset();
         skeleton->ProcessData(&anim, &input, &animOut);
         board->PrepareToolkitInput();
         if (before) before(*this);
-        if (animatedBoard) skeleton->UpdateAnimatedSkateboard(&input, true);
+        if (wipeout) skeleton->UpdateWipeout(&input, wipeoutWeights[0], wipeoutWeights[1], wipeoutWeights[2]);
+        else if (animatedBoard) skeleton->UpdateAnimatedSkateboard(&input, true);
         else skeleton->UpdateGroundSkateboard(&input);
         board->UpdatePrePhysics();
         board->StoreForceDisplacement();
@@ -141,6 +143,7 @@ public:
         board->FillPhysOut(&out);
         skeleton->FillPhysOut(&out);
         ++steps;
+        stateTimer += kDt;
     }
     void Steps(int n, const std::vector<ragdolltest::ScriptedAttribute>& attributes = {},
                const std::function<void(SkeletonRig&)>& before = {}) {
@@ -165,6 +168,9 @@ public:
     std::unique_ptr<Skeleton> skeleton;
     ePhysicsState state = PHYSICS_STATE_PHYSICS_GROUND;
     bool animatedBoard = false;
+    bool wipeout = false;                     // the wipeout-ground update instead
+    float wipeoutWeights[3] = {};             // its start, end and controlled shares
+    float stateTimer = 0.0f;                  // seconds in the state, as the input has it
     bool initialised = false;
     int steps = 0;
 };
