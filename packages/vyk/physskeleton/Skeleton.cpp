@@ -29,7 +29,6 @@
 namespace Vyk::Physics {
 
 namespace {
-namespace SkeletonLocal {
 
 using S = SkeletonDataBase;
 using zt::math::fpu::Dot;
@@ -38,6 +37,9 @@ using zt::math::fpu::Magnitude;
 using zt::math::fpu::MagnitudeSquared;
 using zt::math::fpu::TransformPoint;
 using zt::math::fpu::TransformVector;
+
+// Our helpers keep to their own namespace: the unity build puts other files' helpers beside them.
+namespace skeleton_step {
 
 constexpr float kPi = 3.14159265f;
 constexpr float kHookJumpLimitSquared = 1.0f;
@@ -84,16 +86,14 @@ SkelVector3 Normalised(const SkelVector3& v) {
 
 bool Finite(const SkelVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-}  // namespace SkeletonLocal
+}  // namespace skeleton_step
 }  // namespace
 
-using namespace SkeletonLocal;
-
-const SkeletonStepTuning& DefaultSkeletonStepTuning() { return kOurStepTuning; }
+const SkeletonStepTuning& DefaultSkeletonStepTuning() { return skeleton_step::kOurStepTuning; }
 
 SkeletonStepTuning SkeletonStepTuningFromAttributes() {
     using namespace Attrib::Gen;
-    SkeletonStepTuning t = kOurStepTuning;
+    SkeletonStepTuning t = skeleton_step::kOurStepTuning;
     if (const physics_animation a(kDefaultCollectionKey, 0); a.GetCollectionPtr())
         t.mBoardAnimatingThreshold = float(a.BoardAnimatingThreshold());
     if (const animation a(kDefaultCollectionKey, 0); a.GetCollectionPtr()) t.mPresentPhysicsPose = a.PresentPhysicsPose();
@@ -159,8 +159,8 @@ Skeleton::Skeleton(IPhysical* physical, const ProcessedPhysIn* processedPhysIn, 
       mHatType(hatType),
       mIActorQuery(actorQuery) {
     for (int i = 0; i < kNumParts; ++i) mAnimVolumesPoseBuffer[i] = mAnimPoseBuffer[i] = IdentityMatrix();
-    mHeadTracking = NewOwned<HeadTracking>("HeadTracking", tunings.mHeadTracking);
-    mSkeletonIK = NewOwned<SkeletonIK>("SkeletonIK", this, mProcessedPhysIn, &mSkeletonData, &mSkeletonState,
+    mHeadTracking = skeleton_step::NewOwned<HeadTracking>("HeadTracking", tunings.mHeadTracking);
+    mSkeletonIK = skeleton_step::NewOwned<SkeletonIK>("SkeletonIK", this, mProcessedPhysIn, &mSkeletonData, &mSkeletonState,
                                        tunings.mIK);
 }
 
@@ -193,15 +193,15 @@ bool Skeleton::Init(const Zadivo::HierarchyData* hierarchy, const Zadivo::Physic
     mHeadIdx = bone("Head");
     mHeadParentIdx = mHeadIdx >= 0 && mHeadIdx < kMaxAnimBones ? mSkeletonData.mParentIdFromBoneId[mHeadIdx] : -1;
 
-    mSkeletonBody = NewOwned<SkeletonBody>("SkeletonBody", mOwner, mIsland, mSkeletonData, mSkeletonState, mHatType,
+    mSkeletonBody = skeleton_step::NewOwned<SkeletonBody>("SkeletonBody", mOwner, mIsland, mSkeletonData, mSkeletonState, mHatType,
                                            mBodyTuning);
-    mSkeletonDrives = NewOwned<SkeletonDrives>("SkeletonDrives", mOwner, mIsland, mSkeletonData, mSkeletonBody);
+    mSkeletonDrives = skeleton_step::NewOwned<SkeletonDrives>("SkeletonDrives", mOwner, mIsland, mSkeletonData, mSkeletonBody);
 
     for (int i = 0; i < kNumParts; ++i) mAnimVolumesPoseBuffer[i] = mAnimPoseBuffer[i] = IdentityMatrix();
     // The rest pose, with the board part's rest position at the origin.
     const SkelMatrix* rest = mSkeletonData.mPhysicsPoseBuffer;
     const SkelMatrix boardRest = mSkeletonData.mBoneToVolume[S::PART_SKATEBOARD_ROOT] * rest[S::PART_SKATEBOARD_ROOT];
-    const SkelMatrix toOrigin = Translation(boardRest.wAxis * -1.0f);
+    const SkelMatrix toOrigin = skeleton_step::Translation(boardRest.wAxis * -1.0f);
     for (int i = 0; i < kNumParts; ++i) mSkeletonBody->SetPosition(mSkeletonData.mBoneToVolume[i] * rest[i], uint32_t(i));
     mSkeletonDrives->HookSetHipsTransform(mSkeletonData.mBoneToVolume[S::PART_HIPS] * rest[S::PART_HIPS] * toOrigin);
     mSkeletonDrives->HookSetSkateboardTransform(boardRest * toOrigin);
@@ -258,7 +258,7 @@ void Skeleton::ProcessData(AnimOutPhysIn* animOutPhysIn, ProcessedPhysIn* in, An
     mTrajectoryVel =
         TransformVector(mTrajectoryTransform.wAxis * (1.0f / UsableTimeDelta(in->mTimeDelta, "the input's")),
                         mAnimToWorldTransform);
-    mTrajectoryTransformInverse = RigidInverse(mTrajectoryTransform);
+    mTrajectoryTransformInverse = skeleton_step::RigidInverse(mTrajectoryTransform);
 
     for (int i = 0; i < kNumParts; ++i) {
         mAnimPoseBuffer[i] = pose[mSkeletonData.mBoneIds[i]];
@@ -312,7 +312,7 @@ void Skeleton::UpdateRootTransforms(float dt) {
     if (board) {
         mSkateboardPosLast = mSkateboardMtx.wAxis;
         mSkateboardMtx = board->GetSkateboardBody()->GetPartTransform(kDeckPart);
-        mInverseSkateboardMtx = RigidInverse(mSkateboardMtx);
+        mInverseSkateboardMtx = skeleton_step::RigidInverse(mSkateboardMtx);
         if (!mPredictedBoardPosValid)
             mPredictedBoardPos = mSkateboardMtx.wAxis + board->GetSkateboardBody()->GetVelocity() * UsableTimeDelta(dt, "the skeleton's");
     }
@@ -320,21 +320,21 @@ void Skeleton::UpdateRootTransforms(float dt) {
 
     if (mUpdateHeading) {
         const SkelVector3 z(mVykTransformAnim.zAxis.x, 0.0f, mVykTransformAnim.zAxis.z);
-        const float a = SignedAngle(z, SkelVector3(0.0f, 0.0f, 1.0f), SkelVector3(0.0f, 1.0f, 0.0f));
+        const float a = skeleton_step::SignedAngle(z, SkelVector3(0.0f, 0.0f, 1.0f), SkelVector3(0.0f, 1.0f, 0.0f));
         const float c = std::cos(a), s = std::sin(a);
         mAnimAngleMtx = SkelMatrix(c, 0.0f, -s, 0.0f, 1.0f, 0.0f, s, 0.0f, c, 0.0f, 0.0f, 0.0f);
     }
     const SkelMatrix ground = mReckoning ? mReckoning->GetTransform() : IdentityMatrix();
-    mAnimToBoardPos = Translation(mVykTransformAnim.wAxis * -1.0f) * mAnimAngleMtx * ground;
-    mAnimToWorldTransform = mAnimToBoardPos * Translation(mPredictedBoardPos);
-    mWorldToAnimTransform = RigidInverse(mAnimToWorldTransform);
+    mAnimToBoardPos = skeleton_step::Translation(mVykTransformAnim.wAxis * -1.0f) * mAnimAngleMtx * ground;
+    mAnimToWorldTransform = mAnimToBoardPos * skeleton_step::Translation(mPredictedBoardPos);
+    mWorldToAnimTransform = skeleton_step::RigidInverse(mAnimToWorldTransform);
 }
 
 void Skeleton::UpdateGroundSkateboard(ProcessedPhysIn* in) {
     if (!HasAnimation() || !in) return;
     mUpdateHeading = true;
     UpdateRootTransforms(mTimeDelta);
-    in->mSkateboardOrientation = mVykTransformAnim * mAnimToBoardPos * Translation(mPredictedBoardPos);
+    in->mSkateboardOrientation = mVykTransformAnim * mAnimToBoardPos * skeleton_step::Translation(mPredictedBoardPos);
     in->mSkateboardOrientationValid = false;
     mPhysicsSkateboardMtx = mSkateboardMtx;
     GeneralUpdate();
@@ -345,7 +345,7 @@ void Skeleton::UpdateAnimatedSkateboard(ProcessedPhysIn* in, bool onGround) {
     if (!HasAnimation() || !in) return;
     mUpdateHeading = false;
     UpdateRootTransforms(mTimeDelta);
-    in->mSkateboardOrientation = mVykTransformAnim * mAnimToBoardPos * Translation(mPredictedBoardPos);
+    in->mSkateboardOrientation = mVykTransformAnim * mAnimToBoardPos * skeleton_step::Translation(mPredictedBoardPos);
     in->mSkateboardOrientationValid = true;
     Skateboard* board = mPhysical ? mPhysical->GetSkateboard() : nullptr;
     mPhysicsSkateboardMtx = board ? board->ApplyBoardAnimation(onGround) : mSkateboardMtx;
@@ -400,7 +400,7 @@ bool Skeleton::UpdateHookPositions() {
     mSkeletonDrives->HookSetSkateboardTransform(board);
     if (mProcessedPhysIn && mProcessedPhysIn->mJustTeleported) return false;
     // Not finite is no step either.
-    return MagnitudeSquared(jump) <= kHookJumpLimitSquared;
+    return MagnitudeSquared(jump) <= skeleton_step::kHookJumpLimitSquared;
 }
 
 void Skeleton::UpdateWipeout(ProcessedPhysIn* in, float start, float end, float controlled) {
@@ -520,7 +520,7 @@ void Skeleton::UpdatePostPhysics_PostWipeoutCheck(float /*dt*/, bool wipeoutRequ
     if (mHeadIdx >= 0 && mHeadIdx < bones) {
         mHeadTracking->Update(mWorldToAnimTransform, pose[mHeadIdx]);
         local[mHeadIdx] = mHeadParentIdx >= 0 && mHeadParentIdx < bones
-                              ? pose[mHeadIdx] * RigidInverse(pose[mHeadParentIdx])
+                              ? pose[mHeadIdx] * skeleton_step::RigidInverse(pose[mHeadParentIdx])
                               : pose[mHeadIdx];
     }
     UpdatePoseBuffer();
@@ -538,7 +538,7 @@ void Skeleton::UpdatePoseBuffer() {
         const PartIndex parent = mSkeletonData.mParentPartIdx[i];
         local[bone] = parent == S::INVALID_PART_INDEX
                           ? pose[bone]
-                          : pose[bone] * RigidInverse(pose[mSkeletonData.mBoneIds[parent]]);
+                          : pose[bone] * skeleton_step::RigidInverse(pose[mSkeletonData.mBoneIds[parent]]);
     }
     UpdateBoardPose(local);
 }
@@ -553,26 +553,26 @@ void Skeleton::UpdateBoardPose(SkelMatrix* local) {
     SkelMatrix wheel[4];
     for (uint32_t w = 0; w < 4; ++w) {
         wheel[w] = body.GetPartTransform(w);
-        const SkelMatrix inTruck = wheel[w] * RigidInverse(w < 2 ? front : back);
-        const float spin = SignedAngle(inTruck.yAxis, SkelVector3(0.0f, 1.0f, 0.0f), SkelVector3(0.0f, 0.0f, 1.0f));
+        const SkelMatrix inTruck = wheel[w] * skeleton_step::RigidInverse(w < 2 ? front : back);
+        const float spin = skeleton_step::SignedAngle(inTruck.yAxis, SkelVector3(0.0f, 1.0f, 0.0f), SkelVector3(0.0f, 0.0f, 1.0f));
         mWheelSpin[w] = w < 2 ? spin : -spin;
     }
 
     // The axles in the board part's frame, both pointing to -x on a level board: our board puts
     // the first wheel of each truck on -x (the tail pair is not mirrored), so the tail's axle runs
     // from its second wheel to its first.
-    const SkelMatrix toBoard = RigidInverse(mSkeletonState.mPhysRecord.mTransform[S::PART_SKATEBOARD_ROOT]);
-    SkelVector3 axle[2] = {Normalised(TransformVector(wheel[0].wAxis - wheel[1].wAxis, toBoard)),
-                           Normalised(TransformVector(wheel[2].wAxis - wheel[3].wAxis, toBoard))};
+    const SkelMatrix toBoard = skeleton_step::RigidInverse(mSkeletonState.mPhysRecord.mTransform[S::PART_SKATEBOARD_ROOT]);
+    SkelVector3 axle[2] = {skeleton_step::Normalised(TransformVector(wheel[0].wAxis - wheel[1].wAxis, toBoard)),
+                           skeleton_step::Normalised(TransformVector(wheel[2].wAxis - wheel[3].wAxis, toBoard))};
     // The body's truck frames are named for the other end: its back-truck frame sits at the nose.
     const SkelMatrix& noseFrame = body.GetBackTruckTransform();
     const SkelMatrix& tailFrame = body.GetFrontTruckTransform();
     const SkelVector3 fallback[2] = {noseFrame.zAxis, tailFrame.zAxis * -1.0f};
     const SkelMatrix* truckFrame[2] = {&noseFrame, &tailFrame};
     for (int t = 0; t < 2; ++t) {
-        if (!mUsePhysicsTruckTilt || !Finite(axle[t]) || MagnitudeSquared(axle[t]) < kDegenerateAxleSquared)
+        if (!mUsePhysicsTruckTilt || !skeleton_step::Finite(axle[t]) || MagnitudeSquared(axle[t]) < skeleton_step::kDegenerateAxleSquared)
             axle[t] = fallback[t];
-        const float angle = SignedAngle(axle[t], SkelVector3(-1.0f, 0.0f, 0.0f), truckFrame[t]->xAxis);
+        const float angle = skeleton_step::SignedAngle(axle[t], SkelVector3(-1.0f, 0.0f, 0.0f), truckFrame[t]->xAxis);
         const float limit = std::fabs(mTuning.mTruckTiltLimit);
         mTruckTilt[t] = std::clamp(-angle * mTuning.mTruckTiltGain, -limit, limit);
     }
@@ -580,7 +580,7 @@ void Skeleton::UpdateBoardPose(SkelMatrix* local) {
     const float compression[2] = {body.GetAverageFrontWheelCompression(), body.GetAverageBackWheelCompression()};
     for (int t = 0; t < 2; ++t) {
         float c = compression[t];
-        if (!(c >= kNoCompression)) c = 0.0f;
+        if (!(c >= skeleton_step::kNoCompression)) c = 0.0f;
         mTruckCompression[t] = std::min(c, mTuning.mWheelCompressionLimit);
     }
 
@@ -588,13 +588,13 @@ void Skeleton::UpdateBoardPose(SkelMatrix* local) {
     for (int t = 0; t < 2; ++t) {
         if (trucks[t] < 0 || trucks[t] >= bones) continue;
         local[trucks[t]] =
-            RotationX(mTruckTilt[t]) * local[trucks[t]] * Translation(SkelVector3(0.0f, mTruckCompression[t], 0.0f));
+            skeleton_step::RotationX(mTruckTilt[t]) * local[trucks[t]] * skeleton_step::Translation(SkelVector3(0.0f, mTruckCompression[t], 0.0f));
     }
     // Board wheels 1-4: the nose pair on -x and +x, then the tail pair; the rig's left is +x.
     const int32_t wheels[4] = {mWheelFrontRightIdx, mWheelFrontLeftIdx, mWheelBackRightIdx, mWheelBackLeftIdx};
     for (int w = 0; w < 4; ++w) {
         if (wheels[w] < 0 || wheels[w] >= bones) continue;
-        local[wheels[w]] = RotationX(mWheelSpin[w]) * local[wheels[w]];
+        local[wheels[w]] = skeleton_step::RotationX(mWheelSpin[w]) * local[wheels[w]];
     }
 }
 
@@ -629,11 +629,11 @@ void Skeleton::FillPhysOut(PhysOut* out) {
     const SkelVector3 worldUp(0.0f, 1.0f, 0.0f);
     s.mSkeletonLean = Math::AngleBetweenVectors(hips.xAxis, worldUp);
     const SkelVector3 upAcross = worldUp - hips.xAxis * Dot(worldUp, hips.xAxis);
-    s.mSkeletonTwist = Math::Angle::Normalize(SignedAngle(upAcross, hips.yAxis, hips.xAxis) + kPi);
+    s.mSkeletonTwist = Math::Angle::Normalize(skeleton_step::SignedAngle(upAcross, hips.yAxis, hips.xAxis) + skeleton_step::kPi);
     const SkelVector3 shoulders = GetPartTransform(S::PART_RIGHTSHOULDER).wAxis - GetPartTransform(S::PART_LEFTSHOULDER).wAxis;
     const SkelVector3 up = mReckoning ? mReckoning->GetUpVector() : worldUp;
     const SkelVector3 bodyZ = mProcessedPhysIn ? mProcessedPhysIn->mBodyZAxis : SkelVector3(0.0f, 0.0f, 1.0f);
-    s.mShoulderTwist = SignedAngle(bodyZ, shoulders, up);
+    s.mShoulderTwist = skeleton_step::SignedAngle(bodyZ, shoulders, up);
 
     if (out->mCollision) {
         out->mCollision->mIsSkeletonInContact = IsSkeletonInCollision();

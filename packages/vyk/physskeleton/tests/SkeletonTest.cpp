@@ -70,9 +70,10 @@ TEST(SkeletonTest, ThePoseBuffersComeBackWithThePhysicalPose) {
                                            fpu::InverseOfMatrixWithOrthonormal3x3(rig.anim.poseBuffer[data.mBoneIds[parent]]);
         EXPECT_LT(MatrixError(rig.anim.localPoseBuffer[bone], local), 1e-4f) << "part " << p;
     }
-    // What the animation had is gone: the lowered hips are where the body holds them.
-    const Mat& hips = rig.anim.poseBuffer[data.mBoneIds[S::PART_HIPS]];
-    EXPECT_NE(hips.wAxis.x, rig.script.ModelPose(data.mBoneIds[S::PART_HIPS]).wAxis.x);
+    // What the animation had is gone: the hips are where the body holds them, not where the
+    // animation (lowered by the riding pose, then placed) had them.
+    const int32_t hips = data.mBoneIds[S::PART_HIPS];
+    EXPECT_GT(MatrixError(rig.anim.poseBuffer[hips], rig.script.ModelPose(hips)), 1e-3f);
 }
 
 TEST(SkeletonTest, TheWheelsSpinWithTheBoardsSpeed) {
