@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
+#include <vector>
 
 #include "physskeleton/SkeletonDrives.h"
 #include "physskeleton/testsupport/SkeletonTestRig.h"
 #include "physsystems/TrajectoryLaunchInfo.h"
+#include "scaffold/SyncLog.h"
 #include "vykmath/GameMath.h"
 #include "ztphysics_base/physics/RigidBody.h"
 
@@ -455,6 +458,40 @@ TEST(SkeletonTest, WithoutAVaultThreeHundredStepsGiveNoNaN) {
     }
     EXPECT_FALSE(rig.skeleton->WantsRespawn());
     EXPECT_LT(Distance(rig.PhysicalPart(S::PART_HIPS).wAxis, rig.AnimatedPart(S::PART_HIPS).wAxis), 0.1f);
+}
+
+std::vector<uint8_t> gLogged;
+uint32_t Capture(const void* bytes, uint32_t count) {
+    const auto* b = static_cast<const uint8_t*>(bytes);
+    gLogged.insert(gLogged.end(), b, b + count);
+    return 0;
+}
+
+std::vector<uint8_t> LogOf(const Skeleton& skeleton) {
+    gLogged.clear();
+    Vyk::SyncLog log(Vyk::SL_High, Vyk::SS_Entity, Capture);
+    skeleton.GetSyncLog(log);
+    return gLogged;
+}
+
+TEST(SkeletonTest, TheDeterminismLogRepeatsWithTheRunAndEndsWithThePoseBuffers) {
+    SkeletonRig a, b, c;
+    ASSERT_TRUE(a.initialised && b.initialised && c.initialised);
+    a.Steps(30);
+    b.Steps(30);
+    c.Steps(31);
+    const std::vector<uint8_t> logA = LogOf(*a.skeleton), logB = LogOf(*b.skeleton), logC = LogOf(*c.skeleton);
+    EXPECT_EQ(logA, logB);
+    EXPECT_NE(logA, logC);
+    // The last 24 matrices are the anim-space bone poses of the parts, big-endian floats.
+    ASSERT_GE(logA.size(), size_t(kNumParts * 48));
+    const size_t at = logA.size() - size_t(kNumParts) * 48 + size_t(S::PART_HIPS) * 48 + 36;  // the hips' position
+    const int32_t hipsBone = a.skeleton->GetSkeletonData().mBoneIds[S::PART_HIPS];
+    uint32_t bits = 0;
+    for (size_t i = at + 4; i < at + 8; ++i) bits = bits << 8 | logA[i];
+    float y;
+    std::memcpy(&y, &bits, 4);
+    EXPECT_EQ(y, a.script.ModelPose(hipsBone).wAxis.y) << "the hips' animated height";
 }
 
 TEST(SkeletonTest, ARefusedRigLeavesASkeletonThatDoesNothing) {
