@@ -360,6 +360,7 @@ LevelArenaDesc CrateAndBin() {
     LevelArenaDesc::DMO crate("crate"), bin("bin");
     crate.boxes = {0}, crate.at = {3, 0.5f, 3};
     bin.boxes = {1}, bin.at = {-3, 0.5f, 3};
+    crate.rails = bin.rails = {{{-0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}}};  // a grind edge on each
     desc.dmos = {crate, bin};
     return desc;
 }
