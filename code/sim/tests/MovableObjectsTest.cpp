@@ -93,6 +93,7 @@ protected:
         zt::collision::InitializeVTables();
         zt::collision::Volume::InitializeVTable();
         Vyk::Physics::GrindData::Init();
+        Vyk::Physics::GrindData::sGameAssetManager = manager;
         dizov::SingletonHolder<Vyk::BE::BackEndManager>::Instance();
         Vyk::BE::BackEndManager::Initialize();
         unlocks = Vyk::BE::BackEndManager::Get<Vyk::BE::UnlockablesBackEnd>();
