@@ -40,6 +40,7 @@
 #include "physout/PhysOut.h"
 #include "physout/PhysOutModules.h"
 #include "physout/PhysicsOutput.h"
+#include "physsystems/TrajectorySelector.h"
 #include "code/sim/tests/PhysicalStandIn.h"
 #include "phystypes/IPhysical.h"
 #include "scaffold/CallTrace.h"
