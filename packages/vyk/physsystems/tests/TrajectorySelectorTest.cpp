@@ -5,10 +5,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <memory>
 #include <numbers>
 
 #include "assets/AssetList.h"
+#include "code/main/vykattribsys/tests/VaultDisc.h"
+#include "physgrindcollision/GrindCollision.h"
 #include "packages/vyk/assets/tests/GameAssetTestSupport.h"
 #include "physdata/ProcessedPhysIn.h"
 #include "physgrindcollision/GrindData.h"
@@ -242,6 +247,44 @@ TEST_F(TrajectorySelectorTest, TwoIdenticalLaunchesLogTheSame) {
     Vyk::SyncLog log(Vyk::SL_High, Vyk::SS_Entity, Capture);
     selector->GetSyncLog(log);
     EXPECT_NE(log.GetCRC(), a);
+}
+
+}  // namespace
+
+// The demo disc's tuning reaches the selector and the grind collision through the schema's types.
+namespace {
+
+TEST(TrajectoryTuningVault, TheDemoValuesAreReadFieldByField) {
+    assets::test::StartOnce();
+    std::ifstream file(CORVALO_DEMO_SKATER_DB);
+    ASSERT_TRUE(file) << CORVALO_DEMO_SKATER_DB;
+    std::string sources((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // One changed value of each type shows it is the vault's, not our default.
+    auto replace = [&](const std::string& from, const std::string& to) {
+        const size_t at = sources.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        sources.replace(at, from.size(), to);
+    };
+    replace("MaxGrindBendAngle = 25", "MaxGrindBendAngle = 21");
+    replace("LedgeCaptureFactors = floats 1 0.5 0.5 1", "LedgeCaptureFactors = floats 1 0.25 0.5 1");
+    replace("WallRideLiftGraph = floats 0 0 0 0 0 0.5 1 1.5 0 0.1 0.2 0.3", "WallRideLiftGraph = floats 0 0 0 0 0 0.5 1 1.5 0 0.1 0.2 0.4");
+    replace("MinLandingFrames = 3", "MinLandingFrames = 4");
+    replace("DeckKickLength = 0.15", "DeckKickLength = 0.125");
+    replace("BoardTestBottom = 0.12", "BoardTestBottom = 0.25");
+    std::string error;
+    Attrib::Vault* vault = corvalo::test::LoadVaultFromSources(CORVALO_ATTRIB_SCHEMA, sources, "selector/data/db/", error);
+    ASSERT_NE(vault, nullptr) << error;
+    const TrajectoryTuning t = TrajectoryTuningFromAttributes();
+    EXPECT_EQ(t.mMaxGrindBendAngle, 21.0f);
+    EXPECT_EQ(t.mLedgeCaptureFactors[1], 0.25f);
+    EXPECT_EQ(t.mWallRideLiftGraph.mY[3], 0.4f);
+    EXPECT_EQ(t.mMinLandingFrames, 4);
+    EXPECT_EQ(t.mDeckKickLength, 0.125f);
+    EXPECT_EQ(t.mWallMaxNormalY, 0.3f);
+    EXPECT_EQ(t.mAirtimeScoreGraph.mY[7], DefaultTrajectoryTuning().mAirtimeScoreGraph.mY[7]);
+    EXPECT_EQ(GrindCollisionTuningFromAttributes().mBoardTestBottom, 0.25f);
+    EXPECT_EQ(t.mGeometryCollisionOffset, 0.2f);
+    corvalo::test::UnloadVault(vault);
 }
 
 }  // namespace
