@@ -890,6 +890,14 @@ TEST_F(SimulationTest, TheSkateTestLevelRegistersAsALevel) {
     Post(cMsgAssetSimRegArena(0x9010));
     Step();
     EXPECT_EQ(World().GetAssemblyCount(), level::kSkateMeshCount);
+    // Its grind splines reach the rail database with the arena: the rail and the ledge's edge.
+    const uint64_t splines = (uint64_t(0x9010) << 16) + corvalo::tools::worlddata::LevelArena::kSplineList;
+    EXPECT_EQ(Vyk::Physics::GrindData::GetPrimitiveCount(splines), int(level::kSkateSplineCount));
+    Vyk::Physics::GrindDataQueryResult rails;
+    const Vyk::Physics::Vector3 onRail(0, level::kSkateRailHeight, level::kSkateRailZ);
+    ASSERT_TRUE(Vyk::Physics::GrindData::mpImpl->BoxTest(onRail - Vyk::Physics::Vector3(0.1f, 0.1f, 0.1f),
+                                                         onRail + Vyk::Physics::Vector3(0.1f, 0.1f, 0.1f), &rails));
+    EXPECT_EQ(rails.mPrimitives[0].mEndPoint.x, level::kSkateRailHalfX);
 
     Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
     ASSERT_NE(skaters.GetLocal(), nullptr);
