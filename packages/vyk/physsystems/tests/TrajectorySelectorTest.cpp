@@ -20,6 +20,7 @@
 #include "physout/PhysOut.h"
 #include "physsystems/TrajectorySelector.h"
 #include "physutility/testsupport/PhysicsTestWorld.h"
+#include "scaffold/AppStubs.h"
 #include "scaffold/SyncLog.h"
 #include "tools/level/SkateTestLevel.h"
 #include "tools/worlddata/LevelArena.h"
@@ -231,6 +232,56 @@ TEST_F(TrajectorySelectorTest, AFlightIntoTheWallScoresAWallRide) {
     EXPECT_TRUE(t.IsWallRide(0));
     EXPECT_TRUE(t.IsTargetingWallRide());
     EXPECT_NEAR(t.GetWallRideScore(0), contact.y * tuning.mWallRideHeightWeight, 0.35f) << "the drop to the plane";
+}
+
+TEST_F(TrajectorySelectorTest, SteepGroundLaunchesLeanOffTheTransitionOrLoseTheirPush) {
+    const Vec n = Math::NormalizeSafe(Vec(0.95f, 0.31f, 0));  // a transition nearly vertical
+    input.mGroundNormal = n;
+    // Up the transition: an on-vert launch, as fast as before.
+    Make().Launch(At(Vec(0, 0, -10), Vec(0, 6, 0)));
+    EXPECT_TRUE(selector->IsOnVert());
+    EXPECT_NEAR(zt::math::fpu::Magnitude(selector->GetLaunchInfo().startVel), 6.0f, 1e-4f);
+    EXPECT_NE(selector->GetLaunchInfo().startVel, Vec(0, 6, 0));
+    selector.reset();
+
+    // Off it with no jump: the push along the normal shrinks by the scalar, and says so.
+    Vyk::Debug::DebugOverlay::SetRecording(true);
+    const Vec v(5, 1, 0);
+    Make().Launch(At(Vec(0, 0, -10), v));
+    EXPECT_FALSE(selector->IsOnVert());
+    const Vec got = selector->GetLaunchInfo().startVel;
+    EXPECT_NEAR(zt::math::fpu::Dot(got, n), tuning.mVerticalJumpScalar * zt::math::fpu::Dot(v, n), 1e-4f);
+    ASSERT_GE(Vyk::Debug::DebugOverlay::GetRecordedCount(), 1);
+    EXPECT_STREQ(Vyk::Debug::DebugOverlay::GetRecorded(0)->mText, "vertical jump scalar = 0.800000");
+    Vyk::Debug::DebugOverlay::SetRecording(false);
+    selector.reset();
+
+    // A jump keeps its push.
+    TrajectoryLaunchInfo jumped = At(Vec(0, 0, -10), v);
+    jumped.playerJumped = true;
+    Make().Launch(jumped);
+    EXPECT_EQ(selector->GetLaunchInfo().startVel, v);
+}
+
+TEST_F(TrajectorySelectorTest, AUsableAIPathIsFlownAlone) {
+    TrajectoryLaunchInfo l = At(Vec(0, 0, -10), Vec(0, 4, 4));
+    input.mIsAIPathFollowing = true;
+    // The path starts a little off where the fan would, at the same speed.
+    tTrajectory path;
+    path.InitializeTrajectory(Vec(0.1f, 0.45f, -9.9f), Vec(0, 4, 4.2f), Vec(0, -9.8f, 0), 4.0f, 0);
+    input.mAIPhysicsInput.mTrajectory = path;
+    input.mAIPhysicsInput.mTrajectoryOffset = Vec(0, 0.5f, 0);
+    ASSERT_TRUE(Fly(l));
+    EXPECT_TRUE(selector->IsAITrajectoryFollowing());
+    EXPECT_EQ(selector->GetNumTrajectories(), 1);
+    EXPECT_EQ(selector->GetTrajectoryResults()->mTrajectory.m_p0, path.m_p0) << "the path itself is predicted";
+    EXPECT_EQ(selector->GetPass(), 1) << "no second pass on a path";
+
+    // A path going the other way is not used.
+    input.mAIPhysicsInput.mTrajectory.m_v0 = Vec(0, 1, -4);
+    Fly(l);
+    EXPECT_FALSE(selector->IsAITrajectoryFollowing());
+    EXPECT_EQ(selector->GetNumTrajectories(), 8);
 }
 
 TEST_F(TrajectorySelectorTest, TwoIdenticalLaunchesLogTheSame) {
