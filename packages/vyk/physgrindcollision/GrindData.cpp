@@ -70,9 +70,10 @@ AABBox GrindWorldBox(const didarez::tSplineSegment& s, const Mat* t) {
     return t ? box.Transform(*t) : box;
 }
 
-// Does [p, p + size) lie inside one object of the arena? Without an arena, inside console memory.
-bool GrindInsideArena(const zt::core::arena::Arena* arena, const void* p, uint64_t size) {
-    if (!p || size > 0xFFFFFFFFull) return false;
+// Does [p, p + size) lie inside one object of the arena, aligned for its type? Without an arena,
+// inside console memory.
+bool GrindInsideArena(const zt::core::arena::Arena* arena, const void* p, uint64_t size, size_t align) {
+    if (!p || size > 0xFFFFFFFFull || reinterpret_cast<uintptr_t>(p) % align != 0) return false;
     if (!zt::core::IsInConsoleMemory(p, uint32_t(size))) return false;
     if (!arena) return true;
     auto* a = const_cast<zt::core::arena::Arena*>(arena);
@@ -104,9 +105,11 @@ const char* GrindCheckSet(const didarez::tSplineData& set, const zt::core::arena
     if (segments > Octree::kMaxEntries) return "more segments than one octree holds";
     const didarez::tSplineHeader* headers = GrindPtr(set.m_Splines);
     const didarez::tSplineSegment* run = GrindPtr(set.m_Segments);
-    if (splines == 0 || !GrindInsideArena(arena, headers, uint64_t(splines) * kGrindHeaderStride))
+    if (splines == 0 ||
+        !GrindInsideArena(arena, headers, uint64_t(splines) * kGrindHeaderStride, alignof(didarez::tSplineHeader)))
         return "spline headers outside the arena";
-    if (!GrindInsideArena(arena, run, uint64_t(segments) * kGrindSegmentStride)) return "segments outside the arena";
+    if (!GrindInsideArena(arena, run, uint64_t(segments) * kGrindSegmentStride, alignof(didarez::tSplineSegment)))
+        return "segments outside the arena";
     for (uint32_t i = 0; i < segments; ++i)
         if (!GrindHeaderOfSet(GrindPtr(run[i].m_Spline), headers, splines)) return "a segment names no spline of its set";
     return nullptr;
@@ -279,12 +282,13 @@ void GrindData::AddDynamicSplineData(assman::cAssetID id, const Mat* transform, 
     if (!instance) return;
     const didarez::tEmbeddedData* embedded = GrindPtr(instance->m_pEmbedded);
     if (!embedded) return;
-    if (!GrindInsideArena(arena, embedded, sizeof(*embedded))) return mpImpl->Refused(id, "embedded data outside the arena");
+    if (!GrindInsideArena(arena, embedded, sizeof(*embedded), alignof(didarez::tEmbeddedData)))
+        return mpImpl->Refused(id, "embedded data outside the arena");
     const int32_t splines = embedded->m_iNumGrindSplines;
     if (splines == 0) return;
     if (splines < 0 || splines > kGrindMaxEmbeddedSplines) return mpImpl->Refused(id, "a grind spline count out of range");
     const didarez::tEmbeddedDataPtr* entries = GrindPtr(embedded->m_pGrindSplines);
-    if (!GrindInsideArena(arena, entries, uint64_t(splines) * sizeof(*entries)))
+    if (!GrindInsideArena(arena, entries, uint64_t(splines) * sizeof(*entries), alignof(didarez::tEmbeddedDataPtr)))
         return mpImpl->Refused(id, "grind spline list outside the arena");
 
     // The object's splines must be one run: headers one after another, each one's segments
@@ -294,7 +298,8 @@ void GrindData::AddDynamicSplineData(assman::cAssetID id, const Mat* transform, 
     uint64_t segments = 0;
     for (int32_t k = 0; k < splines; ++k) {
         const didarez::tSplineHeader* h = GrindHeaderPtr(entries[k]);
-        if (!GrindInsideArena(arena, h, kGrindHeaderStride)) return mpImpl->Refused(id, "a spline header outside the arena");
+        if (!GrindInsideArena(arena, h, kGrindHeaderStride, alignof(didarez::tSplineHeader)))
+            return mpImpl->Refused(id, "a spline header outside the arena");
         if (reinterpret_cast<const uint8_t*>(h) != reinterpret_cast<const uint8_t*>(first) + uint64_t(k) * kGrindHeaderStride)
             return mpImpl->Refused(id, "spline headers not one after another");
         const auto* from = reinterpret_cast<const uint8_t*>(GrindPtr(h->m_Head));
@@ -307,7 +312,7 @@ void GrindData::AddDynamicSplineData(assman::cAssetID id, const Mat* transform, 
         segments += uint64_t(to - from) / kGrindSegmentStride + 1;
     }
     if (segments > Octree::kMaxEntries) return mpImpl->Refused(id, "more segments than one octree holds");
-    if (!GrindInsideArena(arena, head, segments * kGrindSegmentStride))
+    if (!GrindInsideArena(arena, head, segments * kGrindSegmentStride, alignof(didarez::tSplineSegment)))
         return mpImpl->Refused(id, "the segment run leaves the arena");
     for (uint64_t i = 0; i < segments; ++i)
         if (!GrindHeaderOfSet(GrindPtr(head[i].m_Spline), first, uint32_t(splines)))
