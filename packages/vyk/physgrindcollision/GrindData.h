@@ -7,7 +7,7 @@
 //
 // Stored data is checked before it is followed: a spline set whose counts or arrays do not fit
 // the arena object holding them, or an object whose grind splines are not one contiguous run of
-// segments inside its arena, adds no rails and is reported once per asset.
+// segments inside its arena, adds no rails and is reported at each refused add.
 
 #include <cstdint>
 
