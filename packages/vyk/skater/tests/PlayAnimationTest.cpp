@@ -108,6 +108,24 @@ TEST_F(PlayAnimationTest, AnOverrideAppliesToOneStart) {
     EXPECT_EQ(skater.GetMotionGraph()->GetNextAnimTransOveride().mTransType, Vyk::MotionGraph::ClearedTransition().mTransType);
 }
 
+// An override left with no kind of its own (the cleared kind, here with a length of its own) leaves
+// the behaviour's parameters in force, and the start still clears it.
+TEST_F(PlayAnimationTest, AnOverrideOfNoKindIsIgnored) {
+    const std::string calls = FirstStep(R"(<behaviour name="PlayAnimation" anim="RIDE" transType="play"/>)", [](HarnessSkater& s) {
+        s.GetMotionGraph()->NextAnimTransOveride(Zadivo::TransitionParams(Zadivo::TRANS_TYPE_DEFAULT, 0.7f, true, Zadivo::UNDER, true));
+    });
+    EXPECT_EQ(calls, "play RIDE x1");
+    // A blending start keeps its own length and placement, and leaves the slot cleared.
+    WriteGraph("pa/default.xml", R"(<state name="Top"><state name="S"><behaviour name="PlayAnimation" anim="RIDE"/></state></state>)");
+    HarnessSkater skater(cache, "", "pa/default.xml", &Clips().playback);
+    skater.GetMotionGraph()->NextAnimTransOveride(Zadivo::TransitionParams(Zadivo::TRANS_TYPE_DEFAULT, 0.7f, true, Zadivo::UNDER, true));
+    skater.Step({}, 1.0f / 60.0f);
+    EXPECT_EQ(skater.Calls(), "blend RIDE 0.2 x1 over");
+    const Zadivo::TransitionParams& slot = skater.GetMotionGraph()->GetNextAnimTransOveride();
+    EXPECT_EQ(slot.mBlendLength, Vyk::MotionGraph::ClearedTransition().mBlendLength);
+    EXPECT_EQ(slot.mTransPlacement, Zadivo::OVER);
+}
+
 TEST_F(PlayAnimationTest, SettableAttributesFromTheirSources) {
     WriteGraph("pa/params.xml", R"(<state name="Top"><state name="S">
       <behaviour name="PlayAnimation" anim="ARMS" transType="play">
