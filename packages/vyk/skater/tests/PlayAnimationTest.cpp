@@ -11,6 +11,7 @@
 #include "skater/SkaterAnim.h"
 #include "skater/SkaterRegistration.h"
 #include "skater/tests/HarnessFixture.h"
+#include "vykactiongraph/ActionGraph.h"
 #include "vykmotiongraph/MotionGraph.h"
 
 namespace {
@@ -163,7 +164,15 @@ TEST_F(PlayAnimationTest, ResetPutsTheSkaterBack) {
     skater.GetAnim()->SetIsRidingFakie(true);
     skater.GetAnim()->ResetToRelativeStance(Vyk::Skater::SWITCH);
     ASSERT_TRUE(skater.GetAnim()->PlayAnim(Util::FastString<36>("RIDE"), 1.0f, 0.0f));
-    skater.Step({}, 1.0f / 60.0f);
+    // The animation is reset last: by then the action graph's and the motion graph's intents are gone.
+    int resets = 0;
+    skater.GetAnim()->mBeforeReset = [&] {
+        ++resets;
+        EXPECT_EQ(skater.GetActionGraph()->GetActionGraphIntents().Size(), 0u);
+        EXPECT_EQ(skater.GetMotionGraph()->GetMotionGraphIntents().Size(), 0u);
+    };
+    skater.Step({{{"Pull", 1.0f}}, {}, ""}, 1.0f / 60.0f);
+    EXPECT_EQ(resets, 1);
     EXPECT_EQ(skater.Observe(), "AG - MG S | mgi - | mga - | set - | con - | anim - | ch - | calls -");
     EXPECT_FALSE(skater.GetAnim()->GetIsRidingFakie());
     EXPECT_FALSE(skater.GetAnim()->GetIsSwitch());
