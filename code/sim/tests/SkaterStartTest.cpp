@@ -12,10 +12,13 @@
 #include <utility>
 #include <filesystem>
 
+#include "AttribSys/runtime/Database.h"
+#include "AttribSys/runtime/Vault.h"
 #include "Zadivo/PlaybackData.h"
 #include "ZadivoFormat/DataBase.h"
 #include "code/entity/Actor.h"
 #include "code/entity/SkaterManager.h"
+#include "code/main/vykattribsys/AttribSys.h"
 #include "code/sim/Simulation.h"
 #include "entitytypes/SkaterMotionGraph.h"
 #include "vykstatecore/HierarchicalController.h"
@@ -30,10 +33,12 @@
 #include "phystypes/IPhysical.h"
 #include "platform/dvd/DVD.h"
 #include "platform/dvd/DiscHost.h"
+#include "scaffold/GlobalAttributeCollection.h"
 #include "scaffold/PauseMan.h"
 #include "skater/SkaterAnim.h"
 #include "skater/SkaterAnimShared.h"
 #include "skater/SkaterLibrary.h"
+#include "vykgenerated/attribsys/TypeHandlers.h"
 #include "vykactiongraph/IActionGraphInputListener.h"
 #include "ztfilesystem/FileSystem.h"
 
@@ -236,7 +241,7 @@ public:
 struct Stretch {
     int first, last;
     Vyk::Physics::eFilteredPhysicsState physics;
-    const char* gesture;  // null: none
+    const char* gesture;  // the action-graph intent the input makes (value 1), or null
     const char* line;     // "<motion-graph leaf> | <motion-graph intents> | <animation started>"
 };
 
@@ -325,6 +330,36 @@ TEST_F(SkaterStart, AGestureTricksRoadThroughTheSkaterManager) {
         EXPECT_EQ(Lines(RideTheRoad(simulation, road, mirrored)), Lines(Expected(road))) << (mirrored ? "mirrored" : "natural");
         simulation.GetSkaterManager()->Reset();
     }
+}
+
+// A front flip signalled on the ground just before the take-off reaches the motion graph for as long
+// as both of the demo vault's windows are open: the flip's 0.25 s since the signal, and the first
+// 0.4 s of the air time.
+TEST_F(SkaterStart, ABodyFlipKeepsToTheDemoTuningsWindows) {
+    using enum Vyk::Physics::eFilteredPhysicsState;
+    // The disc's tuning, as the boot loads it.
+    Attrib::InstallTypeHandlers();
+    Attrib::Database::GetExportPolicies();
+    dizov::SingletonHolder<Vyk::Internal::GarbageCollector>::Instance();
+    Attrib::Vault* vault = Vyk::AttribSys().LoadAttributeSystemVault(Vyk::kAttribVaultPath);
+    ASSERT_NE(vault, nullptr);
+    ASSERT_NE(dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Instance(), nullptr);
+    const std::vector<Stretch> road = {
+        {0, 0, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding | - | IDLE"},
+        {1, 9, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding | - | -"},
+        {10, 10, FILTERED_PHYSICS_STATE_GROUND, "FrontFlip", "OnBoard.Riding | - | -"},  // not in the air yet
+        {11, 11, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding | - | -"},
+        {12, 12, FILTERED_PHYSICS_STATE_AIR, nullptr, "OnBoard.Air | FRONTFLIP | OLLIE"},
+        {13, 24, FILTERED_PHYSICS_STATE_AIR, nullptr, "OnBoard.Air | FRONTFLIP | -"},
+        {25, 40, FILTERED_PHYSICS_STATE_AIR, nullptr, "OnBoard.Air | - | -"},  // 0.25 s since the signal
+        // A flip signalled late in the air time: the take-off window has closed.
+        {41, 41, FILTERED_PHYSICS_STATE_AIR, "FrontFlip", "OnBoard.Air | - | -"},
+        {42, 42, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding | - | IDLE"},
+    };
+    EXPECT_EQ(Lines(RideTheRoad(simulation, road, false)), Lines(Expected(road)));
+    dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Destroy();
+    vault->Deinitialize(false);
+    vault->Release();
 }
 
 }  // namespace
