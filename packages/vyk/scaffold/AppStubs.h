@@ -108,10 +108,10 @@ public:
     static const tRecordedText* GetRecorded(int i);   // oldest first; null past the count
     static void ClearRecorded();
 
+private:
     void Record(Kind kind, int x, int y, const dizov::tRGBA& colour, const dizov::tRGBA& second, bool flag, int frames,
                 const char* format, va_list args);
 
-private:
     tRecordedText mRecorded[kMaxRecorded] = {};
     int mRecordedCount = 0;
     bool mRecording = false;
