@@ -115,12 +115,12 @@ public:
 
     // Requests of the player commands.
     void SetManualWipeOut() { mManualWipeOut = true; }
+    void SetForceBrake(bool on) { mForceBrake = on; }
 
     // The listener that fills the action graph's intents each step: the actor's own, unless another
     // is put in its place (a scripted input, say; not owned); null puts the actor's own back.
     void SetInputListener(Skater::IActionGraphInputListener* listener);
     Skater::IActionGraphInputListener* GetInputListener() const;
-    void SetForceBrake(bool on) { mForceBrake = on; }
 
     // For the skater manager and tests.
     const Physics::PhysOut* GetPhysicsOutput() const { return GetPhysOut(); }
