@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "AttribSys/runtime/Database.h"
 #include "AttribSys/runtime/Vault.h"
 #include "Zadivo/ChannelAnimatable.h"
 #include "Zadivo/PlaybackData.h"
@@ -31,15 +32,16 @@
 #include "physdata/AnimOutPhysIn.h"
 #include "physout/PhysOut.h"
 #include "phystypes/IPhysical.h"
-#include "scaffold/GlobalAttributeCollection.h"
 #include "platform/dvd/DVD.h"
 #include "platform/dvd/DiscHost.h"
+#include "scaffold/GlobalAttributeCollection.h"
 #include "scaffold/PauseMan.h"
 #include "skater/SkaterAnim.h"
 #include "skater/CrouchingBehaviours.h"
 #include "skater/SkaterAnimShared.h"
 #include "skater/SkaterLibrary.h"
 #include "vykactiongraph/ActionGraph.h"
+#include "vykactiongraph/IActionGraphInputListener.h"
 #include "vykgenerated/attribsys/AttribClasses.h"
 #include "vykgenerated/attribsys/TypeHandlers.h"
 #include "ztfilesystem/FileSystem.h"
@@ -321,6 +323,183 @@ TEST_F(SkaterStart, RidingCrouchesAndPumpsThroughTheDemoGraphs) {
     std::vector<std::string> expected;
     for (int step = 0; step < 60; ++step) expected.push_back(std::to_string(step) + (step == 40 ? ": NEWAUTOPUMP=1.000" : ": -"));
     EXPECT_EQ(table, expected);
+}
+
+// Every bone's local matrix is a rotation: finite axes of unit length. A zero rotation anywhere in
+// the tree (a pose the fetcher cannot decode leaves its buffer as it was) shows here as axes of
+// length 0 in a plain play, and as NaN once two such poses are blended.
+::testing::AssertionResult LocalPoseIsRotations(Vyk::Skater::SkaterAnim& anim) {
+    for (int32_t b = 0; b < anim.GetNbBones(); ++b) {
+        const auto& m = anim.GetLocalPoseBuffer().Get()[b];
+        for (const auto& axis : {m.xAxis, m.yAxis, m.zAxis}) {
+            const float length = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
+            if (!(std::fabs(length - 1.0f) < 1e-3f))
+                return ::testing::AssertionFailure() << "bone " << b << " axis length " << length;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Plays, then 0.2 s blends, between the demo clips (every pair): the bind pose added back onto each
+// clip is decoded with the database's own codec, so every pose is made of rotations.
+TEST_F(SkaterStart, DemoClipsPlayAndBlendAsRotations) {
+    Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    ASSERT_TRUE(skaters.SpawnPlayer(0, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
+    Vyk::Skater::SkaterAnim& anim = *skaters.GetActor(0)->GetSkaterAnim();
+    const char* const clips[] = {"idle", "push", "ollie", "grind", "W_RECOVERY_ONFRONT_N_0_N", "KeepDefaultAnim"};
+    for (const char* from : clips) {
+        for (const char* to : clips) {
+            ASSERT_TRUE(anim.PlayAnim(Util::FastString<36>(from), 1.0f, 0.0f));
+            simulation.Simulate(1.0f / 60.0f);
+            EXPECT_TRUE(LocalPoseIsRotations(anim)) << "playing " << from;
+            ASSERT_TRUE(anim.TransitionBlendAnim(Util::FastString<36>(to), 0.2f, 1.0f, 0.0f, false, Zadivo::OVER));
+            for (int step = 0; step < 3; ++step) {
+                simulation.Simulate(1.0f / 60.0f);
+                EXPECT_TRUE(anim.Transitioning());
+                EXPECT_TRUE(LocalPoseIsRotations(anim)) << from << " to " << to << ", step " << step;
+            }
+        }
+    }
+}
+
+// Input as a script gives it: the action-graph intents of the step to come.
+class ScriptedInput : public Vyk::Skater::IActionGraphInputListener {
+public:
+    void Clear() override { mNext.clear(); }
+    void Fill(Vyk::Intents& intents) override {
+        for (const auto& [name, value] : mNext) intents[Vyk::Intents::Name(name.c_str())] = value;
+    }
+    void ReceiveInputEventMsg(const cMsgInputEvent&) override {}
+    void ReceivePatternMsg(const cMsgInputPattern&) override {}
+    void ReceivePatternHeldMsg(const cMsgInputPatternHeld&) override {}
+
+    std::vector<std::pair<std::string, float>> mNext;
+};
+
+// One stretch of steps of the road: what the physics reports and which gesture the input
+// recognises in each of them, and the line every step of it shows.
+struct Stretch {
+    int first, last;
+    Vyk::Physics::eFilteredPhysicsState physics;
+    const char* gesture;  // the action-graph intent the input makes (value 1), or null
+    const char* line;     // "<motion-graph leaf> | <motion-graph intents> | <animation started>"
+};
+
+template <int N> std::string Upper(const Util::FastString<N>& name) {
+    char text[N + 1] = {};
+    name.ToUpperString(text);
+    return text;
+}
+
+// The whole road of a gesture trick through the skater manager's step on the demo disc: the
+// scripted input fills the action-graph intents, the action graph turns the gesture into trick
+// intents for the motion graph, whose states, chosen from what the scripted physics reports,
+// start their animations. Each step's line gives the motion graph's leaf, its intents and the
+// animation started in that step ("-" for none).
+std::vector<std::string> RideTheRoad(Vyk::Simulation& simulation, const std::vector<Stretch>& road, bool mirrored) {
+    std::vector<std::string> lines;
+    Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    if (!skaters.SpawnPlayer(0, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0})) return lines;
+    Vyk::Actor& actor = *skaters.GetActor(0);
+    if (mirrored) actor.GetSkaterAnim()->ResetToRelativeStance(Vyk::Skater::SWITCH);
+    ScriptedInput input;
+    actor.SetInputListener(&input);
+    Vyk::Physics::PhysOut& physics = *actor.GetPhysical()->GetPhysOut();
+    Util::FastString<36> playing;
+    for (const Stretch& s : road) {
+        for (int step = s.first; step <= s.last; ++step) {
+            // What the physics reported at the end of the step before.
+            physics.mFiltered->mFilteredPhysicsState = s.physics;
+            input.mNext.clear();
+            if (s.gesture) input.mNext.emplace_back(s.gesture, 1.0f);
+            simulation.Simulate(1.0f / 60.0f);
+            const StateGraph::State* leaf = actor.GetMotionGraph()->GetController()->GetCurrentState();
+            std::string intents;
+            const Vyk::Intents& mg = actor.GetMotionGraph()->GetMotionGraphIntents();
+            for (uint32_t i = 0; i < mg.Size(); ++i) intents += (intents.empty() ? "" : " ") + Upper(mg.GetName(i));
+            const Util::FastString<36>& now = actor.GetSkaterAnim()->GetBaseAnimName();
+            const std::string started = now == playing ? "-" : Upper(now);
+            playing = now;
+            lines.push_back(std::to_string(step) + " " + (leaf ? leaf->GetPath() : "-") + " | " +
+                            (intents.empty() ? "-" : intents) + " | " + started);
+        }
+    }
+    actor.SetInputListener(nullptr);
+    return lines;
+}
+
+std::vector<std::string> Expected(const std::vector<Stretch>& road) {
+    std::vector<std::string> lines;
+    for (const Stretch& s : road)
+        for (int step = s.first; step <= s.last; ++step) lines.push_back(std::to_string(step) + " " + s.line);
+    return lines;
+}
+
+// One line a step, so that a failure shows the steps that differ.
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& line : lines) all += line + "\n";
+    return all;
+}
+
+TEST_F(SkaterStart, AGestureTricksRoadThroughTheSkaterManager) {
+    using enum Vyk::Physics::eFilteredPhysicsState;
+    for (const bool mirrored : {false, true}) {
+        const std::string trick = mirrored ? "HEELFLIP" : "KICKFLIP";
+        const std::string first = "OnBoard.Air | " + trick + " | -", held = "OnBoard.Air | " + trick + "HOLD | -";
+        const std::vector<Stretch> road = {
+            {0, 0, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding | - | IDLE"},
+            {1, 29, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding | - | -"},
+            // On the ground the same gesture is read in the "Nose" group first: a nollie.
+            {30, 31, FILTERED_PHYSICS_STATE_GROUND, "kickflip", "OnBoard.Riding | NOLLIE | -"},
+            {32, 32, FILTERED_PHYSICS_STATE_AIR, nullptr, "OnBoard.Air | - | OLLIE"},
+            {33, 39, FILTERED_PHYSICS_STATE_AIR, nullptr, "OnBoard.Air | - | -"},
+            {40, 40, FILTERED_PHYSICS_STATE_AIR, "kickflip", first.c_str()},
+            {41, 44, FILTERED_PHYSICS_STATE_AIR, "kickflip", held.c_str()},
+            // The gesture gone, the trick state still holds the trick until the landing leaves it.
+            {45, 47, FILTERED_PHYSICS_STATE_AIR, nullptr, held.c_str()},
+            {48, 48, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding | - | IDLE"},
+            {49, 50, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding | - | -"},
+            {51, 51, FILTERED_PHYSICS_STATE_GRIND, nullptr, "OnBoard.Grind | - | GRIND"},
+            {52, 53, FILTERED_PHYSICS_STATE_GRIND, nullptr, "OnBoard.Grind | - | -"},
+            {54, 54, FILTERED_PHYSICS_STATE_WIPEOUT, nullptr, "OnBoard.Bail | - | W_RECOVERY_ONFRONT_N_0_N"},
+            {55, 56, FILTERED_PHYSICS_STATE_WIPEOUT, nullptr, "OnBoard.Bail | - | -"},
+            {57, 57, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding | - | IDLE"},
+            {58, 59, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding | - | -"},
+        };
+        EXPECT_EQ(Lines(RideTheRoad(simulation, road, mirrored)), Lines(Expected(road))) << (mirrored ? "mirrored" : "natural");
+        simulation.GetSkaterManager()->Reset();
+    }
+}
+
+// A front flip signalled on the ground just before the take-off reaches the motion graph for as long
+// as both of the demo vault's windows are open: the flip's 0.25 s since the signal, and the first
+// 0.4 s of the air time.
+TEST_F(SkaterStart, ABodyFlipKeepsToTheDemoTuningsWindows) {
+    using enum Vyk::Physics::eFilteredPhysicsState;
+    // The disc's tuning, as the boot loads it.
+    Attrib::InstallTypeHandlers();
+    Attrib::Database::GetExportPolicies();
+    dizov::SingletonHolder<Vyk::Internal::GarbageCollector>::Instance();
+    Attrib::Vault* vault = Vyk::AttribSys().LoadAttributeSystemVault(Vyk::kAttribVaultPath);
+    ASSERT_NE(vault, nullptr);
+    ASSERT_NE(dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Instance(), nullptr);
+    const std::vector<Stretch> road = {
+        {0, 0, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding | - | IDLE"},
+        {1, 9, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding | - | -"},
+        {10, 10, FILTERED_PHYSICS_STATE_GROUND, "FrontFlip", "OnBoard.Riding | - | -"},  // not in the air yet
+        {11, 11, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding | - | -"},
+        {12, 12, FILTERED_PHYSICS_STATE_AIR, nullptr, "OnBoard.Air | FRONTFLIP | OLLIE"},
+        {13, 24, FILTERED_PHYSICS_STATE_AIR, nullptr, "OnBoard.Air | FRONTFLIP | -"},
+        {25, 40, FILTERED_PHYSICS_STATE_AIR, nullptr, "OnBoard.Air | - | -"},  // 0.25 s since the signal
+        // A flip signalled late in the air time: the take-off window has closed.
+        {41, 41, FILTERED_PHYSICS_STATE_AIR, "FrontFlip", "OnBoard.Air | - | -"},
+        {42, 42, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding | - | IDLE"},
+    };
+    EXPECT_EQ(Lines(RideTheRoad(simulation, road, false)), Lines(Expected(road)));
+    dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Destroy();
+    vault->Deinitialize(false);
+    vault->Release();
 }
 
 }  // namespace

@@ -57,6 +57,11 @@ struct NoteScope {
     HarnessAnim& mAnim;
 };
 
+void HarnessAnim::ResetSkaterAnim() {
+    if (mBeforeReset) mBeforeReset();
+    SkaterAnim::ResetSkaterAnim();
+}
+
 bool HarnessAnim::PlayAnim(const Name36& name, float speed, float time) {
     const NoteScope scope(*this, Call("play", name) + Speed(speed));
     return SkaterAnim::PlayAnim(name, speed, time);

@@ -100,7 +100,10 @@ public:
     void EndAllChannelsPrematurely() override;
     void EndAllChannelsPrematurely(float length, bool fromLastFrame) override;
 
+    void ResetSkaterAnim() override;
+
     std::vector<std::string> mCalls;  // since the last step began; calls the component makes of itself are not noted
+    std::function<void()> mBeforeReset;  // run when a reset is asked for, before it is done
 
 private:
     int32_t mDepth = 0;
