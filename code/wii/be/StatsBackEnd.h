@@ -25,11 +25,19 @@ public:
         mTimePlayed = replace ? value : mTimePlayed + value;
     }
     float GetTimePlayed() const { return mTimePlayed; }
+    // A hall-of-meat statistic (an eHOMStatistic, 0-19); those records come with the statistics,
+    // until then each reads what was last set, 0 at first.
+    float GetHOMStatsData(int32_t index) const { return index >= 0 && index < kNumHOMStats ? mHOMStats[index] : 0.0f; }
+    void SetHOMStatsData(int32_t index, float value) {
+        if (index >= 0 && index < kNumHOMStats) mHOMStats[index] = value;
+    }
+    static constexpr int32_t kNumHOMStats = 20;
 
     static inline bool mHallOfMeatComplete = false;  // main thread
 
 private:
     float mTimePlayed = 0.0f;  // seconds of simulation steps
+    float mHOMStats[kNumHOMStats] = {};
 };
 
 }  // namespace Vyk::BE
