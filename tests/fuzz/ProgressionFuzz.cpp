@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "code/wii/be/BackEndManager.h"
+#include "dizov/MemCategoryMap.h"
 #include "code/wii/challenge/PointsUnlockManager.h"
 #include "code/wii/challenge/ProgressionManager.h"
 #include "code/wii/challenge/ProgressionTables.h"

@@ -119,7 +119,7 @@ void cProgressionManager::LoadFromBytes(std::span<const uint8_t> career, std::sp
     if (mCachedAllTutorialsCount == 0) mCachedAllTutorialsCount = int32_t(mTutorialChallenges.size());
     mLoaded = true;
     PopulateMetaData();
-    UpdateOpenChallenges();
+    RecomputeOpenChallenges();
 }
 
 void cProgressionManager::UnloadBinaryData() {
@@ -201,6 +201,10 @@ void cProgressionManager::InitHandlers() {
 
 void cProgressionManager::UpdateOpenChallenges() {
     Vyk::CallTrace("cProgressionManager::UpdateOpenChallenges");
+    RecomputeOpenChallenges();
+}
+
+void cProgressionManager::RecomputeOpenChallenges() {
     mOldOpenChallenges = mOpenChallenges;
     mOpenChallenges.clear();
     const Vyk::BE::UnlockablesBackEnd* unlocks = Unlocks();
@@ -335,7 +339,7 @@ void cProgressionManager::KilledChallenge_UpdateProgressionPoints() {
 }
 
 void cProgressionManager::EndOfChallengeFlow() {
-    UpdateOpenChallenges();
+    RecomputeOpenChallenges();
     UpdateCachedData();
     DoCompletionAction();
     Vyk::CallTrace("CentralHUD::ShowMapOwnedMessage");
@@ -427,7 +431,7 @@ bool cProgressionManager::RunAction(Record& record, int32_t slot) {
     case 'u':
         mActionType = eActionType_Unlock;
         DoUnlocks(text);
-        UpdateOpenChallenges();
+        RecomputeOpenChallenges();
         return true;
     case 'c':
         mActionType = eActionType_CellCall;
@@ -1042,7 +1046,7 @@ void cProgressionManager::ResetCareerData() {
         p.mCareerObjProgression = 0.0f;
     }
     mChapterOpenCached = -1;
-    UpdateOpenChallenges();
+    RecomputeOpenChallenges();
     mActionIndex = -1;
     if (profile) profile->ResetNumPackageUnlocked(Vyk::BE::kCurrentProfile);
     if (Vyk::BE::UnlockablesBackEnd* unlocks = Unlocks()) unlocks->ResetCareerUnlocks();

@@ -193,6 +193,7 @@ public:
     bool mQuitToFEAfterActions = false;  // an end-of-tutorial screen outside the career tutorials
 
 private:
+    void RecomputeOpenChallenges();  // UpdateOpenChallenges without its trace (the front end's focus)
     bool TutorialMode() const;
     const std::vector<ChallengeInfo>& ActionList() const;
     void FinishActions();

@@ -218,9 +218,13 @@ TEST_F(CareerBackEndsTest, MovablesLoadWithinTheirBuffersAndSaveTheSameBlock) {
         EXPECT_EQ(in.GetPos(), 37716u) << c.what << ": never read past its block";
         EXPECT_EQ(m.GetValidCount(0), c.loaded) << c.what;
         EXPECT_EQ(m.GetValidCount(1), 1) << c.what;
-        const MovableObjectData* level0 = m.GetLevelData(0);
-        if (c.loaded > 0) EXPECT_EQ(level0[0].mGUID, 0xABABABABABABAB01ull) << c.what;
-        if (c.loaded < 32) EXPECT_EQ(level0[c.loaded].mGUID, 0u) << c.what << ": the rest zeroed";
+        const Vyk::MovableObjectData* level0 = m.GetLevelData(0);
+        if (c.loaded > 0) {
+            EXPECT_EQ(level0[0].mGUID, 0xABABABABABABAB01ull) << c.what;
+        }
+        if (c.loaded < 32) {
+            EXPECT_EQ(level0[c.loaded].mGUID, 0u) << c.what << ": the rest zeroed";
+        }
     }
     std::vector<uint8_t> block = MovablesBlock({2, 0, 5});
     Vyk::ByteStream in;

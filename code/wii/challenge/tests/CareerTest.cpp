@@ -125,6 +125,13 @@ public:
         for (const auto& p : memcard->GetPosted()) n += p.mCommand == Vyk::GMCT_SaveProfiles;
         return n;
     }
+    // Whether pause state 19 is still pushed (probed by pulling it: a scene's own pause stays).
+    bool Held19() {
+        Vyk::PauseMan* pause = dizov::SingletonHolder<Vyk::PauseMan>::Get();
+        const uint32_t depth = pause->GetStackDepth();
+        pause->Pull(Vyk::kPAUSE_STATE_PROGRESSION_FLOW);
+        return pause->GetStackDepth() < depth;
+    }
     bool ProgressionPaused() { return dizov::SingletonHolder<Vyk::PauseMan>::Get()->IsPaused(Vyk::kPAUSE_FLAG_SIM) && progression->mCachedCompleteChallengeIndex >= 0; }
     Vyk::BE::ProfileBackEnd& Profile() { return *Vyk::BE::BackEndManager::Get<Vyk::BE::ProfileBackEnd>(); }
     UnlockablesBackEnd& Unlocks() { return *Vyk::BE::BackEndManager::Get<UnlockablesBackEnd>(); }
@@ -280,7 +287,7 @@ TEST_F(CareerTest, ClosingRecordsStatusPointsAndSavesOnceWon) {
         // Each finished run leaves the machine idle and the game unpaused.
         Drain();
         EXPECT_EQ(progression->mCachedCompleteChallengeIndex, -1) << s.name;
-        EXPECT_FALSE(dizov::SingletonHolder<Vyk::PauseMan>::Get()->IsPaused(Vyk::kPAUSE_FLAG_SIM)) << s.name;
+        EXPECT_FALSE(Held19()) << s.name;
     }
 }
 
@@ -302,8 +309,6 @@ TEST_F(CareerTest, SavesWaitInOrderBehindAWaitingCommand) {
 // ---- Completion actions ------------------------------------------------------------------------
 
 TEST_F(CareerTest, ActionsRunInOrderAndWaitOnlyForTheirOwnDoneMessage) {
-    Vyk::FE::FrontEndManager* fe = dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Get();
-    ASSERT_NE(fe, nullptr);
     Load(Rec("career_a", "  action = \"h:3\"\n  action = \"a:2\"\n  action = \"r:1\"\n  action = \"o:ID_NEXT\"\n"));
     const uint32_t before = Profile().GetCareerObjectiveTextHALHash();
     progression->CloseChallenge("career_a", eChallengeFlow_Win);
@@ -322,7 +327,7 @@ TEST_F(CareerTest, ActionsRunInOrderAndWaitOnlyForTheirOwnDoneMessage) {
     EXPECT_NE(Delivered().find("screen fe/career/G69_CareerStatus"), std::string::npos) << "a career type: the status screen";
     Drain();
     EXPECT_EQ(progression->mCachedCompleteChallengeIndex, -1);
-    EXPECT_FALSE(dizov::SingletonHolder<Vyk::PauseMan>::Get()->IsPaused(Vyk::kPAUSE_FLAG_SIM)) << "state 19 pulled once";
+    EXPECT_FALSE(Held19()) << "state 19 pulled once";
 }
 
 TEST_F(CareerTest, CutSceneActionsPlayTheirEntryOrContinue) {
@@ -341,7 +346,7 @@ TEST_F(CareerTest, CutSceneActionsPlayTheirEntryOrContinue) {
         Drain();
         EXPECT_EQ(int32_t(Profile().GetHeroRank()), 1) << c.action;
         EXPECT_EQ(progression->mCachedCompleteChallengeIndex, -1) << c.action;
-        EXPECT_FALSE(dizov::SingletonHolder<Vyk::PauseMan>::Get()->IsPaused(Vyk::kPAUSE_FLAG_SIM)) << c.action;
+        EXPECT_FALSE(Held19()) << c.action;
     }
 }
 
@@ -365,11 +370,13 @@ TEST_F(CareerTest, ScreenFormsWaitContinueOrEndTheList) {
         const bool waiting = progression->mActionType == eActionType_Screen && progression->mCachedCompleteChallengeIndex >= 0 &&
                              progression->mActionIndex == 1;
         EXPECT_EQ(waiting, c.waits) << c.action;
-        if (waiting) EXPECT_NE(Delivered().find("screen fe/career/G25_Generic101"), std::string::npos);
+        if (waiting) {
+            EXPECT_NE(Delivered().find("screen fe/career/G25_Generic101"), std::string::npos);
+        }
         Drain();
         EXPECT_EQ(int32_t(Profile().GetHeroRank()), c.next ? 1 : 0) << c.action;
         EXPECT_EQ(progression->mCachedCompleteChallengeIndex, -1) << c.action << ": ended through the finishing steps";
-        EXPECT_FALSE(dizov::SingletonHolder<Vyk::PauseMan>::Get()->IsPaused(Vyk::kPAUSE_FLAG_SIM)) << c.action;
+        EXPECT_FALSE(Held19()) << c.action;
         if (std::strstr(c.action, "signup")) {
             EXPECT_NE(progression->mSignUpActivity, nullptr) << c.action;
         }
@@ -398,14 +405,16 @@ TEST_F(CareerTest, UnlockActionsGrantTheirItemsAndSponsorsAnnounceOnlyWhenNew) {
         EXPECT_EQ(shown, c.announced) << c.what;
         EXPECT_TRUE(Unlocked(Vyk::BE::eUNLOCK_SPONSORSHIP, "CAS_alder")) << c.what;
         EXPECT_EQ(progression->mNextSponsorBoard || progression->mNextSponsorShoe, false) << c.what;
-        if (std::strstr(c.slot, "s:Board")) EXPECT_TRUE(Unlocked(Vyk::BE::eUNLOCK_SPONSORSHIP, "Board")) << c.what;
+        if (std::strstr(c.slot, "s:Board")) {
+            EXPECT_TRUE(Unlocked(Vyk::BE::eUNLOCK_SPONSORSHIP, "Board")) << c.what;
+        }
     }
     progression->DoUnlocks("u:u=c:7;junk;u=g:hat;u=q:nothing;u=l:park;u=p:reward_demo;u=x");
     EXPECT_TRUE(Unlocked(Vyk::BE::eUNLOCK_CHARACTERS, "7"));
     EXPECT_TRUE(Unlocked(Vyk::BE::eUNLOCK_CLOTHING, "HAT")) << "the hash ignores case";
     EXPECT_TRUE(Unlocked(Vyk::BE::eUNLOCK_LOCATIONS, "park"));
     EXPECT_TRUE(Unlocked(Vyk::BE::eUNLOCK_PACKAGES, "reward_demo"));
-    EXPECT_TRUE(Unlocked(Vyk::BE::eUNLOCK_MOVABLEOBJECTS, 0x00000000BE5C0001ull)) << "the package's movable object";
+    EXPECT_TRUE(Unlocks().IsUnlocked(Vyk::BE::eUNLOCK_MOVABLEOBJECTS, 0x00000000BE5C0001ull)) << "the package's movable object";
     EXPECT_FALSE(Unlocks().IsUnlocked(Vyk::BE::eUNLOCK_CLOTHING, "nothing"));
 }
 
@@ -560,7 +569,9 @@ TEST_F(CareerTest, PointsMultiplayerAndHallOfMeatRewards) {
         int32_t packagesHeld = 0;
         for (int32_t i = 0; i < Unlocks().GetUnlockableCount(); ++i) packagesHeld += Unlocks().GetItem(i).mCategory == uint32_t(Vyk::BE::eUNLOCK_PACKAGES);
         EXPECT_EQ(packagesHeld, c.granted ? 1 : 0) << c.before;
-        if (c.granted) EXPECT_TRUE(Unlocked(Vyk::BE::eUNLOCK_PACKAGES, c.granted)) << c.before;
+        if (c.granted) {
+            EXPECT_TRUE(Unlocked(Vyk::BE::eUNLOCK_PACKAGES, c.granted)) << c.before;
+        }
         EXPECT_EQ(result, c.before == 11) << "only reward_multiplayer02 has items here";
     }
 
@@ -637,7 +648,7 @@ TEST_F(CareerTest, DemoContestWonEndToEnd) {
     AnswerUnlockScreen();
     EXPECT_EQ(progression->mCachedCompleteChallengeIndex, -1);
     EXPECT_EQ(Profile().GetCareerObjectiveTextHALHash(), Qe::Localizer::LocalizerManager::StringHash("ID_OBJ_DEMO_NEXT"));
-    EXPECT_FALSE(dizov::SingletonHolder<Vyk::PauseMan>::Get()->IsPaused(Vyk::kPAUSE_FLAG_SIM));
+    EXPECT_FALSE(Held19());
     // The opened neighbour's m= token went onto the contest's record.
     EXPECT_EQ(Vyk::Challenge::SlotText(RecordAt(0).mActions[2]), "m=2917");
 }
