@@ -61,6 +61,27 @@ TEST_F(CareerBackEndsTest, UnlockablesStartWithTheDefaultUnlocksNoneNew) {
     EXPECT_EQ(UnlockablesBackEndCore::GetStringHash("a"), ~uint64_t(0) * 33 + 'a');
 }
 
+TEST_F(CareerBackEndsTest, AnUnlockCountsItsStatisticOnceAndLockKeepsTheOrder) {
+    struct Counting : UnlockablesBackEndCore {
+        int32_t stats = 0;
+        void UpdateUnlockStats(eUNLOCK_CATEGORY, uint64_t) override { ++stats; }
+    } u;
+    u.Unlock(eUNLOCK_LOCATIONS, 1);
+    u.Unlock(eUNLOCK_LOCATIONS, 1);
+    EXPECT_EQ(u.stats, 1);
+    u.Unlock(eUNLOCK_PACKAGES, 2);
+    u.Unlock(eUNLOCK_FMV, 3);
+    u.Unlock(eUNLOCK_PACKAGES, 4);
+    u.Unlock(eUNLOCK_CLOTHING, 5);
+    EXPECT_TRUE(u.Lock(eUNLOCK_PACKAGES, 0));
+    ASSERT_EQ(u.GetUnlockableCount(), 3);
+    EXPECT_EQ(uint64_t(u.GetItem(0).mId), 1u);
+    EXPECT_EQ(uint64_t(u.GetItem(1).mId), 3u);
+    EXPECT_EQ(uint64_t(u.GetItem(2).mId), 5u);
+    EXPECT_FALSE(u.Lock(eUNLOCK_PACKAGES, 9));
+    EXPECT_EQ(u.GetUnlockableCount(), 3);
+}
+
 TEST_F(CareerBackEndsTest, UnlockablesListIsBoundedAndSavesByteForByte) {
     UnlockablesBackEnd& u = M<UnlockablesBackEnd>();
     u.ClearUnlockables();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -328,6 +329,37 @@ TEST_F(CareerTest, ActionsRunInOrderAndWaitOnlyForTheirOwnDoneMessage) {
     Drain();
     EXPECT_EQ(progression->mCachedCompleteChallengeIndex, -1);
     EXPECT_FALSE(Held19()) << "state 19 pulled once";
+}
+
+TEST_F(CareerTest, EveryLetterHasItsEffectAndTheNextActionRuns) {
+    struct Case {
+        const char* action;
+        std::function<bool(CareerTest&)> done;
+    };
+    const Case cases[] = {
+        {"u:u=g:zz;u=o:bench", [](CareerTest& t) { return t.Unlocked(Vyk::BE::eUNLOCK_CLOTHING, "zz") && t.Unlocked(Vyk::BE::eUNLOCK_MOVABLEOBJECTS, "bench"); }},
+        {"c:12", [](CareerTest&) { return !Vyk::FE::IncomingCallManager::sRinging.empty() && Vyk::FE::IncomingCallManager::sRinging.back() == 12; }},
+        {"o:ID_X", [](CareerTest& t) { return t.Profile().GetCareerObjectiveTextHALHash() == Qe::Localizer::LocalizerManager::StringHash("ID_X"); }},
+        {"a:3", [](CareerTest& t) { return int32_t(t.Profile().mProgressionData.mAntiHeroRank) == 3; }},
+        {"h:2", [](CareerTest& t) { return t.Profile().GetHeroRank() == 2; }},
+        {"s:signup:goto_a", [](CareerTest& t) { return t.progression->mSignUpActivity != nullptr; }},
+        {"f:42", [](CareerTest& t) { return t.Unlocks().IsUnlocked(Vyk::BE::eUNLOCK_FREESKATE, uint64_t(42)); }},
+        {"m:13", [](CareerTest&) { return !Vyk::FE::IncomingCallManager::sComments.empty() && Vyk::FE::IncomingCallManager::sComments.back() == 13; }},
+        {"z:1", [](CareerTest&) { return true; }},
+    };
+    for (const Case& c : cases) {
+        Profile().MarkChallengeCompleted(0, 3);
+        Unlocks().Lock(Vyk::BE::eUNLOCK_FREESKATE, 0);
+        Vyk::FE::IncomingCallManager::Reset();
+        progression->mSignUpActivity = nullptr;
+        Load(Rec("career_a", std::string("  action = \"") + c.action + "\"\n  action = \"f:77\"\n"));
+        progression->CloseChallenge("career_a", eChallengeFlow_Win);
+        Drain();
+        EXPECT_TRUE(c.done(*this)) << c.action;
+        EXPECT_TRUE(Unlocks().IsUnlocked(Vyk::BE::eUNLOCK_FREESKATE, uint64_t(77))) << c.action << ": the next action ran";
+        EXPECT_EQ(progression->mCachedCompleteChallengeIndex, -1) << c.action;
+        EXPECT_FALSE(Held19()) << c.action;
+    }
 }
 
 TEST_F(CareerTest, CutSceneActionsPlayTheirEntryOrContinue) {
