@@ -127,6 +127,38 @@ TEST(ProgressionTool, WarnsOnLettersTheGameIgnores) {
     EXPECT_EQ(warnings.size(), 1u) << "points type 2";
 }
 
+TEST(ProgressionTool, TheDemoDiscCarriesTheTablesOfItsSources) {
+    const char* names[] = {"wii_progress", "wii_tutorials", "wii_unlocks"};
+    for (const char* name : names) {
+        std::ifstream in(std::string(CORVALO_DEMO_DISC) + "/data/progression/" + name + ".sp", std::ios::binary);
+        const std::vector<uint8_t> disc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(disc, BuildOk(ReadSource((std::string(name) + ".txt").c_str()))) << name;
+    }
+}
+
+TEST(ProgressionTool, TheCommandBuildsAndDumpsFiles) {
+    const std::string dir = testing::TempDir();
+    const std::string src = dir + "/career_src.txt", out = dir + "/career.sp";
+    {
+        std::ofstream f(src, std::ios::binary);
+        f << Record("  name = \"demo\"\n  action = \"q:1\"\n");
+    }
+    const char* build[] = {"progression", "build", src.c_str(), out.c_str()};
+    EXPECT_EQ(pt::RunProgression(4, build), 0) << "a warning is no failure";
+    const char* dump[] = {"progression", "dump", out.c_str()};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(pt::RunProgression(3, dump), 0);
+    const std::string text = testing::internal::GetCapturedStdout();
+    EXPECT_NE(text.find("name = \"demo\""), std::string::npos) << text;
+    EXPECT_NE(text.find("action = \"q:1\""), std::string::npos) << text;
+    const char* wrongKind[] = {"progression", "dump", out.c_str(), "--table", "unlock"};
+    EXPECT_EQ(pt::RunProgression(5, wrongKind), 1) << "296 bytes are no unlock table";
+    const char* missing[] = {"progression", "build", (dir + "/none.txt").c_str(), out.c_str()};
+    EXPECT_EQ(pt::RunProgression(4, missing), 1);
+    const char* usage[] = {"progression", "frobnicate", "x"};
+    EXPECT_EQ(pt::RunProgression(3, usage), 2);
+}
+
 TEST(ProgressionTool, DumpRefusesACountTheFileCannotHold) {
     std::vector<uint8_t> bytes = BuildOk(Record("  name = \"x\"\n"));
     bytes[3] = 2;
