@@ -13,6 +13,8 @@
 #include "AttribSys/runtime/Key.h"
 #include "ChallengeTestSupport.h"
 #include "Localizer/LocalizerManager.h"
+#include "activity/Activity.h"
+#include "challenge/ChallengeSystem.h"
 #include "code/fe/IncomingCallManager.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
@@ -23,10 +25,16 @@
 #include "code/wii/challenge/ProgressionManager.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
 #include "code/wii/memcard/GameMemCardMan.h"
+#include "luaState/LuaStateManager.h"
 #include "scaffold/CallTrace.h"
 #include "scaffold/PauseMan.h"
 #include "tools/progression/ProgressionTool.h"
 #include "vykgenerated/eventsys/Messages.h"
+
+extern "C" {
+#include "lauxlib.h"
+#include "lua.h"
+}
 
 namespace {
 
@@ -661,7 +669,16 @@ TEST_F(CareerTest, DemoContestWonEndToEnd) {
     ASSERT_EQ(index, 0);
     EXPECT_FALSE(progression->IsOpenChallenge(Attrib::StringToKey("demo_next_contest")));
     const int32_t before = Unlocks().GetUnlockableCount();
-    progression->CloseChallenge("demo_score_contest", eChallengeFlow_Win);
+    // Closed the way the contest's script closes it.
+    ChallengeRuntime::cActivity* contest = Contest();
+    ASSERT_NE(contest, nullptr);
+    lua_State* L = Challenges().ChallengeRuntime->LuaStateManager->GetLuaState();
+    auto* handle = static_cast<Vyk::tProviderUserdata*>(lua_newuserdata(L, sizeof(Vyk::tProviderUserdata)));
+    *handle = Vyk::tProviderUserdata{nullptr, nullptr, contest->GetStateGraph().GetHandle()};
+    luaL_getmetatable(L, Vyk::kMultiDataProviderMetaTable);
+    lua_setmetatable(L, -2);
+    lua_setglobal(L, "act");
+    EXPECT_EQ(challenge_test::RunAs(Challenges(), "Challenge.CompleteChallenge(act, Challenge.eChallengeFlow.Win)", contest), "nil");
     EXPECT_EQ(Profile().GetHeroPoints(), 100);
     EXPECT_EQ(Profile().IsChallengeCompleted(index), eChallengeFlow_Win);
     EXPECT_TRUE(progression->IsOpenChallenge(Attrib::StringToKey("demo_next_contest"))) << "its threshold reached";
