@@ -25,9 +25,11 @@ public:
         mTimePlayed = replace ? value : mTimePlayed + value;
     }
     float GetTimePlayed() const { return mTimePlayed; }
-    // A hall-of-meat statistic (an eHOMStatistic, 0-19); those records come with the statistics,
-    // until then each reads what was last set, 0 at first.
-    float GetHOMStatsData(int32_t index) const { return index >= 0 && index < kNumHOMStats ? mHOMStats[index] : 0.0f; }
+    // A hall-of-meat statistic (an eHOMStatistic, 0-19) as a whole count; those records come with
+    // the statistics, until then each reads what was last set, 0 at first.
+    uint32_t GetHOMStatsData(int32_t index) const {
+        return index >= 0 && index < kNumHOMStats ? uint32_t(mHOMStats[index]) : 0u;
+    }
     void SetHOMStatsData(int32_t index, float value) {
         if (index >= 0 && index < kNumHOMStats) mHOMStats[index] = value;
     }

@@ -230,7 +230,7 @@ void PointsUnlockManager::OnHoMStatsUpdated(const cMsgHoMStatsUpdated&) {
     UnlockablesBackEnd* unlocks = BE::BackEndManager::Get<UnlockablesBackEnd>();
     if (!stats || !unlocks) return;
     for (int32_t group : kHomBoneGroups)
-        if (stats->GetHOMStatsData(group) < float(kHomThreshold)) return;
+        if (stats->GetHOMStatsData(group) < uint32_t(kHomThreshold)) return;
     unlocks->Unlock(BE::eUNLOCK_PACKAGES, BE::UnlockablesBackEndCore::GetStringHash("skeleton_costume"));
 }
 

@@ -620,6 +620,9 @@ TEST_F(CareerTest, PointsMultiplayerAndHallOfMeatRewards) {
     cMsgHoMStatsUpdated update;
     points.OnHoMStatsUpdated(update);
     EXPECT_FALSE(Unlocked(Vyk::BE::eUNLOCK_PACKAGES, "skeleton_costume")) << "six of seven";
+    stats.SetHOMStatsData(15, 19.5f);
+    points.OnHoMStatsUpdated(update);
+    EXPECT_FALSE(Unlocked(Vyk::BE::eUNLOCK_PACKAGES, "skeleton_costume")) << "the count is whole: 19";
     stats.SetHOMStatsData(15, 25.0f);
     points.OnHoMStatsUpdated(update);
     EXPECT_TRUE(Unlocked(Vyk::BE::eUNLOCK_PACKAGES, "skeleton_costume"));
