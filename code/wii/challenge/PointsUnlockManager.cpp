@@ -173,16 +173,21 @@ bool PackageUnlockManager::Unlock(const char* packageName, UnlockablesBackEnd& u
 
 void PointsUnlockManager::LoadFromBytes(std::span<const uint8_t> file) {
     UnloadBinaryData();
-    for (const ImportedPBUData& record : ReadUnlockTable(file, "wii_unlocks.sp")) {
-        const int32_t type = record.mPointsType;
-        if (type == 0 || type == 1) mPointsBasedUnlocks[size_t(type)].push_back(record);
-    }
+    TableFile copy;  // the records are read in place, so they need the table's alignment
+    if (copy.Assign(file)) FillLists(copy.Bytes());
 }
 
 void PointsUnlockManager::LoadBinaryData() {
     UnloadBinaryData();
     TableFile file;
-    if (file.Load(kUnlockTablePath)) LoadFromBytes(file.Bytes());  // the records are copied out
+    if (file.Load(kUnlockTablePath)) FillLists(file.Bytes());
+}
+
+void PointsUnlockManager::FillLists(std::span<const uint8_t> alignedFile) {
+    for (const ImportedPBUData& record : ReadUnlockTable(alignedFile, "wii_unlocks.sp")) {
+        const int32_t type = record.mPointsType;
+        if (type == 0 || type == 1) mPointsBasedUnlocks[size_t(type)].push_back(record);
+    }
 }
 
 void PointsUnlockManager::UnloadBinaryData() {

@@ -60,13 +60,14 @@ public:
     void DoUnlockByPointsType(int32_t pointsType, uint32_t points);
     bool CheckForMultiplayerUnlocks();
     void OnHoMStatsUpdated(const cMsgHoMStatsUpdated& message);
-    // Fills the lists from a table file's bytes (LoadBinaryData reads the disc's).
+    // Fills the lists from a table file's bytes, wherever they lie (LoadBinaryData reads the disc's).
     void LoadFromBytes(std::span<const uint8_t> file);
 
     const std::vector<ImportedPBUData>& GetList(int32_t pointsType) const { return mPointsBasedUnlocks[size_t(pointsType)]; }
     PackageUnlockManager& GetPackageUnlockManager() { return mPackageUnlockManager; }
 
 private:
+    void FillLists(std::span<const uint8_t> alignedFile);  // the records are copied out
     std::array<std::vector<ImportedPBUData>, 2> mPointsBasedUnlocks;  // hero, anti-hero; file order
     Postrel::SmartHandle HoMStatsUpdateHandler;
     PackageUnlockManager mPackageUnlockManager;

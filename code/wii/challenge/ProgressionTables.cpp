@@ -1,7 +1,7 @@
 #include "code/wii/challenge/ProgressionTables.h"
 
 #include <cinttypes>
-
+#include <cstdint>
 #include <cstring>
 
 #include "TwMalloc/ICoreAllocator.h"
@@ -33,6 +33,13 @@ uint32_t RecordsToTake(std::span<const uint8_t> file, size_t recordSize, uint32_
         return capacity;
     }
     return count;
+}
+
+// Records are read in place: a buffer off their alignment is not read (TableFile gives 16).
+bool Aligned(const void* data, size_t alignment, const char* what) {
+    if (reinterpret_cast<uintptr_t>(data) % alignment == 0) return true;
+    OSReport("progression: %s lies off its records' alignment; it is read as empty\n", what);
+    return false;
 }
 
 constexpr char kTableTag[] = "progression table";
@@ -77,13 +84,13 @@ void TableFile::Release() {
 
 std::span<cImportedChallengeWrapper> ReadChallengeTable(std::span<uint8_t> file, uint32_t capacity, const char* what) {
     const uint32_t n = RecordsToTake(file, sizeof(cImportedChallengeWrapper), capacity, what);
-    if (n == 0) return {};
+    if (n == 0 || !Aligned(file.data(), alignof(cImportedChallengeWrapper), what)) return {};
     return {reinterpret_cast<cImportedChallengeWrapper*>(file.data() + kTableHeadBytes), n};
 }
 
 std::span<const ImportedPBUData> ReadUnlockTable(std::span<const uint8_t> file, const char* what) {
     const uint32_t n = RecordsToTake(file, sizeof(ImportedPBUData), UINT32_MAX, what);
-    if (n == 0) return {};
+    if (n == 0 || !Aligned(file.data(), alignof(ImportedPBUData), what)) return {};
     return {reinterpret_cast<const ImportedPBUData*>(file.data() + kTableHeadBytes), n};
 }
 

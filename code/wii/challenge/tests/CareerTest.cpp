@@ -227,6 +227,15 @@ TEST_F(CareerTest, UnlockTableKeepsHeroAndAntiHeroRecordsAndIgnoresOtherTypes) {
     ASSERT_EQ(points.GetList(0).size(), 1u);
     ASSERT_EQ(points.GetList(1).size(), 1u);
     EXPECT_EQ(uint32_t(points.GetList(1)[0].mPointsValue), 4000000000u);
+    // Bytes off the records' alignment (a table inside a larger buffer) read the same.
+    std::vector<uint8_t> shifted(1, 0xEE);
+    const std::vector<uint8_t> table = Table("table unlock\nrecord\n  package = \"d\"\n  points_type = 1\n  points = 7\nend\n");
+    shifted.insert(shifted.end(), table.begin(), table.end());
+    points.LoadFromBytes(std::span<const uint8_t>(shifted).subspan(1));
+    ASSERT_EQ(points.GetList(1).size(), 1u);
+    EXPECT_EQ(Vyk::Challenge::SlotText(points.GetList(1)[0].mUnlockName), "d");
+    EXPECT_EQ(uint32_t(points.GetList(1)[0].mPointsValue), 7u);
+    EXPECT_TRUE(points.GetList(0).empty());
     std::vector<uint8_t> truncated = Table("table unlock\nrecord\nend\n");
     truncated.pop_back();
     points.LoadFromBytes(truncated);
