@@ -14,21 +14,23 @@
 
 namespace {
 
-cProgressionManager& Up() {
-    static cProgressionManager* progression = [] {
+// The platform and back end once; a manager of its own for every input, so each starts empty and
+// everything it holds is given back.
+void Up() {
+    static const bool ready = [] {
         corvalo::fuzz::Platform();
         dizov::SingletonHolder<Vyk::BE::BackEndManager>::Instance();
         Vyk::BE::BackEndManager::Initialize();
-        return dizov::SingletonHolder<cProgressionManager>::Create(dizov::kMemCategory_System);
+        return true;
     }();
-    return *progression;
+    (void)ready;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 20)) return 0;
-    cProgressionManager& progression = Up();
+    Up();
     const uint8_t kind = data[0] % 3;
     const std::span<const uint8_t> file(data + 1, size - 1);
     if (kind == 2) {
@@ -41,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         points.DoUnlockByPointsType(1, ~0u);
         return 0;
     }
+    cProgressionManager& progression = *dizov::SingletonHolder<cProgressionManager>::Create(dizov::kMemCategory_System);
     if (kind == 0) progression.LoadFromBytes(file, {});
     else progression.LoadFromBytes({}, file);
     const auto& list = kind == 0 ? progression.GetChallengeInfos() : progression.GetTutorialInfos();
@@ -53,5 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     progression.FindChapterOpen();
     progression.UnloadBinaryData();
+    dizov::SingletonHolder<cProgressionManager>::Destroy();
     return 0;
 }
