@@ -58,8 +58,20 @@ public:
     void SetAllChallenges(std::vector<uint64_t> keys) { mAllChallenges = std::move(keys); }  // tests
     void SetChallengeCompleted(uint64_t key) { mCompletedChallenges.insert(key); }           // tests
     void SetChallengeCompletionStatus(uint64_t key, int32_t status) { mCompletionStatus[key] = status; }  // tests
+    bool IsParisGamesComplete() {
+        ++mQueries;
+        return mParisGamesComplete;
+    }
+    bool IsFerroGamesComplete() {
+        ++mQueries;
+        return mFerroGamesComplete;
+    }
     bool mTellonComplete = false;
     bool mVuzGamesComplete = false;
+    bool mParisGamesComplete = false;
+    bool mFerroGamesComplete = false;
+    // A sign-up the career holds back until the running challenge has shut down; null: none.
+    ChallengeRuntime::cActivity* mSignUpActivity = nullptr;
 
     // The challenge's index in the career: its place among the leaf collections of "challenges"
     // (ascending keys), or -1 for one the career does not list. The career's own list of

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "didarez/WorldRegions.h"
+#include "platform/os/OSReport.h"
 #include "scaffold/CallTrace.h"
 #include "vykchallenge/ChallengeTimerManager.h"
 
@@ -24,6 +26,60 @@ void cChallengeStatus::MasterTimer(bool reset, bool paused) {
     }
 }
 
+void cChallengeStatus::Init() {
+    CallTrace("cChallengeStatus::Init");
+    mInitialized = 1;
+    if (mMasterTimer != -1) mTimers.RemoveTimer(mMasterTimer, nullptr);
+    mMasterTimer = mTimers.AddTimer(eChallengeTimerType_CountUp, 0.0f, nullptr);
+    mTimers.UnPauseTimer(mMasterTimer);
+    mPlayMode = kPlayMode_FreeSkating;
+    mRandom.SetSeed(0);  // the scripts' numbers are the same every run
+}
+
+void cChallengeStatus::DeInit() {
+    CallTrace("cChallengeStatus::DeInit");
+    mPlayMode = kPlayMode_Invalid;
+    mInitialized = 0;
+    if (mMasterTimer != -1) mTimers.RemoveTimer(mMasterTimer, nullptr);
+    mMasterTimer = -1;
+}
+
+bool cChallengeStatus::AddWayPoint(uint64_t triggerId, eWayPointType type, float distToStart) {
+    if (mNumWayPoints >= kMaxWayPoints) {
+        OSReport("cChallengeStatus: the course holds %d way points; one more is refused\n", kMaxWayPoints);
+        return false;
+    }
+    WayPoint& w = mWayPoints[mNumWayPoints++];
+    w.mTriggerID = triggerId;
+    w.mWayPointType = type;
+    w.mState = kWayPointState_Invalid;
+    w.mDistToStart = distToStart;
+    return true;
+}
+
+void cChallengeStatus::ClearWayPoints() {
+    for (int32_t i = 0; i < mNumWayPoints; ++i) mWayPoints[i] = WayPoint{};
+    mNumWayPoints = 0;
+}
+
+void cChallengeStatus::UpdateTriggerVolume(const didarez::tTriggerInstance* trigger, bool added) {
+    if (!trigger || mPlayMode != kPlayMode_Challenging) return;
+    const uint64_t id = trigger->m_uiGuidLocal;
+    for (int32_t i = 0; i < mNumWayPoints; ++i) {
+        const WayPoint& w = mWayPoints[i];
+        if (w.mTriggerID != id) continue;
+        if (w.mState == kWayPointState_FirstTarget) mVisibleGates[0].TriggerInstance = added ? trigger : nullptr;
+        if (w.mState == kWayPointState_SecondTarget) mVisibleGates[1].TriggerInstance = added ? trigger : nullptr;
+    }
+    CountVisibleGates();
+}
+
+void cChallengeStatus::CountVisibleGates() {
+    mNumVisibleGates = 0;
+    for (uint32_t i = 0; i < kMaxVisibleGates; ++i)
+        if (mVisibleGates[i].TriggerInstance) mNumVisibleGates = i + 1;
+}
+
 void cChallengeStatus::SetupChallenge(int32_t skaters, bool race) {
     CallTrace("cChallengeStatus::SetupChallenge");
     ++mOperations;
@@ -36,6 +92,7 @@ void cChallengeStatus::PurgeChallenge() {
     CallTrace("cChallengeStatus::PurgeChallenge");
     ++mOperations;
     ResetProgress();
+    ClearWayPoints();
     mNumSkater = 0;
 }
 
@@ -48,6 +105,9 @@ void cChallengeStatus::ResetProgress() {
     }
     mRankingDF = 0;
     MasterTimer(true, true);
+    for (int32_t i = 0; i < mNumWayPoints; ++i) mWayPoints[i].mState = kWayPointState_Invalid;
+    for (tRaceGateInfo& gate : mVisibleGates) gate = tRaceGateInfo{};
+    mNumVisibleGates = 0;
     mCurrentRound = 1;
     mExpiringTimerID = -1;
 }
@@ -56,6 +116,7 @@ void cChallengeStatus::ChallengeStart() {
     CallTrace("cChallengeStatus::ChallengeStart");
     ++mOperations;
     MasterTimer(true, false);
+    mPlayMode = kPlayMode_Challenging;
     for (int32_t i = 0; i < mNumSkater; ++i) mSkaterInfo[i].mRacing = 1;
     mRankingDF = 1;
     CalculateRankings();
@@ -65,6 +126,7 @@ void cChallengeStatus::ChallengeStop() {
     CallTrace("cChallengeStatus::ChallengeStop");
     ++mOperations;
     MasterTimer(false, true);
+    if (mPlayMode == kPlayMode_Challenging) mPlayMode = kPlayMode_FreeSkating;
     for (SkaterInfo& s : mSkaterInfo) s.mRacing = 0;
 }
 

@@ -10,6 +10,10 @@
 
 #include "vykmath/Random.h"
 
+namespace didarez {
+struct tTriggerInstance;
+}
+
 namespace Vyk::Challenge {
 
 class cChallengeTimerManager;
@@ -29,11 +33,58 @@ struct SkaterInfo {
     uint8_t mRacing = 0;
 };
 
+enum eWayPointType : int32_t {
+    kWayPointType_Invalid = 0,
+    kWayPointType_CheckPoint = 1,
+    kWayPointType_StartLine = 2,
+    kWayPointType_FinishLine = 3,
+    kWayPointType_StartAndFinishLine = 4,
+};
+enum eWayPointState : int32_t {
+    kWayPointState_Invalid = 0,
+    kWayPointState_FirstTarget = 1,
+    kWayPointState_SecondTarget = 2,
+    kWayPointState_Active = 3,
+    kWayPointState_Inactive = 4,
+};
+
+struct WayPoint {
+    uint64_t mTriggerID = 0;  // the trigger's local asset id
+    eWayPointType mWayPointType = kWayPointType_Invalid;
+    eWayPointState mState = kWayPointState_Invalid;
+    float mDistToStart = 0.0f;
+};
+
+// A gate the local skater is heading for; the instance is null while its world arena is not
+// registered.
+struct tRaceGateInfo {
+    uint8_t IsFinishLine = 0;
+    const didarez::tTriggerInstance* TriggerInstance = nullptr;
+};
+
 class cChallengeStatus {
 public:
     static constexpr int32_t kMaxSkaters = 4;
+    static constexpr int32_t kMaxWayPoints = 40;
+    static constexpr int32_t kMaxVisibleGates = 5;
+    enum ePlayMode : int32_t { kPlayMode_Invalid = 0, kPlayMode_FreeSkating = 1, kPlayMode_Challenging = 2 };
 
     explicit cChallengeStatus(cChallengeTimerManager& timers) : mTimers(timers) {}
+
+    // Init: a fresh running clock, free skating, the random numbers from seed 0. DeInit: no clock,
+    // play mode invalid. The challenge system calls both around the game.
+    void Init();
+    void DeInit();
+    bool IsInitialized() const { return mInitialized != 0; }
+    ePlayMode GetPlayMode() const { return mPlayMode; }
+
+    // The course: false (reported) past kMaxWayPoints.
+    bool AddWayPoint(uint64_t triggerId, eWayPointType type, float distToStart);
+    void ClearWayPoints();
+    // A world arena's trigger came or went: the targeted gates that are this trigger take or
+    // drop it. Only while challenging.
+    void AddTriggerVolume(const didarez::tTriggerInstance* trigger) { UpdateTriggerVolume(trigger, true); }
+    void RemoveTriggerVolume(const didarez::tTriggerInstance* trigger) { UpdateTriggerVolume(trigger, false); }
 
     static bool ValidPlayer(int32_t player) { return player >= 0 && player < kMaxSkaters; }
     SkaterInfo* Skater(int32_t player) { return ValidPlayer(player) ? &mSkaterInfo[player] : nullptr; }
@@ -69,9 +120,18 @@ public:
     float mLastGateTimeBonus = 0.0f;
     bool mIsRace = false;
     Vyk::Random mRandom;  // the challenges' own generator
+    WayPoint mWayPoints[kMaxWayPoints];
+    int32_t mNumWayPoints = 0;
+    tRaceGateInfo mVisibleGates[kMaxVisibleGates];
+    uint32_t mNumVisibleGates = 0;  // one past the last gate entry with an instance
 
 private:
     void MasterTimer(bool reset, bool paused);
+    void UpdateTriggerVolume(const didarez::tTriggerInstance* trigger, bool added);
+    void CountVisibleGates();
+
+    uint8_t mInitialized = 0;
+    ePlayMode mPlayMode = kPlayMode_Invalid;
 
     cChallengeTimerManager& mTimers;
     int32_t mMasterTimer = -1;
