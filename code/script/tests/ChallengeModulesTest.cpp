@@ -416,8 +416,15 @@ INSTANTIATE_TEST_SUITE_P(Challenge, ChallengeCase, ::testing::ValuesIn(kChalleng
 
 // ---- "ChallengeTimer"
 
+// The scripts' timers: the challenge status's clock is one of the manager's from GameInit on.
+uint32_t ScriptTimers(Fixture& f) {
+    const Vyk::Challenge::cChallengeStatus* status = f.Challenges().ChallengeStatus;
+    const bool clock = status && f.Timers().FindTimer(status->GetMasterTimerID());
+    return f.Timers().GetTimerCount() - (clock ? 1u : 0u);
+}
+
 std::string TimerCount(Fixture& f) {
-    return Format("timers=%u owned=%u", f.Timers().GetTimerCount(), f.Timers().GetOwnedCount(f.Contest()->GetUniqueID()));
+    return Format("timers=%u owned=%u", ScriptTimers(f), f.Timers().GetOwnedCount(f.Contest()->GetUniqueID()));
 }
 // The time of the global "timer" after `steps` simulation steps.
 std::function<std::string(Fixture&)> TimeAfter(uint32_t steps) {
@@ -457,9 +464,10 @@ const Case kTimerCases[] = {
      "ChallengeTimer.GetCountdownTime(ChallengeTimer.AddCountdownTimer(0/0)) .. ' ' .. "
      "ChallengeTimer.GetCountdownTime(ChallengeTimer.AddCountdownTimer(-3))",
      "3.57914e+07 -3.57914e+07 -3", TimerCount, "timers=3 owned=3"},
+    // The status's clock is the first of the 65.
     {"TheSixtyFifthTimerSpillsPastTheRoomInPlace", Nothing,
-     "for i = 1, 64 do ChallengeTimer.AddCountupTimer() end return ChallengeTimer.AddCountupTimer()", "65", TimerCount,
-     "timers=65 owned=65"},
+     "for i = 1, 63 do ChallengeTimer.AddCountupTimer() end return ChallengeTimer.AddCountupTimer()", "65", TimerCount,
+     "timers=64 owned=64"},
     {"CountsDownWithTheSteps", Nothing, "timer = ChallengeTimer.AddCountdownTimer(1)", "nil", TimeAfter(30), "0.5"},
     {"ReadsZeroWhenItRunsOut", Nothing, "timer = ChallengeTimer.AddCountdownTimer(1)", "nil", TimeAfter(60), "0"},
     {"GoesTwoStepsAfterItRunsOut", Nothing, "timer = ChallengeTimer.AddCountdownTimer(1)", "nil", TimeAfter(62), "-1"},
@@ -482,7 +490,7 @@ INSTANTIATE_TEST_SUITE_P(ChallengeTimer, TimerCase, ::testing::ValuesIn(kTimerCa
 TEST_F(ChallengeModulesTest, ATimerWithoutAnActivityHasNoOwner) {
     lua_State* L = Challenges().ChallengeRuntime->LuaStateManager->GetLuaState();
     ASSERT_EQ(luaL_dostring(L, "ChallengeTimer.AddCountdownTimer(2)"), 0);
-    EXPECT_EQ(Timers().GetTimerCount(), 1u);
+    EXPECT_EQ(ScriptTimers(*this), 1u);
     EXPECT_EQ(Timers().GetOwnedCount(Contest()->GetUniqueID()), 0u);
 }
 
