@@ -11,6 +11,7 @@
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 #include "code/wii/challenge/ChallengeAssetManager.h"
+#include "code/fe/FrontEndManager.h"
 #include "code/sim/NISManager.h"
 #include "code/sim/Simulation.h"
 #include "code/wii/challenge/ChallengeAudioManager.h"
@@ -134,6 +135,8 @@ bool VykChallengeSystem::AllocateSubSystems(cLocationManager* locations, Lua::Ma
     Simulation* simulation = dizov::SingletonHolder<Simulation>::Get();
     DataSystem::DataMan* frames = simulation ? simulation->GetDataMan() : nullptr;
     INISManager* cutscenes = simulation ? simulation->GetNISManager() : nullptr;
+    FE::FrontEndManager* frontEnd = dizov::SingletonHolder<FE::FrontEndManager>::Get();
+    HUD::HUDManager2* hud = frontEnd ? frontEnd->GetHUDManager() : nullptr;
     vemmStubDataSysClient dataSystem;  // the AI manager looks at it only while it is built
     if (!Make(ChallengeRuntime, "VykChallengeSystem::ChallengeRuntime", kRuntimeHeapSize, lua)) return false;
     if (!Make(ActivityManager, "VykChallengeSystem::ActivityManager", Progression(), *ChallengeRuntime->LuaStateManager,
@@ -149,7 +152,8 @@ bool VykChallengeSystem::AllocateSubSystems(cLocationManager* locations, Lua::Ma
     if (!Make(SignUpInput, "VykChallengeSystem::SignUpInputHandler")) return false;
     if (!Make(ObjectivesManager, "VykChallengeSystem::ObjectivesManager")) return false;
     if (!Make(HighlightReelManager, "VykChallengeSystem::HighlightReelManager", *ActivityManager, frames, EventBroadcaster, cutscenes)) return false;
-    if (!Make(SignUpManager, "VykChallengeSystem::SignUpManager", *ActivityManager, Progression(), mSimBroadcaster)) return false;
+    if (!Make(SignUpManager, "VykChallengeSystem::SignUpManager", *ActivityManager, Progression(), mSimBroadcaster,
+              cChallengeSignUpManager::Services{&EventBroadcaster, hud, VisualIndicatorManager, AudioManager, cutscenes, Poster})) return false;
     if (!Make(AIManager, "VykChallengeSystem::AIManager", *ActivityManager, dataSystem)) return false;
     if (!Make(AssetManager, "VykChallengeSystem::AssetManager", *ActivityManager)) return false;
     if (!Make(ChallengeStatus, "VykChallengeSystem::ChallengeStatus", *TimerManager)) return false;
