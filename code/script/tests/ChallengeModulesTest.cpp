@@ -544,11 +544,13 @@ const Case kManagerCases[] = {
      "ChallengeManager.NotifyNumMissedWayPoint(1, 2) ChallengeManager.NotifyLapFinished(1, 2)",
      "nil", [](Fixture& f) { return Skater(f, 1); },
      "finished=0 dnf=0 dqf=0 time=0 laps=2 next=4 hit=1 missed=2 score=0"},
-    {"WayPointCountsSaturate", Racing(2),
-     "ChallengeManager.NotifyPlayerHitWayPoint(1, 3e9) ChallengeManager.NotifyNumMissedWayPoint(1, 3e9) "
-     "ChallengeManager.NotifyNumMissedWayPoint(1, 5)",
+    // A way point past the course's 40 is refused; missed counts saturate.
+    {"WayPointCountsSaturateAndFarWayPointsAreRefused", Racing(2),
+     "ChallengeManager.NotifyPlayerHitWayPoint(1, 3e9) ChallengeManager.NotifyPlayerHitWayPoint(1, 40) "
+     "ChallengeManager.NotifyPlayerHitWayPoint(1, -1) ChallengeManager.NotifyPlayerHitWayPoint(1, 39) "
+     "ChallengeManager.NotifyNumMissedWayPoint(1, 3e9) ChallengeManager.NotifyNumMissedWayPoint(1, 5)",
      "nil", [](Fixture& f) { return Skater(f, 1); },
-     "finished=0 dnf=0 dqf=0 time=0 laps=0 next=2147483647 hit=1 missed=2147483647 score=0"},
+     "finished=0 dnf=0 dqf=0 time=0 laps=0 next=40 hit=1 missed=2147483647 score=0"},
     {"WonAfterAResetIsPlayerZero",
      [](Fixture& f) {
          Racing(3)(f);
@@ -572,7 +574,10 @@ const Case kManagerCases[] = {
      [](Fixture& f) {
          Racing(3, true)(f);
          const float times[] = {5.0f, 3.0f, 4.0f};
-         for (int i = 0; i < 3; ++i) f.Status().mSkaterInfo[i].mRaceTime = times[i];
+         for (int i = 0; i < 3; ++i) {
+             f.Status().mSkaterInfo[i].mRaceTime = times[i];
+             f.Status().mSkaterInfo[i].mFinished = 1;  // a racing skater ranks by its projected time
+         }
          f.Status().mRankingDF = 1;
          f.Status().CalculateRankings();
      },

@@ -1,7 +1,10 @@
 #include "vykchallenge/ChallengeStatus.h"
 
 #include <algorithm>
+#include <cstdio>
 
+#include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/PlayersBackEnd.h"
 #include "didarez/WorldRegions.h"
 #include "platform/os/OSReport.h"
 #include "scaffold/CallTrace.h"
@@ -15,6 +18,12 @@ int32_t SaturatingAdd(int32_t a, int32_t b) {
     return int32_t(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 }  // namespace
+
+void SkaterInfo::ResetChallengeProgress() {
+    mRaceTime = mPenaltyTime = mEstimatedTimeToFinish = mLastWayPointTime = 0.0f;
+    mLapsCompleted = mNextWayPoint = mWayPointsHit = mWayPointsMissed = mCurrentScore = 0;
+    mDNF = mDQF = mFinished = mRacing = 0;
+}
 
 void cChallengeStatus::MasterTimer(bool reset, bool paused) {
     if (!mTimers.FindTimer(mMasterTimer)) mMasterTimer = mTimers.AddTimer(eChallengeTimerType_CountUp, 0.0f, nullptr);
@@ -83,8 +92,16 @@ void cChallengeStatus::CountVisibleGates() {
 void cChallengeStatus::SetupChallenge(int32_t skaters, bool race) {
     CallTrace("cChallengeStatus::SetupChallenge");
     ++mOperations;
+    for (SkaterInfo& s : mSkaterInfo) s.InitData();
     mNumSkater = std::clamp(skaters, 1, kMaxSkaters);
     mIsRace = race;
+    const BE::PlayersBackEnd* players = BE::BackEndManager::Get<BE::PlayersBackEnd>();
+    for (int32_t i = 0; i < mNumSkater; ++i) {
+        SkaterInfo& s = mSkaterInfo[i];
+        s.mValidSkater = 1;
+        s.mPlayerIndex = i;
+        std::snprintf(s.mNameBuf, sizeof(s.mNameBuf), "%s", players ? players->GetPlayerName(i) : "");
+    }
     ResetProgress();
 }
 
@@ -93,6 +110,7 @@ void cChallengeStatus::PurgeChallenge() {
     ++mOperations;
     ResetProgress();
     ClearWayPoints();
+    for (SkaterInfo& s : mSkaterInfo) s.InitData();
     mNumSkater = 0;
 }
 
@@ -100,7 +118,8 @@ void cChallengeStatus::ResetProgress() {
     CallTrace("cChallengeStatus::ResetProgress");
     ++mOperations;
     for (int32_t i = 0; i < kMaxSkaters; ++i) {
-        mSkaterInfo[i] = SkaterInfo{};
+        mSkaterInfo[i].ResetChallengeProgress();
+        mSkaterInfo[i].mRanking = i;
         mSkaterRanks[i] = i;
     }
     mRankingDF = 0;
@@ -139,6 +158,11 @@ void cChallengeStatus::PlayerHitWayPoint(int32_t player, int32_t wayPoint) {
     ++mOperations;
     SkaterInfo* s = Skater(player);
     if (!s) return;
+    if (wayPoint < 0 || wayPoint >= kMaxWayPoints) {
+        if (!mReportedWayPoint) OSReport("cChallengeStatus: way point %d is outside the course; refused\n", wayPoint);
+        mReportedWayPoint = true;
+        return;
+    }
     // Counts from scripts saturate rather than wrap.
     s->mWayPointsHit = SaturatingAdd(s->mWayPointsHit, 1);
     s->mNextWayPoint = SaturatingAdd(wayPoint, 1);
@@ -150,17 +174,46 @@ void cChallengeStatus::PlayerMissedWayPoints(int32_t player, int32_t count) {
     if (SkaterInfo* s = Skater(player); s && count > 0) s->mWayPointsMissed = SaturatingAdd(s->mWayPointsMissed, count);
 }
 
-void cChallengeStatus::CalculateRankings() {
-    if (!mRankingDF) return;
-    mRankingDF = 0;
-    const int32_t n = std::clamp(mNumSkater, 0, kMaxSkaters);
-    auto better = [this](int32_t a, int32_t b) {
-        const SkaterInfo &x = mSkaterInfo[a], &y = mSkaterInfo[b];
-        if (mIsRace) return x.mRaceTime < y.mRaceTime;
-        return x.mCurrentScore > y.mCurrentScore;
+bool cChallengeStatus::SortByRaceTime(int32_t a, int32_t b) const {
+    if (a == b) return false;
+    const SkaterInfo &x = mSkaterInfo[a], &y = mSkaterInfo[b];
+    if (!x.mValidSkater) return false;
+    if (!y.mValidSkater) return true;
+    if (x.IsOut()) return y.IsOut() && x.mRaceTime + x.mPenaltyTime > y.mRaceTime + y.mPenaltyTime;
+    if (y.IsOut()) return true;
+    const float now = GetChallengeTime();
+    auto projected = [now](const SkaterInfo& s) {
+        return s.mFinished ? s.mRaceTime + s.mPenaltyTime : now + s.mEstimatedTimeToFinish;
     };
-    std::stable_sort(mSkaterRanks, mSkaterRanks + n, better);
-    for (int32_t r = 0; r < n; ++r) mSkaterInfo[mSkaterRanks[r]].mRanking = r + 1;
+    return projected(x) < projected(y);
+}
+
+bool cChallengeStatus::SortByScore(int32_t a, int32_t b) const {
+    if (a == b) return false;
+    const SkaterInfo &x = mSkaterInfo[a], &y = mSkaterInfo[b];
+    if (!x.mValidSkater) return false;
+    if (!y.mValidSkater) return true;
+    if (y.mDisconnected) return true;
+    if (x.mDisconnected) return false;
+    return x.mCurrentScore > y.mCurrentScore;
+}
+
+// An entry moves only past entries it strictly precedes, so ties keep their order.
+void cChallengeStatus::CalculateRankings() {
+    const int32_t n = std::clamp(mNumSkater, 0, kMaxSkaters);
+    if (n == 0 || !mRankingDF) return;
+    for (int32_t i = 1; i < n; ++i) {
+        const int32_t entry = mSkaterRanks[i];
+        int32_t j = i;
+        for (; j > 0; --j) {
+            const bool before = mIsRace ? SortByRaceTime(entry, mSkaterRanks[j - 1]) : SortByScore(entry, mSkaterRanks[j - 1]);
+            if (!before) break;
+            mSkaterRanks[j] = mSkaterRanks[j - 1];
+        }
+        mSkaterRanks[j] = entry;
+    }
+    for (int32_t r = 0; r < n; ++r) mSkaterInfo[mSkaterRanks[r]].mRanking = r;
+    mRankingDF = 0;
 }
 
 bool cChallengeStatus::GetAllHumanFinished() const {

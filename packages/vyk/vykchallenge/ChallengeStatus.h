@@ -19,18 +19,32 @@ namespace Vyk::Challenge {
 class cChallengeTimerManager;
 
 struct SkaterInfo {
+    static constexpr uint32_t kNameSize = 256;
+
+    uint8_t mValidSkater = 0;
+    int32_t mPlayerIndex = -1;
     float mRaceTime = 0.0f;  // seconds
+    float mPenaltyTime = 0.0f;
+    float mEstimatedTimeToFinish = 0.0f;
     int32_t mLapsCompleted = 0;
     int32_t mNextWayPoint = 0;
     int32_t mWayPointsHit = 0;
     int32_t mWayPointsMissed = 0;
     float mLastWayPointTime = 0.0f;
     int32_t mCurrentScore = 0;
-    int32_t mRanking = 0;
+    int32_t mRanking = 0;  // 0 is first
+    uint8_t mIsInChallenge = 1;
+    uint8_t mDisconnected = 0;
     uint8_t mDNF = 0;
     uint8_t mDQF = 0;
     uint8_t mFinished = 0;
     uint8_t mRacing = 0;
+    char mNameBuf[kNameSize] = {};
+
+    void InitData() { *this = SkaterInfo{}; }
+    // Times, counters, score and the end flags back to 0; who the competitor is stays.
+    void ResetChallengeProgress();
+    bool IsOut() const { return mDNF || mDQF || mDisconnected; }
 };
 
 enum eWayPointType : int32_t {
@@ -89,16 +103,22 @@ public:
     static bool ValidPlayer(int32_t player) { return player >= 0 && player < kMaxSkaters; }
     SkaterInfo* Skater(int32_t player) { return ValidPlayer(player) ? &mSkaterInfo[player] : nullptr; }
 
-    // The skaters taking part (clamped to 1-4) and whether ranks go by race time.
+    // The skaters taking part (clamped to 1-4), each registered as a valid competitor under its
+    // player index (named after the spawned actor when there is one), and whether ranks go by
+    // race time.
     void SetupChallenge(int32_t skaters, bool race);
     void PurgeChallenge();  // progress reset, no skaters, no way points
     void ResetProgress();   // each skater at its own rank, clock reset and paused, round 1, no expiring timer
     void ChallengeStart();  // clock reset and running, every skater racing, ranks recomputed
     void ChallengeStop();   // clock paused, no skater racing
     void SetSkaterScore(int32_t player, int32_t score);
-    void PlayerHitWayPoint(int32_t player, int32_t wayPoint);
+    void PlayerHitWayPoint(int32_t player, int32_t wayPoint);  // a way point outside the course's 40 is refused
     void PlayerMissedWayPoints(int32_t player, int32_t count);
-    void CalculateRankings();  // only while mRankingDF is set; clears it
+    // Only while mRankingDF is set (cleared): a stable insertion sort of the used records, by race
+    // time or by score; each record's mRanking becomes its place.
+    void CalculateRankings();
+    bool SortByRaceTime(int32_t a, int32_t b) const;  // true when a ranks before b
+    bool SortByScore(int32_t a, int32_t b) const;
     bool GetAllHumanFinished() const;
     float GetChallengeTime() const;  // the clock in seconds; 0 without one
     int32_t GetMasterTimerID() const { return mMasterTimer; }
@@ -132,6 +152,7 @@ private:
 
     uint8_t mInitialized = 0;
     ePlayMode mPlayMode = kPlayMode_Invalid;
+    bool mReportedWayPoint = false;
 
     cChallengeTimerManager& mTimers;
     int32_t mMasterTimer = -1;

@@ -6,9 +6,9 @@
 
 #include "challengeeventbroadcaster/ChallengeEventBroadcaster.h"
 #include "code/sim/NISManager.h"
-#include "event/EventManager.h"
 #include "packages/vyk/dataman/tests/DataManTestSupport.h"
 #include "vykchallenge/tests/FakeActivityController.h"
+#include "vykchallenge/tests/TestEventSystem.h"
 #include "vykgenerated/eventsys/Messages.h"
 #include "vykhighlightreel/HighlightReelManager.h"
 
@@ -42,9 +42,7 @@ struct CompletionLog {
 class HighlightReelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static Events::cEventManager manager(Qe::Allocator::ICoreAllocator::GetDefaultAllocator());
-        static bool started = manager.InitEventSystem();
-        ASSERT_TRUE(started);
+        ASSERT_TRUE(test::StartEventSystem());
         EventSys::ClearQueues(-1);
         DataSystem::test::UseDataManCategory();
         store = std::make_unique<DataSystem::DataMan>(DataSystem::test::GameSettings());
