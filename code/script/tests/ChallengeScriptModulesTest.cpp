@@ -477,9 +477,9 @@ void Record(Fixture& f) {
     f.Delivered();
 }
 std::string Assets(Fixture& f) {
-    const Challenge::cChallengeAssetManager::tAssetLoadRecord* record = f.Assets().FindRecord("demo_race");
-    return Format("records=%u loaded=%d unloaded=%d accepted=%d screen=%d type=%d end=%d", f.Assets().GetRecordCount(),
-                  record ? int(record->mLoaded) : -1, record ? int(record->mUnloaded) : -1, record ? int(record->mAccepted) : -1,
+    const Challenge::cChallengeAssetManager::tChallengeLoadInfo* info = f.Assets().FindLoadInfo("demo_race");
+    return Format("entries=%u state=%d accepted=%d unload=%d screen=%d type=%d end=%d", f.Assets().GetLoadInfoCount(),
+                  info ? int(info->State) : -1, info ? int(info->ChallengeAccepted) : -1, info ? int(info->RequestedUnload) : -1,
                   int(f.Assets().IsLoadingScreenActive()), int(f.Assets().GetLoadingScreenType()),
                   int(f.Assets().GetLoadingScreenEnd()));
 }
@@ -525,25 +525,26 @@ const Case kReplayCases[] = {
      "local before = ChallengeAsset.IsChallengeAssetLoadComplete(act) ChallengeAsset.LoadDefaultChallengeAssets(act) "
      "return tostring(before) .. tostring(ChallengeAsset.IsChallengeAssetLoadComplete(act)) .. "
      "tostring(ChallengeAsset.IsChallengeAssetUnloadComplete(act))",
-     "falsetruefalse", Assets, "records=1 loaded=1 unloaded=0 accepted=0 screen=0 type=0 end=0"},
+     "truefalsefalse", Assets, "entries=1 state=0 accepted=0 unload=0 screen=0 type=0 end=0"},
     {"AssetsUnloaded", Nothing,
      "ChallengeAsset.LoadDefaultChallengeAssets(act) ChallengeAsset.UnloadChallengeAssets(act) "
      "return ChallengeAsset.IsChallengeAssetUnloadComplete(act)",
-     "true", Assets, "records=1 loaded=0 unloaded=1 accepted=0 screen=0 type=0 end=0"},
+     "true", Assets, "entries=1 state=12 accepted=0 unload=1 screen=0 type=0 end=0"},
     {"AssetLoadScreenOfAnAssetLoad", Nothing, "ChallengeAsset.ActivateChallengeAssetLoadScreen(act, 4)", "none",
      [](Fixture& f) { return Assets(f) + " | " + Transition(f); },
-     "records=0 loaded=-1 unloaded=-1 accepted=-1 screen=1 type=4 end=0 | in=1 type=4 releases=1"},
+     "entries=0 state=-1 accepted=-1 unload=-1 screen=1 type=4 end=0 | in=1 type=4 releases=1"},
     {"AssetLoadScreenToACutScene", Nothing,
      "ChallengeAsset.ActivateChallengeAssetLoadScreen(act, 1) ChallengeAsset.DeactivateChallengeAssetLoadScreen(act)", "none",
      [](Fixture& f) { return Assets(f) + " | " + Transition(f); },
-     "records=0 loaded=-1 unloaded=-1 accepted=-1 screen=0 type=5 end=1 | in=1 type=5 releases=1"},
-    {"Accepted", Nothing, "ChallengeAsset.ChallengeAccepted(act)", "none", Assets,
-     "records=1 loaded=0 unloaded=0 accepted=1 screen=0 type=0 end=0"},
+     "entries=0 state=-1 accepted=-1 unload=-1 screen=0 type=5 end=1 | in=1 type=5 releases=1"},
+    {"Accepted", Nothing, "ChallengeAsset.ChallengeAccepted(act) ChallengeAsset.LoadDefaultChallengeAssets(act) "
+     "ChallengeAsset.ChallengeAccepted(act)", "none", Assets,
+     "entries=1 state=0 accepted=1 unload=0 screen=0 type=0 end=0"},
     {"BadHandlesAreRefused", Nothing,
      "ChallengeAsset.LoadDefaultChallengeAssets(orphan) ChallengeAsset.UnloadChallengeAssets(raceStart) "
      "ChallengeAsset.ChallengeAccepted('demo_race') ChallengeAsset.ActivateChallengeAssetLoadScreen(nil, 1) "
      "ChallengeAsset.DeactivateChallengeAssetLoadScreen({}) return ChallengeAsset.IsChallengeAssetLoadComplete(orphan)",
-     "false", Assets, "records=0 loaded=-1 unloaded=-1 accepted=-1 screen=0 type=0 end=0"},
+     "false", Assets, "entries=0 state=-1 accepted=-1 unload=-1 screen=0 type=0 end=0"},
 };
 INSTANTIATE_TEST_SUITE_P(Replay, CaseTest, ::testing::ValuesIn(kReplayCases), CaseName);
 

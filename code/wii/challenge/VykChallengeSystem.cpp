@@ -10,6 +10,7 @@
 #include "code/wii/be/StatsBackEnd.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
+#include "challenge/ActivitySubControllers.h"
 #include "code/wii/challenge/ChallengeAssetManager.h"
 #include "code/fe/FrontEndManager.h"
 #include "code/sim/NISManager.h"
@@ -155,7 +156,7 @@ bool VykChallengeSystem::AllocateSubSystems(cLocationManager* locations, Lua::Ma
     if (!Make(SignUpManager, "VykChallengeSystem::SignUpManager", *ActivityManager, Progression(), mSimBroadcaster,
               cChallengeSignUpManager::Services{&EventBroadcaster, hud, VisualIndicatorManager, AudioManager, cutscenes, Poster})) return false;
     if (!Make(AIManager, "VykChallengeSystem::AIManager", *ActivityManager, dataSystem)) return false;
-    if (!Make(AssetManager, "VykChallengeSystem::AssetManager", *ActivityManager)) return false;
+    if (!Make(AssetManager, "VykChallengeSystem::AssetManager", *ActivityManager, &EventBroadcaster, AIManager, CharacterManager)) return false;
     if (!Make(ChallengeStatus, "VykChallengeSystem::ChallengeStatus", *TimerManager)) return false;
     if (!Make(SpriteManager, "VykChallengeSyste::SpriteManager", *ActivityManager)) return false;
     if (!Make(ChallengeFlowManager, "VykChallengeSystem::ChallengeFlowManager", *ActivityManager, EventBroadcaster, GetProgressionManager())) return false;
