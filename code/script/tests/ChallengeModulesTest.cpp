@@ -544,13 +544,13 @@ const Case kManagerCases[] = {
      "ChallengeManager.NotifyNumMissedWayPoint(1, 2) ChallengeManager.NotifyLapFinished(1, 2)",
      "nil", [](Fixture& f) { return Skater(f, 1); },
      "finished=0 dnf=0 dqf=0 time=0 laps=2 next=4 hit=1 missed=2 score=0"},
-    // A way point past the course's 40 is refused; missed counts saturate.
+    // A way point past the course's 40 is refused; a missed count is the latest one told (Part 12.117).
     {"WayPointCountsSaturateAndFarWayPointsAreRefused", Racing(2),
      "ChallengeManager.NotifyPlayerHitWayPoint(1, 3e9) ChallengeManager.NotifyPlayerHitWayPoint(1, 40) "
      "ChallengeManager.NotifyPlayerHitWayPoint(1, -1) ChallengeManager.NotifyPlayerHitWayPoint(1, 39) "
      "ChallengeManager.NotifyNumMissedWayPoint(1, 3e9) ChallengeManager.NotifyNumMissedWayPoint(1, 5)",
      "nil", [](Fixture& f) { return Skater(f, 1); },
-     "finished=0 dnf=0 dqf=0 time=0 laps=0 next=40 hit=1 missed=2147483647 score=0"},
+     "finished=0 dnf=0 dqf=0 time=0 laps=0 next=40 hit=1 missed=5 score=0"},
     {"WonAfterAResetIsPlayerZero",
      [](Fixture& f) {
          Racing(3)(f);
@@ -588,6 +588,21 @@ const Case kManagerCases[] = {
      "local before = ChallengeManager.GetAllHumanFinished() ChallengeManager.NotifyPlayerFinished(0) "
      "ChallengeManager.NotifyPlayerDQF(1) return tostring(before) .. ' ' .. tostring(ChallengeManager.GetAllHumanFinished())",
      "false true", [](Fixture& f) { return Format("skaters=%d", f.Status().mNumSkater); }, "skaters=2"},
+    // Own the spot (type 23): a score from the scripts ranks, and score and rank + 1 reach the players back end.
+    {"OwnTheSpotPushesToThePlayers",
+     [](Fixture& f) {
+         Players().CreatePlayer(0);
+         Players().CreatePlayer(1);
+         Racing(2)(f);
+         f.Status().mChallengeType = 23;
+     },
+     "ChallengeManager.SetPlayerScore(1, 70)", "nil",
+     [](Fixture& f) {
+         f.Step(1);  // the status's update ranks
+         return Format("p0=%d/%d p1=%d/%d", Players().GetPlayerScore(0), Players().GetPlayerRank(0), Players().GetPlayerScore(1),
+                       Players().GetPlayerRank(1));
+     },
+     "p0=0/2 p1=70/1"},
     {"SetupCountsThePlayers",
      [](Fixture&) {
          Players().CreatePlayer(0);

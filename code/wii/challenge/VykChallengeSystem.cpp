@@ -14,6 +14,8 @@
 #include "code/wii/challenge/ChallengeAssetManager.h"
 #include "code/fe/FrontEndManager.h"
 #include "code/sim/NISManager.h"
+#include "code/entity/SkaterManager.h"
+#include "physout/PhysOut.h"
 #include "code/sim/Simulation.h"
 #include "code/wii/challenge/ChallengeAudioManager.h"
 #include "code/wii/challenge/ChallengeFlowManager.h"
@@ -127,6 +129,8 @@ void VykChallengeSystem::GameInit(cLocationManager* locations, Lua::Manager* lua
     // The asset manager keeps no world bounds yet: the zero box stands for the default ±1000.
     ActivityManager->Init(locations, zt::collision::AABBox(0, 0, 0, 0, 0, 0));
     ChallengeStatus->Init();
+    mRaceWorld.triggers = mTriggerManager;
+    ChallengeStatus->SetRaceWorld(&mRaceWorld);
     GetProgressionManager().UpdateOpenChallenges();
     Initialized = true;
 }
@@ -202,6 +206,35 @@ void VykChallengeSystem::ReleaseSubSystems() {
     Initialized = false;
 }
 
+namespace {
+const Actor* RaceActor(int32_t player) {
+    const Simulation* simulation = dizov::SingletonHolder<Simulation>::Get();
+    const SkaterManager* skaters = simulation ? simulation->GetSkaterManager() : nullptr;
+    return skaters ? skaters->FindByIndex(player) : nullptr;
+}
+}  // namespace
+
+bool VykChallengeSystem::RaceWorld::GetDeckPosition(int32_t player, float out[3]) const {
+    const Actor* actor = RaceActor(player);
+    const Physics::PhysOut* physics = actor ? actor->GetPhysicsOutput() : nullptr;
+    if (!physics || !physics->mSkateboardReckoning) return false;
+    const auto& deck = physics->mSkateboardReckoning->mDeckPosition;
+    out[0] = deck.x;
+    out[1] = deck.y;
+    out[2] = deck.z;
+    return true;
+}
+
+bool VykChallengeSystem::RaceWorld::IsWipingOut(int32_t player) const {
+    const Actor* actor = RaceActor(player);
+    const Physics::PhysOut* physics = actor ? actor->GetPhysicsOutput() : nullptr;
+    return physics && physics->mState && physics->mState->mIsWipingOut;
+}
+
+const didarez::tTriggerInstance* VykChallengeSystem::RaceWorld::FindTrigger(uint64_t localAssetId) const {
+    return triggers ? triggers->GetTriggerInstanceFromLocalAssetID(assman::cAssetID(localAssetId)) : nullptr;
+}
+
 const cTriggerTester* VykChallengeSystem::LocalTester() const {
     const cTriggerTesterManager* testers = mTriggerManager ? mTriggerManager->GetTesterManager() : nullptr;
     return testers ? testers->GetLocalTester() : nullptr;
@@ -213,6 +246,7 @@ void VykChallengeSystem::Update(float seconds) {
     if (BE::StatsBackEnd* stats = BE::BackEndManager::Get<BE::StatsBackEnd>())
         stats->UpdateStats(BE::eStatistic_Time_Played, seconds, false);
     ActivityManager->Update(LocalTester());  // every sub-controller's update, the timers' too
+    ChallengeStatus->Update(seconds);
 }
 
 // Every step, paused ones too: what was posted on "Challenge" during the step is handled in it.

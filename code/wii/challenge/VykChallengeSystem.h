@@ -14,6 +14,7 @@
 #include "scaffold/BoundedList.h"
 #include "speechsystem/AudioInterface.h"
 #include "vykchallenge/ChallengeHudTracker.h"
+#include "vykchallenge/ChallengeStatus.h"
 
 namespace didarez {
 struct tTriggerInstance;
@@ -138,6 +139,13 @@ private:
 
     BoundedList<const didarez::tTriggerInstance*, kMaxTriggers> mTriggers{"VykChallengeSystem"};
     cTriggerVolumeManager* mTriggerManager = nullptr;
+    // The status's race world: the simulation's actors and this system's trigger-volume manager.
+    struct RaceWorld final : Challenge::IChallengeRaceWorld {
+        const cTriggerVolumeManager* triggers = nullptr;
+        bool GetDeckPosition(int32_t player, float out[3]) const override;
+        bool IsWipingOut(int32_t player) const override;
+        const didarez::tTriggerInstance* FindTrigger(uint64_t localAssetId) const override;
+    } mRaceWorld;
     ::Events::Queues::ThreadSafeSinglePortBroadcaster* mSimBroadcaster = nullptr;
     ::Events::Queues::ThreadSafeSinglePortBroadcaster* mPresBroadcaster = nullptr;
     ISignUpInputHandler* mSignUpInput = nullptr;

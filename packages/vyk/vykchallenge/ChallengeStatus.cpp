@@ -1,6 +1,7 @@
 #include "vykchallenge/ChallengeStatus.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "code/wii/be/BackEndManager.h"
@@ -21,8 +22,9 @@ int32_t SaturatingAdd(int32_t a, int32_t b) {
 
 void SkaterInfo::ResetChallengeProgress() {
     mRaceTime = mPenaltyTime = mEstimatedTimeToFinish = mLastWayPointTime = 0.0f;
-    mLapsCompleted = mNextWayPoint = mWayPointsHit = mWayPointsMissed = mCurrentScore = 0;
-    mDNF = mDQF = mFinished = mRacing = 0;
+    mLapTime = mLapStartTime = mLastLapTime = mSplitTime = mDistanceToNWP = 0.0f;
+    mLapsCompleted = mNextWayPoint = mWayPointsHit = mWayPointsMissed = mCurrentScore = mLastWayPoint = 0;
+    mDNF = mDQF = mFinished = mRacing = mCloseToPlayer = 0;
 }
 
 void cChallengeStatus::MasterTimer(bool reset, bool paused) {
@@ -166,12 +168,130 @@ void cChallengeStatus::PlayerHitWayPoint(int32_t player, int32_t wayPoint) {
     // Counts from scripts saturate rather than wrap.
     s->mWayPointsHit = SaturatingAdd(s->mWayPointsHit, 1);
     s->mNextWayPoint = SaturatingAdd(wayPoint, 1);
-    s->mLastWayPointTime = GetChallengeTime();
+    const float t = GetChallengeTime();
+    s->mLastWayPoint = wayPoint;
+    s->mLastWayPointTime = t;
+    if (wayPoint == 0) {  // the start line: a lap begins
+        s->mLastLapTime = s->mLapTime;
+        s->mLapStartTime = t;
+    }
 }
 
 void cChallengeStatus::PlayerMissedWayPoints(int32_t player, int32_t count) {
     ++mOperations;
-    if (SkaterInfo* s = Skater(player); s && count > 0) s->mWayPointsMissed = SaturatingAdd(s->mWayPointsMissed, count);
+    SkaterInfo* s = Skater(player);
+    if (!s) return;
+    s->mWayPointsMissed = std::max(count, 0);
+    s->mPenaltyTime = float(s->mWayPointsMissed) * mPenaltyPerMissedGate;
+}
+
+float cChallengeStatus::DistBetweenTR(uint64_t a, uint64_t b) const {
+    const didarez::tTriggerInstance* x = mWorld ? mWorld->FindTrigger(a) : nullptr;
+    const didarez::tTriggerInstance* y = mWorld ? mWorld->FindTrigger(b) : nullptr;
+    if (!x || !y) return 0.0f;
+    const float dx = float(x->m_BBox.m_Min.x) - float(y->m_BBox.m_Min.x);
+    const float dy = float(x->m_BBox.m_Min.y) - float(y->m_BBox.m_Min.y);
+    const float dz = float(x->m_BBox.m_Min.z) - float(y->m_BBox.m_Min.z);
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+void cChallengeStatus::SetupCourse(const ChallengeRaceCourse& course) {
+    CallTrace("cChallengeStatus::SetupCourse");
+    ++mOperations;
+    mIsLooping = course.looping;
+    mNumLaps = course.looping ? course.laps : 1;
+    mPenaltyPerMissedGate = course.penaltyPerMissedGate;
+    const uint64_t start = course.startLine;
+    const uint64_t finish = course.looping ? start : course.finishLine;
+    ClearWayPoints();
+    AddWayPoint(start, course.looping ? kWayPointType_StartAndFinishLine : kWayPointType_StartLine, 0.0f);
+    const int32_t checks = std::clamp(course.numCheckPoints, 0, ChallengeRaceCourse::kMaxCheckPoints);
+    if (course.numCheckPoints > checks)
+        OSReport("cChallengeStatus: %d check points; the course takes %d\n", course.numCheckPoints, checks);
+    float d = 0.0f;
+    for (int32_t i = 0; i < checks; ++i) {
+        const uint64_t previous = i == 0 ? start : course.checkPoints[i - 1];
+        if (i > 0 || start != 0) d += DistBetweenTR(previous, course.checkPoints[i]);
+        AddWayPoint(course.checkPoints[i], kWayPointType_CheckPoint, d);
+    }
+    if (checks > 0 && finish != 0) d += DistBetweenTR(course.checkPoints[checks - 1], finish);
+    mLapLength = d;
+    if (course.looping) {
+        mWayPoints[0].mDistToStart = d;
+        mRaceLength = d * float(mNumLaps);
+    } else {
+        mRaceLength = d;
+        AddWayPoint(finish, kWayPointType_FinishLine, d);
+    }
+}
+
+void cChallengeStatus::Update(float dt) {
+    if (mPlayMode != kPlayMode_Challenging) return;
+    if (!mIsRace) {
+        CalculateRankings();
+        return;
+    }
+    const float t = GetChallengeTime();
+    if (t <= 0.001f) return;
+    const int32_t n = std::clamp(mNumSkater, 0, kMaxSkaters);
+    for (int32_t i = 0; i < n; ++i) {
+        SkaterInfo& s = mSkaterInfo[i];
+        if (!s.IsRacing()) continue;
+        const bool onCourse = s.mNextWayPoint >= 0 && s.mNextWayPoint < mNumWayPoints;
+        const float done = mLapLength * float(s.mLapsCompleted) + (onCourse ? mWayPoints[s.mNextWayPoint].mDistToStart : 0.0f);
+        float deck[3];
+        const didarez::tTriggerInstance* gate = onCourse && mWorld ? mWorld->FindTrigger(mWayPoints[s.mNextWayPoint].mTriggerID) : nullptr;
+        if (gate && mWorld->GetDeckPosition(s.mPlayerIndex, deck)) {
+            const didarez::tAABB& box = gate->m_BBox;
+            const float c[3] = {(float(box.m_Min.x) + float(box.m_Max.x)) * 0.5f, (float(box.m_Min.y) + float(box.m_Max.y)) * 0.5f,
+                                (float(box.m_Min.z) + float(box.m_Max.z)) * 0.5f};
+            const float dx = deck[0] - c[0], dy = deck[1] - c[1], dz = deck[2] - c[2];
+            s.mDistanceToNWP = std::sqrt(dx * dx + dy * dy + dz * dz);
+        }
+        s.mEstimatedTimeToFinish = (s.mDistanceToNWP + mRaceLength - done) / 9.0f + s.mPenaltyTime;
+        s.mLapTime = t - s.mLapStartTime;
+    }
+    mRankingDF = 1;
+    CalculateRankings();
+    if (n > 1) {
+        const SkaterInfo& leader = mSkaterInfo[mSkaterRanks[0]];
+        const float lead = leader.mFinished ? leader.mRaceTime + leader.mPenaltyTime : leader.mEstimatedTimeToFinish + t;
+        for (int32_t r = 0; r < n; ++r) {
+            SkaterInfo& s = mSkaterInfo[mSkaterRanks[r]];
+            if (s.mFinished)
+                s.mSplitTime = s.mRaceTime + s.mPenaltyTime - lead;
+            else if (s.IsRacing())
+                s.mSplitTime = s.mEstimatedTimeToFinish + t - lead;
+            else
+                s.mSplitTime = 0.0f;
+        }
+    }
+    UpdatePassingMonitor(dt);
+}
+
+void cChallengeStatus::UpdatePassingMonitor(float dt) {
+    mPassingMonitorTimer += dt;
+    if (!(mPassingMonitorTimer > 0.1f)) return;
+    mPassingMonitorTimer = 0.0f;
+    SkaterInfo* local = Skater(mLocalPlayerID);
+    float here[3];
+    if (!local || !mWorld || !mWorld->GetDeckPosition(local->mPlayerIndex, here)) return;
+    for (int32_t i = 0; i < std::clamp(mNumSkater, 0, kMaxSkaters); ++i) {
+        SkaterInfo& s = mSkaterInfo[i];
+        if (&s == local || !s.mValidSkater || !s.IsRacing() || s.mNextWayPoint != local->mNextWayPoint) continue;
+        float there[3];
+        if (!mWorld->GetDeckPosition(s.mPlayerIndex, there) || mWorld->IsWipingOut(s.mPlayerIndex)) continue;
+        const float dx = there[0] - here[0], dy = there[1] - here[1], dz = there[2] - here[2];
+        const float d2 = dx * dx + dy * dy + dz * dz;
+        if (d2 > 100.0f) {  // 256 and above, and above 100
+            s.mCloseToPlayer = 0;
+        } else if (d2 < 25.0f) {
+            s.mCloseToPlayer = 1;
+        } else if (s.mCloseToPlayer) {
+            const float gap = s.mDistanceToNWP - local->mDistanceToNWP;
+            if (gap * gap > 25.0f && gap * gap < 100.0f) s.mCloseToPlayer = 0;
+        }
+    }
 }
 
 bool cChallengeStatus::SortByRaceTime(int32_t a, int32_t b) const {
@@ -213,7 +333,17 @@ void cChallengeStatus::CalculateRankings() {
         mSkaterRanks[j] = entry;
     }
     for (int32_t r = 0; r < n; ++r) mSkaterInfo[mSkaterRanks[r]].mRanking = r;
+    if (mChallengeType == 23) PushPlayerDataToBE();
     mRankingDF = 0;
+}
+
+void cChallengeStatus::PushPlayerDataToBE() {
+    BE::PlayersBackEnd* players = BE::BackEndManager::Get<BE::PlayersBackEnd>();
+    if (!players) return;
+    for (int32_t i = 0; i < std::clamp(mNumSkater, 0, kMaxSkaters); ++i) {
+        players->SetPlayerScore(i, mSkaterInfo[i].mCurrentScore);
+        players->SetPlayerRank(i, mSkaterInfo[i].mRanking + 1);
+    }
 }
 
 bool cChallengeStatus::GetAllHumanFinished() const {

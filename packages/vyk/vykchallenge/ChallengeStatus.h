@@ -31,6 +31,13 @@ struct SkaterInfo {
     int32_t mWayPointsHit = 0;
     int32_t mWayPointsMissed = 0;
     float mLastWayPointTime = 0.0f;
+    float mLapTime = 0.0f;
+    float mLapStartTime = 0.0f;
+    float mLastLapTime = 0.0f;
+    float mSplitTime = 0.0f;  // behind the leader, seconds
+    int32_t mLastWayPoint = 0;
+    float mDistanceToNWP = 0.0f;  // to the next way point's gate centre
+    uint8_t mCloseToPlayer = 0;   // the passing monitor's flag
     int32_t mCurrentScore = 0;
     int32_t mRanking = 0;  // 0 is first
     uint8_t mIsInChallenge = 1;
@@ -45,6 +52,7 @@ struct SkaterInfo {
     // Times, counters, score and the end flags back to 0; who the competitor is stays.
     void ResetChallengeProgress();
     bool IsOut() const { return mDNF || mDQF || mDisconnected; }
+    bool IsRacing() const { return mIsInChallenge && !mFinished && !IsOut(); }
 };
 
 enum eWayPointType : int32_t {
@@ -74,6 +82,29 @@ struct WayPoint {
 struct tRaceGateInfo {
     uint8_t IsFinishLine = 0;
     const didarez::tTriggerInstance* TriggerInstance = nullptr;
+};
+
+// What the status reads of the world for a race: the actors' deck positions and wipe-outs and
+// the course's trigger instances. The challenge system gives one over the skater manager and the
+// trigger-volume manager; without one every position and trigger is missing.
+class IChallengeRaceWorld {
+public:
+    virtual ~IChallengeRaceWorld() = default;
+    virtual bool GetDeckPosition(int32_t player, float out[3]) const = 0;  // false: no such actor
+    virtual bool IsWipingOut(int32_t player) const = 0;
+    virtual const didarez::tTriggerInstance* FindTrigger(uint64_t localAssetId) const = 0;
+};
+
+// A race course as the challenge definition gives it.
+struct ChallengeRaceCourse {
+    static constexpr int32_t kMaxCheckPoints = 38;  // with the start and the finish, the 40 way points
+    bool looping = false;
+    int32_t laps = 1;          // read when looping
+    uint64_t startLine = 0;    // VolumeIDs
+    uint64_t finishLine = 0;
+    uint64_t checkPoints[kMaxCheckPoints] = {};
+    int32_t numCheckPoints = 0;
+    float penaltyPerMissedGate = 0.0f;  // seconds
 };
 
 class cChallengeStatus {
@@ -113,7 +144,21 @@ public:
     void ChallengeStop();   // clock paused, no skater racing
     void SetSkaterScore(int32_t player, int32_t score);
     void PlayerHitWayPoint(int32_t player, int32_t wayPoint);  // a way point outside the course's 40 is refused
+    // The player's missed way points become count (below 0 counts as 0) and its penalty count x
+    // the course's penalty per missed gate.
     void PlayerMissedWayPoints(int32_t player, int32_t count);
+
+    // Builds the race course (Part 12.117's set-up steps 6-10): the start as way point 0, the check
+    // points at their running distances (straight lines between trigger box minimum corners), the
+    // finish unless looping; lap and race lengths. Past 38 check points the rest are refused.
+    void SetupCourse(const ChallengeRaceCourse& course);
+    void SetRaceWorld(const IChallengeRaceWorld* world) { mWorld = world; }
+    float DistBetweenTR(uint64_t a, uint64_t b) const;  // 0 when either trigger is missing
+    // Per step while challenging: rankings for a contest; for a race, distances to the next way
+    // point, estimates at 9 units a second, lap times, rankings, splits and the passing monitor.
+    void Update(float dt);
+    void UpdatePassingMonitor(float dt);
+    void PushPlayerDataToBE();  // every used record's score and rank + 1 to the players back end
     // Only while mRankingDF is set (cleared): a stable insertion sort of the used records, by race
     // time or by score; each record's mRanking becomes its place.
     void CalculateRankings();
@@ -144,6 +189,14 @@ public:
     int32_t mNumWayPoints = 0;
     tRaceGateInfo mVisibleGates[kMaxVisibleGates];
     uint32_t mNumVisibleGates = 0;  // one past the last gate entry with an instance
+    int32_t mNumLaps = 1;
+    float mLapLength = 0.0f;
+    float mRaceLength = 0.0f;
+    bool mIsLooping = false;
+    float mPenaltyPerMissedGate = 0.0f;
+    float mPassingMonitorTimer = 0.0f;
+    int32_t mLocalPlayerID = 0;
+    int32_t mChallengeType = 0;  // eChallengeTypes; own-the-spot (23) pushes scores and ranks to the players back end
 
 private:
     void MasterTimer(bool reset, bool paused);
@@ -155,6 +208,7 @@ private:
     bool mReportedWayPoint = false;
 
     cChallengeTimerManager& mTimers;
+    const IChallengeRaceWorld* mWorld = nullptr;
     int32_t mMasterTimer = -1;
     uint32_t mOperations = 0;
 };

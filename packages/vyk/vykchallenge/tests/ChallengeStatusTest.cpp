@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -174,6 +177,195 @@ TEST_F(ChallengeStatusTest, TheCourseAndItsGateTriggers) {
     EXPECT_EQ(status.mNumVisibleGates, 1u);
     status.ClearWayPoints();
     EXPECT_EQ(status.mNumWayPoints, 0);
+}
+
+// A world of boxes and decks for the race arithmetic: each trigger a unit box with its minimum
+// corner at (x, 0, 0).
+struct FakeRaceWorld : IChallengeRaceWorld {
+    std::map<uint64_t, didarez::tTriggerInstance> triggers;
+    std::map<int32_t, std::array<float, 3>> decks;
+    std::set<int32_t> wipingOut;
+    void Gate(uint64_t id, float x) {
+        didarez::tTriggerInstance& t = triggers[id];
+        t = {};
+        t.m_uiGuidLocal = id;
+        t.m_BBox.m_Min.x = x;
+        t.m_BBox.m_Max.x = x + 2.0f;  // centre x + 1
+    }
+    bool GetDeckPosition(int32_t player, float out[3]) const override {
+        const auto it = decks.find(player);
+        if (it == decks.end()) return false;
+        std::copy(it->second.begin(), it->second.end(), out);
+        return true;
+    }
+    bool IsWipingOut(int32_t player) const override { return wipingOut.count(player) != 0; }
+    const didarez::tTriggerInstance* FindTrigger(uint64_t id) const override {
+        const auto it = triggers.find(id);
+        return it == triggers.end() ? nullptr : &it->second;
+    }
+};
+
+class ChallengeRaceTest : public ChallengeStatusTest {
+protected:
+    void SetUp() override {
+        ChallengeStatusTest::SetUp();
+        world.Gate(1, 0.0f);    // start
+        world.Gate(2, 30.0f);   // check points
+        world.Gate(3, 70.0f);
+        world.Gate(4, 100.0f);  // finish
+        status.SetRaceWorld(&world);
+    }
+    ChallengeRaceCourse PointToPoint() const {
+        ChallengeRaceCourse c;
+        c.startLine = 1;
+        c.finishLine = 4;
+        c.checkPoints[0] = 2;
+        c.checkPoints[1] = 3;
+        c.numCheckPoints = 2;
+        c.penaltyPerMissedGate = 5.0f;
+        return c;
+    }
+    void Tick(int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            timers.Update(nullptr);
+            status.Update(1.0f / 60.0f);
+        }
+    }
+    FakeRaceWorld world;
+};
+
+TEST_F(ChallengeRaceTest, APointToPointCourseRunsFromStartToFinish) {
+    status.SetupCourse(PointToPoint());
+    ASSERT_EQ(status.mNumWayPoints, 4);
+    const float dist[] = {0.0f, 30.0f, 70.0f, 100.0f};
+    const eWayPointType type[] = {kWayPointType_StartLine, kWayPointType_CheckPoint, kWayPointType_CheckPoint,
+                                  kWayPointType_FinishLine};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(status.mWayPoints[i].mTriggerID, uint64_t(i + 1));
+        EXPECT_EQ(status.mWayPoints[i].mWayPointType, type[i]);
+        EXPECT_FLOAT_EQ(status.mWayPoints[i].mDistToStart, dist[i]);
+    }
+    EXPECT_FLOAT_EQ(status.mLapLength, 100.0f);
+    EXPECT_FLOAT_EQ(status.mRaceLength, 100.0f);
+    EXPECT_EQ(status.mNumLaps, 1);
+}
+
+TEST_F(ChallengeRaceTest, ALoopingCourseEndsOnItsStartAndCountsItsLaps) {
+    ChallengeRaceCourse c = PointToPoint();
+    c.looping = true;
+    c.laps = 3;
+    c.finishLine = 99;  // unread when looping
+    status.SetupCourse(c);
+    ASSERT_EQ(status.mNumWayPoints, 3);
+    EXPECT_EQ(status.mWayPoints[0].mWayPointType, kWayPointType_StartAndFinishLine);
+    EXPECT_FLOAT_EQ(status.mLapLength, 140.0f) << "30 + 40 + 70 back to the start";
+    EXPECT_FLOAT_EQ(status.mWayPoints[0].mDistToStart, 140.0f);
+    EXPECT_FLOAT_EQ(status.mRaceLength, 420.0f);
+}
+
+// Missing triggers measure 0; a start id of 0 adds nothing before the first check point; past 38
+// check points the rest are refused, so the course keeps to 40.
+TEST_F(ChallengeRaceTest, MissingTriggersAndTooManyCheckPoints) {
+    ChallengeRaceCourse c = PointToPoint();
+    c.startLine = 0;
+    c.checkPoints[0] = 77;  // no such trigger
+    status.SetupCourse(c);
+    EXPECT_FLOAT_EQ(status.mWayPoints[2].mDistToStart, 0.0f);
+    EXPECT_FLOAT_EQ(status.mLapLength, 30.0f) << "only check point 3 to the finish";
+    c = PointToPoint();
+    c.numCheckPoints = 1000;
+    status.SetupCourse(c);
+    EXPECT_EQ(status.mNumWayPoints, cChallengeStatus::kMaxWayPoints);
+    EXPECT_EQ(status.mWayPoints[39].mWayPointType, kWayPointType_FinishLine);
+}
+
+TEST_F(ChallengeRaceTest, EstimatesSplitsAndLapTimesWhileRacing) {
+    status.SetupCourse(PointToPoint());
+    status.SetupChallenge(2, true);
+    world.decks[0] = {25.0f, 0.0f, 0.0f};  // 6 short of check point 1's centre (31)
+    world.decks[1] = {11.0f, 0.0f, 0.0f};  // 20 short
+    status.mSkaterInfo[0].mNextWayPoint = status.mSkaterInfo[1].mNextWayPoint = 1;
+    status.Update(1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(status.mSkaterInfo[0].mEstimatedTimeToFinish, 0.0f) << "not challenging yet";
+    status.ChallengeStart();
+    status.Update(1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(status.mSkaterInfo[0].mEstimatedTimeToFinish, 0.0f) << "the clock has not moved";
+    Tick(60);
+    const float t = status.GetChallengeTime();
+    ASSERT_NEAR(t, 1.0f, 1e-3f);
+    const SkaterInfo &a = status.mSkaterInfo[0], &b = status.mSkaterInfo[1];
+    EXPECT_FLOAT_EQ(a.mDistanceToNWP, 6.0f);
+    EXPECT_FLOAT_EQ(a.mEstimatedTimeToFinish, (6.0f + 100.0f - 30.0f) / 9.0f);
+    EXPECT_FLOAT_EQ(b.mEstimatedTimeToFinish, (20.0f + 100.0f - 30.0f) / 9.0f);
+    EXPECT_EQ(Ranks(), (std::vector<int32_t>{0, 1}));
+    EXPECT_FLOAT_EQ(a.mSplitTime, 0.0f);
+    EXPECT_NEAR(b.mSplitTime, 14.0f / 9.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(a.mLapTime, t);
+    // Two missed gates at 5 s each put skater 0 behind.
+    status.PlayerMissedWayPoints(0, 2);
+    EXPECT_EQ(a.mWayPointsMissed, 2);
+    EXPECT_FLOAT_EQ(a.mPenaltyTime, 10.0f);
+    Tick();
+    EXPECT_EQ(Ranks(), (std::vector<int32_t>{1, 0}));
+    EXPECT_GT(a.mSplitTime, 8.0f);
+    status.PlayerMissedWayPoints(0, -3);
+    EXPECT_EQ(a.mWayPointsMissed, 0) << "a negative count is none";
+    // The start line begins a lap; a finished skater keeps its race time and no deck leaves the
+    // distance as it was.
+    status.PlayerHitWayPoint(1, 0);
+    EXPECT_EQ(b.mLastWayPoint, 0);
+    EXPECT_FLOAT_EQ(b.mLapStartTime, status.GetChallengeTime());
+    world.decks.erase(1);
+    status.mSkaterInfo[0].mFinished = 1;
+    status.mSkaterInfo[0].mRaceTime = 1.0f;
+    Tick();
+    EXPECT_FLOAT_EQ(b.mDistanceToNWP, 20.0f);
+    EXPECT_FLOAT_EQ(a.mSplitTime, 0.0f) << "the finished leader";
+}
+
+TEST_F(ChallengeRaceTest, ThePassingMonitorFlagsCloseRivalsEveryTenthOfASecond) {
+    status.SetupCourse(PointToPoint());
+    status.SetupChallenge(4, true);
+    status.ChallengeStart();
+    world.decks[0] = {0.0f, 0.0f, 0.0f};
+    world.decks[1] = {4.0f, 0.0f, 0.0f};   // d2 16: close
+    world.decks[2] = {12.0f, 0.0f, 0.0f};  // d2 144: not
+    world.decks[3] = {3.0f, 0.0f, 0.0f};   // close, but wiping out
+    world.wipingOut.insert(3);
+    status.UpdatePassingMonitor(0.05f);
+    EXPECT_EQ(status.mSkaterInfo[1].mCloseToPlayer, 0) << "not yet a tenth";
+    status.UpdatePassingMonitor(0.06f);
+    EXPECT_EQ(status.mSkaterInfo[1].mCloseToPlayer, 1);
+    EXPECT_EQ(status.mSkaterInfo[2].mCloseToPlayer, 0);
+    EXPECT_EQ(status.mSkaterInfo[3].mCloseToPlayer, 0);
+    EXPECT_EQ(status.mSkaterInfo[0].mCloseToPlayer, 0) << "never the local skater";
+    // Between 5 and 10 apart the flag stays, unless the distances to the next way point differ by
+    // between 5 and 10.
+    world.decks[1] = {8.0f, 0.0f, 0.0f};
+    status.UpdatePassingMonitor(0.2f);
+    EXPECT_EQ(status.mSkaterInfo[1].mCloseToPlayer, 1);
+    status.mSkaterInfo[1].mDistanceToNWP = 7.0f;
+    status.UpdatePassingMonitor(0.2f);
+    EXPECT_EQ(status.mSkaterInfo[1].mCloseToPlayer, 0);
+    // A rival heading for another way point keeps its flag.
+    world.decks[1] = {40.0f, 0.0f, 0.0f};
+    status.mSkaterInfo[1].mCloseToPlayer = 1;
+    status.mSkaterInfo[1].mNextWayPoint = 2;
+    status.UpdatePassingMonitor(0.2f);
+    EXPECT_EQ(status.mSkaterInfo[1].mCloseToPlayer, 1);
+    status.mSkaterInfo[1].mNextWayPoint = 0;
+    status.UpdatePassingMonitor(0.2f);
+    EXPECT_EQ(status.mSkaterInfo[1].mCloseToPlayer, 0) << "16 or more apart";
+}
+
+// Own the spot (23) pushes to the players back end; without one (as here) the ranks still come.
+TEST_F(ChallengeStatusTest, OwnTheSpotRanksWithoutAPlayersBackEnd) {
+    status.SetupChallenge(2, false);
+    status.mChallengeType = 23;
+    status.SetSkaterScore(1, 40);
+    Rank();
+    EXPECT_EQ(Ranks(), (std::vector<int32_t>{1, 0}));
+    EXPECT_EQ(status.mSkaterInfo[1].mRanking, 0);
 }
 
 }  // namespace
