@@ -128,6 +128,12 @@ collection challenges demo_race
   StateNodes = [ref challenge_states demo_score_initial]
   VisualIndicators = [visual location "ai_race_start" 11, visual location "" 11]
   Competitors = [competitor "Racer" 0, competitor "Nobody" 1]
+  IsLooping = true
+  NumLaps = 3
+  StartLine = bytes 00 00 00 00 00 00 00 00 00 00 00 00 00 00 90 01
+  FinishLine = bytes 00 00 00 00 00 00 00 00 00 00 00 00 00 00 90 09
+  CheckPoints = [bytes 00 00 00 00 00 00 00 00 00 00 00 00 00 00 90 02, bytes 00 00 00 00 00 00 00 00 00 00 00 00 00 00 90 03]
+  PenaltyPerMissedGate = 2.5
 end
 )";
 
@@ -405,6 +411,26 @@ TEST_F(ScriptModulesTest, TalentComesFromTheLaterOfTwoSameNamedProfiles) {
     const bool secondLater = Attrib::StringToKey("racer_second") > Attrib::StringToKey("racer_first");
     EXPECT_EQ(Run("return AI.GetAIRaceTalent(0, false)"), secondLater ? "3.5" : "1.5");
     EXPECT_EQ(Run("return AI.GetAIRaceTalent(0, true)"), secondLater ? "4.5" : "2.5");
+}
+
+// The race's definition becomes the status's course: a looping start-and-finish line, its two
+// check points, three laps (no triggers are registered, so every distance is 0), the penalty.
+TEST_F(ScriptModulesTest, SettingUpTheStatusBuildsTheRaceCourse) {
+    ASSERT_TRUE(Challenges().ActivityManager->StartMainChallenge(Attrib::StringToKey("demo_race")));
+    Run("ChallengeManager.SetupChallengeStatus()");
+    const Challenge::cChallengeStatus& status = *Challenges().ChallengeStatus;
+    EXPECT_TRUE(status.mIsRace);
+    EXPECT_EQ(status.mChallengeType, 13);
+    ASSERT_EQ(status.mNumWayPoints, 3);
+    EXPECT_EQ(status.mWayPoints[0].mTriggerID, 0x9001u);
+    EXPECT_EQ(status.mWayPoints[0].mWayPointType, Challenge::kWayPointType_StartAndFinishLine);
+    EXPECT_EQ(status.mWayPoints[1].mTriggerID, 0x9002u);
+    EXPECT_EQ(status.mWayPoints[2].mTriggerID, 0x9003u);
+    EXPECT_EQ(status.mWayPoints[2].mWayPointType, Challenge::kWayPointType_CheckPoint);
+    EXPECT_EQ(status.mNumLaps, 3);
+    EXPECT_FLOAT_EQ(status.mPenaltyPerMissedGate, 2.5f);
+    Run("ChallengeManager.ChallengeStart() ChallengeManager.NotifyNumMissedWayPoint(0, 2)");
+    EXPECT_FLOAT_EQ(status.mSkaterInfo[0].mPenaltyTime, 5.0f);
 }
 
 // ---- "NIS" and "Transition"
