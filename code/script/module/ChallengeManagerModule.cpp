@@ -98,6 +98,11 @@ Vyk::Challenge::ChallengeRaceCourse CourseOf(const ChallengeRuntime::cActivity& 
         Vyk::Challenge::tTriggerVolumeInstanceID point{};
         if (data->CheckPoints(point, uint32_t(i))) course.checkPoints[i] = uint64_t(point.VolumeID);
     }
+    course.numCheckPointBonusTimes = int32_t(std::min<uint32_t>(data->Num_CheckPointBonusTime(), 40));
+    for (int32_t i = 0; i < course.numCheckPointBonusTimes; ++i) {
+        be<float> bonus{0.0f};
+        if (data->CheckPointBonusTime(bonus, uint32_t(i))) course.checkPointBonusTime[i] = float(bonus);
+    }
     return course;
 }
 

@@ -34,7 +34,9 @@
 #include "scaffold/PauseMan.h"
 #include "tools/worlddata/LevelArena.h"
 #include "vykbreadcrumb/BreadCrumbManager.h"
+#include "trigger/TriggerVolumeUtils.h"
 #include "vykchallenge/ChallengeStatus.h"
+#include "vykchallenge/VisualIndicatorManager.h"
 #include "vykchallengeassets/ChallengeAssetManager.h"
 #include "vykgenerated/attribsys/AttribClasses.h"
 #include "vykgenerated/attribsys/ValueTypes.h"
@@ -134,6 +136,7 @@ collection challenges demo_race
   FinishLine = bytes 00 00 00 00 00 00 00 00 00 00 00 00 00 00 90 09
   CheckPoints = [bytes 00 00 00 00 00 00 00 00 00 00 00 00 00 00 90 02, bytes 00 00 00 00 00 00 00 00 00 00 00 00 00 00 90 03]
   PenaltyPerMissedGate = 2.5
+  CheckPointBonusTime = [0.0, 4.5, 0.0]
 end
 )";
 
@@ -431,6 +434,20 @@ TEST_F(ScriptModulesTest, SettingUpTheStatusBuildsTheRaceCourse) {
     EXPECT_FLOAT_EQ(status.mPenaltyPerMissedGate, 2.5f);
     Run("ChallengeManager.ChallengeStart() ChallengeManager.NotifyNumMissedWayPoint(0, 2)");
     EXPECT_FLOAT_EQ(status.mSkaterInfo[0].mPenaltyTime, 5.0f);
+    // Leaving the start marks check point 1 (its 4.5 s bonus); check point 2 has no bonus and no
+    // marker, and the start-and-finish line just reached is not shown again.
+    Run("ChallengeManager.NotifyPlayerHitWayPoint(0, 0)");
+    const Challenge::cVisualIndicatorManager& indicators = *Challenges().VisualIndicatorManager;
+    const auto* next = indicators.FindTrigger(TriggerVolumeUtils::ConvertTriggerIDtoVolumeID(0x9002));
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->IndicatorData, Challenge::eVykChallengeIndicators_RaceNextGate);
+    EXPECT_EQ(next->TimerValue, 4);
+    EXPECT_EQ(indicators.FindTrigger(TriggerVolumeUtils::ConvertTriggerIDtoVolumeID(0x9003)), nullptr);
+    EXPECT_EQ(indicators.FindTrigger(TriggerVolumeUtils::ConvertTriggerIDtoVolumeID(0x9001)), nullptr);
+    EXPECT_EQ(status.mWayPoints[1].mState, Challenge::kWayPointState_FirstTarget);
+    EXPECT_EQ(status.mWayPoints[0].mState, Challenge::kWayPointState_Inactive);
+    Run("ChallengeManager.PurgeChallengeStatus()");
+    EXPECT_EQ(indicators.FindTrigger(TriggerVolumeUtils::ConvertTriggerIDtoVolumeID(0x9002)), nullptr);
 }
 
 // ---- "NIS" and "Transition"

@@ -131,6 +131,7 @@ void VykChallengeSystem::GameInit(cLocationManager* locations, Lua::Manager* lua
     ChallengeStatus->Init();
     mRaceWorld.triggers = mTriggerManager;
     ChallengeStatus->SetRaceWorld(&mRaceWorld);
+    ChallengeStatus->SetIndicators(VisualIndicatorManager);
     GetProgressionManager().UpdateOpenChallenges();
     Initialized = true;
 }

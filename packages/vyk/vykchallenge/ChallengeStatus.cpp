@@ -9,7 +9,9 @@
 #include "didarez/WorldRegions.h"
 #include "platform/os/OSReport.h"
 #include "scaffold/CallTrace.h"
+#include "trigger/TriggerVolumeUtils.h"
 #include "vykchallenge/ChallengeTimerManager.h"
+#include "vykchallenge/VisualIndicatorManager.h"
 
 namespace Vyk::Challenge {
 
@@ -69,6 +71,11 @@ bool cChallengeStatus::AddWayPoint(uint64_t triggerId, eWayPointType type, float
 }
 
 void cChallengeStatus::ClearWayPoints() {
+    if (mIsRace && mIndicators) {
+        for (int32_t kind : {eVykChallengeIndicators_SpotFinish, eVykChallengeIndicators_RaceFinish, eVykChallengeIndicators_SpotNextGates,
+                             eVykChallengeIndicators_RaceNextGate, eVykChallengeIndicators_SpotGates, eVykChallengeIndicators_RaceGates})
+            mIndicators->ClearByType(kind);
+    }
     for (int32_t i = 0; i < mNumWayPoints; ++i) mWayPoints[i] = WayPoint{};
     mNumWayPoints = 0;
 }
@@ -168,6 +175,7 @@ void cChallengeStatus::PlayerHitWayPoint(int32_t player, int32_t wayPoint) {
     // Counts from scripts saturate rather than wrap.
     s->mWayPointsHit = SaturatingAdd(s->mWayPointsHit, 1);
     s->mNextWayPoint = SaturatingAdd(wayPoint, 1);
+    if (player == mLocalPlayerID) TargetNextGates(wayPoint);
     const float t = GetChallengeTime();
     s->mLastWayPoint = wayPoint;
     s->mLastWayPointTime = t;
@@ -175,6 +183,73 @@ void cChallengeStatus::PlayerHitWayPoint(int32_t player, int32_t wayPoint) {
         s->mLastLapTime = s->mLapTime;
         s->mLapStartTime = t;
     }
+}
+
+namespace {
+bool IsFinish(eWayPointType type) { return type == kWayPointType_FinishLine || type == kWayPointType_StartAndFinishLine; }
+}  // namespace
+
+// Part 12.117's gate walk: the next gates after the reached one, their states, gate entries and markers.
+void cChallengeStatus::TargetNextGates(int32_t reached) {
+    const bool spot = IsSpotRace();
+    for (tRaceGateInfo& gate : mVisibleGates) gate = tRaceGateInfo{};
+    if (mIndicators) {
+        const int32_t kinds[3] = {spot ? eVykChallengeIndicators_SpotFinish : eVykChallengeIndicators_RaceFinish,
+                                  spot ? eVykChallengeIndicators_SpotNextGates : eVykChallengeIndicators_RaceNextGate,
+                                  spot ? eVykChallengeIndicators_SpotGates : eVykChallengeIndicators_RaceGates};
+        for (int32_t kind : kinds) mIndicators->ClearByType(kind);
+    }
+    const int32_t n = std::clamp(mNumWayPoints, 0, kMaxWayPoints);
+    if (reached < n) mWayPoints[reached].mState = kWayPointState_Inactive;
+    int32_t taken[kMaxVisibleGates];
+    int32_t count = 0;
+    for (int32_t j = 0; j < n && count < kMaxVisibleGates; ++j) {
+        int32_t k = reached + j + 1;
+        if (mIsLooping) {
+            k %= n;
+        } else if (k >= n) {
+            break;
+        }
+        if (IsFinish(mWayPoints[k].mWayPointType) || int32_t(mCheckPointBonusTime[k]) > 0) taken[count++] = k;
+    }
+    const SkaterInfo& local = mSkaterInfo[mLocalPlayerID];
+    const int32_t lapsLeft = mNumLaps - local.mLapsCompleted;
+    for (int32_t p = 1; p <= count; ++p) {
+        const int32_t k = taken[p - 1];
+        WayPoint& w = mWayPoints[k];
+        eWayPointState state = kWayPointState_Inactive;
+        const bool pastTheFinish = mIsLooping && lapsLeft == 1 && k > 0 && (k < reached || reached == 0);
+        if (k != reached && lapsLeft >= 1 && !pastTheFinish) {
+            if (p == 1) {
+                state = kWayPointState_FirstTarget;
+            } else if (p == 2) {
+                state = kWayPointState_SecondTarget;
+            } else if ((p == 3 || p == 4) && !spot) {
+                state = kWayPointState_Active;
+            }
+        }
+        w.mState = state;
+        if (state == kWayPointState_FirstTarget || state == kWayPointState_SecondTarget) {
+            tRaceGateInfo& gate = mVisibleGates[state == kWayPointState_FirstTarget ? 0 : 1];
+            gate.IsFinishLine = IsFinish(w.mWayPointType);
+            gate.TriggerInstance = mWorld ? mWorld->FindTrigger(w.mTriggerID) : nullptr;
+        }
+        int32_t kind = eVykChallengeIndicators_None;
+        if (state == kWayPointState_FirstTarget) kind = spot ? eVykChallengeIndicators_SpotNextGates : eVykChallengeIndicators_RaceNextGate;
+        if (state == kWayPointState_SecondTarget) kind = spot ? eVykChallengeIndicators_SpotGates : eVykChallengeIndicators_RaceGates;
+        if (state == kWayPointState_Active) kind = spot ? eVykChallengeIndicators_None : eVykChallengeIndicators_RaceGates;
+        if (kind != eVykChallengeIndicators_None && IsFinish(w.mWayPointType))
+            kind = spot ? eVykChallengeIndicators_SpotFinish : eVykChallengeIndicators_RaceFinish;
+        if (mIndicators) {
+            const float key = TriggerVolumeUtils::ConvertTriggerIDtoVolumeID(w.mTriggerID);
+            if (kind != eVykChallengeIndicators_None) {
+                mIndicators->AddIndicator(key, kind, int32_t(mCheckPointBonusTime[k]));
+            } else {
+                mIndicators->RemoveIndicator(key);
+            }
+        }
+    }
+    CountVisibleGates();
 }
 
 void cChallengeStatus::PlayerMissedWayPoints(int32_t player, int32_t count) {
@@ -201,6 +276,8 @@ void cChallengeStatus::SetupCourse(const ChallengeRaceCourse& course) {
     mIsLooping = course.looping;
     mNumLaps = course.looping ? course.laps : 1;
     mPenaltyPerMissedGate = course.penaltyPerMissedGate;
+    for (int32_t i = 0; i < kMaxWayPoints; ++i)
+        mCheckPointBonusTime[i] = i < course.numCheckPointBonusTimes ? course.checkPointBonusTime[i] : 0.0f;
     const uint64_t start = course.startLine;
     const uint64_t finish = course.looping ? start : course.finishLine;
     ClearWayPoints();

@@ -17,6 +17,7 @@ struct tTriggerInstance;
 namespace Vyk::Challenge {
 
 class cChallengeTimerManager;
+class cVisualIndicatorManager;
 
 struct SkaterInfo {
     static constexpr uint32_t kNameSize = 256;
@@ -105,6 +106,8 @@ struct ChallengeRaceCourse {
     uint64_t checkPoints[kMaxCheckPoints] = {};
     int32_t numCheckPoints = 0;
     float penaltyPerMissedGate = 0.0f;  // seconds
+    float checkPointBonusTime[40] = {};  // by way-point index; a check point is shown only with one
+    int32_t numCheckPointBonusTimes = 0;
 };
 
 class cChallengeStatus {
@@ -143,7 +146,9 @@ public:
     void ChallengeStart();  // clock reset and running, every skater racing, ranks recomputed
     void ChallengeStop();   // clock paused, no skater racing
     void SetSkaterScore(int32_t player, int32_t score);
-    void PlayerHitWayPoint(int32_t player, int32_t wayPoint);  // a way point outside the course's 40 is refused
+    // A way point outside the course's 40 is refused. For the local player the next gates (up to
+    // five: finish lines, and check points with a bonus time) are targeted and marked.
+    void PlayerHitWayPoint(int32_t player, int32_t wayPoint);
     // The player's missed way points become count (below 0 counts as 0) and its penalty count x
     // the course's penalty per missed gate.
     void PlayerMissedWayPoints(int32_t player, int32_t count);
@@ -153,6 +158,8 @@ public:
     // finish unless looping; lap and race lengths. Past 38 check points the rest are refused.
     void SetupCourse(const ChallengeRaceCourse& course);
     void SetRaceWorld(const IChallengeRaceWorld* world) { mWorld = world; }
+    // Where the local skater's next gates are marked (Part 12.121); none: nothing is marked.
+    void SetIndicators(cVisualIndicatorManager* indicators) { mIndicators = indicators; }
     float DistBetweenTR(uint64_t a, uint64_t b) const;  // 0 when either trigger is missing
     // Per step while challenging: rankings for a contest; for a race, distances to the next way
     // point, estimates at 9 units a second, lap times, rankings, splits and the passing monitor.
@@ -196,12 +203,15 @@ public:
     float mPenaltyPerMissedGate = 0.0f;
     float mPassingMonitorTimer = 0.0f;
     int32_t mLocalPlayerID = 0;
+    float mCheckPointBonusTime[kMaxWayPoints] = {};
     int32_t mChallengeType = 0;  // eChallengeTypes; own-the-spot (23) pushes scores and ranks to the players back end
 
 private:
     void MasterTimer(bool reset, bool paused);
     void UpdateTriggerVolume(const didarez::tTriggerInstance* trigger, bool added);
     void CountVisibleGates();
+    void TargetNextGates(int32_t reached);
+    bool IsSpotRace() const { return mChallengeType == 34; }
 
     uint8_t mInitialized = 0;
     ePlayMode mPlayMode = kPlayMode_Invalid;
@@ -209,6 +219,7 @@ private:
 
     cChallengeTimerManager& mTimers;
     const IChallengeRaceWorld* mWorld = nullptr;
+    cVisualIndicatorManager* mIndicators = nullptr;
     int32_t mMasterTimer = -1;
     uint32_t mOperations = 0;
 };

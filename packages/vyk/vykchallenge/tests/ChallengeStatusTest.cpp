@@ -4,12 +4,15 @@
 #include <array>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "challengeeventbroadcaster/ChallengeEventBroadcaster.h"
 #include "didarez/WorldRegions.h"
 #include "vykchallenge/ChallengeStatus.h"
+#include "trigger/TriggerVolumeUtils.h"
 #include "vykchallenge/ChallengeTimerManager.h"
+#include "vykchallenge/VisualIndicatorManager.h"
 #include "vykchallenge/tests/FakeActivityController.h"
 #include "vykchallenge/tests/TestEventSystem.h"
 
@@ -366,6 +369,106 @@ TEST_F(ChallengeStatusTest, OwnTheSpotRanksWithoutAPlayersBackEnd) {
     Rank();
     EXPECT_EQ(Ranks(), (std::vector<int32_t>{1, 0}));
     EXPECT_EQ(status.mSkaterInfo[1].mRanking, 0);
+}
+
+// The gate walk: the local skater's next gates after a way point, with bonus-timed check points
+// and finish lines only, their targets, gate entries and markers.
+class ChallengeGateTest : public ChallengeRaceTest {
+protected:
+    void SetUp() override {
+        ChallengeRaceTest::SetUp();
+        status.SetIndicators(&indicators);
+    }
+    const cTriggerItem* Marker(uint64_t trigger) const {
+        return indicators.FindTrigger(Vyk::TriggerVolumeUtils::ConvertTriggerIDtoVolumeID(trigger));
+    }
+    std::string States() const {
+        std::string out;
+        for (int32_t i = 0; i < status.mNumWayPoints; ++i) out += char('0' + status.mWayPoints[i].mState);
+        return out;
+    }
+    cVisualIndicatorManager indicators{controller, nullptr, nullptr};
+};
+
+TEST_F(ChallengeGateTest, TheNextBonusGateAndTheFinishAreTargeted) {
+    ChallengeRaceCourse c = PointToPoint();
+    c.checkPointBonusTime[1] = 5.9f;  // way point 1; way point 2 has none and is not shown
+    c.numCheckPointBonusTimes = 4;
+    status.SetupChallenge(2, true);
+    status.SetupCourse(c);
+    status.ChallengeStart();
+    status.PlayerHitWayPoint(1, 0);
+    EXPECT_EQ(indicators.GetTriggerCount(), 0u) << "not the local skater";
+    status.PlayerHitWayPoint(0, 0);
+    EXPECT_EQ(States(), "4102");
+    ASSERT_NE(Marker(2), nullptr);
+    EXPECT_EQ(Marker(2)->IndicatorData, eVykChallengeIndicators_RaceNextGate);
+    EXPECT_EQ(Marker(2)->TimerValue, 5);
+    ASSERT_NE(Marker(4), nullptr);
+    EXPECT_EQ(Marker(4)->IndicatorData, eVykChallengeIndicators_RaceFinish);
+    EXPECT_EQ(Marker(3), nullptr);
+    EXPECT_EQ(status.mVisibleGates[0].TriggerInstance, world.FindTrigger(2));
+    EXPECT_EQ(status.mVisibleGates[0].IsFinishLine, 0);
+    EXPECT_EQ(status.mVisibleGates[1].TriggerInstance, world.FindTrigger(4));
+    EXPECT_EQ(status.mVisibleGates[1].IsFinishLine, 1);
+    EXPECT_EQ(status.mNumVisibleGates, 2u);
+    status.PlayerHitWayPoint(0, 1);
+    EXPECT_EQ(States(), "4401");
+    EXPECT_EQ(Marker(2), nullptr) << "the reached gate's marker goes";
+    EXPECT_EQ(Marker(4)->IndicatorData, eVykChallengeIndicators_RaceFinish);
+    EXPECT_EQ(status.mNumVisibleGates, 1u);
+    // Purging the race clears its markers.
+    status.PurgeChallenge();
+    EXPECT_EQ(indicators.GetTriggerCount(), 0u);
+}
+
+// On the last lap of a loop the gates past the finish are not shown.
+TEST_F(ChallengeGateTest, TheLastLapOfALoopEndsAtTheFinish) {
+    ChallengeRaceCourse c = PointToPoint();
+    c.looping = true;
+    c.laps = 2;
+    c.checkPointBonusTime[1] = c.checkPointBonusTime[2] = 3.0f;
+    c.numCheckPointBonusTimes = 3;
+    status.SetupChallenge(1, true);
+    status.SetupCourse(c);
+    status.ChallengeStart();
+    status.PlayerHitWayPoint(0, 2);
+    EXPECT_EQ(States(), "124") << "first lap: the start line, then check point 1";
+    EXPECT_EQ(Marker(1)->IndicatorData, eVykChallengeIndicators_RaceFinish);
+    EXPECT_EQ(Marker(2)->IndicatorData, eVykChallengeIndicators_RaceGates);
+    status.mSkaterInfo[0].mLapsCompleted = 1;
+    status.PlayerHitWayPoint(0, 2);
+    EXPECT_EQ(States(), "144");
+    EXPECT_EQ(Marker(2), nullptr);
+    status.mSkaterInfo[0].mLapsCompleted = 2;
+    status.PlayerHitWayPoint(0, 2);
+    EXPECT_EQ(States(), "444") << "no laps left";
+    EXPECT_EQ(status.mNumVisibleGates, 0u);
+}
+
+TEST_F(ChallengeGateTest, ASpotRaceShowsTwoGatesWithItsOwnMarkers) {
+    ChallengeRaceCourse c = PointToPoint();
+    c.numCheckPoints = 0;
+    for (int i = 0; i < 6; ++i) {
+        world.Gate(10 + uint64_t(i), 10.0f * float(i));
+        c.checkPoints[c.numCheckPoints++] = 10 + uint64_t(i);
+        c.checkPointBonusTime[i + 1] = 2.0f;
+    }
+    c.numCheckPointBonusTimes = 8;
+    status.SetupChallenge(1, true);
+    status.mChallengeType = 34;
+    status.SetupCourse(c);
+    status.ChallengeStart();
+    status.PlayerHitWayPoint(0, 0);
+    EXPECT_EQ(States(), "41244400") << "five taken; the finish is not among them";
+    EXPECT_EQ(Marker(10)->IndicatorData, eVykChallengeIndicators_SpotNextGates);
+    EXPECT_EQ(Marker(11)->IndicatorData, eVykChallengeIndicators_SpotGates);
+    EXPECT_EQ(Marker(12), nullptr);
+    status.mChallengeType = 32;
+    status.PlayerHitWayPoint(0, 0);
+    EXPECT_EQ(States(), "41233400") << "a point-to-point race shows two more";
+    EXPECT_EQ(Marker(13)->IndicatorData, eVykChallengeIndicators_RaceGates);
+    EXPECT_EQ(Marker(10)->IndicatorData, eVykChallengeIndicators_RaceNextGate);
 }
 
 }  // namespace
