@@ -10,16 +10,19 @@
 #include "code/script/module/ContestModule.h"
 #include "code/script/module/FrontEndModule.h"
 #include "code/script/module/HUD2Module.h"
+#include "code/script/module/HighlightReelModule.h"
 #include "code/script/module/NISModule.h"
 #include "code/script/module/SmallModules.h"
 #include "code/script/module/TrickModule.h"
+#include "code/sim/Simulation.h"
+#include "code/wii/challenge/VykChallengeSystem.h"
 
 #include <array>
 
 namespace Lua {
 
 namespace {
-// In binding order; "Objectives" and "HighlightReel" come with the challenge sub-system.
+// In binding order; "HighlightReel" and "Objectives" follow with their managers.
 constexpr std::array<ModuleEntry, 22> kModules{{
     {"AI", BindModuleAI},
     {"Challenge", BindModuleChallenge},
@@ -50,7 +53,10 @@ std::span<const ModuleEntry> sModuleList() { return kModules; }
 
 void Manager::PerformLuaCBinding(lua_State* L, void** closureDataSlot) {
     for (const ModuleEntry& m : kModules) m.bind(L, closureDataSlot, nullptr);
-    // "HighlightReel" and "Objectives" with their managers come with the challenge sub-system.
+    // The challenge system binds while it builds its sub-systems, so it need not be initialised.
+    Vyk::Challenge::VykChallengeSystem* challenges = Vyk::Simulation::GetChallengeSystem();
+    BindModuleHighlightReel(L, closureDataSlot, challenges ? challenges->HighlightReelManager : nullptr);
+    // "Objectives" with its manager comes with the objectives sub-system.
 }
 
 int Manager::GetLuaAccessorBindingTable(Vyk::tLuaAccessorBinding** table) {

@@ -61,6 +61,10 @@ struct OutOfBoundTimerHUDData : IHUDData {
 struct ScoreboardHUDData : IHUDData {
     int32_t mTimerID = -1;
 };
+// The challenge the sign-up overlay offers (its unique id), 0 for none.
+struct SignUpData : IHUDData {
+    uint64_t mChallengeKey = 0;
+};
 // The challenge whose objectives show, and the objective group shown.
 struct ObjectiveHUDData : IHUDData {
     uint64_t mChallengeKey = 0;
@@ -189,7 +193,7 @@ private:
     bool mActive = false;
     bool mFixed = false;  // the simulation's own groups, which scripts cannot delete
     std::tuple<CountdownHUDData, TimerHUDData, TrickTrialTimerHUDData, OutOfBoundTimerHUDData, ScoreboardHUDData,
-               ObjectiveHUDData>
+               ObjectiveHUDData, SignUpData>
         mData;
 };
 

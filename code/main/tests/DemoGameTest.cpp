@@ -138,6 +138,7 @@ struct RunLog {
     std::vector<std::vector<std::string>> stepCalls;  // the main thread's step calls, step by step
     std::vector<int32_t> timerHz;                      // the timer's rate at each step
     int gainFocus = 0;
+    bool inChallengeGameInit = false;  // the challenge system's GameInit also updates the open challenges
     int secondFrontEndUpdates = 0;
     bool leaveRequested = false;
     Playing playing;
@@ -204,7 +205,15 @@ void RecordRun(const char* call) {
                                  name == "Simulation::_ResetSimRate" || name == "DataMan::AllowSubmissions"))
         r.stepCalls.back().push_back(name);
     if (name == "Presentation::Presentation_Stage1") r.firstHalves.push_back(OSGetTime());
-    if (name == "cProgressionManager::UpdateOpenChallenges") ++r.gainFocus;
+    // The front end's GainFocus updates the open challenges; so does the challenge system's GameInit, which is
+    // not a gain of focus.
+    if (name == "VykChallengeSystem::GameInit") r.inChallengeGameInit = true;
+    if (name == "cProgressionManager::UpdateOpenChallenges") {
+        if (r.inChallengeGameInit)
+            r.inChallengeGameInit = false;
+        else
+            ++r.gainFocus;
+    }
     if (name == "FrontEndManager::Update" && r.gainFocus == 2) ++r.secondFrontEndUpdates;
     if (step && int(r.steps.size()) == kStepLookedAt) LookAtTheGame(r);
     if (step && int(r.steps.size()) == kStepsBeforeLeaving && !r.leaveRequested) {

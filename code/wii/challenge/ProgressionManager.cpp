@@ -21,6 +21,7 @@
 #include "code/wii/be/LogBookBackEnd.h"
 #include "code/wii/be/ProfileBackEnd.h"
 #include "code/wii/be/UnlockablesBackEnd.h"
+#include "code/wii/challenge/ChallengeFlowManager.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
 #include "code/wii/memcard/GameMemCardMan.h"
 #include "platform/os/OSReport.h"
@@ -479,8 +480,13 @@ bool cProgressionManager::RunAction(Record& record, int32_t slot) {
                 return false;
             }
             if (StartsWith(rest, "endtutorial")) {
-                if (Mode() == Vyk::BE::GM_CareerTutorial) Vyk::CallTrace("cChallengeFlowManager::SkipTutorials");
-                else mQuitToFEAfterActions = true;
+                if (Mode() != Vyk::BE::GM_CareerTutorial) {
+                    mQuitToFEAfterActions = true;
+                } else {
+                    VykChallengeSystem* challenges = Challenges();
+                    if (challenges && challenges->ChallengeFlowManager) challenges->ChallengeFlowManager->SkipTutorials();
+                    else Vyk::CallTrace("cChallengeFlowManager::SkipTutorials");  // no challenge system: named for the checks
+                }
                 return true;
             }
             const int32_t screen = std::atoi(std::string(rest).c_str());
@@ -815,12 +821,14 @@ uint64_t cProgressionManager::IsVuzGamesComplete() {
 }
 
 uint64_t cProgressionManager::IsParisGamesComplete() const {
+    if (mParisGamesComplete) return 0;
     for (const char* name : {"paris_spotphoto01", "paris_prochallenge01"})
         if (!IsChallengeCompleted(name)) return Attrib::StringToKey(name);
     return 0;
 }
 
 uint64_t cProgressionManager::IsFerroGamesComplete() const {
+    if (mFerroGamesComplete) return 0;
     return IsChallengeCompleted("ferro_spotfilm01") ? 0 : Attrib::StringToKey("ferro_spotfilm01");
 }
 

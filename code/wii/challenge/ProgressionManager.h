@@ -159,6 +159,8 @@ public:
     void SetChallengeCompletionStatus(uint64_t key, int32_t status) { mTestStatus[key] = status; }
     bool mTellonComplete = false;
     bool mVuzGamesComplete = false;
+    bool mParisGamesComplete = false;
+    bool mFerroGamesComplete = false;
 
     // The closes seen and the asks counted, for the callers' checks.
     struct Close {

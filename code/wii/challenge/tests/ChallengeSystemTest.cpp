@@ -38,6 +38,9 @@
 #include "trigger/TriggerVolumeManager.h"
 #include "vykchallenge/ChallengeTimerManager.h"
 #include "vykchallenge/VisualIndicatorManager.h"
+#include "code/wii/challenge/ChallengeFlowManager.h"
+#include "scaffold/AppStubs.h"
+#include "vykhighlightreel/HighlightReelManager.h"
 #include "dataman/DataMan.h"
 #include "luaState/LuaStateManager.h"
 #include "ChallengeTestSupport.h"
@@ -185,7 +188,8 @@ TEST_F(ChallengeSystemTest, ASubSystemWithoutRoomLeavesNothingRunning) {
     system.GameDeInit();
     Lua::Manager lua;
     ASSERT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 0u);
-    for (int32_t room = 0; room < 13; ++room) {
+    constexpr int32_t kSubSystems = 19;
+    for (int32_t room = 0; room < kSubSystems; ++room) {
         VykChallengeSystem::SetAllocationsBeforeFailureForTest(room);
         system.GameInit(simulation->GetLocationManager(), &lua, triggers, nullptr, sim, pres);
         VykChallengeSystem::SetAllocationsBeforeFailureForTest(-1);
@@ -196,6 +200,9 @@ TEST_F(ChallengeSystemTest, ASubSystemWithoutRoomLeavesNothingRunning) {
         EXPECT_EQ(system.TimerManager, nullptr) << room;
         EXPECT_EQ(system.VisualIndicatorManager, nullptr) << room;
         EXPECT_EQ(system.SignUpManager, nullptr) << room;
+        EXPECT_EQ(system.HighlightReelManager, nullptr) << room;
+        EXPECT_EQ(system.ChallengeFlowManager, nullptr) << room;
+        EXPECT_EQ(system.SignUpPoster, nullptr) << room;
         system.GameLoad();
         Step(2);
         system.AddTriggerVolume(nullptr);
@@ -204,7 +211,7 @@ TEST_F(ChallengeSystemTest, ASubSystemWithoutRoomLeavesNothingRunning) {
     }
     system.GameInit(simulation->GetLocationManager(), &lua, triggers, nullptr, sim, pres);
     EXPECT_TRUE(system.IsInitialized());
-    EXPECT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 13u);
+    EXPECT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), uint32_t(kSubSystems));
     system.GameDeInit();
     EXPECT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 0u);
 }
@@ -326,10 +333,14 @@ TEST_F(ChallengeSystemTest, UnloadingWaitsForTheAssetsAndGivesUpOnALoaderThatNev
 TEST_F(ChallengeSystemTest, TheSubControllersAreRegisteredInHookOrder) {
     Vyk::Challenge::cActivityManager& manager = *Challenges().ActivityManager;
     using Sub = Vyk::Challenge::IActivitySubController*;
-    const std::vector<Sub> expected = {Challenges().AssetManager, Challenges().PauseManager, Challenges().OwnTheLotManager,
-                                       Challenges().HallOfMeatManager, Challenges().VisualIndicatorManager,
-                                       Challenges().SignUpManager, Challenges().TimerManager,
-                                       Challenges().SpriteManager};
+    Vyk::Challenge::VykChallengeSystem& c = Challenges();
+    // The AI and character managers through their second base: not the address of the object.
+    Sub ai = static_cast<Sub>(c.AIManager);
+    Sub characters = static_cast<Sub>(c.CharacterManager);
+    EXPECT_NE(static_cast<void*>(ai), static_cast<void*>(c.AIManager));
+    const std::vector<Sub> expected = {c.AssetManager, c.PauseManager, c.OwnTheLotManager, c.HallOfMeatManager,
+                                       c.VisualIndicatorManager, characters, c.SignUpManager, ai, c.TimerManager,
+                                       c.HighlightReelManager, c.SpriteManager, c.ChallengeFlowManager};
     ASSERT_EQ(manager.GetSubControllerCount(), expected.size());
     for (uint32_t i = 0; i < expected.size(); ++i) EXPECT_EQ(manager.GetSubController(i), expected[i]) << i;
 }
