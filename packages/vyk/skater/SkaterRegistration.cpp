@@ -4,6 +4,7 @@
 
 #include "dizov/SingletonHolder.h"
 #include "skater/ActionGraphNodes.h"
+#include "skater/AirLandingBehaviours.h"
 #include "skater/CommonConditions.h"
 #include "skater/CrouchingBehaviours.h"
 #include "skater/IntentBehaviours.h"
@@ -37,6 +38,7 @@ constexpr const char* kNeedsFilteredIntent[] = {"intent", "filteredIntent", null
 constexpr const char* kNeedsIntentAs[] = {"intent", "as", nullptr};
 constexpr const char* kNeedsAttName[] = {"attName", nullptr};
 constexpr const char* kNeedsSkater[] = {"skater", nullptr};
+constexpr const char* kNeedsTwistNames[] = {"distBoardToCogAnimAttribute", "twistAnimAttribute", "twistMGIntent", nullptr};
 
 #define CORVALO_CONDITION_ROW(Name, required)                                                              \
     ClassRegistration {                                                                                   \
@@ -155,6 +157,14 @@ constexpr ClassRegistration kRegistrations[] = {
     CORVALO_BEHAVIOUR_ROW(SetTrickHeight, nullptr),
     CORVALO_BEHAVIOUR_ROW(DisableTricks, nullptr),
     CORVALO_BEHAVIOUR_ROW(JumpInto, kNeedsAttribute),
+    CORVALO_BEHAVIOUR_ROW(ControlAirLegExtension, nullptr),
+    CORVALO_BEHAVIOUR_ROW(StoreLandingData, nullptr),
+    CORVALO_BEHAVIOUR_ROW(SetLandingData, nullptr),
+    CORVALO_BEHAVIOUR_ROW(ChooseRandomSketchyLanding, nullptr),
+    CORVALO_BEHAVIOUR_ROW(ControlGrindCrouch, nullptr),
+    CORVALO_BEHAVIOUR_ROW(CreateGrindAttributes, nullptr),
+    CORVALO_BEHAVIOUR_ROW(GrindControlFade, kNeedsTwistNames),
+    CORVALO_BEHAVIOUR_ROW(ForcePhysics, nullptr),
     CORVALO_HOOK_ROW(MongoPushToAntic),
     CORVALO_HOOK_ROW(GrabSlide),
     CORVALO_HOOK_ROW(OverideNextAnimTransitionHook),
