@@ -202,7 +202,7 @@ void Wipeout::GroundChecks(const WipeoutTuning& t) {
     }
 
     CheckForVehicleWipeout(t);
-    CheckForDeckFlippedWipeout(t, t.mDeckFlippedAngleGround);
+    CheckForDeckFlippedWipeout(t.mDeckFlippedAngleGround);
 
     if (p.mAnimationDangerZone) {
         CheckForDeckAccelerationWipeout(t.mDangerZoneDeckAccXZ, t.mDangerZoneDeckAccY);
@@ -286,12 +286,10 @@ void Wipeout::CheckForGrindWipeout() {
                                                         t.mGroundCollisionForceArmLimit)) {
         mWipeoutRequest[WIPEOUT_COLLISION_FORCE] = true;
     }
-    CheckForDeckFlippedWipeout(t, t.mDeckFlippedAngleGrind);
+    CheckForDeckFlippedWipeout(t.mDeckFlippedAngleGrind);
 }
 
-void Wipeout::CheckForDeckFlippedWipeout(float maxAngle) { CheckForDeckFlippedWipeout(Tuning(), maxAngle); }
-
-void Wipeout::CheckForDeckFlippedWipeout(const WipeoutTuning&, float maxAngle) {
+void Wipeout::CheckForDeckFlippedWipeout(float maxAngle) {
     const auto board = mSkateboard->GetTransform();
     const auto& anim = mProcessedPhysIn->mSkateboardOrientation;
     float d = std::min({fpu::Dot(board.xAxis, anim.xAxis), fpu::Dot(board.yAxis, anim.yAxis),

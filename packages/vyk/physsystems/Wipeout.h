@@ -134,7 +134,6 @@ private:
     void InitAirWipeoutTriggers();
     void InitGrindWipeoutTriggers();
     void GroundChecks(const WipeoutTuning& t);
-    void CheckForDeckFlippedWipeout(const WipeoutTuning& t, float maxAngle);
     void CheckForVehicleWipeout(const WipeoutTuning& t);
     void CheckForOffBalanceWipeout(const WipeoutTuning& t);
     void CheckForBadLandingWipeout(const WipeoutTuning& t, bool useCOM);
