@@ -58,6 +58,9 @@ struct State {
     bool powerCutArmed = false;
     uint64_t powerCutBytes = 0;
     bool powerCut = false;
+    bool cutAtCallArmed = false;
+    uint64_t cutAtCall = 0;  // the value of `calls` whose call finds the power gone
+    uint64_t calls = 0;
     std::set<std::string> corrupt;  // flash paths
 };
 
@@ -133,6 +136,11 @@ uint32_t PendingBlocks(const State& s, bool homeOnly) {
 // What every storage call goes through first: the medium must be there, and an injected
 // transient answer comes before anything is done.
 int32_t Gate(State& s) {
+    ++s.calls;
+    if (s.cutAtCallArmed && s.calls >= s.cutAtCall) {
+        s.cutAtCallArmed = false;
+        s.powerCut = true;
+    }
     if (s.powerCut || !s.mounted) return NAND_RESULT_FATAL_ERROR;
     if (s.transientCount > 0) {
         --s.transientCount;
@@ -258,6 +266,8 @@ bool Mount(const std::string& folder) {
     s.writeFailArmed = false;
     s.powerCutArmed = false;
     s.powerCut = false;
+    s.cutAtCallArmed = false;
+    s.calls = 0;
     s.corrupt.clear();
     if (folder.empty()) return false;
     std::error_code ec;
@@ -335,12 +345,30 @@ void MarkCorrupt(std::string_view path) {
     S().corrupt.insert(std::string(path));
 }
 
+void InjectPowerCutAtCall(uint64_t n) {
+    State& s = S();
+    std::lock_guard<std::mutex> lk(s.lock);
+    s.cutAtCallArmed = true;
+    s.cutAtCall = s.calls + std::max<uint64_t>(n, 1);
+}
+
+uint64_t CallCount() {
+    std::lock_guard<std::mutex> lk(S().lock);
+    return S().calls;
+}
+
+void ResetCallCount() {
+    std::lock_guard<std::mutex> lk(S().lock);
+    S().calls = 0;
+}
+
 void ClearFaults() {
     State& s = S();
     std::lock_guard<std::mutex> lk(s.lock);
     s.transientCount = 0;
     s.writeFailArmed = false;
     s.powerCutArmed = false;
+    s.cutAtCallArmed = false;
     s.corrupt.clear();
 }
 

@@ -53,7 +53,14 @@ void InjectPowerCut(uint64_t bytes);
 // Reads of the file at `path` (absolute flash path) answer NAND_RESULT_CORRUPT until it is
 // rewritten or deleted.
 void MarkCorrupt(std::string_view path);
+// The power goes just before the `n`-th storage call from now (1: the very next one): that call
+// and every later one answer NAND_RESULT_FATAL_ERROR until the next Mount, and nothing of it is done.
+void InjectPowerCutAtCall(uint64_t n);
 void ClearFaults();
+// Storage calls made since the last Mount or ResetCallCount (NANDInit not counted), so that a
+// test can list what an operation asks of the flash and then cut the power before each call.
+uint64_t CallCount();
+void ResetCallCount();
 bool PowerIsCut();
 
 }  // namespace platform::nand
