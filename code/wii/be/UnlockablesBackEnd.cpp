@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "platform/os/OSReport.h"
+#include "scaffold/ByteStream.h"
 
 namespace Vyk::BE {
 
@@ -47,6 +48,63 @@ bool UnlockablesBackEndCore::Lock(eUNLOCK_CATEGORY category, uint64_t id) {
     const bool removed = kept != mUnlockableCount;
     mUnlockableCount = kept;
     return removed;
+}
+
+void UnlockablesBackEndCore::SetUnlockables(const UnlockableItem* items, int32_t count) {
+    mUnlockableCount = 0;
+    if (!items || count < 0 || count > kMaxUnlockables) return;
+    for (int32_t i = 0; i < count; ++i) mUnlockedUnlockables[size_t(i)] = items[i];
+    mUnlockableCount = count;
+}
+
+bool UnlockablesBackEnd::LoadData(ByteStream& stream) {
+    if (stream.GetRemaining() < kSaveBlockSize) {
+        stream.Skip(kSaveBlockSize);  // fails the stream as a short read would
+        return false;
+    }
+    int32_t count = 0;
+    stream.ReadValue(count);
+    if (count < 0 || count > kMaxUnlockables) {
+        stream.Skip(kSaveBlockSize - 4);
+        return false;
+    }
+    static UnlockableItem items[kMaxUnlockables];  // save thread only
+    for (int32_t i = 0; i < kMaxUnlockables; ++i) {
+        UnlockableItem item;
+        uint32_t pad = 0;
+        uint8_t tail[7];
+        stream.ReadValue(item.mCategory);
+        stream.ReadValue(pad);
+        stream.ReadValue(item.mId);
+        stream.ReadValue(item.mIsNew);
+        stream.ReadBytes(tail, sizeof tail);
+        if (i < count) items[i] = item;
+    }
+    SetUnlockables(items, count);
+    return !stream.GetError();
+}
+
+bool UnlockablesBackEnd::SaveData(ByteStream& stream) const {
+    if (stream.GetRemaining() < kSaveBlockSize) {
+        stream.Skip(kSaveBlockSize);
+        return false;
+    }
+    const int32_t count = GetUnlockableCount();
+    stream.WriteValue(count);
+    static constexpr uint8_t kZeros[24] = {};
+    for (int32_t i = 0; i < kMaxUnlockables; ++i) {
+        const UnlockableItem* item = GetUnlockable(i);
+        if (!item) {
+            stream.WriteBytes(kZeros, sizeof kZeros);
+            continue;
+        }
+        stream.WriteValue(item->mCategory);
+        stream.WriteValue(uint32_t(0));
+        stream.WriteValue(item->mId);
+        stream.WriteValue(item->mIsNew);
+        stream.WriteBytes(kZeros, 7);
+    }
+    return !stream.GetError();
 }
 
 }  // namespace Vyk::BE

@@ -10,6 +10,10 @@
 
 #include "code/wii/be/IBackEndModule.h"
 
+namespace Vyk {
+class ByteStream;
+}
+
 namespace Vyk::BE {
 
 enum eUNLOCK_CATEGORY : int32_t {
@@ -51,6 +55,11 @@ public:
     void Unlock(eUNLOCK_CATEGORY category, uint64_t id);  // appended as new; one already listed changes nothing
     bool Lock(eUNLOCK_CATEGORY category, uint64_t id);    // removes every match (id 0: the whole category)
     void ClearUnlockables() { mUnlockableCount = 0; }
+    const UnlockableItem* GetUnlockable(int32_t index) const {
+        return index >= 0 && index < mUnlockableCount ? &mUnlockedUnlockables[size_t(index)] : nullptr;
+    }
+    // Replaces the list (a count outside 0-1000 leaves it empty).
+    void SetUnlockables(const UnlockableItem* items, int32_t count);
     int32_t GetUnlockableCount() const { return mUnlockableCount; }
     virtual bool IsDebugCheatEnabled() const { return false; }
 
@@ -67,6 +76,14 @@ public:
     UnlockablesBackEnd() : IBackEndModule(kSlot) {}
     void Init() override {}
     void Purge() override {}
+
+    // The saved block: the count, then 1000 items of 24 bytes (category, 4 bytes of padding, id,
+    // new flag, 7 bytes of padding), big-endian, the unused ones zero. Each moves the whole block
+    // or nothing; a stored count outside 0-1000 is refused.
+    static constexpr uint32_t kSaveBlockSize = 4 + kMaxUnlockables * 24;
+    bool LoadData(ByteStream& stream);
+    bool SaveData(ByteStream& stream) const;
+    void DefaultData() { ClearUnlockables(); }
 
     // An item's id: h = h * 33 + the character in lower case, from all ones, in 64 bits.
     static uint64_t GetStringHash(const char* name);
