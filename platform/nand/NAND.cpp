@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -61,6 +62,7 @@ struct State {
     bool cutAtCallArmed = false;
     uint64_t cutAtCall = 0;  // the value of `calls` whose call finds the power gone
     uint64_t calls = 0;
+    std::vector<uint32_t> writes;  // lengths asked of NANDWrite
     std::set<std::string> corrupt;  // flash paths
 };
 
@@ -68,6 +70,10 @@ State& S() {
     static State s;
     return s;
 }
+
+// Host durability: on unless a test that only simulates power cuts turns it off for speed.
+std::atomic<bool> sHostSync{true};
+int SyncFd(int fd) { return sHostSync.load() ? ::fsync(fd) : 0; }
 
 uint32_t BlocksOf(uint64_t size) { return uint32_t((size + NAND_BLOCK_SIZE - 1) / NAND_BLOCK_SIZE); }
 
@@ -166,7 +172,7 @@ bool SyncFolderOf(const std::string& hostPath) {
     std::string folder = fs::path(hostPath).parent_path().string();
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
     if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
+    bool ok = SyncFd(fd) == 0;
     ::close(fd);
     return ok;
 }
@@ -243,7 +249,7 @@ int32_t CreateObject(const char* path, bool folder) {
     } else {
         int fd = ::open(host.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
         if (fd < 0) return NAND_RESULT_ECC_CRIT;
-        ::fsync(fd);
+        SyncFd(fd);
         ::close(fd);
     }
     SyncFolderOf(host);
@@ -268,6 +274,7 @@ bool Mount(const std::string& folder) {
     s.powerCut = false;
     s.cutAtCallArmed = false;
     s.calls = 0;
+    s.writes.clear();
     s.corrupt.clear();
     if (folder.empty()) return false;
     std::error_code ec;
@@ -352,6 +359,8 @@ void InjectPowerCutAtCall(uint64_t n) {
     s.cutAtCall = s.calls + std::max<uint64_t>(n, 1);
 }
 
+void SetHostSync(bool on) { sHostSync = on; }
+
 uint64_t CallCount() {
     std::lock_guard<std::mutex> lk(S().lock);
     return S().calls;
@@ -360,6 +369,12 @@ uint64_t CallCount() {
 void ResetCallCount() {
     std::lock_guard<std::mutex> lk(S().lock);
     S().calls = 0;
+    S().writes.clear();
+}
+
+std::vector<uint32_t> WriteSizes() {
+    std::lock_guard<std::mutex> lk(S().lock);
+    return S().writes;
 }
 
 void ClearFaults() {
@@ -472,7 +487,7 @@ int32_t NANDClose(NANDFileInfo* info) {
     if (!h) return NAND_RESULT_INVALID;
     int32_t result = NAND_RESULT_OK;
     if (h->tempFd >= 0 && !h->failed) {
-        bool ok = ::fsync(h->tempFd) == 0;
+        bool ok = SyncFd(h->tempFd) == 0;
         ok = ok && ::rename(h->tempPath.c_str(), h->hostPath.c_str()) == 0;
         if (ok) {
             h->tempPath.clear();  // it is the file now
@@ -552,6 +567,7 @@ int32_t NANDWrite(NANDFileInfo* info, const void* buf, uint32_t length) {
             return NAND_RESULT_MAXBLOCKS;
         }
     }
+    s.writes.push_back(length);
     // An armed fault lets only part of this write through.
     uint64_t allowed = length;
     int32_t stopResult = NAND_RESULT_OK;

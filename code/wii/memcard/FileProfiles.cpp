@@ -96,14 +96,31 @@ bool FileProfiles::WriteDefaultDataToDisk() {
     BE::ProfileBackEnd::ResetHeader();
     BE::ProfileBackEnd* profile = Module<BE::ProfileBackEnd>();
     if (!profile) return false;
+    // The six blocks and the header go through one handle, so an interruption leaves the file
+    // as created (a zero header, made again at the next boot) or complete, never half default.
     static Snapshot snapshot;  // save thread only
+    uint8_t* block = Buffer();
+    if (!Open()) return false;
     bool ok = true;
     for (int32_t s = 0; s < kNumSlots && ok; ++s) {
         profile->mSettingsData.mProfileNumber = s;
-        ok = TakeSnapshot(snapshot) && WriteToDisk(snapshot);
+        ok = TakeSnapshot(snapshot);
+        if (!ok) break;
+        std::memcpy(block, snapshot.block, kBlockSize);
+        WriteBE32(block, GetCRC(block + 4, kBlockSize - 4));
+        ok = WriteInternal(block, kBlockSize, BlockOffset(s));
     }
     profile->mSettingsData.mProfileNumber = 0;
-    return ok;
+    if (ok) {
+        uint8_t* header = Buffer() + kBufferHeaderOffset;
+        WriteBE32(header, uint32_t(kMemCardVersion));
+        WriteBE32(header + 4, kBlockSize);
+        std::memcpy(header + kHeaderCRCFrom, snapshot.header, kHeaderTablesSize);
+        WriteBE32(header + 8, GetCRC(header + kHeaderCRCFrom, kHeaderTablesSize));
+        ok = WriteInternal(header, kHeaderSize, 0);
+    }
+    const bool closed = Close();
+    return ok && closed;
 }
 
 bool FileProfiles::WriteToDisk() {

@@ -1,6 +1,8 @@
 #include "code/wii/memcard/tests/SaveFixture.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <cstring>
 #include <fstream>
 
@@ -59,7 +61,12 @@ void SaveTest::StopManager() {
 }
 
 eMCOPStatus SaveTest::WaitDone() {
-    for (int i = 0; i < 100000 && mCards->GetPendingCount() > 0; ++i) OSSleepTicks(OSMillisecondsToTicks(1));
+    // Mostly host pauses, which leave console time alone and return as soon as the thread is
+    // done; now and then a console millisecond, for the thread's own timed waits.
+    for (int i = 0; i < 1000000 && mCards->GetPendingCount() > 0; ++i) {
+        if (i % 32 == 31) OSSleepTicks(OSMillisecondsToTicks(1));
+        else std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
     EXPECT_EQ(mCards->GetPendingCount(), 0) << "the save thread did not finish";
     return mCards->GetAndResetOPStatus();
 }

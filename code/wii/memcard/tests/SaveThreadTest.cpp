@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
 
 #include "code/wii/be/CACBackEnd.h"
 #include "code/wii/be/LogBookBackEnd.h"
@@ -242,40 +246,146 @@ TEST_F(SaveThread, AShortWriteCancelsWithTheCountAndTheNextSaveSucceeds) {
     EXPECT_NE(ReadFile("profiles"), before);
 }
 
-// The power goes before each storage call of a profile save in turn: after a reboot every slot
-// holds its previous or its new content, never a mix, and the boot check is clean.
-TEST_F(SaveThread, PowerCutCampaignOverAProfileSave) {
+// The campaign: each writing command runs clean to list its storage calls and writes; then in
+// turn the power goes before each call, and inside each write a power cut, and separately a
+// short write after its first byte and one byte before its end. After a cut: a reboot, a fresh
+// manager, a clean boot check, and every file holds its previous or its new content. After a
+// short write: cancelled with the count, the data files unchanged, and the command then succeeds.
+struct WritingCommand {
+    const char* name;
+    bool boots;  // the command is a boot check: before it, the files are as `prepare` leaves them
+    void (*prepare)(savetest::SaveTest&, std::vector<uint8_t>& profiles);  // the state before
+    bool (*post)(GameMemCardMan&);
+};
+
+class Campaign : public SaveThread {
+protected:
+    using Files = std::map<std::string, std::optional<std::vector<uint8_t>>>;
+    Files Snapshot() {
+        Files files;
+        for (const char* name : {"profiles", "banner.bin"})
+            files[name] = FileExists(name) ? std::optional(ReadFile(name)) : std::nullopt;
+        return files;
+    }
+    void Restore(const Files& files) {
+        for (const auto& [name, bytes] : files) {
+            if (bytes) WriteFile(name.c_str(), *bytes);
+            else std::filesystem::remove(HostFile(name.c_str()));
+        }
+    }
+    // The modules a save writes: slot 2, recognisable content.
+    void NewContent() {
+        Profile().mSettingsData.mProfileNumber = 2;
+        FillModules(5);
+        Profile().SetProfileName("NEW", 2);
+        Profile().mSettingsData.mMusicVolume = 0.3f;
+    }
+    // Brings the flash to `before`, reboots and (unless the command is a boot check) boots.
+    void Start(const Files& before, const WritingCommand& c) {
+        Remount();
+        Restore(before);
+        if (c.boots) {
+            StartManager();
+        } else {
+            ASSERT_EQ(Boot(), 0) << c.name;
+            NewContent();
+        }
+    }
+};
+
+const WritingCommand kWritingCommands[] = {
+    {"boot creation", true, [](savetest::SaveTest&, std::vector<uint8_t>& p) { p.clear(); }, [](GameMemCardMan& m) { return m.Init(); }},
+    {"boot repair", true, [](savetest::SaveTest&, std::vector<uint8_t>&) {}, [](GameMemCardMan& m) { return m.Init(); }},
+    {"SaveProfiles", false, nullptr, [](GameMemCardMan& m) { return m.SaveProfiles(); }},
+    {"SaveSettings", false, nullptr, [](GameMemCardMan& m) { return m.SaveSettings(); }},
+    {"SaveCAC", false, nullptr, [](GameMemCardMan& m) { return m.SaveCAC(); }},
+    {"ResetProfile", false, nullptr, [](GameMemCardMan& m) { return m.ResetProfile(); }},
+    {"BootCheckResetSaveFile", true, nullptr, [](GameMemCardMan& m) { return m.BootCheckResetSaveFile(); }},
+};
+
+TEST_F(Campaign, NoCutOrShortWriteLosesASave) {
+    nand::SetHostSync(false);  // hundreds of reboots; the cuts are simulated in-process
+    struct SyncOn {
+        ~SyncOn() { nand::SetHostSync(true); }
+    } syncOn;
+    // The stored state every command starts from: slot 2 holds OLD.
     ASSERT_EQ(Boot(), 0);
     Profile().mSettingsData.mProfileNumber = 2;
     FillModules(1);
     Profile().SetProfileName("OLD", 2);
     ASSERT_TRUE(Cards().SaveProfiles());
-    WaitDone();
-    const std::vector<uint8_t> old = ReadFile("profiles");
-    FillModules(2);
-    Profile().SetProfileName("NEW", 2);
-    nand::ResetCallCount();
-    ASSERT_TRUE(Cards().SaveProfiles());
-    WaitDone();
-    const std::vector<uint8_t> fresh = ReadFile("profiles");
-    const uint64_t calls = nand::CallCount();
-    ASSERT_GT(calls, 3u);
+    ASSERT_EQ(WaitDone(), MCOP_COMPLETED);
+    const Files stored = Snapshot();
     int steps = 0, lost = 0;
-    for (uint64_t n = 1; n <= calls; ++n) {
-        WriteFile("profiles", old);
-        Remount();
-        ASSERT_EQ(Boot(), 0);
-        Profile().mSettingsData.mProfileNumber = 2;
-        FillModules(2);
-        Profile().SetProfileName("NEW", 2);
-        nand::InjectPowerCutAtCall(n);
-        ASSERT_TRUE(Cards().SaveProfiles());
-        WaitDone();
-        Remount();
-        ++steps;
-        if (Boot() != 0) ++lost;
-        const std::vector<uint8_t> after = ReadFile("profiles");
-        if (after != old && after != fresh) ++lost;
+    for (const WritingCommand& c : kWritingCommands) {
+        Files before = stored;
+        if (c.prepare) {
+            std::vector<uint8_t> profiles = *stored.at("profiles");
+            c.prepare(*this, profiles);
+            if (profiles.empty()) before["profiles"] = std::nullopt;
+        }
+        if (std::string(c.name) == "boot repair") before["banner.bin"] = std::nullopt;
+        // The clean run: its calls, its writes and what it leaves.
+        Start(before, c);
+        nand::ResetCallCount();
+        ASSERT_TRUE(c.post(Cards())) << c.name;
+        ASSERT_EQ(WaitDone(), MCOP_COMPLETED) << c.name;
+        const uint64_t calls = nand::CallCount();
+        const std::vector<uint32_t> writes = nand::WriteSizes();
+        const Files after = Snapshot();
+        ASSERT_GT(calls, 0u) << c.name;
+        ASSERT_FALSE(writes.empty()) << c.name;
+
+        auto survived = [&](const char* what) {
+            Remount();
+            ++steps;
+            if (Boot() != 0) {
+                ADD_FAILURE() << c.name << ", " << what << ": the boot check after the cut failed";
+                ++lost;
+                return;
+            }
+            for (const char* name : {"profiles", "banner.bin"}) {
+                const std::optional<std::vector<uint8_t>> now = ReadFile(name);
+                const bool old = before.at(name) && *before.at(name) == *now, fresh = after.at(name) && *after.at(name) == *now;
+                // A boot check makes what is missing: that counts as the new content.
+                if (!old && !fresh) {
+                    ADD_FAILURE() << c.name << ", " << what << ": " << name << " holds neither its old nor its new content";
+                    ++lost;
+                }
+            }
+        };
+        for (uint64_t n = 1; n <= calls; ++n) {
+            Start(before, c);
+            nand::InjectPowerCutAtCall(n);
+            ASSERT_TRUE(c.post(Cards()));
+            WaitDone();
+            survived(("cut before call " + std::to_string(n)).c_str());
+        }
+        uint64_t offset = 0;
+        for (size_t w = 0; w < writes.size(); offset += writes[w], ++w) {
+            Start(before, c);
+            nand::InjectPowerCut(offset + writes[w] / 2);
+            ASSERT_TRUE(c.post(Cards()));
+            WaitDone();
+            survived(("cut inside write " + std::to_string(w)).c_str());
+            for (uint64_t into : {uint64_t(1), uint64_t(writes[w]) - 1}) {
+                if (into == 0 || into >= writes[w]) continue;
+                Start(before, c);
+                const Files ready = Snapshot();
+                nand::InjectWriteFailure(offset + into, 0);
+                ASSERT_TRUE(c.post(Cards()));
+                ++steps;
+                EXPECT_EQ(WaitDone(), MCOP_CANCELLED) << c.name << " write " << w << " +" << into;
+                EXPECT_EQ(Cards().GetLastMCOPResult(), int32_t(into)) << c.name << " write " << w;
+                if (!c.boots) EXPECT_EQ(Snapshot(), ready) << c.name << ": a short write changed a file";
+                nand::ClearFaults();
+                ASSERT_TRUE(c.post(Cards()));
+                if (WaitDone() != MCOP_COMPLETED) {
+                    ADD_FAILURE() << c.name << " write " << w << ": the command after a short write failed";
+                    ++lost;
+                }
+            }
+        }
     }
     std::printf("steps tried: %d, saves lost: %d\n", steps, lost);
     EXPECT_EQ(lost, 0);
