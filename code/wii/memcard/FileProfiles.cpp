@@ -1,4 +1,5 @@
 #include "code/wii/memcard/FileProfiles.h"
+#include "code/wii/memcard/SaveNotices.h"
 
 #include <cmath>
 #include <cstring>
@@ -89,7 +90,10 @@ void FileProfiles::DefaultData() {
     if (BE::GameBackEnd::sGameInfo.gameMode != BE::GM_CareerTutorial) BE::GameBackEnd::sGameInfo.gameMode = BE::GM_Career;
 }
 
-void FileProfiles::LoadedDefaults() { DefaultData(); }
+void FileProfiles::LoadedDefaults() {
+    DefaultData();
+    AnnounceProfileLoaded(false);
+}
 
 bool FileProfiles::WriteDefaultDataToDisk() {
     DefaultData();
@@ -246,6 +250,7 @@ bool FileProfiles::ReadFromDisk() {
     if (SlotIsEmpty(header, s)) {
         DefaultData();
         if (BE::ProfileBackEnd* profile = Module<BE::ProfileBackEnd>()) profile->mSettingsData.mProfileNumber = s;
+        AnnounceProfileLoaded(true);
         return true;
     }
     if (!ValidateBlock(block, s)) {
@@ -269,6 +274,7 @@ bool FileProfiles::ReadFromDisk() {
         profile->mSettingsData.mProfileNumber = s;
         return false;
     }
+    AnnounceProfileLoaded(true);
     return true;
 }
 

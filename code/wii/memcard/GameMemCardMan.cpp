@@ -7,6 +7,7 @@
 #include "code/wii/be/ProfileBackEnd.h"
 #include "code/wii/memcard/FileProfiles.h"
 #include "code/wii/memcard/MemCardMan.h"
+#include "code/wii/memcard/SaveNotices.h"
 #include "code/wii/memcard/SaveUI.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
@@ -306,6 +307,7 @@ void GameMemCardMan::Execute(const Entry& entry) {
         ok = profiles.ReadCACFromDisk(entry.slot);
         if (!ok)
             if (BE::CACBackEnd* cac = BE::BackEndManager::Get<BE::CACBackEnd>()) cac->DefaultData();
+        MemCard::AnnounceCACLoaded();
         break;
     case GMCT_ResetProfile: {
         BE::ProfileBackEnd* profile = BE::BackEndManager::Get<BE::ProfileBackEnd>();

@@ -12,6 +12,7 @@
 #include "code/wii/be/StatsBackEnd.h"
 #include "code/wii/be/UnlockablesBackEnd.h"
 #include "code/wii/memcard/FileProfiles.h"
+#include "code/wii/memcard/SaveNotices.h"
 #include "code/wii/memcard/tests/SaveFixture.h"
 #include "platform/nand/NANDHost.h"
 #include "scaffold/Crc.h"
@@ -83,7 +84,9 @@ TEST_F(ProfilesFile, AProfileComesBackWholeAndAnEmptySlotLoadsDefaults) {
     EXPECT_EQ(M<BE::MovableBackEnd>().GetValidObjects(7), 3);
 
     Current(4);
+    const int announced = AnnouncedProfileLoads();
     ASSERT_TRUE(file->ReadFromDisk()) << "an empty slot";
+    EXPECT_EQ(AnnouncedProfileLoads(), announced + 1) << "the load is announced";
     EXPECT_EQ(M<BE::UnlockablesBackEnd>().GetUnlockableCount(), 0);
     EXPECT_EQ(M<BE::ProfileBackEnd>().GetHeroPoints(), 0);
     EXPECT_EQ(M<BE::ProfileBackEnd>().mSettingsData.mProfileNumber, 4);
