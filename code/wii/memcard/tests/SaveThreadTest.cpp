@@ -219,6 +219,14 @@ TEST_F(SaveThread, NotEnoughSpaceAsksOnlyForTheMissingFiles) {
     EXPECT_EQ(Boot(), kMCResult_NoSpace);
     EXPECT_EQ(Cards().Registry().mRequiredUserBlocks.load(), (38 + 2 + 7) / 8);
     EXPECT_FALSE(FileExists("profiles"));
+
+    limits.homeInodes = 0;  // short of blocks and entries both: the blocks are reported
+    nand::SetLimits(limits);
+    EXPECT_EQ(Boot(), kMCResult_NoSpace);
+    limits.homeBlocks = 4096;
+    nand::SetLimits(limits);
+    EXPECT_EQ(Boot(), kMCResult_NoFileEntries);
+    EXPECT_FALSE(FileExists("profiles"));
 }
 
 TEST_F(SaveThread, ABadSlotIsCancelledWithoutAStorageCall) {
