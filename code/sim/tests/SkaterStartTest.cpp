@@ -36,6 +36,7 @@
 #include "platform/dvd/DiscHost.h"
 #include "scaffold/GlobalAttributeCollection.h"
 #include "scaffold/PauseMan.h"
+#include "skater/PlayAnimation.h"
 #include "skater/SkaterAnim.h"
 #include "skater/CrouchingBehaviours.h"
 #include "skater/SkaterAnimShared.h"
@@ -658,6 +659,38 @@ TEST_F(SkaterStart, TheMainRoadThroughTheIntentDrivenDemoGraphs) {
     for (const Row& r : expected)
         for (int step = r.first; step <= r.last; ++step) lines.push_back(std::to_string(step) + " " + r.line);
     EXPECT_EQ(Lines(RideTheMainRoad(simulation, road)), Lines(lines));
+}
+
+
+// Every clip the demo motion graph names, the included trick states' among them, is in the demo
+// disc's database of "Skater" clips.
+void CollectPlayedClips(const StateGraph::State& s, std::vector<std::pair<std::string, std::string>>& clips) {
+    for (const auto& b : s.GetBehaviours())
+        if (std::strcmp(b->GetName(), "PlayAnimation") == 0)
+            clips.emplace_back(s.GetPath(), Upper(static_cast<const Vyk::Behaviours::PlayAnimation&>(*b).GetAnimName()));
+    for (const auto& child : s.GetChildren()) CollectPlayedClips(*child, clips);
+}
+
+TEST_F(SkaterStart, EveryClipTheDemoMotionGraphNamesIsInTheDatabase) {
+    Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    ASSERT_TRUE(skaters.SpawnPlayer(0, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
+    const StateGraph::State* root = skaters.GetActor(0)->GetMotionGraph()->GetController()->GetRootState();
+    ASSERT_NE(root, nullptr);
+    std::vector<std::pair<std::string, std::string>> clips;
+    CollectPlayedClips(*root, clips);
+    const Zadivo::DataBase* db = Zadivo::DataBaseManager::Get()->GetDataBase(Util::FastString<36>("Gameplay"));
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(db->GetClipByName(Util::FastString<36>("no_such_clip")), nullptr);
+    std::vector<std::string> trickStates;
+    for (const auto& [state, clip] : clips) {
+        EXPECT_NE(db->GetClipByName(Util::FastString<36>(clip.c_str())), nullptr) << state << ": " << clip;
+        if (state.rfind("OnBoard.Air.", 0) == 0 && state.size() > 5 && state.compare(state.size() - 5, 5, ".Held") == 0)
+            trickStates.push_back(state);
+    }
+    // One included file per trick, each with its held form.
+    EXPECT_EQ(trickStates, (std::vector<std::string>{"OnBoard.Air.Kickflip.Held", "OnBoard.Air.Heelflip.Held",
+                                                     "OnBoard.Air.PopShuvit.Held", "OnBoard.Air.360Flip.Held"}));
+    EXPECT_GE(clips.size(), 20u);
 }
 
 }  // namespace
