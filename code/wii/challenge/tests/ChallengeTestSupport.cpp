@@ -121,6 +121,7 @@ void ChallengeSimTest::LoadLevel() {
     level.boxes = {{{20.0f, 0.5f, 20.0f}, {0.0f, -0.5f, 0.0f}}};
     level.instances = {{"floor", {0}}};
     level.locations = {{"freeskate_spawn_locator", {0, 0, 0}}, {"demo_contest_start", {10, 0, 10}}};
+    corvalo::tools::worlddata::AddDemoSignUpRace(level);
     ASSERT_NE(LoadArena(0x7001, BuildLevelArena(0x7001, level).file), nullptr);
     cMsgAssetSimRegArena registration(0x7001);
     sim.Post(registration);

@@ -47,7 +47,8 @@ public:
     }
     // Puts the local skater's deck, head and centre of mass over a point, as its physics would.
     void RideTo(float x, float z);
-    // Loads the fixture level: a floor, the free-skate spawn and "demo_contest_start" at (10, 0, 10).
+    // Loads the fixture level: a floor, the free-skate spawn, "demo_contest_start" at (10, 0, 10)
+    // and the demo sign-up race's spot and gates.
     void LoadLevel();
     ChallengeRuntime::cActivity* Contest();
     std::string ContestState();
