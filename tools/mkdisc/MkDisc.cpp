@@ -455,7 +455,7 @@ bool MakeLevel(const fs::path& out, std::string& error) {
            WriteBytes(models / "visual_treatments_wii.rg2", LevelArena(0x4C21, "vt_models_", {"trail", "spark"}), error) &&
            // The sign-up race's hull: a kicker beside its second check point.
            WriteBytes(out / "data" / "content" / "missions" / "demo_race_hull.rg2",
-                      wd::BuildHullArena(0x4C30, "demo_race_kicker", {3.0f, 0.0f, -14.0f}).file, error);
+                      wd::BuildDemoRaceHull().file, error);
 }
 
 // data/progression: the career, tutorial and unlock tables from their sources in progression/.

@@ -205,4 +205,6 @@ LevelArena BuildHullArena(uint32_t arenaId, const std::string& prop, const std::
     return BuildLevelArena(arenaId, d);
 }
 
+LevelArena BuildDemoRaceHull() { return BuildHullArena(0x4C30, "demo_race_kicker", {3.0f, 0.0f, -14.0f}, 0x4C3000); }
+
 }  // namespace corvalo::tools::worlddata

@@ -124,5 +124,7 @@ constexpr float kDemoRaceGateX[5] = {-6.0f, 0.0f, 6.0f, 12.0f, 18.0f};
 // location named `prop` on top of it, so that a test sees the hull arrive on the simulation thread.
 LevelArena BuildHullArena(uint32_t arenaId, const std::string& prop, const std::array<float, 3>& at,
                           uint64_t idBase = 0x9100);
+// The demo race's hull "demo_race_hull": the kicker "demo_race_kicker" beside its second check point.
+LevelArena BuildDemoRaceHull();
 
 }  // namespace corvalo::tools::worlddata

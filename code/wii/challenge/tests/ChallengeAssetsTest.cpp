@@ -251,16 +251,6 @@ TEST_F(ChallengeAssetsTest, TheSystemsAssetManagerFollowsTheMainChallenge) {
     EXPECT_TRUE(own.IsAllUnloadComplete());
 }
 
-// The presentation side of the arena announcements, as the presentation thread answers them.
-struct PresentationSide {
-    void OnReg(const cMsgAssetPresRegArena&) { ++registered; }
-    void OnDReg(const cMsgAssetPresDRegArena&) { --registered; }
-    void OnCallback(const cMsgAssetPresCallback& m) {
-        if (m.fCallback) m.fCallback->OnComplete(m.fAssetID);
-    }
-    int registered = 0;
-};
-
 // The real loader: hull_a is a hull arena on the disc, hull_b is missing. The hull reaches both
 // threads (its location is entered on the simulation's), the missing one is skipped, and the
 // unload withdraws and releases the arena.
@@ -275,14 +265,12 @@ protected:
         if (HasFatalFailure()) return;
         real = std::make_unique<cChallengeHullLoader>(*manager, sim, pres);
         assets->SetHullLoader(real.get());
-        presHandles = {pres.AddHandler<cMsgAssetPresRegArena, PresentationSide, PresentationSide>(&presSide, &PresentationSide::OnReg, 0),
-                       pres.AddHandler<cMsgAssetPresDRegArena, PresentationSide, PresentationSide>(&presSide, &PresentationSide::OnDReg, 0),
-                       pres.AddHandler<cMsgAssetPresCallback, PresentationSide, PresentationSide>(&presSide, &PresentationSide::OnCallback, 0)};
+        presSide.Attach(pres);
     }
     void TearDown() override {
         if (assets) assets->SetHullLoader(nullptr);
         real.reset();
-        for (HHANDLER h : presHandles) Postrel::Handler::Destroy(h);
+        presSide.Detach();
         ChallengeAssetsTest::TearDown();
     }
     // A frame: the simulation (its dispatch), the presentation's dispatch, the asset manager.
@@ -299,8 +287,7 @@ protected:
     bool KickerEntered() { return simulation->GetLocationManager()->IsValidLocation("hull_a_kicker"); }
 
     std::unique_ptr<cChallengeHullLoader> real;
-    PresentationSide presSide;
-    std::vector<HHANDLER> presHandles;
+    challenge_test::PresentationAnswers presSide;
 };
 
 TEST_F(ChallengeHullLoaderTest, AHullLoadsOnBothThreadsAndUnloadsThroughTheArenaLoader) {

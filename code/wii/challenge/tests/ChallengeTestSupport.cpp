@@ -160,4 +160,20 @@ std::string ChallengeSimTest::ContestState() {
     return state ? state->GetName() : "none";
 }
 
+void PresentationAnswers::Attach(Vyk::PresThreadBroadcaster& pres) {
+    using P = PresentationAnswers;
+    mHandles = {pres.AddHandler<cMsgAssetPresRegArena, P, P>(this, &P::OnReg, 0),
+                pres.AddHandler<cMsgAssetPresDRegArena, P, P>(this, &P::OnDReg, 0),
+                pres.AddHandler<cMsgAssetPresCallback, P, P>(this, &P::OnCallback, 0)};
+}
+
+void PresentationAnswers::Detach() {
+    for (HHANDLER h : mHandles) Postrel::Handler::Destroy(h);
+    mHandles.clear();
+}
+
+void PresentationAnswers::OnCallback(const cMsgAssetPresCallback& m) {
+    if (m.fCallback) m.fCallback->OnComplete(m.fAssetID);
+}
+
 }  // namespace challenge_test

@@ -6,10 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "code/sim/Simulation.h"
+#include "eventsys/Postrel.h"
 #include "packages/vyk/assets/tests/GameAssetTestSupport.h"
 
+class cMsgAssetPresRegArena;
+class cMsgAssetPresDRegArena;
+class cMsgAssetPresCallback;
 namespace Attrib {
 class Vault;
 }
@@ -34,6 +39,21 @@ void ReleaseVault(Attrib::Vault* loaded);
 // closure data is set around the call); what the chunk returns as text: "nil", "true"/"false",
 // a number "%g", a string, another type's name, or "error: ..." when the script failed.
 std::string RunAs(Vyk::Challenge::VykChallengeSystem& challenges, const std::string& code, void* current);
+
+// The presentation side of the arena announcements, answered as the presentation thread does;
+// the test dispatches the presentation queue itself.
+class PresentationAnswers {
+public:
+    void Attach(Vyk::PresThreadBroadcaster& pres);
+    void Detach();
+    void OnReg(const cMsgAssetPresRegArena&) { ++registered; }
+    void OnDReg(const cMsgAssetPresDRegArena&) { --registered; }
+    void OnCallback(const cMsgAssetPresCallback& m);
+    int registered = 0;  // arenas announced and not withdrawn
+
+private:
+    std::vector<HHANDLER> mHandles;
+};
 
 class ChallengeSimTest : public assets::test::GameAssetTest {
 public:
