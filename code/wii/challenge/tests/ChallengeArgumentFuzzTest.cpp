@@ -23,11 +23,12 @@ namespace {
 
 using Vyk::Challenge::cChallengeStatus;
 
-// What scripts may pass: indices at and past the edges, integers past 32 bits, NaN, infinities,
+// What scripts may pass (the numbers past 32 bits are globals set from here, so that the script
+// compiler's constant table never holds them): indices at and past the edges, integers past 32 bits, NaN, infinities,
 // huge numbers, other types, a real group, a destroyed one and forged light userdata.
 const char* const kArguments[] = {
-    "0", "1", "3", "4", "5", "-1", "38", "39", "40", "41", "2147483647", "-2147483648", "4294967296",
-    "1e300", "-1e300", "0/0", "1/0", "-1/0", "0.5", "-0.5", "nil", "'x'", "{}", "{1, 2, 3}", "{reel, 1}", "true",
+    "0", "1", "3", "4", "5", "-1", "38", "39", "40", "41", "int_max", "int_min", "two32",
+    "huge", "-huge", "0/0", "1/0", "-1/0", "0.5", "-0.5", "nil", "'x'", "{}", "{1, 2, 3}", "{reel, 1}", "true",
     "reel", "stale", "forged", "forged", "reel", "'race_gate'", "{0, 1, 0, 1}",
 };
 
@@ -57,10 +58,26 @@ protected:
         return Challenges().ActivityManager->GetChallenge(Attrib::StringToKey("demo_signup_race"));
     }
     std::string Lua(const std::string& code) { return challenge_test::RunAs(Challenges(), code, Race()); }
+    // A global as the race's handlers see it (their globals are the acting activity's).
+    template <typename Push> void SetGlobal(const char* name, Push push) {
+        Vyk::cMessageLuaStateManager& state = *Challenges().ChallengeRuntime->LuaStateManager;
+        lua_State* L = state.GetLuaState();
+        state.SetClosureData(Race());
+        push(L);
+        lua_setglobal(L, name);
+        state.SetClosureData(nullptr);
+    }
     void Forge(uintptr_t address) {
-        lua_State* L = Challenges().ChallengeRuntime->LuaStateManager->GetLuaState();
-        lua_pushlightuserdata(L, reinterpret_cast<void*>(address));
-        lua_setglobal(L, "forged");
+        SetGlobal("forged", [&](lua_State* L) { lua_pushlightuserdata(L, reinterpret_cast<void*>(address)); });
+    }
+    void SetNumber(const char* name, double value) {
+        SetGlobal(name, [&](lua_State* L) { lua_pushnumber(L, lua_Number(value)); });
+    }
+    void Numbers() {
+        SetNumber("int_max", 2147483647.0);
+        SetNumber("int_min", -2147483648.0);
+        SetNumber("two32", 4294967296.0);
+        SetNumber("huge", 1e300);
     }
     cChallengeStatus& Status() { return *Challenges().ChallengeStatus; }
 };
@@ -71,10 +88,14 @@ TEST_F(ChallengeArgumentFuzz, TheStatusAndTheReelTakeAnyScriptArgument) {
     ASSERT_EQ(Lua("reel = HighlightReel.CreateHighlightGroup() "
                   "stale = HighlightReel.CreateHighlightGroup() return type(reel)"),
               "userdata");
+    Numbers();
+    Forge(0x10);
+    ASSERT_EQ(Lua("return type(forged) .. ' ' .. type(huge)"), "userdata number");
     std::mt19937 random(120);
     const uintptr_t real = uintptr_t(Challenges().HighlightReelManager);
     const uintptr_t forgeries[] = {0, 1, 0x10, 0xDEADBEEF, real, real + 8, ~uintptr_t(0), uintptr_t(&random)};
     for (int call = 0; call < 3000; ++call) {
+        Numbers();  // again each time: a step may put the activity's globals away
         Forge(forgeries[random() % std::size(forgeries)]);
         std::string code = "return pcall(" + std::string(kFunctions[random() % std::size(kFunctions)]);
         const int n = int(random() % 5);
@@ -105,13 +126,14 @@ TEST_F(ChallengeArgumentFuzz, TheStatusAndTheReelTakeAnyScriptArgument) {
         {"Random.GetRandomNumber(0/0)", "1", "1"},
         {"Random.GetRandomNumber(-5)", "1", "1"},
         {"Random.GetRandomNumberRange(3, 1)", "3", "3"},
-        {"Random.GetRandomNumberRange(-2147483648, 2147483647)", "-2147483648", "2147483647"},
-        {"Random.GetRandomNumberRange(1e300, 1e300)", "2147483647", "2147483647"},
+        {"Random.GetRandomNumberRange(int_min, int_max)", "int_min", "int_max"},
+        {"Random.GetRandomNumberRange(huge, huge)", "int_max", "int_max"},
         {"Random.GetRandomFloatRange(2, 0/0)", "2", "2"},
         {"Random.GetRandomFloatRange(0/0, 0/0)", "0", "0"},
         {"Random.GetRandomFloatRange(-1/0, 1/0)", "-1/0", "-1/0"},
-        {"Random.GetRandomFloatRange(-1e300, 1e300)", "-1/0", "1/0"},
+        {"Random.GetRandomFloatRange(-huge, huge)", "-1/0", "1/0"},
     };
+    Numbers();
     for (const auto& d : draws) {
         const std::string check = std::string("for i = 1, 20 do local v = ") + d.draw + " if not (v >= " + d.lo +
                                   " and v <= " + d.hi + ") then return v end end return 'ok'";
