@@ -438,6 +438,7 @@ bool MakeLevel(const fs::path& out, std::string& error) {
     simWorld.boxes = {{{20.0f, 0.5f, 20.0f}, {0.0f, -0.5f, 0.0f}}};
     simWorld.instances = {{"floor", {0}}};
     simWorld.locations = {{"freeskate_spawn_locator", {0.0f, 0.0f, 0.0f}}, {"demo_contest_start", {10.0f, 0.0f, 10.0f}}};
+    wd::AddDemoSignUpRace(simWorld);
     simCollection.assets = {StreamArena(level + "_sim_world.arena", wd::BuildLevelArena(0x4C02, simWorld).file)};
     pres.collections = {presCollection};
     sim.collections = {simCollection};
@@ -451,7 +452,10 @@ bool MakeLevel(const fs::path& out, std::string& error) {
            WriteBytes(textures / (level + ".rg2"), LevelArena(0x4C11, level + "_", {}), error) &&
            WriteBytes(textures / (level + "_sprites.rg2"), LevelArena(0x4C12, level + "_sprites_", {}), error) &&
            WriteBytes(models / "visual_treatments_wii_Textures.rg2", LevelArena(0x4C20, "vt_textures_", {"glow"}), error) &&
-           WriteBytes(models / "visual_treatments_wii.rg2", LevelArena(0x4C21, "vt_models_", {"trail", "spark"}), error);
+           WriteBytes(models / "visual_treatments_wii.rg2", LevelArena(0x4C21, "vt_models_", {"trail", "spark"}), error) &&
+           // The sign-up race's hull: a kicker beside its second check point.
+           WriteBytes(out / "data" / "content" / "missions" / "demo_race_hull.rg2",
+                      wd::BuildDemoRaceHull().file, error);
 }
 
 // data/progression: the career, tutorial and unlock tables from their sources in progression/.

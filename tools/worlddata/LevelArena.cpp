@@ -185,4 +185,26 @@ LevelArena BuildLevelArena(uint32_t arenaId, const LevelArenaDesc& d) {
     return out;
 }
 
+void AddDemoSignUpRace(LevelArenaDesc& d) {
+    d.locations.push_back({"demo_race_start", {-10.0f, 0.0f, -10.0f}});
+    for (uint32_t i = 0; i < 5; ++i) {
+        LevelArenaDesc::Trigger gate("demo_race_gate_" + std::to_string(i));
+        gate.min = {kDemoRaceGateX[i], 0.0f, -11.0f};
+        gate.max = {kDemoRaceGateX[i] + 2.0f, 2.0f, -9.0f};
+        gate.guidLocal = kDemoRaceGate + i;
+        d.triggers.push_back(gate);
+    }
+}
+
+LevelArena BuildHullArena(uint32_t arenaId, const std::string& prop, const std::array<float, 3>& at, uint64_t idBase) {
+    LevelArenaDesc d;
+    d.idBase = idBase;
+    d.boxes = {{{1.0f, 0.5f, 1.0f}, at}};
+    d.instances = {{prop, {0}}};
+    d.locations = {{prop, {at[0], at[1] + 0.5f, at[2]}}};
+    return BuildLevelArena(arenaId, d);
+}
+
+LevelArena BuildDemoRaceHull() { return BuildHullArena(0x4C30, "demo_race_kicker", {3.0f, 0.0f, -14.0f}, 0x4C3000); }
+
 }  // namespace corvalo::tools::worlddata

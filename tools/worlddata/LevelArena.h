@@ -113,4 +113,18 @@ std::vector<uint8_t> BoxVolumeBytes(const std::array<float, 3>& half, const std:
 
 LevelArena BuildLevelArena(uint32_t arenaId, const LevelArenaDesc& desc);
 
+// The demo level's sign-up race: the spot "demo_race_start" at (-10, 0, -10) and five 2 x 2 x 2
+// gates along z = -11 (minimum corners at x = -6, 0, 6, 12, 18): the start line 0x9101, the check
+// points 0x9102 to 0x9104 and the finish line 0x9105, by local id.
+void AddDemoSignUpRace(LevelArenaDesc& desc);
+constexpr uint64_t kDemoRaceGate = 0x9101;  // the start line; the others follow
+constexpr float kDemoRaceGateX[5] = {-6.0f, 0.0f, 6.0f, 12.0f, 18.0f};
+
+// A challenge hull: one box prop (an instance named `prop` whose collision model is the box) and a
+// location named `prop` on top of it, so that a test sees the hull arrive on the simulation thread.
+LevelArena BuildHullArena(uint32_t arenaId, const std::string& prop, const std::array<float, 3>& at,
+                          uint64_t idBase = 0x9100);
+// The demo race's hull "demo_race_hull": the kicker "demo_race_kicker" beside its second check point.
+LevelArena BuildDemoRaceHull();
+
 }  // namespace corvalo::tools::worlddata

@@ -12,6 +12,7 @@
 #include "dizov/XAllocator.h"
 #include "challenge/ActivitySubControllers.h"
 #include "code/wii/challenge/ChallengeAssetManager.h"
+#include "vykchallengeassets/ChallengeHullLoader.h"
 #include "code/fe/FrontEndManager.h"
 #include "code/sim/NISManager.h"
 #include "code/entity/SkaterManager.h"
@@ -97,13 +98,14 @@ cProgressionManager& VykChallengeSystem::GetProgressionManager() {
 IActivityProgressionInterface& VykChallengeSystem::Progression() { return GetProgressionManager(); }
 
 void VykChallengeSystem::GameInit(cLocationManager* locations, Lua::Manager* lua, cTriggerVolumeManager* triggers,
-                                  cVykAssetManager*, ::Events::Queues::ThreadSafeSinglePortBroadcaster* sim,
+                                  cVykAssetManager* assets, ::Events::Queues::ThreadSafeSinglePortBroadcaster* sim,
                                   ::Events::Queues::ThreadSafeSinglePortBroadcaster* pres) {
     CallTrace("VykChallengeSystem::GameInit");
     if (Initialized) return;
     mTriggerManager = triggers;
     mSimBroadcaster = sim;
     mPresBroadcaster = pres;
+    mAssets = assets;
     if (!lua) {
         OSReport("VykChallengeSystem: no Lua manager; no challenge runs\n");
         return;
@@ -161,7 +163,11 @@ bool VykChallengeSystem::AllocateSubSystems(cLocationManager* locations, Lua::Ma
     if (!Make(SignUpManager, "VykChallengeSystem::SignUpManager", *ActivityManager, Progression(), mSimBroadcaster,
               cChallengeSignUpManager::Services{&EventBroadcaster, hud, VisualIndicatorManager, AudioManager, cutscenes, Poster})) return false;
     if (!Make(AIManager, "VykChallengeSystem::AIManager", *ActivityManager, dataSystem)) return false;
-    if (!Make(AssetManager, "VykChallengeSystem::AssetManager", *ActivityManager, &EventBroadcaster, AIManager, CharacterManager)) return false;
+    // Hulls load through the game asset manager when there is one; without it every hull is missing.
+    if (mAssets && mSimBroadcaster && mPresBroadcaster &&
+        !Make(HullLoader, "VykChallengeSystem::HullLoader", *mAssets, *mSimBroadcaster, *mPresBroadcaster)) return false;
+    if (!Make(AssetManager, "VykChallengeSystem::AssetManager", *ActivityManager, &EventBroadcaster, AIManager, CharacterManager,
+              static_cast<IChallengeHullLoader*>(HullLoader))) return false;
     if (!Make(ChallengeStatus, "VykChallengeSystem::ChallengeStatus", *TimerManager)) return false;
     if (!Make(SpriteManager, "VykChallengeSyste::SpriteManager", *ActivityManager)) return false;
     if (!Make(ChallengeFlowManager, "VykChallengeSystem::ChallengeFlowManager", *ActivityManager, EventBroadcaster, GetProgressionManager())) return false;
@@ -199,6 +205,7 @@ void VykChallengeSystem::ReleaseSubSystems() {
     Release(OwnTheLotManager);
     Release(HallOfMeatManager);
     Release(AssetManager);
+    Release(HullLoader);
     Release(TimerManager);
     Release(ActivityManager);
     Release(ChallengeRuntime);
@@ -299,6 +306,10 @@ void VykChallengeSystem::GameUnload() {
             AssetManager->AbandonUnloads();
             break;
         }
+        // A hull's withdrawal is handled on both threads' queues: pump them as the other
+        // synchronous unloads do, or the withdrawal would wait for a frame that never comes.
+        if (mPresBroadcaster) mPresBroadcaster->Dispatch();
+        if (mSimBroadcaster) mSimBroadcaster->Dispatch();
         Qe::Thread::ThreadSleep(1);
     }
     EventBroadcaster.Dispatch();

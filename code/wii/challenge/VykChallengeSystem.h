@@ -41,6 +41,7 @@ namespace Vyk::Challenge {
 
 class cActivityManager;
 class cChallengeAssetManager;
+class cChallengeHullLoader;
 class ChallengeAIManager;
 class cChallengeCharacterManager;
 class cChallengeFlowManager;
@@ -114,6 +115,7 @@ public:
     cChallengeSignUpManager* SignUpManager = nullptr;
     cChallengeTimerManager* TimerManager = nullptr;  // a sub-controller: an activity's timers go with it
     cChallengeAssetManager* AssetManager = nullptr;
+    cChallengeHullLoader* HullLoader = nullptr;  // the asset manager's; null without an asset manager or broadcasters
     cChallengePauseManager* PauseManager = nullptr;
     cOwnTheLotManager* OwnTheLotManager = nullptr;
     cHallOfMeatManager* HallOfMeatManager = nullptr;
@@ -148,6 +150,7 @@ private:
     } mRaceWorld;
     ::Events::Queues::ThreadSafeSinglePortBroadcaster* mSimBroadcaster = nullptr;
     ::Events::Queues::ThreadSafeSinglePortBroadcaster* mPresBroadcaster = nullptr;
+    cVykAssetManager* mAssets = nullptr;
     ISignUpInputHandler* mSignUpInput = nullptr;
     cProgressionManager mOwnProgression;
     Vyk::Audio::IAudioInterface mSpeech;  // says nothing until the speech director answers

@@ -178,7 +178,7 @@ public:
 
     // Draws from mRandom, scaling the next 32-bit value in 64-bit integers so that the top of the
     // range is never passed: 1 to n (n below 1 counts as 1), low to high (low above high gives
-    // low), and a float from low towards high.
+    // low), and a float from low towards high (never NaN: a NaN bound counts as the other).
     int32_t GetRandomNumber(int32_t n);
     int32_t GetRandomNumberRange(int32_t low, int32_t high);
     float GetRandomNumberRange(float low, float high);

@@ -20,7 +20,12 @@ int32_t cChallengeStatus::GetRandomNumberRange(int32_t low, int32_t high) {
 
 float cChallengeStatus::GetRandomNumberRange(float low, float high) {
     const double r = double(mRandom.RandValue()) / 4294967296.0;
-    return float((double(high) - double(low)) * r + double(low));
+    // Script numbers may be NaN or infinite; a draw is never NaN: a NaN bound counts as the other
+    // one (both NaN: 0), and a range between infinities gives its low end.
+    if (low != low) low = high != high ? 0.0f : high;
+    if (high != high) high = low;
+    const double v = (double(high) - double(low)) * r + double(low);
+    return v != v ? low : float(v);
 }
 
 }  // namespace Vyk::Challenge

@@ -205,6 +205,7 @@ void cChallengeAssetManager::Update(const cTriggerTester*) {
         Advance(info);
         ++it;
     }
+    if (mHulls) mHulls->UpdateHulls();
 }
 
 void cChallengeAssetManager::Advance(tChallengeLoadInfo& info) {

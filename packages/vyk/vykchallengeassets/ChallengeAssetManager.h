@@ -4,8 +4,9 @@
 // challenge at a time and one hull at a time, and unloaded hull by hull in reverse when it ends.
 // `cMsgChallengeAssetLoadComplete` on the "Challenge" port reports a load done; a loading screen
 // may cover it. The first sub-controller of the challenge system. The hulls are asked of a hull
-// loader, which answers later through AssetAdded, AssetMissing and AssetRemoved; without one every
-// hull counts as missing and every unload as done. Simulation thread only.
+// loader (the game's is cChallengeHullLoader), which answers later through AssetAdded, AssetMissing
+// and AssetRemoved; without one every hull counts as missing and every unload as done. Simulation
+// thread only.
 
 #include <cstdint>
 #include <map>
@@ -29,6 +30,8 @@ public:
     virtual assman::cAssetID LoadHull(const char* fileName, cChallengeAssetManager& requester) = 0;
     // False: refused (the hull counts as unloaded). Otherwise AssetRemoved follows.
     virtual bool UnloadHull(assman::cAssetID id, cChallengeAssetManager& requester) = 0;
+    // The loader's own work, once per update of the asset manager, after its states.
+    virtual void UpdateHulls() {}
 };
 
 enum eChallengeLoadState : int32_t {

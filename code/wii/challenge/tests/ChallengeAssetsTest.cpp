@@ -10,6 +10,13 @@
 #include "code/wii/challenge/VykChallengeSystem.h"
 #include "scaffold/AppStubs.h"
 #include "vykchallengeassets/ChallengeAssetManager.h"
+#include "vykchallengeassets/ChallengeHullLoader.h"
+#include "assets/VykAssetManager.h"
+#include "locations/LocationManager.h"
+#include "scaffold/HashName.h"
+#include "tests/support/TestPlatform.h"
+#include "tools/worlddata/LevelArena.h"
+#include "ztarena_base/Arena.h"
 #include "vykgenerated/eventsys/Messages.h"
 
 namespace {
@@ -242,6 +249,91 @@ TEST_F(ChallengeAssetsTest, TheSystemsAssetManagerFollowsTheMainChallenge) {
     EXPECT_EQ(own.FindLoadInfo("demo_score_contest")->State, eChallengeLoadState_LoadComplete);
     Challenges().GameUnload();
     EXPECT_TRUE(own.IsAllUnloadComplete());
+}
+
+// The real loader: hull_a is a hull arena on the disc, hull_b is missing. The hull reaches both
+// threads (its location is entered on the simulation's), the missing one is skipped, and the
+// unload withdraws and releases the arena.
+class ChallengeHullLoaderTest : public ChallengeAssetsTest {
+protected:
+    void SetUp() override {
+        // On the disc before the vault's load builds the disc's file table.
+        const auto hull = corvalo::tools::worlddata::BuildHullArena(0x9100, "hull_a_kicker", {4, 0, -6});
+        ASSERT_TRUE(hull.error.empty()) << hull.error;
+        corvalo::test::WriteDiscFile("vaultdisc/data/content/missions/hull_a.rg2", hull.file);
+        ChallengeAssetsTest::SetUp();
+        if (HasFatalFailure()) return;
+        real = std::make_unique<cChallengeHullLoader>(*manager, sim, pres);
+        assets->SetHullLoader(real.get());
+        presSide.Attach(pres);
+    }
+    void TearDown() override {
+        if (assets) assets->SetHullLoader(nullptr);
+        real.reset();
+        presSide.Detach();
+        ChallengeAssetsTest::TearDown();
+    }
+    // A frame: the simulation (its dispatch), the presentation's dispatch, the asset manager.
+    template <typename F> bool FramesUntil(F done) {
+        for (int i = 0; i < 4000; ++i) {
+            Step();
+            pres.Dispatch();
+            Update();
+            if (done()) return true;
+            Qe::Thread::ThreadSleep(1);
+        }
+        return false;
+    }
+    bool KickerEntered() { return simulation->GetLocationManager()->IsValidLocation("hull_a_kicker"); }
+
+    std::unique_ptr<cChallengeHullLoader> real;
+    challenge_test::PresentationAnswers presSide;
+};
+
+TEST_F(ChallengeHullLoaderTest, AHullLoadsOnBothThreadsAndUnloadsThroughTheArenaLoader) {
+    cActivity& two = Named("hulls_two");
+    const assman::cAssetID a = assman::cAssetID(assman::HashName64("data/content/missions/hull_a.rg2"));
+    EXPECT_FALSE(KickerEntered());
+    assets->LoadChallengeAssets(two);
+    assets->ChallengeAccepted(&two);
+    ASSERT_TRUE(FramesUntil([&] { return StateOf("hulls_two") == eChallengeLoadState_LoadComplete; }));
+    EXPECT_TRUE(KickerEntered()) << "the simulation entered the hull's location";
+    EXPECT_EQ(presSide.registered, 1) << "announced to the presentation once";
+    EXPECT_EQ(real->GetHullsHeld(), 1u);
+    EXPECT_EQ(assets->GetNumAllocatedAssets(), 1) << "hull_b is missing and skipped";
+    const auto* info = assets->FindLoadInfo("hulls_two");
+    EXPECT_EQ(uint64_t(info->ChallengeHullAssetID[0]), uint64_t(a));
+    EXPECT_EQ(info->ChallengeHullAssetID[1], assman::kNullAssetID);
+    EXPECT_NE(manager->GetRegistryObject<cArena>(a), nullptr);
+    EXPECT_EQ(completions.keys, std::vector<uint64_t>{two.GetUniqueID()});
+
+    assets->UnloadChallengeAssets(two);
+    ASSERT_TRUE(FramesUntil([&] { return assets->IsAllUnloadComplete() && !real->IsPendingRequests(); }));
+    EXPECT_FALSE(KickerEntered()) << "the location went with its arena";
+    EXPECT_EQ(presSide.registered, 0);
+    EXPECT_EQ(real->GetHullsHeld(), 0u);
+    EXPECT_EQ(assets->GetNumAllocatedAssets(), 0);
+    EXPECT_EQ(manager->GetRegistryObject<cArena>(a), nullptr) << "released";
+}
+
+// The system installs the real loader over the game asset manager; the game's unload waits for it.
+TEST_F(ChallengeHullLoaderTest, TheSystemLoadsTheMainChallengesHullAndTheGameUnloadWithdrawsIt) {
+    ASSERT_NE(Challenges().HullLoader, nullptr);
+    Challenges().GameLoad();
+    ASSERT_TRUE(Challenges().ActivityManager->StartMainChallenge(Attrib::StringToKey("hulls_two")));
+    Challenges().ChallengeAccepted(&Named("hulls_two"));
+    cChallengeAssetManager& own = *Challenges().AssetManager;
+    ASSERT_TRUE(FramesUntil([&] {
+        const auto* info = own.FindLoadInfo("hulls_two");
+        return info && info->State == eChallengeLoadState_LoadComplete;
+    }));
+    EXPECT_TRUE(KickerEntered());
+    EXPECT_EQ(own.GetNumAllocatedAssets(), 1);
+    Challenges().GameUnload();
+    EXPECT_TRUE(own.IsAllUnloadComplete());
+    EXPECT_EQ(own.GetNumAllocatedAssets(), 0) << "unloaded, not abandoned";
+    EXPECT_EQ(Challenges().HullLoader->GetHullsHeld(), 0u);
+    EXPECT_FALSE(KickerEntered());
 }
 
 }  // namespace

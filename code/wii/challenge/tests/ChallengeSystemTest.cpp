@@ -95,11 +95,11 @@ TEST_F(ChallengeSystemTest, RidingIntoTheContestStartAndSigningUpRunsItToTheEnd)
     EXPECT_EQ(Contest()->GetChallengeType(), 15);
     Challenges().GameLoad();
     Vyk::Challenge::cChallengeSignUpManager& signUp = *Challenges().SignUpManager;
-    ASSERT_EQ(signUp.GetAllSignUpActivities().size(), 1u);
-    EXPECT_EQ(signUp.GetMissingGlobalLocators().size(), 1u) << "no level yet";
+    ASSERT_EQ(signUp.GetAllSignUpActivities().size(), 2u) << "the contest and the race";
+    EXPECT_EQ(signUp.GetMissingGlobalLocators().size(), 2u) << "no level yet";
 
     LoadLevel();
-    ASSERT_EQ(signUp.GetSignUpOctTree().GetEntryFillIndex(), 1u) << "the location is known now";
+    ASSERT_EQ(signUp.GetSignUpOctTree().GetEntryFillIndex(), 2u) << "the locations are known now";
     EXPECT_TRUE(signUp.GetMissingGlobalLocators().empty());
 
     // The box is the location's cube of half-size the radius (3), or 40 without one.
@@ -188,10 +188,10 @@ TEST_F(ChallengeSystemTest, ASubSystemWithoutRoomLeavesNothingRunning) {
     system.GameDeInit();
     Lua::Manager lua;
     ASSERT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 0u);
-    constexpr int32_t kSubSystems = 19;
+    constexpr int32_t kSubSystems = 20;  // with the hull loader, made when there is an asset manager
     for (int32_t room = 0; room < kSubSystems; ++room) {
         VykChallengeSystem::SetAllocationsBeforeFailureForTest(room);
-        system.GameInit(simulation->GetLocationManager(), &lua, triggers, nullptr, sim, pres);
+        system.GameInit(simulation->GetLocationManager(), &lua, triggers, manager, sim, pres);
         VykChallengeSystem::SetAllocationsBeforeFailureForTest(-1);
         EXPECT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 0u) << room;
         EXPECT_FALSE(system.IsInitialized()) << room;
@@ -203,13 +203,14 @@ TEST_F(ChallengeSystemTest, ASubSystemWithoutRoomLeavesNothingRunning) {
         EXPECT_EQ(system.HighlightReelManager, nullptr) << room;
         EXPECT_EQ(system.ChallengeFlowManager, nullptr) << room;
         EXPECT_EQ(system.SignUpPoster, nullptr) << room;
+        EXPECT_EQ(system.HullLoader, nullptr) << room;
         system.GameLoad();
         Step(2);
         system.AddTriggerVolume(nullptr);
         system.OnAttributeChangedNotify(Attrib::StringToKey("challenges"));
         system.GameUnload();
     }
-    system.GameInit(simulation->GetLocationManager(), &lua, triggers, nullptr, sim, pres);
+    system.GameInit(simulation->GetLocationManager(), &lua, triggers, manager, sim, pres);
     EXPECT_TRUE(system.IsInitialized());
     EXPECT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), uint32_t(kSubSystems));
     system.GameDeInit();

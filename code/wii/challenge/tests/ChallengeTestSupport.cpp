@@ -121,6 +121,7 @@ void ChallengeSimTest::LoadLevel() {
     level.boxes = {{{20.0f, 0.5f, 20.0f}, {0.0f, -0.5f, 0.0f}}};
     level.instances = {{"floor", {0}}};
     level.locations = {{"freeskate_spawn_locator", {0, 0, 0}}, {"demo_contest_start", {10, 0, 10}}};
+    corvalo::tools::worlddata::AddDemoSignUpRace(level);
     ASSERT_NE(LoadArena(0x7001, BuildLevelArena(0x7001, level).file), nullptr);
     cMsgAssetSimRegArena registration(0x7001);
     sim.Post(registration);
@@ -157,6 +158,22 @@ ChallengeRuntime::cActivity* ChallengeSimTest::Contest() {
 std::string ChallengeSimTest::ContestState() {
     const ChallengeRuntime::cState* state = Contest()->GetStateGraph().GetCurrentState();
     return state ? state->GetName() : "none";
+}
+
+void PresentationAnswers::Attach(Vyk::PresThreadBroadcaster& pres) {
+    using P = PresentationAnswers;
+    mHandles = {pres.AddHandler<cMsgAssetPresRegArena, P, P>(this, &P::OnReg, 0),
+                pres.AddHandler<cMsgAssetPresDRegArena, P, P>(this, &P::OnDReg, 0),
+                pres.AddHandler<cMsgAssetPresCallback, P, P>(this, &P::OnCallback, 0)};
+}
+
+void PresentationAnswers::Detach() {
+    for (HHANDLER h : mHandles) Postrel::Handler::Destroy(h);
+    mHandles.clear();
+}
+
+void PresentationAnswers::OnCallback(const cMsgAssetPresCallback& m) {
+    if (m.fCallback) m.fCallback->OnComplete(m.fAssetID);
 }
 
 }  // namespace challenge_test

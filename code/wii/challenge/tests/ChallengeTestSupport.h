@@ -6,10 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "code/sim/Simulation.h"
+#include "eventsys/Postrel.h"
 #include "packages/vyk/assets/tests/GameAssetTestSupport.h"
 
+class cMsgAssetPresRegArena;
+class cMsgAssetPresDRegArena;
+class cMsgAssetPresCallback;
 namespace Attrib {
 class Vault;
 }
@@ -35,6 +40,21 @@ void ReleaseVault(Attrib::Vault* loaded);
 // a number "%g", a string, another type's name, or "error: ..." when the script failed.
 std::string RunAs(Vyk::Challenge::VykChallengeSystem& challenges, const std::string& code, void* current);
 
+// The presentation side of the arena announcements, answered as the presentation thread does;
+// the test dispatches the presentation queue itself.
+class PresentationAnswers {
+public:
+    void Attach(Vyk::PresThreadBroadcaster& pres);
+    void Detach();
+    void OnReg(const cMsgAssetPresRegArena&) { ++registered; }
+    void OnDReg(const cMsgAssetPresDRegArena&) { --registered; }
+    void OnCallback(const cMsgAssetPresCallback& m);
+    int registered = 0;  // arenas announced and not withdrawn
+
+private:
+    std::vector<HHANDLER> mHandles;
+};
+
 class ChallengeSimTest : public assets::test::GameAssetTest {
 public:
     void SetUp() override;
@@ -47,7 +67,8 @@ public:
     }
     // Puts the local skater's deck, head and centre of mass over a point, as its physics would.
     void RideTo(float x, float z);
-    // Loads the fixture level: a floor, the free-skate spawn and "demo_contest_start" at (10, 0, 10).
+    // Loads the fixture level: a floor, the free-skate spawn, "demo_contest_start" at (10, 0, 10)
+    // and the demo sign-up race's spot and gates.
     void LoadLevel();
     ChallengeRuntime::cActivity* Contest();
     std::string ContestState();

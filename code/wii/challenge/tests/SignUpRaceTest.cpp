@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "AttribSys/runtime/Key.h"
+#include "ChallengeTestSupport.h"
+#include "activity/Activity.h"
+#include "activitymanager/ActivityManager.h"
+#include "code/input/InputManager.h"
+#include "code/sim/NISManager.h"
+#include "code/wii/challenge/VykChallengeSystem.h"
+#include "dataman/DataMan.h"
+#include "dizov/MemCategoryMap.h"
+#include "locations/LocationManager.h"
+#include "scaffold/CallTrace.h"
+#include "tests/support/TestPlatform.h"
+#include "tools/worlddata/LevelArena.h"
+#include "vykchallenge/ChallengeSignUpManager.h"
+#include "vykchallenge/ChallengeStatus.h"
+#include "vykchallenge/SignUpInputHandler.h"
+#include "vykchallengeassets/ChallengeAssetManager.h"
+#include "vykchallengeassets/ChallengeHullLoader.h"
+#include "vykgenerated/eventsys/Messages.h"
+#include "vykhighlightreel/HighlightReelManager.h"
+
+namespace {
+
+using namespace Vyk::Challenge;
+using State = cChallengeSignUpManager::SignUpState;
+namespace wd = corvalo::tools::worlddata;
+
+std::vector<std::string> gCalls;
+void Record(const char* call) { gCalls.emplace_back(call); }
+
+class Button : public ISignUpInputHandler {
+public:
+    bool pressed = false;
+    bool SignUpButtonPressed() override { return pressed; }
+    bool EnableChallengeButtonPressed() override { return false; }
+};
+
+struct Reels {
+    int completions = 0;
+    void On(const cMsgHighlightReelComplete&) { ++completions; }
+};
+
+// The demo disc's sign-up race on the fixture level, with its hull on the disc: the whole way
+// from the spot to the game's unload through the real system, loader and cutscene manager.
+class SignUpRaceTest : public challenge_test::ChallengeSimTest {
+protected:
+    void SetUp() override {
+        corvalo::test::WriteDiscFile("vaultdisc/data/content/missions/demo_race_hull.rg2", wd::BuildDemoRaceHull().file);
+        ChallengeSimTest::SetUp();
+        if (HasFatalFailure()) return;
+        if (!dizov::SingletonHolder<Vyk::Input::InputManager>::Get())
+            ownsInputs = dizov::SingletonHolder<Vyk::Input::InputManager>::Create(dizov::kMemCategory_System) != nullptr;
+        presentation.Attach(pres);
+        Challenges().SetSignUpInputHandler(&button);
+        handle.Set(Challenges().EventBroadcaster.AddHandler(&reels, &Reels::On, 0));
+        Challenges().GameLoad();
+        LoadLevel();
+        for (int i = 0; i < 120; ++i) dataMan->GatherAllData();  // frames for the highlights
+    }
+    void TearDown() override {
+        Vyk::SetCallTrace(nullptr);
+        handle.Release();
+        presentation.Detach();
+        ChallengeSimTest::TearDown();
+        if (ownsInputs) dizov::SingletonHolder<Vyk::Input::InputManager>::Destroy();
+    }
+    // A frame: the simulation, then the presentation's queue.
+    void Frame(int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            Step();
+            pres.Dispatch();
+        }
+    }
+    template <typename F> bool FramesUntil(F done) {
+        for (int i = 0; i < 4000; ++i) {
+            Frame();
+            if (done()) return true;
+            Qe::Thread::ThreadSleep(1);
+        }
+        return false;
+    }
+    ChallengeRuntime::cActivity* Race() {
+        return Challenges().ActivityManager->GetChallenge(Attrib::StringToKey("demo_signup_race"));
+    }
+    std::string Lua(const std::string& code) { return challenge_test::RunAs(Challenges(), code, Race()); }
+    cChallengeStatus& Status() { return *Challenges().ChallengeStatus; }
+    // The deck inside gate i (the gates' boxes span z -11 to -9).
+    void RideThroughGate(int i) {
+        RideTo(wd::kDemoRaceGateX[i] + 1.0f, -10.0f);
+        Frame(6);
+    }
+    bool KickerEntered() { return simulation->GetLocationManager()->IsValidLocation("demo_race_kicker"); }
+
+    Button button;
+    bool ownsInputs = false;
+    challenge_test::PresentationAnswers presentation;
+    Reels reels;
+    Postrel::SmartHandle handle;
+};
+
+TEST_F(SignUpRaceTest, FromTheSpotThroughThreeGatesAndAReelToTheGameUnload) {
+    ChallengeRuntime::cActivity* race = Race();
+    ASSERT_NE(race, nullptr);
+    cChallengeSignUpManager& signUp = *Challenges().SignUpManager;
+    cChallengeAssetManager& assets = *Challenges().AssetManager;
+    ASSERT_NE(Challenges().HullLoader, nullptr);
+
+    // The skater rides into the spot: the overlay offers the race; the button opens its poster.
+    RideTo(-10.0f + 2.9f, -10.0f);
+    Frame();
+    ASSERT_EQ(signUp.GetSignUpChallenge(), race);
+    EXPECT_EQ(signUp.GetCurrentState(), State::OverlayActive);
+    button.pressed = true;
+    Frame();
+    button.pressed = false;
+    EXPECT_EQ(signUp.GetCurrentState(), State::PosterActive);
+    EXPECT_EQ(Challenges().ActivityManager->GetMainChallenge(), nullptr) << "the poster asks first";
+    cMsgHUDYes yes;
+    Challenges().EventBroadcaster.Post(yes);
+    Frame();
+    ASSERT_EQ(Challenges().ActivityManager->GetMainChallenge(), race);
+    EXPECT_EQ(signUp.GetCurrentState(), State::Idle);
+
+    // Its hull loads through the real loader (mode 1: accepted once in) and reaches the world.
+    ASSERT_TRUE(FramesUntil([&] {
+        const auto* info = assets.FindLoadInfo("demo_signup_race");
+        return info && info->State == eChallengeLoadState_LoadComplete;
+    }));
+    EXPECT_TRUE(KickerEntered());
+    EXPECT_EQ(presentation.registered, 1) << "the hull, announced to the presentation too";
+    EXPECT_EQ(assets.GetNumAllocatedAssets(), 1);
+
+    // The race's script set the status up from the definition over the level's gates.
+    ASSERT_TRUE(Status().mIsRace);
+    ASSERT_EQ(Status().mNumWayPoints, 5) << "start, three check points, finish";
+    EXPECT_FLOAT_EQ(Status().mLapLength, 24.0f) << "minimum corners 6 apart along x";
+    EXPECT_TRUE(Status().mSkaterInfo[0].mValidSkater);
+
+    // Three gates: the script reports each one the skater passes (as a gate's handler would).
+    RideThroughGate(0);
+    EXPECT_EQ(Lua("ChallengeManager.NotifyPlayerHitWayPoint(0, 0) return 1"), "1");
+    float before = 0.0f;
+    for (int gate = 1; gate <= 3; ++gate) {
+        RideTo(wd::kDemoRaceGateX[gate] - 1.0f, -10.0f);  // short of it: the distance shrinks as it nears
+        Frame(6);
+        before = Status().mSkaterInfo[0].mDistanceToNWP;
+        EXPECT_GT(before, 0.0f) << gate;
+        RideThroughGate(gate);
+        EXPECT_LT(Status().mSkaterInfo[0].mDistanceToNWP, before) << gate;
+        EXPECT_EQ(Lua("ChallengeManager.NotifyPlayerHitWayPoint(0, " + std::to_string(gate) + ") return 1"), "1");
+        EXPECT_EQ(Status().mSkaterInfo[0].mNextWayPoint, gate + 1);
+    }
+    EXPECT_EQ(Status().mSkaterInfo[0].mWayPointsHit, 4);
+    EXPECT_EQ(Status().mSkaterInfo[0].mRanking, 0) << "the only skater ranks first";
+    EXPECT_GT(Status().GetChallengeTime(), 0.0f);
+    Frame();
+    const SkaterInfo& skater = Status().mSkaterInfo[0];
+    EXPECT_NEAR(skater.mDistanceToNWP, std::sqrt(36.0f + 0.81f), 1e-3f) << "to the finish gate's centre";
+    EXPECT_NEAR(skater.mEstimatedTimeToFinish, skater.mDistanceToNWP / 9.0f, 1e-3f) << "the finish is next";
+
+    // A two-highlight reel plays through the simulation's cutscene manager.
+    gCalls.clear();
+    Vyk::SetCallTrace(&Record);
+    EXPECT_EQ(Lua("reel = HighlightReel.CreateHighlightGroup() "
+                  "HighlightReel.AddHighlight(reel, 'race_gate_1', 10, 30) "
+                  "return HighlightReel.AddHighlight(reel, 'race_gate_3', 40, 60)"),
+              "1");
+    EXPECT_EQ(Lua("HighlightReel.PlayHighlightReel(reel)"), "nil");
+    EXPECT_STREQ(simulation->GetNISManager()->GetSceneName(), "race_gate_1");
+    for (int i = 0; i < 2; ++i) {
+        Frame();  // the one-step wait
+        cMsgNISMgrComplete done;
+        sim.Post(done);
+        Frame();
+        if (i == 0) EXPECT_STREQ(simulation->GetNISManager()->GetSceneName(), "race_gate_3");
+    }
+    Frame();
+    Vyk::SetCallTrace(nullptr);
+    int replays = 0;
+    for (const std::string& c : gCalls) replays += c == "NISManager::RunReplayNIS";
+    EXPECT_EQ(replays, 2);
+    EXPECT_EQ(reels.completions, 1);
+
+    // The game's unload withdraws the hull before it returns.
+    Challenges().GameUnload();
+    EXPECT_TRUE(assets.IsAllUnloadComplete());
+    EXPECT_EQ(assets.GetNumAllocatedAssets(), 0) << "unloaded, not abandoned";
+    EXPECT_EQ(Challenges().HullLoader->GetHullsHeld(), 0u);
+    EXPECT_FALSE(KickerEntered());
+    EXPECT_EQ(presentation.registered, 0) << "withdrawn from the presentation";
+}
+
+}  // namespace
