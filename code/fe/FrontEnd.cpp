@@ -202,6 +202,38 @@ void LanguageManager::Initialize(bool euBuild) {
     mInitialized = true;
     mEUBuild = euBuild;
 }
+void LanguageManager::FormatStringWithArguments(char* out, uint32_t size, const char* label, const char* arguments) const {
+    if (!out || !size) return;
+    using Qe::Localizer::LocalizerManager;
+    const LocalizerManager* localizer = LocalizerManager::Get();
+    const uint32_t hash = LocalizerManager::StringHash(label ? label : "");
+    if (label && *label && localizer->DoesStringExist(hash)) {
+        localizer->FormatString(out, size, hash, arguments ? arguments : "");
+        return;
+    }
+    std::snprintf(out, size, "%s", label ? label : "");
+}
+
+void LanguageManager::FormatDistance(char* out, uint32_t size, float metres, int precision, bool withUnit, bool) const {
+    if (!out || !size) return;
+    constexpr float kFeetPerMetre = 3.2808399f;
+    const bool imperial = mUnitType == 1;
+    const float value = imperial ? metres * kFeetPerMetre : metres;
+    const int decimals = precision < 0 ? 0 : (precision > 3 ? 3 : precision);
+    std::snprintf(out, size, "%.*f%s", decimals, double(value), withUnit ? (imperial ? "ft" : "m") : "");
+}
+
+void LanguageManager::UCS2ToUTF8(const uint16_t* text, uint32_t count, char* out, uint32_t size) {
+    if (!out || !size) return;
+    uint16_t cut[256] = {};
+    uint32_t n = 0;
+    while (text && n < count && n + 1 < 256 && text[n]) {
+        cut[n] = text[n];
+        ++n;
+    }
+    Qe::Localizer::LocalizerManager::UCS2ToPacked(out, size, cut);  // packed text is UTF-8 here
+}
+
 void LanguageManager::LoadLanguage() { CallTrace("LanguageManager::LoadLanguage"); }
 void LanguageManager::Shutdown() {
     CallTrace("LanguageManager::Shutdown");

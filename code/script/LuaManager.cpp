@@ -11,6 +11,7 @@
 #include "code/script/module/FrontEndModule.h"
 #include "code/script/module/HUD2Module.h"
 #include "code/script/module/NISModule.h"
+#include "code/script/module/ObjectivesModule.h"
 #include "code/script/module/SmallModules.h"
 #include "code/script/module/TrickModule.h"
 
@@ -19,8 +20,9 @@
 namespace Lua {
 
 namespace {
-// In binding order; "Objectives" and "HighlightReel" come with the challenge sub-system.
-constexpr std::array<ModuleEntry, 22> kModules{{
+// In binding order; "HighlightReel" comes with the challenge sub-system. "Objectives" reaches
+// the challenge system's objectives manager itself.
+constexpr std::array<ModuleEntry, 23> kModules{{
     {"AI", BindModuleAI},
     {"Challenge", BindModuleChallenge},
     {"ChallengeManager", BindModuleChallengeManager},
@@ -43,6 +45,7 @@ constexpr std::array<ModuleEntry, 22> kModules{{
     {"ChallengeSpeech", BindModuleChallengeSpeech},
     {"CharacterManager", BindModuleCharacterManager},
     {"BalanceBoard", BindModuleBalanceBoard},
+    {"Objectives", BindModuleObjectives},
 }};
 }  // namespace
 
@@ -50,7 +53,7 @@ std::span<const ModuleEntry> sModuleList() { return kModules; }
 
 void Manager::PerformLuaCBinding(lua_State* L, void** closureDataSlot) {
     for (const ModuleEntry& m : kModules) m.bind(L, closureDataSlot, nullptr);
-    // "HighlightReel" and "Objectives" with their managers come with the challenge sub-system.
+    // "HighlightReel" with its manager comes with the challenge sub-system.
 }
 
 int Manager::GetLuaAccessorBindingTable(Vyk::tLuaAccessorBinding** table) {

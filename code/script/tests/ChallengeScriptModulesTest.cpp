@@ -812,7 +812,8 @@ TEST(ScriptModuleList, ModulesInBindingOrder) {
     for (const Lua::ModuleEntry& m : Lua::sModuleList()) order += std::string(order.empty() ? "" : " ") + m.name;
     EXPECT_EQ(order,
               "AI Challenge ChallengeManager ChallengeReplay ChallengeTimer Contest FrontEnd HUD2 NIS Online Pause Random "
-              "Transition Trick Trigger ChallengeAsset Race SessionMarker Time ChallengeSpeech CharacterManager BalanceBoard");
+              "Transition Trick Trigger ChallengeAsset Race SessionMarker Time ChallengeSpeech CharacterManager BalanceBoard "
+              "Objectives");
 }
 
 // ---- Every function with random arguments

@@ -4,7 +4,11 @@
 #include "activitymanager/ActivityManager.h"
 #include "challenge/ActivityStateManager.h"
 #include "challenge/ChallengeSystem.h"
+#include "code/entity/SkaterManager.h"
+#include "code/fe/FrontEndManager.h"
 #include "code/script/LuaManager.h"
+#include "code/script/module/ModuleSupport.h"
+#include "skater/SkaterLibrary.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
 #include "code/wii/be/StatsBackEnd.h"
@@ -24,6 +28,7 @@
 #include "vykchallenge/ChallengeSignUpManager.h"
 #include "vykchallenge/ChallengeStatus.h"
 #include "vykchallenge/ChallengeTimerManager.h"
+#include "vykchallenge/ChallengeTrickGroupManager.h"
 #include "vykchallenge/VisualIndicatorManager.h"
 #include "vykobjectives/ObjectivesManager.h"
 
@@ -55,6 +60,16 @@ template <class T> void Release(T*& p) {
     sLiveSubSystems -= p != nullptr;
     dizov::Delete(p);
     p = nullptr;
+}
+
+// The simulation's skaters and the front end's HUD, when they exist.
+ISkaterManager* Skaters() {
+    if (ISkaterManager* skaters = Lua::Module::GetSkaters()) return skaters;
+    return Skater::gpSkaterManager;
+}
+HUD::HUDManager2* HUD() {
+    FE::FrontEndManager* fe = dizov::SingletonHolder<FE::FrontEndManager>::Get();
+    return fe ? fe->GetHUDManager() : nullptr;
 }
 
 bool Refused(const char* what) {
@@ -106,6 +121,9 @@ void VykChallengeSystem::GameInit(cLocationManager* locations, Lua::Manager* lua
     ActivityManager->RegisterSubController(VisualIndicatorManager);
     ActivityManager->RegisterSubController(SignUpManager);
     ActivityManager->RegisterSubController(TimerManager);
+    ActivityManager->RegisterSubController(ObjectivesManager);
+    ActivityManager->RegisterSubController(TrickGroupManager);
+    ActivityManager->RegisterSubController(TrickPatternManager);
     ActivityManager->RegisterSubController(SpriteManager);
     // The asset manager keeps no world bounds yet: the zero box stands for the default ±1000.
     ActivityManager->Init(locations, zt::collision::AABBox(0, 0, 0, 0, 0, 0));
@@ -134,7 +152,8 @@ bool VykChallengeSystem::AllocateSubSystems(cLocationManager* locations, Lua::Ma
     if (!VisualIndicatorManager) return Refused("VisualIndicatorManager");
     AudioManager = Allocate<ChallengeAudioManager>("VykChallengeSystem::AudioManager", mSpeech);
     if (!AudioManager) return Refused("AudioManager");
-    ObjectivesManager = Allocate<cChallengeObjectivesManager>("VykChallengeSystem::ObjectivesManager");
+    ObjectivesManager = Allocate<cChallengeObjectivesManager>("VykChallengeSystem::ObjectivesManager", kRuntimeHeapSize,
+                                                              *ActivityManager, EventBroadcaster, triggers, Skaters(), HUD());
     if (!ObjectivesManager) return Refused("ObjectivesManager");
     SignUpManager = Allocate<cChallengeSignUpManager>("VykChallengeSystem::SignUpManager", *ActivityManager, Progression(),
                                                       mSimBroadcaster);
@@ -142,6 +161,10 @@ bool VykChallengeSystem::AllocateSubSystems(cLocationManager* locations, Lua::Ma
     SignUpManager->SetInputHandler(mSignUpInput);
     AssetManager = Allocate<cChallengeAssetManager>("VykChallengeSystem::AssetManager", *ActivityManager);
     if (!AssetManager) return Refused("AssetManager");
+    TrickGroupManager = Allocate<cChallengeTrickGroupManager>("VykChallengeSystem::TrickGroupManager", *ActivityManager, EventBroadcaster);
+    if (!TrickGroupManager) return Refused("TrickGroupManager");
+    TrickPatternManager = Allocate<cChallengeTrickPatternManager>("VykChallengeSystem::TrickPatternManager", *ActivityManager, EventBroadcaster);
+    if (!TrickPatternManager) return Refused("TrickPatternManager");
     ChallengeStatus = Allocate<cChallengeStatus>("VykChallengeSystem::ChallengeStatus", *TimerManager);
     if (!ChallengeStatus) return Refused("ChallengeStatus");
     SpriteManager = Allocate<cChallengeSpriteManager>("VykChallengeSyste::SpriteManager", *ActivityManager);
@@ -162,6 +185,8 @@ void VykChallengeSystem::GameDeInit() {
 void VykChallengeSystem::ReleaseSubSystems() {
     if (ActivityManager) ActivityManager->DeInit();
     Release(ChallengeStatus);
+    Release(TrickGroupManager);
+    Release(TrickPatternManager);
     Release(SignUpManager);
     Release(ObjectivesManager);
     Release(AudioManager);
@@ -197,6 +222,7 @@ void VykChallengeSystem::PostUpdate() {
     CallTrace("VykChallengeSystem::PostUpdate");
     EventBroadcaster.Dispatch();
     if (!ActivityManager) return;
+    ObjectivesManager->PostUpdate();
     const BE::GameBackEnd* game = BE::BackEndManager::Get<BE::GameBackEnd>();
     if (game && game->IsQuitting()) ActivityManager->Update(LocalTester());
 }

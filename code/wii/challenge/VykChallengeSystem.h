@@ -49,6 +49,8 @@ class cChallengeSignUpManager;
 class cChallengeSpriteManager;
 class cChallengeStatus;
 class cChallengeTimerManager;
+class cChallengeTrickGroupManager;
+class cChallengeTrickPatternManager;
 class cVisualIndicatorManager;
 class ISignUpInputHandler;
 
@@ -114,6 +116,8 @@ public:
     cChallengeStatus* ChallengeStatus = nullptr;
     cVisualIndicatorManager* VisualIndicatorManager = nullptr;
     cChallengeObjectivesManager* ObjectivesManager = nullptr;
+    cChallengeTrickGroupManager* TrickGroupManager = nullptr;
+    cChallengeTrickPatternManager* TrickPatternManager = nullptr;
     cChallengeHudTracker HudTracker;  // the HUD groups the challenges' scripts made
 
 private:

@@ -185,7 +185,7 @@ TEST_F(ChallengeSystemTest, ASubSystemWithoutRoomLeavesNothingRunning) {
     system.GameDeInit();
     Lua::Manager lua;
     ASSERT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 0u);
-    for (int32_t room = 0; room < 13; ++room) {
+    for (int32_t room = 0; room < 15; ++room) {
         VykChallengeSystem::SetAllocationsBeforeFailureForTest(room);
         system.GameInit(simulation->GetLocationManager(), &lua, triggers, nullptr, sim, pres);
         VykChallengeSystem::SetAllocationsBeforeFailureForTest(-1);
@@ -204,7 +204,7 @@ TEST_F(ChallengeSystemTest, ASubSystemWithoutRoomLeavesNothingRunning) {
     }
     system.GameInit(simulation->GetLocationManager(), &lua, triggers, nullptr, sim, pres);
     EXPECT_TRUE(system.IsInitialized());
-    EXPECT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 13u);
+    EXPECT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 15u);
     system.GameDeInit();
     EXPECT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 0u);
 }
@@ -328,6 +328,9 @@ TEST_F(ChallengeSystemTest, TheSubControllersAreRegisteredInHookOrder) {
     const std::vector<Sub> expected = {Challenges().AssetManager, Challenges().PauseManager, Challenges().OwnTheLotManager,
                                        Challenges().HallOfMeatManager, Challenges().VisualIndicatorManager,
                                        Challenges().SignUpManager, Challenges().TimerManager,
+                                       Challenges().ObjectivesManager,
+                                       Challenges().TrickGroupManager,
+                                       Challenges().TrickPatternManager,
                                        Challenges().SpriteManager};
     ASSERT_EQ(manager.GetSubControllerCount(), expected.size());
     for (uint32_t i = 0; i < expected.size(); ++i) EXPECT_EQ(manager.GetSubController(i), expected[i]) << i;
