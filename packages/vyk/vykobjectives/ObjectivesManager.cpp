@@ -98,7 +98,6 @@ void cChallengeObjectivesManager::NofityLuaStateFlushed() {
 }
 
 void cChallengeObjectivesManager::PostUpdate() {
-    CallTrace("cChallengeObjectivesManager::PostUpdate");
     if (!mNewSequenceCompleteMsg) return;
     Route(mSequenceCompleteMsg, &cChallengeObjectiveGroup::OnSequenceComplete, false);
     mNewSequenceCompleteMsg = false;

@@ -37,6 +37,8 @@
 #include "dizov/XAllocator.h"
 #include "trigger/TriggerVolumeManager.h"
 #include "vykchallenge/ChallengeTimerManager.h"
+#include "vykchallenge/ChallengeTrickGroupManager.h"
+#include "vykobjectives/ObjectivesManager.h"
 #include "vykchallenge/VisualIndicatorManager.h"
 #include "dataman/DataMan.h"
 #include "luaState/LuaStateManager.h"
