@@ -98,9 +98,12 @@ void BM_SequenceEndTestsGroups(benchmark::State& state) {
     // One heap reset, then the step that wraps and compiles all 32 completion scripts again.
     const auto resetStart = std::chrono::steady_clock::now();
     manager.GetLuaStateManager()->ResetHeap();
+    const auto reattachStart = std::chrono::steady_clock::now();
     step();
-    state.counters["reset_and_reattach_32_us"] =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - resetStart).count() * 1e6;
+    const auto reattachEnd = std::chrono::steady_clock::now();
+    state.counters["heap_reset_us"] = std::chrono::duration<double>(reattachStart - resetStart).count() * 1e6;
+    state.counters["reattach_32_step_us"] = std::chrono::duration<double>(reattachEnd - reattachStart).count() * 1e6;
+    state.counters["snapshot_compressed"] = manager.GetLuaStateManager()->IsSnapshotCompressed();
     state.counters["pool_bytes"] = manager.GetLuaStateManager()->GetMemPoolSize();
     state.counters["pool_bound_bytes"] = manager.GetBoundPoolUsed();
     state.counters["pool_used_bytes"] = manager.GetLuaStateManager()->GetMemPoolUsed();
