@@ -339,8 +339,9 @@ bool Writer::Value(const SchemaType& type, const std::string& item, Blob& block,
         const std::string rest = item.substr(10);
         const size_t first = rest.find(" \"");
         const size_t second = first == std::string::npos ? first : rest.find(" \"", first + 2);
+        const std::string number = rest.substr(0, first);
         char* end = nullptr;
-        const float seconds = std::strtof(rest.substr(0, first).c_str(), &end);
+        const float seconds = std::strtof(number.c_str(), &end);
         if (second == std::string::npos || *end != 0) {
             error = "a highlight is highlight SECONDS \"SCENE\" \"KILLED\": " + item;
             return false;
