@@ -45,6 +45,25 @@ HUDComponent* HUDManager2::GetComponent(const char* name) {
     return nullptr;
 }
 
+void HUDManager2::ForgetObjectiveGroup(const void* group, Challenge::cChallengeObjective* const* objectives,
+                                       uint32_t count) {
+    auto forget = [&](HUDGroup& g) {
+        ObjectiveHUDData* record = g.GetHUDData<ObjectiveHUDData>();
+        if (record->mObjectiveGroup == group) record->mObjectiveGroup = nullptr;
+        bool listed = false;
+        for (Challenge::cChallengeObjective*& shown : record->mObjectives)
+            for (uint32_t i = 0; shown && i < count; ++i)
+                if (shown == objectives[i]) listed = true;
+        if (!listed) return;
+        for (Challenge::cChallengeObjective*& shown : record->mObjectives) shown = nullptr;
+        record->mNumObjectives = 0;
+        record->MakeDirty();
+    };
+    forget(mMovableObjectsGroup);
+    forget(mMainGroup);
+    for (HUDGroup& g : mGroups) forget(g);
+}
+
 HUDGroup* HUDManager2::GetGroup(const char* name) {
     if (!name || !name[0]) return nullptr;
     if (std::strcmp(name, mMovableObjectsGroup.mName) == 0) return &mMovableObjectsGroup;

@@ -38,7 +38,7 @@ public:
 bool Run(Vyk::cLuaStateManager& state, const char* text, size_t size, uint64_t key) {
     char* source = new (dizov::kMemCategory_Challenge, "ObjectiveSourceFuzz", 0) char[size + 1];
     if (!source) Fail("no memory for the source");
-    std::memcpy(source, text, size);
+    if (size) std::memcpy(source, text, size);
     source[size] = 0;
     Vyk::Challenge::tCompiledLua compiled{};
     compiled.SourceLua.set(source);

@@ -87,7 +87,6 @@ cChallengeObjective::cChallengeObjective(const Attrib::Gen::challenge_objective&
             break;
         }
     }
-    mDirty = false;
 }
 
 cChallengeObjective::~cChallengeObjective() {

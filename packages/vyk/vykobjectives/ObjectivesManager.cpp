@@ -1,6 +1,9 @@
 #include "vykobjectives/ObjectivesManager.h"
 
+#include <iterator>
+
 #include "activity/Activity.h"
+#include "code/fe/FrontEndManager.h"
 #include "challengeeventbroadcaster/ChallengeEventBroadcaster.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
@@ -47,7 +50,7 @@ cChallengeObjectivesManager::cChallengeObjectivesManager(uint32_t, IActivityCont
 
 cChallengeObjectivesManager::~cChallengeObjectivesManager() {
     // Groups left behind would detach from a closed state: they go first.
-    for (auto& [activity, group] : ObjectiveGroups) dizov::Delete(group);
+    for (auto& [activity, group] : ObjectiveGroups) DestroyGroup(group);
     ObjectiveGroups.clear();
     dizov::Delete(mLuaStateManager);
 }
@@ -125,11 +128,22 @@ cChallengeObjectiveGroup* cChallengeObjectivesManager::AddObjectiveChallenge(cAc
     return group;
 }
 
+void cChallengeObjectivesManager::DestroyGroup(cChallengeObjectiveGroup* group) {
+    if (HUDManager) {
+        cChallengeObjective* objectives[64];
+        uint32_t count = 0;
+        for (uint32_t i = 0; i < group->GetNumObjectives() && count < std::size(objectives); ++i)
+            objectives[count++] = group->GetObjectives(i);
+        HUDManager->ForgetObjectiveGroup(group, objectives, count);
+    }
+    dizov::Delete(group);
+}
+
 void cChallengeObjectivesManager::DeleteObjectiveGroup(cChallengeObjectiveGroup* group) {
     for (auto it = ObjectiveGroups.begin(); it != ObjectiveGroups.end(); ++it) {
         if (it->second != group) continue;
         ObjectiveGroups.erase(it);
-        dizov::Delete(group);
+        DestroyGroup(group);
         return;
     }
 }
@@ -143,7 +157,7 @@ bool cChallengeObjectivesManager::IsObjectiveGroup(const void* group) const {
 
 void cChallengeObjectivesManager::ShutdownActivity(cActivity* activity) {
     auto [first, last] = ObjectiveGroups.equal_range(activity);
-    for (auto it = first; it != last; ++it) dizov::Delete(it->second);
+    for (auto it = first; it != last; ++it) DestroyGroup(it->second);
     ObjectiveGroups.erase(first, last);
 }
 

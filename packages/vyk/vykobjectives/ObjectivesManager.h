@@ -93,6 +93,7 @@ private:
 
     template <typename Msg> void Route(const Msg& m, void (cChallengeObjectiveGroup::*op)(const Msg&), bool all);
     ISkaterManager* Skaters() const;
+    void DestroyGroup(cChallengeObjectiveGroup* group);  // and out of every HUD record
 
     cLuaStateManager* mLuaStateManager = nullptr;
     GroupArena mGroupNodes;

@@ -15,6 +15,7 @@
 #include "activity/Activity.h"
 #include "activitymanager/ActivityManager.h"
 #include "code/entity/Actor.h"
+#include "code/fe/FrontEndManager.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
@@ -701,6 +702,30 @@ TEST_F(ObjectivesTest, HighlightAndFailureTexts) {
               "scene_a scene_killed 150");
     EXPECT_EQ(challenge_test::RunAs(Challenges(), "return Objectives.GetObjectiveFailureHALText(g, 0, 1)", Contest()), "F_ONE");
     EXPECT_EQ(challenge_test::RunAs(Challenges(), "return Objectives.GetObjectiveFailureHALText(g, 0, 2)", Contest()), "nil");
+}
+
+// The HUD group named after the activity lists the selected group's objectives; a deleted group
+// leaves no record pointing at its objectives.
+TEST_F(ObjectivesTest, ObjectiveRecordFollowsTheSelectedGroupAndForgetsADeletedOne) {
+    Vyk::HUD::HUDManager2* huds = Objectives().GetHUDManager();
+    ASSERT_NE(huds, nullptr);
+    cActivity* activity = Activity("obj_groups");
+    const char* const components[] = {"ObjectiveHUD"};
+    ASSERT_TRUE(huds->CreateGroup(activity->GetName(), components, 1));
+    Vyk::HUD::ObjectiveHUDData& record = *huds->GetGroup(activity->GetName())->GetHUDData<Vyk::HUD::ObjectiveHUDData>();
+    EXPECT_EQ(challenge_test::RunAs(Challenges(),
+                                    "g = Objectives.MakeObjectives() return Objectives.SetObjectiveGroup(g, 1)", activity),
+              "1");
+    EXPECT_TRUE(record.mNewObjectiveGroup);
+    EXPECT_EQ(record.mNumObjectives, 1u);
+    ASSERT_NE(record.mObjectives[0], nullptr);
+    EXPECT_NE(record.mObjectives[1], nullptr) << "the group's first four: ob_true, then ob_g1";
+    EXPECT_TRUE(record.mObjectives[1]->mDirty);
+    EXPECT_EQ(record.mDirty, 1);
+    EXPECT_EQ(challenge_test::RunAs(Challenges(), "Objectives.DeleteObjectiveGroup(g) return true", activity), "true");
+    EXPECT_EQ(record.mObjectives[0], nullptr);
+    EXPECT_EQ(record.mNumObjectives, 0u);
+    huds->DeleteGroup(activity->GetName());
 }
 
 // ---- Seeded fuzz
