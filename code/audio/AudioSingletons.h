@@ -138,6 +138,20 @@ public:
     void ProLoseChallenge(eVykCharacters who) { Say("ProLoseChallenge", who); }
     void ProWipeOut(eVykCharacters who, int32_t severity) { Say("ProWipeOut", who, severity); }
 
+    // The trick display's and the crash's reactions; floats are kept to the hundredth.
+    void OnTrickComplete(int32_t scorableID, uint32_t score) { Say("OnTrickComplete", scorableID, int32_t(score)); }
+    void OnFlipComplete(int32_t score) { Say("OnFlipComplete", score); }
+    void OnGrindComplete(float distance) { Say("OnGrindComplete", Hundredths(distance)); }
+    void OnAirComplete(float airTime) { Say("OnAirComplete", Hundredths(airTime)); }
+    void OnSequenceComplete(int32_t score) { Say("OnSequenceComplete", score); }
+    // Intensity bits: 1 low, 2 medium, 4 high, 8 any; 0 none.
+    void PlaySlamSpeech(bool broken, bool wrapped, int32_t intensity, bool head, bool groin) {
+        const int32_t values[5] = {broken, wrapped, intensity, head, groin};
+        Say("PlaySlamSpeech", values, 5);
+    }
+    void PlayHoMSpeech() { Say("PlayHoMSpeech"); }
+    void PlayPersonalBestSpeech(int32_t best) { Say("PlayPersonalBestSpeech", best); }
+
     uint32_t GetLineCount() const { return mLines; }
     // The i-th kept request, oldest first ("ProWipeOut 7 3"); "" past them.
     const char* GetKept(uint32_t i) const;
@@ -145,11 +159,18 @@ public:
 
 private:
     // The line's name and up to three integer arguments.
-    void Say(const char* line, int32_t a, int32_t b, int32_t c, int32_t arguments);
-    void Say(const char* line) { Say(line, 0, 0, 0, 0); }
-    void Say(const char* line, int32_t a) { Say(line, a, 0, 0, 1); }
-    void Say(const char* line, int32_t a, int32_t b) { Say(line, a, b, 0, 2); }
-    void Say(const char* line, int32_t a, int32_t b, int32_t c) { Say(line, a, b, c, 3); }
+    void Say(const char* line, const int32_t* values, int32_t count);
+    void Say(const char* line) { Say(line, nullptr, 0); }
+    void Say(const char* line, int32_t a) { Say(line, &a, 1); }
+    void Say(const char* line, int32_t a, int32_t b) {
+        const int32_t values[2] = {a, b};
+        Say(line, values, 2);
+    }
+    void Say(const char* line, int32_t a, int32_t b, int32_t c) {
+        const int32_t values[3] = {a, b, c};
+        Say(line, values, 3);
+    }
+    static int32_t Hundredths(float value);
 
     char mKept[kKept][kMaxLine] = {};
     uint32_t mLines = 0;

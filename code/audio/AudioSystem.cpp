@@ -1,4 +1,5 @@
 #include "code/audio/AudioSystem.h"
+#include "ztmath/Scalar.h"
 
 #include <cstdio>
 #include <cstring>
@@ -138,11 +139,12 @@ void MusicSystem::OnNISIntroExists(bool exists) {
 
 void VykSpeechSystem::InitHandlers() { CallTrace("VykSpeechSystem::InitHandlers"); }
 
-void VykSpeechSystem::Say(const char* line, int32_t a, int32_t b, int32_t c, int32_t arguments) {
+int32_t VykSpeechSystem::Hundredths(float value) { return zt::math::fpu::detail::TruncToInt32(value * 100.0f); }
+
+void VykSpeechSystem::Say(const char* line, const int32_t* values, int32_t count) {
     char* out = mKept[mLines % kKept];
-    const int32_t values[3] = {a, b, c};
     int used = std::snprintf(out, kMaxLine, "%s", line);
-    for (int32_t i = 0; i < arguments && used > 0 && uint32_t(used) < kMaxLine; ++i)
+    for (int32_t i = 0; i < count && used > 0 && uint32_t(used) < kMaxLine; ++i)
         used += std::snprintf(out + used, kMaxLine - uint32_t(used), " %d", values[i]);
     CallTrace(out);
     ++mLines;

@@ -236,13 +236,19 @@ void Actor::SpawnFootForwardStance(Skater::FootForward foot) {
     mLastSetFootForward = foot;
 }
 
+void Actor::SetInputListener(Skater::IActionGraphInputListener* listener) { mInputInPlace = listener; }
+
+Skater::IActionGraphInputListener* Actor::GetInputListener() const {
+    return mInputInPlace ? mInputInPlace : mInputListener;
+}
+
 void Actor::GenerateActionGraphIntents() {
     if (!mActionGraph) return;
     Intents& intents = mActionGraph->GetActionGraphIntents();
     intents.Clear();
-    if (mInputListener) {
-        mInputListener->Fill(intents);
-        mInputListener->Clear();
+    if (Skater::IActionGraphInputListener* input = GetInputListener()) {
+        input->Fill(intents);
+        input->Clear();
     }
     if (mForceBrake) intents[Skater::ForceBrakeIntent] = 1.0f;
 }

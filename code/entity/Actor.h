@@ -29,6 +29,7 @@ struct AIPhysicsInput;
 }  // namespace Vyk::Physics
 namespace Vyk::Skater {
 class ActionGraphInputListener;
+class IActionGraphInputListener;
 class SkaterMotionGraph;
 class BreadCrumbManager;
 }  // namespace Vyk::Skater
@@ -116,6 +117,11 @@ public:
     void SetManualWipeOut() { mManualWipeOut = true; }
     void SetForceBrake(bool on) { mForceBrake = on; }
 
+    // The listener that fills the action graph's intents each step: the actor's own, unless another
+    // is put in its place (a scripted input, say; not owned); null puts the actor's own back.
+    void SetInputListener(Skater::IActionGraphInputListener* listener);
+    Skater::IActionGraphInputListener* GetInputListener() const;
+
     // For the skater manager and tests.
     const Physics::PhysOut* GetPhysicsOutput() const { return GetPhysOut(); }
     void SetPhysicsOutput(const Physics::PhysOut* out) { mPhysOut = out; }  // a bare actor's
@@ -171,6 +177,7 @@ private:
     uint32_t mFlags = FLAG_Invalid;
     ActorServices mServices;
     Skater::ActionGraphInputListener* mInputListener = nullptr;
+    Skater::IActionGraphInputListener* mInputInPlace = nullptr;  // in place of mInputListener
     ActionGraph* mActionGraph = nullptr;
     Skater::SkaterMotionGraph* mMotionGraph = nullptr;
     Skater::SkaterAnim* mSkaterAnim = nullptr;

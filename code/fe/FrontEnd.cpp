@@ -7,6 +7,8 @@
 #include "code/fe/LanguageManager.h"
 #include "code/fe/OvoRenderingIntegration.h"
 #include "code/fe/SubtitleManager.h"
+#include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/TricksBackEnd.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 #include "scaffold/AppMan.h"
@@ -144,9 +146,12 @@ void FrontEndManager::UnloadOvo() {
     mRendering = nullptr;
 }
 
-void FrontEndManager::Update(int32_t) {
+void FrontEndManager::Update(int32_t milliseconds) {
     CallTrace("FrontEndManager::Update");
     ++mUpdates;
+    // The trick display's back end runs while its HUD shows.
+    if (HUD::HUDComponent* display = mHUDManager.GetComponent("TrickDisplayHUD"); display && display->IsVisible())
+        if (BE::TricksBackEnd* tricks = BE::BackEndManager::Get<BE::TricksBackEnd>()) tricks->Update(float(milliseconds));
     if (mLoadRequestIn < 0) return;
     if (mLoadRequestIn > 0) {
         --mLoadRequestIn;
@@ -221,18 +226,6 @@ void LanguageManager::Initialize(bool euBuild) {
     mInitialized = true;
     mEUBuild = euBuild;
 }
-void LanguageManager::FormatStringWithArguments(char* out, uint32_t size, const char* label, const char* arguments) const {
-    if (!out || !size) return;
-    using Qe::Localizer::LocalizerManager;
-    const LocalizerManager* localizer = LocalizerManager::Get();
-    const uint32_t hash = LocalizerManager::StringHash(label ? label : "");
-    if (label && *label && localizer->DoesStringExist(hash)) {
-        localizer->FormatString(out, size, hash, arguments ? arguments : "");
-        return;
-    }
-    std::snprintf(out, size, "%s", label ? label : "");
-}
-
 void LanguageManager::FormatDistance(char* out, uint32_t size, float metres, int precision, bool withUnit, bool) const {
     if (!out || !size) return;
     constexpr float kFeetPerMetre = 3.2808399f;
@@ -257,6 +250,14 @@ void LanguageManager::LoadLanguage() { CallTrace("LanguageManager::LoadLanguage"
 void LanguageManager::Shutdown() {
     CallTrace("LanguageManager::Shutdown");
     mInitialized = false;
+}
+
+void LanguageManager::FormatStringWithArguments(char* out, unsigned size, const char* label, const char* arguments) const {
+    if (!out || size == 0) return;
+    out[0] = '\0';
+    if (!label || !label[0]) return;
+    using Qe::Localizer::LocalizerManager;
+    LocalizerManager::Get()->FormatString(out, size, LocalizerManager::StringHash(label), arguments ? arguments : "");
 }
 
 LanguageManager* GetLanguageManager() {

@@ -18,10 +18,9 @@ public:
     int GetLanguage() const { return mLanguage; }
     void SetLanguage(int language) { mLanguage = language; }
 
-    // Text forms the HUD shows until the language packs define theirs. The label's localised text
-    // (the label itself when the localiser has none) with each "%s" replaced by the arguments,
-    // in the packed form; cut to `size` - 1 characters.
-    void FormatStringWithArguments(char* out, uint32_t size, const char* label, const char* arguments) const;
+    // The label's localised text with `arguments` in place of its "%s", in the packed form, cut
+    // to `size` - 1 bytes; a null label gives "".
+    void FormatStringWithArguments(char* out, unsigned size, const char* label, const char* arguments) const;
     // A distance in metres in the current units: "12m", or "39ft" for imperial; `precision`
     // decimals (0-3); without `withUnit` the bare number.
     void FormatDistance(char* out, uint32_t size, float metres, int precision, bool withUnit, bool longUnit) const;

@@ -214,7 +214,7 @@ void VykAppMan::InitBoot() {
     if (zt::core::filesys::Manager* files = zt::core::filesys::Manager::GetInstance()) files->SetErrorHandler(RetryFileError);
     Qe::Thread::SetAssertionFailureFunction(IgnoreThreadAssertion, nullptr);
     Step("DebugOverlay");
-    SingletonHolder<Debug::DebugOverlay>::Create(dizov::kMemCategory_System);
+    SingletonHolder<Debug::DebugOverlay>::Create(dizov::kMemCategory_Debug);
     SingletonHolder<PauseMan>::Create(dizov::kMemCategory_System);
     Step("SystemScheduler");
     mWiiProfilerMemory = nullptr;

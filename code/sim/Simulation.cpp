@@ -477,7 +477,7 @@ void Simulation::Implementation::RegArena(assman::cAssetID, cArena* arena) {
     for (auto it = arena->Begin(kAssetType_EnviroInstance); it.Asset(); it.Next(kAssetType_EnviroInstance))
         if (mWorld) mWorld->AddAssembly(arena->mRwArena, static_cast<const didarez::tInstance*>(it.Asset()->mAssetData));
     for (auto it = arena->Begin(kAssetType_SplineList); it.Asset(); it.Next(kAssetType_SplineList))
-        Physics::GrindData::AddSplineData(it.Asset()->mAssetID);
+        Physics::GrindData::AddSplineData(it.Asset()->mAssetID, arena->mRwArena);
     for (auto it = arena->Begin(kAssetType_LocationList); it.Asset(); it.Next(kAssetType_LocationList)) {
         const auto* list = static_cast<const didarez::tLocationDescData*>(it.Asset()->mAssetData);
         if (list && list->m_uiNumLocationDescs != 0) SpawnAtFreeskateLocator(*list);

@@ -69,6 +69,7 @@ World& Up() {
         Vyk::BE::BackEndManager::Initialize();
         w->unlocks = Vyk::BE::BackEndManager::Get<Vyk::BE::UnlockablesBackEnd>();
         Vyk::Physics::GrindData::Init();
+        Vyk::Physics::GrindData::sGameAssetManager = w->manager;  // the objects' rails go through the checks too
         return w;
     }();
     return *world;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/fuzz/FuzzSupport.h"
+#include "vykbecore/StatsData.h"
 #include "tests/fuzz/FuzzTypes.h"
 #include "tests/fuzz/KitTypes.h"
 #include "tests/fuzz/ReaderInputs.h"
@@ -29,6 +30,7 @@
 #include "tools/collision/LevelWriter.h"
 #include "tools/font/FontWriter.h"
 #include "tools/lmc/KitFixtures.h"
+#include "tools/level/SkateTestLevel.h"
 #include "tools/worlddata/LevelArena.h"
 #include "tools/lmc/LmcBytes.h"
 #include "tools/lmc/LmcWriter.h"
@@ -976,6 +978,7 @@ std::vector<Bytes> MovableObjectSeeds() {
         pair.boxes = {1, 2}, pair.at = {variant ? 40.0f : 62.5f, 0.5f, 20};
         decal.at = {30, 0, 30};
         stray.guidInstance = 0xBAD;
+        crate.rails = {{{-1, 0.5f, 1}, {1, 0.5f, 1}}, {{-1, 0.5f, -1}, {0, 0.5f, -1}, {1, 0.6f, -1}}};
         desc.dmos = {crate, pair, decal, stray};
         LevelArenaDesc::PainterLayer object;
         object.nodes = {{{1, 2, 3, 4}, 0}, {{-1, -1, -1, -1}, 0}, {{-1, -1, -1, -1}, 0},
@@ -985,6 +988,45 @@ std::vector<Bytes> MovableObjectSeeds() {
         out.push_back(BuildLevelArena(0x6C00 + variant, desc).file);
     }
     return out;
+}
+
+// Statistics blocks as a profile saves them: the built-in block, one with records and names that
+// fill their fields and stray name words, and a block one byte short.
+std::vector<Bytes> StatsBlockSeeds() {
+    Vyk::BE::tStatsData block;
+    Vyk::BE::BuildInitialStatsData(block);
+    Bytes plain(sizeof(block));
+    std::memcpy(plain.data(), &block, sizeof(block));
+    block.StatsInfoTable[Vyk::BE::eStatistic_Time_Played].mStatisticValue = 3725.5f;
+    block.PersonalBestsInfoTable[1].mStatisticValue = 1e30f;
+    block.HallOfMeatInfoTable[17].mStatisticValue = 0xFFFFFFFFu;
+    std::memset(block.MilestoneInfoTable[3].mName, 'M', sizeof(block.MilestoneInfoTable[3].mName));
+    std::memset(block.StatsInfoTable[300].mNameHAL, 'S', sizeof(block.StatsInfoTable[300].mNameHAL));
+    block.OwnTheLotStatsInfoTable[4][2].mNameHAL = 0xDEADBEEFu;
+    block.OwnTheLotStatsInfoTable[4][2].mStatisticValue = 0xFFFFFFF0u;
+    Bytes filled(sizeof(block));
+    std::memcpy(filled.data(), &block, sizeof(block));
+    Bytes truncated(plain.begin(), plain.end() - 1);
+    return {plain, filled, truncated};
+}
+
+// Rail sets and objects embedding grind splines: a doubled rail, a steep piece, a bent rail, a
+// rail of no length; the skate test level with its rail and ledge edge.
+std::vector<Bytes> GrindSeeds() {
+    using corvalo::tools::worlddata::BuildLevelArena;
+    using corvalo::tools::worlddata::LevelArenaDesc;
+    LevelArenaDesc desc;
+    desc.idBase = 0x7A00;
+    desc.rails = {{{0, 1, 0}, {4, 1, 0}},
+                  {{0, 1, 0.05f}, {4, 1, 0.05f}},
+                  {{6, 0, 0}, {6.1f, 3, 0}},
+                  {{0, 0.5f, 3}, {1, 0.5f, 3}, {2, 0.7f, 3.5f}, {3, 0.7f, 5}},
+                  {{8, 1, 8}, {8, 1, 8}}};
+    LevelArenaDesc::DMO bench("bench"), bare("bare");
+    bench.at = {2, 0, 2};
+    bench.rails = {{{-1, 0.45f, 0.2f}, {1, 0.45f, 0.2f}}, {{-1, 0.45f, -0.2f}, {1, 0.45f, -0.2f}}};
+    desc.dmos = {bench, bare};
+    return {BuildLevelArena(0x6D00, desc).file, corvalo::tools::level::SkateTestWorldArena(0x6D01)};
 }
 
 std::vector<Bytes> PhysicsWorldSeeds() {
@@ -1492,6 +1534,7 @@ int main(int argc, char** argv) {
         {"trigger", TriggerSeeds},
         {"locations", LocationSeeds},
         {"movable_objects", MovableObjectSeeds},
+        {"grind_data", GrindSeeds},
         {"physics_world", PhysicsWorldSeeds},
         {"replay", ReplaySeeds},
         {"input_map", InputMapSeeds},
@@ -1512,6 +1555,7 @@ int main(int argc, char** argv) {
         {"gc_adpcm", GcAdpcmSeeds},
         {"movie_audio", MovieAudioSeeds},
         {"font_header", FontHeaderSeeds},
+        {"stats_block", StatsBlockSeeds},
     };
     for (const auto& [name, make] : targets) {
         const std::filesystem::path folder = dir / name;

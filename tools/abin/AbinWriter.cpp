@@ -133,7 +133,7 @@ void AbinWriter::Add(const Pose& p) {
     Put32(b, uint32_t(p.parts.size()));
     b.resize(4 + 4 * p.parts.size());
     PutParts(b, 4, p.parts);
-    mChunks.push_back({3, p.name, b, 0});
+    mChunks.push_back({3, p.name, b, 0, p.codec});
 }
 
 void AbinWriter::Add(const Hierarchy& h) { mChunks.push_back({4, h.name, HierarchyPayload(h), 0}); }

@@ -45,6 +45,7 @@ struct Clip {
 struct Pose {
     std::string name;
     std::vector<Part> parts;
+    uint32_t codec = 0;  // the chunk's codec name word: a database decodes every chunk with one codec
 };
 
 struct HierarchyPart {

@@ -168,8 +168,7 @@ private:
         } else if (el == "clip") {
             mClip = Clip();
             mClip.name = Text("name");
-            const std::string codec = Text("codec");
-            mClip.codec = codec == "RD" ? kCodecRD : codec == "VBR" ? kCodecVBR : uint32_t(Int("codec", 0));
+            mClip.codec = Codec();
             std::vector<float> traj, trajRot;
             if (!Floats(Text("traj", "0 0 0"), traj) || !Floats(Text("trajrot", "0 0 0 1"), trajRot) || traj.size() != 3 ||
                 trajRot.size() != 4)
@@ -178,7 +177,7 @@ private:
             mClip.fps = Float("fps", 30.0f), mClip.frames = Float("frames", 10.0f), mClip.baseSpeed = Float("speed", 1.0f);
             mClip.loops = Int("loops", 0) != 0, mClip.channelWeights = Int("weights", 0) != 0;
         } else if (el == "pose") {
-            mPose = Pose{Text("name"), {}};
+            mPose = Pose{Text("name"), {}, Codec()};
         } else if (el == "physics") {
             mPhysics = PhysicsParams{Text("name"), {}};
         } else {
@@ -199,15 +198,23 @@ private:
         }
     }
 
-    // A keyed part is encoded with its clip's codec (a pose's with the raw one) when it closes.
+    uint32_t Codec() {
+        const std::string codec = Text("codec");
+        return codec == "RD" ? kCodecRD : codec == "VBR" ? kCodecVBR : uint32_t(Int("codec", 0));
+    }
+
+    // A keyed part is encoded with its chunk's codec when it closes (the raw one unless it names
+    // VBR): a database's fetcher decodes all its chunks, poses too, with the one codec it was made
+    // for, so a VBR database needs VBR poses.
     void EndKeyed() {
         const bool clip = mKeyedIn == "clip";
         const uint32_t frames = clip ? uint32_t(std::ceil(std::max(mClip.frames, 1.0f))) : 1u;
         KeyedPart p = FromSparseKeys(mKeyed.part, mKeyed.first, mKeyed.bones, frames, mKeyed.keys);
         p.weights = mKeyed.weights;
         if (!p.weights.empty() && p.weights.size() != p.nbBones) return Fail("keyed", "one weight per bone");
-        if (clip && mClip.codec == kCodecVBR) mClip.parts.push_back(EncodeVBR(p));
-        else (clip ? mClip.parts : mPose.parts).push_back(EncodeRD(p, mKeyed.raw));
+        std::vector<Part>& parts = clip ? mClip.parts : mPose.parts;
+        if ((clip ? mClip.codec : mPose.codec) == kCodecVBR) parts.push_back(EncodeVBR(p));
+        else parts.push_back(EncodeRD(p, mKeyed.raw));
     }
 
     const zt::core::xml::Attribute* Find(std::string_view name) const {

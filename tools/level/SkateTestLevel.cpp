@@ -83,8 +83,28 @@ TriangleSoup Wall() {
     return soup;
 }
 
+// A closed box over [lo, hi] with outward faces.
+TriangleSoup Box(const Vec3& lo, const Vec3& hi, uint16_t s) {
+    TriangleSoup soup;
+    const float x0 = lo.x, y0 = lo.y, z0 = lo.z, x1 = hi.x, y1 = hi.y, z1 = hi.z;
+    AddQuad(soup, Vec3(x0, y1, z0), Vec3(x0, y1, z1), Vec3(x1, y1, z1), Vec3(x1, y1, z0), s);  // top
+    AddQuad(soup, Vec3(x0, y0, z0), Vec3(x1, y0, z0), Vec3(x1, y0, z1), Vec3(x0, y0, z1), s);  // bottom
+    AddQuad(soup, Vec3(x0, y0, z0), Vec3(x0, y0, z1), Vec3(x0, y1, z1), Vec3(x0, y1, z0), s);  // facing -x
+    AddQuad(soup, Vec3(x1, y0, z0), Vec3(x1, y1, z0), Vec3(x1, y1, z1), Vec3(x1, y0, z1), s);  // facing +x
+    AddQuad(soup, Vec3(x0, y0, z0), Vec3(x0, y1, z0), Vec3(x1, y1, z0), Vec3(x1, y0, z0), s);  // facing -z
+    AddQuad(soup, Vec3(x0, y0, z1), Vec3(x1, y0, z1), Vec3(x1, y1, z1), Vec3(x0, y1, z1), s);  // facing +z
+    return soup;
+}
+
+// The rail's collision: a thin box standing under its top line.
+TriangleSoup Rail() {
+    const float w = kSkateRailHalfWidth;
+    return Box(Vec3(-kSkateRailHalfX, 0, kSkateRailZ - w), Vec3(kSkateRailHalfX, kSkateRailHeight, kSkateRailZ + w),
+               kSkateRailSurface);
+}
+
 // The pieces in the order of kSkatePieceNames.
-std::array<TriangleSoup, kSkateMeshCount> Pieces() { return {Plane(), Kicker(), Ledge(), Wall()}; }
+std::array<TriangleSoup, kSkateMeshCount> Pieces() { return {Plane(), Kicker(), Ledge(), Wall(), Rail()}; }
 
 bool AddMesh(collision::CollisionArenaWriter& w, const TriangleSoup& soup, uint16_t surface) {
     std::vector<uint8_t> bytes;
@@ -122,6 +142,7 @@ std::vector<uint8_t> SkateTestWorldArena(uint32_t arenaId) {
         desc.instances.push_back({kSkatePieceNames[i], {}, {i}});
     }
     desc.locations = {{kSkateSpawnLocator, kSkateSpawnAt}};
+    for (const auto& spline : kSkateSplines) desc.rails.push_back({spline[0], spline[1]});
     return worlddata::BuildLevelArena(arenaId, desc).file;
 }
 

@@ -1,14 +1,16 @@
 #pragma once
 // The skate test level the skater physics' tests, benchmarks and the demo disc ride on: a flat
-// 60 m plane, a 20-degree kicker, a box ledge and a wall, each a clustered mesh with its own
-// surface id. The level itself is a world arena: one environment instance per piece whose
+// 60 m plane, a 20-degree kicker, a box ledge, a wall and a round grind rail, each a clustered
+// mesh with its own surface id. The level itself is a world arena: one environment instance per piece whose
 // collision model lists that piece's mesh, and a location list holding the free-skate spawn
 // point, so the sim world registers it like any level.
 //
 // Layout (metres, y up): the plane y = 0 over x, z in [-30, 30]; the kicker rises along +z from
 // z = 5 to z = 8 over x in [-1, 1], 3 m long at 20 degrees, with a vertical back; the ledge is a
 // box 0.4 m high over x in [4, 4.5], z in [-2, 2]; the wall faces +x at x = -10, z in [-5, 5],
-// 2 m high. The spawn locator stands at (0, 0, -10) facing +z.
+// 2 m high; the rail runs along x at z = -25 over x in [-3, 3], its top 0.35 m up, its collision a
+// box 4 cm thick under that line. The spawn locator stands at (0, 0, -10) facing +z. One spline
+// set holds the grind splines: the rail's top line and the ledge's top edge at x = 4.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -21,24 +23,32 @@ inline constexpr float kSkateKickerDegrees = 20.0f;
 inline constexpr float kSkateKickerStartZ = 5.0f, kSkateKickerLength = 3.0f, kSkateKickerHalfWidth = 1.0f;
 inline constexpr float kSkateLedgeHeight = 0.4f, kSkateLedgeMinX = 4.0f, kSkateLedgeMaxX = 4.5f, kSkateLedgeHalfZ = 2.0f;
 inline constexpr float kSkateWallX = -10.0f, kSkateWallHeight = 2.0f, kSkateWallHalfZ = 5.0f;
+inline constexpr float kSkateRailZ = -25.0f, kSkateRailHalfX = 3.0f, kSkateRailHeight = 0.35f, kSkateRailHalfWidth = 0.02f;
 inline constexpr std::array<float, 3> kSkateSpawnAt = {0.0f, 0.0f, -10.0f};
 
 // Surface ids: audio type in bits 0-6, physics surface type in bits 7-11 (the kicker is rough,
-// the rest smooth).
+// the rest smooth; the rail sounds of round solid metal).
 inline constexpr uint16_t kSkatePlaneSurface = 0x081, kSkateKickerSurface = 0x102, kSkateLedgeSurface = 0x083,
-                          kSkateWallSurface = 0x084;
-inline constexpr uint32_t kSkateMeshCount = 4;  // plane, kicker, ledge, wall
+                          kSkateWallSurface = 0x084, kSkateRailSurface = 0x08B;
+inline constexpr uint32_t kSkateMeshCount = 5;  // plane, kicker, ledge, wall, rail
 // The environment instances placing the pieces, in that order.
 inline constexpr std::array<const char*, kSkateMeshCount> kSkatePieceNames = {"skate_plane", "skate_kicker",
-                                                                             "skate_ledge", "skate_wall"};
+                                                                             "skate_ledge", "skate_wall", "skate_rail"};
 inline constexpr std::array<uint16_t, kSkateMeshCount> kSkatePieceSurfaces = {
-    kSkatePlaneSurface, kSkateKickerSurface, kSkateLedgeSurface, kSkateWallSurface};
+    kSkatePlaneSurface, kSkateKickerSurface, kSkateLedgeSurface, kSkateWallSurface, kSkateRailSurface};
+// The grind splines (straight, two points each) in their set's order: the rail, the ledge edge.
+inline constexpr uint32_t kSkateSplineCount = 2;
+inline constexpr std::array<std::array<std::array<float, 3>, 2>, kSkateSplineCount> kSkateSplines = {{
+    {{{-kSkateRailHalfX, kSkateRailHeight, kSkateRailZ}, {kSkateRailHalfX, kSkateRailHeight, kSkateRailZ}}},
+    {{{kSkateLedgeMinX, kSkateLedgeHeight, -kSkateLedgeHalfZ}, {kSkateLedgeMinX, kSkateLedgeHeight, kSkateLedgeHalfZ}}},
+}};
 
 // The pieces alone, for the collision tools: clustered meshes at ids 0, 2, 4, 6, each named by an
 // aggregate volume at the next id. Empty when a mesh cannot be stored.
 std::vector<uint8_t> SkateTestCollisionArena(uint32_t arenaId = 0x00C07000u);
-// The level: the pieces placed by environment instances and the spawn locator. Empty when a mesh
-// cannot be stored.
+// The level: the pieces placed by environment instances, the spawn locator and the grind
+// splines (listed as the spline set idBase + LevelArena::kSplineList, idBase = arenaId << 16).
+// Empty when a mesh cannot be stored.
 std::vector<uint8_t> SkateTestWorldArena(uint32_t arenaId = 0x00C07100u);
 
 // `corvalo-tool skatelevel OUTDIR`: writes OUTDIR/skate_test_collision.arena and

@@ -136,6 +136,15 @@ LevelArena BuildLevelArena(uint32_t arenaId, const LevelArenaDesc& d) {
                 for (uint32_t box : m.boxes) model.meshes.push_back({volumes.at(box), 0});
                 r.cmodel = w.AddCollisionModel(model);
             }
+            if (!m.rails.empty()) {
+                SplineRecord splines;
+                for (size_t k = 0; k < m.rails.size(); ++k)
+                    splines.AddPolyline(LevelArenaDesc::kRailGuid + 0x1000 * (i + 1) + k, k + 1, m.rails[k]);
+                const uint32_t set = w.AddSplines(splines);
+                EmbeddedRecord embedded;
+                for (size_t k = 0; k < m.rails.size(); ++k) embedded.lists[1].push_back({0, w.Element(set, uint32_t(k))});
+                r.embedded = w.AddEmbedded(0, embedded);
+            }
             placed.push_back(r);
             DMORecord dmo;
             dmo.guid = d.idBase + LevelArena::kDMOs + i;
@@ -149,6 +158,11 @@ LevelArena BuildLevelArena(uint32_t arenaId, const LevelArenaDesc& d) {
                        w.AddInstances(didarez::kAssetType_Instance_DMO, placed)});
         toc.push_back({"dmos", d.idBase + LevelArena::kDMOList, didarez::ZTOBJECTTYPE_DMODATA,
                        w.AddDMOs(didarez::kAssetType_Instance_DMO, dmos)});
+    }
+    if (!d.rails.empty()) {
+        SplineRecord splines;
+        for (size_t i = 0; i < d.rails.size(); ++i) splines.AddPolyline(LevelArenaDesc::kRailGuid + i, i + 1, d.rails[i]);
+        toc.push_back({"rails", d.idBase + LevelArena::kSplineList, didarez::ZTOBJECTTYPE_SPLINEDATA, w.AddSplines(splines)});
     }
     auto painter = [&](const LevelArenaDesc::PainterLayer& layer, uint64_t id) {
         std::vector<didarez::tWorldPainterQuadTreeData::tNode> nodes(layer.nodes.size());

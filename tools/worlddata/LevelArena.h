@@ -84,8 +84,15 @@ struct LevelArenaDesc {
         std::vector<uint32_t> boxes;  // indexes into `boxes`
         std::array<float, 3> at{0, 0, 0};
         uint64_t guidLocal = 0, guidInstance = 0;
+        // Grind splines its instance embeds, each straight between its points, in the object's
+        // own frame; the object's splines share one spline set (one run of segments).
+        std::vector<std::vector<std::array<float, 3>>> rails = {};
     };
     std::vector<DMO> dmos;
+    // Static grind splines, straight between their points: one spline set listed under
+    // kSplineList (none: no set). Spline i has the ids (kRailGuid + i, i + 1).
+    std::vector<std::vector<std::array<float, 3>>> rails;
+    static constexpr uint64_t kRailGuid = 0x6A000;
     bool painterLayer = false;  // one default PainterLayer under kPainterLayer
     std::vector<PainterLayer> painterLayers;  // under kPainterLayers + i
 };
@@ -94,7 +101,7 @@ struct LevelArena {
     // Record ids beside idBase: instances from kInstances, triggers from kTriggers, objects from
     // kDMOs and their instances from kDMOInstances; the lists themselves at the fixed offsets.
     enum Id : uint64_t {
-        kInstanceList = 1, kLocationList, kTriggerList, kDMOList, kPainterLayer, kDMOInstanceList,
+        kInstanceList = 1, kLocationList, kTriggerList, kDMOList, kPainterLayer, kDMOInstanceList, kSplineList,
         kInstances = 0x100, kTriggers = 0x200, kDMOs = 0x300, kPainterLayers = 0x400, kDMOInstances = 0x500,
     };
     std::vector<uint8_t> file;  // empty when a mesh cannot be stored (the reason in `error`)

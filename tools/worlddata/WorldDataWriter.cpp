@@ -1,6 +1,8 @@
 #include "tools/worlddata/WorldDataWriter.h"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 
@@ -444,6 +446,12 @@ uint32_t WorldDataWriter::AddSplineSet(uint32_t type, uint32_t setAt, ObjectByte
     }
     for (uint32_t i = 0; i < ns; ++i) {
         const uint32_t at = segments + 132 * i;
+        for (uint32_t k = 0; k < 16; ++k) o.F32(at + 4 * k, r.segments[i].basis[k]);
+        for (uint32_t k = 0; k < 4; ++k) o.F32(at + 64 + 4 * k, r.segments[i].inverse[k]);
+        for (uint32_t k = 0; k < 3; ++k) {
+            o.F32(at + 80 + 4 * k, r.segments[i].box.min[k]);
+            o.F32(at + 96 + 4 * k, r.segments[i].box.max[k]);
+        }
         o.F32(at + 112, r.segments[i].length);
         o.F32(at + 116, r.segments[i].distance);
         o.U32(at + 120, At(headers, 32, r.segments[i].spline));
@@ -455,6 +463,41 @@ uint32_t WorldDataWriter::AddSplineSet(uint32_t type, uint32_t setAt, ObjectByte
     o.U32(setAt + 8, headers);
     o.U32(setAt + 12, segments);
     return Add(type, o, headers, 32);
+}
+
+SplineRecord::Segment SplineRecord::Straight(const std::array<float, 3>& a, const std::array<float, 3>& b,
+                                             int32_t spline) {
+    Segment s;
+    s.spline = spline;
+    float length2 = 0;
+    for (uint32_t k = 0; k < 3; ++k) {
+        s.basis[8 + k] = b[k] - a[k];
+        s.basis[12 + k] = a[k];
+        s.box.min[k] = std::min(a[k], b[k]);
+        s.box.max[k] = std::max(a[k], b[k]);
+        length2 += (b[k] - a[k]) * (b[k] - a[k]);
+    }
+    s.basis[15] = 1.0f;
+    s.length = std::sqrt(length2);
+    return s;
+}
+
+int32_t SplineRecord::AddPolyline(uint64_t guid, uint64_t guidLocal, const std::vector<std::array<float, 3>>& points) {
+    const int32_t h = int32_t(headers.size());
+    const int32_t first = int32_t(segments.size());
+    float distance = 0;
+    for (size_t i = 1; i < points.size(); ++i) {
+        Segment s = Straight(points[i - 1], points[i], h);
+        s.distance = distance;
+        distance += s.length;
+        const int32_t index = int32_t(segments.size());
+        s.prev = i == 1 ? -1 : index - 1;
+        s.next = i + 1 == points.size() ? -1 : index + 1;
+        segments.push_back(s);
+    }
+    const int32_t last = int32_t(segments.size()) - 1;
+    headers.push_back({guid, guidLocal, 0, last >= first ? first : -1, last >= first ? last : -1});
+    return h;
 }
 
 uint32_t WorldDataWriter::AddSplines(const SplineRecord& r) {

@@ -160,12 +160,21 @@ struct SplineRecord {
         uint32_t instance = 0;  // stored as given
         int32_t head = -1, tail = -1;
     };
+    // A cubic piece: [t^3 t^2 t 1] times `basis` (row by row) is its point at t; `box` its bounds.
     struct Segment {
         float length = 0, distance = 0;
         int32_t spline = -1, prev = -1, next = -1;
+        std::array<float, 16> basis{};
+        std::array<float, 4> inverse{};
+        BoxRecord box;
     };
+    // A straight piece from `a` to `b` (basis rows 0, 0, b - a, a), boxed by its two ends.
+    static Segment Straight(const std::array<float, 3>& a, const std::array<float, 3>& b, int32_t spline);
     std::vector<Header> headers;
     std::vector<Segment> segments;
+    // Appends one spline through `points` (two or more), straight between them, linked head to
+    // tail; returns its header index.
+    int32_t AddPolyline(uint64_t guid, uint64_t guidLocal, const std::vector<std::array<float, 3>>& points);
 };
 struct WayPointRecord {
     struct Group {

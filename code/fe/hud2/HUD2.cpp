@@ -40,6 +40,18 @@ void CentralHUD::ShowCompleteMessage(const char* text, const char* extra, bool f
     mCompleteFlag = flag;
     ++mMessages;
 }
+void CentralHUD::ShowMilestoneCompleteMessage(int32_t argumentCount, const char* countText, const char* const* titles) {
+    Keep(mMilestoneCount, countText);
+    mMilestoneArguments = argumentCount;
+    for (int32_t i = 0; i < kMaxMilestoneTitles; ++i) Keep(mMilestoneTitles[i], i + 1 < argumentCount && titles ? titles[i] : "");
+    ++mMilestoneMessages;
+}
+void CentralHUD::ShowHOMMilestoneCompleteMessage(int32_t argumentCount, const char* countText, const char* const* titles) {
+    Keep(mMilestoneCount, countText);
+    mHOMArguments = argumentCount;
+    for (int32_t i = 0; i < 2; ++i) Keep(mHOMTitles[i], i + 1 < argumentCount && titles ? titles[i] : "");
+    ++mHOMMessages;
+}
 void OutOfBoundTimerHUD::SetTextBuf(const char* text) { Keep(mText, text); }
 void GatePassedHUD::DisplayCheckpointMsg(bool leads, const char* text) {
     mLeads = leads;

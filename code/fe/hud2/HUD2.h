@@ -100,6 +100,13 @@ public:
     void ShowChallengeKilledMessage() { ++mKilled; }
     void ShowChallengeOwnedMessage() { ++mOwned; }
     void ShowChallengeFailedMessage() { ++mFailed; }
+    // Completed requirements: `argumentCount` is 1 (the count text) plus the titles given (1-4
+    // for own-the-lot, 1-2 for the hall of meat); the titles are kept.
+    void ShowMilestoneCompleteMessage(int32_t argumentCount, const char* countText, const char* const* titles);
+    void ShowHOMMilestoneCompleteMessage(int32_t argumentCount, const char* countText, const char* const* titles);
+    // Reads the own-the-lot and hall-of-meat managers' flags of their level; counted here.
+    void ShowMapOwnedMessage() { ++mMapOwned; }
+    bool IsWipeoutAnimationComplete() const { return mWipeoutAnimationComplete; }
 
     char mCentered[kMaxHUDText] = {};
     char mRight[kMaxHUDText] = {};
@@ -108,6 +115,16 @@ public:
     bool mCompleteFlag = false;
     uint32_t mMessages = 0;  // centered, right and complete messages shown
     uint32_t mKilled = 0, mOwned = 0, mFailed = 0;
+    static constexpr int32_t kMaxMilestoneTitles = 4;
+    char mMilestoneTitles[kMaxMilestoneTitles][kMaxHUDText] = {};
+    char mMilestoneCount[kMaxHUDText] = {};
+    int32_t mMilestoneArguments = 0;  // of the last milestone message
+    uint32_t mMilestoneMessages = 0;
+    char mHOMTitles[2][kMaxHUDText] = {};
+    int32_t mHOMArguments = 0;
+    uint32_t mHOMMessages = 0;
+    uint32_t mMapOwned = 0;
+    bool mWipeoutAnimationComplete = false;  // the wipeout HUD's animation has ended
 };
 
 class OutOfBoundTimerHUD : public HUDComponent {

@@ -105,6 +105,40 @@ TEST_F(BootScreen, BothBootPhasesRunTheirStepsInOrder) {
     EXPECT_EQ(Vyk::MemCard::gBannerPalette, nullptr);
 }
 
+// The boot makes the debug overlay, which keeps nothing until recording is asked for; before it
+// exists the text calls do nothing at all.
+TEST_F(BootScreen, TheBootMakesTheDebugOverlayWhichKeepsNothingUntilAsked) {
+    using Vyk::Debug::DebugOverlay;
+    SingletonHolder<DebugOverlay>::Destroy();  // whatever an earlier boot made
+    DebugOverlay::DrawText2D(1, 2, dizov::tRGBA::kRed, false, "before %d", 1);
+    EXPECT_EQ(SingletonHolder<DebugOverlay>::Get(), nullptr);
+    EXPECT_FALSE(DebugOverlay::IsRecording());
+
+    app.ConstructPreStubBootDependencies();
+    app.ConstructGameBootDependencies();
+    app.InitBoot();
+    DebugOverlay* overlay = SingletonHolder<DebugOverlay>::Get();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_STREQ(SingletonHolder<DebugOverlay>::sName, "Vyk::Debug::TheDebugOverlay");
+    EXPECT_EQ(SingletonHolder<DebugOverlay>::sCreationThread, Qe::Thread::GetThreadId());
+    EXPECT_FALSE(DebugOverlay::IsRecording());
+    DebugOverlay::DrawText2D(1, 2, dizov::tRGBA::kRed, false, "unseen %d", 2);
+    EXPECT_EQ(DebugOverlay::GetRecordedCount(), 0);
+
+    DebugOverlay::SetRecording(true);
+    EXPECT_EQ(SingletonHolder<DebugOverlay>::Get(), overlay);
+    DebugOverlay::DrawText2DPersistent(30, 40, dizov::tRGBA::kGreen, true, 5, "kept %s", "here");
+    ASSERT_EQ(DebugOverlay::GetRecordedCount(), 1);
+    const DebugOverlay::tRecordedText& line = *DebugOverlay::GetRecorded(0);
+    EXPECT_STREQ(line.mText, "kept here");
+    EXPECT_EQ(line.mKind, DebugOverlay::kText2DPersistent);
+    EXPECT_EQ(line.mFrames, 5);
+    EXPECT_EQ(line.mX, 30);
+    EXPECT_TRUE(line.mFlag);
+    DebugOverlay::SetRecording(false);
+    EXPECT_EQ(DebugOverlay::GetRecordedCount(), 0);
+}
+
 // The game boot registers the collision aggregates' own fix-ups, so level arenas holding them
 // load checked.
 TEST_F(BootScreen, TheGameBootRegistersTheCollisionAggregateFixups) {

@@ -305,6 +305,12 @@ TEST_F(DemoDisc, TheFrontEndStartsAGameOnTheDiscsLevelThatPlaysAtSixtyStepsAndTh
     ASSERT_NE(tuning->scoring2_general_default, nullptr);
     EXPECT_EQ(float(tuning->scoring2_general_default->LineTimerMaxPoints()), 2000.0f);
     EXPECT_EQ(float(tuning->scoring2_general_default->PointRateByBaseScore().y[7]), 1.0f);
+    // The skater behaviours' windows and slope limit.
+    ASSERT_NE(tuning->anim_motion_body_flip, nullptr);
+    EXPECT_EQ(float(tuning->anim_motion_body_flip->body_flip_air_window()), 0.4f);
+    EXPECT_EQ(float(tuning->anim_motion_body_flip->body_flip_gesture_window()), 0.25f);
+    ASSERT_NE(tuning->anim_motion_pushing, nullptr);
+    EXPECT_EQ(float(tuning->anim_motion_pushing->pushing_slope_limit()), 28.0f);
     // Every step ran the step's work in its order, recording once the level's skater stood at its
     // spawn point; at least 600 of them were active.
     std::vector<std::string> recording = kActiveStep;

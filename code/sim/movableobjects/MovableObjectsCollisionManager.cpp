@@ -172,7 +172,7 @@ uint64_t MovableObjectsCollisionManager::Implementation::AddObject(const didarez
         o.mAssemblies[o.mNumAssemblies++] = assembly;
     }
     PutBack(o);
-    Grind::AddDynamicSplineData(id, &transform);
+    Grind::AddDynamicSplineData(id, &transform, o.mArena);
     mObjectCollection[mNumCollected++] = {id, transform};
     return id;
 }
@@ -317,7 +317,7 @@ bool MovableObjectsCollisionManager::Implementation::SetObjectTransform(uint64_t
     if (passed) PlaceVolumes(*o, candidate);
     PutBack(*o);
     const Matrix44Affine now = passed ? candidate : current;
-    Grind::AddDynamicSplineData(id, &now);
+    Grind::AddDynamicSplineData(id, &now, o->mArena);
     return passed;
 }
 
@@ -347,7 +347,7 @@ bool MovableObjectsCollisionManager::Implementation::MoveObject(uint64_t id, con
         return false;
     }
     Grind::RemoveDynamicSplineData(id);
-    Grind::AddDynamicSplineData(id, &candidate);
+    Grind::AddDynamicSplineData(id, &candidate, o->mArena);
     return true;
 }
 
@@ -386,7 +386,7 @@ void MovableObjectsCollisionManager::Implementation::Deserialize(std::span<const
         Grind::RemoveDynamicSplineData(entry.mGUID);
         PlaceVolumes(*o, entry.mTransform);
         PutBack(*o);
-        Grind::AddDynamicSplineData(entry.mGUID, &entry.mTransform);
+        Grind::AddDynamicSplineData(entry.mGUID, &entry.mTransform, o->mArena);
     }
 }
 

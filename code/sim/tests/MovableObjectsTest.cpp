@@ -67,7 +67,7 @@ LevelArenaDesc::PainterLayer ObjectTile() {
 }
 
 // Two unlockable crates over the tile, A at (20, 0.5, 20) and B, which stays locked, at
-// (40, 0.5, 20); a static block at (20, 0.5, 40); and a two-mesh object far off at (100, 0.5, 100).
+// (40, 0.5, 20), each with a rail; a static block at (20, 0.5, 40); and a two-mesh object far off at (100, 0.5, 100).
 LevelArenaDesc Yard() {
     LevelArenaDesc desc;
     desc.idBase = 0x6100;
@@ -77,6 +77,8 @@ LevelArenaDesc Yard() {
     a.boxes = {0}, a.at = {20, 0.5f, 20};
     b.boxes = {1}, b.at = {40, 0.5f, 20};
     pair.boxes = {3, 4}, pair.at = {100, 0.5f, 100};
+    // Each object carries a grind rail along its top edge, so its splines follow it.
+    a.rails = b.rails = pair.rails = {{{-1, 0.5f, 1}, {1, 0.5f, 1}}};
     desc.dmos = {a, b, pair};
     desc.painterLayers = {ObjectTile()};
     return desc;
@@ -91,6 +93,7 @@ protected:
         zt::collision::InitializeVTables();
         zt::collision::Volume::InitializeVTable();
         Vyk::Physics::GrindData::Init();
+        Vyk::Physics::GrindData::sGameAssetManager = manager;
         dizov::SingletonHolder<Vyk::BE::BackEndManager>::Instance();
         Vyk::BE::BackEndManager::Initialize();
         unlocks = Vyk::BE::BackEndManager::Get<Vyk::BE::UnlockablesBackEnd>();

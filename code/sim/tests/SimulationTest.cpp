@@ -40,6 +40,7 @@
 #include "physout/PhysOut.h"
 #include "physout/PhysOutModules.h"
 #include "physout/PhysicsOutput.h"
+#include "physsystems/TrajectorySelector.h"
 #include "code/sim/tests/PhysicalStandIn.h"
 #include "phystypes/IPhysical.h"
 #include "scaffold/CallTrace.h"
@@ -360,6 +361,7 @@ LevelArenaDesc CrateAndBin() {
     LevelArenaDesc::DMO crate("crate"), bin("bin");
     crate.boxes = {0}, crate.at = {3, 0.5f, 3};
     bin.boxes = {1}, bin.at = {-3, 0.5f, 3};
+    crate.rails = bin.rails = {{{-0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}}};  // a grind edge on each
     desc.dmos = {crate, bin};
     return desc;
 }
@@ -888,6 +890,14 @@ TEST_F(SimulationTest, TheSkateTestLevelRegistersAsALevel) {
     Post(cMsgAssetSimRegArena(0x9010));
     Step();
     EXPECT_EQ(World().GetAssemblyCount(), level::kSkateMeshCount);
+    // Its grind splines reach the rail database with the arena: the rail and the ledge's edge.
+    const uint64_t splines = (uint64_t(0x9010) << 16) + corvalo::tools::worlddata::LevelArena::kSplineList;
+    EXPECT_EQ(Vyk::Physics::GrindData::GetPrimitiveCount(splines), int(level::kSkateSplineCount));
+    Vyk::Physics::GrindDataQueryResult rails;
+    const Vyk::Physics::Vector3 onRail(0, level::kSkateRailHeight, level::kSkateRailZ);
+    ASSERT_TRUE(Vyk::Physics::GrindData::mpImpl->BoxTest(onRail - Vyk::Physics::Vector3(0.1f, 0.1f, 0.1f),
+                                                         onRail + Vyk::Physics::Vector3(0.1f, 0.1f, 0.1f), &rails));
+    EXPECT_EQ(rails.mPrimitives[0].mEndPoint.x, level::kSkateRailHalfX);
 
     Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
     ASSERT_NE(skaters.GetLocal(), nullptr);

@@ -4,15 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iterator>
-#include <utility>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "AttribSys/runtime/Database.h"
+#include "AttribSys/runtime/Vault.h"
+#include "Zadivo/ChannelAnimatable.h"
 #include "Zadivo/PlaybackData.h"
 #include "ZadivoFormat/DataBase.h"
 #include "code/entity/Actor.h"
 #include "code/entity/SkaterManager.h"
+#include "code/main/vykattribsys/AttribSys.h"
 #include "code/sim/Simulation.h"
 #include "entitytypes/SkaterMotionGraph.h"
 #include "vykstatecore/HierarchicalController.h"
@@ -23,12 +30,20 @@
 #include "dizov/MemCategoryMap.h"
 #include "packages/vyk/assets/tests/GameAssetTestSupport.h"
 #include "physdata/AnimOutPhysIn.h"
+#include "physout/PhysOut.h"
+#include "phystypes/IPhysical.h"
 #include "platform/dvd/DVD.h"
 #include "platform/dvd/DiscHost.h"
+#include "scaffold/GlobalAttributeCollection.h"
 #include "scaffold/PauseMan.h"
 #include "skater/SkaterAnim.h"
+#include "skater/CrouchingBehaviours.h"
 #include "skater/SkaterAnimShared.h"
 #include "skater/SkaterLibrary.h"
+#include "vykactiongraph/ActionGraph.h"
+#include "vykactiongraph/IActionGraphInputListener.h"
+#include "vykgenerated/attribsys/AttribClasses.h"
+#include "vykgenerated/attribsys/TypeHandlers.h"
 #include "ztfilesystem/FileSystem.h"
 
 namespace {
@@ -172,6 +187,319 @@ TEST_F(SkaterStart, TheDemoMotionGraphStartsItsOwnAnimations) {
         ASSERT_NE(row, std::end(played)) << leaf->GetPath();
         EXPECT_EQ(actor->GetSkaterAnim()->GetBaseAnimName(), Util::FastString<36>(row->second)) << leaf->GetPath();
     }
+}
+
+// The demo disc's own tuning, loaded as the boot loads it, for the tests that run behaviours on it.
+class DemoTuning {
+public:
+    DemoTuning() {
+        Attrib::InstallTypeHandlers();
+        mVault = mSystem.LoadAttributeSystemVault(Vyk::kAttribVaultPath);
+        if (mVault) dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Instance();
+    }
+    ~DemoTuning() {
+        if (!mVault) return;
+        dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Destroy();
+        mVault->Deinitialize(false);
+        mVault->Release();
+    }
+    const Vyk::GlobalAttributeCollection* Get() const {
+        return mVault ? dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Get() : nullptr;
+    }
+
+private:
+    Vyk::AttribSys mSystem;
+    Attrib::Vault* mVault = nullptr;
+};
+
+TEST_F(SkaterStart, TheDemoLocomotionTuningDividesByPositiveNumbers) {
+    DemoTuning tuning;
+    const Vyk::GlobalAttributeCollection* g = tuning.Get();
+    ASSERT_NE(g, nullptr);
+    // Every graph a behaviour divides by, at its points, and every divisor.
+    const auto graphAbove0 = [](const Attrib::Gen::Curve8& c) {
+        for (int i = 0; i < 8; ++i)
+            if (!(float(c.mY[i]) > 0.0f)) return false;
+        return true;
+    };
+    EXPECT_TRUE(graphAbove0(g->anim_motion_pushing->push_max_hold_curve()));
+    EXPECT_TRUE(graphAbove0(g->anim_motion_pushing->push_speed_ramp_curve()));
+    EXPECT_TRUE(graphAbove0(g->anim_motion_pushing->push_strength_ramp_curve()));
+    const std::pair<const char*, float> divisors[] = {
+        {"absorption", float(g->anim_motion_crouching->crouch_absorption_divisor())},
+        {"ground", float(g->anim_motion_crouching->crouch_ground_divisor())},
+        {"pumping", float(g->anim_motion_anim_pump->anim_pump_divisor())},
+        {"distance range", float(g->anim_motion_crouching->crouch_highest_curve().mY[7]) -
+                               float(g->anim_motion_crouching->crouch_lowest_distance())},
+    };
+    for (const auto& [what, value] : divisors) EXPECT_GT(value, 0.0f) << what;
+    // The push cycles' ranges the out factor divides by.
+    Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    for (const PushAttributes* p : {&skaters.GetSkaterAnimShared().GetRegularPushAttributes(),
+                                    &skaters.GetSkaterAnimShared().GetMongoPushAttributes()}) {
+        EXPECT_GT(p->mVel_b_max - (p->mVel_b_min + p->mDv_min), 0.0f);
+        EXPECT_GT(p->mDv_max - p->mDv_min, 0.0f);
+        EXPECT_GT(p->mLength_lsp_hst * p->mLength_hsp_hst * p->mLength_lsp_lst * p->mLength_hsp_lst, 0.0f);
+    }
+}
+
+// A demo-disc skater through the skater manager's steps, with scripted input (the action-graph
+// intents the input listener would add) and a scripted physics record: a held "Crouch" reaches
+// the motion graph through the demo action graph and moves the riding state's crouch within its
+// speed limit, a rising pumping acceleration starts "PUMP0" and raises its influence, and a quick
+// push of the stick while crouched makes the skater pump. The table holds, step by step, what the
+// motion graph handed to the physics.
+TEST_F(SkaterStart, RidingCrouchesAndPumpsThroughTheDemoGraphs) {
+    DemoTuning tuning;
+    ASSERT_NE(tuning.Get(), nullptr);
+    platform::dvd::SetDiscRoot(std::filesystem::path(CORVALO_DEMO_DISC).string());
+    Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    ASSERT_TRUE(skaters.SpawnPlayer(0, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
+    Vyk::Actor* actor = skaters.GetActor(0);
+    ASSERT_NE(actor, nullptr);
+    Vyk::Physics::PhysOut& out = *actor->GetPhysical()->GetPhysOut();
+    const float limit = float(tuning.Get()->anim_motion_crouching->crouch_speed_limit());
+    const Util::FastString<36> pump0("PUMP0"), crouchIntent("Crouch");
+
+    std::vector<std::string> table;
+    float lastCrouch = -1.0f, lastInfluence = 0.0f, crouchAtRest = 0.0f, crouchHeld = 0.0f;
+    int firstPump = -1;
+    for (int step = 0; step < 60; ++step) {
+        actor->GenerateActionGraphIntents();
+        Vyk::Intents& input = actor->GetActionGraph()->GetActionGraphIntents();
+        if (step >= 10 && step < 40) input[crouchIntent] = 1.0f;
+        input[Vyk::Intents::Name("AutoPumpAngle")] = 0.0f;
+        input[Vyk::Intents::Name("AutoPumpMag")] = step == 40 ? 0.8f : 0.0f;
+        out.mFiltered->mFilteredPhysicsState = Vyk::Physics::FILTERED_PHYSICS_STATE_GROUND;
+        out.mSkateboardMotion->mSkateboardZSpeed = out.mSkateboardMotion->mSkateboardSurfaceSpeed = 3.0f;
+        out.mSkateboardMotion->mPumpPotential = 1.0f;
+        out.mAnimation->mCentreOfMassToDeck = 0.97f;
+        out.mGround->mPumpingAcceleration = step < 20 ? 0.0f : std::min(4.0f, 0.25f * float(step - 19));
+        actor->SetUpAnimation(1.0f / 60.0f);
+        skaters.UpdatePhysics(~0u);
+
+        const StateGraph::HierarchicalController& mg = *actor->GetMotionGraph()->GetController();
+        ASSERT_STREQ(mg.GetCurrentState()->GetPath(), "OnBoard.Riding") << step;
+        float crouch = -1.0f;
+        for (uint32_t i = 0; i < mg.GetBehaviourCount(); ++i)
+            if (std::strcmp(mg.GetBehaviour(i)->GetName(), "Crouching") == 0)
+                crouch = static_cast<const Vyk::Behaviours::Crouching::Data*>(mg.GetInstance(i))->mLastCrouch;
+        ASSERT_GE(crouch, 0.0f) << "the riding state crouches";
+        float mgCrouch = -1.0f;
+        EXPECT_EQ(actor->GetMotionGraph()->GetMotionGraphIntents().HasIntent(crouchIntent, mgCrouch), step >= 10 && step < 40)
+            << step;
+        if (step >= 10 && step < 40) {
+            EXPECT_EQ(mgCrouch, 1.0f) << step;
+        }
+        if (lastCrouch >= 0.0f) {
+            EXPECT_LE(std::fabs(crouch - lastCrouch), limit + 1e-6f) << step;
+        }
+        if (step == 9) crouchAtRest = crouch;
+        if (step == 39) crouchHeld = crouch;
+        lastCrouch = crouch;
+
+        const Vyk::Skater::SkaterAnim& anim = *actor->GetSkaterAnim();
+        float influence = 0.0f;
+        const bool pumping = anim.HasChannel(pump0) && anim.GetChannelInfluence(pump0, influence);
+        if (pumping && firstPump < 0) firstPump = step;
+        if (pumping && step <= 35) {
+            EXPECT_GE(influence, lastInfluence) << step;  // while the pumping rises
+        }
+        if (pumping) lastInfluence = influence;
+
+        std::string handed;
+        for (const Zadivo::Attribute& a : actor->GetAnimOutPhysIn()->attributes) {
+            char name[31] = {};
+            a.mName.ToUpperString(name);
+            handed += std::string(handed.empty() ? "" : " ") + name + "=" + std::to_string(a.GetFloat()).substr(0, 5);
+        }
+        table.push_back(std::to_string(step) + ": " + (handed.empty() ? "-" : handed));
+    }
+    EXPECT_GT(crouchHeld, crouchAtRest + 0.5f) << "the held crouch moved the crouch";
+    EXPECT_LT(lastCrouch, crouchHeld) << "and it relaxes once let go";
+    EXPECT_GT(firstPump, 20);
+    EXPECT_LT(firstPump, 40);
+    EXPECT_GT(lastInfluence, 0.5f);
+    std::vector<std::string> expected;
+    for (int step = 0; step < 60; ++step) expected.push_back(std::to_string(step) + (step == 40 ? ": NEWAUTOPUMP=1.000" : ": -"));
+    EXPECT_EQ(table, expected);
+}
+
+// Every bone's local matrix is a rotation: finite axes of unit length. A zero rotation anywhere in
+// the tree (a pose the fetcher cannot decode leaves its buffer as it was) shows here as axes of
+// length 0 in a plain play, and as NaN once two such poses are blended.
+::testing::AssertionResult LocalPoseIsRotations(Vyk::Skater::SkaterAnim& anim) {
+    for (int32_t b = 0; b < anim.GetNbBones(); ++b) {
+        const auto& m = anim.GetLocalPoseBuffer().Get()[b];
+        for (const auto& axis : {m.xAxis, m.yAxis, m.zAxis}) {
+            const float length = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
+            if (!(std::fabs(length - 1.0f) < 1e-3f))
+                return ::testing::AssertionFailure() << "bone " << b << " axis length " << length;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Plays, then 0.2 s blends, between the demo clips (every pair): the bind pose added back onto each
+// clip is decoded with the database's own codec, so every pose is made of rotations.
+TEST_F(SkaterStart, DemoClipsPlayAndBlendAsRotations) {
+    Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    ASSERT_TRUE(skaters.SpawnPlayer(0, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
+    Vyk::Skater::SkaterAnim& anim = *skaters.GetActor(0)->GetSkaterAnim();
+    const char* const clips[] = {"idle", "push", "ollie", "grind", "W_RECOVERY_ONFRONT_N_0_N", "KeepDefaultAnim"};
+    for (const char* from : clips) {
+        for (const char* to : clips) {
+            ASSERT_TRUE(anim.PlayAnim(Util::FastString<36>(from), 1.0f, 0.0f));
+            simulation.Simulate(1.0f / 60.0f);
+            EXPECT_TRUE(LocalPoseIsRotations(anim)) << "playing " << from;
+            ASSERT_TRUE(anim.TransitionBlendAnim(Util::FastString<36>(to), 0.2f, 1.0f, 0.0f, false, Zadivo::OVER));
+            for (int step = 0; step < 3; ++step) {
+                simulation.Simulate(1.0f / 60.0f);
+                EXPECT_TRUE(anim.Transitioning());
+                EXPECT_TRUE(LocalPoseIsRotations(anim)) << from << " to " << to << ", step " << step;
+            }
+        }
+    }
+}
+
+// Input as a script gives it: the action-graph intents of the step to come.
+class ScriptedInput : public Vyk::Skater::IActionGraphInputListener {
+public:
+    void Clear() override { mNext.clear(); }
+    void Fill(Vyk::Intents& intents) override {
+        for (const auto& [name, value] : mNext) intents[Vyk::Intents::Name(name.c_str())] = value;
+    }
+    void ReceiveInputEventMsg(const cMsgInputEvent&) override {}
+    void ReceivePatternMsg(const cMsgInputPattern&) override {}
+    void ReceivePatternHeldMsg(const cMsgInputPatternHeld&) override {}
+
+    std::vector<std::pair<std::string, float>> mNext;
+};
+
+// One stretch of steps of the road: what the physics reports and which gesture the input
+// recognises in each of them, and the line every step of it shows.
+struct Stretch {
+    int first, last;
+    Vyk::Physics::eFilteredPhysicsState physics;
+    const char* gesture;  // the action-graph intent the input makes (value 1), or null
+    const char* line;     // "<motion-graph leaf> | <motion-graph intents> | <animation started>"
+};
+
+template <int N> std::string Upper(const Util::FastString<N>& name) {
+    char text[N + 1] = {};
+    name.ToUpperString(text);
+    return text;
+}
+
+// The whole road of a gesture trick through the skater manager's step on the demo disc: the
+// scripted input fills the action-graph intents, the action graph turns the gesture into trick
+// intents for the motion graph, whose states, chosen from what the scripted physics reports,
+// start their animations. Each step's line gives the motion graph's leaf, its intents and the
+// animation started in that step ("-" for none).
+std::vector<std::string> RideTheRoad(Vyk::Simulation& simulation, const std::vector<Stretch>& road, bool mirrored) {
+    std::vector<std::string> lines;
+    Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    if (!skaters.SpawnPlayer(0, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0})) return lines;
+    Vyk::Actor& actor = *skaters.GetActor(0);
+    if (mirrored) actor.GetSkaterAnim()->ResetToRelativeStance(Vyk::Skater::SWITCH);
+    ScriptedInput input;
+    actor.SetInputListener(&input);
+    Vyk::Physics::PhysOut& physics = *actor.GetPhysical()->GetPhysOut();
+    Util::FastString<36> playing;
+    for (const Stretch& s : road) {
+        for (int step = s.first; step <= s.last; ++step) {
+            // What the physics reported at the end of the step before.
+            physics.mFiltered->mFilteredPhysicsState = s.physics;
+            input.mNext.clear();
+            if (s.gesture) input.mNext.emplace_back(s.gesture, 1.0f);
+            simulation.Simulate(1.0f / 60.0f);
+            const StateGraph::State* leaf = actor.GetMotionGraph()->GetController()->GetCurrentState();
+            std::string intents;
+            const Vyk::Intents& mg = actor.GetMotionGraph()->GetMotionGraphIntents();
+            for (uint32_t i = 0; i < mg.Size(); ++i) intents += (intents.empty() ? "" : " ") + Upper(mg.GetName(i));
+            const Util::FastString<36>& now = actor.GetSkaterAnim()->GetBaseAnimName();
+            const std::string started = now == playing ? "-" : Upper(now);
+            playing = now;
+            lines.push_back(std::to_string(step) + " " + (leaf ? leaf->GetPath() : "-") + " | " +
+                            (intents.empty() ? "-" : intents) + " | " + started);
+        }
+    }
+    actor.SetInputListener(nullptr);
+    return lines;
+}
+
+std::vector<std::string> Expected(const std::vector<Stretch>& road) {
+    std::vector<std::string> lines;
+    for (const Stretch& s : road)
+        for (int step = s.first; step <= s.last; ++step) lines.push_back(std::to_string(step) + " " + s.line);
+    return lines;
+}
+
+// One line a step, so that a failure shows the steps that differ.
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& line : lines) all += line + "\n";
+    return all;
+}
+
+TEST_F(SkaterStart, AGestureTricksRoadThroughTheSkaterManager) {
+    using enum Vyk::Physics::eFilteredPhysicsState;
+    for (const bool mirrored : {false, true}) {
+        const std::string trick = mirrored ? "HEELFLIP" : "KICKFLIP";
+        const std::string first = "OnBoard.Air | " + trick + " | -", held = "OnBoard.Air | " + trick + "HOLD | -";
+        const std::vector<Stretch> road = {
+            {0, 0, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding | - | IDLE"},
+            {1, 29, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding | - | -"},
+            // On the ground the same gesture is read in the "Nose" group first: a nollie.
+            {30, 31, FILTERED_PHYSICS_STATE_GROUND, "kickflip", "OnBoard.Riding | NOLLIE | -"},
+            {32, 32, FILTERED_PHYSICS_STATE_AIR, nullptr, "OnBoard.Air | - | OLLIE"},
+            {33, 39, FILTERED_PHYSICS_STATE_AIR, nullptr, "OnBoard.Air | - | -"},
+            {40, 40, FILTERED_PHYSICS_STATE_AIR, "kickflip", first.c_str()},
+            {41, 44, FILTERED_PHYSICS_STATE_AIR, "kickflip", held.c_str()},
+            // The gesture gone, the trick state still holds the trick until the landing leaves it.
+            {45, 47, FILTERED_PHYSICS_STATE_AIR, nullptr, held.c_str()},
+            {48, 48, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding | - | IDLE"},
+            {49, 50, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding | - | -"},
+            {51, 51, FILTERED_PHYSICS_STATE_GRIND, nullptr, "OnBoard.Grind | - | GRIND"},
+            {52, 53, FILTERED_PHYSICS_STATE_GRIND, nullptr, "OnBoard.Grind | - | -"},
+            {54, 54, FILTERED_PHYSICS_STATE_WIPEOUT, nullptr, "OnBoard.Bail | - | W_RECOVERY_ONFRONT_N_0_N"},
+            {55, 56, FILTERED_PHYSICS_STATE_WIPEOUT, nullptr, "OnBoard.Bail | - | -"},
+            {57, 57, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding | - | IDLE"},
+            {58, 59, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding | - | -"},
+        };
+        EXPECT_EQ(Lines(RideTheRoad(simulation, road, mirrored)), Lines(Expected(road))) << (mirrored ? "mirrored" : "natural");
+        simulation.GetSkaterManager()->Reset();
+    }
+}
+
+// A front flip signalled on the ground just before the take-off reaches the motion graph for as long
+// as both of the demo vault's windows are open: the flip's 0.25 s since the signal, and the first
+// 0.4 s of the air time.
+TEST_F(SkaterStart, ABodyFlipKeepsToTheDemoTuningsWindows) {
+    using enum Vyk::Physics::eFilteredPhysicsState;
+    // The disc's tuning, as the boot loads it.
+    Attrib::InstallTypeHandlers();
+    Attrib::Database::GetExportPolicies();
+    dizov::SingletonHolder<Vyk::Internal::GarbageCollector>::Instance();
+    Attrib::Vault* vault = Vyk::AttribSys().LoadAttributeSystemVault(Vyk::kAttribVaultPath);
+    ASSERT_NE(vault, nullptr);
+    ASSERT_NE(dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Instance(), nullptr);
+    const std::vector<Stretch> road = {
+        {0, 0, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding | - | IDLE"},
+        {1, 9, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding | - | -"},
+        {10, 10, FILTERED_PHYSICS_STATE_GROUND, "FrontFlip", "OnBoard.Riding | - | -"},  // not in the air yet
+        {11, 11, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding | - | -"},
+        {12, 12, FILTERED_PHYSICS_STATE_AIR, nullptr, "OnBoard.Air | FRONTFLIP | OLLIE"},
+        {13, 24, FILTERED_PHYSICS_STATE_AIR, nullptr, "OnBoard.Air | FRONTFLIP | -"},
+        {25, 40, FILTERED_PHYSICS_STATE_AIR, nullptr, "OnBoard.Air | - | -"},  // 0.25 s since the signal
+        // A flip signalled late in the air time: the take-off window has closed.
+        {41, 41, FILTERED_PHYSICS_STATE_AIR, "FrontFlip", "OnBoard.Air | - | -"},
+        {42, 42, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding | - | IDLE"},
+    };
+    EXPECT_EQ(Lines(RideTheRoad(simulation, road, false)), Lines(Expected(road)));
+    dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Destroy();
+    vault->Deinitialize(false);
+    vault->Release();
 }
 
 }  // namespace

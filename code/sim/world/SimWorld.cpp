@@ -16,6 +16,7 @@
 #include "event/EventQueues.h"
 #include "eventsys/EventSys.h"
 #include "physout/PhysicsOutput.h"
+#include "physsystems/TrajectorySelector.h"
 #include "physskateboard/SkateboardBody.h"
 #include "physskeleton/SkeletonBody.h"
 #include "phystypes/IPhysical.h"

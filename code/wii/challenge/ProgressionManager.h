@@ -54,6 +54,21 @@ public:
         auto it = mCompletionStatus.find(key);
         return it == mCompletionStatus.end() ? 0 : it->second;
     }
+    // Career records of a challenge type; the counts a test sets until the tables come (0 otherwise).
+    int32_t GetChallengeCount(int32_t type) {
+        ++mQueries;
+        auto it = mChallengeCounts.find(type);
+        return it == mChallengeCounts.end() ? 0 : it->second;
+    }
+    // Career records of a level (21: every level) matching the flags (0x1000: all); until the
+    // tables come, every challenge of GetAllChallenges whatever the level and flags.
+    void GetCareerChallenges(std::vector<uint64_t>& out, int32_t level, uint32_t flags) {
+        (void)level;
+        (void)flags;
+        ++mQueries;
+        out = mAllChallenges;
+    }
+    void SetChallengeCount(int32_t type, int32_t count) { mChallengeCounts[type] = count; }  // tests
     uint32_t GetQueryCount() const { return mQueries; }
     void SetAllChallenges(std::vector<uint64_t> keys) { mAllChallenges = std::move(keys); }  // tests
     void SetChallengeCompleted(uint64_t key) { mCompletedChallenges.insert(key); }           // tests
@@ -92,6 +107,7 @@ private:
     std::vector<uint64_t> mAllChallenges;
     std::set<uint64_t> mCompletedChallenges;
     std::map<uint64_t, int32_t> mCompletionStatus;
+    std::map<int32_t, int32_t> mChallengeCounts;
     uint32_t mQueries = 0;
     std::vector<Close> mCloses;
     uint32_t mMultiplayerPlayed = 0;

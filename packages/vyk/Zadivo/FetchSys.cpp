@@ -41,6 +41,8 @@ float Lerp(float a, float b, float f) { return std::fma(f, b - a, a); }
 void LerpSqt(const SQTExt& a, const SQTExt& b, float f, SQTExt& out) {
     out.mScale = Vec3(Lerp(a.mScale.x, b.mScale.x, f), Lerp(a.mScale.y, b.mScale.y, f), Lerp(a.mScale.z, b.mScale.z, f));
     out.mQuat = zt::math::fpu::NLerp(a.mQuat, b.mQuat, f);
+    // Between two zero rotations (data that stores none) the normalised blend is NaN: identity instead.
+    if (out.mQuat.w != out.mQuat.w) out.mQuat = Quat(0.0f, 0.0f, 0.0f, 1.0f);
     out.mTrans.x = Lerp(a.mTrans.x, b.mTrans.x, f);
     out.mTrans.y = Lerp(a.mTrans.y, b.mTrans.y, f);
     out.mTrans.z = Lerp(a.mTrans.z, b.mTrans.z, f);

@@ -3,6 +3,7 @@
 // result of the grind search, the classification a grind's name is looked up from, and one sample
 // of how the board approaches a rail. All plain, trivially copyable data.
 
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -28,11 +29,15 @@ struct GrindSurfaceInfo {
     tPhysicsSurfaceType mPhysicsSurfaceType;
 };
 
-// One straight piece of rail: the chord of one spline segment. The header identifies the rail.
+// One straight piece of rail: the chord of one spline segment. The header identifies the rail,
+// but only while its arena stays loaded; the two ids are copied from it when the primitive is
+// built, so readers that outlive the arena compare those instead.
 struct GrindPrimitive {
     zt::math::fpu::Vector3Template<float> mStartPoint;
     zt::math::fpu::Vector3Template<float> mEndPoint;
     const didarez::tSplineHeader* mpSplineHeader;
+    uint64_t mSplineGuid;
+    uint64_t mSplineGuidLocal;
 };
 
 // Shape of the rail at the grind point; all zero until the geometry analysis fills it.

@@ -85,8 +85,4 @@ private:
     uint32_t mUpdates = 0;
 };
 
-struct TrajectorySelector {
-    static inline Predictor* sPredictor = nullptr;
-};
-
 }  // namespace Vyk::Physics

@@ -162,6 +162,9 @@ public:
     const zt::physics::DriveDynamics& GetTruckDriveDynamics(int i) const { return mTruckdrivedynamics[i]; }
     const zt::physics::Material& GetPartMaterial(uint32_t part) const { return *mAssembly->m_partList[part].m_material; }
     const zt::physics::Assembly* GetHookAssembly() const { return mHookAssembly; }
+    // The trucks' steered frames in the deck's frame (the back one sits at the nose end).
+    const Mat& GetFrontTruckTransform() const { return mFrontTruckTransform; }
+    const Mat& GetBackTruckTransform() const { return mBackTruckTransform; }
     float GetAverageFrontWheelCompression() const { return mAverageFrontWheelCompression; }
     float GetAverageBackWheelCompression() const { return mAverageBackWheelCompression; }
     const SkateboardTuning& GetTuning() const { return mTuning; }

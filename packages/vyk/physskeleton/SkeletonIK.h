@@ -116,6 +116,9 @@ public:
     const SkelMatrix& GetPartToDeck(int limb) const { return mIKPartToDeck[limb]; }
     bool SkateboardDontPush() const { return mSkateboardDontPush; }
     bool TellAnimDontPushOrBrake() const { return mTellAnimDontPushOrBrake; }
+    // The skeleton's push exit request and push-abort reset.
+    void SetTellAnimDontPushOrBrake(bool on) { mTellAnimDontPushOrBrake = on; }
+    void SetSkateboardDontPush(bool on) { mSkateboardDontPush = on; }
 
     // The steps of Update, open for the owner's tests.
     void UpdateStatus();

@@ -1,7 +1,10 @@
 #pragma once
 // Services this version of the game does not have, answered the way the game expects of them:
 // a data-system client that records and restores nothing, the challenge system's AI and
-// character managers with no AI and no spawned characters, and the debug overlay's 3-D text.
+// character managers with no AI and no spawned characters, and the debug overlay, which draws
+// nothing yet.
+
+#include <cstdarg>
 
 #include "challenge/ActivitySubControllers.h"
 #include "dataman/DataSysClient.h"
@@ -70,9 +73,11 @@ private:
 
 namespace Debug {
 
-// Debug text draws nothing on screen yet (no renderer has a debug layer). With recording switched
-// on (off by default, so normal play keeps nothing), 2D lines are recorded, the last kMaxRecorded
-// with their position, colours and flag, so that tests can see what a step would have shown.
+// The debug overlay, the singleton "Vyk::Debug::TheDebugOverlay" that the boot creates. Its text
+// calls reach it through its singleton holder and do nothing without it. Nothing is drawn on screen
+// yet (no renderer has a debug layer); with recording switched on (off by default, so normal play
+// keeps nothing) the 2D lines are kept, the last kMaxRecorded with their position, colours and
+// flag, so that tests can see what a step would have shown. Simulation task only, like the callers.
 class DebugOverlay {
 public:
     static constexpr int kMaxRecorded = 16;
@@ -95,11 +100,21 @@ public:
     static void DrawText2DPersistent(int x, int y, const dizov::tRGBA& colour, bool flag, int frames,
                                      const char* format, ...) __attribute__((format(printf, 6, 7)));
 
-    static void SetRecording(bool on);                // also clears what was recorded
+    // Switching recording on makes the overlay when there is none yet (a test without the boot);
+    // either way what was recorded is cleared.
+    static void SetRecording(bool on);
     static bool IsRecording();
     static int GetRecordedCount();                    // lines recorded since the last clear, at most kMaxRecorded
     static const tRecordedText* GetRecorded(int i);   // oldest first; null past the count
     static void ClearRecorded();
+
+private:
+    void Record(Kind kind, int x, int y, const dizov::tRGBA& colour, const dizov::tRGBA& second, bool flag, int frames,
+                const char* format, va_list args);
+
+    tRecordedText mRecorded[kMaxRecorded] = {};
+    int mRecordedCount = 0;
+    bool mRecording = false;
 };
 
 }  // namespace Debug

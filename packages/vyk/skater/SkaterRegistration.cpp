@@ -5,8 +5,12 @@
 #include "dizov/SingletonHolder.h"
 #include "skater/ActionGraphNodes.h"
 #include "skater/CommonConditions.h"
+#include "skater/CrouchingBehaviours.h"
 #include "skater/PlayAnimation.h"
+#include "skater/PowerSlideBehaviours.h"
+#include "skater/PushingBehaviours.h"
 #include "skater/TransitionHooks.h"
+#include "skater/TurningBehaviours.h"
 #include "vykstatecore/Factory.h"
 
 namespace Vyk::Skater {
@@ -24,6 +28,9 @@ constexpr const char* kNeedsAnim[] = {"anim", nullptr};
 constexpr const char* kNeedsMgIntent[] = {"MGIntent", nullptr};
 constexpr const char* kNeedsBothIntents[] = {"MGIntent", "AGIntent", nullptr};
 constexpr const char* kNeedsIntent[] = {"intent", nullptr};
+constexpr const char* kNeedsInState[] = {"inState", nullptr};
+constexpr const char* kNeedsAttribute[] = {"attribute", nullptr};
+constexpr const char* kNeedsCrouchName[] = {"crouchName", nullptr};
 
 #define CORVALO_CONDITION_ROW(Name, required)                                                              \
     ClassRegistration {                                                                                   \
@@ -82,6 +89,29 @@ constexpr ClassRegistration kRegistrations[] = {
     CORVALO_BEHAVIOUR_ROW(PlayAnimation, kNeedsAnim),
     CORVALO_BEHAVIOUR_ROW(OverideNextAnimTransition, nullptr),
     CORVALO_BEHAVIOUR_ROW(ResetSkaterAnimation, nullptr),
+    CORVALO_BEHAVIOUR_ROW(DebugPush, kNeedsInState),
+    CORVALO_BEHAVIOUR_ROW(SetSpeed, kNeedsAttribute),
+    CORVALO_BEHAVIOUR_ROW(SetTurning, nullptr),
+    CORVALO_BEHAVIOUR_ROW(KickTurnSteering, nullptr),
+    CORVALO_BEHAVIOUR_ROW(InitPush, nullptr),
+    CORVALO_BEHAVIOUR_ROW(ComputeFirstPushStrength, nullptr),
+    CORVALO_BEHAVIOUR_ROW(ComputeRepushDeadline, nullptr),
+    CORVALO_BEHAVIOUR_ROW(PushCycle, nullptr),
+    CORVALO_BEHAVIOUR_ROW(SetPushCoefs, nullptr),
+    CORVALO_BEHAVIOUR_ROW(PushOut, nullptr),
+    CORVALO_BEHAVIOUR_ROW(ComputeTargetCoefsFromSpeedAndStrength, nullptr),
+    CORVALO_BEHAVIOUR_ROW(Crouching, kNeedsCrouchName),
+    CORVALO_BEHAVIOUR_ROW(Pumping, nullptr),
+    CORVALO_BEHAVIOUR_ROW(EndPumping, nullptr),
+    CORVALO_BEHAVIOUR_ROW(UpdateTimeSinceKickturn, nullptr),
+    CORVALO_BEHAVIOUR_ROW(ResetTimeSinceKickturn, nullptr),
+    CORVALO_BEHAVIOUR_ROW(PowerSliding, nullptr),
+    CORVALO_BEHAVIOUR_ROW(CreateSlide, nullptr),
+    CORVALO_BEHAVIOUR_ROW(PowerSlideDecel, nullptr),
+    CORVALO_BEHAVIOUR_ROW(PowerSlideSpin, nullptr),
+    CORVALO_BEHAVIOUR_ROW(PowerSlideManualAtt, nullptr),
+    CORVALO_BEHAVIOUR_ROW(InCandidateSlidingState, nullptr),
+    CORVALO_BEHAVIOUR_ROW(IsPowerSliding, nullptr),
     CORVALO_HOOK_ROW(MongoPushToAntic),
     CORVALO_HOOK_ROW(GrabSlide),
     CORVALO_HOOK_ROW(OverideNextAnimTransitionHook),

@@ -193,8 +193,13 @@ void cChallengeObjective::ResetObjectiveTitle() {
 }
 
 void cChallengeObjective::LocalizeObjectiveTitle() {
-    char packed[Qe::Localizer::LocalizerManager::kMaxText];
-    FE::GetLanguageManager()->FormatStringWithArguments(packed, sizeof packed, mTitle, mTitleArgs);
+    using Qe::Localizer::LocalizerManager;
+    char packed[LocalizerManager::kMaxText];
+    // A label the localiser does not know is shown as it is, until the language packs define it.
+    if (*mTitle && !LocalizerManager::Get()->DoesStringExist(LocalizerManager::StringHash(mTitle)))
+        std::snprintf(packed, sizeof packed, "%s", mTitle);
+    else
+        FE::GetLanguageManager()->FormatStringWithArguments(packed, sizeof packed, mTitle, mTitleArgs);
     uint16_t wide[kTextSize + 1];
     Qe::Localizer::LocalizerManager::PackedToUCS2(wide, kTextSize + 1, packed);
     FE::GetLanguageManager()->UCS2ToUTF8(wide, kTextSize, mTitleLocalized, sizeof mTitleLocalized);

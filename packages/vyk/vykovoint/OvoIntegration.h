@@ -13,6 +13,7 @@ enum eASCall : int32_t {
     eASCall_OpenInGameFEScreen = 2,      // "_global.openInGameFEScreen"
     eASCall_SetMoveableObjectActive = 3,  // "_global.setMoveableObjectActive"
     eASCall_SetMoveableObjectCursor = 4,  // "_global.setMoveableObjectCursor"
+    eASCall_TrickDisplay_UpdatePersonalBests = 15,  // "_global.TrickDisplay_UpdatePersonalBests"
     eASCall_Scoreboard_SetNumPlayers = 23,        // "_global.Scoreboard_SetNumPlayers"
     eASCall_Scoreboard_SetEventType = 24,         // "_global.Scoreboard_SetEventType"
     eASCall_Scoreboard_SetPlayerResult = 25,      // "_global.Scoreboard_SetPlayerResult"

@@ -158,7 +158,7 @@ TEST(AbinToolTest, FaultyDescriptionsAreRefused) {
     }
 }
 
-TEST(AbinToolTest, KeyedPartsAreEncodedWithTheClipsCodec) {
+TEST(AbinToolTest, KeyedPartsAreEncodedWithTheirChunksCodec) {
     const std::string desc =
         "<abin name=\"K\"><hierarchy><bone parent=\"-1\"/><bone parent=\"0\"/>"
         "<part name=\"Body\" bones=\"2\" first=\"0\"/></hierarchy>"
@@ -166,7 +166,9 @@ TEST(AbinToolTest, KeyedPartsAreEncodedWithTheClipsCodec) {
         "<key frame=\"0\" bone=\"1\" t=\"0 1 0\"/><key frame=\"8\" bone=\"1\" t=\"0 3 0\" q=\"0 1 0 0\"/>"
         "</keyed></clip>"
         "<clip name=\"r\" frames=\"4\" codec=\"RD\"><keyed bones=\"2\" packrot=\"1\" scale=\"0\">"
-        "<key frame=\"2\" bone=\"0\" t=\"5 0 0\"/></keyed></clip></abin>";
+        "<key frame=\"2\" bone=\"0\" t=\"5 0 0\"/></keyed></clip>"
+        "<pose name=\"pv\" codec=\"VBR\"><keyed bones=\"2\"><key frame=\"0\" bone=\"1\" t=\"0 1 0\"/></keyed></pose>"
+        "<pose name=\"pr\"><keyed bones=\"2\"><key frame=\"0\" bone=\"1\" t=\"0 1 0\"/></keyed></pose></abin>";
     abin::AbinWriter fromText;
     std::string error;
     ASSERT_TRUE(abin::ReadDescription(desc, fromText, error)) << error;
@@ -191,6 +193,9 @@ TEST(AbinToolTest, KeyedPartsAreEncodedWithTheClipsCodec) {
     r.name = "r", r.frames = 4, r.codec = abin::kCodecRD;
     r.parts = {abin::EncodeRD(abin::FromSparseKeys(0, 0, 2, 4, {c}), {true, false, false})};
     byHand.Add(r);
+    // A pose takes the codec it names, the raw one by default (with no codec word).
+    byHand.Add(abin::Pose{"pv", {abin::EncodeVBR(abin::FromSparseKeys(0, 0, 2, 1, {a}))}, abin::kCodecVBR});
+    byHand.Add(abin::Pose{"pr", {abin::EncodeRD(abin::FromSparseKeys(0, 0, 2, 1, {a}), {})}});
     EXPECT_EQ(fromText.Build(), byHand.Build());
 }
 

@@ -21,6 +21,7 @@
 #include "physout/PhysOutTuning.h"
 #include "physskateboard/SpeedWobble.h"
 #include "physskateboard_base/SkateboardTuning.h"
+#include "physskeleton/Skeleton.h"
 #include "physskeleton_base/SkeletonTuning.h"
 #include "physsystems/HeadTracking.h"
 #include "physsystems/Pumping.h"
@@ -505,6 +506,21 @@ TEST(DemoVault, TheRagdollReadsItsTuning) {
     EXPECT_TRUE(read == ours) << "every value";
     EXPECT_EQ(read.mInertiaDebugMode, 0);
     EXPECT_TRUE(read.mCreateSkeletonJoints);
+    const phys::SkeletonStepTuning step = phys::SkeletonStepTuningFromAttributes();
+    const phys::SkeletonStepTuning& ourStep = phys::DefaultSkeletonStepTuning();
+    EXPECT_EQ(step.mBoardAnimatingThreshold, ourStep.mBoardAnimatingThreshold);
+    EXPECT_EQ(step.mPresentPhysicsPose, ourStep.mPresentPhysicsPose);
+    EXPECT_EQ(step.mTruckTiltGain, ourStep.mTruckTiltGain);
+    EXPECT_EQ(step.mTruckTiltLimit, ourStep.mTruckTiltLimit);
+    EXPECT_EQ(step.mWheelCompressionLimit, ourStep.mWheelCompressionLimit);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(step.mFeetIKCompressionX[i], ourStep.mFeetIKCompressionX[i]) << "point " << i;
+        EXPECT_EQ(step.mFeetIKCompressionY[i], ourStep.mFeetIKCompressionY[i]) << "point " << i;
+    }
+    EXPECT_EQ(step.mFeetIKCompressionThreshold, ourStep.mFeetIKCompressionThreshold);
+    EXPECT_EQ(step.mNumTrajectories, ourStep.mNumTrajectories);
+    EXPECT_EQ(step.mConeAngleX, ourStep.mConeAngleX);
+    EXPECT_EQ(step.mConeAngleZ, ourStep.mConeAngleZ);
     demo->Deinitialize(false);
     EXPECT_TRUE(demo->Release());
     corvalo::test::PutOnVaultDisc("", {});  // back to the test disc

@@ -225,12 +225,13 @@ TEST_F(ChallengeSystemTest, TheLocalPlayerIsThePlayersBackEndsActivePlayer) {
 TEST_F(ChallengeSystemTest, PlayTimeCountsOnlyBetweenInitAndDeInit) {
     Vyk::BE::StatsBackEnd* stats = Vyk::BE::BackEndManager::Get<Vyk::BE::StatsBackEnd>();
     ASSERT_NE(stats, nullptr);
-    stats->UpdateStats(Vyk::BE::eStatistic_Time_Played, 0.0f, true);
+    Vyk::BE::BackEndManager::Get<Vyk::BE::GameBackEnd>()->mGameState = Vyk::BE::eGameState_None;  // a game has loaded
+    stats->Init();
     Step(30);
-    EXPECT_NEAR(stats->GetTimePlayed(), 0.5f, 1e-4f);
+    EXPECT_NEAR(stats->GetStatistic(Vyk::BE::eStatistic_Time_Played), 0.5f, 1e-4f);
     Challenges().GameDeInit();
     Step(30);
-    EXPECT_NEAR(stats->GetTimePlayed(), 0.5f, 1e-4f);
+    EXPECT_NEAR(stats->GetStatistic(Vyk::BE::eStatistic_Time_Played), 0.5f, 1e-4f);
 }
 
 // The calls named on the trace that the end-to-end run counts.

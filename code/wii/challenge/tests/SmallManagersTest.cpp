@@ -7,7 +7,17 @@
 #include "AttribSys/runtime/Key.h"
 #include "ChallengeTestSupport.h"
 #include "activitymanager/ActivityManager.h"
+#include "Localizer/LocalizerManager.h"
+#include "code/fe/FrontEndManager.h"
+#include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
+#include "code/wii/be/ProfileBackEnd.h"
+#include "code/wii/be/StatsBackEnd.h"
+#include "code/wii/be/WipeoutBackEnd.h"
+#include "physout/PhysOut.h"
+#include "scaffold/GameModule.h"
+#include "speechsystem/SpeechLibrary.h"
+#include "vykgenerated/eventsys/Messages.h"
 #include "code/pres/PresentationSingletons.h"
 #include "code/wii/challenge/ChallengeAudioManager.h"
 #include "code/wii/challenge/ChallengeSpriteManager.h"
@@ -204,6 +214,167 @@ TEST_F(LevelChallengesTest, MarkingCompleteSetsTheLevelAndClosesTheChallengeAsKi
     EXPECT_TRUE(otl.IsCompleted(10));
     EXPECT_TRUE(otl.IsCompleted(7));
     EXPECT_EQ(Progression().GetCloses().size(), closes + 2);
+}
+
+// The statistics that feed the level's requirements: met requirements show on the central HUD,
+// and the last one closes the own-the-lot challenge through its manager.
+class LevelRequirementsTest : public LevelChallengesTest {
+protected:
+    std::string ExtraSources() override {
+        // Requirement records {statistic, threshold, text, arguments}: 300 Do_A_Trick twice, 269
+        // bones broken once; hall of meat 16 total broken bones twice.
+        return Challenge("otl_req", 1, 10, "  OwnTheLotRequirements = [words 300 2 0 0, words 269 1 0 0]\n") +
+               Challenge("hom_req", 47, 10, "  HallOfMeatRequirements = [words 16 2 0 0]\n");
+    }
+};
+
+TEST_F(LevelRequirementsTest, MetRequirementsShowAndTheLastClosesTheLevel) {
+    using namespace Vyk::BE;
+    GameBackEnd::sGameInfo.gameLevel = 10;
+    List({"otl_req", "hom_req"});
+    Challenges().OwnTheLotManager->GameLoad(0);
+    Challenges().HallOfMeatManager->GameLoad(0);
+    ASSERT_TRUE(Challenges().OwnTheLotManager->IsRunning());
+    BackEndManager::Get<GameBackEnd>()->mGameState = eGameState_None;
+    StatsBackEnd& stats = *BackEndManager::Get<StatsBackEnd>();
+    stats.Init();
+    Vyk::HUD::CentralHUD& central = *static_cast<Vyk::HUD::CentralHUD*>(
+        dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Get()->GetHUDManager()->GetComponent("CentralHUD"));
+    const uint32_t shown = central.mMilestoneMessages;
+    const size_t closes = Progression().GetCloses().size();
+
+    stats.UpdateStats(eStatistic_Do_A_Trick, 1, false);
+    EXPECT_FALSE(stats.IsOwnTheLotRequirementComplete(10, 0));
+    EXPECT_EQ(stats.GetOwnTheLotRequirementValue(10, 0), 1u);
+    stats.UpdateStats(eStatistic_Do_A_Trick, 1, false);
+    EXPECT_TRUE(stats.IsOwnTheLotRequirementComplete(10, 0));
+    EXPECT_EQ(central.mMilestoneMessages, shown + 1);
+    EXPECT_EQ(central.mMilestoneArguments, 2) << "the count and one title";
+    EXPECT_STREQ(central.mMilestoneCount, "1");
+    EXPECT_FALSE(Challenges().OwnTheLotManager->IsCompleted(10));
+    stats.UpdateStats(eStatistic_Injury_Total_Bones_Broken, 1, false);
+    EXPECT_TRUE(Challenges().OwnTheLotManager->IsCompleted(10));
+    ASSERT_EQ(Progression().GetCloses().size(), closes + 1);
+    EXPECT_EQ(Progression().GetCloses()[closes].mKey, Attrib::StringToKey("otl_req"));
+
+    Qe::Localizer::LocalizerManager::Get()->SetString("BKP_RECORD_PROGRESS", "%d%");
+    EXPECT_STREQ(stats.GetOwnTheLotCompletionString(Attrib::StringToKey("otl_req"), 10, 1), "100% ");
+    StatsBackEnd::mHallOfMeatComplete = false;
+    stats.UpdateHallOfMeatStats(eHOMStats_Total_Broken_Bones, 1, true);
+    EXPECT_STREQ(stats.GetHallOfMeatCompletionString(Attrib::StringToKey("hom_req"), 10, 0), "50% ");
+    EXPECT_FALSE(StatsBackEnd::mHallOfMeatComplete);
+    stats.UpdateHallOfMeatStats(eHOMStats_Total_Broken_Bones, 1, true);
+    EXPECT_TRUE(stats.IsHallOfMeatRequirementComplete(10, 0));
+    EXPECT_TRUE(StatsBackEnd::mHallOfMeatComplete) << "the wipeout screen closes the challenge";
+    EXPECT_EQ(central.mHOMArguments, 2);
+    StatsBackEnd::mHallOfMeatComplete = false;
+    Qe::Localizer::LocalizerManager::Get()->Clear();
+}
+
+// The wipeout module's choices by the running main challenge's type, through the real activity
+// manager and queue: which crashes get a special line and which open the wipeout screen.
+class WipeoutChallengesTest : public LevelChallengesTest {
+protected:
+    std::string ExtraSources() override {
+        std::string out;
+        for (const auto& [name, type] : kTypes)
+            out += "collection challenge_global_data " + std::string(name) + "\n  ChallengeType = " + std::to_string(type) +
+                   "\nend\ncollection challenges " + name + "\n  ChallengeName = \"" + name +
+                   "\"\n  GlobalData = ref challenge_global_data " + name +
+                   "\n  StateNodes = [ref challenge_states demo_score_initial]\nend\n";
+        return out;
+    }
+    static constexpr std::pair<const char*, int32_t> kTypes[] = {
+        {"wo_pro", 42}, {"wo_besttrick_mp", 48}, {"wo_hom_mp", 45}, {"wo_contest_vert", 12}};
+};
+
+TEST_F(WipeoutChallengesTest, SpecialLinesAndTheScreenFollowTheMainChallenge) {
+    using namespace Vyk::BE;
+    struct Case {
+        const char* challenge;  // "" for free skating
+        bool broken;
+        bool specialLine;
+        bool screen;
+    } cases[] = {
+        {"", true, true, true},
+        {"wo_pro", true, true, true},
+        {"wo_besttrick_mp", true, false, false},
+        {"wo_hom_mp", false, false, true},
+        {"wo_hom_mp", true, false, true},
+        {"wo_contest_vert", true, false, true},
+        {"wo_pro", false, false, false},
+    };
+    Vyk::Physics::PhysOut_Scoring2 scoring;
+    Vyk::Physics::PhysOut_Collision collision;
+    Vyk::Physics::PhysOut phys;
+    phys.mScoring2 = &scoring;
+    phys.mCollision = &collision;
+    WipeoutBackEnd& wipeout = *BackEndManager::Get<WipeoutBackEnd>();
+    wipeout.InitHandlers(&Challenges());
+    wipeout.SetCrashSource(&phys);
+    wipeout.SetRandomSource([]() -> uint32_t { return 0; });  // every chance hits
+    BackEndManager::Get<GameBackEnd>()->mGameState = eGameState_None;
+    Vyk::GameModule game;
+    Vyk::GameModule::sRunning = &game;
+    for (const Case& c : cases) {
+        if (*c.challenge) Challenges().ActivityManager->StartMainChallenge(Attrib::StringToKey(c.challenge));
+        ASSERT_EQ(Challenges().ActivityManager->GetMainChallenge() != nullptr, *c.challenge != 0) << c.challenge;
+        scoring.mHoM_BoneData.mBones[17].mDamageLevel =
+            c.broken ? Vyk::Score::HoM::eDamageLevel_BreakPart : Vyk::Score::HoM::eDamageLevel_Bruise;
+        BackEndManager::Get<ProfileBackEnd>()->ResetProfile();  // the first broken bone is still to come
+        Vyk::Audio::gSpeechEventLog = {};
+        game.mWipeoutScreenActive = false;
+        cMsgWipeoutOver over(0, 100);
+        Challenges().EventBroadcaster.Post(over);
+        Step();
+        const std::string what = std::string(c.challenge) + (c.broken ? " broken" : " bruised");
+        EXPECT_EQ(Vyk::Audio::gSpeechEventLog.mCount, c.specialLine ? 1u : 0u) << what;
+        EXPECT_EQ(game.mWipeoutScreenActive, c.screen) << what;
+        if (ChallengeRuntime::cActivity* main = Challenges().ActivityManager->GetMainChallenge())
+            Challenges().ActivityManager->CompleteChallenge(main);
+    }
+    Vyk::GameModule::sRunning = nullptr;
+    wipeout.SetCrashSource(nullptr);
+}
+
+// A crash's screen effects go to the presentation, its end's statistics notice to "Challenge".
+struct CrashEffects {
+    std::vector<std::string> log;
+    void On(const cMsgWipeoutEffect&) { log.push_back("WipeoutEffect"); }
+    void On(const cMsgMotionBlurEffect&) { log.push_back("MotionBlurEffect"); }
+    void On(const cMsgWipeoutEffectOver&) { log.push_back("WipeoutEffectOver"); }
+    void On(const cMsgMotionBlurEffectOver&) { log.push_back("MotionBlurEffectOver"); }
+    void On(const cMsgHoMStatsUpdated&) { log.push_back("HoMStatsUpdated"); }
+};
+
+TEST_F(WipeoutChallengesTest, ACrashStartsAndEndsTheScreenEffects) {
+    using namespace Vyk::BE;
+    WipeoutBackEnd& wipeout = *BackEndManager::Get<WipeoutBackEnd>();
+    wipeout.InitHandlers(&Challenges());
+    Vyk::Physics::PhysOut_Scoring2 scoring;
+    Vyk::Physics::PhysOut phys;
+    phys.mScoring2 = &scoring;
+    wipeout.SetCrashSource(&phys);
+    ::Events::Queues::ThreadSafeSinglePortBroadcaster& pres = *Challenges().GetPresentationBroadcaster();
+    CrashEffects effects;
+    Postrel::SmartHandle handles[5];
+    handles[0].Set(pres.AddHandler<cMsgWipeoutEffect, CrashEffects, CrashEffects>(&effects, &CrashEffects::On, 0));
+    handles[1].Set(pres.AddHandler<cMsgMotionBlurEffect, CrashEffects, CrashEffects>(&effects, &CrashEffects::On, 0));
+    handles[2].Set(pres.AddHandler<cMsgWipeoutEffectOver, CrashEffects, CrashEffects>(&effects, &CrashEffects::On, 0));
+    handles[3].Set(pres.AddHandler<cMsgMotionBlurEffectOver, CrashEffects, CrashEffects>(&effects, &CrashEffects::On, 0));
+    handles[4].Set(Challenges().EventBroadcaster.AddHandler<cMsgHoMStatsUpdated, CrashEffects, CrashEffects>(
+        &effects, &CrashEffects::On, 0));
+    cMsgWipeout start(0, false);
+    Challenges().EventBroadcaster.Post(start);
+    Challenges().EventBroadcaster.Dispatch();
+    pres.Dispatch();
+    cMsgWipeoutOver over(0, 10);
+    Challenges().EventBroadcaster.Post(over);
+    Challenges().EventBroadcaster.Dispatch();
+    pres.Dispatch();
+    EXPECT_EQ(effects.log, (std::vector<std::string>{"WipeoutEffect", "MotionBlurEffect", "HoMStatsUpdated",
+                                                     "WipeoutEffectOver", "MotionBlurEffectOver"}));
+    wipeout.SetCrashSource(nullptr);
 }
 
 TEST_F(LevelChallengesTest, ALongRecordNameIsCutToThirtyOneCharacters) {

@@ -15,9 +15,13 @@ namespace {
 // a + (b - a) * w as one fused step, so w = 0 gives a bit for bit.
 inline float Lerp1(float a, float b, float w) { return std::fma(w, b - a, a); }
 
+// A rotation blended to zero length (an operand holding the zero quaternion of a buffer nothing
+// wrote) normalises to NaN, which every child bone would inherit: such a bone gets the identity.
+inline Quat RotationOrIdentity(const Quat& q) { return q.w == q.w ? q : Quat(0.0f, 0.0f, 0.0f, 1.0f); }
+
 inline void BlendOne(const Anim_Tools::SQT& a, const Anim_Tools::SQT& b, float w, Anim_Tools::SQT& out) {
     const V3 s(Lerp1(a.mScale.x, b.mScale.x, w), Lerp1(a.mScale.y, b.mScale.y, w), Lerp1(a.mScale.z, b.mScale.z, w));
-    const Quat q = NLerp(a.mQuat, b.mQuat, w);
+    const Quat q = RotationOrIdentity(NLerp(a.mQuat, b.mQuat, w));
     const V4 t(Lerp1(a.mTrans.x, b.mTrans.x, w), Lerp1(a.mTrans.y, b.mTrans.y, w), Lerp1(a.mTrans.z, b.mTrans.z, w),
                Lerp1(a.mTrans.w, b.mTrans.w, w));
     out.mScale = s, out.mQuat = q, out.mTrans = t;
@@ -54,7 +58,7 @@ void Anim_Tools::NBlend(uint32_t n, const SQT* const* in, const float* coef, uin
         }
         SQT& r = out[i];
         r.mScale = V3(acc[0], acc[1], acc[2]);
-        r.mQuat = Normalize(Quat(acc[3], acc[4], acc[5], acc[6]));
+        r.mQuat = RotationOrIdentity(Normalize(Quat(acc[3], acc[4], acc[5], acc[6])));
         r.mTrans = V4(acc[7], acc[8], acc[9], acc[10]);
     }
 }

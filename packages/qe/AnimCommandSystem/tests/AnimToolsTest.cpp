@@ -38,6 +38,37 @@ TEST(AnimToolsTest, BlendAtZeroKeepsTheFirstOperandExactly) {
     for (int i = 0; i < 2; ++i) ExpectNear(out[i], b[i]);
 }
 
+// A zero quaternion (a pose buffer nothing wrote) among the operands: where the blended rotation
+// has no length the bone gets the identity instead of NaN; anywhere else the other operand's
+// direction wins as before.
+TEST(AnimToolsTest, BlendsThroughAZeroRotationStayFinite) {
+    const Quat zero(0.0f, 0.0f, 0.0f, 0.0f), id(0.0f, 0.0f, 0.0f, 1.0f), turn = AboutZ(0.8f);
+    struct Case {
+        Quat a, b;
+        float w;
+        Quat want;
+    };
+    const Case cases[] = {
+        {zero, zero, 0.5f, id}, {zero, turn, 0.0f, id}, {turn, zero, 1.0f, id},
+        {zero, turn, 0.3f, turn}, {turn, zero, 0.3f, turn},
+    };
+    for (const Case& c : cases) {
+        const SQTExt a = Make(1.0f, c.a, 1.0f, 2.0f, 3.0f, 1.0f), b = Make(1.0f, c.b, 3.0f, 2.0f, 1.0f, 1.0f);
+        SQTExt blended, channel, summed;
+        Anim_Tools::Blend(1, &a, &b, c.w, &blended);
+        Anim_Tools::ChannelBlend(1, &a, &b, c.w, true, &channel);
+        const SQTExt* in[2] = {&a, &b};
+        const float coef[2] = {1.0f - c.w, c.w};
+        Anim_Tools::NBlend(1, in, coef, 2, &summed);
+        for (const SQTExt* out : {&blended, &channel, &summed}) {
+            EXPECT_NEAR(out->mQuat.x, c.want.x, 1e-6f) << c.w;
+            EXPECT_NEAR(out->mQuat.y, c.want.y, 1e-6f) << c.w;
+            EXPECT_NEAR(out->mQuat.z, c.want.z, 1e-6f) << c.w;
+            EXPECT_NEAR(out->mQuat.w, c.want.w, 1e-6f) << c.w;
+        }
+    }
+}
+
 TEST(AnimToolsTest, BlendInPlaceOverEitherOperand) {
     const SQTExt a = Make(1.0f, AboutZ(0.0f), 0.0f, 0.0f, 0.0f, 0.0f);
     const SQTExt b = Make(3.0f, AboutZ(1.0f), 4.0f, 8.0f, 2.0f, 1.0f);

@@ -168,6 +168,24 @@ TEST_P(FetchSysTest, ChannelWeightsAndTheRecordsOfACommandSystem) {
     EXPECT_EQ(code, nullptr);
 }
 
+// A raw clip storing zero quaternions for a bone: between two such frames the bone gets the
+// identity rotation rather than NaN; its translation still interpolates.
+TEST(FetchSysRaw, ZeroRotationsInTheDataInterpolateToTheIdentity) {
+    abin::SparseKey a, b;
+    a.frame = 0, b.frame = 1;
+    for (abin::SparseKey* k : {&a, &b}) k->value.quat[3] = 0.0f;
+    b.value.trans[0] = 2.0f;
+    FetchDatabase d(kParts, kBones,
+                    {KeyedClip("zero", abin::kCodecRD, {abin::EncodeRD(abin::FromSparseKeys(0, 0, 2, 2, {a, b}), {})}, 2.0f)});
+    ASSERT_TRUE(d.ok);
+    Fetcher f(d, Zadivo::RAW, false);
+    std::vector<SQTExt> out = Buffer();
+    f.fs.GetSQTs(d.ClipId("zero"), 0.5f / 30.0f, 0.5f / 30.0f, 0, true, out.data());
+    EXPECT_EQ(out[0].mQuat.x, 0.0f);
+    EXPECT_EQ(out[0].mQuat.w, 1.0f);
+    EXPECT_NEAR(out[0].mTrans.x, 1.0f, 1e-4f);  // the fraction is kept in 16 bits
+}
+
 INSTANTIATE_TEST_SUITE_P(Codecs, FetchSysTest, ::testing::Values(Zadivo::RAW, Zadivo::VBR),
                          [](const auto& info) { return info.param == Zadivo::RAW ? "RD" : "VBR"; });
 

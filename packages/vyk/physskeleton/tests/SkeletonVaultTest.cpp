@@ -10,6 +10,7 @@
 #include "physdata/AnimOutPhysIn.h"
 #include "physdata/ProcessedPhysIn.h"
 #include "physskeleton/AnimAttributes.h"
+#include "physskeleton/Skeleton.h"
 #include "physskeleton/SkeletonIK.h"
 #include "scaffold/GlobalAttributeCollection.h"
 
@@ -23,8 +24,11 @@ const char* const kTuning =
     "collection physics_jump default\n  UseSkeletonJumpAdjust = true\nend\n"
     "collection physics_skeletonik default\n  IKBlendStep = 0.05\n  HandIKFadeDistance = floats 0.2 0.3 0.4 0\nend\n"
     "collection physicsdeck default\n  DeckWidth = 0.22\n  DeckEndLength = 0.12\nend\n"
-    "collection physics_animation default\n  IKMaxJointAngle = 170\nend\n"
-    "collection animation default\n  FootDeckHeight = 0.11\n  FootDeckHeightAlt = 0.13\nend\n";
+    "collection physics_animation default\n  IKMaxJointAngle = 170\n  BoardAnimatingThreshold = 0.4\nend\n"
+    "collection animation default\n  FootDeckHeight = 0.11\n  FootDeckHeightAlt = 0.13\n  PresentPhysicsPose = false\nend\n"
+    "collection physics_skeleton default\n  TruckTiltGain = 0.8\n  TruckTiltLimit = 0.25\n  WheelCompressionLimit = 0.015\n"
+    "  FeetIKCompressionGraph = floats 0 0 0 0 -0.2 -0.1 -0.05 0 1 0.5 0.25 0\n  FeetIKCompressionThreshold = -0.01\nend\n"
+    "collection physics_trajectory default\n  NumTrajectories = 7\n  ConeAngleX = 12\n  ConeAngleZ = 18\nend\n";
 
 class SkeletonVaultTest : public assets::test::GameAssetTest {
 public:
@@ -80,6 +84,21 @@ TEST_F(SkeletonVaultTest, TheIKTuningComesFromItsFiveClasses) {
     EXPECT_FLOAT_EQ(t.mIKMaxJointAngle, 170.0f);
     EXPECT_FLOAT_EQ(t.mFootDeckHeight, 0.11f);
     EXPECT_FLOAT_EQ(t.mFootDeckHeightAlt, 0.13f);
+}
+
+TEST_F(SkeletonVaultTest, TheSkeletonsOwnTuningComesFromItsFourClasses) {
+    const SkeletonStepTuning t = SkeletonStepTuningFromAttributes();
+    EXPECT_FLOAT_EQ(t.mBoardAnimatingThreshold, 0.4f);
+    EXPECT_FALSE(t.mPresentPhysicsPose);
+    EXPECT_FLOAT_EQ(t.mTruckTiltGain, 0.8f);
+    EXPECT_FLOAT_EQ(t.mTruckTiltLimit, 0.25f);
+    EXPECT_FLOAT_EQ(t.mWheelCompressionLimit, 0.015f);
+    EXPECT_FLOAT_EQ(t.mFeetIKCompressionX[0], -0.2f);
+    EXPECT_FLOAT_EQ(t.mFeetIKCompressionY[1], 0.5f);
+    EXPECT_FLOAT_EQ(t.mFeetIKCompressionThreshold, -0.01f);
+    EXPECT_EQ(t.mNumTrajectories, 7);
+    EXPECT_FLOAT_EQ(t.mConeAngleX, 12.0f);
+    EXPECT_FLOAT_EQ(t.mConeAngleZ, 18.0f);
 }
 
 }  // namespace

@@ -249,6 +249,7 @@ TEST_F(ActionGraphNodes, BoardAdjustTable) {
         // through the front it follows
         {"", {0.5f, -0.5f}, {"MAG=1 ADJ=0.5", "MAG=1 ADJ=-0.5"}},
         {R"(Scale="2")", {0.5f, none, 0.25f}, {"MAG=1 ADJ=1", "-", "MAG=1 ADJ=0.5"}},
+        {R"(Scale="2")", {3.0f, -3.0f, 3.0f}, {"MAG=1 ADJ=6", "MAG=1 ADJ=6.283", "MAG=1 ADJ=6"}},
         // losing the intents forgets the hold
         {"", {3.0f, -3.0f, none, -3.0f}, {"MAG=1 ADJ=3", "MAG=1 ADJ=3.142", "-", "MAG=1 ADJ=-3"}},
         {R"(angleFilter="angleFlip")", {0.5f}, {"MAG=1 ADJ=2.642"}},

@@ -2,11 +2,13 @@
 // from what the physics seam, the skater animation or the graph itself reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "entitytypes/SkaterMotionGraph.h"
 #include "physout/PhysOut.h"
 #include "skater/CommonConditions.h"
 #include "skater/SkaterAnim.h"
@@ -165,6 +167,28 @@ TEST_F(CommonConditions, RandomCondFollowsTheSkatersSequence) {
     }
     EXPECT_GT(yes, 0);
     EXPECT_LT(yes, 64);
+}
+
+// Each evaluation draws anew: a step that tests First and then Second draws twice, so Second is
+// chosen whenever the first draw is odd and the second even, as a twin skater's sequence says.
+TEST_F(CommonConditions, EveryRandomCondDrawsAgain) {
+    WriteGraph("cc/random2.xml", R"(<state name="Top">
+        <state name="First"><expression><condition name="RandomCond" mask="always"/></expression></state>
+        <state name="Second"><expression><condition name="RandomCond" mask="always"/></expression></state>
+        <state name="Neither"/></state>)");
+    HarnessSkater skater(cache, "", "cc/random2.xml", &Clips().playback);
+    HarnessSkater twin(cache, "", "", &Clips().playback);
+    std::vector<std::string> got, want;
+    for (int i = 0; i < 32; ++i) {
+        skater.Step({}, 1.0f / 60.0f);
+        got.push_back(skater.GetMotionGraph()->GetController()->GetCurrentState()->GetName());
+        const char* leaf = twin.GetSkaterMotionGraph()->GetRandomInt() % 2 == 0 ? "First"
+                           : twin.GetSkaterMotionGraph()->GetRandomInt() % 2 == 0 ? "Second"
+                                                                                  : "Neither";
+        want.push_back(leaf);
+    }
+    EXPECT_EQ(got, want);
+    EXPECT_NE(std::find(want.begin(), want.end(), "Second"), want.end()) << "the sequence never tested the second draw";
 }
 
 // The graph's own conditions: A moves on while in P (CurrentState of an ancestor), B after three

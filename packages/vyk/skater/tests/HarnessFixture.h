@@ -15,10 +15,13 @@ namespace skater_test {
 // Writes data/<name> on the vault disc and points the drive at it.
 void WriteGraph(const std::string& name, const std::string& xml);
 // "rig_Tpose" and the clips "RIDE" (1 s, with a float "Lean" 0.5 and a vector "Dir"), "ARMS"
-// (0.5 s), "RIDE_SWITCH", "RIDE_MIRROR" and "KeepDefaultAnim".
+// (0.5 s), "RIDE_SWITCH", "RIDE_MIRROR", "KeepDefaultAnim" and the pump "B_PUMP" (0.5 s).
 Fixture& Clips();
 // True when the test vault loaded and the global tuning collection was made over it.
 bool TuningLoaded();
+// Loads the test vault again with its degenerate locomotion records (zero ramp times, divisors and
+// graphs), or with its usual ones, and makes the global tuning collection over it afresh.
+bool UseDegenerateTuning(bool degenerate);
 
 class HarnessTestBase : public ::testing::Test {
 protected:

@@ -11,6 +11,7 @@
 #include "skater/SkaterAnim.h"
 #include "skater/SkaterRegistration.h"
 #include "skater/tests/HarnessFixture.h"
+#include "vykactiongraph/ActionGraph.h"
 #include "vykmotiongraph/MotionGraph.h"
 
 namespace {
@@ -108,6 +109,24 @@ TEST_F(PlayAnimationTest, AnOverrideAppliesToOneStart) {
     EXPECT_EQ(skater.GetMotionGraph()->GetNextAnimTransOveride().mTransType, Vyk::MotionGraph::ClearedTransition().mTransType);
 }
 
+// An override left with no kind of its own (the cleared kind, here with a length of its own) leaves
+// the behaviour's parameters in force, and the start still clears it.
+TEST_F(PlayAnimationTest, AnOverrideOfNoKindIsIgnored) {
+    const std::string calls = FirstStep(R"(<behaviour name="PlayAnimation" anim="RIDE" transType="play"/>)", [](HarnessSkater& s) {
+        s.GetMotionGraph()->NextAnimTransOveride(Zadivo::TransitionParams(Zadivo::TRANS_TYPE_DEFAULT, 0.7f, true, Zadivo::UNDER, true));
+    });
+    EXPECT_EQ(calls, "play RIDE x1");
+    // A blending start keeps its own length and placement, and leaves the slot cleared.
+    WriteGraph("pa/default.xml", R"(<state name="Top"><state name="S"><behaviour name="PlayAnimation" anim="RIDE"/></state></state>)");
+    HarnessSkater skater(cache, "", "pa/default.xml", &Clips().playback);
+    skater.GetMotionGraph()->NextAnimTransOveride(Zadivo::TransitionParams(Zadivo::TRANS_TYPE_DEFAULT, 0.7f, true, Zadivo::UNDER, true));
+    skater.Step({}, 1.0f / 60.0f);
+    EXPECT_EQ(skater.Calls(), "blend RIDE 0.2 x1 over");
+    const Zadivo::TransitionParams& slot = skater.GetMotionGraph()->GetNextAnimTransOveride();
+    EXPECT_EQ(slot.mBlendLength, Vyk::MotionGraph::ClearedTransition().mBlendLength);
+    EXPECT_EQ(slot.mTransPlacement, Zadivo::OVER);
+}
+
 TEST_F(PlayAnimationTest, SettableAttributesFromTheirSources) {
     WriteGraph("pa/params.xml", R"(<state name="Top"><state name="S">
       <behaviour name="PlayAnimation" anim="ARMS" transType="play">
@@ -145,7 +164,15 @@ TEST_F(PlayAnimationTest, ResetPutsTheSkaterBack) {
     skater.GetAnim()->SetIsRidingFakie(true);
     skater.GetAnim()->ResetToRelativeStance(Vyk::Skater::SWITCH);
     ASSERT_TRUE(skater.GetAnim()->PlayAnim(Util::FastString<36>("RIDE"), 1.0f, 0.0f));
-    skater.Step({}, 1.0f / 60.0f);
+    // The animation is reset last: by then the action graph's and the motion graph's intents are gone.
+    int resets = 0;
+    skater.GetAnim()->mBeforeReset = [&] {
+        ++resets;
+        EXPECT_EQ(skater.GetActionGraph()->GetActionGraphIntents().Size(), 0u);
+        EXPECT_EQ(skater.GetMotionGraph()->GetMotionGraphIntents().Size(), 0u);
+    };
+    skater.Step({{{"Pull", 1.0f}}, {}, ""}, 1.0f / 60.0f);
+    EXPECT_EQ(resets, 1);
     EXPECT_EQ(skater.Observe(), "AG - MG S | mgi - | mga - | set - | con - | anim - | ch - | calls -");
     EXPECT_FALSE(skater.GetAnim()->GetIsRidingFakie());
     EXPECT_FALSE(skater.GetAnim()->GetIsSwitch());

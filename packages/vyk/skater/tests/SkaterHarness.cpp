@@ -57,6 +57,11 @@ struct NoteScope {
     HarnessAnim& mAnim;
 };
 
+void HarnessAnim::ResetSkaterAnim() {
+    if (mBeforeReset) mBeforeReset();
+    SkaterAnim::ResetSkaterAnim();
+}
+
 bool HarnessAnim::PlayAnim(const Name36& name, float speed, float time) {
     const NoteScope scope(*this, Call("play", name) + Speed(speed));
     return SkaterAnim::PlayAnim(name, speed, time);
@@ -154,15 +159,24 @@ void HarnessSkater::Step(const HarnessStep& step, float seconds) {
     if (mSkaterMotionGraph) mSkaterMotionGraph->ClearMgAttributes();
     if (mMotionGraph && mMotionGraph->GetController()) mMotionGraph->GetController()->Update(seconds);
     mSettable.clear();
+    mSettableValues.clear();
     if (!mAnim) return;
-    for (const Zadivo::SettableAtt& a : mAnim->GetSettableAtts())
+    for (const Zadivo::SettableAtt& a : mAnim->GetSettableAtts()) {
         Append(mSettable, Text(a.mAttr.mName) + "=" + Number(a.mAttr.GetFloat()));
+        mSettableValues.emplace_back(a.mAttr.mName, a.mAttr.GetFloat());
+    }
     if (!mAnim->IsInitialized()) return;
     mAnim->SetAttributes();
     mAnim->AddTime(seconds);
     mAnim->ProcessTreeAttrs();
     mAnim->TrimLowWeightAnimations();
     mAnim->ToggleSkaterStates();
+}
+
+bool HarnessSkater::SettableValue(const char* name, float& value) const {
+    for (const auto& [key, v] : mSettableValues)
+        if (key == Util::FastString<30>(name)) return value = v, true;
+    return false;
 }
 
 std::string HarnessSkater::Calls() const {

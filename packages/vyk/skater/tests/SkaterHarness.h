@@ -100,7 +100,10 @@ public:
     void EndAllChannelsPrematurely() override;
     void EndAllChannelsPrematurely(float length, bool fromLastFrame) override;
 
+    void ResetSkaterAnim() override;
+
     std::vector<std::string> mCalls;  // since the last step began; calls the component makes of itself are not noted
+    std::function<void()> mBeforeReset;  // run when a reset is asked for, before it is done
 
 private:
     int32_t mDepth = 0;
@@ -147,6 +150,9 @@ public:
     // Parts of the line of the step just run: the calls, and the settable attributes.
     std::string Calls() const;
     const std::string& Settable() const { return mSettable; }
+    // The exact value of one of those settable attributes; false when the step left none of that name.
+    bool SettableValue(const char* name, float& value) const;
+    const std::vector<std::pair<Util::FastString<30>, float>>& SettableValues() const { return mSettableValues; }
 
     std::vector<std::string> mWatchedConstructionKeys;  // shown when present
 
@@ -157,6 +163,7 @@ private:
     HarnessAnim* mAnim = nullptr;
     HarnessPhysics* mPhysics = nullptr;
     std::string mSettable;  // the settable attributes the graphs left this step, before they were applied
+    std::vector<std::pair<Util::FastString<30>, float>> mSettableValues;  // the same, as values
 };
 
 }  // namespace skater_test

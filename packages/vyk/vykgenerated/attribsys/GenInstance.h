@@ -50,6 +50,11 @@ struct Curve8 {
     be<float> mY[8];
 };
 static_assert(sizeof(Curve8) == 64);
+struct Curve4 {
+    be<float> mX[4];
+    be<float> mY[4];
+};
+static_assert(sizeof(Curve4) == 32);
 struct RumbleRecord {
     be<float> mHighFreq, mLowFreq, mDecay;
 };

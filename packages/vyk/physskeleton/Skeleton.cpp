@@ -1,0 +1,838 @@
+#include "physskeleton/Skeleton.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "ZadivoFormat/DataFormat.h"
+#include "dizov/MemCategoryMap.h"
+#include "dizov/XAllocator.h"
+#include "entitytypes/Entity.h"
+#include "interfaces/SkaterInterfaces.h"
+#include "physdata/AnimOutPhysIn.h"
+#include "physdata/InputRecords.h"
+#include "physdata/ProcessedPhysIn.h"
+#include "physout/PhysOut.h"
+#include "physskateboard/Skateboard.h"
+#include "physskateboard/SkateboardBody.h"
+#include "physskeleton/SkeletonDrives.h"
+#include "physsystems/Reckoning.h"
+#include "physsystems/TrajectoryLaunchInfo.h"
+#include "phystypes/IPhysical.h"
+#include "platform/os/OSReport.h"
+#include "scaffold/PointGraphEval.h"
+#include "scaffold/SyncLog.h"
+#include "vykgenerated/attribsys/AttribClasses.h"
+#include "vykmath/GameMath.h"
+#include "ztphysics_base/physics/RigidBody.h"
+
+namespace Vyk::Physics {
+
+namespace {
+
+using S = SkeletonDataBase;
+using zt::math::fpu::Dot;
+using zt::math::fpu::InverseOfMatrixWithOrthonormal3x3;
+using zt::math::fpu::Magnitude;
+using zt::math::fpu::MagnitudeSquared;
+using zt::math::fpu::TransformPoint;
+using zt::math::fpu::TransformVector;
+
+// Our helpers keep to their own namespace: the unity build puts other files' helpers beside them.
+namespace skeleton_step {
+
+constexpr float kPi = 3.14159265f;
+constexpr float kHookJumpLimitSquared = 1.0f;
+constexpr float kNoCompression = 0.001f;     // m: a wheel compressed less counts as resting
+constexpr float kDegenerateAxleSquared = 0.5f;
+
+const SkeletonStepTuning kOurStepTuning{
+    .mBoardAnimatingThreshold = 0.5f,
+    .mPresentPhysicsPose = true,
+    .mTruckTiltGain = 1.0f,
+    .mTruckTiltLimit = 0.3f,
+    .mWheelCompressionLimit = 0.02f,
+    .mFeetIKCompressionX = {-0.1f, -0.06f, -0.03f, 0.0f},
+    .mFeetIKCompressionY = {1.0f, 0.6f, 0.3f, 0.0f},
+    .mFeetIKCompressionThreshold = 0.0f,
+    .mNumTrajectories = 5,
+    .mConeAngleX = 10.0f,
+    .mConeAngleZ = 15.0f,
+};
+
+// Running out of physics memory for an owned object is fatal, as for the records.
+template <typename T, typename... Args> T* NewOwned(const char* tag, Args&&... args) {
+    T* object = new (dizov::kMemCategory_Physics, tag, 0) T(static_cast<Args&&>(args)...);
+    if (!object) OSPanic(__FILE__, __LINE__, "Skeleton: no physics memory for %s\n", tag);
+    return object;
+}
+
+SkelMatrix Translation(const SkelVector3& t) { return zt::math::fpu::Matrix44AffineFromTranslation(t); }
+
+// A rigid transform's inverse (the library's orthonormal inverse keeps no translation).
+SkelMatrix RigidInverse(const SkelMatrix& m) { return InverseOfMatrixWithOrthonormal3x3(m); }
+
+SkelMatrix RotationX(float angle) { return zt::math::fpu::Matrix44AffineFromXRotationAngle(angle); }
+
+// Counter-clockwise about `axis`, in [-pi, pi); 0 for vectors too short to measure.
+float SignedAngle(const SkelVector3& from, const SkelVector3& to, const SkelVector3& axis) {
+    return Math::Angle::Normalize(Math::AngleBetweenVectorsOnPlane(from, to, axis));
+}
+
+SkelVector3 Normalised(const SkelVector3& v) {
+    const float l = Magnitude(v);
+    return l > 1e-6f ? v * (1.0f / l) : SkelVector3(0.0f, 0.0f, 0.0f);
+}
+
+bool Finite(const SkelVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+}  // namespace skeleton_step
+}  // namespace
+
+const SkeletonStepTuning& DefaultSkeletonStepTuning() { return skeleton_step::kOurStepTuning; }
+
+SkeletonStepTuning SkeletonStepTuningFromAttributes() {
+    using namespace Attrib::Gen;
+    SkeletonStepTuning t = skeleton_step::kOurStepTuning;
+    if (const physics_animation a(kDefaultCollectionKey, 0); a.GetCollectionPtr())
+        t.mBoardAnimatingThreshold = float(a.BoardAnimatingThreshold());
+    if (const animation a(kDefaultCollectionKey, 0); a.GetCollectionPtr()) t.mPresentPhysicsPose = a.PresentPhysicsPose();
+    if (const physics_skeleton a(kDefaultCollectionKey, 0); a.GetCollectionPtr()) {
+        t.mTruckTiltGain = float(a.TruckTiltGain());
+        t.mTruckTiltLimit = float(a.TruckTiltLimit());
+        t.mWheelCompressionLimit = float(a.WheelCompressionLimit());
+        const PointGraph4& g = a.FeetIKCompressionGraph();
+        for (int i = 0; i < 4; ++i) {
+            t.mFeetIKCompressionX[i] = g.mX[i];
+            t.mFeetIKCompressionY[i] = g.mY[i];
+        }
+        t.mFeetIKCompressionThreshold = float(a.FeetIKCompressionThreshold());
+    }
+    if (const physics_trajectory a(kDefaultCollectionKey, 0); a.GetCollectionPtr()) {
+        t.mNumTrajectories = int32_t(a.NumTrajectories());
+        t.mConeAngleX = float(a.ConeAngleX());
+        t.mConeAngleZ = float(a.ConeAngleZ());
+    }
+    return t;
+}
+
+SkeletonTunings DefaultSkeletonTunings() {
+    return {DefaultSkeletonTuning(), DefaultSkeletonIKTuning(), DefaultHeadTrackingTuning(), DefaultSkeletonStepTuning()};
+}
+
+SkeletonTunings SkeletonTuningsFromAttributes() {
+    return {SkeletonTuningFromAttributes(), SkeletonIKTuningFromAttributes(), HeadTrackingTuningFromAttributes(),
+            SkeletonStepTuningFromAttributes()};
+}
+
+Skeleton::Skeleton(IPhysical* physical, const ProcessedPhysIn* processedPhysIn, Reckoning* reckoning,
+                   GrindAirAdjust* grindAirAdjust, Character::eHatType hatType, Entity* owner,
+                   IActorQuery* actorQuery, IIsland& island)
+    : Skeleton(physical, processedPhysIn, reckoning, grindAirAdjust, hatType, owner, actorQuery, island,
+               SkeletonTuningsFromAttributes()) {}
+
+Skeleton::Skeleton(IPhysical* physical, const ProcessedPhysIn* processedPhysIn, Reckoning* reckoning,
+                   GrindAirAdjust* grindAirAdjust, Character::eHatType hatType, Entity* owner,
+                   IActorQuery* actorQuery, IIsland& island, const SkeletonTunings& tunings)
+    : mProcessedPhysIn(processedPhysIn),
+      mTuning(tunings.mStep),
+      mBodyTuning(tunings.mBody),
+      mGrindAirAdjust(grindAirAdjust),
+      mOwner(owner),
+      mPhysical(physical),
+      mIsland(island),
+      mVykTransformAnim(IdentityMatrix()),
+      mHipsTransformAnim(IdentityMatrix()),
+      mAnimToBoardPos(IdentityMatrix()),
+      mAnimToWorldTransform(IdentityMatrix()),
+      mWorldToAnimTransform(IdentityMatrix()),
+      mTrajectoryTransform(IdentityMatrix()),
+      mTrajectoryTransformInverse(IdentityMatrix()),
+      mNextTrajectoryTransform(IdentityMatrix()),
+      mAnimBoardToPhysicsBoard(IdentityMatrix()),
+      mSkateboardMtx(IdentityMatrix()),
+      mInverseSkateboardMtx(IdentityMatrix()),
+      mAnimAngleMtx(IdentityMatrix()),
+      mPhysicsSkateboardMtx(IdentityMatrix()),
+      mSkateboardOffsetTransform(IdentityMatrix()),
+      mReckoning(reckoning),
+      mHatType(hatType),
+      mIActorQuery(actorQuery) {
+    for (int i = 0; i < kNumParts; ++i) mAnimVolumesPoseBuffer[i] = mAnimPoseBuffer[i] = IdentityMatrix();
+    mHeadTracking = skeleton_step::NewOwned<HeadTracking>("HeadTracking", tunings.mHeadTracking);
+    mSkeletonIK = skeleton_step::NewOwned<SkeletonIK>("SkeletonIK", this, mProcessedPhysIn, &mSkeletonData, &mSkeletonState,
+                                       tunings.mIK);
+}
+
+// The drives hold the body's parts, so they go first.
+Skeleton::~Skeleton() {
+    dizov::Delete(mSkeletonDrives);
+    dizov::Delete(mSkeletonBody);
+    dizov::Delete(mHeadTracking);
+    dizov::Delete(mSkeletonIK);
+}
+
+bool Skeleton::Init(const Zadivo::HierarchyData* hierarchy, const Zadivo::PhysicsParamData_* physicsParams,
+                    uint32_t paramsSize, const SkelMatrix* poseBuffer) {
+    if (mSkeletonBody) return true;
+    if (!mSkeletonData.Init(hierarchy, physicsParams, paramsSize, poseBuffer)) {
+        OSReport("Skeleton: the rig was refused (error %d); the skater has no ragdoll\n",
+                 int(mSkeletonData.GetError()));
+        return false;
+    }
+    mSkeletonIK->Init(hierarchy);
+    mNumAnimBones = mSkeletonData.mNumAnimBones;
+    mTrajNodeBoneId = 0;
+    const auto bone = [hierarchy](const char* name) { return hierarchy->GetBone(Util::FastString<30>(name)); };
+    mTruckBackIdx = bone("Truck_Back");
+    mTruckFrontIdx = bone("Truck_Front");
+    mWheelFrontLeftIdx = bone("Left_WheelFront");
+    mWheelFrontRightIdx = bone("Right_WheelFront");
+    mWheelBackLeftIdx = bone("Left_WheelBack");
+    mWheelBackRightIdx = bone("Right_WheelBack");
+    mHeadIdx = bone("Head");
+    mHeadParentIdx = mHeadIdx >= 0 && mHeadIdx < kMaxAnimBones ? mSkeletonData.mParentIdFromBoneId[mHeadIdx] : -1;
+
+    mSkeletonBody = skeleton_step::NewOwned<SkeletonBody>("SkeletonBody", mOwner, mIsland, mSkeletonData, mSkeletonState, mHatType,
+                                           mBodyTuning);
+    mSkeletonDrives = skeleton_step::NewOwned<SkeletonDrives>("SkeletonDrives", mOwner, mIsland, mSkeletonData, mSkeletonBody);
+
+    for (int i = 0; i < kNumParts; ++i) mAnimVolumesPoseBuffer[i] = mAnimPoseBuffer[i] = IdentityMatrix();
+    // The rest pose, with the board part's rest position at the origin.
+    const SkelMatrix* rest = mSkeletonData.mPhysicsPoseBuffer;
+    const SkelMatrix boardRest = mSkeletonData.mBoneToVolume[S::PART_SKATEBOARD_ROOT] * rest[S::PART_SKATEBOARD_ROOT];
+    const SkelMatrix toOrigin = skeleton_step::Translation(boardRest.wAxis * -1.0f);
+    for (int i = 0; i < kNumParts; ++i) mSkeletonBody->SetPosition(mSkeletonData.mBoneToVolume[i] * rest[i], uint32_t(i));
+    mSkeletonDrives->HookSetHipsTransform(mSkeletonData.mBoneToVolume[S::PART_HIPS] * rest[S::PART_HIPS] * toOrigin);
+    mSkeletonDrives->HookSetSkateboardTransform(boardRest * toOrigin);
+
+    mSkeletonState.InitializeMasses();
+    const SkelVector3 up = mProcessedPhysIn ? mProcessedPhysIn->mUpVector : SkelVector3(0.0f, 1.0f, 0.0f);
+    mSkeletonState.UpdatePhysicsRecord(*mSkeletonBody->mAssembly, up);
+    mSkeletonState.UpdatePhysicsRecord(*mSkeletonBody->mAssembly, up);
+    mSkeletonIK->Disable();
+    mSkeletonIK->Enable();
+    return true;
+}
+
+bool Skeleton::HasAnimation() const {
+    return mSkeletonBody && mAnimOutPhysIn && mAnimOutPhysIn->poseBuffer && mAnimOutPhysIn->localPoseBuffer &&
+           mAnimOutPhysIn->mSize >= mNumAnimBones;
+}
+
+const SkelMatrix* Skeleton::Pose() const { return mAnimOutPhysIn->poseBuffer; }
+
+float Skeleton::InputTimeDelta() const {
+    return UsableTimeDelta(mProcessedPhysIn ? mProcessedPhysIn->mTimeDelta : 0.0f, "the input's");
+}
+
+AnimAttributeSource Skeleton::GetAnimAttributeSource() const {
+    AnimAttributeSource s;
+    s.mAnimOutPhysIn = mAnimOutPhysIn;
+    s.mHierarchy = mSkeletonBody ? mSkeletonData.mHir : nullptr;
+    s.mTrajNodeBoneId = mTrajNodeBoneId;
+    s.mRightToeBaseBoneId = mSkeletonBody ? mSkeletonData.mBoneIds[S::PART_RIGHTTOEBASE] : -1;
+    s.mTimeDelta = mTimeDelta;
+    s.mJumpAdjustX = mJumpAdjustX;
+    s.mJumpAdjustZ = mJumpAdjustZ;
+    return s;
+}
+
+void Skeleton::ProcessAnimAttributes(ProcessedPhysIn& in, AnimOut& out) const {
+    Vyk::Physics::ProcessAnimAttributes(GetAnimAttributeSource(), in, out);
+}
+
+void Skeleton::ProcessData(AnimOutPhysIn* animOutPhysIn, ProcessedPhysIn* in, AnimOut* animOut) {
+    mAnimOutPhysIn = animOutPhysIn;
+    mTimeDelta = animOutPhysIn ? animOutPhysIn->mTimeDelta : 0.0f;
+    if (!HasAnimation() || !in) return;
+    Skateboard* board = mPhysical ? mPhysical->GetSkateboard() : nullptr;
+    mSkateboardVelocity = board ? board->GetSkateboardBody()->GetVelocity() : SkelVector3(0.0f, 0.0f, 0.0f);
+    mSkeletonBody->mAssembly->Activate();
+
+    if (animOut) ProcessAnimAttributes(*in, *animOut);
+
+    const SkelMatrix* pose = Pose();
+    mTrajectoryTransform = mNextTrajectoryTransform * pose[mTrajNodeBoneId];
+    mNextTrajectoryTransform = mTrajectoryTransform;
+    mTrajectoryVel =
+        TransformVector(mTrajectoryTransform.wAxis * (1.0f / UsableTimeDelta(in->mTimeDelta, "the input's")),
+                        mAnimToWorldTransform);
+    mTrajectoryTransformInverse = skeleton_step::RigidInverse(mTrajectoryTransform);
+
+    for (int i = 0; i < kNumParts; ++i) {
+        mAnimPoseBuffer[i] = pose[mSkeletonData.mBoneIds[i]];
+        mAnimVolumesPoseBuffer[i] = mSkeletonData.mBoneToVolume[i] * mAnimPoseBuffer[i];
+    }
+
+    mSkeletonIK->CalculateTargetTransforms(pose, mAnimOutPhysIn->mSize);
+    // The grind air adjustment, the landing adjustment and the board offset go here once the
+    // grind states exist; until then the animated board is used as it comes.
+    mSkeletonState.UpdateAnimRecord(mAnimVolumesPoseBuffer, mAnimToBoardPos);
+
+    mHipsTransformAnim = mAnimVolumesPoseBuffer[S::PART_HIPS];
+    mVykTransformAnim = mAnimVolumesPoseBuffer[S::PART_SKATEBOARD_ROOT];
+
+    const float deckZY = mVykTransformAnim.zAxis.y;
+    in->mAnimDeckZYDelta = deckZY - mAnimDeckZYLast;
+    mAnimDeckZYLast = deckZY;
+    in->mIsNoseLifting = deckZY > 0.0f;
+    in->mIsTailLifting = !in->mIsNoseLifting;
+    in->mIsSkeletonInCollision = IsSkeletonInCollision();
+    if (in->mIsSkeletonInCollision) in->mCollisionHookToHips = mHookToHips;
+    in->mComToDeck = mSkeletonState.mComToDeckWorldAnim;
+    in->mComToDeckDelta = mSkeletonState.mComToDeckWorldAnimDelta;
+
+    if (mTeleportReset) {
+        mTeleportReset = false;
+        mPredictedBoardPosValid = false;
+        SetUpNormal();
+        EnableIK();
+        SetAngularHookHard(1.0f);
+        SetLinearHookHard(1.0f);
+    }
+}
+
+SkelMatrix Skeleton::GetEffectiveAnimToWorldTransform() const {
+    SkelMatrix m = mAnimToWorldTransform;
+    if (Dot(m.zAxis, GetPartTransform(S::PART_HIPS).yAxis) < 0.0f) {
+        m.xAxis = m.xAxis * -1.0f;
+        m.zAxis = m.zAxis * -1.0f;
+    }
+    return m;
+}
+
+void Skeleton::SetPredictedBoardPos(const SkelVector3& p) {
+    mPredictedBoardPos = p;
+    mPredictedBoardPosValid = true;
+}
+
+void Skeleton::UpdateRootTransforms(float dt) {
+    Skateboard* board = mPhysical ? mPhysical->GetSkateboard() : nullptr;
+    if (board) {
+        mSkateboardPosLast = mSkateboardMtx.wAxis;
+        mSkateboardMtx = board->GetSkateboardBody()->GetPartTransform(kDeckPart);
+        mInverseSkateboardMtx = skeleton_step::RigidInverse(mSkateboardMtx);
+        if (!mPredictedBoardPosValid)
+            mPredictedBoardPos = mSkateboardMtx.wAxis + board->GetSkateboardBody()->GetVelocity() * UsableTimeDelta(dt, "the skeleton's");
+    }
+    mPredictedBoardPosValid = false;
+
+    if (mUpdateHeading) {
+        const SkelVector3 z(mVykTransformAnim.zAxis.x, 0.0f, mVykTransformAnim.zAxis.z);
+        const float a = skeleton_step::SignedAngle(z, SkelVector3(0.0f, 0.0f, 1.0f), SkelVector3(0.0f, 1.0f, 0.0f));
+        const float c = std::cos(a), s = std::sin(a);
+        mAnimAngleMtx = SkelMatrix(c, 0.0f, -s, 0.0f, 1.0f, 0.0f, s, 0.0f, c, 0.0f, 0.0f, 0.0f);
+    }
+    const SkelMatrix ground = mReckoning ? mReckoning->GetTransform() : IdentityMatrix();
+    mAnimToBoardPos = skeleton_step::Translation(mVykTransformAnim.wAxis * -1.0f) * mAnimAngleMtx * ground;
+    mAnimToWorldTransform = mAnimToBoardPos * skeleton_step::Translation(mPredictedBoardPos);
+    mWorldToAnimTransform = skeleton_step::RigidInverse(mAnimToWorldTransform);
+}
+
+void Skeleton::UpdateGroundSkateboard(ProcessedPhysIn* in) {
+    if (!HasAnimation() || !in) return;
+    mUpdateHeading = true;
+    UpdateRootTransforms(mTimeDelta);
+    in->mSkateboardOrientation = mVykTransformAnim * mAnimToBoardPos * skeleton_step::Translation(mPredictedBoardPos);
+    in->mSkateboardOrientationValid = false;
+    mPhysicsSkateboardMtx = mSkateboardMtx;
+    GeneralUpdate();
+    mNextTrajectoryTransform = IdentityMatrix();
+}
+
+void Skeleton::UpdateAnimatedSkateboard(ProcessedPhysIn* in, bool onGround) {
+    if (!HasAnimation() || !in) return;
+    mUpdateHeading = false;
+    UpdateRootTransforms(mTimeDelta);
+    in->mSkateboardOrientation = mVykTransformAnim * mAnimToBoardPos * skeleton_step::Translation(mPredictedBoardPos);
+    in->mSkateboardOrientationValid = true;
+    Skateboard* board = mPhysical ? mPhysical->GetSkateboard() : nullptr;
+    mPhysicsSkateboardMtx = board ? board->ApplyBoardAnimation(onGround) : mSkateboardMtx;
+    GeneralUpdate();
+    mNextTrajectoryTransform = IdentityMatrix();
+}
+
+void Skeleton::HandIKItsData() {
+    SkeletonIK::DataIn d;
+    d.mAnimToWorldMatrix = mAnimToWorldTransform;
+    d.mWorldToAnimTransform = mWorldToAnimTransform;
+    d.mPhysicsSkateboardMtx = mPhysicsSkateboardMtx;
+    d.mInverseSkateboardMtx = mInverseSkateboardMtx;
+    d.mHipsTransformAnim = mHipsTransformAnim;
+    d.mSkateboardMtx = mSkateboardMtx;
+    d.mMostVerticalToeContactNormal = mSkeletonBody->GetCollision().mMostVerticalToeContactNormal;
+    d.mHipsOffset = mHipsOffset;
+    d.mAnimVolumesPoseBuffer = mAnimVolumesPoseBuffer;
+    d.mAnimPoseBuffer = mAnimPoseBuffer;
+    d.mIsland = &mIsland;
+    d.mSkeletonAssembly = mSkeletonBody->mAssembly;
+    mSkeletonIK->SetDataIn(d);
+}
+
+void Skeleton::GeneralUpdate() {
+    if (!mSkeletonBody) return;
+    const float dt = InputTimeDelta();
+    mAnimToWorldPosVel = (mAnimToWorldTransform.wAxis - mLastAnimWorldPos) * (1.0f / dt);
+    mLastAnimWorldPos = mAnimToWorldTransform.wAxis;
+
+    const ePhysicsState state = mProcessedPhysIn ? mProcessedPhysIn->mCurrentPhysicsState : PHYSICS_STATE_INVALID;
+    if (!UpdateHookPositions()) {
+        ResetSkeleton();
+        if (state != PHYSICS_STATE_TELEPORTING && state != PHYSICS_STATE_INVALID) mWantRespawn = true;
+    }
+    if (state != PHYSICS_STATE_TELEPORTING) {
+        HandIKItsData();
+        mSkeletonIK->Update();
+    }
+    mSkeletonDrives->Update(mAnimVolumesPoseBuffer);
+    const float g = mProcessedPhysIn ? mProcessedPhysIn->mGravity : 0.0f;
+    mSkeletonBody->AddDisplacement(SkelVector3(0.0f, -g, 0.0f) * dt);
+}
+
+bool Skeleton::UpdateHookPositions() {
+    if (!mSkeletonDrives) return false;
+    const SkelMatrix hips = mHipsTransformAnim * mAnimToWorldTransform;
+    const SkelMatrix board = mVykTransformAnim * mAnimToWorldTransform;
+    mAnimBoardToPhysicsBoard = board * mInverseSkateboardMtx;
+    const SkelVector3 jump = mSkeletonDrives->HookGetHipsTransform().wAxis - hips.wAxis;
+    mSkeletonDrives->HookSetHipsTransform(hips);
+    mSkeletonDrives->HookSetSkateboardTransform(board);
+    if (mProcessedPhysIn && mProcessedPhysIn->mJustTeleported) return false;
+    // Not finite is no step either.
+    return MagnitudeSquared(jump) <= skeleton_step::kHookJumpLimitSquared;
+}
+
+void Skeleton::UpdateWipeout(ProcessedPhysIn* in, float start, float end, float controlled) {
+    if (!HasAnimation() || !in) return;
+    mUpdateHeading = false;
+    UpdateRootTransforms(mTimeDelta);
+    UpdateHookPositions();
+    if (in->mStateTimer == 0.0f) {
+        HandIKItsData();
+        mSkeletonIK->UpdateWipeoutAdjust();
+    }
+    mSkeletonDrives->UpdateRagdoll(mAnimVolumesPoseBuffer, start, end, controlled);
+    mNextTrajectoryTransform = IdentityMatrix();
+}
+
+void Skeleton::ResetSkeleton() {
+    if (!mSkeletonBody) return;
+    mAddSkateboardErrorToSkeleton = false;
+    for (int i = 0; i < kNumParts; ++i) {
+        mSkeletonBody->SetPosition(mAnimVolumesPoseBuffer[i] * mAnimToWorldTransform, uint32_t(i));
+        if (zt::physics::RigidBody* rb = mSkeletonBody->GetPartBody(i)) {
+            rb->mVel = SkelVector3(0.0f, 0.0f, 0.0f);
+            rb->mOmega = SkelVector3(0.0f, 0.0f, 0.0f);
+            rb->ResetForces();
+        }
+    }
+    mSkeletonState.Reset(*mSkeletonBody->mAssembly);
+}
+
+void Skeleton::UpdatePostPhysics(float dt) {
+    if (!mSkeletonBody) return;
+    dt = UsableTimeDelta(dt, "the post-physics");
+    if (mSkeletonBody->IsBadData()) {
+        ResetSkeleton();
+        mSkeletonIK->Disable();
+        mSkeletonIK->Enable();
+        mWantRespawn = true;
+    }
+    Skateboard* board = mPhysical ? mPhysical->GetSkateboard() : nullptr;
+    const SkelMatrix deck = board ? board->GetSkateboardBody()->GetPartTransform(kDeckPart) : mSkateboardMtx;
+    mSkateboardError = deck.wAxis - mPredictedBoardPos;
+
+    // The physics records.
+    mSkeletonBody->SetSkateboardTransform(deck);
+    const SkelVector3 up = mProcessedPhysIn ? mProcessedPhysIn->mUpVector : SkelVector3(0.0f, 1.0f, 0.0f);
+    mSkeletonState.UpdatePhysicsRecord(*mSkeletonBody->mAssembly, up);
+    mCentreOfMassLocal = TransformPoint(mSkeletonState.mPhysRecord.mCentreOfMass, mWorldToAnimTransform);
+    mDeckLocal = TransformPoint(deck.wAxis, mWorldToAnimTransform);
+
+    const SkelVector3 groundNormal = mReckoning ? mReckoning->GetGroundNormal() : SkelVector3(0.0f, 1.0f, 0.0f);
+    const bool knownAir = mProcessedPhysIn && mProcessedPhysIn->mCurrentPhysicsState == PHYSICS_STATE_KNOWN_AIR;
+    const SkelVector3 v = knownAir ? mSkeletonState.mPhysRecord.mVelocity[S::PART_HIPS] : mSkateboardVelocity;
+    const SkelVector3 ground = mProcessedPhysIn ? mProcessedPhysIn->mGroundPosAllStates : SkelVector3(0.0f, 0.0f, 0.0f);
+    mSkeletonBody->UpdatePostPhysics(dt, ground, groundNormal, v,
+                                     mProcessedPhysIn && mProcessedPhysIn->mAnimationDangerZone,
+                                     mProcessedPhysIn && mProcessedPhysIn->mIsAIPathFollowing);
+    UpdateRecords(dt);
+}
+
+void Skeleton::UpdateRecords(float dt) {
+    mSkeletonState.CalculateErrors(mAnimToWorldTransform, mAnimVolumesPoseBuffer);
+    mCentreOfMassPrev = mCentreOfMass;
+    mCentreOfMass = mSkeletonState.mPhysRecord.mCentreOfMass;
+    mCentreOfMassVel = (mCentreOfMass - mCentreOfMassPrev) * (1.0f / dt);
+    if (mProcessedPhysIn && mProcessedPhysIn->mJustTeleported) mCentreOfMassPrev = mCentreOfMass;
+    CalculateHookToHips();
+}
+
+void Skeleton::CalculateHookToHips() {
+    static constexpr PartIndex kWatched[] = {S::PART_HIPS,      S::PART_LEFTLEG,   S::PART_LEFTUPLEG,  S::PART_LEFTFOOT,
+                                             S::PART_RIGHTLEG,  S::PART_RIGHTUPLEG, S::PART_RIGHTFOOT, S::PART_NECK1};
+    const SkelVector3* errors = mSkeletonState.mLinearError;
+    float largest = 0.0f;
+    for (PartIndex p : kWatched) largest = std::max(largest, Magnitude(errors[p]));
+    mMaxDisplacement = largest;
+    if (!mSkeletonBody) return;
+    const SkelVector3 groundNormal = mReckoning ? mReckoning->GetGroundNormal() : SkelVector3(0.0f, 1.0f, 0.0f);
+    const SkeletonCollision& collision = mSkeletonBody->GetCollision();
+    float best = -1.0f;
+    for (PartIndex p : kWatched) {
+        const SkelVector3 adjusted = collision.CalculateNormalDisplacement(errors[p], groundNormal);
+        const float m = Magnitude(adjusted);
+        if (m > best) {
+            best = m;
+            mHookToHips = adjusted;
+        }
+    }
+}
+
+void Skeleton::UseSkateboardError() {
+    if (!mAddSkateboardErrorToSkeleton) return;
+    const SkelVector3 up = mProcessedPhysIn ? mProcessedPhysIn->mUpVector : SkelVector3(0.0f, 1.0f, 0.0f);
+    const float along = Dot(mSkateboardError, up);
+    const SkelVector3 offset = mSkateboardError - up * along + up * std::min(0.0f, along);
+    mSkeletonState.AddOffsetToPhysSkeleton(offset);
+    mAddSkateboardErrorToSkeleton = false;
+}
+
+void Skeleton::UpdatePostPhysics_PostWipeoutCheck(float /*dt*/, bool wipeoutRequested) {
+    if (!mSkeletonBody) return;
+    const ProcessedPhysIn* in = mProcessedPhysIn;
+    if (!wipeoutRequested && !(in && in->mIsWipingOut)) UseSkateboardError();
+    const ePhysicsState state = in ? in->mCurrentPhysicsState : PHYSICS_STATE_INVALID;
+    Skateboard* board = mPhysical ? mPhysical->GetSkateboard() : nullptr;
+    if (state != PHYSICS_STATE_TELEPORTING && board) {
+        const SkateboardBody& body = *board->GetSkateboardBody();
+        const SkelMatrix deck = body.GetPartTransform(kDeckPart);
+        const bool air = state == PHYSICS_STATE_PHYSICS_AIR || state == PHYSICS_STATE_KNOWN_AIR;
+        const bool boardTouches = body.GetCollisionInfo().numPartsInContact > 0;
+        if (!air || boardTouches) mSkeletonIK->DoPostPhysicsFootIK(wipeoutRequested, deck);
+        if (air && boardTouches) mSkeletonIK->DoPostPhysicsHandIK(deck);
+    }
+    if (!HasAnimation()) return;
+    SkelMatrix* pose = mAnimOutPhysIn->poseBuffer;
+    SkelMatrix* local = mAnimOutPhysIn->localPoseBuffer;
+    const int32_t bones = mAnimOutPhysIn->mSize;
+    if (mHeadIdx >= 0 && mHeadIdx < bones) {
+        mHeadTracking->Update(mWorldToAnimTransform, pose[mHeadIdx]);
+        local[mHeadIdx] = mHeadParentIdx >= 0 && mHeadParentIdx < bones
+                              ? pose[mHeadIdx] * skeleton_step::RigidInverse(pose[mHeadParentIdx])
+                              : pose[mHeadIdx];
+    }
+    UpdatePoseBuffer();
+}
+
+void Skeleton::UpdatePoseBuffer() {
+    if (!HasAnimation()) return;
+    SkelMatrix* pose = mAnimOutPhysIn->poseBuffer;
+    SkelMatrix* local = mAnimOutPhysIn->localPoseBuffer;
+    const SkelMatrix* phys = mSkeletonState.mPhysRecord.mTransform;
+    for (int i = 0; i < kNumParts; ++i)
+        pose[mSkeletonData.mBoneIds[i]] = mSkeletonData.mVolumeToBone[i] * phys[i] * mWorldToAnimTransform;
+    for (int i = S::LAST_PART_INDEX; i >= 0; --i) {
+        const int32_t bone = mSkeletonData.mBoneIds[i];
+        const PartIndex parent = mSkeletonData.mParentPartIdx[i];
+        local[bone] = parent == S::INVALID_PART_INDEX
+                          ? pose[bone]
+                          : pose[bone] * skeleton_step::RigidInverse(pose[mSkeletonData.mBoneIds[parent]]);
+    }
+    UpdateBoardPose(local);
+}
+
+// Wheel spin, truck tilt and compression from the board body, laid onto the local pose.
+void Skeleton::UpdateBoardPose(SkelMatrix* local) {
+    Skateboard* board = mPhysical ? mPhysical->GetSkateboard() : nullptr;
+    if (!board) return;
+    const SkateboardBody& body = *board->GetSkateboardBody();
+    const int32_t bones = mAnimOutPhysIn->mSize;
+    const SkelMatrix front = body.GetPartTransform(kNoseTruckPart), back = body.GetPartTransform(kTailTruckPart);
+    SkelMatrix wheel[4];
+    for (uint32_t w = 0; w < 4; ++w) {
+        wheel[w] = body.GetPartTransform(w);
+        const SkelMatrix inTruck = wheel[w] * skeleton_step::RigidInverse(w < 2 ? front : back);
+        const float spin = skeleton_step::SignedAngle(inTruck.yAxis, SkelVector3(0.0f, 1.0f, 0.0f), SkelVector3(0.0f, 0.0f, 1.0f));
+        mWheelSpin[w] = w < 2 ? spin : -spin;
+    }
+
+    // The axles in the board part's frame, both pointing to -x on a level board: our board puts
+    // the first wheel of each truck on -x (the tail pair is not mirrored), so the tail's axle runs
+    // from its second wheel to its first.
+    const SkelMatrix toBoard = skeleton_step::RigidInverse(mSkeletonState.mPhysRecord.mTransform[S::PART_SKATEBOARD_ROOT]);
+    SkelVector3 axle[2] = {skeleton_step::Normalised(TransformVector(wheel[0].wAxis - wheel[1].wAxis, toBoard)),
+                           skeleton_step::Normalised(TransformVector(wheel[2].wAxis - wheel[3].wAxis, toBoard))};
+    // The body's truck frames are named for the other end: its back-truck frame sits at the nose.
+    const SkelMatrix& noseFrame = body.GetBackTruckTransform();
+    const SkelMatrix& tailFrame = body.GetFrontTruckTransform();
+    const SkelVector3 fallback[2] = {noseFrame.zAxis, tailFrame.zAxis * -1.0f};
+    const SkelMatrix* truckFrame[2] = {&noseFrame, &tailFrame};
+    for (int t = 0; t < 2; ++t) {
+        if (!mUsePhysicsTruckTilt || !skeleton_step::Finite(axle[t]) || MagnitudeSquared(axle[t]) < skeleton_step::kDegenerateAxleSquared)
+            axle[t] = fallback[t];
+        const float angle = skeleton_step::SignedAngle(axle[t], SkelVector3(-1.0f, 0.0f, 0.0f), truckFrame[t]->xAxis);
+        const float limit = std::fabs(mTuning.mTruckTiltLimit);
+        mTruckTilt[t] = std::clamp(-angle * mTuning.mTruckTiltGain, -limit, limit);
+    }
+
+    const float compression[2] = {body.GetAverageFrontWheelCompression(), body.GetAverageBackWheelCompression()};
+    for (int t = 0; t < 2; ++t) {
+        float c = compression[t];
+        if (!(c >= skeleton_step::kNoCompression)) c = 0.0f;
+        mTruckCompression[t] = std::min(c, mTuning.mWheelCompressionLimit);
+    }
+
+    const int32_t trucks[2] = {mTruckFrontIdx, mTruckBackIdx};
+    for (int t = 0; t < 2; ++t) {
+        if (trucks[t] < 0 || trucks[t] >= bones) continue;
+        local[trucks[t]] =
+            skeleton_step::RotationX(mTruckTilt[t]) * local[trucks[t]] * skeleton_step::Translation(SkelVector3(0.0f, mTruckCompression[t], 0.0f));
+    }
+    // Board wheels 1-4: the nose pair on -x and +x, then the tail pair; the rig's left is +x.
+    const int32_t wheels[4] = {mWheelFrontRightIdx, mWheelFrontLeftIdx, mWheelBackRightIdx, mWheelBackLeftIdx};
+    for (int w = 0; w < 4; ++w) {
+        if (wheels[w] < 0 || wheels[w] >= bones) continue;
+        local[wheels[w]] = skeleton_step::RotationX(mWheelSpin[w]) * local[wheels[w]];
+    }
+}
+
+void Skeleton::FillPhysOut(PhysOut* out) {
+    if (!out || !out->mSkeleton || !mSkeletonBody) return;
+    PhysOut_Skeleton& s = *out->mSkeleton;
+    SkelVector3 deckZ = mVykTransformAnim.zAxis;
+    if (mAnimOutPhysIn && mAnimOutPhysIn->mBoardIsFlipped) deckZ = deckZ * -1.0f;
+    s.mSkeletonDeckYaw = std::atan2(deckZ.x, deckZ.z);
+    s.mSkeletonDeckPitch = deckZ.y;
+    s.mSkeletonRootMatrix = mAnimToWorldTransform;
+    if (out->mSystemReckoning) {
+        out->mSystemReckoning->mCentreOfMass = mCentreOfMass;
+        out->mSystemReckoning->mCentreOfMassVelocity = mCentreOfMassVel;
+    }
+
+    const SkelMatrix leftToe = GetPartTransform(S::PART_LEFTTOEBASE), rightToe = GetPartTransform(S::PART_RIGHTTOEBASE);
+    const SkelMatrix head = GetPartTransform(S::PART_NECK1), hips = GetPartTransform(S::PART_HIPS);
+    s.mSkeletonFootRightLook = rightToe.xAxis;
+    s.mSkeletonFootLeftLook = leftToe.xAxis;
+    s.mSkeletonHeadLook = head.yAxis;
+    s.mSkeletonHeadPos = head.wAxis;
+    s.mSkeletonHipsLook = hips.xAxis;
+    s.mSkeletonHipsPos = hips.wAxis;
+    s.mSkeletonFootLeftPos = leftToe.wAxis;
+    s.mSkeletonFootRightPos = rightToe.wAxis;
+    s.mSkeletonHipsVel = mSkeletonState.mPhysRecord.mVelocity[S::PART_HIPS];
+    s.mSkeletonTorsoAngularVel = mSkeletonBody->GetPartAngularVelocity(S::PART_HIPS);
+    s.mEffectiveAnimZ = GetEffectiveAnimToWorldTransform().zAxis;
+
+    mSkeletonIK->FillPhysOut(out);
+    const SkelVector3 worldUp(0.0f, 1.0f, 0.0f);
+    s.mSkeletonLean = Math::AngleBetweenVectors(hips.xAxis, worldUp);
+    const SkelVector3 upAcross = worldUp - hips.xAxis * Dot(worldUp, hips.xAxis);
+    s.mSkeletonTwist = Math::Angle::Normalize(skeleton_step::SignedAngle(upAcross, hips.yAxis, hips.xAxis) + skeleton_step::kPi);
+    const SkelVector3 shoulders = GetPartTransform(S::PART_RIGHTSHOULDER).wAxis - GetPartTransform(S::PART_LEFTSHOULDER).wAxis;
+    const SkelVector3 up = mReckoning ? mReckoning->GetUpVector() : worldUp;
+    const SkelVector3 bodyZ = mProcessedPhysIn ? mProcessedPhysIn->mBodyZAxis : SkelVector3(0.0f, 0.0f, 1.0f);
+    s.mShoulderTwist = skeleton_step::SignedAngle(bodyZ, shoulders, up);
+
+    if (out->mCollision) {
+        out->mCollision->mIsSkeletonInContact = IsSkeletonInCollision();
+        mSkeletonBody->GetCollision().FillPhysOut_AudioCollisionInfo(out->mCollision->mSkeletonCollisionInfo);
+    }
+    const float offset = mSkeletonIK->GetMinIKContactOffset();
+    s.mFeetIKCompression = offset < mTuning.mFeetIKCompressionThreshold
+                               ? PointGraphEval::Evaluate(4, mTuning.mFeetIKCompressionX, mTuning.mFeetIKCompressionY, offset)
+                               : 0.0f;
+    if (mWantRespawn) {
+        if (out->mState) out->mState->mPhysicsRequestedTeleport = true;
+        mWantRespawn = false;
+    }
+}
+
+void Skeleton::GetLaunchInfo(TrajectoryLaunchInfo& info) const {
+    if (mReckoning) {
+        info.reckoningOrient = mReckoning->GetTransform();
+        info.reckoningOrientInverse = mReckoning->GetInverseTransform();
+    }
+    info.comPosAnim = mCentreOfMassLocal;
+    info.boardPosAnim = mDeckLocal;
+    info.coneAngleX = mTuning.mConeAngleX;
+    info.coneAngleZ = mTuning.mConeAngleZ;
+    // The selector flies 1 to 16 candidates.
+    const int32_t several = std::clamp(mTuning.mNumTrajectories, int32_t(1), int32_t(16));
+    info.numTrajectories = 1;
+    if (!mProcessedPhysIn) return;
+    const ProcessedPhysIn& in = *mProcessedPhysIn;
+    info.startVel = in.mVelocity;
+    info.velBeforeJump = in.mPrepareJumpVel;
+    info.boardPos = in.mDeckTransform.wAxis;
+    info.comPos = in.mCentreOfMass;
+    info.timeDelta = in.mTimeDelta;
+    info.numTrajectories = uint16_t(in.mConsiderMultipleTrajectores ? several : 1);
+}
+
+void Skeleton::SetLinearHookHard(float s) {
+    if (mSkeletonDrives) mSkeletonDrives->HookSetLinearHardHips(s);
+}
+void Skeleton::SetAngularHookHard(float s) {
+    if (mSkeletonDrives) mSkeletonDrives->HookSetAngularHardHips(s);
+}
+void Skeleton::SetLinearHookSoft(float s) {
+    if (mSkeletonDrives) mSkeletonDrives->HookSetLinearSoftHips(s);
+}
+void Skeleton::SetAngularHookSoft(float s) {
+    if (mSkeletonDrives) mSkeletonDrives->HookSetAngularSoftHips(s);
+}
+void Skeleton::SetUpRagdoll() {
+    if (mSkeletonBody) mSkeletonBody->SetUpRagdoll();
+}
+void Skeleton::SetUpNormal() {
+    if (mSkeletonBody) mSkeletonBody->SetUpNormal();
+}
+void Skeleton::PushRagdoll(const SkelVector3& v) {
+    if (mSkeletonBody) mSkeletonBody->ApplyDisplacementToPart(S::PART_SPINE2, v);
+}
+void Skeleton::ScaleVelocityAlongVector(const SkelVector3& v, float lowerFactor, float upperFactor) {
+    if (mSkeletonBody) mSkeletonBody->ScaleVelocityAlongVector(v, lowerFactor, upperFactor);
+}
+void Skeleton::ClampVelocityMagnitude(float maxSpeed) {
+    if (mSkeletonBody) mSkeletonBody->ClampVelocityMagnitude(maxSpeed);
+}
+void Skeleton::SetLinearDrag(float d) {
+    if (mSkeletonBody) mSkeletonBody->SetLinearDrag(d, -1);
+}
+void Skeleton::SetUpGroundCollision() {
+    mNeedAirCollision = false;
+    if (mSkeletonBody) mSkeletonBody->SetUpNormalCollision();
+}
+void Skeleton::InitAirCollisionUpdate() {
+    mNeedAirCollision = true;
+    if (mSkeletonBody) mSkeletonBody->SetUpFullCollision();
+}
+void Skeleton::UpdateAirCollision() {
+    if (!mSkeletonBody || !mProcessedPhysIn) return;
+    const bool wanted = mProcessedPhysIn->mAnimationDangerZone || mProcessedPhysIn->mVelocity.y > 0.0f;
+    if (wanted == mNeedAirCollision) return;
+    mNeedAirCollision = wanted;
+    if (wanted) mSkeletonBody->SetUpFullCollision();
+    else mSkeletonBody->SetUpNormalCollision();
+}
+void Skeleton::CollideWithWorldOnly() {
+    if (mSkeletonBody) mSkeletonBody->CollideWithWorldOnly();
+}
+void Skeleton::CollideNormally() {
+    if (mSkeletonBody) mSkeletonBody->CollideNormally();
+}
+
+namespace {
+constexpr PartIndex kFeetParts[] = {SkeletonDataBase::PART_RIGHTTOEBASE, SkeletonDataBase::PART_LEFTTOEBASE,
+                                    SkeletonDataBase::PART_RIGHTFOOT, SkeletonDataBase::PART_LEFTFOOT};
+}
+
+void Skeleton::DisableFeetCollision() {
+    if (!mSkeletonBody) return;
+    for (PartIndex p : kFeetParts) mSkeletonBody->DisableCollisionWithWorld(p);
+}
+void Skeleton::EnableFeetCollision() {
+    if (!mSkeletonBody) return;
+    for (PartIndex p : kFeetParts) mSkeletonBody->SetUpNormalCollision(p);
+}
+void Skeleton::EnableIK() { mSkeletonIK->Enable(); }
+void Skeleton::DisableIK() { mSkeletonIK->Disable(); }
+void Skeleton::RequestPushExit() { mSkeletonIK->SetTellAnimDontPushOrBrake(true); }
+void Skeleton::ResetPushAbort() { mSkeletonIK->SetSkateboardDontPush(false); }
+void Skeleton::StateSetHeadTrackingTarget(const SkelVector3& p) { mHeadTracking->SetTarget(p); }
+void Skeleton::TeleportSomewhereAppropriate() {
+    if (mIActorQuery) mIActorQuery->TeleportSomewhereAppropriate();
+}
+
+void Skeleton::TeleportReset() {
+    mWantRespawn = false;
+    mTeleportReset = true;
+    mUsePhysicsTruckTilt = true;
+    mAnimDeckZYLast = 0.0f;
+    if (mSkeletonBody) mSkeletonBody->TeleportReset();
+    mPhysAnimState = FOLLOW_ANIMATION_DATA;
+    mHeadTracking->Reset();
+    mSkeletonIK->Reset();
+}
+
+void Skeleton::AddOffsetToHooks(const SkelVector3& v) {
+    if (mSkeletonDrives) {
+        SkelMatrix hips = mSkeletonDrives->HookGetHipsTransform(), board = mSkeletonDrives->HookGetSkateboardTransform();
+        hips.wAxis = hips.wAxis + v;
+        board.wAxis = board.wAxis + v;
+        mSkeletonDrives->HookSetHipsTransform(hips);
+        mSkeletonDrives->HookSetSkateboardTransform(board);
+    }
+    mPredictedBoardPos = mPredictedBoardPos + v;
+}
+
+bool Skeleton::IsSkeletonInCollision() const {
+    return mSkeletonBody && mSkeletonBody->GetCollision().mCompliantJustCollided;
+}
+
+bool Skeleton::IsSkateboardAnimating() const {
+    return std::fabs(mVykTransformAnim.zAxis.y) > mTuning.mBoardAnimatingThreshold;
+}
+
+bool Skeleton::IsSkateboardAnimated() const {
+    if (mPhysAnimState == FORCE_ANIM_SKATEBOARD) return true;
+    return mPhysAnimState != FORCE_PHYSICS_SKATEBOARD && IsSkateboardAnimating();
+}
+
+bool Skeleton::CheckForCollisionWipeout(float d) const { return MagnitudeSquared(mHookToHips) > d * d; }
+
+bool Skeleton::CheckForCollisionForceWipeout(float bodyLimit, float armLimit) const {
+    if (!mSkeletonBody) return false;
+    const float* f = mSkeletonBody->GetCollision().mContactForce;
+    const float body = std::max({f[SKELETON_COLLISION_HEAD], f[SKELETON_COLLISION_TORSO], f[SKELETON_COLLISION_LEFTLEG],
+                                 f[SKELETON_COLLISION_RIGHTLEG], f[SKELETON_COLLISION_LEFTFOOT],
+                                 f[SKELETON_COLLISION_RIGHTFOOT]});
+    const float arms = std::max(f[SKELETON_COLLISION_LEFTARM], f[SKELETON_COLLISION_RIGHTARM]);
+    return body > bodyLimit || arms > armLimit;
+}
+
+SkelMatrix Skeleton::GetPartTransform(PartIndex part) const {
+    if (part < 0 || part >= kNumParts) return IdentityMatrix();
+    if (mTuning.mPresentPhysicsPose) return mSkeletonState.mPhysRecord.mTransform[part];
+    return mAnimVolumesPoseBuffer[part] * mAnimToWorldTransform;
+}
+
+void Skeleton::SetPartTransform(const SkelMatrix& m, PartIndex part) {
+    if (!mSkeletonBody || part < 0 || part >= kNumParts) return;
+    mSkeletonBody->SetPosition(m, uint32_t(part));
+    mSkeletonState.mPhysRecord.mTransform[part] = m;
+}
+
+void Skeleton::GetSyncLog(SyncLog& log) const {
+    mSkeletonState.GetSyncLog(log);
+    if (mSkeletonBody) mSkeletonBody->GetSyncLog(log);
+    mHeadTracking->GetSyncLog(log);
+    for (const SkelMatrix* m : {&mVykTransformAnim, &mHipsTransformAnim, &mAnimToBoardPos, &mAnimToWorldTransform,
+                                &mWorldToAnimTransform, &mTrajectoryTransform, &mTrajectoryTransformInverse,
+                                &mNextTrajectoryTransform, &mAnimBoardToPhysicsBoard, &mSkateboardMtx, &mAnimAngleMtx})
+        DoCRC(log, *m);
+    for (const SkelVector3* v :
+         {&mComToDeckWorld, &mComToDeckWorldDelta, &mPredictedBoardPos, &mSkateboardVelocity, &mCentreOfMass,
+          &mCentreOfMassPrev, &mCentreOfMassVel, &mSkateboardPosLast, &mCentreOfMassLocal, &mSkateboardError,
+          &mDeckLocal, &mHipsOffset, &mHookToHips, &mTrajectoryVel, &mAnimToWorldPosVel, &mLastAnimWorldPos})
+    {
+        DoCRC(log, v->x);
+        DoCRC(log, v->y);
+        DoCRC(log, v->z);
+    }
+    for (int32_t id : {mNumAnimBones, mTrajNodeBoneId, mTruckBackIdx, mTruckFrontIdx, mWheelFrontLeftIdx,
+                       mWheelFrontRightIdx, mWheelBackLeftIdx, mWheelBackRightIdx, mHeadIdx, mHeadParentIdx})
+        DoCRC(log, id);
+    DoCRC(log, mJumpAdjustX);
+    DoCRC(log, mJumpAdjustZ);
+    DoCRC(log, int32_t(mSkateboardOffsetTransformJustSet));
+    DoCRC(log, mSkateboardOffsetTransformActiveCount);
+    DoCRC(log, int32_t(mSkateboardOffsetTransformYPosJustSet));
+    DoCRC(log, mSkateboardOffsetTransformYPosActiveCount);
+    for (const SkelMatrix& m : mAnimVolumesPoseBuffer) DoCRC(log, m);
+    for (const SkelMatrix& m : mAnimPoseBuffer) DoCRC(log, m);
+}
+
+}  // namespace Vyk::Physics
