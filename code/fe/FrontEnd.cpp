@@ -25,6 +25,7 @@ namespace Vyk::HUD {
 HUDManager2::HUDManager2() {
     std::snprintf(mMovableObjectsGroup.mName, HUDGroup::kMaxName, "MoveableObjects");
     std::snprintf(mMainGroup.mName, HUDGroup::kMaxName, "MainHUDs");
+    mMainGroup.Add("SignUpHUD");  // the sign-up overlay the challenges' sign-up spots show
 }
 
 HUDComponent* HUDManager2::GetComponent(const char* name) {

@@ -18,6 +18,7 @@
 #include "dizov/XAllocator.h"
 #include "platform/os/OSReport.h"
 #include "scaffold/AppMan.h"
+#include "scaffold/CallTrace.h"
 #include "scaffold/GameModule.h"
 #include "scaffold/InputMap.h"
 #include "vykgenerated/eventsys/Messages.h"
@@ -256,12 +257,14 @@ void InputManager::UpdateVibration() {
 }
 
 void InputManager::ResetAllPhysicalVibrations() {
+    CallTrace("InputManager::ResetAllPhysicalVibrations");
     if (!mInputDeviceMgr) return;
     for (int32_t pad = 0; pad < mInputDeviceMgr->NumPadDevices(); ++pad)
         if (cPadDevice* device = mInputDeviceMgr->PadDevice(pad)) device->ResetActuators();
 }
 
 void InputManager::ResetAllLogicalVibrations() {
+    CallTrace("InputManager::ResetAllLogicalVibrations");
     for (Vibration* v : mVibration)
         if (v) v->Reset();
 }

@@ -10,19 +10,21 @@
 #include "code/script/module/ContestModule.h"
 #include "code/script/module/FrontEndModule.h"
 #include "code/script/module/HUD2Module.h"
+#include "code/script/module/HighlightReelModule.h"
 #include "code/script/module/NISModule.h"
 #include "code/script/module/ObjectivesModule.h"
 #include "code/script/module/SmallModules.h"
 #include "code/script/module/TrickModule.h"
+#include "code/sim/Simulation.h"
+#include "code/wii/challenge/VykChallengeSystem.h"
 
 #include <array>
 
 namespace Lua {
 
 namespace {
-// In binding order; "HighlightReel" comes with the challenge sub-system. "Objectives" reaches
-// the challenge system's objectives manager itself.
-constexpr std::array<ModuleEntry, 23> kModules{{
+// In binding order; "HighlightReel" and "Objectives" follow with their managers.
+constexpr std::array<ModuleEntry, 22> kModules{{
     {"AI", BindModuleAI},
     {"Challenge", BindModuleChallenge},
     {"ChallengeManager", BindModuleChallengeManager},
@@ -45,7 +47,6 @@ constexpr std::array<ModuleEntry, 23> kModules{{
     {"ChallengeSpeech", BindModuleChallengeSpeech},
     {"CharacterManager", BindModuleCharacterManager},
     {"BalanceBoard", BindModuleBalanceBoard},
-    {"Objectives", BindModuleObjectives},
 }};
 }  // namespace
 
@@ -53,7 +54,11 @@ std::span<const ModuleEntry> sModuleList() { return kModules; }
 
 void Manager::PerformLuaCBinding(lua_State* L, void** closureDataSlot) {
     for (const ModuleEntry& m : kModules) m.bind(L, closureDataSlot, nullptr);
-    // "HighlightReel" with its manager comes with the challenge sub-system.
+    // The challenge system binds while it builds its sub-systems, so it need not be initialised.
+    Vyk::Challenge::VykChallengeSystem* challenges = Vyk::Simulation::GetChallengeSystem();
+    BindModuleHighlightReel(L, closureDataSlot, challenges ? challenges->HighlightReelManager : nullptr);
+    // "Objectives" without a manager finds the challenge system's itself when called.
+    BindModuleObjectives(L, closureDataSlot, challenges ? challenges->ObjectivesManager : nullptr);
 }
 
 int Manager::GetLuaAccessorBindingTable(Vyk::tLuaAccessorBinding** table) {

@@ -38,6 +38,7 @@
 #include "motionkit/gaussianXMotionClassifier.h"
 #include "tools/ovo/OvoAssembler.h"
 #include "tools/scoring/TrickTable.h"
+#include "tools/progression/ProgressionTool.h"
 #include "tools/replay/ReplayFile.h"
 #include "tools/stategraph/StateGraphTool.h"
 #include "tools/vault/VaultFile.h"
@@ -1503,6 +1504,26 @@ std::vector<Bytes> MovieAudioSeeds() {
     return out;
 }
 
+// The demo disc's three progression tables, each behind its reader's byte, whole and cut short.
+std::vector<Bytes> ProgressionSeeds() {
+    std::vector<Bytes> out;
+    const char* files[] = {"wii_progress.txt", "wii_tutorials.txt", "wii_unlocks.txt"};
+    for (uint8_t kind = 0; kind < 3; ++kind) {
+        std::ifstream in(std::string(CORVALO_DEMO_DISC) + "/progression/" + files[kind], std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Bytes table;
+        std::vector<std::string> warnings;
+        std::string error;
+        Require(corvalo::tools::progression::Build(text, table, warnings, error), files[kind], error);
+        Bytes seed{kind};
+        seed.insert(seed.end(), table.begin(), table.end());
+        out.push_back(seed);
+        seed.resize(seed.size() / 2);
+        out.push_back(seed);
+    }
+    return out;
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fputs("usage: fuzz_seeds DIR\n", stderr);
@@ -1535,6 +1556,7 @@ int main(int argc, char** argv) {
         {"locations", LocationSeeds},
         {"movable_objects", MovableObjectSeeds},
         {"grind_data", GrindSeeds},
+        {"progression", ProgressionSeeds},
         {"physics_world", PhysicsWorldSeeds},
         {"replay", ReplaySeeds},
         {"input_map", InputMapSeeds},

@@ -20,6 +20,7 @@
 #include "tools/movieaudio/MovieAudioWriter.h"
 #include "tools/mkdisc/MkDisc.h"
 #include "tools/ovo/OvoTool.h"
+#include "tools/progression/ProgressionTool.h"
 #include "tools/render/RenderResourceWriter.h"
 #include "tools/replay/ReplayFile.h"
 #include "tools/stategraph/StateGraphTool.h"
@@ -48,6 +49,8 @@ constexpr auto kSubcommands = std::to_array<Subcommand>({
     {"messages", "list the message classes: name, id, home queue, size", RunMessages},
     {"mkdisc", "mkdisc SOURCE OUT [--eu] [--schema FILE]: build the demo disc from tools/disc", mkdisc::RunMkDisc},
     {"ovo", "ovo build SOURCE OUTDIR, ovo dump FILE.ovo|FILE.geo, or ovo play DIR NAME --frames N: UI movies from and to source, and their host-call trace", ovo::RunOvo},
+    {"progression", "progression build SRC OUT, or progression dump FILE [--table KIND]: the career's progression tables from and to source",
+     progression::RunProgression},
     {"render", "render texture IN.png OUT.rg2 --name N --format FMT [--mips], or render dump FILE: render-resource arenas",
      render::RunRender},
     {"replay", "replay dump FILE: print a replay file's range, state, headers and each frame's subframes", replay::RunReplay},

@@ -21,6 +21,7 @@
 #include "tools/tpl/TplWriter.h"
 #include "tools/vault/VaultFile.h"
 #include "tools/vault/VaultSchema.h"
+#include "tools/progression/ProgressionTool.h"
 #include "tools/worlddata/LevelArena.h"
 #include "tools/worlddata/WorldDataWriter.h"
 #include "tools/worldstream/WorldStreamWriter.h"
@@ -453,6 +454,24 @@ bool MakeLevel(const fs::path& out, std::string& error) {
            WriteBytes(models / "visual_treatments_wii.rg2", LevelArena(0x4C21, "vt_models_", {"trail", "spark"}), error);
 }
 
+// data/progression: the career, tutorial and unlock tables from their sources in progression/.
+bool MakeProgression(const fs::path& source, const fs::path& out, std::string& error) {
+    for (const char* name : {"wii_progress", "wii_tutorials", "wii_unlocks"}) {
+        const fs::path file = source / "progression" / (std::string(name) + ".txt");
+        std::string text;
+        if (!ReadText(file, text)) continue;  // a disc without the table has none
+        std::vector<uint8_t> bytes;
+        std::vector<std::string> warnings;
+        if (!progression::Build(text, bytes, warnings, error)) {
+            error = file.string() + ": " + error;
+            return false;
+        }
+        for (const std::string& w : warnings) std::fprintf(stderr, "mkdisc: %s: warning: %s\n", file.string().c_str(), w.c_str());
+        if (!WriteBytes(out / "data" / "progression" / (std::string(name) + ".sp"), bytes, error)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool MakeDisc(const Options& options, std::string& error) {
@@ -469,7 +488,7 @@ bool MakeDisc(const Options& options, std::string& error) {
     }
     const fs::path schema = options.schema.empty() ? source / kDefaultSchema : fs::path(options.schema);
     if (!CopyData(source, out, error) || !MakeStateGraphs(source, out, error) || !MakeStraps(source, out, error) || !MakeImages(source, out, error) ||
-        !MakeVault(source, out, schema, error) || !MakeLevel(out, error) ||
+        !MakeVault(source, out, schema, error) || !MakeProgression(source, out, error) || !MakeLevel(out, error) ||
         !font::WriteGameFonts(font::kUnifontHex, (out / "data" / "fe" / "fonts").string(), error))
         return false;
     const fs::path eu = out / "data" / "buildID.EU";

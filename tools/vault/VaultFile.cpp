@@ -358,6 +358,33 @@ bool Writer::Value(const SchemaType& type, const std::string& item, Blob& block,
         }
         return true;
     }
+    // A package's item: `unlock CATEGORY "NAME"`, or with `ref CLASS COLLECTION` for a movable
+    // object's collection (its HAL texts stay empty, the item is no sponsor).
+    if (type.mName == "Vyk::BE::tGenericUnlockItem" && item.rfind("unlock ", 0) == 0) {
+        std::istringstream in(item.substr(7));
+        std::string category, name, ref, cls, coll;
+        uint64_t value = 0;
+        in >> category >> name;
+        const bool hasRef = bool(in >> ref);
+        if (!ToNumber(category, value) || name.size() < 2 || name[0] != '"' || (hasRef && (ref != "ref" || !(in >> cls >> coll)))) {
+            error = "an unlock item is unlock CATEGORY \"NAME\" [ref CLASS COLLECTION]: " + item;
+            return false;
+        }
+        std::vector<uint8_t> bytes(48, 0);
+        const std::vector<uint8_t> word = BE32(uint32_t(value));
+        std::copy(word.begin(), word.end(), bytes.begin());
+        if (hasRef) {
+            const std::vector<uint8_t> spec = RefSpecBytes(Attrib::StringToKey(cls.c_str()), Attrib::StringToKey(coll.c_str()));
+            std::copy(spec.begin(), spec.end(), bytes.begin() + 16);
+            mNames.push_back(cls);
+            mNames.push_back(coll);
+        }
+        std::vector<uint8_t> text(name.begin() + 1, name.end());
+        text.push_back(0);
+        block.Set(at, bytes);
+        Pointer(blockIndex, at + 4, kValueBlock, mBlocks[kValueBlock].Put(text, 1));
+        return true;
+    }
     // A racer: `competitor "PROFILE" CATEGORY`.
     if (type.mName == "Vyk::Challenge::tCompetitorInfo" && item.rfind("competitor ", 0) == 0) {
         const std::string rest = item.substr(11);

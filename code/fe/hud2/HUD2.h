@@ -65,6 +65,10 @@ struct OutOfBoundTimerHUDData : IHUDData {
 struct ScoreboardHUDData : IHUDData {
     int32_t mTimerID = -1;
 };
+// The challenge the sign-up overlay offers (its unique id), 0 for none.
+struct SignUpData : IHUDData {
+    uint64_t mChallengeKey = 0;
+};
 // The challenge whose objectives show, the objective group shown, and the objectives listed
 // (the first four of the group the script selected).
 struct ObjectiveHUDData : IHUDData {
@@ -199,7 +203,7 @@ private:
     bool mActive = false;
     bool mFixed = false;  // the simulation's own groups, which scripts cannot delete
     std::tuple<CountdownHUDData, TimerHUDData, TrickTrialTimerHUDData, OutOfBoundTimerHUDData, ScoreboardHUDData,
-               ObjectiveHUDData>
+               ObjectiveHUDData, SignUpData>
         mData;
 };
 

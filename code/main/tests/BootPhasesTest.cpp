@@ -246,14 +246,28 @@ TEST(AppStubs, NothingIsRecordedRestoredSpawnedOrLoaded) {
     EXPECT_EQ(client.GetOldestFrameNumberWritten(), 0u);
     EXPECT_EQ(client.GetCurrentRestoredFrame(), 0u);
 
-    Vyk::Challenge::ChallengeAIManager ai(nullptr);
+    // The two loaders are sub-controllers now (the challenge system registers them), so they are
+    // built over a controller; they never ask it anything.
+    struct NoController : Vyk::Challenge::IActivityController {
+        bool CanStartMainChallenge() override { return false; }
+        bool StartMainChallenge(uint64_t) override { return false; }
+        Vyk::Challenge::cActivity* GetMainChallenge() override { return nullptr; }
+        const Vyk::Challenge::cActivity* GetMainChallenge() const override { return nullptr; }
+        Vyk::Challenge::cActivity* GetChallenge(uint64_t) override { return nullptr; }
+        bool IsChallengeRunning(uint64_t) override { return false; }
+    } controller;
+    Vyk::Challenge::ChallengeAIManager ai(controller, data);
     Vyk::Challenge::IChallengeAILoader& loader = ai;
     EXPECT_FALSE(loader.IsActivityAnAiChallenge(nullptr));
     EXPECT_TRUE(loader.AreAllAssetsLoaded());
     EXPECT_TRUE(loader.AreStaticAIPathsLoaded());
     EXPECT_TRUE(loader.GetStaticPathBinaryLoadingEnabled());
-    Vyk::Challenge::cChallengeCharacterManager characters(nullptr);
+    Vyk::Challenge::IActivitySubController& aiFace = ai;
+    EXPECT_FALSE(aiFace.AddActivity(nullptr));  // keeps no activity
+    Vyk::Challenge::cChallengeCharacterManager characters(controller);
     characters.ForceCullChallengeSpawnedLivingWorld();
+    Vyk::Challenge::IActivitySubController& characterFace = characters;
+    EXPECT_TRUE(characterFace.IsUnloadComplete());
     Vyk::Debug::DebugOverlay::DrawText3D(1.0f, "text %d", 3);
 }
 

@@ -35,6 +35,9 @@
 #include "code/wii/challenge/VykChallengeSystem.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
+#include "code/wii/be/UnlockablesBackEnd.h"
+#include "code/wii/challenge/ProgressionManager.h"
+#include "AttribSys/runtime/Key.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/SingletonHolder.h"
 #include "event/Broadcaster.h"
@@ -83,6 +86,9 @@ struct Playing {
     float gravityY = 0.0f;  // the physics world's, from the vault's physics "default"
     uint32_t staticAssemblies = 0;
     bool skaterSpawned = false;
+    // The career InitApp loaded: records of the disc's tables, completed from the vault.
+    int32_t careerRecords = -1, tutorialRecords = -1, contestType = -1;
+    bool contestKeyed = false, rewardDefault = false;
     float pushBeginMax = 0.0f;  // of the shared animation data, measured from "Skater"
     Util::FastString<36> recoverOnFront;
 };
@@ -132,6 +138,7 @@ struct RunLog {
     std::vector<std::vector<std::string>> stepCalls;  // the main thread's step calls, step by step
     std::vector<int32_t> timerHz;                      // the timer's rate at each step
     int gainFocus = 0;
+    bool inChallengeGameInit = false;  // the challenge system's GameInit also updates the open challenges
     int secondFrontEndUpdates = 0;
     bool leaveRequested = false;
     Playing playing;
@@ -163,6 +170,18 @@ void LookAtTheGame(RunLog& r) {
         p.staticAssemblies = world->GetImplementation()->GetAssemblyCount();
     }
     p.skaterSpawned = world && world->GetActor() != nullptr;
+    if (cProgressionManager* progression = SingletonHolder<cProgressionManager>::Get()) {
+        p.careerRecords = progression->HowManyChallenges();
+        p.tutorialRecords = int32_t(progression->GetTutorialInfos().size());
+        const int32_t contest = progression->FindIndex("demo_score_contest");
+        if (contest >= 0) {
+            const auto& record = *progression->GetChallengeInfos()[size_t(contest)].icw;
+            p.contestType = record.mType;
+            p.contestKeyed = uint64_t(record.mKey) == Attrib::StringToKey("demo_score_contest");
+        }
+    }
+    if (auto* unlocks = Vyk::BE::BackEndManager::Get<Vyk::BE::UnlockablesBackEnd>())
+        p.rewardDefault = unlocks->IsUnlocked(Vyk::BE::eUNLOCK_BOARDACCESSORIES, "board_demo_default");
     if (const Vyk::Skater::SkaterAnimShared* shared = Vyk::Skater::GetSkaterAnimShared()) {
         p.pushBeginMax = shared->GetRegularPushAttributes().mVel_b_max;
         p.recoverOnFront = shared->GetWipeoutRecoverAnim(1.3f, 0.0f);
@@ -186,7 +205,15 @@ void RecordRun(const char* call) {
                                  name == "Simulation::_ResetSimRate" || name == "DataMan::AllowSubmissions"))
         r.stepCalls.back().push_back(name);
     if (name == "Presentation::Presentation_Stage1") r.firstHalves.push_back(OSGetTime());
-    if (name == "cProgressionManager::UpdateOpenChallenges") ++r.gainFocus;
+    // The front end's GainFocus updates the open challenges; so does the challenge system's GameInit, which is
+    // not a gain of focus.
+    if (name == "VykChallengeSystem::GameInit") r.inChallengeGameInit = true;
+    if (name == "cProgressionManager::UpdateOpenChallenges") {
+        if (r.inChallengeGameInit)
+            r.inChallengeGameInit = false;
+        else
+            ++r.gainFocus;
+    }
     if (name == "FrontEndManager::Update" && r.gainFocus == 2) ++r.secondFrontEndUpdates;
     if (step && int(r.steps.size()) == kStepLookedAt) LookAtTheGame(r);
     if (step && int(r.steps.size()) == kStepsBeforeLeaving && !r.leaveRequested) {
@@ -266,6 +293,11 @@ TEST_F(DemoDisc, TheFrontEndStartsAGameOnTheDiscsLevelThatPlaysAtSixtyStepsAndTh
     EXPECT_FLOAT_EQ(p.gravityY, -9.8f);
     EXPECT_EQ(p.staticAssemblies, 1u) << "the floor";
     EXPECT_TRUE(p.skaterSpawned) << "player 0 at the freeskate spawn point";
+    EXPECT_EQ(p.careerRecords, 4) << "the disc's career table";
+    EXPECT_EQ(p.tutorialRecords, 1);
+    EXPECT_EQ(p.contestType, 15) << "the vault's ChallengeType";
+    EXPECT_TRUE(p.contestKeyed);
+    EXPECT_TRUE(p.rewardDefault) << "the default package from the disc's vault";
     EXPECT_GT(p.pushBeginMax, 0.0f) << "the skater manager's Init measured the disc's push cycles";
     EXPECT_EQ(p.recoverOnFront, Util::FastString<36>("W_RECOVERY_ONFRONT_N_0_N"));
 

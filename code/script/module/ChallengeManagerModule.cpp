@@ -1,5 +1,7 @@
 #include "code/script/module/ChallengeManagerModule.h"
 
+#include <algorithm>
+
 #include "activity/Activity.h"
 #include "activitymanager/ActivityManager.h"
 #include "code/entity/SkaterManager.h"
@@ -79,12 +81,41 @@ int SetExpiringTimer(lua_State* L) {
     return 0;
 }
 
+// The race course of the challenge's definition: start, check points (at most 38 taken) and finish
+// by volume id, laps when looping, the penalty per missed gate.
+Vyk::Challenge::ChallengeRaceCourse CourseOf(const ChallengeRuntime::cActivity& activity) {
+    Vyk::Challenge::ChallengeRaceCourse course;
+    const Attrib::Gen::challenges* data = activity.GetChallengeData();
+    if (!data) return course;
+    course.looping = bool(data->IsLooping());
+    course.laps = int32_t(data->NumLaps());
+    course.startLine = uint64_t(data->StartLine().VolumeID);
+    course.finishLine = uint64_t(data->FinishLine().VolumeID);
+    course.penaltyPerMissedGate = float(data->PenaltyPerMissedGate());
+    course.numCheckPoints = int32_t(data->Num_CheckPoints());
+    const int32_t taken = std::min(course.numCheckPoints, Vyk::Challenge::ChallengeRaceCourse::kMaxCheckPoints);
+    for (int32_t i = 0; i < taken; ++i) {
+        Vyk::Challenge::tTriggerVolumeInstanceID point{};
+        if (data->CheckPoints(point, uint32_t(i))) course.checkPoints[i] = uint64_t(point.VolumeID);
+    }
+    course.numCheckPointBonusTimes = int32_t(std::min<uint32_t>(data->Num_CheckPointBonusTime(), 40));
+    for (int32_t i = 0; i < course.numCheckPointBonusTimes; ++i) {
+        be<float> bonus{0.0f};
+        if (data->CheckPointBonusTime(bonus, uint32_t(i))) course.checkPointBonusTime[i] = float(bonus);
+    }
+    return course;
+}
+
 int SetupChallengeStatus(lua_State*) {
     cChallengeStatus* status = Status();
     if (!status) return 0;
     Vyk::BE::PlayersBackEnd* players = GetPlayersBackEnd();
     const ChallengeRuntime::cActivity* main = GetChallenges()->ActivityManager->GetMainChallenge();
-    status->SetupChallenge(players ? players->GetNumPlayers() : 1, main && IsRaceType(main->GetChallengeType()));
+    const bool race = main && IsRaceType(main->GetChallengeType());
+    status->SetupChallenge(players ? players->GetNumPlayers() : 1, race);
+    status->mChallengeType = main ? main->GetChallengeType() : 0;
+    if (const Vyk::SkaterManager* skaters = GetSkaters()) status->mLocalPlayerID = skaters->GetLocalSimIndex();
+    if (race) status->SetupCourse(CourseOf(*main));
     return 0;
 }
 

@@ -421,8 +421,15 @@ INSTANTIATE_TEST_SUITE_P(Challenge, ChallengeCase, ::testing::ValuesIn(kChalleng
 
 // ---- "ChallengeTimer"
 
+// The scripts' timers: the challenge status's clock is one of the manager's from GameInit on.
+uint32_t ScriptTimers(Fixture& f) {
+    const Vyk::Challenge::cChallengeStatus* status = f.Challenges().ChallengeStatus;
+    const bool clock = status && f.Timers().FindTimer(status->GetMasterTimerID());
+    return f.Timers().GetTimerCount() - (clock ? 1u : 0u);
+}
+
 std::string TimerCount(Fixture& f) {
-    return Format("timers=%u owned=%u", f.Timers().GetTimerCount(), f.Timers().GetOwnedCount(f.Contest()->GetUniqueID()));
+    return Format("timers=%u owned=%u", ScriptTimers(f), f.Timers().GetOwnedCount(f.Contest()->GetUniqueID()));
 }
 // The time of the global "timer" after `steps` simulation steps.
 std::function<std::string(Fixture&)> TimeAfter(uint32_t steps) {
@@ -462,9 +469,10 @@ const Case kTimerCases[] = {
      "ChallengeTimer.GetCountdownTime(ChallengeTimer.AddCountdownTimer(0/0)) .. ' ' .. "
      "ChallengeTimer.GetCountdownTime(ChallengeTimer.AddCountdownTimer(-3))",
      "3.57914e+07 -3.57914e+07 -3", TimerCount, "timers=3 owned=3"},
+    // The status's clock is the first of the 65.
     {"TheSixtyFifthTimerSpillsPastTheRoomInPlace", Nothing,
-     "for i = 1, 64 do ChallengeTimer.AddCountupTimer() end return ChallengeTimer.AddCountupTimer()", "65", TimerCount,
-     "timers=65 owned=65"},
+     "for i = 1, 63 do ChallengeTimer.AddCountupTimer() end return ChallengeTimer.AddCountupTimer()", "65", TimerCount,
+     "timers=64 owned=64"},
     {"CountsDownWithTheSteps", Nothing, "timer = ChallengeTimer.AddCountdownTimer(1)", "nil", TimeAfter(30), "0.5"},
     {"ReadsZeroWhenItRunsOut", Nothing, "timer = ChallengeTimer.AddCountdownTimer(1)", "nil", TimeAfter(60), "0"},
     {"GoesTwoStepsAfterItRunsOut", Nothing, "timer = ChallengeTimer.AddCountdownTimer(1)", "nil", TimeAfter(62), "-1"},
@@ -487,7 +495,7 @@ INSTANTIATE_TEST_SUITE_P(ChallengeTimer, TimerCase, ::testing::ValuesIn(kTimerCa
 TEST_F(ChallengeModulesTest, ATimerWithoutAnActivityHasNoOwner) {
     lua_State* L = Challenges().ChallengeRuntime->LuaStateManager->GetLuaState();
     ASSERT_EQ(luaL_dostring(L, "ChallengeTimer.AddCountdownTimer(2)"), 0);
-    EXPECT_EQ(Timers().GetTimerCount(), 1u);
+    EXPECT_EQ(ScriptTimers(*this), 1u);
     EXPECT_EQ(Timers().GetOwnedCount(Contest()->GetUniqueID()), 0u);
 }
 
@@ -541,11 +549,13 @@ const Case kManagerCases[] = {
      "ChallengeManager.NotifyNumMissedWayPoint(1, 2) ChallengeManager.NotifyLapFinished(1, 2)",
      "nil", [](Fixture& f) { return Skater(f, 1); },
      "finished=0 dnf=0 dqf=0 time=0 laps=2 next=4 hit=1 missed=2 score=0"},
-    {"WayPointCountsSaturate", Racing(2),
-     "ChallengeManager.NotifyPlayerHitWayPoint(1, 3e9) ChallengeManager.NotifyNumMissedWayPoint(1, 3e9) "
-     "ChallengeManager.NotifyNumMissedWayPoint(1, 5)",
+    // A way point past the course's 40 is refused; a missed count is the latest one told (Part 12.117).
+    {"WayPointCountsSaturateAndFarWayPointsAreRefused", Racing(2),
+     "ChallengeManager.NotifyPlayerHitWayPoint(1, 3e9) ChallengeManager.NotifyPlayerHitWayPoint(1, 40) "
+     "ChallengeManager.NotifyPlayerHitWayPoint(1, -1) ChallengeManager.NotifyPlayerHitWayPoint(1, 39) "
+     "ChallengeManager.NotifyNumMissedWayPoint(1, 3e9) ChallengeManager.NotifyNumMissedWayPoint(1, 5)",
      "nil", [](Fixture& f) { return Skater(f, 1); },
-     "finished=0 dnf=0 dqf=0 time=0 laps=0 next=2147483647 hit=1 missed=2147483647 score=0"},
+     "finished=0 dnf=0 dqf=0 time=0 laps=0 next=40 hit=1 missed=5 score=0"},
     {"WonAfterAResetIsPlayerZero",
      [](Fixture& f) {
          Racing(3)(f);
@@ -569,7 +579,10 @@ const Case kManagerCases[] = {
      [](Fixture& f) {
          Racing(3, true)(f);
          const float times[] = {5.0f, 3.0f, 4.0f};
-         for (int i = 0; i < 3; ++i) f.Status().mSkaterInfo[i].mRaceTime = times[i];
+         for (int i = 0; i < 3; ++i) {
+             f.Status().mSkaterInfo[i].mRaceTime = times[i];
+             f.Status().mSkaterInfo[i].mFinished = 1;  // a racing skater ranks by its projected time
+         }
          f.Status().mRankingDF = 1;
          f.Status().CalculateRankings();
      },
@@ -580,6 +593,21 @@ const Case kManagerCases[] = {
      "local before = ChallengeManager.GetAllHumanFinished() ChallengeManager.NotifyPlayerFinished(0) "
      "ChallengeManager.NotifyPlayerDQF(1) return tostring(before) .. ' ' .. tostring(ChallengeManager.GetAllHumanFinished())",
      "false true", [](Fixture& f) { return Format("skaters=%d", f.Status().mNumSkater); }, "skaters=2"},
+    // Own the spot (type 23): a score from the scripts ranks, and score and rank + 1 reach the players back end.
+    {"OwnTheSpotPushesToThePlayers",
+     [](Fixture& f) {
+         Players().CreatePlayer(0);
+         Players().CreatePlayer(1);
+         Racing(2)(f);
+         f.Status().mChallengeType = 23;
+     },
+     "ChallengeManager.SetPlayerScore(1, 70)", "nil",
+     [](Fixture& f) {
+         f.Step(1);  // the status's update ranks
+         return Format("p0=%d/%d p1=%d/%d", Players().GetPlayerScore(0), Players().GetPlayerRank(0), Players().GetPlayerScore(1),
+                       Players().GetPlayerRank(1));
+     },
+     "p0=0/2 p1=70/1"},
     {"SetupCountsThePlayers",
      [](Fixture&) {
          Players().CreatePlayer(0);

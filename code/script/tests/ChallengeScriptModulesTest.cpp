@@ -34,7 +34,9 @@
 #include "scaffold/PauseMan.h"
 #include "tools/worlddata/LevelArena.h"
 #include "vykbreadcrumb/BreadCrumbManager.h"
+#include "trigger/TriggerVolumeUtils.h"
 #include "vykchallenge/ChallengeStatus.h"
+#include "vykchallenge/VisualIndicatorManager.h"
 #include "vykchallengeassets/ChallengeAssetManager.h"
 #include "vykgenerated/attribsys/AttribClasses.h"
 #include "vykgenerated/attribsys/ValueTypes.h"
@@ -128,6 +130,13 @@ collection challenges demo_race
   StateNodes = [ref challenge_states demo_score_initial]
   VisualIndicators = [visual location "ai_race_start" 11, visual location "" 11]
   Competitors = [competitor "Racer" 0, competitor "Nobody" 1]
+  IsLooping = true
+  NumLaps = 3
+  StartLine = bytes 00 00 00 00 00 00 00 00 00 00 00 00 00 00 90 01
+  FinishLine = bytes 00 00 00 00 00 00 00 00 00 00 00 00 00 00 90 09
+  CheckPoints = [bytes 00 00 00 00 00 00 00 00 00 00 00 00 00 00 90 02, bytes 00 00 00 00 00 00 00 00 00 00 00 00 00 00 90 03]
+  PenaltyPerMissedGate = 2.5
+  CheckPointBonusTime = [0.0, 4.5, 0.0]
 end
 )";
 
@@ -407,6 +416,40 @@ TEST_F(ScriptModulesTest, TalentComesFromTheLaterOfTwoSameNamedProfiles) {
     EXPECT_EQ(Run("return AI.GetAIRaceTalent(0, true)"), secondLater ? "4.5" : "2.5");
 }
 
+// The race's definition becomes the status's course: a looping start-and-finish line, its two
+// check points, three laps (no triggers are registered, so every distance is 0), the penalty.
+TEST_F(ScriptModulesTest, SettingUpTheStatusBuildsTheRaceCourse) {
+    ASSERT_TRUE(Challenges().ActivityManager->StartMainChallenge(Attrib::StringToKey("demo_race")));
+    Run("ChallengeManager.SetupChallengeStatus()");
+    const Challenge::cChallengeStatus& status = *Challenges().ChallengeStatus;
+    EXPECT_TRUE(status.mIsRace);
+    EXPECT_EQ(status.mChallengeType, 13);
+    ASSERT_EQ(status.mNumWayPoints, 3);
+    EXPECT_EQ(status.mWayPoints[0].mTriggerID, 0x9001u);
+    EXPECT_EQ(status.mWayPoints[0].mWayPointType, Challenge::kWayPointType_StartAndFinishLine);
+    EXPECT_EQ(status.mWayPoints[1].mTriggerID, 0x9002u);
+    EXPECT_EQ(status.mWayPoints[2].mTriggerID, 0x9003u);
+    EXPECT_EQ(status.mWayPoints[2].mWayPointType, Challenge::kWayPointType_CheckPoint);
+    EXPECT_EQ(status.mNumLaps, 3);
+    EXPECT_FLOAT_EQ(status.mPenaltyPerMissedGate, 2.5f);
+    Run("ChallengeManager.ChallengeStart() ChallengeManager.NotifyNumMissedWayPoint(0, 2)");
+    EXPECT_FLOAT_EQ(status.mSkaterInfo[0].mPenaltyTime, 5.0f);
+    // Leaving the start marks check point 1 (its 4.5 s bonus); check point 2 has no bonus and no
+    // marker, and the start-and-finish line just reached is not shown again.
+    Run("ChallengeManager.NotifyPlayerHitWayPoint(0, 0)");
+    const Challenge::cVisualIndicatorManager& indicators = *Challenges().VisualIndicatorManager;
+    const auto* next = indicators.FindTrigger(TriggerVolumeUtils::ConvertTriggerIDtoVolumeID(0x9002));
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->IndicatorData, Challenge::eVykChallengeIndicators_RaceNextGate);
+    EXPECT_EQ(next->TimerValue, 4);
+    EXPECT_EQ(indicators.FindTrigger(TriggerVolumeUtils::ConvertTriggerIDtoVolumeID(0x9003)), nullptr);
+    EXPECT_EQ(indicators.FindTrigger(TriggerVolumeUtils::ConvertTriggerIDtoVolumeID(0x9001)), nullptr);
+    EXPECT_EQ(status.mWayPoints[1].mState, Challenge::kWayPointState_FirstTarget);
+    EXPECT_EQ(status.mWayPoints[0].mState, Challenge::kWayPointState_Inactive);
+    Run("ChallengeManager.PurgeChallengeStatus()");
+    EXPECT_EQ(indicators.FindTrigger(TriggerVolumeUtils::ConvertTriggerIDtoVolumeID(0x9002)), nullptr);
+}
+
 // ---- "NIS" and "Transition"
 
 std::string Scene(Fixture& f) {
@@ -477,9 +520,9 @@ void Record(Fixture& f) {
     f.Delivered();
 }
 std::string Assets(Fixture& f) {
-    const Challenge::cChallengeAssetManager::tAssetLoadRecord* record = f.Assets().FindRecord("demo_race");
-    return Format("records=%u loaded=%d unloaded=%d accepted=%d screen=%d type=%d end=%d", f.Assets().GetRecordCount(),
-                  record ? int(record->mLoaded) : -1, record ? int(record->mUnloaded) : -1, record ? int(record->mAccepted) : -1,
+    const Challenge::cChallengeAssetManager::tChallengeLoadInfo* info = f.Assets().FindLoadInfo("demo_race");
+    return Format("entries=%u state=%d accepted=%d unload=%d screen=%d type=%d end=%d", f.Assets().GetLoadInfoCount(),
+                  info ? int(info->State) : -1, info ? int(info->ChallengeAccepted) : -1, info ? int(info->RequestedUnload) : -1,
                   int(f.Assets().IsLoadingScreenActive()), int(f.Assets().GetLoadingScreenType()),
                   int(f.Assets().GetLoadingScreenEnd()));
 }
@@ -525,25 +568,26 @@ const Case kReplayCases[] = {
      "local before = ChallengeAsset.IsChallengeAssetLoadComplete(act) ChallengeAsset.LoadDefaultChallengeAssets(act) "
      "return tostring(before) .. tostring(ChallengeAsset.IsChallengeAssetLoadComplete(act)) .. "
      "tostring(ChallengeAsset.IsChallengeAssetUnloadComplete(act))",
-     "falsetruefalse", Assets, "records=1 loaded=1 unloaded=0 accepted=0 screen=0 type=0 end=0"},
+     "truefalsefalse", Assets, "entries=1 state=0 accepted=0 unload=0 screen=0 type=0 end=0"},
     {"AssetsUnloaded", Nothing,
      "ChallengeAsset.LoadDefaultChallengeAssets(act) ChallengeAsset.UnloadChallengeAssets(act) "
      "return ChallengeAsset.IsChallengeAssetUnloadComplete(act)",
-     "true", Assets, "records=1 loaded=0 unloaded=1 accepted=0 screen=0 type=0 end=0"},
+     "true", Assets, "entries=1 state=12 accepted=0 unload=1 screen=0 type=0 end=0"},
     {"AssetLoadScreenOfAnAssetLoad", Nothing, "ChallengeAsset.ActivateChallengeAssetLoadScreen(act, 4)", "none",
      [](Fixture& f) { return Assets(f) + " | " + Transition(f); },
-     "records=0 loaded=-1 unloaded=-1 accepted=-1 screen=1 type=4 end=0 | in=1 type=4 releases=1"},
+     "entries=0 state=-1 accepted=-1 unload=-1 screen=1 type=4 end=0 | in=1 type=4 releases=1"},
     {"AssetLoadScreenToACutScene", Nothing,
      "ChallengeAsset.ActivateChallengeAssetLoadScreen(act, 1) ChallengeAsset.DeactivateChallengeAssetLoadScreen(act)", "none",
      [](Fixture& f) { return Assets(f) + " | " + Transition(f); },
-     "records=0 loaded=-1 unloaded=-1 accepted=-1 screen=0 type=5 end=1 | in=1 type=5 releases=1"},
-    {"Accepted", Nothing, "ChallengeAsset.ChallengeAccepted(act)", "none", Assets,
-     "records=1 loaded=0 unloaded=0 accepted=1 screen=0 type=0 end=0"},
+     "entries=0 state=-1 accepted=-1 unload=-1 screen=0 type=5 end=1 | in=1 type=5 releases=1"},
+    {"Accepted", Nothing, "ChallengeAsset.ChallengeAccepted(act) ChallengeAsset.LoadDefaultChallengeAssets(act) "
+     "ChallengeAsset.ChallengeAccepted(act)", "none", Assets,
+     "entries=1 state=0 accepted=1 unload=0 screen=0 type=0 end=0"},
     {"BadHandlesAreRefused", Nothing,
      "ChallengeAsset.LoadDefaultChallengeAssets(orphan) ChallengeAsset.UnloadChallengeAssets(raceStart) "
      "ChallengeAsset.ChallengeAccepted('demo_race') ChallengeAsset.ActivateChallengeAssetLoadScreen(nil, 1) "
      "ChallengeAsset.DeactivateChallengeAssetLoadScreen({}) return ChallengeAsset.IsChallengeAssetLoadComplete(orphan)",
-     "false", Assets, "records=0 loaded=-1 unloaded=-1 accepted=-1 screen=0 type=0 end=0"},
+     "false", Assets, "entries=0 state=-1 accepted=-1 unload=-1 screen=0 type=0 end=0"},
 };
 INSTANTIATE_TEST_SUITE_P(Replay, CaseTest, ::testing::ValuesIn(kReplayCases), CaseName);
 
@@ -812,8 +856,7 @@ TEST(ScriptModuleList, ModulesInBindingOrder) {
     for (const Lua::ModuleEntry& m : Lua::sModuleList()) order += std::string(order.empty() ? "" : " ") + m.name;
     EXPECT_EQ(order,
               "AI Challenge ChallengeManager ChallengeReplay ChallengeTimer Contest FrontEnd HUD2 NIS Online Pause Random "
-              "Transition Trick Trigger ChallengeAsset Race SessionMarker Time ChallengeSpeech CharacterManager BalanceBoard "
-              "Objectives");
+              "Transition Trick Trigger ChallengeAsset Race SessionMarker Time ChallengeSpeech CharacterManager BalanceBoard");
 }
 
 // ---- Every function with random arguments

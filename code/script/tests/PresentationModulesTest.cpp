@@ -287,7 +287,7 @@ const Case kHUD2Cases[] = {
      [](Fixture& f) { return GroupOf(f, "g") + " " + Tracked(f); }, "none tracked=0 g=0"},
     {"TheSimulationsGroupsStay", Nothing, "HUD2.DeleteGroup('MainHUDs') HUD2.DeleteGroup('MoveableObjects')",
      [](Fixture& f) { return GroupOf(f, "MainHUDs") + " " + GroupOf(f, "MoveableObjects"); },
-     "1: TrickDisplayHUDData 1: MOMacroManagementData"},
+     "2: TrickDisplayHUDData SignUpHUD 1: MOMacroManagementData"},
     {"ShowOfAMissingGroupDoesNothing", MakeGroup, "HUD2.Show('missing', 0, true) HUD2.Refresh('missing', 0)",
      [](Fixture& f) { return Format("shown=%d", int(G(f).GetHUD("TimerHUD")->IsShown())); }, "shown=0"},
     {"ShowAndRefresh", MakeGroup,

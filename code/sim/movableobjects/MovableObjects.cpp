@@ -124,7 +124,7 @@ void MovableObjectsInputManager::Update() {
     if (!(signUp && signUp->WasUpPressed()) && icon && icon->IsVisible() && input->State(Input::kIS_MovableObjectOpen)) {
         if (!mIsActive) SetActive(true);
     } else if (input->State(Input::kIS_MovableObjectClose) && mIsActive) {
-        if (BE::MovableBackEnd* movables = BE::BackEndManager::Get<BE::MovableBackEnd>()) movables->CommitMOData();
+        if (BE::MovableBackEnd* movables = BE::BackEndManager::Get<BE::MovableBackEnd>()) movables->CommitMOData(mMoMan);
         SetActive(false);
     }
     if (!mIsActive) return;

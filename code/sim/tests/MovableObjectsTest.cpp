@@ -13,6 +13,8 @@
 #include "code/sim/movableobjects/MovableObjectsManager.h"
 #include "code/sim/world/StaticAssembly.h"
 #include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/GameBackEnd.h"
+#include "code/wii/be/LogBookBackEnd.h"
 #include "code/wii/be/UnlockablesBackEnd.h"
 #include "dataman/DataBuffer.h"
 #include "dataman/DataProvider.h"
@@ -404,6 +406,47 @@ TEST_F(MovableObjectsTest, AThirtyThirdObjectIsRefused) {
     objects.RemoveObject(DMO(0));
     EXPECT_EQ(objects.AddObject(DMO(32), arena), Id(32)) << "room again";
     EXPECT_FALSE(objects.GetCollisionManager()->MoveObject(Id(1), {1, 0, 0})) << "objects without collision never move";
+}
+
+// The movables back end over the yard: the saved places go back at a level's start, except in
+// party play, where the saved records stay as they were; a commit stores the current places.
+TEST_F(MovableObjectsTest, TheMovablesBackEndPutsSavedPlacesBackExceptInPartyPlay) {
+    LoadYard();
+    Vyk::BE::MovableBackEnd& m = *Vyk::BE::BackEndManager::Get<Vyk::BE::MovableBackEnd>();
+    auto placeOf = [&](uint64_t id) {
+        Vyk::MovableObjectDataList list;
+        objects.Serialize(list);
+        for (const Vyk::MovableObjectData& d : list)
+            if (d.mGUID == id) return d.mTransform.wAxis.x;
+        return -1000.0f;
+    };
+    auto savedOf = [&](int32_t level, uint64_t id) -> Vyk::MovableObjectData* {
+        for (int32_t i = 0; i < m.GetValidCount(level); ++i)
+            if (m.moData[size_t(level)][i].mGUID == id) return &m.moData[size_t(level)][i];
+        return nullptr;
+    };
+    Vyk::BE::GameBackEnd::sGameInfo.gameLevel = 3;
+    Vyk::BE::GameBackEnd::sGameInfo.gameMode = Vyk::BE::GM_Career;
+    m.OnLevelStart(&objects);  // nothing saved yet: the places are stored
+    EXPECT_EQ(m.GetValidCount(3), int32_t(objects.GetObjectCount()));
+    ASSERT_NE(savedOf(3, Id(0)), nullptr);
+    const float start = placeOf(Id(0));
+    savedOf(3, Id(0))->mTransform.wAxis.x = start + 5.0f;
+
+    Vyk::BE::GameBackEnd::sGameInfo.gameMode = Vyk::BE::GM_PartyPlay;
+    m.OnLevelStart(&objects);
+    EXPECT_EQ(placeOf(Id(0)), start) << "party play leaves the level's places";
+    EXPECT_EQ(savedOf(3, Id(0))->mTransform.wAxis.x, start + 5.0f) << "and keeps the saved ones";
+    EXPECT_FALSE(m.mUseMOInfoFromMemCard);
+
+    Vyk::BE::GameBackEnd::sGameInfo.gameMode = Vyk::BE::GM_Career;
+    m.OnLevelStart(&objects);
+    EXPECT_EQ(placeOf(Id(0)), start + 5.0f) << "the saved place";
+    m.DefaultData();
+    m.CommitMOData(&objects);
+    ASSERT_NE(savedOf(3, Id(0)), nullptr);
+    EXPECT_EQ(savedOf(3, Id(0))->mTransform.wAxis.x, start + 5.0f) << "a commit stores the current places";
+    Vyk::BE::GameBackEnd::sGameInfo = Vyk::BE::GameInfo{};
 }
 
 TEST(UnlockablesBackEndCore, UnlocksOnceAndLocksByIdOrWholeCategory) {

@@ -155,7 +155,8 @@ TEST_F(SimulationTest, InitAndPurgeBuildAndTakeDownInTheirOrders) {
         "SkaterProvideable::SkaterProvideable", "MovableObjectsInputManager::MovableObjectsInputManager",
         "new LayerMan", "new GrindSlowMotionObserver", "new WipeoutSlowMotionObserver", "Simulation::AddHandlers",
         // Init
-        "VykChallengeSystem::GameInit", "SkaterManager::Init", "SimWorld::Init", "GrindData::Init",
+        "VykChallengeSystem::GameInit", "cChallengeStatus::Init", "cChallengeTimerManager::AddTimer",
+        "cProgressionManager::UpdateOpenChallenges", "SkaterManager::Init", "SimWorld::Init", "GrindData::Init",
         "PhysicsOutput::Init", "MovableObjectsManager::Init", "Camera::CameraManager::Init", "TransitionManager::Init",
         "NISManager::Init", "LayerMan::Init", "cTriggerVolumeManager::Init", "BackEndManager::InitHandlers",
         "enqueue cMsgRumbleState", "MovableObjectProvideable::MovableObjectProvideable",
@@ -167,7 +168,7 @@ TEST_F(SimulationTest, InitAndPurgeBuildAndTakeDownInTheirOrders) {
     simulation.Purge();
     const Trace takenDown = {
         "Simulation::Purge", "Simulation::ReleaseHandlers", "VykChallengeSystem::GameDeInit",
-        "delete VykChallengeSystem", "cTriggerVolumeManager::DeInit", "delete cTriggerVolumeManager",
+        "cChallengeStatus::DeInit", "cChallengeTimerManager::RemoveTimer", "delete VykChallengeSystem", "cTriggerVolumeManager::DeInit", "delete cTriggerVolumeManager",
         "delete cLocationManager", "AnimManager::DeInitAnimSystem", "delete AnimManager", "delete SimProvidable",
         "delete CameraProvideable", "delete SkaterProvideable", "delete AudioProvideable", "delete DebugWrapper",
         "delete StateGraph::Cache", "delete Lua::Manager", "delete NISManager", "delete SkaterManager",

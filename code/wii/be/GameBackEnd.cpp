@@ -163,8 +163,8 @@ void GameBackEnd::SetLoadingNewLevel(bool loading) {
         if (mLoadingNewLevelNIS != kNoLevelNIS && progression->IsChallengeCompleted(mLoadingNewLevelNIS))
             mLoadingNewLevelNIS = kNoLevelNIS;
     }
-    const bool finishedEvent = progression && ((level == eLevel_Tellon && progression->IsTellonComplete()) ||
-                                               (level == eLevel_Vuz && progression->IsVuzGamesComplete()));
+    const bool finishedEvent = progression && ((level == eLevel_Tellon && progression->IsTellonComplete() == 0) ||
+                                               (level == eLevel_Vuz && progression->IsVuzGamesComplete() == 0));
     if (!loading) return;
     if (mLoadingNewLevelNIS != kNoLevelNIS || (mode == GM_Career && finishedEvent) || mode == GM_PartyPlay ||
         mode == GM_Tutorial || mode == GM_CareerTutorial)

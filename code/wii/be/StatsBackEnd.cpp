@@ -189,7 +189,7 @@ int32_t StatsBackEnd::GetMilestoneThreshold(int32_t index) const {
     cProgressionManager* progression = Progression(Challenges());
     if (index == 0) {
         if (!progression) return 0;
-        std::vector<uint64_t> career;
+        std::vector<cProgressionManager::ChallengeInfo> career;
         progression->GetCareerChallenges(career, 21, 0x1000);
         return int32_t(career.size());
     }

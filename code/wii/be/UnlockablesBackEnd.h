@@ -1,77 +1,52 @@
 #pragma once
-// The profile's list of unlocked items: each a category and a 64-bit id (the hash of the item's
-// name), with a flag that it is new. The progression layer unlocks and locks; the front end and
-// the movable objects ask whether an item is unlocked. The list holds at most 1000 items; an
-// unlock past them is refused, reported once. The module around this core (slot 3) has, so far,
-// the lookups by name; saving, default unlocks and the unlock screen come with it. Main thread.
+// The unlockables module (slot 3) over its core: the default unlocks of a new profile, the items
+// unlocked since the last unlock screen (the package grants append to both lists), the names the
+// front end shows, and the career reset. Main thread; the save thread streams the core's block.
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "code/wii/be/IBackEndModule.h"
+#include "vykbecore/UnlockablesBackEndCore.h"
+#include "vykgenerated/attribsys/ValueTypes.h"
 
 namespace Vyk::BE {
 
-enum eUNLOCK_CATEGORY : int32_t {
-    eUNLOCK_CLOTHING = 0,
-    eUNLOCK_BOARDACCESSORIES = 1,
-    eUNLOCK_CHALLENGES = 2,
-    eUNLOCK_FMV = 3,
-    eUNLOCK_COVERAGE = 4,
-    eUNLOCK_SPONSORSHIP = 5,
-    eUNLOCK_REPLAY = 6,
-    eUNLOCK_LOCATIONS = 7,
-    eUNLOCK_CHARACTERS = 8,
-    eUNLOCK_PACKAGES = 9,
-    eUNLOCK_MOVABLEOBJECTS = 10,
-    eUNLOCK_FREESKATE = 11,
-    eUNLOCK_CELLCALL = 12,
-    eUNLOCK_SPEECH = 13,
-    eUNLOCK_TOTAL = 14,
-};
-
-struct UnlockableItem {
-    uint32_t mCategory = eUNLOCK_CLOTHING;
-    uint32_t mPad0 = 0;
-    uint64_t mId = 0;
-    uint8_t mIsNew = 1;
-    uint8_t mPad1[7] = {};
-};
-static_assert(sizeof(UnlockableItem) == 24);
-
-class UnlockablesBackEndCore {
-public:
-    static constexpr int32_t kMaxUnlockables = 1000;
-
-    UnlockablesBackEndCore() = default;
-    virtual ~UnlockablesBackEndCore() = default;
-
-    const UnlockableItem* FindUnlockable(eUNLOCK_CATEGORY category, uint64_t id) const;  // the first match, or null
-    bool IsUnlocked(eUNLOCK_CATEGORY category, uint64_t id) const;
-    void Unlock(eUNLOCK_CATEGORY category, uint64_t id);  // appended as new; one already listed changes nothing
-    bool Lock(eUNLOCK_CATEGORY category, uint64_t id);    // removes every match (id 0: the whole category)
-    void ClearUnlockables() { mUnlockableCount = 0; }
-    int32_t GetUnlockableCount() const { return mUnlockableCount; }
-    virtual bool IsDebugCheatEnabled() const { return false; }
-
-private:
-    std::array<UnlockableItem, kMaxUnlockables> mUnlockedUnlockables{};
-    int32_t mUnlockableCount = 0;
-    bool mReportedFull = false;
+struct sUnlockLocation {
+    const char* mName;
+    const char* mHALID;
 };
 
 class UnlockablesBackEnd : public IBackEndModule, public UnlockablesBackEndCore {
 public:
     static constexpr eBE_MODULE kSlot = eBE_MODULE_Unlockables;
+    static constexpr uint32_t kNumClothingRewards = 4;
+    static const uint32_t kAllProModelUnlockID;  // the low 32 bits of the hash of "AllProSponsorBoards"
+    static const std::array<const char*, kNumClothingRewards> kClothingRewards;
+    static const std::array<sUnlockLocation, 9> kUnlockLocations;
+    static const std::array<bool, eUNLOCK_TOTAL> kUnlockShownAsReward;
 
     UnlockablesBackEnd() : IBackEndModule(kSlot) {}
-    void Init() override {}
+    void Init() override;  // the tables, the default unlocks, both lists empty
     void Purge() override {}
+    void DefaultData() { ResetUnlocks(); }
 
-    // An item's id: h = h * 33 + the character in lower case, from all ones, in 64 bits.
-    static uint64_t GetStringHash(const char* name);
-    using UnlockablesBackEndCore::IsUnlocked;
-    bool IsUnlocked(eUNLOCK_CATEGORY category, const char* name) const { return IsUnlocked(category, GetStringHash(name)); }
+    void AddDefaultUnlocks() override;  // the all-boards model and the package "reward_default", none new
+    void ResetAllNewUnlocks() override;  // and both lists emptied
+    void UpdateUnlockStats(eUNLOCK_CATEGORY category, uint64_t id) override;  // a location counts a statistic
+    bool IsDebugCheatEnabled() const override { return mUnlockAllInFinal; }
+    void GetUnlockableName(eUNLOCK_CATEGORY category, uint64_t id, char* text) const override;
+    void ResetCareerUnlocks();  // packages and sponsorships locked
+    // The unlock screen for the new items; without any, the waiting action is told it is done.
+    void ShowFEUnlockScreen();
+
+    void AddNewItem(const tGenericUnlockItem& item);  // to both lists
+    bool HasNewItems() const { return !mNewItemsList.empty(); }
+
+    std::vector<tGenericUnlockItem> mNewFEItemsList;  // copies: the records live in the vault
+    std::vector<tGenericUnlockItem> mNewItemsList;
+    bool mUnlockAllInFinal = false;  // the debug switch that opens everything
 };
 
 }  // namespace Vyk::BE

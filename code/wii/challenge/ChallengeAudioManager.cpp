@@ -1,6 +1,7 @@
 #include "code/wii/challenge/ChallengeAudioManager.h"
 
 #include "activity/Activity.h"
+#include "scaffold/CallTrace.h"
 #include "speechsystem/AudioInterface.h"
 #include "vykgenerated/attribsys/AttribClasses.h"
 
@@ -35,6 +36,7 @@ Audio::eVykCharacters SpeakerOf(const Attrib::Gen::challenges& challenge) {
 }  // namespace
 
 void ChallengeAudioManager::ProcessChallengeApproachedData(const Attrib::Gen::challenges& challenge) {
+    CallTrace("ChallengeAudioManager::ProcessChallengeApproachedData");
     switch (TypeOf(challenge)) {
     case kLinePhoto:
     case kAnywherePhoto:
@@ -62,6 +64,7 @@ void ChallengeAudioManager::ProcessChallengeApproachedData(const Attrib::Gen::ch
 }
 
 void ChallengeAudioManager::ProcessChallengeRejectedData(const Attrib::Gen::challenges& challenge) {
+    CallTrace("ChallengeAudioManager::ProcessChallengeRejectedData");
     const int32_t type = TypeOf(challenge);
     if (type == kProChallenge || type == kGoto) {
         AudioInterface.ProDeclineChallenge(SpeakerOf(challenge));

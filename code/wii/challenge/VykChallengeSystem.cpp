@@ -14,22 +14,33 @@
 #include "code/wii/be/StatsBackEnd.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
+#include "challenge/ActivitySubControllers.h"
 #include "code/wii/challenge/ChallengeAssetManager.h"
+#include "code/fe/FrontEndManager.h"
+#include "code/sim/NISManager.h"
+#include "code/entity/SkaterManager.h"
+#include "physout/PhysOut.h"
+#include "code/sim/Simulation.h"
 #include "code/wii/challenge/ChallengeAudioManager.h"
+#include "code/wii/challenge/ChallengeFlowManager.h"
 #include "code/wii/challenge/ChallengeSpriteManager.h"
 #include "code/wii/challenge/LevelChallengeManagers.h"
 #include "code/wii/challenge/pause/ChallengePauseManager.h"
 #include "luaState/LuaStateManager.h"
 #include "platform/os/OSReport.h"
 #include "thread/ThreadTypes.h"
+#include "scaffold/AppStubs.h"
 #include "scaffold/CallTrace.h"
 #include "trigger/TriggerTester.h"
 #include "trigger/TriggerVolumeManager.h"
 #include "vykchallenge/ChallengeSignUpManager.h"
+#include "vykchallenge/SignUpInputHandler.h"
+#include "vykchallenge/SignUpPoster.h"
 #include "vykchallenge/ChallengeStatus.h"
 #include "vykchallenge/ChallengeTimerManager.h"
 #include "vykchallenge/ChallengeTrickGroupManager.h"
 #include "vykchallenge/VisualIndicatorManager.h"
+#include "vykhighlightreel/HighlightReelManager.h"
 #include "vykobjectives/ObjectivesManager.h"
 
 namespace Vyk::Challenge {
@@ -48,12 +59,20 @@ int32_t sAllocationsBeforeFailure = -1;
 uint32_t sLiveSubSystems = 0;
 uint32_t sUnloadPassLimit = VykChallengeSystem::kUnloadPassLimit;
 
-template <class T, class... Args> T* Allocate(const char* tag, Args&&... args) {
-    if (sAllocationsBeforeFailure == 0) return nullptr;
+template <class T, class... Args> bool Make(T*& p, const char* tag, Args&&... args) {
+    p = nullptr;
+    if (sAllocationsBeforeFailure == 0) {
+        OSReport("VykChallengeSystem: no room for %s in the challenge budget; no challenge runs\n", tag);
+        return false;
+    }
     if (sAllocationsBeforeFailure > 0) --sAllocationsBeforeFailure;
-    T* p = new (dizov::kMemCategory_Challenge, tag, 0) T(static_cast<Args&&>(args)...);
-    sLiveSubSystems += p != nullptr;
-    return p;
+    p = new (dizov::kMemCategory_Challenge, tag, 0) T(static_cast<Args&&>(args)...);
+    if (!p) {
+        OSReport("VykChallengeSystem: no room for %s in the challenge budget; no challenge runs\n", tag);
+        return false;
+    }
+    ++sLiveSubSystems;
+    return true;
 }
 
 template <class T> void Release(T*& p) {
@@ -62,19 +81,10 @@ template <class T> void Release(T*& p) {
     p = nullptr;
 }
 
-// The simulation's skaters and the front end's HUD, when they exist.
+// The simulation's skaters, when they exist.
 ISkaterManager* Skaters() {
     if (ISkaterManager* skaters = Lua::Module::GetSkaters()) return skaters;
     return Skater::gpSkaterManager;
-}
-HUD::HUDManager2* HUD() {
-    FE::FrontEndManager* fe = dizov::SingletonHolder<FE::FrontEndManager>::Get();
-    return fe ? fe->GetHUDManager() : nullptr;
-}
-
-bool Refused(const char* what) {
-    OSReport("VykChallengeSystem: no room for the %s in the challenge budget; no challenge runs\n", what);
-    return false;
 }
 
 }  // namespace
@@ -113,62 +123,68 @@ void VykChallengeSystem::GameInit(cLocationManager* locations, Lua::Manager* lua
         ReleaseSubSystems();
         return;
     }
-    // The order the activity manager calls their hooks in.
+    // The order the activity manager calls their hooks in; the AI and character managers
+    // through their second base.
     ActivityManager->RegisterSubController(AssetManager);
     ActivityManager->RegisterSubController(PauseManager);
     ActivityManager->RegisterSubController(OwnTheLotManager);
     ActivityManager->RegisterSubController(HallOfMeatManager);
     ActivityManager->RegisterSubController(VisualIndicatorManager);
+    ActivityManager->RegisterSubController(static_cast<IActivitySubController*>(CharacterManager));
     ActivityManager->RegisterSubController(SignUpManager);
+    ActivityManager->RegisterSubController(static_cast<IActivitySubController*>(AIManager));
     ActivityManager->RegisterSubController(TimerManager);
     ActivityManager->RegisterSubController(ObjectivesManager);
     ActivityManager->RegisterSubController(TrickGroupManager);
     ActivityManager->RegisterSubController(TrickPatternManager);
+    ActivityManager->RegisterSubController(HighlightReelManager);
     ActivityManager->RegisterSubController(SpriteManager);
+    ActivityManager->RegisterSubController(ChallengeFlowManager);
     // The asset manager keeps no world bounds yet: the zero box stands for the default ±1000.
     ActivityManager->Init(locations, zt::collision::AABBox(0, 0, 0, 0, 0, 0));
+    ChallengeStatus->Init();
+    mRaceWorld.triggers = mTriggerManager;
+    ChallengeStatus->SetRaceWorld(&mRaceWorld);
+    ChallengeStatus->SetIndicators(VisualIndicatorManager);
+    GetProgressionManager().UpdateOpenChallenges();
     Initialized = true;
 }
 
+// One line per sub-system, in the order they are made; the first without room stops the rest.
 bool VykChallengeSystem::AllocateSubSystems(cLocationManager* locations, Lua::Manager* lua, cTriggerVolumeManager* triggers) {
-    ChallengeRuntime = Allocate<ChallengeRuntime::cChallengeSystem>("VykChallengeSystem::ChallengeRuntime", kRuntimeHeapSize, lua);
-    if (!ChallengeRuntime) return Refused("ChallengeRuntime");
-    ActivityManager = Allocate<cActivityManager>("VykChallengeSystem::ActivityManager", Progression(),
-                                                 *ChallengeRuntime->LuaStateManager,
-                                                 *ChallengeRuntime->ActivityStateManager, *ChallengeRuntime->LuaPostOffice);
-    if (!ActivityManager) return Refused("ActivityManager");
-    TimerManager = Allocate<cChallengeTimerManager>("VykChallengeSystem::TimerManager", *ActivityManager, EventBroadcaster);
-    if (!TimerManager) return Refused("TimerManager");
-    PauseManager = Allocate<cChallengePauseManager>("VykChallengeSystem::PauseManager", *ActivityManager);
-    if (!PauseManager) return Refused("PauseManager");
-    OwnTheLotManager = Allocate<cOwnTheLotManager>("VykChallengeSystem::OwnTheLotManager", *ActivityManager,
-                                                   GetProgressionManager());
-    if (!OwnTheLotManager) return Refused("OwnTheLotManager");
-    HallOfMeatManager = Allocate<cHallOfMeatManager>("VykChallengeSystem::HallOfMeatManager", *ActivityManager,
-                                                     GetProgressionManager());
-    if (!HallOfMeatManager) return Refused("HallOfMeatManager");
-    VisualIndicatorManager = Allocate<cVisualIndicatorManager>("VykChallengeSystem::VisualIndicatorManager",
-                                                               *ActivityManager, triggers, locations);
-    if (!VisualIndicatorManager) return Refused("VisualIndicatorManager");
-    AudioManager = Allocate<ChallengeAudioManager>("VykChallengeSystem::AudioManager", mSpeech);
-    if (!AudioManager) return Refused("AudioManager");
-    ObjectivesManager = Allocate<cChallengeObjectivesManager>("VykChallengeSystem::ObjectivesManager", kRuntimeHeapSize,
-                                                              *ActivityManager, EventBroadcaster, triggers, Skaters(), HUD());
-    if (!ObjectivesManager) return Refused("ObjectivesManager");
-    SignUpManager = Allocate<cChallengeSignUpManager>("VykChallengeSystem::SignUpManager", *ActivityManager, Progression(),
-                                                      mSimBroadcaster);
-    if (!SignUpManager) return Refused("SignUpManager");
-    SignUpManager->SetInputHandler(mSignUpInput);
-    AssetManager = Allocate<cChallengeAssetManager>("VykChallengeSystem::AssetManager", *ActivityManager);
-    if (!AssetManager) return Refused("AssetManager");
-    TrickGroupManager = Allocate<cChallengeTrickGroupManager>("VykChallengeSystem::TrickGroupManager", *ActivityManager, EventBroadcaster);
-    if (!TrickGroupManager) return Refused("TrickGroupManager");
-    TrickPatternManager = Allocate<cChallengeTrickPatternManager>("VykChallengeSystem::TrickPatternManager", *ActivityManager, EventBroadcaster);
-    if (!TrickPatternManager) return Refused("TrickPatternManager");
-    ChallengeStatus = Allocate<cChallengeStatus>("VykChallengeSystem::ChallengeStatus", *TimerManager);
-    if (!ChallengeStatus) return Refused("ChallengeStatus");
-    SpriteManager = Allocate<cChallengeSpriteManager>("VykChallengeSyste::SpriteManager", *ActivityManager);
-    if (!SpriteManager) return Refused("SpriteManager");
+    Simulation* simulation = dizov::SingletonHolder<Simulation>::Get();
+    DataSystem::DataMan* frames = simulation ? simulation->GetDataMan() : nullptr;
+    INISManager* cutscenes = simulation ? simulation->GetNISManager() : nullptr;
+    FE::FrontEndManager* frontEnd = dizov::SingletonHolder<FE::FrontEndManager>::Get();
+    HUD::HUDManager2* hud = frontEnd ? frontEnd->GetHUDManager() : nullptr;
+    vemmStubDataSysClient dataSystem;  // the AI manager looks at it only while it is built
+    if (!Make(ChallengeRuntime, "VykChallengeSystem::ChallengeRuntime", kRuntimeHeapSize, lua)) return false;
+    if (!Make(ActivityManager, "VykChallengeSystem::ActivityManager", Progression(), *ChallengeRuntime->LuaStateManager,
+              *ChallengeRuntime->ActivityStateManager, *ChallengeRuntime->LuaPostOffice)) return false;
+    if (!Make(TimerManager, "VykChallengeSystem::TimerManager", *ActivityManager, EventBroadcaster)) return false;
+    if (!Make(PauseManager, "VykChallengeSystem::PauseManager", *ActivityManager)) return false;
+    if (!Make(OwnTheLotManager, "VykChallengeSystem::OwnTheLotManager", *ActivityManager, GetProgressionManager())) return false;
+    if (!Make(HallOfMeatManager, "VykChallengeSystem::HallOfMeatManager", *ActivityManager, GetProgressionManager())) return false;
+    if (!Make(VisualIndicatorManager, "VykChallengeSystem::VisualIndicatorManager", *ActivityManager, triggers, locations)) return false;
+    if (!Make(CharacterManager, "VykChallengeSystem::CharacterManager", *ActivityManager)) return false;
+    if (!Make(AudioManager, "VykChallengeSystem::AudioManager", mSpeech)) return false;
+    if (!Make(Poster, "VykChallengeSystem::SignUpPoster", EventBroadcaster)) return false;
+    if (!Make(SignUpInput, "VykChallengeSystem::SignUpInputHandler")) return false;
+    if (!Make(ObjectivesManager, "VykChallengeSystem::ObjectivesManager", kRuntimeHeapSize, *ActivityManager,
+              EventBroadcaster, triggers, Skaters(), hud)) return false;
+    if (!Make(HighlightReelManager, "VykChallengeSystem::HighlightReelManager", *ActivityManager, frames, EventBroadcaster, cutscenes)) return false;
+    if (!Make(SignUpManager, "VykChallengeSystem::SignUpManager", *ActivityManager, Progression(), mSimBroadcaster,
+              cChallengeSignUpManager::Services{&EventBroadcaster, hud, VisualIndicatorManager, AudioManager, cutscenes, Poster})) return false;
+    if (!Make(AIManager, "VykChallengeSystem::AIManager", *ActivityManager, dataSystem)) return false;
+    if (!Make(AssetManager, "VykChallengeSystem::AssetManager", *ActivityManager, &EventBroadcaster, AIManager, CharacterManager)) return false;
+    if (!Make(TrickGroupManager, "VykChallengeSystem::TrickGroupManager", *ActivityManager, EventBroadcaster)) return false;
+    if (!Make(TrickPatternManager, "VykChallengeSystem::TrickPatternManager", *ActivityManager, EventBroadcaster)) return false;
+    if (!Make(ChallengeStatus, "VykChallengeSystem::ChallengeStatus", *TimerManager)) return false;
+    if (!Make(SpriteManager, "VykChallengeSyste::SpriteManager", *ActivityManager)) return false;
+    if (!Make(ChallengeFlowManager, "VykChallengeSystem::ChallengeFlowManager", *ActivityManager, EventBroadcaster, GetProgressionManager())) return false;
+    SignUpPoster = Poster;
+    SignUpManager->SetInputHandler(mSignUpInput ? mSignUpInput : SignUpInput);
+    ChallengeFlowManager->SetSignUpManager(SignUpManager);
     if (!ChallengeRuntime->Init(lua)) {
         OSReport("VykChallengeSystem: the challenge scripts' state could not be built; no challenge runs\n");
         return false;
@@ -183,13 +199,20 @@ void VykChallengeSystem::GameDeInit() {
 }
 
 void VykChallengeSystem::ReleaseSubSystems() {
+    if (ChallengeStatus) ChallengeStatus->DeInit();
     if (ActivityManager) ActivityManager->DeInit();
+    SignUpPoster = nullptr;
     Release(ChallengeStatus);
     Release(TrickGroupManager);
     Release(TrickPatternManager);
+    Release(AIManager);
     Release(SignUpManager);
+    Release(HighlightReelManager);
     Release(ObjectivesManager);
+    Release(SignUpInput);
+    Release(Poster);
     Release(AudioManager);
+    Release(CharacterManager);
     Release(VisualIndicatorManager);
     Release(PauseManager);
     Release(OwnTheLotManager);
@@ -199,7 +222,37 @@ void VykChallengeSystem::ReleaseSubSystems() {
     Release(ActivityManager);
     Release(ChallengeRuntime);
     Release(SpriteManager);
+    Release(ChallengeFlowManager);
     Initialized = false;
+}
+
+namespace {
+const Actor* RaceActor(int32_t player) {
+    const Simulation* simulation = dizov::SingletonHolder<Simulation>::Get();
+    const SkaterManager* skaters = simulation ? simulation->GetSkaterManager() : nullptr;
+    return skaters ? skaters->FindByIndex(player) : nullptr;
+}
+}  // namespace
+
+bool VykChallengeSystem::RaceWorld::GetDeckPosition(int32_t player, float out[3]) const {
+    const Actor* actor = RaceActor(player);
+    const Physics::PhysOut* physics = actor ? actor->GetPhysicsOutput() : nullptr;
+    if (!physics || !physics->mSkateboardReckoning) return false;
+    const auto& deck = physics->mSkateboardReckoning->mDeckPosition;
+    out[0] = deck.x;
+    out[1] = deck.y;
+    out[2] = deck.z;
+    return true;
+}
+
+bool VykChallengeSystem::RaceWorld::IsWipingOut(int32_t player) const {
+    const Actor* actor = RaceActor(player);
+    const Physics::PhysOut* physics = actor ? actor->GetPhysicsOutput() : nullptr;
+    return physics && physics->mState && physics->mState->mIsWipingOut;
+}
+
+const didarez::tTriggerInstance* VykChallengeSystem::RaceWorld::FindTrigger(uint64_t localAssetId) const {
+    return triggers ? triggers->GetTriggerInstanceFromLocalAssetID(assman::cAssetID(localAssetId)) : nullptr;
 }
 
 const cTriggerTester* VykChallengeSystem::LocalTester() const {
@@ -213,6 +266,7 @@ void VykChallengeSystem::Update(float seconds) {
     if (BE::StatsBackEnd* stats = BE::BackEndManager::Get<BE::StatsBackEnd>())
         stats->UpdateStats(BE::eStatistic_Time_Played, seconds, false);
     ActivityManager->Update(LocalTester());  // every sub-controller's update, the timers' too
+    ChallengeStatus->Update(seconds);
 }
 
 // Every step, paused ones too: what was posted on "Challenge" during the step is handled in it.
@@ -223,18 +277,22 @@ void VykChallengeSystem::PostUpdate() {
     EventBroadcaster.Dispatch();
     if (!ActivityManager) return;
     ObjectivesManager->PostUpdate();
+    HighlightReelManager->HighlightUpdate();
     const BE::GameBackEnd* game = BE::BackEndManager::Get<BE::GameBackEnd>();
     if (game && game->IsQuitting()) ActivityManager->Update(LocalTester());
 }
 
 void VykChallengeSystem::AddTriggerVolume(const didarez::tTriggerInstance* trigger) {
     CallTrace("VykChallengeSystem::AddTriggerVolume");
-    if (trigger) mTriggers.Add(trigger);
+    if (!trigger) return;
+    mTriggers.Add(trigger);
+    if (ChallengeStatus) ChallengeStatus->AddTriggerVolume(trigger);
 }
 
 void VykChallengeSystem::RemoveTriggerVolume(const didarez::tTriggerInstance* trigger) {
     CallTrace("VykChallengeSystem::RemoveTriggerVolume");
     mTriggers.RemoveOne(trigger);
+    if (ChallengeStatus) ChallengeStatus->RemoveTriggerVolume(trigger);
 }
 
 void VykChallengeSystem::GameLoad() {
@@ -290,7 +348,7 @@ uint32_t VykChallengeSystem::GetLiveSubSystemCount() { return sLiveSubSystems; }
 
 void VykChallengeSystem::SetSignUpInputHandler(ISignUpInputHandler* input) {
     mSignUpInput = input;
-    if (SignUpManager) SignUpManager->SetInputHandler(input);
+    if (SignUpManager) SignUpManager->SetInputHandler(input ? input : SignUpInput);
 }
 
 }  // namespace Vyk::Challenge

@@ -14,6 +14,7 @@
 #include "scaffold/BoundedList.h"
 #include "speechsystem/AudioInterface.h"
 #include "vykchallenge/ChallengeHudTracker.h"
+#include "vykchallenge/ChallengeStatus.h"
 
 namespace didarez {
 struct tTriggerInstance;
@@ -40,6 +41,13 @@ namespace Vyk::Challenge {
 
 class cActivityManager;
 class cChallengeAssetManager;
+class ChallengeAIManager;
+class cChallengeCharacterManager;
+class cChallengeFlowManager;
+class cHighlightReelManager;
+class ISignUpPoster;
+class SignUpInputHandler;
+class SignUpPoster;
 class ChallengeAudioManager;
 class cHallOfMeatManager;
 class cOwnTheLotManager;
@@ -86,7 +94,7 @@ public:
     void OnAttributeChangedNotify(uint64_t key) override;  // the scripts' heap is reset when safe
     static bool IsChallengeCheatEnabled() { return false; }
 
-    // The sign-up button's reader; null (the default) reads nothing pressed.
+    // Another reader of the sign-up button (tests); null: the system's own, player 0's input.
     void SetSignUpInputHandler(ISignUpInputHandler* input);
     bool IsInitialized() const { return Initialized; }
     // The next `count` sub-system allocations succeed, the one after finds no room; negative: all
@@ -118,6 +126,12 @@ public:
     cChallengeObjectivesManager* ObjectivesManager = nullptr;
     cChallengeTrickGroupManager* TrickGroupManager = nullptr;
     cChallengeTrickPatternManager* TrickPatternManager = nullptr;
+    cChallengeCharacterManager* CharacterManager = nullptr;
+    ChallengeAIManager* AIManager = nullptr;
+    ISignUpPoster* SignUpPoster = nullptr;
+    SignUpInputHandler* SignUpInput = nullptr;  // player 0's sign-up button
+    cHighlightReelManager* HighlightReelManager = nullptr;
+    cChallengeFlowManager* ChallengeFlowManager = nullptr;
     cChallengeHudTracker HudTracker;  // the HUD groups the challenges' scripts made
 
 private:
@@ -129,11 +143,19 @@ private:
 
     BoundedList<const didarez::tTriggerInstance*, kMaxTriggers> mTriggers{"VykChallengeSystem"};
     cTriggerVolumeManager* mTriggerManager = nullptr;
+    // The status's race world: the simulation's actors and this system's trigger-volume manager.
+    struct RaceWorld final : Challenge::IChallengeRaceWorld {
+        const cTriggerVolumeManager* triggers = nullptr;
+        bool GetDeckPosition(int32_t player, float out[3]) const override;
+        bool IsWipingOut(int32_t player) const override;
+        const didarez::tTriggerInstance* FindTrigger(uint64_t localAssetId) const override;
+    } mRaceWorld;
     ::Events::Queues::ThreadSafeSinglePortBroadcaster* mSimBroadcaster = nullptr;
     ::Events::Queues::ThreadSafeSinglePortBroadcaster* mPresBroadcaster = nullptr;
     ISignUpInputHandler* mSignUpInput = nullptr;
     cProgressionManager mOwnProgression;
-    Vyk::Audio::IAudioInterface mSpeech;  // says nothing until the speech director answers  // when the application has no progression manager
+    Vyk::Audio::IAudioInterface mSpeech;  // says nothing until the speech director answers
+    Challenge::SignUpPoster* Poster = nullptr;  // what SignUpPoster points at, as its own class
     bool Initialized = false;
     bool mGameLoaded = false;
     uint32_t mHOMCompletions = 0;

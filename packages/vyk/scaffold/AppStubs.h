@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 
+#include "activitymanager/ActivityController.h"
 #include "challenge/ActivitySubControllers.h"
 #include "dataman/DataSysClient.h"
 #include "dizov/SingletonHolder.h"
@@ -42,31 +43,25 @@ public:
 
 namespace Challenge {
 
-class VykChallengeSystem;
-
-class ChallengeAIManager final : public IChallengeAILoader {
+// Both are activity sub-controllers that answer every hook with the default; the asset manager
+// consults them through their loader face, which is why the face the activity manager holds is
+// their second base.
+class ChallengeAIManager final : public IChallengeAILoader, public IActivitySubController {
 public:
-    explicit ChallengeAIManager(VykChallengeSystem* owner) : mOwner(owner) {}
+    // The data-system client is only looked at while constructing.
+    ChallengeAIManager(IActivityController& controller, DataSystem::IDataSysClient&) : IActivitySubController(controller) {}
     bool IsActivityAnAiChallenge(const cActivity*) override { return false; }
     void SelectCharacters(cActivity*) override {}
     void LoadPaths(cActivity*) override {}
     bool AreAllAssetsLoaded() override { return true; }
     bool AreStaticAIPathsLoaded() override { return true; }
     bool GetStaticPathBinaryLoadingEnabled() override { return true; }
-    VykChallengeSystem* GetOwner() const { return mOwner; }
-
-private:
-    VykChallengeSystem* mOwner;
 };
 
-class cChallengeCharacterManager final : public IChallengeCharacterLoader {
+class cChallengeCharacterManager final : public IChallengeCharacterLoader, public IActivitySubController {
 public:
-    explicit cChallengeCharacterManager(VykChallengeSystem* owner) : mOwner(owner) {}
+    explicit cChallengeCharacterManager(IActivityController& controller) : IActivitySubController(controller) {}
     void ForceCullChallengeSpawnedLivingWorld() override {}
-    VykChallengeSystem* GetOwner() const { return mOwner; }
-
-private:
-    VykChallengeSystem* mOwner;
 };
 
 }  // namespace Challenge

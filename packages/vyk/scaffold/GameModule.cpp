@@ -22,6 +22,7 @@
 #include "code/wii/challenge/VykChallengeSystem.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
+#include "code/wii/be/LogBookBackEnd.h"
 #include "code/wii/be/ProfileBackEnd.h"
 #include "code/wii/be/ReplayBackEnd.h"
 #include "code/wii/be/StatsBackEnd.h"
@@ -278,6 +279,7 @@ void GameModule::Load() {
     // 13. In game.
     mGameLoadState = eGameLoadState_In_Game;
     if (BE::GameBackEnd* game = BE::BackEndManager::Get<BE::GameBackEnd>()) game->mGameState = BE::eGameState_None;
+    if (BE::MovableBackEnd* movables = BE::BackEndManager::Get<BE::MovableBackEnd>()) movables->OnLevelStart();
     ResetGame(true);
 }
 

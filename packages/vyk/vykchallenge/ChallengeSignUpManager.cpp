@@ -4,6 +4,12 @@
 
 #include "activity/Activity.h"
 #include "activitymanager/ActivityUtils.h"
+#include "challengeeventbroadcaster/ChallengeEventBroadcaster.h"
+#include "code/fe/FrontEndManager.h"
+#include "code/fe/hud2/HUD2.h"
+#include "code/input/InputManager.h"
+#include "code/sim/NISManager.h"
+#include "code/wii/challenge/ChallengeAudioManager.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 #include "event/Broadcaster.h"
@@ -11,6 +17,9 @@
 #include "trigger/TriggerTester.h"
 #include "trigger/TriggerVolumeUtils.h"
 #include "vykchallenge/SignUpInputHandler.h"
+#include "vykchallenge/SignUpPoster.h"
+#include "vykchallenge/VisualIndicatorManager.h"
+#include "vykgenerated/attribsys/AttribClasses.h"
 #include "vykgenerated/eventsys/Messages.h"
 
 namespace Vyk::Challenge {
@@ -25,23 +34,98 @@ void RemoveFrom(std::vector<cActivity*>& list, const cActivity* activity) {
     list.erase(std::remove(list.begin(), list.end(), activity), list.end());
 }
 
+constexpr const char* kSignUpGroup = "MainHUDs";
+constexpr const char* kSignUpHud = "SignUpHUD";
+constexpr int32_t kChallengeType_AnywherePhoto = 5;
+constexpr int32_t kChallengeType_AnywhereFilm = 6;
+constexpr int32_t kNotification_NISDone = 1;
+
+// The location of the activity as an indicator key.
+tLocationID LocationOf(const cActivity& activity) {
+    tLocationID location{};
+    location.LocationName.set(activity.GetLocationName());
+    return location;
+}
+
+// The challenge's decline cutscene; "" when it names none.
+const char* DeclineCutsceneOf(const cActivity& activity) {
+    const Attrib::Gen::challenges* data = activity.GetChallengeData();
+    const char* text = data ? data->DeclineCutscene().get() : nullptr;
+    return text ? text : "";
+}
+
+bool WantsPoster(const cActivity& activity) {
+    const Attrib::Gen::challenges* data = activity.GetChallengeData();
+    return data && data->SignUpPoster() != 0;
+}
+
+Input::InputManager* Inputs() { return dizov::SingletonHolder<Input::InputManager>::Get(); }
+
 }  // namespace
 
 cChallengeSignUpManager::cChallengeSignUpManager(IActivityController& mainController,
                                                  IActivityProgressionInterface& progression,
-                                                 ::Events::Queues::ThreadSafeSinglePortBroadcaster* simBroadcaster)
-    : IActivitySubController(mainController), ProgressionInterface(progression) {
+                                                 ::Events::Queues::ThreadSafeSinglePortBroadcaster* simBroadcaster,
+                                                 const Services& services)
+    : IActivitySubController(mainController), ProgressionInterface(progression), mServices(services) {
     AllSignUpActivities.reserve(kListRoom);
     SignUpActivitiesPassedPrereq.reserve(kListRoom);
     MissingGlobalLocator.reserve(kListRoom);
     using M = cChallengeSignUpManager;
-    if (simBroadcaster)
+    if (cChallengeEventBroadcaster* port = services.challenge) {
+        HUDPosterYesHandler.Set(port->AddHandler<cMsgHUDYes, M, M>(this, &M::ReceivePosterYesMessage, 0));
+        HUDPosterNoHandler.Set(port->AddHandler<cMsgHUDNo, M, M>(this, &M::ReceivePosterNoMessage, 0));
+        NISChallengeNotifyHandler.Set(port->AddHandler<cMsgNISChallengeNotify, M, M>(this, &M::ReceiveNISChallengeNotify, 0));
+    }
+    if (simBroadcaster) {
         LocationAddedHandler.Set(simBroadcaster->AddHandler<cMsgLocationAdded, M, M>(this, &M::ReceiveLocationAdded, 0));
+        ReplayEditorActivatedHandler.Set(
+            simBroadcaster->AddHandler<cMsgReplayEditorActivated, M, M>(this, &M::ReceiveReplayEditorActivated, 0));
+        ReplayEditorDeactivatedHandler.Set(
+            simBroadcaster->AddHandler<cMsgReplayEditorDeactivated, M, M>(this, &M::ReceiveReplayEditorDeactivated, 0));
+    }
 }
 
 cChallengeSignUpManager::~cChallengeSignUpManager() {
     LocationAddedHandler.Release();
+    ReplayEditorActivatedHandler.Release();
+    ReplayEditorDeactivatedHandler.Release();
+    HUDPosterYesHandler.Release();
+    HUDPosterNoHandler.Release();
+    NISChallengeNotifyHandler.Release();
     if (Initialized) DeInit();
+}
+
+HUD::SignUpData* cChallengeSignUpManager::HudData() {
+    if (!SignUpGroup && mServices.hud) SignUpGroup = mServices.hud->GetGroup(kSignUpGroup);
+    return SignUpGroup ? SignUpGroup->GetHUDData<HUD::SignUpData>() : nullptr;
+}
+
+void cChallengeSignUpManager::SetHudChallenge(uint64_t key) {
+    if (HUD::SignUpData* data = HudData()) {
+        data->mChallengeKey = key;
+        data->MakeDirty();
+    }
+}
+
+void cChallengeSignUpManager::ShowSignUpHud(bool show) {
+    HudData();
+    if (HUD::HUDInstance* hud = SignUpGroup ? SignUpGroup->GetHUD(kSignUpHud) : nullptr) hud->Show(show);
+}
+
+bool cChallengeSignUpManager::IsSignUpHudShown() {
+    HudData();
+    const HUD::HUDInstance* hud = SignUpGroup ? SignUpGroup->GetHUD(kSignUpHud) : nullptr;
+    return hud && hud->IsShown();
+}
+
+void cChallengeSignUpManager::ReceivePosterNoMessage(const cMsgHUDNo&) {
+    UpdateState(MissionRejected);
+    UpdateState(TriggerFired);
+}
+
+void cChallengeSignUpManager::ReceiveNISChallengeNotify(const cMsgNISChallengeNotify& message) {
+    if (message.fNotificationID == kNotification_NISDone) UpdateState(NISCompleted);
 }
 
 void cChallengeSignUpManager::Init(cLocationManager* locations, const zt::collision::AABBox& worldBox) {
@@ -67,6 +151,7 @@ void cChallengeSignUpManager::Reset() {
     mCurrentState = Idle;
     LocationAdded = false;
     SignUpChallenge = nullptr;
+    SignUpGroup = nullptr;
     ClearArrays();
 }
 
@@ -92,6 +177,7 @@ void cChallengeSignUpManager::GameLoad(uint32_t flags) {
 }
 
 void cChallengeSignUpManager::GameUnload(cActivity*) {
+    SignUpGroup = nullptr;  // the HUD's groups go with the game
     if (!GameLoaded) return;
     GameLoaded = false;
     Reset();
@@ -103,6 +189,8 @@ void cChallengeSignUpManager::ReevaluateActivityPrereqs(uint32_t flags) {
     ActivityUtils::EvaluateActivitiesForPrereqs(AllSignUpActivities, SignUpActivitiesPassedPrereq, passed, newlyPassed,
                                                newlyFailed, flags, ProgressionInterface);
     for (cActivity* activity : newlyFailed) {
+        if (mServices.indicators && *activity->GetLocationName())
+            mServices.indicators->AddIndicator(LocationOf(*activity), eVykChallengeIndicators_None);
         SignUpOctTree.Remove(activity, PreviousCollisionIndicies, nullptr);
         RemoveFrom(MissingGlobalLocator, activity);
     }
@@ -118,6 +206,12 @@ void cChallengeSignUpManager::ReevaluateActivityPrereqs(uint32_t flags) {
             MissingGlobalLocator.push_back(activity);
         }
     }
+    if (mServices.indicators && LocationManager)
+        for (cActivity* activity : passed) {
+            const char* location = activity->GetLocationName();
+            if (*location && LocationManager->IsValidLocation(location))
+                mServices.indicators->AddIndicator(LocationOf(*activity), cVisualIndicatorManager::GetSignUpIndicator(*activity));
+        }
     SignUpActivitiesPassedPrereq = passed;
 }
 
@@ -139,13 +233,20 @@ void cChallengeSignUpManager::PerformBBoxTests(const cTriggerTester& tester) {
     TriggerVolumeUtils::GenerateTesterBBox(tester, box);
     cActivityOctTree::tManagedOctTreeCollisionInfo inside, entered, left;
     SignUpOctTree.GetCollisions(box, PreviousCollisionIndicies, inside, entered, left);
-    if (!entered.Data.empty()) {
-        SignUpChallenge = entered.Data[0];
-        UpdateState(TriggerFired);
+    // Entering before the HUD has loaded shows the overlay at the first test after it has.
+    if (!entered.Data.empty() || mSignUpHudStillLoading) {
+        if (!mSignUpHudStillLoading) SignUpChallenge = entered.Data[0];
+        if (mSignUpHudLoaded) {
+            UpdateState(TriggerFired);
+            mSignUpHudStillLoading = 0;
+        } else {
+            mSignUpHudStillLoading = 1;
+        }
     }
     if (SignUpChallenge && std::find(left.Data.begin(), left.Data.end(), SignUpChallenge) != left.Data.end()) {
         SignUpChallenge = nullptr;
         UpdateState(TriggerFired);
+        mSignUpHudStillLoading = 0;
     }
     PreviousCollisionIndicies = inside.Indices;
 }
@@ -159,22 +260,87 @@ void cChallengeSignUpManager::UpdateState(SignUpMsg message) {
     if (!MainController.CanStartMainChallenge() || (GameLoadFlags & kLoadFlag_Suspended)) return;
     switch (mCurrentState) {
     case Idle:
-        if (message == TriggerFired && SignUpChallenge) mCurrentState = OverlayActive;
+        if (message == TriggerFired && SignUpChallenge) {
+            SetHudChallenge(SignUpChallenge->GetUniqueID());
+            ShowSignUpHud(true);
+            if (mServices.audio && SignUpChallenge->GetChallengeData())
+                mServices.audio->ProcessChallengeApproachedData(*SignUpChallenge->GetChallengeData());
+            mCurrentState = OverlayActive;
+        }
         break;
     case OverlayActive:
-        if (message == TriggerFired && !SignUpChallenge) mCurrentState = Idle;
-        else if (message == DUPPressed && SignUpChallenge) ShowSignUpScreen(SignUpChallenge, false);
+        if (message == TriggerFired && !SignUpChallenge) {
+            ShowSignUpHud(false);
+            mCurrentState = Idle;
+        } else if (message == DUPPressed && SignUpChallenge && IsSignUpHudShown()) {
+            ShowSignUpScreen(SignUpChallenge, false);
+        }
+        break;
+    case PosterActive:
+        if (message == MissionRejected) {
+            PosterRejected();
+        } else if (message == MissionAccepted) {
+            if (cActivity* challenge = SignUpChallenge) {
+                const int32_t type = challenge->GetChallengeType();
+                // The anywhere photo and film challenges keep the controller's feel.
+                if (type != kChallengeType_AnywherePhoto && type != kChallengeType_AnywhereFilm)
+                    if (Input::InputManager* inputs = Inputs()) inputs->ResetAllLogicalVibrations();
+                if (mServices.indicators) mServices.indicators->ClearAllSignups();
+                MainController.StartMainChallenge(challenge->GetUniqueID());
+                ShowSignUpHud(false);
+            }
+            mCurrentState = Idle;
+        } else if (message == TriggerFired && !SignUpChallenge) {
+            ShowSignUpHud(false);
+            mCurrentState = Idle;
+        }
+        break;
+    case NISDecline:
+        if (message == NISCompleted) {
+            ShowSignUpHud(true);
+            mCurrentState = OverlayActive;
+        }
         break;
     default:
         break;
     }
 }
 
-void cChallengeSignUpManager::ShowSignUpScreen(cActivity* activity, bool) {
-    if (!activity) return;
-    SignUpChallenge = activity;
-    // Without a poster the challenge starts at once.
+void cChallengeSignUpManager::PosterRejected() {
+    const char* cutscene = SignUpChallenge ? DeclineCutsceneOf(*SignUpChallenge) : "";
+    if (!cutscene[0] || !mServices.nis) {
+        ShowSignUpHud(false);
+        if (mAutoSignUp) {
+            SignUpChallenge = nullptr;
+            SetHudChallenge(0);
+            mAutoSignUp = 0;
+        }
+        mCurrentState = Idle;
+    } else {
+        mServices.nis->RunBasicNIS(cutscene, TRANSITION_TYPE_NONE, false, false, false, true, nullptr, false);
+        mCurrentState = NISDecline;
+    }
+    if (SignUpChallenge && mServices.audio && SignUpChallenge->GetChallengeData())
+        mServices.audio->ProcessChallengeRejectedData(*SignUpChallenge->GetChallengeData());
+}
+
+// Also the flow's, the phone calls' and the level intro's way of offering a challenge (auto).
+void cChallengeSignUpManager::ShowSignUpScreen(cActivity* activity, bool autoSignUp) {
+    if (!activity) return;  // a cleared pending sign-up or an unknown challenge: nothing to offer
+    if (activity != SignUpChallenge) {
+        SignUpChallenge = activity;
+        SetHudChallenge(activity->GetUniqueID());
+    }
+    if (WantsPoster(*activity) && mServices.poster) {
+        ShowSignUpHud(false);
+        if (Input::InputManager* inputs = Inputs()) inputs->ResetAllPhysicalVibrations();
+        mServices.poster->OpenPoster(activity->GetUniqueID());
+        mAutoSignUp = autoSignUp ? 1 : 0;
+        mCurrentState = PosterActive;
+        return;
+    }
     MainController.StartMainChallenge(activity->GetUniqueID());
+    ShowSignUpHud(false);
     mCurrentState = Idle;
 }
 

@@ -1,10 +1,9 @@
 #pragma once
-// The sign-up sub-system as far as starting a challenge goes: it keeps the sign-up activities
-// (kind 3) whose prerequisites pass, places each whose location is known in its own tree of
-// start boxes, notices the local skater riding into and out of one, and on the sign-up button
-// starts that challenge as the main one. The HUD overlay, the poster screen, the decline
-// cutscene, the indicators and controller vibration come with the challenge back end: here a
-// challenge starts as one without a poster does. Simulation thread only.
+// The sign-up sub-system: it keeps the sign-up activities (kind 3) whose prerequisites pass,
+// marks each whose location is known with its sign-up indicator and places it in its own tree of
+// start boxes, notices the local skater riding into and out of one, shows the sign-up overlay,
+// opens the poster on the sign-up button (or starts a challenge that asks for none), and on the
+// poster's answer starts the challenge or plays its decline cutscene. Simulation thread only.
 
 #include <cstdint>
 #include <vector>
@@ -13,14 +12,31 @@
 #include "activitymanager/ActivityOctTree.h"
 #include "eventsys/Postrel.h"
 
+class cMsgHUDNo;
+class cMsgHUDYes;
 class cMsgLocationAdded;
+class cMsgNISChallengeNotify;
+class cMsgReplayEditorActivated;
+class cMsgReplayEditorDeactivated;
 namespace Events::Queues {
 class ThreadSafeSinglePortBroadcaster;
+}
+namespace Vyk {
+class INISManager;
+}
+namespace Vyk::HUD {
+class HUDGroup;
+class HUDManager2;
+struct SignUpData;
 }
 
 namespace Vyk::Challenge {
 
+class ChallengeAudioManager;
+class cChallengeEventBroadcaster;
+class cVisualIndicatorManager;
 class ISignUpInputHandler;
+class ISignUpPoster;
 
 class cChallengeSignUpManager : public IActivitySubController {
 public:
@@ -31,12 +47,28 @@ public:
     static constexpr uint32_t kActivityKind_SignUp = 3;
     static constexpr uint32_t kLoadFlag_Suspended = 1u << 0;
 
-    // Listens for added locations on the simulation broadcaster when one is given.
+    // What the manager reaches besides the activities; any may be missing (tests): the part that
+    // needs it is then skipped.
+    struct Services {
+        cChallengeEventBroadcaster* challenge = nullptr;  // the poster's answers and cutscene notices
+        HUD::HUDManager2* hud = nullptr;
+        cVisualIndicatorManager* indicators = nullptr;
+        ChallengeAudioManager* audio = nullptr;
+        INISManager* nis = nullptr;
+        ISignUpPoster* poster = nullptr;
+    };
+
+    // Listens for added locations and the replay editor on the simulation broadcaster, and for
+    // the poster's answers and cutscene notices on the "Challenge" port, when they are given.
     cChallengeSignUpManager(IActivityController& mainController, IActivityProgressionInterface& progression,
-                            ::Events::Queues::ThreadSafeSinglePortBroadcaster* simBroadcaster);
+                            ::Events::Queues::ThreadSafeSinglePortBroadcaster* simBroadcaster,
+                            const Services& services);
     ~cChallengeSignUpManager() override;
 
     void SetInputHandler(ISignUpInputHandler* input) { mInputHandler = input; }  // null: no button
+    // The HUD's sign-up component says whether its movie is loaded. The HUD's movies come with the
+    // HUD; until then the component counts as loaded from the start.
+    void SignUpHudLoaded(bool loaded) { mSignUpHudLoaded = loaded; }
 
     void Init(cLocationManager* locations, const zt::collision::AABBox& worldBox) override;
     void DeInit() override;
@@ -62,11 +94,25 @@ public:
     cActivityOctTree& GetSignUpOctTree() { return SignUpOctTree; }
     bool IsGameLoaded() const { return GameLoaded; }
     bool WasUpPressed() const { return mUpPressed; }
+    bool IsAutoSignUp() const { return mAutoSignUp != 0; }
+    bool IsSignUpHudPending() const { return mSignUpHudStillLoading != 0; }
+    bool IsReplayEditorActivated() const { return mReplayEditorActivated != 0; }
+
+    void ReceivePosterYesMessage(const cMsgHUDYes&) { UpdateState(MissionAccepted); }
+    void ReceivePosterNoMessage(const cMsgHUDNo&);
+    void ReceiveNISChallengeNotify(const cMsgNISChallengeNotify& message);
 
 private:
     static constexpr uint32_t kListRoom = 128;
 
     void ReceiveLocationAdded(const cMsgLocationAdded&) { LocationAdded = true; }
+    void ReceiveReplayEditorActivated(const cMsgReplayEditorActivated&) { mReplayEditorActivated = 1; }
+    void ReceiveReplayEditorDeactivated(const cMsgReplayEditorDeactivated&) { mReplayEditorActivated = 0; }
+    HUD::SignUpData* HudData();        // the group's sign-up record; null without a HUD
+    void SetHudChallenge(uint64_t key);
+    void ShowSignUpHud(bool show);
+    bool IsSignUpHudShown();
+    void PosterRejected();
     void ClearArrays();
     void PerformBBoxTests(const cTriggerTester& tester);
     void CheckInput();
@@ -81,6 +127,14 @@ private:
     cActivityOctTree::tSlotList PreviousCollisionIndicies;
     cActivity* SignUpChallenge = nullptr;
     Postrel::SmartHandle LocationAddedHandler;
+    Postrel::SmartHandle HUDPosterYesHandler, HUDPosterNoHandler, NISChallengeNotifyHandler;
+    Postrel::SmartHandle ReplayEditorActivatedHandler, ReplayEditorDeactivatedHandler;
+    Services mServices;
+    HUD::HUDGroup* SignUpGroup = nullptr;  // "MainHUDs", fetched on first use
+    uint8_t mAutoSignUp = 0;
+    uint8_t mReplayEditorActivated = 0;
+    uint8_t mSignUpHudStillLoading = 0;
+    bool mSignUpHudLoaded = true;
     bool Initialized = false;
     bool GameLoaded = false;
     uint32_t GameLoadFlags = 0;

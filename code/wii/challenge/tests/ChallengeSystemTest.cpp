@@ -40,6 +40,9 @@
 #include "vykchallenge/ChallengeTrickGroupManager.h"
 #include "vykobjectives/ObjectivesManager.h"
 #include "vykchallenge/VisualIndicatorManager.h"
+#include "code/wii/challenge/ChallengeFlowManager.h"
+#include "scaffold/AppStubs.h"
+#include "vykhighlightreel/HighlightReelManager.h"
 #include "dataman/DataMan.h"
 #include "luaState/LuaStateManager.h"
 #include "ChallengeTestSupport.h"
@@ -187,7 +190,8 @@ TEST_F(ChallengeSystemTest, ASubSystemWithoutRoomLeavesNothingRunning) {
     system.GameDeInit();
     Lua::Manager lua;
     ASSERT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 0u);
-    for (int32_t room = 0; room < 15; ++room) {
+    constexpr int32_t kSubSystems = 21;
+    for (int32_t room = 0; room < kSubSystems; ++room) {
         VykChallengeSystem::SetAllocationsBeforeFailureForTest(room);
         system.GameInit(simulation->GetLocationManager(), &lua, triggers, nullptr, sim, pres);
         VykChallengeSystem::SetAllocationsBeforeFailureForTest(-1);
@@ -198,6 +202,9 @@ TEST_F(ChallengeSystemTest, ASubSystemWithoutRoomLeavesNothingRunning) {
         EXPECT_EQ(system.TimerManager, nullptr) << room;
         EXPECT_EQ(system.VisualIndicatorManager, nullptr) << room;
         EXPECT_EQ(system.SignUpManager, nullptr) << room;
+        EXPECT_EQ(system.HighlightReelManager, nullptr) << room;
+        EXPECT_EQ(system.ChallengeFlowManager, nullptr) << room;
+        EXPECT_EQ(system.SignUpPoster, nullptr) << room;
         system.GameLoad();
         Step(2);
         system.AddTriggerVolume(nullptr);
@@ -206,7 +213,7 @@ TEST_F(ChallengeSystemTest, ASubSystemWithoutRoomLeavesNothingRunning) {
     }
     system.GameInit(simulation->GetLocationManager(), &lua, triggers, nullptr, sim, pres);
     EXPECT_TRUE(system.IsInitialized());
-    EXPECT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 15u);
+    EXPECT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), uint32_t(kSubSystems));
     system.GameDeInit();
     EXPECT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 0u);
 }
@@ -328,13 +335,15 @@ TEST_F(ChallengeSystemTest, UnloadingWaitsForTheAssetsAndGivesUpOnALoaderThatNev
 TEST_F(ChallengeSystemTest, TheSubControllersAreRegisteredInHookOrder) {
     Vyk::Challenge::cActivityManager& manager = *Challenges().ActivityManager;
     using Sub = Vyk::Challenge::IActivitySubController*;
-    const std::vector<Sub> expected = {Challenges().AssetManager, Challenges().PauseManager, Challenges().OwnTheLotManager,
-                                       Challenges().HallOfMeatManager, Challenges().VisualIndicatorManager,
-                                       Challenges().SignUpManager, Challenges().TimerManager,
-                                       Challenges().ObjectivesManager,
-                                       Challenges().TrickGroupManager,
-                                       Challenges().TrickPatternManager,
-                                       Challenges().SpriteManager};
+    Vyk::Challenge::VykChallengeSystem& c = Challenges();
+    // The AI and character managers through their second base: not the address of the object.
+    Sub ai = static_cast<Sub>(c.AIManager);
+    Sub characters = static_cast<Sub>(c.CharacterManager);
+    EXPECT_NE(static_cast<void*>(ai), static_cast<void*>(c.AIManager));
+    const std::vector<Sub> expected = {c.AssetManager, c.PauseManager, c.OwnTheLotManager, c.HallOfMeatManager,
+                                       c.VisualIndicatorManager, characters, c.SignUpManager, ai, c.TimerManager,
+                                       c.ObjectivesManager, c.TrickGroupManager, c.TrickPatternManager,
+                                       c.HighlightReelManager, c.SpriteManager, c.ChallengeFlowManager};
     ASSERT_EQ(manager.GetSubControllerCount(), expected.size());
     for (uint32_t i = 0; i < expected.size(); ++i) EXPECT_EQ(manager.GetSubController(i), expected[i]) << i;
 }

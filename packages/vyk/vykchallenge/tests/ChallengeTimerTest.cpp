@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "challengeeventbroadcaster/ChallengeEventBroadcaster.h"
-#include "event/EventManager.h"
 #include "vykchallenge/ChallengeAssetTracker.h"
 #include "vykchallenge/ChallengeTimerManager.h"
 #include "vykchallenge/tests/FakeActivityController.h"
+#include "vykchallenge/tests/TestEventSystem.h"
 #include "vykgenerated/eventsys/Messages.h"
 
 namespace {
@@ -25,9 +25,7 @@ struct ExpiryLog {
 class ChallengeTimerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static Events::cEventManager manager(Qe::Allocator::ICoreAllocator::GetDefaultAllocator());
-        static bool started = manager.InitEventSystem();
-        ASSERT_TRUE(started);
+        ASSERT_TRUE(test::StartEventSystem());
         EventSys::ClearQueues(-1);
         handle.Set(broadcaster.AddHandler(&log, &ExpiryLog::OnExpired, 0));
     }
