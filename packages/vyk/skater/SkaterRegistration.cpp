@@ -4,8 +4,11 @@
 
 #include "dizov/SingletonHolder.h"
 #include "skater/ActionGraphNodes.h"
+#include "skater/AirLandingBehaviours.h"
 #include "skater/CommonConditions.h"
 #include "skater/CrouchingBehaviours.h"
+#include "skater/IntentBehaviours.h"
+#include "skater/MotionGraphConditions.h"
 #include "skater/PlayAnimation.h"
 #include "skater/PowerSlideBehaviours.h"
 #include "skater/PushingBehaviours.h"
@@ -31,6 +34,11 @@ constexpr const char* kNeedsIntent[] = {"intent", nullptr};
 constexpr const char* kNeedsInState[] = {"inState", nullptr};
 constexpr const char* kNeedsAttribute[] = {"attribute", nullptr};
 constexpr const char* kNeedsCrouchName[] = {"crouchName", nullptr};
+constexpr const char* kNeedsFilteredIntent[] = {"intent", "filteredIntent", nullptr};
+constexpr const char* kNeedsIntentAs[] = {"intent", "as", nullptr};
+constexpr const char* kNeedsAttName[] = {"attName", nullptr};
+constexpr const char* kNeedsSkater[] = {"skater", nullptr};
+constexpr const char* kNeedsTwistNames[] = {"distBoardToCogAnimAttribute", "twistAnimAttribute", "twistMGIntent", nullptr};
 
 #define CORVALO_CONDITION_ROW(Name, required)                                                              \
     ClassRegistration {                                                                                   \
@@ -78,6 +86,34 @@ constexpr ClassRegistration kRegistrations[] = {
     CORVALO_CONDITION_ROW(AGIntentInAngle, nullptr),
     CORVALO_CONDITION_ROW(HasGestureIntent, nullptr),
     CORVALO_CONDITION_ROW(TimeSinceLastInput, nullptr),
+    CORVALO_CONDITION_ROW(HasIntent, kNeedsIntent),
+    CORVALO_CONDITION_ROW(HasFilteredMotionGraphIntent, kNeedsIntent),
+    CORVALO_CONDITION_ROW(HasAnimAttribute, kNeedsAttribute),
+    CORVALO_CONDITION_ROW(HasTweak, nullptr),
+    CORVALO_CONDITION_ROW(WillExpire, nullptr),
+    CORVALO_CONDITION_ROW(InTimeWindow, nullptr),
+    CORVALO_CONDITION_ROW(BreakOutOfPush, nullptr),
+    CORVALO_CONDITION_ROW(MongoPushFootToFar, nullptr),
+    CORVALO_CONDITION_ROW(TimeSinceKickturn, nullptr),
+    CORVALO_CONDITION_ROW(AllowedToTrick, nullptr),
+    CORVALO_CONDITION_ROW(IsTimeToPrepareLand, nullptr),
+    CORVALO_CONDITION_ROW(HasTiltToLargeForPreland, nullptr),
+    CORVALO_CONDITION_ROW(CanEnterSlide, nullptr),
+    CORVALO_CONDITION_ROW(ShouldLeaveSlide, nullptr),
+    CORVALO_CONDITION_ROW(SlideAngle, nullptr),
+    CORVALO_CONDITION_ROW(IsRidingGoofy, nullptr),
+    CORVALO_CONDITION_ROW(IsGrabbingObject, nullptr),
+    CORVALO_CONDITION_ROW(OkToDoTrickOnStairs, nullptr),
+    CORVALO_CONDITION_ROW(FacingForwards, nullptr),
+    CORVALO_CONDITION_ROW(IsDoneWipingOut, nullptr),
+    CORVALO_CONDITION_ROW(IsBodyFlipping, nullptr),
+    CORVALO_CONDITION_ROW(TimeToLand, nullptr),
+    CORVALO_CONDITION_ROW(OBTimeToLand, nullptr),
+    CORVALO_CONDITION_ROW(WipeoutTimeToLand, nullptr),
+    CORVALO_CONDITION_ROW(IsBumped, nullptr),
+    CORVALO_CONDITION_ROW(HasLandingType, nullptr),
+    CORVALO_CONDITION_ROW(IsProSkater, kNeedsSkater),
+    CORVALO_CONDITION_ROW(EnableAnimTrickWipeOuts, nullptr),
     CORVALO_BEHAVIOUR_ROW(CreateMGIntentFromAGIntent, kNeedsBothIntents),
     CORVALO_BEHAVIOUR_ROW(CreateConstMGIntent, kNeedsMgIntent),
     CORVALO_BEHAVIOUR_ROW(CreateMGTimeIntentFromAGIntent, kNeedsBothIntents),
@@ -112,6 +148,23 @@ constexpr ClassRegistration kRegistrations[] = {
     CORVALO_BEHAVIOUR_ROW(PowerSlideManualAtt, nullptr),
     CORVALO_BEHAVIOUR_ROW(InCandidateSlidingState, nullptr),
     CORVALO_BEHAVIOUR_ROW(IsPowerSliding, nullptr),
+    CORVALO_BEHAVIOUR_ROW(FilterMotionGraphIntent, kNeedsFilteredIntent),
+    CORVALO_BEHAVIOUR_ROW(AttachIntent, nullptr),
+    CORVALO_BEHAVIOUR_ROW(AttachFilteredIntent, kNeedsIntentAs),
+    CORVALO_BEHAVIOUR_ROW(CreateAttribute, kNeedsAttName),
+    CORVALO_BEHAVIOUR_ROW(SetTrickAttr, nullptr),
+    CORVALO_BEHAVIOUR_ROW(ClearTrickAttr, nullptr),
+    CORVALO_BEHAVIOUR_ROW(SetTrickHeight, nullptr),
+    CORVALO_BEHAVIOUR_ROW(DisableTricks, nullptr),
+    CORVALO_BEHAVIOUR_ROW(JumpInto, kNeedsAttribute),
+    CORVALO_BEHAVIOUR_ROW(ControlAirLegExtension, nullptr),
+    CORVALO_BEHAVIOUR_ROW(StoreLandingData, nullptr),
+    CORVALO_BEHAVIOUR_ROW(SetLandingData, nullptr),
+    CORVALO_BEHAVIOUR_ROW(ChooseRandomSketchyLanding, nullptr),
+    CORVALO_BEHAVIOUR_ROW(ControlGrindCrouch, nullptr),
+    CORVALO_BEHAVIOUR_ROW(CreateGrindAttributes, nullptr),
+    CORVALO_BEHAVIOUR_ROW(GrindControlFade, kNeedsTwistNames),
+    CORVALO_BEHAVIOUR_ROW(ForcePhysics, nullptr),
     CORVALO_HOOK_ROW(MongoPushToAntic),
     CORVALO_HOOK_ROW(GrabSlide),
     CORVALO_HOOK_ROW(OverideNextAnimTransitionHook),
@@ -128,11 +181,14 @@ bool KnownFilteredState(const char* value) {
 
 bool KnownGestureGroup(const char* value) { return Behaviours::ParseGestureGroup(value) >= 0; }
 
+bool FittingTimeTag(const char* value) { return Conditions::WillExpire::TagFits(value); }
+
 // The attributes the library's classes read as names, checked by `corvalo-tool stategraph check`.
 constexpr AttributeCheck kAttributeChecks[] = {
     {"PhysFilteredState", "state", &KnownFilteredState},
     {"CreateTrickIntentFromGesture", "group", &KnownGestureGroup},
     {"HasGestureIntent", "group", &KnownGestureGroup},
+    {"WillExpire", "InTimeTag", &FittingTimeTag},
 };
 
 RequiredAttribute sRequired[kMaxRequiredAttributes];

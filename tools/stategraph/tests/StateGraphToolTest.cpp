@@ -164,6 +164,15 @@ TEST(StateGraphCommand, CheckListsUnknownClassesDisabledTransitionsAndMissingAtt
                                  "<behaviour name=\"PlayAnimation\" anim=\"RIDE\"><param from=\"intent\" intent=\"Speed\"/>"
                                  "<param from=\"intent\" attribute=\"Lean\"/><param from=\"lastAnim\" attribute=\"Lean\"/>"
                                  "<param from=\"lastAnim\"/><param intent=\"Turn\"/></behaviour></state></state>");
+    // Elements of the motion-graph classes without what they must give, and a time tag too long
+    // for its buffer.
+    corvalo::test::WriteDiscFile("sgcheck/data/state/motion.xml",
+                                 "<state name=\"M\"><state name=\"N\"><expression>"
+                                 "<condition name=\"WillExpire\" InTimeTag=\"a_tag_of_forty_characters_is_too_long_x\"/>"
+                                 "<condition name=\"WillExpire\" InTimeTag=\"Short\"/></expression>"
+                                 "<behaviour name=\"FilterMotionGraphIntent\" intent=\"Turn\"/>"
+                                 "<behaviour name=\"GrindControlFade\" distBoardToCogAnimAttribute=\"cog\" twistAnimAttribute=\"twist\"/>"
+                                 "</state></state>");
     const std::string root = (corvalo::test::DiscPath() / "sgcheck").string();
     struct Row {
         std::vector<const char*> files;
@@ -184,6 +193,11 @@ TEST(StateGraphCommand, CheckListsUnknownClassesDisabledTransitionsAndMissingAtt
          "data/state/states.xml: S.T: param from \"intent\": lacks the attribute \"intent\"\n"
          "data/state/states.xml: S.T: param from \"lastAnim\": lacks the attribute \"attribute\"\n"
          "data/state/states.xml: S.T: param from \"\": lacks the attribute \"filteredIntent\"\n"},
+        {{"data/state/motion.xml"}, 1,
+         "data/state/motion.xml: M.N: condition \"WillExpire\": the attribute \"InTimeTag\" names nothing the class "
+         "knows: \"a_tag_of_forty_characters_is_too_long_x\"\n"
+         "data/state/motion.xml: M.N: behaviour \"FilterMotionGraphIntent\": lacks the attribute \"filteredIntent\"\n"
+         "data/state/motion.xml: M.N: behaviour \"GrindControlFade\": lacks the attribute \"twistMGIntent\"\n"},
     };
     for (const Row& r : rows) {
         std::vector<const char*> argv = {"corvalo-tool", "stategraph", "check", "--disc", root.c_str()};

@@ -662,10 +662,13 @@ TEST_F(CareerTest, TutorialWinRunsItsActionsWithoutPoints) {
     Load(Rec("career_a"), "table tutorial\n" + Rec("demo_tutorial", "  action = \"h:2\"\n  action = \"s:101:endtutorial\"\n  reward_hero = 50\n"));
     progression->CloseChallenge("demo_tutorial", eChallengeFlow_Win);
     EXPECT_EQ(int32_t(Profile().GetHeroRank()), 2);
-    EXPECT_EQ(Profile().GetHeroPoints(), 0);
     EXPECT_FLOAT_EQ(progression->mTutorialChallengeCnt, 1.0f);
     EXPECT_TRUE(Traced("cChallengeFlowManager::SkipTutorials"));
-    EXPECT_EQ(progression->mCachedCompleteChallengeIndex, -1);
+    // No challenge runs here, so the flow starts the career at once: its four hero points, none of
+    // the tutorial's 50.
+    EXPECT_TRUE(Traced("cChallengeFlowManager::StartCareerFlow"));
+    EXPECT_EQ(Vyk::BE::GameBackEnd::sGameInfo.gameMode, Vyk::BE::GM_Career);
+    EXPECT_EQ(Profile().GetHeroPoints(), 4);
 }
 
 // ---- The demo disc -----------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "physskeleton/PhysAnimState.h"
 #include "physskeleton/SkeletonDrives.h"
 #include "physskeleton/testsupport/SkeletonTestRig.h"
 #include "physsystems/TrajectoryLaunchInfo.h"
@@ -243,6 +244,22 @@ TEST(SkeletonTest, TheBoardIsAnimatedByModeAndTilt) {
     }
     rig.skeleton->TeleportReset();
     EXPECT_EQ(rig.skeleton->GetPhysicsAnimationState(), Skeleton::FOLLOW_ANIMATION_DATA);
+}
+
+// The motion graph's hand-over reaches the skeleton's own state, whichever of the three it names.
+TEST(SkeletonTest, TheMotionGraphsHandOverSetsTheBoardsState) {
+    SkeletonRig rig;
+    ASSERT_TRUE(rig.initialised);
+    const std::pair<PhysicsAnimationState, Skeleton::PhysicsAnimationState> cases[] = {
+        {FORCE_ANIM_SKATEBOARD, Skeleton::FORCE_ANIM_SKATEBOARD},
+        {FORCE_PHYSICS_SKATEBOARD, Skeleton::FORCE_PHYSICS_SKATEBOARD},
+        {FOLLOW_ANIMATION_DATA, Skeleton::FOLLOW_ANIMATION_DATA},
+    };
+    for (const auto& [handed, stored] : cases) {
+        EXPECT_TRUE(WritePhysAnimState(rig.skeleton.get(), handed));
+        EXPECT_EQ(rig.skeleton->GetPhysicsAnimationState(), stored) << int(handed);
+    }
+    EXPECT_FALSE(WritePhysAnimState(nullptr, FORCE_ANIM_SKATEBOARD));
 }
 
 TEST(SkeletonTest, AWipeoutLetsTheRagdollGoLimpAfterOneFootLift) {

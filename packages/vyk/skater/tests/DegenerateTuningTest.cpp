@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "scaffold/SyncLog.h"
+#include "skater/AirLandingBehaviours.h"
 #include "skater/PushingBehaviours.h"
 #include "skater/tests/LocomotionFixture.h"
 #include "vykstatecore/HierarchicalController.h"
@@ -143,6 +144,36 @@ TEST_F(DegenerateTuning, ClampedEnds) {
     auto kick = Skater(R"(<behaviour name="KickTurnSteering"/>)");
     Step(*kick);
     EXPECT_EQ(MgAttributes(*kick).size(), 2u);
+}
+
+// An extension rate of 0 before landing can never reach full extension: preparing starts at once
+// rather than dividing by it, and the legs then stay where they are.
+TEST_F(DegenerateTuning, NoExtensionRateMeansPrepareNow) {
+    static Fixture extended([](abin::AbinWriter& w) {
+        w.Add(abin::Pose{"rig_Tpose", {}});
+        w.Add(Clip("EXTENDED", 1.0f, {Float("FullExtension", 1.2f)}));
+    });
+    ASSERT_TRUE(extended.ok);
+    WriteGraph("loco/degenerate_air.xml", R"(<state name="Top"><state name="S">
+        <behaviour name="PlayAnimation" anim="EXTENDED"/><behaviour name="ControlAirLegExtension"/></state></state>)");
+    HarnessSkater s(cache, "", "loco/degenerate_air.xml", &extended.playback, kAllParts & ~kActionGraphPart);
+    Vyk::Physics::PhysOut& out = Out(s);
+    out.mAir->mLandingNormal.y = out.mAir->mTrajCollNormal.y = 1.0f;
+    out.mAir->mIsTrajValid = true;
+    out.mAir->mTrajCollisionTime = 0.1f;
+    out.mSystemReckoning->mCentreOfMassVelocity = {0.0f, -1.0f, 0.0f};
+    out.mAnimation->mCentreOfMassToDeck = 1.5f;  // past the mark: the quotient would be -infinity
+    Step(s);
+    StateGraph::Context c{};
+    c.mController = s.GetMotionGraph()->GetController();
+    c.mEntity = &s;
+    EXPECT_TRUE(Vyk::Behaviours::IsTimeToPrepareToLand(c));
+    Step(s);
+    const auto* d = static_cast<const Vyk::Behaviours::ControlAirLegExtension::Data*>(c.mController->GetInstance(1));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->mAirState, Vyk::Behaviours::ControlAirLegExtension::AirState_PreLand);
+    EXPECT_EQ(Settable(s, "disttocog"), 1.5f);
+    EXPECT_EQ(Settable(s, "extend"), 0.0f);  // no graph
 }
 
 }  // namespace

@@ -12,13 +12,28 @@ namespace skater_test {
 
 namespace {
 
-// Placeholder tuning: the landing tests and the body-flip windows.
+// Placeholder tuning: the landing tests, the body-flip windows, the air, jump, bump and grind
+// behaviours.
 const char kTuning[] =
     "collection physics_feet default\n  flat_landing_normal_y = 0.9\nend\n"
     "collection anim_motion body_tilt\n  preland_tilt_limit = 0.3\n  preland_rise_speed = 1.0\nend\n"
-    "collection anim_motion inair_disttocog\n  preland_cog_distance = 2.0\n  preland_cog_speed = 1.0\nend\n"
+    "collection anim_motion jumping\n  jump_gesture_speed = true\n  jump_gesture_clamp = true\nend\n"
+    "collection anim_motion bumps\n  bump_x_factor = 2\n  bump_threshold = 1\nend\n"
+    "collection anim_motion grind_height\n  grind_lowest_distance = 0.6\n  grind_highest_distance = 1\n"
+    "  grind_crouch_rate = 0.6\nend\n"
+    "collection anim_motion grind_twist\n  grind_twist_blend = 0.5\n  grind_twist_gain = 0.1\n"
+    "  grind_twist_acc_limit = 0.05\n  grind_twist_vel_limit = 0.2\nend\n"
     "collection anim_motion body_flip\n  body_flip_air_window = 0.3\n  body_flip_gesture_window = 0.2\nend\n"
     "collection animation default\n  preland_normal_curve = floats 0 0 0 0 0 0.2 0.4 0.6 0.8 0.9 0.95 1 1 1 1 1 1 1 1 0.5\nend\n";
+
+// The legs in the air, and their degenerate twin: no extension rate before landing, no graph.
+const char kAirTuning[] =
+    "collection anim_motion inair_disttocog\n  preland_cog_distance = 2.0\n  preland_cog_speed = 1.0\n"
+    "  air_extension_curve = floats 0 0.5 1 2 0 0.5 1 1\n  air_full_extension = 1\n  air_preland_extension_rate = 2\n"
+    "  air_min_leg_distance = 0.5\n  air_rising_retraction_rate = 1.2\n  air_falling_retraction_rate = 3\nend\n";
+const char kDegenerateAirTuning[] =
+    "collection anim_motion inair_disttocog\n  preland_cog_distance = 2.0\n  preland_cog_speed = 1.0\n"
+    "  air_full_extension = 1\n  air_preland_extension_rate = 0\nend\n";
 
 // Locomotion tuning of round numbers the tests work out by hand: a gain of 1 + the normalised hold
 // time, a hold of at most 0.5 s, ramps of 6 and 12 frames, flat or linear graphs elsewhere.
@@ -105,7 +120,7 @@ bool TuningLoaded() {
     if (!gTried) {
         gTried = true;
         dizov::XAllocator::Instance();
-        gVault = corvalo::test::LoadVaultFromSources(CORVALO_ATTRIB_SCHEMA, std::string(kTuning) + kLocomotionTuning,
+        gVault = corvalo::test::LoadVaultFromSources(CORVALO_ATTRIB_SCHEMA, std::string(kTuning) + kAirTuning + kLocomotionTuning,
                                                      "harness/db/", gError);
         if (gVault) dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Instance();
     }
@@ -117,7 +132,8 @@ bool UseDegenerateTuning(bool degenerate) {
     if (!TuningLoaded()) return false;
     dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Destroy();
     corvalo::test::UnloadVault(gVault);
-    const std::string sources = std::string(kTuning) + (degenerate ? kDegenerateLocomotionTuning : kLocomotionTuning);
+    const std::string sources = std::string(kTuning) + (degenerate ? kDegenerateAirTuning : kAirTuning) +
+                                (degenerate ? kDegenerateLocomotionTuning : kLocomotionTuning);
     gVault = corvalo::test::LoadVaultFromSources(CORVALO_ATTRIB_SCHEMA, sources,
                                                  degenerate ? "degenerate/db/" : "harness/db/", gError);
     if (gVault) dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Instance();

@@ -45,7 +45,8 @@ enum HarnessPart : uint32_t {
     kAllParts = 31,
 };
 
-// "IPhysical" on the skater: the output record is the test's to write; every phase does nothing.
+// "IPhysical" on the skater: the output record (and the skeleton, none by default) is the test's to
+// give; every phase does nothing.
 class HarnessPhysics : public Vyk::Physics::IPhysical {
 public:
     explicit HarnessPhysics(UCOM::Object* owner) : IPhysical(owner) {}
@@ -63,8 +64,8 @@ public:
     int32_t GetPlayerID() const override { return 0; }
     Vyk::Physics::Skateboard* GetSkateboard() override { return nullptr; }
     const Vyk::Physics::Skateboard* GetSkateboard() const override { return nullptr; }
-    Vyk::Physics::Skeleton* GetSkeleton() override { return nullptr; }
-    const Vyk::Physics::Skeleton* GetSkeleton() const override { return nullptr; }
+    Vyk::Physics::Skeleton* GetSkeleton() override { return mSkeleton; }
+    const Vyk::Physics::Skeleton* GetSkeleton() const override { return mSkeleton; }
     Pose* GetPoseBuffer() override { return nullptr; }
     const Pose* GetPoseBuffer() const override { return nullptr; }
     Pose* GetLocalPoseBuffer() override { return nullptr; }
@@ -73,6 +74,7 @@ public:
     bool GetIsWipingOut() const override { return mOut.mState->mIsWipingOut; }
 
     mutable Vyk::Physics::PhysOut mOut;
+    Vyk::Physics::Skeleton* mSkeleton = nullptr;  // none unless a test gives one
 };
 
 // The real skater animation, noting each play and channel call before doing it, names in capitals:
@@ -101,6 +103,12 @@ public:
     void EndAllChannelsPrematurely(float length, bool fromLastFrame) override;
 
     void ResetSkaterAnim() override;
+    // Notes every construction attribute set, in order, before setting it.
+    void SetConstructionAttr(const Util::FastString<30>& key, const Util::FastString<30>& value) override {
+        mConstructionSets.emplace_back(key, value);
+        SkaterAnim::SetConstructionAttr(key, value);
+    }
+    std::vector<std::pair<Util::FastString<30>, Util::FastString<30>>> mConstructionSets;
 
     std::vector<std::string> mCalls;  // since the last step began; calls the component makes of itself are not noted
     std::function<void()> mBeforeReset;  // run when a reset is asked for, before it is done
