@@ -167,6 +167,7 @@ public:
     const TrajectoryTuning& GetTuning() const { return mTuning; }
 
 private:
+    friend struct TrajectorySelectorTestAccess;  // tests of the selector's readers set its verdicts
     void AdjustStartingVelOnVerts();
     void InternalLaunch();
     void InitTrajectoryInfo();

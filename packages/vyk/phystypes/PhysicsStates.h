@@ -38,18 +38,17 @@ enum ePhysicsCategory : int32_t {
     PHYSICS_CATEGORY_OTHER = 600
 };
 
-struct PhysicsState {
-    // Any value, not only the named states: in-between values take the category below them.
-    static ePhysicsCategory GetPhysicsCategory(ePhysicsState state) {
-        const int32_t s = state;
-        if (s >= 600) return PHYSICS_CATEGORY_OTHER;
-        if (s >= 400) return PHYSICS_CATEGORY_GRIND;
-        if (s >= 300) return PHYSICS_CATEGORY_WIPEOUT;
-        if (s >= 200) return PHYSICS_CATEGORY_AIR;
-        if (s < 100) return PHYSICS_CATEGORY_INVALID;
-        return PHYSICS_CATEGORY_GROUND;
-    }
-};
+// Any value, not only the named states: in-between values take the category below them. The
+// states' base class answers it as its static GetPhysicsCategory (physstates_base/PhysicsState.h).
+constexpr ePhysicsCategory PhysicsCategoryOf(ePhysicsState state) {
+    const int32_t s = state;
+    if (s >= 600) return PHYSICS_CATEGORY_OTHER;
+    if (s >= 400) return PHYSICS_CATEGORY_GRIND;
+    if (s >= 300) return PHYSICS_CATEGORY_WIPEOUT;
+    if (s >= 200) return PHYSICS_CATEGORY_AIR;
+    if (s < 100) return PHYSICS_CATEGORY_INVALID;
+    return PHYSICS_CATEGORY_GROUND;
+}
 
 // The debounced state the physics conditioner derives each step.
 enum eFilteredPhysicsState : int32_t {

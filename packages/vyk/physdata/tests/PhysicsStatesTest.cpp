@@ -4,6 +4,7 @@
 
 #include "physdata/GrindRecords.h"
 #include "phystypes/AnimOutTrickData.h"
+#include "physstates_base/PhysicsState.h"
 #include "phystypes/PhysicsStates.h"
 
 namespace {

@@ -41,7 +41,7 @@ PhysicsAnimationTuning TestTuning() {
 
 void SetState(PhysOut& out, ePhysicsState state) {
     out.mState->mPhysicsState = state;
-    out.mState->mPhysicsStateCategory = PhysicsState::GetPhysicsCategory(state);
+    out.mState->mPhysicsStateCategory = PhysicsCategoryOf(state);
 }
 
 // ---- the chain ----
