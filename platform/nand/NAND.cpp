@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -58,6 +59,10 @@ struct State {
     bool powerCutArmed = false;
     uint64_t powerCutBytes = 0;
     bool powerCut = false;
+    bool cutAtCallArmed = false;
+    uint64_t cutAtCall = 0;  // the value of `calls` whose call finds the power gone
+    uint64_t calls = 0;
+    std::vector<uint32_t> writes;  // lengths asked of NANDWrite
     std::set<std::string> corrupt;  // flash paths
 };
 
@@ -65,6 +70,10 @@ State& S() {
     static State s;
     return s;
 }
+
+// Host durability: on unless a test that only simulates power cuts turns it off for speed.
+std::atomic<bool> sHostSync{true};
+int SyncFd(int fd) { return sHostSync.load() ? ::fsync(fd) : 0; }
 
 uint32_t BlocksOf(uint64_t size) { return uint32_t((size + NAND_BLOCK_SIZE - 1) / NAND_BLOCK_SIZE); }
 
@@ -133,6 +142,11 @@ uint32_t PendingBlocks(const State& s, bool homeOnly) {
 // What every storage call goes through first: the medium must be there, and an injected
 // transient answer comes before anything is done.
 int32_t Gate(State& s) {
+    ++s.calls;
+    if (s.cutAtCallArmed && s.calls >= s.cutAtCall) {
+        s.cutAtCallArmed = false;
+        s.powerCut = true;
+    }
     if (s.powerCut || !s.mounted) return NAND_RESULT_FATAL_ERROR;
     if (s.transientCount > 0) {
         --s.transientCount;
@@ -158,7 +172,7 @@ bool SyncFolderOf(const std::string& hostPath) {
     std::string folder = fs::path(hostPath).parent_path().string();
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
     if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
+    bool ok = SyncFd(fd) == 0;
     ::close(fd);
     return ok;
 }
@@ -235,7 +249,7 @@ int32_t CreateObject(const char* path, bool folder) {
     } else {
         int fd = ::open(host.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
         if (fd < 0) return NAND_RESULT_ECC_CRIT;
-        ::fsync(fd);
+        SyncFd(fd);
         ::close(fd);
     }
     SyncFolderOf(host);
@@ -258,6 +272,9 @@ bool Mount(const std::string& folder) {
     s.writeFailArmed = false;
     s.powerCutArmed = false;
     s.powerCut = false;
+    s.cutAtCallArmed = false;
+    s.calls = 0;
+    s.writes.clear();
     s.corrupt.clear();
     if (folder.empty()) return false;
     std::error_code ec;
@@ -335,12 +352,38 @@ void MarkCorrupt(std::string_view path) {
     S().corrupt.insert(std::string(path));
 }
 
+void InjectPowerCutAtCall(uint64_t n) {
+    State& s = S();
+    std::lock_guard<std::mutex> lk(s.lock);
+    s.cutAtCallArmed = true;
+    s.cutAtCall = s.calls + std::max<uint64_t>(n, 1);
+}
+
+void SetHostSync(bool on) { sHostSync = on; }
+
+uint64_t CallCount() {
+    std::lock_guard<std::mutex> lk(S().lock);
+    return S().calls;
+}
+
+void ResetCallCount() {
+    std::lock_guard<std::mutex> lk(S().lock);
+    S().calls = 0;
+    S().writes.clear();
+}
+
+std::vector<uint32_t> WriteSizes() {
+    std::lock_guard<std::mutex> lk(S().lock);
+    return S().writes;
+}
+
 void ClearFaults() {
     State& s = S();
     std::lock_guard<std::mutex> lk(s.lock);
     s.transientCount = 0;
     s.writeFailArmed = false;
     s.powerCutArmed = false;
+    s.cutAtCallArmed = false;
     s.corrupt.clear();
 }
 
@@ -444,7 +487,7 @@ int32_t NANDClose(NANDFileInfo* info) {
     if (!h) return NAND_RESULT_INVALID;
     int32_t result = NAND_RESULT_OK;
     if (h->tempFd >= 0 && !h->failed) {
-        bool ok = ::fsync(h->tempFd) == 0;
+        bool ok = SyncFd(h->tempFd) == 0;
         ok = ok && ::rename(h->tempPath.c_str(), h->hostPath.c_str()) == 0;
         if (ok) {
             h->tempPath.clear();  // it is the file now
@@ -524,6 +567,7 @@ int32_t NANDWrite(NANDFileInfo* info, const void* buf, uint32_t length) {
             return NAND_RESULT_MAXBLOCKS;
         }
     }
+    s.writes.push_back(length);
     // An armed fault lets only part of this write through.
     uint64_t allowed = length;
     int32_t stopResult = NAND_RESULT_OK;

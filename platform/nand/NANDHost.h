@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::nand {
 
@@ -53,7 +54,21 @@ void InjectPowerCut(uint64_t bytes);
 // Reads of the file at `path` (absolute flash path) answer NAND_RESULT_CORRUPT until it is
 // rewritten or deleted.
 void MarkCorrupt(std::string_view path);
+// The power goes just before the `n`-th storage call from now (1: the very next one): that call
+// and every later one answer NAND_RESULT_FATAL_ERROR until the next Mount, and nothing of it is done.
+void InjectPowerCutAtCall(uint64_t n);
 void ClearFaults();
+// Whether commits are made durable on the host (fsync of the file and its folder); on by
+// default. Tests that cut the power in-process may turn it off: the cut is simulated, and the
+// order of rename and sweep that makes a cut safe does not depend on it. Kept across Mount.
+void SetHostSync(bool on);
+// Storage calls made since the last Mount or ResetCallCount (NANDInit not counted), so that a
+// test can list what an operation asks of the flash and then cut the power before each call.
+uint64_t CallCount();
+void ResetCallCount();
+// The lengths of the NANDWrite calls since the last Mount or ResetCallCount, in order, so that a
+// test can aim a fault inside each write (the first bytes of write i are the sum of the ones before).
+std::vector<uint32_t> WriteSizes();
 bool PowerIsCut();
 
 }  // namespace platform::nand

@@ -55,6 +55,11 @@
 #include "luaState/LuaStateManager.h"
 #include "luabinding/LuaBindUtil.h"
 #include "ztarena_base/Arena.h"
+#include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/ProfileBackEnd.h"
+#include "code/wii/be/UnlockablesBackEnd.h"
+#include "code/wii/memcard/FileProfiles.h"
+#include "platform/nand/NANDHost.h"
 
 extern "C" {
 #include "lauxlib.h"
@@ -1030,6 +1035,38 @@ std::vector<Bytes> GrindSeeds() {
     return {BuildLevelArena(0x6D00, desc).file, corvalo::tools::level::SkateTestWorldArena(0x6D01)};
 }
 
+// A profiles file the game writes (defaults in every slot, one slot filled), as flags byte 0
+// (as stored) and 1 (re-signed before use), whole and cut short.
+std::vector<Bytes> ProfilesFileSeeds() {
+    corvalo::fuzz::Platform();
+    dizov::SingletonHolder<Vyk::BE::BackEndManager>::Instance();
+    Vyk::BE::BackEndManager::Initialize();
+    std::string folder = (std::filesystem::temp_directory_path() / "corvalo-seeds-profiles-XXXXXX").string();
+    if (!mkdtemp(folder.data()) || !platform::nand::Mount(folder)) return {};
+    Bytes image;
+    {
+        Vyk::MemCard::FileProfiles file;
+        if (!file.Create() || !file.WriteDefaultDataToDisk()) return {};
+        auto* profile = Vyk::BE::BackEndManager::Get<Vyk::BE::ProfileBackEnd>();
+        auto* unlocks = Vyk::BE::BackEndManager::Get<Vyk::BE::UnlockablesBackEnd>();
+        profile->mSettingsData.mProfileNumber = 2;
+        profile->SetProfileName("SEED", 2);
+        profile->SetHeroPoints(321);
+        for (uint64_t id = 1; id <= 20; ++id) unlocks->Unlock(Vyk::BE::eUNLOCK_CHALLENGES, id);
+        if (!file.WriteToDisk()) return {};
+        std::ifstream in(folder + std::string(platform::nand::kHomeDir) + "/profiles", std::ios::binary);
+        image.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    platform::nand::Unmount();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    Bytes plain{0}, signed_{1};
+    plain.insert(plain.end(), image.begin(), image.end());
+    signed_.insert(signed_.end(), image.begin(), image.end());
+    Bytes cut(plain.begin(), plain.begin() + 444 + 103092 + 17);
+    return {plain, signed_, cut};
+}
+
 std::vector<Bytes> PhysicsWorldSeeds() {
     namespace cw = corvalo::tools::collision;
     cw::MeshOptions grid;
@@ -1578,6 +1615,7 @@ int main(int argc, char** argv) {
         {"movie_audio", MovieAudioSeeds},
         {"font_header", FontHeaderSeeds},
         {"stats_block", StatsBlockSeeds},
+        {"profiles_file", ProfilesFileSeeds},
     };
     for (const auto& [name, make] : targets) {
         const std::filesystem::path folder = dir / name;

@@ -31,7 +31,7 @@ constexpr std::array<const char*, 6> kDozozTexts = {"ID_LEADERBOARD_DOZOZ_NOLETT
                                                     "ID_LEADERBOARD_DOZOZ_4LETTER",   "ID_LEADERBOARD_DOZOZ_5LETTER"};
 constexpr int32_t kTypeDemo = 16, kTypeDOZOZ = 18, kTypePhoto = 20, kTypeFilm = 21, kTypeBestTrick = 22, kTypeJam = 29,
                   kTypeDeathRace = 33, kTypePro = 42;
-constexpr uint32_t kRecordBytes = sizeof(MovableObjectData);
+static_assert(sizeof(MovableObjectData) == MovableBackEnd::kRecordBytes);
 
 // The transform's twelve floats in stored order: the x, y, z and w axes.
 template <typename Matrix, typename F> void EachFloat(Matrix& m, F&& f) {
@@ -207,11 +207,15 @@ bool MovableBackEnd::SaveData(ByteStream& stream) const {
     }
     for (int32_t level = 0; level < kNumLevels; ++level) {
         stream.WriteValue(moDataValidObjects[size_t(level)]);
+        // Records past the count are stored as zeros, as a load leaves them, so a block saved again
+        // after a load is the same bytes.
         const MovableObjectData* buffer = moData[size_t(level)];
+        const uint32_t valid = uint32_t(std::clamp(moDataValidObjects[size_t(level)], 0, int32_t(n)));
         for (uint32_t i = 0; i < n; ++i) {
-            const be<uint64_t> guid = buffer ? buffer[i].mGUID : uint64_t(0);
+            const bool stored = buffer && i < valid;
+            const be<uint64_t> guid = stored ? buffer[i].mGUID : uint64_t(0);
             be<float> m[12] = {};
-            if (buffer) EachFloat(buffer[i].mTransform, [&](int32_t k, const float& v) { m[k] = v; });
+            if (stored) EachFloat(buffer[i].mTransform, [&](int32_t k, const float& v) { m[k] = v; });
             stream.WriteBytes(&guid, sizeof guid);
             stream.WriteBytes(m, sizeof m);
         }
@@ -233,6 +237,15 @@ void MovableBackEnd::Store(int32_t level, MovableObjectsManager& objects) {
     const size_t count = std::min(list.size(), size_t(numMovableObjectsPerMap));
     std::copy(list.begin(), list.begin() + std::ptrdiff_t(count), buffer);
     moDataValidObjects[size_t(level)] = int32_t(count);
+}
+
+bool MovableBackEnd::SetLevelData(int32_t level, const MovableObjectData* records, int32_t count) {
+    if (level < 0 || level >= kNumLevels || count < 0 || count > numMovableObjectsPerMap || (count && !records)) return false;
+    MovableObjectData* buffer = moData[size_t(level)];
+    if (!buffer) return false;
+    std::copy(records, records + count, buffer);
+    moDataValidObjects[size_t(level)] = count;
+    return true;
 }
 
 void MovableBackEnd::OnLevelStart() { OnLevelStart(SimObjects()); }

@@ -76,6 +76,9 @@ class MovableBackEnd : public IBackEndModule {
 public:
     static constexpr eBE_MODULE kSlot = eBE_MODULE_Movable;
     static constexpr int32_t kNumLevels = 21;
+    static constexpr int32_t kMaxObjects = 32;  // the movable-object manager's maximum
+    static constexpr uint32_t kRecordBytes = 56;
+    static constexpr uint32_t kSaveBlockSize = kNumLevels * (4 + kMaxObjects * kRecordBytes);  // as the profile holds it
 
     MovableBackEnd() : IBackEndModule(kSlot) {}
     ~MovableBackEnd() override { Purge(); }
@@ -95,6 +98,10 @@ public:
     uint32_t GetCommits() const { return mCommits; }
 
     int32_t GetValidCount(int32_t level) const { return level >= 0 && level < kNumLevels ? moDataValidObjects[size_t(level)] : 0; }
+    int32_t GetValidObjects(int32_t level) const { return GetValidCount(level); }
+    // Level `level`'s saved places (tests and tools); false, keeping nothing, for a bad level or
+    // count or before Init.
+    bool SetLevelData(int32_t level, const MovableObjectData* records, int32_t count);
     const MovableObjectData* GetLevelData(int32_t level) const { return level >= 0 && level < kNumLevels ? moData[size_t(level)] : nullptr; }
 
     std::array<MovableObjectData*, kNumLevels> moData{};

@@ -1,20 +1,347 @@
 #include "code/wii/memcard/GameMemCardMan.h"
 
+#include <cstring>
+
+#include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/CACBackEnd.h"
+#include "code/wii/be/ProfileBackEnd.h"
+#include "code/wii/memcard/FileProfiles.h"
+#include "code/wii/memcard/MemCardMan.h"
+#include "code/wii/memcard/SaveNotices.h"
+#include "code/wii/memcard/SaveUI.h"
+#include "dizov/MemCategoryMap.h"
+#include "dizov/XAllocator.h"
+#include "platform/os/OSThread.h"
+#include "platform/os/OSTime.h"
 #include "scaffold/CallTrace.h"
 
 template <> const char* dizov::SingletonHolder<Vyk::GameMemCardMan>::sName = "Vyk::TheGameMemCardMan";
 
 namespace Vyk {
 
+using MemCard::FileProfiles;
+
+namespace {
+
+// Holds the manager's mutex for a scope.
+class Locked {
+public:
+    explicit Locked(OSMutex* mutex) : mMutex(mutex) { OSLockMutex(mMutex); }
+    ~Locked() { OSUnlockMutex(mMutex); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+
+private:
+    OSMutex* mMutex;
+};
+
+FileProfiles::Snapshot& AsSnapshot(void* p) { return *static_cast<FileProfiles::Snapshot*>(p); }
+
+}  // namespace
+
+GameMemCardMan::GameMemCardMan() {
+    mProfiles = new (dizov::kMemCategory_Memcard, "FileProfiles", 0) FileProfiles();
+    mRegistry = new (dizov::kMemCategory_Memcard, "MemCardMan", 0) MemCard::MemCardMan();
+    for (void*& snapshot : mSnapshots) snapshot = new (dizov::kMemCategory_Memcard, "Snapshot", 0) FileProfiles::Snapshot();
+    mRegistry->AddFileHandle(mProfiles);
+    OSInitMutex(&mMemCardMutex);
+    OSInitCond(&mMemCardCond);
+    Qe::Thread::ThreadParameters parameters;
+    parameters.mpStack = mMemCardThreadStack;
+    parameters.mnStackSize = kThreadStackSize;
+    parameters.mnPriority = 16 - kThreadOSPriority;
+    parameters.mpName = "MemCardThread";
+    mMemCardThread.Begin(&GameMemCardMan::RunThread, this, &parameters);
+}
+
+GameMemCardMan::~GameMemCardMan() {
+    {
+        Locked lock(&mMemCardMutex);
+        mStop = true;
+        OSSignalCond(&mMemCardCond);
+    }
+    if (mMemCardThread.GetId()) mMemCardThread.WaitForEnd();
+    mIsBusy = false;
+    for (void* snapshot : mSnapshots) dizov::Delete(static_cast<FileProfiles::Snapshot*>(snapshot));
+    dizov::Delete(mRegistry);
+    dizov::Delete(mProfiles);
+}
+
+bool GameMemCardMan::TakesSnapshot(threadCommand cmd) {
+    return cmd == GMCT_SaveProfiles || cmd == GMCT_SaveSettings || cmd == GMCT_SaveCAC;
+}
+
+bool GameMemCardMan::IsWrite(threadCommand cmd) {
+    return cmd == GMCT_SaveReplay || cmd == GMCT_SaveScreenshot || cmd == GMCT_SaveProfiles || cmd == GMCT_SaveSettings ||
+           cmd == GMCT_SaveCAC;
+}
+
+bool GameMemCardMan::ResetCovers(int32_t profile) { return Post(GMCT_ResetCovers, profile); }
+
+std::vector<GameMemCardMan::Posted> GameMemCardMan::GetPosted() {
+    OSLockMutex(&mMemCardMutex);
+    std::vector<Posted> posted = mPosted;
+    OSUnlockMutex(&mMemCardMutex);
+    return posted;
+}
+
+void GameMemCardMan::ClearPosted() {
+    OSLockMutex(&mMemCardMutex);
+    mPosted.clear();
+    OSUnlockMutex(&mMemCardMutex);
+}
+
+bool GameMemCardMan::Post(threadCommand cmd, int32_t slot, bool tryLock) {
+    if (tryLock) {
+        if (!OSTryLockMutex(&mMemCardMutex)) return false;
+    } else {
+        OSLockMutex(&mMemCardMutex);
+    }
+    bool queued = false;
+    // The same command for the same slot still waiting: it takes the newer state instead.
+    for (int32_t i = 0; i < mQueueCount && !queued; ++i) {
+        Entry& waiting = mQueue[(mQueueHead + i) % kQueueCapacity];
+        if (waiting.cmd != cmd || waiting.slot != slot) continue;
+        if (waiting.snapshot >= 0 && !FileProfiles::TakeSnapshot(AsSnapshot(mSnapshots[waiting.snapshot]))) break;
+        queued = true;
+    }
+    if (!queued && mQueueCount < kQueueCapacity) {
+        Entry entry{cmd, slot, -1};
+        bool ready = true;
+        if (TakesSnapshot(cmd)) {
+            for (int32_t i = 0; i < kSnapshotCount && entry.snapshot < 0; ++i)
+                if (!mSnapshotUsed[i]) entry.snapshot = i;
+            ready = entry.snapshot >= 0 && FileProfiles::TakeSnapshot(AsSnapshot(mSnapshots[entry.snapshot]));
+            if (ready) mSnapshotUsed[entry.snapshot] = true;
+        }
+        if (ready) {
+            mQueue[(mQueueHead + mQueueCount) % kQueueCapacity] = entry;
+            ++mQueueCount;
+            queued = true;
+        }
+    }
+    if (queued) mPosted.push_back({cmd, slot});
+    OSSignalCond(&mMemCardCond);
+    OSUnlockMutex(&mMemCardMutex);
+    return queued;
+}
+
+void GameMemCardMan::ReleaseSnapshot(int32_t index) {
+    if (index < 0) return;
+    Locked lock(&mMemCardMutex);
+    mSnapshotUsed[index] = false;
+}
+
+bool GameMemCardMan::Init() {
+    mBootCheckComplete = false;
+    return Post(GMCT_BootCheck, 0);
+}
+
+bool GameMemCardMan::BootCheckResetSaveFile() {
+    mBootCheckComplete = false;
+    ShowMemcardIcon();
+    return Post(GMCT_BootCheckResetSaveFile, 0);
+}
+
+bool GameMemCardMan::LoadProfiles() { return Post(GMCT_LoadProfiles, 0); }
+bool GameMemCardMan::LoadSettings() { return Post(GMCT_LoadSettings, 0); }
+bool GameMemCardMan::ResetProfile() { return Post(GMCT_ResetProfile, 0); }
+
+bool GameMemCardMan::SaveProfiles() {
+    if (mRegistry->mCanSave) ShowMemcardIcon();
+    return Post(GMCT_SaveProfiles, 0);
+}
+
+bool GameMemCardMan::SaveSettings() {
+    if (mRegistry->mCanSave) ShowMemcardIcon();
+    return Post(GMCT_SaveSettings, 0);
+}
+
+bool GameMemCardMan::SaveCAC() {
+    if (mRegistry->mCanSave) ShowMemcardIcon();
+    return Post(GMCT_SaveCAC, 0);
+}
+
+bool GameMemCardMan::LoadCACNumber(int32_t profile) {
+    CallTrace("GameMemCardMan::LoadCACNumber");
+    mRequestedCAC = profile;
+    ++mCACRequests;
+    return Post(GMCT_LoadCACNumber, profile);
+}
+
 void GameMemCardMan::LoadReplayFrameData(int32_t replayNumber) {
     CallTrace("GameMemCardMan::LoadReplayFrameData");
     mRequestedReplay = replayNumber;
 }
 
-void GameMemCardMan::LoadCACNumber(int32_t profile) {
-    CallTrace("GameMemCardMan::LoadCACNumber");
-    mRequestedCAC = profile;
-    ++mCACRequests;
+eMCOPStatus GameMemCardMan::GetAndResetOPStatus() {
+    Locked lock(&mMemCardMutex);
+    const eMCOPStatus status = mOpStatus;
+    mOpStatus = MCOP_NONE;
+    return status;
+}
+
+void GameMemCardMan::MCOpComplete() {
+    Locked lock(&mMemCardMutex);
+    mOpStatus = MCOP_COMPLETED;
+}
+
+void GameMemCardMan::MCOpCancel() {
+    Locked lock(&mMemCardMutex);
+    mOpStatus = MCOP_CANCELLED;
+}
+
+bool GameMemCardMan::GetLastMCOPWasWrite() {
+    Locked lock(&mMemCardMutex);
+    return mLastMCOPWasWrite;
+}
+
+int32_t GameMemCardMan::GetPendingCount() {
+    Locked lock(&mMemCardMutex);
+    return mQueueCount + (mRunning ? 1 : 0);
+}
+
+int32_t GameMemCardMan::GetQueuedCount() {
+    Locked lock(&mMemCardMutex);
+    return mQueueCount;
+}
+
+void GameMemCardMan::ShowMemcardIcon() { MemCard::CallSaveUI(MemCard::kSaveUI_DisplaySaveIcon); }
+void GameMemCardMan::UpdateMCScreenMsg() { MemCard::CallSaveUI(MemCard::kSaveUI_UpdateMsg); }
+
+void GameMemCardMan::CommandIsDone(threadCommand cmd, int32_t status, bool operationSucceded) {
+    mRegistry->ProcessError(status);
+    Locked lock(&mMemCardMutex);
+    mLastMCOPWasWrite = IsWrite(cmd);
+    mRunning = false;
+    mLastMCOPResult = status;
+    mOpStatus = operationSucceded && status == 0 ? MCOP_COMPLETED : MCOP_CANCELLED;
+}
+
+int32_t GameMemCardMan::RunThread(void* self) {
+    static_cast<GameMemCardMan*>(self)->Loop();
+    return 0;
+}
+
+void GameMemCardMan::Loop() {
+    for (;;) {
+        Entry entry;
+        {
+            Locked lock(&mMemCardMutex);
+            while (mQueueCount == 0 && !mStop) OSWaitCond(&mMemCardCond, &mMemCardMutex);
+            if (mStop) return;
+            entry = mQueue[mQueueHead];
+            mQueueHead = (mQueueHead + 1) % kQueueCapacity;
+            --mQueueCount;
+            mRunning = true;
+        }
+        if (!mRegistry->mCanSave && entry.cmd != GMCT_ResetProfile) {
+            // Saving is off: done at once, touching nothing, and said so.
+            mLastNotSaved = true;
+            ReleaseSnapshot(entry.snapshot);
+            CommandIsDone(entry.cmd, 0, true);
+            continue;
+        }
+        mLastNotSaved = false;
+        Execute(entry);
+        ReleaseSnapshot(entry.snapshot);
+    }
+}
+
+void GameMemCardMan::RunBootCheck(threadCommand cmd) {
+    mIsBusy = true;
+    // The boot check tells the UI what it does, so it waits until the UI can listen.
+    while (!MemCard::IsSaveUIReady()) {
+        mIsBusy = false;
+        {
+            Locked lock(&mMemCardMutex);
+            if (mStop) return;
+        }
+        OSSleepTicks(OSMillisecondsToTicks(1));
+        mIsBusy = true;
+    }
+    const bool reset = cmd == GMCT_BootCheckResetSaveFile;
+    if (reset && !mRegistry->DeleteAllFiles()) {
+        mIsBusy = false;
+        CommandIsDone(cmd, mRegistry->mLastError, false);
+        return;
+    }
+    mRegistry->BootCheck();
+    if (mRegistry->mLastError != 0) {
+        mIsBusy = false;
+        CommandIsDone(cmd, mRegistry->mLastError, false);
+        return;
+    }
+    if (BE::ProfileBackEnd* profile = BE::BackEndManager::Get<BE::ProfileBackEnd>()) profile->mSettingsData.mProfileNumber = 0;
+    mProfiles->DefaultData();
+    mProfiles->ClearError();
+    if (reset || !mProfiles->ReadHeader()) {
+        if (mProfiles->GetError() != 0) {  // a storage failure: nothing is repaired
+            mIsBusy = false;
+            CommandIsDone(cmd, mProfiles->GetError(), false);
+            return;
+        }
+        if (!reset) {
+            mIsBusy = false;
+            CommandIsDone(cmd, MemCard::kMCResult_WrongVersion, false);
+            return;
+        }
+        if (!mRegistry->WasCreated(mProfiles)) {
+            UpdateMCScreenMsg();
+            ShowMemcardIcon();
+            if (!mProfiles->WriteDefaultDataToDisk()) {
+                mIsBusy = false;
+                const int32_t error = mProfiles->GetError();
+                CommandIsDone(cmd, error != 0 ? error : MemCard::kMCResult_WrongVersion, false);
+                return;
+            }
+        }
+        mProfiles->ReadHeader();
+    }
+    mBootCheckComplete = true;
+    mIsBusy = false;
+    CommandIsDone(cmd, 0, true);
+}
+
+void GameMemCardMan::Execute(const Entry& entry) {
+    const threadCommand cmd = entry.cmd;
+    if (cmd == GMCT_BootCheck || cmd == GMCT_BootCheckResetSaveFile) {
+        RunBootCheck(cmd);
+        return;
+    }
+    mIsBusy = true;
+    FileProfiles& profiles = *mProfiles;
+    profiles.ClearError();
+    bool ok = false;
+    switch (cmd) {
+    case GMCT_LoadProfiles: ok = profiles.ReadFromDisk(); break;
+    case GMCT_SaveProfiles: ok = profiles.WriteToDisk(AsSnapshot(mSnapshots[entry.snapshot])); break;
+    case GMCT_LoadSettings: ok = profiles.ReadSettingsFromDisk(); break;
+    case GMCT_SaveSettings: ok = profiles.WriteSettingsToDisk(AsSnapshot(mSnapshots[entry.snapshot])); break;
+    case GMCT_SaveCAC: ok = profiles.WriteCACToDisk(AsSnapshot(mSnapshots[entry.snapshot])); break;
+    case GMCT_LoadCACNumber:
+        ok = profiles.ReadCACFromDisk(entry.slot);
+        if (!ok)
+            if (BE::CACBackEnd* cac = BE::BackEndManager::Get<BE::CACBackEnd>()) cac->DefaultData();
+        MemCard::AnnounceCACLoaded();
+        break;
+    case GMCT_ResetProfile: {
+        BE::ProfileBackEnd* profile = BE::BackEndManager::Get<BE::ProfileBackEnd>();
+        if (!profile) break;
+        const int32_t slot = profile->mSettingsData.mProfileNumber;
+        profiles.DefaultData();
+        profile->mSettingsData.mProfileNumber = slot;
+        profile->SetProfileName("", BE::kCurrentProfile);
+        profile->SetAvatar(0, BE::kCurrentProfile);
+        ok = profiles.WriteToDisk();
+        break;
+    }
+    default:
+        // Replays and screenshots are not stored yet: refused without a storage call.
+        break;
+    }
+    mIsBusy = false;
+    CommandIsDone(cmd, profiles.GetError(), ok);
 }
 
 }  // namespace Vyk

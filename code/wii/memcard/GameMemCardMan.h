@@ -1,60 +1,161 @@
 #pragma once
-// The save-data manager singleton. Saving comes with the save data; until then it only exists.
+// The save-data manager: the profiles file, the save thread and its queue of posted commands.
+// The main thread posts commands and polls their outcome; the save thread serves them one at a
+// time, in the order posted.
+//
+// The queue is a bounded FIFO under a blocking lock, and the save thread waits on a condition,
+// so no post is lost or replaces another: a post equal to one still waiting (the same command and
+// slot) refreshes it instead of queueing twice, and a post that finds the queue full is refused.
+// A command leaves the queue when it starts, before it completes, so a poller that sees it done
+// may post again at once. A save takes what it writes when it is posted (a snapshot), so the
+// main thread may go on changing the modules while it waits.
+//
+// The thread is a platform thread in platform waits (the virtual clock sees it). It runs for
+// the program's life; only a test's teardown ends it, by destroying the manager.
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
+#include <vector>
 
+#include "code/wii/memcard/MemCardMan.h"
 #include "dizov/SingletonHolder.h"
+#include "platform/os/OSSync.h"
+#include "thread/Thread.h"
+
+namespace Vyk::MemCard {
+class FileProfiles;
+class MemCardMan;
+}
 
 namespace Vyk {
 
 enum threadCommand : int32_t {
     GMCT_DoNothing = 0,
+    GMCT_BootCheck = 1,
+    GMCT_BootCheckResetSaveFile = 2,
+    GMCT_LoadReplayCACData = 3,
+    GMCT_LoadReplayContextData = 4,
+    GMCT_LoadReplayFrameData = 5,
+    GMCT_LoadReplayThumbnailData = 6,
+    GMCT_SaveReplay = 7,
+    GMCT_LoadScreenshotContextData = 8,
+    GMCT_LoadScreenshotThumbnailData = 9,
+    GMCT_LoadScreenshot = 10,
+    GMCT_SaveScreenshot = 11,
+    GMCT_LoadCACNumber = 12,
     GMCT_ResetCovers = 13,
+    GMCT_LoadProfiles = 14,
     GMCT_SaveProfiles = 15,
+    GMCT_LoadSettings = 16,
+    GMCT_SaveSettings = 17,
+    GMCT_SaveCAC = 18,
+    GMCT_ResetProfile = 19,
 };
 
-// The save-data manager; the replay request of the game module and the posted commands so far.
+enum eMCOPStatus : int32_t { MCOP_NONE = 0, MCOP_COMPLETED = 1, MCOP_CANCELLED = 2 };
+
 class GameMemCardMan {
 public:
-    // Posts a command. The save thread comes with the save data; until then the posts wait in
-    // order, and a post never replaces one still waiting.
-    void SaveProfiles() { Post(GMCT_SaveProfiles, 0); }
-    void ResetCovers(int32_t profile) { Post(GMCT_ResetCovers, profile); }
+    static constexpr int32_t kQueueCapacity = 8;
+    static constexpr int32_t kSnapshotCount = 3;
+    static constexpr uint32_t kThreadStackSize = 65536;
+    static constexpr int32_t kThreadOSPriority = 15;
+
+    GameMemCardMan();
+    ~GameMemCardMan();  // ends and joins the save thread (tests)
+    GameMemCardMan(const GameMemCardMan&) = delete;
+    GameMemCardMan& operator=(const GameMemCardMan&) = delete;
+
+    // Posting. Each answers whether the command was queued (false: the queue was full, or a
+    // save found no free snapshot; nothing then changes).
+    bool Init();  // the boot check
+    bool BootCheckResetSaveFile();
+    bool LoadProfiles();
+    bool SaveProfiles();
+    bool LoadSettings();
+    bool SaveSettings();
+    bool SaveCAC();
+    bool ResetProfile();
+    bool ResetCovers(int32_t profile);
+    // Every post accepted so far (a refreshed one again), oldest first, for the callers' checks.
     struct Posted {
         threadCommand mCommand;
         int32_t mNumber;
     };
-    const std::deque<Posted>& GetPosted() const { return mPosted; }  // oldest first
-    void ClearPosted() { mPosted.clear(); }
-
-    void LoadReplayFrameData(int32_t replayNumber);
-    int32_t GetRequestedReplay() const { return mRequestedReplay; }
-    // Asks for the created skater saved in profile `profile` to be read. Reading comes with the
-    // save data; until then the request is kept.
-    void LoadCACNumber(int32_t profile);
+    std::vector<Posted> GetPosted();
+    void ClearPosted();
+    // Reads the created skater saved in profile `profile`.
+    bool LoadCACNumber(int32_t profile);
     int32_t GetRequestedCAC() const { return mRequestedCAC; }
     uint32_t GetCACRequestCount() const { return mCACRequests; }
-    // A save-data write is in progress: the console's reset, power and HOME wait for it. Saving
-    // comes with the save data; until then only tests set it.
-    bool IsMemCardBusy() const { return mBusy.load(); }
-    void SetMemCardBusy(bool busy) { mBusy = busy; }
+    // The replay the game module asked for; replays are not stored yet, so only kept.
+    void LoadReplayFrameData(int32_t replayNumber);
+    int32_t GetRequestedReplay() const { return mRequestedReplay; }
+
+    // A command is running: the console's reset, power and HOME wait for it.
+    static bool IsMemCardBusy() { return mIsBusy.load(); }
+    static void SetMemCardBusy(bool busy) { mIsBusy = busy; }  // tests
+    eMCOPStatus GetAndResetOPStatus();
+    void MCOpComplete();
+    void MCOpCancel();
+    int32_t GetLastMCOPResult() const { return mLastMCOPResult.load(); }
+    bool GetLastMCOPWasWrite();
+    // The last command completed without touching storage because saving is disabled.
+    bool LastMCOPWasNotSaved() const { return mLastNotSaved.load(); }
+    bool IsBootCheckComplete() const { return mBootCheckComplete.load(); }
+    // Commands queued or running.
+    int32_t GetPendingCount();
+    int32_t GetQueuedCount();  // waiting only
+    void ShowMemcardIcon();
+    void UpdateMCScreenMsg();
+
+    MemCard::MemCardMan& Registry() { return *mRegistry; }
+    MemCard::FileProfiles& Profiles() { return *mProfiles; }
 
 private:
-    void Post(threadCommand command, int32_t number) { mPosted.push_back({command, number}); }
+    struct Entry {
+        threadCommand cmd = GMCT_DoNothing;
+        int32_t slot = 0;
+        int32_t snapshot = -1;  // index into the snapshot pool, or -1
+    };
 
-    std::deque<Posted> mPosted;  // main thread
-    int32_t mRequestedReplay = -1;
-    int32_t mRequestedCAC = -1;
-    uint32_t mCACRequests = 0;
-    std::atomic<bool> mBusy{false};
-};
+    bool Post(threadCommand cmd, int32_t slot, bool tryLock = false);
+    static bool TakesSnapshot(threadCommand cmd);
+    static bool IsWrite(threadCommand cmd);
+    static int32_t RunThread(void* self);
+    void Loop();
+    void Execute(const Entry& entry);
+    void RunBootCheck(threadCommand cmd);
+    void CommandIsDone(threadCommand cmd, int32_t status, bool operationSucceded);
+    void ReleaseSnapshot(int32_t index);
 
-// The storage layer below the save-data manager: a fatal storage error stops reset and power.
-class MemCardMan {
-public:
-    static inline std::atomic<bool> mFatalError{false};
+    MemCard::FileProfiles* mProfiles = nullptr;
+    MemCard::MemCardMan* mRegistry = nullptr;
+    void* mSnapshots[kSnapshotCount] = {};  // FileProfiles::Snapshot
+    bool mSnapshotUsed[kSnapshotCount] = {};  // mMemCardMutex
+
+    OSMutex mMemCardMutex;
+    OSCond mMemCardCond;
+    Entry mQueue[kQueueCapacity];  // mMemCardMutex
+    std::vector<Posted> mPosted;   // mMemCardMutex
+    int32_t mQueueHead = 0;        // mMemCardMutex
+    int32_t mQueueCount = 0;       // mMemCardMutex
+    bool mRunning = false;         // mMemCardMutex: a command left the queue and has not completed
+    bool mStop = false;            // mMemCardMutex
+    bool mLastMCOPWasWrite = false;       // mMemCardMutex
+    eMCOPStatus mOpStatus = MCOP_NONE;    // mMemCardMutex
+
+    std::atomic<bool> mBootCheckComplete{false};
+    std::atomic<int32_t> mLastMCOPResult{-99};
+    std::atomic<bool> mLastNotSaved{false};
+    int32_t mRequestedReplay = -1;  // main thread
+    int32_t mRequestedCAC = -1;     // main thread
+    uint32_t mCACRequests = 0;      // main thread
+
+    Qe::Thread::Thread mMemCardThread;
+    alignas(16) uint8_t mMemCardThreadStack[kThreadStackSize];
+
+    static inline std::atomic<bool> mIsBusy{false};
 };
 
 }  // namespace Vyk

@@ -2,6 +2,7 @@
 // The binding between the game and the UI runtime, as the front-end module uses it. Movies come
 // with the front end; until then there is never a load to cancel, and cancelling is only counted.
 
+#include <atomic>
 #include <cstdint>
 
 #include "dizov/SingletonHolder.h"
@@ -26,6 +27,8 @@ enum eASCall : int32_t {
     eASCall_ScoreboardHUD_SetPlayerResult = 35,   // "_global.ScoreboardHUD_SetPlayerResult"
     eASCall_ScoreboardHUD_SetUpdateTimer = 36,    // "_global.ScoreboardHUD_SetUpdateTimer"
     eASCall_gblCharacterLoaded = 66,              // "_global.gblCharacterLoaded"
+    eASCall_DisplaySaveIcon = 71,                 // "_global.displaySaveIcon"
+    eASCall_MCScreen_UpdateMsg = 72,              // "_global.MCScreen_UpdateMsg"
     eASCall_HUDTutorial_PlayAnim = 73,            // "_global.HUDTutorial_PlayAnim"
     eASCall_HUDTutorial_ChangeScheme = 74,  // "_global.HUDTutorial_ChangeScheme"
 };
@@ -47,9 +50,14 @@ public:
     // The indexes of the last calls, oldest first; -1 past them.
     int32_t GetKeptCallIndex(uint32_t i) const;
     bool IsAnimationLoading() const { return false; }
+    // Whether the UI runtime can take calls; the save thread waits for it before a boot check.
+    // The stand-in has no runtime to load, so it is ready unless a test says otherwise.
+    bool IsReady() const { return mReady.load(); }
+    void SetReady(bool ready) { mReady = ready; }
     uint32_t GetCancelCount() const { return mCancels; }
 
 private:
+    std::atomic<bool> mReady{true};  // read by the save thread
     uint32_t mCancels = 0;
     uint32_t mCalls = 0;
     int32_t mLastIndex = -1;

@@ -342,6 +342,28 @@ TEST_F(Flash, PowerCutBetweenTwoFilesKeepsTheFirstWhole) {
     EXPECT_EQ(Load("profiles"), a);
 }
 
+TEST_F(Flash, CallsAreCountedAndAPowerCutCanLandBeforeAnyOfThem) {
+    const std::vector<uint8_t> a = Pattern(5000, 1), b = Pattern(5000, 2);
+    ASSERT_EQ(Store("profiles", a), NAND_RESULT_OK);
+    platform::nand::ResetCallCount();
+    ASSERT_EQ(Store("profiles", b), NAND_RESULT_OK);
+    const uint64_t calls = platform::nand::CallCount();
+    ASSERT_GE(calls, 3u) << "open, write, close at least";
+    for (uint64_t n = 1; n <= calls; ++n) {
+        ASSERT_EQ(Store("profiles", a), NAND_RESULT_OK);
+        platform::nand::InjectPowerCutAtCall(n);
+        EXPECT_EQ(Store("profiles", b), NAND_RESULT_FATAL_ERROR) << n;
+        EXPECT_TRUE(platform::nand::PowerIsCut());
+        Remount();
+        EXPECT_EQ(platform::nand::CallCount(), 0u) << "a mount starts the count afresh";
+        EXPECT_EQ(Load("profiles"), a) << "cut before call " << n << " of " << calls;
+    }
+    platform::nand::InjectPowerCutAtCall(calls + 1);
+    EXPECT_EQ(Store("profiles", b), NAND_RESULT_OK) << "a cut past the operation's calls never fires within it";
+    EXPECT_FALSE(platform::nand::PowerIsCut());
+    platform::nand::ClearFaults();
+}
+
 TEST_F(Flash, NoFreeBlocksFailsTheWriteAndKeepsTheFile) {
     const std::vector<uint8_t> old = Pattern(NAND_BLOCK_SIZE, 1);
     ASSERT_EQ(Store("replay0", old), NAND_RESULT_OK);

@@ -1,0 +1,38 @@
+#include "code/wii/memcard/SaveNotices.h"
+
+#include <atomic>
+
+#include "challengeeventbroadcaster/ChallengeEventBroadcaster.h"
+#include "code/sim/Simulation.h"
+#include "code/wii/challenge/ProgressionManager.h"
+#include "code/wii/challenge/VykChallengeSystem.h"
+#include "vykgenerated/eventsys/Messages.h"
+
+namespace Vyk::MemCard {
+
+namespace {
+std::atomic<int> sProfileLoads{0};
+}
+
+void AnnounceProfileLoaded(bool succeeded) {
+    if (succeeded) ++sProfileLoads;
+    Challenge::VykChallengeSystem* challenges = Simulation::GetChallengeSystem();
+    if (!challenges || !challenges->IsInitialized()) return;
+    if (succeeded)
+        if (auto* pres = challenges->GetPresentationBroadcaster()) {
+            cMsgProfileLoadComplete loaded;
+            pres->Post(loaded);
+        }
+    challenges->GetProgressionManager().UpdateOpenChallenges();
+}
+
+void AnnounceCACLoaded() {
+    Challenge::VykChallengeSystem* challenges = Simulation::GetChallengeSystem();
+    if (!challenges || !challenges->IsInitialized()) return;
+    cMsgCACLoadComplete loaded;
+    challenges->EventBroadcaster.Post(loaded);
+}
+
+int AnnouncedProfileLoads() { return sProfileLoads.load(); }
+
+}  // namespace Vyk::MemCard

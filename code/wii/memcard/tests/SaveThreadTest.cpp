@@ -1,0 +1,402 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "code/wii/be/CACBackEnd.h"
+#include "code/wii/be/LogBookBackEnd.h"
+#include "code/wii/be/ProfileBackEnd.h"
+#include "code/wii/be/UnlockablesBackEnd.h"
+#include "code/wii/memcard/FileNand.h"
+#include "code/wii/memcard/FileProfiles.h"
+#include "code/wii/memcard/MemCardMan.h"
+#include "code/wii/memcard/tests/SaveFixture.h"
+#include "dizov/MemCategoryMap.h"
+#include "platform/nand/NANDHost.h"
+#include "platform/os/OSThread.h"
+#include "platform/os/OSTime.h"
+#include "tools/save/SaveTool.h"
+#include "vykovoint/OvoIntegration.h"
+
+namespace {
+
+using namespace Vyk;
+using namespace Vyk::MemCard;
+namespace nand = platform::nand;
+using FP = FileProfiles;
+
+class SaveThread : public savetest::SaveTest {
+protected:
+    void SetUp() override {
+        SaveTest::SetUp();
+        ui = dizov::SingletonHolder<FE::OvoIntegration>::Create(dizov::kMemCategory_FE);
+    }
+    void TearDown() override {
+        SaveTest::TearDown();
+        dizov::SingletonHolder<FE::OvoIntegration>::Destroy();
+    }
+    // A fresh manager, booted; answers the boot check's result.
+    int32_t Boot() {
+        GameMemCardMan& cards = StartManager();
+        EXPECT_TRUE(cards.Init());
+        WaitDone();
+        return cards.GetLastMCOPResult();
+    }
+    BE::ProfileBackEnd& Profile() { return M<BE::ProfileBackEnd>(); }
+    FE::OvoIntegration* ui = nullptr;
+};
+
+TEST_F(SaveThread, AProfileSurvivesSaveResetRemountAndLoad) {
+    ASSERT_EQ(Boot(), 0);
+    EXPECT_TRUE(Cards().IsBootCheckComplete());
+    EXPECT_TRUE(FileExists("profiles") && FileExists("banner.bin"));
+    Profile().mSettingsData.mProfileNumber = 3;
+    FillModules(4);
+    Profile().SetProfileName("DANA", 3);
+    Profile().SetAvatar(2, 3);
+    const FP::Snapshot saved = Snap();
+    ASSERT_TRUE(Cards().SaveProfiles());
+    FillModules(11);  // the main thread goes on changing things: the save took its snapshot
+    EXPECT_EQ(WaitDone(), MCOP_COMPLETED);
+    EXPECT_EQ(Cards().GetLastMCOPResult(), 0);
+    EXPECT_TRUE(Cards().GetLastMCOPWasWrite());
+
+    FP().DefaultData();
+    BE::ProfileBackEnd::ResetHeader();
+    Remount();
+    ASSERT_EQ(Boot(), 0);
+    EXPECT_EQ(Profile().GetProfileName(3), std::string("DANA")) << "the boot check reads the header";
+    Profile().mSettingsData.mProfileNumber = 3;
+    ASSERT_TRUE(Cards().LoadProfiles());
+    EXPECT_EQ(WaitDone(), MCOP_COMPLETED);
+    EXPECT_FALSE(Cards().GetLastMCOPWasWrite());
+    const FP::Snapshot loaded = Snap();
+    EXPECT_EQ(std::memcmp(saved.block, loaded.block, sizeof saved.block), 0);
+    EXPECT_EQ(std::memcmp(saved.header, loaded.header, sizeof saved.header), 0);
+    EXPECT_EQ(M<BE::UnlockablesBackEnd>().GetUnlockableCount(), 60);
+    EXPECT_EQ(BE::CACBackEnd::GetPlayerPartsRecord(CAC::PLAYER_1)->mLength, BE::tPlayerPartsRecord::kCapacity);
+
+    const std::string home = mFolder + std::string(nand::kHomeDir);
+    EXPECT_EQ(corvalo::tools::save::CheckSaveFolder(home), std::vector<std::string>{});
+    const std::string dump = corvalo::tools::save::DumpSaveFolder(home);
+    EXPECT_NE(dump.find("slot 3: name \"DANA\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("unlocks 60, movables 9, character parts 8192"), std::string::npos) << dump;
+    std::vector<uint8_t> bytes = ReadFile("profiles");
+    bytes[FP::BlockOffset(3) + 40000] ^= 1;
+    WriteFile("profiles", bytes);
+    EXPECT_EQ(corvalo::tools::save::CheckSaveFolder(home), std::vector<std::string>{"profiles: slot 3: block CRC does not match"});
+    ASSERT_EQ(NANDDelete("banner.bin"), NAND_RESULT_OK);
+    EXPECT_EQ(corvalo::tools::save::CheckSaveFolder(home).front(), "banner.bin: missing");
+}
+
+TEST_F(SaveThread, TwoDifferentPostsBothRunInOrderAndAnEqualOneRefreshesTheWaitingSave) {
+    ASSERT_EQ(Boot(), 0);
+    // The UI not ready holds the next boot check, so the posts below wait behind it.
+    ui->SetReady(false);
+    ASSERT_TRUE(Cards().Init());
+    Profile().mSettingsData.mMusicVolume = 0.2f;
+    ASSERT_TRUE(Cards().SaveSettings());
+    Profile().mSettingsData.mMusicVolume = 0.7f;
+    Profile().SetHeroPoints(4242);
+    ASSERT_TRUE(Cards().SaveProfiles());
+    Profile().SetHeroPoints(4343);
+    ASSERT_TRUE(Cards().SaveProfiles()) << "refreshes the waiting save";
+    EXPECT_EQ(Cards().GetPendingCount(), 3);
+    ui->SetReady(true);
+    EXPECT_EQ(WaitDone(), MCOP_COMPLETED);
+    const std::vector<uint8_t> bytes = ReadFile("profiles");
+    FP::Snapshot stored;
+    std::memcpy(stored.block, bytes.data() + FP::BlockOffset(0), FP::kBlockSize);
+    BE::tSettingsData settings;
+    BE::tProgressionData progression;
+    std::memcpy(&settings, stored.block + FP::kSettingsOffset, sizeof settings);
+    std::memcpy(&progression, stored.block + FP::kProgressionOffset, sizeof progression);
+    EXPECT_FLOAT_EQ(float(settings.mMusicVolume), 0.7f) << "the settings save ran first";
+    EXPECT_EQ(int32_t(progression.mHeroPoints), 4343);
+}
+
+TEST_F(SaveThread, AFullQueueRefusesAPost) {
+    ASSERT_EQ(Boot(), 0);
+    ui->SetReady(false);
+    ASSERT_TRUE(Cards().Init());
+    for (int i = 0; i < 10000 && Cards().GetQueuedCount() != 0; ++i) OSSleepTicks(OSMillisecondsToTicks(1));
+    ASSERT_EQ(Cards().GetQueuedCount(), 0) << "the boot check runs, waiting for the UI";
+    int32_t queued = 0;
+    for (int32_t p = 0; p < 20; ++p) queued += Cards().LoadCACNumber(p) ? 1 : 0;
+    EXPECT_EQ(queued, GameMemCardMan::kQueueCapacity) << "the rest refused, none replaced";
+    EXPECT_EQ(Cards().GetPendingCount(), GameMemCardMan::kQueueCapacity + 1);
+    ui->SetReady(true);
+    WaitDone();
+}
+
+TEST_F(SaveThread, DisabledSavingCompletesWithoutStorageButResetProfileStillWrites) {
+    ASSERT_EQ(Boot(), 0);
+    Profile().SetHeroPoints(77);
+    ASSERT_TRUE(Cards().SaveProfiles());
+    ASSERT_EQ(WaitDone(), MCOP_COMPLETED);
+    Profile().SetHeroPoints(78);
+    Cards().Registry().mCanSave = false;
+    const std::vector<uint8_t> before = ReadFile("profiles");
+    nand::ResetCallCount();
+    ASSERT_TRUE(Cards().SaveProfiles());
+    EXPECT_EQ(WaitDone(), MCOP_COMPLETED);
+    EXPECT_EQ(Cards().GetLastMCOPResult(), 0);
+    EXPECT_TRUE(Cards().LastMCOPWasNotSaved());
+    EXPECT_EQ(nand::CallCount(), 0u);
+    ASSERT_TRUE(Cards().ResetProfile());
+    EXPECT_EQ(WaitDone(), MCOP_COMPLETED);
+    EXPECT_FALSE(Cards().LastMCOPWasNotSaved());
+    EXPECT_NE(ReadFile("profiles"), before);
+    EXPECT_EQ(Profile().GetHeroPoints(), 0);
+}
+
+TEST_F(SaveThread, Version51GivesMinus43AndTheResetRewritesTheFiles) {
+    ASSERT_EQ(Boot(), 0);
+    std::vector<uint8_t> bytes = ReadFile("profiles");
+    bytes[3] = 51;
+    WriteFile("profiles", bytes);
+    Remount();
+    EXPECT_EQ(Boot(), kMCResult_WrongVersion);
+    EXPECT_EQ(ReadFile("profiles"), bytes) << "nothing rewritten before the player agrees";
+    ASSERT_TRUE(Cards().BootCheckResetSaveFile());
+    EXPECT_EQ(WaitDone(), MCOP_COMPLETED);
+    EXPECT_EQ(Cards().GetLastMCOPResult(), 0);
+    EXPECT_EQ(ReadFile("profiles")[3], 52);
+}
+
+TEST_F(SaveThread, OnlyTheMissingOrCutOffFileIsRecreated) {
+    ASSERT_EQ(Boot(), 0);
+    Profile().SetProfileName("EVE", 0);
+    ASSERT_TRUE(Cards().SaveProfiles());
+    WaitDone();
+    const std::vector<uint8_t> profiles = ReadFile("profiles"), banner = ReadFile("banner.bin");
+    ASSERT_EQ(NANDDelete("banner.bin"), NAND_RESULT_OK);
+    Remount();
+    ASSERT_EQ(Boot(), 0);
+    EXPECT_EQ(ReadFile("banner.bin"), banner);
+    EXPECT_EQ(ReadFile("profiles"), profiles) << "the file that was there is untouched";
+
+    WriteFile("profiles", {0, 0, 0});  // a creation cut off
+    Remount();
+    ASSERT_EQ(Boot(), 0);
+    EXPECT_EQ(ReadFile("profiles").size(), 38u * 16384);
+    EXPECT_EQ(ReadFile("banner.bin"), banner);
+
+    std::vector<uint8_t> damaged = banner;
+    damaged[0x100] ^= 4;
+    WriteFile("banner.bin", damaged);
+    Remount();
+    ASSERT_EQ(Boot(), 0);
+    EXPECT_EQ(ReadFile("banner.bin"), banner) << "a damaged banner is rewritten";
+}
+
+TEST_F(SaveThread, StorageFailuresAtBootRepairNothing) {
+    ASSERT_EQ(Boot(), 0);
+    const std::vector<uint8_t> profiles = ReadFile("profiles");
+    StopManager();
+    nand::MarkCorrupt(std::string(nand::kHomeDir) + "/profiles");
+    EXPECT_EQ(Boot(), NAND_RESULT_CORRUPT);
+    EXPECT_EQ(Cards().GetAndResetOPStatus(), MCOP_NONE) << "already read by WaitDone";
+    EXPECT_EQ(ReadFile("profiles"), profiles);
+    EXPECT_FALSE(MemCardMan::mFatalError.load());
+
+    Remount();
+    StartManager();
+    nand::InjectPowerCutAtCall(1);
+    ASSERT_TRUE(Cards().Init());
+    WaitDone();
+    EXPECT_EQ(Cards().GetLastMCOPResult(), NAND_RESULT_FATAL_ERROR);
+    EXPECT_TRUE(MemCardMan::mFatalError.load());
+}
+
+TEST_F(SaveThread, NotEnoughSpaceAsksOnlyForTheMissingFiles) {
+    nand::Limits limits;
+    limits.homeBlocks = 30;
+    nand::SetLimits(limits);
+    EXPECT_EQ(Boot(), kMCResult_NoSpace);
+    EXPECT_EQ(Cards().Registry().mRequiredUserBlocks.load(), (38 + 2 + 7) / 8);
+    EXPECT_FALSE(FileExists("profiles"));
+
+    limits.homeInodes = 0;  // short of blocks and entries both: the blocks are reported
+    nand::SetLimits(limits);
+    EXPECT_EQ(Boot(), kMCResult_NoSpace);
+    limits.homeBlocks = 4096;
+    nand::SetLimits(limits);
+    EXPECT_EQ(Boot(), kMCResult_NoFileEntries);
+    EXPECT_FALSE(FileExists("profiles"));
+}
+
+TEST_F(SaveThread, ABadSlotIsCancelledWithoutAStorageCall) {
+    ASSERT_EQ(Boot(), 0);
+    nand::ResetCallCount();
+    ASSERT_TRUE(Cards().LoadCACNumber(6));
+    EXPECT_EQ(WaitDone(), MCOP_CANCELLED);
+    Profile().mSettingsData.mProfileNumber = 9;
+    ASSERT_TRUE(Cards().SaveProfiles());
+    EXPECT_EQ(WaitDone(), MCOP_CANCELLED);
+    EXPECT_EQ(nand::CallCount(), 0u);
+}
+
+TEST_F(SaveThread, AShortWriteCancelsWithTheCountAndTheNextSaveSucceeds) {
+    ASSERT_EQ(Boot(), 0);
+    const std::vector<uint8_t> before = ReadFile("profiles");
+    Profile().SetHeroPoints(99);
+    nand::InjectWriteFailure(1, 0);
+    ASSERT_TRUE(Cards().SaveProfiles());
+    EXPECT_EQ(WaitDone(), MCOP_CANCELLED);
+    EXPECT_EQ(Cards().GetLastMCOPResult(), 1);
+    EXPECT_EQ(ReadFile("profiles"), before);
+    ASSERT_TRUE(Cards().SaveProfiles());
+    EXPECT_EQ(WaitDone(), MCOP_COMPLETED);
+    EXPECT_NE(ReadFile("profiles"), before);
+}
+
+// The campaign: each writing command runs clean to list its storage calls and writes; then in
+// turn the power goes before each call, and inside each write a power cut, and separately a
+// short write after its first byte and one byte before its end. After a cut: a reboot, a fresh
+// manager, a clean boot check, and every file holds its previous or its new content. After a
+// short write: cancelled with the count, the data files unchanged, and the command then succeeds.
+struct WritingCommand {
+    const char* name;
+    bool boots;  // the command is a boot check: before it, the files are as `prepare` leaves them
+    void (*prepare)(savetest::SaveTest&, std::vector<uint8_t>& profiles);  // the state before
+    bool (*post)(GameMemCardMan&);
+};
+
+class Campaign : public SaveThread {
+protected:
+    using Files = std::map<std::string, std::optional<std::vector<uint8_t>>>;
+    Files Snapshot() {
+        Files files;
+        for (const char* name : {"profiles", "banner.bin"})
+            files[name] = FileExists(name) ? std::optional(ReadFile(name)) : std::nullopt;
+        return files;
+    }
+    void Restore(const Files& files) {
+        for (const auto& [name, bytes] : files) {
+            if (bytes) WriteFile(name.c_str(), *bytes);
+            else std::filesystem::remove(HostFile(name.c_str()));
+        }
+    }
+    // The modules a save writes: slot 2, recognisable content.
+    void NewContent() {
+        Profile().mSettingsData.mProfileNumber = 2;
+        FillModules(5);
+        Profile().SetProfileName("NEW", 2);
+        Profile().mSettingsData.mMusicVolume = 0.3f;
+    }
+    // Brings the flash to `before`, reboots and (unless the command is a boot check) boots.
+    void Start(const Files& before, const WritingCommand& c) {
+        Remount();
+        Restore(before);
+        if (c.boots) {
+            StartManager();
+        } else {
+            ASSERT_EQ(Boot(), 0) << c.name;
+            NewContent();
+        }
+    }
+};
+
+const WritingCommand kWritingCommands[] = {
+    {"boot creation", true, [](savetest::SaveTest&, std::vector<uint8_t>& p) { p.clear(); }, [](GameMemCardMan& m) { return m.Init(); }},
+    {"boot repair", true, [](savetest::SaveTest&, std::vector<uint8_t>&) {}, [](GameMemCardMan& m) { return m.Init(); }},
+    {"SaveProfiles", false, nullptr, [](GameMemCardMan& m) { return m.SaveProfiles(); }},
+    {"SaveSettings", false, nullptr, [](GameMemCardMan& m) { return m.SaveSettings(); }},
+    {"SaveCAC", false, nullptr, [](GameMemCardMan& m) { return m.SaveCAC(); }},
+    {"ResetProfile", false, nullptr, [](GameMemCardMan& m) { return m.ResetProfile(); }},
+    {"BootCheckResetSaveFile", true, nullptr, [](GameMemCardMan& m) { return m.BootCheckResetSaveFile(); }},
+};
+
+TEST_F(Campaign, NoCutOrShortWriteLosesASave) {
+    nand::SetHostSync(false);  // hundreds of reboots; the cuts are simulated in-process
+    struct SyncOn {
+        ~SyncOn() { nand::SetHostSync(true); }
+    } syncOn;
+    // The stored state every command starts from: slot 2 holds OLD.
+    ASSERT_EQ(Boot(), 0);
+    Profile().mSettingsData.mProfileNumber = 2;
+    FillModules(1);
+    Profile().SetProfileName("OLD", 2);
+    ASSERT_TRUE(Cards().SaveProfiles());
+    ASSERT_EQ(WaitDone(), MCOP_COMPLETED);
+    const Files stored = Snapshot();
+    int steps = 0, lost = 0;
+    for (const WritingCommand& c : kWritingCommands) {
+        Files before = stored;
+        if (c.prepare) {
+            std::vector<uint8_t> profiles = *stored.at("profiles");
+            c.prepare(*this, profiles);
+            if (profiles.empty()) before["profiles"] = std::nullopt;
+        }
+        if (std::string(c.name) == "boot repair") before["banner.bin"] = std::nullopt;
+        // The clean run: its calls, its writes and what it leaves.
+        Start(before, c);
+        nand::ResetCallCount();
+        ASSERT_TRUE(c.post(Cards())) << c.name;
+        ASSERT_EQ(WaitDone(), MCOP_COMPLETED) << c.name;
+        const uint64_t calls = nand::CallCount();
+        const std::vector<uint32_t> writes = nand::WriteSizes();
+        const Files after = Snapshot();
+        ASSERT_GT(calls, 0u) << c.name;
+        ASSERT_FALSE(writes.empty()) << c.name;
+
+        auto survived = [&](const char* what) {
+            Remount();
+            ++steps;
+            if (Boot() != 0) {
+                ADD_FAILURE() << c.name << ", " << what << ": the boot check after the cut failed";
+                ++lost;
+                return;
+            }
+            for (const char* name : {"profiles", "banner.bin"}) {
+                const std::optional<std::vector<uint8_t>> now = ReadFile(name);
+                const bool old = before.at(name) && *before.at(name) == *now, fresh = after.at(name) && *after.at(name) == *now;
+                // A boot check makes what is missing: that counts as the new content.
+                if (!old && !fresh) {
+                    ADD_FAILURE() << c.name << ", " << what << ": " << name << " holds neither its old nor its new content";
+                    ++lost;
+                }
+            }
+        };
+        for (uint64_t n = 1; n <= calls; ++n) {
+            Start(before, c);
+            nand::InjectPowerCutAtCall(n);
+            ASSERT_TRUE(c.post(Cards()));
+            WaitDone();
+            survived(("cut before call " + std::to_string(n)).c_str());
+        }
+        uint64_t offset = 0;
+        for (size_t w = 0; w < writes.size(); offset += writes[w], ++w) {
+            Start(before, c);
+            nand::InjectPowerCut(offset + writes[w] / 2);
+            ASSERT_TRUE(c.post(Cards()));
+            WaitDone();
+            survived(("cut inside write " + std::to_string(w)).c_str());
+            for (uint64_t into : {uint64_t(1), uint64_t(writes[w]) - 1}) {
+                if (into == 0 || into >= writes[w]) continue;
+                Start(before, c);
+                const Files ready = Snapshot();
+                nand::InjectWriteFailure(offset + into, 0);
+                ASSERT_TRUE(c.post(Cards()));
+                ++steps;
+                EXPECT_EQ(WaitDone(), MCOP_CANCELLED) << c.name << " write " << w << " +" << into;
+                EXPECT_EQ(Cards().GetLastMCOPResult(), int32_t(into)) << c.name << " write " << w;
+                if (!c.boots) EXPECT_EQ(Snapshot(), ready) << c.name << ": a short write changed a file";
+                nand::ClearFaults();
+                ASSERT_TRUE(c.post(Cards()));
+                if (WaitDone() != MCOP_COMPLETED) {
+                    ADD_FAILURE() << c.name << " write " << w << ": the command after a short write failed";
+                    ++lost;
+                }
+            }
+        }
+    }
+    std::printf("steps tried: %d, saves lost: %d\n", steps, lost);
+    EXPECT_EQ(lost, 0);
+}
+
+}  // namespace

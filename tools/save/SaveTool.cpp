@@ -1,0 +1,151 @@
+#include "tools/save/SaveTool.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "code/wii/memcard/FileNand.h"
+#include "code/wii/memcard/FileProfiles.h"
+#include "platform/nand/NANDHost.h"
+#include "scaffold/Crc.h"
+#include "tools/cli/Appendf.h"
+
+namespace corvalo::tools::save {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Vyk::MemCard::FileBanner;
+using Vyk::MemCard::FileProfiles;
+using FP = FileProfiles;
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+    std::string out;
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    out = buffer;
+    return out;
+}
+
+std::vector<uint8_t> Load(const fs::path& path, bool* found) {
+    std::ifstream in(path, std::ios::binary);
+    *found = bool(in);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+uint32_t BE32(const std::vector<uint8_t>& b, size_t at) {
+    return at + 4 <= b.size() ? uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3] : 0;
+}
+
+std::string Text(const std::vector<uint8_t>& b, size_t at, size_t size) {
+    std::string out;
+    for (size_t i = 0; i < size && at + i < b.size() && b[at + i]; ++i) {
+        const char c = char(b[at + i]);
+        out += c >= 0x20 && c < 0x7F ? c : '?';
+    }
+    return out;
+}
+
+std::string HomeOf(const std::string& folder) {
+    const fs::path nested = fs::path(folder) / std::string(platform::nand::kHomeDir).substr(1);
+    return fs::is_directory(nested) ? nested.string() : folder;
+}
+
+}  // namespace
+
+std::vector<std::string> CheckSaveFolder(const std::string& homeFolder) {
+    std::vector<std::string> faults;
+    bool found = false;
+    const std::vector<uint8_t> banner = Load(fs::path(homeFolder) / FileBanner::kFileName, &found);
+    if (!found) {
+        faults.push_back("banner.bin: missing");
+    } else if (banner.size() < FileBanner::kUsedBytes) {
+        faults.push_back(Format("banner.bin: %zu bytes, fewer than %u", banner.size(), FileBanner::kUsedBytes));
+    } else if (Vyk::GetCRC(banner.data(), FileBanner::kUsedBytes) != FileBanner::ExpectedCRC()) {
+        faults.push_back(Format("banner.bin: CRC 0x%08X, expected 0x%08X", Vyk::GetCRC(banner.data(), FileBanner::kUsedBytes),
+                                 FileBanner::ExpectedCRC()));
+    }
+    const std::vector<uint8_t> profiles = Load(fs::path(homeFolder) / FP::kFileName, &found);
+    if (!found) {
+        faults.push_back("profiles: missing");
+        return faults;
+    }
+    if (profiles.size() < FP::kUsedBytes) {
+        faults.push_back(Format("profiles: %zu bytes, fewer than %u", profiles.size(), FP::kUsedBytes));
+        return faults;
+    }
+    if (!FP::ValidateHeader(profiles.data())) {
+        faults.push_back(Format("profiles: header refused (version %u, size %u)", BE32(profiles, 0), BE32(profiles, 4)));
+        return faults;
+    }
+    for (int32_t s = 0; s < FP::kNumSlots; ++s) {
+        if (FP::SlotIsEmpty(profiles.data(), s)) continue;
+        const uint8_t* block = profiles.data() + FP::BlockOffset(s);
+        if (BE32(profiles, FP::BlockOffset(s)) != Vyk::GetCRC(block + 4, FP::kBlockSize - 4))
+            faults.push_back(Format("profiles: slot %d: block CRC does not match", s));
+        else if (!FP::BlockContentIsValid(block, s))
+            faults.push_back(Format("profiles: slot %d: block refused by its checks", s));
+    }
+    return faults;
+}
+
+std::string DumpSaveFolder(const std::string& homeFolder) {
+    std::string out;
+    for (const char* name : {FileBanner::kFileName, FP::kFileName, "replay0", "screenshots"}) {
+        bool found = false;
+        const std::vector<uint8_t> b = Load(fs::path(homeFolder) / name, &found);
+        if (!found) {
+            Appendf(out, "%s: missing\n", name);
+            continue;
+        }
+        Appendf(out, "%s: %zu bytes (%zu blocks)\n", name, b.size(), (b.size() + 16383) / 16384);
+        if (std::strcmp(name, FileBanner::kFileName) == 0) {
+            if (b.size() >= FileBanner::kUsedBytes)
+                Appendf(out, "  CRC 0x%08X, expected 0x%08X\n", Vyk::GetCRC(b.data(), FileBanner::kUsedBytes), FileBanner::ExpectedCRC());
+            continue;
+        }
+        Appendf(out, "  version %u, size word %u\n", BE32(b, 0), BE32(b, 4));
+        if (std::strcmp(name, FP::kFileName) != 0 || b.size() < FP::kUsedBytes) continue;
+        Appendf(out, "  header CRC 0x%08X, computed 0x%08X\n", BE32(b, 8), Vyk::GetCRC(b.data() + 12, FP::kHeaderTablesSize));
+        for (int32_t s = 0; s < FP::kNumSlots; ++s) {
+            const size_t at = FP::BlockOffset(s);
+            Appendf(out, "  slot %d: name \"%s\", nickname \"%s\", avatar %d, packages %d\n", s, Text(b, 12 + size_t(s) * 32, 32).c_str(),
+                           Text(b, 204 + size_t(s) * 32, 32).c_str(), int32_t(BE32(b, 396 + size_t(s) * 4)),
+                           int32_t(BE32(b, 420 + size_t(s) * 4)));
+            int32_t movables = 0;
+            for (int32_t level = 0; level < 21; ++level) movables += int32_t(BE32(b, at + FP::kMovablesOffset + size_t(level) * 1796));
+            Appendf(out, "    block CRC 0x%08X, computed 0x%08X, profile number %d, unlocks %d, movables %d, character parts %u\n",
+                           BE32(b, at), Vyk::GetCRC(b.data() + at + 4, FP::kBlockSize - 4), int32_t(BE32(b, at + FP::kSettingsOffset)),
+                           int32_t(BE32(b, at + FP::kUnlockablesOffset)), movables, BE32(b, at + FP::kCACOffset + 8));
+        }
+    }
+    return out;
+}
+
+int RunSave(int argc, const char* const* argv) {
+    if (argc != 3 || (std::strcmp(argv[1], "dump") != 0 && std::strcmp(argv[1], "check") != 0)) {
+        std::fprintf(stderr, "usage: corvalo-tool save dump FOLDER | save check FOLDER\n");
+        return 2;
+    }
+    const std::string home = HomeOf(argv[2]);
+    if (!fs::is_directory(home)) {
+        std::fprintf(stderr, "save: %s is not a folder\n", argv[2]);
+        return 2;
+    }
+    if (std::strcmp(argv[1], "dump") == 0) {
+        std::fputs(DumpSaveFolder(home).c_str(), stdout);
+        return 0;
+    }
+    const std::vector<std::string> faults = CheckSaveFolder(home);
+    for (const std::string& fault : faults) std::printf("%s\n", fault.c_str());
+    if (faults.empty()) std::printf("save check: no faults\n");
+    return faults.empty() ? 0 : 1;
+}
+
+}  // namespace corvalo::tools::save

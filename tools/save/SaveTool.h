@@ -1,0 +1,19 @@
+#pragma once
+// corvalo-tool save: "save dump FOLDER" prints a flash folder's save files (sizes, versions,
+// CRCs, names, counts); "save check FOLDER" runs the game's own checks over them and exits 1
+// with one line per fault. FOLDER is a flash folder (as mounted) or the game's home folder in it.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace corvalo::tools::save {
+
+// The faults the game's checks find in the files of `homeFolder`, one line each.
+std::vector<std::string> CheckSaveFolder(const std::string& homeFolder);
+// The dump text of the files of `homeFolder`.
+std::string DumpSaveFolder(const std::string& homeFolder);
+
+int RunSave(int argc, const char* const* argv);
+
+}  // namespace corvalo::tools::save
