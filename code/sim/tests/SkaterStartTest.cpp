@@ -36,6 +36,7 @@
 #include "platform/dvd/DiscHost.h"
 #include "scaffold/GlobalAttributeCollection.h"
 #include "scaffold/PauseMan.h"
+#include "skater/PlayAnimation.h"
 #include "skater/SkaterAnim.h"
 #include "skater/CrouchingBehaviours.h"
 #include "skater/SkaterAnimShared.h"
@@ -172,7 +173,8 @@ TEST_F(SkaterStart, ASpawnedSkaterAnimatesFromTheDisc) {
 // the fallback.
 TEST_F(SkaterStart, TheDemoMotionGraphStartsItsOwnAnimations) {
     const std::pair<const char*, const char*> played[] = {
-        {"OnBoard.Bail", "W_RECOVERY_ONFRONT_N_0_N"}, {"OnBoard.Grind", "grind"}, {"OnBoard.Air", "ollie"}, {"OnBoard.Riding", "idle"}};
+        {"OnBoard.Bail", "W_RECOVERY_ONFRONT_N_0_N"}, {"OnBoard.Grind.FiftyFifty", "grind"},
+        {"OnBoard.Air.Flying", "air"},              {"OnBoard.Riding.Rolling", "idle"}};
     Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
     ASSERT_TRUE(skaters.SpawnPlayer(0, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
     Vyk::Actor* actor = skaters.GetActor(0);
@@ -279,7 +281,7 @@ TEST_F(SkaterStart, RidingCrouchesAndPumpsThroughTheDemoGraphs) {
         skaters.UpdatePhysics(~0u);
 
         const StateGraph::HierarchicalController& mg = *actor->GetMotionGraph()->GetController();
-        ASSERT_STREQ(mg.GetCurrentState()->GetPath(), "OnBoard.Riding") << step;
+        ASSERT_STREQ(mg.GetCurrentState()->GetPath(), "OnBoard.Riding.Rolling") << step;
         float crouch = -1.0f;
         for (uint32_t i = 0; i < mg.GetBehaviourCount(); ++i)
             if (std::strcmp(mg.GetBehaviour(i)->GetName(), "Crouching") == 0)
@@ -410,6 +412,7 @@ std::vector<std::string> RideTheRoad(Vyk::Simulation& simulation, const std::vec
         for (int step = s.first; step <= s.last; ++step) {
             // What the physics reported at the end of the step before.
             physics.mFiltered->mFilteredPhysicsState = s.physics;
+            physics.mFiltered->mIsGrinding = s.physics == Vyk::Physics::FILTERED_PHYSICS_STATE_GRIND;
             input.mNext.clear();
             if (s.gesture) input.mNext.emplace_back(s.gesture, 1.0f);
             simulation.Simulate(1.0f / 60.0f);
@@ -445,27 +448,35 @@ std::string Lines(const std::vector<std::string>& lines) {
 TEST_F(SkaterStart, AGestureTricksRoadThroughTheSkaterManager) {
     using enum Vyk::Physics::eFilteredPhysicsState;
     for (const bool mirrored : {false, true}) {
-        const std::string trick = mirrored ? "HEELFLIP" : "KICKFLIP";
-        const std::string first = "OnBoard.Air | " + trick + " | -", held = "OnBoard.Air | " + trick + "HOLD | -";
+        const std::string trick = mirrored ? "HEELFLIP" : "KICKFLIP", state = mirrored ? "Heelflip" : "Kickflip";
+        const std::string ground = "OnBoard.Riding.Rolling | " + trick + " | -",
+                          groundHeld = "OnBoard.Riding.Rolling | " + trick + "HOLD | -";
+        const std::string first = "OnBoard.Air." + state + ".Flip | " + trick + " | " + trick,
+                          heldFirst = "OnBoard.Air." + state + ".Held | " + trick + "HOLD | " + trick + "_HOLD",
+                          held = "OnBoard.Air." + state + ".Held | " + trick + "HOLD | -";
         const std::vector<Stretch> road = {
-            {0, 0, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding | - | IDLE"},
-            {1, 29, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding | - | -"},
-            // On the ground the same gesture is read in the "Nose" group first: a nollie.
-            {30, 31, FILTERED_PHYSICS_STATE_GROUND, "kickflip", "OnBoard.Riding | NOLLIE | -"},
-            {32, 32, FILTERED_PHYSICS_STATE_AIR, nullptr, "OnBoard.Air | - | OLLIE"},
-            {33, 39, FILTERED_PHYSICS_STATE_AIR, nullptr, "OnBoard.Air | - | -"},
+            {0, 0, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding.Rolling | - | IDLE"},
+            {1, 29, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding.Rolling | - | -"},
+            // On the ground the gesture is read in the "Tail" group first: the flip trick's intent,
+            // which no ground state of the demo graph takes up.
+            {30, 30, FILTERED_PHYSICS_STATE_GROUND, "kickflip", ground.c_str()},
+            {31, 31, FILTERED_PHYSICS_STATE_GROUND, "kickflip", groundHeld.c_str()},
+            {32, 32, FILTERED_PHYSICS_STATE_AIR, nullptr, "OnBoard.Air.Flying | - | AIR"},
+            {33, 39, FILTERED_PHYSICS_STATE_AIR, nullptr, "OnBoard.Air.Flying | - | -"},
             {40, 40, FILTERED_PHYSICS_STATE_AIR, "kickflip", first.c_str()},
-            {41, 44, FILTERED_PHYSICS_STATE_AIR, "kickflip", held.c_str()},
+            {41, 41, FILTERED_PHYSICS_STATE_AIR, "kickflip", heldFirst.c_str()},
+            {42, 44, FILTERED_PHYSICS_STATE_AIR, "kickflip", held.c_str()},
             // The gesture gone, the trick state still holds the trick until the landing leaves it.
             {45, 47, FILTERED_PHYSICS_STATE_AIR, nullptr, held.c_str()},
-            {48, 48, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding | - | IDLE"},
-            {49, 50, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding | - | -"},
-            {51, 51, FILTERED_PHYSICS_STATE_GRIND, nullptr, "OnBoard.Grind | - | GRIND"},
-            {52, 53, FILTERED_PHYSICS_STATE_GRIND, nullptr, "OnBoard.Grind | - | -"},
+            {48, 48, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Landing.Clean | - | LAND"},
+            {49, 50, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Landing.Clean | - | -"},
+            // A rail cuts the landing short.
+            {51, 51, FILTERED_PHYSICS_STATE_GRIND, nullptr, "OnBoard.Grind.FiftyFifty | - | GRIND"},
+            {52, 53, FILTERED_PHYSICS_STATE_GRIND, nullptr, "OnBoard.Grind.FiftyFifty | - | -"},
             {54, 54, FILTERED_PHYSICS_STATE_WIPEOUT, nullptr, "OnBoard.Bail | - | W_RECOVERY_ONFRONT_N_0_N"},
             {55, 56, FILTERED_PHYSICS_STATE_WIPEOUT, nullptr, "OnBoard.Bail | - | -"},
-            {57, 57, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding | - | IDLE"},
-            {58, 59, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding | - | -"},
+            {57, 57, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding.Rolling | - | IDLE"},
+            {58, 59, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding.Rolling | - | -"},
         };
         EXPECT_EQ(Lines(RideTheRoad(simulation, road, mirrored)), Lines(Expected(road))) << (mirrored ? "mirrored" : "natural");
         simulation.GetSkaterManager()->Reset();
@@ -485,21 +496,201 @@ TEST_F(SkaterStart, ABodyFlipKeepsToTheDemoTuningsWindows) {
     ASSERT_NE(vault, nullptr);
     ASSERT_NE(dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Instance(), nullptr);
     const std::vector<Stretch> road = {
-        {0, 0, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding | - | IDLE"},
-        {1, 9, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding | - | -"},
-        {10, 10, FILTERED_PHYSICS_STATE_GROUND, "FrontFlip", "OnBoard.Riding | - | -"},  // not in the air yet
-        {11, 11, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding | - | -"},
-        {12, 12, FILTERED_PHYSICS_STATE_AIR, nullptr, "OnBoard.Air | FRONTFLIP | OLLIE"},
-        {13, 24, FILTERED_PHYSICS_STATE_AIR, nullptr, "OnBoard.Air | FRONTFLIP | -"},
-        {25, 40, FILTERED_PHYSICS_STATE_AIR, nullptr, "OnBoard.Air | - | -"},  // 0.25 s since the signal
+        {0, 0, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding.Rolling | - | IDLE"},
+        {1, 9, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding.Rolling | - | -"},
+        {10, 10, FILTERED_PHYSICS_STATE_GROUND, "FrontFlip", "OnBoard.Riding.Rolling | - | -"},  // not in the air yet
+        {11, 11, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding.Rolling | - | -"},
+        {12, 12, FILTERED_PHYSICS_STATE_AIR, nullptr, "OnBoard.Air.Flying | FRONTFLIP | AIR"},
+        {13, 24, FILTERED_PHYSICS_STATE_AIR, nullptr, "OnBoard.Air.Flying | FRONTFLIP | -"},
+        {25, 40, FILTERED_PHYSICS_STATE_AIR, nullptr, "OnBoard.Air.Flying | - | -"},  // 0.25 s since the signal
         // A flip signalled late in the air time: the take-off window has closed.
-        {41, 41, FILTERED_PHYSICS_STATE_AIR, "FrontFlip", "OnBoard.Air | - | -"},
-        {42, 42, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding | - | IDLE"},
+        {41, 41, FILTERED_PHYSICS_STATE_AIR, "FrontFlip", "OnBoard.Air.Flying | - | -"},
+        {42, 42, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Landing.Clean | - | LAND"},
     };
     EXPECT_EQ(Lines(RideTheRoad(simulation, road, false)), Lines(Expected(road)));
     dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Destroy();
     vault->Deinitialize(false);
     vault->Release();
+}
+
+
+// One stretch of the main road: what the physics reports, the action-graph intents the input makes
+// (each with its value) and, on a rail, the grind.
+struct Beat {
+    int first, last;
+    Vyk::Physics::eFilteredPhysicsState physics;
+    std::vector<std::pair<const char*, float>> input;
+    const char* grind = nullptr;  // the grind name the physics reports, or null off a rail
+};
+
+// What the skater shows after a step: the motion graph's leaf, its intents, the animation
+// construction attributes the graph set ("Trick" and "Random"), what it handed to the physics, the
+// fall speed the landing hands on as "AvgVelY", whether tricks are allowed and the animation
+// started in the step.
+std::string MainRoadLine(Vyk::Actor& actor, Util::FastString<36>& playing) {
+    std::string line = actor.GetMotionGraph()->GetController()->GetCurrentState()->GetPath();
+    std::string intents;
+    const Vyk::Intents& mg = actor.GetMotionGraph()->GetMotionGraphIntents();
+    for (uint32_t i = 0; i < mg.Size(); ++i) intents += (intents.empty() ? "" : " ") + Upper(mg.GetName(i));
+    line += " | " + (intents.empty() ? std::string("-") : intents);
+    std::string attributes;
+    const Vyk::Skater::SkaterAnim& anim = *actor.GetSkaterAnim();
+    for (const char* key : {"Trick", "Random"})
+        if (const Util::FastString<30>* value = anim.FindConstructionAttr(Util::FastString<30>(key)))
+            attributes += std::string(attributes.empty() ? "" : " ") + key + "=" + Upper(*value);
+    line += " | " + (attributes.empty() ? std::string("-") : attributes);
+    std::string handed;
+    for (const Zadivo::Attribute& a : actor.GetAnimOutPhysIn()->attributes) {
+        char name[31] = {};
+        a.mName.ToUpperString(name);
+        handed += std::string(handed.empty() ? "" : " ") + name + "=" + std::to_string(a.GetFloat()).substr(0, 5);
+    }
+    line += " | " + (handed.empty() ? std::string("-") : handed);
+    // The fall speed the air stored, which the landing hands its clip as "AvgVelY".
+    line += " | fall " + std::to_string(actor.GetMotionGraph()->GetLastGoodLandingVelocity()).substr(0, 4);
+    line += actor.GetMotionGraph()->AllowTrick() ? " | tricks" : " | no tricks";
+    const Util::FastString<36>& now = anim.GetBaseAnimName();
+    line += " | " + (now == playing ? std::string("-") : Upper(now));
+    playing = now;
+    return line;
+}
+
+// The main road through the skater manager on the demo disc, with scripted input and physics: a
+// push off, a right power slide, an ollie, a kickflip and its held form in the air, the landing and
+// a 50-50. Each step's line is what MainRoadLine shows.
+std::vector<std::string> RideTheMainRoad(Vyk::Simulation& simulation, const std::vector<Beat>& road) {
+    std::vector<std::string> lines;
+    Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    if (!skaters.SpawnPlayer(0, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0})) return lines;
+    Vyk::Actor& actor = *skaters.GetActor(0);
+    ScriptedInput input;
+    actor.SetInputListener(&input);
+    Vyk::Physics::PhysOut& physics = *actor.GetPhysical()->GetPhysOut();
+    Util::FastString<36> playing;
+    for (const Beat& b : road) {
+        for (int step = b.first; step <= b.last; ++step) {
+            physics.mFiltered->mFilteredPhysicsState = b.physics;
+            physics.mFiltered->mIsGrinding = b.grind != nullptr;
+            physics.mFiltered->mSkatingGrindName = Vyk::Physics::SkatingGrindName(b.grind ? b.grind : "");
+            physics.mSkateboardMotion->mSkateboardZSpeed = physics.mSkateboardMotion->mSkateboardSurfaceSpeed = 4.0f;
+            // Falling at 3 m/s once past the top of the jump, straight up the world's y.
+            physics.mSystemReckoning->mUpVector = {0.0f, 1.0f, 0.0f};
+            physics.mSystemReckoning->mCentreOfMassVelocity = {0.0f, b.physics == Vyk::Physics::FILTERED_PHYSICS_STATE_AIR && step >= 60 ? -3.0f : 1.0f, 0.0f};
+            input.mNext.assign(b.input.begin(), b.input.end());
+            simulation.Simulate(1.0f / 60.0f);
+            lines.push_back(std::to_string(step) + " " + MainRoadLine(actor, playing));
+        }
+    }
+    actor.SetInputListener(nullptr);
+    return lines;
+}
+
+TEST_F(SkaterStart, TheMainRoadThroughTheIntentDrivenDemoGraphs) {
+    using enum Vyk::Physics::eFilteredPhysicsState;
+    DemoTuning tuning;
+    ASSERT_NE(tuning.Get(), nullptr);
+    const std::vector<Beat> road = {
+        {0, 4, FILTERED_PHYSICS_STATE_GROUND, {}},
+        {5, 5, FILTERED_PHYSICS_STATE_GROUND, {{"NewPush", 1.0f}, {"Pushing", 1.0f}, {"LeftPush", 1.0f}}},
+        {6, 12, FILTERED_PHYSICS_STATE_GROUND, {{"Pushing", 1.0f}, {"LeftPush", 1.0f}}},
+        {13, 29, FILTERED_PHYSICS_STATE_GROUND, {}},
+        {30, 30, FILTERED_PHYSICS_STATE_GROUND, {{"RightSlideStart", 1.0f}, {"RightSlide", 0.6f}, {"Slide", 0.6f}}},
+        {31, 44, FILTERED_PHYSICS_STATE_GROUND, {{"RightSlide", 0.8f}, {"Slide", 0.8f}}},
+        {45, 49, FILTERED_PHYSICS_STATE_GROUND, {}},
+        {50, 50, FILTERED_PHYSICS_STATE_GROUND, {{"Ollie", 1.0f}}},
+        {51, 51, FILTERED_PHYSICS_STATE_GROUND, {}},
+        {52, 89, FILTERED_PHYSICS_STATE_AIR, {}},
+        {90, 90, FILTERED_PHYSICS_STATE_AIR, {{"Kickflip", 1.0f}}},
+        {91, 95, FILTERED_PHYSICS_STATE_AIR, {{"Kickflip", 1.0f}}},
+        {96, 105, FILTERED_PHYSICS_STATE_AIR, {}},
+        {106, 130, FILTERED_PHYSICS_STATE_GROUND, {}},
+        {131, 145, FILTERED_PHYSICS_STATE_GRIND, {}, "FS_50_50"},
+        {146, 150, FILTERED_PHYSICS_STATE_GROUND, {}},
+        {151, 155, FILTERED_PHYSICS_STATE_GRIND, {}, "FS_BOARD"},
+        {156, 160, FILTERED_PHYSICS_STATE_GROUND, {}},
+    };
+    struct Row {
+        int first, last;
+        const char* line;
+    };
+    const Row expected[] = {
+        {0, 0, "OnBoard.Riding.Rolling | - | - | - | fall 0.00 | tricks | IDLE"},
+        {1, 4, "OnBoard.Riding.Rolling | - | - | - | fall 0.00 | tricks | -"},
+        // A new press starts the push; it runs while "Pushing" is held and ends past its out point.
+        {5, 5, "OnBoard.Riding.Push | PUSHING NEWPUSH LEFTPUSH | - | - | fall 0.00 | tricks | PUSH"},
+        {6, 12, "OnBoard.Riding.Push | PUSHING LEFTPUSH | - | - | fall 0.00 | tricks | -"},
+        {13, 13, "OnBoard.Riding.Push | - | - | - | fall 0.00 | tricks | -"},
+        {14, 14, "OnBoard.Riding.Rolling | - | - | - | fall 0.00 | tricks | IDLE"},
+        {15, 29, "OnBoard.Riding.Rolling | - | - | - | fall 0.00 | tricks | -"},
+        // A right slide asked for while moving: entered the step after, "slide" and "turn" for the physics.
+        {30, 30, "OnBoard.Riding.Rolling | SLIDE RIGHTSLIDESTART RIGHTSLIDE | - | TURN=0.800 SLIDE=0.600 | fall 0.00 | tricks | -"},
+        {31, 31, "OnBoard.Riding.RightSlide | SLIDE RIGHTSLIDE | - | TURN=0.800 SLIDE=0.800 SLIDE=0.800 TURN=0.800 | fall 0.00 | tricks | POWERSLIDE"},
+        {32, 44, "OnBoard.Riding.RightSlide | SLIDE RIGHTSLIDE | - | TURN=0.800 SLIDE=0.800 SLIDE=0.800 TURN=0.800 | fall 0.00 | tricks | -"},
+        {45, 47, "OnBoard.Riding.RightSlide | - | - | TURN=0.800 SLIDE=0.000 SLIDE=0.300 TURN=0.800 | fall 0.00 | tricks | -"},
+        {48, 48, "OnBoard.Riding.RightSlide | - | - | SLIDE=0.000 TURN=0.800 | fall 0.00 | tricks | -"},
+        {49, 49, "OnBoard.Riding.Rolling | - | - | - | fall 0.00 | tricks | IDLE"},
+        // "Ollie" on the ground: the pop, tricks disabled for 0.5 s; the clip runs on over the take-off.
+        {50, 50, "OnBoard.Ollie | OLLIE | - | - | fall 0.00 | no tricks | OLLIE"},
+        {51, 51, "OnBoard.Ollie | OLLIE | - | - | fall 0.00 | no tricks | -"},
+        {52, 78, "OnBoard.Ollie | - | - | - | fall 0.00 | no tricks | -"},
+        {79, 83, "OnBoard.Ollie | - | - | - | fall 0.00 | tricks | -"},
+        {84, 84, "OnBoard.Air.Flying | - | - | - | fall 3.00 | tricks | AIR"},
+        {85, 89, "OnBoard.Air.Flying | - | - | - | fall 3.00 | tricks | -"},
+        // "Kickflip" in the air: the trick attribute and clip at once, its held form from the next step.
+        {90, 90, "OnBoard.Air.Kickflip.Flip | KICKFLIP | Trick=KICKFLIP | - | fall 3.00 | no tricks | KICKFLIP"},
+        {91, 91, "OnBoard.Air.Kickflip.Held | KICKFLIPHOLD | Trick=KICKFLIP | - | fall 3.00 | no tricks | KICKFLIP_HOLD"},
+        {92, 105, "OnBoard.Air.Kickflip.Held | KICKFLIPHOLD | Trick=KICKFLIP | - | fall 3.00 | no tricks | -"},
+        // Landed: a random sketchy variant chosen, the fall speed handed on, the trick cleared at the end.
+        {106, 106, "OnBoard.Landing.Clean | - | Trick=KICKFLIP Random=2 | - | fall 3.00 | tricks | LAND"},
+        {107, 123, "OnBoard.Landing.Clean | - | Trick=KICKFLIP Random=2 | - | fall 3.00 | tricks | -"},
+        {124, 124, "OnBoard.Riding.Rolling | - | - | - | fall 3.00 | tricks | IDLE"},
+        {125, 130, "OnBoard.Riding.Rolling | - | - | - | fall 3.00 | tricks | -"},
+        // A 50-50, then a boardslide: the facing for the physics, each grind its own clip.
+        {131, 131, "OnBoard.Grind.FiftyFifty | - | - | FS_50_50=1.000 GRINDFACINGFORWARDS=1.000 | fall 3.00 | tricks | GRIND"},
+        {132, 145, "OnBoard.Grind.FiftyFifty | - | - | FS_50_50=1.000 GRINDFACINGFORWARDS=1.000 | fall 3.00 | tricks | -"},
+        {146, 146, "OnBoard.Riding.Rolling | - | - | - | fall 3.00 | tricks | IDLE"},
+        {147, 150, "OnBoard.Riding.Rolling | - | - | - | fall 3.00 | tricks | -"},
+        {151, 151, "OnBoard.Grind.Boardslide | - | - | FS_BOARD=1.000 GRINDFACINGFORWARDS=1.000 | fall 3.00 | tricks | BOARDSLIDE"},
+        {152, 155, "OnBoard.Grind.Boardslide | - | - | FS_BOARD=1.000 GRINDFACINGFORWARDS=1.000 | fall 3.00 | tricks | -"},
+        {156, 156, "OnBoard.Riding.Rolling | - | - | - | fall 3.00 | tricks | IDLE"},
+        {157, 160, "OnBoard.Riding.Rolling | - | - | - | fall 3.00 | tricks | -"},
+    };
+    std::vector<std::string> lines;
+    for (const Row& r : expected)
+        for (int step = r.first; step <= r.last; ++step) lines.push_back(std::to_string(step) + " " + r.line);
+    EXPECT_EQ(Lines(RideTheMainRoad(simulation, road)), Lines(lines));
+}
+
+
+// Every clip the demo motion graph names, the included trick states' among them, is in the demo
+// disc's database of "Skater" clips.
+void CollectPlayedClips(const StateGraph::State& s, std::vector<std::pair<std::string, std::string>>& clips) {
+    for (const auto& b : s.GetBehaviours())
+        if (std::strcmp(b->GetName(), "PlayAnimation") == 0)
+            clips.emplace_back(s.GetPath(), Upper(static_cast<const Vyk::Behaviours::PlayAnimation&>(*b).GetAnimName()));
+    for (const auto& child : s.GetChildren()) CollectPlayedClips(*child, clips);
+}
+
+TEST_F(SkaterStart, EveryClipTheDemoMotionGraphNamesIsInTheDatabase) {
+    Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    ASSERT_TRUE(skaters.SpawnPlayer(0, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
+    const StateGraph::State* root = skaters.GetActor(0)->GetMotionGraph()->GetController()->GetRootState();
+    ASSERT_NE(root, nullptr);
+    std::vector<std::pair<std::string, std::string>> clips;
+    CollectPlayedClips(*root, clips);
+    const Zadivo::DataBase* db = Zadivo::DataBaseManager::Get()->GetDataBase(Util::FastString<36>("Gameplay"));
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(db->GetClipByName(Util::FastString<36>("no_such_clip")), nullptr);
+    std::vector<std::string> trickStates;
+    for (const auto& [state, clip] : clips) {
+        EXPECT_NE(db->GetClipByName(Util::FastString<36>(clip.c_str())), nullptr) << state << ": " << clip;
+        if (state.rfind("OnBoard.Air.", 0) == 0 && state.size() > 5 && state.compare(state.size() - 5, 5, ".Held") == 0)
+            trickStates.push_back(state);
+    }
+    // One included file per trick, each with its held form.
+    EXPECT_EQ(trickStates, (std::vector<std::string>{"OnBoard.Air.Kickflip.Held", "OnBoard.Air.Heelflip.Held",
+                                                     "OnBoard.Air.PopShuvit.Held", "OnBoard.Air.360Flip.Held"}));
+    EXPECT_GE(clips.size(), 20u);
 }
 
 }  // namespace

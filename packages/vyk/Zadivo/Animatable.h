@@ -228,6 +228,10 @@ public:
     }
     virtual void RemoveConstructionAttr(const Util::FastString<30>& key) { mConstructionMap.Remove(key); }
     virtual bool HasConstructionAttr(const Util::FastString<30>& key) const { return mConstructionMap.Find(key); }
+    // The value a construction attribute has now, or null.
+    const Util::FastString<30>* FindConstructionAttr(const Util::FastString<30>& key) const {
+        return mConstructionMap.Find(key);
+    }
     virtual void ClearConstructionAttrs() { mConstructionMap.Clear(); }
     virtual void ProcessTreeAttrs();
     virtual const HierarchyData* GetHierarchy() const;

@@ -43,6 +43,7 @@ public:
 
     const Zadivo::TransitionParams& GetTransitionParams() const { return mTransitionParams; }
     const std::vector<AttributeParam>& GetIntentAttrList() const { return mIntentAttrList; }
+    const Util::FastString<36>& GetAnimName() const { return mAnimName; }
 
 private:
     Zadivo::TransitionParams mTransitionParams;

@@ -209,8 +209,9 @@ TEST_F(IntentBehaviours, TrickHeight) {
         StepWith(*s, in);
         EXPECT_NEAR(Settable(*s, "height"), r.height, 1e-6f) << r.what;
         EXPECT_EQ(Vyk::Debug::DebugOverlay::GetRecordedCount(), r.drawsAntic ? 1 : 0) << r.what;
-        if (r.drawsAntic && Vyk::Debug::DebugOverlay::GetRecordedCount() == 1)
+        if (r.drawsAntic && Vyk::Debug::DebugOverlay::GetRecordedCount() == 1) {
             EXPECT_STREQ(Vyk::Debug::DebugOverlay::GetRecorded(0)->mText, "Antic: 0.500000");
+        }
     }
     Vyk::Debug::DebugOverlay::SetRecording(false);
 }
