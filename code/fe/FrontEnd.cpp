@@ -48,6 +48,25 @@ HUDComponent* HUDManager2::GetComponent(const char* name) {
     return nullptr;
 }
 
+void HUDManager2::ForgetObjectiveGroup(const void* group, Challenge::cChallengeObjective* const* objectives,
+                                       uint32_t count) {
+    auto forget = [&](HUDGroup& g) {
+        ObjectiveHUDData* record = g.GetHUDData<ObjectiveHUDData>();
+        if (record->mObjectiveGroup == group) record->mObjectiveGroup = nullptr;
+        bool listed = false;
+        for (Challenge::cChallengeObjective*& shown : record->mObjectives)
+            for (uint32_t i = 0; shown && i < count; ++i)
+                if (shown == objectives[i]) listed = true;
+        if (!listed) return;
+        for (Challenge::cChallengeObjective*& shown : record->mObjectives) shown = nullptr;
+        record->mNumObjectives = 0;
+        record->MakeDirty();
+    };
+    forget(mMovableObjectsGroup);
+    forget(mMainGroup);
+    for (HUDGroup& g : mGroups) forget(g);
+}
+
 HUDGroup* HUDManager2::GetGroup(const char* name) {
     if (!name || !name[0]) return nullptr;
     if (std::strcmp(name, mMovableObjectsGroup.mName) == 0) return &mMovableObjectsGroup;
@@ -208,6 +227,26 @@ void LanguageManager::Initialize(bool euBuild) {
     mInitialized = true;
     mEUBuild = euBuild;
 }
+void LanguageManager::FormatDistance(char* out, uint32_t size, float metres, int precision, bool withUnit, bool) const {
+    if (!out || !size) return;
+    constexpr float kFeetPerMetre = 3.2808399f;
+    const bool imperial = mUnitType == 1;
+    const float value = imperial ? metres * kFeetPerMetre : metres;
+    const int decimals = precision < 0 ? 0 : (precision > 3 ? 3 : precision);
+    std::snprintf(out, size, "%.*f%s", decimals, double(value), withUnit ? (imperial ? "ft" : "m") : "");
+}
+
+void LanguageManager::UCS2ToUTF8(const uint16_t* text, uint32_t count, char* out, uint32_t size) {
+    if (!out || !size) return;
+    uint16_t cut[256] = {};
+    uint32_t n = 0;
+    while (text && n < count && n + 1 < 256 && text[n]) {
+        cut[n] = text[n];
+        ++n;
+    }
+    Qe::Localizer::LocalizerManager::UCS2ToPacked(out, size, cut);  // packed text is UTF-8 here
+}
+
 void LanguageManager::LoadLanguage() { CallTrace("LanguageManager::LoadLanguage"); }
 void LanguageManager::Shutdown() {
     CallTrace("LanguageManager::Shutdown");

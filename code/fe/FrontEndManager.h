@@ -93,6 +93,9 @@ public:
     void AddGroupToActive(const char* name);
     void RemoveGroupFromActive(const char* name);
     uint32_t GetGroupCount() const;
+    // An objective group is going: every objective record that shows it or lists one of its
+    // objectives forgets them, so no record keeps a pointer to freed objectives.
+    void ForgetObjectiveGroup(const void* group, Challenge::cChallengeObjective* const* objectives, uint32_t count);
 
 private:
     BalanceBoardTricksHUD mBalanceBoardTricks;

@@ -12,6 +12,7 @@
 #include "code/script/module/HUD2Module.h"
 #include "code/script/module/HighlightReelModule.h"
 #include "code/script/module/NISModule.h"
+#include "code/script/module/ObjectivesModule.h"
 #include "code/script/module/SmallModules.h"
 #include "code/script/module/TrickModule.h"
 #include "code/sim/Simulation.h"
@@ -56,7 +57,8 @@ void Manager::PerformLuaCBinding(lua_State* L, void** closureDataSlot) {
     // The challenge system binds while it builds its sub-systems, so it need not be initialised.
     Vyk::Challenge::VykChallengeSystem* challenges = Vyk::Simulation::GetChallengeSystem();
     BindModuleHighlightReel(L, closureDataSlot, challenges ? challenges->HighlightReelManager : nullptr);
-    // "Objectives" with its manager comes with the objectives sub-system.
+    // "Objectives" without a manager finds the challenge system's itself when called.
+    BindModuleObjectives(L, closureDataSlot, challenges ? challenges->ObjectivesManager : nullptr);
 }
 
 int Manager::GetLuaAccessorBindingTable(Vyk::tLuaAccessorBinding** table) {

@@ -1076,6 +1076,25 @@ std::vector<Bytes> PhysicsWorldSeeds() {
     return {cw::LevelArena(), cw::LevelArena(0x00C05001u, grid)};
 }
 
+// Objective condition sources: sound ones, the demo's, and ones that fail, loop or reach out.
+std::vector<Bytes> ObjectiveSourceSeeds() {
+    const char* const sources[] = {
+        "return true",
+        "return ObjectivePoints.GetObjectiveCounter() > 3",
+        "ObjectivePoints.SetObjectiveCounter(ObjectivePoints.GetAccumulatedPoints())\n"
+        "return ObjectivePoints.GetAccumulatedPoints() >= ObjectivePoints.GetGroupPointsRequirement()",
+        "return ObjectiveGrind.GetTotalGrindLength() >= 10 and ObjectiveTricks.DidSpecificTrickGroup('tg1')",
+        "while true do end",
+        "error('broken')",
+        "return os.execute('true')",
+        "end function escape() return (",
+        "",
+    };
+    std::vector<Bytes> out;
+    for (const char* source : sources) out.emplace_back(source, source + std::strlen(source));
+    return out;
+}
+
 // One byte for the pointer option, then the stream SerializeTable writes.
 std::vector<Bytes> LuaTableSeeds() {
     Vyk::cNoLuaBinding binding;
@@ -1579,6 +1598,7 @@ int main(int argc, char** argv) {
         {"replay", ReplaySeeds},
         {"input_map", InputMapSeeds},
         {"lua_table", LuaTableSeeds},
+        {"objective_source", ObjectiveSourceSeeds},
         {"abin", AbinSeeds},
         {"anim_fetch", AnimFetchSeeds},
         {"anim_image", AnimImageSeeds},

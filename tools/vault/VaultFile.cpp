@@ -71,22 +71,39 @@ std::string LuaItem(const std::string& fileName, const std::string& chunk) {
     return "lua \"" + fileName + std::string(1, '\0') + chunk;
 }
 
+namespace {
+// The `lua "FILE"` at `at` of the item, read in; the part before it stays.
+bool LoadLuaFileAt(std::string& item, size_t at, const std::string& folder, const std::string& collection,
+                   std::string& error) {
+    const std::string name = item.substr(at + 5);
+    if (name.empty() || name[0] == '/' || name.find("..") != std::string::npos) {
+        error = "collection " + collection + ": the chunk " + name + " is outside the sources' folder";
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    if (!corvalo::tools::ReadHostFile(folder + "/" + name, bytes)) {
+        error = "collection " + collection + ": cannot read " + name;
+        return false;
+    }
+    item = item.substr(0, at) + LuaItem(name, std::string(bytes.begin(), bytes.end()));
+    return true;
+}
+}  // namespace
+
 bool LoadLuaFiles(std::vector<SourceCollection>& sources, const std::string& folder, std::string& error) {
     for (SourceCollection& s : sources) {
         for (SourceValue& v : s.mValues) {
             for (std::string& item : v.mItems) {
-                if (item.rfind("lua \"", 0) != 0 || item.find('\0') != std::string::npos) continue;
-                const std::string name = item.substr(5);
-                if (name.empty() || name[0] == '/' || name.find("..") != std::string::npos) {
-                    error = "collection " + s.mName + ": the chunk " + name + " is outside the sources' folder";
-                    return false;
+                if (item.find('\0') != std::string::npos) continue;
+                if (item.rfind("lua \"", 0) == 0) {
+                    if (!LoadLuaFileAt(item, 0, folder, s.mName, error)) return false;
+                    continue;
                 }
-                std::vector<uint8_t> bytes;
-                if (!corvalo::tools::ReadHostFile(folder + "/" + name, bytes)) {
-                    error = "collection " + s.mName + ": cannot read " + name;
+                // An objective's script from a file: `source lua "F"`, `objective "T" "A" lua "F"`.
+                const size_t at = item.find(" lua \"");
+                if ((item.rfind("source ", 0) == 0 || item.rfind("objective ", 0) == 0) && at != std::string::npos &&
+                    !LoadLuaFileAt(item, at + 1, folder, s.mName, error))
                     return false;
-                }
-                item = LuaItem(name, std::string(bytes.begin(), bytes.end()));
             }
         }
     }
@@ -276,6 +293,69 @@ bool Writer::Value(const SchemaType& type, const std::string& item, Blob& block,
         text.push_back(0);
         block.Set(at, bytes);
         Pointer(blockIndex, at + 4, kValueBlock, mBlocks[kValueBlock].Put(text, 1));
+        return true;
+    }
+    // Objective scripts: `source lua "FILE.lua"` or `source inline "TEXT"` (a tCompiledLua), and
+    // `objective "TITLE" "ARGS" lua "FILE.lua"` or `... inline "TEXT"` (a tObjectiveDefinition).
+    // The source comes last, so it may hold quotes and blanks.
+    if ((type.mName == "Vyk::Challenge::tCompiledLua" && item.rfind("source ", 0) == 0) ||
+        (type.mName == "Vyk::Challenge::tObjectiveDefinition" && item.rfind("objective ", 0) == 0)) {
+        std::string rest = item.substr(item[0] == 's' ? 7 : 10);
+        std::vector<std::string> texts;  // title and arguments of a definition
+        for (int i = 0; type.mSize == 20 && i < 2; ++i) {
+            // The title ends at the next quoted word, the arguments at the source.
+            const size_t source = std::min(rest.find(" lua \""), rest.find(" inline \""));
+            const size_t next = i == 0 ? std::min(rest.find(" \"", 1), source) : source;
+            if (rest.empty() || rest[0] != '"' || next == std::string::npos) {
+                error = "an objective is objective \"TITLE\" \"ARGS\" lua \"FILE\" (or inline \"TEXT\"): " + item;
+                return false;
+            }
+            texts.push_back(rest.substr(1, next - 1));
+            rest = rest.substr(next + 1);
+        }
+        std::string source;
+        if (rest.rfind("lua \"", 0) == 0 && rest.find('\0') != std::string::npos) {
+            source = rest.substr(rest.find('\0') + 1);
+        } else if (rest.rfind("inline \"", 0) == 0) {
+            source = rest.substr(8);
+        } else {
+            error = "an objective's source is lua \"FILE.lua\" or inline \"TEXT\": " + item;
+            return false;
+        }
+        std::vector<uint8_t> bytes(type.mSize, 0);
+        block.Set(at, bytes);
+        std::vector<uint8_t> text(source.begin(), source.end());
+        text.push_back(0);
+        Pointer(blockIndex, at, kValueBlock, mBlocks[kValueBlock].Put(text, 1));
+        for (size_t i = 0; i < texts.size(); ++i) {
+            std::vector<uint8_t> t(texts[i].begin(), texts[i].end());
+            t.push_back(0);
+            Pointer(blockIndex, at + 12 + uint32_t(4 * i), kValueBlock, mBlocks[kValueBlock].Put(t, 1));
+        }
+        return true;
+    }
+    // A replay highlight: `highlight SECONDS "SCENE" "SCENE_KILLED"`.
+    if (type.mName == "Vyk::Challenge::tHighlightDefinition" && item.rfind("highlight ", 0) == 0) {
+        const std::string rest = item.substr(10);
+        const size_t first = rest.find(" \"");
+        const size_t second = first == std::string::npos ? first : rest.find(" \"", first + 2);
+        const std::string number = rest.substr(0, first);
+        char* end = nullptr;
+        const float seconds = std::strtof(number.c_str(), &end);
+        if (second == std::string::npos || *end != 0) {
+            error = "a highlight is highlight SECONDS \"SCENE\" \"KILLED\": " + item;
+            return false;
+        }
+        std::vector<uint8_t> bytes(20, 0);
+        const std::vector<uint8_t> word = BEFloat(seconds);
+        std::copy(word.begin(), word.end(), bytes.begin());
+        block.Set(at, bytes);
+        const std::string names[2] = {rest.substr(first + 2, second - first - 2), rest.substr(second + 2)};
+        for (int i = 0; i < 2; ++i) {
+            std::vector<uint8_t> t(names[i].begin(), names[i].end());
+            t.push_back(0);
+            Pointer(blockIndex, at + 4 + uint32_t(8 * i), kValueBlock, mBlocks[kValueBlock].Put(t, 1));
+        }
         return true;
     }
     // A package's item: `unlock CATEGORY "NAME"`, or with `ref CLASS COLLECTION` for a movable

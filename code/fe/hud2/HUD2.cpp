@@ -3,7 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "vykobjectives/ChallengeObjective.h"
+
 namespace Vyk::HUD {
+
+void ObjectiveHUDData::SetDirty() {
+    for (uint32_t i = 0; i < mNumObjectives && i < kMaxObjectives; ++i)
+        if (mObjectives[i]) mObjectives[i]->mDirty = true;
+}
 
 const char* const gHUDComponentNames[eHUDComponent_Count] = {
     "TimerHUD",       "TrickTrialTimerHUD", "OutOfBoundTimerHUD", "CentralHUD",    "CountdownHUD",   "ObjectiveHUD",

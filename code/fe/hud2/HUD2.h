@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <tuple>
 
+namespace Vyk::Challenge {
+class cChallengeObjective;
+}
+
 namespace Vyk::HUD {
 
 enum eHUDComponent : int32_t {
@@ -65,10 +69,16 @@ struct ScoreboardHUDData : IHUDData {
 struct SignUpData : IHUDData {
     uint64_t mChallengeKey = 0;
 };
-// The challenge whose objectives show, and the objective group shown.
+// The challenge whose objectives show, the objective group shown, and the objectives listed
+// (the first four of the group the script selected).
 struct ObjectiveHUDData : IHUDData {
+    static constexpr uint32_t kMaxObjectives = 4;
     uint64_t mChallengeKey = 0;
     const void* mObjectiveGroup = nullptr;
+    Challenge::cChallengeObjective* mObjectives[kMaxObjectives] = {};
+    uint32_t mNumObjectives = 0;
+    bool mNewObjectiveGroup = false;
+    void SetDirty();  // marks every listed objective dirty
 };
 
 // A HUD component as the game's managers see it: whether it shows.

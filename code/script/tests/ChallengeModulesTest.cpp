@@ -211,7 +211,11 @@ std::function<void(Fixture&)> WithBest(float best, float current, bool start = t
     return [=](Fixture& f) {
         if (start) StartContest(f);
         f.Profile().SetBestScores(f.mIndex, best);
-        f.Challenges().ObjectivesManager->SetCurrentPointsScore(*f.Contest(), current);
+        // The contest's points objective keeps its points as its counter, the current score.
+        Vyk::Challenge::cChallengeObjectiveGroup* group = f.Challenges().ObjectivesManager->AddObjectiveChallenge(
+            f.Contest(), -1, Vyk::Challenge::eObjectiveFlow_AllAtStart, ~0u);
+        group->AddPointsObjective(1000);
+        group->PointsObjective->SetObjectiveCounter(current);
     };
 }
 std::string Completion(Fixture& f) {
@@ -260,8 +264,9 @@ const Case kChallengeCases[] = {
      "nil", Completion, "closes=1 flow=4 best=600 completed=1 reevaluated=0"},
     {"KillLowerIsBetterOverZeroKeepsAPositiveScore", WithBest(0, 5),
      "Challenge.CompleteChallenge(act, Challenge.eChallengeFlow.Kill, true)", "nil", BestScore, "best=0"},
-    {"KillLowerIsBetterOverZeroStoresANegativeScore", WithBest(0, -2),
-     "Challenge.CompleteChallenge(act, Challenge.eChallengeFlow.Kill, true)", "nil", BestScore, "best=-2"},
+    // The objectives' current score is never below 0.
+    {"KillLowerIsBetterNeverSeesANegativeScore", WithBest(0, -2),
+     "Challenge.CompleteChallenge(act, Challenge.eChallengeFlow.Kill, true)", "nil", BestScore, "best=0"},
     {"KillWithoutAMainChallengeLeavesTheScores", WithBest(300, 500, false),
      "Challenge.CompleteChallenge(act, Challenge.eChallengeFlow.Kill)", "nil", Completion,
      "closes=1 flow=4 best=300 completed=1 reevaluated=0"},
@@ -377,11 +382,11 @@ const Case kChallengeCases[] = {
      [](Fixture&) { return Format("state=%d", dizov::SingletonHolder<EndgameManager>::Get()->GetEndgameState()); }, "state=9"},
     {"ObjectivesGetTheBest", WithBest(300, 0, false), "Challenge.SetObjectivesHighscore(act, true)", "nil",
      [](Fixture& f) {
-         float best = -1;
-         const bool has = f.Challenges().ObjectivesManager->GetObjectivesHighscore(*f.Contest(), best);
-         return Format("has=%d best=%g", int(has), best);
+         const Vyk::Challenge::cChallengeObjectiveGroup* group = f.Challenges().ObjectivesManager->AddObjectiveChallenge(
+             f.Contest(), -1, Vyk::Challenge::eObjectiveFlow_AllAtStart, ~0u);
+         return Format("best=%g", group->PointsObjective->mObjectiveHighscore);
      },
-     "has=1 best=300"},
+     "best=300"},
     {"MultiplayerUnlocksCounted", Nothing, "return Challenge.IncNumMPChallengePlayed(true)", "false",
      [](Fixture& f) {
          return Format("counted=%u screen=%d", f.Progression().GetMultiplayerChallengesCounted(),

@@ -194,8 +194,9 @@ public:
         PushHandle(L, Activity("schoolyard_tutorial05"), "tutorial05");
         PushHandle(L, Activity("schoolyard_tutorial20"), "tutorial20");
         PushHandle(L, nullptr, "orphan");
-        Challenges().ObjectivesManager->AddObjectiveGroup(&mObjectiveGroup);
-        lua_pushlightuserdata(L, &mObjectiveGroup);
+        mObjectiveGroup = Challenges().ObjectivesManager->AddObjectiveChallenge(
+            Contest(), -1, Vyk::Challenge::eObjectiveFlow_AllAtStart, ~0u);
+        lua_pushlightuserdata(L, mObjectiveGroup);
         lua_setglobal(L, "objectives");
         lua_pushlightuserdata(L, &mStranger);
         lua_setglobal(L, "stranger");
@@ -210,7 +211,8 @@ public:
 
     Screens mScreenLog;
     Postrel::SmartHandle mScreens;
-    int mObjectiveGroup = 0, mStranger = 0;
+    Vyk::Challenge::cChallengeObjectiveGroup* mObjectiveGroup = nullptr;
+    int mStranger = 0;
 };
 
 using Fixture = PresentationModulesTest;
@@ -390,7 +392,7 @@ const Case kHUD2Cases[] = {
      [](Fixture& f) {
          const HUD::ObjectiveHUDData* d = G(f).GetHUDData<HUD::ObjectiveHUDData>();
          return Format("key=%d group=%d dirty=%d", int(d->mChallengeKey == f.Contest()->GetChallengeData()->GetCollection()),
-                       int(d->mObjectiveGroup == &f.mObjectiveGroup), int(d->mDirty));
+                       int(d->mObjectiveGroup == f.mObjectiveGroup), int(d->mDirty));
      },
      "key=1 group=1 dirty=1"},
     {"ObjectiveRecordRefusesStrangers", MakeGroup,

@@ -4,7 +4,11 @@
 #include "activitymanager/ActivityManager.h"
 #include "challenge/ActivityStateManager.h"
 #include "challenge/ChallengeSystem.h"
+#include "code/entity/SkaterManager.h"
+#include "code/fe/FrontEndManager.h"
 #include "code/script/LuaManager.h"
+#include "code/script/module/ModuleSupport.h"
+#include "skater/SkaterLibrary.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
 #include "code/wii/be/StatsBackEnd.h"
@@ -35,6 +39,7 @@
 #include "vykchallenge/SignUpPoster.h"
 #include "vykchallenge/ChallengeStatus.h"
 #include "vykchallenge/ChallengeTimerManager.h"
+#include "vykchallenge/ChallengeTrickGroupManager.h"
 #include "vykchallenge/VisualIndicatorManager.h"
 #include "vykhighlightreel/HighlightReelManager.h"
 #include "vykobjectives/ObjectivesManager.h"
@@ -75,6 +80,12 @@ template <class T> void Release(T*& p) {
     sLiveSubSystems -= p != nullptr;
     dizov::Delete(p);
     p = nullptr;
+}
+
+// The simulation's skaters, when they exist.
+ISkaterManager* Skaters() {
+    if (ISkaterManager* skaters = Lua::Module::GetSkaters()) return skaters;
+    return Skater::gpSkaterManager;
 }
 
 }  // namespace
@@ -125,6 +136,9 @@ void VykChallengeSystem::GameInit(cLocationManager* locations, Lua::Manager* lua
     ActivityManager->RegisterSubController(SignUpManager);
     ActivityManager->RegisterSubController(static_cast<IActivitySubController*>(AIManager));
     ActivityManager->RegisterSubController(TimerManager);
+    ActivityManager->RegisterSubController(ObjectivesManager);
+    ActivityManager->RegisterSubController(TrickGroupManager);
+    ActivityManager->RegisterSubController(TrickPatternManager);
     ActivityManager->RegisterSubController(HighlightReelManager);
     ActivityManager->RegisterSubController(SpriteManager);
     ActivityManager->RegisterSubController(ChallengeFlowManager);
@@ -158,7 +172,8 @@ bool VykChallengeSystem::AllocateSubSystems(cLocationManager* locations, Lua::Ma
     if (!Make(AudioManager, "VykChallengeSystem::AudioManager", mSpeech)) return false;
     if (!Make(Poster, "VykChallengeSystem::SignUpPoster", EventBroadcaster)) return false;
     if (!Make(SignUpInput, "VykChallengeSystem::SignUpInputHandler")) return false;
-    if (!Make(ObjectivesManager, "VykChallengeSystem::ObjectivesManager")) return false;
+    if (!Make(ObjectivesManager, "VykChallengeSystem::ObjectivesManager", kRuntimeHeapSize, *ActivityManager,
+              EventBroadcaster, triggers, Skaters(), hud)) return false;
     if (!Make(HighlightReelManager, "VykChallengeSystem::HighlightReelManager", *ActivityManager, frames, EventBroadcaster, cutscenes)) return false;
     if (!Make(SignUpManager, "VykChallengeSystem::SignUpManager", *ActivityManager, Progression(), mSimBroadcaster,
               cChallengeSignUpManager::Services{&EventBroadcaster, hud, VisualIndicatorManager, AudioManager, cutscenes, Poster})) return false;
@@ -168,6 +183,8 @@ bool VykChallengeSystem::AllocateSubSystems(cLocationManager* locations, Lua::Ma
         !Make(HullLoader, "VykChallengeSystem::HullLoader", *mAssets, *mSimBroadcaster, *mPresBroadcaster)) return false;
     if (!Make(AssetManager, "VykChallengeSystem::AssetManager", *ActivityManager, &EventBroadcaster, AIManager, CharacterManager,
               static_cast<IChallengeHullLoader*>(HullLoader))) return false;
+    if (!Make(TrickGroupManager, "VykChallengeSystem::TrickGroupManager", *ActivityManager, EventBroadcaster)) return false;
+    if (!Make(TrickPatternManager, "VykChallengeSystem::TrickPatternManager", *ActivityManager, EventBroadcaster)) return false;
     if (!Make(ChallengeStatus, "VykChallengeSystem::ChallengeStatus", *TimerManager)) return false;
     if (!Make(SpriteManager, "VykChallengeSyste::SpriteManager", *ActivityManager)) return false;
     if (!Make(ChallengeFlowManager, "VykChallengeSystem::ChallengeFlowManager", *ActivityManager, EventBroadcaster, GetProgressionManager())) return false;
@@ -192,6 +209,8 @@ void VykChallengeSystem::ReleaseSubSystems() {
     if (ActivityManager) ActivityManager->DeInit();
     SignUpPoster = nullptr;
     Release(ChallengeStatus);
+    Release(TrickGroupManager);
+    Release(TrickPatternManager);
     Release(AIManager);
     Release(SignUpManager);
     Release(HighlightReelManager);
@@ -264,6 +283,7 @@ void VykChallengeSystem::PostUpdate() {
     CallTrace("VykChallengeSystem::PostUpdate");
     EventBroadcaster.Dispatch();
     if (!ActivityManager) return;
+    ObjectivesManager->PostUpdate();
     HighlightReelManager->HighlightUpdate();
     const BE::GameBackEnd* game = BE::BackEndManager::Get<BE::GameBackEnd>();
     if (game && game->IsQuitting()) ActivityManager->Update(LocalTester());

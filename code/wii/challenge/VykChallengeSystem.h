@@ -58,6 +58,8 @@ class cChallengeSignUpManager;
 class cChallengeSpriteManager;
 class cChallengeStatus;
 class cChallengeTimerManager;
+class cChallengeTrickGroupManager;
+class cChallengeTrickPatternManager;
 class cVisualIndicatorManager;
 class ISignUpInputHandler;
 
@@ -124,6 +126,8 @@ public:
     cChallengeStatus* ChallengeStatus = nullptr;
     cVisualIndicatorManager* VisualIndicatorManager = nullptr;
     cChallengeObjectivesManager* ObjectivesManager = nullptr;
+    cChallengeTrickGroupManager* TrickGroupManager = nullptr;
+    cChallengeTrickPatternManager* TrickPatternManager = nullptr;
     cChallengeCharacterManager* CharacterManager = nullptr;
     ChallengeAIManager* AIManager = nullptr;
     ISignUpPoster* SignUpPoster = nullptr;

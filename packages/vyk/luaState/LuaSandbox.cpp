@@ -366,7 +366,7 @@ int LoadDiscChunk(lua_State* L, const char* name, bool allowBinary) {
     return status;
 }
 
-bool LuaProtectedCall(lua_State* L, int nargs, int nresults, char* report, size_t reportSize) {
+bool LuaProtectedCall(lua_State* L, int nargs, int nresults, char* report, size_t reportSize, bool toChannel) {
     const int base = lua_gettop(L) - nargs;
     lua_pushcfunction(L, TracebackHandler);
     lua_insert(L, base);
@@ -374,7 +374,7 @@ bool LuaProtectedCall(lua_State* L, int nargs, int nresults, char* report, size_
     lua_remove(L, base);
     if (status == 0) return true;
     const char* text = lua_isstring(L, -1) ? lua_tostring(L, -1) : "(error object is not a string)";
-    OSReport("Lua error: %s\n", text);
+    if (toChannel) OSReport("Lua error: %s\n", text);
     if (report && reportSize) std::snprintf(report, reportSize, "%s", text);
     lua_pop(L, 1);
     return false;

@@ -28,6 +28,8 @@ int LoadBufferChunk(lua_State* L, const char* data, size_t size, const char* chu
 // Calls the function below `nargs` arguments. On an error the message (with the chunk and line
 // where it arose) and a traceback go to the report channel, and into `report` when given; the
 // stack then holds neither the function nor its arguments and the result is false.
-bool LuaProtectedCall(lua_State* L, int nargs, int nresults, char* report = nullptr, size_t reportSize = 0);
+// Callers that report an error themselves (once, say) pass `toChannel` false.
+bool LuaProtectedCall(lua_State* L, int nargs, int nresults, char* report = nullptr, size_t reportSize = 0,
+                      bool toChannel = true);
 
 }  // namespace Vyk

@@ -24,6 +24,9 @@ type Attrib::RefSpec 24
 type Vyk::Blob 3
 type Attrib::Gen::ClassRefSpec_boards 16
 type Vyk::Challenge::tVisualEditorData 32
+type Vyk::Challenge::tCompiledLua 12
+type Vyk::Challenge::tObjectiveDefinition 20
+type Vyk::Challenge::tHighlightDefinition 20
 class boards layout 16
   field width Qe::Reflection::Float offset 0
   field maker Qe::Reflection::Text
@@ -39,6 +42,9 @@ class skater layout 40 reserve 8
   field favourite Attrib::Gen::ClassRefSpec_boards
   field 0x0123456789abcdef Qe::Reflection::Int16
   field markers Vyk::Challenge::tVisualEditorData array 2
+  field script Vyk::Challenge::tCompiledLua
+  field conditions Vyk::Challenge::tObjectiveDefinition array 2
+  field highlight Vyk::Challenge::tHighlightDefinition
 end
 )";
 
@@ -148,6 +154,12 @@ TEST(VaultFile, BadSchemasAndSourcesNameTheirLine) {
         {"collection skater a\nmarkers = [visual location x 1]\nend\n", "needs quotes"},
         {"collection skater a\nmarkers = [visual trigger seven 1]\nend\n", "not a volume id"},
         {"collection skater a\nmarkers = [visual trigger 7 high]\nend\n", "a marker is"},
+        {"collection skater a\nscript = source \"return 1\"\nend\n", "source is lua"},
+        {"collection skater a\nconditions = [objective T \"A\" inline \"x\"]\nend\n", "an objective is"},
+        {"collection skater a\nconditions = [objective \"T\"]\nend\n", "an objective is"},
+        {"collection skater a\nconditions = [objective \"T\" \"A\" lua]\nend\n", "an objective is"},
+        {"collection skater a\nhighlight = highlight soon \"a\" \"b\"\nend\n", "a highlight is"},
+        {"collection skater a\nhighlight = highlight 2 \"a\"\nend\n", "a highlight is"},
     };
     for (const auto& [text, message] : unwritable) {
         std::vector<vault::SourceCollection> parsed;
@@ -157,6 +169,20 @@ TEST(VaultFile, BadSchemasAndSourcesNameTheirLine) {
         const bool ok = vault::WriteVault(ParsedSchema(), parsed, {}, files, error);
         ExpectRefused(ok, error, text, message);
     }
+}
+
+// Objective scripts inline and from files, with titles holding blanks and sources holding quotes
+// (the objectives' tests read them back from the demo vault and their fixtures).
+TEST(VaultFile, ObjectiveScriptsAndHighlights) {
+    std::vector<vault::SourceCollection> parsed;
+    std::string error;
+    ASSERT_TRUE(vault::ParseSources("collection skater a\nscript = source inline \"return x == \\\"y\\\"\"\n"
+                                    "conditions = [objective \"Grind far\" \"d:5\" inline \"return true\", "
+                                    "objective \"\" \"\" inline \"\"]\nhighlight = highlight 2.5 \"a b\" \"c\"\nend\n",
+                                    parsed, error))
+        << error;
+    vault::VaultFiles files;
+    EXPECT_TRUE(vault::WriteVault(ParsedSchema(), parsed, {}, files, error)) << error;
 }
 
 // Markers (their bytes are read back by the challenge modules' tests on the demo vault).

@@ -37,6 +37,8 @@
 #include "dizov/XAllocator.h"
 #include "trigger/TriggerVolumeManager.h"
 #include "vykchallenge/ChallengeTimerManager.h"
+#include "vykchallenge/ChallengeTrickGroupManager.h"
+#include "vykobjectives/ObjectivesManager.h"
 #include "vykchallenge/VisualIndicatorManager.h"
 #include "code/wii/challenge/ChallengeFlowManager.h"
 #include "scaffold/AppStubs.h"
@@ -188,7 +190,7 @@ TEST_F(ChallengeSystemTest, ASubSystemWithoutRoomLeavesNothingRunning) {
     system.GameDeInit();
     Lua::Manager lua;
     ASSERT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 0u);
-    constexpr int32_t kSubSystems = 20;  // with the hull loader, made when there is an asset manager
+    constexpr int32_t kSubSystems = 22;  // with the hull loader, made when there is an asset manager
     for (int32_t room = 0; room < kSubSystems; ++room) {
         VykChallengeSystem::SetAllocationsBeforeFailureForTest(room);
         system.GameInit(simulation->GetLocationManager(), &lua, triggers, manager, sim, pres);
@@ -341,6 +343,7 @@ TEST_F(ChallengeSystemTest, TheSubControllersAreRegisteredInHookOrder) {
     EXPECT_NE(static_cast<void*>(ai), static_cast<void*>(c.AIManager));
     const std::vector<Sub> expected = {c.AssetManager, c.PauseManager, c.OwnTheLotManager, c.HallOfMeatManager,
                                        c.VisualIndicatorManager, characters, c.SignUpManager, ai, c.TimerManager,
+                                       c.ObjectivesManager, c.TrickGroupManager, c.TrickPatternManager,
                                        c.HighlightReelManager, c.SpriteManager, c.ChallengeFlowManager};
     ASSERT_EQ(manager.GetSubControllerCount(), expected.size());
     for (uint32_t i = 0; i < expected.size(); ++i) EXPECT_EQ(manager.GetSubController(i), expected[i]) << i;

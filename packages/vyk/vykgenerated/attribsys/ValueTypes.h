@@ -116,6 +116,41 @@ struct tTriggerVolumeInstanceID {
 };
 static_assert(sizeof(tTriggerVolumeInstanceID) == 16 && offsetof(tTriggerVolumeInstanceID, VolumeID) == 8);
 
+// Lua source of an objective condition; the compiled blob beside it is not used by the game.
+struct tCompiledLua {
+    ptr32<const char> SourceLua;
+    be<uint32_t> Size;
+    ptr32<const uint8_t> Data;
+};
+static_assert(sizeof(tCompiledLua) == 12);
+
+struct tObjectiveDefinition {
+    tCompiledLua Script;
+    ptr32<const char> Title;      // a localisation label
+    ptr32<const char> TitleArgs;  // the label's argument text
+};
+static_assert(sizeof(tObjectiveDefinition) == 20 && offsetof(tObjectiveDefinition, Title) == 12);
+
+// The events an objective is tested on, one byte each; also built by the groups, one flag per event.
+struct tObjectiveTriggers {
+    uint8_t WipedOut = 0;
+    uint8_t SequenceComplete = 0;
+    uint8_t ChallengeComplete = 0;
+    uint8_t GroupObjectiveComplete = 0;
+    uint8_t FailObjectiveOnBoundaryExit = 0;
+    uint8_t TriggerEnter = 0;
+};
+static_assert(sizeof(tObjectiveTriggers) == 6);
+
+struct tHighlightDefinition {
+    be<float> RewindSeconds;
+    ptr32<const char> SceneName;
+    be<uint32_t> mUnused8;
+    ptr32<const char> SceneNameKilled;
+    be<uint32_t> mUnused16;
+};
+static_assert(sizeof(tHighlightDefinition) == 20 && offsetof(tHighlightDefinition, SceneNameKilled) == 12);
+
 struct tCompetitorInfo {
     ptr32<const char> ProfileName;
     be<int32_t> intRootCategory;
