@@ -549,7 +549,7 @@ const Case kManagerCases[] = {
      "ChallengeManager.NotifyNumMissedWayPoint(1, 2) ChallengeManager.NotifyLapFinished(1, 2)",
      "nil", [](Fixture& f) { return Skater(f, 1); },
      "finished=0 dnf=0 dqf=0 time=0 laps=2 next=4 hit=1 missed=2 score=0"},
-    // A way point past the course's 40 is refused; a missed count is the latest one told (Part 12.117).
+    // A way point past the course's 40 is refused; a missed count is the latest one told, not a sum.
     {"WayPointCountsSaturateAndFarWayPointsAreRefused", Racing(2),
      "ChallengeManager.NotifyPlayerHitWayPoint(1, 3e9) ChallengeManager.NotifyPlayerHitWayPoint(1, 40) "
      "ChallengeManager.NotifyPlayerHitWayPoint(1, -1) ChallengeManager.NotifyPlayerHitWayPoint(1, 39) "

@@ -189,7 +189,7 @@ namespace {
 bool IsFinish(eWayPointType type) { return type == kWayPointType_FinishLine || type == kWayPointType_StartAndFinishLine; }
 }  // namespace
 
-// Part 12.117's gate walk: the next gates after the reached one, their states, gate entries and markers.
+// The gate walk: the next gates after the reached one, their states, gate entries and markers.
 void cChallengeStatus::TargetNextGates(int32_t reached) {
     const bool spot = IsSpotRace();
     for (tRaceGateInfo& gate : mVisibleGates) gate = tRaceGateInfo{};

@@ -153,12 +153,12 @@ public:
     // the course's penalty per missed gate.
     void PlayerMissedWayPoints(int32_t player, int32_t count);
 
-    // Builds the race course (Part 12.117's set-up steps 6-10): the start as way point 0, the check
+    // Builds the race course from the challenge's definition: the start as way point 0, the check
     // points at their running distances (straight lines between trigger box minimum corners), the
     // finish unless looping; lap and race lengths. Past 38 check points the rest are refused.
     void SetupCourse(const ChallengeRaceCourse& course);
     void SetRaceWorld(const IChallengeRaceWorld* world) { mWorld = world; }
-    // Where the local skater's next gates are marked (Part 12.121); none: nothing is marked.
+    // Where the local skater's next gates are marked (the visual indicators); none: nothing is marked.
     void SetIndicators(cVisualIndicatorManager* indicators) { mIndicators = indicators; }
     float DistBetweenTR(uint64_t a, uint64_t b) const;  // 0 when either trigger is missing
     // Per step while challenging: rankings for a contest; for a race, distances to the next way

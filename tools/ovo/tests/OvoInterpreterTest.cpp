@@ -243,7 +243,7 @@ TEST_F(InterpreterTest, ValueInstructionsGiveTheirResults) {
         {"PushString \"x\"\nTypeOf\nReturn", "s:string"},
         {"PushUndefined\nTypeOf\nReturn", "s:undefined"},
         {"PushNULL\nTypeOf\nReturn", "s:undefined"},
-        // Strings, UTF-8 aware where the Part says so.
+        // Strings: lengths in bytes or, for the MB calls, in UTF-8 characters.
         {"PushString \"ab\"\nPushByte 5\nStringAdd\nReturn", "s:ab5"},
         {"PushString \"h\\xC3\\xA9llo\"\nStringLength\nReturn", "i:6"},
         {"PushString \"h\\xC3\\xA9llo\"\nMBLength\nReturn", "i:5"},
