@@ -142,19 +142,25 @@ TEST_F(SignUpRaceTest, FromTheSpotThroughThreeGatesAndAReelToTheGameUnload) {
     EXPECT_FLOAT_EQ(Status().mLapLength, 24.0f) << "minimum corners 6 apart along x";
     EXPECT_TRUE(Status().mSkaterInfo[0].mValidSkater);
 
-    // Three gates: the script reports each one the skater passes (as a gate's handler would).
+    // The start line and three gates: each one the skater rides into reaches the race's script as
+    // the trigger volume's enter message, and the script reports the way point to the status.
     RideThroughGate(0);
-    EXPECT_EQ(Lua("ChallengeManager.NotifyPlayerHitWayPoint(0, 0) return 1"), "1");
+    EXPECT_EQ(Status().mSkaterInfo[0].mNextWayPoint, 1);
+    EXPECT_EQ(Status().mSkaterInfo[0].mWayPointsHit, 1);
+    RideThroughGate(2);
+    EXPECT_EQ(Status().mSkaterInfo[0].mNextWayPoint, 1) << "a gate out of turn counts for nothing";
     float before = 0.0f;
     for (int gate = 1; gate <= 3; ++gate) {
-        RideTo(wd::kDemoRaceGateX[gate] - 1.0f, -10.0f);  // short of it: the distance shrinks as it nears
+        RideTo(wd::kDemoRaceGateX[gate] - 3.0f, -10.0f);  // short of it: the distance shrinks as it nears
         Frame(6);
         before = Status().mSkaterInfo[0].mDistanceToNWP;
         EXPECT_GT(before, 0.0f) << gate;
-        RideThroughGate(gate);
+        RideTo(wd::kDemoRaceGateX[gate] - 1.0f, -10.0f);
+        Frame(6);
         EXPECT_LT(Status().mSkaterInfo[0].mDistanceToNWP, before) << gate;
-        EXPECT_EQ(Lua("ChallengeManager.NotifyPlayerHitWayPoint(0, " + std::to_string(gate) + ") return 1"), "1");
-        EXPECT_EQ(Status().mSkaterInfo[0].mNextWayPoint, gate + 1);
+        EXPECT_EQ(Status().mSkaterInfo[0].mNextWayPoint, gate) << gate << ": not there yet";
+        RideThroughGate(gate);
+        EXPECT_EQ(Status().mSkaterInfo[0].mNextWayPoint, gate + 1) << gate;
     }
     EXPECT_EQ(Status().mSkaterInfo[0].mWayPointsHit, 4);
     EXPECT_EQ(Status().mSkaterInfo[0].mRanking, 0) << "the only skater ranks first";
