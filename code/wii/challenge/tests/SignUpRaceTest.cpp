@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,11 @@
 #include "activity/Activity.h"
 #include "activitymanager/ActivityManager.h"
 #include "code/input/InputManager.h"
+#include "platform/os/Host.h"
+#include "platform/pad/ControllerScript.h"
+#include "platform/pad/KPAD.h"
+#include "platform/pad/PadHost.h"
+#include "scaffold/InputDevices.h"
 #include "code/sim/NISManager.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
 #include "dataman/DataMan.h"
@@ -34,13 +40,6 @@ namespace wd = corvalo::tools::worlddata;
 std::vector<std::string> gCalls;
 void Record(const char* call) { gCalls.emplace_back(call); }
 
-class Button : public ISignUpInputHandler {
-public:
-    bool pressed = false;
-    bool SignUpButtonPressed() override { return pressed; }
-    bool EnableChallengeButtonPressed() override { return false; }
-};
-
 struct Reels {
     int completions = 0;
     void On(const cMsgHighlightReelComplete&) { ++completions; }
@@ -52,12 +51,25 @@ class SignUpRaceTest : public challenge_test::ChallengeSimTest {
 protected:
     void SetUp() override {
         corvalo::test::WriteDiscFile("vaultdisc/data/content/missions/demo_race_hull.rg2", wd::BuildDemoRaceHull().file);
+        // The demo disc's input map, so the plus button is the sign-up action.
+        corvalo::test::CopyHostFilesToDisc(std::filesystem::path(CORVALO_SOURCE_DIR) / "tools" / "disc" / "data" / "config",
+                                           "vaultdisc/data/config");
         ChallengeSimTest::SetUp();
         if (HasFatalFailure()) return;
+        // No controller until the player's script connects one: the console's own devices over
+        // the controller layer, player 0 on channel 0.
+        platform::pad::Reset();
+        Play("");
+        KPADInit();
         if (!dizov::SingletonHolder<Vyk::Input::InputManager>::Get())
             ownsInputs = dizov::SingletonHolder<Vyk::Input::InputManager>::Create(dizov::kMemCategory_System) != nullptr;
+        inputs = dizov::SingletonHolder<Vyk::Input::InputManager>::Get();
+        ASSERT_NE(inputs, nullptr);
+        inputs->Init();
+        ASSERT_EQ(inputs->GetInputMapErrors(), 0);
+        inputs->LockControllerAndDeviceFilter(0, 0, Vyk::Input::DT_FILTER_DEV_ALL);
         presentation.Attach(pres);
-        Challenges().SetSignUpInputHandler(&button);
+        Challenges().SetSignUpInputHandler(nullptr);  // the system's own: player 0's sign-up action
         handle.Set(Challenges().EventBroadcaster.AddHandler(&reels, &Reels::On, 0));
         Challenges().GameLoad();
         LoadLevel();
@@ -68,11 +80,24 @@ protected:
         handle.Release();
         presentation.Detach();
         ChallengeSimTest::TearDown();
+        if (inputs) inputs->Purge();
         if (ownsInputs) dizov::SingletonHolder<Vyk::Input::InputManager>::Destroy();
+        platform::pad::Reset();
     }
-    // A frame: the simulation, then the presentation's queue.
+    static void Play(const std::string& text) {
+        platform::pad::ControllerScript script;
+        std::string error;
+        ASSERT_TRUE(platform::pad::ParseControllerScript(text, &script, &error)) << error;
+        platform::pad::UseScript(std::move(script));
+    }
+    // A frame: the controllers sampled and the newest row taken for the simulation (the timer
+    // thread's and the game module's work), the simulation, then the presentation's queue.
     void Frame(int n = 1) {
         for (int i = 0; i < n; ++i) {
+            platform::os::AdvanceClock(platform::pad::kFrameTicks);
+            inputs->PollHardwareForInput();
+            inputs->CacheInput(Vyk::Input::kINPUT_SIM);
+            inputs->LastInput(Vyk::Input::kINPUT_SIM);
             Step();
             pres.Dispatch();
         }
@@ -97,7 +122,7 @@ protected:
     }
     bool KickerEntered() { return simulation->GetLocationManager()->IsValidLocation("demo_race_kicker"); }
 
-    Button button;
+    Vyk::Input::InputManager* inputs = nullptr;
     bool ownsInputs = false;
     challenge_test::PresentationAnswers presentation;
     Reels reels;
@@ -116,9 +141,14 @@ TEST_F(SignUpRaceTest, FromTheSpotThroughThreeGatesAndAReelToTheGameUnload) {
     Frame();
     ASSERT_EQ(signUp.GetSignUpChallenge(), race);
     EXPECT_EQ(signUp.GetCurrentState(), State::OverlayActive);
-    button.pressed = true;
-    Frame();
-    button.pressed = false;
+    // The player's controller connects and plus goes down a second and a half later: the overlay
+    // waits until then, and the press, through the input map's sign-up action, opens the poster.
+    Play("0ms 0 connect nunchuk\n1500ms 0 press plus\n+100ms 0 release plus\n");
+    Frame(87);
+    EXPECT_EQ(signUp.GetCurrentState(), State::OverlayActive) << "not pressed yet";
+    ASSERT_NE(inputs->GetInputRecord(Vyk::Input::kINPUT_SIM, 0)->GetPad(), nullptr);
+    EXPECT_EQ(inputs->GetInputRecord(Vyk::Input::kINPUT_SIM, 0)->GetPad()->DeviceType(), WPAD_DEV_FREESTYLE) << "it is in";
+    Frame(6);
     EXPECT_EQ(signUp.GetCurrentState(), State::PosterActive);
     EXPECT_EQ(Challenges().ActivityManager->GetMainChallenge(), nullptr) << "the poster asks first";
     cMsgHUDYes yes;
@@ -142,19 +172,25 @@ TEST_F(SignUpRaceTest, FromTheSpotThroughThreeGatesAndAReelToTheGameUnload) {
     EXPECT_FLOAT_EQ(Status().mLapLength, 24.0f) << "minimum corners 6 apart along x";
     EXPECT_TRUE(Status().mSkaterInfo[0].mValidSkater);
 
-    // Three gates: the script reports each one the skater passes (as a gate's handler would).
+    // The start line and three gates: each one the skater rides into reaches the race's script as
+    // the trigger volume's enter message, and the script reports the way point to the status.
     RideThroughGate(0);
-    EXPECT_EQ(Lua("ChallengeManager.NotifyPlayerHitWayPoint(0, 0) return 1"), "1");
+    EXPECT_EQ(Status().mSkaterInfo[0].mNextWayPoint, 1);
+    EXPECT_EQ(Status().mSkaterInfo[0].mWayPointsHit, 1);
+    RideThroughGate(2);
+    EXPECT_EQ(Status().mSkaterInfo[0].mNextWayPoint, 1) << "a gate out of turn counts for nothing";
     float before = 0.0f;
     for (int gate = 1; gate <= 3; ++gate) {
-        RideTo(wd::kDemoRaceGateX[gate] - 1.0f, -10.0f);  // short of it: the distance shrinks as it nears
+        RideTo(wd::kDemoRaceGateX[gate] - 3.0f, -10.0f);  // short of it: the distance shrinks as it nears
         Frame(6);
         before = Status().mSkaterInfo[0].mDistanceToNWP;
         EXPECT_GT(before, 0.0f) << gate;
-        RideThroughGate(gate);
+        RideTo(wd::kDemoRaceGateX[gate] - 1.0f, -10.0f);
+        Frame(6);
         EXPECT_LT(Status().mSkaterInfo[0].mDistanceToNWP, before) << gate;
-        EXPECT_EQ(Lua("ChallengeManager.NotifyPlayerHitWayPoint(0, " + std::to_string(gate) + ") return 1"), "1");
-        EXPECT_EQ(Status().mSkaterInfo[0].mNextWayPoint, gate + 1);
+        EXPECT_EQ(Status().mSkaterInfo[0].mNextWayPoint, gate) << gate << ": not there yet";
+        RideThroughGate(gate);
+        EXPECT_EQ(Status().mSkaterInfo[0].mNextWayPoint, gate + 1) << gate;
     }
     EXPECT_EQ(Status().mSkaterInfo[0].mWayPointsHit, 4);
     EXPECT_EQ(Status().mSkaterInfo[0].mRanking, 0) << "the only skater ranks first";
