@@ -15,6 +15,7 @@
 #include "locations/LocationManager.h"
 #include "scaffold/HashName.h"
 #include "tests/support/TestPlatform.h"
+#include "thread/Thread.h"
 #include "tools/worlddata/LevelArena.h"
 #include "ztarena_base/Arena.h"
 #include "vykgenerated/eventsys/Messages.h"
@@ -234,19 +235,28 @@ TEST_F(ChallengeAssetsTest, TheLoadingScreenEndsWithTheLoadAndARefusedUnloadCoun
     EXPECT_EQ(assets->GetNumAllocatedAssets(), 0);
 }
 
-// In the challenge system: the main challenge's start asks for its hull (none can load without a
-// loader, so it counts as missing), and the game's unload empties the table.
+// In the challenge system: the main challenge's start asks for its hull, the entry waits for the
+// acceptance, and the game's unload empties the table. The hull goes through the system's loader,
+// whose answers come from the loader thread, so the steps wait on the state with a bound.
 TEST_F(ChallengeAssetsTest, TheSystemsAssetManagerFollowsTheMainChallenge) {
     Challenges().GameLoad();
     ASSERT_TRUE(Challenges().ActivityManager->StartMainChallenge(Attrib::StringToKey("demo_score_contest")));
-    Step(3);
     cChallengeAssetManager& own = *Challenges().AssetManager;
-    const auto* info = own.FindLoadInfo("demo_score_contest");
-    ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->State, eChallengeLoadState_RemoveLivingWorldChallengeCharactersNotStarted);
+    const auto stepsUntil = [&](eChallengeLoadState state) {
+        for (int i = 0; i < 2000; ++i) {
+            Step();
+            const auto* info = own.FindLoadInfo("demo_score_contest");
+            if (info && info->State == state) return true;
+            Qe::Thread::ThreadSleep(1);
+        }
+        return false;
+    };
+    ASSERT_TRUE(stepsUntil(eChallengeLoadState_RemoveLivingWorldChallengeCharactersNotStarted));
+    Step(10);
+    EXPECT_EQ(own.FindLoadInfo("demo_score_contest")->State, eChallengeLoadState_RemoveLivingWorldChallengeCharactersNotStarted)
+        << "it waits until the challenge is accepted";
     Challenges().ChallengeAccepted(Contest());
-    Step(5);
-    EXPECT_EQ(own.FindLoadInfo("demo_score_contest")->State, eChallengeLoadState_LoadComplete);
+    EXPECT_TRUE(stepsUntil(eChallengeLoadState_LoadComplete));
     Challenges().GameUnload();
     EXPECT_TRUE(own.IsAllUnloadComplete());
 }
