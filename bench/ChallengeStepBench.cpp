@@ -34,22 +34,13 @@ constexpr int kTimers = 64;
 constexpr int kMessagesPerStep = 50;
 constexpr char kBody[] = "vars.n = (vars.n or 0) + msg.PlayerID";
 
-std::string ReadText(const char* path) {
-    std::string text;
-    if (FILE* f = std::fopen(path, "rb")) {
-        for (int c; (c = std::fgetc(f)) != EOF;) text.push_back(char(c));
-        std::fclose(f);
-    }
-    return text;
-}
-
 // kActivities challenges sharing one state with one wipeout handler; the first half marks a
 // location each, the second half a trigger volume each.
 bool LoadVault() {
     static const bool loaded = [] {
         vault::Schema schema;
         std::string error;
-        if (!vault::ParseSchema(ReadText(CORVALO_ATTRIB_SCHEMA), schema, error)) return false;
+        if (!vault::ParseSchema(corvalo::bench::ReadText(CORVALO_ATTRIB_SCHEMA), schema, error)) return false;
         std::string text = "collection challenge_messagehandlers step_wipe\n  LuaBlob = lua \"step_wipe.lua\"\n"
                            "  MessageId = " + std::to_string(cMsgWipeout::kKind.Value) + "\nend\n"
                            "collection challenge_states step_initial\n  StateName = \"initial\"\n"

@@ -33,12 +33,7 @@ bool LoadVault() {
     static const bool loaded = [] {
         vault::Schema schema;
         std::string error;
-        std::vector<uint8_t> schemaText;
-        FILE* f = std::fopen(CORVALO_ATTRIB_SCHEMA, "rb");
-        if (!f) return false;
-        for (int c; (c = std::fgetc(f)) != EOF;) schemaText.push_back(uint8_t(c));
-        std::fclose(f);
-        if (!vault::ParseSchema(std::string(schemaText.begin(), schemaText.end()), schema, error)) return false;
+        if (!vault::ParseSchema(corvalo::bench::ReadText(CORVALO_ATTRIB_SCHEMA), schema, error)) return false;
         std::string text;
         for (int i = 0; i < kObjectivesPerGroup; ++i)
             text += "collection challenge_objective bench_objective" + std::to_string(i) +

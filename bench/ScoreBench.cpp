@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,49 +14,17 @@
 #include "dizov/SingletonHolder.h"
 #include "physout/PhysOut.h"
 #include "physout/PhysOutConditionerExternalInput.h"
-#include "scaffold/GlobalAttributeCollection.h"
-#include "tools/scoring/TrickTable.h"
-#include "tools/vault/VaultFile.h"
 #include "vykscore/ScoreModule.h"
-#include "vykscore/TrickDatabase.h"
 
 namespace {
 
-namespace vault = corvalo::tools::vault;
 using namespace Vyk::Physics;
 
 constexpr int kSkaters = 4;
 constexpr int kLineSteps = 240;
 
-std::string ReadText(const std::string& path) {
-    std::string text;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        for (int c; (c = std::fgetc(f)) != EOF;) text.push_back(char(c));
-        std::fclose(f);
-    }
-    return text;
-}
-
-// The demo disc's skater vault, written from its sources and loaded from memory.
 bool LoadDemoVault() {
-    static const bool loaded = [] {
-        vault::Schema schema;
-        std::string error;
-        std::vector<vault::SourceCollection> sources;
-        if (!vault::ParseSchema(ReadText(CORVALO_ATTRIB_SCHEMA), schema, error) ||
-            !vault::ParseSources(ReadText(CORVALO_DEMO_SOURCES "/db/skater.txt"), sources, error) ||
-            !corvalo::tools::scoring::LoadTrickTables(CORVALO_DEMO_SOURCES "/db/scoring", sources, error))
-            return false;
-        vault::VaultFiles files;
-        if (!vault::WriteVault(schema, sources, {}, files, error) ||
-            !corvalo::bench::LoadVaultFromMemory(files, "bench::score"))
-            return false;
-        dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Create(dizov::kMemCategory_System);
-        static Vyk::Score::TrickDatabase database;
-        database.ConstructFromAttribSys();
-        return true;
-    }();
-    return loaded;
+    return corvalo::bench::LoadDemoScoringVault(CORVALO_ATTRIB_SCHEMA, CORVALO_DEMO_SOURCES, "bench::score");
 }
 
 // Step `step` of the line: ride, ollie into a kickflip and a grab, land into a 50-50, ride off

@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,48 +19,18 @@
 #include "dizov/MemCategoryMap.h"
 #include "dizov/SingletonHolder.h"
 #include "physout/TricksDataContainer.h"
-#include "scaffold/GlobalAttributeCollection.h"
-#include "tools/scoring/TrickTable.h"
-#include "tools/vault/VaultFile.h"
 #include "vykgenerated/eventsys/Messages.h"
 #include "vykscore/TrickDatabase.h"
 
 namespace {
 
-namespace vault = corvalo::tools::vault;
 using Vyk::Physics::TricksDataContainer;
 
 constexpr int kSteps = 600;
 constexpr int kLine = 120;  // steps of one scripted line
 
-std::string ReadText(const std::string& path) {
-    std::string text;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        for (int c; (c = std::fgetc(f)) != EOF;) text.push_back(char(c));
-        std::fclose(f);
-    }
-    return text;
-}
-
 bool LoadDemoVault() {
-    static const bool loaded = [] {
-        vault::Schema schema;
-        std::string error;
-        std::vector<vault::SourceCollection> sources;
-        if (!vault::ParseSchema(ReadText(CORVALO_ATTRIB_SCHEMA), schema, error) ||
-            !vault::ParseSources(ReadText(CORVALO_DEMO_SOURCES "/db/skater.txt"), sources, error) ||
-            !corvalo::tools::scoring::LoadTrickTables(CORVALO_DEMO_SOURCES "/db/scoring", sources, error))
-            return false;
-        vault::VaultFiles files;
-        if (!vault::WriteVault(schema, sources, {}, files, error) ||
-            !corvalo::bench::LoadVaultFromMemory(files, "bench::tricks"))
-            return false;
-        dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Create(dizov::kMemCategory_System);
-        static Vyk::Score::TrickDatabase database;
-        database.ConstructFromAttribSys();
-        return true;
-    }();
-    return loaded;
+    return corvalo::bench::LoadDemoScoringVault(CORVALO_ATTRIB_SCHEMA, CORVALO_DEMO_SOURCES, "bench::tricks");
 }
 
 // The containers of the sequence, one per step.

@@ -374,8 +374,8 @@ bool Writer::Value(const SchemaType& type, const std::string& item, Blob& block,
         const std::vector<uint8_t> word = BE32(uint32_t(value));
         std::copy(word.begin(), word.end(), bytes.begin());
         if (hasRef) {
-            const std::vector<uint8_t> spec = RefSpecBytes(Attrib::StringToKey(cls.c_str()), Attrib::StringToKey(coll.c_str()));
-            std::copy(spec.begin(), spec.end(), bytes.begin() + 16);
+            const std::vector<uint8_t> reference = RefSpecBytes(Attrib::StringToKey(cls.c_str()), Attrib::StringToKey(coll.c_str()));
+            std::copy(reference.begin(), reference.end(), bytes.begin() + 16);
             mNames.push_back(cls);
             mNames.push_back(coll);
         }

@@ -1,5 +1,5 @@
 #pragma once
-// The speech library's event requests: an event specification and the request that queues it.
+// The speech library's event requests: an event's bank, group and number, and the request that queues it.
 // The banks and the playback come with the speech; until then the requests are kept, the last
 // kKept of them, for the callers' tests.
 
@@ -28,8 +28,8 @@ inline SpeechEventLog gSpeechEventLog;  // main thread
 }  // namespace Vyk::Audio
 
 inline Vyk::Audio::SPCHEventSpec SPCH_MakeEventSpec(int32_t bank, int32_t group, int32_t event) { return {bank, group, event}; }
-inline void gSPCH_AddEvent(const Vyk::Audio::SPCHEventSpec& spec, int32_t) {
+inline void gSPCH_AddEvent(const Vyk::Audio::SPCHEventSpec& request, int32_t) {
     Vyk::Audio::SpeechEventLog& log = Vyk::Audio::gSpeechEventLog;
-    log.mKept[log.mCount % Vyk::Audio::SpeechEventLog::kKept] = spec;
+    log.mKept[log.mCount % Vyk::Audio::SpeechEventLog::kKept] = request;
     ++log.mCount;
 }
