@@ -84,16 +84,14 @@ void PhysState_WipeoutGround::Update() {
     const WipeoutStateTuning t = Tuning();
     mTimeInState += StepTime(p);
 
-    const float hookTime = FadeDivisor(t.mTimeToRemoveHook, "physics_wipeout TimeToRemoveHook");
-    const float angularHookStrength = std::clamp((t.mTimeToRemoveHook - mTimeInState) / hookTime, 0.0f, 1.0f);
+    const float angularHookStrength = FadeFraction(t.mTimeToRemoveHook, mTimeInState, "physics_wipeout TimeToRemoveHook");
 
     const bool hitWorld = mSkeleton->GetSkeletonBody() && mSkeleton->GetSkeletonBody()->GetCollision().mHitWorld;
     mDynamicEndDriveWeight =
         std::clamp(mDynamicEndDriveWeight + (hitWorld ? t.mEndWeightVel : -t.mEndWeightVel), 0.0f, 1.0f);
     const float e = mDynamicEndDriveWeight;
 
-    const float drivesTime = FadeDivisor(t.mTimeToRemoveDrives, "physics_wipeout TimeToRemoveDrives");
-    float s = std::clamp((t.mTimeToRemoveDrives - mTimeInState) / drivesTime, 0.0f, 1.0f);
+    float s = FadeFraction(t.mTimeToRemoveDrives, mTimeInState, "physics_wipeout TimeToRemoveDrives");
     s *= s;
 
     mDynamicControlledDriveWeight = std::clamp(

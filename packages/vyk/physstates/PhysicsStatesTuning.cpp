@@ -1,5 +1,6 @@
 #include "physstates/PhysicsStatesTuning.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -125,13 +126,15 @@ WipeoutStateTuning WipeoutStateTuningFrom(const Attrib::Gen::physics_wipeout& ow
     return t;
 }
 
-float FadeDivisor(float seconds, const char* name) {
-    if (seconds > 0.0f && std::isfinite(seconds)) return seconds;
-    for (int i = 0; i < gReportedCount; ++i)
-        if (std::strcmp(gReported[i], name) == 0) return 0.01f;
-    if (gReportedCount < kMaxReported) gReported[gReportedCount++] = name;
-    OSReport("physics states: tuning value %s is %g; its fade takes 0.01 s\n", name, double(seconds));
-    return 0.01f;
+float FadeFraction(float seconds, float elapsed, const char* name) {
+    if (seconds > 0.0f && std::isfinite(seconds)) return std::clamp((seconds - elapsed) / seconds, 0.0f, 1.0f);
+    bool reported = false;
+    for (int i = 0; i < gReportedCount; ++i) reported |= std::strcmp(gReported[i], name) == 0;
+    if (!reported) {
+        if (gReportedCount < kMaxReported) gReported[gReportedCount++] = name;
+        OSReport("physics states: tuning value %s is %g; its fade counts as 0 s over 0.01 s\n", name, double(seconds));
+    }
+    return std::clamp((0.0f - elapsed) / 0.01f, 0.0f, 1.0f);
 }
 
 }  // namespace Vyk::Physics

@@ -63,8 +63,9 @@ RevertTuning RevertTuningFrom(const Attrib::Gen::physics_revert& attribs);
 const WipeoutStateTuning& DefaultWipeoutStateTuning();
 WipeoutStateTuning WipeoutStateTuningFrom(const Attrib::Gen::physics_wipeout& own);
 
-// A fade time's divisor: the time itself, or 0.01 s when it is 0, negative or not finite
-// (reported once per name), so that a missing value fades at once instead of dividing by zero.
-float FadeDivisor(float seconds, const char* name);
+// What is left of a fade over `seconds` after `elapsed`, from 1 down to 0. A fade time that is 0,
+// negative or not finite counts as 0 over a divisor of 0.01 s (reported once per name), so a
+// missing value fades at once instead of dividing by zero.
+float FadeFraction(float seconds, float elapsed, const char* name);
 
 }  // namespace Vyk::Physics
