@@ -67,6 +67,26 @@ TEST_F(GroundStatesTest, RidingStaysOnTheLevelAndFinite) {
     EXPECT_TRUE(r.rig.skeleton->GetUsePhysicsTruckTilt()) << "set after 0.05 s in the state";
 }
 
+// Coming back to riding from another ground state keeps the manual's share of its force that the
+// tuning says; from anywhere else the manual starts again.
+TEST_F(GroundStatesTest, ReenteringRidingScalesTheManualOrResetsIt) {
+    struct Case {
+        ePhysicsState from;
+        float share;
+    } cases[] = {{PHYSICS_STATE_SLIDE_GROUND, DefaultGroundStateTuning().mManualForceScaleOnGroundEntry},
+                 {PHYSICS_STATE_PHYSICS_AIR, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.from));
+        r.Enter(r.ground);
+        r.Steps(20, [](ProcessedPhysIn& in) { in.mBalance = 0.6f; });
+        const float built = r.rig.board->GetManualTorque();
+        ASSERT_NE(built, 0.0f);
+        r.ground.Exit();
+        r.Enter(r.ground, c.from);
+        EXPECT_FLOAT_EQ(r.rig.board->GetManualTorque(), built * c.share);
+    }
+}
+
 // A step with the skater's body in collision queues the collision response and nothing else; a
 // step without keeps the foot, brake and push forces.
 TEST_F(GroundStatesTest, ACollisionStepAddsOnlyTheCollisionResponse) {
