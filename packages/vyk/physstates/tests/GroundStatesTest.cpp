@@ -123,6 +123,35 @@ TEST_F(GroundStatesTest, ACollisionStepAddsOnlyTheCollisionResponse) {
     }
 }
 
+// Riding up a wall close above the floor: the wall ride ends in a jump off the wall, which sets
+// the board's velocity, launches the selector and replaces the step's other forces.
+TEST_F(GroundStatesTest, AWallRideNearTheFloorExitsWithAJump) {
+    r.Enter(r.ground);
+    Vec3 inputVelocity(0.0f, 0.0f, 0.0f);
+    uint32_t queued = 99;
+    r.afterUpdate = [&](StatesRig& s) {
+        inputVelocity = s.rig.input.mVelocity;
+        queued = s.rig.board->GetQueuedForceCount();
+    };
+    r.Step([](ProcessedPhysIn& in) {
+        in.mGroundNormal = Vec3(1.0f, 0.0f, 0.0f);  // the wall, as the board reads it
+        in.mTimeOnGround = 0.5f;
+        in.mVelocity = Vec3(0.0f, 0.0f, 2.0f);
+    });
+    r.afterUpdate = {};
+    const Vec3 jump(1.5f, 0.0f, 2.0f);  // along the wall, pushed off it
+    EXPECT_TRUE(r.ground.IsExitingFromWallRide());
+    EXPECT_TRUE(r.rig.out.mGround->mWallRideExit);
+    EXPECT_TRUE(Recorded("WALL RIDE EXIT"));
+    EXPECT_EQ(inputVelocity, jump);
+    EXPECT_EQ(queued, 0u);
+    EXPECT_EQ(r.selector.GetLaunchInfo().startVel, jump);
+    EXPECT_EQ(r.selector.GetLaunchInfo().velBeforeJump, jump);
+    EXPECT_TRUE(r.selector.GetLaunchInfo().playerJumped);
+    r.ground.Exit();
+    EXPECT_TRUE(Finite(r.rig.board->GetDeckVelocity()));
+}
+
 // The nudge comes after more than 12 consecutive steps of anti-flip torque, and only while slow.
 TEST_F(GroundStatesTest, TheAntiFlipNudgeStartsOnTheThirteenthStepWhileSlow) {
     for (const float speed : {0.5f, 2.0f}) {
