@@ -359,4 +359,69 @@ TEST_F(RumbleTest, NothingWithoutABroadcasterOrAManager) {
     EXPECT_TRUE(broadcaster.mGot.empty());
 }
 
+// A bail on the harness, step by step: riding; the physics wants a wipeout (one rumble, the
+// animation seeded from the ragdoll); the ragdoll turns across 2 pi while the player steers, then
+// jumps back, which the acceleration limit holds to a slowing forward turn; the
+// wipeout is over and the get-up nearest the pose blends in.
+TEST_F(RumbleTest, ABailFromATableOfSteps) {
+    RecordingBroadcaster broadcaster;
+    Vyk::Skater::InitEventBroadcaster(&broadcaster);
+    WriteGraph("wipeout/bail.xml", R"(<state name="Skate">
+  <state name="Ride">
+    <behaviour name="PlayAnimation" anim="RIDE"/>
+    <behaviour name="UpdateTimeSinceTeleport"/>
+    <transition target="Bail"><expression><condition name="PhysicsWantsWipeOut"/></expression></transition>
+  </state>
+  <state name="Bail" interruptable="false">
+    <behaviour name="Rumble"/>
+    <behaviour name="Wipeout"/>
+    <transition target="Recover"><expression><condition name="IsDoneWipingOut"/></expression></transition>
+  </state>
+  <state name="Recover" interruptable="false"><behaviour name="PlayWipeoutRecoverAnim"/></state>
+</state>)");
+    PlayerSkater skater(cache, "wipeout/bail.xml", 0);
+    auto steer = [&skater](float x, float y) {
+        Vyk::Intents& mg = skater.GetMotionGraph()->GetMotionGraphIntents();
+        mg[Vyk::Intents::Name("WipeoutGestureX")] = x;
+        mg[Vyk::Intents::Name("WipeoutGestureY")] = y;
+    };
+    const std::vector<HarnessStep> steps = {
+        {{}, nullptr, "AG - MG Ride | mgi - | mga - | set - | con - | anim RIDE | ch - | calls blend RIDE 0.2 x1 over"},
+        {{},
+         [](PhysOut& o) {
+             o.mState->mPhysStateWantsWipeout = true;
+             o.mSkeleton->mSkeletonLean = 0.4f;
+             o.mSkeleton->mSkeletonTwist = 6.2f;
+         },
+         "AG - MG Bail | mgi - | mga - | set LEAN=0.4 TWIST=6.2 WIPEOUTGESTUREX=0 WIPEOUTGESTUREY=0 | con - | anim RIDE | ch - | calls -"},
+        {{},
+         [&](PhysOut& o) {
+             o.mSkeleton->mSkeletonLean = 1.0f;
+             o.mSkeleton->mSkeletonTwist = 0.1f;
+             steer(0.6f, 0.8f);
+         },
+         "AG - MG Bail | mgi WIPEOUTGESTUREX=0.6 WIPEOUTGESTUREY=0.8 | mga CONTROLLEDWIPEOUT=1 | "
+         "set LEAN=0.45 TWIST=0.1 WIPEOUTGESTUREX=0.6 WIPEOUTGESTUREY=0.8 | con - | anim RIDE | ch - | calls -"},
+        {{},
+         [&](PhysOut& o) {
+             o.mSkeleton->mSkeletonTwist = -1.4f;
+             steer(0.0f, 0.0f);
+         },
+         "AG - MG Bail | mgi WIPEOUTGESTUREX=0 WIPEOUTGESTUREY=0 | mga - | "
+         "set LEAN=0.5 TWIST=0.183 WIPEOUTGESTUREX=0 WIPEOUTGESTUREY=0 | con - | anim RIDE | ch - | calls -"},
+        {{},
+         [](PhysOut& o) {
+             o.mSkeleton->mIsWipeoutOver = true;
+             o.mSkeleton->mSkeletonLean = 1.4f;
+         },
+         "AG - MG Recover | mgi WIPEOUTGESTUREX=0 WIPEOUTGESTUREY=0 | mga - | set - | con - | anim W_RECOVERY_ONRIGHT_N_0_N | "
+         "ch - | calls blend W_RECOVERY_ONRIGHT_N_0_N 0.1 x1 over"},
+    };
+    std::vector<std::string> expected;
+    for (const HarnessStep& s : steps) expected.push_back(s.expected);
+    EXPECT_EQ(skater.Run(steps), expected);
+    EXPECT_EQ(broadcaster.Dispatch(), 1);
+    EXPECT_EQ(broadcaster.mGot, (std::vector<RecordingBroadcaster::Got>{{0.5f, 0.5f, 1.2f, 0}}));
+}
+
 }  // namespace
