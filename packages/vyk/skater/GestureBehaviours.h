@@ -2,7 +2,7 @@
 // The animation layers over the skater's body: the upper body's spin in the air (frontside and
 // backside channels faded by influence after the "BodySpin" intent) and the character gestures
 // (arm and hand channels picked by the gesture intents and the skater's gesture set), with the
-// grab-hand counts both respect: HandBusy keeps a hand counted busy while its state runs, and
+// grab-hand counts both honour: HandBusy keeps a hand counted busy while its state runs, and
 // EndGesture ends that hand's gesture when its state begins.
 
 #include <cstdint>
