@@ -152,6 +152,19 @@ TEST_F(GroundStatesTest, AWallRideNearTheFloorExitsWithAJump) {
     EXPECT_TRUE(Finite(r.rig.board->GetDeckVelocity()));
 }
 
+// Standing still on the flat, the twist about the deck's own up axis is the fixed -0.38 (the
+// anti-flip correction turns it about its other two axes only).
+TEST_F(GroundStatesTest, RidingGivesTheDeckItsFixedTwist) {
+    r.Enter(r.ground);
+    r.Steps(5, [](ProcessedPhysIn& in) { in.mVelocity = in.mSurfaceVelocity = Vec3(0.0f, 0.0f, 0.0f); });
+    zt::physics::RigidBody& deck = r.DeckBody();
+    deck.ResetForces();
+    r.ground.UpdateSkateboard();
+    // The body keeps angular accelerations: back to a torque through the inertia.
+    const Vec3 torque = fpu::Transform(deck.mTorque, fpu::Inverse(deck.GetWorldSpaceInverseInertia()));
+    EXPECT_NEAR(fpu::Dot(torque, r.Deck().yAxis), -0.38f, 0.01f);
+}
+
 // The nudge comes after more than 12 consecutive steps of anti-flip torque, and only while slow.
 TEST_F(GroundStatesTest, TheAntiFlipNudgeStartsOnTheThirteenthStepWhileSlow) {
     for (const float speed : {0.5f, 2.0f}) {
