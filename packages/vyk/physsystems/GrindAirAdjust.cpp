@@ -179,8 +179,9 @@ void GrindAirAdjust::PredictDeck(const GrindAirAdjustTuning& t) {
     const Vec3 lift = p.mUpVector * (dt * t.mAirAdjustLift);
     const float turnRate = fpu::Magnitude(p.mDeckAngularVelocity);
     const fpu::Matrix33Template<float> turn =
-        turnRate < kMinTurnRate ? fpu::GetMatrix33_IdentityTemplate<float>()
-                                : fpu::Matrix33FromAxisRotationAngle(p.mDeckAngularVelocity * (1.0f / turnRate), turnRate * dt);
+        turnRate < kMinTurnRate
+            ? fpu::GetMatrix33_IdentityTemplate<float>()
+            : fpu::Matrix33FromAxisRotationAngle(p.mDeckAngularVelocity * (1.0f / turnRate), turnRate * dt);
     Vec3 velocity = p.mVelocity;
     mDeckTransform[0] = p.mDeckTransform;
     for (int i = 1; i < mNumFramesToTest; ++i) {

@@ -24,13 +24,10 @@ constexpr float kTipReach = 0.325f;
 // The board in the air over the test level's rail (along x at z = -25): its nose along the rail
 // at yaw 0 and turned toward -z by positive yaw; positive pitch drops the nose.
 Mat Board(float yawDeg, float pitchDeg) {
-    const Mat base(Vec3(0.0f, 0.0f, -1.0f), Vec3(0.0f, 1.0f, 0.0f), Vec3(1.0f, 0.0f, 0.0f), Vec3(0.0f, 0.0f, 0.0f));
-    const fpu::Matrix33Template<float> turn =
-        fpu::Mult(fpu::Matrix33FromXRotationAngle(pitchDeg * kDeg), fpu::Matrix33FromYRotationAngle(yawDeg * kDeg));
-    return Mat(fpu::Mult(fpu::Mult(Vec3(1, 0, 0), turn), fpu::Matrix33Template<float>(base.xAxis, base.yAxis, base.zAxis)),
-               fpu::Mult(fpu::Mult(Vec3(0, 1, 0), turn), fpu::Matrix33Template<float>(base.xAxis, base.yAxis, base.zAxis)),
-               fpu::Mult(fpu::Mult(Vec3(0, 0, 1), turn), fpu::Matrix33Template<float>(base.xAxis, base.yAxis, base.zAxis)),
-               Vec3(0.0f, 0.0f, 0.0f));
+    const fpu::Matrix33Template<float> base(Vec3(0.0f, 0.0f, -1.0f), Vec3(0.0f, 1.0f, 0.0f), Vec3(1.0f, 0.0f, 0.0f));
+    const fpu::Matrix33Template<float> m = fpu::Mult(
+        fpu::Mult(fpu::Matrix33FromXRotationAngle(pitchDeg * kDeg), fpu::Matrix33FromYRotationAngle(yawDeg * kDeg)), base);
+    return Mat(m.xAxis, m.yAxis, m.zAxis, Vec3(0.0f, 0.0f, 0.0f));
 }
 
 // The lowest of the five board points `clearance` above the rail, the deck centre `across` from
@@ -188,6 +185,22 @@ TEST(GrindAirAdjustTest, TheBoardAngleToTheRailIsSignedByTheTurn) {
         Flight f;
         f.Step(Over(Board(c.yaw, 0), 0.1f, 0.0f));
         EXPECT_NEAR(f.adjust.GetAngleBetweenDeckZandGrind(0), c.angle, 0.01f) << c.yaw;
+    }
+}
+
+TEST(GrindAirAdjustTest, TheDecksSpinCarriesIntoThePrediction) {
+    // Turned 40 degrees off the rail: no kind fits, unless the deck spins back onto the rail by
+    // the time its trucks get there (about three frames).
+    const float rate = -14.0f;  // rad/s about up
+    for (const bool spinning : {false, true}) {
+        Flight f;
+        f.in.mDeckAngularVelocity = Vec3(0.0f, spinning ? rate : 0.0f, 0.0f);
+        f.Step(Over(Board(40, 0), 0.1f, 0.0f));
+        const float perFrame = spinning ? rate / 60.0f / kDeg : 0.0f;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(f.adjust.GetAngleBetweenDeckZandGrind(i), 40.0f + perFrame * float(i), 0.01f) << i;
+        }
+        EXPECT_EQ(f.adjust.GetChosenGrindType(), spinning ? GRIND_AIR_5050 : -1);
     }
 }
 
