@@ -5,6 +5,9 @@
 
 #include "physdata/ProcessedPhysIn.h"
 #include "physsystems/GrindUtils.h"
+#include "physsystems/PhysSystemsTuning.h"
+#include "platform/os/OSReport.h"
+#include "vykgenerated/attribsys/AttribClasses.h"
 #include "vykmath/GameMath.h"
 
 namespace Vyk::Physics {
@@ -20,6 +23,8 @@ constexpr float kPi = 3.14159265f;
 constexpr float kHalfPi = 1.57079633f;
 constexpr float kGravity = 9.8f;
 constexpr float kMinTurnRate = 1.0f / 65536.0f;  // rad/s below which the deck is taken as not turning
+
+bool gFramesToTestReported = false;  // once per run
 
 // The per-kind tuning arrays are indexed tipslide, boardslide, 50-50, 5-0.
 enum { kTuneTipslide = 0, kTuneBoardslide = 1, kTune5050 = 2, kTune50 = 3 };
@@ -64,7 +69,37 @@ float RollAbout(const Vec3& from, const Vec3& to, const Vec3& rail) {
 
 const GrindAirAdjustTuning& DefaultGrindAirAdjustTuning() { return kGrindAirAdjustDefaults; }
 
-GrindAirAdjustTuning GrindAirAdjustTuningFromAttributes() { return kGrindAirAdjustDefaults; }
+GrindAirAdjustTuning GrindAirAdjustTuningFromAttributes() {
+    GrindAirAdjustTuning t = kGrindAirAdjustDefaults;
+    be<float> v;
+    be<int32_t> n;
+    const Attrib::Gen::physics_grinds_air air(kDefaultTuningCollectionKey, 0);
+    if (air.GetCollectionPtr()) {
+        if (air.KickOffsetScale(v)) t.mKickOffsetScale = float(v);
+        if (air.AirAdjustLift(v)) t.mAirAdjustLift = float(v);
+        if (air.FramesToTest(n)) t.mFramesToTest = int32_t(n);
+        if (air.MaxTotalOffset(v)) t.mMaxTotalOffset = float(v);
+        if (air.MaxOffsetPerFrame(v)) t.mMaxOffsetPerFrame = float(v);
+        if (air.MaxAngleStep(v)) t.mMaxAngleStep = float(v);
+        for (uint32_t i = 0; i < 4; ++i) {
+            if (i < air.Num_ReachFactors() && air.ReachFactors(v, i)) t.mReachFactors[i] = float(v);
+            if (i < air.Num_AngleAssistFactors() && air.AngleAssistFactors(v, i)) t.mAngleAssistFactors[i] = float(v);
+            if (i < air.Num_AngleRanges() && air.AngleRanges(v, i)) t.mAngleRanges[i] = float(v);
+        }
+    }
+    const Attrib::Gen::physicsdeck deck(kDefaultTuningCollectionKey, 0);
+    if (deck.GetCollectionPtr()) {
+        if (deck.DeckFlatLength(v)) t.mDeckFlatLength = float(v);
+        if (deck.DeckKickLength(v)) t.mDeckKickLength = float(v);
+        if (deck.DeckKickAngle(v)) t.mDeckKickAngle = float(v);
+    }
+    const Attrib::Gen::physicstrucks trucks(kDefaultTuningCollectionKey, 0);
+    if (trucks.GetCollectionPtr()) {
+        if (trucks.TruckOffset(v)) t.mTruckOffset = float(v);
+        if (trucks.TruckHeight(v)) t.mTruckHeight = float(v);
+    }
+    return t;
+}
 
 GrindAirAdjust::GrindAirAdjust(const PhysOut* physOut, const ProcessedPhysIn* processedPhysIn)
     : mPhysOut(physOut), mProcessedPhysIn(processedPhysIn) {
@@ -93,6 +128,11 @@ void GrindAirAdjust::InitTargets(const GrindAirAdjustTuning& t) {
     mOffsetPos[GRIND_AIR_CONTACT_TAIL] = Vec3(0.0f, tipY, -tipZ);
     // The arrays hold kMaxFramesToTest; at least one frame (now) is always predicted.
     mNumFramesToTest = std::clamp<int32_t>(t.mFramesToTest, 1, kMaxFramesToTest);
+    if (mNumFramesToTest != t.mFramesToTest && !gFramesToTestReported) {
+        gFramesToTestReported = true;
+        OSReport("grind air adjust: FramesToTest %d is outside 1..%d; %d frames are predicted\n", int(t.mFramesToTest),
+                 kMaxFramesToTest, int(mNumFramesToTest));
+    }
 
     struct Row {
         eGrindAirAdjust_Contact contact;

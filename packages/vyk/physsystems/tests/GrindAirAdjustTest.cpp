@@ -312,6 +312,27 @@ TEST(GrindAirAdjustTest, TotalsStayWithinTheirLimits) {
     EXPECT_NEAR(f.adjust.GetYAngleDist(), -f.adjust.GetChosenPredictedAngle(), 1e-5f);
 }
 
+TEST(GrindAirAdjustTest, LimitsOfZeroOrBelowAllowNoAdjustment) {
+    struct Case {
+        float total, perFrame, angleStep;
+    };
+    const Case cases[] = {{0.0f, 0.0f, 0.0f}, {-1.0f, 0.03f, -3.0f}, {0.25f, -0.5f, 0.0f}};
+    for (const Case& c : cases) {
+        GrindAirAdjustTuning t = DefaultGrindAirAdjustTuning();
+        t.mMaxTotalOffset = c.total;
+        t.mMaxOffsetPerFrame = c.perFrame;
+        t.mMaxAngleStep = c.angleStep;
+        Flight f(t);
+        const Mat deck = Over(Board(15, 0), 0.3f, 0.15f);
+        GrindAirAdjustOut out;
+        for (int step = 0; step < 3; ++step) out = f.Step(deck);
+        ASSERT_TRUE(out.mAdjustmentRequired);
+        EXPECT_TRUE(Finite(out.mOffset) && Finite(out.mOrientationEuler));
+        EXPECT_EQ(fpu::Magnitude(out.mOffset), 0.0f) << c.total << " " << c.perFrame;
+        EXPECT_EQ(fpu::Magnitude(out.mOrientationEuler), 0.0f) << c.angleStep;
+    }
+}
+
 TEST(GrindAirAdjustTest, TheDangerZoneZeroesTheTotalsForGood) {
     Flight f;
     const Mat deck = Over(Board(15, 0), 0.3f, 0.15f);
