@@ -13,6 +13,7 @@
 #include "skater/PowerSlideBehaviours.h"
 #include "skater/PushingBehaviours.h"
 #include "skater/ScoringBehaviours.h"
+#include "skater/StanceTiltBehaviours.h"
 #include "skater/TransitionHooks.h"
 #include "skater/TurningBehaviours.h"
 #include "vykstatecore/Factory.h"
@@ -42,6 +43,7 @@ constexpr const char* kNeedsSkater[] = {"skater", nullptr};
 constexpr const char* kNeedsGrabName[] = {"grabName", nullptr};
 constexpr const char* kNeedsTrick[] = {"trick", nullptr};
 constexpr const char* kNeedsText[] = {"text", nullptr};
+constexpr const char* kNeedsXAndY[] = {"X", "Y", nullptr};
 constexpr const char* kNeedsTwistNames[] = {"distBoardToCogAnimAttribute", "twistAnimAttribute", "twistMGIntent", nullptr};
 
 #define CORVALO_CONDITION_ROW(Name, required)                                                              \
@@ -183,6 +185,17 @@ constexpr ClassRegistration kRegistrations[] = {
     CORVALO_BEHAVIOUR_ROW(PrintHeightOfCom, nullptr),
     CORVALO_BEHAVIOUR_ROW(PrintOverlay, nullptr),
     CORVALO_BEHAVIOUR_ROW(PrintFacingDirection, nullptr),
+    CORVALO_BEHAVIOUR_ROW(UpdateRidingFakie, nullptr),
+    CORVALO_BEHAVIOUR_ROW(FakieHeadChannel, nullptr),
+    CORVALO_BEHAVIOUR_ROW(UpdateIsWeightOnNose, nullptr),
+    CORVALO_BEHAVIOUR_ROW(ResetToGivenStance, nullptr),
+    CORVALO_BEHAVIOUR_ROW(ApplyingBodyTilt, nullptr),
+    CORVALO_BEHAVIOUR_ROW(SettingBodyTilt, nullptr),
+    CORVALO_BEHAVIOUR_ROW(SetDeckPitchAndYaw, nullptr),
+    CORVALO_BEHAVIOUR_ROW(SetManualAngle, nullptr),
+    CORVALO_BEHAVIOUR_ROW(TweakProject, nullptr),
+    CORVALO_BEHAVIOUR_ROW(SetDistComToBoard, kNeedsAttribute),
+    CORVALO_BEHAVIOUR_ROW(SetBumpCoefficients, kNeedsXAndY),
     CORVALO_HOOK_ROW(MongoPushToAntic),
     CORVALO_HOOK_ROW(GrabSlide),
     CORVALO_HOOK_ROW(OverideNextAnimTransitionHook),

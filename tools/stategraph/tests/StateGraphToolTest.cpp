@@ -181,7 +181,8 @@ TEST(StateGraphCommand, CheckListsUnknownClassesDisabledTransitionsAndMissingAtt
                                  "<behaviour name=\"SetScoreAugmentation\" augment=\"Grinding\"/>"
                                  "<behaviour name=\"SetScoreAugmentation\" augment=\"NoseManual\" mirrorAugment=\"nosemanual\"/>"
                                  "<behaviour name=\"SetScoreAugmentation\"/>"
-                                 "<behaviour name=\"ScoringTrick\"/><behaviour name=\"ScoringGrabs\" left=\"L\"/></state></state>");
+                                 "<behaviour name=\"ScoringTrick\"/><behaviour name=\"ScoringGrabs\" left=\"L\"/>"
+                                 "<behaviour name=\"SetBumpCoefficients\" X=\"bx\"/></state></state>");
     // A flag behaviour on a state and again on a state inside it: a warning, which alone passes.
     corvalo::test::WriteDiscFile("sgcheck/data/state/flags.xml",
                                  "<state name=\"F\"><behaviour name=\"IsLanding\"/><behaviour name=\"IsManualing\"/>"
@@ -223,7 +224,8 @@ TEST(StateGraphCommand, CheckListsUnknownClassesDisabledTransitionsAndMissingAtt
          "data/state/scoring.xml: A.G: behaviour \"SetScoreAugmentation\": the attribute \"augment\" names nothing the "
          "class knows: \"\"\n"
          "data/state/scoring.xml: A.G: behaviour \"ScoringTrick\": lacks the attribute \"trick\"\n"
-         "data/state/scoring.xml: A.G: behaviour \"ScoringGrabs\": lacks the attribute \"grabName\"\n"},
+         "data/state/scoring.xml: A.G: behaviour \"ScoringGrabs\": lacks the attribute \"grabName\"\n"
+         "data/state/scoring.xml: A.G: behaviour \"SetBumpCoefficients\": lacks the attribute \"Y\"\n"},
         {{"data/state/flags.xml"}, 0,
          "data/state/flags.xml: F.Land.Deep: warning: behaviour \"islanding\" also on the enclosing state F: its flag "
          "clears when this state ends\n",
