@@ -5,15 +5,14 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "physdata/AnimOutPhysIn.h"
 #include "scaffold/AppStubs.h"
 #include "skater/ScoringBehaviours.h"
+#include "skater/tests/AttributeMapFixture.h"
 #include "skater/tests/LocomotionFixture.h"
-#include "vykstatecore/AttributeMap.h"
 
 namespace {
 
@@ -261,35 +260,7 @@ TEST_F(Scoring, PrintersWriteTheOverlay) {
     EXPECT_EQ(Lines().size(), 0u) << s->Observe() << ": " << (Lines().empty() ? "" : Lines()[0]);
 }
 
-// The attributes of one element, by exact name, for building nodes without a file (whose loader
-// refuses values of 128 characters or more).
-class Map : public StateGraph::IAttributeMap {
-public:
-    using Values = std::map<std::string, std::string>;
-    explicit Map(Values values) : mValues(std::move(values)) {}
-    bool HasAttribute(const char* name) const override { return mValues.count(name) != 0; }
-    const char* GetString(const char* name) const override {
-        const auto it = mValues.find(name);
-        return it == mValues.end() ? nullptr : it->second.c_str();
-    }
-    const char* GetString(const char* name, const char* def) const override {
-        const char* s = GetString(name);
-        return s ? s : def;
-    }
-    bool GetBool(const char* name, bool def) const override {
-        const char* s = GetString(name);
-        return s ? std::strcmp(s, "true") == 0 : def;
-    }
-    float GetFloat(const char* name) const override { return GetFloat(name, 0.0f); }
-    float GetFloat(const char* name, float def) const override {
-        const char* s = GetString(name);
-        return s ? std::strtof(s, nullptr) : def;
-    }
-    uint32_t GetSize() const override { return uint32_t(mValues.size()); }
-
-private:
-    std::map<std::string, std::string> mValues;
-};
+using Map = AttributeMapFixture;
 
 TEST(ScoringPrinters, LongTextsAreCut) {
     using namespace Vyk::Behaviours;
