@@ -229,7 +229,8 @@ PrintText2D::PrintText2D(StateGraph::State* parent, const IAttributeMap& a)
       y(SaturatingUnsigned(a.GetFloat("y", 0.0f))),
       numFrames(SaturatingUnsigned(a.GetFloat("numFrames", 0.0f))) {
     const char* text = a.GetString("text", "");
-    const size_t n = strnlen(text, kPrintTextCapacity);
+    size_t n = 0;
+    while (n < size_t(kPrintTextCapacity) && text[n] != '\0') ++n;
     std::memcpy(szText, text, n);
     szText[n] = '\0';
 }
