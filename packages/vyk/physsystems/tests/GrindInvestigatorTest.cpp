@@ -11,6 +11,7 @@
 #include "code/main/vykattribsys/tests/VaultDisc.h"
 #include "physgrindcollision/GrindCollision.h"
 #include "physsystems/GrindInvestigator.h"
+#include "physsystems/GrindManager.h"
 #include "physsystems/tests/GrindTestSupport.h"
 #include "scaffold/AppStubs.h"
 
@@ -735,10 +736,10 @@ TEST_F(GrindInvestigatorTest, ATipslideOnSteppedGeometryIsABackslash) {
 
 }  // namespace
 
-// The demo disc's values reach the investigator through the schema's types.
+// The demo disc's values reach the investigator and the manager through the schema's types.
 namespace {
 
-TEST(GrindInvestigatorTuningVault, TheDemoValuesAreReadFieldByField) {
+TEST(GrindTuningVault, TheDemoValuesAreReadFieldByField) {
     assets::test::StartOnce();
     EXPECT_EQ(GrindInvestigatorTuningFromAttributes().mBoardslideReach, DefaultGrindInvestigatorTuning().mBoardslideReach)
         << "ours without a vault";
@@ -753,6 +754,10 @@ TEST(GrindInvestigatorTuningVault, TheDemoValuesAreReadFieldByField) {
     replace("RideUpAcrossGraph = floats 0 0 0 0 0 0.5 0.9 1 1 0.9 0.6 0.5",
             "RideUpAcrossGraph = floats 0 0 0 0 0 0.5 0.9 1 1 0.9 0.6 0.25");
     replace("BoardslideReach = 0.4", "BoardslideReach = 0.375");
+    replace("FrictionVsTimeGraph = floats 0 0 0 0 0 1 2 4 1 1 1.2 1.5", "FrictionVsTimeGraph = floats 0 0 0 0 0 1 2 4 1 1 1.25 1.5");
+    replace("CopingReliefVerticalGraph = floats 0 0 0 0 0 1 2 4 0 0.1 0.2 0.3",
+            "CopingReliefVerticalGraph = floats 0 0 0 0 0 1 2.5 4 0 0.1 0.2 0.3");
+    replace("CopingReliefAlongGraph = floats 0 0 0 0 0 2 4 8 1 1 0.5 0", "CopingReliefAlongGraph = floats 0 0 0 0 0 2 4 8 1 0.75 0.5 0");
     replace("BoardslideMinCrossing = 0.05", "BoardslideMinCrossing = 0.0625");
     replace("GeometryCollisionOffset = 0.2", "GeometryCollisionOffset = 0.25");
     std::string error;
@@ -764,6 +769,11 @@ TEST(GrindInvestigatorTuningVault, TheDemoValuesAreReadFieldByField) {
     EXPECT_EQ(t.mBoardslideReach, 0.375f);
     EXPECT_EQ(t.mBoardslideMinCrossing, 0.0625f);
     EXPECT_EQ(t.mGeometryCollisionOffset, 0.25f);
+    const GrindManagerTuning m = GrindManagerTuningFromAttributes();
+    EXPECT_EQ(m.mFrictionVsTimeGraph.mY[2], 1.25f);
+    EXPECT_EQ(m.mCopingReliefVerticalGraph.mX[2], 2.5f);
+    EXPECT_EQ(m.mCopingReliefAlongGraph.mY[1], 0.75f);
+    EXPECT_EQ(m.mCopingReliefAlongGraph.mX[3], 8.0f);
     corvalo::test::UnloadVault(vault);
 }
 
