@@ -313,3 +313,94 @@ TEST_F(GrindManagerTest, FillPhysOutCarriesTheHangPrimitiveAndTheJump) {
 }
 
 }  // namespace
+
+// The whole step with every part: the balance, the engagement, the controls and the jumper on
+// the record the investigator found and the manager measured.
+namespace {
+
+TEST_F(GrindManagerTest, AFiftyFiftyFromTheGroundGoesThroughEveryPart) {
+    input.mDeckTransform = On5050();
+    Moving(Vec(3, 0, 0.5f));  // 9.5 degrees off the rail
+    input.mGrindUpDown = 1.0f;
+    const GrindInvestigation& r = Step();
+    ASSERT_TRUE(r.mIsGrindPossible);
+    EXPECT_EQ(r.mGrindType, GRIND_TYPE_5050);
+    EXPECT_EQ(r.mGrindGeometry.mGrindGeometryType, GRIND_GEOMETRY_TYPE_THIN_RAIL);
+    // Balance: from the ground the normal is the skater's up made square to the rail.
+    EXPECT_NEAR(r.mGrindNormal.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(r.mTargetUpVector.y, 1.0f, 1e-5f);
+    EXPECT_EQ(r.mExitTiltAngleDeg, 0.0f);
+    EXPECT_FALSE(r.mBalanceRequestsAutoExit);
+    // Engagement: a 50-50 from the ground keeps a fifth of the across speed less.
+    EXPECT_TRUE(r.mShouldGrindStateEngage);
+    EXPECT_NEAR(r.mEngagementVelocity.x, 3.0f, 1e-5f);
+    EXPECT_NEAR(r.mEngagementVelocity.z, 0.4f, 1e-5f);
+    EXPECT_NEAR(r.mGrindImpactSpeed, 0.1f, 1e-5f);
+    // Controls: the up-down input cubed, smoothed by 0.91.
+    EXPECT_NEAR(r.mTruckGrindControlUD, 0.09f, 1e-5f);
+    EXPECT_EQ(r.mTruckGrindControlLR, 0.0f);
+    // The jumper keeps the rail; a jump off it shows in the output until the next step.
+    EXPECT_EQ(manager->GetGrindJumper()->GetGrindGeometryType(), GRIND_GEOMETRY_TYPE_THIN_RAIL);
+    manager->GetGrindJumper()->LaunchSkateboard(0.0f, 3.0f);
+    out->Reset();
+    manager->FillPhysOut(out.get());
+    EXPECT_TRUE(out->mGrinds->mDidJump);
+    EXPECT_NEAR(manager->GetGrindJumper()->GetJumpEnergyFraction(), 0.4f, 1e-5f);
+    Step();
+    manager->FillPhysOut(out.get());
+    EXPECT_FALSE(out->mGrinds->mDidJump);
+}
+
+// Held on the ledge in a 50-50 the lean starts after 2 s and tips the normal towards the low
+// side until the balance asks for the exit; on the thin rail nothing leans.
+TEST_F(GrindManagerTest, AFiftyFiftyHeldOnTheLedgeLeansOffIt) {
+    input.mDeckTransform = OnLedge5050();
+    Moving(Vec(0, 0, 3));
+    SetState(PHYSICS_STATE_GRIND_5050);
+    float lastTilt = 0.0f;
+    int exitStep = 0;
+    for (int step = 1; step <= 300 && !exitStep; ++step) {
+        const GrindInvestigation& r = Step();
+        ASSERT_TRUE(r.mIsGrindPossible) << step;
+        EXPECT_EQ(r.mGrindEntryType, GRIND_ENTRY_STAY_IN_GRIND);
+        EXPECT_FALSE(r.mShouldGrindStateEngage) << "already grinding";
+        if (step <= 120) {
+            ASSERT_EQ(r.mExitTiltAngleDeg, 0.0f) << step;
+        } else {
+            ASSERT_GT(r.mExitTiltAngleDeg, lastTilt) << step;
+            EXPECT_LT(r.mGrindNormal.x, 0.0f) << "towards the low side";
+        }
+        lastTilt = r.mExitTiltAngleDeg;
+        if (r.mBalanceRequestsAutoExit) exitStep = step;
+    }
+    ASSERT_NE(exitStep, 0);
+    EXPECT_GT(lastTilt, GrindBalance::kProbeTiltDeg) << "the probe finds the ground below the low side";
+    EXPECT_LE(lastTilt, GrindBalance::kAutoExitTiltDeg);
+
+    manager = std::make_unique<GrindManager>(&input, board.get(), wipeout.get(), changer.get(), selector.get(), kTuning);
+    input.mDeckTransform = On5050();
+    Moving(Vec(3, 0, 0));
+    for (int step = 1; step <= 200; ++step) {
+        const GrindInvestigation& r = Step();
+        ASSERT_TRUE(r.mIsGrindPossible);
+        ASSERT_EQ(r.mExitTiltAngleDeg, 0.0f) << step;
+    }
+}
+
+// The lean the balance left last step reaches the tweak: on a thin rail a grind is refused when
+// the rail's high side is against it.
+TEST_F(GrindManagerTest, LastStepsLeanRefusesAGrindAgainstIt) {
+    input.mDeckTransform = On5050();
+    Moving(Vec(3, 0, 0));
+    SetState(PHYSICS_STATE_GRIND_5050);
+    ASSERT_TRUE(Step().mIsGrindPossible);
+    const GrindInvestigation measured = manager->GetInvestigation();
+    manager->GetBalance()->mExitTiltAngleDeg = 5.0f;
+    manager->GetBalance()->mHighSideDir = measured.mGrindGeometry.mHighSideDir * -1.0f;
+    EXPECT_FALSE(Step().mIsGrindPossible);
+    manager->GetBalance()->mExitTiltAngleDeg = 5.0f;
+    manager->GetBalance()->mHighSideDir = measured.mGrindGeometry.mHighSideDir;
+    EXPECT_TRUE(Step().mIsGrindPossible);
+}
+
+}  // namespace
