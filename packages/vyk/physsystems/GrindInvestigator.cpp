@@ -425,7 +425,7 @@ void GrindInvestigator::TweakForGeometry(GrindInvestigation& inv, float exitTilt
         ShowRefusal(y, text);
     };
     if (inv.mIsGrindPossible && inv.mGrindType == GRIND_TYPE_TIPSLIDE && g.mIsStair &&
-        in.mPhysicsCategory != PHYSICS_CATEGORY_GRIND && mNonGroundFrames < kStairTipslideFrames)
+        in.mPhysicsCategory != PHYSICS_CATEGORY_GRIND && mNonGroundFrames <= kStairTipslideFrames)
         refuse(340, "no tipslide on stairs now");
     if (inv.mIsGrindPossible && inv.mGrindType == GRIND_TYPE_BOARDSLIDE && g.mIsStair) refuse(360, "no boardslide on stairs");
     if (inv.mIsGrindPossible && IsTipslideABackslash(inv)) inv.mGrindType = GRIND_TYPE_BACKSLASH;

@@ -778,3 +778,26 @@ TEST(GrindTuningVault, TheDemoValuesAreReadFieldByField) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tipslide onto stairs from outside a grind waits until the skater has been off the ground for
+// more than 20 steps.
+TEST_F(GrindInvestigatorTest, TipslidesOnStairsWaitForTwentyStepsOffTheGround) {
+    input.mDeckTransform = Away();
+    SetState(PHYSICS_STATE_PHYSICS_AIR);
+    for (int steps = 1; steps <= 21; ++steps) {
+        Step();
+        ASSERT_EQ(investigator->GetNonGroundFrames(), steps);
+        GrindInvestigation g;
+        g.mIsGrindPossible = true;
+        g.mGrindType = GRIND_TYPE_TIPSLIDE;
+        g.mGrindDir = Vec(1, 0, 0);
+        g.mGrindGeometry.mIsStair = true;
+        g.mGrindGeometry.mUncertain = true;
+        investigator->TweakForGeometry(g, 0.0f, Vec(0, 0, 1));
+        EXPECT_EQ(g.mIsGrindPossible, steps > 20) << steps;
+    }
+}
+
+}  // namespace
