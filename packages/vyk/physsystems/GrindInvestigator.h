@@ -85,6 +85,7 @@ public:
     bool GetHangPrimitiveExisted() const { return mHangPrimitiveExisted; }
     const Vec3& GetLastVelocity() const { return mLastVelocity; }
     const TouchTestsRun& GetTouchTestsRun() const { return mTestsRun; }
+    Skateboard* GetSkateboard() const { return mSkateboard; }
 
 private:
     // This step's touch tests, each run when first asked for.
