@@ -8,6 +8,7 @@
 
 #include "code/wii/memcard/FileNand.h"
 #include "code/wii/memcard/FileProfiles.h"
+#include "code/wii/memcard/FileScreenshots.h"
 #include "platform/nand/NANDHost.h"
 #include "scaffold/Crc.h"
 #include "tools/cli/Appendf.h"
@@ -20,6 +21,7 @@ namespace fs = std::filesystem;
 using Vyk::MemCard::FileBanner;
 using Vyk::MemCard::FileProfiles;
 using FP = FileProfiles;
+using FS = Vyk::MemCard::FileScreenshots;
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...) {
@@ -59,7 +61,45 @@ std::string HomeOf(const std::string& folder) {
 
 }  // namespace
 
-std::vector<std::string> CheckSaveFolder(const std::string& homeFolder) {
+namespace {
+
+void CheckScreenshots(const std::string& homeFolder, std::vector<std::string>& faults) {
+    bool found = false;
+    const std::vector<uint8_t> b = Load(fs::path(homeFolder) / FS::kFileName, &found);
+    if (!found) {
+        faults.push_back("screenshots: missing");
+        return;
+    }
+    if (b.size() < FS::kUsedBytes) {
+        faults.push_back(Format("screenshots: %zu bytes, fewer than %u", b.size(), FS::kUsedBytes));
+        return;
+    }
+    if (!FS::ValidateHeader(b.data())) {
+        faults.push_back(Format("screenshots: header refused (version %u, size %u)", BE32(b, 0), BE32(b, 4)));
+        return;
+    }
+    if (!FS::ValidateNames(b.data() + FS::kNamesCRCOffset)) faults.push_back("screenshots: names refused by their checks");
+    for (int32_t i = 0; i < FS::kNumSlots; ++i) {
+        if (!FS::ValidateThumbnail(b.data() + FS::ThumbnailOffset(i))) faults.push_back(Format("screenshots: slot %d: thumbnail CRC does not match", i));
+        if (!FS::ValidatePicture(b.data() + FS::PictureOffset(i))) faults.push_back(Format("screenshots: slot %d: picture CRC does not match", i));
+    }
+}
+
+void DumpScreenshots(const std::vector<uint8_t>& b, std::string& out) {
+    if (b.size() < FS::kUsedBytes) return;
+    Appendf(out, "  names CRC 0x%08X, computed 0x%08X\n", BE32(b, FS::kNamesCRCOffset), Vyk::GetCRC(b.data() + FS::kNamesOffset, FS::kNamesSize));
+    int32_t used = 0;
+    for (int32_t i = 0; i < FS::kNumSlots; ++i) {
+        const std::string name = Text(b, FS::kNamesOffset + size_t(i) * FS::kNameSize, FS::kNameSize);
+        const bool thumbnail = FS::ValidateThumbnail(b.data() + FS::ThumbnailOffset(i)), picture = FS::ValidatePicture(b.data() + FS::PictureOffset(i));
+        if (name.empty() && thumbnail && picture) continue;
+        ++used;
+        Appendf(out, "  slot %d: \"%s\", thumbnail CRC %s, picture CRC %s\n", i, name.c_str(), thumbnail ? "ok" : "bad", picture ? "ok" : "bad");
+    }
+    Appendf(out, "  named or damaged slots: %d of %d\n", used, FS::kNumSlots);
+}
+
+std::vector<std::string> CheckBannerAndProfiles(const std::string& homeFolder) {
     std::vector<std::string> faults;
     bool found = false;
     const std::vector<uint8_t> banner = Load(fs::path(homeFolder) / FileBanner::kFileName, &found);
@@ -95,6 +135,14 @@ std::vector<std::string> CheckSaveFolder(const std::string& homeFolder) {
     return faults;
 }
 
+}  // namespace
+
+std::vector<std::string> CheckSaveFolder(const std::string& homeFolder) {
+    std::vector<std::string> faults = CheckBannerAndProfiles(homeFolder);
+    CheckScreenshots(homeFolder, faults);
+    return faults;
+}
+
 std::string DumpSaveFolder(const std::string& homeFolder) {
     std::string out;
     for (const char* name : {FileBanner::kFileName, FP::kFileName, "replay0", "screenshots"}) {
@@ -111,6 +159,10 @@ std::string DumpSaveFolder(const std::string& homeFolder) {
             continue;
         }
         Appendf(out, "  version %u, size word %u\n", BE32(b, 0), BE32(b, 4));
+        if (std::strcmp(name, FS::kFileName) == 0) {
+            DumpScreenshots(b, out);
+            continue;
+        }
         if (std::strcmp(name, FP::kFileName) != 0 || b.size() < FP::kUsedBytes) continue;
         Appendf(out, "  header CRC 0x%08X, computed 0x%08X\n", BE32(b, 8), Vyk::GetCRC(b.data() + 12, FP::kHeaderTablesSize));
         for (int32_t s = 0; s < FP::kNumSlots; ++s) {

@@ -217,8 +217,9 @@ TEST_F(SaveThread, NotEnoughSpaceAsksOnlyForTheMissingFiles) {
     limits.homeBlocks = 30;
     nand::SetLimits(limits);
     EXPECT_EQ(Boot(), kMCResult_NoSpace);
-    EXPECT_EQ(Cards().Registry().mRequiredUserBlocks.load(), (38 + 2 + 7) / 8);
+    EXPECT_EQ(Cards().Registry().mRequiredUserBlocks.load(), (38 + 211 + 2 + 7) / 8);
     EXPECT_FALSE(FileExists("profiles"));
+    EXPECT_FALSE(FileExists("screenshots"));
 
     limits.homeInodes = 0;  // short of blocks and entries both: the blocks are reported
     nand::SetLimits(limits);
