@@ -201,10 +201,12 @@ bool FileScreenshots::ReadPixelDataFromDisk(int32_t slot) {
     return module->LoadScreenshot(stream);
 }
 
-bool FileScreenshots::ResetScreenshot(int32_t slot) {
+bool FileScreenshots::ResetScreenshot(int32_t slot) { return ResetScreenshots(&slot, 1); }
+
+bool FileScreenshots::ResetScreenshots(const int32_t* slots, int32_t count) {
     mRefused = false;
-    if (!IsSlot(slot)) return false;
-    if (ScreenshotBackEnd* module = Module()) module->ResetScreenshot(slot);
+    for (int32_t i = 0; i < count; ++i)
+        if (!IsSlot(slots[i])) return false;  // no storage call for a slot that is not there
     uint8_t* names = Buffer();  // CRC word and names
     std::memset(names, 0, kHeadRead);
     if (!Open()) return false;
@@ -218,13 +220,18 @@ bool FileScreenshots::ResetScreenshot(int32_t slot) {
         Close();
         return false;
     }
-    std::memset(names + 4 + uint32_t(slot) * kNameSize, 0, kNameSize);
+    for (int32_t i = 0; i < count; ++i) std::memset(names + 4 + uint32_t(slots[i]) * kNameSize, 0, kNameSize);
     WriteBE32(names, GetCRC(names + 4, kNamesSize));
-    const bool written = WriteInternal(names, 4 + kNamesSize, kNamesCRCOffset) &&
-                         WriteInternal(EmptyRecord(kThumbnailPixels), kThumbnailRecord, ThumbnailOffset(slot)) &&
-                         WriteInternal(EmptyRecord(kPicturePixels), kPictureRecord, PictureOffset(slot));
+    bool written = WriteInternal(names, 4 + kNamesSize, kNamesCRCOffset);
+    for (int32_t i = 0; i < count && written; ++i)
+        written = WriteInternal(EmptyRecord(kThumbnailPixels), kThumbnailRecord, ThumbnailOffset(slots[i])) &&
+                  WriteInternal(EmptyRecord(kPicturePixels), kPictureRecord, PictureOffset(slots[i]));
     const bool closed = Close();
-    return written && closed;
+    if (!written || !closed) return false;
+    // The back end follows what the file now holds.
+    if (ScreenshotBackEnd* module = Module())
+        for (int32_t i = 0; i < count; ++i) module->ResetScreenshot(slots[i]);
+    return true;
 }
 
 bool FileScreenshots::RepairNames() {

@@ -61,6 +61,9 @@ public:
     bool ReadThumbnailDataFromDisk(int32_t baseThumbnailNumber);  // a page of 8, into the swap thumbnails
     bool ReadPixelDataFromDisk(int32_t screenshotNumber);    // one picture, into the swap picture
     bool ResetScreenshot(int32_t screenshotNumber);          // one slot emptied
+    // Slots emptied in order through one handle, stopping at the first failing write, so that
+    // the file keeps all of them or none.
+    bool ResetScreenshots(const int32_t* slots, int32_t count);
 
     // Repairs of one record, each through one handle: the names table emptied (with the back
     // end's names), thumbnails or pictures zeroed with their CRCs.

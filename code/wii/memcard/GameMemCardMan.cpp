@@ -436,9 +436,10 @@ void GameMemCardMan::RunScreenshotCommand(const Entry& entry) {
     case GMCT_ResetCovers: {
         const int32_t p = entry.slot;
         if (p < 0 || p >= BE::ScreenshotBackEnd::kNumProfiles) break;
-        const int32_t first = BE::ScreenshotBackEnd::kNumScreenshots + BE::ScreenshotBackEnd::kCoversPerProfile * p;
-        ok = true;
-        for (int32_t c = 0; c < BE::ScreenshotBackEnd::kCoversPerProfile && ok; ++c) ok = file.ResetScreenshot(first + c);
+        int32_t covers[BE::ScreenshotBackEnd::kCoversPerProfile];
+        for (int32_t c = 0; c < BE::ScreenshotBackEnd::kCoversPerProfile; ++c)
+            covers[c] = BE::ScreenshotBackEnd::kNumScreenshots + BE::ScreenshotBackEnd::kCoversPerProfile * p + c;
+        ok = file.ResetScreenshots(covers, BE::ScreenshotBackEnd::kCoversPerProfile);
         break;
     }
     default:

@@ -116,8 +116,12 @@ std::string SaveTest::HostFile(const char* name) const {
 }
 
 std::vector<uint8_t> SaveTest::ReadFile(const char* name) const {
-    std::ifstream in(HostFile(name), std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ifstream in(HostFile(name), std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    std::vector<uint8_t> bytes(size_t(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bytes;
 }
 
 void SaveTest::WriteFile(const char* name, const std::vector<uint8_t>& bytes) const {

@@ -241,7 +241,7 @@ TEST_F(Shots, CoverNumbersFollowTheCurrentProfile) {
     EXPECT_EQ(Back().GetCurrentNumber(), -1);
 }
 
-TEST_F(Shots, ResetCoversEmptiesTheProfilesSixAndStopsAtTheFirstFailure) {
+TEST_F(Shots, ResetCoversEmptiesTheProfilesSixOrNoneAndStopsAtTheFirstFailure) {
     ASSERT_EQ(Boot(), 0);
     for (int32_t slot : {45, 46, 47, 51, 52}) {
         Take(slot, "cover", uint32_t(slot));
@@ -251,28 +251,32 @@ TEST_F(Shots, ResetCoversEmptiesTheProfilesSixAndStopsAtTheFirstFailure) {
     M<BE::ProfileBackEnd>().mProgressionData.mCoverageIndex = 3;
     const Bytes before = ReadFile("screenshots");
     nand::ResetCallCount();
-    nand::InjectWriteFailure(2 * (1828 + 3460 + 38404) + 1828 + 100, 0);  // the third cover's thumbnail
+    nand::InjectWriteFailure(1828 + 2 * (3460 + 38404) + 100, 0);  // the third cover's thumbnail
     Back().ResetCovers();
     EXPECT_EQ(int32_t(M<BE::ProfileBackEnd>().mProgressionData.mCoverageIndex), -1);
     EXPECT_EQ(Back().GetCurrentNumber(), -1);
     EXPECT_EQ(WaitDone(), MCOP_CANCELLED);
-    EXPECT_EQ(nand::WriteSizes().size(), 2u * 3 + 2) << "nothing after the failing cover";
-    Bytes after = ReadFile("screenshots");
-    EXPECT_EQ(Range(after, FS::PictureOffset(46), 38404), EmptyRecord(38400));
-    EXPECT_EQ(Range(after, FS::PictureOffset(47), 38404), EmptyRecord(38400));
-    EXPECT_EQ(Range(after, FS::PictureOffset(51), 38404), Range(before, FS::PictureOffset(51), 38404)) << "stopped before 51";
+    EXPECT_EQ(Cards().GetLastMCOPResult(), 100);
+    EXPECT_EQ(nand::WriteSizes().size(), 1u + 2 * 2 + 1) << "nothing after the failing cover";
+    EXPECT_EQ(ReadFile("screenshots"), before) << "none of the six";
+    EXPECT_STREQ(Back().GetName(46), "cover");
     nand::ClearFaults();
     ASSERT_TRUE(Cards().ResetCovers(1));
     EXPECT_EQ(WaitDone(), MCOP_COMPLETED);
-    after = ReadFile("screenshots");
+    const Bytes after = ReadFile("screenshots");
     for (int32_t slot = 0; slot < FS::kNumSlots; ++slot) {
-        const bool emptied = slot >= 46 && slot <= 51;
-        EXPECT_EQ(Range(after, 12 + 24 * size_t(slot), 24) == Bytes(24, 0), emptied || Range(before, 12 + 24 * size_t(slot), 24) == Bytes(24, 0)) << slot;
-        if (!emptied)
+        if (slot < 46 || slot > 51) {
+            EXPECT_EQ(Range(after, 12 + 24 * size_t(slot), 24), Range(before, 12 + 24 * size_t(slot), 24)) << slot;
+            EXPECT_EQ(Range(after, FS::ThumbnailOffset(slot), 3460), Range(before, FS::ThumbnailOffset(slot), 3460)) << slot;
             EXPECT_EQ(Range(after, FS::PictureOffset(slot), 38404), Range(before, FS::PictureOffset(slot), 38404)) << slot;
-        else
-            EXPECT_EQ(Range(after, FS::ThumbnailOffset(slot), 3460), EmptyRecord(3456)) << slot;
+            continue;
+        }
+        EXPECT_EQ(Range(after, 12 + 24 * size_t(slot), 24), Bytes(24, 0)) << slot;
+        EXPECT_EQ(Range(after, FS::ThumbnailOffset(slot), 3460), EmptyRecord(3456)) << slot;
+        EXPECT_EQ(Range(after, FS::PictureOffset(slot), 38404), EmptyRecord(38400)) << slot;
+        EXPECT_STREQ(Back().GetName(slot), "") << slot;
     }
+    EXPECT_STREQ(Back().GetName(45), "cover");
 }
 
 TEST_F(Shots, APictureWithOneChangedByteFailsReleasesTheSwapAndEmptiesItsSlotAlone) {
