@@ -268,12 +268,16 @@ int32_t FileScreenshots::CheckAndRepair() {
     ClearError();
     uint32_t length = 0;
     if (!GetLength(&length)) return GetError();
+    // A file cut short or with another header is not repaired here: the player decides.
+    if (length < kUsedBytes) {
+        mRefused = true;
+        return kMCResult_WrongVersion;
+    }
     uint8_t* buffer = Buffer();
     if (!Open()) return GetError();
     bool read = ReadInternal(buffer, kHeadRead, kThumbnailsOffset, 0);
     const bool namesHold = read && ValidateNames(buffer + kNamesCRCOffset);
-    // A file cut short or with another header is not repaired here: the player decides.
-    if (read && (!ValidateHeader(buffer) || length < kUsedBytes)) {
+    if (read && !ValidateHeader(buffer)) {
         Close();
         mRefused = true;
         return kMCResult_WrongVersion;
