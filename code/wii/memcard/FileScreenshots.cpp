@@ -40,8 +40,9 @@ ScreenshotBackEnd* Module() { return BE::BackEndManager::Get<ScreenshotBackEnd>(
 // The stored form of an empty thumbnail and an empty picture: zero pixels after their CRC.
 const uint8_t* EmptyRecord(uint32_t pixels) {
     static uint8_t record[FS::kPictureRecord];  // zero but for the CRC word, set per use
-    std::memset(record, 0, 4);
-    WriteBE32(record, GetCRC(record + 4, pixels));
+    static const uint32_t kEmptyThumbnailCRC = GetCRC(record + 4, FS::kThumbnailPixels);
+    static const uint32_t kEmptyPictureCRC = GetCRC(record + 4, FS::kPicturePixels);
+    WriteBE32(record, pixels == FS::kPicturePixels ? kEmptyPictureCRC : kEmptyThumbnailCRC);
     return record;
 }
 

@@ -328,18 +328,24 @@ const WritingCommand kWritingCommands[] = {
     {"ResetCovers", false, nullptr, [](GameMemCardMan& m) { return m.ResetCovers(0); }},
 };
 
-// Inside a run of alike writes through one handle (the zero blocks of a creation) nothing reaches
-// the flash before the close, so the steps there are alike too: every 16th stands for the rest.
-// Answers which writes to aim at, and the calls of the others.
+// Inside a long run of alike writes through one handle (the 211 zero blocks that create the
+// screenshots file) nothing reaches the flash before the close, so the steps there are alike
+// too: every 16th stands for the rest. Shorter runs are tried whole. Answers which writes to aim
+// at, and the calls of the others.
+constexpr size_t kLongRun = 64;
 std::vector<bool> WritesToAim(const std::vector<uint32_t>& sizes, const std::vector<uint64_t>& calls, std::set<uint64_t>& skipped) {
     std::vector<bool> aim(sizes.size(), true);
-    for (size_t w = 1; w + 1 < sizes.size(); ++w) {
-        const bool inRun = sizes[w - 1] == sizes[w] && sizes[w] == sizes[w + 1] && calls[w] == calls[w - 1] + 2 &&
-                           calls[w + 1] == calls[w] + 2;
-        if (!inRun || w % 16 == 0) continue;
-        aim[w] = false;
-        skipped.insert(calls[w] - 1);  // its seek
-        skipped.insert(calls[w]);
+    for (size_t start = 0; start < sizes.size();) {
+        size_t end = start + 1;
+        while (end < sizes.size() && sizes[end] == sizes[start] && calls[end] == calls[end - 1] + 2) ++end;
+        if (end - start >= kLongRun)
+            for (size_t w = start + 1; w + 1 < end; ++w) {
+                if (w % 16 == 0) continue;
+                aim[w] = false;
+                skipped.insert(calls[w] - 1);  // its seek
+                skipped.insert(calls[w]);
+            }
+        start = end;
     }
     return aim;
 }
