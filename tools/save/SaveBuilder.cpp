@@ -1,7 +1,9 @@
 #include "tools/save/SaveBuilder.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 #include "code/wii/memcard/FileNand.h"
 #include "code/wii/memcard/FileProfiles.h"
@@ -133,6 +135,124 @@ Bytes BuildBanner(const BannerDesc& desc) {
     FileDesc cut = desc;
     if (!cut.length) cut.length = FileBanner::kUsedBytes;
     return Cut(std::move(b), cut);
+}
+
+namespace {
+
+// Words of a line; a quoted text is one word without its quotes.
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> words;
+    for (size_t i = 0; i < line.size();) {
+        if (line[i] == ' ' || line[i] == '\t') {
+            ++i;
+        } else if (line[i] == '"') {
+            const size_t end = line.find('"', i + 1);
+            words.push_back(line.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1));
+            i = end == std::string::npos ? line.size() : end + 1;
+        } else {
+            const size_t end = line.find_first_of(" \t", i);
+            words.push_back(line.substr(i, end == std::string::npos ? std::string::npos : end - i));
+            i = end == std::string::npos ? line.size() : end;
+        }
+    }
+    return words;
+}
+
+bool Number(const std::string& word, int64_t& value) {
+    char* end = nullptr;
+    value = std::strtoll(word.c_str(), &end, 0);
+    return !word.empty() && end && *end == '\0';
+}
+
+}  // namespace
+
+bool BuildFromText(const std::string& text, Bytes& out, std::string& error) {
+    std::istringstream in(text);
+    std::string line, kind;
+    ScreenshotsDesc shots;
+    ProfilesDesc profiles;
+    ReplayDesc replay;
+    BannerDesc banner;
+    HeaderDesc header;
+    FileDesc file;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+        const std::vector<std::string> w = Words(line);
+        if (w.empty()) continue;
+        auto fail = [&](const char* why) {
+            error = "line " + std::to_string(number) + ": " + why;
+            return false;
+        };
+        int64_t v = 0;
+        if (kind.empty()) {
+            kind = w[0];
+            if (kind != "screenshots" && kind != "profiles" && kind != "replay0" && kind != "banner.bin") return fail("not a save file");
+            continue;
+        }
+        if (w[0] == "unsigned") {
+            file.resign = false;
+        } else if ((w[0] == "version" || w[0] == "size" || w[0] == "length") && w.size() == 2 && Number(w[1], v)) {
+            if (w[0] == "version") header.version = int32_t(v);
+            else if (w[0] == "size") header.sizeWord = uint32_t(v);
+            else file.length = size_t(v);
+        } else if (w[0] == "slot" && w.size() >= 2 && Number(w[1], v)) {
+            ScreenshotsDesc::Slot shot;
+            ProfilesDesc::Slot profile;
+            ReplayDesc::Slot run;
+            shot.slot = profile.slot = run.slot = int32_t(v);
+            for (size_t i = 2; i < w.size(); ++i) {
+                const bool more = i + 1 < w.size();
+                int64_t a = 0, b = 0;
+                if (w[i] == "name" && more) {
+                    shot.name = profile.name = run.name = w[++i];
+                } else if (w[i] == "fill" && more && Number(w[i + 1], a)) {
+                    shot.thumbnail.assign(3456, uint8_t(a));
+                    shot.picture.assign(38400, uint8_t(a));
+                    ++i;
+                } else if (w[i] == "unlocks" && more && Number(w[i + 1], a)) {
+                    profile.unlockCount = int32_t(a), ++i;
+                } else if (w[i] == "number" && more && Number(w[i + 1], a)) {
+                    profile.profileNumber = int32_t(a), ++i;
+                } else if (w[i] == "movables" && i + 2 < w.size() && Number(w[i + 1], a) && Number(w[i + 2], b) && a >= 0 && a < 21) {
+                    if (!profile.movableCounts) profile.movableCounts = std::array<int32_t, 21>{};
+                    (*profile.movableCounts)[size_t(a)] = int32_t(b);
+                    i += 2;
+                } else if (w[i] == "level" && more && Number(w[i + 1], a)) {
+                    run.level = int32_t(a), ++i;
+                } else if (w[i] == "character" && more && Number(w[i + 1], a)) {
+                    run.character = int32_t(a), ++i;
+                } else if (w[i] == "frames" && i + 2 < w.size() && Number(w[i + 1], a) && Number(w[i + 2], b)) {
+                    run.startMarkerFrame = int32_t(a), run.endMarkerFrame = int32_t(b), i += 2;
+                } else if (w[i] == "chunk" && more && Number(w[i + 1], a) && a >= 0 && a <= 0x40000) {
+                    ReplayDesc::Chunk chunk;
+                    chunk.data.assign(size_t(a), uint8_t(run.chunks.size() + 1));
+                    ++i;
+                    if (i + 2 < w.size() && w[i + 1] == "length" && Number(w[i + 2], b)) chunk.length = int32_t(b), i += 2;
+                    run.chunks.push_back(chunk);
+                } else {
+                    return fail("a slot word it does not know");
+                }
+            }
+            shots.slots.push_back(shot);
+            profiles.slots.push_back(profile);
+            replay.slots.push_back(run);
+        } else {
+            return fail("a line it does not know");
+        }
+    }
+    if (kind.empty()) {
+        error = "no file named";
+        return false;
+    }
+    auto common = [&](auto& desc) {
+        static_cast<FileDesc&>(desc) = file;
+        desc.header = header;
+    };
+    if (kind == "screenshots") common(shots), out = BuildScreenshots(shots);
+    else if (kind == "profiles") common(profiles), out = BuildProfiles(profiles);
+    else if (kind == "replay0") common(replay), out = BuildReplay(replay);
+    else static_cast<FileDesc&>(banner) = file, out = BuildBanner(banner);
+    return true;
 }
 
 }  // namespace corvalo::tools::save

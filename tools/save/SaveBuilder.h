@@ -96,4 +96,13 @@ Bytes BuildProfiles(const ProfilesDesc& desc);
 Bytes BuildReplay(const ReplayDesc& desc);
 Bytes BuildBanner(const BannerDesc& desc);
 
+// A description as text, for the command line ("save build OUT DESCRIPTION"): the first word names
+// the file ("screenshots", "profiles", "replay0", "banner.bin"), then lines of
+//   version N | size N | length N | unsigned
+//   slot N name "TEXT" [fill B]                     (screenshots: thumbnail and picture of byte B)
+//   slot N name "TEXT" [unlocks N] [movables LEVEL N] [number N]                       (profiles)
+//   slot N name "TEXT" [level N] [character N] [frames START END] [chunk BYTES [length N]]  (replay0)
+// '#' starts a comment. Answers false with a reason in `error` for a line it cannot read.
+bool BuildFromText(const std::string& text, Bytes& out, std::string& error);
+
 }  // namespace corvalo::tools::save

@@ -12,6 +12,7 @@
 #include "platform/nand/NANDHost.h"
 #include "scaffold/Crc.h"
 #include "tools/cli/Appendf.h"
+#include "tools/save/SaveBuilder.h"
 
 namespace corvalo::tools::save {
 
@@ -181,8 +182,25 @@ std::string DumpSaveFolder(const std::string& homeFolder) {
 }
 
 int RunSave(int argc, const char* const* argv) {
+    if (argc == 4 && std::strcmp(argv[1], "build") == 0) {
+        bool found = false;
+        const std::vector<uint8_t> text = Load(argv[3], &found);
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (!found || !BuildFromText(std::string(text.begin(), text.end()), bytes, error)) {
+            std::fprintf(stderr, "save build: %s: %s\n", argv[3], found ? error.c_str() : "cannot be read");
+            return 1;
+        }
+        std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (!out) {
+            std::fprintf(stderr, "save build: cannot write %s\n", argv[2]);
+            return 1;
+        }
+        return 0;
+    }
     if (argc != 3 || (std::strcmp(argv[1], "dump") != 0 && std::strcmp(argv[1], "check") != 0)) {
-        std::fprintf(stderr, "usage: corvalo-tool save dump FOLDER | save check FOLDER\n");
+        std::fprintf(stderr, "usage: corvalo-tool save dump FOLDER | save check FOLDER | save build OUT DESCRIPTION\n");
         return 2;
     }
     const std::string home = HomeOf(argv[2]);

@@ -163,4 +163,58 @@ TEST_F(Builder, TheReplayFileHasItsLayout) {
     EXPECT_EQ(Range(b, frames + 108 + 8 + 8, 8), Bytes(8, 0)) << "the terminating chunk";
 }
 
+TEST_F(Builder, TheTextFormDescribesTheSameFiles) {
+    struct Case {
+        const char* text;
+        Bytes expected;
+    };
+    ScreenshotsDesc shots;
+    ScreenshotsDesc::Slot shot;
+    shot.slot = 12;
+    shot.name = "PARK SPOT";
+    shot.thumbnail.assign(3456, 7);
+    shot.picture.assign(38400, 7);
+    shots.slots.push_back(shot);
+    shots.header.version = 51;
+    ProfilesDesc profiles;
+    ProfilesDesc::Slot profile;
+    profile.slot = 2;
+    profile.name = "EVE";
+    profile.unlockCount = 1001;
+    profile.movableCounts = std::array<int32_t, 21>{};
+    (*profile.movableCounts)[7] = 33;
+    profiles.slots.push_back(profile);
+    profiles.resign = false;
+    ReplayDesc replay;
+    ReplayDesc::Slot run;
+    run.slot = 1;
+    run.name = "RUN";
+    run.level = 3;
+    run.startMarkerFrame = 10;
+    run.endMarkerFrame = 900;
+    ReplayDesc::Chunk chunk;
+    chunk.data.assign(64, 1);
+    chunk.length = 0x40001;
+    run.chunks = {chunk};
+    replay.slots.push_back(run);
+    replay.length = 100000;
+    const Case cases[] = {
+        {"screenshots\nversion 51  # an older file\nslot 12 name \"PARK SPOT\" fill 7\n", BuildScreenshots(shots)},
+        {"profiles\nunsigned\nslot 2 name EVE unlocks 1001 movables 7 33\n", BuildProfiles(profiles)},
+        {"replay0\nlength 100000\nslot 1 name RUN level 3 frames 10 900 chunk 64 length 0x40001\n", BuildReplay(replay)},
+        {"banner.bin\n", BuildBanner({})},
+    };
+    for (const Case& c : cases) {
+        Bytes built;
+        std::string error;
+        ASSERT_TRUE(BuildFromText(c.text, built, error)) << c.text << error;
+        EXPECT_TRUE(built == c.expected) << c.text;
+    }
+    Bytes built;
+    std::string error;
+    EXPECT_FALSE(BuildFromText("screenshots\nslot 3 colour 5\n", built, error));
+    EXPECT_EQ(error, "line 2: a slot word it does not know");
+    EXPECT_FALSE(BuildFromText("replay1\n", built, error));
+}
+
 }  // namespace
