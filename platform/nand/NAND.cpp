@@ -63,6 +63,7 @@ struct State {
     uint64_t cutAtCall = 0;  // the value of `calls` whose call finds the power gone
     uint64_t calls = 0;
     std::vector<uint32_t> writes;  // lengths asked of NANDWrite
+    std::vector<uint64_t> writeCalls;  // the call number of each of them
     std::set<std::string> corrupt;  // flash paths
 };
 
@@ -275,6 +276,7 @@ bool Mount(const std::string& folder) {
     s.cutAtCallArmed = false;
     s.calls = 0;
     s.writes.clear();
+    s.writeCalls.clear();
     s.corrupt.clear();
     if (folder.empty()) return false;
     std::error_code ec;
@@ -370,11 +372,17 @@ void ResetCallCount() {
     std::lock_guard<std::mutex> lk(S().lock);
     S().calls = 0;
     S().writes.clear();
+    S().writeCalls.clear();
 }
 
 std::vector<uint32_t> WriteSizes() {
     std::lock_guard<std::mutex> lk(S().lock);
     return S().writes;
+}
+
+std::vector<uint64_t> WriteCalls() {
+    std::lock_guard<std::mutex> lk(S().lock);
+    return S().writeCalls;
 }
 
 void ClearFaults() {
@@ -568,6 +576,7 @@ int32_t NANDWrite(NANDFileInfo* info, const void* buf, uint32_t length) {
         }
     }
     s.writes.push_back(length);
+    s.writeCalls.push_back(s.calls);
     // An armed fault lets only part of this write through.
     uint64_t allowed = length;
     int32_t stopResult = NAND_RESULT_OK;

@@ -1067,6 +1067,25 @@ std::vector<Bytes> ProfilesFileSeeds() {
     return {plain, signed_, cut};
 }
 
+// Changes to the valid screenshots file the target builds (flags byte, optional length, patches
+// {offset, length, bytes}): none, re-signed, names without their terminators, a flipped thumbnail
+// and picture byte, another version, and cuts inside the pictures and inside the header.
+std::vector<Bytes> ScreenshotsFileSeeds() {
+    auto patch = [](Bytes& b, uint32_t offset, const Bytes& with) {
+        for (int shift = 24; shift >= 0; shift -= 8) b.push_back(uint8_t(offset >> shift));
+        b.push_back(uint8_t(with.size() >> 8));
+        b.push_back(uint8_t(with.size()));
+        b.insert(b.end(), with.begin(), with.end());
+    };
+    Bytes plain{0}, resigned{1}, names{1}, thumbnail{0}, picture{0}, version{0};
+    patch(names, 12 + 3 * 24, Bytes(48, 'N'));
+    patch(thumbnail, 1836 + 3460 * 3 + 100, {0x5A});
+    patch(picture, 264796 + 38404 * 41 + 9, {0xA5, 0x5A});
+    patch(version, 0, {0, 0, 0, 51});
+    Bytes cutPictures{2, 0, 0x1E, 0x84, 0x80}, cutHeader{2, 0, 0, 0, 7};
+    return {plain, resigned, names, thumbnail, picture, version, cutPictures, cutHeader};
+}
+
 std::vector<Bytes> PhysicsWorldSeeds() {
     namespace cw = corvalo::tools::collision;
     cw::MeshOptions grid;
@@ -1616,6 +1635,7 @@ int main(int argc, char** argv) {
         {"font_header", FontHeaderSeeds},
         {"stats_block", StatsBlockSeeds},
         {"profiles_file", ProfilesFileSeeds},
+        {"screenshots_file", ScreenshotsFileSeeds},
     };
     for (const auto& [name, make] : targets) {
         const std::filesystem::path folder = dir / name;

@@ -5,7 +5,9 @@
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/CACBackEnd.h"
 #include "code/wii/be/ProfileBackEnd.h"
+#include "code/wii/be/ScreenshotBackEnd.h"
 #include "code/wii/memcard/FileProfiles.h"
+#include "code/wii/memcard/FileScreenshots.h"
 #include "code/wii/memcard/MemCardMan.h"
 #include "code/wii/memcard/SaveNotices.h"
 #include "code/wii/memcard/SaveUI.h"
@@ -20,6 +22,7 @@ template <> const char* dizov::SingletonHolder<Vyk::GameMemCardMan>::sName = "Vy
 namespace Vyk {
 
 using MemCard::FileProfiles;
+using MemCard::FileScreenshots;
 
 namespace {
 
@@ -36,6 +39,7 @@ private:
 };
 
 FileProfiles::Snapshot& AsSnapshot(void* p) { return *static_cast<FileProfiles::Snapshot*>(p); }
+FileScreenshots::Snapshot& AsScreenshotSnapshot(void* p) { return *static_cast<FileScreenshots::Snapshot*>(p); }
 
 }  // namespace
 
@@ -44,6 +48,10 @@ GameMemCardMan::GameMemCardMan() {
     mRegistry = new (dizov::kMemCategory_Memcard, "MemCardMan", 0) MemCard::MemCardMan();
     for (void*& snapshot : mSnapshots) snapshot = new (dizov::kMemCategory_Memcard, "Snapshot", 0) FileProfiles::Snapshot();
     mRegistry->AddFileHandle(mProfiles);
+    mScreenshots = new (dizov::kMemCategory_Memcard, "FileScreenshots", 0) FileScreenshots();
+    for (void*& snapshot : mScreenshotSnapshots)
+        snapshot = new (dizov::kMemCategory_Memcard, "ScreenshotSnapshot", 0) FileScreenshots::Snapshot();
+    mRegistry->AddFileHandle(mScreenshots);
     OSInitMutex(&mMemCardMutex);
     OSInitCond(&mMemCardCond);
     Qe::Thread::ThreadParameters parameters;
@@ -63,6 +71,8 @@ GameMemCardMan::~GameMemCardMan() {
     if (mMemCardThread.GetId()) mMemCardThread.WaitForEnd();
     mIsBusy = false;
     for (void* snapshot : mSnapshots) dizov::Delete(static_cast<FileProfiles::Snapshot*>(snapshot));
+    for (void* snapshot : mScreenshotSnapshots) dizov::Delete(static_cast<FileScreenshots::Snapshot*>(snapshot));
+    dizov::Delete(mScreenshots);
     dizov::Delete(mRegistry);
     dizov::Delete(mProfiles);
 }
@@ -102,7 +112,11 @@ bool GameMemCardMan::Post(threadCommand cmd, int32_t slot, bool tryLock) {
     for (int32_t i = 0; i < mQueueCount && !queued; ++i) {
         Entry& waiting = mQueue[(mQueueHead + i) % kQueueCapacity];
         if (waiting.cmd != cmd || waiting.slot != slot) continue;
-        if (waiting.snapshot >= 0 && !FileProfiles::TakeSnapshot(AsSnapshot(mSnapshots[waiting.snapshot]))) break;
+        if (cmd == GMCT_SaveScreenshot) {
+            if (!RetakeScreenshotSnapshot(waiting)) break;
+        } else if (waiting.snapshot >= 0 && !FileProfiles::TakeSnapshot(AsSnapshot(mSnapshots[waiting.snapshot]))) {
+            break;
+        }
         queued = true;
     }
     if (!queued && mQueueCount < kQueueCapacity) {
@@ -113,6 +127,8 @@ bool GameMemCardMan::Post(threadCommand cmd, int32_t slot, bool tryLock) {
                 if (!mSnapshotUsed[i]) entry.snapshot = i;
             ready = entry.snapshot >= 0 && FileProfiles::TakeSnapshot(AsSnapshot(mSnapshots[entry.snapshot]));
             if (ready) mSnapshotUsed[entry.snapshot] = true;
+        } else if (cmd == GMCT_SaveScreenshot) {
+            ready = AcquireScreenshotSnapshot(entry);
         }
         if (ready) {
             mQueue[(mQueueHead + mQueueCount) % kQueueCapacity] = entry;
@@ -238,13 +254,15 @@ void GameMemCardMan::Loop() {
         if (!mRegistry->mCanSave && entry.cmd != GMCT_ResetProfile) {
             // Saving is off: done at once, touching nothing, and said so.
             mLastNotSaved = true;
-            ReleaseSnapshot(entry.snapshot);
+            if (entry.cmd == GMCT_SaveScreenshot) ReleaseScreenshotSnapshot(entry.snapshot);
+            else ReleaseSnapshot(entry.snapshot);
             CommandIsDone(entry.cmd, 0, true);
             continue;
         }
         mLastNotSaved = false;
         Execute(entry);
-        ReleaseSnapshot(entry.snapshot);
+        if (entry.cmd == GMCT_SaveScreenshot) ReleaseScreenshotSnapshot(entry.snapshot);
+        else ReleaseSnapshot(entry.snapshot);
     }
 }
 
@@ -298,6 +316,7 @@ void GameMemCardMan::RunBootCheck(threadCommand cmd) {
         }
         mProfiles->ReadHeader();
     }
+    if (!BootCheckScreenshots(cmd)) return;
     mBootCheckComplete = true;
     mIsBusy = false;
     CommandIsDone(cmd, 0, true);
@@ -307,6 +326,10 @@ void GameMemCardMan::Execute(const Entry& entry) {
     const threadCommand cmd = entry.cmd;
     if (cmd == GMCT_BootCheck || cmd == GMCT_BootCheckResetSaveFile) {
         RunBootCheck(cmd);
+        return;
+    }
+    if (IsScreenshotCommand(cmd)) {
+        RunScreenshotCommand(entry);
         return;
     }
     mIsBusy = true;
@@ -342,6 +365,108 @@ void GameMemCardMan::Execute(const Entry& entry) {
     }
     mIsBusy = false;
     CommandIsDone(cmd, profiles.GetError(), ok);
+}
+
+// ---- Screenshots -------------------------------------------------------------------------
+
+bool GameMemCardMan::LoadScreenshotContextData() { return Post(GMCT_LoadScreenshotContextData, 0); }
+bool GameMemCardMan::LoadScreenshotThumbnailData(int32_t first) { return Post(GMCT_LoadScreenshotThumbnailData, first); }
+bool GameMemCardMan::LoadScreenshot(int32_t slot) { return Post(GMCT_LoadScreenshot, slot); }
+
+bool GameMemCardMan::SaveScreenshot(int32_t slot) {
+    if (mRegistry->mCanSave) ShowMemcardIcon();
+    return Post(GMCT_SaveScreenshot, slot);
+}
+
+bool GameMemCardMan::AcquireScreenshotSnapshot(Entry& entry) {
+    entry.snapshot = -1;
+    if (!FileScreenshots::IsSlot(entry.slot)) return true;  // queued, and cancelled when it runs
+    for (int32_t i = 0; i < kScreenshotSnapshotCount && entry.snapshot < 0; ++i)
+        if (!mScreenshotSnapshotUsed[i]) entry.snapshot = i;
+    if (entry.snapshot < 0) return false;
+    if (!FileScreenshots::TakeSnapshot(entry.slot, AsScreenshotSnapshot(mScreenshotSnapshots[entry.snapshot]))) {
+        entry.snapshot = -1;
+        return false;
+    }
+    mScreenshotSnapshotUsed[entry.snapshot] = true;
+    return true;
+}
+
+bool GameMemCardMan::RetakeScreenshotSnapshot(const Entry& entry) {
+    if (entry.snapshot < 0) return true;
+    return FileScreenshots::TakeSnapshot(entry.slot, AsScreenshotSnapshot(mScreenshotSnapshots[entry.snapshot]));
+}
+
+void GameMemCardMan::ReleaseScreenshotSnapshot(int32_t index) {
+    if (index < 0) return;
+    Locked lock(&mMemCardMutex);
+    mScreenshotSnapshotUsed[index] = false;
+}
+
+bool GameMemCardMan::IsScreenshotCommand(threadCommand cmd) {
+    return cmd == GMCT_LoadScreenshotContextData || cmd == GMCT_LoadScreenshotThumbnailData || cmd == GMCT_LoadScreenshot ||
+           cmd == GMCT_SaveScreenshot || cmd == GMCT_ResetCovers;
+}
+
+void GameMemCardMan::RunScreenshotCommand(const Entry& entry) {
+    mIsBusy = true;
+    FileScreenshots& file = *mScreenshots;
+    file.ClearError();
+    bool ok = false;
+    switch (entry.cmd) {
+    case GMCT_LoadScreenshotContextData:
+        ok = file.ReadContextDataFromDisk();
+        // A names table that does not hold is emptied alone; a storage failure repairs nothing.
+        if (!ok && file.LastReadWasRefused()) file.RepairNames();
+        break;
+    case GMCT_LoadScreenshotThumbnailData:
+        ok = file.ReadThumbnailDataFromDisk(entry.slot);  // repairs the refused thumbnails itself
+        break;
+    case GMCT_LoadScreenshot:
+        ok = file.ReadPixelDataFromDisk(entry.slot);
+        if (!ok && file.LastReadWasRefused() && FileScreenshots::IsSlot(entry.slot)) {
+            const int32_t kept = file.GetError();
+            file.ResetScreenshot(entry.slot);
+            if (file.GetError() == 0) file.SetError(kept);
+        }
+        break;
+    case GMCT_SaveScreenshot:
+        ok = entry.snapshot >= 0 && file.WriteToDisk(AsScreenshotSnapshot(mScreenshotSnapshots[entry.snapshot]));
+        break;
+    case GMCT_ResetCovers: {
+        const int32_t p = entry.slot;
+        if (p < 0 || p >= BE::ScreenshotBackEnd::kNumProfiles) break;
+        int32_t covers[BE::ScreenshotBackEnd::kCoversPerProfile];
+        for (int32_t c = 0; c < BE::ScreenshotBackEnd::kCoversPerProfile; ++c)
+            covers[c] = BE::ScreenshotBackEnd::kNumScreenshots + BE::ScreenshotBackEnd::kCoversPerProfile * p + c;
+        ok = file.ResetScreenshots(covers, BE::ScreenshotBackEnd::kCoversPerProfile);
+        break;
+    }
+    default:
+        break;
+    }
+    mIsBusy = false;
+    CommandIsDone(entry.cmd, file.GetError(), ok);
+}
+
+bool GameMemCardMan::BootCheckScreenshots(threadCommand cmd) {
+    FileScreenshots& file = *mScreenshots;
+    file.DefaultData();
+    file.ClearError();
+    int32_t result = 0;
+    if (mRegistry->WasCreated(&file)) {
+        // Made empty by the registry just now: nothing to check.
+    } else if (cmd == GMCT_BootCheckResetSaveFile) {
+        UpdateMCScreenMsg();
+        ShowMemcardIcon();
+        if (!file.WriteDefaultDataToDisk()) result = file.GetError() != 0 ? file.GetError() : MemCard::kMCResult_WrongVersion;
+    } else {
+        result = file.CheckAndRepair();
+    }
+    if (result == 0) return true;
+    mIsBusy = false;
+    CommandIsDone(cmd, result, false);
+    return false;
 }
 
 }  // namespace Vyk

@@ -24,6 +24,7 @@
 
 namespace Vyk::MemCard {
 class FileProfiles;
+class FileScreenshots;
 class MemCardMan;
 }
 
@@ -58,6 +59,7 @@ class GameMemCardMan {
 public:
     static constexpr int32_t kQueueCapacity = 8;
     static constexpr int32_t kSnapshotCount = 3;
+    static constexpr int32_t kScreenshotSnapshotCount = 2;
     static constexpr uint32_t kThreadStackSize = 65536;
     static constexpr int32_t kThreadOSPriority = 15;
 
@@ -76,7 +78,13 @@ public:
     bool SaveSettings();
     bool SaveCAC();
     bool ResetProfile();
-    bool ResetCovers(int32_t profile);
+    bool ResetCovers(int32_t profile);  // the six covers of the profile emptied
+    // Screenshots: the names, a page of 8 thumbnails from `first` (0-68), one picture (0-75), and
+    // a save of the screenshot back end's current picture into `slot`, taken at the post.
+    bool LoadScreenshotContextData();
+    bool LoadScreenshotThumbnailData(int32_t first);
+    bool LoadScreenshot(int32_t slot);
+    bool SaveScreenshot(int32_t slot);
     // Every post accepted so far (a refreshed one again), oldest first, for the callers' checks.
     struct Posted {
         threadCommand mCommand;
@@ -111,6 +119,7 @@ public:
 
     MemCard::MemCardMan& Registry() { return *mRegistry; }
     MemCard::FileProfiles& Profiles() { return *mProfiles; }
+    MemCard::FileScreenshots& Screenshots() { return *mScreenshots; }
 
 private:
     struct Entry {
@@ -128,11 +137,22 @@ private:
     void RunBootCheck(threadCommand cmd);
     void CommandIsDone(threadCommand cmd, int32_t status, bool operationSucceded);
     void ReleaseSnapshot(int32_t index);
+    // The snapshot of a screenshot save: taken, retaken for a refreshed post, released.
+    bool AcquireScreenshotSnapshot(Entry& entry);   // under mMemCardMutex
+    bool RetakeScreenshotSnapshot(const Entry& entry);  // under mMemCardMutex
+    void ReleaseScreenshotSnapshot(int32_t index);
+    static bool IsScreenshotCommand(threadCommand cmd);
+    void RunScreenshotCommand(const Entry& entry);
+    // The screenshots file's part of the boot check; false when it ended the check (completed).
+    bool BootCheckScreenshots(threadCommand cmd);
 
     MemCard::FileProfiles* mProfiles = nullptr;
     MemCard::MemCardMan* mRegistry = nullptr;
     void* mSnapshots[kSnapshotCount] = {};  // FileProfiles::Snapshot
     bool mSnapshotUsed[kSnapshotCount] = {};  // mMemCardMutex
+    MemCard::FileScreenshots* mScreenshots = nullptr;
+    void* mScreenshotSnapshots[kScreenshotSnapshotCount] = {};  // FileScreenshots::Snapshot
+    bool mScreenshotSnapshotUsed[kScreenshotSnapshotCount] = {};  // mMemCardMutex
 
     OSMutex mMemCardMutex;
     OSCond mMemCardCond;

@@ -51,12 +51,13 @@ void SaveTest::Remount() {
 
 GameMemCardMan& SaveTest::StartManager() {
     StopManager();
-    mCards = new (dizov::kMemCategory_Memcard, "test", 0) GameMemCardMan();
+    // The singleton, so that the screenshot back end reaches the manager as in the game.
+    mCards = dizov::SingletonHolder<GameMemCardMan>::Create(dizov::kMemCategory_Memcard);
     return *mCards;
 }
 
 void SaveTest::StopManager() {
-    dizov::Delete(mCards);
+    dizov::SingletonHolder<GameMemCardMan>::Destroy();
     mCards = nullptr;
 }
 
@@ -115,8 +116,12 @@ std::string SaveTest::HostFile(const char* name) const {
 }
 
 std::vector<uint8_t> SaveTest::ReadFile(const char* name) const {
-    std::ifstream in(HostFile(name), std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ifstream in(HostFile(name), std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    std::vector<uint8_t> bytes(size_t(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bytes;
 }
 
 void SaveTest::WriteFile(const char* name, const std::vector<uint8_t>& bytes) const {

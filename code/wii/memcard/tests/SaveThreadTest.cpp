@@ -4,11 +4,13 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "code/wii/be/CACBackEnd.h"
 #include "code/wii/be/LogBookBackEnd.h"
 #include "code/wii/be/ProfileBackEnd.h"
+#include "code/wii/be/ScreenshotBackEnd.h"
 #include "code/wii/be/UnlockablesBackEnd.h"
 #include "code/wii/memcard/FileNand.h"
 #include "code/wii/memcard/FileProfiles.h"
@@ -217,8 +219,9 @@ TEST_F(SaveThread, NotEnoughSpaceAsksOnlyForTheMissingFiles) {
     limits.homeBlocks = 30;
     nand::SetLimits(limits);
     EXPECT_EQ(Boot(), kMCResult_NoSpace);
-    EXPECT_EQ(Cards().Registry().mRequiredUserBlocks.load(), (38 + 2 + 7) / 8);
+    EXPECT_EQ(Cards().Registry().mRequiredUserBlocks.load(), (38 + 211 + 2 + 7) / 8);
     EXPECT_FALSE(FileExists("profiles"));
+    EXPECT_FALSE(FileExists("screenshots"));
 
     limits.homeInodes = 0;  // short of blocks and entries both: the blocks are reported
     nand::SetLimits(limits);
@@ -266,19 +269,31 @@ struct WritingCommand {
     bool (*post)(GameMemCardMan&);
 };
 
+// The screenshot back end's picture and name of `slot`, recognisable by `seed`, as a take leaves them.
+bool PictureFor(int32_t slot, const char* name, uint8_t seed) {
+    BE::ScreenshotBackEnd* shots = BE::BackEndManager::Get<BE::ScreenshotBackEnd>();
+    if (!shots || !shots->GetCurrentTexture()) return false;
+    uint8_t* pixels = shots->GetCurrentTexture()->GetPixelData();
+    for (uint32_t i = 0; i < BE::ScreenshotBackEnd::kPicturePixels; ++i) pixels[i] = uint8_t(i * 7 + seed);
+    std::snprintf(shots->mScreenshotContextData[slot].name, sizeof shots->mScreenshotContextData[slot].name, "%s", name);
+    return true;
+}
+
+constexpr const char* kFiles[] = {"profiles", "banner.bin", "screenshots"};
+
 class Campaign : public SaveThread {
 protected:
     using Files = std::map<std::string, std::optional<std::vector<uint8_t>>>;
     Files Snapshot() {
         Files files;
-        for (const char* name : {"profiles", "banner.bin"})
-            files[name] = FileExists(name) ? std::optional(ReadFile(name)) : std::nullopt;
+        for (const char* name : kFiles) files[name] = FileExists(name) ? std::optional(ReadFile(name)) : std::nullopt;
         return files;
     }
     void Restore(const Files& files) {
         for (const auto& [name, bytes] : files) {
-            if (bytes) WriteFile(name.c_str(), *bytes);
-            else std::filesystem::remove(HostFile(name.c_str()));
+            // A file that already holds its bytes is left alone: most steps change one file.
+            if (bytes && (!FileExists(name.c_str()) || ReadFile(name.c_str()) != *bytes)) WriteFile(name.c_str(), *bytes);
+            else if (!bytes) std::filesystem::remove(HostFile(name.c_str()));
         }
     }
     // The modules a save writes: slot 2, recognisable content.
@@ -309,7 +324,31 @@ const WritingCommand kWritingCommands[] = {
     {"SaveCAC", false, nullptr, [](GameMemCardMan& m) { return m.SaveCAC(); }},
     {"ResetProfile", false, nullptr, [](GameMemCardMan& m) { return m.ResetProfile(); }},
     {"BootCheckResetSaveFile", true, nullptr, [](GameMemCardMan& m) { return m.BootCheckResetSaveFile(); }},
+    {"SaveScreenshot", false, nullptr, [](GameMemCardMan& m) { return PictureFor(3, "NEWSHOT", 9) && m.SaveScreenshot(3); }},
+    {"ResetCovers", false, nullptr, [](GameMemCardMan& m) { return m.ResetCovers(0); }},
 };
+
+// Inside a long run of alike writes through one handle (the 211 zero blocks that create the
+// screenshots file) nothing reaches the flash before the close, so the steps there are alike
+// too: every 16th stands for the rest. Shorter runs are tried whole. Answers which writes to aim
+// at, and the calls of the others.
+constexpr size_t kLongRun = 64;
+std::vector<bool> WritesToAim(const std::vector<uint32_t>& sizes, const std::vector<uint64_t>& calls, std::set<uint64_t>& skipped) {
+    std::vector<bool> aim(sizes.size(), true);
+    for (size_t start = 0; start < sizes.size();) {
+        size_t end = start + 1;
+        while (end < sizes.size() && sizes[end] == sizes[start] && calls[end] == calls[end - 1] + 2) ++end;
+        if (end - start >= kLongRun)
+            for (size_t w = start + 1; w + 1 < end; ++w) {
+                if (w % 16 == 0) continue;
+                aim[w] = false;
+                skipped.insert(calls[w] - 1);  // its seek
+                skipped.insert(calls[w]);
+            }
+        start = end;
+    }
+    return aim;
+}
 
 TEST_F(Campaign, NoCutOrShortWriteLosesASave) {
     nand::SetHostSync(false);  // hundreds of reboots; the cuts are simulated in-process
@@ -323,6 +362,12 @@ TEST_F(Campaign, NoCutOrShortWriteLosesASave) {
     Profile().SetProfileName("OLD", 2);
     ASSERT_TRUE(Cards().SaveProfiles());
     ASSERT_EQ(WaitDone(), MCOP_COMPLETED);
+    // Slot 3 and the cover 41 hold old pictures.
+    for (int32_t slot : {3, 41}) {
+        ASSERT_TRUE(PictureFor(slot, "OLDSHOT", uint8_t(slot)));
+        ASSERT_TRUE(Cards().SaveScreenshot(slot));
+        ASSERT_EQ(WaitDone(), MCOP_COMPLETED);
+    }
     const Files stored = Snapshot();
     int steps = 0, lost = 0;
     for (const WritingCommand& c : kWritingCommands) {
@@ -340,6 +385,8 @@ TEST_F(Campaign, NoCutOrShortWriteLosesASave) {
         ASSERT_EQ(WaitDone(), MCOP_COMPLETED) << c.name;
         const uint64_t calls = nand::CallCount();
         const std::vector<uint32_t> writes = nand::WriteSizes();
+        std::set<uint64_t> skipped;
+        const std::vector<bool> aim = WritesToAim(writes, nand::WriteCalls(), skipped);
         const Files after = Snapshot();
         ASSERT_GT(calls, 0u) << c.name;
         ASSERT_FALSE(writes.empty()) << c.name;
@@ -352,7 +399,7 @@ TEST_F(Campaign, NoCutOrShortWriteLosesASave) {
                 ++lost;
                 return;
             }
-            for (const char* name : {"profiles", "banner.bin"}) {
+            for (const char* name : kFiles) {
                 const std::optional<std::vector<uint8_t>> now = ReadFile(name);
                 const bool old = before.at(name) && *before.at(name) == *now, fresh = after.at(name) && *after.at(name) == *now;
                 // A boot check makes what is missing: that counts as the new content.
@@ -363,6 +410,7 @@ TEST_F(Campaign, NoCutOrShortWriteLosesASave) {
             }
         };
         for (uint64_t n = 1; n <= calls; ++n) {
+            if (skipped.count(n)) continue;
             Start(before, c);
             nand::InjectPowerCutAtCall(n);
             ASSERT_TRUE(c.post(Cards()));
@@ -371,6 +419,7 @@ TEST_F(Campaign, NoCutOrShortWriteLosesASave) {
         }
         uint64_t offset = 0;
         for (size_t w = 0; w < writes.size(); offset += writes[w], ++w) {
+            if (!aim[w]) continue;
             Start(before, c);
             nand::InjectPowerCut(offset + writes[w] / 2);
             ASSERT_TRUE(c.post(Cards()));
@@ -385,7 +434,9 @@ TEST_F(Campaign, NoCutOrShortWriteLosesASave) {
                 ++steps;
                 EXPECT_EQ(WaitDone(), MCOP_CANCELLED) << c.name << " write " << w << " +" << into;
                 EXPECT_EQ(Cards().GetLastMCOPResult(), int32_t(into)) << c.name << " write " << w;
-                if (!c.boots) EXPECT_EQ(Snapshot(), ready) << c.name << ": a short write changed a file";
+                if (!c.boots) {
+                    EXPECT_EQ(Snapshot(), ready) << c.name << ": a short write changed a file";
+                }
                 nand::ClearFaults();
                 ASSERT_TRUE(c.post(Cards()));
                 if (WaitDone() != MCOP_COMPLETED) {
