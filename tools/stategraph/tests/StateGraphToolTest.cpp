@@ -173,11 +173,29 @@ TEST(StateGraphCommand, CheckListsUnknownClassesDisabledTransitionsAndMissingAtt
                                  "<behaviour name=\"FilterMotionGraphIntent\" intent=\"Turn\"/>"
                                  "<behaviour name=\"GrindControlFade\" distBoardToCogAnimAttribute=\"cog\" twistAnimAttribute=\"twist\"/>"
                                  "</state></state>");
+    // Augmentations outside the ten, and scoring elements without their names.
+    corvalo::test::WriteDiscFile("sgcheck/data/state/scoring.xml",
+                                 "<state name=\"A\"><state name=\"G\">"
+                                 "<behaviour name=\"SetScoreAugmentation\" augment=\"Landing\" mirrorAugment=\"Switching\"/>"
+                                 "<behaviour name=\"SetScoreAugmentation\" augment=\"Landing\"/>"
+                                 "<behaviour name=\"SetScoreAugmentation\" augment=\"Grinding\"/>"
+                                 "<behaviour name=\"SetScoreAugmentation\" augment=\"NoseManual\" mirrorAugment=\"nosemanual\"/>"
+                                 "<behaviour name=\"SetScoreAugmentation\"/>"
+                                 "<behaviour name=\"ScoringTrick\"/><behaviour name=\"ScoringGrabs\" left=\"L\"/>"
+                                 "<behaviour name=\"SetBumpCoefficients\" X=\"bx\"/></state></state>");
+    // A flag behaviour on a state and again on a state inside it: a warning, which alone passes.
+    corvalo::test::WriteDiscFile("sgcheck/data/state/flags.xml",
+                                 "<state name=\"F\"><behaviour name=\"IsLanding\"/><behaviour name=\"IsManualing\"/>"
+                                 "<state name=\"Land\"><state name=\"Deep\"><behaviour name=\"islanding\"/>"
+                                 "<behaviour name=\"IsDoingTrick\"/></state></state>"
+                                 "<state name=\"Trick\"><behaviour name=\"IsDoingTrick\"/><behaviour name=\"IsDoingTrick\"/>"
+                                 "</state></state>");
     const std::string root = (corvalo::test::DiscPath() / "sgcheck").string();
     struct Row {
         std::vector<const char*> files;
         int exit;
         std::string output;
+        bool whole = false;  // the output is exactly this
     };
     const Row rows[] = {
         {{"data/state/good.xml"}, 0, ""},
@@ -198,6 +216,20 @@ TEST(StateGraphCommand, CheckListsUnknownClassesDisabledTransitionsAndMissingAtt
          "knows: \"a_tag_of_forty_characters_is_too_long_x\"\n"
          "data/state/motion.xml: M.N: behaviour \"FilterMotionGraphIntent\": lacks the attribute \"filteredIntent\"\n"
          "data/state/motion.xml: M.N: behaviour \"GrindControlFade\": lacks the attribute \"twistMGIntent\"\n"},
+        {{"data/state/scoring.xml"}, 1,
+         "data/state/scoring.xml: A.G: behaviour \"SetScoreAugmentation\": the attribute \"augment\" names nothing the "
+         "class knows: \"Grinding\"\n"
+         "data/state/scoring.xml: A.G: behaviour \"SetScoreAugmentation\": the attribute \"mirrorAugment\" names nothing "
+         "the class knows: \"nosemanual\"\n"
+         "data/state/scoring.xml: A.G: behaviour \"SetScoreAugmentation\": the attribute \"augment\" names nothing the "
+         "class knows: \"\"\n"
+         "data/state/scoring.xml: A.G: behaviour \"ScoringTrick\": lacks the attribute \"trick\"\n"
+         "data/state/scoring.xml: A.G: behaviour \"ScoringGrabs\": lacks the attribute \"grabName\"\n"
+         "data/state/scoring.xml: A.G: behaviour \"SetBumpCoefficients\": lacks the attribute \"Y\"\n"},
+        {{"data/state/flags.xml"}, 0,
+         "data/state/flags.xml: F.Land.Deep: warning: behaviour \"islanding\" also on the enclosing state F: its flag "
+         "clears when this state ends\n",
+         true},
     };
     for (const Row& r : rows) {
         std::vector<const char*> argv = {"corvalo-tool", "stategraph", "check", "--disc", root.c_str()};
@@ -206,8 +238,8 @@ TEST(StateGraphCommand, CheckListsUnknownClassesDisabledTransitionsAndMissingAtt
         EXPECT_EQ(corvalo::tools::RunTool(int(argv.size()), argv.data()), r.exit) << r.files.back();
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find(r.output), std::string::npos) << out;
-        if (r.output.empty()) {
-            EXPECT_EQ(out, "");
+        if (r.output.empty() || r.whole) {
+            EXPECT_EQ(out, r.output);
         }
     }
 }

@@ -13,12 +13,19 @@ namespace skater_test {
 namespace {
 
 // Placeholder tuning: the landing tests, the body-flip windows, the air, jump, bump and grind
-// behaviours.
+// behaviours; the side tilt (factor 1 up to a spin speed of 1, 0.5 from 2; at most 0.1 and 0.02 of
+// change on the ground, 0.2 and 0.05 in the air), the manual angle (0.4 x the manual up to 1; at
+// most 0.05 and 0.01) and the bump response (full at 3, a smallest share of 0.2).
 const char kTuning[] =
     "collection physics_feet default\n  flat_landing_normal_y = 0.9\nend\n"
-    "collection anim_motion body_tilt\n  preland_tilt_limit = 0.3\n  preland_rise_speed = 1.0\nend\n"
+    "collection anim_motion body_tilt\n  preland_tilt_limit = 0.3\n  preland_rise_speed = 1.0\n"
+    "  tilt_factor_curve = floats 0 1 2 3 1 1 0.5 0.5\n  tilt_ground_speed_limit = 0.1\n  tilt_ground_change_limit = 0.02\n"
+    "  tilt_air_speed_limit = 0.2\n  tilt_air_change_limit = 0.05\nend\n"
+    "collection anim_motion manual\n  manual_angle_curve = floats 0 0.25 0.5 0.75 1 2 3 4 0 0.1 0.2 0.3 0.4 0.4 0.4 0.4\n"
+    "  manual_angle_speed_limit = 0.05\n  manual_angle_change_limit = 0.01\nend\n"
     "collection anim_motion jumping\n  jump_gesture_speed = true\n  jump_gesture_clamp = true\nend\n"
-    "collection anim_motion bumps\n  bump_x_factor = 2\n  bump_threshold = 1\nend\n"
+    "collection anim_motion bumps\n  bump_x_factor = 2\n  bump_threshold = 1\n  bump_full_magnitude = 3\n"
+    "  bump_smallest_share = 0.2\nend\n"
     "collection anim_motion grind_height\n  grind_lowest_distance = 0.6\n  grind_highest_distance = 1\n"
     "  grind_crouch_rate = 0.6\nend\n"
     "collection anim_motion grind_twist\n  grind_twist_blend = 0.5\n  grind_twist_gain = 0.1\n"
