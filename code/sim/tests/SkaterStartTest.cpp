@@ -39,8 +39,10 @@
 #include "skater/PlayAnimation.h"
 #include "skater/SkaterAnim.h"
 #include "skater/CrouchingBehaviours.h"
+#include "skater/GestureBehaviours.h"
 #include "skater/SkaterAnimShared.h"
 #include "skater/SkaterLibrary.h"
+#include "skater/SkaterNames.h"
 #include "vykactiongraph/ActionGraph.h"
 #include "vykactiongraph/IActionGraphInputListener.h"
 #include "vykgenerated/attribsys/AttribClasses.h"
@@ -475,8 +477,9 @@ TEST_F(SkaterStart, AGestureTricksRoadThroughTheSkaterManager) {
             {52, 53, FILTERED_PHYSICS_STATE_GRIND, nullptr, "OnBoard.Grind.FiftyFifty | - | -"},
             {54, 54, FILTERED_PHYSICS_STATE_WIPEOUT, nullptr, "OnBoard.Bail | - | W_RECOVERY_ONFRONT_N_0_N"},
             {55, 56, FILTERED_PHYSICS_STATE_WIPEOUT, nullptr, "OnBoard.Bail | - | -"},
-            {57, 57, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding.Rolling | - | IDLE"},
-            {58, 59, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding.Rolling | - | -"},
+            // Back on the ground: the get-up nearest the ragdoll's pose, here upright and untwisted.
+            {57, 57, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.GetUp | - | W_RECOVERY_ONBACKFACE_N_0_N"},
+            {58, 59, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.GetUp | - | -"},
         };
         EXPECT_EQ(Lines(RideTheRoad(simulation, road, mirrored)), Lines(Expected(road))) << (mirrored ? "mirrored" : "natural");
         simulation.GetSkaterManager()->Reset();
@@ -664,10 +667,29 @@ TEST_F(SkaterStart, TheMainRoadThroughTheIntentDrivenDemoGraphs) {
 
 // Every clip the demo motion graph names, the included trick states' among them, is in the demo
 // disc's database of "Skater" clips.
+// Besides the clips PlayAnimation names, the layers the behaviours start on channels: the two body
+// spins, the fakie head, and every gesture of the three sets.
 void CollectPlayedClips(const StateGraph::State& s, std::vector<std::pair<std::string, std::string>>& clips) {
-    for (const auto& b : s.GetBehaviours())
-        if (std::strcmp(b->GetName(), "PlayAnimation") == 0)
+    using G = Vyk::Behaviours::CharacterGesture;
+    static const G::Name kGestures[] = {
+        G::kRockL_Both, G::kRockL_Left, G::kRockL_Right, G::kRockU_Both, G::kRockU_Left, G::kRockU_Right,
+        G::kRockR_Both, G::kRockR_Left, G::kRockR_Right, G::kRockD_Both, G::kRockD_Left, G::kRockD_Right,
+        G::kCoolL_Both, G::kCoolL_Left, G::kCoolL_Right, G::kCoolU_Both, G::kCoolU_Left, G::kCoolU_Right,
+        G::kCoolR_Both, G::kCoolR_Left, G::kCoolR_Right, G::kCoolD_Both, G::kCoolD_Left, G::kCoolD_Right,
+        G::kPunkL_Both, G::kPunkL_Left, G::kPunkL_Right, G::kPunkU_Both, G::kPunkU_Left, G::kPunkU_Right,
+        G::kPunkR_Both, G::kPunkR_Left, G::kPunkR_Right, G::kPunkD_Both, G::kPunkD_Left, G::kPunkD_Right};
+    for (const auto& b : s.GetBehaviours()) {
+        const char* name = b->GetName();
+        if (std::strcmp(name, "PlayAnimation") == 0)
             clips.emplace_back(s.GetPath(), Upper(static_cast<const Vyk::Behaviours::PlayAnimation&>(*b).GetAnimName()));
+        if (std::strcmp(name, "BodySpin") == 0) {
+            clips.emplace_back(s.GetPath(), Upper(::FsBodySpinSkaterAnim));
+            clips.emplace_back(s.GetPath(), Upper(::BsBodySpinSkaterAnim));
+        }
+        if (std::strcmp(name, "FakieHeadChannel") == 0) clips.emplace_back(s.GetPath(), Upper(::FakieSkaterAnim));
+        if (std::strcmp(name, "CharacterGesture") == 0)
+            for (const G::Name& g : kGestures) clips.emplace_back(s.GetPath(), Upper(g));
+    }
     for (const auto& child : s.GetChildren()) CollectPlayedClips(*child, clips);
 }
 
@@ -687,6 +709,9 @@ TEST_F(SkaterStart, EveryClipTheDemoMotionGraphNamesIsInTheDatabase) {
         if (state.rfind("OnBoard.Air.", 0) == 0 && state.size() > 5 && state.compare(state.size() - 5, 5, ".Held") == 0)
             trickStates.push_back(state);
     }
+    // And every get-up the recover graph can choose.
+    for (const auto& point : skaters.GetSkaterAnimShared().GetWipeoutRecoverGraph())
+        EXPECT_NE(db->GetClipByName(point.mAnim), nullptr) << Upper(point.mAnim);
     // One included file per trick, each with its held form.
     EXPECT_EQ(trickStates, (std::vector<std::string>{"OnBoard.Air.Kickflip.Held", "OnBoard.Air.Heelflip.Held",
                                                      "OnBoard.Air.PopShuvit.Held", "OnBoard.Air.360Flip.Held"}));
