@@ -76,18 +76,6 @@ constexpr LibraryName kLibraryNames[] = {
 };
 static_assert(std::size(kLibraryNames) == 141);
 
-// Classes written beside this work on another branch (wipeout, rumble, body spin, gestures): until
-// they are merged they are known to no factory; once registered they are checked like the rest.
-// Empty this list when they land.
-constexpr const char* kPendingNames[] = {"UpdateTimeSinceTeleport", "PlayWipeoutRecoverAnim", "Wipeout", "Rumble",
-                                         "BodySpin", "HandBusy", "EndGesture", "CharacterGesture"};
-
-bool Pending(const char* name) {
-    for (const char* p : kPendingNames)
-        if (std::strcmp(p, name) == 0) return true;
-    return false;
-}
-
 // The factory's registered spelling of a name, or null.
 const char* KnownTo(NodeFactory f, const char* name) {
     switch (f) {
@@ -141,7 +129,6 @@ TEST_F(Registration, EveryLibraryNameMakesItsClassThroughExactlyOneFactory) {
             }
         const int factories = int(KnownTo(C, n.name) != nullptr) + int(KnownTo(B, n.name) != nullptr) +
                               int(KnownTo(H, n.name) != nullptr);
-        if (Pending(n.name) && rows == 0 && factories == 0) continue;
         EXPECT_EQ(rows, 1) << n.name << ": rows of the library's table";
         EXPECT_EQ(factories, 1) << n.name;
         EXPECT_STREQ(KnownTo(n.factory, n.name), n.name);
