@@ -290,13 +290,43 @@ const char* const kStateGraphRun = R"(<state name="Root"><behaviour name="Act"/>
 
 Bytes Text(const char* text) { return Bytes(text, text + std::strlen(text)); }
 
+// The demo disc's two graphs, the motion graph's trick include renamed to the first include part,
+// so the targets run the finished graphs on their harness skaters with the whole library.
+std::vector<Bytes> DemoGraphParts(bool twin) {
+    const std::filesystem::path folder = std::filesystem::path(CORVALO_DEMO_DISC) / "state";
+    const auto read = [&](const char* name) {
+        std::ifstream in(folder / name, std::ios::binary);
+        std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Require(!body.empty(), "demo graph", name);
+        return body;
+    };
+    std::string motion = read("MotionGraph_OnBoard.xml");
+    for (size_t at = motion.find("tricks/FlipTrick.xml"); at != std::string::npos; at = motion.find("tricks/FlipTrick.xml"))
+        motion.replace(at, std::strlen("tricks/FlipTrick.xml"), "inc1.xml");
+    const std::string action = read("ActionGraph_OnBoard.xml"), trick = read("tricks/FlipTrick.xml");
+    using corvalo::fuzz::JoinParts;
+    if (!twin) return {JoinParts({FromText(action)}), JoinParts({FromText(motion), FromText(trick)})};
+    std::vector<Bytes> out;
+    const std::string* const graphs[] = {&action, &motion};
+    for (const std::string* xml : graphs) {
+        Bytes bytes;
+        std::string error;
+        Require(corvalo::tools::stategraph::Compile(*xml, "data/sg/", bytes, error), "demo graph twin", error);
+        out.push_back(JoinParts({bytes, FromText(trick)}));
+    }
+    return out;
+}
+
 std::vector<Bytes> StateGraphXmlSeeds() {
     using corvalo::fuzz::JoinParts;
-    return {JoinParts({Text(kStateGraphMain), Text(kStateGraphInc1), Text(kStateGraphInc2)}),
+    std::vector<Bytes> demo = DemoGraphParts(false);
+    std::vector<Bytes> out = {JoinParts({Text(kStateGraphMain), Text(kStateGraphInc1), Text(kStateGraphInc2)}),
             JoinParts({Text(kStateGraphMain)}),
             JoinParts({Text(kStateGraphRun)}),
             JoinParts({Text("<state name=\"A\"><include filename=\"inc1.xml\" speed=\"$x\"/></state>"),
                        Text("<state name=\"$speed$\"><include filename=\"inc1.xml\"/></state>")})};
+    out.insert(out.end(), demo.begin(), demo.end());
+    return out;
 }
 
 std::vector<Bytes> StateGraphTwinSeeds() {
@@ -306,7 +336,10 @@ std::vector<Bytes> StateGraphTwinSeeds() {
     Require(corvalo::tools::stategraph::Compile(kStateGraphMain, "data/sg/", twin, error), "state graph", error);
     Bytes cut = twin;
     cut.resize(cut.size() / 2);
-    return {JoinParts({twin, Text(kStateGraphInc1), Text(kStateGraphInc2)}), JoinParts({twin}), JoinParts({cut})};
+    std::vector<Bytes> out = {JoinParts({twin, Text(kStateGraphInc1), Text(kStateGraphInc2)}), JoinParts({twin}), JoinParts({cut})};
+    std::vector<Bytes> demo = DemoGraphParts(true);
+    out.insert(out.end(), demo.begin(), demo.end());
+    return out;
 }
 
 // The demo map merged as the pre-processor merges it, cut and flipped, and texts that reach the
