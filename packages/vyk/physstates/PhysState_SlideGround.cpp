@@ -103,7 +103,6 @@ void PhysState_SlideGround::UpdateSkateboard() {
         launch.startVel = jump.mNewVelocity;
         launch.playerJumped = true;
         mTrajectorySelector->Launch(launch);
-        mTrajectorySelector->Update();
         return;
     }
 

@@ -7,6 +7,7 @@
 #include "skater/AirLandingBehaviours.h"
 #include "skater/CommonConditions.h"
 #include "skater/CrouchingBehaviours.h"
+#include "skater/GestureBehaviours.h"
 #include "skater/IntentBehaviours.h"
 #include "skater/MotionGraphConditions.h"
 #include "skater/PlayAnimation.h"
@@ -14,6 +15,7 @@
 #include "skater/PushingBehaviours.h"
 #include "skater/TransitionHooks.h"
 #include "skater/TurningBehaviours.h"
+#include "skater/WipeoutBehaviours.h"
 #include "vykstatecore/Factory.h"
 
 namespace Vyk::Skater {
@@ -165,6 +167,14 @@ constexpr ClassRegistration kRegistrations[] = {
     CORVALO_BEHAVIOUR_ROW(CreateGrindAttributes, nullptr),
     CORVALO_BEHAVIOUR_ROW(GrindControlFade, kNeedsTwistNames),
     CORVALO_BEHAVIOUR_ROW(ForcePhysics, nullptr),
+    CORVALO_BEHAVIOUR_ROW(Wipeout, nullptr),
+    CORVALO_BEHAVIOUR_ROW(PlayWipeoutRecoverAnim, nullptr),
+    CORVALO_BEHAVIOUR_ROW(Rumble, nullptr),
+    CORVALO_BEHAVIOUR_ROW(UpdateTimeSinceTeleport, nullptr),
+    CORVALO_BEHAVIOUR_ROW(BodySpin, nullptr),
+    CORVALO_BEHAVIOUR_ROW(HandBusy, nullptr),
+    CORVALO_BEHAVIOUR_ROW(EndGesture, nullptr),
+    CORVALO_BEHAVIOUR_ROW(CharacterGesture, nullptr),
     CORVALO_HOOK_ROW(MongoPushToAntic),
     CORVALO_HOOK_ROW(GrabSlide),
     CORVALO_HOOK_ROW(OverideNextAnimTransitionHook),

@@ -67,6 +67,26 @@ TEST_F(GroundStatesTest, RidingStaysOnTheLevelAndFinite) {
     EXPECT_TRUE(r.rig.skeleton->GetUsePhysicsTruckTilt()) << "set after 0.05 s in the state";
 }
 
+// Coming back to riding from another ground state keeps the manual's share of its force that the
+// tuning says; from anywhere else the manual starts again.
+TEST_F(GroundStatesTest, ReenteringRidingScalesTheManualOrResetsIt) {
+    struct Case {
+        ePhysicsState from;
+        float share;
+    } cases[] = {{PHYSICS_STATE_SLIDE_GROUND, DefaultGroundStateTuning().mManualForceScaleOnGroundEntry},
+                 {PHYSICS_STATE_PHYSICS_AIR, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.from));
+        r.Enter(r.ground);
+        r.Steps(20, [](ProcessedPhysIn& in) { in.mBalance = 0.6f; });
+        const float built = r.rig.board->GetManualTorque();
+        ASSERT_NE(built, 0.0f);
+        r.ground.Exit();
+        r.Enter(r.ground, c.from);
+        EXPECT_FLOAT_EQ(r.rig.board->GetManualTorque(), built * c.share);
+    }
+}
+
 // A step with the skater's body in collision queues the collision response and nothing else; a
 // step without keeps the foot, brake and push forces.
 TEST_F(GroundStatesTest, ACollisionStepAddsOnlyTheCollisionResponse) {
@@ -101,6 +121,48 @@ TEST_F(GroundStatesTest, ACollisionStepAddsOnlyTheCollisionResponse) {
         }
         EXPECT_TRUE(r.OutputFinite());
     }
+}
+
+// Riding up a wall close above the floor: the wall ride ends in a jump off the wall, which sets
+// the board's velocity, launches the selector and replaces the step's other forces.
+TEST_F(GroundStatesTest, AWallRideNearTheFloorExitsWithAJump) {
+    r.Enter(r.ground);
+    Vec3 inputVelocity(0.0f, 0.0f, 0.0f);
+    uint32_t queued = 99;
+    r.afterUpdate = [&](StatesRig& s) {
+        inputVelocity = s.rig.input.mVelocity;
+        queued = s.rig.board->GetQueuedForceCount();
+    };
+    r.Step([](ProcessedPhysIn& in) {
+        in.mGroundNormal = Vec3(1.0f, 0.0f, 0.0f);  // the wall, as the board reads it
+        in.mTimeOnGround = 0.5f;
+        in.mVelocity = Vec3(0.0f, 0.0f, 2.0f);
+    });
+    r.afterUpdate = {};
+    const Vec3 jump(1.5f, 0.0f, 2.0f);  // along the wall, pushed off it
+    EXPECT_TRUE(r.ground.IsExitingFromWallRide());
+    EXPECT_TRUE(r.rig.out.mGround->mWallRideExit);
+    EXPECT_TRUE(Recorded("WALL RIDE EXIT"));
+    EXPECT_EQ(inputVelocity, jump);
+    EXPECT_EQ(queued, 0u);
+    EXPECT_EQ(r.selector.GetLaunchInfo().startVel, jump);
+    EXPECT_EQ(r.selector.GetLaunchInfo().velBeforeJump, jump);
+    EXPECT_TRUE(r.selector.GetLaunchInfo().playerJumped);
+    r.ground.Exit();
+    EXPECT_TRUE(Finite(r.rig.board->GetDeckVelocity()));
+}
+
+// Standing still on the flat, the twist about the deck's own up axis is the fixed -0.38 (the
+// anti-flip correction turns it about its other two axes only).
+TEST_F(GroundStatesTest, RidingGivesTheDeckItsFixedTwist) {
+    r.Enter(r.ground);
+    r.Steps(5, [](ProcessedPhysIn& in) { in.mVelocity = in.mSurfaceVelocity = Vec3(0.0f, 0.0f, 0.0f); });
+    zt::physics::RigidBody& deck = r.DeckBody();
+    deck.ResetForces();
+    r.ground.UpdateSkateboard();
+    // The body keeps angular accelerations: back to a torque through the inertia.
+    const Vec3 torque = fpu::Transform(deck.mTorque, fpu::Inverse(deck.GetWorldSpaceInverseInertia()));
+    EXPECT_NEAR(fpu::Dot(torque, r.Deck().yAxis), -0.38f, 0.01f);
 }
 
 // The nudge comes after more than 12 consecutive steps of anti-flip torque, and only while slow.

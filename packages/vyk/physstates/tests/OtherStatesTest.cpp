@@ -240,6 +240,33 @@ TEST_F(OtherStatesTest, TheWipeoutSyncLogHoldsTimeDirectionAndTwoFlags) {
     EXPECT_FLOAT_EQ(t, r.wipeoutGround.GetTimeInState());
 }
 
+// Each state's share of the determinism log: 4 bytes a value, vectors as three.
+TEST_F(OtherStatesTest, EveryStateLogsItsFieldsAndNothingElse) {
+    struct Case {
+        const PhysicsState* state;
+        size_t bytes;
+    } cases[] = {
+        {&r.ground, 12 * 4 + 4 * 4 + 4},  // collision force (position, force), direction, torque; four floats; a flag
+        {&r.slide, 16},
+        {&r.revert, 0},
+        {&r.animation, 0},
+        {&r.followPath, 0},
+        {&r.wipeoutGround, 4 + 12 + 4 + 4},
+        {&r.sleeping, 0},
+        {&r.nonspecific, 0},
+        {&r.teleporting, 8},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Logged(*c.state).size(), c.bytes) << c.state->GetTypeString();
+    // Physics ground's time in the state follows the four vectors, the push scalar and the damped turn.
+    r.Enter(r.ground);
+    r.Steps(3);
+    const std::vector<uint8_t> bytes = Logged(r.ground);
+    const uint32_t w = uint32_t(bytes[56]) << 24 | uint32_t(bytes[57]) << 16 | uint32_t(bytes[58]) << 8 | bytes[59];
+    float t;
+    std::memcpy(&t, &w, 4);
+    EXPECT_FLOAT_EQ(t, r.ground.GetTimeInState());
+}
+
 // A jump off the edge goes through the grind jumper (0.7 sideways scale, 2.5 up) and skips the
 // board's own update; otherwise the player's weight presses the deck down.
 TEST_F(OtherStatesTest, TheNonspecificStateJumpsOffOrPressesDown) {

@@ -96,6 +96,19 @@ const char kDegenerateLocomotionTuning[] =
     "collection anim_motion anim_pump\n  anim_pump_divisor = 0\n  anim_pump_blend_in = 0\n  anim_pump_blend_out = 0\nend\n"
     "collection anim_carving default\n  carve_lean_step = 0\nend\n";
 
+// The wipeout following the ragdoll (twist blend 1 within 0.5 a step, changing by at most 0.1 a
+// step; lean halfway within 0.05; gestures taken whole, controlled above 0.9) and the body spin
+// (influence target |spin| up to 1, rates 0.5 and 0.25, limits 0.1 and 0.2); and their degenerate
+// twin: nothing follows but the gesture's y axis, every threshold and limit 0.
+const char kWipeoutSpinTuning[] =
+    "collection anim_wipeout default\n  controlled_threshold = 0.9\n  twist_vel_limit = 0.5\n  twist_acc_limit = 0.1\n"
+    "  lean_vel_limit = 0.05\n  twist_blend = 1\n  lean_blend = 0.5\n  gesture_y_blend = 1\n  gesture_x_blend = 1\nend\n"
+    "collection anim_motion body_spin\n  body_spin_curve = floats 0 0.5 1 2 3 4 5 6 0 0.5 1 1 1 1 1 1\n"
+    "  body_spin_blend_a = 0.5\n  body_spin_blend_b = 0.25\n  body_spin_acc_limit = 0.1\n  body_spin_step_limit = 0.2\nend\n";
+const char kDegenerateWipeoutSpinTuning[] =
+    "collection anim_wipeout default\n  gesture_y_blend = 1\nend\n"
+    "collection anim_motion body_spin\nend\n";
+
 Attrib::Vault* gVault = nullptr;
 std::string gError;
 
@@ -120,7 +133,7 @@ bool TuningLoaded() {
     if (!gTried) {
         gTried = true;
         dizov::XAllocator::Instance();
-        gVault = corvalo::test::LoadVaultFromSources(CORVALO_ATTRIB_SCHEMA, std::string(kTuning) + kAirTuning + kLocomotionTuning,
+        gVault = corvalo::test::LoadVaultFromSources(CORVALO_ATTRIB_SCHEMA, std::string(kTuning) + kAirTuning + kLocomotionTuning + kWipeoutSpinTuning,
                                                      "harness/db/", gError);
         if (gVault) dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Instance();
     }
@@ -133,7 +146,8 @@ bool UseDegenerateTuning(bool degenerate) {
     dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Destroy();
     corvalo::test::UnloadVault(gVault);
     const std::string sources = std::string(kTuning) + (degenerate ? kDegenerateAirTuning : kAirTuning) +
-                                (degenerate ? kDegenerateLocomotionTuning : kLocomotionTuning);
+                                (degenerate ? kDegenerateLocomotionTuning : kLocomotionTuning) +
+                                (degenerate ? kDegenerateWipeoutSpinTuning : kWipeoutSpinTuning);
     gVault = corvalo::test::LoadVaultFromSources(CORVALO_ATTRIB_SCHEMA, sources,
                                                  degenerate ? "degenerate/db/" : "harness/db/", gError);
     if (gVault) dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Instance();
