@@ -14,6 +14,7 @@
 #include "physskater/tests/ControllerRig.h"
 #include "physstates_base/PhysicalPlayerStateChanger.h"
 #include "physstates_base/PhysicsState.h"
+#include "interfaces/PhysicalWorldServices.h"
 #include "physsystems/Wipeout.h"
 #include "tests/support/CountingNew.h"
 
@@ -53,6 +54,31 @@ TEST(Controller, StartsInTheGroundStateWithOnlyTheBuiltStatesInTheirSlots) {
     EXPECT_EQ(r.Out().mState->mPhysicsStateCategory, PHYSICS_CATEGORY_GROUND);
     EXPECT_EQ(r.Out().mState->mUpdateCount, 0);
     EXPECT_EQ(c.GetUpdateCount(), 1);
+}
+
+struct NetworkGame : Vyk::INetworkGameQuery {
+    explicit NetworkGame(bool on) : on(on) {}
+    bool IsNetworkGame() const override { return on; }
+    bool on;
+};
+
+TEST(Controller, OutsideANetworkGameTheSkaterCollidesWithTheWorldOnly) {
+    for (const bool network : {false, true}) {
+        ControllerRig r;
+        r.controller.reset();
+        const NetworkGame query(network);
+        Init_IPhysical init = r.Init();
+        init.mSimulationData.mNetworkGameQuery = &query;
+        r.controller = std::make_unique<PhysicalPlayerHiLOD>(&r.world.GetOwner(), init, r.spawn, 0);
+        EXPECT_EQ(r.controller->GetCollideWithWorldOnly(), !network);
+        r.Step();
+        EXPECT_EQ(r.Out().mState->mCollideWithWorldOnly, !network);
+        r.controller->CollideNormally();
+        Mat at = r.spawn;
+        at.wAxis.z -= 1.0f;
+        r.controller->TeleportPlayerNow(at);
+        EXPECT_EQ(r.controller->GetCollideWithWorldOnly(), !network) << "chosen again after a teleport";
+    }
 }
 
 TEST(Controller, AWorldTooSmallForASecondSkaterStopsNamingTheCounts) {
