@@ -139,6 +139,9 @@ public:
     void SetPhysicsAnimationState(PhysicsAnimationState s) { mPhysAnimState = s; }
     // The known-air state sets this during its first moments, so that the board's error is added.
     void SetAddSkateboardErrorToSkeleton(bool on) { mAddSkateboardErrorToSkeleton = on; }
+    // Off while a state wants the presented trucks untilted by the physical wheels.
+    void SetUsePhysicsTruckTilt(bool on) { mUsePhysicsTruckTilt = on; }
+    bool GetUsePhysicsTruckTilt() const { return mUsePhysicsTruckTilt; }
     // A state that knows where the board will be this step (read once by the next root update).
     void SetPredictedBoardPos(const SkelVector3& p);
     void AddOffsetToHooks(const SkelVector3& v);
