@@ -291,7 +291,7 @@ TEST_F(OtherStatesTest, TheNonspecificStateJumpsOffOrPressesDown) {
     const Vec3 v = r.nonspecific.GetJumpVel();
     EXPECT_NEAR(v.y, 1.03f * 2.5f, 1e-5f) << "the up part replaced by the jump";
     EXPECT_NEAR(v.x, 1.0f, 1e-5f);
-    EXPECT_FLOAT_EQ(r.jumper.mJumpEnergyFraction, 0.4f);
+    EXPECT_FLOAT_EQ(r.jumper.GetJumpEnergyFraction(), 0.4f);
     EXPECT_EQ(r.rig.board->GetDeckVelocity(), v);
     PhysOut out;
     r.nonspecific.FillPhysOut(&out);
