@@ -5,7 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include "code/main/vykattribsys/tests/VaultDisc.h"
 
 #include "packages/vyk/physsystems/tests/GrindTestSupport.h"
 #include "physout/PhysOut.h"
@@ -16,6 +22,7 @@
 #include "physsystems/GrindJumper.h"
 #include "physsystems/GrindManager.h"
 #include "physsystems/PhysSystemsTuning.h"
+#include "scaffold/SyncLog.h"
 #include "tools/worlddata/LevelArena.h"
 
 namespace {
@@ -321,6 +328,99 @@ TEST_F(GrindStatesTest, TheOutputDescribesTheGrindWithTheCopiedSplineIds) {
     EXPECT_FALSE(r->rig.out.mAir->mStateTriggeredJump);
 }
 
+// The holding forces from the record: coping assistance and the pin only while the gravity relief
+// runs, the exit lean by its graph, the truck-control compensation along the normal.
+TEST_F(GrindStatesTest, TheHoldingForcesFollowTheRecord) {
+    r->Enter(*fiftyFifty, PHYSICS_STATE_PHYSICS_GROUND);
+    GrindStep(Vec(3, 0, 0), [](ProcessedPhysIn& in) { in.mGrindInvestigation.mGrindNormal = Vec(0.6f, 0.8f, 0); });
+    ProcessedPhysIn& in = r->rig.input;
+    GrindInvestigation& g = in.mGrindInvestigation;
+    g.mGrindGeometry.mUpmostNormal = Vec(0, 1, 0);
+    g.mGrindGeometry.mHighSideDir = Vec(0, 0, 1);
+    const struct {
+        float relief;
+        float vy;
+        float tilt;
+        float ud;
+        Vec coping, pin, lean, compensation;
+    } cases[] = {
+        {0.5f, -1.0f, 0.0f, 0.0f, Vec(0, 120, 0), Vec(-24, 0, 0), Vec(0, 0, 0), Vec(0, 0, 0)},
+        {0.5f, 1.0f, 10.0f, -0.5f, Vec(0, 0, 0), Vec(-24, 0, 0), Vec(0, 0, -32.5f), Vec(-180, -240, 0)},
+        {0.0f, -1.0f, 25.0f, 0.25f, Vec(0, 0, 0), Vec(0, 0, 0), Vec(0, 0, -65), Vec(-90, -120, 0)},
+    };
+    for (const auto& c : cases) {
+        g.mGravityReliefTimer = c.relief;
+        g.mExitTiltAngleDeg = c.tilt;
+        g.mTruckGrindControlUD = c.ud;
+        in.mVelocity = Vec(3, c.vy, 0);
+        const Vec coping = fiftyFifty->ApplyCopingAssistance();
+        const Vec pin = fiftyFifty->ApplyPinForce();
+        const Vec lean = fiftyFifty->ApplyExitLean();
+        const Vec compensation = fiftyFifty->ApplyTruckControlCompensation();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR((&coping.x)[i], (&c.coping.x)[i], 1e-3f) << c.relief << " " << i;
+            EXPECT_NEAR((&pin.x)[i], (&c.pin.x)[i], 1e-3f) << c.relief << " " << i;
+            EXPECT_NEAR((&lean.x)[i], (&c.lean.x)[i], 1e-3f) << c.tilt << " " << i;
+            EXPECT_NEAR((&compensation.x)[i], (&c.compensation.x)[i], 1e-3f) << c.ud << " " << i;
+        }
+    }
+}
+
+// The alignment spring pulls the point below the deck over the rail, damped by 0.133 of its
+// stiffness along the pull, at full strength during the gravity relief and otherwise scaled by
+// the grind normal against the rail's top.
+TEST_F(GrindStatesTest, TheAlignmentSpringIsDampedAndScaledByTheNormal) {
+    r->Enter(*fiftyFifty, PHYSICS_STATE_PHYSICS_GROUND);
+    GrindStep(Vec(3, 0, 0), [](ProcessedPhysIn& in) {
+        in.mGrindInvestigation.mGrindDir = Vec(1, 0, 0);
+        in.mGrindInvestigation.mGrindNormal = Vec(0, 1, 0);
+    });
+    ProcessedPhysIn& in = r->rig.input;
+    GrindInvestigation& g = in.mGrindInvestigation;
+    const Vec skew = fiftyFifty->GetGrindSkew();
+    ASSERT_NEAR(skew.z, 1.0f, 1e-5f);
+    in.mDeckTransform = DeckPose(Vec(1, 0, 0), Vec(0, 1, 0), g.mPrimitiveLocation + skew * 0.02f + Vec(0, 0.07f, 0));
+    const struct {
+        float relief;
+        Vec upmost;
+        float vz;
+        float expected;  // along the skew
+    } cases[] = {
+        {1.0f, Vec(0, 1, 0), 0.0f, -16.0f},
+        {1.0f, Vec(0, 1, 0), 1.0f, -16.0f - 0.133f * 800.0f},
+        {0.0f, Vec(0, 1, 0), 0.0f, -16.0f},          // the graph's 1 at a normal along the top
+        {0.0f, Vec(1, 0, 0), 0.0f, -16.0f * 0.25f},  // and its 0.25 at a normal across it
+    };
+    for (const auto& c : cases) {
+        g.mGravityReliefTimer = c.relief;
+        g.mGrindGeometry.mUpmostNormal = c.upmost;
+        in.mVelocity = Vec(3, 0, c.vz);
+        const Vec f = fiftyFifty->ApplyAlignment(800, 0, 0.07f);
+        EXPECT_NEAR(fpu::Dot(f, skew), c.expected, 1e-2f) << c.relief << " " << c.vz;
+    }
+    in.mDeckTransform.wAxis = g.mPrimitiveLocation + Vec(0, 0.07f, 0);
+    EXPECT_EQ(fpu::Magnitude(fiftyFifty->ApplyAlignment(800, 0, 0.07f)), 0.0f) << "over the rail: no pull";
+}
+
+// The truck controls turn the deck's forward axis about the grind normal (left-right) and about
+// its right axis (up-down, reversed on a flipped board); an axis along the normal is kept.
+TEST_F(GrindStatesTest, TheControlResultTurnsTheDeckByTheTruckControls) {
+    r->Enter(*fiveO, PHYSICS_STATE_PHYSICS_GROUND);
+    GrindStep(Vec(3, 0, 0), [](ProcessedPhysIn& in) { in.mGrindInvestigation.mGrindNormal = Vec(0, 1, 0); });
+    ProcessedPhysIn& in = r->rig.input;
+    const Mat deck = DeckPose(Vec(1, 0, 0), Vec(0, 1, 0), Vec(0, 0.4f, 0));
+    const Mat yawed = fiveO->CalcOrientationControlResult(deck, 0.5f, 0.68f, 0.0f, 0.68f);
+    EXPECT_NEAR(std::atan2(yawed.zAxis.z, yawed.zAxis.x), 0.34f, 1e-4f) << "turned by -l.g about +y";
+    EXPECT_NEAR(yawed.yAxis.y, 1.0f, 1e-5f);
+    const Mat pitched = fiveO->CalcOrientationControlResult(deck, 0.0f, 0.68f, 0.5f, 0.68f);
+    in.mSkateboardFlipped = true;
+    const Mat flipped = fiveO->CalcOrientationControlResult(deck, 0.0f, 0.68f, 0.5f, 0.68f);
+    EXPECT_NEAR(std::fabs(pitched.zAxis.y), std::sin(0.34f), 1e-4f);
+    EXPECT_NEAR(flipped.zAxis.y, -pitched.zAxis.y, 1e-5f);
+    const Mat upright = DeckPose(Vec(0, 1, 0), Vec(1, 0, 0), Vec(0, 0.4f, 0));
+    EXPECT_EQ(fiveO->CalcOrientationControlResult(upright, 0.0f, 0.68f, 0.5f, 0.68f).zAxis, upright.zAxis);
+}
+
 // A jump leaves with the kind's vertical jump through the grind jumper, is published for the one
 // step, and stops both contact and exit behaviour for the rest of the grind.
 TEST_F(GrindStatesTest, AJumpLeavesWithTheKindsVerticalJump) {
@@ -406,6 +506,30 @@ TEST_F(GrindStatesTest, ARailThatGoesAwayMidGrindEndsTheGrindThroughTheRecord) {
     EXPECT_TRUE(r->OutputFinite());
 }
 
+std::vector<uint8_t> gFed;
+uint32_t Capture(const void* bytes, uint32_t count) {
+    const auto* b = static_cast<const uint8_t*>(bytes);
+    gFed.insert(gFed.end(), b, b + count);
+    return 0;
+}
+
+// The determinism log: the grind direction and normal, the leaving flag and the substate, four
+// bytes a value; the substate last.
+TEST_F(GrindStatesTest, TheSyncLogHoldsDirectionNormalFlagAndSubstate) {
+    for (ePhysicsState kind : {PHYSICS_STATE_GRIND_BOARDSLIDE, PHYSICS_STATE_GRIND_5050, PHYSICS_STATE_GRIND_TIPSLIDE,
+                               PHYSICS_STATE_GRIND_5_O, PHYSICS_STATE_GRIND_BACKSLASH}) {
+        PhysState_Grind_Common& s = *Kind(kind);
+        r->Enter(s, PHYSICS_STATE_PHYSICS_GROUND);
+        GrindStep(Vec(3, 0, 0), [](ProcessedPhysIn& in) { in.mExitIfInGrind = true; });
+        gFed.clear();
+        Vyk::SyncLog log(Vyk::SL_High, Vyk::SS_Entity, Capture);
+        s.GetSyncLog(log);
+        ASSERT_EQ(gFed.size(), 12u + 12u + 4u + 4u) << s.GetTypeString();
+        const uint32_t substate = uint32_t(gFed[28]) << 24 | uint32_t(gFed[29]) << 16 | uint32_t(gFed[30]) << 8 | gFed[31];
+        EXPECT_EQ(substate, uint32_t(GRIND_SUBSTATE_INVOLUNTARY_EXIT));
+    }
+}
+
 // Entering sets the grind damping and contact; leaving restores the board and clears wheel drag.
 TEST_F(GrindStatesTest, EnterAndExitSetUpAndRestoreTheBoard) {
     r->Enter(*tipslide, PHYSICS_STATE_PHYSICS_GROUND);
@@ -417,6 +541,48 @@ TEST_F(GrindStatesTest, EnterAndExitSetUpAndRestoreTheBoard) {
     EXPECT_FALSE(tipslide->IsLeavingGrind());
     EXPECT_NEAR(PhysState_Grind_Tipslide::GetTipslideTiltRad(), 20.0f * 0.017453292f, 1e-6f);
     EXPECT_NEAR(PhysState_Grind_Backslash::GetBackslashTiltRad(), 42.0f * 0.017453292f, 1e-6f);
+}
+
+// The demo disc holds our values of the grind states' tuning (docs/physics-tuning.md), and each
+// value is read by its own field.
+TEST(GrindStateTuningVault, TheDemoValuesAreOursAndReadFieldByField) {
+    assets::test::StartOnce();
+    const GrindStateTuning& ours = DefaultGrindStateTuning();
+    EXPECT_EQ(GrindStateTuningFromAttributes().mHeadTrackLeadTime, ours.mHeadTrackLeadTime) << "ours without a vault";
+    std::ifstream file(CORVALO_DEMO_SKATER_DB);
+    ASSERT_TRUE(file) << CORVALO_DEMO_SKATER_DB;
+    std::string sources((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string error;
+    {
+        Attrib::Vault* vault = corvalo::test::LoadVaultFromSources(CORVALO_ATTRIB_SCHEMA, sources, "grinds/data/db/", error);
+        ASSERT_NE(vault, nullptr) << error;
+        const GrindStateTuning read = GrindStateTuningFromAttributes();
+        EXPECT_EQ(read.mHeadTrackLeadTime, ours.mHeadTrackLeadTime);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(read.mAlignmentNormalGraph.mX[i], ours.mAlignmentNormalGraph.mX[i]) << i;
+            EXPECT_EQ(read.mAlignmentNormalGraph.mY[i], ours.mAlignmentNormalGraph.mY[i]) << i;
+            EXPECT_EQ(read.mExitLeanAssistGraph.mX[i], ours.mExitLeanAssistGraph.mX[i]) << i;
+            EXPECT_EQ(read.mExitLeanAssistGraph.mY[i], ours.mExitLeanAssistGraph.mY[i]) << i;
+        }
+        corvalo::test::UnloadVault(vault);
+    }
+    auto replace = [&](const std::string& from, const std::string& to) {
+        const size_t at = sources.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        sources.replace(at, from.size(), to);
+    };
+    replace("HeadTrackLeadTime = 0.1", "HeadTrackLeadTime = 0.125");
+    replace("AlignmentNormalGraph = floats 0 0 0 0 -1 0 0.5 1 0.25 0.25 0.6 1",
+            "AlignmentNormalGraph = floats 0 0 0 0 -1 0 0.5 1 0.25 0.5 0.6 1");
+    replace("ExitLeanAssistGraph = floats 0 0 0 0 0 10 20 30 0 0.5 1 1",
+            "ExitLeanAssistGraph = floats 0 0 0 0 0 10 25 30 0 0.5 1 1");
+    Attrib::Vault* vault = corvalo::test::LoadVaultFromSources(CORVALO_ATTRIB_SCHEMA, sources, "grinds/data/db/", error);
+    ASSERT_NE(vault, nullptr) << error;
+    const GrindStateTuning t = GrindStateTuningFromAttributes();
+    EXPECT_EQ(t.mHeadTrackLeadTime, 0.125f);
+    EXPECT_EQ(t.mAlignmentNormalGraph.mY[1], 0.5f);
+    EXPECT_EQ(t.mExitLeanAssistGraph.mX[2], 25.0f);
+    corvalo::test::UnloadVault(vault);
 }
 
 }  // namespace
