@@ -23,6 +23,8 @@
 #include "physsystems/GrindManager.h"
 #include "physsystems/PhysSystemsTuning.h"
 #include "scaffold/SyncLog.h"
+#include "didarez/WorldPaths.h"
+#include "didarez/WorldRender.h"
 #include "tools/worlddata/LevelArena.h"
 
 namespace {
@@ -45,9 +47,9 @@ protected:
         r = std::make_unique<StatesRig>();
         changer = std::make_unique<PhysicalPlayerStateChanger>(&r->rig.out, &r->rig.input, r->rig.board.get(), nullptr,
                                                                DefaultAirStatesTuning());
-        manager = std::make_unique<GrindManager>(&r->rig.input, r->rig.board.get(), &r->wipeout, changer.get(),
+        grinds = std::make_unique<GrindManager>(&r->rig.input, r->rig.board.get(), &r->wipeout, changer.get(),
                                                  &r->selector, DefaultGrindManagerTuning());
-        GrindJumper* jumper = manager->GetGrindJumper();
+        GrindJumper* jumper = grinds->GetGrindJumper();
         auto make = [&](auto& state) {
             using T = typename std::remove_reference_t<decltype(state)>::element_type;
             state = std::make_unique<T>(&r->rig.input, &r->rig.reckoning, r->rig.board.get(), r->rig.skeleton.get(),
@@ -69,7 +71,7 @@ protected:
         tipslide.reset();
         fiveO.reset();
         backslash.reset();
-        manager.reset();
+        grinds.reset();
         changer.reset();
         r.reset();
         GrindLevelTest::TearDown();
@@ -92,14 +94,14 @@ protected:
             in.mDeckTransform = pose;
             in.mVelocity = velocity;
             in.mDeckSpeed = fpu::Magnitude(velocity);
-            manager->Update();
+            grinds->Update();
             if (extra) extra(in);
         });
     }
 
     std::unique_ptr<StatesRig> r;
     std::unique_ptr<PhysicalPlayerStateChanger> changer;
-    std::unique_ptr<GrindManager> manager;
+    std::unique_ptr<GrindManager> grinds;
     std::unique_ptr<PhysState_Grind_Boardslide> boardslide;
     std::unique_ptr<PhysState_Grind_5050> fiftyFifty;
     std::unique_ptr<PhysState_Grind_Tipslide> tipslide;
@@ -528,6 +530,44 @@ TEST_F(GrindStatesTest, TheSyncLogHoldsDirectionNormalFlagAndSubstate) {
         const uint32_t substate = uint32_t(gFed[28]) << 24 | uint32_t(gFed[29]) << 16 | uint32_t(gFed[30]) << 8 | gFed[31];
         EXPECT_EQ(substate, uint32_t(GRIND_SUBSTATE_INVOLUNTARY_EXIT));
     }
+}
+
+// A movable object's rail under the grinding deck moves away (the object system removes and adds
+// its rails again at the new place): the record has no grind from the next step on, the output
+// keeps finite values and nothing of the old rail is read.
+TEST_F(GrindStatesTest, AMovableObjectsRailThatMovesMidGrindEndsTheGrind) {
+    namespace wd = corvalo::tools::worlddata;
+    constexpr uint32_t kCrateArena = 0xA301;
+    wd::LevelArenaDesc desc;
+    desc.idBase = 0x9300;
+    wd::LevelArenaDesc::DMO crate("crate");
+    crate.rails = {{{-1.5f, level::kSkateRailHeight, 0}, {1.5f, level::kSkateRailHeight, 0}}};
+    desc.dmos = {crate};
+    const wd::LevelArena built = wd::BuildLevelArena(kCrateArena, desc);
+    ASSERT_FALSE(built.file.empty()) << built.error;
+    ASSERT_NE(LoadArena(kCrateArena, built.file), nullptr);
+    const assman::cAssetID id = desc.idBase + wd::LevelArena::kDMOs;
+    const zt::core::arena::Arena* arena = manager->GetRegistryObject<cArena>(kCrateArena)->mRwArena;
+    Mat here = fpu::GetMatrix44Affine_IdentityTemplate<float>();
+    here.wAxis = Vec(-12, 0, 12);
+    GrindData::AddDynamicSplineData(id, &here, arena);
+
+    pose = DeckPose(Vec(1, 0, 0), Vec(0, 1, 0), Vec(-12, 0.43f, 12));
+    r->Enter(*fiftyFifty, PHYSICS_STATE_PHYSICS_GROUND);
+    GrindStep(Vec(3, 0, 0));
+    ASSERT_TRUE(r->rig.input.mGrindInvestigation.mIsGrindPossible);
+    EXPECT_NE(r->rig.out.mGrinds->mGrindPathedGuid, kNoSplineGuid);
+
+    Mat there = here;
+    there.wAxis = Vec(-30, 0, 12);
+    GrindData::RemoveDynamicSplineData(id);
+    GrindData::AddDynamicSplineData(id, &there, arena);
+    for (int i = 0; i < 3; ++i) GrindStep(Vec(3, 0, 0));
+    EXPECT_FALSE(r->rig.input.mGrindInvestigation.mIsGrindPossible);
+    EXPECT_TRUE(r->OutputFinite());
+    GrindData::RemoveDynamicSplineData(id);
+    GrindStep(Vec(3, 0, 0));
+    EXPECT_FALSE(r->rig.input.mGrindInvestigation.mIsGrindPossible);
 }
 
 // Entering sets the grind damping and contact; leaving restores the board and clears wheel drag.
