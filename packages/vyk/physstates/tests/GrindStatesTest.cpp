@@ -454,6 +454,23 @@ TEST_F(GrindStatesTest, AJumpLeavesWithTheKindsVerticalJump) {
     EXPECT_EQ(boardslide->GetGeometrySideJumpScalar(), 0.0f) << "not on a ledge";
 }
 
+// In the step the grind engages, the board takes the record's engagement velocity, which is also
+// the skeleton's prediction; the kind's contact work waits for the next step.
+TEST_F(GrindStatesTest, AnEngagingRecordSetsTheBoardsVelocity) {
+    r->Enter(*fiftyFifty, PHYSICS_STATE_PHYSICS_GROUND);
+    const Vec engage(2.5f, 0.0f, 0.25f);
+    Vec velocityAfterUpdate(0, 0, 0);
+    r->afterUpdate = [&](StatesRig& rig) { velocityAfterUpdate = rig.rig.board->GetDeckVelocity(); };
+    GrindStep(Vec(3, 0, 0), [&](ProcessedPhysIn& in) {
+        in.mGrindInvestigation.mShouldGrindStateEngage = true;
+        in.mGrindInvestigation.mEngagementVelocity = engage;
+    });
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR((&velocityAfterUpdate.x)[i], (&engage.x)[i], 1e-5f) << i;
+    const Vec predicted = r->rig.skeleton->GetPredictedBoardPos();
+    const Vec expected = pose.wAxis + engage * (1.0f / 60.0f);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR((&predicted.x)[i], (&expected.x)[i], 1e-5f) << i;
+}
+
 // A boardslide preparing a jump pulls back over the rail once it is more than 0.12 m off, and
 // keeps doing so for the rest of the grind; otherwise the translation input moves it.
 TEST_F(GrindStatesTest, TheBoardslideCentresForAPreparedJump) {
