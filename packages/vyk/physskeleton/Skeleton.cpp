@@ -379,7 +379,10 @@ void Skeleton::GeneralUpdate() {
     const ePhysicsState state = mProcessedPhysIn ? mProcessedPhysIn->mCurrentPhysicsState : PHYSICS_STATE_INVALID;
     if (!UpdateHookPositions()) {
         ResetSkeleton();
-        if (state != PHYSICS_STATE_TELEPORTING && state != PHYSICS_STATE_INVALID) mWantRespawn = true;
+        // A teleport moves the hooks on purpose: the body is put back on the animation, and only
+        // a jump nobody asked for is a respawn.
+        const bool teleported = mProcessedPhysIn && mProcessedPhysIn->mJustTeleported;
+        if (state != PHYSICS_STATE_TELEPORTING && state != PHYSICS_STATE_INVALID && !teleported) mWantRespawn = true;
     }
     if (state != PHYSICS_STATE_TELEPORTING) {
         HandIKItsData();
