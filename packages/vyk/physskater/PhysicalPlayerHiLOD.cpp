@@ -19,6 +19,7 @@
 #include "physskateboard_base/SkateboardTuning.h"
 #include "physskeleton/Skeleton.h"
 #include "physstates/PhysState_FollowPath.h"
+#include "physstates/PhysState_Grind.h"
 #include "physstates/PhysState_GroundAnimation.h"
 #include "physstates/PhysState_Nonspecific.h"
 #include "physstates/PhysState_PhysicsGround.h"
@@ -29,6 +30,7 @@
 #include "physstates/PhysState_WipeoutGround.h"
 #include "physstates_base/PhysicalPlayerStateChanger.h"
 #include "physstates_base/PhysicsState.h"
+#include "physsystems/GrindManager.h"
 #include "physsystems/PhysSystemsTuning.h"
 #include "physsystems/Pumping.h"
 #include "physsystems/Reckoning.h"
@@ -161,10 +163,9 @@ void PhysicalPlayerHiLOD::Build(const Matrix& spawn) {
     mSkeleton->Init(mInit.mAnimPhysicsData.mHierarchy, mInit.mAnimPhysicsData.mPhysicsParams,
                     mInit.mAnimPhysicsData.mPhysicsParamsSize, mInit.mAnimPhysicsData.mBindPose);
     mWipeout = Make<Wipeout>("Physics::Wipeout", mTrajectorySelector, mSkateboard, mSkeleton, mReckoning, mProcessedPhysIn);
-    // The grind manager comes with the grind work; until then no rail is found and the grind
-    // states' slots stay empty.
-    mGrindManager = nullptr;
-    GrindJumper* jumper = nullptr;
+    mGrindManager = Make<GrindManager>("GrindManager", mProcessedPhysIn, mSkateboard, mWipeout, mStateChanger,
+                                       mTrajectorySelector);
+    GrindJumper* jumper = mGrindManager->GetGrindJumper();
 
     ProcessedPhysIn* p = mProcessedPhysIn;
     PhysicsState** s = mSwitch.mStates;
@@ -180,8 +181,18 @@ void PhysicalPlayerHiLOD::Build(const Matrix& spawn) {
         "PhysState_RevertGround", p, mReckoning, mSkateboard, mSkeleton, mWipeout, mTrajectorySelector, mPumping);
     s[slot(PHYSICS_STATE_GROUND_ANIMATION)] = Make<PhysState_GroundAnimation>(
         "PhysState_GroundAnimation", p, mReckoning, mSkateboard, mSkeleton, mWipeout, mTrajectorySelector);
-    // The two air states (200, 201) and the five grind states (400-404) come with their own work:
-    // their slots stay empty, and asking for them keeps the current object.
+    s[slot(PHYSICS_STATE_GRIND_BOARDSLIDE)] = Make<PhysState_Grind_Boardslide>(
+        "PhysState_Grind_Boardslide", p, mReckoning, mSkateboard, mSkeleton, mWipeout, mTrajectorySelector, jumper);
+    s[slot(PHYSICS_STATE_GRIND_5050)] = Make<PhysState_Grind_5050>(
+        "PhysState_Grind_5050", p, mReckoning, mSkateboard, mSkeleton, mWipeout, mTrajectorySelector, jumper);
+    s[slot(PHYSICS_STATE_GRIND_TIPSLIDE)] = Make<PhysState_Grind_Tipslide>(
+        "PhysState_Grind_Tipslide", p, mReckoning, mSkateboard, mSkeleton, mWipeout, mTrajectorySelector, jumper);
+    s[slot(PHYSICS_STATE_GRIND_5_O)] = Make<PhysState_Grind_5_O>(
+        "PhysState_Grind_5_O", p, mReckoning, mSkateboard, mSkeleton, mWipeout, mTrajectorySelector, jumper);
+    s[slot(PHYSICS_STATE_GRIND_BACKSLASH)] = Make<PhysState_Grind_Backslash>(
+        "PhysState_Grind_Backslash", p, mReckoning, mSkateboard, mSkeleton, mWipeout, mTrajectorySelector, jumper);
+    // The two air states (200, 201) come with their own work: their slots stay empty, and asking
+    // for them keeps the current object.
     s[slot(PHYSICS_STATE_WIPEOUT_GROUND)] = Make<PhysState_WipeoutGround>(
         "PhysState_WipeoutGround", p, mReckoning, mSkateboard, mSkeleton, mWipeout, mTrajectorySelector);
     s[slot(PHYSICS_STATE_NONSPECIFIC)] = Make<PhysState_Nonspecific>("PhysState_Nonspecific", p, mReckoning, mSkateboard,
@@ -200,7 +211,7 @@ void PhysicalPlayerHiLOD::Build(const Matrix& spawn) {
 }
 
 PhysicalPlayerHiLOD::~PhysicalPlayerHiLOD() {
-    // The grind manager goes first, once the controller owns one.
+    Release(mGrindManager);
     Release(mStateChanger);
     // The wipeout state withdraws its pending fall prediction as it goes.
     for (PhysicsState*& state : mSwitch.mStates) Release(state);
@@ -487,7 +498,7 @@ void PhysicalPlayerHiLOD::Update1_ProcessInput(PhysicalCollection& physicals) {
     p.mCrouchInputDelta = p.mCrouchInput - mLastCrouchInput;
     mLastCrouchInput = p.mCrouchInput;
 
-    // The grind manager's step goes here once it is built (no manager: no rail is investigated).
+    mGrindManager->Update();
 
     if (o.mGround->mWallRideExit) mSwitch.mFramesSinceJump = 0;
     ++mSwitch.mFramesSinceJump;
@@ -559,6 +570,7 @@ void PhysicalPlayerHiLOD::Update5_ProcessOutput() {
     mSkateboard->FillPhysOut(mPhysOut);
     mSkeleton->FillPhysOut(mPhysOut);
     mPumping->FillPhysOut(o);
+    mGrindManager->FillPhysOut(mPhysOut);
     mTrajectorySelector->FillPhysOut(mPhysOut);
     mReckoning->FillPhysOut(o);
     mStateChanger->FillPhysOut(mPhysOut);

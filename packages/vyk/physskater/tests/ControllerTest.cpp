@@ -34,18 +34,21 @@ TEST(Controller, StartsInTheGroundStateWithOnlyTheBuiltStatesInTheirSlots) {
     EXPECT_EQ(r.In().mLastPhysicsState, PHYSICS_STATE_SLEEPING);
     for (ePhysicsState s : {PHYSICS_STATE_SLEEPING, PHYSICS_STATE_PHYSICS_GROUND, PHYSICS_STATE_SLIDE_GROUND,
                             PHYSICS_STATE_REVERT_GROUND, PHYSICS_STATE_GROUND_ANIMATION, PHYSICS_STATE_FOLLOW_PATH,
-                            PHYSICS_STATE_WIPEOUT_GROUND, PHYSICS_STATE_NONSPECIFIC, PHYSICS_STATE_TELEPORTING}) {
+                            PHYSICS_STATE_WIPEOUT_GROUND, PHYSICS_STATE_NONSPECIFIC, PHYSICS_STATE_TELEPORTING,
+                            PHYSICS_STATE_GRIND_BOARDSLIDE, PHYSICS_STATE_GRIND_5050, PHYSICS_STATE_GRIND_TIPSLIDE,
+                            PHYSICS_STATE_GRIND_5_O, PHYSICS_STATE_GRIND_BACKSLASH}) {
         ASSERT_NE(c.GetStateObject(s), nullptr) << s;
         EXPECT_EQ(c.GetStateObject(s)->GetType(), s);
     }
-    for (int s : {400, 401, 402, 403, 404}) EXPECT_EQ(c.GetStateObject(ePhysicsState(s)), nullptr) << s;
+    for (int s : {200, 201}) EXPECT_EQ(c.GetStateObject(ePhysicsState(s)), nullptr) << s;
+    ASSERT_NE(c.GetGrindManager(), nullptr);
     EXPECT_FLOAT_EQ(c.GetWipeout()->mInvincibleTimer, 0.04f);
     EXPECT_FALSE(c.GetCollideWithWorldOnly()) << "no network query: normal collision";
     EXPECT_FALSE(c.GetSkateboard()->GetTuning().mWheels.mUseWheelDrives)
         << "the world's 50 drives leave no room for the wheel drives beside the ragdoll";
 
     // A state with no object keeps the current one.
-    c.SetPhysicsState(PHYSICS_STATE_GRIND_5050);
+    c.SetPhysicsState(PHYSICS_STATE_PHYSICS_AIR);
     EXPECT_EQ(r.State(), PHYSICS_STATE_PHYSICS_GROUND);
     c.SetPhysicsState(PHYSICS_STATE_PHYSICS_GROUND);
 
