@@ -284,6 +284,7 @@ bool FileReplay::WalkFrames(int32_t slot, Walk walk, void* deserializer) {
     uint8_t* buffer = Buffer();
     uint32_t position = 0;
     bool ended = false;
+    mChunksWalked = 0;
     while (position + kChunkHead <= kFrameArea) {
         SystemChecks();
         uint8_t head[kChunkHead];
@@ -301,6 +302,7 @@ bool FileReplay::WalkFrames(int32_t slot, Walk walk, void* deserializer) {
             if (reader->HasFailed()) break;
         }
         position += kChunkHead + uint32_t(length);
+        ++mChunksWalked;
     }
     // Loading also needs every frame of the replay to have reached the store.
     if (ended && (walk == Walk::Check || reader->IsFinished())) return true;
@@ -347,7 +349,13 @@ bool FileReplay::ReadFrameDataFromDisk(int32_t slot) {
     if (!Open()) return false;
     const bool valid = ReadHeaderChecked() && WalkFrames(slot, Walk::Check, nullptr);
     const bool closedAfterCheck = Close();
-    if (!valid || !closedAfterCheck || !Open()) return false;
+    if (!valid || !closedAfterCheck) return false;
+    // An empty slot is an empty replay.
+    if (mChunksWalked == 0) {
+        store->Reset();
+        return true;
+    }
+    if (!Open()) return false;
     // A reader that does not finish leaves the store empty when it goes.
     DataSystem::Serialization::Deserializer reader(store);
     const bool loaded = WalkFrames(slot, Walk::Load, &reader);

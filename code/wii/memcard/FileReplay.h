@@ -107,6 +107,7 @@ private:
     void ClearRefusals();
 
     uint32_t mLastSavedStart = 0;
+    uint32_t mChunksWalked = 0;  // data chunks of the last walk
     uint32_t mRefusedSlots = 0;
     bool mHeaderRefused = false;
 };

@@ -168,7 +168,9 @@ TEST_F(ReplayFile, AReplaySavedFromTheStoreLoadsBackFrameForFrame) {
 
     // An empty slot loads as an empty stream; its context checksum is that of 40 zero bytes.
     EXPECT_EQ(GetBE32(file, FR::ContextOffset(0)), GetCRC(std::vector<uint8_t>(40).data(), 40));
-    EXPECT_TRUE(Cards().Replays().ValidateFrameData(0));
+    ASSERT_EQ(Run(&GameMemCardMan::LoadReplayFrameData, 0), MCOP_COMPLETED);
+    EXPECT_TRUE(frames->Store().GetDataTracker()->IsEmpty());
+    EXPECT_EQ(ReadFile("replay0"), file);
 }
 
 // The frames a save keeps: at most the last 1,000, then 100 fewer at a time until the stream and
