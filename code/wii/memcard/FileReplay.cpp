@@ -24,6 +24,7 @@ using FR = FileReplay;
 static_assert(FR::kThumbnailOffset == 228 && FR::kCACOffset == 17528 && FR::kFramesOffset == 67548);
 static_assert(FR::kTotalSize == 11864028 && FR::kTotalSize <= uint32_t(FR::kBlocks) * kNandBlockSize);
 static_assert(FR::kCACBytes == BE::CACBackEnd::kSaveBlockSize);
+static_assert(FR::kThumbnailBytes == BE::ScreenshotBackEnd::kThumbnailPixelBytes);
 static_assert(FR::kFramesOffset <= kFileBufferSize && FR::kMaxChunk == kFileBufferSize);
 
 constexpr uint32_t kHeaderReadSize = 16 * 1024;

@@ -37,7 +37,7 @@ public:
     static constexpr uint32_t kContextBytes = sizeof(BE::tReplayContextData);  // 40
     static constexpr uint32_t kContextRecord = 4 + kContextBytes;
     static constexpr uint32_t kThumbnailOffset = kContextOffset + kNumSlots * kContextRecord;  // 228
-    static constexpr uint32_t kThumbnailBytes = BE::ScreenshotBackEnd::kThumbnailPixelBytes;  // 3456
+    static constexpr uint32_t kThumbnailBytes = 3456;  // a 96x72 picture in the compressed format
     static constexpr uint32_t kThumbnailRecord = 4 + kThumbnailBytes;
     static constexpr uint32_t kCACOffset = kThumbnailOffset + kNumSlots * kThumbnailRecord;  // 17528
     static constexpr uint32_t kCACBytes = 10000;

@@ -50,7 +50,7 @@ protected:
     void SetUp() override {
         SaveTest::SetUp();
         for (uint32_t i = 0; i < FR::kThumbnailBytes; ++i) thumbnail[i] = uint8_t(i * 5 + 1);
-        M<BE::ScreenshotBackEnd>().mCurrentThumbnailPixels = thumbnail;
+        GiveThumbnail(thumbnail);
         BE::GameBackEnd::sGameInfo.gameLevel = 6;
         BE::GameBackEnd::sGameInfo.character = BE::eCharacter_Custom;
     }
@@ -87,6 +87,10 @@ protected:
         EXPECT_TRUE((Cards().*post)());
         return WaitDone();
     }
+    // The screenshot module's side: the thumbnail the next save takes, and the swap thumbnails a
+    // thumbnail read loads.
+    void GiveThumbnail(const uint8_t* pixels) { M<BE::ScreenshotBackEnd>().mCurrentThumbnailPixels = pixels; }
+    const uint8_t* SwapThumbnail(int32_t i) { return M<BE::ScreenshotBackEnd>().mSwapThumbnailPixels[i]; }
     Bytes Area(const Bytes& file, int32_t slot, size_t n) const {
         return Bytes(file.begin() + FR::FramesOffset(slot), file.begin() + FR::FramesOffset(slot) + std::ptrdiff_t(n));
     }
@@ -152,7 +156,7 @@ TEST_F(ReplayFile, AReplaySavedFromTheStoreLoadsBackFrameForFrame) {
     ASSERT_EQ(Boot(), 0);
     EXPECT_STREQ(Replays().GetContext(2)->name, "PARK RUN") << "the boot check reads the contexts";
     ASSERT_EQ(Run(&GameMemCardMan::LoadReplayThumbnailData), MCOP_COMPLETED);
-    EXPECT_EQ(0, std::memcmp(M<BE::ScreenshotBackEnd>().mSwapThumbnailPixels[2], thumbnail, FR::kThumbnailBytes));
+    EXPECT_EQ(0, std::memcmp(SwapThumbnail(2), thumbnail, FR::kThumbnailBytes));
     ASSERT_EQ(Run(&GameMemCardMan::LoadReplayCACData, 2), MCOP_COMPLETED);
     EXPECT_EQ(BE::CACBackEnd::mGestures, 5);
     EXPECT_EQ(parts.mLength, 500u);
@@ -392,8 +396,8 @@ TEST_F(ReplayFile, HostileFilesAreRefusedAndOnlyTheRefusedRecordIsRepaired) {
         ASSERT_EQ(Run(&GameMemCardMan::LoadReplayFrameData, 2), MCOP_COMPLETED) << h.what;
         EXPECT_TRUE(frames->Restores(330, kFrameBytes)) << h.what;
         if (h.thumbnailRepair) {
-            EXPECT_EQ(M<BE::ScreenshotBackEnd>().mSwapThumbnailPixels[h.slot][40], 0) << "shown blank";
-            EXPECT_EQ(M<BE::ScreenshotBackEnd>().mSwapThumbnailPixels[0][40], thumbnail[40]);
+            EXPECT_EQ(SwapThumbnail(h.slot)[40], 0) << "shown blank";
+            EXPECT_EQ(SwapThumbnail(0)[40], thumbnail[40]);
         }
         WriteFile("replay0", good);
     }
