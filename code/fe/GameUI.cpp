@@ -4,8 +4,6 @@
 
 #include "scaffold/CallTrace.h"
 
-template <> const char* dizov::SingletonHolder<Vyk::ScreenshotManager>::sName = "Vyk::TheScreenshotManager";
-
 namespace Vyk {
 
 namespace {

@@ -56,9 +56,4 @@ public:
     uint32_t mUpdates = 0;
 };
 
-// Takes the screen shots of a game; nothing yet.
-class ScreenshotManager {};
-
 }  // namespace Vyk
-
-template <> const char* dizov::SingletonHolder<Vyk::ScreenshotManager>::sName;

@@ -69,7 +69,8 @@ void ResetCallCount();
 // The lengths of the NANDWrite calls since the last Mount or ResetCallCount, in order, so that a
 // test can aim a fault inside each write (the first bytes of write i are the sum of the ones before).
 std::vector<uint32_t> WriteSizes();
-// The number (as CallCount counts) of the storage call that made each of those writes.
+// The call number (as CallCount counts) of each of those writes, so that a test can tell which
+// calls belong to a long run of alike writes.
 std::vector<uint64_t> WriteCalls();
 bool PowerIsCut();
 

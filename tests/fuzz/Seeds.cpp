@@ -292,13 +292,43 @@ const char* const kStateGraphRun = R"(<state name="Root"><behaviour name="Act"/>
 
 Bytes Text(const char* text) { return Bytes(text, text + std::strlen(text)); }
 
+// The demo disc's two graphs, the motion graph's trick include renamed to the first include part,
+// so the targets run the finished graphs on their harness skaters with the whole library.
+std::vector<Bytes> DemoGraphParts(bool twin) {
+    const std::filesystem::path folder = std::filesystem::path(CORVALO_DEMO_DISC) / "state";
+    const auto read = [&](const char* name) {
+        std::ifstream in(folder / name, std::ios::binary);
+        std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Require(!body.empty(), "demo graph", name);
+        return body;
+    };
+    std::string motion = read("MotionGraph_OnBoard.xml");
+    for (size_t at = motion.find("tricks/FlipTrick.xml"); at != std::string::npos; at = motion.find("tricks/FlipTrick.xml"))
+        motion.replace(at, std::strlen("tricks/FlipTrick.xml"), "inc1.xml");
+    const std::string action = read("ActionGraph_OnBoard.xml"), trick = read("tricks/FlipTrick.xml");
+    using corvalo::fuzz::JoinParts;
+    if (!twin) return {JoinParts({FromText(action)}), JoinParts({FromText(motion), FromText(trick)})};
+    std::vector<Bytes> out;
+    const std::string* const graphs[] = {&action, &motion};
+    for (const std::string* xml : graphs) {
+        Bytes bytes;
+        std::string error;
+        Require(corvalo::tools::stategraph::Compile(*xml, "data/sg/", bytes, error), "demo graph twin", error);
+        out.push_back(JoinParts({bytes, FromText(trick)}));
+    }
+    return out;
+}
+
 std::vector<Bytes> StateGraphXmlSeeds() {
     using corvalo::fuzz::JoinParts;
-    return {JoinParts({Text(kStateGraphMain), Text(kStateGraphInc1), Text(kStateGraphInc2)}),
+    std::vector<Bytes> demo = DemoGraphParts(false);
+    std::vector<Bytes> out = {JoinParts({Text(kStateGraphMain), Text(kStateGraphInc1), Text(kStateGraphInc2)}),
             JoinParts({Text(kStateGraphMain)}),
             JoinParts({Text(kStateGraphRun)}),
             JoinParts({Text("<state name=\"A\"><include filename=\"inc1.xml\" speed=\"$x\"/></state>"),
                        Text("<state name=\"$speed$\"><include filename=\"inc1.xml\"/></state>")})};
+    out.insert(out.end(), demo.begin(), demo.end());
+    return out;
 }
 
 std::vector<Bytes> StateGraphTwinSeeds() {
@@ -308,7 +338,10 @@ std::vector<Bytes> StateGraphTwinSeeds() {
     Require(corvalo::tools::stategraph::Compile(kStateGraphMain, "data/sg/", twin, error), "state graph", error);
     Bytes cut = twin;
     cut.resize(cut.size() / 2);
-    return {JoinParts({twin, Text(kStateGraphInc1), Text(kStateGraphInc2)}), JoinParts({twin}), JoinParts({cut})};
+    std::vector<Bytes> out = {JoinParts({twin, Text(kStateGraphInc1), Text(kStateGraphInc2)}), JoinParts({twin}), JoinParts({cut})};
+    std::vector<Bytes> demo = DemoGraphParts(true);
+    out.insert(out.end(), demo.begin(), demo.end());
+    return out;
 }
 
 // The demo map merged as the pre-processor merges it, cut and flipped, and texts that reach the
@@ -1128,6 +1161,25 @@ std::vector<Bytes> ReplayFileSeeds() {
     return {compact(slotBits, end), compact(slotBits | 1, end), compact(slotBits | 0x10, middle), emptySlot};
 }
 
+// Changes to the valid screenshots file the target builds (flags byte, optional length, patches
+// {offset, length, bytes}): none, re-signed, names without their terminators, a flipped thumbnail
+// and picture byte, another version, and cuts inside the pictures and inside the header.
+std::vector<Bytes> ScreenshotsFileSeeds() {
+    auto patch = [](Bytes& b, uint32_t offset, const Bytes& with) {
+        for (int shift = 24; shift >= 0; shift -= 8) b.push_back(uint8_t(offset >> shift));
+        b.push_back(uint8_t(with.size() >> 8));
+        b.push_back(uint8_t(with.size()));
+        b.insert(b.end(), with.begin(), with.end());
+    };
+    Bytes plain{0}, resigned{1}, names{1}, thumbnail{0}, picture{0}, version{0};
+    patch(names, 12 + 3 * 24, Bytes(48, 'N'));
+    patch(thumbnail, 1836 + 3460 * 3 + 100, {0x5A});
+    patch(picture, 264796 + 38404 * 41 + 9, {0xA5, 0x5A});
+    patch(version, 0, {0, 0, 0, 51});
+    Bytes cutPictures{2, 0, 0x1E, 0x84, 0x80}, cutHeader{2, 0, 0, 0, 7};
+    return {plain, resigned, names, thumbnail, picture, version, cutPictures, cutHeader};
+}
+
 std::vector<Bytes> PhysicsWorldSeeds() {
     namespace cw = corvalo::tools::collision;
     cw::MeshOptions grid;
@@ -1678,6 +1730,7 @@ int main(int argc, char** argv) {
         {"stats_block", StatsBlockSeeds},
         {"profiles_file", ProfilesFileSeeds},
         {"replay_file", ReplayFileSeeds},
+        {"screenshots_file", ScreenshotsFileSeeds},
     };
     for (const auto& [name, make] : targets) {
         const std::filesystem::path folder = dir / name;

@@ -55,7 +55,7 @@ constexpr auto kSubcommands = std::to_array<Subcommand>({
     {"render", "render texture IN.png OUT.rg2 --name N --format FMT [--mips], or render dump FILE: render-resource arenas",
      render::RunRender},
     {"replay", "replay dump FILE: print a replay file's range, state, headers and each frame's subframes", replay::RunReplay},
-    {"save", "save dump FOLDER, or save check FOLDER: a flash folder's save files, and the game's checks over them", save::RunSave},
+    {"save", "save dump FOLDER, save check FOLDER, or save build OUT DESCRIPTION: a flash folder's save files, the game's checks over them, and a save file built from a description", save::RunSave},
     {"sample", "sample write --codec p6b0 [...] IN.wav OUT, or sample info FILE: engine sample files", audio::RunSample},
     {"movieaudio", "movieaudio write --codec qexa|qel3 IN.wav OUT, or movieaudio info FILE: movie audio tracks", movieaudio::RunMovieAudio},
     {"skatelevel", "skatelevel OUTDIR: the skate test level's collision arena and world arena", level::RunSkateTestLevel},

@@ -8,9 +8,11 @@
 
 #include "code/wii/memcard/FileNand.h"
 #include "code/wii/memcard/FileProfiles.h"
+#include "code/wii/memcard/FileScreenshots.h"
 #include "platform/nand/NANDHost.h"
 #include "scaffold/Crc.h"
 #include "tools/cli/Appendf.h"
+#include "tools/save/SaveBuilder.h"
 
 namespace corvalo::tools::save {
 
@@ -20,6 +22,7 @@ namespace fs = std::filesystem;
 using Vyk::MemCard::FileBanner;
 using Vyk::MemCard::FileProfiles;
 using FP = FileProfiles;
+using FS = Vyk::MemCard::FileScreenshots;
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...) {
@@ -59,7 +62,45 @@ std::string HomeOf(const std::string& folder) {
 
 }  // namespace
 
-std::vector<std::string> CheckSaveFolder(const std::string& homeFolder) {
+namespace {
+
+void CheckScreenshots(const std::string& homeFolder, std::vector<std::string>& faults) {
+    bool found = false;
+    const std::vector<uint8_t> b = Load(fs::path(homeFolder) / FS::kFileName, &found);
+    if (!found) {
+        faults.push_back("screenshots: missing");
+        return;
+    }
+    if (b.size() < FS::kUsedBytes) {
+        faults.push_back(Format("screenshots: %zu bytes, fewer than %u", b.size(), FS::kUsedBytes));
+        return;
+    }
+    if (!FS::ValidateHeader(b.data())) {
+        faults.push_back(Format("screenshots: header refused (version %u, size %u)", BE32(b, 0), BE32(b, 4)));
+        return;
+    }
+    if (!FS::ValidateNames(b.data() + FS::kNamesCRCOffset)) faults.push_back("screenshots: names refused by their checks");
+    for (int32_t i = 0; i < FS::kNumSlots; ++i) {
+        if (!FS::ValidateThumbnail(b.data() + FS::ThumbnailOffset(i))) faults.push_back(Format("screenshots: slot %d: thumbnail CRC does not match", i));
+        if (!FS::ValidatePicture(b.data() + FS::PictureOffset(i))) faults.push_back(Format("screenshots: slot %d: picture CRC does not match", i));
+    }
+}
+
+void DumpScreenshots(const std::vector<uint8_t>& b, std::string& out) {
+    if (b.size() < FS::kUsedBytes) return;
+    Appendf(out, "  names CRC 0x%08X, computed 0x%08X\n", BE32(b, FS::kNamesCRCOffset), Vyk::GetCRC(b.data() + FS::kNamesOffset, FS::kNamesSize));
+    int32_t used = 0;
+    for (int32_t i = 0; i < FS::kNumSlots; ++i) {
+        const std::string name = Text(b, FS::kNamesOffset + size_t(i) * FS::kNameSize, FS::kNameSize);
+        const bool thumbnail = FS::ValidateThumbnail(b.data() + FS::ThumbnailOffset(i)), picture = FS::ValidatePicture(b.data() + FS::PictureOffset(i));
+        if (name.empty() && thumbnail && picture) continue;
+        ++used;
+        Appendf(out, "  slot %d: \"%s\", thumbnail CRC %s, picture CRC %s\n", i, name.c_str(), thumbnail ? "ok" : "bad", picture ? "ok" : "bad");
+    }
+    Appendf(out, "  named or damaged slots: %d of %d\n", used, FS::kNumSlots);
+}
+
+std::vector<std::string> CheckBannerAndProfiles(const std::string& homeFolder) {
     std::vector<std::string> faults;
     bool found = false;
     const std::vector<uint8_t> banner = Load(fs::path(homeFolder) / FileBanner::kFileName, &found);
@@ -95,6 +136,14 @@ std::vector<std::string> CheckSaveFolder(const std::string& homeFolder) {
     return faults;
 }
 
+}  // namespace
+
+std::vector<std::string> CheckSaveFolder(const std::string& homeFolder) {
+    std::vector<std::string> faults = CheckBannerAndProfiles(homeFolder);
+    CheckScreenshots(homeFolder, faults);
+    return faults;
+}
+
 std::string DumpSaveFolder(const std::string& homeFolder) {
     std::string out;
     for (const char* name : {FileBanner::kFileName, FP::kFileName, "replay0", "screenshots"}) {
@@ -111,6 +160,10 @@ std::string DumpSaveFolder(const std::string& homeFolder) {
             continue;
         }
         Appendf(out, "  version %u, size word %u\n", BE32(b, 0), BE32(b, 4));
+        if (std::strcmp(name, FS::kFileName) == 0) {
+            DumpScreenshots(b, out);
+            continue;
+        }
         if (std::strcmp(name, FP::kFileName) != 0 || b.size() < FP::kUsedBytes) continue;
         Appendf(out, "  header CRC 0x%08X, computed 0x%08X\n", BE32(b, 8), Vyk::GetCRC(b.data() + 12, FP::kHeaderTablesSize));
         for (int32_t s = 0; s < FP::kNumSlots; ++s) {
@@ -129,8 +182,25 @@ std::string DumpSaveFolder(const std::string& homeFolder) {
 }
 
 int RunSave(int argc, const char* const* argv) {
+    if (argc == 4 && std::strcmp(argv[1], "build") == 0) {
+        bool found = false;
+        const std::vector<uint8_t> text = Load(argv[3], &found);
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (!found || !BuildFromText(std::string(text.begin(), text.end()), bytes, error)) {
+            std::fprintf(stderr, "save build: %s: %s\n", argv[3], found ? error.c_str() : "cannot be read");
+            return 1;
+        }
+        std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (!out) {
+            std::fprintf(stderr, "save build: cannot write %s\n", argv[2]);
+            return 1;
+        }
+        return 0;
+    }
     if (argc != 3 || (std::strcmp(argv[1], "dump") != 0 && std::strcmp(argv[1], "check") != 0)) {
-        std::fprintf(stderr, "usage: corvalo-tool save dump FOLDER | save check FOLDER\n");
+        std::fprintf(stderr, "usage: corvalo-tool save dump FOLDER | save check FOLDER | save build OUT DESCRIPTION\n");
         return 2;
     }
     const std::string home = HomeOf(argv[2]);

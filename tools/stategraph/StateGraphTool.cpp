@@ -295,6 +295,36 @@ void CheckElement(const Element& e, const std::string& statePath, const std::str
     for (const Element& child : e.children) CheckElement(child, path, file, findings);
 }
 
+// Flag behaviours a state shares with one of its ancestors: the inner state's End clears the flag
+// while the outer one still runs. A warning, since a graph may mean it; `carried` holds the flag
+// behaviours of the enclosing states with the path of the state that carries each.
+void CheckFlagNesting(const Element& e, const std::string& statePath,
+                      std::vector<std::pair<std::string, std::string>>& carried, const std::string& file,
+                      std::vector<std::string>& warnings) {
+    auto attribute = [](const Element& x, const char* name) -> const std::string* {
+        for (const auto& [key, value] : x.attributes)
+            if (key == name) return &value;
+        return nullptr;
+    };
+    std::string path = statePath;
+    const size_t outer = carried.size();
+    if (e.tag == "state") {
+        const std::string* name = attribute(e, "name");
+        path += (path.empty() ? "" : ".") + (name ? *name : std::string("(unnamed)"));
+        for (const Element& child : e.children) {
+            const std::string* n = child.tag == "behaviour" ? attribute(child, "name") : nullptr;
+            if (!n || !Vyk::Skater::IsFlagBehaviour(n->c_str())) continue;
+            for (size_t i = 0; i < outer; ++i)
+                if (StateGraph::CompareClassNames(carried[i].first.c_str(), n->c_str()) == 0)
+                    warnings.push_back(file + ": " + path + ": warning: behaviour \"" + *n + "\" also on the enclosing state " +
+                                       carried[i].second + ": its flag clears when this state ends");
+            carried.emplace_back(*n, path);
+        }
+    }
+    for (const Element& child : e.children) CheckFlagNesting(child, path, carried, file, warnings);
+    carried.resize(outer);
+}
+
 void CheckTransitions(const StateGraph::State& s, const std::string& file, std::vector<std::string>& findings) {
     for (const auto& t : s.GetTransitions())
         if (!t->IsEnabled())
@@ -319,7 +349,7 @@ int RunCheck(int argc, const char* const* argv) {
         return 1;
     }
     Vyk::Skater::RegisterSkaterLibrary();
-    std::vector<std::string> findings;
+    std::vector<std::string> findings, warnings;
     for (const char* file : files) {
         std::string text, error;
         if (!corvalo::tools::ReadHostFile(std::string(disc) + "/" + file, text)) {
@@ -332,13 +362,16 @@ int RunCheck(int argc, const char* const* argv) {
             continue;
         }
         for (const Element& e : top) CheckElement(e, "", file, findings);
+        std::vector<std::pair<std::string, std::string>> carried;
+        for (const Element& e : top) CheckFlagNesting(e, "", carried, file, warnings);
         StateGraph::Parser parser(nullptr, nullptr);
         StateGraph::Ref<StateGraph::State> root = parser.Parse(file, nullptr);
         if (root) CheckTransitions(*root, file, findings);
         else findings.push_back(std::string(file) + ": gives no graph");
     }
     for (const std::string& f : findings) std::printf("%s\n", f.c_str());
-    return findings.empty() ? 0 : 1;
+    for (const std::string& w : warnings) std::printf("%s\n", w.c_str());
+    return findings.empty() ? 0 : 1;  // warnings alone pass
 }
 
 int Usage() {

@@ -4,8 +4,11 @@
 //   compile IN.xml -o OUT.stategraph [--root DIR/]   the twin of an XML file
 //   dump FILE.stategraph                              XML that compiles to the same bytes
 //   tree [--disc DIR] FILE                            the node tree the game's loader builds
-//   check [--disc DIR] FILE...                        unknown classes, disabled transitions and
-//                                                     missing required attributes; exit 1 on any
+//   check [--disc DIR] FILE...                        unknown classes, disabled transitions,
+//                                                     missing required attributes and names a
+//                                                     class does not know; exit 1 on any. Warns
+//                                                     (exit 0) of a flag behaviour that a state
+//                                                     shares with an enclosing state
 // Formats and limits: docs/stategraph.md.
 
 #include <cstdint>

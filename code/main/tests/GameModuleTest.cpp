@@ -13,6 +13,7 @@
 #include "code/audio/AudioSystem.h"
 #include "code/fe/FrontEndManager.h"
 #include "code/fe/GameUI.h"
+#include "code/screenshot/ScreenshotManager.h"
 #include "code/input/InputManager.h"
 #include "code/main/Boot.h"
 #include "code/main/tests/BootScreenSupport.h"
@@ -200,7 +201,7 @@ TEST_F(GameModuleTest, LoadBuildsTheGameInOrderAndPurgeTakesEveryPieceDownAgain)
         EXPECT_EQ(SingletonHolder<Vyk::cSpriteManager>::Get()->GetLoadedTextures(), 0);
         EXPECT_EQ(SingletonHolder<Vyk::Simulation>::Get(), nullptr);
         EXPECT_EQ(SingletonHolder<Vyk::Presentation>::Get(), nullptr);
-        EXPECT_EQ(SingletonHolder<Vyk::ScreenshotManager>::Get(), nullptr);
+        EXPECT_EQ(SingletonHolder<Vyk::Screenshot::ScreenshotManager>::Get(), nullptr);
         EXPECT_FALSE(SingletonHolder<Vyk::Audio::AudioSystem>::Get()->IsInWorld());
         const std::vector<std::string> purge = Trace();
         EXPECT_LT(Find(purge, "Presentation::Purge"), Find(purge, "Simulation::Purge")) << "presentation first";

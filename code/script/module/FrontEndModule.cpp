@@ -12,6 +12,7 @@
 #include "code/script/module/ModuleSupport.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/ReplayBackEnd.h"
+#include "code/wii/be/ScreenshotBackEnd.h"
 #include "code/wii/be/WipeoutBackEnd.h"
 #include "code/wii/challenge/ProgressionManager.h"
 #include "luabinding/LuaBinding.h"

@@ -26,6 +26,7 @@
 #include "code/script/module/HUD2Module.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/ReplayBackEnd.h"
+#include "code/wii/be/ScreenshotBackEnd.h"
 #include "code/wii/be/WipeoutBackEnd.h"
 #include "code/wii/challenge/ProgressionManager.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
@@ -448,9 +449,9 @@ const Case kFrontEndCases[] = {
      [](Fixture&) { return Format("cover=%d", BE::BackEndManager::Get<BE::ScreenshotBackEnd>()->GetCoverNumber()); }, "cover=2"},
     {"NoCoverIsMinusOne", [](Fixture&) { BE::BackEndManager::Get<BE::ScreenshotBackEnd>()->SetCoverNumber(4); }, "FrontEnd.SetCoverMag()",
      [](Fixture&) { return Format("cover=%d", BE::BackEndManager::Get<BE::ScreenshotBackEnd>()->GetCoverNumber()); }, "cover=-1"},
-    {"TheLowestCoverDoesNotWrap", Nothing, "FrontEnd.SetCoverMag(-2^31)",
+    {"ACoverOutsideTheSixIsRefused", Nothing, "FrontEnd.SetCoverMag(-2^31)",
      [](Fixture&) { return Format("cover=%d", BE::BackEndManager::Get<BE::ScreenshotBackEnd>()->GetCoverNumber()); },
-     "cover=-2147483648"},
+     "cover=-1"},
     {"TutorialAnimationNumber", Nothing, "FrontEnd.ShowTutorialHUD(12)", LastCall(), "calls=1 #73 [12]"},
     {"TutorialAnimationDefault", Nothing, "FrontEnd.ShowTutorialHUD()", LastCall(), "calls=1 #73 [-1]"},
     {"TextCalls", Nothing,

@@ -6,6 +6,7 @@
 #include "code/wii/be/PlayersBackEnd.h"
 #include "code/wii/be/ProfileBackEnd.h"
 #include "code/wii/be/ReplayBackEnd.h"
+#include "code/wii/be/ScreenshotBackEnd.h"
 #include "code/wii/be/StatsBackEnd.h"
 #include "code/wii/be/TricksBackEnd.h"
 #include "code/wii/be/UnlockablesBackEnd.h"

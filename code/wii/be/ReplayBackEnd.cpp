@@ -74,23 +74,4 @@ const tReplayContextData* ReplayBackEnd::GetContext(int32_t slot) const {
     return slot >= 0 && slot < kNumReplays ? &mReplayContextData[slot] : nullptr;
 }
 
-// ---------------------------------------------------------------------------------------------
-
-bool ScreenshotBackEnd::SaveThumbnailData(ByteStream& stream) const {
-    static const uint8_t kNone[kThumbnailPixelBytes] = {};
-    return stream.WriteBytes(mCurrentThumbnailPixels ? mCurrentThumbnailPixels : kNone, kThumbnailPixelBytes) ==
-           kThumbnailPixelBytes;
-}
-
-bool ScreenshotBackEnd::LoadThumbnailData(ByteStream& stream, int32_t first, int32_t count) {
-    if (count < 0 || count > kSwapThumbnails) return false;
-    baseThumbnailNumber = first;
-    for (int32_t i = 0; i < count; ++i) {
-        uint32_t crc = 0;
-        if (!stream.ReadValue(crc) || !stream.ReadBytes(mSwapThumbnailPixels[i], kThumbnailPixelBytes)) return false;
-        if (crc != GetCRC(mSwapThumbnailPixels[i], kThumbnailPixelBytes)) return false;
-    }
-    return true;
-}
-
 }  // namespace Vyk::BE

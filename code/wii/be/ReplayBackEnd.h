@@ -1,8 +1,7 @@
 #pragma once
-// The replay (slot 8) and screenshot (slot 13) back ends. The replay module keeps the context
-// records of the five saved replays (name, level, character, the frame range kept) as the replay
-// file stores them, and the replay the game plays back. The screenshot module only holds its
-// slot and the thumbnails a replay saves and shows until its pictures come.
+// The replay back end (slot 8). The replay module keeps the context records of the five saved
+// replays (name, level, character, the frame range kept) as the replay file stores them, and the
+// replay the game plays back.
 
 #include <atomic>
 #include <cstdint>
@@ -56,35 +55,6 @@ public:
     tReplayContextData mReplayContextData[kNumReplays] = {};
     // The replay being saved or played back; set by the save thread's writer and frame reader.
     std::atomic<int32_t> currentReplayNumber{0};
-};
-
-class ScreenshotBackEnd : public IBackEndModule {
-public:
-    static constexpr eBE_MODULE kSlot = eBE_MODULE_Screenshot;
-    static constexpr uint32_t kThumbnailPixelBytes = 3456;  // a 96x72 compressed texture
-    static constexpr int32_t kSwapThumbnails = 8;
-
-    ScreenshotBackEnd() : IBackEndModule(kSlot) {}
-    void Init() override {}
-    void Purge() override {}
-
-    // The magazine cover a photo goes on: 0 the first cover, -1 none.
-    void SetCoverNumber(int32_t cover) { mCoverNumber = cover; }
-    int32_t GetCoverNumber() const { return mCoverNumber; }
-
-    // The current thumbnail's pixels (zeros while there is none) into the stream.
-    bool SaveThumbnailData(ByteStream& stream) const;
-    // `count` records {CRC, pixels} into the swap thumbnails from 0, the page starting at picture
-    // `first`; false at the first record whose CRC differs. The stream then stands count records on.
-    bool LoadThumbnailData(ByteStream& stream, int32_t first, int32_t count);
-
-    // The pixels of the thumbnail the next save takes, or null; the screenshot manager's.
-    const uint8_t* mCurrentThumbnailPixels = nullptr;
-    uint8_t mSwapThumbnailPixels[kSwapThumbnails][kThumbnailPixelBytes] = {};  // save thread
-    int32_t baseThumbnailNumber = 0;
-
-private:
-    int32_t mCoverNumber = -1;
 };
 
 }  // namespace Vyk::BE

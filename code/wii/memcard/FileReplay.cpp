@@ -7,6 +7,7 @@
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/CACBackEnd.h"
 #include "code/wii/be/GameBackEnd.h"
+#include "code/wii/be/ScreenshotBackEnd.h"
 #include "dataman/DataMan.h"
 #include "dataman/Serialization.h"
 #include "scaffold/ByteStream.h"
@@ -24,7 +25,7 @@ using FR = FileReplay;
 static_assert(FR::kThumbnailOffset == 228 && FR::kCACOffset == 17528 && FR::kFramesOffset == 67548);
 static_assert(FR::kTotalSize == 11864028 && FR::kTotalSize <= uint32_t(FR::kBlocks) * kNandBlockSize);
 static_assert(FR::kCACBytes == BE::CACBackEnd::kSaveBlockSize);
-static_assert(FR::kThumbnailBytes == BE::ScreenshotBackEnd::kThumbnailPixelBytes);
+static_assert(FR::kThumbnailBytes == BE::ScreenshotBackEnd::kThumbnailPixels);
 static_assert(FR::kFramesOffset <= kFileBufferSize && FR::kMaxChunk == kFileBufferSize);
 
 constexpr uint32_t kHeaderReadSize = 16 * 1024;

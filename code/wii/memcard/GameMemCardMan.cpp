@@ -5,8 +5,10 @@
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/CACBackEnd.h"
 #include "code/wii/be/ProfileBackEnd.h"
+#include "code/wii/be/ScreenshotBackEnd.h"
 #include "code/wii/memcard/FileProfiles.h"
 #include "code/wii/memcard/FileReplay.h"
+#include "code/wii/memcard/FileScreenshots.h"
 #include "code/wii/memcard/MemCardMan.h"
 #include "code/wii/memcard/SaveNotices.h"
 #include "code/wii/memcard/SaveUI.h"
@@ -23,6 +25,7 @@ namespace Vyk {
 
 using MemCard::FileProfiles;
 using MemCard::FileReplay;
+using MemCard::FileScreenshots;
 
 namespace {
 
@@ -40,6 +43,7 @@ private:
 
 FileProfiles::Snapshot& AsSnapshot(void* p) { return *static_cast<FileProfiles::Snapshot*>(p); }
 FileReplay::Snapshot& AsReplaySnapshot(void* p) { return *static_cast<FileReplay::Snapshot*>(p); }
+FileScreenshots::Snapshot& AsScreenshotSnapshot(void* p) { return *static_cast<FileScreenshots::Snapshot*>(p); }
 
 }  // namespace
 
@@ -52,6 +56,10 @@ GameMemCardMan::GameMemCardMan() {
     for (ReplaySave& save : mReplaySaves)
         save.snapshot = new (dizov::kMemCategory_Memcard, "ReplaySnapshot", 0) FileReplay::Snapshot();
     mRegistry->AddFileHandle(mReplays);
+    mScreenshots = new (dizov::kMemCategory_Memcard, "FileScreenshots", 0) FileScreenshots();
+    for (void*& snapshot : mScreenshotSnapshots)
+        snapshot = new (dizov::kMemCategory_Memcard, "ScreenshotSnapshot", 0) FileScreenshots::Snapshot();
+    mRegistry->AddFileHandle(mScreenshots);
     OSInitMutex(&mMemCardMutex);
     OSInitCond(&mMemCardCond);
     Qe::Thread::ThreadParameters parameters;
@@ -76,6 +84,8 @@ GameMemCardMan::~GameMemCardMan() {
     }
     dizov::Delete(mReplays);
     for (void* snapshot : mSnapshots) dizov::Delete(static_cast<FileProfiles::Snapshot*>(snapshot));
+    for (void* snapshot : mScreenshotSnapshots) dizov::Delete(static_cast<FileScreenshots::Snapshot*>(snapshot));
+    dizov::Delete(mScreenshots);
     dizov::Delete(mRegistry);
     dizov::Delete(mProfiles);
 }
@@ -134,6 +144,7 @@ bool GameMemCardMan::Post(threadCommand cmd, int32_t slot, bool tryLock) {
 
 bool GameMemCardMan::TakeSnapshotFor(Entry& entry) {
     if (entry.cmd == GMCT_SaveReplay) return TakeReplaySnapshot(entry);
+    if (entry.cmd == GMCT_SaveScreenshot) return AcquireScreenshotSnapshot(entry);
     if (!TakesSnapshot(entry.cmd)) return true;
     for (int32_t i = 0; i < kSnapshotCount && entry.snapshot < 0; ++i)
         if (!mSnapshotUsed[i]) entry.snapshot = i;
@@ -144,6 +155,7 @@ bool GameMemCardMan::TakeSnapshotFor(Entry& entry) {
 
 bool GameMemCardMan::RetakeSnapshot(const Entry& entry) {
     if (entry.cmd == GMCT_SaveReplay) return RetakeReplaySnapshot(entry);
+    if (entry.cmd == GMCT_SaveScreenshot) return RetakeScreenshotSnapshot(entry);
     return FileProfiles::TakeSnapshot(AsSnapshot(mSnapshots[entry.snapshot]));
 }
 
@@ -152,6 +164,7 @@ void GameMemCardMan::ReleaseSnapshot(const Entry& entry) {
     Locked lock(&mMemCardMutex);
     // A replay save's pin goes back on the main thread: the store is recorded there.
     if (entry.cmd == GMCT_SaveReplay) mReplaySaves[entry.snapshot].state = ReplaySave::kDone;
+    else if (entry.cmd == GMCT_SaveScreenshot) mScreenshotSnapshotUsed[entry.snapshot] = false;
     else mSnapshotUsed[entry.snapshot] = false;
 }
 
@@ -336,6 +349,7 @@ void GameMemCardMan::RunBootCheck(threadCommand cmd) {
         mProfiles->ReadHeader();
     }
     if (!BootCheckReplays(cmd)) return;
+    if (!BootCheckScreenshots(cmd)) return;
     mBootCheckComplete = true;
     mIsBusy = false;
     CommandIsDone(cmd, 0, true);
@@ -349,6 +363,10 @@ void GameMemCardMan::Execute(const Entry& entry) {
     }
     if (IsReplayCommand(cmd)) {
         RunReplayCommand(entry);
+        return;
+    }
+    if (IsScreenshotCommand(cmd)) {
+        RunScreenshotCommand(entry);
         return;
     }
     mIsBusy = true;
@@ -513,6 +531,102 @@ bool GameMemCardMan::BootCheckReplays(threadCommand cmd) {
     for (int32_t i = 0; i < FileReplay::kNumSlots; ++i)
         if ((refused & (1u << i)) && !replays.ResetReplay(i)) return fail(replays.GetError());
     return true;
+}
+
+// ---- Screenshots -------------------------------------------------------------------------
+
+bool GameMemCardMan::LoadScreenshotContextData() { return Post(GMCT_LoadScreenshotContextData, 0); }
+bool GameMemCardMan::LoadScreenshotThumbnailData(int32_t first) { return Post(GMCT_LoadScreenshotThumbnailData, first); }
+bool GameMemCardMan::LoadScreenshot(int32_t slot) { return Post(GMCT_LoadScreenshot, slot); }
+
+bool GameMemCardMan::SaveScreenshot(int32_t slot) {
+    if (mRegistry->mCanSave) ShowMemcardIcon();
+    return Post(GMCT_SaveScreenshot, slot);
+}
+
+bool GameMemCardMan::AcquireScreenshotSnapshot(Entry& entry) {
+    entry.snapshot = -1;
+    if (!FileScreenshots::IsSlot(entry.slot)) return true;  // queued, and cancelled when it runs
+    for (int32_t i = 0; i < kScreenshotSnapshotCount && entry.snapshot < 0; ++i)
+        if (!mScreenshotSnapshotUsed[i]) entry.snapshot = i;
+    if (entry.snapshot < 0) return false;
+    if (!FileScreenshots::TakeSnapshot(entry.slot, AsScreenshotSnapshot(mScreenshotSnapshots[entry.snapshot]))) {
+        entry.snapshot = -1;
+        return false;
+    }
+    mScreenshotSnapshotUsed[entry.snapshot] = true;
+    return true;
+}
+
+bool GameMemCardMan::RetakeScreenshotSnapshot(const Entry& entry) {
+    if (entry.snapshot < 0) return true;
+    return FileScreenshots::TakeSnapshot(entry.slot, AsScreenshotSnapshot(mScreenshotSnapshots[entry.snapshot]));
+}
+
+bool GameMemCardMan::IsScreenshotCommand(threadCommand cmd) {
+    return cmd == GMCT_LoadScreenshotContextData || cmd == GMCT_LoadScreenshotThumbnailData || cmd == GMCT_LoadScreenshot ||
+           cmd == GMCT_SaveScreenshot || cmd == GMCT_ResetCovers;
+}
+
+void GameMemCardMan::RunScreenshotCommand(const Entry& entry) {
+    mIsBusy = true;
+    FileScreenshots& file = *mScreenshots;
+    file.ClearError();
+    bool ok = false;
+    switch (entry.cmd) {
+    case GMCT_LoadScreenshotContextData:
+        ok = file.ReadContextDataFromDisk();
+        // A names table that does not hold is emptied alone; a storage failure repairs nothing.
+        if (!ok && file.LastReadWasRefused()) file.RepairNames();
+        break;
+    case GMCT_LoadScreenshotThumbnailData:
+        ok = file.ReadThumbnailDataFromDisk(entry.slot);  // repairs the refused thumbnails itself
+        break;
+    case GMCT_LoadScreenshot:
+        ok = file.ReadPixelDataFromDisk(entry.slot);
+        if (!ok && file.LastReadWasRefused() && FileScreenshots::IsSlot(entry.slot)) {
+            const int32_t kept = file.GetError();
+            file.ResetScreenshot(entry.slot);
+            if (file.GetError() == 0) file.SetError(kept);
+        }
+        break;
+    case GMCT_SaveScreenshot:
+        ok = entry.snapshot >= 0 && file.WriteToDisk(AsScreenshotSnapshot(mScreenshotSnapshots[entry.snapshot]));
+        break;
+    case GMCT_ResetCovers: {
+        const int32_t p = entry.slot;
+        if (p < 0 || p >= BE::ScreenshotBackEnd::kNumProfiles) break;
+        int32_t covers[BE::ScreenshotBackEnd::kCoversPerProfile];
+        for (int32_t c = 0; c < BE::ScreenshotBackEnd::kCoversPerProfile; ++c)
+            covers[c] = BE::ScreenshotBackEnd::kNumScreenshots + BE::ScreenshotBackEnd::kCoversPerProfile * p + c;
+        ok = file.ResetScreenshots(covers, BE::ScreenshotBackEnd::kCoversPerProfile);
+        break;
+    }
+    default:
+        break;
+    }
+    mIsBusy = false;
+    CommandIsDone(entry.cmd, file.GetError(), ok);
+}
+
+bool GameMemCardMan::BootCheckScreenshots(threadCommand cmd) {
+    FileScreenshots& file = *mScreenshots;
+    file.DefaultData();
+    file.ClearError();
+    int32_t result = 0;
+    if (mRegistry->WasCreated(&file)) {
+        // Made empty by the registry just now: nothing to check.
+    } else if (cmd == GMCT_BootCheckResetSaveFile) {
+        UpdateMCScreenMsg();
+        ShowMemcardIcon();
+        if (!file.WriteDefaultDataToDisk()) result = file.GetError() != 0 ? file.GetError() : MemCard::kMCResult_WrongVersion;
+    } else {
+        result = file.CheckAndRepair();
+    }
+    if (result == 0) return true;
+    mIsBusy = false;
+    CommandIsDone(cmd, result, false);
+    return false;
 }
 
 }  // namespace Vyk

@@ -31,6 +31,7 @@ class DataMan;
 namespace Vyk::MemCard {
 class FileProfiles;
 class FileReplay;
+class FileScreenshots;
 class MemCardMan;
 }
 
@@ -66,6 +67,7 @@ public:
     static constexpr int32_t kQueueCapacity = 8;
     static constexpr int32_t kSnapshotCount = 3;
     static constexpr int32_t kReplaySnapshotCount = 2;
+    static constexpr int32_t kScreenshotSnapshotCount = 2;
     static constexpr uint32_t kThreadStackSize = 65536;
     static constexpr int32_t kThreadOSPriority = 15;
 
@@ -84,7 +86,13 @@ public:
     bool SaveSettings();
     bool SaveCAC();
     bool ResetProfile();
-    bool ResetCovers(int32_t profile);
+    bool ResetCovers(int32_t profile);  // the six covers of the profile emptied
+    // Screenshots: the names, a page of 8 thumbnails from `first` (0-68), one picture (0-75), and
+    // a save of the screenshot back end's current picture into `slot`, taken at the post.
+    bool LoadScreenshotContextData();
+    bool LoadScreenshotThumbnailData(int32_t first);
+    bool LoadScreenshot(int32_t slot);
+    bool SaveScreenshot(int32_t slot);
     // Every post accepted so far (a refreshed one again), oldest first, for the callers' checks.
     struct Posted {
         threadCommand mCommand;
@@ -123,6 +131,7 @@ public:
     MemCard::MemCardMan& Registry() { return *mRegistry; }
     MemCard::FileProfiles& Profiles() { return *mProfiles; }
     MemCard::FileReplay& Replays() { return *mReplays; }
+    MemCard::FileScreenshots& Screenshots() { return *mScreenshots; }
 
 private:
     struct Entry {
@@ -160,6 +169,13 @@ private:
     void RunReplayCommand(const Entry& entry);
     void RepairRefusedReplays();
     bool BootCheckReplays(threadCommand cmd);  // false when it completed the command
+    // The snapshot of a screenshot save: taken, retaken for a refreshed post, released.
+    bool AcquireScreenshotSnapshot(Entry& entry);   // under mMemCardMutex
+    bool RetakeScreenshotSnapshot(const Entry& entry);  // under mMemCardMutex
+    static bool IsScreenshotCommand(threadCommand cmd);
+    void RunScreenshotCommand(const Entry& entry);
+    // The screenshots file's part of the boot check; false when it ended the check (completed).
+    bool BootCheckScreenshots(threadCommand cmd);
 
     MemCard::FileProfiles* mProfiles = nullptr;
     MemCard::FileReplay* mReplays = nullptr;
@@ -167,6 +183,9 @@ private:
     MemCard::MemCardMan* mRegistry = nullptr;
     void* mSnapshots[kSnapshotCount] = {};  // FileProfiles::Snapshot
     bool mSnapshotUsed[kSnapshotCount] = {};  // mMemCardMutex
+    MemCard::FileScreenshots* mScreenshots = nullptr;
+    void* mScreenshotSnapshots[kScreenshotSnapshotCount] = {};  // FileScreenshots::Snapshot
+    bool mScreenshotSnapshotUsed[kScreenshotSnapshotCount] = {};  // mMemCardMutex
 
     OSMutex mMemCardMutex;
     OSCond mMemCardCond;

@@ -12,6 +12,7 @@
 #include "code/camera/CameraManager.h"
 #include "code/fe/FrontEndManager.h"
 #include "code/fe/GameUI.h"
+#include "code/screenshot/ScreenshotManager.h"
 #include "code/input/InputManager.h"
 #include "code/main/VykAppMan.h"
 #include "code/movieplayer/GameMoviePlayer.h"
@@ -209,7 +210,7 @@ void GameModule::Load() {
     if (Challenge::VykChallengeSystem* challenges = TheChallengeSystem()) challenges->GameLoad();
 
     // 5. The presentation and its task.
-    SingletonHolder<ScreenshotManager>::Create(kMemCategory_System);
+    SingletonHolder<Screenshot::ScreenshotManager>::Create(kMemCategory_System);
     Presentation* pres = SingletonHolder<Presentation>::Create(kMemCategory_System);
     if (pres) {
         mGamePresTask = NewIn<GamePresentationTask>(kMemCategory_System, "GamePresentationTask", *pres, mDataMan);
@@ -688,7 +689,7 @@ void GameModule::Purge() {
     SingletonHolder<Presentation>::Destroy();
     if (Simulation* sim = SingletonHolder<Simulation>::Get()) sim->Purge();
     SingletonHolder<Simulation>::Destroy();
-    SingletonHolder<ScreenshotManager>::Destroy();
+    SingletonHolder<Screenshot::ScreenshotManager>::Destroy();
     Zadivo::DataBaseManager::Destroy();
 
     // 6. The frame store, the scheduler, playback data and the tasks (the scheduler is deleted

@@ -7,13 +7,17 @@
 #include "skater/AirLandingBehaviours.h"
 #include "skater/CommonConditions.h"
 #include "skater/CrouchingBehaviours.h"
+#include "skater/GestureBehaviours.h"
 #include "skater/IntentBehaviours.h"
 #include "skater/MotionGraphConditions.h"
 #include "skater/PlayAnimation.h"
 #include "skater/PowerSlideBehaviours.h"
 #include "skater/PushingBehaviours.h"
+#include "skater/ScoringBehaviours.h"
+#include "skater/StanceTiltBehaviours.h"
 #include "skater/TransitionHooks.h"
 #include "skater/TurningBehaviours.h"
+#include "skater/WipeoutBehaviours.h"
 #include "vykstatecore/Factory.h"
 
 namespace Vyk::Skater {
@@ -38,6 +42,10 @@ constexpr const char* kNeedsFilteredIntent[] = {"intent", "filteredIntent", null
 constexpr const char* kNeedsIntentAs[] = {"intent", "as", nullptr};
 constexpr const char* kNeedsAttName[] = {"attName", nullptr};
 constexpr const char* kNeedsSkater[] = {"skater", nullptr};
+constexpr const char* kNeedsGrabName[] = {"grabName", nullptr};
+constexpr const char* kNeedsTrick[] = {"trick", nullptr};
+constexpr const char* kNeedsText[] = {"text", nullptr};
+constexpr const char* kNeedsXAndY[] = {"X", "Y", nullptr};
 constexpr const char* kNeedsTwistNames[] = {"distBoardToCogAnimAttribute", "twistAnimAttribute", "twistMGIntent", nullptr};
 
 #define CORVALO_CONDITION_ROW(Name, required)                                                              \
@@ -165,6 +173,39 @@ constexpr ClassRegistration kRegistrations[] = {
     CORVALO_BEHAVIOUR_ROW(CreateGrindAttributes, nullptr),
     CORVALO_BEHAVIOUR_ROW(GrindControlFade, kNeedsTwistNames),
     CORVALO_BEHAVIOUR_ROW(ForcePhysics, nullptr),
+    CORVALO_BEHAVIOUR_ROW(Wipeout, nullptr),
+    CORVALO_BEHAVIOUR_ROW(PlayWipeoutRecoverAnim, nullptr),
+    CORVALO_BEHAVIOUR_ROW(Rumble, nullptr),
+    CORVALO_BEHAVIOUR_ROW(UpdateTimeSinceTeleport, nullptr),
+    CORVALO_BEHAVIOUR_ROW(BodySpin, nullptr),
+    CORVALO_BEHAVIOUR_ROW(HandBusy, nullptr),
+    CORVALO_BEHAVIOUR_ROW(EndGesture, nullptr),
+    CORVALO_BEHAVIOUR_ROW(CharacterGesture, nullptr),
+    CORVALO_BEHAVIOUR_ROW(SetScoreAugmentation, nullptr),  // "augment" is checked by value
+    CORVALO_BEHAVIOUR_ROW(ScoringGrabs, kNeedsGrabName),
+    CORVALO_BEHAVIOUR_ROW(ScoringTrick, kNeedsTrick),
+    CORVALO_BEHAVIOUR_ROW(IsDoingTrick, nullptr),
+    CORVALO_BEHAVIOUR_ROW(IsLanding, nullptr),
+    CORVALO_BEHAVIOUR_ROW(IsManualing, nullptr),
+    CORVALO_BEHAVIOUR_ROW(IsAnticipating, nullptr),
+    CORVALO_BEHAVIOUR_ROW(PrintFilteredIntent, kNeedsIntent),
+    CORVALO_BEHAVIOUR_ROW(PrintAnimAttribute, kNeedsAttribute),
+    CORVALO_BEHAVIOUR_ROW(PrintTimeInState, nullptr),
+    CORVALO_BEHAVIOUR_ROW(PrintText2D, kNeedsText),
+    CORVALO_BEHAVIOUR_ROW(PrintHeightOfCom, nullptr),
+    CORVALO_BEHAVIOUR_ROW(PrintOverlay, nullptr),
+    CORVALO_BEHAVIOUR_ROW(PrintFacingDirection, nullptr),
+    CORVALO_BEHAVIOUR_ROW(UpdateRidingFakie, nullptr),
+    CORVALO_BEHAVIOUR_ROW(FakieHeadChannel, nullptr),
+    CORVALO_BEHAVIOUR_ROW(UpdateIsWeightOnNose, nullptr),
+    CORVALO_BEHAVIOUR_ROW(ResetToGivenStance, nullptr),
+    CORVALO_BEHAVIOUR_ROW(ApplyingBodyTilt, nullptr),
+    CORVALO_BEHAVIOUR_ROW(SettingBodyTilt, nullptr),
+    CORVALO_BEHAVIOUR_ROW(SetDeckPitchAndYaw, nullptr),
+    CORVALO_BEHAVIOUR_ROW(SetManualAngle, nullptr),
+    CORVALO_BEHAVIOUR_ROW(TweakProject, nullptr),
+    CORVALO_BEHAVIOUR_ROW(SetDistComToBoard, kNeedsAttribute),
+    CORVALO_BEHAVIOUR_ROW(SetBumpCoefficients, kNeedsXAndY),
     CORVALO_HOOK_ROW(MongoPushToAntic),
     CORVALO_HOOK_ROW(GrabSlide),
     CORVALO_HOOK_ROW(OverideNextAnimTransitionHook),
@@ -183,13 +224,26 @@ bool KnownGestureGroup(const char* value) { return Behaviours::ParseGestureGroup
 
 bool FittingTimeTag(const char* value) { return Conditions::WillExpire::TagFits(value); }
 
+bool KnownAugment(const char* value) {
+    return Behaviours::SetScoreAugmentation::ParseAugment(value) != Behaviours::SetScoreAugmentation::kNoAugment;
+}
+// Absent (the empty text here) mirrors "augment".
+bool KnownMirrorAugment(const char* value) { return !*value || KnownAugment(value); }
+
 // The attributes the library's classes read as names, checked by `corvalo-tool stategraph check`.
 constexpr AttributeCheck kAttributeChecks[] = {
     {"PhysFilteredState", "state", &KnownFilteredState},
     {"CreateTrickIntentFromGesture", "group", &KnownGestureGroup},
     {"HasGestureIntent", "group", &KnownGestureGroup},
     {"WillExpire", "InTimeTag", &FittingTimeTag},
+    {"SetScoreAugmentation", "augment", &KnownAugment},
+    {"SetScoreAugmentation", "mirrorAugment", &KnownMirrorAugment},
 };
+
+// The behaviours that set a flag of the skater on Begin and clear it on End.
+constexpr const char* kFlagBehaviours[] = {"IsDoingTrick",   "IsLanding",        "IsManualing",
+                                           "IsAnticipating", "IsPowerSliding",   "InCandidateSlidingState",
+                                           "ApplyingBodyTilt", "UpdateIsWeightOnNose"};
 
 RequiredAttribute sRequired[kMaxRequiredAttributes];
 AttributeCheck sChecks[kMaxAttributeChecks];
@@ -230,6 +284,13 @@ bool AddAttributeCheck(const char* className, const char* attribute, bool (*acce
     if (!className || !attribute || !accepts || sCheckCount == kMaxAttributeChecks) return false;
     sChecks[sCheckCount++] = {className, attribute, accepts};
     return true;
+}
+
+bool IsFlagBehaviour(const char* className) {
+    if (!className) return false;
+    for (const char* flag : kFlagBehaviours)
+        if (StateGraph::CompareClassNames(flag, className) == 0) return true;
+    return false;
 }
 
 uint32_t GetAttributeCheckCount() { return sCheckCount; }

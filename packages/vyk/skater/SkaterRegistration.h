@@ -48,4 +48,9 @@ bool AddAttributeCheck(const char* className, const char* attribute, bool (*acce
 uint32_t GetAttributeCheckCount();
 const AttributeCheck& GetAttributeCheck(uint32_t i);
 
+// Whether the class (letter case ignored) sets a flag of the skater on Begin and clears it on End:
+// a state and a descendant both carrying one leave the flag clear from the inner state's End on,
+// while the outer state still runs; `check` warns of it.
+bool IsFlagBehaviour(const char* className);
+
 }  // namespace Vyk::Skater

@@ -8,11 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "code/screenshot/ScreenshotManager.h"
+#include "code/screenshot/tests/PictureFixture.h"
 #include "code/util/ExceptionManager.h"
 #include "code/wii/be/CACBackEnd.h"
 #include "code/wii/be/ReplayBackEnd.h"
+#include "code/wii/be/ScreenshotBackEnd.h"
 #include "code/wii/memcard/FileProfiles.h"
 #include "code/wii/memcard/FileReplay.h"
+#include "code/wii/memcard/FileScreenshots.h"
 #include "code/wii/memcard/MemCardMan.h"
 #include "code/wii/memcard/SaveNotices.h"
 #include "code/wii/memcard/tests/SaveFixture.h"
@@ -21,6 +25,7 @@
 #include "scaffold/Crc.h"
 #include "tools/replay/ReplayFile.h"
 #include "vykovoint/OvoIntegration.h"
+#include "vykrender/ScreenGrab.h"
 
 namespace {
 
@@ -44,6 +49,12 @@ DataSystem::DataManInitialization BigStore() {
     return init;
 }
 
+// A grab whose texture is a test picture (the grab owns nothing).
+struct Grab : Render::ScreenGrab {
+    Grab(uint32_t w, uint32_t h, uint32_t seed) : picture(w, h, seed) { m_pTexture = picture.texture; }
+    shottest::Picture picture;
+};
+
 class ReplayFile : public savetest::SaveTest {
 protected:
     static constexpr uint32_t kFrameBytes = 300;
@@ -59,6 +70,7 @@ protected:
         frames.reset();
         if (dizov::SingletonHolder<FE::OvoIntegration>::Get()) dizov::SingletonHolder<FE::OvoIntegration>::Destroy();
         SaveTest::TearDown();
+        if (dizov::SingletonHolder<Screenshot::ScreenshotManager>::Get()) dizov::SingletonHolder<Screenshot::ScreenshotManager>::Destroy();
     }
     void Record(uint32_t steps, uint32_t bytes, const DataSystem::DataManInitialization& init = {}) {
         StopManager();
@@ -84,13 +96,28 @@ protected:
         return WaitDone();
     }
     eMCOPStatus Run(bool (GameMemCardMan::*post)()) {
+        const bool thumbnails = post == &GameMemCardMan::LoadReplayThumbnailData;
+        if (thumbnails) M<BE::ScreenshotBackEnd>().LockSwapTextures();
         EXPECT_TRUE((Cards().*post)());
-        return WaitDone();
+        const eMCOPStatus status = WaitDone();
+        if (thumbnails) M<BE::ScreenshotBackEnd>().UnlockSwapTextures();
+        return status;
     }
-    // The screenshot module's side: the thumbnail the next save takes, and the swap thumbnails a
-    // thumbnail read loads.
-    void GiveThumbnail(const uint8_t* pixels) { M<BE::ScreenshotBackEnd>().mCurrentThumbnailPixels = pixels; }
-    const uint8_t* SwapThumbnail(int32_t i) { return M<BE::ScreenshotBackEnd>().mSwapThumbnailPixels[i]; }
+    // The screenshot module's side. The thumbnail the next save takes is the screenshot manager's
+    // last one: a screenshot is taken and its compressed thumbnail then holds `pixels`.
+    void GiveThumbnail(const uint8_t* pixels) {
+        if (!dizov::SingletonHolder<Screenshot::ScreenshotManager>::Get())
+            dizov::SingletonHolder<Screenshot::ScreenshotManager>::Create(dizov::kMemCategory_Render);
+        Screenshot::ScreenshotManager& manager = *dizov::SingletonHolder<Screenshot::ScreenshotManager>::Get();
+        Grab picture(320, 240, 1), small(96, 72, 2);
+        M<BE::ScreenshotBackEnd>().TakeScreenshot();
+        manager.UpdateScreenshot_GrabPhase(&picture);
+        manager.UpdateScreenshot_ResizePhase(&picture, &small);
+        ASSERT_NE(manager.mCompressedThumbnail, nullptr);
+        std::memcpy(manager.mCompressedThumbnail->GetPixelData(), pixels, FR::kThumbnailBytes);
+    }
+    // A thumbnail read loads the swap textures, which the front end locks around it.
+    const uint8_t* SwapThumbnail(int32_t i) { return M<BE::ScreenshotBackEnd>().GetSwapThumbnailTexture(i)->GetPixelData(); }
     Bytes Area(const Bytes& file, int32_t slot, size_t n) const {
         return Bytes(file.begin() + FR::FramesOffset(slot), file.begin() + FR::FramesOffset(slot) + std::ptrdiff_t(n));
     }
@@ -409,7 +436,8 @@ TEST_F(ReplayFile, TheBootCheckRepairsOnlyWhatIsMissingOrRefused) {
     ASSERT_EQ(Save(0, "KEEP", 0, 150), MCOP_COMPLETED);
     ASSERT_EQ(Save(3, "DAMAGED", 10, 160), MCOP_COMPLETED);
     const Bytes replays = ReadFile("replay0"), profiles = ReadFile("profiles"), banner = ReadFile("banner.bin");
-    const uint32_t kOthers = FileProfiles::kBlocks + FileBanner::kBlocks;
+    const Bytes screenshots = ReadFile("screenshots");
+    const uint32_t kOthers = FileProfiles::kBlocks + FileBanner::kBlocks + FileScreenshots::kBlocks;
     const Bytes fresh = [&] {
         Remount();
         std::filesystem::rename(HostFile("replay0"), mFolder + "/kept");
@@ -419,6 +447,7 @@ TEST_F(ReplayFile, TheBootCheckRepairsOnlyWhatIsMissingOrRefused) {
     // Missing: made alone, with room asked for it alone.
     EXPECT_EQ(ReadFile("profiles"), profiles);
     EXPECT_EQ(ReadFile("banner.bin"), banner);
+    EXPECT_EQ(ReadFile("screenshots"), screenshots);
     EXPECT_EQ(GetBE32(fresh, 4), FR::kTotalSize);
     for (const std::function<void()>& cut : std::vector<std::function<void()>>{
              [&] { WriteFile("replay0", Bytes(5, 0)); },                       // shorter than its header
@@ -427,12 +456,13 @@ TEST_F(ReplayFile, TheBootCheckRepairsOnlyWhatIsMissingOrRefused) {
         Remount();
         cut();
         nand::Limits limits;
-        limits.homeBlocks = kOthers + FR::kBlocks;  // room for the replay file, not for all three
+        limits.homeBlocks = kOthers + FR::kBlocks;  // room for the replay file, not for all four
         nand::SetLimits(limits);
         EXPECT_EQ(Boot(), 0) << "space is asked for the replay file alone";
         EXPECT_EQ(ReadFile("replay0"), fresh);
         EXPECT_EQ(ReadFile("profiles"), profiles);
         EXPECT_EQ(ReadFile("banner.bin"), banner);
+        EXPECT_EQ(ReadFile("screenshots"), screenshots);
     }
     Remount();
     std::filesystem::remove(HostFile("replay0"));

@@ -55,12 +55,13 @@ void SaveTest::Remount() {
 
 GameMemCardMan& SaveTest::StartManager() {
     StopManager();
-    mCards = new (dizov::kMemCategory_Memcard, "test", 0) GameMemCardMan();
+    // The singleton, so that the screenshot back end reaches the manager as in the game.
+    mCards = dizov::SingletonHolder<GameMemCardMan>::Create(dizov::kMemCategory_Memcard);
     return *mCards;
 }
 
 void SaveTest::StopManager() {
-    dizov::Delete(mCards);
+    dizov::SingletonHolder<GameMemCardMan>::Destroy();
     mCards = nullptr;
 }
 

@@ -12,10 +12,12 @@
 #include "code/wii/be/CACBackEnd.h"
 #include "code/wii/be/LogBookBackEnd.h"
 #include "code/wii/be/ProfileBackEnd.h"
+#include "code/wii/be/ScreenshotBackEnd.h"
 #include "code/wii/be/UnlockablesBackEnd.h"
 #include "code/wii/memcard/FileNand.h"
 #include "code/wii/memcard/FileProfiles.h"
 #include "code/wii/memcard/FileReplay.h"
+#include "code/wii/memcard/FileScreenshots.h"
 #include "code/wii/be/ReplayBackEnd.h"
 #include "code/wii/memcard/MemCardMan.h"
 #include "code/wii/memcard/tests/SaveFixture.h"
@@ -222,8 +224,9 @@ TEST_F(SaveThread, NotEnoughSpaceAsksOnlyForTheMissingFiles) {
     limits.homeBlocks = 30;
     nand::SetLimits(limits);
     EXPECT_EQ(Boot(), kMCResult_NoSpace);
-    EXPECT_EQ(Cards().Registry().mRequiredUserBlocks.load(), (FP::kBlocks + FileReplay::kBlocks + FileBanner::kBlocks + 7) / 8);
+    EXPECT_EQ(Cards().Registry().mRequiredUserBlocks.load(), (FP::kBlocks + FileReplay::kBlocks + FileScreenshots::kBlocks + FileBanner::kBlocks + 7) / 8);
     EXPECT_FALSE(FileExists("profiles"));
+    EXPECT_FALSE(FileExists("screenshots"));
 
     limits.homeInodes = 0;  // short of blocks and entries both: the blocks are reported
     nand::SetLimits(limits);
@@ -273,6 +276,16 @@ struct WritingCommand {
     bool (*post)(GameMemCardMan&);
 };
 
+// The screenshot back end's picture and name of `slot`, recognisable by `seed`, as a take leaves them.
+bool PictureFor(int32_t slot, const char* name, uint8_t seed) {
+    BE::ScreenshotBackEnd* shots = BE::BackEndManager::Get<BE::ScreenshotBackEnd>();
+    if (!shots || !shots->GetCurrentTexture()) return false;
+    uint8_t* pixels = shots->GetCurrentTexture()->GetPixelData();
+    for (uint32_t i = 0; i < BE::ScreenshotBackEnd::kPicturePixels; ++i) pixels[i] = uint8_t(i * 7 + seed);
+    std::snprintf(shots->mScreenshotContextData[slot].name, sizeof shots->mScreenshotContextData[slot].name, "%s", name);
+    return true;
+}
+
 const WritingCommand kWritingCommands[] = {
     {"boot creation", true, "profiles", [](GameMemCardMan& m) { return m.Init(); }},
     {"boot repair", true, "banner.bin", [](GameMemCardMan& m) { return m.Init(); }},
@@ -282,26 +295,32 @@ const WritingCommand kWritingCommands[] = {
     {"ResetProfile", false, nullptr, [](GameMemCardMan& m) { return m.ResetProfile(); }},
     {"BootCheckResetSaveFile", true, nullptr, [](GameMemCardMan& m) { return m.BootCheckResetSaveFile(); }},
     {"SaveReplay", false, nullptr, [](GameMemCardMan& m) { return m.SaveReplay(1); }},
+    {"SaveScreenshot", false, nullptr, [](GameMemCardMan& m) { return PictureFor(3, "NEWSHOT", 9) && m.SaveScreenshot(3); }},
+    {"ResetCovers", false, nullptr, [](GameMemCardMan& m) { return m.ResetCovers(0); }},
 };
 
-const char* const kSaveFiles[] = {"profiles", "banner.bin", "replay0"};
+const char* const kSaveFiles[] = {"profiles", "banner.bin", "replay0", "screenshots"};
 
-// The writes worth trying and the calls worth cutting before, from a clean run's writes.
+// The writes worth trying and the calls worth cutting before, from a clean run's writes. Inside a
+// run of alike writes through one handle (the zero blocks that create the replay and screenshots
+// files) nothing reaches the flash before the close, so the steps there are alike too: the first
+// and last few and every 32nd stand for the rest.
 struct CutPlan {
     std::vector<bool> writes;
     std::set<uint64_t> skippedCalls;
 };
 
 CutPlan PlanCuts(const std::vector<uint32_t>& sizes, const std::vector<uint64_t>& calls) {
-    constexpr size_t kKept = 3;
+    constexpr size_t kKept = 3, kEvery = 32;
     CutPlan plan{std::vector<bool>(sizes.size(), true), {}};
     for (size_t first = 0; first < sizes.size();) {
         size_t last = first;
         // A run: equal writes one after the other, one seek between each.
         while (last + 1 < sizes.size() && sizes[last + 1] == sizes[first] && calls[last + 1] == calls[last] + 2) ++last;
         for (size_t w = first + kKept; w + kKept <= last; ++w) {
+            if ((w - first) % kEvery == 0) continue;
             plan.writes[w] = false;
-            plan.skippedCalls.insert(calls[w] - 1);
+            plan.skippedCalls.insert(calls[w] - 1);  // its seek
             plan.skippedCalls.insert(calls[w]);
         }
         first = last + 1;
@@ -404,6 +423,12 @@ TEST_F(Campaign, NoCutOrShortWriteLosesASave) {
     M<BE::ReplayBackEnd>().SaveReplayContextData(1, "OLD", 0, 0, 100, 400);
     ASSERT_TRUE(Cards().SaveReplay(1));
     ASSERT_EQ(WaitDone(), MCOP_COMPLETED);
+    // Slot 3 and the cover 41 hold old pictures.
+    for (int32_t slot : {3, 41}) {
+        ASSERT_TRUE(PictureFor(slot, "OLDSHOT", uint8_t(slot)));
+        ASSERT_TRUE(Cards().SaveScreenshot(slot));
+        ASSERT_EQ(WaitDone(), MCOP_COMPLETED);
+    }
     const Files stored = Keep("stored");
     int steps = 0, lost = 0;
     for (const WritingCommand& c : kWritingCommands) {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "scaffold/Crc.h"
 
@@ -43,6 +45,22 @@ TEST(Crc, KnownChecksums) {
 // zero bytes are appended: the checksum is then its complement.
 TEST(Crc, MatchesTheRegisterDefinitionWithFourAugmentingZeros) {
     EXPECT_EQ(Crc(std::string("123456789") + std::string(4, '\0')), ~0x0376E6E7u);
+}
+
+// The word-at-a-time loop against the byte recurrence, over every length near the word steps
+// and long random buffers.
+TEST(Crc, EveryLengthMatchesTheByteRecurrence) {
+    std::mt19937 rng(5);
+    std::vector<uint8_t> data(70000);
+    for (uint8_t& b : data) b = uint8_t(rng());
+    auto byBytes = [&](uint32_t n) {
+        if (n < 4) return 0u;
+        uint32_t r = ~(uint32_t(data[0]) << 24 | uint32_t(data[1]) << 16 | uint32_t(data[2]) << 8 | data[3]);
+        for (uint32_t i = 4; i < n; ++i) r = Vyk::kCrcTab[r >> 24] ^ ((r << 8) | data[i]);
+        return ~r == 0 ? 0xFFFFFFFFu : ~r;
+    };
+    for (uint32_t n = 0; n < 64; ++n) EXPECT_EQ(Vyk::GetCRC(data.data(), n), byBytes(n)) << n;
+    for (uint32_t n : {1001u, 3456u, 38400u, 65537u, 70000u}) EXPECT_EQ(Vyk::GetCRC(data.data(), n), byBytes(n)) << n;
 }
 
 }  // namespace

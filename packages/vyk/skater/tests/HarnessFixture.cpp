@@ -13,12 +13,19 @@ namespace skater_test {
 namespace {
 
 // Placeholder tuning: the landing tests, the body-flip windows, the air, jump, bump and grind
-// behaviours.
+// behaviours; the side tilt (factor 1 up to a spin speed of 1, 0.5 from 2; at most 0.1 and 0.02 of
+// change on the ground, 0.2 and 0.05 in the air), the manual angle (0.4 x the manual up to 1; at
+// most 0.05 and 0.01) and the bump response (full at 3, a smallest share of 0.2).
 const char kTuning[] =
     "collection physics_feet default\n  flat_landing_normal_y = 0.9\nend\n"
-    "collection anim_motion body_tilt\n  preland_tilt_limit = 0.3\n  preland_rise_speed = 1.0\nend\n"
+    "collection anim_motion body_tilt\n  preland_tilt_limit = 0.3\n  preland_rise_speed = 1.0\n"
+    "  tilt_factor_curve = floats 0 1 2 3 1 1 0.5 0.5\n  tilt_ground_speed_limit = 0.1\n  tilt_ground_change_limit = 0.02\n"
+    "  tilt_air_speed_limit = 0.2\n  tilt_air_change_limit = 0.05\nend\n"
+    "collection anim_motion manual\n  manual_angle_curve = floats 0 0.25 0.5 0.75 1 2 3 4 0 0.1 0.2 0.3 0.4 0.4 0.4 0.4\n"
+    "  manual_angle_speed_limit = 0.05\n  manual_angle_change_limit = 0.01\nend\n"
     "collection anim_motion jumping\n  jump_gesture_speed = true\n  jump_gesture_clamp = true\nend\n"
-    "collection anim_motion bumps\n  bump_x_factor = 2\n  bump_threshold = 1\nend\n"
+    "collection anim_motion bumps\n  bump_x_factor = 2\n  bump_threshold = 1\n  bump_full_magnitude = 3\n"
+    "  bump_smallest_share = 0.2\nend\n"
     "collection anim_motion grind_height\n  grind_lowest_distance = 0.6\n  grind_highest_distance = 1\n"
     "  grind_crouch_rate = 0.6\nend\n"
     "collection anim_motion grind_twist\n  grind_twist_blend = 0.5\n  grind_twist_gain = 0.1\n"
@@ -96,6 +103,19 @@ const char kDegenerateLocomotionTuning[] =
     "collection anim_motion anim_pump\n  anim_pump_divisor = 0\n  anim_pump_blend_in = 0\n  anim_pump_blend_out = 0\nend\n"
     "collection anim_carving default\n  carve_lean_step = 0\nend\n";
 
+// The wipeout following the ragdoll (twist blend 1 within 0.5 a step, changing by at most 0.1 a
+// step; lean halfway within 0.05; gestures taken whole, controlled above 0.9) and the body spin
+// (influence target |spin| up to 1, rates 0.5 and 0.25, limits 0.1 and 0.2); and their degenerate
+// twin: nothing follows but the gesture's y axis, every threshold and limit 0.
+const char kWipeoutSpinTuning[] =
+    "collection anim_wipeout default\n  controlled_threshold = 0.9\n  twist_vel_limit = 0.5\n  twist_acc_limit = 0.1\n"
+    "  lean_vel_limit = 0.05\n  twist_blend = 1\n  lean_blend = 0.5\n  gesture_y_blend = 1\n  gesture_x_blend = 1\nend\n"
+    "collection anim_motion body_spin\n  body_spin_curve = floats 0 0.5 1 2 3 4 5 6 0 0.5 1 1 1 1 1 1\n"
+    "  body_spin_blend_a = 0.5\n  body_spin_blend_b = 0.25\n  body_spin_acc_limit = 0.1\n  body_spin_step_limit = 0.2\nend\n";
+const char kDegenerateWipeoutSpinTuning[] =
+    "collection anim_wipeout default\n  gesture_y_blend = 1\nend\n"
+    "collection anim_motion body_spin\nend\n";
+
 Attrib::Vault* gVault = nullptr;
 std::string gError;
 
@@ -120,7 +140,7 @@ bool TuningLoaded() {
     if (!gTried) {
         gTried = true;
         dizov::XAllocator::Instance();
-        gVault = corvalo::test::LoadVaultFromSources(CORVALO_ATTRIB_SCHEMA, std::string(kTuning) + kAirTuning + kLocomotionTuning,
+        gVault = corvalo::test::LoadVaultFromSources(CORVALO_ATTRIB_SCHEMA, std::string(kTuning) + kAirTuning + kLocomotionTuning + kWipeoutSpinTuning,
                                                      "harness/db/", gError);
         if (gVault) dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Instance();
     }
@@ -133,7 +153,8 @@ bool UseDegenerateTuning(bool degenerate) {
     dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Destroy();
     corvalo::test::UnloadVault(gVault);
     const std::string sources = std::string(kTuning) + (degenerate ? kDegenerateAirTuning : kAirTuning) +
-                                (degenerate ? kDegenerateLocomotionTuning : kLocomotionTuning);
+                                (degenerate ? kDegenerateLocomotionTuning : kLocomotionTuning) +
+                                (degenerate ? kDegenerateWipeoutSpinTuning : kWipeoutSpinTuning);
     gVault = corvalo::test::LoadVaultFromSources(CORVALO_ATTRIB_SCHEMA, sources,
                                                  degenerate ? "degenerate/db/" : "harness/db/", gError);
     if (gVault) dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Instance();

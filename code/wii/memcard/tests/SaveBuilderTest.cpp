@@ -1,0 +1,220 @@
+// The save-file builder of tools/save against the game's own writers and readers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "code/wii/be/ScreenshotBackEnd.h"
+#include "code/wii/memcard/FileProfiles.h"
+#include "code/wii/memcard/FileScreenshots.h"
+#include "code/wii/memcard/tests/SaveFixture.h"
+#include "dizov/MemCategoryMap.h"
+#include "scaffold/Crc.h"
+#include "tools/save/SaveBuilder.h"
+#include "tools/save/SaveTool.h"
+#include "vykovoint/OvoIntegration.h"
+
+namespace {
+
+using namespace Vyk;
+using namespace Vyk::MemCard;
+using namespace corvalo::tools::save;
+using FP = FileProfiles;
+using FS = FileScreenshots;
+
+uint32_t BE32(const Bytes& b, size_t at) { return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3]; }
+Bytes Range(const Bytes& b, size_t at, size_t n) { return Bytes(b.begin() + long(at), b.begin() + long(at + n)); }
+
+class Builder : public savetest::SaveTest {
+protected:
+    void SetUp() override {
+        SaveTest::SetUp();
+        dizov::SingletonHolder<FE::OvoIntegration>::Create(dizov::kMemCategory_FE);
+    }
+    void TearDown() override {
+        SaveTest::TearDown();
+        dizov::SingletonHolder<FE::OvoIntegration>::Destroy();
+    }
+    int32_t Boot() {
+        GameMemCardMan& cards = StartManager();
+        EXPECT_TRUE(cards.Init());
+        WaitDone();
+        return cards.GetLastMCOPResult();
+    }
+};
+
+TEST_F(Builder, EmptyDescriptionsMakeTheFilesTheGameWrites) {
+    ASSERT_EQ(Boot(), 0);
+    EXPECT_EQ(BuildScreenshots({}), ReadFile("screenshots"));
+    EXPECT_EQ(BuildBanner({}), ReadFile("banner.bin"));
+    const Bytes profiles = ReadFile("profiles");
+    ProfilesDesc desc;
+    for (int32_t s = 0; s < FP::kNumSlots; ++s) {
+        ProfilesDesc::Slot slot;
+        slot.slot = s;
+        slot.block = Range(profiles, FP::BlockOffset(s), FP::kBlockSize);
+        desc.slots.push_back(slot);
+    }
+    EXPECT_EQ(BuildProfiles(desc), profiles) << "the blocks as given, the header tables and CRCs made";
+}
+
+TEST_F(Builder, ABuiltScreenshotLoadsThroughTheGame) {
+    ScreenshotsDesc desc;
+    Bytes picture(38400), thumbnail(3456);
+    for (size_t i = 0; i < picture.size(); ++i) picture[i] = uint8_t(i * 11);
+    for (size_t i = 0; i < thumbnail.size(); ++i) thumbnail[i] = uint8_t(i * 5 + 1);
+    ScreenshotsDesc::Slot slot;
+    slot.slot = 30;
+    slot.name = "BUILT";
+    slot.thumbnail = thumbnail;
+    slot.picture = picture;
+    desc.slots.push_back(slot);
+    ASSERT_EQ(Boot(), 0);
+    Remount();
+    WriteFile("screenshots", BuildScreenshots(desc));
+    ASSERT_EQ(Boot(), 0);
+    auto& shots = M<BE::ScreenshotBackEnd>();
+    EXPECT_STREQ(shots.GetName(30), "BUILT");
+    shots.LockSwapTextures();
+    ASSERT_TRUE(Cards().LoadScreenshot(30));
+    EXPECT_EQ(WaitDone(), MCOP_COMPLETED);
+    shots.UnlockSwapTextures();
+    shots.UpdateSwap();
+    EXPECT_EQ(std::memcmp(shots.GetCurrentTexture()->GetPixelData(), picture.data(), picture.size()), 0);
+    EXPECT_EQ(CheckSaveFolder(mFolder + "/title/00010000/434f5256/data"), std::vector<std::string>{});
+}
+
+TEST_F(Builder, WrongHeadersBadCountsAndUnsignedRecordsAreMadeAsDescribed) {
+    ScreenshotsDesc old;
+    old.header.version = 51;
+    ASSERT_EQ(Boot(), 0);
+    Remount();
+    WriteFile("screenshots", BuildScreenshots(old));
+    EXPECT_EQ(Boot(), kMCResult_WrongVersion);
+
+    ProfilesDesc counts;
+    ProfilesDesc::Slot slot;
+    slot.slot = 4;
+    slot.name = "COUNTS";
+    slot.unlockCount = 1001;
+    counts.slots.push_back(slot);
+    slot.slot = 5;
+    slot.unlockCount.reset();
+    slot.movableCounts = std::array<int32_t, 21>{};
+    (*slot.movableCounts)[7] = 33;
+    counts.slots.push_back(slot);
+    const Bytes profiles = BuildProfiles(counts);
+    EXPECT_TRUE(FP::ValidateHeader(profiles.data()));
+    for (int32_t s : {4, 5}) {
+        const uint8_t* block = profiles.data() + FP::BlockOffset(s);
+        EXPECT_EQ(BE32(profiles, FP::BlockOffset(s)), GetCRC(block + 4, FP::kBlockSize - 4)) << "re-signed";
+        EXPECT_FALSE(FP::BlockContentIsValid(block, s)) << "and refused by its checks";
+    }
+    EXPECT_TRUE(FP::BlockContentIsValid(profiles.data() + FP::BlockOffset(0), 0)) << "an empty slot's block holds";
+
+    ScreenshotsDesc unsigned_;
+    unsigned_.resign = false;
+    unsigned_.length = 4000;
+    const Bytes cut = BuildScreenshots(unsigned_);
+    EXPECT_EQ(cut.size(), 4000u);
+    EXPECT_EQ(BE32(cut, 8), 0u) << "no CRC made";
+    BannerDesc shortBanner;
+    shortBanner.length = 5;
+    EXPECT_EQ(BuildBanner(shortBanner).size(), 5u);
+}
+
+TEST_F(Builder, TheReplayFileHasItsLayout) {
+    ReplayDesc desc;
+    ReplayDesc::Slot slot;
+    slot.slot = 2;
+    slot.name = "RUN";
+    slot.level = 7;
+    slot.character = 1;
+    slot.startMarkerFrame = 10;
+    slot.endMarkerFrame = 900;
+    ReplayDesc::Chunk data, tooLong;
+    data.data = Bytes(100, 0xAB);
+    tooLong.data = Bytes(8, 1);
+    tooLong.length = 0x40001;
+    slot.chunks = {data, tooLong};
+    desc.slots.push_back(slot);
+    const Bytes b = BuildReplay(desc);
+    ASSERT_EQ(b.size(), size_t(kReplayBlocks) * 16384);
+    EXPECT_EQ(BE32(b, 0), 52u);
+    EXPECT_EQ(BE32(b, 4), kReplayUsedBytes);
+    for (uint32_t i = 0; i < 5; ++i) {
+        const size_t context = kReplayContextOffset + i * kReplayContextRecord;
+        EXPECT_EQ(BE32(b, context), GetCRC(b.data() + context + 4, 40)) << i;
+        EXPECT_EQ(BE32(b, kReplayThumbnailOffset + i * kReplayThumbnailRecord), GetCRC(Bytes(3456, 0).data(), 3456)) << i;
+        const size_t frames = kReplayFramesOffset + i * kReplayFramesArea;
+        if (i != 2) {
+            EXPECT_EQ(Range(b, frames, 8), Bytes(8, 0)) << "an empty stream";
+        }
+    }
+    const size_t context = kReplayContextOffset + 2 * kReplayContextRecord;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[context + 4])), "RUN");
+    EXPECT_EQ(BE32(b, context + 28), 7u);
+    EXPECT_EQ(BE32(b, context + 40), 900u);
+    const size_t frames = kReplayFramesOffset + 2 * kReplayFramesArea;
+    EXPECT_EQ(BE32(b, frames), GetCRC(Bytes(100, 0xAB).data(), 100));
+    EXPECT_EQ(BE32(b, frames + 4), 100u);
+    EXPECT_EQ(BE32(b, frames + 108 + 4), 0x40001u) << "the length as described";
+    EXPECT_EQ(Range(b, frames + 108 + 8 + 8, 8), Bytes(8, 0)) << "the terminating chunk";
+}
+
+TEST_F(Builder, TheTextFormDescribesTheSameFiles) {
+    struct Case {
+        const char* text;
+        Bytes expected;
+    };
+    ScreenshotsDesc shots;
+    ScreenshotsDesc::Slot shot;
+    shot.slot = 12;
+    shot.name = "PARK SPOT";
+    shot.thumbnail.assign(3456, 7);
+    shot.picture.assign(38400, 7);
+    shots.slots.push_back(shot);
+    shots.header.version = 51;
+    ProfilesDesc profiles;
+    ProfilesDesc::Slot profile;
+    profile.slot = 2;
+    profile.name = "EVE";
+    profile.unlockCount = 1001;
+    profile.movableCounts = std::array<int32_t, 21>{};
+    (*profile.movableCounts)[7] = 33;
+    profiles.slots.push_back(profile);
+    profiles.resign = false;
+    ReplayDesc replay;
+    ReplayDesc::Slot run;
+    run.slot = 1;
+    run.name = "RUN";
+    run.level = 3;
+    run.startMarkerFrame = 10;
+    run.endMarkerFrame = 900;
+    ReplayDesc::Chunk chunk;
+    chunk.data.assign(64, 1);
+    chunk.length = 0x40001;
+    run.chunks = {chunk};
+    replay.slots.push_back(run);
+    replay.length = 100000;
+    const Case cases[] = {
+        {"screenshots\nversion 51  # an older file\nslot 12 name \"PARK SPOT\" fill 7\n", BuildScreenshots(shots)},
+        {"profiles\nunsigned\nslot 2 name EVE unlocks 1001 movables 7 33\n", BuildProfiles(profiles)},
+        {"replay0\nlength 100000\nslot 1 name RUN level 3 frames 10 900 chunk 64 length 0x40001\n", BuildReplay(replay)},
+        {"banner.bin\n", BuildBanner({})},
+    };
+    for (const Case& c : cases) {
+        Bytes built;
+        std::string error;
+        ASSERT_TRUE(BuildFromText(c.text, built, error)) << c.text << error;
+        EXPECT_TRUE(built == c.expected) << c.text;
+    }
+    Bytes built;
+    std::string error;
+    EXPECT_FALSE(BuildFromText("screenshots\nslot 3 colour 5\n", built, error));
+    EXPECT_EQ(error, "line 2: a slot word it does not know");
+    EXPECT_FALSE(BuildFromText("replay1\n", built, error));
+}
+
+}  // namespace

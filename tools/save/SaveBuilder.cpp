@@ -1,0 +1,258 @@
+#include "tools/save/SaveBuilder.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "code/wii/memcard/FileNand.h"
+#include "code/wii/memcard/FileProfiles.h"
+#include "code/wii/memcard/FileScreenshots.h"
+#include "scaffold/Crc.h"
+
+namespace corvalo::tools::save {
+
+namespace {
+
+using FP = Vyk::MemCard::FileProfiles;
+using FS = Vyk::MemCard::FileScreenshots;
+using Vyk::MemCard::FileBanner;
+
+constexpr uint32_t kBlock = Vyk::MemCard::kNandBlockSize;
+static_assert(kReplayFramesOffset + 5 * kReplayFramesArea == kReplayUsedBytes);
+static_assert(kReplayCACOffset + 5 * kReplayCACRecord == kReplayFramesOffset);
+
+void Put32(Bytes& b, size_t at, uint32_t v) {
+    b[at] = uint8_t(v >> 24), b[at + 1] = uint8_t(v >> 16), b[at + 2] = uint8_t(v >> 8), b[at + 3] = uint8_t(v);
+}
+void PutBytes(Bytes& b, size_t at, const Bytes& from, size_t max) {
+    std::copy_n(from.begin(), std::min(from.size(), max), b.begin() + long(at));
+}
+void PutText(Bytes& b, size_t at, const std::string& text, size_t field) {
+    std::memset(&b[at], 0, field);
+    std::memcpy(&b[at], text.data(), std::min(text.size(), field));
+}
+// The CRC word at `at` over the `n` bytes behind it: recomputed, or the given one.
+void Sign(Bytes& b, size_t at, uint32_t n, bool resign, std::optional<uint32_t> given) {
+    if (given) Put32(b, at, *given);
+    else if (resign) Put32(b, at, Vyk::GetCRC(&b[at + 4], n));
+}
+void Header(Bytes& b, const HeaderDesc& h, uint32_t formatSize) {
+    Put32(b, 0, uint32_t(h.version));
+    Put32(b, 4, h.sizeWord.value_or(formatSize));
+}
+Bytes Cut(Bytes b, const FileDesc& desc) {
+    if (desc.length) b.resize(*desc.length, 0);
+    return b;
+}
+bool InRange(int32_t slot, int32_t count) { return slot >= 0 && slot < count; }
+
+}  // namespace
+
+Bytes BuildScreenshots(const ScreenshotsDesc& desc) {
+    Bytes b(size_t(FS::kBlocks) * kBlock, 0);
+    Header(b, desc.header, FS::kUsedBytes);
+    for (const ScreenshotsDesc::Slot& s : desc.slots) {
+        if (!InRange(s.slot, FS::kNumSlots)) continue;
+        PutText(b, FS::kNamesOffset + size_t(s.slot) * FS::kNameSize, s.name, FS::kNameSize);
+        PutBytes(b, FS::ThumbnailOffset(s.slot) + 4, s.thumbnail, FS::kThumbnailPixels);
+        PutBytes(b, FS::PictureOffset(s.slot) + 4, s.picture, FS::kPicturePixels);
+    }
+    Sign(b, FS::kNamesCRCOffset, FS::kNamesSize, desc.resign, desc.namesCRC);
+    for (int32_t i = 0; i < FS::kNumSlots; ++i) {
+        std::optional<uint32_t> thumbnail, picture;
+        for (const ScreenshotsDesc::Slot& s : desc.slots)
+            if (s.slot == i) thumbnail = s.thumbnailCRC, picture = s.pictureCRC;
+        Sign(b, FS::ThumbnailOffset(i), FS::kThumbnailPixels, desc.resign, thumbnail);
+        Sign(b, FS::PictureOffset(i), FS::kPicturePixels, desc.resign, picture);
+    }
+    return Cut(std::move(b), desc);
+}
+
+Bytes BuildProfiles(const ProfilesDesc& desc) {
+    Bytes b(size_t(FP::kBlocks) * kBlock, 0);
+    Header(b, desc.header, FP::kBlockSize);
+    std::optional<uint32_t> blockCRC[FP::kNumSlots];
+    for (const ProfilesDesc::Slot& s : desc.slots) {
+        if (!InRange(s.slot, FP::kNumSlots)) continue;
+        PutText(b, 12 + size_t(s.slot) * 32, s.name, 32);
+        PutText(b, 204 + size_t(s.slot) * 32, s.nickname, 32);
+        Put32(b, 396 + size_t(s.slot) * 4, uint32_t(s.avatar));
+        Put32(b, 420 + size_t(s.slot) * 4, uint32_t(s.packages));
+        const size_t at = FP::BlockOffset(s.slot);
+        PutBytes(b, at, s.block, FP::kBlockSize);
+        if (s.profileNumber || s.block.empty()) Put32(b, at + FP::kSettingsOffset, uint32_t(s.profileNumber.value_or(s.slot)));
+        if (s.unlockCount) Put32(b, at + FP::kUnlockablesOffset, uint32_t(*s.unlockCount));
+        if (s.movableCounts)
+            for (size_t level = 0; level < s.movableCounts->size(); ++level)
+                Put32(b, at + FP::kMovablesOffset + level * (4 + FP::kMovablesPerLevel * 56), uint32_t((*s.movableCounts)[level]));
+        blockCRC[s.slot] = s.blockCRC;
+    }
+    Sign(b, 8, FP::kHeaderTablesSize, desc.resign, desc.headerCRC);
+    for (int32_t slot = 0; slot < FP::kNumSlots; ++slot) Sign(b, FP::BlockOffset(slot), FP::kBlockSize - 4, desc.resign, blockCRC[slot]);
+    return Cut(std::move(b), desc);
+}
+
+Bytes BuildReplay(const ReplayDesc& desc) {
+    Bytes b(size_t(kReplayBlocks) * kBlock, 0);
+    Header(b, desc.header, kReplayUsedBytes);
+    for (int32_t i = 0; i < 5; ++i) {
+        const ReplayDesc::Slot* s = nullptr;
+        for (const ReplayDesc::Slot& d : desc.slots)
+            if (d.slot == i) s = &d;
+        const size_t context = kReplayContextOffset + size_t(i) * kReplayContextRecord;
+        const size_t thumbnail = kReplayThumbnailOffset + size_t(i) * kReplayThumbnailRecord;
+        const size_t cac = kReplayCACOffset + size_t(i) * kReplayCACRecord;
+        size_t frames = kReplayFramesOffset + size_t(i) * kReplayFramesArea;
+        const size_t end = frames + kReplayFramesArea;
+        if (s) {
+            PutText(b, context + 4, s->name, 24);
+            Put32(b, context + 28, uint32_t(s->level));
+            Put32(b, context + 32, uint32_t(s->character));
+            Put32(b, context + 36, uint32_t(s->startMarkerFrame));
+            Put32(b, context + 40, uint32_t(s->endMarkerFrame));
+            PutBytes(b, thumbnail + 4, s->thumbnail, 3456);
+            PutBytes(b, cac + 4, s->character10000, 10000);
+            for (const ReplayDesc::Chunk& chunk : s->chunks) {
+                if (frames + 8 + chunk.data.size() + 8 > end) break;  // the terminator must fit too
+                Put32(b, frames, chunk.crc.value_or(chunk.data.empty() ? 0 : Vyk::GetCRC(chunk.data.data(), uint32_t(chunk.data.size()))));
+                Put32(b, frames + 4, uint32_t(chunk.length.value_or(int32_t(chunk.data.size()))));
+                PutBytes(b, frames + 8, chunk.data, chunk.data.size());
+                frames += 8 + chunk.data.size();
+            }
+        }
+        Sign(b, context, 40, desc.resign, s ? s->contextCRC : std::nullopt);
+        Sign(b, thumbnail, 3456, desc.resign, std::nullopt);
+        Sign(b, cac, 10000, desc.resign, std::nullopt);
+    }
+    return Cut(std::move(b), desc);
+}
+
+Bytes BuildBanner(const BannerDesc& desc) {
+    Bytes b(size_t(FileBanner::kBlocks) * kBlock, 0);
+    if (desc.record) PutBytes(b, 0, *desc.record, b.size());
+    else FileBanner::BuildRecord(b.data());
+    FileDesc cut = desc;
+    if (!cut.length) cut.length = FileBanner::kUsedBytes;
+    return Cut(std::move(b), cut);
+}
+
+namespace {
+
+// Words of a line; a quoted text is one word without its quotes.
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> words;
+    for (size_t i = 0; i < line.size();) {
+        if (line[i] == ' ' || line[i] == '\t') {
+            ++i;
+        } else if (line[i] == '"') {
+            const size_t end = line.find('"', i + 1);
+            words.push_back(line.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1));
+            i = end == std::string::npos ? line.size() : end + 1;
+        } else {
+            const size_t end = line.find_first_of(" \t", i);
+            words.push_back(line.substr(i, end == std::string::npos ? std::string::npos : end - i));
+            i = end == std::string::npos ? line.size() : end;
+        }
+    }
+    return words;
+}
+
+bool Number(const std::string& word, int64_t& value) {
+    char* end = nullptr;
+    value = std::strtoll(word.c_str(), &end, 0);
+    return !word.empty() && end && *end == '\0';
+}
+
+}  // namespace
+
+bool BuildFromText(const std::string& text, Bytes& out, std::string& error) {
+    std::istringstream in(text);
+    std::string line, kind;
+    ScreenshotsDesc shots;
+    ProfilesDesc profiles;
+    ReplayDesc replay;
+    BannerDesc banner;
+    HeaderDesc header;
+    FileDesc file;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+        const std::vector<std::string> w = Words(line);
+        if (w.empty()) continue;
+        auto fail = [&](const char* why) {
+            error = "line " + std::to_string(number) + ": " + why;
+            return false;
+        };
+        int64_t v = 0;
+        if (kind.empty()) {
+            kind = w[0];
+            if (kind != "screenshots" && kind != "profiles" && kind != "replay0" && kind != "banner.bin") return fail("not a save file");
+            continue;
+        }
+        if (w[0] == "unsigned") {
+            file.resign = false;
+        } else if ((w[0] == "version" || w[0] == "size" || w[0] == "length") && w.size() == 2 && Number(w[1], v)) {
+            if (w[0] == "version") header.version = int32_t(v);
+            else if (w[0] == "size") header.sizeWord = uint32_t(v);
+            else file.length = size_t(v);
+        } else if (w[0] == "slot" && w.size() >= 2 && Number(w[1], v)) {
+            ScreenshotsDesc::Slot shot;
+            ProfilesDesc::Slot profile;
+            ReplayDesc::Slot run;
+            shot.slot = profile.slot = run.slot = int32_t(v);
+            for (size_t i = 2; i < w.size(); ++i) {
+                const bool more = i + 1 < w.size();
+                int64_t a = 0, b = 0;
+                if (w[i] == "name" && more) {
+                    shot.name = profile.name = run.name = w[++i];
+                } else if (w[i] == "fill" && more && Number(w[i + 1], a)) {
+                    shot.thumbnail.assign(3456, uint8_t(a));
+                    shot.picture.assign(38400, uint8_t(a));
+                    ++i;
+                } else if (w[i] == "unlocks" && more && Number(w[i + 1], a)) {
+                    profile.unlockCount = int32_t(a), ++i;
+                } else if (w[i] == "number" && more && Number(w[i + 1], a)) {
+                    profile.profileNumber = int32_t(a), ++i;
+                } else if (w[i] == "movables" && i + 2 < w.size() && Number(w[i + 1], a) && Number(w[i + 2], b) && a >= 0 && a < 21) {
+                    if (!profile.movableCounts) profile.movableCounts = std::array<int32_t, 21>{};
+                    (*profile.movableCounts)[size_t(a)] = int32_t(b);
+                    i += 2;
+                } else if (w[i] == "level" && more && Number(w[i + 1], a)) {
+                    run.level = int32_t(a), ++i;
+                } else if (w[i] == "character" && more && Number(w[i + 1], a)) {
+                    run.character = int32_t(a), ++i;
+                } else if (w[i] == "frames" && i + 2 < w.size() && Number(w[i + 1], a) && Number(w[i + 2], b)) {
+                    run.startMarkerFrame = int32_t(a), run.endMarkerFrame = int32_t(b), i += 2;
+                } else if (w[i] == "chunk" && more && Number(w[i + 1], a) && a >= 0 && a <= 0x40000) {
+                    ReplayDesc::Chunk chunk;
+                    chunk.data.assign(size_t(a), uint8_t(run.chunks.size() + 1));
+                    ++i;
+                    if (i + 2 < w.size() && w[i + 1] == "length" && Number(w[i + 2], b)) chunk.length = int32_t(b), i += 2;
+                    run.chunks.push_back(chunk);
+                } else {
+                    return fail("a slot word it does not know");
+                }
+            }
+            shots.slots.push_back(shot);
+            profiles.slots.push_back(profile);
+            replay.slots.push_back(run);
+        } else {
+            return fail("a line it does not know");
+        }
+    }
+    if (kind.empty()) {
+        error = "no file named";
+        return false;
+    }
+    auto common = [&](auto& desc) {
+        static_cast<FileDesc&>(desc) = file;
+        desc.header = header;
+    };
+    if (kind == "screenshots") common(shots), out = BuildScreenshots(shots);
+    else if (kind == "profiles") common(profiles), out = BuildProfiles(profiles);
+    else if (kind == "replay0") common(replay), out = BuildReplay(replay);
+    else static_cast<FileDesc&>(banner) = file, out = BuildBanner(banner);
+    return true;
+}
+
+}  // namespace corvalo::tools::save

@@ -1,0 +1,108 @@
+#pragma once
+// Builds the four save files from a description, byte for byte in their stored layout: any
+// content, any header (wrong versions and size words), counts and lengths as given, and the
+// CRCs either computed over what is written (re-signed) or left as the description gives them.
+// Tests and fuzz seeds use it for files the game's own writers would never make.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvalo::tools::save {
+
+using Bytes = std::vector<uint8_t>;
+
+struct HeaderDesc {
+    int32_t version = 52;
+    std::optional<uint32_t> sizeWord;  // the format's own when not given
+};
+
+// Common to every file: its length (the whole reserved blocks when not given; shorter cuts it,
+// longer pads with zeros) and whether the CRCs are recomputed over the final bytes.
+struct FileDesc {
+    std::optional<size_t> length;
+    bool resign = true;
+};
+
+// "screenshots": names are raw bytes (24 at most; shorter ones end with zeros, 24 without a NUL
+// are allowed), thumbnails 3456 and pictures 38400 bytes (shorter: zero-filled).
+struct ScreenshotsDesc : FileDesc {
+    HeaderDesc header;
+    struct Slot {
+        int32_t slot = 0;
+        std::string name;
+        Bytes thumbnail, picture;
+        std::optional<uint32_t> thumbnailCRC, pictureCRC;  // stored instead of the real one
+    };
+    std::vector<Slot> slots;
+    std::optional<uint32_t> namesCRC;
+};
+
+// "profiles": the header tables and each slot's 103,092-byte block (its records from byte 4 on,
+// zeros when not given), with the counts a block holds overridable.
+struct ProfilesDesc : FileDesc {
+    HeaderDesc header;  // size word: the block size
+    struct Slot {
+        int32_t slot = 0;
+        std::string name, nickname;  // 32 bytes each in the header
+        int32_t avatar = 0, packages = 0;
+        Bytes block;                          // the whole block; its first word is the CRC
+        std::optional<int32_t> profileNumber;  // mProfileNumber; the slot when the block is empty
+        std::optional<int32_t> unlockCount;
+        std::optional<std::array<int32_t, 21>> movableCounts;
+        std::optional<uint32_t> blockCRC;
+    };
+    std::vector<Slot> slots;
+    std::optional<uint32_t> headerCRC;
+};
+
+// "replay0": five slots of a context, a thumbnail, a custom character and a frame stream of
+// chunks (each with its data and, when given, a length word other than the data's).
+struct ReplayDesc : FileDesc {
+    HeaderDesc header;
+    struct Chunk {
+        Bytes data;
+        std::optional<int32_t> length;
+        std::optional<uint32_t> crc;
+    };
+    struct Slot {
+        int32_t slot = 0;
+        std::string name;  // 24 bytes at most
+        int32_t level = 0, character = 0, startMarkerFrame = 0, endMarkerFrame = 0;
+        Bytes thumbnail, character10000;
+        std::vector<Chunk> chunks;  // the terminating empty chunk is added
+        std::optional<uint32_t> contextCRC;
+    };
+    std::vector<Slot> slots;
+};
+
+// "banner.bin": the record this program writes, or the given bytes.
+struct BannerDesc : FileDesc {
+    std::optional<Bytes> record;
+};
+
+// Layout figures of the replay file, which the builder and the dump share.
+inline constexpr uint32_t kReplayUsedBytes = 11864028;
+inline constexpr uint32_t kReplayBlocks = 726;
+inline constexpr uint32_t kReplayContextOffset = 8, kReplayContextRecord = 44;
+inline constexpr uint32_t kReplayThumbnailOffset = 228, kReplayThumbnailRecord = 3460;
+inline constexpr uint32_t kReplayCACOffset = 17528, kReplayCACRecord = 10004;
+inline constexpr uint32_t kReplayFramesOffset = 67548, kReplayFramesArea = 0x240000;
+
+Bytes BuildScreenshots(const ScreenshotsDesc& desc);
+Bytes BuildProfiles(const ProfilesDesc& desc);
+Bytes BuildReplay(const ReplayDesc& desc);
+Bytes BuildBanner(const BannerDesc& desc);
+
+// A description as text, for the command line ("save build OUT DESCRIPTION"): the first word names
+// the file ("screenshots", "profiles", "replay0", "banner.bin"), then lines of
+//   version N | size N | length N | unsigned
+//   slot N name "TEXT" [fill B]                     (screenshots: thumbnail and picture of byte B)
+//   slot N name "TEXT" [unlocks N] [movables LEVEL N] [number N]                       (profiles)
+//   slot N name "TEXT" [level N] [character N] [frames START END] [chunk BYTES [length N]]  (replay0)
+// '#' starts a comment. Answers false with a reason in `error` for a line it cannot read.
+bool BuildFromText(const std::string& text, Bytes& out, std::string& error);
+
+}  // namespace corvalo::tools::save
