@@ -4,8 +4,9 @@
 // bytes over an empty file), then the chosen slot's frame area. The input becomes "replay0" on a
 // flash folder and every reader of the file runs over it: the contexts, the thumbnails, the slot's
 // custom character, its frame check and its load into a frame store. Nothing may crash; a loaded
-// context must pass its checks, a load must only succeed for a stream its check passes, and a
-// refused load leaves the store empty.
+// context must pass its checks, a load must only succeed for a stream its check passes, a
+// refused load leaves the store empty, and the walk save check makes in memory agrees with the
+// check on the flash.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -118,6 +119,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file.ReadThumbnailDataFromDisk();
     file.ReadCACDataFromDisk(slot);
     const bool valid = file.ValidateFrameData(slot);
+    // save check walks the area in memory with the same rules: over a whole file it must agree.
+    if (!(flags & 0x10)) {
+        area.resize(FR::kFrameArea, 0);
+        if (FR::FrameAreaIsValid(area.data()) != valid) Fail("the walk in memory and the walk on the flash differ");
+    }
     s.store->Reset();
     const bool loaded = file.ReadFrameDataFromDisk(slot);
     if (loaded && !valid) Fail("a stream its check refuses loaded");

@@ -110,6 +110,34 @@ bool FileReplay::ContextRecordIsValid(const uint8_t* record) {
     return ReadBE32(record) == GetCRC(record + 4, kContextBytes) && ReplayBackEnd::ContextIsValid(context);
 }
 
+bool FileReplay::ThumbnailRecordIsValid(const uint8_t* record) { return ReadBE32(record) == GetCRC(record + 4, kThumbnailBytes); }
+
+bool FileReplay::CACRecordIsValid(const uint8_t* record) { return ReadBE32(record) == GetCRC(record + 4, kCACBytes); }
+
+bool FileReplay::ChunkLengthIsValid(uint32_t position, int32_t length) {
+    return length >= 0 && uint32_t(length) <= kMaxChunk && position + kChunkHead + uint32_t(length) <= kFrameArea;
+}
+
+bool FileReplay::FrameAreaIsValid(const uint8_t* area, uint32_t* chunks, uint32_t* streamBytes) {
+    uint32_t position = 0, walked = 0;
+    bool ended = false;
+    while (position + kChunkHead <= kFrameArea) {
+        const int32_t length = int32_t(ReadBE32(area + position + 4));
+        if (!ChunkLengthIsValid(position, length)) break;
+        if (length == 0) {
+            ended = true;
+            position += kChunkHead;
+            break;
+        }
+        if (ReadBE32(area + position) != GetCRC(area + position + kChunkHead, uint32_t(length))) break;
+        position += kChunkHead + uint32_t(length);
+        ++walked;
+    }
+    if (chunks) *chunks = walked;
+    if (streamBytes) *streamBytes = position;
+    return ended;
+}
+
 bool FileReplay::WriteEmptySlot(int32_t slot) {
     static const uint8_t kEmptyStream[kChunkHead] = {};
     return WriteInternal(BlankRecord(kContextBytes), kContextRecord, ContextOffset(slot)) &&
@@ -271,7 +299,7 @@ bool FileReplay::ReadThumbnailDataFromDisk() {
     // A damaged thumbnail is shown blank and named; the others load as stored.
     for (int32_t i = 0; i < kNumSlots; ++i) {
         uint8_t* record = buffer + uint32_t(i) * kThumbnailRecord;
-        if (ReadBE32(record) == GetCRC(record + 4, kThumbnailBytes)) continue;
+        if (ThumbnailRecordIsValid(record)) continue;
         mRefusedSlots |= 1u << i;
         std::memset(record + 4, 0, kThumbnailBytes);
         SignRecord(record, record + 4, kThumbnailBytes);
@@ -292,7 +320,7 @@ bool FileReplay::WalkFrames(int32_t slot, Walk walk, void* deserializer) {
         uint8_t head[kChunkHead];
         if (!ReadInternal(head, kChunkHead, kChunkHead, FramesOffset(slot) + position)) return false;
         const int32_t length = int32_t(ReadBE32(head + 4));
-        if (length < 0 || uint32_t(length) > kMaxChunk || position + kChunkHead + uint32_t(length) > kFrameArea) break;
+        if (!ChunkLengthIsValid(position, length)) break;
         if (length == 0) {
             ended = true;
             break;
@@ -328,7 +356,7 @@ bool FileReplay::ReadCACDataFromDisk(int32_t slot) {
     const bool read = ReadHeaderChecked() && ReadInternal(buffer, kHeaderReadSize, kCACRecord, CACOffset(slot));
     const bool closed = Close();
     if (!read || !closed) return false;
-    if (ReadBE32(buffer) != GetCRC(buffer + 4, kCACBytes)) {
+    if (!CACRecordIsValid(buffer)) {
         mRefusedSlots = 1u << slot;
         return false;
     }

@@ -91,9 +91,19 @@ public:
     bool HeaderWasRefused() const { return mHeaderRefused; }
     uint32_t RefusedSlots() const { return mRefusedSlots; }
 
-    // The checks on stored bytes: the 8-byte header, and a context record {CRC, context}.
+    // The checks on stored bytes: the 8-byte header, a context record {CRC, context}, a thumbnail
+    // or custom-character record {CRC, bytes}.
     static bool HeaderIsValid(const uint8_t* header);
     static bool ContextRecordIsValid(const uint8_t* record);
+    static bool ThumbnailRecordIsValid(const uint8_t* record);
+    static bool CACRecordIsValid(const uint8_t* record);
+    // Whether a chunk head at `position` of a frame area names a length the readers take: at
+    // most kMaxChunk and inside the area (0 ends the stream).
+    static bool ChunkLengthIsValid(uint32_t position, int32_t length);
+    // A whole frame area held in memory walked as the readers walk it: every chunk taken by
+    // ChunkLengthIsValid with its CRC matching, up to the empty one. `chunks` gets the data chunks
+    // walked and `streamBytes` the bytes up to the end mark, whatever the answer.
+    static bool FrameAreaIsValid(const uint8_t* area, uint32_t* chunks = nullptr, uint32_t* streamBytes = nullptr);
 
 private:
     enum class Walk { Check, Load };

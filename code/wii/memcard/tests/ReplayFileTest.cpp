@@ -24,6 +24,7 @@
 #include "platform/nand/NANDHost.h"
 #include "scaffold/Crc.h"
 #include "tools/replay/ReplayFile.h"
+#include "tools/save/SaveTool.h"
 #include "vykovoint/OvoIntegration.h"
 #include "vykrender/ScreenGrab.h"
 
@@ -332,6 +333,7 @@ struct Hostile {
     bool (GameMemCardMan::*postAll)();      // one for every slot
     void (*damage)(Bytes& file, int32_t slot);
     bool thumbnailRepair;  // the repair rewrites only the thumbnail record
+    bool storeOnly = false;  // only the frame store sees it: save check does not read frames into one
 };
 
 void Context(Bytes& f, int32_t slot, uint32_t field, uint32_t value) {
@@ -374,7 +376,7 @@ const Hostile kHostile[] = {
          PutBE32(f, FR::FramesOffset(s) + 8 + 12, 77);  // the state's header count
          Chunk(f, s, 0, int32_t(GetBE32(f, FR::FramesOffset(s) + 4)));
      },
-     false},
+     false, true},
     {"frames behind a custom character", 1, &GameMemCardMan::LoadReplayCACData, nullptr,
      [](Bytes& f, int32_t s) { f[FR::FramesOffset(s) + 100] ^= 4; }, false},
     {"custom character CRC", 1, &GameMemCardMan::LoadReplayCACData, nullptr, [](Bytes& f, int32_t s) { f[FR::CACOffset(s) + 9] ^= 2; }, false},
@@ -387,10 +389,23 @@ TEST_F(ReplayFile, HostileFilesAreRefusedAndOnlyTheRefusedRecordIsRepaired) {
     ASSERT_EQ(Boot(), 0);
     for (int32_t slot = 0; slot < 3; ++slot) ASSERT_EQ(Save(slot, ("SLOT " + std::to_string(slot)).c_str(), 10 + slot * 50, 300 + slot * 20), MCOP_COMPLETED);
     const Bytes good = ReadFile("replay0");
+    const std::string home = mFolder + std::string(nand::kHomeDir);
+    EXPECT_EQ(corvalo::tools::save::CheckSaveFolder(home), std::vector<std::string>{});
+    const std::string dump = corvalo::tools::save::DumpSaveFolder(home);
+    EXPECT_NE(dump.find("slot 1: \"SLOT 1\", level 6, character 1, frames 60-320, context ok"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("saved or damaged replays: 3 of 5"), std::string::npos) << dump;
     for (const Hostile& h : kHostile) {
         Bytes bad = good;
         h.damage(bad, h.slot);
         WriteFile("replay0", bad);
+        // save check names the slot, with the game's own checks.
+        const std::vector<std::string> faults = corvalo::tools::save::CheckSaveFolder(home);
+        if (h.storeOnly) {
+            EXPECT_TRUE(faults.empty()) << h.what;
+        } else {
+            EXPECT_EQ(faults.size(), 1u) << h.what;
+            EXPECT_EQ(faults.empty() ? "" : faults[0].substr(0, 16), "replay0: slot " + std::to_string(h.slot) + ":") << h.what;
+        }
         Replays().DefaultData();
         frames->Store().Reset();
         ASSERT_EQ(h.post ? Run(h.post, h.slot) : Run(h.postAll), MCOP_CANCELLED) << h.what;
