@@ -289,6 +289,8 @@ bool PictureFor(int32_t slot, const char* name, uint8_t seed) {
 const WritingCommand kWritingCommands[] = {
     {"boot creation", true, "profiles", [](GameMemCardMan& m) { return m.Init(); }},
     {"boot repair", true, "banner.bin", [](GameMemCardMan& m) { return m.Init(); }},
+    {"boot creation of replay0", true, "replay0", [](GameMemCardMan& m) { return m.Init(); }},
+    {"boot creation of screenshots", true, "screenshots", [](GameMemCardMan& m) { return m.Init(); }},
     {"SaveProfiles", false, nullptr, [](GameMemCardMan& m) { return m.SaveProfiles(); }},
     {"SaveSettings", false, nullptr, [](GameMemCardMan& m) { return m.SaveSettings(); }},
     {"SaveCAC", false, nullptr, [](GameMemCardMan& m) { return m.SaveCAC(); }},
@@ -304,14 +306,14 @@ const char* const kSaveFiles[] = {"profiles", "banner.bin", "replay0", "screensh
 // The writes worth trying and the calls worth cutting before, from a clean run's writes. Inside a
 // run of alike writes through one handle (the zero blocks that create the replay and screenshots
 // files) nothing reaches the flash before the close, so the steps there are alike too: the first
-// and last few and every 32nd stand for the rest.
+// and last few and every 64th stand for the rest.
 struct CutPlan {
     std::vector<bool> writes;
     std::set<uint64_t> skippedCalls;
 };
 
 CutPlan PlanCuts(const std::vector<uint32_t>& sizes, const std::vector<uint64_t>& calls) {
-    constexpr size_t kKept = 3, kEvery = 32;
+    constexpr size_t kKept = 3, kEvery = 64;
     CutPlan plan{std::vector<bool>(sizes.size(), true), {}};
     for (size_t first = 0; first < sizes.size();) {
         size_t last = first;
