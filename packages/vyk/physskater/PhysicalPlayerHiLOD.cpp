@@ -20,7 +20,9 @@
 #include "physskeleton/Skeleton.h"
 #include "physstates/PhysState_FollowPath.h"
 #include "physstates/PhysState_GroundAnimation.h"
+#include "physstates/PhysState_KnownAir.h"
 #include "physstates/PhysState_Nonspecific.h"
+#include "physstates/PhysState_PhysicsAir.h"
 #include "physstates/PhysState_PhysicsGround.h"
 #include "physstates/PhysState_RevertGround.h"
 #include "physstates/PhysState_SlideGround.h"
@@ -29,6 +31,8 @@
 #include "physstates/PhysState_WipeoutGround.h"
 #include "physstates_base/PhysicalPlayerStateChanger.h"
 #include "physstates_base/PhysicsState.h"
+#include "physsystems/GrindAirAdjust.h"
+#include "physsystems/GrindManager.h"
 #include "physsystems/PhysSystemsTuning.h"
 #include "physsystems/Pumping.h"
 #include "physsystems/Reckoning.h"
@@ -55,6 +59,7 @@ constexpr float kTeleportLift = 0.1f;
 constexpr float kInvincibleAfterBuild = 0.04f;
 constexpr float kInvincibleAfterTeleport = 0.4f;
 constexpr int32_t kGrindIllegalTimeout = 20;
+constexpr int32_t kFramesSinceJumpAtStart = 100;
 
 // What the skeleton's body takes of the simulation (24 parts and 2 hooks; 22 joints; 44 bone
 // drives and 2 hooks) and what the board takes (7 parts and its hook; 6 truck joints; 2 truck
@@ -143,8 +148,7 @@ void PhysicalPlayerHiLOD::Build(const Matrix& spawn) {
     mPhysOut = Make<PhysOut>("PhysOut");
     mPhysOutConditioners = Make<PhysOutConditioners>("PhysOutConditioners", mPhysOut);
     mSurfacePhysics = Make<SurfacePhysics>("SurfacePhysics", mPhysOut, mProcessedPhysIn);
-    // The grind air adjust comes with the grind work; the skeleton and known air take none yet.
-    mGrindAirAdjust = nullptr;
+    mGrindAirAdjust = Make<GrindAirAdjust>("Grind Air Adjust", mPhysOut, mProcessedPhysIn);
     mReckoning = Make<Reckoning>("Reckoning", mProcessedPhysIn);
     mTrajectorySelector = Make<TrajectorySelector>("TrajectorSelector", mOwner, mProcessedPhysIn);
     mPumping = Make<Pumping>("Pumping");
@@ -161,10 +165,9 @@ void PhysicalPlayerHiLOD::Build(const Matrix& spawn) {
     mSkeleton->Init(mInit.mAnimPhysicsData.mHierarchy, mInit.mAnimPhysicsData.mPhysicsParams,
                     mInit.mAnimPhysicsData.mPhysicsParamsSize, mInit.mAnimPhysicsData.mBindPose);
     mWipeout = Make<Wipeout>("Physics::Wipeout", mTrajectorySelector, mSkateboard, mSkeleton, mReckoning, mProcessedPhysIn);
-    // The grind manager comes with the grind work; until then no rail is found and the grind
-    // states' slots stay empty.
-    mGrindManager = nullptr;
-    GrindJumper* jumper = nullptr;
+    mGrindManager = Make<GrindManager>("GrindManager", mProcessedPhysIn, mSkateboard, mWipeout, mStateChanger,
+                                       mTrajectorySelector);
+    GrindJumper* jumper = mGrindManager->GetGrindJumper();
 
     ProcessedPhysIn* p = mProcessedPhysIn;
     PhysicsState** s = mSwitch.mStates;
@@ -180,8 +183,12 @@ void PhysicalPlayerHiLOD::Build(const Matrix& spawn) {
         "PhysState_RevertGround", p, mReckoning, mSkateboard, mSkeleton, mWipeout, mTrajectorySelector, mPumping);
     s[slot(PHYSICS_STATE_GROUND_ANIMATION)] = Make<PhysState_GroundAnimation>(
         "PhysState_GroundAnimation", p, mReckoning, mSkateboard, mSkeleton, mWipeout, mTrajectorySelector);
-    // The two air states (200, 201) and the five grind states (400-404) come with their own work:
-    // their slots stay empty, and asking for them keeps the current object.
+    s[slot(PHYSICS_STATE_PHYSICS_AIR)] = Make<PhysState_PhysicsAir>("PhysState_PhysicsAir", p, mReckoning, mSkateboard,
+                                                                   mSkeleton, mWipeout, mTrajectorySelector);
+    s[slot(PHYSICS_STATE_KNOWN_AIR)] = Make<PhysState_KnownAir>("PhysState_KnownAir", p, mReckoning, mSkateboard, mSkeleton,
+                                                               mWipeout, mTrajectorySelector, mGrindAirAdjust);
+    // The five grind states (400-404) come with their own work: their slots stay empty, and
+    // asking for them keeps the current object.
     s[slot(PHYSICS_STATE_WIPEOUT_GROUND)] = Make<PhysState_WipeoutGround>(
         "PhysState_WipeoutGround", p, mReckoning, mSkateboard, mSkeleton, mWipeout, mTrajectorySelector);
     s[slot(PHYSICS_STATE_NONSPECIFIC)] = Make<PhysState_Nonspecific>("PhysState_Nonspecific", p, mReckoning, mSkateboard,
@@ -192,6 +199,8 @@ void PhysicalPlayerHiLOD::Build(const Matrix& spawn) {
                                                                     mSkeleton, mWipeout, mTrajectorySelector);
 
     mSwitch.mProcessedPhysIn = mProcessedPhysIn;
+    // No jump yet: a count of 0 would reach 1 in the first step and read as a jump just taken.
+    mSwitch.mFramesSinceJump = kFramesSinceJumpAtStart;
     mSwitch.mCurrentState = s[slot(PHYSICS_STATE_SLEEPING)];
     SetPhysicsState(PHYSICS_STATE_PHYSICS_GROUND);
     mWipeout->mInvincibleTimer = kInvincibleAfterBuild;
@@ -200,7 +209,7 @@ void PhysicalPlayerHiLOD::Build(const Matrix& spawn) {
 }
 
 PhysicalPlayerHiLOD::~PhysicalPlayerHiLOD() {
-    // The grind manager goes first, once the controller owns one.
+    Release(mGrindManager);
     Release(mStateChanger);
     // The wipeout state withdraws its pending fall prediction as it goes.
     for (PhysicsState*& state : mSwitch.mStates) Release(state);
@@ -214,7 +223,7 @@ PhysicalPlayerHiLOD::~PhysicalPlayerHiLOD() {
     Release(mTrajectorySelector);
     Release(mPhysicsDebugSystem);
     Release(mReckoning);
-    // The grind air adjust goes here, once the controller owns one.
+    Release(mGrindAirAdjust);
     Release(mSurfacePhysics);
     Release(mPhysOut);
     Release(mProcessedPhysIn);
@@ -487,7 +496,7 @@ void PhysicalPlayerHiLOD::Update1_ProcessInput(PhysicalCollection& physicals) {
     p.mCrouchInputDelta = p.mCrouchInput - mLastCrouchInput;
     mLastCrouchInput = p.mCrouchInput;
 
-    // The grind manager's step goes here once it is built (no manager: no rail is investigated).
+    mGrindManager->Update();
 
     if (o.mGround->mWallRideExit) mSwitch.mFramesSinceJump = 0;
     ++mSwitch.mFramesSinceJump;
@@ -559,6 +568,7 @@ void PhysicalPlayerHiLOD::Update5_ProcessOutput() {
     mSkateboard->FillPhysOut(mPhysOut);
     mSkeleton->FillPhysOut(mPhysOut);
     mPumping->FillPhysOut(o);
+    mGrindManager->FillPhysOut(mPhysOut);
     mTrajectorySelector->FillPhysOut(mPhysOut);
     mReckoning->FillPhysOut(o);
     mStateChanger->FillPhysOut(mPhysOut);

@@ -15,6 +15,7 @@
 #include "physstates_base/PhysicalPlayerStateChanger.h"
 #include "physstates_base/PhysicsState.h"
 #include "interfaces/PhysicalWorldServices.h"
+#include "physsystems/GrindManager.h"
 #include "physsystems/Wipeout.h"
 #include "tests/support/CountingNew.h"
 
@@ -34,12 +35,16 @@ TEST(Controller, StartsInTheGroundStateWithOnlyTheBuiltStatesInTheirSlots) {
     EXPECT_EQ(r.In().mLastPhysicsState, PHYSICS_STATE_SLEEPING);
     for (ePhysicsState s : {PHYSICS_STATE_SLEEPING, PHYSICS_STATE_PHYSICS_GROUND, PHYSICS_STATE_SLIDE_GROUND,
                             PHYSICS_STATE_REVERT_GROUND, PHYSICS_STATE_GROUND_ANIMATION, PHYSICS_STATE_FOLLOW_PATH,
-                            PHYSICS_STATE_WIPEOUT_GROUND, PHYSICS_STATE_NONSPECIFIC, PHYSICS_STATE_TELEPORTING}) {
+                            PHYSICS_STATE_WIPEOUT_GROUND, PHYSICS_STATE_NONSPECIFIC, PHYSICS_STATE_TELEPORTING,
+                            PHYSICS_STATE_PHYSICS_AIR, PHYSICS_STATE_KNOWN_AIR}) {
         ASSERT_NE(c.GetStateObject(s), nullptr) << s;
         EXPECT_EQ(c.GetStateObject(s)->GetType(), s);
     }
     for (int s : {400, 401, 402, 403, 404}) EXPECT_EQ(c.GetStateObject(ePhysicsState(s)), nullptr) << s;
+    ASSERT_NE(c.GetGrindManager(), nullptr);
+    EXPECT_NE(c.GetGrindManager()->GetGrindJumper(), nullptr) << "the nonspecific state launches through it";
     EXPECT_FLOAT_EQ(c.GetWipeout()->mInvincibleTimer, 0.04f);
+    EXPECT_EQ(c.GetFramesSinceJump(), 100) << "no jump yet: the first step must not read as one";
     EXPECT_FALSE(c.GetCollideWithWorldOnly()) << "no network query: normal collision";
     EXPECT_FALSE(c.GetSkateboard()->GetTuning().mWheels.mUseWheelDrives)
         << "the world's 50 drives leave no room for the wheel drives beside the ragdoll";
