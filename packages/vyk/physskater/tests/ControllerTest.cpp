@@ -381,6 +381,15 @@ TEST(Controller, ABailWipesOutRespawnsAndRidesAgain) {
     EXPECT_EQ(r.Out().mState->mPhysicsState, PHYSICS_STATE_PHYSICS_GROUND) << "the step after the teleport finished";
     EXPECT_EQ(r.controller->GetStateCount(), 1);
     EXPECT_TRUE(OutputFinite(r.Out()));
+
+    // Respawned, the board stands still and the skater rides on: no thrown board, no second respawn.
+    for (int i = 0; i < 30; ++i) {
+        r.Step();
+        ASSERT_EQ(r.State(), PHYSICS_STATE_PHYSICS_GROUND) << i;
+        ASSERT_LT(r.Out().mSkateboardMotion->mDeckSpeed, 2.0f) << i;  // the 0.1 m drop, not a throw
+        ASSERT_FALSE(r.Out().mState->mPhysicsRequestedTeleport) << i;
+    }
+    EXPECT_NEAR(r.Deck().wAxis.z, respawn.wAxis.z, 0.1f);
 }
 
 // The level's mixed script, 600 steps: pushes, turns, a jump request and a bail; nothing is NaN.
