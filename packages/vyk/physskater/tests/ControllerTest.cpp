@@ -416,6 +416,24 @@ TEST(Controller, ASteadyStepAllocatesNothing) {
     const uint64_t before = corvalo::test::HostAllocations();
     RunMixedScript(r, 240, {});
     EXPECT_EQ(corvalo::test::HostAllocations(), before);
+
+    // An ollie with the board animated: ground animation, both air states and the landing.
+    r.script.mTrajectoryStep = {0.0f, 0.0f, 0.1f};
+    r.Steps(60, {Push()});
+    r.script.mTrajectoryStep = {0.0f, 0.0f, 0.0f};
+    bool known = false;
+    const Attributes prepare{Flag("PrepareJump")}, jump{Flag("jump")}, none;
+    const uint64_t ollie = corvalo::test::HostAllocations();
+    r.script.mBoardPitch = 0.6f;
+    r.Steps(6, prepare);
+    for (int i = 0; i < 80; ++i) {
+        r.Step(i < 20 ? jump : none);
+        if (i == 1) r.script.mBoardPitch = 0.0f;
+        known = known || r.State() == PHYSICS_STATE_KNOWN_AIR;
+    }
+    EXPECT_EQ(corvalo::test::HostAllocations(), ollie);
+    EXPECT_TRUE(known) << "the ollie went through known air";
+    EXPECT_EQ(r.State(), PHYSICS_STATE_PHYSICS_GROUND);
 }
 
 // The level-3 digest of every step of the mixed script, folded into one number.
