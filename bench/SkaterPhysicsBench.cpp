@@ -2,10 +2,8 @@
 // states and systems, the conditioners, and the physics world's step with that skater's ragdoll
 // and board, driven by the scripted animation of the skeleton's test support. Reports the
 // microseconds of a skater step and its share of the 1/60 s step, riding (pushing along) and with
-// the board thrown into the air every 40 steps (until the air states are built, the airborne
-// steps run in the ground state's object, as the controller keeps the current object for a state
-// it has none for).
-
+// the board thrown into the air every 40 steps (the air states then run; `air_share` is the share
+// of timed steps that ended in an air state).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -50,12 +48,15 @@ void BM_SkaterStepAirborne(benchmark::State& state) {
     rig.Steps(30);
     int step = 0;
     const auto start = std::chrono::steady_clock::now();
+    int64_t air = 0;
     for (auto _ : state) {
         if (step++ % 40 == 0) rig.controller->GetSkateboard()->SetVelocity({0.0f, 4.0f, 2.0f});
         rig.Step();
+        air += rig.Out().mState->mPhysicsStateCategory == Vyk::Physics::PHYSICS_CATEGORY_AIR;
         benchmark::DoNotOptimize(rig.Out().mSkateboardReckoning->mDeckPosition);
     }
     Report(state, start);
+    state.counters["air_share"] = state.iterations() ? double(air) / double(state.iterations()) : 0.0;
 }
 BENCHMARK(BM_SkaterStepAirborne)->Unit(benchmark::kMicrosecond);
 

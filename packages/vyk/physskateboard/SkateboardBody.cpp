@@ -722,7 +722,8 @@ void SkateboardBody::DoWheelLineTest(const Vec3& up) {
 }
 
 void SkateboardBody::CalculateAverageWheelCompressions() {
-    const Mat inv = fpu::InverseOrthonormal(BoardMath::Orthonormal(GetPartTransform(kDeckPart)));
+    // Each wheel's height in the deck's frame: the deck's whole frame undone, its position too.
+    const Mat inv = fpu::InverseOfMatrixWithOrthonormal3x3(BoardMath::Orthonormal(GetPartTransform(kDeckPart)));
     float y[kBoardWheelCount];
     for (uint32_t k = 0; k < kBoardWheelCount; ++k) y[k] = fpu::TransformPoint(GetPartTransform(k).wAxis, inv).y;
     mAverageFrontWheelCompression = 0.5f * (y[0] + y[1]) - mWheelDistFromDeck;
@@ -831,7 +832,9 @@ void SkateboardBody::UpdatePostPhysics(const Vec3& up, float h) {
 void SkateboardBody::SetTransform(const Mat& t) {
     const Mat next = fpu::IsValid(t) ? BoardMath::Orthonormal(t) : Identity();
     const Mat old = GetPartTransform(kDeckPart);
-    const Mat toNew = fpu::InverseOrthonormal(fpu::IsValid(old) ? BoardMath::Orthonormal(old) : Identity()) * next;
+    // The parts keep their places relative to the deck: the old deck frame is undone whole
+    // (rotation and position) before the new one is applied.
+    const Mat toNew = fpu::InverseOfMatrixWithOrthonormal3x3(fpu::IsValid(old) ? BoardMath::Orthonormal(old) : Identity()) * next;
     for (uint32_t i = 0; i < kBoardPartCount; ++i) {
         if (i == kDeckPart) continue;
         Mat p = GetPartTransform(i);

@@ -21,7 +21,9 @@
 #include "physstates/PhysState_FollowPath.h"
 #include "physstates/PhysState_Grind.h"
 #include "physstates/PhysState_GroundAnimation.h"
+#include "physstates/PhysState_KnownAir.h"
 #include "physstates/PhysState_Nonspecific.h"
+#include "physstates/PhysState_PhysicsAir.h"
 #include "physstates/PhysState_PhysicsGround.h"
 #include "physstates/PhysState_RevertGround.h"
 #include "physstates/PhysState_SlideGround.h"
@@ -30,6 +32,7 @@
 #include "physstates/PhysState_WipeoutGround.h"
 #include "physstates_base/PhysicalPlayerStateChanger.h"
 #include "physstates_base/PhysicsState.h"
+#include "physsystems/GrindAirAdjust.h"
 #include "physsystems/GrindManager.h"
 #include "physsystems/PhysSystemsTuning.h"
 #include "physsystems/Pumping.h"
@@ -57,6 +60,7 @@ constexpr float kTeleportLift = 0.1f;
 constexpr float kInvincibleAfterBuild = 0.04f;
 constexpr float kInvincibleAfterTeleport = 0.4f;
 constexpr int32_t kGrindIllegalTimeout = 20;
+constexpr int32_t kFramesSinceJumpAtStart = 100;
 
 // What the skeleton's body takes of the simulation (24 parts and 2 hooks; 22 joints; 44 bone
 // drives and 2 hooks) and what the board takes (7 parts and its hook; 6 truck joints; 2 truck
@@ -145,8 +149,7 @@ void PhysicalPlayerHiLOD::Build(const Matrix& spawn) {
     mPhysOut = Make<PhysOut>("PhysOut");
     mPhysOutConditioners = Make<PhysOutConditioners>("PhysOutConditioners", mPhysOut);
     mSurfacePhysics = Make<SurfacePhysics>("SurfacePhysics", mPhysOut, mProcessedPhysIn);
-    // The grind air adjust comes with the grind work; the skeleton and known air take none yet.
-    mGrindAirAdjust = nullptr;
+    mGrindAirAdjust = Make<GrindAirAdjust>("Grind Air Adjust", mPhysOut, mProcessedPhysIn);
     mReckoning = Make<Reckoning>("Reckoning", mProcessedPhysIn);
     mTrajectorySelector = Make<TrajectorySelector>("TrajectorSelector", mOwner, mProcessedPhysIn);
     mPumping = Make<Pumping>("Pumping");
@@ -181,6 +184,10 @@ void PhysicalPlayerHiLOD::Build(const Matrix& spawn) {
         "PhysState_RevertGround", p, mReckoning, mSkateboard, mSkeleton, mWipeout, mTrajectorySelector, mPumping);
     s[slot(PHYSICS_STATE_GROUND_ANIMATION)] = Make<PhysState_GroundAnimation>(
         "PhysState_GroundAnimation", p, mReckoning, mSkateboard, mSkeleton, mWipeout, mTrajectorySelector);
+    s[slot(PHYSICS_STATE_PHYSICS_AIR)] = Make<PhysState_PhysicsAir>("PhysState_PhysicsAir", p, mReckoning, mSkateboard,
+                                                                   mSkeleton, mWipeout, mTrajectorySelector);
+    s[slot(PHYSICS_STATE_KNOWN_AIR)] = Make<PhysState_KnownAir>("PhysState_KnownAir", p, mReckoning, mSkateboard, mSkeleton,
+                                                               mWipeout, mTrajectorySelector, mGrindAirAdjust);
     s[slot(PHYSICS_STATE_GRIND_BOARDSLIDE)] = Make<PhysState_Grind_Boardslide>(
         "PhysState_Grind_Boardslide", p, mReckoning, mSkateboard, mSkeleton, mWipeout, mTrajectorySelector, jumper);
     s[slot(PHYSICS_STATE_GRIND_5050)] = Make<PhysState_Grind_5050>(
@@ -191,8 +198,6 @@ void PhysicalPlayerHiLOD::Build(const Matrix& spawn) {
         "PhysState_Grind_5_O", p, mReckoning, mSkateboard, mSkeleton, mWipeout, mTrajectorySelector, jumper);
     s[slot(PHYSICS_STATE_GRIND_BACKSLASH)] = Make<PhysState_Grind_Backslash>(
         "PhysState_Grind_Backslash", p, mReckoning, mSkateboard, mSkeleton, mWipeout, mTrajectorySelector, jumper);
-    // The two air states (200, 201) come with their own work: their slots stay empty, and asking
-    // for them keeps the current object.
     s[slot(PHYSICS_STATE_WIPEOUT_GROUND)] = Make<PhysState_WipeoutGround>(
         "PhysState_WipeoutGround", p, mReckoning, mSkateboard, mSkeleton, mWipeout, mTrajectorySelector);
     s[slot(PHYSICS_STATE_NONSPECIFIC)] = Make<PhysState_Nonspecific>("PhysState_Nonspecific", p, mReckoning, mSkateboard,
@@ -203,6 +208,8 @@ void PhysicalPlayerHiLOD::Build(const Matrix& spawn) {
                                                                     mSkeleton, mWipeout, mTrajectorySelector);
 
     mSwitch.mProcessedPhysIn = mProcessedPhysIn;
+    // No jump yet: a count of 0 would reach 1 in the first step and read as a jump just taken.
+    mSwitch.mFramesSinceJump = kFramesSinceJumpAtStart;
     mSwitch.mCurrentState = s[slot(PHYSICS_STATE_SLEEPING)];
     SetPhysicsState(PHYSICS_STATE_PHYSICS_GROUND);
     mWipeout->mInvincibleTimer = kInvincibleAfterBuild;
@@ -225,7 +232,7 @@ PhysicalPlayerHiLOD::~PhysicalPlayerHiLOD() {
     Release(mTrajectorySelector);
     Release(mPhysicsDebugSystem);
     Release(mReckoning);
-    // The grind air adjust goes here, once the controller owns one.
+    Release(mGrindAirAdjust);
     Release(mSurfacePhysics);
     Release(mPhysOut);
     Release(mProcessedPhysIn);

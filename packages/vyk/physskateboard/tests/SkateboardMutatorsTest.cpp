@@ -239,6 +239,53 @@ TEST(Mutators, ATeleportResetStartsTheBoardAfresh) {
     for (uint32_t k = 0; k < 4; ++k) EXPECT_NEAR(rig.body().GetPartTransform(k).wAxis.x, 3.0f, 0.11f);
 }
 
+// A teleport where the board already stands (settled, then rolling) must leave it at rest in the
+// world step that follows, with every part where the build puts it.
+TEST(Mutators, ATeleportInPlaceLeavesTheBoardAtRest) {
+    for (const float speed : {0.0f, 3.0f}) {
+        BoardRig rig;
+        rig.Steps(30);
+        if (speed > 0.0f) {
+            rig.body().SetVelocity(Vec3(0, 0, speed));
+            rig.Steps(20);
+        }
+        Mat here = rig.board->GetTransform();
+        here.wAxis.y += 0.1f;
+        rig.board->TeleportReset(here);
+        for (int step = 1; step <= 3; ++step) {
+            rig.Step();
+            EXPECT_LT(rig.Speed(), 1.0f) << "speed " << speed << ", step " << step;
+            for (uint32_t k = 0; k < kBoardPartCount; ++k)
+                EXPECT_LT(fpu::Magnitude(rig.body().GetVelocityOfPart(k)), 1.0f) << "part " << k << ", step " << step;
+        }
+    }
+}
+
+// Moving the whole board keeps each part where it was relative to the deck, wherever the deck
+// stood before; the wheels' compressions, measured in the deck's frame, stay as they were.
+TEST(Mutators, MovingTheBoardKeepsItsPartsAndCompressionsRelativeToTheDeck) {
+    BoardRig rig;
+    rig.Steps(30);
+    SkateboardBody& b = rig.body();
+    auto local = [&](uint32_t k) {
+        const Mat deck = b.GetPartTransform(kDeckPart);
+        return fpu::TransformPoint(b.GetPartTransform(k).wAxis, fpu::InverseOfMatrixWithOrthonormal3x3(deck));
+    };
+    Vec3 before[kBoardPartCount];
+    for (uint32_t k = 0; k < kBoardPartCount; ++k) before[k] = local(k);
+    b.CalculateAverageWheelCompressions();
+    const float front = b.GetAverageFrontWheelCompression(), back = b.GetAverageBackWheelCompression();
+    Mat there = rig.board->GetTransform();
+    there.wAxis = there.wAxis + Vec3(4.0f, 5.0f, -3.0f);
+    b.SetTransform(there);
+    EXPECT_NEAR(fpu::Magnitude(b.GetPartTransform(kDeckPart).wAxis - there.wAxis), 0.0f, 1e-4f);
+    for (uint32_t k = 0; k < kBoardPartCount; ++k)
+        EXPECT_NEAR(fpu::Magnitude(local(k) - before[k]), 0.0f, 2e-3f) << "part " << k;
+    b.CalculateAverageWheelCompressions();
+    EXPECT_NEAR(b.GetAverageFrontWheelCompression(), front, 2e-3f);
+    EXPECT_NEAR(b.GetAverageBackWheelCompression(), back, 2e-3f);
+}
+
 TEST(Mutators, MaterialsSwitchWithTheState) {
     BoardRig rig;
     SkateboardBody& b = rig.body();

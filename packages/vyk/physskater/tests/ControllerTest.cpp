@@ -15,6 +15,7 @@
 #include "physstates_base/PhysicalPlayerStateChanger.h"
 #include "physstates_base/PhysicsState.h"
 #include "interfaces/PhysicalWorldServices.h"
+#include "physsystems/GrindManager.h"
 #include "physsystems/Wipeout.h"
 #include "tests/support/CountingNew.h"
 
@@ -35,14 +36,16 @@ TEST(Controller, StartsInTheGroundStateWithOnlyTheBuiltStatesInTheirSlots) {
     for (ePhysicsState s : {PHYSICS_STATE_SLEEPING, PHYSICS_STATE_PHYSICS_GROUND, PHYSICS_STATE_SLIDE_GROUND,
                             PHYSICS_STATE_REVERT_GROUND, PHYSICS_STATE_GROUND_ANIMATION, PHYSICS_STATE_FOLLOW_PATH,
                             PHYSICS_STATE_WIPEOUT_GROUND, PHYSICS_STATE_NONSPECIFIC, PHYSICS_STATE_TELEPORTING,
-                            PHYSICS_STATE_GRIND_BOARDSLIDE, PHYSICS_STATE_GRIND_5050, PHYSICS_STATE_GRIND_TIPSLIDE,
-                            PHYSICS_STATE_GRIND_5_O, PHYSICS_STATE_GRIND_BACKSLASH}) {
+                            PHYSICS_STATE_PHYSICS_AIR, PHYSICS_STATE_KNOWN_AIR, PHYSICS_STATE_GRIND_BOARDSLIDE,
+                            PHYSICS_STATE_GRIND_5050, PHYSICS_STATE_GRIND_TIPSLIDE, PHYSICS_STATE_GRIND_5_O,
+                            PHYSICS_STATE_GRIND_BACKSLASH}) {
         ASSERT_NE(c.GetStateObject(s), nullptr) << s;
         EXPECT_EQ(c.GetStateObject(s)->GetType(), s);
     }
-    for (int s : {200, 201}) EXPECT_EQ(c.GetStateObject(ePhysicsState(s)), nullptr) << s;
     ASSERT_NE(c.GetGrindManager(), nullptr);
+    EXPECT_NE(c.GetGrindManager()->GetGrindJumper(), nullptr) << "the nonspecific state launches through it";
     EXPECT_FLOAT_EQ(c.GetWipeout()->mInvincibleTimer, 0.04f);
+    EXPECT_EQ(c.GetFramesSinceJump(), 100) << "no jump yet: the first step must not read as one";
     EXPECT_FALSE(c.GetCollideWithWorldOnly()) << "no network query: normal collision";
     EXPECT_FALSE(c.GetSkateboard()->GetTuning().mWheels.mUseWheelDrives)
         << "the world's 50 drives leave no room for the wheel drives beside the ragdoll";
@@ -379,6 +382,15 @@ TEST(Controller, ABailWipesOutRespawnsAndRidesAgain) {
     EXPECT_EQ(r.Out().mState->mPhysicsState, PHYSICS_STATE_PHYSICS_GROUND) << "the step after the teleport finished";
     EXPECT_EQ(r.controller->GetStateCount(), 1);
     EXPECT_TRUE(OutputFinite(r.Out()));
+
+    // Respawned, the board stands still and the skater rides on: no thrown board, no second respawn.
+    for (int i = 0; i < 30; ++i) {
+        r.Step();
+        ASSERT_EQ(r.State(), PHYSICS_STATE_PHYSICS_GROUND) << i;
+        ASSERT_LT(r.Out().mSkateboardMotion->mDeckSpeed, 2.0f) << i;  // the 0.1 m drop, not a throw
+        ASSERT_FALSE(r.Out().mState->mPhysicsRequestedTeleport) << i;
+    }
+    EXPECT_NEAR(r.Deck().wAxis.z, respawn.wAxis.z, 0.1f);
 }
 
 // The level's mixed script, 600 steps: pushes, turns, a jump request and a bail; nothing is NaN.
@@ -405,6 +417,24 @@ TEST(Controller, ASteadyStepAllocatesNothing) {
     const uint64_t before = corvalo::test::HostAllocations();
     RunMixedScript(r, 240, {});
     EXPECT_EQ(corvalo::test::HostAllocations(), before);
+
+    // An ollie with the board animated: ground animation, both air states and the landing.
+    r.script.mTrajectoryStep = {0.0f, 0.0f, 0.1f};
+    r.Steps(60, {Push()});
+    r.script.mTrajectoryStep = {0.0f, 0.0f, 0.0f};
+    bool known = false;
+    const Attributes prepare{Flag("PrepareJump")}, jump{Flag("jump")}, none;
+    const uint64_t ollie = corvalo::test::HostAllocations();
+    r.script.mBoardPitch = 0.6f;
+    r.Steps(6, prepare);
+    for (int i = 0; i < 80; ++i) {
+        r.Step(i < 20 ? jump : none);
+        if (i == 1) r.script.mBoardPitch = 0.0f;
+        known = known || r.State() == PHYSICS_STATE_KNOWN_AIR;
+    }
+    EXPECT_EQ(corvalo::test::HostAllocations(), ollie);
+    EXPECT_TRUE(known) << "the ollie went through known air";
+    EXPECT_EQ(r.State(), PHYSICS_STATE_PHYSICS_GROUND);
 }
 
 // The level-3 digest of every step of the mixed script, folded into one number.

@@ -194,6 +194,8 @@ TEST_F(TrajectorySelectorTest, CountsOutsideTheFanAreClampedAndInFlightLaunchesR
 
 // Flights towards the test level's rail along x at z = -25, its top 0.35 up.
 TEST_F(TrajectorySelectorTest, ALaunchTowardsTheRailIsBentOntoIt) {
+    // The launch below is laid out for a flight starting 0.6 m under the centre of mass.
+    tuning.mMaxStartDrop = 0.6f;
     TrajectoryLaunchInfo l = At(Vec(0.5f, 0, -22.4f), Vec(0, 3.5f, -3.2f));
     ASSERT_TRUE(Fly(l));
     const TrajectorySelector& t = *selector;
