@@ -50,8 +50,8 @@ TEST(Controller, StartsInTheGroundStateWithOnlyTheBuiltStatesInTheirSlots) {
     EXPECT_FALSE(c.GetSkateboard()->GetTuning().mWheels.mUseWheelDrives)
         << "the world's 50 drives leave no room for the wheel drives beside the ragdoll";
 
-    // A state with no object keeps the current one.
-    c.SetPhysicsState(PHYSICS_STATE_PHYSICS_AIR);
+    // Every slot holds its object now; a value naming no state keeps the current one.
+    c.SetPhysicsState(ePhysicsState(500));
     EXPECT_EQ(r.State(), PHYSICS_STATE_PHYSICS_GROUND);
     c.SetPhysicsState(PHYSICS_STATE_PHYSICS_GROUND);
 
