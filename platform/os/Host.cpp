@@ -127,14 +127,10 @@ void AdvanceClock(OSTime ticks) {
     if (k.mode.load() != ClockMode::Virtual || ticks < 0) return;
     std::unique_lock<std::mutex> lk(k.lock);
     OSTime target = k.virtualNow.load() + ticks;
-    // Step from event to event so that each alarm sees the time it was due at.
-    for (;;) {
-        UpdateNextEventLocked();
-        OSTime next = std::min(k.nextEvent.load(), target);
-        if (next > k.virtualNow.load()) k.virtualNow.store(next);
-        ProcessDueLocked();
-        // Threads that an interrupt woke finish their work before time moves on, as in a wait of
-        // the main thread (bounded only against a host that never schedules them).
+    // Threads that an interrupt woke finish their work before time moves on, as in a wait of the
+    // main thread (bounded only against a host that never schedules them). That includes work the
+    // caller let go on since the last step, by releasing a lock such a thread was waiting for.
+    auto settle = [&] {
         const auto wakeLimit = detail::Clock::now() + detail::kWakeLimit;
         while (!k.pending.empty() || (k.alarms && k.alarms->fire <= k.virtualNow.load()) || k.irqBusy ||
                (detail::AwaitingInterruptWakeLocked() && detail::Clock::now() < wakeLimit)) {
@@ -143,6 +139,15 @@ void AdvanceClock(OSTime ticks) {
             std::this_thread::yield();
             lk.lock();
         }
+    };
+    // Step from event to event so that each alarm sees the time it was due at.
+    for (;;) {
+        settle();
+        UpdateNextEventLocked();
+        OSTime next = std::min(k.nextEvent.load(), target);
+        if (next > k.virtualNow.load()) k.virtualNow.store(next);
+        ProcessDueLocked();
+        settle();
         if (k.virtualNow.load() >= target) break;
     }
 }

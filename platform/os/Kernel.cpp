@@ -113,7 +113,13 @@ void MakeRunnableLocked(HostThread* t) {
     // A thread that an interrupt wakes works for that interrupt (an output thread mixing the frame
     // the audio callback asked for): console time stands still until it blocks again, however long
     // the host takes, or the next frame would find the work unfinished on a slow host only.
-    if (t->counted && tCurrent && tCurrent == k.irqThread && t != k.irqThread && !t->irqWoken) {
+    // Blocking on the way (a lock another thread holds) does not end that work: woken again before
+    // the next interrupt, the thread is still at it. On the console it would outrank the thread
+    // that let it go and run on at once.
+    const bool byInterrupt = tCurrent && tCurrent == k.irqThread;
+    const bool resumesWork = t->irqWorkPaused && t->irqWorkAt == k.interruptsTaken;
+    t->irqWorkPaused = false;
+    if (t->counted && (byInterrupt || resumesWork) && t != k.irqThread && !t->irqWoken) {
         t->irqWoken = true;
         ++k.irqWoken;
     }
@@ -144,6 +150,12 @@ void SettleLocked(HostThread* t) {
     --k.irqWoken;
     k.lastActivity = Clock::now();
     if (k.irqWoken == 0 && k.main && k.main->blocked) k.main->cv.notify_one();
+}
+
+void PauseInterruptWorkLocked(HostThread* t) {
+    if (!t->irqWoken) return;
+    t->irqWorkPaused = true;
+    t->irqWorkAt = K().interruptsTaken;
 }
 
 bool AwaitingInterruptWakeLocked() { return K().irqWoken > 0; }
@@ -248,6 +260,7 @@ bool BlockLocked(std::unique_lock<std::mutex>& lk, HostThread* self, OSThreadQue
         --k.running;
         k.lastActivity = Clock::now();
     }
+    PauseInterruptWorkLocked(self);
     SettleLocked(self);
     NotifyMainIfIdleLocked();
     if (deadline != kNoDeadline) UpdateNextEventLocked();
@@ -354,6 +367,7 @@ void* InterruptThreadMain(void*) {
         {
             std::lock_guard<std::mutex> lk(k.lock);
             OSTime now = NowLocked();
+            ++k.interruptsTaken;
             if (!k.pending.empty()) {
                 fn = k.pending.front().fn;
                 ctx = k.pending.front().ctx;

@@ -40,6 +40,8 @@ struct HostThread {
     bool finished = false;     // kernel lock
     bool waking = false;       // kernel lock: made runnable, has not run since
     bool irqWoken = false;     // kernel lock: made runnable by an interrupt, has not blocked since
+    bool irqWorkPaused = false;  // kernel lock: blocked while irqWoken, not made runnable since
+    uint64_t irqWorkAt = 0;      // kernel lock: interruptsTaken when it blocked
     bool detachedHost = false; // kernel lock: the host thread was detached
     OSTime deadline = kNoDeadline;  // kernel lock
     HostThread* allPrev = nullptr;  // kernel lock: the list of every known thread
@@ -81,6 +83,7 @@ struct Kernel {
     std::chrono::steady_clock::time_point lastActivity{};  // kernel lock: a thread started or stopped waiting
     uint64_t clockSteps = 0;        // kernel lock: moves of the virtual clock by a main-thread wait
     uint64_t stepsWaitedOut = 0;    // kernel lock: of those, moves made with a thread still running
+    uint64_t interruptsTaken = 0;   // kernel lock: interrupts and alarms the interrupt thread has begun
 
     OSResetCallback resetCallback = nullptr;  // kernel lock
     OSPowerCallback powerCallback = nullptr;  // kernel lock
@@ -110,6 +113,7 @@ void WakeQueueLocked(OSThreadQueue* queue);     // ends the wait of every thread
 void MakeRunnableLocked(HostThread* t);
 void MarkRunLocked(HostThread* t);  // the thread is running again after being made runnable
 void SettleLocked(HostThread* t);   // the thread blocks or ends: an interrupt's wake-up is answered
+void PauseInterruptWorkLocked(HostThread* t);  // the thread blocks, perhaps on a lock, mid-way through that work
 bool AwaitingInterruptWakeLocked(); // a thread an interrupt woke is still working
 void LinkThreadLocked(HostThread* t);
 void UnlinkThreadLocked(HostThread* t);

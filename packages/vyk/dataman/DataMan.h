@@ -74,6 +74,9 @@ public:
     uint32_t GetOldestFrameNumberWritten();
     void EraseAllButLastNFrames(int32_t count);
 
+    // Pins take no lock: only the main thread (the highlight reel, inside the simulation step)
+    // changes them, between the steps that add frames. The replay writer on the save thread reads
+    // the store and never pins.
     int32_t RequestPin(uint32_t firstFrameNumber, uint32_t lastFrameNumber, int32_t additional);  // id or -1
     void ReleasePin(int32_t pinId);
     int32_t GetNumActivePins() const;

@@ -141,6 +141,8 @@ struct FrameWorker {
     std::atomic<bool> stop{false};
     std::atomic<int> lateFrames{0};
     int frames = 0;  // interrupt lock
+    bool locks = false;  // takes `lock` for its work, as an output thread takes its engine's lock
+    OSSemaphore lock{};
 };
 FrameWorker* gFrameWorker = nullptr;
 
@@ -153,8 +155,10 @@ void* SlowFrameWork(void*) {
         const bool stop = w.stop;
         OSRestoreInterrupts(level);
         if (stop) return nullptr;
+        if (w.locks) OSWaitSemaphore(&w.lock);
         std::this_thread::sleep_for(std::chrono::milliseconds(45));  // host time only
         ++w.done;
+        if (w.locks) OSSignalSemaphore(&w.lock);
     }
 }
 
@@ -165,13 +169,20 @@ void FrameInterrupt(OSAlarm*, OSContext*) {
     OSWakeupThread(&w.queue);
 }
 
-class InterruptWake : public ::testing::TestWithParam<bool> {};
+struct WakeCase {
+    bool byMainWait;
+    bool lockHeldAtFirstFrame;  // the woken thread first waits for the main thread's lock
+};
+
+class InterruptWake : public ::testing::TestWithParam<WakeCase> {};
 
 TEST_P(InterruptWake, NoFramePassesWhileTheWokenThreadWorks) {
-    const bool byMainWait = GetParam();
+    const bool byMainWait = GetParam().byMainWait;
     FrameWorker w;
     gFrameWorker = &w;
     OSInitThreadQueue(&w.queue);
+    w.locks = GetParam().lockHeldAtFirstFrame;
+    OSInitSemaphore(&w.lock, w.locks ? 0 : 1);  // 0: the main thread holds it
     OSThread worker;
     ASSERT_TRUE(OSCreateThread(&worker, SlowFrameWork, nullptr, nullptr, 0x8000, 15, 0));
     OSResumeThread(&worker);
@@ -182,6 +193,9 @@ TEST_P(InterruptWake, NoFramePassesWhileTheWokenThreadWorks) {
     for (int i = 0; i < 4; ++i) {
         if (byMainWait) OSSleepTicks(frame);
         else platform::os::AdvanceClock(frame);
+        // The first frame's thread is blocked on the lock by now; let it go. Its work still
+        // belongs to that frame, so the next must wait for it as for any other.
+        if (i == 0 && w.locks) OSSignalSemaphore(&w.lock);
     }
     OSCancelAlarm(&w.alarm);
     EXPECT_GE(w.frames, 3);
@@ -194,9 +208,12 @@ TEST_P(InterruptWake, NoFramePassesWhileTheWokenThreadWorks) {
     gFrameWorker = nullptr;
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, InterruptWake, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "MainThreadWait" : "AdvanceClock");
+INSTANTIATE_TEST_SUITE_P(Drivers, InterruptWake,
+                         ::testing::Values(WakeCase{false, false}, WakeCase{true, false}, WakeCase{false, true},
+                                           WakeCase{true, true}),
+                         [](const ::testing::TestParamInfo<WakeCase>& info) {
+                             return std::string(info.param.byMainWait ? "MainThreadWait" : "AdvanceClock") +
+                                    (info.param.lockHeldAtFirstFrame ? "ThroughALock" : "");
                          });
 
 }  // namespace

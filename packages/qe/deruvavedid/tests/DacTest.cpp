@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include <unistd.h>
+
 #include "AudioTestSupport.h"
 #include "platform/ax/AX.h"
 #include "platform/ax/AXHost.h"
@@ -392,8 +394,10 @@ std::vector<uint8_t> HearFourChannels(DacTest& t, const std::string& path) {
 }
 
 TEST_F(DacTest, AFourChannelSampleIsHeardThroughTheProLogicMatrix) {
-    const std::string first = ::testing::TempDir() + "/heard-1.wav";
-    const std::string second = ::testing::TempDir() + "/heard-2.wav";
+    // Paths of this process: test binaries of other builds on the machine share the folder.
+    const std::string pid = std::to_string(::getpid());
+    const std::string first = ::testing::TempDir() + "/heard-1-" + pid + ".wav";
+    const std::string second = ::testing::TempDir() + "/heard-2-" + pid + ".wav";
     const std::vector<uint8_t> wav = HearFourChannels(*this, first);
     ASSERT_GT(wav.size(), 44u + 4 * (2000 + 6400));
     std::vector<double> lt, rt;

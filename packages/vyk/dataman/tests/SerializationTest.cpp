@@ -86,6 +86,28 @@ TEST_F(SerializationTest, AReplayOfAHundredFramesRestoresLikeTheStoreItCameFrom)
     EXPECT_STREQ(loaded.store.GetDataTracker()->CheckChain(), "");
 }
 
+// A loaded store answers by the same closest-frame rule as a live one: asked for its newest frame
+// number it restores the frame before it, and the newest itself only for a later number.
+TEST_F(SerializationTest, ALoadedStoreRestoresItsNewestNumberAsTheFrameBeforeIt) {
+    Recorder original;
+    original.Steps(251);  // frames 0 to 250
+    Recorder loaded;
+    ASSERT_EQ(replay::ReadBlocks(loaded.store, replay::WriteBlocks(original.store, 200, 250)), "");
+    ASSERT_EQ(loaded.store.GetLastFrameNumberWritten(), 250u);
+    struct Case {
+        uint32_t asked, entry0, entry1;
+    };
+    const Case cases[] = {{250, 249, 248}, {251, 250, 249}, {5000, 250, 249}, {249, 249, 248}, {201, 201, 200}};
+    for (const Case& c : cases) {
+        const std::vector<RecordingRestoreable::Call> calls = loaded.Restore(c.asked, 1.0f);
+        ASSERT_EQ(calls.size(), 2u) << c.asked;
+        EXPECT_EQ(calls[0].entries[0], ExpectedRecord(c.entry0, 1, 24)) << c.asked;
+        EXPECT_EQ(calls[0].entries[1], ExpectedRecord(c.entry1, 1, 24)) << c.asked;
+        EXPECT_EQ(calls[1].entries[0], ExpectedRecord(c.entry0, 3, 140)) << c.asked;
+        EXPECT_TRUE(SameCalls(calls, original.Restore(c.asked, 1.0f))) << c.asked;
+    }
+}
+
 TEST_F(SerializationTest, TheFirstBlockHoldsStateAndEveryHeader) {
     Recorder original;
     original.Steps(2000);  // 192-byte frames: more than one block holds
