@@ -5,7 +5,7 @@ BUILD_ASAN ?= build-asan
 BUILD_RELEASE ?= build-release
 BUILD_FUZZ ?= build-fuzz
 RUNS ?= 100000
-FUZZ_TARGETS ?= arena activation big coilpack_buf coilpack_stream tpl xml token_file motion_kit lmc_file lm_interface controller_script input_map lua_table abin world_data render_arena world_stream collision replay anim_fetch anim_image stategraph_twin stategraph_xml challenge ovo_dump sample_file physics_world ovo_load trick_data layer3 gc_adpcm trigger ovo_interp movie_audio locations movable_objects grind_data font_header ovo_play score vault stats_block progression profiles_file screenshots_file objective_source
+FUZZ_TARGETS ?= arena activation big coilpack_buf coilpack_stream tpl xml token_file motion_kit lmc_file lm_interface controller_script input_map lua_table abin world_data render_arena world_stream collision replay anim_fetch anim_image stategraph_twin stategraph_xml challenge ovo_dump sample_file physics_world ovo_load trick_data layer3 gc_adpcm trigger ovo_interp movie_audio locations movable_objects grind_data font_header ovo_play score vault stats_block progression profiles_file replay_file screenshots_file objective_source
 JOBS ?= $(shell nproc)
 RUN_FRAMES ?= 1500
 

@@ -1,6 +1,7 @@
 // The save data on the real clock: milliseconds from posting SaveProfiles (and SaveSettings) to
 // their completion through the save thread and the flash layer, against writing and syncing the
-// profiles file's 618,996 bytes with plain host calls.
+// profiles file's 618,996 bytes with plain host calls; and from posting SaveReplay of 1,000
+// recorded frames to its completion, against writing and syncing the stream's bytes plainly.
 
 #include <benchmark/benchmark.h>
 
@@ -13,12 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "code/pres/Presentation.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/ProfileBackEnd.h"
+#include "code/wii/be/ReplayBackEnd.h"
 #include "code/wii/memcard/FileProfiles.h"
+#include "code/wii/memcard/FileReplay.h"
 #include "code/wii/memcard/GameMemCardMan.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/SingletonHolder.h"
+#include "packages/vyk/dataman/tests/DataManTestSupport.h"
 #include "dizov/XAllocator.h"
 #include "platform/nand/NANDHost.h"
 #include "platform/os/OSThread.h"
@@ -34,8 +39,8 @@ std::string TempFolder() {
     return mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
-double PlainWriteMs(const std::string& folder) {
-    static std::vector<uint8_t> bytes(Vyk::MemCard::FileProfiles::kUsedBytes, 0x5A);
+double PlainWriteMs(const std::string& folder, size_t size = Vyk::MemCard::FileProfiles::kUsedBytes) {
+    std::vector<uint8_t> bytes(size, 0x5A);
     const std::string path = folder + "/plain.bin";
     const auto start = Clock::now();
     int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
@@ -51,48 +56,105 @@ double PlainWriteMs(const std::string& folder) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-double PostAndWait(Vyk::GameMemCardMan& cards, bool settings) {
+enum class Save { kProfiles, kSettings, kReplay };
+
+double PostAndWait(Vyk::GameMemCardMan& cards, Save what, bool* posted = nullptr) {
     const auto start = Clock::now();
-    if (settings) cards.SaveSettings();
-    else cards.SaveProfiles();
+    bool ok = false;
+    switch (what) {
+    case Save::kProfiles: ok = cards.SaveProfiles(); break;
+    case Save::kSettings: ok = cards.SaveSettings(); break;
+    case Save::kReplay: ok = cards.SaveReplay(0); break;
+    }
     while (cards.GetPendingCount() > 0) OSSleepTicks(OSMicrosecondsToTicks(50));
-    cards.GetAndResetOPStatus();
+    const bool completed = cards.GetAndResetOPStatus() == Vyk::MCOP_COMPLETED;  // also gives a replay's pin back
+    if (posted) *posted = ok && completed;
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-void BM_Save(benchmark::State& state) {
-    const bool settings = state.range(0) == 1;
-    const std::string folder = TempFolder();
-    if (folder.empty() || !platform::nand::Mount(folder)) {
-        state.SkipWithError("no flash folder");
-        return;
+// A mounted flash folder and a booted manager, torn down in reverse.
+struct Booted {
+    std::string folder;
+    Vyk::GameMemCardMan* cards = nullptr;
+    const char* error = nullptr;
+    Booted() {
+        folder = TempFolder();
+        if (folder.empty() || !platform::nand::Mount(folder)) {
+            error = "no flash folder";
+            return;
+        }
+        dizov::SingletonHolder<Vyk::BE::BackEndManager>::Instance();
+        Vyk::BE::BackEndManager::Initialize();
+        cards = new (dizov::kMemCategory_Memcard, "bench", 0) Vyk::GameMemCardMan();
+        cards->Init();
+        while (cards->GetPendingCount() > 0) OSSleepTicks(OSMillisecondsToTicks(1));
+        if (cards->GetLastMCOPResult() != 0) error = "the boot check failed";
+        cards->GetAndResetOPStatus();
     }
-    dizov::SingletonHolder<Vyk::BE::BackEndManager>::Instance();
-    Vyk::BE::BackEndManager::Initialize();
-    auto* cards = new (dizov::kMemCategory_Memcard, "bench", 0) Vyk::GameMemCardMan();
-    cards->Init();
-    while (cards->GetPendingCount() > 0) OSSleepTicks(OSMillisecondsToTicks(1));
-    if (cards->GetLastMCOPResult() != 0) {
-        state.SkipWithError("the boot check failed");
-        dizov::Delete(cards);
+    ~Booted() {
+        if (cards) dizov::Delete(cards);
+        platform::nand::Unmount();
+        std::error_code ec;
+        if (!folder.empty()) fs::remove_all(folder, ec);
+    }
+};
+
+void BM_Save(benchmark::State& state) {
+    const Save what = state.range(0) == 1 ? Save::kSettings : Save::kProfiles;
+    Booted booted;
+    if (booted.error) {
+        state.SkipWithError(booted.error);
         return;
     }
     Vyk::BE::BackEndManager::Get<Vyk::BE::ProfileBackEnd>()->SetProfileName("BENCH", 0);
     double saveMs = 0, plainMs = 0;
     int64_t runs = 0;
     for (auto _ : state) {
-        saveMs += PostAndWait(*cards, settings);
-        plainMs += PlainWriteMs(folder);
+        saveMs += PostAndWait(*booted.cards, what);
+        plainMs += PlainWriteMs(booted.folder);
         ++runs;
     }
-    dizov::Delete(cards);
-    platform::nand::Unmount();
-    std::error_code ec;
-    fs::remove_all(folder, ec);
     state.counters["save_ms"] = saveMs / double(runs);
     state.counters["plain_ms"] = plainMs / double(runs);
     state.counters["ratio"] = plainMs > 0 ? saveMs / plainMs : 0;
 }
 BENCHMARK(BM_Save)->Arg(0)->ArgName("settings")->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+
+// A replay of the last 1,000 frames, each a 1 KiB record, from the presentation's frame store.
+void BM_SaveReplay(benchmark::State& state) {
+    constexpr uint32_t kFrames = 1000, kRecordBytes = 1024, kProvider = 2;
+    Booted booted;
+    if (booted.error) {
+        state.SkipWithError(booted.error);
+        return;
+    }
+    DataSystem::test::UseDataManCategory();
+    DataSystem::DataManInitialization init;
+    init.desiredsize = 0x400000;
+    DataSystem::DataMan store(init);
+    store.Ready();
+    DataSystem::test::SizedProvideable provider(store, kProvider, kRecordBytes, init.tempbufsize - 64);
+    for (uint32_t i = 0; i < kFrames; ++i) store.GatherAllData();
+    Vyk::Presentation* presentation = dizov::SingletonHolder<Vyk::Presentation>::Create(dizov::kMemCategory_System);
+    presentation->Init(&store, nullptr, 1.0f / 60.0f, nullptr, nullptr, nullptr);
+    Vyk::BE::BackEndManager::Get<Vyk::BE::ReplayBackEnd>()->SaveReplayContextData(0, "BENCH", 0, 0, 0, int32_t(kFrames - 1));
+    double saveMs = 0, plainMs = 0;
+    int64_t runs = 0;
+    bool allSaved = true;
+    for (auto _ : state) {
+        bool saved = false;
+        saveMs += PostAndWait(*booted.cards, Save::kReplay, &saved);
+        allSaved = allSaved && saved;
+        plainMs += PlainWriteMs(booted.folder, kFrames * kRecordBytes);
+        ++runs;
+    }
+    presentation->Purge();
+    dizov::SingletonHolder<Vyk::Presentation>::Destroy();
+    if (!allSaved) state.SkipWithError("a replay save did not complete");
+    state.counters["save_ms"] = saveMs / double(runs);
+    state.counters["plain_ms"] = plainMs / double(runs);
+    state.counters["ratio"] = plainMs > 0 ? saveMs / plainMs : 0;
+}
+BENCHMARK(BM_SaveReplay)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 }  // namespace

@@ -2,13 +2,21 @@
 // sustain test and 8 transitions, of which one (on the leaf, to itself) fires every 30 steps.
 // Reports nanoseconds per update and how many such controllers fit in 1 % of a 1/60 s step.
 // The graph is written as XML into a temporary disc folder and loaded through the cache.
+//
+// Then the demo disc's own graphs: harness skaters (the real action graph, skater motion graph and
+// skater animation over a scripted physics record, the demo tuning loaded) ride the scripted
+// minute over the demo database's clips, and each skater step (the action graph, then the motion
+// graph, then the animation's step) is timed for 1 and 4 skaters, with its share of a 1/60 s step.
+// And each demo graph's load from its XML and from its binary twin, with their ratio.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,10 +26,22 @@
 #include "dizov/XAllocator.h"
 #include "platform/dvd/DVD.h"
 #include "platform/dvd/DiscHost.h"
+#include "bench/BenchVault.h"
+#include "code/sim/tests/DemoMinute.h"
+#include "skater/GestureTrickMapping.h"
+#include "skater/SkaterAnimShared.h"
+#include "skater/SkaterLibrary.h"
+#include "skater/SkaterRegistration.h"
+#include "interfaces/SkaterInterfaces.h"
+#include "skater/tests/PlaybackFixture.h"
+#include "skater/tests/SkaterHarness.h"
+#include "vykactiongraph/ActionGraph.h"
+#include "vykmotiongraph/MotionGraph.h"
 #include "vykstatecore/AttributeMap.h"
 #include "vykstatecore/Cache.h"
 #include "vykstatecore/Factory.h"
 #include "vykstatecore/HierarchicalController.h"
+#include "vykstatecore/Parser.h"
 #include "ztfilesystem/FileSystem.h"
 
 namespace {
@@ -134,5 +154,135 @@ void BM_ControllerUpdate(benchmark::State& state) {
     state.counters["controllers_in_1pct_of_step"] = perUpdate > 0.0 ? (0.01 * 1e9 / 60.0) / perUpdate : 0.0;
 }
 BENCHMARK(BM_ControllerUpdate);
+
+// ---- the demo graphs ----
+
+constexpr float kStepMicroseconds = 1e6f / 60.0f;
+
+// The demo disc as the build makes it, with the skater library and the demo tuning.
+struct DemoDisc {
+    bool ready = false;
+    DemoDisc() {
+        static BenchDisc platform;  // the file system and loader, and the synthetic classes beside the library's
+        platform::dvd::SetDiscRoot(CORVALO_DEMO_DISC);
+        Vyk::Skater::RegisterSkaterLibrary();
+        ready = corvalo::bench::LoadDemoScoringVault(CORVALO_ATTRIB_SCHEMA, CORVALO_DEMO_SOURCES, "sgbench");
+    }
+};
+
+DemoDisc& Demo() {
+    static DemoDisc demo;
+    platform::dvd::SetDiscRoot(CORVALO_DEMO_DISC);
+    return demo;
+}
+
+// The skater manager as the library sees it: the gesture mapping and the shared animation facts
+// measured from the demo clips; the first skater is the local one.
+class BenchManager : public Vyk::ISkaterManager {
+public:
+    uint32_t GetCount() const override { return 0; }
+    Vyk::Actor* GetActor(uint32_t) override { return nullptr; }
+    const Vyk::Actor* GetActor(uint32_t) const override { return nullptr; }
+    const Vyk::Actor* GetLocal() const override { return nullptr; }
+    const Vyk::Actor* FindByIndex(int32_t) const override { return nullptr; }
+    Vyk::Actor* FindByIndex(int32_t) override { return nullptr; }
+    int32_t GetLocalIndex() const override { return 0; }
+    void SetLocalIndex(int32_t) override {}
+    bool IsInAnOnlineGame() const override { return false; }
+    Vyk::Skater::GestureTrickMapping& GetGestureTrickMapping() override { return mMapping; }
+    Vyk::Skater::SkaterAnimShared& GetSkaterAnimShared() override { return mShared; }
+    Vyk::Skater::GestureTrickMapping mMapping;
+    Vyk::Skater::SkaterAnimShared mShared;
+};
+
+// The minute as harness steps, one a frame.
+std::vector<skater_test::HarnessStep> MinuteSteps() {
+    static const std::vector<demo_minute::Beat> script = demo_minute::Script();
+    std::vector<skater_test::HarnessStep> steps;
+    for (const demo_minute::Beat& b : script) {
+        for (int step = b.first; step <= b.last; ++step) {
+            skater_test::HarnessStep s;
+            for (const auto& [name, value] : b.input) s.intents.emplace_back(name, value);
+            s.physics = [&b](Vyk::Physics::PhysOut& out) { demo_minute::ScriptPhysics(b, out); };
+            steps.push_back(std::move(s));
+        }
+    }
+    return steps;
+}
+
+void BM_DemoGraphsSkaterStep(benchmark::State& state) {
+    if (!Demo().ready) {
+        state.SkipWithError("the demo tuning did not load");
+        return;
+    }
+    // The demo database's clips, so that states wait for their clips as on the disc.
+    static skater_test::Fixture clips(corvalo::bench::ReadText(CORVALO_DEMO_SOURCES "/anim/GameplayVBR.xml"));
+    if (!clips.ok) {
+        state.SkipWithError("the demo clips did not load");
+        return;
+    }
+    static BenchManager manager;
+    manager.mShared.Init(&clips.playback);
+    Vyk::Skater::InitSkaterManager(&manager);
+    const std::vector<skater_test::HarnessStep> steps = MinuteSteps();
+    Cache cache;
+    std::vector<std::unique_ptr<skater_test::HarnessSkater>> skaters;
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        skaters.push_back(std::make_unique<skater_test::HarnessSkater>(cache, "state/ActionGraph_OnBoard.xml",
+                                                                       "state/MotionGraph_OnBoard.xml", &clips.playback));
+        if (!skaters.back()->GetMotionGraph()->GetController()->GetRootState() ||
+            !skaters.back()->GetActionGraph()->GetController()->GetRootState()) {
+            state.SkipWithError("a demo graph did not load");
+            return;
+        }
+    }
+    size_t frame = 0;
+    std::vector<const State*> leaves;  // the first skater's motion-graph leaves, to show the minute ran
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        for (auto& skater : skaters) skater->Step(steps[frame], demo_minute::kStep);
+        const State* leaf = skaters[0]->GetMotionGraph()->GetController()->GetCurrentState();
+        if (leaves.empty() || leaves.back() != leaf) leaves.push_back(leaf);
+        frame = (frame + 1) % steps.size();
+    }
+    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    std::sort(leaves.begin(), leaves.end());
+    state.counters["mg_leaves_visited"] = double(std::unique(leaves.begin(), leaves.end()) - leaves.begin());
+    const double perSkater = state.iterations() ? us / double(state.iterations() * skaters.size()) : 0.0;
+    state.counters["us_per_skater_step"] = perSkater;
+    state.counters["us_per_frame"] = perSkater * double(skaters.size());
+    state.counters["pct_of_16.667ms"] = 100.0 * perSkater * double(skaters.size()) / kStepMicroseconds;
+}
+BENCHMARK(BM_DemoGraphsSkaterStep)->Arg(1)->Arg(4)->Iterations(3 * demo_minute::kSteps);
+
+// One graph parsed afresh (no cache) from its XML, then from its twin; microseconds per load and
+// the XML's time over the twin's.
+void BM_DemoGraphLoad(benchmark::State& state, const char* path) {
+    if (!Demo().ready) {
+        state.SkipWithError("the demo tuning did not load");
+        return;
+    }
+    Parser parser(nullptr, nullptr);
+    double seconds[2] = {};
+    uint64_t loads = 0;
+    for (auto _ : state) {
+        for (int twin = 0; twin < 2; ++twin) {
+            const auto start = std::chrono::steady_clock::now();
+            Ref<State> root = twin ? parser.ParseBinary(path) : parser.Parse(path, nullptr);
+            seconds[twin] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (!root) {
+                state.SkipWithError(twin ? "the twin did not load" : "the XML did not load");
+                return;
+            }
+            benchmark::DoNotOptimize(root.Get());
+        }
+        ++loads;
+    }
+    state.counters["xml_us"] = loads ? 1e6 * seconds[0] / double(loads) : 0.0;
+    state.counters["twin_us"] = loads ? 1e6 * seconds[1] / double(loads) : 0.0;
+    state.counters["xml_over_twin"] = seconds[1] > 0.0 ? seconds[0] / seconds[1] : 0.0;
+}
+BENCHMARK_CAPTURE(BM_DemoGraphLoad, ActionGraph, "data/state/ActionGraph_OnBoard.xml");
+BENCHMARK_CAPTURE(BM_DemoGraphLoad, MotionGraph, "data/state/MotionGraph_OnBoard.xml");
 
 }  // namespace

@@ -50,6 +50,7 @@ public:
     void SetHasSkaterRecord(bool has) { mHasSkater = has; }
 
     bool IsInitialised() const { return mInitialised; }
+    DataSystem::DataMan* GetDataMan() const { return mDataMan; }  // the recorded frames; null before Init
     // Whether the presentation draws the game without the front end this frame (a photo or a
     // replay capture will ask for it); the input manager's popups wait meanwhile.
     bool ShouldSkipFERender() const { return mSkipFERender; }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -65,7 +66,14 @@ struct State {
     std::vector<uint32_t> writes;  // lengths asked of NANDWrite
     std::vector<uint64_t> writeCalls;  // the call number of each of them
     std::set<std::string> corrupt;  // flash paths
+    // The committed usage, counted again after anything that may change it (a commit, a create,
+    // a delete, an open: the host may have changed files before it), not for every write.
+    bool usageKnown = false;
+    Usage systemUsage, homeUsage;
 };
+
+// What the medium holds now, as far as the block budgets go.
+void CommittedUsage(State& s, Usage* system, Usage* home);
 
 State& S() {
     static State s;
@@ -131,6 +139,16 @@ Usage Count(const std::string& hostFolder) {
     return u;
 }
 
+void CommittedUsage(State& s, Usage* system, Usage* home) {
+    if (!s.usageKnown) {
+        s.systemUsage = Count(s.folder);
+        s.homeUsage = Count(HostPath(s, std::string(kHomeDir)));
+        s.usageKnown = true;
+    }
+    *system = s.systemUsage;
+    *home = s.homeUsage;
+}
+
 // Blocks that open handles will add when they commit, on top of what the medium holds now.
 uint32_t PendingBlocks(const State& s, bool homeOnly) {
     uint32_t blocks = 0;
@@ -189,7 +207,25 @@ bool WriteAll(int fd, const uint8_t* data, uint64_t length, uint64_t offset) {
     return true;
 }
 
-// The private copy that writes go to: the committed content, copied once.
+bool AllZero(const uint8_t* data, uint64_t length) {
+    return length == 0 || (data[0] == 0 && std::memcmp(data, data + 1, size_t(length - 1)) == 0);
+}
+
+// Copies [from, to) of one file into the same range of another.
+bool CopyRange(int in, int out, uint64_t from, uint64_t to) {
+    std::array<uint8_t, 65536> buffer;
+    while (from < to) {
+        ssize_t n = ::pread(in, buffer.data(), size_t(std::min<uint64_t>(buffer.size(), to - from)), off_t(from));
+        if (n <= 0) return false;
+        if (!WriteAll(out, buffer.data(), uint64_t(n), from)) return false;
+        from += uint64_t(n);
+    }
+    return true;
+}
+
+// The private copy that writes go to: the committed content, copied once. Only the parts that
+// hold data are copied; the rest stays a hole, which reads as the zeros it was (a created file
+// is mostly zero blocks, and large files are copied for every rewrite).
 bool StartRewrite(Handle& h, size_t slot) {
     fs::path host(h.hostPath);
     h.tempPath = (host.parent_path() / ("." + host.filename().string() + "." + std::to_string(slot) + std::string(kRewriteSuffix))).string();
@@ -198,14 +234,16 @@ bool StartRewrite(Handle& h, size_t slot) {
         h.tempPath.clear();
         return false;
     }
-    std::array<uint8_t, 65536> buffer;
+    const uint64_t size = h.committedSize;
+    if (::ftruncate(h.tempFd, off_t(size)) != 0) return false;
     uint64_t offset = 0;
-    for (;;) {
-        ssize_t n = ::pread(h.fd, buffer.data(), buffer.size(), off_t(offset));
-        if (n < 0) return false;
-        if (n == 0) break;
-        if (!WriteAll(h.tempFd, buffer.data(), uint64_t(n), offset)) return false;
-        offset += uint64_t(n);
+    while (offset < size) {
+        off_t data = ::lseek(h.fd, off_t(offset), SEEK_DATA);
+        if (data < 0) return errno == ENXIO || CopyRange(h.fd, h.tempFd, offset, size);  // ENXIO: only a hole is left
+        off_t hole = ::lseek(h.fd, data, SEEK_HOLE);
+        if (hole < 0) hole = off_t(size);
+        if (!CopyRange(h.fd, h.tempFd, uint64_t(data), std::min<uint64_t>(uint64_t(hole), size))) return false;
+        offset = uint64_t(hole);
     }
     return true;
 }
@@ -235,6 +273,7 @@ int32_t CreateObject(const char* path, bool folder) {
     State& s = S();
     std::lock_guard<std::mutex> lk(s.lock);
     if (int32_t r = Gate(s)) return r;
+    s.usageKnown = false;
     std::string flashPath;
     if (!Normalise(path, &flashPath) || flashPath == "/") return NAND_RESULT_INVALID;
     std::string host = HostPath(s, flashPath);
@@ -278,6 +317,7 @@ bool Mount(const std::string& folder) {
     s.writes.clear();
     s.writeCalls.clear();
     s.corrupt.clear();
+    s.usageKnown = false;
     if (folder.empty()) return false;
     std::error_code ec;
     fs::path root = fs::absolute(folder, ec);
@@ -455,6 +495,7 @@ int32_t NANDOpen(const char* path, NANDFileInfo* info, uint8_t accType) {
     State& s = S();
     std::lock_guard<std::mutex> lk(s.lock);
     if (int32_t r = Gate(s)) return r;
+    s.usageKnown = false;
     std::string flashPath;
     if (!info || !Normalise(path, &flashPath) || accType < NAND_ACCESS_READ || accType > NAND_ACCESS_RW)
         return NAND_RESULT_INVALID;
@@ -491,6 +532,7 @@ int32_t NANDClose(NANDFileInfo* info) {
     State& s = S();
     std::lock_guard<std::mutex> lk(s.lock);
     if (int32_t r = Gate(s)) return r;
+    s.usageKnown = false;
     Handle* h = HandleOf(s, info);
     if (!h) return NAND_RESULT_INVALID;
     int32_t result = NAND_RESULT_OK;
@@ -568,8 +610,10 @@ int32_t NANDWrite(NANDFileInfo* info, const void* buf, uint32_t length) {
     uint64_t newSize = std::max<uint64_t>(h->size, h->pos + length);
     uint32_t extra = BlocksOf(newSize) - BlocksOf(std::max(h->size, h->committedSize));
     if (extra > 0) {
-        uint64_t system = uint64_t(Count(s.folder).blocks) + PendingBlocks(s, false) + extra;
-        uint64_t home = uint64_t(Count(HostPath(s, std::string(kHomeDir))).blocks) + PendingBlocks(s, true) + extra;
+        Usage systemUsage, homeUsage;
+        CommittedUsage(s, &systemUsage, &homeUsage);
+        uint64_t system = uint64_t(systemUsage.blocks) + PendingBlocks(s, false) + extra;
+        uint64_t home = uint64_t(homeUsage.blocks) + PendingBlocks(s, true) + extra;
         if (system > s.limits.systemBlocks || (InHome(h->flashPath) && home > s.limits.homeBlocks)) {
             h->failed = true;
             return NAND_RESULT_MAXBLOCKS;
@@ -593,7 +637,10 @@ int32_t NANDWrite(NANDFileInfo* info, const void* buf, uint32_t length) {
     }
     if (s.powerCutArmed) s.powerCutBytes -= std::min(s.powerCutBytes, allowed);
     if (s.writeFailArmed) s.writeFailBytes -= std::min(s.writeFailBytes, allowed);
-    if (!WriteAll(h->tempFd, static_cast<const uint8_t*>(buf), allowed, h->pos)) {
+    // Zeros past the end only lengthen the copy (a hole reads as zeros).
+    const auto* bytes = static_cast<const uint8_t*>(buf);
+    const bool extendOnly = h->pos >= h->size && AllZero(bytes, allowed);
+    if (extendOnly ? ::ftruncate(h->tempFd, off_t(h->pos + allowed)) != 0 : !WriteAll(h->tempFd, bytes, allowed, h->pos)) {
         h->failed = true;
         return NAND_RESULT_ECC_CRIT;
     }
@@ -623,6 +670,7 @@ int32_t NANDDelete(const char* path) {
     State& s = S();
     std::lock_guard<std::mutex> lk(s.lock);
     if (int32_t r = Gate(s)) return r;
+    s.usageKnown = false;
     std::string flashPath;
     if (!Normalise(path, &flashPath) || flashPath == "/" || flashPath == kHomeDir) return NAND_RESULT_INVALID;
     std::string host = HostPath(s, flashPath);

@@ -59,6 +59,8 @@
 #include "code/wii/be/ProfileBackEnd.h"
 #include "code/wii/be/UnlockablesBackEnd.h"
 #include "code/wii/memcard/FileProfiles.h"
+#include "code/wii/memcard/FileReplay.h"
+#include "packages/vyk/dataman/tests/DataManTestSupport.h"
 #include "platform/nand/NANDHost.h"
 
 extern "C" {
@@ -290,13 +292,43 @@ const char* const kStateGraphRun = R"(<state name="Root"><behaviour name="Act"/>
 
 Bytes Text(const char* text) { return Bytes(text, text + std::strlen(text)); }
 
+// The demo disc's two graphs, the motion graph's trick include renamed to the first include part,
+// so the targets run the finished graphs on their harness skaters with the whole library.
+std::vector<Bytes> DemoGraphParts(bool twin) {
+    const std::filesystem::path folder = std::filesystem::path(CORVALO_DEMO_DISC) / "state";
+    const auto read = [&](const char* name) {
+        std::ifstream in(folder / name, std::ios::binary);
+        std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Require(!body.empty(), "demo graph", name);
+        return body;
+    };
+    std::string motion = read("MotionGraph_OnBoard.xml");
+    for (size_t at = motion.find("tricks/FlipTrick.xml"); at != std::string::npos; at = motion.find("tricks/FlipTrick.xml"))
+        motion.replace(at, std::strlen("tricks/FlipTrick.xml"), "inc1.xml");
+    const std::string action = read("ActionGraph_OnBoard.xml"), trick = read("tricks/FlipTrick.xml");
+    using corvalo::fuzz::JoinParts;
+    if (!twin) return {JoinParts({FromText(action)}), JoinParts({FromText(motion), FromText(trick)})};
+    std::vector<Bytes> out;
+    const std::string* const graphs[] = {&action, &motion};
+    for (const std::string* xml : graphs) {
+        Bytes bytes;
+        std::string error;
+        Require(corvalo::tools::stategraph::Compile(*xml, "data/sg/", bytes, error), "demo graph twin", error);
+        out.push_back(JoinParts({bytes, FromText(trick)}));
+    }
+    return out;
+}
+
 std::vector<Bytes> StateGraphXmlSeeds() {
     using corvalo::fuzz::JoinParts;
-    return {JoinParts({Text(kStateGraphMain), Text(kStateGraphInc1), Text(kStateGraphInc2)}),
+    std::vector<Bytes> demo = DemoGraphParts(false);
+    std::vector<Bytes> out = {JoinParts({Text(kStateGraphMain), Text(kStateGraphInc1), Text(kStateGraphInc2)}),
             JoinParts({Text(kStateGraphMain)}),
             JoinParts({Text(kStateGraphRun)}),
             JoinParts({Text("<state name=\"A\"><include filename=\"inc1.xml\" speed=\"$x\"/></state>"),
                        Text("<state name=\"$speed$\"><include filename=\"inc1.xml\"/></state>")})};
+    out.insert(out.end(), demo.begin(), demo.end());
+    return out;
 }
 
 std::vector<Bytes> StateGraphTwinSeeds() {
@@ -306,7 +338,10 @@ std::vector<Bytes> StateGraphTwinSeeds() {
     Require(corvalo::tools::stategraph::Compile(kStateGraphMain, "data/sg/", twin, error), "state graph", error);
     Bytes cut = twin;
     cut.resize(cut.size() / 2);
-    return {JoinParts({twin, Text(kStateGraphInc1), Text(kStateGraphInc2)}), JoinParts({twin}), JoinParts({cut})};
+    std::vector<Bytes> out = {JoinParts({twin, Text(kStateGraphInc1), Text(kStateGraphInc2)}), JoinParts({twin}), JoinParts({cut})};
+    std::vector<Bytes> demo = DemoGraphParts(true);
+    out.insert(out.end(), demo.begin(), demo.end());
+    return out;
 }
 
 // The demo map merged as the pre-processor merges it, cut and flipped, and texts that reach the
@@ -1067,6 +1102,65 @@ std::vector<Bytes> ProfilesFileSeeds() {
     return {plain, signed_, cut};
 }
 
+// A replay file the game writes (one slot saved from a store of 256 frame slots, as the target's
+// store), in the target's compact form {flags, header and contexts, the slot's frame area}: as
+// stored, re-signed, cut short, and an empty slot.
+std::vector<Bytes> ReplayFileSeeds() {
+    using Vyk::MemCard::FileReplay;
+    corvalo::fuzz::Platform();
+    dizov::SingletonHolder<Vyk::BE::BackEndManager>::Instance();
+    Vyk::BE::BackEndManager::Initialize();
+    DataSystem::test::UseDataManCategory();
+    DataSystem::DataManInitialization init;
+    init.numframes = 256;
+    DataSystem::DataMan store(init);
+    store.Ready();
+    DataSystem::test::SizedProvideable provider(store, 2, 120, 1024);
+    for (int i = 0; i < 40; ++i) store.GatherAllData();
+    std::string folder = (std::filesystem::temp_directory_path() / "corvalo-seeds-replay-XXXXXX").string();
+    if (!mkdtemp(folder.data()) || !platform::nand::Mount(folder)) return {};
+    constexpr int32_t kSlot = 2;
+    Bytes image;
+    {
+        FileReplay file;
+        if (!file.Create() || !file.WriteDefaultDataToDisk()) return {};
+        static FileReplay::Snapshot snapshot;
+        snapshot.slot = kSlot;
+        std::snprintf(snapshot.context.name, sizeof snapshot.context.name, "SEED");
+        snapshot.context.level = 3;
+        snapshot.context.character = 1;
+        snapshot.context.startMarkerFrame = 5;
+        snapshot.context.endMarkerFrame = 35;
+        for (uint32_t i = 0; i < FileReplay::kThumbnailBytes; ++i) snapshot.thumbnail[i] = uint8_t(i);
+        for (uint32_t i = 0; i < 64; ++i) snapshot.cac[i] = uint8_t(i * 3);
+        snapshot.start = 5;
+        snapshot.end = 35;
+        snapshot.store = &store;
+        if (!file.WriteToDisk(snapshot)) return {};
+        std::ifstream in(folder + std::string(platform::nand::kHomeDir) + "/replay0", std::ios::binary);
+        image.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    platform::nand::Unmount();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    auto be32 = [&](size_t at) { return uint32_t(image[at]) << 24 | uint32_t(image[at + 1]) << 16 | uint32_t(image[at + 2]) << 8 | image[at + 3]; };
+    size_t end = FileReplay::FramesOffset(kSlot);
+    while (be32(end + 4) != 0) end += 8 + be32(end + 4);
+    end += 8;
+    auto compact = [&](uint8_t flags, size_t areaEnd) {
+        Bytes out{flags};
+        out.insert(out.end(), image.begin(), image.begin() + FileReplay::kThumbnailOffset);
+        out.insert(out.end(), image.begin() + std::ptrdiff_t(FileReplay::FramesOffset(kSlot)), image.begin() + std::ptrdiff_t(areaEnd));
+        return out;
+    };
+    const uint8_t slotBits = uint8_t(kSlot << 1);
+    const size_t middle = FileReplay::FramesOffset(kSlot) + (end - FileReplay::FramesOffset(kSlot)) / 2;
+    Bytes emptySlot{0};
+    emptySlot.insert(emptySlot.end(), image.begin(), image.begin() + FileReplay::kThumbnailOffset);
+    emptySlot.insert(emptySlot.end(), 8, 0);
+    return {compact(slotBits, end), compact(slotBits | 1, end), compact(slotBits | 0x10, middle), emptySlot};
+}
+
 // Changes to the valid screenshots file the target builds (flags byte, optional length, patches
 // {offset, length, bytes}): none, re-signed, names without their terminators, a flipped thumbnail
 // and picture byte, another version, and cuts inside the pictures and inside the header.
@@ -1635,6 +1729,7 @@ int main(int argc, char** argv) {
         {"font_header", FontHeaderSeeds},
         {"stats_block", StatsBlockSeeds},
         {"profiles_file", ProfilesFileSeeds},
+        {"replay_file", ReplayFileSeeds},
         {"screenshots_file", ScreenshotsFileSeeds},
     };
     for (const auto& [name, make] : targets) {

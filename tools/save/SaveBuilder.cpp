@@ -7,6 +7,7 @@
 
 #include "code/wii/memcard/FileNand.h"
 #include "code/wii/memcard/FileProfiles.h"
+#include "code/wii/memcard/FileReplay.h"
 #include "code/wii/memcard/FileScreenshots.h"
 #include "scaffold/Crc.h"
 
@@ -16,11 +17,10 @@ namespace {
 
 using FP = Vyk::MemCard::FileProfiles;
 using FS = Vyk::MemCard::FileScreenshots;
+using FR = Vyk::MemCard::FileReplay;
 using Vyk::MemCard::FileBanner;
 
 constexpr uint32_t kBlock = Vyk::MemCard::kNandBlockSize;
-static_assert(kReplayFramesOffset + 5 * kReplayFramesArea == kReplayUsedBytes);
-static_assert(kReplayCACOffset + 5 * kReplayCACRecord == kReplayFramesOffset);
 
 void Put32(Bytes& b, size_t at, uint32_t v) {
     b[at] = uint8_t(v >> 24), b[at + 1] = uint8_t(v >> 16), b[at + 2] = uint8_t(v >> 8), b[at + 3] = uint8_t(v);
@@ -94,36 +94,34 @@ Bytes BuildProfiles(const ProfilesDesc& desc) {
 }
 
 Bytes BuildReplay(const ReplayDesc& desc) {
-    Bytes b(size_t(kReplayBlocks) * kBlock, 0);
-    Header(b, desc.header, kReplayUsedBytes);
-    for (int32_t i = 0; i < 5; ++i) {
+    Bytes b(size_t(FR::kBlocks) * kBlock, 0);
+    Header(b, desc.header, FR::kTotalSize);
+    for (int32_t i = 0; i < FR::kNumSlots; ++i) {
         const ReplayDesc::Slot* s = nullptr;
         for (const ReplayDesc::Slot& d : desc.slots)
             if (d.slot == i) s = &d;
-        const size_t context = kReplayContextOffset + size_t(i) * kReplayContextRecord;
-        const size_t thumbnail = kReplayThumbnailOffset + size_t(i) * kReplayThumbnailRecord;
-        const size_t cac = kReplayCACOffset + size_t(i) * kReplayCACRecord;
-        size_t frames = kReplayFramesOffset + size_t(i) * kReplayFramesArea;
-        const size_t end = frames + kReplayFramesArea;
+        const size_t context = FR::ContextOffset(i), thumbnail = FR::ThumbnailOffset(i), cac = FR::CACOffset(i);
+        size_t frames = FR::FramesOffset(i);
+        const size_t end = frames + FR::kFrameArea;
         if (s) {
             PutText(b, context + 4, s->name, 24);
             Put32(b, context + 28, uint32_t(s->level));
             Put32(b, context + 32, uint32_t(s->character));
             Put32(b, context + 36, uint32_t(s->startMarkerFrame));
             Put32(b, context + 40, uint32_t(s->endMarkerFrame));
-            PutBytes(b, thumbnail + 4, s->thumbnail, 3456);
-            PutBytes(b, cac + 4, s->character10000, 10000);
+            PutBytes(b, thumbnail + 4, s->thumbnail, FR::kThumbnailBytes);
+            PutBytes(b, cac + 4, s->character10000, FR::kCACBytes);
             for (const ReplayDesc::Chunk& chunk : s->chunks) {
-                if (frames + 8 + chunk.data.size() + 8 > end) break;  // the terminator must fit too
+                if (frames + FR::kChunkHead + chunk.data.size() + FR::kChunkHead > end) break;  // the terminator must fit too
                 Put32(b, frames, chunk.crc.value_or(chunk.data.empty() ? 0 : Vyk::GetCRC(chunk.data.data(), uint32_t(chunk.data.size()))));
                 Put32(b, frames + 4, uint32_t(chunk.length.value_or(int32_t(chunk.data.size()))));
-                PutBytes(b, frames + 8, chunk.data, chunk.data.size());
-                frames += 8 + chunk.data.size();
+                PutBytes(b, frames + FR::kChunkHead, chunk.data, chunk.data.size());
+                frames += FR::kChunkHead + chunk.data.size();
             }
         }
-        Sign(b, context, 40, desc.resign, s ? s->contextCRC : std::nullopt);
-        Sign(b, thumbnail, 3456, desc.resign, std::nullopt);
-        Sign(b, cac, 10000, desc.resign, std::nullopt);
+        Sign(b, context, FR::kContextBytes, desc.resign, s ? s->contextCRC : std::nullopt);
+        Sign(b, thumbnail, FR::kThumbnailBytes, desc.resign, std::nullopt);
+        Sign(b, cac, FR::kCACBytes, desc.resign, std::nullopt);
     }
     return Cut(std::move(b), desc);
 }

@@ -83,14 +83,6 @@ struct BannerDesc : FileDesc {
     std::optional<Bytes> record;
 };
 
-// Layout figures of the replay file, which the builder and the dump share.
-inline constexpr uint32_t kReplayUsedBytes = 11864028;
-inline constexpr uint32_t kReplayBlocks = 726;
-inline constexpr uint32_t kReplayContextOffset = 8, kReplayContextRecord = 44;
-inline constexpr uint32_t kReplayThumbnailOffset = 228, kReplayThumbnailRecord = 3460;
-inline constexpr uint32_t kReplayCACOffset = 17528, kReplayCACRecord = 10004;
-inline constexpr uint32_t kReplayFramesOffset = 67548, kReplayFramesArea = 0x240000;
-
 Bytes BuildScreenshots(const ScreenshotsDesc& desc);
 Bytes BuildProfiles(const ProfilesDesc& desc);
 Bytes BuildReplay(const ReplayDesc& desc);

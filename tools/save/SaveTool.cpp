@@ -8,6 +8,7 @@
 
 #include "code/wii/memcard/FileNand.h"
 #include "code/wii/memcard/FileProfiles.h"
+#include "code/wii/memcard/FileReplay.h"
 #include "code/wii/memcard/FileScreenshots.h"
 #include "platform/nand/NANDHost.h"
 #include "scaffold/Crc.h"
@@ -23,6 +24,7 @@ using Vyk::MemCard::FileBanner;
 using Vyk::MemCard::FileProfiles;
 using FP = FileProfiles;
 using FS = Vyk::MemCard::FileScreenshots;
+using FR = Vyk::MemCard::FileReplay;
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...) {
@@ -63,6 +65,57 @@ std::string HomeOf(const std::string& folder) {
 }  // namespace
 
 namespace {
+
+void CheckReplay(const std::string& homeFolder, std::vector<std::string>& faults) {
+    bool found = false;
+    const std::vector<uint8_t> b = Load(fs::path(homeFolder) / FR::kFileName, &found);
+    if (!found) {
+        faults.push_back("replay0: missing");
+        return;
+    }
+    if (b.size() < FR::kTotalSize) {
+        faults.push_back(Format("replay0: %zu bytes, fewer than %u", b.size(), FR::kTotalSize));
+        return;
+    }
+    if (!FR::HeaderIsValid(b.data())) {
+        faults.push_back(Format("replay0: header refused (version %u, size %u)", BE32(b, 0), BE32(b, 4)));
+        return;
+    }
+    for (int32_t i = 0; i < FR::kNumSlots; ++i) {
+        if (BE32(b, FR::ContextOffset(i)) != Vyk::GetCRC(b.data() + FR::ContextOffset(i) + 4, FR::kContextBytes))
+            faults.push_back(Format("replay0: slot %d: context CRC does not match", i));
+        else if (!FR::ContextRecordIsValid(b.data() + FR::ContextOffset(i)))
+            faults.push_back(Format("replay0: slot %d: context refused by its checks", i));
+        if (!FR::ThumbnailRecordIsValid(b.data() + FR::ThumbnailOffset(i)))
+            faults.push_back(Format("replay0: slot %d: thumbnail CRC does not match", i));
+        if (!FR::CACRecordIsValid(b.data() + FR::CACOffset(i)))
+            faults.push_back(Format("replay0: slot %d: custom character CRC does not match", i));
+        uint32_t chunks = 0, bytes = 0;
+        if (!FR::FrameAreaIsValid(b.data() + FR::FramesOffset(i), &chunks, &bytes))
+            faults.push_back(Format("replay0: slot %d: frame stream refused after %u chunks (at byte %u)", i, chunks, bytes));
+    }
+}
+
+void DumpReplay(const std::vector<uint8_t>& b, std::string& out) {
+    if (b.size() < FR::kTotalSize) return;
+    int32_t used = 0;
+    for (int32_t i = 0; i < FR::kNumSlots; ++i) {
+        const size_t at = FR::ContextOffset(i) + 4;
+        const bool context = FR::ContextRecordIsValid(b.data() + FR::ContextOffset(i));
+        const bool thumbnail = FR::ThumbnailRecordIsValid(b.data() + FR::ThumbnailOffset(i));
+        const bool cac = FR::CACRecordIsValid(b.data() + FR::CACOffset(i));
+        uint32_t chunks = 0, bytes = 0;
+        const bool frames = FR::FrameAreaIsValid(b.data() + FR::FramesOffset(i), &chunks, &bytes);
+        const std::string name = Text(b, at, 24);
+        if (name.empty() && context && thumbnail && cac && frames && chunks == 0) continue;
+        ++used;
+        Appendf(out, "  slot %d: \"%s\", level %d, character %d, frames %d-%d, context %s, thumbnail CRC %s, custom character CRC %s\n", i,
+                name.c_str(), int32_t(BE32(b, at + 24)), int32_t(BE32(b, at + 28)), int32_t(BE32(b, at + 32)), int32_t(BE32(b, at + 36)),
+                context ? "ok" : "refused", thumbnail ? "ok" : "bad", cac ? "ok" : "bad");
+        Appendf(out, "    frame stream: %u chunks, %u bytes, %s\n", chunks, bytes, frames ? "ended" : "refused");
+    }
+    Appendf(out, "  saved or damaged replays: %d of %d\n", used, FR::kNumSlots);
+}
 
 void CheckScreenshots(const std::string& homeFolder, std::vector<std::string>& faults) {
     bool found = false;
@@ -140,13 +193,14 @@ std::vector<std::string> CheckBannerAndProfiles(const std::string& homeFolder) {
 
 std::vector<std::string> CheckSaveFolder(const std::string& homeFolder) {
     std::vector<std::string> faults = CheckBannerAndProfiles(homeFolder);
+    CheckReplay(homeFolder, faults);
     CheckScreenshots(homeFolder, faults);
     return faults;
 }
 
 std::string DumpSaveFolder(const std::string& homeFolder) {
     std::string out;
-    for (const char* name : {FileBanner::kFileName, FP::kFileName, "replay0", "screenshots"}) {
+    for (const char* name : {FileBanner::kFileName, FP::kFileName, FR::kFileName, FS::kFileName}) {
         bool found = false;
         const std::vector<uint8_t> b = Load(fs::path(homeFolder) / name, &found);
         if (!found) {
@@ -162,6 +216,10 @@ std::string DumpSaveFolder(const std::string& homeFolder) {
         Appendf(out, "  version %u, size word %u\n", BE32(b, 0), BE32(b, 4));
         if (std::strcmp(name, FS::kFileName) == 0) {
             DumpScreenshots(b, out);
+            continue;
+        }
+        if (std::strcmp(name, FR::kFileName) == 0) {
+            DumpReplay(b, out);
             continue;
         }
         if (std::strcmp(name, FP::kFileName) != 0 || b.size() < FP::kUsedBytes) continue;

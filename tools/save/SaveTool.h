@@ -1,6 +1,6 @@
 #pragma once
 // corvalo-tool save: "save dump FOLDER" prints a flash folder's save files (sizes, versions,
-// CRCs, names, counts); "save check FOLDER" runs the game's own checks over them and exits 1
+// CRCs, names, counts, the replays' contexts and frame streams); "save check FOLDER" runs the game's own checks over them and exits 1
 // with one line per fault. FOLDER is a flash folder (as mounted) or the game's home folder in it.
 
 #include <cstdint>

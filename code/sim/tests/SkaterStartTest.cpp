@@ -21,6 +21,7 @@
 #include "code/entity/SkaterManager.h"
 #include "code/main/vykattribsys/AttribSys.h"
 #include "code/sim/Simulation.h"
+#include "code/sim/tests/DemoMinute.h"
 #include "entitytypes/SkaterMotionGraph.h"
 #include "vykstatecore/HierarchicalController.h"
 #include "code/wii/be/BackEndManager.h"
@@ -39,8 +40,12 @@
 #include "skater/PlayAnimation.h"
 #include "skater/SkaterAnim.h"
 #include "skater/CrouchingBehaviours.h"
+#include "skater/GestureBehaviours.h"
 #include "skater/SkaterAnimShared.h"
 #include "skater/SkaterLibrary.h"
+#include "skater/SkaterNames.h"
+#include "event/Broadcaster.h"
+#include "vykgenerated/eventsys/Messages.h"
 #include "vykactiongraph/ActionGraph.h"
 #include "vykactiongraph/IActionGraphInputListener.h"
 #include "vykgenerated/attribsys/AttribClasses.h"
@@ -475,8 +480,9 @@ TEST_F(SkaterStart, AGestureTricksRoadThroughTheSkaterManager) {
             {52, 53, FILTERED_PHYSICS_STATE_GRIND, nullptr, "OnBoard.Grind.FiftyFifty | - | -"},
             {54, 54, FILTERED_PHYSICS_STATE_WIPEOUT, nullptr, "OnBoard.Bail | - | W_RECOVERY_ONFRONT_N_0_N"},
             {55, 56, FILTERED_PHYSICS_STATE_WIPEOUT, nullptr, "OnBoard.Bail | - | -"},
-            {57, 57, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding.Rolling | - | IDLE"},
-            {58, 59, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding.Rolling | - | -"},
+            // Back on the ground: the get-up nearest the ragdoll's pose, here upright and untwisted.
+            {57, 57, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.GetUp | - | W_RECOVERY_ONBACKFACE_N_0_N"},
+            {58, 59, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.GetUp | - | -"},
         };
         EXPECT_EQ(Lines(RideTheRoad(simulation, road, mirrored)), Lines(Expected(road))) << (mirrored ? "mirrored" : "natural");
         simulation.GetSkaterManager()->Reset();
@@ -664,10 +670,29 @@ TEST_F(SkaterStart, TheMainRoadThroughTheIntentDrivenDemoGraphs) {
 
 // Every clip the demo motion graph names, the included trick states' among them, is in the demo
 // disc's database of "Skater" clips.
+// Besides the clips PlayAnimation names, the layers the behaviours start on channels: the two body
+// spins, the fakie head, and every gesture of the three sets.
 void CollectPlayedClips(const StateGraph::State& s, std::vector<std::pair<std::string, std::string>>& clips) {
-    for (const auto& b : s.GetBehaviours())
-        if (std::strcmp(b->GetName(), "PlayAnimation") == 0)
+    using G = Vyk::Behaviours::CharacterGesture;
+    static const G::Name kGestures[] = {
+        G::kRockL_Both, G::kRockL_Left, G::kRockL_Right, G::kRockU_Both, G::kRockU_Left, G::kRockU_Right,
+        G::kRockR_Both, G::kRockR_Left, G::kRockR_Right, G::kRockD_Both, G::kRockD_Left, G::kRockD_Right,
+        G::kCoolL_Both, G::kCoolL_Left, G::kCoolL_Right, G::kCoolU_Both, G::kCoolU_Left, G::kCoolU_Right,
+        G::kCoolR_Both, G::kCoolR_Left, G::kCoolR_Right, G::kCoolD_Both, G::kCoolD_Left, G::kCoolD_Right,
+        G::kPunkL_Both, G::kPunkL_Left, G::kPunkL_Right, G::kPunkU_Both, G::kPunkU_Left, G::kPunkU_Right,
+        G::kPunkR_Both, G::kPunkR_Left, G::kPunkR_Right, G::kPunkD_Both, G::kPunkD_Left, G::kPunkD_Right};
+    for (const auto& b : s.GetBehaviours()) {
+        const char* name = b->GetName();
+        if (std::strcmp(name, "PlayAnimation") == 0)
             clips.emplace_back(s.GetPath(), Upper(static_cast<const Vyk::Behaviours::PlayAnimation&>(*b).GetAnimName()));
+        if (std::strcmp(name, "BodySpin") == 0) {
+            clips.emplace_back(s.GetPath(), Upper(::FsBodySpinSkaterAnim));
+            clips.emplace_back(s.GetPath(), Upper(::BsBodySpinSkaterAnim));
+        }
+        if (std::strcmp(name, "FakieHeadChannel") == 0) clips.emplace_back(s.GetPath(), Upper(::FakieSkaterAnim));
+        if (std::strcmp(name, "CharacterGesture") == 0)
+            for (const G::Name& g : kGestures) clips.emplace_back(s.GetPath(), Upper(g));
+    }
     for (const auto& child : s.GetChildren()) CollectPlayedClips(*child, clips);
 }
 
@@ -687,10 +712,172 @@ TEST_F(SkaterStart, EveryClipTheDemoMotionGraphNamesIsInTheDatabase) {
         if (state.rfind("OnBoard.Air.", 0) == 0 && state.size() > 5 && state.compare(state.size() - 5, 5, ".Held") == 0)
             trickStates.push_back(state);
     }
+    // And every get-up the recover graph can choose.
+    for (const auto& point : skaters.GetSkaterAnimShared().GetWipeoutRecoverGraph())
+        EXPECT_NE(db->GetClipByName(point.mAnim), nullptr) << Upper(point.mAnim);
     // One included file per trick, each with its held form.
     EXPECT_EQ(trickStates, (std::vector<std::string>{"OnBoard.Air.Kickflip.Held", "OnBoard.Air.Heelflip.Held",
                                                      "OnBoard.Air.PopShuvit.Held", "OnBoard.Air.360Flip.Held"}));
     EXPECT_GE(clips.size(), 20u);
+}
+
+
+// ---- the scripted minute ----
+
+// Counts the cMsgRumble messages the simulation's broadcaster delivers, with their player.
+class RumbleCounter {
+public:
+    explicit RumbleCounter(::Events::Queues::ThreadSafeSinglePortBroadcaster& broadcaster) {
+        mHandle.Set(broadcaster.AddHandler<cMsgRumble, RumbleCounter, RumbleCounter>(this, &RumbleCounter::OnRumble, 0));
+    }
+    ~RumbleCounter() { mHandle.Release(); }
+    void OnRumble(const cMsgRumble& m) { mGot.push_back({m.fPlayerId, m.fLowFrequency, m.fHighFrequency, m.fDecayRate}); }
+
+    struct Got {
+        int32_t player;
+        float low, high, decay;
+        bool operator==(const Got&) const = default;
+    };
+    std::vector<Got> mGot;
+    Postrel::SmartHandle mHandle;
+};
+
+// The channels the finished graphs layer on the base animation.
+constexpr const char* kLayerChannels[] = {"IA_BODYSPIN_OLLIE_FS_0_N", "IA_BODYSPIN_OLLIE_BS_0_N", "FAKIE0",
+                                          "GestureBoth", "GestureLeft", "GestureRight", "PUMP0"};
+
+// The trick data the step handed to the physics: its name and the bits set ("-" for none).
+std::string TrickDataText(const Vyk::Physics::AnimOutTrickData& t) {
+    static constexpr const char* kBits[] = {"fs-powerslide", "bs-powerslide", "fs-revert", "bs-revert", "nose-manual",
+                                            "tail-manual",   "grabbing",      "trick",     "wipeout",   "ride-idle",
+                                            "landing",       "switching"};
+    uint32_t word = 0;
+    std::memcpy(&word, &t.mAnimTrickBits, sizeof(word));
+    std::string text = t.mName == Vyk::Physics::AnimOutTrickData::kInvalidTrick ? std::string() : Upper(t.mName);
+    for (uint32_t i = 0; i < 12; ++i)
+        if (word & (1u << (31 - i))) text += std::string(text.empty() ? "" : " ") + kBits[i];
+    return text.empty() ? "-" : text;
+}
+
+// One line a step: the motion graph's leaf, its intents, the animations requested in the step (the
+// base animation started and the layer channels started) and the trick data handed on.
+std::vector<std::string> RideTheMinute(Vyk::Simulation& simulation, const std::vector<demo_minute::Beat>& script) {
+    std::vector<std::string> lines;
+    Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    if (!skaters.SpawnPlayer(0, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0})) return lines;
+    skaters.SetLocalIndex(0);
+    Vyk::Actor& actor = *skaters.GetActor(0);
+    ScriptedInput input;
+    actor.SetInputListener(&input);
+    Vyk::Physics::PhysOut& physics = *actor.GetPhysical()->GetPhysOut();
+    const Vyk::Skater::SkaterAnim& anim = *actor.GetSkaterAnim();
+    Util::FastString<36> playing;
+    bool layered[std::size(kLayerChannels)] = {};
+    for (const demo_minute::Beat& b : script) {
+        for (int step = b.first; step <= b.last; ++step) {
+            demo_minute::ScriptPhysics(b, physics);
+            input.mNext.assign(b.input.begin(), b.input.end());
+            simulation.Simulate(demo_minute::kStep);
+            std::string line = std::to_string(step) + " " + actor.GetMotionGraph()->GetController()->GetCurrentState()->GetPath();
+            std::string intents;
+            const Vyk::Intents& mg = actor.GetMotionGraph()->GetMotionGraphIntents();
+            for (uint32_t i = 0; i < mg.Size(); ++i) intents += (intents.empty() ? "" : " ") + Upper(mg.GetName(i));
+            line += " | " + (intents.empty() ? std::string("-") : intents);
+            std::string requests;
+            const Util::FastString<36>& now = anim.GetBaseAnimName();
+            if (!(now == playing)) requests = Upper(now);
+            playing = now;
+            for (size_t c = 0; c < std::size(kLayerChannels); ++c) {
+                const bool has = anim.HasChannel(Util::FastString<36>(kLayerChannels[c]));
+                if (has && !layered[c]) requests += std::string(requests.empty() ? "+" : " +") + kLayerChannels[c];
+                layered[c] = has;
+            }
+            line += " | " + (requests.empty() ? std::string("-") : requests);
+            line += " | " + TrickDataText(actor.GetAnimOutPhysIn()->mTrickData);
+            lines.push_back(line);
+        }
+    }
+    actor.SetInputListener(nullptr);
+    return lines;
+}
+
+TEST_F(SkaterStart, AScriptedMinuteThroughTheFinishedDemoGraphs) {
+    DemoTuning tuning;
+    ASSERT_NE(tuning.Get(), nullptr);
+    RumbleCounter rumbles(*simulation.GetBroadcaster());
+    struct Row {
+        int first, last;
+        const char* line;  // after the step number
+    };
+    const Row expected[] = {
+        {0, 0, "OnBoard.Riding.Rolling | - | IDLE | RIDINGIDLE ride-idle"},
+        {1, 59, "OnBoard.Riding.Rolling | - | - | RIDINGIDLE ride-idle"},
+        // A push while the button is held, ended past its out point.
+        {60, 60, "OnBoard.Riding.Push | PUSHING NEWPUSH LEFTPUSH | PUSH | -"},
+        {61, 67, "OnBoard.Riding.Push | PUSHING LEFTPUSH | - | -"},
+        {68, 68, "OnBoard.Riding.Push | - | - | -"},
+        {69, 69, "OnBoard.Riding.Rolling | - | IDLE | RIDINGIDLE ride-idle"},
+        {70, 239, "OnBoard.Riding.Rolling | - | - | RIDINGIDLE ride-idle"},
+        // A turn is the physics' to steer; the graph passes it on.
+        {240, 479, "OnBoard.Riding.Rolling | TURN | - | RIDINGIDLE ride-idle"},
+        {480, 599, "OnBoard.Riding.Rolling | - | - | RIDINGIDLE ride-idle"},
+        // A right power slide: scored frontside while it runs. The scripted board never turns, so the
+        // slide leaves at its shortest while the player still holds it.
+        {600, 600, "OnBoard.Riding.Rolling | SLIDE RIGHTSLIDESTART RIGHTSLIDE | - | RIDINGIDLE ride-idle"},
+        {601, 601, "OnBoard.Riding.RightSlide | SLIDE RIGHTSLIDE | POWERSLIDE | FSPOWERSLIDE fs-powerslide"},
+        {602, 618, "OnBoard.Riding.RightSlide | SLIDE RIGHTSLIDE | - | FSPOWERSLIDE fs-powerslide"},
+        {619, 619, "OnBoard.Riding.Rolling | SLIDE RIGHTSLIDE | IDLE | RIDINGIDLE ride-idle"},
+        {620, 719, "OnBoard.Riding.Rolling | SLIDE RIGHTSLIDE | - | RIDINGIDLE ride-idle"},
+        {720, 899, "OnBoard.Riding.Rolling | - | - | RIDINGIDLE ride-idle"},
+        // The ollie is scored as a trick while its pop runs; a spin asked for in the air starts the
+        // frontside spin layer.
+        {900, 900, "OnBoard.Ollie | OLLIE | OLLIE | OLLIE trick"},
+        {901, 901, "OnBoard.Ollie | OLLIE | - | OLLIE trick"},
+        {902, 909, "OnBoard.Ollie | - | - | OLLIE trick"},
+        {910, 910, "OnBoard.Ollie | BODYSPIN | +IA_BODYSPIN_OLLIE_FS_0_N | OLLIE trick"},
+        {911, 925, "OnBoard.Ollie | BODYSPIN | - | OLLIE trick"},
+        {926, 933, "OnBoard.Ollie | - | - | OLLIE trick"},
+        {934, 934, "OnBoard.Air.Flying | - | AIR | -"},
+        {935, 939, "OnBoard.Air.Flying | - | - | -"},
+        // The kickflip and its held form: the trick name and bit every step it runs.
+        {940, 940, "OnBoard.Air.Kickflip.Flip | KICKFLIP | KICKFLIP | KICKFLIP trick"},
+        {941, 941, "OnBoard.Air.Kickflip.Held | KICKFLIPHOLD | KICKFLIP_HOLD | KICKFLIP trick"},
+        {942, 965, "OnBoard.Air.Kickflip.Held | KICKFLIPHOLD | - | KICKFLIP trick"},
+        // The landing scores as such, then riding idle again.
+        {966, 966, "OnBoard.Landing.Clean | - | LAND | LAND landing"},
+        {967, 983, "OnBoard.Landing.Clean | - | - | LAND landing"},
+        {984, 984, "OnBoard.Riding.Rolling | - | IDLE | RIDINGIDLE ride-idle"},
+        {985, 1199, "OnBoard.Riding.Rolling | - | - | RIDINGIDLE ride-idle"},
+        // A 50-50: the grind is the physics' to score.
+        {1200, 1200, "OnBoard.Grind.FiftyFifty | - | GRIND | -"},
+        {1201, 1439, "OnBoard.Grind.FiftyFifty | - | - | -"},
+        {1440, 1440, "OnBoard.Riding.Rolling | - | IDLE | RIDINGIDLE ride-idle"},
+        {1441, 1679, "OnBoard.Riding.Rolling | - | - | RIDINGIDLE ride-idle"},
+        // "Manual" held at -0.8: the nose manual, with its augmentation.
+        {1680, 1680, "OnBoard.Manual.NoseManual | MANUAL | NOSEMANUAL | NOSEMANUAL nose-manual"},
+        {1681, 1979, "OnBoard.Manual.NoseManual | MANUAL | - | NOSEMANUAL nose-manual"},
+        {1980, 1980, "OnBoard.Riding.Rolling | - | IDLE | RIDINGIDLE ride-idle"},
+        {1981, 2099, "OnBoard.Riding.Rolling | - | - | RIDINGIDLE ride-idle"},
+        // A gesture while rolling: both hands are free, so the Rock set's up gesture on both.
+        {2100, 2100, "OnBoard.Riding.Rolling | GESTUREUP | +GestureBoth | RIDINGIDLE ride-idle"},
+        {2101, 2279, "OnBoard.Riding.Rolling | - | - | RIDINGIDLE ride-idle"},
+        // The bail: wipeout scored, the ragdoll followed; once it lets go the get-up from its right side.
+        {2280, 2280, "OnBoard.Bail | - | W_RECOVERY_ONFRONT_N_0_N | WIPEOUT wipeout"},
+        {2281, 2519, "OnBoard.Bail | - | - | WIPEOUT wipeout"},
+        {2520, 2520, "OnBoard.GetUp | - | W_RECOVERY_ONRIGHT_N_0_N | -"},
+        {2521, 2608, "OnBoard.GetUp | - | - | -"},
+        {2609, 2609, "OnBoard.Riding.Rolling | - | IDLE | RIDINGIDLE ride-idle"},
+        {2610, 3599, "OnBoard.Riding.Rolling | - | - | RIDINGIDLE ride-idle"},
+    };
+    std::vector<std::string> want;
+    for (const Row& r : expected)
+        for (int step = r.first; step <= r.last; ++step) want.push_back(std::to_string(step) + " " + r.line);
+    const std::vector<std::string> got = RideTheMinute(simulation, demo_minute::Script());
+    ASSERT_EQ(got.size(), size_t(demo_minute::kSteps));
+    EXPECT_EQ(Lines(got), Lines(want));
+    simulation.Simulate(demo_minute::kStep);  // delivers what the last step posted
+    // One rumble, for the local player, as the bail began.
+    EXPECT_EQ(rumbles.mGot, (std::vector<RumbleCounter::Got>{{0, 0.5f, 0.5f, 1.2f}}));
 }
 
 }  // namespace

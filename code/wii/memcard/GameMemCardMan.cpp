@@ -7,10 +7,12 @@
 #include "code/wii/be/ProfileBackEnd.h"
 #include "code/wii/be/ScreenshotBackEnd.h"
 #include "code/wii/memcard/FileProfiles.h"
+#include "code/wii/memcard/FileReplay.h"
 #include "code/wii/memcard/FileScreenshots.h"
 #include "code/wii/memcard/MemCardMan.h"
 #include "code/wii/memcard/SaveNotices.h"
 #include "code/wii/memcard/SaveUI.h"
+#include "dataman/DataMan.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 #include "platform/os/OSThread.h"
@@ -22,6 +24,7 @@ template <> const char* dizov::SingletonHolder<Vyk::GameMemCardMan>::sName = "Vy
 namespace Vyk {
 
 using MemCard::FileProfiles;
+using MemCard::FileReplay;
 using MemCard::FileScreenshots;
 
 namespace {
@@ -39,6 +42,7 @@ private:
 };
 
 FileProfiles::Snapshot& AsSnapshot(void* p) { return *static_cast<FileProfiles::Snapshot*>(p); }
+FileReplay::Snapshot& AsReplaySnapshot(void* p) { return *static_cast<FileReplay::Snapshot*>(p); }
 FileScreenshots::Snapshot& AsScreenshotSnapshot(void* p) { return *static_cast<FileScreenshots::Snapshot*>(p); }
 
 }  // namespace
@@ -48,6 +52,10 @@ GameMemCardMan::GameMemCardMan() {
     mRegistry = new (dizov::kMemCategory_Memcard, "MemCardMan", 0) MemCard::MemCardMan();
     for (void*& snapshot : mSnapshots) snapshot = new (dizov::kMemCategory_Memcard, "Snapshot", 0) FileProfiles::Snapshot();
     mRegistry->AddFileHandle(mProfiles);
+    mReplays = new (dizov::kMemCategory_Memcard, "FileReplay", 0) FileReplay();
+    for (ReplaySave& save : mReplaySaves)
+        save.snapshot = new (dizov::kMemCategory_Memcard, "ReplaySnapshot", 0) FileReplay::Snapshot();
+    mRegistry->AddFileHandle(mReplays);
     mScreenshots = new (dizov::kMemCategory_Memcard, "FileScreenshots", 0) FileScreenshots();
     for (void*& snapshot : mScreenshotSnapshots)
         snapshot = new (dizov::kMemCategory_Memcard, "ScreenshotSnapshot", 0) FileScreenshots::Snapshot();
@@ -70,6 +78,11 @@ GameMemCardMan::~GameMemCardMan() {
     }
     if (mMemCardThread.GetId()) mMemCardThread.WaitForEnd();
     mIsBusy = false;
+    for (ReplaySave& save : mReplaySaves) {
+        UnpinReplaySave(save);
+        dizov::Delete(static_cast<FileReplay::Snapshot*>(save.snapshot));
+    }
+    dizov::Delete(mReplays);
     for (void* snapshot : mSnapshots) dizov::Delete(static_cast<FileProfiles::Snapshot*>(snapshot));
     for (void* snapshot : mScreenshotSnapshots) dizov::Delete(static_cast<FileScreenshots::Snapshot*>(snapshot));
     dizov::Delete(mScreenshots);
@@ -112,25 +125,12 @@ bool GameMemCardMan::Post(threadCommand cmd, int32_t slot, bool tryLock) {
     for (int32_t i = 0; i < mQueueCount && !queued; ++i) {
         Entry& waiting = mQueue[(mQueueHead + i) % kQueueCapacity];
         if (waiting.cmd != cmd || waiting.slot != slot) continue;
-        if (cmd == GMCT_SaveScreenshot) {
-            if (!RetakeScreenshotSnapshot(waiting)) break;
-        } else if (waiting.snapshot >= 0 && !FileProfiles::TakeSnapshot(AsSnapshot(mSnapshots[waiting.snapshot]))) {
-            break;
-        }
+        if (waiting.snapshot >= 0 && !RetakeSnapshot(waiting)) break;
         queued = true;
     }
     if (!queued && mQueueCount < kQueueCapacity) {
         Entry entry{cmd, slot, -1};
-        bool ready = true;
-        if (TakesSnapshot(cmd)) {
-            for (int32_t i = 0; i < kSnapshotCount && entry.snapshot < 0; ++i)
-                if (!mSnapshotUsed[i]) entry.snapshot = i;
-            ready = entry.snapshot >= 0 && FileProfiles::TakeSnapshot(AsSnapshot(mSnapshots[entry.snapshot]));
-            if (ready) mSnapshotUsed[entry.snapshot] = true;
-        } else if (cmd == GMCT_SaveScreenshot) {
-            ready = AcquireScreenshotSnapshot(entry);
-        }
-        if (ready) {
+        if (TakeSnapshotFor(entry)) {
             mQueue[(mQueueHead + mQueueCount) % kQueueCapacity] = entry;
             ++mQueueCount;
             queued = true;
@@ -142,10 +142,30 @@ bool GameMemCardMan::Post(threadCommand cmd, int32_t slot, bool tryLock) {
     return queued;
 }
 
-void GameMemCardMan::ReleaseSnapshot(int32_t index) {
-    if (index < 0) return;
+bool GameMemCardMan::TakeSnapshotFor(Entry& entry) {
+    if (entry.cmd == GMCT_SaveReplay) return TakeReplaySnapshot(entry);
+    if (entry.cmd == GMCT_SaveScreenshot) return AcquireScreenshotSnapshot(entry);
+    if (!TakesSnapshot(entry.cmd)) return true;
+    for (int32_t i = 0; i < kSnapshotCount && entry.snapshot < 0; ++i)
+        if (!mSnapshotUsed[i]) entry.snapshot = i;
+    if (entry.snapshot < 0 || !FileProfiles::TakeSnapshot(AsSnapshot(mSnapshots[entry.snapshot]))) return false;
+    mSnapshotUsed[entry.snapshot] = true;
+    return true;
+}
+
+bool GameMemCardMan::RetakeSnapshot(const Entry& entry) {
+    if (entry.cmd == GMCT_SaveReplay) return RetakeReplaySnapshot(entry);
+    if (entry.cmd == GMCT_SaveScreenshot) return RetakeScreenshotSnapshot(entry);
+    return FileProfiles::TakeSnapshot(AsSnapshot(mSnapshots[entry.snapshot]));
+}
+
+void GameMemCardMan::ReleaseSnapshot(const Entry& entry) {
+    if (entry.snapshot < 0) return;
     Locked lock(&mMemCardMutex);
-    mSnapshotUsed[index] = false;
+    // A replay save's pin goes back on the main thread: the store is recorded there.
+    if (entry.cmd == GMCT_SaveReplay) mReplaySaves[entry.snapshot].state = ReplaySave::kDone;
+    else if (entry.cmd == GMCT_SaveScreenshot) mScreenshotSnapshotUsed[entry.snapshot] = false;
+    else mSnapshotUsed[entry.snapshot] = false;
 }
 
 bool GameMemCardMan::Init() {
@@ -185,13 +205,27 @@ bool GameMemCardMan::LoadCACNumber(int32_t profile) {
     return Post(GMCT_LoadCACNumber, profile);
 }
 
-void GameMemCardMan::LoadReplayFrameData(int32_t replayNumber) {
+bool GameMemCardMan::LoadReplayCACData(int32_t replayNumber) { return Post(GMCT_LoadReplayCACData, replayNumber); }
+bool GameMemCardMan::LoadReplayContextData() { return Post(GMCT_LoadReplayContextData, 0); }
+bool GameMemCardMan::LoadReplayThumbnailData() { return Post(GMCT_LoadReplayThumbnailData, 0); }
+
+bool GameMemCardMan::LoadReplayFrameData(int32_t replayNumber) {
     CallTrace("GameMemCardMan::LoadReplayFrameData");
-    mRequestedReplay = replayNumber;
+    return Post(GMCT_LoadReplayFrameData, replayNumber);
+}
+
+bool GameMemCardMan::SaveReplay(int32_t replayNumber) {
+    {
+        Locked lock(&mMemCardMutex);
+        ReleaseFinishedReplaySaves();
+    }
+    if (mRegistry->mCanSave) ShowMemcardIcon();
+    return Post(GMCT_SaveReplay, replayNumber);
 }
 
 eMCOPStatus GameMemCardMan::GetAndResetOPStatus() {
     Locked lock(&mMemCardMutex);
+    ReleaseFinishedReplaySaves();
     const eMCOPStatus status = mOpStatus;
     mOpStatus = MCOP_NONE;
     return status;
@@ -254,15 +288,13 @@ void GameMemCardMan::Loop() {
         if (!mRegistry->mCanSave && entry.cmd != GMCT_ResetProfile) {
             // Saving is off: done at once, touching nothing, and said so.
             mLastNotSaved = true;
-            if (entry.cmd == GMCT_SaveScreenshot) ReleaseScreenshotSnapshot(entry.snapshot);
-            else ReleaseSnapshot(entry.snapshot);
+            ReleaseSnapshot(entry);
             CommandIsDone(entry.cmd, 0, true);
             continue;
         }
         mLastNotSaved = false;
         Execute(entry);
-        if (entry.cmd == GMCT_SaveScreenshot) ReleaseScreenshotSnapshot(entry.snapshot);
-        else ReleaseSnapshot(entry.snapshot);
+        ReleaseSnapshot(entry);
     }
 }
 
@@ -316,6 +348,7 @@ void GameMemCardMan::RunBootCheck(threadCommand cmd) {
         }
         mProfiles->ReadHeader();
     }
+    if (!BootCheckReplays(cmd)) return;
     if (!BootCheckScreenshots(cmd)) return;
     mBootCheckComplete = true;
     mIsBusy = false;
@@ -326,6 +359,10 @@ void GameMemCardMan::Execute(const Entry& entry) {
     const threadCommand cmd = entry.cmd;
     if (cmd == GMCT_BootCheck || cmd == GMCT_BootCheckResetSaveFile) {
         RunBootCheck(cmd);
+        return;
+    }
+    if (IsReplayCommand(cmd)) {
+        RunReplayCommand(entry);
         return;
     }
     if (IsScreenshotCommand(cmd)) {
@@ -360,11 +397,140 @@ void GameMemCardMan::Execute(const Entry& entry) {
         break;
     }
     default:
-        // Replays and screenshots are not stored yet: refused without a storage call.
+        // Screenshots are not stored yet: refused without a storage call.
         break;
     }
     mIsBusy = false;
     CommandIsDone(cmd, profiles.GetError(), ok);
+}
+
+// ---- Replays ------------------------------------------------------------------------------
+
+bool GameMemCardMan::IsReplayCommand(threadCommand cmd) { return cmd >= GMCT_LoadReplayCACData && cmd <= GMCT_SaveReplay; }
+
+bool GameMemCardMan::PinReplaySave(ReplaySave& save) {
+    const FileReplay::Snapshot& snapshot = AsReplaySnapshot(save.snapshot);
+    save.store = snapshot.store;
+    save.pin = save.store->RequestPin(snapshot.start, snapshot.end, 0);
+    return save.pin >= 0;
+}
+
+void GameMemCardMan::UnpinReplaySave(ReplaySave& save) {
+    // A store that is no longer the presentation's went with its pins.
+    if (save.pin >= 0 && save.store && save.store == FileReplay::FrameStore()) save.store->ReleasePin(save.pin);
+    save.pin = -1;
+    save.store = nullptr;
+    save.state = ReplaySave::kFree;
+}
+
+void GameMemCardMan::ReleaseFinishedReplaySaves() {
+    for (ReplaySave& save : mReplaySaves)
+        if (save.state == ReplaySave::kDone) UnpinReplaySave(save);
+}
+
+bool GameMemCardMan::TakeReplaySnapshot(Entry& entry) {
+    // A slot that is not there is queued without a snapshot and cancelled when it runs.
+    if (entry.slot < 0 || entry.slot >= FileReplay::kNumSlots) return true;
+    for (int32_t i = 0; i < kReplaySnapshotCount; ++i) {
+        ReplaySave& save = mReplaySaves[i];
+        if (save.state != ReplaySave::kFree) continue;
+        if (!FileReplay::TakeSnapshot(entry.slot, AsReplaySnapshot(save.snapshot)) || !PinReplaySave(save)) {
+            save.pin = -1;
+            save.store = nullptr;
+            return false;
+        }
+        save.state = ReplaySave::kPosted;
+        entry.snapshot = i;
+        return true;
+    }
+    return false;
+}
+
+bool GameMemCardMan::RetakeReplaySnapshot(const Entry& entry) {
+    ReplaySave& save = mReplaySaves[entry.snapshot];
+    static FileReplay::Snapshot fresh;  // main thread
+    if (!FileReplay::TakeSnapshot(entry.slot, fresh)) return false;
+    // Frames pinned already cannot be pinned again, so the old range goes first; nothing records
+    // in between (both run here), and a refused new range gets the old one back.
+    const bool sameStore = save.store == FileReplay::FrameStore();
+    if (sameStore) save.store->ReleasePin(save.pin);
+    ReplaySave pinned;
+    pinned.snapshot = &fresh;
+    if (!PinReplaySave(pinned)) {
+        if (sameStore && !PinReplaySave(save)) save.store = nullptr;
+        return false;
+    }
+    AsReplaySnapshot(save.snapshot) = fresh;
+    save.store = pinned.store;
+    save.pin = pinned.pin;
+    return true;
+}
+
+void GameMemCardMan::RepairRefusedReplays() {
+    FileReplay& replays = *mReplays;
+    if (replays.HeaderWasRefused()) {
+        replays.DefaultData();
+        replays.WriteDefaultDataToDisk();
+        return;
+    }
+    const uint32_t refused = replays.RefusedSlots();
+    for (int32_t i = 0; i < FileReplay::kNumSlots; ++i)
+        if ((refused & (1u << i)) && !replays.ResetReplay(i)) return;
+}
+
+void GameMemCardMan::RunReplayCommand(const Entry& entry) {
+    mIsBusy = true;
+    FileReplay& replays = *mReplays;
+    replays.ClearError();
+    const threadCommand cmd = entry.cmd;
+    const bool slotted = cmd == GMCT_LoadReplayCACData || cmd == GMCT_LoadReplayFrameData || cmd == GMCT_SaveReplay;
+    const bool slotExists = entry.slot >= 0 && entry.slot < FileReplay::kNumSlots;
+    bool ok = false;
+    if (!slotted || slotExists) {
+        switch (cmd) {
+        case GMCT_LoadReplayCACData: ok = replays.ReadCACDataFromDisk(entry.slot); break;
+        case GMCT_LoadReplayContextData: ok = replays.ReadContextDataFromDisk(); break;
+        case GMCT_LoadReplayFrameData:
+            ok = replays.ReadFrameDataFromDisk(entry.slot);
+            if (ok) MemCard::AnnounceReplayLoaded();
+            break;
+        case GMCT_LoadReplayThumbnailData: ok = replays.ReadThumbnailDataFromDisk(); break;
+        case GMCT_SaveReplay: ok = entry.snapshot >= 0 && replays.WriteToDisk(AsReplaySnapshot(mReplaySaves[entry.snapshot].snapshot)); break;
+        default: break;
+        }
+        // What was refused is repaired, and only that; a storage failure repairs nothing.
+        if (!ok && cmd != GMCT_SaveReplay && replays.GetError() == 0) {
+            if (cmd == GMCT_LoadReplayThumbnailData && !replays.HeaderWasRefused()) replays.ResetThumbnails(replays.RefusedSlots());
+            else RepairRefusedReplays();
+        }
+    }
+    mIsBusy = false;
+    CommandIsDone(cmd, replays.GetError(), ok);
+}
+
+bool GameMemCardMan::BootCheckReplays(threadCommand cmd) {
+    FileReplay& replays = *mReplays;
+    replays.DefaultData();
+    replays.ClearError();
+    auto fail = [&](int32_t error) {
+        mIsBusy = false;
+        CommandIsDone(cmd, error != 0 ? error : MemCard::kMCResult_WrongVersion, false);
+        return false;
+    };
+    if (cmd == GMCT_BootCheckResetSaveFile) {
+        if (mRegistry->WasCreated(mReplays)) return true;
+        UpdateMCScreenMsg();
+        ShowMemcardIcon();
+        return replays.WriteDefaultDataToDisk() || fail(replays.GetError());
+    }
+    if (replays.ReadContextDataFromDisk()) return true;
+    if (replays.GetError() != 0) return fail(replays.GetError());  // a storage failure: nothing is repaired
+    if (replays.HeaderWasRefused()) return fail(MemCard::kMCResult_WrongVersion);
+    // Damaged contexts empty their own slots; the other replays stay.
+    const uint32_t refused = replays.RefusedSlots();
+    for (int32_t i = 0; i < FileReplay::kNumSlots; ++i)
+        if ((refused & (1u << i)) && !replays.ResetReplay(i)) return fail(replays.GetError());
+    return true;
 }
 
 // ---- Screenshots -------------------------------------------------------------------------
@@ -395,12 +561,6 @@ bool GameMemCardMan::AcquireScreenshotSnapshot(Entry& entry) {
 bool GameMemCardMan::RetakeScreenshotSnapshot(const Entry& entry) {
     if (entry.snapshot < 0) return true;
     return FileScreenshots::TakeSnapshot(entry.slot, AsScreenshotSnapshot(mScreenshotSnapshots[entry.snapshot]));
-}
-
-void GameMemCardMan::ReleaseScreenshotSnapshot(int32_t index) {
-    if (index < 0) return;
-    Locked lock(&mMemCardMutex);
-    mScreenshotSnapshotUsed[index] = false;
 }
 
 bool GameMemCardMan::IsScreenshotCommand(threadCommand cmd) {

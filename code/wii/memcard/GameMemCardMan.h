@@ -8,7 +8,9 @@
 // slot) refreshes it instead of queueing twice, and a post that finds the queue full is refused.
 // A command leaves the queue when it starts, before it completes, so a poller that sees it done
 // may post again at once. A save takes what it writes when it is posted (a snapshot), so the
-// main thread may go on changing the modules while it waits.
+// main thread may go on changing the modules while it waits. A replay save also pins its frames
+// in the frame store when it is posted (refused when no pin is free); the pin is given back on
+// the main thread, at its next post or poll after the save.
 //
 // The thread is a platform thread in platform waits (the virtual clock sees it). It runs for
 // the program's life; only a test's teardown ends it, by destroying the manager.
@@ -22,8 +24,13 @@
 #include "platform/os/OSSync.h"
 #include "thread/Thread.h"
 
+namespace DataSystem {
+class DataMan;
+}
+
 namespace Vyk::MemCard {
 class FileProfiles;
+class FileReplay;
 class FileScreenshots;
 class MemCardMan;
 }
@@ -59,6 +66,7 @@ class GameMemCardMan {
 public:
     static constexpr int32_t kQueueCapacity = 8;
     static constexpr int32_t kSnapshotCount = 3;
+    static constexpr int32_t kReplaySnapshotCount = 2;
     static constexpr int32_t kScreenshotSnapshotCount = 2;
     static constexpr uint32_t kThreadStackSize = 65536;
     static constexpr int32_t kThreadOSPriority = 15;
@@ -96,9 +104,12 @@ public:
     bool LoadCACNumber(int32_t profile);
     int32_t GetRequestedCAC() const { return mRequestedCAC; }
     uint32_t GetCACRequestCount() const { return mCACRequests; }
-    // The replay the game module asked for; replays are not stored yet, so only kept.
-    void LoadReplayFrameData(int32_t replayNumber);
-    int32_t GetRequestedReplay() const { return mRequestedReplay; }
+    // Replays (slots 0-4; a command for another slot is cancelled without a storage call).
+    bool LoadReplayCACData(int32_t replayNumber);
+    bool LoadReplayContextData();
+    bool LoadReplayFrameData(int32_t replayNumber);
+    bool LoadReplayThumbnailData();
+    bool SaveReplay(int32_t replayNumber);  // false also when its frames cannot be pinned
 
     // A command is running: the console's reset, power and HOME wait for it.
     static bool IsMemCardBusy() { return mIsBusy.load(); }
@@ -119,6 +130,7 @@ public:
 
     MemCard::MemCardMan& Registry() { return *mRegistry; }
     MemCard::FileProfiles& Profiles() { return *mProfiles; }
+    MemCard::FileReplay& Replays() { return *mReplays; }
     MemCard::FileScreenshots& Screenshots() { return *mScreenshots; }
 
 private:
@@ -129,6 +141,8 @@ private:
     };
 
     bool Post(threadCommand cmd, int32_t slot, bool tryLock = false);
+    bool TakeSnapshotFor(Entry& entry);      // mMemCardMutex held
+    bool RetakeSnapshot(const Entry& entry);  // mMemCardMutex held
     static bool TakesSnapshot(threadCommand cmd);
     static bool IsWrite(threadCommand cmd);
     static int32_t RunThread(void* self);
@@ -136,17 +150,36 @@ private:
     void Execute(const Entry& entry);
     void RunBootCheck(threadCommand cmd);
     void CommandIsDone(threadCommand cmd, int32_t status, bool operationSucceded);
-    void ReleaseSnapshot(int32_t index);
+    void ReleaseSnapshot(const Entry& entry);
+
+    // Replays: the snapshots of the posted saves and the pins that keep their frames.
+    struct ReplaySave {
+        enum State { kFree, kPosted, kDone };
+        void* snapshot = nullptr;  // FileReplay::Snapshot
+        int32_t pin = -1;
+        DataSystem::DataMan* store = nullptr;
+        State state = kFree;
+    };
+    static bool IsReplayCommand(threadCommand cmd);
+    bool TakeReplaySnapshot(Entry& entry);     // mMemCardMutex held
+    bool RetakeReplaySnapshot(const Entry& entry);  // mMemCardMutex held
+    bool PinReplaySave(ReplaySave& save);      // mMemCardMutex held
+    void UnpinReplaySave(ReplaySave& save);    // main thread, mMemCardMutex held
+    void ReleaseFinishedReplaySaves();         // main thread, mMemCardMutex held
+    void RunReplayCommand(const Entry& entry);
+    void RepairRefusedReplays();
+    bool BootCheckReplays(threadCommand cmd);  // false when it completed the command
     // The snapshot of a screenshot save: taken, retaken for a refreshed post, released.
     bool AcquireScreenshotSnapshot(Entry& entry);   // under mMemCardMutex
     bool RetakeScreenshotSnapshot(const Entry& entry);  // under mMemCardMutex
-    void ReleaseScreenshotSnapshot(int32_t index);
     static bool IsScreenshotCommand(threadCommand cmd);
     void RunScreenshotCommand(const Entry& entry);
     // The screenshots file's part of the boot check; false when it ended the check (completed).
     bool BootCheckScreenshots(threadCommand cmd);
 
     MemCard::FileProfiles* mProfiles = nullptr;
+    MemCard::FileReplay* mReplays = nullptr;
+    ReplaySave mReplaySaves[kReplaySnapshotCount];  // state and pin: mMemCardMutex
     MemCard::MemCardMan* mRegistry = nullptr;
     void* mSnapshots[kSnapshotCount] = {};  // FileProfiles::Snapshot
     bool mSnapshotUsed[kSnapshotCount] = {};  // mMemCardMutex
@@ -168,7 +201,6 @@ private:
     std::atomic<bool> mBootCheckComplete{false};
     std::atomic<int32_t> mLastMCOPResult{-99};
     std::atomic<bool> mLastNotSaved{false};
-    int32_t mRequestedReplay = -1;  // main thread
     int32_t mRequestedCAC = -1;     // main thread
     uint32_t mCACRequests = 0;      // main thread
 

@@ -6,12 +6,14 @@
 #include "code/sim/Simulation.h"
 #include "code/wii/challenge/ProgressionManager.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
+#include "scaffold/GameModule.h"
 #include "vykgenerated/eventsys/Messages.h"
 
 namespace Vyk::MemCard {
 
 namespace {
 std::atomic<int> sProfileLoads{0};
+std::atomic<int> sReplayLoads{0};
 }
 
 void AnnounceProfileLoaded(bool succeeded) {
@@ -34,5 +36,12 @@ void AnnounceCACLoaded() {
 }
 
 int AnnouncedProfileLoads() { return sProfileLoads.load(); }
+
+void AnnounceReplayLoaded() {
+    ++sReplayLoads;
+    if (GameModule* game = GameModule::sRunning) game->ReplayLoaded();
+}
+
+int AnnouncedReplayLoads() { return sReplayLoads.load(); }
 
 }  // namespace Vyk::MemCard

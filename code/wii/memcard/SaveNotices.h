@@ -9,7 +9,10 @@ namespace Vyk::MemCard {
 void AnnounceProfileLoaded(bool succeeded);
 // The created skater of a profile was read: cMsgCACLoadComplete on the challenge queue.
 void AnnounceCACLoaded();
+// A replay's frames are in the frame store: the running game module opens the replay editor.
+void AnnounceReplayLoaded();
 // Counts of the announcements made so far (tests).
 int AnnouncedProfileLoads();
+int AnnouncedReplayLoads();
 
 }  // namespace Vyk::MemCard

@@ -51,6 +51,7 @@ public:
 
     // The board object.
     IIsland* GetPhysicsIsland() const { return mIsland; }
+    Entity* GetOwnerEntity() const { return mOwnerEntity; }  // its random generator gives the grind noise
     Mat GetTransform() const;
     Vec3 GetDeckVelocity() const;
     Mat GetEffectiveTransform() const;      // x and z negated while the board rides flipped

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include "ZadivoFormat/DataFormat.h"
@@ -13,9 +14,11 @@
 #include "physdata/InputRecords.h"
 #include "physdata/ProcessedPhysIn.h"
 #include "physout/PhysOut.h"
+#include "physout/PhysOutTuning.h"
 #include "physskateboard/Skateboard.h"
 #include "physskateboard/SkateboardBody.h"
 #include "physskeleton/SkeletonDrives.h"
+#include "physsystems/GrindAirAdjust.h"
 #include "physsystems/Reckoning.h"
 #include "physsystems/TrajectoryLaunchInfo.h"
 #include "phystypes/IPhysical.h"
@@ -58,7 +61,63 @@ const SkeletonStepTuning kOurStepTuning{
     .mNumTrajectories = 5,
     .mConeAngleX = 10.0f,
     .mConeAngleZ = 15.0f,
+    .mLanding =
+        {
+            .mMaxLandingSpeed = 3.0f,
+            .mGroundSpring = 150.0f,
+            .mGroundDamping = 18.0f,
+            .mGrindSpring = 200.0f,
+            .mGrindDamping = 22.0f,
+            .mManualSpring = 120.0f,
+            .mManualDamping = 16.0f,
+            .mRestHeight = 0.9f,
+            .mMinHeight = 0.55f,
+            .mGroundEndTime = 0.3f,
+            .mGrindSettleTime = 0.25f,
+            .mGrindHeightBand = 0.005f,
+            .mManualWeightX = {0.0f, 0.2f, 0.6f, 1.0f},
+            .mManualWeightY = {1.0f, 1.0f, 0.5f, 0.0f},
+            .mGrindWeightX = {0.0f, 0.5f, 1.0f, 1.5f},
+            .mGrindWeightY = {1.0f, 0.8f, 0.4f, 0.0f},
+            .mCoffinDuration = 1.0f,
+            .mCoffinSpeedScale = 3.0f,
+            .mCoffinHeightOffset = 0.3f,
+            .mCoffinBlendSteps = 10,
+            .mCoffinOffsetX = {0.0f, 0.2f, 0.5f, 1.0f},
+            .mCoffinOffsetY = {0.0f, -0.08f, -0.03f, 0.0f},
+        },
 };
+
+void CopyGraph(const Attrib::Gen::PointGraph4& g, float (&x)[4], float (&y)[4]) {
+    for (int i = 0; i < 4; ++i) {
+        x[i] = g.mX[i];
+        y[i] = g.mY[i];
+    }
+}
+
+LandingAdjustTuning LandingAdjustTuningFrom(const Attrib::Gen::physics_animation& a) {
+    LandingAdjustTuning t;
+    t.mMaxLandingSpeed = float(a.LandingMaxSpeed());
+    t.mGroundSpring = float(a.LandingGroundSpring());
+    t.mGroundDamping = float(a.LandingGroundDamping());
+    t.mGrindSpring = float(a.LandingGrindSpring());
+    t.mGrindDamping = float(a.LandingGrindDamping());
+    t.mManualSpring = float(a.LandingManualSpring());
+    t.mManualDamping = float(a.LandingManualDamping());
+    t.mRestHeight = float(a.LandingRestHeight());
+    t.mMinHeight = float(a.LandingMinHeight());
+    t.mGroundEndTime = float(a.LandingGroundEndTime());
+    t.mGrindSettleTime = float(a.LandingGrindSettleTime());
+    t.mGrindHeightBand = float(a.LandingGrindHeightBand());
+    CopyGraph(a.LandingManualWeightGraph(), t.mManualWeightX, t.mManualWeightY);
+    CopyGraph(a.LandingGrindWeightGraph(), t.mGrindWeightX, t.mGrindWeightY);
+    t.mCoffinDuration = float(a.CoffinDuration());
+    t.mCoffinSpeedScale = float(a.CoffinSpeedScale());
+    t.mCoffinHeightOffset = float(a.CoffinHeightOffset());
+    t.mCoffinBlendSteps = int32_t(a.CoffinBlendSteps());
+    CopyGraph(a.CoffinOffsetGraph(), t.mCoffinOffsetX, t.mCoffinOffsetY);
+    return t;
+}
 
 // Running out of physics memory for an owned object is fatal, as for the records.
 template <typename T, typename... Args> T* NewOwned(const char* tag, Args&&... args) {
@@ -85,6 +144,12 @@ SkelVector3 Normalised(const SkelVector3& v) {
 }
 
 bool Finite(const SkelVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(const SkelMatrix& m) { return Finite(m.xAxis) && Finite(m.yAxis) && Finite(m.zAxis) && Finite(m.wAxis); }
+
+// A tuning bound used as a clamp's limit: a negative or non-finite one allows nothing.
+float NonNegative(float v) { return v > 0.0f && std::isfinite(v) ? v : 0.0f; }
+
+float Curve(const float (&x)[4], const float (&y)[4], float at) { return PointGraphEval::Evaluate(4, x, y, at); }
 
 }  // namespace skeleton_step
 }  // namespace
@@ -94,18 +159,16 @@ const SkeletonStepTuning& DefaultSkeletonStepTuning() { return skeleton_step::kO
 SkeletonStepTuning SkeletonStepTuningFromAttributes() {
     using namespace Attrib::Gen;
     SkeletonStepTuning t = skeleton_step::kOurStepTuning;
-    if (const physics_animation a(kDefaultCollectionKey, 0); a.GetCollectionPtr())
+    if (const physics_animation a(kDefaultCollectionKey, 0); a.GetCollectionPtr()) {
         t.mBoardAnimatingThreshold = float(a.BoardAnimatingThreshold());
+        t.mLanding = skeleton_step::LandingAdjustTuningFrom(a);
+    }
     if (const animation a(kDefaultCollectionKey, 0); a.GetCollectionPtr()) t.mPresentPhysicsPose = a.PresentPhysicsPose();
     if (const physics_skeleton a(kDefaultCollectionKey, 0); a.GetCollectionPtr()) {
         t.mTruckTiltGain = float(a.TruckTiltGain());
         t.mTruckTiltLimit = float(a.TruckTiltLimit());
         t.mWheelCompressionLimit = float(a.WheelCompressionLimit());
-        const PointGraph4& g = a.FeetIKCompressionGraph();
-        for (int i = 0; i < 4; ++i) {
-            t.mFeetIKCompressionX[i] = g.mX[i];
-            t.mFeetIKCompressionY[i] = g.mY[i];
-        }
+        skeleton_step::CopyGraph(a.FeetIKCompressionGraph(), t.mFeetIKCompressionX, t.mFeetIKCompressionY);
         t.mFeetIKCompressionThreshold = float(a.FeetIKCompressionThreshold());
     }
     if (const physics_trajectory a(kDefaultCollectionKey, 0); a.GetCollectionPtr()) {
@@ -266,8 +329,9 @@ void Skeleton::ProcessData(AnimOutPhysIn* animOutPhysIn, ProcessedPhysIn* in, An
     }
 
     mSkeletonIK->CalculateTargetTransforms(pose, mAnimOutPhysIn->mSize);
-    // The grind air adjustment, the landing adjustment and the board offset go here once the
-    // grind states exist; until then the animated board is used as it comes.
+    UpdateGrindAirAdjust();
+    UpdateLandingAdjust(*in);
+    UpdateSkateboardOffsetTransform();
     mSkeletonState.UpdateAnimRecord(mAnimVolumesPoseBuffer, mAnimToBoardPos);
 
     mHipsTransformAnim = mAnimVolumesPoseBuffer[S::PART_HIPS];
@@ -300,6 +364,199 @@ SkelMatrix Skeleton::GetEffectiveAnimToWorldTransform() const {
         m.zAxis = m.zAxis * -1.0f;
     }
     return m;
+}
+
+void Skeleton::SetSkateboardOffsetTransform(const SkelMatrix& m) {
+    mSkateboardOffsetTransform = m;
+    mSkateboardOffsetTransformJustSet = true;
+    mSkateboardOffsetTransformActiveCount = kSkateboardOffsetSteps;
+}
+
+void Skeleton::SetSkateboardOffsetY(float y, float count) {
+    // Whole steps, so that the countdown ends on 0 and its last factor is 0.
+    const float steps = count > 0.0f ? std::ceil(std::min(count, kMaxOffsetSteps)) : 0.0f;
+    if (!(steps > 0.0f) || !std::isfinite(y)) return;
+    mSkateboardOffsetTransform.wAxis.y = y;
+    mSkateboardOffsetTransformYPosJustSet = true;
+    mSkateboardOffsetTransformYPosActiveCount = steps;
+}
+
+void Skeleton::UpdateGrindAirAdjust() {
+    if (!mGrindAirAdjust) return;
+    const GrindAirAdjustOut out = mGrindAirAdjust->UpdateGrindAdjust(mAnimToWorldTransform);
+    if (!out.mAdjustmentRequired) return;
+    const SkelVector3 offset = TransformVector(out.mOffset, mWorldToAnimTransform);
+    // Only the turn of the roll: the board turns about its own position.
+    const SkelVector3 rail = skeleton_step::Normalised(out.mGrindDirection);
+    SkelMatrix roll = mAnimToWorldTransform * zt::math::fpu::Matrix44AffineFromAxisRotationAngle(rail, out.mOrientationEuler.x) *
+                      mWorldToAnimTransform;
+    roll.wAxis = SkelVector3(0.0f, 0.0f, 0.0f);
+    const SkelMatrix yaw = zt::math::fpu::Matrix44AffineFromYRotationAngle(out.mOrientationEuler.y);
+    const SkelVector3 board = mAnimVolumesPoseBuffer[S::PART_SKATEBOARD_ROOT].wAxis;
+    const SkelMatrix m = skeleton_step::Translation(board * -1.0f) * roll * yaw * skeleton_step::Translation(offset + board);
+    if (!skeleton_step::Finite(m)) return;
+    SetSkateboardOffsetTransform(m);
+    SetSkateboardOffsetY(m.wAxis.y, kSkateboardOffsetSteps);
+}
+
+float Skeleton::AnimatedComHeightOverBoard() const {
+    float com = 0.0f;
+    for (int i = 0; i < kNumParts; ++i) com += mAnimVolumesPoseBuffer[i].wAxis.y * mSkeletonState.mFractionalPartMass[i];
+    return com - mAnimVolumesPoseBuffer[S::PART_SKATEBOARD_ROOT].wAxis.y;
+}
+
+void Skeleton::UpdateLandingAdjust(const ProcessedPhysIn& in) {
+    LandingAdjustData& d = mLandingAdjustData;
+    const eFilteredPhysicsState f = in.mFilteredPhysicsState, last = d.mLastPhysicsFilteredState;
+    const bool landed = last == FILTERED_PHYSICS_STATE_AIR && f == FILTERED_PHYSICS_STATE_GROUND;
+    const bool groundLanding = landed && in.mIsPlayingLanding;
+    const bool manualLanding = landed && in.mBalance != 0.0f;
+    const bool grindLanding = last == FILTERED_PHYSICS_STATE_AIR && f == FILTERED_PHYSICS_STATE_GRIND && !in.mIsGrabbing;
+    const bool coffin = in.mIsInCoffin && (grindLanding || landed);
+    const bool leavingCoffin = in.mIsGenerallyDoingCoffin && !in.mIsInCoffin;
+    const SkelVector3& up = in.mUpVector;
+    float v = Dot(mCentreOfMassVel, up);
+    if (!std::isfinite(v)) v = 0.0f;
+
+    if (leavingCoffin) d.mDoLandingAdjust = false;
+    bool firstGroundStep = false;
+    if (!d.mDoLandingAdjust && !leavingCoffin && (groundLanding || coffin || manualLanding || grindLanding)) {
+        d.mType = coffin ? COFFIN : manualLanding ? MANUAL : groundLanding ? GROUND : GRIND;
+        d.mTime = 0.0f;
+        const float maxSpeed = skeleton_step::NonNegative(mTuning.mLanding.mMaxLandingSpeed);
+        const float startVel = d.mType == GRIND || d.mType == COFFIN ? d.mSecondLastComVel : v;
+        d.mYVel = std::clamp(startVel, -maxSpeed, 0.0f);
+        const PhysRecord& phys = mSkeletonState.mPhysRecord;
+        d.mYPos = Dot(phys.mCentreOfMass - phys.mTransform[S::PART_SKATEBOARD_ROOT].wAxis, up);
+        d.mLastAnimPos = std::numeric_limits<float>::max();
+        d.mDoLandingAdjust = std::isfinite(d.mYPos);
+        firstGroundStep = d.mType == GROUND;
+    }
+    if (d.mDoLandingAdjust) RunLandingAdjust(in, firstGroundStep);
+    d.mLastPhysicsFilteredState = f;
+    d.mSecondLastComVel = v;
+}
+
+void Skeleton::RunLandingAdjust(const ProcessedPhysIn& in, bool firstGroundStep) {
+    using skeleton_step::Curve;
+    const LandingAdjustTuning& t = mTuning.mLanding;
+    LandingAdjustData& d = mLandingAdjustData;
+    const eFilteredPhysicsState f = in.mFilteredPhysicsState;
+    const float maxSpeed = skeleton_step::NonNegative(t.mMaxLandingSpeed);
+    const float h = AnimatedComHeightOverBoard();
+
+    float k = 0.0f, c = 0.0f, w = 1.0f;
+    bool ended = false;
+    switch (d.mType) {
+        case GROUND:
+            k = t.mGroundSpring;
+            c = t.mGroundDamping;
+            ended = f != FILTERED_PHYSICS_STATE_GROUND || !in.mIsPlayingLanding;
+            break;
+        case GRIND:
+            k = t.mGrindSpring;
+            c = t.mGrindDamping;
+            w = Curve(t.mGrindWeightX, t.mGrindWeightY, d.mTime);
+            ended = f != FILTERED_PHYSICS_STATE_GRIND;
+            break;
+        case MANUAL:
+            k = t.mManualSpring;
+            c = t.mManualDamping;
+            w = Curve(t.mManualWeightX, t.mManualWeightY, d.mTime);
+            ended = f != FILTERED_PHYSICS_STATE_GROUND;
+            break;
+        case COFFIN:
+            ended = !(f == FILTERED_PHYSICS_STATE_GROUND && d.mTime <= t.mCoffinDuration && in.mIsInCoffin);
+            break;
+    }
+
+    if (d.mType == COFFIN) {
+        const float share = TuningRatio(d.mTime, t.mCoffinDuration, "physics_animation CoffinDuration");
+        const float depth = std::clamp(TuningRatio(std::fabs(d.mYVel), t.mCoffinSpeedScale, "physics_animation CoffinSpeedScale"),
+                                       0.0f, 1.0f);
+        d.mYPos = Curve(t.mCoffinOffsetX, t.mCoffinOffsetY, share) * depth + t.mCoffinHeightOffset;
+    } else {
+        float target = t.mRestHeight;
+        if (d.mType == GRIND) {
+            if (d.mTime <= t.mGrindSettleTime) {
+                d.mDesiredComForGrind = t.mRestHeight;
+            } else {
+                const float band = skeleton_step::NonNegative(t.mGrindHeightBand);
+                d.mDesiredComForGrind = std::clamp(h, d.mDesiredComForGrind - band, d.mDesiredComForGrind + band);
+            }
+            target = d.mDesiredComForGrind;
+        }
+        const float x = d.mYPos - target;
+        const float a = -k * x - c * d.mYVel;
+        const float upper = d.mType == GROUND ? 0.0f : maxSpeed;
+        const float vel = std::clamp(d.mYVel + a * (1.0f / 60.0f), -maxSpeed, upper);
+        d.mYPos = std::max(target + x + (d.mYVel + vel) * 0.5f * (1.0f / 60.0f), t.mMinHeight);
+        d.mYVel = vel;
+    }
+
+    float offset = h - d.mYPos;
+    if (firstGroundStep) offset = std::max(offset + std::clamp(0.015f * d.mYVel, -0.1f, 0.0f), 0.0f);
+    if (d.mType == GROUND && d.mTime > t.mGroundEndTime && d.mLastAnimPos < h && offset > 0.0f) ended = true;
+    if (d.mType == GRIND && in.mIsGrabbing) ended = true;
+    if (d.mTime >= kMaxLandingTime) ended = true;
+    if (!std::isfinite(w)) w = 0.0f;
+
+    // A spring that tuning has blown up stops without a trace, whatever the animation asks.
+    if (!std::isfinite(offset) || !std::isfinite(d.mYVel)) {
+        d.mDoLandingAdjust = false;
+        return;
+    }
+    if ((ended || w < 0.05f) && !in.mPrepareJump) {
+        d.mDoLandingAdjust = false;
+        return;
+    }
+    float steps = d.mType == COFFIN ? float(t.mCoffinBlendSteps) : kSkateboardOffsetSteps;
+    if (in.mPrepareJump) {
+        steps = kJumpHandOverSteps;
+        d.mDoLandingAdjust = false;
+    }
+    SetSkateboardOffsetY(offset * w, steps);
+    d.mLastAnimPos = h;
+    d.mTime = std::min(d.mTime + 1.0f / 60.0f, kMaxLandingTime);
+}
+
+void Skeleton::UpdateSkateboardOffsetTransform() {
+    SkelMatrix& m = mSkateboardOffsetTransform;
+    bool active = false;
+    float& n = mSkateboardOffsetTransformActiveCount;
+    if (n > 0.0f) {
+        active = true;
+        if (!mSkateboardOffsetTransformJustSet) {
+            const float left = std::max(n - 1.0f, 0.0f);
+            const float w = (left / n) * (left / n);
+            const SkelMatrix identity = IdentityMatrix();
+            m.wAxis.x *= w;
+            m.wAxis.z *= w;
+            SkelMatrix axes(m.xAxis * w + identity.xAxis * (1.0f - w), m.yAxis * w + identity.yAxis * (1.0f - w),
+                            m.zAxis * w + identity.zAxis * (1.0f - w), SkelVector3(0.0f, 0.0f, 0.0f));
+            axes = zt::math::fpu::OrthoNormalize(axes);
+            // The last step lands on identity exactly; a blend through a half turn has no axes.
+            if (left == 0.0f || !skeleton_step::Finite(axes)) axes = identity;
+            m = SkelMatrix(axes.xAxis, axes.yAxis, axes.zAxis, m.wAxis);
+            n = left;
+        }
+    }
+    float& ny = mSkateboardOffsetTransformYPosActiveCount;
+    if (ny > 0.0f) {
+        active = true;
+        if (!mSkateboardOffsetTransformYPosJustSet) {
+            const float left = std::max(ny - 1.0f, 0.0f);
+            m.wAxis.y *= (left / ny) * (left / ny);
+            ny = left;
+        }
+    }
+    if (active) {
+        SkelMatrix& board = mAnimVolumesPoseBuffer[S::PART_SKATEBOARD_ROOT];
+        board = board * m;
+        mSkeletonIK->AddOffsetTransform(m);
+    }
+    mSkateboardOffsetTransformJustSet = false;
+    mSkateboardOffsetTransformYPosJustSet = false;
 }
 
 void Skeleton::SetPredictedBoardPos(const SkelVector3& p) {
@@ -379,7 +636,10 @@ void Skeleton::GeneralUpdate() {
     const ePhysicsState state = mProcessedPhysIn ? mProcessedPhysIn->mCurrentPhysicsState : PHYSICS_STATE_INVALID;
     if (!UpdateHookPositions()) {
         ResetSkeleton();
-        if (state != PHYSICS_STATE_TELEPORTING && state != PHYSICS_STATE_INVALID) mWantRespawn = true;
+        // A teleport moves the hooks on purpose: the body is put back on the animation, and only
+        // a jump nobody asked for is a respawn.
+        const bool teleported = mProcessedPhysIn && mProcessedPhysIn->mJustTeleported;
+        if (state != PHYSICS_STATE_TELEPORTING && state != PHYSICS_STATE_INVALID && !teleported) mWantRespawn = true;
     }
     if (state != PHYSICS_STATE_TELEPORTING) {
         HandIKItsData();

@@ -18,6 +18,7 @@
 #include "physskeleton_base/SkeletonTuning.h"
 #include "physsystems/HeadTracking.h"
 #include "physskeleton/SkeletonBody.h"
+#include "phystypes/PhysicsStates.h"
 
 namespace Zadivo {
 struct HierarchyData;
@@ -43,6 +44,27 @@ struct AnimOutPhysIn;
 struct ProcessedPhysIn;
 struct TrajectoryLaunchInfo;
 
+// The landing spring and the coffin's height (physics_animation). Springs are k (1/s²) and c
+// (1/s) on the height of the centre of mass over the board part; curves are 4 points, x then y.
+struct LandingAdjustTuning {
+    float mMaxLandingSpeed = 0.0f;     // m/s, the spring's speed either way
+    float mGroundSpring = 0.0f, mGroundDamping = 0.0f;
+    float mGrindSpring = 0.0f, mGrindDamping = 0.0f;
+    float mManualSpring = 0.0f, mManualDamping = 0.0f;
+    float mRestHeight = 0.0f;          // m
+    float mMinHeight = 0.0f;           // m
+    float mGroundEndTime = 0.0f;       // s: a ground landing may end once the animation rises after it
+    float mGrindSettleTime = 0.0f;     // s: the grind's rest height is held this long
+    float mGrindHeightBand = 0.0f;     // m: then it follows the animation by at most this a step
+    float mManualWeightX[4] = {}, mManualWeightY[4] = {};  // by seconds since the landing
+    float mGrindWeightX[4] = {}, mGrindWeightY[4] = {};
+    float mCoffinDuration = 0.0f;      // s
+    float mCoffinSpeedScale = 0.0f;    // m/s of landing speed for the full dip
+    float mCoffinHeightOffset = 0.0f;  // m: the lying height
+    int32_t mCoffinBlendSteps = 0;     // steps the coffin's offset fades over
+    float mCoffinOffsetX[4] = {}, mCoffinOffsetY[4] = {};  // dip (m) by the share of the duration
+};
+
 // What the skeleton itself reads of physics_animation, animation, physics_skeleton and
 // physics_trajectory (the body, drives, IK and head tracking have their own records).
 struct SkeletonStepTuning {
@@ -57,6 +79,7 @@ struct SkeletonStepTuning {
     int32_t mNumTrajectories = 1;           // candidates when the input asks for several
     float mConeAngleX = 0.0f;               // degrees
     float mConeAngleZ = 0.0f;               // degrees
+    LandingAdjustTuning mLanding;
 };
 
 // Every record the skeleton and what it owns are built with.
@@ -78,6 +101,25 @@ public:
         FORCE_PHYSICS_SKATEBOARD = 1,
         FORCE_ANIM_SKATEBOARD = 2,
     };
+    enum eLandingAdjustType : int32_t { GROUND = 0, GRIND = 1, MANUAL = 2, COFFIN = 3 };
+
+    // The spring laid over the animation after a landing or in a coffin.
+    struct LandingAdjustData {
+        bool mDoLandingAdjust = false;
+        eLandingAdjustType mType = GROUND;
+        float mTime = 0.0f;             // s since the start, at most the 1.5 s an adjustment may run
+        float mYPos = 0.0f;             // m: the spring's centre of mass over the board part
+        float mYVel = 0.0f;             // m/s
+        float mSecondLastComVel = 0.0f; // m/s along up, one step earlier
+        float mLastAnimPos = 3.40282347e38f;  // the animated height of the last step (none yet)
+        eFilteredPhysicsState mLastPhysicsFilteredState = FILTERED_PHYSICS_STATE_INVALID;
+        float mDesiredComForGrind = 0.0f;  // m: the rest height of a grind landing
+    };
+
+    static constexpr float kSkateboardOffsetSteps = 15.0f;  // a fresh offset fades over these
+    static constexpr float kJumpHandOverSteps = 6.0f;       // a jump fades a landing this fast
+    static constexpr float kMaxOffsetSteps = 90.0f;         // no fade is longer than 1.5 s
+    static constexpr float kMaxLandingTime = 1.5f;          // s
 
     // The island is the owner's physics world. The head tracking and the IK come from the physics
     // memory category (running out of it is fatal); the grind air adjuster may be null.
@@ -139,10 +181,18 @@ public:
     void SetPhysicsAnimationState(PhysicsAnimationState s) { mPhysAnimState = s; }
     // The known-air state sets this during its first moments, so that the board's error is added.
     void SetAddSkateboardErrorToSkeleton(bool on) { mAddSkateboardErrorToSkeleton = on; }
+    // Off while a state wants the presented trucks untilted by the physical wheels.
+    void SetUsePhysicsTruckTilt(bool on) { mUsePhysicsTruckTilt = on; }
+    bool GetUsePhysicsTruckTilt() const { return mUsePhysicsTruckTilt; }
     // A state that knows where the board will be this step (read once by the next root update).
     void SetPredictedBoardPos(const SkelVector3& p);
     void AddOffsetToHooks(const SkelVector3& v);
     void UseSkateboardError();
+    // The animated board's offset: at full strength on the step it is set, then fading to identity
+    // over 15 steps. The y part has a countdown of its own (whole steps, at most 90; a count that
+    // is not a positive number sets none).
+    void SetSkateboardOffsetTransform(const SkelMatrix& m);
+    void SetSkateboardOffsetY(float y, float count);
 
     // Queries.
     bool IsSkeletonInCollision() const;
@@ -184,6 +234,10 @@ public:
     bool IsTeleportResetPending() const { return mTeleportReset; }
     bool NeedsAirCollision() const { return mNeedAirCollision; }
     bool GetAddSkateboardErrorToSkeleton() const { return mAddSkateboardErrorToSkeleton; }
+    const LandingAdjustData& GetLandingAdjustData() const { return mLandingAdjustData; }
+    const SkelMatrix& GetSkateboardOffsetTransform() const { return mSkateboardOffsetTransform; }
+    float GetSkateboardOffsetActiveCount() const { return mSkateboardOffsetTransformActiveCount; }
+    float GetSkateboardOffsetYActiveCount() const { return mSkateboardOffsetTransformYPosActiveCount; }
     // The presented rotations of the last hand-back: wheel spin (board wheels 1-4) and truck tilt
     // (0 front, 1 back), radians; the wheels' compressions, m.
     float GetWheelSpin(int wheel) const { return mWheelSpin[wheel]; }
@@ -201,8 +255,14 @@ public:
     void ResetSkeleton();
     void CalculateHookToHips();
     void UpdatePoseBuffer();
+    // The three corrections of the animated board inside ProcessData, in this order.
+    void UpdateGrindAirAdjust();
+    void UpdateLandingAdjust(const ProcessedPhysIn& in);
+    void UpdateSkateboardOffsetTransform();
 
 private:
+    void RunLandingAdjust(const ProcessedPhysIn& in, bool firstGroundStep);
+    float AnimatedComHeightOverBoard() const;
     void CreateOwnedObjects();
     void UpdatePhysicsRecords();
     void UpdateRecords(float dt);
@@ -265,6 +325,7 @@ private:
     bool mTeleportReset = false;
     bool mUsePhysicsTruckTilt = true;
     bool mWantRespawn = false;
+    LandingAdjustData mLandingAdjustData;
     IActorQuery* mIActorQuery;
     float mWheelSpin[4] = {};
     float mTruckTilt[2] = {};

@@ -163,6 +163,11 @@ public:
     const tTrajectory& GetWinningTrajectoryCOM() const { return mWinningTrajectoryCOM; }
     const GrindPrimitive& GetGrindPrimitive() const { return mGrindPrimitive; }
     const Vec3& GetStartTrajectoryPos() const { return mStartTrajectoryPos; }
+    // What the known-air state reads of the chosen flight: the board at launch, the centre of mass
+    // in the launch frame and the orientations a targeted rail allows.
+    const Vec3& GetStartBoardPos() const { return mStartBoardPos; }
+    const Vec3& GetCOMPosLocalSpace() const { return mCOMPosLocalSpace; }
+    const PossibleGrindOrientations& GetPossibleGrindOrientations() const { return *mPossibleGrindOrientations; }
     const TrajectoryLaunchInfo& GetLaunchInfo() const { return mLaunchInfo; }
     const TrajectoryTuning& GetTuning() const { return mTuning; }
 

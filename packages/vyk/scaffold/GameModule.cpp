@@ -373,7 +373,7 @@ void GameModule::Update() {
         if (TheGameInfo().gameMode == BE::GM_Replay) {
             if (GameMemCardMan* saves = SingletonHolder<GameMemCardMan>::Get()) {
                 const BE::ReplayBackEnd* replays = BE::BackEndManager::Get<BE::ReplayBackEnd>();
-                saves->LoadReplayFrameData(replays ? replays->mCurrentReplayNumber : 0);
+                saves->LoadReplayFrameData(replays ? replays->currentReplayNumber.load() : 0);
             }
             if (PauseMan* pause = ThePauseMan()) pause->Push(kPAUSE_STATE_REPLAYLOAD);
         }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -362,6 +363,41 @@ TEST_F(Flash, CallsAreCountedAndAPowerCutCanLandBeforeAnyOfThem) {
     EXPECT_EQ(Store("profiles", b), NAND_RESULT_OK) << "a cut past the operation's calls never fires within it";
     EXPECT_FALSE(platform::nand::PowerIsCut());
     platform::nand::ClearFaults();
+}
+
+TEST_F(Flash, ZeroBlocksAndPartialRewritesKeepEveryByteAndTheBlockCount) {
+    // A created file of zero blocks, then data in its middle, then a rewrite of one part only.
+    ASSERT_EQ(NANDCreate("replay0", NAND_PERM_OWNER_READ | NAND_PERM_OWNER_WRITE, 0), NAND_RESULT_OK);
+    const std::vector<uint8_t> zeros(NAND_BLOCK_SIZE, 0);
+    NANDFileInfo info;
+    ASSERT_EQ(NANDOpen("replay0", &info, NAND_ACCESS_RW), NAND_RESULT_OK);
+    platform::nand::ResetCallCount();
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(NANDWrite(&info, zeros.data(), NAND_BLOCK_SIZE), int32_t(NAND_BLOCK_SIZE));
+    EXPECT_EQ(platform::nand::WriteSizes().size(), 40u);
+    EXPECT_EQ(platform::nand::WriteCalls().front(), 1u);
+    EXPECT_EQ(platform::nand::WriteCalls().back(), 40u);
+    ASSERT_EQ(NANDClose(&info), NAND_RESULT_OK);
+    std::vector<uint8_t> expected(40 * NAND_BLOCK_SIZE, 0);
+    EXPECT_EQ(Load("replay0"), expected);
+    EXPECT_EQ(platform::nand::HomeUsage().blocks, 40u);
+    const std::vector<uint8_t> middle = Pattern(3 * NAND_BLOCK_SIZE + 5, 9);
+    ASSERT_EQ(NANDOpen("replay0", &info, NAND_ACCESS_RW), NAND_RESULT_OK);
+    ASSERT_EQ(NANDSeek(&info, 17 * int32_t(NAND_BLOCK_SIZE) + 3, NAND_SEEK_SET), 17 * int32_t(NAND_BLOCK_SIZE) + 3);
+    ASSERT_EQ(NANDWrite(&info, middle.data(), uint32_t(middle.size())), int32_t(middle.size()));
+    ASSERT_EQ(NANDClose(&info), NAND_RESULT_OK);
+    std::copy(middle.begin(), middle.end(), expected.begin() + 17 * NAND_BLOCK_SIZE + 3);
+    EXPECT_EQ(Load("replay0"), expected);
+    // Zeros written over data replace it; zeros past the end lengthen the file.
+    ASSERT_EQ(NANDOpen("replay0", &info, NAND_ACCESS_RW), NAND_RESULT_OK);
+    ASSERT_EQ(NANDSeek(&info, 18 * int32_t(NAND_BLOCK_SIZE), NAND_SEEK_SET), 18 * int32_t(NAND_BLOCK_SIZE));
+    ASSERT_EQ(NANDWrite(&info, zeros.data(), NAND_BLOCK_SIZE), int32_t(NAND_BLOCK_SIZE));
+    ASSERT_EQ(NANDSeek(&info, 0, NAND_SEEK_END), 40 * int32_t(NAND_BLOCK_SIZE));
+    ASSERT_EQ(NANDWrite(&info, zeros.data(), 100), 100);
+    ASSERT_EQ(NANDClose(&info), NAND_RESULT_OK);
+    std::fill(expected.begin() + 18 * NAND_BLOCK_SIZE, expected.begin() + 19 * NAND_BLOCK_SIZE, 0);
+    expected.resize(expected.size() + 100, 0);
+    EXPECT_EQ(Load("replay0"), expected);
+    EXPECT_EQ(platform::nand::HomeUsage().blocks, 41u);
 }
 
 TEST_F(Flash, NoFreeBlocksFailsTheWriteAndKeepsTheFile) {

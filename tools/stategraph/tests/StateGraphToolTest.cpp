@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -244,11 +245,46 @@ TEST(StateGraphCommand, CheckListsUnknownClassesDisabledTransitionsAndMissingAtt
     }
 }
 
-// The demo disc's two graphs: "check" finds nothing in them, and the twin the disc holds builds the
-// tree the XML builds.
+// An element tree as a stream of lines, one an element ("depth tag name=value ..."), with each
+// include's file name as the game reads it (the twin holds the full path, the XML the relative one).
+void ElementStream(const sg::Element& e, int depth, std::string& out) {
+    out += std::to_string(depth) + " " + e.tag;
+    for (const auto& [name, value] : e.attributes) {
+        const bool relative = e.tag == "include" && name == "filename" && value.rfind("data/", 0) != 0;
+        out += " " + name + "=" + (relative ? "data/state/" + value : value);
+    }
+    out += "\n";
+    for (const sg::Element& child : e.children) ElementStream(child, depth + 1, out);
+}
+
+std::string ReadDiscFile(const std::string& name) {
+    std::string text;
+    if (std::FILE* f = std::fopen((std::string(CORVALO_DEMO_DISC) + "/" + name).c_str(), "rb")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+// The demo disc's graphs and the trick file they include: "check" finds nothing in them, the twin
+// the disc holds reads back as the XML's element stream and builds the tree the XML builds.
 TEST(StateGraphCommand, DemoGraphsCheckCleanAndTheirTwinsMatch) {
-    for (const std::string graph : {"data/state/ActionGraph_OnBoard", "data/state/MotionGraph_OnBoard"}) {
+    for (const std::string graph :
+         {"data/state/ActionGraph_OnBoard", "data/state/MotionGraph_OnBoard", "data/state/tricks/FlipTrick"}) {
         const std::string xml = graph + ".xml", twin = graph + ".stategraph";
+        std::vector<sg::Element> top;
+        sg::Element binary;
+        std::string error;
+        ASSERT_TRUE(sg::ReadXml(ReadDiscFile(xml), top, error)) << graph << ": " << error;
+        ASSERT_FALSE(top.empty()) << graph;
+        const std::string bytes = ReadDiscFile(twin);
+        ASSERT_TRUE(sg::ReadBinary(std::vector<uint8_t>(bytes.begin(), bytes.end()), binary, error)) << graph << ": " << error;
+        std::string streams[2];
+        ElementStream(top[0], 0, streams[0]);
+        ElementStream(binary, 0, streams[1]);
+        EXPECT_GT(streams[0].size(), 100u) << graph;
+        EXPECT_EQ(streams[0], streams[1]) << graph;
         const char* check[] = {"corvalo-tool", "stategraph", "check", "--disc", CORVALO_DEMO_DISC, xml.c_str()};
         testing::internal::CaptureStdout();
         EXPECT_EQ(corvalo::tools::RunTool(6, check), 0) << graph;
@@ -260,7 +296,7 @@ TEST(StateGraphCommand, DemoGraphsCheckCleanAndTheirTwinsMatch) {
             EXPECT_EQ(corvalo::tools::RunTool(6, tree), 0) << tree[5];
             trees[i] = testing::internal::GetCapturedStdout();
         }
-        EXPECT_NE(trees[0].find("state OnBoard"), std::string::npos) << trees[0];
+        EXPECT_NE(trees[0].find("state "), std::string::npos) << trees[0];
         EXPECT_EQ(trees[0], trees[1]) << graph;
     }
 }

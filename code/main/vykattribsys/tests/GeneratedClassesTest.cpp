@@ -23,6 +23,7 @@
 #include "physskateboard_base/SkateboardTuning.h"
 #include "physskeleton/Skeleton.h"
 #include "physskeleton_base/SkeletonTuning.h"
+#include "physstates/PhysicsStatesTuning.h"
 #include "physsystems/HeadTracking.h"
 #include "physsystems/Pumping.h"
 #include "physsystems/Reckoning.h"
@@ -702,6 +703,41 @@ end
         EXPECT_FALSE(contest.RequiredChallengeHulls(text, 0));
     }
     corvalo::test::UnloadVault(vault);
+    corvalo::test::PutOnVaultDisc("", {});  // back to the test disc
+}
+
+// The demo vault carries the physics states' tuning with our values (docs/physics-tuning.md):
+// the ground classes, the revert, each rideable surface's slide steering and the wipeout state's.
+TEST(DemoVault, ThePhysicsStatesReadTheirTuning) {
+    Attrib::Vault* demo = LoadDemoVault();
+    ASSERT_NE(demo, nullptr);
+    {
+        namespace phys = Vyk::Physics;
+        ExpectSameWords(phys::GroundStateTuningFromAttributes(), phys::DefaultGroundStateTuning(), "ground");
+        const gen::physics_revert revert(kDefaultKey, 0);
+        ASSERT_NE(revert.GetCollectionPtr(), nullptr);
+        ExpectSameWords(phys::RevertTuningFrom(revert), phys::DefaultRevertTuning(), "revert");
+        for (const uint64_t key : {phys::kSurfaceDefaultKey, phys::kSurfaceSmoothKey, phys::kSurfaceRoughKey,
+                                   phys::kSurfaceSlowKey, phys::kSurfaceSlipperyKey, phys::kSurfaceVerySlowKey}) {
+            const gen::physics_surfaces surface(key, 0);
+            ASSERT_NE(surface.GetCollectionPtr(), nullptr);
+            ExpectSameWords(phys::SlideSurfaceTuningOf(&surface), phys::DefaultSlideSurfaceTuning(), "slide surface");
+        }
+        const gen::physics_wipeout own(kDefaultKey, 0);
+        const phys::WipeoutStateTuning read = phys::WipeoutStateTuningFrom(own);
+        const phys::WipeoutStateTuning& ours = phys::DefaultWipeoutStateTuning();
+        const float a[] = {read.mTimeToRemoveHook, read.mTimeToRemoveDrives, read.mEndWeightVel, read.mControlledWeightVel,
+                           read.mWipeoutRestingSpeed, read.mWipeoutMinTime, read.mAutoRespawnTime,
+                           read.mLivingWorldImpulseScale, read.mEndLinearDrag};
+        const float b[] = {ours.mTimeToRemoveHook, ours.mTimeToRemoveDrives, ours.mEndWeightVel, ours.mControlledWeightVel,
+                           ours.mWipeoutRestingSpeed, ours.mWipeoutMinTime, ours.mAutoRespawnTime,
+                           ours.mLivingWorldImpulseScale, ours.mEndLinearDrag};
+        for (size_t i = 0; i < std::size(a); ++i) EXPECT_FLOAT_EQ(a[i], b[i]) << "wipeout state value " << i;
+        EXPECT_EQ(read.mShowWipeoutDriveWeights, ours.mShowWipeoutDriveWeights);
+        EXPECT_FLOAT_EQ(read.mAutoRespawnTime, 3.0f);
+    }
+    demo->Deinitialize(false);
+    EXPECT_TRUE(demo->Release());
     corvalo::test::PutOnVaultDisc("", {});  // back to the test disc
 }
 

@@ -7,6 +7,7 @@
 
 #include "code/wii/be/ScreenshotBackEnd.h"
 #include "code/wii/memcard/FileProfiles.h"
+#include "code/wii/memcard/FileReplay.h"
 #include "code/wii/memcard/FileScreenshots.h"
 #include "code/wii/memcard/tests/SaveFixture.h"
 #include "dizov/MemCategoryMap.h"
@@ -22,6 +23,7 @@ using namespace Vyk::MemCard;
 using namespace corvalo::tools::save;
 using FP = FileProfiles;
 using FS = FileScreenshots;
+using FR = FileReplay;
 
 uint32_t BE32(const Bytes& b, size_t at) { return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3]; }
 Bytes Range(const Bytes& b, size_t at, size_t n) { return Bytes(b.begin() + long(at), b.begin() + long(at + n)); }
@@ -140,23 +142,23 @@ TEST_F(Builder, TheReplayFileHasItsLayout) {
     slot.chunks = {data, tooLong};
     desc.slots.push_back(slot);
     const Bytes b = BuildReplay(desc);
-    ASSERT_EQ(b.size(), size_t(kReplayBlocks) * 16384);
+    ASSERT_EQ(b.size(), size_t(FR::kBlocks) * 16384);
     EXPECT_EQ(BE32(b, 0), 52u);
-    EXPECT_EQ(BE32(b, 4), kReplayUsedBytes);
+    EXPECT_EQ(BE32(b, 4), FR::kTotalSize);
     for (uint32_t i = 0; i < 5; ++i) {
-        const size_t context = kReplayContextOffset + i * kReplayContextRecord;
+        const size_t context = FR::ContextOffset(int32_t(i));
         EXPECT_EQ(BE32(b, context), GetCRC(b.data() + context + 4, 40)) << i;
-        EXPECT_EQ(BE32(b, kReplayThumbnailOffset + i * kReplayThumbnailRecord), GetCRC(Bytes(3456, 0).data(), 3456)) << i;
-        const size_t frames = kReplayFramesOffset + i * kReplayFramesArea;
+        EXPECT_EQ(BE32(b, FR::ThumbnailOffset(int32_t(i))), GetCRC(Bytes(3456, 0).data(), 3456)) << i;
+        const size_t frames = FR::FramesOffset(int32_t(i));
         if (i != 2) {
             EXPECT_EQ(Range(b, frames, 8), Bytes(8, 0)) << "an empty stream";
         }
     }
-    const size_t context = kReplayContextOffset + 2 * kReplayContextRecord;
+    const size_t context = FR::ContextOffset(2);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[context + 4])), "RUN");
     EXPECT_EQ(BE32(b, context + 28), 7u);
     EXPECT_EQ(BE32(b, context + 40), 900u);
-    const size_t frames = kReplayFramesOffset + 2 * kReplayFramesArea;
+    const size_t frames = FR::FramesOffset(2);
     EXPECT_EQ(BE32(b, frames), GetCRC(Bytes(100, 0xAB).data(), 100));
     EXPECT_EQ(BE32(b, frames + 4), 100u);
     EXPECT_EQ(BE32(b, frames + 108 + 4), 0x40001u) << "the length as described";

@@ -1,5 +1,6 @@
 #include "code/wii/memcard/tests/SaveFixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -18,6 +19,8 @@
 #include "platform/nand/NANDHost.h"
 #include "platform/os/OSThread.h"
 #include "platform/os/OSTime.h"
+#include "code/pres/Presentation.h"
+#include "packages/vyk/dataman/tests/DataManTestSupport.h"
 #include "scaffold/Crc.h"
 
 namespace savetest {
@@ -46,6 +49,7 @@ void SaveTest::TearDown() {
 
 void SaveTest::Remount() {
     StopManager();
+    MemCard::MemCardMan::mFatalError = false;  // a reboot forgets it
     ASSERT_TRUE(platform::nand::Mount(mFolder));
 }
 
@@ -116,34 +120,86 @@ std::string SaveTest::HostFile(const char* name) const {
 }
 
 std::vector<uint8_t> SaveTest::ReadFile(const char* name) const {
-    std::ifstream in(HostFile(name), std::ios::binary | std::ios::ate);
-    if (!in) return {};
-    std::vector<uint8_t> bytes(size_t(in.tellg()));
-    in.seekg(0);
+    std::ifstream in(HostFile(name), std::ios::binary);
+    std::error_code ec;
+    const auto size = fs::file_size(HostFile(name), ec);
+    std::vector<uint8_t> bytes(ec ? 0 : size_t(size));
     in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    bytes.resize(size_t(in.gcount()));
     return bytes;
 }
 
 void SaveTest::WriteFile(const char* name, const std::vector<uint8_t>& bytes) const {
-    std::ofstream out(HostFile(name), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    // Runs of zeros stay holes, as the flash leaves them, so that large files are cheap to copy.
+    constexpr size_t kPage = 65536;
+    {
+        std::ofstream out(HostFile(name), std::ios::binary | std::ios::trunc);
+        for (size_t at = 0; at < bytes.size(); at += kPage) {
+            const size_t n = std::min(kPage, bytes.size() - at);
+            const bool zero = std::all_of(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at + n), [](uint8_t b) { return b == 0; });
+            if (zero) out.seekp(std::streamoff(at + n));
+            else out.write(reinterpret_cast<const char*>(bytes.data() + at), std::streamsize(n));
+        }
+    }
+    fs::resize_file(HostFile(name), bytes.size());
 }
 
 bool SaveTest::FileExists(const char* name) const { return fs::exists(HostFile(name)); }
 
+void PutBE32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    bytes[at] = uint8_t(value >> 24);
+    bytes[at + 1] = uint8_t(value >> 16);
+    bytes[at + 2] = uint8_t(value >> 8);
+    bytes[at + 3] = uint8_t(value);
+}
+
+uint32_t GetBE32(const std::vector<uint8_t>& bytes, size_t at) {
+    return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+}
+
 void Resign(std::vector<uint8_t>& image, int32_t slot) {
-    auto put = [&](uint32_t at, uint32_t v) {
-        image[at] = uint8_t(v >> 24);
-        image[at + 1] = uint8_t(v >> 16);
-        image[at + 2] = uint8_t(v >> 8);
-        image[at + 3] = uint8_t(v);
-    };
+    auto put = [&](uint32_t at, uint32_t v) { PutBE32(image, at, v); };
     if (slot < 0) {
         put(8, GetCRC(image.data() + FileProfiles::kHeaderCRCFrom, FileProfiles::kHeaderTablesSize));
         return;
     }
     const uint32_t at = FileProfiles::BlockOffset(slot);
     put(at, GetCRC(image.data() + at + 4, FileProfiles::kBlockSize - 4));
+}
+
+}  // namespace savetest
+
+namespace savetest {
+
+ReplayStore::ReplayStore(const DataSystem::DataManInitialization& init) {
+    DataSystem::test::UseDataManCategory();
+    mStore = std::make_unique<DataSystem::DataMan>(init);
+    mStore->Ready();
+    mProvider = std::make_unique<DataSystem::test::SizedProvideable>(*mStore, kProvider, 0, init.tempbufsize - 64);
+    mRestored = std::make_unique<DataSystem::test::RecordingRestoreable>();
+    mStore->RegisterIRestoreable(kProvider, mRestored.get());
+    Presentation* presentation = dizov::SingletonHolder<Presentation>::Get();
+    if (!presentation) presentation = dizov::SingletonHolder<Presentation>::Create(dizov::kMemCategory_System);
+    presentation->Init(mStore.get(), nullptr, 1.0f / 60.0f, nullptr, nullptr, nullptr);
+}
+
+ReplayStore::~ReplayStore() {
+    if (Presentation* presentation = dizov::SingletonHolder<Presentation>::Get()) presentation->Purge();
+    dizov::SingletonHolder<Presentation>::Destroy();
+    mStore->DeregisterIRestoreable(kProvider);
+    mProvider.reset();
+    mStore.reset();
+}
+
+void ReplayStore::Record(uint32_t steps, uint32_t bytes) {
+    mProvider->mSize = bytes;
+    for (uint32_t i = 0; i < steps; ++i) mStore->GatherAllData();
+}
+
+bool ReplayStore::Restores(uint32_t frame, uint32_t bytes) {
+    mRestored->mCalls.clear();
+    mStore->RestoreData(frame, 1.0f, 1.0f, false);
+    return mRestored->mCalls.size() == 1 && mRestored->mCalls[0].entries[0] == DataSystem::test::ExpectedRecord(frame, kProvider, bytes);
 }
 
 }  // namespace savetest

@@ -4,12 +4,19 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "code/wii/be/tests/BackEndFixture.h"
 #include "code/wii/memcard/FileProfiles.h"
 #include "code/wii/memcard/GameMemCardMan.h"
+#include "dataman/DataMan.h"
+
+namespace DataSystem::test {
+class SizedProvideable;
+class RecordingRestoreable;
+}
 
 namespace savetest {
 
@@ -42,5 +49,31 @@ protected:
 
 // Re-signs block `slot` of a profiles image (its CRC), or the header for slot -1.
 void Resign(std::vector<uint8_t>& image, int32_t slot);
+
+// The presentation with a frame store of its own, recording one provider whose record size the
+// test chooses step by step, so that replays can be saved from it and loaded back into it.
+class ReplayStore {
+public:
+    static constexpr uint32_t kProvider = 2;
+    explicit ReplayStore(const DataSystem::DataManInitialization& init = DataSystem::DataManInitialization{});
+    ~ReplayStore();
+    ReplayStore(const ReplayStore&) = delete;
+    ReplayStore& operator=(const ReplayStore&) = delete;
+
+    // `steps` more frames, each holding a record of `bytes` (the pattern of its step).
+    void Record(uint32_t steps, uint32_t bytes);
+    // Whether frame `frame` restores the record it was recorded with (`bytes` long).
+    bool Restores(uint32_t frame, uint32_t bytes);
+    DataSystem::DataMan& Store() { return *mStore; }
+
+private:
+    std::unique_ptr<DataSystem::DataMan> mStore;
+    std::unique_ptr<DataSystem::test::SizedProvideable> mProvider;
+    std::unique_ptr<DataSystem::test::RecordingRestoreable> mRestored;
+};
+
+// Writes `value` big-endian at `at`.
+void PutBE32(std::vector<uint8_t>& bytes, size_t at, uint32_t value);
+uint32_t GetBE32(const std::vector<uint8_t>& bytes, size_t at);
 
 }  // namespace savetest

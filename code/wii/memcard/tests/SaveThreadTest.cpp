@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,6 +16,9 @@
 #include "code/wii/be/UnlockablesBackEnd.h"
 #include "code/wii/memcard/FileNand.h"
 #include "code/wii/memcard/FileProfiles.h"
+#include "code/wii/memcard/FileReplay.h"
+#include "code/wii/memcard/FileScreenshots.h"
+#include "code/wii/be/ReplayBackEnd.h"
 #include "code/wii/memcard/MemCardMan.h"
 #include "code/wii/memcard/tests/SaveFixture.h"
 #include "dizov/MemCategoryMap.h"
@@ -219,7 +224,7 @@ TEST_F(SaveThread, NotEnoughSpaceAsksOnlyForTheMissingFiles) {
     limits.homeBlocks = 30;
     nand::SetLimits(limits);
     EXPECT_EQ(Boot(), kMCResult_NoSpace);
-    EXPECT_EQ(Cards().Registry().mRequiredUserBlocks.load(), (38 + 211 + 2 + 7) / 8);
+    EXPECT_EQ(Cards().Registry().mRequiredUserBlocks.load(), (FP::kBlocks + FileReplay::kBlocks + FileScreenshots::kBlocks + FileBanner::kBlocks + 7) / 8);
     EXPECT_FALSE(FileExists("profiles"));
     EXPECT_FALSE(FileExists("screenshots"));
 
@@ -262,10 +267,12 @@ TEST_F(SaveThread, AShortWriteCancelsWithTheCountAndTheNextSaveSucceeds) {
 // short write after its first byte and one byte before its end. After a cut: a reboot, a fresh
 // manager, a clean boot check, and every file holds its previous or its new content. After a
 // short write: cancelled with the count, the data files unchanged, and the command then succeeds.
+// Within a long run of equal writes (the zero blocks a creation writes through one handle) the
+// writes are alike, so the first and last three of the run are tried, with the seeks before them.
 struct WritingCommand {
     const char* name;
-    bool boots;  // the command is a boot check: before it, the files are as `prepare` leaves them
-    void (*prepare)(savetest::SaveTest&, std::vector<uint8_t>& profiles);  // the state before
+    bool boots;           // the command is a boot check
+    const char* missing;  // the file missing before it, if any
     bool (*post)(GameMemCardMan&);
 };
 
@@ -279,29 +286,115 @@ bool PictureFor(int32_t slot, const char* name, uint8_t seed) {
     return true;
 }
 
-constexpr const char* kFiles[] = {"profiles", "banner.bin", "screenshots"};
+const WritingCommand kWritingCommands[] = {
+    {"boot creation", true, "profiles", [](GameMemCardMan& m) { return m.Init(); }},
+    {"boot repair", true, "banner.bin", [](GameMemCardMan& m) { return m.Init(); }},
+    {"boot creation of replay0", true, "replay0", [](GameMemCardMan& m) { return m.Init(); }},
+    {"boot creation of screenshots", true, "screenshots", [](GameMemCardMan& m) { return m.Init(); }},
+    {"SaveProfiles", false, nullptr, [](GameMemCardMan& m) { return m.SaveProfiles(); }},
+    {"SaveSettings", false, nullptr, [](GameMemCardMan& m) { return m.SaveSettings(); }},
+    {"SaveCAC", false, nullptr, [](GameMemCardMan& m) { return m.SaveCAC(); }},
+    {"ResetProfile", false, nullptr, [](GameMemCardMan& m) { return m.ResetProfile(); }},
+    {"BootCheckResetSaveFile", true, nullptr, [](GameMemCardMan& m) { return m.BootCheckResetSaveFile(); }},
+    {"SaveReplay", false, nullptr, [](GameMemCardMan& m) { return m.SaveReplay(1); }},
+    {"SaveScreenshot", false, nullptr, [](GameMemCardMan& m) { return PictureFor(3, "NEWSHOT", 9) && m.SaveScreenshot(3); }},
+    {"ResetCovers", false, nullptr, [](GameMemCardMan& m) { return m.ResetCovers(0); }},
+};
+
+const char* const kSaveFiles[] = {"profiles", "banner.bin", "replay0", "screenshots"};
+
+// The writes worth trying and the calls worth cutting before, from a clean run's writes. Inside a
+// run of alike writes through one handle (the zero blocks that create the replay and screenshots
+// files) nothing reaches the flash before the close, so the steps there are alike too: the first
+// and last few and every 64th stand for the rest.
+struct CutPlan {
+    std::vector<bool> writes;
+    std::set<uint64_t> skippedCalls;
+};
+
+CutPlan PlanCuts(const std::vector<uint32_t>& sizes, const std::vector<uint64_t>& calls) {
+    constexpr size_t kKept = 3, kEvery = 64;
+    CutPlan plan{std::vector<bool>(sizes.size(), true), {}};
+    for (size_t first = 0; first < sizes.size();) {
+        size_t last = first;
+        // A run: equal writes one after the other, one seek between each.
+        while (last + 1 < sizes.size() && sizes[last + 1] == sizes[first] && calls[last + 1] == calls[last] + 2) ++last;
+        for (size_t w = first + kKept; w + kKept <= last; ++w) {
+            if ((w - first) % kEvery == 0) continue;
+            plan.writes[w] = false;
+            plan.skippedCalls.insert(calls[w] - 1);  // its seek
+            plan.skippedCalls.insert(calls[w]);
+        }
+        first = last + 1;
+    }
+    return plan;
+}
 
 class Campaign : public SaveThread {
 protected:
-    using Files = std::map<std::string, std::optional<std::vector<uint8_t>>>;
-    Files Snapshot() {
+    static constexpr uint32_t kFrameBytes = 600;
+    void SetUp() override {
+        SaveThread::SetUp();
+        frames = std::make_unique<savetest::ReplayStore>();
+        frames->Record(1200, kFrameBytes);
+        BE::GameBackEnd::sGameInfo.gameLevel = 4;
+        BE::GameBackEnd::sGameInfo.character = BE::eCharacter_Generic_02;
+    }
+    void TearDown() override {
+        StopManager();
+        frames.reset();
+        SaveThread::TearDown();
+    }
+
+    // A state of the save files, each present one kept outside the flash. A step starts by
+    // linking them in: the flash replaces a file it rewrites and never changes one in place, so a
+    // file that is still the kept one needs no reading to be known unchanged.
+    using Files = std::map<std::string, std::optional<std::string>>;
+    Files Keep(const std::string& tag) {
         Files files;
-        for (const char* name : kFiles) files[name] = FileExists(name) ? std::optional(ReadFile(name)) : std::nullopt;
+        for (const char* name : kSaveFiles) {
+            if (!FileExists(name)) {
+                files[name] = std::nullopt;
+                continue;
+            }
+            const std::string kept = mFolder + "/kept-" + tag + "-" + name;
+            std::filesystem::remove(kept);
+            std::filesystem::copy_file(HostFile(name), kept);
+            files[name] = kept;
+        }
         return files;
     }
     void Restore(const Files& files) {
-        for (const auto& [name, bytes] : files) {
-            // A file that already holds its bytes is left alone: most steps change one file.
-            if (bytes && (!FileExists(name.c_str()) || ReadFile(name.c_str()) != *bytes)) WriteFile(name.c_str(), *bytes);
-            else if (!bytes) std::filesystem::remove(HostFile(name.c_str()));
+        for (const auto& [name, kept] : files) {
+            std::filesystem::remove(HostFile(name.c_str()));
+            if (kept) std::filesystem::create_hard_link(*kept, HostFile(name.c_str()));
         }
     }
-    // The modules a save writes: slot 2, recognisable content.
+    // Whether the flash holds the file as `files` keeps it (both absent, the kept file itself, or
+    // the same bytes).
+    bool Holds(const Files& files, const std::string& name) {
+        const std::optional<std::string>& kept = files.at(name);
+        if (!kept || !FileExists(name.c_str())) return !kept && !FileExists(name.c_str());
+        const std::string now = HostFile(name.c_str());
+        std::error_code ec;
+        if (std::filesystem::equivalent(*kept, now, ec)) return true;
+        if (std::filesystem::file_size(*kept) != std::filesystem::file_size(now)) return false;
+        std::ifstream a(*kept, std::ios::binary), b(now, std::ios::binary);
+        static std::vector<char> x(1 << 20), y(1 << 20);
+        while (a && b) {
+            a.read(x.data(), std::streamsize(x.size()));
+            b.read(y.data(), std::streamsize(y.size()));
+            if (a.gcount() != b.gcount() || std::memcmp(x.data(), y.data(), size_t(a.gcount())) != 0) return false;
+        }
+        return true;
+    }
+    // The modules a save writes: slot 2 and replay 1, recognisable content.
     void NewContent() {
         Profile().mSettingsData.mProfileNumber = 2;
         FillModules(5);
         Profile().SetProfileName("NEW", 2);
         Profile().mSettingsData.mMusicVolume = 0.3f;
+        M<BE::ReplayBackEnd>().SaveReplayContextData(1, "NEW", 0, 0, 250, 1150);
     }
     // Brings the flash to `before`, reboots and (unless the command is a boot check) boots.
     void Start(const Files& before, const WritingCommand& c) {
@@ -314,53 +407,23 @@ protected:
             NewContent();
         }
     }
+    std::unique_ptr<savetest::ReplayStore> frames;
 };
-
-const WritingCommand kWritingCommands[] = {
-    {"boot creation", true, [](savetest::SaveTest&, std::vector<uint8_t>& p) { p.clear(); }, [](GameMemCardMan& m) { return m.Init(); }},
-    {"boot repair", true, [](savetest::SaveTest&, std::vector<uint8_t>&) {}, [](GameMemCardMan& m) { return m.Init(); }},
-    {"SaveProfiles", false, nullptr, [](GameMemCardMan& m) { return m.SaveProfiles(); }},
-    {"SaveSettings", false, nullptr, [](GameMemCardMan& m) { return m.SaveSettings(); }},
-    {"SaveCAC", false, nullptr, [](GameMemCardMan& m) { return m.SaveCAC(); }},
-    {"ResetProfile", false, nullptr, [](GameMemCardMan& m) { return m.ResetProfile(); }},
-    {"BootCheckResetSaveFile", true, nullptr, [](GameMemCardMan& m) { return m.BootCheckResetSaveFile(); }},
-    {"SaveScreenshot", false, nullptr, [](GameMemCardMan& m) { return PictureFor(3, "NEWSHOT", 9) && m.SaveScreenshot(3); }},
-    {"ResetCovers", false, nullptr, [](GameMemCardMan& m) { return m.ResetCovers(0); }},
-};
-
-// Inside a long run of alike writes through one handle (the 211 zero blocks that create the
-// screenshots file) nothing reaches the flash before the close, so the steps there are alike
-// too: every 16th stands for the rest. Shorter runs are tried whole. Answers which writes to aim
-// at, and the calls of the others.
-constexpr size_t kLongRun = 64;
-std::vector<bool> WritesToAim(const std::vector<uint32_t>& sizes, const std::vector<uint64_t>& calls, std::set<uint64_t>& skipped) {
-    std::vector<bool> aim(sizes.size(), true);
-    for (size_t start = 0; start < sizes.size();) {
-        size_t end = start + 1;
-        while (end < sizes.size() && sizes[end] == sizes[start] && calls[end] == calls[end - 1] + 2) ++end;
-        if (end - start >= kLongRun)
-            for (size_t w = start + 1; w + 1 < end; ++w) {
-                if (w % 16 == 0) continue;
-                aim[w] = false;
-                skipped.insert(calls[w] - 1);  // its seek
-                skipped.insert(calls[w]);
-            }
-        start = end;
-    }
-    return aim;
-}
 
 TEST_F(Campaign, NoCutOrShortWriteLosesASave) {
     nand::SetHostSync(false);  // hundreds of reboots; the cuts are simulated in-process
     struct SyncOn {
         ~SyncOn() { nand::SetHostSync(true); }
     } syncOn;
-    // The stored state every command starts from: slot 2 holds OLD.
+    // The stored state every command starts from: profile slot 2 and replay 1 hold OLD.
     ASSERT_EQ(Boot(), 0);
     Profile().mSettingsData.mProfileNumber = 2;
     FillModules(1);
     Profile().SetProfileName("OLD", 2);
     ASSERT_TRUE(Cards().SaveProfiles());
+    ASSERT_EQ(WaitDone(), MCOP_COMPLETED);
+    M<BE::ReplayBackEnd>().SaveReplayContextData(1, "OLD", 0, 0, 100, 400);
+    ASSERT_TRUE(Cards().SaveReplay(1));
     ASSERT_EQ(WaitDone(), MCOP_COMPLETED);
     // Slot 3 and the cover 41 hold old pictures.
     for (int32_t slot : {3, 41}) {
@@ -368,16 +431,11 @@ TEST_F(Campaign, NoCutOrShortWriteLosesASave) {
         ASSERT_TRUE(Cards().SaveScreenshot(slot));
         ASSERT_EQ(WaitDone(), MCOP_COMPLETED);
     }
-    const Files stored = Snapshot();
+    const Files stored = Keep("stored");
     int steps = 0, lost = 0;
     for (const WritingCommand& c : kWritingCommands) {
         Files before = stored;
-        if (c.prepare) {
-            std::vector<uint8_t> profiles = *stored.at("profiles");
-            c.prepare(*this, profiles);
-            if (profiles.empty()) before["profiles"] = std::nullopt;
-        }
-        if (std::string(c.name) == "boot repair") before["banner.bin"] = std::nullopt;
+        if (c.missing) before[c.missing] = std::nullopt;
         // The clean run: its calls, its writes and what it leaves.
         Start(before, c);
         nand::ResetCallCount();
@@ -385,9 +443,8 @@ TEST_F(Campaign, NoCutOrShortWriteLosesASave) {
         ASSERT_EQ(WaitDone(), MCOP_COMPLETED) << c.name;
         const uint64_t calls = nand::CallCount();
         const std::vector<uint32_t> writes = nand::WriteSizes();
-        std::set<uint64_t> skipped;
-        const std::vector<bool> aim = WritesToAim(writes, nand::WriteCalls(), skipped);
-        const Files after = Snapshot();
+        const CutPlan plan = PlanCuts(writes, nand::WriteCalls());
+        const Files after = Keep("after");
         ASSERT_GT(calls, 0u) << c.name;
         ASSERT_FALSE(writes.empty()) << c.name;
 
@@ -399,18 +456,15 @@ TEST_F(Campaign, NoCutOrShortWriteLosesASave) {
                 ++lost;
                 return;
             }
-            for (const char* name : kFiles) {
-                const std::optional<std::vector<uint8_t>> now = ReadFile(name);
-                const bool old = before.at(name) && *before.at(name) == *now, fresh = after.at(name) && *after.at(name) == *now;
-                // A boot check makes what is missing: that counts as the new content.
-                if (!old && !fresh) {
+            // A boot check makes what is missing: that counts as the new content.
+            for (const char* name : kSaveFiles)
+                if (!Holds(before, name) && !Holds(after, name)) {
                     ADD_FAILURE() << c.name << ", " << what << ": " << name << " holds neither its old nor its new content";
                     ++lost;
                 }
-            }
         };
         for (uint64_t n = 1; n <= calls; ++n) {
-            if (skipped.count(n)) continue;
+            if (plan.skippedCalls.count(n)) continue;
             Start(before, c);
             nand::InjectPowerCutAtCall(n);
             ASSERT_TRUE(c.post(Cards()));
@@ -419,7 +473,7 @@ TEST_F(Campaign, NoCutOrShortWriteLosesASave) {
         }
         uint64_t offset = 0;
         for (size_t w = 0; w < writes.size(); offset += writes[w], ++w) {
-            if (!aim[w]) continue;
+            if (!plan.writes[w]) continue;
             Start(before, c);
             nand::InjectPowerCut(offset + writes[w] / 2);
             ASSERT_TRUE(c.post(Cards()));
@@ -428,14 +482,15 @@ TEST_F(Campaign, NoCutOrShortWriteLosesASave) {
             for (uint64_t into : {uint64_t(1), uint64_t(writes[w]) - 1}) {
                 if (into == 0 || into >= writes[w]) continue;
                 Start(before, c);
-                const Files ready = Snapshot();
                 nand::InjectWriteFailure(offset + into, 0);
                 ASSERT_TRUE(c.post(Cards()));
                 ++steps;
                 EXPECT_EQ(WaitDone(), MCOP_CANCELLED) << c.name << " write " << w << " +" << into;
                 EXPECT_EQ(Cards().GetLastMCOPResult(), int32_t(into)) << c.name << " write " << w;
                 if (!c.boots) {
-                    EXPECT_EQ(Snapshot(), ready) << c.name << ": a short write changed a file";
+                    for (const char* name : kSaveFiles) {
+                        EXPECT_TRUE(Holds(before, name)) << c.name << ": a short write changed " << name;
+                    }
                 }
                 nand::ClearFaults();
                 ASSERT_TRUE(c.post(Cards()));

@@ -73,7 +73,8 @@ public:
 
     explicit SkeletonRig(ragdolltest::ScriptedAnimSource::PoseKind pose = ragdolltest::ScriptedAnimSource::kRiding,
                          const SkeletonTunings& tunings = DefaultSkeletonTunings(),
-                         const corvalo::tools::abin::SkaterRig& skaterRig = corvalo::tools::abin::MakeSkaterRig())
+                         const corvalo::tools::abin::SkaterRig& skaterRig = corvalo::tools::abin::MakeSkaterRig(),
+                         GrindAirAdjust* grindAirAdjust = nullptr)
         : image(skaterRig), script(skaterRig, pose), anim(script.BoneCount()), reckoning(&input) {
         input.mTimeDelta = kDt;
         input.mCurrentPhysicsState = PHYSICS_STATE_TELEPORTING;
@@ -83,7 +84,7 @@ public:
         board = std::make_unique<Skateboard>(&physical, &world.GetOwner(), world.GetIsland(), &input, &reckoning, &pumping,
                                              at, BoardTuning());
         physical.board = board.get();
-        skeleton = std::make_unique<Skeleton>(&physical, &input, &reckoning, nullptr, Vyk::Character::eHatType_None,
+        skeleton = std::make_unique<Skeleton>(&physical, &input, &reckoning, grindAirAdjust, Vyk::Character::eHatType_None,
                                               &world.GetOwner(), nullptr, world.GetIsland(), tunings);
         initialised = skeleton->Init(image.Hierarchy(), image.Params(), image.params.size, image.pose.data());
     }
@@ -116,7 +117,9 @@ public:
     }
 
     // One step. The first is a teleporting one (the skeleton is put on the animation wherever it
-    // starts), the rest are in `state`; `before` runs where a physics state would queue its work.
+    // starts), the rest are in `state`; `prepare` fills what the controller would have put into
+    // the input before the skeleton reads it; `before` runs where a physics state would queue its
+    // work.
     void Step(const std::vector<ragdolltest::ScriptedAttribute>& attributes = {},
               const std::function<void(SkeletonRig&)>& before = {}) {
         const ePhysicsState now = steps == 0 ? PHYSICS_STATE_TELEPORTING : state;
@@ -125,6 +128,8 @@ public:
         input.mCurrentPhysicsState = now;
         input.mStateTimer = stateTimer;
         RefreshInput();
+        input.mFilteredPhysicsState = filtered;
+        if (prepare) prepare(input);
         script.Fill(anim, attributes);
         animOut.Reset();
         skeleton->ProcessData(&anim, &input, &animOut);
@@ -167,6 +172,8 @@ public:
     std::unique_ptr<Skateboard> board;
     std::unique_ptr<Skeleton> skeleton;
     ePhysicsState state = PHYSICS_STATE_PHYSICS_GROUND;
+    eFilteredPhysicsState filtered = FILTERED_PHYSICS_STATE_GROUND;  // as the controller last filtered it
+    std::function<void(ProcessedPhysIn&)> prepare;
     bool animatedBoard = false;
     bool wipeout = false;                     // the wipeout-ground update instead
     float wipeoutWeights[3] = {};             // its start, end and controlled shares
