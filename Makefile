@@ -33,7 +33,8 @@ test-asan: setup
 	cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # The fuzz targets under tests/fuzz, built with clang, libFuzzer and the sanitizers, each run for
-# RUNS inputs from its seed corpus (FUZZ_TARGETS picks some). New inputs collect in
+# RUNS inputs from its seed corpus and the inputs that once crashed it (tests/fuzz/cases/NAME;
+# FUZZ_TARGETS picks some). New inputs collect in
 # $(BUILD_FUZZ)/fuzz-work/NAME, crashes in $(BUILD_FUZZ)/fuzz-crashes/.
 fuzz: setup
 	cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=Dev -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -44,7 +45,8 @@ fuzz: setup
 	    echo "== $$t: $(RUNS) runs"; mkdir -p $(BUILD_FUZZ)/fuzz-work/$$t; \
 	    $(BUILD_FUZZ)/tests/fuzz/$${t}_fuzz -runs=$(RUNS) -max_len=65536 -print_final_stats=1 \
 	        -artifact_prefix=$(BUILD_FUZZ)/fuzz-crashes/$$t- \
-	        $(BUILD_FUZZ)/fuzz-work/$$t $(BUILD_FUZZ)/tests/fuzz/corpus/$$t || exit 1; \
+	        $(BUILD_FUZZ)/fuzz-work/$$t $(BUILD_FUZZ)/tests/fuzz/corpus/$$t $$(test -d tests/fuzz/cases/$$t && echo tests/fuzz/cases/$$t) \
+	        || exit 1; \
 	done
 
 run: build

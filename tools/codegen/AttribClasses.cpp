@@ -148,22 +148,26 @@ std::vector<Accessor> AccessorsOf(const Schema& schema, const SchemaField& f) {
     const SchemaType& t = *schema.FindType(f.mType);
     const std::string cxx = CxxType(t);
     const std::string key = "Keys::" + f.mName;
+    // What the vault must store for the read to hold: the type's key and size.
+    const std::string stored = Hex(Attrib::StringToTypeID(t.mName.c_str())) + ", " + std::to_string(t.mSize);
     std::vector<Accessor> out;
     if (f.mLaidOut && f.mCapacity) {
         out.push_back({"const " + cxx + "&", f.mName, "uint32_t index",
                        "return LayoutElement<" + cxx + ">(" + std::to_string(f.mOffset) + ", " +
-                           std::to_string(f.mCapacity) + ", index);"});
+                           std::to_string(f.mCapacity) + ", index, " + key + ", " + stored + ");"});
     } else if (f.mLaidOut) {
-        out.push_back({"const " + cxx + "&", f.mName, "", "return Layout<" + cxx + ">(" + std::to_string(f.mOffset) + ");"});
+        out.push_back({"const " + cxx + "&", f.mName, "",
+                       "return Layout<" + cxx + ">(" + std::to_string(f.mOffset) + ", " + key + ", " + stored + ");"});
     } else {
         const char* copy = IsClassRef(t) ? "CopyClassRef" : "Copy";
         if (f.mCapacity) {
-            out.push_back({"uint32_t", "Num_" + f.mName, "", "return Count(" + key + ");"});
+            out.push_back({"uint32_t", "Num_" + f.mName, "", "return Count(" + key + ", " + stored + ");"});
             out.push_back({"bool", f.mName, cxx + "& out, uint32_t index",
-                           std::string("return ") + copy + "(" + key + ", index, out);"});
+                           std::string("return ") + copy + "(" + key + ", index, out, " + stored + ");"});
         } else {
-            out.push_back({"const " + cxx + "&", f.mName, "", "return Ref<" + cxx + ">(" + key + ");"});
-            out.push_back({"bool", f.mName, cxx + "& out", std::string("return ") + copy + "(" + key + ", 0, out);"});
+            out.push_back({"const " + cxx + "&", f.mName, "", "return Ref<" + cxx + ">(" + key + ", " + stored + ");"});
+            out.push_back({"bool", f.mName, cxx + "& out",
+                           std::string("return ") + copy + "(" + key + ", 0, out, " + stored + ");"});
         }
     }
     return out;

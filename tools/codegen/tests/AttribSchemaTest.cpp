@@ -98,8 +98,20 @@ TEST(AttribSchema, TheGameSchemaPassesAndGivesEveryForm) {
     EXPECT_NE(cpp.find("challenge_global_data::challenge_global_data(const RefSpec& reference"), std::string::npos);
     EXPECT_NE(h.find("rendering_lighting(const Collection* collection, uint32_t msgPort);"), std::string::npos);
     EXPECT_NE(h.find("animation_drives() { SetDefaultLayout(kLayoutSize); }"), std::string::npos);
-    EXPECT_NE(cpp.find("return LayoutElement<Attrib::Gen::RawBytes<40>>(0, 74, index);"), std::string::npos);
-    EXPECT_NE(cpp.find("return CopyClassRef(Keys::spriteflock, 0, out);"), std::string::npos);
+    // every read names the type the vault must store, by key and size
+    const auto typeKey = [](const char* name) {
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "0x%016llxull", static_cast<unsigned long long>(Attrib::StringToTypeID(name)));
+        return std::string(hex);
+    };
+    EXPECT_NE(cpp.find("return LayoutElement<Attrib::Gen::RawBytes<40>>(0, 74, index, Keys::sfx_map, " +
+                       typeKey("Attrib::Gen::SfxMapEntry") + ", 40);"),
+              std::string::npos);
+    EXPECT_NE(cpp.find("return CopyClassRef(Keys::spriteflock, 0, out, " +
+                       typeKey("Attrib::Gen::ClassRefSpec_presentation_spriteflocks") + ", 16);"),
+              std::string::npos);
+    EXPECT_NE(cpp.find("return Layout<ptr32<const char>>(0, Keys::ProfileName, " + typeKey("Qe::Reflection::Text") + ", 4);"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -651,6 +651,61 @@ TEST(DemoVault, TheSkateboardReadsItsTuning) {
     corvalo::test::PutOnVaultDisc("", {});  // back to the test disc
 }
 
+// A vault that stores a field as another type than the schema's (here integers where texts
+// belong: a laid-out text, a looked-up text, a looked-up array of texts) reads the default for
+// that field, never the integer as an address; the fields stored as the schema says read as ever.
+TEST(MismatchedTypes, AFieldStoredAsAnotherTypeReadsTheDefault) {
+    std::string schema = ReadText(CORVALO_ATTRIB_SCHEMA);
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"field TrickNameHal Qe::Reflection::Text offset 0",
+                                              "field TrickNameHal Qe::Reflection::UInt32 offset 0"},
+          {"  field Title Qe::Reflection::Text\n  field ChallengeNameText", "  field Title Qe::Reflection::UInt32\n  field ChallengeNameText"},
+          {"field RequiredChallengeHulls Qe::Reflection::Text array 16",
+           "field RequiredChallengeHulls Qe::Reflection::UInt32 array 16"}}) {
+        const size_t at = schema.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        schema.replace(at, from.size(), to);
+    }
+    const std::string schemaPath = ::testing::TempDir() + "mismatched_types.schema";
+    {
+        std::ofstream out(schemaPath, std::ios::binary);
+        out << schema;
+    }
+    const std::string sources = R"(
+collection scoring_trick kickflip
+  TrickNameHal = 4294967040
+  TrickDescriptionHal = "Flip it"
+  TrickType = 3
+end
+collection challenges contest
+  ChallengeName = "Contest"
+  Title = 4294967040
+  RequiredChallengeHulls = [4294967040, 4294967041]
+end
+)";
+    std::string error;
+    Attrib::Vault* vault = corvalo::test::LoadVaultFromSources(schemaPath.c_str(), sources, "mismatch/data/db/", error);
+    ASSERT_NE(vault, nullptr) << error;
+    {
+        const gen::scoring_trick trick(StringToKey("kickflip"), 0);
+        ASSERT_NE(trick.GetCollectionPtr(), nullptr);
+        EXPECT_EQ(trick.TrickNameHal().get(), nullptr);
+        EXPECT_STREQ(trick.TrickDescriptionHal().get(), "Flip it");
+        EXPECT_EQ(int32_t(trick.TrickType()), 3);
+
+        const gen::challenges contest(StringToKey("contest"), 0);
+        ASSERT_NE(contest.GetCollectionPtr(), nullptr);
+        EXPECT_STREQ(contest.ChallengeName().get(), "Contest");
+        EXPECT_EQ(contest.Title().get(), nullptr);
+        ptr32<const char> text;
+        EXPECT_FALSE(contest.Title(text));
+        EXPECT_EQ(contest.Num_RequiredChallengeHulls(), 0u);
+        EXPECT_FALSE(contest.RequiredChallengeHulls(text, 0));
+    }
+    corvalo::test::UnloadVault(vault);
+    corvalo::test::PutOnVaultDisc("", {});  // back to the test disc
+}
+
 // The demo vault carries the physics states' tuning with our values (docs/physics-tuning.md):
 // the ground classes, the revert, each rideable surface's slide steering and the wipeout state's.
 TEST(DemoVault, ThePhysicsStatesReadTheirTuning) {

@@ -119,42 +119,64 @@ protected:
         return static_cast<const char*>(base ? base : DefaultDataArea(0));
     }
 
-    template <typename T> const T& Layout(uint32_t offset) const {
+    // Every read names the field's key and what the schema says it holds (the type's key and
+    // size). A value the vault stores as another type, another size or at another offset reads as
+    // the default: read as the schema's type, an integer would become a text's address. The first
+    // few such fields are reported once each.
+    template <typename T> const T& Layout(uint32_t offset, uint64_t key, uint64_t type, uint32_t size) const {
+        if (!LaidOutAs(key, offset, type, size, false)) return *static_cast<const T*>(DefaultDataArea(sizeof(T)));
         return *reinterpret_cast<const T*>(LayoutBase() + offset);
     }
 
-    // A laid-out array is an 8-byte head (capacity, count, ...) and its elements; a count above the
-    // capacity is read as full, an index at or past it gives the default element.
-    template <typename T> const T& LayoutElement(uint32_t offset, uint32_t capacity, uint32_t index) const {
+    // A laid-out array is an 8-byte head (capacity, count, element size, ...) and its elements; a
+    // count above the capacity is read as full, an index at or past it gives the default element.
+    template <typename T>
+    const T& LayoutElement(uint32_t offset, uint32_t capacity, uint32_t index, uint64_t key, uint64_t type,
+                           uint32_t size) const {
+        const T& missing = *static_cast<const T*>(DefaultDataArea(sizeof(T)));
+        if (!LaidOutAs(key, offset, type, size, true)) return missing;
         const char* head = LayoutBase() + offset;
-        const uint32_t count = std::min(reinterpret_cast<const Array*>(head)->Count(), capacity);
-        if (index >= count) return *static_cast<const T*>(DefaultDataArea(sizeof(T)));
+        const auto* array = reinterpret_cast<const Array*>(head);
+        const uint32_t count = std::min(array->Count(), capacity);
+        if (index >= count || !ElementsAs(*array, key, size)) return missing;
         return *reinterpret_cast<const T*>(head + 8 + size_t(index) * sizeof(T));
     }
 
-    uint32_t Count(uint64_t key) const { return Get(key).GetLength(); }
+    uint32_t Count(uint64_t key, uint64_t type, uint32_t size) const;
 
-    template <typename T> const T& Ref(uint64_t key) const {
+    template <typename T> const T& Ref(uint64_t key, uint64_t type, uint32_t size) const {
         static_assert(sizeof(T) <= kDefaultDataAreaSize);
-        const void* p = GetAttributePointer(key, 0);
+        const void* p = Typed(key, 0, type, size);
         return *static_cast<const T*>(p ? p : DefaultDataArea(sizeof(T)));
     }
 
-    template <typename T> bool Copy(uint64_t key, uint32_t index, T& out) const {
-        const void* p = GetAttributePointer(key, index);
+    template <typename T> bool Copy(uint64_t key, uint32_t index, T& out, uint64_t type, uint32_t size) const {
+        const void* p = Typed(key, index, type, size);
         if (!p) return false;
         out = *static_cast<const T*>(p);
         return true;
     }
 
     // The old cache is released whatever the new key is; the collection is looked up on demand.
-    template <typename T> bool CopyClassRef(uint64_t key, uint32_t index, T& out) const {
-        const void* p = GetAttributePointer(key, index);
+    template <typename T>
+    bool CopyClassRef(uint64_t key, uint32_t index, T& out, uint64_t type, uint32_t size) const {
+        const void* p = Typed(key, index, type, size);
         if (!p) return false;
         out.Clean();
         out.mCollectionKey = static_cast<const T*>(p)->mCollectionKey;
         return true;
     }
+
+private:
+    // True when the bound collection's class lays the field out as the schema does (or there is no
+    // vault layout, so the read gives zeros).
+    bool LaidOutAs(uint64_t key, uint32_t offset, uint64_t type, uint32_t size, bool array) const;
+    // True when an array's elements are the schema type's size behind an 8-byte head.
+    bool ElementsAs(const Array& array, uint64_t key, uint32_t size) const;
+    // Element `index` of a looked-up field when the vault stores it as the schema's type; null
+    // when missing or stored as something else.
+    const void* Typed(uint64_t key, uint32_t index, uint64_t type, uint32_t size) const;
+    void ReportMismatch(uint64_t key) const;
 };
 
 }  // namespace Attrib::Gen
