@@ -55,13 +55,6 @@ TEST_F(ControllerGrindTest, AGrindStartsThroughTheController) {
     EXPECT_TRUE(OutputFinite(r->Out()));
 }
 
-}  // namespace
-
-namespace {
-
-using namespace controllertest;
-namespace level = corvalo::tools::level;
-
 // One step of the ride onto the rail.
 struct RailRow {
     int step;
@@ -105,7 +98,7 @@ protected:
     // Rolling along the rail's line from `startX`, pushed up to speed, then the ollie from `ollieX`:
     // the board pitched while "PrepareJump" is held, then "jump" held.
     void Ride(float startX, float ollieX) {
-        // The skater spawned on the rail's line, facing along it, and given its speed.
+        // A fresh skater spawned on the rail's line, facing along it.
         const float y = r->spawn.wAxis.y;
         r->controller.reset();
         r->spawn = grindtest::DeckPose(Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(startX, y, level::kSkateRailZ));
