@@ -3,11 +3,14 @@
 // and board, driven by the scripted animation of the skeleton's test support. Reports the
 // microseconds of a skater step and its share of the 1/60 s step, riding (pushing along) and with
 // the board thrown into the air every 40 steps (the air states then run; `air_share` is the share
-// of timed steps that ended in an air state).
+// of timed steps that ended in an air state), and grinding the test level's rail after an ollie
+// onto it (only grind steps are timed; `grind_steps_per_ride` is how long a ride held the grind).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <memory>
 
+#include "packages/vyk/physsystems/tests/GrindTestSupport.h"
 #include "physskater/tests/ControllerRig.h"
 
 namespace {
@@ -59,5 +62,77 @@ void BM_SkaterStepAirborne(benchmark::State& state) {
     state.counters["air_share"] = state.iterations() ? double(air) / double(state.iterations()) : 0.0;
 }
 BENCHMARK(BM_SkaterStepAirborne)->Unit(benchmark::kMicrosecond);
+
+// The level's rails loaded into the rail database as the grind tests do, for the bench's life.
+class RailLevel : public grindtest::GrindLevelTest {
+public:
+    RailLevel() { SetUp(); }
+    ~RailLevel() override { TearDown(); }
+    bool ok() const { return world && world->ok() && Vyk::Physics::GrindData::GetSplineDataCount() == 1u; }
+
+private:
+    void TestBody() override {}
+};
+
+bool Grinding(const ControllerRig& rig) {
+    return rig.Out().mState->mPhysicsStateCategory == Vyk::Physics::PHYSICS_CATEGORY_GRIND;
+}
+
+// A fresh skater spawned on the rail's line 9 m before its middle, pushed along it and ollied
+// 4.5 m before it, as the controller's rail ride does; true once it grinds.
+bool RideOntoTheRail(ControllerRig& rig) {
+    namespace tl = corvalo::tools::level;
+    using controllertest::Vec3;
+    const float y = rig.spawn.wAxis.y;
+    rig.controller.reset();
+    rig.spawn = grindtest::DeckPose(Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(-9.0f, y, tl::kSkateRailZ));
+    rig.controller = rig.Make();
+    rig.Steps(2);
+    rig.script.mTrajectoryStep = {0.0f, 0.0f, 0.1f};
+    for (int i = 0; i < 400 && rig.Deck().wAxis.x < -5.0f; ++i) rig.Step({controllertest::Push()});
+    rig.script.mTrajectoryStep = {0.0f, 0.0f, 0.0f};
+    rig.script.mBoardPitch = 0.6f;
+    rig.Steps(6, {controllertest::Flag("PrepareJump")});
+    for (int i = 0; i < 20 && !Grinding(rig); ++i) {
+        rig.Step({controllertest::Flag("jump")});
+        if (i == 1) rig.script.mBoardPitch = 0.0f;
+    }
+    rig.script.mBoardPitch = 0.0f;
+    for (int i = 0; i < 120 && !Grinding(rig); ++i) rig.Step();
+    return Grinding(rig);
+}
+
+// Only the steps that start in a grind state are timed; when the grind ends a fresh skater rides
+// onto the rail again, outside the timing.
+void BM_SkaterStepGrinding(benchmark::State& state) {
+    RailLevel level;
+    ControllerRig rig;
+    if (!level.ok() || !rig.world.ok() || !rig.controller->HasBody() || !RideOntoTheRail(rig)) {
+        state.SkipWithError("the skate test level, its rail or the rig did not load, or the ride did not grind");
+        return;
+    }
+    double us = 0.0;
+    int64_t rides = 1;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        rig.Step();
+        us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(rig.Out().mSkateboardReckoning->mDeckPosition);
+        if (!Grinding(rig)) {
+            state.PauseTiming();
+            if (!RideOntoTheRail(rig)) {
+                state.SkipWithError("a ride did not grind");
+                break;
+            }
+            ++rides;
+            state.ResumeTiming();
+        }
+    }
+    const double perStep = state.iterations() ? us / double(state.iterations()) : 0.0;
+    state.counters["us_per_step"] = perStep;
+    state.counters["share_of_step"] = perStep / (1e6 / 60.0);
+    state.counters["grind_steps_per_ride"] = double(state.iterations()) / double(rides);
+}
+BENCHMARK(BM_SkaterStepGrinding)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

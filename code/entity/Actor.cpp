@@ -83,6 +83,9 @@ Actor::Actor(const Matrix& spawn, int32_t playerId, uint32_t flags, const ActorS
                                     StateGraph::HierarchicalController::DEBUG_NONE,
                                     StateGraph::HierarchicalController::DEBUG_NO_BUFFER);
     mMotionGraph = New<Skater::SkaterMotionGraph>(dizov::kMemCategory_StateGraph, "SkaterMotionGraph", this, 0, 0);
+    // Seeded from the player id, so a skater's draws (the grind noise, random choices in the graphs)
+    // repeat from run to run and two players do not draw alike.
+    if (mMotionGraph) mMotionGraph->SeedRandom(mPlayerID);
     StateGraph::Cache* cache = simulation ? simulation->GetStateGraphCache() : nullptr;
     if (StateGraph::HierarchicalController* controller = mActionGraph->GetController())
         controller->Load(cache, ActionGraph::kGraphName);

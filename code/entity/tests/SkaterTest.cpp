@@ -159,6 +159,30 @@ TEST_F(SkaterTest, TwoTeleportsInAStepReachThePhysicsOnceWithTheSecond) {
     EXPECT_FALSE(actor.GetAnimOutPhysIn()->mExternalPlayerResetActive);
 }
 
+// The actor's generator starts from its player id: the same id draws the same sequence in a
+// fresh actor (so the grind noise repeats from run to run), other ids draw others, and id 0 keeps
+// the generator's built-in sequence.
+TEST_F(SkaterTest, TheRandomGeneratorIsSeededFromThePlayerId) {
+    auto draws = [](Actor& actor) {
+        std::vector<int32_t> v;
+        for (int i = 0; i < 16; ++i) v.push_back(actor.GetRandomInt());
+        return v;
+    };
+    Actor first(At(0, 0, 0), 1, Vyk::FLAG_Simulation, {});
+    Actor again(At(5, 0, 0), 1, Vyk::FLAG_Simulation, {});
+    Actor other(At(0, 0, 0), 2, Vyk::FLAG_Simulation, {});
+    Actor zero(At(0, 0, 0), 0, Vyk::FLAG_Simulation, {});
+    const std::vector<int32_t> a = draws(first), b = draws(again), c = draws(other), z = draws(zero);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    EXPECT_NE(a, z);
+    Vyk::Random builtIn;
+    for (int32_t v : z) EXPECT_EQ(v, int32_t(builtIn.RandValue()));
+    Vyk::Random seeded;
+    seeded.SetSeed(2);
+    for (int32_t v : c) EXPECT_EQ(v, int32_t(seeded.RandValue()));
+}
+
 TEST_F(SkaterTest, ATeleportFadesTheSkaterInOverOneSecond) {
     Actor actor(At(0, 0, 0), 1, Vyk::FLAG_Simulation, {});
     const Vyk::Skater::SkaterAnim& anim = *actor.GetSkaterAnim();

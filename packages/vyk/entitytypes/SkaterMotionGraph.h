@@ -205,6 +205,8 @@ public:
     void SetTrickDataTrick(const Util::FastString<36>& name, const Util::FastString<36>& name2,
                            const Util::FastString<36>& gesture) override;
     int32_t GetRandomInt() override { return int32_t(mRand.RandValue()); }
+    // Starts the generator's sequence afresh from a seed; the skater entity passes its player id.
+    void SeedRandom(int32_t seed) { mRand.SetSeed(seed); }
 
     const Physics::AnimOutTrickData& GetTrickData() const { return mTrickData; }
 

@@ -50,8 +50,9 @@ TEST(Controller, StartsInTheGroundStateWithOnlyTheBuiltStatesInTheirSlots) {
     EXPECT_FALSE(c.GetSkateboard()->GetTuning().mWheels.mUseWheelDrives)
         << "the world's 50 drives leave no room for the wheel drives beside the ragdoll";
 
-    // Every slot holds its object now; a value naming no state keeps the current one.
-    c.SetPhysicsState(ePhysicsState(500));
+    // A state with no object keeps the current one: every state has its object now, so only a
+    // value outside the states has none.
+    c.SetPhysicsState(PHYSICS_STATE_INVALID);
     EXPECT_EQ(r.State(), PHYSICS_STATE_PHYSICS_GROUND);
     c.SetPhysicsState(PHYSICS_STATE_PHYSICS_GROUND);
 
