@@ -30,6 +30,28 @@ void FreeTexture(Texture*& texture, zt::Resource& resource) {
 
 }  // namespace
 
+Texture* MakeCmprTexture(zt::IResourceAllocator* memory, uint32_t width, uint32_t height, const char* name,
+                         zt::Resource& resource) {
+    Texture::Parameters p;
+    p.type = Texture::TYPE_2D;
+    p.format = renderengine::PIXELFORMAT_CMPR;
+    p.flags = Texture::FLAG_INVALIDATE;
+    p.width = width;
+    p.height = height;
+    p.mipLevels = 1;
+    const zt::ResourceDescriptor descriptor = Texture::GetResourceDescriptor(p);
+    resource = memory->DoAllocate(descriptor, name);
+    // The device reaches textures by console address.
+    Texture* texture = resource && zt::core::IsInConsoleMemory(resource.m_baseResources[0], descriptor.GetSize())
+                           ? Texture::Initialize(resource, p)
+                           : nullptr;
+    if (!texture) {
+        if (resource) memory->DoFree(resource);
+        resource = zt::Resource();
+    }
+    return texture;
+}
+
 ScreenshotManager::~ScreenshotManager() {
     if (mCompressedScreenshot || mCompressedThumbnail) ClearCurrentScreenshot();
 }
@@ -111,24 +133,8 @@ bool ScreenshotManager::Compress(const Texture* source, Texture*& destination, z
     if (width == 0 || height == 0 || width % 8 || height % 8) return false;
     if (destination && (destination->m_width != width || destination->m_height != height)) return false;
     if (!destination) {
-        Texture::Parameters p;
-        p.type = Texture::TYPE_2D;
-        p.format = renderengine::PIXELFORMAT_CMPR;
-        p.flags = Texture::FLAG_INVALIDATE;
-        p.width = width;
-        p.height = height;
-        p.mipLevels = 1;
-        const zt::ResourceDescriptor descriptor = Texture::GetResourceDescriptor(p);
-        resource = RenderMemory()->DoAllocate(descriptor, "CompressedScreenshot");
-        // The device reaches textures by console address.
-        destination = resource && zt::core::IsInConsoleMemory(resource.m_baseResources[0], descriptor.GetSize())
-                          ? Texture::Initialize(resource, p)
-                          : nullptr;
-        if (!destination) {
-            if (resource) RenderMemory()->DoFree(resource);
-            resource = zt::Resource();
-            return false;
-        }
+        destination = MakeCmprTexture(RenderMemory(), width, height, "CompressedScreenshot", resource);
+        if (!destination) return false;
     }
     Texture::Locked locked;
     if (!destination->Lock(renderengine::LOCK_CPU_WRITE, 0, 0, &locked)) return false;

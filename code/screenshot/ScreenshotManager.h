@@ -19,7 +19,17 @@ namespace Vyk::Render {
 class ScreenGrab;
 }
 
+namespace zt {
+class IResourceAllocator;
+}
+
 namespace Vyk::Screenshot {
+
+// A one-level CMPR texture of width x height in `memory`, named `name` there (textures the device
+// reads by console address: a block outside console memory is given back). Null, with `resource`
+// left empty, when it cannot be made.
+renderengine::Texture* MakeCmprTexture(zt::IResourceAllocator* memory, uint32_t width, uint32_t height, const char* name,
+                                       zt::Resource& resource);
 
 class ScreenshotManager_JobDoneCallback {
 public:

@@ -12,7 +12,6 @@
 #include "scaffold/ByteStream.h"
 #include "scaffold/Crc.h"
 #include "vykgenerated/eventsys/Messages.h"
-#include "ztcore/ConsoleAddress.h"
 #include "ztcore/ResourceAllocator.h"
 
 namespace Vyk::BE {
@@ -43,23 +42,8 @@ ScreenshotBackEnd::ScreenshotBackEnd() : IBackEndModule(kSlot) { OSInitMutex(&mR
 ScreenshotBackEnd::~ScreenshotBackEnd() { Purge(); }
 
 bool ScreenshotBackEnd::Make(Made& made, uint32_t width, uint32_t height) {
-    Texture::Parameters p;
-    p.type = Texture::TYPE_2D;
-    p.format = renderengine::PIXELFORMAT_CMPR;
-    p.flags = Texture::FLAG_INVALIDATE;
-    p.width = width;
-    p.height = height;
-    p.mipLevels = 1;
-    const zt::ResourceDescriptor descriptor = Texture::GetResourceDescriptor(p);
-    made.resource = RenderMemory()->DoAllocate(descriptor, "ScreenshotTexture");
-    made.texture = made.resource && zt::core::IsInConsoleMemory(made.resource.m_baseResources[0], descriptor.GetSize())
-                       ? Texture::Initialize(made.resource, p)
-                       : nullptr;
-    if (!made.texture) {
-        if (made.resource) RenderMemory()->DoFree(made.resource);
-        made.resource = zt::Resource();
-        return false;
-    }
+    made.texture = Screenshot::MakeCmprTexture(RenderMemory(), width, height, "ScreenshotTexture", made.resource);
+    if (!made.texture) return false;
     std::memset(made.texture->GetPixelData(), 0, renderengine::TextureLevelSize(width, height, 4));
     return true;
 }

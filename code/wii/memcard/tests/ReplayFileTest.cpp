@@ -79,12 +79,6 @@ protected:
         frames = std::make_unique<savetest::ReplayStore>(init);
         frames->Record(steps, bytes);
     }
-    int32_t Boot() {
-        GameMemCardMan& cards = StartManager();
-        EXPECT_TRUE(cards.Init());
-        WaitDone();
-        return cards.GetLastMCOPResult();
-    }
     BE::ReplayBackEnd& Replays() { return M<BE::ReplayBackEnd>(); }
     // Saves replay `slot` of frames start..end; answers the status.
     eMCOPStatus Save(int32_t slot, const char* name, int32_t start, int32_t end) {

@@ -38,12 +38,6 @@ protected:
         SaveTest::TearDown();
         dizov::SingletonHolder<FE::OvoIntegration>::Destroy();
     }
-    int32_t Boot() {
-        GameMemCardMan& cards = StartManager();
-        EXPECT_TRUE(cards.Init());
-        WaitDone();
-        return cards.GetLastMCOPResult();
-    }
 };
 
 TEST_F(Builder, EmptyDescriptionsMakeTheFilesTheGameWrites) {

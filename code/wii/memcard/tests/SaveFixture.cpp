@@ -76,6 +76,13 @@ eMCOPStatus SaveTest::WaitDone() {
     return mCards->GetAndResetOPStatus();
 }
 
+int32_t SaveTest::Boot() {
+    GameMemCardMan& cards = StartManager();
+    EXPECT_TRUE(cards.Init());
+    WaitDone();
+    return cards.GetLastMCOPResult();
+}
+
 void SaveTest::FillModules(int32_t seed) {
     auto& profile = M<BE::ProfileBackEnd>();
     profile.SetProfileNickName(("SKATER" + std::to_string(seed)).c_str());

@@ -32,6 +32,8 @@ protected:
     Vyk::GameMemCardMan& Cards() { return *mCards; }
     // Polls (moving console time) until the queue is empty and answers the status of the last command.
     Vyk::eMCOPStatus WaitDone();
+    // A fresh manager, booted; answers the boot check's result.
+    int32_t Boot();
 
     // Every saved module away from its defaults; `seed` varies the content.
     void FillModules(int32_t seed);

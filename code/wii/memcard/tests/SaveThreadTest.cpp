@@ -45,13 +45,6 @@ protected:
         SaveTest::TearDown();
         dizov::SingletonHolder<FE::OvoIntegration>::Destroy();
     }
-    // A fresh manager, booted; answers the boot check's result.
-    int32_t Boot() {
-        GameMemCardMan& cards = StartManager();
-        EXPECT_TRUE(cards.Init());
-        WaitDone();
-        return cards.GetLastMCOPResult();
-    }
     BE::ProfileBackEnd& Profile() { return M<BE::ProfileBackEnd>(); }
     FE::OvoIntegration* ui = nullptr;
 };

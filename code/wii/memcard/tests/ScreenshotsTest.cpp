@@ -59,12 +59,6 @@ protected:
         dizov::SingletonHolder<Screenshot::ScreenshotManager>::Destroy();
         dizov::SingletonHolder<FE::OvoIntegration>::Destroy();
     }
-    int32_t Boot() {
-        GameMemCardMan& cards = StartManager();
-        EXPECT_TRUE(cards.Init());
-        WaitDone();
-        return cards.GetLastMCOPResult();
-    }
     ScreenshotBackEnd& Back() { return M<ScreenshotBackEnd>(); }
     // Takes a picture for `slot` as the front end does and lets the manager finish it; answers
     // the compressed picture and thumbnail the save will write.

@@ -11,7 +11,7 @@
 
 #include "code/main/vykattribsys/tests/VaultDisc.h"
 #include "dizov/SingletonHolder.h"
-#include "packages/vyk/assets/tests/GameAssetTestSupport.h"
+#include "packages/vyk/assets/tests/TuningVaultTest.h"
 #include "physskater/tests/ControllerRig.h"
 #include "scaffold/GlobalAttributeCollection.h"
 
@@ -37,23 +37,7 @@ std::string EmptyCollections() {
     return sources;
 }
 
-class ControllerVaultTest : public assets::test::GameAssetTest {
-protected:
-    void Load(const std::string& sources, const char* folder) {
-        assets::test::StartOnce();
-        std::string error;
-        mVault = corvalo::test::LoadVaultFromSources(CORVALO_ATTRIB_SCHEMA, sources, folder, error);
-        ASSERT_NE(mVault, nullptr) << error;
-        dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Instance();
-    }
-    void TearDown() override {
-        dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Destroy();
-        corvalo::test::UnloadVault(mVault);
-        GameAssetTest::TearDown();
-    }
-
-    Attrib::Vault* mVault = nullptr;
-};
+class ControllerVaultTest : public assets::test::TuningVaultTest {};
 
 // The level's mixed script: pushes, turns, a held jump and a bail.
 void Ride(ControllerRig& r, int steps) {

@@ -10,7 +10,7 @@
 
 #include "code/main/vykattribsys/tests/VaultDisc.h"
 #include "dizov/SingletonHolder.h"
-#include "packages/vyk/assets/tests/GameAssetTestSupport.h"
+#include "packages/vyk/assets/tests/TuningVaultTest.h"
 #include "physdata/ProcessedPhysIn.h"
 #include "physsystems/GrindAirAdjust.h"
 #include "scaffold/GlobalAttributeCollection.h"
@@ -30,23 +30,7 @@ const char* const kPartial =
     "collection physics_grinds_air default\n  FramesToTest = 40\n  ReachFactors = [2.0, 3.0]\nend\n"
     "collection physicstrucks default\n  TruckHeight = -0.07\nend\n";
 
-class GrindAirAdjustVaultTest : public assets::test::GameAssetTest {
-protected:
-    void Load(const char* sources, const char* folder) {
-        assets::test::StartOnce();
-        std::string error;
-        mVault = corvalo::test::LoadVaultFromSources(CORVALO_ATTRIB_SCHEMA, sources, folder, error);
-        ASSERT_NE(mVault, nullptr) << error;
-        dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Instance();
-    }
-    void TearDown() override {
-        dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Destroy();
-        corvalo::test::UnloadVault(mVault);
-        GameAssetTest::TearDown();
-    }
-
-    Attrib::Vault* mVault = nullptr;
-};
+class GrindAirAdjustVaultTest : public assets::test::TuningVaultTest {};
 
 TEST_F(GrindAirAdjustVaultTest, EveryValueComesFromTheVault) {
     Load(kFull, "grindair/full/data/db/");

@@ -9,7 +9,7 @@
 
 #include "code/main/vykattribsys/tests/VaultDisc.h"
 #include "dizov/SingletonHolder.h"
-#include "packages/vyk/assets/tests/GameAssetTestSupport.h"
+#include "packages/vyk/assets/tests/TuningVaultTest.h"
 #include "physsystems/GrindBalance.h"
 #include "physsystems/GrindEngagement.h"
 #include "scaffold/GlobalAttributeCollection.h"
@@ -27,23 +27,7 @@ const char* const kSet =
 const char* const kWithout = "collection physics_grinds default\n  BoardTestTop = 0.05\nend\n"
                              "collection physics_wipeout default\n  GroundDeckAccY = 12.5\nend\n";
 
-class GrindTuningVaultTest : public assets::test::GameAssetTest {
-protected:
-    void Load(const char* sources, const char* folder) {
-        assets::test::StartOnce();
-        std::string error;
-        mVault = corvalo::test::LoadVaultFromSources(CORVALO_ATTRIB_SCHEMA, sources, folder, error);
-        ASSERT_NE(mVault, nullptr) << error;
-        dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Instance();
-    }
-    void TearDown() override {
-        dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Destroy();
-        corvalo::test::UnloadVault(mVault);
-        GameAssetTest::TearDown();
-    }
-
-    Attrib::Vault* mVault = nullptr;
-};
+class GrindTuningVaultTest : public assets::test::TuningVaultTest {};
 
 TEST_F(GrindTuningVaultTest, TheLeanAndTheEngagementComeFromTheVault) {
     Load(kSet, "grindtuning/set/data/db/");

@@ -11,7 +11,7 @@
 #include "AttribSys/runtime/Key.h"
 #include "code/main/vykattribsys/tests/VaultDisc.h"
 #include "dizov/SingletonHolder.h"
-#include "packages/vyk/assets/tests/GameAssetTestSupport.h"
+#include "packages/vyk/assets/tests/TuningVaultTest.h"
 #include "physstates_base/PhysicalPlayerStateChanger.h"
 #include "physsystems/Wipeout.h"
 #include "scaffold/GlobalAttributeCollection.h"
@@ -27,23 +27,7 @@ const char* const kWithScalar =
     "collection physics_airstates default\n  AirWheelHeightHigh = 0.2\n  AirWheelHeightLow = 0.05\n  AirNoWheelTime = 0.15\nend\n";
 const char* const kWithoutScalar = "collection physics_wipeout default\n  GroundDeckAccY = 12.5\nend\n";
 
-class WipeoutVaultTest : public assets::test::GameAssetTest {
-protected:
-    void Load(const char* sources, const char* folder) {
-        assets::test::StartOnce();
-        std::string error;
-        mVault = corvalo::test::LoadVaultFromSources(CORVALO_ATTRIB_SCHEMA, sources, folder, error);
-        ASSERT_NE(mVault, nullptr) << error;
-        dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Instance();
-    }
-    void TearDown() override {
-        dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Destroy();
-        corvalo::test::UnloadVault(mVault);
-        GameAssetTest::TearDown();
-    }
-
-    Attrib::Vault* mVault = nullptr;
-};
+class WipeoutVaultTest : public assets::test::TuningVaultTest {};
 
 TEST_F(WipeoutVaultTest, TheSkitchScaleAndTheChecksComeFromTheVault) {
     Load(kWithScalar, "wipeout/with/data/db/");
