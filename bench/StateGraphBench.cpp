@@ -28,6 +28,7 @@
 #include "platform/dvd/DiscHost.h"
 #include "bench/BenchVault.h"
 #include "code/sim/tests/DemoMinute.h"
+#include "skater/tests/StandInSkaterManager.h"
 #include "skater/GestureTrickMapping.h"
 #include "skater/SkaterAnimShared.h"
 #include "skater/SkaterLibrary.h"
@@ -178,22 +179,7 @@ DemoDisc& Demo() {
 
 // The skater manager as the library sees it: the gesture mapping and the shared animation facts
 // measured from the demo clips; the first skater is the local one.
-class BenchManager : public Vyk::ISkaterManager {
-public:
-    uint32_t GetCount() const override { return 0; }
-    Vyk::Actor* GetActor(uint32_t) override { return nullptr; }
-    const Vyk::Actor* GetActor(uint32_t) const override { return nullptr; }
-    const Vyk::Actor* GetLocal() const override { return nullptr; }
-    const Vyk::Actor* FindByIndex(int32_t) const override { return nullptr; }
-    Vyk::Actor* FindByIndex(int32_t) override { return nullptr; }
-    int32_t GetLocalIndex() const override { return 0; }
-    void SetLocalIndex(int32_t) override {}
-    bool IsInAnOnlineGame() const override { return false; }
-    Vyk::Skater::GestureTrickMapping& GetGestureTrickMapping() override { return mMapping; }
-    Vyk::Skater::SkaterAnimShared& GetSkaterAnimShared() override { return mShared; }
-    Vyk::Skater::GestureTrickMapping mMapping;
-    Vyk::Skater::SkaterAnimShared mShared;
-};
+using BenchManager = skater_test::StandInSkaterManager;
 
 // The minute as harness steps, one a frame.
 std::vector<skater_test::HarnessStep> MinuteSteps() {

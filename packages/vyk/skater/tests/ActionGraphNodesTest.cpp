@@ -11,6 +11,7 @@
 
 #include "interfaces/SkaterInterfaces.h"
 #include "physout/PhysOut.h"
+#include "skater/tests/StandInSkaterManager.h"
 #include "skater/ActionGraphNodes.h"
 #include "skater/GestureTrickMapping.h"
 #include "skater/SkaterAnim.h"
@@ -149,22 +150,7 @@ TEST_F(ActionGraphNodes, TimeIntentCountsWhileHeld) {
     EXPECT_EQ(Intents(*skater, {held, held, {}, held, {{"Hold", 1.0f}, {"Stop", 1.0f}}}, {}, 0.1f), expected);
 }
 
-class Manager : public Vyk::ISkaterManager {
-public:
-    uint32_t GetCount() const override { return 0; }
-    Vyk::Actor* GetActor(uint32_t) override { return nullptr; }
-    const Vyk::Actor* GetActor(uint32_t) const override { return nullptr; }
-    const Vyk::Actor* GetLocal() const override { return nullptr; }
-    const Vyk::Actor* FindByIndex(int32_t) const override { return nullptr; }
-    Vyk::Actor* FindByIndex(int32_t) override { return nullptr; }
-    int32_t GetLocalIndex() const override { return 0; }
-    void SetLocalIndex(int32_t) override {}
-    bool IsInAnOnlineGame() const override { return false; }
-    Vyk::Skater::GestureTrickMapping& GetGestureTrickMapping() override { return mMapping; }
-    Vyk::Skater::SkaterAnimShared& GetSkaterAnimShared() override { return mShared; }
-    Vyk::Skater::GestureTrickMapping mMapping;
-    Vyk::Skater::SkaterAnimShared mShared;
-};
+using Manager = skater_test::StandInSkaterManager;
 
 TEST_F(ActionGraphNodes, GestureBecomesTrickIntent) {
     struct Row {

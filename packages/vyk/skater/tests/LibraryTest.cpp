@@ -5,6 +5,7 @@
 #include <string>
 
 #include "interfaces/SkaterInterfaces.h"
+#include "skater/tests/StandInSkaterManager.h"
 #include "skater/AttributeParam.h"
 #include "skater/NodeSupport.h"
 #include "skater/SkaterAnim.h"
@@ -132,22 +133,7 @@ TEST(SkaterNames, EveryConstantSpellsItsOwnName) {
         for (size_t j = i + 1; j < std::size(intents); ++j) EXPECT_NE(intents[i].constant, intents[j].constant);
 }
 
-class Manager : public Vyk::ISkaterManager {
-public:
-    uint32_t GetCount() const override { return 0; }
-    Vyk::Actor* GetActor(uint32_t) override { return nullptr; }
-    const Vyk::Actor* GetActor(uint32_t) const override { return nullptr; }
-    const Vyk::Actor* GetLocal() const override { return nullptr; }
-    const Vyk::Actor* FindByIndex(int32_t) const override { return nullptr; }
-    Vyk::Actor* FindByIndex(int32_t) override { return nullptr; }
-    int32_t GetLocalIndex() const override { return 0; }
-    void SetLocalIndex(int32_t) override {}
-    bool IsInAnOnlineGame() const override { return false; }
-    Vyk::Skater::GestureTrickMapping& GetGestureTrickMapping() override { return mMapping; }
-    Vyk::Skater::SkaterAnimShared& GetSkaterAnimShared() override { return mShared; }
-    Vyk::Skater::GestureTrickMapping mMapping;
-    Vyk::Skater::SkaterAnimShared mShared;
-};
+using Manager = skater_test::StandInSkaterManager;
 
 TEST(SkaterLibrary, ServicesAreNullOutsideInitAndPurge) {
     namespace S = Vyk::Skater;

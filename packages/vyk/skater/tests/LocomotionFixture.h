@@ -15,6 +15,7 @@
 #include "entitytypes/SkaterMotionGraph.h"
 #include "interfaces/SkaterInterfaces.h"
 #include "physout/PhysOut.h"
+#include "skater/tests/StandInSkaterManager.h"
 #include "skater/GestureTrickMapping.h"
 #include "skater/SkaterAnimShared.h"
 #include "skater/SkaterLibrary.h"
@@ -24,22 +25,7 @@
 
 namespace skater_test {
 
-class LocomotionManager : public Vyk::ISkaterManager {
-public:
-    uint32_t GetCount() const override { return 0; }
-    Vyk::Actor* GetActor(uint32_t) override { return nullptr; }
-    const Vyk::Actor* GetActor(uint32_t) const override { return nullptr; }
-    const Vyk::Actor* GetLocal() const override { return nullptr; }
-    const Vyk::Actor* FindByIndex(int32_t) const override { return nullptr; }
-    Vyk::Actor* FindByIndex(int32_t) override { return nullptr; }
-    int32_t GetLocalIndex() const override { return 0; }
-    void SetLocalIndex(int32_t) override {}
-    bool IsInAnOnlineGame() const override { return false; }
-    Vyk::Skater::GestureTrickMapping& GetGestureTrickMapping() override { return mMapping; }
-    Vyk::Skater::SkaterAnimShared& GetSkaterAnimShared() override { return mShared; }
-    Vyk::Skater::GestureTrickMapping mMapping;
-    Vyk::Skater::SkaterAnimShared mShared;
-};
+using LocomotionManager = StandInSkaterManager;
 
 // The push cycles: regular low speed 1 -> 2.5 over 1 s and 1 -> 1.5 over 1.2 s, high speed 3 -> 4
 // over 0.8 s and 3 -> 3.25 over 0.9 s (high and low strength); the mongo ones begin at 0.5 and 2.5.
