@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -358,6 +359,61 @@ TEST(ControllerWipeout, APreventedRespawnWaitsForAnExternalReset) {
         EXPECT_EQ(r.State(), PHYSICS_STATE_TELEPORTING) << "an external reset ends it";
         EXPECT_EQ(StepUntil(r, PHYSICS_STATE_PHYSICS_GROUND, 5), 1);
     }
+}
+
+// ---- a revert through the state changer ----
+
+float Heading(const Mat& deck) { return std::atan2(deck.zAxis.x, deck.zAxis.z); }
+float AngleBetween(float a, float b) {
+    float d = std::fabs(a - b);
+    while (d > 6.28318531f) d -= 6.28318531f;
+    return d > 3.14159265f ? 6.28318531f - d : d;
+}
+
+// A revert asked for by the animation turns the board about half a turn on the ground and hands
+// back to riding: from rest the reference is the board's own forward axis, rolling it is the
+// travel; either sense of rotation.
+TEST(ControllerRevert, FromRestOrRollingTheBoardTurnsAboutHalfATurnAndRidesOn) {
+    const struct {
+        const char* name;
+        float speedStep;  // the push animation's step, 0 for standing still
+        float direction;
+    } cases[] = {{"from rest", 0.0f, 1.0f}, {"from rest, the other way", 0.0f, -1.0f}, {"rolling", 0.1f, 1.0f}};
+    std::vector<float> senses;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerRig r;
+        r.script.mTrajectoryStep = {0.0f, 0.0f, c.speedStep};
+        r.Steps(60, c.speedStep > 0.0f ? Attributes{Push()} : Attributes{});
+        r.script.mTrajectoryStep = {0.0f, 0.0f, 0.0f};
+        const float before = Heading(r.Deck());
+        r.Step({Flag("Revert"), Value("RevertDir", c.direction)});
+        r.Step();
+        ASSERT_EQ(r.State(), PHYSICS_STATE_REVERT_GROUND);
+        EXPECT_EQ(r.In().mStartRevert, 0.0f) << "asked once";
+        // The turn's sense: the heading's signed change, step by step, while reverting.
+        float turned = 0.0f, last = Heading(r.Deck());
+        for (int i = 0; i < 240 && r.State() == PHYSICS_STATE_REVERT_GROUND; ++i) {
+            r.Step();
+            float d = Heading(r.Deck()) - last;
+            if (d > 3.14159265f) d -= 6.28318531f;
+            if (d < -3.14159265f) d += 6.28318531f;
+            turned += d;
+            last = Heading(r.Deck());
+        }
+        ASSERT_EQ(r.State(), PHYSICS_STATE_PHYSICS_GROUND) << "back to riding";
+        EXPECT_GT(AngleBetween(Heading(r.Deck()), before), 2.0f) << "most of half a turn";
+        EXPECT_GT(std::fabs(turned), 2.0f);
+        senses.push_back(turned > 0.0f ? 1.0f : -1.0f);
+        for (int i = 0; i < 30; ++i) {
+            r.Step();
+            ASSERT_EQ(r.State(), PHYSICS_STATE_PHYSICS_GROUND) << i;
+        }
+        EXPECT_TRUE(OutputFinite(r.Out()));
+    }
+    ASSERT_EQ(senses.size(), 3u);
+    EXPECT_EQ(senses[1], -senses[0]) << "the other direction turns the other way";
+    EXPECT_EQ(senses[2], senses[0]);
 }
 
 }  // namespace
