@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
@@ -295,7 +294,7 @@ TEST(ControllerTeleport, PinningHoldsTheBoardFor45StepsWithInputOr150Without) {
             if (firstWheel < 0 && wheel) firstWheel = frames;
             if (!r.Out().mGround->mIsPinning) continue;
             if (firstPinned < 0) firstPinned = frames, held = r.Deck().wAxis;
-            EXPECT_EQ(lastPinned < 0 || lastPinned == frames - 1, true) << frames << ": pinned without a break";
+            EXPECT_TRUE(lastPinned < 0 || lastPinned == frames - 1) << frames << ": pinned without a break";
             lastPinned = frames;
             EXPECT_NEAR(r.Deck().wAxis.x, held.x, 0.01f) << frames;
             EXPECT_NEAR(r.Deck().wAxis.z, held.z, 0.01f) << frames;
