@@ -1,6 +1,7 @@
 #include "dizov/XAllocator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -187,6 +188,7 @@ public:
     uint32_t mTotalAllocSize = 0;
     uint32_t mTotalFreeSize = 0;
     IMemoryLog* mMemLog = nullptr;
+    std::atomic<IAllocationObserver*> mObserver{nullptr};
     AllocFailureFunction mpAllocFailureFunction = nullptr;
     void* mpAllocFailureUserPtr = nullptr;
     ContainerAllocator mDefaultContainerAllocator;
@@ -302,8 +304,8 @@ XAllocator::Internal::tCategorySetupData& XAllocator::Internal::Category(MemCate
     return mCategorySetupDataList[category.mCatId < mNumCategoryIDs ? category.mCatId : 0];
 }
 
-void* XAllocator::Internal::Alloc(MemCategoryID category, size_t size, const char*, uint32_t flags, uint32_t alignment,
-                                  uint32_t alignmentOffset) {
+void* XAllocator::Internal::Alloc(MemCategoryID category, size_t size, const char* name, uint32_t flags,
+                                  uint32_t alignment, uint32_t alignmentOffset) {
     if (size > UINT32_MAX) return nullptr;
     const auto n = uint32_t(size);
     if (alignment < kMinAlignment) alignment = kMinAlignment;
@@ -312,6 +314,8 @@ void* XAllocator::Internal::Alloc(MemCategoryID category, size_t size, const cha
     if (!(flags & kMemFlag_NoSmallBlock)) {
         if (void* p = mSmallBlockAllocator.Alloc(n, alignment, flags, int32_t(category.mCatId))) {
             if (flags & kMemFlag_Clear) std::memset(p, 0, n);
+            if (IAllocationObserver* observer = mObserver.load(std::memory_order_acquire))
+                observer->OnAlloc(category, name, n, p);
             return p;
         }
     }
@@ -325,6 +329,8 @@ void* XAllocator::Internal::Alloc(MemCategoryID category, size_t size, const cha
                                                                                category);
     if (p && (flags & kMemFlag_Clear)) std::memset(p, 0, n);
     mMutex.Unlock();
+    if (p)
+        if (IAllocationObserver* observer = mObserver.load(std::memory_order_acquire)) observer->OnAlloc(category, name, n, p);
     return p;
 }
 
@@ -350,6 +356,7 @@ XAllocator::Internal::tHeapSetupData* XAllocator::Internal::GetHeap(const void* 
 
 void XAllocator::Internal::FreeHeapMem(void* block) {
     if (!block) return;
+    if (IAllocationObserver* observer = mObserver.load(std::memory_order_acquire)) observer->OnFree(block);
     if (mSmallBlockAllocator.Contains(block)) {
         mSmallBlockAllocator.Free(block);
         return;
@@ -479,6 +486,9 @@ void XAllocator::SetAllocFailureFunction(AllocFailureFunction pFunction, void* p
 }
 
 void XAllocator::SetMemoryLog(IMemoryLog* pLog) { mImpl->mMemLog = pLog; }
+void XAllocator::SetAllocationObserver(IAllocationObserver* pObserver) {
+    mImpl->mObserver.store(pObserver, std::memory_order_release);
+}
 
 uint32_t XAllocator::GetNumHeaps() const { return mImpl->mNumHeapIDs; }
 

@@ -65,6 +65,17 @@ public:
 
 using SwapCallback = void (*)();
 
+// Told of every block a category allocator hands out (category, the caller's tag or null, the
+// size asked for) and of every block given back, on the allocating thread and before a freed
+// block can be reused. The heaps keep no tags; this is how tools and tests account for them.
+// Nothing in the game installs one.
+class IAllocationObserver {
+public:
+    virtual ~IAllocationObserver() = default;
+    virtual void OnAlloc(MemCategoryID category, const char* pName, uint32_t size, const void* pBlock) = 0;
+    virtual void OnFree(const void* pBlock) = 0;
+};
+
 class XAllocator {
 public:
     class Internal;
@@ -98,6 +109,8 @@ public:
     // Nothing installs these by default; a failed allocation then simply yields null.
     void SetAllocFailureFunction(AllocFailureFunction pFunction, void* pUserPtr);
     void SetMemoryLog(IMemoryLog* pLog);
+    // One observer at a time; null removes it. The caller keeps it alive until it is removed.
+    void SetAllocationObserver(IAllocationObserver* pObserver);
 
     uint32_t GetNumHeaps() const;
     const tHeapInfo* GetHeapInfo(uint32_t heapId) const;  // null past the last heap

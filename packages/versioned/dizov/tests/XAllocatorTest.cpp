@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -311,6 +312,68 @@ TEST_F(XAllocatorTest, FailureHandlerHearsOnlyTheLastHeap) {
     ASSERT_FALSE(record.heaps.empty());
     for (const std::string& heap : record.heaps) EXPECT_EQ(heap, "MainHeap");
     EXPECT_EQ(record.dumps, int(record.heaps.size()));
+}
+
+// (what happened, category, tag, size, block)
+struct Event {
+    bool alloc;
+    uint32_t category;
+    std::string tag;
+    uint32_t size;
+    const void* block;
+};
+struct RecordingObserver : IAllocationObserver {
+    std::vector<Event> events;
+    void OnAlloc(MemCategoryID category, const char* pName, uint32_t size, const void* pBlock) override {
+        events.push_back({true, category.mCatId, pName ? pName : "(null)", size, pBlock});
+    }
+    void OnFree(const void* pBlock) override { events.push_back({false, 0, "", 0, pBlock}); }
+};
+
+struct Tagged {
+    char bytes[40];
+};
+
+TEST_F(XAllocatorTest, AnObserverHearsEachBlockWithItsCategoryAndTagAndEachFree) {
+    RecordingObserver seen;
+    seen.events.reserve(16);
+    TheAllocator().SetAllocationObserver(&seen);
+    // A small block and one too big for the small-object allocator: both paths are heard.
+    auto* small = new (kMemCategory_Physics, "Small thing", 0) Tagged;
+    void* big = Core(kMemCategory_Anim)->Alloc(0x20000, "Big thing", MEM_TEMP);
+    void* untagged = zt::ztMemoryFunctions.malloc(24);
+    dizov::Delete(small);
+    Core(kMemCategory_Anim)->Free(big, 0x20000);
+    zt::ztMemoryFunctions.free(untagged);
+    TheAllocator().SetAllocationObserver(nullptr);
+    void* unheard = Core(kMemCategory_Physics)->Alloc(32, "Unheard", MEM_TEMP);
+    Core(kMemCategory_Physics)->Free(unheard, 32);
+
+    ASSERT_NE(big, nullptr);
+    const struct {
+        bool alloc;
+        uint32_t category;
+        const char* tag;
+        uint32_t size;
+        const void* block;
+    } expected[] = {
+        {true, kMemCategory_Physics.mCatId, "Small thing", uint32_t(sizeof(Tagged)), small},
+        {true, kMemCategory_Anim.mCatId, "Big thing", 0x20000, big},
+        {true, kMemCategory_Default.mCatId, "(null)", 24, untagged},
+        {false, 0, "", 0, small},
+        {false, 0, "", 0, big},
+        {false, 0, "", 0, untagged},
+    };
+    ASSERT_EQ(seen.events.size(), std::size(expected)) << "nothing after the observer was removed";
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const Event& e = seen.events[i];
+        EXPECT_EQ(e.alloc, expected[i].alloc) << i;
+        EXPECT_EQ(e.block, expected[i].block) << i;
+        if (!e.alloc) continue;
+        EXPECT_EQ(e.category, expected[i].category) << i;
+        EXPECT_EQ(e.tag, expected[i].tag) << i;
+        EXPECT_EQ(e.size, expected[i].size) << i;
+    }
 }
 
 TEST_F(XAllocatorTest, IsTheEngineDefault) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "interfaces/SkaterInterfaces.h"
 #include "physdata/AnimOutPhysIn.h"
 #include "physdata/ProcessedPhysIn.h"
 #include "physout/PhysOut.h"
@@ -68,6 +69,30 @@ inline float RestLift() {
     return t.mWheels.mWheelRadius - t.mTrucks.mTruckOffsetY + 0.005f;
 }
 
+// The actor's side of a teleport, as the sim world's actor gives it: asked for a place to put the
+// skater, it writes its respawn transform (the breadcrumbs' suggestion; here the spawn locator
+// unless a test picks another) into the next animation record as an external player reset, for
+// that one record. Without it the teleporting state waits for ever, as it would for an actor that
+// never answers. `answers` false stands for such an actor.
+class RigActor : public Vyk::IActorQuery {
+public:
+    Vyk::Input::InputVYK* GetInput() const override { return nullptr; }
+    bool IsLocalPlayer() const override { return true; }
+    int32_t GetPlayerID() const override { return 0; }
+    uint32_t GetFlags() const override { return Vyk::FLAG_Both; }
+    const Vyk::Skater::BreadCrumbManager* GetBreadCrumbSystem() const override { return nullptr; }
+    Vyk::Skater::BreadCrumbManager* GetBreadCrumbSystem() override { return nullptr; }
+    void TeleportSomewhereAppropriate() override {
+        ++asked;
+        pending = answers;
+    }
+
+    Mat respawn = zt::math::fpu::GetMatrix44Affine_IdentityTemplate<float>();
+    bool answers = true;
+    bool pending = false;
+    int asked = 0;
+};
+
 class ControllerRig {
 public:
     static constexpr float kDt = 1.0f / 60.0f;
@@ -78,6 +103,7 @@ public:
           anim(script.BoneCount()) {
         TrajectorySelector::sPredictor = &world.GetPredictor();
         spawn = world.SpawnTransform();
+        actor.respawn = spawn;
         spawn.wAxis.y += RestLift();
         controller = Make();
     }
@@ -94,6 +120,7 @@ public:
         init.mAnimPhysicsData.mBindPose = image.pose.data();
         init.mPhysicsData.mGrabSplineQueryManager = &world.GetGrabSplineQueryManager();
         init.mPhysicsData.mIsland = &world.GetIsland();
+        init.mSimulationData.mActorQuery = &actor;
         return init;
     }
     std::unique_ptr<PhysicalPlayerHiLOD> Make() {
@@ -102,7 +129,16 @@ public:
 
     // Phase 1 alone, with this step's animation record.
     void Phase1(const Attributes& attributes = {}) {
+        if (actorAnswered) anim.mExternalPlayerResetActive = false;
+        actorAnswered = false;
         script.Fill(anim, attributes);
+        // A reset a test writes itself goes first.
+        if (actor.pending && !anim.mExternalPlayerResetActive) {
+            anim.mExternalPlayerResetActive = true;
+            anim.mExternalPlayerReset.mTransform = actor.respawn;
+            actorAnswered = true;
+        }
+        actor.pending = false;
         anim.mTimeDelta = timeDelta;
         controller->SetPhysUpdateData(&anim);
         controller->Update1_ProcessInput(physicals);
@@ -140,6 +176,8 @@ public:
     FreeCounts Free() { return FreeCounts(*world.GetIsland().GetZTSimulation()); }
 
     physicstest::PhysicsTestWorld world;
+    RigActor actor;
+    bool actorAnswered = false;
     skeletontest::RigImage image;
     ragdolltest::ScriptedAnimSource script;
     AnimOutPhysIn anim;
