@@ -1,5 +1,6 @@
 #include "code/entity/Actor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <new>
@@ -101,21 +102,34 @@ Actor::Actor(const Matrix& spawn, int32_t playerId, uint32_t flags, const ActorS
     GetCACSettings(mPlayerID, stance, gestures, hat);
     mSkaterAnim = New<Skater::SkaterAnim>(dizov::kMemCategory_Sim, "SkaterAnim", this, Zadivo::TRANSIENT, true);
     mSkaterAnim->Initialize(playback, stance, gestures, nullptr);
-    mAnimOutPhysIn = New<Physics::AnimOutPhysIn>(dizov::kMemCategory_Sim, "AnimOutPhysIn", mSkaterAnim->GetPhysBoneCount());
 
     Physics::Init_IPhysical init;
-    init.mAnimPhysicsData.mHierarchy = playback ? playback->mHir : nullptr;
-    init.mAnimPhysicsData.mPhysicsParams = playback ? playback->GetPhysicsParam(kTPoseParams) : nullptr;
+    if (mServices.mAnimationSource) {
+        mServices.mAnimationSource->GetRig(init);
+    } else if (playback) {
+        init.mAnimPhysicsData.mHierarchy = playback->mHir;
+        init.mAnimPhysicsData.mPhysicsParams =
+            playback->GetPhysicsParam(kTPoseParams, init.mAnimPhysicsData.mPhysicsParamsSize);
+        init.mAnimPhysicsData.mBindPose = mSkaterAnim->GetBindPoseMatrices();
+    }
+    // The record holds the rig the physics is built over.
+    const Zadivo::HierarchyData* rig = init.mAnimPhysicsData.mHierarchy;
+    const int32_t bones = rig && rig->mNbBones > 0 ? std::min(int32_t(uint32_t(rig->mNbBones)), Physics::AnimOutPhysIn::kMaxBones)
+                                                  : mSkaterAnim->GetPhysBoneCount();
+    mAnimOutPhysIn = New<Physics::AnimOutPhysIn>(dizov::kMemCategory_Sim, "AnimOutPhysIn", bones);
+
     SimWorld* world = simulation ? simulation->GetSimWorld() : nullptr;
     init.mPhysicsData.mGrabSplineQueryManager = world ? world->GetGrabSplineQueryManager() : nullptr;
+    init.mPhysicsData.mIsland = world ? world->GetIsland() : nullptr;
     init.mSimulationData.mNetworkGameQuery = mServices.mNetworkGame;
     init.mSimulationData.mPhysicalWorldServices = mServices.mPhysicalWorld;
     init.mSimulationData.mActorQuery = this;
     init.mSimulationData.mHuman = true;
-    Physics::PhysicalPlayerHiLOD* physical =
-        New<Physics::PhysicalPlayerHiLOD>(dizov::kMemCategory_Sim, "PhysicalPlayerHiLOD", this, init, spawn, hat);
-    mPhysical = physical;
-    mPhysical->SetPhysUpdateData(mAnimOutPhysIn);
+    if (mServices.mPhysicsMaker)
+        mPhysical = mServices.mPhysicsMaker->MakePhysical(*this, init, spawn, hat);
+    else
+        mPhysical = New<Physics::PhysicalPlayerHiLOD>(dizov::kMemCategory_Sim, "PhysicalPlayerHiLOD", this, init, spawn, hat);
+    if (mPhysical) mPhysical->SetPhysUpdateData(mAnimOutPhysIn);
 
     mpBreadCrumbs = New<Skater::BreadCrumbManager>(
         dizov::kMemCategory_Sim, "BreadCrumbs", *this, spawn, nullptr, nullptr, mServices.mNetworkGame,
@@ -135,8 +149,10 @@ Actor::~Actor() {
     Release(mMotionGraph);
     Release(mpBreadCrumbs);
     Release(mAnimOutPhysIn);
+    if (mServices.mPhysicsMaker && mPhysical) mServices.mPhysicsMaker->DestroyPhysical(mPhysical);
+    else Release(mPhysical);
+    mPhysical = nullptr;
     Release(mSkaterAnim);
-    Release(mPhysical);
     if (Camera::CameraManager* cameras = Cameras(mServices.mSimulation)) cameras->OnSkaterDestroyed(this);
 }
 
@@ -285,12 +301,17 @@ void Actor::DispatchBodyAnim(float) {
 void Actor::SetUpPhysics(float seconds) {
     if (!mAnimOutPhysIn || !mPhysical) return;
     Physics::AnimOutPhysIn& record = *mAnimOutPhysIn;
-    const bool animating = mSkaterAnim && mSkaterAnim->IsInitialized();
-    if (animating) {
-        mSkaterAnim->UpdateTrajectoryNode();
-        mSkaterAnim->GetPhysUpdateData(record, seconds);
+    IActorAnimationSource* source = mServices.mAnimationSource;
+    const bool animating = !source && mSkaterAnim && mSkaterAnim->IsInitialized();
+    if (source) {
+        source->GetPhysUpdateData(record, seconds);  // its attributes first, the motion graph's after
+    } else {
+        if (animating) {
+            mSkaterAnim->UpdateTrajectoryNode();
+            mSkaterAnim->GetPhysUpdateData(record, seconds);
+        }
+        record.attributes.Clear();
     }
-    record.attributes.Clear();
     if (mMotionGraph) {
         mMotionGraph->GetPhysUpdateData(seconds, record);
         record.motionGraphIntents = mMotionGraph->GetMotionGraphIntents();

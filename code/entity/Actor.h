@@ -19,6 +19,7 @@
 #include "ztmath/Matrix.h"
 
 namespace Vyk::Physics {
+struct Init_IPhysical;
 class PhysOut;
 class IIsland;
 class IPhysical;
@@ -43,6 +44,37 @@ class INetworkGameCollisionQuery;
 class ISkaterManager;
 class Simulation;
 
+class Actor;
+
+// What makes and ends an actor's physics object from what the actor gathered for it (the world,
+// the rig, its services). Without one the actor makes the skater physics controller. A maker lets
+// several actors share one world (it holds one skater's bodies) and lets tests watch the phases.
+class IActorPhysicsMaker {
+public:
+    virtual Physics::IPhysical* MakePhysical(Actor& actor, const Physics::Init_IPhysical& init,
+                                             const zt::math::fpu::Matrix44AffineTemplate<float>& spawn,
+                                             int32_t hatType) = 0;
+    virtual void DestroyPhysical(Physics::IPhysical* physical) = 0;
+
+protected:
+    ~IActorPhysicsMaker() = default;
+};
+
+// The animation side as the physics sees it: the rig the ragdoll is built over, once, and each
+// step's animation record. Without one the actor reads the rig from its "Skater" playback data
+// and fills the record from its own animation.
+class IActorAnimationSource {
+public:
+    // Writes the hierarchy, the "phys_Tpose" chunk with its readable size and the model-space
+    // bind pose into `init` (each may stay null: the physics then goes without a body).
+    virtual void GetRig(Physics::Init_IPhysical& init) const = 0;
+    // This step's poses (as many bones as the record holds), time step and attributes.
+    virtual void GetPhysUpdateData(Physics::AnimOutPhysIn& record, float seconds) = 0;
+
+protected:
+    ~IActorAnimationSource() = default;
+};
+
 // Where an actor finds the rest of the simulation; any may be null (its parts then go without).
 struct ActorServices {
     IPhysicalWorldServices* mPhysicalWorld = nullptr;
@@ -50,6 +82,8 @@ struct ActorServices {
     INetworkGameCollisionQuery* mNetworkGameCollision = nullptr;
     const ISkaterManager* mSkaters = nullptr;  // answers which player is local
     const Simulation* mSimulation = nullptr;    // graph cache, playback data, cameras, locations
+    IActorPhysicsMaker* mPhysicsMaker = nullptr;      // the controller when null
+    IActorAnimationSource* mAnimationSource = nullptr;  // the actor's own animation when null
 };
 
 // The profile's character choices for a player: stance (default GOOFY), gesture set (default

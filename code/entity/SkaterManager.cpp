@@ -152,6 +152,8 @@ bool SkaterManager::SpawnPlayer(int32_t index, const Actor::Matrix& where) {
     services.mNetworkGameCollision = mINetworkGameCollisionQuery;
     services.mSkaters = this;
     services.mSimulation = mSimulation;
+    services.mPhysicsMaker = mPhysicsMaker;
+    services.mAnimationSource = mAnimationSource;
     Actor* actor = new (dizov::kMemCategory_Sim, "Actor", 0) Actor(where, index, FLAG_Simulation, services);
     if (!actor) return false;
     mSkaterList[mCount++] = actor;

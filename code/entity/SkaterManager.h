@@ -85,6 +85,9 @@ public:
     IPhysicalWorldServices* mIPhysWorldServices = nullptr;
     INetworkGameQuery* mINetworkGameQuery = nullptr;
     INetworkGameCollisionQuery* mINetworkGameCollisionQuery = nullptr;
+    // Handed to every actor spawned after they are set (not owned; null: the actor's own parts).
+    IActorPhysicsMaker* mPhysicsMaker = nullptr;
+    IActorAnimationSource* mAnimationSource = nullptr;
 
 private:
     void InitPlayer(Actor* actor);

@@ -674,6 +674,8 @@ TEST_F(SimulationTest, TheAudioRecordFollowsTheFirstSkaterOfTheList) {
     dataMan->RegisterIRestoreable(4, &record);
     Step(3);  // gathered before any spawn: the provider has no actor to read
     Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    Vyk::Test::RecordingPhysicsMaker physicals;  // two skaters in one world
+    skaters.mPhysicsMaker = &physicals;
     for (int32_t index : {2, 1}) {
         ASSERT_TRUE(skaters.SpawnPlayer(index, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
         Vyk::Physics::PhysOut* out = const_cast<Vyk::Physics::PhysOut*>(skaters.FindByIndex(index)->GetPhysOut());
@@ -688,6 +690,34 @@ TEST_F(SimulationTest, TheAudioRecordFollowsTheFirstSkaterOfTheList) {
     EXPECT_EQ(record.Word(8 + 424), 100u) << "player 1 sorts first";
     EXPECT_EQ(record.Word(8 + 344), 14u);
     dataMan->DeregisterIRestoreable(4);
+    skaters.Reset();
+}
+
+// Several actors in one world, each with a recording physics object made through the skater
+// manager's maker: each joins the world's physics objects, is handed the world's island, and gets
+// its animation record and the five phases and the conditioners in order every step.
+TEST_F(SimulationTest, SeveralActorsShareTheWorldThroughTheirPhysicsMaker) {
+    Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    Vyk::Test::RecordingPhysicsMaker physicals;
+    skaters.mPhysicsMaker = &physicals;
+    for (int32_t index : {0, 1, 2})
+        ASSERT_TRUE(skaters.SpawnPlayer(index, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, float(index), 0, 0}));
+    ASSERT_EQ(physicals.made.size(), 3u);
+    Step(3);
+    for (int32_t index : {0, 1, 2}) {
+        SCOPED_TRACE(index);
+        const Vyk::Test::RecordingPhysical& p = *physicals.Of(index);
+        EXPECT_EQ(static_cast<const Vyk::Physics::IIsland*>(World().GetJungle()), p.Island()) << "the world's island";
+        EXPECT_EQ(skaters.FindByIndex(index)->GetPhysical(), &p);
+        EXPECT_EQ(p.phases, (std::vector<int>{1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 6}));
+        ASSERT_EQ(p.handed.size(), 4u) << "once when made, then every step";
+        for (const Vyk::Test::RecordingPhysical::Handed& h : p.handed) EXPECT_FALSE(h.resetActive);
+        EXPECT_EQ(p.Record(), skaters.FindByIndex(index)->GetAnimOutPhysIn());
+    }
+    skaters.DestroyPlayer(1);
+    EXPECT_EQ(physicals.made.size(), 2u) << "the actor ended its physics through the maker";
+    skaters.Reset();
+    EXPECT_TRUE(physicals.made.empty());
 }
 
 TEST_F(SimulationTest, EachFrameRecordsThePrimaryCamerasFrame) {

@@ -22,6 +22,9 @@
 #include "code/main/vykattribsys/AttribSys.h"
 #include "code/sim/Simulation.h"
 #include "code/sim/tests/DemoMinute.h"
+#include "code/sim/tests/PhysicalStandIn.h"
+#include "code/sim/world/SimWorld.h"
+#include "physlowlevel/Jungle.h"
 #include "entitytypes/SkaterMotionGraph.h"
 #include "vykstatecore/HierarchicalController.h"
 #include "code/wii/be/BackEndManager.h"
@@ -171,6 +174,48 @@ TEST_F(SkaterStart, ASpawnedSkaterAnimatesFromTheDisc) {
         moved = moved || record.poseBuffer[b].wAxis.y != 0.0f;
     }
     EXPECT_TRUE(moved);
+}
+
+// The actor hands its physics the world's island and the rig of the "Skater" playback data: its
+// hierarchy, the "phys_Tpose" chunk with the bytes readable from it, and "rig_Tpose" evaluated to
+// model-space matrices by the animation.
+TEST_F(SkaterStart, TheSkaterHandsItsPhysicsTheWorldAndTheDiscsRig) {
+    Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    Vyk::Test::RecordingPhysicsMaker physicals;
+    skaters.mPhysicsMaker = &physicals;
+    ASSERT_TRUE(skaters.SpawnPlayer(0, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
+    const Vyk::Actor& actor = *skaters.GetActor(0);
+    ASSERT_EQ(physicals.made.size(), 1u);
+    const Vyk::Physics::Init_IPhysical& init = physicals.made[0]->init;
+    const Zadivo::PlaybackData& data = *playback.GetPlaybackData(Util::FastString<36>("Skater"), 0);
+    EXPECT_EQ(init.mPhysicsData.mIsland, simulation.GetSimWorld()->GetIsland());
+    EXPECT_NE(init.mPhysicsData.mIsland, nullptr);
+    EXPECT_EQ(init.mAnimPhysicsData.mHierarchy, data.mHir);
+    uint32_t readable = 0;
+    EXPECT_EQ(init.mAnimPhysicsData.mPhysicsParams, data.GetPhysicsParam(Util::FastString<36>("phys_Tpose"), readable));
+    EXPECT_NE(init.mAnimPhysicsData.mPhysicsParams, nullptr);
+    EXPECT_EQ(init.mAnimPhysicsData.mPhysicsParamsSize, readable);
+    EXPECT_GE(readable, sizeof(Zadivo::PhysicsParamData_) + 3 * sizeof(Zadivo::PhysicsParamBoneData_)) << "three records";
+    const zt::math::fpu::Matrix44AffineTemplate<float>* bind = init.mAnimPhysicsData.mBindPose;
+    ASSERT_NE(bind, nullptr);
+    EXPECT_EQ(bind, actor.GetSkaterAnim()->GetBindPoseMatrices());
+    // "rig_Tpose": the pelvis 0.9 m over the root, the left leg 0.1 across and 0.45 below it.
+    EXPECT_NEAR(bind[1].wAxis.y, 0.9f, 1e-3f);
+    EXPECT_NEAR(bind[6].wAxis.x, 0.1f, 1e-3f);
+    EXPECT_NEAR(bind[6].wAxis.y, 0.45f, 1e-3f);
+    skaters.Reset();
+}
+
+// Without the maker the controller takes that rig, which the skeleton refuses (three physics
+// records, not 24): the skater goes without a body rather than with a board and no ragdoll.
+TEST_F(SkaterStart, TheDiscsSmallRigLeavesTheControllerWithoutABody) {
+    Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    ASSERT_TRUE(skaters.SpawnPlayer(0, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
+    const auto* controller = dynamic_cast<const Vyk::Physics::PhysicalPlayerHiLOD*>(skaters.GetActor(0)->GetPhysical());
+    ASSERT_NE(controller, nullptr);
+    EXPECT_FALSE(controller->HasBody());
+    simulation.Simulate(1.0f / 60.0f);
+    EXPECT_EQ(skaters.GetActor(0)->GetPosition().y, 0.0f) << "following the spawn";
 }
 
 // The demo disc's motion graph runs on the spawned skater: whichever state the physics puts it in,

@@ -12,6 +12,7 @@
 #include "code/entity/SkaterManager.h"
 #include "code/main/vykattribsys/tests/VaultDisc.h"
 #include "code/sim/Simulation.h"
+#include "code/sim/tests/PhysicalStandIn.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
 #include "dataman/DataMan.h"
@@ -69,6 +70,7 @@ protected:
         simulation.Init(dataMan, nullptr, kStep, &sim, &pres, manager);
         ASSERT_TRUE(simulation.IsInitialised());
         handle.Set(sim.AddHandler<cMsgSetSimRate, RateLog, RateLog>(&log, &RateLog::On, 0));
+        simulation.GetSkaterManager()->mPhysicsMaker = &physicals;  // several skaters share the world
     }
     void TearDown() override {
         handle.Release();
@@ -80,7 +82,7 @@ protected:
     Vyk::Physics::PhysOut& Spawn(int32_t index) {
         Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
         EXPECT_TRUE(skaters.SpawnPlayer(index, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, float(index), 0, 0}));
-        // The skater physics is a stand-in whose record tests write.
+        // The skater physics records; tests write its output record.
         return *const_cast<Vyk::Physics::PhysOut*>(skaters.FindByIndex(index)->GetPhysOut());
     }
     static void WipeOut(Vyk::Physics::PhysOut& out, float timeToLand) {
@@ -98,6 +100,7 @@ protected:
     }
 
     static inline Attrib::Vault* sVault = nullptr;
+    Vyk::Test::RecordingPhysicsMaker physicals;
     DataSystem::DataMan* dataMan = nullptr;
     Vyk::Simulation simulation;
     RateLog log;

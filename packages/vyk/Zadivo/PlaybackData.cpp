@@ -29,6 +29,13 @@ const PhysicsParamData_* PlaybackData::GetPhysicsParam(const Util::FastString<36
     return nullptr;
 }
 
+const PhysicsParamData_* PlaybackData::GetPhysicsParam(const Util::FastString<36>& name, uint32_t& readable) const {
+    readable = 0;
+    for (DataBase* db : mDBList)
+        if (const PhysicsParamData_* p = db ? db->GetPhysicsParam(name, readable) : nullptr) return p;
+    return nullptr;
+}
+
 void PlaybackDataManager::AddPlayBackData(PlaybackData* data, int32_t index) {
     data->mIndex = index;
     mPlaybackDatas[{data->mName, index}] = data;

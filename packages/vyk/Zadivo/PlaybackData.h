@@ -29,6 +29,8 @@ public:
     Animation* GetAnimTree(AnimPool& pool, const Util::FastString<36>& name, const ConstructionMap* map) const;
     DataHeaderSt* GetPose(const Util::FastString<36>& name) const;
     const PhysicsParamData_* GetPhysicsParam(const Util::FastString<36>& name) const;
+    // The same, with the bytes of the chunk readable from the returned address (0 with null).
+    const PhysicsParamData_* GetPhysicsParam(const Util::FastString<36>& name, uint32_t& readable) const;
 
     const Util::FastString<36>& GetName() const { return mName; }
     int32_t GetIndex() const { return mIndex; }

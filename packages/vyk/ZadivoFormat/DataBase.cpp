@@ -278,9 +278,19 @@ const DataHeaderSt* DataBase::GetFileHeader() const {
 }
 
 const PhysicsParamData_* DataBase::GetPhysicsParam(const Name36& name) const {
+    uint32_t readable = 0;
+    return GetPhysicsParam(name, readable);
+}
+
+const PhysicsParamData_* DataBase::GetPhysicsParam(const Name36& name, uint32_t& readable) const {
+    readable = 0;
     DataHeaderSt* h = Find(mPhysicsParams, name);
     if (!h) return nullptr;
-    const uint32_t at = Align16(uint32_t(reinterpret_cast<char*>(h) - mBuffer) + sizeof(DataHeaderSt));
+    // The chain was checked whole: the chunk ends inside the block, mSize bytes from its header.
+    const uint32_t chunk = uint32_t(reinterpret_cast<char*>(h) - mBuffer);
+    const uint32_t at = Align16(chunk + sizeof(DataHeaderSt));
+    const uint32_t end = chunk + uint32_t(h->mSize);
+    readable = end > at ? end - at : 0;
     return reinterpret_cast<const PhysicsParamData_*>(mBuffer + at);
 }
 

@@ -50,6 +50,8 @@ public:
     DataHeaderSt* GetPose(const Util::FastString<36>& name) const { return Find(mPoses, name); }
     DataHeaderSt* GetClipByName(const Util::FastString<36>& name) const { return Find(mAnimations, name); }
     const PhysicsParamData_* GetPhysicsParam(const Util::FastString<36>& name) const;
+    // The same, with the bytes of the chunk readable from the returned address (0 with null).
+    const PhysicsParamData_* GetPhysicsParam(const Util::FastString<36>& name, uint32_t& readable) const;
     DataHeaderSt* GetClipHeaderByIndex(uint32_t id) const { return ByIndex(mClips, id); }
     DataHeaderSt* GetPoseHeaderByIndex(uint32_t id) const { return ByIndex(mPoses, id); }
     const HierarchyData* GetHierarchy() const;

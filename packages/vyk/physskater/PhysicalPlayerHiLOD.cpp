@@ -18,6 +18,7 @@
 #include "physskateboard/SkateboardBody.h"
 #include "physskateboard_base/SkateboardTuning.h"
 #include "physskeleton/Skeleton.h"
+#include "physskeleton_base/SkeletonData.h"
 #include "physstates/PhysState_FollowPath.h"
 #include "physstates/PhysState_Grind.h"
 #include "physstates/PhysState_GroundAnimation.h"
@@ -98,6 +99,18 @@ constexpr float kOurHeadingSpeedRange = 6.0f;
 
 }  // namespace
 
+bool PhysicalPlayerHiLOD::RigAccepted(const Init_IPhysical& init) {
+    const auto& rig = init.mAnimPhysicsData;
+    if (!rig.mHierarchy || !rig.mPhysicsParams) return false;
+    // A board without its ragdoll is no skater the states can drive: a rig the skeleton would
+    // refuse leaves the controller without a body, before anything joins the world.
+    SkeletonData probe;
+    if (probe.Init(rig.mHierarchy, rig.mPhysicsParams, rig.mPhysicsParamsSize, rig.mBindPose)) return true;
+    OSReport("PhysicalPlayerHiLOD: the rig was refused (error %d); the skater goes without a body\n",
+             int(probe.GetError()));
+    return false;
+}
+
 SkaterPhysicsNeeds PhysicalPlayerHiLOD::Needs() {
     return {kSkeletonBodies + kBoardBodies, kSkeletonJoints + kBoardJoints, kSkeletonDrives + kBoardDrives, kWheelDrives};
 }
@@ -109,7 +122,7 @@ PhysicalPlayerHiLOD::PhysicalPlayerHiLOD(Entity* owner, const Init_IPhysical& in
       mLastReset(spawn), mHatType(hatType) {
     mAITrajectoryData.mValidTrajectory = false;
     mAITrajectoryData.mTrajectoryEntersGrind = false;
-    if (init.mPhysicsData.mIsland && init.mAnimPhysicsData.mHierarchy && init.mAnimPhysicsData.mPhysicsParams) {
+    if (init.mPhysicsData.mIsland && RigAccepted(init)) {
         Build(spawn);
     } else {
         mProcessedPhysIn = Make<ProcessedPhysIn>("ProcessedPhysIn");

@@ -3,7 +3,7 @@
 // object per physics state, run in five phases around the physics world's step.
 //
 // The controller builds its bodies only when it has a physics world (`mPhysicsData.mIsland`) and
-// a rig (hierarchy and physics parameters). Without them it has no body: the output record's
+// a rig the skeleton accepts (hierarchy, physics parameters and bind pose). Without them it has no body: the output record's
 // board transform, deck, head and centre of mass follow the spawn transform and every reset the
 // actor hands over, and the phases only name themselves on the call trace. Tests that need
 // several actors in one world use that form, since a world holds one skater's bodies.
@@ -130,6 +130,8 @@ public:
 
     // What one skater needs of the simulation (the board's share with or without wheel drives).
     static SkaterPhysicsNeeds Needs();
+    // True when the rig of `init` is one the skeleton accepts; a refused one is reported.
+    static bool RigAccepted(const Init_IPhysical& init);
 
     // The owned objects and the kept values, for the tests and the bench.
     bool HasBody() const { return mSkateboard != nullptr; }

@@ -49,6 +49,7 @@ SkaterAnim::~SkaterAnim() {
     mLeftHandLocalPoseBuffer.Clear();
     mRightHandLocalPoseBuffer.Clear();
     mFaceLocalPoseBuffer.Clear();
+    mBindPoseMatrices.Clear();
 }
 
 bool SkaterAnim::Initialize(Zadivo::PlaybackData* playback, NaturalStance stance, eGestureSet gestures,
@@ -59,6 +60,9 @@ bool SkaterAnim::Initialize(Zadivo::PlaybackData* playback, NaturalStance stance
     bool pools = Init(playback, mBindPose, kTreeBytes, kMaxTrees, kMaxTransitionBlends, kMaxClipsInBlendTree);
     pools = InitChannelAnimatable(kChannelTreeBytes, kChannels) && pools;
     mInitialized = playback != nullptr && pools;
+    // The physics builds its ragdoll over the bind pose; the data keeps it as a pose to evaluate.
+    mBindPoseMatrices.Clear();
+    if (mInitialized && mBindPose && playback->mACS) GetBindpose(mBindPoseMatrices);
     mNaturalStance = stance;
     mGestureSet = gestures;
     if (name) SetProSkater(Util::FastString<30>(name));

@@ -64,6 +64,9 @@ public:
     void GetPhysUpdateData(Physics::AnimOutPhysIn& record, float seconds);
     // The bones the physics record needs for this rig (kDefaultBoneCount without a hierarchy).
     int32_t GetPhysBoneCount() const;
+    // The rig's bind pose in model space, one matrix per hierarchy bone: "rig_Tpose" evaluated
+    // through the pose command system when Initialize found both; null otherwise.
+    const zt::math::fpu::Matrix44AffineTemplate<float>* GetBindPoseMatrices() const { return mBindPoseMatrices.Get(); }
 
     // Zadivo::Animatable
     void DebugDraw() override {}
@@ -124,6 +127,7 @@ private:
     Zadivo::Clip* mRightHandPoseClip = nullptr;
     Zadivo::Clip* mFacePoseClip = nullptr;
     Zadivo::DataHeaderSt* mBindPose = nullptr;
+    Zadivo::PoseBufferExt<AnimCmdSys::Matrix> mBindPoseMatrices;
     Zadivo::DataHeaderSt* mBoardBackwards = nullptr;
     Zadivo::DataHeaderSt* mBoardBackwardsIk = nullptr;
     int32_t mPlayerIndex = 0;

@@ -34,6 +34,12 @@ TEST(PlaybackDataTest, LookupsFallBackThroughTheList) {
     EXPECT_EQ(data.GetPose(Name("jump")), nullptr);
     EXPECT_EQ(data.GetPhysicsParam(Name("ragdoll")), d2.db.GetPhysicsParam(Name("ragdoll")));
     EXPECT_NE(data.GetPhysicsParam(Name("ragdoll")), nullptr);
+    uint32_t readable = 0, fromDatabase = 0;
+    EXPECT_EQ(data.GetPhysicsParam(Name("ragdoll"), readable), d2.db.GetPhysicsParam(Name("ragdoll"), fromDatabase));
+    EXPECT_EQ(readable, fromDatabase);
+    EXPECT_GT(readable, 0u);
+    EXPECT_EQ(data.GetPhysicsParam(Name("jump"), readable), nullptr);
+    EXPECT_EQ(readable, 0u);
 }
 
 TEST(PlaybackDataTest, RegisteredByNameAndIndex) {

@@ -191,6 +191,13 @@ TEST_F(DataBaseTest, LookupsByKind) {
     EXPECT_EQ(db.GetClipHeaderByIndex(1 << 5), nullptr);  // nodes are not clips
     const PhysicsParamData_* phys = db.GetPhysicsParam(Name("ragdoll"));
     ASSERT_NE(phys, nullptr);
+    // What can be read from the returned address: the head and both records, up to the chunk's end.
+    uint32_t readable = 1;
+    EXPECT_EQ(db.GetPhysicsParam(Name("ragdoll"), readable), phys);
+    EXPECT_GE(readable, sizeof(PhysicsParamData_) + 2 * sizeof(PhysicsParamBoneData_));
+    EXPECT_LT(readable, sizeof(PhysicsParamData_) + 2 * sizeof(PhysicsParamBoneData_) + 16);
+    EXPECT_EQ(db.GetPhysicsParam(Name("missing"), readable), nullptr);
+    EXPECT_EQ(readable, 0u);
     const HierarchyData* h = db.GetHierarchy();
     EXPECT_EQ(h->GetBone(Util::FastString<30>("arm_r")), 3);
     EXPECT_EQ(h->GetBone(Util::FastString<30>("tail")), -1);

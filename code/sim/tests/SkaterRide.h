@@ -1,0 +1,362 @@
+#pragma once
+// A skater riding the skate test level through the real simulation: the level registered as any
+// level is (the skater spawns on "freeskate_spawn_locator" with its board, ragdoll and controller),
+// one simulation step per tick of the console timer on the virtual clock, and the actor's
+// animation side played by a script of intents (push, turn, ollie, bail) that the skeleton's
+// scripted source turns into the animation record each step. Each step leaves a row (state, deck,
+// output fields, the challenge port's messages of that step) in one table.
+//
+//   class MyRide : public simride::SkaterRideTest {};
+//   TEST_F(MyRide, X) { Start(); Do({simride::kPush}, 120); EXPECT_GT(rows.back().speed, 3.0f); }
+//
+// The test binary links tests/support/CountingNew.cpp: each step's host allocations are counted.
+// The support itself allocates nothing in a step: the intents' attribute lists are made when an
+// intent is set, and the table reserves its rows in Start.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "code/entity/Actor.h"
+#include "code/entity/SkaterManager.h"
+#include "code/sim/Simulation.h"
+#include "code/sim/world/SimWorld.h"
+#include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/GameBackEnd.h"
+#include "code/wii/challenge/VykChallengeSystem.h"
+#include "challengeeventbroadcaster/ChallengeEventBroadcaster.h"
+#include "dataman/DataMan.h"
+#include "packages/vyk/assets/tests/TuningVaultTest.h"
+#include "packages/vyk/scaffold/tests/TestApp.h"
+#include "physdata/AnimOutPhysIn.h"
+#include "physout/PhysOut.h"
+#include "physskateboard/Skateboard.h"
+#include "physskateboard_base/SkateboardTuning.h"
+#include "physskater/PhysicalPlayerHiLOD.h"
+#include "physskeleton/Skeleton.h"
+#include "physskeleton/SkeletonBody.h"
+#include "physskeleton/testsupport/ScriptedAnimSource.h"
+#include "physskeleton_base/tests/SkeletonRigFixture.h"
+#include "scaffold/PauseMan.h"
+#include "scaffold/SyncLog.h"
+#include "scaffold/WiiExecutionMan.h"
+#include "tests/support/CountingNew.h"
+#include "tools/level/SkateTestLevel.h"
+#include "vykgenerated/eventsys/Messages.h"
+#include "ztphysics_base/collision/Volume.h"
+
+namespace simride {
+
+using Vec3 = zt::math::fpu::Vector3Template<float>;
+using Mat = zt::math::fpu::Matrix44AffineTemplate<float>;
+using namespace Vyk::Physics;
+
+constexpr float kStep = 1.0f / 60.0f;
+
+// What the skater is asked to do this step.
+enum IntentKind { kRoll, kPush, kTurn, kPrepareJump, kJump, kBail };
+struct Intent {
+    IntentKind kind = kRoll;
+    float value = 0.0f;  // the turn
+    // Further attributes for this intent (a grind's, say); not owned, kept while the intent holds.
+    const std::vector<ragdolltest::ScriptedAttribute>* extra = nullptr;
+};
+
+// The actor's animation side: the skater rig of tools/abin and the skeleton's scripted source.
+class ScriptedSkater : public Vyk::IActorAnimationSource {
+public:
+    static constexpr float kPushStep = 0.1f;   // the push animation's trajectory, 6 m/s
+    static constexpr float kOlliePitch = 0.6f;  // the board's pitch while the pop is animated
+    static constexpr size_t kMaxAttributes = 30;  // as many as the record's list holds
+
+    ScriptedSkater()
+        : mImage(corvalo::tools::abin::MakeSkaterRig()),
+          mScript(corvalo::tools::abin::MakeSkaterRig(), ragdolltest::ScriptedAnimSource::kRiding) {
+        mAttributes.reserve(kMaxAttributes);
+    }
+
+    void GetRig(Init_IPhysical& init) const override {
+        init.mAnimPhysicsData.mHierarchy = mImage.Hierarchy();
+        init.mAnimPhysicsData.mPhysicsParams = mImage.Params();
+        init.mAnimPhysicsData.mPhysicsParamsSize = mBrokenParams ? 8u : uint32_t(mImage.params.size);
+        init.mAnimPhysicsData.mBindPose = mImage.pose.data();
+    }
+    void GetPhysUpdateData(AnimOutPhysIn& record, float seconds) override {
+        mScript.mTrajectoryStep = {0.0f, 0.0f, mIntent.kind == kPush ? kPushStep : 0.0f};
+        // The pop: the board pitched through "PrepareJump" and the first two steps of "jump".
+        const bool pitched = mIntent.kind == kPrepareJump || (mIntent.kind == kJump && mStepsInIntent < 2);
+        mScript.mBoardPitch = pitched ? kOlliePitch : 0.0f;
+        mScript.Fill(record, mAttributes);
+        record.mTimeDelta = seconds;
+        ++mStepsInIntent;
+        ++mRecords;
+    }
+
+    // Outside a step: the attribute list of the intent is made here.
+    void Set(const Intent& intent) {
+        if (intent.kind == mIntent.kind && intent.value == mIntent.value && intent.extra == mIntent.extra) return;
+        mIntent = intent;
+        mStepsInIntent = 0;
+        mAttributes.clear();
+        const auto value = [](const char* name, float v) {
+            return ragdolltest::ScriptedAttribute{name, Zadivo::Attribute::kFloat,
+                                                  Zadivo::kAttrUntimed | Zadivo::kAttrActive, nullptr, v};
+        };
+        switch (intent.kind) {
+        case kRoll: break;
+        case kPush:
+            mAttributes.push_back({"push_contact", Zadivo::Attribute::kContact, Zadivo::kAttrActive, "RightToeBase", 1.0f});
+            break;
+        case kTurn:
+            mAttributes.push_back(value("Turn", intent.value));
+            mAttributes.push_back(value("RawTurn", intent.value));
+            break;
+        case kPrepareJump: mAttributes.push_back(value("PrepareJump", 1.0f)); break;
+        case kJump: mAttributes.push_back(value("jump", 1.0f)); break;
+        case kBail: mAttributes.push_back(value("Wipeout", 1.0f)); break;
+        }
+        if (intent.extra)
+            for (const ragdolltest::ScriptedAttribute& a : *intent.extra)
+                if (mAttributes.size() < kMaxAttributes) mAttributes.push_back(a);
+    }
+    const Intent& Current() const { return mIntent; }
+    int Records() const { return mRecords; }
+    void BreakTheRig() { mBrokenParams = true; }  // a "phys_Tpose" chunk too short to read
+
+private:
+    mutable skeletontest::RigImage mImage;
+    ragdolltest::ScriptedAnimSource mScript;
+    std::vector<ragdolltest::ScriptedAttribute> mAttributes;
+    Intent mIntent{kRoll, 0.0f};
+    int mStepsInIntent = 0;
+    int mRecords = 0;
+    bool mBrokenParams = false;
+};
+
+// What the challenge port delivered, by the step it came in.
+struct MessageRecorder {
+    struct Got {
+        int step;
+        int32_t player;
+    };
+    void OnTeleportComplete(const cMsgSkaterTeleportComplete& m) { teleports.push_back({step, m.fPlayerID}); }
+    void OnPushed(const cMsgSkaterPushed& m) { pushes.push_back({step, m.fPlayerID}); }
+    int Count(const std::vector<Got>& got, int at) const {
+        int n = 0;
+        for (const Got& g : got) n += g.step == at;
+        return n;
+    }
+    int step = 0;
+    std::vector<Got> teleports, pushes;
+};
+
+struct Row {
+    int step;
+    ePhysicsState state;
+    Vec3 deck;
+    Mat board;
+    float speed, jumpHeight, trajTotalTime;
+    eFilteredPhysicsState filtered;
+    bool jumpAccepted, justWipedOut, ragdoll, teleportFinished, resetHanded;
+    Mat reset;     // the actor's teleport as the record handed it, when resetHanded
+    int messages;  // cMsgSkaterTeleportComplete delivered in this step
+    int pushes;    // cMsgSkaterPushed delivered in this step
+};
+
+inline bool Finite(float f) { return f == f && f - f == 0.0f; }
+inline bool Finite(const Vec3& v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
+inline bool Finite(const Mat& m) { return Finite(m.xAxis) && Finite(m.yAxis) && Finite(m.zAxis) && Finite(m.wAxis); }
+inline bool OutputFinite(const PhysOut& o) {
+    return Finite(o.mSkateboardReckoning->mTransform) && Finite(o.mSkateboardReckoning->mDeckPosition) &&
+           Finite(o.mSkateboardMotion->mDeckVelocity) && Finite(o.mSkateboardMotion->mDeckAngularVelocity) &&
+           Finite(o.mSkateboardMotion->mDeckSpeed) && Finite(o.mSkateboardMotion->mHeadingAdjustFactor) &&
+           Finite(o.mSystemReckoning->mCentreOfMass) && Finite(o.mSystemReckoning->mUpVector) &&
+           Finite(o.mAir->mJumpHeight) && Finite(o.mAir->mTrajTotalTime) && Finite(o.mGround->mAntiFlipTorque) &&
+           Finite(o.mGround->mLastGroundPos) && Finite(o.mAnimation->mCentreOfMassToDeck) &&
+           Finite(o.mSkeleton->mSkeletonHipsPos) && Finite(o.mPhysics->mTimestep);
+}
+
+inline uint32_t Fnv(const void* bytes, uint32_t count) {
+    uint32_t h = 2166136261u;
+    for (uint32_t i = 0; i < count; ++i) h = (h ^ static_cast<const uint8_t*>(bytes)[i]) * 16777619u;
+    return h;
+}
+
+// The demo vault's sources (the game's tuning), or "collection NAME default" with nothing in it for
+// every class of the schema, so that every value reads 0.
+inline std::string ReadText(const char* path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+inline std::string DemoVault() { return ReadText(CORVALO_DEMO_VAULT_SOURCE); }
+inline std::string EmptyVault() {
+    std::istringstream schema(ReadText(CORVALO_ATTRIB_SCHEMA));
+    std::string line, sources;
+    while (std::getline(schema, line)) {
+        std::istringstream words(line);
+        std::string word, name;
+        if (words >> word >> name && word == "class") sources += "collection " + name + " default\nend\n";
+    }
+    return sources;
+}
+
+// The board's rest height above the ground under it: the wheel below the truck.
+inline float RestLift() {
+    const SkateboardTuning t = SkateboardTuningFromAttributes();
+    return t.mWheels.mWheelRadius - t.mTrucks.mTruckOffsetY + 0.005f;
+}
+
+class SkaterRideTest : public assets::test::TuningVaultTest {
+public:
+    static constexpr uint64_t kLevelArena = 0x9010;
+    static constexpr int kSettleSteps = 60;  // past the 45 steps a teleport pins the board
+
+protected:
+    // The tuning the world and the skater read; the demo vault unless a test says otherwise.
+    virtual std::string Vault() const { return DemoVault(); }
+    virtual const char* VaultFolder() const { return "ride/demo/data/db/"; }
+
+    void SetUp() override {
+        TuningVaultTest::SetUp();
+        Load(Vault(), VaultFolder());
+        static const bool volumes = (zt::collision::Volume::RegisterArenaReadCallbacks(), true);
+        (void)volumes;
+        dizov::SingletonHolder<Vyk::BE::BackEndManager>::Instance();
+        Vyk::BE::BackEndManager::Initialize();
+        dizov::SingletonHolder<Vyk::PauseMan>::Instance()->Clear();
+        Vyk::BE::GameBackEnd::sGameInfo.gameMode = Vyk::BE::GM_Career;
+        dataMan = new DataSystem::DataMan(DataSystem::DataManInitialization());
+        dataMan->Ready();
+        simulation.Init(dataMan, nullptr, kStep, &sim, &pres, manager);
+        ASSERT_TRUE(simulation.IsInitialised());
+        app.mExecutionMan = &em;
+        em.Init(60);
+        Vyk::Challenge::cChallengeEventBroadcaster& port = simulation.GetChallenges()->EventBroadcaster;
+        teleportHandle.Set(port.AddHandler(&messages, &MessageRecorder::OnTeleportComplete, 0));
+        pushHandle.Set(port.AddHandler(&messages, &MessageRecorder::OnPushed, 0));
+        simulation.GetSkaterManager()->mAnimationSource = &skater;
+    }
+    void TearDown() override {
+        teleportHandle.Release();
+        pushHandle.Release();
+        simulation.Purge();
+        em.PurgeTimerThread();
+        app.mExecutionMan = nullptr;
+        delete dataMan;
+        Vyk::BE::GameBackEnd::sGameInfo.gameMode = Vyk::BE::GM_Career;
+        TuningVaultTest::TearDown();
+        if (::testing::Test::HasFailure()) Print();
+    }
+
+    // Registers the level; the skater spawns in that step, then is put on its wheels over the
+    // locator (or over `placement`, a deck transform on the ground) and left until the teleport's
+    // pinning is over. False when no skater with its controller came.
+    bool Start(const Mat* placement = nullptr, size_t rowsExpected = 2048) {
+        rows.reserve(rowsExpected);
+        messages.teleports.reserve(64);
+        messages.pushes.reserve(256);
+        const std::vector<uint8_t> file = corvalo::tools::level::SkateTestWorldArena(uint32_t(kLevelArena));
+        if (file.empty() || !LoadArena(kLevelArena, file)) return false;
+        cMsgAssetSimRegArena registration(kLevelArena);
+        sim.Post(registration);
+        WaitTicks(1);
+        simulation.Simulate(kStep);
+        if (!Actor() || !Controller()) return false;
+        // The locator lies on the ground.
+        Mat onWheels = placement ? *placement : Actor()->GetTransform();
+        onWheels.wAxis.y += RestLift();
+        // The board is put on its wheels over it; the ride starts when the teleport's pinning is over.
+        Actor()->Teleport(onWheels);
+        for (int i = 0; i < kSettleSteps; ++i) {
+            WaitTicks(1);
+            simulation.Simulate(kStep);
+        }
+        messages.teleports.clear();
+        messages.pushes.clear();
+        return Actor() != nullptr && Controller() != nullptr;
+    }
+
+    void WaitTicks(int n) {
+        const int32_t target = app.timerTicks.GetValue() + n;
+        while (app.timerTicks.GetValue() < target) em.Wait();
+    }
+
+    // One simulation step on the next timer tick with the intent in place; its row.
+    const Row& Step(const Intent& intent = {}) {
+        skater.Set(intent);
+        messages.step = ++steps;
+        WaitTicks(1);
+        const uint64_t before = corvalo::test::HostAllocations();
+        simulation.Simulate(kStep);
+        stepAllocations = corvalo::test::HostAllocations() - before;
+        rows.push_back(MakeRow());
+        return rows.back();
+    }
+    void Do(const Intent& intent, int n) {
+        for (int i = 0; i < n; ++i) Step(intent);
+    }
+
+    Vyk::Actor* Actor() const { return simulation.GetSkaterManager()->GetActor(0); }
+    PhysicalPlayerHiLOD* Controller() const {
+        Vyk::Actor* actor = Actor();
+        return actor ? dynamic_cast<PhysicalPlayerHiLOD*>(actor->GetPhysical()) : nullptr;
+    }
+    const PhysOut& Out() const { return *Controller()->GetPhysOut(); }
+    Mat Deck() const { return Out().mSkateboardReckoning->mTransform; }
+    uint32_t Digest(Vyk::SyncLevel level = Vyk::SL_High) const {
+        Vyk::SyncLog log(level, Vyk::SS_Entity, Fnv);
+        Controller()->GetSyncLog(log);
+        return log.GetCRC();
+    }
+
+    void Print() const {
+        printf("step state deck(x y z) speed jumpHeight trajTotal filtered jump wiped ragdoll teleported reset msgs pushes\n");
+        for (const Row& w : rows)
+            printf("%4d %3d (%6.2f %5.2f %6.2f) %5.2f %5.2f %5.2f %d %d %d %d %d %d %d %d\n", w.step, int(w.state), w.deck.x,
+                   w.deck.y, w.deck.z, w.speed, w.jumpHeight, w.trajTotalTime, int(w.filtered), w.jumpAccepted,
+                   w.justWipedOut, w.ragdoll, w.teleportFinished, w.resetHanded, w.messages, w.pushes);
+    }
+
+    Row MakeRow() const {
+        const PhysOut& o = Out();
+        const PhysicalPlayerHiLOD& c = *Controller();
+        const AnimOutPhysIn& handed = *Actor()->GetAnimOutPhysIn();
+        const SkeletonBody* body = c.GetSkeleton() ? c.GetSkeleton()->GetSkeletonBody() : nullptr;
+        return {steps,
+                o.mState->mPhysicsState,
+                o.mSkateboardReckoning->mDeckPosition,
+                o.mSkateboardReckoning->mTransform,
+                o.mSkateboardMotion->mDeckSpeed,
+                o.mAir->mJumpHeight,
+                o.mAir->mTrajTotalTime,
+                o.mFiltered->mFilteredPhysicsState,
+                c.GetFramesSinceJump() == 0,
+                o.mAudio->mJustWipedOut,
+                body && body->IsRagdoll(),
+                o.mState->mIsTeleportFinished,
+                handed.mExternalPlayerResetActive,
+                handed.mExternalPlayerReset.mTransform,
+                messages.Count(messages.teleports, steps),
+                messages.Count(messages.pushes, steps)};
+    }
+
+    corvalo::test::TestApp app;  // the application the simulation finds the timer through
+    WiiExecutionMan em;
+    DataSystem::DataMan* dataMan = nullptr;
+    Vyk::Simulation simulation;
+    ScriptedSkater skater;
+    MessageRecorder messages;
+    Postrel::SmartHandle teleportHandle, pushHandle;
+    std::vector<Row> rows;
+    int steps = 0;
+    uint64_t stepAllocations = 0;  // host allocations inside the last step
+};
+
+}  // namespace simride

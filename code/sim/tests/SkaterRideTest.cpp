@@ -1,0 +1,287 @@
+// The scripted ride of the skate test level through the real simulation on the console timer:
+// the skater spawned by the level with its board, ragdoll and controller, then push, turn, an
+// ollie on the flat and off the kicker, a bail and the respawn. Every step is a row of one table
+// (step, state, deck, output fields, the challenge port's messages); the checks read it and the
+// table is printed when one fails.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "code/sim/tests/SkaterRide.h"
+#include "tests/support/CountingNew.h"
+#include "physstates/PhysicsStatesTuning.h"
+#include "phystypes/PhysicsStates.h"
+#include "tools/level/SkateTestLevel.h"
+
+namespace simride {
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+float Heading(const Mat& deck) { return std::atan2(deck.zAxis.x, deck.zAxis.z); }
+
+class SkaterRide : public SkaterRideTest {
+protected:
+    // The ollie: "PrepareJump" with the board pitched, then "jump" held 20 steps, then rolling
+    // until back on the ground.
+    void Ollie(const char* where) {
+        SCOPED_TRACE(where);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(Step({kPrepareJump}).state, PHYSICS_STATE_GROUND_ANIMATION) << "animated board, step " << steps;
+        const size_t start = rows.size();
+        Do({kJump}, 20);
+        for (int i = 0; i < 120 && rows.back().state != PHYSICS_STATE_PHYSICS_GROUND; ++i) Step();
+        Do({kRoll}, 6);
+
+        int accepted = 0;
+        size_t jump = 0;
+        for (size_t i = start; i < rows.size(); ++i)
+            if (rows[i].jumpAccepted) ++accepted, jump = i;
+        ASSERT_EQ(accepted, 1) << "a held jump starts one jump";
+        const ePhysicsState next = rows[jump + 1].state;
+        EXPECT_TRUE(next == PHYSICS_STATE_PHYSICS_AIR || next == PHYSICS_STATE_KNOWN_AIR) << rows[jump + 1].step;
+        size_t known = jump;
+        while (known < rows.size() && rows[known].state != PHYSICS_STATE_KNOWN_AIR) ++known;
+        ASSERT_LT(known, rows.size()) << "never in known air";
+        EXPECT_LE(known - jump, 8u) << "known air within 8 steps";
+        float height = 0.0f;
+        size_t landing = known;
+        while (landing < rows.size() && rows[landing].state != PHYSICS_STATE_PHYSICS_GROUND)
+            height = std::max(height, rows[landing++].jumpHeight);
+        ASSERT_LT(landing, rows.size()) << "never landed";
+        EXPECT_GT(height, 0.0f);
+        const float predicted = rows[known].trajTotalTime * 60.0f;
+        const float flown = float(rows[landing].step - rows[jump].step + 1);
+        EXPECT_NEAR(flown, predicted, 3.0f) << "landing in 100 at " << rows[landing].step;
+        bool ground = false;
+        for (size_t i = landing; i < rows.size() && i <= landing + 4; ++i)
+            ground = ground || rows[i].filtered == FILTERED_PHYSICS_STATE_GROUND;
+        EXPECT_TRUE(ground) << "the filtered state on the ground within 4 steps";
+    }
+};
+
+TEST_F(SkaterRide, TheLevelSpawnsASkaterWithItsBodyOnTheLocator) {
+    ASSERT_TRUE(Start());
+    PhysicalPlayerHiLOD& c = *Controller();
+    ASSERT_TRUE(c.HasBody()) << "the world's island and the rig reached the controller";
+    ASSERT_NE(c.GetSkeleton()->GetSkeletonBody(), nullptr) << "the ragdoll";
+    EXPECT_EQ(Actor()->GetAnimOutPhysIn()->mSize, int32_t(corvalo::tools::abin::MakeSkaterRig().hierarchy.parents.size()))
+        << "the record holds the rig";
+    const Vec3 deck = Out().mSkateboardReckoning->mDeckPosition;
+    namespace level = corvalo::tools::level;
+    EXPECT_NEAR(deck.x, level::kSkateSpawnAt[0], 0.05f);
+    EXPECT_NEAR(deck.z, level::kSkateSpawnAt[2], 0.05f);
+    EXPECT_GT(skater.Records(), 0) << "the scripted source filled the record";
+}
+
+// One world holds one skater: a second one with its own controller stops with the counts, where
+// several actors with a physics maker share the world (SimulationTest).
+TEST_F(SkaterRide, ASecondSkatersControllerInTheSameWorldStopsWithTheCounts) {
+    ASSERT_TRUE(Start());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(simulation.GetSkaterManager()->SpawnPlayer(1, Deck()),
+                 "cannot hold this skater \\(free bodies [0-9]+, joints [0-9]+, drives [0-9]+");
+}
+
+TEST_F(SkaterRide, PushTurnAndOllieOnTheFlat) {
+    ASSERT_TRUE(Start());
+    const float plane = corvalo::tools::level::kSkateSpawnAt[1];
+    EXPECT_EQ(Step().state, PHYSICS_STATE_PHYSICS_GROUND) << "100 from the first step";
+    const float rest = Deck().wAxis.y - plane;
+    Do({kPush}, 120);
+    for (const Row& w : rows) ASSERT_EQ(w.state, PHYSICS_STATE_PHYSICS_GROUND) << w.step;
+    EXPECT_GT(rows.back().speed, 3.0f);
+    EXPECT_NEAR(Deck().wAxis.y - plane, rest, 0.02f) << "the deck rides on the plane";
+    int pushes = 0;
+    for (const Row& w : rows) pushes += w.pushes;
+    EXPECT_GT(pushes, 0) << "the challenge port heard the pushes";
+    ASSERT_FALSE(messages.pushes.empty());
+    EXPECT_EQ(messages.pushes[0].player, 0);
+
+    const float heading = Heading(Deck());
+    Do({kTurn, 0.5f}, 60);
+    float turned = std::fabs(Heading(Deck()) - heading);
+    if (turned > kPi) turned = 2.0f * kPi - turned;
+    EXPECT_GT(turned, 20.0f * kPi / 180.0f);
+
+    Ollie("on the flat");
+}
+
+TEST_F(SkaterRide, OllieOffTheKicker) {
+    ASSERT_TRUE(Start());
+    for (int i = 0; i < 400 && Deck().wAxis.z < 6.6f; ++i) Step({kPush});
+    ASSERT_GE(Deck().wAxis.z, 6.6f);
+    EXPECT_EQ(rows.back().state, PHYSICS_STATE_PHYSICS_GROUND);
+    Ollie("off the kicker");
+}
+
+// The bail: the wipeout in the step that asks with the ragdoll set up, its audio for one step, the
+// teleport request after the automatic respawn time; the actor answers with its breadcrumbs'
+// respawn transform through the record, the skater stands there upright 0.1 m up, rides on the
+// step after the teleport finished, and the challenge port hears of it once.
+TEST_F(SkaterRide, BailAndRespawnThroughTheActor) {
+    ASSERT_TRUE(Start());
+    Do({kPush}, 60);
+    const Row& bail = Step({kBail});
+    EXPECT_EQ(bail.state, PHYSICS_STATE_WIPEOUT_GROUND) << "in the step that asked";
+    EXPECT_TRUE(bail.ragdoll);
+    const size_t bailed = rows.size() - 1;
+    for (int i = 0; i < 400 && rows.back().state == PHYSICS_STATE_WIPEOUT_GROUND; ++i) Step();
+    ASSERT_EQ(rows.back().state, PHYSICS_STATE_TELEPORTING);
+    int wiped = 0;
+    for (size_t i = bailed; i < rows.size(); ++i) wiped += rows[i].justWipedOut;
+    EXPECT_EQ(wiped, 1) << "the wipeout's audio for one step";
+    const float respawnTime = DefaultWipeoutStateTuning().mAutoRespawnTime;
+    const int inWipeout = int(rows.size() - 1 - bailed);
+    EXPECT_GE(inWipeout, int(respawnTime * 60.0f));
+    EXPECT_LE(inWipeout, int(respawnTime * 60.0f) + 10);
+
+    for (int i = 0; i < 10 && !rows.back().teleportFinished; ++i) Step();
+    ASSERT_TRUE(rows.back().teleportFinished);
+    const size_t finished = rows.size() - 1;
+    size_t handed = finished;
+    while (handed > bailed && !rows[handed].resetHanded) --handed;
+    ASSERT_TRUE(rows[handed].resetHanded) << "the actor handed its respawn transform";
+    const Mat respawn = rows[handed].reset;
+    const Row& back = Step();
+    EXPECT_EQ(back.state, PHYSICS_STATE_PHYSICS_GROUND) << "the step after the teleport finished";
+    EXPECT_NEAR(back.deck.x, respawn.wAxis.x, 0.02f);
+    EXPECT_NEAR(back.deck.y, respawn.wAxis.y + 0.1f, 0.02f) << "lifted 0.1 m";
+    EXPECT_NEAR(back.deck.z, respawn.wAxis.z, 0.02f);
+    EXPECT_GT(Deck().yAxis.y, 0.99f) << "upright";
+    Do({kRoll}, 60);
+    int completes = 0, delivered = 0;
+    for (size_t i = bailed; i < rows.size(); ++i) completes += rows[i].teleportFinished, delivered += rows[i].messages;
+    EXPECT_EQ(completes, 1);
+    EXPECT_EQ(delivered, 1) << "cMsgSkaterTeleportComplete once, as a message";
+    ASSERT_EQ(messages.teleports.size(), 1u);
+    EXPECT_EQ(messages.teleports[0].player, 0);
+    for (size_t i = finished + 1; i < rows.size(); ++i) EXPECT_EQ(rows[i].state, PHYSICS_STATE_PHYSICS_GROUND) << rows[i].step;
+}
+
+}  // namespace
+}  // namespace simride
+
+namespace simride {
+namespace {
+
+// The level's mixed script, 600 steps: pushes, a turn, an ollie, a bail and the respawn.
+Intent MixedScript(int step) {
+    if (step < 120) return {kPush};
+    if (step < 180) return {kTurn, 0.5f};
+    if (step < 186) return {kPrepareJump};
+    if (step < 206) return {kJump};
+    if (step == 300) return {kBail};
+    return {kRoll};
+}
+
+// The skater's part of a step allocates nothing: a step of the ride allocates no more than a step
+// of the same simulation before the level and its skater came (the challenge system's own).
+TEST_F(SkaterRide, TheSkatersPartOfAStepAllocatesNothing) {
+    uint64_t empty = 0;
+    for (int i = 0; i < 3; ++i) {
+        WaitTicks(1);
+        const uint64_t before = corvalo::test::HostAllocations();
+        simulation.Simulate(kStep);
+        empty = std::max(empty, corvalo::test::HostAllocations() - before);
+    }
+    ASSERT_TRUE(Start());
+    for (int i = 0; i < 600; ++i) {
+        Step(MixedScript(i));
+        ASSERT_LE(stepAllocations, empty) << "step " << steps;
+    }
+}
+
+class SkaterRideWithoutTuning : public SkaterRideTest {
+protected:
+    std::string Vault() const override { return EmptyVault(); }
+    const char* VaultFolder() const override { return "ride/zero/data/db/"; }
+};
+
+TEST_F(SkaterRideWithoutTuning, SixHundredStepsWithEveryValueZeroGiveNoNaN) {
+    ASSERT_TRUE(Start());
+    for (int i = 0; i < 600; ++i) {
+        Step(MixedScript(i));
+        ASSERT_TRUE(OutputFinite(Out())) << "step " << steps;
+    }
+}
+
+}  // namespace
+}  // namespace simride
+
+namespace simride {
+namespace {
+
+// The output values a step's row reads, folded by component (no padding bytes).
+uint32_t OutputDigest(const PhysOut& o) {
+    uint32_t h = 2166136261u;
+    const auto add = [&h](float f) { h = Fnv(&f, sizeof f) ^ (h * 16777619u); };
+    const auto vec = [&add](const Vec3& v) { add(v.x), add(v.y), add(v.z); };
+    const Mat& t = o.mSkateboardReckoning->mTransform;
+    vec(t.xAxis), vec(t.yAxis), vec(t.zAxis), vec(t.wAxis);
+    vec(o.mSkateboardReckoning->mDeckPosition), vec(o.mSkateboardMotion->mDeckVelocity);
+    vec(o.mSkateboardMotion->mDeckAngularVelocity), add(o.mSkateboardMotion->mDeckSpeed);
+    vec(o.mSystemReckoning->mCentreOfMass), vec(o.mSystemReckoning->mUpVector), add(o.mAir->mJumpHeight);
+    add(o.mAir->mTrajTotalTime), vec(o.mSkeleton->mSkeletonHipsPos), add(float(o.mState->mPhysicsState));
+    return h;
+}
+
+struct StepPrint {
+    int step;
+    uint32_t digest, output;
+    bool operator==(const StepPrint&) const = default;
+};
+
+constexpr const char* kDigestVariable = "CORVALO_RIDE_DIGEST";
+
+// Run by the determinism test in a fresh process of this binary: one line per step.
+TEST_F(SkaterRide, PrintsTheRidesDigests) {
+    if (!std::getenv(kDigestVariable)) GTEST_SKIP() << "run by TwoFreshProcessesRideAlike";
+    ASSERT_TRUE(Start());
+    for (int i = 0; i < 600; ++i) {
+        Step(MixedScript(i));
+        std::printf("ride %d %08x %08x\n", steps, Digest(Vyk::SL_High), OutputDigest(Out()));
+    }
+}
+
+std::vector<StepPrint> RideFromAFreshProcess() {
+    std::vector<StepPrint> prints;
+    char self[4096] = {};
+    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return prints;
+    const std::string command = std::string(kDigestVariable) + "=1 '" + self +
+                                "' --gtest_filter=SkaterRide.PrintsTheRidesDigests 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return prints;
+    char line[256];
+    StepPrint p{};
+    while (std::fgets(line, sizeof line, pipe))
+        if (std::sscanf(line, "ride %d %x %x", &p.step, &p.digest, &p.output) == 3) prints.push_back(p);
+    pclose(pipe);
+    return prints;
+}
+
+// Two fresh processes ride the 600 steps alike: the level-3 digest of the controller and the
+// output values agree at every step, and this process agrees with them.
+TEST_F(SkaterRide, TwoFreshProcessesRideAlike) {
+    const std::vector<StepPrint> first = RideFromAFreshProcess(), second = RideFromAFreshProcess();
+    ASSERT_EQ(first.size(), 600u);
+    ASSERT_EQ(second.size(), 600u);
+    ASSERT_TRUE(Start());
+    for (size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(first[i], second[i]) << "step " << first[i].step;
+        Step(MixedScript(int(i)));
+        EXPECT_EQ((StepPrint{steps, Digest(Vyk::SL_High), OutputDigest(Out())}), first[i]) << "step " << steps;
+    }
+    EXPECT_NE(first.front().digest, first.back().digest) << "the digest follows the ride";
+}
+
+}  // namespace
+}  // namespace simride
