@@ -125,10 +125,13 @@ Actor::Actor(const Matrix& spawn, int32_t playerId, uint32_t flags, const ActorS
     init.mSimulationData.mPhysicalWorldServices = mServices.mPhysicalWorld;
     init.mSimulationData.mActorQuery = this;
     init.mSimulationData.mHuman = true;
+    // A spawn point lies on the floor; a board built there would have its wheels under it and
+    // fall through, so a skater with a body starts standing on its wheels over the point.
+    const Matrix start = Physics::PhysicalPlayerHiLOD::BuildsBody(init) ? Physics::PhysicalPlayerHiLOD::OnWheels(spawn) : spawn;
     if (mServices.mPhysicsMaker)
-        mPhysical = mServices.mPhysicsMaker->MakePhysical(*this, init, spawn, hat);
+        mPhysical = mServices.mPhysicsMaker->MakePhysical(*this, init, start, hat);
     else
-        mPhysical = New<Physics::PhysicalPlayerHiLOD>(dizov::kMemCategory_Sim, "PhysicalPlayerHiLOD", this, init, spawn, hat);
+        mPhysical = New<Physics::PhysicalPlayerHiLOD>(dizov::kMemCategory_Sim, "PhysicalPlayerHiLOD", this, init, start, hat);
     if (mPhysical) mPhysical->SetPhysUpdateData(mAnimOutPhysIn);
 
     mpBreadCrumbs = New<Skater::BreadCrumbManager>(

@@ -207,12 +207,6 @@ inline std::string EmptyVault() {
     return sources;
 }
 
-// The board's rest height above the ground under it: the wheel below the truck.
-inline float RestLift() {
-    const SkateboardTuning t = SkateboardTuningFromAttributes();
-    return t.mWheels.mWheelRadius - t.mTrucks.mTruckOffsetY + 0.005f;
-}
-
 class SkaterRideTest : public assets::test::TuningVaultTest {
 public:
     static constexpr uint64_t kLevelArena = 0x9010;
@@ -255,10 +249,9 @@ protected:
         if (::testing::Test::HasFailure()) Print();
     }
 
-    // Registers the level; the skater spawns in that step, then is put on its wheels over the
-    // locator (or over `placement`, a deck transform on the ground) and left until the teleport's
-    // pinning is over. False when no skater with its controller came.
-    bool Start(const Mat* placement = nullptr, size_t rowsExpected = 2048) {
+    // Registers the level; the skater spawns in that step, standing on its wheels over the
+    // locator. False when no skater with its controller came.
+    bool Spawn(size_t rowsExpected = 2048) {
         rows.reserve(rowsExpected);
         messages.teleports.reserve(64);
         messages.pushes.reserve(256);
@@ -268,11 +261,15 @@ protected:
         sim.Post(registration);
         WaitTicks(1);
         simulation.Simulate(kStep);
-        if (!Actor() || !Controller()) return false;
-        // The locator lies on the ground.
-        Mat onWheels = placement ? *placement : Actor()->GetTransform();
-        onWheels.wAxis.y += RestLift();
-        // The board is put on its wheels over it; the ride starts when the teleport's pinning is over.
+        return Actor() != nullptr && Controller() != nullptr;
+    }
+
+    // Spawns the skater, then teleports it where it stands (or onto `placement`, a transform on
+    // the ground) and leaves it until the teleport's pinning is over, so every ride starts from
+    // the same settled board. False when no skater with its controller came.
+    bool Start(const Mat* placement = nullptr, size_t rowsExpected = 2048) {
+        if (!Spawn(rowsExpected)) return false;
+        const Mat onWheels = placement ? PhysicalPlayerHiLOD::OnWheels(*placement) : Actor()->GetTransform();
         Actor()->Teleport(onWheels);
         for (int i = 0; i < kSettleSteps; ++i) {
             WaitTicks(1);

@@ -82,6 +82,24 @@ TEST_F(SkaterRide, TheLevelSpawnsASkaterWithItsBodyOnTheLocator) {
     EXPECT_GT(skater.Records(), 0) << "the scripted source filled the record";
 }
 
+// The level's spawn point lies on the floor: the skater spawned there stands on its wheels from its
+// first step, in the physics ground state, and neither falls through nor drops onto the plane.
+TEST_F(SkaterRide, TheSpawnedSkaterStandsOnItsWheelsOverTheLocator) {
+    ASSERT_TRUE(Spawn());
+    namespace level = corvalo::tools::level;
+    Mat locator = Deck();
+    locator.wAxis = Vec3{level::kSkateSpawnAt[0], level::kSkateSpawnAt[1], level::kSkateSpawnAt[2]};
+    const float rest = PhysicalPlayerHiLOD::OnWheels(locator).wAxis.y;
+    ASSERT_GT(rest, level::kSkateSpawnAt[1]);
+    for (int i = 0; i < 60; ++i) {
+        const Row& r = Step();
+        ASSERT_EQ(r.state, PHYSICS_STATE_PHYSICS_GROUND) << "step " << r.step;
+        ASSERT_NEAR(r.deck.y, rest, 0.02f) << "step " << r.step;
+    }
+    EXPECT_NEAR(rows.back().deck.x, level::kSkateSpawnAt[0], 0.02f);
+    EXPECT_NEAR(rows.back().deck.z, level::kSkateSpawnAt[2], 0.02f);
+}
+
 // One world holds one skater: a second one with its own controller stops with the counts, where
 // several actors with a physics maker share the world (SimulationTest).
 TEST_F(SkaterRide, ASecondSkatersControllerInTheSameWorldStopsWithTheCounts) {

@@ -99,16 +99,25 @@ constexpr float kOurHeadingSpeedRange = 6.0f;
 
 }  // namespace
 
-bool PhysicalPlayerHiLOD::RigAccepted(const Init_IPhysical& init) {
+bool PhysicalPlayerHiLOD::RigAccepted(const Init_IPhysical& init, bool report) {
     const auto& rig = init.mAnimPhysicsData;
     if (!rig.mHierarchy || !rig.mPhysicsParams) return false;
     // A board without its ragdoll is no skater the states can drive: a rig the skeleton would
     // refuse leaves the controller without a body, before anything joins the world.
     SkeletonData probe;
     if (probe.Init(rig.mHierarchy, rig.mPhysicsParams, rig.mPhysicsParamsSize, rig.mBindPose)) return true;
-    OSReport("PhysicalPlayerHiLOD: the rig was refused (error %d); the skater goes without a body\n",
+    if (report)
+        OSReport("PhysicalPlayerHiLOD: the rig was refused (error %d); the skater goes without a body\n",
              int(probe.GetError()));
     return false;
+}
+
+PhysicalPlayerHiLOD::Matrix PhysicalPlayerHiLOD::OnWheels(const Matrix& ground) {
+    const SkateboardTuning t = SkateboardTuningFromAttributes();
+    const float lift = t.mWheels.mWheelRadius - t.mTrucks.mTruckOffsetY + 0.005f;
+    Matrix deck = ground;
+    if (std::isfinite(lift) && lift > 0.0f) deck.wAxis = deck.wAxis + ground.yAxis * lift;
+    return deck;
 }
 
 SkaterPhysicsNeeds PhysicalPlayerHiLOD::Needs() {

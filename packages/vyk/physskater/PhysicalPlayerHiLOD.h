@@ -130,8 +130,14 @@ public:
 
     // What one skater needs of the simulation (the board's share with or without wheel drives).
     static SkaterPhysicsNeeds Needs();
-    // True when the rig of `init` is one the skeleton accepts; a refused one is reported.
-    static bool RigAccepted(const Init_IPhysical& init);
+    // True when the rig of `init` is one the skeleton accepts; a refused one is reported unless
+    // `report` is false.
+    static bool RigAccepted(const Init_IPhysical& init, bool report = true);
+    // True when a controller made from `init` builds its board and ragdoll.
+    static bool BuildsBody(const Init_IPhysical& init) { return init.mPhysicsData.mIsland && RigAccepted(init, false); }
+    // The deck transform of a board standing on its wheels on `ground` (a level's locator lies on
+    // the floor): lifted along its own up axis by the wheel below the truck.
+    static Matrix OnWheels(const Matrix& ground);
 
     // The owned objects and the kept values, for the tests and the bench.
     bool HasBody() const { return mSkateboard != nullptr; }
