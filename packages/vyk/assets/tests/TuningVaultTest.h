@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "code/main/vykattribsys/tests/VaultDisc.h"
@@ -16,6 +18,27 @@
 namespace assets::test {
 
 class TuningVaultTest : public GameAssetTest {
+public:
+    // A whole text file; empty when it cannot be read.
+    static std::string ReadText(const char* path) {
+        std::ifstream in(path);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // "collection NAME default" with nothing in it for every class of the schema: a vault whose
+    // every value reads 0.
+    static std::string EmptyCollections() {
+        std::istringstream schema(ReadText(CORVALO_ATTRIB_SCHEMA));
+        std::string line, sources;
+        while (std::getline(schema, line)) {
+            std::istringstream words(line);
+            std::string word, name;
+            if (words >> word >> name && word == "class") sources += "collection " + name + " default\nend\n";
+        }
+        return sources;
+    }
+
 protected:
     // `folder` must end in "/data/db/", where the game looks for its collections.
     void Load(const std::string& sources, const char* folder) {

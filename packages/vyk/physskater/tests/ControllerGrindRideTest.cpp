@@ -14,10 +14,10 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "code/main/vykattribsys/tests/VaultDisc.h"
+#include "packages/vyk/assets/tests/TuningVaultTest.h"
 #include "dizov/SingletonHolder.h"
 #include "packages/vyk/physsystems/tests/GrindTestSupport.h"
 #include "physout/GrindNameTable.h"
@@ -25,31 +25,13 @@
 #include "physskater/tests/GrindScenario.h"
 #include "scaffold/GlobalAttributeCollection.h"
 #include "tests/support/CountingNew.h"
+#include "tests/support/FreshProcess.h"
 
 namespace {
 
 using namespace controllertest;
 namespace level = corvalo::tools::level;
 namespace beat = grindscenario;
-
-std::string ReadFile(const char* path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// "collection NAME default" with no values for every class of the schema: every value reads 0.
-std::string EmptyCollections() {
-    std::istringstream schema(ReadFile(CORVALO_ATTRIB_SCHEMA));
-    std::string line, sources;
-    while (std::getline(schema, line)) {
-        std::istringstream words(line);
-        std::string word, name;
-        if (words >> word >> name && word == "class") sources += "collection " + name + " default\nend\n";
-    }
-    return sources;
-}
 
 bool IsGrind(ePhysicsState s) { return s >= PHYSICS_STATE_GRIND_BOARDSLIDE && s <= PHYSICS_STATE_GRIND_BACKSLASH; }
 bool IsAir(ePhysicsState s) { return s == PHYSICS_STATE_PHYSICS_AIR || s == PHYSICS_STATE_KNOWN_AIR; }
@@ -108,9 +90,9 @@ protected:
     void LoadVault(bool demo) {
         assets::test::StartOnce();
         std::string error;
-        mVault = demo ? corvalo::test::LoadVaultFromSources(CORVALO_ATTRIB_SCHEMA, ReadFile(CORVALO_DEMO_SKATER_DB),
+        mVault = demo ? corvalo::test::LoadVaultFromSources(CORVALO_ATTRIB_SCHEMA, assets::test::TuningVaultTest::ReadText(CORVALO_DEMO_SKATER_DB),
                                                             "grindride/demo/data/db/", error)
-                      : corvalo::test::LoadVaultFromSources(CORVALO_ATTRIB_SCHEMA, EmptyCollections(),
+                      : corvalo::test::LoadVaultFromSources(CORVALO_ATTRIB_SCHEMA, assets::test::TuningVaultTest::EmptyCollections(),
                                                             "grindride/zero/data/db/", error);
         ASSERT_NE(mVault, nullptr) << error;
         dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Instance();
@@ -382,18 +364,11 @@ TEST_F(GrindRideDigest, PrintsTheRidesDigest) {
 }
 
 uint32_t DigestFromAFreshProcess() {
-    char self[4096] = {};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return 0;
-    const std::string command = std::string("CORVALO_GRIND_DIGEST=1 '") + self +
-                                "' --gtest_filter=GrindRideDigest.PrintsTheRidesDigest 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return 0;
-    char line[256];
     unsigned digest = 0;
     bool found = false;
-    while (std::fgets(line, sizeof line, pipe))
-        if (std::sscanf(line, "grind digest %x", &digest) == 1) found = true;
-    pclose(pipe);
+    for (const std::string& line :
+         corvalo::test::FreshProcessLines("CORVALO_GRIND_DIGEST", "GrindRideDigest.PrintsTheRidesDigest"))
+        if (std::sscanf(line.c_str(), "grind digest %x", &digest) == 1) found = true;
     return found ? digest : 0;
 }
 

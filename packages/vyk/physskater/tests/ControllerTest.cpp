@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <string>
 
-#include <unistd.h>
 
 #include "physskater/tests/ControllerRig.h"
 #include "physstates_base/PhysicalPlayerStateChanger.h"
@@ -18,6 +17,7 @@
 #include "physsystems/GrindManager.h"
 #include "physsystems/Wipeout.h"
 #include "tests/support/CountingNew.h"
+#include "tests/support/FreshProcess.h"
 
 namespace controllertest {
 namespace {
@@ -453,18 +453,11 @@ TEST(ControllerDigest, PrintsTheScriptsDigest) {
 }
 
 uint32_t DigestFromAFreshProcess() {
-    char self[4096] = {};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return 0;
-    const std::string command = std::string("CORVALO_CONTROLLER_DIGEST=1 '") + self +
-                                "' --gtest_filter=ControllerDigest.PrintsTheScriptsDigest 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return 0;
-    char line[256];
     unsigned digest = 0;
     bool found = false;
-    while (std::fgets(line, sizeof line, pipe))
-        if (std::sscanf(line, "controller digest %x", &digest) == 1) found = true;
-    pclose(pipe);
+    for (const std::string& line :
+         corvalo::test::FreshProcessLines("CORVALO_CONTROLLER_DIGEST", "ControllerDigest.PrintsTheScriptsDigest"))
+        if (std::sscanf(line.c_str(), "controller digest %x", &digest) == 1) found = true;
     return found ? digest : 0;
 }
 

@@ -18,25 +18,6 @@
 namespace controllertest {
 namespace {
 
-std::string ReadFile(const char* path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// "collection NAME default" with no values for every class of the schema.
-std::string EmptyCollections() {
-    std::istringstream schema(ReadFile(CORVALO_ATTRIB_SCHEMA));
-    std::string line, sources;
-    while (std::getline(schema, line)) {
-        std::istringstream words(line);
-        std::string word, name;
-        if (words >> word >> name && word == "class") sources += "collection " + name + " default\nend\n";
-    }
-    return sources;
-}
-
 class ControllerVaultTest : public assets::test::TuningVaultTest {};
 
 // The level's mixed script: pushes, turns, a held jump and a bail.
@@ -64,7 +45,7 @@ TEST_F(ControllerVaultTest, WithEveryValueZeroSixHundredStepsGiveNoNaN) {
 }
 
 TEST_F(ControllerVaultTest, TheDemoVaultRidesTheScript) {
-    Load(ReadFile(CORVALO_DEMO_VAULT_SOURCE), "controller/demo/data/db/");
+    Load(ReadText(CORVALO_DEMO_VAULT_SOURCE), "controller/demo/data/db/");
     ControllerRig r;
     const float plane = r.world.SpawnTransform().wAxis.y;
     r.Steps(2);
