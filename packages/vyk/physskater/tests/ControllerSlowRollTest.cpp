@@ -38,7 +38,7 @@ constexpr int kRollSteps = 150;
 constexpr float kJitter = 0.02f, kMaxLoss = 0.05f;
 
 // Anti-flip graphs with a dead zone: 0 up to a tenth of a right angle (9 degrees), then rising to
-// the demo vault's 0.05 rad at a board on its side (8 x values, then 8 y values).
+// the demo vault's 0.05 rad at a board on its side (four zero words, 8 x values, then 8 y values).
 constexpr const char* kDeadZoneAntiFlipGraph =
     "floats 0 0 0 0 0 0.1 0.25 0.4 0.55 0.7 0.85 1 0 0 0.008333334 0.016666668 0.025 0.033333335 0.041666668 0.05";
 
