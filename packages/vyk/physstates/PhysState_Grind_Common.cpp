@@ -218,7 +218,12 @@ PhysState_Grind_Common::Vec3 PhysState_Grind_Common::ApplyAlignment(float stiffn
     const Vec3 spring = mGrindSkew * (stiffness * e);
     const Vec3 unit = UnitOrZero(spring);
     if (IsZero(unit)) return Vec3(0.0f, 0.0f, 0.0f);
-    const Vec3 damping = unit * (kAlignmentDamping * stiffness * fpu::Dot(Velocity(), unit));
+    // The damper may at most stop the board's speed along the force within the step: stiffer than
+    // that (the 5-0's and the backslash's 3000 on a 3 kg board at 60 Hz) it throws the board back
+    // across the rail a little faster every step.
+    const ProcessedPhysIn& p = *mProcessedPhysIn;
+    const float damper = std::min(kAlignmentDamping * stiffness, p.mSkateboardMass / StepTime(p));
+    const Vec3 damping = unit * (damper * fpu::Dot(Velocity(), unit));
     const float scale = g.mGravityReliefTimer > 0.0f
                             ? 1.0f
                             : mStepTuning.mAlignmentNormalGraph.Evaluate(fpu::Dot(mGrindNormal, g.mGrindGeometry.mUpmostNormal));

@@ -404,6 +404,34 @@ TEST_F(GrindStatesTest, TheAlignmentSpringIsDampedAndScaledByTheNormal) {
     EXPECT_EQ(fpu::Magnitude(fiftyFifty->ApplyAlignment(800, 0, 0.07f)), 0.0f) << "over the rail: no pull";
 }
 
+// The 5-0's stiff alignment (3000) would damp 0.133 of it, 399 N per m/s across the rail: on a
+// 3.1 kg board at 60 Hz that takes away more than the whole speed across the rail in one step and
+// throws the board back over it, faster each step. The damper stops that speed at most (the
+// 50-50's 800 is below the limit: TheAlignmentSpringIsDampedAndScaledByTheNormal).
+TEST_F(GrindStatesTest, TheAlignmentDamperNeverReversesTheSpeedAcrossTheRail) {
+    r->Enter(*fiveO, PHYSICS_STATE_PHYSICS_GROUND);
+    GrindStep(Vec(3, 0, 0), [](ProcessedPhysIn& in) {
+        in.mGrindInvestigation.mGrindDir = Vec(1, 0, 0);
+        in.mGrindInvestigation.mGrindNormal = Vec(0, 1, 0);
+    });
+    ProcessedPhysIn& in = r->rig.input;
+    GrindInvestigation& g = in.mGrindInvestigation;
+    g.mGravityReliefTimer = 1.0f;
+    const Vec skew = fiveO->GetGrindSkew();
+    ASSERT_NEAR(std::fabs(skew.z), 1.0f, 1e-5f);
+    in.mDeckTransform = DeckPose(Vec(1, 0, 0), Vec(0, 1, 0), g.mPrimitiveLocation + skew * 0.02f + Vec(0, 0.07f, 0));
+    const float m = in.mSkateboardMass, h = in.mTimeDelta;
+    ASSERT_GT(m, 0.0f);
+    ASSERT_LT(m * 60.0f, 0.133f * 3000.0f) << "a board light enough for the stiff damper to overshoot";
+    for (const float across : {0.5f, -2.0f}) {
+        in.mVelocity = Vec(3, 0, 0);
+        const float spring = fpu::Dot(fiveO->ApplyAlignment(3000, 0.234f, 0.07f), skew);
+        in.mVelocity = Vec(3, 0, 0) + skew * across;
+        const float damping = spring - fpu::Dot(fiveO->ApplyAlignment(3000, 0.234f, 0.07f), skew);
+        EXPECT_NEAR(damping * h / m, across, 1e-4f) << "stops the speed across the rail, no more";
+    }
+}
+
 // The truck controls turn the deck's forward axis about the grind normal (left-right) and about
 // its right axis (up-down, reversed on a flipped board); an axis along the normal is kept.
 TEST_F(GrindStatesTest, TheControlResultTurnsTheDeckByTheTruckControls) {
