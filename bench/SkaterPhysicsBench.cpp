@@ -4,7 +4,9 @@
 // microseconds of a skater step and its share of the 1/60 s step, riding (pushing along) and with
 // the board thrown into the air every 40 steps (the air states then run; `air_share` is the share
 // of timed steps that ended in an air state), and grinding the test level's rail after an ollie
-// onto it (only grind steps are timed; `grind_steps_per_ride` is how long a ride held the grind).
+// onto it with our tuning in code and the grind tests' beats, on static collision with the
+// sim world's all-zero material (only grind steps are timed; `grind_steps_per_ride` is how long a
+// ride held the grind: the 50-50 carries to the rail's end).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,6 +14,7 @@
 
 #include "packages/vyk/physsystems/tests/GrindTestSupport.h"
 #include "physskater/tests/ControllerRig.h"
+#include "physskater/tests/GrindScenario.h"
 
 namespace {
 
@@ -64,6 +67,7 @@ void BM_SkaterStepAirborne(benchmark::State& state) {
 BENCHMARK(BM_SkaterStepAirborne)->Unit(benchmark::kMicrosecond);
 
 // The level's rails loaded into the rail database as the grind tests do, for the bench's life.
+// No vault: our tuning in code, whose grind values are the demo vault's.
 class RailLevel : public grindtest::GrindLevelTest {
 public:
     RailLevel() { SetUp(); }
@@ -78,27 +82,30 @@ bool Grinding(const ControllerRig& rig) {
     return rig.Out().mState->mPhysicsStateCategory == Vyk::Physics::PHYSICS_CATEGORY_GRIND;
 }
 
-// A fresh skater spawned on the rail's line 9 m before its middle, pushed along it and ollied
-// 4.5 m before it, as the controller's rail ride does; true once it grinds.
+// A fresh skater on the rail's line, pushed along it and ollied onto it by the grind tests'
+// beats; true once it grinds.
 bool RideOntoTheRail(ControllerRig& rig) {
     namespace tl = corvalo::tools::level;
+    namespace beat = grindscenario;
     using controllertest::Vec3;
     const float y = rig.spawn.wAxis.y;
     rig.controller.reset();
-    rig.spawn = grindtest::DeckPose(Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(-9.0f, y, tl::kSkateRailZ));
+    rig.spawn = grindtest::DeckPose(Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(beat::kRailStartX, y, tl::kSkateRailZ));
     rig.controller = rig.Make();
-    rig.Steps(2);
-    rig.script.mTrajectoryStep = {0.0f, 0.0f, 0.1f};
-    for (int i = 0; i < 400 && rig.Deck().wAxis.x < -5.0f; ++i) rig.Step({controllertest::Push()});
     rig.script.mTrajectoryStep = {0.0f, 0.0f, 0.0f};
-    rig.script.mBoardPitch = 0.6f;
-    rig.Steps(6, {controllertest::Flag("PrepareJump")});
-    for (int i = 0; i < 20 && !Grinding(rig); ++i) {
+    rig.Steps(2);
+    rig.script.mTrajectoryStep = {0.0f, 0.0f, beat::kPushTrajectoryStep};
+    for (int i = 0; i < beat::kMaxPushSteps && rig.Deck().wAxis.x < beat::kRailOllieX; ++i)
+        rig.Step({controllertest::Push()});
+    rig.script.mTrajectoryStep = {0.0f, 0.0f, 0.0f};
+    rig.script.mBoardPitch = beat::kOlliePitch;
+    rig.Steps(beat::kPrepareSteps, {controllertest::Flag("PrepareJump")});
+    for (int i = 0; i < beat::kJumpSteps && !Grinding(rig); ++i) {
         rig.Step({controllertest::Flag("jump")});
-        if (i == 1) rig.script.mBoardPitch = 0.0f;
+        if (i + 1 == beat::kPitchReleaseAfter) rig.script.mBoardPitch = 0.0f;
     }
     rig.script.mBoardPitch = 0.0f;
-    for (int i = 0; i < 120 && !Grinding(rig); ++i) rig.Step();
+    for (int i = 0; i < beat::kRideOutSteps && !Grinding(rig); ++i) rig.Step();
     return Grinding(rig);
 }
 
@@ -107,6 +114,10 @@ bool RideOntoTheRail(ControllerRig& rig) {
 void BM_SkaterStepGrinding(benchmark::State& state) {
     RailLevel level;
     ControllerRig rig;
+    static const zt::physics::Material kSimWorldGround(0.0f, 0.0f, 0.0f);
+    const Qe::Physics::GroundPool& ground = rig.world.GetJungle().mGroundPool;
+    for (Qe::Physics::GroundPool::Iterator it = ground.Begin(); it != ground.End(); ++it)
+        (*it)->m_partList[0].m_material = &kSimWorldGround;
     if (!level.ok() || !rig.world.ok() || !rig.controller->HasBody() || !RideOntoTheRail(rig)) {
         state.SkipWithError("the skate test level, its rail or the rig did not load, or the ride did not grind");
         return;

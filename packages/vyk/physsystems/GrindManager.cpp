@@ -30,7 +30,7 @@ namespace fpu = zt::math::fpu;
 namespace {
 
 const GrindManagerTuning kManagerDefaults{
-    .mFrictionVsTimeGraph = {{0.0f, 1.0f, 2.0f, 4.0f}, {1.0f, 1.0f, 1.2f, 1.5f}},
+    .mFrictionVsTimeGraph = {{0.0f, 1.0f, 2.0f, 4.0f}, {0.1f, 0.1f, 0.12f, 0.15f}},
     .mCopingReliefVerticalGraph = {{0.0f, 1.0f, 2.0f, 4.0f}, {0.0f, 0.1f, 0.2f, 0.3f}},
     .mCopingReliefAlongGraph = {{0.0f, 2.0f, 4.0f, 8.0f}, {1.0f, 1.0f, 0.5f, 0.0f}},
 };

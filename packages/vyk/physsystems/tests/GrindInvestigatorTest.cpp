@@ -754,7 +754,7 @@ TEST(GrindTuningVault, TheDemoValuesAreReadFieldByField) {
     replace("RideUpAcrossGraph = floats 0 0 0 0 0 0.5 0.9 1 1 0.9 0.6 0.5",
             "RideUpAcrossGraph = floats 0 0 0 0 0 0.5 0.9 1 1 0.9 0.6 0.25");
     replace("BoardslideReach = 0.4", "BoardslideReach = 0.375");
-    replace("FrictionVsTimeGraph = floats 0 0 0 0 0 1 2 4 1 1 1.2 1.5", "FrictionVsTimeGraph = floats 0 0 0 0 0 1 2 4 1 1 1.25 1.5");
+    replace("FrictionVsTimeGraph = floats 0 0 0 0 0 1 2 4 0.1 0.1 0.12 0.15", "FrictionVsTimeGraph = floats 0 0 0 0 0 1 2 4 0.1 0.1 0.125 0.15");
     replace("CopingReliefVerticalGraph = floats 0 0 0 0 0 1 2 4 0 0.1 0.2 0.3",
             "CopingReliefVerticalGraph = floats 0 0 0 0 0 1 2.5 4 0 0.1 0.2 0.3");
     replace("CopingReliefAlongGraph = floats 0 0 0 0 0 2 4 8 1 1 0.5 0", "CopingReliefAlongGraph = floats 0 0 0 0 0 2 4 8 1 0.75 0.5 0");
@@ -770,7 +770,7 @@ TEST(GrindTuningVault, TheDemoValuesAreReadFieldByField) {
     EXPECT_EQ(t.mBoardslideMinCrossing, 0.0625f);
     EXPECT_EQ(t.mGeometryCollisionOffset, 0.25f);
     const GrindManagerTuning m = GrindManagerTuningFromAttributes();
-    EXPECT_EQ(m.mFrictionVsTimeGraph.mY[2], 1.25f);
+    EXPECT_EQ(m.mFrictionVsTimeGraph.mY[2], 0.125f);
     EXPECT_EQ(m.mCopingReliefVerticalGraph.mX[2], 2.5f);
     EXPECT_EQ(m.mCopingReliefAlongGraph.mY[1], 0.75f);
     EXPECT_EQ(m.mCopingReliefAlongGraph.mX[3], 8.0f);

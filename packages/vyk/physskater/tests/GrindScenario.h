@@ -1,0 +1,39 @@
+#pragma once
+// The beats of the scripted grind rides on the skate test level, shared by the controller rig's
+// grind tests and any run of the same script through the sim world: where the skater starts, how
+// long the push animation runs, when the ollie comes and how it is held. The level's static
+// collision carries the all-zero material the sim world gives it, so the rail rubs only through
+// the grind states' friction.
+
+#include "tools/level/SkateTestLevel.h"
+
+namespace grindscenario {
+
+namespace level = corvalo::tools::level;
+
+// The push animation moves the root 0.1 m a step (6 m/s); the push itself stops near 5.5 m/s.
+inline constexpr float kPushTrajectoryStep = 0.1f;
+inline constexpr int kMaxPushSteps = 400;
+// "PrepareJump" held with the board pitched, then "jump" held; the pitch is let go after the
+// first two jump steps.
+inline constexpr int kPrepareSteps = 6;
+inline constexpr float kOlliePitch = 0.9f;  // rad
+inline constexpr int kJumpSteps = 20;
+inline constexpr int kPitchReleaseAfter = 2;
+// Steps after the jump beats in which the ride is watched.
+inline constexpr int kRideOutSteps = 200;
+
+// The rail: spawned on its line 6 m before its start, facing along it (+x); the push runs until
+// the deck passes kRailOllieX, 2 m before the rail's start, and the ollie lands on the rail.
+inline constexpr float kRailStartX = -9.0f;
+inline constexpr float kRailOllieX = -5.0f;
+// The ledge: spawned 10 m before the ledge, facing along its edge (+z), 8 cm off the edge's line
+// on the low side, so the board comes down across the edge rather than flat on the ledge's top;
+// the push runs until the deck passes kLedgeOllieZ, 4 m before the ledge.
+inline constexpr float kLedgeStartZ = -12.0f;
+inline constexpr float kLedgeLineOffsetX = -0.08f;
+inline constexpr float kLedgeOllieZ = -6.0f;
+// A jump out of the 50-50: "jump" again after this many grinding steps.
+inline constexpr int kGrindJumpAfter = 20;
+
+}  // namespace grindscenario
