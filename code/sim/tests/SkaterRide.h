@@ -87,7 +87,7 @@ public:
         mScript.mTrajectoryStep = {0.0f, 0.0f, mIntent.kind == kPush ? kPushStep : 0.0f};
         // The pop: the board pitched through "PrepareJump" and the first two steps of "jump".
         const bool pitched = mIntent.kind == kPrepareJump || (mIntent.kind == kJump && mStepsInIntent < 2);
-        mScript.mBoardPitch = pitched ? kOlliePitch : 0.0f;
+        mScript.mBoardPitch = pitched ? mOlliePitch : 0.0f;
         mScript.Fill(record, mAttributes);
         record.mTimeDelta = seconds;
         ++mStepsInIntent;
@@ -121,6 +121,8 @@ public:
     const Intent& Current() const { return mIntent; }
     int Records() const { return mRecords; }
     void BreakTheRig() { mBrokenParams = true; }  // a "phys_Tpose" chunk too short to read
+    // The grind rides pop harder: their ollie's pitch.
+    void SetOlliePitch(float radians) { mOlliePitch = radians; }
 
 private:
     mutable skeletontest::RigImage mImage;
@@ -130,6 +132,7 @@ private:
     int mStepsInIntent = 0;
     int mRecords = 0;
     bool mBrokenParams = false;
+    float mOlliePitch = kOlliePitch;
 };
 
 // What the challenge port delivered, by the step it came in.
