@@ -63,6 +63,8 @@ enum IntentKind { kRoll, kPush, kTurn, kPrepareJump, kJump, kBail };
 struct Intent {
     IntentKind kind = kRoll;
     float value = 0.0f;  // the turn
+    // Further attributes for this intent (a grind's, say); not owned, kept while the intent holds.
+    const std::vector<ragdolltest::ScriptedAttribute>* extra = nullptr;
 };
 
 // The actor's animation side: the skater rig of tools/abin and the skeleton's scripted source.
@@ -70,11 +72,12 @@ class ScriptedSkater : public Vyk::IActorAnimationSource {
 public:
     static constexpr float kPushStep = 0.1f;   // the push animation's trajectory, 6 m/s
     static constexpr float kOlliePitch = 0.6f;  // the board's pitch while the pop is animated
+    static constexpr size_t kMaxAttributes = 30;  // as many as the record's list holds
 
     ScriptedSkater()
         : mImage(corvalo::tools::abin::MakeSkaterRig()),
           mScript(corvalo::tools::abin::MakeSkaterRig(), ragdolltest::ScriptedAnimSource::kRiding) {
-        mAttributes.reserve(4);
+        mAttributes.reserve(kMaxAttributes);
     }
 
     void GetRig(Init_IPhysical& init) const override {
@@ -96,7 +99,7 @@ public:
 
     // Outside a step: the attribute list of the intent is made here.
     void Set(const Intent& intent) {
-        if (intent.kind == mIntent.kind && intent.value == mIntent.value) return;
+        if (intent.kind == mIntent.kind && intent.value == mIntent.value && intent.extra == mIntent.extra) return;
         mIntent = intent;
         mStepsInIntent = 0;
         mAttributes.clear();
@@ -117,6 +120,9 @@ public:
         case kJump: mAttributes.push_back(value("jump", 1.0f)); break;
         case kBail: mAttributes.push_back(value("Wipeout", 1.0f)); break;
         }
+        if (intent.extra)
+            for (const ragdolltest::ScriptedAttribute& a : *intent.extra)
+                if (mAttributes.size() < kMaxAttributes) mAttributes.push_back(a);
     }
     const Intent& Current() const { return mIntent; }
     int Records() const { return mRecords; }
@@ -142,8 +148,14 @@ struct MessageRecorder {
         int32_t player;
     };
     void OnTeleportComplete(const cMsgSkaterTeleportComplete& m) { teleports.push_back({step, m.fPlayerID}); }
+    void OnPushed(const cMsgSkaterPushed& m) { pushes.push_back({step, m.fPlayerID}); }
+    int Count(const std::vector<Got>& got, int at) const {
+        int n = 0;
+        for (const Got& g : got) n += g.step == at;
+        return n;
+    }
     int step = 0;
-    std::vector<Got> teleports;
+    std::vector<Got> teleports, pushes;
 };
 
 struct Row {
@@ -156,6 +168,7 @@ struct Row {
     bool jumpAccepted, justWipedOut, ragdoll, teleportFinished, resetHanded;
     Mat reset;     // the actor's teleport as the record handed it, when resetHanded
     int messages;  // cMsgSkaterTeleportComplete delivered in this step
+    int pushes;    // cMsgSkaterPushed delivered in this step
 };
 
 inline bool Finite(float f) { return f == f && f - f == 0.0f; }
@@ -230,10 +243,12 @@ protected:
         em.Init(60);
         Vyk::Challenge::cChallengeEventBroadcaster& port = simulation.GetChallenges()->EventBroadcaster;
         teleportHandle.Set(port.AddHandler(&messages, &MessageRecorder::OnTeleportComplete, 0));
+        pushHandle.Set(port.AddHandler(&messages, &MessageRecorder::OnPushed, 0));
         simulation.GetSkaterManager()->mAnimationSource = &skater;
     }
     void TearDown() override {
         teleportHandle.Release();
+        pushHandle.Release();
         simulation.Purge();
         em.PurgeTimerThread();
         app.mExecutionMan = nullptr;
@@ -243,10 +258,13 @@ protected:
         if (::testing::Test::HasFailure()) Print();
     }
 
-    // Registers the level; the skater spawns in that step. False when it did not.
-    bool Start(size_t rowsExpected = 2048) {
+    // Registers the level; the skater spawns in that step, then is put on its wheels over the
+    // locator (or over `placement`, a deck transform on the ground) and left until the teleport's
+    // pinning is over. False when no skater with its controller came.
+    bool Start(const Mat* placement = nullptr, size_t rowsExpected = 2048) {
         rows.reserve(rowsExpected);
-        messages.teleports.reserve(16);
+        messages.teleports.reserve(64);
+        messages.pushes.reserve(256);
         const std::vector<uint8_t> file = corvalo::tools::level::SkateTestWorldArena(uint32_t(kLevelArena));
         if (file.empty() || !LoadArena(kLevelArena, file)) return false;
         cMsgAssetSimRegArena registration(kLevelArena);
@@ -255,7 +273,7 @@ protected:
         simulation.Simulate(kStep);
         if (!Actor() || !Controller()) return false;
         // The locator lies on the ground.
-        Mat onWheels = Actor()->GetTransform();
+        Mat onWheels = placement ? *placement : Actor()->GetTransform();
         onWheels.wAxis.y += RestLift();
         // The board is put on its wheels over it; the ride starts when the teleport's pinning is over.
         Actor()->Teleport(onWheels);
@@ -264,6 +282,7 @@ protected:
             simulation.Simulate(kStep);
         }
         messages.teleports.clear();
+        messages.pushes.clear();
         return Actor() != nullptr && Controller() != nullptr;
     }
 
@@ -301,19 +320,17 @@ protected:
     }
 
     void Print() const {
-        printf("step state deck(x y z) speed jumpHeight trajTotal filtered jump wiped ragdoll teleported reset msgs\n");
+        printf("step state deck(x y z) speed jumpHeight trajTotal filtered jump wiped ragdoll teleported reset msgs pushes\n");
         for (const Row& w : rows)
-            printf("%4d %3d (%6.2f %5.2f %6.2f) %5.2f %5.2f %5.2f %d %d %d %d %d %d %d\n", w.step, int(w.state), w.deck.x,
+            printf("%4d %3d (%6.2f %5.2f %6.2f) %5.2f %5.2f %5.2f %d %d %d %d %d %d %d %d\n", w.step, int(w.state), w.deck.x,
                    w.deck.y, w.deck.z, w.speed, w.jumpHeight, w.trajTotalTime, int(w.filtered), w.jumpAccepted,
-                   w.justWipedOut, w.ragdoll, w.teleportFinished, w.resetHanded, w.messages);
+                   w.justWipedOut, w.ragdoll, w.teleportFinished, w.resetHanded, w.messages, w.pushes);
     }
 
     Row MakeRow() const {
         const PhysOut& o = Out();
         const PhysicalPlayerHiLOD& c = *Controller();
         const AnimOutPhysIn& handed = *Actor()->GetAnimOutPhysIn();
-        int delivered = 0;
-        for (const MessageRecorder::Got& g : messages.teleports) delivered += g.step == steps;
         const SkeletonBody* body = c.GetSkeleton() ? c.GetSkeleton()->GetSkeletonBody() : nullptr;
         return {steps,
                 o.mState->mPhysicsState,
@@ -329,7 +346,8 @@ protected:
                 o.mState->mIsTeleportFinished,
                 handed.mExternalPlayerResetActive,
                 handed.mExternalPlayerReset.mTransform,
-                delivered};
+                messages.Count(messages.teleports, steps),
+                messages.Count(messages.pushes, steps)};
     }
 
     corvalo::test::TestApp app;  // the application the simulation finds the timer through
@@ -338,7 +356,7 @@ protected:
     Vyk::Simulation simulation;
     ScriptedSkater skater;
     MessageRecorder messages;
-    Postrel::SmartHandle teleportHandle;
+    Postrel::SmartHandle teleportHandle, pushHandle;
     std::vector<Row> rows;
     int steps = 0;
     uint64_t stepAllocations = 0;  // host allocations inside the last step

@@ -82,6 +82,15 @@ TEST_F(SkaterRide, TheLevelSpawnsASkaterWithItsBodyOnTheLocator) {
     EXPECT_GT(skater.Records(), 0) << "the scripted source filled the record";
 }
 
+// One world holds one skater: a second one with its own controller stops with the counts, where
+// several actors with a physics maker share the world (SimulationTest).
+TEST_F(SkaterRide, ASecondSkatersControllerInTheSameWorldStopsWithTheCounts) {
+    ASSERT_TRUE(Start());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(simulation.GetSkaterManager()->SpawnPlayer(1, Deck()),
+                 "cannot hold this skater \\(free bodies [0-9]+, joints [0-9]+, drives [0-9]+");
+}
+
 TEST_F(SkaterRide, PushTurnAndOllieOnTheFlat) {
     ASSERT_TRUE(Start());
     const float plane = corvalo::tools::level::kSkateSpawnAt[1];
@@ -91,6 +100,11 @@ TEST_F(SkaterRide, PushTurnAndOllieOnTheFlat) {
     for (const Row& w : rows) ASSERT_EQ(w.state, PHYSICS_STATE_PHYSICS_GROUND) << w.step;
     EXPECT_GT(rows.back().speed, 3.0f);
     EXPECT_NEAR(Deck().wAxis.y - plane, rest, 0.02f) << "the deck rides on the plane";
+    int pushes = 0;
+    for (const Row& w : rows) pushes += w.pushes;
+    EXPECT_GT(pushes, 0) << "the challenge port heard the pushes";
+    ASSERT_FALSE(messages.pushes.empty());
+    EXPECT_EQ(messages.pushes[0].player, 0);
 
     const float heading = Heading(Deck());
     Do({kTurn, 0.5f}, 60);
