@@ -101,6 +101,7 @@ struct GrindRow {
     Intent intent;
     float railDistance, ledgeDistance;  // the deck from each grind line, across it
     bool targeting, grinding, grindingLedge, stateJump, didJump;
+    bool filteredGrinding;  // the filtered output's, which cMsgGrinding follows
     int tableIndex, scoringTableIndex;  // of the output's chromosomes; -1 for none
     SkatingGrindName name;
     Vyk::Score::EScorableID scorable;
@@ -156,7 +157,7 @@ protected:
         queue4.step = steps + 1;
         const size_t seen = queue4.got.size();
         const Row& ride = Step(intent);
-        allocations += stepAllocations;
+        allocations = std::max(allocations, stepAllocations);
         const PhysOut& o = Out();
         const PhysOut_Grinds& g = *o.mGrinds;
         GrindRow w{};
@@ -167,6 +168,7 @@ protected:
         w.ledgeDistance = std::hypot(d.x - level::kSkateLedgeMinX, d.y - level::kSkateLedgeHeight);
         w.targeting = o.mAir->mIsTargetingGrind;
         w.grinding = g.mIsGrinding;
+        w.filteredGrinding = o.mFiltered->mIsGrinding;
         w.grindingLedge = g.mIsGrindingLedge;
         w.stateJump = o.mAir->mStateTriggeredJump;
         w.didJump = g.mDidJump;
@@ -187,6 +189,19 @@ protected:
         return table.back();
     }
 
+    // The most host allocations of a step of the simulation before the level and its skater came
+    // (the challenge system's own): the ride's steps may allocate no more.
+    uint64_t EmptyStepAllocations() {
+        uint64_t most = 0;
+        for (int i = 0; i < 3; ++i) {
+            WaitTicks(1);
+            const uint64_t before = corvalo::test::HostAllocations();
+            simulation.Simulate(kStep);
+            most = std::max(most, corvalo::test::HostAllocations() - before);
+        }
+        return most;
+    }
+
     Vec3 Place() const { return Deck().wAxis; }
 
     // The intent that heads for `target`: a turn by the heading error (a turn of 1 turns about 2
@@ -200,14 +215,24 @@ protected:
         const float error = Wrap(Heading(d) - want);
         if (speed < kSteeringSpeed) return {kPush};
         if (std::fabs(error) < 0.08f && speed < pushBelow) return {kPush};
-        if (std::fabs(error) < 0.03f) return {kRoll};
+        if (std::fabs(error) < 0.01f) return {kRoll};
         const float turn = std::clamp(std::round(error * 60.0f) / 20.0f, -1.0f, 1.0f);
-        return {kTurn, std::fabs(turn) < 0.15f ? std::copysign(0.15f, error) : turn};
+        return {kTurn, std::fabs(turn) < 0.1f ? std::copysign(0.1f, error) : turn};
     }
-    // Heads for a point `lookahead` metres ahead on the line through `from` along `along`.
-    Intent Along(const Vec3& from, const Vec3& along, float lookahead, float pushBelow) const {
-        const float s = zt::math::fpu::Dot(Place() - from, along);
-        return Towards(from + along * (s + lookahead), pushBelow);
+    // Heads for a point `lookahead` metres ahead on the line through `from` along `along`; pushes
+    // only when near the line (`near` metres, heading along it within `near` rad): loosely while
+    // gathering speed, strictly (4 cm) before an ollie, so that the approach ends lined up.
+    static constexpr float kLoose = 0.2f, kStrict = 0.04f;
+    Intent Along(const Vec3& from, const Vec3& along, float lookahead, float pushBelow, float near) const {
+        const Vec3 p = Place();
+        const float s = zt::math::fpu::Dot(p - from, along);
+        const Vec3 across = p - from - along * s;
+        const float off = std::hypot(across.x, across.z);
+        const float heading = Wrap(Heading(Deck()) - std::atan2(along.x, along.z));
+        const float speed = Out().mSkateboardMotion->mDeckSpeed;
+        if (off < near && std::fabs(heading) < near && speed >= kSteeringSpeed)
+            return {speed < pushBelow ? kPush : kRoll};
+        return Towards(from + along * (s + lookahead), near >= kLoose ? pushBelow : 0.0f);
     }
     // Towards a point until within `radius` of it (in the ground plane).
     void RideTo(const Vec3& target, float radius, float pushBelow, int most = 900) {
@@ -226,8 +251,9 @@ protected:
     }
     // Along a line until `until` of the deck's place says so.
     template <typename Until>
-    void RideAlong(const Vec3& from, const Vec3& along, float pushBelow, Until until, int most = 900) {
-        for (int i = 0; i < most && !until(Place()); ++i) Go(Along(from, along, 2.0f, pushBelow));
+    void RideAlong(const Vec3& from, const Vec3& along, float pushBelow, Until until, float near = kLoose,
+                   int most = 900) {
+        for (int i = 0; i < most && !until(Place()); ++i) Go(Along(from, along, 2.0f, pushBelow, near));
         EXPECT_TRUE(until(Place())) << "the line's end not reached by step " << steps;
     }
 
@@ -263,16 +289,20 @@ protected:
         // Round to the rail's line well before its start, then along it (+x) to the ollie.
         const Vec3 railFrom(beat::kRailStartX - 7.0f, 0.0f, level::kSkateRailZ), plusX(1, 0, 0);
         RideTo(Vec3(railFrom.x, 0.0f, level::kSkateRailZ + 3.0f), 1.5f, 5.0f);
-        RideAlong(railFrom, plusX, 6.0f, [](const Vec3& p) { return p.x >= beat::kRailOllieX; });
+        RideAlong(railFrom, plusX, 6.0f, [](const Vec3& p) { return p.x >= beat::kRailOllieX - 4.0f; });
+        RideAlong(railFrom, plusX, 6.0f, [](const Vec3& p) { return p.x >= beat::kRailOllieX; }, kStrict);
         b.railOllie = Ollie();
         b.railRideOut = table.size();
 
-        // On past the rail's end, about towards +z, and back along it (-x) for a second 50-50 and a
-        // jump out of it.
+        // On past the rail's end, about towards +z, back beside the rail (-x), about again towards
+        // -z onto the rail's line, and along it (+x) for a second 50-50 and a jump out of it.
         RideAlong(railFrom, plusX, 6.0f, [](const Vec3& p) { return p.x >= level::kSkateRailHalfX + 16.0f; });
         TurnAbout(1.0f, -kPi / 2.0f);
-        const Vec3 backFrom(level::kSkateRailHalfX + 17.0f, 0.0f, level::kSkateRailZ), minusX(-1, 0, 0);
-        RideAlong(backFrom, minusX, 6.0f, [](const Vec3& p) { return p.x <= level::kSkateRailHalfX + 2.0f; });
+        const Vec3 besideFrom(level::kSkateRailHalfX + 20.0f, 0.0f, Place().z), minusX(-1, 0, 0);
+        RideAlong(besideFrom, minusX, 6.0f, [](const Vec3& p) { return p.x <= beat::kRailStartX - 9.0f; });
+        TurnAbout(1.0f, kPi / 2.0f);
+        RideAlong(railFrom - plusX * 6.0f, plusX, 6.0f, [](const Vec3& p) { return p.x >= beat::kRailOllieX - 4.0f; });
+        RideAlong(railFrom, plusX, 6.0f, [](const Vec3& p) { return p.x >= beat::kRailOllieX; }, kStrict);
         b.secondOllie = Ollie(beat::kGrindJumpAfter);
         b.secondRideOut = table.size();
 
@@ -288,12 +318,13 @@ protected:
         // along the ledge's edge (-z) on its low side to the ollie.
         const Vec3 upFrom(-3.0f, 0.0f, -20.0f), plusZ(0, 0, 1);
         RideTo(Vec3(-3.0f, 0.0f, -4.0f), 1.5f, 5.0f);
-        RideAlong(upFrom, plusZ, 6.0f, [](const Vec3& p) { return p.z >= 14.0f; });
+        RideAlong(upFrom, plusZ, 6.0f, [](const Vec3& p) { return p.z >= 20.0f; });
         TurnAbout(-1.0f, kPi);
-        const Vec3 ledgeFrom(level::kSkateLedgeMinX + beat::kLedgeLineOffsetX, 0.0f, 20.0f), minusZ(0, 0, -1);
+        const Vec3 ledgeFrom(level::kSkateLedgeMinX + beat::kLedgeLineOffsetX, 0.0f, 26.0f), minusZ(0, 0, -1);
         // The ollie 3.2 m before the ledge's end.
         constexpr float ollieAt = level::kSkateLedgeHalfZ + 3.2f;
-        RideAlong(ledgeFrom, minusZ, 6.0f, [](const Vec3& p) { return p.z <= ollieAt; });
+        RideAlong(ledgeFrom, minusZ, 6.0f, [](const Vec3& p) { return p.z <= ollieAt + 4.0f; });
+        RideAlong(ledgeFrom, minusZ, 6.0f, [](const Vec3& p) { return p.z <= ollieAt; }, kStrict);
         b.ledgeOllie = Ollie();
         b.end = table.size();
         return b;
@@ -321,14 +352,204 @@ protected:
     Queue4 queue4;
     std::array<Postrel::SmartHandle, kMessageKinds> handles;
     std::vector<GrindRow> table;
-    uint64_t allocations = 0;  // host allocations in the ride's steps
+    uint64_t allocations = 0;  // the most host allocations in one of the ride's steps
     bool finite = true;        // no NaN in the output's checked fields at any step
 };
 
-TEST_F(SkaterGrindRide, TheWholeScenario) {
-    ASSERT_TRUE(Start(kRows));
+// The span of one grind in the table: its first row and the end of the rows that hold it.
+struct Grind {
+    size_t first, held;
+};
+
+enum class Line { kRail, kLedge };
+
+class SkaterGrindScenario : public SkaterGrindRide {
+protected:
+    size_t FirstGrind(size_t from, size_t to) const {
+        while (from < to && !IsGrind(table[from].ride.state)) ++from;
+        return from;
+    }
+    // The end of the run of held rows from `first`: a grind state, grinding and filtered GRIND,
+    // up to a jump out of it.
+    size_t HeldUntil(size_t first, size_t to) const {
+        size_t i = first;
+        while (i < to && table[i].grinding && IsGrind(table[i].ride.state) &&
+               table[i].ride.filtered == FILTERED_PHYSICS_STATE_GRIND && !table[i].stateJump)
+            ++i;
+        return i;
+    }
+    int Count(MessageKind kind, size_t from, size_t to) const {
+        int n = 0;
+        for (size_t i = from; i < to && i < table.size(); ++i) n += table[i].messages[kind];
+        return n;
+    }
+
+    // An ollie from the table's row `ollie` onto `line`: targeting the grind in the air, a grind
+    // state within 3 steps of the deck reaching the line (401 for the parallel approach to the
+    // rail; the board comes down across the ledge's edge), then at least `atLeast` held rows, each with the named grind of the
+    // table's entry for its chromosome, the output's grind section describing it, the deck within
+    // 10 cm of the line and cMsgGrinding delivered in that step.
+    Grind ExpectGrind(size_t ollie, size_t to, Line line, size_t atLeast) {
+        const size_t first = FirstGrind(ollie, to);
+        EXPECT_LT(first, to) << "never grinds";
+        if (first >= to) return {to, to};
+        bool targeted = false;
+        size_t touch = first;
+        for (size_t i = ollie; i < first; ++i) {
+            const GrindRow& w = table[i];
+            targeted = targeted || (IsAir(w.ride.state) && w.targeting);
+            const float distance = line == Line::kRail ? w.railDistance : w.ledgeDistance;
+            const bool over = line == Line::kRail ? std::fabs(w.ride.deck.x) < level::kSkateRailHalfX
+                                                  : std::fabs(w.ride.deck.z) < level::kSkateLedgeHalfZ;
+            if (touch == first && IsAir(w.ride.state) && distance <= 0.1f && over) touch = i;
+        }
+        EXPECT_TRUE(targeted) << "targeting the grind in the air";
+        EXPECT_TRUE(IsAir(table[first - 1].ride.state)) << "onto the grind from the air";
+        EXPECT_LE(first - touch, 3u) << "the grind within 3 steps of reaching the line at " << table[touch].ride.step;
+        if (line == Line::kRail) EXPECT_EQ(table[first].ride.state, PHYSICS_STATE_GRIND_5050) << "the parallel approach";
+
+        const size_t held = HeldUntil(first, to);
+        EXPECT_GE(held - first, atLeast) << "held from " << table[first].ride.step << " to " << table[held - 1].ride.step;
+        EXPECT_NE(table[first].guid, kNoSplineGuid) << "the spline's GUID";
+        for (size_t i = first; i < held; ++i) {
+            const GrindRow& w = table[i];
+            SCOPED_TRACE(w.ride.step);
+            EXPECT_GE(w.tableIndex, 0);
+            EXPECT_GE(w.scoringTableIndex, 0);
+            if (w.tableIndex < 0 || w.scoringTableIndex < 0) continue;
+            EXPECT_EQ(w.name, SkatingGrindNames[size_t(w.tableIndex)]) << "the token of the chromosome's entry";
+            EXPECT_EQ(w.scorable, ScorableIDNames[size_t(w.scoringTableIndex)]) << "the scorable of the scoring entry";
+            EXPECT_NE(w.scorable, Vyk::Score::eScorableID_INVALID);
+            EXPECT_EQ(w.type, GrindTypeOf(w.ride.state));
+            EXPECT_EQ(w.substate, GRIND_SUBSTATE_CONTACT);
+            EXPECT_EQ(w.grindingLedge, line == Line::kLedge);
+            EXPECT_EQ(w.guid, table[first].guid) << "one spline";
+            EXPECT_LE(line == Line::kRail ? w.railDistance : w.ledgeDistance, 0.1f) << "the deck on the line";
+            EXPECT_EQ(w.messages[kGrinding], 1) << "cMsgGrinding in this step";
+        }
+        const uint16_t surface = line == Line::kRail ? level::kSkateRailSurface : level::kSkateLedgeSurface;
+        EXPECT_EQ(table[first].surface, tAudioSurfaceType(surface & 0x7F)) << "the line's sound";
+        // The score module's filtered state follows the physics state by a few steps.
+        EXPECT_EQ(Count(kAirCompleted, ollie, first + 4), 1) << "the ollie's air completed on landing in the grind";
+        return {first, held};
+    }
+
+    // From `from` the state leaves the grinds (601 or the air) and comes back to 100.
+    size_t ExpectOffAndGround(size_t from, size_t to) {
+        EXPECT_LT(from, to) << "still grinding";
+        if (from >= to) return to;
+        const ePhysicsState off = table[from].ride.state;
+        EXPECT_TRUE(off == PHYSICS_STATE_NONSPECIFIC || IsAir(off))
+            << "left at " << table[from].ride.step << " to " << int(off);
+        size_t ground = from;
+        while (ground < to && table[ground].ride.state != PHYSICS_STATE_PHYSICS_GROUND) {
+            EXPECT_FALSE(IsGrind(table[ground].ride.state)) << table[ground].ride.step;
+            ++ground;
+        }
+        EXPECT_LT(ground, to) << "back on the ground in 100";
+        return ground;
+    }
+};
+
+// The ride from the locator: the controller scenario's pushes and turn, the rail grind to its end,
+// a second pass with a jump out of the grind, the bail and the respawn, the ledge; with the
+// scoring messages the output modules post where the ride makes them, no NaN and no allocation.
+TEST_F(SkaterGrindScenario, TheWholeRideFromTheLocator) {
+    const uint64_t empty = EmptyStepAllocations();
+    ASSERT_TRUE(Start(nullptr, kRows));
+    const float plane = level::kSkateSpawnAt[1];
     const Beats b = RideTheScenario();
-    (void)b;
+    EXPECT_TRUE(finite) << "a NaN in the output";
+    EXPECT_LE(allocations, empty) << "the skater's part of a step allocates";
+
+    {
+        SCOPED_TRACE("push and turn");
+        EXPECT_EQ(table[0].ride.state, PHYSICS_STATE_PHYSICS_GROUND) << "100 from the first step";
+        const float rest = table[0].ride.board.wAxis.y - plane;
+        for (size_t i = 0; i <= b.turned; ++i) ASSERT_EQ(table[i].ride.state, PHYSICS_STATE_PHYSICS_GROUND) << i;
+        EXPECT_GT(table[b.pushed].ride.speed, 3.0f);
+        EXPECT_NEAR(table[b.pushed].ride.board.wAxis.y - plane, rest, 0.02f) << "the deck rides on the plane";
+        const float turned = std::fabs(Wrap(Heading(table[b.turned].ride.board) - Heading(table[b.turnFrom].ride.board)));
+        EXPECT_GT(turned, 20.0f * kPi / 180.0f);
+    }
+    {
+        SCOPED_TRACE("the rail to its end");
+        const Grind g = ExpectGrind(b.railOllie, b.railRideOut, Line::kRail, 30);
+        ASSERT_LT(g.held, b.railRideOut);
+        EXPECT_GT(table[g.held - 1].ride.deck.x, level::kSkateRailHalfX - 0.25f) << "carried to the rail's end";
+        const size_t ground = ExpectOffAndGround(g.held, b.railRideOut);
+        EXPECT_EQ(Count(kSequenceBegin, b.railOllie, g.first), 1) << "the ollie begins a sequence";
+        EXPECT_EQ(Count(kGrindCompleted, g.first, ground + 1), 1) << "cMsgGrindCompleted once, off the rail";
+        EXPECT_EQ(Count(kSequenceComplete, g.held, b.railRideOut), 1) << "the sequence completes back on the ground";
+        EXPECT_GE(Count(kPointsAwarded, g.first, b.railRideOut), 1);
+        for (size_t i = g.held; i < b.railRideOut; ++i)
+            if (table[i].messages[kSequenceComplete]) EXPECT_EQ(table[i].messages[kPointsAwarded], 1) << "with its points";
+    }
+    {
+        SCOPED_TRACE("the second pass, a jump out of the grind");
+        const Grind g = ExpectGrind(b.secondOllie, b.secondRideOut, Line::kRail, size_t(beat::kGrindJumpAfter));
+        size_t jump = g.first;
+        while (jump < b.secondRideOut && !table[jump].stateJump) ++jump;
+        ASSERT_LT(jump + 12, b.secondRideOut) << "no jump out of the grind";
+        const GrindRow& w = table[jump];
+        EXPECT_TRUE(IsGrind(w.ride.state)) << "the grind state jumped";
+        EXPECT_GE(int(jump - g.first), beat::kGrindJumpAfter);
+        EXPECT_TRUE(w.didJump) << "the jumper launched the board";
+        EXPECT_NEAR(w.jumpVel.y, 1.03f * VerticalJumpOf(w.ride.state), 0.05f) << "the kind's vertical jump along the rail's up";
+        EXPECT_GT(table[jump + 10].ride.deck.y, w.ride.deck.y + 0.15f) << "rising off the rail";
+        size_t left = jump + 1;
+        while (left < jump + 6 && IsGrind(table[left].ride.state)) ++left;
+        EXPECT_LT(left, jump + 6) << "the state changer let go of the rail";
+        EXPECT_TRUE(IsAir(table[left].ride.state));
+        EXPECT_EQ(Count(kGrindCompleted, jump, left + 4), 1) << "the jump completes the grind";
+    }
+    {
+        SCOPED_TRACE("the bail and the respawn");
+        const GrindRow& bail = table[b.bail];
+        EXPECT_EQ(bail.ride.state, PHYSICS_STATE_WIPEOUT_GROUND) << "in the step that asked";
+        EXPECT_TRUE(bail.ride.ragdoll);
+        EXPECT_EQ(bail.messages[kWipeout], 1) << "cMsgWipeout in that step";
+        size_t teleporting = b.bail;
+        while (teleporting < b.ledgeOllie && table[teleporting].ride.state == PHYSICS_STATE_WIPEOUT_GROUND) ++teleporting;
+        ASSERT_EQ(table[teleporting].ride.state, PHYSICS_STATE_TELEPORTING);
+        const int inWipeout = int(teleporting - b.bail);
+        const float respawnTime = DefaultWipeoutStateTuning().mAutoRespawnTime;
+        EXPECT_GE(inWipeout, int(respawnTime * 60.0f));
+        EXPECT_LE(inWipeout, int(respawnTime * 60.0f) + 10);
+        size_t finished = teleporting;
+        while (finished < b.ledgeOllie && !table[finished].ride.teleportFinished) ++finished;
+        ASSERT_LT(finished + 1, b.ledgeOllie);
+        size_t handed = finished;
+        while (handed > b.bail && !table[handed].ride.resetHanded) --handed;
+        ASSERT_TRUE(table[handed].ride.resetHanded) << "the actor handed its respawn transform";
+        const Mat respawn = table[handed].ride.reset;
+        const GrindRow& back = table[finished + 1];
+        EXPECT_EQ(back.ride.state, PHYSICS_STATE_PHYSICS_GROUND) << "the step after the teleport finished";
+        EXPECT_NEAR(back.ride.deck.x, respawn.wAxis.x, 0.02f);
+        EXPECT_NEAR(back.ride.deck.y, respawn.wAxis.y + 0.1f, 0.02f) << "lifted 0.1 m";
+        EXPECT_NEAR(back.ride.deck.z, respawn.wAxis.z, 0.02f);
+        EXPECT_GT(back.ride.board.yAxis.y, 0.99f) << "upright";
+        int wiped = 0, completes = 0;
+        for (size_t i = b.bail; i < b.ledgeOllie; ++i) wiped += table[i].ride.justWipedOut, completes += table[i].ride.teleportFinished;
+        EXPECT_EQ(wiped, 1) << "the wipeout's audio for one step";
+        EXPECT_EQ(completes, 1);
+        EXPECT_EQ(Count(kTeleportComplete, b.bail, b.ledgeOllie), 1) << "cMsgSkaterTeleportComplete once";
+        EXPECT_EQ(table[finished].messages[kTeleportComplete], 1) << "in the step the teleport finished";
+        EXPECT_EQ(Count(kWipeout, b.bail, b.ledgeOllie), 1);
+        EXPECT_EQ(Count(kWipeoutOver, b.bail, b.ledgeOllie), 1) << "the bail's scoring over";
+        EXPECT_GE(Count(kWipeoutScoring, b.bail, b.ledgeOllie), 1);
+    }
+    {
+        SCOPED_TRACE("the ledge");
+        const Grind g = ExpectGrind(b.ledgeOllie, b.end, Line::kLedge, 30);
+        EXPECT_NEAR(table[g.first].grindPosition.x, level::kSkateLedgeMinX, 0.01f) << "on the edge spline";
+        EXPECT_NEAR(table[g.first].grindPosition.y, level::kSkateLedgeHeight, 0.01f);
+        ExpectOffAndGround(g.held, b.end);
+        EXPECT_EQ(Count(kGrindCompleted, g.first, b.end), 1);
+    }
+    // cMsgGrinding in every step the filtered output grinds, and in no other.
+    for (const GrindRow& w : table) EXPECT_EQ(w.messages[kGrinding], w.filteredGrinding ? 1 : 0) << w.ride.step;
+    EXPECT_EQ(Count(kTrickComplete, 0, table.size()), 0) << "no trick of the trick database is done";
 }
 
 }  // namespace
