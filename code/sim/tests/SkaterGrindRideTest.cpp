@@ -111,7 +111,20 @@ struct GrindRow {
     uint64_t guid;
     Vec3 grindPosition, jumpVel;
     std::array<uint8_t, kMessageKinds> messages;
+    StepPrint print;  // when the ride records them
 };
+
+// The output's grind values a step's row reads, folded (for the determinism runs).
+uint32_t GrindDigest(const PhysOut& o) {
+    uint32_t h = 2166136261u;
+    const auto add = [&h](float f) { h = Fnv(&f, sizeof f) ^ (h * 16777619u); };
+    const auto vec = [&add](const Vec3& v) { add(v.x), add(v.y), add(v.z); };
+    const PhysOut_Grinds& g = *o.mGrinds;
+    vec(g.mGrindPosition), vec(g.mGrindNormal), vec(g.mGrindSkew), vec(g.mGrindPrimitiveDir), add(g.mGrindCrouch);
+    add(float(g.mGrindType)), add(float(g.mGrindSubstate)), add(float(g.mIsGrinding)), add(float(g.mIsGrindingLedge));
+    add(float(o.mAir->mIsTargetingGrind)), vec(o.mAir->mStateIntendedJumpVel), add(float(o.mFiltered->mFilteredPhysicsState));
+    return h;
+}
 
 // Where the script is, for the checks: row indices of its beats.
 struct Beats {
@@ -183,6 +196,7 @@ protected:
         w.grindPosition = g.mGrindPosition;
         w.jumpVel = o.mAir->mStateIntendedJumpVel;
         for (size_t i = seen; i < queue4.got.size(); ++i) ++w.messages[queue4.got[i].kind];
+        if (recordPrints) w.print = {steps, Digest(Vyk::SL_High), OutputDigest(o), GrindDigest(o)};
         finite = finite && OutputFinite(o) && Finite(g.mGrindPosition) && Finite(g.mGrindNormal) &&
                  Finite(g.mGrindSkew) && Finite(g.mGrindCrouch) && Finite(w.jumpVel);
         table.push_back(w);
@@ -235,26 +249,25 @@ protected:
         return Towards(from + along * (s + lookahead), near >= kLoose ? pushBelow : 0.0f);
     }
     // Towards a point until within `radius` of it (in the ground plane).
-    void RideTo(const Vec3& target, float radius, float pushBelow, int most = 900) {
-        for (int i = 0; i < most; ++i) {
+    void RideTo(const Vec3& target, float radius, float pushBelow) {
+        for (int i = 0; i < legSteps; ++i) {
             const Vec3 p = Place();
             if (std::hypot(p.x - target.x, p.z - target.z) < radius) return;
             Go(Towards(target, pushBelow));
         }
-        ADD_FAILURE() << "never reached (" << target.x << ", " << target.z << ")";
+        Missed() << "never reached (" << target.x << ", " << target.z << ")";
     }
     // A turn of `turn` held until heading within 0.5 rad of `heading`: which way round is the script's.
     void TurnAbout(float turn, float heading) {
-        for (int i = 0; i < 600 && std::fabs(Wrap(Heading(Deck()) - heading)) > 0.5f; ++i)
+        for (int i = 0; i < legSteps && std::fabs(Wrap(Heading(Deck()) - heading)) > 0.5f; ++i)
             Go(Out().mSkateboardMotion->mDeckSpeed < kSteeringSpeed ? Intent{kPush} : Intent{kTurn, turn});
-        EXPECT_LE(std::fabs(Wrap(Heading(Deck()) - heading)), 0.5f) << "never turned about by step " << steps;
+        if (std::fabs(Wrap(Heading(Deck()) - heading)) > 0.5f) Missed() << "never turned about by step " << steps;
     }
     // Along a line until `until` of the deck's place says so.
     template <typename Until>
-    void RideAlong(const Vec3& from, const Vec3& along, float pushBelow, Until until, float near = kLoose,
-                   int most = 900) {
-        for (int i = 0; i < most && !until(Place()); ++i) Go(Along(from, along, 2.0f, pushBelow, near));
-        EXPECT_TRUE(until(Place())) << "the line's end not reached by step " << steps;
+    void RideAlong(const Vec3& from, const Vec3& along, float pushBelow, Until until, float near = kLoose) {
+        for (int i = 0; i < legSteps && !until(Place()); ++i) Go(Along(from, along, 2.0f, pushBelow, near));
+        if (!until(Place())) Missed() << "the line's end not reached by step " << steps;
     }
 
     // "PrepareJump" with the board pitched, then "jump" held, then the ride out: `jumpAfter`
@@ -330,6 +343,23 @@ protected:
         return b;
     }
 
+    // A leg of the script that did not get where it went: a failure, unless the ride only runs.
+    struct Miss {
+        bool report;
+        std::string text;
+        template <typename T> Miss& operator<<(const T& t) {
+            if (report) text += ::testing::PrintToString(t);
+            return *this;
+        }
+        ~Miss() {
+            if (report) ADD_FAILURE() << text;
+        }
+    };
+    Miss Missed() {
+        ++missedLegs;
+        return Miss{legsMustArrive, {}};
+    }
+
     void PrintTable() const {
         std::printf("step intent state deck(x y z) head speed rail ledge targ grind filt | type sub ledge surf jump | name "
                     "(display) scorable | queue 4\n");
@@ -353,6 +383,10 @@ protected:
     std::array<Postrel::SmartHandle, kMessageKinds> handles;
     std::vector<GrindRow> table;
     uint64_t allocations = 0;  // the most host allocations in one of the ride's steps
+    int legSteps = 900;          // the most steps of one leg of the script
+    bool legsMustArrive = true;  // a leg that does not arrive fails the test
+    int missedLegs = 0;
+    bool recordPrints = false;  // each row keeps its step's digests
     bool finite = true;        // no NaN in the output's checked fields at any step
 };
 
@@ -459,6 +493,7 @@ TEST_F(SkaterGrindScenario, TheWholeRideFromTheLocator) {
     ASSERT_TRUE(Start(nullptr, kRows));
     const float plane = level::kSkateSpawnAt[1];
     const Beats b = RideTheScenario();
+    EXPECT_EQ(missedLegs, 0);
     EXPECT_TRUE(finite) << "a NaN in the output";
     EXPECT_LE(allocations, empty) << "the skater's part of a step allocates";
 
@@ -550,6 +585,48 @@ TEST_F(SkaterGrindScenario, TheWholeRideFromTheLocator) {
     // cMsgGrinding in every step the filtered output grinds, and in no other.
     for (const GrindRow& w : table) EXPECT_EQ(w.messages[kGrinding], w.filteredGrinding ? 1 : 0) << w.ride.step;
     EXPECT_EQ(Count(kTrickComplete, 0, table.size()), 0) << "no trick of the trick database is done";
+}
+
+constexpr const char* kScenarioDigestVariable = "CORVALO_GRIND_SCENARIO_DIGEST";
+
+// Run by the determinism test in a fresh process of this binary: one line per step.
+TEST_F(SkaterGrindScenario, PrintsTheScenariosSteps) {
+    if (!std::getenv(kScenarioDigestVariable)) GTEST_SKIP() << "run by TwoFreshProcessesRideTheScenarioAlike";
+    recordPrints = true;
+    ASSERT_TRUE(Start(nullptr, kRows));
+    RideTheScenario();
+    for (const GrindRow& w : table) PrintStep(w.print);
+}
+
+// Two fresh processes ride the whole scenario alike: at every step the level-3 digest of the
+// controller, the output values and the output's grind section agree (the grind noise comes from
+// the actor's generator, seeded from the player id).
+TEST_F(SkaterGrindScenario, TwoFreshProcessesRideTheScenarioAlike) {
+    const std::vector<std::vector<StepPrint>> runs =
+        StepPrintsFromFreshProcesses(kScenarioDigestVariable, "SkaterGrindScenario.PrintsTheScenariosSteps", 2);
+    const std::vector<StepPrint>&first = runs[0], &second = runs[1];
+    ASSERT_GT(first.size(), 2000u) << "the whole scenario";
+    ASSERT_EQ(first.size(), second.size());
+    for (size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i], second[i]) << "step " << first[i].step;
+    EXPECT_NE(first.front().digest, first.back().digest) << "the digest follows the ride";
+    EXPECT_NE(first.front().more, first.back().more) << "the grind section too";
+}
+
+// With every tuning value zero (the vault missing) the whole script runs, its legs cut short where
+// the skater does not get anywhere, with no NaN in the output at any step.
+class SkaterGrindScenarioWithoutTuning : public SkaterGrindScenario {
+protected:
+    std::string Vault() const override { return EmptyVault(); }
+    const char* VaultFolder() const override { return "grindride/zero/data/db/"; }
+};
+
+TEST_F(SkaterGrindScenarioWithoutTuning, TheWholeScriptGivesNoNaN) {
+    legSteps = 150;
+    legsMustArrive = false;
+    ASSERT_TRUE(Start(nullptr, kRows));
+    RideTheScenario();
+    EXPECT_GT(table.size(), 1000u);
+    EXPECT_TRUE(finite) << "a NaN in the output";
 }
 
 }  // namespace
