@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@
 #include "phystypes/PhysicsStates.h"
 #include "tests/support/CountingNew.h"
 #include "tools/level/SkateTestLevel.h"
+#include "tools/scoring/TrickTable.h"
+#include "vykscore/TrickDatabase.h"
+#include "vykscore/TrickScoringSettings.h"
 
 namespace simride {
 namespace {
@@ -54,6 +58,12 @@ eGrindType GrindTypeOf(ePhysicsState s) {
 // The vertical jump of each grind kind, by state.
 float VerticalJumpOf(ePhysicsState s) {
     return s == PHYSICS_STATE_GRIND_BOARDSLIDE || s == PHYSICS_STATE_GRIND_TIPSLIDE ? 2.61f : 2.5f;
+}
+
+// The scorable id of a trick of the trick database, by its index.
+Vyk::Score::EScorableID TrickScorable(int32_t index) {
+    const Vyk::Score::TrickScoringSettings settings{static_cast<uint32_t>(index)};
+    return settings.mIsValid ? settings.mScorableID : Vyk::Score::eScorableID_INVALID;
 }
 
 float Heading(const Mat& deck) { return std::atan2(deck.zAxis.x, deck.zAxis.z); }
@@ -85,11 +95,13 @@ struct Queue4 {
         int step;
         MessageKind kind;
         int32_t player;
+        int32_t trick;  // cMsgTrickComplete's trick index, else -1
     };
     template <MessageKind K, typename M> void On(const M& m) {
-        int32_t player = -1;
+        int32_t player = -1, trick = -1;
         if constexpr (requires { m.fPlayerID; }) player = m.fPlayerID;
-        got.push_back({step, K, player});
+        if constexpr (requires { m.fTrickIndex; }) trick = m.fTrickIndex;
+        got.push_back({step, K, player, trick});
     }
     int step = 0;
     std::vector<Got> got;
@@ -111,6 +123,7 @@ struct GrindRow {
     uint64_t guid;
     Vec3 grindPosition, jumpVel;
     std::array<uint8_t, kMessageKinds> messages;
+    int32_t trick;    // the trick index of this step's last cMsgTrickComplete
     StepPrint print;  // when the ride records them
 };
 
@@ -135,6 +148,18 @@ struct Beats {
 
 class SkaterGrindRide : public SkaterRideTest {
 protected:
+    // The demo disc's vault: the game's tuning and the trick table's tricks, which the score module
+    // names the grinds' tricks from.
+    std::string Vault() const override {
+        std::vector<corvalo::tools::scoring::TrickRow> tricks;
+        std::string error;
+        if (!corvalo::tools::scoring::ParseTrickTable(ReadText(CORVALO_DEMO_TRICK_TABLE), tricks, error)) {
+            ADD_FAILURE() << error;
+            return DemoVault();
+        }
+        return DemoVault() + corvalo::tools::scoring::TrickSources(tricks);
+    }
+
     static constexpr size_t kRows = 6000;
     static constexpr float kRailLine[3] = {0.0f, level::kSkateRailHeight, level::kSkateRailZ};
 
@@ -157,12 +182,16 @@ protected:
             port.AddHandler(&queue4, &Queue4::On<kTeleportComplete, cMsgSkaterTeleportComplete>, 0));
         table.reserve(kRows);
         skater.SetOlliePitch(beat::kOlliePitch);
+        // As the application's start-up does once the vault is up.
+        tricks = std::make_unique<Vyk::Score::TrickDatabase>();
+        tricks->ConstructFromAttribSys();
     }
     void TearDown() override {
         for (Postrel::SmartHandle& h : handles) h.Release();
         if (::testing::Test::HasFailure() || std::getenv("CORVALO_RIDE_TABLE")) PrintTable();
         rows.clear();  // the ride's own table is printed above
         SkaterRideTest::TearDown();
+        tricks.reset();
     }
 
     // One step with its row; the allocations of the step are summed.
@@ -174,6 +203,7 @@ protected:
         const PhysOut& o = Out();
         const PhysOut_Grinds& g = *o.mGrinds;
         GrindRow w{};
+        w.trick = -1;
         w.ride = ride;
         w.intent = intent;
         const Vec3 d = ride.deck;
@@ -197,6 +227,8 @@ protected:
         w.jumpVel = o.mAir->mStateIntendedJumpVel;
         for (size_t i = seen; i < queue4.got.size(); ++i) ++w.messages[queue4.got[i].kind];
         if (recordPrints) w.print = {steps, Digest(Vyk::SL_High), OutputDigest(o), GrindDigest(o)};
+        for (size_t i = seen; i < queue4.got.size(); ++i)
+            if (queue4.got[i].kind == kTrickComplete) w.trick = queue4.got[i].trick;
         finite = finite && OutputFinite(o) && Finite(g.mGrindPosition) && Finite(g.mGrindNormal) &&
                  Finite(g.mGrindSkew) && Finite(g.mGrindCrouch) && Finite(w.jumpVel);
         table.push_back(w);
@@ -369,6 +401,8 @@ protected:
             std::string got;
             for (int k = 0; k < kMessageKinds; ++k)
                 for (int n = 0; n < w.messages[k]; ++n) got += kMessageLetters[k];
+            if (w.trick >= 0)
+                got += " trick " + std::to_string(w.trick) + " scorable " + std::to_string(int(TrickScorable(w.trick)));
             std::printf("%4d %d%+4.1f %3d (%6.2f %5.3f %6.2f) %6.1f %5.2f %5.3f %5.3f %d %d %d | %2d %d %d %3d %d%d (%5.2f) | %s "
                         "(%s) %d | %s\n",
                         w.ride.step, int(w.intent.kind), w.intent.value, int(w.ride.state), w.ride.deck.x, w.ride.deck.y, w.ride.deck.z,
@@ -379,6 +413,7 @@ protected:
         }
     }
 
+    std::unique_ptr<Vyk::Score::TrickDatabase> tricks;
     Queue4 queue4;
     std::array<Postrel::SmartHandle, kMessageKinds> handles;
     std::vector<GrindRow> table;
@@ -515,6 +550,7 @@ TEST_F(SkaterGrindScenario, TheWholeRideFromTheLocator) {
         const size_t ground = ExpectOffAndGround(g.held, b.railRideOut);
         EXPECT_EQ(Count(kSequenceBegin, b.railOllie, g.first), 1) << "the ollie begins a sequence";
         EXPECT_EQ(Count(kGrindCompleted, g.first, ground + 1), 1) << "cMsgGrindCompleted once, off the rail";
+        EXPECT_EQ(Count(kTrickComplete, g.first, ground + 1), 1) << "the grind's trick done";
         EXPECT_EQ(Count(kSequenceComplete, g.held, b.railRideOut), 1) << "the sequence completes back on the ground";
         EXPECT_GE(Count(kPointsAwarded, g.first, b.railRideOut), 1);
         for (size_t i = g.held; i < b.railRideOut; ++i)
@@ -537,6 +573,7 @@ TEST_F(SkaterGrindScenario, TheWholeRideFromTheLocator) {
         EXPECT_LT(left, jump + 6) << "the state changer let go of the rail";
         EXPECT_TRUE(IsAir(table[left].ride.state));
         EXPECT_EQ(Count(kGrindCompleted, jump, left + 4), 1) << "the jump completes the grind";
+        EXPECT_EQ(Count(kTrickComplete, jump, left + 4), 1) << "and its trick";
     }
     {
         SCOPED_TRACE("the bail and the respawn");
@@ -581,10 +618,19 @@ TEST_F(SkaterGrindScenario, TheWholeRideFromTheLocator) {
         EXPECT_NEAR(table[g.first].grindPosition.y, level::kSkateLedgeHeight, 0.01f);
         ExpectOffAndGround(g.held, b.end);
         EXPECT_EQ(Count(kGrindCompleted, g.first, b.end), 1);
+        EXPECT_GE(Count(kTrickComplete, g.first, b.end), 1) << "the grind's tricks done";
     }
     // cMsgGrinding in every step the filtered output grinds, and in no other.
     for (const GrindRow& w : table) EXPECT_EQ(w.messages[kGrinding], w.filteredGrinding ? 1 : 0) << w.ride.step;
-    EXPECT_EQ(Count(kTrickComplete, 0, table.size()), 0) << "no trick of the trick database is done";
+    // Each cMsgTrickComplete names the trick of the database whose scorable is the one the grind
+    // rows before it held.
+    for (size_t i = 0; i < table.size(); ++i) {
+        if (table[i].trick < 0) continue;
+        size_t j = i;
+        while (j > 0 && table[j - 1].scorable == Vyk::Score::eScorableID_INVALID) --j;
+        ASSERT_GT(j, 0u) << "a trick with no grind before it at " << table[i].ride.step;
+        EXPECT_EQ(TrickScorable(table[i].trick), table[j - 1].scorable) << table[i].ride.step;
+    }
 }
 
 constexpr const char* kScenarioDigestVariable = "CORVALO_GRIND_SCENARIO_DIGEST";
