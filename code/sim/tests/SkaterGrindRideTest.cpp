@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -161,7 +162,6 @@ protected:
     }
 
     static constexpr size_t kRows = 6000;
-    static constexpr float kRailLine[3] = {0.0f, level::kSkateRailHeight, level::kSkateRailZ};
 
     void SetUp() override {
         SkaterRideTest::SetUp();
@@ -194,7 +194,7 @@ protected:
         tricks.reset();
     }
 
-    // One step with its row; the allocations of the step are summed.
+    // One step with its row; the most host allocations of a step are kept.
     const GrindRow& Go(const Intent& intent = {}) {
         queue4.step = steps + 1;
         const size_t seen = queue4.got.size();
@@ -225,10 +225,11 @@ protected:
         w.guid = g.mGrindPathedGuid;
         w.grindPosition = g.mGrindPosition;
         w.jumpVel = o.mAir->mStateIntendedJumpVel;
-        for (size_t i = seen; i < queue4.got.size(); ++i) ++w.messages[queue4.got[i].kind];
-        if (recordPrints) w.print = {steps, Digest(Vyk::SL_High), OutputDigest(o), GrindDigest(o)};
-        for (size_t i = seen; i < queue4.got.size(); ++i)
+        for (size_t i = seen; i < queue4.got.size(); ++i) {
+            ++w.messages[queue4.got[i].kind];
             if (queue4.got[i].kind == kTrickComplete) w.trick = queue4.got[i].trick;
+        }
+        if (recordPrints) w.print = {steps, Digest(Vyk::SL_High), OutputDigest(o), GrindDigest(o)};
         finite = finite && OutputFinite(o) && Finite(g.mGrindPosition) && Finite(g.mGrindNormal) &&
                  Finite(g.mGrindSkew) && Finite(g.mGrindCrouch) && Finite(w.jumpVel);
         table.push_back(w);
@@ -236,7 +237,7 @@ protected:
     }
 
     // The most host allocations of a step of the simulation before the level and its skater came
-    // (the challenge system's own): the ride's steps may allocate no more.
+    // (what the simulation allocates on its own): the ride's steps may allocate no more.
     uint64_t EmptyStepAllocations() {
         uint64_t most = 0;
         for (int i = 0; i < 3; ++i) {
@@ -378,13 +379,13 @@ protected:
     // A leg of the script that did not get where it went: a failure, unless the ride only runs.
     struct Miss {
         bool report;
-        std::string text;
+        std::ostringstream text;
         template <typename T> Miss& operator<<(const T& t) {
-            if (report) text += ::testing::PrintToString(t);
+            text << t;
             return *this;
         }
         ~Miss() {
-            if (report) ADD_FAILURE() << text;
+            if (report) ADD_FAILURE() << text.str();
         }
     };
     Miss Missed() {
