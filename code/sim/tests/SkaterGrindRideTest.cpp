@@ -476,7 +476,9 @@ protected:
         EXPECT_TRUE(targeted) << "targeting the grind in the air";
         EXPECT_TRUE(IsAir(table[first - 1].ride.state)) << "onto the grind from the air";
         EXPECT_LE(first - touch, 3u) << "the grind within 3 steps of reaching the line at " << table[touch].ride.step;
-        if (line == Line::kRail) EXPECT_EQ(table[first].ride.state, PHYSICS_STATE_GRIND_5050) << "the parallel approach";
+        if (line == Line::kRail) {
+            EXPECT_EQ(table[first].ride.state, PHYSICS_STATE_GRIND_5050) << "the parallel approach";
+        }
 
         const size_t held = HeldUntil(first, to);
         EXPECT_GE(held - first, atLeast) << "held from " << table[first].ride.step << " to " << table[held - 1].ride.step;
@@ -555,7 +557,9 @@ TEST_F(SkaterGrindScenario, TheWholeRideFromTheLocator) {
         EXPECT_EQ(Count(kSequenceComplete, g.held, b.railRideOut), 1) << "the sequence completes back on the ground";
         EXPECT_GE(Count(kPointsAwarded, g.first, b.railRideOut), 1);
         for (size_t i = g.held; i < b.railRideOut; ++i)
-            if (table[i].messages[kSequenceComplete]) EXPECT_EQ(table[i].messages[kPointsAwarded], 1) << "with its points";
+            if (table[i].messages[kSequenceComplete]) {
+                EXPECT_EQ(table[i].messages[kPointsAwarded], 1) << "with its points";
+            }
     }
     {
         SCOPED_TRACE("the second pass, a jump out of the grind");
