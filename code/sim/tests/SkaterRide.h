@@ -17,10 +17,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "code/entity/Actor.h"
 #include "code/entity/SkaterManager.h"
@@ -90,7 +93,7 @@ public:
         mScript.mTrajectoryStep = {0.0f, 0.0f, mIntent.kind == kPush ? kPushStep : 0.0f};
         // The pop: the board pitched through "PrepareJump" and the first two steps of "jump".
         const bool pitched = mIntent.kind == kPrepareJump || (mIntent.kind == kJump && mStepsInIntent < 2);
-        mScript.mBoardPitch = pitched ? kOlliePitch : 0.0f;
+        mScript.mBoardPitch = pitched ? mOlliePitch : 0.0f;
         mScript.Fill(record, mAttributes);
         record.mTimeDelta = seconds;
         ++mStepsInIntent;
@@ -127,6 +130,8 @@ public:
     const Intent& Current() const { return mIntent; }
     int Records() const { return mRecords; }
     void BreakTheRig() { mBrokenParams = true; }  // a "phys_Tpose" chunk too short to read
+    // The grind rides pop harder: their ollie's pitch.
+    void SetOlliePitch(float radians) { mOlliePitch = radians; }
 
 private:
     mutable skeletontest::RigImage mImage;
@@ -136,6 +141,7 @@ private:
     int mStepsInIntent = 0;
     int mRecords = 0;
     bool mBrokenParams = false;
+    float mOlliePitch = kOlliePitch;
 };
 
 // What the challenge port delivered, by the step it came in.
@@ -185,6 +191,52 @@ inline uint32_t Fnv(const void* bytes, uint32_t count) {
     uint32_t h = 2166136261u;
     for (uint32_t i = 0; i < count; ++i) h = (h ^ static_cast<const uint8_t*>(bytes)[i]) * 16777619u;
     return h;
+}
+
+// The output values a step's row reads, folded by component (no padding bytes).
+inline uint32_t OutputDigest(const PhysOut& o) {
+    uint32_t h = 2166136261u;
+    const auto add = [&h](float f) { h = Fnv(&f, sizeof f) ^ (h * 16777619u); };
+    const auto vec = [&add](const Vec3& v) { add(v.x), add(v.y), add(v.z); };
+    const Mat& t = o.mSkateboardReckoning->mTransform;
+    vec(t.xAxis), vec(t.yAxis), vec(t.zAxis), vec(t.wAxis);
+    vec(o.mSkateboardReckoning->mDeckPosition), vec(o.mSkateboardMotion->mDeckVelocity);
+    vec(o.mSkateboardMotion->mDeckAngularVelocity), add(o.mSkateboardMotion->mDeckSpeed);
+    vec(o.mSystemReckoning->mCentreOfMass), vec(o.mSystemReckoning->mUpVector), add(o.mAir->mJumpHeight);
+    add(o.mAir->mTrajTotalTime), vec(o.mSkeleton->mSkeletonHipsPos), add(float(o.mState->mPhysicsState));
+    return h;
+}
+
+// One step of a ride as a determinism run prints it: "ride STEP DIGEST OUTPUT [MORE]", the
+// level-3 digest of the controller, OutputDigest and what else a ride folds (0 when nothing).
+struct StepPrint {
+    int step;
+    uint32_t digest, output, more = 0;
+    bool operator==(const StepPrint&) const = default;
+};
+inline void PrintStep(const StepPrint& p) { std::printf("ride %d %08x %08x %08x\n", p.step, p.digest, p.output, p.more); }
+
+// Runs `processes` fresh processes of this test binary at once, each with `variable` set and only
+// the test `filter`, and reads the steps each printed.
+inline std::vector<std::vector<StepPrint>> StepPrintsFromFreshProcesses(const char* variable, const char* filter,
+                                                                        int processes) {
+    std::vector<std::vector<StepPrint>> runs{static_cast<size_t>(processes)};
+    char self[4096] = {};
+    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return runs;
+    const std::string command = std::string(variable) + "=1 '" + self + "' --gtest_filter=" + filter + " 2>/dev/null";
+    std::vector<FILE*> pipes;
+    for (int i = 0; i < processes; ++i) pipes.push_back(popen(command.c_str(), "r"));
+    for (size_t i = 0; i < pipes.size(); ++i) {
+        if (!pipes[i]) continue;
+        char line[256];
+        StepPrint p{};
+        while (std::fgets(line, sizeof line, pipes[i])) {
+            p.more = 0;
+            if (std::sscanf(line, "ride %d %x %x %x", &p.step, &p.digest, &p.output, &p.more) >= 3) runs[i].push_back(p);
+        }
+        pclose(pipes[i]);
+    }
+    return runs;
 }
 
 // The demo vault's sources (the game's tuning), or "collection NAME default" with nothing in it for

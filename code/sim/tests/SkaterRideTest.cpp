@@ -238,26 +238,6 @@ TEST_F(SkaterRideWithoutTuning, SixHundredStepsWithEveryValueZeroGiveNoNaN) {
 namespace simride {
 namespace {
 
-// The output values a step's row reads, folded by component (no padding bytes).
-uint32_t OutputDigest(const PhysOut& o) {
-    uint32_t h = 2166136261u;
-    const auto add = [&h](float f) { h = Fnv(&f, sizeof f) ^ (h * 16777619u); };
-    const auto vec = [&add](const Vec3& v) { add(v.x), add(v.y), add(v.z); };
-    const Mat& t = o.mSkateboardReckoning->mTransform;
-    vec(t.xAxis), vec(t.yAxis), vec(t.zAxis), vec(t.wAxis);
-    vec(o.mSkateboardReckoning->mDeckPosition), vec(o.mSkateboardMotion->mDeckVelocity);
-    vec(o.mSkateboardMotion->mDeckAngularVelocity), add(o.mSkateboardMotion->mDeckSpeed);
-    vec(o.mSystemReckoning->mCentreOfMass), vec(o.mSystemReckoning->mUpVector), add(o.mAir->mJumpHeight);
-    add(o.mAir->mTrajTotalTime), vec(o.mSkeleton->mSkeletonHipsPos), add(float(o.mState->mPhysicsState));
-    return h;
-}
-
-struct StepPrint {
-    int step;
-    uint32_t digest, output;
-    bool operator==(const StepPrint&) const = default;
-};
-
 constexpr const char* kDigestVariable = "CORVALO_RIDE_DIGEST";
 
 // Run by the determinism test in a fresh process of this binary: one line per step.
@@ -270,26 +250,12 @@ TEST_F(SkaterRide, PrintsTheRidesDigests) {
     }
 }
 
-std::vector<StepPrint> RideFromAFreshProcess() {
-    std::vector<StepPrint> prints;
-    char self[4096] = {};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return prints;
-    const std::string command = std::string(kDigestVariable) + "=1 '" + self +
-                                "' --gtest_filter=SkaterRide.PrintsTheRidesDigests 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return prints;
-    char line[256];
-    StepPrint p{};
-    while (std::fgets(line, sizeof line, pipe))
-        if (std::sscanf(line, "ride %d %x %x", &p.step, &p.digest, &p.output) == 3) prints.push_back(p);
-    pclose(pipe);
-    return prints;
-}
-
 // Two fresh processes ride the 600 steps alike: the level-3 digest of the controller and the
 // output values agree at every step, and this process agrees with them.
 TEST_F(SkaterRide, TwoFreshProcessesRideAlike) {
-    const std::vector<StepPrint> first = RideFromAFreshProcess(), second = RideFromAFreshProcess();
+    const std::vector<std::vector<StepPrint>> runs =
+        StepPrintsFromFreshProcesses(kDigestVariable, "SkaterRide.PrintsTheRidesDigests", 2);
+    const std::vector<StepPrint>&first = runs[0], &second = runs[1];
     ASSERT_EQ(first.size(), 600u);
     ASSERT_EQ(second.size(), 600u);
     ASSERT_TRUE(Start());
