@@ -133,6 +133,7 @@ struct GrindRow {
     int32_t points;   // the points of this step's cMsgPointsAwarded
     bool pointsCompleteTheSequence;  // its fSequenceCompleted
     int32_t sequenceScore;  // the score of this step's cMsgSequenceComplete
+    int32_t wheels;         // wheels in contact
     StepPrint print;  // when the ride records them
 };
 
@@ -233,6 +234,7 @@ protected:
         w.guid = g.mGrindPathedGuid;
         w.grindPosition = g.mGrindPosition;
         w.jumpVel = o.mAir->mStateIntendedJumpVel;
+        w.wheels = o.mCollision->mNumWheelsInContact;
         for (size_t i = seen; i < queue4.got.size(); ++i) {
             ++w.messages[queue4.got[i].kind];
             const Queue4::Got& m = queue4.got[i];
@@ -332,6 +334,13 @@ protected:
         return at;
     }
 
+    int Count(MessageKind kind, size_t from, size_t to) const {
+        int n = 0;
+        for (size_t i = from; i < to && i < table.size(); ++i) n += table[i].messages[kind];
+        return n;
+    }
+    static constexpr int kSequenceEndSteps = 120;  // at most, rolling on for a sequence to complete
+
     // The whole script; the row indices of its beats.
     Beats RideTheScenario() {
         Beats b{};
@@ -383,6 +392,9 @@ protected:
         RideAlong(ledgeFrom, minusZ, 6.0f, [](const Vec3& p) { return p.z <= ollieAt + 4.0f; });
         RideAlong(ledgeFrom, minusZ, 6.0f, [](const Vec3& p) { return p.z <= ollieAt; }, kStrict);
         b.ledgeOllie = Ollie();
+        // Rolling on until the sequence completes: off the ledge's end the board may come down with
+        // its wheels still on the edge, which keeps the sequence running.
+        for (int i = 0; i < kSequenceEndSteps && Count(kSequenceComplete, b.ledgeOllie, table.size()) == 0; ++i) Go();
         b.end = table.size();
         return b;
     }
@@ -405,9 +417,9 @@ protected:
     }
 
     // Every row of the ride with its grind fields, in place of the plain ride's table ("wrtr": wiped
-    // out, ragdoll, teleport finished, reset handed).
+    // out, ragdoll, teleport finished, reset handed; then the wheels in contact and the deck's up).
     void Print() const override {
-        std::printf("step intent state deck(x y z) head speed rail ledge targ grind filt wrtr | "
+        std::printf("step intent state deck(x y z) head speed rail ledge targ grind filt wrtr wheels up | "
                     "type sub ledge surf jump | name (display) scorable | queue 4\n");
         for (const GrindRow& w : table) {
             char name[40] = "-";
@@ -420,12 +432,12 @@ protected:
             if (w.messages[kPointsAwarded])
                 got += " points " + std::to_string(w.points) + (w.pointsCompleteTheSequence ? " completing" : "");
             if (w.messages[kSequenceComplete]) got += " sequence " + std::to_string(w.sequenceScore);
-            std::printf("%4d %d%+4.1f %3d (%6.2f %5.3f %6.2f) %6.1f %5.2f %5.3f %5.3f %d %d %d %d%d%d%d | %2d %d %d %3d %d%d "
+            std::printf("%4d %d%+4.1f %3d (%6.2f %5.3f %6.2f) %6.1f %5.2f %5.3f %5.3f %d %d %d %d%d%d%d %d %5.2f | %2d %d %d %3d %d%d "
                         "(%5.2f) | %s (%s) %d | %s\n",
                         w.ride.step, int(w.intent.kind), w.intent.value, int(w.ride.state), w.ride.deck.x, w.ride.deck.y, w.ride.deck.z,
                         Heading(w.ride.board) * 180.0f / kPi, w.ride.speed, w.railDistance, w.ledgeDistance,
                         w.targeting, w.grinding, int(w.ride.filtered), w.ride.justWipedOut, w.ride.ragdoll,
-                        w.ride.teleportFinished, w.ride.resetHanded, int(w.type), int(w.substate), w.grindingLedge,
+                        w.ride.teleportFinished, w.ride.resetHanded, w.wheels, w.ride.board.yAxis.y, int(w.type), int(w.substate), w.grindingLedge,
                         int(w.surface), w.didJump, w.stateJump, w.jumpVel.y, name,
                         w.tableIndex >= 0 ? GrindNameTable[size_t(w.tableIndex)] : "-", int(w.scorable), got.c_str());
         }
@@ -466,12 +478,6 @@ protected:
             ++i;
         return i;
     }
-    int Count(MessageKind kind, size_t from, size_t to) const {
-        int n = 0;
-        for (size_t i = from; i < to && i < table.size(); ++i) n += table[i].messages[kind];
-        return n;
-    }
-
     // An ollie from the table's row `ollie` onto `line`: targeting the grind in the air, a grind
     // state within 3 steps of the deck reaching the line (401 for the parallel approach to the
     // rail; the board comes down across the ledge's edge), then at least `atLeast` held rows, each with the named grind of the
@@ -537,6 +543,11 @@ protected:
             ++ground;
         }
         EXPECT_LT(ground, to) << "back on the ground in 100";
+        // And riding: the ride out ends with the board upright on its four wheels (a board that
+        // went over lies in 100 too, wheels up).
+        const GrindRow& last = table[to - 1];
+        EXPECT_EQ(last.wheels, 4) << "on its wheels at " << last.ride.step;
+        EXPECT_GT(last.ride.board.yAxis.y, 0.9f) << "upright at " << last.ride.step;
         return ground;
     }
 };
@@ -651,6 +662,11 @@ TEST_F(SkaterGrindScenario, TheWholeRideFromTheLocator) {
         ExpectOffAndGround(g.held, b.end);
         EXPECT_EQ(Count(kGrindCompleted, g.first, b.end), 1);
         EXPECT_GE(Count(kTrickComplete, g.first, b.end), 1) << "the grind's tricks done";
+        for (size_t i = g.first; i < b.end; ++i)
+            if (table[i].messages[kGrindCompleted]) {
+                EXPECT_EQ(table[i].messages[kPointsAwarded], 1) << "the ledge's points as the grind completes";
+            }
+        EXPECT_EQ(Count(kSequenceComplete, g.held, b.end), 1) << "the sequence completes off the ledge";
     }
     // The points come as they are banked: every sequence completes with the sum of the points
     // awarded since the one before it (its completing step's own included, when there are any), and
