@@ -33,7 +33,7 @@ inline constexpr float kRailOllieX = -5.0f;
 // ledge (+x) while the spawn pins it (45 steps), and the push follows the deck's own heading; so
 // the skater starts turned that much away from the ledge (rad about up, + towards +x) and faces
 // along the edge (+z) when the push begins. The push runs until the deck passes kLedgeOllieZ,
-// 3.2 m before the ledge; the ollie lands on the edge about 0.8 m past its start and grinds it to
+// 3.2 m before the ledge; the ollie lands on the edge about 0.6 m past its start and grinds it to
 // the end.
 inline constexpr float kLedgeStartZ = -12.0f;
 inline constexpr float kLedgeLineOffsetX = -0.08f;
