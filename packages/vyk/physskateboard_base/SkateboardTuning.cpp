@@ -20,6 +20,14 @@ template <int N> constexpr TuningCurve<N> TuningLine(float x0, float x1, float y
     return c;
 }
 
+// The anti-flip graphs: no torque up to a tenth of a right angle, so a deck rolling on its trucks
+// (tilted by a few milliradians under every force) does not count as tipping and is not nudged;
+// from there up to 0.05 rad at a board on its side.
+constexpr TuningCurve<8> kAntiFlipGraph{
+    {0.0f, 0.1f, 0.25f, 0.4f, 0.55f, 0.7f, 0.85f, 1.0f},
+    {0.0f, 0.0f, 0.05f / 6.0f, 0.05f * 2.0f / 6.0f, 0.05f * 3.0f / 6.0f, 0.05f * 4.0f / 6.0f, 0.05f * 5.0f / 6.0f, 0.05f},
+};
+
 constexpr DeckTuning kDeck{
     .mForceHeightOffset = 0.0f,
     .mHardDrives = false,
@@ -183,8 +191,8 @@ constexpr FeetTuning kFeet{
     .mFootPositionZ = 0.2f,
     .mAbsorptionForceScale = 50.0f,
     .mRearFootAbsorptionScale = 1.0f,
-    .mAntiFlipPitchGraph = TuningLine<8>(0.0f, 1.0f, 0.0f, 0.05f),
-    .mAntiFlipRollGraph = TuningLine<8>(0.0f, 1.0f, 0.0f, 0.05f),
+    .mAntiFlipPitchGraph = kAntiFlipGraph,
+    .mAntiFlipRollGraph = kAntiFlipGraph,
     .mWallRideGravityGraph = TuningLine<8>(0.0f, 2.0f, 1.0f, 0.2f),
     .mWallMaxNormalY = 0.3f,
     .mWallGroundMaxDot = 0.5f,

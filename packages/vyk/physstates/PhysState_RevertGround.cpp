@@ -21,6 +21,11 @@ using Vec3 = fpu::Vector3Template<float>;
 using namespace StateSupport;
 constexpr float kPi = 3.14159265f, kTwoPi = 6.28318531f, kDegreesToRadians = kPi / 180.0f;
 constexpr float kTinyProduct = 1.0f / 65536.0f;
+// Squared speed (m2/s2) at or below which the board counts as standing: 2^-4 m/s. A board on its
+// wheels never stands exactly still (the ground state's fixed twist pivots the deck on its wheels,
+// about 1 cm/s sideways), and taking that creep as the travel would turn a revert from standing a
+// quarter turn or abort it at once.
+constexpr float kStandingSpeedSquared = 1.0f / 256.0f;
 }  // namespace
 
 PhysState_RevertGround::PhysState_RevertGround(ProcessedPhysIn* processedPhysIn, Reckoning* reckoning,
@@ -53,7 +58,7 @@ void PhysState_RevertGround::Update() {
         if (mHasStarted) {
             // From rest the skater's facing is the reference; otherwise the travel direction, and
             // the revert turns the deck's z axis from behind or in front of it.
-            if (fpu::MagnitudeSquared(p.mVelocity) <= kTinyProduct) {
+            if (fpu::MagnitudeSquared(p.mVelocity) <= kStandingSpeedSquared) {
                 mVelStart = p.mEffectiveTransform.zAxis;
                 mDirectionScalar = -1.0f;
             } else {

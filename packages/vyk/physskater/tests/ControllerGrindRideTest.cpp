@@ -111,7 +111,8 @@ protected:
         r->controller.reset();
         r->spawn = line == Line::kRail
                        ? grindtest::DeckPose(Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(beat::kRailStartX, y, level::kSkateRailZ))
-                       : grindtest::DeckPose(Vec3(0, 0, 1), Vec3(0, 1, 0), Vec3(level::kSkateLedgeMinX + beat::kLedgeLineOffsetX, y, beat::kLedgeStartZ));
+                       : grindtest::DeckPose(Vec3(std::sin(beat::kLedgeStartHeading), 0, std::cos(beat::kLedgeStartHeading)), Vec3(0, 1, 0),
+                                             Vec3(level::kSkateLedgeMinX + beat::kLedgeLineOffsetX, y, beat::kLedgeStartZ));
         r->controller = r->Make();
         r->script.mTrajectoryStep = {0.0f, 0.0f, 0.0f};
         r->Steps(2);

@@ -2,9 +2,8 @@
 // its deck speed step by step, on the sim world's all-zero ground material and on the rig's
 // default one, under the demo vault's tuning. The ground state nudges a board it reads as tipping
 // (any anti-flip torque at all) while it is slow, and a deck rolling on its wheels is never
-// exactly level. With the demo vault's anti-flip graphs, which rise from the origin, the slow roll
-// is therefore nudged to and fro; with graphs that start with a dead zone it slows smoothly to
-// rest.
+// exactly level. The demo vault's anti-flip graphs start with a dead zone, so the slow roll slows
+// smoothly to rest; with graphs that rise from the origin instead, it is nudged to and fro.
 
 #include <gtest/gtest.h>
 
@@ -37,10 +36,11 @@ constexpr int kRollSteps = 150;
 // largest loss (3 m/s2, well above the rolling resistance and the idle deceleration together).
 constexpr float kJitter = 0.02f, kMaxLoss = 0.05f;
 
-// Anti-flip graphs with a dead zone: 0 up to a tenth of a right angle (9 degrees), then rising to
-// the demo vault's 0.05 rad at a board on its side (four zero words, 8 x values, then 8 y values).
-constexpr const char* kDeadZoneAntiFlipGraph =
-    "floats 0 0 0 0 0 0.1 0.25 0.4 0.55 0.7 0.85 1 0 0 0.008333334 0.016666668 0.025 0.033333335 0.041666668 0.05";
+// Anti-flip graphs without a dead zone: straight from the origin to 0.05 rad at a board on its
+// side (four zero words, 8 x values, then 8 y values).
+constexpr const char* kFromTheOriginAntiFlipGraph =
+    "floats 0 0 0 0 0 0.14285715 0.2857143 0.42857143 0.5714286 0.71428573 0.85714287 1 "
+    "0 0.007142857 0.014285714 0.021428572 0.028571429 0.035714287 0.042857144 0.05";
 
 std::string ReadFile(const char* path) {
     std::ifstream in(path);
@@ -92,7 +92,7 @@ protected:
             sources.replace(at, sources.find('\n', at) - at, std::string(key) + antiFlip);
         }
         mVault = corvalo::test::LoadVaultFromSources(CORVALO_ATTRIB_SCHEMA, sources,
-                                                     antiFlip ? "slowroll/deadzone/data/db/" : "slowroll/demo/data/db/",
+                                                     antiFlip ? "slowroll/origin/data/db/" : "slowroll/demo/data/db/",
                                                      error);
         ASSERT_NE(mVault, nullptr) << error;
         dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Instance();
@@ -177,8 +177,9 @@ protected:
     std::unique_ptr<ControllerRig> r;
 };
 
-TEST_F(SlowRoll, WithADeadZoneInTheAntiFlipGraphsALevelBoardSlowsSmoothlyToRest) {
-    LoadDemoVault(kDeadZoneAntiFlipGraph);
+// The demo vault as it is: its anti-flip graphs give no torque up to a tenth of a right angle.
+TEST_F(SlowRoll, UnderTheDemoVaultALevelBoardSlowsSmoothlyToRest) {
+    LoadDemoVault();
     RollEveryCase();
     const FeetTuning& feet = r->controller->GetSkateboard()->GetTuning().mFeet;
     for (const TuningCurve<8>* graph : {&feet.mAntiFlipPitchGraph, &feet.mAntiFlipRollGraph}) {
@@ -188,14 +189,13 @@ TEST_F(SlowRoll, WithADeadZoneInTheAntiFlipGraphsALevelBoardSlowsSmoothlyToRest)
     }
 }
 
-// The demo vault as it is: the torque is never exactly zero, so from the 13th step the slow board
-// is nudged with 50 N towards whichever end is lower; the speed model, idle while a nudge acts,
-// then brakes the gained speed back at 0.5 m/s a step, which pitches the deck the other way. The
-// board swings between about 0.25 and 1.3 m/s, forwards and back. (This is the slow-roll
-// oscillation; once the vault's graphs get a dead zone, this record goes and the test above
-// covers the vault as it is.)
-TEST_F(SlowRoll, WithTheDemoVaultsAntiFlipGraphsALevelSlowBoardIsNudgedToAndFro) {
-    LoadDemoVault();
+// What the dead zone prevents: with graphs that rise from the origin the torque is never exactly
+// zero, so from the 13th step the slow board is nudged with 50 N towards whichever end is lower;
+// the speed model, idle while a nudge acts, then brakes the gained speed back at 0.5 m/s a step,
+// which pitches the deck the other way. The board swings between about 0.25 and 1.3 m/s, forwards
+// and back.
+TEST_F(SlowRoll, WithAntiFlipGraphsFromTheOriginALevelSlowBoardIsNudgedToAndFro) {
+    LoadDemoVault(kFromTheOriginAntiFlipGraph);
     for (const RollCase& c : kCases) {
         SCOPED_TRACE(std::string(c.ground == Ground::kSimWorld ? "sim world ground " : "rig ground ") +
                      std::to_string(c.speed) + " m/s");
@@ -215,6 +215,11 @@ TEST_F(SlowRoll, WithTheDemoVaultsAntiFlipGraphsALevelSlowBoardIsNudgedToAndFro)
         EXPECT_GT(largestGain, 0.2f) << "a nudge adds about a quarter of a metre a second each step";
         EXPECT_GE(reversals, 4) << "forwards and back";
         if (std::getenv("CORVALO_SLOW_ROLL_TABLE")) Print(rows);
+    }
+    const FeetTuning& feet = r->controller->GetSkateboard()->GetTuning().mFeet;
+    for (const TuningCurve<8>* graph : {&feet.mAntiFlipPitchGraph, &feet.mAntiFlipRollGraph}) {
+        EXPECT_GT(graph->mY[1], 0.0f) << "the board rode the graphs from the origin";
+        EXPECT_FLOAT_EQ(graph->mY[7], 0.05f);
     }
 }
 

@@ -27,12 +27,18 @@ inline constexpr int kRideOutSteps = 200;
 // the deck passes kRailOllieX, 2 m before the rail's start, and the ollie lands on the rail.
 inline constexpr float kRailStartX = -9.0f;
 inline constexpr float kRailOllieX = -5.0f;
-// The ledge: spawned 10 m before the ledge, facing along its edge (+z), 8 cm off the edge's line
-// on the low side, so the board comes down across the edge rather than flat on the ledge's top;
-// the push runs until the deck passes kLedgeOllieZ, 4 m before the ledge.
+// The ledge: spawned 10 m before the ledge, 8 cm off the edge's line on the low side, so the board
+// comes down across the edge rather than flat on the ledge's top. A standing deck carries the
+// ground state's fixed twist about its up axis, which turns it about 1 mrad a step towards the
+// ledge (+x) while the spawn pins it (45 steps), and the push follows the deck's own heading; so
+// the skater starts turned that much away from the ledge (rad about up, + towards +x) and faces
+// along the edge (+z) when the push begins. The push runs until the deck passes kLedgeOllieZ,
+// 3.2 m before the ledge; the ollie lands on the edge about 0.6 m past its start and grinds it to
+// the end.
 inline constexpr float kLedgeStartZ = -12.0f;
 inline constexpr float kLedgeLineOffsetX = -0.08f;
-inline constexpr float kLedgeOllieZ = -6.0f;
+inline constexpr float kLedgeStartHeading = -0.045f;
+inline constexpr float kLedgeOllieZ = -5.2f;
 // A jump out of the 50-50: "jump" again after this many grinding steps.
 inline constexpr int kGrindJumpAfter = 20;
 

@@ -386,13 +386,14 @@ TEST_F(GroundStatesTest, ASlideCollisionQueuesOnlyTheResponse) {
     EXPECT_TRUE(r.OutputFinite());
 }
 
-// The revert waits for its start delay; from rest its reference is the skater's facing and it
-// turns with direction -1, moving it follows the travel direction.
+// The revert waits for its start delay; from rest (a creep of up to 2^-4 m/s, as a standing board
+// on its wheels has, counts as rest) its reference is the skater's facing and it turns with
+// direction -1, moving it follows the travel direction.
 TEST_F(GroundStatesTest, ARevertStartsAfterItsDelayFromRestOrFromTravel) {
     struct Case {
         float speedAlongDeck;  // m/s along the deck's z axis
         float expectedScalar;
-    } cases[] = {{0.0f, -1.0f}, {3.0f, -1.0f}, {-3.0f, 1.0f}};
+    } cases[] = {{0.0f, -1.0f}, {0.06f, -1.0f}, {-0.06f, -1.0f}, {0.07f, -1.0f}, {-0.07f, 1.0f}, {3.0f, -1.0f}, {-3.0f, 1.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.speedAlongDeck);
         r.rig.input.mStartRevert = 1.0f;
@@ -407,7 +408,7 @@ TEST_F(GroundStatesTest, ARevertStartsAfterItsDelayFromRestOrFromTravel) {
             });
             if (r.revert.HasStarted() && started < 0) {
                 started = step;
-                const Vec3 expected = c.speedAlongDeck != 0.0f ? velocity : effective.zAxis;
+                const Vec3 expected = std::fabs(c.speedAlongDeck) > 0.0625f ? velocity : effective.zAxis;
                 EXPECT_EQ(r.revert.GetVelStart(), expected);
             }
         }
