@@ -387,8 +387,10 @@ protected:
         RideAlong(upFrom, plusZ, 6.0f, [](const Vec3& p) { return p.z >= 20.0f; });
         TurnAbout(-1.0f, kPi);
         const Vec3 ledgeFrom(level::kSkateLedgeMinX + beat::kLedgeLineOffsetX, 0.0f, 26.0f), minusZ(0, 0, -1);
-        // The ollie 3.2 m before the ledge's end.
-        constexpr float ollieAt = level::kSkateLedgeHalfZ + 3.2f;
+        // The ollie 3 m before the ledge's near (+z) end. Off its far end the board drops from the
+        // edge rolled by up to 80 degrees and rights itself or goes over by how it came: an ollie
+        // at 2.6, 3.0 or 3.4 m rides out on its wheels, 3.2 and 3.6 m went over (wheels up).
+        constexpr float ollieAt = level::kSkateLedgeHalfZ + 3.0f;
         RideAlong(ledgeFrom, minusZ, 6.0f, [](const Vec3& p) { return p.z <= ollieAt + 4.0f; });
         RideAlong(ledgeFrom, minusZ, 6.0f, [](const Vec3& p) { return p.z <= ollieAt; }, kStrict);
         b.ledgeOllie = Ollie();
