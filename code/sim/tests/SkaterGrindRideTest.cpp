@@ -97,12 +97,17 @@ struct Queue4 {
         MessageKind kind;
         int32_t player;
         int32_t trick;  // cMsgTrickComplete's trick index, else -1
+        int32_t score;  // cMsgPointsAwarded's points, cMsgSequenceComplete's sequence score, else 0
+        bool sequenceCompleted;  // cMsgPointsAwarded's
     };
     template <MessageKind K, typename M> void On(const M& m) {
-        int32_t player = -1, trick = -1;
+        int32_t player = -1, trick = -1, score = 0;
+        bool completed = false;
         if constexpr (requires { m.fPlayerID; }) player = m.fPlayerID;
         if constexpr (requires { m.fTrickIndex; }) trick = m.fTrickIndex;
-        got.push_back({step, K, player, trick});
+        if constexpr (K == kPointsAwarded) score = m.fScore, completed = m.fSequenceCompleted;
+        if constexpr (K == kSequenceComplete) score = m.fSequenceScore;
+        got.push_back({step, K, player, trick, score, completed});
     }
     int step = 0;
     std::vector<Got> got;
@@ -125,6 +130,10 @@ struct GrindRow {
     Vec3 grindPosition, jumpVel;
     std::array<uint8_t, kMessageKinds> messages;
     int32_t trick;    // the trick index of this step's last cMsgTrickComplete
+    int32_t points;   // the points of this step's cMsgPointsAwarded
+    bool pointsCompleteTheSequence;  // its fSequenceCompleted
+    int32_t sequenceScore;  // the score of this step's cMsgSequenceComplete
+    int32_t wheels;         // wheels in contact
     StepPrint print;  // when the ride records them
 };
 
@@ -188,8 +197,8 @@ protected:
     }
     void TearDown() override {
         for (Postrel::SmartHandle& h : handles) h.Release();
-        if (::testing::Test::HasFailure() || std::getenv("CORVALO_RIDE_TABLE")) PrintTable();
-        rows.clear();  // the ride's own table is printed above
+        // A failure prints the table in SkaterRideTest::TearDown.
+        if (!::testing::Test::HasFailure() && std::getenv("CORVALO_RIDE_TABLE")) Print();
         SkaterRideTest::TearDown();
         tricks.reset();
     }
@@ -225,9 +234,13 @@ protected:
         w.guid = g.mGrindPathedGuid;
         w.grindPosition = g.mGrindPosition;
         w.jumpVel = o.mAir->mStateIntendedJumpVel;
+        w.wheels = o.mCollision->mNumWheelsInContact;
         for (size_t i = seen; i < queue4.got.size(); ++i) {
             ++w.messages[queue4.got[i].kind];
-            if (queue4.got[i].kind == kTrickComplete) w.trick = queue4.got[i].trick;
+            const Queue4::Got& m = queue4.got[i];
+            if (m.kind == kTrickComplete) w.trick = m.trick;
+            if (m.kind == kPointsAwarded) w.points += m.score, w.pointsCompleteTheSequence = m.sequenceCompleted;
+            if (m.kind == kSequenceComplete) w.sequenceScore = m.score;
         }
         if (recordPrints) w.print = {steps, Digest(Vyk::SL_High), OutputDigest(o), GrindDigest(o)};
         finite = finite && OutputFinite(o) && Finite(g.mGrindPosition) && Finite(g.mGrindNormal) &&
@@ -321,6 +334,13 @@ protected:
         return at;
     }
 
+    int Count(MessageKind kind, size_t from, size_t to) const {
+        int n = 0;
+        for (size_t i = from; i < to && i < table.size(); ++i) n += table[i].messages[kind];
+        return n;
+    }
+    static constexpr int kSequenceEndSteps = 120;  // at most, rolling on for a sequence to complete
+
     // The whole script; the row indices of its beats.
     Beats RideTheScenario() {
         Beats b{};
@@ -367,11 +387,16 @@ protected:
         RideAlong(upFrom, plusZ, 6.0f, [](const Vec3& p) { return p.z >= 20.0f; });
         TurnAbout(-1.0f, kPi);
         const Vec3 ledgeFrom(level::kSkateLedgeMinX + beat::kLedgeLineOffsetX, 0.0f, 26.0f), minusZ(0, 0, -1);
-        // The ollie 3.2 m before the ledge's end.
-        constexpr float ollieAt = level::kSkateLedgeHalfZ + 3.2f;
+        // The ollie 3 m before the ledge's near (+z) end. Off its far end the board drops from the
+        // edge rolled by up to 80 degrees and rights itself or goes over by how it came: an ollie
+        // at 2.6, 3.0 or 3.4 m rides out on its wheels, 3.2 and 3.6 m went over (wheels up).
+        constexpr float ollieAt = level::kSkateLedgeHalfZ + 3.0f;
         RideAlong(ledgeFrom, minusZ, 6.0f, [](const Vec3& p) { return p.z <= ollieAt + 4.0f; });
         RideAlong(ledgeFrom, minusZ, 6.0f, [](const Vec3& p) { return p.z <= ollieAt; }, kStrict);
         b.ledgeOllie = Ollie();
+        // Rolling on until the sequence completes: off the ledge's end the board may come down with
+        // its wheels still on the edge, which keeps the sequence running.
+        for (int i = 0; i < kSequenceEndSteps && Count(kSequenceComplete, b.ledgeOllie, table.size()) == 0; ++i) Go();
         b.end = table.size();
         return b;
     }
@@ -393,9 +418,11 @@ protected:
         return Miss{legsMustArrive, {}};
     }
 
-    void PrintTable() const {
-        std::printf("step intent state deck(x y z) head speed rail ledge targ grind filt | type sub ledge surf jump | name "
-                    "(display) scorable | queue 4\n");
+    // Every row of the ride with its grind fields, in place of the plain ride's table ("wrtr": wiped
+    // out, ragdoll, teleport finished, reset handed; then the wheels in contact and the deck's up).
+    void Print() const override {
+        std::printf("step intent state deck(x y z) head speed rail ledge targ grind filt wrtr wheels up | "
+                    "type sub ledge surf jump | name (display) scorable | queue 4\n");
         for (const GrindRow& w : table) {
             char name[40] = "-";
             w.name.ToUpperString(name);
@@ -404,14 +431,19 @@ protected:
                 for (int n = 0; n < w.messages[k]; ++n) got += kMessageLetters[k];
             if (w.trick >= 0)
                 got += " trick " + std::to_string(w.trick) + " scorable " + std::to_string(int(TrickScorable(w.trick)));
-            std::printf("%4d %d%+4.1f %3d (%6.2f %5.3f %6.2f) %6.1f %5.2f %5.3f %5.3f %d %d %d | %2d %d %d %3d %d%d (%5.2f) | %s "
-                        "(%s) %d | %s\n",
+            if (w.messages[kPointsAwarded])
+                got += " points " + std::to_string(w.points) + (w.pointsCompleteTheSequence ? " completing" : "");
+            if (w.messages[kSequenceComplete]) got += " sequence " + std::to_string(w.sequenceScore);
+            std::printf("%4d %d%+4.1f %3d (%6.2f %5.3f %6.2f) %6.1f %5.2f %5.3f %5.3f %d %d %d %d%d%d%d %d %5.2f | %2d %d %d %3d %d%d "
+                        "(%5.2f) | %s (%s) %d | %s\n",
                         w.ride.step, int(w.intent.kind), w.intent.value, int(w.ride.state), w.ride.deck.x, w.ride.deck.y, w.ride.deck.z,
                         Heading(w.ride.board) * 180.0f / kPi, w.ride.speed, w.railDistance, w.ledgeDistance,
-                        w.targeting, w.grinding, int(w.ride.filtered), int(w.type), int(w.substate), w.grindingLedge,
+                        w.targeting, w.grinding, int(w.ride.filtered), w.ride.justWipedOut, w.ride.ragdoll,
+                        w.ride.teleportFinished, w.ride.resetHanded, w.wheels, w.ride.board.yAxis.y, int(w.type), int(w.substate), w.grindingLedge,
                         int(w.surface), w.didJump, w.stateJump, w.jumpVel.y, name,
                         w.tableIndex >= 0 ? GrindNameTable[size_t(w.tableIndex)] : "-", int(w.scorable), got.c_str());
         }
+        std::fflush(stdout);
     }
 
     std::unique_ptr<Vyk::Score::TrickDatabase> tricks;
@@ -448,12 +480,6 @@ protected:
             ++i;
         return i;
     }
-    int Count(MessageKind kind, size_t from, size_t to) const {
-        int n = 0;
-        for (size_t i = from; i < to && i < table.size(); ++i) n += table[i].messages[kind];
-        return n;
-    }
-
     // An ollie from the table's row `ollie` onto `line`: targeting the grind in the air, a grind
     // state within 3 steps of the deck reaching the line (401 for the parallel approach to the
     // rail; the board comes down across the ledge's edge), then at least `atLeast` held rows, each with the named grind of the
@@ -519,6 +545,11 @@ protected:
             ++ground;
         }
         EXPECT_LT(ground, to) << "back on the ground in 100";
+        // And riding: the ride out ends with the board upright on its four wheels (a board that
+        // went over lies in 100 too, wheels up).
+        const GrindRow& last = table[to - 1];
+        EXPECT_EQ(last.wheels, 4) << "on its wheels at " << last.ride.step;
+        EXPECT_GT(last.ride.board.yAxis.y, 0.9f) << "upright at " << last.ride.step;
         return ground;
     }
 };
@@ -556,10 +587,19 @@ TEST_F(SkaterGrindScenario, TheWholeRideFromTheLocator) {
         EXPECT_EQ(Count(kTrickComplete, g.first, ground + 1), 1) << "the grind's trick done";
         EXPECT_EQ(Count(kSequenceComplete, g.held, b.railRideOut), 1) << "the sequence completes back on the ground";
         EXPECT_GE(Count(kPointsAwarded, g.first, b.railRideOut), 1);
-        for (size_t i = g.held; i < b.railRideOut; ++i)
-            if (table[i].messages[kSequenceComplete]) {
-                EXPECT_EQ(table[i].messages[kPointsAwarded], 1) << "with its points";
-            }
+        // The rail's distance and time points are banked as the grind ends, in the step of its
+        // cMsgGrindCompleted. The sequence then completes with what it banked: a further
+        // cMsgPointsAwarded comes with it only when that step pays more (an air's reward, a
+        // multiplier), which the roll off the rail's end does not have to.
+        size_t completed = g.first;
+        while (completed < b.railRideOut && !table[completed].messages[kGrindCompleted]) ++completed;
+        ASSERT_LT(completed, b.railRideOut);
+        EXPECT_EQ(table[completed].messages[kPointsAwarded], 1) << "the rail's points as the grind completes";
+        EXPECT_GT(table[completed].points, 0);
+        size_t sequence = g.held;
+        while (sequence < b.railRideOut && !table[sequence].messages[kSequenceComplete]) ++sequence;
+        ASSERT_LT(sequence, b.railRideOut);
+        EXPECT_GT(table[sequence].sequenceScore, table[completed].points) << "the ollie's air and the rail";
     }
     {
         SCOPED_TRACE("the second pass, a jump out of the grind");
@@ -624,7 +664,32 @@ TEST_F(SkaterGrindScenario, TheWholeRideFromTheLocator) {
         ExpectOffAndGround(g.held, b.end);
         EXPECT_EQ(Count(kGrindCompleted, g.first, b.end), 1);
         EXPECT_GE(Count(kTrickComplete, g.first, b.end), 1) << "the grind's tricks done";
+        for (size_t i = g.first; i < b.end; ++i)
+            if (table[i].messages[kGrindCompleted]) {
+                EXPECT_EQ(table[i].messages[kPointsAwarded], 1) << "the ledge's points as the grind completes";
+            }
+        EXPECT_EQ(Count(kSequenceComplete, g.held, b.end), 1) << "the sequence completes off the ledge";
     }
+    // The points come as they are banked: every sequence completes with the sum of the points
+    // awarded since the one before it (its completing step's own included, when there are any), and
+    // only the points of a completing step say that they complete it.
+    int banked = 0, sequences = 0;
+    for (const GrindRow& w : table) {
+        SCOPED_TRACE(w.ride.step);
+        banked += w.points;
+        if (w.messages[kPointsAwarded]) {
+            EXPECT_EQ(w.messages[kPointsAwarded], 1);
+            EXPECT_GT(w.points, 0);
+            EXPECT_EQ(w.pointsCompleteTheSequence, w.messages[kSequenceComplete] == 1);
+        }
+        if (!w.messages[kSequenceComplete]) continue;
+        ++sequences;
+        // A wipeout's cut pays the sequence less than it banked; none ends so in this ride.
+        EXPECT_EQ(w.messages[kWipeout], 0);
+        EXPECT_EQ(w.sequenceScore, banked) << "the sequence's score, awarded as it was banked";
+        banked = 0;
+    }
+    EXPECT_EQ(sequences, 3) << "the rail twice and the ledge";
     // cMsgGrinding in every step the filtered output grinds, and in no other.
     for (const GrindRow& w : table) EXPECT_EQ(w.messages[kGrinding], w.filteredGrinding ? 1 : 0) << w.ride.step;
     // Each cMsgTrickComplete names the trick of the database whose scorable is the one the grind

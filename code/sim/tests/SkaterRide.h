@@ -365,7 +365,13 @@ protected:
         return log.GetCRC();
     }
 
-    void Print() const {
+    // The ride's table, when a test failed; a ride that keeps its own table prints that instead.
+    // Flushed at once: a run cut short later keeps it.
+    virtual void Print() const {
+        PrintRows();
+        std::fflush(stdout);
+    }
+    void PrintRows() const {
         printf("step state deck(x y z) speed jumpHeight trajTotal filtered jump wiped ragdoll teleported reset msgs pushes\n");
         for (const Row& w : rows)
             printf("%4d %3d (%6.2f %5.2f %6.2f) %5.2f %5.2f %5.2f %d %d %d %d %d %d %d %d\n", w.step, int(w.state), w.deck.x,
