@@ -23,7 +23,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 #include "code/entity/Actor.h"
 #include "code/entity/SkaterManager.h"
@@ -41,6 +40,7 @@
 #include "physskateboard/Skateboard.h"
 #include "physskateboard_base/SkateboardTuning.h"
 #include "physskater/PhysicalPlayerHiLOD.h"
+#include "physskater/tests/OutputChecks.h"
 #include "physskeleton/Skeleton.h"
 #include "physskeleton/SkeletonBody.h"
 #include "physskeleton/testsupport/ScriptedAnimSource.h"
@@ -49,6 +49,7 @@
 #include "scaffold/SyncLog.h"
 #include "scaffold/WiiExecutionMan.h"
 #include "tests/support/CountingNew.h"
+#include "tests/support/FreshProcess.h"
 #include "tools/level/SkateTestLevel.h"
 #include "vykgenerated/eventsys/Messages.h"
 #include "ztphysics_base/collision/Volume.h"
@@ -174,24 +175,9 @@ struct Row {
     int pushes;    // cMsgSkaterPushed delivered in this step
 };
 
-inline bool Finite(float f) { return f == f && f - f == 0.0f; }
-inline bool Finite(const Vec3& v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
-inline bool Finite(const Mat& m) { return Finite(m.xAxis) && Finite(m.yAxis) && Finite(m.zAxis) && Finite(m.wAxis); }
-inline bool OutputFinite(const PhysOut& o) {
-    return Finite(o.mSkateboardReckoning->mTransform) && Finite(o.mSkateboardReckoning->mDeckPosition) &&
-           Finite(o.mSkateboardMotion->mDeckVelocity) && Finite(o.mSkateboardMotion->mDeckAngularVelocity) &&
-           Finite(o.mSkateboardMotion->mDeckSpeed) && Finite(o.mSkateboardMotion->mHeadingAdjustFactor) &&
-           Finite(o.mSystemReckoning->mCentreOfMass) && Finite(o.mSystemReckoning->mUpVector) &&
-           Finite(o.mAir->mJumpHeight) && Finite(o.mAir->mTrajTotalTime) && Finite(o.mGround->mAntiFlipTorque) &&
-           Finite(o.mGround->mLastGroundPos) && Finite(o.mAnimation->mCentreOfMassToDeck) &&
-           Finite(o.mSkeleton->mSkeletonHipsPos) && Finite(o.mPhysics->mTimestep);
-}
-
-inline uint32_t Fnv(const void* bytes, uint32_t count) {
-    uint32_t h = 2166136261u;
-    for (uint32_t i = 0; i < count; ++i) h = (h ^ static_cast<const uint8_t*>(bytes)[i]) * 16777619u;
-    return h;
-}
+using controllertest::Finite;
+using controllertest::Fnv;
+using controllertest::OutputFinite;
 
 // The output values a step's row reads, folded by component (no padding bytes).
 inline uint32_t OutputDigest(const PhysOut& o) {
@@ -220,44 +206,23 @@ inline void PrintStep(const StepPrint& p) { std::printf("ride %d %08x %08x %08x\
 // the test `filter`, and reads the steps each printed.
 inline std::vector<std::vector<StepPrint>> StepPrintsFromFreshProcesses(const char* variable, const char* filter,
                                                                         int processes) {
-    std::vector<std::vector<StepPrint>> runs{static_cast<size_t>(processes)};
-    char self[4096] = {};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return runs;
-    const std::string command = std::string(variable) + "=1 '" + self + "' --gtest_filter=" + filter + " 2>/dev/null";
-    std::vector<FILE*> pipes;
-    for (int i = 0; i < processes; ++i) pipes.push_back(popen(command.c_str(), "r"));
-    for (size_t i = 0; i < pipes.size(); ++i) {
-        if (!pipes[i]) continue;
-        char line[256];
-        StepPrint p{};
-        while (std::fgets(line, sizeof line, pipes[i])) {
-            p.more = 0;
-            if (std::sscanf(line, "ride %d %x %x %x", &p.step, &p.digest, &p.output, &p.more) >= 3) runs[i].push_back(p);
+    std::vector<std::vector<StepPrint>> runs;
+    for (const std::vector<std::string>& lines : corvalo::test::FreshProcessesLines(variable, filter, processes)) {
+        runs.emplace_back();
+        for (const std::string& line : lines) {
+            StepPrint p{};
+            if (std::sscanf(line.c_str(), "ride %d %x %x %x", &p.step, &p.digest, &p.output, &p.more) >= 3)
+                runs.back().push_back(p);
         }
-        pclose(pipes[i]);
     }
     return runs;
 }
 
 // The demo vault's sources (the game's tuning), or "collection NAME default" with nothing in it for
 // every class of the schema, so that every value reads 0.
-inline std::string ReadText(const char* path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+inline std::string ReadText(const char* path) { return assets::test::TuningVaultTest::ReadText(path); }
 inline std::string DemoVault() { return ReadText(CORVALO_DEMO_VAULT_SOURCE); }
-inline std::string EmptyVault() {
-    std::istringstream schema(ReadText(CORVALO_ATTRIB_SCHEMA));
-    std::string line, sources;
-    while (std::getline(schema, line)) {
-        std::istringstream words(line);
-        std::string word, name;
-        if (words >> word >> name && word == "class") sources += "collection " + name + " default\nend\n";
-    }
-    return sources;
-}
+inline std::string EmptyVault() { return assets::test::TuningVaultTest::EmptyCollections(); }
 
 class SkaterRideTest : public assets::test::TuningVaultTest {
 public:

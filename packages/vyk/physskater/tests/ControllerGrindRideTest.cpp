@@ -32,20 +32,10 @@ namespace {
 using namespace controllertest;
 namespace level = corvalo::tools::level;
 namespace beat = grindscenario;
+using grindscenario::GrindTypeOf;
+using grindscenario::IsAir;
+using grindscenario::IsGrind;
 
-bool IsGrind(ePhysicsState s) { return s >= PHYSICS_STATE_GRIND_BOARDSLIDE && s <= PHYSICS_STATE_GRIND_BACKSLASH; }
-bool IsAir(ePhysicsState s) { return s == PHYSICS_STATE_PHYSICS_AIR || s == PHYSICS_STATE_KNOWN_AIR; }
-
-eGrindType GrindTypeOf(ePhysicsState s) {
-    switch (s) {
-    case PHYSICS_STATE_GRIND_BOARDSLIDE: return GRIND_TYPE_BOARDSLIDE;
-    case PHYSICS_STATE_GRIND_5050: return GRIND_TYPE_5050;
-    case PHYSICS_STATE_GRIND_TIPSLIDE: return GRIND_TYPE_TIPSLIDE;
-    case PHYSICS_STATE_GRIND_5_O: return GRIND_TYPE_5_O;
-    case PHYSICS_STATE_GRIND_BACKSLASH: return GRIND_TYPE_BACKSLASH;
-    default: return GRIND_TYPE_NONE;
-    }
-}
 
 enum class Line { kRail, kLedge };
 

@@ -18,6 +18,7 @@
 #include "physout/PhysOutConditionerExternalInput.h"
 #include "physskateboard/Skateboard.h"
 #include "physskater/PhysicalPlayerHiLOD.h"
+#include "physskater/tests/OutputChecks.h"
 #include "physskeleton/Skeleton.h"
 #include "physskeleton/testsupport/ScriptedAnimSource.h"
 #include "physskeleton_base/tests/SkeletonRigFixture.h"
@@ -34,27 +35,6 @@ using namespace Vyk::Physics;
 using Vec3 = zt::math::fpu::Vector3Template<float>;
 using Mat = zt::math::fpu::Matrix44AffineTemplate<float>;
 using Attributes = std::vector<ragdolltest::ScriptedAttribute>;
-
-inline bool Finite(float f) { return std::isfinite(f); }
-inline bool Finite(const Vec3& v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
-inline bool Finite(const Mat& m) { return Finite(m.xAxis) && Finite(m.yAxis) && Finite(m.zAxis) && Finite(m.wAxis); }
-
-// The values a step's table row checks, and that must never be NaN.
-inline bool OutputFinite(const PhysOut& o) {
-    return Finite(o.mSkateboardReckoning->mTransform) && Finite(o.mSkateboardReckoning->mDeckPosition) &&
-           Finite(o.mSkateboardMotion->mDeckVelocity) && Finite(o.mSkateboardMotion->mDeckAngularVelocity) &&
-           Finite(o.mSkateboardMotion->mDeckSpeed) && Finite(o.mSkateboardMotion->mHeadingAdjustFactor) &&
-           Finite(o.mSystemReckoning->mCentreOfMass) && Finite(o.mSystemReckoning->mUpVector) &&
-           Finite(o.mAir->mJumpHeight) && Finite(o.mAir->mTrajTotalTime) && Finite(o.mGround->mAntiFlipTorque) &&
-           Finite(o.mGround->mLastGroundPos) && Finite(o.mAnimation->mCentreOfMassToDeck) &&
-           Finite(o.mSkeleton->mSkeletonHipsPos) && Finite(o.mPhysics->mTimestep);
-}
-
-inline uint32_t Fnv(const void* bytes, uint32_t count) {
-    uint32_t h = 2166136261u;
-    for (uint32_t i = 0; i < count; ++i) h = (h ^ static_cast<const uint8_t*>(bytes)[i]) * 16777619u;
-    return h;
-}
 
 struct FreeCounts {
     explicit FreeCounts(const zt::physics::Simulation& s)

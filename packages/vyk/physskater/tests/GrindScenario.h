@@ -5,6 +5,8 @@
 // collision carries the all-zero material the sim world gives it, so the rail rubs only through
 // the grind states' friction.
 
+#include "physout/PhysOut.h"
+#include "phystypes/PhysicsStates.h"
 #include "tools/level/SkateTestLevel.h"
 
 namespace grindscenario {
@@ -41,5 +43,24 @@ inline constexpr float kLedgeStartHeading = -0.045f;
 inline constexpr float kLedgeOllieZ = -5.2f;
 // A jump out of the 50-50: "jump" again after this many grinding steps.
 inline constexpr int kGrindJumpAfter = 20;
+
+// The grind and air states, and the grind kind a grind state rides.
+namespace physics = Vyk::Physics;
+inline bool IsGrind(physics::ePhysicsState s) {
+    return s >= physics::PHYSICS_STATE_GRIND_BOARDSLIDE && s <= physics::PHYSICS_STATE_GRIND_BACKSLASH;
+}
+inline bool IsAir(physics::ePhysicsState s) {
+    return s == physics::PHYSICS_STATE_PHYSICS_AIR || s == physics::PHYSICS_STATE_KNOWN_AIR;
+}
+inline physics::eGrindType GrindTypeOf(physics::ePhysicsState s) {
+    switch (s) {
+    case physics::PHYSICS_STATE_GRIND_BOARDSLIDE: return physics::GRIND_TYPE_BOARDSLIDE;
+    case physics::PHYSICS_STATE_GRIND_5050: return physics::GRIND_TYPE_5050;
+    case physics::PHYSICS_STATE_GRIND_TIPSLIDE: return physics::GRIND_TYPE_TIPSLIDE;
+    case physics::PHYSICS_STATE_GRIND_5_O: return physics::GRIND_TYPE_5_O;
+    case physics::PHYSICS_STATE_GRIND_BACKSLASH: return physics::GRIND_TYPE_BACKSLASH;
+    default: return physics::GRIND_TYPE_NONE;
+    }
+}
 
 }  // namespace grindscenario
