@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "assets/AssetList.h"
+#include "code/sim/tests/SimServices.h"
 #include "code/camera/CameraManager.h"
 #include "code/entity/EntityManager.h"
 #include "code/entity/SkaterManager.h"
@@ -88,12 +89,7 @@ protected:
         GameAssetTest::SetUp();
         static const bool volumes = (zt::collision::Volume::RegisterArenaReadCallbacks(), true);
         (void)volumes;
-        dizov::SingletonHolder<Vyk::BE::BackEndManager>::Instance();
-        Vyk::BE::BackEndManager::Initialize();
-        dizov::SingletonHolder<Vyk::PauseMan>::Instance()->Clear();
-        Vyk::BE::GameBackEnd::sGameInfo.gameMode = Vyk::BE::GM_Career;
-        dataMan = new DataSystem::DataMan(DataSystem::DataManInitialization());
-        dataMan->Ready();
+        dataMan = simtest::BringUpSimulationServices();
         gTrace = &trace;
         Vyk::SetCallTrace(&Record);
         simulation.Init(dataMan, nullptr, 1.0f / 60.0f, &sim, &pres, manager);

@@ -12,6 +12,7 @@
 #include "AttribSys/runtime/Vault.h"
 #include "RawDiscretize/RawDiscretize.h"
 #include "Zadivo/BlendPoseBuffer.h"
+#include "code/sim/tests/SimServices.h"
 #include "code/entity/Actor.h"
 #include "code/entity/SkaterManager.h"
 #include "code/main/vykattribsys/tests/VaultDisc.h"
@@ -246,13 +247,8 @@ protected:
         GameAssetTest::SetUp();
         ASSERT_NE(sVault, nullptr);
         PutAnimation(PresentationDB(true), BodyDB(2));
-        dizov::SingletonHolder<Vyk::BE::BackEndManager>::Instance();
-        Vyk::BE::BackEndManager::Initialize();
-        dizov::SingletonHolder<Vyk::PauseMan>::Instance()->Clear();
-        Vyk::BE::GameBackEnd::sGameInfo.gameMode = Vyk::BE::GM_Career;
+        dataMan = simtest::BringUpSimulationServices();
         Vyk::BE::GameBackEnd::sGameInfo.gameLevel = Vyk::BE::eLevel_Invalid;
-        dataMan = new DataSystem::DataMan(DataSystem::DataManInitialization());
-        dataMan->Ready();
         simulation.Init(dataMan, nullptr, kStep, &sim, &pres, manager);
         ASSERT_TRUE(simulation.IsInitialised());
         dataMan->RegisterIRestoreable(SkaterProvideable::kProviderID, &reader);

@@ -24,6 +24,7 @@
 #include <vector>
 
 
+#include "code/sim/tests/SimServices.h"
 #include "code/entity/Actor.h"
 #include "code/entity/SkaterManager.h"
 #include "code/sim/Simulation.h"
@@ -239,12 +240,7 @@ protected:
         Load(Vault(), VaultFolder());
         static const bool volumes = (zt::collision::Volume::RegisterArenaReadCallbacks(), true);
         (void)volumes;
-        dizov::SingletonHolder<Vyk::BE::BackEndManager>::Instance();
-        Vyk::BE::BackEndManager::Initialize();
-        dizov::SingletonHolder<Vyk::PauseMan>::Instance()->Clear();
-        Vyk::BE::GameBackEnd::sGameInfo.gameMode = Vyk::BE::GM_Career;
-        dataMan = new DataSystem::DataMan(DataSystem::DataManInitialization());
-        dataMan->Ready();
+        dataMan = simtest::BringUpSimulationServices();
         simulation.Init(dataMan, nullptr, kStep, &sim, &pres, manager);
         ASSERT_TRUE(simulation.IsInitialised());
         app.mExecutionMan = &em;

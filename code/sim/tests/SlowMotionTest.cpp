@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AttribSys/runtime/Vault.h"
+#include "code/sim/tests/SimServices.h"
 #include "code/entity/Actor.h"
 #include "code/entity/SkaterManager.h"
 #include "code/main/vykattribsys/tests/VaultDisc.h"
@@ -61,12 +62,7 @@ protected:
     void SetUp() override {
         GameAssetTest::SetUp();
         ASSERT_NE(sVault, nullptr);
-        dizov::SingletonHolder<Vyk::BE::BackEndManager>::Instance();
-        Vyk::BE::BackEndManager::Initialize();
-        dizov::SingletonHolder<Vyk::PauseMan>::Instance()->Clear();
-        Vyk::BE::GameBackEnd::sGameInfo.gameMode = Vyk::BE::GM_Career;
-        dataMan = new DataSystem::DataMan(DataSystem::DataManInitialization());
-        dataMan->Ready();
+        dataMan = simtest::BringUpSimulationServices();
         simulation.Init(dataMan, nullptr, kStep, &sim, &pres, manager);
         ASSERT_TRUE(simulation.IsInitialised());
         handle.Set(sim.AddHandler<cMsgSetSimRate, RateLog, RateLog>(&log, &RateLog::On, 0));
