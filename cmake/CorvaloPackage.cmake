@@ -48,6 +48,18 @@ function(corvalo_test name)
                        PROPERTIES ENVIRONMENT "TEST_TMPDIR=${scratch}")
 endfunction()
 
+# corvalo_serial_test(<name> <sources...>): a test binary whose tests run alone, for runs of the
+# executable whose console timing must not depend on what else the machine is running.
+function(corvalo_serial_test name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE corvalo_testsupport)
+  set(scratch ${CMAKE_BINARY_DIR}/test-tmp/${name})
+  file(MAKE_DIRECTORY ${scratch})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
+                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                       PROPERTIES ENVIRONMENT "TEST_TMPDIR=${scratch}" RUN_SERIAL TRUE)
+endfunction()
+
 # corvalo_bench(<name> <sources...>): one Google Benchmark executable under bench/.
 function(corvalo_bench name)
   find_package(benchmark REQUIRED)

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "code/fe/FrontEndManager.h"
+#include "platform/vi/VI.h"
 #include "Localizer/LocalizerManager.h"
 #include "platform/os/OSReport.h"
 #include "code/fe/LanguageManager.h"
@@ -177,8 +178,13 @@ void FrontEndManager::UpdateGameStart() {
     if (sBootStartSet) {
         sBootStartSet = false;
         StartGame(sBootStart);
+        mStartOnFrame = true;
     }
     if (!mStartPending) return;
+    // The boot's start waits for a fixed frame of console time, so that a scripted ride meets its
+    // game at the same step however long the boot took on the host.
+    if (mStartOnFrame && VIGetRetraceCount() < kBootStartFrame) return;
+    mStartOnFrame = false;
     if (GameMemCardMan* saves = dizov::SingletonHolder<GameMemCardMan>::Get()) {
         if (saves->GetPendingCount() > 0) return;
         saves->GetAndResetOPStatus();

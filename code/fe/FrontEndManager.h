@@ -151,8 +151,10 @@ public:
         int32_t level = 10;
         int32_t character = 0;
     };
-    // Host: the game this front end starts at its first update (the executable's --start-game).
-    // Set before the boot; later managers are not asked again.
+    // Host: the game this front end starts once it runs (the executable's --start-game), asked
+    // for on its first update at or after video frame kBootStartFrame, when the boot's save-data
+    // commands are done. Set before the boot; later managers are not asked again.
+    static constexpr uint32_t kBootStartFrame = 300;
     static void StartGameOnBoot(const GameStart& start);
     // The first start of a process posts what the front end's boot states post to the save-data
     // manager (the boot check, which makes the default files on an empty flash folder, then the
@@ -214,6 +216,7 @@ private:
     GameStart mStart;
     bool mStartPending = false;    // a start waits for the save-data commands
     bool mBootSavesPosted = false; // the boot's save-data commands were posted
+    bool mStartOnFrame = false;    // the pending start is the boot's
     BalanceBoardHUDManager mBalanceBoardHUD;
     bool mOvoLoaded = false;
     VykOvoRenderingIntegration* mRendering = nullptr;

@@ -231,8 +231,8 @@ void GameModule::Load() {
     if (FE::FrontEndManager* fe = SingletonHolder<FE::FrontEndManager>::Get()) {
         fe->mIsFEOverlay = true;
         fe->LoadOvo();
+        WaitForRootMovie();
     }
-    WaitForRootMovie();
 
     // 7. Message handlers.
     if (cProgressionManager* progression = SingletonHolder<cProgressionManager>::Get()) progression->InitHandlers();
