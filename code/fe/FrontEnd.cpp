@@ -165,12 +165,14 @@ void FrontEndManager::StartGameOnBoot(const GameStart& start) {
 void FrontEndManager::StartGame(const GameStart& start) {
     mStart = start;
     mStartPending = true;
+    mStartWaitsForSaves = false;
     if (mBootSavesPosted) return;
     mBootSavesPosted = true;
     GameMemCardMan* saves = dizov::SingletonHolder<GameMemCardMan>::Get();
     if (!saves) return;
     saves->Init();
     saves->LoadProfiles();
+    mStartWaitsForSaves = true;
     OSReport("FrontEnd: boot check and profiles posted\n");
 }
 
@@ -185,8 +187,10 @@ void FrontEndManager::UpdateGameStart() {
     // game at the same step however long the boot took on the host.
     if (mStartOnFrame && VIGetRetraceCount() < kBootStartFrame) return;
     mStartOnFrame = false;
-    if (GameMemCardMan* saves = dizov::SingletonHolder<GameMemCardMan>::Get()) {
+    GameMemCardMan* saves = dizov::SingletonHolder<GameMemCardMan>::Get();
+    if (saves && mStartWaitsForSaves) {
         if (saves->GetPendingCount() > 0) return;
+        mStartWaitsForSaves = false;
         saves->GetAndResetOPStatus();
         // A failed check or load leaves the files as they are and the profile at its defaults.
         OSReport("FrontEnd: save data %s, profiles load result %d\n",

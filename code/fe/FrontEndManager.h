@@ -217,6 +217,7 @@ private:
     bool mStartPending = false;    // a start waits for the save-data commands
     bool mBootSavesPosted = false; // the boot's save-data commands were posted
     bool mStartOnFrame = false;    // the pending start is the boot's
+    bool mStartWaitsForSaves = false;  // it posted the boot's save-data commands
     BalanceBoardHUDManager mBalanceBoardHUD;
     bool mOvoLoaded = false;
     VykOvoRenderingIntegration* mRendering = nullptr;
