@@ -45,17 +45,11 @@ function(corvalo_test_flags target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Dev>:-Og>)
 endfunction()
 
-# corvalo_test(<name> [SERIAL] <sources...>): one GoogleTest executable registered with CTest.
+# corvalo_test(<name> <sources...>): one GoogleTest executable registered with CTest.
 # Every test links the test support library, which brings the platform up once and holds the
-# fixtures that many binaries share (compiled once). SERIAL runs its tests alone: runs of the
-# executable whose console timing must not depend on what else the machine is running.
+# fixtures that many binaries share (compiled once).
 function(corvalo_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "SERIAL" "" "")
-  set(serial)
-  if(arg_SERIAL)
-    set(serial RUN_SERIAL TRUE)
-  endif()
-  add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
+  add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE corvalo_testsupport)
   corvalo_test_flags(${name})
   # Each test binary gets its own scratch folder inside the build, so files tests name by a fixed
@@ -65,7 +59,7 @@ function(corvalo_test name)
   file(MAKE_DIRECTORY ${scratch})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       PROPERTIES ENVIRONMENT "TEST_TMPDIR=${scratch}" ${serial})
+                       PROPERTIES ENVIRONMENT "TEST_TMPDIR=${scratch}")
   corvalo_relocate_test_paths_later(${name})
 endfunction()
 

@@ -16,6 +16,8 @@
 #include "dizov/XAllocator.h"
 #include "scaffold/AppMan.h"
 #include "scaffold/CallTrace.h"
+#include "scaffold/GameModule.h"
+#include "scaffold/PauseMan.h"
 #include "scaffold/LoadModule.h"
 #include "vykrender/GraphicsMan.h"
 #include "vykovoint/OvoIntegration.h"
@@ -176,17 +178,29 @@ void FrontEndManager::StartGame(const GameStart& start) {
     OSReport("FrontEnd: boot check and profiles posted\n");
 }
 
+void FrontEndManager::HoldBootGame() {
+    if (!mHoldBootGame) return;
+    const GameModule* game = GameModule::sRunning;
+    if (!game || !game->IsGameLoaded()) return;
+    PauseMan* pause = dizov::SingletonHolder<PauseMan>::Get();
+    if (VIGetRetraceCount() < kBootPlayFrame) {
+        if (!mHoldingBootGame && pause) pause->Push(kPAUSE_STATE_FRONTEND);
+        mHoldingBootGame = true;
+        return;
+    }
+    if (mHoldingBootGame && pause) pause->Pull(kPAUSE_STATE_FRONTEND);
+    mHoldingBootGame = false;
+    mHoldBootGame = false;
+}
+
 void FrontEndManager::UpdateGameStart() {
     if (sBootStartSet) {
         sBootStartSet = false;
         StartGame(sBootStart);
-        mStartOnFrame = true;
+        mHoldBootGame = true;
     }
+    HoldBootGame();
     if (!mStartPending) return;
-    // The boot's start waits for a fixed frame of console time, so that a scripted ride meets its
-    // game at the same step however long the boot took on the host.
-    if (mStartOnFrame && VIGetRetraceCount() < kBootStartFrame) return;
-    mStartOnFrame = false;
     GameMemCardMan* saves = dizov::SingletonHolder<GameMemCardMan>::Get();
     if (saves && mStartWaitsForSaves) {
         if (saves->GetPendingCount() > 0) return;

@@ -151,10 +151,12 @@ public:
         int32_t level = 10;
         int32_t character = 0;
     };
-    // Host: the game this front end starts once it runs (the executable's --start-game), asked
-    // for on its first update at or after video frame kBootStartFrame, when the boot's save-data
-    // commands are done. Set before the boot; later managers are not asked again.
-    static constexpr uint32_t kBootStartFrame = 300;
+    // Host: the game this front end starts once it runs (the executable's --start-game). Its
+    // level plays from video frame kBootPlayFrame on: until then the front end holds the loaded
+    // game's simulation paused (kPAUSE_STATE_FRONTEND), so that a scripted ride meets the same
+    // steps however long the boot and the load took on the host. Set before the boot; later
+    // managers are not asked again.
+    static constexpr uint32_t kBootPlayFrame = 420;
     static void StartGameOnBoot(const GameStart& start);
     // The first start of a process posts what the front end's boot states post to the save-data
     // manager (the boot check, which makes the default files on an empty flash folder, then the
@@ -211,12 +213,14 @@ public:
 
 private:
     void UpdateGameStart();
+    void HoldBootGame();
 
     HUD::HUDManager2 mHUDManager;
     GameStart mStart;
     bool mStartPending = false;    // a start waits for the save-data commands
     bool mBootSavesPosted = false; // the boot's save-data commands were posted
-    bool mStartOnFrame = false;    // the pending start is the boot's
+    bool mHoldBootGame = false;    // the boot's game is to be held until kBootPlayFrame
+    bool mHoldingBootGame = false; // and is held now
     bool mStartWaitsForSaves = false;  // it posted the boot's save-data commands
     BalanceBoardHUDManager mBalanceBoardHUD;
     bool mOvoLoaded = false;

@@ -54,6 +54,7 @@ bool SkaterTrace::Begin(Simulation& sim) {
     mHandles[9].Set(port.AddHandler<cMsgSkaterTeleportComplete, T, T>(this, &T::OnTeleportComplete, 0));
     mSim = &sim;
     mNoteCount = 0;
+    mLastTick = sim.GetGameTick();
     return true;
 }
 
@@ -120,6 +121,9 @@ void SkaterTrace::Step() {
         mNoteCount = 0;
         return;
     }
+    // A paused step moves nothing: its messages go with the next step that runs.
+    if (mSim->GetGameTick() == mLastTick) return;
+    mLastTick = mSim->GetGameTick();
     for (uint32_t i = 0; i < skaters->GetCount(); ++i) {
         const Actor* actor = skaters->GetActor(i);
         if (!actor) continue;

@@ -43,7 +43,7 @@ public:
     bool Begin(Simulation& sim);
     void End();
     bool IsTracing() const { return mSim != nullptr; }
-    // The lines of the step just run; forgets its messages.
+    // The lines of the step just run, when it was active (not paused); forgets its messages.
     void Step();
 
     // One line of a skater, as Step writes it (without the newline); `out` holds `size` bytes.
@@ -78,6 +78,7 @@ private:
     void Add(int32_t player, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
     Simulation* mSim = nullptr;
+    uint32_t mLastTick = 0;  // the game tick of the last lines
     Note mNotes[kMaxNotes] = {};
     uint32_t mNoteCount = 0;
     uint32_t mDropped[4] = {};  // by player

@@ -70,6 +70,7 @@ TEST(CorvaloStartGame, TheStartRideStepsTheLevelBeforeFrame600AndEveryRunTracesT
     ASSERT_EQ(first.code, 0) << first.err;
     const std::vector<std::string> lines = Lines(first.trace);
     ASSERT_FALSE(lines.empty()) << "no simulation step before frame 600\n" << first.out;
+    EXPECT_EQ(lines.size(), 600u - 420u) << "the boot's game plays from frame 420, a step a frame";
     // The skater stands on the demo level's spawn point from the first step.
     EXPECT_EQ(lines.front().rfind("step 1 player 0 ", 0), 0u) << lines.front();
     EXPECT_NE(lines.front().find(" pos 0.000 "), std::string::npos) << lines.front();
@@ -160,7 +161,7 @@ TEST(CorvaloStartGame, EveryRideBeginsWithTheStartLinesAndTracesTheSameTwice) {
         const RunResult first = RunCorvalo(a, options + TraceOption(a)), second = RunCorvalo(b, options + TraceOption(b));
         ASSERT_EQ(first.code, 0) << first.err;
         ASSERT_EQ(second.code, 0) << second.err;
-        EXPECT_GT(Lines(first.trace).size(), 900u);
+        EXPECT_EQ(Lines(first.trace).size(), 1300u - 420u) << "a line a frame from frame 421 on";
         EXPECT_EQ(TraceDifference(first.trace, second.trace), "");
     }
 }
