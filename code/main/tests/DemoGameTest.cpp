@@ -34,6 +34,7 @@
 #include "code/sim/NISManager.h"
 #include "code/sim/SessionMarker.h"
 #include "code/sim/Simulation.h"
+#include "code/sim/SkaterTrace.h"
 #include "code/sim/tests/StepCalls.h"
 #include "code/sim/world/SimWorld.h"
 #include "physlowlevel/Jungle.h"
@@ -402,6 +403,7 @@ struct RoadLog {
     bool leaveAsked = false, secondStartAsked = false;
     RoadGame games[2];
     Counts between;  // back in the front end after the first game
+    std::vector<std::string> traced;  // the first game's skater trace
 };
 RoadLog* sRoad = nullptr;
 constexpr int kRoadSteps[2] = {600, 120};
@@ -446,6 +448,11 @@ void RecordRoad(const char* call) {
         RoadGame& g = r.games[r.loads - 1];
         ++r.steps;
         if (r.steps == 60) LookAtTheRoad(g);
+        if (r.steps == 100 && r.loads == 1)  // delivered to the trace at the end of this step
+            if (Vyk::Challenge::VykChallengeSystem* challenges = Vyk::Simulation::GetChallengeSystem()) {
+                cMsgTrickComplete trick(Util::FastString<36>("ollie"), 0, 0, 0, 100, 0, 0, 0);
+                challenges->EventBroadcaster.Post(trick);
+            }
         if (r.steps == kRoadSteps[r.loads - 1] && !r.leaveAsked) {
             r.leaveAsked = true;
             lock.unlock();
@@ -486,12 +493,18 @@ TEST_F(DemoDisc, TheStartRequestWalksTheRoadTwiceAndLeavesNoActorOrAssetBehind) 
     RoadLog log;
     sRoad = &log;
     WiiExecutionMan exec;
+    Vyk::SkaterTrace::SetSink(
+        [](void*, const char* line) {
+            if (sRoad->loads == 1) sRoad->traced.push_back(line);
+        },
+        nullptr);
     Vyk::SetCallTrace(&RecordRoad);
     sRunRetraceLimit = VIGetRetraceCount() + 4000;
     boot::SetStopCheck(&RoadDone);
     EXPECT_EQ(app.Run(&exec, 0, nullptr), 0);
     boot::SetStopCheck(nullptr);
     Vyk::SetCallTrace(nullptr);
+    Vyk::SkaterTrace::SetSink(nullptr, nullptr);
     sRoad = nullptr;
     ASSERT_EQ(log.loads, 2) << "the run ended on its retrace limit";
     ASSERT_EQ(log.purges, 2);
@@ -510,6 +523,13 @@ TEST_F(DemoDisc, TheStartRequestWalksTheRoadTwiceAndLeavesNoActorOrAssetBehind) 
         EXPECT_EQ(g.challenge, 0u) << "free skate";
     }
     ExpectCounts(log.between, false);
+    // The first game's trace: a line a step that moved, player 0 at the spawn point, the message
+    // of the step it came in.
+    ASSERT_FALSE(log.traced.empty());
+    EXPECT_EQ(log.traced.front().rfind("step 1 player 0 state ", 0), 0u) << log.traced.front();
+    size_t tricks = 0;
+    for (const std::string& line : log.traced) tricks += line.find(" cMsgTrickComplete(OLLIE)") != std::string::npos;
+    EXPECT_EQ(tricks, 1u);
     EXPECT_EQ(Vyk::Actor::GetLiveCount(), 0);
     EXPECT_EQ(SingletonHolder<Vyk::Simulation>::Get(), nullptr);
     EXPECT_EQ(Vyk::IGameUI::GetLiveCount(), 0);
