@@ -1,6 +1,7 @@
 // The scripted ride of the skate test level through the real simulation on the console timer:
 // the skater spawned by the level with its board, ragdoll and controller, then push, turn, an
-// ollie on the flat and off the kicker, a bail and the respawn. Every step is a row of one table
+// ollie on the flat and off the kicker, a bail and the respawn, each asked for as the pad would
+// and played by the actor's graphs and the demo disc's clips. Every step is a row of one table
 // (step, state, deck, output fields, the challenge port's messages); the checks read it and the
 // table is printed when one fails.
 
@@ -16,6 +17,8 @@
 #include <unistd.h>
 
 #include "code/sim/tests/SkaterRide.h"
+#include "skater/SkaterAnim.h"
+#include "tools/abin/SkaterRig.h"
 #include "tests/support/CountingNew.h"
 #include "physstates/PhysicsStatesTuning.h"
 #include "phystypes/PhysicsStates.h"
@@ -30,14 +33,15 @@ float Heading(const Mat& deck) { return std::atan2(deck.zAxis.x, deck.zAxis.z); 
 
 class SkaterRide : public SkaterRideTest {
 protected:
-    // The ollie: "PrepareJump" with the board pitched, then "jump" held 20 steps, then rolling
-    // until back on the ground.
+    // The ollie gesture in one step; its clip gives "PrepareJump" with the board pitched for 6
+    // steps, then "jump" for 20; then rolling until back on the ground.
     void Ollie(const char* where) {
         SCOPED_TRACE(where);
-        for (int i = 0; i < 6; ++i)
-            EXPECT_EQ(Step({kPrepareJump}).state, PHYSICS_STATE_GROUND_ANIMATION) << "animated board, step " << steps;
         const size_t start = rows.size();
-        Do({kJump}, 20);
+        EXPECT_EQ(Step({kOllie}).state, PHYSICS_STATE_GROUND_ANIMATION) << "animated board, step " << steps;
+        for (int i = 1; i < 6; ++i)
+            EXPECT_EQ(Step().state, PHYSICS_STATE_GROUND_ANIMATION) << "animated board, step " << steps;
+        Do({kRoll}, 20);
         for (int i = 0; i < 120 && rows.back().state != PHYSICS_STATE_PHYSICS_GROUND; ++i) Step();
         Do({kRoll}, 6);
 
@@ -79,7 +83,8 @@ TEST_F(SkaterRide, TheLevelSpawnsASkaterWithItsBodyOnTheLocator) {
     namespace level = corvalo::tools::level;
     EXPECT_NEAR(deck.x, level::kSkateSpawnAt[0], 0.05f);
     EXPECT_NEAR(deck.z, level::kSkateSpawnAt[2], 0.05f);
-    EXPECT_GT(skater.Records(), 0) << "the scripted source filled the record";
+    EXPECT_GT(rider.Fills(), 0) << "the actor took the script as its input";
+    EXPECT_EQ(Actor()->GetSkaterAnim()->GetBaseAnimName(), Util::FastString<36>("turn")) << "rolling on the demo clips";
 }
 
 // The level's spawn point lies on the floor: the skater spawned there stands on its wheels from its
@@ -100,10 +105,31 @@ TEST_F(SkaterRide, TheSpawnedSkaterStandsOnItsWheelsOverTheLocator) {
     EXPECT_NEAR(rows.back().deck.z, level::kSkateSpawnAt[2], 0.02f);
 }
 
+// The rig of the first skater's playback data, for an actor whose own player has none.
+class FirstSkatersRig : public Vyk::IActorAnimationSource {
+public:
+    explicit FirstSkatersRig(const Vyk::Actor& first) : mFirst(first) {}
+    void GetRig(Init_IPhysical& init) const override {
+        const Vyk::Skater::SkaterAnim& anim = *mFirst.GetSkaterAnim();
+        const Zadivo::PlaybackData& data = *anim.GetPlaybackData();
+        init.mAnimPhysicsData.mHierarchy = data.mHir;
+        init.mAnimPhysicsData.mPhysicsParams =
+            data.GetPhysicsParam(Util::FastString<36>("phys_Tpose"), init.mAnimPhysicsData.mPhysicsParamsSize);
+        init.mAnimPhysicsData.mBindPose = anim.GetBindPoseMatrices();
+    }
+    void GetPhysUpdateData(AnimOutPhysIn&, float) override {}
+
+private:
+    const Vyk::Actor& mFirst;
+};
+
 // One world holds one skater: a second one with its own controller stops with the counts, where
-// several actors with a physics maker share the world (SimulationTest).
+// several actors with a physics maker share the world (SimulationTest). The demo data's "Skater"
+// is the first player's, so the second is handed that rig.
 TEST_F(SkaterRide, ASecondSkatersControllerInTheSameWorldStopsWithTheCounts) {
     ASSERT_TRUE(Start());
+    FirstSkatersRig rig(*Actor());
+    simulation.GetSkaterManager()->mAnimationSource = &rig;
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(simulation.GetSkaterManager()->SpawnPlayer(1, Deck()),
                  "cannot hold this skater \\(free bodies [0-9]+, joints [0-9]+, drives [0-9]+");
@@ -195,8 +221,7 @@ namespace {
 Intent MixedScript(int step) {
     if (step < 120) return {kPush};
     if (step < 180) return {kTurn, 0.5f};
-    if (step < 186) return {kPrepareJump};
-    if (step < 206) return {kJump};
+    if (step == 180) return {kOllie};
     if (step == 300) return {kBail};
     return {kRoll};
 }
@@ -216,6 +241,16 @@ TEST_F(SkaterRide, TheSkatersPartOfAStepAllocatesNothing) {
         Step(MixedScript(i));
         ASSERT_LE(stepAllocations, empty) << "step " << steps;
     }
+}
+
+// Every event the disc's clips carry through the mixed script is one the physics reads or the
+// skater library measures: a misspelt event in the clips' source shows here, not as a skater that
+// quietly stops pushing.
+TEST_F(SkaterRide, TheDiscsClipsCarryOnlyEventsThatAreRead) {
+    ASSERT_TRUE(Start());
+    for (int i = 0; i < 600; ++i) Step(MixedScript(i));
+    ASSERT_NE(Controller()->GetSkeleton(), nullptr);
+    EXPECT_EQ(Controller()->GetSkeleton()->GetUnknownAttributeCount(), 0u);
 }
 
 class SkaterRideWithoutTuning : public SkaterRideTest {
