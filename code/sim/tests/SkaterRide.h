@@ -69,8 +69,9 @@ using namespace Vyk::Physics;
 
 constexpr float kStep = 1.0f / 60.0f;
 
-// What the skater is asked to do this step.
-enum IntentKind { kRoll, kPush, kTurn, kOllie, kBail };
+// What the skater is asked to do this step. kPrepareJump and kJump are an ollie's two halves for
+// a scripted animation side (ScriptedSkater.h); the rider asks nothing for them.
+enum IntentKind { kRoll, kPush, kTurn, kOllie, kBail, kPrepareJump, kJump };
 struct Intent {
     IntentKind kind = kRoll;
     float value = 0.0f;  // the turn
@@ -99,6 +100,8 @@ public:
         case kTurn: intents[TurnIntent] = mIntent.value; break;
         case kOllie: intents[Vyk::Intents::Name("Ollie")] = 1.0f; break;
         case kBail: intents[WipeOutRequestIntent] = 1.0f; break;
+        case kPrepareJump:
+        case kJump: break;
         }
         ++mFills;
     }
@@ -204,15 +207,18 @@ protected:
     // The tuning the world and the skater read; the demo vault unless a test says otherwise.
     virtual std::string Vault() const { return DemoVault(); }
     virtual const char* VaultFolder() const { return "ride/demo/data/db/"; }
+    // False for a ride whose animation side is a stand-in (ScriptedSkater.h): the simulation then
+    // starts without the game's animation, as the stand-in alone drives the physics.
+    virtual bool PlaysTheGamesAnimation() const { return true; }
 
     void SetUp() override {
         TuningVaultTest::SetUp();
         Load(Vault(), VaultFolder());
-        PutTheDemoAnimationOnTheDisc();
+        if (PlaysTheGamesAnimation()) PutTheDemoAnimationOnTheDisc();
         static const bool volumes = (zt::collision::Volume::RegisterArenaReadCallbacks(), true);
         (void)volumes;
         dataMan = simtest::BringUpSimulationServices();
-        simulation.Init(dataMan, &playback, kStep, &sim, &pres, manager);
+        simulation.Init(dataMan, PlaysTheGamesAnimation() ? &playback : nullptr, kStep, &sim, &pres, manager);
         ASSERT_TRUE(simulation.IsInitialised());
         app.mExecutionMan = &em;
         em.Init(60);
