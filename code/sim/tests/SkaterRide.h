@@ -127,13 +127,14 @@ struct MessageRecorder {
     };
     void OnTeleportComplete(const cMsgSkaterTeleportComplete& m) { teleports.push_back({step, m.fPlayerID}); }
     void OnPushed(const cMsgSkaterPushed& m) { pushes.push_back({step, m.fPlayerID}); }
+    void OnTrickComplete(const cMsgTrickComplete& m) { tricks.push_back({step, m.fPlayerID}); }
     int Count(const std::vector<Got>& got, int at) const {
         int n = 0;
         for (const Got& g : got) n += g.step == at;
         return n;
     }
     int step = 0;
-    std::vector<Got> teleports, pushes;
+    std::vector<Got> teleports, pushes, tricks;
 };
 
 struct Row {
@@ -147,6 +148,8 @@ struct Row {
     Mat reset;     // the actor's teleport as the record handed it, when resetHanded
     int messages;  // cMsgSkaterTeleportComplete delivered in this step
     int pushes;    // cMsgSkaterPushed delivered in this step
+    int tricks;    // cMsgTrickComplete delivered in this step
+    int wheels;    // wheels in contact
 };
 
 using controllertest::Finite;
@@ -225,6 +228,7 @@ protected:
         Vyk::Challenge::cChallengeEventBroadcaster& port = simulation.GetChallenges()->EventBroadcaster;
         teleportHandle.Set(port.AddHandler(&messages, &MessageRecorder::OnTeleportComplete, 0));
         pushHandle.Set(port.AddHandler(&messages, &MessageRecorder::OnPushed, 0));
+        trickHandle.Set(port.AddHandler(&messages, &MessageRecorder::OnTrickComplete, 0));
     }
     // The demo disc's gameplay database and state graphs beside the vault.
     static void PutTheDemoAnimationOnTheDisc() {
@@ -237,6 +241,7 @@ protected:
     void TearDown() override {
         teleportHandle.Release();
         pushHandle.Release();
+        trickHandle.Release();
         simulation.Purge();
         em.PurgeTimerThread();
         app.mExecutionMan = nullptr;
@@ -253,6 +258,7 @@ protected:
         rows.reserve(rowsExpected);
         messages.teleports.reserve(64);
         messages.pushes.reserve(256);
+        messages.tricks.reserve(64);
         const std::vector<uint8_t> file = corvalo::tools::level::SkateTestWorldArena(uint32_t(kLevelArena));
         if (file.empty() || !LoadArena(kLevelArena, file)) return false;
         cMsgAssetSimRegArena registration(kLevelArena);
@@ -346,7 +352,9 @@ protected:
                 handed.mExternalPlayerResetActive,
                 handed.mExternalPlayerReset.mTransform,
                 messages.Count(messages.teleports, steps),
-                messages.Count(messages.pushes, steps)};
+                messages.Count(messages.pushes, steps),
+                messages.Count(messages.tricks, steps),
+                o.mCollision->mNumWheelsInContact};
     }
 
     corvalo::test::TestApp app;  // the application the simulation finds the timer through
@@ -356,7 +364,7 @@ protected:
     Vyk::Simulation simulation;
     ScriptedRider rider;
     MessageRecorder messages;
-    Postrel::SmartHandle teleportHandle, pushHandle;
+    Postrel::SmartHandle teleportHandle, pushHandle, trickHandle;
     std::vector<Row> rows;
     int steps = 0;
     uint64_t stepAllocations = 0;  // host allocations inside the last step

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@
 #include "physstates/PhysicsStatesTuning.h"
 #include "phystypes/PhysicsStates.h"
 #include "tools/level/SkateTestLevel.h"
+#include "tools/scoring/TrickTable.h"
+#include "vykscore/TrickDatabase.h"
 
 namespace simride {
 namespace {
@@ -33,6 +36,29 @@ float Heading(const Mat& deck) { return std::atan2(deck.zAxis.x, deck.zAxis.z); 
 
 class SkaterRide : public SkaterRideTest {
 protected:
+    // The demo disc's vault with the trick table's tricks, which the score module names the
+    // ollie's trick from.
+    std::string Vault() const override {
+        std::vector<corvalo::tools::scoring::TrickRow> tricks;
+        std::string error;
+        if (!corvalo::tools::scoring::ParseTrickTable(ReadText(CORVALO_DEMO_TRICK_TABLE), tricks, error)) {
+            ADD_FAILURE() << error;
+            return DemoVault();
+        }
+        return DemoVault() + corvalo::tools::scoring::TrickSources(tricks);
+    }
+    void SetUp() override {
+        SkaterRideTest::SetUp();
+        // As the application's start-up does once the vault is up.
+        trickDatabase = std::make_unique<Vyk::Score::TrickDatabase>();
+        trickDatabase->ConstructFromAttribSys();
+    }
+    void TearDown() override {
+        SkaterRideTest::TearDown();
+        trickDatabase.reset();
+    }
+    std::unique_ptr<Vyk::Score::TrickDatabase> trickDatabase;
+
     // The ollie gesture in one step; its clip gives "PrepareJump" with the board pitched for 6
     // steps, then "jump" for 20; then rolling until back on the ground.
     void Ollie(const char* where) {
@@ -69,6 +95,11 @@ protected:
         for (size_t i = landing; i < rows.size() && i <= landing + 4; ++i)
             ground = ground || rows[i].filtered == FILTERED_PHYSICS_STATE_GROUND;
         EXPECT_TRUE(ground) << "the filtered state on the ground within 4 steps";
+        EXPECT_EQ(rows.back().wheels, 4) << "on four wheels after the landing";
+        EXPECT_GT(rows.back().board.yAxis.y, 0.9f) << "upright";
+        int tricks = 0;
+        for (size_t i = start; i < rows.size(); ++i) tricks += rows[i].tricks;
+        EXPECT_EQ(tricks, 1) << "cMsgTrickComplete for the ollie";
     }
 };
 
