@@ -336,8 +336,12 @@ TEST_F(SkaterStart, RidingCrouchesAndPumpsThroughTheDemoGraphs) {
     const float limit = float(tuning.Get()->anim_motion_crouching->crouch_speed_limit());
     const Util::FastString<36> pump0("PUMP0"), crouchIntent("Crouch");
 
+    const auto& names = corvalo::tools::abin::MakeSkaterRig().hierarchy.boneNames;
+    const size_t hips = size_t(std::find(names.begin(), names.end(), "Hips") - names.begin());
+    ASSERT_LT(hips, names.size());
     std::vector<std::string> table;
     float lastCrouch = -1.0f, lastInfluence = 0.0f, crouchAtRest = 0.0f, crouchHeld = 0.0f;
+    float hipsAtRest = 0.0f, hipsLowest = 1e9f;  // the hips' height in the animated local pose
     int firstPump = -1;
     for (int step = 0; step < 60; ++step) {
         actor->GenerateActionGraphIntents();
@@ -351,6 +355,7 @@ TEST_F(SkaterStart, RidingCrouchesAndPumpsThroughTheDemoGraphs) {
         out.mAnimation->mCentreOfMassToDeck = 0.97f;
         out.mGround->mPumpingAcceleration = step < 20 ? 0.0f : std::min(4.0f, 0.25f * float(step - 19));
         actor->SetUpAnimation(1.0f / 60.0f);
+        actor->DispatchBodyAnim(1.0f / 60.0f);  // the pose, synchronised before the physics' step
         skaters.UpdatePhysics(~0u);
 
         const StateGraph::HierarchicalController& mg = *actor->GetMotionGraph()->GetController();
@@ -373,7 +378,11 @@ TEST_F(SkaterStart, RidingCrouchesAndPumpsThroughTheDemoGraphs) {
         if (step == 39) crouchHeld = crouch;
         lastCrouch = crouch;
 
-        const Vyk::Skater::SkaterAnim& anim = *actor->GetSkaterAnim();
+        Vyk::Skater::SkaterAnim& anim = *actor->GetSkaterAnim();
+        ASSERT_LT(int32_t(hips), anim.GetNbBones());
+        const float hipsY = anim.GetLocalPoseBuffer().Get()[hips].wAxis.y;
+        if (step == 9) hipsAtRest = hipsY;
+        if (step >= 10 && step < 40) hipsLowest = std::min(hipsLowest, hipsY);
         float influence = 0.0f;
         const bool pumping = anim.HasChannel(pump0) && anim.GetChannelInfluence(pump0, influence);
         if (pumping && firstPump < 0) firstPump = step;
@@ -392,6 +401,8 @@ TEST_F(SkaterStart, RidingCrouchesAndPumpsThroughTheDemoGraphs) {
     }
     EXPECT_GT(crouchHeld, crouchAtRest + 0.5f) << "the held crouch moved the crouch";
     EXPECT_LT(lastCrouch, crouchHeld) << "and it relaxes once let go";
+    // The pump's layer, once it rises, plays over the crouch.
+    EXPECT_LT(hipsLowest, hipsAtRest - 0.05f) << "the turn blend's crouch clip takes the hips down";
     EXPECT_GT(firstPump, 20);
     EXPECT_LT(firstPump, 40);
     EXPECT_GT(lastInfluence, 0.5f);
@@ -423,7 +434,8 @@ TEST_F(SkaterStart, DemoClipsPlayAndBlendAsRotations) {
     Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
     ASSERT_TRUE(skaters.SpawnPlayer(0, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
     Vyk::Skater::SkaterAnim& anim = *skaters.GetActor(0)->GetSkaterAnim();
-    const char* const clips[] = {"idle", "push", "ollie", "grind", "W_RECOVERY_ONFRONT_N_0_N", "KeepDefaultAnim"};
+    const char* const clips[] = {"idle",  "push", "ollie",       "grind",       "W_RECOVERY_ONFRONT_N_0_N", "KeepDefaultAnim",
+                                 "crouch", "land", "grind_ollie", "wipeout"};
     for (const char* from : clips) {
         for (const char* to : clips) {
             ASSERT_TRUE(anim.PlayAnim(Util::FastString<36>(from), 1.0f, 0.0f));
@@ -632,8 +644,8 @@ std::string MainRoadLine(Vyk::Actor& actor, Util::FastString<36>& playing) {
 }
 
 // The main road through the skater manager on the demo disc, with scripted input and physics: a
-// push off, a right power slide, an ollie, a kickflip and its held form in the air, the landing and
-// a 50-50. Each step's line is what MainRoadLine shows.
+// push off, a right power slide, an ollie, a kickflip and its held form in the air, the landing, a
+// 50-50 with an ollie off it, a boardslide and a bail asked for. Each step's line is what MainRoadLine shows.
 std::vector<std::string> RideTheMainRoad(Vyk::Simulation& simulation, const std::vector<Beat>& road) {
     std::vector<std::string> lines;
     Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
@@ -680,10 +692,14 @@ TEST_F(SkaterStart, TheMainRoadThroughTheIntentDrivenDemoGraphs) {
         {91, 95, FILTERED_PHYSICS_STATE_AIR, {{"Kickflip", 1.0f}}},
         {96, 105, FILTERED_PHYSICS_STATE_AIR, {}},
         {106, 130, FILTERED_PHYSICS_STATE_GROUND, {}},
-        {131, 145, FILTERED_PHYSICS_STATE_GRIND, {}, "FS_50_50"},
+        {131, 137, FILTERED_PHYSICS_STATE_GRIND, {}, "FS_50_50"},
+        {138, 138, FILTERED_PHYSICS_STATE_GRIND, {{"Ollie", 1.0f}}, "FS_50_50"},
+        {139, 145, FILTERED_PHYSICS_STATE_GRIND, {}, "FS_50_50"},
         {146, 150, FILTERED_PHYSICS_STATE_GROUND, {}},
         {151, 155, FILTERED_PHYSICS_STATE_GRIND, {}, "FS_BOARD"},
         {156, 160, FILTERED_PHYSICS_STATE_GROUND, {}},
+        {161, 161, FILTERED_PHYSICS_STATE_GROUND, {{"WipeOutRequest", 1.0f}}},
+        {162, 166, FILTERED_PHYSICS_STATE_GROUND, {}},
     };
     struct Row {
         int first, last;
@@ -728,13 +744,20 @@ TEST_F(SkaterStart, TheMainRoadThroughTheIntentDrivenDemoGraphs) {
         {125, 130, "OnBoard.Riding.Rolling | - | - | TURN=0.000 RAWTURN=0.000 | fall 3.00 | tricks | -"},
         // A 50-50, then a boardslide: the facing for the physics, each grind its own clip and name.
         {131, 131, "OnBoard.Grind.FiftyFifty | - | - | FS_50_50=1.000 GRINDFACINGFORWARDS=1.000 GRIND5050=1.000 | fall 3.00 | tricks | GRIND"},
-        {132, 145, "OnBoard.Grind.FiftyFifty | - | - | FS_50_50=1.000 GRINDFACINGFORWARDS=1.000 GRIND5050=1.000 | fall 3.00 | tricks | -"},
+        {132, 137, "OnBoard.Grind.FiftyFifty | - | - | FS_50_50=1.000 GRINDFACINGFORWARDS=1.000 GRIND5050=1.000 | fall 3.00 | tricks | -"},
+        // "Ollie" on the rail: still a 50-50, the pop's "jump" for the physics to take it off.
+        {138, 138, "OnBoard.Grind.GrindOllie | OLLIE | - | FS_50_50=1.000 GRINDFACINGFORWARDS=1.000 GRIND5050=1.000 JUMP=0.000 | fall 3.00 | tricks | GRIND_OLLIE"},
+        {139, 145, "OnBoard.Grind.GrindOllie | - | - | FS_50_50=1.000 GRINDFACINGFORWARDS=1.000 GRIND5050=1.000 JUMP=0.000 | fall 3.00 | tricks | -"},
         {146, 146, "OnBoard.Riding.Rolling | - | - | TURN=0.000 RAWTURN=0.000 | fall 3.00 | tricks | TURN"},
         {147, 150, "OnBoard.Riding.Rolling | - | - | TURN=0.000 RAWTURN=0.000 | fall 3.00 | tricks | -"},
         {151, 151, "OnBoard.Grind.Boardslide | - | - | FS_BOARD=1.000 GRINDFACINGFORWARDS=1.000 SLIDEBOARD=1.000 | fall 3.00 | tricks | BOARDSLIDE"},
         {152, 155, "OnBoard.Grind.Boardslide | - | - | FS_BOARD=1.000 GRINDFACINGFORWARDS=1.000 SLIDEBOARD=1.000 | fall 3.00 | tricks | -"},
         {156, 156, "OnBoard.Riding.Rolling | - | - | TURN=0.000 RAWTURN=0.000 | fall 3.00 | tricks | TURN"},
         {157, 160, "OnBoard.Riding.Rolling | - | - | TURN=0.000 RAWTURN=0.000 | fall 3.00 | tricks | -"},
+        // A bail asked for on the pad: the falling clip hands the physics "Wipeout" until its wipeout
+        // takes over (which this scripted physics never reports).
+        {161, 161, "OnBoard.Fall | WIPEOUTREQUEST | - | WIPEOUT=1.000 | fall 3.00 | tricks | WIPEOUT"},
+        {162, 166, "OnBoard.Fall | - | - | WIPEOUT=1.000 | fall 3.00 | tricks | -"},
     };
     std::vector<std::string> lines;
     for (const Row& r : expected)
