@@ -18,6 +18,8 @@
 #include <unistd.h>
 
 #include "code/sim/tests/SkaterRide.h"
+#include "physskeleton_base/tests/SkeletonRigFixture.h"
+#include "platform/os/Host.h"
 #include "skater/SkaterAnim.h"
 #include "tools/abin/SkaterRig.h"
 #include "tests/support/CountingNew.h"
@@ -153,6 +155,59 @@ public:
 private:
     const Vyk::Actor& mFirst;
 };
+
+// The rig of tools/abin with 23 physics records, which the skeleton refuses.
+class RefusedRig : public Vyk::IActorAnimationSource {
+public:
+    RefusedRig() : mImage(corvalo::tools::abin::BrokenSkaterRig(corvalo::tools::abin::SkaterRigFault::kWrongBoneCount)) {}
+    void GetRig(Init_IPhysical& init) const override {
+        init.mAnimPhysicsData.mHierarchy = mImage.Hierarchy();
+        init.mAnimPhysicsData.mPhysicsParams = mImage.Params();
+        init.mAnimPhysicsData.mPhysicsParamsSize = uint32_t(mImage.params.size);
+        init.mAnimPhysicsData.mBindPose = mImage.pose.data();
+    }
+    void GetPhysUpdateData(AnimOutPhysIn& record, float seconds) override { record.mTimeDelta = seconds; }
+
+private:
+    mutable skeletontest::RigImage mImage;
+};
+
+// The reports of a stretch of a test.
+struct KeptReports {
+    KeptReports() {
+        platform::os::SetReportSink([](std::string_view text, void* ctx) { static_cast<KeptReports*>(ctx)->text += text; },
+                                    this);
+    }
+    ~KeptReports() { platform::os::SetReportSink(nullptr, nullptr); }
+    int Count(const std::string& what) const {
+        int n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    }
+    std::string text;
+};
+
+Intent MixedScript(int step);
+
+// A rig the skeleton refuses is reported once, with its reason; the skater spawns without a body
+// and stands where it spawned while the game steps on and the pad asks for a ride.
+TEST_F(SkaterRide, ARefusedRigIsReportedOnceAndTheSkaterStands) {
+    RefusedRig rig;
+    simulation.GetSkaterManager()->mAnimationSource = &rig;
+    KeptReports reports;
+    ASSERT_TRUE(Spawn()) << "the skater and its controller came";
+    EXPECT_FALSE(Controller()->HasBody());
+    const Vec3 spawned = Deck().wAxis;
+    for (int i = 0; i < 300; ++i) {
+        const Row& w = Step(MixedScript(i));
+        ASSERT_TRUE(OutputFinite(Out())) << "step " << steps;
+        EXPECT_NEAR(w.deck.x, spawned.x, 1e-3f) << "step " << steps;
+        EXPECT_NEAR(w.deck.y, spawned.y, 1e-3f) << "step " << steps;
+        EXPECT_NEAR(w.deck.z, spawned.z, 1e-3f) << "step " << steps;
+    }
+    EXPECT_EQ(reports.Count("the rig was refused"), 1) << reports.text;
+    EXPECT_EQ(reports.Count("the physics records are not 24"), 1) << "the reason";
+}
 
 // One world holds one skater: a second one with its own controller stops with the counts, where
 // several actors with a physics maker share the world (SimulationTest). The demo data's "Skater"
