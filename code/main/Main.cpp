@@ -130,21 +130,6 @@ int main(int argc, char** argv) {
         }
     }
     std::FILE* skaterTrace = nullptr;
-    if (!options.traceSkater.empty()) {
-        skaterTrace = std::fopen(options.traceSkater.c_str(), "w");
-        if (!skaterTrace) {
-            std::fprintf(stderr, "corvalo: cannot write the skater trace %s\n", options.traceSkater.c_str());
-            if (log) {
-                std::fclose(log);
-                std::remove(options.log.c_str());
-            }
-            if (trace) {
-                std::fclose(trace);
-                std::remove(options.traceInput.c_str());
-            }
-            return 1;
-        }
-    }
     // Past this point a failure also takes back the log and the traces it began.
     auto fail = [&](const std::string& reason) {
         std::fprintf(stderr, "corvalo: %s\n", reason.c_str());
@@ -162,6 +147,10 @@ int main(int argc, char** argv) {
         }
         return 1;
     };
+    if (!options.traceSkater.empty()) {
+        skaterTrace = std::fopen(options.traceSkater.c_str(), "w");
+        if (!skaterTrace) return fail("cannot write the skater trace " + options.traceSkater);
+    }
     if (!platform::nand::Mount(options.nand)) return fail("cannot use the flash folder " + options.nand);
     if (!platform::os::Init({options.clock, 0})) return fail("the platform could not start");
     if (!options.dumpAudio.empty() && !platform::ax::StartAudioDump(options.dumpAudio))
