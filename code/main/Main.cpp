@@ -164,6 +164,7 @@ int main(int argc, char** argv) {
     Vyk::CommandLine::SetFrameLimit(options.frames);
     boot::SetStopCheck(&Vyk::CommandLine::FrameLimitReached);
     int code = boot::Main(argc, argv);
+    platform::vi::FinishFrameDump();  // the writers' last frames, before the log closes
     platform::ax::StopAudioDump();
     Vyk::VykAppMan::SetInputTrace(nullptr, nullptr);
     if (trace) std::fclose(trace);
