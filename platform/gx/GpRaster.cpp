@@ -22,6 +22,61 @@ GpRasteriser::GpRasteriser() : GpRasteriser(EfbColor(), EfbDepth()) {}
 
 GpRasteriser::GpRasteriser(std::span<uint32_t> color, std::span<uint32_t> depth) : mColor(color), mDepth(depth) {}
 
+namespace {
+
+// A 64-bit hash of a byte range, four lanes of 8 bytes at a time; it only has to tell changed
+// texels from unchanged ones.
+uint64_t HashBytes(const uint8_t* p, size_t n, uint64_t seed) {
+    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    uint64_t h[4] = {seed ^ n, seed + kMul, ~seed, seed ^ 0xC2B2AE3D27D4EB4Full};
+    auto mix = [](uint64_t v, uint64_t x) {
+        v ^= x * 0x87C37B91114253D5ull;
+        v = (v << 31 | v >> 33) * kMul;
+        return v;
+    };
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32)
+        for (int k = 0; k < 4; ++k) {
+            uint64_t x;
+            std::memcpy(&x, p + i + 8 * k, 8);
+            h[k] = mix(h[k], x);
+        }
+    for (; i < n; ++i) h[0] = mix(h[0], p[i]);
+    uint64_t out = h[0] ^ (h[1] << 1 | h[1] >> 63) ^ (h[2] << 2 | h[2] >> 62) ^ (h[3] << 3 | h[3] >> 61);
+    out ^= out >> 33;
+    out *= 0xFF51AFD7ED558CCDull;
+    return out ^ (out >> 33);
+}
+
+// Decoded textures above this size are let go at the next epoch, except those used in the last.
+constexpr size_t kTextureCacheBytes = size_t(256) << 20;
+
+}  // namespace
+
+void GpRasteriser::NewTextureEpoch() {
+    ++mEpoch;
+    if (mTextureBytes <= kTextureCacheBytes) return;
+    for (auto it = mTextures.begin(); it != mTextures.end();) {
+        if (it->second.checked + 1 < mEpoch) {
+            mTextureBytes -= it->second.bytes;
+            it = mTextures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void GpRasteriser::DropTexturesIn(uint64_t begin, uint64_t end) {
+    for (auto it = mTextures.begin(); it != mTextures.end();) {
+        if (it->second.begin < end && begin < it->second.end) {
+            mTextureBytes -= it->second.bytes;
+            it = mTextures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void GpRasteriser::OnBp(uint8_t reg, uint32_t value, const GpState& state) {
     switch (reg) {
     case bp::kTlutLoad: {
@@ -35,11 +90,20 @@ void GpRasteriser::OnBp(uint8_t reg, uint32_t value, const GpState& state) {
             const uint8_t* p = platform::os::MemoryBase() + src;
             mTlut[slot].assign(p, p + bytes);
         }
-        mTextures.clear();
+        NewTextureEpoch();
         break;
     }
-    case bp::kInvalidateTex:
-    case bp::kCopyExecute: mTextures.clear(); break;
+    case bp::kInvalidateTex: NewTextureEpoch(); break;
+    case bp::kCopyExecute:
+        if (!bp::kCopyToXfb.Get(value)) {
+            // A texture copy overwrites texels: what was decoded from them goes at once.
+            uint64_t dest = uint64_t(state.bp[bp::kCopyDstAddr]) << 5;
+            // At most four bytes a texel, with the tiles' padding.
+            DropTexturesIn(dest, dest + (uint64_t(bp::kCopyWMinus1.Get(state.bp[bp::kCopySrcWH])) + 8) *
+                                            (bp::kCopyHMinus1.Get(state.bp[bp::kCopySrcWH]) + 8) * 4);
+        }
+        NewTextureEpoch();
+        break;
     default: break;
     }
 }
@@ -49,25 +113,54 @@ const GpRasteriser::Texture& GpRasteriser::TextureOf(int map, const GpState& s) 
     uint32_t tlut = s.bp[bp::kTexTlut + map], mode1 = s.bp[bp::kTexMode1 + map];
     auto key = std::make_tuple(image0, image3, tlut, mode1);
     auto found = mTextures.find(key);
-    if (found != mTextures.end()) return found->second;
-    Texture& t = mTextures[key];
+    if (found != mTextures.end() && found->second.checked == mEpoch) return found->second.texture;
     uint32_t format = bp::kTexFmt.Get(image0);
-    uint32_t w = bp::kTexWMinus1.Get(image0) + 1, h = bp::kTexHMinus1.Get(image0) + 1;
+    uint32_t w0 = bp::kTexWMinus1.Get(image0) + 1, h0 = bp::kTexHMinus1.Get(image0) + 1;
     uint64_t address = uint64_t(image3 & 0xFFFFFF) << 5;
     uint64_t memSize = platform::os::MemorySize();
-    if (address == 0 || address >= memSize) return t;
-    std::span<const uint8_t> data(platform::os::MemoryBase() + address, size_t(memSize - address));
     std::span<const uint8_t> palette;
     uint32_t palFmt = bp::kTexTlutFmt.Get(tlut);
     if (IsColorIndexed(format)) palette = mTlut[bp::kTexTlutSlot.Get(tlut)];
     int levels = 1;
     if (bp::kTexMipOn.Get(tlut)) levels = 1 + int(bp::kTexMaxLod.Get(mode1) + 15) / 16;
+    // The bytes the levels take, as far as they lie in console memory.
+    uint64_t total = 0;
+    if (address != 0 && address < memSize) {
+        uint32_t w = w0, h = h0;
+        for (int l = 0; l < levels && l < 11; ++l) {
+            uint32_t size = TextureSize(format, w, h);
+            if (size == 0 || address + total + size > memSize) break;
+            total += size;
+            if (w == 1 && h == 1) break;
+            w = std::max(1u, w / 2), h = std::max(1u, h / 2);
+        }
+    }
+    uint64_t hash = HashBytes(platform::os::MemoryBase() + (total ? address : 0), size_t(total),
+                              HashBytes(palette.data(), palette.size(), 0));
+    CachedTexture& entry = found != mTextures.end() ? found->second : mTextures[key];
+    if (found != mTextures.end() && entry.hash == hash) {
+        entry.checked = mEpoch;
+        if (!entry.texture.valid && address != 0 && address < memSize)
+            OnError("texture outside console memory or of an unknown format", uint32_t(address));
+        return entry.texture;
+    }
+    // New, or its bytes changed: decode. No queued triangle reads an entry not yet checked in
+    // this epoch, so it can be replaced in place.
+    mTextureBytes -= entry.bytes;
+    entry = CachedTexture{};
+    entry.hash = hash, entry.begin = address, entry.end = address + total, entry.checked = mEpoch;
+    Texture& t = entry.texture;
+    ++mTexturesDecoded;
+    if (address == 0 || address >= memSize) return t;
+    std::span<const uint8_t> data(platform::os::MemoryBase() + address, size_t(memSize - address));
+    uint32_t w = w0, h = h0;
     size_t offset = 0;
     for (int l = 0; l < levels && l < 11; ++l) {
         uint32_t size = TextureSize(format, w, h);
         if (size == 0 || offset + size > data.size()) break;
         std::vector<uint32_t> px(size_t(w) * h);
         if (!DecodeTexture(format, data.subspan(offset, size), w, h, palette, palFmt, px)) break;
+        entry.bytes += px.size() * 4;
         t.levels.push_back(std::move(px));
         t.widths.push_back(w);
         t.heights.push_back(h);
@@ -75,6 +168,7 @@ const GpRasteriser::Texture& GpRasteriser::TextureOf(int map, const GpState& s) 
         if (w == 1 && h == 1) break;
         w = std::max(1u, w / 2), h = std::max(1u, h / 2);
     }
+    mTextureBytes += entry.bytes;
     t.valid = !t.levels.empty();
     if (!t.valid) OnError("texture outside console memory or of an unknown format", uint32_t(address));
     return t;

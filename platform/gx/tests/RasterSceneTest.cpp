@@ -691,6 +691,75 @@ TEST_F(RasterTest, FrameBufferCopyUsedAsTexture) {
     EXPECT_GT(B(p), 200);
 }
 
+// Decoded textures are kept while their bytes stay the same, and never past a change: texels the
+// CPU rewrites under the same registers, a palette loaded again with new colours, and a texture
+// copy into the texels (seen at the next draw without an invalidation).
+TEST_F(RasterTest, KeptTexturesFollowTheirTexelsAndPalettes) {
+    Fill(0, 0xFFFFFF);
+    Ortho(0, 0, 16, 16);
+    Formats();
+    TextureReplace();
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+    GXSetCullMode(GX_CULL_NONE);
+    constexpr uint32_t kSize = 8;
+    const uint32_t bytes = platform::gx::TextureSize(GX_TF_RGBA8, kSize, kSize);
+    uint8_t* texels = TextureMemory(bytes);
+    auto paint = [&](uint32_t color) {
+        std::vector<uint32_t> px(kSize * kSize, color);
+        ASSERT_TRUE(platform::gx::EncodeTexture(GX_TF_RGBA8, px, kSize, kSize, std::span<uint8_t>(texels, bytes)));
+    };
+    GXTexObj obj;
+    GXInitTexObj(&obj, texels, kSize, kSize, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    auto draw = [&] {
+        GXLoadTexObj(&obj, GX_TEXMAP0);
+        Rect(0, 0, 8, 8, 0, kWhite);
+        return Pixel(3, 3);
+    };
+    const uint32_t red = platform::gx::PackRgba(255, 0, 0, 255), green = platform::gx::PackRgba(0, 255, 0, 255);
+    paint(red);
+    GXInvalidateTexAll();
+    EXPECT_EQ(draw(), red);
+    uint64_t decoded = raster.TexturesDecoded();
+    GXInvalidateTexAll();
+    EXPECT_EQ(draw(), red);
+    EXPECT_EQ(raster.TexturesDecoded(), decoded) << "unchanged texels are not decoded again";
+    paint(green);
+    GXInvalidateTexAll();
+    EXPECT_EQ(draw(), green) << "texels rewritten under the same registers";
+    EXPECT_EQ(raster.TexturesDecoded(), decoded + 1);
+
+    // A colour-indexed texture whose palette is loaded again, same registers, new colours.
+    uint8_t* indices = TextureMemory(platform::gx::TextureSize(GX_TF_C8, kSize, kSize));
+    std::fill_n(indices, platform::gx::TextureSize(GX_TF_C8, kSize, kSize), uint8_t(1));
+    uint8_t* palette = TextureMemory(256 * 2);
+    auto palettePaint = [&](uint16_t rgb565) {
+        for (int i = 0; i < 256; ++i) palette[2 * i] = uint8_t(rgb565 >> 8), palette[2 * i + 1] = uint8_t(rgb565);
+        GXTlutObj tlut;
+        GXInitTlutObj(&tlut, palette, GX_TL_RGB565, 256);
+        GXLoadTlut(&tlut, 0);
+    };
+    GXInitTexObjCI(&obj, indices, kSize, kSize, GX_TF_C8, GX_CLAMP, GX_CLAMP, GX_FALSE, 0);
+    GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    palettePaint(0x001F);
+    GXInvalidateTexAll();
+    EXPECT_EQ(draw(), platform::gx::PackRgba(0, 0, 255, 255));
+    palettePaint(0xF800);
+    EXPECT_EQ(draw(), red) << "a palette loaded again";
+
+    // A texture copy over the RGBA8 texels: the next draw shows it, with no invalidation between.
+    GXInitTexObj(&obj, texels, kSize, kSize, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    EXPECT_EQ(draw(), green);
+    GXSetNumTevStages(1);
+    Fill(platform::gx::PackRgba(10, 20, 30, 255));
+    GXSetTexCopySrc(8, 8, kSize, kSize);
+    GXSetTexCopyDst(kSize, kSize, GX_TF_RGBA8, GX_FALSE);
+    GXCopyTex(texels, GX_FALSE);
+    EXPECT_EQ(draw(), platform::gx::PackRgba(10, 20, 30, 255)) << "a texture copy into the texels";
+}
+
 // ----- The health-and-safety screen -----------------------------------------------------------
 
 // Texture A: a 64 x 48 RGB5A3 notice, a white frame with lines of "text" on opaque dark blue,
