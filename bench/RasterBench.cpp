@@ -111,7 +111,10 @@ void BM_TexturedTwoStageFillRate(benchmark::State& state) {
     GXEnd();
     GXDrawDone();
     uint64_t before = s.raster.PixelsWritten();
-    for (auto _ : state) s.capture.Replay(s.raster);
+    for (auto _ : state) {
+        s.capture.Replay(s.raster);
+        s.raster.Finish();
+    }
     state.SetItemsProcessed(int64_t(s.raster.PixelsWritten() - before));
     state.counters["pixels/s"] = benchmark::Counter(double(s.raster.PixelsWritten() - before), benchmark::Counter::kIsRate);
 }
@@ -130,7 +133,10 @@ void BM_HealthAndSafetyFrame(benchmark::State& state) {
     frame.homeOn = true;
     gxtest::DrawWarningQuads(frame);
     GXDrawDone();
-    for (auto _ : state) s.capture.Replay(s.raster);
+    for (auto _ : state) {
+        s.capture.Replay(s.raster);
+        s.raster.Finish();
+    }
 }
 BENCHMARK(BM_HealthAndSafetyFrame)->Unit(benchmark::kMillisecond);
 

@@ -14,6 +14,7 @@
 #include "platform/dvd/DiscHost.h"
 #include "platform/gx/GXHost.h"
 #include "platform/gx/GpRaster.h"
+#include "platform/gx/GpWorkers.h"
 #include "platform/nand/NANDHost.h"
 #include "platform/os/OSAlarm.h"
 #include "platform/os/Host.h"
@@ -150,6 +151,7 @@ int main(int argc, char** argv) {
     if (!options.input.empty()) platform::pad::UseScript(std::move(script));
     platform::vi::SetFrameDumpFolder(options.dumpFrames);
     // Every frame is drawn by the software rasteriser, so dumped frames show real pictures.
+    platform::gx::SetRasterThreads(options.gxThreads);
     static platform::gx::GpRasteriser raster;
     platform::gx::SetBackend(&raster);
     ReportArena("MEM1", OSGetMEM1ArenaLo(), OSGetMEM1ArenaHi());

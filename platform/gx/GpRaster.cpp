@@ -4,13 +4,16 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "platform/gx/GX.h"
 #include "platform/gx/GXHost.h"
+#include "platform/gx/GpCore.h"
 #include "platform/gx/GpDrawSetup.h"
 #include "platform/gx/GpRegisters.h"
 #include "platform/gx/GpShadeRun.h"
 #include "platform/gx/GpVertexTransform.h"
+#include "platform/gx/GpWorkers.h"
 #include "platform/gx/Texels.h"
 #include "platform/os/Host.h"
 
@@ -18,7 +21,70 @@ namespace platform::gx {
 
 using namespace raster;
 
-GpRasteriser::GpRasteriser() : GpRasteriser(EfbColor(), EfbDepth()) {}
+namespace {
+
+// Whether pixel x of a row lies inside an edge: e(x) >= 0, with the top-left rule for ties.
+struct Edge {
+    float a, b, c;
+    bool inclusive;
+    bool Covers(int x, float rowTerm) const {
+        float val = a * (float(x) + 0.5f) + rowTerm + c;
+        return !(val < 0 || (val == 0 && !inclusive));
+    }
+};
+
+// Narrows [lo, hi] to the pixels of a row inside the edge. Along a row the edge function is
+// monotonic, so the inside is an interval: its end is estimated, then settled by the exact test.
+// Returns false when no pixel is left.
+bool ClipSpan(const Edge& e, float py, int* lo, int* hi) {
+    const float rowTerm = e.b * py;
+    if (e.a == 0) return e.Covers(*lo, rowTerm);
+    float cross = -(rowTerm + e.c) / e.a - 0.5f;  // where the edge crosses the row, in pixel numbers
+    float limitLo = float(*lo - 1), limitHi = float(*hi + 1);
+    int x = !(cross > limitLo) ? *lo - 1 : !(cross < limitHi) ? *hi + 1 : int(cross);
+    if (e.a > 0) {  // inside to the right
+        while (x > *lo && e.Covers(x - 1, rowTerm)) --x;
+        while (x <= *hi && !e.Covers(x, rowTerm)) ++x;
+        *lo = std::max(*lo, x);
+    } else {        // inside to the left
+        while (x < *hi && e.Covers(x + 1, rowTerm)) ++x;
+        while (x >= *lo && !e.Covers(x, rowTerm)) --x;
+        *hi = std::min(*hi, x);
+    }
+    return *lo <= *hi;
+}
+
+}  // namespace
+
+struct GpRasteriser::Pipeline {
+    DrawSetup d;
+};
+
+// Everything the rows of a triangle need, worked out at the draw: shading reads nothing else,
+// so a later change of console memory or registers cannot reach a queued triangle.
+struct GpRasteriser::Queued {
+    const DrawSetup* d;
+    TriangleSetup tri;
+    Edge edges[3];
+    int minX, maxX, minY, maxY;
+};
+
+struct GpRasteriser::Batch {
+    static constexpr size_t kTriangles = 1024;
+    GpRasteriser* owner = nullptr;
+    std::vector<Queued> triangles;  // reserved for kTriangles once
+    std::vector<std::unique_ptr<Pipeline>> pipelines;  // reused from batch to batch
+    size_t pipelinesUsed = 0;
+    uint64_t written[kEfbHeight / kBandRows + 1] = {};
+};
+
+// A fresh pipeline for the draw in the filling batch, kept as long as the batch's triangles.
+GpRasteriser::Pipeline* GpRasteriser::NewPipeline(Batch& b) {
+    if (b.pipelinesUsed == b.pipelines.size()) b.pipelines.push_back(std::make_unique<Pipeline>());
+    return b.pipelines[b.pipelinesUsed++].get();
+}
+
+GpRasteriser::GpRasteriser() : GpRasteriser(detail::EfbColorPlane(), detail::EfbDepthPlane()) {}
 
 GpRasteriser::GpRasteriser(std::span<uint32_t> color, std::span<uint32_t> depth) : mColor(color), mDepth(depth) {}
 
@@ -78,6 +144,11 @@ void GpRasteriser::DropTexturesIn(uint64_t begin, uint64_t end) {
 }
 
 void GpRasteriser::OnBp(uint8_t reg, uint32_t value, const GpState& state) {
+    switch (reg) {
+    case bp::kTlutLoad: case bp::kInvalidateTex: case bp::kCopyExecute: case bp::kDrawDone: case bp::kToken:
+    case bp::kTokenInt: Finish(); break;
+    default: break;
+    }
     switch (reg) {
     case bp::kTlutLoad: {
         uint32_t slot = bp::kTlutSlot.Get(value), count = bp::kTlutCount.Get(value);
@@ -179,6 +250,14 @@ void GpRasteriser::OnDraw(uint8_t primitive, uint8_t fmt, uint16_t count, std::s
     uint32_t size = VertexSize(state, fmt);
     if (size == 0 || count == 0) return;
     mPipelineReady = false;
+    if (!mInFlight && (!mBatches[mFilling] || mBatches[mFilling]->triangles.empty())) {
+        mBanded = detail::Workers::Instance().Threads() > 1;
+        if (mBanded && !mBatches[mFilling]) {
+            mBatches[mFilling] = std::make_unique<Batch>();
+            mBatches[mFilling]->owner = this;
+            mBatches[mFilling]->triangles.reserve(Batch::kTriangles);
+        }
+    }
     int numColors = int(state.Xf(xf::kNumColors) & 3), numTexGens = int(state.Xf(xf::kNumTexGens) & 15);
     std::vector<Vertex> v;
     v.reserve(count);
@@ -233,51 +312,18 @@ void GpRasteriser::OnDraw(uint8_t primitive, uint8_t fmt, uint16_t count, std::s
     }
 }
 
-namespace {
 
-// Whether pixel x of a row lies inside an edge: e(x) >= 0, with the top-left rule for ties.
-struct Edge {
-    float a, b, c;
-    bool inclusive;
-    bool Covers(int x, float rowTerm) const {
-        float val = a * (float(x) + 0.5f) + rowTerm + c;
-        return !(val < 0 || (val == 0 && !inclusive));
-    }
-};
-
-// Narrows [lo, hi] to the pixels of a row inside the edge. Along a row the edge function is
-// monotonic, so the inside is an interval: its end is estimated, then settled by the exact test.
-// Returns false when no pixel is left.
-bool ClipSpan(const Edge& e, float py, int* lo, int* hi) {
-    const float rowTerm = e.b * py;
-    if (e.a == 0) return e.Covers(*lo, rowTerm);
-    float cross = -(rowTerm + e.c) / e.a - 0.5f;  // where the edge crosses the row, in pixel numbers
-    float limitLo = float(*lo - 1), limitHi = float(*hi + 1);
-    int x = !(cross > limitLo) ? *lo - 1 : !(cross < limitHi) ? *hi + 1 : int(cross);
-    if (e.a > 0) {  // inside to the right
-        while (x > *lo && e.Covers(x - 1, rowTerm)) --x;
-        while (x <= *hi && !e.Covers(x, rowTerm)) ++x;
-        *lo = std::max(*lo, x);
-    } else {        // inside to the left
-        while (x < *hi && e.Covers(x + 1, rowTerm)) ++x;
-        while (x >= *lo && !e.Covers(x, rowTerm)) --x;
-        *hi = std::min(*hi, x);
-    }
-    return *lo <= *hi;
-}
-
-}  // namespace
-
-struct GpRasteriser::Pipeline {
-    DrawSetup d;
-};
-
-GpRasteriser::~GpRasteriser() = default;
+GpRasteriser::~GpRasteriser() { Finish(); }
 
 const GpRasteriser::Pipeline& GpRasteriser::PipelineFor(const GpState& state) {
     if (mPipelineReady) return *mPipeline;
     mPipelineReady = true;
-    if (!mPipeline) mPipeline = std::make_unique<Pipeline>();
+    if (mBanded) {
+        mPipeline = NewPipeline(*mBatches[mFilling]);
+    } else {
+        if (!mInlinePipeline) mInlinePipeline = std::make_unique<Pipeline>();
+        mPipeline = mInlinePipeline.get();
+    }
     DrawSetup& d = mPipeline->d;
     d = MakeSetup(state);
     auto setUpMap = [&](int map) {
@@ -335,7 +381,9 @@ void GpRasteriser::RasteriseScreen(const Vertex* v[3], const float sx[3], const 
     if (area == 0 || !std::isfinite(area)) return;
 
     // Plane equations of z, 1/w and every attribute divided by w.
-    TriangleSetup tri;
+    Queued q;
+    q.d = &d;
+    TriangleSetup& tri = q.tri;
     float x0 = sx[0], y0 = sy[0];
     float e1x = sx[1] - x0, e1y = sy[1] - y0, e2x = sx[2] - x0, e2y = sy[2] - y0;
     auto plane = [&](float a0, float a1, float a2) {
@@ -382,7 +430,7 @@ void GpRasteriser::RasteriseScreen(const Vertex* v[3], const float sx[3], const 
 
     // Edge functions, oriented so that inside is positive, with the top-left rule for ties.
     float sign = area > 0 ? 1.0f : -1.0f;
-    Edge edges[3];
+    Edge* edges = q.edges;
     for (int i = 0; i < 3; ++i) {
         int j = (i + 1) % 3;
         float ex = sx[j] - sx[i], ey = sy[j] - sy[i];
@@ -395,23 +443,89 @@ void GpRasteriser::RasteriseScreen(const Vertex* v[3], const float sx[3], const 
         if (!std::isfinite(e.a) || !std::isfinite(e.b) || !std::isfinite(e.c)) return;
     }
 
+    q.minX = minX, q.maxX = maxX, q.minY = minY, q.maxY = maxY;
+    if (mBanded) Queue(q);
+    else mPixelsWritten += ShadeRows(q, -1);
+}
+
+uint64_t GpRasteriser::ShadeRows(const Queued& q, int band) const {
+    const DrawSetup& d = *q.d;
+    int minY = q.minY, maxY = q.maxY;
+    if (band >= 0) {  // the band's rows of the frame buffer, in screen rows
+        minY = std::max(minY, band * kBandRows + d.offsetY);
+        maxY = std::min(maxY, band * kBandRows + kBandRows - 1 + d.offsetY);
+    }
+    uint64_t written = 0;
     const size_t planeSize = std::min(mColor.size(), mDepth.size());
     for (int y = minY; y <= maxY; ++y) {
         size_t rowAt = size_t(y - d.offsetY) * kEfbWidth;
         if (rowAt >= planeSize) break;
         // A short plane given by the owner ends inside this row.
-        int rowEnd = std::min(maxX, d.offsetX + int(std::min<size_t>(kEfbWidth, planeSize - rowAt)) - 1);
+        int rowEnd = std::min(q.maxX, d.offsetX + int(std::min<size_t>(kEfbWidth, planeSize - rowAt)) - 1);
         float py = float(y) + 0.5f;
-        int lo = minX, hi = rowEnd;
-        if (lo > hi || !ClipSpan(edges[0], py, &lo, &hi) || !ClipSpan(edges[1], py, &lo, &hi) ||
-            !ClipSpan(edges[2], py, &lo, &hi))
+        int lo = q.minX, hi = rowEnd;
+        if (lo > hi || !ClipSpan(q.edges[0], py, &lo, &hi) || !ClipSpan(q.edges[1], py, &lo, &hi) ||
+            !ClipSpan(q.edges[2], py, &lo, &hi))
             continue;
         for (int x = lo; x <= hi; x += kRun) {
             size_t at = rowAt + size_t(x - d.offsetX);
             int n = std::min(kRun, hi - x + 1);
-            mPixelsWritten += ShadeRun(d, tri, x, n, py, mColor.data() + at, mDepth.data() + at);
+            written += ShadeRun(d, q.tri, x, n, py, mColor.data() + at, mDepth.data() + at);
         }
     }
+    return written;
+}
+
+void GpRasteriser::Queue(const Queued& q) {
+    Batch& b = *mBatches[mFilling];
+    b.triangles.push_back(q);
+    if (b.triangles.size() < Batch::kTriangles) return;
+    StartBatch();
+    // The draw goes on in the other batch, with its own copy of the setup.
+    mPipelineReady = false;
+}
+
+// Hands the filling batch to the workers once the one before it is done, and fills the other.
+void GpRasteriser::StartBatch() {
+    Batch& b = *mBatches[mFilling];
+    if (b.triangles.empty()) return;
+    if (mInFlight) {
+        detail::Workers::Instance().Finish();
+        Batch& done = *mBatches[mFilling ^ 1];
+        for (uint64_t& w : done.written) mPixelsWritten += std::exchange(w, 0);
+        done.triangles.clear();
+        done.pipelinesUsed = 0;
+    }
+    constexpr int kBands = int((kEfbHeight + kBandRows - 1) / kBandRows);
+    detail::Workers::Instance().Start(kBands, ShadeBand, &b);
+    mInFlight = true;
+    mFilling ^= 1;
+    if (!mBatches[mFilling]) {
+        mBatches[mFilling] = std::make_unique<Batch>();
+        mBatches[mFilling]->owner = this;
+        mBatches[mFilling]->triangles.reserve(Batch::kTriangles);
+    }
+}
+
+void GpRasteriser::ShadeBand(void* batch, int band) {
+    Batch& b = *static_cast<Batch*>(batch);
+    const int top = band * kBandRows, bottom = top + kBandRows - 1;
+    uint64_t written = 0;
+    for (const Queued& q : b.triangles)
+        if (q.minY - q.d->offsetY <= bottom && q.maxY - q.d->offsetY >= top) written += b.owner->ShadeRows(q, band);
+    b.written[band] += written;
+}
+
+void GpRasteriser::Finish() {
+    if (mBatches[mFilling]) StartBatch();
+    if (!mInFlight) return;
+    detail::Workers::Instance().Finish();
+    mInFlight = false;
+    Batch& done = *mBatches[mFilling ^ 1];
+    for (uint64_t& w : done.written) mPixelsWritten += std::exchange(w, 0);
+    done.triangles.clear();
+    done.pipelinesUsed = 0;
+    mPipelineReady = false;
 }
 
 }  // namespace platform::gx
