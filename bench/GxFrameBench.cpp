@@ -174,16 +174,31 @@ void RecordWorldFrame(Recorder& r) {
     gx::SetBackend(nullptr);
 }
 
+// All three recorded at the first call, the world frame last: the graphics manager it starts
+// keeps the processor's FIFO.
 const Recorder& Frame(int which) {
     static Recorder frames[3];
-    static bool recorded[3] = {};
-    if (!recorded[which]) {
-        recorded[which] = true;
-        if (which == 0) RecordWarningFrame(frames[0]);
-        if (which == 1) RecordWorldFrame(frames[1]);
-        if (which == 2) RecordBlackFrame(frames[2]);
-    }
+    static bool recorded = [] {
+        RecordBlackFrame(frames[2]);
+        RecordWarningFrame(frames[0]);
+        RecordWorldFrame(frames[1]);
+        return true;
+    }();
+    (void)recorded;
     return frames[which];
+}
+
+// A hash of what the frame leaves: the shown frame and the frame buffer's colour and depth,
+// printed so that runs of different trees (and thread counts) can be compared.
+uint32_t FrameHash(const gx::Efb& efb) {
+    uint32_t h = 2166136261u;
+    auto add = [&](const uint8_t* p, size_t n) {
+        for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
+    };
+    add(Xfb(), 640 * 480 * 2);
+    add(reinterpret_cast<const uint8_t*>(efb.color.data()), efb.color.size() * 4);
+    add(reinterpret_cast<const uint8_t*>(efb.depth.data()), efb.depth.size() * 4);
+    return h;
 }
 
 void BM_GxFrame(benchmark::State& state) {
@@ -197,15 +212,22 @@ void BM_GxFrame(benchmark::State& state) {
     const uint32_t kThreads[2] = {1, 8};
     double ms[2] = {};
     uint64_t frames[2] = {};
+    uint32_t hash[2] = {};
     for (auto _ : state) {
         for (int k = 0; k < 2; ++k) {
             gx::SetRasterThreads(kThreads[k]);
+            std::fill(efb.color.begin(), efb.color.end(), 0u);
+            std::fill(efb.depth.begin(), efb.depth.end(), 0xFFFFFFu);
             const auto start = std::chrono::steady_clock::now();
             frame.Replay(raster, efb);
             ms[k] += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             ++frames[k];
+            state.PauseTiming();
+            hash[k] = FrameHash(efb);
+            state.ResumeTiming();
         }
     }
+    if (hash[0] != hash[1]) state.SkipWithError("one and eight threads left different frames");
     gx::SetRasterThreads(0);
     const double one = ms[0] / double(frames[0]), eight = ms[1] / double(frames[1]);
     state.counters["ms_1_thread"] = one;
@@ -214,6 +236,7 @@ void BM_GxFrame(benchmark::State& state) {
     state.counters["of_33ms_8_threads"] = eight / kPresentMs;
     state.counters["speed_up"] = one / eight;
     state.counters["draws"] = double(frame.Draws());
+    state.counters["frame_hash"] = double(hash[0]);
 }
 BENCHMARK(BM_GxFrame)->Arg(0)->Arg(1)->Arg(2)->ArgName("health_and_safety0_world1_black2")->Unit(benchmark::kMillisecond);
 
