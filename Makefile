@@ -9,6 +9,12 @@ FUZZ_TARGETS ?= arena activation big coilpack_buf coilpack_stream tpl xml token_
 JOBS ?= $(shell nproc)
 RUN_FRAMES ?= 1500
 
+# ccache: paths relative to the checkout and no hash of the build folder (the build writes paths
+# relative to the checkout into its objects), so a clone in another folder hits the cache that
+# this one filled.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+
 .PHONY: all setup configure build test test-asan fuzz run bench clean
 
 all: build
@@ -56,7 +62,7 @@ run: build
 
 bench: setup
 	cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD_RELEASE) -j $(JOBS)
+	cmake --build $(BUILD_RELEASE) -j $(JOBS) --target benches
 	@for b in $(BUILD_RELEASE)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
 
 clean:

@@ -1,4 +1,5 @@
-# Layers are static libraries; packages add their sources to one of them with one line.
+# Layers are libraries (shared in Dev and Debug, static in Release: see CORVALO_SHARED_LAYERS);
+# packages add their sources to one of them with one line.
 
 set(CORVALO_INCLUDE_DIRS
   ${PROJECT_SOURCE_DIR}
@@ -8,7 +9,11 @@ set(CORVALO_INCLUDE_DIRS
 
 # corvalo_layer(<target>): declares a layer library. Packages fill it later.
 function(corvalo_layer target)
-  add_library(${target} STATIC)
+  if(CORVALO_SHARED_LAYERS)
+    add_library(${target} SHARED)
+  else()
+    add_library(${target} STATIC)
+  endif()
   target_include_directories(${target} PUBLIC ${CORVALO_INCLUDE_DIRS})
   if(CORVALO_UNITY AND NOT target STREQUAL corvalo_platform)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
@@ -34,24 +39,94 @@ function(corvalo_unity_alone layer)
   endforeach()
 endfunction()
 
+# Test code itself is compiled for a quick build (-Og: a third less compile time than -O2); what
+# it tests keeps the layer's optimisation. SSE2 without contraction keeps float results identical.
+function(corvalo_test_flags target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Dev>:-Og>)
+endfunction()
+
 # corvalo_test(<name> <sources...>): one GoogleTest executable registered with CTest.
-# Every test links the test support library, which brings the platform up once.
+# Every test links the test support library, which brings the platform up once and holds the
+# fixtures that many binaries share (compiled once).
 function(corvalo_test name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE corvalo_testsupport)
+  corvalo_test_flags(${name})
   # Each test binary gets its own scratch folder inside the build, so files tests name by a fixed
-  # name do not collide with another build running the same tests.
+  # name do not collide with another build running the same tests; the test main also points the
+  # process's temporary folder there.
   set(scratch ${CMAKE_BINARY_DIR}/test-tmp/${name})
   file(MAKE_DIRECTORY ${scratch})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                        PROPERTIES ENVIRONMENT "TEST_TMPDIR=${scratch}")
+  corvalo_relocate_test_paths_later(${name})
 endfunction()
 
-# corvalo_bench(<name> <sources...>): one Google Benchmark executable under bench/.
+# Test binaries are given files of the checkout and the build as definitions
+# (NAME="${PROJECT_SOURCE_DIR}/tools/disc"). Compiled in as they stand, those absolute paths would
+# make every such source differ between clones and miss the compiler cache, so once the folders'
+# CMakeLists have all run, each such definition becomes a call that resolves the path when the test
+# runs (tests/support/TestPaths.h), relative to the checkout or the build.
+# A deferred call reads its arguments when it runs: the target's name is written into it now.
+function(corvalo_relocate_test_paths_later name)
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL corvalo_relocate_test_paths [[${name}]])")
+endfunction()
+
+function(corvalo_relocate_test_paths name)
+  get_target_property(defs ${name} COMPILE_DEFINITIONS)
+  if(NOT defs)
+    return()
+  endif()
+  set(out)
+  set(moved OFF)
+  foreach(def IN LISTS defs)
+    if(def MATCHES "^([A-Za-z_][A-Za-z_0-9]*)=\"(.*)\"$")
+      set(key ${CMAKE_MATCH_1})
+      set(value ${CMAKE_MATCH_2})
+      if(value MATCHES "^\\$<TARGET_FILE:([^>]+)>$")
+        set(def "${key}=::corvalo::test::BuildPath(\"$<PATH:RELATIVE_PATH,${value},${CMAKE_BINARY_DIR}>\")")
+        set(moved ON)
+      else()
+        cmake_path(NORMAL_PATH value)
+        # The build folder is usually inside the checkout: try it first.
+        foreach(root BuildPath SourcePath)
+          if(root STREQUAL BuildPath)
+            set(dir ${CMAKE_BINARY_DIR})
+          else()
+            set(dir ${PROJECT_SOURCE_DIR})
+          endif()
+          cmake_path(IS_PREFIX dir "${value}" NORMALIZE inside)
+          if(inside)
+            file(RELATIVE_PATH rel ${dir} ${value})
+            set(def "${key}=::corvalo::test::${root}(\"${rel}\")")
+            set(moved ON)
+            break()
+          endif()
+        endforeach()
+      endif()
+    endif()
+    list(APPEND out "${def}")
+  endforeach()
+  if(moved)
+    set_target_properties(${name} PROPERTIES COMPILE_DEFINITIONS "${out}")
+    target_compile_options(${name} PRIVATE "SHELL:-include tests/support/TestPaths.h")
+  endif()
+endfunction()
+
+# corvalo_bench(<name> <sources...> [CLOCK Real]): one Google Benchmark executable under bench/,
+# built by `make bench` (not by `make test`). Its main comes from the bench support library, on the
+# virtual clock unless CLOCK Real.
 function(corvalo_bench name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "CLOCK" "")
   find_package(benchmark REQUIRED)
-  add_executable(${name} ${ARGN})
+  add_executable(${name} EXCLUDE_FROM_ALL ${arg_UNPARSED_ARGUMENTS})
+  if(arg_CLOCK STREQUAL "Real")
+    target_link_libraries(${name} PRIVATE corvalo_benchmain_real)
+  else()
+    target_link_libraries(${name} PRIVATE corvalo_benchmain)
+  endif()
   target_link_libraries(${name} PRIVATE corvalo_game benchmark::benchmark)
   set_property(GLOBAL APPEND PROPERTY CORVALO_BENCHES ${name})
 endfunction()

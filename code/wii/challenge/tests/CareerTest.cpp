@@ -82,7 +82,7 @@ struct Capture {
 class CareerTest : public challenge_test::ChallengeSimTest {
 public:
     std::string ExtraSources() override {
-        return ReadFile(CORVALO_SOURCE_DIR "/tools/disc/db/career.txt") + Challenge("career_a", 3, 1) + Challenge("career_b", 5, 2) +
+        return ReadFile(std::string(CORVALO_SOURCE_DIR) + "/tools/disc/db/career.txt") + Challenge("career_a", 3, 1) + Challenge("career_b", 5, 2) +
                Challenge("goto_a", 44, 1) + Challenge("tut_b", 2, 0) + Challenge("hom_sp", 47) +
                "collection unlock_packages reward_board_alder parent generic_package\n  PackageName = \"reward_board_alder\"\n"
                "  GenericUnlockItem = [unlock 1 \"alder_deck\"]\nend\n"
@@ -675,9 +675,9 @@ TEST_F(CareerTest, TutorialWinRunsItsActionsWithoutPoints) {
 
 TEST_F(CareerTest, DemoContestWonEndToEnd) {
     Vyk::BE::GameBackEnd::sGameInfo.gameMode = Vyk::BE::GM_Career;
-    progression->GetPointsUnlockManager().LoadFromBytes(Table(ReadFile(CORVALO_SOURCE_DIR "/tools/disc/progression/wii_unlocks.txt")));
-    progression->LoadFromBytes(Table(ReadFile(CORVALO_SOURCE_DIR "/tools/disc/progression/wii_progress.txt")),
-                               Table(ReadFile(CORVALO_SOURCE_DIR "/tools/disc/progression/wii_tutorials.txt")));
+    progression->GetPointsUnlockManager().LoadFromBytes(Table(ReadFile(std::string(CORVALO_SOURCE_DIR) + "/tools/disc/progression/wii_unlocks.txt")));
+    progression->LoadFromBytes(Table(ReadFile(std::string(CORVALO_SOURCE_DIR) + "/tools/disc/progression/wii_progress.txt")),
+                               Table(ReadFile(std::string(CORVALO_SOURCE_DIR) + "/tools/disc/progression/wii_tutorials.txt")));
     progression->InitHandlers();
     Delivered();
     const int32_t index = progression->FindIndex("demo_score_contest");

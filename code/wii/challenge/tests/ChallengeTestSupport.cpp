@@ -49,7 +49,7 @@ std::string ReadFile(const std::string& path) {
 
 Attrib::Vault* LoadDemoChallenges(const std::string& extra) {
     corvalo::test::MountVaultDisc();
-    const std::string dir = CORVALO_SOURCE_DIR "/tools/disc/db";
+    const std::string dir = std::string(CORVALO_SOURCE_DIR) + "/tools/disc/db";
     vault::Schema schema;
     std::vector<vault::SourceCollection> sources;
     vault::VaultFiles files;

@@ -8,7 +8,7 @@ namespace {
 using namespace challenge_test;
 
 TEST(DemoChallenge, TwoSequencesFinishTheScoreContestWithTheirSum) {
-    Attrib::Vault* vault = LoadSourceFileVault(CORVALO_SOURCE_DIR "/tools/disc/db/challenges.txt", "demo");
+    Attrib::Vault* vault = LoadSourceFileVault(std::string(CORVALO_SOURCE_DIR) + "/tools/disc/db/challenges.txt", "demo");
     ASSERT_NE(vault, nullptr);
     {
         Runtime rt;

@@ -186,7 +186,7 @@ TEST(TrickTableTest, TableRowsAreChecked) {
 TEST(TrickTableTest, TheDemoTableListsEveryTrickOnce) {
     std::vector<corvalo::tools::vault::SourceCollection> sources;
     std::string error;
-    ASSERT_TRUE(corvalo::tools::scoring::LoadTrickTables(CORVALO_SOURCE_DIR "/tools/disc/db/scoring", sources, error)) << error;
+    ASSERT_TRUE(corvalo::tools::scoring::LoadTrickTables(std::string(CORVALO_SOURCE_DIR) + "/tools/disc/db/scoring", sources, error)) << error;
     std::vector<bool> listed(eScorableID_NUM, false);
     for (const auto& s : sources) {
         EXPECT_EQ(s.mClass, "scoring_trick");
