@@ -26,9 +26,21 @@ void SampleRun(const MapSetup& m, const float* s, const float* t, const float* l
         return;
     }
     LevelChoice choice[kRun];
-    for (int i = 0; i < n; ++i) choice[i] = ChooseLevels(m, lod[i]);
-    // First each pixel's level, then the second level of those that mix two.
+    bool same = true;  // every pixel reads the same levels with the same filter
+    for (int i = 0; i < n; ++i) {
+        choice[i] = ChooseLevels(m, lod[i]);
+        same = same && choice[i].level == choice[0].level && choice[i].next == choice[0].next &&
+               choice[i].linear == choice[0].linear;
+    }
     alignas(16) uint32_t second[kRun];
+    if (same) {
+        LookupRun(ViewOf(m, choice[0].level), choice[0].linear, s, t, n, out);
+        if (choice[0].next < 0) return;
+        LookupRun(ViewOf(m, choice[0].next), choice[0].linear, s, t, n, second);
+        for (int i = 0; i < n; ++i) out[i] = MixLevels(out[i], second[i], choice[i].weight);
+        return;
+    }
+    // First each pixel's level, then the second level of those that mix two.
     for (int role = 0; role < 2; ++role) {
         uint32_t* dst = role == 0 ? out : second;
         uint64_t pending = 0;  // pixels of this role not looked up yet
@@ -83,6 +95,32 @@ void FetchTexelsPerPixel(const DrawSetup& d, const TriangleSetup& tri, const flo
             ind[i][0][j] = int32_t(got[j] & 255), ind[i][1][j] = int32_t((got[j] >> 8) & 255),
             ind[i][2][j] = int32_t((got[j] >> 16) & 255);
     }
+    // Each coordinate's q, s and t and 1/q at the pixels, worked out for the first stage that
+    // reads it.
+    struct CoordAt {
+        float q[kRun], s[kRun], t[kRun], iq[kRun];
+    };
+    CoordAt coords[8];
+    bool coordDone[8] = {};
+    auto coordAt = [&](int c) -> const CoordAt& {
+        CoordAt& a = coords[c];
+        if (coordDone[c]) return a;
+        coordDone[c] = true;
+        const Plane* tp = tri.tex[c];
+        for (int j = 0; j < n; ++j) {
+            a.q[j] = tp[2].At(px[j], py);
+            a.s[j] = tp[0].At(px[j], py), a.t[j] = tp[1].At(px[j], py);
+            a.iq[j] = InverseQ(tri, c, a.q[j]);
+        }
+        return a;
+    };
+    // Stages that read the same coordinate with maps of the same size share its level of detail.
+    struct LodOf {
+        int coord;
+        float tw, th;
+        float lod[kRun];
+    } lods[4];
+    int lodsKept = 0;
     float prevOffset[2][kRun];  // texels, carried to the next stage that adds it
     int32_t bumpAlpha[kRun];
     std::fill(prevOffset[0], prevOffset[0] + n, 0.0f), std::fill(prevOffset[1], prevOffset[1] + n, 0.0f);
@@ -144,13 +182,34 @@ void FetchTexelsPerPixel(const DrawSetup& d, const TriangleSetup& tri, const flo
         const Plane* tp = tri.tex[st.coord];
         const MapSetup& m = d.maps[st.map];
         const bool valid = m.tex && m.tex->valid;
-        alignas(16) float sf[kRun], tf[kRun], lod[kRun];
+        alignas(16) float sf[kRun], tf[kRun], zero[kRun];
+        const float* lod = zero;
+        if (st.needLod && valid) {
+            const float tw = float(m.tex->widths[0]), th = float(m.tex->heights[0]);
+            const LodOf* kept = nullptr;
+            for (int k = 0; k < lodsKept && !kept; ++k)
+                if (lods[k].coord == st.coord && lods[k].tw == tw && lods[k].th == th) kept = &lods[k];
+            if (!kept) {
+                LodOf& l = lods[lodsKept < 4 ? lodsKept++ : 3];
+                l.coord = st.coord, l.tw = tw, l.th = th;
+                const CoordAt& c = coordAt(st.coord);
+                for (int j = 0; j < n; ++j) {
+                    const float q = c.q[j], s0 = c.s[j], t0 = c.t[j], iq0 = c.iq[j];
+                    // Derivatives of s/q and t/q along x and y, in texels, from the unmodified coordinate.
+                    float dq = tp[2].cx, dsx = (tp[0].cx * q - s0 * dq) * iq0 * iq0, dtx = (tp[1].cx * q - t0 * dq) * iq0 * iq0;
+                    float dqy = tp[2].cy, dsy = (tp[0].cy * q - s0 * dqy) * iq0 * iq0, dty = (tp[1].cy * q - t0 * dqy) * iq0 * iq0;
+                    float rho = std::max(std::hypot(dsx * tw, dtx * th), std::hypot(dsy * tw, dty * th));
+                    l.lod[j] = rho > 0 ? std::log2(rho) : -16.0f;
+                }
+                kept = &l;
+            }
+            lod = kept->lod;
+        } else {
+            std::fill(zero, zero + n, 0.0f);
+        }
+        const CoordAt& c = coordAt(st.coord);
         for (int j = 0; j < n; ++j) {
-            float q = tp[2].At(px[j], py);
-            float s = tp[0].At(px[j], py), t = tp[1].At(px[j], py);
-            float iq = InverseQ(tri, st.coord, q);
-            float l = 0;
-            float s0 = s, t0 = t, iq0 = iq;  // the level of detail comes from the unmodified coordinate
+            float s = c.s[j], t = c.t[j], iq = c.iq[j];
             if (indirect && valid) {
                 // In texels: the stage's own coordinate, wrapped as asked, plus the offset.
                 float w0 = float(m.tex->widths[0]), h0 = float(m.tex->heights[0]);
@@ -163,15 +222,7 @@ void FetchTexelsPerPixel(const DrawSetup& d, const TriangleSetup& tri, const flo
                 float us = wrap(s * iq * w0, wrapS) + offset[0][j], ut = wrap(t * iq * h0, wrapT) + offset[1][j];
                 s = us / w0, t = ut / h0, iq = 1.0f;
             }
-            if (st.needLod && valid) {
-                // Derivatives of s/q and t/q along x and y, in texels.
-                float dq = tp[2].cx, dsx = (tp[0].cx * q - s0 * dq) * iq0 * iq0, dtx = (tp[1].cx * q - t0 * dq) * iq0 * iq0;
-                float dqy = tp[2].cy, dsy = (tp[0].cy * q - s0 * dqy) * iq0 * iq0, dty = (tp[1].cy * q - t0 * dqy) * iq0 * iq0;
-                float tw = float(m.tex->widths[0]), th = float(m.tex->heights[0]);
-                float rho = std::max(std::hypot(dsx * tw, dtx * th), std::hypot(dsy * tw, dty * th));
-                l = rho > 0 ? std::log2(rho) : -16.0f;
-            }
-            sf[j] = s * iq, tf[j] = t * iq, lod[j] = l;
+            sf[j] = s * iq, tf[j] = t * iq;
         }
         SampleRun(m, sf, tf, lod, n, texel[i]);
     }
