@@ -70,7 +70,7 @@ struct GpRasteriser::Queued {
 };
 
 struct GpRasteriser::Batch {
-    static constexpr size_t kTriangles = 1024;
+    static constexpr size_t kTriangles = 128;
     GpRasteriser* owner = nullptr;
     std::vector<Queued> triangles;  // reserved for kTriangles once
     std::vector<std::unique_ptr<Pipeline>> pipelines;  // reused from batch to batch
