@@ -152,8 +152,10 @@ int main(int argc, char** argv) {
     platform::vi::SetFrameDumpFolder(options.dumpFrames);
     // Every frame is drawn by the software rasteriser, so dumped frames show real pictures.
     platform::gx::SetRasterThreads(options.gxThreads);
-    static platform::gx::GpRasteriser raster;
-    platform::gx::SetBackend(&raster);
+    // Never destroyed: the detached processor and the rasteriser's workers may still be drawing
+    // while the process's statics go away at exit.
+    static platform::gx::GpRasteriser* const raster = new platform::gx::GpRasteriser;
+    platform::gx::SetBackend(raster);
     ReportArena("MEM1", OSGetMEM1ArenaLo(), OSGetMEM1ArenaHi());
     ReportArena("MEM2", OSGetMEM2ArenaLo(), OSGetMEM2ArenaHi());
     OSReport("clock %s\n", std::string(platform::os::ClockModeName(platform::os::GetClockMode())).c_str());
