@@ -7,13 +7,15 @@ set(CORVALO_INCLUDE_DIRS
   ${PROJECT_SOURCE_DIR}/packages/versioned
   ${PROJECT_SOURCE_DIR}/packages/vyk)
 
+if(CORVALO_SHARED_LAYERS)
+  set(CORVALO_LAYER_KIND SHARED)
+else()
+  set(CORVALO_LAYER_KIND STATIC)
+endif()
+
 # corvalo_layer(<target>): declares a layer library. Packages fill it later.
 function(corvalo_layer target)
-  if(CORVALO_SHARED_LAYERS)
-    add_library(${target} SHARED)
-  else()
-    add_library(${target} STATIC)
-  endif()
+  add_library(${target} ${CORVALO_LAYER_KIND})
   target_include_directories(${target} PUBLIC ${CORVALO_INCLUDE_DIRS})
   if(CORVALO_UNITY AND NOT target STREQUAL corvalo_platform)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
