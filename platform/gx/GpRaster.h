@@ -59,7 +59,7 @@ public:
 
     // Rows of the frame buffer a band holds. Bands are fixed, whatever the thread count: each is
     // shaded by one thread at a time, its triangles in draw order.
-    static constexpr int kBandRows = 8;
+    static constexpr int kBandRows = 4;
 
 private:
     // The draw's state decoded once: stages, maps, tests and blending.
