@@ -181,6 +181,21 @@ struct DisplayCopy {
     }
 };
 
+// A copy's clear of the source rectangle, rows split over the workers.
+struct ClearRows {
+    Efb* efb;
+    uint32_t sx, sy, w, h, color, z;
+    static constexpr uint32_t kRows = 32;
+    static void Task(void* self, int index) {
+        auto* c = static_cast<const ClearRows*>(self);
+        uint32_t y0 = c->sy + uint32_t(index) * kRows, y1 = std::min(c->sy + c->h, y0 + kRows);
+        for (uint32_t y = y0; y < y1; ++y) {
+            std::fill_n(c->efb->color.begin() + size_t(y) * kEfbWidth + c->sx, c->w, c->color);
+            std::fill_n(c->efb->depth.begin() + size_t(y) * kEfbWidth + c->sx, c->w, c->z);
+        }
+    }
+};
+
 }  // namespace
 
 void RgbPairToYCbCr(uint32_t left, uint32_t right, uint8_t out[4]) { PairToYCbCr(left, right, out); }
@@ -264,11 +279,9 @@ bool ExecuteCopy(const GpState& state, uint32_t value, Efb& efb) {
     if (bp::kCopyClear.Get(value)) {
         uint32_t ar = state.bp[bp::kClearAR], gb = state.bp[bp::kClearGB];
         uint32_t color = PackRgba(bp::kClearLo.Get(ar), bp::kClearHi.Get(gb), bp::kClearLo.Get(gb), bp::kClearHi.Get(ar));
-        uint32_t z = state.bp[bp::kClearZ] & 0xFFFFFF;
-        for (uint32_t y = sy; y < sy + h; ++y) {
-            std::fill_n(efb.color.begin() + size_t(y) * kEfbWidth + sx, w, color);
-            std::fill_n(efb.depth.begin() + size_t(y) * kEfbWidth + sx, w, z);
-        }
+        // Rows split over the workers as well: a full clear writes 2.7 MB.
+        ClearRows clear{&efb, sx, sy, w, h, color, state.bp[bp::kClearZ] & 0xFFFFFF};
+        detail::Workers::Instance().Run(int((h + ClearRows::kRows - 1) / ClearRows::kRows), ClearRows::Task, &clear);
     }
     return ok;
 }
