@@ -181,4 +181,35 @@ TEST(DisplayCopy, GivesTheBytesOfTheOldCopyAtOneAndManyThreads) {
     platform::gx::SetRasterThreads(0);
 }
 
+// The clear after a copy covers the source rectangle and nothing else, however its rows are split.
+TEST(DisplayCopy, ClearsTheSourceRectangleOnlyAtOneAndManyThreads) {
+    constexpr uint32_t kX = 7, kY = 3, kW = 301, kH = 77;
+    static uint8_t* dest = static_cast<uint8_t*>(gxtest::ConsoleAlloc(640 * 2 * 100));
+    platform::gx::GpState state;
+    state.bp[bp::kCopySrcTL] = bp::kCopyX.Put(kX) | bp::kCopyY.Put(kY);
+    state.bp[bp::kCopySrcWH] = bp::kCopyWMinus1.Put(kW - 1) | bp::kCopyHMinus1.Put(kH - 1);
+    state.bp[bp::kCopyDstAddr] = uint32_t((dest - platform::os::MemoryBase()) >> 5);
+    state.bp[bp::kCopyDstStride] = 1280 >> 5;
+    state.bp[bp::kClearAR] = bp::kClearHi.Put(0x44) | bp::kClearLo.Put(0x11);  // alpha, red
+    state.bp[bp::kClearGB] = bp::kClearHi.Put(0x22) | bp::kClearLo.Put(0x33);  // green, blue
+    state.bp[bp::kClearZ] = 0x123456;
+    const uint32_t value = bp::kCopyToXfb.Put(1) | bp::kCopyClear.Put(1);
+    for (uint32_t threads : {1u, 8u}) {
+        platform::gx::SetRasterThreads(threads);
+        platform::gx::Efb efb;
+        std::fill(efb.color.begin(), efb.color.end(), 0xA0B0C0D0u);
+        ASSERT_TRUE(platform::gx::ExecuteCopy(state, value, efb));
+        uint32_t wrong = 0;
+        for (uint32_t y = 0; y < kEfbHeight; ++y)
+            for (uint32_t x = 0; x < kEfbWidth; ++x) {
+                bool inside = x >= kX && x < kX + kW && y >= kY && y < kY + kH;
+                size_t at = size_t(y) * kEfbWidth + x;
+                wrong += efb.color[at] != (inside ? 0x11223344u : 0xA0B0C0D0u);
+                wrong += efb.depth[at] != (inside ? 0x123456u : 0xFFFFFFu);
+            }
+        EXPECT_EQ(wrong, 0u) << threads << " threads";
+    }
+    platform::gx::SetRasterThreads(0);
+}
+
 }  // namespace
