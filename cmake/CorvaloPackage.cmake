@@ -45,6 +45,11 @@ endfunction()
 # it tests keeps the layer's optimisation. SSE2 without contraction keeps float results identical.
 function(corvalo_test_flags target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Dev>:-Og>)
+  if(CORVALO_TEST_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # The compiler cache can only hash a source that reads a precompiled header through the
+    # preprocessor with this.
+    target_compile_options(${target} PRIVATE -fpch-preprocess)
+  endif()
 endfunction()
 
 # corvalo_test(<name> <sources...>): one GoogleTest executable registered with CTest.
@@ -54,6 +59,9 @@ function(corvalo_test name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE corvalo_testsupport)
   corvalo_test_flags(${name})
+  if(CORVALO_TEST_PCH)
+    target_precompile_headers(${name} REUSE_FROM corvalo_testpch)
+  endif()
   # Each test binary gets its own scratch folder inside the build, so files tests name by a fixed
   # name do not collide with another build running the same tests; the test main also points the
   # process's temporary folder there.
@@ -113,7 +121,11 @@ function(corvalo_relocate_test_paths name)
   endforeach()
   if(moved)
     set_target_properties(${name} PROPERTIES COMPILE_DEFINITIONS "${out}")
-    target_compile_options(${name} PRIVATE "SHELL:-include tests/support/TestPaths.h")
+    # The precompiled header brings the declarations; without it they are read first.
+    get_target_property(reuse ${name} PRECOMPILE_HEADERS_REUSE_FROM)
+    if(NOT reuse)
+      target_compile_options(${name} PRIVATE "SHELL:-include tests/support/TestPaths.h")
+    endif()
   endif()
 endfunction()
 
