@@ -16,6 +16,7 @@
 #include "platform/dvd/DiscHost.h"
 #include "platform/gx/GXHost.h"
 #include "platform/gx/GpRaster.h"
+#include "platform/gx/GpWorkers.h"
 #include "platform/nand/NANDHost.h"
 #include "platform/os/OSAlarm.h"
 #include "platform/os/Host.h"
@@ -170,8 +171,11 @@ int main(int argc, char** argv) {
     if (!options.input.empty()) platform::pad::UseScript(std::move(script));
     platform::vi::SetFrameDumpFolder(options.dumpFrames);
     // Every frame is drawn by the software rasteriser, so dumped frames show real pictures.
-    static platform::gx::GpRasteriser raster;
-    platform::gx::SetBackend(&raster);
+    platform::gx::SetRasterThreads(options.gxThreads);
+    // Never destroyed: the detached processor and the rasteriser's workers may still be drawing
+    // while the process's statics go away at exit.
+    static platform::gx::GpRasteriser* const raster = new platform::gx::GpRasteriser;
+    platform::gx::SetBackend(raster);
     ReportArena("MEM1", OSGetMEM1ArenaLo(), OSGetMEM1ArenaHi());
     ReportArena("MEM2", OSGetMEM2ArenaLo(), OSGetMEM2ArenaHi());
     OSReport("clock %s\n", std::string(platform::os::ClockModeName(platform::os::GetClockMode())).c_str());
@@ -189,6 +193,7 @@ int main(int argc, char** argv) {
     Vyk::CommandLine::SetFrameLimit(options.frames);
     boot::SetStopCheck(&Vyk::CommandLine::FrameLimitReached);
     int code = boot::Main(argc, argv);
+    platform::vi::FinishFrameDump();  // the writers' last frames, before the log closes
     platform::ax::StopAudioDump();
     Vyk::VykAppMan::SetInputTrace(nullptr, nullptr);
     Vyk::SkaterTrace::SetSink(nullptr, nullptr);
