@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "tests/fuzz/FuzzSupport.h"
+#include "platform/gx/GX.h"
+#include "platform/gx/GpRegisters.h"
 #include "vykbecore/StatsData.h"
 #include "tests/fuzz/FuzzTypes.h"
 #include "tests/fuzz/KitTypes.h"
@@ -637,6 +639,58 @@ end
         parts.insert(parts.end(), files.mDependencies.begin(), files.mDependencies.end());
         out.push_back(corvalo::fuzz::JoinParts(parts));
     }
+    return out;
+}
+
+// Display lists as the processor reads them, for the vertex format GxListFuzz sets (position
+// three floats, colour RGBA8, direct): a triangle; a triangle and a texture copy with a clear; an
+// external-frame-buffer copy; a strip with every command kind the decoder knows between draws.
+namespace gxlist {
+
+void Be(Bytes& b, uint32_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) b.push_back(uint8_t(v >> (8 * i)));
+}
+void Bp(Bytes& b, uint8_t reg, uint32_t value) {
+    b.push_back(platform::gx::op::kLoadBp);
+    Be(b, uint32_t(reg) << 24 | (value & 0xFFFFFF), 4);
+}
+void Vertex(Bytes& b, float x, float y, float z, uint32_t rgba) {
+    Be(b, std::bit_cast<uint32_t>(x), 4), Be(b, std::bit_cast<uint32_t>(y), 4), Be(b, std::bit_cast<uint32_t>(z), 4);
+    Be(b, rgba, 4);
+}
+void Triangle(Bytes& b, float z) {
+    b.push_back(GX_TRIANGLES);
+    Be(b, 3, 2);
+    Vertex(b, 10, 10, z, 0xFF0000FF), Vertex(b, 200, 20, z, 0x00FF00FF), Vertex(b, 40, 180, z, 0x0000FFFF);
+}
+// A copy of the top-left 16 x 8 pixels to console address `dest`: RGBA8 texels, or the frame
+// buffer's YCbCr (stride 32 bytes a line).
+void Copy(Bytes& b, uint32_t dest, bool toXfb, bool clear) {
+    namespace bp = platform::gx::bp;
+    Bp(b, bp::kCopySrcTL, 0);
+    Bp(b, bp::kCopySrcWH, bp::kCopyWMinus1.Put(15) | bp::kCopyHMinus1.Put(7));
+    Bp(b, bp::kCopyDstAddr, dest >> 5);
+    Bp(b, bp::kCopyDstStride, 1);
+    Bp(b, bp::kCopyExecute, toXfb ? bp::kCopyToXfb.Put(1) : bp::kCopyTexFmt.Put(GX_TF_RGBA8) | bp::kCopyClear.Put(clear));
+}
+
+}  // namespace gxlist
+
+std::vector<Bytes> GxListSeeds() {
+    using namespace gxlist;
+    std::vector<Bytes> out(4);
+    Triangle(out[0], -0.5f);
+    Triangle(out[1], -0.25f), Copy(out[1], 0x200000, false, true);
+    Triangle(out[2], -0.75f), Copy(out[2], 0x300000, true, false);
+    Bytes& mixed = out[3];
+    namespace op = platform::gx::op;
+    mixed.push_back(op::kNop);
+    mixed.push_back(op::kInvalidateVtx);
+    Bp(mixed, platform::gx::bp::kZMode, 0x17);
+    mixed.push_back(op::kLoadCp), mixed.push_back(0x50), Be(mixed, 0, 4);
+    mixed.push_back(GX_TRIANGLESTRIP), Be(mixed, 4, 2);
+    for (int i = 0; i < 4; ++i) Vertex(mixed, float(20 * i), float(40 * (i & 1)), -0.5f, 0x808080FF);
+    mixed.push_back(op::kCallList), Be(mixed, 0x200000, 4), Be(mixed, 64, 4);  // a list calling a list: refused
     return out;
 }
 
@@ -1710,6 +1764,7 @@ int main(int argc, char** argv) {
         {"physics_world", PhysicsWorldSeeds},
         {"replay", ReplaySeeds},
         {"input_map", InputMapSeeds},
+        {"gx_list", GxListSeeds},
         {"lua_table", LuaTableSeeds},
         {"objective_source", ObjectiveSourceSeeds},
         {"abin", AbinSeeds},
