@@ -676,6 +676,28 @@ void Copy(Bytes& b, uint32_t dest, bool toXfb, bool clear) {
 
 }  // namespace gxlist
 
+// Input maps as the disc holds them: the demo's input.cfg and the files it includes, in the
+// order InputPreFuzz names its parts; the same with an include of itself (depth), a path out of
+// the folder and an unterminated comment.
+std::vector<Bytes> InputPreSeeds() {
+    const std::filesystem::path folder = std::filesystem::path(CORVALO_DEMO_DISC) / "data" / "config";
+    auto read = [&](const char* name) {
+        std::ifstream in(folder / name, std::ios::binary);
+        return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    std::vector<Bytes> parts = {read("input.cfg")};
+    for (const char* name : {"input_common.cfg", "input_skate.cfg", "input_board.cfg", "input_menu.cfg",
+                             "input_camera.cfg", "input_movable.cfg", "input_debug.cfg"})
+        parts.push_back(read(name));
+    Require(!parts[0].empty(), "demo input map", "config/input.cfg is empty");
+    std::vector<Bytes> out = {corvalo::fuzz::JoinParts(parts)};
+    std::vector<Bytes> hostile = parts;
+    const std::string extra = "#include \"input_common.cfg\"\n#include \"../../outside.cfg\"\n#include \"input.cfg\"\n/* open";
+    hostile[1].insert(hostile[1].end(), extra.begin(), extra.end());
+    out.push_back(corvalo::fuzz::JoinParts(hostile));
+    return out;
+}
+
 std::vector<Bytes> GxListSeeds() {
     using namespace gxlist;
     std::vector<Bytes> out(4);
@@ -1765,6 +1787,7 @@ int main(int argc, char** argv) {
         {"replay", ReplaySeeds},
         {"input_map", InputMapSeeds},
         {"gx_list", GxListSeeds},
+        {"input_pre", InputPreSeeds},
         {"lua_table", LuaTableSeeds},
         {"objective_source", ObjectiveSourceSeeds},
         {"abin", AbinSeeds},
