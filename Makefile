@@ -16,6 +16,8 @@ RUN_FRAMES ?= 1500
 # this one filled.
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
+# Test sources read a precompiled header, which ccache hashes only with these.
+export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 .PHONY: all setup configure build test test-asan fuzz run bench clean
 

@@ -7,13 +7,15 @@ set(CORVALO_INCLUDE_DIRS
   ${PROJECT_SOURCE_DIR}/packages/versioned
   ${PROJECT_SOURCE_DIR}/packages/vyk)
 
+if(CORVALO_SHARED_LAYERS)
+  set(CORVALO_LAYER_KIND SHARED)
+else()
+  set(CORVALO_LAYER_KIND STATIC)
+endif()
+
 # corvalo_layer(<target>): declares a layer library. Packages fill it later.
 function(corvalo_layer target)
-  if(CORVALO_SHARED_LAYERS)
-    add_library(${target} SHARED)
-  else()
-    add_library(${target} STATIC)
-  endif()
+  add_library(${target} ${CORVALO_LAYER_KIND})
   target_include_directories(${target} PUBLIC ${CORVALO_INCLUDE_DIRS})
   if(CORVALO_UNITY AND NOT target STREQUAL corvalo_platform)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
@@ -43,6 +45,11 @@ endfunction()
 # it tests keeps the layer's optimisation. SSE2 without contraction keeps float results identical.
 function(corvalo_test_flags target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Dev>:-Og>)
+  if(CORVALO_TEST_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # The compiler cache can only hash a source that reads a precompiled header through the
+    # preprocessor with this.
+    target_compile_options(${target} PRIVATE -fpch-preprocess)
+  endif()
 endfunction()
 
 # corvalo_test(<name> <sources...>): one GoogleTest executable registered with CTest.
@@ -52,6 +59,9 @@ function(corvalo_test name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE corvalo_testsupport)
   corvalo_test_flags(${name})
+  if(CORVALO_TEST_PCH)
+    target_precompile_headers(${name} REUSE_FROM corvalo_testpch)
+  endif()
   # Each test binary gets its own scratch folder inside the build, so files tests name by a fixed
   # name do not collide with another build running the same tests; the test main also points the
   # process's temporary folder there.
@@ -111,7 +121,11 @@ function(corvalo_relocate_test_paths name)
   endforeach()
   if(moved)
     set_target_properties(${name} PROPERTIES COMPILE_DEFINITIONS "${out}")
-    target_compile_options(${name} PRIVATE "SHELL:-include tests/support/TestPaths.h")
+    # The precompiled header brings the declarations; without it they are read first.
+    get_target_property(reuse ${name} PRECOMPILE_HEADERS_REUSE_FROM)
+    if(NOT reuse)
+      target_compile_options(${name} PRIVATE "SHELL:-include tests/support/TestPaths.h")
+    endif()
   endif()
 endfunction()
 

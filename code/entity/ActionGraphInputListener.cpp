@@ -8,6 +8,7 @@
 #include "code/entity/Actor.h"
 #include "code/fe/FrontEndManager.h"
 #include "code/input/InputManager.h"
+#include "event/Broadcaster.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
 #include "code/wii/be/PlayersBackEnd.h"
@@ -527,6 +528,23 @@ void ActionGraphInputListener::PushRegular(Intents& intents, bool newPush) {
 bool ActionGraphInputListener::WillPushMirrored() const {
     const ISkaterAnim* anim = mActor ? mActor->FindInterface<const ISkaterAnim>(ISkaterAnim::kInterfaceName) : nullptr;
     return anim && anim->GetIsMirrored() != anim->GetIsRidingFakie();
+}
+
+void ActionGraphInputListener::SubscribeInput(::Events::Queues::ThreadSafeSinglePortBroadcaster& port) {
+    using L = ActionGraphInputListener;
+    mInputEventListener.Set(port.AddHandler<cMsgInputEvent, L, L>(this, &L::ReceiveInputEventMsg, 0));
+    mInputPatternListener.Set(port.AddHandler<cMsgInputPattern, L, L>(this, &L::ReceivePatternMsg, 0));
+    mInputPatternHeldListener.Set(port.AddHandler<cMsgInputPatternHeld, L, L>(this, &L::ReceivePatternHeldMsg, 0));
+}
+
+void ActionGraphInputListener::UnsubscribeInput() {
+    mInputEventListener.Release();
+    mInputPatternListener.Release();
+    mInputPatternHeldListener.Release();
+}
+
+bool ActionGraphInputListener::IsInputSubscribed() const {
+    return mInputEventListener.Get() && mInputPatternListener.Get() && mInputPatternHeldListener.Get();
 }
 
 void ActionGraphInputListener::ReceiveInputEventMsg(const cMsgInputEvent& msg) {

@@ -17,6 +17,9 @@
 class cMsgInputEvent;
 class cMsgInputPattern;
 class cMsgInputPatternHeld;
+namespace Events::Queues {
+class ThreadSafeSinglePortBroadcaster;
+}
 
 namespace Vyk {
 class Actor;
@@ -51,6 +54,11 @@ public:
     void ReceiveInputEventMsg(const cMsgInputEvent& msg) override;
     void ReceivePatternMsg(const cMsgInputPattern& msg) override;
     void ReceivePatternHeldMsg(const cMsgInputPatternHeld& msg) override;
+    // Subscribes the three handlers above on `port` (the game's input queue); a second call
+    // moves them. The handles go with the listener.
+    void SubscribeInput(::Events::Queues::ThreadSafeSinglePortBroadcaster& port);
+    void UnsubscribeInput();
+    bool IsInputSubscribed() const;
 
     // The finer controls Fill uses.
     void UpdateBodySpinNunchuk(Intents& intents, float value);

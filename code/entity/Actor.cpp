@@ -1,6 +1,7 @@
 #include "code/entity/Actor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iterator>
 #include <new>
@@ -73,10 +74,17 @@ const char* GetCACSettings(int32_t player, Skater::eStance& stance, Skater::eGes
     return nullptr;
 }
 
-Actor::Actor() : ICollidable(this), IActor(this) {}
+namespace {
+std::atomic<int32_t> sLiveActors{0};
+}  // namespace
+
+int32_t Actor::GetLiveCount() { return sLiveActors.load(); }
+
+Actor::Actor() : ICollidable(this), IActor(this) { ++sLiveActors; }
 
 Actor::Actor(const Matrix& spawn, int32_t playerId, uint32_t flags, const ActorServices& services)
     : ICollidable(this), IActor(this), mPlayerID(playerId), mFlags(flags), mServices(services) {
+    ++sLiveActors;
     const Simulation* simulation = mServices.mSimulation;
     mInputListener = New<Skater::ActionGraphInputListener>(dizov::kMemCategory_StateGraph, "ActionGraphInputListener",
                                                            this, mPlayerID);
@@ -146,6 +154,7 @@ Actor::Actor(const Matrix& spawn, int32_t playerId, uint32_t flags, const ActorS
 }
 
 Actor::~Actor() {
+    --sLiveActors;
     Release(mExternalPlayerReset);
     Release(mInputListener);
     Release(mActionGraph);

@@ -155,6 +155,9 @@ public:
     // is put in its place (a scripted input, say; not owned); null puts the actor's own back.
     void SetInputListener(Skater::IActionGraphInputListener* listener);
     Skater::IActionGraphInputListener* GetInputListener() const;
+    static int32_t GetLiveCount();  // actors that exist now
+    // The actor's own listener (not one set in its place); null when it could not be made.
+    Skater::ActionGraphInputListener* GetOwnInputListener() const { return mInputListener; }
 
     // For the skater manager and tests.
     const Physics::PhysOut* GetPhysicsOutput() const { return GetPhysOut(); }

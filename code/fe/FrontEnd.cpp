@@ -2,17 +2,22 @@
 #include <cstring>
 
 #include "code/fe/FrontEndManager.h"
+#include "platform/vi/VI.h"
 #include "Localizer/LocalizerManager.h"
 #include "platform/os/OSReport.h"
 #include "code/fe/LanguageManager.h"
 #include "code/fe/OvoRenderingIntegration.h"
 #include "code/fe/SubtitleManager.h"
 #include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/GameBackEnd.h"
+#include "code/wii/memcard/GameMemCardMan.h"
 #include "code/wii/be/TricksBackEnd.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 #include "scaffold/AppMan.h"
 #include "scaffold/CallTrace.h"
+#include "scaffold/GameModule.h"
+#include "scaffold/PauseMan.h"
 #include "scaffold/LoadModule.h"
 #include "vykrender/GraphicsMan.h"
 #include "vykovoint/OvoIntegration.h"
@@ -132,6 +137,7 @@ void FrontEndManager::Shutdown() {
 void FrontEndManager::LoadOvo() {
     CallTrace("FrontEndManager::LoadOvo");
     mOvoLoaded = true;
+    if (OvoIntegration* ovo = dizov::SingletonHolder<OvoIntegration>::Get()) ovo->LoadRootMovie(mIsFEOverlay ? "mainoverlay" : "main");
     // The UI draws through the front-end renderer, which needs the render device. The UI text has
     // no font texture of its own yet.
     if (!mRendering && Render::GfxMan) {
@@ -147,9 +153,78 @@ void FrontEndManager::UnloadOvo() {
     mRendering = nullptr;
 }
 
+namespace {
+// The boot's start request (main thread, before the first manager's first update).
+bool sBootStartSet = false;
+FrontEndManager::GameStart sBootStart;
+}  // namespace
+
+void FrontEndManager::StartGameOnBoot(const GameStart& start) {
+    sBootStart = start;
+    sBootStartSet = true;
+}
+
+void FrontEndManager::StartGame(const GameStart& start) {
+    mStart = start;
+    mStartPending = true;
+    mStartWaitsForSaves = false;
+    if (mBootSavesPosted) return;
+    mBootSavesPosted = true;
+    GameMemCardMan* saves = dizov::SingletonHolder<GameMemCardMan>::Get();
+    if (!saves) return;
+    saves->Init();
+    saves->LoadProfiles();
+    mStartWaitsForSaves = true;
+    OSReport("FrontEnd: boot check and profiles posted\n");
+}
+
+void FrontEndManager::HoldBootGame() {
+    if (!mHoldBootGame) return;
+    const GameModule* game = GameModule::sRunning;
+    if (!game || !game->IsGameLoaded()) return;
+    PauseMan* pause = dizov::SingletonHolder<PauseMan>::Get();
+    if (VIGetRetraceCount() < kBootPlayFrame) {
+        if (!mHoldingBootGame && pause) pause->Push(kPAUSE_STATE_FRONTEND);
+        mHoldingBootGame = true;
+        return;
+    }
+    if (mHoldingBootGame && pause) pause->Pull(kPAUSE_STATE_FRONTEND);
+    mHoldingBootGame = false;
+    mHoldBootGame = false;
+}
+
+void FrontEndManager::UpdateGameStart() {
+    if (sBootStartSet) {
+        sBootStartSet = false;
+        StartGame(sBootStart);
+        mHoldBootGame = true;
+    }
+    HoldBootGame();
+    if (!mStartPending) return;
+    GameMemCardMan* saves = dizov::SingletonHolder<GameMemCardMan>::Get();
+    if (saves && mStartWaitsForSaves) {
+        if (saves->GetPendingCount() > 0) return;
+        mStartWaitsForSaves = false;
+        saves->GetAndResetOPStatus();
+        // A failed check or load leaves the files as they are and the profile at its defaults.
+        OSReport("FrontEnd: save data %s, profiles load result %d\n",
+                 saves->IsBootCheckComplete() ? "checked" : "not checked", int(saves->GetLastMCOPResult()));
+    }
+    mStartPending = false;
+    BE::GameInfo& info = BE::GameBackEnd::sGameInfo;
+    info.gameMode = BE::GM_Career;
+    info.challengeKey = 0;
+    info.gameLevel = mStart.level;
+    info.character = BE::eCharacter(mStart.character);
+    OSReport("FrontEnd: starting free skate on level %d (%s), character %d\n", int(mStart.level),
+             BE::GameBackEnd::GetLevelName(mStart.level), int(mStart.character));
+    RequestLoadingScreen(0, true);
+}
+
 void FrontEndManager::Update(int32_t milliseconds) {
     CallTrace("FrontEndManager::Update");
     ++mUpdates;
+    UpdateGameStart();
     // The trick display's back end runs while its HUD shows.
     if (HUD::HUDComponent* display = mHUDManager.GetComponent("TrickDisplayHUD"); display && display->IsVisible())
         if (BE::TricksBackEnd* tricks = BE::BackEndManager::Get<BE::TricksBackEnd>()) tricks->Update(float(milliseconds));

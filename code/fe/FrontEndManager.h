@@ -145,6 +145,26 @@ public:
     // (true) or the front end again (false). Main thread.
     void RequestLoadingScreen(uint32_t updates, bool loadGame);
 
+    // A free-skate game as the menus start one: a level of the game back end's table and a
+    // character (0: the created skater's preset).
+    struct GameStart {
+        int32_t level = 10;
+        int32_t character = 0;
+    };
+    // Host: the game this front end starts once it runs (the executable's --start-game). Its
+    // level plays from video frame kBootPlayFrame on: until then the front end holds the loaded
+    // game's simulation paused (kPAUSE_STATE_FRONTEND), so that a scripted ride meets the same
+    // steps however long the boot and the load took on the host. Set before the boot; later
+    // managers are not asked again.
+    static constexpr uint32_t kBootPlayFrame = 420;
+    static void StartGameOnBoot(const GameStart& start);
+    // The first start of a process posts what the front end's boot states post to the save-data
+    // manager (the boot check, which makes the default files on an empty flash folder, then the
+    // profiles' load); the updates after wait for both, then set the game info (free skate: career
+    // mode, no challenge) and ask for the loading screen. A later start asks at once. Main thread.
+    void StartGame(const GameStart& start);
+    bool IsStartingGame() const { return mStartPending; }
+
     // Closes the screen the game opened over itself (cMsgOpenInGameScreen).
     void CloseScreenInGame();
     uint32_t GetScreenCloses() const { return mScreenCloses; }
@@ -192,7 +212,16 @@ public:
     bool mIntentionalWipeoutHudVisible = false;
 
 private:
+    void UpdateGameStart();
+    void HoldBootGame();
+
     HUD::HUDManager2 mHUDManager;
+    GameStart mStart;
+    bool mStartPending = false;    // a start waits for the save-data commands
+    bool mBootSavesPosted = false; // the boot's save-data commands were posted
+    bool mHoldBootGame = false;    // the boot's game is to be held until kBootPlayFrame
+    bool mHoldingBootGame = false; // and is held now
+    bool mStartWaitsForSaves = false;  // it posted the boot's save-data commands
     BalanceBoardHUDManager mBalanceBoardHUD;
     bool mOvoLoaded = false;
     VykOvoRenderingIntegration* mRendering = nullptr;

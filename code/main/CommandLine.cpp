@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "code/wii/be/CACBackEnd.h"
+#include "code/wii/be/GameBackEnd.h"
 #include "platform/vi/VI.h"
 
 #include <charconv>
@@ -12,7 +14,12 @@ namespace Vyk {
 
 namespace {
 
-enum class Kind { Text, Frames, Clock, Setting, DriveFault };
+// The game back end's level table without its empty entry 0, and its characters past "none".
+constexpr int32_t kFirstLevel = 1;
+constexpr int32_t kLastLevel = int32_t(BE::eLevel_Total) - 1;
+constexpr int32_t kLastCharacter = int32_t(BE::eCharacter_Count) - 1;
+
+enum class Kind { Text, Frames, Clock, Setting, DriveFault, Flag, Level, Character };
 
 struct Option {
     const char* name;
@@ -29,6 +36,10 @@ constexpr Option kOptions[] = {
     {"--clock", Kind::Clock, nullptr},
     {"--input", Kind::Text, &CommandLine::input},
     {"--trace-input", Kind::Text, &CommandLine::traceInput},
+    {"--trace-skater", Kind::Text, &CommandLine::traceSkater},
+    {"--start-game", Kind::Flag, nullptr},
+    {"--level", Kind::Level, nullptr},
+    {"--character", Kind::Character, nullptr},
     {"--dump-frames", Kind::Text, &CommandLine::dumpFrames},
     {"--dump-audio", Kind::Text, &CommandLine::dumpAudio},
     {"--log", Kind::Text, &CommandLine::log},
@@ -39,6 +50,11 @@ constexpr Option kOptions[] = {
     {"--eurgb60", Kind::Setting, nullptr, platform::sc::ParseEuRgb60, platform::sc::kOnOffExpects},
     {"--sound", Kind::Setting, nullptr, platform::sc::ParseSoundMode, platform::sc::kSoundExpects},
 };
+
+bool ParseWhole(std::string_view text, int32_t* value) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
+    return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+}
 
 bool ParseFrames(std::string_view text, uint32_t* frames) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *frames);
@@ -77,6 +93,17 @@ const char* CommandLine::Usage() {
            "  --input FILE          replay a controller script\n"
            "  --trace-input FILE    write each change of a player's named actions, of the Balance\n"
            "                        Board popup and each gesture reported to FILE, a line each\n"
+           "  --trace-skater FILE   write a line per simulation step per skater to FILE: step, physics\n"
+           "                        state, root position, speed, wheels down, motion-graph state and\n"
+           "                        the step's scoring messages (docs/skater-trace.md)\n"
+           "  --start-game          once the front end runs, load its profiles and start a free-skate\n"
+           "                        game; without --input it plays tools/disc/rides/start.txt (a Remote\n"
+           "                        with Nunchuk connected at 0 ms, A pressed and released at frame 100\n"
+           "                        to end the health-and-safety screen; every ride script starts so)\n"
+           "  --level N             with --start-game: the level, 1 to 20 of the game back end's table\n"
+           "                        (default 10, the demo disc's level)\n"
+           "  --character N         with --start-game: the skater, 0 the created skater's preset\n"
+           "                        (default) or 1 to 17\n"
            "  --dump-frames DIR     write each presented frame as PNG\n"
            "  --dump-audio FILE     write the mixed audio as a WAV file\n"
            "  --log FILE            copy the report channel to FILE\n"
@@ -92,6 +119,7 @@ const char* CommandLine::Usage() {
 }
 
 CommandLine::Result CommandLine::Parse(int argc, const char* const* argv, CommandLine& out, std::string& error) {
+    bool levelGiven = false, characterGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") return Result::Help;
@@ -108,6 +136,14 @@ CommandLine::Result CommandLine::Parse(int argc, const char* const* argv, Comman
         if (!option) {
             error = "unknown option: " + std::string(arg);
             return Result::Error;
+        }
+        if (option->kind == Kind::Flag) {
+            if (hasInlineValue) {
+                error = "option " + std::string(arg) + " takes no value";
+                return Result::Error;
+            }
+            out.startGame = true;
+            continue;
         }
         if (!hasInlineValue) {
             if (i + 1 >= argc) {
@@ -143,6 +179,22 @@ CommandLine::Result CommandLine::Parse(int argc, const char* const* argv, Comman
                 return Result::Error;
             }
             break;
+        case Kind::Flag: break;
+        case Kind::Level:
+            if (!ParseWhole(value, &out.level) || out.level < kFirstLevel || out.level > kLastLevel) {
+                error = "--level wants a level of the game's table, " + std::to_string(kFirstLevel) + " to " +
+                        std::to_string(kLastLevel) + ", not '" + std::string(value) + "'";
+                return Result::Error;
+            }
+            levelGiven = true;
+            break;
+        case Kind::Character:
+            if (!ParseWhole(value, &out.character) || out.character < 0 || out.character > kLastCharacter) {
+                error = "--character wants 0 to " + std::to_string(kLastCharacter) + ", not '" + std::string(value) + "'";
+                return Result::Error;
+            }
+            characterGiven = true;
+            break;
         case Kind::Clock:
             if (!platform::os::ParseClockMode(value, &out.clock)) {
                 error = "--clock wants virtual or real, not '" + std::string(value) + "'";
@@ -150,6 +202,10 @@ CommandLine::Result CommandLine::Parse(int argc, const char* const* argv, Comman
             }
             break;
         }
+    }
+    if ((levelGiven || characterGiven) && !out.startGame) {
+        error = std::string(levelGiven ? "--level" : "--character") + " needs --start-game";
+        return Result::Error;
     }
     return Result::Run;
 }

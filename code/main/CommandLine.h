@@ -16,6 +16,11 @@ struct CommandLine {
     platform::os::ClockMode clock = platform::os::ClockMode::Virtual;
     std::string input;       // controller script
     std::string traceInput;  // file for the named actions' changes, the board's popups, the gestures
+    std::string traceSkater; // file for a line per simulation step per skater
+    // --start-game: the front end starts a free-skate game on `level` with `character` once it runs.
+    bool startGame = false;
+    int32_t level = 10;      // an entry of the game back end's level table (1 to 20)
+    int32_t character = 0;   // 0: the created skater's preset; 1 to 17: the back end's characters
     std::string dumpFrames;  // folder for presented frames
     std::string dumpAudio;   // WAV file of the mixed output
     std::string log;         // report channel copy

@@ -10,6 +10,8 @@
 #include "code/main/Boot.h"
 #include "code/main/CommandLine.h"
 #include "code/main/VykAppMan.h"
+#include "code/fe/FrontEndManager.h"
+#include "code/sim/SkaterTrace.h"
 #include "platform/ax/AXHost.h"
 #include "platform/dvd/DiscHost.h"
 #include "platform/gx/GXHost.h"
@@ -53,6 +55,13 @@ void TraceInput(void* ctx, const char* line) {
     std::fflush(file);
 }
 
+// --trace-skater: each line the skater trace writes.
+void TraceSkater(void* ctx, const char* line) {
+    auto* file = static_cast<std::FILE*>(ctx);
+    std::fputs(line, file);
+    std::fputc('\n', file);
+}
+
 void ReportArena(const char* name, void* lo, void* hi) {
     auto base = reinterpret_cast<uintptr_t>(platform::os::MemoryBase());
     auto l = reinterpret_cast<uintptr_t>(lo) - base;
@@ -91,6 +100,8 @@ int main(int argc, char** argv) {
                      platform::os::kMaxMemScale);
         return 2;
     }
+    // A game started from the command line plays the start ride unless a script is given.
+    if (options.startGame && options.input.empty()) options.input = CORVALO_START_RIDE;
     // A bad controller script stops the run before anything starts or is written.
     platform::pad::ControllerScript script;
     if (!options.input.empty() && !platform::pad::LoadControllerScript(options.input, &script, &error)) {
@@ -118,7 +129,23 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    // Past this point a failure also takes back the log and the trace it began.
+    std::FILE* skaterTrace = nullptr;
+    if (!options.traceSkater.empty()) {
+        skaterTrace = std::fopen(options.traceSkater.c_str(), "w");
+        if (!skaterTrace) {
+            std::fprintf(stderr, "corvalo: cannot write the skater trace %s\n", options.traceSkater.c_str());
+            if (log) {
+                std::fclose(log);
+                std::remove(options.log.c_str());
+            }
+            if (trace) {
+                std::fclose(trace);
+                std::remove(options.traceInput.c_str());
+            }
+            return 1;
+        }
+    }
+    // Past this point a failure also takes back the log and the traces it began.
     auto fail = [&](const std::string& reason) {
         std::fprintf(stderr, "corvalo: %s\n", reason.c_str());
         if (log) {
@@ -128,6 +155,10 @@ int main(int argc, char** argv) {
         if (trace) {
             std::fclose(trace);
             std::remove(options.traceInput.c_str());
+        }
+        if (skaterTrace) {
+            std::fclose(skaterTrace);
+            std::remove(options.traceSkater.c_str());
         }
         return 1;
     };
@@ -161,12 +192,19 @@ int main(int argc, char** argv) {
     // so that what its constructor reports goes to the log and bad options print nothing else.
     static Vyk::VykAppMan sVykApp;
     if (trace) Vyk::VykAppMan::SetInputTrace(TraceInput, trace);
+    if (skaterTrace) Vyk::SkaterTrace::SetSink(TraceSkater, skaterTrace);
+    if (options.startGame) {
+        OSReport("start game: level %d, character %d\n", int(options.level), int(options.character));
+        Vyk::FE::FrontEndManager::StartGameOnBoot({options.level, options.character});
+    }
     Vyk::CommandLine::SetFrameLimit(options.frames);
     boot::SetStopCheck(&Vyk::CommandLine::FrameLimitReached);
     int code = boot::Main(argc, argv);
     platform::ax::StopAudioDump();
     Vyk::VykAppMan::SetInputTrace(nullptr, nullptr);
+    Vyk::SkaterTrace::SetSink(nullptr, nullptr);
     if (trace) std::fclose(trace);
+    if (skaterTrace) std::fclose(skaterTrace);
     if (log) std::fclose(log);
     return code;
 }

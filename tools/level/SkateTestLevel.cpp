@@ -146,6 +146,22 @@ std::vector<uint8_t> SkateTestWorldArena(uint32_t arenaId) {
     return worlddata::BuildLevelArena(arenaId, desc).file;
 }
 
+bool AddSkateDemoPieces(worlddata::LevelArenaDesc& desc) {
+    const std::array<TriangleSoup, kSkateMeshCount> pieces = Pieces();
+    for (uint32_t i = 0; i < kSkateMeshCount; ++i) {
+        if (pieces[i].triangles.empty()) return false;
+        desc.meshes.push_back({pieces[i], kSkatePieceSurfaces[i]});
+        desc.instances.push_back({kSkatePieceNames[i], {}, {uint32_t(desc.meshes.size() - 1)}});
+    }
+    desc.meshes.push_back({Box(Vec3(kDemoBenchMinX, 0, kDemoBenchMinZ), Vec3(kDemoBenchMaxX, kDemoBenchHeight, kDemoBenchMaxZ),
+                               kDemoBenchSurface),
+                           kDemoBenchSurface});
+    desc.instances.push_back({kDemoBenchName, {}, {uint32_t(desc.meshes.size() - 1)}});
+    for (const auto& spline : kSkateSplines) desc.rails.push_back({spline[0], spline[1]});
+    desc.rails.push_back({{kDemoBenchMinX, kDemoBenchHeight, kDemoBenchMinZ}, {kDemoBenchMaxX, kDemoBenchHeight, kDemoBenchMinZ}});
+    return true;
+}
+
 int RunSkateTestLevel(int argc, const char* const* argv) {
     if (argc != 2) {
         std::fputs("usage: corvalo-tool skatelevel OUTDIR\n", stderr);

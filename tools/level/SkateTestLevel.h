@@ -15,6 +15,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace corvalo::tools::worlddata {
+struct LevelArenaDesc;
+}
+
 namespace corvalo::tools::level {
 
 inline constexpr const char* kSkateSpawnLocator = "freeskate_spawn_locator";
@@ -50,6 +54,17 @@ std::vector<uint8_t> SkateTestCollisionArena(uint32_t arenaId = 0x00C07000u);
 // splines (listed as the spline set idBase + LevelArena::kSplineList, idBase = arenaId << 16).
 // Empty when a mesh cannot be stored.
 std::vector<uint8_t> SkateTestWorldArena(uint32_t arenaId = 0x00C07100u);
+
+// The demo disc's level adds a bench to the pieces: a box 0.45 m high over x in [-6.25, -3.75],
+// z in [10, 10.5], with a grind spline along its top edge on the -z side.
+inline constexpr float kDemoBenchMinX = -6.25f, kDemoBenchMaxX = -3.75f, kDemoBenchMinZ = 10.0f, kDemoBenchMaxZ = 10.5f,
+                       kDemoBenchHeight = 0.45f;
+inline constexpr uint16_t kDemoBenchSurface = 0x083;
+inline constexpr const char* kDemoBenchName = "skate_bench";
+// Adds the rideable pieces (the skate test level's, then the bench), each placed by an environment
+// instance of its name whose collision model is its mesh, and their grind splines, to `desc`; its
+// locations are left to the caller. False when a mesh cannot be made.
+bool AddSkateDemoPieces(worlddata::LevelArenaDesc& desc);
 
 // `corvalo-tool skatelevel OUTDIR`: writes OUTDIR/skate_test_collision.arena and
 // OUTDIR/skate_test_world.arena.

@@ -15,6 +15,8 @@
 #include "assman/AssetType.h"
 #include "didarez/Didarez.h"
 #include "tools/font/FontWriter.h"
+#include "tools/level/LevelBuilder.h"
+#include "tools/level/SkateTestLevel.h"
 #include "tools/mkdisc/BitmapFont.h"
 #include "tools/scoring/TrickTable.h"
 #include "tools/stategraph/StateGraphTool.h"
@@ -378,6 +380,7 @@ constexpr const char kLevel[] = "DIST_corvalo_London";  // the game's asset name
 
 namespace wd = corvalo::tools::worlddata;
 namespace ws = corvalo::tools::worldstream;
+namespace lv = corvalo::tools::level;
 
 // An arena of one version object and, when `instances` are named, an environment instance list;
 // its table of contents lists the list (no textures: there is no texture writer for them yet).
@@ -417,8 +420,10 @@ bool WriteFiles(const fs::path& folder, const ws::Output& files, std::string& er
 }
 
 // data/level/<level>: the _Pres stream (raw) and the _Sim stream (compressed), one collection each;
-// the two texture arenas, the sprite arena and the two ribbon arenas beside them.
-bool MakeLevel(const fs::path& out, std::string& error) {
+// the two texture arenas, the sprite arena and the two ribbon arenas beside them. The rideable
+// pieces are built twice from their sources: their collision for the simulation, their models
+// (level/demo_level.xml, through the level builder) for the presentation.
+bool MakeLevel(const fs::path& source, const fs::path& out, std::string& error) {
     const std::string level = kLevel;
     ws::Output streams;
     ws::Stream pres, sim;
@@ -428,18 +433,36 @@ bool MakeLevel(const fs::path& out, std::string& error) {
     ws::Collection presCollection, simCollection;
     presCollection.id = assman::cAssetID((level + "_pres_world").c_str());
     presCollection.file = level + "_pres";
-    presCollection.assets = {StreamArena(level + "_pres_world.arena", LevelArena(0x4C01, level + "_pres_", {"bench", "rail"}))};
+    const fs::path description = source / "level" / "demo_level.xml";
+    std::string text;
+    if (!ReadText(description, text)) {
+        error = description.string() + ": cannot read the level's description";
+        return false;
+    }
+    lv::LevelFiles built;
+    if (!lv::BuildLevel(text, (source / "level").string(), built, error)) {
+        error = description.string() + ": " + error;
+        return false;
+    }
+    presCollection.assets = {StreamArena(level + "_pres_world.arena", std::move(built.models))};
     simCollection.id = assman::cAssetID((level + "_sim_world").c_str());
     simCollection.file = level + "_sim";
-    // The simulation's world: a floor to stand on, the freeskate spawn point above it and the
-    // demo score contest's sign-up spot.
+    // The simulation's world: the pieces to ride, the freeskate spawn point on the ground facing
+    // the kicker and the demo score contest's sign-up spot.
     wd::LevelArenaDesc simWorld;
     simWorld.idBase = assman::cAssetID((level + "_sim_records").c_str());
-    simWorld.boxes = {{{20.0f, 0.5f, 20.0f}, {0.0f, -0.5f, 0.0f}}};
-    simWorld.instances = {{"floor", {0}}};
-    simWorld.locations = {{"freeskate_spawn_locator", {0.0f, 0.0f, 0.0f}}, {"demo_contest_start", {10.0f, 0.0f, 10.0f}}};
+    if (!lv::AddSkateDemoPieces(simWorld)) {
+        error = "the level's collision could not be built";
+        return false;
+    }
+    simWorld.locations = {{lv::kSkateSpawnLocator, lv::kSkateSpawnAt}, {"demo_contest_start", {10.0f, 0.0f, 10.0f}}};
     wd::AddDemoSignUpRace(simWorld);
-    simCollection.assets = {StreamArena(level + "_sim_world.arena", wd::BuildLevelArena(0x4C02, simWorld).file)};
+    const wd::LevelArena simArena = wd::BuildLevelArena(0x4C02, simWorld);
+    if (simArena.file.empty()) {
+        error = "the level's simulation arena: " + simArena.error;
+        return false;
+    }
+    simCollection.assets = {StreamArena(level + "_sim_world.arena", simArena.file)};
     pres.collections = {presCollection};
     sim.collections = {simCollection};
     ws::Write(pres, streams);
@@ -492,7 +515,7 @@ bool MakeDisc(const Options& options, std::string& error) {
     }
     const fs::path schema = options.schema.empty() ? source / kDefaultSchema : fs::path(options.schema);
     if (!CopyData(source, out, error) || !MakeStateGraphs(source, out, error) || !MakeStraps(source, out, error) || !MakeImages(source, out, error) ||
-        !MakeVault(source, out, schema, error) || !MakeProgression(source, out, error) || !MakeLevel(out, error) ||
+        !MakeVault(source, out, schema, error) || !MakeProgression(source, out, error) || !MakeLevel(source, out, error) ||
         !font::WriteGameFonts(font::kUnifontHex, (out / "data" / "fe" / "fonts").string(), error))
         return false;
     const fs::path eu = out / "data" / "buildID.EU";

@@ -22,6 +22,8 @@
 #include "code/wii/be/GameBackEnd.h"
 #include "code/wii/be/TricksBackEnd.h"
 #include "dizov/SingletonHolder.h"
+#include "event/Broadcaster.h"
+#include "event/EventManager.h"
 #include "physout/PhysOut.h"
 #include "scaffold/InputDevices.h"
 #include "skater/ISkaterAnim.h"
@@ -683,6 +685,38 @@ TEST_F(Listener, InputMessagesAreKeptForTheirPlayer) {
     EXPECT_EQ(listener->GetEvent(19).mInputEventData.mInputEvent, Vyk::Input::eInputEvent(19 % 5));
     listener->Clear();
     EXPECT_EQ(listener->GetNumEvents(), 0u);
+}
+
+// Subscribed on the game's input queue, the handlers take what is posted there when it is
+// dispatched, for their own player only; unsubscribed, nothing more arrives.
+TEST_F(Listener, SubscribedHandlersTakeTheGameInputQueue) {
+    static Events::cEventManager events(Qe::Allocator::ICoreAllocator::GetDefaultAllocator());
+    static const bool started = events.InitEventSystem();
+    ASSERT_TRUE(started);
+    Vyk::GameInputBroadcaster port;
+    EXPECT_FALSE(listener->IsInputSubscribed());
+    listener->SubscribeInput(port);
+    EXPECT_TRUE(listener->IsInputSubscribed());
+    cMsgInputEvent mine(nullptr, Vyk::Input::eInputEvent(1), 0), other(nullptr, Vyk::Input::eInputEvent(2), 1);
+    ASSERT_NE(port.Post(mine), nullptr);
+    ASSERT_NE(port.Post(other), nullptr);
+    EXPECT_EQ(listener->GetNumEvents(), 0u) << "nothing before the dispatch";
+    port.Dispatch();
+    ASSERT_EQ(listener->GetNumEvents(), 1u);
+    EXPECT_EQ(listener->GetEvent(0).mInputEventData.mInputEvent, Vyk::Input::eInputEvent(1));
+    const Recognizer::Pattern::Record kick{"KICKFLIP"};
+    cMsgInputPattern pattern(nullptr, {&kick, 1.0f, 0}, 0);
+    cMsgInputPatternHeld held("kickflip", 0);
+    port.Post(pattern);
+    port.Post(held);
+    port.Dispatch();
+    EXPECT_STREQ(listener->GetCandidatePatternForHolding(), "KICKFLIP");
+    EXPECT_TRUE(listener->GetGenerateHeldPatternIntent());
+    listener->UnsubscribeInput();
+    EXPECT_FALSE(listener->IsInputSubscribed());
+    port.Post(mine);
+    port.Dispatch();
+    EXPECT_EQ(listener->GetNumEvents(), 2u) << "the input event and the pattern of the step before";
 }
 
 TEST_F(Listener, IsUsingBalanceBoardNeedsALiveSlotThreePad) {

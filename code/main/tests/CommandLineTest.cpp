@@ -38,6 +38,17 @@ TEST(CommandLine, ParsesEveryOption) {
     EXPECT_EQ(cl.dumpAudio, "a.wav");
     EXPECT_EQ(cl.log, "log.txt");
     EXPECT_EQ(cl.traceInput, "t.txt");
+    EXPECT_FALSE(cl.startGame);
+    EXPECT_EQ(cl.level, 10) << "the demo disc's level unless asked";
+    EXPECT_EQ(cl.character, 0);
+    CommandLine game;
+    ASSERT_EQ(Parse({"--level", "13", "--start-game", "--character=9", "--trace-skater", "s.txt"}, game, error),
+              CommandLine::Result::Run)
+        << error;
+    EXPECT_TRUE(game.startGame);
+    EXPECT_EQ(game.level, 13);
+    EXPECT_EQ(game.character, 9);
+    EXPECT_EQ(game.traceSkater, "s.txt");
 }
 
 TEST(CommandLine, RejectsBadInputWithOneLineReasons) {
@@ -62,6 +73,15 @@ TEST(CommandLine, RejectsBadInputWithOneLineReasons) {
         {{"--drive-fault", "600,4,0"}, "polls 1 or more"},
         {{"--drive-fault", "-1,4,10"}, "--drive-fault wants"},
         {{"--drive-fault", "600,4,10,"}, "--drive-fault wants"},
+        {{"--start-game", "--level", "21"}, "--level wants a level of the game's table, 1 to 20, not '21'"},
+        {{"--start-game", "--level", "0"}, "1 to 20, not '0'"},
+        {{"--start-game", "--level=-3"}, "1 to 20, not '-3'"},
+        {{"--start-game", "--level", "10x"}, "not '10x'"},
+        {{"--start-game", "--character", "18"}, "--character wants 0 to 17, not '18'"},
+        {{"--level", "13"}, "--level needs --start-game"},
+        {{"--character", "2"}, "--character needs --start-game"},
+        {{"--start-game=1"}, "--start-game takes no value"},
+        {{"--trace-skater"}, "needs a value"},
     };
     for (const Case& c : cases) {
         CommandLine cl;
@@ -117,7 +137,8 @@ TEST(CommandLine, HelpWinsAndKeepsDefaults) {
     EXPECT_EQ(Parse({"--help"}, cl, error), CommandLine::Result::Help);
     EXPECT_EQ(cl.disc, "default");
     for (const char* name : {"--disc", "--nand", "--frames", "--clock", "--input", "--trace-input", "--dump-frames",
-                             "--dump-audio", "--log", "--drive-fault", "--language", "--aspect", "--progressive", "--eurgb60", "--sound"})
+                             "--dump-audio", "--log", "--drive-fault", "--language", "--aspect", "--progressive", "--eurgb60", "--sound",
+                             "--trace-skater", "--start-game", "--level", "--character", "tools/disc/rides/start.txt"})
         EXPECT_NE(std::string(CommandLine::Usage()).find(name), std::string::npos) << name;
 }
 

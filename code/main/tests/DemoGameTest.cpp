@@ -11,6 +11,7 @@
 #include <atomic>
 #include <mutex>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,11 @@
 #include "assman/AssetRegistry.h"
 #include "assman/AssetStreamer.h"
 #include "code/assets/GameAssetManager.h"
+#include "code/entity/ActionGraphInputListener.h"
+#include "code/entity/Actor.h"
+#include "code/entity/SkaterManager.h"
 #include "code/fe/FrontEndManager.h"
+#include "code/wii/memcard/GameMemCardMan.h"
 #include "code/fe/GameUI.h"
 #include "code/input/GestureRecognizer.h"
 #include "code/input/InputManager.h"
@@ -29,6 +34,7 @@
 #include "code/sim/NISManager.h"
 #include "code/sim/SessionMarker.h"
 #include "code/sim/Simulation.h"
+#include "code/sim/SkaterTrace.h"
 #include "code/sim/tests/StepCalls.h"
 #include "code/sim/world/SimWorld.h"
 #include "physlowlevel/Jungle.h"
@@ -41,6 +47,7 @@
 #include "dizov/MemCategoryMap.h"
 #include "dizov/SingletonHolder.h"
 #include "event/Broadcaster.h"
+#include "platform/nand/NANDHost.h"
 #include "platform/os/OSTime.h"
 #include "platform/pad/PadHost.h"
 #include "platform/vi/VI.h"
@@ -49,6 +56,7 @@
 #include "scaffold/GlobalAttributeCollection.h"
 #include "scaffold/RibbonAssetHelper.h"
 #include "scaffold/WiiExecutionMan.h"
+#include "tests/support/TestPlatform.h"
 #include "tools/cli/HostFiles.h"
 #include "tools/gesture/GestureTool.h"
 #include "vykgenerated/attribsys/AttribClasses.h"
@@ -291,7 +299,7 @@ TEST_F(DemoDisc, TheFrontEndStartsAGameOnTheDiscsLevelThatPlaysAtSixtyStepsAndTh
     EXPECT_EQ(p.ribbonsLoaded, 2u);
     EXPECT_EQ(p.spriteTextures, 1);
     EXPECT_FLOAT_EQ(p.gravityY, -9.8f);
-    EXPECT_EQ(p.staticAssemblies, 1u) << "the floor";
+    EXPECT_EQ(p.staticAssemblies, 6u) << "the plane, kicker, ledge, wall, rail and bench";
     EXPECT_TRUE(p.skaterSpawned) << "player 0 at the freeskate spawn point";
     EXPECT_EQ(p.careerRecords, 4) << "the disc's career table";
     EXPECT_EQ(p.tutorialRecords, 1);
@@ -371,6 +379,169 @@ TEST_F(DemoDisc, TheFrontEndStartsAGameOnTheDiscsLevelThatPlaysAtSixtyStepsAndTh
     EXPECT_GE(slow, 3u) << "three steps a twenty-ninth of a second apart";
     EXPECT_NEAR(spacing(k - 5), 1.0 / 60.0, 0.002);
     EXPECT_NEAR(spacing(k + 10), 1.0 / 60.0, 0.002);
+
+    app.PurgeApp();
+    app.PurgeBoot();
+}
+
+// The road a player takes, twice: the boot, the front end, its start request (the boot's save
+// commands first), the level's load, 600 steps with the skater spawned and its listener on the
+// game's input queue, back to the front end, a second start, and back again, with nothing of
+// either game left: no actor, no registered asset, no collection.
+struct RoadGame {
+    bool looked = false;
+    uint32_t skaters = 0;
+    int32_t liveActors = 0;
+    bool subscribed = false, eventReached = false;
+    Counts counts;
+    int32_t level = 0, mode = -1;
+    uint64_t challenge = 1;
+};
+struct RoadLog {
+    std::mutex mutex;
+    int loads = 0, purges = 0, steps = 0, frontEndUpdatesBack = 0;
+    bool leaveAsked = false, secondStartAsked = false;
+    RoadGame games[2];
+    Counts between;  // back in the front end after the first game
+    std::vector<std::string> traced;  // the first game's skater trace
+};
+RoadLog* sRoad = nullptr;
+constexpr int kRoadSteps[2] = {600, 120};
+
+void LookAtTheRoad(RoadGame& g) {
+    auto* game = Vyk::GameModule::sRunning;
+    Vyk::Simulation* sim = SingletonHolder<Vyk::Simulation>::Get();
+    cGameAssetManager* assets = Vyk::GetGameAssetManager();
+    if (!game || !sim || !assets || !sim->GetSkaterManager()) return;
+    g.looked = true;
+    g.skaters = sim->GetSkaterManager()->GetCount();
+    g.liveActors = Vyk::Actor::GetLiveCount();
+    g.counts = ReadCounts(*assets);
+    const Vyk::BE::GameInfo& info = Vyk::BE::GameBackEnd::sGameInfo;
+    g.level = info.gameLevel;
+    g.mode = int32_t(info.gameMode);
+    g.challenge = info.challengeKey;
+    if (Vyk::Actor* actor = sim->GetSkaterManager()->GetActor(0))
+        if (Vyk::Skater::ActionGraphInputListener* listener = actor->GetOwnInputListener()) {
+            g.subscribed = listener->IsInputSubscribed();
+            // Posted now, dispatched before the next step, cleared by that step's intents.
+            const uint32_t before = listener->GetNumEvents();
+            cMsgInputEvent event(nullptr, Vyk::Input::eInputEvent(1), 0);
+            game->GetInputBroadcaster().Post(event);
+            game->GetInputBroadcaster().Dispatch();
+            g.eventReached = listener->GetNumEvents() == before + 1;
+        }
+}
+
+void RecordRoad(const char* call) {
+    RoadLog& r = *sRoad;
+    const std::string name = call;
+    std::unique_lock<std::mutex> lock(r.mutex);
+    if (name == "GameModule::Load") {
+        ++r.loads;
+        r.steps = 0;
+        r.leaveAsked = false;
+    } else if (name == "GameModule::Purge") {
+        ++r.purges;
+        r.frontEndUpdatesBack = 0;
+    } else if (name == "Simulation::Simulate" && r.loads > 0 && r.loads <= 2) {
+        RoadGame& g = r.games[r.loads - 1];
+        ++r.steps;
+        if (r.steps == 60) LookAtTheRoad(g);
+        if (r.steps == 100 && r.loads == 1)  // delivered to the trace at the end of this step
+            if (Vyk::Challenge::VykChallengeSystem* challenges = Vyk::Simulation::GetChallengeSystem()) {
+                cMsgTrickComplete trick(Util::FastString<36>("ollie"), 0, 0, 0, 100, 0, 0, 0);
+                challenges->EventBroadcaster.Post(trick);
+            }
+        if (r.steps == kRoadSteps[r.loads - 1] && !r.leaveAsked) {
+            r.leaveAsked = true;
+            lock.unlock();
+            if (auto* fe = SingletonHolder<Vyk::FE::FrontEndManager>::Get()) fe->RequestLoadingScreen(0, false);
+        }
+    } else if (name == "FrontEndManager::Update" && r.loads > 0 && r.purges == r.loads) {
+        ++r.frontEndUpdatesBack;
+        if (r.loads == 1 && r.frontEndUpdatesBack == 3 && !r.secondStartAsked) {
+            r.secondStartAsked = true;
+            if (cGameAssetManager* assets = Vyk::GetGameAssetManager()) r.between = ReadCounts(*assets);
+            lock.unlock();
+            // Within the manager's update, which makes the request at once: no boot saves again.
+            if (auto* fe = SingletonHolder<Vyk::FE::FrontEndManager>::Get()) fe->StartGame({10, 0});
+        }
+    }
+}
+
+bool RoadDone() {
+    {
+        std::lock_guard<std::mutex> lock(sRoad->mutex);
+        if (sRoad->loads == 2 && sRoad->purges == 2 && sRoad->frontEndUpdatesBack >= 3) return true;
+    }
+    return VIGetRetraceCount() >= sRunRetraceLimit.load();
+}
+
+TEST_F(DemoDisc, TheStartRequestWalksTheRoadTwiceAndLeavesNoActorOrAssetBehind) {
+    app.ConstructPreStubBootDependencies();
+    app.ConstructGameBootDependencies();
+    ASSERT_NE(SingletonHolder<Vyk::FE::FrontEndManager>::Create(dizov::kMemCategory_FE), nullptr);
+    Vyk::BE::GameBackEnd::sGameInfo = Vyk::BE::GameInfo{};
+    Vyk::BE::GameBackEnd::sGameInfo.challengeKey = 7;  // what a start of free skate clears
+    Vyk::FE::FrontEndManager::StartGameOnBoot({10, 0});
+    const std::filesystem::path nand = corvalo::test::DiscPath() / "road-nand";
+    std::filesystem::remove_all(nand);
+    std::filesystem::create_directories(nand);
+    ASSERT_TRUE(platform::nand::Mount(nand.string()));
+
+    RoadLog log;
+    sRoad = &log;
+    WiiExecutionMan exec;
+    Vyk::SkaterTrace::SetSink(
+        [](void*, const char* line) {
+            if (sRoad->loads == 1) sRoad->traced.push_back(line);
+        },
+        nullptr);
+    Vyk::SetCallTrace(&RecordRoad);
+    sRunRetraceLimit = VIGetRetraceCount() + 4000;
+    boot::SetStopCheck(&RoadDone);
+    EXPECT_EQ(app.Run(&exec, 0, nullptr), 0);
+    boot::SetStopCheck(nullptr);
+    Vyk::SetCallTrace(nullptr);
+    Vyk::SkaterTrace::SetSink(nullptr, nullptr);
+    sRoad = nullptr;
+    ASSERT_EQ(log.loads, 2) << "the run ended on its retrace limit";
+    ASSERT_EQ(log.purges, 2);
+
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "the first game" : "the second game");
+        const RoadGame& g = log.games[i];
+        ASSERT_TRUE(g.looked) << "no game at step 60";
+        EXPECT_EQ(g.skaters, 1u);
+        EXPECT_EQ(g.liveActors, 1);
+        EXPECT_TRUE(g.subscribed) << "the game module subscribes the actor's listener";
+        EXPECT_TRUE(g.eventReached) << "an input event on the game's queue reaches player 0's listener";
+        ExpectCounts(g.counts, true);
+        EXPECT_EQ(g.level, 10);
+        EXPECT_EQ(g.mode, int32_t(Vyk::BE::GM_Career));
+        EXPECT_EQ(g.challenge, 0u) << "free skate";
+    }
+    ExpectCounts(log.between, false);
+    // The first game's trace: a line a step that moved, player 0 at the spawn point, the message
+    // of the step it came in.
+    ASSERT_FALSE(log.traced.empty());
+    EXPECT_EQ(log.traced.front().rfind("step 1 player 0 state ", 0), 0u) << log.traced.front();
+    size_t tricks = 0;
+    for (const std::string& line : log.traced) tricks += line.find(" cMsgTrickComplete(OLLIE)") != std::string::npos;
+    EXPECT_EQ(tricks, 1u);
+    EXPECT_EQ(Vyk::Actor::GetLiveCount(), 0);
+    EXPECT_EQ(SingletonHolder<Vyk::Simulation>::Get(), nullptr);
+    EXPECT_EQ(Vyk::IGameUI::GetLiveCount(), 0);
+    cGameAssetManager* assets = Vyk::GetGameAssetManager();
+    ASSERT_NE(assets, nullptr);
+    ExpectCounts(ReadCounts(*assets), false);
+    // The boot's save commands ran: a first run made the save files.
+    if (Vyk::GameMemCardMan* saves = SingletonHolder<Vyk::GameMemCardMan>::Get()) {
+        EXPECT_TRUE(saves->IsBootCheckComplete());
+    } else {
+        ADD_FAILURE() << "no save-data manager";
+    }
 
     app.PurgeApp();
     app.PurgeBoot();

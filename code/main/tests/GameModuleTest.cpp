@@ -49,6 +49,7 @@
 #include "eventsys/Postrel.h"
 #include "vykgenerated/eventsys/Messages.h"
 #include "vykovoint/OvoIntegration.h"
+#include "platform/os/OSAlarm.h"
 
 namespace {
 
@@ -209,6 +210,32 @@ TEST_F(GameModuleTest, LoadBuildsTheGameInOrderAndPurgeTakesEveryPieceDownAgain)
     }
     EXPECT_EQ(Vyk::SessionMarker::GetLiveCount(), 0) << "the destructor deletes the marker";
     EXPECT_EQ(Vyk::IGameUI::GetLiveCount(), 0) << "and the user interface";
+}
+
+// The load asks for the overlay's root movie and goes on only once the UI binding has it: a binding
+// that holds the movie back for 50 ms of console time holds the load as long.
+TEST_F(GameModuleTest, TheLoadWaitsForTheOverlaysRootMovie) {
+    Vyk::FE::OvoIntegration* ovo = SingletonHolder<Vyk::FE::OvoIntegration>::Get();
+    if (!ovo) ovo = SingletonHolder<Vyk::FE::OvoIntegration>::Create(dizov::kMemCategory_FE);
+    ASSERT_NE(ovo, nullptr);
+    ovo->HoldRootMovie(true);
+    static Vyk::FE::OvoIntegration* sHeld;
+    sHeld = ovo;
+    OSAlarm release;
+    OSCreateAlarm(&release);
+    const OSTime start = OSGetTime();
+    OSSetAlarm(&release, OSMillisecondsToTicks(50), [](OSAlarm*, OSContext*) { sHeld->HoldRootMovie(false); });
+    Vyk::GameModule game;
+    game.Load();
+    const OSTime took = OSGetTime() - start;
+    EXPECT_GE(took, OSMillisecondsToTicks(50));
+    EXPECT_LT(took, OSMillisecondsToTicks(60)) << "it goes on once the movie is there";
+    EXPECT_STREQ(ovo->GetRootMovieName(), "mainoverlay");
+    EXPECT_TRUE(ovo->IsRootMovieReady());
+    EXPECT_TRUE(game.IsGameLoaded());
+    OSCancelAlarm(&release);
+    game.LoseFocus();
+    game.Purge();
 }
 
 TEST_F(GameModuleTest, OneUpdateRunsOneStepAndOnePresentationHalfButTheFirstRunsNone) {

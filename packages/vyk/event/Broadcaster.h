@@ -89,6 +89,13 @@ public:
         : ThreadSafeSinglePortBroadcaster("PresThreadBroadcaster", Events::Queues::eEQPresentationThread) {}
 };
 
+// The game's input queue (3): the skaters' input listeners take their input events and patterns
+// here, dispatched by the game module before each simulation step.
+class GameInputBroadcaster : public ::Events::Queues::ThreadSafeSinglePortBroadcaster {
+public:
+    GameInputBroadcaster() : ThreadSafeSinglePortBroadcaster("GameInputBroadcaster", Events::Queues::eEQGameInput) {}
+};
+
 }  // namespace Vyk
 
 template <>

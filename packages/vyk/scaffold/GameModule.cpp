@@ -18,8 +18,12 @@
 #include "code/movieplayer/GameMoviePlayer.h"
 #include "code/pres/PresentationSingletons.h"
 #include "code/sim/NISManager.h"
+#include "code/entity/ActionGraphInputListener.h"
+#include "code/entity/Actor.h"
+#include "code/entity/SkaterManager.h"
 #include "code/sim/SessionMarker.h"
 #include "code/sim/Simulation.h"
+#include "code/sim/SkaterTrace.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
@@ -101,6 +105,7 @@ void GameSimulationTask::OnTask(float, IScheduler*, uint32_t) {
     if (mGameModule) mGameModule->SampleInputForSimulation(GameModule::kStepSeconds);
     if (CameraManager* cameras = SingletonHolder<CameraManager>::Get()) cameras->UpdateDebugCamera();
     mSim.Simulate(GameModule::kStepSeconds);
+    if (SkaterTrace* trace = mGameModule ? mGameModule->GetSkaterTrace() : nullptr) trace->Step();
 }
 
 uint32_t& GamePresentationTask::LastStage1Retrace() {
@@ -208,6 +213,11 @@ void GameModule::Load() {
     Simulation* sim = SingletonHolder<Simulation>::Create(kMemCategory_System);
     if (sim) sim->Init(mDataMan, mPlaybackDataManager, kStepSeconds, simBroadcaster, presBroadcaster);
     if (Challenge::VykChallengeSystem* challenges = TheChallengeSystem()) challenges->GameLoad();
+    if (SkaterManager* skaters = sim ? sim->GetSkaterManager() : nullptr) skaters->Attach(&mInputSubscriber);
+    if (sim && SkaterTrace::IsOn()) {
+        mSkaterTrace = NewIn<SkaterTrace>(kMemCategory_System, "SkaterTrace");
+        if (mSkaterTrace) mSkaterTrace->Begin(*sim);
+    }
 
     // 5. The presentation and its task.
     SingletonHolder<Screenshot::ScreenshotManager>::Create(kMemCategory_System);
@@ -221,6 +231,7 @@ void GameModule::Load() {
     if (FE::FrontEndManager* fe = SingletonHolder<FE::FrontEndManager>::Get()) {
         fe->mIsFEOverlay = true;
         fe->LoadOvo();
+        WaitForRootMovie();
     }
 
     // 7. Message handlers.
@@ -417,6 +428,8 @@ void GameModule::SampleInputForSimulation(float seconds) {
     if (input) input->UpdateFromInput();
     PauseMan* pause = ThePauseMan();
     if (pause && pause->IsPaused(kPAUSE_FLAG_SIM)) return;
+    // The skaters' input events and patterns, before the step whose listeners read them.
+    mInputBroadcaster.Dispatch();
     if (!input) return;
     input->UpdateRumble();
     mAccelBuffer.mBuffer = mAccelStorage;
@@ -425,6 +438,17 @@ void GameModule::SampleInputForSimulation(float seconds) {
     if (count == 0) return;
     const float share = seconds / float(count);
     for (uint32_t i = count; i-- > 0;) input->GetGestureRecognizer()->PushInput(mAccelStorage[i], share);
+}
+
+void GameModule::SkaterInputSubscriber::OnSkaterCreated(const Actor* actor) {
+    if (Skater::ActionGraphInputListener* listener = actor ? actor->GetOwnInputListener() : nullptr)
+        listener->SubscribeInput(mPort);
+}
+
+void GameModule::WaitForRootMovie() {
+    // The in-game UI takes the front end's calls only once its root movie is up.
+    FE::OvoIntegration* ovo = SingletonHolder<FE::OvoIntegration>::Get();
+    while (ovo && !ovo->IsRootMovieReady()) Qe::Thread::ThreadSleep(1);
 }
 
 void GameModule::ReceiveHUDReadyMsg(const cMsgHUDReady&) {
@@ -684,7 +708,11 @@ void GameModule::Purge() {
     if (presBroadcaster) presBroadcaster->Dispatch();
     if (simBroadcaster) simBroadcaster->Dispatch();
 
-    // 5. The presentation, then the simulation.
+    // 5. The trace, the presentation, then the simulation.
+    dizov::Delete(mSkaterTrace);
+    mSkaterTrace = nullptr;
+    if (Simulation* sim = SingletonHolder<Simulation>::Get())
+        if (SkaterManager* skaters = sim->GetSkaterManager()) skaters->Detach(&mInputSubscriber);
     if (Presentation* pres = SingletonHolder<Presentation>::Get()) pres->Purge();
     SingletonHolder<Presentation>::Destroy();
     if (Simulation* sim = SingletonHolder<Simulation>::Get()) sim->Purge();

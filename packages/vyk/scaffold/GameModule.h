@@ -14,7 +14,9 @@
 #include "assman/AssetID.h"
 #include "code/pres/Presentation.h"
 #include "dizov/StopWatch.h"
+#include "event/Broadcaster.h"
 #include "eventsys/Postrel.h"
+#include "interfaces/SkaterInterfaces.h"
 #include "scaffold/Accelerometer.h"
 #include "scaffold/AppModule.h"
 #include "scaffold/Scheduler.h"
@@ -35,6 +37,7 @@ class PlaybackDataManager;
 namespace Vyk {
 
 class Simulation;
+class SkaterTrace;
 class Presentation;
 class IGameUI;
 class ISessionMarker;
@@ -155,6 +158,9 @@ public:
     DataSystem::DataMan* GetDataMan() const { return mDataMan; }
     cMenuSys* GetMenuSys() const { return mMenuSys; }
     GameSimulationTask* GetSimulationTask() const { return mGameSimulationTask; }
+    // The input queue the skaters' listeners are subscribed on; dispatched before each step.
+    GameInputBroadcaster& GetInputBroadcaster() { return mInputBroadcaster; }
+    SkaterTrace* GetSkaterTrace() const { return mSkaterTrace; }
     GamePresentationTask* GetPresentationTask() const { return mGamePresTask; }
     const Input::AccelerometerBuffer& GetAccelBuffer() const { return mAccelBuffer; }
 
@@ -189,12 +195,28 @@ public:
     GameSimulationTask* mGameSimulationTask = nullptr;
 
 private:
+    // Subscribes each skater's input listener on the game's input queue as the skater comes.
+    class SkaterInputSubscriber : public ISkaterObserver {
+    public:
+        explicit SkaterInputSubscriber(GameInputBroadcaster& port) : mPort(port) {}
+        void OnSkaterCreated(const Actor* actor) override;
+        void OnSkaterDestroyed(const Actor*) override {}
+        void OnLocalSkaterChanged(const Actor*) override {}
+
+    private:
+        GameInputBroadcaster& mPort;
+    };
+
     bool ScreenGateOpen();
+    void WaitForRootMovie();
     static void OpenInGameScreen(const char* screen, bool showCursor);
 
     Input::AccelerometerElement mAccelStorage[Input::kAccelerometerSamples] = {};
     bool mLevelLoadFailed = false;
     bool mCharacterLoadFailed = false;
+    GameInputBroadcaster mInputBroadcaster;
+    SkaterInputSubscriber mInputSubscriber{mInputBroadcaster};
+    SkaterTrace* mSkaterTrace = nullptr;  // with the host's --trace-skater, from Load to Purge
 };
 
 }  // namespace Vyk

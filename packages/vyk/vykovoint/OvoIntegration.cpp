@@ -27,4 +27,9 @@ int32_t OvoIntegration::GetKeptCallIndex(uint32_t i) const {
     return i < kept ? mKeptCalls[(mCalls - kept + i) % kKeptCalls] : -1;
 }
 
+void OvoIntegration::LoadRootMovie(const char* name) {
+    zt::core::stdc::Snprintf(mRootMovie, sizeof mRootMovie, "%s", name ? name : "");
+    mRootMovieRequested = true;
+}
+
 }  // namespace Vyk::FE

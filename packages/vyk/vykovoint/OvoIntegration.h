@@ -55,9 +55,19 @@ public:
     bool IsReady() const { return mReady.load(); }
     void SetReady(bool ready) { mReady = ready; }
     uint32_t GetCancelCount() const { return mCancels; }
+    // The root movie ("main" for the front end, "mainoverlay" in game): asked for by the front
+    // end's LoadOvo, waited for by the modules' loads. The stand-in has no movie to load, so a
+    // requested movie is ready at once unless a test holds it back.
+    void LoadRootMovie(const char* name);
+    bool IsRootMovieReady() const { return mRootMovieRequested.load() && !mRootMovieHeld.load(); }
+    const char* GetRootMovieName() const { return mRootMovie; }
+    void HoldRootMovie(bool held) { mRootMovieHeld = held; }  // tests
 
 private:
     std::atomic<bool> mReady{true};  // read by the save thread
+    std::atomic<bool> mRootMovieRequested{false};  // read by the load thread
+    std::atomic<bool> mRootMovieHeld{false};
+    char mRootMovie[16] = {};
     uint32_t mCancels = 0;
     uint32_t mCalls = 0;
     int32_t mLastIndex = -1;

@@ -1,0 +1,100 @@
+// Host time of one simulation step of the running game, with one skater on the demo level: the
+// whole program as `corvalo --start-game --input tools/disc/rides/push_ollie.txt` runs it (boot,
+// front end, the start request, the level's load), on the virtual clock. Each step is timed from
+// the simulation task's call of the step to the skater trace's line that follows it, for 600
+// steps that move (the boot's game plays from frame 420). Reports microseconds per step, the
+// worst step and the share of the 16.7 ms a 60 Hz step may take. Its own process: the boot
+// mounts one disc per process.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "code/fe/FrontEndManager.h"
+#include "code/main/Boot.h"
+#include "code/main/VykAppMan.h"
+#include "code/sim/SkaterTrace.h"
+#include "platform/dvd/DiscHost.h"
+#include "platform/nand/NANDHost.h"
+#include "platform/os/OSTime.h"
+#include "platform/pad/PadHost.h"
+#include "scaffold/CallTrace.h"
+
+namespace {
+
+constexpr size_t kSteps = 600;
+
+struct StepTimes {
+    OSTick stepBegan = 0;
+    bool inStep = false;
+    std::vector<double> micros;
+    std::atomic<bool> done{false};
+};
+StepTimes* sTimes = nullptr;
+
+void OnCall(const char* call) {
+    if (std::strcmp(call, "Simulation::Simulate") != 0) return;
+    sTimes->stepBegan = OSGetCostTick();
+    sTimes->inStep = true;
+}
+
+void OnLine(void*, const char* line) {
+    StepTimes& t = *sTimes;
+    // One skater: one line a step that moved.
+    if (!t.inStep || std::strncmp(line, "step ", 5) != 0) return;
+    t.inStep = false;
+    t.micros.push_back(double(OSTicksToNanoseconds(OSTime(OSGetCostTick() - t.stepBegan))) / 1000.0);
+    if (t.micros.size() >= kSteps) t.done = true;
+}
+
+bool Done() { return sTimes->done.load(); }
+
+void BM_GameStepOneSkaterOnTheDemoLevel(benchmark::State& state) {
+    StepTimes times;
+    times.micros.reserve(kSteps);
+    sTimes = &times;
+    const std::filesystem::path nand = std::filesystem::path(CORVALO_BENCH_TMP) / "gamemodule-step-nand";
+    std::filesystem::remove_all(nand);
+    std::filesystem::create_directories(nand);
+    platform::pad::ControllerScript script;
+    std::string error;
+    if (!platform::nand::Mount(nand.string()) ||
+        !platform::pad::LoadControllerScript(CORVALO_BENCH_RIDE, &script, &error)) {
+        state.SkipWithError(("cannot set up: " + error).c_str());
+        return;
+    }
+    platform::dvd::SetDiscRoot(CORVALO_DEMO_DISC);
+    platform::pad::UseScript(std::move(script));
+    static Vyk::VykAppMan sApp;
+    Vyk::FE::FrontEndManager::StartGameOnBoot({10, 0});
+    Vyk::SkaterTrace::SetSink(&OnLine, nullptr);
+    Vyk::SetCallTrace(&OnCall);
+    boot::SetStopCheck(&Done);
+    for (auto _ : state) boot::Main(0, nullptr);
+    boot::SetStopCheck(nullptr);
+    Vyk::SetCallTrace(nullptr);
+    Vyk::SkaterTrace::SetSink(nullptr, nullptr);
+    sTimes = nullptr;
+    std::filesystem::remove_all(nand);
+    if (times.micros.size() < kSteps) {
+        state.SkipWithError("the game did not run 600 steps");
+        return;
+    }
+    double sum = 0, worst = 0;
+    for (double us : times.micros) {
+        sum += us;
+        worst = std::max(worst, us);
+    }
+    const double mean = sum / double(times.micros.size());
+    state.counters["us_per_step"] = mean;
+    state.counters["worst_step_us"] = worst;
+    state.counters["share_of_16.7ms"] = mean / (1e6 / 60.0);
+}
+BENCHMARK(BM_GameStepOneSkaterOnTheDemoLevel)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
