@@ -24,6 +24,7 @@
 #include "tests/fuzz/ReaderInputs.h"
 #include "tests/fuzz/AnimInputs.h"
 #include "tools/abin/AbinWriter.h"
+#include "tools/abin/SkaterRig.h"
 #include "tools/arena/ArenaWriter.h"
 #include "tools/big/BigWriter.h"
 #include "tools/coilpack/CoilpackWriter.h"
@@ -695,6 +696,32 @@ std::vector<Bytes> InputPreSeeds() {
     const std::string extra = "#include \"input_common.cfg\"\n#include \"../../outside.cfg\"\n#include \"input.cfg\"\n/* open";
     hostile[1].insert(hostile[1].end(), extra.begin(), extra.end());
     out.push_back(corvalo::fuzz::JoinParts(hostile));
+    return out;
+}
+
+// Skeleton rigs: the skater rig of tools/abin (hierarchy and "phys_Tpose" payloads, bind pose as
+// big-endian floats); the same with a NaN in the pose of a part's bone; and with its chunk cut
+// short of the last record (refused).
+std::vector<Bytes> RigSeeds() {
+    namespace abin = corvalo::tools::abin;
+    const abin::SkaterRig rig = abin::MakeSkaterRig();
+    auto pose = [](const abin::SkaterRig& r) {
+        Bytes b;
+        for (const auto& m : r.bindPose)
+            for (float f : m)
+                for (int i = 3; i >= 0; --i) b.push_back(uint8_t(std::bit_cast<uint32_t>(f) >> (8 * i)));
+        return b;
+    };
+    std::vector<Bytes> out;
+    out.push_back(corvalo::fuzz::JoinParts({abin::AbinWriter::HierarchyPayload(rig.hierarchy),
+                                            abin::AbinWriter::PhysicsPayload(rig.physics), pose(rig)}));
+    abin::SkaterRig nan = rig;
+    for (auto& m : nan.bindPose) m[9] = std::nanf("");
+    out.push_back(corvalo::fuzz::JoinParts({abin::AbinWriter::HierarchyPayload(nan.hierarchy),
+                                            abin::AbinWriter::PhysicsPayload(nan.physics), pose(nan)}));
+    Bytes cut = abin::AbinWriter::PhysicsPayload(rig.physics);
+    cut.resize(cut.size() > 64 ? cut.size() - 64 : 0);
+    out.push_back(corvalo::fuzz::JoinParts({abin::AbinWriter::HierarchyPayload(rig.hierarchy), cut, pose(rig)}));
     return out;
 }
 
@@ -1787,6 +1814,7 @@ int main(int argc, char** argv) {
         {"replay", ReplaySeeds},
         {"input_map", InputMapSeeds},
         {"gx_list", GxListSeeds},
+        {"rig", RigSeeds},
         {"input_pre", InputPreSeeds},
         {"lua_table", LuaTableSeeds},
         {"objective_source", ObjectiveSourceSeeds},
