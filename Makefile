@@ -47,13 +47,14 @@ test-asan: setup
 # that once crashed it (tests/fuzz/cases/NAME), each input bounded to 30 seconds. Every target
 # runs, whatever an earlier one found; the failed ones are listed at the end and the exit status is
 # 1. FUZZ_TARGETS picks some; by default CMake's list. New inputs collect in
-# $(BUILD_FUZZ)/fuzz-work/NAME, crashes in $(BUILD_FUZZ)/fuzz-crashes/.
+# $(BUILD_FUZZ)/fuzz-work/NAME, crashes in $(BUILD_FUZZ)/fuzz-crashes/; the targets' scratch files
+# in $(BUILD_FUZZ)/fuzz-tmp.
 fuzz: setup
 	cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=Dev -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	    -DCORVALO_FUZZ=ON -DCORVALO_SANITIZE=ON
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_all
-	@mkdir -p $(BUILD_FUZZ)/fuzz-crashes
-	@targets="$(FUZZ_TARGETS)"; \
+	@mkdir -p $(BUILD_FUZZ)/fuzz-crashes $(BUILD_FUZZ)/fuzz-tmp
+	@export TMPDIR=$(CURDIR)/$(BUILD_FUZZ)/fuzz-tmp; targets="$(FUZZ_TARGETS)"; \
 	test -n "$$targets" || targets=$$(cat $(BUILD_FUZZ)/tests/fuzz/fuzz-targets.txt); \
 	failed=""; \
 	for t in $$targets; do \

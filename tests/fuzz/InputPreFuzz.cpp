@@ -19,6 +19,7 @@
 #include "input/InputStateNames.h"
 #include "platform/dvd/DVD.h"
 #include "platform/dvd/DiscHost.h"
+#include "platform/os/Host.h"
 #include "scaffold/InputMap.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/fuzz/ReaderInputs.h"
@@ -84,6 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A file outside the data folder that an include could reach by a path.
     Write(gDisc / "outside.cfg", std::span<const uint8_t>(reinterpret_cast<const uint8_t*>("leaked = 1;\n"), 12));
 
+    // Diagnostics are expected by the thousand; they go nowhere.
+    platform::os::SetReportSink([](std::string_view, void*) {}, nullptr);
     using namespace Vyk::Input;
     cInputPreProcessor pre;
     int merged = 0;
@@ -109,5 +112,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     delete[] text;
+    platform::os::SetReportSink(nullptr, nullptr);
     return 0;
 }
