@@ -275,9 +275,9 @@ int OsClock(lua_State* L) {
 // Dates scripts can ask about: calendar seconds from 1970-01-01 to the end of 9999. Beyond them
 // the library's casts and field arithmetic overflow, so os.time and os.date answer nil there.
 constexpr lua_Number kLatestCalendarSecond = 253402300799.0f;
-// A date table's fields further from 0 than this are out of range (years to 9999, seconds of
-// four centuries).
-constexpr lua_Number kLargestDateField = 1e10f;
+// A date table's fields further from 0 than this are out of range: the library reads them as int
+// and subtracts from them (year - 1900, month - 1), which must not overflow.
+constexpr lua_Number kLargestDateField = 1e9f;
 
 bool CalendarSecondsInRange(lua_Number t) { return t >= 0 && t <= kLatestCalendarSecond; }
 
