@@ -24,6 +24,7 @@
 #include "tests/fuzz/ReaderInputs.h"
 #include "tests/fuzz/AnimInputs.h"
 #include "tools/abin/AbinWriter.h"
+#include "tools/save/SaveBuilder.h"
 #include "tools/abin/SkaterRig.h"
 #include "tools/arena/ArenaWriter.h"
 #include "tools/big/BigWriter.h"
@@ -722,6 +723,38 @@ std::vector<Bytes> RigSeeds() {
     Bytes cut = abin::AbinWriter::PhysicsPayload(rig.physics);
     cut.resize(cut.size() > 64 ? cut.size() - 64 : 0);
     out.push_back(corvalo::fuzz::JoinParts({abin::AbinWriter::HierarchyPayload(rig.hierarchy), cut, pose(rig)}));
+    return out;
+}
+
+// Save files described against the fresh ones (SaveBootFuzz): all four fresh; each cut to 16 bytes
+// (its header kept); the profiles file of version 51; the replay file with one context damaged;
+// the screenshots file with a thumbnail damaged. The damage is the save builder's: its header of
+// version 51 as the patch.
+std::vector<Bytes> SaveBootSeeds() {
+    auto part = [](uint32_t length, std::vector<std::pair<uint32_t, Bytes>> patches) {
+        Bytes b;
+        for (int i = 3; i >= 0; --i) b.push_back(uint8_t(length >> (8 * i)));
+        for (const auto& [offset, bytes] : patches) {
+            for (int i = 3; i >= 0; --i) b.push_back(uint8_t(offset >> (8 * i)));
+            b.push_back(uint8_t(bytes.size() >> 8)), b.push_back(uint8_t(bytes.size()));
+            b.insert(b.end(), bytes.begin(), bytes.end());
+        }
+        return b;
+    };
+    const Bytes keep = part(0xFFFFFFFFu, {});
+    std::vector<Bytes> out = {corvalo::fuzz::JoinParts({keep, keep, keep, keep})};
+    for (size_t i = 0; i < 4; ++i) {
+        std::vector<Bytes> files = {keep, keep, keep, keep};
+        files[i] = part(16, {});
+        out.push_back(corvalo::fuzz::JoinParts(files));
+    }
+    Bytes older;
+    std::string error;
+    Require(corvalo::tools::save::BuildFromText("profiles\nversion 51\n", older, error), "save file", error);
+    older.resize(16);
+    out.push_back(corvalo::fuzz::JoinParts({part(0xFFFFFFFFu, {{0, older}}), keep, keep, keep}));
+    out.push_back(corvalo::fuzz::JoinParts({keep, part(0xFFFFFFFFu, {{8 + 40 * 2 + 12, Bytes(4, 0xA5)}}), keep, keep}));
+    out.push_back(corvalo::fuzz::JoinParts({keep, keep, part(0xFFFFFFFFu, {{0x3000, Bytes(8, 0x5A)}}), keep}));
     return out;
 }
 
@@ -1814,6 +1847,7 @@ int main(int argc, char** argv) {
         {"replay", ReplaySeeds},
         {"input_map", InputMapSeeds},
         {"gx_list", GxListSeeds},
+        {"save_boot", SaveBootSeeds},
         {"rig", RigSeeds},
         {"input_pre", InputPreSeeds},
         {"lua_table", LuaTableSeeds},
