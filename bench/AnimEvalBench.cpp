@@ -19,7 +19,6 @@
 #include "Zadivo/FetchSys.h"
 #include "Zadivo/PlaybackData.h"
 #include "ZadivoFormat/DataBase.h"
-#include "tools/abin/AbinCodecs.h"
 #include "tools/abin/AbinWriter.h"
 #include "tools/abin/AbinXml.h"
 
@@ -32,22 +31,13 @@ struct alignas(16) Line {
     uint8_t b[16];
 };
 
-// The gameplay description plus a bind pose for its two parts of four bones.
+// The gameplay description as the disc has it, its rig's bind pose included.
 std::vector<Line> GameplayBlock(uint32_t& size) {
     std::ifstream in(CORVALO_GAMEPLAY_XML, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     abin::AbinWriter w;
     std::string error;
     if (!abin::ReadDescription(text, w, error)) return {};
-    abin::Pose bind;
-    bind.name = "bind";
-    for (uint32_t part = 0; part < 2; ++part) {
-        abin::KeyedPart k;
-        k.hierarchyPart = part, k.firstBone = 4 * part, k.nbBones = 4, k.nbFrames = 1;
-        k.keys.resize(4);
-        bind.parts.push_back(abin::EncodeVBR(k));
-    }
-    w.Add(bind);
     const std::vector<uint8_t> bytes = w.Build();
     std::vector<Line> block(bytes.size() / 16 + 1);
     std::memcpy(block.data(), bytes.data(), bytes.size());
@@ -85,7 +75,7 @@ double EvaluationsPerMs(uint32_t evaluations, bool& ok) {
     Zadivo::ChannelAnimatable anim(nullptr, Zadivo::PERMANENT);
     Zadivo::tChannelParams channel;
     channel.cycle = 1;
-    ok = fetch.IsValid() && acs.IsValid() && anim.Init(&playback, db.GetPose(Name36("bind")), 6144, 4, 3, 7) &&
+    ok = fetch.IsValid() && acs.IsValid() && anim.Init(&playback, db.GetPose(Name36("rig_Tpose")), 6144, 4, 3, 7) &&
          anim.InitChannelAnimatable(2048, 4) && anim.PlayAnim(Name36("idle"), 1.0f, 0.0f) &&
          anim.NewChannel(Name36("upper"), Name36("push"), channel) == Zadivo::CHANNEL_OK;
     if (!ok) return 0.0;

@@ -1,5 +1,6 @@
 #include "code/sim/SkaterTrace.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
@@ -103,13 +104,19 @@ void SkaterTrace::OnTeleportComplete(const cMsgSkaterTeleportComplete& m) {
     Add(m.fPlayerID, "cMsgSkaterTeleportComplete");
 }
 
+namespace {
+// A value that prints as zero prints without a sign: "-0.000" in one run and "0.000" in another
+// would read as a difference where there is none.
+double Shown(float value) { return std::fabs(value) < 0.0005f ? 0.0 : double(value); }
+}  // namespace
+
 void SkaterTrace::Format(const Values& v, const char* const* notes, uint32_t noteCount, uint32_t dropped, char* out,
                          uint32_t size) {
     if (!out || size == 0) return;
     const char* motion = v.motionState && v.motionState[0] ? v.motionState : "-";
     int n = std::snprintf(out, size, "step %u player %d state %d pos %.3f %.3f %.3f speed %.3f wheels %d mg %s",
-                          unsigned(v.step), int(v.player), int(v.state), double(v.position[0]), double(v.position[1]),
-                          double(v.position[2]), double(v.speed), int(v.wheels), motion);
+                          unsigned(v.step), int(v.player), int(v.state), Shown(v.position[0]), Shown(v.position[1]),
+                          Shown(v.position[2]), Shown(v.speed), int(v.wheels), motion);
     for (uint32_t i = 0; i < noteCount && n >= 0 && uint32_t(n) < size; ++i)
         n += std::snprintf(out + n, size - uint32_t(n), " %s", notes[i]);
     if (dropped && n >= 0 && uint32_t(n) < size) std::snprintf(out + n, size - uint32_t(n), " +%u more", unsigned(dropped));

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "tools/abin/AbinCodecs.h"
+#include "tools/abin/SkaterRig.h"
 #include "ztcore/Xml.h"
 
 namespace corvalo::tools::abin {
@@ -60,8 +61,11 @@ public:
         if ((parent == "clip" || parent == "pose") && el == "keyed") {
             mKeyedIn = std::string(parent);
             mKeyed = Keyed();
-            mKeyed.part = uint32_t(Int("hierarchy", 0)), mKeyed.first = uint32_t(Int("first", 0));
-            mKeyed.bones = uint32_t(Int("bones", 1));
+            mKeyed.part = uint32_t(Int("hierarchy", 0));
+            // Without first and bones, the part's own range of the hierarchy given before.
+            const HierarchyPart* part = mKeyed.part < mHierarchy.parts.size() ? &mHierarchy.parts[mKeyed.part] : nullptr;
+            mKeyed.first = uint32_t(Int("first", part ? long(part->firstBone) : 0));
+            mKeyed.bones = uint32_t(Int("bones", part ? long(part->nbBones) : 1));
             mKeyed.raw.packedRotations = Int("packrot", 0) != 0;
             mKeyed.raw.packedTranslations = Int("packtrans", 0) != 0;
             mKeyed.raw.withScale = Int("scale", 1) != 0;
@@ -71,7 +75,8 @@ public:
         }
         if (parent == "keyed" && el == "key") {
             SparseKey k;
-            k.frame = uint32_t(Int("frame", 0)), k.bone = uint32_t(Int("bone", 0));
+            k.frame = uint32_t(Int("frame", 0));
+            if (!BoneOfKey(k.bone)) return Fail(el, "bone \"" + Text("bone") + "\" is not a bone of the part");
             std::vector<float> s, q, t;
             if (!Floats(Text("s", "1 1 1"), s) || !Floats(Text("q", "0 0 0 1"), q) || !Floats(Text("t", "0 0 0"), t) ||
                 s.size() != 3 || q.size() != 4 || t.size() != 3)
@@ -147,6 +152,7 @@ public:
         if (mDepth == 2 && el == "keyed") return EndKeyed();
         if (mDepth != 1) return;  // only chunks (children of <abin>) are written on closing
         if (el == "hierarchy") mWriter.Add(mHierarchy);
+        else if (el == "skaterrig") AddSkaterRig();
         else if (el == "clip") mWriter.Add(mClip);
         else if (el == "pose") mWriter.Add(mPose);
         else if (el == "physics") mWriter.Add(mPhysics);
@@ -180,6 +186,11 @@ private:
             mPose = Pose{Text("name"), {}, Codec()};
         } else if (el == "physics") {
             mPhysics = PhysicsParams{Text("name"), {}};
+        } else if (el == "skaterrig") {
+            // The ragdoll's rig as the rig writer makes it: keys name its bones from here on.
+            mRig = MakeSkaterRig();
+            mHierarchy = mRig.hierarchy;
+            mPose = Pose{Text("pose"), {}, Codec()};
         } else {
             static const std::pair<std::string_view, NodeKind> kNodes[] = {
                 {"blendspace", NodeKind::BlendSpace}, {"phaseblend", NodeKind::PhaseBlend},
@@ -215,6 +226,42 @@ private:
         std::vector<Part>& parts = clip ? mClip.parts : mPose.parts;
         if ((clip ? mClip.codec : mPose.codec) == kCodecVBR) parts.push_back(EncodeVBR(p));
         else parts.push_back(EncodeRD(p, mKeyed.raw));
+    }
+
+    // A key's bone within its part: a number, or a name of the hierarchy given before.
+    bool BoneOfKey(uint32_t& bone) {
+        const std::string text = Text("bone", "0");
+        if (!text.empty() && text[0] >= '0' && text[0] <= '9') {
+            bone = uint32_t(Int("bone", 0));
+            return true;
+        }
+        const auto& names = mHierarchy.boneNames;
+        const auto at = std::find(names.begin(), names.end(), text);
+        if (at == names.end()) return false;
+        const uint32_t index = uint32_t(at - names.begin());
+        bone = index - mKeyed.first;
+        return index >= mKeyed.first && bone < mKeyed.bones;
+    }
+
+    // The rig's hierarchy and physics chunks, then (when named) its bind pose as a pose of local
+    // translations in the element's codec: the rig's model-space bind pose has no rotations.
+    void AddSkaterRig() {
+        mWriter.Add(mRig.hierarchy);
+        mWriter.Add(mRig.physics);
+        if (mPose.name.empty()) return;
+        const Hierarchy& h = mRig.hierarchy;
+        std::vector<SparseKey> keys;
+        for (size_t b = 0; b < h.parents.size(); ++b) {
+            const auto& at = mRig.bindPose[b];
+            SparseKey k;
+            k.bone = uint32_t(b);
+            const int32_t parent = h.parents[b];
+            for (int i = 0; i < 3; ++i) k.value.trans[i] = at[9 + i] - (parent >= 0 ? mRig.bindPose[size_t(parent)][9 + i] : 0.0f);
+            keys.push_back(k);
+        }
+        const KeyedPart p = FromSparseKeys(0, 0, uint32_t(h.parents.size()), 1, keys);
+        mPose.parts.push_back(mPose.codec == kCodecVBR ? EncodeVBR(p) : EncodeRD(p, RDOptions()));
+        mWriter.Add(mPose);
     }
 
     const zt::core::xml::Attribute* Find(std::string_view name) const {
@@ -277,7 +324,8 @@ private:
     uint32_t mNbAttrs = 0;
     std::string_view mStack[kDepth];
     uint32_t mDepth = 0;
-    Hierarchy mHierarchy;
+    Hierarchy mHierarchy;  // the last given, whose part ranges and bone names keyed parts use
+    SkaterRig mRig;
     Clip mClip;
     Pose mPose;
     PhysicsParams mPhysics;

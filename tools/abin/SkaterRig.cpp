@@ -163,6 +163,14 @@ SkaterRig MakeSkaterRig() {
         h.boneNames.push_back(b.name);
         rig.bindPose.push_back({1, 0, 0, 0, 1, 0, 0, 0, 1, b.position.x, b.position.y, b.position.z});
     }
+    // Mirror partners swap left and right; the middle bones are their own.
+    for (const RigBone& b : kBones) {
+        std::string name = b.name;
+        if (name.rfind("Left", 0) == 0) name.replace(0, 4, "Right");
+        else if (name.rfind("Right", 0) == 0) name.replace(0, 5, "Left");
+        const int partner = BoneIndex(name.c_str());
+        h.mirrors.push_back(partner >= 0 ? partner : int32_t(h.mirrors.size()));
+    }
     h.parts.push_back({"Body", uint32_t(kNumRigBones), 0, true});
     rig.physics.name = kSkaterRigPhysicsName;
     for (const PhysicsBoneDesc& d : kPhysicsBones) {

@@ -102,8 +102,8 @@ TEST_F(AnimManagerTest, StartsFromTheDemoDiscAndShutsDownTwice) {
     EXPECT_EQ(acs.EndCommands(), 0u);
     acs.EndCommandSet();
     acs.Sync();
-    EXPECT_NEAR(pose[0].mTrans.z, 1.5f * 6.0f / 19.0f, 0.02f);  // the root moved forward over 0.2 s
-    EXPECT_NEAR(pose[1].mTrans.y, 0.85f - 0.05f * 6.0f / 10.0f, 0.01f);
+    EXPECT_NEAR(pose[0].mTrans.z, 2.4f * 6.0f / 12.0f, 0.02f);  // the trajectory moved forward over 0.2 s
+    EXPECT_NEAR(pose[2].mTrans.y, -0.12f, 0.01f);                // the hips lowered off the bind pose
     // The bind pose: every bone set, bone 6 moved out.
     for (uint32_t b = 0; b < n; ++b) {
         SCOPED_TRACE(b);

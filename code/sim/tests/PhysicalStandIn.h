@@ -1,11 +1,14 @@
 #pragma once
 // Physics objects for driving the sim world in tests and benchmarks. PhysicalStandIn is a component
 // of its own actor, answering every query with nothing; users override the phases they want to
-// watch. RecordingPhysical is an actor's, made through the skater manager's physics maker.
+// watch. RecordingPhysical is an actor's, made through the skater manager's physics maker, and so
+// is the body-less controller BodylessPhysicsMaker makes.
 
 #include <vector>
 
 #include "code/entity/Actor.h"
+#include "dizov/MemCategoryMap.h"
+#include "dizov/XAllocator.h"
 #include "interfaces/PhysicalWorldServices.h"
 #include "physdata/AnimOutPhysIn.h"
 #include "physout/PhysOut.h"
@@ -140,6 +143,19 @@ public:
         return nullptr;
     }
     std::vector<RecordingPhysical*> made;
+};
+
+// Gives every actor the skater controller without its body (no island), whose output record only
+// follows the spawn and the resets: for tests that write the physics' output themselves.
+class BodylessPhysicsMaker : public IActorPhysicsMaker {
+public:
+    Physics::IPhysical* MakePhysical(Actor& actor, const Physics::Init_IPhysical& init, const Entity::Matrix& start,
+                                     int32_t hat) override {
+        Physics::Init_IPhysical bodyless = init;
+        bodyless.mPhysicsData.mIsland = nullptr;
+        return new (dizov::kMemCategory_Sim, "PhysicalPlayerHiLOD", 0) Physics::PhysicalPlayerHiLOD(&actor, bodyless, start, hat);
+    }
+    void DestroyPhysical(Physics::IPhysical* physical) override { dizov::Delete(physical); }
 };
 
 }  // namespace Vyk::Test

@@ -23,6 +23,7 @@
 
 #include <unistd.h>
 
+#include "code/sim/tests/ScriptedSkater.h"
 #include "code/sim/tests/SkaterRide.h"
 #include "physout/GrindNameTable.h"
 #include "physskater/tests/GrindScenario.h"
@@ -160,6 +161,12 @@ protected:
         return DemoVault() + corvalo::tools::scoring::TrickSources(tricks);
     }
 
+    // The scenario's beats (where it ollies, how long it pops and jumps, at what speed) are timed
+    // for the scripted stand-in: its pushes give the trajectory's 6 m/s at once and its pop pitches
+    // the board 0.9 rad, where the demo disc's push cycle gives 3.3 to 3.6 m/s at the rail's ollie
+    // and its ollie clip pops 0.6 rad, which does not reach the rail.
+    bool PlaysTheGamesAnimation() const override { return false; }
+
     static constexpr size_t kRows = 6000;
 
     void SetUp() override {
@@ -180,6 +187,7 @@ protected:
         handles[kTeleportComplete].Set(
             port.AddHandler(&queue4, &Queue4::On<kTeleportComplete, cMsgSkaterTeleportComplete>, 0));
         table.reserve(kRows);
+        simulation.GetSkaterManager()->mAnimationSource = &skater;
         skater.SetOlliePitch(beat::kOlliePitch);
         // As the application's start-up does once the vault is up.
         tricks = std::make_unique<Vyk::Score::TrickDatabase>();
@@ -197,6 +205,7 @@ protected:
     const GrindRow& Go(const Intent& intent = {}) {
         queue4.step = steps + 1;
         const size_t seen = queue4.got.size();
+        skater.Set(intent);
         const Row& ride = Step(intent);
         allocations = std::max(allocations, stepAllocations);
         const PhysOut& o = Out();
@@ -437,6 +446,7 @@ protected:
     }
 
     std::unique_ptr<Vyk::Score::TrickDatabase> tricks;
+    ScriptedSkater skater;  // the physics' animation record; the actor's graphs run beside it
     Queue4 queue4;
     std::array<Postrel::SmartHandle, kMessageKinds> handles;
     std::vector<GrindRow> table;

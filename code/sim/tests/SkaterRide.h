@@ -1,23 +1,25 @@
 #pragma once
 // A skater riding the skate test level through the real simulation: the level registered as any
-// level is (the skater spawns on "freeskate_spawn_locator" with its board, ragdoll and controller),
-// one simulation step per tick of the console timer on the virtual clock, and the actor's
-// animation side played by a script of intents (push, turn, ollie, bail) that the skeleton's
-// scripted source turns into the animation record each step. Each step leaves a row (state, deck,
-// output fields, the challenge port's messages of that step) in one table.
+// level is (the skater spawns on "freeskate_spawn_locator" with its board, ragdoll and controller
+// over the demo disc's gameplay rig), one simulation step per tick of the console timer on the
+// virtual clock, and a script of intents (push, turn, ollie, bail) in place of the pad. The
+// actor's action and motion graphs, its animation and the animation record are the game's own,
+// over the demo disc's graphs and clips. Each step leaves a row (state, deck, output fields, the
+// challenge port's messages of that step) in one table.
 //
 //   class MyRide : public simride::SkaterRideTest {};
 //   TEST_F(MyRide, X) { Start(); Do({simride::kPush}, 120); EXPECT_GT(rows.back().speed, 3.0f); }
 //
 // The test binary links tests/support/CountingNew.cpp: each step's host allocations are counted.
-// The support itself allocates nothing in a step: the intents' attribute lists are made when an
-// intent is set, and the table reserves its rows in Start.
+// The support itself allocates nothing in a step: the table reserves its rows in Start. The test
+// binary defines CORVALO_DEMO_DISC, whose gameplay database and state graphs go on the test disc.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -25,6 +27,8 @@
 
 
 #include "code/sim/tests/SimServices.h"
+#include "Zadivo/PlaybackData.h"
+#include "ZadivoFormat/DataBase.h"
 #include "code/entity/Actor.h"
 #include "code/entity/SkaterManager.h"
 #include "code/sim/Simulation.h"
@@ -44,13 +48,15 @@
 #include "physskater/tests/OutputChecks.h"
 #include "physskeleton/Skeleton.h"
 #include "physskeleton/SkeletonBody.h"
-#include "physskeleton/testsupport/ScriptedAnimSource.h"
-#include "physskeleton_base/tests/SkeletonRigFixture.h"
 #include "scaffold/PauseMan.h"
 #include "scaffold/SyncLog.h"
 #include "scaffold/WiiExecutionMan.h"
 #include "tests/support/CountingNew.h"
 #include "tests/support/FreshProcess.h"
+#include "tests/support/TestPlatform.h"
+#include "platform/dvd/DiscHost.h"
+#include "skater/SkaterIntents.h"
+#include "vykactiongraph/IActionGraphInputListener.h"
 #include "tools/level/SkateTestLevel.h"
 #include "vykgenerated/eventsys/Messages.h"
 #include "ztphysics_base/collision/Volume.h"
@@ -63,87 +69,54 @@ using namespace Vyk::Physics;
 
 constexpr float kStep = 1.0f / 60.0f;
 
-// What the skater is asked to do this step.
-enum IntentKind { kRoll, kPush, kTurn, kPrepareJump, kJump, kBail };
+// What the skater is asked to do this step. kPrepareJump and kJump are an ollie's two halves for
+// a scripted animation side (ScriptedSkater.h); the rider asks nothing for them.
+enum IntentKind { kRoll, kPush, kTurn, kOllie, kBail, kPrepareJump, kJump };
 struct Intent {
     IntentKind kind = kRoll;
     float value = 0.0f;  // the turn
-    // Further attributes for this intent (a grind's, say); not owned, kept while the intent holds.
-    const std::vector<ragdolltest::ScriptedAttribute>* extra = nullptr;
 };
 
-// The actor's animation side: the skater rig of tools/abin and the skeleton's scripted source.
-class ScriptedSkater : public Vyk::IActorAnimationSource {
+// The player's side: the intents the input listener would give the action graph for a script of
+// intents. A push is a new press on the first step of a run of pushes and held on the others, a
+// turn the stick's, an ollie the gesture's step, a bail the pad's request. The actor's own
+// animation does the rest: its graphs play the demo disc's clips, whose attribute events drive
+// the physics.
+class ScriptedRider : public Vyk::Skater::IActionGraphInputListener {
 public:
-    static constexpr float kPushStep = 0.1f;   // the push animation's trajectory, 6 m/s
-    static constexpr float kOlliePitch = 0.6f;  // the board's pitch while the pop is animated
-    static constexpr size_t kMaxAttributes = 30;  // as many as the record's list holds
-
-    ScriptedSkater()
-        : mImage(corvalo::tools::abin::MakeSkaterRig()),
-          mScript(corvalo::tools::abin::MakeSkaterRig(), ragdolltest::ScriptedAnimSource::kRiding) {
-        mAttributes.reserve(kMaxAttributes);
-    }
-
-    void GetRig(Init_IPhysical& init) const override {
-        init.mAnimPhysicsData.mHierarchy = mImage.Hierarchy();
-        init.mAnimPhysicsData.mPhysicsParams = mImage.Params();
-        init.mAnimPhysicsData.mPhysicsParamsSize = mBrokenParams ? 8u : uint32_t(mImage.params.size);
-        init.mAnimPhysicsData.mBindPose = mImage.pose.data();
-    }
-    void GetPhysUpdateData(AnimOutPhysIn& record, float seconds) override {
-        mScript.mTrajectoryStep = {0.0f, 0.0f, mIntent.kind == kPush ? kPushStep : 0.0f};
-        // The pop: the board pitched through "PrepareJump" and the first two steps of "jump".
-        const bool pitched = mIntent.kind == kPrepareJump || (mIntent.kind == kJump && mStepsInIntent < 2);
-        mScript.mBoardPitch = pitched ? mOlliePitch : 0.0f;
-        mScript.Fill(record, mAttributes);
-        record.mTimeDelta = seconds;
-        ++mStepsInIntent;
-        ++mRecords;
-    }
-
-    // Outside a step: the attribute list of the intent is made here.
+    // Outside a step.
     void Set(const Intent& intent) {
-        if (intent.kind == mIntent.kind && intent.value == mIntent.value && intent.extra == mIntent.extra) return;
+        mFirstOfRun = intent.kind != mIntent.kind;
         mIntent = intent;
-        mStepsInIntent = 0;
-        mAttributes.clear();
-        const auto value = [](const char* name, float v) {
-            return ragdolltest::ScriptedAttribute{name, Zadivo::Attribute::kFloat,
-                                                  Zadivo::kAttrUntimed | Zadivo::kAttrActive, nullptr, v};
-        };
-        switch (intent.kind) {
+    }
+    void Fill(Vyk::Intents& intents) override {
+        using namespace Vyk::Skater;
+        switch (mIntent.kind) {
         case kRoll: break;
         case kPush:
-            mAttributes.push_back({"push_contact", Zadivo::Attribute::kContact, Zadivo::kAttrActive, "RightToeBase", 1.0f});
+            if (mFirstOfRun) intents[NewPushIntent] = 1.0f;
+            intents[PushingIntent] = 1.0f;
             break;
-        case kTurn:
-            mAttributes.push_back(value("Turn", intent.value));
-            mAttributes.push_back(value("RawTurn", intent.value));
-            break;
-        case kPrepareJump: mAttributes.push_back(value("PrepareJump", 1.0f)); break;
-        case kJump: mAttributes.push_back(value("jump", 1.0f)); break;
-        case kBail: mAttributes.push_back(value("Wipeout", 1.0f)); break;
+        case kTurn: intents[TurnIntent] = mIntent.value; break;
+        case kOllie: intents[Vyk::Intents::Name("Ollie")] = 1.0f; break;
+        case kBail: intents[WipeOutRequestIntent] = 1.0f; break;
+        case kPrepareJump:
+        case kJump: break;
         }
-        if (intent.extra)
-            for (const ragdolltest::ScriptedAttribute& a : *intent.extra)
-                if (mAttributes.size() < kMaxAttributes) mAttributes.push_back(a);
+        ++mFills;
     }
+    void Clear() override { mFirstOfRun = false; }
+    void ReceiveInputEventMsg(const cMsgInputEvent&) override {}
+    void ReceivePatternMsg(const cMsgInputPattern&) override {}
+    void ReceivePatternHeldMsg(const cMsgInputPatternHeld&) override {}
+
     const Intent& Current() const { return mIntent; }
-    int Records() const { return mRecords; }
-    void BreakTheRig() { mBrokenParams = true; }  // a "phys_Tpose" chunk too short to read
-    // The grind rides pop harder: their ollie's pitch.
-    void SetOlliePitch(float radians) { mOlliePitch = radians; }
+    int Fills() const { return mFills; }
 
 private:
-    mutable skeletontest::RigImage mImage;
-    ragdolltest::ScriptedAnimSource mScript;
-    std::vector<ragdolltest::ScriptedAttribute> mAttributes;
     Intent mIntent{kRoll, 0.0f};
-    int mStepsInIntent = 0;
-    int mRecords = 0;
-    bool mBrokenParams = false;
-    float mOlliePitch = kOlliePitch;
+    bool mFirstOfRun = false;
+    int mFills = 0;
 };
 
 // What the challenge port delivered, by the step it came in.
@@ -154,13 +127,14 @@ struct MessageRecorder {
     };
     void OnTeleportComplete(const cMsgSkaterTeleportComplete& m) { teleports.push_back({step, m.fPlayerID}); }
     void OnPushed(const cMsgSkaterPushed& m) { pushes.push_back({step, m.fPlayerID}); }
+    void OnTrickComplete(const cMsgTrickComplete& m) { tricks.push_back({step, m.fPlayerID}); }
     int Count(const std::vector<Got>& got, int at) const {
         int n = 0;
         for (const Got& g : got) n += g.step == at;
         return n;
     }
     int step = 0;
-    std::vector<Got> teleports, pushes;
+    std::vector<Got> teleports, pushes, tricks;
 };
 
 struct Row {
@@ -174,6 +148,8 @@ struct Row {
     Mat reset;     // the actor's teleport as the record handed it, when resetHanded
     int messages;  // cMsgSkaterTeleportComplete delivered in this step
     int pushes;    // cMsgSkaterPushed delivered in this step
+    int tricks;    // cMsgTrickComplete delivered in this step
+    int wheels;    // wheels in contact
 };
 
 using controllertest::Finite;
@@ -234,29 +210,43 @@ protected:
     // The tuning the world and the skater read; the demo vault unless a test says otherwise.
     virtual std::string Vault() const { return DemoVault(); }
     virtual const char* VaultFolder() const { return "ride/demo/data/db/"; }
+    // False for a ride whose animation side is a stand-in (ScriptedSkater.h): the simulation then
+    // starts without the game's animation, as the stand-in alone drives the physics.
+    virtual bool PlaysTheGamesAnimation() const { return true; }
 
     void SetUp() override {
         TuningVaultTest::SetUp();
         Load(Vault(), VaultFolder());
+        if (PlaysTheGamesAnimation()) PutTheDemoAnimationOnTheDisc();
         static const bool volumes = (zt::collision::Volume::RegisterArenaReadCallbacks(), true);
         (void)volumes;
         dataMan = simtest::BringUpSimulationServices();
-        simulation.Init(dataMan, nullptr, kStep, &sim, &pres, manager);
+        simulation.Init(dataMan, PlaysTheGamesAnimation() ? &playback : nullptr, kStep, &sim, &pres, manager);
         ASSERT_TRUE(simulation.IsInitialised());
         app.mExecutionMan = &em;
         em.Init(60);
         Vyk::Challenge::cChallengeEventBroadcaster& port = simulation.GetChallenges()->EventBroadcaster;
         teleportHandle.Set(port.AddHandler(&messages, &MessageRecorder::OnTeleportComplete, 0));
         pushHandle.Set(port.AddHandler(&messages, &MessageRecorder::OnPushed, 0));
-        simulation.GetSkaterManager()->mAnimationSource = &skater;
+        trickHandle.Set(port.AddHandler(&messages, &MessageRecorder::OnTrickComplete, 0));
+    }
+    // The demo disc's gameplay database and state graphs beside the vault.
+    static void PutTheDemoAnimationOnTheDisc() {
+        const std::filesystem::path demo = std::filesystem::path(CORVALO_DEMO_DISC) / "data";
+        corvalo::test::CopyHostFilesToDisc(demo / "anim", "vaultdisc/data/anim");
+        corvalo::test::CopyHostFilesToDisc(demo / "state", "vaultdisc/data/state");
+        corvalo::test::CopyHostFilesToDisc(demo / "state" / "tricks", "vaultdisc/data/state/tricks");
+        platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "vaultdisc").string());  // the file table
     }
     void TearDown() override {
         teleportHandle.Release();
         pushHandle.Release();
+        trickHandle.Release();
         simulation.Purge();
         em.PurgeTimerThread();
         app.mExecutionMan = nullptr;
         delete dataMan;
+        Zadivo::DataBaseManager::Destroy();
         Vyk::BE::GameBackEnd::sGameInfo.gameMode = Vyk::BE::GM_Career;
         TuningVaultTest::TearDown();
         if (::testing::Test::HasFailure()) Print();
@@ -268,12 +258,14 @@ protected:
         rows.reserve(rowsExpected);
         messages.teleports.reserve(64);
         messages.pushes.reserve(256);
+        messages.tricks.reserve(64);
         const std::vector<uint8_t> file = corvalo::tools::level::SkateTestWorldArena(uint32_t(kLevelArena));
         if (file.empty() || !LoadArena(kLevelArena, file)) return false;
         cMsgAssetSimRegArena registration(kLevelArena);
         sim.Post(registration);
         WaitTicks(1);
         simulation.Simulate(kStep);
+        if (Actor()) Actor()->SetInputListener(&rider);
         return Actor() != nullptr && Controller() != nullptr;
     }
 
@@ -300,7 +292,7 @@ protected:
 
     // One simulation step on the next timer tick with the intent in place; its row.
     const Row& Step(const Intent& intent = {}) {
-        skater.Set(intent);
+        rider.Set(intent);
         messages.step = ++steps;
         WaitTicks(1);
         const uint64_t before = corvalo::test::HostAllocations();
@@ -360,16 +352,19 @@ protected:
                 handed.mExternalPlayerResetActive,
                 handed.mExternalPlayerReset.mTransform,
                 messages.Count(messages.teleports, steps),
-                messages.Count(messages.pushes, steps)};
+                messages.Count(messages.pushes, steps),
+                messages.Count(messages.tricks, steps),
+                o.mCollision->mNumWheelsInContact};
     }
 
     corvalo::test::TestApp app;  // the application the simulation finds the timer through
     WiiExecutionMan em;
     DataSystem::DataMan* dataMan = nullptr;
+    Zadivo::PlaybackDataManager playback;  // the simulation's animation start-up fills it
     Vyk::Simulation simulation;
-    ScriptedSkater skater;
+    ScriptedRider rider;
     MessageRecorder messages;
-    Postrel::SmartHandle teleportHandle, pushHandle;
+    Postrel::SmartHandle teleportHandle, pushHandle, trickHandle;
     std::vector<Row> rows;
     int steps = 0;
     uint64_t stepAllocations = 0;  // host allocations inside the last step

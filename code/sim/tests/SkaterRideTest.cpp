@@ -1,6 +1,7 @@
 // The scripted ride of the skate test level through the real simulation on the console timer:
 // the skater spawned by the level with its board, ragdoll and controller, then push, turn, an
-// ollie on the flat and off the kicker, a bail and the respawn. Every step is a row of one table
+// ollie on the flat and off the kicker, a bail and the respawn, each asked for as the pad would
+// and played by the actor's graphs and the demo disc's clips. Every step is a row of one table
 // (step, state, deck, output fields, the challenge port's messages); the checks read it and the
 // table is printed when one fails.
 
@@ -10,16 +11,23 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
 #include "code/sim/tests/SkaterRide.h"
+#include "physskeleton_base/tests/SkeletonRigFixture.h"
+#include "platform/os/Host.h"
+#include "skater/SkaterAnim.h"
+#include "tools/abin/SkaterRig.h"
 #include "tests/support/CountingNew.h"
 #include "physstates/PhysicsStatesTuning.h"
 #include "phystypes/PhysicsStates.h"
 #include "tools/level/SkateTestLevel.h"
+#include "tools/scoring/TrickTable.h"
+#include "vykscore/TrickDatabase.h"
 
 namespace simride {
 namespace {
@@ -30,14 +38,38 @@ float Heading(const Mat& deck) { return std::atan2(deck.zAxis.x, deck.zAxis.z); 
 
 class SkaterRide : public SkaterRideTest {
 protected:
-    // The ollie: "PrepareJump" with the board pitched, then "jump" held 20 steps, then rolling
-    // until back on the ground.
+    // The demo disc's vault with the trick table's tricks, which the score module names the
+    // ollie's trick from.
+    std::string Vault() const override {
+        std::vector<corvalo::tools::scoring::TrickRow> tricks;
+        std::string error;
+        if (!corvalo::tools::scoring::ParseTrickTable(ReadText(CORVALO_DEMO_TRICK_TABLE), tricks, error)) {
+            ADD_FAILURE() << error;
+            return DemoVault();
+        }
+        return DemoVault() + corvalo::tools::scoring::TrickSources(tricks);
+    }
+    void SetUp() override {
+        SkaterRideTest::SetUp();
+        // As the application's start-up does once the vault is up.
+        trickDatabase = std::make_unique<Vyk::Score::TrickDatabase>();
+        trickDatabase->ConstructFromAttribSys();
+    }
+    void TearDown() override {
+        SkaterRideTest::TearDown();
+        trickDatabase.reset();
+    }
+    std::unique_ptr<Vyk::Score::TrickDatabase> trickDatabase;
+
+    // The ollie gesture in one step; its clip gives "PrepareJump" with the board pitched for 6
+    // steps, then "jump" for 20; then rolling until back on the ground.
     void Ollie(const char* where) {
         SCOPED_TRACE(where);
-        for (int i = 0; i < 6; ++i)
-            EXPECT_EQ(Step({kPrepareJump}).state, PHYSICS_STATE_GROUND_ANIMATION) << "animated board, step " << steps;
         const size_t start = rows.size();
-        Do({kJump}, 20);
+        EXPECT_EQ(Step({kOllie}).state, PHYSICS_STATE_GROUND_ANIMATION) << "animated board, step " << steps;
+        for (int i = 1; i < 6; ++i)
+            EXPECT_EQ(Step().state, PHYSICS_STATE_GROUND_ANIMATION) << "animated board, step " << steps;
+        Do({kRoll}, 20);
         for (int i = 0; i < 120 && rows.back().state != PHYSICS_STATE_PHYSICS_GROUND; ++i) Step();
         Do({kRoll}, 6);
 
@@ -65,6 +97,11 @@ protected:
         for (size_t i = landing; i < rows.size() && i <= landing + 4; ++i)
             ground = ground || rows[i].filtered == FILTERED_PHYSICS_STATE_GROUND;
         EXPECT_TRUE(ground) << "the filtered state on the ground within 4 steps";
+        EXPECT_EQ(rows.back().wheels, 4) << "on four wheels after the landing";
+        EXPECT_GT(rows.back().board.yAxis.y, 0.9f) << "upright";
+        int tricks = 0;
+        for (size_t i = start; i < rows.size(); ++i) tricks += rows[i].tricks;
+        EXPECT_EQ(tricks, 1) << "cMsgTrickComplete for the ollie";
     }
 };
 
@@ -79,7 +116,8 @@ TEST_F(SkaterRide, TheLevelSpawnsASkaterWithItsBodyOnTheLocator) {
     namespace level = corvalo::tools::level;
     EXPECT_NEAR(deck.x, level::kSkateSpawnAt[0], 0.05f);
     EXPECT_NEAR(deck.z, level::kSkateSpawnAt[2], 0.05f);
-    EXPECT_GT(skater.Records(), 0) << "the scripted source filled the record";
+    EXPECT_GT(rider.Fills(), 0) << "the actor took the script as its input";
+    EXPECT_EQ(Actor()->GetSkaterAnim()->GetBaseAnimName(), Util::FastString<36>("turn")) << "rolling on the demo clips";
 }
 
 // The level's spawn point lies on the floor: the skater spawned there stands on its wheels from its
@@ -100,10 +138,84 @@ TEST_F(SkaterRide, TheSpawnedSkaterStandsOnItsWheelsOverTheLocator) {
     EXPECT_NEAR(rows.back().deck.z, level::kSkateSpawnAt[2], 0.02f);
 }
 
+// The rig of the first skater's playback data, for an actor whose own player has none.
+class FirstSkatersRig : public Vyk::IActorAnimationSource {
+public:
+    explicit FirstSkatersRig(const Vyk::Actor& first) : mFirst(first) {}
+    void GetRig(Init_IPhysical& init) const override {
+        const Vyk::Skater::SkaterAnim& anim = *mFirst.GetSkaterAnim();
+        const Zadivo::PlaybackData& data = *anim.GetPlaybackData();
+        init.mAnimPhysicsData.mHierarchy = data.mHir;
+        init.mAnimPhysicsData.mPhysicsParams =
+            data.GetPhysicsParam(Util::FastString<36>("phys_Tpose"), init.mAnimPhysicsData.mPhysicsParamsSize);
+        init.mAnimPhysicsData.mBindPose = anim.GetBindPoseMatrices();
+    }
+    void GetPhysUpdateData(AnimOutPhysIn&, float) override {}
+
+private:
+    const Vyk::Actor& mFirst;
+};
+
+// The rig of tools/abin with 23 physics records, which the skeleton refuses.
+class RefusedRig : public Vyk::IActorAnimationSource {
+public:
+    RefusedRig() : mImage(corvalo::tools::abin::BrokenSkaterRig(corvalo::tools::abin::SkaterRigFault::kWrongBoneCount)) {}
+    void GetRig(Init_IPhysical& init) const override {
+        init.mAnimPhysicsData.mHierarchy = mImage.Hierarchy();
+        init.mAnimPhysicsData.mPhysicsParams = mImage.Params();
+        init.mAnimPhysicsData.mPhysicsParamsSize = uint32_t(mImage.params.size);
+        init.mAnimPhysicsData.mBindPose = mImage.pose.data();
+    }
+    void GetPhysUpdateData(AnimOutPhysIn& record, float seconds) override { record.mTimeDelta = seconds; }
+
+private:
+    mutable skeletontest::RigImage mImage;
+};
+
+// The reports of a stretch of a test.
+struct KeptReports {
+    KeptReports() {
+        platform::os::SetReportSink([](std::string_view text, void* ctx) { static_cast<KeptReports*>(ctx)->text += text; },
+                                    this);
+    }
+    ~KeptReports() { platform::os::SetReportSink(nullptr, nullptr); }
+    int Count(const std::string& what) const {
+        int n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    }
+    std::string text;
+};
+
+Intent MixedScript(int step);
+
+// A rig the skeleton refuses is reported once, with its reason; the skater spawns without a body
+// and stands where it spawned while the game steps on and the pad asks for a ride.
+TEST_F(SkaterRide, ARefusedRigIsReportedOnceAndTheSkaterStands) {
+    RefusedRig rig;
+    simulation.GetSkaterManager()->mAnimationSource = &rig;
+    KeptReports reports;
+    ASSERT_TRUE(Spawn()) << "the skater and its controller came";
+    EXPECT_FALSE(Controller()->HasBody());
+    const Vec3 spawned = Deck().wAxis;
+    for (int i = 0; i < 300; ++i) {
+        const Row& w = Step(MixedScript(i));
+        ASSERT_TRUE(OutputFinite(Out())) << "step " << steps;
+        EXPECT_NEAR(w.deck.x, spawned.x, 1e-3f) << "step " << steps;
+        EXPECT_NEAR(w.deck.y, spawned.y, 1e-3f) << "step " << steps;
+        EXPECT_NEAR(w.deck.z, spawned.z, 1e-3f) << "step " << steps;
+    }
+    EXPECT_EQ(reports.Count("the rig was refused"), 1) << reports.text;
+    EXPECT_EQ(reports.Count("the physics records are not 24"), 1) << "the reason";
+}
+
 // One world holds one skater: a second one with its own controller stops with the counts, where
-// several actors with a physics maker share the world (SimulationTest).
+// several actors with a physics maker share the world (SimulationTest). The demo data's "Skater"
+// is the first player's, so the second is handed that rig.
 TEST_F(SkaterRide, ASecondSkatersControllerInTheSameWorldStopsWithTheCounts) {
     ASSERT_TRUE(Start());
+    FirstSkatersRig rig(*Actor());
+    simulation.GetSkaterManager()->mAnimationSource = &rig;
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(simulation.GetSkaterManager()->SpawnPlayer(1, Deck()),
                  "cannot hold this skater \\(free bodies [0-9]+, joints [0-9]+, drives [0-9]+");
@@ -195,8 +307,7 @@ namespace {
 Intent MixedScript(int step) {
     if (step < 120) return {kPush};
     if (step < 180) return {kTurn, 0.5f};
-    if (step < 186) return {kPrepareJump};
-    if (step < 206) return {kJump};
+    if (step == 180) return {kOllie};
     if (step == 300) return {kBail};
     return {kRoll};
 }
@@ -216,6 +327,16 @@ TEST_F(SkaterRide, TheSkatersPartOfAStepAllocatesNothing) {
         Step(MixedScript(i));
         ASSERT_LE(stepAllocations, empty) << "step " << steps;
     }
+}
+
+// Every event the disc's clips carry through the mixed script is one the physics reads or the
+// skater library measures: a misspelt event in the clips' source shows here, not as a skater that
+// quietly stops pushing.
+TEST_F(SkaterRide, TheDiscsClipsCarryOnlyEventsThatAreRead) {
+    ASSERT_TRUE(Start());
+    for (int i = 0; i < 600; ++i) Step(MixedScript(i));
+    ASSERT_NE(Controller()->GetSkeleton(), nullptr);
+    EXPECT_EQ(Controller()->GetSkeleton()->GetUnknownAttributeCount(), 0u);
 }
 
 class SkaterRideWithoutTuning : public SkaterRideTest {

@@ -35,6 +35,10 @@
 #include "packages/vyk/assets/tests/GameAssetTestSupport.h"
 #include "physdata/AnimOutPhysIn.h"
 #include "physout/PhysOut.h"
+#include "physskater/PhysicalPlayerHiLOD.h"
+#include "physskeleton/Skeleton.h"
+#include "physskeleton/SkeletonBody.h"
+#include "tools/abin/SkaterRig.h"
 #include "phystypes/IPhysical.h"
 #include "platform/dvd/DVD.h"
 #include "platform/dvd/DiscHost.h"
@@ -83,6 +87,9 @@ protected:
         dataMan->Ready();
         simulation.Init(dataMan, &playback, 1.0f / 60.0f, &sim, &pres, manager);
         ASSERT_TRUE(simulation.IsInitialised());
+        // The disc's rig gives the controller a body; these tests write the physics' output
+        // themselves, so their skaters go without one unless a test says otherwise.
+        simulation.GetSkaterManager()->mPhysicsMaker = &bodyless;
     }
     void TearDown() override {
         simulation.Purge();
@@ -92,6 +99,7 @@ protected:
     }
 
     Zadivo::PlaybackDataManager playback;
+    Vyk::Test::BodylessPhysicsMaker bodyless;
     DataSystem::DataMan* dataMan = nullptr;
     Vyk::Simulation simulation;
 };
@@ -150,6 +158,9 @@ TEST_F(SkaterStart, InitMeasuresTheSharedDataFromSkater) {
 
 TEST_F(SkaterStart, ASpawnedSkaterAnimatesFromTheDisc) {
     Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    // A stand-in physics: the controller's skeleton would present its own pose in the record.
+    Vyk::Test::RecordingPhysicsMaker physicals;
+    skaters.mPhysicsMaker = &physicals;
     ASSERT_TRUE(skaters.SpawnPlayer(0, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
     Vyk::Actor* actor = skaters.GetActor(0);
     ASSERT_NE(actor, nullptr);
@@ -174,6 +185,7 @@ TEST_F(SkaterStart, ASpawnedSkaterAnimatesFromTheDisc) {
         moved = moved || record.poseBuffer[b].wAxis.y != 0.0f;
     }
     EXPECT_TRUE(moved);
+    skaters.Reset();
 }
 
 // The actor hands its physics the world's island and the rig of the "Skater" playback data: its
@@ -195,27 +207,38 @@ TEST_F(SkaterStart, TheSkaterHandsItsPhysicsTheWorldAndTheDiscsRig) {
     EXPECT_EQ(init.mAnimPhysicsData.mPhysicsParams, data.GetPhysicsParam(Util::FastString<36>("phys_Tpose"), readable));
     EXPECT_NE(init.mAnimPhysicsData.mPhysicsParams, nullptr);
     EXPECT_EQ(init.mAnimPhysicsData.mPhysicsParamsSize, readable);
-    EXPECT_GE(readable, sizeof(Zadivo::PhysicsParamData_) + 3 * sizeof(Zadivo::PhysicsParamBoneData_)) << "three records";
+    EXPECT_GE(readable, sizeof(Zadivo::PhysicsParamData_) + 24 * sizeof(Zadivo::PhysicsParamBoneData_))
+        << "the ragdoll's 24 records";
+    EXPECT_EQ(uint32_t(data.mHir->mNbBones), uint32_t(corvalo::tools::abin::MakeSkaterRig().hierarchy.parents.size()))
+        << "the skater rig's skeleton";
     const zt::math::fpu::Matrix44AffineTemplate<float>* bind = init.mAnimPhysicsData.mBindPose;
     ASSERT_NE(bind, nullptr);
     EXPECT_EQ(bind, actor.GetSkaterAnim()->GetBindPoseMatrices());
-    // "rig_Tpose": the pelvis 0.9 m over the root, the left leg 0.1 across and 0.45 below it.
-    EXPECT_NEAR(bind[1].wAxis.y, 0.9f, 1e-3f);
-    EXPECT_NEAR(bind[6].wAxis.x, 0.1f, 1e-3f);
-    EXPECT_NEAR(bind[6].wAxis.y, 0.45f, 1e-3f);
+    // "rig_Tpose": the rig's T-pose, model space as the rig writer places it.
+    const corvalo::tools::abin::SkaterRig rig = corvalo::tools::abin::MakeSkaterRig();
+    for (size_t b = 0; b < rig.bindPose.size(); ++b) {
+        SCOPED_TRACE(rig.hierarchy.boneNames[b]);
+        EXPECT_NEAR(bind[b].wAxis.x, rig.bindPose[b][9], 2e-3f);
+        EXPECT_NEAR(bind[b].wAxis.y, rig.bindPose[b][10], 2e-3f);
+        EXPECT_NEAR(bind[b].wAxis.z, rig.bindPose[b][11], 2e-3f);
+    }
     skaters.Reset();
 }
 
-// Without the maker the controller takes that rig, which the skeleton refuses (three physics
-// records, not 24): the skater goes without a body rather than with a board and no ragdoll.
-TEST_F(SkaterStart, TheDiscsSmallRigLeavesTheControllerWithoutABody) {
+// Without the maker the controller takes that rig, which the skeleton accepts: the skater gets its
+// board and ragdoll in the sim world, standing on its wheels over the spawn.
+TEST_F(SkaterStart, TheDiscsRigGivesTheControllerItsBody) {
     Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    skaters.mPhysicsMaker = nullptr;
     ASSERT_TRUE(skaters.SpawnPlayer(0, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
     const auto* controller = dynamic_cast<const Vyk::Physics::PhysicalPlayerHiLOD*>(skaters.GetActor(0)->GetPhysical());
     ASSERT_NE(controller, nullptr);
-    EXPECT_FALSE(controller->HasBody());
+    EXPECT_TRUE(controller->HasBody());
+    ASSERT_NE(controller->GetSkeleton(), nullptr);
+    EXPECT_NE(controller->GetSkeleton()->GetSkeletonBody(), nullptr) << "the ragdoll";
     simulation.Simulate(1.0f / 60.0f);
-    EXPECT_EQ(skaters.GetActor(0)->GetPosition().y, 0.0f) << "following the spawn";
+    EXPECT_GT(skaters.GetActor(0)->GetPosition().y, 0.0f) << "on its wheels over the spawn";
+    skaters.Reset();
 }
 
 // The demo disc's motion graph runs on the spawned skater: whichever state the physics puts it in,
@@ -224,7 +247,7 @@ TEST_F(SkaterStart, TheDiscsSmallRigLeavesTheControllerWithoutABody) {
 TEST_F(SkaterStart, TheDemoMotionGraphStartsItsOwnAnimations) {
     const std::pair<const char*, const char*> played[] = {
         {"OnBoard.Bail", "W_RECOVERY_ONFRONT_N_0_N"}, {"OnBoard.Grind.FiftyFifty", "grind"},
-        {"OnBoard.Air.Flying", "air"},              {"OnBoard.Riding.Rolling", "idle"}};
+        {"OnBoard.Air.Flying", "air"},              {"OnBoard.Riding.Rolling", "turn"}};
     Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
     ASSERT_TRUE(skaters.SpawnPlayer(0, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
     Vyk::Actor* actor = skaters.GetActor(0);
@@ -313,8 +336,12 @@ TEST_F(SkaterStart, RidingCrouchesAndPumpsThroughTheDemoGraphs) {
     const float limit = float(tuning.Get()->anim_motion_crouching->crouch_speed_limit());
     const Util::FastString<36> pump0("PUMP0"), crouchIntent("Crouch");
 
+    const auto& names = corvalo::tools::abin::MakeSkaterRig().hierarchy.boneNames;
+    const size_t hips = size_t(std::find(names.begin(), names.end(), "Hips") - names.begin());
+    ASSERT_LT(hips, names.size());
     std::vector<std::string> table;
     float lastCrouch = -1.0f, lastInfluence = 0.0f, crouchAtRest = 0.0f, crouchHeld = 0.0f;
+    float hipsAtRest = 0.0f, hipsLowest = 1e9f;  // the hips' height in the animated local pose
     int firstPump = -1;
     for (int step = 0; step < 60; ++step) {
         actor->GenerateActionGraphIntents();
@@ -328,6 +355,7 @@ TEST_F(SkaterStart, RidingCrouchesAndPumpsThroughTheDemoGraphs) {
         out.mAnimation->mCentreOfMassToDeck = 0.97f;
         out.mGround->mPumpingAcceleration = step < 20 ? 0.0f : std::min(4.0f, 0.25f * float(step - 19));
         actor->SetUpAnimation(1.0f / 60.0f);
+        actor->DispatchBodyAnim(1.0f / 60.0f);  // the pose, synchronised before the physics' step
         skaters.UpdatePhysics(~0u);
 
         const StateGraph::HierarchicalController& mg = *actor->GetMotionGraph()->GetController();
@@ -350,7 +378,11 @@ TEST_F(SkaterStart, RidingCrouchesAndPumpsThroughTheDemoGraphs) {
         if (step == 39) crouchHeld = crouch;
         lastCrouch = crouch;
 
-        const Vyk::Skater::SkaterAnim& anim = *actor->GetSkaterAnim();
+        Vyk::Skater::SkaterAnim& anim = *actor->GetSkaterAnim();
+        ASSERT_LT(int32_t(hips), anim.GetNbBones());
+        const float hipsY = anim.GetLocalPoseBuffer().Get()[hips].wAxis.y;
+        if (step == 9) hipsAtRest = hipsY;
+        if (step >= 10 && step < 40) hipsLowest = std::min(hipsLowest, hipsY);
         float influence = 0.0f;
         const bool pumping = anim.HasChannel(pump0) && anim.GetChannelInfluence(pump0, influence);
         if (pumping && firstPump < 0) firstPump = step;
@@ -369,11 +401,15 @@ TEST_F(SkaterStart, RidingCrouchesAndPumpsThroughTheDemoGraphs) {
     }
     EXPECT_GT(crouchHeld, crouchAtRest + 0.5f) << "the held crouch moved the crouch";
     EXPECT_LT(lastCrouch, crouchHeld) << "and it relaxes once let go";
+    // The pump's layer, once it rises, plays over the crouch.
+    EXPECT_LT(hipsLowest, hipsAtRest - 0.05f) << "the turn blend's crouch clip takes the hips down";
     EXPECT_GT(firstPump, 20);
     EXPECT_LT(firstPump, 40);
     EXPECT_GT(lastInfluence, 0.5f);
     std::vector<std::string> expected;
-    for (int step = 0; step < 60; ++step) expected.push_back(std::to_string(step) + (step == 40 ? ": NEWAUTOPUMP=1.000" : ": -"));
+    // The riding turn blend's clips carry the turn, none asked for here.
+    for (int step = 0; step < 60; ++step)
+        expected.push_back(std::to_string(step) + (step == 40 ? ": NEWAUTOPUMP=1.000" : ":") + " TURN=0.000 RAWTURN=0.000");
     EXPECT_EQ(table, expected);
 }
 
@@ -398,7 +434,8 @@ TEST_F(SkaterStart, DemoClipsPlayAndBlendAsRotations) {
     Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
     ASSERT_TRUE(skaters.SpawnPlayer(0, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
     Vyk::Skater::SkaterAnim& anim = *skaters.GetActor(0)->GetSkaterAnim();
-    const char* const clips[] = {"idle", "push", "ollie", "grind", "W_RECOVERY_ONFRONT_N_0_N", "KeepDefaultAnim"};
+    const char* const clips[] = {"idle",  "push", "ollie",       "grind",       "W_RECOVERY_ONFRONT_N_0_N", "KeepDefaultAnim",
+                                 "crouch", "land", "grind_ollie", "wipeout"};
     for (const char* from : clips) {
         for (const char* to : clips) {
             ASSERT_TRUE(anim.PlayAnim(Util::FastString<36>(from), 1.0f, 0.0f));
@@ -505,7 +542,7 @@ TEST_F(SkaterStart, AGestureTricksRoadThroughTheSkaterManager) {
                           heldFirst = "OnBoard.Air." + state + ".Held | " + trick + "HOLD | " + trick + "_HOLD",
                           held = "OnBoard.Air." + state + ".Held | " + trick + "HOLD | -";
         const std::vector<Stretch> road = {
-            {0, 0, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding.Rolling | - | IDLE"},
+            {0, 0, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding.Rolling | - | TURN"},
             {1, 29, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding.Rolling | - | -"},
             // On the ground the gesture is read in the "Tail" group first: the flip trick's intent,
             // which no ground state of the demo graph takes up.
@@ -547,7 +584,7 @@ TEST_F(SkaterStart, ABodyFlipKeepsToTheDemoTuningsWindows) {
     ASSERT_NE(vault, nullptr);
     ASSERT_NE(dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Instance(), nullptr);
     const std::vector<Stretch> road = {
-        {0, 0, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding.Rolling | - | IDLE"},
+        {0, 0, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding.Rolling | - | TURN"},
         {1, 9, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding.Rolling | - | -"},
         {10, 10, FILTERED_PHYSICS_STATE_GROUND, "FrontFlip", "OnBoard.Riding.Rolling | - | -"},  // not in the air yet
         {11, 11, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.Riding.Rolling | - | -"},
@@ -607,8 +644,8 @@ std::string MainRoadLine(Vyk::Actor& actor, Util::FastString<36>& playing) {
 }
 
 // The main road through the skater manager on the demo disc, with scripted input and physics: a
-// push off, a right power slide, an ollie, a kickflip and its held form in the air, the landing and
-// a 50-50. Each step's line is what MainRoadLine shows.
+// push off, a right power slide, an ollie, a kickflip and its held form in the air, the landing, a
+// 50-50 with an ollie off it, a boardslide and a bail asked for. Each step's line is what MainRoadLine shows.
 std::vector<std::string> RideTheMainRoad(Vyk::Simulation& simulation, const std::vector<Beat>& road) {
     std::vector<std::string> lines;
     Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
@@ -655,35 +692,44 @@ TEST_F(SkaterStart, TheMainRoadThroughTheIntentDrivenDemoGraphs) {
         {91, 95, FILTERED_PHYSICS_STATE_AIR, {{"Kickflip", 1.0f}}},
         {96, 105, FILTERED_PHYSICS_STATE_AIR, {}},
         {106, 130, FILTERED_PHYSICS_STATE_GROUND, {}},
-        {131, 145, FILTERED_PHYSICS_STATE_GRIND, {}, "FS_50_50"},
+        {131, 137, FILTERED_PHYSICS_STATE_GRIND, {}, "FS_50_50"},
+        {138, 138, FILTERED_PHYSICS_STATE_GRIND, {{"Ollie", 1.0f}}, "FS_50_50"},
+        {139, 145, FILTERED_PHYSICS_STATE_GRIND, {}, "FS_50_50"},
         {146, 150, FILTERED_PHYSICS_STATE_GROUND, {}},
         {151, 155, FILTERED_PHYSICS_STATE_GRIND, {}, "FS_BOARD"},
         {156, 160, FILTERED_PHYSICS_STATE_GROUND, {}},
+        {161, 161, FILTERED_PHYSICS_STATE_GROUND, {{"WipeOutRequest", 1.0f}}},
+        {162, 166, FILTERED_PHYSICS_STATE_GROUND, {}},
     };
     struct Row {
         int first, last;
         const char* line;
     };
     const Row expected[] = {
-        {0, 0, "OnBoard.Riding.Rolling | - | - | - | fall 0.00 | tricks | IDLE"},
-        {1, 4, "OnBoard.Riding.Rolling | - | - | - | fall 0.00 | tricks | -"},
-        // A new press starts the push; it runs while "Pushing" is held and ends past its out point.
-        {5, 5, "OnBoard.Riding.Push | PUSHING NEWPUSH LEFTPUSH | - | - | fall 0.00 | tricks | PUSH"},
-        {6, 12, "OnBoard.Riding.Push | PUSHING LEFTPUSH | - | - | fall 0.00 | tricks | -"},
-        {13, 13, "OnBoard.Riding.Push | - | - | - | fall 0.00 | tricks | -"},
-        {14, 14, "OnBoard.Riding.Rolling | - | - | - | fall 0.00 | tricks | IDLE"},
-        {15, 29, "OnBoard.Riding.Rolling | - | - | - | fall 0.00 | tricks | -"},
+        // Rolling steers through the turn blend: its clips hand the physics "Turn" and "RawTurn".
+        {0, 0, "OnBoard.Riding.Rolling | - | - | TURN=0.000 RAWTURN=0.000 | fall 0.00 | tricks | TURN"},
+        {1, 4, "OnBoard.Riding.Rolling | - | - | TURN=0.000 RAWTURN=0.000 | fall 0.00 | tricks | -"},
+        // A new press starts the push; it runs while "Pushing" is held and ends past its out point,
+        // its clip pushing with the right toe.
+        {5, 5, "OnBoard.Riding.Push | PUSHING NEWPUSH LEFTPUSH | - | PUSH_CONTACT=-0.00 | fall 0.00 | tricks | PUSH"},
+        {6, 12, "OnBoard.Riding.Push | PUSHING LEFTPUSH | - | PUSH_CONTACT=-0.00 | fall 0.00 | tricks | -"},
+        {13, 13, "OnBoard.Riding.Push | - | - | PUSH_CONTACT=-0.00 | fall 0.00 | tricks | -"},
+        {14, 14, "OnBoard.Riding.Rolling | - | - | TURN=0.000 RAWTURN=0.000 | fall 0.00 | tricks | TURN"},
+        {15, 29, "OnBoard.Riding.Rolling | - | - | TURN=0.000 RAWTURN=0.000 | fall 0.00 | tricks | -"},
         // A right slide asked for while moving: entered the step after, "slide" and "turn" for the physics.
-        {30, 30, "OnBoard.Riding.Rolling | SLIDE RIGHTSLIDESTART RIGHTSLIDE | - | TURN=0.800 SLIDE=0.600 | fall 0.00 | tricks | -"},
+        {30, 30, "OnBoard.Riding.Rolling | SLIDE RIGHTSLIDESTART RIGHTSLIDE | - | TURN=0.800 SLIDE=0.600 TURN=0.000 RAWTURN=0.000 | fall 0.00 | tricks | -"},
         {31, 31, "OnBoard.Riding.RightSlide | SLIDE RIGHTSLIDE | - | TURN=0.800 SLIDE=0.800 SLIDE=0.800 TURN=0.800 | fall 0.00 | tricks | POWERSLIDE"},
         {32, 44, "OnBoard.Riding.RightSlide | SLIDE RIGHTSLIDE | - | TURN=0.800 SLIDE=0.800 SLIDE=0.800 TURN=0.800 | fall 0.00 | tricks | -"},
         {45, 47, "OnBoard.Riding.RightSlide | - | - | TURN=0.800 SLIDE=0.000 SLIDE=0.300 TURN=0.800 | fall 0.00 | tricks | -"},
         {48, 48, "OnBoard.Riding.RightSlide | - | - | SLIDE=0.000 TURN=0.800 | fall 0.00 | tricks | -"},
-        {49, 49, "OnBoard.Riding.Rolling | - | - | - | fall 0.00 | tricks | IDLE"},
-        // "Ollie" on the ground: the pop, tricks disabled for 0.5 s; the clip runs on over the take-off.
-        {50, 50, "OnBoard.Ollie | OLLIE | - | - | fall 0.00 | no tricks | OLLIE"},
-        {51, 51, "OnBoard.Ollie | OLLIE | - | - | fall 0.00 | no tricks | -"},
-        {52, 78, "OnBoard.Ollie | - | - | - | fall 0.00 | no tricks | -"},
+        {49, 49, "OnBoard.Riding.Rolling | - | - | TURN=0.000 RAWTURN=0.000 | fall 0.00 | tricks | TURN"},
+        // "Ollie" on the ground: the pop, tricks disabled for 0.5 s; the clip runs on over the take-off
+        // with "PrepareJump" for 6 steps, then "jump" for 20.
+        {50, 50, "OnBoard.Ollie | OLLIE | - | PREPAREJUMP=0.000 | fall 0.00 | no tricks | OLLIE"},
+        {51, 51, "OnBoard.Ollie | OLLIE | - | PREPAREJUMP=0.000 | fall 0.00 | no tricks | -"},
+        {52, 55, "OnBoard.Ollie | - | - | PREPAREJUMP=0.000 | fall 0.00 | no tricks | -"},
+        {56, 75, "OnBoard.Ollie | - | - | JUMP=0.000 | fall 0.00 | no tricks | -"},
+        {76, 78, "OnBoard.Ollie | - | - | - | fall 0.00 | no tricks | -"},
         {79, 83, "OnBoard.Ollie | - | - | - | fall 0.00 | tricks | -"},
         {84, 84, "OnBoard.Air.Flying | - | - | - | fall 3.00 | tricks | AIR"},
         {85, 89, "OnBoard.Air.Flying | - | - | - | fall 3.00 | tricks | -"},
@@ -692,19 +738,26 @@ TEST_F(SkaterStart, TheMainRoadThroughTheIntentDrivenDemoGraphs) {
         {91, 91, "OnBoard.Air.Kickflip.Held | KICKFLIPHOLD | Trick=KICKFLIP | - | fall 3.00 | no tricks | KICKFLIP_HOLD"},
         {92, 105, "OnBoard.Air.Kickflip.Held | KICKFLIPHOLD | Trick=KICKFLIP | - | fall 3.00 | no tricks | -"},
         // Landed: a random sketchy variant chosen, the fall speed handed on, the trick cleared at the end.
-        {106, 106, "OnBoard.Landing.Clean | - | Trick=KICKFLIP Random=2 | - | fall 3.00 | tricks | LAND"},
-        {107, 123, "OnBoard.Landing.Clean | - | Trick=KICKFLIP Random=2 | - | fall 3.00 | tricks | -"},
-        {124, 124, "OnBoard.Riding.Rolling | - | - | - | fall 3.00 | tricks | IDLE"},
-        {125, 130, "OnBoard.Riding.Rolling | - | - | - | fall 3.00 | tricks | -"},
-        // A 50-50, then a boardslide: the facing for the physics, each grind its own clip.
-        {131, 131, "OnBoard.Grind.FiftyFifty | - | - | FS_50_50=1.000 GRINDFACINGFORWARDS=1.000 | fall 3.00 | tricks | GRIND"},
-        {132, 145, "OnBoard.Grind.FiftyFifty | - | - | FS_50_50=1.000 GRINDFACINGFORWARDS=1.000 | fall 3.00 | tricks | -"},
-        {146, 146, "OnBoard.Riding.Rolling | - | - | - | fall 3.00 | tricks | IDLE"},
-        {147, 150, "OnBoard.Riding.Rolling | - | - | - | fall 3.00 | tricks | -"},
-        {151, 151, "OnBoard.Grind.Boardslide | - | - | FS_BOARD=1.000 GRINDFACINGFORWARDS=1.000 | fall 3.00 | tricks | BOARDSLIDE"},
-        {152, 155, "OnBoard.Grind.Boardslide | - | - | FS_BOARD=1.000 GRINDFACINGFORWARDS=1.000 | fall 3.00 | tricks | -"},
-        {156, 156, "OnBoard.Riding.Rolling | - | - | - | fall 3.00 | tricks | IDLE"},
-        {157, 160, "OnBoard.Riding.Rolling | - | - | - | fall 3.00 | tricks | -"},
+        {106, 106, "OnBoard.Landing.Clean | - | Trick=KICKFLIP Random=2 | PLAYINGLANDING=1.000 | fall 3.00 | tricks | LAND"},
+        {107, 123, "OnBoard.Landing.Clean | - | Trick=KICKFLIP Random=2 | PLAYINGLANDING=1.000 | fall 3.00 | tricks | -"},
+        {124, 124, "OnBoard.Riding.Rolling | - | - | TURN=0.000 RAWTURN=0.000 | fall 3.00 | tricks | TURN"},
+        {125, 130, "OnBoard.Riding.Rolling | - | - | TURN=0.000 RAWTURN=0.000 | fall 3.00 | tricks | -"},
+        // A 50-50, then a boardslide: the facing for the physics, each grind its own clip and name.
+        {131, 131, "OnBoard.Grind.FiftyFifty | - | - | FS_50_50=1.000 GRINDFACINGFORWARDS=1.000 GRIND5050=1.000 | fall 3.00 | tricks | GRIND"},
+        {132, 137, "OnBoard.Grind.FiftyFifty | - | - | FS_50_50=1.000 GRINDFACINGFORWARDS=1.000 GRIND5050=1.000 | fall 3.00 | tricks | -"},
+        // "Ollie" on the rail: still a 50-50, the pop's "jump" for the physics to take it off.
+        {138, 138, "OnBoard.Grind.GrindOllie | OLLIE | - | FS_50_50=1.000 GRINDFACINGFORWARDS=1.000 GRIND5050=1.000 JUMP=0.000 | fall 3.00 | tricks | GRIND_OLLIE"},
+        {139, 145, "OnBoard.Grind.GrindOllie | - | - | FS_50_50=1.000 GRINDFACINGFORWARDS=1.000 GRIND5050=1.000 JUMP=0.000 | fall 3.00 | tricks | -"},
+        {146, 146, "OnBoard.Riding.Rolling | - | - | TURN=0.000 RAWTURN=0.000 | fall 3.00 | tricks | TURN"},
+        {147, 150, "OnBoard.Riding.Rolling | - | - | TURN=0.000 RAWTURN=0.000 | fall 3.00 | tricks | -"},
+        {151, 151, "OnBoard.Grind.Boardslide | - | - | FS_BOARD=1.000 GRINDFACINGFORWARDS=1.000 SLIDEBOARD=1.000 | fall 3.00 | tricks | BOARDSLIDE"},
+        {152, 155, "OnBoard.Grind.Boardslide | - | - | FS_BOARD=1.000 GRINDFACINGFORWARDS=1.000 SLIDEBOARD=1.000 | fall 3.00 | tricks | -"},
+        {156, 156, "OnBoard.Riding.Rolling | - | - | TURN=0.000 RAWTURN=0.000 | fall 3.00 | tricks | TURN"},
+        {157, 160, "OnBoard.Riding.Rolling | - | - | TURN=0.000 RAWTURN=0.000 | fall 3.00 | tricks | -"},
+        // A bail asked for on the pad: the falling clip hands the physics "Wipeout" until its wipeout
+        // takes over (which this scripted physics never reports).
+        {161, 161, "OnBoard.Fall | WIPEOUTREQUEST | - | WIPEOUT=1.000 | fall 3.00 | tricks | WIPEOUT"},
+        {162, 166, "OnBoard.Fall | - | - | WIPEOUT=1.000 | fall 3.00 | tricks | -"},
     };
     std::vector<std::string> lines;
     for (const Row& r : expected)
@@ -855,13 +908,13 @@ TEST_F(SkaterStart, AScriptedMinuteThroughTheFinishedDemoGraphs) {
         const char* line;  // after the step number
     };
     const Row expected[] = {
-        {0, 0, "OnBoard.Riding.Rolling | - | IDLE | RIDINGIDLE ride-idle"},
+        {0, 0, "OnBoard.Riding.Rolling | - | TURN | RIDINGIDLE ride-idle"},
         {1, 59, "OnBoard.Riding.Rolling | - | - | RIDINGIDLE ride-idle"},
         // A push while the button is held, ended past its out point.
         {60, 60, "OnBoard.Riding.Push | PUSHING NEWPUSH LEFTPUSH | PUSH | -"},
         {61, 67, "OnBoard.Riding.Push | PUSHING LEFTPUSH | - | -"},
         {68, 68, "OnBoard.Riding.Push | - | - | -"},
-        {69, 69, "OnBoard.Riding.Rolling | - | IDLE | RIDINGIDLE ride-idle"},
+        {69, 69, "OnBoard.Riding.Rolling | - | TURN | RIDINGIDLE ride-idle"},
         {70, 239, "OnBoard.Riding.Rolling | - | - | RIDINGIDLE ride-idle"},
         // A turn is the physics' to steer; the graph passes it on.
         {240, 479, "OnBoard.Riding.Rolling | TURN | - | RIDINGIDLE ride-idle"},
@@ -871,7 +924,7 @@ TEST_F(SkaterStart, AScriptedMinuteThroughTheFinishedDemoGraphs) {
         {600, 600, "OnBoard.Riding.Rolling | SLIDE RIGHTSLIDESTART RIGHTSLIDE | - | RIDINGIDLE ride-idle"},
         {601, 601, "OnBoard.Riding.RightSlide | SLIDE RIGHTSLIDE | POWERSLIDE | FSPOWERSLIDE fs-powerslide"},
         {602, 618, "OnBoard.Riding.RightSlide | SLIDE RIGHTSLIDE | - | FSPOWERSLIDE fs-powerslide"},
-        {619, 619, "OnBoard.Riding.Rolling | SLIDE RIGHTSLIDE | IDLE | RIDINGIDLE ride-idle"},
+        {619, 619, "OnBoard.Riding.Rolling | SLIDE RIGHTSLIDE | TURN | RIDINGIDLE ride-idle"},
         {620, 719, "OnBoard.Riding.Rolling | SLIDE RIGHTSLIDE | - | RIDINGIDLE ride-idle"},
         {720, 899, "OnBoard.Riding.Rolling | - | - | RIDINGIDLE ride-idle"},
         // The ollie is scored as a trick while its pop runs; a spin asked for in the air starts the
@@ -891,17 +944,17 @@ TEST_F(SkaterStart, AScriptedMinuteThroughTheFinishedDemoGraphs) {
         // The landing scores as such, then riding idle again.
         {966, 966, "OnBoard.Landing.Clean | - | LAND | LAND landing"},
         {967, 983, "OnBoard.Landing.Clean | - | - | LAND landing"},
-        {984, 984, "OnBoard.Riding.Rolling | - | IDLE | RIDINGIDLE ride-idle"},
+        {984, 984, "OnBoard.Riding.Rolling | - | TURN | RIDINGIDLE ride-idle"},
         {985, 1199, "OnBoard.Riding.Rolling | - | - | RIDINGIDLE ride-idle"},
         // A 50-50: the grind is the physics' to score.
         {1200, 1200, "OnBoard.Grind.FiftyFifty | - | GRIND | -"},
         {1201, 1439, "OnBoard.Grind.FiftyFifty | - | - | -"},
-        {1440, 1440, "OnBoard.Riding.Rolling | - | IDLE | RIDINGIDLE ride-idle"},
+        {1440, 1440, "OnBoard.Riding.Rolling | - | TURN | RIDINGIDLE ride-idle"},
         {1441, 1679, "OnBoard.Riding.Rolling | - | - | RIDINGIDLE ride-idle"},
         // "Manual" held at -0.8: the nose manual, with its augmentation.
         {1680, 1680, "OnBoard.Manual.NoseManual | MANUAL | NOSEMANUAL | NOSEMANUAL nose-manual"},
         {1681, 1979, "OnBoard.Manual.NoseManual | MANUAL | - | NOSEMANUAL nose-manual"},
-        {1980, 1980, "OnBoard.Riding.Rolling | - | IDLE | RIDINGIDLE ride-idle"},
+        {1980, 1980, "OnBoard.Riding.Rolling | - | TURN | RIDINGIDLE ride-idle"},
         {1981, 2099, "OnBoard.Riding.Rolling | - | - | RIDINGIDLE ride-idle"},
         // A gesture while rolling: both hands are free, so the Rock set's up gesture on both.
         {2100, 2100, "OnBoard.Riding.Rolling | GESTUREUP | +GestureBoth | RIDINGIDLE ride-idle"},
@@ -911,7 +964,7 @@ TEST_F(SkaterStart, AScriptedMinuteThroughTheFinishedDemoGraphs) {
         {2281, 2519, "OnBoard.Bail | - | - | WIPEOUT wipeout"},
         {2520, 2520, "OnBoard.GetUp | - | W_RECOVERY_ONRIGHT_N_0_N | -"},
         {2521, 2608, "OnBoard.GetUp | - | - | -"},
-        {2609, 2609, "OnBoard.Riding.Rolling | - | IDLE | RIDINGIDLE ride-idle"},
+        {2609, 2609, "OnBoard.Riding.Rolling | - | TURN | RIDINGIDLE ride-idle"},
         {2610, 3599, "OnBoard.Riding.Rolling | - | - | RIDINGIDLE ride-idle"},
     };
     std::vector<std::string> want;

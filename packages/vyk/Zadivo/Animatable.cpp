@@ -454,8 +454,14 @@ void Animatable::GetBindpose(PoseBufferExt<AnimCmdSys::Matrix>& buffer) {
 void Animatable::TrimLowWeightAnimations() {
     mWeights.clear();
     if (Animation* base = GetBaseAnim()) base->GetWeight(1.0f, mWeights);
-    std::stable_sort(mWeights.begin(), mWeights.end(),
-                     [](const WeightPointer& a, const WeightPointer& b) { return a._Value < b._Value; });
+    // Lightest first, equals in tree order. An insertion sort: the list is short (a tree's clips),
+    // and std::stable_sort takes a temporary buffer from the host heap every step.
+    for (size_t i = 1; i < mWeights.size(); ++i) {
+        const WeightPointer w = mWeights[i];
+        size_t j = i;
+        for (; j > 0 && w._Value < mWeights[j - 1]._Value; --j) mWeights[j] = mWeights[j - 1];
+        mWeights[j] = w;
+    }
     const int32_t trim = int32_t(mWeights.size()) - mMaxClipsUsedInBlendTree;
     for (int32_t i = 0; i < trim; ++i) mWeights[size_t(i)]._Animation->Trim();
 }

@@ -107,8 +107,8 @@ bool PhysicalPlayerHiLOD::RigAccepted(const Init_IPhysical& init, bool report) {
     SkeletonData probe;
     if (probe.Init(rig.mHierarchy, rig.mPhysicsParams, rig.mPhysicsParamsSize, rig.mBindPose)) return true;
     if (report)
-        OSReport("PhysicalPlayerHiLOD: the rig was refused (error %d); the skater goes without a body\n",
-             int(probe.GetError()));
+        OSReport("PhysicalPlayerHiLOD: the rig was refused (error %d: %s); the skater goes without a body\n",
+                 int(probe.GetError()), SkeletonDataErrorText(probe.GetError()));
     return false;
 }
 

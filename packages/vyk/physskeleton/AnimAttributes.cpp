@@ -117,6 +117,10 @@ constexpr PlainRow kPlainRows[] = {
     Value("PhysBodySpin", &P::mPhysBodySpin),
 };
 
+// Measures of the push cycles and get-up clips, which the skater library reads when it loads them
+// and the motion graph blends by; nothing for the physics to apply, but not unknown either.
+constexpr Name kMeasureNames[] = {Name("Vel_E"), Name("HStr_Vel_B"), Name("LStr_Vel_B"), Name("Lean"), Name("Twist")};
+
 struct Locals {
     bool mRevertSeen = false;
     float mRevertDir = 1.0f;
@@ -124,7 +128,8 @@ struct Locals {
     float mTrickHeight = 0.0f;
 };
 
-void ApplyPlain(const Zadivo::Attribute& a, ProcessedPhysIn& in, AnimOut& out, Locals& locals) {
+// False when no row names the attribute.
+bool ApplyPlain(const Zadivo::Attribute& a, ProcessedPhysIn& in, AnimOut& out, Locals& locals) {
     for (const PlainRow& row : kPlainRows) {
         if (!(row.mName == a.mName)) continue;
         const float v = a.GetFloat();
@@ -145,8 +150,11 @@ void ApplyPlain(const Zadivo::Attribute& a, ProcessedPhysIn& in, AnimOut& out, L
             case Effect::kMinJump: locals.mMinJump = v; break;
             case Effect::kTrickHeight: locals.mTrickHeight = v; break;
         }
-        return;
+        return true;
     }
+    for (const Name& measure : kMeasureNames)
+        if (measure == a.mName) return true;
+    return false;
 }
 
 // The trajectory bone's step this frame over the skeleton's time delta.
@@ -157,7 +165,8 @@ float AnimPushSpeed(const AnimAttributeSource& source) {
     return step / UsableTimeDelta(source.mTimeDelta, "the skeleton's");
 }
 
-void ApplyContact(const AnimAttributeSource& source, const Zadivo::Attribute& a, ProcessedPhysIn& in) {
+// The contact's bone is taken whatever its name; false when the name is none of the contacts read.
+bool ApplyContact(const AnimAttributeSource& source, const Zadivo::Attribute& a, ProcessedPhysIn& in) {
     const Zadivo::AttributeContact contact = a.GetContact();
     const int32_t bone = source.mHierarchy ? source.mHierarchy->GetBone(contact.mBoneName) : -1;
     in.mContactBoneID = bone;
@@ -176,7 +185,10 @@ void ApplyContact(const AnimAttributeSource& source, const Zadivo::Attribute& a,
         // The hand is the bone's, whichever grab the clip named.
         if (contact.mBoneName == kRightHandName) in.mIsRightGrabbing = true;
         else in.mIsLeftGrabbing = true;
+    } else {
+        return false;
     }
+    return true;
 }
 
 std::atomic<uint32_t> sBadTimeDeltas{0};
@@ -208,12 +220,13 @@ AnimAttributeTuning AnimAttributeTuningFromAttributes() {
     return t;
 }
 
-void ProcessAnimAttributes(const AnimAttributeSource& source, ProcessedPhysIn& in, AnimOut& out) {
-    ProcessAnimAttributes(source, AnimAttributeTuningFromAttributes(), in, out);
+uint32_t ProcessAnimAttributes(const AnimAttributeSource& source, ProcessedPhysIn& in, AnimOut& out) {
+    return ProcessAnimAttributes(source, AnimAttributeTuningFromAttributes(), in, out);
 }
 
-void ProcessAnimAttributes(const AnimAttributeSource& source, const AnimAttributeTuning& tuning, ProcessedPhysIn& in,
-                           AnimOut& out) {
+uint32_t ProcessAnimAttributes(const AnimAttributeSource& source, const AnimAttributeTuning& tuning, ProcessedPhysIn& in,
+                               AnimOut& out) {
+    uint32_t unknown = 0;
     in.mOB_On = false;
     Locals locals;
     const AnimOutPhysIn* anim = source.mAnimOutPhysIn;
@@ -223,9 +236,9 @@ void ProcessAnimAttributes(const AnimAttributeSource& source, const AnimAttribut
         for (uint32_t i = 0; i < count; ++i) {
             const Zadivo::Attribute& a = list.begin()[i];
             if (a.mType == Zadivo::Attribute::kContact) {
-                if ((a.mFlags & (Zadivo::kAttrActive | Zadivo::kAttrCrossed)) != 0) ApplyContact(source, a, in);
+                if ((a.mFlags & (Zadivo::kAttrActive | Zadivo::kAttrCrossed)) != 0 && !ApplyContact(source, a, in)) ++unknown;
             } else if (a.mType == Zadivo::Attribute::kFloat) {
-                ApplyPlain(a, in, out, locals);
+                if (!ApplyPlain(a, in, out, locals)) ++unknown;
             }
         }
     }
@@ -244,6 +257,7 @@ void ProcessAnimAttributes(const AnimAttributeSource& source, const AnimAttribut
         in.mJumpAdjustZ = source.mJumpAdjustZ;
     }
     if (anim && anim->mLivingWorldImpulseActive) in.mIsWipingOut = true;
+    return unknown;
 }
 
 }  // namespace Vyk::Physics

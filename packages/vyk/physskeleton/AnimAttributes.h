@@ -38,10 +38,12 @@ AnimAttributeTuning AnimAttributeTuningFromAttributes();
 
 // Sets flags (clearing only mOB_On and, by assignment, the grind-facing flag) and assigns values;
 // the controller clears the input's flags before each step. The list is read to its count, at
-// most 30 entries; names are compared as whole packed names.
-void ProcessAnimAttributes(const AnimAttributeSource& source, const AnimAttributeTuning& tuning, ProcessedPhysIn& in,
-                           AnimOut& out);
-void ProcessAnimAttributes(const AnimAttributeSource& source, ProcessedPhysIn& in, AnimOut& out);
+// most 30 entries; names are compared as whole packed names. Returns how many plain or live
+// contact entries it ignored because it reads no attribute of that name (a contact's bone is
+// still taken).
+uint32_t ProcessAnimAttributes(const AnimAttributeSource& source, const AnimAttributeTuning& tuning, ProcessedPhysIn& in,
+                               AnimOut& out);
+uint32_t ProcessAnimAttributes(const AnimAttributeSource& source, ProcessedPhysIn& in, AnimOut& out);
 
 // A time delta of an animation record that is not positive and finite counts as 1/60; the first
 // such delta is reported, the rest counted (BadTimeDeltaCount).

@@ -301,8 +301,11 @@ AnimAttributeSource Skeleton::GetAnimAttributeSource() const {
     return s;
 }
 
-void Skeleton::ProcessAnimAttributes(ProcessedPhysIn& in, AnimOut& out) const {
-    Vyk::Physics::ProcessAnimAttributes(GetAnimAttributeSource(), in, out);
+void Skeleton::ProcessAnimAttributes(ProcessedPhysIn& in, AnimOut& out) {
+    const uint32_t unknown = Vyk::Physics::ProcessAnimAttributes(GetAnimAttributeSource(), in, out);
+    if (unknown > 0 && mUnknownAttributeCount == 0)
+        OSReport("Skeleton: an animation attribute names nothing the physics reads; ignored and counted\n");
+    mUnknownAttributeCount += unknown;
 }
 
 void Skeleton::ProcessData(AnimOutPhysIn* animOutPhysIn, ProcessedPhysIn* in, AnimOut* animOut) {

@@ -142,7 +142,10 @@ public:
 
     // The step, in the controller's order.
     void ProcessData(AnimOutPhysIn* animOutPhysIn, ProcessedPhysIn* processedPhysIn, AnimOut* animOut);
-    void ProcessAnimAttributes(ProcessedPhysIn& in, AnimOut& out) const;
+    void ProcessAnimAttributes(ProcessedPhysIn& in, AnimOut& out);
+    // Attributes of the animation records whose names the physics does not read: ignored, and
+    // counted over the skeleton's life (the first reported).
+    uint32_t GetUnknownAttributeCount() const { return mUnknownAttributeCount; }
     AnimAttributeSource GetAnimAttributeSource() const;
     SkelMatrix GetEffectiveAnimToWorldTransform() const;
     void UpdateGroundSkateboard(ProcessedPhysIn* processedPhysIn);
@@ -284,6 +287,7 @@ private:
     IPhysical* mPhysical;
     AnimOutPhysIn* mAnimOutPhysIn = nullptr;
     float mTimeDelta = 0.0f;
+    uint32_t mUnknownAttributeCount = 0;
     IIsland& mIsland;
     int32_t mNumAnimBones = 0;
     int32_t mTrajNodeBoneId = 0;

@@ -37,6 +37,24 @@ SkelMatrix MatrixFromStored(const zt::core::be<float> (&q)[4], const zt::core::b
     return m;
 }
 
+const char* SkeletonDataErrorText(SkeletonDataError error) {
+    switch (error) {
+    case SkeletonDataError::kNone: return "accepted";
+    case SkeletonDataError::kNoData: return "no hierarchy, physics records or bind pose";
+    case SkeletonDataError::kBoneCount: return "the physics records are not 24";
+    case SkeletonDataError::kChunkTooShort: return "the physics chunk is too short for its records";
+    case SkeletonDataError::kTooManyAnimBones: return "the hierarchy has no bones or more than 100";
+    case SkeletonDataError::kBadParent: return "a parent index outside the hierarchy";
+    case SkeletonDataError::kParentCycle: return "the parent table loops";
+    case SkeletonDataError::kUnknownBone: return "a physics record names no bone of the hierarchy";
+    case SkeletonDataError::kDuplicateBone: return "two physics records name the same bone";
+    case SkeletonDataError::kBadValue: return "a physics record holds a value that is not finite";
+    case SkeletonDataError::kTooManyChildren: return "a part would get more than three children";
+    case SkeletonDataError::kTooManyJoints: return "more than 22 parts would have a parent part";
+    }
+    return "an unknown refusal";
+}
+
 SkeletonData::SkeletonData() {
     for (int p = 0; p < kNumParts; ++p) {
         mPhysicsPoseBuffer[p] = mVolumeToBone[p] = mBoneToVolume[p] = IdentityMatrix();

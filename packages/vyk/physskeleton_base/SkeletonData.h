@@ -32,6 +32,9 @@ enum class SkeletonDataError : int32_t {
     kTooManyJoints,    // more than 22 parts would have a parent part
 };
 
+// The refusal in words, for the report.
+const char* SkeletonDataErrorText(SkeletonDataError error);
+
 class SkeletonData {
 public:
     SkeletonData();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -9,6 +10,7 @@
 #include "tools/abin/AbinTool.h"
 #include "tools/abin/AbinXml.h"
 #include "tools/abin/AbinWriter.h"
+#include "tools/abin/SkaterRig.h"
 
 namespace {
 
@@ -147,6 +149,8 @@ TEST(AbinToolTest, FaultyDescriptionsAreRefused) {
         {"<abin><clip name=\"a\" traj=\"1 2\"/></abin>", "traj"},
         {"<abin><blendspace name=\"b\"><set dims=\"x\"><volume anims=\"0\" heights=\"1 1\" normals=\"1 0 1 0\" rows=\"0 1 1 1\"/></set></blendspace></abin>", "D + 1"},
         {"<abin><phaseblend name=\"p\"><set dims=\"x\"/></phaseblend></abin>", "<set>"},
+        {"<abin><skaterrig/><clip name=\"a\"><keyed><key bone=\"Tail\"/></keyed></clip></abin>", "not a bone"},
+        {"<abin><clip name=\"a\"><keyed bones=\"2\"><key bone=\"Hips\"/></keyed></clip></abin>", "not a bone"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.desc);
@@ -197,6 +201,53 @@ TEST(AbinToolTest, KeyedPartsAreEncodedWithTheirChunksCodec) {
     byHand.Add(abin::Pose{"pv", {abin::EncodeVBR(abin::FromSparseKeys(0, 0, 2, 1, {a}))}, abin::kCodecVBR});
     byHand.Add(abin::Pose{"pr", {abin::EncodeRD(abin::FromSparseKeys(0, 0, 2, 1, {a}), {})}});
     EXPECT_EQ(fromText.Build(), byHand.Build());
+}
+
+// <skaterrig/> writes the rig writer's hierarchy and physics records; keys then name its bones, a
+// keyed part without a range spans the hierarchy's part, and the named bind pose follows the rig.
+TEST(AbinToolTest, TheSkaterRigElementGivesTheRigAndItsBoneNames) {
+    const abin::SkaterRig rig = abin::MakeSkaterRig();
+    const auto& names = rig.hierarchy.boneNames;
+    const uint32_t hips = uint32_t(std::find(names.begin(), names.end(), "Hips") - names.begin());
+    const uint32_t toe = uint32_t(std::find(names.begin(), names.end(), "RightToeBase") - names.begin());
+    ASSERT_LT(hips, names.size());
+    ASSERT_LT(toe, names.size());
+    const uint32_t bones = uint32_t(rig.hierarchy.parents.size());
+
+    const std::string desc =
+        "<abin name=\"Skater\"><skaterrig codec=\"VBR\"/>"
+        "<clip name=\"push\" frames=\"3\" codec=\"VBR\"><keyed hierarchy=\"0\">"
+        "<key frame=\"0\" bone=\"Hips\" t=\"0 -0.12 0\"/><key frame=\"2\" bone=\"RightToeBase\" t=\"0 0 0.1\"/>"
+        "<key frame=\"1\" bone=\"3\" t=\"1 0 0\"/>"
+        "</keyed></clip></abin>";
+    abin::AbinWriter fromText;
+    std::string error;
+    ASSERT_TRUE(abin::ReadDescription(desc, fromText, error)) << error;
+
+    abin::AbinWriter byHand;
+    byHand.SetName("Skater");
+    byHand.Add(rig.hierarchy);
+    byHand.Add(rig.physics);
+    abin::SparseKey a, b, c;
+    a.frame = 0, a.bone = hips, a.value.trans[1] = -0.12f;
+    b.frame = 2, b.bone = toe, b.value.trans[2] = 0.1f;
+    c.frame = 1, c.bone = 3, c.value.trans[0] = 1.0f;
+    abin::Clip clip;
+    clip.name = "push", clip.frames = 3, clip.codec = abin::kCodecVBR;
+    clip.parts = {abin::EncodeVBR(abin::FromSparseKeys(0, 0, bones, 3, {a, b, c}))};
+    byHand.Add(clip);
+    EXPECT_EQ(fromText.Build(), byHand.Build());
+
+    // With a pose named, the bind pose comes after the physics records, and the game takes the file.
+    std::vector<uint8_t> withPose;
+    ASSERT_TRUE(abin::BuildFromDescription("<abin name=\"Skater\"><skaterrig codec=\"VBR\" pose=\"rig_Tpose\"/></abin>",
+                                           withPose, error))
+        << error;
+    bool ok = false;
+    const std::string text = DumpText(withPose, ok);
+    EXPECT_TRUE(ok) << text;
+    EXPECT_NE(text.find("RIG_TPOSE"), std::string::npos) << text;
+    EXPECT_NE(text.find("PHYS_TPOSE"), std::string::npos) << text;
 }
 
 TEST(AbinToolTest, SparseKeysAreInterpolatedAndHeld) {

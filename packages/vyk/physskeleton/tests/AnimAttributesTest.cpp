@@ -285,6 +285,45 @@ TEST_F(AnimAttributesTest, ContactsWithoutTheActiveOrCrossedBitAndOtherTypesChan
     }
 }
 
+// An attribute whose name the physics does not read (nor the skater library measures) is ignored and counted, a live contact of an
+// unknown name still giving its bone; entries of other kinds, and contacts neither live nor crossed,
+// are not counted (they are ignored for what they are).
+TEST_F(AnimAttributesTest, UnknownNamesAreIgnoredAndCounted) {
+    Zadivo::Attribute vector = Plain("Spinning", 1.0f);
+    vector.mType = Zadivo::Attribute::kVector;
+    struct Case {
+        const char* what;
+        std::vector<Zadivo::Attribute> list;
+        uint32_t unknown;
+        bool wipingOut;
+        int32_t contactBone;  // -2: left as it was
+    };
+    const int32_t toe = source.mHierarchy->GetBone(Name("RightToeBase"));
+    const std::vector<Case> cases = {
+        {"known names only", {Plain("Wipeout", 1.0f), Contact("push_contact", "RightToeBase", 0.5f)}, 0, true, toe},
+        {"a misspelt plain name", {Plain("Wipe_out", 1.0f)}, 1, false, -2},
+        {"a push cycle's and a get-up's measures", {Plain("HStr_Vel_B", 3.0f), Plain("Lean", -1.0f), Plain("Wipeout", 1.0f)},
+         0, true, -2},
+        {"a live contact of no known name", {Contact("foot_contact", "RightToeBase", 1.0f)}, 1, false, toe},
+        {"a crossed one", {Contact("foot_contact", "LeftToeBase", 1.0f, Zadivo::kAttrCrossed)}, 1, false,
+         source.mHierarchy->GetBone(Name("LeftToeBase"))},
+        {"a contact neither live nor crossed", {Contact("foot_contact", "RightToeBase", 1.0f, Zadivo::kAttrInactive)}, 0,
+         false, -2},
+        {"another kind", {vector}, 0, false, -2},
+        {"three of them", {Plain("a", 0.0f), Plain("b", 0.0f), Plain("Wipeout", 1.0f), Plain("c", 0.0f)}, 3, true, -2},
+    };
+    const Bytes baseIn = SnapshotOf(in);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restore(in, baseIn);
+        anim.attributes.Clear();
+        for (const Zadivo::Attribute& a : c.list) ASSERT_TRUE(anim.attributes.Add(a));
+        EXPECT_EQ(ProcessAnimAttributes(source, tuning, in, out), c.unknown);
+        EXPECT_EQ(in.mIsWipingOut, c.wipingOut) << "the known names still apply";
+        EXPECT_EQ(in.mContactBoneID, c.contactBone == -2 ? 77 : c.contactBone);
+    }
+}
+
 struct JumpCase {
     bool normalise;
     float trickHeight;

@@ -56,6 +56,9 @@ public:
         Qe::Thread::ThreadId thread;
     };
 
+    // Room for the ticks of a long ride, so the timer thread's record does not allocate in the
+    // middle of a step that a test counts the host allocations of.
+    TestApp() { mTicks.reserve(kReservedTicks); }
     // The modules log into this object: they go while it is still whole.
     ~TestApp() override {
         delete mActiveModule;
@@ -121,6 +124,7 @@ public:
     void PanicExitPrep() override {}
 
 private:
+    static constexpr size_t kReservedTicks = 16384;
     std::mutex mTickMutex;
     std::vector<TickRecord> mTicks;
 };
