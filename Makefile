@@ -5,7 +5,9 @@ BUILD_ASAN ?= build-asan
 BUILD_RELEASE ?= build-release
 BUILD_FUZZ ?= build-fuzz
 RUNS ?= 100000
-FUZZ_TARGETS ?= arena activation big coilpack_buf coilpack_stream tpl xml token_file motion_kit lmc_file lm_interface controller_script input_map lua_table abin world_data render_arena world_stream collision replay anim_fetch anim_image stategraph_twin stategraph_xml challenge ovo_dump sample_file physics_world ovo_load trick_data layer3 gc_adpcm trigger ovo_interp movie_audio locations movable_objects grind_data font_header ovo_play score vault stats_block progression profiles_file replay_file screenshots_file objective_source
+FUZZ_SECONDS ?= 600
+# Empty: every target tests/fuzz/CMakeLists.txt declares (the list CMake writes at configuration).
+FUZZ_TARGETS ?=
 JOBS ?= $(shell nproc)
 RUN_FRAMES ?= 1500
 
@@ -41,21 +43,29 @@ test-asan: setup
 	cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # The fuzz targets under tests/fuzz, built with clang, libFuzzer and the sanitizers, each run for
-# RUNS inputs from its seed corpus and the inputs that once crashed it (tests/fuzz/cases/NAME;
-# FUZZ_TARGETS picks some). New inputs collect in
-# $(BUILD_FUZZ)/fuzz-work/NAME, crashes in $(BUILD_FUZZ)/fuzz-crashes/.
+# RUNS inputs or FUZZ_SECONDS seconds, whichever ends first, from its seed corpus and the inputs
+# that once crashed it (tests/fuzz/cases/NAME), each input bounded to 30 seconds. Every target
+# runs, whatever an earlier one found; the failed ones are listed at the end and the exit status is
+# 1. FUZZ_TARGETS picks some; by default CMake's list. New inputs collect in
+# $(BUILD_FUZZ)/fuzz-work/NAME, crashes in $(BUILD_FUZZ)/fuzz-crashes/; the targets' scratch files
+# in $(BUILD_FUZZ)/fuzz-tmp.
 fuzz: setup
 	cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=Dev -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	    -DCORVALO_FUZZ=ON -DCORVALO_SANITIZE=ON
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_all
-	@mkdir -p $(BUILD_FUZZ)/fuzz-crashes
-	@for t in $(FUZZ_TARGETS); do \
-	    echo "== $$t: $(RUNS) runs"; mkdir -p $(BUILD_FUZZ)/fuzz-work/$$t; \
-	    $(BUILD_FUZZ)/tests/fuzz/$${t}_fuzz -runs=$(RUNS) -max_len=65536 -print_final_stats=1 \
-	        -artifact_prefix=$(BUILD_FUZZ)/fuzz-crashes/$$t- \
+	@mkdir -p $(BUILD_FUZZ)/fuzz-crashes $(BUILD_FUZZ)/fuzz-tmp
+	@export TMPDIR=$(CURDIR)/$(BUILD_FUZZ)/fuzz-tmp; targets="$(FUZZ_TARGETS)"; \
+	test -n "$$targets" || targets=$$(cat $(BUILD_FUZZ)/tests/fuzz/fuzz-targets.txt); \
+	failed=""; \
+	for t in $$targets; do \
+	    echo "== $$t: $(RUNS) runs or $(FUZZ_SECONDS) s"; mkdir -p $(BUILD_FUZZ)/fuzz-work/$$t; \
+	    $(BUILD_FUZZ)/tests/fuzz/$${t}_fuzz -runs=$(RUNS) -max_total_time=$(FUZZ_SECONDS) -timeout=30 -max_len=65536 \
+	        -print_final_stats=1 -artifact_prefix=$(BUILD_FUZZ)/fuzz-crashes/$$t- \
 	        $(BUILD_FUZZ)/fuzz-work/$$t $(BUILD_FUZZ)/tests/fuzz/corpus/$$t $$(test -d tests/fuzz/cases/$$t && echo tests/fuzz/cases/$$t) \
-	        || exit 1; \
-	done
+	        || failed="$$failed $$t"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "== fuzz targets that failed:$$failed (inputs in $(BUILD_FUZZ)/fuzz-crashes/)"; exit 1; fi; \
+	echo "== every fuzz target ran clean"
 
 run: build
 	mkdir -p $(BUILD)/disc $(BUILD)/run/frames

@@ -19,13 +19,84 @@ if(NOT LUA51_SOURCE_DIR OR NOT EXISTS "${LUA51_SOURCE_DIR}/src/lua.h")
 endif()
 
 set(_lua_out ${CMAKE_BINARY_DIR}/lua51)
+
+# _lua_edit(<file> <from> <to> ...): copies <file> with each <from> replaced by its <to>; a <from>
+# that is missing stops the configuration, so a changed source package cannot slip past an edit.
+# @SEMI@ stands for a semicolon, which would split the arguments.
+function(_lua_edit file)
+  file(READ ${LUA51_SOURCE_DIR}/src/${file} _text)
+  set(_pairs ${ARGN})
+  list(LENGTH _pairs _n)
+  math(EXPR _last "${_n} - 1")
+  foreach(i RANGE 0 ${_last} 2)
+    math(EXPR j "${i} + 1")
+    list(GET _pairs ${i} _from)
+    list(GET _pairs ${j} _to)
+    string(REPLACE "@SEMI@" ";" _from "${_from}")
+    string(REPLACE "@SEMI@" ";" _to "${_to}")
+    string(FIND "${_text}" "${_from}" _at)
+    if(_at EQUAL -1)
+      message(FATAL_ERROR "${file}: expected text not found: ${_from}")
+    endif()
+    string(REPLACE "${_from}" "${_to}" _text "${_text}")
+  endforeach()
+  file(WRITE ${_lua_out}/${file}.new "${_text}")
+  configure_file(${_lua_out}/${file}.new ${_lua_out}/${file} COPYONLY)
+endfunction()
+
+# Undefined behaviour a script can reach, made defined: float-to-integer casts of numbers out of
+# range, integer overflow at the extremes of int, and C loops no instruction count can stop.
+set(_lua_edited lauxlib.h lauxlib.c lstrlib.c ltable.c lbaselib.c ldebug.c)
+# luaL_checkint and luaL_optint saturate to int (the plain cast truncates 64-bit integers).
+_lua_edit(lauxlib.h
+  "#define luaL_checkint(L,n)\t((int)luaL_checkinteger(L, (n)))"
+  "#define luaL_checkint(L,n)\t(luaL_checkintsat(L, (n)))"
+  "#define luaL_optint(L,n,d)\t((int)luaL_optinteger(L, (n), (d)))"
+  "#define luaL_optint(L,n,d)\t(luaL_optintsat(L, (n), (d)))"
+  "LUALIB_API lua_Integer (luaL_checkinteger) (lua_State *L, int numArg)@SEMI@"
+  "LUALIB_API lua_Integer (luaL_checkinteger) (lua_State *L, int numArg)@SEMI@\nLUALIB_API int (luaL_checkintsat) (lua_State *L, int numArg)@SEMI@\nLUALIB_API int (luaL_optintsat) (lua_State *L, int numArg, int def)@SEMI@")
+_lua_edit(lauxlib.c
+  "LUALIB_API lua_Integer luaL_checkinteger (lua_State *L, int narg) {"
+  "static int sat_int (lua_Integer d) {\n  return d > INT_MAX ? INT_MAX : (d < INT_MIN ? INT_MIN : (int)d)@SEMI@\n}\n\nLUALIB_API int luaL_checkintsat (lua_State *L, int narg) {\n  return sat_int(luaL_checkinteger(L, narg))@SEMI@\n}\n\nLUALIB_API int luaL_optintsat (lua_State *L, int narg, int def) {\n  return sat_int(luaL_optinteger(L, narg, def))@SEMI@\n}\n\nLUALIB_API lua_Integer luaL_checkinteger (lua_State *L, int narg) {")
+# string.rep: no decrement past INT_MIN and no billions of empty appends; string.format: integers
+# through the saturating conversion; pattern matching counts each step (lua_patternstep, set by
+# the host to charge the running instruction budget).
+_lua_edit(lstrlib.c
+  "  while (n-- > 0)\n    luaL_addlstring(&b, s, l)@SEMI@"
+  "  if (l == 0) n = 0@SEMI@\n  for (@SEMI@ n > 0@SEMI@ n--)\n    luaL_addlstring(&b, s, l)@SEMI@"
+  "sprintf(buff, form, (int)luaL_checknumber(L, arg))@SEMI@"
+  "sprintf(buff, form, luaL_checkint(L, arg))@SEMI@"
+  "sprintf(buff, form, (LUA_INTFRM_T)luaL_checknumber(L, arg))@SEMI@"
+  "sprintf(buff, form, (LUA_INTFRM_T)luaL_checkinteger(L, arg))@SEMI@"
+  "sprintf(buff, form, (unsigned LUA_INTFRM_T)luaL_checknumber(L, arg))@SEMI@"
+  "sprintf(buff, form, (unsigned LUA_INTFRM_T)luaL_checkinteger(L, arg))@SEMI@"
+  "  init: /* using goto's to optimize tail recursion */\n"
+  "  init: /* using goto's to optimize tail recursion */\n  if (lua_patternstep) lua_patternstep(ms->L)@SEMI@\n"
+  "static const char *match (MatchState *ms, const char *s, const char *p)@SEMI@"
+  "static const char *match (MatchState *ms, const char *s, const char *p)@SEMI@\nvoid (*lua_patternstep) (lua_State *L) = NULL@SEMI@")
+# The array-part test without key-1 overflowing for the key INT_MIN.
+_lua_edit(ltable.c
+  "  if (cast(unsigned int, key-1) < cast(unsigned int, t->sizearray))\n    return &t->array[key-1]@SEMI@"
+  "  if (cast(unsigned int, key)-1u < cast(unsigned int, t->sizearray))\n    return &t->array[cast(unsigned int, key)-1u]@SEMI@")
+# An error raised by a hook leaves hooks off; the error handler (xpcall's) runs with them on again,
+# so a budget bounds it too. An error inside it calls it again, to the C-call limit, as any error does.
+_lua_edit(ldebug.c
+  "    luaD_call(L, L->top - 2, 1)@SEMI@  /* call it */"
+  "    L->allowhook = 1@SEMI@\n    luaD_call(L, L->top - 2, 1)@SEMI@  /* call it */")
+# A coroutine runs under the hook of the thread resuming it, so a budget reaches into coroutines
+# made before it was set.
+_lua_edit(lbaselib.c
+  "  lua_setlevel(L, co)@SEMI@\n  status = lua_resume(co, narg)@SEMI@"
+  "  lua_setlevel(L, co)@SEMI@\n  lua_sethook(co, lua_gethook(L), lua_gethookmask(L), lua_gethookcount(L))@SEMI@\n  status = lua_resume(co, narg)@SEMI@")
 file(GLOB _lua_files RELATIVE ${LUA51_SOURCE_DIR}/src ${LUA51_SOURCE_DIR}/src/*.c ${LUA51_SOURCE_DIR}/src/*.h)
 set(_lua_srcs)
 foreach(f IN LISTS _lua_files)
   if(f MATCHES "^(lua|luac|print)\\.c$" OR f STREQUAL "luaconf.h")
     continue()
   endif()
-  configure_file(${LUA51_SOURCE_DIR}/src/${f} ${_lua_out}/${f} COPYONLY)
+  if(NOT f IN_LIST _lua_edited)
+    configure_file(${LUA51_SOURCE_DIR}/src/${f} ${_lua_out}/${f} COPYONLY)
+  endif()
   if(f MATCHES "\\.c$")
     list(APPEND _lua_srcs ${_lua_out}/${f})
   endif()
@@ -56,6 +127,10 @@ foreach(i RANGE 0 ${_last} 2)
   endif()
   string(REPLACE "${_from}" "${_to}" _conf "${_conf}")
 endforeach()
+string(FIND "${_conf}" "#endif" _end REVERSE)
+string(SUBSTRING "${_conf}" 0 ${_end} _head)
+string(SUBSTRING "${_conf}" ${_end} -1 _tail)
+set(_conf "${_head}/* Called at each step of pattern matching when set (the host's instruction budget). */\nstruct lua_State;\nextern void (*lua_patternstep) (struct lua_State *L);\n\n${_tail}")
 file(WRITE ${_lua_out}/luaconf.h.new "${_conf}")
 configure_file(${_lua_out}/luaconf.h.new ${_lua_out}/luaconf.h COPYONLY)
 

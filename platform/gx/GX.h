@@ -248,6 +248,8 @@ void GXSetMisc(GXMiscToken token, uint32_t value);
 void GXBeginDisplayList(void* list, uint32_t size);          // list: 32-byte aligned
 uint32_t GXEndDisplayList();                                 // bytes written, padded to 32; 0 when it overflowed
 void GXCallDisplayList(const void* list, uint32_t size);
+// Host extension: the bytes one vertex of `fmt` takes under the descriptor written so far.
+uint32_t GXGetVtxSize(GXVtxFmt fmt);
 
 // Vertices.
 void GXClearVtxDesc();

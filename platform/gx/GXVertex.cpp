@@ -89,6 +89,8 @@ void GXEnd() {
         OSReport("GXEnd: %u bytes of vertex data written, the descriptor asks for %u\n", s.primitiveBytes, expected);
 }
 
+uint32_t GXGetVtxSize(GXVtxFmt fmt) { return VertexSize(S().shadow, uint8_t(fmt & 7)); }
+
 void GXPosition3f32(float x, float y, float z) { F32(x), F32(y), F32(z); }
 void GXPosition2f32(float x, float y) { F32(x), F32(y); }
 void GXPosition3s16(int16_t x, int16_t y, int16_t z) { U16(uint16_t(x)), U16(uint16_t(y)), U16(uint16_t(z)); }

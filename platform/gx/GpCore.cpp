@@ -203,9 +203,18 @@ public:
             platform::os::RaiseInterrupt(DeliverToken, reinterpret_cast<void*>(uintptr_t(value & 0xFFFF)));
             break;
         case bp::kDrawDone: platform::os::RaiseInterrupt(DeliverDrawDone, this); break;
-        case bp::kCopyExecute:
-            if (!ExecuteCopy(state, value, mEfb)) OnError("copy destination outside console memory", state.bp[bp::kCopyDstAddr] << 5);
+        case bp::kCopyExecute: {
+            // A copy onto the ring would overwrite the commands the processor is reading.
+            uint64_t at = 0, length = 0;
+            CopyDestination(state, value, &at, &length);
+            const uint64_t ring = uint64_t(mBase - platform::os::MemoryBase());
+            if (mBase && length && at < ring + mSize && ring < at + length) {
+                OnError("copy destination overlaps the command FIFO", uint32_t(at));
+            } else if (!ExecuteCopy(state, value, mEfb)) {
+                OnError("copy destination outside console memory", state.bp[bp::kCopyDstAddr] << 5);
+            }
             break;
+        }
         default: break;
         }
     }

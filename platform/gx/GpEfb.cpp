@@ -200,6 +200,21 @@ struct ClearRows {
 
 void RgbPairToYCbCr(uint32_t left, uint32_t right, uint8_t out[4]) { PairToYCbCr(left, right, out); }
 
+void CopyDestination(const GpState& state, uint32_t value, uint64_t* offset, uint64_t* length) {
+    uint32_t sx = bp::kCopyX.Get(state.bp[bp::kCopySrcTL]), sy = bp::kCopyY.Get(state.bp[bp::kCopySrcTL]);
+    uint32_t w = std::min(bp::kCopyWMinus1.Get(state.bp[bp::kCopySrcWH]) + 1, kEfbWidth - std::min(sx, kEfbWidth));
+    uint32_t h = std::min(bp::kCopyHMinus1.Get(state.bp[bp::kCopySrcWH]) + 1, kEfbHeight - std::min(sy, kEfbHeight));
+    *offset = uint64_t(state.bp[bp::kCopyDstAddr]) << 5;
+    if (bp::kCopyToXfb.Get(value)) {
+        uint32_t scaleReg = bp::kCopyYScaleOn.Get(value) ? std::max<uint32_t>(1, state.bp[bp::kCopyYScale] & 0x1FF) : 256;
+        *length = (uint64_t(state.bp[bp::kCopyDstStride]) << 5) * (h * 256 / scaleReg);
+    } else {
+        bool half = bp::kCopyMip.Get(value);
+        *length = TextureSize(TexelFormatOfCopy(bp::kCopyTexFmt.Get(value)), half ? std::max(1u, w / 2) : w,
+                              half ? std::max(1u, h / 2) : h);
+    }
+}
+
 bool ExecuteCopy(const GpState& state, uint32_t value, Efb& efb) {
     uint32_t sx = bp::kCopyX.Get(state.bp[bp::kCopySrcTL]), sy = bp::kCopyY.Get(state.bp[bp::kCopySrcTL]);
     uint32_t w = bp::kCopyWMinus1.Get(state.bp[bp::kCopySrcWH]) + 1;

@@ -21,6 +21,8 @@ struct Efb {
 // texture, then clears the source rectangle when asked. Returns false (nothing written) when the
 // destination does not lie in console memory.
 bool ExecuteCopy(const GpState& state, uint32_t value, Efb& efb);
+// The bytes of console memory (offset and length) the copy `value` would write.
+void CopyDestination(const GpState& state, uint32_t value, uint64_t* offset, uint64_t* length);
 
 // BT.601 studio-range conversion of two neighbouring pixels to Y0 Cb Y1 Cr.
 void RgbPairToYCbCr(uint32_t left, uint32_t right, uint8_t out[4]);

@@ -285,7 +285,11 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
     // Depth, and the test before texturing when asked.
     uint32_t z[kRun], zFull[kRun];  // zFull: before a 16-bit frame buffer drops the low bits, for fog
     const float zRow = tri.z.cy * py;
-    for (int i = 0; i < n; ++i) zFull[i] = uint32_t(std::clamp(tri.z.AtRow(px[i], zRow), 0.0f, 16777215.0f));
+    // A non-finite depth (NaN from vertex data; the clamp keeps infinities) reads as far.
+    for (int i = 0; i < n; ++i) {
+        const float zv = tri.z.AtRow(px[i], zRow);
+        zFull[i] = zv == zv ? uint32_t(std::clamp(zv, 0.0f, 16777215.0f)) : 16777215u;
+    }
     for (int i = 0; i < n; ++i) z[i] = zFull[i] & d.zMask;
     bool alive[kRun];
     int count = n;

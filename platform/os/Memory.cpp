@@ -8,6 +8,17 @@
 #include "platform/os/OSMemory.h"
 #include "platform/os/OSTime.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define CORVALO_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define CORVALO_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef CORVALO_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace platform::os::detail {
 
 namespace {
@@ -56,6 +67,11 @@ bool MapConsoleMemory(uint32_t scale) {
     // Reserve only: pages cost nothing until the game touches them.
     void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED) return false;
+#ifdef CORVALO_LEAK_CHECKED
+    // Console memory holds pointers to host blocks (the game's objects live in it); the leak
+    // checker does not look inside a private mapping unless told to.
+    __lsan_register_root_region(p, size_t(size));
+#endif
     gBase = static_cast<uint8_t*>(p);
     gSize = uint32_t(size);
     gScale = scale;

@@ -16,12 +16,16 @@
 #include <vector>
 
 #include "tests/fuzz/FuzzSupport.h"
+#include "platform/gx/GX.h"
+#include "platform/gx/GpRegisters.h"
 #include "vykbecore/StatsData.h"
 #include "tests/fuzz/FuzzTypes.h"
 #include "tests/fuzz/KitTypes.h"
 #include "tests/fuzz/ReaderInputs.h"
 #include "tests/fuzz/AnimInputs.h"
 #include "tools/abin/AbinWriter.h"
+#include "tools/save/SaveBuilder.h"
+#include "tools/abin/SkaterRig.h"
 #include "tools/arena/ArenaWriter.h"
 #include "tools/big/BigWriter.h"
 #include "tools/coilpack/CoilpackWriter.h"
@@ -637,6 +641,138 @@ end
         parts.insert(parts.end(), files.mDependencies.begin(), files.mDependencies.end());
         out.push_back(corvalo::fuzz::JoinParts(parts));
     }
+    return out;
+}
+
+// Display lists as the processor reads them, for the vertex format GxListFuzz sets (position
+// three floats, colour RGBA8, direct): a triangle; a triangle and a texture copy with a clear; an
+// external-frame-buffer copy; a strip with every command kind the decoder knows between draws.
+namespace gxlist {
+
+void Be(Bytes& b, uint32_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) b.push_back(uint8_t(v >> (8 * i)));
+}
+void Bp(Bytes& b, uint8_t reg, uint32_t value) {
+    b.push_back(platform::gx::op::kLoadBp);
+    Be(b, uint32_t(reg) << 24 | (value & 0xFFFFFF), 4);
+}
+void Vertex(Bytes& b, float x, float y, float z, uint32_t rgba) {
+    Be(b, std::bit_cast<uint32_t>(x), 4), Be(b, std::bit_cast<uint32_t>(y), 4), Be(b, std::bit_cast<uint32_t>(z), 4);
+    Be(b, rgba, 4);
+}
+void Triangle(Bytes& b, float z) {
+    b.push_back(GX_TRIANGLES);
+    Be(b, 3, 2);
+    Vertex(b, 10, 10, z, 0xFF0000FF), Vertex(b, 200, 20, z, 0x00FF00FF), Vertex(b, 40, 180, z, 0x0000FFFF);
+}
+// A copy of the top-left 16 x 8 pixels to console address `dest`: RGBA8 texels, or the frame
+// buffer's YCbCr (stride 32 bytes a line).
+void Copy(Bytes& b, uint32_t dest, bool toXfb, bool clear) {
+    namespace bp = platform::gx::bp;
+    Bp(b, bp::kCopySrcTL, 0);
+    Bp(b, bp::kCopySrcWH, bp::kCopyWMinus1.Put(15) | bp::kCopyHMinus1.Put(7));
+    Bp(b, bp::kCopyDstAddr, dest >> 5);
+    Bp(b, bp::kCopyDstStride, 1);
+    Bp(b, bp::kCopyExecute, toXfb ? bp::kCopyToXfb.Put(1) : bp::kCopyTexFmt.Put(GX_TF_RGBA8) | bp::kCopyClear.Put(clear));
+}
+
+}  // namespace gxlist
+
+// Input maps as the disc holds them: the demo's input.cfg and the files it includes, in the
+// order InputPreFuzz names its parts; the same with an include of itself (depth), a path out of
+// the folder and an unterminated comment.
+std::vector<Bytes> InputPreSeeds() {
+    const std::filesystem::path folder = std::filesystem::path(CORVALO_DEMO_DISC) / "data" / "config";
+    auto read = [&](const char* name) {
+        std::ifstream in(folder / name, std::ios::binary);
+        return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    std::vector<Bytes> parts = {read("input.cfg")};
+    for (const char* name : {"input_common.cfg", "input_skate.cfg", "input_board.cfg", "input_menu.cfg",
+                             "input_camera.cfg", "input_movable.cfg", "input_debug.cfg"})
+        parts.push_back(read(name));
+    Require(!parts[0].empty(), "demo input map", "config/input.cfg is empty");
+    std::vector<Bytes> out = {corvalo::fuzz::JoinParts(parts)};
+    std::vector<Bytes> hostile = parts;
+    const std::string extra = "#include \"input_common.cfg\"\n#include \"../../outside.cfg\"\n#include \"input.cfg\"\n/* open";
+    hostile[1].insert(hostile[1].end(), extra.begin(), extra.end());
+    out.push_back(corvalo::fuzz::JoinParts(hostile));
+    return out;
+}
+
+// Skeleton rigs: the skater rig of tools/abin (hierarchy and "phys_Tpose" payloads, bind pose as
+// big-endian floats); the same with a NaN in the pose of a part's bone; and with its chunk cut
+// short of the last record (refused).
+std::vector<Bytes> RigSeeds() {
+    namespace abin = corvalo::tools::abin;
+    const abin::SkaterRig rig = abin::MakeSkaterRig();
+    auto pose = [](const abin::SkaterRig& r) {
+        Bytes b;
+        for (const auto& m : r.bindPose)
+            for (float f : m)
+                for (int i = 3; i >= 0; --i) b.push_back(uint8_t(std::bit_cast<uint32_t>(f) >> (8 * i)));
+        return b;
+    };
+    std::vector<Bytes> out;
+    out.push_back(corvalo::fuzz::JoinParts({abin::AbinWriter::HierarchyPayload(rig.hierarchy),
+                                            abin::AbinWriter::PhysicsPayload(rig.physics), pose(rig)}));
+    abin::SkaterRig nan = rig;
+    for (auto& m : nan.bindPose) m[9] = std::nanf("");
+    out.push_back(corvalo::fuzz::JoinParts({abin::AbinWriter::HierarchyPayload(nan.hierarchy),
+                                            abin::AbinWriter::PhysicsPayload(nan.physics), pose(nan)}));
+    Bytes cut = abin::AbinWriter::PhysicsPayload(rig.physics);
+    cut.resize(cut.size() > 64 ? cut.size() - 64 : 0);
+    out.push_back(corvalo::fuzz::JoinParts({abin::AbinWriter::HierarchyPayload(rig.hierarchy), cut, pose(rig)}));
+    return out;
+}
+
+// Save files described against the fresh ones (SaveBootFuzz): all four fresh; each cut to 16 bytes
+// (its header kept); the profiles file of version 51; the replay file with one context damaged;
+// the screenshots file with a thumbnail damaged. The damage is the save builder's: its header of
+// version 51 as the patch.
+std::vector<Bytes> SaveBootSeeds() {
+    auto part = [](uint32_t length, std::vector<std::pair<uint32_t, Bytes>> patches) {
+        Bytes b;
+        for (int i = 3; i >= 0; --i) b.push_back(uint8_t(length >> (8 * i)));
+        for (const auto& [offset, bytes] : patches) {
+            for (int i = 3; i >= 0; --i) b.push_back(uint8_t(offset >> (8 * i)));
+            b.push_back(uint8_t(bytes.size() >> 8)), b.push_back(uint8_t(bytes.size()));
+            b.insert(b.end(), bytes.begin(), bytes.end());
+        }
+        return b;
+    };
+    const Bytes keep = part(0xFFFFFFFFu, {});
+    std::vector<Bytes> out = {corvalo::fuzz::JoinParts({keep, keep, keep, keep})};
+    for (size_t i = 0; i < 4; ++i) {
+        std::vector<Bytes> files = {keep, keep, keep, keep};
+        files[i] = part(16, {});
+        out.push_back(corvalo::fuzz::JoinParts(files));
+    }
+    Bytes older;
+    std::string error;
+    Require(corvalo::tools::save::BuildFromText("profiles\nversion 51\n", older, error), "save file", error);
+    older.resize(16);
+    out.push_back(corvalo::fuzz::JoinParts({part(0xFFFFFFFFu, {{0, older}}), keep, keep, keep}));
+    out.push_back(corvalo::fuzz::JoinParts({keep, part(0xFFFFFFFFu, {{8 + 40 * 2 + 12, Bytes(4, 0xA5)}}), keep, keep}));
+    out.push_back(corvalo::fuzz::JoinParts({keep, keep, part(0xFFFFFFFFu, {{0x3000, Bytes(8, 0x5A)}}), keep}));
+    return out;
+}
+
+std::vector<Bytes> GxListSeeds() {
+    using namespace gxlist;
+    std::vector<Bytes> out(4);
+    Triangle(out[0], -0.5f);
+    Triangle(out[1], -0.25f), Copy(out[1], 0x200000, false, true);
+    Triangle(out[2], -0.75f), Copy(out[2], 0x300000, true, false);
+    Bytes& mixed = out[3];
+    namespace op = platform::gx::op;
+    mixed.push_back(op::kNop);
+    mixed.push_back(op::kInvalidateVtx);
+    Bp(mixed, platform::gx::bp::kZMode, 0x17);
+    mixed.push_back(op::kLoadCp), mixed.push_back(0x50), Be(mixed, 0, 4);
+    mixed.push_back(GX_TRIANGLESTRIP), Be(mixed, 4, 2);
+    for (int i = 0; i < 4; ++i) Vertex(mixed, float(20 * i), float(40 * (i & 1)), -0.5f, 0x808080FF);
+    mixed.push_back(op::kCallList), Be(mixed, 0x200000, 4), Be(mixed, 64, 4);  // a list calling a list: refused
     return out;
 }
 
@@ -1710,6 +1846,10 @@ int main(int argc, char** argv) {
         {"physics_world", PhysicsWorldSeeds},
         {"replay", ReplaySeeds},
         {"input_map", InputMapSeeds},
+        {"gx_list", GxListSeeds},
+        {"save_boot", SaveBootSeeds},
+        {"rig", RigSeeds},
+        {"input_pre", InputPreSeeds},
         {"lua_table", LuaTableSeeds},
         {"objective_source", ObjectiveSourceSeeds},
         {"abin", AbinSeeds},

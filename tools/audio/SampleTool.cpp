@@ -34,7 +34,7 @@ int Write(int argc, const char* const* argv) {
     const char* in = nullptr;
     const char* out = nullptr;
     const char* seek = nullptr;  // layer-3 samples: where their seek table goes
-    for (int i = 3; i < argc; ++i) {
+    for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
         if (a == "--codec" && hasValue) {
@@ -166,8 +166,9 @@ int Info(const char* path) {
 }  // namespace
 
 int RunSample(int argc, const char* const* argv) {
-    if (argc >= 3 && std::strcmp(argv[2], "write") == 0) return Write(argc, argv);
-    if (argc == 4 && std::strcmp(argv[2], "info") == 0) return Info(argv[3]);
+    // argv[0] is the subcommand's name, as the dispatcher passes it.
+    if (argc >= 2 && std::strcmp(argv[1], "write") == 0) return Write(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "info") == 0) return Info(argv[2]);
     std::fputs(kUsage, stderr);
     return 2;
 }

@@ -28,7 +28,7 @@ int Write(int argc, const char* const* argv) {
     MovieAudioOptions o;
     const char* in = nullptr;
     const char* out = nullptr;
-    for (int i = 3; i < argc; ++i) {
+    for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
         if (a == "--codec" && hasValue) {
@@ -111,8 +111,9 @@ int Info(const char* path) {
 }  // namespace
 
 int RunMovieAudio(int argc, const char* const* argv) {
-    if (argc >= 3 && std::string(argv[2]) == "write") return Write(argc, argv);
-    if (argc == 4 && std::string(argv[2]) == "info") return Info(argv[3]);
+    // argv[0] is the subcommand's name, as the dispatcher passes it.
+    if (argc >= 2 && std::string(argv[1]) == "write") return Write(argc, argv);
+    if (argc == 3 && std::string(argv[1]) == "info") return Info(argv[2]);
     std::fputs(kUsage, stderr);
     return 2;
 }

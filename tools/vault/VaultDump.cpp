@@ -410,6 +410,12 @@ int Dump(const char* path) {
             const uint64_t at = d.mAt + 16 + 12ull * n + Get(files.mVault, d.mAt + 16 + 8ull * n + 4ull * i, 4, ok);
             std::string name;
             for (uint64_t k = at; k < uint64_t(d.mAt) + d.mSize && files.mVault[k]; ++k) name += char(files.mVault[k]);
+            // The vault's own bytes name the file: a plain name in its folder, never a path.
+            if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos) {
+                std::fprintf(stderr, "corvalo-tool vault: %s: dependency \"%s\" is not a plain file name\n", path,
+                             name.c_str());
+                return 1;
+            }
             files.mDependencyNames.push_back(name);
             files.mDependencies.emplace_back();
             corvalo::tools::ReadHostFile(FolderOf(path) + name, files.mDependencies.back());

@@ -121,12 +121,16 @@ bool FileNand::ReadInternal(void* buf, uint32_t bufLength, uint32_t lengthToRead
         return false;
     }
     const int32_t count = Retry([&] { return NANDRead(&mFileInfo, buf, bufLength); });
-    // A negative answer is a failure, not a huge count.
-    if (count < 0 || uint32_t(count) < lengthToRead) {
+    // A negative answer is a storage failure, not a huge count.
+    if (count < 0) {
         mError = count;
         return false;
     }
-    return true;
+    // A file shorter than its layout is refused like a damaged one (the caller repairs or
+    // reports it by its own codes), not a storage failure that would leave it as it is.
+    if (uint32_t(count) >= lengthToRead) return true;
+    mCutShort = true;
+    return false;
 }
 
 bool FileNand::Delete() {

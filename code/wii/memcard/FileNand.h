@@ -62,7 +62,9 @@ public:
 
     int32_t GetError() const { return mError; }
     void SetError(int32_t error) { mError = error; }
-    void ClearError() { mError = 0; }
+    void ClearError() { mError = 0; mCutShort = false; }
+    // A read since the last ClearError found the file shorter than its layout (refused, mError 0).
+    bool WasCutShort() const { return mCutShort; }
     int32_t GetNbBlock() const { return mNbBlock; }
     const char* GetFileName() const { return mFileName; }
     const char* GetFileFullPath() const { return mFileFullPath; }
@@ -82,6 +84,7 @@ protected:
     int32_t mNbBlock;
     char mFileName[64] = {};
     char mFileFullPath[64] = {};
+    bool mCutShort = false;
     bool mWriteFailed = false;  // a write through the open handle failed: its close commits nothing
 
 private:

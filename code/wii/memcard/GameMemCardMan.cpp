@@ -526,6 +526,15 @@ bool GameMemCardMan::BootCheckReplays(threadCommand cmd) {
     if (replays.ReadContextDataFromDisk()) return true;
     if (replays.GetError() != 0) return fail(replays.GetError());  // a storage failure: nothing is repaired
     if (replays.HeaderWasRefused()) return fail(MemCard::kMCResult_WrongVersion);
+    // A file that ends before its contexts holds no replay to keep: it is made again at its full
+    // size, as a missing one is.
+    if (replays.WasCutShort()) {
+        replays.ClearError();
+        UpdateMCScreenMsg();
+        ShowMemcardIcon();
+        if (!replays.Delete() && replays.GetError() != 0) return fail(replays.GetError());
+        return (replays.Create() && replays.WriteDefaultDataToDisk()) || fail(replays.GetError());
+    }
     // Damaged contexts empty their own slots; the other replays stay.
     const uint32_t refused = replays.RefusedSlots();
     for (int32_t i = 0; i < FileReplay::kNumSlots; ++i)

@@ -626,8 +626,7 @@ bool Device::Draw(const DrawParameters& p) {
         if (vb->IsDisplayList()) {
             uint8_t* list = const_cast<uint8_t*>(vb->Data());
             UpdateDisplayListHeader(list, prim, count);
-            GXCallDisplayList(list, DisplayListSize(vb->m_bufferSize));
-            return true;
+            return DrawDataList(list, vb->m_bufferSize, prim, count);
         }
         GXBegin(GXPrimitive(prim), GX_VTXFMT0, uint16_t(count));
         MemCopyToFIFO(vb->Data() + size_t(start) * e[0].stride, count * e[0].stride);
@@ -673,8 +672,7 @@ bool Device::Draw(const DrawIndexedParameters& p) {
     if (list) {
         uint8_t* data = const_cast<uint8_t*>(ib->Data());
         UpdateDisplayListHeader(data, prim, count);
-        GXCallDisplayList(data, DisplayListSize(ib->m_bufferSize));
-        return true;
+        return DrawDataList(data, ib->m_bufferSize, prim, count);
     }
     GXFlush();
     GXWGFifoU8(uint8_t(prim));
@@ -694,6 +692,21 @@ bool Device::Draw(const DrawIndexedParameters& p) {
 bool Device::BeginDirectDraw(const DirectDraw::Parameters& p, DirectDraw::BatchIterator* it, bool) {
     if (!DispatchAndSetUp()) return false;
     it->m_primType = p.m_primType;
+    return true;
+}
+
+bool Device::DrawDataList(const uint8_t* list, uint32_t dataSize, uint32_t prim, uint32_t count) {
+    // The list is sent as the one draw its header names: its vertices and nothing after them, so
+    // bytes of the buffer past them (disc data) never reach the processor as commands.
+    const uint64_t bytes = uint64_t(count) * GXGetVtxSize(GX_VTXFMT0);
+    if (bytes > dataSize) {
+        OSReport("renderengine: a display list of %u data bytes holds no %u vertices of this format\n", unsigned(dataSize),
+                 unsigned(count));
+        return false;
+    }
+    GXBegin(GXPrimitive(prim), GX_VTXFMT0, uint16_t(count));
+    MemCopyToFIFO(list + kDisplayListHeaderSize, uint32_t(bytes));
+    GXEnd();
     return true;
 }
 

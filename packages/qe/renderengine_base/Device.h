@@ -106,6 +106,9 @@ public:
     static bool BeginDirectDraw(const DirectDraw::Parameters& p, DirectDraw::BatchIterator* it, bool);
     static void MemCopyToFIFO(const void* source, uint32_t size);
     static void UpdateDisplayListHeader(uint8_t* list, uint32_t primitiveType, uint32_t count);
+    // A display-list buffer drawn as the single draw of its header: `count` vertices of the bound
+    // format from its data (`dataSize` bytes); false, reported, when they do not fit.
+    static bool DrawDataList(const uint8_t* list, uint32_t dataSize, uint32_t prim, uint32_t count);
 
     // For tests and the graphics manager.
     static PixelBuffer* GetDefaultBackBuffer() { return m_defaultBackBuffer; }

@@ -128,6 +128,8 @@ static_assert(sizeof(PixelBuffer) == 24);
 inline constexpr uint32_t kTypeDisplayList = 4;
 // Bytes a display list of `dataSize` bytes of data occupies with its 3-byte header.
 constexpr uint32_t DisplayListSize(uint32_t dataSize) { return (dataSize + 34) & ~31u; }
+// The list's header: the primitive opcode and the u16 vertex count.
+inline constexpr uint32_t kDisplayListHeaderSize = 3;
 
 // ---- VertexBuffer (0x200EA) ----
 

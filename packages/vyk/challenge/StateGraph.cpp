@@ -155,7 +155,7 @@ bool cMessageHandler::Attach(lua_State* L) {
     const int status = Vyk::LoadBufferChunk(L, mChunk, mChunkSize, mChunkName[0] ? mChunkName : "=handler", false);
     bool ok = status == 0;
     if (ok) {
-        ok = Vyk::LuaProtectedCall(L, 0, 0, report, sizeof report);
+        ok = Vyk::LuaBudgetedCall(L, 0, 0, Vyk::kLuaInstructionBudget, report, sizeof report);
     } else {
         std::snprintf(report, sizeof report, "%s", lua_isstring(L, -1) ? lua_tostring(L, -1) : "unloadable chunk");
         lua_pop(L, 1);
@@ -173,8 +173,10 @@ void cMessageHandler::Detach(lua_State* L) {
     if (!mAttached) return;
     char name[32];
     GenerateFunctionName(name);
+    // Globals are reached raw: a script's metatable on them would raise outside any protected call.
+    lua_pushstring(L, name);
     lua_pushnil(L);
-    lua_setglobal(L, name);
+    lua_rawset(L, LUA_GLOBALSINDEX);
     mAttached = false;
 }
 
@@ -188,7 +190,8 @@ bool cMessageHandler::HandleMessage(lua_State* L, int providerIndex, int tableIn
     if (!lua_checkstack(L, 4)) return false;
     char name[32];
     GenerateFunctionName(name);
-    lua_getglobal(L, name);
+    lua_pushstring(L, name);
+    lua_rawget(L, LUA_GLOBALSINDEX);
     if (!lua_isfunction(L, -1)) {
         lua_pop(L, 1);
         OSReport("Challenge handler %016" PRIX64 " (%s) defines no function %s\n", mKey, mChunkName, name);
@@ -198,7 +201,8 @@ bool cMessageHandler::HandleMessage(lua_State* L, int providerIndex, int tableIn
     if (tableIndex) lua_pushvalue(L, tableIndex);
     else lua_pushnil(L);
     lua_pushvalue(L, varsIndex);
-    return Vyk::LuaProtectedCall(L, 3, 0);
+    // A handler past its budget fails as a raising one does.
+    return Vyk::LuaBudgetedCall(L, 3, 0, Vyk::kLuaInstructionBudget);
 }
 
 // ---- cStateGraph ----
@@ -383,9 +387,10 @@ void cStateGraph::HandleMessage(Vyk::cLuaMessageDeliveryInfo& info) {
         const int providerIndex = lua_gettop(L);
         PushActivityVars(L);
         const int varsIndex = lua_gettop(L);
+        lua_pushstring(L, "ChangeState");
         lua_pushlightuserdata(L, reinterpret_cast<void*>(uintptr_t(mHandle)));
         lua_pushcclosure(L, &ChangeStateFunction, 1);
-        lua_setglobal(L, "ChangeState");
+        lua_rawset(L, LUA_GLOBALSINDEX);
         for (uint32_t i = 0; i < count; ++i) {
             info.StateGraphContext = this;
             info.HandlerContext = collected[i];

@@ -272,16 +272,41 @@ int OsClock(lua_State* L) {
     return 1;
 }
 
+// Dates scripts can ask about: calendar seconds from 1970-01-01 to the end of 9999. Beyond them
+// the library's casts and field arithmetic overflow, so os.time and os.date answer nil there.
+constexpr lua_Number kLatestCalendarSecond = 253402300799.0f;
+// A date table's fields further from 0 than this are out of range: the library reads them as int
+// and subtracts from them (year - 1900, month - 1), which must not overflow.
+constexpr lua_Number kLargestDateField = 1e9f;
+
+bool CalendarSecondsInRange(lua_Number t) { return t >= 0 && t <= kLatestCalendarSecond; }
+
 // os.time (): the console clock; os.time (table) converts the table as the library does (upvalue 1).
 int OsTime(lua_State* L) {
     if (lua_isnoneornil(L, 1)) {
         lua_pushnumber(L, CalendarSeconds());
         return 1;
     }
+    luaL_checktype(L, 1, LUA_TTABLE);
     lua_settop(L, 1);
+    // The library reads a copy of the fields it uses, each read once and checked, so that no
+    // metamethod can answer differently the second time.
+    static const char* const fields[] = {"year", "month", "day", "hour", "min", "sec", "isdst", nullptr};
     lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
+    lua_newtable(L);
+    for (const char* const* f = fields; *f; ++f) {
+        lua_getfield(L, 1, *f);
+        if (lua_isnumber(L, -1)) {
+            const lua_Number v = lua_tonumber(L, -1);
+            if (!(v >= -kLargestDateField && v <= kLargestDateField)) {
+                lua_pushnil(L);
+                return 1;
+            }
+        }
+        lua_setfield(L, -2, *f);
+    }
     lua_call(L, 1, 1);
+    if (lua_type(L, -1) == LUA_TNUMBER && !CalendarSecondsInRange(lua_tonumber(L, -1))) lua_pushnil(L);
     return 1;
 }
 
@@ -290,6 +315,9 @@ int OsDate(lua_State* L) {
     if (lua_isnoneornil(L, 2)) {
         lua_settop(L, 1);
         lua_pushnumber(L, CalendarSeconds());
+    } else if (!CalendarSecondsInRange(luaL_checknumber(L, 2))) {
+        lua_pushnil(L);
+        return 1;
     }
     lua_settop(L, 2);
     lua_pushvalue(L, lua_upvalueindex(1));
@@ -339,6 +367,54 @@ int TracebackHandler(lua_State* L) {
     return 1;
 }
 
+// ---- Instruction budgets ----
+
+// The budget of the innermost budgeted call on this thread. The count hook fires every kSlice
+// instructions (or fewer, when less is left) and charges what ran since.
+struct Budget {
+    int64_t left = 0;
+    bool spent = false;
+    Budget* outer = nullptr;
+};
+
+thread_local Budget* gBudget = nullptr;
+constexpr int64_t kSlice = 1000;
+
+void BudgetHook(lua_State* L, lua_Debug*);
+
+// Arms the hook for what is left: every instruction once spent.
+void ArmBudget(lua_State* L, const Budget& b) {
+    const int count = b.spent || b.left <= 1 ? 1 : int(b.left < kSlice ? b.left : kSlice);
+    lua_sethook(L, BudgetHook, LUA_MASKCOUNT, count);
+}
+
+[[noreturn]] void RaiseSpent(lua_State* L, Budget& b) {
+    b.spent = true;
+    b.left = 0;
+    ArmBudget(L, b);
+    luaL_error(L, "%s", kLuaBudgetSpent);
+    __builtin_unreachable();
+}
+
+void BudgetHook(lua_State* L, lua_Debug*) {
+    Budget* b = gBudget;
+    if (!b) {
+        // A coroutine kept from a budgeted call, resumed outside one.
+        lua_sethook(L, nullptr, 0, 0);
+        return;
+    }
+    if (!b->spent) b->left -= lua_gethookcount(L);
+    if (b->spent || b->left <= 0) RaiseSpent(L, *b);
+    ArmBudget(L, *b);
+}
+
+// Pattern matching runs in C, out of the hook's sight: each step costs one instruction.
+void PatternStep(lua_State* L) {
+    Budget* b = gBudget;
+    if (!b) return;
+    if (b->spent || --b->left <= 0) RaiseSpent(L, *b);
+}
+
 }  // namespace
 
 void SetLuaPrintHandler(LuaPrintHandler handler) { gPrint = handler ? handler : ReportLine; }
@@ -380,6 +456,36 @@ bool LuaProtectedCall(lua_State* L, int nargs, int nresults, char* report, size_
     return false;
 }
 
+bool LuaBudgetedCall(lua_State* L, int nargs, int nresults, uint32_t budget, char* report, size_t reportSize,
+                     bool toChannel) {
+    Budget b;
+    b.outer = gBudget;
+    b.left = int64_t(budget);
+    if (b.outer && b.outer->left < b.left) b.left = b.outer->left;
+    if (b.outer && b.outer->spent) b.spent = true;
+    const int64_t start = b.left;
+    lua_Hook oldHook = lua_gethook(L);
+    const int oldMask = lua_gethookmask(L);
+    const int oldCount = lua_gethookcount(L);
+    gBudget = &b;
+    lua_patternstep = PatternStep;
+    ArmBudget(L, b);
+    const bool ok = LuaProtectedCall(L, nargs, nresults, report, reportSize, toChannel);
+    gBudget = b.outer;
+    if (b.outer) {
+        // The inner call's work counts against the outer budget too.
+        b.outer->left -= start - b.left;
+        if (b.spent || b.outer->left <= 0) {
+            b.outer->spent = true;
+            b.outer->left = 0;
+        }
+        ArmBudget(L, *b.outer);
+    } else {
+        lua_sethook(L, oldHook, oldMask, oldCount);
+    }
+    return ok;
+}
+
 void OpenSandboxedLibraries(lua_State* L) {
     Open(L, luaopen_base, "");
     Open(L, luaopen_table, LUA_TABLIBNAME);
@@ -390,6 +496,9 @@ void OpenSandboxedLibraries(lua_State* L) {
                                     {"loadfile", LoadFile}, {"dofile", DoFile}, {nullptr, nullptr}};
     lua_pushvalue(L, LUA_GLOBALSINDEX);
     luaL_register(L, nullptr, base);
+    // No userdata with script metatables: their __gc would run with the instruction count off.
+    lua_pushnil(L);
+    lua_setfield(L, -2, "newproxy");
     lua_pop(L, 1);
 
     static const luaL_Reg fileMethods[] = {{"read", FileRead},   {"lines", FileLines}, {"close", FileClose},

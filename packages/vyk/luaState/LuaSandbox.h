@@ -5,6 +5,7 @@
 // modules, and no loader a script can reach accepts precompiled chunks.
 
 #include <cstddef>
+#include <cstdint>
 
 struct lua_State;
 
@@ -31,5 +32,17 @@ int LoadBufferChunk(lua_State* L, const char* data, size_t size, const char* chu
 // Callers that report an error themselves (once, say) pass `toChannel` false.
 bool LuaProtectedCall(lua_State* L, int nargs, int nresults, char* report = nullptr, size_t reportSize = 0,
                       bool toChannel = true);
+
+// LuaProtectedCall under a budget of `budget` VM instructions, pattern-matching steps counting as
+// instructions. Once spent the budget stays spent until the call returns: every further
+// instruction raises again, so a script cannot catch the error with pcall and carry on. A call
+// made inside another's budget gets at most what is left of it and charges it what it used.
+// Coroutines resumed inside the call run under the same budget.
+bool LuaBudgetedCall(lua_State* L, int nargs, int nresults, uint32_t budget, char* report = nullptr,
+                     size_t reportSize = 0, bool toChannel = true);
+// The budget of one call of a script the game runs (a handler, an objective test).
+inline constexpr uint32_t kLuaInstructionBudget = 200000;
+// The message a spent budget raises.
+inline constexpr char kLuaBudgetSpent[] = "script ran past its instruction budget";
 
 }  // namespace Vyk

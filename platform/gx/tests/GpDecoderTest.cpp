@@ -170,6 +170,36 @@ TEST_F(GxTest, CopyToATextureEncodesTheEmbeddedFrameBuffer) {
 }
 
 
+// A copy whose destination overlaps the command ring is refused and reported, wherever it
+// starts; the ring is unchanged and the processor goes on (GXDrawDone returns).
+TEST_F(GxTest, ACopyOntoTheFifoIsRefusedAndTheRingGoesOn) {
+    static uint8_t* beside = static_cast<uint8_t*>(gxtest::ConsoleAlloc(16 * 8 * 4));
+    GXFifoObj* fifo = GXGetCPUFifo();
+    ASSERT_NE(fifo, nullptr);
+    struct Case {
+        const char* what;
+        uint8_t* dest;
+        bool refused;
+    } cases[] = {
+        {"at the ring's start", fifo->base, true},
+        {"inside the ring", fifo->base + 4096, true},
+        {"ending in the ring's first bytes", fifo->base - 256, true},
+        {"in its own memory", beside, false},
+    };
+    for (const Case& c : cases) {
+        GXSetTexCopySrc(0, 0, 16, 8);
+        GXSetTexCopyDst(16, 8, GX_TF_RGBA8, GX_FALSE);
+        GXCopyTex(c.dest, GX_FALSE);
+        const std::vector<std::string> log = Log();
+        bool reported = false;
+        for (const std::string& l : log) reported |= l.rfind("ERROR copy destination overlaps the command FIFO", 0) == 0;
+        EXPECT_EQ(reported, c.refused) << c.what << "\n" << gxtest::Join(log);
+    }
+    // The ring still carries commands.
+    GXSetScissor(8, 16, 320, 240);
+    EXPECT_NE(gxtest::Join(Log()).find("BP SCISSOR_TL x=8 y=16"), std::string::npos);
+}
+
 // Every copy format's texels for one colour and one depth, byte for byte. Single-channel colour
 // copies keep that channel; depth copies keep the bytes of the depth they name.
 TEST_F(GxTest, EachCopyFormatStoresItsExactTexels) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/cli/Subcommands.h"
 #include "tools/audio/SampleWriter.h"
 #include "tools/cli/HostFiles.h"
 #include "zt/audio/core/SeekTableParser.h"
@@ -32,7 +33,8 @@ std::vector<uint8_t> Wav(uint32_t frames) {
 int Tool(std::vector<std::string> args) {
     std::vector<const char*> argv = {"corvalo-tool", "sample"};
     for (const std::string& a : args) argv.push_back(a.c_str());
-    return RunSample(int(argv.size()), argv.data());
+    // Through the dispatcher, as the command line reaches it.
+    return corvalo::tools::RunTool(int(argv.size()), argv.data());
 }
 
 TEST(SampleTool, WritesEachPlayTypeAndChecksTheFile) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/cli/HostFiles.h"
+#include "tools/cli/Subcommands.h"
 #include "tools/movieaudio/MovieAudioWriter.h"
 
 namespace corvalo::tools::movieaudio {
@@ -28,7 +29,8 @@ std::vector<uint8_t> Wav(uint32_t frames, uint16_t channels) {
 int Tool(std::vector<std::string> args) {
     std::vector<const char*> argv = {"corvalo-tool", "movieaudio"};
     for (const std::string& a : args) argv.push_back(a.c_str());
-    return RunMovieAudio(int(argv.size()), argv.data());
+    // Through the dispatcher, as the command line reaches it.
+    return corvalo::tools::RunTool(int(argv.size()), argv.data());
 }
 
 TEST(MovieAudioTool, WritesAndDescribesATrack) {

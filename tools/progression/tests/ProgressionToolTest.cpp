@@ -153,7 +153,8 @@ TEST(ProgressionTool, TheCommandBuildsAndDumpsFiles) {
     EXPECT_NE(text.find("action = \"q:1\""), std::string::npos) << text;
     const char* wrongKind[] = {"progression", "dump", out.c_str(), "--table", "unlock"};
     EXPECT_EQ(pt::RunProgression(5, wrongKind), 1) << "296 bytes are no unlock table";
-    const char* missing[] = {"progression", "build", (dir + "/none.txt").c_str(), out.c_str()};
+    const std::string none = dir + "/none.txt";  // kept: the argument array only points at it
+    const char* missing[] = {"progression", "build", none.c_str(), out.c_str()};
     EXPECT_EQ(pt::RunProgression(4, missing), 1);
     const char* usage[] = {"progression", "frobnicate", "x"};
     EXPECT_EQ(pt::RunProgression(3, usage), 2);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -213,6 +214,25 @@ TEST(VaultFile, TheSubcommandBuildsDumpsAndWritesTwins) {
     EXPECT_NE(r.err.find("not a vault"), std::string::npos) << r.err;
     EXPECT_EQ(corvalo::test::Tool({"vault", "build", schema.string()}).code, 2);
     EXPECT_EQ(corvalo::test::Tool({"vault", "dump", "/nonexistent/x.vlt"}).code, 1);
+
+    // A dependency name that is a path is not followed, even to a file that would dump.
+    const std::string vaultBytes = corvalo::test::ReadHostFile(out);
+    const std::string dependency = corvalo::test::ReadHostFile(schema.parent_path() / "skater_1.dat");
+    corvalo::test::WriteDiscFile("r_1.dat", dependency);
+    corvalo::test::WriteDiscFile("vaulttool/sub/r_1.dat", dependency);
+    const std::string name = "skater_1.dat";
+    const auto at = std::search(vaultBytes.begin(), vaultBytes.end(), name.begin(), name.end());
+    ASSERT_NE(at, vaultBytes.end());
+    for (const char* path : {"../r_1.dat", "sub/r_1.dat", "..\\r_1.dat"}) {
+        std::string patched = vaultBytes;
+        std::string replacement(path);
+        replacement.resize(name.size(), '\0');
+        std::copy(replacement.begin(), replacement.end(), patched.begin() + (at - vaultBytes.begin()));
+        const auto file = corvalo::test::WriteDiscFile("vaulttool/patched.vlt", patched);
+        r = corvalo::test::Tool({"vault", "dump", file.string()});
+        EXPECT_EQ(r.code, 1) << path;
+        EXPECT_NE(r.err.find("not a plain file name"), std::string::npos) << path << ": " << r.err;
+    }
 }
 
 // Handler chunks: read beside the sources, a bare body wrapped in the collection's function.

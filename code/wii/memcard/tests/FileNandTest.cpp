@@ -73,7 +73,7 @@ TEST_F(FileNandTest, ReadsFailOnAShortCountAndOnANegativeResult) {
     uint8_t buf[32];
     ASSERT_TRUE(file.Open());
     EXPECT_FALSE(file.ReadInternal(buf, sizeof buf, 8, 0));
-    EXPECT_EQ(file.GetError(), 5);
+    EXPECT_EQ(file.GetError(), 0) << "a short file is refused, not a storage failure";
     EXPECT_TRUE(file.ReadInternal(buf, sizeof buf, 5, 0));
     EXPECT_TRUE(file.Close());
     nand::MarkCorrupt(file.GetFileFullPath());

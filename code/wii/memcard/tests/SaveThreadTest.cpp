@@ -25,6 +25,7 @@
 #include "platform/nand/NANDHost.h"
 #include "platform/os/OSThread.h"
 #include "platform/os/OSTime.h"
+#include "tools/save/SaveBuilder.h"
 #include "tools/save/SaveTool.h"
 #include "vykovoint/OvoIntegration.h"
 
@@ -191,6 +192,41 @@ TEST_F(SaveThread, OnlyTheMissingOrCutOffFileIsRecreated) {
     Remount();
     ASSERT_EQ(Boot(), 0);
     EXPECT_EQ(ReadFile("banner.bin"), banner) << "a damaged banner is rewritten";
+}
+
+// Each file cut to 16 bytes (its header whole, as the save builder writes it): a refused file,
+// not a storage failure. The profiles and screenshots files report -43 and wait for the player;
+// the replay file and the banner are made again; the files not cut stay byte-equal.
+TEST_F(SaveThread, AFileCutAfterItsHeaderIsRefusedNotAStorageFailure) {
+    ASSERT_EQ(Boot(), 0);
+    const char* const names[] = {"profiles", "replay0", "screenshots", "banner.bin"};
+    std::map<std::string, std::vector<uint8_t>> fresh;
+    for (const char* name : names) fresh[name] = ReadFile(name);
+    const struct {
+        const char* name;
+        int32_t result;
+    } cases[] = {{"profiles", kMCResult_WrongVersion}, {"replay0", 0}, {"screenshots", kMCResult_WrongVersion}, {"banner.bin", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        corvalo::tools::save::Bytes cut;
+        std::string error;
+        ASSERT_TRUE(corvalo::tools::save::BuildFromText(std::string(c.name) + "\nlength 16\n", cut, error)) << error;
+        ASSERT_EQ(cut.size(), 16u);
+        Remount();
+        for (const char* name : names) WriteFile(name, fresh[name]);
+        WriteFile(c.name, cut);
+        EXPECT_EQ(Boot(), c.result);
+        if (c.result == 0) EXPECT_TRUE(Cards().IsBootCheckComplete());
+        for (const char* name : names) {
+            if (std::strcmp(name, c.name) == 0) continue;
+            EXPECT_EQ(ReadFile(name), fresh[name]) << name << " was touched";
+        }
+        if (c.result == 0) {
+            EXPECT_EQ(ReadFile(c.name), fresh[c.name]) << "the cut file is made again";
+        } else {
+            EXPECT_EQ(ReadFile(c.name), cut) << "nothing rewritten before the player agrees";
+        }
+    }
 }
 
 TEST_F(SaveThread, StorageFailuresAtBootRepairNothing) {

@@ -213,12 +213,57 @@ TEST_F(DeviceTest, DisplayListsAreCalledWithRewrittenHeaders) {
     EXPECT_EQ(list->Data()[0], PRIMITIVETYPE_TRIANGLEFAN);
     EXPECT_EQ(list->Data()[2], 3);
     std::vector<std::string> log = Log();
-    EXPECT_EQ(Matching(log, "CALL size=64").size(), 1u) << testing::PrintToString(log);
+    EXPECT_EQ(Matching(log, "CALL").size(), 0u) << "sent as its one draw: " << testing::PrintToString(log);
     EXPECT_EQ(Matching(log, "DRAW TRIANGLEFAN fmt=0 count=3").size(), 1u);
     // Same type again: the header stays as it is.
     list->Data()[2] = 7;
     Device::UpdateDisplayListHeader(list->Data(), PRIMITIVETYPE_TRIANGLEFAN, 3);
     EXPECT_EQ(list->Data()[2], 7);
+    (void)t;
+}
+
+// A list buffer holding more than the draw's vertices: the bytes after them (here an EFB copy
+// and a scissor) never reach the processor, for a vertex list and for an index list.
+TEST_F(DeviceTest, ADisplayListRunsAsItsOneDrawAndNothingAfterIt) {
+    Triangle t = BindTriangle();
+    const std::vector<uint8_t> v = TriangleVertices();
+    const uint8_t trailing[] = {0x61, 0x4B, 0x00, 0x00, 0x01,   // copy destination
+                                0x61, 0x52, 0x00, 0x40, 0x00,   // copy execute
+                                0x61, 0x20, 0x00, 0x10, 0x08};  // scissor
+    VertexBuffer* list = Make<VertexBuffer>(VertexBuffer::Parameters{kTypeDisplayList, uint32_t(v.size() + sizeof trailing)});
+    std::memcpy(list->Data() + 3, v.data(), v.size());
+    std::memcpy(list->Data() + 3 + v.size(), trailing, sizeof trailing);
+    Device::SetResource(list, 0);
+    ASSERT_TRUE(Device::Draw(DrawOf(0, 3, PRIMITIVETYPE_TRIANGLES)));
+    std::vector<std::string> log = Log();
+    EXPECT_EQ(Matching(log, "DRAW TRIANGLES fmt=0 count=3").size(), 1u) << testing::PrintToString(log);
+    EXPECT_EQ(Matching(log, "BP COPY").size(), 0u) << testing::PrintToString(log);
+    EXPECT_EQ(Matching(log, "BP SCISSOR").size(), 0u) << testing::PrintToString(log);
+    EXPECT_EQ(Matching(log, "ERROR").size(), 0u) << testing::PrintToString(log);
+    // Fewer vertices than the list holds: still one draw, of those.
+    ASSERT_TRUE(Device::Draw(DrawOf(0, 1, PRIMITIVETYPE_POINTS)));
+    log = Log();
+    EXPECT_EQ(Matching(log, "DRAW POINTS fmt=0 count=1").size(), 1u) << testing::PrintToString(log);
+    EXPECT_EQ(Matching(log, "BP").size(), 0u) << testing::PrintToString(log);
+
+    VertexDescriptor::Parameters p = PositionColor();
+    p.elements[0].attributeType = ATTRIBUTETYPE_INDEX8;
+    p.elements[1].attributeType = ATTRIBUTETYPE_INDEX8;
+    Device::SetState(Make<VertexProgramState>({nullptr, Make<VertexDescriptor>(p)}));
+    IndexBuffer* indices = Make<IndexBuffer>(IndexBuffer::Parameters{kTypeDisplayList, 8, uint32_t(6 + sizeof trailing), 3});
+    const uint8_t pairs[] = {0, 0, 1, 1, 2, 2};
+    std::memcpy(indices->Data() + 3, pairs, sizeof pairs);
+    std::memcpy(indices->Data() + 3 + sizeof pairs, trailing, sizeof trailing);
+    Device::SetResource(indices);
+    DrawIndexedParameters d;
+    d.m_baseVertex = 0, d.m_indexCount = 3, d.m_primitiveType = PRIMITIVETYPE_TRIANGLES;
+    ASSERT_TRUE(Device::Draw(d));
+    log = Log();
+    EXPECT_EQ(Matching(log, "DRAW TRIANGLES fmt=0 count=3").size(), 1u) << testing::PrintToString(log);
+    EXPECT_EQ(Matching(log, "BP COPY").size() + Matching(log, "BP SCISSOR").size(), 0u) << testing::PrintToString(log);
+    // A count the list's data cannot hold is refused.
+    d.m_indexCount = 20;
+    EXPECT_FALSE(Device::Draw(d));
     (void)t;
 }
 

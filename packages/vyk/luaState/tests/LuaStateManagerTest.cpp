@@ -420,6 +420,98 @@ TEST_F(LuaSandbox, TimeAndDateFollowTheConsoleClock) {
     )", &report)) << report;
 }
 
+TEST_F(LuaSandbox, DatesOutOfRangeAnswerNil) {
+    Binder binder;
+    Vyk::cLuaStateManager m(Vyk::kChallengeLuaPoolSize, &binder);
+    ASSERT_TRUE(m.Init(&binder));
+    lua_State* L = m.GetLuaState();
+    std::string report;
+    ASSERT_TRUE(Run(L, R"(
+        local nils = {
+            os.date('*t', 1e30), os.date('!%c', -1), os.date('%Y', 0/0), os.date('*t', 1/0), os.date('*t', '1e30'),
+            os.time({year = 1e30, month = 1, day = 1}), os.time({year = 2000, month = -1e30, day = 1}),
+            os.time({year = '-2147483648', month = 1, day = 1}), os.time({year = 10000, month = 1, day = 1}),
+            os.time({year = 1960, month = 1, day = 1}),
+        }
+        for i = 1, 10 do assert(nils[i] == nil, 'answer ' .. i .. ' is ' .. tostring(nils[i])) end
+        assert(os.date('!*t', 0).year == 1970 and os.date('!%Y', 253402300000) == '9999')
+        -- A metatable answering differently on each read gets one read of each field.
+        local reads = 0
+        local sly = setmetatable({}, {__index = function(_, k)
+            if k == 'year' then reads = reads + 1 return reads == 1 and 2020 or 1e30 end
+            return ({month = 1, day = 1})[k] end})
+        assert(os.time(sly) ~= nil and reads == 1)
+    )", &report)) << report;
+}
+
+TEST_F(LuaSandbox, LibraryCallsAtTheEdgesOfIntegersAreDefined) {
+    Binder binder;
+    Vyk::cLuaStateManager m(Vyk::kChallengeLuaPoolSize, &binder);
+    ASSERT_TRUE(m.Init(&binder));
+    lua_State* L = m.GetLuaState();
+    std::string report;
+    // Counts saturate; a -2^31 key is an ordinary hash key.
+    ASSERT_TRUE(Run(L, R"(
+        assert(string.rep('x', -2^31) == '' and string.rep('', 2^31) == '' and string.rep('ab', 2) == 'abab')
+        assert(not pcall(string.rep, 'x', 2^31))
+        assert(string.format('%d', 2^63) == string.format('%d', 2^62 * 4))
+        assert(string.format('%d', -2^70) == string.format('%d', -2^63) and string.format('%d', 0/0) ~= nil)
+        assert(string.format('%x', -1) ~= nil and #string.format('%c', 1e20) == 1 and #string.format('%c', 65) == 1)
+        local t = {}
+        t[-2^31] = 1
+        t[-2147483648] = t[-2^31] + 1
+        assert(t[-2^31] == 2 and #t == 0 and ({[-2^31] = 5})[-2147483648] == 5)
+        assert(('abc'):sub(-2^31, 2^31) == 'abc' and ('abc'):byte(-2^31) == nil)
+    )", &report)) << report;
+}
+
+TEST_F(LuaSandbox, ABudgetedCallStopsWhateverTheScriptCatches) {
+    Binder binder;
+    Vyk::cLuaStateManager m(Vyk::kChallengeLuaPoolSize, &binder);
+    ASSERT_TRUE(m.Init(&binder));
+    lua_State* L = m.GetLuaState();
+    const struct {
+        const char* source;
+        bool ends;
+    } cases[] = {
+        {"local n = 0 for i = 1, 1000 do n = n + i end", true},
+        {"while true do end", false},
+        {"while true do pcall(function() while true do end end) end", false},
+        {"while true do pcall(error) end", false},
+        {"while true do xpcall(function() while true do end end, function() while true do end end) end", false},
+        {"local co = coroutine.wrap(function() while true do end end) while true do pcall(co) end", false},
+        {"return string.find(string.rep('a', 40), string.rep('a-', 20) .. 'b')", false},
+        {"while true do pcall(string.find, string.rep('a', 40), string.rep('a-', 20) .. 'b') end", false},
+        {"return string.find(string.rep('a', 400), 'a-b')", true},
+    };
+    // A coroutine made before any budget, resumed inside one.
+    ASSERT_TRUE(Run(L, "early = coroutine.wrap(function() while true do end end)"));
+    for (const auto& c : cases) {
+        ASSERT_EQ(luaL_loadstring(L, c.source), 0) << c.source;
+        char text[256] = {};
+        EXPECT_EQ(Vyk::LuaBudgetedCall(L, 0, 0, Vyk::kLuaInstructionBudget, text, sizeof text, false), c.ends) << c.source;
+        if (!c.ends) EXPECT_NE(std::strstr(text, Vyk::kLuaBudgetSpent), nullptr) << c.source << ": " << text;
+        EXPECT_EQ(lua_gettop(L), 0);
+        EXPECT_EQ(lua_gethook(L), nullptr) << "the hook outlives the call";
+    }
+    lua_getglobal(L, "early");
+    char text[256] = {};
+    EXPECT_FALSE(Vyk::LuaBudgetedCall(L, 0, 0, 5000, text, sizeof text, false));
+    // A call inside a budgeted call gets what is left and spends the outer budget with its own.
+    lua_pushcfunction(L, [](lua_State* S) {
+        luaL_loadstring(S, "while true do end");
+        const bool inner = Vyk::LuaBudgetedCall(S, 0, 0, Vyk::kLuaInstructionBudget, nullptr, 0, false);
+        lua_pushboolean(S, inner);
+        return 1;
+    });
+    lua_setglobal(L, "nested");
+    ASSERT_EQ(luaL_loadstring(L, "local ok = nested() assert(not ok) local n = 0 while n < 10 do n = n + 1 end"), 0);
+    EXPECT_FALSE(Vyk::LuaBudgetedCall(L, 0, 0, 50000, text, sizeof text, false));
+    EXPECT_NE(std::strstr(text, Vyk::kLuaBudgetSpent), nullptr) << text;
+    // Outside a budget, the same script runs unbounded patterns as before.
+    EXPECT_TRUE(Run(L, "assert(string.find(string.rep('a', 12), string.rep('a-', 6) .. 'b') == nil)"));
+}
+
 TEST_F(LuaSandbox, TheEngineLoadsPrecompiledDiscChunksScriptsCannot) {
     Binder binder;
     Vyk::cLuaStateManager m(Vyk::kChallengeLuaPoolSize, &binder);

@@ -25,8 +25,6 @@ constexpr char kWrapper[] = "function %s() \n%s\n end";
 // Registry table: function name -> number of handlers whose chunk defined it.
 constexpr char kUsersKey[] = "ObjectiveFunctionUsers";
 
-void BudgetHook(lua_State* L, lua_Debug*) { luaL_error(L, "objective script ran past its instruction budget"); }
-
 struct tUsersChange {
     const char* mName;
     int32_t mDelta;
@@ -52,8 +50,10 @@ int ChangeUsers(lua_State* L) {
     else lua_pushinteger(L, users);
     lua_setfield(L, -2, change->mName);
     if (users == 0 && change->mDelta < 0) {
+        // Raw: a script's metatable on the globals runs no code here.
+        lua_pushstring(L, change->mName);
         lua_pushnil(L);
-        lua_setfield(L, LUA_GLOBALSINDEX, change->mName);
+        lua_rawset(L, LUA_GLOBALSINDEX);
     }
     change->mUsers = users;
     return 0;
@@ -136,9 +136,7 @@ void cChallengeObjectiveScriptHandler::Attach(lua_State* L) {
     }
     char error[256] = {};
     // The chunk only defines the function, but a source can close the wrapper early.
-    lua_sethook(L, BudgetHook, LUA_MASKCOUNT, int(kInstructionBudget));
-    const bool ran = LuaProtectedCall(L, 0, 0, error, sizeof error, false);
-    lua_sethook(L, nullptr, 0, 0);
+    const bool ran = LuaBudgetedCall(L, 0, 0, kInstructionBudget, error, sizeof error, false);
     lua_settop(L, top);
     if (!ran) {
         Report("failed while loading", error);
@@ -161,9 +159,7 @@ bool cChallengeObjectiveScriptHandler::ExecuteScript() {
         return false;
     }
     char error[256] = {};
-    lua_sethook(L, BudgetHook, LUA_MASKCOUNT, int(kInstructionBudget));
-    const bool ran = LuaProtectedCall(L, 0, 1, error, sizeof error, false);
-    lua_sethook(L, nullptr, 0, 0);
+    const bool ran = LuaBudgetedCall(L, 0, 1, kInstructionBudget, error, sizeof error, false);
     if (!ran) {
         lua_settop(L, top);
         Report("failed", error);

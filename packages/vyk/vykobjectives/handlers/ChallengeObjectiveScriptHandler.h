@@ -35,7 +35,7 @@ bool IsHandlingObjectiveSequenceComplete(lua_State* L);
 
 class cChallengeObjectiveScriptHandler {
 public:
-    static constexpr uint32_t kInstructionBudget = 200000;  // VM instructions of one test
+    static constexpr uint32_t kInstructionBudget = 200000;  // VM instructions of one test (kLuaInstructionBudget)
     static constexpr uint32_t kNameSize = 32;
 
     cChallengeObjectiveScriptHandler(ILuaStateHolder& holder, const tCompiledLua& source, uint64_t key,
