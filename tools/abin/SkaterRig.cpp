@@ -18,53 +18,17 @@ V3 Unit(V3 a) { return Scale(a, 1.0f / std::sqrt(DotV(a, a))); }
 
 struct RigBone {
     const char* name;
-    int parent;
+    const char* parent;  // "" for the root
     V3 position;  // model space
 };
 
-// The hierarchy, parents first.
 const RigBone kBones[] = {
-    {"Trajectory", -1, {0, 0, 0}},
-    {"Skateboard_Root", 0, {0, 0.1f, 0}},
-    {"Hips", 0, {0, 1.0f, 0}},
-    {"Spine", 2, {0, 1.1f, 0}},
-    {"Spine1", 3, {0, 1.2f, 0}},
-    {"Spine2", 4, {0, 1.3f, 0}},
-    {"Spine3", 5, {0, 1.4f, 0}},
-    {"Neck", 6, {0, 1.5f, 0}},
-    {"Neck1", 7, {0, 1.58f, 0}},
-    {"Head", 8, {0, 1.68f, 0}},
-    {"LeftShoulder", 6, {0.05f, 1.45f, 0}},
-    {"LeftArm", 10, {0.18f, 1.45f, 0}},
-    {"LeftForeArm", 11, {0.46f, 1.45f, 0}},
-    {"LeftHand", 12, {0.72f, 1.45f, 0}},
-    {"RightShoulder", 6, {-0.05f, 1.45f, 0}},
-    {"RightArm", 14, {-0.18f, 1.45f, 0}},
-    {"RightForeArm", 15, {-0.46f, 1.45f, 0}},
-    {"RightHand", 16, {-0.72f, 1.45f, 0}},
-    {"LeftUpLeg", 2, {0.1f, 0.95f, 0}},
-    {"LeftLeg", 18, {0.1f, 0.55f, 0}},
-    {"LeftFoot", 19, {0.1f, 0.17f, 0}},
-    {"LeftToeBase", 20, {0.1f, 0.12f, 0.12f}},
-    {"RightUpLeg", 2, {-0.1f, 0.95f, 0}},
-    {"RightLeg", 22, {-0.1f, 0.55f, 0}},
-    {"RightFoot", 23, {-0.1f, 0.17f, 0}},
-    {"RightToeBase", 24, {-0.1f, 0.12f, 0.12f}},
-    {"Truck_Front", 1, {0, 0.05f, 0.25f}},
-    {"Truck_Back", 1, {0, 0.05f, -0.25f}},
-    {"Left_WheelFront", 26, {0.08f, 0.03f, 0.25f}},
-    {"Right_WheelFront", 26, {-0.08f, 0.03f, 0.25f}},
-    {"Left_WheelBack", 27, {0.08f, 0.03f, -0.25f}},
-    {"Right_WheelBack", 27, {-0.08f, 0.03f, -0.25f}},
-    {"LeftToeBase_Reparented", 1, {0.1f, 0.12f, 0.12f}},
-    {"RightToeBase_Reparented", 1, {-0.1f, 0.12f, 0.12f}},
-    {"LeftHand_Reparented", 2, {0.72f, 1.45f, 0}},
-    {"RightHand_Reparented", 2, {-0.72f, 1.45f, 0}},
+#define SKATER_BONE(name, parent, x, y, z) {name, parent, {x, y, z}},
+#include "tools/disc/anim/SkaterSkeleton.inc"
+#undef SKATER_BONE
 };
 constexpr int kNumRigBones = int(sizeof kBones / sizeof kBones[0]);
 
-// One physics bone per part, in part order: the segment its volume covers (from the bone to
-// `end`), the volume's size across (x, y) and along it (z), its mass and limits.
 struct PhysicsBoneDesc {
     const char* name;
     V3 end;
@@ -72,32 +36,13 @@ struct PhysicsBoneDesc {
     float mass, twist, swing;
 };
 
-const PhysicsBoneDesc kPhysicsBones[24] = {
-    {"Skateboard_Root", {0, 0.1f, 0.2f}, {0.08f, 0.08f, 0.08f}, 0.5f, 0.1f, 0.1f},
-    {"Neck1", {0, 1.78f, 0}, {0.22f, 0.24f, 0.22f}, 5.0f, 0.6f, 0.6f},
-    {"Neck", {0, 1.58f, 0}, {0.1f, 0.1f, 0.12f}, 1.0f, 0.4f, 0.4f},
-    {"LeftHand", {0.88f, 1.45f, 0}, {0.08f, 0.04f, 0.16f}, 0.5f, 0.6f, 0.8f},
-    {"LeftForeArm", {0.72f, 1.45f, 0}, {0.08f, 0.08f, 0.26f}, 1.2f, 0.8f, 1.2f},
-    {"LeftArm", {0.46f, 1.45f, 0}, {0.1f, 0.1f, 0.28f}, 2.0f, 0.8f, 1.4f},
-    {"LeftShoulder", {0.18f, 1.45f, 0}, {0.1f, 0.1f, 0.13f}, 1.0f, 0.2f, 0.3f},
-    {"RightHand", {-0.88f, 1.45f, 0}, {0.08f, 0.04f, 0.16f}, 0.5f, 0.6f, 0.8f},
-    {"RightForeArm", {-0.72f, 1.45f, 0}, {0.08f, 0.08f, 0.26f}, 1.2f, 0.8f, 1.2f},
-    {"RightArm", {-0.46f, 1.45f, 0}, {0.1f, 0.1f, 0.28f}, 2.0f, 0.8f, 1.4f},
-    {"RightShoulder", {-0.18f, 1.45f, 0}, {0.1f, 0.1f, 0.13f}, 1.0f, 0.2f, 0.3f},
-    {"Spine3", {0, 1.5f, 0}, {0.34f, 0.2f, 0.1f}, 6.0f, 0.3f, 0.3f},
-    {"Spine2", {0, 1.4f, 0}, {0.32f, 0.2f, 0.1f}, 5.0f, 0.3f, 0.3f},
-    {"Spine1", {0, 1.3f, 0}, {0.3f, 0.19f, 0.1f}, 5.0f, 0.3f, 0.3f},
-    {"Spine", {0, 1.2f, 0}, {0.3f, 0.19f, 0.1f}, 5.0f, 0.3f, 0.3f},
-    {"LeftToeBase", {0.1f, 0.12f, 0.2f}, {0.09f, 0.05f, 0.08f}, 0.3f, 0.2f, 0.4f},
-    {"LeftFoot", {0.1f, 0.12f, 0.12f}, {0.09f, 0.07f, 0.14f}, 1.0f, 0.3f, 0.6f},
-    {"LeftLeg", {0.1f, 0.17f, 0}, {0.11f, 0.11f, 0.38f}, 3.5f, 0.3f, 1.2f},
-    {"LeftUpLeg", {0.1f, 0.55f, 0}, {0.14f, 0.14f, 0.4f}, 7.0f, 0.5f, 1.2f},
-    {"RightToeBase", {-0.1f, 0.12f, 0.2f}, {0.09f, 0.05f, 0.08f}, 0.3f, 0.2f, 0.4f},
-    {"RightFoot", {-0.1f, 0.12f, 0.12f}, {0.09f, 0.07f, 0.14f}, 1.0f, 0.3f, 0.6f},
-    {"RightLeg", {-0.1f, 0.17f, 0}, {0.11f, 0.11f, 0.38f}, 3.5f, 0.3f, 1.2f},
-    {"RightUpLeg", {-0.1f, 0.55f, 0}, {0.14f, 0.14f, 0.4f}, 7.0f, 0.5f, 1.2f},
-    {"Hips", {0, 1.1f, 0}, {0.34f, 0.22f, 0.14f}, 10.0f, 0.3f, 0.3f},
+const PhysicsBoneDesc kPhysicsBones[] = {
+#define SKATER_PHYSICS_BONE(name, ex, ey, ez, sx, sy, sz, mass, twist, swing) \
+    {name, {ex, ey, ez}, {sx, sy, sz}, mass, twist, swing},
+#include "tools/disc/anim/SkaterSkeleton.inc"
+#undef SKATER_PHYSICS_BONE
 };
+static_assert(sizeof kPhysicsBones / sizeof kPhysicsBones[0] == 24, "one physics bone per part of the ragdoll");
 
 int BoneIndex(const char* name) {
     for (int i = 0; i < kNumRigBones; ++i)
@@ -159,7 +104,7 @@ SkaterRig MakeSkaterRig() {
     h.name = kSkaterRigHierarchyName;
     h.hasTrajectory = true;
     for (const RigBone& b : kBones) {
-        h.parents.push_back(b.parent);
+        h.parents.push_back(b.parent[0] ? BoneIndex(b.parent) : -1);
         h.boneNames.push_back(b.name);
         rig.bindPose.push_back({1, 0, 0, 0, 1, 0, 0, 0, 1, b.position.x, b.position.y, b.position.z});
     }

@@ -165,7 +165,9 @@ protected:
     // for the scripted stand-in: its pushes give the trajectory's 6 m/s at once and its pop pitches
     // the board 0.9 rad, where the demo disc's push cycle gives 3.3 to 3.6 m/s at the rail's ollie
     // and its ollie clip pops 0.6 rad, which does not reach the rail.
-    bool PlaysTheGamesAnimation() const override { return false; }
+    bool PlaysTheGamesAnimation() const override { return RidesTheClips(); }
+    // The actor's own graphs and the demo disc's clips in place of the stand-in.
+    virtual bool RidesTheClips() const { return false; }
 
     static constexpr size_t kRows = 6000;
 
@@ -187,8 +189,10 @@ protected:
         handles[kTeleportComplete].Set(
             port.AddHandler(&queue4, &Queue4::On<kTeleportComplete, cMsgSkaterTeleportComplete>, 0));
         table.reserve(kRows);
-        simulation.GetSkaterManager()->mAnimationSource = &skater;
-        skater.SetOlliePitch(beat::kOlliePitch);
+        if (!RidesTheClips()) {
+            simulation.GetSkaterManager()->mAnimationSource = &skater;
+            skater.SetOlliePitch(beat::kOlliePitch);
+        }
         // As the application's start-up does once the vault is up.
         tricks = std::make_unique<Vyk::Score::TrickDatabase>();
         tricks->ConstructFromAttribSys();
@@ -205,7 +209,7 @@ protected:
     const GrindRow& Go(const Intent& intent = {}) {
         queue4.step = steps + 1;
         const size_t seen = queue4.got.size();
-        skater.Set(intent);
+        if (!RidesTheClips()) skater.Set(intent);
         const Row& ride = Step(intent);
         allocations = std::max(allocations, stepAllocations);
         const PhysOut& o = Out();
@@ -742,6 +746,56 @@ TEST_F(SkaterGrindScenarioWithoutTuning, TheWholeScriptGivesNoNaN) {
     ASSERT_TRUE(Start(nullptr, kRows));
     RideTheScenario();
     EXPECT_GT(table.size(), 1000u);
+    EXPECT_TRUE(finite) << "a NaN in the output";
+}
+
+// On the clips: the ollie gesture in one step, the pop from the ollie clip. From the locator round
+// to the rail's line and along it; ollied 1 m before the rail's start with the deck about 0.3 m to
+// its +z side (the air's grind targeting pulls it 0.25-0.35 m across onto the line), the skater
+// grinds the rail to its end at the push cycle's 4 m/s. Off the rail the physics has the board
+// again: the next pushes ride on the ground (100), not the grind's animated board (103).
+class SkaterGrindOnTheClips : public SkaterGrindScenario {
+protected:
+    bool RidesTheClips() const override { return true; }
+    static constexpr float kOllieX = -level::kSkateRailHalfX - 1.0f, kLineOffsetZ = 0.35f;
+};
+
+TEST_F(SkaterGrindOnTheClips, TheRailToItsEndAndTheBoardBack) {
+    ASSERT_TRUE(Start(nullptr, kRows));
+    Go();
+    for (int i = 0; i < 120; ++i) Go({kPush});
+    for (int i = 0; i < 60; ++i) Go({kTurn, 0.5f});
+    const Vec3 from(beat::kRailStartX - 7.0f, 0.0f, level::kSkateRailZ + kLineOffsetZ), plusX(1, 0, 0);
+    RideTo(Vec3(from.x, 0.0f, level::kSkateRailZ + 3.0f), 1.5f, 5.0f);
+    RideAlong(from, plusX, 6.0f, [](const Vec3& p) { return p.x >= kOllieX - 4.0f; });
+    RideAlong(from, plusX, 6.0f, [](const Vec3& p) { return p.x >= kOllieX; }, kStrict);
+    ASSERT_EQ(missedLegs, 0);
+    const size_t ollie = table.size();
+    EXPECT_GT(table.back().ride.speed, 3.0f) << "the push cycle's speed at the ollie";
+    Go({kOllie});
+    int grounded = 0;
+    for (int i = 0; i < 400 && grounded < 20; ++i) {
+        const GrindRow& w = Go();
+        grounded = w.ride.state == PHYSICS_STATE_PHYSICS_GROUND ? grounded + 1 : 0;
+    }
+    const size_t out = table.size();
+    const size_t first = FirstGrind(ollie, out);
+    ASSERT_LT(first, out) << "never grinds";
+    EXPECT_TRUE(IsAir(table[first - 1].ride.state)) << "onto the rail from the air";
+    size_t held = first;
+    while (held < out && IsGrind(table[held].ride.state)) ++held;
+    EXPECT_GE(held - first, 100u) << "held from " << table[first].ride.step;
+    for (size_t i = first + 3; i < held; ++i) EXPECT_LE(table[i].railDistance, 0.1f) << "on the line at " << table[i].ride.step;
+    EXPECT_GT(table[held - 1].ride.deck.x, level::kSkateRailHalfX - 0.25f) << "carried to the rail's end";
+    ExpectOffAndGround(held, out);
+
+    // Pushing on: on the ground with the board the physics' own, and faster.
+    const float speed = table.back().ride.speed;
+    for (int i = 0; i < 90; ++i) {
+        const GrindRow& w = Go({kPush});
+        EXPECT_EQ(w.ride.state, PHYSICS_STATE_PHYSICS_GROUND) << "riding after the grind, step " << w.ride.step;
+    }
+    EXPECT_GT(table.back().ride.speed, speed + 1.0f) << "the pushes drive the board";
     EXPECT_TRUE(finite) << "a NaN in the output";
 }
 
