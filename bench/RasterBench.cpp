@@ -111,11 +111,14 @@ void BM_TexturedTwoStageFillRate(benchmark::State& state) {
     GXEnd();
     GXDrawDone();
     uint64_t before = s.raster.PixelsWritten();
-    for (auto _ : state) s.capture.Replay(s.raster);
+    for (auto _ : state) {
+        s.capture.Replay(s.raster);
+        s.raster.Finish();
+    }
     state.SetItemsProcessed(int64_t(s.raster.PixelsWritten() - before));
     state.counters["pixels/s"] = benchmark::Counter(double(s.raster.PixelsWritten() - before), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_TexturedTwoStageFillRate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TexturedTwoStageFillRate)->Unit(benchmark::kMillisecond)->UseRealTime();  // workers shade besides the timed thread
 
 // One frame of the health-and-safety screen: a 608 x 456 textured quad, one stage, alpha blended,
 // orthographic, and the home icon's quad.
@@ -130,8 +133,11 @@ void BM_HealthAndSafetyFrame(benchmark::State& state) {
     frame.homeOn = true;
     gxtest::DrawWarningQuads(frame);
     GXDrawDone();
-    for (auto _ : state) s.capture.Replay(s.raster);
+    for (auto _ : state) {
+        s.capture.Replay(s.raster);
+        s.raster.Finish();
+    }
 }
-BENCHMARK(BM_HealthAndSafetyFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HealthAndSafetyFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

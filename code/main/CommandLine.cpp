@@ -19,7 +19,7 @@ constexpr int32_t kFirstLevel = 1;
 constexpr int32_t kLastLevel = int32_t(BE::eLevel_Total) - 1;
 constexpr int32_t kLastCharacter = int32_t(BE::eCharacter_Count) - 1;
 
-enum class Kind { Text, Frames, Clock, Setting, DriveFault, Flag, Level, Character };
+enum class Kind { Text, Frames, Clock, Setting, DriveFault, Flag, Level, Character, GxThreads };
 
 struct Option {
     const char* name;
@@ -44,6 +44,7 @@ constexpr Option kOptions[] = {
     {"--dump-audio", Kind::Text, &CommandLine::dumpAudio},
     {"--log", Kind::Text, &CommandLine::log},
     {"--drive-fault", Kind::DriveFault, nullptr},
+    {"--gx-threads", Kind::GxThreads, nullptr},
     {"--language", Kind::Setting, nullptr, platform::sc::ParseLanguage, platform::sc::kLanguageExpects},
     {"--aspect", Kind::Setting, nullptr, platform::sc::ParseAspectRatio, platform::sc::kAspectExpects},
     {"--progressive", Kind::Setting, nullptr, platform::sc::ParseProgressive, platform::sc::kOnOffExpects},
@@ -107,6 +108,8 @@ const char* CommandLine::Usage() {
            "  --dump-frames DIR     write each presented frame as PNG\n"
            "  --dump-audio FILE     write the mixed audio as a WAV file\n"
            "  --log FILE            copy the report channel to FILE\n"
+           "  --gx-threads N        host threads that draw and copy frames, 1 to 64 (default: the\n"
+           "                        host's cores, at most 8; 1 draws on the graphics thread alone)\n"
            "  --drive-fault F,S,P   from frame F of console time the drive reports status S\n"
            "                        (4 no disc, 6 wrong disc, 7 or 11 unreadable, -1 fatal) for P checks\n"
            "  --language NAME       console language: english (default), japanese, german, french,\n"
@@ -176,6 +179,12 @@ CommandLine::Result CommandLine::Parse(int argc, const char* const* argv, Comman
             if (!ParseDriveFault(value, &out.driveFault)) {
                 error = "--drive-fault wants FRAME,STATUS,POLLS (status 4, 6, 7, 11 or -1; polls 1 or more), not '" +
                         std::string(value) + "'";
+                return Result::Error;
+            }
+            break;
+        case Kind::GxThreads:
+            if (!ParseFrames(value, &out.gxThreads) || out.gxThreads < 1 || out.gxThreads > 64) {
+                error = "--gx-threads wants a whole number from 1 to 64, not '" + std::string(value) + "'";
                 return Result::Error;
             }
             break;

@@ -24,6 +24,7 @@ struct CommandLine {
     std::string dumpFrames;  // folder for presented frames
     std::string dumpAudio;   // WAV file of the mixed output
     std::string log;         // report channel copy
+    uint32_t gxThreads = 0;  // threads that draw and copy frames; 0: min(8, host cores)
     platform::sc::Settings settings;  // the console's system settings
     // --drive-fault: at `frame` 60 Hz frames of console time the drive starts reporting `status`
     // for `polls` status checks (holding its reads meanwhile), as when the disc is taken out.

@@ -16,6 +16,7 @@
 #include "platform/dvd/DiscHost.h"
 #include "platform/gx/GXHost.h"
 #include "platform/gx/GpRaster.h"
+#include "platform/gx/GpWorkers.h"
 #include "platform/nand/NANDHost.h"
 #include "platform/os/OSAlarm.h"
 #include "platform/os/Host.h"
@@ -130,21 +131,6 @@ int main(int argc, char** argv) {
         }
     }
     std::FILE* skaterTrace = nullptr;
-    if (!options.traceSkater.empty()) {
-        skaterTrace = std::fopen(options.traceSkater.c_str(), "w");
-        if (!skaterTrace) {
-            std::fprintf(stderr, "corvalo: cannot write the skater trace %s\n", options.traceSkater.c_str());
-            if (log) {
-                std::fclose(log);
-                std::remove(options.log.c_str());
-            }
-            if (trace) {
-                std::fclose(trace);
-                std::remove(options.traceInput.c_str());
-            }
-            return 1;
-        }
-    }
     // Past this point a failure also takes back the log and the traces it began.
     auto fail = [&](const std::string& reason) {
         std::fprintf(stderr, "corvalo: %s\n", reason.c_str());
@@ -162,6 +148,10 @@ int main(int argc, char** argv) {
         }
         return 1;
     };
+    if (!options.traceSkater.empty()) {
+        skaterTrace = std::fopen(options.traceSkater.c_str(), "w");
+        if (!skaterTrace) return fail("cannot write the skater trace " + options.traceSkater);
+    }
     if (!platform::nand::Mount(options.nand)) return fail("cannot use the flash folder " + options.nand);
     if (!platform::os::Init({options.clock, 0})) return fail("the platform could not start");
     if (!options.dumpAudio.empty() && !platform::ax::StartAudioDump(options.dumpAudio))
@@ -181,8 +171,11 @@ int main(int argc, char** argv) {
     if (!options.input.empty()) platform::pad::UseScript(std::move(script));
     platform::vi::SetFrameDumpFolder(options.dumpFrames);
     // Every frame is drawn by the software rasteriser, so dumped frames show real pictures.
-    static platform::gx::GpRasteriser raster;
-    platform::gx::SetBackend(&raster);
+    platform::gx::SetRasterThreads(options.gxThreads);
+    // Never destroyed: the detached processor and the rasteriser's workers may still be drawing
+    // while the process's statics go away at exit.
+    static platform::gx::GpRasteriser* const raster = new platform::gx::GpRasteriser;
+    platform::gx::SetBackend(raster);
     ReportArena("MEM1", OSGetMEM1ArenaLo(), OSGetMEM1ArenaHi());
     ReportArena("MEM2", OSGetMEM2ArenaLo(), OSGetMEM2ArenaHi());
     OSReport("clock %s\n", std::string(platform::os::ClockModeName(platform::os::GetClockMode())).c_str());
@@ -200,6 +193,7 @@ int main(int argc, char** argv) {
     Vyk::CommandLine::SetFrameLimit(options.frames);
     boot::SetStopCheck(&Vyk::CommandLine::FrameLimitReached);
     int code = boot::Main(argc, argv);
+    platform::vi::FinishFrameDump();  // the writers' last frames, before the log closes
     platform::ax::StopAudioDump();
     Vyk::VykAppMan::SetInputTrace(nullptr, nullptr);
     Vyk::SkaterTrace::SetSink(nullptr, nullptr);

@@ -295,13 +295,22 @@ uint16_t TokenRegister() { return Core::Instance().mToken.load(); }
 uint32_t DrawDoneSent() { return Core::Instance().mDrawDoneSent; }
 void NoteDrawDoneSent() { ++Core::Instance().mDrawDoneSent; }
 void WaitDrawDone(uint32_t count) { Core::Instance().WaitDrawDone(count); }
+std::span<uint32_t> EfbColorPlane() { return Core::Instance().mEfb.color; }
+std::span<uint32_t> EfbDepthPlane() { return Core::Instance().mEfb.depth; }
 
 }  // namespace platform::gx::detail
 
 namespace platform::gx {
 
 void SetBackend(IGpBackend* backend) { detail::Core::Instance().mBackend.store(backend); }
-std::span<uint32_t> EfbColor() { return detail::Core::Instance().mEfb.color; }
-std::span<uint32_t> EfbDepth() { return detail::Core::Instance().mEfb.depth; }
+// Whoever reads the frame buffer from outside sees every triangle drawn so far.
+std::span<uint32_t> EfbColor() {
+    if (IGpBackend* b = detail::Core::Instance().mBackend.load()) b->Finish();
+    return detail::Core::Instance().mEfb.color;
+}
+std::span<uint32_t> EfbDepth() {
+    if (IGpBackend* b = detail::Core::Instance().mBackend.load()) b->Finish();
+    return detail::Core::Instance().mEfb.depth;
+}
 
 }  // namespace platform::gx

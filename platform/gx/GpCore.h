@@ -3,6 +3,7 @@
 // decoding (tokens, draw-done, breakpoints, copies out of the embedded frame buffer).
 
 #include <cstdint>
+#include <span>
 
 #include "platform/gx/GX.h"
 
@@ -25,5 +26,8 @@ uint16_t TokenRegister();
 uint32_t DrawDoneSent();                           // draw-done markers written so far (CPU side)
 void NoteDrawDoneSent();
 void WaitDrawDone(uint32_t count);                 // until the count-th marker's interrupt has run
+// The frame buffer's planes, without the wait for the back end that EfbColor and EfbDepth make.
+std::span<uint32_t> EfbColorPlane();
+std::span<uint32_t> EfbDepthPlane();
 
 }  // namespace platform::gx::detail

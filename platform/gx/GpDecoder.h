@@ -48,6 +48,9 @@ public:
     virtual void OnDraw(uint8_t primitive, uint8_t fmt, uint16_t count, std::span<const uint8_t> vertices,
                         const GpState& state) = 0;
     virtual void OnError(const char* what, uint32_t value) = 0;
+    // Waits until everything handed over so far has reached the frame buffer (a back end that
+    // draws on other threads); called before the frame buffer is read from outside.
+    virtual void Finish() {}
 };
 
 // Where the decoder's bytes come from. Read returns false when the source has no more (the end of

@@ -1,5 +1,7 @@
 #include "platform/gx/GpEfb.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -7,6 +9,7 @@
 #include "platform/gx/GX.h"
 #include "platform/gx/GpDecoder.h"
 #include "platform/gx/GpRegisters.h"
+#include "platform/gx/GpWorkers.h"
 #include "platform/gx/Texels.h"
 #include "platform/os/Host.h"
 
@@ -41,19 +44,161 @@ bool DepthTexel(uint32_t format, uint32_t z, uint32_t* pixel) {
     }
 }
 
+// The reference conversion, in doubles. The integer forms below give its bytes for every input;
+// it is still what decides the few inputs that lie exactly half-way between two results.
+uint8_t ReferenceLuma(uint32_t p) {
+    return Clamp8(16.0 + (65.738 * (p >> 24) + 129.057 * ((p >> 16) & 255) + 25.064 * ((p >> 8) & 255)) / 256.0);
+}
+
+uint8_t ReferenceChroma(uint32_t sumR, uint32_t sumG, uint32_t sumB, bool blue) {
+    double r = sumR / 2.0, g = sumG / 2.0, b = sumB / 2.0;
+    return blue ? Clamp8(128.0 + (-37.945 * r - 74.494 * g + 112.439 * b) / 256.0)
+                : Clamp8(128.0 + (112.439 * r - 94.154 * g - 18.285 * b) / 256.0);
+}
+
+// Luma in thousandths of the coefficients: (65738 r + 129057 g + 25064 b) / 256000 + 16, rounded.
+// The value lies in 16..235, so no clamp is needed.
+inline uint8_t Luma(uint32_t p) {
+    uint32_t m = 65738 * (p >> 24) + 129057 * ((p >> 16) & 255) + 25064 * ((p >> 8) & 255) + 4224000;
+    uint32_t q = m / 256000;
+    return m == q * 256000 ? ReferenceLuma(p) : uint8_t(q);
+}
+
+// Chroma from the two pixels' channel sums, over 512000; the value lies in 16..240.
+inline uint8_t ChromaBlue(uint32_t r, uint32_t g, uint32_t b) {
+    uint32_t m = 65792000 - 37945 * r - 74494 * g + 112439 * b;
+    uint32_t q = m / 512000;
+    return m == q * 512000 ? ReferenceChroma(r, g, b, true) : uint8_t(q);
+}
+
+inline uint8_t ChromaRed(uint32_t r, uint32_t g, uint32_t b) {
+    uint32_t m = 65792000 + 112439 * r - 94154 * g - 18285 * b;
+    uint32_t q = m / 512000;
+    return m == q * 512000 ? ReferenceChroma(r, g, b, false) : uint8_t(q);
+}
+
+inline void PairToYCbCr(uint32_t left, uint32_t right, uint8_t out[4]) {
+    uint32_t r = (left >> 24) + (right >> 24), g = ((left >> 16) & 255) + ((right >> 16) & 255),
+             b = ((left >> 8) & 255) + ((right >> 8) & 255);
+    out[0] = Luma(left);
+    out[1] = ChromaBlue(r, g, b);
+    out[2] = Luma(right);
+    out[3] = ChromaRed(r, g, b);
+}
+
+// The gamma curves, each worked out once.
+const uint8_t* GammaCurve(uint32_t index, bool* identity) {
+    struct Curves {
+        uint8_t table[3][256];
+        bool identity[3];
+        Curves() {
+            static const double kGammas[3] = {1.0, 1.7, 2.2};
+            for (int g = 0; g < 3; ++g) {
+                identity[g] = true;
+                for (int i = 0; i < 256; ++i) {
+                    table[g][i] = Clamp8(255.0 * std::pow(i / 255.0, 1.0 / kGammas[g]));
+                    identity[g] = identity[g] && table[g][i] == i;
+                }
+            }
+        }
+    };
+    static const Curves curves;
+    int g = index == 1 || index == 2 ? int(index) : 0;
+    *identity = curves.identity[g];
+    return curves.table[g];
+}
+
+// A display copy's lines, split over the workers.
+struct DisplayCopy {
+    const uint32_t* efb;
+    uint8_t* dest;
+    uint64_t stride;
+    uint32_t sx, sy, w, h, lines, scaleReg, clamp;
+    uint32_t wAbove, wLine, wBelow;
+    const uint8_t* curve;
+    bool identity;
+
+    static constexpr uint32_t kLinesPerTask = 8;
+
+    // The filter over one line: (above wA + line wL + below wB + 32) >> 6 per channel, clamped
+    // to 255. Alpha is filtered too but never read.
+    void FilterLine(const uint32_t* rowA, const uint32_t* row, const uint32_t* rowB, uint32_t* out) const {
+        uint32_t x = 0;
+        if (wAbove + wLine + wBelow <= 256) {  // no 16-bit lane can pass 255 * 256 + 32
+            const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(32);
+            const __m128i a = _mm_set1_epi16(int16_t(wAbove)), l = _mm_set1_epi16(int16_t(wLine)),
+                          b = _mm_set1_epi16(int16_t(wBelow));
+            auto half = [&](__m128i pa, __m128i pl, __m128i pb) {
+                __m128i v = _mm_add_epi16(_mm_mullo_epi16(pa, a), _mm_mullo_epi16(pl, l));
+                v = _mm_add_epi16(v, _mm_mullo_epi16(pb, b));
+                return _mm_srli_epi16(_mm_add_epi16(v, round), 6);
+            };
+            for (; x + 4 <= w; x += 4) {
+                __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowA + x));
+                __m128i vl = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+                __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowB + x));
+                __m128i lo = half(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vl, zero), _mm_unpacklo_epi8(vb, zero));
+                __m128i hi = half(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vl, zero), _mm_unpackhi_epi8(vb, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
+            }
+        }
+        for (; x < w; ++x) {
+            uint32_t p = 0;
+            for (int sh = 0; sh < 32; sh += 8) {
+                uint32_t v = ((rowA[x] >> sh & 255) * wAbove + (row[x] >> sh & 255) * wLine +
+                              (rowB[x] >> sh & 255) * wBelow + 32) >> 6;
+                p |= std::min(v, 255u) << sh;
+            }
+            out[x] = p;
+        }
+    }
+
+    void Lines(uint32_t j0, uint32_t j1) const {
+        uint32_t line[kEfbWidth + 1];
+        for (uint32_t j = j0; j < j1; ++j) {
+            uint32_t srcY = sy + std::min(h - 1, j * scaleReg / 256);
+            uint32_t above = srcY == 0 || ((clamp & GX_CLAMP_TOP) && srcY == sy) ? srcY : srcY - 1;
+            uint32_t below = srcY + 1 >= kEfbHeight || ((clamp & GX_CLAMP_BOTTOM) && srcY + 1 >= sy + h) ? srcY : srcY + 1;
+            FilterLine(efb + size_t(above) * kEfbWidth + sx, efb + size_t(srcY) * kEfbWidth + sx,
+                       efb + size_t(below) * kEfbWidth + sx, line);
+            if (!identity) {
+                for (uint32_t x = 0; x < w; ++x) {
+                    uint32_t p = line[x];
+                    line[x] = uint32_t(curve[p >> 24]) << 24 | uint32_t(curve[(p >> 16) & 255]) << 16 |
+                              uint32_t(curve[(p >> 8) & 255]) << 8;
+                }
+            }
+            line[w] = line[w - 1];  // an odd width pairs its last pixel with itself
+            uint8_t* out = dest + stride * j;
+            for (uint32_t x = 0; x < w; x += 2) PairToYCbCr(line[x], line[x + 1], out + x * 2);
+        }
+    }
+
+    static void Task(void* self, int index) {
+        auto* c = static_cast<const DisplayCopy*>(self);
+        uint32_t j0 = uint32_t(index) * kLinesPerTask;
+        c->Lines(j0, std::min(c->lines, j0 + kLinesPerTask));
+    }
+};
+
+// A copy's clear of the source rectangle, rows split over the workers.
+struct ClearRows {
+    Efb* efb;
+    uint32_t sx, sy, w, h, color, z;
+    static constexpr uint32_t kRows = 32;
+    static void Task(void* self, int index) {
+        auto* c = static_cast<const ClearRows*>(self);
+        uint32_t y0 = c->sy + uint32_t(index) * kRows, y1 = std::min(c->sy + c->h, y0 + kRows);
+        for (uint32_t y = y0; y < y1; ++y) {
+            std::fill_n(c->efb->color.begin() + size_t(y) * kEfbWidth + c->sx, c->w, c->color);
+            std::fill_n(c->efb->depth.begin() + size_t(y) * kEfbWidth + c->sx, c->w, c->z);
+        }
+    }
+};
+
 }  // namespace
 
-void RgbPairToYCbCr(uint32_t left, uint32_t right, uint8_t out[4]) {
-    auto y = [](uint32_t p) {
-        return 16.0 + (65.738 * (p >> 24) + 129.057 * ((p >> 16) & 255) + 25.064 * ((p >> 8) & 255)) / 256.0;
-    };
-    double r = ((left >> 24) + (right >> 24)) / 2.0, g = (((left >> 16) & 255) + ((right >> 16) & 255)) / 2.0,
-           b = (((left >> 8) & 255) + ((right >> 8) & 255)) / 2.0;
-    out[0] = Clamp8(y(left));
-    out[1] = Clamp8(128.0 + (-37.945 * r - 74.494 * g + 112.439 * b) / 256.0);
-    out[2] = Clamp8(y(right));
-    out[3] = Clamp8(128.0 + (112.439 * r - 94.154 * g - 18.285 * b) / 256.0);
-}
+void RgbPairToYCbCr(uint32_t left, uint32_t right, uint8_t out[4]) { PairToYCbCr(left, right, out); }
 
 bool ExecuteCopy(const GpState& state, uint32_t value, Efb& efb) {
     uint32_t sx = bp::kCopyX.Get(state.bp[bp::kCopySrcTL]), sy = bp::kCopyY.Get(state.bp[bp::kCopySrcTL]);
@@ -77,35 +222,18 @@ bool ExecuteCopy(const GpState& state, uint32_t value, Efb& efb) {
             // rectangle at the top and bottom, the frame buffer's edges always do.
             uint32_t f0 = state.bp[bp::kCopyFilter0], f1 = state.bp[bp::kCopyFilter1];
             auto coef = [](uint32_t reg, int i) { return (reg >> (6 * i)) & 63; };
-            uint32_t wAbove = coef(f0, 0) + coef(f0, 1), wLine = coef(f0, 2) + coef(f0, 3) + coef(f1, 0),
-                     wBelow = coef(f1, 1) + coef(f1, 2);
-            if (wAbove + wLine + wBelow == 0) wLine = 64;  // never set: the line as it is
-            uint32_t clamp = bp::kCopyClamp.Get(value);
+            DisplayCopy c{};
+            c.efb = efb.color.data(), c.dest = memory + dest, c.stride = stride;
+            c.sx = sx, c.sy = sy, c.w = w, c.h = h, c.lines = lines, c.scaleReg = scaleReg;
+            c.clamp = bp::kCopyClamp.Get(value);
+            c.wAbove = coef(f0, 0) + coef(f0, 1), c.wLine = coef(f0, 2) + coef(f0, 3) + coef(f1, 0),
+            c.wBelow = coef(f1, 1) + coef(f1, 2);
+            if (c.wAbove + c.wLine + c.wBelow == 0) c.wLine = 64;  // never set: the line as it is
             // Gamma 1.0, 1.7 or 2.2 on each channel after filtering.
-            static const double kGammas[4] = {1.0, 1.7, 2.2, 1.0};
-            double gamma = kGammas[bp::kCopyGamma.Get(value)];
-            uint8_t curve[256];
-            for (int i = 0; i < 256; ++i) curve[i] = Clamp8(255.0 * std::pow(i / 255.0, 1.0 / gamma));
-            std::vector<uint32_t> line(w);
-            for (uint32_t j = 0; j < lines; ++j) {
-                uint32_t srcY = sy + std::min(h - 1, j * scaleReg / 256);
-                uint32_t above = srcY == 0 || ((clamp & GX_CLAMP_TOP) && srcY == sy) ? srcY : srcY - 1;
-                uint32_t below = srcY + 1 >= kEfbHeight || ((clamp & GX_CLAMP_BOTTOM) && srcY + 1 >= sy + h) ? srcY : srcY + 1;
-                const uint32_t* rowA = efb.color.data() + size_t(above) * kEfbWidth + sx;
-                const uint32_t* row = efb.color.data() + size_t(srcY) * kEfbWidth + sx;
-                const uint32_t* rowB = efb.color.data() + size_t(below) * kEfbWidth + sx;
-                for (uint32_t x = 0; x < w; ++x) {
-                    uint32_t p = 0;
-                    for (int sh = 8; sh < 32; sh += 8) {
-                        uint32_t v = ((rowA[x] >> sh & 255) * wAbove + (row[x] >> sh & 255) * wLine +
-                                      (rowB[x] >> sh & 255) * wBelow + 32) >> 6;
-                        p |= uint32_t(curve[std::min(v, 255u)]) << sh;
-                    }
-                    line[x] = p | (row[x] & 255);
-                }
-                uint8_t* out = memory + dest + stride * j;
-                for (uint32_t x = 0; x < w; x += 2) RgbPairToYCbCr(line[x], line[std::min(x + 1, w - 1)], out + x * 2);
-            }
+            c.curve = GammaCurve(bp::kCopyGamma.Get(value), &c.identity);
+            if (w > 0 && lines > 0)
+                detail::Workers::Instance().Run(int((lines + DisplayCopy::kLinesPerTask - 1) / DisplayCopy::kLinesPerTask),
+                                                DisplayCopy::Task, &c);
         }
     } else {
         uint32_t format = TexelFormatOfCopy(bp::kCopyTexFmt.Get(value));
@@ -151,11 +279,9 @@ bool ExecuteCopy(const GpState& state, uint32_t value, Efb& efb) {
     if (bp::kCopyClear.Get(value)) {
         uint32_t ar = state.bp[bp::kClearAR], gb = state.bp[bp::kClearGB];
         uint32_t color = PackRgba(bp::kClearLo.Get(ar), bp::kClearHi.Get(gb), bp::kClearLo.Get(gb), bp::kClearHi.Get(ar));
-        uint32_t z = state.bp[bp::kClearZ] & 0xFFFFFF;
-        for (uint32_t y = sy; y < sy + h; ++y) {
-            std::fill_n(efb.color.begin() + size_t(y) * kEfbWidth + sx, w, color);
-            std::fill_n(efb.depth.begin() + size_t(y) * kEfbWidth + sx, w, z);
-        }
+        // Rows split over the workers as well: a full clear writes 2.7 MB.
+        ClearRows clear{&efb, sx, sy, w, h, color, state.bp[bp::kClearZ] & 0xFFFFFF};
+        detail::Workers::Instance().Run(int((h + ClearRows::kRows - 1) / ClearRows::kRows), ClearRows::Task, &clear);
     }
     return ok;
 }

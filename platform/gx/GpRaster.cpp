@@ -4,13 +4,16 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "platform/gx/GX.h"
 #include "platform/gx/GXHost.h"
+#include "platform/gx/GpCore.h"
 #include "platform/gx/GpDrawSetup.h"
 #include "platform/gx/GpRegisters.h"
 #include "platform/gx/GpShadeRun.h"
 #include "platform/gx/GpVertexTransform.h"
+#include "platform/gx/GpWorkers.h"
 #include "platform/gx/Texels.h"
 #include "platform/os/Host.h"
 
@@ -18,11 +21,134 @@ namespace platform::gx {
 
 using namespace raster;
 
-GpRasteriser::GpRasteriser() : GpRasteriser(EfbColor(), EfbDepth()) {}
+namespace {
+
+// Whether pixel x of a row lies inside an edge: e(x) >= 0, with the top-left rule for ties.
+struct Edge {
+    float a, b, c;
+    bool inclusive;
+    bool Covers(int x, float rowTerm) const {
+        float val = a * (float(x) + 0.5f) + rowTerm + c;
+        return !(val < 0 || (val == 0 && !inclusive));
+    }
+};
+
+// Narrows [lo, hi] to the pixels of a row inside the edge. Along a row the edge function is
+// monotonic, so the inside is an interval: its end is estimated, then settled by the exact test.
+// Returns false when no pixel is left.
+bool ClipSpan(const Edge& e, float py, int* lo, int* hi) {
+    const float rowTerm = e.b * py;
+    if (e.a == 0) return e.Covers(*lo, rowTerm);
+    float cross = -(rowTerm + e.c) / e.a - 0.5f;  // where the edge crosses the row, in pixel numbers
+    float limitLo = float(*lo - 1), limitHi = float(*hi + 1);
+    int x = !(cross > limitLo) ? *lo - 1 : !(cross < limitHi) ? *hi + 1 : int(cross);
+    if (e.a > 0) {  // inside to the right
+        while (x > *lo && e.Covers(x - 1, rowTerm)) --x;
+        while (x <= *hi && !e.Covers(x, rowTerm)) ++x;
+        *lo = std::max(*lo, x);
+    } else {        // inside to the left
+        while (x < *hi && e.Covers(x + 1, rowTerm)) ++x;
+        while (x >= *lo && !e.Covers(x, rowTerm)) --x;
+        *hi = std::min(*hi, x);
+    }
+    return *lo <= *hi;
+}
+
+}  // namespace
+
+struct GpRasteriser::Pipeline {
+    DrawSetup d;
+};
+
+// Everything the rows of a triangle need, worked out at the draw: shading reads nothing else,
+// so a later change of console memory or registers cannot reach a queued triangle.
+struct GpRasteriser::Queued {
+    const DrawSetup* d;
+    TriangleSetup tri;
+    Edge edges[3];
+    int minX, maxX, minY, maxY;
+};
+
+struct GpRasteriser::Batch {
+    static constexpr size_t kTriangles = 128;
+    GpRasteriser* owner = nullptr;
+    std::vector<Queued> triangles;  // reserved for kTriangles once
+    std::vector<std::unique_ptr<Pipeline>> pipelines;  // reused from batch to batch
+    size_t pipelinesUsed = 0;
+    uint64_t written[kEfbHeight / kBandRows + 1] = {};
+};
+
+// A fresh pipeline for the draw in the filling batch, kept as long as the batch's triangles.
+GpRasteriser::Pipeline* GpRasteriser::NewPipeline(Batch& b) {
+    if (b.pipelinesUsed == b.pipelines.size()) b.pipelines.push_back(std::make_unique<Pipeline>());
+    return b.pipelines[b.pipelinesUsed++].get();
+}
+
+GpRasteriser::GpRasteriser() : GpRasteriser(detail::EfbColorPlane(), detail::EfbDepthPlane()) {}
 
 GpRasteriser::GpRasteriser(std::span<uint32_t> color, std::span<uint32_t> depth) : mColor(color), mDepth(depth) {}
 
+namespace {
+
+// A 64-bit hash of a byte range, four lanes of 8 bytes at a time; it only has to tell changed
+// texels from unchanged ones.
+uint64_t HashBytes(const uint8_t* p, size_t n, uint64_t seed) {
+    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    uint64_t h[4] = {seed ^ n, seed + kMul, ~seed, seed ^ 0xC2B2AE3D27D4EB4Full};
+    auto mix = [](uint64_t v, uint64_t x) {
+        v ^= x * 0x87C37B91114253D5ull;
+        v = (v << 31 | v >> 33) * kMul;
+        return v;
+    };
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32)
+        for (int k = 0; k < 4; ++k) {
+            uint64_t x;
+            std::memcpy(&x, p + i + 8 * k, 8);
+            h[k] = mix(h[k], x);
+        }
+    for (; i < n; ++i) h[0] = mix(h[0], p[i]);
+    uint64_t out = h[0] ^ (h[1] << 1 | h[1] >> 63) ^ (h[2] << 2 | h[2] >> 62) ^ (h[3] << 3 | h[3] >> 61);
+    out ^= out >> 33;
+    out *= 0xFF51AFD7ED558CCDull;
+    return out ^ (out >> 33);
+}
+
+// Decoded textures above this size are let go at the next epoch, except those used in the last.
+constexpr size_t kTextureCacheBytes = size_t(256) << 20;
+
+}  // namespace
+
+void GpRasteriser::NewTextureEpoch() {
+    ++mEpoch;
+    if (mTextureBytes <= kTextureCacheBytes) return;
+    for (auto it = mTextures.begin(); it != mTextures.end();) {
+        if (it->second.checked + 1 < mEpoch) {
+            mTextureBytes -= it->second.bytes;
+            it = mTextures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void GpRasteriser::DropTexturesIn(uint64_t begin, uint64_t end) {
+    for (auto it = mTextures.begin(); it != mTextures.end();) {
+        if (it->second.begin < end && begin < it->second.end) {
+            mTextureBytes -= it->second.bytes;
+            it = mTextures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void GpRasteriser::OnBp(uint8_t reg, uint32_t value, const GpState& state) {
+    switch (reg) {
+    case bp::kTlutLoad: case bp::kInvalidateTex: case bp::kCopyExecute: case bp::kDrawDone: case bp::kToken:
+    case bp::kTokenInt: Finish(); break;
+    default: break;
+    }
     switch (reg) {
     case bp::kTlutLoad: {
         uint32_t slot = bp::kTlutSlot.Get(value), count = bp::kTlutCount.Get(value);
@@ -35,11 +161,20 @@ void GpRasteriser::OnBp(uint8_t reg, uint32_t value, const GpState& state) {
             const uint8_t* p = platform::os::MemoryBase() + src;
             mTlut[slot].assign(p, p + bytes);
         }
-        mTextures.clear();
+        NewTextureEpoch();
         break;
     }
-    case bp::kInvalidateTex:
-    case bp::kCopyExecute: mTextures.clear(); break;
+    case bp::kInvalidateTex: NewTextureEpoch(); break;
+    case bp::kCopyExecute:
+        if (!bp::kCopyToXfb.Get(value)) {
+            // A texture copy overwrites texels: what was decoded from them goes at once.
+            uint64_t dest = uint64_t(state.bp[bp::kCopyDstAddr]) << 5;
+            // At most four bytes a texel, with the tiles' padding.
+            DropTexturesIn(dest, dest + (uint64_t(bp::kCopyWMinus1.Get(state.bp[bp::kCopySrcWH])) + 8) *
+                                            (bp::kCopyHMinus1.Get(state.bp[bp::kCopySrcWH]) + 8) * 4);
+        }
+        NewTextureEpoch();
+        break;
     default: break;
     }
 }
@@ -49,25 +184,54 @@ const GpRasteriser::Texture& GpRasteriser::TextureOf(int map, const GpState& s) 
     uint32_t tlut = s.bp[bp::kTexTlut + map], mode1 = s.bp[bp::kTexMode1 + map];
     auto key = std::make_tuple(image0, image3, tlut, mode1);
     auto found = mTextures.find(key);
-    if (found != mTextures.end()) return found->second;
-    Texture& t = mTextures[key];
+    if (found != mTextures.end() && found->second.checked == mEpoch) return found->second.texture;
     uint32_t format = bp::kTexFmt.Get(image0);
-    uint32_t w = bp::kTexWMinus1.Get(image0) + 1, h = bp::kTexHMinus1.Get(image0) + 1;
+    uint32_t w0 = bp::kTexWMinus1.Get(image0) + 1, h0 = bp::kTexHMinus1.Get(image0) + 1;
     uint64_t address = uint64_t(image3 & 0xFFFFFF) << 5;
     uint64_t memSize = platform::os::MemorySize();
-    if (address == 0 || address >= memSize) return t;
-    std::span<const uint8_t> data(platform::os::MemoryBase() + address, size_t(memSize - address));
     std::span<const uint8_t> palette;
     uint32_t palFmt = bp::kTexTlutFmt.Get(tlut);
     if (IsColorIndexed(format)) palette = mTlut[bp::kTexTlutSlot.Get(tlut)];
     int levels = 1;
     if (bp::kTexMipOn.Get(tlut)) levels = 1 + int(bp::kTexMaxLod.Get(mode1) + 15) / 16;
+    // The bytes the levels take, as far as they lie in console memory.
+    uint64_t total = 0;
+    if (address != 0 && address < memSize) {
+        uint32_t w = w0, h = h0;
+        for (int l = 0; l < levels && l < 11; ++l) {
+            uint32_t size = TextureSize(format, w, h);
+            if (size == 0 || address + total + size > memSize) break;
+            total += size;
+            if (w == 1 && h == 1) break;
+            w = std::max(1u, w / 2), h = std::max(1u, h / 2);
+        }
+    }
+    uint64_t hash = HashBytes(platform::os::MemoryBase() + (total ? address : 0), size_t(total),
+                              HashBytes(palette.data(), palette.size(), 0));
+    CachedTexture& entry = found != mTextures.end() ? found->second : mTextures[key];
+    if (found != mTextures.end() && entry.hash == hash) {
+        entry.checked = mEpoch;
+        if (!entry.texture.valid && address != 0 && address < memSize)
+            OnError("texture outside console memory or of an unknown format", uint32_t(address));
+        return entry.texture;
+    }
+    // New, or its bytes changed: decode. No queued triangle reads an entry not yet checked in
+    // this epoch, so it can be replaced in place.
+    mTextureBytes -= entry.bytes;
+    entry = CachedTexture{};
+    entry.hash = hash, entry.begin = address, entry.end = address + total, entry.checked = mEpoch;
+    Texture& t = entry.texture;
+    ++mTexturesDecoded;
+    if (address == 0 || address >= memSize) return t;
+    std::span<const uint8_t> data(platform::os::MemoryBase() + address, size_t(memSize - address));
+    uint32_t w = w0, h = h0;
     size_t offset = 0;
     for (int l = 0; l < levels && l < 11; ++l) {
         uint32_t size = TextureSize(format, w, h);
         if (size == 0 || offset + size > data.size()) break;
         std::vector<uint32_t> px(size_t(w) * h);
         if (!DecodeTexture(format, data.subspan(offset, size), w, h, palette, palFmt, px)) break;
+        entry.bytes += px.size() * 4;
         t.levels.push_back(std::move(px));
         t.widths.push_back(w);
         t.heights.push_back(h);
@@ -75,6 +239,7 @@ const GpRasteriser::Texture& GpRasteriser::TextureOf(int map, const GpState& s) 
         if (w == 1 && h == 1) break;
         w = std::max(1u, w / 2), h = std::max(1u, h / 2);
     }
+    mTextureBytes += entry.bytes;
     t.valid = !t.levels.empty();
     if (!t.valid) OnError("texture outside console memory or of an unknown format", uint32_t(address));
     return t;
@@ -85,6 +250,14 @@ void GpRasteriser::OnDraw(uint8_t primitive, uint8_t fmt, uint16_t count, std::s
     uint32_t size = VertexSize(state, fmt);
     if (size == 0 || count == 0) return;
     mPipelineReady = false;
+    if (!mInFlight && (!mBatches[mFilling] || mBatches[mFilling]->triangles.empty())) {
+        mBanded = detail::Workers::Instance().Threads() > 1;
+        if (mBanded && !mBatches[mFilling]) {
+            mBatches[mFilling] = std::make_unique<Batch>();
+            mBatches[mFilling]->owner = this;
+            mBatches[mFilling]->triangles.reserve(Batch::kTriangles);
+        }
+    }
     int numColors = int(state.Xf(xf::kNumColors) & 3), numTexGens = int(state.Xf(xf::kNumTexGens) & 15);
     std::vector<Vertex> v;
     v.reserve(count);
@@ -139,51 +312,18 @@ void GpRasteriser::OnDraw(uint8_t primitive, uint8_t fmt, uint16_t count, std::s
     }
 }
 
-namespace {
 
-// Whether pixel x of a row lies inside an edge: e(x) >= 0, with the top-left rule for ties.
-struct Edge {
-    float a, b, c;
-    bool inclusive;
-    bool Covers(int x, float rowTerm) const {
-        float val = a * (float(x) + 0.5f) + rowTerm + c;
-        return !(val < 0 || (val == 0 && !inclusive));
-    }
-};
-
-// Narrows [lo, hi] to the pixels of a row inside the edge. Along a row the edge function is
-// monotonic, so the inside is an interval: its end is estimated, then settled by the exact test.
-// Returns false when no pixel is left.
-bool ClipSpan(const Edge& e, float py, int* lo, int* hi) {
-    const float rowTerm = e.b * py;
-    if (e.a == 0) return e.Covers(*lo, rowTerm);
-    float cross = -(rowTerm + e.c) / e.a - 0.5f;  // where the edge crosses the row, in pixel numbers
-    float limitLo = float(*lo - 1), limitHi = float(*hi + 1);
-    int x = !(cross > limitLo) ? *lo - 1 : !(cross < limitHi) ? *hi + 1 : int(cross);
-    if (e.a > 0) {  // inside to the right
-        while (x > *lo && e.Covers(x - 1, rowTerm)) --x;
-        while (x <= *hi && !e.Covers(x, rowTerm)) ++x;
-        *lo = std::max(*lo, x);
-    } else {        // inside to the left
-        while (x < *hi && e.Covers(x + 1, rowTerm)) ++x;
-        while (x >= *lo && !e.Covers(x, rowTerm)) --x;
-        *hi = std::min(*hi, x);
-    }
-    return *lo <= *hi;
-}
-
-}  // namespace
-
-struct GpRasteriser::Pipeline {
-    DrawSetup d;
-};
-
-GpRasteriser::~GpRasteriser() = default;
+GpRasteriser::~GpRasteriser() { Finish(); }
 
 const GpRasteriser::Pipeline& GpRasteriser::PipelineFor(const GpState& state) {
     if (mPipelineReady) return *mPipeline;
     mPipelineReady = true;
-    if (!mPipeline) mPipeline = std::make_unique<Pipeline>();
+    if (mBanded) {
+        mPipeline = NewPipeline(*mBatches[mFilling]);
+    } else {
+        if (!mInlinePipeline) mInlinePipeline = std::make_unique<Pipeline>();
+        mPipeline = mInlinePipeline.get();
+    }
     DrawSetup& d = mPipeline->d;
     d = MakeSetup(state);
     auto setUpMap = [&](int map) {
@@ -241,7 +381,9 @@ void GpRasteriser::RasteriseScreen(const Vertex* v[3], const float sx[3], const 
     if (area == 0 || !std::isfinite(area)) return;
 
     // Plane equations of z, 1/w and every attribute divided by w.
-    TriangleSetup tri;
+    Queued q;
+    q.d = &d;
+    TriangleSetup& tri = q.tri;
     float x0 = sx[0], y0 = sy[0];
     float e1x = sx[1] - x0, e1y = sy[1] - y0, e2x = sx[2] - x0, e2y = sy[2] - y0;
     auto plane = [&](float a0, float a1, float a2) {
@@ -288,7 +430,7 @@ void GpRasteriser::RasteriseScreen(const Vertex* v[3], const float sx[3], const 
 
     // Edge functions, oriented so that inside is positive, with the top-left rule for ties.
     float sign = area > 0 ? 1.0f : -1.0f;
-    Edge edges[3];
+    Edge* edges = q.edges;
     for (int i = 0; i < 3; ++i) {
         int j = (i + 1) % 3;
         float ex = sx[j] - sx[i], ey = sy[j] - sy[i];
@@ -301,23 +443,89 @@ void GpRasteriser::RasteriseScreen(const Vertex* v[3], const float sx[3], const 
         if (!std::isfinite(e.a) || !std::isfinite(e.b) || !std::isfinite(e.c)) return;
     }
 
+    q.minX = minX, q.maxX = maxX, q.minY = minY, q.maxY = maxY;
+    if (mBanded) Queue(q);
+    else mPixelsWritten += ShadeRows(q, -1);
+}
+
+uint64_t GpRasteriser::ShadeRows(const Queued& q, int band) const {
+    const DrawSetup& d = *q.d;
+    int minY = q.minY, maxY = q.maxY;
+    if (band >= 0) {  // the band's rows of the frame buffer, in screen rows
+        minY = std::max(minY, band * kBandRows + d.offsetY);
+        maxY = std::min(maxY, band * kBandRows + kBandRows - 1 + d.offsetY);
+    }
+    uint64_t written = 0;
     const size_t planeSize = std::min(mColor.size(), mDepth.size());
     for (int y = minY; y <= maxY; ++y) {
         size_t rowAt = size_t(y - d.offsetY) * kEfbWidth;
         if (rowAt >= planeSize) break;
         // A short plane given by the owner ends inside this row.
-        int rowEnd = std::min(maxX, d.offsetX + int(std::min<size_t>(kEfbWidth, planeSize - rowAt)) - 1);
+        int rowEnd = std::min(q.maxX, d.offsetX + int(std::min<size_t>(kEfbWidth, planeSize - rowAt)) - 1);
         float py = float(y) + 0.5f;
-        int lo = minX, hi = rowEnd;
-        if (lo > hi || !ClipSpan(edges[0], py, &lo, &hi) || !ClipSpan(edges[1], py, &lo, &hi) ||
-            !ClipSpan(edges[2], py, &lo, &hi))
+        int lo = q.minX, hi = rowEnd;
+        if (lo > hi || !ClipSpan(q.edges[0], py, &lo, &hi) || !ClipSpan(q.edges[1], py, &lo, &hi) ||
+            !ClipSpan(q.edges[2], py, &lo, &hi))
             continue;
         for (int x = lo; x <= hi; x += kRun) {
             size_t at = rowAt + size_t(x - d.offsetX);
             int n = std::min(kRun, hi - x + 1);
-            mPixelsWritten += ShadeRun(d, tri, x, n, py, mColor.data() + at, mDepth.data() + at);
+            written += ShadeRun(d, q.tri, x, n, py, mColor.data() + at, mDepth.data() + at);
         }
     }
+    return written;
+}
+
+void GpRasteriser::Queue(const Queued& q) {
+    Batch& b = *mBatches[mFilling];
+    b.triangles.push_back(q);
+    if (b.triangles.size() < Batch::kTriangles) return;
+    StartBatch();
+    // The draw goes on in the other batch, with its own copy of the setup.
+    mPipelineReady = false;
+}
+
+// Hands the filling batch to the workers once the one before it is done, and fills the other.
+void GpRasteriser::StartBatch() {
+    Batch& b = *mBatches[mFilling];
+    if (b.triangles.empty()) return;
+    if (mInFlight) {
+        detail::Workers::Instance().Finish();
+        Batch& done = *mBatches[mFilling ^ 1];
+        for (uint64_t& w : done.written) mPixelsWritten += std::exchange(w, 0);
+        done.triangles.clear();
+        done.pipelinesUsed = 0;
+    }
+    constexpr int kBands = int((kEfbHeight + kBandRows - 1) / kBandRows);
+    detail::Workers::Instance().Start(kBands, ShadeBand, &b);
+    mInFlight = true;
+    mFilling ^= 1;
+    if (!mBatches[mFilling]) {
+        mBatches[mFilling] = std::make_unique<Batch>();
+        mBatches[mFilling]->owner = this;
+        mBatches[mFilling]->triangles.reserve(Batch::kTriangles);
+    }
+}
+
+void GpRasteriser::ShadeBand(void* batch, int band) {
+    Batch& b = *static_cast<Batch*>(batch);
+    const int top = band * kBandRows, bottom = top + kBandRows - 1;
+    uint64_t written = 0;
+    for (const Queued& q : b.triangles)
+        if (q.minY - q.d->offsetY <= bottom && q.maxY - q.d->offsetY >= top) written += b.owner->ShadeRows(q, band);
+    b.written[band] += written;
+}
+
+void GpRasteriser::Finish() {
+    if (mBatches[mFilling]) StartBatch();
+    if (!mInFlight) return;
+    detail::Workers::Instance().Finish();
+    mInFlight = false;
+    Batch& done = *mBatches[mFilling ^ 1];
+    for (uint64_t& w : done.written) mPixelsWritten += std::exchange(w, 0);
+    done.triangles.clear();
+    done.pipelinesUsed = 0;
+    mPipelineReady = false;
 }
 
 }  // namespace platform::gx

@@ -31,10 +31,16 @@ public:
     void OnDraw(uint8_t primitive, uint8_t fmt, uint16_t count, std::span<const uint8_t> vertices,
                 const GpState& state) override;
     void OnError(const char*, uint32_t value) override { mLastError = value; ++mErrors; }
+    // Waits until every triangle handed over so far is in the frame buffer. Owners that feed
+    // OnDraw themselves call it before they read the planes; the processor's barriers (copies,
+    // draw-done, tokens, palette loads, invalidations) and EfbColor/EfbDepth call it.
+    void Finish() override;
 
     // Pixels that passed every test and reached the frame buffer since construction.
     uint64_t PixelsWritten() const { return mPixelsWritten; }
     uint32_t Errors() const { return mErrors; }
+    // Textures decoded since construction (a kept texture is not decoded again).
+    uint64_t TexturesDecoded() const { return mTexturesDecoded; }
 
     // A texture map decoded to RGBA8, all of its levels.
     struct Texture {
@@ -51,23 +57,57 @@ public:
         float tex[8][3];
     };
 
+    // Rows of the frame buffer a band holds. Bands are fixed, whatever the thread count: each is
+    // shaded by one thread at a time, its triangles in draw order.
+    static constexpr int kBandRows = 4;
+
 private:
     // The draw's state decoded once: stages, maps, tests and blending.
     struct Pipeline;
+    struct Queued;  // a triangle set up at the draw, waiting for its bands
+    struct Batch;   // triangles handed to the workers together
 
+    // Decoded textures, found by their registers and kept while their texels and palette are
+    // unchanged: an entry is trusted within the epoch it was last checked in, and checked
+    // against a hash of its bytes at its first use after an invalidation, a palette load or a
+    // copy (each starts a new epoch). Entries are only dropped or replaced between epochs, when
+    // no queued triangle can still read them.
+    struct CachedTexture {
+        Texture texture;
+        uint64_t hash = 0;
+        uint64_t begin = 0, end = 0;  // console memory the levels were decoded from
+        uint32_t checked = 0;         // epoch of the last check
+        size_t bytes = 0;             // decoded size
+    };
     const Texture& TextureOf(int map, const GpState& state);
+    void NewTextureEpoch();
+    void DropTexturesIn(uint64_t begin, uint64_t end);
     void DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c, const GpState& state, bool cull);
     void ClipAndDraw(const Vertex& a, const Vertex& b, const Vertex& c, const GpState& state, bool cull);
     void RasteriseScreen(const Vertex* v[3], const float sx[3], const float sy[3], const float sz[3],
                          const float invW[3], const Pipeline& pipeline);
     const Pipeline& PipelineFor(const GpState& state);  // built at the draw's first triangle
+    uint64_t ShadeRows(const Queued& q, int band) const;  // band -1: all rows
+    void Queue(const Queued& q);
+    void StartBatch();
+    Pipeline* NewPipeline(Batch& b);
+    static void ShadeBand(void* batch, int band);
 
     std::span<uint32_t> mColor, mDepth;
-    std::map<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t>, Texture> mTextures;
+    std::map<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t>, CachedTexture> mTextures;
+    uint32_t mEpoch = 1;
+    size_t mTextureBytes = 0;
     std::vector<uint8_t> mTlut[8];   // palettes loaded into the texture memory's lookup slots
-    std::unique_ptr<Pipeline> mPipeline;
+    std::unique_ptr<Pipeline> mInlinePipeline;  // one thread: the draw's setup, reused
+    Pipeline* mPipeline = nullptr;
     bool mPipelineReady = false;
+    // Several threads: triangles fill one batch while the workers shade the other.
+    std::unique_ptr<Batch> mBatches[2];
+    int mFilling = 0;
+    bool mInFlight = false;
+    bool mBanded = false;  // chosen while nothing is queued
     uint64_t mPixelsWritten = 0;
+    uint64_t mTexturesDecoded = 0;
     uint32_t mErrors = 0, mLastError = 0;
 };
 

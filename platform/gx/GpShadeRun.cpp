@@ -1,6 +1,7 @@
 #include "platform/gx/GpShadeRun.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "platform/gx/GX.h"
@@ -17,98 +18,213 @@ inline float InverseQ(const TriangleSetup& t, int coord, float q) {
     return t.constQ[coord] ? t.iqConst[coord] : q != 0 ? 1.0f / q : 0.0f;
 }
 
-// The texels of every stage of one pixel, the reference way: indirect lookups and offsets, and the
-// level of detail from the screen derivatives of the coordinates. `bump` receives the bump alpha
-// each stage sees.
-void FetchTexelsPerPixel(const DrawSetup& d, const TriangleSetup& tri, float px, float py, uint32_t texel[16],
-                         int32_t bump[16]) {
+// Sample over n coordinates, each with its own level of detail: every pixel's choice of levels
+// first, then the lookups grouped by the level and filter they read, one LookupRun a group.
+void SampleRun(const MapSetup& m, const float* s, const float* t, const float* lod, int n, uint32_t* out) {
+    if (!m.tex || !m.tex->valid) {
+        std::fill(out, out + n, 0u);
+        return;
+    }
+    LevelChoice choice[kRun];
+    bool same = true;  // every pixel reads the same levels with the same filter
+    for (int i = 0; i < n; ++i) {
+        choice[i] = ChooseLevels(m, lod[i]);
+        same = same && choice[i].level == choice[0].level && choice[i].next == choice[0].next &&
+               choice[i].linear == choice[0].linear;
+    }
+    alignas(16) uint32_t second[kRun];
+    if (same) {
+        LookupRun(ViewOf(m, choice[0].level), choice[0].linear, s, t, n, out);
+        if (choice[0].next < 0) return;
+        LookupRun(ViewOf(m, choice[0].next), choice[0].linear, s, t, n, second);
+        for (int i = 0; i < n; ++i) out[i] = MixLevels(out[i], second[i], choice[i].weight);
+        return;
+    }
+    // First each pixel's level, then the second level of those that mix two.
+    for (int role = 0; role < 2; ++role) {
+        uint32_t* dst = role == 0 ? out : second;
+        uint64_t pending = 0;  // pixels of this role not looked up yet
+        for (int i = 0; i < n; ++i)
+            if (role == 0 || choice[i].next >= 0) pending |= uint64_t(1) << i;
+        while (pending) {
+            const int first = std::countr_zero(pending);
+            const int level = role == 0 ? choice[first].level : choice[first].next;
+            const bool linear = choice[first].linear;
+            alignas(16) float gs[kRun], gt[kRun];
+            int lane[kRun], count = 0;
+            for (uint64_t rest = pending; rest; rest &= rest - 1) {
+                const int i = std::countr_zero(rest);
+                if ((role == 0 ? choice[i].level : choice[i].next) != level || choice[i].linear != linear) continue;
+                gs[count] = s[i], gt[count] = t[i], lane[count++] = i;
+                pending &= ~(uint64_t(1) << i);
+            }
+            alignas(16) uint32_t got[kRun];
+            LookupRun(ViewOf(m, level), linear, gs, gt, count, got);
+            for (int j = 0; j < count; ++j) dst[lane[j]] = got[j];
+        }
+    }
+    for (int i = 0; i < n; ++i)
+        if (choice[i].next >= 0) out[i] = MixLevels(out[i], second[i], choice[i].weight);
+}
+
+// The texels of every stage over n pixels of a row (px their centres): indirect lookups and
+// offsets, and the level of detail from the screen derivatives of the coordinates, each pixel with
+// the arithmetic a pixel alone would take. `bump` receives the bump alpha each stage sees.
+void FetchTexelsPerPixel(const DrawSetup& d, const TriangleSetup& tri, const float* px, float py, int n,
+                         uint32_t (*texel)[kRun], int16_t (*bump)[kRun]) {
     const int texGens = tri.texGens;
     // Indirect lookups: each indirect stage's texel as offsets s, t, u (alpha, blue, green).
-    int32_t ind[4][3];
+    int32_t ind[4][3][kRun];
     for (int i = 0; i < d.numInd; ++i) {
         int c = d.indCoord[i];
-        ind[i][0] = ind[i][1] = ind[i][2] = 0;
-        if (c >= texGens) continue;
+        if (c >= texGens) {
+            for (int k = 0; k < 3; ++k) std::fill(ind[i][k], ind[i][k] + n, 0);
+            continue;
+        }
         const Plane* tp = tri.tex[c];
-        float iq = InverseQ(tri, c, tp[2].At(px, py));
-        float ss = tp[0].At(px, py) * iq / float(1 << d.indScaleS[i]);
-        float tt = tp[1].At(px, py) * iq / float(1 << d.indScaleT[i]);
-        uint32_t t = Sample(d.maps[d.indMap[i]], ss, tt, 0);
-        ind[i][0] = int32_t(t & 255), ind[i][1] = int32_t((t >> 8) & 255), ind[i][2] = int32_t((t >> 16) & 255);
+        alignas(16) float ss[kRun], tt[kRun], zero[kRun];
+        alignas(16) uint32_t got[kRun];
+        for (int j = 0; j < n; ++j) {
+            float iq = InverseQ(tri, c, tp[2].At(px[j], py));
+            ss[j] = tp[0].At(px[j], py) * iq / float(1 << d.indScaleS[i]);
+            tt[j] = tp[1].At(px[j], py) * iq / float(1 << d.indScaleT[i]);
+            zero[j] = 0;
+        }
+        SampleRun(d.maps[d.indMap[i]], ss, tt, zero, n, got);
+        for (int j = 0; j < n; ++j)
+            ind[i][0][j] = int32_t(got[j] & 255), ind[i][1][j] = int32_t((got[j] >> 8) & 255),
+            ind[i][2][j] = int32_t((got[j] >> 16) & 255);
     }
-    float prevOffset[2] = {0, 0};  // texels, carried to the next stage that adds it
-    int32_t bumpAlpha = 0;
+    // Each coordinate's q, s and t and 1/q at the pixels, worked out for the first stage that
+    // reads it.
+    struct CoordAt {
+        float q[kRun], s[kRun], t[kRun], iq[kRun];
+    };
+    CoordAt coords[8];
+    bool coordDone[8] = {};
+    auto coordAt = [&](int c) -> const CoordAt& {
+        CoordAt& a = coords[c];
+        if (coordDone[c]) return a;
+        coordDone[c] = true;
+        const Plane* tp = tri.tex[c];
+        for (int j = 0; j < n; ++j) {
+            a.q[j] = tp[2].At(px[j], py);
+            a.s[j] = tp[0].At(px[j], py), a.t[j] = tp[1].At(px[j], py);
+            a.iq[j] = InverseQ(tri, c, a.q[j]);
+        }
+        return a;
+    };
+    // Stages that read the same coordinate with maps of the same size share its level of detail.
+    struct LodOf {
+        int coord;
+        float tw, th;
+        float lod[kRun];
+    } lods[4];
+    int lodsKept = 0;
+    float prevOffset[2][kRun];  // texels, carried to the next stage that adds it
+    int32_t bumpAlpha[kRun];
+    std::fill(prevOffset[0], prevOffset[0] + n, 0.0f), std::fill(prevOffset[1], prevOffset[1] + n, 0.0f);
+    std::fill(bumpAlpha, bumpAlpha + n, 0);
     for (int i = 0; i < d.numStages; ++i) {
         const StageSetup& st = d.stages[i];
         uint32_t cmd = d.indCmd[i];
-        float offset[2] = {0, 0};
+        float offset[2][kRun];
+        std::fill(offset[0], offset[0] + n, 0.0f), std::fill(offset[1], offset[1] + n, 0.0f);
         bool indirect = cmd != 0 && d.numInd > 0;
         uint32_t wrapS = 0, wrapT = 0;
         if (indirect) {
             int stage = int(bp::kIndStage.Get(cmd)) % std::max(1, d.numInd);
             uint32_t fmt = bp::kIndFormat.Get(cmd), bias = bp::kIndBias.Get(cmd), mtx = bp::kIndMtx.Get(cmd);
             static constexpr int kBits[4] = {8, 5, 4, 3};
-            int32_t mask = (1 << kBits[fmt]) - 1, v[3];
-            for (int k = 0; k < 3; ++k) {
-                v[k] = ind[stage][k] & mask;
-                if (bias & (1u << k)) v[k] += fmt == GX_ITF_8 ? -128 : 1;
-            }
+            int32_t mask = (1 << kBits[fmt]) - 1;
             uint32_t alphaSel = bp::kIndAlpha.Get(cmd);
-            if (alphaSel) {
-                // The bits above the offset's, for the bump alpha channel.
-                int32_t a = ind[stage][alphaSel - 1];
-                bumpAlpha = fmt == GX_ITF_8 ? (a & 0xF8) : (a & ~mask & 0xF8);
-            }
-            if (mtx >= 1 && mtx <= 3) {
-                const float (*m)[3] = d.indMtx[mtx - 1];
-                offset[0] = m[0][0] * float(v[0]) + m[0][1] * float(v[1]) + m[0][2] * float(v[2]);
-                offset[1] = m[1][0] * float(v[0]) + m[1][1] * float(v[1]) + m[1][2] * float(v[2]);
-            } else if ((mtx >= 5 && mtx <= 7) || (mtx >= 9 && mtx <= 11)) {
-                // Dynamic matrices scale the stage's own coordinate by the s or t offset.
-                int k = mtx >= 9 ? 1 : 0, which = int(mtx) - (mtx >= 9 ? 9 : 5);
-                float scale = std::ldexp(float(v[k]) / 256.0f, d.indExp[which]);
-                if (st.coord < texGens && st.map >= 0 && d.maps[st.map].tex && d.maps[st.map].tex->valid) {
-                    const Plane* tp = tri.tex[st.coord];
-                    float iq = InverseQ(tri, st.coord, tp[2].At(px, py));
-                    offset[0] = tp[0].At(px, py) * iq * float(d.maps[st.map].tex->widths[0]) * scale;
-                    offset[1] = tp[1].At(px, py) * iq * float(d.maps[st.map].tex->heights[0]) * scale;
+            bool addPrev = bp::kIndAddPrev.Get(cmd);
+            const MapSetup* own = st.coord < texGens && st.map >= 0 && d.maps[st.map].tex && d.maps[st.map].tex->valid
+                                      ? &d.maps[st.map] : nullptr;
+            for (int j = 0; j < n; ++j) {
+                int32_t v[3];
+                for (int k = 0; k < 3; ++k) {
+                    v[k] = ind[stage][k][j] & mask;
+                    if (bias & (1u << k)) v[k] += fmt == GX_ITF_8 ? -128 : 1;
                 }
+                if (alphaSel) {
+                    // The bits above the offset's, for the bump alpha channel.
+                    int32_t a = ind[stage][alphaSel - 1][j];
+                    bumpAlpha[j] = fmt == GX_ITF_8 ? (a & 0xF8) : (a & ~mask & 0xF8);
+                }
+                if (mtx >= 1 && mtx <= 3) {
+                    const float (*m)[3] = d.indMtx[mtx - 1];
+                    offset[0][j] = m[0][0] * float(v[0]) + m[0][1] * float(v[1]) + m[0][2] * float(v[2]);
+                    offset[1][j] = m[1][0] * float(v[0]) + m[1][1] * float(v[1]) + m[1][2] * float(v[2]);
+                } else if ((mtx >= 5 && mtx <= 7) || (mtx >= 9 && mtx <= 11)) {
+                    // Dynamic matrices scale the stage's own coordinate by the s or t offset.
+                    int k = mtx >= 9 ? 1 : 0, which = int(mtx) - (mtx >= 9 ? 9 : 5);
+                    float scale = std::ldexp(float(v[k]) / 256.0f, d.indExp[which]);
+                    if (own) {
+                        const Plane* tp = tri.tex[st.coord];
+                        float iq = InverseQ(tri, st.coord, tp[2].At(px[j], py));
+                        offset[0][j] = tp[0].At(px[j], py) * iq * float(own->tex->widths[0]) * scale;
+                        offset[1][j] = tp[1].At(px[j], py) * iq * float(own->tex->heights[0]) * scale;
+                    }
+                }
+                if (addPrev) offset[0][j] += prevOffset[0][j], offset[1][j] += prevOffset[1][j];
             }
-            if (bp::kIndAddPrev.Get(cmd)) offset[0] += prevOffset[0], offset[1] += prevOffset[1];
             wrapS = bp::kIndWrapS.Get(cmd), wrapT = bp::kIndWrapT.Get(cmd);
         }
-        prevOffset[0] = offset[0], prevOffset[1] = offset[1];
-        bump[i] = bumpAlpha;
-        texel[i] = 0;
-        if (st.map < 0 || st.coord >= texGens) continue;
+        for (int j = 0; j < n; ++j) {
+            prevOffset[0][j] = offset[0][j], prevOffset[1][j] = offset[1][j];
+            bump[i][j] = int16_t(bumpAlpha[j]);
+        }
+        if (st.map < 0 || st.coord >= texGens) {
+            std::fill(texel[i], texel[i] + n, 0u);
+            continue;
+        }
         const Plane* tp = tri.tex[st.coord];
-        float q = tp[2].At(px, py);
-        float s = tp[0].At(px, py), t = tp[1].At(px, py);
-        float iq = InverseQ(tri, st.coord, q);
-        float lod = 0;
         const MapSetup& m = d.maps[st.map];
-        float s0 = s, t0 = t, iq0 = iq;  // the level of detail comes from the unmodified coordinate
-        if (indirect && m.tex && m.tex->valid) {
-            // In texels: the stage's own coordinate, wrapped as asked, plus the offset.
-            float w0 = float(m.tex->widths[0]), h0 = float(m.tex->heights[0]);
-            auto wrap = [](float c, uint32_t mode) {
-                if (mode == GX_ITW_OFF || mode > GX_ITW_0) return c;
-                if (mode == GX_ITW_0) return 0.0f;
-                float n = float(256 >> (mode - 1));
-                return c - n * float(FloorToInt(c / n));
-            };
-            float us = wrap(s * iq * w0, wrapS) + offset[0], ut = wrap(t * iq * h0, wrapT) + offset[1];
-            s = us / w0, t = ut / h0, iq = 1.0f;
+        const bool valid = m.tex && m.tex->valid;
+        alignas(16) float sf[kRun], tf[kRun], zero[kRun];
+        const float* lod = zero;
+        if (st.needLod && valid) {
+            const float tw = float(m.tex->widths[0]), th = float(m.tex->heights[0]);
+            const LodOf* kept = nullptr;
+            for (int k = 0; k < lodsKept && !kept; ++k)
+                if (lods[k].coord == st.coord && lods[k].tw == tw && lods[k].th == th) kept = &lods[k];
+            if (!kept) {
+                LodOf& l = lods[lodsKept < 4 ? lodsKept++ : 3];
+                l.coord = st.coord, l.tw = tw, l.th = th;
+                const CoordAt& c = coordAt(st.coord);
+                for (int j = 0; j < n; ++j) {
+                    const float q = c.q[j], s0 = c.s[j], t0 = c.t[j], iq0 = c.iq[j];
+                    // Derivatives of s/q and t/q along x and y, in texels, from the unmodified coordinate.
+                    float dq = tp[2].cx, dsx = (tp[0].cx * q - s0 * dq) * iq0 * iq0, dtx = (tp[1].cx * q - t0 * dq) * iq0 * iq0;
+                    float dqy = tp[2].cy, dsy = (tp[0].cy * q - s0 * dqy) * iq0 * iq0, dty = (tp[1].cy * q - t0 * dqy) * iq0 * iq0;
+                    float rho = std::max(std::hypot(dsx * tw, dtx * th), std::hypot(dsy * tw, dty * th));
+                    l.lod[j] = rho > 0 ? std::log2(rho) : -16.0f;
+                }
+                kept = &l;
+            }
+            lod = kept->lod;
+        } else {
+            std::fill(zero, zero + n, 0.0f);
         }
-        if (st.needLod && m.tex && m.tex->valid) {
-            // Derivatives of s/q and t/q along x and y, in texels.
-            float dq = tp[2].cx, dsx = (tp[0].cx * q - s0 * dq) * iq0 * iq0, dtx = (tp[1].cx * q - t0 * dq) * iq0 * iq0;
-            float dqy = tp[2].cy, dsy = (tp[0].cy * q - s0 * dqy) * iq0 * iq0, dty = (tp[1].cy * q - t0 * dqy) * iq0 * iq0;
-            float tw = float(m.tex->widths[0]), th = float(m.tex->heights[0]);
-            float rho = std::max(std::hypot(dsx * tw, dtx * th), std::hypot(dsy * tw, dty * th));
-            lod = rho > 0 ? std::log2(rho) : -16.0f;
+        const CoordAt& c = coordAt(st.coord);
+        for (int j = 0; j < n; ++j) {
+            float s = c.s[j], t = c.t[j], iq = c.iq[j];
+            if (indirect && valid) {
+                // In texels: the stage's own coordinate, wrapped as asked, plus the offset.
+                float w0 = float(m.tex->widths[0]), h0 = float(m.tex->heights[0]);
+                auto wrap = [](float c, uint32_t mode) {
+                    if (mode == GX_ITW_OFF || mode > GX_ITW_0) return c;
+                    if (mode == GX_ITW_0) return 0.0f;
+                    float size = float(256 >> (mode - 1));
+                    return c - size * float(FloorToInt(c / size));
+                };
+                float us = wrap(s * iq * w0, wrapS) + offset[0][j], ut = wrap(t * iq * h0, wrapT) + offset[1][j];
+                s = us / w0, t = ut / h0, iq = 1.0f;
+            }
+            sf[j] = s * iq, tf[j] = t * iq;
         }
-        texel[i] = Sample(m, s * iq, t * iq, lod);
+        SampleRun(m, sf, tf, lod, n, texel[i]);
     }
 }
 
@@ -206,12 +322,7 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
     alignas(16) uint32_t texel[16][kRun];
     alignas(16) int16_t bump[16][kRun];
     if (tri.perPixelFetch) {
-        for (int i = 0; i < n8; ++i) {
-            uint32_t t[16] = {};
-            int32_t b[16] = {};
-            if (i < n && alive[i]) FetchTexelsPerPixel(d, tri, px[i], py, t, b);
-            for (int k = 0; k < d.numStages; ++k) texel[k][i] = t[k], bump[k][i] = int16_t(b[k]);
-        }
+        FetchTexelsPerPixel(d, tri, px, py, n8, texel, bump);
     } else {
         for (int k = 0; k < d.numStages; ++k) {
             const StageSetup& st = d.stages[k];

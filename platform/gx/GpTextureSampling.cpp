@@ -29,26 +29,35 @@ uint32_t SampleLevel(const MapSetup& m, int level, bool linear, float s, float t
 
 }  // namespace
 
-// Samples with the level of detail given as log2 of texels per pixel.
-uint32_t Sample(const MapSetup& m, float s, float t, float lod) {
-    if (!m.tex || !m.tex->valid) return 0;
+LevelChoice ChooseLevels(const MapSetup& m, float lod) {
     lod += m.lodBias;
     bool magnified = lod <= 0.0f;
-    if (magnified) return SampleLevel(m, 0, m.magLinear, s, t);
+    if (magnified) return {0, -1, m.magLinear, 0};
     bool linear = m.minFilter == GX_LINEAR || m.minFilter == GX_LIN_MIP_NEAR || m.minFilter == GX_LIN_MIP_LIN;
-    if (!m.mip || m.minFilter <= GX_LINEAR || m.tex->levels.size() == 1) return SampleLevel(m, 0, linear, s, t);
+    if (!m.mip || m.minFilter <= GX_LINEAR || m.tex->levels.size() == 1) return {0, -1, linear, 0};
     int last = int(m.tex->levels.size()) - 1;
     lod = std::clamp(lod, m.minLod, std::min(m.maxLod, float(last)));
     if (m.minFilter == GX_NEAR_MIP_NEAR || m.minFilter == GX_LIN_MIP_NEAR)
-        return SampleLevel(m, std::clamp(int(lod + 0.5f), 0, last), linear, s, t);
+        return {std::clamp(int(lod + 0.5f), 0, last), -1, linear, 0};
     int l0 = std::clamp(int(lod), 0, last), l1 = std::min(l0 + 1, last);
-    int f = int((lod - float(l0)) * 256.0f);
-    uint32_t a = SampleLevel(m, l0, linear, s, t), b = SampleLevel(m, l1, linear, s, t), out = 0;
+    return {l0, l1, linear, int((lod - float(l0)) * 256.0f)};
+}
+
+uint32_t MixLevels(uint32_t a, uint32_t b, int32_t weight) {
+    uint32_t out = 0;
     for (int sh = 0; sh < 32; sh += 8) {
-        int v = (int((a >> sh) & 255) * (256 - f) + int((b >> sh) & 255) * f + 128) >> 8;
+        int v = (int((a >> sh) & 255) * (256 - weight) + int((b >> sh) & 255) * weight + 128) >> 8;
         out |= uint32_t(std::clamp(v, 0, 255)) << sh;
     }
     return out;
+}
+
+// Samples with the level of detail given as log2 of texels per pixel.
+uint32_t Sample(const MapSetup& m, float s, float t, float lod) {
+    if (!m.tex || !m.tex->valid) return 0;
+    LevelChoice c = ChooseLevels(m, lod);
+    uint32_t a = SampleLevel(m, c.level, c.linear, s, t);
+    return c.next < 0 ? a : MixLevels(a, SampleLevel(m, c.next, c.linear, s, t), c.weight);
 }
 
 // SampleNearest or SampleBilinear over n coordinates, in steps simple enough to run several

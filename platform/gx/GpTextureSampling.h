@@ -65,8 +65,19 @@ namespace platform::gx::raster {
     return Bilerp(row0[x0], row0[x1], row1[x0], row1[x1], wu, wv);
 }
 
+// The levels and filter Sample reads for a level of detail: level alone, or level and next mixed
+// by weight / 256 (next -1: one level).
+struct LevelChoice {
+    int level, next;
+    bool linear;
+    int32_t weight;
+};
+LevelChoice ChooseLevels(const MapSetup& m, float lod);  // m's texture valid
+
 // Samples with the level of detail given as log2 of texels per pixel.
 uint32_t Sample(const MapSetup& m, float s, float t, float lod);
+// The mix of two levels' texels: (a (256 - w) + b w + 128) >> 8 a channel.
+uint32_t MixLevels(uint32_t a, uint32_t b, int32_t weight);
 
 // SampleNearest or SampleBilinear over n coordinates, in steps simple enough to run several
 // pixels at a time: texel positions and weights, wrapping, then the reads and the filter.

@@ -6,6 +6,7 @@
 
 #include "platform/gx/GX.h"
 #include "platform/os/OS.h"
+#include "platform/vi/FrameWriters.h"
 #include "platform/vi/VIHost.h"
 
 namespace {
@@ -62,22 +63,14 @@ OSTime PeriodOf(const Video& v) {
 
 bool Progressive(const Video& v) { return v.configured && (v.mode.viTVmode & 3) != VI_INTERLACE; }
 
+// The retrace only copies the frame; a writer thread encodes it.
 void DumpFrame(Video& v) {
     if (v.dumpFolder.empty() || !v.configured) return;
     uint32_t width = v.mode.fbWidth, height = v.mode.xfbHeight, stride = ((width + 15) & ~15u) * 2;
     char name[32];
     std::snprintf(name, sizeof name, "frame_%06u.png", v.dumped++);
-    std::string path = v.dumpFolder + "/" + name;
-    if (v.shownBlack || !v.currentFrame) {
-        std::string blackLine(stride, '\0');
-        for (uint32_t i = 0; i + 1 < stride; i += 2) blackLine[i] = 16, blackLine[i + 1] = char(128);
-        std::string frame;
-        for (uint32_t y = 0; y < height; ++y) frame += blackLine;
-        platform::vi::WriteFramePng(path, reinterpret_cast<const uint8_t*>(frame.data()), width, height, stride, v.shownGamma);
-        return;
-    }
-    if (!platform::vi::WriteFramePng(path, static_cast<const uint8_t*>(v.currentFrame), width, height, stride, v.shownGamma))
-        OSReport("VI: cannot write %s\n", path.c_str());
+    const uint8_t* frame = v.shownBlack || !v.currentFrame ? nullptr : static_cast<const uint8_t*>(v.currentFrame);
+    platform::vi::detail::QueueFrame(v.dumpFolder + "/" + name, frame, width, height, stride, v.shownGamma);
 }
 
 void Retrace(OSAlarm*, OSContext*) {
@@ -229,6 +222,7 @@ void SetDTVStatus(bool attached) {
 bool SetFrameDumpFolder(const std::string& folder) {
     std::error_code ec;
     if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) return false;
+    FinishFrameDump();
     InterruptsOff off;
     V().dumpFolder = folder;
     V().dumped = 0;

@@ -14,8 +14,14 @@ void SetDTVStatus(bool attached);
 
 // Every frame shown from then on is written as "frame_NNNNNN.png" (numbered from 0) into the
 // folder, which must exist; an empty name stops the dump. Returns false when the folder is missing.
+// Frames are encoded on host writer threads; changing the folder first waits until every frame
+// dumped so far is in its file, and so does the process's exit.
 bool SetFrameDumpFolder(const std::string& folder);
-uint32_t DumpedFrameCount();
+uint32_t DumpedFrameCount();  // frames handed to the writers
+// Waits until every frame dumped so far is in its file.
+void FinishFrameDump();
+// Frames that could not be written (only the first is reported).
+uint32_t FrameDumpFailures();
 
 // Writes one 4:2:2 YCbCr frame buffer (width x height pixels, `stride` bytes a line) as an RGB PNG
 // with the given gamma index. Returns false when the file cannot be written.

@@ -25,7 +25,8 @@ TEST(CommandLine, ParsesEveryOption) {
     CommandLine cl;
     std::string error;
     ASSERT_EQ(Parse({"--disc", "d", "--nand=n", "--frames", "120", "--clock", "real", "--input", "in.txt",
-                     "--dump-frames", "frames", "--dump-audio", "a.wav", "--log", "log.txt", "--trace-input", "t.txt"},
+                     "--dump-frames", "frames", "--dump-audio", "a.wav", "--log", "log.txt", "--trace-input", "t.txt",
+                     "--gx-threads", "3"},
                     cl, error),
               CommandLine::Result::Run)
         << error;
@@ -38,6 +39,7 @@ TEST(CommandLine, ParsesEveryOption) {
     EXPECT_EQ(cl.dumpAudio, "a.wav");
     EXPECT_EQ(cl.log, "log.txt");
     EXPECT_EQ(cl.traceInput, "t.txt");
+    EXPECT_EQ(cl.gxThreads, 3u);
     EXPECT_FALSE(cl.startGame);
     EXPECT_EQ(cl.level, 10) << "the demo disc's level unless asked";
     EXPECT_EQ(cl.character, 0);
@@ -69,6 +71,8 @@ TEST(CommandLine, RejectsBadInputWithOneLineReasons) {
         {{"--progressive", "maybe"}, "--progressive wants on or off"},
         {{"--sound=5.1"}, "--sound wants mono, stereo or surround"},
         {{"--drive-fault", "600,4"}, "--drive-fault wants FRAME,STATUS,POLLS"},
+        {{"--gx-threads", "0"}, "--gx-threads wants a whole number from 1 to 64, not '0'"},
+        {{"--gx-threads=65"}, "--gx-threads wants a whole number from 1 to 64"},
         {{"--drive-fault", "600,5,10"}, "status 4, 6, 7, 11 or -1"},
         {{"--drive-fault", "600,4,0"}, "polls 1 or more"},
         {{"--drive-fault", "-1,4,10"}, "--drive-fault wants"},
@@ -137,7 +141,7 @@ TEST(CommandLine, HelpWinsAndKeepsDefaults) {
     EXPECT_EQ(Parse({"--help"}, cl, error), CommandLine::Result::Help);
     EXPECT_EQ(cl.disc, "default");
     for (const char* name : {"--disc", "--nand", "--frames", "--clock", "--input", "--trace-input", "--dump-frames",
-                             "--dump-audio", "--log", "--drive-fault", "--language", "--aspect", "--progressive", "--eurgb60", "--sound",
+                             "--dump-audio", "--log", "--drive-fault", "--gx-threads", "--language", "--aspect", "--progressive", "--eurgb60", "--sound",
                              "--trace-skater", "--start-game", "--level", "--character", "tools/disc/rides/start.txt"})
         EXPECT_NE(std::string(CommandLine::Usage()).find(name), std::string::npos) << name;
 }

@@ -2,9 +2,14 @@
 // pictures (each channel within a stated tolerance) and with pixel values worked out by hand.
 
 #include <cmath>
+#include <cfenv>
 #include <cstring>
+#include <random>
+
+#include <xmmintrin.h>
 
 #include "platform/gx/GpTextureSampling.h"
+#include "platform/gx/GpWorkers.h"
 #include "platform/gx/tests/RasterFixture.h"
 #include "platform/gx/tests/WarningScreenFrame.h"
 #include "platform/os/Host.h"
@@ -689,6 +694,143 @@ TEST_F(RasterTest, FrameBufferCopyUsedAsTexture) {
     EXPECT_GT(R(p), 200);
     EXPECT_GT(G(p), 200);
     EXPECT_GT(B(p), 200);
+}
+
+// Decoded textures are kept while their bytes stay the same, and never past a change: texels the
+// CPU rewrites under the same registers, a palette loaded again with new colours, and a texture
+// copy into the texels (seen at the next draw without an invalidation).
+TEST_F(RasterTest, KeptTexturesFollowTheirTexelsAndPalettes) {
+    Fill(0, 0xFFFFFF);
+    Ortho(0, 0, 16, 16);
+    Formats();
+    TextureReplace();
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+    GXSetCullMode(GX_CULL_NONE);
+    constexpr uint32_t kSize = 8;
+    const uint32_t bytes = platform::gx::TextureSize(GX_TF_RGBA8, kSize, kSize);
+    uint8_t* texels = TextureMemory(bytes);
+    auto paint = [&](uint32_t color) {
+        std::vector<uint32_t> px(kSize * kSize, color);
+        ASSERT_TRUE(platform::gx::EncodeTexture(GX_TF_RGBA8, px, kSize, kSize, std::span<uint8_t>(texels, bytes)));
+    };
+    GXTexObj obj;
+    GXInitTexObj(&obj, texels, kSize, kSize, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    auto draw = [&] {
+        GXLoadTexObj(&obj, GX_TEXMAP0);
+        Rect(0, 0, 8, 8, 0, kWhite);
+        return Pixel(3, 3);
+    };
+    const uint32_t red = platform::gx::PackRgba(255, 0, 0, 255), green = platform::gx::PackRgba(0, 255, 0, 255);
+    paint(red);
+    GXInvalidateTexAll();
+    EXPECT_EQ(draw(), red);
+    uint64_t decoded = raster.TexturesDecoded();
+    GXInvalidateTexAll();
+    EXPECT_EQ(draw(), red);
+    EXPECT_EQ(raster.TexturesDecoded(), decoded) << "unchanged texels are not decoded again";
+    paint(green);
+    GXInvalidateTexAll();
+    EXPECT_EQ(draw(), green) << "texels rewritten under the same registers";
+    EXPECT_EQ(raster.TexturesDecoded(), decoded + 1);
+
+    // A colour-indexed texture whose palette is loaded again, same registers, new colours.
+    uint8_t* indices = TextureMemory(platform::gx::TextureSize(GX_TF_C8, kSize, kSize));
+    std::fill_n(indices, platform::gx::TextureSize(GX_TF_C8, kSize, kSize), uint8_t(1));
+    uint8_t* palette = TextureMemory(256 * 2);
+    auto palettePaint = [&](uint16_t rgb565) {
+        for (int i = 0; i < 256; ++i) palette[2 * i] = uint8_t(rgb565 >> 8), palette[2 * i + 1] = uint8_t(rgb565);
+        GXTlutObj tlut;
+        GXInitTlutObj(&tlut, palette, GX_TL_RGB565, 256);
+        GXLoadTlut(&tlut, 0);
+    };
+    GXInitTexObjCI(&obj, indices, kSize, kSize, GX_TF_C8, GX_CLAMP, GX_CLAMP, GX_FALSE, 0);
+    GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    palettePaint(0x001F);
+    GXInvalidateTexAll();
+    EXPECT_EQ(draw(), platform::gx::PackRgba(0, 0, 255, 255));
+    palettePaint(0xF800);
+    EXPECT_EQ(draw(), red) << "a palette loaded again";
+
+    // A texture copy over the RGBA8 texels: the next draw shows it, with no invalidation between.
+    GXInitTexObj(&obj, texels, kSize, kSize, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    EXPECT_EQ(draw(), green);
+    GXSetNumTevStages(1);
+    Fill(platform::gx::PackRgba(10, 20, 30, 255));
+    GXSetTexCopySrc(8, 8, kSize, kSize);
+    GXSetTexCopyDst(kSize, kSize, GX_TF_RGBA8, GX_FALSE);
+    GXCopyTex(texels, GX_FALSE);
+    EXPECT_EQ(draw(), platform::gx::PackRgba(10, 20, 30, 255)) << "a texture copy into the texels";
+}
+
+// Small triangles that overlap each other and the bands' edges, blended over each other and
+// depth tested: the order in which each band sees them is the draw order, so every thread count
+// leaves the same colours and depths.
+TEST_F(RasterTest, OverlappingTrianglesAcrossBandsAreTheSameAtEveryThreadCount) {
+    std::vector<uint32_t> want;
+    for (uint32_t threads = 1; threads <= 8; ++threads) {
+        platform::gx::SetRasterThreads(threads);
+        Fill(platform::gx::PackRgba(20, 40, 60, 255), 0xFFFFFF);
+        Ortho(0, 0, 96, 80);
+        Formats();
+        FlatColor();
+        GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+        GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+        GXSetCullMode(GX_CULL_NONE);
+        std::mt19937 rng(7);
+        auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * float(rng() % 10000) / 10000.0f; };
+        GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3 * 600);
+        for (int i = 0; i < 600; ++i) {
+            float cx = uniform(0, 96), cy = float(8 * int(rng() % 10)) + uniform(-3, 3);  // near a band edge
+            for (int k = 0; k < 3; ++k)
+                GXPosition3f32(cx + uniform(-7, 7), cy + uniform(-7, 7), uniform(-1, 0)),
+                    GXColor4u8(uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(rng() % 200 + 40)), GXTexCoord2f32(0, 0);
+        }
+        GXEnd();
+        GXDrawDone();
+        std::vector<uint32_t> got;
+        for (uint32_t y = 0; y < 80; ++y)
+            for (uint32_t x = 0; x < 96; ++x) {
+                got.push_back(platform::gx::EfbColor()[y * platform::gx::kEfbWidth + x]);
+                got.push_back(platform::gx::EfbDepth()[y * platform::gx::kEfbWidth + x]);
+            }
+        if (threads == 1) want = got;
+        size_t diff = std::mismatch(want.begin(), want.end(), got.begin()).first - want.begin();
+        EXPECT_EQ(diff, want.size()) << threads << " threads: pixel (" << diff / 2 % 96 << ", " << diff / 2 / 96 << ") differs";
+    }
+    platform::gx::SetRasterThreads(0);
+    size_t touched = 0;
+    for (size_t i = 0; i < want.size(); i += 2) touched += want[i] != platform::gx::PackRgba(20, 40, 60, 255);
+    EXPECT_GT(touched, want.size() / 4) << "the triangles cover the area";
+}
+
+// The workers run with the rounding mode and flush-to-zero of the thread that hands them a job.
+TEST(GxWorkers, TakeTheFloatingPointStateOfTheThreadThatStartsTheJob) {
+    platform::gx::SetRasterThreads(8);
+    struct Seen {
+        int rounding[64];
+        unsigned ftz[64];
+    } seen{};
+    const int oldRounding = std::fegetround();
+    const unsigned oldCsr = _mm_getcsr();
+    std::fesetround(FE_UPWARD);
+    _mm_setcsr(_mm_getcsr() | 0x8040);  // flush to zero, denormals are zero
+    platform::gx::detail::Workers::Instance().Run(64, [](void* ctx, int i) {
+        auto* s = static_cast<Seen*>(ctx);
+        volatile float spin = 0;
+        for (int k = 0; k < 20000; ++k) spin = spin + 1.0f;  // long enough for every worker to join in
+        s->rounding[i] = std::fegetround();
+        s->ftz[i] = _mm_getcsr() & 0x8040;
+    }, &seen);
+    std::fesetround(oldRounding);
+    _mm_setcsr(oldCsr);
+    platform::gx::SetRasterThreads(0);
+    for (int i = 0; i < 64; ++i) {
+        EXPECT_EQ(seen.rounding[i], FE_UPWARD) << i;
+        EXPECT_EQ(seen.ftz[i], 0x8040u) << i;
+    }
 }
 
 // ----- The health-and-safety screen -----------------------------------------------------------

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <filesystem>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -179,6 +183,7 @@ TEST_F(FrameDump, AKnownYCbCrPatternComesOutAsTheExpectedPicture) {
         VISetBlack(false);
         VIFlush();
         VIWaitForRetrace();
+        platform::vi::FinishFrameDump();
         char name[32];
         std::snprintf(name, sizeof name, "frame_%06u.png", frame++);
         uint32_t w = 0, h = 0;
@@ -207,12 +212,85 @@ TEST_F(FrameDump, OnlyFlipsAreDumpedAndABlankedScreenIsBlack) {
     VIWaitForRetrace();
     VIWaitForRetrace();
     EXPECT_EQ(platform::vi::DumpedFrameCount(), 1u) << "retraces without a flip show nothing new";
+    platform::vi::FinishFrameDump();
     uint32_t w = 0, h = 0;
     std::vector<Rgb> px = ReadPng(folder / "frame_000000.png", &w, &h);
     ASSERT_EQ(px.size(), size_t(kWidth) * 480);
     EXPECT_EQ(px[kWidth * 100 + 400].r, 0);
     EXPECT_EQ(px[kWidth * 100 + 400].g, 0);
     EXPECT_FALSE(platform::vi::SetFrameDumpFolder((folder / "missing").string()));
+}
+
+// A run of flips faster than the writers: every frame is written, under its own number, with
+// its own picture; a folder that goes away is reported once however many frames fail.
+TEST_F(FrameDump, EveryFlipIsWrittenAndAFailingFolderIsReportedOnce) {
+    constexpr uint32_t kFrames = 40;
+    for (uint32_t f = 0; f < kFrames; ++f) {
+        uint8_t* xfb = Xfb(int(f & 1));
+        // Luma f * 4 + 20 everywhere, grey.
+        for (uint32_t i = 0; i < kWidth * 480 * 2; i += 2) xfb[i] = uint8_t(20 + f * 4), xfb[i + 1] = 128;
+        VISetNextFrameBuffer(xfb);
+        VISetBlack(false);
+        VIFlush();
+        VIWaitForRetrace();
+    }
+    platform::vi::FinishFrameDump();
+    EXPECT_EQ(platform::vi::DumpedFrameCount(), kFrames);
+    for (uint32_t f = 0; f < kFrames; ++f) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%06u.png", f);
+        uint32_t w = 0, h = 0;
+        std::vector<Rgb> px = ReadPng(folder / name, &w, &h);
+        ASSERT_EQ(px.size(), size_t(kWidth) * 480) << name;
+        uint8_t rgb[6];
+        const uint8_t pair[4] = {uint8_t(20 + f * 4), 128, uint8_t(20 + f * 4), 128};
+        platform::vi::YCbCrPairToRgb(pair, rgb);
+        EXPECT_EQ(px[kWidth * 300 + 123].g, rgb[1]) << name;
+    }
+
+    std::vector<std::string> reports;
+    platform::os::SetReportSink([](std::string_view text, void* ctx) {
+        static_cast<std::vector<std::string>*>(ctx)->emplace_back(text);
+    }, &reports);
+    uint32_t failedBefore = platform::vi::FrameDumpFailures();
+    std::filesystem::remove_all(folder);
+    for (int f = 0; f < 5; ++f) {
+        VISetNextFrameBuffer(Xfb(f & 1));
+        VIFlush();
+        VIWaitForRetrace();
+    }
+    platform::vi::FinishFrameDump();
+    platform::os::SetReportSink(nullptr, nullptr);
+    EXPECT_EQ(platform::vi::FrameDumpFailures() - failedBefore, 5u);
+    size_t said = std::count_if(reports.begin(), reports.end(), [](const std::string& r) { return r.find("cannot write") != std::string::npos; });
+    EXPECT_EQ(said, failedBefore == 0 ? 1u : 0u);
+}
+
+// The integer conversion against the double form it replaced, for every luma, Cb and Cr (the
+// second luma takes a different value of the same range).
+TEST(FrameDumpConversion, MatchesTheDoubleFormForEveryInput) {
+    auto clamp8 = [](double v) { return uint8_t(std::clamp(std::lround(v), 0l, 255l)); };
+    std::atomic<uint32_t> next{0}, bad{0}, example{0};
+    std::vector<std::thread> threads;
+    for (uint32_t t = 0; t < std::clamp(std::thread::hardware_concurrency(), 1u, 16u); ++t)
+        threads.emplace_back([&] {
+            for (uint32_t y0 = next++; y0 < 256; y0 = next++)
+                for (uint32_t c = 0; c < 65536; ++c) {
+                    const uint8_t p[4] = {uint8_t(y0), uint8_t(c >> 8), uint8_t(y0 * 97 + c), uint8_t(c)};
+                    uint8_t got[6], want[6];
+                    platform::vi::YCbCrPairToRgb(p, got);
+                    double cb = p[1] - 128.0, cr = p[3] - 128.0;
+                    for (int i = 0; i < 2; ++i) {
+                        double y = 1.164383 * (p[i * 2] - 16.0);
+                        want[i * 3 + 0] = clamp8(y + 1.596027 * cr);
+                        want[i * 3 + 1] = clamp8(y - 0.391762 * cb - 0.812968 * cr);
+                        want[i * 3 + 2] = clamp8(y + 2.017232 * cb);
+                    }
+                    if (!std::equal(got, got + 6, want)) ++bad, example = y0 << 16 | c;
+                }
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(bad.load(), 0u) << "e.g. Y " << (example >> 16) << ", Cb Cr " << std::hex << (example & 0xFFFF);
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+// The corvalo executable of this build as a whole: 3,000 retraces (50 s of console time) of the
+// demo disc without frame dumps, against real time (goal: at least twice as fast), and the same
+// run with every frame dumped, as host milliseconds a dumped frame over the run without. Each
+// run starts with a fresh flash folder; what the runs write stays in the bench's build folder
+// and is removed after.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFrames = 3000;
+constexpr double kConsoleSeconds = kFrames / 60.0;
+
+// Wall seconds of one run, or a negative number when it fails.
+double Run(const std::string& extra) {
+    const fs::path dir = fs::path(CORVALO_RUN_SCRATCH);
+    fs::remove_all(dir);
+    fs::create_directories(dir / "frames");
+    const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " + (dir / "nand").string() +
+                                " --frames " + std::to_string(kFrames) + " --log " + (dir / "run.log").string() + " " + extra +
+                                " >/dev/null 2>&1";
+    const auto start = std::chrono::steady_clock::now();
+    const int status = std::system(command.c_str());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return status == 0 ? seconds : -1.0;
+}
+
+void BM_CorvaloRun(benchmark::State& state) {
+    double plain = 0, dumped = 0;
+    size_t frames = 0;
+    for (auto _ : state) {
+        plain = Run("");
+        const fs::path folder = fs::path(CORVALO_RUN_SCRATCH) / "frames";
+        dumped = Run("--dump-frames " + folder.string());
+        frames = 0;
+        for (const fs::directory_entry& e : fs::directory_iterator(folder)) frames += e.is_regular_file();
+        if (plain < 0 || dumped < 0 || frames == 0) {
+            state.SkipWithError("corvalo did not run to its frame limit");
+            break;
+        }
+    }
+    fs::remove_all(CORVALO_RUN_SCRATCH);
+    state.counters["run_s"] = plain;
+    state.counters["times_real_time"] = kConsoleSeconds / plain;
+    state.counters["dumped_run_s"] = dumped;
+    state.counters["frames_dumped"] = double(frames);
+    state.counters["ms_a_dumped_frame"] = frames ? (dumped - plain) * 1000.0 / double(frames) : 0.0;
+}
+BENCHMARK(BM_CorvaloRun)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace

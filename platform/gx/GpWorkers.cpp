@@ -1,0 +1,144 @@
+#include "platform/gx/GpWorkers.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cfenv>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace platform::gx {
+
+namespace {
+
+std::atomic<uint32_t> gRequested{0};
+
+uint32_t DefaultThreads() {
+    if (const char* env = std::getenv("CORVALO_GX_THREADS")) {
+        char* end = nullptr;
+        unsigned long n = std::strtoul(env, &end, 10);
+        if (end != env && *end == 0 && n >= 1 && n <= 64) return uint32_t(n);
+    }
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
+
+}  // namespace
+
+void SetRasterThreads(uint32_t threads) { gRequested.store(std::min(threads, 64u)); }
+
+uint32_t RasterThreads() {
+    uint32_t n = gRequested.load();
+    return n ? n : DefaultThreads();
+}
+
+}  // namespace platform::gx
+
+namespace platform::gx::detail {
+
+struct Workers::Impl {
+    std::mutex lock;
+    std::condition_variable wake;  // workers: a new job
+    std::condition_variable done;  // the starter and WaitIdle: the job is over
+    uint32_t spawned = 0;          // worker threads started so far; they live as long as the process
+    // The job, under `lock`; its indices are handed out through `next`.
+    uint64_t generation = 0;
+    bool active = false;
+    uint32_t helpers = 0;          // workers that may join this job
+    Task fn = nullptr;
+    void* ctx = nullptr;
+    int count = 0;
+    fenv_t env{};
+    std::atomic<int> next{0};
+    std::atomic<int> remaining{0};
+    int inside = 0;                // workers between joining the job and leaving it
+
+    // Runs indices until none is left; true when this call finished the job's last one.
+    bool Take(Task f, void* c, int n) {
+        bool last = false;
+        for (int i = next.fetch_add(1); i < n; i = next.fetch_add(1)) {
+            f(c, i);
+            last = remaining.fetch_sub(1) == 1;
+        }
+        return last;
+    }
+
+    void Loop(uint32_t id) {
+        uint64_t seen = 0;
+        std::unique_lock<std::mutex> lk(lock);
+        for (;;) {
+            wake.wait(lk, [&] { return generation != seen; });
+            seen = generation;
+            if (!active || id >= helpers) continue;
+            ++inside;
+            Task f = fn;
+            void* c = ctx;
+            int n = count;
+            fenv_t e = env;
+            lk.unlock();
+            std::fesetenv(&e);
+            Take(f, c, n);
+            lk.lock();
+            if (--inside == 0 && remaining.load() == 0) done.notify_all();
+        }
+    }
+};
+
+Workers& Workers::Instance() {
+    static Workers* const workers = [] {
+        auto* w = new Workers;
+        w->mImpl = new Impl;
+        return w;
+    }();
+    return *workers;
+}
+
+Workers::Impl& Workers::Get() { return *mImpl; }
+
+uint32_t Workers::Threads() { return RasterThreads(); }
+
+void Workers::Start(int count, Task fn, void* ctx) {
+    Impl& w = Get();
+    Finish();
+    uint32_t threads = RasterThreads();
+    if (threads <= 1 || count <= 1) {  // inline, as a single-threaded run always did
+        for (int i = 0; i < count; ++i) fn(ctx, i);
+        return;
+    }
+    std::unique_lock<std::mutex> lk(w.lock);
+    uint32_t helpers = std::min<uint32_t>(threads - 1, uint32_t(count));
+    while (w.spawned < helpers) {
+        uint32_t id = w.spawned++;
+        std::thread([&w, id] { w.Loop(id); }).detach();
+    }
+    w.fn = fn, w.ctx = ctx, w.count = count, w.helpers = helpers;
+    std::fegetenv(&w.env);
+    w.next.store(0);
+    w.remaining.store(count);
+    w.active = true;
+    ++w.generation;
+    w.wake.notify_all();
+}
+
+void Workers::Finish() {
+    Impl& w = Get();
+    std::unique_lock<std::mutex> lk(w.lock);
+    if (!w.active) return;
+    Task f = w.fn;
+    void* c = w.ctx;
+    int n = w.count;
+    lk.unlock();
+    w.Take(f, c, n);
+    lk.lock();
+    w.done.wait(lk, [&] { return w.remaining.load() == 0 && w.inside == 0; });
+    w.active = false;
+    w.done.notify_all();
+}
+
+void Workers::WaitIdle() {
+    Impl& w = Get();
+    std::unique_lock<std::mutex> lk(w.lock);
+    w.done.wait(lk, [&] { return !w.active || (w.remaining.load() == 0 && w.inside == 0); });
+}
+
+}  // namespace platform::gx::detail

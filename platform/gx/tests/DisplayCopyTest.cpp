@@ -1,0 +1,215 @@
+// The display copy's integer arithmetic against the arithmetic it replaced: the colour
+// conversion over every input, and whole copies (filter, gamma, scaling, clamps, odd widths) at
+// one and several threads.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "platform/gx/GX.h"
+#include "platform/gx/GpDecoder.h"
+#include "platform/gx/GpEfb.h"
+#include "platform/gx/GpRegisters.h"
+#include "platform/gx/GpWorkers.h"
+#include "platform/gx/tests/GxFixture.h"
+
+namespace {
+
+namespace bp = platform::gx::bp;
+using platform::gx::kEfbHeight;
+using platform::gx::kEfbWidth;
+
+uint8_t Clamp8(double v) { return uint8_t(std::clamp(std::lround(v), 0l, 255l)); }
+
+// The conversion as it was written in doubles.
+uint8_t OldLuma(uint32_t p) {
+    return Clamp8(16.0 + (65.738 * (p >> 24) + 129.057 * ((p >> 16) & 255) + 25.064 * ((p >> 8) & 255)) / 256.0);
+}
+void OldChroma(uint32_t sr, uint32_t sg, uint32_t sb, uint8_t* cb, uint8_t* cr) {
+    double r = sr / 2.0, g = sg / 2.0, b = sb / 2.0;
+    *cb = Clamp8(128.0 + (-37.945 * r - 74.494 * g + 112.439 * b) / 256.0);
+    *cr = Clamp8(128.0 + (112.439 * r - 94.154 * g - 18.285 * b) / 256.0);
+}
+
+// Runs body(i) for i in [0, n) over the host's cores; returns the count of failures it reported.
+template <typename Body>
+uint64_t Parallel(uint32_t n, Body body) {
+    std::atomic<uint32_t> next{0};
+    std::atomic<uint64_t> failures{0};
+    std::vector<std::thread> threads;
+    for (uint32_t t = 0; t < std::clamp(std::thread::hardware_concurrency(), 1u, 16u); ++t)
+        threads.emplace_back([&] {
+            uint64_t mine = 0;
+            for (uint32_t i = next++; i < n; i = next++) mine += body(i);
+            failures += mine;
+        });
+    for (std::thread& t : threads) t.join();
+    return failures;
+}
+
+TEST(DisplayCopyConversion, LumaMatchesTheDoubleFormForEveryColour) {
+    std::atomic<uint32_t> firstBad{0xFFFFFFFF};
+    uint64_t bad = Parallel(256, [&](uint32_t r) {
+        uint64_t n = 0;
+        for (uint32_t gb = 0; gb < 65536; ++gb) {
+            uint32_t p = r << 24 | gb << 8 | 0xFF, q = ((gb * 40503u) & 0xFFFF) << 16 | 0x80FF;
+            uint8_t out[4];
+            platform::gx::RgbPairToYCbCr(p, q, out);
+            if (out[0] != OldLuma(p) || out[2] != OldLuma(q)) ++n, firstBad = p;
+        }
+        return n;
+    });
+    EXPECT_EQ(bad, 0u) << "e.g. colour " << std::hex << firstBad.load();
+}
+
+TEST(DisplayCopyConversion, ChromaMatchesTheDoubleFormForEveryChannelSum) {
+    std::atomic<uint32_t> firstBad{0};
+    uint64_t bad = Parallel(511, [&](uint32_t sr) {
+        uint64_t n = 0;
+        // A pair whose channels add up to the sums; which split is taken cannot matter.
+        auto split = [](uint32_t s, uint32_t* l, uint32_t* r) { *l = std::min(s, 255u), *r = s - *l; };
+        for (uint32_t sg = 0; sg < 511; ++sg)
+            for (uint32_t sb = 0; sb < 511; ++sb) {
+                uint32_t lr, rr, lg, rg, lb, rb;
+                split(sr, &lr, &rr), split(sg, &lg, &rg), split(sb, &lb, &rb);
+                uint8_t out[4], cb, cr;
+                platform::gx::RgbPairToYCbCr(lr << 24 | lg << 16 | lb << 8, rr << 24 | rg << 16 | rb << 8, out);
+                OldChroma(sr, sg, sb, &cb, &cr);
+                if (out[1] != cb || out[3] != cr) ++n, firstBad = sr << 18 | sg << 9 | sb;
+            }
+        return n;
+    });
+    EXPECT_EQ(bad, 0u) << "e.g. sums " << (firstBad >> 18) << " " << ((firstBad >> 9) & 511) << " " << (firstBad & 511);
+}
+
+// The display copy as it was: doubles for gamma and colour, one channel at a time.
+void OldDisplayCopy(const platform::gx::GpState& state, uint32_t value, const std::vector<uint32_t>& efb, uint8_t* out) {
+    uint32_t sx = bp::kCopyX.Get(state.bp[bp::kCopySrcTL]), sy = bp::kCopyY.Get(state.bp[bp::kCopySrcTL]);
+    uint32_t w = std::min(bp::kCopyWMinus1.Get(state.bp[bp::kCopySrcWH]) + 1, kEfbWidth - sx);
+    uint32_t h = std::min(bp::kCopyHMinus1.Get(state.bp[bp::kCopySrcWH]) + 1, kEfbHeight - sy);
+    uint64_t stride = uint64_t(state.bp[bp::kCopyDstStride]) << 5;
+    uint32_t scaleReg = bp::kCopyYScaleOn.Get(value) ? std::max<uint32_t>(1, state.bp[bp::kCopyYScale] & 0x1FF) : 256;
+    uint32_t f0 = state.bp[bp::kCopyFilter0], f1 = state.bp[bp::kCopyFilter1];
+    auto coef = [](uint32_t reg, int i) { return (reg >> (6 * i)) & 63; };
+    uint32_t wA = coef(f0, 0) + coef(f0, 1), wL = coef(f0, 2) + coef(f0, 3) + coef(f1, 0), wB = coef(f1, 1) + coef(f1, 2);
+    if (wA + wL + wB == 0) wL = 64;
+    uint32_t clamp = bp::kCopyClamp.Get(value);
+    static const double kGammas[4] = {1.0, 1.7, 2.2, 1.0};
+    double gamma = kGammas[bp::kCopyGamma.Get(value)];
+    uint8_t curve[256];
+    for (int i = 0; i < 256; ++i) curve[i] = Clamp8(255.0 * std::pow(i / 255.0, 1.0 / gamma));
+    std::vector<uint32_t> line(w);
+    for (uint32_t j = 0; j < h * 256 / scaleReg; ++j) {
+        uint32_t y = sy + std::min(h - 1, j * scaleReg / 256);
+        uint32_t above = y == 0 || ((clamp & GX_CLAMP_TOP) && y == sy) ? y : y - 1;
+        uint32_t below = y + 1 >= kEfbHeight || ((clamp & GX_CLAMP_BOTTOM) && y + 1 >= sy + h) ? y : y + 1;
+        for (uint32_t x = 0; x < w; ++x) {
+            uint32_t p = 0;
+            for (int sh = 8; sh < 32; sh += 8) {
+                uint32_t v = ((efb[above * kEfbWidth + sx + x] >> sh & 255) * wA + (efb[y * kEfbWidth + sx + x] >> sh & 255) * wL +
+                              (efb[below * kEfbWidth + sx + x] >> sh & 255) * wB + 32) >> 6;
+                p |= uint32_t(curve[std::min(v, 255u)]) << sh;
+            }
+            line[x] = p;
+        }
+        for (uint32_t x = 0; x < w; x += 2) {
+            uint32_t l = line[x], r = line[std::min(x + 1, w - 1)];
+            uint8_t* o = out + stride * j + x * 2;
+            o[0] = OldLuma(l), o[2] = OldLuma(r);
+            OldChroma((l >> 24) + (r >> 24), ((l >> 16) & 255) + ((r >> 16) & 255), ((l >> 8) & 255) + ((r >> 8) & 255), &o[1], &o[3]);
+        }
+    }
+}
+
+TEST(DisplayCopy, GivesTheBytesOfTheOldCopyAtOneAndManyThreads) {
+    struct Case {
+        const char* what;
+        uint32_t x, y, w, h;
+        uint32_t filter0, filter1;  // six-bit coefficients: 0-3, then 4-6
+        uint32_t gamma, clamp, yScale;  // yScale 0: off
+    };
+    auto coefs = [](std::initializer_list<uint32_t> c) {
+        uint32_t reg = 0, i = 0;
+        for (uint32_t v : c) reg |= v << (6 * i++);
+        return reg;
+    };
+    const Case cases[] = {
+        {"full screen, the usual filter", 0, 0, 640, 480, coefs({8, 8, 10, 12}), coefs({10, 8, 8}), 0, 3, 0},
+        {"no filter set, gamma 1.7, odd width, unaligned start", 3, 5, 301, 77, 0, 0, 1, 0, 0},
+        {"line only, gamma 2.2, bottom of the frame buffer", 10, 500, 128, 28, coefs({0, 0, 21, 22}), coefs({21, 0, 0}), 2, 0, 0},
+        {"weights past 256 (clamped channels)", 1, 1, 63, 40, coefs({63, 63, 63, 63}), coefs({63, 63, 63}), 0, 1, 0},
+        {"stretched to more lines, top clamp only", 16, 8, 200, 100, coefs({8, 8, 10, 12}), coefs({10, 8, 8}), 0, 1, 0x80},
+        {"squeezed to fewer lines, bottom clamp", 0, 0, 640, 528, coefs({0, 16, 32, 0}), coefs({16, 0, 0}), 1, 2, 0x1C0},
+        {"one pixel", 639, 527, 1, 1, coefs({8, 8, 10, 12}), coefs({10, 8, 8}), 2, 3, 0},
+    };
+    std::mt19937 rng(134);
+    platform::gx::Efb efb;
+    for (uint32_t& p : efb.color) p = rng();
+    // Flat areas and extremes besides noise, where rounding sits on its boundaries.
+    for (uint32_t y = 100; y < 200; ++y)
+        for (uint32_t x = 0; x < 640; ++x) efb.color[y * kEfbWidth + x] = (x & 64) ? 0xFFFFFFFF : 0x000000FF | (x * 0x01010100u);
+    constexpr uint32_t kStride = 1280;
+    constexpr uint32_t kBytes = kStride * 1060;
+    static uint8_t* dest = static_cast<uint8_t*>(gxtest::ConsoleAlloc(kBytes));
+    std::vector<uint8_t> want(kBytes);
+    for (const Case& c : cases) {
+        platform::gx::GpState state;
+        state.bp[bp::kCopySrcTL] = bp::kCopyX.Put(c.x) | bp::kCopyY.Put(c.y);
+        state.bp[bp::kCopySrcWH] = bp::kCopyWMinus1.Put(c.w - 1) | bp::kCopyHMinus1.Put(c.h - 1);
+        state.bp[bp::kCopyDstAddr] = uint32_t((dest - platform::os::MemoryBase()) >> 5);
+        state.bp[bp::kCopyDstStride] = kStride >> 5;
+        state.bp[bp::kCopyYScale] = c.yScale;
+        state.bp[bp::kCopyFilter0] = c.filter0, state.bp[bp::kCopyFilter1] = c.filter1;
+        uint32_t value = bp::kCopyToXfb.Put(1) | bp::kCopyGamma.Put(c.gamma) | bp::kCopyClamp.Put(c.clamp) |
+                         bp::kCopyYScaleOn.Put(c.yScale != 0);
+        std::fill(want.begin(), want.end(), uint8_t(0xA5));
+        OldDisplayCopy(state, value, efb.color, want.data());
+        for (uint32_t threads : {1u, 3u, 8u}) {
+            platform::gx::SetRasterThreads(threads);
+            std::fill(dest, dest + kBytes, uint8_t(0xA5));
+            ASSERT_TRUE(platform::gx::ExecuteCopy(state, value, efb)) << c.what;
+            size_t diff = std::mismatch(want.begin(), want.end(), dest).first - want.begin();
+            EXPECT_EQ(diff, size_t(kBytes)) << c.what << ", " << threads << " threads: first different byte at line "
+                                            << diff / kStride << ", byte " << diff % kStride;
+        }
+    }
+    platform::gx::SetRasterThreads(0);
+}
+
+// The clear after a copy covers the source rectangle and nothing else, however its rows are split.
+TEST(DisplayCopy, ClearsTheSourceRectangleOnlyAtOneAndManyThreads) {
+    constexpr uint32_t kX = 7, kY = 3, kW = 301, kH = 77;
+    static uint8_t* dest = static_cast<uint8_t*>(gxtest::ConsoleAlloc(640 * 2 * 100));
+    platform::gx::GpState state;
+    state.bp[bp::kCopySrcTL] = bp::kCopyX.Put(kX) | bp::kCopyY.Put(kY);
+    state.bp[bp::kCopySrcWH] = bp::kCopyWMinus1.Put(kW - 1) | bp::kCopyHMinus1.Put(kH - 1);
+    state.bp[bp::kCopyDstAddr] = uint32_t((dest - platform::os::MemoryBase()) >> 5);
+    state.bp[bp::kCopyDstStride] = 1280 >> 5;
+    state.bp[bp::kClearAR] = bp::kClearHi.Put(0x44) | bp::kClearLo.Put(0x11);  // alpha, red
+    state.bp[bp::kClearGB] = bp::kClearHi.Put(0x22) | bp::kClearLo.Put(0x33);  // green, blue
+    state.bp[bp::kClearZ] = 0x123456;
+    const uint32_t value = bp::kCopyToXfb.Put(1) | bp::kCopyClear.Put(1);
+    for (uint32_t threads : {1u, 8u}) {
+        platform::gx::SetRasterThreads(threads);
+        platform::gx::Efb efb;
+        std::fill(efb.color.begin(), efb.color.end(), 0xA0B0C0D0u);
+        ASSERT_TRUE(platform::gx::ExecuteCopy(state, value, efb));
+        uint32_t wrong = 0;
+        for (uint32_t y = 0; y < kEfbHeight; ++y)
+            for (uint32_t x = 0; x < kEfbWidth; ++x) {
+                bool inside = x >= kX && x < kX + kW && y >= kY && y < kY + kH;
+                size_t at = size_t(y) * kEfbWidth + x;
+                wrong += efb.color[at] != (inside ? 0x11223344u : 0xA0B0C0D0u);
+                wrong += efb.depth[at] != (inside ? 0x123456u : 0xFFFFFFu);
+            }
+        EXPECT_EQ(wrong, 0u) << threads << " threads";
+    }
+    platform::gx::SetRasterThreads(0);
+}
+
+}  // namespace
