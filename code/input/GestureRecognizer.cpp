@@ -121,7 +121,9 @@ void GestureRecognizer::PushInput(const AccelerometerElement& acc, float dt) {
 
 void GestureRecognizer::Report(lm_Buttonless id) {
     mLastGestureID = id;
-    if (FinishGesture(id, mGestureTime, mMaxForce) && mTrace) {
+    if (!FinishGesture(id, mGestureTime, mMaxForce)) return;
+    if (mReportSink) mReportSink(mReportCtx, id);
+    if (mTrace) {
         char line[64];
         std::snprintf(line, sizeof line, "gesture %s", IsMove(id) ? kButtonlessNames[id] : "?");
         mTrace(mTraceCtx, line);

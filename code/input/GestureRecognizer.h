@@ -83,6 +83,12 @@ public:
         mTrace = fn;
         mTraceCtx = ctx;
     }
+    // Hears each report as it is queued (the game's input patterns); null stops it.
+    using ReportFn = void (*)(void* ctx, lm_Buttonless id);
+    void SetReportSink(ReportFn fn, void* ctx) {
+        mReportSink = fn;
+        mReportCtx = ctx;
+    }
     lm_Buttonless GetBestGuess() const { return mBestGuessID; }
 
     // The tuning values are read from the attributes when bound; tests and tools may set them.
@@ -143,6 +149,8 @@ private:
     uint32_t mFinishedHead = 0, mFinishedCount = 0;
     TraceFn mTrace = nullptr;
     void* mTraceCtx = nullptr;
+    ReportFn mReportSink = nullptr;
+    void* mReportCtx = nullptr;
 };
 
 }  // namespace Vyk::Input

@@ -10,6 +10,7 @@
 #include "AttribSys/runtime/Alloc.h"
 #include "AttribSys/runtime/Key.h"
 #include "AttribSys/runtime/Vault.h"
+#include "code/input/GestureFeed.h"
 #include "code/camera/CameraManager.h"
 #include "code/entity/ActionGraphInputListener.h"
 #include "code/entity/Actor.h"
@@ -687,12 +688,17 @@ TEST_F(Listener, InputMessagesAreKeptForTheirPlayer) {
     EXPECT_EQ(listener->GetNumEvents(), 0u);
 }
 
+// One event system for the queue cases of the process (it starts once).
+bool EventSystemStarted() {
+    static Events::cEventManager events(Qe::Allocator::ICoreAllocator::GetDefaultAllocator());
+    static const bool started = events.InitEventSystem();
+    return started;
+}
+
 // Subscribed on the game's input queue, the handlers take what is posted there when it is
 // dispatched, for their own player only; unsubscribed, nothing more arrives.
 TEST_F(Listener, SubscribedHandlersTakeTheGameInputQueue) {
-    static Events::cEventManager events(Qe::Allocator::ICoreAllocator::GetDefaultAllocator());
-    static const bool started = events.InitEventSystem();
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(EventSystemStarted());
     Vyk::GameInputBroadcaster port;
     EXPECT_FALSE(listener->IsInputSubscribed());
     listener->SubscribeInput(port);
@@ -717,6 +723,42 @@ TEST_F(Listener, SubscribedHandlersTakeTheGameInputQueue) {
     port.Post(mine);
     port.Dispatch();
     EXPECT_EQ(listener->GetNumEvents(), 2u) << "the input event and the pattern of the step before";
+}
+
+// The gestures' own patterns, as the game posts them: a flip's names the held-pattern candidate, an
+// ollie or a gesture without a template is an event and leaves the candidate as it was; a held
+// message for the candidate's name in other case sets the held flag.
+TEST_F(Listener, GesturePatternsOnTheQueueKeepTheCandidateOfTheLastFlip) {
+    ASSERT_TRUE(EventSystemStarted());
+    Vyk::GameInputBroadcaster port;
+    listener->SubscribeInput(port);
+    const struct {
+        lm_Buttonless gesture;
+        const char* candidate;  // after the step
+    } steps[] = {{Buttonless_Ollie, nullptr},
+                 {Buttonless_NollieFlipLeft, "N_Heelflip"},
+                 {Buttonless_ShuvLeft180, "N_Heelflip"},
+                 {Buttonless_FlipRight, "Kickflip"},
+                 {Buttonless_Nollie, "Kickflip"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(int(step.gesture));
+        cMsgInputPattern message(nullptr, {Vyk::Input::GesturePattern(step.gesture), 1.0f, 0}, 0);
+        ASSERT_NE(port.Post(message), nullptr);
+        port.Dispatch();
+        ASSERT_EQ(listener->GetNumEvents(), 1u);
+        EXPECT_STREQ(listener->GetEvent(0).mPatternData.mPatternName, Vyk::Input::GesturePattern(step.gesture)->mName);
+        if (step.candidate)
+            EXPECT_STREQ(listener->GetCandidatePatternForHolding(), step.candidate);
+        else
+            EXPECT_EQ(listener->GetCandidatePatternForHolding(), nullptr);
+        listener->Clear();
+    }
+    EXPECT_FALSE(listener->GetGenerateHeldPatternIntent());
+    cMsgInputPatternHeld held("KICKFLIP", 0);
+    port.Post(held);
+    port.Dispatch();
+    EXPECT_TRUE(listener->GetGenerateHeldPatternIntent());
+    listener->UnsubscribeInput();
 }
 
 TEST_F(Listener, IsUsingBalanceBoardNeedsALiveSlotThreePad) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "code/input/GestureFeed.h"
 #include "code/input/GestureRecognizer.h"
 
 namespace {
@@ -375,6 +376,73 @@ TEST_F(GestureRecognizerTest, MagnitudeIsTheDistanceFromOneG) {
     EXPECT_FLOAT_EQ(GestureRecognizer::CalculateAccelerationMagnitude({0, 0, 1}), 0.0f);
     EXPECT_FLOAT_EQ(GestureRecognizer::CalculateAccelerationMagnitude({0, 0, 0}), 1.0f);
     EXPECT_FLOAT_EQ(GestureRecognizer::CalculateAccelerationMagnitude({0, 3, 4}), 4.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// A step's samples as the device buffers them (newest first) go in oldest first, each with its
+// share of the step, and the gestures they finish are handed on in report order while staying
+// queued for the listener's pop; a step without samples hands on nothing.
+TEST_F(GestureRecognizerTest, FeedPushesOldestFirstAndHandsOnEachReportInOrder) {
+    Load('B');
+    Tune(1.0f, 0.5f);
+    // Two motions in one step: a kickflip (final class 1), then an ollie (final class 9).
+    gKit.script = {{true, -1, -1, -1}, {false, 1, -1, -1}, {true, -1, -1, -1}, {false, 9, -1, -1}, {false, -1, -1, -1}};
+    const AccelerometerElement oldest{0.1f, 2.0f, 1.0f}, second{0.2f, 0.0f, 1.0f}, third{0.3f, 2.0f, 1.0f},
+        fourth{0.4f, 0.0f, 1.0f}, newest{0.5f, 0.0f, 1.0f};
+    const AccelerometerElement buffered[] = {newest, fourth, third, second, oldest};
+    std::vector<lm_Buttonless> handed;
+    FeedGestureSamples(rec, buffered, 5, 1.0f / 60.0f,
+                       [](void* ctx, lm_Buttonless id) { static_cast<std::vector<lm_Buttonless>*>(ctx)->push_back(id); },
+                       &handed);
+    ASSERT_EQ(rec.GetPushCount(), 5u);
+    const float xs[] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f};
+    for (uint32_t i = 0; i < 5; ++i) {
+        EXPECT_FLOAT_EQ(rec.GetPush(i).sample.x, xs[i]) << "push " << i;
+        EXPECT_FLOAT_EQ(rec.GetPush(i).seconds, 1.0f / 300.0f);
+    }
+    EXPECT_EQ(handed, (std::vector<lm_Buttonless>{Buttonless_FlipRight, Buttonless_Ollie}));
+    lm_Buttonless id;
+    float time, force;
+    ASSERT_TRUE(rec.PopGesture(id, time, force));
+    EXPECT_EQ(id, Buttonless_FlipRight) << "still queued for the listener";
+
+    // After the feed the recogniser hands nothing on; an empty step feeds nothing.
+    gKit.script = {{true, -1, -1, -1}, {false, 12, -1, -1}};
+    FeedGestureSamples(rec, buffered, 0, 1.0f / 60.0f,
+                       [](void* ctx, lm_Buttonless id) { static_cast<std::vector<lm_Buttonless>*>(ctx)->push_back(id); },
+                       &handed);
+    EXPECT_EQ(rec.GetPushCount(), 5u);
+    rec.PushInput(kLoud, kDt);
+    rec.PushInput(kRest, kDt);
+    EXPECT_EQ(handed.size(), 2u) << "the sink ends with the feed";
+}
+
+// The patterns the gestures are announced as: the listener's templates for their gestures, the
+// class name for the others, none past the gestures.
+TEST(GesturePatterns, TemplatesForTheirGesturesClassNamesForTheRestNoneBeyond) {
+    const struct {
+        int32_t id;
+        const char* name;
+    } cases[] = {{Buttonless_Ollie, "Ollie"},           {Buttonless_Nollie, "Nollie"},
+                 {Buttonless_FlipRight, "Kickflip"},    {Buttonless_FlipLeft, "Heelflip"},
+                 {Buttonless_NollieFlipRight, "N_Kickflip"}, {Buttonless_NollieFlipLeft, "N_Heelflip"},
+                 {Buttonless_ShuvLeft180, "ShuvLeft180"}, {29, "NollieFlipRight360Right"},
+                 {Buttonless_NumClasses, nullptr},      {-1, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const Recognizer::Pattern::Record* p = GesturePattern(lm_Buttonless(c.id));
+        if (!c.name) {
+            EXPECT_EQ(p, nullptr);
+            continue;
+        }
+        ASSERT_NE(p, nullptr);
+        EXPECT_STREQ(Recognizer::Pattern::GetName(p), c.name);
+    }
+    for (int32_t id = 10; id < Buttonless_NumClasses; ++id)
+        EXPECT_STREQ(Recognizer::Pattern::GetName(GesturePattern(lm_Buttonless(id))), kButtonlessNames[id]) << id;
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The executable's --start-game on the demo disc: the front end's boot saves and start request,
 // the level stepped before frame 600 with the start ride's A at frame 100, the skater trace the
 // same in every run, a level outside the table refused before the boot, and save data that is
-// missing or broken on the flash folder.
+// missing or broken on the flash folder; the push-and-ollie ride and a bail asked for on the pad
+// through the whole road of one input (pad, input map, gesture recogniser, listener, graphs).
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <algorithm>
@@ -164,6 +166,114 @@ TEST(CorvaloStartGame, EveryRideBeginsWithTheStartLinesAndTracesTheSameTwice) {
         EXPECT_EQ(Lines(first.trace).size(), 1300u - 420u) << "a line a frame from frame 421 on";
         EXPECT_EQ(TraceDifference(first.trace, second.trace), "");
     }
+}
+
+// One line of the skater trace, by its words.
+struct TraceRow {
+    int step = 0, state = 0, wheels = 0;
+    float x = 0, y = 0, z = 0, speed = 0;
+    std::string mg, messages;
+};
+
+std::vector<TraceRow> Rows(const std::string& trace) {
+    std::vector<TraceRow> rows;
+    for (const std::string& line : Lines(trace)) {
+        std::istringstream in(line);
+        std::string w[13];
+        TraceRow r;
+        for (std::string& word : w) in >> word;
+        r.step = std::atoi(w[1].c_str());
+        r.state = std::atoi(w[5].c_str());
+        r.x = std::strtof(w[7].c_str(), nullptr), r.y = std::strtof(w[8].c_str(), nullptr);
+        r.z = std::strtof(w[9].c_str(), nullptr);
+        r.speed = std::strtof(w[11].c_str(), nullptr);
+        in >> r.wheels;  // w[12] is "wheels"
+        std::string mgWord;
+        in >> mgWord >> r.mg;
+        std::getline(in, r.messages);
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+// Heading of travel between two rows, radians about y.
+float Travel(const TraceRow& a, const TraceRow& b) { return std::atan2(b.x - a.x, b.z - a.z); }
+
+TEST(CorvaloStartGame, PushOllieRidePushesTurnsOlliesAndLandsOnFourWheels) {
+    const std::string path = std::string(CORVALO_RIDES) + "/push_ollie.txt";
+    const fs::path a = corvalo::test::DiscPath() / "ollie-a", b = corvalo::test::DiscPath() / "ollie-b";
+    const std::string options = "--start-game --input " + path + " --frames 1800";
+    const RunResult first = RunCorvalo(a, options + TraceOption(a));
+    ASSERT_EQ(first.code, 0) << first.err;
+    const std::vector<TraceRow> rows = Rows(first.trace);
+    ASSERT_EQ(rows.size(), 1800u - 420u);
+
+    // Pushing: B held from frame 600 (step 181); above 3 m/s within 2 s of the first push.
+    size_t push = 0;
+    while (push < rows.size() && rows[push].mg != "Push") ++push;
+    ASSERT_LT(push, rows.size()) << "never pushed";
+    EXPECT_NEAR(rows[push].step, 600 - 420, 1) << "the push starts on the press";
+    float top = 0.0f;
+    for (size_t i = push; i < rows.size() && i <= push + 120; ++i) top = std::max(top, rows[i].speed);
+    EXPECT_GT(top, 3.0f) << "speed within 2 s of the first push";
+
+    // The stick turns the skater: the travel before the stick (frames 690-700) and after its
+    // second (frames 790-800) differ by more than 20 degrees.
+    const auto at = [&](int frame) -> const TraceRow& { return rows[size_t(frame - 420)]; };
+    float turned = std::fabs(Travel(at(690), at(700)) - Travel(at(790), at(800)));
+    if (turned > 3.14159265f) turned = 2.0f * 3.14159265f - turned;
+    EXPECT_GT(turned, 20.0f * 3.14159265f / 180.0f);
+
+    // The ollie: airborne steps (no wheel down, known air), then a landing on four wheels, and one
+    // cMsgTrickComplete for it.
+    size_t airFrom = 0;
+    while (airFrom < rows.size() && !(rows[airFrom].wheels == 0 && rows[airFrom].mg == "Ollie")) ++airFrom;
+    ASSERT_LT(airFrom, rows.size()) << "the ollie never left the ground";
+    size_t land = airFrom;
+    int known = 0;
+    while (land < rows.size() && rows[land].state != 100) known += rows[land++].state == 201;
+    ASSERT_LT(land, rows.size()) << "never landed";
+    EXPECT_GE(land - airFrom, 10u) << "airborne steps";
+    EXPECT_GT(known, 0) << "in known air";
+    EXPECT_EQ(rows[land].wheels, 4) << "on four wheels at the landing, step " << rows[land].step;
+    float peak = 0.0f;
+    for (size_t i = airFrom; i < land; ++i) peak = std::max(peak, rows[i].y);
+    EXPECT_GT(peak, rows[push].y + 0.2f) << "the deck rose";
+    int tricks = 0;
+    for (const TraceRow& r : rows) tricks += r.messages.find("cMsgTrickComplete(OLLIE)") != std::string::npos;
+    EXPECT_EQ(tricks, 1);
+    for (const TraceRow& r : rows) EXPECT_EQ(r.messages.find("cMsgWipeout"), std::string::npos) << r.step;
+
+    const RunResult second = RunCorvalo(b, options + TraceOption(b));
+    ASSERT_EQ(second.code, 0) << second.err;
+    EXPECT_EQ(TraceDifference(first.trace, second.trace), "");
+}
+
+// Z with D-pad up is the pad's bail request: pushing up the kicker and asking in the air over its
+// top gives a wipeout, and the respawn puts the skater back at the spawn's breadcrumb.
+TEST(CorvaloStartGame, ABailAskedOnThePadOffTheKickerRespawnsAtABreadcrumb) {
+    const fs::path dir = corvalo::test::DiscPath() / "bail";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path script = dir / "bail.txt";
+    std::ofstream(script) << "0ms  0 connect nunchuk\n100f 0 press a\n+100ms 0 release a\n"
+                             "600f 0 press b\n+3s 0 release b\n+700ms 0 press z up\n+300ms 0 release z up\n";
+    const RunResult run = RunCorvalo(dir, "--start-game --input " + script.string() + " --frames 1200" + TraceOption(dir), true);
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<TraceRow> rows = Rows(run.trace);
+    size_t wipe = 0;
+    while (wipe < rows.size() && rows[wipe].messages.find("cMsgWipeout") == std::string::npos) ++wipe;
+    ASSERT_LT(wipe, rows.size()) << "no wipeout";
+    EXPECT_GE(rows[wipe].step, 600 - 419 + 180) << "not while pushing";
+    EXPECT_GT(rows[wipe].z, 5.0f) << "on the kicker";
+    EXPECT_EQ(rows[wipe].state, 300);
+    size_t back = wipe;
+    while (back < rows.size() && rows[back].messages.find("cMsgSkaterTeleportComplete") == std::string::npos) ++back;
+    ASSERT_LT(back + 1, rows.size()) << "never respawned";
+    EXPECT_EQ(rows[back + 1].state, 100);
+    EXPECT_NEAR(rows[back + 1].x, 0.0f, 0.01f);
+    EXPECT_NEAR(rows[back + 1].z, -10.0f, 0.01f) << "the spawn's breadcrumb";
+    fs::remove_all(dir);
 }
 
 }  // namespace

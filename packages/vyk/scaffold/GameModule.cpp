@@ -13,6 +13,7 @@
 #include "code/fe/FrontEndManager.h"
 #include "code/fe/GameUI.h"
 #include "code/screenshot/ScreenshotManager.h"
+#include "code/input/GestureFeed.h"
 #include "code/input/InputManager.h"
 #include "code/main/VykAppMan.h"
 #include "code/movieplayer/GameMoviePlayer.h"
@@ -423,21 +424,45 @@ void GameModule::DoGameUIUpdate() {
     }
 }
 
+namespace {
+
+// Where a step's gestures go: the game's input queue, as patterns of the game's controller.
+struct PatternPost {
+    GameInputBroadcaster* port;
+    const Input::InputVYK* input;
+    int32_t index;
+};
+
+void PostGesturePattern(void* ctx, lm_Buttonless id) {
+    const PatternPost& post = *static_cast<const PatternPost*>(ctx);
+    const Recognizer::Pattern::Record* pattern = Input::GesturePattern(id);
+    if (!pattern) return;
+    cMsgInputPattern message(post.input, Recognizer::Pattern::Match{pattern, 1.0f, 0u}, post.index);
+    post.port->Post(message);
+}
+
+}  // namespace
+
 void GameModule::SampleInputForSimulation(float seconds) {
     Input::InputManager* input = TheInputManager();
     if (input) input->UpdateFromInput();
     PauseMan* pause = ThePauseMan();
     if (pause && pause->IsPaused(kPAUSE_FLAG_SIM)) return;
-    // The skaters' input events and patterns, before the step whose listeners read them.
+    if (input) {
+        input->UpdateRumble();
+        mAccelBuffer.mBuffer = mAccelStorage;
+        mAccelBuffer.mSize = Input::kAccelerometerSamples;
+        const uint32_t count = input->GetAccelerometerBuffer(mGameControllerIndex, &mAccelBuffer);
+        // Every sample since the last step, oldest first; the gestures they finish become
+        // patterns on the input queue.
+        PatternPost post{&mInputBroadcaster, input->GetInputRecord(Input::kINPUT_SIM, mGameControllerIndex),
+                         mGameControllerIndex};
+        Input::FeedGestureSamples(*input->GetGestureRecognizer(), mAccelStorage, count, seconds, &PostGesturePattern,
+                                  &post);
+    }
+    // The skaters' input events and patterns, this step's among them, before the step whose
+    // listeners read them.
     mInputBroadcaster.Dispatch();
-    if (!input) return;
-    input->UpdateRumble();
-    mAccelBuffer.mBuffer = mAccelStorage;
-    mAccelBuffer.mSize = Input::kAccelerometerSamples;
-    const uint32_t count = input->GetAccelerometerBuffer(mGameControllerIndex, &mAccelBuffer);
-    if (count == 0) return;
-    const float share = seconds / float(count);
-    for (uint32_t i = count; i-- > 0;) input->GetGestureRecognizer()->PushInput(mAccelStorage[i], share);
 }
 
 void GameModule::SkaterInputSubscriber::OnSkaterCreated(const Actor* actor) {
