@@ -31,7 +31,6 @@
 #include "phystypes/PhysicsStates.h"
 #include "tests/support/CountingNew.h"
 #include "tools/level/SkateTestLevel.h"
-#include "tools/scoring/TrickTable.h"
 #include "vykscore/TrickDatabase.h"
 #include "vykscore/TrickScoringSettings.h"
 
@@ -151,15 +150,7 @@ class SkaterGrindRide : public SkaterRideTest {
 protected:
     // The demo disc's vault: the game's tuning and the trick table's tricks, which the score module
     // names the grinds' tricks from.
-    std::string Vault() const override {
-        std::vector<corvalo::tools::scoring::TrickRow> tricks;
-        std::string error;
-        if (!corvalo::tools::scoring::ParseTrickTable(ReadText(CORVALO_DEMO_TRICK_TABLE), tricks, error)) {
-            ADD_FAILURE() << error;
-            return DemoVault();
-        }
-        return DemoVault() + corvalo::tools::scoring::TrickSources(tricks);
-    }
+    std::string Vault() const override { return DemoVaultWithTricks(CORVALO_DEMO_TRICK_TABLE); }
 
     // The scenario's beats (where it ollies, how long it pops and jumps, at what speed) are timed
     // for the scripted stand-in: its pushes give the trajectory's 6 m/s at once and its pop pitches

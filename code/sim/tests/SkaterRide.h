@@ -47,6 +47,7 @@
 #include "physskater/PhysicalPlayerHiLOD.h"
 #include "physskater/tests/OutputChecks.h"
 #include "physskeleton/Skeleton.h"
+#include "tools/scoring/TrickTable.h"
 #include "physskeleton/SkeletonBody.h"
 #include "scaffold/PauseMan.h"
 #include "scaffold/SyncLog.h"
@@ -200,6 +201,16 @@ inline std::vector<std::vector<StepPrint>> StepPrintsFromFreshProcesses(const ch
 inline std::string ReadText(const char* path) { return assets::test::TuningVaultTest::ReadText(path); }
 inline std::string DemoVault() { return ReadText(CORVALO_DEMO_VAULT_SOURCE); }
 inline std::string EmptyVault() { return assets::test::TuningVaultTest::EmptyCollections(); }
+// The demo vault with the trick table's tricks, which the score module names the tricks from.
+inline std::string DemoVaultWithTricks(const char* trickTable) {
+    std::vector<corvalo::tools::scoring::TrickRow> tricks;
+    std::string error;
+    if (!corvalo::tools::scoring::ParseTrickTable(ReadText(trickTable), tricks, error)) {
+        ADD_FAILURE() << error;
+        return DemoVault();
+    }
+    return DemoVault() + corvalo::tools::scoring::TrickSources(tricks);
+}
 
 class SkaterRideTest : public assets::test::TuningVaultTest {
 public:

@@ -26,7 +26,6 @@
 #include "physstates/PhysicsStatesTuning.h"
 #include "phystypes/PhysicsStates.h"
 #include "tools/level/SkateTestLevel.h"
-#include "tools/scoring/TrickTable.h"
 #include "vykscore/TrickDatabase.h"
 
 namespace simride {
@@ -40,15 +39,7 @@ class SkaterRide : public SkaterRideTest {
 protected:
     // The demo disc's vault with the trick table's tricks, which the score module names the
     // ollie's trick from.
-    std::string Vault() const override {
-        std::vector<corvalo::tools::scoring::TrickRow> tricks;
-        std::string error;
-        if (!corvalo::tools::scoring::ParseTrickTable(ReadText(CORVALO_DEMO_TRICK_TABLE), tricks, error)) {
-            ADD_FAILURE() << error;
-            return DemoVault();
-        }
-        return DemoVault() + corvalo::tools::scoring::TrickSources(tricks);
-    }
+    std::string Vault() const override { return DemoVaultWithTricks(CORVALO_DEMO_TRICK_TABLE); }
     void SetUp() override {
         SkaterRideTest::SetUp();
         // As the application's start-up does once the vault is up.
