@@ -41,8 +41,17 @@ struct Video {
     uint32_t dumped = 0;
 };
 
+// The retrace queue and alarm are set up with the state itself, never again: VIConfigure may come
+// before the first VIInit (the render device configures the mode itself), and setting up an alarm
+// that is already armed would drop it, and every alarm after it, from the kernel's list.
 Video& V() {
     static Video v;
+    static const bool ready = [] {
+        OSInitThreadQueue(&v.retraceQueue);
+        OSCreateAlarm(&v.alarm);
+        return true;
+    }();
+    (void)ready;
     return v;
 }
 
@@ -108,12 +117,6 @@ void ArmRetrace(Video& v) {
 void VIInit() {
     Video& v = V();
     InterruptsOff off;
-    static bool once = false;
-    if (!once) {
-        once = true;
-        OSInitThreadQueue(&v.retraceQueue);
-        OSCreateAlarm(&v.alarm);
-    }
     v.black = v.committedBlack = v.shownBlack = true;
     ArmRetrace(v);
 }
