@@ -27,15 +27,17 @@ use strict;
 use warnings;
 use File::Basename qw(dirname);
 use File::Find qw(find);
-use File::Spec;
 use Cwd qw(abs_path);
+
+# A path below `$base`, relative to it (both absolute).
+sub below { my ($path, $base) = @_; $path =~ s{^\Q$base\E/?}{}; return $path; }
 
 # Generated files: the build folders the Makefile makes.
 my @kExemptPrefixes = ('build/', 'build-asan/', 'build-release/', 'build-fuzz/');
 # Folders that #include paths start from besides the root.
 my @kIncludeRoots = ('packages/qe', 'packages/versioned', 'packages/vyk');
 
-my $repo = abs_path(File::Spec->catdir(dirname(abs_path($0)), '..', '..'));
+my $repo = abs_path(dirname(abs_path($0)) . '/../..');
 my $docs;
 my $list = 0;
 while (@ARGV) {
@@ -61,7 +63,7 @@ for my $root (@roots) {
 my @pages;
 push @pages, 'README.md' if -f "$docs/README.md";
 if (-d "$docs/docs") {
-    find({ wanted => sub { push @pages, File::Spec->abs2rel($File::Find::name, $docs) if /\.md$/ && -f $_ },
+    find({ wanted => sub { push @pages, below($File::Find::name, $docs) if /\.md$/ && -f $_ },
            no_chdir => 1 }, "$docs/docs");
 }
 @pages = sort @pages;
@@ -135,7 +137,7 @@ for my $page (@pages) {
             my $place = "$page:" . $lineOf->($at);
             if ($list) { print "$place: ($target)\n"; next; }
             push @missing, "$place: link ($target) leads to no file"
-                unless -e File::Spec->catfile(dirname("$docs/$page"), $file);
+                unless -e dirname("$docs/$page") . "/$file";
         }
     }
 }

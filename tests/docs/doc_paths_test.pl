@@ -12,8 +12,10 @@ use File::Basename qw(dirname);
 use File::Copy qw(copy);
 use File::Find qw(find);
 use File::Path qw(make_path remove_tree);
-use File::Spec;
 use Cwd qw(abs_path);
+
+# A path below `$base`, relative to it (both absolute).
+sub below { my ($path, $base) = @_; $path =~ s{^\Q$base\E/?}{}; return $path; }
 
 my ($repo, $scratch);
 while (@ARGV) {
@@ -23,8 +25,8 @@ while (@ARGV) {
     else { die "usage: doc_paths_test.pl --repo DIR --scratch DIR\n"; }
 }
 die "usage: doc_paths_test.pl --repo DIR --scratch DIR\n" unless $repo && $scratch;
-my $check = File::Spec->catfile(dirname(abs_path($0)), 'doc_paths.pl');
-my $copy = File::Spec->catdir($scratch, 'docs-copy');
+my $check = dirname(abs_path($0)) . '/doc_paths.pl';
+my $copy = "$scratch/docs-copy";
 
 remove_tree($scratch);
 END { remove_tree($scratch) if defined $scratch && -d $scratch; }
@@ -34,7 +36,7 @@ sub FreshCopy {
     make_path($copy);
     copy("$repo/README.md", "$copy/README.md") or die "copy README.md: $!\n";
     find({ no_chdir => 1, wanted => sub {
-        my $rel = File::Spec->abs2rel($File::Find::name, $repo);
+        my $rel = below($File::Find::name, $repo);
         if (-d $_) { make_path("$copy/$rel"); }
         else { copy($_, "$copy/$rel") or die "copy $rel: $!\n"; }
     } }, "$repo/docs");
