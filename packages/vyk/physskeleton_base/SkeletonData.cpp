@@ -80,13 +80,16 @@ bool SkeletonData::Init(const Zadivo::HierarchyData* hierarchy, const Zadivo::Ph
     const int32_t numBones = int32_t(uint32_t(hierarchy->mNbBones));
     if (numBones < 1 || numBones > kMaxAnimBones) return refuse(SkeletonDataError::kTooManyAnimBones);
 
-    // The parent table must be a forest before anything walks it.
+    // The parent table must be a forest before anything walks it: every entry in range first, since
+    // a chain from one bone runs through entries after it.
     const zt::core::be<int32_t>* parents = hierarchy->Parents();
     for (int32_t b = 0; b < numBones; ++b) {
         const int32_t parent = parents[b];
         if (parent < -1 || parent >= numBones) return refuse(SkeletonDataError::kBadParent);
+    }
+    for (int32_t b = 0; b < numBones; ++b) {
         int32_t steps = 0;
-        for (int32_t q = parent; q >= 0; q = parents[q])
+        for (int32_t q = parents[b]; q >= 0; q = parents[q])
             if (++steps > numBones) return refuse(SkeletonDataError::kParentCycle);
     }
 

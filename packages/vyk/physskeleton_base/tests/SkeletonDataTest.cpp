@@ -175,6 +175,15 @@ TEST(SkeletonData, BrokenRigsAreRefusedAndBuildNothing) {
     SkeletonData data;
     EXPECT_FALSE(bad.Init(data));
     EXPECT_EQ(data.GetError(), SkeletonDataError::kBadParent);
+    // A chain through a later bone whose own parent lies far outside: refused before any chain is
+    // followed into it.
+    abin::SkaterRig later = abin::MakeSkaterRig();
+    later.hierarchy.parents[5] = 6;
+    later.hierarchy.parents[6] = 1 << 24;
+    RigImage farOut(later);
+    SkeletonData chained;
+    EXPECT_FALSE(farOut.Init(chained));
+    EXPECT_EQ(chained.GetError(), SkeletonDataError::kBadParent);
     EXPECT_FALSE(data.Init(nullptr, good.Params(), kFullChunk, good.pose.data()));
     EXPECT_EQ(data.GetError(), SkeletonDataError::kNoData);
 }
