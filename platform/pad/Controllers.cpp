@@ -379,15 +379,21 @@ void SampleAllLocked(State& s, int64_t sample) {
     s.lastSample = sample;
 }
 
-void SampleAlarm(OSAlarm*, OSContext*) {
-    State& s = S();
-    std::lock_guard<std::mutex> lk(s.mutex);
+// Takes every report due by now that is not taken yet, up to a buffer's worth: a late alarm
+// (real clock) catches up on the reports it missed, and a read takes a report due at its own
+// instant itself, so which of the alarm and the reader runs first at that instant changes nothing.
+void CatchUpLocked(State& s) {
     if (!s.sampling) return;
     int64_t now = (OSGetTime() - s.start) / kSamplePeriod;
-    // A late alarm (real clock) catches up on the reports it missed, up to a buffer's worth.
     int64_t first = std::max(s.lastSample + 1, now - int64_t(KPAD_MAX_READ_BUFS) + 1);
     for (int64_t n = first; n <= now; ++n) SampleAllLocked(s, n);
     if (now > s.lastSample) s.lastSample = now;
+}
+
+void SampleAlarm(OSAlarm*, OSContext*) {
+    State& s = S();
+    std::lock_guard<std::mutex> lk(s.mutex);
+    CatchUpLocked(s);
 }
 
 void StartSamplingLocked(State& s) {
@@ -505,6 +511,7 @@ int32_t KPADRead(int32_t chan, KPADStatus* samples, uint32_t length) {
     if (!ValidChannel(chan) || !samples || length == 0) return 0;
     State& s = S();
     std::lock_guard<std::mutex> lk(s.mutex);
+    CatchUpLocked(s);
     Remote& r = s.remotes[size_t(chan)];
     if (!r.ring || r.unread == 0) return 0;
     uint32_t n = std::min(r.unread, length);
@@ -635,6 +642,7 @@ void WPADRead(int32_t chan, void* status) {
     if (!status) return;
     State& s = S();
     std::lock_guard<std::mutex> lk(s.mutex);
+    CatchUpLocked(s);
     if (!ValidChannel(chan)) return;
     const Remote& r = s.remotes[size_t(chan)];
     WPADBLStatus raw = r.raw;
