@@ -20,11 +20,11 @@ endif()
 
 set(_lua_out ${CMAKE_BINARY_DIR}/lua51)
 
-# _lua_edit(<file> <from> <to> ...): copies <file> with each <from> replaced by its <to>; a <from>
-# that is missing stops the configuration, so a changed source package cannot slip past an edit.
-# @SEMI@ stands for a semicolon, which would split the arguments.
-function(_lua_edit file)
-  file(READ ${LUA51_SOURCE_DIR}/src/${file} _text)
+# _lua_replace(<var> <file> <from> <to> ...): replaces in the text of <var> each <from> by its <to>;
+# a <from> that is missing stops the configuration, so a changed source package cannot slip past an
+# edit (<file> names it). @SEMI@ stands for a semicolon, which would split the arguments.
+function(_lua_replace var file)
+  set(_text "${${var}}")
   set(_pairs ${ARGN})
   list(LENGTH _pairs _n)
   math(EXPR _last "${_n} - 1")
@@ -40,8 +40,20 @@ function(_lua_edit file)
     endif()
     string(REPLACE "${_from}" "${_to}" _text "${_text}")
   endforeach()
-  file(WRITE ${_lua_out}/${file}.new "${_text}")
+  set(${var} "${_text}" PARENT_SCOPE)
+endfunction()
+
+# _lua_write(<file> <text>): the edited copy of <file> in the build folder, rewritten only on change.
+function(_lua_write file text)
+  file(WRITE ${_lua_out}/${file}.new "${text}")
   configure_file(${_lua_out}/${file}.new ${_lua_out}/${file} COPYONLY)
+endfunction()
+
+# _lua_edit(<file> <from> <to> ...): copies <file> with each <from> replaced by its <to>.
+function(_lua_edit file)
+  file(READ ${LUA51_SOURCE_DIR}/src/${file} _text)
+  _lua_replace(_text ${file} ${ARGN})
+  _lua_write(${file} "${_text}")
 endfunction()
 
 # Undefined behaviour a script can reach, made defined: float-to-integer casts of numbers out of
@@ -115,24 +127,12 @@ set(_edits
   "#define lua_number2int(i,d)\t((i)=((d)>=2147483647.0f?2147483647:((d)>-2147483648.0f?(int)(d):(-2147483647-1))))"
   "#define lua_number2integer(i,d)\t((i)=(lua_Integer)(d))"
   "#define lua_number2integer(i,d)\t((i)=((d)>=9223372036854775807.0f?(lua_Integer)9223372036854775807LL:((d)>-9223372036854775808.0f?(lua_Integer)(d):(lua_Integer)(-9223372036854775807LL-1))))")
-list(LENGTH _edits _n)
-math(EXPR _last "${_n} - 1")
-foreach(i RANGE 0 ${_last} 2)
-  math(EXPR j "${i} + 1")
-  list(GET _edits ${i} _from)
-  list(GET _edits ${j} _to)
-  string(FIND "${_conf}" "${_from}" _at)
-  if(_at EQUAL -1)
-    message(FATAL_ERROR "luaconf.h: expected text not found: ${_from}")
-  endif()
-  string(REPLACE "${_from}" "${_to}" _conf "${_conf}")
-endforeach()
+_lua_replace(_conf luaconf.h ${_edits})
 string(FIND "${_conf}" "#endif" _end REVERSE)
 string(SUBSTRING "${_conf}" 0 ${_end} _head)
 string(SUBSTRING "${_conf}" ${_end} -1 _tail)
 set(_conf "${_head}/* Called at each step of pattern matching when set (the host's instruction budget). */\nstruct lua_State;\nextern void (*lua_patternstep) (struct lua_State *L);\n\n${_tail}")
-file(WRITE ${_lua_out}/luaconf.h.new "${_conf}")
-configure_file(${_lua_out}/luaconf.h.new ${_lua_out}/luaconf.h COPYONLY)
+_lua_write(luaconf.h "${_conf}")
 
 add_library(lua51 STATIC ${_lua_srcs})
 target_include_directories(lua51 SYSTEM PUBLIC ${_lua_out})
