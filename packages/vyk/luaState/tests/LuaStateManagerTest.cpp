@@ -78,7 +78,6 @@ protected:
 
 using LuaPool = LuaHost;
 using LuaReset = LuaHost;
-using LuaSandbox = LuaHost;
 
 constexpr uint32_t kTestPool = 0x10000;
 
@@ -326,11 +325,20 @@ TEST_F(LuaReset, NestedDeliveriesResetAtTheOutermostEndAfterTellingNotifiers) {
     EXPECT_FALSE(m.GetNeedToResetHeap());
 }
 
-TEST_F(LuaSandbox, HostReachingChunksFailInsideTheProtectedCall) {
+// A challenge-sized state, bound and started, for the sandbox cases.
+class LuaSandbox : public LuaHost {
+protected:
+    void SetUp() override {
+        LuaHost::SetUp();
+        ASSERT_TRUE(m.Init(&binder));
+        L = m.GetLuaState();
+    }
     Binder binder;
-    Vyk::cLuaStateManager m(Vyk::kChallengeLuaPoolSize, &binder);
-    ASSERT_TRUE(m.Init(&binder));
-    lua_State* L = m.GetLuaState();
+    Vyk::cLuaStateManager m{Vyk::kChallengeLuaPoolSize, &binder};
+    lua_State* L = nullptr;
+};
+
+TEST_F(LuaSandbox, HostReachingChunksFailInsideTheProtectedCall) {
     const char* const chunks[] = {
         "os.execute('true')",
         "os.remove('x')",
@@ -363,10 +371,6 @@ TEST_F(LuaSandbox, HostReachingChunksFailInsideTheProtectedCall) {
 }
 
 TEST_F(LuaSandbox, ScriptsReadDiscFilesRunDiscChunksAndPrintToTheChannel) {
-    Binder binder;
-    Vyk::cLuaStateManager m(Vyk::kChallengeLuaPoolSize, &binder);
-    ASSERT_TRUE(m.Init(&binder));
-    lua_State* L = m.GetLuaState();
     std::string report;
     ASSERT_TRUE(Run(L, R"(
         local f = assert(io.open('script/notes.txt'))
@@ -402,10 +406,6 @@ TEST_F(LuaSandbox, ScriptsReadDiscFilesRunDiscChunksAndPrintToTheChannel) {
 }
 
 TEST_F(LuaSandbox, TimeAndDateFollowTheConsoleClock) {
-    Binder binder;
-    Vyk::cLuaStateManager m(Vyk::kChallengeLuaPoolSize, &binder);
-    ASSERT_TRUE(m.Init(&binder));
-    lua_State* L = m.GetLuaState();
     std::string report;
     ASSERT_TRUE(Run(L, "t0, c0 = os.time(), os.clock()", &report)) << report;
     // Single-precision numbers hold calendar seconds to 128 s, so move on by far more.
@@ -421,10 +421,6 @@ TEST_F(LuaSandbox, TimeAndDateFollowTheConsoleClock) {
 }
 
 TEST_F(LuaSandbox, DatesOutOfRangeAnswerNil) {
-    Binder binder;
-    Vyk::cLuaStateManager m(Vyk::kChallengeLuaPoolSize, &binder);
-    ASSERT_TRUE(m.Init(&binder));
-    lua_State* L = m.GetLuaState();
     std::string report;
     ASSERT_TRUE(Run(L, R"(
         local nils = {
@@ -445,10 +441,6 @@ TEST_F(LuaSandbox, DatesOutOfRangeAnswerNil) {
 }
 
 TEST_F(LuaSandbox, LibraryCallsAtTheEdgesOfIntegersAreDefined) {
-    Binder binder;
-    Vyk::cLuaStateManager m(Vyk::kChallengeLuaPoolSize, &binder);
-    ASSERT_TRUE(m.Init(&binder));
-    lua_State* L = m.GetLuaState();
     std::string report;
     // Counts saturate; a -2^31 key is an ordinary hash key.
     ASSERT_TRUE(Run(L, R"(
@@ -466,10 +458,6 @@ TEST_F(LuaSandbox, LibraryCallsAtTheEdgesOfIntegersAreDefined) {
 }
 
 TEST_F(LuaSandbox, ABudgetedCallStopsWhateverTheScriptCatches) {
-    Binder binder;
-    Vyk::cLuaStateManager m(Vyk::kChallengeLuaPoolSize, &binder);
-    ASSERT_TRUE(m.Init(&binder));
-    lua_State* L = m.GetLuaState();
     const struct {
         const char* source;
         bool ends;
@@ -513,10 +501,6 @@ TEST_F(LuaSandbox, ABudgetedCallStopsWhateverTheScriptCatches) {
 }
 
 TEST_F(LuaSandbox, TheEngineLoadsPrecompiledDiscChunksScriptsCannot) {
-    Binder binder;
-    Vyk::cLuaStateManager m(Vyk::kChallengeLuaPoolSize, &binder);
-    ASSERT_TRUE(m.Init(&binder));
-    lua_State* L = m.GetLuaState();
     EXPECT_NE(Vyk::LoadDiscChunk(L, "data/script/compiled.luc", false), 0);
     EXPECT_NE(std::string(lua_tostring(L, -1)).find("precompiled"), std::string::npos);
     lua_pop(L, 1);
