@@ -252,6 +252,16 @@ size_t Find(const std::vector<std::string>& names, const std::string& name) {
 
 class DemoDisc : public boottest::BootScreen {
 protected:
+    // Runs the app, `trace` seeing each engine call, until `done` or `retraces` more retraces.
+    void RunTraced(Vyk::CallTraceFunction trace, boot::StopCheck done, uint32_t retraces) {
+        WiiExecutionMan exec;
+        Vyk::SetCallTrace(trace);
+        sRunRetraceLimit = VIGetRetraceCount() + retraces;
+        boot::SetStopCheck(done);
+        EXPECT_EQ(app.Run(&exec, 0, nullptr), 0);
+        boot::SetStopCheck(nullptr);
+        Vyk::SetCallTrace(nullptr);
+    }
     void SetUp() override {
         boottest::UseDiscRoot(CORVALO_DEMO_DISC);
         BootScreen::SetUp();
@@ -269,13 +279,7 @@ TEST_F(DemoDisc, TheFrontEndStartsAGameOnTheDiscsLevelThatPlaysAtSixtyStepsAndTh
     RunLog log;
     log.app = &app;
     sRun = &log;
-    WiiExecutionMan exec;
-    Vyk::SetCallTrace(&RecordRun);
-    sRunRetraceLimit = VIGetRetraceCount() + 3000;
-    boot::SetStopCheck(&RunDone);
-    EXPECT_EQ(app.Run(&exec, 0, nullptr), 0);
-    boot::SetStopCheck(nullptr);
-    Vyk::SetCallTrace(nullptr);
+    RunTraced(&RecordRun, &RunDone, 3000);
     sRun = nullptr;
     ASSERT_GE(log.secondFrontEndUpdates, 3) << "the run ended on its retrace limit";
 
@@ -492,18 +496,12 @@ TEST_F(DemoDisc, TheStartRequestWalksTheRoadTwiceAndLeavesNoActorOrAssetBehind) 
 
     RoadLog log;
     sRoad = &log;
-    WiiExecutionMan exec;
     Vyk::SkaterTrace::SetSink(
         [](void*, const char* line) {
             if (sRoad->loads == 1) sRoad->traced.push_back(line);
         },
         nullptr);
-    Vyk::SetCallTrace(&RecordRoad);
-    sRunRetraceLimit = VIGetRetraceCount() + 4000;
-    boot::SetStopCheck(&RoadDone);
-    EXPECT_EQ(app.Run(&exec, 0, nullptr), 0);
-    boot::SetStopCheck(nullptr);
-    Vyk::SetCallTrace(nullptr);
+    RunTraced(&RecordRoad, &RoadDone, 4000);
     Vyk::SkaterTrace::SetSink(nullptr, nullptr);
     sRoad = nullptr;
     ASSERT_EQ(log.loads, 2) << "the run ended on its retrace limit";
