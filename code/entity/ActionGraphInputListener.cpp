@@ -549,19 +549,24 @@ bool ActionGraphInputListener::IsInputSubscribed() const {
 
 void ActionGraphInputListener::ReceiveInputEventMsg(const cMsgInputEvent& msg) {
     if (msg.fInputIndex != mPlayerId) return;
+    ++mInputEventsTaken;
     mEvents.Add(ActionGraphEvent(ActionGraphEvent::InputEvent, msg.fInputEvent));
 }
 
 void ActionGraphInputListener::ReceivePatternMsg(const cMsgInputPattern& msg) {
     if (msg.fInputIndex != mPlayerId) return;
     const ActionGraphEvent event(msg.fMatch);
+    ++mPatternsTaken;
+    mLastPatternName = event.mPatternData.mPatternName;
     mEvents.Add(event);
     if (event == Kickflip || event == Heelflip || event == N_Kickflip || event == N_Heelflip)
         mCandidatePatternForHolding = event.mPatternData.mPatternName;
 }
 
 void ActionGraphInputListener::ReceivePatternHeldMsg(const cMsgInputPatternHeld& msg) {
-    if (msg.fInputIndex != mPlayerId || !mCandidatePatternForHolding || !msg.fPatternName) return;
+    if (msg.fInputIndex != mPlayerId) return;
+    ++mHeldPatternsTaken;
+    if (!mCandidatePatternForHolding || !msg.fPatternName) return;
     if (dizov::stricmp(msg.fPatternName, mCandidatePatternForHolding) == 0) mGenerateHeldPatternIntent = 1;
 }
 

@@ -86,6 +86,12 @@ public:
     uint32_t GetTrickSetIndex() const { return mTrickSetIndex; }
     BalanceBoardFoot GetBalanceBoardFoot() const { return mBalanceBoardFoot; }
     int32_t GetGameControllerIndex() const { return mGameControllerIndex; }
+    // What the handlers took for this player since the listener was made (host diagnostics for
+    // the skater trace): input events, patterns (and the newest one's name), held patterns.
+    uint32_t GetInputEventsTaken() const { return mInputEventsTaken; }
+    uint32_t GetPatternsTaken() const { return mPatternsTaken; }
+    const char* GetLastPatternName() const { return mLastPatternName; }
+    uint32_t GetHeldPatternsTaken() const { return mHeldPatternsTaken; }
 
 private:
     float FoldUpsideDown(float turn, float accelY) const;
@@ -134,6 +140,8 @@ private:
     uint8_t mGenerateHeldPatternIntent = 0;
     uint8_t mLeftGrab = 0, mRightGrab = 0, mLeftBias = 0, mRightBias = 0;
     const char* mCandidatePatternForHolding = nullptr;
+    uint32_t mInputEventsTaken = 0, mPatternsTaken = 0, mHeldPatternsTaken = 0;
+    const char* mLastPatternName = nullptr;
     BoundedList<ActionGraphEvent, kMaxEvents> mEvents{"Vyk::Skater::ActionGraphInputListener events"};
     ActionGraphEvent Ollie, Kickflip, Heelflip, N_Kickflip, N_Heelflip;
     int32_t mIsOnBoard = 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "challengeeventbroadcaster/ChallengeEventBroadcaster.h"
+#include "code/entity/ActionGraphInputListener.h"
 #include "code/entity/Actor.h"
 #include "code/entity/SkaterManager.h"
 #include "code/sim/Simulation.h"
@@ -64,6 +65,23 @@ void SkaterTrace::End() {
     mSim = nullptr;
     mNoteCount = 0;
     for (uint32_t& d : mDropped) d = 0;
+    for (auto& taken : mInputTaken) taken[0] = taken[1] = taken[2] = 0;
+}
+
+void SkaterTrace::AddInputTaken(const Actor& actor) {
+    const int32_t player = actor.GetPlayerID();
+    const Skater::ActionGraphInputListener* listener = actor.GetOwnInputListener();
+    if (!listener || player < 0 || player >= 4) return;
+    uint32_t* seen = mInputTaken[player];
+    const uint32_t now[3] = {listener->GetInputEventsTaken(), listener->GetPatternsTaken(),
+                             listener->GetHeldPatternsTaken()};
+    if (now[0] != seen[0]) Add(player, "cMsgInputEvent");
+    if (now[1] != seen[1]) {
+        const char* name = listener->GetLastPatternName();
+        Add(player, "cMsgInputPattern(%s)", name && name[0] ? name : "-");
+    }
+    if (now[2] != seen[2]) Add(player, "cMsgInputPatternHeld");
+    for (int k = 0; k < 3; ++k) seen[k] = now[k];
 }
 
 void SkaterTrace::Add(int32_t player, const char* format, ...) {
@@ -145,6 +163,7 @@ void SkaterTrace::Step() {
             if (out->mCollision) v.wheels = out->mCollision->mNumWheelsInContact;
         }
         v.motionState = MotionStateName(*actor);
+        AddInputTaken(*actor);
         const char* notes[kMaxNotes];
         uint32_t count = 0;
         for (uint32_t k = 0; k < mNoteCount; ++k)

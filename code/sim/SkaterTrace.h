@@ -22,6 +22,7 @@ class cMsgSkaterTeleportComplete;
 
 namespace Vyk {
 
+class Actor;
 class Simulation;
 
 class SkaterTrace {
@@ -76,12 +77,15 @@ private:
         char text[kNoteLength];
     };
     void Add(int32_t player, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // Notes the input messages the skater's listener took since the last lines.
+    void AddInputTaken(const Actor& actor);
 
     Simulation* mSim = nullptr;
     uint32_t mLastTick = 0;  // the game tick of the last lines
     Note mNotes[kMaxNotes] = {};
     uint32_t mNoteCount = 0;
     uint32_t mDropped[4] = {};  // by player
+    uint32_t mInputTaken[4][3] = {};  // by player: the listener's input events, patterns, held patterns
     Postrel::SmartHandle mHandles[10];
 };
 

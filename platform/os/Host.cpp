@@ -125,7 +125,10 @@ bool ParseClockMode(std::string_view text, ClockMode* mode) {
 void AdvanceClock(OSTime ticks) {
     Kernel& k = K();
     if (k.mode.load() != ClockMode::Virtual || ticks < 0) return;
+    HostThread* self = Current();
     std::unique_lock<std::mutex> lk(k.lock);
+    // The caller moves the time itself: what it does next answers no earlier event.
+    self->answering = false;
     OSTime target = k.virtualNow.load() + ticks;
     // Threads that an interrupt woke finish their work before time moves on, as in a wait of the
     // main thread (bounded only against a host that never schedules them). That includes work the
@@ -156,6 +159,15 @@ ClockCounts GetClockCounts() {
     Kernel& k = K();
     std::lock_guard<std::mutex> lk(k.lock);
     return {k.clockSteps, k.stepsWaitedOut};
+}
+
+bool AnsweredEventTime(OSTime* time) {
+    Current();
+    std::lock_guard<std::mutex> lk(K().lock);
+    const OSTime event = detail::CurrentEventLocked();
+    if (event < 0) return false;
+    *time = event;
+    return true;
 }
 
 void RaiseInterrupt(void (*fn)(void* ctx), void* ctx) {

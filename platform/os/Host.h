@@ -39,7 +39,7 @@ std::string_view ClockModeName(ClockMode mode);
 bool ParseClockMode(std::string_view text, ClockMode* mode);
 
 // Virtual clock only: moves the time base on by `ticks`, wakes the sleepers whose time has come
-// and returns once every alarm that fell due has run.
+// and returns once every alarm that fell due has run. The caller answers no event afterwards.
 void AdvanceClock(OSTime ticks);
 
 // Tests only: every thread the platform starts waits this long of host time when it first runs,
@@ -54,6 +54,14 @@ struct ClockCounts {
     uint64_t stepsWaitedOut = 0;
 };
 ClockCounts GetClockCounts();
+
+// The console time of the event the calling thread answers: on the interrupt thread, the time the
+// interrupt or alarm being delivered is due at; on a thread an interrupt woke (or a thread that
+// such a thread woke, and so on), that interrupt's; on a thread its own timed wait woke, the
+// deadline. False for a thread something else woke (a host thread, a test) or nothing yet. Host
+// layers answer such threads as of that time, so that the host's lateness in running them does
+// not change which reports or retraces they see.
+bool AnsweredEventTime(OSTime* time);
 
 // The console memory block: console address a is host address Base() + a.
 uint8_t* MemoryBase();

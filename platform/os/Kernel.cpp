@@ -117,6 +117,13 @@ void MakeRunnableLocked(HostThread* t) {
     // the next interrupt, the thread is still at it. On the console it would outrank the thread
     // that let it go and run on at once.
     const bool byInterrupt = tCurrent && tCurrent == k.irqThread;
+    // The woken thread answers the event its waker answers, so its reads see the console as of
+    // that event however late the host schedules it.
+    if (tCurrent != t) {
+        const OSTime event = CurrentEventLocked();
+        t->answering = event >= 0;
+        t->eventTime = event;
+    }
     const bool resumesWork = t->irqWorkPaused && t->irqWorkAt == k.interruptsTaken;
     t->irqWorkPaused = false;
     if (t->counted && (byInterrupt || resumesWork) && t != k.irqThread && !t->irqWoken) {
@@ -133,6 +140,48 @@ void MakeRunnableLocked(HostThread* t) {
     }
     t->cv.notify_one();
 }
+
+OSTime CurrentEventLocked() {
+    Kernel& k = K();
+    HostThread* self = tCurrent;
+    if (!self) return -1;
+    if (self == k.irqThread) return k.irqBusy ? k.deliveryTime : -1;
+    return self->answering ? self->eventTime : -1;
+}
+
+void RecordPostLocked(const void* object, int32_t pending, bool atFront) {
+    // Posts that pile up beyond this are a host far behind: their events are forgotten.
+    constexpr size_t kMaxPending = 64;
+    Kernel& k = K();
+    const OSTime event = CurrentEventLocked();
+    auto found = k.postEvents.find(object);
+    if (found == k.postEvents.end()) {
+        if (event < 0 || pending < 0 || size_t(pending) >= kMaxPending) return;
+        found = k.postEvents.emplace(object, std::deque<OSTime>(size_t(pending), OSTime(-1))).first;
+    }
+    std::deque<OSTime>& events = found->second;
+    if (events.size() >= kMaxPending) {
+        k.postEvents.erase(found);
+        return;
+    }
+    if (atFront) events.push_front(event);
+    else events.push_back(event);
+}
+
+void TakePostLocked(const void* object, HostThread* taker) {
+    Kernel& k = K();
+    OSTime event = -1;
+    auto found = k.postEvents.find(object);
+    if (found != k.postEvents.end()) {
+        event = found->second.front();
+        found->second.pop_front();
+        if (found->second.empty()) k.postEvents.erase(found);
+    }
+    taker->answering = event >= 0;
+    taker->eventTime = event;
+}
+
+void ForgetPostsLocked(const void* object) { K().postEvents.erase(object); }
 
 void MarkRunLocked(HostThread* t) {
     if (!t->waking) return;
@@ -285,6 +334,8 @@ bool BlockLocked(std::unique_lock<std::mutex>& lk, HostThread* self, OSThreadQue
     if (!woken) {
         Dequeue(self->os);
         MakeRunnableLocked(self);
+        self->answering = true;
+        self->eventTime = deadline;
     }
     MarkRunLocked(self);
     self->deadline = kNoDeadline;
@@ -297,7 +348,11 @@ void ProcessDueLocked() {
     Kernel& k = K();
     OSTime now = NowLocked();
     for (HostThread* t = k.threads; t; t = t->allNext)
-        if (t->blocked && t->deadline <= now) MakeRunnableLocked(t);
+        if (t->blocked && t->deadline <= now) {
+            MakeRunnableLocked(t);
+            t->answering = true;
+            t->eventTime = t->deadline;
+        }
     if (InterruptWorkDueLocked()) KickInterruptsLocked();
     UpdateNextEventLocked();
 }
@@ -372,8 +427,10 @@ void* InterruptThreadMain(void*) {
                 fn = k.pending.front().fn;
                 ctx = k.pending.front().ctx;
                 k.pending.pop_front();
+                k.deliveryTime = now;
             } else if (k.alarms && k.alarms->fire <= now) {
                 alarm = k.alarms;
+                k.deliveryTime = alarm->fire;
                 handler = alarm->handler;
                 RemoveAlarmLocked(alarm);
                 if (alarm->period > 0) {

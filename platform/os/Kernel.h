@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <unordered_map>
 #include <mutex>
 
 #include "platform/os/Host.h"
@@ -44,6 +45,11 @@ struct HostThread {
     uint64_t irqWorkAt = 0;      // kernel lock: interruptsTaken when it blocked
     bool detachedHost = false; // kernel lock: the host thread was detached
     OSTime deadline = kNoDeadline;  // kernel lock
+    // kernel lock: the console time of the event this thread is answering (the alarm or
+    // interrupt that woke it, directly or through threads answering it, or its own deadline);
+    // unset when an unrelated thread woke it.
+    bool answering = false;
+    OSTime eventTime = 0;
     HostThread* allPrev = nullptr;  // kernel lock: the list of every known thread
     HostThread* allNext = nullptr;
     // Owned by the thread itself.
@@ -84,6 +90,10 @@ struct Kernel {
     uint64_t clockSteps = 0;        // kernel lock: moves of the virtual clock by a main-thread wait
     uint64_t stepsWaitedOut = 0;    // kernel lock: of those, moves made with a thread still running
     uint64_t interruptsTaken = 0;   // kernel lock: interrupts and alarms the interrupt thread has begun
+    OSTime deliveryTime = 0;        // kernel lock: the time the interrupt being delivered is due at
+    // kernel lock: per semaphore or message queue with a post that answered an event, the events
+    // of its posts not taken yet, oldest first (-1: none)
+    std::unordered_map<const void*, std::deque<OSTime>> postEvents;
 
     OSResetCallback resetCallback = nullptr;  // kernel lock
     OSPowerCallback powerCallback = nullptr;  // kernel lock
@@ -111,6 +121,13 @@ bool BlockLocked(std::unique_lock<std::mutex>& lk, HostThread* self, OSThreadQue
 void WakeLocked(HostThread* t);                 // ends a thread's wait
 void WakeQueueLocked(OSThreadQueue* queue);     // ends the wait of every thread on the queue
 void MakeRunnableLocked(HostThread* t);
+// The event the calling thread answers (see platform::os::AnsweredEventTime); -1 when none.
+OSTime CurrentEventLocked();
+// A post on a semaphore or message queue (`object`, `pending` posts before it) records the
+// poster's event; taking a post makes the taker answer the event of the post it takes.
+void RecordPostLocked(const void* object, int32_t pending, bool atFront);
+void TakePostLocked(const void* object, HostThread* taker);
+void ForgetPostsLocked(const void* object);  // the object is set up afresh
 void MarkRunLocked(HostThread* t);  // the thread is running again after being made runnable
 void SettleLocked(HostThread* t);   // the thread blocks or ends: an interrupt's wake-up is answered
 void PauseInterruptWorkLocked(HostThread* t);  // the thread blocks, perhaps on a lock, mid-way through that work

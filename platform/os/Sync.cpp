@@ -40,7 +40,12 @@ void LockMutexLocked(KernelCall& call, OSMutex* mutex, int32_t count) {
         return;
     }
     gMutexWaiters.fetch_add(1);
+    // Waiting for a lock is part of the work in hand: the thread still answers its own event.
+    const bool answering = call.self()->answering;
+    const OSTime eventTime = call.self()->eventTime;
     while (!TryClaim(mutex, self)) BlockLocked(call.lock(), call.self(), &mutex->queue, kNoDeadline);
+    call.self()->answering = answering;
+    call.self()->eventTime = eventTime;
     gMutexWaiters.fetch_sub(1);
     mutex->count = count;
 }
@@ -73,6 +78,7 @@ bool PutMessage(KernelCall& call, OSMessageQueue* mq, OSMessage msg, int32_t fla
     } else {
         index = (mq->firstIndex + mq->usedCount) % mq->msgCount;
     }
+    RecordPostLocked(mq, mq->usedCount, atFront);
     mq->msgArray[index] = msg;
     ++mq->usedCount;
     WakeQueueLocked(&mq->queueReceive);
@@ -87,6 +93,7 @@ bool TakeMessage(KernelCall& call, OSMessageQueue* mq, OSMessage* msg, int32_t f
     if (msg) *msg = mq->msgArray[mq->firstIndex];
     mq->firstIndex = (mq->firstIndex + 1) % mq->msgCount;
     --mq->usedCount;
+    TakePostLocked(mq, call.self());
     WakeQueueLocked(&mq->queueSend);
     return true;
 }
@@ -155,18 +162,24 @@ void OSSignalCond(OSCond* cond) {
 void OSInitSemaphore(OSSemaphore* sem, int32_t count) {
     OSInitThreadQueue(&sem->queue);
     sem->count = count;
+    std::lock_guard<std::mutex> lk(K().lock);
+    ForgetPostsLocked(sem);
 }
 
 int32_t OSWaitSemaphore(OSSemaphore* sem) {
     KernelCall call;
     while (sem->count <= 0) BlockLocked(call.lock(), call.self(), &sem->queue, kNoDeadline);
+    TakePostLocked(sem, call.self());
     return sem->count--;
 }
 
 int32_t OSTryWaitSemaphore(OSSemaphore* sem) {
-    std::lock_guard<std::mutex> lk(K().lock);
+    KernelCall call;
     int32_t previous = sem->count;
-    if (previous > 0) --sem->count;
+    if (previous > 0) {
+        --sem->count;
+        TakePostLocked(sem, call.self());
+    }
     return previous;
 }
 
@@ -175,11 +188,13 @@ int32_t OSWaitSemaphoreTimeout(OSSemaphore* sem, OSTime timeout) {
     OSTime deadline = DeadlineAfter(timeout);
     while (sem->count <= 0)
         if (!BlockLocked(call.lock(), call.self(), &sem->queue, deadline)) return -1;
+    TakePostLocked(sem, call.self());
     return sem->count--;
 }
 
 int32_t OSSignalSemaphore(OSSemaphore* sem) {
     std::lock_guard<std::mutex> lk(K().lock);
+    RecordPostLocked(sem, sem->count, false);
     int32_t previous = sem->count++;
     WakeQueueLocked(&sem->queue);
     return previous;
@@ -197,6 +212,8 @@ void OSInitMessageQueue(OSMessageQueue* mq, OSMessage* msgArray, int32_t msgCoun
     mq->msgCount = msgCount;
     mq->firstIndex = 0;
     mq->usedCount = 0;
+    std::lock_guard<std::mutex> lk(K().lock);
+    ForgetPostsLocked(mq);
 }
 
 bool OSSendMessage(OSMessageQueue* mq, OSMessage msg, int32_t flags) {

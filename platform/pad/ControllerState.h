@@ -66,6 +66,7 @@ struct Remote {
     Smoothing posParam, horiParam, distParam, accParam;
     float repeatDelay = 0, repeatPulse = 0;
     WPADBLStatus raw{};  // newest raw report
+    std::array<WPADBLStatus, KPAD_MAX_READ_BUFS> rawHistory{};  // raw report n at n % size
 };
 
 struct GameCube {

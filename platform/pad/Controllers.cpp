@@ -13,6 +13,7 @@
 #include "platform/pad/PadHost.h"
 #include "platform/pad/WBC.h"
 #include "platform/pad/WPAD.h"
+#include "platform/vi/VIHost.h"
 
 namespace platform::pad::detail {
 
@@ -291,6 +292,7 @@ void SampleRemoteLocked(State& s, int32_t chan, int64_t sample) {
         r.prevHold = 0;
         r.holdSamples = 0;
         r.raw = raw;
+        r.rawHistory[size_t(sample % KPAD_MAX_READ_BUFS)] = raw;
         if (r.ring) PushLocked(r, k);
         return;
     }
@@ -370,6 +372,7 @@ void SampleRemoteLocked(State& s, int32_t chan, int64_t sample) {
     }
     raw.battery = r.battery;
     r.raw = raw;
+    r.rawHistory[size_t(sample % KPAD_MAX_READ_BUFS)] = raw;
     if (r.ring) PushLocked(r, k);
 }
 
@@ -379,21 +382,45 @@ void SampleAllLocked(State& s, int64_t sample) {
     s.lastSample = sample;
 }
 
-// Takes every report due by now that is not taken yet, up to a buffer's worth: a late alarm
+// Takes every report due by `time` that is not taken yet, up to a buffer's worth: a late alarm
 // (real clock) catches up on the reports it missed, and a read takes a report due at its own
 // instant itself, so which of the alarm and the reader runs first at that instant changes nothing.
-void CatchUpLocked(State& s) {
-    if (!s.sampling) return;
-    int64_t now = (OSGetTime() - s.start) / kSamplePeriod;
-    int64_t first = std::max(s.lastSample + 1, now - int64_t(KPAD_MAX_READ_BUFS) + 1);
-    for (int64_t n = first; n <= now; ++n) SampleAllLocked(s, n);
-    if (now > s.lastSample) s.lastSample = now;
+void CatchUpLocked(State& s, OSTime time) {
+    if (!s.sampling || time < s.start) return;
+    int64_t due = (time - s.start) / kSamplePeriod;
+    int64_t first = std::max(s.lastSample + 1, due - int64_t(KPAD_MAX_READ_BUFS) + 1);
+    for (int64_t n = first; n <= due; ++n) SampleAllLocked(s, n);
+    if (due > s.lastSample) s.lastSample = due;
 }
 
 void SampleAlarm(OSAlarm*, OSContext*) {
     State& s = S();
     std::lock_guard<std::mutex> lk(s.mutex);
-    CatchUpLocked(s);
+    CatchUpLocked(s, OSGetTime());
+}
+
+// The instant a read answers. A thread answering an event (the game's poll, woken by its timer)
+// reads as of the latest video retrace due by that event, so the reports it sees depend neither
+// on how late the host runs it nor on where its timer falls within the video frame; any other
+// reader reads as of now. Taken before the state's lock: the video's state is under the
+// interrupt lock, which comes first.
+OSTime ReadInstant() {
+    const OSTime now = OSGetTime();
+    OSTime event = 0;
+    if (!platform::os::AnsweredEventTime(&event) || event > now) return now;
+    OSTime retrace = 0;
+    return platform::vi::LatestRetraceDueBy(event, &retrace) ? retrace : event;
+}
+
+int64_t ReportDueBy(const State& s, OSTime instant) {
+    return instant < s.start ? -1 : (instant - s.start) / kSamplePeriod;
+}
+
+// How many of the reports taken are newer than `instant` and stay for a later read; none for a
+// reader whose instant is older than the whole buffer (it reads everything).
+int64_t ReportsAfterLocked(const State& s, OSTime instant) {
+    const int64_t newer = s.lastSample - ReportDueBy(s, instant);
+    return newer > 0 && newer < int64_t(KPAD_MAX_READ_BUFS) ? newer : 0;
 }
 
 void StartSamplingLocked(State& s) {
@@ -486,9 +513,18 @@ std::vector<RecordedCommand> RecordedCommands() {
 // ---- KPAD ----
 
 void KPADInit() {
+    OSTime video = 0;
+    const bool videoRuns = platform::vi::RetraceOrigin(&video);
     State& s = S();
     std::lock_guard<std::mutex> lk(s.mutex);
     if (s.sampling) return;
+    // A script installed before the video started (the executable installs it before the boot)
+    // counts from the video's start, so its frame f is retrace f and its reports fall on the same
+    // instants in every run, whatever the host took to get the video going.
+    if (videoRuns && s.haveStart && video >= s.start) {
+        s.start = video;
+        s.lastSample = 0;
+    }
     if (!s.ringBlock && s.alloc) s.ringBlock = s.alloc(uint32_t(sizeof(s.staticRings)));
     auto* rings = s.ringBlock ? new (s.ringBlock) decltype(s.staticRings)() : &s.staticRings;
     for (int32_t chan = 0; chan < WPAD_MAX_CONTROLLERS; ++chan) s.remotes[size_t(chan)].ring = &(*rings)[size_t(chan)];
@@ -509,23 +545,29 @@ void KPADReset() {
 
 int32_t KPADRead(int32_t chan, KPADStatus* samples, uint32_t length) {
     if (!ValidChannel(chan) || !samples || length == 0) return 0;
+    const OSTime instant = ReadInstant();
     State& s = S();
     std::lock_guard<std::mutex> lk(s.mutex);
-    CatchUpLocked(s);
+    CatchUpLocked(s, instant);
     Remote& r = s.remotes[size_t(chan)];
-    if (!r.ring || r.unread == 0) return 0;
-    uint32_t n = std::min(r.unread, length);
-    for (uint32_t i = 0; i < n; ++i)
-        samples[i] = (*r.ring)[(r.ringHead + KPAD_MAX_READ_BUFS - 1 - i) % KPAD_MAX_READ_BUFS];
+    if (!r.ring) return 0;
+    const uint32_t held = std::min(r.unread, uint32_t(ReportsAfterLocked(s, instant)));
+    const uint32_t readable = r.unread - held;
+    if (readable == 0) return 0;
+    // Ring slot of the i-th readable report, newest first.
+    const auto slot = [&](uint32_t i) -> KPADStatus& {
+        return (*r.ring)[(r.ringHead + 2 * KPAD_MAX_READ_BUFS - 1 - held - i) % KPAD_MAX_READ_BUFS];
+    };
+    uint32_t n = std::min(readable, length);
+    for (uint32_t i = 0; i < n; ++i) samples[i] = slot(i);
     KPADStatus& oldest = samples[n - 1];
-    for (uint32_t i = n; i < r.unread; ++i) {
-        const KPADStatus& dropped = (*r.ring)[(r.ringHead + KPAD_MAX_READ_BUFS - 1 - i) % KPAD_MAX_READ_BUFS];
-        oldest.trig |= dropped.trig;
-        oldest.release |= dropped.release;
+    for (uint32_t i = n; i < readable; ++i) {
+        oldest.trig |= slot(i).trig;
+        oldest.release |= slot(i).release;
     }
     oldest.trig |= r.lostTrig;
     oldest.release |= r.lostRelease;
-    r.unread = 0;
+    r.unread = held;
     r.lostTrig = r.lostRelease = 0;
     return int32_t(n);
 }
@@ -640,12 +682,14 @@ int32_t WPADGetInfoAsync(int32_t chan, WPADInfo* info, WPADCallback callback) {
 
 void WPADRead(int32_t chan, void* status) {
     if (!status) return;
+    const OSTime instant = ReadInstant();
     State& s = S();
     std::lock_guard<std::mutex> lk(s.mutex);
-    CatchUpLocked(s);
+    CatchUpLocked(s, instant);
     if (!ValidChannel(chan)) return;
     const Remote& r = s.remotes[size_t(chan)];
-    WPADBLStatus raw = r.raw;
+    const int64_t shown = s.lastSample - ReportsAfterLocked(s, instant);
+    WPADBLStatus raw = shown == s.lastSample || shown < 1 ? r.raw : r.rawHistory[size_t(shown % KPAD_MAX_READ_BUFS)];
     if (s.libraryState != WPAD_STATE_SETUP || !r.connected) {
         raw = WPADBLStatus{};
         raw.dev = uint8_t(WPAD_DEV_NOT_FOUND);

@@ -13,7 +13,9 @@ namespace platform::pad {
 
 inline constexpr OSTime kSamplePeriod = OSMillisecondsToTicks(5);  // the Remotes' report rate, 200 Hz
 
-// Replays `script`, its times counted from now. Every channel starts with nothing connected.
+// Replays `script`, its times counted from now, or, when the video starts after this and before
+// KPADInit (as the executable installs its script before the boot), from the video's start, so
+// that a script's frame f is video retrace f. Every channel starts with nothing connected.
 void UseScript(ControllerScript script);
 // Back to no script: every Remote channel holds an idle Remote and every GameCube port an idle
 // controller, connected from the start.
@@ -22,8 +24,8 @@ void UseIdleControllers();
 // commands, idle controllers. Tests call it between cases.
 void Reset();
 
-// When the script's time 0 is, in time-base ticks (set by UseScript, or by the library's start
-// without a script). Sample n (n >= 1) is taken at ScriptStart() + n * kSamplePeriod.
+// When the script's time 0 is, in time-base ticks (set by UseScript or the video's start as
+// above, or by the library's start without a script). Sample n (n >= 1) is taken at ScriptStart() + n * kSamplePeriod.
 OSTime ScriptStart();
 
 enum class CommandKind : uint8_t {

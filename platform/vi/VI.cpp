@@ -1,15 +1,19 @@
 #include "platform/vi/VI.h"
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "platform/gx/GX.h"
+#include "platform/os/Host.h"
 #include "platform/os/OS.h"
 #include "platform/vi/FrameWriters.h"
 #include "platform/vi/VIHost.h"
 
 namespace {
+
+constexpr uint32_t kRecentRetraces = 8;
 
 // Everything here is guarded by the interrupt lock: the retrace runs as an interrupt.
 struct Video {
@@ -37,6 +41,10 @@ struct Video {
     OSThreadQueue retraceQueue;
     OSAlarm alarm;
     OSTime period = 0;
+    bool started = false;
+    OSTime origin = 0;  // retraces count from here: the first one is due a period later
+    // When the latest retraces were due, by count (count % kRecentRetraces).
+    std::array<OSTime, kRecentRetraces> due{};
     std::string dumpFolder;
     uint32_t dumped = 0;
 };
@@ -84,7 +92,10 @@ void DumpFrame(Video& v) {
 
 void Retrace(OSAlarm*, OSContext*) {
     Video& v = V();
+    OSTime due = 0;
+    if (!platform::os::AnsweredEventTime(&due)) due = OSGetTime();
     ++v.retraceCount;
+    v.due[v.retraceCount % kRecentRetraces] = due;
     if (v.pre) v.pre(v.retraceCount);
     bool newFrame = false;
     if (v.flushed) {
@@ -109,7 +120,41 @@ void ArmRetrace(Video& v) {
     if (period == v.period) return;
     v.period = period;
     OSCancelAlarm(&v.alarm);
-    OSSetPeriodicAlarm(&v.alarm, OSGetTime() + period, period, Retrace);
+    const OSTime now = OSGetTime();
+    if (!v.started) {
+        v.started = true;
+        v.origin = now;
+    }
+    OSSetPeriodicAlarm(&v.alarm, now + period, period, Retrace);
+}
+
+// The retraces due by `time`: those delivered (the ones due after it among the latest few not
+// counted), and the next one when it is due but not delivered yet (only one: a retrace alarm late
+// by more than a period skips the periods it missed). A time older than the latest few gives the
+// count as it stands.
+uint32_t RetracesDueBy(const Video& v, OSTime time, OSTime* latestDue) {
+    uint32_t count = v.retraceCount;
+    if (count == 0) {
+        if (!v.started || v.period <= 0 || time < v.origin + v.period) return 0;
+        *latestDue = v.origin + v.period;
+        return 1;
+    }
+    OSTime last = v.due[count % kRecentRetraces];
+    if (time >= last) {
+        const bool nextDue = v.period > 0 && time >= last + v.period;
+        *latestDue = nextDue ? last + v.period : last;
+        return count + (nextDue ? 1 : 0);
+    }
+    for (uint32_t back = 1; back < kRecentRetraces && back < count; ++back) {
+        const OSTime due = v.due[(count - back) % kRecentRetraces];
+        if (due <= time) {
+            *latestDue = due;
+            return count - back;
+        }
+    }
+    if (count < kRecentRetraces) return 0;  // every retrace so far came after it
+    *latestDue = last;
+    return count;
 }
 
 }  // namespace
@@ -176,9 +221,15 @@ void VISetGamma(VIGamma gamma) {
     V().gamma = gamma;
 }
 
+// A thread answering an event counts the retraces due by then, so a host late to run it does not
+// see a retrace that came after the event.
 uint32_t VIGetRetraceCount() {
+    OSTime event = 0;
+    const bool answering = platform::os::AnsweredEventTime(&event);
     InterruptsOff off;
-    return V().retraceCount;
+    if (!answering) return V().retraceCount;
+    OSTime latest = 0;
+    return RetracesDueBy(V(), event, &latest);
 }
 
 uint32_t VIGetNextField() {
@@ -240,6 +291,21 @@ uint32_t DumpedFrameCount() {
 int64_t RetracePeriod() {
     InterruptsOff off;
     return PeriodOf(V());
+}
+
+bool RetraceOrigin(OSTime* origin) {
+    InterruptsOff off;
+    if (!V().started) return false;
+    *origin = V().origin;
+    return true;
+}
+
+bool LatestRetraceDueBy(OSTime time, OSTime* due) {
+    InterruptsOff off;
+    OSTime latest = 0;
+    if (RetracesDueBy(V(), time, &latest) == 0) return false;
+    *due = latest;
+    return true;
 }
 
 }  // namespace platform::vi

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/os/OSTypes.h"
+
 namespace platform::vi {
 
 // The console's TV format (VI_NTSC and kin) and whether a component cable is attached; set them
@@ -33,5 +35,11 @@ void YCbCrPairToRgb(const uint8_t ycbcr[4], uint8_t rgb[6]);
 
 // Retrace period of the configured mode, in time-base ticks.
 int64_t RetracePeriod();
+
+// The time the video's retraces count from (retrace n is due n periods later while the rate
+// stays), once the video has been set up.
+bool RetraceOrigin(OSTime* origin);
+// When the latest retrace due by `time` was due; false when none was.
+bool LatestRetraceDueBy(OSTime time, OSTime* due);
 
 }  // namespace platform::vi

@@ -47,6 +47,11 @@ RunResult RunCorvalo(const fs::path& dir, const std::string& options, bool keepN
 
 std::string TraceOption(const fs::path& dir) { return " --trace-skater " + (dir / "trace.txt").string(); }
 
+// A game started on one of the demo disc's ride scripts, run for `frames` frames.
+std::string RideOptions(const std::string& ride, int frames) {
+    return "--start-game --input " + std::string(CORVALO_RIDES) + "/" + ride + " --frames " + std::to_string(frames);
+}
+
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -200,9 +205,8 @@ std::vector<TraceRow> Rows(const std::string& trace) {
 float Travel(const TraceRow& a, const TraceRow& b) { return std::atan2(b.x - a.x, b.z - a.z); }
 
 TEST(CorvaloStartGame, PushOllieRidePushesTurnsOlliesAndLandsOnFourWheels) {
-    const std::string path = std::string(CORVALO_RIDES) + "/push_ollie.txt";
     const fs::path a = corvalo::test::DiscPath() / "ollie-a", b = corvalo::test::DiscPath() / "ollie-b";
-    const std::string options = "--start-game --input " + path + " --frames 1800";
+    const std::string options = RideOptions("push_ollie.txt", 1800);
     const RunResult first = RunCorvalo(a, options + TraceOption(a));
     ASSERT_EQ(first.code, 0) << first.err;
     const std::vector<TraceRow> rows = Rows(first.trace);
@@ -242,11 +246,38 @@ TEST(CorvaloStartGame, PushOllieRidePushesTurnsOlliesAndLandsOnFourWheels) {
     int tricks = 0;
     for (const TraceRow& r : rows) tricks += r.messages.find("cMsgTrickComplete(OLLIE)") != std::string::npos;
     EXPECT_EQ(tricks, 1);
+    // The flick's gesture reached the skater's input listener as a pattern, once, by the step
+    // the ollie began.
+    size_t pattern = 0;
+    int patterns = 0;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].messages.find("cMsgInputPattern(") != std::string::npos) {
+            pattern = i;
+            ++patterns;
+        }
+    EXPECT_EQ(patterns, 1);
+    EXPECT_NE(rows[pattern].messages.find("cMsgInputPattern(Ollie)"), std::string::npos) << rows[pattern].messages;
+    EXPECT_LE(rows[pattern].step, rows[airFrom].step);
     for (const TraceRow& r : rows) EXPECT_EQ(r.messages.find("cMsgWipeout"), std::string::npos) << r.step;
 
     const RunResult second = RunCorvalo(b, options + TraceOption(b));
     ASSERT_EQ(second.code, 0) << second.err;
     EXPECT_EQ(TraceDifference(first.trace, second.trace), "");
+}
+
+// Under the real clock the host's timing decides where the game's timer falls within the video
+// frame and how late each thread runs; the ride's input still reaches the same steps, so the trace
+// up to past the ollie's landing is the virtual clock's (16 s of real time).
+TEST(CorvaloStartGame, PushOllieRideTracesTheSameUnderTheRealClock) {
+    const fs::path v = corvalo::test::DiscPath() / "ollie-virtual", r = corvalo::test::DiscPath() / "ollie-real";
+    const std::string options = RideOptions("push_ollie.txt", 960);
+    const RunResult virtualRun = RunCorvalo(v, options + TraceOption(v));
+    ASSERT_EQ(virtualRun.code, 0) << virtualRun.err;
+    ASSERT_NE(virtualRun.trace.find("cMsgAirCompleted(landed)"), std::string::npos) << "the trace ends past the landing";
+    const RunResult realRun = RunCorvalo(r, options + " --clock real" + TraceOption(r));
+    ASSERT_EQ(realRun.code, 0) << realRun.err;
+    EXPECT_NE(realRun.out.find("clock real"), std::string::npos);
+    EXPECT_EQ(TraceDifference(virtualRun.trace, realRun.trace), "");
 }
 
 // Z with D-pad up is the pad's bail request: pushing up the kicker and asking in the air over its

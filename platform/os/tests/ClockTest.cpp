@@ -108,6 +108,74 @@ TEST_P(Sleeping, SleepLastsItsTimeOnTheConsoleClock) {
     }
 }
 
+// The event a thread answers: an alarm's due time for the thread its handler woke, however late
+// that thread reads it; the same for a thread that one wakes through a semaphore; its own
+// deadline after a timed wait; none for a thread nothing on the console woke.
+struct Answers {
+    OSMessageQueue queue{};
+    OSMessage slots[2]{};
+    OSSemaphore handOn{};
+    bool alarmThread = false, handedOn = false, afterSleep = false;
+    OSTime alarmEvent = 0, readLateAt = 0, handedOnEvent = 0, sleepEvent = 0, sleptFrom = 0, sleptTo = 0;
+};
+Answers gAnswers;
+
+void* AnswerAlarm(void*) {
+    OSMessage message = nullptr;
+    OSReceiveMessage(&gAnswers.queue, &message, OS_MESSAGE_BLOCK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // host time
+    gAnswers.alarmThread = platform::os::AnsweredEventTime(&gAnswers.alarmEvent);
+    gAnswers.readLateAt = OSGetTime();
+    OSSignalSemaphore(&gAnswers.handOn);
+    gAnswers.sleptFrom = OSGetTime();
+    OSSleepTicks(OSMillisecondsToTicks(1));
+    gAnswers.sleptTo = OSGetTime();
+    gAnswers.afterSleep = platform::os::AnsweredEventTime(&gAnswers.sleepEvent);
+    return nullptr;
+}
+
+void* AnswerHandOn(void*) {
+    OSWaitSemaphore(&gAnswers.handOn);
+    gAnswers.handedOn = platform::os::AnsweredEventTime(&gAnswers.handedOnEvent);
+    return nullptr;
+}
+
+void PostAnswer(OSAlarm*, OSContext*) { OSSendMessage(&gAnswers.queue, nullptr, OS_MESSAGE_NOBLOCK); }
+
+class AnsweredEvents : public BothClocks {};
+INSTANTIATE_BOTH_CLOCKS(AnsweredEvents);
+
+TEST_P(AnsweredEvents, AWokenThreadAnswersTheAlarmThatWokeItHoweverLateItRuns) {
+    gAnswers = Answers{};
+    OSInitMessageQueue(&gAnswers.queue, gAnswers.slots, 2);
+    OSInitSemaphore(&gAnswers.handOn, 0);
+    OSThread first, second;
+    ASSERT_TRUE(OSCreateThread(&first, AnswerAlarm, nullptr, nullptr, 0x8000, 10, 0));
+    ASSERT_TRUE(OSCreateThread(&second, AnswerHandOn, nullptr, nullptr, 0x8000, 10, 0));
+    OSResumeThread(&first);
+    OSResumeThread(&second);
+    const OSTime due = OSGetTime() + OSMillisecondsToTicks(5);
+    OSAlarm alarm;
+    OSCreateAlarm(&alarm);
+    OSSetAbsAlarm(&alarm, due, PostAnswer);
+    ASSERT_TRUE(OSJoinThread(&first, nullptr));
+    ASSERT_TRUE(OSJoinThread(&second, nullptr));
+
+    ASSERT_TRUE(gAnswers.alarmThread);
+    EXPECT_EQ(gAnswers.alarmEvent, due);
+    if (!isVirtual()) EXPECT_GE(gAnswers.readLateAt - due, OSMillisecondsToTicks(29)) << "read late";
+    ASSERT_TRUE(gAnswers.handedOn);
+    EXPECT_EQ(gAnswers.handedOnEvent, due);
+    ASSERT_TRUE(gAnswers.afterSleep);
+    EXPECT_GE(gAnswers.sleepEvent, gAnswers.sleptFrom + OSMillisecondsToTicks(1));
+    EXPECT_LE(gAnswers.sleepEvent, gAnswers.sleptTo);
+
+    OSTime none = 0;
+    bool hostThreadAnswers = true;
+    std::thread([&] { hostThreadAnswers = platform::os::AnsweredEventTime(&none); }).join();
+    EXPECT_FALSE(hostThreadAnswers);
+}
+
 TEST(ClockSwitch, TheTimeBaseGoesOnAcrossAModeChange) {
     OSTime before = OSGetTime();
     platform::os::SetClockMode(platform::os::ClockMode::Real);

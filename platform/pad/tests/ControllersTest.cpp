@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/os/Host.h"
+#include "platform/os/OS.h"
 #include "platform/os/OSInterrupts.h"
 #include "platform/os/OSThread.h"
 #include "platform/os/OSTime.h"
@@ -258,6 +262,51 @@ TEST_F(Controllers, UnderTheRealClockLateReportsAreCaughtUp) {
     std::vector<KPADStatus> s = Read(0);
     platform::os::SetClockMode(platform::os::ClockMode::Virtual);
     EXPECT_EQ(s.size(), KPAD_MAX_READ_BUFS);
+}
+
+// A thread woken by an alarm and run late by the host reads the reports as they stood at the
+// alarm; the ones due since stay unread for its next read, edges and all.
+struct LateReader {
+    OSMessageQueue queue{};
+    OSMessage slots[2]{};
+    std::vector<KPADStatus> first, second;
+};
+LateReader gLate;
+
+void* LateReaderMain(void*) {
+    OSMessage message = nullptr;
+    OSReceiveMessage(&gLate.queue, &message, OS_MESSAGE_BLOCK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));  // host time: the press falls due
+    KPADStatus read[KPAD_MAX_READ_BUFS];
+    gLate.first.assign(read, read + std::max(0, KPADRead(0, read, KPAD_MAX_READ_BUFS)));
+    OSSleepTicks(OSMillisecondsToTicks(1));
+    gLate.second.assign(read, read + std::max(0, KPADRead(0, read, KPAD_MAX_READ_BUFS)));
+    return nullptr;
+}
+
+void LateTick(OSAlarm*, OSContext*) { OSSendMessage(&gLate.queue, nullptr, OS_MESSAGE_NOBLOCK); }
+
+TEST_F(Controllers, UnderTheRealClockALateReaderSeesTheReportsDueByItsAlarm) {
+    platform::os::SetClockMode(platform::os::ClockMode::Real);
+    Play("0ms 0 connect remote\n40ms 0 press a\n");
+    KPADInit();
+    OSInitMessageQueue(&gLate.queue, gLate.slots, 2);
+    OSThread reader;
+    ASSERT_TRUE(OSCreateThread(&reader, LateReaderMain, nullptr, nullptr, 0x8000, 10, 0));
+    OSResumeThread(&reader);
+    OSAlarm tick;
+    OSCreateAlarm(&tick);
+    OSSetAbsAlarm(&tick, ScriptStart() + 6 * kSamplePeriod + kSamplePeriod / 5, LateTick);  // 31 ms
+    const bool joined = OSJoinThread(&reader, nullptr);
+    platform::os::SetClockMode(platform::os::ClockMode::Virtual);
+    ASSERT_TRUE(joined);
+    ASSERT_EQ(gLate.first.size(), 6u) << "the reports due by 31 ms";
+    EXPECT_EQ(gLate.first[0].hold, 0u);
+    ASSERT_GE(gLate.second.size(), 3u) << "the reports due since, the press among them";
+    EXPECT_EQ(gLate.second[0].hold, uint32_t(WPAD_BUTTON_A));
+    int presses = 0;
+    for (const KPADStatus& s : gLate.second) presses += s.trig == WPAD_BUTTON_A;
+    EXPECT_EQ(presses, 1) << "the press's edge";
 }
 
 TEST_F(Controllers, AShortReadKeepsTheEdgesOfTheSamplesItDrops) {

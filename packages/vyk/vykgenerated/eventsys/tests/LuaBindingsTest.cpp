@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ScriptBindingFixture.h"
+#include "event/Broadcaster.h"
 #include "event/QueueMutex.h"
 #include "eventsys/EventSys.h"
 #include "physout/TricksDataContainer.h"
@@ -152,6 +153,25 @@ TEST_F(ScriptBindings, APostedMessageWaitsInItsHomeQueue) {
     EXPECT_EQ(gWipeouts[0].fPlayerID, 0);
     EXPECT_TRUE(gWipeouts[0].fPhysicRequestWipeout);
     EXPECT_EQ(gPrinted, "");
+}
+
+std::vector<std::string> gHeld;
+void OnHeld(const cMsgInputPatternHeld& m) {
+    gHeld.push_back(std::string(m.fPatternName ? m.fPatternName : "") + "/" + std::to_string(m.fInputIndex));
+}
+
+// The one input message scripts may post goes to the game's input queue and reaches a handler on
+// the game's input port (where the skaters' listeners are) when the game dispatches it.
+TEST_F(ScriptBindings, AScriptsHeldPatternReachesTheGamesInputPort) {
+    ScriptState state;
+    gHeld.clear();
+    Vyk::GameInputBroadcaster port;
+    Postrel::SmartHandle handle(Postrel::Handler::Create(&OnHeld, EventSys::Hash32("GameInputBroadcaster"), 0));
+    ASSERT_EQ(state.Run("cMsgInputPatternHeld('GameInputBroadcaster', 'kickflip', 1)"), "");
+    EXPECT_TRUE(gHeld.empty()) << "scripts never send at once";
+    port.Dispatch();
+    ASSERT_EQ(gHeld.size(), 1u);
+    EXPECT_EQ(gHeld[0], "kickflip/1");
 }
 
 TEST_F(ScriptBindings, AWrongArgumentCountPostsNothingAndReportsTheCount) {
