@@ -200,13 +200,47 @@ std::vector<TraceRow> Rows(const std::string& trace) {
 // Heading of travel between two rows, radians about y.
 float Travel(const TraceRow& a, const TraceRow& b) { return std::atan2(b.x - a.x, b.z - a.z); }
 
+// A ride script run with --start-game for `frames` frames in `dir`, its trace read into rows.
+struct Ride {
+    RunResult run;
+    std::vector<TraceRow> rows;
+};
+Ride RunRide(const fs::path& dir, const std::string& script, int frames, bool keepNand = false) {
+    Ride r;
+    r.run = RunCorvalo(dir, "--start-game --input " + script + " --frames " + std::to_string(frames) + TraceOption(dir), keepNand);
+    r.rows = Rows(r.run.trace);
+    return r;
+}
+
+// The first row from `from` whose messages name `message`; rows.size() for none.
+size_t FirstWith(const std::vector<TraceRow>& rows, size_t from, const char* message) {
+    while (from < rows.size() && rows[from].messages.find(message) == std::string::npos) ++from;
+    return from;
+}
+
+// After the wipeout at row `wipe`, the teleport completes and the next step is on the ground at
+// the spawn's breadcrumb.
+void ExpectTheRespawnAtTheSpawn(const std::vector<TraceRow>& rows, size_t wipe) {
+    const size_t back = FirstWith(rows, wipe, "cMsgSkaterTeleportComplete");
+    ASSERT_LT(back + 1, rows.size()) << "never respawned";
+    EXPECT_EQ(rows[back + 1].state, 100);
+    EXPECT_NEAR(rows[back + 1].x, 0.0f, 0.01f);
+    EXPECT_NEAR(rows[back + 1].z, -10.0f, 0.01f) << "the spawn's breadcrumb";
+}
+
+// A second run of the ride in `dir` traces the same as `first`.
+void ExpectTheSameSecondRun(const fs::path& dir, const std::string& script, int frames, const Ride& first) {
+    const Ride second = RunRide(dir, script, frames);
+    ASSERT_EQ(second.run.code, 0) << second.run.err;
+    EXPECT_EQ(TraceDifference(first.run.trace, second.run.trace), "");
+}
+
 TEST(CorvaloStartGame, PushOllieRidePushesTurnsOlliesAndLandsOnFourWheels) {
     const std::string path = std::string(CORVALO_RIDES) + "/push_ollie.txt";
     const fs::path a = corvalo::test::DiscPath() / "ollie-a", b = corvalo::test::DiscPath() / "ollie-b";
-    const std::string options = "--start-game --input " + path + " --frames 1800";
-    const RunResult first = RunCorvalo(a, options + TraceOption(a));
-    ASSERT_EQ(first.code, 0) << first.err;
-    const std::vector<TraceRow> rows = Rows(first.trace);
+    const Ride first = RunRide(a, path, 1800);
+    ASSERT_EQ(first.run.code, 0) << first.run.err;
+    const std::vector<TraceRow>& rows = first.rows;
     ASSERT_EQ(rows.size(), 1800u - 420u);
 
     // Pushing: B held from frame 600 (step 181); above 3 m/s within 2 s of the first push.
@@ -249,9 +283,7 @@ TEST(CorvaloStartGame, PushOllieRidePushesTurnsOlliesAndLandsOnFourWheels) {
     EXPECT_EQ(tricks, 1);
     for (const TraceRow& r : rows) EXPECT_EQ(r.messages.find("cMsgWipeout"), std::string::npos) << r.step;
 
-    const RunResult second = RunCorvalo(b, options + TraceOption(b));
-    ASSERT_EQ(second.code, 0) << second.err;
-    EXPECT_EQ(TraceDifference(first.trace, second.trace), "");
+    ExpectTheSameSecondRun(b, path, 1800, first);
 }
 
 // grind_bail.txt: round onto the rail's line, an ollie 1.5 m before its start, the 50-50 to the
@@ -261,10 +293,9 @@ TEST(CorvaloStartGame, PushOllieRidePushesTurnsOlliesAndLandsOnFourWheels) {
 TEST(CorvaloStartGame, GrindBailRideGrindsTheRailAndBailsOffTheKicker) {
     const std::string path = std::string(CORVALO_RIDES) + "/grind_bail.txt";
     const fs::path a = corvalo::test::DiscPath() / "grind-a", b = corvalo::test::DiscPath() / "grind-b";
-    const std::string options = "--start-game --input " + path + " --frames 2400";
-    const RunResult first = RunCorvalo(a, options + TraceOption(a));
-    ASSERT_EQ(first.code, 0) << first.err;
-    const std::vector<TraceRow> rows = Rows(first.trace);
+    const Ride first = RunRide(a, path, 2400);
+    ASSERT_EQ(first.run.code, 0) << first.run.err;
+    const std::vector<TraceRow>& rows = first.rows;
     ASSERT_EQ(rows.size(), 2400u - 420u);
 
     size_t ollie = 0;
@@ -309,22 +340,14 @@ TEST(CorvaloStartGame, GrindBailRideGrindsTheRailAndBailsOffTheKicker) {
     EXPECT_EQ(completed, 1);
     EXPECT_EQ(ollies, 1);
 
-    size_t wipe = held;
-    while (wipe < rows.size() && rows[wipe].messages.find("cMsgWipeout") == std::string::npos) ++wipe;
+    const size_t wipe = FirstWith(rows, held, "cMsgWipeout");
     ASSERT_LT(wipe, rows.size()) << "no wipeout";
     EXPECT_EQ(rows[wipe].state, 300);
     EXPECT_GT(rows[wipe].z, 5.0f) << "on the kicker";
     EXPECT_LT(std::fabs(rows[wipe].x), 1.0f) << "on the kicker";
-    size_t back = wipe;
-    while (back < rows.size() && rows[back].messages.find("cMsgSkaterTeleportComplete") == std::string::npos) ++back;
-    ASSERT_LT(back + 1, rows.size()) << "never respawned";
-    EXPECT_EQ(rows[back + 1].state, 100);
-    EXPECT_NEAR(rows[back + 1].x, 0.0f, 0.01f);
-    EXPECT_NEAR(rows[back + 1].z, -10.0f, 0.01f) << "the spawn's breadcrumb";
+    ExpectTheRespawnAtTheSpawn(rows, wipe);
 
-    const RunResult second = RunCorvalo(b, options + TraceOption(b));
-    ASSERT_EQ(second.code, 0) << second.err;
-    EXPECT_EQ(TraceDifference(first.trace, second.trace), "");
+    ExpectTheSameSecondRun(b, path, 2400, first);
     fs::remove_all(a);
     fs::remove_all(b);
 }
@@ -338,21 +361,15 @@ TEST(CorvaloStartGame, ABailAskedOnThePadOffTheKickerRespawnsAtABreadcrumb) {
     const fs::path script = dir / "bail.txt";
     std::ofstream(script) << "0ms  0 connect nunchuk\n100f 0 press a\n+100ms 0 release a\n"
                              "600f 0 press b\n+3s 0 release b\n+700ms 0 press z up\n+300ms 0 release z up\n";
-    const RunResult run = RunCorvalo(dir, "--start-game --input " + script.string() + " --frames 1200" + TraceOption(dir), true);
-    ASSERT_EQ(run.code, 0) << run.err;
-    const std::vector<TraceRow> rows = Rows(run.trace);
-    size_t wipe = 0;
-    while (wipe < rows.size() && rows[wipe].messages.find("cMsgWipeout") == std::string::npos) ++wipe;
+    const Ride ride = RunRide(dir, script.string(), 1200, true);
+    ASSERT_EQ(ride.run.code, 0) << ride.run.err;
+    const std::vector<TraceRow>& rows = ride.rows;
+    const size_t wipe = FirstWith(rows, 0, "cMsgWipeout");
     ASSERT_LT(wipe, rows.size()) << "no wipeout";
     EXPECT_GE(rows[wipe].step, 600 - 419 + 180) << "not while pushing";
     EXPECT_GT(rows[wipe].z, 5.0f) << "on the kicker";
     EXPECT_EQ(rows[wipe].state, 300);
-    size_t back = wipe;
-    while (back < rows.size() && rows[back].messages.find("cMsgSkaterTeleportComplete") == std::string::npos) ++back;
-    ASSERT_LT(back + 1, rows.size()) << "never respawned";
-    EXPECT_EQ(rows[back + 1].state, 100);
-    EXPECT_NEAR(rows[back + 1].x, 0.0f, 0.01f);
-    EXPECT_NEAR(rows[back + 1].z, -10.0f, 0.01f) << "the spawn's breadcrumb";
+    ExpectTheRespawnAtTheSpawn(rows, wipe);
     fs::remove_all(dir);
 }
 
