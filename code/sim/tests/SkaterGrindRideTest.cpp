@@ -699,8 +699,8 @@ TEST_F(SkaterGrindScenario, TheWholeRideFromTheLocator) {
     // cMsgGrinding in every step the filtered output grinds, and in no other.
     for (const GrindRow& w : table) EXPECT_EQ(w.messages[kGrinding], w.filteredGrinding ? 1 : 0) << w.ride.step;
     // Each cMsgTrickComplete after a grind names the trick of the database whose scorable is the
-    // one the grind rows before it held; the others are the ollies' (one an ollie off the ground),
-    // all the same trick.
+    // one the grind rows before it held; the others are the ollies' off the ground (one each; the
+    // jump out of a grind is the grind's), all the same trick.
     int ollies = 0, ollieTrick = -1;
     for (size_t i = 0; i < table.size(); ++i) {
         if (table[i].trick < 0) continue;
