@@ -1,8 +1,9 @@
 // The executable's --start-game on the demo disc: the front end's boot saves and start request,
 // the level stepped before frame 600 with the start ride's A at frame 100, the skater trace the
 // same in every run, a level outside the table refused before the boot, and save data that is
-// missing or broken on the flash folder; the push-and-ollie ride and a bail asked for on the pad
-// through the whole road of one input (pad, input map, gesture recogniser, listener, graphs).
+// missing or broken on the flash folder; the push-and-ollie ride, the rail grind and bail ride and a
+// bail asked for on the pad through the whole road of one input (pad, input map, gesture
+// recogniser, listener, graphs).
 
 #include <gtest/gtest.h>
 
@@ -204,12 +205,47 @@ std::vector<TraceRow> Rows(const std::string& trace) {
 // Heading of travel between two rows, radians about y.
 float Travel(const TraceRow& a, const TraceRow& b) { return std::atan2(b.x - a.x, b.z - a.z); }
 
+// A ride script run with --start-game for `frames` frames in `dir`, its trace read into rows.
+struct Ride {
+    RunResult run;
+    std::vector<TraceRow> rows;
+};
+Ride RunRide(const fs::path& dir, const std::string& script, int frames, bool keepNand = false) {
+    Ride r;
+    r.run = RunCorvalo(dir, "--start-game --input " + script + " --frames " + std::to_string(frames) + TraceOption(dir), keepNand);
+    r.rows = Rows(r.run.trace);
+    return r;
+}
+
+// The first row from `from` whose messages name `message`; rows.size() for none.
+size_t FirstWith(const std::vector<TraceRow>& rows, size_t from, const char* message) {
+    while (from < rows.size() && rows[from].messages.find(message) == std::string::npos) ++from;
+    return from;
+}
+
+// After the wipeout at row `wipe`, the teleport completes and the next step is on the ground at
+// the spawn's breadcrumb.
+void ExpectTheRespawnAtTheSpawn(const std::vector<TraceRow>& rows, size_t wipe) {
+    const size_t back = FirstWith(rows, wipe, "cMsgSkaterTeleportComplete");
+    ASSERT_LT(back + 1, rows.size()) << "never respawned";
+    EXPECT_EQ(rows[back + 1].state, 100);
+    EXPECT_NEAR(rows[back + 1].x, 0.0f, 0.01f);
+    EXPECT_NEAR(rows[back + 1].z, -10.0f, 0.01f) << "the spawn's breadcrumb";
+}
+
+// A second run of the ride in `dir` traces the same as `first`.
+void ExpectTheSameSecondRun(const fs::path& dir, const std::string& script, int frames, const Ride& first) {
+    const Ride second = RunRide(dir, script, frames);
+    ASSERT_EQ(second.run.code, 0) << second.run.err;
+    EXPECT_EQ(TraceDifference(first.run.trace, second.run.trace), "");
+}
+
 TEST(CorvaloStartGame, PushOllieRidePushesTurnsOlliesAndLandsOnFourWheels) {
     const fs::path a = corvalo::test::DiscPath() / "ollie-a", b = corvalo::test::DiscPath() / "ollie-b";
-    const std::string options = RideOptions("push_ollie.txt", 1800);
-    const RunResult first = RunCorvalo(a, options + TraceOption(a));
-    ASSERT_EQ(first.code, 0) << first.err;
-    const std::vector<TraceRow> rows = Rows(first.trace);
+    const std::string path = std::string(CORVALO_RIDES) + "/push_ollie.txt";
+    const Ride first = RunRide(a, path, 1800);
+    ASSERT_EQ(first.run.code, 0) << first.run.err;
+    const std::vector<TraceRow>& rows = first.rows;
     ASSERT_EQ(rows.size(), 1800u - 420u);
 
     // Pushing: B held from frame 600 (step 181); above 3 m/s within 2 s of the first push.
@@ -228,12 +264,16 @@ TEST(CorvaloStartGame, PushOllieRidePushesTurnsOlliesAndLandsOnFourWheels) {
     if (turned > 3.14159265f) turned = 2.0f * 3.14159265f - turned;
     EXPECT_GT(turned, 20.0f * 3.14159265f / 180.0f);
 
-    // The ollie: airborne steps (no wheel down, known air), then a landing on four wheels, and one
-    // cMsgTrickComplete for it.
+    // The ollie: airborne steps (no wheel down, then an air state within 8 steps, known air), then
+    // a landing on four wheels, and one cMsgTrickComplete for it.
     size_t airFrom = 0;
     while (airFrom < rows.size() && !(rows[airFrom].wheels == 0 && rows[airFrom].mg == "Ollie")) ++airFrom;
     ASSERT_LT(airFrom, rows.size()) << "the ollie never left the ground";
-    size_t land = airFrom;
+    size_t air = airFrom;
+    while (air < rows.size() && rows[air].state != 200 && rows[air].state != 201) ++air;
+    ASSERT_LT(air, rows.size()) << "never in the air";
+    EXPECT_LE(air - airFrom, 8u) << "in an air state within 8 steps of leaving the ground";
+    size_t land = air;
     int known = 0;
     while (land < rows.size() && rows[land].state != 100) known += rows[land++].state == 201;
     ASSERT_LT(land, rows.size()) << "never landed";
@@ -260,9 +300,73 @@ TEST(CorvaloStartGame, PushOllieRidePushesTurnsOlliesAndLandsOnFourWheels) {
     EXPECT_LE(rows[pattern].step, rows[airFrom].step);
     for (const TraceRow& r : rows) EXPECT_EQ(r.messages.find("cMsgWipeout"), std::string::npos) << r.step;
 
-    const RunResult second = RunCorvalo(b, options + TraceOption(b));
-    ASSERT_EQ(second.code, 0) << second.err;
-    EXPECT_EQ(TraceDifference(first.trace, second.trace), "");
+    ExpectTheSameSecondRun(b, path, 1800, first);
+}
+
+// grind_bail.txt: round onto the rail's line, an ollie 1.5 m before its start, the 50-50 to the
+// rail's end, then across the level and a bail on the kicker's slope. The grind's five states come
+// in order: the ollie's known air (201), the 50-50 (401) on the rail's line, the 5-0 (403) over
+// its end, letting go (601) and back on the ground (100).
+TEST(CorvaloStartGame, GrindBailRideGrindsTheRailAndBailsOffTheKicker) {
+    const std::string path = std::string(CORVALO_RIDES) + "/grind_bail.txt";
+    const fs::path a = corvalo::test::DiscPath() / "grind-a", b = corvalo::test::DiscPath() / "grind-b";
+    const Ride first = RunRide(a, path, 2400);
+    ASSERT_EQ(first.run.code, 0) << first.run.err;
+    const std::vector<TraceRow>& rows = first.rows;
+    ASSERT_EQ(rows.size(), 2400u - 420u);
+
+    size_t ollie = 0;
+    while (ollie < rows.size() && rows[ollie].mg != "Ollie") ++ollie;
+    ASSERT_LT(ollie, rows.size()) << "never ollied";
+    EXPECT_EQ(rows[ollie].state, 103) << "the pop on the animated board";
+    EXPECT_LT(rows[ollie].x, -4.0f) << "at least 1 m before the rail's start";
+    EXPECT_NEAR(rows[ollie].z, -25.0f, 0.1f) << "on the rail's line";
+    EXPECT_GT(rows[ollie].speed, 3.5f);
+    size_t grind = ollie;
+    while (grind < rows.size() && (rows[grind].state < 400 || rows[grind].state > 404)) ++grind;
+    ASSERT_LT(grind, rows.size()) << "never grinds";
+    EXPECT_EQ(rows[grind].state, 401) << "the 50-50 first, at step " << rows[grind].step;
+    EXPECT_EQ(rows[grind - 1].state, 201) << "from known air";
+    size_t held = grind;
+    while (held < rows.size() && rows[held].state == 401) {
+        EXPECT_NEAR(rows[held].z, -25.0f, 0.1f) << "on the rail's line at step " << rows[held].step;
+        EXPECT_NEAR(rows[held].y, 0.35f + 0.07f, 0.05f) << "the deck over the rail's top at step " << rows[held].step;
+        ++held;
+    }
+    EXPECT_GE(held - grind, 60u) << "held along the rail";
+    ASSERT_LT(held, rows.size());
+    EXPECT_GT(rows[held - 1].x, 2.0f) << "to near the rail's end";
+    // The states after the 50-50, each run once: the 5-0, 601, the air and the ground.
+    std::vector<int> after;
+    for (size_t i = held; i < rows.size() && rows[i].state != 300; ++i)
+        if (after.empty() || after.back() != rows[i].state) after.push_back(rows[i].state);
+    ASSERT_GE(after.size(), 3u);
+    EXPECT_EQ(after[0], 403) << "the 5-0 over the rail's end";
+    EXPECT_EQ(after[1], 601) << "letting go of the rail";
+    EXPECT_EQ(after.back(), 100) << "riding on";
+    EXPECT_EQ(std::count(after.begin(), after.end(), 100), 1) << "on the ground once, until the bail";
+    int grinding = 0, grindTricks = 0, completed = 0, ollies = 0;
+    for (const TraceRow& r : rows) {
+        grinding += r.messages.find("cMsgGrinding") != std::string::npos;
+        grindTricks += r.messages.find("cMsgTrickComplete(FS_50_50)") != std::string::npos;
+        completed += r.messages.find("cMsgGrindCompleted") != std::string::npos;
+        ollies += r.messages.find("cMsgTrickComplete(OLLIE)") != std::string::npos;
+    }
+    EXPECT_GE(grinding, 60);
+    EXPECT_EQ(grindTricks, 1) << "one trick for the rail";
+    EXPECT_EQ(completed, 1);
+    EXPECT_EQ(ollies, 1);
+
+    const size_t wipe = FirstWith(rows, held, "cMsgWipeout");
+    ASSERT_LT(wipe, rows.size()) << "no wipeout";
+    EXPECT_EQ(rows[wipe].state, 300);
+    EXPECT_GT(rows[wipe].z, 5.0f) << "on the kicker";
+    EXPECT_LT(std::fabs(rows[wipe].x), 1.0f) << "on the kicker";
+    ExpectTheRespawnAtTheSpawn(rows, wipe);
+
+    ExpectTheSameSecondRun(b, path, 2400, first);
+    fs::remove_all(a);
+    fs::remove_all(b);
 }
 
 // Under the real clock the host's timing decides where the game's timer falls within the video
@@ -289,21 +393,15 @@ TEST(CorvaloStartGame, ABailAskedOnThePadOffTheKickerRespawnsAtABreadcrumb) {
     const fs::path script = dir / "bail.txt";
     std::ofstream(script) << "0ms  0 connect nunchuk\n100f 0 press a\n+100ms 0 release a\n"
                              "600f 0 press b\n+3s 0 release b\n+700ms 0 press z up\n+300ms 0 release z up\n";
-    const RunResult run = RunCorvalo(dir, "--start-game --input " + script.string() + " --frames 1200" + TraceOption(dir), true);
-    ASSERT_EQ(run.code, 0) << run.err;
-    const std::vector<TraceRow> rows = Rows(run.trace);
-    size_t wipe = 0;
-    while (wipe < rows.size() && rows[wipe].messages.find("cMsgWipeout") == std::string::npos) ++wipe;
+    const Ride ride = RunRide(dir, script.string(), 1200, true);
+    ASSERT_EQ(ride.run.code, 0) << ride.run.err;
+    const std::vector<TraceRow>& rows = ride.rows;
+    const size_t wipe = FirstWith(rows, 0, "cMsgWipeout");
     ASSERT_LT(wipe, rows.size()) << "no wipeout";
     EXPECT_GE(rows[wipe].step, 600 - 419 + 180) << "not while pushing";
     EXPECT_GT(rows[wipe].z, 5.0f) << "on the kicker";
     EXPECT_EQ(rows[wipe].state, 300);
-    size_t back = wipe;
-    while (back < rows.size() && rows[back].messages.find("cMsgSkaterTeleportComplete") == std::string::npos) ++back;
-    ASSERT_LT(back + 1, rows.size()) << "never respawned";
-    EXPECT_EQ(rows[back + 1].state, 100);
-    EXPECT_NEAR(rows[back + 1].x, 0.0f, 0.01f);
-    EXPECT_NEAR(rows[back + 1].z, -10.0f, 0.01f) << "the spawn's breadcrumb";
+    ExpectTheRespawnAtTheSpawn(rows, wipe);
     fs::remove_all(dir);
 }
 

@@ -23,14 +23,16 @@
 
 #include <unistd.h>
 
-#include "code/sim/tests/ScriptedSkater.h"
 #include "code/sim/tests/SkaterRide.h"
+#include "entitytypes/SkaterMotionGraph.h"
 #include "physout/GrindNameTable.h"
 #include "physskater/tests/GrindScenario.h"
 #include "physstates/PhysicsStatesTuning.h"
 #include "phystypes/PhysicsStates.h"
 #include "tests/support/CountingNew.h"
 #include "tools/level/SkateTestLevel.h"
+#include "vykstatecore/HierarchicalController.h"
+#include "vykstatecore/Nodes.h"
 #include "vykscore/TrickDatabase.h"
 #include "vykscore/TrickScoringSettings.h"
 
@@ -44,6 +46,11 @@ using grindscenario::IsAir;
 using grindscenario::IsGrind;
 
 constexpr float kPi = 3.14159265f;
+
+// The ollie onto the rail: on its line, 1.5 m before its start, at the push cycle's 3.5-4.5 m/s;
+// the ollie clip's pop carries the deck 0.3-0.4 m over the rail's top and it comes down on the
+// rail 0.3-0.5 m past its start.
+constexpr float kRailOllieX = -level::kSkateRailHalfX - 1.5f;
 
 
 // The vertical jump of each grind kind, by state.
@@ -124,6 +131,7 @@ struct GrindRow {
     bool pointsCompleteTheSequence;  // its fSequenceCompleted
     int32_t sequenceScore;  // the score of this step's cMsgSequenceComplete
     int32_t wheels;         // wheels in contact
+    std::array<char, 32> motion;  // the motion graph's state, by name ("-" for none)
     StepPrint print;  // when the ride records them
 };
 
@@ -152,14 +160,6 @@ protected:
     // names the grinds' tricks from.
     std::string Vault() const override { return DemoVaultWithTricks(CORVALO_DEMO_TRICK_TABLE); }
 
-    // The scenario's beats (where it ollies, how long it pops and jumps, at what speed) are timed
-    // for the scripted stand-in: its pushes give the trajectory's 6 m/s at once and its pop pitches
-    // the board 0.9 rad, where the demo disc's push cycle gives 3.3 to 3.6 m/s at the rail's ollie
-    // and its ollie clip pops 0.6 rad, which does not reach the rail.
-    bool PlaysTheGamesAnimation() const override { return RidesTheClips(); }
-    // The actor's own graphs and the demo disc's clips in place of the stand-in.
-    virtual bool RidesTheClips() const { return false; }
-
     static constexpr size_t kRows = 6000;
 
     void SetUp() override {
@@ -180,10 +180,6 @@ protected:
         handles[kTeleportComplete].Set(
             port.AddHandler(&queue4, &Queue4::On<kTeleportComplete, cMsgSkaterTeleportComplete>, 0));
         table.reserve(kRows);
-        if (!RidesTheClips()) {
-            simulation.GetSkaterManager()->mAnimationSource = &skater;
-            skater.SetOlliePitch(beat::kOlliePitch);
-        }
         // As the application's start-up does once the vault is up.
         tricks = std::make_unique<Vyk::Score::TrickDatabase>();
         tricks->ConstructFromAttribSys();
@@ -200,9 +196,8 @@ protected:
     const GrindRow& Go(const Intent& intent = {}) {
         queue4.step = steps + 1;
         const size_t seen = queue4.got.size();
-        if (!RidesTheClips()) skater.Set(intent);
         const Row& ride = Step(intent);
-        allocations = std::max(allocations, stepAllocations);
+        if (stepAllocations > allocations) allocations = stepAllocations, allocationStep = steps;
         const PhysOut& o = Out();
         const PhysOut_Grinds& g = *o.mGrinds;
         GrindRow w{};
@@ -229,6 +224,7 @@ protected:
         w.grindPosition = g.mGrindPosition;
         w.jumpVel = o.mAir->mStateIntendedJumpVel;
         w.wheels = o.mCollision->mNumWheelsInContact;
+        std::snprintf(w.motion.data(), w.motion.size(), "%s", MotionState());
         for (size_t i = seen; i < queue4.got.size(); ++i) {
             ++w.messages[queue4.got[i].kind];
             const Queue4::Got& m = queue4.got[i];
@@ -257,6 +253,12 @@ protected:
     }
 
     Vec3 Place() const { return Deck().wAxis; }
+    const char* MotionState() const {
+        const Vyk::Skater::SkaterMotionGraph* graph = Actor()->GetMotionGraph();
+        const StateGraph::HierarchicalController* controller = graph ? graph->GetController() : nullptr;
+        const StateGraph::State* state = controller ? controller->GetCurrentState() : nullptr;
+        return state && state->GetName() ? state->GetName() : "-";
+    }
 
     // The intent that heads for `target`: a turn by the heading error (a turn of 1 turns about 2
     // degrees a step at riding speed; the board hardly steers when slow), a push once lined up
@@ -310,18 +312,19 @@ protected:
         if (!until(Place())) Missed() << "the line's end not reached by step " << steps;
     }
 
-    // "PrepareJump" with the board pitched, then "jump" held, then the ride out: `jumpAfter`
-    // grinding steps, "jump" again (when >= 0); the ride out ends once back on the ground in 100
-    // for a few steps after a grind, or after `most` steps.
+    // The ollie gesture in one step (the ollie clip pops the board), then the ride out: after
+    // `jumpAfter` grinding steps the ollie gesture again (when >= 0), which the grind's ollie clip
+    // turns into a jump off the rail; the ride out ends once back on the ground in 100 for a few
+    // steps after a grind, or after `most` steps.
     size_t Ollie(int jumpAfter = -1, int most = 400) {
         const size_t at = table.size();
-        for (int i = 0; i < beat::kPrepareSteps; ++i) Go({kPrepareJump});
-        for (int i = 0; i < beat::kJumpSteps; ++i) Go({kJump});
-        int grinding = 0, jumpSteps = 0, grounded = 0;
+        Go({kOllie});
+        int grinding = 0, grounded = 0;
+        bool jumped = false;
         for (int i = 0; i < most && grounded < 20; ++i) {
-            const bool jump = jumpAfter >= 0 && grinding >= jumpAfter && jumpSteps < beat::kJumpSteps;
-            jumpSteps += jump;
-            const GrindRow& w = Go(jump ? Intent{kJump} : Intent{kRoll});
+            const bool jump = jumpAfter >= 0 && grinding >= jumpAfter && !jumped;
+            jumped = jumped || jump;
+            const GrindRow& w = Go(jump ? Intent{kOllie} : Intent{kRoll});
             grinding += IsGrind(w.ride.state);
             grounded = grinding > 0 && w.ride.state == PHYSICS_STATE_PHYSICS_GROUND ? grounded + 1 : 0;
         }
@@ -349,8 +352,8 @@ protected:
         // Round to the rail's line well before its start, then along it (+x) to the ollie.
         const Vec3 railFrom(beat::kRailStartX - 7.0f, 0.0f, level::kSkateRailZ), plusX(1, 0, 0);
         RideTo(Vec3(railFrom.x, 0.0f, level::kSkateRailZ + 3.0f), 1.5f, 5.0f);
-        RideAlong(railFrom, plusX, 6.0f, [](const Vec3& p) { return p.x >= beat::kRailOllieX - 4.0f; });
-        RideAlong(railFrom, plusX, 6.0f, [](const Vec3& p) { return p.x >= beat::kRailOllieX; }, kStrict);
+        RideAlong(railFrom, plusX, 6.0f, [](const Vec3& p) { return p.x >= kRailOllieX - 4.0f; });
+        RideAlong(railFrom, plusX, 6.0f, [](const Vec3& p) { return p.x >= kRailOllieX; }, kStrict);
         b.railOllie = Ollie();
         b.railRideOut = table.size();
 
@@ -361,8 +364,8 @@ protected:
         const Vec3 besideFrom(level::kSkateRailHalfX + 20.0f, 0.0f, Place().z), minusX(-1, 0, 0);
         RideAlong(besideFrom, minusX, 6.0f, [](const Vec3& p) { return p.x <= beat::kRailStartX - 9.0f; });
         TurnAbout(1.0f, kPi / 2.0f);
-        RideAlong(railFrom - plusX * 6.0f, plusX, 6.0f, [](const Vec3& p) { return p.x >= beat::kRailOllieX - 4.0f; });
-        RideAlong(railFrom, plusX, 6.0f, [](const Vec3& p) { return p.x >= beat::kRailOllieX; }, kStrict);
+        RideAlong(railFrom - plusX * 6.0f, plusX, 6.0f, [](const Vec3& p) { return p.x >= kRailOllieX - 4.0f; });
+        RideAlong(railFrom, plusX, 6.0f, [](const Vec3& p) { return p.x >= kRailOllieX; }, kStrict);
         b.secondOllie = Ollie(beat::kGrindJumpAfter);
         b.secondRideOut = table.size();
 
@@ -372,6 +375,9 @@ protected:
         Go({kBail});
         for (int i = 0; i < 400 && table.back().ride.state == PHYSICS_STATE_WIPEOUT_GROUND; ++i) Go();
         for (int i = 0; i < 20 && !table.back().ride.teleportFinished; ++i) Go();
+        // Rolling until the get-up clip has run out (a push asked for during it is not taken).
+        for (int i = 0; i < 300 && std::strcmp(table.back().motion.data(), "GetUp") != 0; ++i) Go();
+        for (int i = 0; i < 300 && std::strcmp(table.back().motion.data(), "GetUp") == 0; ++i) Go();
         for (int i = 0; i < 30; ++i) Go();
 
         // Up the level's -x side (clear of the kicker) past the ledge, about towards +x, and back
@@ -381,10 +387,11 @@ protected:
         RideAlong(upFrom, plusZ, 6.0f, [](const Vec3& p) { return p.z >= 20.0f; });
         TurnAbout(-1.0f, kPi);
         const Vec3 ledgeFrom(level::kSkateLedgeMinX + beat::kLedgeLineOffsetX, 0.0f, 26.0f), minusZ(0, 0, -1);
-        // The ollie 3 m before the ledge's near (+z) end. Off its far end the board drops from the
-        // edge rolled by up to 80 degrees and rights itself or goes over by how it came: an ollie
-        // at 2.6, 3.0 or 3.4 m rides out on its wheels, 3.2 and 3.6 m went over (wheels up).
-        constexpr float ollieAt = level::kSkateLedgeHalfZ + 3.0f;
+        // The ollie 1.5 m before the ledge's near (+z) end: at the push cycle's 4.5-5 m/s it comes
+        // down on the edge 0.7 m past its start. Coming down nearer the end (an ollie 2 to 2.5 m
+        // before it) the rear wheels, still below the top, meet the ledge's end face and stop the
+        // board; from 3.5 m it comes down on the ledge's top, clear of the edge.
+        constexpr float ollieAt = level::kSkateLedgeHalfZ + 1.5f;
         RideAlong(ledgeFrom, minusZ, 6.0f, [](const Vec3& p) { return p.z <= ollieAt + 4.0f; });
         RideAlong(ledgeFrom, minusZ, 6.0f, [](const Vec3& p) { return p.z <= ollieAt; }, kStrict);
         b.ledgeOllie = Ollie();
@@ -416,7 +423,7 @@ protected:
     // out, ragdoll, teleport finished, reset handed; then the wheels in contact and the deck's up).
     void Print() const override {
         std::printf("step intent state deck(x y z) head speed rail ledge targ grind filt wrtr wheels up | "
-                    "type sub ledge surf jump | name (display) scorable | queue 4\n");
+                    "type sub ledge surf jump | name (display) scorable | motion graph | queue 4\n");
         for (const GrindRow& w : table) {
             char name[40] = "-";
             w.name.ToUpperString(name);
@@ -429,23 +436,23 @@ protected:
                 got += " points " + std::to_string(w.points) + (w.pointsCompleteTheSequence ? " completing" : "");
             if (w.messages[kSequenceComplete]) got += " sequence " + std::to_string(w.sequenceScore);
             std::printf("%4d %d%+4.1f %3d (%6.2f %5.3f %6.2f) %6.1f %5.2f %5.3f %5.3f %d %d %d %d%d%d%d %d %5.2f | %2d %d %d %3d %d%d "
-                        "(%5.2f) | %s (%s) %d | %s\n",
+                        "(%5.2f) | %s (%s) %d | %s | %s\n",
                         w.ride.step, int(w.intent.kind), w.intent.value, int(w.ride.state), w.ride.deck.x, w.ride.deck.y, w.ride.deck.z,
                         Heading(w.ride.board) * 180.0f / kPi, w.ride.speed, w.railDistance, w.ledgeDistance,
                         w.targeting, w.grinding, int(w.ride.filtered), w.ride.justWipedOut, w.ride.ragdoll,
                         w.ride.teleportFinished, w.ride.resetHanded, w.wheels, w.ride.board.yAxis.y, int(w.type), int(w.substate), w.grindingLedge,
                         int(w.surface), w.didJump, w.stateJump, w.jumpVel.y, name,
-                        w.tableIndex >= 0 ? GrindNameTable[size_t(w.tableIndex)] : "-", int(w.scorable), got.c_str());
+                        w.tableIndex >= 0 ? GrindNameTable[size_t(w.tableIndex)] : "-", int(w.scorable), w.motion.data(), got.c_str());
         }
         std::fflush(stdout);
     }
 
     std::unique_ptr<Vyk::Score::TrickDatabase> tricks;
-    ScriptedSkater skater;  // the physics' animation record; the actor's graphs run beside it
     Queue4 queue4;
     std::array<Postrel::SmartHandle, kMessageKinds> handles;
     std::vector<GrindRow> table;
     uint64_t allocations = 0;  // the most host allocations in one of the ride's steps
+    int allocationStep = 0;    // the first step that made that many
     int legSteps = 900;          // the most steps of one leg of the script
     bool legsMustArrive = true;  // a leg that does not arrive fails the test
     int missedLegs = 0;
@@ -559,7 +566,7 @@ TEST_F(SkaterGrindScenario, TheWholeRideFromTheLocator) {
     const Beats b = RideTheScenario();
     EXPECT_EQ(missedLegs, 0);
     EXPECT_TRUE(finite) << "a NaN in the output";
-    EXPECT_LE(allocations, empty) << "the skater's part of a step allocates";
+    EXPECT_LE(allocations, empty) << "the skater's part of step " << allocationStep << " allocates";
 
     {
         SCOPED_TRACE("push and turn");
@@ -595,6 +602,10 @@ TEST_F(SkaterGrindScenario, TheWholeRideFromTheLocator) {
         while (sequence < b.railRideOut && !table[sequence].messages[kSequenceComplete]) ++sequence;
         ASSERT_LT(sequence, b.railRideOut);
         EXPECT_GT(table[sequence].sequenceScore, table[completed].points) << "the ollie's air and the rail";
+        // Off the rail the physics has the board again: the pushes of the turn about ride on the
+        // ground (100), not on the grind's animated board (103).
+        for (size_t i = ground; i < b.secondOllie; ++i)
+            ASSERT_EQ(table[i].ride.state, PHYSICS_STATE_PHYSICS_GROUND) << "riding after the grind, step " << table[i].ride.step;
     }
     {
         SCOPED_TRACE("the second pass, a jump out of the grind");
@@ -687,15 +698,24 @@ TEST_F(SkaterGrindScenario, TheWholeRideFromTheLocator) {
     EXPECT_EQ(sequences, 3) << "the rail twice and the ledge";
     // cMsgGrinding in every step the filtered output grinds, and in no other.
     for (const GrindRow& w : table) EXPECT_EQ(w.messages[kGrinding], w.filteredGrinding ? 1 : 0) << w.ride.step;
-    // Each cMsgTrickComplete names the trick of the database whose scorable is the one the grind
-    // rows before it held.
+    // Each cMsgTrickComplete after a grind names the trick of the database whose scorable is the
+    // one the grind rows before it held; the others are the ollies' off the ground (one each; the
+    // jump out of a grind is the grind's), all the same trick.
+    int ollies = 0, ollieTrick = -1;
     for (size_t i = 0; i < table.size(); ++i) {
         if (table[i].trick < 0) continue;
         size_t j = i;
-        while (j > 0 && table[j - 1].scorable == Vyk::Score::eScorableID_INVALID) --j;
-        ASSERT_GT(j, 0u) << "a trick with no grind before it at " << table[i].ride.step;
+        while (j > 0 && table[j - 1].scorable == Vyk::Score::eScorableID_INVALID && table[j - 1].intent.kind != kOllie) --j;
+        ASSERT_GT(j, 0u) << "a trick with neither a grind nor an ollie before it at " << table[i].ride.step;
+        if (table[j - 1].scorable == Vyk::Score::eScorableID_INVALID) {
+            ++ollies;
+            if (ollieTrick < 0) ollieTrick = table[i].trick;
+            EXPECT_EQ(table[i].trick, ollieTrick) << "the ollie's, at " << table[i].ride.step;
+            continue;
+        }
         EXPECT_EQ(TrickScorable(table[i].trick), table[j - 1].scorable) << table[i].ride.step;
     }
+    EXPECT_EQ(ollies, 3) << "the rail's two ollies and the ledge's";
 }
 
 constexpr const char* kScenarioDigestVariable = "CORVALO_GRIND_SCENARIO_DIGEST";
@@ -737,56 +757,6 @@ TEST_F(SkaterGrindScenarioWithoutTuning, TheWholeScriptGivesNoNaN) {
     ASSERT_TRUE(Start(nullptr, kRows));
     RideTheScenario();
     EXPECT_GT(table.size(), 1000u);
-    EXPECT_TRUE(finite) << "a NaN in the output";
-}
-
-// On the clips: the ollie gesture in one step, the pop from the ollie clip. From the locator round
-// to the rail's line and along it; ollied 1 m before the rail's start with the deck about 0.3 m to
-// its +z side (the air's grind targeting pulls it 0.25-0.35 m across onto the line), the skater
-// grinds the rail to its end at the push cycle's 4 m/s. Off the rail the physics has the board
-// again: the next pushes ride on the ground (100), not the grind's animated board (103).
-class SkaterGrindOnTheClips : public SkaterGrindScenario {
-protected:
-    bool RidesTheClips() const override { return true; }
-    static constexpr float kOllieX = -level::kSkateRailHalfX - 1.0f, kLineOffsetZ = 0.35f;
-};
-
-TEST_F(SkaterGrindOnTheClips, TheRailToItsEndAndTheBoardBack) {
-    ASSERT_TRUE(Start(nullptr, kRows));
-    Go();
-    for (int i = 0; i < 120; ++i) Go({kPush});
-    for (int i = 0; i < 60; ++i) Go({kTurn, 0.5f});
-    const Vec3 from(beat::kRailStartX - 7.0f, 0.0f, level::kSkateRailZ + kLineOffsetZ), plusX(1, 0, 0);
-    RideTo(Vec3(from.x, 0.0f, level::kSkateRailZ + 3.0f), 1.5f, 5.0f);
-    RideAlong(from, plusX, 6.0f, [](const Vec3& p) { return p.x >= kOllieX - 4.0f; });
-    RideAlong(from, plusX, 6.0f, [](const Vec3& p) { return p.x >= kOllieX; }, kStrict);
-    ASSERT_EQ(missedLegs, 0);
-    const size_t ollie = table.size();
-    EXPECT_GT(table.back().ride.speed, 3.0f) << "the push cycle's speed at the ollie";
-    Go({kOllie});
-    int grounded = 0;
-    for (int i = 0; i < 400 && grounded < 20; ++i) {
-        const GrindRow& w = Go();
-        grounded = w.ride.state == PHYSICS_STATE_PHYSICS_GROUND ? grounded + 1 : 0;
-    }
-    const size_t out = table.size();
-    const size_t first = FirstGrind(ollie, out);
-    ASSERT_LT(first, out) << "never grinds";
-    EXPECT_TRUE(IsAir(table[first - 1].ride.state)) << "onto the rail from the air";
-    size_t held = first;
-    while (held < out && IsGrind(table[held].ride.state)) ++held;
-    EXPECT_GE(held - first, 100u) << "held from " << table[first].ride.step;
-    for (size_t i = first + 3; i < held; ++i) EXPECT_LE(table[i].railDistance, 0.1f) << "on the line at " << table[i].ride.step;
-    EXPECT_GT(table[held - 1].ride.deck.x, level::kSkateRailHalfX - 0.25f) << "carried to the rail's end";
-    ExpectOffAndGround(held, out);
-
-    // Pushing on: on the ground with the board the physics' own, and faster.
-    const float speed = table.back().ride.speed;
-    for (int i = 0; i < 90; ++i) {
-        const GrindRow& w = Go({kPush});
-        EXPECT_EQ(w.ride.state, PHYSICS_STATE_PHYSICS_GROUND) << "riding after the grind, step " << w.ride.step;
-    }
-    EXPECT_GT(table.back().ride.speed, speed + 1.0f) << "the pushes drive the board";
     EXPECT_TRUE(finite) << "a NaN in the output";
 }
 

@@ -70,9 +70,8 @@ using namespace Vyk::Physics;
 
 constexpr float kStep = 1.0f / 60.0f;
 
-// What the skater is asked to do this step. kPrepareJump and kJump are an ollie's two halves for
-// a scripted animation side (ScriptedSkater.h); the rider asks nothing for them.
-enum IntentKind { kRoll, kPush, kTurn, kOllie, kBail, kPrepareJump, kJump };
+// What the skater is asked to do this step.
+enum IntentKind { kRoll, kPush, kTurn, kOllie, kBail };
 struct Intent {
     IntentKind kind = kRoll;
     float value = 0.0f;  // the turn
@@ -101,8 +100,6 @@ public:
         case kTurn: intents[TurnIntent] = mIntent.value; break;
         case kOllie: intents[Vyk::Intents::Name("Ollie")] = 1.0f; break;
         case kBail: intents[WipeOutRequestIntent] = 1.0f; break;
-        case kPrepareJump:
-        case kJump: break;
         }
         ++mFills;
     }
@@ -145,7 +142,8 @@ struct Row {
     Mat board;
     float speed, jumpHeight, trajTotalTime;
     eFilteredPhysicsState filtered;
-    bool jumpAccepted, justWipedOut, ragdoll, teleportFinished, resetHanded;
+    bool jumpLaunched;  // a state launched the board's jump (the output's state-triggered jump)
+    bool justWipedOut, ragdoll, teleportFinished, resetHanded;
     Mat reset;     // the actor's teleport as the record handed it, when resetHanded
     int messages;  // cMsgSkaterTeleportComplete delivered in this step
     int pushes;    // cMsgSkaterPushed delivered in this step
@@ -221,18 +219,15 @@ protected:
     // The tuning the world and the skater read; the demo vault unless a test says otherwise.
     virtual std::string Vault() const { return DemoVault(); }
     virtual const char* VaultFolder() const { return "ride/demo/data/db/"; }
-    // False for a ride whose animation side is a stand-in (ScriptedSkater.h): the simulation then
-    // starts without the game's animation, as the stand-in alone drives the physics.
-    virtual bool PlaysTheGamesAnimation() const { return true; }
 
     void SetUp() override {
         TuningVaultTest::SetUp();
         Load(Vault(), VaultFolder());
-        if (PlaysTheGamesAnimation()) PutTheDemoAnimationOnTheDisc();
+        PutTheDemoAnimationOnTheDisc();
         static const bool volumes = (zt::collision::Volume::RegisterArenaReadCallbacks(), true);
         (void)volumes;
         dataMan = simtest::BringUpSimulationServices();
-        simulation.Init(dataMan, PlaysTheGamesAnimation() ? &playback : nullptr, kStep, &sim, &pres, manager);
+        simulation.Init(dataMan, &playback, kStep, &sim, &pres, manager);
         ASSERT_TRUE(simulation.IsInitialised());
         app.mExecutionMan = &em;
         em.Init(60);
@@ -339,7 +334,7 @@ protected:
         printf("step state deck(x y z) speed jumpHeight trajTotal filtered jump wiped ragdoll teleported reset msgs pushes\n");
         for (const Row& w : rows)
             printf("%4d %3d (%6.2f %5.2f %6.2f) %5.2f %5.2f %5.2f %d %d %d %d %d %d %d %d\n", w.step, int(w.state), w.deck.x,
-                   w.deck.y, w.deck.z, w.speed, w.jumpHeight, w.trajTotalTime, int(w.filtered), w.jumpAccepted,
+                   w.deck.y, w.deck.z, w.speed, w.jumpHeight, w.trajTotalTime, int(w.filtered), w.jumpLaunched,
                    w.justWipedOut, w.ragdoll, w.teleportFinished, w.resetHanded, w.messages, w.pushes);
     }
 
@@ -356,7 +351,7 @@ protected:
                 o.mAir->mJumpHeight,
                 o.mAir->mTrajTotalTime,
                 o.mFiltered->mFilteredPhysicsState,
-                c.GetFramesSinceJump() == 0,
+                o.mAir->mStateTriggeredJump,
                 o.mAudio->mJustWipedOut,
                 body && body->IsRagdoll(),
                 o.mState->mIsTeleportFinished,

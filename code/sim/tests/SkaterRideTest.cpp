@@ -34,6 +34,7 @@ namespace {
 constexpr float kPi = 3.14159265f;
 
 float Heading(const Mat& deck) { return std::atan2(deck.zAxis.x, deck.zAxis.z); }
+bool IsAirState(ePhysicsState s) { return s == PHYSICS_STATE_PHYSICS_AIR || s == PHYSICS_STATE_KNOWN_AIR; }
 
 class SkaterRide : public SkaterRideTest {
 protected:
@@ -52,25 +53,30 @@ protected:
     }
     std::unique_ptr<Vyk::Score::TrickDatabase> trickDatabase;
 
-    // The ollie gesture in one step; its clip gives "PrepareJump" with the board pitched for 6
-    // steps, then "jump" for 20; then rolling until back on the ground.
+    // The ollie gesture in one step; its clip pitches the board for the pop (the animation moves
+    // the board) with "PrepareJump" and "jump" in its first step, while the wheels still touch,
+    // which the ground-animation state turns into the board's jump; then rolling until back on
+    // the ground.
     void Ollie(const char* where) {
         SCOPED_TRACE(where);
         const size_t start = rows.size();
-        EXPECT_EQ(Step({kOllie}).state, PHYSICS_STATE_GROUND_ANIMATION) << "animated board, step " << steps;
-        for (int i = 1; i < 6; ++i)
-            EXPECT_EQ(Step().state, PHYSICS_STATE_GROUND_ANIMATION) << "animated board, step " << steps;
-        Do({kRoll}, 20);
+        const Row& pop = Step({kOllie});
+        EXPECT_EQ(pop.state, PHYSICS_STATE_GROUND_ANIMATION) << "animated board, step " << steps;
+        EXPECT_TRUE(pop.jumpLaunched) << "the jump in the pop's first step";
+        Do({kRoll}, 26);
         for (int i = 0; i < 120 && rows.back().state != PHYSICS_STATE_PHYSICS_GROUND; ++i) Step();
         Do({kRoll}, 6);
 
-        int accepted = 0;
+        int launched = 0;
         size_t jump = 0;
         for (size_t i = start; i < rows.size(); ++i)
-            if (rows[i].jumpAccepted) ++accepted, jump = i;
-        ASSERT_EQ(accepted, 1) << "a held jump starts one jump";
-        const ePhysicsState next = rows[jump + 1].state;
-        EXPECT_TRUE(next == PHYSICS_STATE_PHYSICS_AIR || next == PHYSICS_STATE_KNOWN_AIR) << rows[jump + 1].step;
+            if (rows[i].jumpLaunched) ++launched, jump = i;
+        ASSERT_EQ(launched, 1) << "a held jump starts one jump";
+        // The board leaves the ground within 8 steps of the jump; the air's first step asks for
+        // the flight that known air then follows.
+        size_t air = jump + 1;
+        while (air < rows.size() && air <= jump + 8 && !IsAirState(rows[air].state)) ++air;
+        ASSERT_LE(air, jump + 8) << "in the air within 8 steps of the jump at " << rows[jump].step;
         size_t known = jump;
         while (known < rows.size() && rows[known].state != PHYSICS_STATE_KNOWN_AIR) ++known;
         ASSERT_LT(known, rows.size()) << "never in known air";
@@ -82,7 +88,7 @@ protected:
         ASSERT_LT(landing, rows.size()) << "never landed";
         EXPECT_GT(height, 0.0f);
         const float predicted = rows[known].trajTotalTime * 60.0f;
-        const float flown = float(rows[landing].step - rows[jump].step + 1);
+        const float flown = float(rows[landing].step - rows[air].step + 1);
         EXPECT_NEAR(flown, predicted, 3.0f) << "landing in 100 at " << rows[landing].step;
         bool ground = false;
         for (size_t i = landing; i < rows.size() && i <= landing + 4; ++i)

@@ -724,11 +724,10 @@ TEST_F(SkaterStart, TheMainRoadThroughTheIntentDrivenDemoGraphs) {
         {48, 48, "OnBoard.Riding.RightSlide | - | - | SLIDE=0.000 TURN=0.800 | fall 0.00 | tricks | -"},
         {49, 49, "OnBoard.Riding.Rolling | - | - | TURN=0.000 RAWTURN=0.000 | fall 0.00 | tricks | TURN"},
         // "Ollie" on the ground: the pop, tricks disabled for 0.5 s; the clip runs on over the take-off
-        // with "PrepareJump" for 6 steps, then "jump" for 20.
-        {50, 50, "OnBoard.Ollie | OLLIE | - | PREPAREJUMP=0.000 | fall 0.00 | no tricks | OLLIE"},
-        {51, 51, "OnBoard.Ollie | OLLIE | - | PREPAREJUMP=0.000 | fall 0.00 | no tricks | -"},
-        {52, 55, "OnBoard.Ollie | - | - | PREPAREJUMP=0.000 | fall 0.00 | no tricks | -"},
-        {56, 75, "OnBoard.Ollie | - | - | JUMP=0.000 | fall 0.00 | no tricks | -"},
+        // with "PrepareJump" and "jump" in its first step, then "jump" for 25 more.
+        {50, 50, "OnBoard.Ollie | OLLIE | - | PREPAREJUMP=0.000 JUMP=0.000 | fall 0.00 | no tricks | OLLIE"},
+        {51, 51, "OnBoard.Ollie | OLLIE | - | JUMP=0.000 | fall 0.00 | no tricks | -"},
+        {52, 75, "OnBoard.Ollie | - | - | JUMP=0.000 | fall 0.00 | no tricks | -"},
         {76, 78, "OnBoard.Ollie | - | - | - | fall 0.00 | no tricks | -"},
         {79, 83, "OnBoard.Ollie | - | - | - | fall 0.00 | tricks | -"},
         {84, 84, "OnBoard.Air.Flying | - | - | - | fall 3.00 | tricks | AIR"},

@@ -8,6 +8,7 @@
 #include "dizov/SingletonHolder.h"
 #include "physdata/AnimOutPhysIn.h"
 #include "physdata/ProcessedPhysIn.h"
+#include "physout/GrindNameTable.h"
 #include "platform/os/OSReport.h"
 #include "scaffold/GlobalAttributeCollection.h"
 #include "vykgenerated/attribsys/AttribClasses.h"
@@ -154,6 +155,10 @@ bool ApplyPlain(const Zadivo::Attribute& a, ProcessedPhysIn& in, AnimOut& out, L
     }
     for (const Name& measure : kMeasureNames)
         if (measure == a.mName) return true;
+    // The grind's name ("FS_50_50"), which the motion graph's grind state publishes for its own
+    // conditions and which reaches the physics with the graph's other attributes.
+    for (const SkatingGrindName& grind : SkatingGrindNames)
+        if (grind == a.mName) return true;
     return false;
 }
 

@@ -285,7 +285,8 @@ TEST_F(AnimAttributesTest, ContactsWithoutTheActiveOrCrossedBitAndOtherTypesChan
     }
 }
 
-// An attribute whose name the physics does not read (nor the skater library measures) is ignored and counted, a live contact of an
+// An attribute whose name the physics does not read (nor the skater library measures, nor the motion
+// graph's grind state names) is ignored and counted, a live contact of an
 // unknown name still giving its bone; entries of other kinds, and contacts neither live nor crossed,
 // are not counted (they are ignored for what they are).
 TEST_F(AnimAttributesTest, UnknownNamesAreIgnoredAndCounted) {
@@ -304,6 +305,7 @@ TEST_F(AnimAttributesTest, UnknownNamesAreIgnoredAndCounted) {
         {"a misspelt plain name", {Plain("Wipe_out", 1.0f)}, 1, false, -2},
         {"a push cycle's and a get-up's measures", {Plain("HStr_Vel_B", 3.0f), Plain("Lean", -1.0f), Plain("Wipeout", 1.0f)},
          0, true, -2},
+        {"the grind's name from the motion graph", {Plain("FS_50_50", 1.0f), Plain("BS_5_O", 1.0f)}, 0, false, -2},
         {"a live contact of no known name", {Contact("foot_contact", "RightToeBase", 1.0f)}, 1, false, toe},
         {"a crossed one", {Contact("foot_contact", "LeftToeBase", 1.0f, Zadivo::kAttrCrossed)}, 1, false,
          source.mHierarchy->GetBone(Name("LeftToeBase"))},
