@@ -107,6 +107,30 @@ TEST(OvoPlayerTest, TheMenuUnderItsInputScriptMatchesItsGoldenTrace) {
     EXPECT_EQ(litAfterLeaving, 0) << "nothing lit once the pointer left";
 }
 
+// Without the clip-stack option the pushes keep the legacy rendering context as well; what the
+// host is asked to draw is the same.
+TEST(OvoPlayerTest, EverythingPlaysAlikeInTheLegacyMode) {
+    const std::filesystem::path dir = Folder("ovo_play_legacy");
+    OvoFiles files;
+    BuildError error;
+    ASSERT_TRUE(OvoAssembler::Build(ReadFixture("everything.ovs"), files, error)) << error.line << ": " << error.message;
+    Write(dir / "everything.ovo", files.ovo);
+    Write(dir / "everything.const", files.constants);
+    Write(dir / "everything.geo", files.geo);
+    OvoFiles common;  // the movie everything imports its logo from
+    ASSERT_TRUE(OvoAssembler::Build("movie common version 7 frametime 33 stage 1280 720\nbitmap logo\nexport \"Logo\" logo\nframe\nend\n",
+                                    common, error))
+        << error.message;
+    Write(dir / "common.ovo", common.ovo);
+    Write(dir / "common.const", common.constants);
+    const PlayResult clip = PlayMovie(dir.string(), "everything", 12);
+    const PlayResult legacy = PlayMovie(dir.string(), "everything", 12, 33, nullptr, true);
+    EXPECT_EQ(clip.error, "");
+    EXPECT_EQ(legacy.error, "");
+    EXPECT_GT(std::count_if(clip.trace.begin(), clip.trace.end(), [](const std::string& l) { return l.rfind("draw-unit ", 0) == 0; }), 0);
+    EXPECT_EQ(legacy.trace, clip.trace);
+}
+
 TEST(OvoPlayerTest, InputScriptsGiveTheirCommandsAndRefuseWhatTheyDoNotKnow) {
     InputScript script;
     std::string why;
