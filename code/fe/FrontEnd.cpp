@@ -10,6 +10,7 @@
 #include "code/fe/SubtitleManager.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
+#include "code/wii/be/ProfileBackEnd.h"
 #include "code/wii/memcard/GameMemCardMan.h"
 #include "code/wii/be/TricksBackEnd.h"
 #include "dizov/MemCategoryMap.h"
@@ -173,9 +174,9 @@ void FrontEndManager::StartGame(const GameStart& start) {
     GameMemCardMan* saves = dizov::SingletonHolder<GameMemCardMan>::Get();
     if (!saves) return;
     saves->Init();
-    saves->LoadProfiles();
     mStartWaitsForSaves = true;
-    OSReport("FrontEnd: boot check and profiles posted\n");
+    mStartLoadsProfile = true;
+    OSReport("FrontEnd: boot check posted\n");
 }
 
 void FrontEndManager::HoldBootGame() {
@@ -204,6 +205,16 @@ void FrontEndManager::UpdateGameStart() {
     GameMemCardMan* saves = dizov::SingletonHolder<GameMemCardMan>::Get();
     if (saves && mStartWaitsForSaves) {
         if (saves->GetPendingCount() > 0) return;
+        if (mStartLoadsProfile) {
+            // The boot check makes profile 0 current; the profile chosen is loaded after it, as the
+            // profile screen does.
+            mStartLoadsProfile = false;
+            if (BE::ProfileBackEnd* profile = BE::BackEndManager::Get<BE::ProfileBackEnd>())
+                profile->mSettingsData.mProfileNumber = mStart.profile;
+            saves->LoadProfiles();
+            OSReport("FrontEnd: profile %d's load posted\n", int(mStart.profile));
+            return;
+        }
         mStartWaitsForSaves = false;
         saves->GetAndResetOPStatus();
         // A failed check or load leaves the files as they are and the profile at its defaults.

@@ -150,6 +150,7 @@ public:
     struct GameStart {
         int32_t level = 10;
         int32_t character = 0;
+        int32_t profile = 0;  // the profile slot loaded, 0 to 5
     };
     // Host: the game this front end starts once it runs (the executable's --start-game). Its
     // level plays from video frame kBootPlayFrame on: until then the front end holds the loaded
@@ -159,9 +160,10 @@ public:
     static constexpr uint32_t kBootPlayFrame = 420;
     static void StartGameOnBoot(const GameStart& start);
     // The first start of a process posts what the front end's boot states post to the save-data
-    // manager (the boot check, which makes the default files on an empty flash folder, then the
-    // profiles' load); the updates after wait for both, then set the game info (free skate: career
-    // mode, no challenge) and ask for the loading screen. A later start asks at once. Main thread.
+    // manager (the boot check, which makes the default files on an empty flash folder; once it is
+    // done, the start's profile slot made current and the profiles' load); the updates after wait
+    // for both, then set the game info (free skate: career mode, no challenge) and ask for the
+    // loading screen. A later start asks at once. Main thread.
     void StartGame(const GameStart& start);
     bool IsStartingGame() const { return mStartPending; }
 
@@ -222,6 +224,7 @@ private:
     bool mHoldBootGame = false;    // the boot's game is to be held until kBootPlayFrame
     bool mHoldingBootGame = false; // and is held now
     bool mStartWaitsForSaves = false;  // it posted the boot's save-data commands
+    bool mStartLoadsProfile = false;   // the boot check is posted; the profile's load is still to post
     BalanceBoardHUDManager mBalanceBoardHUD;
     bool mOvoLoaded = false;
     VykOvoRenderingIntegration* mRendering = nullptr;

@@ -19,7 +19,7 @@ constexpr int32_t kFirstLevel = 1;
 constexpr int32_t kLastLevel = int32_t(BE::eLevel_Total) - 1;
 constexpr int32_t kLastCharacter = int32_t(BE::eCharacter_Count) - 1;
 
-enum class Kind { Text, Frames, Clock, Setting, DriveFault, Flag, Level, Character, GxThreads };
+enum class Kind { Text, Frames, Clock, Setting, DriveFault, Flag, Level, Character, Profile, GxThreads };
 
 struct Option {
     const char* name;
@@ -40,6 +40,7 @@ constexpr Option kOptions[] = {
     {"--start-game", Kind::Flag, nullptr},
     {"--level", Kind::Level, nullptr},
     {"--character", Kind::Character, nullptr},
+    {"--profile", Kind::Profile, nullptr},
     {"--dump-frames", Kind::Text, &CommandLine::dumpFrames},
     {"--dump-audio", Kind::Text, &CommandLine::dumpAudio},
     {"--log", Kind::Text, &CommandLine::log},
@@ -105,6 +106,7 @@ const char* CommandLine::Usage() {
            "                        (default 10, the demo disc's level)\n"
            "  --character N         with --start-game: the skater, 0 the created skater's preset\n"
            "                        (default) or 1 to 17\n"
+           "  --profile N           with --start-game: the profile slot loaded, 0 (default) to 5\n"
            "  --dump-frames DIR     write each presented frame as PNG\n"
            "  --dump-audio FILE     write the mixed audio as a WAV file\n"
            "  --log FILE            copy the report channel to FILE\n"
@@ -122,7 +124,7 @@ const char* CommandLine::Usage() {
 }
 
 CommandLine::Result CommandLine::Parse(int argc, const char* const* argv, CommandLine& out, std::string& error) {
-    bool levelGiven = false, characterGiven = false;
+    bool levelGiven = false, characterGiven = false, profileGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") return Result::Help;
@@ -204,6 +206,13 @@ CommandLine::Result CommandLine::Parse(int argc, const char* const* argv, Comman
             }
             characterGiven = true;
             break;
+        case Kind::Profile:
+            if (!ParseWhole(value, &out.profile) || out.profile < 0 || out.profile > 5) {
+                error = "--profile wants a profile slot, 0 to 5, not '" + std::string(value) + "'";
+                return Result::Error;
+            }
+            profileGiven = true;
+            break;
         case Kind::Clock:
             if (!platform::os::ParseClockMode(value, &out.clock)) {
                 error = "--clock wants virtual or real, not '" + std::string(value) + "'";
@@ -212,8 +221,8 @@ CommandLine::Result CommandLine::Parse(int argc, const char* const* argv, Comman
             break;
         }
     }
-    if ((levelGiven || characterGiven) && !out.startGame) {
-        error = std::string(levelGiven ? "--level" : "--character") + " needs --start-game";
+    if ((levelGiven || characterGiven || profileGiven) && !out.startGame) {
+        error = std::string(levelGiven ? "--level" : characterGiven ? "--character" : "--profile") + " needs --start-game";
         return Result::Error;
     }
     return Result::Run;

@@ -187,8 +187,8 @@ int main(int argc, char** argv) {
     if (trace) Vyk::VykAppMan::SetInputTrace(TraceInput, trace);
     if (skaterTrace) Vyk::SkaterTrace::SetSink(TraceSkater, skaterTrace);
     if (options.startGame) {
-        OSReport("start game: level %d, character %d\n", int(options.level), int(options.character));
-        Vyk::FE::FrontEndManager::StartGameOnBoot({options.level, options.character});
+        OSReport("start game: level %d, character %d, profile %d\n", int(options.level), int(options.character), int(options.profile));
+        Vyk::FE::FrontEndManager::StartGameOnBoot({options.level, options.character, options.profile});
     }
     Vyk::CommandLine::SetFrameLimit(options.frames);
     boot::SetStopCheck(&Vyk::CommandLine::FrameLimitReached);

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     corvalo::fuzz::RecordedSystem recorded;
     AnimCmdSys::AnimCommandSystem& acs = recorded.System();
     const std::vector<uint8_t> input(data, data + size);
-    if (!acs.LoadCmdBufferInfo(input.data(), uint32_t(size))) {
+    if (!acs.LoadCmdBufferInfo(input.data(), uint32_t(size), recorded.Buffers().data(), uint32_t(recorded.Buffers().size()))) {
         if (acs.GetCommandSystem().mCmdBuff.mNum != 0) std::abort();  // a refused image loads nothing
         return 0;
     }

@@ -130,6 +130,7 @@ RecordedSystem::RecordedSystem() : mFetch(std::make_unique<Fetch>()) {
     a.ExtractMatrix(mOutM.data());
     a.EndCommands();
     a.EndCommandSet();
+    for (uint32_t i = 0; i < a.GetNumCallerBuffers(); ++i) mBuffers.push_back(a.GetCallerBuffer(i));
     a.Sync();
     mImage.resize(size);
 }

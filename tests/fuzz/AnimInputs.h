@@ -21,6 +21,8 @@ public:
     ~RecordedSystem();
     AnimCmdSys::AnimCommandSystem& System() { return *mAcs; }
     const std::vector<uint8_t>& Image() const { return mImage; }
+    // The caller buffers the image's data words name, in index order.
+    const std::vector<AnimCmdSys::AnimCommandSystem::CallerBuffer>& Buffers() const { return mBuffers; }
 
 private:
     class Fetch;
@@ -31,6 +33,7 @@ private:
     std::vector<AnimCmdSys::SQTExt> mSet, mOutA, mOutB;
     std::vector<AnimCmdSys::Matrix> mOutM;
     std::vector<uint8_t> mImage;
+    std::vector<AnimCmdSys::AnimCommandSystem::CallerBuffer> mBuffers;
 };
 
 }  // namespace corvalo::fuzz

@@ -1,9 +1,9 @@
 // The profiles file as the flash holds it: the input becomes "profiles" on a flash folder and
 // every reader of the file runs over it (the header, each slot's whole load, the settings and the
-// custom-character reads, and a settings save, which must refuse any block that fails its
-// checks). The first byte chooses whether the header and blocks are re-signed first, so that
-// damage gets past the CRCs to the checks behind them. Nothing may crash, and a slot that loads
-// must be one whose block passes every check.
+// custom-character reads, and a settings save, which must refuse any block whose CRC fails).
+// The first byte chooses whether the header and blocks are re-signed first, so that damage gets
+// past the CRCs to the loaders behind them. Nothing may crash; a slot that loads must be one
+// whose block matches its CRC, and what it loads is repaired where it is used unsafely.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,7 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bool empty = headerHolds && FP::SlotIsEmpty(bytes.data(), slot);
         if (file.ReadFromDisk() && !empty) {
             const size_t at = FP::BlockOffset(slot);
-            if (at + FP::kBlockSize > bytes.size() || !FP::ValidateBlock(bytes.data() + at, slot)) Fail("a refused block loaded");
+            if (at + FP::kBlockSize > bytes.size() || !FP::ValidateBlock(bytes.data() + at)) Fail("a refused block loaded");
+            const Vyk::BE::tSettingsData& settings = profile->mSettingsData;
+            if (settings.mProfileNumber != slot) Fail("a profile loaded under another slot's number");
+            for (float v : {float(settings.mSFXVolume), float(settings.mMusicVolume), float(settings.mTruckTightness)})
+                if (!(v >= 0.0f && v <= 1.0f)) Fail("a settings fraction out of range loaded");
         }
         profile->mSettingsData.mProfileNumber = slot;
         file.ReadSettingsFromDisk();
@@ -93,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     profile->mSettingsData.mProfileNumber = 1;
     if (FP::TakeSnapshot(snapshot) && file.WriteSettingsToDisk(snapshot)) {
         const size_t at = FP::BlockOffset(1);
-        if (at + FP::kBlockSize > bytes.size() || !FP::ValidateBlock(bytes.data() + at, 1)) Fail("a refused block was re-signed");
+        if (at + FP::kBlockSize > bytes.size() || !FP::ValidateBlock(bytes.data() + at)) Fail("a block failing its CRC was re-signed");
     }
     return 0;
 }

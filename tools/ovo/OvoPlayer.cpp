@@ -12,7 +12,7 @@
 namespace corvalo::tools::ovo {
 
 PlayResult PlayMovie(const std::string& folder, const std::string& name, int frames, unsigned frameMs,
-                      const InputScript* input) {
+                      const InputScript* input, bool legacy) {
     PlayResult result;
     if (!OvoRecordingHost::IsSafeMovieName(name.c_str())) {
         result.error = "not a plain movie name: " + name;
@@ -26,7 +26,8 @@ PlayResult PlayMovie(const std::string& folder, const std::string& name, int fra
         return result;
     }
     const bool up = OvoUpdateInitialize(nullptr, true) && OvoRenderInitialize();
-    gOvoOptFlags |= kOvoOptClipStack;
+    const uint32_t flags = gOvoOptFlags;
+    gOvoOptFlags = legacy ? flags & ~kOvoOptClipStack : flags | kOvoOptClipStack;
     if (!up) result.error = "the runtime could not start";
     else OvoLoadAnimation(name.c_str(), "_level0");
     size_t mark = host.log.size();
@@ -47,6 +48,7 @@ PlayResult PlayMovie(const std::string& folder, const std::string& name, int fra
     OvoUpdateShutdown(0);
     OvoRenderShutdown();
     OvoAllocatorShutdown();
+    gOvoOptFlags = flags;
     return result;
 }
 

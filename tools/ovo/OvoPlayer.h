@@ -16,8 +16,9 @@ struct PlayResult {
 
 struct InputScript;
 
-// With a script, its commands of each frame are queued before that frame's update.
+// With a script, its commands of each frame are queued before that frame's update. `legacy`
+// plays without the clip-stack option (the rendering context kept as well).
 PlayResult PlayMovie(const std::string& folder, const std::string& name, int frames, unsigned frameMs = 33,
-                     const InputScript* input = nullptr);
+                     const InputScript* input = nullptr, bool legacy = false);
 
 }  // namespace corvalo::tools::ovo

@@ -101,7 +101,7 @@ bool FrameCount(const char* text, int& out) {
     return true;
 }
 
-int Play(const std::string& folder, const std::string& name, int frames, const char* inputFile) {
+int Play(const std::string& folder, const std::string& name, int frames, const char* inputFile, bool legacy) {
     if (!std::filesystem::is_directory(folder)) return std::fprintf(stderr, "ovo: %s is not a folder\n", folder.c_str()), 1;
     InputScript script;
     if (inputFile) {
@@ -116,7 +116,7 @@ int Play(const std::string& folder, const std::string& name, int frames, const c
         if (!ParseInputScript(text.str(), script, error)) return std::fprintf(stderr, "ovo: %s: %s\n", inputFile, error.c_str()), 1;
     }
     if (!platform::os::Init()) return std::fprintf(stderr, "ovo: the platform could not start\n"), 1;
-    const PlayResult result = PlayMovie(folder, name, frames, 33, inputFile ? &script : nullptr);
+    const PlayResult result = PlayMovie(folder, name, frames, 33, inputFile ? &script : nullptr, legacy);
     for (const std::string& line : result.trace) std::printf("%s\n", line.c_str());
     if (!result.error.empty()) return std::fprintf(stderr, "ovo: %s\n", result.error.c_str()), 2;
     return 0;
@@ -129,13 +129,22 @@ int RunOvo(int argc, const char* const* argv) {
     if (verb == "build" && argc == 4) return Build(argv[2], argv[3]);
     if (verb == "dump" && argc == 3) return Dump(argv[2]);
     int frames = 0;
-    const bool withInput = argc == 8 && std::string(argv[6]) == "--input";
-    if (verb == "play" && (argc == 6 || withInput) && std::string(argv[4]) == "--frames" && FrameCount(argv[5], frames))
-        return Play(argv[2], argv[3], frames, withInput ? argv[7] : nullptr);
+    if (verb == "play" && argc >= 6 && std::string(argv[4]) == "--frames" && FrameCount(argv[5], frames)) {
+        const char* input = nullptr;
+        bool legacy = false, known = true;
+        for (int i = 6; i < argc && known; ++i) {
+            const std::string option = argv[i];
+            if (option == "--input" && i + 1 < argc && !input) input = argv[++i];
+            else if (option == "--legacy" && !legacy) legacy = true;
+            else known = false;
+        }
+        if (known) return Play(argv[2], argv[3], frames, input, legacy);
+    }
     std::fputs("usage: corvalo-tool ovo build SOURCE OUTDIR   (writes NAME.ovo, NAME.const, NAME.geo)\n"
                "       corvalo-tool ovo dump FILE.ovo|FILE.geo\n"
-               "       corvalo-tool ovo play DIR NAME --frames N [--input FILE]\n"
-               "               (prints the host calls of N frames; FILE: input commands by frame)\n",
+               "       corvalo-tool ovo play DIR NAME --frames N [--input FILE] [--legacy]\n"
+               "               (prints the host calls of N frames; FILE: input commands by frame;\n"
+               "               --legacy: without the clip-stack option)\n",
                stderr);
     return 2;
 }

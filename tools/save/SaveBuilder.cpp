@@ -1,10 +1,12 @@
 #include "tools/save/SaveBuilder.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
 
+#include "code/wii/be/ProfileBackEnd.h"
 #include "code/wii/memcard/FileNand.h"
 #include "code/wii/memcard/FileProfiles.h"
 #include "code/wii/memcard/FileReplay.h"
@@ -83,6 +85,11 @@ Bytes BuildProfiles(const ProfilesDesc& desc) {
         PutBytes(b, at, s.block, FP::kBlockSize);
         if (s.profileNumber || s.block.empty()) Put32(b, at + FP::kSettingsOffset, uint32_t(s.profileNumber.value_or(s.slot)));
         if (s.unlockCount) Put32(b, at + FP::kUnlockablesOffset, uint32_t(*s.unlockCount));
+        if (s.musicVolume) {
+            uint32_t word;
+            std::memcpy(&word, &*s.musicVolume, 4);
+            Put32(b, at + FP::kSettingsOffset + offsetof(Vyk::BE::tSettingsData, mMusicVolume), word);
+        }
         if (s.movableCounts)
             for (size_t level = 0; level < s.movableCounts->size(); ++level)
                 Put32(b, at + FP::kMovablesOffset + level * (4 + FP::kMovablesPerLevel * 56), uint32_t((*s.movableCounts)[level]));
@@ -162,6 +169,12 @@ bool Number(const std::string& word, int64_t& value) {
     return !word.empty() && end && *end == '\0';
 }
 
+bool Float(const std::string& word, float& value) {
+    char* end = nullptr;
+    value = std::strtof(word.c_str(), &end);  // "nan" and "inf" too: the point is damaged files
+    return !word.empty() && end && *end == '\0';
+}
+
 }  // namespace
 
 bool BuildFromText(const std::string& text, Bytes& out, std::string& error) {
@@ -201,6 +214,7 @@ bool BuildFromText(const std::string& text, Bytes& out, std::string& error) {
             for (size_t i = 2; i < w.size(); ++i) {
                 const bool more = i + 1 < w.size();
                 int64_t a = 0, b = 0;
+                float f = 0.0f;
                 if (w[i] == "name" && more) {
                     shot.name = profile.name = run.name = w[++i];
                 } else if (w[i] == "fill" && more && Number(w[i + 1], a)) {
@@ -209,6 +223,8 @@ bool BuildFromText(const std::string& text, Bytes& out, std::string& error) {
                     ++i;
                 } else if (w[i] == "unlocks" && more && Number(w[i + 1], a)) {
                     profile.unlockCount = int32_t(a), ++i;
+                } else if (w[i] == "music" && more && Float(w[i + 1], f)) {
+                    profile.musicVolume = f, ++i;
                 } else if (w[i] == "number" && more && Number(w[i + 1], a)) {
                     profile.profileNumber = int32_t(a), ++i;
                 } else if (w[i] == "movables" && i + 2 < w.size() && Number(w[i + 1], a) && Number(w[i + 2], b) && a >= 0 && a < 21) {

@@ -51,6 +51,7 @@ struct ProfilesDesc : FileDesc {
         Bytes block;                          // the whole block; its first word is the CRC
         std::optional<int32_t> profileNumber;  // mProfileNumber; the slot when the block is empty
         std::optional<int32_t> unlockCount;
+        std::optional<float> musicVolume;  // the settings' music volume (any float, NaN too)
         std::optional<std::array<int32_t, 21>> movableCounts;
         std::optional<uint32_t> blockCRC;
     };

@@ -181,10 +181,7 @@ std::vector<std::string> CheckBannerAndProfiles(const std::string& homeFolder) {
     for (int32_t s = 0; s < FP::kNumSlots; ++s) {
         if (FP::SlotIsEmpty(profiles.data(), s)) continue;
         const uint8_t* block = profiles.data() + FP::BlockOffset(s);
-        if (BE32(profiles, FP::BlockOffset(s)) != Vyk::GetCRC(block + 4, FP::kBlockSize - 4))
-            faults.push_back(Format("profiles: slot %d: block CRC does not match", s));
-        else if (!FP::BlockContentIsValid(block, s))
-            faults.push_back(Format("profiles: slot %d: block refused by its checks", s));
+        if (!FP::ValidateBlock(block)) faults.push_back(Format("profiles: slot %d: block CRC does not match", s));
     }
     return faults;
 }

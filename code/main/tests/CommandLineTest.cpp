@@ -43,13 +43,15 @@ TEST(CommandLine, ParsesEveryOption) {
     EXPECT_FALSE(cl.startGame);
     EXPECT_EQ(cl.level, 10) << "the demo disc's level unless asked";
     EXPECT_EQ(cl.character, 0);
+    EXPECT_EQ(cl.profile, 0);
     CommandLine game;
-    ASSERT_EQ(Parse({"--level", "13", "--start-game", "--character=9", "--trace-skater", "s.txt"}, game, error),
+    ASSERT_EQ(Parse({"--level", "13", "--start-game", "--character=9", "--profile", "5", "--trace-skater", "s.txt"}, game, error),
               CommandLine::Result::Run)
         << error;
     EXPECT_TRUE(game.startGame);
     EXPECT_EQ(game.level, 13);
     EXPECT_EQ(game.character, 9);
+    EXPECT_EQ(game.profile, 5);
     EXPECT_EQ(game.traceSkater, "s.txt");
 }
 
@@ -84,6 +86,9 @@ TEST(CommandLine, RejectsBadInputWithOneLineReasons) {
         {{"--start-game", "--character", "18"}, "--character wants 0 to 17, not '18'"},
         {{"--level", "13"}, "--level needs --start-game"},
         {{"--character", "2"}, "--character needs --start-game"},
+        {{"--start-game", "--profile", "6"}, "--profile wants a profile slot, 0 to 5, not '6'"},
+        {{"--start-game", "--profile=-1"}, "0 to 5, not '-1'"},
+        {{"--profile", "2"}, "--profile needs --start-game"},
         {{"--start-game=1"}, "--start-game takes no value"},
         {{"--trace-skater"}, "needs a value"},
     };
@@ -142,7 +147,7 @@ TEST(CommandLine, HelpWinsAndKeepsDefaults) {
     EXPECT_EQ(cl.disc, "default");
     for (const char* name : {"--disc", "--nand", "--frames", "--clock", "--input", "--trace-input", "--dump-frames",
                              "--dump-audio", "--log", "--drive-fault", "--gx-threads", "--language", "--aspect", "--progressive", "--eurgb60", "--sound",
-                             "--trace-skater", "--start-game", "--level", "--character", "tools/disc/rides/start.txt"})
+                             "--trace-skater", "--start-game", "--level", "--character", "--profile", "tools/disc/rides/start.txt"})
         EXPECT_NE(std::string(CommandLine::Usage()).find(name), std::string::npos) << name;
 }
 

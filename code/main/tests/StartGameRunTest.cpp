@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/pad/ControllerScript.h"
+#include "tools/save/SaveBuilder.h"
 #include "tests/support/TestPlatform.h"
 
 namespace {
@@ -116,6 +117,32 @@ TEST(CorvaloStartGame, ALevelOutsideTheTableExitsTwoBeforeTheBoot) {
         EXPECT_FALSE(fs::exists(dir / "trace.txt"));
         EXPECT_FALSE(fs::exists(dir / "nand"));
     }
+}
+
+// --profile picks the slot the front end loads; a slot numbered for another one and a volume
+// that is not a number load repaired, and the log says so.
+TEST(CorvaloStartGame, TheChosenProfileLoadsAndItsRepairsAreLogged) {
+    const fs::path dir = corvalo::test::DiscPath() / "start-profile";
+    fs::remove_all(dir);
+    fs::create_directories(ProfilesFile(dir).parent_path());
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(corvalo::tools::save::BuildFromText("profiles\nslot 2 name \"TWO\" number 3 music nan\n", bytes, error)) << error;
+    {
+        std::ofstream out(ProfilesFile(dir), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    const fs::path log = dir / "log.txt";
+    const RunResult r = RunCorvalo(dir, "--start-game --profile 2 --frames 600 --log " + log.string() + TraceOption(dir), true);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_FALSE(r.trace.empty()) << "the game did not start\n" << r.out;
+    const std::string text = corvalo::test::ReadHostFile(log);
+    for (const char* line : {"profiles: slot 2 holds profile number 3; it loads as slot 2", "profiles: the saved music volume",
+                             "profiles: slot 2 loaded", "FrontEnd: profile 2's load posted"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    const std::string after = corvalo::test::ReadHostFile(ProfilesFile(dir));
+    ASSERT_GE(after.size(), bytes.size());
+    EXPECT_EQ(after.substr(0, bytes.size()), std::string(bytes.begin(), bytes.end())) << "a load writes nothing";
 }
 
 // A first run makes the default save files; a profile block broken on the flash folder gives the

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -446,6 +448,16 @@ TEST_F(MovableObjectsTest, TheMovablesBackEndPutsSavedPlacesBackExceptInPartyPla
     m.CommitMOData(&objects);
     ASSERT_NE(savedOf(3, Id(0)), nullptr);
     EXPECT_EQ(savedOf(3, Id(0))->mTransform.wAxis.x, start + 5.0f) << "a commit stores the current places";
+
+    // A saved place that is not finite (a save's damage) is not put back; the others are.
+    ASSERT_NE(savedOf(3, Id(1)), nullptr);
+    const float second = placeOf(Id(1));
+    savedOf(3, Id(0))->mTransform.wAxis.y = std::numeric_limits<float>::quiet_NaN();
+    savedOf(3, Id(0))->mTransform.wAxis.x = start + 9.0f;
+    savedOf(3, Id(1))->mTransform.wAxis.x = second + 2.0f;
+    m.OnLevelStart(&objects);
+    EXPECT_EQ(placeOf(Id(0)), start + 5.0f) << "stays where it was";
+    EXPECT_EQ(placeOf(Id(1)), second + 2.0f);
     Vyk::BE::GameBackEnd::sGameInfo = Vyk::BE::GameInfo{};
 }
 

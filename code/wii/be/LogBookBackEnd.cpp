@@ -1,6 +1,7 @@
 #include "code/wii/be/LogBookBackEnd.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -256,7 +257,18 @@ void MovableBackEnd::OnLevelStart(MovableObjectsManager* objects) {
     if (level < 0 || !objects) return;
     const int32_t count = moDataValidObjects[size_t(level)];
     if (count != 0 && mUseMOInfoFromMemCard && moData[size_t(level)]) {
-        objects->Deserialize(std::span<const MovableObjectData>(moData[size_t(level)], size_t(count)));
+        // A record from a save with a transform that is not finite would put its object nowhere
+        // (and the physics with it): that object keeps its place in the level.
+        MovableObjectData kept[kMaxObjects];
+        size_t n = 0;
+        for (int32_t i = 0; i < count && i < kMaxObjects; ++i) {
+            const MovableObjectData& record = moData[size_t(level)][i];
+            bool finite = true;
+            EachFloat(record.mTransform, [&](int32_t, const float& v) { finite = finite && std::isfinite(v); });
+            if (finite) kept[n++] = record;
+            else OSReport("MovableBackEnd: level %d's saved object %d has a transform that is not finite; it is not restored\n", level, i);
+        }
+        objects->Deserialize(std::span<const MovableObjectData>(kept, n));
         return;
     }
     if (!mUseMOInfoFromMemCard) return;

@@ -11,6 +11,7 @@
 #include "code/wii/be/PlayersBackEnd.h"
 #include "code/wii/be/UnlockablesBackEnd.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
+#include "platform/os/OSReport.h"
 #include "platform/sc/SC.h"
 #include "scaffold/ByteStream.h"
 #include "vykgenerated/eventsys/Messages.h"
@@ -63,7 +64,9 @@ void ProfileBackEnd::Init() {
 
 bool ProfileBackEnd::LoadData(ByteStream& stream) {
     if (!Fits(stream, sizeof(tSettingsData) + sizeof(tProgressionData))) return false;
-    return LoadSettingsData(stream) && stream.ReadBytes(&mProgressionData, sizeof(mProgressionData)) != 0;
+    if (!LoadSettingsData(stream) || stream.ReadBytes(&mProgressionData, sizeof(mProgressionData)) == 0) return false;
+    mProgressionData.mChallenge101Done[sizeof mProgressionData.mChallenge101Done - 1] = '\0';
+    return true;
 }
 
 bool ProfileBackEnd::SaveData(ByteStream& stream) const {
@@ -75,7 +78,36 @@ bool ProfileBackEnd::LoadSettingsData(ByteStream& stream) {
     if (stream.ReadBytes(&mSettingsData, sizeof(mSettingsData)) == 0) return false;
     // A saved nickname without a terminator would run into the next field.
     mSettingsData.mProfileNickName[kProfileNameSize - 1] = '\0';
+    RepairSettings();
     return true;
+}
+
+int32_t ProfileBackEnd::RepairSettings() {
+    // The mixer and the skater's physics take these as fractions; anything else from a save
+    // would reach them as it stands, so it takes the value a new profile has.
+    struct Fraction {
+        const char* name;
+        be<float> tSettingsData::*field;
+        float fallback;
+    };
+    static constexpr Fraction kFractions[] = {
+        {"effects volume", &tSettingsData::mSFXVolume, 1.0f},
+        {"dialogue volume", &tSettingsData::mDialogueVolume, 1.0f},
+        {"music volume", &tSettingsData::mMusicVolume, 1.0f},
+        {"screen brightness", &tSettingsData::mScreenBrightness, 0.5f},
+        {"truck tightness", &tSettingsData::mTruckTightness, 0.5f},
+        {"wheel stiffness", &tSettingsData::mWheelStiffness, 0.5f},
+        {"balance board sensitivity", &tSettingsData::mBalanceBoardSensivity, 0.5f},
+    };
+    int32_t repairs = 0;
+    for (const Fraction& f : kFractions) {
+        const float v = mSettingsData.*f.field;
+        if (v >= 0.0f && v <= 1.0f) continue;  // false for NaN too
+        OSReport("profiles: the saved %s %g is not a fraction; it takes its default %g\n", f.name, double(v), double(f.fallback));
+        mSettingsData.*f.field = f.fallback;
+        ++repairs;
+    }
+    return repairs;
 }
 
 bool ProfileBackEnd::SaveSettingsData(ByteStream& stream) const {

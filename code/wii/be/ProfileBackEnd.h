@@ -130,7 +130,7 @@ public:
     // when the stream cannot hold them.
     bool LoadData(ByteStream& stream);  // settings then progression
     bool SaveData(ByteStream& stream) const;
-    bool LoadSettingsData(ByteStream& stream);
+    bool LoadSettingsData(ByteStream& stream);  // a fraction out of 0 to 1 (or NaN) takes its default
     bool SaveSettingsData(ByteStream& stream) const;
     static bool LoadHeaderData(ByteStream& stream);  // names are cut to 31 characters
     static bool SaveHeaderData(ByteStream& stream);
@@ -138,6 +138,8 @@ public:
 
     void SetSettingsToDefaultData();
     void ResetProfile();
+    // Puts each settings fraction outside 0 to 1 back to its default, reporting each; answers how many.
+    int32_t RepairSettings();
 
     // Slot tables; slot -1 is the current profile.
     const char* GetProfileName(int32_t slot) const;  // "" for a bad slot

@@ -1,6 +1,7 @@
 #include "code/wii/be/WipeoutBackEnd.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "AttribSys/runtime/Key.h"
 #include "activity/Activity.h"
@@ -98,9 +99,16 @@ const Physics::PhysOut* WipeoutBackEnd::Crash() const {
 }
 
 int32_t WipeoutBackEnd::SlamValue(eSlamValue which) const {
-    const Attrib::Gen::aud_speech speech(Attrib::StringToKey("default"), 0);
+    using Speech = Attrib::Gen::aud_speech;
+    using Field = bool (Speech::*)(be<int32_t>&) const;
+    static constexpr Field kFields[] = {&Speech::SlamSpecialSpeechChance, &Speech::SlamHighThreshold, &Speech::SlamHighChance,
+                                        &Speech::SlamMediumThreshold,     &Speech::SlamMediumChance,  &Speech::SlamLowThreshold,
+                                        &Speech::SlamLowChance,           &Speech::SlamCounterLimit};
+    static_assert(std::size(kFields) == kSlamCounterLimit + 1);
+    if (uint32_t(which) >= std::size(kFields)) return 0;
+    const Speech speech(Attrib::StringToKey("default"), 0);
     be<int32_t> value{0};
-    return speech.SlamSpeech(value, uint32_t(which)) ? int32_t(value) : 0;
+    return (speech.*kFields[which])(value) ? int32_t(value) : 0;  // a missing value reads as 0
 }
 
 int32_t WipeoutBackEnd::MainChallengeType() const {

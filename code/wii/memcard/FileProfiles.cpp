@@ -1,7 +1,6 @@
 #include "code/wii/memcard/FileProfiles.h"
 #include "code/wii/memcard/SaveNotices.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "code/wii/be/BackEndManager.h"
@@ -10,6 +9,7 @@
 #include "code/wii/be/LogBookBackEnd.h"
 #include "code/wii/be/ProfileBackEnd.h"
 #include "code/wii/be/StatsBackEnd.h"
+#include "platform/os/OSReport.h"
 #include "code/wii/be/UnlockablesBackEnd.h"
 #include "scaffold/ByteStream.h"
 #include "scaffold/Crc.h"
@@ -30,10 +30,6 @@ static_assert(FileProfiles::kCACOffset == FileProfiles::kMovablesOffset + BE::Mo
 static_assert(FileProfiles::kHeaderTablesSize == BE::ProfileBackEnd::kHeaderBytes);
 static_assert(FileProfiles::kBufferHeaderOffset + 448 <= kFileBufferSize && FileProfiles::kBlockReadSize <= FileProfiles::kBufferHeaderOffset);
 
-constexpr int32_t kMaxBrand = 38;
-constexpr int32_t kMaxCameraIndex = 10;
-constexpr int32_t kMaxCoverIndex = 5;
-
 int32_t ReadBE32(const uint8_t* p) { return int32_t(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]); }
 void WriteBE32(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v >> 24);
@@ -41,13 +37,6 @@ void WriteBE32(uint8_t* p, uint32_t v) {
     p[2] = uint8_t(v >> 8);
     p[3] = uint8_t(v);
 }
-float ReadBEFloat(const uint8_t* p) {
-    const uint32_t word = uint32_t(ReadBE32(p));
-    float f;
-    std::memcpy(&f, &word, sizeof f);
-    return f;
-}
-bool Terminated(const char* text, size_t size) { return std::memchr(text, 0, size) != nullptr; }
 
 template <typename T> T* Module() { return BackEndManager::Get<T>(); }
 
@@ -135,70 +124,11 @@ bool FileProfiles::WriteToDisk() {
 bool FileProfiles::SlotIsEmpty(const uint8_t* header, int32_t slot) { return header[kHeaderCRCFrom + uint32_t(slot) * 32] == 0; }
 
 bool FileProfiles::ValidateHeader(const uint8_t* header) {
-    if (ReadBE32(header) != kMemCardVersion || ReadBE32(header + 4) != int32_t(kBlockSize)) return false;
-    if (uint32_t(ReadBE32(header + 8)) != GetCRC(header + kHeaderCRCFrom, kHeaderTablesSize)) return false;
-    for (int32_t i = 0; i < 2 * kNumSlots; ++i)
-        if (!Terminated(reinterpret_cast<const char*>(header + kHeaderCRCFrom + uint32_t(i) * 32), 32)) return false;
-    return true;
+    // The version and the CRC only: names are cut to their fields when they load.
+    return ReadBE32(header) == kMemCardVersion && uint32_t(ReadBE32(header + 8)) == GetCRC(header + kHeaderCRCFrom, kHeaderTablesSize);
 }
 
-bool FileProfiles::BlockContentIsValid(const uint8_t* block, int32_t slot) {
-    BE::tSettingsData settings;
-    std::memcpy(&settings, block + kSettingsOffset, sizeof settings);
-    if (settings.mProfileNumber != slot || !Terminated(settings.mProfileNickName, sizeof settings.mProfileNickName)) return false;
-    for (float v : {float(settings.mSFXVolume), float(settings.mDialogueVolume), float(settings.mMusicVolume),
-                    float(settings.mScreenBrightness), float(settings.mTruckTightness), float(settings.mWheelStiffness),
-                    float(settings.mBalanceBoardSensivity)})
-        if (!std::isfinite(v)) return false;
-    const int32_t units = settings.mUnits, volumeMode = settings.mVolumeMode, camera = settings.mCameraIndex;
-    if (units < 0 || units > 1 || volumeMode < 0 || volumeMode > 1 || camera < 0 || camera > kMaxCameraIndex) return false;
-
-    static BE::tProgressionData progression;  // save thread only
-    std::memcpy(&progression, block + kProgressionOffset, sizeof progression);
-    for (int32_t rank : {int32_t(progression.mHeroRank), int32_t(progression.mAntiHeroRank)})
-        if (rank < BE::eProgressionRank_Unknown || rank > BE::eProgressionRank_Icon) return false;
-    for (const auto& brand : progression.mSponsor)
-        if (int32_t(brand) < -1 || int32_t(brand) > kMaxBrand) return false;
-    const int32_t cover = progression.mCoverageIndex;
-    if (cover < -1 || cover > kMaxCoverIndex) return false;
-    if (!Terminated(progression.mChallenge101Done, sizeof progression.mChallenge101Done)) return false;
-
-    const int32_t unlocks = ReadBE32(block + kUnlockablesOffset);
-    if (unlocks < 0 || unlocks > BE::UnlockablesBackEndCore::kMaxUnlockables) return false;
-
-    static BE::tStatsData stats;  // save thread only
-    std::memcpy(&stats, block + kStatsOffset, sizeof stats);
-    for (const auto& m : stats.MilestoneInfoTable)
-        if (!Terminated(m.mName, sizeof m.mName)) return false;
-    for (const auto& b : stats.PersonalBestsInfoTable)
-        if (!Terminated(b.mName, sizeof b.mName)) return false;
-    for (const auto& s : stats.StatsInfoTable)
-        if (!Terminated(s.mNameHAL, sizeof s.mNameHAL)) return false;
-    for (const auto& p : stats.InjuryLogInfoTable)
-        if (!Terminated(p.mNameHAL, sizeof p.mNameHAL)) return false;
-    for (const auto& h : stats.HallOfMeatInfoTable)
-        if (!Terminated(h.mNameHAL, sizeof h.mNameHAL)) return false;
-    for (const auto& level : stats.PerLevelHallOfMeatInfoTable)
-        for (const auto& h : level)
-            if (!Terminated(h.mNameHAL, sizeof h.mNameHAL)) return false;
-
-    const uint8_t* movables = block + kMovablesOffset;
-    for (int32_t level = 0; level < BE::MovableBackEnd::kNumLevels; ++level) {
-        const uint8_t* part = movables + uint32_t(level) * (4 + kMovablesPerLevel * BE::MovableBackEnd::kRecordBytes);
-        const int32_t count = ReadBE32(part);
-        if (count < 0 || count > kMovablesPerLevel) return false;
-        for (int32_t i = 0; i < count; ++i)
-            for (int32_t f = 0; f < 12; ++f)
-                if (!std::isfinite(ReadBEFloat(part + 4 + uint32_t(i) * BE::MovableBackEnd::kRecordBytes + 8 + uint32_t(f) * 4)))
-                    return false;
-    }
-    return true;
-}
-
-bool FileProfiles::ValidateBlock(const uint8_t* block, int32_t slot) {
-    if (uint32_t(ReadBE32(block)) != GetCRC(block + 4, kBlockSize - 4)) return false;
-    return BlockContentIsValid(block, slot);
-}
+bool FileProfiles::ValidateBlock(const uint8_t* block) { return uint32_t(ReadBE32(block)) == GetCRC(block + 4, kBlockSize - 4); }
 
 bool FileProfiles::ReadFromDiskToFileBuffer(int32_t slot) {
     const int32_t s = slot < 0 ? CurrentSlot() : slot;
@@ -239,9 +169,11 @@ bool FileProfiles::ReadFromDisk() {
     }
     const uint8_t* header = Buffer() + kBufferHeaderOffset;
     const uint8_t* block = Buffer();
+    // A refused header or block, or a record that does not load, leaves the defaults in place
+    // (the slot stays current) without telling the career: nothing of the profile changed.
     if (!ValidateHeader(header)) {
         mRefused = true;
-        LoadedDefaults();
+        DefaultData();
         return false;
     }
     ByteStream tables;
@@ -249,14 +181,14 @@ bool FileProfiles::ReadFromDisk() {
     BE::ProfileBackEnd::LoadHeaderData(tables);
     if (SlotIsEmpty(header, s)) {
         DefaultData();
-        if (BE::ProfileBackEnd* profile = Module<BE::ProfileBackEnd>()) profile->mSettingsData.mProfileNumber = s;
+        OSReport("profiles: slot %d is empty; it loads as a new profile\n", s);
         AnnounceProfileLoaded(true);
         return true;
     }
-    if (!ValidateBlock(block, s)) {
+    if (!ValidateBlock(block)) {
         mRefused = true;
-        LoadedDefaults();
-        if (BE::ProfileBackEnd* profile = Module<BE::ProfileBackEnd>()) profile->mSettingsData.mProfileNumber = s;
+        DefaultData();
+        OSReport("profiles: slot %d does not match its CRC; the defaults stay\n", s);
         return false;
     }
     ByteStream stream;
@@ -269,13 +201,27 @@ bool FileProfiles::ReadFromDisk() {
     if (!profile || !unlocks || !stats || !movables || !cac) return false;
     const bool loaded = profile->LoadData(stream) && unlocks->LoadData(stream) && stats->LoadData(stream) &&
                         movables->LoadData(stream) && cac->LoadData(stream);
+    KeepSlot(s);
     if (!loaded) {
-        LoadedDefaults();
-        profile->mSettingsData.mProfileNumber = s;
+        mRefused = true;
+        DefaultData();
+        OSReport("profiles: slot %d does not load; the defaults stay\n", s);
         return false;
     }
+    OSReport("profiles: slot %d loaded\n", s);
     AnnounceProfileLoaded(true);
     return true;
+}
+
+void FileProfiles::KeepSlot(int32_t slot) {
+    BE::ProfileBackEnd* profile = Module<BE::ProfileBackEnd>();
+    if (!profile) return;
+    // Writes go to the current profile's number: one stored in another slot's block would send
+    // the next save there.
+    const int32_t stored = profile->mSettingsData.mProfileNumber;
+    if (stored == slot) return;
+    OSReport("profiles: slot %d holds profile number %d; it loads as slot %d\n", slot, stored, slot);
+    profile->mSettingsData.mProfileNumber = slot;
 }
 
 bool FileProfiles::WriteHeaderAndBlock(int32_t slot, const uint8_t* headerTables, uint8_t* block, uint32_t blockBytes) {
@@ -298,18 +244,11 @@ bool FileProfiles::WriteToDisk(const Snapshot& snapshot) {
     if (s < 0 || s >= kNumSlots) return false;
     uint8_t* block = Buffer();
     const bool read = ReadFromDiskToFileBuffer(s);
-    const bool careerMode = IsCareerMode(snapshot.gameMode);
-    bool keepStoredCAC = false;
-    if (!careerMode) {
-        // Party play keeps the stored custom character, but only from a block that passes its
-        // checks; after a storage failure nothing is written at all.
-        if (!read && GetError() < 0) return false;
-        keepStoredCAC = read && ValidateBlock(block, s);
-    }
+    // A failed read still leads to a whole profile written, with zeros for what it does not hold.
     if (!read) std::memset(block, 0, kBlockSize);
     std::memcpy(block + kSettingsOffset, snapshot.block + kSettingsOffset, kCACOffset - kSettingsOffset);
-    if (careerMode) std::memcpy(block + kCACOffset, snapshot.block + kCACOffset, kCACSize);
-    else if (!keepStoredCAC) std::memset(block + kCACOffset, 0, kCACSize);
+    // Party play keeps the stored custom character's bytes as read; its reader bounds them.
+    if (IsCareerMode(snapshot.gameMode)) std::memcpy(block + kCACOffset, snapshot.block + kCACOffset, kCACSize);
     return WriteHeaderAndBlock(s, snapshot.header, block, kBlockSize);
 }
 
@@ -318,7 +257,7 @@ bool FileProfiles::WriteSettingsToDisk(const Snapshot& snapshot) {
     const int32_t s = snapshot.profile;
     if (s < 0 || s >= kNumSlots || !ReadFromDiskToFileBuffer(s)) return false;
     uint8_t* block = Buffer();
-    if (!ValidateBlock(block, s)) {  // never re-sign a block that does not hold
+    if (!ValidateBlock(block)) {  // re-signing a damaged block would make its damage pass
         mRefused = true;
         return false;
     }
@@ -339,13 +278,15 @@ bool FileProfiles::ReadSettingsFromDisk() {
     }
     if (!ReadFromDiskToFileBuffer(s)) return false;
     const uint8_t* block = Buffer();
-    if (!ValidateBlock(block, s)) {
+    if (!ValidateBlock(block)) {
         mRefused = true;
         return false;
     }
     ByteStream stream;
     stream.Attach(static_cast<const void*>(block + kSettingsOffset), sizeof(BE::tSettingsData));
-    return profile->LoadSettingsData(stream);
+    const bool loaded = profile->LoadSettingsData(stream);
+    KeepSlot(s);
+    return loaded;
 }
 
 bool FileProfiles::WriteCACToDisk(const Snapshot& snapshot) {
@@ -353,7 +294,7 @@ bool FileProfiles::WriteCACToDisk(const Snapshot& snapshot) {
     const int32_t s = snapshot.profile;
     if (s < 0 || s >= kNumSlots || !ReadFromDiskToFileBuffer(s)) return false;
     uint8_t* block = Buffer();
-    if (!ValidateBlock(block, s)) {
+    if (!ValidateBlock(block)) {
         mRefused = true;
         return false;
     }
@@ -372,7 +313,7 @@ bool FileProfiles::ReadCACFromDisk(int32_t slot) {
     }
     if (!ReadFromDiskToFileBuffer(slot)) return false;
     const uint8_t* block = Buffer();
-    if (!ValidateBlock(block, slot)) {
+    if (!ValidateBlock(block)) {
         mRefused = true;
         return false;
     }

@@ -4,10 +4,11 @@
 // profile's modules (settings and career, unlockables, statistics, moved objects, the custom
 // character), each after its CRC. Read and written on the save thread for the current profile.
 //
-// A block is checked whole before anything of it loads: its CRC, and then what the modules
-// would otherwise take on trust (counts, indices, ranges, finite numbers, terminated texts). A
-// block that fails is refused like a bad CRC. Writes that change part of a block (settings, the
-// custom character) refuse a block that fails its checks instead of re-signing it.
+// A header or block is refused only for its version or CRC; what a signed block holds loads,
+// the loaders bounding names and counts, and only the values used unsafely are repaired on the
+// way in (a block numbered for another slot, a settings fraction out of range; a moved object
+// that is not finite is not put back in its level). Writes that change part of a block
+// (settings, the custom character) refuse a block whose CRC fails instead of re-signing it.
 //
 // What a save writes is taken when it is posted (a Snapshot), not when the save thread gets to
 // it, so the main thread may go on changing the modules.
@@ -66,11 +67,9 @@ public:
     bool ReadCACFromDisk(int32_t slot);
     bool WriteCACToDisk(const Snapshot& snapshot);
 
-    // The checks, on stored bytes: the header (444 bytes: version, size, CRC, terminated texts)
-    // and a block of slot `slot` (CRC, then every record's ranges).
+    // The checks, on stored bytes: the header (444 bytes: version and CRC) and a block (its CRC).
     static bool ValidateHeader(const uint8_t* header);
-    static bool ValidateBlock(const uint8_t* block, int32_t slot);
-    static bool BlockContentIsValid(const uint8_t* block, int32_t slot);  // the checks after the CRC
+    static bool ValidateBlock(const uint8_t* block);
     static bool SlotIsEmpty(const uint8_t* header, int32_t slot);
     static uint32_t BlockOffset(int32_t slot) { return kHeaderSize + uint32_t(slot) * kBlockSize; }
 
@@ -81,6 +80,7 @@ private:
     int32_t CurrentSlot() const;
     bool WriteHeaderAndBlock(int32_t slot, const uint8_t* headerTables, uint8_t* block, uint32_t blockBytes);
     void LoadedDefaults();  // defaults after a failed read, and the career told
+    void KeepSlot(int32_t slot);  // the loaded profile is numbered for the slot it came from
 
     bool mRefused = false;
 };

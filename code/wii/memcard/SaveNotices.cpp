@@ -13,11 +13,13 @@ namespace Vyk::MemCard {
 
 namespace {
 std::atomic<int> sProfileLoads{0};
+std::atomic<int> sProfileChanges{0};
 std::atomic<int> sReplayLoads{0};
 }
 
 void AnnounceProfileLoaded(bool succeeded) {
     if (succeeded) ++sProfileLoads;
+    ++sProfileChanges;
     Challenge::VykChallengeSystem* challenges = Simulation::GetChallengeSystem();
     if (!challenges || !challenges->IsInitialized()) return;
     if (succeeded)
@@ -25,6 +27,8 @@ void AnnounceProfileLoaded(bool succeeded) {
             cMsgProfileLoadComplete loaded;
             pres->Post(loaded);
         }
+    // Another profile's chapters: the cached open chapter belongs to the one before.
+    challenges->GetProgressionManager().SwitchProfile();
     challenges->GetProgressionManager().UpdateOpenChallenges();
 }
 
@@ -36,6 +40,7 @@ void AnnounceCACLoaded() {
 }
 
 int AnnouncedProfileLoads() { return sProfileLoads.load(); }
+int AnnouncedProfileChanges() { return sProfileChanges.load(); }
 
 void AnnounceReplayLoaded() {
     ++sReplayLoads;

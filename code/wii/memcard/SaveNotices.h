@@ -4,15 +4,17 @@
 
 namespace Vyk::MemCard {
 
-// A profile load ended: cMsgProfileLoadComplete on the presentation queue (loads that succeed),
-// and the career recomputes its open challenges for the profile now loaded (every load).
+// The current profile changed: cMsgProfileLoadComplete on the presentation queue (loads that
+// succeed), and the career forgets its cached chapter and recomputes its open challenges for
+// the profile now current (a load, or the defaults after the file could not be read).
 void AnnounceProfileLoaded(bool succeeded);
 // The created skater of a profile was read: cMsgCACLoadComplete on the challenge queue.
 void AnnounceCACLoaded();
 // A replay's frames are in the frame store: the running game module opens the replay editor.
 void AnnounceReplayLoaded();
 // Counts of the announcements made so far (tests).
-int AnnouncedProfileLoads();
+int AnnouncedProfileLoads();    // those that succeeded
+int AnnouncedProfileChanges();  // all
 int AnnouncedReplayLoads();
 
 }  // namespace Vyk::MemCard

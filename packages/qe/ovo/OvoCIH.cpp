@@ -11,6 +11,7 @@
 #include "ovo/OvoObjects.h"
 #include "ovo/OvoPseudoDisplayList.h"
 #include "ovo/OvoRenderItem.h"
+#include "ovo/OvoRenderingContext.h"
 #include "ovo/OvoTarget.h"
 #include "ovo/OvoTimeline.h"
 #include "ovo/OvoValueVector.h"
@@ -565,7 +566,10 @@ bool OvoCIH::IsVisible() const {
 void OvoCIH::MultParentMatrix(const OvoCIH* from, OvoMatrix& m) {
     int steps = 0;
     for (const OvoCIH* h = from; h && steps < kOvoMaxProtoChain; h = h->mpParent, ++steps)
-        if (const OvoRenderItem* item = h->GetRenderItem()) m = OvoMatrixConcat(item->GetPositionMatrixConst(), m);
+        if (const OvoRenderItem* item = h->GetRenderItem()) {
+            const OvoMatrix inner = m;
+            multMatrix(&item->GetPositionMatrixConst(), &inner, &m);
+        }
 }
 
 OvoCIH* OvoCIH::GetRootAnimation() {

@@ -10,6 +10,7 @@
 #include "ovo/OvoCIH.h"
 #include "ovo/OvoCharacterInst.h"
 #include "ovo/OvoClipMethods.h"
+#include "ovo/OvoRenderingContext.h"
 #include "ovo/OvoTextField.h"
 #include "ovo/OvoGlobalFunctions.h"
 #include "ovo/OvoInterpreter.h"
@@ -54,16 +55,7 @@ float CosAngle(const OvoMatrix& m) { return m.b == 0 && m.c == 0 ? 1.0f : m.a / 
 
 // outer after inner: first inner, then outer.
 void ExpandBy(const OvoMatrix& m, const OvoRectBE& bounds, OvoRect* rect) {
-    const float xs[2] = {float(bounds.fLeft), float(bounds.fRight)};
-    const float ys[2] = {float(bounds.fTop), float(bounds.fBottom)};
-    for (float x : xs)
-        for (float y : ys) {
-            const float px = m.a * x + m.c * y + m.tx, py = m.b * x + m.d * y + m.ty;
-            if (px < rect->left) rect->left = px;
-            if (px > rect->right) rect->right = px;
-            if (py < rect->top) rect->top = py;
-            if (py > rect->bottom) rect->bottom = py;
-        }
+    expandBoundingRect(OvoRect{float(bounds.fLeft), float(bounds.fTop), float(bounds.fRight), float(bounds.fBottom)}, &m, *rect);
 }
 
 bool IsEmpty(const OvoRect& r) { return r.left > r.right || r.top > r.bottom; }

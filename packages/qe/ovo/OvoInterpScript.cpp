@@ -368,6 +368,11 @@ OvoValue* OvoActionInterpreter::_createObject(OvoValue* context, OvoValue* with,
         object = text ? OvoStringObject::Create(text) : nullptr;
         if (OvoNativeHash* g = HashOf(gpGlobalGlobalObject))
             if (OvoValue* c = g->Lookup("string")) ctor = c;
+    } else if (className.EqualNoCase("Date")) {
+        // The date's fields are not kept, but their conversions still run.
+        for (int32_t i = 0; i < n && i < 7; ++i)
+            if (OvoValue* v = stackAt(i)) v->toInteger();
+        object = OvoDate::Create();
     } else if (className.EqualNoCase("TextFormat")) {
         object = OvoTextFormat::CreateFromArguments(n);
     } else if (className.EqualNoCase("LoadVars")) {

@@ -142,6 +142,11 @@ void OvoLoadVars::CleanNativeFunctions() {
         OvoNativeFunction::ReleaseShared(*slot);
 }
 
+OvoDate* OvoDate::Create() {
+    void* memory = OvoValueGC::NewOfKind(OvoVFT_Date, sizeof(OvoDate));
+    return memory ? ::new (memory) OvoDate() : nullptr;
+}
+
 OvoError* OvoError::Create(OvoValue* message) {
     void* memory = OvoValueGC::NewOfKind(OvoVFT_Error, sizeof(OvoError));
     OvoError* e = memory ? ::new (memory) OvoError() : nullptr;

@@ -1,7 +1,8 @@
 #pragma once
 // The script classes the object constructor makes by name besides the built-in containers:
-// LoadVars (variables exchanged with the host, synchronously), Error (a message and a name) and
-// XML (an empty object: this runtime parses nothing).
+// LoadVars (variables exchanged with the host, synchronously), Error (a message and a name),
+// Date (an object of its own kind that keeps nothing) and XML (an empty object: this runtime
+// parses nothing).
 
 #include <cstdint>
 
@@ -29,6 +30,12 @@ public:
 
     QeStringC msMessage;
     QeStringC msName;
+};
+
+class OvoDate : public OvoObject {
+public:
+    OvoDate() : OvoObject(OvoVFT_Date, 8) {}
+    static OvoDate* Create();  // null when the pool is out
 };
 
 class OvoXmlNode : public OvoObject {

@@ -15,6 +15,7 @@
 #include "ovo/OvoRenderItem.h"
 #include "ovo/OvoRenderList.h"
 #include "ovo/OvoRenderableGeometry.h"
+#include "ovo/OvoRenderingContext.h"
 #include "ovo/OvoRuntime.h"
 #include "ovo/OvoTarget.h"
 #include "ovo/OvoTextField.h"
@@ -31,6 +32,31 @@ constexpr uint32_t kCustomControlKind = OvoCharacterType_CustomControl;
 constexpr int kLevels = 32;
 
 bool sReportedDeep = false;
+bool sReportedContext = false;
+// Which clip-stack entries saved the rendering context (legacy mode), so that each pop restores
+// only what its push saved; glyph pushes save nothing.
+constexpr uint32_t kMaxClipDepth = 256;
+bool sSavedContext[kMaxClipDepth] = {};
+
+bool Legacy() { return (gOvoOptFlags & kOvoOptClipStack) == 0; }
+
+// Legacy mode: the context saved for the entry just pushed at `depth`; false (the entry popped
+// again, reported once) when the context's stacks are full.
+bool SaveContext() {
+    const uint32_t depth = uint32_t(OvoMath::m_nStackCount);
+    if (depth >= kMaxClipDepth || !gpRenderingContext->Save()) {
+        OvoMath::ClipStackPop();
+        ++gnOvoSkippedSubtrees;
+        if (!sReportedContext) {
+            sReportedContext = true;
+            if (gOvoFuncs.pfnDebugPrint)
+                gOvoFuncs.pfnDebugPrint("Ovo: clips nested deeper than the rendering context's stacks are not drawn\n");
+        }
+        return false;
+    }
+    sSavedContext[depth] = true;
+    return true;
+}
 
 // A full stack skips the subtree; the first time is reported.
 void ReportFullStack() {
@@ -119,6 +145,7 @@ bool OvoPushMatrices(const OvoRenderItem& item) {
     const ClipTransform_t* p = OvoMath::_ClipStackGetTop();
     ClipTransform_t* t = PushEntry();
     if (!t) return false;
+    if (Legacy() && !SaveContext()) return false;
     float* e = OvoMath::Elements(t->Pos44);
     OvoMath::MatConvert(&t->Pos44, &item.GetPositionMatrixConst());
     const float tx = e[12], ty = e[13];
@@ -135,6 +162,11 @@ bool OvoPushMatrices(const OvoRenderItem& item) {
     e[12] = tx;
     e[13] = ty;
     e[14] = item.GetZPosition();
+    if (Legacy()) {
+        OvoRenderingContext& context = *gpRenderingContext;
+        context.appendColourTransform(item.HasColorMatrix() ? &item.GetColorMatrixConst() : &gIdentityCXForm);
+        OvoMath::MatMul3d(&context.mVertexMatrix, &context.mVertexMatrix, &t->Pos44);  // the local matrix first
+    }
     OvoMath::MatMul3d(&t->Pos44, &p->Pos44, &t->Pos44);
     if (!item.HasColorMatrix() || item.GetColorMatrixConst().IsIdentity()) {
         t->vColorMul4 = p->vColorMul4;
@@ -149,8 +181,13 @@ bool OvoPushMatricesAbsolute(const OvoRenderItem& item) {
     const ClipTransform_t* p = OvoMath::_ClipStackGetTop();
     ClipTransform_t* t = PushEntry();
     if (!t) return false;
+    if (Legacy() && !SaveContext()) return false;
     const float z = OvoMath::Elements(p->Pos44)[14];
     OvoMath::MatConvert(&t->Pos44, item.GetMaskMatrix() ? item.GetMaskMatrix() : &gIdentityMatrix);
+    if (Legacy()) {
+        gpRenderingContext->appendColourTransform(item.HasColorMatrix() ? &item.GetColorMatrixConst() : &gIdentityCXForm);
+        OvoMath::MatConvert(&gpRenderingContext->mVertexMatrix, item.GetMaskMatrix() ? item.GetMaskMatrix() : &gIdentityMatrix);
+    }
     OvoMath::Elements(t->Pos44)[14] = z;
     // The mask's own colour is applied once, by its own push under this one; the masked
     // clip's colours never reach it.
@@ -163,13 +200,21 @@ bool OvoPushGlyph(const OvoMatrix& matrix, const OvoCXForm& cxform) {
     const ClipTransform_t* p = OvoMath::_ClipStackGetTop();
     ClipTransform_t* t = PushEntry();
     if (!t) return false;
+    if (const uint32_t depth = uint32_t(OvoMath::m_nStackCount); depth < kMaxClipDepth) sSavedContext[depth] = false;
     OvoMath::MatConvert(&t->Pos44, &matrix);
     OvoMath::MatMul2d(&t->Pos44, &p->Pos44, &t->Pos44);  // a parent's Z and rotations stay out
     OvoComposeColour(p->vColorMul4, p->vColorAdd4, cxform, t->vColorMul4, t->vColorAdd4);
     return true;
 }
 
-void OvoPopMatrices() { OvoMath::ClipStackPop(); }
+void OvoPopMatrices() {
+    const uint32_t depth = uint32_t(OvoMath::m_nStackCount);
+    if (depth < kMaxClipDepth && sSavedContext[depth]) {
+        sSavedContext[depth] = false;
+        gpRenderingContext->Restore();
+    }
+    OvoMath::ClipStackPop();
+}
 
 namespace {
 
@@ -281,6 +326,7 @@ void OvoRenderTraverseLevels(uint32_t levelMask) {
     suCurrentRenderAnimLevel = 0;
     if (!OvoMath::ClipStackPush()) return;
     OvoMath::ClipStackMakeUnit();
+    gpRenderingContext->Reset();
     // The levels are the level list in depth order; each is a chain of its own.
     for (int level = 0; level < kLevels; ++level) {
         if (OvoCIH* clip = OvoFindLevel(level)) {

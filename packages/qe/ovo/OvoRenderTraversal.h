@@ -21,7 +21,8 @@ struct OvoMatrix;
 
 // The level of the top-level clip being walked; every element records it.
 extern uint32_t suCurrentRenderAnimLevel;
-// Option word of the runtime; bit value 4 selects clip-stack drawing, the only mode built.
+// Option word of the runtime; bit value 4 selects clip-stack drawing. Without it (legacy mode)
+// the pushes also keep the rendering context (OvoRenderingContext.h); elements are the same.
 extern uint32_t gOvoOptFlags;
 inline constexpr uint32_t kOvoOptClipStack = 4;
 

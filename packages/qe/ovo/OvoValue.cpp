@@ -505,7 +505,8 @@ uint16_t OvoValueSizesByVType[OvoVFT_NumVFTs] = {
     sizeof(OvoScriptColour),  // ScriptColour
     sizeof(OvoObject),        // Object
     sizeof(OvoPrototype),     // Prototype
-    0, 0, 0,                  // Date, MovieClip, Mouse
+    sizeof(OvoDate),          // Date
+    0, 0,                     // MovieClip, Mouse
     sizeof(OvoXml),           // XmlNode
     0, 0,                     // Xml, XmlAttributes
     sizeof(OvoLoadVars),      // LoadVars

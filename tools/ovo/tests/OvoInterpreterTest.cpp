@@ -534,6 +534,10 @@ TEST_F(ScriptTest, VariablesMembersAndCalls) {
         {"PushByte 4\nPushByte 3\nPushByte 2\nPushString \"Array\"\nNewObject\nPush1\nGetMember\nReturn", "i:4"},
         {"PushByte 4\nPushByte 3\nPushByte 2\nPushString \"Array\"\nNewObject\nPush0\nGetMember\nReturn", "i:3"},
         {"PushByte 3\nPushByte 2\nPushByte 1\nPushByte 3\nInitArray\nPushString \"length\"\nGetMember\nReturn", "i:3"},
+        // new Date(2008, 1, 2): a date object, its arguments read and not kept.
+        {"PushByte 2\nPush1\nPushString \"2008\"\nPushByte 3\nPushString \"Date\"\nNewObject\nPushString \"\"\nAdd2\nReturn",
+         "s:[object Date]"},
+        {"Push0\nPushString \"Date\"\nNewObject\nTypeOf\nReturn", "s:"},  // typeof names no date
         // Classes: instanceof through extends and implements.
         {"Push0\nPushString \"B\"\nNewObject\nPushStringGetVar \"A\"\nInstanceOf\nReturn", "b:true"},
         {"Push0\nPushString \"B\"\nNewObject\nPushStringGetVar \"B\"\nInstanceOf\nReturn", "b:true"},

@@ -64,16 +64,23 @@ std::string ReadFixture(const char* name) {
     return s.str();
 }
 
+// Builds `source` and writes its files into `dir` as NAME.ovo, .const and .geo.
+::testing::AssertionResult WriteMovie(const std::filesystem::path& dir, const std::string& name, const std::string& source) {
+    OvoFiles files;
+    BuildError error;
+    if (!OvoAssembler::Build(source, files, error))
+        return ::testing::AssertionFailure() << name << " line " << error.line << ": " << error.message;
+    Write(dir / (name + ".ovo"), files.ovo);
+    Write(dir / (name + ".const"), files.constants);
+    Write(dir / (name + ".geo"), files.geo);
+    return ::testing::AssertionSuccess();
+}
+
 // The menu fixture under its input script: the highlight follows the pointer, the press calls
 // the global function, whose result shows in the bound field; the whole trace is golden.
 TEST(OvoPlayerTest, TheMenuUnderItsInputScriptMatchesItsGoldenTrace) {
     const std::filesystem::path dir = Folder("ovo_play_menu");
-    OvoFiles files;
-    BuildError error;
-    ASSERT_TRUE(OvoAssembler::Build(ReadFixture("menu.ovs"), files, error)) << error.line << ": " << error.message;
-    Write(dir / "menu.ovo", files.ovo);
-    Write(dir / "menu.const", files.constants);
-    Write(dir / "menu.geo", files.geo);
+    ASSERT_TRUE(WriteMovie(dir, "menu", ReadFixture("menu.ovs")));
     InputScript script;
     std::string why;
     ASSERT_TRUE(ParseInputScript(ReadFixture("menu.input"), script, why)) << why;
@@ -105,6 +112,21 @@ TEST(OvoPlayerTest, TheMenuUnderItsInputScriptMatchesItsGoldenTrace) {
         if (frame >= 11 && l.find("0x7D000002") != std::string::npos) ++litAfterLeaving;
     }
     EXPECT_EQ(litAfterLeaving, 0) << "nothing lit once the pointer left";
+}
+
+// Without the clip-stack option the pushes keep the legacy rendering context as well; what the
+// host is asked to draw is the same.
+TEST(OvoPlayerTest, EverythingPlaysAlikeInTheLegacyMode) {
+    const std::filesystem::path dir = Folder("ovo_play_legacy");
+    ASSERT_TRUE(WriteMovie(dir, "everything", ReadFixture("everything.ovs")));
+    // the movie everything imports its logo from
+    ASSERT_TRUE(WriteMovie(dir, "common", "movie common version 7 frametime 33 stage 1280 720\nbitmap logo\nexport \"Logo\" logo\nframe\nend\n"));
+    const PlayResult clip = PlayMovie(dir.string(), "everything", 12);
+    const PlayResult legacy = PlayMovie(dir.string(), "everything", 12, 33, nullptr, true);
+    EXPECT_EQ(clip.error, "");
+    EXPECT_EQ(legacy.error, "");
+    EXPECT_GT(std::count_if(clip.trace.begin(), clip.trace.end(), [](const std::string& l) { return l.rfind("draw-unit ", 0) == 0; }), 0);
+    EXPECT_EQ(legacy.trace, clip.trace);
 }
 
 TEST(OvoPlayerTest, InputScriptsGiveTheirCommandsAndRefuseWhatTheyDoNotKnow) {

@@ -129,7 +129,8 @@ collection animation landing
   preland_normal_curve = bytes 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 3f 80 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 40 00 00 00
 end
 collection aud_speech default
-  SlamSpeech = [7, -8, 9]
+  SlamHighThreshold = -8
+  SlamCounterLimit = 9
 end
 collection input_wii_tilt wiimote
   norm_max = 0.5
@@ -252,13 +253,13 @@ TEST_F(GeneratedClasses, EveryAccessorFormReadsTheFixture) {
     EXPECT_FLOAT_EQ(float(landing.preland_normal_curve().mX[0]), 1.0f);
     EXPECT_FLOAT_EQ(float(landing.preland_normal_curve().mY[7]), 2.0f);
     EXPECT_EQ(float(gen::animation(StringToKey("nope"), 0).preland_normal_curve().mY[7]), 0.0f);
-    // the slam speech integers, by index
+    // the slam speech integers, by name; one not written is absent
     gen::aud_speech speech(StringToKey("default"), 0);
     be<int32_t> slam{0};
-    EXPECT_EQ(speech.Num_SlamSpeech(), 3u);
-    EXPECT_TRUE(speech.SlamSpeech(slam, 1));
+    EXPECT_TRUE(speech.SlamHighThreshold(slam));
     EXPECT_EQ(int32_t(slam), -8);
-    EXPECT_FALSE(speech.SlamSpeech(slam, 3));
+    EXPECT_EQ(int32_t(speech.SlamCounterLimit()), 9);
+    EXPECT_FALSE(speech.SlamLowChance(slam));
 }
 
 TEST_F(GeneratedClasses, MissingCollectionsReadZerosAndReportFieldsAbsent) {

@@ -13,7 +13,9 @@ namespace betest {
 
 Attrib::Vault* TrickBookTest::sVault = nullptr;
 
-void TrickBookTest::SetUpTestSuite() {
+void TrickBookTest::SetUpTestSuite() { LoadVault(""); }
+
+void TrickBookTest::LoadVault(const std::string& extraSources) {
     using corvalo::tools::scoring::TrickRow;
     auto row = [](const char* name, int32_t type, int32_t difficulty, int32_t tutorial) {
         TrickRow r;
@@ -32,7 +34,7 @@ void TrickBookTest::SetUpTestSuite() {
                                         row("latekickflip", 2, 2, 1), row("mutegrab", 4, 3, 4),
                                         row("unnamed_a", 4, 3, -1), row("unnamed_b", 4, 3, -1)};
     challenge_test::FixtureDefs defs;
-    defs.extraSources = corvalo::tools::scoring::TrickSources(rows);
+    defs.extraSources = corvalo::tools::scoring::TrickSources(rows) + extraSources;
     sVault = challenge_test::LoadFixtureVault(defs, "trickbook");
 }
 

@@ -4,6 +4,7 @@
 // queue delivers to the tricks and wipeout modules.
 
 #include <memory>
+#include <string>
 
 #include "code/wii/be/StatsBackEnd.h"
 #include "code/wii/be/TricksBackEnd.h"
@@ -24,6 +25,8 @@ namespace betest {
 class TrickBookTest : public BackEndTest {
 protected:
     static void SetUpTestSuite();
+    // The trick vault with further collections in the writer's source form.
+    static void LoadVault(const std::string& extraSources);
     static void TearDownTestSuite();
     void SetUp() override;
     void TearDown() override;

@@ -53,6 +53,13 @@ protected:
         for (uint32_t i = 0; i < n; ++i) out += (out.empty() ? "" : "; ") + std::string(s->GetKept(i));
         return out;
     }
+    // The line one evaluation asks for.
+    std::string EvaluatedLine() {
+        Vyk::Audio::VykSpeechSystem* s = dizov::SingletonHolder<Vyk::Audio::VykSpeechSystem>::Get();
+        s->ClearKept();
+        Evaluate();
+        return s->GetKept(0);
+    }
     void Over(int32_t score = 1200) {
         cMsgWipeoutOver m(0, score);
         mChallenges->EventBroadcaster.Post(m);
@@ -141,6 +148,42 @@ TEST_F(WipeoutBackEndTest, EvaluationPlaysTheSlamLine) {
     mCrash.Set(2, Vyk::Score::HoM::eDamageLevel_Sprain);
     Evaluate();  // the head makes it intense
     EXPECT_NE(Speech().find("PlaySlamSpeech 0 1 12 1 0"), std::string::npos) << Speech();
+}
+
+// The speech configuration by its field names: thresholds pick the intensity, and the slam
+// counter wraps on the crash after SlamCounterLimit of them.
+class SlamConfiguration : public WipeoutBackEndTest {
+protected:
+    static void SetUpTestSuite() {
+        LoadVault("collection aud_speech default\n  SlamSpecialSpeechChance = 20\n  SlamHighThreshold = 3000\n"
+                  "  SlamHighChance = 60\n  SlamMediumThreshold = 1500\n  SlamMediumChance = 50\n"
+                  "  SlamLowThreshold = 500\n  SlamLowChance = 40\n  SlamCounterLimit = 2\nend\n");
+    }
+};
+
+TEST_F(SlamConfiguration, ThresholdsPickTheIntensityAndTheCounterWraps) {
+    struct Case {
+        uint32_t score, draw;
+        int32_t intensity;
+    };
+    const Case cases[] = {
+        {3001, 59, 12}, {3001, 60, 0}, {3000, 49, 10}, {1501, 49, 10}, {1501, 50, 0},
+        {1500, 39, 9},  {501, 39, 9},  {501, 40, 0},   {500, 0, 0},
+    };
+    for (const Case& c : cases) {
+        for (uint32_t& d : gDraws) d = c.draw;
+        mCrash.scoring.mHoM_IncrementingScore = c.score;
+        Wipeout().mWipeoutCounter = 0;
+        EXPECT_EQ(EvaluatedLine(), "PlaySlamSpeech 0 0 " + std::to_string(c.intensity) + " 0 0") << c.score << " " << c.draw;
+    }
+    Wipeout().mWipeoutCounter = 0;
+    mCrash.scoring.mHoM_IncrementingScore = 0;
+    std::string wraps;
+    for (int i = 0; i < 6; ++i) {
+        Evaluate();
+        wraps += Wipeout().mWipeoutCounter == 0 ? "w" : ".";
+    }
+    EXPECT_EQ(wraps, "..w..w") << "the third crash passes a limit of 2";
 }
 
 TEST_F(WipeoutBackEndTest, DamageStringsAndTheMedicalBillSound) {

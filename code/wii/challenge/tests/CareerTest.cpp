@@ -23,6 +23,7 @@
 #include "code/wii/be/UnlockablesBackEnd.h"
 #include "code/wii/challenge/PointsUnlockManager.h"
 #include "code/wii/challenge/ProgressionManager.h"
+#include "code/wii/memcard/SaveNotices.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
 #include "code/wii/memcard/GameMemCardMan.h"
 #include "luaState/LuaStateManager.h"
@@ -538,6 +539,19 @@ TEST_F(CareerTest, ChaptersAndObjectiveProgress) {
         EXPECT_FLOAT_EQ(progression->CalculateCareerObjectiveProgress(), c.progress) << c.hero << " " << c.base << " " << c.target;
         progression->mCachedCompleteChallengeIndex = -1;
     }
+}
+
+// Loading another profile: its chapter, not the one cached for the profile before, and no
+// "new chapter" for what was only a change of profile.
+TEST_F(CareerTest, AProfileLoadTakesThatProfilesChapter) {
+    Load(Rec("career_a", "  chapter = \"5\"\n") + Rec("career_b", "  chapter = \"8\"\n  required_hero = 50\n"));
+    Profile().SetHeroPoints(0);
+    Vyk::MemCard::AnnounceProfileLoaded(true);
+    EXPECT_EQ(progression->GetChapterOpen(), 5);
+    Profile().SetHeroPoints(50);  // the second profile's career
+    Vyk::MemCard::AnnounceProfileLoaded(true);
+    EXPECT_EQ(progression->GetChapterOpen(), 8);
+    EXPECT_EQ(progression->mNewChapter, 0);
 }
 
 TEST_F(CareerTest, SponsorPickedGrantsItsPackageAndIgnoresBadMessages) {

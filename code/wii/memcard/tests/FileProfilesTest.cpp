@@ -71,7 +71,7 @@ TEST_F(ProfilesFile, WritingProfile3IntoAFreshFileLeavesTheOtherBlocksZero) {
         const uint32_t at = FP::BlockOffset(s);
         EXPECT_TRUE(std::all_of(bytes.begin() + at, bytes.begin() + at + FP::kBlockSize, [](uint8_t b) { return b == 0; })) << s;
     }
-    EXPECT_TRUE(FP::ValidateBlock(bytes.data() + FP::BlockOffset(3), 3));
+    EXPECT_TRUE(FP::ValidateBlock(bytes.data() + FP::BlockOffset(3)));
 }
 
 TEST_F(ProfilesFile, AProfileComesBackWholeAndAnEmptySlotLoadsDefaults) {
@@ -135,15 +135,18 @@ TEST_F(ProfilesFile, SavingSettingsChangesOnlyTheFirst120BytesOfTheBlock) {
             ASSERT_EQ(after[i], before[i]) << i;
         }
     EXPECT_NE(std::memcmp(after.data() + at, before.data() + at, 120), 0);
-    EXPECT_TRUE(FP::ValidateBlock(after.data() + at, 1));
+    EXPECT_TRUE(FP::ValidateBlock(after.data() + at));
 }
 
-TEST_F(ProfilesFile, PartyPlayKeepsTheStoredCharacterOnlyFromABlockThatHolds) {
+TEST_F(ProfilesFile, PartyPlayKeepsTheCharacterAsReadAndAFailedReadStillWritesTheProfile) {
     ASSERT_TRUE(file->Create());
     ASSERT_TRUE(file->WriteDefaultDataToDisk());
     SaveProfile(2, 1, "CAT");
     const std::vector<uint8_t> stored = ReadFile("profiles");
     const uint32_t cac = FP::BlockOffset(2) + FP::kCACOffset;
+    const auto characterIsZero = [&](const std::vector<uint8_t>& b) {
+        return std::all_of(b.begin() + cac, b.begin() + cac + FP::kCACSize, [](uint8_t v) { return v == 0; });
+    };
     BE::GameBackEnd::sGameInfo.gameMode = BE::GM_PartyPlay;
     FillModules(9);  // another character in memory
     ASSERT_TRUE(file->WriteToDisk());
@@ -151,20 +154,43 @@ TEST_F(ProfilesFile, PartyPlayKeepsTheStoredCharacterOnlyFromABlockThatHolds) {
     EXPECT_EQ(std::memcmp(after.data() + cac, stored.data() + cac, FP::kCACSize), 0);
     EXPECT_EQ(BE32(after, FP::BlockOffset(2) + FP::kProgressionOffset + 776), 1009u) << "the rest is saved";
 
-    // A damaged block: its character is not kept, and nothing unchecked is re-signed.
+    // A block failing its CRC still gives its character bytes as they were read.
     after[cac + 100] ^= 1;
+    const std::vector<uint8_t> damaged = after;
     WriteFile("profiles", after);
     ASSERT_TRUE(file->WriteToDisk());
     after = ReadFile("profiles");
-    EXPECT_TRUE(std::all_of(after.begin() + cac, after.begin() + cac + FP::kCACSize, [](uint8_t b) { return b == 0; }));
-    EXPECT_TRUE(FP::ValidateBlock(after.data() + FP::BlockOffset(2), 2));
+    EXPECT_EQ(std::memcmp(after.data() + cac, damaged.data() + cac, FP::kCACSize), 0);
+    EXPECT_TRUE(FP::ValidateBlock(after.data() + FP::BlockOffset(2)));
 
-    // After a storage failure the save is refused.
-    nand::MarkCorrupt(file->GetFileFullPath());
-    EXPECT_FALSE(file->WriteToDisk());
-    EXPECT_EQ(file->GetError(), NAND_RESULT_CORRUPT);
-    nand::ClearFaults();
-    EXPECT_EQ(ReadFile("profiles"), after);
+    // A refused read (another version) and a storage failure: the whole profile is written
+    // with a zero character, and the other slots stay as they were.
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<uint8_t>&)> damage;
+    };
+    const Case cases[] = {
+        {"version 53", [](std::vector<uint8_t>& b) { Put32(b, 0, 53); }},
+        {"unreadable file", [this](std::vector<uint8_t>&) { nand::MarkCorrupt(file->GetFileFullPath()); }},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = stored;
+        c.damage(bytes);
+        WriteFile("profiles", bytes);
+        c.damage(bytes);  // the flash fault outlives the rewrite above only when set after it
+        nand::ResetCallCount();
+        ASSERT_TRUE(file->WriteToDisk()) << c.name;
+        const std::vector<uint32_t> writes = nand::WriteSizes();
+        EXPECT_NE(std::find(writes.begin(), writes.end(), FP::kBlockSize), writes.end()) << c.name << ": the whole block";
+        nand::ClearFaults();
+        after = ReadFile("profiles");
+        EXPECT_TRUE(characterIsZero(after)) << c.name;
+        EXPECT_EQ(BE32(after, 0), 52u) << c.name;
+        EXPECT_TRUE(FP::ValidateHeader(after.data())) << c.name;
+        EXPECT_EQ(BE32(after, FP::BlockOffset(2) + FP::kProgressionOffset + 776), 1009u) << c.name;
+        for (int32_t s : {0, 1, 3, 4, 5})
+            EXPECT_EQ(std::memcmp(after.data() + FP::BlockOffset(s), stored.data() + FP::BlockOffset(s), FP::kBlockSize), 0) << c.name << " " << s;
+    }
 }
 
 TEST_F(ProfilesFile, ASlotOutsideTheSixIsRefusedWithoutAStorageCall) {
@@ -179,90 +205,152 @@ TEST_F(ProfilesFile, ASlotOutsideTheSixIsRefusedWithoutAStorageCall) {
     EXPECT_EQ(nand::CallCount(), 0u);
 }
 
-// One hostile block per rule: valid CRC, refused by its checks; nothing is written; the other
-// slots load unchanged.
-struct Hostile {
-    const char* name;
-    std::function<void(std::vector<uint8_t>&, uint32_t block)> damage;
-};
-
+// Signed blocks with damage behind their CRC: each loads, the loaders bounding what they
+// copy, and only what would be used unsafely is repaired; nothing is written by a load, partial
+// writes still work on the block (its CRC holds), and the other slots load unchanged.
 void PutFloat(std::vector<uint8_t>& b, uint32_t at, float f) {
     uint32_t w;
     std::memcpy(&w, &f, 4);
     Put32(b, at, w);
 }
 
-const Hostile kHostile[] = {
-    {"unlock count 1001", [](auto& b, uint32_t at) { Put32(b, at + FP::kUnlockablesOffset, 1001); }},
-    {"unlock count -1", [](auto& b, uint32_t at) { Put32(b, at + FP::kUnlockablesOffset, 0xFFFFFFFF); }},
-    {"movables 33 on level 4", [](auto& b, uint32_t at) { Put32(b, at + FP::kMovablesOffset + 4 * 1796, 33); }},
-    {"movable transform NaN", [](auto& b, uint32_t at) {
-         Put32(b, at + FP::kMovablesOffset + 7 * 1796, 1);
-         PutFloat(b, at + FP::kMovablesOffset + 7 * 1796 + 4 + 8 + 20, std::numeric_limits<float>::quiet_NaN());
-     }},
-    {"profile number of another slot", [](auto& b, uint32_t at) { Put32(b, at + FP::kSettingsOffset, 4); }},
-    {"coverage 6", [](auto& b, uint32_t at) { Put32(b, at + FP::kProgressionOffset + 2248, 6); }},
-    {"coverage -2", [](auto& b, uint32_t at) { Put32(b, at + FP::kProgressionOffset + 2248, uint32_t(-2)); }},
-    {"brand 39", [](auto& b, uint32_t at) { Put32(b, at + FP::kProgressionOffset + 2232 + 8, 39); }},
-    {"rank 4", [](auto& b, uint32_t at) { Put32(b, at + FP::kProgressionOffset + 784, 4); }},
-    {"units 2", [](auto& b, uint32_t at) { Put32(b, at + FP::kSettingsOffset + 92, 2); }},
-    {"camera -1", [](auto& b, uint32_t at) { Put32(b, at + FP::kSettingsOffset + 100, uint32_t(-1)); }},
-    {"volume infinite", [](auto& b, uint32_t at) { PutFloat(b, at + FP::kSettingsOffset + 40, INFINITY); }},
-    {"nickname unterminated", [](auto& b, uint32_t at) { std::memset(&b[at + FP::kSettingsOffset + 4], 'A', 32); }},
-    {"challenge text unterminated", [](auto& b, uint32_t at) { std::memset(&b[at + FP::kProgressionOffset + 2256], 'X', 64); }},
-    {"statistic name unterminated", [](auto& b, uint32_t at) { std::memset(&b[at + FP::kStatsOffset + 1756 + 40 * 9 + 1], 'S', 35); }},
-    {"milestone name unterminated", [](auto& b, uint32_t at) { std::memset(&b[at + FP::kStatsOffset], 'M', 35); }},
+struct Signed {
+    const char* name;
+    std::function<void(std::vector<uint8_t>&, uint32_t block)> damage;
+    std::function<bool()> loaded;  // what the load gives
+    bool setting = false;          // a settings read gives it too
 };
 
-TEST_F(ProfilesFile, EachHostileBlockIsRefusedAndNothingIsWritten) {
+BE::ProfileBackEnd& Profile() { return *BE::BackEndManager::Get<BE::ProfileBackEnd>(); }
+const BE::tSettingsData& Settings() { return Profile().mSettingsData; }
+
+const Signed kSigned[] = {
+    {"unlock count 1001", [](auto& b, uint32_t at) { Put32(b, at + FP::kUnlockablesOffset, 1001); },
+     [] { return BE::BackEndManager::Get<BE::UnlockablesBackEnd>()->GetUnlockableCount() == 1000; }},
+    {"unlock count -1", [](auto& b, uint32_t at) { Put32(b, at + FP::kUnlockablesOffset, 0xFFFFFFFF); },
+     [] { return BE::BackEndManager::Get<BE::UnlockablesBackEnd>()->GetUnlockableCount() == 0; }},
+    {"movables 33 on level 4", [](auto& b, uint32_t at) { Put32(b, at + FP::kMovablesOffset + 4 * 1796, 33); },
+     [] { return BE::BackEndManager::Get<BE::MovableBackEnd>()->GetValidObjects(4) == 32; }},
+    {"profile number of another slot", [](auto& b, uint32_t at) { Put32(b, at + FP::kSettingsOffset, 4); },
+     [] { return Settings().mProfileNumber == 1; }, true},
+    {"coverage 7", [](auto& b, uint32_t at) { Put32(b, at + FP::kProgressionOffset + 2248, 7); },
+     [] { return Profile().mProgressionData.mCoverageIndex == 7; }},
+    {"brand 40", [](auto& b, uint32_t at) { Put32(b, at + FP::kProgressionOffset + 2232 + 4, 40); },
+     [] { return Profile().GetSponsor(1) == 40; }},
+    {"rank 4", [](auto& b, uint32_t at) { Put32(b, at + FP::kProgressionOffset + 784, 4); },
+     [] { return int32_t(Profile().GetHeroRank()) == 4; }},
+    {"units 2", [](auto& b, uint32_t at) { Put32(b, at + FP::kSettingsOffset + 92, 2); },
+     [] { return Settings().mUnits == 2; }, true},
+    {"dialogue volume infinite", [](auto& b, uint32_t at) { PutFloat(b, at + FP::kSettingsOffset + 40, INFINITY); },
+     [] { return Settings().mDialogueVolume == 1.0f && Settings().mSFXVolume != 1.0f; }, true},
+    {"music volume NaN", [](auto& b, uint32_t at) { PutFloat(b, at + FP::kSettingsOffset + 44, std::numeric_limits<float>::quiet_NaN()); },
+     [] { return Settings().mMusicVolume == 1.0f; }, true},
+    {"truck tightness 1.5", [](auto& b, uint32_t at) { PutFloat(b, at + FP::kSettingsOffset + 104, 1.5f); },
+     [] { return Settings().mTruckTightness == 0.5f; }, true},
+    {"balance board -0.25", [](auto& b, uint32_t at) { PutFloat(b, at + FP::kSettingsOffset + 112, -0.25f); },
+     [] { return Settings().mBalanceBoardSensivity == 0.5f; }, true},
+    {"nickname unterminated", [](auto& b, uint32_t at) { std::memset(&b[at + FP::kSettingsOffset + 4], 'A', 32); },
+     [] { return std::string(Settings().mProfileNickName) == std::string(31, 'A'); }, true},
+    {"challenge text unterminated", [](auto& b, uint32_t at) { std::memset(&b[at + FP::kProgressionOffset + 2256], 'X', 64); },
+     [] { return std::strlen(Profile().mProgressionData.mChallenge101Done) == 63; }},
+    {"milestone name unterminated", [](auto& b, uint32_t at) { std::memset(&b[at + FP::kStatsOffset], 'M', 35); },
+     [] { return std::strlen(BE::BackEndManager::Get<BE::StatsBackEnd>()->GetMilestoneName(0)) < 35; }},
+};
+
+TEST_F(ProfilesFile, SignedDamageLoadsBoundedAndOnlyUnsafeValuesAreRepaired) {
     ASSERT_TRUE(file->Create());
     ASSERT_TRUE(file->WriteDefaultDataToDisk());
-    const int32_t defaults = DefaultUnlockCount(*file);
-    for (int32_t s = 0; s < 3; ++s) SaveProfile(s, s, ("P" + std::to_string(s)).c_str());
+    for (int32_t s = 0; s < 3; ++s) {
+        Current(s);
+        FillModules(s);
+        M<BE::ProfileBackEnd>().SetProfileName(("P" + std::to_string(s)).c_str(), s);
+        M<BE::ProfileBackEnd>().mSettingsData.mSFXVolume = 0.25f;  // away from its default, so that a repair shows
+        ASSERT_TRUE(file->WriteToDisk());
+    }
     const std::vector<uint8_t> good = ReadFile("profiles");
-    for (const Hostile& h : kHostile) {
+    for (const Signed& c : kSigned) {
         std::vector<uint8_t> bytes = good;
-        h.damage(bytes, FP::BlockOffset(1));
+        c.damage(bytes, FP::BlockOffset(1));
         savetest::Resign(bytes, 1);
         WriteFile("profiles", bytes);
-        EXPECT_FALSE(FP::ValidateBlock(bytes.data() + FP::BlockOffset(1), 1)) << h.name;
         Current(1);
-        EXPECT_FALSE(file->ReadFromDisk()) << h.name;
-        EXPECT_TRUE(file->LastReadWasRefused()) << h.name;
-        EXPECT_EQ(M<BE::UnlockablesBackEnd>().GetUnlockableCount(), defaults) << h.name;
-        EXPECT_FALSE(file->WriteSettingsToDisk(Snap())) << h.name << ": a partial write re-signs nothing";
-        EXPECT_FALSE(file->WriteCACToDisk(Snap())) << h.name;
-        ASSERT_TRUE(file->ReadHeader()) << h.name;  // the slot is named, so its block is read
-        EXPECT_FALSE(file->ReadCACFromDisk(1)) << h.name;
-        EXPECT_EQ(ReadFile("profiles"), bytes) << h.name;
+        const int changes = AnnouncedProfileChanges();
+        ASSERT_TRUE(file->ReadFromDisk()) << c.name;
+        EXPECT_FALSE(file->LastReadWasRefused()) << c.name;
+        EXPECT_EQ(AnnouncedProfileChanges(), changes + 1) << c.name;
+        EXPECT_TRUE(c.loaded()) << c.name;
+        EXPECT_EQ(M<BE::ProfileBackEnd>().GetHeroPoints(), 1001) << c.name << ": the rest of the block is the saved one";
+        EXPECT_EQ(ReadFile("profiles"), bytes) << c.name << ": a load writes nothing";
+        Current(1);
+        ASSERT_TRUE(file->ReadSettingsFromDisk()) << c.name;
+        if (c.setting) EXPECT_TRUE(c.loaded()) << c.name << ": the settings read repairs alike";
+        EXPECT_TRUE(file->WriteSettingsToDisk(Snap())) << c.name << ": the block's CRC holds";
+        EXPECT_TRUE(file->ReadCACFromDisk(1)) << c.name;
+        const std::vector<uint8_t> after = ReadFile("profiles");
+        for (int32_t s : {0, 2})
+            EXPECT_EQ(std::memcmp(after.data() + FP::BlockOffset(s), good.data() + FP::BlockOffset(s), FP::kBlockSize), 0) << c.name << " " << s;
         for (int32_t s : {0, 2}) {
             Current(s);
-            EXPECT_TRUE(file->ReadFromDisk()) << h.name << " slot " << s;
-            EXPECT_EQ(M<BE::ProfileBackEnd>().GetHeroPoints(), 1000 + s) << h.name;
+            EXPECT_TRUE(file->ReadFromDisk()) << c.name << " slot " << s;
+            EXPECT_EQ(M<BE::ProfileBackEnd>().GetHeroPoints(), 1000 + s) << c.name;
         }
     }
 }
 
-TEST_F(ProfilesFile, HostileHeadersAreRefused) {
+TEST_F(ProfilesFile, RefusedDataLeavesTheDefaultsWithoutTellingTheCareer) {
+    ASSERT_TRUE(file->Create());
+    ASSERT_TRUE(file->WriteDefaultDataToDisk());
+    const int32_t defaults = DefaultUnlockCount(*file);
+    SaveProfile(1, 1, "P1");
+    const std::vector<uint8_t> good = ReadFile("profiles");
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        bool refused;  // the data, not the storage, failed
+        bool announced;
+    };
+    const Case cases[] = {
+        {"header CRC", [](auto& b) { b[12] ^= 1; }, true, false},
+        {"block CRC", [](auto& b) { b[FP::BlockOffset(1) + 9000] ^= 1; }, true, false},
+        {"size word", [](auto& b) { Put32(b, 4, 103093), savetest::Resign(b, -1); }, false, true},
+        {"file cut inside the block", [](auto& b) { b.resize(FP::BlockOffset(1) + 100); }, false, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = good;
+        c.damage(bytes);
+        WriteFile("profiles", bytes);
+        Current(1);
+        M<BE::ProfileBackEnd>().SetHeroPoints(77);
+        const int changes = AnnouncedProfileChanges();
+        EXPECT_FALSE(file->ReadFromDisk()) << c.name;
+        EXPECT_EQ(file->LastReadWasRefused(), c.refused) << c.name;
+        EXPECT_EQ(AnnouncedProfileChanges(), changes + (c.announced ? 1 : 0)) << c.name;
+        EXPECT_EQ(M<BE::ProfileBackEnd>().GetHeroPoints(), 0) << c.name << ": defaults";
+        EXPECT_EQ(M<BE::UnlockablesBackEnd>().GetUnlockableCount(), defaults) << c.name;
+        EXPECT_EQ(M<BE::ProfileBackEnd>().mSettingsData.mProfileNumber, 1) << c.name << ": the slot stays current";
+        EXPECT_EQ(ReadFile("profiles"), bytes) << c.name << ": nothing written";
+    }
+}
+
+TEST_F(ProfilesFile, TheHeaderIsCheckedForItsVersionAndCRCAndNamesAreCut) {
     ASSERT_TRUE(file->Create());
     ASSERT_TRUE(file->WriteDefaultDataToDisk());
     SaveProfile(0, 0, "P0");
-    const std::vector<uint8_t> good = ReadFile("profiles");
-    const std::pair<const char*, std::function<void(std::vector<uint8_t>&)>> cases[] = {
-        {"name unterminated", [](auto& b) { std::memset(&b[12 + 32], 'N', 32); }},
-        {"nickname unterminated", [](auto& b) { std::memset(&b[204 + 5 * 32], 'K', 32); }},
-        {"size word", [](auto& b) { Put32(b, 4, 103093); }},
-    };
-    for (const auto& [name, damage] : cases) {
-        std::vector<uint8_t> bytes = good;
-        damage(bytes);
-        savetest::Resign(bytes, -1);
-        WriteFile("profiles", bytes);
-        EXPECT_FALSE(file->ReadHeader()) << name;
-        Current(0);
-        EXPECT_FALSE(file->ReadFromDisk()) << name;
-        EXPECT_EQ(ReadFile("profiles"), bytes) << name;
-    }
+    std::vector<uint8_t> bytes = ReadFile("profiles");
+    std::memset(&bytes[12 + 32], 'N', 32);          // slot 1's name, 32 characters
+    std::memset(&bytes[204 + 5 * 32], 'K', 32);     // slot 5's career nickname
+    savetest::Resign(bytes, -1);
+    WriteFile("profiles", bytes);
+    ASSERT_TRUE(file->ReadHeader());
+    EXPECT_EQ(std::string(M<BE::ProfileBackEnd>().GetProfileName(1)), std::string(31, 'N'));
+    Current(0);
+    EXPECT_TRUE(file->ReadFromDisk());
+    EXPECT_EQ(ReadFile("profiles"), bytes);
+
+    Put32(bytes, 0, 53);
+    savetest::Resign(bytes, -1);
+    WriteFile("profiles", bytes);
+    EXPECT_FALSE(file->ReadHeader()) << "version 53";
 }
 
 }  // namespace

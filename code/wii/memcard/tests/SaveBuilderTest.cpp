@@ -105,9 +105,9 @@ TEST_F(Builder, WrongHeadersBadCountsAndUnsignedRecordsAreMadeAsDescribed) {
     for (int32_t s : {4, 5}) {
         const uint8_t* block = profiles.data() + FP::BlockOffset(s);
         EXPECT_EQ(BE32(profiles, FP::BlockOffset(s)), GetCRC(block + 4, FP::kBlockSize - 4)) << "re-signed";
-        EXPECT_FALSE(FP::BlockContentIsValid(block, s)) << "and refused by its checks";
     }
-    EXPECT_TRUE(FP::BlockContentIsValid(profiles.data() + FP::BlockOffset(0), 0)) << "an empty slot's block holds";
+    EXPECT_EQ(BE32(profiles, FP::BlockOffset(4) + FP::kUnlockablesOffset), 1001u) << "the count as described";
+    EXPECT_EQ(BE32(profiles, FP::BlockOffset(5) + FP::kMovablesOffset + 7 * (4 + 32 * 56)), 33u);
 
     ScreenshotsDesc unsigned_;
     unsigned_.resign = false;

@@ -150,8 +150,14 @@ void AnimCommandSystem::SetCmdBufferStore(void* store, uint32_t* size) {
     pImpl->mpBufferMemSize = size;
 }
 
-bool AnimCommandSystem::LoadCmdBufferInfo(const void* image, uint32_t bytes) {
-    return IsValid() && pImpl->Recording() && image && pImpl->LoadImage(static_cast<const uint8_t*>(image), bytes);
+bool AnimCommandSystem::LoadCmdBufferInfo(const void* image, uint32_t bytes, const CallerBuffer* buffers, uint32_t count) {
+    return IsValid() && pImpl->Recording() && image && (buffers || count == 0) &&
+           pImpl->LoadImage(static_cast<const uint8_t*>(image), bytes, buffers, count);
+}
+uint32_t AnimCommandSystem::GetNumCallerBuffers() const { return IsValid() ? pImpl->mNumCallerBuffers : 0; }
+AnimCommandSystem::CallerBuffer AnimCommandSystem::GetCallerBuffer(uint32_t i) const {
+    if (!IsValid() || i >= pImpl->mNumCallerBuffers) return {};
+    return {pImpl->mCallerBuffers[i], pImpl->mCallerKinds[i]};
 }
 uint32_t AnimCommandSystem::GetPaddedBoneCount() const { return pImpl->mNumBonesInt; }
 

@@ -176,10 +176,21 @@ public:
     // which holds GetMaxCmdInfoSize() bytes, and its length to `size`; then the store is forgotten.
     void SetCmdBufferStore(void* store, uint32_t* size);
     uint32_t GetMaxCmdInfoSize() const;
-    // Checks an image whole against itself and the pools (counts, ids, NBlend slots, caller-buffer
-    // indices, graph children, usage limits) and loads it in place of the current set; a refused
-    // image changes nothing. Data commands index the caller buffers of the last recorded set.
-    bool LoadCmdBufferInfo(const void* image, uint32_t bytes);
+    // The caller's poses a set's data words name by index (the image holds indices, not
+    // addresses): a set reads its buffer, an extract writes its destination.
+    enum : uint8_t { kCallerMatrix = 1, kCallerWritable = 2 };  // else an SQT pose, read only
+    struct CallerBuffer {
+        const void* pointer = nullptr;
+        uint8_t kind = 0;
+    };
+    // The recorded set's caller buffers, in the order its words index them (until Sync).
+    uint32_t GetNumCallerBuffers() const;
+    CallerBuffer GetCallerBuffer(uint32_t i) const;  // a null pointer past them
+    // Checks an image whole against itself, the pools and `buffers` (counts, ids, NBlend slots,
+    // each data word's buffer there and of its kind, graph children, usage limits) and loads it
+    // in place of the current set, its data words naming `buffers`; a refused image changes
+    // nothing. So an image loads into another system with that system's own buffers.
+    bool LoadCmdBufferInfo(const void* image, uint32_t bytes, const CallerBuffer* buffers, uint32_t count);
 
     // Inspection for tests and tools.
     const Data& GetData() const;

@@ -136,9 +136,9 @@ public:
     // The recorded-mode checks of a command: room for its word and its usage counter.
     bool RecordGate(uint16_t* counter, uint16_t limit);
     void Append(const Command& c, const Ref* inputs, uint32_t nbInputs, BufferTypeList* result);
-    // A caller buffer's kind: a pose of matrices or of SQT records, and whether words may write it.
-    enum : uint8_t { kCallerMatrix = 1, kCallerWritable = 2 };
-    uint32_t CallerBuffer(const void* p, uint8_t kind);  // kInvalidId when the table is full
+    static constexpr uint8_t kCallerMatrix = AnimCommandSystem::kCallerMatrix;
+    static constexpr uint8_t kCallerWritable = AnimCommandSystem::kCallerWritable;
+    uint32_t AddCallerBuffer(const void* p, uint8_t kind);  // kInvalidId when the table is full
     void RecordTwoOperand(uint32_t type, uint32_t coef, uint32_t start, bool swapInputs);
     void RecordNBlend(const float* coefs, uint32_t count);
     void RecordFetch(bool isPose, uint32_t id, float prevTime, float currTime, bool blend);
@@ -160,7 +160,7 @@ public:
         return (fixed ? mDataBuff.mFixedMatrices : mDataBuff.mGlobalMatrices).mBuffers[id];
     }
     uint32_t WriteImage(uint8_t* out) const;
-    bool LoadImage(const uint8_t* image, uint32_t bytes);
+    bool LoadImage(const uint8_t* image, uint32_t bytes, const AnimCommandSystem::CallerBuffer* buffers, uint32_t count);
 
     cmdSys::CommandSystem mCommandSys;
     UsageMonitor mUsage;
@@ -168,8 +168,7 @@ public:
     uint32_t mNumRoots = 0, mMaxRoots = 0;
     const void** mCallerBuffers = nullptr;  // what data commands' mDataPtr indexes
     uint8_t* mCallerKinds = nullptr;
-    uint32_t mNumCallerBuffers = 0, mMaxCallerBuffers = 0;
-    bool mCallerTableStale = false;         // emptied by the first command recorded after Sync
+    uint32_t mNumCallerBuffers = 0, mMaxCallerBuffers = 0;  // emptied by Sync
     void* mpBufferMemStore = nullptr;
     uint32_t* mpBufferMemSize = nullptr;
     uint32_t mMaxCmdInfoSize = 0;

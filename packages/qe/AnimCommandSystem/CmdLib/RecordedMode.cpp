@@ -138,7 +138,7 @@ void AnimCommandSystemImpl::Append(const Command& c, const Ref* inputs, uint32_t
     if (result && result->mNum) result->mNodeId[result->mNum - 1] = uint16_t(k);
 }
 
-uint32_t AnimCommandSystemImpl::CallerBuffer(const void* p, uint8_t kind) {
+uint32_t AnimCommandSystemImpl::AddCallerBuffer(const void* p, uint8_t kind) {
     if (mNumCallerBuffers >= mMaxCallerBuffers) return kInvalidId;
     mCallerBuffers[mNumCallerBuffers] = p;
     mCallerKinds[mNumCallerBuffers] = kind;
@@ -160,7 +160,7 @@ void AnimCommandSystemImpl::RecordSet(const void* pose, bool matrix) {
     if (!RecordGate(matrix ? &mUsage.NumSetMatrixCmds : &mUsage.NumSetReplaceSQTCmds,
                     matrix ? mUsage.MaxSetMatrixCmds : mUsage.MaxSetReplaceSQTCmds))
         return;
-    const uint32_t ptr = CallerBuffer(pose, matrix ? kCallerMatrix : 0);
+    const uint32_t ptr = AddCallerBuffer(pose, matrix ? kCallerMatrix : 0);
     if (ptr == kInvalidId) {
         Fail(kErrCommandBuffer);
         return;
@@ -281,7 +281,7 @@ void AnimCommandSystemImpl::RecordExtract(void* out, bool matrix) {
     if (!RecordGate(nullptr, 0)) return;
     const BufferTypeList& s = matrix ? mDataBuff.mMatrixBuffList : mDataBuff.mSqtBuffList;
     const Ref in = RefAt(s, s.mNum - 1);
-    const uint32_t ptr = CallerBuffer(out, uint8_t((matrix ? kCallerMatrix : 0) | kCallerWritable));
+    const uint32_t ptr = AddCallerBuffer(out, uint8_t((matrix ? kCallerMatrix : 0) | kCallerWritable));
     if (ptr == kInvalidId) {
         Fail(kErrCommandBuffer);
         return;
@@ -290,7 +290,6 @@ void AnimCommandSystemImpl::RecordExtract(void* out, bool matrix) {
 }
 
 void AnimCommandSystemImpl::BeginRecordedBatch() {
-    if (mCallerTableStale) mNumCallerBuffers = 0, mCallerTableStale = false;
     const cmdSys::CommandSystem& cs = mCommandSys;
     mBeginCommandsNodeId = int16_t(int32_t(cs.mCmdGraph.mNumNodes) - 1);
     const Data& d = mDataBuff;
@@ -335,7 +334,7 @@ void AnimCommandSystemImpl::ClearRecording() {
     mCommandSys.mCmdBuff.mNum = 0;
     mCommandSys.mCmdGraph.mNumNodes = 0;
     mNumRoots = 0;
-    mCallerTableStale = true;
+    mNumCallerBuffers = 0;  // the buffers were the set's; a later image brings its own
     mUsage.Clear();
 }
 
@@ -483,7 +482,8 @@ uint32_t AnimCommandSystemImpl::WriteImage(uint8_t* out) const {
     return uint32_t(p - out);
 }
 
-bool AnimCommandSystemImpl::LoadImage(const uint8_t* image, uint32_t bytes) {
+bool AnimCommandSystemImpl::LoadImage(const uint8_t* image, uint32_t bytes, const AnimCommandSystem::CallerBuffer* buffers,
+                                      uint32_t count) {
     const cmdSys::CommandSystem& cs = mCommandSys;
     const Data& d = mDataBuff;
     const uint8_t* p = image;
@@ -501,6 +501,11 @@ bool AnimCommandSystemImpl::LoadImage(const uint8_t* image, uint32_t bytes) {
     const uint32_t nbSlots = Get32(p);
     if (nbSlots > d.mNBlendList.mMax_Num || !room(40ull * nbSlots)) return false;
     const uint8_t* slots = p;
+    if (count > mMaxCallerBuffers) return false;
+    // The buffer a data word names: there, not null, and of the kind the word moves.
+    auto callerIs = [&](uint32_t index, uint8_t kind, uint8_t mask) {
+        return index < count && buffers[index].pointer && (buffers[index].kind & mask) == kind;
+    };
 
     // Every id against the pools, every word's inputs against an earlier word that wrote them,
     // each result consumed at most once, and the usage limits as during recording.
@@ -583,15 +588,13 @@ bool AnimCommandSystemImpl::LoadImage(const uint8_t* image, uint32_t bytes) {
                     break;
                 }
                 // The buffer must hold the kind of pose the word copies.
-                if (c.DataPtr() >= mNumCallerBuffers || ((mCallerKinds[c.DataPtr()] & kCallerMatrix) != 0) != outMatrix)
-                    return false;
+                if (!callerIs(c.DataPtr(), outMatrix ? kCallerMatrix : 0, kCallerMatrix)) return false;
                 counter = outMatrix ? &usage.NumSetMatrixCmds : &usage.NumSetReplaceSQTCmds;
                 limitValue = outMatrix ? usage.MaxSetMatrixCmds : usage.MaxSetReplaceSQTCmds;
                 break;
             case kCmdExtract:
                 // Only a destination given to an extract, of the same kind, is written.
-                if (c.DataPtr() >= mNumCallerBuffers ||
-                    mCallerKinds[c.DataPtr()] != ((outMatrix ? kCallerMatrix : 0) | kCallerWritable))
+                if (!callerIs(c.DataPtr(), uint8_t((outMatrix ? kCallerMatrix : 0) | kCallerWritable), kCallerMatrix | kCallerWritable))
                     return false;
                 ins[nbIns++] = {c.DataId(), c.FixedDataId(), outMatrix};
                 hasOut = false;
@@ -661,7 +664,8 @@ bool AnimCommandSystemImpl::LoadImage(const uint8_t* image, uint32_t bytes) {
     dd.mSqtBuffList.mNum = dd.mSqtBuffList.mCurrMax = 0;
     dd.mMatrixBuffList.mNum = dd.mMatrixBuffList.mCurrMax = 0;
     mUsage = usage;
-    mCallerTableStale = false;
+    for (uint32_t i = 0; i < count; ++i) mCallerBuffers[i] = buffers[i].pointer, mCallerKinds[i] = buffers[i].kind;
+    mNumCallerBuffers = count;
     return true;
 }
 

@@ -298,6 +298,7 @@ TEST(RecordedMode, UsageLimitsAndCoefficients) {
 
 struct Image {
     std::vector<uint8_t> bytes;
+    std::vector<AnimCommandSystem::CallerBuffer> buffers;  // as the recorded set named them
     uint32_t Get32(size_t at) const {
         return (uint32_t(bytes[at]) << 24) | (uint32_t(bytes[at + 1]) << 16) | (uint32_t(bytes[at + 2]) << 8) | bytes[at + 3];
     }
@@ -314,9 +315,23 @@ Image RecordImage(System& s, Outputs& o, const std::vector<SQTExt>& set) {
     s.acs->BeginCommandSet();
     EXPECT_EQ(Program(*s.acs, o, set), 0u);
     s.acs->EndCommandSet();
+    for (uint32_t i = 0; i < s.acs->GetNumCallerBuffers(); ++i) image.buffers.push_back(s.acs->GetCallerBuffer(i));
     s.acs->Sync();
+    EXPECT_EQ(s.acs->GetNumCallerBuffers(), 0u) << "Sync empties the table";
     image.bytes.resize(size);
     return image;
+}
+
+bool Load(System& s, const Image& image, const std::vector<AnimCommandSystem::CallerBuffer>& buffers) {
+    return s.acs->LoadCmdBufferInfo(image.bytes.data(), uint32_t(image.bytes.size()), buffers.data(), uint32_t(buffers.size()));
+}
+
+// The buffers of `o` in the order Program's data words name them: extract a, set, extract b,
+// matrix extract m.
+std::vector<AnimCommandSystem::CallerBuffer> BuffersOf(Outputs& o, const std::vector<SQTExt>& set) {
+    using B = AnimCommandSystem;
+    return {{o.a.data(), B::kCallerWritable}, {set.data(), 0}, {o.b.data(), B::kCallerWritable},
+            {o.m.data(), B::kCallerMatrix | B::kCallerWritable}};
 }
 
 TEST(RecordedMode, ExtractLoadEvaluateReproduces) {
@@ -330,11 +345,17 @@ TEST(RecordedMode, ExtractLoadEvaluateReproduces) {
     const uint32_t roots = image.Get32(4 + 8 * 15);
     EXPECT_EQ(size, 12 + 8 * 15 + 2 * roots + 40 * image.Get32(8 + 8 * 15 + 2 * roots));
 
-    // The caller buffers of the recorded set are the ones the loaded words name.
+    // The recorded set named its own buffers, in the order the table lists them.
+    ASSERT_EQ(image.buffers.size(), 4u);
+    const auto named = BuffersOf(first, set);
+    for (size_t i = 0; i < named.size(); ++i) {
+        EXPECT_EQ(image.buffers[i].pointer, named[i].pointer) << i;
+        EXPECT_EQ(image.buffers[i].kind, named[i].kind) << i;
+    }
     const Outputs again = first;
     for (auto* v : {&first.a, &first.b}) std::fill(v->begin(), v->end(), Identity(9.0f));
     for (Matrix& m : first.m) std::memset(static_cast<void*>(&m), 0, sizeof(Matrix));
-    ASSERT_TRUE(s.acs->LoadCmdBufferInfo(image.bytes.data(), size));
+    ASSERT_TRUE(Load(s, image, image.buffers));
     EXPECT_EQ(s.Words(), 15u);
     s.fetch.log.clear();
     s.acs->BeginCommandSet();
@@ -344,6 +365,43 @@ TEST(RecordedMode, ExtractLoadEvaluateReproduces) {
     EXPECT_TRUE(SameBits(first.b.data(), again.b.data(), sizeof(SQTExt) * kBones));
     EXPECT_TRUE(SameBits(first.m.data(), again.m.data(), sizeof(Matrix) * kBones));
     s.acs->Sync();
+
+    // A second system runs the image into buffers of its own.
+    System other(Params(CMDBUFFER));
+    Outputs theirs;
+    const std::vector<SQTExt> theirSet = set;
+    ASSERT_TRUE(Load(other, image, BuffersOf(theirs, theirSet)));
+    other.acs->BeginCommandSet();
+    other.acs->EndCommandSet();
+    other.acs->Sync();
+    EXPECT_TRUE(SameBits(theirs.a.data(), again.a.data(), sizeof(SQTExt) * kBones));
+    EXPECT_TRUE(SameBits(theirs.b.data(), again.b.data(), sizeof(SQTExt) * kBones));
+    EXPECT_TRUE(SameBits(theirs.m.data(), again.m.data(), sizeof(Matrix) * kBones));
+}
+
+// A matrix result extracted and then consumed: the extract reads it without taking it from its
+// consumer, so both extracts see what the immediate mode gives.
+TEST(RecordedMode, AnExtractedResultCanStillBeConsumed) {
+    const std::vector<SQTExt> set = SetPose();
+    std::vector<Matrix> local[2] = {std::vector<Matrix>(kBones), std::vector<Matrix>(kBones)};
+    std::vector<Matrix> global[2] = {std::vector<Matrix>(kBones), std::vector<Matrix>(kBones)};
+    const ACSMode modes[2] = {IMMEDIATE, CMDBUFFER};
+    for (int m = 0; m < 2; ++m) {
+        System s(Params(modes[m]));
+        s.acs->BeginCommandSet();
+        s.acs->BeginCommands();
+        s.acs->SetSQT(set.data());
+        s.acs->SQTtoLocal();
+        s.acs->ExtractMatrix(local[m].data());
+        s.acs->LocaltoGlobal();
+        s.acs->ExtractMatrix(global[m].data());
+        ASSERT_EQ(s.acs->EndCommands(), 0u) << m;
+        s.acs->EndCommandSet();
+        s.acs->Sync();
+    }
+    EXPECT_TRUE(SameBits(local[0].data(), local[1].data(), sizeof(Matrix) * kBones));
+    EXPECT_TRUE(SameBits(global[0].data(), global[1].data(), sizeof(Matrix) * kBones));
+    EXPECT_FALSE(SameBits(local[1].data(), global[1].data(), sizeof(Matrix) * kBones)) << "the chain changes the pose";
 }
 
 TEST(RecordedMode, BadImagesAreRefused) {
@@ -371,6 +429,11 @@ TEST(RecordedMode, BadImagesAreRefused) {
         // Caller buffers in order: extract 6, set 7, extract 12, matrix extract 14.
         {"extract into a set's source", [&](Image& im) { im.Set32(word(6) + 4, 1); }},
         {"matrices into an SQT pose", [&](Image& im) { im.Set32(word(14) + 4, 2); }},
+        {"a table one short", [&](Image& im) { im.buffers.pop_back(); }},
+        {"a null buffer", [&](Image& im) { im.buffers[1].pointer = nullptr; }},
+        {"a set reading matrices", [&](Image& im) { im.buffers[1].kind = AnimCommandSystem::kCallerMatrix; }},
+        {"an extract into a read-only pose", [&](Image& im) { im.buffers[2].kind = 0; }},
+        {"no table", [&](Image& im) { im.buffers.clear(); }},
         {"input never written", [&](Image& im) { im.Set32(word(2) + 4, (im.Get32(word(2) + 4) & ~(0xFFFu << 8)) | (6u << 8)); }},
         {"a result read twice", [&](Image& im) { im.Set32(word(4) + 4, im.Get32(word(2) + 4)); im.Set32(word(4), im.Get32(word(2))); }},
         {"root beyond the words", [&](Image& im) { im.bytes[rootsAt + 4] = 0xFF; }},
@@ -378,15 +441,15 @@ TEST(RecordedMode, BadImagesAreRefused) {
     for (const Case& c : cases) {
         Image bad = good;
         c.breakIt(bad);
-        EXPECT_FALSE(s.acs->LoadCmdBufferInfo(bad.bytes.data(), uint32_t(bad.bytes.size()))) << c.what;
+        EXPECT_FALSE(Load(s, bad, bad.buffers)) << c.what;
         EXPECT_EQ(s.Words(), 0u) << c.what;
     }
     // Words with the top bit set are skipped, not refused.
     Image skipped = good;
     skipped.Set32(word(14), skipped.Get32(word(14)) | 0x80000000u);
-    EXPECT_TRUE(s.acs->LoadCmdBufferInfo(skipped.bytes.data(), uint32_t(skipped.bytes.size())));
+    EXPECT_TRUE(Load(s, skipped, skipped.buffers));
     EXPECT_EQ(s.Nodes(), n - 1);
-    EXPECT_TRUE(s.acs->LoadCmdBufferInfo(good.bytes.data(), uint32_t(good.bytes.size())));
+    EXPECT_TRUE(Load(s, good, good.buffers));
     EXPECT_EQ(s.Nodes(), n);
 }
 

@@ -3,17 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "OvoTestSupport.h"
+#include "ovo/OvoCIH.h"
 #include "ovo/OvoHost.h"
 #include "ovo/OvoLoader.h"
 #include "ovo/OvoMath.h"
 #include "ovo/OvoRenderItem.h"
 #include "ovo/OvoRenderList.h"
 #include "ovo/OvoRenderTraversal.h"
+#include "ovo/OvoRenderingContext.h"
 #include "ovo/OvoRenderableGeometry.h"
 #include "ovo/OvoRuntime.h"
 #include "ovo/QeStringC.h"
@@ -184,6 +188,88 @@ TEST(OvoMathTest, ColoursComposeByMultiplyOverTwoFiftyFiveAndClampedAdds) {
         EXPECT_EQ(mul, c.mul) << std::hex << c.parentMul;
         EXPECT_EQ(add, c.add) << std::hex << c.parentAdd;
     }
+}
+
+// --- the legacy rendering context ---------------------------------------------------------------
+
+TEST(OvoRenderingContextTest, AppendedColoursComposeAsTheClipStackDoes) {
+    OvoRenderingContext context;
+    OvoCXForm parent, child;
+    parent.scale.mnVal = 0x80FFFFFF, parent.translate.mnVal = 0x00FA0000;
+    child.scale.mnVal = 0xFF80FFFF, child.translate.mnVal = 0x000A0000;
+    context.appendColourTransform(&parent);
+    context.appendColourTransform(&child);
+    EXPECT_EQ(context.mColourTransform.scale.mnVal, 0x8080FFFFu);
+    EXPECT_EQ(context.mColourTransform.translate.mnVal, 0x00FF0000u);
+    context.appendColourTransform(&gIdentityCXForm);  // the identity object changes nothing
+    EXPECT_EQ(context.mColourTransform.scale.mnVal, 0x8080FFFFu);
+}
+
+TEST(OvoRenderingContextTest, MatricesMultiplyInnerFirstAndBoundsWidenToTheCorners) {
+    const OvoMatrix scale{2, 0, 0, 3, 10, 20}, shear{1, 0.5f, 0, 1, 1, 2};
+    OvoMatrix out;
+    multMatrix(&scale, &shear, &out);  // shear first, then scale
+    EXPECT_FLOAT_EQ(out.a, 2);
+    EXPECT_FLOAT_EQ(out.b, 1.5f);
+    EXPECT_FLOAT_EQ(out.c, 0);
+    EXPECT_FLOAT_EQ(out.d, 3);
+    EXPECT_FLOAT_EQ(out.tx, 12);
+    EXPECT_FLOAT_EQ(out.ty, 26);
+    multMatrix(&gIdentityMatrix, &shear, &out);
+    EXPECT_EQ(std::memcmp(&out, &shear, sizeof out), 0);
+    multMatrix(&scale, &gIdentityMatrix, &out);
+    EXPECT_EQ(std::memcmp(&out, &scale, sizeof out), 0);
+
+    OvoRect bounds{5, 5, 6, 6};
+    expandBoundingRect(OvoRect{0, 0, 1, 1}, &scale, bounds);
+    EXPECT_FLOAT_EQ(bounds.left, 5);
+    EXPECT_FLOAT_EQ(bounds.top, 5);
+    EXPECT_FLOAT_EQ(bounds.right, 12);
+    EXPECT_FLOAT_EQ(bounds.bottom, 23);
+    expandBoundingRect(OvoRect{-1, -2, 0, 0}, nullptr, bounds);
+    EXPECT_FLOAT_EQ(bounds.left, -1);
+    EXPECT_FLOAT_EQ(bounds.top, -2);
+}
+
+std::vector<std::string> gPrinted;
+void Print(const char* text, ...) { gPrinted.push_back(text); }
+
+// Legacy mode: pushes save the context and pops restore it; the 17th nested push skips its
+// subtree (nothing pushed), reported once; the clip stack is what elements read either way.
+TEST_F(RenderListTest, LegacyPushesKeepTheContextAndTheSeventeenthIsSkipped) {
+    ASSERT_TRUE(OvoMath::ClipStackInit(64));
+    ASSERT_NE(OvoMath::ClipStackPush(), nullptr);
+    OvoMath::ClipStackMakeUnit();
+    const uint32_t flags = gOvoOptFlags;
+    gOvoOptFlags = flags & ~kOvoOptClipStack;
+    gOvoFuncs.pfnDebugPrint = Print;
+    gPrinted.clear();
+    gpRenderingContext->Reset();
+    OvoRenderItemSprite item(nullptr, 0);
+    *item.GetPositionMatrixWritable() = OvoMatrix{1, 0, 0, 1, 1, 0};
+    OvoCXForm half(&gIdentityCXForm);
+    half.scale.SetValue(1, 128);
+    *item.GetColorMatrixWritable() = half;
+    const uint32_t skipped = gnOvoSkippedSubtrees;
+    int pushed = 0;
+    while (pushed < 20 && OvoPushMatrices(item)) ++pushed;
+    EXPECT_EQ(pushed, 16);
+    EXPECT_FALSE(OvoPushMatrices(item)) << "still full";
+    EXPECT_EQ(gnOvoSkippedSubtrees, skipped + 2);
+    EXPECT_EQ(std::count_if(gPrinted.begin(), gPrinted.end(), [](const std::string& t) { return t.find("rendering context") != std::string::npos; }), 1);
+    EXPECT_FLOAT_EQ(Elements(gpRenderingContext->mVertexMatrix)[12], 16.0f) << "sixteen placements of 1";
+    EXPECT_FLOAT_EQ(Elements(OvoMath::_ClipStackGetTop()->Pos44)[12], 16.0f);
+    EXPECT_EQ(gpRenderingContext->mColourTransform.scale.GetValue(1), 0u) << "halved sixteen times";
+    // A glyph push in between saves nothing and restores nothing.
+    ASSERT_TRUE(OvoPushGlyph(gIdentityMatrix, gIdentityCXForm));
+    OvoPopMatrices();
+    EXPECT_EQ(gpRenderingContext->Depth(), 16u);
+    for (int i = 0; i < pushed; ++i) OvoPopMatrices();
+    EXPECT_EQ(gpRenderingContext->Depth(), 0u);
+    EXPECT_FLOAT_EQ(Elements(gpRenderingContext->mVertexMatrix)[12], 0.0f);
+    EXPECT_TRUE(gpRenderingContext->mColourTransform.IsIdentity());
+    gOvoOptFlags = flags;
+    gOvoFuncs.pfnDebugPrint = nullptr;
 }
 
 // --- render lists -------------------------------------------------------------------------------
