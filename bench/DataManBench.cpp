@@ -13,9 +13,9 @@
 #include <memory>
 #include <vector>
 
-#include "code/camera/CameraManager.h"
 #include "code/sim/provideables/AudioProvideable.h"
 #include "code/sim/provideables/CameraProvideable.h"
+#include "duvi/testsupport/TestCameraMan.h"
 #include "code/sim/provideables/MovableObjectProvideable.h"
 #include "code/sim/provideables/RecordWriter.h"
 #include "code/sim/provideables/SkaterProvideable.h"
@@ -160,17 +160,17 @@ private:
 // The camera provider itself, with the camera moving along before each gather.
 class CameraWriter {
 public:
-    explicit CameraWriter(DataMan& store) : mCamera(&mCameras, &store) {}
+    explicit CameraWriter(DataMan& store) : mCamera(&mCameraMan, &store) {}
     void Move() {
-        Vyk::CameraCore::CameraFrame frame = mCameras.GetPrimaryCameraMan()->GetFrame();
+        Vyk::CameraCore::CameraFrame frame = *mCameraMan.GetFrame();
         frame.mMatrixPrevious = frame.mMatrix;
         frame.mMatrix.wAxis.x += 0.1f;
         frame.mVelocity = {6.0f, 0.0f, 0.0f};
-        mCameras.GetPrimaryCameraMan()->SetFrame(frame);
+        mCameraMan.SetFrame(frame);
     }
 
 private:
-    Vyk::Camera::CameraManager mCameras;
+    Duvi::Test::TestCameraMan mCameraMan;
     Vyk::CameraProvideable mCamera;
 };
 

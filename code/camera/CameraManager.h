@@ -1,14 +1,31 @@
 #pragma once
-// The camera manager as the game module drives it: the debug camera's update once a simulation
-// step. The cameras come with their subsystem; until then the update is counted and reported.
+// The camera managers: the debug one as the game module drives it (its update counted once a
+// simulation step) and the game's, which owns the director's cameras.
 #include <cstdint>
 
 #include "cameracore/CameraFrame.h"
+#include "code/main/vykattribsys/AttribSys.h"
 #include "dizov/SingletonHolder.h"
+
+namespace Duvi {
+class ICameraMan;
+}
+namespace StateGraph {
+class Cache;
+}
+namespace Vyk::Physics {
+class IIsland;
+class Jungle;
+class Predictor;
+}  // namespace Vyk::Physics
 
 namespace Vyk {
 
 class Actor;
+namespace Camera {
+class CameraAttribManager;
+class GameCameraManager;
+}  // namespace Camera
 
 class CameraManager {
 public:
@@ -51,48 +68,60 @@ private:
     uint32_t mCentred = 0, mUpdates = 0;
 };
 
-// The game's cameras as the simulation drives them: built with it, started in its Init and
-// updated every active step. The cameras come with their subsystem; until then each call is
-// counted and named on the call trace.
-class CameraManager {
+// The game's cameras as the simulation drives them: built with it, started in its Init (the
+// state-graph cache, the collision island, the trajectory predictor, the world for the view camera,
+// the profile's camera height) and updated every active step, after which the world's view camera
+// is the live camera man's frame. A camera man exists while a local skater does.
+class CameraManager : public IAttributeChangedNotifiable {
 public:
-    // The live view's camera man; until the cameras come it holds the frame it was last given.
-    class PrimaryCameraMan : public Duvi::ICameraMan {
-    public:
-        const CameraCore::CameraFrame& GetFrame() const override { return mFrame; }
-        void SetFrame(const CameraCore::CameraFrame& frame) { mFrame = frame; }
-
-    private:
-        CameraCore::CameraFrame mFrame;
+    struct Services {
+        StateGraph::Cache* stateGraphCache = nullptr;
+        Physics::IIsland* island = nullptr;
+        Physics::Predictor* predictor = nullptr;
+        Physics::Jungle* jungle = nullptr;  // receives the view camera; may be null
+        int32_t cameraIndex = 0;            // 0 low, 1 high
     };
 
     CameraManager();
-    void Init();
+    ~CameraManager() override;
+    CameraManager(const CameraManager&) = delete;
+    CameraManager& operator=(const CameraManager&) = delete;
+
+    void Init() { Init(Services{}); }
+    void Init(const Services& services);
     void Update(float seconds);
+    // Destroys the camera men and their graphs now; the simulation does it before the state-graph
+    // cache goes. A later local skater makes new ones.
+    void ReleaseCameraMen();
     uint32_t GetUpdates() const { return mUpdates; }
-    PrimaryCameraMan* GetPrimaryCameraMan() { return &mPrimaryCameraMan; }
+    void SetCameraIndex(int32_t index);
+
+    // The live view's camera man: the first one, or null while no local skater is followed.
+    Duvi::ICameraMan* GetPrimaryCameraMan() const;
+    GameCameraManager* GetGameCameraManager() { return mGameCameraManager; }
+    CameraAttribManager* GetCameraAttribManager() { return mCameraAttribManager; }
 
     // Skaters as the actors report them; the camera follows the last local one.
-    void OnSkaterCreated(const Actor*) { ++mSkatersCreated; }
-    void OnSkaterDestroyed(const Actor* actor) {
-        ++mSkatersDestroyed;
-        if (mCameraSkater == actor) mCameraSkater = nullptr;
-    }
-    void OnLocalSkaterChanged(const Actor* actor) { mCameraSkater = actor; }
-    const Actor* GetCameraSkater() const { return mCameraSkater; }
-    float GetCameraSkaterOpacity() const { return mCameraSkaterOpacity; }  // 1 until the cameras fade it
+    void OnSkaterCreated(const Actor* actor);
+    void OnSkaterDestroyed(const Actor* actor);
+    void OnLocalSkaterChanged(const Actor* actor);
+    const Actor* GetCameraSkater() const;
+    float GetCameraSkaterOpacity() const;  // 0 while no camera man exists
     uint32_t GetSkatersCreated() const { return mSkatersCreated; }
     uint32_t GetSkatersDestroyed() const { return mSkatersDestroyed; }
     MoveableObjectCamera* GetMoveableObjectCamera() { return &mMoveableObjectCamera; }
 
+    void OnAttributeChangedNotify(uint64_t key) override;
+
 private:
     MoveableObjectCamera mMoveableObjectCamera;
-    PrimaryCameraMan mPrimaryCameraMan;
+    CameraAttribManager* mCameraAttribManager = nullptr;
+    GameCameraManager* mGameCameraManager = nullptr;
+    Physics::Jungle* mJungle = nullptr;
     uint32_t mUpdates = 0;
-    const Actor* mCameraSkater = nullptr;
-    float mCameraSkaterOpacity = 1.0f;
     uint32_t mSkatersCreated = 0;
     uint32_t mSkatersDestroyed = 0;
+    bool mNotified = false;  // registered with the attribute monitor
 };
 
 }  // namespace Camera

@@ -257,7 +257,16 @@ void Simulation::Implementation::Init() {
         CallTrace("SimWorld::Init");
         mWorld->Init(mSkaterManager, services);
     }
-    if (mCameraManager) mCameraManager->Init();
+    if (mCameraManager) {
+        Camera::CameraManager::Services cameras;
+        cameras.stateGraphCache = mStateCache;
+        cameras.island = mWorld ? mWorld->GetIsland() : nullptr;
+        cameras.predictor = mWorld ? mWorld->GetPredictor() : nullptr;
+        cameras.jungle = mWorld && mWorld->GetImplementation() ? mWorld->GetImplementation()->GetJungle() : nullptr;
+        const BE::ProfileBackEnd* profile = BE::BackEndManager::Get<BE::ProfileBackEnd>();
+        cameras.cameraIndex = profile ? int32_t(profile->mSettingsData.mCameraIndex) : 0;
+        mCameraManager->Init(cameras);
+    }
     mTransitionManager.Init(&mSimBroadcaster, &mPresBroadcaster);
     if (mChallengeSystem && mChallengeSystem->AssetManager)
         mChallengeSystem->AssetManager->SetTransitionManager(&mTransitionManager);
@@ -325,6 +334,8 @@ Simulation::Implementation::~Implementation() {
     DeleteOwned(mSkaterProvideable, "delete SkaterProvideable");
     DeleteOwned(mAudioProvideable, "delete AudioProvideable");
     DeleteOwned(mDebugWrapper, "delete DebugWrapper");
+    // The camera graphs hold state-graph instances: their camera men go before the cache.
+    if (mCameraManager) mCameraManager->ReleaseCameraMen();
     if (mStateCache) {
         CallTrace("delete StateGraph::Cache");
         delete mStateCache;

@@ -6,6 +6,7 @@
 #include "code/sim/provideables/RecordWriter.h"
 #include "dataman/DataMan.h"
 #include "dataman/DataProvider.h"
+#include "duvi/ICameraMan.h"
 #include "scaffold/CallTrace.h"
 
 namespace Vyk {
@@ -16,16 +17,23 @@ CameraProvideable::CameraProvideable(Camera::CameraManager* cameras, DataSystem:
     if (mDataMan && mCameraManager) mDataProvider = mDataMan->RequestProvider(kProviderID, this, kCapacity);
 }
 
+CameraProvideable::CameraProvideable(const Duvi::ICameraMan* cameraMan, DataSystem::DataMan* dataMan)
+    : mCameraMan(cameraMan), mDataMan(dataMan) {
+    CallTrace("CameraProvideable::CameraProvideable");
+    if (mDataMan && mCameraMan) mDataProvider = mDataMan->RequestProvider(kProviderID, this, kCapacity);
+}
+
 CameraProvideable::~CameraProvideable() {
     if (mDataMan && mDataProvider) mDataMan->DeleteProvider(mDataProvider);
 }
 
 void CameraProvideable::SubmitNow() {
     if (!mDataProvider) return;
-    const Duvi::ICameraMan* camera = mCameraManager->GetPrimaryCameraMan();
-    if (!camera) return;
+    const Duvi::ICameraMan* camera = mCameraMan ? mCameraMan : mCameraManager->GetPrimaryCameraMan();
+    const CameraCore::CameraFrame* frame = camera ? camera->GetFrame() : nullptr;
+    if (!frame) return;
     uint8_t bytes[kCapacity];
-    WriteFrame(camera->GetFrame(), bytes);
+    WriteFrame(*frame, bytes);
     mDataProvider->BeginSubmissions();
     mDataProvider->SubmitData(bytes, int32_t(sizeof bytes), 4);
     mDataProvider->EndSubmissions();

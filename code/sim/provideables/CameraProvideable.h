@@ -14,6 +14,9 @@ class DataProvider;
 namespace Vyk::Camera {
 class CameraManager;
 }
+namespace Duvi {
+class ICameraMan;
+}
 
 namespace Vyk {
 
@@ -22,8 +25,11 @@ public:
     static constexpr uint32_t kProviderID = 2;
     static constexpr uint32_t kCapacity = CameraCore::CameraFrame::kRecordSize;
 
-    // No store or no camera manager: nothing is recorded.
+    // No store or no camera manager: nothing is recorded. The camera manager's primary camera man
+    // is asked each frame; none (no local skater) records nothing.
     CameraProvideable(Camera::CameraManager* cameras, DataSystem::DataMan* dataMan);
+    // A fixed camera man instead (tests, benches).
+    CameraProvideable(const Duvi::ICameraMan* cameraMan, DataSystem::DataMan* dataMan);
     ~CameraProvideable() override;  // gives the provider back
     CameraProvideable(const CameraProvideable&) = delete;
     CameraProvideable& operator=(const CameraProvideable&) = delete;
@@ -36,7 +42,8 @@ public:
 
 private:
     DataSystem::DataProvider* mDataProvider = nullptr;
-    Camera::CameraManager* mCameraManager;
+    Camera::CameraManager* mCameraManager = nullptr;
+    const Duvi::ICameraMan* mCameraMan = nullptr;
     DataSystem::DataMan* mDataMan;
 };
 

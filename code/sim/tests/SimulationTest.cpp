@@ -12,6 +12,7 @@
 #include "assets/AssetList.h"
 #include "code/sim/tests/SimServices.h"
 #include "code/camera/CameraManager.h"
+#include "duvi/ICameraMan.h"
 #include "code/entity/EntityManager.h"
 #include "code/entity/SkaterManager.h"
 #include "code/sim/SessionMarker.h"
@@ -167,7 +168,7 @@ TEST_F(SimulationTest, InitAndPurgeBuildAndTakeDownInTheirOrders) {
         "cChallengeStatus::DeInit", "cChallengeTimerManager::RemoveTimer", "delete VykChallengeSystem", "cTriggerVolumeManager::DeInit", "delete cTriggerVolumeManager",
         "delete cLocationManager", "AnimManager::DeInitAnimSystem", "delete AnimManager", "delete SimProvidable",
         "delete CameraProvideable", "delete SkaterProvideable", "delete AudioProvideable", "delete DebugWrapper",
-        "delete StateGraph::Cache", "delete Lua::Manager", "delete NISManager", "delete SkaterManager",
+        "Camera::CameraManager::ReleaseCameraMen", "delete StateGraph::Cache", "delete Lua::Manager", "delete NISManager", "delete SkaterManager",
         "delete CameraManager", "delete CommandManager", "delete MovableObjectsInputManager", "delete LayerMan",
         "delete EntityManager", "delete MovableObjectProvideable", "delete GrindSlowMotionObserver",
         "delete WipeoutSlowMotionObserver", "SimWorld::Purge", "MovableObjectsManager::Purge", "GrindData::ShutDown",
@@ -719,17 +720,17 @@ TEST_F(SimulationTest, SeveralActorsShareTheWorldThroughTheirPhysicsMaker) {
 TEST_F(SimulationTest, EachFrameRecordsThePrimaryCamerasFrame) {
     MovableObjectRecord record;
     dataMan->RegisterIRestoreable(2, &record);
+    EXPECT_EQ(simulation.GetCameraManager()->GetPrimaryCameraMan(), nullptr) << "no skater, no camera man";
     ASSERT_TRUE(simulation.GetSkaterManager()->SpawnPlayer(0, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
-    Vyk::CameraCore::CameraFrame frame;
-    frame.mMatrix.wAxis = {0, 1.5f, -4};
-    frame.mHardCut = true;
-    simulation.GetCameraManager()->GetPrimaryCameraMan()->SetFrame(frame);
-    Step(2);
+    const Duvi::ICameraMan* man = simulation.GetCameraManager()->GetPrimaryCameraMan();
+    ASSERT_NE(man, nullptr) << "the local skater brings one";
+    Step(1);
+    uint8_t expected[Vyk::CameraProvideable::kCapacity];
+    Vyk::CameraProvideable::WriteFrame(*man->GetFrame(), expected);
+    Step(1);
     dataMan->RestoreData(dataMan->GetLastFrameNumberWritten() - 1, 1.0f, 1.0f, false);
     ASSERT_EQ(record.bytes.size(), 140u);
-    EXPECT_EQ(std::bit_cast<float>(record.Word(40)), 1.5f);
-    EXPECT_EQ(std::bit_cast<float>(record.Word(44)), -4.0f);
-    EXPECT_EQ(record.Word(136), 0x01000000u);
+    EXPECT_EQ(record.bytes, std::vector<uint8_t>(std::begin(expected), std::end(expected)));
     dataMan->DeregisterIRestoreable(2);
 }
 
@@ -743,12 +744,8 @@ TEST_F(SimulationTest, APlayedSequenceSavedAsAReplayRestoresTheSameRecords) {
     LoadAndRegister(0x900C, desc);
     Vyk::Physics::PhysOut* out =
         const_cast<Vyk::Physics::PhysOut*>(simulation.GetSkaterManager()->GetActor(0)->GetPhysOut());
-    Vyk::Camera::CameraManager& cameras = *simulation.GetCameraManager();
+    ASSERT_NE(simulation.GetCameraManager()->GetPrimaryCameraMan(), nullptr) << "the camera records the real frames";
     for (int i = 0; i < 12; ++i) {
-        Vyk::CameraCore::CameraFrame frame = cameras.GetPrimaryCameraMan()->GetFrame();
-        frame.mMatrixPrevious = frame.mMatrix;
-        frame.mMatrix.wAxis.z += 0.5f;
-        cameras.GetPrimaryCameraMan()->SetFrame(frame);
         out->mSkeleton->mSkeletonHipsPos.x = float(i);
         out->mState->mIsWipingOut = i % 3 == 0;
         out->mSkeleton->mSkeletonRootMatrix.wAxis.y = 0.25f * float(i);

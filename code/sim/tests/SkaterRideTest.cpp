@@ -17,7 +17,12 @@
 
 #include <unistd.h>
 
+#include "code/camera/CameraManager.h"
+#include "code/sim/provideables/CameraProvideable.h"
 #include "code/sim/tests/SkaterRide.h"
+#include "dataman/DataMan.h"
+#include "duvi/CameraMan.h"
+#include "duvi/GameCameraParameters.h"
 #include "physskeleton_base/tests/SkeletonRigFixture.h"
 #include "platform/os/Host.h"
 #include "skater/SkaterAnim.h"
@@ -358,18 +363,26 @@ namespace {
 
 constexpr const char* kDigestVariable = "CORVALO_RIDE_DIGEST";
 
+// The primary camera man's frame as provider 2 records it, folded (0 bytes without one).
+uint32_t CameraFrameDigest(const Vyk::Simulation& simulation) {
+    uint8_t bytes[Vyk::CameraProvideable::kCapacity] = {};
+    if (const Duvi::ICameraMan* man = simulation.GetCameraManager()->GetPrimaryCameraMan())
+        Vyk::CameraProvideable::WriteFrame(*man->GetFrame(), bytes);
+    return Fnv(bytes, sizeof bytes);
+}
+
 // Run by the determinism test in a fresh process of this binary: one line per step.
 TEST_F(SkaterRide, PrintsTheRidesDigests) {
     if (!std::getenv(kDigestVariable)) GTEST_SKIP() << "run by TwoFreshProcessesRideAlike";
     ASSERT_TRUE(Start());
     for (int i = 0; i < 600; ++i) {
         Step(MixedScript(i));
-        std::printf("ride %d %08x %08x\n", steps, Digest(Vyk::SL_High), OutputDigest(Out()));
+        PrintStep({steps, Digest(Vyk::SL_High), OutputDigest(Out()), CameraFrameDigest(simulation)});
     }
 }
 
-// Two fresh processes ride the 600 steps alike: the level-3 digest of the controller and the
-// output values agree at every step, and this process agrees with them.
+// Two fresh processes ride the 600 steps alike: the level-3 digest of the controller, the output
+// values and the camera's frame agree at every step, and this process agrees with them.
 TEST_F(SkaterRide, TwoFreshProcessesRideAlike) {
     const std::vector<std::vector<StepPrint>> runs =
         StepPrintsFromFreshProcesses(kDigestVariable, "SkaterRide.PrintsTheRidesDigests", 2);
@@ -380,9 +393,132 @@ TEST_F(SkaterRide, TwoFreshProcessesRideAlike) {
     for (size_t i = 0; i < first.size(); ++i) {
         EXPECT_EQ(first[i], second[i]) << "step " << first[i].step;
         Step(MixedScript(int(i)));
-        EXPECT_EQ((StepPrint{steps, Digest(Vyk::SL_High), OutputDigest(Out())}), first[i]) << "step " << steps;
+        EXPECT_EQ((StepPrint{steps, Digest(Vyk::SL_High), OutputDigest(Out()), CameraFrameDigest(simulation)}), first[i])
+            << "step " << steps;
     }
     EXPECT_NE(first.front().digest, first.back().digest) << "the digest follows the ride";
+    EXPECT_NE(first.front().more, first.back().more) << "and the camera's frame too";
+}
+
+}  // namespace
+}  // namespace simride
+
+namespace simride {
+namespace {
+
+// The camera's columns of the ride: each step, where the camera man's frame puts the camera, the
+// anchor it films, whether it cuts, and provider 2's block of the step before (the newest frame
+// restores as the one before it) against the frame the camera man published then.
+class CameraRecord : public DataSystem::IRestoreable {
+public:
+    void Restore(const RestoreData& data, float) override {
+        bytes.clear();
+        if (data.mNumRestoreData > 0 && data.mRestoreDataContainer[0].pdata)
+            bytes.assign(data.mRestoreDataContainer[0].pdata,
+                         data.mRestoreDataContainer[0].pdata + data.mRestoreDataContainer[0].datasize);
+    }
+    std::vector<uint8_t> bytes;
+};
+
+struct CameraRow {
+    int step;
+    Vec3 camera, at, anchor, board;
+    bool hardCut, ready, recorded;  // recorded: provider 2's block of the step before matched
+};
+
+class SkaterCameraRide : public SkaterRide {
+protected:
+    void SetUp() override {
+        SkaterRide::SetUp();
+        dataMan->RegisterIRestoreable(Vyk::CameraProvideable::kProviderID, &record);
+    }
+    void TearDown() override {
+        dataMan->DeregisterIRestoreable(Vyk::CameraProvideable::kProviderID);
+        SkaterRide::TearDown();
+    }
+
+    const Duvi::CameraMan* Man() const {
+        return static_cast<const Duvi::CameraMan*>(simulation.GetCameraManager()->GetPrimaryCameraMan());
+    }
+
+    const CameraRow& Film(const Intent& intent = {}) {
+        Step(intent);
+        const Duvi::CameraMan* man = Man();
+        CameraRow r{};
+        r.step = steps;
+        if (man) {
+            const Vyk::CameraCore::CameraFrame& f = *man->GetFrame();
+            r.camera = f.mMatrix.wAxis, r.at = f.mMatrix.zAxis, r.anchor = man->mAnchorPos;
+            r.hardCut = f.mHardCut, r.ready = man->GetIsCameraReady();
+        }
+        r.board = Out().mSkateboardReckoning->mDeckPosition;
+        dataMan->RestoreData(dataMan->GetLastFrameNumberWritten() - 1, 1.0f, 1.0f, false);
+        r.recorded = hasPrevious && record.bytes == std::vector<uint8_t>(std::begin(previous), std::end(previous));
+        if (man) Vyk::CameraProvideable::WriteFrame(*man->GetFrame(), previous);
+        hasPrevious = man != nullptr;
+        cameraRows.push_back(r);
+        return cameraRows.back();
+    }
+
+    static float Distance(const Vec3& a, const Vec3& b) {
+        const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
+        return std::sqrt(x * x + y * y + z * z);
+    }
+    // The cosine between the view direction and the line from the camera to the board.
+    static float Facing(const CameraRow& r) {
+        const float d = Distance(r.board, r.camera);
+        if (d <= 0.0f) return 0.0f;
+        return ((r.board.x - r.camera.x) * r.at.x + (r.board.y - r.camera.y) * r.at.y + (r.board.z - r.camera.z) * r.at.z) / d;
+    }
+
+    void Print() const override {
+        SkaterRide::Print();
+        printf("step camera(x y z) anchor(x y z) board(x y z) distance facing cut ready recorded\n");
+        for (const CameraRow& r : cameraRows)
+            printf("%4d (%6.2f %5.2f %6.2f) (%6.2f %5.2f %6.2f) (%6.2f %5.2f %6.2f) %5.2f %5.2f %d %d %d\n", r.step, r.camera.x,
+                   r.camera.y, r.camera.z, r.anchor.x, r.anchor.y, r.anchor.z, r.board.x, r.board.y, r.board.z,
+                   Distance(r.camera, r.anchor), Facing(r), r.hardCut, r.ready, r.recorded);
+        std::fflush(stdout);
+    }
+
+    CameraRecord record;
+    uint8_t previous[Vyk::CameraProvideable::kCapacity] = {};
+    bool hasPrevious = false;
+    std::vector<CameraRow> cameraRows;
+};
+
+// The mixed script filmed: the camera man came with the skater and is ready long before the ride
+// (its 31st update is within the settling steps); every step it stays between the positioner's
+// shortest distance and 2.5 m of its anchor and looks at the board; it cuts at the respawn and not
+// before the bail; and provider 2 records every frame it published.
+TEST_F(SkaterCameraRide, TheCameraFilmsTheMixedScript) {
+    ASSERT_TRUE(Start());
+    ASSERT_NE(Man(), nullptr) << "the local skater brings a camera man";
+    cameraRows.reserve(600);
+    const float nearest = Duvi::GameCameraParameters{}.mPositionerMinDistance;
+    size_t bail = 0, teleported = 0;
+    for (int i = 0; i < 600; ++i) {
+        const CameraRow& r = Film(MixedScript(i));
+        if (rows.back().state == PHYSICS_STATE_WIPEOUT_GROUND && !bail) bail = cameraRows.size() - 1;
+        if (rows.back().teleportFinished) teleported = cameraRows.size() - 1;
+        SCOPED_TRACE(r.step);
+        EXPECT_TRUE(r.ready);
+        const float d = Distance(r.camera, r.anchor);
+        EXPECT_GE(d, nearest - 1e-3f);
+        EXPECT_LE(d, 2.5f);
+        EXPECT_GT(Facing(r), 0.9f);
+        if (i > 0) {
+            EXPECT_TRUE(r.recorded) << "provider 2's block is the camera man's frame";
+        }
+    }
+    ASSERT_GT(bail, 0u) << "the script bails";
+    ASSERT_GT(teleported, bail) << "and respawns";
+    for (size_t i = 0; i < bail; ++i) EXPECT_FALSE(cameraRows[i].hardCut) << "no cut before the bail, step " << cameraRows[i].step;
+    bool cut = false;
+    for (size_t i = bail; i < cameraRows.size() && i <= teleported + 2; ++i) cut = cut || cameraRows[i].hardCut;
+    EXPECT_TRUE(cut) << "a cut at the respawn";
+    for (size_t i = teleported + 30; i < cameraRows.size(); ++i)
+        EXPECT_FALSE(cameraRows[i].hardCut) << "the cut is over, step " << cameraRows[i].step;
 }
 
 }  // namespace

@@ -1,0 +1,234 @@
+// The game camera in the simulation: the subject the followed skater's physics output gives, the
+// grind-ledge flags, one camera man however often the local skater is named, the camera set's
+// name, the skater's opacity without a camera man, and the teardown order (camera men before the
+// state-graph cache their graphs came from).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "code/camera/CameraAttribManager.h"
+#include "code/camera/CameraManager.h"
+#include "code/entity/Actor.h"
+#include "code/entity/SkaterManager.h"
+#include "code/sim/Simulation.h"
+#include "code/sim/tests/SimServices.h"
+#include "code/wii/be/GameBackEnd.h"
+#include "dataman/DataMan.h"
+#include "duvi/ICameraMan.h"
+#include "duvi/Interfaces.h"
+#include "duvi/Subject.h"
+#include "packages/vyk/assets/tests/GameAssetTestSupport.h"
+#include "physout/PhysOut.h"
+#include "scaffold/CallTrace.h"
+#include "vykgamecamera/GameCameraManager.h"
+
+namespace {
+
+using Vyk::Camera::GameCameraManager;
+using Vyk::Camera::GlobalConditionData;
+using Vec3 = Vyk::Physics::Vec3;
+using Trace = std::vector<std::string>;
+
+Trace* gTrace = nullptr;
+void Record(const char* call) {
+    if (gTrace) gTrace->push_back(call);
+}
+
+class GameCameraTest : public assets::test::GameAssetTest {
+protected:
+    void SetUp() override {
+        GameAssetTest::SetUp();
+        dataMan = simtest::BringUpSimulationServices();
+        simulation.Init(dataMan, nullptr, 1.0f / 60.0f, &sim, &pres, manager);
+        ASSERT_TRUE(simulation.IsInitialised());
+    }
+    void TearDown() override {
+        simulation.Purge();
+        Vyk::SetCallTrace(nullptr);
+        gTrace = nullptr;
+        delete dataMan;
+        Vyk::BE::GameBackEnd::sGameInfo.gameMode = Vyk::BE::GM_Career;
+        GameAssetTest::TearDown();
+    }
+    Vyk::Camera::CameraManager& Cameras() { return *simulation.GetCameraManager(); }
+    GameCameraManager& Game() { return *Cameras().GetGameCameraManager(); }
+    Vyk::Actor* Spawn() {
+        return simulation.GetSkaterManager()->SpawnPlayer(0, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0})
+                   ? simulation.GetSkaterManager()->GetActor(0)
+                   : nullptr;
+    }
+
+    DataSystem::DataMan* dataMan = nullptr;
+    Vyk::Simulation simulation;
+};
+
+// Each row sets one field of the followed skater's physics output; the subject shows it after the
+// subject's update.
+TEST_F(GameCameraTest, TheSubjectIsTheFollowedSkatersPhysicsOutput) {
+    Vyk::Actor* actor = Spawn();
+    ASSERT_NE(actor, nullptr);
+    auto& o = const_cast<Vyk::Physics::PhysOut&>(*actor->GetPhysOut());
+    struct Row {
+        const char* name;
+        std::function<void()> set;
+        std::function<bool(const Duvi::ISubject&)> shows;
+    };
+    const Vec3 v(1.5f, -2.0f, 3.25f);
+    const auto same = [](const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    const Row rows[] = {
+        {"flight valid", [&] { o.mAir->mIsTrajValid = true; }, [](const auto& s) { return s.GetTrajectoryValid(); }},
+        {"time in the air", [&] { o.mAir->mTimeInKnownAir = 0.75f; }, [](const auto& s) { return s.GetTrajectoryElapsed() == 0.75f; }},
+        {"flight start", [&] { o.mAir->mTrajStartPosition = v; }, [&](const auto& s) { return same(s.GetTrajectoryStartPosition(), v); }},
+        {"landing point", [&] { o.mAir->mTrajCollPosition = v; }, [&](const auto& s) { return same(s.GetTrajectoryEndPosition(), v); }},
+        {"flight time", [&] { o.mAir->mTrajTotalTime = 1.25f; }, [](const auto& s) { return s.GetTrajectoryEndTime() == 1.25f; }},
+        {"landing normal", [&] { o.mAir->mTrajCollNormal = v; }, [&](const auto& s) { return same(s.GetTrajectoryEndNormal(), v); }},
+        {"apex", [&] { o.mAir->mTrajApex = v; }, [&](const auto& s) { return same(s.GetTrajectoryApexPosition(), v); }},
+        {"apex time", [&] { o.mAir->mTotalTimeToApex = 0.5f; }, [](const auto& s) { return s.GetTrajectoryApexTime() == 0.5f; }},
+        {"starting to jump", [&] { o.mAir->mIsStartingToJump = true; }, [](const auto& s) { return s.GetIsStartingToJump(); }},
+        {"riding fakie", [&] { o.mAnimation->mIsRidingFakie = true; }, [](const auto& s) { return s.GetIsRidingFakie(); }},
+        {"pushing", [&] { o.mState->mIsPhysicallyPushing = true; }, [](const auto& s) { return s.GetIsPhysicallyPushing(); }},
+        {"pushable speed", [&] { o.mSkateboardMotion->mIsAtPushableSpeed = true; }, [](const auto& s) { return s.GetIsAtPushableSpeed(); }},
+        {"board position", [&] { o.mSkateboardReckoning->mDeckPosition = v; }, [&](const auto& s) { return same(s.GetSkateboardPosition(), v); }},
+        {"board velocity", [&] { o.mSkateboardMotion->mDeckVelocity = v; }, [&](const auto& s) { return same(s.GetSkateboardVelocity(), v); }},
+        {"board spin", [&] { o.mSkateboardMotion->mDeckAngularVelocity = v; }, [&](const auto& s) { return same(s.GetSkateboardAngularVelocity(), v); }},
+        {"centre of mass to deck", [&] { o.mAnimation->mCentreOfMassToDeck = 0.9f; }, [](const auto& s) { return s.GetCentreOfMassToDeck() == 0.9f; }},
+        {"pumping", [&] { o.mGround->mPumpingAcceleration = 2.5f; }, [](const auto& s) { return s.GetPumpingAcceleration() == 2.5f; }},
+        {"lean", [&] { o.mAnimation->mAnimationInputLean = -0.4f; }, [](const auto& s) { return s.GetAnimationInputLean() == -0.4f; }},
+        {"turn", [&] { o.mAnimation->mAnimationTurn = 0.3f; }, [](const auto& s) { return s.GetAnimationTurn() == 0.3f; }},
+        {"input turn", [&] { o.mAnimation->mInputTurn = -0.7f; }, [](const auto& s) { return s.GetInputTurn() == -0.7f; }},
+        {"kickturn", [&] { o.mAnimation->mInputKickturn = 0.2f; }, [](const auto& s) { return s.GetInputKickturn() == 0.2f; }},
+        {"grinding", [&] { o.mGrinds->mIsGrinding = true; }, [](const auto& s) { return s.GetIsGrinding(); }},
+        {"grind direction", [&] { o.mGrinds->mGrindPrimitiveDir = v; }, [&](const auto& s) { return same(s.GetGrindPrimitiveDirection(), v); }},
+        {"grinding forwards", [&] { o.mGrinds->mIsGrindFacingForwards = true; }, [](const auto& s) { return s.GetIsGrindForwards(); }},
+        {"hips", [&] { o.mSkeleton->mSkeletonHipsPos = v; }, [&](const auto& s) { return same(s.GetSkeletonHipsPos(), v); }},
+        {"hips look", [&] { o.mSkeleton->mEffectiveAnimZ = v; }, [&](const auto& s) { return same(s.GetSkeletonHipsLook(), v); }},
+        {"ground normal", [&] { o.mGround->mGroundUpVector = v; }, [&](const auto& s) { return same(s.GetGroundNormalCurrent(), v); }},
+        {"last ground normal", [&] { o.mGround->mLastValidGroundUpVector = v; }, [&](const auto& s) { return same(s.GetGroundNormalLastValid(), v); }},
+        {"up", [&] { o.mSystemReckoning->mUpVector = v; }, [&](const auto& s) { return same(s.GetUpVector(), v); }},
+        {"head as the first reference", [&] { o.mSkeleton->mSkeletonHeadPos = v; }, [&](const auto& s) { return same(s.GetReferencePosition(0), v); }},
+        {"centre of mass as the fourth", [&] { o.mSystemReckoning->mCentreOfMass = v; }, [&](const auto& s) { return same(s.GetReferencePosition(3), v); }},
+        {"wiping out", [&] { o.mState->mIsWipingOut = true; }, [](const auto& s) { return s.GetIsWipingOut(); }},
+    };
+    const Duvi::ISubject& subject = *Game().GetSubject();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        r.set();
+        Game().UpdateSubject(1.0f / 60.0f);
+        EXPECT_TRUE(r.shows(subject));
+    }
+}
+
+// The flags of a grind on a ledge, set in the step the grind starts: the ledge's side from the
+// grind direction, turned round when it points against the travel. The test as the game has it
+// compares the dot product with -1, not 0: with a travel of 2 m/s only a direction more than half
+// a metre per second against it is turned.
+TEST(GameCameraLedgeFlags, TheSideOfTheLedgeAtTheGrindsStart) {
+    struct Case {
+        const char* name;
+        Vec3 velocity, direction;
+        bool ledge, left, right;
+    };
+    const Vec3 fast(2.0f, 0.0f, 0.0f);
+    const Case cases[] = {
+        {"along the travel: ledge on the right", fast, Vec3(1.0f, 0.0f, 0.0f), true, false, true},
+        {"against it, dot -2: turned round", fast, Vec3(-1.0f, 0.0f, 0.0f), true, false, true},
+        {"against it, dot -0.5: kept, ledge on the left", fast, Vec3(-0.25f, 0.0f, 0.0f), true, true, false},
+        {"a rail: no ledge flags", fast, Vec3(1.0f, 0.0f, 0.0f), false, false, false},
+        {"too slow to tell: as before", Vec3(0.1f, 0.0f, 0.0f), Vec3(-0.25f, 0.0f, 0.0f), true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Vyk::Physics::PhysOut o;
+        GlobalConditionData data;
+        data.mPhysOut = &o;
+        o.mSkateboardMotion->mDeckVelocity = c.velocity;
+        o.mGrinds->mGrindPrimitiveDir = c.direction;
+        o.mGrinds->mLedgeHighDir = Vec3(0.0f, 0.0f, 1.0f);
+        o.mGrinds->mIsGrindingLedge = c.ledge;
+        data.Update();
+        EXPECT_FALSE(data.mIsGrinding);
+        o.mGrinds->mIsGrinding = true;
+        data.Update();
+        EXPECT_TRUE(data.mIsGrinding);
+        EXPECT_EQ(data.mIsGrindLedgeLeft, c.left);
+        EXPECT_EQ(data.mIsGrindLedgeRight, c.right);
+        // Later steps of the same grind change nothing.
+        o.mGrinds->mGrindPrimitiveDir = Vec3(-c.direction.x, 0.0f, 0.0f);
+        data.Update();
+        EXPECT_EQ(data.mIsGrindLedgeLeft, c.left);
+    }
+}
+
+TEST_F(GameCameraTest, OneCameraManHoweverOftenTheLocalSkaterIsNamed) {
+    EXPECT_EQ(Game().GetCameraManCount(), 0u);
+    EXPECT_EQ(Cameras().GetCameraSkaterOpacity(), 0.0f) << "no camera man: opacity 0";
+    Vyk::Actor* actor = Spawn();
+    ASSERT_NE(actor, nullptr);
+    ASSERT_EQ(Game().GetCameraManCount(), 1u);
+    const Duvi::ICameraMan* man = Cameras().GetPrimaryCameraMan();
+    ASSERT_NE(man, nullptr);
+    Cameras().OnLocalSkaterChanged(actor);
+    EXPECT_EQ(Game().GetCameraManCount(), 1u);
+    EXPECT_EQ(Cameras().GetPrimaryCameraMan(), man) << "the same camera man, re-aimed";
+    EXPECT_EQ(Cameras().GetCameraSkater(), actor);
+    EXPECT_EQ(Cameras().GetCameraSkaterOpacity(), 1.0f);
+    EXPECT_NE(Game().GetCameraGraph(0), nullptr);
+    simulation.GetSkaterManager()->DestroyPlayer(0);
+    EXPECT_EQ(Game().GetCameraManCount(), 0u) << "it goes with its skater";
+    EXPECT_EQ(Cameras().GetPrimaryCameraMan(), nullptr);
+    EXPECT_EQ(Cameras().GetCameraSkater(), nullptr);
+}
+
+// An attribute change marks the camera's tuning (seen once by its next update) and the live
+// camera man's shots.
+TEST_F(GameCameraTest, AnAttributeChangeMarksTheTuningAndTheShots) {
+    ASSERT_NE(Spawn(), nullptr);
+    Duvi::IShotDatabase* shots = Cameras().GetPrimaryCameraMan()->GetShotDatabase();
+    ASSERT_NE(shots, nullptr);
+    EXPECT_FALSE(shots->GetHasDatabaseChanged());
+    Cameras().OnAttributeChangedNotify(0);
+    EXPECT_TRUE(shots->GetHasDatabaseChanged());
+    EXPECT_TRUE(Cameras().GetCameraAttribManager()->Update());
+    EXPECT_FALSE(Cameras().GetCameraAttribManager()->Update());
+}
+
+TEST_F(GameCameraTest, TheCameraSetsNameKeeps63Characters) {
+    EXPECT_STREQ(Game().GetCameraSetName(), "Default");
+    const std::string longName(100, 'x');
+    Game().SetCameraSetName(longName.c_str());
+    EXPECT_EQ(std::strlen(Game().GetCameraSetName()), 63u);
+    EXPECT_EQ(std::string(Game().GetCameraSetName()), longName.substr(0, 63));
+    Game().SetCameraSetName("Park");
+    EXPECT_STREQ(Game().GetCameraSetName(), "Park");
+}
+
+TEST_F(GameCameraTest, TheProfilesCameraHeightSetsTheCameraType) {
+    Cameras().SetCameraIndex(1);
+    EXPECT_EQ(GameCameraManager::mGlobalConditionData.mCurrentCameraSettings.mCurrentCameraType, Vyk::Camera::eHigh);
+    Cameras().SetCameraIndex(0);
+    EXPECT_EQ(GameCameraManager::mGlobalConditionData.mCurrentCameraSettings.mCurrentCameraType, Vyk::Camera::eLow);
+}
+
+// The camera graphs came through the state-graph cache: the simulation's teardown releases the
+// camera men before it deletes the cache, and the skaters (whose end would free them) after.
+TEST_F(GameCameraTest, CameraMenGoBeforeTheStateGraphCache) {
+    ASSERT_NE(Spawn(), nullptr);
+    for (int i = 0; i < 3; ++i) simulation.Simulate(1.0f / 60.0f);
+    Trace trace;
+    gTrace = &trace;
+    Vyk::SetCallTrace(&Record);
+    simulation.Purge();
+    Vyk::SetCallTrace(nullptr);
+    gTrace = nullptr;
+    const auto at = [&](const char* call) { return std::find(trace.begin(), trace.end(), call) - trace.begin(); };
+    ASSERT_LT(at("Camera::CameraManager::ReleaseCameraMen"), long(trace.size()));
+    EXPECT_LT(at("Camera::CameraManager::ReleaseCameraMen"), at("delete StateGraph::Cache"));
+    EXPECT_LT(at("delete StateGraph::Cache"), at("delete SkaterManager"));
+}
+
+}  // namespace
