@@ -17,43 +17,12 @@
 #include "VAZ/VazElements.h"
 #include "VAZ/VazManager.h"
 #include "VAZ/VazTake.h"
+#include "packages/vyk/VAZ/tests/VazFakes.h"
 #include "tools/vaz/VazTool.h"
 
 namespace {
 
 using namespace VAZ;
-
-class Camera final : public RAZIroruz {
-public:
-    void Reset() override {}
-    void SetSimTimeMultiplier(float) override {}
-    void SetFieldOfView(uint16_t) override {}
-    uint16_t GetFieldOfView() override { return 0x2AAA; }
-    void SetCameraMatrix(const Matrix4& m, float) override { benchmark::DoNotOptimize(m); }
-    Vector3 GetPosition() override { return Vector3(); }
-    Vector3 GetDirection() override { return Vector3(); }
-    void SetTargetDistance(float) override {}
-    void SetFadeColor(uint32_t) override {}
-    void SetLetterBox(float) override {}
-    void SetDepthOfField(bool) override {}
-    void SetFocalDistance(float) override {}
-    void SetDOFFalloff(float) override {}
-    void SetDOFMaxIntensity(float) override {}
-};
-
-class Anchor final : public ZEDUvavudOdedaz {
-public:
-    Matrix4 GetOrientation() override {
-        Matrix4 m;
-        Identity(m);
-        RotateZ(m, m, uint16_t(mTurn));
-        return m;
-    }
-    Vector3 GetPosition() override { return Vector3(0.1f * float(mTurn & 0xFF), 2, 0); }
-    Vector3 GetVelocity() override { return Vector3(9, 14, 0); }
-    Vector3 GetAcceleration() override { return Vector3(0.5f, 0, -1); }
-    uint32_t mTurn = 0;
-};
 
 // The runtime up as the game has it, with the disc's takes loaded.
 struct Runtime {
@@ -66,8 +35,11 @@ struct Runtime {
         TheDAVErizeda = New<DAVErizeda>("DAVErizeda");
         TheDUREvovoriVodurad = New<DUREvovoriVodurad>("DUREvovoriVodurad");
         TheDAVErizeda->Init();
-        anchor = New<Anchor>("Anchor");
-        TheDAVErizeda->Register(New<DIRAzozudIdezu>("DIRAzozudIdezu", 0, anchor, TheDAVErizeda->GetCameraTake(), New<Camera>("Camera")));
+        anchor = New<vaztest::FakeAnchor>("FakeAnchor");
+        anchor->velocity = Vector3(9, 14, 0);
+        anchor->acceleration = Vector3(0.5f, 0, -1);
+        TheDAVErizeda->Register(
+            New<DIRAzozudIdezu>("DIRAzozudIdezu", 0, anchor, TheDAVErizeda->GetCameraTake(), New<vaztest::FakeCamera>("FakeCamera")));
         ok = ok && TheDAVErizeda->LoadRAZIroruzs(image.data(), uint32_t(image.size()));
     }
     ~Runtime() {
@@ -83,7 +55,7 @@ struct Runtime {
     }
 
     std::vector<uint8_t> image;
-    Anchor* anchor = nullptr;
+    vaztest::FakeAnchor* anchor = nullptr;
     bool ok = false;
 };
 
@@ -113,13 +85,18 @@ void MoverFrame(benchmark::State& state, int32_t context, const char* group) {
     if (!vaz.Play(context, group)) return state.SkipWithError("the disc's take did not load");
     DIRAzozudIdezu& mover = *TheDAVErizeda->mCameraMover;
     ZUZAruz& take = *TheDAVErizeda->mPlaybackTake;
+    uint32_t turn = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         if (take.fParameter >= 1.0f) take.SetParameter(0.0f, true, false);  // round again
         TheDAVErizeda->Update(1.0f / 60);
         mover.UpdateFrameBegin(1.0f / 60);
         mover.UpdateFrameEnd(1.0f / 60);
-        vaz.anchor->mTurn += 97;
+        // The player turns and moves on a little every frame.
+        turn += 97;
+        Identity(vaz.anchor->orientation);
+        RotateZ(vaz.anchor->orientation, vaz.anchor->orientation, uint16_t(turn));
+        vaz.anchor->position = Vector3(0.1f * float(turn & 0xFF), 2, 0);
     }
     Report(state, start, "us_per_frame");
 }

@@ -1,7 +1,5 @@
 #include "packages/vyk/VAZ/tests/VazFixtures.h"
 
-#include <cstring>
-
 #include "VAZ/VazAlloc.h"
 #include "platform/os/Host.h"
 #include "tools/vaz/VazTool.h"
@@ -27,12 +25,6 @@ std::string File(const std::string& context, const std::vector<std::pair<std::st
 
 std::string Take(const std::string& channels, float length) {
     return "<take length=\"" + std::to_string(length) + "\">" + channels + "</take>";
-}
-
-void FakeSceneManager::GetNameOfSceneHash(uint32_t hash, char* out) {
-    out[0] = '\0';
-    for (const std::string& n : names)
-        if (VAZ::StringHash(n.c_str()) == hash) std::strncpy(out, n.c_str(), 64);
 }
 
 void Runtime::SetUp() {
