@@ -31,9 +31,8 @@ struct Runtime {
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::string error;
         ok = corvalo::tools::vaz::Build(text, image, error);
-        TheDAVAvidivuZozudev = New<DAVAvidivuZozudev>("DAVAvidivuZozudev");
-        TheDAVErizeda = New<DAVErizeda>("DAVErizeda");
-        TheDUREvovoriVodurad = New<DUREvovoriVodurad>("DUREvovoriVodurad");
+        ok = ok && CreateRuntime();
+        if (!ok) return;
         TheDAVErizeda->Init();
         anchor = New<vaztest::FakeAnchor>("FakeAnchor");
         anchor->velocity = Vector3(9, 14, 0);
@@ -42,14 +41,7 @@ struct Runtime {
             New<DIRAzozudIdezu>("DIRAzozudIdezu", 0, anchor, TheDAVErizeda->GetCameraTake(), New<vaztest::FakeCamera>("FakeCamera")));
         ok = ok && TheDAVErizeda->LoadRAZIroruzs(image.data(), uint32_t(image.size()));
     }
-    ~Runtime() {
-        Delete(TheDAVErizeda);
-        TheDAVErizeda = nullptr;
-        Delete(TheDUREvovoriVodurad);
-        TheDUREvovoriVodurad = nullptr;
-        Delete(TheDAVAvidivuZozudev);
-        TheDAVAvidivuZozudev = nullptr;
-    }
+    ~Runtime() { DestroyRuntime(); }
     bool Play(int32_t context, const char* group) {
         return ok && TheDAVErizeda->SetPlaybackCamera(TheDUREvovoriVodurad->GetCameraGroup(context, StringHash(group)), 0);
     }

@@ -3,7 +3,6 @@
 #include <new>
 
 #include "AttribSys/runtime/Database.h"
-#include "VAZ/VazAlloc.h"
 #include "VAZ/VazContexts.h"
 #include "VAZ/VazElements.h"
 #include "VAZ/VazManager.h"
@@ -369,21 +368,11 @@ void VykAppMan::DestroyAudioSingletons() {
 // The element registry, the manager and the context manager, in that order; the runtime's set-up,
 // plug-ins and take file come with the scene camera.
 void VykAppMan::ConstructCameraTakeRuntime() {
-    if (!::VAZ::TheDAVAvidivuZozudev) ::VAZ::TheDAVAvidivuZozudev = ::VAZ::New<::VAZ::DAVAvidivuZozudev>("DAVAvidivuZozudev");
-    if (!::VAZ::TheDAVErizeda) ::VAZ::TheDAVErizeda = ::VAZ::New<::VAZ::DAVErizeda>("DAVErizeda");
-    if (!::VAZ::TheDUREvovoriVodurad) ::VAZ::TheDUREvovoriVodurad = ::VAZ::New<::VAZ::DUREvovoriVodurad>("DUREvovoriVodurad");
-    if (::VAZ::TheDAVAvidivuZozudev && ::VAZ::TheDAVErizeda && ::VAZ::TheDUREvovoriVodurad)
+    if (::VAZ::CreateRuntime())
         OSReport("VAZ: %u elements, %u contexts\n", ::VAZ::TheDAVAvidivuZozudev->mNumElements, ::VAZ::TheDUREvovoriVodurad->mNumContexts);
 }
 
-void VykAppMan::PurgeCameraTakeRuntime() {
-    ::VAZ::Delete(::VAZ::TheDAVErizeda);
-    ::VAZ::TheDAVErizeda = nullptr;
-    ::VAZ::Delete(::VAZ::TheDUREvovoriVodurad);
-    ::VAZ::TheDUREvovoriVodurad = nullptr;
-    ::VAZ::Delete(::VAZ::TheDAVAvidivuZozudev);
-    ::VAZ::TheDAVAvidivuZozudev = nullptr;
-}
+void VykAppMan::PurgeCameraTakeRuntime() { ::VAZ::DestroyRuntime(); }
 
 void VykAppMan::PurgeBoot() {
     if (Render::Deferred::LayerMemory::GetBufferSize()) {

@@ -54,10 +54,7 @@ void PlayEveryTake(FakeSceneManager& scenes, const FakeCamera& camera) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     corvalo::fuzz::Platform();
-    TheDAVAvidivuZozudev = New<DAVAvidivuZozudev>("DAVAvidivuZozudev");
-    TheDAVErizeda = New<DAVErizeda>("DAVErizeda");
-    TheDUREvovoriVodurad = New<DUREvovoriVodurad>("DUREvovoriVodurad");
-    if (!TheDAVAvidivuZozudev || !TheDAVErizeda || !TheDUREvovoriVodurad) std::abort();
+    if (!CreateRuntime()) std::abort();
     TheDAVErizeda->Init();
     FakeSceneManager* scenes = New<FakeSceneManager>("FakeSceneManager");
     Identity(scenes->scene.orientation);
@@ -83,11 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();  // nothing may keep playing a released image
     std::free(image);
 
-    Delete(TheDAVErizeda);
-    TheDAVErizeda = nullptr;
-    Delete(TheDUREvovoriVodurad);
-    TheDUREvovoriVodurad = nullptr;
-    Delete(TheDAVAvidivuZozudev);
-    TheDAVAvidivuZozudev = nullptr;
+    DestroyRuntime();
     return 0;
 }

@@ -97,6 +97,22 @@ template <typename OnRecord> bool WalkTakeFile(const uint8_t* image, uint32_t si
 
 }  // namespace
 
+bool CreateRuntime() {
+    if (!TheDAVAvidivuZozudev) TheDAVAvidivuZozudev = New<DAVAvidivuZozudev>("DAVAvidivuZozudev");
+    if (!TheDAVErizeda) TheDAVErizeda = New<DAVErizeda>("DAVErizeda");
+    if (!TheDUREvovoriVodurad) TheDUREvovoriVodurad = New<DUREvovoriVodurad>("DUREvovoriVodurad");
+    return TheDAVAvidivuZozudev && TheDAVErizeda && TheDUREvovoriVodurad;
+}
+
+void DestroyRuntime() {
+    Delete(TheDAVErizeda);  // its plug-ins and mover still read the other two
+    TheDAVErizeda = nullptr;
+    Delete(TheDUREvovoriVodurad);
+    TheDUREvovoriVodurad = nullptr;
+    Delete(TheDAVAvidivuZozudev);
+    TheDAVAvidivuZozudev = nullptr;
+}
+
 void RAVOzozovoZadurad::RegisterChannel(ZODEzadovuZadered* handler) {
     if (!handler) return;
     mChannels.AddTail(handler);

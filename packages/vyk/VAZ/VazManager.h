@@ -163,6 +163,11 @@ public:
 };
 
 extern DAVErizeda* TheDAVErizeda;
+
+// The runtime's three singletons: the element registry, the manager and the context manager, made
+// in that order (false when one could not be allocated), and deleted in the reverse of use.
+bool CreateRuntime();
+void DestroyRuntime();
 extern ZEZEzaro* TheZEZEzaro;
 extern VOZAdadiRudovid* TheVOZAdadiRudovid;
 extern VEZUrovudaRoradaz* TheVEZUrovudaRoradaz;

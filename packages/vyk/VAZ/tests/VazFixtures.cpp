@@ -30,9 +30,7 @@ std::string Take(const std::string& channels, float length) {
 void Runtime::SetUp() {
     mReports.clear();
     platform::os::SetReportSink([](std::string_view text, void* ctx) { static_cast<Runtime*>(ctx)->mReports.emplace_back(text); }, this);
-    VAZ::TheDAVAvidivuZozudev = VAZ::New<VAZ::DAVAvidivuZozudev>("DAVAvidivuZozudev");
-    VAZ::TheDAVErizeda = VAZ::New<VAZ::DAVErizeda>("DAVErizeda");
-    VAZ::TheDUREvovoriVodurad = VAZ::New<VAZ::DUREvovoriVodurad>("DUREvovoriVodurad");
+    ASSERT_TRUE(VAZ::CreateRuntime());
     VAZ::TheDAVErizeda->Init();
     scenes = VAZ::New<FakeSceneManager>("FakeSceneManager");
     world = VAZ::New<FakeWorld>("FakeWorld");
@@ -41,12 +39,7 @@ void Runtime::SetUp() {
 }
 
 void Runtime::TearDown() {
-    VAZ::Delete(VAZ::TheDAVErizeda);
-    VAZ::TheDAVErizeda = nullptr;
-    VAZ::Delete(VAZ::TheDUREvovoriVodurad);
-    VAZ::TheDUREvovoriVodurad = nullptr;
-    VAZ::Delete(VAZ::TheDAVAvidivuZozudev);
-    VAZ::TheDAVAvidivuZozudev = nullptr;
+    VAZ::DestroyRuntime();
     platform::os::SetReportSink(nullptr, nullptr);
 }
 
