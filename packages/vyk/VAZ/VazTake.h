@@ -30,7 +30,7 @@ struct VARAravIdud {
 
     static constexpr uint32_t kHeadSize = 108;
 
-    uint32_t ComputeActualSize() const;  // the whole block; may exceed 32 bits' worth only in bad data: saturates
+    uint32_t ComputeActualSize() const;  // bytes of the whole block; saturates on counts no file can hold
     // The block fits `available` bytes and its counts agree: every channel with intervals has at
     // least 2 keys and no key index reaches nKeys − 1. `why` names the first fault.
     bool Check(uint32_t available, const char*& why) const;
