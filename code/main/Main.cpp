@@ -184,6 +184,7 @@ int main(int argc, char** argv) {
     // The one application object. The game makes it before main; here it waits for the options,
     // so that what its constructor reports goes to the log and bad options print nothing else.
     static Vyk::VykAppMan sVykApp;
+    Vyk::VykAppMan::ConstructCameraTakeRuntime();
     if (trace) Vyk::VykAppMan::SetInputTrace(TraceInput, trace);
     if (skaterTrace) Vyk::SkaterTrace::SetSink(TraceSkater, skaterTrace);
     if (options.startGame) {
@@ -193,6 +194,7 @@ int main(int argc, char** argv) {
     Vyk::CommandLine::SetFrameLimit(options.frames);
     boot::SetStopCheck(&Vyk::CommandLine::FrameLimitReached);
     int code = boot::Main(argc, argv);
+    Vyk::VykAppMan::PurgeCameraTakeRuntime();
     platform::vi::FinishFrameDump();  // the writers' last frames, before the log closes
     platform::ax::StopAudioDump();
     Vyk::VykAppMan::SetInputTrace(nullptr, nullptr);

@@ -3,6 +3,9 @@
 #include <new>
 
 #include "AttribSys/runtime/Database.h"
+#include "VAZ/VazContexts.h"
+#include "VAZ/VazElements.h"
+#include "VAZ/VazManager.h"
 #include "assman/AssetRegistry.h"
 #include "audiocore/AudioCore.h"
 #include "code/assets/GameAssetManager.h"
@@ -361,6 +364,15 @@ void VykAppMan::DestroyAudioSingletons() {
     DeleteSingleton<Audio::VykSpeechSystem>("~SpeechSystem");
     Audio::ReleaseSamplePlayerFactory();
 }
+
+// The element registry, the manager and the context manager, in that order; the runtime's set-up,
+// plug-ins and take file come with the scene camera.
+void VykAppMan::ConstructCameraTakeRuntime() {
+    if (::VAZ::CreateRuntime())
+        OSReport("VAZ: %u elements, %u contexts\n", ::VAZ::TheDAVAvidivuZozudev->mNumElements, ::VAZ::TheDUREvovoriVodurad->mNumContexts);
+}
+
+void VykAppMan::PurgeCameraTakeRuntime() { ::VAZ::DestroyRuntime(); }
 
 void VykAppMan::PurgeBoot() {
     if (Render::Deferred::LayerMemory::GetBufferSize()) {

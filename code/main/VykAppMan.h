@@ -63,6 +63,10 @@ public:
     void PanicExit() override {}
     void PanicExitPrep() override {}
 
+    // The camera-take runtime's singletons, made at program start with the application object
+    // (logs "VAZ: 92 elements, 13 contexts") and gone with it.
+    static void ConstructCameraTakeRuntime();
+    static void PurgeCameraTakeRuntime();
     void InitBoot();   // main thread, from Run
     void InitApp();    // load thread, from the application-initialisation module's load
     void StartApp();   // main thread, from that module's first update after InitApp

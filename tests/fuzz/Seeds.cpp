@@ -43,6 +43,7 @@
 #include "tools/ovo/OvoAssembler.h"
 #include "tools/scoring/TrickTable.h"
 #include "tools/progression/ProgressionTool.h"
+#include "tools/vaz/VazTool.h"
 #include "tools/replay/ReplayFile.h"
 #include "tools/stategraph/StateGraphTool.h"
 #include "tools/vault/VaultFile.h"
@@ -1810,6 +1811,29 @@ std::vector<Bytes> ProgressionSeeds() {
     return out;
 }
 
+// The demo disc's camera takes, whole and cut short, and a scene assembly of two sub-takes.
+std::vector<Bytes> VazTakeSeeds() {
+    std::ifstream in(std::string(CORVALO_DEMO_DISC) + "/scene/vaz.xml", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string take = "<take length=\"2\"><channel name=\"MAIN\"><interval/><interval start=\"0.5\"/>"
+                             "<key EYE_X=\"1\"/><key/><key EYE_Y=\"3\"/></channel></take>";
+    const std::string assembly =
+        "<vaz><context name=\"NIS_Vyk\"><group name=\"scene\">" + take + take +
+        "<take length=\"4\"><channel name=\"ASSEMBLY\"><interval TAKE_NUMBER=\"1\" CONTAINS_SUBTAKE=\"Yes\"/>"
+        "<interval start=\"0.5\" TAKE_NUMBER=\"0\" TAKE_START=\"0.25\" CONTAINS_SUBTAKE=\"Yes\"/><interval start=\"0.8\"/>"
+        "<key/><key/><key/><key/></channel></take></group></context></vaz>";
+    std::vector<Bytes> out;
+    for (const std::string* source : {&text, &assembly}) {
+        Bytes file;
+        std::string error;
+        Require(corvalo::tools::vaz::Build(*source, file, error), "camera takes", error);
+        out.push_back(file);
+        file.resize(file.size() / 2);
+        out.push_back(file);
+    }
+    return out;
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fputs("usage: fuzz_seeds DIR\n", stderr);
@@ -1843,6 +1867,7 @@ int main(int argc, char** argv) {
         {"movable_objects", MovableObjectSeeds},
         {"grind_data", GrindSeeds},
         {"progression", ProgressionSeeds},
+        {"vaz_take", VazTakeSeeds},
         {"physics_world", PhysicsWorldSeeds},
         {"replay", ReplaySeeds},
         {"input_map", InputMapSeeds},

@@ -26,6 +26,7 @@
 #include "tools/save/SaveTool.h"
 #include "tools/stategraph/StateGraphTool.h"
 #include "tools/tpl/TplWriter.h"
+#include "tools/vaz/VazTool.h"
 #include "tools/vault/VaultFile.h"
 #include "tools/worlddata/WorldDataWriter.h"
 #include "tools/worldstream/WorldStreamWriter.h"
@@ -62,6 +63,7 @@ constexpr auto kSubcommands = std::to_array<Subcommand>({
     {"stategraph", "stategraph compile IN.xml -o OUT, dump FILE, or tree [--disc DIR] FILE: state-graph files",
      stategraph::RunStateGraph},
     {"tpl", "make a texture file from a PNG, or show one as a PNG", tpl::RunTpl},
+    {"vaz", "vaz build DESC.xml OUT, or vaz dump FILE: camera-take files from and to a description", vaz::RunVaz},
     {"vault", "vault build SCHEMA SOURCES... -o OUT.vlt, or vault dump FILE.vlt: attribute vaults", vault::Run},
     {"worlddata", "worlddata dump FILE: load a world-data arena and print its objects and references", worlddata::RunWorldData},
     {"worldstream", "worldstream build DESC.txt OUTDIR, or worldstream dump FILE: world stream maps, tables and data", worldstream::RunWorldStream},

@@ -24,6 +24,7 @@
 #include "tools/vault/VaultFile.h"
 #include "tools/vault/VaultSchema.h"
 #include "tools/progression/ProgressionTool.h"
+#include "tools/vaz/VazTool.h"
 #include "tools/worlddata/LevelArena.h"
 #include "tools/worlddata/WorldDataWriter.h"
 #include "tools/worldstream/WorldStreamWriter.h"
@@ -499,6 +500,19 @@ bool MakeProgression(const fs::path& source, const fs::path& out, std::string& e
     return true;
 }
 
+// data/scene/vaz.bin: the camera takes, from scene/vaz.xml.
+bool MakeCameraTakes(const fs::path& source, const fs::path& out, std::string& error) {
+    const fs::path file = source / "scene" / "vaz.xml";
+    std::string text;
+    if (!ReadText(file, text)) return true;  // a disc without takes has none
+    std::vector<uint8_t> bytes;
+    if (!vaz::Build(text, bytes, error)) {
+        error = file.string() + ": " + error;
+        return false;
+    }
+    return WriteBytes(out / "data" / "scene" / "vaz.bin", bytes, error);
+}
+
 }  // namespace
 
 bool MakeDisc(const Options& options, std::string& error) {
@@ -515,7 +529,8 @@ bool MakeDisc(const Options& options, std::string& error) {
     }
     const fs::path schema = options.schema.empty() ? source / kDefaultSchema : fs::path(options.schema);
     if (!CopyData(source, out, error) || !MakeStateGraphs(source, out, error) || !MakeStraps(source, out, error) || !MakeImages(source, out, error) ||
-        !MakeVault(source, out, schema, error) || !MakeProgression(source, out, error) || !MakeLevel(source, out, error) ||
+        !MakeVault(source, out, schema, error) || !MakeProgression(source, out, error) || !MakeCameraTakes(source, out, error) ||
+        !MakeLevel(source, out, error) ||
         !font::WriteGameFonts(font::kUnifontHex, (out / "data" / "fe" / "fonts").string(), error))
         return false;
     const fs::path eu = out / "data" / "buildID.EU";
