@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "code/assets/GameAssetManager.h"
+#include "code/main/VykAppMan.h"
 #include "code/sim/Simulation.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
 #include "code/util/ExceptionManager.h"
@@ -27,8 +28,11 @@ constexpr const char* kGenericSchemas[] = {"generic_01", "generic_02", "generic_
 
 }  // namespace
 
+// The boot's game asset manager is no singleton: without it the waits would pump no collector,
+// and an unload waiting for garbage collection would never end.
 cSkaterAssetManager::cSkaterAssetManager()
-    : cSkaterAssetManager(dizov::SingletonHolder<cGameAssetManager>::Get(),
+    : cSkaterAssetManager(dizov::SingletonHolder<cGameAssetManager>::Get() ? dizov::SingletonHolder<cGameAssetManager>::Get()
+                                                                          : Vyk::GetGameAssetManager(),
                           *dizov::SingletonHolder<Vyk::SimThreadBroadcaster>::Instance(),
                           *dizov::SingletonHolder<Vyk::PresThreadBroadcaster>::Instance()) {}
 

@@ -15,9 +15,10 @@ CACEntityLoader gCACEntityLoader;
 namespace {
 
 template <typename T, typename... Args> CharacterRecipeLoader* MakeLoader(Args&&... args) {
+    CharacterAssetManager* manager = dizov::SingletonHolder<CharacterAssetManager>::Get();
+    if (!manager) return nullptr;
     void* block = ::operator new(sizeof(T), dizov::kMemCategory_Recipe, "CharacterRecipeLoader", 0);
-    return block ? new (block) T(dizov::SingletonHolder<CharacterAssetManager>::Get(), &gAssetNotification, std::forward<Args>(args)...)
-                 : nullptr;
+    return block ? new (block) T(manager, &gAssetNotification, std::forward<Args>(args)...) : nullptr;
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ public:
 
 class RecipeFactory {
 public:
-    // New loaders in kMemCategory_Recipe on the manager singleton; null when memory is short.
+    // New loaders in kMemCategory_Recipe on the manager singleton; null when memory is short or
+    // no manager has been made. Give them back with dizov::Delete.
     static CharacterRecipeLoader* CreateMarqueeLoader(eMarqueeRecipe id, bool isPro);
     static CharacterRecipeLoader* CreateMarqueeLoader(const char* name, bool isPro);
     static Vyk::CAC::ICACEntityLoader* GetCACLoaderInterface();

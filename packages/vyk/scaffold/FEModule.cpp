@@ -99,9 +99,11 @@ bool FEModule::LoseFocus() {
 void FEModule::Update() {
     if (mSimBroadcaster) mSimBroadcaster->Dispatch();
     if (mPresBroadcaster) mPresBroadcaster->Dispatch();
-    if (CharacterAssetManager* characters = SingletonHolder<CharacterAssetManager>::Get()) characters->Update();
+    // While a module loads, its load thread pumps the characters in its waits: one pumper at a time.
+    const bool loading = AppMan::sTheAppMan && AppMan::sTheAppMan->IsLoading();
+    if (CharacterAssetManager* characters = SingletonHolder<CharacterAssetManager>::Get(); characters && !loading) characters->Update();
     if (cGameAssetManager* assets = GetGameAssetManager()) assets->UpdateArenaRelease();
-    if (AppMan::sTheAppMan && AppMan::sTheAppMan->IsLoading() && m_pApt) m_pApt->CancelAllLoads();
+    if (loading && m_pApt) m_pApt->CancelAllLoads();
     if (Input::InputManager* input = SingletonHolder<Input::InputManager>::Get()) {
         input->UpdateFromInput();
         input->LastInput(Input::kINPUT_SIM);

@@ -13,6 +13,7 @@
 #include "platform/os/OSReport.h"
 #include "scaffold/AppMan.h"
 #include "scaffold/ByteStream.h"
+#include "scaffold/CallTrace.h"
 #include "vykgenerated/eventsys/Messages.h"
 #include "vykrecipes/CharacterDescriptionReader.h"
 #include "vykrecipes/CharacterEntity.h"
@@ -85,6 +86,7 @@ CharacterAssetManager::~CharacterAssetManager() {
 void CharacterAssetManager::Init(cVykAssetManager* assets, Events::Queues::ThreadSafeSinglePortBroadcaster* fe,
                                  Events::Queues::ThreadSafeSinglePortBroadcaster* pres, dizov::FileLoader* loader,
                                  assman::cAssetID missingTexture) {
+    Vyk::CallTrace("CharacterAssetManager::Init");
     mVykAssetManager = assets;
     mFeThreadBroadcaster = fe;
     mPresThreadBroadcaster = pres;
@@ -170,17 +172,21 @@ assman::cAssetID CharacterAssetManager::LoadSchemaFromByteStream(const char* nam
     return id;
 }
 
-void CharacterAssetManager::LoadSchemaAssets(CharacterEntity* entity, assman::cAssetRequestCallback* callback, dizov::MemCategoryID memory) {
-    Request* request = NewIn<Request>(dizov::kMemCategory_Recipe, "CharacterAssetManager::Request");
-    if (!request || !entity) {
-        dizov::Delete(request);
-        return;
-    }
-    request->state = RequestState_AssetLoadRequested;
+// A request on an entity that exists: its names, id and category are the entity's.
+CharacterAssetManager::Request* CharacterAssetManager::NewEntityRequest(Character::CharacterEntity* entity, RequestState state) {
+    Request* request = entity ? NewIn<Request>(dizov::kMemCategory_Recipe, "CharacterAssetManager::Request") : nullptr;
+    if (!request) return nullptr;
+    request->state = state;
     request->schema = entity;
     request->schemaName = entity->mSchemaName;
     request->schemaAssetID = entity->mAssetID;
     request->category = entity->mCategory;
+    return request;
+}
+
+void CharacterAssetManager::LoadSchemaAssets(CharacterEntity* entity, assman::cAssetRequestCallback* callback, dizov::MemCategoryID memory) {
+    Request* request = NewEntityRequest(entity, RequestState_AssetLoadRequested);
+    if (!request) return;
     request->assetsLoadedCallback = callback;
     request->memCategory = memory;
     AddRequest(request);
@@ -199,16 +205,11 @@ void CharacterAssetManager::RequestUnload(assman::cAssetID id, assman::cAssetReq
 
 void CharacterAssetManager::RequestUnload(CharacterEntity* entity, assman::cAssetRequestCallback* callback) {
     if (!entity) return;
-    Request* request = NewIn<Request>(dizov::kMemCategory_Recipe, "CharacterAssetManager::Request");
+    Request* request = NewEntityRequest(entity, RequestState_UnloadRequested);
     if (!request) {
         OSReport("CharacterAssetManager: no memory to unload %s\n", entity->mSchemaName.c_str());
         return;
     }
-    request->state = RequestState_UnloadRequested;
-    request->schema = entity;
-    request->schemaName = entity->mSchemaName;
-    request->schemaAssetID = entity->mAssetID;
-    request->category = entity->mCategory;
     request->unloadedCallback = callback;
     AddRequest(request);
 }
@@ -220,9 +221,7 @@ void CharacterAssetManager::RequestReplace(CharacterEntity* entity, CharacterEnt
     request->schema = entity;
     request->replaceWith = source;
     request->replaceCompleteCB = done;
-    mRequestsMutex.Lock();
     AddRequest(request);
-    mRequestsMutex.Unlock();
 }
 
 void CharacterAssetManager::DetachCallback(assman::cAssetRequestCallback* callback) {
@@ -249,7 +248,14 @@ bool CharacterAssetManager::IsPumpingThread() const { return mPumpingThread.load
 // ---- the update ----
 
 void CharacterAssetManager::Update() {
-    mPumpingThread.store(Qe::Thread::GetThreadId());
+    Vyk::CallTrace("CharacterAssetManager::Update");
+    // One thread pumps at a time: completions are delivered on it and loaders waiting on it are
+    // detached by it. A second one at once would deliver them where nobody waits.
+    const Qe::Thread::ThreadId self = Qe::Thread::GetThreadId();
+    Qe::Thread::ThreadId idle = Qe::Thread::kThreadIdInvalid;
+    const bool outermost = mUpdatingThread.compare_exchange_strong(idle, self);
+    if (!outermost && idle != self) OSPanic(__FILE__, __LINE__, "CharacterAssetManager: pumped by two threads at once");
+    mPumpingThread.store(self);
     mRequestsMutex.Lock();
     if (!mRequests.empty()) {
         Request* front = mRequests.front();
@@ -268,6 +274,7 @@ void CharacterAssetManager::Update() {
     }
     if (mArenaLoader) mArenaLoader->Update();
     mRequestsMutex.Unlock();
+    if (outermost) mUpdatingThread.store(Qe::Thread::kThreadIdInvalid);
 }
 
 void CharacterAssetManager::Finish(Request&, assman::cAssetRequestCallback* callback, assman::cAssetID id) {

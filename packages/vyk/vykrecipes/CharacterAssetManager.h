@@ -161,7 +161,7 @@ public:
     // requests are served; they then complete without telling anyone.
     void DetachCallback(assman::cAssetRequestCallback* callback);
     bool IsPendingRequests();
-    void Update();
+    void Update();  // on one thread at a time: a second at once is fatal
     bool IsPumpingThread() const;  // the calling thread is the one that last ran Update
 
     // Arena glue of the entities.
@@ -189,6 +189,7 @@ public:
     bool IsInFE() const;
 
 private:
+    Request* NewEntityRequest(Character::CharacterEntity* entity, RequestState state);  // null without entity or memory
     void AddRequest(Request* request);
     void AddBackgroundRequest(const tBackgroundThreadRequest& request);
     void UpdateRequest(Request& request);
@@ -215,6 +216,7 @@ private:
     cArenaForSchemaLoader* mArenaLoader = nullptr;
     std::atomic<uint32_t> mTerminateThread{0};  // 1 asks the thread to stop
     std::atomic<Qe::Thread::ThreadId> mPumpingThread{};  // the thread of the last Update
+    std::atomic<Qe::Thread::ThreadId> mUpdatingThread{};  // the thread inside Update, if any
     tIsInFEFunction mIsInFE = nullptr;
     zt::core::arena::Arena* mRegisteringArena = nullptr;  // the pumping thread
 };

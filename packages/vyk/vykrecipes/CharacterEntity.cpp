@@ -407,6 +407,13 @@ CharacterEntity* CharacterEntity::CreateRecipeByComponentModelAndMaterialVariant
         auto it = master->models.find(modelId);
         if (it == master->models.end()) continue;  // the caller named a model the master lacks
         tModel& model = component->models[modelId] = it->second;
+        // The copy holds the master's arenas and instances: it takes references of its own (its
+        // destruction releases them) and its own clones, so that it never frees what the master holds.
+        entity->RefArenasOfModel(model);
+        for (auto& [level, lod] : model.lods) {
+            lod.p_instanceCloneResources = nullptr;
+            if (lod.p_instance) lod.p_instance = entity->TakeInstance(lod.p_instance, lod);
+        }
         for (auto& [level, lod] : model.lods)
             for (tMaterialInstance& instance : lod.materialinstances) {
                 if (instance.materialVariants.empty()) continue;
@@ -596,6 +603,7 @@ bool CharacterEntity::Unpack(Vyk::ByteStream& s, const char* recipeName, assman:
         return false;
     }
     mState = schemaLoaded;
+    mCreatedFromXmlFile = false;  // from a packed record
     return true;
 }
 

@@ -176,7 +176,7 @@ public:
     State mState = undefined;
     Category mCategory = Category_Undefined;
     dizov::MemCategoryID mMemCategory = dizov::kMemCategory_CharUnknown;
-    bool mCreatedFromXmlFile = true;
+    bool mCreatedFromXmlFile = true;  // false for derived and unpacked recipes
     tInstanceCloneType mTInstanceCloneType;
     float mVersion = 0.0f;
     std::vector<tPathId> mGeoToLoad, mTexToLoad;
