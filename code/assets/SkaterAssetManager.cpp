@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "code/assets/GameAssetManager.h"
+#include "code/main/VykAppMan.h"
 #include "code/sim/Simulation.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
 #include "code/util/ExceptionManager.h"
@@ -20,13 +21,18 @@ namespace {
 // Characters 2 to 9; empty until the content names them.
 std::array<std::array<char, cSkaterAssetManager::kMaxSchemaName>, 8> gProSchemas{};
 
+CharacterAssetManager* Characters() { return dizov::SingletonHolder<CharacterAssetManager>::Get(); }
+
 // Characters 12 to 17 are created skaters stored as files.
 constexpr const char* kGenericSchemas[] = {"generic_01", "generic_02", "generic_03", "generic_04", "generic_05", "generic_06"};
 
 }  // namespace
 
+// The boot's game asset manager is no singleton: without it the waits would pump no collector,
+// and an unload waiting for garbage collection would never end.
 cSkaterAssetManager::cSkaterAssetManager()
-    : cSkaterAssetManager(dizov::SingletonHolder<cGameAssetManager>::Get(),
+    : cSkaterAssetManager(dizov::SingletonHolder<cGameAssetManager>::Get() ? dizov::SingletonHolder<cGameAssetManager>::Get()
+                                                                          : Vyk::GetGameAssetManager(),
                           *dizov::SingletonHolder<Vyk::SimThreadBroadcaster>::Instance(),
                           *dizov::SingletonHolder<Vyk::PresThreadBroadcaster>::Instance()) {}
 
@@ -42,6 +48,11 @@ void cSkaterAssetManager::SetProSkaterSchema(Vyk::BE::eCharacter character, cons
 }
 
 void cSkaterAssetManager::OnComplete(assman::cAssetID id) {
+    // The character asset manager reports every failure as a completion with the null id.
+    if (uint64_t(id) == uint64_t(assman::kNullAssetID)) {
+        OnFail(id);
+        return;
+    }
     m_SkaterAssetID.store(id);
     m_bLoading.store(0);
     m_bLoaded.store(1);
@@ -90,15 +101,19 @@ void cSkaterAssetManager::LoadSchemaFromCharacter(Vyk::BE::eCharacter character,
 
 void cSkaterAssetManager::LoadSchemaFromFile(const char* schema, assman::cAssetRequestCallback* callback) {
     StartLoad();
-    CharacterAssetManager::LoadSchemaFromFile(schema, Character::Category_Marquee, nullptr, callback ? callback : this,
-                                              dizov::kMemCategory_CharMarquee, nullptr, Character::CloneType_NoClone);
+    if (CharacterAssetManager* characters = Characters())
+        characters->LoadSchemaFromFile(schema, Character::Category_Marquee, nullptr, callback ? callback : this,
+                                       dizov::kMemCategory_CharMarquee, nullptr, Character::CloneType_NoClone);
+    else (callback ? callback : this)->OnFail(assman::kNullAssetID);
 }
 
 void cSkaterAssetManager::LoadCACSchemaFromFile(const char* schema, assman::cAssetRequestCallback* callback) {
     m_bIsCACSkater.store(1);
     StartLoad();
-    CharacterAssetManager::LoadSchemaFromFile(schema, Character::Category_CreateACharacter, nullptr, callback ? callback : this,
-                                              dizov::kMemCategory_CharCAC, nullptr, Character::CloneType_NoCloneNeedRebind);
+    if (CharacterAssetManager* characters = Characters())
+        characters->LoadSchemaFromFile(schema, Character::Category_CreateACharacter, nullptr, callback ? callback : this,
+                                       dizov::kMemCategory_CharCAC, nullptr, Character::CloneType_NoCloneNeedRebind);
+    else (callback ? callback : this)->OnFail(assman::kNullAssetID);
 }
 
 void cSkaterAssetManager::LoadCACSchemaFromByteStream(const char* schema, assman::cAssetRequestCallback* callback) {
@@ -113,11 +128,13 @@ void cSkaterAssetManager::LoadCACSchemaFromByteStream(const char* schema, assman
     }
     Vyk::ByteStream stream;
     stream.Attach(static_cast<const void*>(record->mData), length);
-    CharacterAssetManager::LoadSchemaFromByteStream(schema, &stream, callback ? callback : this, dizov::kMemCategory_CharCAC);
+    if (CharacterAssetManager* characters = Characters())
+        characters->LoadSchemaFromByteStream(schema, stream, callback ? callback : this, dizov::kMemCategory_CharCAC);
+    else (callback ? callback : this)->OnFail(assman::kNullAssetID);
 }
 
 void cSkaterAssetManager::UnloadSkater(assman::cAssetRequestCallback* callback) {
-    CharacterAssetManager::RequestUnload(m_SkaterAssetID.load(), callback ? callback : this);
+    if (CharacterAssetManager* characters = Characters()) characters->RequestUnload(m_SkaterAssetID.load(), callback ? callback : this);
     m_bRecreateSkater.store(0);
     m_bStopSkaterRendering.store(0);
     m_bIsCACSkater.store(0);
@@ -127,7 +144,7 @@ void cSkaterAssetManager::UnloadSkater(assman::cAssetRequestCallback* callback) 
 
 void cSkaterAssetManager::WaitPass() {
     Vyk::ExceptionManager::NGCSpecialChecks();
-    CharacterAssetManager::Update();
+    if (CharacterAssetManager* characters = Characters()) characters->Update();
     if (mGameAssetManager) {
         mGameAssetManager->Update();
         mGameAssetManager->UpdateArenaRelease();
@@ -138,8 +155,10 @@ void cSkaterAssetManager::WaitPass() {
 }
 
 void cSkaterAssetManager::UnloadSkaterSync() {
-    // Nothing loaded: the request would never be served, so there is nothing to wait for.
-    if (!m_bLoaded.load()) {
+    // Nothing loaded, or no recipe under the id: the request would never be served, so there is
+    // nothing to wait for.
+    CharacterAssetManager* characters = Characters();
+    if (!m_bLoaded.load() || !characters || !characters->EntityExists(m_SkaterAssetID.load())) {
         UnloadSkater(nullptr);
         return;
     }

@@ -13,15 +13,12 @@
 #include "assman/AssetRequestCallback.h"
 #include "code/wii/be/CACBackEnd.h"
 #include "dizov/SingletonHolder.h"
+#include "vykcac/CACTypes.h"
 
 namespace Events::Queues {
 class ThreadSafeSinglePortBroadcaster;
 }
 class cGameAssetManager;
-
-namespace Vyk::CAC {
-inline constexpr const char* kDefaultCACMasterRecipe = "big_cac_wii_5";  // the created skater's schema
-}
 
 class cSkaterAssetManager : public assman::cAssetRequestCallback {
 public:

@@ -247,9 +247,9 @@ void VykAppMan::InitBoot() {
     FE::GetLanguageManager()->Initialize(isEUBuild);
     Step("CharacterAssetManagers");
     SingletonHolder<cSkaterAssetManager>::Create(dizov::kMemCategory_System);
-    if (CharacterAssetManager* characters = SingletonHolder<CharacterAssetManager>::Create(dizov::kMemCategory_System)) {
+    if (CharacterAssetManager* characters = SingletonHolder<CharacterAssetManager>::Create(dizov::kMemCategory_Asset)) {
         PresThreadBroadcaster* pres = SingletonHolder<PresThreadBroadcaster>::Get();
-        characters->Init(sGameAssetManager, pres, pres, dizov::FileLoaderHolder::Get());
+        characters->Init(sGameAssetManager, pres, pres, dizov::FileLoaderHolder::Get(), assman::cAssetID(0));
     }
     Step("SceneManager");
     if (Scene::SceneManager* scenes = SingletonHolder<Scene::SceneManager>::Create(dizov::kMemCategory_System))

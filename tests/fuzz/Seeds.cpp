@@ -1,6 +1,7 @@
 // `fuzz_seeds DIR` writes each fuzz target's seed corpus into DIR/<target>/, made with our
 // writers (and, for the text formats, small documents that use every construct). The build runs
 // it; the replay tests and `make fuzz` start from what it writes.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <bit>
@@ -28,6 +29,7 @@
 #include "tools/abin/SkaterRig.h"
 #include "tools/arena/ArenaWriter.h"
 #include "tools/big/BigWriter.h"
+#include "tools/character/CharacterBuilder.h"
 #include "tools/coilpack/CoilpackWriter.h"
 #include "tools/collision/AggregateWriter.h"
 #include "tools/collision/CollisionArenaWriter.h"
@@ -698,6 +700,52 @@ std::vector<Bytes> InputPreSeeds() {
     const std::string extra = "#include \"input_common.cfg\"\n#include \"../../outside.cfg\"\n#include \"input.cfg\"\n/* open";
     hostile[1].insert(hostile[1].end(), extra.begin(), extra.end());
     out.push_back(corvalo::fuzz::JoinParts(hostile));
+    return out;
+}
+
+// The demo disc's characters through our character builder: their recipe descriptions and
+// packed forms whole, cut short, and with a component name that is no folder; a packed form
+// whose first count claims every part there could be.
+std::vector<corvalo::tools::character::CharacterFiles> DemoCharacters() {
+    const std::filesystem::path folder = std::filesystem::path(CORVALO_DEMO_DISC) / "character";
+    std::vector<corvalo::tools::character::CharacterFiles> out;
+    for (const char* name : {"preset5.xml", "tutorial_skater.xml"}) {
+        std::ifstream in(folder / name, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        corvalo::tools::character::CharacterFiles files;
+        std::string error;
+        Require(corvalo::tools::character::BuildCharacter(text, folder.string(), files, error), "demo character", error);
+        out.push_back(std::move(files));
+    }
+    return out;
+}
+
+std::vector<Bytes> RecipeDescriptionSeeds() {
+    std::vector<Bytes> out;
+    for (const auto& c : DemoCharacters()) {
+        out.push_back(Bytes(c.recipe.begin(), c.recipe.end()));
+        out.push_back(Bytes(c.recipe.begin(), c.recipe.begin() + c.recipe.size() / 2));
+        std::string odd = c.recipe;
+        if (const size_t at = odd.find("<comp name=\""); at != std::string::npos) odd.insert(at + 12, "../");
+        out.push_back(Bytes(odd.begin(), odd.end()));
+    }
+    return out;
+}
+
+std::vector<Bytes> RecipeUnpackSeeds() {
+    std::vector<Bytes> out;
+    for (const auto& c : DemoCharacters()) {
+        out.push_back(c.packed);
+        out.push_back(Bytes(c.packed.begin(), c.packed.begin() + c.packed.size() / 2));
+    }
+    // After the schema name, its category, memory and clone type: the count of components.
+    Bytes many = out.front();
+    const std::string_view schema = "big_cac_wii_5";
+    const auto at = std::search(many.begin(), many.end(), schema.begin(), schema.end());
+    Require(at != many.end(), "demo character", "no schema name in the packed form");
+    const size_t count = size_t(at - many.begin()) + schema.size() + 12;
+    for (size_t i = count; i < count + 4 && i < many.size(); ++i) many[i] = 0xFF;
+    out.push_back(many);
     return out;
 }
 
@@ -1874,6 +1922,8 @@ int main(int argc, char** argv) {
         {"gx_list", GxListSeeds},
         {"save_boot", SaveBootSeeds},
         {"rig", RigSeeds},
+        {"recipe_description", RecipeDescriptionSeeds},
+        {"recipe_unpack", RecipeUnpackSeeds},
         {"input_pre", InputPreSeeds},
         {"lua_table", LuaTableSeeds},
         {"objective_source", ObjectiveSourceSeeds},

@@ -14,6 +14,7 @@
 #include "renderengine_base/RenderTypes.h"
 #include "renderengine_base/Resources.h"
 #include "tools/cli/HostFiles.h"
+#include "tools/level/Description.h"
 #include "tools/render/RenderResourceWriter.h"
 #include "tools/tpl/TplWriter.h"
 #include "ztcore/Xml.h"
@@ -56,68 +57,6 @@ bool Corner(const std::string& word, const size_t counts[3], long out[3]) {
         if (slash == std::string::npos) break;
         start = slash + 1;
     }
-    return true;
-}
-
-// ---- Description ----
-
-struct Element {
-    std::string name;
-    std::map<std::string, std::string> attributes;
-    int parent = -1;
-};
-
-class Collector final : public zt::core::xml::ICallback {
-public:
-    void StartDocument(const zt::core::xml::detail::Element&) override {}
-    void EndDocument() override {}
-    void StartElement(const char* name, uint32_t len, const zt::core::xml::Attribute* a, uint32_t count) override {
-        Element e;
-        e.name.assign(name, len);
-        for (uint32_t i = 0; i < count; ++i)
-            e.attributes[std::string(a[i].name, a[i].nameLen)] = std::string(a[i].value, a[i].valueLen);
-        e.parent = mOpen.empty() ? -1 : mOpen.back();
-        mOpen.push_back(int(elements.size()));
-        elements.push_back(std::move(e));
-    }
-    void EndElement(const char*, uint32_t) override {
-        if (!mOpen.empty()) mOpen.pop_back();
-    }
-    void Characters(const char*, uint32_t, char) override {}
-    void Cdata(const char*, uint32_t) override {}
-    int GetErrorCount() override { return 0; }
-    std::vector<Element> elements;
-
-private:
-    std::vector<int> mOpen;
-};
-
-const std::string* Attr(const Element& e, const char* name) {
-    auto it = e.attributes.find(name);
-    return it == e.attributes.end() ? nullptr : &it->second;
-}
-
-bool Number(const std::string& text, uint64_t& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    out = std::strtoull(text.c_str(), &end, 0);
-    return *end == 0 && text[0] != '-';
-}
-
-// `n` floats separated by blanks.
-bool FloatList(const std::string& text, float* out, int n) {
-    std::istringstream in(text);
-    if (!Floats(in, out, n)) return false;
-    std::string rest;
-    return !(in >> rest);
-}
-
-// A file named by the description: relative, and never above the description's folder.
-bool InsideFolder(const std::string& name) {
-    const std::filesystem::path p(name);
-    if (name.empty() || p.is_absolute() || p.has_root_name()) return false;
-    for (const auto& part : p)
-        if (part == "..") return false;
     return true;
 }
 
@@ -639,30 +578,12 @@ uint64_t LevelObjectKey(const std::string& level, const std::string& object, con
 }
 
 bool BuildLevel(const std::string& description, const std::string& folder, LevelFiles& out, std::string& error) {
-    Collector collector;
-    zt::core::xml::Parser parser(&collector);
-    const zt::core::xml::ParseResult result = parser.Parse(description.c_str());
-    const bool restBlank =
-        description.find_first_not_of(" \t\r\n", std::min<size_t>(result.offset, description.size())) == std::string::npos;
-    if (!result.ok || !restBlank) {
-        error = "malformed description at byte " + std::to_string(result.offset);
-        return false;
-    }
+    std::vector<Element> elements;
+    if (!ReadDescription(description, elements, error)) return false;
     out = LevelFiles{};
     Builder builder(folder, out, error);
-    return builder.Run(collector.elements);
+    return builder.Run(elements);
 }
-
-namespace {
-
-bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path.string().c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
-
-}  // namespace
 
 int RunLevel(int argc, const char* const* argv) {
     if (argc != 4 || std::strcmp(argv[1], "build") != 0) {
@@ -683,7 +604,7 @@ int RunLevel(int argc, const char* const* argv) {
     const std::filesystem::path outDir(argv[3]);
     std::error_code ec;
     std::filesystem::create_directories(outDir, ec);
-    if (!WriteFile(outDir / (files.name + ".arena"), files.models) || !WriteFile(outDir / (files.name + ".rg2"), files.textures)) {
+    if (!WriteHostBytes((outDir / (files.name + ".arena")).string(), files.models) || !WriteHostBytes((outDir / (files.name + ".rg2")).string(), files.textures)) {
         std::fprintf(stderr, "level: cannot write into %s\n", argv[3]);
         return 1;
     }

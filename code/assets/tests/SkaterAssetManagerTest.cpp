@@ -13,22 +13,62 @@
 #include "eventsys/EventSys.h"
 #include "packages/vyk/assets/tests/GameAssetTestSupport.h"
 #include "packages/vyk/assets/tests/StreamTestSupport.h"
+#include "platform/dvd/DiscHost.h"
 #include "scaffold/ByteStream.h"
+#include "tests/support/TestPlatform.h"
+#include "vykrecipes/CharacterEntity.h"
 #include "vykgenerated/eventsys/Messages.h"
 #include "vykrecipes/CharacterAssetManager.h"
 
 namespace assets::test {
 namespace {
 
+using Character::CharacterEntity;
 using Vyk::BE::eCharacter;
+
+// Recipes of no parts on the stream disc: each loads as soon as its description is read. Generic
+// 03 and 05 have none.
+void WriteRecipes() {
+    static const bool written = [] {
+        for (const char* name : {"pro_skater_a", "tutorial_skater", "a_hero_skater", "pro_four"})
+            corvalo::test::WriteDiscFile(std::string("streamdisc/data/content/recipe/marquee/") + name + ".xml",
+                                         std::string_view(std::string("<compositeasset name=\"") + name + "\"></compositeasset>"));
+        for (const char* name : {"generic_01", "generic_02", "generic_04", "generic_06"})
+            corvalo::test::WriteDiscFile(std::string("streamdisc/data/content/recipe/createacharacter/") + name + ".xml",
+                                         std::string_view(std::string("<compositeasset name=\"") + name + "\"></compositeasset>"));
+        platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "streamdisc").string());  // the disc's table is rebuilt
+        return true;
+    }();
+    (void)written;
+}
+
+// The parts record as the editor stores it: a packed recipe of no parts named `schema`.
+uint32_t StorePartsRecord(CharacterAssetManager& characters, const char* schema) {
+    CharacterEntity entity(characters, assman::kNullAssetID, Character::CloneType_NoCloneNeedRebind);
+    entity.mSchemaName = Util::PooledString(schema);
+    entity.mCategory = Character::Category_CreateACharacter;
+    Vyk::BE::tPlayerPartsRecord* record = Vyk::BE::CACBackEnd::GetPlayerPartsRecord(Vyk::CAC::PLAYER_1);
+    Vyk::ByteStream writer;
+    writer.Attach(static_cast<void*>(record->mData), sizeof record->mData);
+    entity.Pack(writer);
+    record->mLength = writer.GetPos();
+    return record->mLength;
+}
 
 class SkaterAssets : public ::testing::Test {
 public:
     void SetUp() override {
         StartOnce();
+        dizov::FileLoader& disc = StreamDisc();
+        WriteRecipes();
         EventSys::ClearQueues(-1);
-        CharacterAssetManager::Reset();
-        skater = std::make_unique<cSkaterAssetManager>(nullptr, sim, pres);
+        characters = dizov::SingletonHolder<CharacterAssetManager>::Create(dizov::kMemCategory_Asset);
+        ASSERT_NE(characters, nullptr);
+        game = std::make_unique<cGameAssetManager>(&registry, &disc, sim, pres);
+        characters->Init(game.get(), &pres, &pres, &disc, assman::cAssetID(0));
+        characters->SetIsInFEFunction([] { return false; });
+        recordSize = StorePartsRecord(*characters, Vyk::CAC::kDefaultCACMasterRecipe);
+        skater = std::make_unique<cSkaterAssetManager>(game.get(), sim, pres);
         simulation = dizov::SingletonHolder<Vyk::Simulation>::Instance();
         simulation->Init(nullptr, nullptr, 1.0f / 60.0f, &sim, &pres);
         ASSERT_NE(simulation->GetChallenges(), nullptr);
@@ -38,7 +78,10 @@ public:
     void TearDown() override {
         Postrel::Handler::Destroy(handle);
         dizov::SingletonHolder<Vyk::Simulation>::Destroy();
-        CharacterAssetManager::Reset();
+        skater.reset();
+        dizov::SingletonHolder<CharacterAssetManager>::Destroy();
+        game.reset();
+        Vyk::BE::CACBackEnd::GetPlayerPartsRecord(Vyk::CAC::PLAYER_1)->mLength = 0;
         EventSys::ClearQueues(-1);
     }
     void OnLoaded(const cMsgCharacterLoadComplete&) { ++announced; }
@@ -49,6 +92,10 @@ public:
 
     Vyk::SimThreadBroadcaster sim;
     Vyk::PresThreadBroadcaster pres;
+    assman::cAssetRegistry registry;
+    std::unique_ptr<cGameAssetManager> game;
+    CharacterAssetManager* characters = nullptr;
+    uint32_t recordSize = 0;
     std::unique_ptr<cSkaterAssetManager> skater;
     Vyk::Simulation* simulation = nullptr;
     HHANDLER handle{};
@@ -75,18 +122,19 @@ TEST_F(SkaterAssets, EachCharacterLoadsItsSchema) {
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.character);
-        skater = std::make_unique<cSkaterAssetManager>(nullptr, sim, pres);
+        skater = std::make_unique<cSkaterAssetManager>(game.get(), sim, pres);
         skater->LoadSchemaFromCharacter(eCharacter(row.character), false);
-        ASSERT_TRUE(CharacterAssetManager::IsPendingRequests());
-        const CharacterAssetManager::tLastRequest last = CharacterAssetManager::GetLastRequest();
-        EXPECT_STREQ(last.mSchema, row.schema);
-        EXPECT_EQ(last.mFromStream, row.fromStream);
-        EXPECT_EQ(last.mCategory, row.category);
-        EXPECT_EQ(last.mClone, row.clone);
-        EXPECT_EQ(last.mMemory.mCatId, row.memory.mCatId);
+        ASSERT_TRUE(characters->IsPendingRequests());
         EXPECT_EQ(skater->IsCACSkater(), row.created);
         ASSERT_TRUE(skater->WaitUntilAssetsLoaded());
-        EXPECT_EQ(uint64_t(skater->GetSkaterAssetID()), uint64_t(assman::cAssetID(row.schema)));
+        const assman::cAssetID id = skater->GetSkaterAssetID();
+        EXPECT_EQ(uint64_t(id), uint64_t(assman::cAssetID(row.schema)));
+        const CharacterEntity* recipe = characters->GetRecipe(id);
+        ASSERT_NE(recipe, nullptr);
+        EXPECT_EQ(recipe->mCreatedFromXmlFile, !row.fromStream);
+        EXPECT_EQ(recipe->mCategory, row.category);
+        EXPECT_EQ(recipe->mTInstanceCloneType, row.clone);
+        EXPECT_EQ(recipe->mMemCategory.mCatId, row.memory.mCatId);
         EXPECT_FALSE(skater->MustRecreateSkater());
         skater->UnloadSkaterSync();
         EXPECT_FALSE(skater->IsLoaded());
@@ -98,7 +146,7 @@ TEST_F(SkaterAssets, EachCharacterLoadsItsSchema) {
 TEST_F(SkaterAssets, SomeCharactersLoadNothing) {
     for (int character : {0, 3, 18, -1, 99}) {  // 3 has no schema from the content
         skater->LoadSchemaFromCharacter(eCharacter(character), true);
-        EXPECT_FALSE(CharacterAssetManager::IsPendingRequests()) << character;
+        EXPECT_FALSE(characters->IsPendingRequests()) << character;
         EXPECT_FALSE(skater->WaitUntilAssetsLoaded()) << character;
     }
 }
@@ -116,42 +164,39 @@ TEST_F(SkaterAssets, AnAnnouncedCompletionIsSentOnce) {
 }
 
 TEST_F(SkaterAssets, AFailedLoadEndsTheWaits) {
-    CharacterAssetManager::SetFailLoads(true);
-    skater->LoadSchemaFromCharacter(Vyk::BE::eCharacter_Generic_01, true);
+    skater->LoadSchemaFromCharacter(Vyk::BE::eCharacter_Generic_03, true);  // no recipe on the disc
     EXPECT_FALSE(skater->WaitUntilAssetsLoaded());
     EXPECT_TRUE(skater->IsFailed());
     EXPECT_EQ(Announcements(), 0);
     skater->UnloadSkaterSync();  // nothing loaded: returns
-    EXPECT_FALSE(CharacterAssetManager::IsPendingRequests());
+    // Without a character asset manager a load fails at once.
+    dizov::SingletonHolder<CharacterAssetManager>::Destroy();
+    characters = nullptr;
+    skater->LoadSchemaFromCharacter(Vyk::BE::eCharacter_Generic_01, true);
+    EXPECT_FALSE(skater->WaitUntilAssetsLoaded());
+    EXPECT_TRUE(skater->IsFailed());
 }
 
 TEST_F(SkaterAssets, ThePartsRecordIsReadNoFurtherThanItHolds) {
     Vyk::BE::tPlayerPartsRecord* record = Vyk::BE::CACBackEnd::GetPlayerPartsRecord(Vyk::CAC::PLAYER_1);
-    Vyk::ByteStream writer;
-    writer.Attach(static_cast<void*>(record->mData), sizeof record->mData);
-    writer.WriteString("board_red");
-    writer.WriteValue(uint32_t(7));
-    for (uint32_t claimed : {writer.GetPos(), 9000u, 0xFFFFFFFFu}) {
+    // A claim past the record is cut to it: the recipe still unpacks. A claim short of the recipe
+    // leaves it whole nowhere: the load fails.
+    for (uint32_t claimed : {recordSize, 9000u, 0xFFFFFFFFu, recordSize - 1}) {
         SCOPED_TRACE(claimed);
         record->mLength = claimed;
         skater->LoadSchemaFromCharacter(Vyk::BE::eCharacter_Custom, false);
-        EXPECT_EQ(CharacterAssetManager::GetLastRequest().mStreamSize, std::min(claimed, 8192u));
-        ASSERT_TRUE(skater->WaitUntilAssetsLoaded());
+        EXPECT_EQ(skater->WaitUntilAssetsLoaded(), claimed >= recordSize);
         skater->UnloadSkaterSync();
     }
-    record->mLength = 0;
 }
 
 TEST_F(SkaterAssets, TheWaitsDriveTheGameAssetManager) {
-    assman::cAssetRegistry registry;
-    cGameAssetManager game(&registry, &StreamDisc(), sim, pres);
-    cSkaterAssetManager withGame(&game, sim, pres);
-    const int32_t before = game.GetGarbageCollectIndex();
-    withGame.LoadSchemaFromCharacter(Vyk::BE::eCharacter_Pro_Hero_Skater, false);
-    ASSERT_TRUE(withGame.WaitUntilAssetsLoaded());
-    withGame.UnloadSkaterSync();
-    EXPECT_GE(game.GetGarbageCollectIndex() - before, 2) << "a collector pass on every wait pass";
-    EXPECT_FALSE(CharacterAssetManager::IsPendingRequests());
+    const int32_t before = game->GetGarbageCollectIndex();
+    skater->LoadSchemaFromCharacter(Vyk::BE::eCharacter_Pro_Hero_Skater, false);
+    ASSERT_TRUE(skater->WaitUntilAssetsLoaded());
+    skater->UnloadSkaterSync();
+    EXPECT_GE(game->GetGarbageCollectIndex() - before, 2) << "a collector pass on every wait pass";
+    EXPECT_EQ(characters->GetRecipe(assman::cAssetID("a_hero_skater")), nullptr) << "the unload waited for the collector";
 }
 
 }  // namespace

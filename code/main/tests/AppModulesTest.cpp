@@ -285,13 +285,16 @@ TEST_F(BootScreen, TheFrontEndRunsPresentationCallbacksAndCancelsUILoadsWhileAMo
     {
         Vyk::FEModule frontEnd;
         Completion character;
-        CharacterAssetManager::LoadSchemaFromFile("Some_Skater", Character::Category_Test, nullptr, &character,
-                                                  dizov::kMemCategory_System, nullptr, Character::CloneType_NoClone);
-        ASSERT_TRUE(CharacterAssetManager::IsPendingRequests());
+        CharacterAssetManager* characters = SingletonHolder<CharacterAssetManager>::Get();
+        ASSERT_NE(characters, nullptr);
+        // Nothing by this name is on the test disc: the request still ends, without a recipe.
+        characters->LoadSchemaFromFile("Some_Skater", Character::Category_Test, nullptr, &character, dizov::kMemCategory_System,
+                                       nullptr, Character::CloneType_NoClone);
+        ASSERT_TRUE(characters->IsPendingRequests());
         const uint32_t checks = Vyk::ExceptionManager::ChecksSoFar();
         frontEnd.Purge();
-        EXPECT_FALSE(CharacterAssetManager::IsPendingRequests());
-        EXPECT_EQ(character.ids.size(), 1u);
+        EXPECT_FALSE(characters->IsPendingRequests());
+        EXPECT_EQ(character.ids, std::vector<uint64_t>{uint64_t(assman::kNullAssetID)});
         EXPECT_GT(Vyk::ExceptionManager::ChecksSoFar(), checks);
     }
     // The subscription went with the module.

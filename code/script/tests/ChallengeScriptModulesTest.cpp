@@ -29,9 +29,14 @@
 #include "code/wii/challenge/tests/ChallengeTestSupport.h"
 #include "code/wii/memcard/GameMemCardMan.h"
 #include "dataman/DataMan.h"
+#include "dizov/FileLoader.h"
+#include "event/Broadcaster.h"
+#include "eventsys/EventSys.h"
 #include "locations/LocationManager.h"
 #include "luaState/LuaStateManager.h"
+#include "platform/dvd/DiscHost.h"
 #include "scaffold/PauseMan.h"
+#include "tests/support/TestPlatform.h"
 #include "tools/worlddata/LevelArena.h"
 #include "vykbreadcrumb/BreadCrumbManager.h"
 #include "trigger/TriggerVolumeUtils.h"
@@ -718,12 +723,26 @@ public:
     void SetUp() override {
         ScriptModulesTest::SetUp();
         if (HasFatalFailure()) return;
-        CharacterAssetManager::Reset();
+        // "pro_four", a recipe of no parts, is on the disc; the manager keeps no registry, so a
+        // recipe is never waited for on unload.
+        static const bool written = [] {
+            corvalo::test::WriteDiscFile("vaultdisc/data/content/recipe/marquee/pro_four.xml",
+                                         std::string_view("<compositeasset name=\"pro_four\"></compositeasset>"));
+            platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "vaultdisc").string());
+            return true;
+        }();
+        (void)written;
+        CharacterAssetManager* characters = dizov::SingletonHolder<CharacterAssetManager>::Create(dizov::kMemCategory_Asset);
+        ASSERT_NE(characters, nullptr);
+        Vyk::PresThreadBroadcaster* fe = dizov::SingletonHolder<Vyk::PresThreadBroadcaster>::Instance();
+        characters->Init(nullptr, fe, fe, dizov::FileLoaderHolder::Get(), assman::cAssetID(0));
+        characters->SetIsInFEFunction([] { return false; });
         dizov::SingletonHolder<cSkaterAssetManager>::Instance()->SetAssetIDAndFlagRecreateSkater(77);
     }
     void TearDown() override {
         dizov::SingletonHolder<cSkaterAssetManager>::Destroy();
-        CharacterAssetManager::Reset();
+        dizov::SingletonHolder<CharacterAssetManager>::Destroy();
+        EventSys::ClearQueues(-1);
         ScriptModulesTest::TearDown();
     }
     std::string Skater() {

@@ -71,10 +71,17 @@ void FEModule::Load() {
 void FEModule::Purge() {
     if (Audio::AudioSystem* audio = SingletonHolder<Audio::AudioSystem>::Get()) audio->ExitFE();
     Zadivo::DataBaseManager::Destroy();
-    // Characters still loading finish here, so none completes into a module that is gone.
-    while (CharacterAssetManager::IsPendingRequests()) {
+    // Characters still loading finish here, so none completes into a module that is gone. The
+    // collector passes and the arena release let unloads that wait for garbage collection end.
+    CharacterAssetManager* characters = SingletonHolder<CharacterAssetManager>::Get();
+    cGameAssetManager* assets = GetGameAssetManager();
+    while (characters && characters->IsPendingRequests()) {
         ExceptionManager::NGCSpecialChecks();
-        CharacterAssetManager::Update();
+        characters->Update();
+        if (assets) {
+            assets->Update();
+            assets->UpdateArenaRelease();
+        }
         if (mPresBroadcaster) mPresBroadcaster->Dispatch();
     }
 }
@@ -92,9 +99,11 @@ bool FEModule::LoseFocus() {
 void FEModule::Update() {
     if (mSimBroadcaster) mSimBroadcaster->Dispatch();
     if (mPresBroadcaster) mPresBroadcaster->Dispatch();
-    CharacterAssetManager::Update();
+    // While a module loads, its load thread pumps the characters in its waits: one pumper at a time.
+    const bool loading = AppMan::sTheAppMan && AppMan::sTheAppMan->IsLoading();
+    if (CharacterAssetManager* characters = SingletonHolder<CharacterAssetManager>::Get(); characters && !loading) characters->Update();
     if (cGameAssetManager* assets = GetGameAssetManager()) assets->UpdateArenaRelease();
-    if (AppMan::sTheAppMan && AppMan::sTheAppMan->IsLoading() && m_pApt) m_pApt->CancelAllLoads();
+    if (loading && m_pApt) m_pApt->CancelAllLoads();
     if (Input::InputManager* input = SingletonHolder<Input::InputManager>::Get()) {
         input->UpdateFromInput();
         input->LastInput(Input::kINPUT_SIM);
