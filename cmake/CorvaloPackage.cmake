@@ -55,8 +55,11 @@ endfunction()
 # corvalo_test(<name> <sources...>): one GoogleTest executable registered with CTest.
 # Every test links the test support library, which brings the platform up once and holds the
 # fixtures that many binaries share (compiled once).
+# SERIAL <gtest filter>: the matching tests run alone (those on the real clock, whose outcome
+# depends on the host keeping pace), the binary's others in parallel as usual.
 function(corvalo_test name)
-  add_executable(${name} ${ARGN})
+  cmake_parse_arguments(T "" "SERIAL" "" ${ARGN})
+  add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE corvalo_testsupport)
   corvalo_test_flags(${name})
   if(CORVALO_TEST_PCH)
@@ -67,9 +70,18 @@ function(corvalo_test name)
   # process's temporary folder there.
   set(scratch ${CMAKE_BINARY_DIR}/test-tmp/${name})
   file(MAKE_DIRECTORY ${scratch})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
-                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       PROPERTIES ENVIRONMENT "TEST_TMPDIR=${scratch}")
+  if(T_SERIAL)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 TEST_FILTER "-${T_SERIAL}"
+                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                         PROPERTIES ENVIRONMENT "TEST_TMPDIR=${scratch}")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 TEST_FILTER "${T_SERIAL}"
+                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                         PROPERTIES ENVIRONMENT "TEST_TMPDIR=${scratch}" RUN_SERIAL TRUE)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
+                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                         PROPERTIES ENVIRONMENT "TEST_TMPDIR=${scratch}")
+  endif()
   corvalo_relocate_test_paths_later(${name})
 endfunction()
 
