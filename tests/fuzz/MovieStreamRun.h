@@ -4,7 +4,9 @@
 // audio, subtitle, data, discard). Every delivered chunk must lie inside the stream's buffer and
 // no larger than it, the deliveries must not add up to more than the input, and the request must
 // end: a stream that stops moving aborts the run.
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -35,12 +37,19 @@ struct MovieStreamRun {
     void Run(const uint8_t* data, size_t size, uint32_t bufferBytes, bool avi, const Visit& visit,
              const std::function<void(zt::core::filesys::TapStruct*)>& idle = {}) {
         Platform();
-        if (!tools::OpenToolDisc(".")) std::abort();
+        // Memory requests need the file system; the drive points at an empty folder of its own
+        // once (pointing it anew would scan the folder for every input).
+        static const bool disc = [] {
+            const std::filesystem::path root = std::filesystem::temp_directory_path() / "movie-fuzz-disc";
+            std::filesystem::create_directories(root);
+            return tools::OpenToolDisc(root.c_str());
+        }();
+        if (!disc) std::abort();
         std::vector<uint8_t> buffer(bufferBytes);
         using namespace zt::movie;
         const auto parse = avi ? &ContainerParser_AVI::ParseFunction : &ContainerParser_QeChunk::ParseFunction;
         ctx.header = &header;
-        ctx.bufferSize = bufferBytes;
+        ctx.maxChunkSize = zt::core::filesys::Stream::LargestChunk(int32_t(bufferBytes), 0);
         ctx.fileLength = size;
         ctx.pBufferIsFilling = &filling;
         zt::core::filesys::TapStruct* taps[kTaps] = {};
@@ -50,7 +59,8 @@ struct MovieStreamRun {
         const int32_t id = taps[0]->QueueMem(data, int64_t(size), parse, &ctx);
         if (id == 0) std::abort();
         size_t delivered = 0;
-        for (int quiet = 0;; ) {
+        auto lastChunk = std::chrono::steady_clock::now();
+        for (;;) {
             bool any = false;
             for (int i = 0; i < kTaps; ++i)
                 while (Chunk* c = i == skipTap ? nullptr : taps[i]->GetChunk()) {
@@ -65,13 +75,14 @@ struct MovieStreamRun {
             const auto s = taps[0]->GetRequestState(id);
             const bool done = s != zt::core::filesys::REQUESTSTATE_PENDING && s != zt::core::filesys::REQUESTSTATE_EXECUTING;
             if (any) {
-                quiet = 0;
+                lastChunk = std::chrono::steady_clock::now();
                 continue;
             }
             if (idle) idle(skipTap >= 0 ? taps[skipTap] : nullptr);
             if (done && (skipTap < 0 || taps[skipTap]->Gettable() == 0)) break;
-            if (++quiet > 5000) std::abort();  // no chunk for five seconds: the parse is stuck
-            Qe::Thread::ThreadSleep(1);
+            // No chunk for five seconds: the parse is stuck.
+            if (std::chrono::steady_clock::now() - lastChunk > std::chrono::seconds(5)) std::abort();
+            Qe::Thread::ThreadSleep(0);
         }
         taps[0]->Destroy();
     }

@@ -49,7 +49,7 @@ bool StreamMovie(const char* discPath, const std::vector<uint8_t>* memory, const
                  StreamedMovie* out, std::string* reason) {
     Taps t;
     t.ctx.header = &t.header;
-    t.ctx.bufferSize = kMovieStreamBuffer;
+    t.ctx.maxChunkSize = Stream::LargestChunk(int32_t(kMovieStreamBuffer), 0);
     t.headerTap = Stream::Create(8, t.buffer.data(), int32_t(t.buffer.size()), 0, &ContainerParser_QeChunk::ParseFunction,
                                  &t.ctx, 0);
     if (!t.headerTap) return *reason = "no stream", false;

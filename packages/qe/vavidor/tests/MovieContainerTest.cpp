@@ -214,6 +214,20 @@ TEST(ChunkedMovie, ACorruptChunkEndsTheRequestWithTheHeaderFlagsSet) {
     }
 }
 
+TEST(ChunkedMovie, TheLargestChunkTheStreamCanOfferParsesAndALargerOneEnds) {
+    const uint32_t largest = Stream::LargestChunk(0x2000, 0);
+    EXPECT_EQ(largest, 0x2000u - 2048 - 32) << "a sixth of the buffer in 2 KiB blocks, and the margins";
+    for (uint32_t size : {largest, largest + 1, 0x2000u}) {
+        std::vector<uint8_t> file = Chunk("MV0F", size, size - 8);
+        const std::vector<uint8_t> after = mv::WriteChunk("MV0F", Bytes("next"));
+        file.insert(file.end(), after.begin(), after.end());
+        MovieStream s(0x2000);
+        ASSERT_TRUE(s.Run(file)) << size;
+        EXPECT_EQ(s.got[kVideo].size(), size == largest ? 2u : 0u) << size;
+        EXPECT_EQ(s.header.videoHeaderParsed.load(), size == largest ? 0 : 1) << size;
+    }
+}
+
 TEST(ChunkedMovie, AShortLastPayloadStillReachesItsTap) {
     const std::vector<uint8_t> file = mv::WriteChunk("MV0F", Bytes("abc"));
     MovieStream s;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/TestDisc.h"
+#include "tests/support/TestPlatform.h"
 #include "thread/ThreadTypes.h"
 #include "tools/movie/PlayerSetup.h"
 #include "zt/movie/ContainerParser.h"
@@ -30,7 +31,7 @@ static_assert(kTaps == corvalo::tools::movie::kPlayerTaps);
 struct MovieStream {
     explicit MovieStream(uint32_t bufferBytes = 1 << 20, bool avi = false) : buffer(bufferBytes), avi(avi) {
         ctx.header = &header;
-        ctx.bufferSize = bufferBytes;
+        ctx.maxChunkSize = Stream::LargestChunk(int32_t(bufferBytes), 0);
         mounted = corvalo::test::MountTestDisc("movie", false);
     }
     ~MovieStream() {

@@ -42,7 +42,7 @@ struct LiveSubtitles {
     explicit LiveSubtitles(const std::vector<uint8_t>& file) : file(file) {
         EXPECT_TRUE(corvalo::test::MountTestDisc("movie", false));
         ctx.header = &header;
-        ctx.bufferSize = uint32_t(buffer.size());
+        ctx.maxChunkSize = Stream::LargestChunk(int32_t(buffer.size()), 0);
         tap = Stream::Create(8, buffer.data(), int32_t(buffer.size()), 0, &ContainerParser_QeChunk::ParseFunction, &ctx, 0);
         headerTap = tap->CreateTap();
         discard = tap->CreateTap();

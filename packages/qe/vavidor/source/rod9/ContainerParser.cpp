@@ -166,7 +166,7 @@ ParseReturnValue ContainerParser_QeChunk::ParseFunction(void* data, uint32_t ava
     }
     const uint32_t size = Le32(p + 4);
     const bool subtitle = f->subtitleFilterContext[0] && std::memcmp(p, f->subtitleFilterContext, 4) == 0;
-    if (size < 8 || (ctx->bufferSize && size > ctx->bufferSize) ||
+    if (size < 8 || (ctx->maxChunkSize && size > ctx->maxChunkSize) ||
         (subtitle && !ctx->audioOnly && size - 8 < kSubtitleEntryHeadBytes)) {
         EndCorrupt(ctx->header);
         *consumed = 0;

@@ -191,7 +191,7 @@ ParseReturnValue ContainerParser_AVI::ParseFunction(void* data, uint32_t availab
             return PARSE_RETURN_CHUNK_END_REQ;
         }
         const uint64_t padded = uint64_t(size) + (size & 1u);
-        if (ctx->bufferSize && pos + 8 + padded > ctx->bufferSize) return endCorrupt();
+        if (ctx->maxChunkSize && pos + 8 + padded > ctx->maxChunkSize) return endCorrupt();
         if (available - pos - 8 < padded) return PARSE_RETURN_MORE_DATA_NEEDED;
         if (IsVideoData(id) || IsAviAudioData(id)) {
             if (padded == 0) {

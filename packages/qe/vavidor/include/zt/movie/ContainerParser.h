@@ -69,7 +69,9 @@ struct StreamerContext {
     bool* pBufferIsFilling = nullptr;
     bool enableWatermarks = false;
     IContainerParser::ContainerHeader* header = nullptr;
-    uint32_t bufferSize = 0;  // the stream's buffer: no larger chunk can be buffered; 0: not known
+    // The largest chunk the stream can offer whole (Stream::LargestChunk); a larger one is corrupt.
+    // 0: not known.
+    uint32_t maxChunkSize = 0;
 };
 
 // Bytes of a subtitle entry's head before its text.
