@@ -1,9 +1,11 @@
 #include "tools/movie/MovieReader.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "thread/ThreadTypes.h"
 #include "tools/movie/PlayerSetup.h"
+#include "zt/movie/ContainerParser.h"
 #include "zt/movie/VideoDecoder_Vp6.h"
 #include "ztfilesystem/Stream.h"
 
@@ -45,8 +47,7 @@ struct Taps {
 };
 }  // namespace
 
-bool StreamMovie(const char* discPath, const std::vector<uint8_t>* memory, const FrameVisitor& visit,
-                 StreamedMovie* out, std::string* reason) {
+bool StreamMovie(const char* discPath, const FrameVisitor& visit, StreamedMovie* out, std::string* reason) {
     Taps t;
     t.ctx.header = &t.header;
     t.ctx.maxChunkSize = Stream::LargestChunk(int32_t(kMovieStreamBuffer), 0);
@@ -58,10 +59,7 @@ bool StreamMovie(const char* discPath, const std::vector<uint8_t>* memory, const
     t.headerTap->SetFilter(t.headerTap->TapNum(), &ContainerParser_QeChunk::HeaderFilterFunc, &t.filter);
     t.headerTap->SetFilter(t.video->TapNum(), &ContainerParser_QeChunk::VideoFilterFunc, &t.filter);
     t.headerTap->SetFilter(t.discard->TapNum(), &ContainerParser_QeChunk::NULLFilterFunc, &t.filter);
-    if (memory) t.ctx.fileLength = memory->size();
-    const int32_t id = memory ? t.headerTap->QueueMem(memory->data(), int64_t(memory->size()),
-                                                      &ContainerParser_QeChunk::ParseFunction, &t.ctx)
-                              : t.headerTap->QueueFile(discPath, 0, &ContainerParser_QeChunk::ParseFunction, &t.ctx);
+    const int32_t id = t.headerTap->QueueFile(discPath, 0, &ContainerParser_QeChunk::ParseFunction, &t.ctx);
     if (id == 0) return *reason = "the request was refused", false;
     while (!t.header.videoHeaderParsed.load()) {
         Drain(t.headerTap);

@@ -6,10 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "tools/movie/Vp6Encoder.h"
-#include "zt/movie/ContainerParser.h"
 
 namespace corvalo::tools::movie {
 
@@ -27,9 +25,8 @@ struct StreamedMovie {
 // A decoded frame, turned the right way up. Called for every frame; false stops the read.
 using FrameVisitor = std::function<bool(int32_t frame, const YuvPicture& picture)>;
 
-// From a file on the mounted disc (`discPath`) or from memory (`memory` non-null). False with
-// a reason when the stream, the header or a frame fails.
-bool StreamMovie(const char* discPath, const std::vector<uint8_t>* memory, const FrameVisitor& visit,
-                 StreamedMovie* out, std::string* reason);
+// From a file on the mounted disc. False with a reason when the stream, the header or a frame
+// fails.
+bool StreamMovie(const char* discPath, const FrameVisitor& visit, StreamedMovie* out, std::string* reason);
 
 }  // namespace corvalo::tools::movie

@@ -42,6 +42,15 @@ bool ParseUnsigned(const char* text, uint32_t* out, uint32_t max = 0x7FFFFFFF) {
     return true;
 }
 
+// A frame number; negative ones stand for "no end".
+bool ParseFrame(const std::string& text, int32_t* out) {
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end || v < -0x7FFFFFFF || v > 0x7FFFFFFF) return false;
+    *out = int32_t(v);
+    return true;
+}
+
 bool ParsePair(const std::string& text, char separator, uint32_t* a, uint32_t* b) {
     const size_t at = text.find(separator);
     return at != std::string::npos && ParseUnsigned(text.substr(0, at).c_str(), a) &&
@@ -109,10 +118,9 @@ int Write(int argc, const char* const* argv) {
             const std::string e = argv[++i];
             const size_t s1 = e.find(' '), s2 = s1 == std::string::npos ? s1 : e.find(' ', s1 + 1);
             SubtitleEntry entry;
-            char* end = nullptr;
-            if (s2 == std::string::npos) return Usage();
-            entry.first = int32_t(std::strtol(e.substr(0, s1).c_str(), &end, 10));
-            entry.end = int32_t(std::strtol(e.substr(s1 + 1, s2 - s1 - 1).c_str(), &end, 10));
+            if (s2 == std::string::npos || !ParseFrame(e.substr(0, s1), &entry.first) ||
+                !ParseFrame(e.substr(s1 + 1, s2 - s1 - 1), &entry.end))
+                return Usage();
             entry.x = 320;
             entry.y = 400;
             entry.boxWidth = 560;
@@ -231,7 +239,7 @@ int Frames(int argc, const char* const* argv) {
     bool written = true;
     StreamedMovie info;
     const bool ok = StreamMovie(
-        movie, nullptr,
+        movie,
         [&](int32_t frame, const YuvPicture& picture) {
             if (!wanted.empty() && !wanted.count(uint32_t(frame))) return true;
             char name[32];

@@ -107,6 +107,8 @@ TEST(MovieTool, AviAndSubtitleFilesAndRefusals) {
     EXPECT_EQ(RunMovieTool({"write", "--size", "0x240", bad.c_str()}).code, 2);
     EXPECT_EQ(RunMovieTool({"write", "--fps", "30/0", bad.c_str()}).code, 2);
     EXPECT_EQ(RunMovieTool({"write", "--entry", "nospaces", sub.c_str()}).code, 2);
+    EXPECT_EQ(RunMovieTool({"write", "--entry", "0 x Hi", sub.c_str()}).code, 2);
+    EXPECT_EQ(RunMovieTool({"write", "--entry", "5 -1 to the end", sub.c_str()}).code, 0);
     // A file whose chunk runs past its end.
     std::vector<uint8_t> broken = mv::WriteChunk("MV0K", {1, 2, 3});
     broken.pop_back();
