@@ -58,6 +58,8 @@
 #include "tools/tpl/TplWriter.h"
 #include "tools/audio/SampleWriter.h"
 #include "tools/layer3/Layer3Encoder.h"
+#include "tools/movie/MovieWriter.h"
+#include "tools/movie/Vp6Encoder.h"
 #include "tools/movieaudio/MovieAudioWriter.h"
 #include "luaState/LuaStateManager.h"
 #include "luabinding/LuaBindUtil.h"
@@ -1793,6 +1795,95 @@ std::vector<Bytes> GcAdpcmSeeds() {
     return out;
 }
 
+// Movies: a selector byte (and two watermark bytes for the containers), then a chunked movie
+// with audio, data, an unknown chunk and a track-coded copy; an AVI with audio; a subtitle file;
+// VP6 key frames of small pictures.
+Bytes SmallKeyFrame(uint32_t w, uint32_t h, uint32_t shift) {
+    return corvalo::tools::movie::EncodeVp6KeyFrame(
+        corvalo::tools::movie::RgbToYuv(corvalo::tools::movie::ColourBars(w, h, shift)), 20);
+}
+
+std::vector<Bytes> MovieChunkSeeds() {
+    namespace mv = corvalo::tools::movie;
+    namespace mw = corvalo::tools::movieaudio;
+    corvalo::tools::audio::SampleSource s;
+    s.sampleRate = 8000;
+    for (int k = 0; k < 2000; ++k) s.interleaved.push_back(float(0.3 * std::sin(0.07 * k)));
+    mv::MovieLayout l;
+    l.header.width = 32;
+    l.header.height = 16;
+    l.header.frames = 4;
+    for (uint32_t i = 0; i < 4; ++i) l.frames.push_back(SmallKeyFrame(32, 16, i));
+    l.audioTrack = mw::WriteMovieAudio(s, {});
+    l.audioSampleRate = 8000;
+    l.extra = {{{'D', 'A', 'T', '0'}, {1, 2, 3}, 1}, {{'J', 'U', 'N', 'K'}, {4}, 2}, {{'S', 'T', '0', '0'}, Bytes(40, 65), 3}};
+    std::vector<Bytes> out;
+    for (uint8_t mode : {0x0C, 0x16, 0x6C}) {
+        mv::MovieLayout m = l;
+        if (mode & 2) std::memcpy(m.audioTrackCode, "en", 2);
+        Bytes seed = {mode, 1, 4};
+        const Bytes file = mv::WriteMovie(m);
+        seed.insert(seed.end(), file.begin(), file.end());
+        out.push_back(seed);
+    }
+    Bytes audioOnly = {0x01, 0, 0};
+    audioOnly.insert(audioOnly.end(), l.audioTrack.begin(), l.audioTrack.end());
+    out.push_back(audioOnly);
+    return out;
+}
+
+std::vector<Bytes> AviSeeds() {
+    namespace mv = corvalo::tools::movie;
+    mv::AviLayout l;
+    l.width = 32;
+    l.height = 16;
+    for (uint32_t i = 0; i < 3; ++i) l.frames.push_back(SmallKeyFrame(32, 16, i));
+    l.audioChannels = 2;
+    l.audioRate = 900;
+    l.pcm.assign(180, 500);
+    std::vector<Bytes> out;
+    for (uint8_t mode : {0, 3}) {
+        Bytes seed = {mode, 2, 8};
+        const Bytes file = mv::WriteAvi(l);
+        seed.insert(seed.end(), file.begin(), file.end());
+        out.push_back(seed);
+    }
+    return out;
+}
+
+std::vector<Bytes> SubtitleSeeds() {
+    namespace mv = corvalo::tools::movie;
+    std::vector<mv::SubtitleEntry> entries(4);
+    entries[0].end = 10;
+    entries[0].text = u"one\\ntwo";
+    entries[1].first = 10;
+    entries[1].end = 30;
+    entries[1].text = u"caf\u00e9 \u20ac \\x";
+    entries[2].first = 50;
+    entries[2].end = 40;
+    entries[2].text = std::u16string(1100, u'w');
+    entries[3].first = 60;
+    entries[3].text = u"last";
+    Bytes seed = {3};
+    const Bytes file = mv::WriteSubtitleFile(entries);
+    seed.insert(seed.end(), file.begin(), file.end());
+    const Bytes other = mv::WriteSubtitleFile({entries[3]}, "ST01");
+    seed.insert(seed.end(), other.begin(), other.end());
+    return {seed};
+}
+
+std::vector<Bytes> Vp6Seeds() {
+    std::vector<Bytes> out;
+    for (uint32_t w : {8u, 24u, 40u}) {
+        const uint32_t h = w == 24 ? 16 : w;
+        Bytes seed = {uint8_t(w / 8 - 1), uint8_t(h / 8 - 1), uint8_t(w == 40 ? 3 : 0)};
+        const Bytes frame = SmallKeyFrame(w, h, 3);
+        seed.insert(seed.end(), frame.begin(), frame.end());
+        out.push_back(seed);
+    }
+    return out;
+}
+
 // Movie audio: a selector byte (reader and channels), then a header's tag stream or one audio
 // chunk's payload from our writer (QEXA with a raw packet, QEL3 with a PCM block).
 std::vector<Bytes> MovieAudioSeeds() {
@@ -1941,6 +2032,10 @@ int main(int argc, char** argv) {
         {"layer3", Layer3Seeds},
         {"gc_adpcm", GcAdpcmSeeds},
         {"movie_audio", MovieAudioSeeds},
+        {"movie_chunk", MovieChunkSeeds},
+        {"avi", AviSeeds},
+        {"subtitle", SubtitleSeeds},
+        {"vp6", Vp6Seeds},
         {"font_header", FontHeaderSeeds},
         {"stats_block", StatsBlockSeeds},
         {"profiles_file", ProfilesFileSeeds},

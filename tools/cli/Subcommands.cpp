@@ -18,6 +18,7 @@
 #include "tools/lua/LuaTool.h"
 #include "tools/collision/CollisionArenaWriter.h"
 #include "tools/messages/MessagesTool.h"
+#include "tools/movie/MovieWriter.h"
 #include "tools/movieaudio/MovieAudioWriter.h"
 #include "tools/mkdisc/MkDisc.h"
 #include "tools/ovo/OvoTool.h"
@@ -60,6 +61,7 @@ constexpr auto kSubcommands = std::to_array<Subcommand>({
     {"replay", "replay dump FILE: print a replay file's range, state, headers and each frame's subframes", replay::RunReplay},
     {"save", "save dump FOLDER, save check FOLDER, or save build OUT DESCRIPTION: a flash folder's save files, the game's checks over them, and a save file built from a description", save::RunSave},
     {"sample", "sample write --codec p6b0 [...] IN.wav OUT, or sample info FILE: engine sample files", audio::RunSample},
+    {"movie", "movie write [--avi] ... OUT, movie info FILE, or movie frames --disc DIR MOVIE OUTDIR: movies and subtitle files", movie::RunMovie},
     {"movieaudio", "movieaudio write --codec qexa|qel3 IN.wav OUT, or movieaudio info FILE: movie audio tracks", movieaudio::RunMovieAudio},
     {"skatelevel", "skatelevel OUTDIR: the skate test level's collision arena and world arena", level::RunSkateTestLevel},
     {"stategraph", "stategraph compile IN.xml -o OUT, dump FILE, or tree [--disc DIR] FILE: state-graph files",

@@ -22,6 +22,12 @@ uint32_t NextSerial() {
     }
 }
 
+// A sixth of the buffer in whole 2 KiB chunks.
+int32_t DefaultReadBlockSize(int32_t bufferSize) {
+    const int32_t sixth = (bufferSize + 5) / 6;
+    return (sixth + int32_t(kStreamDefaultChunkSize) - 1) & ~int32_t(kStreamDefaultChunkSize - 1);
+}
+
 uint8_t* RoundUp16(uint8_t* p) { return reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(p) + 15) & ~uintptr_t(15)); }
 
 // Polls a file operation from a consumer's thread: the manager's idle work, then a sleep that
@@ -45,13 +51,17 @@ ParseReturnValue stream_default_parser(void*, uint32_t available, int32_t, void*
 // ---------------------------------------------------------------------------------------------
 // Creation and records
 
+uint32_t Stream::LargestChunk(int32_t bufferSize, int32_t readBlockSize) {
+    if (readBlockSize <= 0) readBlockSize = DefaultReadBlockSize(bufferSize);
+    // 16 bytes of margin at the ring's end and up to 15 of alignment at its start.
+    const int64_t n = int64_t(bufferSize) - readBlockSize - 32;
+    return n > 0 ? uint32_t(n) : 0;
+}
+
 TapStruct* Stream::Create(int32_t requestCount, void* buffer, int32_t bufferSize, int32_t readBlockSize,
                           StreamParseFunction parse, void* parseContext, uint32_t requestFlags) {
     if (requestCount < 1 || requestCount > kMaxStreamRequests || !buffer || bufferSize <= 0) return nullptr;
-    if (readBlockSize <= 0) {
-        int32_t sixth = (bufferSize + 5) / 6;
-        readBlockSize = (sixth + int32_t(kStreamDefaultChunkSize) - 1) & ~int32_t(kStreamDefaultChunkSize - 1);
-    }
+    if (readBlockSize <= 0) readBlockSize = DefaultReadBlockSize(bufferSize);
     // One block must fit beside the ring's margins, or the stream could never read.
     if (int64_t(readBlockSize) + 48 > bufferSize) return nullptr;
 

@@ -119,6 +119,10 @@ public:
     // or a buffer too small for one read block and the margins the ring keeps.
     static TapStruct* Create(int32_t requestCount, void* buffer, int32_t bufferSize, int32_t readBlockSize,
                              StreamParseFunction parse, void* parseContext, uint32_t requestFlags);
+    // The largest chunk a parse callback is sure to be offered whole by a stream of this buffer and
+    // read block size (0: the default block), once the consumers release what they hold: the ring
+    // keeps margins and reads a block only while a whole block fits.
+    static uint32_t LargestChunk(int32_t bufferSize, int32_t readBlockSize);
 
     uint32_t id;
     uint32_t flags;  // bit 0: the open handle is the caller's; bit 1: parsing is active

@@ -5,6 +5,7 @@
 
 #include "zt/movie/MovieAudio.h"
 #include "zt/movie/SndTags.h"
+#include "LittleEndianBytes.h"
 
 namespace zt::movie {
 
@@ -17,10 +18,10 @@ IContainerParser::ContainerHeader::ContainerHeader()
     : videoGUID(VIDEO_FORMAT_GUID_UNKNOWNFORMAT), audioGUID(AUDIO_FORMAT_GUID_UNKNOWNFORMAT) {}
 
 namespace {
+using detail::Le16;
+using detail::Le32;
 using FilterContext = IContainerParser::FilterContext;
 
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 bool TagIs(const uint8_t* p, const char* t) { return std::memcmp(p, t, 4) == 0; }
 
 FilterContext* Ctx(void* c) { return static_cast<FilterContext*>(c); }
@@ -57,6 +58,13 @@ void ReadAudioHeader(IContainerParser::ContainerHeader* h, const uint8_t* payloa
         h->audioNumFrames = description.totalframes;
         h->hasAudio = true;
     }
+    h->audioHeaderParsed.store(1);
+}
+
+// Readers poll the parsed flags; a request that ends on a corrupt chunk sets both.
+void EndCorrupt(IContainerParser::ContainerHeader* h) {
+    if (!h) return;
+    h->videoHeaderParsed.store(1);
     h->audioHeaderParsed.store(1);
 }
 
@@ -144,43 +152,51 @@ ParseReturnValue ContainerParser_QeChunk::ParseFunction(void* data, uint32_t ava
     const auto* p = static_cast<const uint8_t*>(data);
     if (!ctx || !f || !p || !consumed) return PARSE_RETURN_MORE_DATA_NEEDED;
     if (ctx->enableWatermarks && NeedToBufferMoreData(*ctx, available)) return PARSE_RETURN_MORE_DATA_NEEDED;
-    if (available < 8) return PARSE_RETURN_MORE_DATA_NEEDED;
+    const bool pending = f->chunkInfo.chunkType != CHUNKTYPE_UNKNOWN;
+    // A pending payload needs only its own bytes: a short one at the end of the file still
+    // reaches its tap.
+    if (available < (pending ? f->chunkInfo.chunkSize : 8u) || available == 0) return PARSE_RETURN_MORE_DATA_NEEDED;
     if (filter && !filter(filterContext, p)) return PARSE_RETURN_MORE_DATA_NEEDED;
 
     if (f->chunkInfo.chunkType != CHUNKTYPE_UNKNOWN) {
         const uint32_t n = f->chunkInfo.chunkSize;
-        if (available < n) return PARSE_RETURN_MORE_DATA_NEEDED;
         *consumed = n;
         f->chunkInfo = {};
         return UpdateStreamerContext(*ctx, n, false, nullptr) ? PARSE_RETURN_CHUNK_END_REQ : PARSE_RETURN_CHUNK;
     }
-    uint32_t size = Le32(p + 4);
-    if (size < 8) size = 8;  // a size that does not cover its own header is skipped as a bare header
+    const uint32_t size = Le32(p + 4);
+    const bool subtitle = f->subtitleFilterContext[0] && std::memcmp(p, f->subtitleFilterContext, 4) == 0;
+    if (size < 8 || (ctx->maxChunkSize && size > ctx->maxChunkSize) ||
+        (subtitle && !ctx->audioOnly && size - 8 < kSubtitleEntryHeadBytes)) {
+        EndCorrupt(ctx->header);
+        *consumed = 0;
+        return PARSE_RETURN_CHUNK_END_REQ;
+    }
     if (available < size) return PARSE_RETURN_MORE_DATA_NEEDED;
     uint32_t take = size;
-    if (IsAudioHeader(p, f)) {
-        ReadAudioHeader(ctx->header, p + 8, size - 8);
-    } else if (ctx->audioOnly) {
-        if (IsAudioData(p, f) && size > 8) {
-            f->chunkInfo = {CHUNKTYPE_AUDIO, size - 8};
-            take = 8;
-        }
-    } else if (TagIs(p, "MVhd")) {
-        ReadVideoHeader(ctx->header, p, size);
-    } else {
-        ChunkType type = CHUNKTYPE_UNKNOWN;
-        if ((p[0] == 'M' && (p[1] == 'V' || p[1] == 'P')))
-            type = CHUNKTYPE_VIDEO;
+    ChunkType type = CHUNKTYPE_UNKNOWN;
+    if (ctx->audioOnly) {
+        if (IsAudioHeader(p, f))
+            ReadAudioHeader(ctx->header, p + 8, size - 8);
         else if (IsAudioData(p, f))
             type = CHUNKTYPE_AUDIO;
-        else if (f->subtitleFilterContext[0] && std::memcmp(p, f->subtitleFilterContext, 4) == 0)
-            type = CHUNKTYPE_SUBTITLE;
-        else if (f->dataFilterContext[0] && std::memcmp(p, f->dataFilterContext, 4) == 0)
-            type = CHUNKTYPE_DATA;
-        if (type != CHUNKTYPE_UNKNOWN && size > 8) {
-            f->chunkInfo = {type, size - 8};
-            take = 8;
-        }
+    } else if (TagIs(p, "MVhd")) {
+        ReadVideoHeader(ctx->header, p, size);
+    } else if (IsAudioHeader(p, f)) {
+        ReadAudioHeader(ctx->header, p + 8, size - 8);
+    } else if (p[0] == 'M' && (p[1] == 'V' || p[1] == 'P')) {
+        type = CHUNKTYPE_VIDEO;
+    } else if (IsAudioData(p, f)) {
+        type = CHUNKTYPE_AUDIO;
+    } else if (subtitle) {
+        type = CHUNKTYPE_SUBTITLE;
+    } else if (f->dataFilterContext[0] && std::memcmp(p, f->dataFilterContext, 4) == 0) {
+        type = CHUNKTYPE_DATA;
+    }
+    // An empty payload would be a delivery of nothing: the header alone is the whole chunk.
+    if (type != CHUNKTYPE_UNKNOWN && size > 8) {
+        f->chunkInfo = {type, size - 8};
+        take = 8;
     }
     ++ctx->chunkCount;
     if (ctx->header && !ctx->header->audioHeaderParsed.load() && ctx->chunkCount > (ctx->audioOnly ? 3u : 10u)) {

@@ -3,7 +3,9 @@
 // that counts the 8 header bytes, and the payload. The parse function hands each classified
 // chunk to the taps in two deliveries, its 8-byte header (to the discard tap) and then its
 // payload (to the tap of its type); headers are consumed whole into the ContainerHeader.
-// Only the parts the audio plug-ins and their tests need are here: no watermark-driven player.
+// A corrupt chunk (a size below its own header, a subtitle entry shorter than its head, or a
+// chunk the stream's buffer cannot hold) ends the request with both parsed flags set, so no
+// reader waits for a header that will never come.
 
 #include <atomic>
 #include <cstdint>
@@ -67,7 +69,13 @@ struct StreamerContext {
     bool* pBufferIsFilling = nullptr;
     bool enableWatermarks = false;
     IContainerParser::ContainerHeader* header = nullptr;
+    // The largest chunk the stream can offer whole (Stream::LargestChunk); a larger one is corrupt.
+    // 0: not known.
+    uint32_t maxChunkSize = 0;
 };
+
+// Bytes of a subtitle entry's head before its text.
+inline constexpr uint32_t kSubtitleEntryHeadBytes = 32;
 
 class ContainerParser_QeChunk {
 public:

@@ -2,7 +2,7 @@
 // The movie library's audio decoder plug-in interface: the movie player picks a plug-in whose
 // IsFormatSupported accepts the stream's audio format id, creates it in memory of GetSize bytes,
 // hands it the audio stream tap and asks it for blocks of interleaved 16-bit little-endian PCM.
-// Only the part the audio plug-ins need exists so far; the player itself is not built.
+// The other components' interfaces are in MovieComponents.h.
 
 #include <cstdint>
 
@@ -29,7 +29,7 @@ inline constexpr uint32_t VIDEO_FORMAT_GUID_MPEG = Qe::Endian::make_id32('M', 'P
 inline constexpr uint32_t VIDEO_FORMAT_GUID_VP6 = Qe::Endian::make_id32('V', 'P', '6', '0');
 inline constexpr uint32_t VIDEO_FORMAT_GUID_UNKNOWNFORMAT = Qe::Endian::make_id32('V', '?', '?', '?');
 
-enum AudioFormat : uint32_t { AUDIOFORMAT_PCM16 = 0 };
+enum AudioFormat : uint32_t { AUDIOFORMAT_PCM16 = 0, AUDIOFORMAT_MAXNUM = 1 };
 
 struct AudioDecoderInitParams {
     Qe::Allocator::ICoreAllocator* allocator = nullptr;
@@ -40,13 +40,13 @@ struct AudioDecoderInitParams {
 };
 
 // One block of output: mData holds room for mSize bytes; mNumSamples is the frames asked for and,
-// on return, the frames delivered.
+// on return, the frames delivered. The audio renderer sets the format before decoding.
 struct AudioRenderable {
     uint8_t* mData = nullptr;
     uint32_t mSize = 0;
     uint32_t mNumChannels = 0;
     uint32_t mNumSamples = 0;
-    AudioFormat mFormat = AUDIOFORMAT_PCM16;
+    AudioFormat mFormat = AUDIOFORMAT_MAXNUM;
 };
 
 class IAudioDecoder {

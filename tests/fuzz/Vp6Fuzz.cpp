@@ -1,0 +1,45 @@
+// The VP6 decoder on outside bytes: bytes 0 and 1 give the picture's size in 8-pixel steps
+// (8 to 256 by 8 to 256), byte 2 the renderable's format and buffer count, the rest is the
+// chunk. Decode must answer, release the chunk exactly once, and write only the renderable's
+// buffers (each a block of its own, so the sanitizers see a write past them).
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "tests/fuzz/FuzzSupport.h"
+#include "tools/movie/PlayerSetup.h"
+#include "zt/movie/VideoDecoder_Vp6.h"
+
+namespace {
+int gReleased = 0;
+void Released(zt::movie::VideoRenderable*) { ++gReleased; }
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace zt::movie;
+    if (size < 3) return 0;
+    const uint32_t w = 8 * (1 + data[0] % 32), h = 8 * (1 + data[1] % 32);
+    const ColorSpaceFormat format = data[2] & 1 ? COLORSPACEFORMAT_YV12_TILED : COLORSPACEFORMAT_YV12;
+    const uint32_t buffers = data[2] & 2 ? 1 : 3;
+    const VideoDecoderDesc& desc = VideoDecoder_Vp6::GetDecoderDesc();
+    std::vector<uint64_t> memory(desc.GetSize() / 8 + 1);
+    const VideoDecoderInitParams params{nullptr, w, h, format};
+    if (!desc.CreateInstance(memory.data(), &params)) std::abort();
+    auto* decoder = reinterpret_cast<IVideoDecoder*>(memory.data());
+
+    corvalo::tools::movie::HostRenderable host(w, h, format, buffers);
+    VideoRenderable& r = host.r;
+    // The chunk in a block of its own.
+    std::unique_ptr<uint8_t[]> chunk(new uint8_t[size - 3]);
+    std::copy(data + 3, data + size, chunk.get());
+    for (int frame = 0; frame < 2; ++frame) {
+        gReleased = 0;
+        const bool ok = decoder->Decode(chunk.get(), uint32_t(size - 3), frame, &r, &Released);
+        if (gReleased != 1) std::abort();
+        if (ok != r.mIsReadyToRender && ok) std::abort();
+        r.mIsReadyToRender = false;
+    }
+    decoder->Shutdown();
+    decoder->~IVideoDecoder();
+    return 0;
+}

@@ -1,0 +1,275 @@
+// corvalo-tool movie: write a movie (chunked or AVI) or a subtitle file, print what a chunked
+// file holds, or decode a movie on a disc image into PNG frames.
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "platform/os/Host.h"
+#include "tools/audio/SampleWriter.h"
+#include "tools/cli/HostFiles.h"
+#include "tools/cli/ToolDisc.h"
+#include "tools/movie/MovieReader.h"
+#include "tools/movie/MovieWriter.h"
+#include "tools/movie/Vp6Encoder.h"
+#include "tools/movieaudio/MovieAudioWriter.h"
+
+namespace corvalo::tools::movie {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: corvalo-tool movie write [--avi] [--size WxH] [--fps N/D] [--seconds S] [--pattern bars|gradient]\n"
+    "                                [--tone HZ] [--quantiser Q] OUT\n"
+    "       corvalo-tool movie write --entry \"FIRST END TEXT\"... OUT.sub\n"
+    "       corvalo-tool movie info FILE\n"
+    "       corvalo-tool movie frames --disc DIR [--frame N]... MOVIE OUTDIR\n";
+
+int Usage() {
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+bool ParseUnsigned(const char* text, uint32_t* out, uint32_t max = 0x7FFFFFFF) {
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(text, &end, 10);
+    if (!*text || *end || v > max) return false;
+    *out = uint32_t(v);
+    return true;
+}
+
+// A frame number; negative ones stand for "no end".
+bool ParseFrame(const std::string& text, int32_t* out) {
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end || v < -0x7FFFFFFF || v > 0x7FFFFFFF) return false;
+    *out = int32_t(v);
+    return true;
+}
+
+bool ParsePair(const std::string& text, char separator, uint32_t* a, uint32_t* b) {
+    const size_t at = text.find(separator);
+    return at != std::string::npos && ParseUnsigned(text.substr(0, at).c_str(), a) &&
+           ParseUnsigned(text.substr(at + 1).c_str(), b);
+}
+
+bool EndsWith(const std::string& s, const char* suffix) {
+    const size_t n = std::strlen(suffix);
+    return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(f);
+}
+
+std::u16string Utf16(const std::string& utf8) {
+    std::u16string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const uint8_t c = uint8_t(utf8[i]);
+        uint32_t cp = c, extra = 0;
+        if (c >= 0xF0) cp = c & 7, extra = 3;
+        else if (c >= 0xE0) cp = c & 15, extra = 2;
+        else if (c >= 0xC0) cp = c & 31, extra = 1;
+        ++i;
+        for (; extra && i < utf8.size(); --extra, ++i) cp = cp << 6 | (uint8_t(utf8[i]) & 63);
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(char16_t(0xD800 + (cp >> 10)));
+            out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(char16_t(cp));
+        }
+    }
+    return out;
+}
+
+int Write(int argc, const char* const* argv) {
+    bool avi = false;
+    uint32_t width = 320, height = 240, fpsN = 30, fpsD = 1, seconds = 2, tone = 0, q = kDefaultQuantiser;
+    std::string pattern = "bars";
+    std::vector<SubtitleEntry> entries;
+    const char* out = nullptr;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--avi") {
+            avi = true;
+        } else if (a == "--size" && hasValue) {
+            if (!ParsePair(argv[++i], 'x', &width, &height) || !width || !height || width > 4080 || height > 4080)
+                return Usage();
+        } else if (a == "--fps" && hasValue) {
+            if (!ParsePair(argv[++i], '/', &fpsN, &fpsD) || !fpsN || !fpsD || fpsD > 0xFFFF) return Usage();
+        } else if (a == "--seconds" && hasValue) {
+            if (!ParseUnsigned(argv[++i], &seconds, 600) || !seconds) return Usage();
+        } else if (a == "--pattern" && hasValue) {
+            pattern = argv[++i];
+            if (pattern != "bars" && pattern != "gradient") return Usage();
+        } else if (a == "--tone" && hasValue) {
+            if (!ParseUnsigned(argv[++i], &tone, 16000)) return Usage();
+        } else if (a == "--quantiser" && hasValue) {
+            if (!ParseUnsigned(argv[++i], &q, 63)) return Usage();
+        } else if (a == "--entry" && hasValue) {
+            const std::string e = argv[++i];
+            const size_t s1 = e.find(' '), s2 = s1 == std::string::npos ? s1 : e.find(' ', s1 + 1);
+            SubtitleEntry entry;
+            if (s2 == std::string::npos || !ParseFrame(e.substr(0, s1), &entry.first) ||
+                !ParseFrame(e.substr(s1 + 1, s2 - s1 - 1), &entry.end))
+                return Usage();
+            entry.x = 320;
+            entry.y = 400;
+            entry.boxWidth = 560;
+            entry.boxHeight = 60;
+            entry.text = Utf16(e.substr(s2 + 1));
+            entries.push_back(entry);
+        } else if (!out) {
+            out = argv[i];
+        } else {
+            return Usage();
+        }
+    }
+    if (!out) return Usage();
+    std::vector<uint8_t> file;
+    if (EndsWith(out, ".sub")) {
+        if (entries.empty()) return Usage();
+        file = WriteSubtitleFile(entries);
+    } else {
+        const uint32_t frames = uint32_t(std::lround(double(seconds) * fpsN / fpsD));
+        std::vector<std::vector<uint8_t>> coded;
+        for (uint32_t n = 0; n < frames; ++n)
+            coded.push_back(EncodeVp6KeyFrame(RgbToYuv(MoviePicture(pattern, width, height, n)), q));
+        const uint32_t rate = 32000;
+        audio::SampleSource source;
+        source.channels = 1;
+        source.sampleRate = rate;
+        if (tone)
+            for (uint32_t i = 0; i < seconds * rate; ++i)
+                source.interleaved.push_back(float(0.5 * std::sin(2 * M_PI * tone * i / rate)));
+        if (avi) {
+            AviLayout l;
+            l.width = width;
+            l.height = height;
+            l.scale = fpsD;
+            l.rate = fpsN;
+            l.frames = std::move(coded);
+            if (tone) {
+                l.audioChannels = 1;
+                l.audioRate = rate;
+                for (float s : source.interleaved) l.pcm.push_back(int16_t(std::lround(s * 32767)));
+            }
+            file = WriteAvi(l);
+        } else {
+            MovieLayout l;
+            l.header.width = uint16_t(width);
+            l.header.height = uint16_t(height);
+            l.header.frames = frames;
+            l.header.fpsNumerator = fpsN;
+            l.header.fpsDenominator = uint16_t(fpsD);
+            l.keyFrames.assign(frames, true);  // every frame our encoder writes is a key frame
+            l.frames = std::move(coded);
+            if (tone) {
+                l.audioTrack = movieaudio::WriteMovieAudio(source, {});
+                l.audioSampleRate = rate;
+            }
+            file = WriteMovie(l);
+        }
+    }
+    if (file.empty() || !WriteFile(out, file)) {
+        std::fprintf(stderr, "movie: cannot write %s\n", out);
+        return 1;
+    }
+    std::printf("%s: %zu bytes\n", out, file.size());
+    return 0;
+}
+
+int Info(const char* path) {
+    std::vector<uint8_t> bytes;
+    if (!ReadHostFile(path, bytes) || bytes.size() > 0x7FFFFFFFu) {
+        std::fprintf(stderr, "movie: cannot read %s\n", path);
+        return 1;
+    }
+    MovieInfo info;
+    std::string reason;
+    if (!ReadMovieInfo(bytes, &info, &reason)) {
+        std::fprintf(stderr, "movie: %s: %s\n", path, reason.c_str());
+        return 1;
+    }
+    if (info.hasVideoHeader)
+        std::printf("video %.4s %ux%u, %u frames at %u/%u fps\n", info.header.codec, info.header.width,
+                    info.header.height, info.header.frames, info.header.fpsNumerator, info.header.fpsDenominator);
+    std::printf("%u key frames, %u other frames, %u audio headers, %u audio chunks, %u subtitles, %u other chunks; "
+                "largest chunk %u bytes\n",
+                info.keyFrames, info.otherFrames, info.audioHeaders, info.audioChunks, info.subtitles,
+                info.otherChunks, info.largestChunk);
+    return 0;
+}
+
+int Frames(int argc, const char* const* argv) {
+    const char* disc = nullptr;
+    const char* movie = nullptr;
+    const char* outDir = nullptr;
+    std::set<uint32_t> wanted;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--disc" && i + 1 < argc) {
+            disc = argv[++i];
+        } else if (a == "--frame" && i + 1 < argc) {
+            uint32_t n = 0;
+            if (!ParseUnsigned(argv[++i], &n)) return Usage();
+            wanted.insert(n);
+        } else if (!movie) {
+            movie = argv[i];
+        } else if (!outDir) {
+            outDir = argv[i];
+        } else {
+            return Usage();
+        }
+    }
+    if (!disc || !movie || !outDir) return Usage();
+    if (!platform::os::Init() || !OpenToolDisc(disc)) {
+        std::fputs("movie: the platform or the disc did not start\n", stderr);
+        return 1;
+    }
+    std::string reason;
+    bool written = true;
+    StreamedMovie info;
+    const bool ok = StreamMovie(
+        movie,
+        [&](int32_t frame, const YuvPicture& picture) {
+            if (!wanted.empty() && !wanted.count(uint32_t(frame))) return true;
+            char name[32];
+            std::snprintf(name, sizeof name, "/frame_%04d.png", int(frame));
+            std::string error;
+            if (!tpl::WritePng(std::string(outDir) + name, YuvToRgb(picture), error)) {
+                reason = error;
+                written = false;
+                return false;
+            }
+            std::printf("frame %d: %ux%u -> %s%s\n", int(frame), picture.width, picture.height, outDir, name);
+            return true;
+        },
+        &info, &reason);
+    if (!ok || !written) {
+        std::fprintf(stderr, "movie: %s: %s\n", movie, reason.c_str());
+        return 1;
+    }
+    std::printf("%s: %ux%u at %.3f fps, %d frames in the header, %u decoded, %s\n", movie, info.width, info.height,
+                double(info.fps), int(info.numFrames), info.framesDecoded, info.hasAudio ? "with audio" : "no audio");
+    return 0;
+}
+
+}  // namespace
+
+int RunMovie(int argc, const char* const* argv) {
+    if (argc >= 2 && std::string(argv[1]) == "write") return Write(argc, argv);
+    if (argc == 3 && std::string(argv[1]) == "info") return Info(argv[2]);
+    if (argc >= 2 && std::string(argv[1]) == "frames") return Frames(argc, argv);
+    return Usage();
+}
+
+}  // namespace corvalo::tools::movie

@@ -1,0 +1,42 @@
+#include "tools/movie/PlayerSetup.h"
+
+#include "zt/movie/ContainerParser_AVI.h"
+#include "ztfilesystem/Stream.h"
+
+namespace corvalo::tools::movie {
+
+using namespace zt::movie;
+
+void InstallPlayerTaps(zt::core::filesys::TapStruct* taps[kPlayerTaps], bool avi, IContainerParser::FilterContext* filter) {
+    using F = zt::core::filesys::StreamFilterFunction;
+    static constexpr F kChunked[kPlayerTaps] = {
+        &ContainerParser_QeChunk::HeaderFilterFunc,   &ContainerParser_QeChunk::SubtitleHeaderFilterFunc,
+        &ContainerParser_QeChunk::VideoFilterFunc,    &ContainerParser_QeChunk::AudioFilterFunc,
+        &ContainerParser_QeChunk::SubtitleFilterFunc, &ContainerParser_QeChunk::DataFilterFunc,
+        &ContainerParser_QeChunk::NULLFilterFunc};
+    static constexpr F kAvi[kPlayerTaps] = {&ContainerParser_AVI::HeaderFilterFunc, nullptr,
+                                            &ContainerParser_AVI::VideoFilterFunc,  &ContainerParser_AVI::AudioFilterFunc,
+                                            nullptr,                                nullptr,
+                                            &ContainerParser_AVI::NULLFilterFunc};
+    for (int i = 1; i < kPlayerTaps; ++i) taps[i] = taps[0]->CreateTap();
+    for (int i = 0; i < kPlayerTaps; ++i)
+        if (const F fn = avi ? kAvi[i] : kChunked[i]) taps[0]->SetFilter(taps[i]->TapNum(), fn, filter);
+}
+
+HostRenderable::HostRenderable(uint32_t width, uint32_t height, ColorSpaceFormat format, uint32_t buffers,
+                               uint8_t fill) {
+    uint32_t sizes[3] = {};
+    VideoRenderable::GetDataBufSizes(width, height, format, buffers, sizes);
+    for (int i = 0; i < 3; ++i) {
+        planes[i].assign(sizes[i], fill);
+        r.mData[i] = sizes[i] ? planes[i].data() : nullptr;
+    }
+    r.mStride[0] = width;
+    r.mStride[1] = r.mStride[2] = width / 2;
+    r.mWidth = width;
+    r.mHeight = height;
+    r.mFormat = format;
+    r.mNumBuffersUsed = buffers;
+}
+
+}  // namespace corvalo::tools::movie

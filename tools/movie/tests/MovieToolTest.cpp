@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestPlatform.h"
+#include "tools/cli/HostFiles.h"
+#include "tools/cli/Subcommands.h"
+#include "tools/movie/MovieWriter.h"
+#include "tools/movie/Vp6Encoder.h"
+#include "tools/tpl/TplWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace mv = corvalo::tools::movie;
+
+struct Result {
+    int code;
+    std::string out, err;
+};
+
+Result RunMovieTool(std::vector<const char*> args) {
+    args.insert(args.begin(), {"corvalo-tool", "movie"});
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Result r;
+    r.code = corvalo::tools::RunTool(int(args.size()), args.data());
+    r.out = testing::internal::GetCapturedStdout();
+    r.err = testing::internal::GetCapturedStderr();
+    return r;
+}
+
+// PSNR of two RGB images over their three colour channels.
+double RgbPsnr(const corvalo::tools::tpl::Image& a, const corvalo::tools::tpl::Image& b) {
+    std::vector<uint8_t> x, y;
+    for (size_t i = 0; i < a.rgba.size(); ++i)
+        for (int c = 0; c < 3; ++c) {
+            x.push_back(uint8_t(a.rgba[i] >> (24 - 8 * c)));
+            y.push_back(uint8_t(b.rgba[i] >> (24 - 8 * c)));
+        }
+    return mv::Psnr(x.data(), y.data(), x.size());
+}
+
+TEST(MovieTool, FramesOfTheDemoDiscsMovieMatchTheirSources) {
+    const fs::path out = fs::path(testing::TempDir()) / "movie-frames";
+    fs::create_directories(out);
+    const std::string outDir = out.string();
+    for (const char* variant : {"PAL_16x9", "NTSC_4x3"}) {
+        const std::string movie = std::string("data/movieplayer/data/Vyk_GameIntro_") + variant + ".vp6";
+        const Result r = RunMovieTool({"frames", "--disc", CORVALO_DEMO_DISC, "--frame", "0", "--frame", "30",
+                                       movie.c_str(), outDir.c_str()});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find("320x240 at 30.000 fps, 60 frames in the header, 60 decoded, with audio"), std::string::npos)
+            << r.out;
+        for (uint32_t frame : {0u, 30u}) {
+            corvalo::tools::tpl::Image got;
+            std::string error;
+            char name[32];
+            std::snprintf(name, sizeof name, "frame_%04u.png", frame);
+            ASSERT_TRUE(corvalo::tools::tpl::ReadPng((out / name).string(), got, error)) << error;
+            EXPECT_GE(RgbPsnr(got, mv::MoviePicture("bars", 320, 240, frame)), 36.0) << variant << " frame " << frame;
+        }
+    }
+    const std::string subtitles = std::string(CORVALO_DEMO_DISC) + "/data/movieplayer/data/Subtitle/Vyk_GameIntro_PAL_4x3en.sub";
+    const Result sub = RunMovieTool({"info", subtitles.c_str()});
+    EXPECT_NE(sub.out.find("2 subtitles"), std::string::npos) << sub.out;
+}
+
+TEST(MovieTool, AGradientMovieComesOutTheRightWayUp) {
+    const fs::path disc = fs::path(testing::TempDir()) / "movie-disc";
+    fs::create_directories(disc / "out");
+    const std::string movie = (disc / "g.vp6").string();
+    ASSERT_EQ(RunMovieTool({"write", "--size", "328x244", "--fps", "30000/1001", "--seconds", "1", "--pattern",
+                            "gradient", movie.c_str()})
+                  .code,
+              0);
+    const Result info = RunMovieTool({"info", movie.c_str()});
+    EXPECT_NE(info.out.find("video VP60 328x244, 30 frames at 30000/1001 fps"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("30 key frames"), std::string::npos) << info.out;
+    const std::string outDir = (disc / "out").string();
+    const Result r = RunMovieTool({"frames", "--disc", disc.c_str(), "--frame", "29", "g.vp6", outDir.c_str()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    corvalo::tools::tpl::Image got;
+    std::string error;
+    ASSERT_TRUE(corvalo::tools::tpl::ReadPng((disc / "out/frame_0029.png").string(), got, error)) << error;
+    const corvalo::tools::tpl::Image source = mv::MoviePicture("gradient", 328, 244, 29);
+    EXPECT_GE(RgbPsnr(got, source), 36.0);
+    corvalo::tools::tpl::Image flipped = source;
+    for (uint32_t y = 0; y < 244; ++y)
+        std::copy_n(&source.rgba[size_t(243 - y) * 328], 328, &flipped.rgba[size_t(y) * 328]);
+    EXPECT_LT(RgbPsnr(got, flipped), 30.0) << "not upside down";
+}
+
+TEST(MovieTool, AviAndSubtitleFilesAndRefusals) {
+    const fs::path dir = fs::path(testing::TempDir()) / "movie-write";
+    fs::create_directories(dir);
+    const std::string avi = (dir / "a.avi").string(), sub = (dir / "a.sub").string(), bad = (dir / "bad.vp6").string();
+    ASSERT_EQ(RunMovieTool({"write", "--avi", "--seconds", "1", "--tone", "440", avi.c_str()}).code, 0);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(corvalo::tools::ReadHostFile(avi, bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+    EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 12), "AVI ");
+    EXPECT_EQ(RunMovieTool({"write", "--entry", "0 30 Hi", sub.c_str()}).code, 0);
+    EXPECT_EQ(RunMovieTool({"write", "--size", "0x240", bad.c_str()}).code, 2);
+    EXPECT_EQ(RunMovieTool({"write", "--fps", "30/0", bad.c_str()}).code, 2);
+    EXPECT_EQ(RunMovieTool({"write", "--entry", "nospaces", sub.c_str()}).code, 2);
+    EXPECT_EQ(RunMovieTool({"write", "--entry", "0 x Hi", sub.c_str()}).code, 2);
+    EXPECT_EQ(RunMovieTool({"write", "--entry", "5 -1 to the end", sub.c_str()}).code, 0);
+    // A file whose chunk runs past its end.
+    std::vector<uint8_t> broken = mv::WriteChunk("MV0K", {1, 2, 3});
+    broken.pop_back();
+    {
+        std::ofstream f(bad, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(broken.data()), std::streamsize(broken.size()));
+    }
+    const Result r = RunMovieTool({"info", bad.c_str()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("runs past the end"), std::string::npos);
+    EXPECT_EQ(RunMovieTool({"frames", "--disc", dir.c_str(), "bad.vp6", dir.c_str()}).code, 1);
+}
+
+}  // namespace
