@@ -148,7 +148,7 @@ namespace Dulk {
 
 // Handles: the bound descriptor and a copy of its descriptor key. A new handle holds key -3.
 struct HandleBase {
-    ptr32<void> mpPrivate;
+    ptr32<void> mpPrivate{nullptr};
     be<int32_t> mKey = RESULT_ERR_HANDLEEXPIRED;
 };
 static_assert(sizeof(HandleBase) == 8);

@@ -136,8 +136,11 @@ bool AudioCore::StartMasteringVoice() {
 
 void AudioCore::DestroyMasteringVoice() {
     if (!mMasterVoicePatch) return;
+    // Nothing may keep mixing into the sub-mix that goes: neither the engine nor new players.
+    Rod9::Mivo::SetDrySubMix(nullptr);
     if (mpDERuvavEdid) {
         Locked lock(mpDERuvavEdid);
+        mpDERuvavEdid->SetMasteringSubMix(nullptr);
         mMasterVoicePatch->Release();
     }
     dizov::Delete(mMasterVoicePatch);
@@ -218,12 +221,7 @@ void AudioCore::DisableAudio() {
     CallTrace("AudioCore::DisableAudio");
     AudioCore& c = sCore;
     if (!c.mpDERuvavEdid) return;
-    Locked lock(c.mpDERuvavEdid);
-    if (c.mMasterVoicePatch) {
-        c.mMasterVoicePatch->Release();
-        dizov::Delete(c.mMasterVoicePatch);
-        c.mMasterVoicePatch = nullptr;
-    }
+    c.DestroyMasteringVoice();
 }
 
 void AudioCore::PauseResumeMasterVoice(bool pause) {
