@@ -201,7 +201,10 @@ void AudioCore::InitializeAudioCore(Rod9::IMivoSamplePlayerFactory* factory) {
         c.DestroyPatchManager();
         return;
     }
+    // The players mix into this engine's Master, with plug-in handles of this engine's registry.
+    Rod9::Mivo::SetDrySubMix(c.mMasterVoicePatch->GetMaster()->GetSubMixPlugin());
     Rod9::Mivo::SetSamplePlayerFactory(factory);
+    if (factory) factory->Release();  // registers its plug-ins again with its next player
     sInitialized = true;
     OSReport("AudioCore: engine running, \"Master\" at 32000 Hz in mode 5\n");
 }
@@ -211,6 +214,8 @@ void AudioCore::ShutDownAudioCore() {
     if (!sInitialized) return;
     AudioCore& c = sCore;
     c.DestroyMasteringVoice();
+    // Its plug-in handles belong to the engine that goes.
+    if (Rod9::IMivoSamplePlayerFactory* factory = Rod9::Mivo::GetSamplePlayerFactory()) factory->Release();
     c.ShutdownMIVOStreamPool();
     c.ShutDownDERuvavEdid();
     c.DestroyPatchManager();
