@@ -11,34 +11,13 @@
 
 #include "dulk/System.h"
 #include "rod9/Mivo.h"
-#include "tests/fuzz/MivoFuzzHost.h"  // the console-memory heap the broker and banks need
+#include "tests/fuzz/MivoFuzzHost.h"  // the console-memory heap and a player that costs nothing
 #include "tools/audio/MivoAssembler.h"
 #include "zt/audio/core/System.h"
 
 namespace {
 
 constexpr double kTickSeconds = 0.024;
-
-class SilentPlayer final : public Rod9::IMivoSamplePlayer {
-public:
-    void Release() override { delete this; }
-    void Pause() override {}
-    void Unpause() override {}
-    void SetInput(Rod9::InputSelector, int32_t) override {}
-    void SetAzimuth(int32_t, const int32_t*) override {}
-    void GetOutputs(int32_t count, int32_t* out) override {
-        for (int32_t i = 0; i < count; ++i) out[i] = 0;
-        if (count > 1) out[0] = 1, out[1] = 100;
-    }
-};
-class SilentFactory final : public Rod9::IMivoSamplePlayerFactory {
-public:
-    Rod9::IMivoSamplePlayer* CreateInstance(const void* sample, uint8_t, const int32_t*, const char*, int32_t,
-                                            const Rod9::MivoPlayerInputAccessor&) override {
-        return sample ? new SilentPlayer() : nullptr;
-    }
-    void Release() override {}
-};
 
 // The disc's module allows one instance; the bench lifts the limit to its largest count.
 std::vector<uint8_t> Assemble(const std::string& path, bool csi) {
@@ -92,7 +71,7 @@ struct Engine {
         system->ExecuteCommandsUnlock();
     }
     zt::audio::core::System* system = nullptr;
-    SilentFactory factory;
+    corvalo::fuzz::QuietFactory factory{-1};
     uint8_t* csiMemory = nullptr;
     uint8_t* bankMemory = nullptr;
     int32_t handle = -1;

@@ -18,34 +18,6 @@ namespace {
 
 constexpr uint32_t kMaxBank = 1u << 18;
 
-// A player that plays for a few ticks and then ends.
-class TickPlayer final : public Rod9::IMivoSamplePlayer {
-public:
-    void Release() override { delete this; }
-    void Pause() override {}
-    void Unpause() override {}
-    void SetInput(Rod9::InputSelector, int32_t) override {}
-    void SetAzimuth(int32_t, const int32_t*) override {}
-    void GetOutputs(int32_t count, int32_t* out) override {
-        for (int32_t i = 0; i < count; ++i) out[i] = 0;
-        if (count > 1 && mTicks > 0) out[0] = 1, out[1] = 10 * mTicks--;
-    }
-
-private:
-    int32_t mTicks = 4;
-};
-
-class TickFactory final : public Rod9::IMivoSamplePlayerFactory {
-public:
-    Rod9::IMivoSamplePlayer* CreateInstance(const void* sample, uint8_t, const int32_t*, const char*, int32_t,
-                                            const Rod9::MivoPlayerInputAccessor& inputs) override {
-        if (!sample) return nullptr;
-        for (uint32_t i = 0; i < 16; ++i) (void)inputs.GetValue(i), (void)inputs.GetType(i);
-        return new TickPlayer();
-    }
-    void Release() override {}
-};
-
 void Sink(Dulk::Parameter*, void*) {}
 
 constexpr const char* kInterface = "system T 77\nclass C 11\nclass D 12\nfunction Sink 13\nglobal G 14\nglobal H 15\n";
@@ -94,7 +66,7 @@ struct Engine {
     zt::audio::core::System* system = nullptr;
     Dulk::ClassHandle classC, classD;
     Dulk::GlobalVariableHandle globalG;
-    TickFactory factory;
+    corvalo::fuzz::QuietFactory factory{4};  // players end after four ticks
 };
 
 }  // namespace

@@ -1,48 +1,18 @@
 #pragma once
-// What the sound-interface and module-bank fuzz targets share: a heap in console memory that
-// counts its live blocks (the broker and the banks link through console addresses), and the
-// broker started on it afresh.
+// What the sound-interface and module-bank fuzz targets (and the module bench) share: the heap in
+// console memory the broker and the banks link through, the broker started on it afresh, and a
+// sample player that costs nothing.
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
-#include "TwMalloc/ICoreAllocator.h"
-#include "TwMalloc/GeneralAllocator.h"
 #include "dulk/System.h"
-#include "platform/os/OSMemory.h"
+#include "rod9/MivoSamplePlayer.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/ConsoleHeap.h"
 
 namespace corvalo::fuzz {
 
-class MivoHeap final : public Qe::Allocator::ICoreAllocator {
-public:
-    static MivoHeap& Get() {
-        static MivoHeap sHeap;
-        return sHeap;
-    }
-    void* Alloc(size_t size, const char* name, unsigned int flags) override { return Alloc(size, name, flags, 16, 0); }
-    void* Alloc(size_t size, const char*, unsigned int, unsigned int align, unsigned int) override {
-        void* p = mHeap.MallocAligned(size ? size : 1, align < 8 ? 8 : align);
-        if (p) ++live;
-        return p;
-    }
-    void Free(void* block, size_t) override {
-        if (!block) return;
-        --live;
-        mHeap.Free(block);
-    }
-    uint8_t* Copy(const uint8_t* data, size_t size) {
-        auto* p = static_cast<uint8_t*>(Alloc(size, "input", 0, 32, 0));
-        if (p && size) std::memcpy(p, data, size);
-        return p;
-    }
-    int live = 0;
-
-private:
-    static constexpr uint32_t kBytes = 8u << 20;
-    MivoHeap() { mHeap.Init(OSAllocFromMEM2ArenaLo(kBytes, 32), kBytes); }
-    Qe::Allocator::GeneralAllocator mHeap;
-};
+using MivoHeap = corvalo::test::ConsoleHeap;
 
 // What the target found broken, then the stop the fuzzer reports.
 [[noreturn]] inline void Fail(const char* what) {
@@ -56,5 +26,41 @@ inline void FreshBroker() {
     Dulk::System::SetAllocator(&MivoHeap::Get());
     Dulk::System::Init();
 }
+
+// A player that plays for `ticks` polls (-1: for ever) and then reports its end.
+class QuietPlayer final : public Rod9::IMivoSamplePlayer {
+public:
+    explicit QuietPlayer(int32_t ticks) : mTicks(ticks) {}
+    void Release() override { delete this; }
+    void Pause() override {}
+    void Unpause() override {}
+    void SetInput(Rod9::InputSelector, int32_t) override {}
+    void SetAzimuth(int32_t, const int32_t*) override {}
+    void GetOutputs(int32_t count, int32_t* out) override {
+        for (int32_t i = 0; i < count; ++i) out[i] = 0;
+        if (count > 1 && mTicks != 0) {
+            out[0] = 1, out[1] = 100;
+            if (mTicks > 0) --mTicks;
+        }
+    }
+
+private:
+    int32_t mTicks;
+};
+
+class QuietFactory final : public Rod9::IMivoSamplePlayerFactory {
+public:
+    explicit QuietFactory(int32_t ticks) : mTicks(ticks) {}
+    Rod9::IMivoSamplePlayer* CreateInstance(const void* sample, uint8_t, const int32_t*, const char*, int32_t,
+                                            const Rod9::MivoPlayerInputAccessor& inputs) override {
+        if (!sample) return nullptr;
+        for (uint32_t i = 0; i < 16; ++i) (void)inputs.GetValue(i), (void)inputs.GetType(i);
+        return new QuietPlayer(mTicks);
+    }
+    void Release() override {}
+
+private:
+    int32_t mTicks;
+};
 
 }  // namespace corvalo::fuzz

@@ -48,6 +48,21 @@ std::vector<std::string> Words(const std::string& line) {
     return out;
 }
 
+// The statements of a source: the words of each line that has any, with its line number.
+struct Statements {
+    explicit Statements(const std::string& text) : in(text) {}
+    bool Next(std::vector<std::string>* words) {
+        for (std::string line; std::getline(in, line);) {
+            ++lineNo;
+            *words = Words(line);
+            if (!words->empty()) return true;
+        }
+        return false;
+    }
+    std::istringstream in;
+    int lineNo = 0;
+};
+
 bool ParseInt(const std::string& s, int64_t* out) {
     if (s.empty()) return false;
     char* end = nullptr;
@@ -99,12 +114,9 @@ Assembled BuildCsi(const std::string& text) {
     std::vector<Item> items[3];  // functions, classes, globals
     int16_t systemCrc = 0;
     bool haveSystem = false;
-    std::istringstream in(text);
-    int lineNo = 0;
-    for (std::string line; std::getline(in, line);) {
-        ++lineNo;
-        const std::vector<std::string> w = Words(line);
-        if (w.empty()) continue;
+    Statements statements(text);
+    for (std::vector<std::string> w; statements.Next(&w);) {
+        const int lineNo = statements.lineNo;
         int64_t crc = -1, value = 0;
         if (w.size() < 2) return {{}, Error(lineNo, "a name is missing")};
         for (size_t i = 2; i < w.size(); ++i) {
@@ -394,12 +406,9 @@ Assembled BuildMivoBank(const std::string& text, const SampleLoader& loadSample)
             if (ifaces[i].name == n && ifaces[i].type == type) return int32_t(i);
         return -1;
     };
-    std::istringstream in(text);
-    int lineNo = 0;
-    for (std::string line; std::getline(in, line);) {
-        ++lineNo;
-        const std::vector<std::string> w = Words(line);
-        if (w.empty()) continue;
+    Statements statements(text);
+    for (std::vector<std::string> w; statements.Next(&w);) {
+        const int lineNo = statements.lineNo;
         auto fail = [&](const std::string& what) { return Assembled{{}, Error(lineNo, what)}; };
         if (module) {
             if (w[0] == "end") {
@@ -794,49 +803,49 @@ int Usage(const char* usage) {
 
 }  // namespace
 
-int RunCsi(int argc, const char* const* argv) {
-    const char* usage = "usage: corvalo-tool csi build IN.txt OUT.csi | csi dump FILE.csi\n";
+namespace {
+
+// `corvalo-tool NAME build IN.txt OUT | NAME dump FILE`: `build` assembles the text read from IN
+// (with IN's folder), `dump` prints the file.
+int RunBuildDump(const char* name, const char* usage, int argc, const char* const* argv,
+                 const std::function<Assembled(const std::string& text, const std::string& folder)>& build,
+                 const std::function<std::string(const std::vector<uint8_t>&)>& dump) {
     if (argc < 3) return Usage(usage);
     const std::string verb = argv[1];
     std::vector<uint8_t> bytes;
-    if (verb == "build" && argc == 4) {
-        if (!ReadHostFile(argv[2], bytes)) return std::fprintf(stderr, "csi: cannot read %s\n", argv[2]), 1;
-        Assembled a = BuildCsi(std::string(bytes.begin(), bytes.end()));
-        if (!a.error.empty()) return std::fprintf(stderr, "csi: %s: %s\n", argv[2], a.error.c_str()), 1;
-        if (!WriteToolFile(argv[3], a.image)) return std::fprintf(stderr, "csi: cannot write %s\n", argv[3]), 1;
+    if ((verb == "build" && argc == 4) || (verb == "dump" && argc == 3)) {
+        if (!ReadHostFile(argv[2], bytes)) return std::fprintf(stderr, "%s: cannot read %s\n", name, argv[2]), 1;
+    } else {
+        return Usage(usage);
+    }
+    if (verb == "dump") {
+        std::fputs(dump(bytes).c_str(), stdout);
         return 0;
     }
-    if (verb == "dump" && argc == 3) {
-        if (!ReadHostFile(argv[2], bytes)) return std::fprintf(stderr, "csi: cannot read %s\n", argv[2]), 1;
-        std::fputs(DumpCsi(bytes).c_str(), stdout);
-        return 0;
-    }
-    return Usage(usage);
+    const std::string in = argv[2];
+    const std::string folder = in.find('/') == std::string::npos ? "" : in.substr(0, in.rfind('/'));
+    const Assembled a = build(std::string(bytes.begin(), bytes.end()), folder);
+    if (!a.error.empty()) return std::fprintf(stderr, "%s: %s: %s\n", name, argv[2], a.error.c_str()), 1;
+    if (!WriteToolFile(argv[3], a.image)) return std::fprintf(stderr, "%s: cannot write %s\n", name, argv[3]), 1;
+    return 0;
+}
+
+}  // namespace
+
+int RunCsi(int argc, const char* const* argv) {
+    return RunBuildDump("csi", "usage: corvalo-tool csi build IN.txt OUT.csi | csi dump FILE.csi\n", argc, argv,
+                        [](const std::string& text, const std::string&) { return BuildCsi(text); }, &DumpCsi);
 }
 
 int RunMivo(int argc, const char* const* argv) {
-    const char* usage = "usage: corvalo-tool mivo build IN.txt OUT.abk | mivo dump FILE.abk\n";
-    if (argc < 3) return Usage(usage);
-    const std::string verb = argv[1];
-    std::vector<uint8_t> bytes;
-    if (verb == "build" && argc == 4) {
-        if (!ReadHostFile(argv[2], bytes)) return std::fprintf(stderr, "mivo: cannot read %s\n", argv[2]), 1;
-        std::string dir = argv[2];
-        dir = dir.find('/') == std::string::npos ? "" : dir.substr(0, dir.rfind('/'));
-        // Sample files are named relative to the text's folder.
-        Assembled a = BuildMivoBank(std::string(bytes.begin(), bytes.end()), [&](const std::string& path, std::vector<uint8_t>* out) {
-            return LoadBankSample(dir, path, out);
-        });
-        if (!a.error.empty()) return std::fprintf(stderr, "mivo: %s: %s\n", argv[2], a.error.c_str()), 1;
-        if (!WriteToolFile(argv[3], a.image)) return std::fprintf(stderr, "mivo: cannot write %s\n", argv[3]), 1;
-        return 0;
-    }
-    if (verb == "dump" && argc == 3) {
-        if (!ReadHostFile(argv[2], bytes)) return std::fprintf(stderr, "mivo: cannot read %s\n", argv[2]), 1;
-        std::fputs(DumpMivoBank(bytes).c_str(), stdout);
-        return 0;
-    }
-    return Usage(usage);
+    // Sample files are named relative to the text's folder.
+    return RunBuildDump("mivo", "usage: corvalo-tool mivo build IN.txt OUT.abk | mivo dump FILE.abk\n", argc, argv,
+                        [](const std::string& text, const std::string& folder) {
+                            return BuildMivoBank(text, [&](const std::string& path, std::vector<uint8_t>* out) {
+                                return LoadBankSample(folder, path, out);
+                            });
+                        },
+                        &DumpMivoBank);
 }
 
 }  // namespace corvalo::tools::audio

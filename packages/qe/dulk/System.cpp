@@ -107,6 +107,20 @@ void DropReference(Class* instance) {
     if (int32_t(instance->mRefCount) == 0 && gIsAllocSet && gpCoreAllocator) gpCoreAllocator->Free(instance, 0);
 }
 
+// A client on one of an instance's lists holds a reference to it.
+Result AddInstanceClient(Class* instance, ListStack& list, ListNode* node) {
+    list.Push(node);
+    instance->mRefCount = int32_t(instance->mRefCount) + 1;
+    return RESULT_OK;
+}
+
+Result RemoveInstanceClient(Class* instance, ListStack& list, ListNode* node) {
+    if (!list.Contains(node)) return RESULT_ERR_NOTFOUND;
+    list.Remove(node);
+    DropReference(instance);
+    return RESULT_OK;
+}
+
 void SendMemberData(Class* instance, Parameter* params) {
     ForEachClient<FunctionClient>(instance->mUpdateClients, [&](FunctionClient* c) {
         if (FunctionClientFn fn = c->pClientFunc.get()) fn(params, c->pClientData.get());
@@ -379,29 +393,19 @@ Result Class::UnsubscribeConstructorFast(ClassHandle* handle, ClassConstructorCl
 }
 
 Result Class::SubscribeDestructorFast(Class* instance, ClassDestructorClient* client) {
-    instance->mDestroyClients.Push(&client->reserved);
-    instance->mRefCount = int32_t(instance->mRefCount) + 1;
-    return RESULT_OK;
+    return AddInstanceClient(instance, instance->mDestroyClients, &client->reserved);
 }
 
 Result Class::UnsubscribeDestructorFast(Class* instance, ClassDestructorClient* client) {
-    if (!instance->mDestroyClients.Contains(&client->reserved)) return RESULT_ERR_NOTFOUND;
-    instance->mDestroyClients.Remove(&client->reserved);
-    DropReference(instance);
-    return RESULT_OK;
+    return RemoveInstanceClient(instance, instance->mDestroyClients, &client->reserved);
 }
 
 Result Class::SubscribeMemberDataFast(Class* instance, FunctionClient* client) {
-    instance->mUpdateClients.Push(&client->reserved);
-    instance->mRefCount = int32_t(instance->mRefCount) + 1;
-    return RESULT_OK;
+    return AddInstanceClient(instance, instance->mUpdateClients, &client->reserved);
 }
 
 Result Class::UnsubscribeMemberDataFast(Class* instance, FunctionClient* client) {
-    if (!instance->mUpdateClients.Contains(&client->reserved)) return RESULT_ERR_NOTFOUND;
-    instance->mUpdateClients.Remove(&client->reserved);
-    DropReference(instance);
-    return RESULT_OK;
+    return RemoveInstanceClient(instance, instance->mUpdateClients, &client->reserved);
 }
 
 Result GlobalVariable::Set(GlobalVariableHandle* handle, const Parameter* value) {

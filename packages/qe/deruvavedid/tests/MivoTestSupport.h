@@ -9,52 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "TwMalloc/GeneralAllocator.h"
-#include "TwMalloc/ICoreAllocator.h"
 #include "dulk/System.h"
-#include "platform/os/OSMemory.h"
 #include "rod9/Mivo.h"
+#include "tests/support/ConsoleHeap.h"
 #include "tools/audio/MivoAssembler.h"
 #include "zt/audio/core/System.h"
 #include "ztcore/HostFunctionRegistry.h"
 
 namespace mivotest {
 
-// A heap over 8 MiB of MEM2 taken once per test binary; counts live blocks.
-class ConsoleHeap final : public Qe::Allocator::ICoreAllocator {
-public:
-    static ConsoleHeap& Get() {
-        static ConsoleHeap sHeap;
-        return sHeap;
-    }
-    void* Alloc(size_t size, const char* name, unsigned int flags) override { return Alloc(size, name, flags, 16, 0); }
-    void* Alloc(size_t size, const char*, unsigned int, unsigned int align, unsigned int) override {
-        if (refuse) return nullptr;
-        void* p = mHeap.MallocAligned(size ? size : 1, align < 8 ? 8 : align);
-        if (p) ++live;
-        return p;
-    }
-    void Free(void* block, size_t) override {
-        if (!block) return;
-        --live;
-        mHeap.Free(block);
-    }
-    // A copy of `bytes` in console memory (freed with Free).
-    uint8_t* Copy(const std::vector<uint8_t>& bytes) {
-        auto* p = static_cast<uint8_t*>(Alloc(bytes.size(), "copy", 0, 32, 0));
-        if (p) std::memcpy(p, bytes.data(), bytes.size());
-        return p;
-    }
-    int live = 0;
-    bool refuse = false;
-
-private:
-    ConsoleHeap() {
-        constexpr uint32_t kBytes = 8u << 20;
-        mHeap.Init(OSAllocFromMEM2ArenaLo(kBytes, 32), kBytes);
-    }
-    Qe::Allocator::GeneralAllocator mHeap;
-};
+using corvalo::test::ConsoleHeap;
 
 inline std::vector<uint8_t> Csi(const std::string& text) {
     corvalo::tools::audio::Assembled a = corvalo::tools::audio::BuildCsi(text);
