@@ -192,7 +192,7 @@ std::string DumpCsi(const std::vector<uint8_t>& f) {
 namespace {
 
 enum class FieldType : char { kU8 = 'B', kS8 = 'b', kU16 = 'H', kS16 = 'h', kS32 = 'i', kF32 = 'f' };
-struct FieldSpec {
+struct FieldInfo {
     uint32_t offset;
     FieldType type;
 };
@@ -206,10 +206,10 @@ bool IsShapeField(uint8_t op, const std::string& n) {
 }
 
 // The field `name` of a state of `op` whose shaping settings are already in `s`.
-bool Field(uint8_t op, const uint8_t* s, const std::string& name, FieldSpec* out) {
-    auto fixed = [&](std::initializer_list<std::pair<const char*, FieldSpec>> list) {
-        for (const auto& [n, spec] : list)
-            if (name == n) return *out = spec, true;
+bool Field(uint8_t op, const uint8_t* s, const std::string& name, FieldInfo* out) {
+    auto fixed = [&](std::initializer_list<std::pair<const char*, FieldInfo>> list) {
+        for (const auto& [n, info] : list)
+            if (name == n) return *out = info, true;
         return false;
     };
     // "name<i>": an indexed field.
@@ -308,7 +308,7 @@ bool Field(uint8_t op, const uint8_t* s, const std::string& name, FieldSpec* out
     }
 }
 
-bool SetField(uint8_t* s, const FieldSpec& f, const std::string& text) {
+bool SetField(uint8_t* s, const FieldInfo& f, const std::string& text) {
     if (f.type == FieldType::kF32) {
         float v;
         if (!ParseFloat(text, &v)) return false;
@@ -429,16 +429,16 @@ Assembled BuildMivoBank(const std::string& text, const SampleLoader& loadSample)
                 r.line = lineNo;
                 std::string fromField, toField;
                 if (!parts(w[1], &r.from, &fromField) || !parts(w[3], &r.to, &toField)) return fail("unknown component in route");
-                FieldSpec spec;
+                FieldInfo info;
                 const Component& src = module->components[r.from];
                 const Component& dst = module->components[r.to];
                 if (fromField.empty()) r.fromField = -1;
-                else if (Field(src.op, src.state.data(), fromField, &spec)) r.fromField = int32_t(spec.offset);
+                else if (Field(src.op, src.state.data(), fromField, &info)) r.fromField = int32_t(info.offset);
                 else return fail("unknown field " + fromField);
-                if (!Field(dst.op, dst.state.data(), toField, &spec) ||
-                    (spec.type != FieldType::kS32 && spec.type != FieldType::kF32))
+                if (!Field(dst.op, dst.state.data(), toField, &info) ||
+                    (info.type != FieldType::kS32 && info.type != FieldType::kF32))
                     return fail("routes write word fields; not " + toField);
-                r.toField = spec.offset;
+                r.toField = info.offset;
                 module->routes.push_back(r);
                 continue;
             }
@@ -474,8 +474,8 @@ Assembled BuildMivoBank(const std::string& text, const SampleLoader& loadSample)
                         c.pointerTo = v;
                         continue;
                     }
-                    FieldSpec spec;
-                    if (!Field(c.op, s.data(), k, &spec) || !SetField(s.data(), spec, v)) return fail("bad field " + k + "=" + v);
+                    FieldInfo info;
+                    if (!Field(c.op, s.data(), k, &info) || !SetField(s.data(), info, v)) return fail("bad field " + k + "=" + v);
                 }
                 if (round == 0) SetDerivedOffsets(c.op, s.data());
             }

@@ -110,7 +110,7 @@ bool AudioCore::CreateMasteringVoice() {
     float* mode = mMasterVoicePatch->GetParameter(VoiceBuilder::Global_Patch::kMode);
     if (!rate || !mode) return false;
     *rate = 32000.0f;
-    *mode = 5.0f;  // Pro Logic II
+    *mode = 5.0f;  // the four-channel surround mode
     if (!mpPatchManager->ConstructPatch(mMasterVoicePatch)) return false;
     Locked lock(mpDERuvavEdid);
     mMasterVoicePatch->Update();

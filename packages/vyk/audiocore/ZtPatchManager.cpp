@@ -25,7 +25,7 @@ bool Global_Patch::Construct() {
     core::PlugInRegistry* registry = system->GetPlugInRegistry();
     core::Param name[1];
     name[0].SetPString("Master");
-    // Four channels: the Pro Logic II output takes front and surround pairs.
+    // Four channels: the surround output takes front and surround pairs.
     const core::PlugInConfig1 configs[3] = {{name, registry->GetPlugInHandle(core::SubMix::GetPlugInDescRunTime()->guid), 4},
                                             {nullptr, registry->GetPlugInHandle(core::GainFader::GetPlugInDescRunTime()->guid), 4},
                                             {nullptr, registry->GetPlugInHandle(core::Dac::GetPlugInDescRunTime()->guid), 0}};
