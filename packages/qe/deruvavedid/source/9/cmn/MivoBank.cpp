@@ -3,6 +3,7 @@
 // and the engine timer that interprets every instance each module tick.
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "MivoState.h"
@@ -599,7 +600,7 @@ int32_t SNDMIVO_addmodulebank(void* image, uint32_t imageSize, const char* strea
     auto* img = static_cast<uint8_t*>(image);
     auto* h = static_cast<MivoDef::ModuleBank*>(image);
     SystemLock lock(system);
-    if (++gBankHandleCounter < 0) gBankHandleCounter = 1;
+    gBankHandleCounter = gBankHandleCounter == INT32_MAX ? 1 : gBankHandleCounter + 1;  // positive, wrapping
     const int32_t handle = gBankHandleCounter;
     const uint32_t resident = h->residentsize, sfx = h->sfxbankoffset ? uint32_t(h->sfxbanksizepadded) : 0u;
     auto* bank = static_cast<uint8_t*>(relocate(image, resident + sfx, h->totalsize));
