@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audiocore/AudioCore.h"
 #include "code/audio/AudioSingletons.h"
 #include "platform/os/OSReport.h"
 #include "scaffold/CallTrace.h"
@@ -86,24 +87,71 @@ uint32_t cPersistentSoundMap::GetPlayingCount() const {
     return n;
 }
 
-void AudioSystem::Initialize() { CallTrace("AudioSystem::Initialize"); }
+namespace {
+constexpr const char* kFeBankPaths[3] = {"data\\audio\\MIVO\\fe.abk", "data\\audio\\MIVO\\Fe_common.abk",
+                                         "data\\audio\\MIVO\\Fe_pause.abk"};
+}  // namespace
+
+AudioSystem::~AudioSystem() {
+    Dulk::Class_Start_up_Play_ctl_Fe::Destroy(mStartUpFe);
+    mStartUpFe = nullptr;
+    for (int32_t& bank : mFeBanks) mBanks.RemoveBank(bank), bank = 0;
+    mBanks.RemoveBank(mCommonBank);
+    mCommonBank = 0;
+    mBanks.FinishRemovals();
+}
+
+void AudioSystem::Initialize() {
+    CallTrace("AudioSystem::Initialize");
+    if (!AudioCore::IsInitialized()) return;
+    // The handles are cached right after each file; what fails to bind is bound again on use.
+    if (mBanks.LoadInterfaceFile("data\\audio\\MIVO\\InGameSFX.csi")) Dulk::CacheHandlesInGameSFX();
+    if (mBanks.LoadInterfaceFile("data\\audio\\MIVO\\CORVALO_FE.csi")) Dulk::CacheHandlesCORVALO_FE();
+}
+
 void AudioSystem::LoadGlobalData() {
     CallTrace("AudioSystem::LoadGlobalData");
     mGlobalData = true;
+    if (AudioCore::IsInitialized() && !mCommonBank) mCommonBank = mBanks.AddBank("data\\audio\\MIVO\\Common.abk");
 }
+
 void AudioSystem::UnloadGlobalData() {
     CallTrace("AudioSystem::UnloadGlobalData");
     mGlobalData = false;
+    mBanks.RemoveBank(mCommonBank);
+    mCommonBank = 0;
+    mBanks.FinishRemovals();
 }
+
 void AudioSystem::EnterFE() {
     CallTrace("AudioSystem::EnterFE");
     mInFE = true;
+    if (!AudioCore::IsInitialized()) return;
+    mBanks.PollRemovals();
+    uint32_t added = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (!mFeBanks[i]) mFeBanks[i] = mBanks.AddBank(kFeBankPaths[i]);
+        added += mFeBanks[i] > 0;
+    }
+    if (!mStartUpFe) mStartUpFe = Dulk::Class_Start_up_Play_ctl_Fe::Create();
+    OSReport("AudioSystem: front end sound: %u of 3 banks, Start_up_Play_ctl_Fe %s\n", added,
+             IsStartUpSoundPlaying() ? "created" : "not created");
 }
+
 void AudioSystem::ExitFE() {
     CallTrace("AudioSystem::ExitFE");
     mInFE = false;
+    Dulk::Class_Start_up_Play_ctl_Fe::Destroy(mStartUpFe);
+    mStartUpFe = nullptr;
+    // The memory goes only once the runtime reports each bank removed.
+    for (int32_t& bank : mFeBanks) mBanks.RemoveBank(bank), bank = 0;
+    mBanks.PollRemovals();
 }
-void AudioSystem::UpdateFE(int32_t) { CallTrace("AudioSystem::UpdateFE"); }
+
+void AudioSystem::UpdateFE(int32_t) {
+    CallTrace("AudioSystem::UpdateFE");
+    mBanks.PollRemovals();
+}
 void AudioSystem::EnterWorld() {
     CallTrace("AudioSystem::EnterWorld");
     mInWorld = true;

@@ -1,11 +1,13 @@
 #pragma once
 // The game sound's front door as the application drives it: global data, the front end's sound
-// and the loading screen's loop. The sound itself comes with the game sound; until then each call
-// only moves the state below and is reported on the call trace.
+// and the loading screen's loop. So far it subscribes the two interface files, adds the global
+// and front-end module banks and starts the front end's start-up module; the rest of the game's
+// sound only moves the state below and is reported on the call trace.
 
 #include <cstdint>
 
 #include "code/audio/AudioSystemUtil.h"
+#include "code/audio/SoundBanks.h"
 #include "dizov/SingletonHolder.h"
 
 namespace Vyk::Audio {
@@ -63,6 +65,13 @@ private:
 
 class AudioSystem {
 public:
+    AudioSystem() = default;
+    ~AudioSystem();
+    AudioSystem(const AudioSystem&) = delete;
+    AudioSystem& operator=(const AudioSystem&) = delete;
+    SoundBanks* GetBanks() { return &mBanks; }
+    bool IsStartUpSoundPlaying() const { return mStartUpFe && mStartUpFe->mpClass; }
+
     cSoundMap* GetFESingleSoundMap() { return &mFESingleSoundMap; }
     cPersistentSoundMap* GetFEPersistentSoundMap() { return &mFEPersistentSoundMap; }
     AudioSystemUtil* GetUtil() { return &mUtil; }
@@ -97,6 +106,10 @@ private:
     bool mInGamePlay = false;
     bool mGlobalData = false;
     uint32_t mForcedUpdates = 0;
+    SoundBanks mBanks;
+    int32_t mCommonBank = 0;
+    int32_t mFeBanks[3] = {};
+    Dulk::Class_Start_up_Play_ctl_Fe* mStartUpFe = nullptr;
 };
 
 }  // namespace Vyk::Audio

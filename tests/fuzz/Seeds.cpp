@@ -56,6 +56,7 @@
 #include "assman/AssetType.h"
 #include "ztphysics_base/collision/Aggregate.h"
 #include "tools/tpl/TplWriter.h"
+#include "tools/audio/MivoAssembler.h"
 #include "tools/audio/SampleWriter.h"
 #include "tools/layer3/Layer3Encoder.h"
 #include "tools/movie/MovieWriter.h"
@@ -1884,6 +1885,65 @@ std::vector<Bytes> Vp6Seeds() {
     return out;
 }
 
+// Sound interface files: the demo disc's two, the interface of the module-bank target, and cut
+// and empty ones.
+std::vector<Bytes> CsiSeeds() {
+    namespace audio = corvalo::tools::audio;
+    std::vector<Bytes> out;
+    const std::filesystem::path folder = std::filesystem::path(CORVALO_DEMO_DISC) / "audio";
+    for (const char* name : {"CORVALO_FE.csi.txt", "InGameSFX.csi.txt"}) {
+        std::ifstream in(folder / name, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const audio::Assembled a = audio::BuildCsi(text);
+        Require(a.error.empty() && !a.image.empty(), "interface file", name);
+        out.push_back(a.image);
+    }
+    const audio::Assembled own =
+        audio::BuildCsi("system T 77\nclass C 11\nclass D 12\nfunction Sink 13\nglobal G 14\nglobal H 15\n");
+    Require(own.error.empty(), "interface file", own.error);
+    out.push_back(own.image);
+    out.push_back(Bytes(own.image.begin(), own.image.begin() + long(own.image.size() / 2)));
+    out.push_back(Bytes(40, 0));
+    return out;
+}
+
+// Module banks over the module-bank target's interface: every kind of component, players over
+// a synthesized sample, tables, shuffles and a bank cut short.
+std::vector<Bytes> MivoBankSeeds() {
+    namespace audio = corvalo::tools::audio;
+    const std::string head =
+        "interface class C 77 11\ninterface class D 77 12\ninterface function Sink 77 13\ninterface global G 77 14\n"
+        "sample s synth:sine:440:0.05:0.5\ngroup g\nentry sample=s priority=10 azimuth=32\n"
+        "table tab entry=1 min=0 max=4 resolution=0.5 values=0,10,20\ntable pct entry=1 min=0 max=1 values=30,30\n";
+    const auto module = [](const char* cls, const std::string& body) {
+        return std::string("module M") + cls + " class=" + cls + " max=2\n  gone classdestructor\n" + body +
+               "\n  done destroy\n  route gone -> done.triggered\nend\n";
+    };
+    const std::string bodies[] = {
+        "  n counter low=0 high=5 current=5 step=1 advance=1 override=-1\n  t table table=tab prev=-1\n  route n -> t.value\n"
+        "  out callfunction handle=Sink count=1 triggered=1\n  route t -> out.param0",
+        "  pc globalvariable handle=G\n  p player group=g count=2 type0=0 in0=8192 type1=2 in1=40000 updateoutputs=1\n"
+        "  route pc -> p.playcontrol",
+        "  e envelope count=2 initial=0 release=-1 duration0=48 target0=96 duration1=48 target1=0 control=1\n"
+        "  r ramp current=0 target=4096 time=96 rate=4096\n  o oscillator waveform=1 period=96 amplitude=100\n"
+        "  m mux count=2 select=2 in0=5 in1=6\n  d divide a=-2147483648 b=-1\n  q modulo a=-7 b=3\n  c scale2 factor=0.5 a=3 b=-1",
+        "  s shuffle entry=1 range=4 min=0 set0=0 set1=1 set2=2 set3=3 trigger=1\n  w weighted table=pct min=10 range=2 out=99 triggered=1\n"
+        "  x random min=9 range=0 triggered=1\n  l delayline count=4 delay=1000\n  k delaytrig elapsed=-1 start=1 delay=48\n"
+        "  route s -> l.value",
+    };
+    std::vector<Bytes> out;
+    for (const std::string& body : bodies) {
+        const audio::Assembled a = audio::BuildMivoBank(head + module("C", body) + module("D", body),
+                                                        [](const std::string& name, std::vector<uint8_t>* bytes) {
+                                                            return audio::LoadBankSample("", name, bytes);
+                                                        });
+        Require(a.error.empty(), "module bank", a.error);
+        out.push_back(a.image);
+    }
+    out.push_back(Bytes(out[1].begin(), out[1].begin() + long(out[1].size() / 3)));
+    return out;
+}
+
 // Movie audio: a selector byte (reader and channels), then a header's tag stream or one audio
 // chunk's payload from our writer (QEXA with a raw packet, QEL3 with a PCM block).
 std::vector<Bytes> MovieAudioSeeds() {
@@ -2031,6 +2091,8 @@ int main(int argc, char** argv) {
         {"sample_file", SampleFileSeeds},
         {"layer3", Layer3Seeds},
         {"gc_adpcm", GcAdpcmSeeds},
+        {"csi", CsiSeeds},
+        {"mivo_bank", MivoBankSeeds},
         {"movie_audio", MovieAudioSeeds},
         {"movie_chunk", MovieChunkSeeds},
         {"avi", AviSeeds},

@@ -1,5 +1,6 @@
 // corvalo-tool sample: write a sample file from a WAV file, or check one and print its header.
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +18,15 @@ namespace {
 constexpr const char* kUsage =
     "usage: corvalo-tool sample write --codec p6b0|xas1|ql31|l32p|l32s|gcadpcm [--format 0|1] [--play-type memory|stream|headtail]\n"
     "                                [--loop N] [--head N] [--chunk N] [--seek TABLE] IN.wav OUT\n"
-    "       corvalo-tool sample info FILE\n";
+    "       corvalo-tool sample info FILE\n"
+    "       corvalo-tool sample synth --sine HZ|--noise|--click [--seconds S] [--amplitude A] [--rate R] [--codec p6b0|xas1] OUT\n";
+
+bool WriteHostFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    if (!out) return false;
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(out);
+}
 
 bool ParseCount(const char* text, uint32_t* out) {
     char* end = nullptr;
@@ -165,10 +174,66 @@ int Info(const char* path) {
 
 }  // namespace
 
+int Synth(int argc, const char* const* argv) {
+    char kind = 0;
+    double hz = 0, seconds = 1.0, amplitude = 0.5;
+    uint32_t rate = 32000;
+    uint8_t codec = kCodecP6B0;
+    const char* out = nullptr;
+    auto number = [](const char* text, double* v) {
+        char* end = nullptr;
+        *v = std::strtod(text, &end);
+        return *text && !*end;
+    };
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        double v = 0;
+        if (a == "--sine" && hasValue && number(argv[i + 1], &hz) && hz > 0) kind = 's', ++i;
+        else if (a == "--noise") kind = 'n';
+        else if (a == "--click") kind = 'c';
+        else if (a == "--seconds" && hasValue && number(argv[i + 1], &seconds) && seconds > 0 && seconds <= 600) ++i;
+        else if (a == "--amplitude" && hasValue && number(argv[i + 1], &amplitude) && amplitude >= 0 && amplitude <= 1) ++i;
+        else if (a == "--rate" && hasValue && number(argv[i + 1], &v) && v >= 1000 && v <= 96000) rate = uint32_t(v), ++i;
+        else if (a == "--codec" && hasValue && (std::strcmp(argv[i + 1], "p6b0") == 0 || std::strcmp(argv[i + 1], "xas1") == 0))
+            codec = std::strcmp(argv[++i], "xas1") == 0 ? kCodecXas1 : kCodecP6B0;
+        else if (a[0] != '-' && !out) out = argv[i];
+        else return std::fputs(kUsage, stderr), 2;
+    }
+    if (!kind || !out) return std::fputs(kUsage, stderr), 2;
+    if (!WriteHostFile(out, SynthSample(kind, hz, seconds, amplitude, rate, codec)))
+        return std::fprintf(stderr, "sample synth: cannot write %s\n", out), 1;
+    return 0;
+}
+
+std::vector<uint8_t> SynthSample(char kind, double hz, double seconds, double amplitude, uint32_t rate, uint8_t codec) {
+    SampleSource source;
+    source.sampleRate = rate;
+    SampleHeaderDesc header;
+    header.sampleRate = rate;
+    header.codec = codec;
+    const uint32_t n = uint32_t(seconds * rate);
+    uint32_t seed = 0x12345678;
+    for (uint32_t k = 0; k < n; ++k) {
+        float x = 0;
+        if (kind == 's') {
+            x = float(amplitude * std::sin(2 * 3.14159265358979323846 * hz * double(k) / rate));
+        } else if (kind == 'n') {
+            seed = seed * 1664525u + 1013904223u;
+            x = float(amplitude * (double(seed >> 8) / 8388608.0 - 1.0));
+        } else {
+            x = k % (rate / 10) == 0 ? float(amplitude) : 0.0f;
+        }
+        source.interleaved.push_back(x);
+    }
+    return WriteSample(header, source, 4096).memory;
+}
+
 int RunSample(int argc, const char* const* argv) {
     // argv[0] is the subcommand's name, as the dispatcher passes it.
     if (argc >= 2 && std::strcmp(argv[1], "write") == 0) return Write(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "info") == 0) return Info(argv[2]);
+    if (argc >= 2 && std::strcmp(argv[1], "synth") == 0) return Synth(argc, argv);
     std::fputs(kUsage, stderr);
     return 2;
 }

@@ -6,6 +6,7 @@
 
 #include "tools/abin/AbinTool.h"
 #include "tools/arena/ArenaWriter.h"
+#include "tools/audio/MivoAssembler.h"
 #include "tools/audio/SampleWriter.h"
 #include "tools/big/BigTool.h"
 #include "tools/coilpack/CoilpackTool.h"
@@ -60,7 +61,9 @@ constexpr auto kSubcommands = std::to_array<Subcommand>({
      render::RunRender},
     {"replay", "replay dump FILE: print a replay file's range, state, headers and each frame's subframes", replay::RunReplay},
     {"save", "save dump FOLDER, save check FOLDER, or save build OUT DESCRIPTION: a flash folder's save files, the game's checks over them, and a save file built from a description", save::RunSave},
-    {"sample", "sample write --codec p6b0 [...] IN.wav OUT, or sample info FILE: engine sample files", audio::RunSample},
+    {"sample", "sample write --codec p6b0 [...] IN.wav OUT, sample info FILE, or sample synth --sine HZ|--noise|--click [...] OUT: engine sample files", audio::RunSample},
+    {"csi", "csi build IN.txt OUT.csi, or csi dump FILE: sound interface files", audio::RunCsi},
+    {"mivo", "mivo build IN.txt OUT.abk, or mivo dump FILE: module banks from and to text", audio::RunMivo},
     {"movie", "movie write [--avi] ... OUT, movie info FILE, or movie frames --disc DIR MOVIE OUTDIR: movies and subtitle files", movie::RunMovie},
     {"movieaudio", "movieaudio write --codec qexa|qel3 IN.wav OUT, or movieaudio info FILE: movie audio tracks", movieaudio::RunMovieAudio},
     {"skatelevel", "skatelevel OUTDIR: the skate test level's collision arena and world arena", level::RunSkateTestLevel},

@@ -23,6 +23,7 @@
 #include "tools/tpl/TplWriter.h"
 #include "tools/vault/VaultFile.h"
 #include "tools/vault/VaultSchema.h"
+#include "tools/audio/MivoAssembler.h"
 #include "tools/progression/ProgressionTool.h"
 #include "tools/vaz/VazTool.h"
 #include "tools/worlddata/LevelArena.h"
@@ -513,6 +514,33 @@ bool MakeCameraTakes(const fs::path& source, const fs::path& out, std::string& e
     return WriteBytes(out / "data" / "scene" / "vaz.bin", bytes, error);
 }
 
+// data/audio/MIVO: interface files from "NAME.csi.txt" and module banks from "NAME.abk.txt" in
+// audio/, with our own writers.
+bool MakeAudio(const fs::path& source, const fs::path& out, std::string& error) {
+    const fs::path from = source / "audio";
+    return ForEachFile(from, [&](const fs::path& file) {
+        const std::string name = file.filename().string();
+        const bool csi = name.size() > 8 && name.compare(name.size() - 8, 8, ".csi.txt") == 0;
+        const bool abk = name.size() > 8 && name.compare(name.size() - 8, 8, ".abk.txt") == 0;
+        if (!csi && !abk) return true;
+        std::string text;
+        if (!ReadText(file, text)) {
+            error = "cannot read " + file.string();
+            return false;
+        }
+        const std::string folder = file.parent_path().string();
+        const audio::Assembled a = csi ? audio::BuildCsi(text)
+                                       : audio::BuildMivoBank(text, [&](const std::string& path, std::vector<uint8_t>* bytes) {
+                                             return audio::LoadBankSample(folder, path, bytes);
+                                         });
+        if (!a.error.empty()) {
+            error = file.string() + ": " + a.error;
+            return false;
+        }
+        return WriteBytes(out / "data" / "audio" / "MIVO" / name.substr(0, name.size() - 4), a.image, error);
+    }, error);
+}
+
 }  // namespace
 
 bool MakeDisc(const Options& options, std::string& error) {
@@ -530,7 +558,7 @@ bool MakeDisc(const Options& options, std::string& error) {
     const fs::path schema = options.schema.empty() ? source / kDefaultSchema : fs::path(options.schema);
     if (!CopyData(source, out, error) || !MakeStateGraphs(source, out, error) || !MakeStraps(source, out, error) || !MakeImages(source, out, error) ||
         !MakeVault(source, out, schema, error) || !MakeProgression(source, out, error) || !MakeCameraTakes(source, out, error) ||
-        !MakeLevel(source, out, error) ||
+        !MakeLevel(source, out, error) || !MakeAudio(source, out, error) ||
         !font::WriteGameFonts(font::kUnifontHex, (out / "data" / "fe" / "fonts").string(), error))
         return false;
     const fs::path eu = out / "data" / "buildID.EU";

@@ -113,6 +113,16 @@ TEST_F(StreamPoolTest, AReleasedPoolLendsNothingTellsItsHoldersAndGoesWhenIdle) 
     pool = nullptr;
 }
 
+TEST_F(StreamPoolTest, APoolWithoutRoomForItsReleaseTimerStillGoesAndLetsTheSystemGo) {
+    allocator.failAfter = 0;  // the release timer's slot cannot be had
+    ASSERT_TRUE(pool->Release());
+    RunPass(system, mixer);
+    EXPECT_EQ(StreamPool::GetInstance(0x4D555349), nullptr) << "idle streams: gone in the pass of its release";
+    EXPECT_EQ(system->mRefCount, 0);
+    allocator.failAfter = -1;
+    pool = nullptr;
+}
+
 TEST(StreamPoolCreation, FailuresLeaveNothingBehind) {
     FileSystem();
     CountingAllocator allocator;

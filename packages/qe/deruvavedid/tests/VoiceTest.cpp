@@ -4,6 +4,7 @@
 
 #include "AudioTestSupport.h"
 #include "zt/audio/core/PlugInRegistry.h"
+#include "zt/audio/core/plugins/RoutingPlugIns.h"
 
 namespace zt::audio::core::test {
 namespace {
@@ -167,6 +168,19 @@ TEST_F(VoiceTest, RefusedBuildsLeaveNothingBehind) {
     allocator.failAfter = -1;
     Pass();
     EXPECT_EQ(allocator.live.load(), before + 1);  // the 64-channel voice; the grown list replaced the first
+}
+
+TEST_F(VoiceTest, ARefusedBuildTakesBackTheRecordsItsPlugInsQueued) {
+    // The sub-mix queues its add; the plug-in after it fails and the voice's memory goes at once.
+    PlugInDescRunTime failing = MakeDesc(FourCC('T', 'F', 'a', 'i'), 4, &ProcessorProcess, nullptr, &TestCreateFails);
+    Param name[1];
+    name[0].SetPString("Refused");
+    Pass();
+    EXPECT_EQ(Make(0, {{name, SubMix::GetPlugInDescRunTime(), 2}, {nullptr, &failing, 2}}), nullptr);
+    EXPECT_TRUE(system->CommandBufferEmpty()) << "no record of the refused voice is left to run";
+    Pass();  // would add the freed sub-mix to the list
+    EXPECT_EQ(SubMix::FindByName("Refused"), nullptr);
+    EXPECT_EQ(SubMix::sSubMixList.Head(), nullptr);
 }
 
 TEST_F(VoiceTest, AFullCommandBufferRefusesCreationAndChangesButNeverARelease) {

@@ -125,10 +125,23 @@ uint32_t StreamPool::ReleaseHandler(Command* record) {
         StreamDesc& d = pool->mpStreamDesc[i];
         if (d.allocated && d.pStreamLostCallback) d.pStreamLostCallback(d.pStreamLostContext);
     }
-    pool->mpSystem->mTimerManager.AddTimer(&pool->mTimerHandle, &ZtacTimerClient, pool, "StreamPool Release",
-                                           TIMERSTAGE_BEFOREMIXER, TIMERVISIBILITY_HIDDEN);
     pool->mpSystem->AddRef();
     pool->mFlags |= kReleaseHandled;
+    // Without room for the timer the pool finishes from the command buffer instead: the system
+    // keeps its reference until then, so its own release waits for the pool either way.
+    if (pool->mpSystem->mTimerManager.AddTimer(&pool->mTimerHandle, &ZtacTimerClient, pool, "StreamPool Release",
+                                               TIMERSTAGE_BEFOREMIXER, TIMERVISIBILITY_HIDDEN) != 0)
+        FinishHandler(record);
+    return sizeof(Command);
+}
+
+uint32_t StreamPool::FinishHandler(Command* record) {
+    auto* pool = static_cast<StreamPool*>(record->pObject);
+    if (!pool->Finish()) {
+        // A read still runs: asked again next pass (a record reserved during the walk runs then).
+        if (auto* again = static_cast<Command*>(pool->mpSystem->GetCommandSlot(sizeof(Command))))
+            *again = Command{&FinishHandler, pool};
+    }
     return sizeof(Command);
 }
 
@@ -140,20 +153,22 @@ void StreamPool::DestroyStreams() {
         }
 }
 
-void StreamPool::ZtacTimerClient(void* context, float) {
-    auto* pool = static_cast<StreamPool*>(context);
-    for (uint32_t i = 0; i < pool->mNumStreams; ++i) {
-        pool->mpStreamDesc[i].pZtCoreStream->Kill();
-        if (pool->mpStreamDesc[i].pZtCoreStream->GetState() != 0) return;  // a read still runs
+void StreamPool::ZtacTimerClient(void* context, float) { static_cast<StreamPool*>(context)->Finish(); }
+
+bool StreamPool::Finish() {
+    for (uint32_t i = 0; i < mNumStreams; ++i) {
+        mpStreamDesc[i].pZtCoreStream->Kill();
+        if (mpStreamDesc[i].pZtCoreStream->GetState() != 0) return false;  // a read still runs
     }
-    System* system = pool->mpSystem;
-    Qe::Allocator::ICoreAllocator* allocator = pool->mpAllocator;
-    pool->DestroyStreams();
-    sInstanceList.Remove(&pool->mListNode);
-    system->mTimerManager.RemoveTimer(&pool->mTimerHandle);  // deferred: this is the running timer
+    System* system = mpSystem;
+    Qe::Allocator::ICoreAllocator* allocator = mpAllocator;
+    DestroyStreams();
+    sInstanceList.Remove(&mListNode);
+    system->mTimerManager.RemoveTimer(&mTimerHandle);  // deferred when this is the running timer; none: nothing
     system->DecRef();
-    pool->~StreamPool();
-    allocator->Free(pool, 0);
+    this->~StreamPool();
+    allocator->Free(this, 0);
+    return true;
 }
 
 }  // namespace zt::audio::core

@@ -64,6 +64,9 @@ Voice* Voice::CreateInstanceBody(System* system, uint8_t processingStage, uint8_
     voice->mpPlugInLocationDescs = reinterpret_cast<PlugInLocationDesc*>(base + locationsOffset);
     voice->mExpelNode.pVoice = voice;
 
+    // A creation that fails takes back the records its plug-ins queued (a sub-mix's add, say)
+    // before its release: they point into the voice's memory, which the failure frees at once.
+    const uint32_t mark = system->CommandMark();
     uint32_t offset = locationsOffset + uint32_t(sizeof(PlugInLocationDesc)) * numPlugIns;
     for (uint32_t i = 0; i < numPlugIns; ++i) {
         const PlugInDescRunTime* desc = configs[i].plugInHandle;
@@ -80,6 +83,7 @@ Voice* Voice::CreateInstanceBody(System* system, uint8_t processingStage, uint8_
         PlugIn* plugIn = PlugIn::CreateInstance(base + offset, voice, desc, *config, inputChannels);
         offset += location.instanceSize;
         if (!plugIn) {
+            system->DiscardCommandsFrom(mark);
             voice->ReleaseImmediate(true);
             return nullptr;
         }
@@ -90,6 +94,7 @@ Voice* Voice::CreateInstanceBody(System* system, uint8_t processingStage, uint8_
 
     auto* record = static_cast<Command*>(system->GetCommandSlot(sizeof(Command)));
     if (!record) {
+        system->DiscardCommandsFrom(mark);
         voice->ReleaseImmediate(true);
         return nullptr;
     }

@@ -57,6 +57,8 @@ public:
 private:
     static uint32_t ReleaseHandler(Command* record);
     static void ZtacTimerClient(void* context, float period);
+    static uint32_t FinishHandler(Command* record);
+    bool Finish();  // kills the streams; false while a read still runs, else the pool is gone
     void AllocateStream(StreamDesc* desc, float priority, StreamLostCallback callback, void* context);
     void DestroyStreams();
 

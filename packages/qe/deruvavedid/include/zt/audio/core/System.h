@@ -60,6 +60,12 @@ public:
     void VectorToDulkMutex();  // from then on the engine and the sound interface broker share one lock
 
     void* GetCommandSlot(uint32_t size);  // null when the record does not fit before the next pass
+    // Where the next record goes; `DiscardCommandsFrom` drops the records reserved since (the
+    // caller has held the system lock in between, so they are all its own).
+    uint32_t CommandMark() const { return mCommandIndex; }
+    void DiscardCommandsFrom(uint32_t mark) {
+        if (mark < mCommandIndex) mCommandIndex = mark;
+    }
     bool SetParamHandler(uint32_t (*handler)(Command*), void* object, int32_t count, const Param* params);  // false when full
     bool CommandBufferEmpty() const { return mCommandIndex == 0; }
     void SetSampleRate(float rate);

@@ -1,0 +1,109 @@
+// A headless run on the demo disc that is heard: past the warning screen the front end adds its
+// sound banks and creates its sound class instance, whose module chimes once a second (a 0.2 s
+// 880 Hz tone at half scale on the front right speaker). The run's audio dump shows the chimes
+// where and how the bank puts them.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "tests/support/TestPlatform.h"
+#include "tools/audio/SampleWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Where a tone starts: the first sample above a tenth of full scale after 0.3 s below it.
+std::vector<size_t> Onsets(const std::vector<float>& channel, uint32_t rate) {
+    std::vector<size_t> out;
+    size_t quietSince = 0;
+    bool quiet = true;
+    for (size_t i = 0; i < channel.size(); ++i) {
+        if (std::fabs(channel[i]) > 0.1f) {
+            if (quiet && (out.empty() || i - quietSince >= rate * 3 / 10)) out.push_back(i);
+            quiet = false;
+            quietSince = i;
+        } else if (!quiet && i - quietSince > rate / 100) {
+            quiet = true;
+        }
+    }
+    return out;
+}
+
+// The tone's frequency from the power at `hz` against its neighbours (Goertzel over 0.1 s).
+double Power(const std::vector<float>& channel, size_t from, uint32_t rate, double hz) {
+    const size_t n = rate / 10;
+    const double w = 2.0 * std::numbers::pi * hz / rate, c = 2.0 * std::cos(w);
+    double s1 = 0.0, s2 = 0.0;
+    for (size_t i = from; i < from + n && i < channel.size(); ++i) {
+        const double s = channel[i] + c * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    return s1 * s1 + s2 * s2 - c * s1 * s2;
+}
+
+TEST(CorvaloSound, TheFrontEndChimesOnceASecondAt880HertzOnTheFrontRightSpeaker) {
+    const fs::path dir = corvalo::test::DiscPath() / "sound-run";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path script = dir / "press.txt", wav = dir / "fe.wav", log = dir / "run.log";
+    std::ofstream(script) << "0ms 0 connect remote\n100f 0 press a\n+100ms 0 release a\n";
+    const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " + (dir / "nand").string() +
+                                " --frames 600 --input " + script.string() + " --dump-audio " + wav.string() + " --log " +
+                                log.string() + " >/dev/null 2>" + (dir / "err.txt").string();
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << corvalo::test::ReadHostFile(dir / "err.txt");
+
+    const std::string text = corvalo::test::ReadHostFile(log);
+    EXPECT_NE(text.find("AudioCore: engine running, \"Master\" at 32000 Hz in mode 5"), std::string::npos) << text;
+    EXPECT_NE(text.find("AudioSystem: front end sound: 3 of 3 banks, Start_up_Play_ctl_Fe created"), std::string::npos) << text;
+    EXPECT_EQ(text.find("has no sound"), std::string::npos) << text;
+
+    corvalo::tools::audio::SampleSource played;
+    std::string reason;
+    ASSERT_TRUE(corvalo::tools::audio::ReadWav(ReadBytes(wav), &played, &reason)) << reason;
+    ASSERT_EQ(played.channels, 2u);
+    ASSERT_EQ(played.sampleRate, 32000u);
+    std::vector<float> left, right;
+    for (size_t i = 0; i + 1 < played.interleaved.size(); i += 2) {
+        left.push_back(played.interleaved[i]);
+        right.push_back(played.interleaved[i + 1]);
+    }
+    float leftPeak = 0.0f;
+    for (float v : left) leftPeak = std::max(leftPeak, std::fabs(v));
+    EXPECT_LT(leftPeak, 0.01f) << "45 degrees: the front right speaker alone";
+
+    const std::vector<size_t> onsets = Onsets(right, played.sampleRate);
+    ASSERT_GE(onsets.size(), 5u) << "a chime a second for most of the run";
+    for (size_t k = 1; k < onsets.size(); ++k) {
+        const double gap = double(onsets[k] - onsets[k - 1]) / played.sampleRate;
+        EXPECT_NEAR(gap, 1.008, 0.024) << "chime " << k << ": 42 module ticks of 24 ms";
+    }
+    for (size_t at : onsets) {
+        float peak = 0.0f;
+        for (size_t i = at; i < at + played.sampleRate / 10 && i < right.size(); ++i) peak = std::max(peak, std::fabs(right[i]));
+        EXPECT_NEAR(20.0 * std::log10(peak / 0.5), 0.0, 1.0) << "the sample's half scale, within 1 dB";
+        const size_t from = at + played.sampleRate / 200;
+        const double at880 = Power(right, from, played.sampleRate, 880.0);
+        EXPECT_GT(at880, 10.0 * Power(right, from, played.sampleRate, 860.0)) << "880 Hz, not below";
+        EXPECT_GT(at880, 10.0 * Power(right, from, played.sampleRate, 900.0)) << "880 Hz, not above";
+    }
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+#pragma once
+// Writers of the sound-event formats: interface files (".csi") and module banks (".abk") from a
+// small text language, and their dumps. Format: docs/architecture/sound-events.md.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace corvalo::tools::audio {
+
+struct Assembled {
+    std::vector<uint8_t> image;
+    std::string error;  // empty on success; "line N: ..." otherwise
+};
+
+// Interface file: one "system NAME [CRC]" line, then "function|class NAME [CRC]" and
+// "global NAME [CRC] [value=V]" lines. A missing checksum is the project's name checksum.
+Assembled BuildCsi(const std::string& text);
+std::string DumpCsi(const std::vector<uint8_t>& file);
+
+// Module bank. `loadSample` gives the bytes of a sample file a "sample" line names.
+using SampleLoader = std::function<bool(const std::string& path, std::vector<uint8_t>* out)>;
+Assembled BuildMivoBank(const std::string& text, const SampleLoader& loadSample);
+std::string DumpMivoBank(const std::vector<uint8_t>& image);
+
+// The sample loader of `mivo build` and mkdisc: "synth:sine:HZ:SECONDS:AMPLITUDE" (or
+// "synth:noise:..."/"synth:click:...", without HZ) makes a sample, any other name is a sample file
+// relative to `folder`.
+bool LoadBankSample(const std::string& folder, const std::string& name, std::vector<uint8_t>* out);
+
+int RunCsi(int argc, const char* const* argv);
+int RunMivo(int argc, const char* const* argv);
+
+}  // namespace corvalo::tools::audio
