@@ -1259,3 +1259,42 @@ TEST(TextureSampling, CoordinatesBeyondAnyTextureGiveAnEdgeTexel) {
     };
     for (const Case& c : cases) EXPECT_EQ(SampleBilinear(level, c.s, c.t), c.texel) << c.s << ", " << c.t;
 }
+
+// A run's lookups, four pixels at a time, give every pixel what its own nearest or bilinear
+// sample gives: wide and narrow levels, widths that are and are not powers of two, every wrap
+// mode, coordinates inside, astride and beyond the edges, and every run length to 64.
+TEST(TextureSampling, RunLookupsGiveEachPixelsOwnSample) {
+    using namespace platform::gx::raster;
+    std::mt19937 rng(11);
+    struct Size {
+        int w, h;
+    } sizes[] = {{64, 64}, {8, 4}, {5, 3}, {1, 1}, {2, 7}};
+    const uint32_t wraps[] = {GX_CLAMP, GX_REPEAT, GX_MIRROR};
+    for (const Size& size : sizes) {
+        std::vector<uint32_t> texels(size_t(size.w) * size.h);
+        for (uint32_t& t : texels) t = rng();
+        // Bytes at the ends of their range, where the filter's sums are largest.
+        if (texels.size() > 3) texels[0] = 0xFFFFFFFFu, texels[1] = 0, texels[2] = 0xFF00FF00u;
+        for (uint32_t wrapS : wraps)
+            for (uint32_t wrapT : wraps)
+                for (bool linear : {false, true})
+                    for (int n = 1; n <= kRun; ++n) {
+                        const LevelView level{texels.data(), size.w, size.h, wrapS, wrapT};
+                        alignas(16) float s[kRun], t[kRun];
+                        for (int j = 0; j < n; ++j) {
+                            // Half of them on the texel grid's lines and centres, the rest anywhere.
+                            const bool grid = rng() & 1;
+                            s[j] = grid ? float(int(rng() % 33) - 8) / (2.0f * float(size.w)) : float(int(rng() % 60001) - 30000) / 10000.0f;
+                            t[j] = grid ? float(int(rng() % 33) - 8) / (2.0f * float(size.h)) : float(int(rng() % 60001) - 30000) / 10000.0f;
+                        }
+                        alignas(16) uint32_t got[kRun];
+                        LookupRun(level, linear, s, t, n, got);
+                        for (int j = 0; j < n; ++j) {
+                            const uint32_t want = linear ? SampleBilinear(level, s[j], t[j]) : SampleNearest(level, s[j], t[j]);
+                            ASSERT_EQ(got[j], want) << size.w << "x" << size.h << " wraps " << wrapS << "/" << wrapT
+                                                    << (linear ? " bilinear" : " nearest") << ", run of " << n << ", pixel " << j
+                                                    << " at " << s[j] << ", " << t[j];
+                        }
+                    }
+    }
+}
