@@ -151,6 +151,7 @@ DrawSetup MakeSetup(const GpState& s) {
                            : d.acLogic == GX_AOP_XOR ? (a0 != a1)
                                                      : (a0 == a1);
     }
+    d.alphaAlways = std::all_of(d.alphaPasses, d.alphaPasses + 256, [](bool p) { return p; });
     uint32_t z = s.bp[bp::kZMode];
     d.zEnable = bp::kZEnable.Get(z), d.zUpdate = bp::kZUpdate.Get(z), d.zFunc = bp::kZFunc.Get(z);
     uint32_t pe = s.bp[bp::kPeControl];

@@ -161,11 +161,23 @@ struct GpRasteriser::BandQueue {
             if (q.minY - q.d->offsetY <= bottom && q.maxY - q.d->offsetY >= top) written += owner->ShadeRows(q, band);
         return written;
     }
+    // One batch of the band furthest behind that no other thread holds: the one that keeps the
+    // oldest slot from the processor.
+    bool ShadeLagging() {
+        const uint64_t end = published.load();
+        int lagging = -1;
+        uint64_t least = end;
+        for (int band = 0; band < kBands; ++band) {
+            const uint64_t d = bands[band].done.load(std::memory_order_acquire);
+            if (d < least && !bands[band].busy.load(std::memory_order_relaxed)) least = d, lagging = band;
+        }
+        return lagging >= 0 && TakeBand(lagging, 1);
+    }
     // The processor, until `ready` holds: shading bands itself while any is free, else waiting.
     template <typename Ready>
     void WaitUntil(Ready ready) {
         while (!ready()) {
-            if (ShadeSome(0, 1)) continue;
+            if (ShadeLagging() || ShadeSome(0, 1)) continue;
             std::unique_lock<std::mutex> lk(lock);
             processorWaits.store(true);
             if (!ready()) progress.wait(lk);

@@ -300,6 +300,37 @@ bool SettleLod(const MapSetup& m, float lod, TriangleSetup::StageFetch* f) {
     return true;
 }
 
+namespace {
+
+// The depth test of the pixels still alive, and the depth write of those that pass when asked;
+// returns how many pass. The compare is chosen once for the run.
+template <typename Pass>
+int DepthTestWith(Pass pass, bool update, const uint32_t* z, uint32_t* depth, bool* alive, int n) {
+    int count = 0;
+    for (int i = 0; i < n; ++i) {
+        const bool p = alive[i] && pass(int32_t(z[i]), int32_t(depth[i]));
+        alive[i] = p;
+        if (update) depth[i] = p ? z[i] : depth[i];
+        count += p;
+    }
+    return count;
+}
+
+int DepthTest(const DrawSetup& d, const uint32_t* z, uint32_t* depth, bool* alive, int n) {
+    switch (d.zFunc) {
+    case GX_NEVER: return DepthTestWith([](int32_t, int32_t) { return false; }, d.zUpdate, z, depth, alive, n);
+    case GX_LESS: return DepthTestWith([](int32_t a, int32_t b) { return a < b; }, d.zUpdate, z, depth, alive, n);
+    case GX_EQUAL: return DepthTestWith([](int32_t a, int32_t b) { return a == b; }, d.zUpdate, z, depth, alive, n);
+    case GX_LEQUAL: return DepthTestWith([](int32_t a, int32_t b) { return a <= b; }, d.zUpdate, z, depth, alive, n);
+    case GX_GREATER: return DepthTestWith([](int32_t a, int32_t b) { return a > b; }, d.zUpdate, z, depth, alive, n);
+    case GX_NEQUAL: return DepthTestWith([](int32_t a, int32_t b) { return a != b; }, d.zUpdate, z, depth, alive, n);
+    case GX_GEQUAL: return DepthTestWith([](int32_t a, int32_t b) { return a >= b; }, d.zUpdate, z, depth, alive, n);
+    default: return DepthTestWith([](int32_t, int32_t) { return true; }, d.zUpdate, z, depth, alive, n);
+    }
+}
+
+}  // namespace
+
 // A run of covered pixels x0..x0+n-1 of one row, with `color` and `depth` at the frame buffer's
 // pixel for x0. Returns the pixels written. Each step works on all the run's pixels, rounded up
 // to a multiple of 8; the pixels past n are worked out on the planes' values there and dropped.
@@ -319,17 +350,8 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
     }
     for (int i = 0; i < n; ++i) z[i] = zFull[i] & d.zMask;
     bool alive[kRun];
-    int count = n;
     std::fill(alive, alive + n, true);
-    if (d.zEarly && d.zEnable) {
-        count = 0;
-        for (int i = 0; i < n; ++i) {
-            alive[i] = Compare(d.zFunc, int32_t(z[i]), int32_t(depth[i]));
-            if (alive[i] && d.zUpdate) depth[i] = z[i];
-            count += alive[i];
-        }
-        if (count == 0) return 0;
-    }
+    if (d.zEarly && d.zEnable && DepthTest(d, z, depth, alive, n) == 0) return 0;
 
     // Perspective and the colour channels.
     alignas(16) float w[kRun];
@@ -408,29 +430,24 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
     for (int k = 0; k < 4; ++k)
         for (int i = 0; i < n8; ++i) src[k][i] = std::clamp(run.lanes[0][k][i], int16_t(0), int16_t(255));
 
-    // Alpha compare, fog, and depth after texturing.
-    for (int i = 0; i < n; ++i) {
-        if (!alive[i]) continue;
-        if (!d.alphaPasses[src[3][i]]) {
-            alive[i] = false;
-            continue;
-        }
-        if (d.fog.on) {
+    // Alpha compare, fog, and depth after texturing; each pixel on its own, so one step at a time.
+    if (!d.alphaAlways)
+        for (int i = 0; i < n; ++i) alive[i] = alive[i] && d.alphaPasses[src[3][i]];
+    if (d.fog.on)
+        for (int i = 0; i < n; ++i) {
+            if (!alive[i]) continue;
             int32_t c[4] = {src[0][i], src[1][i], src[2][i], src[3][i]};
             ApplyFog(d.fog, zFull[i], c);
             for (int k = 0; k < 3; ++k) src[k][i] = int16_t(c[k]);
         }
-        if (!d.zEarly && d.zEnable) {
-            alive[i] = Compare(d.zFunc, int32_t(z[i]), int32_t(depth[i]));
-            if (alive[i] && d.zUpdate) depth[i] = z[i];
-        }
-    }
+    if (!d.zEarly && d.zEnable) DepthTest(d, z, depth, alive, n);
 
     // Blending and the write.
     uint32_t written = 0;
     if (EightAtATime(d)) {
-        alignas(16) uint32_t old[kRun] = {}, out[kRun];
+        alignas(16) uint32_t old[kRun], out[kRun];
         std::copy(color, color + n, old);
+        std::fill(old + n, old + n8, 0u);
         for (int i = 0; i < n8; i += 8) {
             const int16_t* s8[4] = {src[0] + i, src[1] + i, src[2] + i, src[3] + i};
             BlendRun8(d, s8, old + i, out + i);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include <immintrin.h>
+
 #include "platform/gx/GX.h"
 
 namespace platform::gx::raster {
@@ -47,6 +49,103 @@ inline __m128i Bilerp4(__m128i p00, __m128i p10, __m128i p01, __m128i p11, __m12
     const __m128i lo = filter(even(p00), even(p10), even(p01), even(p11));
     const __m128i hi = filter(odd(p00), odd(p10), odd(p01), odd(p11));
     return _mm_or_si128(lo, _mm_slli_epi32(hi, 8));
+}
+
+// The same eight pixels at a time, on hosts with 256-bit integer lanes: the same integer and
+// float steps, so the same texels (the float steps are single operations, rounded alike in
+// either width). Chosen once, from what the host's processor reports.
+bool HasWideLanes() {
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide;
+}
+
+[[gnu::target("avx2")]] inline __m256i Wrap8(__m256i v, int size, uint32_t mode) {
+    if (mode == GX_REPEAT && (size & (size - 1)) == 0) return _mm256_and_si256(v, _mm256_set1_epi32(size - 1));
+    if (mode == GX_CLAMP || mode > GX_MIRROR)
+        return _mm256_max_epi32(_mm256_min_epi32(v, _mm256_set1_epi32(size - 1)), _mm256_setzero_si256());
+    alignas(32) int32_t lane[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lane), v);
+    for (int32_t& e : lane) e = WrapCoord(e, size, mode);
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(lane));
+}
+
+[[gnu::target("avx2")]] inline __m256i Filter8(__m256i a, __m256i b, __m256i c, __m256i d, __m256i u0, __m256i u1,
+                                               __m256i v0, __m256i v1) {
+    const __m256i flip = _mm256_set1_epi16(int16_t(0x8000));
+    const __m256i top = _mm256_add_epi16(_mm256_mullo_epi16(a, u0), _mm256_mullo_epi16(b, u1));
+    const __m256i bottom = _mm256_add_epi16(_mm256_mullo_epi16(c, u0), _mm256_mullo_epi16(d, u1));
+    const __m256i lo0 = _mm256_mullo_epi16(top, v0), hi0 = _mm256_mulhi_epu16(top, v0);
+    const __m256i lo1 = _mm256_mullo_epi16(bottom, v1), hi1 = _mm256_mulhi_epu16(bottom, v1);
+    const __m256i low = _mm256_add_epi16(lo0, lo1);
+    const __m256i carry = _mm256_cmpgt_epi16(_mm256_xor_si256(lo0, flip), _mm256_xor_si256(low, flip));
+    return _mm256_sub_epi16(_mm256_add_epi16(_mm256_add_epi16(hi0, hi1), _mm256_srli_epi16(low, 15)), carry);
+}
+
+// Bilerp4's steps over eight pixels.
+[[gnu::target("avx2")]] inline __m256i Bilerp8(__m256i p00, __m256i p10, __m256i p01, __m256i p11, __m256i wu, __m256i wv) {
+    const __m256i bytes02 = _mm256_set1_epi32(0x00FF00FF), k256 = _mm256_set1_epi16(256);
+    const __m256i u1 = _mm256_or_si256(wu, _mm256_slli_epi32(wu, 16)), u0 = _mm256_sub_epi16(k256, u1);
+    const __m256i v1 = _mm256_or_si256(wv, _mm256_slli_epi32(wv, 16)), v0 = _mm256_sub_epi16(k256, v1);
+    const __m256i lo = Filter8(_mm256_and_si256(p00, bytes02), _mm256_and_si256(p10, bytes02), _mm256_and_si256(p01, bytes02),
+                               _mm256_and_si256(p11, bytes02), u0, u1, v0, v1);
+    const __m256i hi = Filter8(_mm256_and_si256(_mm256_srli_epi32(p00, 8), bytes02), _mm256_and_si256(_mm256_srli_epi32(p10, 8), bytes02),
+                               _mm256_and_si256(_mm256_srli_epi32(p01, 8), bytes02), _mm256_and_si256(_mm256_srli_epi32(p11, 8), bytes02),
+                               u0, u1, v0, v1);
+    return _mm256_or_si256(lo, _mm256_slli_epi32(hi, 8));
+}
+
+[[gnu::target("avx2")]] inline __m256i Gather8(const uint32_t* texels, __m256i at) {
+    alignas(32) int32_t i[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(i), at);
+    return _mm256_setr_epi32(int32_t(texels[i[0]]), int32_t(texels[i[1]]), int32_t(texels[i[2]]), int32_t(texels[i[3]]),
+                             int32_t(texels[i[4]]), int32_t(texels[i[5]]), int32_t(texels[i[6]]), int32_t(texels[i[7]]));
+}
+
+// Eight pixels' texels at i and i + 1 (the two of a row, side by side): left and right.
+[[gnu::target("avx2")]] inline void Pairs8(const uint32_t* texels, __m256i at, __m256i* left, __m256i* right) {
+    alignas(32) int32_t i[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(i), at);
+    __m128i two[8];
+    for (int k = 0; k < 8; ++k) two[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + i[k]));
+    // Lanes: pixels 0 1 | 4 5 in a, 2 3 | 6 7 in b, so the shuffles leave them in order.
+    const __m256 a = _mm256_castsi256_ps(_mm256_set_m128i(_mm_unpacklo_epi64(two[4], two[5]), _mm_unpacklo_epi64(two[0], two[1])));
+    const __m256 b = _mm256_castsi256_ps(_mm256_set_m128i(_mm_unpacklo_epi64(two[6], two[7]), _mm_unpacklo_epi64(two[2], two[3])));
+    *left = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    *right = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+// Bilinear lookups of LookupRun for pixels 0..end-1 (a multiple of 8), every coordinate within
+// the range its floor takes without saturating.
+[[gnu::target("avx2")]] void BilinearEight(const LevelView& l, const float* s, const float* t, int end, uint32_t* out) {
+    const __m256 fw = _mm256_set1_ps(float(l.w)), fh = _mm256_set1_ps(float(l.h)), half = _mm256_set1_ps(0.5f);
+    const __m256 k256 = _mm256_set1_ps(256.0f);
+    const __m256i one = _mm256_set1_epi32(1);
+    const bool pow2 = (l.w & (l.w - 1)) == 0;
+    const __m128i rowShift = _mm_cvtsi32_si128(std::countr_zero(uint32_t(l.w)));
+    const __m256i width = _mm256_set1_epi32(l.w);
+    for (int j = 0; j < end; j += 8) {
+        const __m256 u = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(s + j), fw), half);
+        const __m256 v = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(t + j), fh), half);
+        __m256i x = _mm256_cvttps_epi32(u), y = _mm256_cvttps_epi32(v);
+        x = _mm256_add_epi32(x, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(x), u, _CMP_GT_OS)));
+        y = _mm256_add_epi32(y, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(y), v, _CMP_GT_OS)));
+        const __m256i x0 = Wrap8(x, l.w, l.wrapS), x1 = Wrap8(_mm256_add_epi32(x, one), l.w, l.wrapS);
+        const __m256i y0 = Wrap8(y, l.h, l.wrapT), y1 = Wrap8(_mm256_add_epi32(y, one), l.h, l.wrapT);
+        const __m256i row0 = pow2 ? _mm256_sll_epi32(y0, rowShift) : _mm256_mullo_epi32(y0, width);
+        const __m256i row1 = pow2 ? _mm256_sll_epi32(y1, rowShift) : _mm256_mullo_epi32(y1, width);
+        const __m256i wu = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(u, _mm256_cvtepi32_ps(x)), k256));
+        const __m256i wv = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(v, _mm256_cvtepi32_ps(y)), k256));
+        const __m256i at00 = _mm256_add_epi32(row0, x0), at01 = _mm256_add_epi32(row1, x0);
+        __m256i p00, p10, p01, p11;
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one)))) == 255) {
+            Pairs8(l.texels, at00, &p00, &p10);
+            Pairs8(l.texels, at01, &p01, &p11);
+        } else {
+            p00 = Gather8(l.texels, at00), p01 = Gather8(l.texels, at01);
+            p10 = Gather8(l.texels, _mm256_add_epi32(row0, x1)), p11 = Gather8(l.texels, _mm256_add_epi32(row1, x1));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), Bilerp8(p00, p10, p01, p11, wu, wv));
+    }
 }
 
 uint32_t SampleLevel(const MapSetup& m, int level, bool linear, float s, float t) {
@@ -127,7 +226,12 @@ void LookupRun(const LevelView& l, bool linear, const float* s, const float* t, 
         _mm_store_si128(reinterpret_cast<__m128i*>(i), at);
         return _mm_setr_epi32(int32_t(l.texels[i[0]]), int32_t(l.texels[i[1]]), int32_t(l.texels[i[2]]), int32_t(l.texels[i[3]]));
     };
-    for (int j = 0; j < whole; j += 4) {
+    int j = 0;
+    if (linear && whole >= 8 && HasWideLanes()) {
+        j = whole & ~7;
+        BilinearEight(l, s, t, j, out);
+    }
+    for (; j < whole; j += 4) {
         const __m128 u = _mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(s + j), fw4), half4);
         const __m128 v = _mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(t + j), fh4), half4);
         const __m128i x = floor4(u), y = floor4(v);
