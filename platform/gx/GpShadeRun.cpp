@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 
+#include <emmintrin.h>
+
 #include "platform/gx/GX.h"
 #include "platform/gx/GpBlend.h"
 #include "platform/gx/GpRegisters.h"
@@ -341,14 +343,20 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
     for (int i = 0; i < n8; ++i) px[i] = float(x0 + i) + 0.5f;
 
     // Depth, and the test before texturing when asked.
-    uint32_t z[kRun], zFull[kRun];  // zFull: before a 16-bit frame buffer drops the low bits, for fog
-    const float zRow = tri.z.cy * py;
-    // A non-finite depth (NaN from vertex data; the clamp keeps infinities) reads as far.
-    for (int i = 0; i < n; ++i) {
-        const float zv = tri.z.AtRow(px[i], zRow);
-        zFull[i] = zv == zv ? uint32_t(std::clamp(zv, 0.0f, 16777215.0f)) : 16777215u;
+    alignas(16) uint32_t z[kRun], zFull[kRun];  // zFull: before a 16-bit frame buffer drops the low bits, for fog
+    // A non-finite depth (NaN from vertex data; the clamp keeps infinities) reads as far. The
+    // clamped value converts to the same integer through int32.
+    const __m128 zRow = _mm_set1_ps(tri.z.cy * py), zc0 = _mm_set1_ps(tri.z.c0), zcx = _mm_set1_ps(tri.z.cx);
+    const __m128 zMax = _mm_set1_ps(16777215.0f);
+    const __m128i zMask = _mm_set1_epi32(int32_t(d.zMask)), far = _mm_set1_epi32(16777215);
+    for (int i = 0; i < n8; i += 4) {
+        const __m128 zv = _mm_add_ps(_mm_add_ps(zc0, _mm_mul_ps(zcx, _mm_load_ps(px + i))), zRow);
+        const __m128i number = _mm_castps_si128(_mm_cmpord_ps(zv, zv));
+        const __m128i clamped = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(zv, _mm_setzero_ps()), zMax));
+        const __m128i full = _mm_or_si128(_mm_and_si128(number, clamped), _mm_andnot_si128(number, far));
+        _mm_store_si128(reinterpret_cast<__m128i*>(zFull + i), full);
+        _mm_store_si128(reinterpret_cast<__m128i*>(z + i), _mm_and_si128(full, zMask));
     }
-    for (int i = 0; i < n; ++i) z[i] = zFull[i] & d.zMask;
     bool alive[kRun];
     std::fill(alive, alive + n, true);
     if (d.zEarly && d.zEnable && DepthTest(d, z, depth, alive, n) == 0) return 0;
@@ -452,8 +460,10 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
             const int16_t* s8[4] = {src[0] + i, src[1] + i, src[2] + i, src[3] + i};
             BlendRun8(d, s8, old + i, out + i);
         }
-        for (int i = 0; i < n; ++i)
-            if (alive[i]) color[i] = out[i], ++written;
+        for (int i = 0; i < n; ++i) {
+            color[i] = alive[i] ? out[i] : old[i];
+            written += alive[i];
+        }
         return written;
     }
     for (int i = 0; i < n; ++i) {

@@ -114,11 +114,11 @@ bool HasWideLanes() {
     *right = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
-// Bilinear lookups of LookupRun for pixels 0..end-1 (a multiple of 8), every coordinate within
-// the range its floor takes without saturating.
+// Bilinear lookups of LookupRun for pixels 0..end-1 (a multiple of 8). Eight pixels with a
+// coordinate beyond the range its floor takes without saturating go one at a time.
 [[gnu::target("avx2")]] void BilinearEight(const LevelView& l, const float* s, const float* t, int end, uint32_t* out) {
     const __m256 fw = _mm256_set1_ps(float(l.w)), fh = _mm256_set1_ps(float(l.h)), half = _mm256_set1_ps(0.5f);
-    const __m256 k256 = _mm256_set1_ps(256.0f);
+    const __m256 k256 = _mm256_set1_ps(256.0f), limit = _mm256_set1_ps(2.0e9f), low = _mm256_set1_ps(-2.0e9f);
     const __m256i one = _mm256_set1_epi32(1);
     const bool pow2 = (l.w & (l.w - 1)) == 0;
     const __m128i rowShift = _mm_cvtsi32_si128(std::countr_zero(uint32_t(l.w)));
@@ -126,6 +126,12 @@ bool HasWideLanes() {
     for (int j = 0; j < end; j += 8) {
         const __m256 u = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(s + j), fw), half);
         const __m256 v = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(t + j), fh), half);
+        const __m256 inside = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(u, low, _CMP_GT_OS), _mm256_cmp_ps(u, limit, _CMP_LT_OS)),
+                                            _mm256_and_ps(_mm256_cmp_ps(v, low, _CMP_GT_OS), _mm256_cmp_ps(v, limit, _CMP_LT_OS)));
+        if (_mm256_movemask_ps(inside) != 255) {
+            for (int k = j; k < j + 8; ++k) out[k] = SampleBilinear(l, s[k], t[k]);
+            continue;
+        }
         __m256i x = _mm256_cvttps_epi32(u), y = _mm256_cvttps_epi32(v);
         x = _mm256_add_epi32(x, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(x), u, _CMP_GT_OS)));
         y = _mm256_add_epi32(y, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(y), v, _CMP_GT_OS)));
@@ -198,13 +204,6 @@ uint32_t Sample(const MapSetup& m, float s, float t, float lod) {
 // weights, wrapping, then the reads and the filter. Each step is the scalar one's arithmetic.
 void LookupRun(const LevelView& l, bool linear, const float* s, const float* t, int n, uint32_t* out) {
     const float fw = float(l.w), fh = float(l.h), half = linear ? 0.5f : 0.0f;
-    // FloorToInt without its saturation, unless some coordinate needs it.
-    int inside = 1;
-    for (int j = 0; j < n; ++j) {
-        const float u = s[j] * fw - half, v = t[j] * fh - half;
-        inside &= int(u > -2.0e9f) & int(u < 2.0e9f) & int(v > -2.0e9f) & int(v < 2.0e9f);
-    }
-    const int whole = inside ? n & ~3 : 0;  // the rest one at a time
     const __m128 fw4 = _mm_set1_ps(fw), fh4 = _mm_set1_ps(fh), half4 = _mm_set1_ps(half), k256 = _mm_set1_ps(256.0f);
     const __m128i one = _mm_set1_epi32(1);
     auto floor4 = [](__m128 u) {
@@ -227,13 +226,22 @@ void LookupRun(const LevelView& l, bool linear, const float* s, const float* t, 
         return _mm_setr_epi32(int32_t(l.texels[i[0]]), int32_t(l.texels[i[1]]), int32_t(l.texels[i[2]]), int32_t(l.texels[i[3]]));
     };
     int j = 0;
-    if (linear && whole >= 8 && HasWideLanes()) {
-        j = whole & ~7;
+    if (linear && n >= 8 && HasWideLanes()) {
+        j = n & ~7;
         BilinearEight(l, s, t, j, out);
     }
-    for (; j < whole; j += 4) {
+    // FloorToInt without its saturation: four pixels with a coordinate that needs it go one at a
+    // time.
+    const __m128 limit = _mm_set1_ps(2.0e9f), low = _mm_set1_ps(-2.0e9f);
+    for (; j + 4 <= n; j += 4) {
         const __m128 u = _mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(s + j), fw4), half4);
         const __m128 v = _mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(t + j), fh4), half4);
+        const __m128 inside = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(u, low), _mm_cmplt_ps(u, limit)),
+                                         _mm_and_ps(_mm_cmpgt_ps(v, low), _mm_cmplt_ps(v, limit)));
+        if (_mm_movemask_ps(inside) != 15) {
+            for (int k = j; k < j + 4; ++k) out[k] = linear ? SampleBilinear(l, s[k], t[k]) : SampleNearest(l, s[k], t[k]);
+            continue;
+        }
         const __m128i x = floor4(u), y = floor4(v);
         const __m128i x0 = Wrap4(x, l.w, l.wrapS), row0 = rowStart(Wrap4(y, l.h, l.wrapT));
         if (!linear) {
@@ -266,7 +274,7 @@ void LookupRun(const LevelView& l, bool linear, const float* s, const float* t, 
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), Bilerp4(p00, p10, p01, p11, wu, wv));
     }
-    for (int j = whole; j < n; ++j) out[j] = linear ? SampleBilinear(l, s[j], t[j]) : SampleNearest(l, s[j], t[j]);
+    for (; j < n; ++j) out[j] = linear ? SampleBilinear(l, s[j], t[j]) : SampleNearest(l, s[j], t[j]);
 }
 
 }  // namespace platform::gx::raster

@@ -1260,9 +1260,9 @@ TEST(TextureSampling, CoordinatesBeyondAnyTextureGiveAnEdgeTexel) {
     for (const Case& c : cases) EXPECT_EQ(SampleBilinear(level, c.s, c.t), c.texel) << c.s << ", " << c.t;
 }
 
-// A run's lookups, four pixels at a time, give every pixel what its own nearest or bilinear
-// sample gives: wide and narrow levels, widths that are and are not powers of two, every wrap
-// mode, coordinates inside, astride and beyond the edges, and every run length to 64.
+// A run's lookups, four or eight pixels at a time, give every pixel what its own nearest or
+// bilinear sample gives: wide and narrow levels, widths that are and are not powers of two, every
+// wrap mode, coordinates inside, astride and far beyond the edges, and every run length to 64.
 TEST(TextureSampling, RunLookupsGiveEachPixelsOwnSample) {
     using namespace platform::gx::raster;
     std::mt19937 rng(11);
@@ -1282,10 +1282,13 @@ TEST(TextureSampling, RunLookupsGiveEachPixelsOwnSample) {
                         const LevelView level{texels.data(), size.w, size.h, wrapS, wrapT};
                         alignas(16) float s[kRun], t[kRun];
                         for (int j = 0; j < n; ++j) {
-                            // Half of them on the texel grid's lines and centres, the rest anywhere.
+                            // Half of them on the texel grid's lines and centres, the rest anywhere;
+                            // a few far beyond any texture (or not numbers), looked up one at a time.
                             const bool grid = rng() & 1;
                             s[j] = grid ? float(int(rng() % 33) - 8) / (2.0f * float(size.w)) : float(int(rng() % 60001) - 30000) / 10000.0f;
                             t[j] = grid ? float(int(rng() % 33) - 8) / (2.0f * float(size.h)) : float(int(rng() % 60001) - 30000) / 10000.0f;
+                            const float beyond[4] = {1e30f, -1e30f, std::nanf(""), -INFINITY};
+                            if (rng() % 40 == 0) (rng() & 1 ? s : t)[j] = beyond[rng() % 4];
                         }
                         alignas(16) uint32_t got[kRun];
                         LookupRun(level, linear, s, t, n, got);
