@@ -46,6 +46,16 @@ void CombineRun(const int16_t* a, const int16_t* b, const int16_t* c, const int1
     }
 }
 
+// Every byte value over a run's lanes.
+struct ByteLanes {
+    alignas(16) int16_t v[256][kRun];
+    constexpr ByteLanes() : v{} {
+        for (int b = 0; b < 256; ++b)
+            for (int16_t& e : v[b]) e = int16_t(b);
+    }
+};
+constexpr ByteLanes kByteLanes;
+
 }  // namespace
 
 // One stage over the run of n pixels (a multiple of 8), writing its destination registers.
@@ -84,8 +94,15 @@ void RunStage(const StageSetup& st, TevRun& run, int n, const uint32_t* texel, c
             for (int j = 0; j < n; ++j) run.lanes[5][0][j] = int16_t(bump[j] | bump[j] >> 5);
     }
     if (st.readsGroup[6]) {
+        // Constants of a byte are read from lanes filled once; others are filled here.
         const int32_t konst[4] = {st.kc0, st.kc1, st.kc2, st.kaValue};
-        for (int k = 0; k < 4; ++k) std::fill(run.lanes[6][k], run.lanes[6][k] + n, int16_t(konst[k]));
+        for (int k = 0; k < 4; ++k) {
+            if (konst[k] >= 0 && konst[k] <= 255) {
+                args[6][k] = kByteLanes.v[konst[k]];
+            } else {
+                std::fill(run.lanes[6][k], run.lanes[6][k] + n, int16_t(konst[k]));
+            }
+        }
     }
     auto arg = [&](int offset) { return args[offset >> 2][offset & 3]; };
     auto carg = [&](int a, int k) { return arg(st.colorOff[a] + k * st.colorStep[a]); };
