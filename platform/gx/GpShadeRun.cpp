@@ -90,9 +90,10 @@ void WrapIndirect(float* c, int n, uint32_t mode) {
 
 // The texels of every stage over n pixels of a row (px their centres): indirect lookups and
 // offsets, and the level of detail from the screen derivatives of the coordinates, each pixel with
-// the arithmetic a pixel alone would take. `bump` receives the bump alpha each stage sees.
+// the arithmetic a pixel alone would take. `bump` receives the bump alpha each stage sees, and
+// `bumpOf` where each stage's bump alphas are (a run of zeros while no stage has set any).
 void FetchTexelsPerPixel(const DrawSetup& d, const TriangleSetup& tri, const float* px, float py, int n,
-                         uint32_t (*texel)[kRun], int16_t (*bump)[kRun]) {
+                         uint32_t (*texel)[kRun], int16_t (*bump)[kRun], const int16_t** bumpOf) {
     const int texGens = tri.texGens;
     // Each coordinate's q, s and t and 1/q at the pixels, worked out for the first step that
     // reads it.
@@ -210,8 +211,8 @@ void FetchTexelsPerPixel(const DrawSetup& d, const TriangleSetup& tri, const flo
         }
         prevZero = offsetZero;
         if (!offsetZero) std::copy(offset[0], offset[0] + n, prevOffset[0]), std::copy(offset[1], offset[1] + n, prevOffset[1]);
-        if (bumpZero) std::fill(bump[i], bump[i] + n, int16_t(0));
-        else
+        bumpOf[i] = bumpZero ? kZero.v : bump[i];
+        if (!bumpZero)
             for (int j = 0; j < n; ++j) bump[i][j] = int16_t(bumpAlpha[j]);
         const MapSetup& m = d.maps[st.map < 0 ? 0 : st.map];
         if (st.map < 0 || st.coord >= texGens || !m.tex || !m.tex->valid) {
@@ -382,13 +383,14 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
     // Texels, stage by stage.
     alignas(16) uint32_t texel[16][kRun];
     alignas(16) int16_t bump[16][kRun];
+    const int16_t* bumpOf[16];
     if (tri.perPixelFetch) {
-        FetchTexelsPerPixel(d, tri, px, py, n8, texel, bump);
+        FetchTexelsPerPixel(d, tri, px, py, n8, texel, bump, bumpOf);
     } else {
         for (int k = 0; k < d.numStages; ++k) {
             const StageSetup& st = d.stages[k];
             const TriangleSetup::StageFetch& f = tri.fetch[k];
-            std::fill(bump[k], bump[k] + n8, int16_t(0));
+            bumpOf[k] = kZero.v;
             if (f.kind == StageSetup::Fetch::kWhite) continue;
             if (f.kind == StageSetup::Fetch::kBlack) {
                 std::fill(texel[k], texel[k] + n8, 0u);
@@ -433,7 +435,7 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
     for (int r = 0; r < 4; ++r)
         for (int k = 0; k < 4; ++k)
             if (d.regsRead[r][k]) std::fill(run.lanes[r][k], run.lanes[r][k] + n8, int16_t(d.regs[r][k]));
-    for (int k = 0; k < d.numStages; ++k) RunStage(d.stages[k], run, n8, texel[k], bump[k], ras);
+    for (int k = 0; k < d.numStages; ++k) RunStage(d.stages[k], run, n8, texel[k], bumpOf[k], ras);
     alignas(16) int16_t src[4][kRun];
     for (int k = 0; k < 4; ++k)
         for (int i = 0; i < n8; ++i) src[k][i] = std::clamp(run.lanes[0][k][i], int16_t(0), int16_t(255));
