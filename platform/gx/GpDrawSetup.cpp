@@ -42,8 +42,8 @@ int32_t Signed11(uint32_t v) { return int32_t(v << 21) >> 21; }
 
 }  // namespace
 
-DrawSetup MakeSetup(const GpState& s) {
-    DrawSetup d{};
+void MakeSetup(const GpState& s, DrawSetup& d) {
+    d = DrawSetup{};
     uint32_t gen = s.bp[bp::kGenMode];
     d.numStages = int(bp::kGenNumTevMinus1.Get(gen)) + 1;
     d.numTexGens = int(s.Xf(xf::kNumTexGens) & 15);
@@ -179,7 +179,6 @@ DrawSetup MakeSetup(const GpState& s) {
     d.scissor[2] = int(bp::kScissorX.Get(br)), d.scissor[3] = int(bp::kScissorY.Get(br));
     uint32_t off = s.bp[bp::kScissorOffset];
     d.offsetX = Signed11(bp::kOffsetX.Get(off) << 1 & 0x7FF) , d.offsetY = Signed11(bp::kOffsetY.Get(off) << 1 & 0x7FF);
-    return d;
 }
 
 }  // namespace platform::gx::raster

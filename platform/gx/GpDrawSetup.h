@@ -169,6 +169,6 @@ struct DrawSetup {
     uint32_t zMask;     // depth bits the frame buffer keeps
 };
 
-DrawSetup MakeSetup(const GpState& s);  // everything but the maps' textures
+void MakeSetup(const GpState& s, DrawSetup& d);  // everything but the maps' textures, in place
 
 }  // namespace platform::gx::raster

@@ -465,7 +465,7 @@ const GpRasteriser::Pipeline& GpRasteriser::PipelineFor(const GpState& state) {
         mPipeline = mInlinePipeline.get();
     }
     DrawSetup& d = mPipeline->d;
-    d = MakeSetup(state);
+    MakeSetup(state, d);
     auto setUpMap = [&](int map) {
         MapSetup& m = d.maps[map];
         if (m.tex) return;

@@ -63,15 +63,13 @@ constexpr ByteLanes kByteLanes;
 // Inputs the stage does not read are left alone.
 void RunStage(const StageSetup& st, TevRun& run, int n, const uint32_t* texel, const int16_t* bump,
               const int16_t (*ras)[4][kRun]) {
-    const int16_t* args[10][4];
-    for (int g = 0; g < 7; ++g)
-        for (int k = 0; k < 4; ++k) args[g][k] = run.lanes[g][k];
-    for (int k = 0; k < 4; ++k) args[7][k] = kOne.v, args[8][k] = kHalf.v, args[9][k] = kZero.v;
+    const int16_t* (*args)[4] = run.args;
     if (st.readsGroup[4]) {
         int16_t (*tex)[kRun] = run.lanes[4];
         if (st.fetch == StageSetup::Fetch::kWhite) {
             for (int k = 0; k < 4; ++k) args[4][k] = kOne.v;
         } else {
+            for (int k = 0; k < 4; ++k) args[4][k] = tex[k];
             const __m128i byte = _mm_set1_epi32(255);
             for (int k = 0; k < 4; ++k) {
                 const __m128i shift = _mm_cvtsi32_si128(24 - 8 * st.texSwap[k]);
@@ -101,6 +99,7 @@ void RunStage(const StageSetup& st, TevRun& run, int n, const uint32_t* texel, c
                 args[6][k] = kByteLanes.v[konst[k]];
             } else {
                 std::fill(run.lanes[6][k], run.lanes[6][k] + n, int16_t(konst[k]));
+                args[6][k] = run.lanes[6][k];
             }
         }
     }
