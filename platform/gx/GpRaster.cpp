@@ -1,9 +1,9 @@
 #include "platform/gx/GpRaster.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
-#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>

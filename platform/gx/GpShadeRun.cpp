@@ -16,12 +16,9 @@ namespace platform::gx::raster {
 
 namespace {
 
-inline float InverseQ(const TriangleSetup& t, int coord, float q) {
-    return t.constQ[coord] ? t.iqConst[coord] : q != 0 ? 1.0f / q : 0.0f;
-}
-
 // Sample over n coordinates, each with its own level of detail (null: 0 for all): every pixel's
-// choice of levels first, then the lookups grouped by the level and filter they read, one LookupRun a group.
+// choice of levels first, then the lookups grouped by the level and filter they read, one
+// LookupRun a group.
 void SampleRun(const MapSetup& m, const float* s, const float* t, const float* lod, int n, uint32_t* out) {
     if (!m.tex || !m.tex->valid) {
         std::fill(out, out + n, 0u);

@@ -73,11 +73,11 @@ void RunStage(const StageSetup& st, TevRun& run, int n, const uint32_t* texel, c
             const __m128i byte = _mm_set1_epi32(255);
             for (int k = 0; k < 4; ++k) {
                 const __m128i shift = _mm_cvtsi32_si128(24 - 8 * st.texSwap[k]);
-                for (int j = 0; j < n; j += 8) {
-                    const __m128i a = _mm_and_si128(_mm_srl_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(texel + j)), shift), byte);
-                    const __m128i b = _mm_and_si128(_mm_srl_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(texel + j + 4)), shift), byte);
-                    _mm_store_si128(reinterpret_cast<__m128i*>(tex[k] + j), _mm_packs_epi32(a, b));
-                }
+                auto channel = [&](int j) {
+                    return _mm_and_si128(_mm_srl_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(texel + j)), shift), byte);
+                };
+                for (int j = 0; j < n; j += 8)
+                    _mm_store_si128(reinterpret_cast<__m128i*>(tex[k] + j), _mm_packs_epi32(channel(j), channel(j + 4)));
             }
         }
     }

@@ -86,11 +86,11 @@ bool HasWideLanes() {
     const __m256i bytes02 = _mm256_set1_epi32(0x00FF00FF), k256 = _mm256_set1_epi16(256);
     const __m256i u1 = _mm256_or_si256(wu, _mm256_slli_epi32(wu, 16)), u0 = _mm256_sub_epi16(k256, u1);
     const __m256i v1 = _mm256_or_si256(wv, _mm256_slli_epi32(wv, 16)), v0 = _mm256_sub_epi16(k256, v1);
-    const __m256i lo = Filter8(_mm256_and_si256(p00, bytes02), _mm256_and_si256(p10, bytes02), _mm256_and_si256(p01, bytes02),
-                               _mm256_and_si256(p11, bytes02), u0, u1, v0, v1);
-    const __m256i hi = Filter8(_mm256_and_si256(_mm256_srli_epi32(p00, 8), bytes02), _mm256_and_si256(_mm256_srli_epi32(p10, 8), bytes02),
-                               _mm256_and_si256(_mm256_srli_epi32(p01, 8), bytes02), _mm256_and_si256(_mm256_srli_epi32(p11, 8), bytes02),
-                               u0, u1, v0, v1);
+    const __m256i e00 = _mm256_and_si256(p00, bytes02), e10 = _mm256_and_si256(p10, bytes02);
+    const __m256i e01 = _mm256_and_si256(p01, bytes02), e11 = _mm256_and_si256(p11, bytes02);
+    const __m256i o00 = _mm256_and_si256(_mm256_srli_epi32(p00, 8), bytes02), o10 = _mm256_and_si256(_mm256_srli_epi32(p10, 8), bytes02);
+    const __m256i o01 = _mm256_and_si256(_mm256_srli_epi32(p01, 8), bytes02), o11 = _mm256_and_si256(_mm256_srli_epi32(p11, 8), bytes02);
+    const __m256i lo = Filter8(e00, e10, e01, e11, u0, u1, v0, v1), hi = Filter8(o00, o10, o01, o11, u0, u1, v0, v1);
     return _mm256_or_si256(lo, _mm256_slli_epi32(hi, 8));
 }
 
