@@ -1,10 +1,12 @@
 // Small scenes drawn by the software rasteriser through the GX calls, compared with golden
 // pictures (each channel within a stated tolerance) and with pixel values worked out by hand.
 
+#include <atomic>
 #include <cmath>
 #include <cfenv>
 #include <cstring>
 #include <random>
+#include <thread>
 
 #include <xmmintrin.h>
 
@@ -831,6 +833,42 @@ TEST(GxWorkers, TakeTheFloatingPointStateOfTheThreadThatStartsTheJob) {
         EXPECT_EQ(seen.rounding[i], FE_UPWARD) << i;
         EXPECT_EQ(seen.ftz[i], 0x8040u) << i;
     }
+}
+
+// A standing job (indices that run until told to end) is ended through its stop function by
+// whatever job comes next, so a copy after the rasteriser's queue never waits for ever; every one
+// of its indices has returned before the next job runs.
+TEST(GxWorkers, AStandingJobEndsWhenTheNextJobStarts) {
+    platform::gx::SetRasterThreads(4);
+    struct Standing {
+        std::atomic<bool> stop{false};
+        std::atomic<int> running{0}, stops{0}, left{0};
+    } standing;
+    auto& workers = platform::gx::detail::Workers::Instance();
+    workers.Start(
+        4,
+        [](void* ctx, int) {
+            auto* s = static_cast<Standing*>(ctx);
+            s->running.fetch_add(1);
+            while (!s->stop.load()) std::this_thread::yield();
+            s->running.fetch_sub(1);
+            s->left.fetch_add(1);
+        },
+        &standing,
+        [](void* ctx, int) {
+            auto* s = static_cast<Standing*>(ctx);
+            s->stops.fetch_add(1);
+            s->stop.store(true);
+        });
+    int ran[8] = {};
+    workers.Run(8, [](void* ctx, int i) { static_cast<int*>(ctx)[i] = 1; }, ran);
+    EXPECT_EQ(standing.stops.load(), 1);
+    EXPECT_EQ(standing.left.load(), 4) << "every index of the standing job returned";
+    EXPECT_EQ(standing.running.load(), 0);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(ran[i], 1) << i;
+    workers.Finish();
+    EXPECT_EQ(standing.stops.load(), 1) << "stopped once";
+    platform::gx::SetRasterThreads(0);
 }
 
 // ----- The health-and-safety screen -----------------------------------------------------------
