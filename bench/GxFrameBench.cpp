@@ -4,13 +4,17 @@
 // calls and the processor; a recording back end keeps every draw and every pixel-register write
 // with the register state it saw, and the timed loop replays them on the benchmark's thread
 // into a frame buffer of its own: the rasteriser for draws and barriers, ExecuteCopy for copies.
-// The two thread counts run in turns, so both see the same machine load; counters: host ms a
-// frame at each, its share of the presentation's 33.3 ms, and the speed-up.
+// The two thread counts run in turns of four frames each, so both see the same machine load and
+// the frames of a turn come back to back, as a running game draws them; counters: host ms a
+// frame at each, its share of the presentation's 33.3 ms, and the speed-up; also the first frame
+// of each eight-thread turn alone (its workers sat idle through the single-thread turn) and the
+// processor time of a single-thread frame (the work itself, whatever else the host runs).
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -210,24 +214,39 @@ void BM_GxFrame(benchmark::State& state) {
     static gx::Efb efb;
     static gx::GpRasteriser raster(efb.color, efb.depth);
     const uint32_t kThreads[2] = {1, 8};
-    double ms[2] = {};
-    uint64_t frames[2] = {};
+    constexpr int kTurn = 4;  // frames a thread count draws in a row
+    double ms[2] = {}, firstMs = 0, cpuMs = 0;
+    uint64_t frames[2] = {}, turns = 0;
     uint32_t hash[2] = {};
+    bool same = true;
+    auto cpuNow = [] {
+        timespec t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+    };
     for (auto _ : state) {
         for (int k = 0; k < 2; ++k) {
             gx::SetRasterThreads(kThreads[k]);
-            std::fill(efb.color.begin(), efb.color.end(), 0u);
-            std::fill(efb.depth.begin(), efb.depth.end(), 0xFFFFFFu);
-            const auto start = std::chrono::steady_clock::now();
-            frame.Replay(raster, efb);
-            ms[k] += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            ++frames[k];
-            state.PauseTiming();
-            hash[k] = FrameHash(efb);
-            state.ResumeTiming();
+            for (int f = 0; f < kTurn; ++f) {
+                std::fill(efb.color.begin(), efb.color.end(), 0u);
+                std::fill(efb.depth.begin(), efb.depth.end(), 0xFFFFFFu);
+                const double cpu = cpuNow();
+                const auto start = std::chrono::steady_clock::now();
+                frame.Replay(raster, efb);
+                const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                if (k == 0) cpuMs += cpuNow() - cpu;
+                if (k == 1 && f == 0) firstMs += took, ++turns;
+                ms[k] += took;
+                ++frames[k];
+                state.PauseTiming();
+                const uint32_t h = FrameHash(efb);
+                same = same && (frames[k] == 1 || h == hash[k]);
+                hash[k] = h;
+                state.ResumeTiming();
+            }
         }
     }
-    if (hash[0] != hash[1]) state.SkipWithError("one and eight threads left different frames");
+    if (!same || hash[0] != hash[1]) state.SkipWithError("one and eight threads left different frames");
     gx::SetRasterThreads(0);
     const double one = ms[0] / double(frames[0]), eight = ms[1] / double(frames[1]);
     state.counters["ms_1_thread"] = one;
@@ -235,6 +254,8 @@ void BM_GxFrame(benchmark::State& state) {
     state.counters["of_33ms_1_thread"] = one / kPresentMs;
     state.counters["of_33ms_8_threads"] = eight / kPresentMs;
     state.counters["speed_up"] = one / eight;
+    state.counters["ms_8_threads_first_of_turn"] = firstMs / double(turns);
+    state.counters["cpu_ms_1_thread"] = cpuMs / double(frames[0]);
     state.counters["draws"] = double(frame.Draws());
     state.counters["frame_hash"] = double(hash[0]);
 }

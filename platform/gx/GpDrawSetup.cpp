@@ -42,8 +42,8 @@ int32_t Signed11(uint32_t v) { return int32_t(v << 21) >> 21; }
 
 }  // namespace
 
-DrawSetup MakeSetup(const GpState& s) {
-    DrawSetup d{};
+void MakeSetup(const GpState& s, DrawSetup& d) {
+    d = DrawSetup{};
     uint32_t gen = s.bp[bp::kGenMode];
     d.numStages = int(bp::kGenNumTevMinus1.Get(gen)) + 1;
     d.numTexGens = int(s.Xf(xf::kNumTexGens) & 15);
@@ -151,6 +151,7 @@ DrawSetup MakeSetup(const GpState& s) {
                            : d.acLogic == GX_AOP_XOR ? (a0 != a1)
                                                      : (a0 == a1);
     }
+    d.alphaAlways = std::all_of(d.alphaPasses, d.alphaPasses + 256, [](bool p) { return p; });
     uint32_t z = s.bp[bp::kZMode];
     d.zEnable = bp::kZEnable.Get(z), d.zUpdate = bp::kZUpdate.Get(z), d.zFunc = bp::kZFunc.Get(z);
     uint32_t pe = s.bp[bp::kPeControl];
@@ -178,7 +179,6 @@ DrawSetup MakeSetup(const GpState& s) {
     d.scissor[2] = int(bp::kScissorX.Get(br)), d.scissor[3] = int(bp::kScissorY.Get(br));
     uint32_t off = s.bp[bp::kScissorOffset];
     d.offsetX = Signed11(bp::kOffsetX.Get(off) << 1 & 0x7FF) , d.offsetY = Signed11(bp::kOffsetY.Get(off) << 1 & 0x7FF);
-    return d;
 }
 
 }  // namespace platform::gx::raster

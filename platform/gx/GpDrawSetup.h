@@ -142,6 +142,7 @@ struct DrawSetup {
     int32_t konst[4][4];
     uint32_t acRef0, acRef1, acComp0, acComp1, acLogic;
     bool alphaPasses[256];  // the alpha compare's result for every alpha
+    bool alphaAlways;       // every alpha passes
     bool zEnable, zUpdate, zEarly;
     uint32_t zFunc;
     bool blend, logic, subtract, colorUpdate, alphaUpdate;
@@ -168,6 +169,6 @@ struct DrawSetup {
     uint32_t zMask;     // depth bits the frame buffer keeps
 };
 
-DrawSetup MakeSetup(const GpState& s);  // everything but the maps' textures
+void MakeSetup(const GpState& s, DrawSetup& d);  // everything but the maps' textures, in place
 
 }  // namespace platform::gx::raster

@@ -1,9 +1,13 @@
 #include "platform/gx/GpRaster.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "platform/gx/GX.h"
@@ -12,6 +16,7 @@
 #include "platform/gx/GpDrawSetup.h"
 #include "platform/gx/GpRegisters.h"
 #include "platform/gx/GpShadeRun.h"
+#include "platform/gx/GpTextureSampling.h"
 #include "platform/gx/GpVertexTransform.h"
 #include "platform/gx/GpWorkers.h"
 #include "platform/gx/Texels.h"
@@ -69,13 +74,148 @@ struct GpRasteriser::Queued {
     int minX, maxX, minY, maxY;
 };
 
+namespace {
+constexpr int kBands = int((kEfbHeight + GpRasteriser::kBandRows - 1) / GpRasteriser::kBandRows);
+}  // namespace
+
 struct GpRasteriser::Batch {
     static constexpr size_t kTriangles = 128;
-    GpRasteriser* owner = nullptr;
     std::vector<Queued> triangles;  // reserved for kTriangles once
     std::vector<std::unique_ptr<Pipeline>> pipelines;  // reused from batch to batch
     size_t pipelinesUsed = 0;
-    uint64_t written[kEfbHeight / kBandRows + 1] = {};
+    int bandLo = kBands, bandHi = -1;  // the bands its triangles cross
+    void Reset() {
+        triangles.clear();
+        pipelinesUsed = 0;
+        bandLo = kBands, bandHi = -1;
+    }
+};
+
+// A ring of batches between the processor, which fills them in turn, and the workers, which
+// shade each band of each batch in order, every band at its own pace: a band's thread never waits
+// for another band. Batch number k lies in slot k % kSlots; the processor fills batch `published`
+// and may reuse a slot once every band is past the batch it held.
+struct GpRasteriser::BandQueue {
+    static constexpr uint64_t kSlots = 8;
+    GpRasteriser* owner = nullptr;
+    Batch slots[kSlots];
+    std::atomic<uint64_t> published{0};  // batches handed to the workers
+    struct Band {
+        std::atomic<uint64_t> done{0};  // batches this band has shaded
+        std::atomic<uint32_t> busy{0};  // a thread is shading it
+        uint64_t written = 0;           // pixels, kept by the thread that holds the band
+    } bands[kBands];
+    // The workers' standing job: on while batches are queued, ended at the barrier.
+    bool running = false;
+    std::atomic<bool> closing{false};
+    std::atomic<uint32_t> sleepers{0};        // workers waiting for a batch
+    std::atomic<uint64_t> signals{0};         // counts the calls to look again
+    std::atomic<bool> processorWaits{false};  // the processor waits for a band
+    std::thread::id processor;
+    std::mutex lock;
+    std::condition_variable wake, progress;
+
+    Batch& Filling() { return slots[published.load(std::memory_order_relaxed) % kSlots]; }
+    uint64_t SlowestBand() const {
+        uint64_t low = published.load();
+        for (const Band& b : bands) low = std::min(low, b.done.load(std::memory_order_acquire));
+        return low;
+    }
+    // Shades the band's pending batches, at most `most` of them, unless another thread holds it.
+    // Returns whether it shaded any.
+    bool TakeBand(int band, uint64_t most) {
+        Band& b = bands[band];
+        bool any = false;
+        // A batch handed over after the holder's last look but before it let go is seen here.
+        while (b.done.load(std::memory_order_acquire) < published.load()) {
+            if (!most) {
+                WakeWorkers();  // left for them
+                break;
+            }
+            if (b.busy.exchange(1, std::memory_order_acquire)) break;
+            for (uint64_t d = b.done.load(std::memory_order_relaxed); d < published.load(std::memory_order_acquire) && most;
+                 ++d, --most) {
+                b.written += ShadeBatchBand(slots[d % kSlots], band);
+                b.done.store(d + 1);
+                if (processorWaits.load()) {
+                    { std::lock_guard<std::mutex> lk(lock); }
+                    progress.notify_one();
+                }
+            }
+            b.busy.store(0);
+            any = true;
+        }
+        return any;
+    }
+    // One look over every band, from `start` on.
+    bool ShadeSome(int start, uint64_t most) {
+        bool any = false;
+        for (int k = 0; k < kBands; ++k) any = TakeBand((start + k) % kBands, most) || any;
+        return any;
+    }
+    uint64_t ShadeBatchBand(const Batch& batch, int band) const {
+        if (band < batch.bandLo || band > batch.bandHi) return 0;
+        const int top = band * kBandRows, bottom = top + kBandRows - 1;
+        uint64_t written = 0;
+        for (const Queued& q : batch.triangles)
+            if (q.minY - q.d->offsetY <= bottom && q.maxY - q.d->offsetY >= top) written += owner->ShadeRows(q, band);
+        return written;
+    }
+    // One batch of the band furthest behind that no other thread holds: the one that keeps the
+    // oldest slot from the processor.
+    bool ShadeLagging() {
+        const uint64_t end = published.load();
+        int lagging = -1;
+        uint64_t least = end;
+        for (int band = 0; band < kBands; ++band) {
+            const uint64_t d = bands[band].done.load(std::memory_order_acquire);
+            if (d < least && !bands[band].busy.load(std::memory_order_relaxed)) least = d, lagging = band;
+        }
+        return lagging >= 0 && TakeBand(lagging, 1);
+    }
+    // The processor, until `ready` holds: shading bands itself while any is free, else waiting.
+    template <typename Ready>
+    void WaitUntil(Ready ready) {
+        while (!ready()) {
+            if (ShadeLagging() || ShadeSome(0, 1)) continue;
+            std::unique_lock<std::mutex> lk(lock);
+            processorWaits.store(true);
+            if (!ready()) progress.wait(lk);
+            processorWaits.store(false);
+        }
+    }
+    // Tells sleeping workers to look again.
+    void WakeWorkers() {
+        signals.fetch_add(1);
+        if (sleepers.load() == 0) return;
+        { std::lock_guard<std::mutex> lk(lock); }
+        wake.notify_all();
+    }
+    // A worker of the standing job: shades what is queued, sleeps while nothing is, and leaves
+    // once the job is closing and nothing is left that it could take. On the processor's own
+    // thread (a job run inline, or the processor finishing it) it leaves as soon as nothing is left.
+    static void Work(void* ctx, int index) {
+        BandQueue& q = *static_cast<BandQueue*>(ctx);
+        const bool own = std::this_thread::get_id() == q.processor;
+        const int start = index * 17 % kBands;  // workers start their looks on different bands
+        for (;;) {
+            const uint64_t seen = q.signals.load();
+            if (q.ShadeSome(start, ~uint64_t(0))) continue;
+            if (own || q.closing.load()) return;
+            std::unique_lock<std::mutex> lk(q.lock);
+            q.sleepers.fetch_add(1);
+            if (q.signals.load() == seen && !q.closing.load()) q.wake.wait(lk);
+            q.sleepers.fetch_sub(1);
+        }
+    }
+    // Ends the standing job: called by the workers' Finish, on the processor's thread.
+    static void Stop(void* ctx, int) {
+        BandQueue& q = *static_cast<BandQueue*>(ctx);
+        q.closing.store(true);
+        q.running = false;
+        { std::lock_guard<std::mutex> lk(q.lock); }
+        q.wake.notify_all();
+    }
 };
 
 // A fresh pipeline for the draw in the filling batch, kept as long as the batch's triangles.
@@ -250,12 +390,12 @@ void GpRasteriser::OnDraw(uint8_t primitive, uint8_t fmt, uint16_t count, std::s
     uint32_t size = VertexSize(state, fmt);
     if (size == 0 || count == 0) return;
     mPipelineReady = false;
-    if (!mInFlight && (!mBatches[mFilling] || mBatches[mFilling]->triangles.empty())) {
+    if (!mQueued) {
         mBanded = detail::Workers::Instance().Threads() > 1;
-        if (mBanded && !mBatches[mFilling]) {
-            mBatches[mFilling] = std::make_unique<Batch>();
-            mBatches[mFilling]->owner = this;
-            mBatches[mFilling]->triangles.reserve(Batch::kTriangles);
+        if (mBanded && !mQueue) {
+            mQueue = std::make_unique<BandQueue>();
+            mQueue->owner = this;
+            for (Batch& b : mQueue->slots) b.triangles.reserve(Batch::kTriangles);
         }
     }
     int numColors = int(state.Xf(xf::kNumColors) & 3), numTexGens = int(state.Xf(xf::kNumTexGens) & 15);
@@ -319,13 +459,13 @@ const GpRasteriser::Pipeline& GpRasteriser::PipelineFor(const GpState& state) {
     if (mPipelineReady) return *mPipeline;
     mPipelineReady = true;
     if (mBanded) {
-        mPipeline = NewPipeline(*mBatches[mFilling]);
+        mPipeline = NewPipeline(mQueue->Filling());
     } else {
         if (!mInlinePipeline) mInlinePipeline = std::make_unique<Pipeline>();
         mPipeline = mInlinePipeline.get();
     }
     DrawSetup& d = mPipeline->d;
-    d = MakeSetup(state);
+    MakeSetup(state, d);
     auto setUpMap = [&](int map) {
         MapSetup& m = d.maps[map];
         if (m.tex) return;
@@ -358,13 +498,16 @@ const GpRasteriser::Pipeline& GpRasteriser::PipelineFor(const GpState& state) {
         setUpMap(st.map);
         bool anyLinear = m.minFilter == GX_LINEAR || m.minFilter >= GX_LIN_MIP_NEAR;
         st.needLod = m.mip || anyLinear != m.magLinear;
+        // A level of detail that cannot change the texels read is not worked out: one level,
+        // filtered alike magnified and minified.
+        if (st.needLod && m.tex->valid && !LodChangesChoice(m)) st.needLod = false;
         if (st.coord >= texGens || !m.tex->valid) continue;
         if (st.needLod) {
             st.lodPerTriangle = true;
             continue;
         }
-        // No mipmaps: Sample reads level 0, magnifying or minifying as the bias alone decides,
-        // the same for every pixel.
+        // No level of detail: Sample reads level 0, magnifying or minifying as the bias alone
+        // decides, the same for every pixel.
         bool minLinear = m.minFilter == GX_LINEAR || m.minFilter == GX_LIN_MIP_NEAR || m.minFilter == GX_LIN_MIP_LIN;
         st.level = ViewOf(m, 0);
         st.fetch = Fetch::kLevel;
@@ -477,54 +620,44 @@ uint64_t GpRasteriser::ShadeRows(const Queued& q, int band) const {
 }
 
 void GpRasteriser::Queue(const Queued& q) {
-    Batch& b = *mBatches[mFilling];
+    Batch& b = mQueue->Filling();
     b.triangles.push_back(q);
+    mQueued = true;
+    b.bandLo = std::min(b.bandLo, (q.minY - q.d->offsetY) / kBandRows);
+    b.bandHi = std::max(b.bandHi, (q.maxY - q.d->offsetY) / kBandRows);
     if (b.triangles.size() < Batch::kTriangles) return;
-    StartBatch();
-    // The draw goes on in the other batch, with its own copy of the setup.
+    Publish();
+    // The draw goes on in the next batch, with its own copy of the setup.
     mPipelineReady = false;
 }
 
-// Hands the filling batch to the workers once the one before it is done, and fills the other.
-void GpRasteriser::StartBatch() {
-    Batch& b = *mBatches[mFilling];
-    if (b.triangles.empty()) return;
-    if (mInFlight) {
-        detail::Workers::Instance().Finish();
-        Batch& done = *mBatches[mFilling ^ 1];
-        for (uint64_t& w : done.written) mPixelsWritten += std::exchange(w, 0);
-        done.triangles.clear();
-        done.pipelinesUsed = 0;
+// Hands the filling batch to the workers and makes the next slot the filling one, once every band
+// is past the batch it held.
+void GpRasteriser::Publish() {
+    BandQueue& q = *mQueue;
+    if (q.Filling().triangles.empty()) return;
+    const uint64_t next = q.published.fetch_add(1) + 1;
+    if (!q.running) {
+        q.processor = std::this_thread::get_id();
+        q.closing.store(false);
+        q.running = true;
+        const int threads = int(detail::Workers::Instance().Threads());
+        detail::Workers::Instance().Start(std::max(threads, 2), BandQueue::Work, &q, BandQueue::Stop);
     }
-    constexpr int kBands = int((kEfbHeight + kBandRows - 1) / kBandRows);
-    detail::Workers::Instance().Start(kBands, ShadeBand, &b);
-    mInFlight = true;
-    mFilling ^= 1;
-    if (!mBatches[mFilling]) {
-        mBatches[mFilling] = std::make_unique<Batch>();
-        mBatches[mFilling]->owner = this;
-        mBatches[mFilling]->triangles.reserve(Batch::kTriangles);
-    }
-}
-
-void GpRasteriser::ShadeBand(void* batch, int band) {
-    Batch& b = *static_cast<Batch*>(batch);
-    const int top = band * kBandRows, bottom = top + kBandRows - 1;
-    uint64_t written = 0;
-    for (const Queued& q : b.triangles)
-        if (q.minY - q.d->offsetY <= bottom && q.maxY - q.d->offsetY >= top) written += b.owner->ShadeRows(q, band);
-    b.written[band] += written;
+    q.WakeWorkers();
+    if (next >= BandQueue::kSlots) q.WaitUntil([&] { return q.SlowestBand() > next - BandQueue::kSlots; });
+    q.Filling().Reset();
 }
 
 void GpRasteriser::Finish() {
-    if (mBatches[mFilling]) StartBatch();
-    if (!mInFlight) return;
-    detail::Workers::Instance().Finish();
-    mInFlight = false;
-    Batch& done = *mBatches[mFilling ^ 1];
-    for (uint64_t& w : done.written) mPixelsWritten += std::exchange(w, 0);
-    done.triangles.clear();
-    done.pipelinesUsed = 0;
+    if (!mQueued) return;
+    BandQueue& q = *mQueue;
+    Publish();
+    q.WaitUntil([&] { return q.SlowestBand() == q.published.load(); });
+    if (q.running) detail::Workers::Instance().Finish();
+    q.running = false;
+    for (BandQueue::Band& b : q.bands) mPixelsWritten += std::exchange(b.written, 0);
+    mQueued = false;
     mPipelineReady = false;
 }
 

@@ -64,8 +64,9 @@ public:
 private:
     // The draw's state decoded once: stages, maps, tests and blending.
     struct Pipeline;
-    struct Queued;  // a triangle set up at the draw, waiting for its bands
-    struct Batch;   // triangles handed to the workers together
+    struct Queued;     // a triangle set up at the draw, waiting for its bands
+    struct Batch;      // triangles handed to the workers together
+    struct BandQueue;  // the batches between the processor and the workers
 
     // Decoded textures, found by their registers and kept while their texels and palette are
     // unchanged: an entry is trusted within the epoch it was last checked in, and checked
@@ -89,9 +90,8 @@ private:
     const Pipeline& PipelineFor(const GpState& state);  // built at the draw's first triangle
     uint64_t ShadeRows(const Queued& q, int band) const;  // band -1: all rows
     void Queue(const Queued& q);
-    void StartBatch();
+    void Publish();
     Pipeline* NewPipeline(Batch& b);
-    static void ShadeBand(void* batch, int band);
 
     std::span<uint32_t> mColor, mDepth;
     std::map<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t>, CachedTexture> mTextures;
@@ -101,10 +101,9 @@ private:
     std::unique_ptr<Pipeline> mInlinePipeline;  // one thread: the draw's setup, reused
     Pipeline* mPipeline = nullptr;
     bool mPipelineReady = false;
-    // Several threads: triangles fill one batch while the workers shade the other.
-    std::unique_ptr<Batch> mBatches[2];
-    int mFilling = 0;
-    bool mInFlight = false;
+    // Several threads: triangles fill one batch while the workers shade those before it.
+    std::unique_ptr<BandQueue> mQueue;
+    bool mQueued = false;  // triangles queued since the last Finish
     bool mBanded = false;  // chosen while nothing is queued
     uint64_t mPixelsWritten = 0;
     uint64_t mTexturesDecoded = 0;

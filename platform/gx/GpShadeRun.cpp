@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 
+#include <emmintrin.h>
+
 #include "platform/gx/GX.h"
 #include "platform/gx/GpBlend.h"
 #include "platform/gx/GpRegisters.h"
@@ -14,15 +16,21 @@ namespace platform::gx::raster {
 
 namespace {
 
-inline float InverseQ(const TriangleSetup& t, int coord, float q) {
-    return t.constQ[coord] ? t.iqConst[coord] : q != 0 ? 1.0f / q : 0.0f;
-}
-
-// Sample over n coordinates, each with its own level of detail: every pixel's choice of levels
-// first, then the lookups grouped by the level and filter they read, one LookupRun a group.
+// Sample over n coordinates, each with its own level of detail (null: 0 for all): every pixel's
+// choice of levels first, then the lookups grouped by the level and filter they read, one
+// LookupRun a group.
 void SampleRun(const MapSetup& m, const float* s, const float* t, const float* lod, int n, uint32_t* out) {
     if (!m.tex || !m.tex->valid) {
         std::fill(out, out + n, 0u);
+        return;
+    }
+    alignas(16) uint32_t second[kRun];
+    if (!lod) {
+        const LevelChoice c = ChooseLevels(m, 0.0f);
+        LookupRun(ViewOf(m, c.level), c.linear, s, t, n, out);
+        if (c.next < 0) return;
+        LookupRun(ViewOf(m, c.next), c.linear, s, t, n, second);
+        for (int i = 0; i < n; ++i) out[i] = MixLevels(out[i], second[i], c.weight);
         return;
     }
     LevelChoice choice[kRun];
@@ -32,7 +40,6 @@ void SampleRun(const MapSetup& m, const float* s, const float* t, const float* l
         same = same && choice[i].level == choice[0].level && choice[i].next == choice[0].next &&
                choice[i].linear == choice[0].linear;
     }
-    alignas(16) uint32_t second[kRun];
     if (same) {
         LookupRun(ViewOf(m, choice[0].level), choice[0].linear, s, t, n, out);
         if (choice[0].next < 0) return;
@@ -67,38 +74,28 @@ void SampleRun(const MapSetup& m, const float* s, const float* t, const float* l
         if (choice[i].next >= 0) out[i] = MixLevels(out[i], second[i], choice[i].weight);
 }
 
+// An indirect stage's wrap of a coordinate in texels (GX_ITW_*), over n pixels.
+void WrapIndirect(float* c, int n, uint32_t mode) {
+    if (mode == GX_ITW_OFF || mode > GX_ITW_0) return;
+    if (mode == GX_ITW_0) {
+        std::fill(c, c + n, 0.0f);
+        return;
+    }
+    const float size = float(256 >> (mode - 1));
+    for (int j = 0; j < n; ++j) c[j] = c[j] - size * float(FloorToInt(c[j] / size));
+}
+
 // The texels of every stage over n pixels of a row (px their centres): indirect lookups and
 // offsets, and the level of detail from the screen derivatives of the coordinates, each pixel with
-// the arithmetic a pixel alone would take. `bump` receives the bump alpha each stage sees.
+// the arithmetic a pixel alone would take. `bump` receives the bump alpha each stage sees, and
+// `bumpOf` where each stage's bump alphas are (a run of zeros while no stage has set any).
 void FetchTexelsPerPixel(const DrawSetup& d, const TriangleSetup& tri, const float* px, float py, int n,
-                         uint32_t (*texel)[kRun], int16_t (*bump)[kRun]) {
+                         uint32_t (*texel)[kRun], int16_t (*bump)[kRun], const int16_t** bumpOf) {
     const int texGens = tri.texGens;
-    // Indirect lookups: each indirect stage's texel as offsets s, t, u (alpha, blue, green).
-    int32_t ind[4][3][kRun];
-    for (int i = 0; i < d.numInd; ++i) {
-        int c = d.indCoord[i];
-        if (c >= texGens) {
-            for (int k = 0; k < 3; ++k) std::fill(ind[i][k], ind[i][k] + n, 0);
-            continue;
-        }
-        const Plane* tp = tri.tex[c];
-        alignas(16) float ss[kRun], tt[kRun], zero[kRun];
-        alignas(16) uint32_t got[kRun];
-        for (int j = 0; j < n; ++j) {
-            float iq = InverseQ(tri, c, tp[2].At(px[j], py));
-            ss[j] = tp[0].At(px[j], py) * iq / float(1 << d.indScaleS[i]);
-            tt[j] = tp[1].At(px[j], py) * iq / float(1 << d.indScaleT[i]);
-            zero[j] = 0;
-        }
-        SampleRun(d.maps[d.indMap[i]], ss, tt, zero, n, got);
-        for (int j = 0; j < n; ++j)
-            ind[i][0][j] = int32_t(got[j] & 255), ind[i][1][j] = int32_t((got[j] >> 8) & 255),
-            ind[i][2][j] = int32_t((got[j] >> 16) & 255);
-    }
-    // Each coordinate's q, s and t and 1/q at the pixels, worked out for the first stage that
+    // Each coordinate's q, s and t and 1/q at the pixels, worked out for the first step that
     // reads it.
     struct CoordAt {
-        float q[kRun], s[kRun], t[kRun], iq[kRun];
+        alignas(16) float q[kRun], s[kRun], t[kRun], iq[kRun];
     };
     CoordAt coords[8];
     bool coordDone[8] = {};
@@ -107,13 +104,35 @@ void FetchTexelsPerPixel(const DrawSetup& d, const TriangleSetup& tri, const flo
         if (coordDone[c]) return a;
         coordDone[c] = true;
         const Plane* tp = tri.tex[c];
+        const float sRow = tp[0].cy * py, tRow = tp[1].cy * py, qRow = tp[2].cy * py;
         for (int j = 0; j < n; ++j) {
-            a.q[j] = tp[2].At(px[j], py);
-            a.s[j] = tp[0].At(px[j], py), a.t[j] = tp[1].At(px[j], py);
-            a.iq[j] = InverseQ(tri, c, a.q[j]);
+            a.q[j] = tp[2].AtRow(px[j], qRow);
+            a.s[j] = tp[0].AtRow(px[j], sRow), a.t[j] = tp[1].AtRow(px[j], tRow);
         }
+        if (tri.constQ[c]) std::fill(a.iq, a.iq + n, tri.iqConst[c]);
+        else
+            for (int j = 0; j < n; ++j) a.iq[j] = a.q[j] != 0 ? 1.0f / a.q[j] : 0.0f;
         return a;
     };
+    // Indirect lookups: each indirect stage's texel as offsets s, t, u (alpha, blue, green).
+    alignas(16) int32_t ind[4][3][kRun];
+    for (int i = 0; i < d.numInd; ++i) {
+        int c = d.indCoord[i];
+        if (c >= texGens) {
+            for (int k = 0; k < 3; ++k) std::fill(ind[i][k], ind[i][k] + n, 0);
+            continue;
+        }
+        const CoordAt& a = coordAt(c);
+        // The scale's division by a power of two, as the exact multiplication by its inverse.
+        const float scaleS = 1.0f / float(1 << d.indScaleS[i]), scaleT = 1.0f / float(1 << d.indScaleT[i]);
+        alignas(16) float ss[kRun], tt[kRun];
+        alignas(16) uint32_t got[kRun];
+        for (int j = 0; j < n; ++j) ss[j] = a.s[j] * a.iq[j] * scaleS, tt[j] = a.t[j] * a.iq[j] * scaleT;
+        SampleRun(d.maps[d.indMap[i]], ss, tt, nullptr, n, got);
+        for (int j = 0; j < n; ++j)
+            ind[i][0][j] = int32_t(got[j] & 255), ind[i][1][j] = int32_t((got[j] >> 8) & 255),
+            ind[i][2][j] = int32_t((got[j] >> 16) & 255);
+    }
     // Stages that read the same coordinate with maps of the same size share its level of detail.
     struct LodOf {
         int coord;
@@ -121,15 +140,22 @@ void FetchTexelsPerPixel(const DrawSetup& d, const TriangleSetup& tri, const flo
         float lod[kRun];
     } lods[4];
     int lodsKept = 0;
-    float prevOffset[2][kRun];  // texels, carried to the next stage that adds it
-    int32_t bumpAlpha[kRun];
-    std::fill(prevOffset[0], prevOffset[0] + n, 0.0f), std::fill(prevOffset[1], prevOffset[1] + n, 0.0f);
-    std::fill(bumpAlpha, bumpAlpha + n, 0);
+    // Offsets in texels, carried to the next stage that adds them, and the bump alpha; each is
+    // +0 everywhere until a stage writes it.
+    alignas(16) float prevOffset[2][kRun];
+    bool prevZero = true;
+    alignas(16) int32_t bumpAlpha[kRun];
+    bool bumpZero = true;
     for (int i = 0; i < d.numStages; ++i) {
         const StageSetup& st = d.stages[i];
         uint32_t cmd = d.indCmd[i];
-        float offset[2][kRun];
-        std::fill(offset[0], offset[0] + n, 0.0f), std::fill(offset[1], offset[1] + n, 0.0f);
+        alignas(16) float offset[2][kRun];
+        bool offsetZero = true;
+        auto zeroOffset = [&] {
+            if (!offsetZero) return;
+            std::fill(offset[0], offset[0] + n, 0.0f), std::fill(offset[1], offset[1] + n, 0.0f);
+            offsetZero = false;
+        };
         bool indirect = cmd != 0 && d.numInd > 0;
         uint32_t wrapS = 0, wrapT = 0;
         if (indirect) {
@@ -141,50 +167,60 @@ void FetchTexelsPerPixel(const DrawSetup& d, const TriangleSetup& tri, const flo
             bool addPrev = bp::kIndAddPrev.Get(cmd);
             const MapSetup* own = st.coord < texGens && st.map >= 0 && d.maps[st.map].tex && d.maps[st.map].tex->valid
                                       ? &d.maps[st.map] : nullptr;
-            for (int j = 0; j < n; ++j) {
-                int32_t v[3];
-                for (int k = 0; k < 3; ++k) {
-                    v[k] = ind[stage][k][j] & mask;
-                    if (bias & (1u << k)) v[k] += fmt == GX_ITF_8 ? -128 : 1;
+            const int32_t* in[3] = {ind[stage][0], ind[stage][1], ind[stage][2]};
+            int32_t biasAdd[3];
+            for (int k = 0; k < 3; ++k) biasAdd[k] = bias & (1u << k) ? (fmt == GX_ITF_8 ? -128 : 1) : 0;
+            if (alphaSel) {
+                // The bits above the offset's, for the bump alpha channel.
+                const int32_t keep = fmt == GX_ITF_8 ? 0xF8 : ~mask & 0xF8;
+                for (int j = 0; j < n; ++j) bumpAlpha[j] = in[alphaSel - 1][j] & keep;
+                bumpZero = false;
+            }
+            if (mtx >= 1 && mtx <= 3) {
+                const float (*m)[3] = d.indMtx[mtx - 1];
+                for (int j = 0; j < n; ++j) {
+                    const float v0 = float((in[0][j] & mask) + biasAdd[0]), v1 = float((in[1][j] & mask) + biasAdd[1]);
+                    const float v2 = float((in[2][j] & mask) + biasAdd[2]);
+                    offset[0][j] = m[0][0] * v0 + m[0][1] * v1 + m[0][2] * v2;
+                    offset[1][j] = m[1][0] * v0 + m[1][1] * v1 + m[1][2] * v2;
                 }
-                if (alphaSel) {
-                    // The bits above the offset's, for the bump alpha channel.
-                    int32_t a = ind[stage][alphaSel - 1][j];
-                    bumpAlpha[j] = fmt == GX_ITF_8 ? (a & 0xF8) : (a & ~mask & 0xF8);
-                }
-                if (mtx >= 1 && mtx <= 3) {
-                    const float (*m)[3] = d.indMtx[mtx - 1];
-                    offset[0][j] = m[0][0] * float(v[0]) + m[0][1] * float(v[1]) + m[0][2] * float(v[2]);
-                    offset[1][j] = m[1][0] * float(v[0]) + m[1][1] * float(v[1]) + m[1][2] * float(v[2]);
-                } else if ((mtx >= 5 && mtx <= 7) || (mtx >= 9 && mtx <= 11)) {
-                    // Dynamic matrices scale the stage's own coordinate by the s or t offset.
-                    int k = mtx >= 9 ? 1 : 0, which = int(mtx) - (mtx >= 9 ? 9 : 5);
-                    float scale = std::ldexp(float(v[k]) / 256.0f, d.indExp[which]);
-                    if (own) {
-                        const Plane* tp = tri.tex[st.coord];
-                        float iq = InverseQ(tri, st.coord, tp[2].At(px[j], py));
-                        offset[0][j] = tp[0].At(px[j], py) * iq * float(own->tex->widths[0]) * scale;
-                        offset[1][j] = tp[1].At(px[j], py) * iq * float(own->tex->heights[0]) * scale;
+                offsetZero = false;
+            } else if ((mtx >= 5 && mtx <= 7) || (mtx >= 9 && mtx <= 11)) {
+                // Dynamic matrices scale the stage's own coordinate by the s or t offset.
+                zeroOffset();
+                int k = mtx >= 9 ? 1 : 0, which = int(mtx) - (mtx >= 9 ? 9 : 5);
+                if (own) {
+                    const CoordAt& c = coordAt(st.coord);
+                    const float w0 = float(own->tex->widths[0]), h0 = float(own->tex->heights[0]);
+                    for (int j = 0; j < n; ++j) {
+                        float scale = std::ldexp(float((in[k][j] & mask) + biasAdd[k]) / 256.0f, d.indExp[which]);
+                        offset[0][j] = c.s[j] * c.iq[j] * w0 * scale;
+                        offset[1][j] = c.t[j] * c.iq[j] * h0 * scale;
                     }
                 }
-                if (addPrev) offset[0][j] += prevOffset[0][j], offset[1][j] += prevOffset[1][j];
+            }
+            if (addPrev) {
+                zeroOffset();
+                if (prevZero) std::fill(prevOffset[0], prevOffset[0] + n, 0.0f), std::fill(prevOffset[1], prevOffset[1] + n, 0.0f);
+                for (int j = 0; j < n; ++j) offset[0][j] += prevOffset[0][j], offset[1][j] += prevOffset[1][j];
             }
             wrapS = bp::kIndWrapS.Get(cmd), wrapT = bp::kIndWrapT.Get(cmd);
         }
-        for (int j = 0; j < n; ++j) {
-            prevOffset[0][j] = offset[0][j], prevOffset[1][j] = offset[1][j];
-            bump[i][j] = int16_t(bumpAlpha[j]);
-        }
-        if (st.map < 0 || st.coord >= texGens) {
+        prevZero = offsetZero;
+        if (!offsetZero) std::copy(offset[0], offset[0] + n, prevOffset[0]), std::copy(offset[1], offset[1] + n, prevOffset[1]);
+        bumpOf[i] = bumpZero ? kZero.v : bump[i];
+        if (!bumpZero)
+            for (int j = 0; j < n; ++j) bump[i][j] = int16_t(bumpAlpha[j]);
+        const MapSetup& m = d.maps[st.map < 0 ? 0 : st.map];
+        if (st.map < 0 || st.coord >= texGens || !m.tex || !m.tex->valid) {
             std::fill(texel[i], texel[i] + n, 0u);
             continue;
         }
         const Plane* tp = tri.tex[st.coord];
-        const MapSetup& m = d.maps[st.map];
-        const bool valid = m.tex && m.tex->valid;
-        alignas(16) float sf[kRun], tf[kRun], zero[kRun];
-        const float* lod = zero;
-        if (st.needLod && valid) {
+        const CoordAt& c = coordAt(st.coord);
+        alignas(16) float sf[kRun], tf[kRun];
+        const float* lod = nullptr;
+        if (st.needLod) {
             const float tw = float(m.tex->widths[0]), th = float(m.tex->heights[0]);
             const LodOf* kept = nullptr;
             for (int k = 0; k < lodsKept && !kept; ++k)
@@ -192,7 +228,6 @@ void FetchTexelsPerPixel(const DrawSetup& d, const TriangleSetup& tri, const flo
             if (!kept) {
                 LodOf& l = lods[lodsKept < 4 ? lodsKept++ : 3];
                 l.coord = st.coord, l.tw = tw, l.th = th;
-                const CoordAt& c = coordAt(st.coord);
                 for (int j = 0; j < n; ++j) {
                     const float q = c.q[j], s0 = c.s[j], t0 = c.t[j], iq0 = c.iq[j];
                     // Derivatives of s/q and t/q along x and y, in texels, from the unmodified coordinate.
@@ -204,25 +239,17 @@ void FetchTexelsPerPixel(const DrawSetup& d, const TriangleSetup& tri, const flo
                 kept = &l;
             }
             lod = kept->lod;
-        } else {
-            std::fill(zero, zero + n, 0.0f);
         }
-        const CoordAt& c = coordAt(st.coord);
-        for (int j = 0; j < n; ++j) {
-            float s = c.s[j], t = c.t[j], iq = c.iq[j];
-            if (indirect && valid) {
-                // In texels: the stage's own coordinate, wrapped as asked, plus the offset.
-                float w0 = float(m.tex->widths[0]), h0 = float(m.tex->heights[0]);
-                auto wrap = [](float c, uint32_t mode) {
-                    if (mode == GX_ITW_OFF || mode > GX_ITW_0) return c;
-                    if (mode == GX_ITW_0) return 0.0f;
-                    float size = float(256 >> (mode - 1));
-                    return c - size * float(FloorToInt(c / size));
-                };
-                float us = wrap(s * iq * w0, wrapS) + offset[0][j], ut = wrap(t * iq * h0, wrapT) + offset[1][j];
-                s = us / w0, t = ut / h0, iq = 1.0f;
-            }
-            sf[j] = s * iq, tf[j] = t * iq;
+        if (indirect) {
+            // In texels: the stage's own coordinate, wrapped as asked, plus the offset.
+            const float w0 = float(m.tex->widths[0]), h0 = float(m.tex->heights[0]);
+            zeroOffset();
+            for (int j = 0; j < n; ++j) sf[j] = c.s[j] * c.iq[j] * w0, tf[j] = c.t[j] * c.iq[j] * h0;
+            WrapIndirect(sf, n, wrapS);
+            WrapIndirect(tf, n, wrapT);
+            for (int j = 0; j < n; ++j) sf[j] = (sf[j] + offset[0][j]) / w0 * 1.0f, tf[j] = (tf[j] + offset[1][j]) / h0 * 1.0f;
+        } else {
+            for (int j = 0; j < n; ++j) sf[j] = c.s[j] * c.iq[j], tf[j] = c.t[j] * c.iq[j];
         }
         SampleRun(m, sf, tf, lod, n, texel[i]);
     }
@@ -273,6 +300,37 @@ bool SettleLod(const MapSetup& m, float lod, TriangleSetup::StageFetch* f) {
     return true;
 }
 
+namespace {
+
+// The depth test of the pixels still alive, and the depth write of those that pass when asked;
+// returns how many pass. The compare is chosen once for the run.
+template <typename Pass>
+int DepthTestWith(Pass pass, bool update, const uint32_t* z, uint32_t* depth, bool* alive, int n) {
+    int count = 0;
+    for (int i = 0; i < n; ++i) {
+        const bool p = alive[i] && pass(int32_t(z[i]), int32_t(depth[i]));
+        alive[i] = p;
+        if (update) depth[i] = p ? z[i] : depth[i];
+        count += p;
+    }
+    return count;
+}
+
+int DepthTest(const DrawSetup& d, const uint32_t* z, uint32_t* depth, bool* alive, int n) {
+    switch (d.zFunc) {
+    case GX_NEVER: return DepthTestWith([](int32_t, int32_t) { return false; }, d.zUpdate, z, depth, alive, n);
+    case GX_LESS: return DepthTestWith([](int32_t a, int32_t b) { return a < b; }, d.zUpdate, z, depth, alive, n);
+    case GX_EQUAL: return DepthTestWith([](int32_t a, int32_t b) { return a == b; }, d.zUpdate, z, depth, alive, n);
+    case GX_LEQUAL: return DepthTestWith([](int32_t a, int32_t b) { return a <= b; }, d.zUpdate, z, depth, alive, n);
+    case GX_GREATER: return DepthTestWith([](int32_t a, int32_t b) { return a > b; }, d.zUpdate, z, depth, alive, n);
+    case GX_NEQUAL: return DepthTestWith([](int32_t a, int32_t b) { return a != b; }, d.zUpdate, z, depth, alive, n);
+    case GX_GEQUAL: return DepthTestWith([](int32_t a, int32_t b) { return a >= b; }, d.zUpdate, z, depth, alive, n);
+    default: return DepthTestWith([](int32_t, int32_t) { return true; }, d.zUpdate, z, depth, alive, n);
+    }
+}
+
+}  // namespace
+
 // A run of covered pixels x0..x0+n-1 of one row, with `color` and `depth` at the frame buffer's
 // pixel for x0. Returns the pixels written. Each step works on all the run's pixels, rounded up
 // to a multiple of 8; the pixels past n are worked out on the planes' values there and dropped.
@@ -283,26 +341,23 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
     for (int i = 0; i < n8; ++i) px[i] = float(x0 + i) + 0.5f;
 
     // Depth, and the test before texturing when asked.
-    uint32_t z[kRun], zFull[kRun];  // zFull: before a 16-bit frame buffer drops the low bits, for fog
-    const float zRow = tri.z.cy * py;
-    // A non-finite depth (NaN from vertex data; the clamp keeps infinities) reads as far.
-    for (int i = 0; i < n; ++i) {
-        const float zv = tri.z.AtRow(px[i], zRow);
-        zFull[i] = zv == zv ? uint32_t(std::clamp(zv, 0.0f, 16777215.0f)) : 16777215u;
+    alignas(16) uint32_t z[kRun], zFull[kRun];  // zFull: before a 16-bit frame buffer drops the low bits, for fog
+    // A non-finite depth (NaN from vertex data; the clamp keeps infinities) reads as far. The
+    // clamped value converts to the same integer through int32.
+    const __m128 zRow = _mm_set1_ps(tri.z.cy * py), zc0 = _mm_set1_ps(tri.z.c0), zcx = _mm_set1_ps(tri.z.cx);
+    const __m128 zMax = _mm_set1_ps(16777215.0f);
+    const __m128i zMask = _mm_set1_epi32(int32_t(d.zMask)), far = _mm_set1_epi32(16777215);
+    for (int i = 0; i < n8; i += 4) {
+        const __m128 zv = _mm_add_ps(_mm_add_ps(zc0, _mm_mul_ps(zcx, _mm_load_ps(px + i))), zRow);
+        const __m128i number = _mm_castps_si128(_mm_cmpord_ps(zv, zv));
+        const __m128i clamped = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(zv, _mm_setzero_ps()), zMax));
+        const __m128i full = _mm_or_si128(_mm_and_si128(number, clamped), _mm_andnot_si128(number, far));
+        _mm_store_si128(reinterpret_cast<__m128i*>(zFull + i), full);
+        _mm_store_si128(reinterpret_cast<__m128i*>(z + i), _mm_and_si128(full, zMask));
     }
-    for (int i = 0; i < n; ++i) z[i] = zFull[i] & d.zMask;
     bool alive[kRun];
-    int count = n;
     std::fill(alive, alive + n, true);
-    if (d.zEarly && d.zEnable) {
-        count = 0;
-        for (int i = 0; i < n; ++i) {
-            alive[i] = Compare(d.zFunc, int32_t(z[i]), int32_t(depth[i]));
-            if (alive[i] && d.zUpdate) depth[i] = z[i];
-            count += alive[i];
-        }
-        if (count == 0) return 0;
-    }
+    if (d.zEarly && d.zEnable && DepthTest(d, z, depth, alive, n) == 0) return 0;
 
     // Perspective and the colour channels.
     alignas(16) float w[kRun];
@@ -325,13 +380,14 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
     // Texels, stage by stage.
     alignas(16) uint32_t texel[16][kRun];
     alignas(16) int16_t bump[16][kRun];
+    const int16_t* bumpOf[16];
     if (tri.perPixelFetch) {
-        FetchTexelsPerPixel(d, tri, px, py, n8, texel, bump);
+        FetchTexelsPerPixel(d, tri, px, py, n8, texel, bump, bumpOf);
     } else {
         for (int k = 0; k < d.numStages; ++k) {
             const StageSetup& st = d.stages[k];
             const TriangleSetup::StageFetch& f = tri.fetch[k];
-            std::fill(bump[k], bump[k] + n8, int16_t(0));
+            bumpOf[k] = kZero.v;
             if (f.kind == StageSetup::Fetch::kWhite) continue;
             if (f.kind == StageSetup::Fetch::kBlack) {
                 std::fill(texel[k], texel[k] + n8, 0u);
@@ -376,40 +432,37 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
     for (int r = 0; r < 4; ++r)
         for (int k = 0; k < 4; ++k)
             if (d.regsRead[r][k]) std::fill(run.lanes[r][k], run.lanes[r][k] + n8, int16_t(d.regs[r][k]));
-    for (int k = 0; k < d.numStages; ++k) RunStage(d.stages[k], run, n8, texel[k], bump[k], ras);
+    for (int k = 0; k < d.numStages; ++k) RunStage(d.stages[k], run, n8, texel[k], bumpOf[k], ras);
     alignas(16) int16_t src[4][kRun];
     for (int k = 0; k < 4; ++k)
         for (int i = 0; i < n8; ++i) src[k][i] = std::clamp(run.lanes[0][k][i], int16_t(0), int16_t(255));
 
-    // Alpha compare, fog, and depth after texturing.
-    for (int i = 0; i < n; ++i) {
-        if (!alive[i]) continue;
-        if (!d.alphaPasses[src[3][i]]) {
-            alive[i] = false;
-            continue;
-        }
-        if (d.fog.on) {
+    // Alpha compare, fog, and depth after texturing; each pixel on its own, so one step at a time.
+    if (!d.alphaAlways)
+        for (int i = 0; i < n; ++i) alive[i] = alive[i] && d.alphaPasses[src[3][i]];
+    if (d.fog.on)
+        for (int i = 0; i < n; ++i) {
+            if (!alive[i]) continue;
             int32_t c[4] = {src[0][i], src[1][i], src[2][i], src[3][i]};
             ApplyFog(d.fog, zFull[i], c);
             for (int k = 0; k < 3; ++k) src[k][i] = int16_t(c[k]);
         }
-        if (!d.zEarly && d.zEnable) {
-            alive[i] = Compare(d.zFunc, int32_t(z[i]), int32_t(depth[i]));
-            if (alive[i] && d.zUpdate) depth[i] = z[i];
-        }
-    }
+    if (!d.zEarly && d.zEnable) DepthTest(d, z, depth, alive, n);
 
     // Blending and the write.
     uint32_t written = 0;
     if (EightAtATime(d)) {
-        alignas(16) uint32_t old[kRun] = {}, out[kRun];
+        alignas(16) uint32_t old[kRun], out[kRun];
         std::copy(color, color + n, old);
+        std::fill(old + n, old + n8, 0u);
         for (int i = 0; i < n8; i += 8) {
             const int16_t* s8[4] = {src[0] + i, src[1] + i, src[2] + i, src[3] + i};
             BlendRun8(d, s8, old + i, out + i);
         }
-        for (int i = 0; i < n; ++i)
-            if (alive[i]) color[i] = out[i], ++written;
+        for (int i = 0; i < n; ++i) {
+            color[i] = alive[i] ? out[i] : old[i];
+            written += alive[i];
+        }
         return written;
     }
     for (int i = 0; i < n; ++i) {

@@ -46,6 +46,16 @@ void CombineRun(const int16_t* a, const int16_t* b, const int16_t* c, const int1
     }
 }
 
+// Every byte value over a run's lanes.
+struct ByteLanes {
+    alignas(16) int16_t v[256][kRun];
+    constexpr ByteLanes() : v{} {
+        for (int b = 0; b < 256; ++b)
+            for (int16_t& e : v[b]) e = int16_t(b);
+    }
+};
+constexpr ByteLanes kByteLanes;
+
 }  // namespace
 
 // One stage over the run of n pixels (a multiple of 8), writing its destination registers.
@@ -53,18 +63,21 @@ void CombineRun(const int16_t* a, const int16_t* b, const int16_t* c, const int1
 // Inputs the stage does not read are left alone.
 void RunStage(const StageSetup& st, TevRun& run, int n, const uint32_t* texel, const int16_t* bump,
               const int16_t (*ras)[4][kRun]) {
-    const int16_t* args[10][4];
-    for (int g = 0; g < 7; ++g)
-        for (int k = 0; k < 4; ++k) args[g][k] = run.lanes[g][k];
-    for (int k = 0; k < 4; ++k) args[7][k] = kOne.v, args[8][k] = kHalf.v, args[9][k] = kZero.v;
+    const int16_t* (*args)[4] = run.args;
     if (st.readsGroup[4]) {
         int16_t (*tex)[kRun] = run.lanes[4];
         if (st.fetch == StageSetup::Fetch::kWhite) {
             for (int k = 0; k < 4; ++k) args[4][k] = kOne.v;
         } else {
+            for (int k = 0; k < 4; ++k) args[4][k] = tex[k];
+            const __m128i byte = _mm_set1_epi32(255);
             for (int k = 0; k < 4; ++k) {
-                int shift = 24 - 8 * st.texSwap[k];
-                for (int j = 0; j < n; ++j) tex[k][j] = int16_t((texel[j] >> shift) & 255);
+                const __m128i shift = _mm_cvtsi32_si128(24 - 8 * st.texSwap[k]);
+                auto channel = [&](int j) {
+                    return _mm_and_si128(_mm_srl_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(texel + j)), shift), byte);
+                };
+                for (int j = 0; j < n; j += 8)
+                    _mm_store_si128(reinterpret_cast<__m128i*>(tex[k] + j), _mm_packs_epi32(channel(j), channel(j + 4)));
             }
         }
     }
@@ -79,8 +92,16 @@ void RunStage(const StageSetup& st, TevRun& run, int n, const uint32_t* texel, c
             for (int j = 0; j < n; ++j) run.lanes[5][0][j] = int16_t(bump[j] | bump[j] >> 5);
     }
     if (st.readsGroup[6]) {
+        // Constants of a byte are read from lanes filled once; others are filled here.
         const int32_t konst[4] = {st.kc0, st.kc1, st.kc2, st.kaValue};
-        for (int k = 0; k < 4; ++k) std::fill(run.lanes[6][k], run.lanes[6][k] + n, int16_t(konst[k]));
+        for (int k = 0; k < 4; ++k) {
+            if (konst[k] >= 0 && konst[k] <= 255) {
+                args[6][k] = kByteLanes.v[konst[k]];
+            } else {
+                std::fill(run.lanes[6][k], run.lanes[6][k] + n, int16_t(konst[k]));
+                args[6][k] = run.lanes[6][k];
+            }
+        }
     }
     auto arg = [&](int offset) { return args[offset >> 2][offset & 3]; };
     auto carg = [&](int a, int k) { return arg(st.colorOff[a] + k * st.colorStep[a]); };

@@ -21,10 +21,16 @@ inline constexpr FilledRun kOne{255}, kHalf{128}, kZero{0};
 
 struct TevRun {
     alignas(16) int16_t lanes[7][4][kRun];  // PREV, REG0, REG1, REG2, texture, rasterised colour, konstant
-    const int16_t* Arg(int offset) const {
-        int group = offset >> 2;
-        return group < 7 ? lanes[group][offset & 3] : group == 7 ? kOne.v : group == 8 ? kHalf.v : kZero.v;
+    // Where each argument group's components are: the lanes above and the constants; a stage
+    // points the texture, rasterised and konstant groups elsewhere as it reads them.
+    const int16_t* args[10][4];
+    TevRun() {
+        for (int g = 0; g < 7; ++g)
+            for (int k = 0; k < 4; ++k) args[g][k] = lanes[g][k];
+        for (int k = 0; k < 4; ++k) args[7][k] = kOne.v, args[8][k] = kHalf.v, args[9][k] = kZero.v;
     }
+    TevRun(const TevRun&) = delete;
+    TevRun& operator=(const TevRun&) = delete;
 };
 
 // One stage over the run of n pixels (a multiple of 8), writing its destination registers.

@@ -73,6 +73,10 @@ struct LevelChoice {
     int32_t weight;
 };
 LevelChoice ChooseLevels(const MapSetup& m, float lod);  // m's texture valid
+// Whether ChooseLevels can answer differently for two levels of detail (NaN included): false for
+// one level read with the same filter magnified and minified, so the level of detail need not be
+// worked out at all.
+bool LodChangesChoice(const MapSetup& m);  // m's texture valid
 
 // Samples with the level of detail given as log2 of texels per pixel.
 uint32_t Sample(const MapSetup& m, float s, float t, float lod);

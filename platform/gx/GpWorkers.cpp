@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace platform::gx {
 
@@ -45,7 +46,7 @@ struct Workers::Impl {
     uint64_t generation = 0;
     bool active = false;
     uint32_t helpers = 0;          // workers that may join this job
-    Task fn = nullptr;
+    Task fn = nullptr, stop = nullptr;
     void* ctx = nullptr;
     int count = 0;
     fenv_t env{};
@@ -97,7 +98,7 @@ Workers::Impl& Workers::Get() { return *mImpl; }
 
 uint32_t Workers::Threads() { return RasterThreads(); }
 
-void Workers::Start(int count, Task fn, void* ctx) {
+void Workers::Start(int count, Task fn, void* ctx, Task stop) {
     Impl& w = Get();
     Finish();
     uint32_t threads = RasterThreads();
@@ -111,7 +112,7 @@ void Workers::Start(int count, Task fn, void* ctx) {
         uint32_t id = w.spawned++;
         std::thread([&w, id] { w.Loop(id); }).detach();
     }
-    w.fn = fn, w.ctx = ctx, w.count = count, w.helpers = helpers;
+    w.fn = fn, w.ctx = ctx, w.stop = stop, w.count = count, w.helpers = helpers;
     std::fegetenv(&w.env);
     w.next.store(0);
     w.remaining.store(count);
@@ -124,10 +125,11 @@ void Workers::Finish() {
     Impl& w = Get();
     std::unique_lock<std::mutex> lk(w.lock);
     if (!w.active) return;
-    Task f = w.fn;
+    Task f = w.fn, stop = std::exchange(w.stop, nullptr);
     void* c = w.ctx;
     int n = w.count;
     lk.unlock();
+    if (stop) stop(c, 0);
     w.Take(f, c, n);
     lk.lock();
     w.done.wait(lk, [&] { return w.remaining.load() == 0 && w.inside == 0; });

@@ -27,8 +27,9 @@ public:
     static Workers& Instance();  // never destroyed: the detached processor may use it at exit
 
     // Hands the job to the workers and returns at once; the caller's floating-point environment
-    // (rounding, flush-to-zero) goes with it. Finishes the previous job first.
-    void Start(int count, Task fn, void* ctx);
+    // (rounding, flush-to-zero) goes with it. Finishes the previous job first. A job whose indices
+    // run until told to end (a standing job) gives `stop`: Finish calls stop(ctx, 0) first.
+    void Start(int count, Task fn, void* ctx, Task stop = nullptr);
     // Takes indices of the started job until none is left, then waits until every index is done.
     void Finish();
     void Run(int count, Task fn, void* ctx) {

@@ -1,10 +1,12 @@
 // Small scenes drawn by the software rasteriser through the GX calls, compared with golden
 // pictures (each channel within a stated tolerance) and with pixel values worked out by hand.
 
+#include <atomic>
 #include <cmath>
 #include <cfenv>
 #include <cstring>
 #include <random>
+#include <thread>
 
 #include <xmmintrin.h>
 
@@ -833,6 +835,42 @@ TEST(GxWorkers, TakeTheFloatingPointStateOfTheThreadThatStartsTheJob) {
     }
 }
 
+// A standing job (indices that run until told to end) is ended through its stop function by
+// whatever job comes next, so a copy after the rasteriser's queue never waits for ever; every one
+// of its indices has returned before the next job runs.
+TEST(GxWorkers, AStandingJobEndsWhenTheNextJobStarts) {
+    platform::gx::SetRasterThreads(4);
+    struct Standing {
+        std::atomic<bool> stop{false};
+        std::atomic<int> running{0}, stops{0}, left{0};
+    } standing;
+    auto& workers = platform::gx::detail::Workers::Instance();
+    workers.Start(
+        4,
+        [](void* ctx, int) {
+            auto* s = static_cast<Standing*>(ctx);
+            s->running.fetch_add(1);
+            while (!s->stop.load()) std::this_thread::yield();
+            s->running.fetch_sub(1);
+            s->left.fetch_add(1);
+        },
+        &standing,
+        [](void* ctx, int) {
+            auto* s = static_cast<Standing*>(ctx);
+            s->stops.fetch_add(1);
+            s->stop.store(true);
+        });
+    int ran[8] = {};
+    workers.Run(8, [](void* ctx, int i) { static_cast<int*>(ctx)[i] = 1; }, ran);
+    EXPECT_EQ(standing.stops.load(), 1);
+    EXPECT_EQ(standing.left.load(), 4) << "every index of the standing job returned";
+    EXPECT_EQ(standing.running.load(), 0);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(ran[i], 1) << i;
+    workers.Finish();
+    EXPECT_EQ(standing.stops.load(), 1) << "stopped once";
+    platform::gx::SetRasterThreads(0);
+}
+
 // ----- The health-and-safety screen -----------------------------------------------------------
 
 // Texture A: a 64 x 48 RGB5A3 notice, a white frame with lines of "text" on opaque dark blue,
@@ -1258,4 +1296,46 @@ TEST(TextureSampling, CoordinatesBeyondAnyTextureGiveAnEdgeTexel) {
         {inf, 1e30f, texels[3]},   {0.25f, -inf, texels[0]},   {0.25f, 1e30f, texels[2]},
     };
     for (const Case& c : cases) EXPECT_EQ(SampleBilinear(level, c.s, c.t), c.texel) << c.s << ", " << c.t;
+}
+
+// A run's lookups, four or eight pixels at a time, give every pixel what its own nearest or
+// bilinear sample gives: wide and narrow levels, widths that are and are not powers of two, every
+// wrap mode, coordinates inside, astride and far beyond the edges, and every run length to 64.
+TEST(TextureSampling, RunLookupsGiveEachPixelsOwnSample) {
+    using namespace platform::gx::raster;
+    std::mt19937 rng(11);
+    struct Size {
+        int w, h;
+    } sizes[] = {{64, 64}, {8, 4}, {5, 3}, {1, 1}, {2, 7}};
+    const uint32_t wraps[] = {GX_CLAMP, GX_REPEAT, GX_MIRROR};
+    for (const Size& size : sizes) {
+        std::vector<uint32_t> texels(size_t(size.w) * size.h);
+        for (uint32_t& t : texels) t = rng();
+        // Bytes at the ends of their range, where the filter's sums are largest.
+        if (texels.size() > 3) texels[0] = 0xFFFFFFFFu, texels[1] = 0, texels[2] = 0xFF00FF00u;
+        for (uint32_t wrapS : wraps)
+            for (uint32_t wrapT : wraps)
+                for (bool linear : {false, true})
+                    for (int n = 1; n <= kRun; ++n) {
+                        const LevelView level{texels.data(), size.w, size.h, wrapS, wrapT};
+                        alignas(16) float s[kRun], t[kRun];
+                        for (int j = 0; j < n; ++j) {
+                            // Half of them on the texel grid's lines and centres, the rest anywhere;
+                            // a few far beyond any texture (or not numbers), looked up one at a time.
+                            const bool grid = rng() & 1;
+                            s[j] = grid ? float(int(rng() % 33) - 8) / (2.0f * float(size.w)) : float(int(rng() % 60001) - 30000) / 10000.0f;
+                            t[j] = grid ? float(int(rng() % 33) - 8) / (2.0f * float(size.h)) : float(int(rng() % 60001) - 30000) / 10000.0f;
+                            const float beyond[4] = {1e30f, -1e30f, std::nanf(""), -INFINITY};
+                            if (rng() % 40 == 0) (rng() & 1 ? s : t)[j] = beyond[rng() % 4];
+                        }
+                        alignas(16) uint32_t got[kRun];
+                        LookupRun(level, linear, s, t, n, got);
+                        for (int j = 0; j < n; ++j) {
+                            const uint32_t want = linear ? SampleBilinear(level, s[j], t[j]) : SampleNearest(level, s[j], t[j]);
+                            ASSERT_EQ(got[j], want) << size.w << "x" << size.h << " wraps " << wrapS << "/" << wrapT
+                                                    << (linear ? " bilinear" : " nearest") << ", run of " << n << ", pixel " << j
+                                                    << " at " << s[j] << ", " << t[j];
+                        }
+                    }
+    }
 }
