@@ -17,7 +17,10 @@ namespace {
 
 class Owner : public Kestrin::IDynamicMixer {
 public:
-    void ConnectDMixIO(Kestrin::DMixIO* block) override { blocks.push_back(block); }
+    bool ConnectDMixIO(Kestrin::DMixIO* block) override {
+        blocks.push_back(block);
+        return true;
+    }
     int32_t GetStateCount(int32_t state) override { return state == 1 ? 8 : state == 0 ? 1 : 0; }
     void DMixPrintf(const char*, ...) override {}
     std::vector<Kestrin::DMixIO*> blocks;

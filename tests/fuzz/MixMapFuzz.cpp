@@ -28,7 +28,10 @@ public:
 class Owner : public Kestrin::IDynamicMixer {
 public:
     explicit Owner(uint8_t counts) : mCounts(counts) {}
-    void ConnectDMixIO(Kestrin::DMixIO* block) override { blocks.push_back(block); }
+    bool ConnectDMixIO(Kestrin::DMixIO* block) override {
+        blocks.push_back(block);
+        return true;
+    }
     int32_t GetStateCount(int32_t state) override { return state < 4 ? (mCounts >> (2 * state)) & 3 : 1; }
     void DMixPrintf(const char*, ...) override {}
     std::vector<Kestrin::DMixIO*> blocks;

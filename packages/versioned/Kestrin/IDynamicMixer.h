@@ -26,7 +26,7 @@ public:
     IDynamicMixer& operator=(const IDynamicMixer&) = delete;
 
     // Called once for every DMixIO the mixer assigns, after its id and block are set.
-    virtual void ConnectDMixIO(DMixIO* block) = 0;
+    virtual bool ConnectDMixIO(DMixIO* block) = 0;  // false: no sound object takes the block
     virtual int32_t GetStateCount(int32_t state) = 0;
     virtual void DMixPrintf(const char* format, ...) = 0;
 

@@ -57,7 +57,10 @@ public:
         EXPECT_EQ(allocator.live, mpSnapshot ? 2 : 1);
     }
 
-    void ConnectDMixIO(Kestrin::DMixIO* block) override { connected.push_back(block); }
+    bool ConnectDMixIO(Kestrin::DMixIO* block) override {
+        connected.push_back(block);
+        return true;
+    }
     int32_t GetStateCount(int32_t state) override {
         auto it = mCounts.find(state);
         return it == mCounts.end() ? 0 : it->second;
