@@ -25,6 +25,7 @@
 #include "tests/fuzz/ReaderInputs.h"
 #include "tests/fuzz/AnimInputs.h"
 #include "tools/abin/AbinWriter.h"
+#include "tools/audio/MxbWriter.h"
 #include "tools/save/SaveBuilder.h"
 #include "tools/abin/SkaterRig.h"
 #include "tools/arena/ArenaWriter.h"
@@ -351,6 +352,34 @@ std::vector<Bytes> StateGraphTwinSeeds() {
     std::vector<Bytes> out = {JoinParts({twin, Text(kStateGraphInc1), Text(kStateGraphInc2)}), JoinParts({twin}), JoinParts({cut})};
     std::vector<Bytes> demo = DemoGraphParts(true);
     out.insert(out.end(), demo.begin(), demo.end());
+    return out;
+}
+
+// The demo disc's mix map and small maps over every kind of object, each with byte 0 giving one,
+// two and three instances of the states.
+std::vector<Bytes> MixMapSeeds() {
+    std::ifstream in(std::filesystem::path(CORVALO_DEMO_DISC) / "audio" / "MixMapVYK.mxb.txt", std::ios::binary);
+    const std::string demo((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Require(!demo.empty(), "mix map", "MixMapVYK.mxb.txt");
+    const std::string sources[] = {
+        demo,
+        "state 0\nmix a input=obj:1:0 shape=DWN_EQPWR swing=-900 scale=b\nevent e type=ADSR trigger=obj:1:1 attack=3 decay=4 "
+        "sustain=5 release=6:UP_LINEAR level=16000 gated retrigger\nmaster m target=obj:2 inputs=a,e type=level\n out slot=7 "
+        "offset=-100\nstate 1\nmix b input=ctl:3:0 shape=UP_LINEAR swing=300\n3d p input=ctl:3\n set cam=1 dist=1 azim=1 "
+        "doppler=200 q0=0:0 q1=5:50\n set cam=0\nsub s upper=100 lower=-5000 inputs=a,b,p\nmaster n target=ctl:3 inputs=p,s "
+        "type=lowpass\n out slot=29 3d=0\n out slot=1 3d=0 azimuth\n",
+    };
+    std::vector<Bytes> out;
+    for (const std::string& source : sources) {
+        Bytes map;
+        std::string error;
+        Require(corvalo::tools::audio::BuildMxb(source, map, error), "mix map", error.c_str());
+        for (uint8_t counts : {uint8_t(0x55), uint8_t(0xAA), uint8_t(0xFF)}) {
+            Bytes seed{counts};
+            seed.insert(seed.end(), map.begin(), map.end());
+            out.push_back(seed);
+        }
+    }
     return out;
 }
 
@@ -2099,6 +2128,7 @@ int main(int argc, char** argv) {
         {"subtitle", SubtitleSeeds},
         {"vp6", Vp6Seeds},
         {"font_header", FontHeaderSeeds},
+        {"mix_map", MixMapSeeds},
         {"stats_block", StatsBlockSeeds},
         {"profiles_file", ProfilesFileSeeds},
         {"replay_file", ReplayFileSeeds},
