@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "audiocore/AudioCore.h"
+#include "dizov/FileLoader.h"
+#include "dizov/MemCategoryMap.h"
+#include "dizov/XAllocator.h"
 #include "code/audio/AudioSingletons.h"
 #include "platform/os/OSReport.h"
 #include "scaffold/CallTrace.h"
@@ -93,6 +96,7 @@ constexpr const char* kFeBankPaths[3] = {"data\\audio\\MIVO\\fe.abk", "data\\aud
 }  // namespace
 
 AudioSystem::~AudioSystem() {
+    Shutdown();
     Dulk::Class_Start_up_Play_ctl_Fe::Destroy(mStartUpFe);
     mStartUpFe = nullptr;
     for (int32_t& bank : mFeBanks) mBanks.RemoveBank(bank), bank = 0;
@@ -107,6 +111,47 @@ void AudioSystem::Initialize() {
     // The handles are cached right after each file; what fails to bind is bound again on use.
     if (mBanks.LoadInterfaceFile("data\\audio\\MIVO\\InGameSFX.csi")) Dulk::CacheHandlesInGameSFX();
     if (mBanks.LoadInterfaceFile("data\\audio\\MIVO\\CORVALO_FE.csi")) Dulk::CacheHandlesCORVALO_FE();
+    InitializeMixer();
+}
+
+void AudioSystem::InitializeMixer() {
+    Kestrin::MAP_CREATE_PARAMS params;
+    params.mPrintSelect = 0;
+    params.NumMixStates = kNumMixStates;
+    params.MixerAllocator = dizov::XAllocator::Instance()->GetResourceAllocator(dizov::kMemCategory_Audio);
+    if (!CreateMixer(params)) {
+        OSReport("AudioSystem: no memory for the mixer\n");
+        return;
+    }
+    dizov::FileLoader* loader = dizov::FileLoaderHolder::Get();
+    Qe::Allocator::ICoreAllocator* allocator = AudioCore::GetAudioAllocator();
+    const char* path = "data\\audio/MixMapVYK.mxb";
+    uint32_t size = 0;
+    mpDynamicMixerFile = loader && allocator ? loader->SyncLoad(path, &size, 1, 16, allocator) : nullptr;
+    if (!mpDynamicMixerFile) {
+        OSReport("AudioSystem: no mix map %s\n", path);
+        return;
+    }
+    mDynamicMixerFileBytes = size;
+    if (!InitMap(static_cast<int32_t*>(mpDynamicMixerFile), size)) return;  // the mixer said why
+    const Kestrin::HovMixMap::BuildCounts c = mMixMaster->m_pMainMixMap->GetBuildCounts();
+    OSReport("AudioSystem: mix map built: %u state instance(s), %u mix control(s), %u 3D and %u event control(s), "
+             "%u sub and %u master channel(s), %u DMixIO block(s)\n",
+             c.states, c.mixCtls, c.ctl3D, c.evtCtls, c.subChannels, c.masterChannels, c.dmixio);
+}
+
+bool AudioSystem::ConnectDMixIO(Kestrin::DMixIO* block) {
+    block->TurnOffMixOutput();
+    return false;
+}
+
+void AudioSystem::Shutdown() {
+    DestroyMap();
+    if (mpDynamicMixerFile) {
+        if (Qe::Allocator::ICoreAllocator* allocator = AudioCore::GetAudioAllocator()) allocator->Free(mpDynamicMixerFile, 0);
+        mpDynamicMixerFile = nullptr;
+        mDynamicMixerFileBytes = 0;
+    }
 }
 
 void AudioSystem::LoadGlobalData() {
@@ -148,9 +193,10 @@ void AudioSystem::ExitFE() {
     mBanks.PollRemovals();
 }
 
-void AudioSystem::UpdateFE(int32_t) {
+void AudioSystem::UpdateFE(int32_t milliseconds) {
     CallTrace("AudioSystem::UpdateFE");
     mBanks.PollRemovals();
+    ProcessMixMap(float(milliseconds) / 1000.0f);
 }
 void AudioSystem::EnterWorld() {
     CallTrace("AudioSystem::EnterWorld");

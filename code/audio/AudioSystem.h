@@ -9,6 +9,7 @@
 #include "code/audio/AudioSystemUtil.h"
 #include "code/audio/SoundBanks.h"
 #include "dizov/SingletonHolder.h"
+#include "Kestrin/IDynamicMixer.h"
 
 namespace Vyk::Audio {
 
@@ -63,10 +64,15 @@ private:
     bool mReportedFull = false;
 };
 
-class AudioSystem {
+// Drives the dynamic mixer as its owner: the mix map loaded at boot, stepped with the front end's
+// update. Until the game's sound states exist, only the main state has an instance and no sound
+// object takes a mixer block.
+class AudioSystem : public Kestrin::IDynamicMixer {
 public:
+    static constexpr int32_t kNumMixStates = 8;
+
     AudioSystem() = default;
-    ~AudioSystem();
+    ~AudioSystem() override;
     AudioSystem(const AudioSystem&) = delete;
     AudioSystem& operator=(const AudioSystem&) = delete;
     SoundBanks* GetBanks() { return &mBanks; }
@@ -77,6 +83,8 @@ public:
     AudioSystemUtil* GetUtil() { return &mUtil; }
 
     void Initialize();
+    // Destroys the mix map and frees its file; the banks go with the object.
+    void Shutdown();
     void LoadGlobalData();
     void UnloadGlobalData();
     void EnterFE();
@@ -95,9 +103,19 @@ public:
     void ForceUpdate() { ++mForcedUpdates; }
     uint32_t GetForcedUpdates() const { return mForcedUpdates; }
 
+    // The mixer's call-backs: no sound object exists to take a block yet, so its output is
+    // turned off; the main state has one instance, no other state any.
+    bool ConnectDMixIO(Kestrin::DMixIO* block) override;
+    int32_t GetStateCount(int32_t state) override { return state == 0 ? 1 : 0; }
+    void DMixPrintf(const char*, ...) override {}
+    bool HasMixMapFile() const { return mpDynamicMixerFile != nullptr; }
+
     LoadLoop mLoadLoop;
 
 private:
+    void InitializeMixer();
+    void* mpDynamicMixerFile = nullptr;  // kept while the map exists: the mixer reads it in place
+    uint32_t mDynamicMixerFileBytes = 0;
     cSoundMap mFESingleSoundMap;
     cPersistentSoundMap mFEPersistentSoundMap;
     AudioSystemUtil mUtil;

@@ -24,6 +24,7 @@
 #include "tools/vault/VaultFile.h"
 #include "tools/vault/VaultSchema.h"
 #include "tools/audio/MivoAssembler.h"
+#include "tools/audio/MxbWriter.h"
 #include "tools/progression/ProgressionTool.h"
 #include "tools/vaz/VazTool.h"
 #include "tools/worlddata/LevelArena.h"
@@ -515,18 +516,28 @@ bool MakeCameraTakes(const fs::path& source, const fs::path& out, std::string& e
 }
 
 // data/audio/MIVO: interface files from "NAME.csi.txt" and module banks from "NAME.abk.txt" in
-// audio/, with our own writers.
+// audio/, with our own writers; data/audio: mix maps from "NAME.mxb.txt".
 bool MakeAudio(const fs::path& source, const fs::path& out, std::string& error) {
     const fs::path from = source / "audio";
     return ForEachFile(from, [&](const fs::path& file) {
         const std::string name = file.filename().string();
         const bool csi = name.size() > 8 && name.compare(name.size() - 8, 8, ".csi.txt") == 0;
         const bool abk = name.size() > 8 && name.compare(name.size() - 8, 8, ".abk.txt") == 0;
-        if (!csi && !abk) return true;
+        const bool mxb = name.size() > 8 && name.compare(name.size() - 8, 8, ".mxb.txt") == 0;
+        if (!csi && !abk && !mxb) return true;
         std::string text;
         if (!ReadText(file, text)) {
             error = "cannot read " + file.string();
             return false;
+        }
+        if (mxb) {
+            // Mix maps sit beside the banks' folder: data/audio/NAME.mxb.
+            std::vector<uint8_t> map;
+            if (!audio::BuildMxb(text, map, error)) {
+                error = file.string() + ": " + error;
+                return false;
+            }
+            return WriteBytes(out / "data" / "audio" / name.substr(0, name.size() - 4), map, error);
         }
         const std::string folder = file.parent_path().string();
         const audio::Assembled a = csi ? audio::BuildCsi(text)

@@ -1,7 +1,7 @@
 // A headless run on the demo disc that is heard: past the warning screen the front end adds its
 // sound banks and creates its sound class instance, whose module chimes once a second (a 0.2 s
 // 880 Hz tone at half scale on the front right speaker). The run's audio dump shows the chimes
-// where and how the bank puts them.
+// where and how the bank puts them, and the log names the mix map the mixer built.
 
 #include <gtest/gtest.h>
 
@@ -73,6 +73,12 @@ TEST(CorvaloSound, TheFrontEndChimesOnceASecondAt880HertzOnTheFrontRightSpeaker)
     const std::string text = corvalo::test::ReadHostFile(log);
     EXPECT_NE(text.find("AudioCore: engine running, \"Master\" at 32000 Hz in mode 5"), std::string::npos) << text;
     EXPECT_NE(text.find("AudioSystem: front end sound: 3 of 3 banks, Start_up_Play_ctl_Fe created"), std::string::npos) << text;
+    // The demo mix map: the main state's pause duck and its master and pause channels.
+    EXPECT_NE(text.find("AudioSystem: mix map built: 1 state instance(s), 1 mix control(s), 0 3D and 0 event control(s), "
+                        "0 sub and 2 master channel(s), 2 DMixIO block(s)"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("mix map was refused"), std::string::npos) << text;
     EXPECT_EQ(text.find("has no sound"), std::string::npos) << text;
 
     corvalo::tools::audio::SampleSource played;
