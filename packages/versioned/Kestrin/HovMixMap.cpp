@@ -863,34 +863,31 @@ HovMixMapState* HovMixMap::GetState(int32_t state, int32_t instance) {
     return instance >= 0 && instance < first->m_ThisStateRefCnt ? first + instance : nullptr;
 }
 
+namespace {
+// The processor at an id's position among one kind of a state instance's processors.
+template <typename P>
+P* ProcAt(HovMixMapState* st, uint32_t id, P* stMixStateParams::*first, int32_t HovMixMapState::*count) {
+    const uint32_t pos = MixId::Position(id);
+    return st && pos < uint32_t(st->*count) ? &(st->m_MixStateParams.*first)[pos] : nullptr;
+}
+}  // namespace
+
+HovMixMapState* HovMixMap::StateOf(uint32_t id) { return GetState(int32_t(MixId::State(id)), int32_t(MixId::Instance(id))); }
+
 MixCtlProc* HovMixMap::GetMixCtlProc(uint32_t id) {
-    HovMixMapState* st = GetState(int32_t(MixId::State(id)), int32_t(MixId::Instance(id)));
-    const uint32_t pos = MixId::Position(id);
-    return st && pos < uint32_t(st->m_MixCtlsAdded) ? &st->m_MixStateParams.pMixCtlProcs[pos] : nullptr;
+    return ProcAt(StateOf(id), id, &stMixStateParams::pMixCtlProcs, &HovMixMapState::m_MixCtlsAdded);
 }
-
 SubMixChProc* HovMixMap::GetSubMixChProc(uint32_t id) {
-    HovMixMapState* st = GetState(int32_t(MixId::State(id)), int32_t(MixId::Instance(id)));
-    const uint32_t pos = MixId::Position(id);
-    return st && pos < uint32_t(st->m_SubMixChannelsAdded) ? &st->m_MixStateParams.pSubMixChProcs[pos] : nullptr;
+    return ProcAt(StateOf(id), id, &stMixStateParams::pSubMixChProcs, &HovMixMapState::m_SubMixChannelsAdded);
 }
-
 MasterMixChProc* HovMixMap::GetMasterMixChProc(uint32_t id) {
-    HovMixMapState* st = GetState(int32_t(MixId::State(id)), int32_t(MixId::Instance(id)));
-    const uint32_t pos = MixId::Position(id);
-    return st && pos < uint32_t(st->m_MasterChannelsAdded) ? &st->m_MixStateParams.pMasterMixChProcs[pos] : nullptr;
+    return ProcAt(StateOf(id), id, &stMixStateParams::pMasterMixChProcs, &HovMixMapState::m_MasterChannelsAdded);
 }
-
 Mix3DCtlProc* HovMixMap::Get3DMixCtlProc(uint32_t id) {
-    HovMixMapState* st = GetState(int32_t(MixId::State(id)), int32_t(MixId::Instance(id)));
-    const uint32_t pos = MixId::Position(id);
-    return st && pos < uint32_t(st->m_3DMixCtlsAdded) ? &st->m_MixStateParams.p3DMixCtlProc[pos] : nullptr;
+    return ProcAt(StateOf(id), id, &stMixStateParams::p3DMixCtlProc, &HovMixMapState::m_3DMixCtlsAdded);
 }
-
 EvtMixCtlProc* HovMixMap::GetEvtMixCtlProc(uint32_t id) {
-    HovMixMapState* st = GetState(int32_t(MixId::State(id)), int32_t(MixId::Instance(id)));
-    const uint32_t pos = MixId::Position(id);
-    return st && pos < uint32_t(st->m_EvtMixCtlsAdded) ? &st->m_MixStateParams.pEvtMixCtlProc[pos] : nullptr;
+    return ProcAt(StateOf(id), id, &stMixStateParams::pEvtMixCtlProc, &HovMixMapState::m_EvtMixCtlsAdded);
 }
 
 DMixIO* HovMixMap::FindDMixIO(uint32_t id) {

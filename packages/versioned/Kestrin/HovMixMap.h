@@ -229,6 +229,7 @@ public:
 private:
     friend class MixMapBuilder;
     void FreeAll();
+    HovMixMapState* StateOf(uint32_t id);       // the state instance an id names, or null
     int32_t* GetObjectPtr(uint32_t id);         // kinds 2 and 3: the input slot, assigning a block
     int32_t* GetQ15Ptr(uint32_t id);            // as a Q15-kind value
     int32_t* GetdBPtr(uint32_t id);             // as a level in hundredths of dB
