@@ -474,20 +474,19 @@ const char* ShapeName(uint32_t shape) { return shape < 10 ? kShapes[shape] : "?"
 
 bool Walk(const std::vector<uint8_t>& file, std::string* text, MxbSummary* sum) {
     View v{file};
-    auto out = [&](const char* fmt, auto... args) {
-        if (text) Appendf(*text, fmt, args...);
-    };
+    std::string unused;
+    std::string& listing = text ? *text : unused;
     const int32_t id = v.I(0), numStates = v.I(4), table = v.I(8);
     if (!v.ok || numStates < 0 || numStates > kMaxStates) {
-        out("not a mix map: the header does not hold a state table\n");
+        Appendf(listing, "not a mix map: the header does not hold a state table\n");
         return false;
     }
-    out("map %d: %d state entries, table at %d, %zu bytes\n", id, numStates, table, file.size());
+    Appendf(listing, "map %d: %d state entries, table at %d, %zu bytes\n", id, numStates, table, file.size());
     for (int s = 0; s < numStates && v.ok; ++s) {
         const int32_t hdr = v.I(table + 4 * s);
         if (hdr == -1) continue;
         if (sum) ++sum->states;
-        out("state %d at %d\n", s, hdr);
+        Appendf(listing, "state %d at %d\n", s, hdr);
         auto section = [&](int slot) -> int64_t {
             const int32_t rel = v.I(hdr + 4 * slot);
             return rel < 0 ? -1 : int64_t(hdr) + rel;
@@ -498,10 +497,10 @@ bool Walk(const std::vector<uint8_t>& file, std::string* text, MxbSummary* sum) 
             int64_t p = sec + 16;
             for (int32_t r = 0; r < n && v.ok && r < 256; ++r) {
                 const uint32_t in = v.U(p), word = v.U(p + 4), k = (word >> 16) & 0x1F;
-                out("  mix %d: input %s shape %s swing %d scale", r, IdText(in & ~0x0F000000u).c_str(), ShapeName((in >> 24) & 0xF),
+                Appendf(listing, "  mix %d: input %s shape %s swing %d scale", r, IdText(in & ~0x0F000000u).c_str(), ShapeName((in >> 24) & 0xF),
                     int(int16_t(word & 0xFFFF)));
-                for (uint32_t i = 0; i < k; ++i) out(" %s", IdText(v.U(p + 8 + 4 * i)).c_str());
-                out("%s\n", k ? "" : " none");
+                for (uint32_t i = 0; i < k; ++i) Appendf(listing, " %s", IdText(v.U(p + 8 + 4 * i)).c_str());
+                Appendf(listing, "%s\n", k ? "" : " none");
                 p += 8 + 4 * int64_t(k);
             }
         }
@@ -511,18 +510,18 @@ bool Walk(const std::vector<uint8_t>& file, std::string* text, MxbSummary* sum) 
             int64_t p = sec + 16;
             for (int32_t r = 0; r < n && v.ok && r < 256; ++r) {
                 const uint32_t in = v.U(p), sets = (in >> 24) & 0xF;
-                out("  3d %d: input %s, %u set(s)\n", r, IdText(in & ~0x0F000000u).c_str(), sets);
+                Appendf(listing, "  3d %d: input %s, %u set(s)\n", r, IdText(in & ~0x0F000000u).c_str(), sets);
                 for (uint32_t k = 0; k < sets && v.ok; ++k) {
                     const int64_t q = p + 4 + 24 * int64_t(k);
                     const uint32_t info = v.U(q), curves = v.U(q + 4);
-                    out("    cam %u dist %u azim %u doppler %u shapes %s,%s,%s,%s", (info >> 24) & 0xF, (info >> 12) & 0xF,
+                    Appendf(listing, "    cam %u dist %u azim %u doppler %u shapes %s,%s,%s,%s", (info >> 24) & 0xF, (info >> 12) & 0xF,
                         (info >> 8) & 0xF, curves & 0xFFFF, ShapeName(curves >> 28), ShapeName((curves >> 16) & 0xF),
                         ShapeName((curves >> 24) & 0xF), ShapeName((curves >> 20) & 0xF));
                     for (int i = 0; i < 4; ++i) {
                         const uint32_t mm = v.U(q + 8 + 4 * i);
-                        out(" q%d %u:%u", i, mm & 0x7FFF, (mm >> 16) & 0x7FFF);
+                        Appendf(listing, " q%d %u:%u", i, mm & 0x7FFF, (mm >> 16) & 0x7FFF);
                     }
-                    out("\n");
+                    Appendf(listing, "\n");
                 }
                 p += 4 + 24 * int64_t(sets);
             }
@@ -532,28 +531,28 @@ bool Walk(const std::vector<uint8_t>& file, std::string* text, MxbSummary* sum) 
             if (sec < 0) continue;
             const int32_t n = v.I(sec);
             if (sum) (slot == 3 ? sum->subChannels : sum->masterChannels) += n;
-            if (slot == 4) out("  %d master channel(s) over %d sound object(s)\n", n, v.I(sec + 4));
+            if (slot == 4) Appendf(listing, "  %d master channel(s) over %d sound object(s)\n", n, v.I(sec + 4));
             int64_t p = sec + 16, preset = section(5);
             for (int32_t r = 0; r < n && v.ok && r < 256; ++r) {
                 const uint32_t chid = v.U(p), k = (chid >> 16) & 0xFF;
                 const uint32_t first = slot == 3 ? 2 : 3;
                 if (slot == 3) {
                     const uint32_t lim = v.U(p + 4);
-                    out("  sub %d: upper %u lower %d inputs", r, (lim >> 16) & 0x7FFF, int(lim & 0xFFFF) - 65536);
+                    Appendf(listing, "  sub %d: upper %u lower %d inputs", r, (lim >> 16) & 0x7FFF, int(lim & 0xFFFF) - 65536);
                 } else {
-                    out("  master %d: base %d target %s inputs", r, v.I(p + 4) >> 16, IdText(v.U(p + 8)).c_str());
+                    Appendf(listing, "  master %d: base %d target %s inputs", r, v.I(p + 4) >> 16, IdText(v.U(p + 8)).c_str());
                 }
-                for (uint32_t i = 0; i < k; ++i) out(" %s", IdText(v.U(p + 4 * (first + i))).c_str());
-                out("\n");
+                for (uint32_t i = 0; i < k; ++i) Appendf(listing, " %s", IdText(v.U(p + 4 * (first + i))).c_str());
+                Appendf(listing, "\n");
                 if (slot == 4 && preset >= 0) {
                     const uint32_t head = v.U(preset), c = head & 0x1F;
-                    out("    %s:", (((head >> 24) & 0xF) < 5) ? kPresetTypes[(head >> 24) & 0xF] : "other");
+                    Appendf(listing, "    %s:", (((head >> 24) & 0xF) < 5) ? kPresetTypes[(head >> 24) & 0xF] : "other");
                     for (uint32_t e = 0; e < c && v.ok; ++e) {
                         const uint32_t entry = v.U(preset + 4 + 4 * int64_t(e));
-                        out(" slot %u%s %+d", (entry >> 26) & 0x1F, (entry & 0x80000000u) ? " azimuth" : "", int(int16_t(entry & 0xFFFF)));
-                        if (((entry >> 21) & 0x1F) != 31) out(" 3d %u", (entry >> 21) & 0x1F);
+                        Appendf(listing, " slot %u%s %+d", (entry >> 26) & 0x1F, (entry & 0x80000000u) ? " azimuth" : "", int(int16_t(entry & 0xFFFF)));
+                        if (((entry >> 21) & 0x1F) != 31) Appendf(listing, " 3d %u", (entry >> 21) & 0x1F);
                     }
-                    out("\n");
+                    Appendf(listing, "\n");
                     preset += 4 * (int64_t(head & 0xFF) + 1);
                 }
                 p += 4 * int64_t(first + k);
@@ -566,16 +565,16 @@ bool Walk(const std::vector<uint8_t>& file, std::string* text, MxbSummary* sum) 
             for (int32_t r = 0; r < n && v.ok && r < 256; ++r) {
                 const uint32_t eid = v.U(p), word = v.U(p + 4), type = (eid >> 24) & 0xF, k = (word >> 16) & 0xF;
                 const uint32_t p0 = v.U(p + 12), p1 = v.U(p + 16), p2 = v.U(p + 20);
-                out("  event %d: %s%s%s%s trigger %s swing %d attack %u release %u sustain %u", r, type < 5 ? kEnvelopes[type] : "?",
+                Appendf(listing, "  event %d: %s%s%s%s trigger %s swing %d attack %u release %u sustain %u", r, type < 5 ? kEnvelopes[type] : "?",
                     (eid & 0x100) ? " gated" : "", (eid & 0x200) ? " absolute" : "", (eid & 0x400) ? " retrigger" : "",
                     IdText(v.U(p + 8)).c_str(), int(int16_t(word & 0xFFFF)), p0 & 0xFFF, p2 & 0xFFF, p1 & 0xFFF);
-                if (type == 3) out(" decay %u level %d", (p1 >> 16) & 0xFFF, int(int32_t(p2) >> 16));
-                out("\n");
+                if (type == 3) Appendf(listing, " decay %u level %d", (p1 >> 16) & 0xFFF, int(int32_t(p2) >> 16));
+                Appendf(listing, "\n");
                 p += 24 + 4 * int64_t(k);
             }
         }
     }
-    if (!v.ok) out("the file ends inside a record\n");
+    if (!v.ok) Appendf(listing, "the file ends inside a record\n");
     return v.ok;
 }
 
