@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Kestrin/MixMath.h"
+
 namespace Kestrin {
 
 namespace {
@@ -123,7 +125,8 @@ float HovMixShape::GetPitchMultFromCents(int32_t cents) {
 }
 
 int32_t HovMixShape::GetIntPitchMultFromCents(int32_t v) {
-    return int32_t(4096.0f * GetPitchMultFromCents(int16_t(uint16_t(uint32_t(v) & 0xFFFFu))));
+    // Twenty-odd octaves up no longer fit a Q12 int: the multiplier pins at the int range.
+    return mixmath::Trunc(4096.0f * GetPitchMultFromCents(int16_t(uint16_t(uint32_t(v) & 0xFFFFu))));
 }
 
 int32_t HovMixShape::GetCentsFromPitchMult(float m) {

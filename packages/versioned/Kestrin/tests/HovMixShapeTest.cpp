@@ -100,7 +100,8 @@ TEST(HovMixShape, CentsAndPitchMultipliers) {
     struct IntCase {
         int32_t v, q12;
     };
-    for (const IntCase& c : {IntCase{-1200, 2048}, IntCase{0, 4096}, IntCase{1200, 8192}, IntCase{int32_t(0x7FFFFB50), 2048}})
+    for (const IntCase& c : {IntCase{-1200, 2048}, IntCase{0, 4096}, IntCase{1200, 8192}, IntCase{int32_t(0x7FFFFB50), 2048},
+                             IntCase{32767, INT32_MAX}, IntCase{-32768, 0}})
         EXPECT_EQ(HovMixShape::GetIntPitchMultFromCents(c.v), c.q12) << std::hex << c.v;
     EXPECT_EQ(HovMixShape::GetCentsFromPitchMult(1.0f), -1) << "quantised by the dB table";
     EXPECT_NEAR(HovMixShape::GetCentsFromPitchMult(2.0f), 1200, 4);
