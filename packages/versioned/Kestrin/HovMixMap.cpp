@@ -75,6 +75,17 @@ private:
 
     bool Fail(const char* why, int32_t state = -1);
     const MixWord* At(uint32_t byteOffset) const { return m.m_pMMHdr + byteOffset / 4; }
+    // Marks the words of one region of the file as read; false when another region has them. The
+    // build writes back into records, so records that shared words would change each other.
+    bool Claim(int64_t byteOffset, int64_t bytes) {
+        for (int64_t w = byteOffset / 4; w < (byteOffset + bytes) / 4; ++w) {
+            uint32_t& bits = mClaimed[w / 32];
+            const uint32_t bit = 1u << (w % 32);
+            if (bits & bit) return false;
+            bits |= bit;
+        }
+        return true;
+    }
     bool Fits(int64_t byteOffset, int64_t bytes) const {
         return byteOffset >= 0 && (byteOffset & 3) == 0 && bytes >= 0 && byteOffset + bytes <= int64_t(m.m_MapBytes);
     }
@@ -120,10 +131,12 @@ private:
 
     // The ids behind the pointer pools until they are connected.
     MixPool<uint32_t> mScaleIds, mSubIds, mMasterIds, mMaster3DIds;
+    uint32_t* mClaimed = nullptr;  // a bit per word of the file, while it is checked
     friend class HovMixMap;
 
 public:
     ~MixMapBuilder() {
+        MixerMemBase::MixFree(mClaimed);
         MixerMemBase::MixFree(mScaleIds.data);
         MixerMemBase::MixFree(mSubIds.data);
         MixerMemBase::MixFree(mMasterIds.data);
@@ -148,11 +161,15 @@ bool MixMapBuilder::CheckStructure() {
     const int32_t table = m.m_pMMHdr[2];
     if (numStates < 0 || numStates > HovMixMap::kMaxStates) return Fail("state count out of range");
     if (!Fits(table, int64_t(numStates) * 4)) return Fail("state table outside the file");
+    mClaimed = static_cast<uint32_t*>(MixerMemBase::MixAlloc((m.m_MapBytes / 4 + 31) / 32 * 4, "Temp MIXMAP ALLOC"));
+    if (!mClaimed) return Fail("out of memory");
+    if (!Claim(0, 16) || !Claim(table, int64_t(numStates) * 4)) return Fail("the state table overlaps the header");
     mBuilt = std::min(numStates, m.mNumStates);
     for (int s = 0; s < mBuilt; ++s) {
         const int32_t off = At(uint32_t(table))[s];
         if (off == -1) continue;
         if (!Fits(off, 32)) return Fail("header outside the file", s);
+        if (!Claim(off, 32)) return Fail("header overlaps other data", s);
         L[s].present = true;
         L[s].hdr = uint32_t(off);
         if (!CheckState(s)) return false;
@@ -174,6 +191,7 @@ bool MixMapBuilder::CheckState(int s) {
         st.sec[k] = rel < 0 ? -1 : int64_t(st.hdr) + rel;
         if (st.sec[k] < 0 || k == kSecPreset) continue;
         if (!Fits(st.sec[k], 16)) return Fail("section outside the file", s);
+        if (!Claim(st.sec[k], 16)) return Fail("section overlaps other data", s);
         const int32_t count = At(uint32_t(st.sec[k]))[0];
         if (count < 0 || uint32_t(count) > kMaxSectionCount) return Fail("section count out of range", s);
         st.count[k] = uint32_t(count);
@@ -212,6 +230,7 @@ bool MixMapBuilder::CheckState(int s) {
                     break;
             }
             if (!Fits(p, fixed + extra * 4)) return Fail("record runs past the end of the file", s);
+            if (!Claim(p, fixed + extra * 4)) return Fail("records overlap", s);
             p += fixed + extra * 4;
         }
     }
@@ -242,6 +261,7 @@ bool MixMapBuilder::CheckState(int s) {
                 const uint32_t words = head & 0xFFu, entries = head & 0x1Fu;
                 if (entries > words) return Fail("preset list longer than its words", s);
                 if (!Fits(q, 4 + int64_t(words) * 4)) return Fail("preset list runs past the end of the file", s);
+                if (!Claim(q, 4 + int64_t(words) * 4)) return Fail("preset list overlaps other data", s);
                 for (uint32_t e = 0; e < entries; ++e) {
                     const uint32_t entry = U(int32_t(At(uint32_t(q + 4 + e * 4))[0]));
                     if (((entry >> 26) & 0x1Fu) > 29) return Fail("preset slot above 29", s);

@@ -197,6 +197,8 @@ TEST(HovMixMap, AMapThatDoesNotCheckOutIsRefusedWhole) {
         {"target is not a block", 25, 0},
         {"preset slot 30", 28, (30u << 26) | (31u << 21)},
         {"preset list longer than the file", 27, 200},
+        {"mix section on the master section", 6, 56},
+        {"presets on the master's record", 10, 72},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bad = good;
