@@ -95,6 +95,7 @@ private:
     bool CheckState(int s);
     bool CheckIds();
     bool CheckRef(uint32_t id, int s, bool expanded);
+    bool CheckScaleRefs(const MixWord* ids, uint32_t n, int s);
     uint32_t Expanded(uint32_t id, int s) const;
     bool Size();
     bool Allocate();
@@ -295,6 +296,18 @@ bool MixMapBuilder::CheckRef(uint32_t id, int s, bool expanded) {
     return true;
 }
 
+// Scale references expand over the instances of other states; the count is written back into
+// eight bits.
+bool MixMapBuilder::CheckScaleRefs(const MixWord* ids, uint32_t n, int s) {
+    uint32_t total = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t id = U(int32_t(ids[i]));
+        if (!CheckRef(id, s, true)) return false;
+        total += Expanded(id, s);
+    }
+    return total <= 255 || Fail("scales by more than 255 values", s);
+}
+
 bool MixMapBuilder::CheckIds() {
     for (int s = 0; s < mBuilt; ++s) {
         if (!L[s].present) continue;
@@ -303,14 +316,7 @@ bool MixMapBuilder::CheckIds() {
             const MixWord* p = At(Records(s, kSecMix));
             for (uint32_t r = 0; r < st.count[kSecMix]; ++r) {
                 const uint32_t n = (U(int32_t(p[1])) >> 16) & 0x1Fu;
-                if (!CheckRef(U(int32_t(p[0])), s, false)) return false;
-                uint32_t total = 0;
-                for (uint32_t i = 0; i < n; ++i) {
-                    const uint32_t id = U(int32_t(p[2 + i]));
-                    if (!CheckRef(id, s, true)) return false;
-                    total += Expanded(id, s);
-                }
-                if (total > 255) return Fail("mix control scales by more than 255 values", s);
+                if (!CheckRef(U(int32_t(p[0])), s, false) || !CheckScaleRefs(p + 2, n, s)) return false;
                 p += 2 + n;
             }
         }
@@ -325,14 +331,7 @@ bool MixMapBuilder::CheckIds() {
             const MixWord* p = At(Records(s, kSecEvt));
             for (uint32_t r = 0; r < st.count[kSecEvt]; ++r) {
                 const uint32_t n = (U(int32_t(p[1])) >> 16) & 0xFu;
-                if (!CheckRef(U(int32_t(p[2])), s, false)) return false;
-                uint32_t total = 0;
-                for (uint32_t i = 0; i < n; ++i) {
-                    const uint32_t id = U(int32_t(p[6 + i]));
-                    if (!CheckRef(id, s, true)) return false;
-                    total += Expanded(id, s);
-                }
-                if (total > 255) return Fail("event scales by more than 255 values", s);
+                if (!CheckRef(U(int32_t(p[2])), s, false) || !CheckScaleRefs(p + 6, n, s)) return false;
                 p += 6 + n;
             }
         }
