@@ -161,8 +161,10 @@ void ShotManager2::UpdateNormalShot(Shot& shot) const {
 
 void ShotManager2::SetupBlendShots(Shot& shot) {
     mNumActiveBlendShots = 0;
+    mBlendTreeCut = false;
     const char* path[kMaxBlendShots + 1] = {shot.mName};
     BuildBlendChildren(shot, path, 1);
+    if (mBlendTreeCut) ++mBlendTreeCuts;  // once per tree
     shot.mBlendValue = GetBlendRawValue(0.0f, shot);
 }
 
@@ -175,7 +177,7 @@ void ShotManager2::BuildBlendChildren(Shot& shot, const char* path[], uint32_t d
         if (onPath || mNumActiveBlendShots >= kMaxBlendShots) {
             // A child naming a shot above it would build forever, and the tree has only its
             // entries: the shot keeps the children it has so far.
-            ++mBlendTreeCuts;
+            mBlendTreeCut = true;
             return;
         }
         Shot& c = mBlendShots[mNumActiveBlendShots++];

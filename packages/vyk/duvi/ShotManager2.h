@@ -58,6 +58,7 @@ private:
     float ShotDistance(const Shot& shot) const;
 
     uint32_t mBlendTreeCuts = 0;
+    bool mBlendTreeCut = false;
 };
 
 }  // namespace Duvi
