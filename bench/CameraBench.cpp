@@ -1,23 +1,29 @@
 // The camera's step: one camera man following a skater that rides a 6 m circle at 5 m/s past the
 // skate test level's wall, its sweeps answered by the level's collision world and its trajectory
 // questions by the level's predictor. Reports microseconds per camera step and their share of a
-// 1/60 s frame.
+// 1/60 s frame: on the default shot without shake (0), and on a blended shot whose tree of 39
+// children mixes by speed, with the demo disc's 60-frame shake playing (1).
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
+#include <string>
 
 #include "duvi/CameraMan.h"
 #include "duvi/DuviCore.h"
 #include "duvi/GameCameraParameters.h"
+#include "duvi/ShakeEffect.h"
+#include "duvi/ShotManager2.h"
 #include "duvi/Subject.h"
 #include "physutility/Predictor.h"
 #include "physutility/testsupport/PhysicsTestWorld.h"
+#include "tools/shake/ShakeFile.h"
 #include "virirezuza/AttribShotDatabase.h"
 #include "vykgamecamera/CameraCollisionQueryServer.h"
 #include "vykgamecamera/DropPredictor.h"
 #include "vykgamecamera/TrajectoryPredictorServer.h"
+#include "ztcore/TokenFile.h"
 
 namespace {
 
@@ -53,7 +59,32 @@ void Place(Duvi::ISubject& s, float angle) {
     for (uint32_t i = 0; i < s.GetCompassNorthCount(); ++i) s.SetCompassNorth(i, -angle);
 }
 
+// "tree": blended by speed over three "tree1" children, each over three "tree2", each over three
+// "leaf" shots of different arm lengths: 3 + 9 + 27 entries.
+class TreeShots : public Duvi::IShotDatabase {
+public:
+    void WriteToShot(Duvi::Shot& shot, const char* name) const override {
+        shot = Duvi::Shot();
+        Duvi::Shot::SetName(shot.mName, name);
+        const std::string n = name;
+        if (n == "leaf") {
+            shot.mPositionDistance = 1.5f + 0.1f * float(mLeaves++ % 7);
+            return;
+        }
+        const char* child = n == "tree" ? "tree1" : n == "tree1" ? "tree2" : "leaf";
+        shot.mShotType = Duvi::ST_BLENDED;
+        shot.mBlendType = Duvi::BT_SPEED;
+        shot.SetBlendShot1(child), shot.SetBlendShot2(child), shot.SetBlendShot3(child);
+        shot.mBlendPoint1 = 0.0f, shot.mBlendPoint2 = 4.0f, shot.mBlendPoint3 = 8.0f;
+        shot.mSmoothingBlendValue = 0.5f;
+    }
+    bool GetHasDatabaseChanged() const override { return false; }
+    void SetHasDatabaseChanged(bool) override {}
+    mutable uint32_t mLeaves = 0;
+};
+
 void BM_CameraStep(benchmark::State& state) {
+    const bool blended = state.range(0) != 0;
     physicstest::PhysicsTestWorld world;
     if (!world.ok()) {
         state.SkipWithError("the skate test level did not load");
@@ -63,13 +94,14 @@ void BM_CameraStep(benchmark::State& state) {
     Vyk::Camera::CameraCollisionQueryServer server(&world.GetIsland());
     Vyk::Camera::TrajectoryPredictorServer predictors;
     predictors.mPredictor = &world.GetPredictor();
-    Virirezuza::AttribShotDatabase shots;
+    Virirezuza::AttribShotDatabase attribShots;
+    TreeShots treeShots;
     Duvi::DropPredictor drops(&parameters, &server);
     Duvi::GrindDetector grinds(&parameters);
     Duvi::DuviCore core;
     Duvi::ISubject* subject = core.CreateSubject(5, 7, 5);
     Duvi::CameraManDescriptor d;
-    d.mShotDatabase = &shots;
+    d.mShotDatabase = blended ? static_cast<Duvi::IShotDatabase*>(&treeShots) : &attribShots;
     d.mCollisionQueryServer = &server;
     d.mTrajectoryPredictorServer = &predictors;
     d.mParameters = &parameters;
@@ -83,6 +115,18 @@ void BM_CameraStep(benchmark::State& state) {
         return;
     }
     man->SetSubject(subject);
+    if (blended) {
+        man->mShotManager->SetShot("tree", true);
+        const std::string text = corvalo::tools::shake::Write(corvalo::tools::shake::DemoRecording(60));
+        TokenFile file;
+        if (!file.Load(text.data(), uint32_t(text.size())) || !man->mShakeEffect->Read(file) ||
+            man->mShotManager->mNumActiveBlendShots != 39) {
+            state.SkipWithError("the blended tree or the shake did not load");
+            core.DestroyCameraMan(man);
+            core.DestroySubject(subject);
+            return;
+        }
+    }
     float angle = 0.0f;
     const auto step = [&] {
         angle += 5.0f / 6.0f * kDt;
@@ -107,6 +151,6 @@ void BM_CameraStep(benchmark::State& state) {
     core.DestroyCameraMan(man);
     core.DestroySubject(subject);
 }
-BENCHMARK(BM_CameraStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CameraStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "duvi/CameraMan.h"
 #include "duvi/CameraNew.h"
 #include "physlowlevel/Jungle.h"
+#include "platform/os/OSReport.h"
 #include "scaffold/CallTrace.h"
 #include "vykgamecamera/CameraGraph.h"
 #include "vykgamecamera/GameCameraManager.h"
@@ -60,7 +61,8 @@ void CameraManager::SetCameraIndex(int32_t index) {
 void CameraManager::Update(float seconds) {
     CallTrace("Camera::CameraManager::Update");
     ++mUpdates;
-    if (mCameraAttribManager) mCameraAttribManager->Update();
+    if (mCameraAttribManager && mCameraAttribManager->Update() && mCameraAttribManager->GetReads() == 1)
+        OSReport("Camera: tuning read from the vault, %u of 18 collections\n", mCameraAttribManager->GetBoundCollections());
     if (!mGameCameraManager) return;
     mGameCameraManager->Update(seconds);
     if (mJungle)
@@ -97,8 +99,8 @@ float CameraManager::GetCameraSkaterOpacity() const {
 }
 
 void CameraManager::OnAttributeChangedNotify(uint64_t) {
-    // Neither reads anything yet: a change marks the tuning and the live camera man's shots.
-    if (mCameraAttribManager) mCameraAttribManager->MarkChanged();
+    // Any change may touch a shot: the live camera man reloads its shot. The tuning watches its
+    // own collections.
     if (Duvi::ICameraMan* man = GetPrimaryCameraMan())
         if (Duvi::IShotDatabase* shots = man->GetShotDatabase()) shots->SetHasDatabaseChanged(true);
 }

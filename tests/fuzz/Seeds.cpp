@@ -45,6 +45,7 @@
 #include "motionkit/gaussianXMotionClassifier.h"
 #include "tools/ovo/OvoAssembler.h"
 #include "tools/scoring/TrickTable.h"
+#include "tools/shake/ShakeFile.h"
 #include "tools/progression/ProgressionTool.h"
 #include "tools/vaz/VazTool.h"
 #include "tools/replay/ReplayFile.h"
@@ -259,6 +260,14 @@ std::vector<Bytes> XmlSeeds() {
 std::vector<Bytes> TokenSeeds() {
     return {FromText("shake 0.5 1.25\n  amplitude\t3\r\nfrequency 12 # not a comment\n"),
             FromText(std::string(255, 'k') + " short " + std::string(256, 'l')), FromText("one")};
+}
+
+// The demo disc's shake file as mkdisc writes it, a short one, and the broken forms the reader
+// refuses (a count past the records, a word for a number).
+std::vector<Bytes> ShakeSeeds() {
+    namespace shake = corvalo::tools::shake;
+    return {FromText(shake::Write(shake::DemoRecording(60))), FromText(shake::Write(shake::DemoRecording(2))),
+            FromText("3\n0 0 0 0 0 0 0 0\n"), FromText("1\n0 0 zero 0 0 0 0 0\n"), FromText("0\n")};
 }
 
 std::vector<Bytes> ControllerSeeds() {
@@ -2078,6 +2087,7 @@ int main(int argc, char** argv) {
         {"tpl", TplSeeds},
         {"xml", XmlSeeds},
         {"token_file", TokenSeeds},
+        {"shake_file", ShakeSeeds},
         {"motion_kit", KitSeeds},
         {"lmc_file", LmcSeeds},
         {"lm_interface", LmInterfaceSeeds},

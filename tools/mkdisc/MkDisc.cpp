@@ -19,6 +19,7 @@
 #include "tools/level/SkateTestLevel.h"
 #include "tools/mkdisc/BitmapFont.h"
 #include "tools/scoring/TrickTable.h"
+#include "tools/shake/ShakeFile.h"
 #include "tools/stategraph/StateGraphTool.h"
 #include "tools/tpl/TplWriter.h"
 #include "tools/vault/VaultFile.h"
@@ -351,22 +352,25 @@ bool CopyData(const fs::path& source, const fs::path& out, std::string& error) {
     }, error);
 }
 
-// Every state graph under source/state goes to out/data/state as it is, with its twin beside it
-// ("X.stategraph" for "X.xml"), written afresh each time: the game reads a twin before its XML, so
-// a twin left from older XML would win. Includes name the full path the game reads.
-bool MakeStateGraphs(const fs::path& source, const fs::path& out, std::string& error) {
-    const fs::path from = source / "state";
+// Every state graph under source/state (the skater's) and source/script (the camera graphs) goes
+// to the same folder under out/data as it is, with its twin beside it ("X.stategraph" for "X.xml"),
+// written afresh each time: the game reads a twin before its XML, so a twin left from older XML
+// would win. Includes name the full path the game reads.
+bool MakeStateGraphs(const fs::path& source, const fs::path& out, const char* folderName, std::string& error) {
+    const fs::path from = source / folderName;
+    std::error_code ec;
+    if (!fs::is_directory(from, ec)) return true;
     return ForEachFile(from, [&](const fs::path& file) {
         if (file.extension() != ".xml") return true;
         const fs::path relative = fs::relative(file, from);
-        const fs::path target = out / "data" / "state" / relative;
+        const fs::path target = out / "data" / folderName / relative;
         std::string text, compileError;
         std::vector<uint8_t> twin;
         if (!ReadText(file, text)) {
             error = "cannot read " + file.string();
             return false;
         }
-        std::string folder = (fs::path("data/state") / relative.parent_path()).generic_string();
+        std::string folder = (fs::path("data") / folderName / relative.parent_path()).generic_string();
         if (folder.back() != '/') folder += '/';
         if (!stategraph::Compile(text, folder, twin, compileError)) {
             error = file.string() + ": " + compileError;
@@ -375,6 +379,12 @@ bool MakeStateGraphs(const fs::path& source, const fs::path& out, std::string& e
         return WriteBytes(target, std::vector<uint8_t>(text.begin(), text.end()), error) &&
                WriteBytes(fs::path(target).replace_extension(".stategraph"), twin, error);
     }, error);
+}
+
+// data/camera/1.shk: the game camera's hand-held sway, 60 key frames.
+bool MakeShake(const fs::path& out, std::string& error) {
+    const std::string text = shake::Write(shake::DemoRecording(60));
+    return WriteBytes(out / "data" / "camera" / "1.shk", std::vector<uint8_t>(text.begin(), text.end()), error);
 }
 
 // ---- The demo level ----
@@ -567,7 +577,8 @@ bool MakeDisc(const Options& options, std::string& error) {
         return false;
     }
     const fs::path schema = options.schema.empty() ? source / kDefaultSchema : fs::path(options.schema);
-    if (!CopyData(source, out, error) || !MakeStateGraphs(source, out, error) || !MakeStraps(source, out, error) || !MakeImages(source, out, error) ||
+    if (!CopyData(source, out, error) || !MakeStateGraphs(source, out, "state", error) ||
+        !MakeStateGraphs(source, out, "script", error) || !MakeShake(out, error) || !MakeStraps(source, out, error) || !MakeImages(source, out, error) ||
         !MakeVault(source, out, schema, error) || !MakeProgression(source, out, error) || !MakeCameraTakes(source, out, error) ||
         !MakeLevel(source, out, error) || !MakeAudio(source, out, error) ||
         !font::WriteGameFonts(font::kUnifontHex, (out / "data" / "fe" / "fonts").string(), error))

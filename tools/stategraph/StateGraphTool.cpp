@@ -18,6 +18,7 @@
 #include "scaffold/ByteStream.h"
 #include "skater/AttributeParam.h"
 #include "skater/SkaterRegistration.h"
+#include "vykgamecamera/CameraGraph.h"
 #include "vykstatecore/AttributeMap.h"
 #include "vykstatecore/Factory.h"
 #include "vykstatecore/Nodes.h"
@@ -349,6 +350,7 @@ int RunCheck(int argc, const char* const* argv) {
         return 1;
     }
     Vyk::Skater::RegisterSkaterLibrary();
+    Vyk::Camera::RegisterCameraGraphNodes();  // the camera graphs' classes
     std::vector<std::string> findings, warnings;
     for (const char* file : files) {
         std::string text, error;
@@ -449,6 +451,7 @@ int RunTree(int argc, const char* const* argv) {
         return 1;
     }
     Vyk::Skater::RegisterSkaterLibrary();  // the classes the game's graphs name
+    Vyk::Camera::RegisterCameraGraphNodes();
     const size_t n = std::strlen(file);
     const bool binary = n > 11 && std::strcmp(file + n - 11, ".stategraph") == 0;
     StateGraph::Parser parser(nullptr, nullptr);

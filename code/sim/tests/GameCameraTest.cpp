@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "AttribSys/runtime/Key.h"
 #include "code/camera/CameraAttribManager.h"
 #include "code/camera/CameraManager.h"
 #include "code/entity/Actor.h"
@@ -184,15 +185,18 @@ TEST_F(GameCameraTest, OneCameraManHoweverOftenTheLocalSkaterIsNamed) {
     EXPECT_EQ(Cameras().GetCameraSkater(), nullptr);
 }
 
-// An attribute change marks the camera's tuning (seen once by its next update) and the live
-// camera man's shots.
+// An attribute change marks the live camera man's shots; a change the tuning watches is seen once
+// by its next update.
 TEST_F(GameCameraTest, AnAttributeChangeMarksTheTuningAndTheShots) {
     ASSERT_NE(Spawn(), nullptr);
     Duvi::IShotDatabase* shots = Cameras().GetPrimaryCameraMan()->GetShotDatabase();
     ASSERT_NE(shots, nullptr);
-    EXPECT_FALSE(shots->GetHasDatabaseChanged());
+    Cameras().GetCameraAttribManager()->Update();
+    shots->SetHasDatabaseChanged(false);
     Cameras().OnAttributeChangedNotify(0);
     EXPECT_TRUE(shots->GetHasDatabaseChanged());
+    EXPECT_FALSE(Cameras().GetCameraAttribManager()->Update()) << "not a key the tuning watches";
+    Cameras().GetCameraAttribManager()->OnAttributeChangedNotify(Attrib::StringToKey("dynamics"));
     EXPECT_TRUE(Cameras().GetCameraAttribManager()->Update());
     EXPECT_FALSE(Cameras().GetCameraAttribManager()->Update());
 }

@@ -25,6 +25,9 @@
 
 #include "code/sim/tests/SkaterRide.h"
 #include "entitytypes/SkaterMotionGraph.h"
+#include "duvi/CameraMan.h"
+#include "duvi/ShotManager2.h"
+#include "code/camera/CameraManager.h"
 #include "physout/GrindNameTable.h"
 #include "physskater/tests/GrindScenario.h"
 #include "physstates/PhysicsStatesTuning.h"
@@ -132,6 +135,7 @@ struct GrindRow {
     int32_t sequenceScore;  // the score of this step's cMsgSequenceComplete
     int32_t wheels;         // wheels in contact
     std::array<char, 32> motion;  // the motion graph's state, by name ("-" for none)
+    std::array<char, 32> shot;    // the camera man's current shot ("" for none)
     StepPrint print;  // when the ride records them
 };
 
@@ -225,6 +229,8 @@ protected:
         w.jumpVel = o.mAir->mStateIntendedJumpVel;
         w.wheels = o.mCollision->mNumWheelsInContact;
         std::snprintf(w.motion.data(), w.motion.size(), "%s", MotionState());
+        const auto* man = static_cast<const Duvi::CameraMan*>(simulation.GetCameraManager()->GetPrimaryCameraMan());
+        std::snprintf(w.shot.data(), w.shot.size(), "%s", man ? man->GetShotManager()->mCurrentShot.mName : "");
         for (size_t i = seen; i < queue4.got.size(); ++i) {
             ++w.messages[queue4.got[i].kind];
             const Queue4::Got& m = queue4.got[i];
@@ -582,6 +588,8 @@ TEST_F(SkaterGrindScenario, TheWholeRideFromTheLocator) {
         SCOPED_TRACE("the rail to its end");
         const Grind g = ExpectGrind(b.railOllie, b.railRideOut, Line::kRail, 30);
         ASSERT_LT(g.held, b.railRideOut);
+        // The disc's camera graph films the rail with its grind shot, a step or two after landing on it.
+        for (size_t i = g.first + 2; i < g.held; ++i) EXPECT_STREQ(table[i].shot.data(), "grind") << "step " << i;
         EXPECT_GT(table[g.held - 1].ride.deck.x, level::kSkateRailHalfX - 0.25f) << "carried to the rail's end";
         const size_t ground = ExpectOffAndGround(g.held, b.railRideOut);
         EXPECT_EQ(Count(kSequenceBegin, b.railOllie, g.first), 1) << "the ollie begins a sequence";

@@ -236,12 +236,14 @@ protected:
         pushHandle.Set(port.AddHandler(&messages, &MessageRecorder::OnPushed, 0));
         trickHandle.Set(port.AddHandler(&messages, &MessageRecorder::OnTrickComplete, 0));
     }
-    // The demo disc's gameplay database and state graphs beside the vault.
+    // The demo disc's gameplay database, state graphs, camera graph and shake beside the vault.
     static void PutTheDemoAnimationOnTheDisc() {
         const std::filesystem::path demo = std::filesystem::path(CORVALO_DEMO_DISC) / "data";
         corvalo::test::CopyHostFilesToDisc(demo / "anim", "vaultdisc/data/anim");
         corvalo::test::CopyHostFilesToDisc(demo / "state", "vaultdisc/data/state");
         corvalo::test::CopyHostFilesToDisc(demo / "state" / "tricks", "vaultdisc/data/state/tricks");
+        corvalo::test::CopyHostFilesToDisc(demo / "script" / "camera", "vaultdisc/data/script/camera");
+        corvalo::test::CopyHostFilesToDisc(demo / "camera", "vaultdisc/data/camera");
         platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "vaultdisc").string());  // the file table
     }
     void TearDown() override {

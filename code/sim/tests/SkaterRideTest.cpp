@@ -22,6 +22,7 @@
 #include "code/sim/tests/SkaterRide.h"
 #include "dataman/DataMan.h"
 #include "duvi/CameraMan.h"
+#include "duvi/ShotManager2.h"
 #include "duvi/GameCameraParameters.h"
 #include "physskeleton_base/tests/SkeletonRigFixture.h"
 #include "platform/os/Host.h"
@@ -424,6 +425,7 @@ struct CameraRow {
     int step;
     Vec3 camera, at, anchor, board;
     bool hardCut, ready, recorded;  // recorded: provider 2's block of the step before matched
+    char shot[32];                  // the camera man's current shot, as the disc's camera graph chose it
 };
 
 class SkaterCameraRide : public SkaterRide {
@@ -450,6 +452,7 @@ protected:
             const Vyk::CameraCore::CameraFrame& f = *man->GetFrame();
             r.camera = f.mMatrix.wAxis, r.at = f.mMatrix.zAxis, r.anchor = man->mAnchorPos;
             r.hardCut = f.mHardCut, r.ready = man->GetIsCameraReady();
+            std::snprintf(r.shot, sizeof r.shot, "%s", man->GetShotManager()->mCurrentShot.mName);
         }
         r.board = Out().mSkateboardReckoning->mDeckPosition;
         dataMan->RestoreData(dataMan->GetLastFrameNumberWritten() - 1, 1.0f, 1.0f, false);
@@ -473,11 +476,11 @@ protected:
 
     void Print() const override {
         SkaterRide::Print();
-        printf("step camera(x y z) anchor(x y z) board(x y z) distance facing cut ready recorded\n");
+        printf("step camera(x y z) anchor(x y z) board(x y z) distance facing cut ready recorded shot\n");
         for (const CameraRow& r : cameraRows)
-            printf("%4d (%6.2f %5.2f %6.2f) (%6.2f %5.2f %6.2f) (%6.2f %5.2f %6.2f) %5.2f %5.2f %d %d %d\n", r.step, r.camera.x,
+            printf("%4d (%6.2f %5.2f %6.2f) (%6.2f %5.2f %6.2f) (%6.2f %5.2f %6.2f) %5.2f %5.2f %d %d %d %s\n", r.step, r.camera.x,
                    r.camera.y, r.camera.z, r.anchor.x, r.anchor.y, r.anchor.z, r.board.x, r.board.y, r.board.z,
-                   Distance(r.camera, r.anchor), Facing(r), r.hardCut, r.ready, r.recorded);
+                   Distance(r.camera, r.anchor), Facing(r), r.hardCut, r.ready, r.recorded, r.shot);
         std::fflush(stdout);
     }
 
@@ -519,6 +522,45 @@ TEST_F(SkaterCameraRide, TheCameraFilmsTheMixedScript) {
     EXPECT_TRUE(cut) << "a cut at the respawn";
     for (size_t i = teleported + 30; i < cameraRows.size(); ++i)
         EXPECT_FALSE(cameraRows[i].hardCut) << "the cut is over, step " << cameraRows[i].step;
+}
+
+// The disc's camera graph picks the shot each step: "ground" while riding, "air" within 8 steps of
+// the ollie's take-off, "wipeout" in the bail, and by the end of the push the camera looks along
+// the way the board goes (within 30 degrees). The camera starts in front of the skater (the
+// compass takes the hips' direction at the spawn), so the arm needs the push's two seconds to
+// come round behind under the rig's heading clamps.
+TEST_F(SkaterCameraRide, TheDiscsGraphPicksTheShots) {
+    ASSERT_TRUE(Start());
+    ASSERT_NE(Man(), nullptr);
+    cameraRows.reserve(400);
+    size_t takeOff = 0, bail = 0;
+    for (int i = 0; i < 400; ++i) {
+        Film(MixedScript(i));
+        const ePhysicsState state = rows.back().state;
+        if (!takeOff && i >= 180 && (state == PHYSICS_STATE_PHYSICS_AIR || state == PHYSICS_STATE_KNOWN_AIR))
+            takeOff = cameraRows.size() - 1;
+        if (!bail && state == PHYSICS_STATE_WIPEOUT_GROUND) bail = cameraRows.size() - 1;
+    }
+    for (const CameraRow& r : cameraRows) {
+        const std::string shot = r.shot;
+        EXPECT_TRUE(shot == "ground" || shot == "air" || shot == "grind" || shot == "wipeout") << r.step << " " << shot;
+    }
+    EXPECT_STREQ(cameraRows[100].shot, "ground") << "pushing on the flat";
+    ASSERT_GT(takeOff, 0u) << "the ollie leaves the ground";
+    bool air = false;
+    for (size_t i = takeOff; i < takeOff + 8 && i < cameraRows.size(); ++i) air = air || std::string(cameraRows[i].shot) == "air";
+    EXPECT_TRUE(air) << "the air shot within 8 steps of the take-off at step " << cameraRows[takeOff].step;
+    ASSERT_GT(bail, takeOff) << "the script bails";
+    bool wipeout = false;
+    for (size_t i = bail; i < cameraRows.size() && i < bail + 60; ++i) wipeout = wipeout || std::string(cameraRows[i].shot) == "wipeout";
+    EXPECT_TRUE(wipeout) << "the wipe-out shot in the bail";
+    // The last step of the push: the flat view against the flat travel of the board.
+    const CameraRow& a = cameraRows[118];
+    const CameraRow& b = cameraRows[119];
+    const float vx = b.board.x - a.board.x, vz = b.board.z - a.board.z;
+    const float travel = std::hypot(vx, vz), view = std::hypot(b.at.x, b.at.z);
+    ASSERT_GT(travel, 0.0f) << "the board moves";
+    EXPECT_GT((vx * b.at.x + vz * b.at.z) / (travel * view), std::cos(30.0f * 3.14159265f / 180.0f));
 }
 
 }  // namespace

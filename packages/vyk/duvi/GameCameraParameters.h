@@ -1,8 +1,9 @@
 #pragma once
 // The camera director's tuning, one record shared by every camera object through a const pointer.
-// Angles named in degrees are converted where they are used. The values below are the record's
-// own defaults, the demo tuning (docs/camera-tuning.md): the attribute manager reads nothing into
-// it yet, so these are what the game's camera runs on.
+// Angles named in degrees are converted where they are used. The game reads it from the attribute
+// vault (the camera's attribute manager); the values below are the record's own defaults, the same
+// demo tuning (docs/camera-tuning.md), kept where a collection is missing and by tests without a
+// vault.
 
 #include <cstdint>
 

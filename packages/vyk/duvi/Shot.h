@@ -22,7 +22,49 @@ enum CompassNorthID : uint32_t {
     NUM_COMPASS_NORTH_IDS = 5
 };
 
+enum InterpolationStyle : uint32_t { IS_DURATION = 0, IS_INSTANT = 1, IS_NONE = 2 };
+
+// The live value a blended shot mixes its children by.
+enum BlendTypeID : uint32_t {
+    BT_STATIC = 0,
+    BT_SPEED = 1,
+    BT_ACCELERATION = 2,
+    BT_TURNING = 3,
+    BT_HEIGHT = 4,
+    BT_TRAJECTORY = 5,
+    BT_INCLINE = 6,
+    BT_ARM_LENGTH = 7,
+    BT_TRAJECTORY_WARPED = 8,
+    BT_INCLINE_ABS = 9,
+    BT_INCLINE_LANDING_ABS = 10,
+    BT_ANIMATION_TURN = 11,
+    BT_ANIMATION_TARGET_LEAN = 12,
+    BT_ANIMATION_INPUT_LEAN = 13,
+    BT_UPCOMING_GRIND_TIME = 14,
+    BT_FRONTSIDE_ANGLE = 15,
+    BT_TRAJECTORY_DURATION = 16,
+    BT_LOOKSTICK_X = 17,
+    BT_LOOKSTICK_Y = 18,
+    BT_LOOKSTICK_HEADING = 19,
+    BT_GRIND_INCLINE = 20,
+    BT_PAINTED_REGION_VALUE = 21,
+    NUM_BLEND_TYPES = 22
+};
+
 struct Shot {
+    static constexpr uint32_t kNameSize = 32;  // 31 characters and the terminator
+
+    // Null clears the child's name; a longer name is cut to 31 characters.
+    void SetBlendShot1(const char* name) { SetName(mBlendShot1, name); }
+    void SetBlendShot2(const char* name) { SetName(mBlendShot2, name); }
+    void SetBlendShot3(const char* name) { SetName(mBlendShot3, name); }
+    static void SetName(char (&to)[kNameSize], const char* name) {
+        uint32_t n = 0;
+        if (name)
+            for (; n + 1 < kNameSize && name[n]; ++n) to[n] = name[n];
+        to[n] = '\0';
+    }
+
     using Quaternion = zt::math::fpu::QuaternionTemplate<float>;
 
     char mName[32] = "";
@@ -52,7 +94,7 @@ struct Shot {
     char mBlendShot1[32] = "", mBlendShot2[32] = "", mBlendShot3[32] = "";
     float mBlendPoint1 = 0.0f, mBlendPoint2 = 0.0f, mBlendPoint3 = 0.0f;
     float mBlendValue = 0.0f;
-    uint32_t mBlendType = 0;
+    BlendTypeID mBlendType = BT_STATIC;
     float mSmoothingBlendValue = 0.0f;
     float mWorldHeading = 0.0f;
     Quaternion mWorldArmOrientation{0.0f, 0.0f, 0.0f, 1.0f};

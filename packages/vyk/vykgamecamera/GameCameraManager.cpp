@@ -1,12 +1,15 @@
 #include "vykgamecamera/GameCameraManager.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "code/entity/Actor.h"
 #include "duvi/CameraMan.h"
 #include "duvi/CameraNew.h"
 #include "duvi/DuviCore.h"
 #include "duvi/Rig.h"
+#include "duvi/ShakeEffect.h"
+#include "duvi/ShotManager2.h"
 #include "duvi/Subject.h"
 #include "physout/PhysOut.h"
 #include "platform/os/OSReport.h"
@@ -101,9 +104,14 @@ void GameCameraManager::CreateCameraManInstances() {
     mCameraManList[mCameraManCount++] = man;
     char file[128];
     std::snprintf(file, sizeof file, "script/camera/%s_cameragraph.xml", mCameraSetName);
-    if (CameraGraph* graph = Duvi::CameraNew<CameraGraph>("CameraGraph", mStateGraphCache, mActor, man, file))
-        mCameraGraphList[mCameraGraphCount++] = graph;
+    CameraGraph* graph = Duvi::CameraNew<CameraGraph>("CameraGraph", mStateGraphCache, mActor, man, file);
+    if (graph) mCameraGraphList[mCameraGraphCount++] = graph;
+    const auto* director = static_cast<const Duvi::CameraMan*>(man);
+    OSReport("Camera: graph %s %s, shake %d key frames\n", file,
+             graph && graph->HasStates() ? "loaded" : "missing (the default shot)",
+             director->mShakeEffect ? director->mShakeEffect->mNumKeyframes : 0);
     mReadyReported = false;
+    mReportedShot[0] = '\0';
 }
 
 void GameCameraManager::DestroyCameraManInstances() {
@@ -294,6 +302,18 @@ void GameCameraManager::UpdateCameraManInstances(float dt) {
     CameraManUpdateFinished();
     ++mUpdateCount;
     ReportReadiness();
+    ReportShot();
+}
+
+void GameCameraManager::ReportShot() {
+    const auto* man = static_cast<const Duvi::CameraMan*>(GetCameraMan(0));
+    if (!man || !man->GetShotManager() || !mReadyReported) return;
+    const char* shot = man->GetShotManager()->mCurrentShot.mName;
+    if (std::strcmp(shot, mReportedShot) == 0) return;
+    std::snprintf(mReportedShot, sizeof mReportedShot, "%s", shot);
+    const CameraGraph* graph = GetCameraGraph(0);
+    OSReport("Camera: shot %s at step %u (state %s)\n", shot[0] ? shot : "(default)", mUpdateCount,
+             graph ? graph->GetCurrentStateName() : "");
 }
 
 void GameCameraManager::ReportReadiness() {
@@ -301,8 +321,10 @@ void GameCameraManager::ReportReadiness() {
     if (!man || mReadyReported || !man->GetIsCameraReady()) return;
     mReadyReported = true;
     const Physics::Vec3 c = man->GetFrame()->mMatrix.wAxis, a = man->mAnchorPos;
-    OSReport("Camera: ready at step %u, camera (%.2f %.2f %.2f), anchor (%.2f %.2f %.2f)\n", mUpdateCount, c.x, c.y, c.z,
-             a.x, a.y, a.z);
+    const char* shot = man->GetShotManager() ? man->GetShotManager()->mCurrentShot.mName : "";
+    OSReport("Camera: ready at step %u, camera (%.2f %.2f %.2f), anchor (%.2f %.2f %.2f), shot %s\n", mUpdateCount, c.x, c.y,
+             c.z, a.x, a.y, a.z, shot[0] ? shot : "(default)");
+    std::snprintf(mReportedShot, sizeof mReportedShot, "%s", shot);
 }
 
 }  // namespace Vyk::Camera

@@ -106,6 +106,7 @@ private:
     void UpdateCompassNorthSignals(float dt);
     void UpdateCameraManInstances(float dt);
     void ReportReadiness();
+    void ReportShot();  // a log line when the camera man's shot changes
 
     // Room for one camera man and its graph in place: no allocation for the lists.
     Duvi::ICameraMan* mCameraManList[1] = {};
@@ -124,6 +125,7 @@ private:
     uint32_t mUpdateCount = 0;
     Duvi::GrindDetector* mGrindDetector = nullptr;
     bool mReadyReported = false;
+    char mReportedShot[32] = "";
 };
 
 }  // namespace Vyk::Camera

@@ -267,11 +267,13 @@ std::string ReadDiscFile(const std::string& name) {
     return text;
 }
 
-// The demo disc's graphs and the trick file they include: "check" finds nothing in them, the twin
-// the disc holds reads back as the XML's element stream and builds the tree the XML builds.
+// The demo disc's graphs (the skater's, the trick file they include, the camera graph): "check"
+// finds nothing in them, the twin the disc holds reads back as the XML's element stream and builds
+// the tree the XML builds.
 TEST(StateGraphCommand, DemoGraphsCheckCleanAndTheirTwinsMatch) {
     for (const std::string graph :
-         {"data/state/ActionGraph_OnBoard", "data/state/MotionGraph_OnBoard", "data/state/tricks/FlipTrick"}) {
+         {"data/state/ActionGraph_OnBoard", "data/state/MotionGraph_OnBoard", "data/state/tricks/FlipTrick",
+          "data/script/camera/Default_cameragraph"}) {
         const std::string xml = graph + ".xml", twin = graph + ".stategraph";
         std::vector<sg::Element> top;
         sg::Element binary;

@@ -55,6 +55,11 @@ struct Curve4 {
     be<float> mY[4];
 };
 static_assert(sizeof(Curve4) == 32);
+// A 4x4 matrix, row by row.
+struct Matrix44Value {
+    be<float> m[16];
+};
+static_assert(sizeof(Matrix44Value) == 64);
 struct RumbleRecord {
     be<float> mHighFreq, mLowFreq, mDecay;
 };
