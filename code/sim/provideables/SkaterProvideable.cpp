@@ -22,6 +22,7 @@
 #include "phystypes/IPhysical.h"
 #include "scaffold/CallTrace.h"
 #include "skater/SkaterAnim.h"
+#include "skater/SkaterNames.h"
 #include "vykgenerated/attribsys/AttribClasses.h"
 #include "ztcore/BitFields.h"
 #include "ztcore/FastString.h"
@@ -65,13 +66,13 @@ void PutS16(uint8_t* at, int16_t v) {
 }
 
 // Bytes of a hand stream: 4 per token, none when the stream is missing.
-uint32_t StreamBytes(const Zadivo::BlendPoseBuffer& buffer, const char* name) {
-    const int32_t stream = buffer.GetStreamIndex(Name(name));
+uint32_t StreamBytes(const Zadivo::BlendPoseBuffer& buffer, const Name& name) {
+    const int32_t stream = buffer.GetStreamIndex(name);
     return stream < 0 ? 0 : uint32_t(4 * buffer.GetStream(stream).size());
 }
 
-int32_t SubmitStream(DataSystem::DataProvider& provider, const Zadivo::BlendPoseBuffer& buffer, const char* name) {
-    const int32_t stream = buffer.GetStreamIndex(Name(name));
+int32_t SubmitStream(DataSystem::DataProvider& provider, const Zadivo::BlendPoseBuffer& buffer, const Name& name) {
+    const int32_t stream = buffer.GetStreamIndex(name);
     if (stream < 0) return 0;
     const std::span<const uint32_t> tokens = buffer.GetStream(stream);
     if (tokens.empty()) return 0;
@@ -126,10 +127,10 @@ void SkaterProvideable::InitOffsets(const Zadivo::HierarchyData* hierarchy) {
     mBodyBones = hierarchy ? uint32_t(hierarchy->mNbBones) : 0;
     if (!hierarchy) return;
     using namespace Skater::Skeleton;
-    const char* const parts[] = {szTorso, szHead, szArms, szLegs, szSkateboard, szSkateboard_Trucks};
-    for (const char* part : parts) {
+    const Name parts[] = {szTorso, szHead, szArms, szLegs, szSkateboard, szSkateboard_Trucks};
+    for (const Name& part : parts) {
         uint32_t index = 0;
-        if (!hierarchy->GetPartIndex(Name(part), index)) continue;
+        if (!hierarchy->GetPartIndex(part, index)) continue;
         const Zadivo::HierarchyPart& p = hierarchy->Parts()[index];
         const bool trucks = part == szSkateboard_Trucks;
         const uint32_t first = p.mPartOffset, count = p.mNbBones;

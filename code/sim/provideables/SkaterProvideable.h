@@ -32,18 +32,6 @@ namespace Vyk {
 class SimWorld;
 class SkaterManager;
 
-namespace Skater::Skeleton {
-// The body parts a recorded pose covers, in record order, and the hand streams.
-inline constexpr const char* szTorso = "Torso";
-inline constexpr const char* szHead = "Head";
-inline constexpr const char* szArms = "Arms";
-inline constexpr const char* szLegs = "Legs";
-inline constexpr const char* szSkateboard = "Skateboard";
-inline constexpr const char* szSkateboard_Trucks = "Skateboard_Trucks";
-inline constexpr const char* szLeftHand = "LeftHand";
-inline constexpr const char* szRightHand = "RightHand";
-}  // namespace Skater::Skeleton
-
 class SkaterProvideable : public DataSystem::IProvideable {
 public:
     using Affine = zt::math::fpu::Matrix44AffineTemplate<float>;

@@ -6,12 +6,14 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "AttribSys/runtime/Vault.h"
 #include "RawDiscretize/RawDiscretize.h"
 #include "Zadivo/BlendPoseBuffer.h"
+#include "code/sim/tests/RecordReader.h"
 #include "code/sim/tests/SimServices.h"
 #include "code/entity/Actor.h"
 #include "code/entity/SkaterManager.h"
@@ -22,6 +24,7 @@
 #include "code/wii/be/GameBackEnd.h"
 #include "dataman/DataMan.h"
 #include "packages/vyk/assets/tests/GameAssetTestSupport.h"
+#include "physdata/AnimOutPhysIn.h"
 #include "physout/PhysOut.h"
 #include "platform/dvd/DiscHost.h"
 #include "scaffold/PauseMan.h"
@@ -65,16 +68,7 @@ struct Flags {
         unused;
 };
 
-class RecordReader : public DataSystem::IRestoreable {
-public:
-    void Restore(const RestoreData& data, float) override {
-        bytes.clear();
-        if (data.mNumRestoreData > 0 && data.mRestoreDataContainer[0].pdata)
-            bytes.assign(data.mRestoreDataContainer[0].pdata,
-                         data.mRestoreDataContainer[0].pdata + data.mRestoreDataContainer[0].datasize);
-    }
-    std::vector<uint8_t> bytes;
-};
+using simtest::RecordReader;
 
 // ---- the layout alone ----
 
@@ -490,3 +484,61 @@ TEST_F(SkaterRecordTest, TheShadowRayRunsOnSteps1And8And15AndTheResultIsKeptBetw
 }
 
 }  // namespace
+
+// Databases larger than the rig the physics took its pose for: the record reads the pose only as
+// far as the pose goes, records the identity beyond it, and says so once.
+TEST_F(SkaterRecordTest, BonesPastThePhysicsPoseRecordTheIdentityReportedOnce) {
+    // The fixture's body database lists 10 bones; the pose holds 6.
+    Vyk::Actor& actor = Spawn(0);
+    Vyk::Physics::AnimOutPhysIn& record = *actor.GetAnimOutPhysIn();
+    ASSERT_GE(record.mSize, 10);
+    // Every bone of the buffer a half turn about x, so a bone read past the pose would show it;
+    // then a 6-bone rig: the buffer holds more, the record says 6.
+    for (int32_t b = 0; b < record.mSize; ++b) record.localPoseBuffer[b] = Affine(1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
+    record.mSize = 6;
+    const SkaterProvideable& provider = *simulation.GetSkaterProvideable();
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        const std::vector<uint8_t>& b = StepAndRead();
+        const Flags f(b);
+        ASSERT_EQ(b.size(), f.pose + 10u * 8 + 2 * 6) << "every listed bone recorded";
+        const std::span<const uint8_t> q = provider.GetRotatedBones();
+        for (size_t i = 0; i < q.size(); ++i) {
+            const int16_t x = Half(b, f.pose + 8 * i), w = Half(b, f.pose + 8 * i + 6);
+            if (q[i] < 6) EXPECT_EQ(std::abs(x), 32767) << "bone " << int(q[i]) << " as posed";
+            else EXPECT_EQ(w, 32767) << "bone " << int(q[i]) << " past the pose: the identity";
+        }
+        EXPECT_EQ(Float(b, 16), -1.0f) << "the hips (bone 1) as posed";
+        EXPECT_EQ(provider.GetFaultsReported(), uint32_t(SkaterProvideable::kBonePastPose));
+    }
+}
+
+// A blend pose that overflowed may stop mid-program: the step records no hands; the next step
+// that fits records them again.
+TEST_F(SkaterRecordTest, AnOverflowedBlendPoseRecordsNoHands) {
+    Vyk::Actor& actor = Spawn(0);
+    Hands hands;
+    actor.GetSkaterAnim()->SetBlendPoseWriter(&Hands::Write, &hands);
+    const struct {
+        const char* name;
+        int32_t left, right;
+        uint32_t leftBytes, rightBytes;
+        bool reported;
+    } cases[] = {
+        {"fits", 3, 2, 12, 8, false},
+        {"the left stream passes 1024 tokens", 1030, 2, 0, 0, true},
+        {"fits again", 3, 2, 12, 8, true},
+    };
+    const SkaterProvideable& provider = *simulation.GetSkaterProvideable();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hands.left = c.left, hands.right = c.right;
+        const std::vector<uint8_t>& b = StepAndRead();
+        const Flags f(b);
+        EXPECT_EQ(f.left, 332u);
+        EXPECT_EQ(f.right, 332u + c.leftBytes);
+        EXPECT_EQ(f.pose, 332u + c.leftBytes + c.rightBytes);
+        EXPECT_EQ(b.size(), f.pose + 10 * 8 + 2 * 6);
+        EXPECT_EQ(provider.GetFaultsReported(), c.reported ? uint32_t(SkaterProvideable::kHandsOverflowed) : 0u);
+    }
+}
