@@ -4,16 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <iterator>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "AttribSys/runtime/Database.h"
 #include "AttribSys/runtime/Vault.h"
+#include "RawDiscretize/RawDiscretize.h"
 #include "Zadivo/BlendPoseBuffer.h"
 #include "Zadivo/ChannelAnimatable.h"
 #include "Zadivo/NodeSupport.h"
@@ -984,6 +987,25 @@ TEST_F(SkaterStart, AScriptedMinuteThroughTheFinishedDemoGraphs) {
 
 // ---- the recorded pose over the demo disc ----
 
+// The skater record a frame store of its own takes of the skaters as they are now.
+std::vector<uint8_t> RecordNow(Vyk::SkaterManager& skaters) {
+    DataSystem::DataMan store{DataSystem::DataManInitialization()};
+    store.Ready();
+    Vyk::SkaterProvideable own(&skaters, &store);
+    simtest::RecordReader reader;  // a restoreable joins its provider
+    store.RegisterIRestoreable(Vyk::SkaterProvideable::kProviderID, &reader);
+    store.GatherAllData();
+    const uint32_t frame = store.GetLastFrameNumberWritten();
+    store.GatherAllData();
+    store.RestoreData(frame, 1.0f, 1.0f, false);
+    store.DeregisterIRestoreable(Vyk::SkaterProvideable::kProviderID);
+    return reader.bytes;
+}
+
+uint32_t RecordWord(const std::vector<uint8_t>& b, size_t at) {
+    return uint32_t(b.at(at)) << 24 | uint32_t(b.at(at + 1)) << 16 | uint32_t(b.at(at + 2)) << 8 | b.at(at + 3);
+}
+
 // The presentation's databases are the rig with other parts: every bone has the rig's name at the
 // rig's index, and every hand key of a gameplay clip names a frame of its hand's "Poses".
 TEST_F(SkaterStart, TheRecordedDatabasesShareTheRigsBonesAndTheHandKeysNameHandPoses) {
@@ -1088,28 +1110,16 @@ TEST_F(SkaterStart, TheSkatersTreeWritesTheHandStreamsTheRecordTakes) {
         const std::vector<uint32_t> l = stream(buffer, left), r = stream(buffer, right);
         // A frame store of its own records the same tree: its blocks hold these tokens.
         {
-            DataSystem::DataMan store{DataSystem::DataManInitialization()};
-            store.Ready();
-            Vyk::SkaterProvideable own(&skaters, &store);
-            simtest::RecordReader reader;  // a restoreable joins its provider
-            store.RegisterIRestoreable(Vyk::SkaterProvideable::kProviderID, &reader);
-            store.GatherAllData();
-            const uint32_t frame = store.GetLastFrameNumberWritten();
-            store.GatherAllData();
-            store.RestoreData(frame, 1.0f, 1.0f, false);
-            const std::vector<uint8_t>& b = reader.bytes;
+            const std::vector<uint8_t> b = RecordNow(skaters);
             ASSERT_GE(b.size(), 332u);
-            const auto word = [&](size_t at) {
-                return uint32_t(b.at(at)) << 24 | uint32_t(b.at(at + 1)) << 16 | uint32_t(b.at(at + 2)) << 8 | b.at(at + 3);
-            };
-            const uint32_t leftAt = word(320) >> 16, rightAt = word(320) & 0xFFFF, poseAt = word(324) >> 16;
+            const uint32_t leftAt = RecordWord(b, 320) >> 16, rightAt = RecordWord(b, 320) & 0xFFFF;
+            const uint32_t poseAt = RecordWord(b, 324) >> 16;
             EXPECT_EQ(leftAt, 332u);
             ASSERT_EQ(rightAt, 332u + 4 * l.size());
             ASSERT_EQ(poseAt, rightAt + 4 * r.size());
-            for (size_t i = 0; i < l.size(); ++i) EXPECT_EQ(word(leftAt + 4 * i), l[i]) << "left " << i;
-            for (size_t i = 0; i < r.size(); ++i) EXPECT_EQ(word(rightAt + 4 * i), r[i]) << "right " << i;
+            for (size_t i = 0; i < l.size(); ++i) EXPECT_EQ(RecordWord(b, leftAt + 4 * i), l[i]) << "left " << i;
+            for (size_t i = 0; i < r.size(); ++i) EXPECT_EQ(RecordWord(b, rightAt + 4 * i), r[i]) << "right " << i;
             EXPECT_EQ(b.size(), poseAt + 27u * 8 + 2u * 6);
-            store.DeregisterIRestoreable(Vyk::SkaterProvideable::kProviderID);
         }
         if (!c.then) {
             ASSERT_EQ(l.size(), c.left.size());
@@ -1164,6 +1174,75 @@ TEST_F(SkaterStart, ADatabaseInAnotherBoneOrderIsReportedOnce) {
     for (int step = 0; step < 3; ++step) store.GatherAllData();
     EXPECT_EQ(own.GetFaultsReported(), uint32_t(Vyk::SkaterProvideable::kBoneNameMismatch));
     EXPECT_EQ(own.GetLastRecord().rotated, 27u) << "recorded by index all the same";
+}
+
+
+// The recorded bones are the physics' local pose: the animation's where the skater has no body
+// (a clip's keyed turns and offsets), the ragdoll's where it has one, each part relative to its
+// parent part. Rotations within the quantisation (1/32767 a component, truncated).
+TEST_F(SkaterStart, TheRecordedBonesAreThePhysicsLocalPose) {
+    Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    using Affine = Vyk::SkaterProvideable::Affine;
+    using Quat = Vyk::SkaterProvideable::Quat;
+    const corvalo::tools::abin::SkaterRig rig = corvalo::tools::abin::MakeSkaterRig();
+    // The parent part of each physics bone: its nearest ancestor that is a physics bone.
+    const auto isPart = [&](int32_t bone) {
+        for (const auto& p : rig.physics.bones)
+            if (p.name == rig.hierarchy.boneNames[size_t(bone)]) return true;
+        return false;
+    };
+    const auto parentPart = [&](int32_t bone) {
+        int32_t p = rig.hierarchy.parents[size_t(bone)];
+        while (p >= 0 && !isPart(p)) p = rig.hierarchy.parents[size_t(p)];
+        return p;
+    };
+    const auto near = [](const Quat& a, const Quat& b) {
+        const float dot = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
+        return dot > 1.0f - 1e-6f;
+    };
+    for (const bool body : {false, true}) {
+        SCOPED_TRACE(body ? "the ragdoll" : "no body: the animation");
+        skaters.mPhysicsMaker = body ? nullptr : &bodyless;
+        ASSERT_TRUE(skaters.SpawnPlayer(0, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
+        Vyk::Actor& actor = *skaters.GetActor(0);
+        ASSERT_TRUE(actor.GetSkaterAnim()->PlayAnim(Util::FastString<36>("crouch"), 1.0f, 0.0f));
+        for (int step = 0; step < 3; ++step) simulation.Simulate(1.0f / 60.0f);
+        const Affine* local = actor.GetPhysical()->GetLocalPoseBuffer();
+        const Affine* world = actor.GetPhysical()->GetPoseBuffer();
+        ASSERT_NE(local, nullptr);
+        const std::vector<uint8_t> b = RecordNow(skaters);
+        ASSERT_GE(b.size(), 332u);
+        const uint32_t poseAt = RecordWord(b, 324) >> 16;
+        // localHipsT: the hips bone's local matrix as it is.
+        const auto found = std::find(rig.hierarchy.boneNames.begin(), rig.hierarchy.boneNames.end(), "Hips");
+        ASSERT_NE(found, rig.hierarchy.boneNames.end());
+        const auto hips = found - rig.hierarchy.boneNames.begin();
+        EXPECT_EQ(std::bit_cast<float>(RecordWord(b, 36)), local[hips].wAxis.x);
+        EXPECT_EQ(std::bit_cast<float>(RecordWord(b, 40)), local[hips].wAxis.y);
+        EXPECT_EQ(std::bit_cast<float>(RecordWord(b, 4)), local[hips].xAxis.y);
+        if (!body) EXPECT_NEAR(local[hips].wAxis.y, 1.0f - 0.25f, 1e-3f) << "the crouch's hips 25 cm down";
+        const Vyk::SkaterProvideable own(nullptr, nullptr);
+        const std::span<const uint8_t> rotated = own.GetRotatedBones();
+        int checkedParts = 0;
+        for (size_t i = 0; i < rotated.size(); ++i) {
+            const int32_t bone = rotated[i];
+            SCOPED_TRACE(rig.hierarchy.boneNames[size_t(bone)]);
+            ANIM_CODEC::tQuatQuantize4 q;
+            const auto half = [&](size_t at) { return int16_t(uint16_t(b.at(at) << 8 | b.at(at + 1))); };
+            q.x = half(poseAt + 8 * i), q.y = half(poseAt + 8 * i + 2), q.z = half(poseAt + 8 * i + 4),
+            q.w = half(poseAt + 8 * i + 6);
+            const Quat want = zt::math::fpu::QuaternionFromMatrix44Affine(local[bone], 0.0f);
+            for (const auto& [got, wanted] : {std::pair{q.x, want.x}, {q.y, want.y}, {q.z, want.z}, {q.w, want.w}})
+                EXPECT_NEAR(float(got) / 32767.0f, wanted, 1.0f / 32767.0f + 1e-6f);
+            if (body && world && isPart(bone) && parentPart(bone) >= 0) {
+                const Affine relative = world[bone] * zt::math::fpu::InverseOrthonormal(world[parentPart(bone)]);
+                EXPECT_TRUE(near(want, zt::math::fpu::QuaternionFromMatrix44Affine(relative, 0.0f)));
+                ++checkedParts;
+            }
+        }
+        if (body) EXPECT_GE(checkedParts, 20) << "the ragdoll's parts under their parents";
+        skaters.Reset();
+    }
 }
 
 }  // namespace
