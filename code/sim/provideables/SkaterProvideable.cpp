@@ -202,6 +202,7 @@ bool SkaterProvideable::ShadowTest(const Vec3& hips) {
 
 void SkaterProvideable::SubmitNow() {
     if (!mDataProvider) return;
+    CallTrace("SkaterProvideable::SubmitNow");
     // The store gathers before any spawn too: without a skater there is nothing to draw.
     const Actor* actor = mSkaterManager->GetCount() != 0 ? mSkaterManager->GetActor(0) : nullptr;
     const Physics::PhysOut* out = actor ? actor->GetPhysOut() : nullptr;
@@ -296,6 +297,7 @@ void SkaterProvideable::SubmitNow() {
     if (written > rotationBytes) mDataProvider->SubmitData(pose + rotationBytes, int32_t(written - rotationBytes), 2);
     mDataProvider->EndSubmissions();
     Zadivo::BlendPoseBuffer::Reset();
+    CallTrace("SkaterProvideable::SubmitNow recorded");  // the end, for timing a record
 }
 
 void SkaterProvideable::WriteSkaterData(const Record& r, uint8_t (&bytes)[kSkaterDataSize]) {
