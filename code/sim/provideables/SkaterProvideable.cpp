@@ -14,13 +14,13 @@
 #include "code/wii/be/GameBackEnd.h"
 #include "dataman/DataMan.h"
 #include "dataman/DataProvider.h"
-#include "physlowlevel/IIsland.h"
 #include "physdata/AnimOutPhysIn.h"
+#include "physlowlevel/IIsland.h"
 #include "physout/PhysOut.h"
-#include "platform/os/OSReport.h"
-#include "scaffold/Crc.h"
 #include "phystypes/IPhysical.h"
+#include "platform/os/OSReport.h"
 #include "scaffold/CallTrace.h"
+#include "scaffold/Crc.h"
 #include "skater/SkaterAnim.h"
 #include "skater/SkaterNames.h"
 #include "vykgenerated/attribsys/AttribClasses.h"
@@ -113,7 +113,6 @@ void SkaterProvideable::InitAnimation() {
         const Zadivo::HierarchyData* hierarchy = db.GetHierarchy();
         mHipsBone = hierarchy ? hierarchy->GetBone(Util::FastString<30>("hips")) : -1;
         mSkateboardBone = hierarchy ? hierarchy->GetBone(Util::FastString<30>("skateboard_root")) : -1;
-        mPresentationBones = hierarchy ? uint32_t(hierarchy->mNbBones) : 0;
         mHipsName = NameAt(hierarchy, mHipsBone);
         mSkateboardName = NameAt(hierarchy, mSkateboardBone);
     }

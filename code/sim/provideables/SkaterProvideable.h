@@ -12,8 +12,8 @@
 
 #include "Zadivo/BlendPoseBuffer.h"
 #include "dataman/Restoreable.h"
-#include "ztmath/Matrix.h"
 #include "ztcore/FastString.h"
+#include "ztmath/Matrix.h"
 #include "ztmath/Quaternion.h"
 
 namespace Attrib::Gen {
@@ -147,7 +147,6 @@ private:
     int32_t mTicksUntilHipsToSunTest = -1;
     int32_t mHipsBone = -1;
     int32_t mSkateboardBone = -1;
-    uint32_t mPresentationBones = 0;  // bones of the hierarchy the two indices come from
     uint32_t mBodyBones = 0;          // bones of the hierarchy the lists come from
     BoneName mHipsName, mSkateboardName;  // as the presentation hierarchy names them
     BoneName mListNames[kMaxBones];       // the rotated bones' names in the body hierarchy
