@@ -1132,7 +1132,9 @@ TEST_F(SkaterStart, TheSkatersTreeWritesTheHandStreamsTheRecordTakes) {
             }
             // The push's left hand a quarter through: between 3 (at 0) and 9 (at a half), half way.
             const std::vector<uint32_t>& pushed = c.foot == Vyk::Skater::FOOTFORWARD_RIGHT ? l : r;
-            if (pushed.size() == 4) EXPECT_NEAR(float(pushed[2] - 0x40000000u) / 1048575.0f, 0.5f, 1e-3f);
+            if (pushed.size() == 4) {
+                EXPECT_NEAR(float(pushed[2] - 0x40000000u) / 1048575.0f, 0.5f, 1e-3f);
+            }
             continue;
         }
         // The push's four tokens, the grind's (left 1 at both ends: 4; right 14, 10: 4), then
@@ -1220,7 +1222,9 @@ TEST_F(SkaterStart, TheRecordedBonesAreThePhysicsLocalPose) {
         EXPECT_EQ(std::bit_cast<float>(RecordWord(b, 36)), local[hips].wAxis.x);
         EXPECT_EQ(std::bit_cast<float>(RecordWord(b, 40)), local[hips].wAxis.y);
         EXPECT_EQ(std::bit_cast<float>(RecordWord(b, 4)), local[hips].xAxis.y);
-        if (!body) EXPECT_NEAR(local[hips].wAxis.y, 1.0f - 0.25f, 1e-3f) << "the crouch's hips 25 cm down";
+        if (!body) {
+            EXPECT_NEAR(local[hips].wAxis.y, 1.0f - 0.25f, 1e-3f) << "the crouch's hips 25 cm down";
+        }
         const Vyk::SkaterProvideable own(nullptr, nullptr);
         const std::span<const uint8_t> rotated = own.GetRotatedBones();
         int checkedParts = 0;
@@ -1240,7 +1244,9 @@ TEST_F(SkaterStart, TheRecordedBonesAreThePhysicsLocalPose) {
                 ++checkedParts;
             }
         }
-        if (body) EXPECT_GE(checkedParts, 20) << "the ragdoll's parts under their parents";
+        if (body) {
+            EXPECT_GE(checkedParts, 20) << "the ragdoll's parts under their parents";
+        }
         skaters.Reset();
     }
 }
