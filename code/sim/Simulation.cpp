@@ -599,6 +599,9 @@ EntityManager* Simulation::GetEntityManager() const { return mImpl ? mImpl->mEnt
 StateGraph::Cache* Simulation::GetStateGraphCache() const { return mImpl ? mImpl->mStateCache : nullptr; }
 Camera::CameraManager* Simulation::GetCameraManager() const { return mImpl ? mImpl->mCameraManager : nullptr; }
 SkaterManager* Simulation::GetSkaterManager() const { return mImpl ? mImpl->mSkaterManager : nullptr; }
+const SkaterProvideable* Simulation::GetSkaterProvideable() const {
+    return mImpl ? mImpl->mSkaterProvideable : nullptr;
+}
 cLocationManager* Simulation::GetLocationManager() const { return mImpl ? mImpl->mLocationMan : nullptr; }
 cVykAssetManager* Simulation::GetAssetManager() const { return mImpl ? mImpl->mAssets : nullptr; }
 TransitionManager* Simulation::GetTransitionManager() const { return mImpl ? &mImpl->mTransitionManager : nullptr; }

@@ -46,6 +46,7 @@ class MovableObjectsInputManager;
 class NISManager;
 class SimWorld;
 class SkaterManager;
+class SkaterProvideable;
 class TransitionManager;
 class cLocationManager;
 class cTriggerVolumeManager;
@@ -94,6 +95,7 @@ public:
     StateGraph::Cache* GetStateGraphCache() const;
     Camera::CameraManager* GetCameraManager() const;
     SkaterManager* GetSkaterManager() const;
+    const SkaterProvideable* GetSkaterProvideable() const;  // the frame store's skater provider
     cLocationManager* GetLocationManager() const;  // null without an asset manager
     cVykAssetManager* GetAssetManager() const;      // the one Init was given
     TransitionManager* GetTransitionManager() const;

@@ -9,6 +9,7 @@
 #include "code/entity/Actor.h"
 #include "code/entity/SkaterManager.h"
 #include "code/sim/Simulation.h"
+#include "code/sim/provideables/SkaterProvideable.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
 #include "entitytypes/SkaterMotionGraph.h"
 #include "physout/PhysOut.h"
@@ -135,6 +136,11 @@ void SkaterTrace::Format(const Values& v, const char* const* notes, uint32_t not
     int n = std::snprintf(out, size, "step %u player %d state %d pos %.3f %.3f %.3f speed %.3f wheels %d mg %s",
                           unsigned(v.step), int(v.player), int(v.state), Shown(v.position[0]), Shown(v.position[1]),
                           Shown(v.position[2]), Shown(v.speed), int(v.wheels), motion);
+    if (v.recorded && n >= 0 && uint32_t(n) < size)
+        n += std::snprintf(out + n, size - uint32_t(n), " rec hips %.3f %.3f %.3f bones %u %u crc %08x hands %u %u at %u %u %u",
+                           Shown(v.hips[0]), Shown(v.hips[1]), Shown(v.hips[2]), unsigned(v.rotated),
+                           unsigned(v.translated), unsigned(v.poseCrc), unsigned(v.leftTokens), unsigned(v.rightTokens),
+                           unsigned(v.offsets[0]), unsigned(v.offsets[1]), unsigned(v.offsets[2]));
     for (uint32_t i = 0; i < noteCount && n >= 0 && uint32_t(n) < size; ++i)
         n += std::snprintf(out + n, size - uint32_t(n), " %s", notes[i]);
     if (dropped && n >= 0 && uint32_t(n) < size) std::snprintf(out + n, size - uint32_t(n), " +%u more", unsigned(dropped));
@@ -163,12 +169,21 @@ void SkaterTrace::Step() {
             if (out->mCollision) v.wheels = out->mCollision->mNumWheelsInContact;
         }
         v.motionState = MotionStateName(*actor);
+        const SkaterProvideable* provider = i == 0 ? mSim->GetSkaterProvideable() : nullptr;
+        if (provider && provider->GetLastRecord().recorded) {
+            const SkaterProvideable::Summary& rec = provider->GetLastRecord();
+            v.recorded = true;
+            v.hips[0] = rec.hipsT.x, v.hips[1] = rec.hipsT.y, v.hips[2] = rec.hipsT.z;
+            v.rotated = rec.rotated, v.translated = rec.translated, v.poseCrc = rec.poseCrc;
+            v.leftTokens = rec.leftTokens, v.rightTokens = rec.rightTokens;
+            v.offsets[0] = rec.leftOffset, v.offsets[1] = rec.rightOffset, v.offsets[2] = rec.poseOffset;
+        }
         AddInputTaken(*actor);
         const char* notes[kMaxNotes];
         uint32_t count = 0;
         for (uint32_t k = 0; k < mNoteCount; ++k)
             if (mNotes[k].player == v.player) notes[count++] = mNotes[k].text;
-        char line[160 + kMaxNotes * (kNoteLength + 1)];
+        char line[320 + kMaxNotes * (kNoteLength + 1)];
         Format(v, notes, count, v.player >= 0 && v.player < 4 ? mDropped[v.player] : 0, line, sizeof line);
         sSink(sSinkCtx, line);
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The skater trace (the executable's --trace-skater): after every simulation step, one line per
 // skater with the step, its physics state, its root position, its speed, the wheels on the ground,
-// the motion graph's current state and the scoring messages the step delivered to it on the
+// the motion graph's current state, what the frame store recorded of it, and the scoring messages the step delivered to it on the
 // challenge port. The host sets the sink before a game; a game module with a sink begins a trace
 // when its simulation exists and ends it before the simulation goes. Main thread.
 
@@ -56,6 +56,12 @@ public:
         float speed = 0.0f;
         int32_t wheels = 0;
         const char* motionState = nullptr;  // null or empty: "-"
+        // The frame store's record of this skater (the first skater only): hips translation,
+        // rotated and translated bones, the CRC of the pose bytes, hand tokens and the offsets.
+        bool recorded = false;
+        float hips[3] = {0, 0, 0};
+        uint32_t rotated = 0, translated = 0, poseCrc = 0, leftTokens = 0, rightTokens = 0;
+        uint32_t offsets[3] = {0, 0, 0};
     };
     static void Format(const Values& v, const char* const* notes, uint32_t noteCount, uint32_t dropped, char* out,
                        uint32_t size);

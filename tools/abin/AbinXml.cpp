@@ -189,6 +189,9 @@ private:
         } else if (el == "skaterrig") {
             // The ragdoll's rig as the rig writer makes it: keys name its bones from here on.
             mRig = MakeSkaterRig();
+            const std::string parts = Text("parts", "body");
+            if (parts == "presentation") AddPresentationParts(mRig.hierarchy);
+            else if (parts != "body") return Fail(el, "parts is \"body\" or \"presentation\"");
             mHierarchy = mRig.hierarchy;
             mPose = Pose{Text("pose"), {}, Codec()};
         } else {

@@ -185,4 +185,20 @@ std::vector<uint8_t> SkaterRigDatabase(const SkaterRig& rig, const std::string& 
     return w.Build();
 }
 
+void AddPresentationParts(Hierarchy& h) {
+    // First and last bone of each part; every range is contiguous in the rig's order.
+    static const struct {
+        const char *name, *first, *last;
+    } kParts[] = {
+        {"Torso", "Hips", "Spine3"},         {"Head", "Neck", "Head"},
+        {"Arms", "LeftShoulder", "RightHand"}, {"Legs", "LeftUpLeg", "RightToeBase"},
+        {"Skateboard", "Skateboard_Root", "Skateboard_Root"}, {"Skateboard_Trucks", "Truck_Front", "Truck_Back"},
+        {"LeftHand", "LeftHand", "LeftHand"}, {"RightHand", "RightHand", "RightHand"},
+    };
+    for (const auto& part : kParts) {
+        const int first = BoneIndex(part.first), last = BoneIndex(part.last);
+        h.parts.push_back({part.name, uint32_t(last - first + 1), uint32_t(first), true});
+    }
+}
+
 }  // namespace corvalo::tools::abin

@@ -38,6 +38,11 @@ enum class SkaterRigFault {
 };
 SkaterRig BrokenSkaterRig(SkaterRigFault fault);
 
+// After the rig's "Body" part, the parts the frame store's skater record lists and the hands'
+// parts, over the same bones: "Torso", "Head", "Arms", "Legs", "Skateboard", "Skateboard_Trucks",
+// "LeftHand", "RightHand". The presentation's databases take the rig with these.
+void AddPresentationParts(Hierarchy& h);
+
 // A database with the rig's hierarchy and physics chunks, as the demo disc carries it.
 std::vector<uint8_t> SkaterRigDatabase(const SkaterRig& rig, const std::string& name = "SkaterRig");
 

@@ -206,6 +206,10 @@ struct TraceRow {
     int step = 0, state = 0, wheels = 0;
     float x = 0, y = 0, z = 0, speed = 0;
     std::string mg, messages;
+    // The frame store's record of the step ("rec" columns): bones, pose CRC, hand tokens.
+    bool recorded = false;
+    uint32_t rotated = 0, translated = 0, leftTokens = 0, rightTokens = 0;
+    std::string poseCrc;
 };
 
 std::vector<TraceRow> Rows(const std::string& trace) {
@@ -224,6 +228,12 @@ std::vector<TraceRow> Rows(const std::string& trace) {
         std::string mgWord;
         in >> mgWord >> r.mg;
         std::getline(in, r.messages);
+        std::istringstream rec(r.messages);
+        std::string word, hips, bones, crc, hands;
+        float x, y, z;
+        if (rec >> word && word == "rec" && rec >> hips >> x >> y >> z >> bones >> r.rotated >> r.translated >> crc >>
+                                               r.poseCrc >> hands >> r.leftTokens >> r.rightTokens)
+            r.recorded = bones == "bones" && crc == "crc" && hands == "hands";
         rows.push_back(r);
     }
     return rows;
@@ -326,6 +336,23 @@ TEST(CorvaloStartGame, PushOllieRidePushesTurnsOlliesAndLandsOnFourWheels) {
     EXPECT_NE(rows[pattern].messages.find("cMsgInputPattern(Ollie)"), std::string::npos) << rows[pattern].messages;
     EXPECT_LE(rows[pattern].step, rows[airFrom].step);
     for (const TraceRow& r : rows) EXPECT_EQ(r.messages.find("cMsgWipeout"), std::string::npos) << r.step;
+
+    // The record: the databases' bones found on every step; while pushing the pose moves (its CRC
+    // changes on at least 9 of 10 step pairs) and the push clip's hand keys fill both hands.
+    for (const TraceRow& r : rows) {
+        ASSERT_TRUE(r.recorded) << "step " << r.step << ": " << r.messages;
+        EXPECT_GT(r.rotated, 0u) << r.step;
+        EXPECT_GT(r.translated, 0u) << r.step;
+    }
+    int changed = 0, pairs = 0;
+    for (size_t i = push + 1; i < rows.size() && rows[i].mg == "Push" && rows[i - 1].mg == "Push"; ++i, ++pairs)
+        changed += rows[i].poseCrc != rows[i - 1].poseCrc;
+    EXPECT_GE(pairs, 10);
+    EXPECT_GE(changed * 10, pairs * 9) << changed << " of " << pairs;
+    for (size_t i = push; i < rows.size() && rows[i].mg == "Push"; ++i) {
+        EXPECT_GT(rows[i].leftTokens, 0u) << rows[i].step;
+        EXPECT_GT(rows[i].rightTokens, 0u) << rows[i].step;
+    }
 
     ExpectTheSameSecondRun(b, path, 1800, first);
 }

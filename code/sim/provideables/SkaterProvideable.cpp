@@ -1,5 +1,7 @@
 #include "code/sim/provideables/SkaterProvideable.h"
 
+#include <algorithm>
+#include <cstdarg>
 #include <cstring>
 
 #include "AttribSys/runtime/Database.h"
@@ -12,11 +14,15 @@
 #include "code/wii/be/GameBackEnd.h"
 #include "dataman/DataMan.h"
 #include "dataman/DataProvider.h"
+#include "physdata/AnimOutPhysIn.h"
 #include "physlowlevel/IIsland.h"
 #include "physout/PhysOut.h"
 #include "phystypes/IPhysical.h"
+#include "platform/os/OSReport.h"
 #include "scaffold/CallTrace.h"
+#include "scaffold/Crc.h"
 #include "skater/SkaterAnim.h"
+#include "skater/SkaterNames.h"
 #include "vykgenerated/attribsys/AttribClasses.h"
 #include "ztcore/BitFields.h"
 #include "ztcore/FastString.h"
@@ -47,19 +53,26 @@ const Affine& BoneOf(const Affine* pose, uint32_t nbBones, int32_t bone) {
     return pose && bone >= 0 && uint32_t(bone) < nbBones ? pose[bone] : Identity();
 }
 
+// The name of a hierarchy bone; empty outside it or without names.
+Util::FastString<30> NameAt(const Zadivo::HierarchyData* hierarchy, int32_t bone) {
+    if (!hierarchy || bone < 0 || uint32_t(bone) >= uint32_t(hierarchy->mNbBones)) return {};
+    const Util::StoredFastString<30>* names = hierarchy->GetNames();
+    return names ? names[bone].Get() : Util::FastString<30>();
+}
+
 void PutS16(uint8_t* at, int16_t v) {
     at[0] = uint8_t(uint16_t(v) >> 8);
     at[1] = uint8_t(v);
 }
 
 // Bytes of a hand stream: 4 per token, none when the stream is missing.
-uint32_t StreamBytes(const Zadivo::BlendPoseBuffer& buffer, const char* name) {
-    const int32_t stream = buffer.GetStreamIndex(Name(name));
+uint32_t StreamBytes(const Zadivo::BlendPoseBuffer& buffer, const Name& name) {
+    const int32_t stream = buffer.GetStreamIndex(name);
     return stream < 0 ? 0 : uint32_t(4 * buffer.GetStream(stream).size());
 }
 
-int32_t SubmitStream(DataSystem::DataProvider& provider, const Zadivo::BlendPoseBuffer& buffer, const char* name) {
-    const int32_t stream = buffer.GetStreamIndex(Name(name));
+int32_t SubmitStream(DataSystem::DataProvider& provider, const Zadivo::BlendPoseBuffer& buffer, const Name& name) {
+    const int32_t stream = buffer.GetStreamIndex(name);
     if (stream < 0) return 0;
     const std::span<const uint32_t> tokens = buffer.GetStream(stream);
     if (tokens.empty()) return 0;
@@ -100,7 +113,8 @@ void SkaterProvideable::InitAnimation() {
         const Zadivo::HierarchyData* hierarchy = db.GetHierarchy();
         mHipsBone = hierarchy ? hierarchy->GetBone(Util::FastString<30>("hips")) : -1;
         mSkateboardBone = hierarchy ? hierarchy->GetBone(Util::FastString<30>("skateboard_root")) : -1;
-        mPresentationBones = hierarchy ? uint32_t(hierarchy->mNbBones) : 0;
+        mHipsName = NameAt(hierarchy, mHipsBone);
+        mSkateboardName = NameAt(hierarchy, mSkateboardBone);
     }
     Zadivo::DataBase db(manager);
     db.SetDBContent(kBodyDatabase);
@@ -112,10 +126,10 @@ void SkaterProvideable::InitOffsets(const Zadivo::HierarchyData* hierarchy) {
     mBodyBones = hierarchy ? uint32_t(hierarchy->mNbBones) : 0;
     if (!hierarchy) return;
     using namespace Skater::Skeleton;
-    const char* const parts[] = {szTorso, szHead, szArms, szLegs, szSkateboard, szSkateboard_Trucks};
-    for (const char* part : parts) {
+    const Name parts[] = {szTorso, szHead, szArms, szLegs, szSkateboard, szSkateboard_Trucks};
+    for (const Name& part : parts) {
         uint32_t index = 0;
-        if (!hierarchy->GetPartIndex(Name(part), index)) continue;
+        if (!hierarchy->GetPartIndex(part, index)) continue;
         const Zadivo::HierarchyPart& p = hierarchy->Parts()[index];
         const bool trucks = part == szSkateboard_Trucks;
         const uint32_t first = p.mPartOffset, count = p.mNbBones;
@@ -127,6 +141,50 @@ void SkaterProvideable::InitOffsets(const Zadivo::HierarchyData* hierarchy) {
     }
     mNbBonesQFromMat = mNbBonesQ4;
     mNbBonesTFromMat = mNbBonesT;
+    for (int32_t i = 0; i < mNbBonesQ4; ++i) mListNames[i] = NameAt(hierarchy, mOffsetsQ[i]);
+    mNamesChecked = false;
+}
+
+void SkaterProvideable::Report(Fault fault, const char* format, ...) {
+    if (mReported & fault) return;
+    mReported |= fault;
+    va_list args;
+    va_start(args, format);
+    OSVReport(format, args);
+    va_end(args);
+}
+
+void SkaterProvideable::CheckBoneNames(const Zadivo::HierarchyData& rig) {
+    mNamesChecked = true;
+    const auto check = [&](int32_t bone, const BoneName& name) {
+        if (bone < 0) return true;
+        const BoneName there = NameAt(&rig, bone);
+        if (there == name) return true;
+        char want[31] = {}, got[31] = {};
+        name.ToUpperString(want);
+        there.ToUpperString(got);
+        Report(kBoneNameMismatch,
+               "SkaterProvideable: bone %d is %s in the animation databases but %s in the rig; recorded by index\n",
+               int(bone), want, got[0] ? got : "absent");
+        return false;
+    };
+    if (!check(mHipsBone, mHipsName) || !check(mSkateboardBone, mSkateboardName)) return;
+    for (int32_t i = 0; i < mNbBonesQ4; ++i)
+        if (!check(mOffsetsQ[i], mListNames[i])) return;
+}
+
+void SkaterProvideable::CheckPoseBounds(uint32_t poseBones) {
+    if (mReported & kBonePastPose) return;
+    int32_t past = -1;
+    const auto note = [&](int32_t bone) {
+        if (bone >= 0 && uint32_t(bone) >= poseBones && past < 0) past = bone;
+    };
+    note(mHipsBone);
+    note(mSkateboardBone);
+    for (int32_t i = 0; i < mNbBonesQ4; ++i) note(mOffsetsQ[i]);
+    if (past >= 0)
+        Report(kBonePastPose, "SkaterProvideable: bone %d lies past the pose's %u bones; recorded as the identity\n",
+               int(past), unsigned(poseBones));
 }
 
 bool SkaterProvideable::ShadowTest(const Vec3& hips) {
@@ -143,13 +201,20 @@ bool SkaterProvideable::ShadowTest(const Vec3& hips) {
 
 void SkaterProvideable::SubmitNow() {
     if (!mDataProvider) return;
+    CallTrace("SkaterProvideable::SubmitNow");
     // The store gathers before any spawn too: without a skater there is nothing to draw.
     const Actor* actor = mSkaterManager->GetCount() != 0 ? mSkaterManager->GetActor(0) : nullptr;
     const Physics::PhysOut* out = actor ? actor->GetPhysOut() : nullptr;
     if (!out) return;
-    const Skater::SkaterAnim* anim = actor->GetSkaterAnim();
+    Skater::SkaterAnim* anim = actor->GetSkaterAnim();
     const Physics::IPhysical* physical = actor->GetPhysical();
     const Affine* localPose = physical ? physical->GetLocalPoseBuffer() : nullptr;
+    // The pose is as long as the rig the physics took it for, whatever the databases say.
+    const Physics::AnimOutPhysIn* anim2phys = actor->GetAnimOutPhysIn();
+    const uint32_t poseBones =
+        localPose && anim2phys && anim2phys->localPoseBuffer == localPose ? uint32_t(std::max(anim2phys->mSize, 0)) : 0;
+    if (localPose) CheckPoseBounds(poseBones);
+    if (!mNamesChecked && anim && anim->GetHierarchy()) CheckBoneNames(*anim->GetHierarchy());
 
     Record r;
     r.playerIndex = uint32_t(actor->GetPlayerID()) & 0xF;
@@ -167,15 +232,20 @@ void SkaterProvideable::SubmitNow() {
     } else {
         mWipeoutFrames = 0;
     }
-    r.localHips = BoneOf(localPose, mPresentationBones, mHipsBone);
-    r.localSkateboard = BoneOf(localPose, mPresentationBones, mSkateboardBone);
+    r.localHips = BoneOf(localPose, poseBones, mHipsBone);
+    r.localSkateboard = BoneOf(localPose, poseBones, mSkateboardBone);
 
     // The hand streams the animation writes this step.
     Zadivo::BlendPoseBuffer::Reset();
     mAnimBlendPoseBuffer.Init();
-    if (anim) anim->EvalHandBlendPose(mAnimBlendPoseBuffer);
+    if (anim) anim->EvalBlendPose(mAnimBlendPoseBuffer);
     uint32_t left = StreamBytes(mAnimBlendPoseBuffer, Skater::Skeleton::szLeftHand);
     uint32_t right = StreamBytes(mAnimBlendPoseBuffer, Skater::Skeleton::szRightHand);
+    // Dropped tokens may have cut a program short: the presentation would replay half a blend.
+    if (mAnimBlendPoseBuffer.IsOverflowed()) {
+        left = right = 0;
+        Report(kHandsOverflowed, "SkaterProvideable: the hand blend poses overflowed; steps that overflow record no hands\n");
+    }
     const uint32_t poseBytes = uint32_t(mNbBonesQ3) * 6 + uint32_t(mNbBonesQ4) * 8 + uint32_t(mNbBonesT) * 6;
     // Streams that would push the pose past the capacity are left out, so the offsets never name
     // bytes the record does not hold.
@@ -207,9 +277,16 @@ void SkaterProvideable::SubmitNow() {
     uint8_t data[kSkaterDataSize];
     WriteSkaterData(r, data);
     uint8_t pose[kMaxBones * 8 + kMaxBones * 6];
-    const uint32_t written =
-        WritePose(localPose, mBodyBones, GetRotatedBones(), GetTranslatedBones(), pose);
+    const uint32_t written = WritePose(localPose, poseBones, GetRotatedBones(), GetTranslatedBones(), pose);
     const uint32_t rotationBytes = uint32_t(mNbBonesQ3) * 6 + uint32_t(mNbBonesQ4) * 8;
+
+    mLast.recorded = true;
+    mLast.hipsT = r.localHips.wAxis;
+    mLast.rotated = uint32_t(mNbBonesQ4);
+    mLast.translated = uint32_t(mNbBonesT);
+    mLast.poseCrc = Vyk::GetCRC(pose, written);
+    mLast.leftTokens = left / 4, mLast.rightTokens = right / 4;
+    mLast.leftOffset = r.leftHandOffset, mLast.rightOffset = r.rightHandOffset, mLast.poseOffset = r.poseOffset;
 
     mDataProvider->BeginSubmissions();
     mDataProvider->SubmitData(data, int32_t(sizeof data), 4);
@@ -219,6 +296,7 @@ void SkaterProvideable::SubmitNow() {
     if (written > rotationBytes) mDataProvider->SubmitData(pose + rotationBytes, int32_t(written - rotationBytes), 2);
     mDataProvider->EndSubmissions();
     Zadivo::BlendPoseBuffer::Reset();
+    CallTrace("SkaterProvideable::SubmitNow recorded");  // the end, for timing a record
 }
 
 void SkaterProvideable::WriteSkaterData(const Record& r, uint8_t (&bytes)[kSkaterDataSize]) {

@@ -4,12 +4,15 @@
 // 332-byte SkaterData (root, hips and board matrices, the island's box, flags, the blend-pose
 // buffer's serialisable part), the two hand streams' tokens, then the body and board bones' local
 // rotations (8 bytes each) and the trucks' translations (6 bytes each). Big-endian throughout.
+// Bones are read from the physics' local pose by index, bounded by that pose's bone count: the
+// databases name the indices and share the rig's bone order (docs/architecture/simulation.md).
 
 #include <cstdint>
 #include <span>
 
 #include "Zadivo/BlendPoseBuffer.h"
 #include "dataman/Restoreable.h"
+#include "ztcore/FastString.h"
 #include "ztmath/Matrix.h"
 #include "ztmath/Quaternion.h"
 
@@ -28,18 +31,6 @@ namespace Vyk {
 
 class SimWorld;
 class SkaterManager;
-
-namespace Skater::Skeleton {
-// The body parts a recorded pose covers, in record order, and the hand streams.
-inline constexpr const char* szTorso = "Torso";
-inline constexpr const char* szHead = "Head";
-inline constexpr const char* szArms = "Arms";
-inline constexpr const char* szLegs = "Legs";
-inline constexpr const char* szSkateboard = "Skateboard";
-inline constexpr const char* szSkateboard_Trucks = "Skateboard_Trucks";
-inline constexpr const char* szLeftHand = "LeftHand";
-inline constexpr const char* szRightHand = "RightHand";
-}  // namespace Skater::Skeleton
 
 class SkaterProvideable : public DataSystem::IProvideable {
 public:
@@ -80,6 +71,23 @@ public:
         bool hipsInShadow = false;
     };
 
+    // Faults of data met while recording; each is reported once.
+    enum Fault : uint32_t {
+        kBonePastPose = 1,      // an index read lies at or past the pose's bones: the identity
+        kBoneNameMismatch = 2,  // a database names another bone than the rig at an index read
+        kHandsOverflowed = 4,   // the blend-pose buffer dropped tokens: no hand streams that step
+    };
+
+    // What the last record held, for the skater trace.
+    struct Summary {
+        bool recorded = false;
+        Vec3 hipsT{0.0f, 0.0f, 0.0f};  // localHipsT's translation
+        uint32_t rotated = 0, translated = 0;
+        uint32_t poseCrc = 0;  // of the rotation and translation bytes
+        uint32_t leftTokens = 0, rightTokens = 0;
+        uint32_t leftOffset = kSkaterDataSize, rightOffset = kSkaterDataSize, poseOffset = kSkaterDataSize;
+    };
+
     // No store or no skater manager: nothing is recorded. The world, when given, answers the
     // island's box and the shadow ray; without it the box is zero and the hips are never shaded.
     SkaterProvideable(SkaterManager* skaters, DataSystem::DataMan* dataMan, SimWorld* world = nullptr);
@@ -97,6 +105,8 @@ public:
     std::span<const uint8_t> GetTranslatedBones() const { return {mOffsetsT, size_t(mNbBonesT)}; }
     int32_t GetHipsBone() const { return mHipsBone; }
     int32_t GetSkateboardBone() const { return mSkateboardBone; }
+    const Summary& GetLastRecord() const { return mLast; }
+    uint32_t GetFaultsReported() const { return mReported; }  // Fault bits
     const Attrib::Gen::rendering_lighting& GetLighting() const { return *mLightingAttribs; }
     // The lighting collection of a level; the class's default collection outside levels 6 to 20.
     static uint64_t LightingCollectionKey(int32_t level);
@@ -113,7 +123,13 @@ public:
                               std::span<const uint8_t> translated, uint8_t* out);
 
 private:
+    using BoneName = Util::FastString<30>;
+
     bool ShadowTest(const Vec3& hips);
+    void Report(Fault fault, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // Once, at the first record over a rig: the names at the indices read against the rig's.
+    void CheckBoneNames(const Zadivo::HierarchyData& rig);
+    void CheckPoseBounds(uint32_t poseBones);
 
     DataSystem::DataProvider* mDataProvider = nullptr;
     SkaterManager* mSkaterManager;
@@ -131,8 +147,12 @@ private:
     int32_t mTicksUntilHipsToSunTest = -1;
     int32_t mHipsBone = -1;
     int32_t mSkateboardBone = -1;
-    uint32_t mPresentationBones = 0;  // bones of the hierarchy the two indices come from
     uint32_t mBodyBones = 0;          // bones of the hierarchy the lists come from
+    BoneName mHipsName, mSkateboardName;  // as the presentation hierarchy names them
+    BoneName mListNames[kMaxBones];       // the rotated bones' names in the body hierarchy
+    bool mNamesChecked = false;
+    uint32_t mReported = 0;
+    Summary mLast;
     Attrib::Gen::rendering_lighting* mLightingAttribs = nullptr;
     Zadivo::BlendPoseBuffer mAnimBlendPoseBuffer;
 };

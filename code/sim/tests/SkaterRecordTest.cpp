@@ -6,12 +6,14 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "AttribSys/runtime/Vault.h"
 #include "RawDiscretize/RawDiscretize.h"
 #include "Zadivo/BlendPoseBuffer.h"
+#include "code/sim/tests/RecordReader.h"
 #include "code/sim/tests/SimServices.h"
 #include "code/entity/Actor.h"
 #include "code/entity/SkaterManager.h"
@@ -22,6 +24,7 @@
 #include "code/wii/be/GameBackEnd.h"
 #include "dataman/DataMan.h"
 #include "packages/vyk/assets/tests/GameAssetTestSupport.h"
+#include "physdata/AnimOutPhysIn.h"
 #include "physout/PhysOut.h"
 #include "platform/dvd/DiscHost.h"
 #include "scaffold/PauseMan.h"
@@ -65,16 +68,7 @@ struct Flags {
         unused;
 };
 
-class RecordReader : public DataSystem::IRestoreable {
-public:
-    void Restore(const RestoreData& data, float) override {
-        bytes.clear();
-        if (data.mNumRestoreData > 0 && data.mRestoreDataContainer[0].pdata)
-            bytes.assign(data.mRestoreDataContainer[0].pdata,
-                         data.mRestoreDataContainer[0].pdata + data.mRestoreDataContainer[0].datasize);
-    }
-    std::vector<uint8_t> bytes;
-};
+using simtest::RecordReader;
 
 // ---- the layout alone ----
 
@@ -383,10 +377,16 @@ TEST_F(SkaterRecordTest, HandStreamsLieBetweenTheDataAndThePose) {
         {"right only", 0, 5, 0, 20},
         {"both", 2, 4, 8, 16},
         {"both full: the right would pass the capacity and is left out", 1024, 1024, 4096, 0},
+        // Dropped tokens may have cut a program short: no hands that step, reported once.
+        {"the left stream passes 1024 tokens", 1030, 2, 0, 0},
+        {"fitting again", 3, 2, 12, 8},
     };
+    const SkaterProvideable& provider = *simulation.GetSkaterProvideable();
+    bool overflowed = false;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         hands.left = c.left, hands.right = c.right;
+        overflowed = overflowed || c.left > 1024;
         const std::vector<uint8_t>& b = StepAndRead();
         const Flags f(b);
         EXPECT_EQ(f.left, 332u);
@@ -394,6 +394,7 @@ TEST_F(SkaterRecordTest, HandStreamsLieBetweenTheDataAndThePose) {
         EXPECT_EQ(f.pose, 332u + c.leftBytes + c.rightBytes);
         ASSERT_EQ(b.size(), f.pose + 10 * 8 + 2 * 6);
         ASSERT_LE(b.size(), SkaterProvideable::kCapacity);
+        EXPECT_EQ(provider.GetFaultsReported(), overflowed ? uint32_t(SkaterProvideable::kHandsOverflowed) : 0u);
         if (c.leftBytes) {
             EXPECT_EQ(Word(b, 332), Zadivo::BlendPoseBuffer::PoseToken(0));
             EXPECT_EQ(Word(b, 332 + c.leftBytes - 4), Zadivo::BlendPoseBuffer::PoseToken((c.left - 1) % 128));
@@ -490,3 +491,39 @@ TEST_F(SkaterRecordTest, TheShadowRayRunsOnSteps1And8And15AndTheResultIsKeptBetw
 }
 
 }  // namespace
+
+// Databases larger than the rig the physics took its pose for: the record reads the pose only as
+// far as the pose goes, records the identity beyond it, and says so once.
+TEST_F(SkaterRecordTest, BonesPastThePhysicsPoseRecordTheIdentityReportedOnce) {
+    // A 40-bone body list over a 24-bone buffer whose record says 12 bones: reading by the
+    // database's count would run past the buffer.
+    dataMan->DeregisterIRestoreable(SkaterProvideable::kProviderID);
+    simulation.Purge();
+    PutAnimation(PresentationDB(true), BodyDB(32));
+    simulation.Init(dataMan, nullptr, kStep, &sim, &pres, manager);
+    ASSERT_TRUE(simulation.IsInitialised());
+    dataMan->RegisterIRestoreable(SkaterProvideable::kProviderID, &reader);
+    const SkaterProvideable& provider = *simulation.GetSkaterProvideable();
+    ASSERT_EQ(provider.GetRotatedBones().size(), 40u);
+    Vyk::Actor& actor = Spawn(0);
+    Vyk::Physics::AnimOutPhysIn& record = *actor.GetAnimOutPhysIn();
+    ASSERT_LT(record.mSize, 40);
+    ASSERT_GE(record.mSize, 12);
+    // Every bone of the buffer a half turn about x, so a bone read past the pose would show it.
+    for (int32_t b = 0; b < record.mSize; ++b) record.localPoseBuffer[b] = Affine(1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
+    record.mSize = 12;
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        const std::vector<uint8_t>& b = StepAndRead();
+        const Flags f(b);
+        ASSERT_EQ(b.size(), f.pose + 40u * 8 + 2 * 6) << "every listed bone recorded";
+        const std::span<const uint8_t> q = provider.GetRotatedBones();
+        for (size_t i = 0; i < q.size(); ++i) {
+            const int16_t x = Half(b, f.pose + 8 * i), w = Half(b, f.pose + 8 * i + 6);
+            if (q[i] < 12) EXPECT_EQ(std::abs(x), 32767) << "bone " << int(q[i]) << " as posed";
+            else EXPECT_EQ(w, 32767) << "bone " << int(q[i]) << " past the pose: the identity";
+        }
+        EXPECT_EQ(Float(b, 16), -1.0f) << "the hips (bone 1) as posed";
+        EXPECT_EQ(provider.GetFaultsReported(), uint32_t(SkaterProvideable::kBonePastPose));
+    }
+}

@@ -19,6 +19,7 @@
 
 #include "code/camera/CameraManager.h"
 #include "code/sim/provideables/CameraProvideable.h"
+#include "code/sim/tests/RecordReader.h"
 #include "code/sim/tests/SkaterRide.h"
 #include "dataman/DataMan.h"
 #include "duvi/CameraMan.h"
@@ -407,20 +408,11 @@ TEST_F(SkaterRide, TwoFreshProcessesRideAlike) {
 namespace simride {
 namespace {
 
+using CameraRecord = simtest::RecordReader;  // provider 2's block
+
 // The camera's columns of the ride: each step, where the camera man's frame puts the camera, the
 // anchor it films, whether it cuts, and provider 2's block of the step before (the newest frame
 // restores as the one before it) against the frame the camera man published then.
-class CameraRecord : public DataSystem::IRestoreable {
-public:
-    void Restore(const RestoreData& data, float) override {
-        bytes.clear();
-        if (data.mNumRestoreData > 0 && data.mRestoreDataContainer[0].pdata)
-            bytes.assign(data.mRestoreDataContainer[0].pdata,
-                         data.mRestoreDataContainer[0].pdata + data.mRestoreDataContainer[0].datasize);
-    }
-    std::vector<uint8_t> bytes;
-};
-
 struct CameraRow {
     int step;
     Vec3 camera, at, anchor, board;

@@ -4,25 +4,32 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <iterator>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "AttribSys/runtime/Database.h"
 #include "AttribSys/runtime/Vault.h"
+#include "RawDiscretize/RawDiscretize.h"
+#include "Zadivo/BlendPoseBuffer.h"
 #include "Zadivo/ChannelAnimatable.h"
+#include "Zadivo/NodeSupport.h"
 #include "Zadivo/PlaybackData.h"
 #include "ZadivoFormat/DataBase.h"
 #include "code/entity/Actor.h"
 #include "code/entity/SkaterManager.h"
 #include "code/main/vykattribsys/AttribSys.h"
 #include "code/sim/Simulation.h"
+#include "code/sim/provideables/SkaterProvideable.h"
 #include "code/sim/tests/DemoMinute.h"
 #include "code/sim/tests/PhysicalStandIn.h"
+#include "code/sim/tests/RecordReader.h"
 #include "code/sim/world/SimWorld.h"
 #include "physlowlevel/Jungle.h"
 #include "entitytypes/SkaterMotionGraph.h"
@@ -975,6 +982,273 @@ TEST_F(SkaterStart, AScriptedMinuteThroughTheFinishedDemoGraphs) {
     simulation.Simulate(demo_minute::kStep);  // delivers what the last step posted
     // One rumble, for the local player, as the bail began.
     EXPECT_EQ(rumbles.mGot, (std::vector<RumbleCounter::Got>{{0, 0.5f, 0.5f, 1.2f}}));
+}
+
+
+// ---- the recorded pose over the demo disc ----
+
+// The skater record a frame store of its own takes of the skaters as they are now.
+std::vector<uint8_t> RecordNow(Vyk::SkaterManager& skaters) {
+    DataSystem::DataMan store{DataSystem::DataManInitialization()};
+    store.Ready();
+    Vyk::SkaterProvideable own(&skaters, &store);
+    simtest::RecordReader reader;  // a restoreable joins its provider
+    store.RegisterIRestoreable(Vyk::SkaterProvideable::kProviderID, &reader);
+    store.GatherAllData();
+    const uint32_t frame = store.GetLastFrameNumberWritten();
+    store.GatherAllData();
+    store.RestoreData(frame, 1.0f, 1.0f, false);
+    store.DeregisterIRestoreable(Vyk::SkaterProvideable::kProviderID);
+    return reader.bytes;
+}
+
+uint32_t RecordWord(const std::vector<uint8_t>& b, size_t at) {
+    return uint32_t(b.at(at)) << 24 | uint32_t(b.at(at + 1)) << 16 | uint32_t(b.at(at + 2)) << 8 | b.at(at + 3);
+}
+
+// The presentation's databases are the rig with other parts: every bone has the rig's name at the
+// rig's index, and every hand key of a gameplay clip names a frame of its hand's "Poses".
+TEST_F(SkaterStart, TheRecordedDatabasesShareTheRigsBonesAndTheHandKeysNameHandPoses) {
+    Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    ASSERT_TRUE(skaters.SpawnPlayer(0, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
+    const Zadivo::HierarchyData* rig = skaters.GetActor(0)->GetSkaterAnim()->GetHierarchy();
+    ASSERT_NE(rig, nullptr);
+    Zadivo::DataBaseManager* manager = Zadivo::DataBaseManager::Get();
+    for (const char* path : {Vyk::SkaterProvideable::kPresentationDatabase, Vyk::SkaterProvideable::kBodyDatabase}) {
+        SCOPED_TRACE(path);
+        Zadivo::DataBase db(manager);
+        ASSERT_TRUE(db.SetDBContent(path));
+        const Zadivo::HierarchyData* h = db.GetHierarchy();
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(uint32_t(h->mNbBones), uint32_t(rig->mNbBones));
+        for (uint32_t b = 0; b < uint32_t(rig->mNbBones); ++b)
+            EXPECT_TRUE(h->GetNames()[b].Get() == rig->GetNames()[b].Get()) << "bone " << b;
+    }
+    uint32_t poses[2] = {};  // frames of "Poses", left and right
+    const char* const hands[2] = {"data\\anim/SkaterLeftHand.abin", "data\\anim/SkaterRightHand.abin"};
+    for (int side = 0; side < 2; ++side) {
+        Zadivo::DataBase db(manager);
+        ASSERT_TRUE(db.SetDBContent(hands[side]));
+        const Zadivo::DataHeaderSt* clip = db.GetClipByName(Util::FastString<36>("Poses"));
+        ASSERT_NE(clip, nullptr) << hands[side];
+        poses[side] = uint32_t(float(Zadivo::detail::PayloadOf<Zadivo::AnimationData>(clip)->mNbFrames));
+        EXPECT_GT(poses[side], 1u);
+    }
+    const Zadivo::DataBase* gameplay = manager->GetDataBase(Util::FastString<36>("Gameplay"));
+    ASSERT_NE(gameplay, nullptr);
+    const Util::FastString<36> left("LeftHand"), right("RightHand");
+    int clipsWithHands = 0;
+    for (const auto& [name, header] : gameplay->GetAnimations()) {
+        if (uint32_t(header->mType) != uint32_t(gameplay->GetClipByName(Util::FastString<36>("push"))->mType)) continue;
+        const auto* d = Zadivo::detail::PayloadOf<Zadivo::AnimationData>(header);
+        const auto* payload = reinterpret_cast<const uint8_t*>(d);
+        const auto* table = reinterpret_cast<const be<uint32_t>*>(payload + uint32_t(d->mBlendPosePartsOffsetsOffset));
+        clipsWithHands += d->NbBlendPoseParts() != 0;
+        for (uint32_t i = 0; i < d->NbBlendPoseParts(); ++i) {
+            const uint8_t* part = payload + uint32_t(table[i]);
+            const auto* names = reinterpret_cast<const Util::StoredFastString<36>*>(part);
+            const bool isLeft = names[0].Get() == left;
+            ASSERT_TRUE(isLeft || names[0].Get() == right) << "a hand stream";
+            EXPECT_TRUE(names[1].Get() == (isLeft ? right : left)) << "mirrored onto the other hand";
+            const uint32_t keys = *reinterpret_cast<const be<uint32_t>*>(part + 48);
+            for (uint32_t k = 0; k < keys; ++k)
+                EXPECT_LT(uint32_t(*reinterpret_cast<const be<uint16_t>*>(part + 52 + 4 * k + 2)), poses[isLeft ? 0 : 1]);
+        }
+    }
+    EXPECT_EQ(clipsWithHands, 3) << "push, ollie and grind";
+    simulation.Simulate(1.0f / 60.0f);
+    const Vyk::SkaterProvideable& provider = *simulation.GetSkaterProvideable();
+    EXPECT_EQ(provider.GetFaultsReported(), 0u) << "the names at the indices read are the rig's";
+    EXPECT_EQ(provider.GetHipsBone(), rig->GetBone(Util::FastString<30>("Hips")));
+    EXPECT_EQ(provider.GetLastRecord().rotated, 27u);
+    EXPECT_EQ(provider.GetLastRecord().translated, 2u);
+}
+
+// The skater's hand streams, as the frame store takes them from its tree: the clip's keys around
+// the time, mirrored onto the other hand for the other footing, and a transition's second clip
+// blended over the first.
+TEST_F(SkaterStart, TheSkatersTreeWritesTheHandStreamsTheRecordTakes) {
+    using Zadivo::BlendPoseBuffer;
+    Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    ASSERT_TRUE(skaters.SpawnPlayer(0, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
+    Vyk::Skater::SkaterAnim& anim = *skaters.GetActor(0)->GetSkaterAnim();
+    const Util::FastString<36> left("LeftHand"), right("RightHand");
+    const auto stream = [](const BlendPoseBuffer& b, const Util::FastString<36>& name) {
+        const int32_t s = b.GetStreamIndex(name);
+        return s < 0 ? std::vector<uint32_t>() : std::vector<uint32_t>(b.GetStream(s).begin(), b.GetStream(s).end());
+    };
+    const float pushLength = 12.0f / 30.0f;
+    const uint32_t half = BlendPoseBuffer::CoefToken(0.5f), two = BlendPoseBuffer::CommandToken(2);
+    // Keys of "push": left 3 at 0, 9 at 4095, 3 at 8191 (of 8191); right 5 at both ends.
+    const std::vector<uint32_t> pushLeft{BlendPoseBuffer::PoseToken(3), BlendPoseBuffer::PoseToken(9), 0, two};
+    const std::vector<uint32_t> pushRight{BlendPoseBuffer::PoseToken(5), BlendPoseBuffer::PoseToken(5), 0, two};
+    const struct {
+        const char* name;
+        Vyk::Skater::FootForward foot;
+        const char* clip;
+        const char* then;  // a transition to this clip, half-way through
+        std::vector<uint32_t> left, right;  // 0 stands for a coefficient token
+    } cases[] = {
+        {"push at a quarter", Vyk::Skater::FOOTFORWARD_RIGHT, "push", nullptr, pushLeft, pushRight},
+        {"mirrored: the right hand's keys are read as the left's", Vyk::Skater::FOOTFORWARD_LEFT, "push", nullptr,
+         pushRight, pushLeft},
+        {"a clip without hand keys", Vyk::Skater::FOOTFORWARD_RIGHT, "idle", nullptr, {}, {}},
+        {"half-way from the push into the grind", Vyk::Skater::FOOTFORWARD_RIGHT, "push", "grind", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        anim.ResetFootForwardStance(c.foot);
+        ASSERT_TRUE(anim.PlayAnim(Util::FastString<36>(c.clip), 0.0f, 0.25f * pushLength));
+        if (c.then) {
+            ASSERT_TRUE(anim.TransitionBlendAnim(Util::FastString<36>(c.then), 0.2f, 0.0f, 0.0f, false, Zadivo::OVER));
+            anim.AddTime(0.1f);
+        }
+        BlendPoseBuffer::Reset();
+        BlendPoseBuffer buffer;
+        anim.EvalBlendPose(buffer);
+        EXPECT_FALSE(buffer.IsOverflowed());
+        const std::vector<uint32_t> l = stream(buffer, left), r = stream(buffer, right);
+        // A frame store of its own records the same tree: its blocks hold these tokens.
+        {
+            const std::vector<uint8_t> b = RecordNow(skaters);
+            ASSERT_GE(b.size(), 332u);
+            const uint32_t leftAt = RecordWord(b, 320) >> 16, rightAt = RecordWord(b, 320) & 0xFFFF;
+            const uint32_t poseAt = RecordWord(b, 324) >> 16;
+            EXPECT_EQ(leftAt, 332u);
+            ASSERT_EQ(rightAt, 332u + 4 * l.size());
+            ASSERT_EQ(poseAt, rightAt + 4 * r.size());
+            for (size_t i = 0; i < l.size(); ++i) EXPECT_EQ(RecordWord(b, leftAt + 4 * i), l[i]) << "left " << i;
+            for (size_t i = 0; i < r.size(); ++i) EXPECT_EQ(RecordWord(b, rightAt + 4 * i), r[i]) << "right " << i;
+            EXPECT_EQ(b.size(), poseAt + 27u * 8 + 2u * 6);
+        }
+        if (!c.then) {
+            ASSERT_EQ(l.size(), c.left.size());
+            ASSERT_EQ(r.size(), c.right.size());
+            for (size_t i = 0; i < l.size(); ++i) {
+                if (c.left[i]) EXPECT_EQ(l[i], c.left[i]) << "left token " << i;
+                else EXPECT_EQ(l[i] >> 30, 1u) << "a coefficient";
+                if (c.right[i]) EXPECT_EQ(r[i], c.right[i]) << "right token " << i;
+                else EXPECT_EQ(r[i] >> 30, 1u) << "a coefficient";
+            }
+            // The push's left hand a quarter through: between 3 (at 0) and 9 (at a half), half way.
+            const std::vector<uint32_t>& pushed = c.foot == Vyk::Skater::FOOTFORWARD_RIGHT ? l : r;
+            if (pushed.size() == 4) {
+                EXPECT_NEAR(float(pushed[2] - 0x40000000u) / 1048575.0f, 0.5f, 1e-3f);
+            }
+            continue;
+        }
+        // The push's four tokens, the grind's (left 1 at both ends: 4; right 14, 10: 4), then
+        // the grind blended in by half.
+        ASSERT_EQ(l.size(), 10u);
+        EXPECT_EQ(l[3], two) << "the push's own blend";
+        EXPECT_EQ(l[4], BlendPoseBuffer::PoseToken(1));
+        EXPECT_EQ(l[5], BlendPoseBuffer::PoseToken(1));
+        EXPECT_EQ(l[8], half);
+        EXPECT_EQ(l[9], two);
+        ASSERT_EQ(r.size(), 10u);
+        EXPECT_EQ(r[4], BlendPoseBuffer::PoseToken(14));
+        EXPECT_EQ(r[8], half);
+        EXPECT_EQ(r[9], two);
+    }
+    BlendPoseBuffer::Reset();
+}
+
+// A database whose bones lie in another order than the rig's reads other bones than it names: the
+// record keeps to the indices and says so once, naming the first bone that differs.
+TEST_F(SkaterStart, ADatabaseInAnotherBoneOrderIsReportedOnce) {
+    Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    ASSERT_TRUE(skaters.SpawnPlayer(0, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
+    namespace abin = corvalo::tools::abin;
+    abin::SkaterRig rig = abin::MakeSkaterRig();
+    abin::AddPresentationParts(rig.hierarchy);
+    std::swap(rig.hierarchy.boneNames[3], rig.hierarchy.boneNames[4]);  // Spine and Spine1
+    const std::vector<uint8_t> bytes = abin::SkaterRigDatabase(rig, "Swapped");
+    std::vector<uint32_t> block((bytes.size() + 3) / 4);
+    std::memcpy(block.data(), bytes.data(), bytes.size());
+    Zadivo::DataBase db(Zadivo::DataBaseManager::Get());
+    ASSERT_TRUE(db.SetDBContent(block.data(), uint32_t(bytes.size()), Zadivo::E_DONT_DELETE));
+    ASSERT_NE(db.GetHierarchy(), nullptr);
+
+    DataSystem::DataMan store{DataSystem::DataManInitialization()};
+    store.Ready();
+    Vyk::SkaterProvideable own(&skaters, &store);
+    own.InitOffsets(db.GetHierarchy());
+    for (int step = 0; step < 3; ++step) store.GatherAllData();
+    EXPECT_EQ(own.GetFaultsReported(), uint32_t(Vyk::SkaterProvideable::kBoneNameMismatch));
+    EXPECT_EQ(own.GetLastRecord().rotated, 27u) << "recorded by index all the same";
+}
+
+
+// The recorded bones are the physics' local pose: the animation's where the skater has no body
+// (a clip's keyed turns and offsets), the ragdoll's where it has one, each part relative to its
+// parent part. Rotations within the quantisation (1/32767 a component, truncated).
+TEST_F(SkaterStart, TheRecordedBonesAreThePhysicsLocalPose) {
+    Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
+    using Affine = Vyk::SkaterProvideable::Affine;
+    using Quat = Vyk::SkaterProvideable::Quat;
+    const corvalo::tools::abin::SkaterRig rig = corvalo::tools::abin::MakeSkaterRig();
+    // The parent part of each physics bone: its nearest ancestor that is a physics bone.
+    const auto isPart = [&](int32_t bone) {
+        for (const auto& p : rig.physics.bones)
+            if (p.name == rig.hierarchy.boneNames[size_t(bone)]) return true;
+        return false;
+    };
+    const auto parentPart = [&](int32_t bone) {
+        int32_t p = rig.hierarchy.parents[size_t(bone)];
+        while (p >= 0 && !isPart(p)) p = rig.hierarchy.parents[size_t(p)];
+        return p;
+    };
+    const auto near = [](const Quat& a, const Quat& b) {
+        const float dot = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
+        return dot > 1.0f - 1e-6f;
+    };
+    for (const bool body : {false, true}) {
+        SCOPED_TRACE(body ? "the ragdoll" : "no body: the animation");
+        skaters.mPhysicsMaker = body ? nullptr : &bodyless;
+        ASSERT_TRUE(skaters.SpawnPlayer(0, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
+        Vyk::Actor& actor = *skaters.GetActor(0);
+        ASSERT_TRUE(actor.GetSkaterAnim()->PlayAnim(Util::FastString<36>("crouch"), 1.0f, 0.0f));
+        for (int step = 0; step < 3; ++step) simulation.Simulate(1.0f / 60.0f);
+        const Affine* local = actor.GetPhysical()->GetLocalPoseBuffer();
+        const Affine* world = actor.GetPhysical()->GetPoseBuffer();
+        ASSERT_NE(local, nullptr);
+        const std::vector<uint8_t> b = RecordNow(skaters);
+        ASSERT_GE(b.size(), 332u);
+        const uint32_t poseAt = RecordWord(b, 324) >> 16;
+        // localHipsT: the hips bone's local matrix as it is.
+        const auto found = std::find(rig.hierarchy.boneNames.begin(), rig.hierarchy.boneNames.end(), "Hips");
+        ASSERT_NE(found, rig.hierarchy.boneNames.end());
+        const auto hips = found - rig.hierarchy.boneNames.begin();
+        EXPECT_EQ(std::bit_cast<float>(RecordWord(b, 36)), local[hips].wAxis.x);
+        EXPECT_EQ(std::bit_cast<float>(RecordWord(b, 40)), local[hips].wAxis.y);
+        EXPECT_EQ(std::bit_cast<float>(RecordWord(b, 4)), local[hips].xAxis.y);
+        if (!body) {
+            EXPECT_NEAR(local[hips].wAxis.y, 1.0f - 0.25f, 1e-3f) << "the crouch's hips 25 cm down";
+        }
+        const Vyk::SkaterProvideable own(nullptr, nullptr);
+        const std::span<const uint8_t> rotated = own.GetRotatedBones();
+        int checkedParts = 0;
+        for (size_t i = 0; i < rotated.size(); ++i) {
+            const int32_t bone = rotated[i];
+            SCOPED_TRACE(rig.hierarchy.boneNames[size_t(bone)]);
+            ANIM_CODEC::tQuatQuantize4 q;
+            const auto half = [&](size_t at) { return int16_t(uint16_t(b.at(at) << 8 | b.at(at + 1))); };
+            q.x = half(poseAt + 8 * i), q.y = half(poseAt + 8 * i + 2), q.z = half(poseAt + 8 * i + 4),
+            q.w = half(poseAt + 8 * i + 6);
+            const Quat want = zt::math::fpu::QuaternionFromMatrix44Affine(local[bone], 0.0f);
+            for (const auto& [got, wanted] : {std::pair{q.x, want.x}, {q.y, want.y}, {q.z, want.z}, {q.w, want.w}})
+                EXPECT_NEAR(float(got) / 32767.0f, wanted, 1.0f / 32767.0f + 1e-6f);
+            if (body && world && isPart(bone) && parentPart(bone) >= 0) {
+                const Affine relative = world[bone] * zt::math::fpu::InverseOrthonormal(world[parentPart(bone)]);
+                EXPECT_TRUE(near(want, zt::math::fpu::QuaternionFromMatrix44Affine(relative, 0.0f)));
+                ++checkedParts;
+            }
+        }
+        if (body) {
+            EXPECT_GE(checkedParts, 20) << "the ragdoll's parts under their parents";
+        }
+        skaters.Reset();
+    }
 }
 
 }  // namespace

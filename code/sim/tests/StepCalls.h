@@ -13,8 +13,9 @@ inline const std::vector<std::string> kActiveStep = {
     "SkaterManager::UpdatePhysics", "Jungle::Step", "SkaterManager::PostUpdate", "PhysicsOutput::UpdateAll",
     "Predictor::Update", "Jungle::ResolveContactSpyList", "VykChallengeSystem::Update",
     "cAssetActivationManager::Update", "cTriggerVolumeManager::Update", "Camera::CameraManager::Update",
-    "DataMan::IgnoreSubmissions", "DataMan::GatherAllData", "NISManager::Update", "GrindSlowMotionObserver::Update",
-    "WipeoutSlowMotionObserver::Update", "MovableObjectsInputManager::Update", "VykChallengeSystem::PostUpdate",
+    "DataMan::IgnoreSubmissions", "DataMan::GatherAllData", "SkaterProvideable::SubmitNow", "NISManager::Update",
+    "GrindSlowMotionObserver::Update", "WipeoutSlowMotionObserver::Update", "MovableObjectsInputManager::Update",
+    "VykChallengeSystem::PostUpdate",
 };
 
 inline const std::vector<std::string> kInactiveStep = {

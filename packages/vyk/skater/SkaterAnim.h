@@ -74,12 +74,14 @@ public:
     Zadivo::Animation* AddBindPose(Zadivo::AnimPool& pool, Zadivo::Animation* node) override;
     float GetBlendCullThresh() const override { return mUseLowBlendCullThresh ? 0.01f : 0.1f; }
 
-    // The hand blend poses of this step, which the frame store records. The hand trees come with the
-    // behaviours that pose the hands; until then a writer handed in (by tests) fills the streams.
+    // The hand blend poses of this step, which the frame store records: those of the current tree
+    // and its channels (the clips' "LeftHand" and "RightHand" parts). A writer handed in replaces
+    // the tree's, so tests can fill the streams with programs no clip makes.
     using BlendPoseWriter = void (*)(Zadivo::BlendPoseBuffer& buffer, void* context);
     void SetBlendPoseWriter(BlendPoseWriter writer, void* context) { mBlendPoseWriter = writer, mBlendPoseContext = context; }
-    void EvalHandBlendPose(Zadivo::BlendPoseBuffer& buffer) const {
+    void EvalBlendPose(Zadivo::BlendPoseBuffer& buffer) override {
         if (mBlendPoseWriter) mBlendPoseWriter(buffer, mBlendPoseContext);
+        else ChannelAnimatable::EvalBlendPose(buffer);
     }
 
     // Stance. The animations are authored for one footing; the other is shown by mirroring them

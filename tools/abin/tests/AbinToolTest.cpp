@@ -150,6 +150,7 @@ TEST(AbinToolTest, FaultyDescriptionsAreRefused) {
         {"<abin><blendspace name=\"b\"><set dims=\"x\"><volume anims=\"0\" heights=\"1 1\" normals=\"1 0 1 0\" rows=\"0 1 1 1\"/></set></blendspace></abin>", "D + 1"},
         {"<abin><phaseblend name=\"p\"><set dims=\"x\"/></phaseblend></abin>", "<set>"},
         {"<abin><skaterrig/><clip name=\"a\"><keyed><key bone=\"Tail\"/></keyed></clip></abin>", "not a bone"},
+        {"<abin><skaterrig parts=\"hands\"/></abin>", "parts"},
         {"<abin><clip name=\"a\"><keyed bones=\"2\"><key bone=\"Hips\"/></keyed></clip></abin>", "not a bone"},
     };
     for (const Case& c : cases) {
@@ -248,6 +249,31 @@ TEST(AbinToolTest, TheSkaterRigElementGivesTheRigAndItsBoneNames) {
     EXPECT_TRUE(ok) << text;
     EXPECT_NE(text.find("RIG_TPOSE"), std::string::npos) << text;
     EXPECT_NE(text.find("PHYS_TPOSE"), std::string::npos) << text;
+
+    // The presentation's parts follow "Body" over the same bones, each a contiguous range.
+    std::vector<uint8_t> presentation;
+    ASSERT_TRUE(abin::BuildFromDescription("<abin name=\"P\"><skaterrig codec=\"VBR\" parts=\"presentation\"/></abin>",
+                                           presentation, error))
+        << error;
+    const std::string listed = DumpText(presentation, ok);
+    EXPECT_TRUE(ok) << listed;
+    EXPECT_NE(listed.find("9 parts"), std::string::npos) << listed;
+    abin::Hierarchy h = abin::MakeSkaterRig().hierarchy;
+    abin::AddPresentationParts(h);
+    const struct {
+        const char *part, *first;
+        uint32_t bones;
+    } parts[] = {{"Torso", "Hips", 5},      {"Head", "Neck", 3},
+                 {"Arms", "LeftShoulder", 8}, {"Legs", "LeftUpLeg", 8},
+                 {"Skateboard", "Skateboard_Root", 1}, {"Skateboard_Trucks", "Truck_Front", 2},
+                 {"LeftHand", "LeftHand", 1}, {"RightHand", "RightHand", 1}};
+    ASSERT_EQ(h.parts.size(), 9u);
+    for (size_t i = 0; i < 8; ++i) {
+        SCOPED_TRACE(parts[i].part);
+        EXPECT_EQ(h.parts[i + 1].name, parts[i].part);
+        EXPECT_EQ(h.parts[i + 1].nbBones, parts[i].bones);
+        EXPECT_EQ(h.boneNames[h.parts[i + 1].firstBone], parts[i].first);
+    }
 }
 
 TEST(AbinToolTest, SparseKeysAreInterpolatedAndHeld) {
