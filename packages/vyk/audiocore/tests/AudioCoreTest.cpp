@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "AudioTestSupport.h"
+#include "PatchTestSupport.h"
+#include "audiocore/VoiceBuilder/VoicePatches.h"
 #include "audiocore/AudioCore.h"
 #include "audiocore/ZtPatchManager.h"
 #include "platform/ax/AXHost.h"
@@ -17,6 +19,7 @@
 #include "zt/audio/core/PlugIn.h"
 #include "zt/audio/core/System.h"
 #include "zt/audio/core/plugins/GainPlugIns.h"
+#include "tests/support/TestDisc.h"
 #include "ztfilesystem/FileSystem.h"
 
 namespace {
@@ -58,15 +61,15 @@ double PeakFrequency(const std::vector<double>& x) {
     return bestHz;
 }
 
-// The module banks' stream pool needs the file system's manager: made once, destroyed at the end.
+// The module banks' stream pool needs the file system's manager, and the core its voice patches
+// on the disc: mounted once, taken down at the end.
 class ManagerEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        zt::core::filesys::Options options;
-        options.mAllocator = Qe::Allocator::ICoreAllocator::GetDefaultAllocator();
-        ASSERT_NE(zt::core::filesys::Manager::CreateInstance(options), nullptr);
+        ASSERT_EQ(corvalo::test::WriteDemoPatches("core"), 13);
+        ASSERT_TRUE(corvalo::test::MountTestDisc("core"));
     }
-    void TearDown() override { zt::core::filesys::Manager::DestroyInstance(); }
+    void TearDown() override { corvalo::test::UnmountTestDisc(); }
 };
 [[maybe_unused]] ::testing::Environment* const gManagerEnvironment =
     ::testing::AddGlobalTestEnvironment(new ManagerEnvironment);
@@ -91,9 +94,9 @@ protected:
         EXPECT_EQ(core::System::spInstance, nullptr);
     }
     core::GainFader* Fader() {
-        return static_cast<core::GainFader*>(AudioCore::GetMasterPatch()->GetMaster()->GetGainFaderPlugin());
+        return static_cast<core::GainFader*>(AudioCore::GetMasterPatch()->GetVoice(0)->GetGainFaderPlugin());
     }
-    zt::audio::core::test::CountingAllocator heap;
+    corvalo::test::ConsoleCountingAllocator heap;
 };
 
 TEST_F(AudioCoreTest, TheCoreStartsTheMasteringVoiceAtItsRateAndModeAndCullsNothing) {
@@ -104,9 +107,9 @@ TEST_F(AudioCoreTest, TheCoreStartsTheMasteringVoiceAtItsRateAndModeAndCullsNoth
     core::System* system = AudioCore::GetSystem();
     ASSERT_NE(system, nullptr);
     EXPECT_EQ(system->mCpuLoadLimit, 100.0f);
-    Vyk::Audio::VoiceBuilder::MasterVoiceWrapper* master = AudioCore::GetMasterPatch()->GetMaster();
-    ASSERT_NE(master->mpVoice, nullptr);
-    EXPECT_STREQ(master->mpVoice->mpName, "Master");
+    Vyk::Audio::VoiceBuilder::MasterVoiceWrapper* master = AudioCore::GetMasterPatch()->GetVoice(0);
+    ASSERT_NE(master->getZtVoice(), nullptr);
+    EXPECT_STREQ(master->getZtVoice()->mpName, "Master");
     EXPECT_EQ(system->GetMasteringSubMix(), master->GetSubMixPlugin()) << "the mastering sub-mix is the Master voice's";
     float rate = 0.0f, mode = 0.0f;
     master->GetDacPlugin()->GetAttribute(1, &rate);
@@ -248,8 +251,8 @@ TEST_F(AudioCoreTest, TheCoreStartsAgainAfterItsShutDown) {
     EXPECT_EQ(AudioCore::GetAudioAllocator(), nullptr);
     AudioCore::InitializeAudioCore(Vyk::Audio::GetGameSamplePlayerFactory());
     ASSERT_TRUE(AudioCore::IsInitialized());
-    EXPECT_EQ(AudioCore::GetSystem()->GetMasteringSubMix(), AudioCore::GetMasterPatch()->GetMaster()->GetSubMixPlugin());
-    EXPECT_EQ(Rod9::Mivo::GetDrySubMix(), AudioCore::GetMasterPatch()->GetMaster()->GetSubMixPlugin())
+    EXPECT_EQ(AudioCore::GetSystem()->GetMasteringSubMix(), AudioCore::GetMasterPatch()->GetVoice(0)->GetSubMixPlugin());
+    EXPECT_EQ(Rod9::Mivo::GetDrySubMix(), AudioCore::GetMasterPatch()->GetVoice(0)->GetSubMixPlugin())
         << "new players mix into the new Master";
 }
 
