@@ -62,17 +62,9 @@ double PeakFrequency(const std::vector<double>& x) {
 }
 
 // The module banks' stream pool needs the file system's manager, and the core its voice patches
-// on the disc: mounted once, taken down at the end.
-class ManagerEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        ASSERT_EQ(corvalo::test::WriteDemoPatches("core"), 13);
-        ASSERT_TRUE(corvalo::test::MountTestDisc("core"));
-    }
-    void TearDown() override { corvalo::test::UnmountTestDisc(); }
-};
-[[maybe_unused]] ::testing::Environment* const gManagerEnvironment =
-    ::testing::AddGlobalTestEnvironment(new ManagerEnvironment);
+// on the disc: mounted once, by the first test that needs them, taken down at the end.
+[[maybe_unused]] ::testing::Environment* const gDiscEnvironment =
+    ::testing::AddGlobalTestEnvironment(new corvalo::test::TestDiscEnvironment);
 
 // Lets the output thread run `n` audio frames of the virtual clock (3 ms each): it runs the
 // queued commands with its mix.
@@ -83,6 +75,7 @@ void Frames(int n) {
 class AudioCoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(corvalo::test::MountPatchDisc());
         platform::ax::SetOutputSink(&Discard, nullptr);
         AudioCore::SetBaseAllocator(&heap);
     }

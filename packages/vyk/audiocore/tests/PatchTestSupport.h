@@ -10,7 +10,9 @@
 #include <string>
 
 #include "TwMalloc/ICoreAllocator.h"
+#include "dizov/XAllocator.h"
 #include "tests/support/ConsoleHeap.h"
+#include "tests/support/TestDisc.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/TestPlatform.h"
 #include "tools/audio/PtcWriter.h"
@@ -57,6 +59,16 @@ inline int WriteDemoPatches(const std::string& discFolder) {
         ++written;
     }
     return written;
+}
+
+// The test disc "core" with the demo patches and the file loader, brought up once per binary.
+inline bool MountPatchDisc() {
+    static const bool mounted = [] {
+        ConsoleHeap::Get();  // before the category heaps take the rest of the arenas
+        dizov::XAllocator::Instance();
+        return WriteDemoPatches("core") == 13 && MountTestDisc("core");
+    }();
+    return mounted;
 }
 
 }  // namespace corvalo::test

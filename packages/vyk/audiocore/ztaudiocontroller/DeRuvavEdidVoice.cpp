@@ -16,7 +16,6 @@ namespace core = zt::audio::core;
 namespace {
 
 constexpr uint32_t kSubMixGuid = FourCC("Sub0");
-constexpr uint32_t kMaxEventParams = 16;
 
 struct Locked {
     core::System* system;
@@ -91,10 +90,10 @@ bool DeRuvavEdidVoice::Check(const PatchHeaderBinary*, const void* data, uint32_
         if (!descs[i] || p.numConstructorParameters > descs[i]->numConstructorParameters) return false;
         if (p.numOutputChannels == kChannelsFromParameter) ++fromParameter;
         constructors += p.numConstructorParameters;
-        slots += descs[i]->numConstructorParameters;
+        // A plug-in with constructor entries takes all its descriptor's slots; a first sub-mix
+        // takes the voice's name in a block of its own.
+        if (p.numConstructorParameters > 0 && !(i == 0 && p.guid == kSubMixGuid)) slots += descs[i]->numConstructorParameters;
     }
-    // A first sub-mix takes the voice's name in a block of its own.
-    if (l.plugIns[0].guid == kSubMixGuid) slots -= descs[0]->numConstructorParameters;
     if (fromParameter != h.numChannelParameters || constructors != h.numConstructorParameters || slots > kMaxConstructorSlots)
         return false;
     for (uint32_t i = 0; i < h.numSendConnections; ++i)
@@ -129,34 +128,28 @@ int32_t DeRuvavEdidVoice::CreateInstance(Patch*, void* data, void* instance) {
     return 0;
 }
 
-int32_t DeRuvavEdidVoice::Construct(Patch* patch, void* instance) {
-    auto* self = static_cast<DeRuvavEdidVoice*>(instance);
-    if (self->mpZtacVoice || !self->mpZtacSystem) return self->mpZtacVoice ? 0 : -1;
-    Locked lock(self->mpZtacSystem);
-    const Layout l = Lay(self->mpDeRuvavEdidVoiceHeaderBinary);
-    core::PlugInRegistry* registry = self->mpZtacSystem->GetPlugInRegistry();
-    core::PlugInConfig1 configs[kMaxPlugIns];
-    core::Param slots[kMaxConstructorSlots];
-    core::Param subMixName[kMaxEventParams];
+bool DeRuvavEdidVoice::FillConfigs(Patch* patch, core::PlugInConfig1* configs, core::Param* slots, core::Param* subMixName) const {
+    const Layout l = Lay(mpDeRuvavEdidVoiceHeaderBinary);
+    core::PlugInRegistry* registry = mpZtacSystem->GetPlugInRegistry();
     const DeRuvavEdidVoiceParameterMapBinary* channel = l.map + l.priority;
     const DeRuvavEdidVoiceParameterMapBinary* constructor = l.map + l.priority + l.channels + l.inputs + l.outputs;
     uint32_t nextSlot = 0;
-    uint8_t running = 255;  // a first plug-in that keeps the count has none to keep
+    uint8_t running = kChannelsKeep;  // a first plug-in that keeps the count has none to keep
     for (uint32_t i = 0; i < l.header->numPlugIns; ++i) {
         const DeRuvavEdidVoicePlugInBinary& record = l.plugIns[i];
         core::PlugInConfig1& c = configs[i];
         c.plugInHandle = registry ? registry->GetPlugInHandle(record.guid) : nullptr;
-        if (!c.plugInHandle) return -1;  // unregistered since the image was checked
+        if (!c.plugInHandle) return false;  // unregistered since the image was checked
         c.pConstructorParams = nullptr;
         if (i == 0 && record.guid == kSubMixGuid) {
-            core::InitConstructorParams(self->mpZtacSystem, c.plugInHandle, subMixName);
+            core::InitConstructorParams(mpZtacSystem, c.plugInHandle, subMixName);
             subMixName[0].SetPString(l.header->name);  // sends find the sub-mix by its voice's name
             c.pConstructorParams = subMixName;
             constructor += record.numConstructorParameters;
         } else if (record.numConstructorParameters > 0) {
             core::Param* block = slots + nextSlot;
             nextSlot += c.plugInHandle->numConstructorParameters;
-            core::InitConstructorParams(self->mpZtacSystem, c.plugInHandle, block);
+            core::InitConstructorParams(mpZtacSystem, c.plugInHandle, block);
             for (uint32_t k = 0; k < record.numConstructorParameters; ++k, ++constructor) {
                 core::Param& slot = block[constructor->attribute];
                 switch (constructor->type) {
@@ -175,6 +168,18 @@ int32_t DeRuvavEdidVoice::Construct(Patch* patch, void* instance) {
         }
         c.outputChannels = running;
     }
+    return true;
+}
+
+int32_t DeRuvavEdidVoice::Construct(Patch* patch, void* instance) {
+    auto* self = static_cast<DeRuvavEdidVoice*>(instance);
+    if (self->mpZtacVoice || !self->mpZtacSystem) return self->mpZtacVoice ? 0 : -1;
+    Locked lock(self->mpZtacSystem);
+    const Layout l = Lay(self->mpDeRuvavEdidVoiceHeaderBinary);
+    core::PlugInConfig1 configs[kMaxPlugIns];
+    core::Param slots[kMaxConstructorSlots];
+    core::Param subMixName[kMaxEventParams];
+    if (!self->FillConfigs(patch, configs, slots, subMixName)) return -1;
     core::Voice* voice = core::Voice::CreateInstanceBody(self->mpZtacSystem, l.header->processingStage, l.header->numPlugIns, configs, false);
     if (!voice) return -1;
     self->mpZtacVoice = voice;

@@ -9,6 +9,8 @@
 
 namespace zt::audio::core {
 class PlugIn;
+struct Param;
+struct PlugInConfig1;
 class System;
 class Voice;
 }  // namespace zt::audio::core
@@ -31,6 +33,11 @@ public:
     static void Release(Patch* patch, void* instance);
 
     zt::audio::core::Voice* GetZtVoice() const { return mpZtacVoice; }
+    // The engine configuration of each plug-in (channel counts, constructor parameters in `slots`,
+    // a first sub-mix's name block in `subMixName`); false when a plug-in is not registered.
+    bool FillConfigs(Patch* patch, zt::audio::core::PlugInConfig1* configs, zt::audio::core::Param* slots,
+                     zt::audio::core::Param* subMixName) const;
+    static constexpr uint32_t kMaxEventParams = 16;
 
     DeRuvavEdidVoiceHeaderBinary* mpDeRuvavEdidVoiceHeaderBinary = nullptr;
     DeRuvavEdidVoiceParameterMapBinary* mpParameterMapBinaryArray = nullptr;
