@@ -16,6 +16,7 @@ struct Param {
     uint8_t type = 0;
     std::string value;
     uint32_t offset = 0;
+    int line = 0;
 };
 
 struct MapEntry {
@@ -192,7 +193,7 @@ Assembled BuildPtc(const std::string& text) {
         } else if (k == "param" && w.size() == 4 && TypeOf(w[1]) >= 0 && name(w[2])) {
             for (const Param& p : params)
                 if (p.name == w[2]) return fail("parameter \"" + w[2] + "\" twice");
-            params.push_back({w[2], uint8_t(TypeOf(w[1])), w[3], 0});
+            params.push_back({w[2], uint8_t(TypeOf(w[1])), w[3], 0, number});
         } else if (k == "voice" && w.size() >= 2 && name(w[1])) {
             Controller c;
             c.v.name = w[1];
@@ -252,7 +253,10 @@ Assembled BuildPtc(const std::string& text) {
     if (storageSize > 0xFFFF) return fail("more than 65535 bytes of parameters");
     std::vector<uint8_t> storage(storageSize, 0);
     for (const Param& p : params)
-        if (!Value(p, storage)) return fail("bad value \"" + p.value + "\" of \"" + p.name + "\"");
+        if (!Value(p, storage)) {
+            number = p.line;
+            return fail("bad value \"" + p.value + "\" of \"" + p.name + "\"");
+        }
 
     Bytes b;
     b.U32(FourCC("PTC0"));
