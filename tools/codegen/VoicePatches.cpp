@@ -168,7 +168,7 @@ std::vector<GeneratedFile> GenerateVoicePatches(const std::vector<VoicePatch>& p
         s += "    };\n    return sParameters;\n}\n\n";
     }
     // The catalogue, in the table's order.
-    h += "struct VoicePatchClass {\n    const char* name;\n    PatchInterface* (*create)();\n    uint32_t numVoices;\n"
+    h += "struct VoicePatchClass {\n    const char* name;\n    PatchInterface* (*create)();\n    PatchRegistry* (*registry)();\n    uint32_t numVoices;\n"
          "    uint32_t numParameters;\n    const BoundParameter* (*parameters)();\n};\n"
          "inline constexpr uint32_t kNumVoicePatchClasses = " + std::to_string(patches.size()) + ";\n"
          "const VoicePatchClass* GetVoicePatchClasses();  // kNumVoicePatchClasses of them\n\n"
@@ -176,7 +176,7 @@ std::vector<GeneratedFile> GenerateVoicePatches(const std::vector<VoicePatch>& p
     s += "const VoicePatchClass* GetVoicePatchClasses() {\n    static const VoicePatchClass sClasses[] = {\n";
     for (const VoicePatch& p : patches)
         s += "        {" + Quote(p.name) + ", []() -> PatchInterface* { return new (dizov::kMemCategory_Audio, \"Patch\", 0) " + p.name +
-             "_Patch(); }, " + p.name + "_Patch::kNumVoices, " + p.name + "_Patch::kNumParameters, &" + p.name + "_Patch::getBoundParameters},\n";
+             "_Patch(); }, &" + p.name + "_Patch::getPatchRegistry, " + p.name + "_Patch::kNumVoices, " + p.name + "_Patch::kNumParameters, &" + p.name + "_Patch::getBoundParameters},\n";
     s += "    };\n    return sClasses;\n}\n\n}  // namespace Vyk::Audio::VoiceBuilder\n";
     return {{"audiocore/VoiceBuilder/VoicePatches.h", h}, {"audiocore/VoiceBuilder/VoicePatches.cpp", s}};
 }
