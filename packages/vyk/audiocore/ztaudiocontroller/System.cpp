@@ -5,6 +5,7 @@
 #include <new>
 
 #include "TwMalloc/ICoreAllocator.h"
+#include "ztcore/ConsoleAddress.h"
 
 namespace zt::audio::controller {
 
@@ -22,15 +23,24 @@ const char* StubGetName(const void*) { return ""; }
 int32_t StubConstruct(Patch*, void*) { return 0; }
 void StubRelease(Patch*, void*) {}
 
-uint32_t LoadIndex(const uint8_t* word) {
-    be<uint32_t> v;
-    std::memcpy(&v, word, 4);
+// A big-endian value at p (unaligned); null reads 0 and drops the write.
+template <class T>
+T LoadAt(const uint8_t* p) {
+    be<T> v = T(0);
+    if (p) std::memcpy(&v, p, sizeof(T));
     return v;
 }
 
+template <class T>
+void StoreAt(uint8_t* p, T value) {
+    const be<T> v = value;
+    if (p) std::memcpy(p, &v, sizeof(T));
+}
+
+uint32_t LoadIndex(const uint8_t* word) { return LoadAt<uint32_t>(word); }
+
 void StoreIndex(uint8_t* word, uint32_t index) {
-    const be<uint32_t> v = index;
-    std::memcpy(word, &v, 4);
+    StoreAt(word, index);
     std::memset(word + 4, 0, 4);
 }
 
@@ -141,7 +151,8 @@ bool System::Check(const PatchHeaderBinary* header, uint32_t size) const {
 
 int32_t System::RegisterPatch(void* image, uint32_t size) {
     auto* header = static_cast<PatchHeaderBinary*>(image);
-    if (!header) return kResultMalformed;
+    // The registry links images through console addresses.
+    if (!header || !zt::core::IsInConsoleMemory(image, size)) return kResultMalformed;
     const bool again = header->resolved == 1 && WasResolved(image);
     if (!again) {
         if (mNumResolved >= kMaxResolvedImages) return kResultFull;
@@ -306,54 +317,20 @@ uint8_t* Patch::At(ParameterHandle h, uint32_t bytes) const {
     return storage + h.storageOffset;
 }
 
-float Patch::GetFloat(ParameterHandle h) const {
-    be<float> v = 0.0f;
-    if (const uint8_t* p = At(h, 4)) std::memcpy(&v, p, 4);
-    return v;
-}
-
-double Patch::GetDouble(ParameterHandle h) const {
-    be<double> v = 0.0;
-    if (const uint8_t* p = At(h, 8)) std::memcpy(&v, p, 8);
-    return v;
-}
-
-int32_t Patch::GetInt(ParameterHandle h) const {
-    be<int32_t> v = 0;
-    if (const uint8_t* p = At(h, 4)) std::memcpy(&v, p, 4);
-    return v;
-}
-
-uint32_t Patch::GetPointer(ParameterHandle h) const {
-    be<uint32_t> v = 0u;
-    if (const uint8_t* p = At(h, 4)) std::memcpy(&v, p, 4);
-    return v;
-}
+float Patch::GetFloat(ParameterHandle h) const { return LoadAt<float>(At(h, 4)); }
+double Patch::GetDouble(ParameterHandle h) const { return LoadAt<double>(At(h, 8)); }
+int32_t Patch::GetInt(ParameterHandle h) const { return LoadAt<int32_t>(At(h, 4)); }
+uint32_t Patch::GetPointer(ParameterHandle h) const { return LoadAt<uint32_t>(At(h, 4)); }
 
 void Patch::GetString(ParameterHandle h, char (&out)[kNameSize]) const {
     std::memset(out, 0, kNameSize);
     if (const uint8_t* p = At(h, 1)) std::memcpy(out, p, std::min<uint32_t>(h.storageSize, kNameSize - 1));
 }
 
-void Patch::SetFloat(ParameterHandle h, float value) {
-    const be<float> v = value;
-    if (uint8_t* p = At(h, 4)) std::memcpy(p, &v, 4);
-}
-
-void Patch::SetDouble(ParameterHandle h, double value) {
-    const be<double> v = value;
-    if (uint8_t* p = At(h, 8)) std::memcpy(p, &v, 8);
-}
-
-void Patch::SetInt(ParameterHandle h, int32_t value) {
-    const be<int32_t> v = value;
-    if (uint8_t* p = At(h, 4)) std::memcpy(p, &v, 4);
-}
-
-void Patch::SetPointer(ParameterHandle h, uint32_t consoleAddress) {
-    const be<uint32_t> v = consoleAddress;
-    if (uint8_t* p = At(h, 4)) std::memcpy(p, &v, 4);
-}
+void Patch::SetFloat(ParameterHandle h, float value) { StoreAt(At(h, 4), value); }
+void Patch::SetDouble(ParameterHandle h, double value) { StoreAt(At(h, 8), value); }
+void Patch::SetInt(ParameterHandle h, int32_t value) { StoreAt(At(h, 4), value); }
+void Patch::SetPointer(ParameterHandle h, uint32_t consoleAddress) { StoreAt(At(h, 4), consoleAddress); }
 
 void Patch::SetString(ParameterHandle h, const char* text) {
     uint8_t* p = At(h, 1);

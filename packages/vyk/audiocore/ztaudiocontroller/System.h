@@ -91,7 +91,8 @@ public:
     // 0, or kResultFull past nine types; a type already registered keeps its slot (0).
     int32_t RegisterController(const ControllerDescriptor& descriptor);
     // Checks the whole image against its size, resolves it once, links it. kResultMalformed for
-    // an image that is short, inconsistent, or names a controller or plug-in nobody registered.
+    // an image outside console memory, short, inconsistent, or naming a controller or plug-in
+    // nobody registered.
     int32_t RegisterPatch(void* image, uint32_t size);
     void UnregisterPatch(void* image);
     PatchHeaderBinary* GetPatchAssetHandle(const char* name) const;
