@@ -120,7 +120,12 @@ bool AudioCore::CreateMasteringVoice() {
     if (!patch) return false;
     patch->SetFloat(mMasterVoicePatch->Sample_rate_06C78B87_Handle, 32000.0f);
     patch->SetFloat(mMasterVoicePatch->Mode_E84E67F2_Handle, 5.0f);  // the four-channel surround mode
-    if (!mpPatchManager->ConstructPatch(mMasterVoicePatch) || !GetMasterVoice()->GetSubMixPlugin()) return false;
+    // The core drives these three by their events: a "Master" that lacks one is not started.
+    auto is = [](const core::PlugIn* p, uint32_t guid) { return p && p->mpPlugInDescRunTime->guid == guid; };
+    VoiceBuilder::MasterVoiceWrapper* master = mpPatchManager->ConstructPatch(mMasterVoicePatch) ? GetMasterVoice() : nullptr;
+    if (!master || !is(master->GetSubMixPlugin(), FourCC('S', 'u', 'b', '0')) || !is(master->GetGainFaderPlugin(), FourCC('G', 'a', 'F', '0')) ||
+        !is(master->GetDacPlugin(), FourCC('D', 'a', 'c', '0')))
+        return false;
     Locked lock(mpDERuvavEdid);
     mpPatchManager->GetControllerSystem()->mElapsedTime = 0.0f;
     mMasterVoicePatch->Update();

@@ -109,8 +109,7 @@ bool ZtPatchManager::ConstructPatch(VoiceBuilder::BasePatch* patch) {
     if (!patch || !patch->getZtPatch()) return false;
     const bool built = patch->Construct() == 0;
     for (uint32_t i = 0; i < patch->getNumVoices(); ++i) {
-        VoiceBuilder::VoiceWrapper* wrapper = patch->getVoiceWrapper(i);
-        wrapper->SetVoiceData(LocateVoice(patch, wrapper->mVoiceName));
+        if (VoiceBuilder::VoiceWrapper* wrapper = patch->getVoiceWrapper(i)) wrapper->SetVoiceData(LocateVoice(patch, wrapper->mVoiceName));
     }
     return built;
 }

@@ -23,7 +23,8 @@ void BasePatch::Update() {
 
 void BasePatch::Shutdown() {
     if (mZtPatch) mZtPatch->Release();
-    for (uint32_t i = 0; i < getNumVoices(); ++i) getVoiceWrapper(i)->SetVoiceData(nullptr);
+    for (uint32_t i = 0; i < getNumVoices(); ++i)
+        if (VoiceWrapper* wrapper = getVoiceWrapper(i)) wrapper->SetVoiceData(nullptr);  // null: its allocation failed
     mZtPatch = nullptr;
 }
 
