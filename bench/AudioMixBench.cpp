@@ -1,3 +1,8 @@
+// The board's bus as BoardSubmix.ptc builds it through the patch runtime [SubMix, HighPassIir2,
+// LowPassIir2, Hilbert, ComplexRingMod, Gain, Send, Pan2D1, Send], fed by one player
+// (BM_BoardSubmixChain): "frame_us" is the microseconds of a 256-sample frame, "of_8ms" that
+// time over the frame's 8 ms.
+//
 // The standard chain [SndPlayer1, Rechannel, Resample, HighPassIir2, LowPassIir2, Gain, Pan2D1,
 // Send] at 1, 16 and 96 voices with one ReverbModel1 voice a pass (BM_StandardChain), and the
 // reverb voice alone (BM_ReverbVoice).
@@ -12,10 +17,18 @@
 #include "AudioBenchSupport.h"
 
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "TwMalloc/ICoreAllocator.h"
+#include "audiocore/VoiceBuilder/VoicePatches.h"
+#include "audiocore/ztaudiocontroller/DeRuvavEdidVoice.h"
+#include "audiocore/ztaudiocontroller/System.h"
+#include "tests/support/ConsoleHeap.h"
+#include "tools/audio/PtcWriter.h"
 #include "tools/audio/SampleWriter.h"
 #include "zt/audio/core/Decoder.h"
 #include "zt/audio/core/Mixer.h"
@@ -121,7 +134,7 @@ struct BenchEngine {
         Param name[1];
         name[0].SetPString("Master");
         const PlugInConfig1 bus[1] = {{name, SubMix::GetPlugInDescRunTime(), 4}};
-        voices.push_back(Voice::CreateInstanceBody(system, 1, 1, bus));
+        voices.push_back(Voice::CreateInstanceBody(system, 2, 1, bus));  // after the buses that feed it
         system->Unlock();
     }
     ~BenchEngine() {
@@ -211,5 +224,62 @@ void BM_ReverbVoice(benchmark::State& state) {
     state.counters["output/wall"] = benchmark::Counter(double(state.iterations()) * kPassSeconds, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReverbVoice)->Unit(benchmark::kMicrosecond);
+
+void BM_BoardSubmixChain(benchmark::State& state) {
+    namespace ctl = zt::audio::controller;
+    BenchEngine e;
+    e.system->Lock();
+    Vyk::Audio::VoiceBuilder::BoardSubmix_Patch::getPatchRegistry()->RegisterPlugins(e.system->GetPlugInRegistry());
+    e.system->Unlock();
+    std::ifstream in(std::string(CORVALO_DEMO_AUDIO) + "/VoiceBuilder/BoardSubmix.ptc.txt");
+    const writer::Assembled built = writer::BuildPtc(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    corvalo::test::ConsoleHeap& heap = corvalo::test::ConsoleHeap::Get();
+    uint8_t* image = heap.Copy(built.image);
+    ctl::System patches;
+    patches.Initialize(&heap);
+    patches.RegisterController(ctl::DeRuvavEdidVoice::GetDescriptor());
+    ctl::Patch* board = nullptr;
+    if (!built.error.empty() || !image || patches.RegisterPatch(image, uint32_t(built.image.size())) != 0 ||
+        patches.CreatePatch("BoardSubmix", &board) != 0) {
+        state.SkipWithError("BoardSubmix.ptc was not registered");
+        return;
+    }
+    ctl::ParameterHandle h{};
+    const struct {
+        const char* name;
+        float value;
+    } settings[] = {{"Frequency 69191FAE", 100.0f}, {"Frequency 0EB4DA9A", 8000.0f}, {"Frequency 69AFDC9B", 200.0f}};
+    for (const auto& s : settings)
+        if (board->GetParameterHandle(s.name, ctl::kTypeFloat, &h) == 0) board->SetFloat(h, s.value);
+    board->Construct();
+    board->Update();
+    Param requests[1];
+    requests[0].SetFloat(1.0f);
+    const PlugInConfig1 player[2] = {{requests, SndPlayer1::GetPlugInDescRunTime(), 1}, {nullptr, Send::GetPlugInDescRunTime(), 1}};
+    e.system->Lock();
+    Voice* feeder = Voice::CreateInstanceBody(e.system, 0, 2, player);
+    e.system->Unlock();
+    MixPass(e.system, e.mixer);
+    e.system->Lock();
+    Param p[7];
+    SndPlayer1::SetPlayParams(p, e.sample.data());
+    feeder->GetPlugIn(0)->EventEvent(0, p);
+    Param connect[1];
+    connect[0].SetPString("BoardSubmix");
+    feeder->GetPlugIn(1)->Event1(1, connect);
+    e.system->Unlock();
+    for (auto _ : state) MixPass(e.system, e.mixer);
+    const double passes = double(state.iterations());
+    state.counters["frame_us"] = benchmark::Counter(passes * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["of_8ms"] = benchmark::Counter(passes * kPassSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    e.system->Lock();
+    feeder->Release();
+    e.system->Unlock();
+    board->Release();
+    MixPass(e.system, e.mixer);
+    patches.UnregisterPatch(image);
+    heap.Free(image, built.image.size());
+}
+BENCHMARK(BM_BoardSubmixChain)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

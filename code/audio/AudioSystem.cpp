@@ -197,6 +197,7 @@ void AudioSystem::UpdateFE(int32_t milliseconds) {
     CallTrace("AudioSystem::UpdateFE");
     mBanks.PollRemovals();
     ProcessMixMap(float(milliseconds) / 1000.0f);
+    AudioCore::UpdateMasterVoice(float(milliseconds) / 1000.0f);
 }
 void AudioSystem::EnterWorld() {
     CallTrace("AudioSystem::EnterWorld");

@@ -59,6 +59,7 @@
 #include "ztphysics_base/collision/Aggregate.h"
 #include "tools/tpl/TplWriter.h"
 #include "tools/audio/MivoAssembler.h"
+#include "tools/audio/PtcWriter.h"
 #include "tools/audio/SampleWriter.h"
 #include "tools/layer3/Layer3Encoder.h"
 #include "tools/movie/MovieWriter.h"
@@ -1945,6 +1946,34 @@ std::vector<Bytes> CsiSeeds() {
     return out;
 }
 
+// Voice patches: the demo disc's thirteen, one with snapshots of every type and curve, and cut ones.
+std::vector<Bytes> PatchSeeds() {
+    namespace audio = corvalo::tools::audio;
+    std::vector<Bytes> out;
+    const std::filesystem::path folder = std::filesystem::path(CORVALO_DEMO_DISC) / "audio" / "VoiceBuilder";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const audio::Assembled a = audio::BuildPtc(text);
+        Require(a.error.empty() && !a.image.empty(), "voice patch", entry.path().string());
+        out.push_back(a.image);
+    }
+    Require(out.size() == 13, "voice patches", folder.string());
+    const audio::Assembled snapshots = audio::BuildPtc(
+        "patch \"S\"\nparam s \"Sel\" \"A\"\nparam f \"T\" 1\nparam f \"F\" 0\nparam d \"D\" 0\nparam i \"I\" 0\n"
+        "param p \"P\" 0\nparam s \"Str\" \"x\"\nparam f \"Gain\" 1\n"
+        "voice \"V\" priority 2 \"F\"\n  plugin Sub0 1\n  plugin Gai0 keep\n    input \"Gain\" 0\n  plugin Sen0 keep\n    send \"V\"\n"
+        "snapshots \"Sel\" max 5\n  snapshot \"A\"\n    map f 0 \"Gain\" \"F\"\n"
+        "  snapshot \"B\" \"T\"\n    map f 1 \"T\" \"Gain\"\n    map d 2 \"F\" \"D\"\n    map i 0 \"I\" \"I\"\n"
+        "    map s 0 \"Str\" \"Sel\"\n    map p 9 \"P\" \"P\"\n");
+    Require(snapshots.error.empty(), "voice patch", snapshots.error);
+    out.push_back(snapshots.image);
+    out.push_back(Bytes(snapshots.image.begin(), snapshots.image.begin() + long(snapshots.image.size() / 2)));
+    out.push_back(Bytes(out[0].begin(), out[0].end() - 4));
+    out.push_back(Bytes(64, 0));
+    return out;
+}
+
 // Module banks over the module-bank target's interface: every kind of component, players over
 // a synthesized sample, tables, shuffles and a bank cut short.
 std::vector<Bytes> MivoBankSeeds() {
@@ -2132,6 +2161,7 @@ int main(int argc, char** argv) {
         {"gc_adpcm", GcAdpcmSeeds},
         {"csi", CsiSeeds},
         {"mivo_bank", MivoBankSeeds},
+        {"patch", PatchSeeds},
         {"movie_audio", MovieAudioSeeds},
         {"movie_chunk", MovieChunkSeeds},
         {"avi", AviSeeds},

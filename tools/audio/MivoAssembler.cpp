@@ -805,6 +805,8 @@ int Usage(const char* usage) {
 
 namespace {
 
+}  // namespace
+
 // `corvalo-tool NAME build IN.txt OUT | NAME dump FILE`: `build` assembles the text read from IN
 // (with IN's folder), `dump` prints the file.
 int RunBuildDump(const char* name, const char* usage, int argc, const char* const* argv,
@@ -829,8 +831,6 @@ int RunBuildDump(const char* name, const char* usage, int argc, const char* cons
     if (!WriteToolFile(argv[3], a.image)) return std::fprintf(stderr, "%s: cannot write %s\n", name, argv[3]), 1;
     return 0;
 }
-
-}  // namespace
 
 int RunCsi(int argc, const char* const* argv) {
     return RunBuildDump("csi", "usage: corvalo-tool csi build IN.txt OUT.csi | csi dump FILE.csi\n", argc, argv,

@@ -29,6 +29,12 @@ std::string DumpMivoBank(const std::vector<uint8_t>& image);
 // relative to `folder`.
 bool LoadBankSample(const std::string& folder, const std::string& name, std::vector<uint8_t>* out);
 
+// `corvalo-tool NAME build IN.txt OUT | NAME dump FILE`: `build` assembles the text read from IN
+// (with IN's folder), `dump` prints the file.
+int RunBuildDump(const char* name, const char* usage, int argc, const char* const* argv,
+                 const std::function<Assembled(const std::string& text, const std::string& folder)>& build,
+                 const std::function<std::string(const std::vector<uint8_t>&)>& dump);
+
 int RunCsi(int argc, const char* const* argv);
 int RunMivo(int argc, const char* const* argv);
 

@@ -25,6 +25,7 @@
 #include "tools/vault/VaultFile.h"
 #include "tools/vault/VaultSchema.h"
 #include "tools/audio/MivoAssembler.h"
+#include "tools/audio/PtcWriter.h"
 #include "tools/audio/MxbWriter.h"
 #include "tools/progression/ProgressionTool.h"
 #include "tools/vaz/VazTool.h"
@@ -526,7 +527,8 @@ bool MakeCameraTakes(const fs::path& source, const fs::path& out, std::string& e
 }
 
 // data/audio/MIVO: interface files from "NAME.csi.txt" and module banks from "NAME.abk.txt" in
-// audio/, with our own writers; data/audio: mix maps from "NAME.mxb.txt".
+// audio/, with our own writers; data/audio: mix maps from "NAME.mxb.txt"; data/audio/VoiceBuilder:
+// voice patches from "NAME.ptc.txt".
 bool MakeAudio(const fs::path& source, const fs::path& out, std::string& error) {
     const fs::path from = source / "audio";
     return ForEachFile(from, [&](const fs::path& file) {
@@ -534,7 +536,8 @@ bool MakeAudio(const fs::path& source, const fs::path& out, std::string& error) 
         const bool csi = name.size() > 8 && name.compare(name.size() - 8, 8, ".csi.txt") == 0;
         const bool abk = name.size() > 8 && name.compare(name.size() - 8, 8, ".abk.txt") == 0;
         const bool mxb = name.size() > 8 && name.compare(name.size() - 8, 8, ".mxb.txt") == 0;
-        if (!csi && !abk && !mxb) return true;
+        const bool ptc = name.size() > 8 && name.compare(name.size() - 8, 8, ".ptc.txt") == 0;
+        if (!csi && !abk && !mxb && !ptc) return true;
         std::string text;
         if (!ReadText(file, text)) {
             error = "cannot read " + file.string();
@@ -548,6 +551,14 @@ bool MakeAudio(const fs::path& source, const fs::path& out, std::string& error) 
                 return false;
             }
             return WriteBytes(out / "data" / "audio" / name.substr(0, name.size() - 4), map, error);
+        }
+        if (ptc) {
+            const audio::Assembled patch = audio::BuildPtc(text);
+            if (!patch.error.empty()) {
+                error = file.string() + ": " + patch.error;
+                return false;
+            }
+            return WriteBytes(out / "data" / "audio" / "VoiceBuilder" / name.substr(0, name.size() - 4), patch.image, error);
         }
         const std::string folder = file.parent_path().string();
         const audio::Assembled a = csi ? audio::BuildCsi(text)

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "code/main/Boot.h"
 #include "dizov/FileLoader.h"
@@ -22,6 +24,7 @@
 #include "platform/pad/WPAD.h"
 #include "platform/vi/VI.h"
 #include "tests/support/TestPlatform.h"
+#include "tools/audio/PtcWriter.h"
 #include "tools/font/FontWriter.h"
 #include "tools/tpl/TplWriter.h"
 
@@ -89,6 +92,13 @@ void MountBootDisc() {
             // The demo input map, so that the input manager's actions have their bindings.
             corvalo::test::CopyHostFilesToDisc(std::filesystem::path(CORVALO_DISC_SOURCES) / "data" / "config",
                                                "bootdisc/data/config");
+            // The voice patches, so that the audio core builds its "Master".
+            for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(CORVALO_DISC_SOURCES) / "audio" / "VoiceBuilder")) {
+                std::ifstream in(e.path(), std::ios::binary);
+                const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                const std::string name = e.path().filename().string();
+                put("data/audio/VoiceBuilder/" + name.substr(0, name.size() - 4), corvalo::tools::audio::BuildPtc(text).image);
+            }
             // Not a vault: every boot here goes on without a database.
             put("data/db/skater.vlt", std::vector<uint8_t>(64, 0x5A));
             std::string error;

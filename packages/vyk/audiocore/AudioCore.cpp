@@ -1,8 +1,12 @@
 #include "audiocore/AudioCore.h"
 
+#include <cstdio>
+#include <cstring>
 #include <new>
 
+#include "audiocore/VoiceBuilder/VoicePatches.h"
 #include "audiocore/ZtPatchManager.h"
+#include "audiocore/ztaudiocontroller/System.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 #include "dulk/System.h"
@@ -14,6 +18,7 @@
 #include "zt/audio/core/PlugInRegistry.h"
 #include "zt/audio/core/StreamPool.h"
 #include "zt/audio/core/System.h"
+#include "zt/audio/core/Voice.h"
 #include "zt/audio/core/plugins/ChannelRatePlugIns.h"
 #include "zt/audio/core/plugins/GainPlugIns.h"
 
@@ -91,30 +96,47 @@ bool AudioCore::InitMIVOStreamPool() {
 
 bool AudioCore::CreatePatchManager() {
     mpPatchManager = new (dizov::kMemCategory_Audio, "ZTPatchManager", 1) ZtPatchManager();
-    if (!mpPatchManager) return false;
-    mpPatchManager->Init(&mAudioAllocator);
+    if (!mpPatchManager || !mpPatchManager->Init(&mAudioAllocator)) return false;
     mpPatchManager->RegisterPatches();
     bool registered;
     {
         Locked lock(mpDERuvavEdid);
         registered = mpPatchManager->RegisterPlugins(mpPlugInRegistry);
     }
-    return registered && mpPatchManager->LoadPatchData(&mAudioAllocator);
+    if (!registered) return false;
+    // A patch left out was reported; only the global one is needed to start.
+    mpPatchManager->LoadPatchData(&mAudioAllocator);
+    uint32_t loaded = 0;
+    for (uint32_t i = 0; i < mpPatchManager->GetNumPatches(); ++i) loaded += mpPatchManager->GetPatch(i)->getPatchData() != nullptr;
+    OSReport("AudioCore: %u of %u voice patches registered\n", loaded, mpPatchManager->GetNumPatches());
+    return true;
 }
 
 bool AudioCore::CreateMasteringVoice() {
     mMasterVoicePatch = new (dizov::kMemCategory_Audio, "Patch", 0) VoiceBuilder::Global_Patch();
     if (!mMasterVoicePatch) return false;
     mpPatchManager->InitializePatch(mMasterVoicePatch);
-    float* rate = mMasterVoicePatch->GetParameter(VoiceBuilder::Global_Patch::kSampleRate);
-    float* mode = mMasterVoicePatch->GetParameter(VoiceBuilder::Global_Patch::kMode);
-    if (!rate || !mode) return false;
-    *rate = 32000.0f;
-    *mode = 5.0f;  // the four-channel surround mode
-    if (!mpPatchManager->ConstructPatch(mMasterVoicePatch)) return false;
+    zt::audio::controller::Patch* patch = mMasterVoicePatch->getZtPatch();
+    if (!patch) return false;
+    patch->SetFloat(mMasterVoicePatch->Sample_rate_06C78B87_Handle, 32000.0f);
+    patch->SetFloat(mMasterVoicePatch->Mode_E84E67F2_Handle, 5.0f);  // the four-channel surround mode
+    // The core drives these three by their events: a "Master" that lacks one is not started.
+    auto is = [](const core::PlugIn* p, uint32_t guid) { return p && p->mpPlugInDescRunTime->guid == guid; };
+    VoiceBuilder::MasterVoiceWrapper* master = mpPatchManager->ConstructPatch(mMasterVoicePatch) ? GetMasterVoice() : nullptr;
+    if (!master || !is(master->GetSubMixPlugin(), FourCC('S', 'u', 'b', '0')) || !is(master->GetGainFaderPlugin(), FourCC('G', 'a', 'F', '0')) ||
+        !is(master->GetDacPlugin(), FourCC('D', 'a', 'c', '0')))
+        return false;
     Locked lock(mpDERuvavEdid);
+    mpPatchManager->GetControllerSystem()->mElapsedTime = 0.0f;
     mMasterVoicePatch->Update();
-    mpDERuvavEdid->SetMasteringSubMix(mMasterVoicePatch->GetMaster()->GetSubMixPlugin());
+    mpDERuvavEdid->SetMasteringSubMix(GetMasterVoice()->GetSubMixPlugin());
+    // The chain as the patch file built it.
+    char chain[160] = {};
+    const core::Voice* voice = GetMasterVoice()->getZtVoice();
+    for (uint32_t i = 0; i < voice->mNumPlugIns; ++i)
+        std::snprintf(chain + std::strlen(chain), sizeof chain - std::strlen(chain), "%s%s", i ? ", " : "",
+                      voice->GetPlugIn(i)->mpPlugInDescRunTime->name);
+    OSReport("AudioCore: \"Master\" of Global.ptc: %s\n", chain);
     return true;
 }
 
@@ -124,7 +146,7 @@ bool AudioCore::StartMasteringVoice() {
         Locked lock(mpDERuvavEdid);
         dac = mpPlugInRegistry->GetPlugInHandle(FourCC('D', 'a', 'c', '0'));
     }
-    core::PlugIn* plugIn = mMasterVoicePatch->GetMaster()->GetDacPlugin();
+    core::PlugIn* plugIn = GetMasterVoice()->GetDacPlugin();
     if (!dac || !plugIn) return false;
     core::Param params[4];
     core::InitEventParams(mpDERuvavEdid, dac, 4, params);
@@ -142,8 +164,9 @@ void AudioCore::DestroyMasteringVoice() {
         Locked lock(mpDERuvavEdid);
         mpDERuvavEdid->SetMasteringSubMix(nullptr);
         mMasterVoicePatch->Release();
+    } else {
+        dizov::Delete(mMasterVoicePatch);
     }
-    dizov::Delete(mMasterVoicePatch);
     mMasterVoicePatch = nullptr;
 }
 
@@ -202,7 +225,7 @@ void AudioCore::InitializeAudioCore(Rod9::IMivoSamplePlayerFactory* factory) {
         return;
     }
     // The players mix into this engine's Master, with plug-in handles of this engine's registry.
-    Rod9::Mivo::SetDrySubMix(c.mMasterVoicePatch->GetMaster()->GetSubMixPlugin());
+    Rod9::Mivo::SetDrySubMix(c.GetMasterVoice()->GetSubMixPlugin());
     Rod9::Mivo::SetSamplePlayerFactory(factory);
     if (factory) factory->Release();  // registers its plug-ins again with its next player
     sInitialized = true;
@@ -234,7 +257,7 @@ void AudioCore::PauseResumeMasterVoice(bool pause) {
     if (!c.mpDERuvavEdid || !c.mMasterVoicePatch) return;
     Locked lock(c.mpDERuvavEdid);
     const core::PlugInDescRunTime* fader = c.mpPlugInRegistry->GetPlugInHandle(FourCC('G', 'a', 'F', '0'));
-    core::PlugIn* plugIn = c.mMasterVoicePatch->GetMaster()->GetGainFaderPlugin();
+    core::PlugIn* plugIn = c.GetMasterVoice()->GetGainFaderPlugin();
     if (!fader || !plugIn) return;
     core::Param params[4];
     core::InitEventParams(c.mpDERuvavEdid, fader, 0, params);
@@ -243,6 +266,16 @@ void AudioCore::PauseResumeMasterVoice(bool pause) {
     params[3].SetFloat(1.0f);  // linear power
     plugIn->Event1(0, params);
 }
+
+void AudioCore::UpdateMasterVoice(float seconds) {
+    AudioCore& c = sCore;
+    if (!sInitialized || !c.mMasterVoicePatch || !c.mpPatchManager) return;
+    Locked lock(c.mpDERuvavEdid);
+    c.mpPatchManager->GetControllerSystem()->mElapsedTime = seconds;
+    c.mMasterVoicePatch->Update();
+}
+
+VoiceBuilder::MasterVoiceWrapper* AudioCore::GetMasterVoice() const { return mMasterVoicePatch->GetVoice(0); }
 
 Qe::Allocator::ICoreAllocator* AudioCore::GetAudioAllocator() { return sInitialized ? &sCore.mAudioAllocator : nullptr; }
 ZtPatchManager* AudioCore::GetPatchMan() { return sCore.mpPatchManager; }

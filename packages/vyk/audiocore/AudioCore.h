@@ -24,6 +24,7 @@ namespace Vyk::Audio {
 class ZtPatchManager;
 namespace VoiceBuilder {
 class Global_Patch;
+class MasterVoiceWrapper;
 }
 
 // Adapts another allocator; each non-zero setting replaces the caller's value.
@@ -49,6 +50,8 @@ public:
     static void ShutDownAudioCore();
     static void DisableAudio();  // the mastering voice goes; the engine stays
     static void PauseResumeMasterVoice(bool pause);  // a 0.1 s fade to 0 or back to 1
+    // The global patch's update, `seconds` after the previous one (snapshot fades, meters).
+    static void UpdateMasterVoice(float seconds);
     static Qe::Allocator::ICoreAllocator* GetAudioAllocator();  // null before InitializeAudioCore
     static ZtPatchManager* GetPatchMan();
     static bool AudioAssertHandler(const char* message);
@@ -79,6 +82,7 @@ private:
     void ShutdownMIVOStreamPool();
     void ShutDownDERuvavEdid();
     void DestroyPatchManager();
+    VoiceBuilder::MasterVoiceWrapper* GetMasterVoice() const;  // "Master", the global patch's first voice
 };
 
 }  // namespace Vyk::Audio

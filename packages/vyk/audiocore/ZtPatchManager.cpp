@@ -1,77 +1,123 @@
 #include "audiocore/ZtPatchManager.h"
 
-#include <cstring>
+#include <cstdio>
+#include <new>
 
-#include "zt/audio/core/PlugInRegistry.h"
-#include "zt/audio/core/System.h"
-#include "zt/audio/core/Voice.h"
-#include "zt/audio/core/plugins/Dac.h"
-#include "zt/audio/core/plugins/GainPlugIns.h"
-#include "zt/audio/core/plugins/RoutingPlugIns.h"
+#include "TwMalloc/ICoreAllocator.h"
+#include "audiocore/VoiceBuilder/VoicePatches.h"
+#include "audiocore/ztaudiocontroller/DeRuvavEdidVoice.h"
+#include "audiocore/ztaudiocontroller/Snapshot.h"
+#include "audiocore/ztaudiocontroller/System.h"
+#include "dizov/FileLoader.h"
+#include "dizov/MemCategoryMap.h"
+#include "dizov/XAllocator.h"
+#include "platform/os/OSReport.h"
+#include "ztcore/ConsoleAddress.h"
 
 namespace Vyk::Audio {
 
-namespace core = zt::audio::core;
+namespace controller = zt::audio::controller;
 
-namespace VoiceBuilder {
+ZtPatchManager::~ZtPatchManager() { Deinit(); }
 
-core::PlugIn* MasterVoiceWrapper::GetSubMixPlugin() const { return mpVoice ? mpVoice->GetPlugIn(0) : nullptr; }
-core::PlugIn* MasterVoiceWrapper::GetGainFaderPlugin() const { return mpVoice ? mpVoice->GetPlugIn(1) : nullptr; }
-core::PlugIn* MasterVoiceWrapper::GetDacPlugin() const { return mpVoice ? mpVoice->GetPlugIn(2) : nullptr; }
-
-bool Global_Patch::Construct() {
-    core::System* system = core::System::spInstance;
-    if (!system || mMaster.mpVoice) return mMaster.mpVoice != nullptr;
-    core::PlugInRegistry* registry = system->GetPlugInRegistry();
-    core::Param name[1];
-    name[0].SetPString("Master");
-    // Four channels: the surround output takes front and surround pairs.
-    const core::PlugInConfig1 configs[3] = {{name, registry->GetPlugInHandle(core::SubMix::GetPlugInDescRunTime()->guid), 4},
-                                            {nullptr, registry->GetPlugInHandle(core::GainFader::GetPlugInDescRunTime()->guid), 4},
-                                            {nullptr, registry->GetPlugInHandle(core::Dac::GetPlugInDescRunTime()->guid), 0}};
-    for (const core::PlugInConfig1& c : configs)
-        if (!c.plugInHandle) return false;
-    system->Lock();
-    mMaster.mpVoice = core::Voice::CreateInstanceBody(system, 1, 3, configs);
-    if (mMaster.mpVoice) mMaster.mpVoice->mpName = "Master";
-    system->Unlock();
-    return mMaster.mpVoice != nullptr;
+bool ZtPatchManager::Init(Qe::Allocator::ICoreAllocator* allocator) {
+    if (!mZtAudioControllerSystem)
+        mZtAudioControllerSystem = new (dizov::kMemCategory_Audio, "ZtAudioControllerSystem", 0) controller::System();
+    if (!mZtAudioControllerSystem) return false;
+    mZtAudioControllerSystem->Initialize(allocator);
+    mZtAudioControllerSystem->RegisterController(controller::DeRuvavEdidVoice::GetDescriptor());
+    mVoiceControllerDescriptor = &controller::DeRuvavEdidVoice::GetDescriptor();
+    mZtAudioControllerSystem->RegisterController(controller::Snapshot::GetDescriptor());
+    return true;
 }
 
-void Global_Patch::Update() {
-    core::PlugIn* dac = mMaster.GetDacPlugin();
-    if (!dac) return;
-    dac->SetAttribute(1, mSampleRate);
-    dac->SetAttribute(0, mMode);
+void ZtPatchManager::Deinit() {
+    dizov::Delete(mZtAudioControllerSystem);
+    mZtAudioControllerSystem = nullptr;
 }
 
-void Global_Patch::Release() {
-    if (mMaster.mpVoice) mMaster.mpVoice->Release();
-    mMaster.mpVoice = nullptr;
+void ZtPatchManager::RegisterPatches() {
+    using namespace VoiceBuilder;
+    PatchRegistry* const order[] = {
+        Global_Patch::getPatchRegistry(),          WheelsSpindown_Patch::getPatchRegistry(),
+        WheelsSubmix_Patch::getPatchRegistry(),    BoardSubmix_Patch::getPatchRegistry(),
+        MivoPlayer1_Pan_Patch::getPatchRegistry(), MivoPlayer1_Low_Pan_Patch::getPatchRegistry(),
+        MivoPlayer1_DrySend_Patch::getPatchRegistry(), MivoPlayer2_Patch::getPatchRegistry(),
+        MivoPlayer4_Patch::getPatchRegistry(),     MivoPlayer4_Pan_Patch::getPatchRegistry(),
+        HwMivoPlayer_Patch::getPatchRegistry(),    Speech_Patch::getPatchRegistry(),
+        Music_Patch::getPatchRegistry(),
+    };
+    mPatchList.fill(nullptr);
+    mNumPatches = 0;
+    for (PatchRegistry* r : order) mPatchList[mNumPatches++] = r;
 }
 
-float* Global_Patch::GetParameter(const char* name) {
-    if (std::strcmp(name, kSampleRate) == 0) return &mSampleRate;
-    if (std::strcmp(name, kMode) == 0) return &mMode;
-    return nullptr;
+bool ZtPatchManager::RegisterPlugins(zt::audio::core::PlugInRegistry* registry) {
+    bool all = registry != nullptr;
+    for (uint32_t i = 0; i < mNumPatches && all; ++i) all = mPatchList[i]->RegisterPlugins(registry);
+    return all;
 }
 
-}  // namespace VoiceBuilder
-
-void ZtPatchManager::Init(Qe::Allocator::ICoreAllocator* allocator) { mpAllocator = allocator; }
-void ZtPatchManager::RegisterPatches() {}
-
-bool ZtPatchManager::RegisterPlugins(core::PlugInRegistry* registry) {
-    // What the global patch's voice needs besides the standard run time.
-    return registry && registry->RegisterPlugInRunTime(core::SubMix::GetPlugInDescRunTime()) &&
-           registry->RegisterPlugInRunTime(core::GainFader::GetPlugInDescRunTime()) &&
-           registry->RegisterPlugInRunTime(core::Dac::GetPlugInDescRunTime());
+bool ZtPatchManager::LoadPatchData(Qe::Allocator::ICoreAllocator* allocator) {
+    dizov::FileLoader* loader = dizov::FileLoaderHolder::Get();
+    bool all = true;
+    mpImageAllocator = allocator;
+    for (uint32_t i = 0; i < mNumPatches; ++i) {
+        VoiceBuilder::PatchRegistry* r = mPatchList[i];
+        if (r->getPatchData()) continue;
+        char path[256];
+        std::snprintf(path, sizeof path, kPatchFolderFormat, r->getPatchBinaryFileName());
+        uint32_t size = 0;
+        void* image = loader && allocator ? loader->SyncLoad(path, &size, 1, 16, allocator) : nullptr;
+        int32_t result = controller::kResultNotFound;
+        if (image && zt::core::IsInConsoleMemory(image, size)) result = mZtAudioControllerSystem->RegisterPatch(image, size);
+        if (result != controller::kResultOk) {
+            OSReport("ZtPatchManager: %s %s; its patch cannot be created\n", path,
+                     image ? "is not a well-formed patch" : "could not be read");
+            if (image) allocator->Free(image, size);
+            all = false;
+            continue;
+        }
+        r->SetPatchData(image, size);
+    }
+    mPatchDataLoaded = true;
+    return all;
 }
 
-bool ZtPatchManager::LoadPatchData(Qe::Allocator::ICoreAllocator*) { return true; }
-void ZtPatchManager::InitializePatch(VoiceBuilder::BasePatch*) {}
-bool ZtPatchManager::ConstructPatch(VoiceBuilder::BasePatch* patch) { return patch && patch->Construct(); }
-void ZtPatchManager::ReleasePatchData() {}
-void ZtPatchManager::Deinit() { mpAllocator = nullptr; }
+void ZtPatchManager::ReleasePatchData() {
+    for (uint32_t i = 0; i < mNumPatches; ++i) {
+        VoiceBuilder::PatchRegistry* r = mPatchList[i];
+        void* image = r->getPatchData();
+        if (!image) continue;
+        if (mZtAudioControllerSystem) mZtAudioControllerSystem->UnregisterPatch(image);
+        const uint32_t size = r->getPatchDataSize();
+        r->ClearPatchData();
+        if (mpImageAllocator) mpImageAllocator->Free(image, size);
+    }
+    mPatchDataLoaded = false;
+}
+
+void ZtPatchManager::InitializePatch(VoiceBuilder::PatchInterface* patch) {
+    if (!patch || !mZtAudioControllerSystem) return;
+    controller::Patch* ztPatch = nullptr;
+    mZtAudioControllerSystem->CreatePatch(patch->getRegistry()->getPatchName(), &ztPatch);
+    // Without an engine patch nothing is bound: the handles keep their inert defaults.
+    if (ztPatch) patch->InitPatch(ztPatch);
+}
+
+bool ZtPatchManager::ConstructPatch(VoiceBuilder::BasePatch* patch) {
+    if (!patch || !patch->getZtPatch()) return false;
+    const bool built = patch->Construct() == 0;
+    for (uint32_t i = 0; i < patch->getNumVoices(); ++i) {
+        if (VoiceBuilder::VoiceWrapper* wrapper = patch->getVoiceWrapper(i)) wrapper->SetVoiceData(LocateVoice(patch, wrapper->mVoiceName));
+    }
+    return built;
+}
+
+zt::audio::core::Voice* ZtPatchManager::LocateVoice(VoiceBuilder::BasePatch* patch, const char* voiceName) const {
+    if (!patch || !patch->getZtPatch() || !mVoiceControllerDescriptor) return nullptr;
+    void* found = patch->getZtPatch()->GetController(mVoiceControllerDescriptor->guid, voiceName);
+    return found ? static_cast<controller::DeRuvavEdidVoice*>(found)->GetZtVoice() : nullptr;
+}
 
 }  // namespace Vyk::Audio

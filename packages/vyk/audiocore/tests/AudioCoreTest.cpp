@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "AudioTestSupport.h"
+#include "PatchTestSupport.h"
+#include "audiocore/VoiceBuilder/VoicePatches.h"
 #include "audiocore/AudioCore.h"
 #include "audiocore/ZtPatchManager.h"
 #include "platform/ax/AXHost.h"
@@ -17,6 +19,7 @@
 #include "zt/audio/core/PlugIn.h"
 #include "zt/audio/core/System.h"
 #include "zt/audio/core/plugins/GainPlugIns.h"
+#include "tests/support/TestDisc.h"
 #include "ztfilesystem/FileSystem.h"
 
 namespace {
@@ -58,18 +61,10 @@ double PeakFrequency(const std::vector<double>& x) {
     return bestHz;
 }
 
-// The module banks' stream pool needs the file system's manager: made once, destroyed at the end.
-class ManagerEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        zt::core::filesys::Options options;
-        options.mAllocator = Qe::Allocator::ICoreAllocator::GetDefaultAllocator();
-        ASSERT_NE(zt::core::filesys::Manager::CreateInstance(options), nullptr);
-    }
-    void TearDown() override { zt::core::filesys::Manager::DestroyInstance(); }
-};
-[[maybe_unused]] ::testing::Environment* const gManagerEnvironment =
-    ::testing::AddGlobalTestEnvironment(new ManagerEnvironment);
+// The module banks' stream pool needs the file system's manager, and the core its voice patches
+// on the disc: mounted once, by the first test that needs them, taken down at the end.
+[[maybe_unused]] ::testing::Environment* const gDiscEnvironment =
+    ::testing::AddGlobalTestEnvironment(new corvalo::test::TestDiscEnvironment);
 
 // Lets the output thread run `n` audio frames of the virtual clock (3 ms each): it runs the
 // queued commands with its mix.
@@ -80,6 +75,7 @@ void Frames(int n) {
 class AudioCoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(corvalo::test::MountPatchDisc());
         platform::ax::SetOutputSink(&Discard, nullptr);
         AudioCore::SetBaseAllocator(&heap);
     }
@@ -91,9 +87,9 @@ protected:
         EXPECT_EQ(core::System::spInstance, nullptr);
     }
     core::GainFader* Fader() {
-        return static_cast<core::GainFader*>(AudioCore::GetMasterPatch()->GetMaster()->GetGainFaderPlugin());
+        return static_cast<core::GainFader*>(AudioCore::GetMasterPatch()->GetVoice(0)->GetGainFaderPlugin());
     }
-    zt::audio::core::test::CountingAllocator heap;
+    corvalo::test::ConsoleCountingAllocator heap;
 };
 
 TEST_F(AudioCoreTest, TheCoreStartsTheMasteringVoiceAtItsRateAndModeAndCullsNothing) {
@@ -104,9 +100,9 @@ TEST_F(AudioCoreTest, TheCoreStartsTheMasteringVoiceAtItsRateAndModeAndCullsNoth
     core::System* system = AudioCore::GetSystem();
     ASSERT_NE(system, nullptr);
     EXPECT_EQ(system->mCpuLoadLimit, 100.0f);
-    Vyk::Audio::VoiceBuilder::MasterVoiceWrapper* master = AudioCore::GetMasterPatch()->GetMaster();
-    ASSERT_NE(master->mpVoice, nullptr);
-    EXPECT_STREQ(master->mpVoice->mpName, "Master");
+    Vyk::Audio::VoiceBuilder::MasterVoiceWrapper* master = AudioCore::GetMasterPatch()->GetVoice(0);
+    ASSERT_NE(master->getZtVoice(), nullptr);
+    EXPECT_STREQ(master->getZtVoice()->mpName, "Master");
     EXPECT_EQ(system->GetMasteringSubMix(), master->GetSubMixPlugin()) << "the mastering sub-mix is the Master voice's";
     float rate = 0.0f, mode = 0.0f;
     master->GetDacPlugin()->GetAttribute(1, &rate);
@@ -248,8 +244,8 @@ TEST_F(AudioCoreTest, TheCoreStartsAgainAfterItsShutDown) {
     EXPECT_EQ(AudioCore::GetAudioAllocator(), nullptr);
     AudioCore::InitializeAudioCore(Vyk::Audio::GetGameSamplePlayerFactory());
     ASSERT_TRUE(AudioCore::IsInitialized());
-    EXPECT_EQ(AudioCore::GetSystem()->GetMasteringSubMix(), AudioCore::GetMasterPatch()->GetMaster()->GetSubMixPlugin());
-    EXPECT_EQ(Rod9::Mivo::GetDrySubMix(), AudioCore::GetMasterPatch()->GetMaster()->GetSubMixPlugin())
+    EXPECT_EQ(AudioCore::GetSystem()->GetMasteringSubMix(), AudioCore::GetMasterPatch()->GetVoice(0)->GetSubMixPlugin());
+    EXPECT_EQ(Rod9::Mivo::GetDrySubMix(), AudioCore::GetMasterPatch()->GetVoice(0)->GetSubMixPlugin())
         << "new players mix into the new Master";
 }
 
