@@ -32,6 +32,7 @@ void Presentation::Purge() {
 }
 
 CameraRestoreable* Presentation::GetCameraRestoreable() const { return mImpl ? mImpl->mCameraRestoreable : nullptr; }
+SkaterRestoreable* Presentation::GetSkaterRestoreable() const { return mImpl ? mImpl->mSkaterRestoreable : nullptr; }
 AudioRestoreable* Presentation::GetAudioRestoreable() const { return mImpl ? mImpl->mAudioRestoreable : nullptr; }
 MovableObjectRestoreable* Presentation::GetMovableObjectRestoreable() const {
     return mImpl ? mImpl->mMovableObjectRestoreable : nullptr;

@@ -35,6 +35,7 @@ struct PresSkaterRecord {
 };
 
 class CameraRestoreable;
+class SkaterRestoreable;
 class AudioRestoreable;
 class MovableObjectRestoreable;
 
@@ -62,6 +63,7 @@ public:
     bool IsInitialised() const { return mInitialised; }
     Implementation* GetImplementation() const { return mImpl; }  // null before Init and after Purge
     CameraRestoreable* GetCameraRestoreable() const;
+    SkaterRestoreable* GetSkaterRestoreable() const;
     AudioRestoreable* GetAudioRestoreable() const;
     MovableObjectRestoreable* GetMovableObjectRestoreable() const;
     ::Events::Queues::ThreadSafeSinglePortBroadcaster* GetBroadcaster() const { return mPresBroadcaster; }

@@ -26,6 +26,7 @@ using namespace Render::Deferred;
 
 constexpr uint32_t kPresentationRestoreableID = 1;
 constexpr uint32_t kCameraRestoreableID = 2;
+constexpr uint32_t kSkaterRestoreableID = 3;
 constexpr uint32_t kAudioRestoreableID = 4;
 constexpr uint32_t kMovableObjectRestoreableID = 5;
 
@@ -82,11 +83,13 @@ Presentation::Implementation::Implementation(DataSystem::DataMan* dataMan, Zadiv
     mPresRestoreable = new PresentationRestoreable;
     mAudioRestoreable = new AudioRestoreable;
     mCameraRestoreable = new CameraRestoreable;
+    mSkaterRestoreable = new SkaterRestoreable;
     mMovableObjectRestoreable = new MovableObjectRestoreable(pres);
     if (mDataMan) {
         mDataMan->RegisterIRestoreable(kPresentationRestoreableID, mPresRestoreable);
         mDataMan->RegisterIRestoreable(kAudioRestoreableID, mAudioRestoreable);
         mDataMan->RegisterIRestoreable(kCameraRestoreableID, mCameraRestoreable);
+        mDataMan->RegisterIRestoreable(kSkaterRestoreableID, mSkaterRestoreable);
         mDataMan->RegisterIRestoreable(kMovableObjectRestoreableID, mMovableObjectRestoreable);
     }
     if (pres) {
@@ -109,11 +112,13 @@ Presentation::Implementation::~Implementation() {
     if (mDataMan) {
         mDataMan->DeregisterIRestoreable(kPresentationRestoreableID);
         mDataMan->DeregisterIRestoreable(kCameraRestoreableID);
+        mDataMan->DeregisterIRestoreable(kSkaterRestoreableID);
         mDataMan->DeregisterIRestoreable(kAudioRestoreableID);
         mDataMan->DeregisterIRestoreable(kMovableObjectRestoreableID);
     }
     delete mPresRestoreable;
     delete mCameraRestoreable;
+    delete mSkaterRestoreable;
     delete mAudioRestoreable;
     delete mMovableObjectRestoreable;
     if (mFocused) mDeferredMan.UnInit();
@@ -238,6 +243,19 @@ void Presentation::Implementation::RemoveInstance(didarez::tInstance* instance) 
         }
 }
 
+bool Presentation::Implementation::NearHips(const didarez::tAABB& b, const SkaterRestoreable::Vec3& hips) {
+    const float lo[3] = {b.m_Min.x, b.m_Min.y, b.m_Min.z}, hi[3] = {b.m_Max.x, b.m_Max.y, b.m_Max.z};
+    const float p[3] = {hips.x, hips.y, hips.z};
+    float half = 0, far = 0;
+    for (int k = 0; k < 3; ++k) {
+        const float c = 0.5f * (lo[k] + hi[k]), e = 0.5f * (hi[k] - lo[k]);
+        half += e * e;
+        far += (p[k] - c) * (p[k] - c);
+    }
+    const float reach = std::sqrt(half) + 2.5f;
+    return far <= reach * reach;
+}
+
 int32_t Presentation::Implementation::SortKey(const didarez::tAABB& b, const float vp[16]) {
     const float c[4] = {0.5f * (float(b.m_Min.x) + float(b.m_Max.x)), 0.5f * (float(b.m_Min.y) + float(b.m_Max.y)),
                         0.5f * (float(b.m_Min.z) + float(b.m_Max.z)), 1};
@@ -310,10 +328,9 @@ uint32_t Presentation::Implementation::RenderEnvironmentInstances() {
                 else if (Begins(input, "envm") && reflection) reflection->m_pReflectionTexture = texture;
             }
             if (sorting) sorting->m_key = SortKey(b, vp);
-            // The skater's hips are not restored yet, so no mesh is near enough to receive the
-            // skater's shadow.
-            if (shadow) shadow->m_bIsShadowReceiver = false;
-            (void)receives;
+            if (shadow)
+                shadow->m_bIsShadowReceiver = receives && mSkaterRestoreable->GetLocalPlayerIndex() >= 0 &&
+                                              NearHips(b, mSkaterRestoreable->GetHipsPos(0));
             ++mPacketsFiled;
         }
     }

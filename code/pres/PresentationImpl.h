@@ -10,6 +10,7 @@
 #include "assman/AssetRefCounter.h"
 #include "code/pres/Presentation.h"
 #include "code/pres/restoreables/PresRestoreables.h"
+#include "code/pres/restoreables/SkaterRestoreable.h"
 #include "dataman/TimeController.h"
 #include "vykrender/render/deferred/DeferredMan.h"
 
@@ -67,6 +68,8 @@ public:
     // Files a packet per visible mesh of the registered instances; returns the packets filed.
     uint32_t RenderEnvironmentInstances();
     // The blended packets' depth key of a box seen through the row-vector view-projection `vp`.
+    // Whether a shadow-receiving box is near enough to the local skater's hips for the shadow.
+    static bool NearHips(const didarez::tAABB& box, const SkaterRestoreable::Vec3& hips);
     static int32_t SortKey(const didarez::tAABB& box, const float vp[16]);
     // Overwrites the name of each mesh's material with its 4-character technique tag, once.
     static void TagTechniques(didarez::tRModelData* model);
@@ -78,7 +81,7 @@ public:
     Render::Deferred::DeferredMan mDeferredMan;
     PresentationRestoreable* mPresRestoreable = nullptr;
     CameraRestoreable* mCameraRestoreable = nullptr;
-    DataSystem::IRestoreable* mSkaterRestoreable = nullptr;  // the skater's restoreable is not built yet
+    SkaterRestoreable* mSkaterRestoreable = nullptr;
     DebugRenderingRestoreable* mDebugRenderRestoreable = nullptr;
     AudioRestoreable* mAudioRestoreable = nullptr;
     MovableObjectRestoreable* mMovableObjectRestoreable = nullptr;

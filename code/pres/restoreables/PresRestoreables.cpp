@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "code/pres/restoreables/RecordReader.h"
 #include "platform/mtx/MTX.h"
 #include "vykrender/GraphicsMan.h"
 
@@ -22,14 +23,14 @@ const uint8_t* Aligned(const DataSystem::IRestoreable::FrameRestoreData& slot, u
     return slot.pdata + skip;
 }
 
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-float F32(const uint8_t* p) { return std::bit_cast<float>(U32(p)); }
+using RecordRead::F32;
+using RecordRead::U32;
+using RecordRead::V3;
 void PutF32(uint8_t* p, float v) {
     const uint32_t u = std::bit_cast<uint32_t>(v);
     for (int i = 0; i < 4; ++i) p[i] = uint8_t(u >> (24 - 8 * i));
 }
 
-CameraCore::CameraFrame::Vector3 V3(const uint8_t* p) { return {F32(p), F32(p + 4), F32(p + 8)}; }
 CameraCore::CameraFrame::Matrix M43(const uint8_t* p) {
     CameraCore::CameraFrame::Matrix m;
     m.xAxis = V3(p), m.yAxis = V3(p + 12), m.zAxis = V3(p + 24), m.wAxis = V3(p + 36);

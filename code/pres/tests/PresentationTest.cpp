@@ -10,6 +10,8 @@
 #include "code/sim/provideables/AudioProvideable.h"
 #include "code/sim/provideables/CameraProvideable.h"
 #include "code/sim/provideables/RecordWriter.h"
+#include "code/sim/provideables/SkaterProvideable.h"
+#include "code/pres/restoreables/SkaterRestoreable.h"
 #include "didarez/WorldRender.h"
 
 namespace {
@@ -165,7 +167,84 @@ TEST(PresentationRestoreable, KeepsTheLastGoodRecordAndItsRate) {
     EXPECT_EQ(pres.mLastSimData.mTick, 7u);
 }
 
+Slot SkaterSlot(float x, float yaw, uint32_t opacity, bool teleported, float speed) {
+    Vyk::SkaterProvideable::Record r;
+    r.rootQuat = {0.0f, std::sin(yaw / 2), 0.0f, std::cos(yaw / 2)};
+    r.rootPos = {x, 0.0f, 2.0f};
+    r.localHips.wAxis = {0.0f, 1.0f, 0.0f};
+    r.opacity = opacity;
+    r.wasTeleported = teleported;
+    r.boardSpeed = speed;
+    r.playerIndex = 2;
+    Slot s(Vyk::SkaterProvideable::kSkaterDataSize);
+    uint8_t bytes[Vyk::SkaterProvideable::kSkaterDataSize];
+    Vyk::SkaterProvideable::WriteSkaterData(r, bytes);
+    std::memcpy(s.Bytes(), bytes, sizeof bytes);
+    return s;
+}
+
+TEST(SkaterRestoreable, RootOpacityAndSpeedBlendUnlessTeleportedAndRewindingRunsBackwards) {
+    const float kQuarter = 1.5707963f;
+    const struct {
+        const char* what;
+        bool teleported, rewinding;
+        float t, x, yawSin;
+        uint32_t opacity;
+        float speed;
+    } cases[] = {
+        {"t 0: the older record", false, false, 0.0f, 0.0f, 0.0f, 255, 2.0f},
+        {"t 1: the newer record", false, false, 1.0f, 4.0f, 1.0f, 0, 6.0f},
+        {"halfway: opacity 127, a 45 degree turn", false, false, 0.5f, 2.0f, 0.7071068f, 127, 4.0f},
+        {"teleported: the newer record alone", true, false, 0.25f, 4.0f, 1.0f, 0, 6.0f},
+        {"rewinding at 0.25 as forward at 0.75", false, true, 0.25f, 3.0f, 0.9238795f, 63, 5.0f},
+    };
+    for (const auto& c : cases) {
+        Slot now = SkaterSlot(4, kQuarter, 0, c.teleported, 6), before = SkaterSlot(0, 0, 255, false, 2);
+        IRestoreable::RestoreData d = Two(now, before);
+        if (c.rewinding) {
+            d.mRestoreDataContainer[0] = before.Data();
+            d.mRestoreDataContainer[1] = now.Data();
+            d.mIsRewinding = 1;
+        }
+        Vyk::SkaterRestoreable skater;
+        skater.Restore(d, c.t);
+        const auto& p = skater.GetInterpolatedData(0);
+        EXPECT_NEAR(p.root.wAxis.x, c.x, 1e-5f) << c.what;
+        EXPECT_NEAR(p.root.zAxis.x, c.yawSin, 1e-5f) << c.what;
+        EXPECT_EQ(p.opacity, c.opacity) << c.what;
+        EXPECT_NEAR(p.boardSpeed, c.speed, 1e-5f) << c.what;
+        EXPECT_EQ(p.wasteleported, c.teleported) << c.what;
+        EXPECT_NEAR(skater.GetHipsPos(0).y, 1.0f, 1e-5f) << c.what;
+        EXPECT_EQ(skater.GetIndexFromPlayerIndex(2), 0);
+        EXPECT_EQ(skater.GetIndexFromPlayerIndex(0), -1);
+    }
+}
+
+TEST(SkaterRestoreable, AShortOrBrokenRecordIsNotRestored) {
+    Slot good = SkaterSlot(4, 0, 255, false, 1), shortSlot(100);
+    Vyk::SkaterRestoreable skater;
+    IRestoreable::RestoreData d;
+    d.mRestoreDataContainer[0] = shortSlot.Data();
+    d.mNumRestoreData = 1;
+    skater.Restore(d, 1.0f);
+    EXPECT_FALSE(skater.HasRestored());
+    Vyk::RecordWriter(good.Bytes()).F32(112, std::numeric_limits<float>::quiet_NaN());
+    d.mRestoreDataContainer[0] = good.Data();
+    skater.Restore(d, 1.0f);
+    EXPECT_FALSE(skater.HasRestored());
+}
+
 using Impl = Vyk::Presentation::Implementation;
+
+TEST(WorldInstances, OnlyBoxesNearTheHipsReceiveTheSkatersShadow) {
+    didarez::tAABB box;
+    box.m_Min = {-1, -1, -1};
+    box.m_Max = {1, 1, 1};  // half diagonal sqrt(3)
+    const float reach = std::sqrt(3.0f) + 2.5f;
+    EXPECT_TRUE(Impl::NearHips(box, {0, 0, 0}));
+    EXPECT_TRUE(Impl::NearHips(box, {reach - 0.01f, 0, 0}));
+    EXPECT_FALSE(Impl::NearHips(box, {reach + 0.01f, 0, 0}));
+}
 
 TEST(WorldInstances, SortKeysClampDepthOutsideTheClipRange) {
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
