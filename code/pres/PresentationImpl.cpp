@@ -68,7 +68,6 @@ void GameViewProjection(float vp[16]) {
         }
 }
 
-bool Begins(const char* name, const char* prefix) { return name && std::strncmp(name, prefix, 4) == 0; }
 
 }  // namespace
 
@@ -80,6 +79,7 @@ Presentation::Implementation::Implementation(DataSystem::DataMan* dataMan, Zadiv
       mSimBroadcaster(sim), mPresBroadcaster(pres), mAssetRefCounter(std::make_unique<assman::cAssetRefCounter<4096, 2048>>()),
       mExternalDebugDraw(debugDraw) {
     m_vInstances.reserve(kInstanceCapacity);
+    for (uint32_t i = 0; i < kSkaterBones; ++i) mIdentityRemap[i] = i;
     mPresRestoreable = new PresentationRestoreable;
     mAudioRestoreable = new AudioRestoreable;
     mCameraRestoreable = new CameraRestoreable;
@@ -121,6 +121,7 @@ Presentation::Implementation::~Implementation() {
     delete mSkaterRestoreable;
     delete mAudioRestoreable;
     delete mMovableObjectRestoreable;
+    delete mSkaterEntity;
     if (mFocused) mDeferredMan.UnInit();
     for (HHANDLER& h : mHandles) {
         if (h) Postrel::Handler::Destroy(h);
@@ -312,20 +313,20 @@ uint32_t Presentation::Implementation::RenderEnvironmentInstances() {
                 auto* texture = ch.HasConstants() ? nullptr : static_cast<renderengine::Texture*>(ch.m_Image.m_pStream.get());
                 if (ch.HasConstants()) {
                     const float value = float(ch.m_ShaderConstants.w);
-                    if (Begins(input, "Rece")) receives = value != 0.0f;
-                    else if (Begins(input, "Spec") && specular) specular->m_SpecPower = value;
-                    else if (Begins(input, "Deta") && detail) detail->m_DetailTiling = value;
+                    if (InputBegins(input, "Rece")) receives = value != 0.0f;
+                    else if (InputBegins(input, "Spec") && specular) specular->m_SpecPower = value;
+                    else if (InputBegins(input, "Deta") && detail) detail->m_DetailTiling = value;
                     continue;
                 }
                 if (!texture) continue;
-                if (Begins(input, "diff") && diffuse) diffuse->m_pDiffuseTexture = texture;
-                else if (Begins(input, "ligh") && lightMap) {
+                if (InputBegins(input, "diff") && diffuse) diffuse->m_pDiffuseTexture = texture;
+                else if (InputBegins(input, "ligh") && lightMap) {
                     lightMap->m_uiIllumChannel = uint16_t(ch.m_uiImageChannel);
                     lightMap->m_pLightMapTexture = texture;
-                } else if (Begins(input, "spec") && specular) specular->m_pLightTexture = texture;
-                else if (Begins(input, "deta") && detail) detail->m_pDetailTexture = texture;
-                else if (Begins(input, "refl") && reflection) reflection->m_pReflectionMaskTexture = texture;
-                else if (Begins(input, "envm") && reflection) reflection->m_pReflectionTexture = texture;
+                } else if (InputBegins(input, "spec") && specular) specular->m_pLightTexture = texture;
+                else if (InputBegins(input, "deta") && detail) detail->m_pDetailTexture = texture;
+                else if (InputBegins(input, "refl") && reflection) reflection->m_pReflectionMaskTexture = texture;
+                else if (InputBegins(input, "envm") && reflection) reflection->m_pReflectionTexture = texture;
             }
             if (sorting) sorting->m_key = SortKey(b, vp);
             if (shadow)
@@ -354,11 +355,18 @@ void Presentation::Implementation::Stage1(float dt) {
     if (!mFocused) return;
     LayerMemory::Reset();
     mDeferredMan.PurgePackets();
+    SkinSkaterInstance();
     const uint32_t filed = RenderEnvironmentInstances();
     if (filed && !mReportedFirstWorld) {
         OSReport("Presentation: first world frame: %u instances registered, %u meshes drawn, camera restored %u times\n",
                  m_uiInstances, filed, mCameraRestoreable->GetRestores());
         mReportedFirstWorld = true;
+    }
+    mSkaterPackets = RenderSkaterInstance();
+    if (mSkaterPackets && !mReportedSkater) {
+        const SkaterRestoreable::Vec3 root = mSkaterRestoreable->GetSkaterRoot(0).wAxis;
+        OSReport("Presentation: first skater frame: %u meshes at (%.2f %.2f %.2f)\n", mSkaterPackets, root.x, root.y, root.z);
+        mReportedSkater = true;
     }
     mDeferredMan.Sort();
 }
@@ -377,12 +385,14 @@ void Presentation::Implementation::Lighting() {
 
 void Presentation::Implementation::Stage2() {
     if (!mFocused || !Render::GfxMan) return;
+    SkinDeferredSkaterParts();
     Render::GfxMan->SetClearColor(0, 0, 0, 1);
     Render::GfxMan->BeginFrame(true);
     Render::GfxMan->SetCurrentCameraIndex(Render::CAMERAIDX_GAMEVIEWPORT1);
     LookUpTextures();
     Lighting();
-    mDeferredMan.Render(true);
+    mDeferredMan.Render(mSkaterPackets == 0);
+    FinalizeSkaters();
     if (mExternalDebugDraw) mExternalDebugDraw->DoDrawing();
     Render::GfxMan->EndFrame();
     if (cGameAssetManager* assets = GetGameAssetManager()) assets->UpdateArenaRelease();

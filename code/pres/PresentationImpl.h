@@ -4,6 +4,7 @@
 // the message registrations and the world instances the arenas registered.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "code/pres/Presentation.h"
 #include "code/pres/restoreables/PresRestoreables.h"
 #include "code/pres/restoreables/SkaterRestoreable.h"
+#include "code/pres/skinning/SkinMesh.h"
 #include "dataman/TimeController.h"
 #include "vykrender/render/deferred/DeferredMan.h"
 
@@ -22,8 +24,14 @@ struct tRModelData;
 namespace renderengine {
 class Texture;
 }
+namespace Character {
+class CharacterEntity;
+}
 
 namespace Vyk {
+
+// Material channels are told apart by the first four characters of their input's name.
+inline bool InputBegins(const char* input, const char* prefix) { return input && std::strncmp(input, prefix, 4) == 0; }
 
 class Presentation::Implementation {
 public:
@@ -106,6 +114,31 @@ public:
     uint32_t mPacketsFiled = 0;  // packets of the last environment pass
     bool mReportedFull = false;
     bool mReportedFirstWorld = false;
+
+    // The skater.
+    static constexpr uint32_t kDeferredCapacity = 32;
+    static constexpr uint32_t kSkaterBones = 128;
+    struct DeferredSkaterPartSkinning {
+        const didarez::tRMeshData* m_pMesh;
+        uint32_t m_i, m_j;  // part, mesh
+    };
+    // The recipe when the skater can be drawn this frame (loaded, not stopped, restored, with
+    // parts); its entity is made on first use.
+    Character::CharacterEntity* DrawableSkater();
+    const Render::Skinning::Affine* SkaterBones(uint32_t& count);
+    void SkinSkaterInstance();
+    void SkinDeferredSkaterParts();
+    uint32_t RenderSkaterInstance();  // the packets filed
+    void FinalizeSkaters();
+    class SkaterPresEntity* mSkaterEntity = nullptr;
+    Character::CharacterEntity* mSkaterRecipe = nullptr;
+    SkaterPresEntity* m_RenderedSkater = nullptr;
+    DeferredSkaterPartSkinning m_vDeferSkinInstances[kDeferredCapacity] = {};
+    uint32_t m_uiDeferSkinInstances = 0;
+    Render::Skinning::Affine mSkaterBones[kSkaterBones];
+    uint32_t mIdentityRemap[kSkaterBones];
+    uint32_t mSkaterPackets = 0;
+    bool mReportedSkater = false;
 
 private:
     void LookUpTextures();
