@@ -46,7 +46,14 @@ void Presentation::GainFocus() {
 void Presentation::Presentation_Stage1(float seconds) {
     CallTrace("Presentation::Presentation_Stage1");
     ++mStage1;
-    if (mImpl) mImpl->Stage1(seconds);
+    if (!mImpl) return;
+    mImpl->Stage1(seconds);
+    // The local skater's record as the game module asks about it (menus wait out a wipeout).
+    const SkaterRestoreable* skater = mImpl->mSkaterRestoreable;
+    if (skater && skater->HasRestored() && skater->GetLocalPlayerIndex() == 0) {
+        mHasSkater = true;
+        mSkater.mWipeoutState = int32_t(skater->GetInterpolatedData(0).mWipingOut);
+    }
 }
 
 void Presentation::Presentation_Stage2(float) {

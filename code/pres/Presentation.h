@@ -29,7 +29,7 @@ public:
     virtual void DoDrawing() = 0;
 };
 
-// The presentation's record of one skater; only its wipeout state so far.
+// The presentation's record of the local skater: its restored wipeout state so far.
 struct PresSkaterRecord {
     int32_t mWipeoutState = 0;  // non-zero while the skater is wiping out
 };

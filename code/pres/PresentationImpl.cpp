@@ -48,7 +48,7 @@ constexpr TechniqueTag kTechniqueTags[] = {
     {"waterfx_lm", {'w', 'f', 'l', 'm'}},
 };
 
-// The texture registered under "<name>.Texture", or null.
+// The texture of the texture asset named `name` ("shadowmask.Texture"), or null.
 renderengine::Texture* FindTexture(const char* name) {
     cGameAssetManager* assets = GetGameAssetManager();
     if (!assets) return nullptr;
