@@ -19,7 +19,6 @@ namespace Vyk {
 
 namespace {
 
-
 // The stream of the material's first channel whose input begins with `prefix`, or null.
 renderengine::Texture* Channel(const didarez::tRMaterial& m, const char* prefix) {
     for (uint32_t c = 0; c < uint32_t(m.m_uiNumChannels); ++c) {
@@ -45,6 +44,7 @@ Character::CharacterEntity* Presentation::Implementation::DrawableSkater() {
     Character::CharacterEntity* recipe = characters->GetRecipe(skaters->GetSkaterAssetID());
     if (!recipe || recipe->GetNumParts(0) == 0 || !recipe->GetTInstances(0)) return nullptr;
     if (!mSkaterEntity || mSkaterRecipe != recipe) {
+        if (m_RenderedSkater == mSkaterEntity) m_RenderedSkater = nullptr;
         delete mSkaterEntity;
         mSkaterEntity = new SkaterPresEntity(recipe->GetTInstances(0), recipe->GetNumParts(0));
         mSkaterRecipe = recipe;
