@@ -1,66 +1,66 @@
 #include "code/pres/Presentation.h"
 
-#include "assman/AssetRequestCallback.h"
+#include "code/pres/PresentationImpl.h"
 #include "scaffold/CallTrace.h"
 
 template <> const char* dizov::SingletonHolder<Vyk::Presentation>::sName = "Vyk::ThePresentation";
 
 namespace Vyk {
 
-void Presentation::Init(DataSystem::DataMan* dataMan, Zadivo::PlaybackDataManager*, float,
-                        ::Events::Queues::ThreadSafeSinglePortBroadcaster* pres, ::Events::Queues::ThreadSafeSinglePortBroadcaster*,
+Presentation::~Presentation() { Purge(); }
+
+void Presentation::Init(DataSystem::DataMan* dataMan, Zadivo::PlaybackDataManager* playback, float stepSeconds,
+                        ::Events::Queues::ThreadSafeSinglePortBroadcaster* pres, ::Events::Queues::ThreadSafeSinglePortBroadcaster* sim,
                         ExternalDebugDraw* debugDraw) {
     CallTrace("Presentation::Init");
-    if (pres && !mAssetHandlers[0]) {
-        mPresBroadcaster = pres;
-        mAssetHandlers[0] = pres->AddHandler<cMsgAssetPresCollection, Presentation, Presentation>(this, &Presentation::OnAssetCollection, 0);
-        mAssetHandlers[1] = pres->AddHandler<cMsgAssetPresCallback, Presentation, Presentation>(this, &Presentation::OnAssetCallback, 0);
-    }
+    if (!mImpl) mImpl = new Implementation(dataMan, playback, stepSeconds, pres, sim, debugDraw);
+    mPresBroadcaster = pres;
     mDataMan = dataMan;
     mDebugDraw = debugDraw;
     mInitialised = true;
 }
 
 void Presentation::Purge() {
+    if (!mInitialised && !mImpl) return;
     CallTrace("Presentation::Purge");
-    for (HHANDLER& h : mAssetHandlers) {
-        if (h) Postrel::Handler::Destroy(h);
-        h = nullptr;
-    }
+    delete mImpl;
+    mImpl = nullptr;
     mPresBroadcaster = nullptr;
     mInitialised = false;
     mDataMan = nullptr;
     mDebugDraw = nullptr;
 }
 
-void Presentation::OnAssetCollection(const cMsgAssetPresCollection& m) {
-    if (!mPresBroadcaster) return;
-    if (m.fHighState) {
-        cMsgAssetPresRegCollection own(m.fHighID);
-        mPresBroadcaster->Post(own);
-    } else {
-        cMsgAssetPresDRegCollection own(m.fHighID);
-        mPresBroadcaster->Post(own);
-    }
-    cMsgAssetPresCallback done(m.fHighID, m.fHighCallback);
-    mPresBroadcaster->Post(done);
+CameraRestoreable* Presentation::GetCameraRestoreable() const { return mImpl ? mImpl->mCameraRestoreable : nullptr; }
+SkaterRestoreable* Presentation::GetSkaterRestoreable() const { return mImpl ? mImpl->mSkaterRestoreable : nullptr; }
+AudioRestoreable* Presentation::GetAudioRestoreable() const { return mImpl ? mImpl->mAudioRestoreable : nullptr; }
+MovableObjectRestoreable* Presentation::GetMovableObjectRestoreable() const {
+    return mImpl ? mImpl->mMovableObjectRestoreable : nullptr;
 }
 
-void Presentation::OnAssetCallback(const cMsgAssetPresCallback& m) {
-    if (m.fCallback) m.fCallback->OnComplete(m.fAssetID);
+void Presentation::GainFocus() {
+    CallTrace("Presentation::GainFocus");
+    if (mImpl) mImpl->GainFocus();
 }
 
-void Presentation::GainFocus() { CallTrace("Presentation::GainFocus"); }
-
-void Presentation::Presentation_Stage1(float) {
+void Presentation::Presentation_Stage1(float seconds) {
     CallTrace("Presentation::Presentation_Stage1");
     ++mStage1;
+    if (!mImpl) return;
+    mImpl->Stage1(seconds);
+    // The local skater's record as the game module asks about it (menus wait out a wipeout).
+    const SkaterRestoreable* skater = mImpl->mSkaterRestoreable;
+    if (skater && skater->HasRestored() && skater->GetLocalPlayerIndex() == 0) {
+        mHasSkater = true;
+        mSkater.mWipeoutState = int32_t(skater->GetInterpolatedData(0).mWipingOut);
+    }
 }
 
 void Presentation::Presentation_Stage2(float) {
     CallTrace("Presentation::Presentation_Stage2");
     ++mStage2;
-    if (mDebugDraw) mDebugDraw->DoDrawing();
+    if (mImpl) mImpl->Stage2();
+    else if (mDebugDraw) mDebugDraw->DoDrawing();
 }
 
 void Presentation::Presentation_Movie(float) {

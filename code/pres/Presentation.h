@@ -1,8 +1,8 @@
 #pragma once
 // The presentation as the game module drives it: set up with the frame store, then each
-// presentation frame restores and updates (stage 1) and draws (stage 2), or shows only the movie
-// while one plays. The drawing comes with the presentation; until then each call keeps count and
-// reports itself on the call trace.
+// presentation frame restores the recorded frames and fills the layered renderer (stage 1) and
+// draws it (stage 2), or shows only the movie while one plays. Each stage also reports itself on
+// the call trace and keeps count.
 #include <cstdint>
 
 #include "dizov/SingletonHolder.h"
@@ -29,13 +29,24 @@ public:
     virtual void DoDrawing() = 0;
 };
 
-// The presentation's record of one skater; only its wipeout state so far.
+// The presentation's record of the local skater: its restored wipeout state so far.
 struct PresSkaterRecord {
     int32_t mWipeoutState = 0;  // non-zero while the skater is wiping out
 };
 
+class CameraRestoreable;
+class SkaterRestoreable;
+class AudioRestoreable;
+class MovableObjectRestoreable;
+
 class Presentation {
 public:
+    class Implementation;
+    Presentation() = default;
+    ~Presentation();
+    Presentation(const Presentation&) = delete;
+    Presentation& operator=(const Presentation&) = delete;
+
     void Init(DataSystem::DataMan* dataMan, Zadivo::PlaybackDataManager* playback, float stepSeconds,
               ::Events::Queues::ThreadSafeSinglePortBroadcaster* pres, ::Events::Queues::ThreadSafeSinglePortBroadcaster* sim,
               ExternalDebugDraw* debugDraw);
@@ -50,6 +61,12 @@ public:
     void SetHasSkaterRecord(bool has) { mHasSkater = has; }
 
     bool IsInitialised() const { return mInitialised; }
+    Implementation* GetImplementation() const { return mImpl; }  // null before Init and after Purge
+    CameraRestoreable* GetCameraRestoreable() const;
+    SkaterRestoreable* GetSkaterRestoreable() const;
+    AudioRestoreable* GetAudioRestoreable() const;
+    MovableObjectRestoreable* GetMovableObjectRestoreable() const;
+    ::Events::Queues::ThreadSafeSinglePortBroadcaster* GetBroadcaster() const { return mPresBroadcaster; }
     DataSystem::DataMan* GetDataMan() const { return mDataMan; }  // the recorded frames; null before Init
     // Whether the presentation draws the game without the front end this frame (a photo or a
     // replay capture will ask for it); the input manager's popups wait meanwhile.
@@ -61,13 +78,8 @@ public:
 
 private:
     bool mSkipFERender = false;
-    // A collection shown or withdrawn: this thread's own registration message, then the callback
-    // message that tells the level loader this side is done.
-    void OnAssetCollection(const cMsgAssetPresCollection& m);
-    void OnAssetCallback(const cMsgAssetPresCallback& m);
-
+    Implementation* mImpl = nullptr;
     ::Events::Queues::ThreadSafeSinglePortBroadcaster* mPresBroadcaster = nullptr;
-    HHANDLER mAssetHandlers[2] = {};
     DataSystem::DataMan* mDataMan = nullptr;
     ExternalDebugDraw* mDebugDraw = nullptr;
     bool mInitialised = false;

@@ -11,5 +11,14 @@ using Mtx44 = float[4][4];
 void C_MTXPerspective(Mtx44 m, float fovYDegrees, float aspect, float nearZ, float farZ);
 // Orthographic projection of the box; top maps to +1 and bottom to -1 in y.
 void C_MTXOrtho(Mtx44 m, float top, float bottom, float left, float right, float nearZ, float farZ);
+// View matrix (3 x 4, world to eye) of an eye at `eye` looking at `target`: z is the unit vector
+// from the target to the eye, x = up x z and y = z x x, each row its axis and -(axis . eye).
+// A degenerate set-up (eye on the target, up along the view) gives zero rows, never NaN.
+void C_MTXLookAt(Mtx m, const float eye[3], const float up[3], const float target[3]);
+// Texture projection of an orthographic box for projected lights and shadows: x from left to right
+// maps to transS - scaleS .. transS + scaleS, y from bottom to top likewise with T, and the third
+// row is (0, 0, 0, 1) so that the texture coordinates need no divide.
+void C_MTXLightOrtho(Mtx m, float top, float bottom, float left, float right, float scaleS, float scaleT,
+                     float transS, float transT);
 // ab = a x b for 3 x 4 matrices (the fourth row taken as 0 0 0 1); ab may be a or b.
 void PSMTXConcat(const Mtx a, const Mtx b, Mtx ab);

@@ -2078,6 +2078,20 @@ std::vector<Bytes> ProgressionSeeds() {
 }
 
 // The demo disc's camera takes, whole and cut short, and a scene assembly of two sub-takes.
+// One per restoreable: slot 0 a block of the record's size (a 0x3F pattern), slot 1 a shorter one.
+std::vector<Bytes> FrameRestoreSeeds() {
+    std::vector<Bytes> seeds;
+    const uint32_t sizes[5] = {24, 140, 332, 440, 4 + 56 * 3};
+    for (uint8_t which = 0; which < 5; ++which) {
+        const uint32_t n = sizes[which];
+        Bytes b = {which, 0x40, uint8_t(n >> 8), uint8_t(n)};
+        b.resize(4 + n, 0x3F);
+        b.resize(4 + n + n / 2, 0);
+        seeds.push_back(b);
+    }
+    return seeds;
+}
+
 std::vector<Bytes> VazTakeSeeds() {
     std::ifstream in(std::string(CORVALO_DEMO_DISC) + "/scene/vaz.xml", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -2168,6 +2182,7 @@ int main(int argc, char** argv) {
         {"subtitle", SubtitleSeeds},
         {"vp6", Vp6Seeds},
         {"font_header", FontHeaderSeeds},
+        {"frame_restore", FrameRestoreSeeds},
         {"mix_map", MixMapSeeds},
         {"stats_block", StatsBlockSeeds},
         {"profiles_file", ProfilesFileSeeds},

@@ -333,23 +333,36 @@ private:
         return out;
     }
 
+    // The first texture coordinates of each vertex, 1.15 fixed point.
+    static std::vector<uint8_t> UVs(const Part& p) {
+        const uint32_t floats = level::kVertexStride / 4;
+        std::vector<uint8_t> out;
+        for (size_t v = 0; v + floats <= p.mesh.vertices.size(); v += floats)
+            for (int k = 6; k < 8; ++k) Put(out, uint16_t(Fixed(p.mesh.vertices[v + k], 15)), 2);
+        return out;
+    }
+
     std::vector<uint8_t> GeometryArena(const Component& c, const Model& m, const Lod& l) {
         using namespace renderengine;
         render::RenderResourceWriter w(uint32_t(l.arena) | 1u);
         VertexDescriptor::Parameters vd;
+        // Stream 0 is the skinning source; stream 1 the texture coordinates the skinned copy is
+        // drawn with (1.15 fixed point).
         const struct {
             uint32_t type, format, offset;
-            uint8_t frac;
-        } elements[4] = {{ELEMENTTYPE_POS, VERTEXFORMAT_SHORT3, 0, 13},
-                         {ELEMENTTYPE_NRM, VERTEXFORMAT_SHORT3, 6, 15},
-                         {ELEMENTTYPE_TEX0, VERTEXFORMAT_UBYTE3, 12, 0},
-                         {ELEMENTTYPE_TEX0 + 1, VERTEXFORMAT_UBYTE3, 16, 0}};
-        for (int i = 0; i < 4; ++i) {
+            uint8_t frac, stride, stream;
+        } elements[5] = {{ELEMENTTYPE_POS, VERTEXFORMAT_SHORT3, 0, 13, uint8_t(kVertexStride), 0},
+                         {ELEMENTTYPE_NRM, VERTEXFORMAT_SHORT3, 6, 15, uint8_t(kVertexStride), 0},
+                         {ELEMENTTYPE_TEX0 + 1, VERTEXFORMAT_UBYTE3, 12, 0, uint8_t(kVertexStride), 0},
+                         {ELEMENTTYPE_TEX0 + 2, VERTEXFORMAT_UBYTE3, 16, 0, uint8_t(kVertexStride), 0},
+                         {ELEMENTTYPE_TEX0, VERTEXFORMAT_SHORT2, 0, 15, uint8_t(kUVStride), 1}};
+        for (int i = 0; i < 5; ++i) {
             vd.elements[i].type = elements[i].type;
             vd.elements[i].format = elements[i].format;
             vd.elements[i].offset = elements[i].offset;
             vd.elements[i].frac = elements[i].frac;
-            vd.elements[i].stride = uint8_t(kVertexStride);
+            vd.elements[i].stride = elements[i].stride;
+            vd.elements[i].stream = elements[i].stream;
         }
         const uint32_t descriptor = w.AddVertexDescriptor(vd);
         // One material: the technique, then an image channel per parameter of the first variant.
@@ -377,8 +390,13 @@ private:
             worlddata::MeshRecord r;
             r.vertexDescriptor = descriptor;
             r.vertexBuffer = w.AddVertexBuffer(vertices);
-            r.meshHelper = w.AddMeshHelper(render::kNullId, {r.vertexBuffer});
+            r.meshHelper = w.AddMeshHelper(render::kNullId, {r.vertexBuffer, w.AddVertexBuffer(UVs(p))});
             r.remapTable = w.AddIndexBuffer(16, remap);
+            // The skinned copy is drawn indexed (16-bit), one index a vertex.
+            std::vector<uint16_t> order(count);
+            for (uint32_t i = 0; i < count; ++i) order[i] = uint16_t(i);
+            r.indexBuffer = w.AddIndexBuffer(16, order);
+            r.indexed = true;
             r.numVerts = count;
             r.numBoneMats = uint32_t(remap.size());
             r.draw = {0, count, PRIMITIVETYPE_TRIANGLES};

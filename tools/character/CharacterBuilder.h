@@ -41,6 +41,7 @@
 namespace corvalo::tools::character {
 
 inline constexpr uint32_t kVertexStride = 20;
+inline constexpr uint32_t kUVStride = 4;  // the texture coordinates of stream 1
 
 struct BuiltFile {
     std::string path;  // relative to OUTDIR, with '/'

@@ -87,6 +87,10 @@ public:
             return Fail("bad textures arena id");
         mOut.textureArenaId = uint32_t(id);
         if (mOut.modelArenaId == mOut.textureArenaId) return Fail("the two arenas need different ids");
+        if (const std::string* a = Attr(root, "space")) {
+            if (*a != "model" && *a != "world") return Fail("space is \"model\" or \"world\"");
+            mWorldSpace = *a == "world";
+        }
 
         render::RenderResourceWriter models(mOut.modelArenaId), textures(mOut.textureArenaId);
         mModels = &models;
@@ -221,6 +225,7 @@ private:
         Built b;
         b.object = mModels->World().AddMesh(r);
         b.bones = obj.bones;
+        mSources[name] = obj;
         std::memcpy(b.min, obj.min, sizeof b.min), std::memcpy(b.max, obj.max, sizeof b.max);
         mMeshes[name] = b;
     }
@@ -305,6 +310,7 @@ private:
             if (m == mMeshes.end()) return Fail("model " + name + ": no mesh " + *mesh);
             if (t == mMaterials.end()) return Fail("model " + name + ": no material " + *material);
             r.meshes.push_back({m->second.object, mModels->World().Element(mMaterialObject, t->second)});
+            mModelParts[name].push_back({*mesh, t->second});
             used = std::max(used, m->second.bones);
             matrices += m->second.bones;
             for (int k = 0; k < 3; ++k) {
@@ -400,6 +406,7 @@ private:
             if (e.parent != 0 || e.name != "instance") continue;
             Placement p;
             if (!Place(e, p)) return false;
+            if (mWorldSpace && !Bake(e, p)) return false;
             list.push_back(InstanceOf(p, p.guid, "environment"));
         }
         if (list.empty()) return true;
@@ -443,6 +450,52 @@ private:
         return true;
     }
 
+    // A level in world space: each environment instance gets a model of its own whose meshes hold
+    // the placed vertices (positions scaled and moved, normals through the inverse scale), so the
+    // renderer draws them as they are; the instance's transform becomes the identity.
+    bool Bake(const Element& e, Placement& p) {
+        const std::string& model = *Attr(e, "model");
+        auto parts = mModelParts.find(model);
+        if (parts == mModelParts.end()) return Fail("instance " + p.name + ": model " + model + " cannot be placed in world space");
+        const float sx = p.transform[0], sy = p.transform[4], sz = p.transform[8];
+        const float at[3] = {p.transform[9], p.transform[10], p.transform[11]};
+        const float scale[3] = {sx, sy, sz};
+        if (sx == 0 || sy == 0 || sz == 0) return Fail("instance " + p.name + ": a scale of 0 cannot be baked");
+        worlddata::ModelRecord r;
+        for (size_t k = 0; k < parts->second.size(); ++k) {
+            const auto& [meshName, material] = parts->second[k];
+            ObjMesh placed = mSources[meshName];
+            if (placed.bones) return Fail("instance " + p.name + ": a skinned mesh cannot be baked");
+            const uint32_t floats = kVertexStride / 4;
+            for (size_t v = 0; v + floats <= placed.vertices.size(); v += floats) {
+                float* d = &placed.vertices[v];
+                float len = 0;
+                for (int j = 0; j < 3; ++j) {
+                    d[j] = d[j] * scale[j] + at[j];
+                    d[3 + j] /= scale[j];
+                    len += d[3 + j] * d[3 + j];
+                }
+                len = len > 0 ? std::sqrt(len) : 1;
+                for (int j = 0; j < 3; ++j) d[3 + j] /= len;
+            }
+            for (int j = 0; j < 3; ++j) {
+                const float a = placed.min[j] * scale[j] + at[j], b = placed.max[j] * scale[j] + at[j];
+                placed.min[j] = std::fmin(a, b), placed.max[j] = std::fmax(a, b);
+            }
+            const std::string name = p.name + "#" + std::to_string(k);
+            if (mMeshes.count(name)) return Fail("instance " + p.name + ": mesh name " + name + " is taken");
+            AddMesh(name, placed);
+            r.meshes.push_back({mMeshes[name].object, mModels->World().Element(mMaterialObject, material)});
+            for (int j = 0; j < 3; ++j) {
+                r.box.min[j] = k == 0 ? placed.min[j] : std::fmin(r.box.min[j], placed.min[j]);
+                r.box.max[j] = k == 0 ? placed.max[j] : std::fmax(r.box.max[j], placed.max[j]);
+            }
+        }
+        p.model = mModels->World().AddModel(r);
+        p.transform = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+        return true;
+    }
+
     static uint64_t ztHash64(const std::string& s) { return zt::ZtHash64String(s.c_str(), zt::ZTHASH64_INIT); }
 
     std::string mFolder;
@@ -453,6 +506,9 @@ private:
     uint32_t mVertexDescriptor = 0, mRemapTable = 0, mMaterialObject = 0;
     std::map<std::string, uint32_t> mTextureIds, mMaterials;
     std::map<std::string, Built> mMeshes, mModelIds;
+    std::map<std::string, ObjMesh> mSources;                                        // meshes as read
+    std::map<std::string, std::vector<std::pair<std::string, uint32_t>>> mModelParts;  // mesh, material
+    bool mWorldSpace = false;
     std::vector<worlddata::TocEntry> mToc;
 };
 

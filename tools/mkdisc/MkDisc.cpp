@@ -458,7 +458,9 @@ bool MakeLevel(const fs::path& source, const fs::path& out, std::string& error) 
         error = description.string() + ": " + error;
         return false;
     }
-    presCollection.assets = {StreamArena(level + "_pres_world.arena", std::move(built.models))};
+    // The level's textures come first, so that its materials find them when the models register.
+    presCollection.assets = {StreamArena(level + "_pres_textures.arena", std::move(built.textures)),
+                             StreamArena(level + "_pres_world.arena", std::move(built.models))};
     simCollection.id = assman::cAssetID((level + "_sim_world").c_str());
     simCollection.file = level + "_sim";
     // The simulation's world: the pieces to ride, the freeskate spawn point on the ground facing

@@ -20,6 +20,7 @@
 #include "platform/pad/ControllerScript.h"
 #include "tools/save/SaveBuilder.h"
 #include "tests/support/TestPlatform.h"
+#include "tools/tpl/TplWriter.h"
 
 namespace {
 
@@ -92,6 +93,39 @@ TEST(CorvaloStartGame, TheStartRideStepsTheLevelBeforeFrame600AndEveryRunTracesT
     const RunResult second = RunCorvalo(b, "--start-game --frames 600" + TraceOption(b));
     ASSERT_EQ(second.code, 0) << second.err;
     EXPECT_EQ(TraceDifference(first.trace, second.trace), "");
+}
+
+// The presentation draws the game: the level's ground under the horizon and the skater's board
+// (its sienna colour) in the middle third of the picture, nowhere else.
+TEST(CorvaloStartGame, TheGameFramesShowTheLevelAndTheSkatersBoardInTheMiddle) {
+    const fs::path dir = corvalo::test::DiscPath() / "start-frames";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "frames");
+    const RunResult run =
+        RunCorvalo(dir, "--start-game --frames 700 --log " + (dir / "log.txt").string() + " --dump-frames " + (dir / "frames").string(), true);
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string log = corvalo::test::ReadHostFile(dir / "log.txt");
+    EXPECT_NE(log.find("Presentation: first world frame: "), std::string::npos) << log;
+    EXPECT_NE(log.find("Presentation: first skater frame: 6 meshes"), std::string::npos) << log;
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir / "frames")) files.push_back(e.path());
+    ASSERT_FALSE(files.empty());
+    std::sort(files.begin(), files.end());
+    corvalo::tools::tpl::Image last;
+    std::string error;
+    ASSERT_TRUE(corvalo::tools::tpl::ReadPng(files.back().string(), last, error)) << error;
+    ASSERT_EQ(last.width, 640u);
+    uint32_t board[3] = {0, 0, 0}, ground = 0;
+    for (uint32_t y = 0; y < last.height; ++y)
+        for (uint32_t x = 0; x < last.width; ++x) {
+            const uint32_t p = last.rgba[size_t(y) * last.width + x];
+            const int r = int(p >> 24), g = int((p >> 16) & 0xFF), b = int((p >> 8) & 0xFF);
+            if (r > 150 && g > 60 && g < r - 40 && b < g - 20) ++board[x * 3 / last.width];
+            if (y > last.height / 2 && r > 200 && g > 200 && b > 200) ++ground;
+        }
+    EXPECT_GT(board[1], 200u) << "the board in the middle third";
+    EXPECT_EQ(board[0] + board[2], 0u) << "and nowhere else";
+    EXPECT_GT(ground, 640u * 10) << "the lit ground below the horizon";
 }
 
 TEST(CorvaloStartGame, ALevelOutsideTheTableExitsTwoBeforeTheBoot) {

@@ -58,3 +58,47 @@ TEST(Matrices, ConcatAppliesTheRightMatrixFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// The 3 x 4 product m x (x, y, z, 1).
+void Apply34(const Mtx m, const float p[3], float out[3]) {
+    for (int r = 0; r < 3; ++r) out[r] = m[r][0] * p[0] + m[r][1] * p[1] + m[r][2] * p[2] + m[r][3];
+}
+
+TEST(Matrices, LookAtPutsTheTargetOnTheNegativeZAxisAndTheEyeAtTheOrigin) {
+    const float eye[3] = {3, 2, -8}, target[3] = {3, 2, 0}, up[3] = {0, 1, 0};
+    Mtx m;
+    C_MTXLookAt(m, eye, up, target);
+    float e[3], t[3];
+    Apply34(m, eye, e);
+    Apply34(m, target, t);
+    for (float v : e) EXPECT_NEAR(v, 0.0f, 1e-5f);
+    EXPECT_NEAR(t[0], 0.0f, 1e-5f);
+    EXPECT_NEAR(t[1], 0.0f, 1e-5f);
+    EXPECT_NEAR(t[2], -8.0f, 1e-5f);
+    // Looking along +z with y up: world +x is the eye's left (-x).
+    const float right[3] = {4, 2, 0};
+    Apply34(m, right, t);
+    EXPECT_NEAR(t[0], -1.0f, 1e-5f);
+    // Degenerate: the eye on the target gives zero rows, never NaN.
+    C_MTXLookAt(m, eye, up, eye);
+    for (auto& row : m)
+        for (float v : row) EXPECT_TRUE(std::isfinite(v));
+}
+
+TEST(Matrices, LightOrthoMapsTheBoxToTheTextureRange) {
+    Mtx m;
+    C_MTXLightOrtho(m, 5, -5, -10, 10, 0.5f, -0.5f, 0.5f, 0.5f);
+    float c[3];
+    const float corner[3] = {-10, 5, 3}, centre[3] = {0, 0, 7};
+    Apply34(m, corner, c);
+    EXPECT_NEAR(c[0], 0.0f, 1e-6f);
+    EXPECT_NEAR(c[1], 0.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(c[2], 1.0f);
+    Apply34(m, centre, c);
+    EXPECT_NEAR(c[0], 0.5f, 1e-6f);
+    EXPECT_NEAR(c[1], 0.5f, 1e-6f);
+}
+
+}  // namespace

@@ -435,3 +435,48 @@ TEST_F(LevelBuild, TheSubcommandWritesBothArenas) {
 }
 
 }  // namespace
+
+TEST_F(LevelBuild, AWorldSpaceLevelStoresEachInstanceAsPlaced) {
+    const std::string body = R"(<mesh name="pane" file="pane.obj"/><material name="x"/>
+        <model name="m"><part mesh="pane" material="x"/></model>
+        <instance name="a" model="m" at="5 0 -3" scale="2 1 1"/><instance name="b" model="m"/>)";
+    LevelFiles files;
+    std::string error;
+    ASSERT_TRUE(BuildLevel("<level name=\"l\" space=\"world\">" + body + "</level>", CORVALO_LEVEL_FIXTURES, files, error))
+        << error;
+    corvalo::tools::arena::ArenaFileLoader models;
+    ASSERT_EQ(models.Place(files.models.data(), files.models.size()), nullptr);
+    if (const char* why = models.Fixup()) FAIL() << why;
+    auto* toc = static_cast<didarez::tTableOfContents*>(models.arena()->IdToObject(files.modelToc));
+    ASSERT_NE(toc, nullptr);
+    const didarez::tInstanceData* list = nullptr;
+    for (uint32_t i = 0; i < uint32_t(toc->m_uiItemsCount); ++i)
+        if (uint64_t(toc->m_pArray.get()[i].m_uiGuid) == LevelObjectKey("l", "instances", "Instances"))
+            list = static_cast<const didarez::tInstanceData*>(toc->m_pArray.get()[i].m_pObject.get());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(uint32_t(list->m_uiNumInstances), 2u);
+    const didarez::tInstance& a = list->m_Instances.get()[0];
+    const didarez::tInstance& b = list->m_Instances.get()[1];
+    EXPECT_EQ(F(a.m_TransformMatrix.xAxis.x), 1.0f) << "the placement is in the vertices";
+    EXPECT_EQ(F(a.m_TransformMatrix.wAxis.x), 0.0f);
+    ASSERT_NE(a.m_pRModel.get(), b.m_pRModel.get()) << "each instance has a model of its own";
+    const didarez::tRMeshData& mesh = *a.m_pRModel.get()->m_pMeshTable.get()[0].m_pMesh.get();
+    EXPECT_EQ(F(mesh.m_BBox.m_Min.x), 3.0f);
+    EXPECT_EQ(F(mesh.m_BBox.m_Max.x), 7.0f);
+    EXPECT_EQ(F(mesh.m_BBox.m_Min.z), -3.0f);
+    const auto* vb = static_cast<const renderengine::VertexBuffer*>(mesh.m_pVertexBuffer.get());
+    const auto* v = reinterpret_cast<const be<float>*>(vb->Data());
+    for (uint32_t i = 0; i < uint32_t(mesh.m_uiNumVerts); ++i) {
+        const be<float>* p = v + i * (kVertexStride / 4);
+        EXPECT_TRUE(F(p[0]) == 3.0f || F(p[0]) == 7.0f);
+        EXPECT_EQ(F(p[2]), -3.0f);
+        EXPECT_EQ(F(p[5]), 1.0f) << "normals stay unit";
+    }
+    EXPECT_FALSE(BuildLevel("<level name=\"l\" space=\"view\"/>", CORVALO_LEVEL_FIXTURES, files, error));
+    EXPECT_EQ(error, "space is \"model\" or \"world\"");
+    EXPECT_FALSE(BuildLevel("<level name=\"l\" space=\"world\">" + std::string(R"(<mesh name="pane" file="pane.obj"/>
+        <material name="x"/><model name="m"><part mesh="pane" material="x"/></model><instance name="a" model="m" scale="0 1 1"/>)") +
+                                "</level>",
+                            CORVALO_LEVEL_FIXTURES, files, error));
+    EXPECT_EQ(error, "instance a: a scale of 0 cannot be baked");
+}

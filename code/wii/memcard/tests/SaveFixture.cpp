@@ -183,11 +183,13 @@ ReplayStore::ReplayStore(const DataSystem::DataManInitialization& init) {
     mStore = std::make_unique<DataSystem::DataMan>(init);
     mStore->Ready();
     mProvider = std::make_unique<DataSystem::test::SizedProvideable>(*mStore, kProvider, 0, init.tempbufsize - 64);
-    mRestored = std::make_unique<DataSystem::test::RecordingRestoreable>();
-    mStore->RegisterIRestoreable(kProvider, mRestored.get());
     Presentation* presentation = dizov::SingletonHolder<Presentation>::Get();
     if (!presentation) presentation = dizov::SingletonHolder<Presentation>::Create(dizov::kMemCategory_System);
     presentation->Init(mStore.get(), nullptr, 1.0f / 60.0f, nullptr, nullptr, nullptr);
+    // After the presentation, whose own restoreables take their ids: this one takes the place of
+    // its camera's.
+    mRestored = std::make_unique<DataSystem::test::RecordingRestoreable>();
+    mStore->RegisterIRestoreable(kProvider, mRestored.get());
 }
 
 ReplayStore::~ReplayStore() {

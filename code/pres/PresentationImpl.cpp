@@ -1,0 +1,401 @@
+#include "code/pres/PresentationImpl.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "assets/AssetList.h"
+#include "assets/VykAssetManager.h"
+#include "assman/AssetRequestCallback.h"
+#include "code/assets/GameAssetManager.h"
+#include "code/main/VykAppMan.h"
+#include "dataman/DataMan.h"
+#include "didarez/WorldRender.h"
+#include "vykrender/Culling.h"
+#include "vykrender/GraphicsMan.h"
+#include "vykrender/RenderUtil.h"
+#include "vykrender/TextureMan.h"
+#include "platform/os/OSReport.h"
+#include "vykrender/render/deferred/LayerMemory.h"
+#include "ztcore/ZtHash.h"
+
+namespace Vyk {
+
+namespace {
+
+using namespace Render::Deferred;
+
+constexpr uint32_t kPresentationRestoreableID = 1;
+constexpr uint32_t kCameraRestoreableID = 2;
+constexpr uint32_t kSkaterRestoreableID = 3;
+constexpr uint32_t kAudioRestoreableID = 4;
+constexpr uint32_t kMovableObjectRestoreableID = 5;
+
+// Technique names and the tags the renderer picks the packet kind by.
+struct TechniqueTag {
+    const char* name;
+    char tag[4];
+};
+constexpr TechniqueTag kTechniqueTags[] = {
+    {"invalid", {'i', 'n', 'v', 'a'}},       {"dif_bld", {'d', 'b', 'l', 'd'}},
+    {"dif_spc_lm_bld", {'d', 's', 'l', 'b'}}, {"dif_lm", {'d', 'i', 'l', 'm'}},
+    {"dif_spc_lm", {'d', 's', 'l', 'm'}},     {"dif", {'d', 'i', 'f', 'f'}},
+    {"dif_lm_bld", {'d', 'l', 'b', 'l'}},     {"dif_dtl_spc_lm", {'d', 'd', 's', 'l'}},
+    {"skybox", {'s', 'b', 'o', 'x'}},         {"skybox_bld", {'s', 'b', 'b', 'l'}},
+    {"dif_at", {'d', 'i', 'a', 't'}},         {"dif_at_lm", {'d', 'a', 'l', 'm'}},
+    {"dif_at_spc_lm", {'d', 'a', 's', 'l'}},  {"dif_env_lm", {'d', 'e', 'l', 'm'}},
+    {"dif_env_lm_bld", {'d', 'e', 'l', 'b'}}, {"dmo_region", {'d', 'm', 'o', 'r'}},
+    {"jumbotron", {'j', 'u', 'm', 'b'}},      {"waterfx", {'w', 'a', 'f', 'x'}},
+    {"waterfx_lm", {'w', 'f', 'l', 'm'}},
+};
+
+// The texture of the texture asset named `name` ("shadowmask.Texture"), or null.
+renderengine::Texture* FindTexture(const char* name) {
+    cGameAssetManager* assets = GetGameAssetManager();
+    if (!assets) return nullptr;
+    const uint64_t id = zt::ZtHash64String(name, zt::ZTHASH64_INIT);
+    auto* record = assets->GetRegistryObject<tGameTextureAsset>(assman::cAssetID(id));
+    return record ? record->mTexture.get() : nullptr;
+}
+
+// The game camera's view times the transpose of its projection: the row-vector view-projection.
+void GameViewProjection(float vp[16]) {
+    const Render::ViewCamera& cam = Render::GfxMan->mCameras[Render::CAMERAIDX_GAMEVIEWPORT1];
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            float sum = 0;
+            for (int k = 0; k < 4; ++k) sum += cam.mV[i][k] * cam.mTP[k][j];
+            vp[4 * i + j] = sum;
+        }
+}
+
+
+}  // namespace
+
+Presentation::Implementation::Implementation(DataSystem::DataMan* dataMan, Zadivo::PlaybackDataManager* playback,
+                                             float period, ::Events::Queues::ThreadSafeSinglePortBroadcaster* pres,
+                                             ::Events::Queues::ThreadSafeSinglePortBroadcaster* sim,
+                                             ExternalDebugDraw* debugDraw)
+    : mDataMan(dataMan), mPlaybackDataMan(playback), mNormalSimulationUpdateRate(period), mSimulationUpdateRate(period),
+      mSimBroadcaster(sim), mPresBroadcaster(pres), mAssetRefCounter(std::make_unique<assman::cAssetRefCounter<4096, 2048>>()),
+      mExternalDebugDraw(debugDraw) {
+    m_vInstances.reserve(kInstanceCapacity);
+    for (uint32_t i = 0; i < kSkaterBones; ++i) mIdentityRemap[i] = i;
+    mPresRestoreable = new PresentationRestoreable;
+    mAudioRestoreable = new AudioRestoreable;
+    mCameraRestoreable = new CameraRestoreable;
+    mSkaterRestoreable = new SkaterRestoreable;
+    mMovableObjectRestoreable = new MovableObjectRestoreable(pres);
+    if (mDataMan) {
+        mDataMan->RegisterIRestoreable(kPresentationRestoreableID, mPresRestoreable);
+        mDataMan->RegisterIRestoreable(kAudioRestoreableID, mAudioRestoreable);
+        mDataMan->RegisterIRestoreable(kCameraRestoreableID, mCameraRestoreable);
+        mDataMan->RegisterIRestoreable(kSkaterRestoreableID, mSkaterRestoreable);
+        mDataMan->RegisterIRestoreable(kMovableObjectRestoreableID, mMovableObjectRestoreable);
+    }
+    if (pres) {
+        using I = Implementation;
+        int h = 0;
+        mHandles[h++] = pres->AddHandler<cMsgAssetPresRegArena, I, I>(this, &I::ReceiveRegArenaMsg, 0);
+        mHandles[h++] = pres->AddHandler<cMsgAssetPresDRegArena, I, I>(this, &I::ReceiveDRegArenaMsg, 0);
+        mHandles[h++] = pres->AddHandler<cMsgAssetPresCollection, I, I>(this, &I::ReceiveCollectionMsg, 0);
+        mHandles[h++] = pres->AddHandler<cMsgAssetPresCallback, I, I>(this, &I::ReceiveCallbackMsg, 0);
+        mHandles[h++] = pres->AddHandler<cMsgOutOfBoundsEffect, I, I>(this, &I::ReceiveOutOfBounds, 0);
+        mHandles[h++] = pres->AddHandler<cMsgOutOfBoundsEffectOver, I, I>(this, &I::ReceiveOutOfBoundsOver, 0);
+        mHandles[h++] = pres->AddHandler<cMsgNISEnterReplay, I, I>(this, &I::ReceiveNISEnterReplay, 0);
+        mHandles[h++] = pres->AddHandler<cMsgTriggerPhotoFX, I, I>(this, &I::ReceiveTriggerPhotoFX, 0);
+        mHandles[h++] = pres->AddHandler<cMsgNISPhotoSelect, I, I>(this, &I::ReceiveNISPhotoSelect, 0);
+    }
+    mTimeController.reset(CreateRealTimeController());
+}
+
+Presentation::Implementation::~Implementation() {
+    if (mDataMan) {
+        mDataMan->DeregisterIRestoreable(kPresentationRestoreableID);
+        mDataMan->DeregisterIRestoreable(kCameraRestoreableID);
+        mDataMan->DeregisterIRestoreable(kSkaterRestoreableID);
+        mDataMan->DeregisterIRestoreable(kAudioRestoreableID);
+        mDataMan->DeregisterIRestoreable(kMovableObjectRestoreableID);
+    }
+    delete mPresRestoreable;
+    delete mCameraRestoreable;
+    delete mSkaterRestoreable;
+    delete mAudioRestoreable;
+    delete mMovableObjectRestoreable;
+    delete mSkaterEntity;
+    if (mFocused) mDeferredMan.UnInit();
+    for (HHANDLER& h : mHandles) {
+        if (h) Postrel::Handler::Destroy(h);
+        h = nullptr;
+    }
+}
+
+DataSystem::ITimeController* Presentation::Implementation::CreateRealTimeController() const {
+    return new DataSystem::RealTimeController(mDataMan, mSimulationUpdateRate, mPresRestoreable);
+}
+
+void Presentation::Implementation::GainFocus() {
+    if (mFocused || !Render::GfxMan) return;
+    mDeferredMan.Init();
+    mFocused = true;
+}
+
+// ---- registration ----
+
+void Presentation::Implementation::ReceiveRegArenaMsg(const cMsgAssetPresRegArena& m) {
+    if (!mAssetRefCounter->AddAsset(m.fArenaID)) return;
+    cGameAssetManager* assets = GetGameAssetManager();
+    RegArena(m.fArenaID, assets ? assets->GetRegistryObject<cArena>(m.fArenaID) : nullptr);
+}
+
+void Presentation::Implementation::ReceiveDRegArenaMsg(const cMsgAssetPresDRegArena& m) {
+    // An arena never counted here has nothing to withdraw.
+    if (!mAssetRefCounter->RemAsset(m.fArenaID)) return;
+    cGameAssetManager* assets = GetGameAssetManager();
+    DRegArena(m.fArenaID, assets ? assets->GetRegistryObject<cArena>(m.fArenaID) : nullptr);
+}
+
+void Presentation::Implementation::ReceiveCollectionMsg(const cMsgAssetPresCollection& m) {
+    cGameAssetManager* assets = GetGameAssetManager();
+    cCollection* collection = assets ? assets->GetRegistryObject<cCollection>(m.fHighID) : nullptr;
+    if (m.fHighState == 1 || m.fHighState == 0) {
+        if (collection)
+            for (assman::cAsset* a : *collection) {
+                if (!a) continue;
+                if (m.fHighState == 1 && mAssetRefCounter->AddAsset(a->mAssetID))
+                    RegArena(a->mAssetID, assets->GetRegistryObject<cArena>(a->mAssetID));
+                if (m.fHighState == 0 && mAssetRefCounter->RemAsset(a->mAssetID))
+                    DRegArena(a->mAssetID, assets->GetRegistryObject<cArena>(a->mAssetID));
+            }
+        // The acknowledgement names the other direction, as the level loader expects it.
+        if (mPresBroadcaster) {
+            if (m.fHighState == 1) {
+                cMsgAssetPresDRegCollection own(m.fHighID);
+                mPresBroadcaster->Post(own);
+            } else {
+                cMsgAssetPresRegCollection own(m.fHighID);
+                mPresBroadcaster->Post(own);
+            }
+        }
+    }
+    if (m.fHighCallback && mPresBroadcaster) {
+        cMsgAssetPresCallback done(m.fHighID, m.fHighCallback);
+        mPresBroadcaster->Post(done);
+    }
+}
+
+void Presentation::Implementation::ReceiveCallbackMsg(const cMsgAssetPresCallback& m) {
+    if (m.fCallback) m.fCallback->OnComplete(m.fAssetID);
+}
+
+void Presentation::Implementation::RegArena(assman::cAssetID, void* list) {
+    auto* arena = static_cast<cArena*>(list);
+    if (!arena) return;
+    for (auto it = arena->Begin(kAssetType_EnviroInstance); it.Asset(); it.Next(kAssetType_EnviroInstance))
+        AddInstance(static_cast<didarez::tInstance*>(it.Asset()->mAssetData));
+    if (const TextureMan* textures = dizov::SingletonHolder<TextureMan>::Get())
+        for (auto it = arena->Begin(kAssetType_Material); it.Asset(); it.Next(kAssetType_Material))
+            textures->AddMaterial(static_cast<didarez::tRMaterialData*>(it.Asset()->mAssetData));
+}
+
+void Presentation::Implementation::DRegArena(assman::cAssetID, void* list) {
+    auto* arena = static_cast<cArena*>(list);
+    if (!arena) return;
+    for (auto it = arena->Begin(kAssetType_EnviroInstance); it.Asset(); it.Next(kAssetType_EnviroInstance))
+        RemoveInstance(static_cast<didarez::tInstance*>(it.Asset()->mAssetData));
+    if (const TextureMan* textures = dizov::SingletonHolder<TextureMan>::Get())
+        for (auto it = arena->Begin(kAssetType_Material); it.Asset(); it.Next(kAssetType_Material))
+            textures->RemMaterial(static_cast<didarez::tRMaterialData*>(it.Asset()->mAssetData));
+}
+
+// ---- world instances ----
+
+void Presentation::Implementation::TagTechniques(didarez::tRModelData* model) {
+    if (!model) return;
+    for (uint32_t k = 0; k < uint32_t(model->m_iNumMeshes); ++k) {
+        didarez::tRMaterial* material = model->m_pMeshTable.get()[k].m_pMaterial.get();
+        if (!material || uint32_t(material->m_uiNumChannels) < 2) continue;
+        didarez::tRMaterial::tChannel& technique = material->m_pChannels.get()[1];
+        if (technique.HasConstants()) continue;
+        char* name = const_cast<char*>(technique.m_Image.m_StreamName.Get());
+        if (!name) continue;
+        for (const TechniqueTag& t : kTechniqueTags)
+            if (!std::strcmp(name, t.name)) {
+                std::memcpy(name, t.tag, 4);
+                break;
+            }
+    }
+}
+
+void Presentation::Implementation::AddInstance(didarez::tInstance* instance) {
+    if (!instance) return;
+    TagTechniques(instance->m_pRModel.get());
+    m_vInstances.push_back(instance);
+    ++m_uiInstances;
+}
+
+void Presentation::Implementation::RemoveInstance(didarez::tInstance* instance) {
+    // Whatever AddInstance listed goes, with or without a model.
+    if (!instance) return;
+    for (auto it = m_vInstances.begin(); it != m_vInstances.end(); ++it)
+        if (*it == instance) {
+            m_vInstances.erase(it);
+            --m_uiInstances;
+            return;
+        }
+}
+
+bool Presentation::Implementation::NearHips(const didarez::tAABB& b, const SkaterRestoreable::Vec3& hips) {
+    const float lo[3] = {b.m_Min.x, b.m_Min.y, b.m_Min.z}, hi[3] = {b.m_Max.x, b.m_Max.y, b.m_Max.z};
+    const float p[3] = {hips.x, hips.y, hips.z};
+    float half = 0, far = 0;
+    for (int k = 0; k < 3; ++k) {
+        const float c = 0.5f * (lo[k] + hi[k]), e = 0.5f * (hi[k] - lo[k]);
+        half += e * e;
+        far += (p[k] - c) * (p[k] - c);
+    }
+    const float reach = std::sqrt(half) + 2.5f;
+    return far <= reach * reach;
+}
+
+int32_t Presentation::Implementation::SortKey(const didarez::tAABB& b, const float vp[16]) {
+    const float c[4] = {0.5f * (float(b.m_Min.x) + float(b.m_Max.x)), 0.5f * (float(b.m_Min.y) + float(b.m_Max.y)),
+                        0.5f * (float(b.m_Min.z) + float(b.m_Max.z)), 1};
+    float z = 0, w = 0;
+    for (int k = 0; k < 4; ++k) z += c[k] * vp[4 * k + 2], w += c[k] * vp[4 * k + 3];
+    // Depth outside [-1, 1] (or not a number) would overflow the key: clamp it.
+    float d = w != 0.0f ? z / w : 0.0f;
+    if (!(d >= -1.0f)) d = -1.0f;
+    if (d > 1.0f) d = 1.0f;
+    return int32_t(uint32_t(int64_t(double(d) * -2147483648.0)));
+}
+
+uint32_t Presentation::Implementation::RenderEnvironmentInstances() {
+    mPacketsFiled = 0;
+    if (!m_pShadowMaskTexture || !Render::GfxMan) return 0;
+    float vp[16];
+    GameViewProjection(vp);
+    for (didarez::tInstance* inst : m_vInstances) {
+        const didarez::tRModelData* model = inst->m_pRModel.get();
+        if (!model) continue;
+        for (uint32_t k = 0; k < uint32_t(model->m_iNumMeshes); ++k) {
+            const didarez::tRModelData::tMeshData& part = model->m_pMeshTable.get()[k];
+            const didarez::tRMeshData* mesh = part.m_pMesh.get();
+            const didarez::tRMaterial* material = part.m_pMaterial.get();
+            if (!mesh || !material) continue;
+            const didarez::tAABB& b = mesh->m_BBox;
+            const float box[8] = {b.m_Min.x, b.m_Min.y, b.m_Min.z, 0, b.m_Max.x, b.m_Max.y, b.m_Max.z, 0};
+            uint32_t inside = 0;
+            if (!RenderUtil::FastFrustumCulling(box, vp, &inside)) continue;
+            CommonPacketComponent* common = nullptr;
+            DiffusePacketComponent* diffuse = nullptr;
+            LightMapPacketComponent* lightMap = nullptr;
+            SpecularPacketComponent* specular = nullptr;
+            SortingPacketComponent* sorting = nullptr;
+            ReflectionPacketComponent* reflection = nullptr;
+            DetailPacketComponent* detail = nullptr;
+            ShadowPacketComponent* shadow = nullptr;
+            mDeferredMan.CreatePacketComponents(material->Name(), common, diffuse, lightMap, specular, sorting, reflection,
+                                                detail, shadow);
+            if (!common) {
+                if (!mReportedFull) OSReport("Presentation: the packet layers are full; meshes are skipped\n");
+                mReportedFull = true;
+                continue;
+            }
+            common->m_pVB = static_cast<renderengine::VertexBuffer*>(mesh->m_pVertexBuffer.get());
+            common->m_pIB = static_cast<renderengine::IndexBuffer*>(mesh->m_pIndexBuffer.get());
+            common->m_pVertexDescriptor = static_cast<renderengine::VertexDescriptor*>(mesh->m_pVertexDescriptor.get());
+            common->m_bIsIndexed = uint32_t(mesh->m_bIsIndexed) != 0;
+            common->m_DrawParams.m_pDrawParameters = reinterpret_cast<renderengine::DrawParameters*>(mesh->m_DrawParams.get());
+            bool receives = false;
+            for (uint32_t c = 0; c < uint32_t(material->m_uiNumChannels); ++c) {
+                const didarez::tRMaterial::tChannel& ch = material->m_pChannels.get()[c];
+                const char* input = ch.m_ShaderInput.Get();
+                auto* texture = ch.HasConstants() ? nullptr : static_cast<renderengine::Texture*>(ch.m_Image.m_pStream.get());
+                if (ch.HasConstants()) {
+                    const float value = float(ch.m_ShaderConstants.w);
+                    if (InputBegins(input, "Rece")) receives = value != 0.0f;
+                    else if (InputBegins(input, "Spec") && specular) specular->m_SpecPower = value;
+                    else if (InputBegins(input, "Deta") && detail) detail->m_DetailTiling = value;
+                    continue;
+                }
+                if (!texture) continue;
+                if (InputBegins(input, "diff") && diffuse) diffuse->m_pDiffuseTexture = texture;
+                else if (InputBegins(input, "ligh") && lightMap) {
+                    lightMap->m_uiIllumChannel = uint16_t(ch.m_uiImageChannel);
+                    lightMap->m_pLightMapTexture = texture;
+                } else if (InputBegins(input, "spec") && specular) specular->m_pLightTexture = texture;
+                else if (InputBegins(input, "deta") && detail) detail->m_pDetailTexture = texture;
+                else if (InputBegins(input, "refl") && reflection) reflection->m_pReflectionMaskTexture = texture;
+                else if (InputBegins(input, "envm") && reflection) reflection->m_pReflectionTexture = texture;
+            }
+            if (sorting) sorting->m_key = SortKey(b, vp);
+            if (shadow)
+                shadow->m_bIsShadowReceiver = receives && mSkaterRestoreable->GetLocalPlayerIndex() >= 0 &&
+                                              NearHips(b, mSkaterRestoreable->GetHipsPos(0));
+            ++mPacketsFiled;
+        }
+    }
+    return mPacketsFiled;
+}
+
+// ---- the stages ----
+
+void Presentation::Implementation::LookUpTextures() {
+    if (!m_pShadowMaskTexture) m_pShadowMaskTexture = FindTexture("shadowmask.Texture");
+}
+
+void Presentation::Implementation::Stage1(float dt) {
+    if (mPresBroadcaster) mPresBroadcaster->Dispatch();
+    if (mTimeController && mDataMan) {
+        mTimeController->Update(dt);
+        const DataSystem::ITimeController::TimeInfo t = mTimeController->GetCurrentTime();
+        mDataMan->RestoreData(t._frame, t._delta, t._rate,
+                              t._TimeDirection == DataSystem::kTimeControllerTimeDirection_Rewinding);
+    }
+    if (!mFocused) return;
+    LayerMemory::Reset();
+    mDeferredMan.PurgePackets();
+    SkinSkaterInstance();
+    const uint32_t filed = RenderEnvironmentInstances();
+    if (filed && !mReportedFirstWorld) {
+        OSReport("Presentation: first world frame: %u instances registered, %u meshes drawn, camera restored %u times\n",
+                 m_uiInstances, filed, mCameraRestoreable->GetRestores());
+        mReportedFirstWorld = true;
+    }
+    mSkaterPackets = RenderSkaterInstance();
+    if (mSkaterPackets && !mReportedSkater) {
+        const SkaterRestoreable::Vec3 root = mSkaterRestoreable->GetSkaterRoot(0).wAxis;
+        OSReport("Presentation: first skater frame: %u meshes at (%.2f %.2f %.2f)\n", mSkaterPackets, root.x, root.y, root.z);
+        mReportedSkater = true;
+    }
+    mDeferredMan.Sort();
+}
+
+void Presentation::Implementation::Lighting() {
+    // Until the level's tuning collections are read, a neutral grey-to-white ramp and a sun
+    // above and behind the camera.
+    const Render::Vector4 dark{0.25f, 0.25f, 0.28f, 1}, midLeft{0.55f, 0.55f, 0.58f, 1},
+        midRight{0.8f, 0.8f, 0.8f, 1}, light{1, 1, 1, 1}, sun{40, 100, -60, 1};
+    const Vyk::RenderUtil::Plane plane{0.0f, 1.0f, 0.0f, 0.0f};
+    const float noShadow[3][4] = {};
+    mDeferredMan.UpdateAttributes(dark, midLeft, midRight, 0.6f, light, {0, -1, 0, 0}, sun, false, 32, {8, 32, 128, 0},
+                                  {0, 0}, false, 4, {0, 0}, false, {}, 0, nullptr, {}, m_pCubeTex, nullptr, plane, noShadow,
+                                  {0, 0, 0, 1}, nullptr, {0, 0}, {0, 0}, 0);
+}
+
+void Presentation::Implementation::Stage2() {
+    if (!mFocused || !Render::GfxMan) return;
+    SkinDeferredSkaterParts();
+    Render::GfxMan->SetClearColor(0, 0, 0, 1);
+    Render::GfxMan->BeginFrame(true);
+    Render::GfxMan->SetCurrentCameraIndex(Render::CAMERAIDX_GAMEVIEWPORT1);
+    LookUpTextures();
+    Lighting();
+    mDeferredMan.Render(mSkaterPackets == 0);
+    FinalizeSkaters();
+    if (mExternalDebugDraw) mExternalDebugDraw->DoDrawing();
+    Render::GfxMan->EndFrame();
+    if (cGameAssetManager* assets = GetGameAssetManager()) assets->UpdateArenaRelease();
+}
+
+}  // namespace Vyk

@@ -1,0 +1,148 @@
+#pragma once
+// The presentation's working parts behind its facade: the layered renderer it fills each frame,
+// the restoreables the frame store restores recorded frames into, the clock that picks the frame,
+// the message registrations and the world instances the arenas registered.
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "assman/AssetRefCounter.h"
+#include "code/pres/Presentation.h"
+#include "code/pres/restoreables/PresRestoreables.h"
+#include "code/pres/restoreables/SkaterRestoreable.h"
+#include "code/pres/skinning/SkinMesh.h"
+#include "dataman/TimeController.h"
+#include "vykrender/render/deferred/DeferredMan.h"
+
+namespace didarez {
+struct tAABB;
+struct tInstance;
+struct tRModelData;
+}
+namespace renderengine {
+class Texture;
+}
+namespace Character {
+class CharacterEntity;
+}
+
+namespace Vyk {
+
+// Material channels are told apart by the first four characters of their input's name.
+inline bool InputBegins(const char* input, const char* prefix) { return input && std::strncmp(input, prefix, 4) == 0; }
+
+class Presentation::Implementation {
+public:
+    static constexpr uint32_t kInstanceCapacity = 200;  // the instance list's fixed part
+
+    Implementation(DataSystem::DataMan* dataMan, Zadivo::PlaybackDataManager* playback, float period,
+                   ::Events::Queues::ThreadSafeSinglePortBroadcaster* pres,
+                   ::Events::Queues::ThreadSafeSinglePortBroadcaster* sim, ExternalDebugDraw* debugDraw);
+    ~Implementation();
+    Implementation(const Implementation&) = delete;
+    Implementation& operator=(const Implementation&) = delete;
+
+    void Stage1(float dt);
+    void Stage2();
+    void GainFocus();
+
+    // Arena registration (the presentation queue's asset messages).
+    void ReceiveRegArenaMsg(const cMsgAssetPresRegArena& m);
+    void ReceiveDRegArenaMsg(const cMsgAssetPresDRegArena& m);
+    void ReceiveCollectionMsg(const cMsgAssetPresCollection& m);
+    void ReceiveCallbackMsg(const cMsgAssetPresCallback& m);
+    void ReceiveOutOfBounds(const cMsgOutOfBoundsEffect&) { m_bIsOutOfBounds = true; }
+    void ReceiveOutOfBoundsOver(const cMsgOutOfBoundsEffectOver&) { m_bIsOutOfBounds = false; }
+    void ReceiveNISEnterReplay(const cMsgNISEnterReplay&) {
+        m_fWipeoutDirection = -1.0f;
+        m_fWipeoutAmount = 0.0f;
+        m_fVignetteAmount = 1.0f;
+    }
+    void ReceiveTriggerPhotoFX(const cMsgTriggerPhotoFX& m) {
+        m_bEndGamePhoto = m.fEndgamePhoto;
+        m_bTakePhoto = true;
+        m_bInPhotoSelect = false;
+    }
+    void ReceiveNISPhotoSelect(const cMsgNISPhotoSelect&) { m_bInPhotoSelect = true; }
+    void RegArena(assman::cAssetID id, void* arena);
+    void DRegArena(assman::cAssetID id, void* arena);
+
+    // World instances.
+    void AddInstance(didarez::tInstance* instance);
+    void RemoveInstance(didarez::tInstance* instance);
+    uint32_t GetInstanceCount() const { return m_uiInstances; }
+    // Files a packet per visible mesh of the registered instances; returns the packets filed.
+    uint32_t RenderEnvironmentInstances();
+    // The blended packets' depth key of a box seen through the row-vector view-projection `vp`.
+    // Whether a shadow-receiving box is near enough to the local skater's hips for the shadow.
+    static bool NearHips(const didarez::tAABB& box, const SkaterRestoreable::Vec3& hips);
+    static int32_t SortKey(const didarez::tAABB& box, const float vp[16]);
+    // Overwrites the name of each mesh's material with its 4-character technique tag, once.
+    static void TagTechniques(didarez::tRModelData* model);
+
+    void SetTimeController(DataSystem::ITimeController* clock) { mTimeController.reset(clock); }
+    DataSystem::ITimeController* GetTimeController() const { return mTimeController.get(); }
+    DataSystem::ITimeController* CreateRealTimeController() const;
+
+    Render::Deferred::DeferredMan mDeferredMan;
+    PresentationRestoreable* mPresRestoreable = nullptr;
+    CameraRestoreable* mCameraRestoreable = nullptr;
+    SkaterRestoreable* mSkaterRestoreable = nullptr;
+    DebugRenderingRestoreable* mDebugRenderRestoreable = nullptr;
+    AudioRestoreable* mAudioRestoreable = nullptr;
+    MovableObjectRestoreable* mMovableObjectRestoreable = nullptr;
+    DataSystem::DataMan* mDataMan = nullptr;
+    Zadivo::PlaybackDataManager* mPlaybackDataMan = nullptr;
+    float mNormalSimulationUpdateRate = 0.0f;
+    std::unique_ptr<DataSystem::ITimeController> mTimeController;
+    float mSimulationUpdateRate = 0.0f;
+    ::Events::Queues::ThreadSafeSinglePortBroadcaster* mSimBroadcaster = nullptr;
+    ::Events::Queues::ThreadSafeSinglePortBroadcaster* mPresBroadcaster = nullptr;
+    HHANDLER mHandles[13] = {};
+    std::unique_ptr<assman::cAssetRefCounter<4096, 2048>> mAssetRefCounter;
+    std::vector<didarez::tInstance*> m_vInstances;
+    uint32_t m_uiInstances = 0;
+    renderengine::Texture* m_pShadowMaskTexture = nullptr;
+    renderengine::Texture* m_pCubeTex[7] = {};  // the renderer keeps this array between frames
+    ExternalDebugDraw* mExternalDebugDraw = nullptr;
+    bool m_bIsOutOfBounds = false;
+    bool m_bTakePhoto = false, m_bEndGamePhoto = false, m_bInPhotoSelect = false;
+    float m_fWipeoutAmount = 0.0f, m_fWipeoutDirection = 1.0f, m_fVignetteAmount = 0.0f;
+    bool mFocused = false;
+    uint32_t mPacketsFiled = 0;  // packets of the last environment pass
+    bool mReportedFull = false;
+    bool mReportedFirstWorld = false;
+
+    // The skater.
+    static constexpr uint32_t kDeferredCapacity = 32;
+    static constexpr uint32_t kSkaterBones = 128;
+    struct DeferredSkaterPartSkinning {
+        const didarez::tRMeshData* m_pMesh;
+        uint32_t m_i, m_j;  // part, mesh
+    };
+    // The recipe when the skater can be drawn this frame (loaded, not stopped, restored, with
+    // parts); its entity is made on first use.
+    Character::CharacterEntity* DrawableSkater();
+    const Render::Skinning::Affine* SkaterBones(uint32_t& count);
+    void SkinSkaterInstance();
+    void SkinDeferredSkaterParts();
+    uint32_t RenderSkaterInstance();  // the packets filed
+    void FinalizeSkaters();
+    class SkaterPresEntity* mSkaterEntity = nullptr;
+    Character::CharacterEntity* mSkaterRecipe = nullptr;
+    SkaterPresEntity* m_RenderedSkater = nullptr;
+    DeferredSkaterPartSkinning m_vDeferSkinInstances[kDeferredCapacity] = {};
+    uint32_t m_uiDeferSkinInstances = 0;
+    Render::Skinning::Affine mSkaterBones[kSkaterBones];
+    uint32_t mIdentityRemap[kSkaterBones];
+    uint32_t mSkaterPackets = 0;
+    bool mReportedSkater = false;
+
+private:
+    void LookUpTextures();
+    void Lighting();
+};
+
+}  // namespace Vyk

@@ -1,0 +1,161 @@
+// The presented skater's skinning and packets: half of its parts skinned in the first stage, the
+// rest queued for the start of the second, then one skater packet per mesh.
+
+#include <cmath>
+#include <cstring>
+
+#include "code/assets/SkaterAssetManager.h"
+#include "code/pres/PresentationImpl.h"
+#include "code/pres/SkaterPresEntity.h"
+#include "code/pres/skinning/SkinMesh.h"
+#include "didarez/WorldRender.h"
+#include "platform/os/OSReport.h"
+#include "renderengine_base/Resources.h"
+#include "vykrecipes/CharacterAssetManager.h"
+#include "vykrecipes/CharacterEntity.h"
+#include "vykrender/RenderUtil.h"
+
+namespace Vyk {
+
+namespace {
+
+// The stream of the material's first channel whose input begins with `prefix`, or null.
+renderengine::Texture* Channel(const didarez::tRMaterial& m, const char* prefix) {
+    for (uint32_t c = 0; c < uint32_t(m.m_uiNumChannels); ++c) {
+        const didarez::tRMaterial::tChannel& ch = m.m_pChannels.get()[c];
+        if (!ch.HasConstants() && InputBegins(ch.m_ShaderInput.Get(), prefix))
+            return static_cast<renderengine::Texture*>(ch.m_Image.m_pStream.get());
+    }
+    return nullptr;
+}
+bool HasChannel(const didarez::tRMaterial& m, const char* prefix) {
+    for (uint32_t c = 0; c < uint32_t(m.m_uiNumChannels); ++c)
+        if (InputBegins(m.m_pChannels.get()[c].m_ShaderInput.Get(), prefix)) return true;
+    return false;
+}
+
+}  // namespace
+
+Character::CharacterEntity* Presentation::Implementation::DrawableSkater() {
+    cSkaterAssetManager* skaters = dizov::SingletonHolder<cSkaterAssetManager>::Get();
+    CharacterAssetManager* characters = dizov::SingletonHolder<CharacterAssetManager>::Get();
+    if (!skaters || !characters || !skaters->IsLoaded() || skaters->IsSkaterRenderingStopped()) return nullptr;
+    if (!mSkaterRestoreable->HasRestored() || mSkaterRestoreable->GetIndexFromPlayerIndex(0) != 0) return nullptr;
+    Character::CharacterEntity* recipe = characters->GetRecipe(skaters->GetSkaterAssetID());
+    if (!recipe || recipe->GetNumParts(0) == 0 || !recipe->GetTInstances(0)) return nullptr;
+    if (!mSkaterEntity || mSkaterRecipe != recipe) {
+        if (m_RenderedSkater == mSkaterEntity) m_RenderedSkater = nullptr;
+        delete mSkaterEntity;
+        mSkaterEntity = new SkaterPresEntity(recipe->GetTInstances(0), recipe->GetNumParts(0));
+        mSkaterRecipe = recipe;
+        OSReport("Presentation: skater entity for %u parts\n", recipe->GetNumParts(0));
+    }
+    return recipe;
+}
+
+// Until the recorded pose is replayed, every bone's skinning matrix is the identity: the model
+// stands in its bind pose at the restored root.
+const Render::Skinning::Affine* Presentation::Implementation::SkaterBones(uint32_t& count) {
+    count = kSkaterBones;
+    for (auto& m : mSkaterBones) m = zt::math::fpu::GetMatrix44Affine_IdentityTemplate<float>();
+    return mSkaterBones;
+}
+
+void Presentation::Implementation::SkinSkaterInstance() {
+    Character::CharacterEntity* recipe = DrawableSkater();
+    if (!recipe) return;
+    mSkaterEntity->SwapSkinningBuffers();
+    uint32_t boneCount = 0;
+    const Render::Skinning::Affine* bones = SkaterBones(boneCount);
+    const uint32_t parts = recipe->GetNumParts(0);
+    didarez::tInstance** instances = recipe->GetTInstances(0);
+    for (uint32_t p = 0; p < parts; ++p) {
+        const didarez::tRModelData* model = instances[p] ? instances[p]->m_pRModel.get() : nullptr;
+        if (!model) continue;
+        for (uint32_t m = 0; m < uint32_t(model->m_iNumMeshes); ++m) {
+            const didarez::tRMeshData* mesh = model->m_pMeshTable.get()[m].m_pMesh.get();
+            // Past the queue's room the rest is skinned at once.
+            if (p < parts / 2 || m_uiDeferSkinInstances >= kDeferredCapacity) {
+                Render::Skinning::SkinMesh(mesh, mSkaterEntity, bones, boneCount, mIdentityRemap, kSkaterBones,
+                                           mSkaterRestoreable->GetSkaterRoot(0), uint16_t(p), uint16_t(m));
+            } else {
+                m_vDeferSkinInstances[m_uiDeferSkinInstances++] = {mesh, p, m};
+            }
+        }
+    }
+    m_RenderedSkater = mSkaterEntity;
+}
+
+void Presentation::Implementation::SkinDeferredSkaterParts() {
+    if (m_uiDeferSkinInstances && DrawableSkater()) {
+        uint32_t boneCount = 0;
+        const Render::Skinning::Affine* bones = SkaterBones(boneCount);
+        for (uint32_t i = 0; i < m_uiDeferSkinInstances; ++i) {
+            const DeferredSkaterPartSkinning& d = m_vDeferSkinInstances[i];
+            Render::Skinning::SkinMesh(d.m_pMesh, mSkaterEntity, bones, boneCount, mIdentityRemap, kSkaterBones,
+                                       mSkaterRestoreable->GetSkaterRoot(0), uint16_t(d.m_i), uint16_t(d.m_j));
+        }
+    }
+    m_uiDeferSkinInstances = 0;
+}
+
+uint32_t Presentation::Implementation::RenderSkaterInstance() {
+    using namespace Render::Deferred;
+    Character::CharacterEntity* recipe = DrawableSkater();
+    if (!recipe) return 0;
+    const SkaterRestoreable::DataPostBlend& data = mSkaterRestoreable->GetInterpolatedData(0);
+    const uint8_t opacity = uint8_t(data.opacity & 0xFF);
+    if (!opacity) return 0;
+    const SkaterRestoreable::Vec3 hips = mSkaterRestoreable->GetHipsPos(0);
+    uint32_t filed = 0;
+    didarez::tInstance** instances = recipe->GetTInstances(0);
+    for (uint32_t p = 0; p < recipe->GetNumParts(0); ++p) {
+        const didarez::tRModelData* model = instances[p] ? instances[p]->m_pRModel.get() : nullptr;
+        if (!model) continue;
+        for (uint32_t m = 0; m < uint32_t(model->m_iNumMeshes); ++m) {
+            const didarez::tRMeshData* mesh = model->m_pMeshTable.get()[m].m_pMesh.get();
+            const didarez::tRMaterial* material = model->m_pMeshTable.get()[m].m_pMaterial.get();
+            if (!mesh || !material || !HasChannel(*material, "diff") || !HasChannel(*material, "spec")) continue;
+            const auto* helper = static_cast<const renderengine::MeshHelper*>(mesh->m_pMeshHelper.get());
+            renderengine::VertexBuffer* vb = mSkaterEntity->GetReadBuffer(p, m);
+            if (!vb || !helper || !mesh->m_pIndexBuffer.get() || !uint32_t(mesh->m_bIsIndexed)) continue;
+            SkaterPacket* packet = mDeferredMan.CreateSkaterPacket();
+            if (!packet) return filed;
+            std::memset(static_cast<void*>(packet), 0, sizeof *packet);
+            packet->m_pVB = vb;
+            packet->m_pIB = static_cast<renderengine::IndexBuffer*>(mesh->m_pIndexBuffer.get());
+            packet->m_bIsIndexed = true;
+            packet->m_DrawParams.m_pDrawIndexedParameters =
+                reinterpret_cast<renderengine::DrawIndexedParameters*>(mesh->m_DrawParams.get());
+            packet->m_pVertexDescriptor = RenderUtil::s_SkinVertexDescriptor;
+            packet->m_pUVBuffer = const_cast<renderengine::VertexBuffer*>(helper->GetParameters().vertexBuffers[1]);
+            packet->m_pDiffuseTexture = Channel(*material, "diff");
+            packet->m_pSpecularTexture = Channel(*material, "spec");
+            packet->m_eCameraIndex = Render::CAMERAIDX_GAMEVIEWPORT1;
+            packet->m_bForceZWrite = false;
+            packet->m_fSkaterOpacity = opacity;
+            packet->m_fShadowScale = 1.0f;
+            packet->m_vSkaterPosition[0] = hips.x, packet->m_vSkaterPosition[1] = hips.y, packet->m_vSkaterPosition[2] = hips.z;
+            // The level's lighting tuning is not read yet: a warm sun high behind the camera,
+            // a blue sky and a grey floor.
+            packet->m_vSunPosition = {hips.x + 3000.0f, hips.y + 10000.0f, hips.z + 2000.0f, 1.0f};
+            packet->m_vSunColor = {0.55f, 0.5f, 0.45f, 1.0f};
+            packet->m_vSunSpecularColor = {1.0f, 1.0f, 1.0f, 1.0f};
+            packet->m_fSunSpecularAmount = 0.3f;
+            packet->m_fSunSpecularPower = 32.0f;
+            packet->m_vSkyColor = {0.3f, 0.35f, 0.5f, 1.0f};
+            packet->m_vFloorColor = {0.25f, 0.25f, 0.25f, 1.0f};
+            packet->m_vRimColor = {0.3f, 0.3f, 0.3f, 1.0f};
+            packet->m_vRimPosition = {0.0f, 0.0f, -1.0f, 0.0f};
+            ++filed;
+        }
+    }
+    return filed;
+}
+
+void Presentation::Implementation::FinalizeSkaters() {
+    if (m_RenderedSkater) m_RenderedSkater->FinalizeSkinningBuffers();
+    m_RenderedSkater = nullptr;
+}
+
+}  // namespace Vyk

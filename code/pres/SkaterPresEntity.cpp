@@ -1,0 +1,49 @@
+#include "code/pres/SkaterPresEntity.h"
+
+#include "didarez/WorldRender.h"
+#include "platform/os/OSReport.h"
+#include "renderengine_base/Resources.h"
+
+namespace Vyk {
+
+SkaterPresEntity::SkaterPresEntity(didarez::tInstance* const* parts, uint32_t count) {
+    mParts.resize(count);
+    for (uint32_t p = 0; p < count; ++p) {
+        const didarez::tRModelData* model = parts[p] ? parts[p]->m_pRModel.get() : nullptr;
+        if (!model) continue;
+        mParts[p].resize(uint32_t(model->m_iNumMeshes));
+        for (uint32_t m = 0; m < mParts[p].size(); ++m) {
+            const didarez::tRMeshData* mesh = model->m_pMeshTable.get()[m].m_pMesh.get();
+            const uint32_t vertices = mesh ? uint32_t(mesh->m_uiNumVerts) : 0;
+            for (renderengine::VertexBuffer*& b : mParts[p][m].buffers) {
+                renderengine::VertexBuffer::Parameters params;
+                params.bufferSize = vertices * kSkinnedStride;
+                if (!params.bufferSize) continue;
+                zt::Resource block = renderengine::AllocateRenderResource(renderengine::VertexBuffer::GetResourceDescriptor(params));
+                b = renderengine::VertexBuffer::Initialize(block, params);
+                if (b) mBlocks.push_back(block);
+                else OSReport("SkaterPresEntity: no memory for the skinned vertices of part %u mesh %u\n", p, m);
+            }
+        }
+    }
+}
+
+SkaterPresEntity::~SkaterPresEntity() {
+    for (const auto& part : mParts)
+        for (const Mesh& m : part)
+            for (renderengine::VertexBuffer* b : m.buffers)
+                if (b) b->Release();
+    for (const zt::Resource& r : mBlocks) renderengine::FreeRenderResource(r);
+}
+
+renderengine::VertexBuffer* SkaterPresEntity::GetWriteBuffer(uint32_t part, uint32_t mesh) const {
+    if (part >= mParts.size() || mesh >= mParts[part].size()) return nullptr;
+    return mParts[part][mesh].buffers[mWrite];
+}
+
+renderengine::VertexBuffer* SkaterPresEntity::GetReadBuffer(uint32_t part, uint32_t mesh) const {
+    if (part >= mParts.size() || mesh >= mParts[part].size()) return nullptr;
+    return mParts[part][mesh].buffers[mWrite];  // the copy written this frame is the one drawn
+}
+
+}  // namespace Vyk

@@ -1,0 +1,49 @@
+#pragma once
+// The presented skater's drawable: for every part and mesh of its character's level-0 model, two
+// skinned vertex buffers (24 bytes a vertex: world position and normal) that alternate, so that
+// the graphics processor reads last frame's copy while this frame's is written.
+
+#include <cstdint>
+#include <vector>
+
+#include "ztcore/Resource.h"
+
+namespace didarez {
+struct tInstance;
+}
+namespace renderengine {
+class VertexBuffer;
+}
+
+namespace Vyk {
+
+class SkaterPresEntity {
+public:
+    static constexpr uint32_t kSkinnedStride = 24;
+
+    // One buffer pair per mesh of each part's render model; parts without a model get none.
+    SkaterPresEntity(didarez::tInstance* const* parts, uint32_t count);
+    ~SkaterPresEntity();
+    SkaterPresEntity(const SkaterPresEntity&) = delete;
+    SkaterPresEntity& operator=(const SkaterPresEntity&) = delete;
+
+    // Null for a part or mesh the entity has no buffers for.
+    renderengine::VertexBuffer* GetWriteBuffer(uint32_t part, uint32_t mesh) const;
+    renderengine::VertexBuffer* GetReadBuffer(uint32_t part, uint32_t mesh) const;
+    // The copy just written becomes the one drawn.
+    void SwapSkinningBuffers() { mWrite ^= 1; }
+    void FinalizeSkinningBuffers() { ++mFinalized; }
+    uint32_t GetNumParts() const { return uint32_t(mParts.size()); }
+    uint32_t GetFinalized() const { return mFinalized; }
+
+private:
+    struct Mesh {
+        renderengine::VertexBuffer* buffers[2] = {};
+    };
+    std::vector<std::vector<Mesh>> mParts;
+    std::vector<zt::Resource> mBlocks;
+    uint32_t mWrite = 0;
+    uint32_t mFinalized = 0;
+};
+
+}  // namespace Vyk
