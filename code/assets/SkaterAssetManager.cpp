@@ -126,6 +126,7 @@ void cSkaterAssetManager::LoadCACSchemaFromByteStream(const char* schema, assman
         OSReport("Skater asset manager: the recipe claims %u bytes, the record holds %u\n", length, Vyk::CAC::RecipeData::kRecipeBytes);
         length = Vyk::CAC::RecipeData::kRecipeBytes;
     }
+    if (length == 0) OSReport("Skater asset manager: no created skater is saved; its recipe is empty\n");
     Vyk::ByteStream stream;
     stream.Attach(static_cast<const void*>(recipe.recipeData), length);
     if (CharacterAssetManager* characters = Characters())

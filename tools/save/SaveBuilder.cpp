@@ -76,7 +76,7 @@ Bytes BuildScreenshots(const ScreenshotsDesc& desc) {
 Bytes BuildCACBlock(const CACBlockDesc& desc) {
     Vyk::BE::tCACBlock block{};
     std::memset(static_cast<void*>(&block), 0, sizeof block);
-    std::memcpy(block.mRecipeData, desc.recipe.data(), std::min(desc.recipe.size(), sizeof block.mRecipeData));
+    if (!desc.recipe.empty()) std::memcpy(block.mRecipeData, desc.recipe.data(), std::min(desc.recipe.size(), sizeof block.mRecipeData));
     block.mRecipeDatasize = desc.recipeSize.value_or(uint32_t(desc.recipe.size()));
     for (int i = 0; i < 3; ++i) block.mTuningValues[i] = desc.tuning[i];
     block.mHatType = desc.hatType, block.mStance = desc.stance, block.mStyle = desc.style, block.mGestures = desc.gestures;

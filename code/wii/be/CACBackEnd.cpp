@@ -89,7 +89,7 @@ void CACBackEnd::InitPlayer(CAC::PLAYERS player) {
 }
 
 void CACBackEnd::DefaultData() {
-    static CACRecord fresh;  // staging copies it; callers are the save and main threads, one at a time
+    static thread_local CACRecord fresh;  // the save and main threads both reset
     Defaults(fresh);
     Stage(fresh, nullptr);
 }

@@ -123,9 +123,12 @@ bool CACPartDB::LoadFile(const char* extension, const char* tag, bool parts) {
     std::snprintf(path, sizeof path, fe ? "data\\content_fe/recipe/%s/%s%s" : "data\\content/recipe/%s/%s%s",
                   Character::GetCategoryString(Character::Category_CreateACharacter), kDefaultCACMasterRecipe, extension);
     dizov::FileLoader* loader = dizov::FileLoaderHolder::Get();
-    uint32_t size = 0;
-    void* buffer = loader ? loader->SyncLoad(path, &size, 1, 16, Files()) : nullptr;
-    (void)tag;
+    uint32_t size = loader ? loader->SyncSize(path) : 0xFFFFFFFFu;  // all ones: no file
+    void* buffer = size != 0xFFFFFFFFu ? Files()->Alloc(size ? size : 1, tag, 0, 16) : nullptr;
+    if (buffer && !loader->SyncLoadAt(path, buffer, &size)) {
+        Files()->Free(buffer);
+        buffer = nullptr;
+    }
     if (!buffer) {
         OSReport("CACPartDB: no %s file %s\n", parts ? "parts" : "strings", path);
         return false;

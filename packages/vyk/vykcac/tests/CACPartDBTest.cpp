@@ -6,7 +6,10 @@
 #include "dizov/XAllocator.h"
 #include "packages/vyk/vykrecipes/tests/RecipeTestSupport.h"
 #include "tools/cac/CACBuilder.h"
+#include "code/recipes/RecipeFactory.h"
+#include "scaffold/tests/ReportCapture.h"
 #include "vykcac/CACPartDB.h"
+#include "vykcac/CACRecipeLoaders.h"
 #include "vykrecipes/CharacterEntity.h"
 
 namespace {
@@ -272,6 +275,28 @@ TEST(CACPartDBLoad, TheCatalogueLoadsWithItsMasterAndUnloads) {
     EXPECT_NE(db.GetPart({0x300, 0x200}, ROSTRAL), nullptr);
     EXPECT_STREQ(db.GetString(uint32_t(CACPartDB::GetStringHash("hat_beanie"))), "hat_beanie");
     EXPECT_EQ(db.GetNumPartsForSale(), 2u);
+
+    // Recipes cut from the master by saved part ids: a model the master lacks leaves its
+    // component empty, an empty slot passes its name only.
+    const struct {
+        const char* name;
+        tPartMap parts;
+        uint32_t lod0Parts;
+        bool reported;
+    } cuts[] = {{"worn", {{ROSTRAL, {0xD1, 0xC1}}, {HAT, kInvalidPartID}}, 1, false},
+                {"stale", {{ROSTRAL, {0x999, 0xC1}}}, 0, true}};
+    for (const auto& c : cuts) {
+        SCOPED_TRACE(c.name);
+        corvalo::test::Reports reports;
+        Character::CACPartsRecipeLoader cut(world.characters.get(), &Character::gAssetNotification, db.GetPartsDef(), c.name, c.parts);
+        cut.Load();
+        ASSERT_TRUE(world.PumpUntil([&] { return cut.GetState() == Character::CharacterRecipeLoader::State_Loaded; }));
+        ASSERT_NE(cut.GetRecipe(), nullptr);
+        EXPECT_EQ(cut.GetRecipe()->GetNumParts(0), c.lod0Parts);
+        EXPECT_EQ(reports.Text().find("has no model 0x999 in Rostral") != std::string::npos, c.reported) << reports.Text();
+        cut.Unload(nullptr);
+        ASSERT_TRUE(world.PumpUntil([&] { return cut.GetState() == Character::CharacterRecipeLoader::State_Unloaded; }));
+    }
     db.UnloadDatabase();
     EXPECT_EQ(db.GetPart({0x300, 0x200}, ROSTRAL), nullptr);
     EXPECT_EQ(db.GetNumPartsForSale(), 0u);
