@@ -119,15 +119,16 @@ void cSkaterAssetManager::LoadCACSchemaFromFile(const char* schema, assman::cAss
 void cSkaterAssetManager::LoadCACSchemaFromByteStream(const char* schema, assman::cAssetRequestCallback* callback) {
     m_bIsCACSkater.store(1);
     StartLoad();
-    Vyk::BE::tPlayerPartsRecord* record = Vyk::BE::CACBackEnd::GetPlayerPartsRecord(Vyk::CAC::PLAYER_1);
-    // The stored length comes from save data: never past the record.
-    uint32_t length = record->mLength;
-    if (length > Vyk::BE::tPlayerPartsRecord::kCapacity) {
-        OSReport("Skater asset manager: parts record claims %u bytes, holds %u\n", length, Vyk::BE::tPlayerPartsRecord::kCapacity);
-        length = Vyk::BE::tPlayerPartsRecord::kCapacity;
+    Vyk::CAC::RecipeData& recipe = Vyk::BE::CACBackEnd::GetPlayerPartsRecord(Vyk::CAC::PLAYER_1)->mRecordData;
+    // Loaded blocks are checked; an edited record is bounded here all the same.
+    uint32_t length = recipe.recipeDatasize;
+    if (length > Vyk::CAC::RecipeData::kRecipeBytes) {
+        OSReport("Skater asset manager: the recipe claims %u bytes, the record holds %u\n", length, Vyk::CAC::RecipeData::kRecipeBytes);
+        length = Vyk::CAC::RecipeData::kRecipeBytes;
     }
+    if (length == 0) OSReport("Skater asset manager: no created skater is saved; its recipe is empty\n");
     Vyk::ByteStream stream;
-    stream.Attach(static_cast<const void*>(record->mData), length);
+    stream.Attach(static_cast<const void*>(recipe.recipeData), length);
     if (CharacterAssetManager* characters = Characters())
         characters->LoadSchemaFromByteStream(schema, stream, callback ? callback : this, dizov::kMemCategory_CharCAC);
     else (callback ? callback : this)->OnFail(assman::kNullAssetID);

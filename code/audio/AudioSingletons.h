@@ -57,6 +57,11 @@ public:
 
     void InitHandlers();  // the game's speech message handlers
 
+    // Set by the created-skater back end when a saved skater changed clothes in an existing
+    // career; the mentor's line about it reads and clears them.
+    bool mSkaterChangedClothes = false;
+    float mClothSpeechActualTime = 0.0f;
+
     void StopAllSpeech() { Say("StopAllSpeech"); }
     void ResetTrickMarker() { Say("ResetTrickMarker"); }
 

@@ -213,6 +213,14 @@ void FrontEndManager::UpdateGameStart() {
                 profile->mSettingsData.mProfileNumber = mStart.profile;
             saves->LoadProfiles();
             OSReport("FrontEnd: profile %d's load posted\n", int(mStart.profile));
+            mStartLoadsCAC = mStart.character == BE::eCharacter_Custom;
+            return;
+        }
+        if (mStartLoadsCAC) {
+            // The created skater comes from its profile's block, read again as the skater screen does.
+            mStartLoadsCAC = false;
+            saves->LoadCACNumber(mStart.profile);
+            OSReport("FrontEnd: profile %d's created skater load posted\n", int(mStart.profile));
             return;
         }
         mStartWaitsForSaves = false;
@@ -227,6 +235,8 @@ void FrontEndManager::UpdateGameStart() {
     info.challengeKey = 0;
     info.gameLevel = mStart.level;
     info.character = BE::eCharacter(mStart.character);
+    if (info.character == BE::eCharacter_Custom)
+        OSReport("FrontEnd: the created skater is %s\n", BE::CACBackEnd::IsCharacterValid(CAC::PLAYER_1) ? "valid" : "not valid");
     OSReport("FrontEnd: starting free skate on level %d (%s), character %d\n", int(mStart.level),
              BE::GameBackEnd::GetLevelName(mStart.level), int(mStart.character));
     RequestLoadingScreen(0, true);

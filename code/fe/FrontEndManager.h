@@ -225,6 +225,7 @@ private:
     bool mHoldingBootGame = false; // and is held now
     bool mStartWaitsForSaves = false;  // it posted the boot's save-data commands
     bool mStartLoadsProfile = false;   // the boot check is posted; the profile's load is still to post
+    bool mStartLoadsCAC = false;       // the created skater's block is still to read (custom skater starts)
     BalanceBoardHUDManager mBalanceBoardHUD;
     bool mOvoLoaded = false;
     VykOvoRenderingIntegration* mRendering = nullptr;

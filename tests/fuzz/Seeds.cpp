@@ -37,7 +37,9 @@
 #include "tools/collision/LevelWriter.h"
 #include "tools/font/FontWriter.h"
 #include "tools/lmc/KitFixtures.h"
+#include "tools/cac/CACBuilder.h"
 #include "tools/level/SkateTestLevel.h"
+#include "tools/save/SaveBuilder.h"
 #include "tools/worlddata/LevelArena.h"
 #include "tools/lmc/LmcBytes.h"
 #include "tools/lmc/LmcWriter.h"
@@ -788,6 +790,49 @@ std::vector<Bytes> RecipeUnpackSeeds() {
     const size_t count = size_t(at - many.begin()) + schema.size() + 12;
     for (size_t i = count; i < count + 4 && i < many.size(); ++i) many[i] = 0xFF;
     out.push_back(many);
+    return out;
+}
+
+// The create-a-skater catalogue as the target takes it: the parts file's length (4 bytes,
+// big-endian), the parts file, then the strings file. The demo catalogue whole, cut, with a count
+// past the end and with a slot's records out of order.
+std::vector<Bytes> CACPartsSeeds() {
+    std::ifstream in(std::filesystem::path(CORVALO_DEMO_DISC) / "cac" / "catalogue.xml", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    corvalo::tools::cac::Catalogue catalogue;
+    std::string error;
+    Require(corvalo::tools::cac::ReadCatalogue(text, catalogue, error), "demo catalogue", error);
+    const Bytes parts = corvalo::tools::cac::WriteParts(catalogue.parts), strings = corvalo::tools::cac::WriteStrings(catalogue.texts);
+    auto join = [](const Bytes& p, const Bytes& s) {
+        Bytes b = {uint8_t(p.size() >> 24), uint8_t(p.size() >> 16), uint8_t(p.size() >> 8), uint8_t(p.size())};
+        b.insert(b.end(), p.begin(), p.end());
+        b.insert(b.end(), s.begin(), s.end());
+        return b;
+    };
+    std::vector<Bytes> out = {join(parts, strings), join(Bytes(parts.begin(), parts.end() - 40), Bytes(strings.begin(), strings.end() - 3))};
+    Bytes counted = parts;
+    counted[4 + 4 * 5 + 3] = 0x40;  // the hats: more than the file holds
+    out.push_back(join(counted, strings));
+    Bytes unsorted = parts;
+    std::swap_ranges(unsorted.begin() + 128, unsorted.begin() + 208, unsorted.begin() + 208);
+    out.push_back(join(unsorted, strings));
+    return out;
+}
+
+// Created-skater blocks by the save builder: a fresh record's, preset5 packed with parts worn and
+// owned, the same with a shape no body has, and cut short.
+std::vector<Bytes> CACBlockSeeds() {
+    namespace save = corvalo::tools::save;
+    std::vector<Bytes> out = {save::BuildCACBlock({})};
+    save::CACBlockDesc worn;
+    worn.recipe = DemoCharacters().front().packed;
+    worn.installed = {{8, 0x5000000000000300, 0x5000000000000200}, {12, 0x5000000000000302, 0x5000000000000202}};
+    worn.owned = {{12, 0x5000000000000302, 0x5000000000000206}, {5, 0x5000000000000305, 0x5000000000000203}};
+    out.push_back(save::BuildCACBlock(worn));
+    worn.shape = 7;
+    out.push_back(save::BuildCACBlock(worn));
+    const Bytes whole = out[1];
+    out.push_back(Bytes(whole.begin(), whole.begin() + 9000));
     return out;
 }
 
@@ -2157,6 +2202,8 @@ int main(int argc, char** argv) {
         {"rig", RigSeeds},
         {"recipe_description", RecipeDescriptionSeeds},
         {"recipe_unpack", RecipeUnpackSeeds},
+        {"cac_parts", CACPartsSeeds},
+        {"cac_block", CACBlockSeeds},
         {"input_pre", InputPreSeeds},
         {"lua_table", LuaTableSeeds},
         {"objective_source", ObjectiveSourceSeeds},

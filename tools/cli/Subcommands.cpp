@@ -14,6 +14,7 @@
 #include "tools/coilpack/CoilpackTool.h"
 #include "tools/font/FontWriter.h"
 #include "tools/gesture/GestureTool.h"
+#include "tools/cac/CACBuilder.h"
 #include "tools/character/CharacterBuilder.h"
 #include "tools/level/LevelBuilder.h"
 #include "tools/level/SkateTestLevel.h"
@@ -46,6 +47,7 @@ constexpr auto kSubcommands = std::to_array<Subcommand>({
     {"abin", "abin dump FILE: check an animation database and print its chunks and hierarchy", abin::RunAbin},
     {"arena", "arena dump FILE: print the header, sections, dictionary and types of an arena", arena::RunArena},
     {"big", "create, list or extract from a big-file archive", big::RunBig},
+    {"cac", "cac build DESC.xml OUTDIR: the create-a-skater catalogue (parts, strings, master recipe); cac dump FILE: print a .parts or .strings file", cac::RunCAC},
     {"character", "character build DESC.xml OUTDIR: a character recipe with its geometry and texture arenas; character pack DESC.xml OUT: its packed form; character dump FILE: print a packed recipe", character::RunCharacter},
     {"coilpack", "compress or decompress a Coilpack stream", coilpack::RunCoilpack},
     {"collision", "collision dump FILE: print a collision arena; collision build IN.obj OUT.arena: write an aggregate", collision::RunCollision},

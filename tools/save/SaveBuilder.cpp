@@ -6,12 +6,14 @@
 #include <cstring>
 #include <sstream>
 
+#include "code/wii/be/CACBackEnd.h"
 #include "code/wii/be/ProfileBackEnd.h"
 #include "code/wii/memcard/FileNand.h"
 #include "code/wii/memcard/FileProfiles.h"
 #include "code/wii/memcard/FileReplay.h"
 #include "code/wii/memcard/FileScreenshots.h"
 #include "scaffold/Crc.h"
+#include "tools/cli/HostFiles.h"
 
 namespace corvalo::tools::save {
 
@@ -71,6 +73,27 @@ Bytes BuildScreenshots(const ScreenshotsDesc& desc) {
     return Cut(std::move(b), desc);
 }
 
+Bytes BuildCACBlock(const CACBlockDesc& desc) {
+    Vyk::BE::tCACBlock block{};
+    std::memset(static_cast<void*>(&block), 0, sizeof block);
+    if (!desc.recipe.empty()) std::memcpy(block.mRecipeData, desc.recipe.data(), std::min(desc.recipe.size(), sizeof block.mRecipeData));
+    block.mRecipeDatasize = desc.recipeSize.value_or(uint32_t(desc.recipe.size()));
+    for (int i = 0; i < 3; ++i) block.mTuningValues[i] = desc.tuning[i];
+    block.mHatType = desc.hatType, block.mStance = desc.stance, block.mStyle = desc.style, block.mGestures = desc.gestures;
+    block.mSkinColour = desc.skinColour, block.mFacialHairColour = desc.facialHairColour, block.mHairColour = desc.hairColour;
+    block.mGender = desc.gender, block.mShape = desc.shape;
+    for (Vyk::BE::tSavedPartID& id : block.mInstalled) id.Set(Vyk::CAC::kInvalidPartID);
+    for (const CACBlockDesc::Part& p : desc.installed)
+        if (p.slot >= 0 && p.slot < Vyk::CAC::MAX_PARTSLOT) block.mInstalled[p.slot].Set({p.model, p.material});
+    for (size_t i = 0; i < desc.owned.size() && i < Vyk::BE::tCACBlock::kMaxOwnedParts; ++i) {
+        block.mOwned[i].mID.Set({desc.owned[i].model, desc.owned[i].material});
+        block.mOwned[i].mSlot = desc.owned[i].slot;
+    }
+    block.mOwnedCount = desc.ownedCount.value_or(uint32_t(desc.owned.size()));
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&block);
+    return Bytes(bytes, bytes + sizeof block);
+}
+
 Bytes BuildProfiles(const ProfilesDesc& desc) {
     Bytes b(size_t(FP::kBlocks) * kBlock, 0);
     Header(b, desc.header, FP::kBlockSize);
@@ -90,6 +113,7 @@ Bytes BuildProfiles(const ProfilesDesc& desc) {
             std::memcpy(&word, &*s.musicVolume, 4);
             Put32(b, at + FP::kSettingsOffset + offsetof(Vyk::BE::tSettingsData, mMusicVolume), word);
         }
+        if (s.cac || s.block.empty()) PutBytes(b, at + FP::kCACOffset, BuildCACBlock(s.cac.value_or(CACBlockDesc{})), FP::kCACSize);
         if (s.movableCounts)
             for (size_t level = 0; level < s.movableCounts->size(); ++level)
                 Put32(b, at + FP::kMovablesOffset + level * (4 + FP::kMovablesPerLevel * 56), uint32_t((*s.movableCounts)[level]));
@@ -169,6 +193,12 @@ bool Number(const std::string& word, int64_t& value) {
     return !word.empty() && end && *end == '\0';
 }
 
+bool Unsigned(const std::string& word, uint64_t& value) {
+    char* end = nullptr;
+    value = std::strtoull(word.c_str(), &end, 0);
+    return !word.empty() && word[0] != '-' && end && *end == '\0';
+}
+
 bool Float(const std::string& word, float& value) {
     char* end = nullptr;
     value = std::strtof(word.c_str(), &end);  // "nan" and "inf" too: the point is damaged files
@@ -178,6 +208,10 @@ bool Float(const std::string& word, float& value) {
 }  // namespace
 
 bool BuildFromText(const std::string& text, Bytes& out, std::string& error) {
+    auto cac = [](ProfilesDesc::Slot& profile) -> CACBlockDesc& {
+        if (!profile.cac) profile.cac = CACBlockDesc{};
+        return *profile.cac;
+    };
     std::istringstream in(text);
     std::string line, kind;
     ScreenshotsDesc shots;
@@ -214,6 +248,7 @@ bool BuildFromText(const std::string& text, Bytes& out, std::string& error) {
             for (size_t i = 2; i < w.size(); ++i) {
                 const bool more = i + 1 < w.size();
                 int64_t a = 0, b = 0;
+                uint64_t model = 0, material = 0;
                 float f = 0.0f;
                 if (w[i] == "name" && more) {
                     shot.name = profile.name = run.name = w[++i];
@@ -231,6 +266,25 @@ bool BuildFromText(const std::string& text, Bytes& out, std::string& error) {
                     if (!profile.movableCounts) profile.movableCounts = std::array<int32_t, 21>{};
                     (*profile.movableCounts)[size_t(a)] = int32_t(b);
                     i += 2;
+                } else if (w[i] == "cac" && more) {
+                    if (!ReadHostFile(w[i + 1], cac(profile).recipe)) return fail("cannot read the created skater's recipe");
+                    ++i;
+                } else if ((w[i] == "cacsize" || w[i] == "stance" || w[i] == "gestures" || w[i] == "shape" || w[i] == "gender" ||
+                            w[i] == "hat" || w[i] == "ownedcount") &&
+                           more && Number(w[i + 1], a)) {
+                    CACBlockDesc& d = cac(profile);
+                    if (w[i] == "cacsize") d.recipeSize = uint32_t(a);
+                    else if (w[i] == "stance") d.stance = int32_t(a);
+                    else if (w[i] == "gestures") d.gestures = int32_t(a);
+                    else if (w[i] == "shape") d.shape = int32_t(a);
+                    else if (w[i] == "gender") d.gender = int32_t(a);
+                    else if (w[i] == "hat") d.hatType = int32_t(a);
+                    else d.ownedCount = uint32_t(a);
+                    ++i;
+                } else if ((w[i] == "part" || w[i] == "owned") && i + 3 < w.size() && Number(w[i + 1], a) && Unsigned(w[i + 2], model) &&
+                           Unsigned(w[i + 3], material)) {
+                    (w[i] == "part" ? cac(profile).installed : cac(profile).owned).push_back({int32_t(a), model, material});
+                    i += 3;
                 } else if (w[i] == "level" && more && Number(w[i + 1], a)) {
                     run.level = int32_t(a), ++i;
                 } else if (w[i] == "character" && more && Number(w[i + 1], a)) {

@@ -40,6 +40,24 @@ struct ScreenshotsDesc : FileDesc {
     std::optional<uint32_t> namesCRC;
 };
 
+// The created skater's 10,000-byte block, field by field as the back end lays it out; any values,
+// the damaged ones too. The defaults are a fresh record's.
+struct CACBlockDesc {
+    Bytes recipe;                          // the packed recipe ("character pack")
+    std::optional<uint32_t> recipeSize;    // stored instead of the recipe's length
+    float tuning[3] = {0.3f, 0.7f, 0.0f};
+    int32_t hatType = 0, stance = 0, style = 0, gestures = 2;
+    int32_t skinColour = 0, facialHairColour = 0, hairColour = 0, gender = 0, shape = 1;
+    struct Part {
+        int32_t slot = 0;
+        uint64_t model = 0, material = 0;
+    };
+    std::vector<Part> installed;  // the other slots hold the invalid id
+    std::vector<Part> owned;
+    std::optional<uint32_t> ownedCount;  // stored instead of the list's length
+};
+Bytes BuildCACBlock(const CACBlockDesc& desc);
+
 // "profiles": the header tables and each slot's 103,092-byte block (its records from byte 4 on,
 // zeros when not given), with the counts a block holds overridable.
 struct ProfilesDesc : FileDesc {
@@ -54,6 +72,7 @@ struct ProfilesDesc : FileDesc {
         std::optional<float> musicVolume;  // the settings' music volume (any float, NaN too)
         std::optional<std::array<int32_t, 21>> movableCounts;
         std::optional<uint32_t> blockCRC;
+        std::optional<CACBlockDesc> cac;  // a fresh record's block when neither this nor `block` is given
     };
     std::vector<Slot> slots;
     std::optional<uint32_t> headerCRC;
@@ -94,6 +113,8 @@ Bytes BuildBanner(const BannerDesc& desc);
 //   version N | size N | length N | unsigned
 //   slot N name "TEXT" [fill B]                     (screenshots: thumbnail and picture of byte B)
 //   slot N name "TEXT" [unlocks N] [movables LEVEL N] [number N]                       (profiles)
+//     with the created skater: [cac FILE] (its packed recipe) [cacsize N] [stance N] [gestures N]
+//     [shape N] [gender N] [hat N] [part SLOT MODEL MATERIAL] [owned SLOT MODEL MATERIAL] [ownedcount N]
 //   slot N name "TEXT" [level N] [character N] [frames START END] [chunk BYTES [length N]]  (replay0)
 // '#' starts a comment. Answers false with a reason in `error` for a line it cannot read.
 bool BuildFromText(const std::string& text, Bytes& out, std::string& error);

@@ -89,7 +89,7 @@ void CheckReplay(const std::string& homeFolder, std::vector<std::string>& faults
         if (!FR::ThumbnailRecordIsValid(b.data() + FR::ThumbnailOffset(i)))
             faults.push_back(Format("replay0: slot %d: thumbnail CRC does not match", i));
         if (!FR::CACRecordIsValid(b.data() + FR::CACOffset(i)))
-            faults.push_back(Format("replay0: slot %d: custom character CRC does not match", i));
+            faults.push_back(Format("replay0: slot %d: custom character refused (CRC or content)", i));
         uint32_t chunks = 0, bytes = 0;
         if (!FR::FrameAreaIsValid(b.data() + FR::FramesOffset(i), &chunks, &bytes))
             faults.push_back(Format("replay0: slot %d: frame stream refused after %u chunks (at byte %u)", i, chunks, bytes));
@@ -181,7 +181,9 @@ std::vector<std::string> CheckBannerAndProfiles(const std::string& homeFolder) {
     for (int32_t s = 0; s < FP::kNumSlots; ++s) {
         if (FP::SlotIsEmpty(profiles.data(), s)) continue;
         const uint8_t* block = profiles.data() + FP::BlockOffset(s);
+        const char* why = nullptr;
         if (!FP::ValidateBlock(block)) faults.push_back(Format("profiles: slot %d: block CRC does not match", s));
+        else if (!FP::BlockContentIsValid(block, &why)) faults.push_back(Format("profiles: slot %d: created skater refused: %s", s, why));
     }
     return faults;
 }
@@ -228,9 +230,9 @@ std::string DumpSaveFolder(const std::string& homeFolder) {
                            int32_t(BE32(b, 420 + size_t(s) * 4)));
             int32_t movables = 0;
             for (int32_t level = 0; level < 21; ++level) movables += int32_t(BE32(b, at + FP::kMovablesOffset + size_t(level) * 1796));
-            Appendf(out, "    block CRC 0x%08X, computed 0x%08X, profile number %d, unlocks %d, movables %d, character parts %u\n",
+            Appendf(out, "    block CRC 0x%08X, computed 0x%08X, profile number %d, unlocks %d, movables %d, custom skater recipe %u bytes\n",
                            BE32(b, at), Vyk::GetCRC(b.data() + at + 4, FP::kBlockSize - 4), int32_t(BE32(b, at + FP::kSettingsOffset)),
-                           int32_t(BE32(b, at + FP::kUnlockablesOffset)), movables, BE32(b, at + FP::kCACOffset + 8));
+                           int32_t(BE32(b, at + FP::kUnlockablesOffset)), movables, BE32(b, at + FP::kCACOffset + 8192));
         }
     }
     return out;

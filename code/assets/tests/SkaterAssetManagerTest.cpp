@@ -47,12 +47,9 @@ uint32_t StorePartsRecord(CharacterAssetManager& characters, const char* schema)
     CharacterEntity entity(characters, assman::kNullAssetID, Character::CloneType_NoCloneNeedRebind);
     entity.mSchemaName = Util::PooledString(schema);
     entity.mCategory = Character::Category_CreateACharacter;
-    Vyk::BE::tPlayerPartsRecord* record = Vyk::BE::CACBackEnd::GetPlayerPartsRecord(Vyk::CAC::PLAYER_1);
-    Vyk::ByteStream writer;
-    writer.Attach(static_cast<void*>(record->mData), sizeof record->mData);
-    entity.Pack(writer);
-    record->mLength = writer.GetPos();
-    return record->mLength;
+    Vyk::CAC::CACRecord* record = Vyk::BE::CACBackEnd::GetPlayerPartsRecord(Vyk::CAC::PLAYER_1);
+    EXPECT_TRUE(record->SerializeRecipe(&entity));
+    return record->mRecordData.recipeDatasize;
 }
 
 class SkaterAssets : public ::testing::Test {
@@ -81,7 +78,7 @@ public:
         skater.reset();
         dizov::SingletonHolder<CharacterAssetManager>::Destroy();
         game.reset();
-        Vyk::BE::CACBackEnd::GetPlayerPartsRecord(Vyk::CAC::PLAYER_1)->mLength = 0;
+        Vyk::BE::CACBackEnd::GetPlayerPartsRecord(Vyk::CAC::PLAYER_1)->mRecordData.recipeDatasize = 0;
         EventSys::ClearQueues(-1);
     }
     void OnLoaded(const cMsgCharacterLoadComplete&) { ++announced; }
@@ -178,12 +175,12 @@ TEST_F(SkaterAssets, AFailedLoadEndsTheWaits) {
 }
 
 TEST_F(SkaterAssets, ThePartsRecordIsReadNoFurtherThanItHolds) {
-    Vyk::BE::tPlayerPartsRecord* record = Vyk::BE::CACBackEnd::GetPlayerPartsRecord(Vyk::CAC::PLAYER_1);
+    Vyk::CAC::CACRecord* record = Vyk::BE::CACBackEnd::GetPlayerPartsRecord(Vyk::CAC::PLAYER_1);
     // A claim past the record is cut to it: the recipe still unpacks. A claim short of the recipe
     // leaves it whole nowhere: the load fails.
     for (uint32_t claimed : {recordSize, 9000u, 0xFFFFFFFFu, recordSize - 1}) {
         SCOPED_TRACE(claimed);
-        record->mLength = claimed;
+        record->mRecordData.recipeDatasize = claimed;
         skater->LoadSchemaFromCharacter(Vyk::BE::eCharacter_Custom, false);
         EXPECT_EQ(skater->WaitUntilAssetsLoaded(), claimed >= recordSize);
         skater->UnloadSkaterSync();

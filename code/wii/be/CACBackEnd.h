@@ -1,70 +1,104 @@
 #pragma once
-// The created-skater back end (slot 5): each player's parts record, which the asset layer reads,
-// and the custom skater's stance and gesture words, which the game back end reads. The editor and
-// the full customisation record come with character customisation; until then the module saves
-// and loads these in its fixed block of the profile.
+// The created-skater back end (slot 5): the customisation record of each player, its defaults,
+// and its fixed 10,000-byte block in every profile block and saved replay. The asset layer builds
+// the custom skater from the record's packed recipe, the game back end takes its stance and
+// gestures.
+//
+// Threads: the save thread loads blocks while the main thread reads and edits the record, so a
+// load (or a reset from the save thread) fills a staged record; it is installed under a mutex the
+// next time the record is reached through GetPlayerPartsRecord (or InstallStaged).
+#include <cstddef>
 #include <cstdint>
 
+#include "code/wii/be/CharacterChoice.h"
 #include "code/wii/be/IBackEndModule.h"
-
-namespace Vyk {
-class ByteStream;
-}
+#include "scaffold/ByteStream.h"
+#include "vykcac/CACRecord.h"
+#include "ztcore/Endian.h"
 
 namespace Vyk::CAC {
-enum PLAYERS : int32_t { PLAYER_1 = 0, PLAYER_2 = 1, NUM_PLAYERS = 2 };
+enum PLAYERS : int32_t { PLAYER_1 = 0, MAX_PLAYERS = 1 };
 }
 
 namespace Vyk::BE {
 
-enum eCharacter : int32_t {
-    eCharacter_Invalid = 0,
-    eCharacter_Custom = 1,
-    eCharacter_Pro_First = 2,  // the eight professional skaters, 2 to 9
-    eCharacter_Pro_Last = 9,
-    eCharacter_Pro_Tutorial_Skater = 10,
-    eCharacter_Pro_Hero_Skater = 11,
-    eCharacter_Generic_01 = 12,
-    eCharacter_Generic_02 = 13,
-    eCharacter_Generic_03 = 14,
-    eCharacter_Generic_04 = 15,
-    eCharacter_Generic_05 = 16,
-    eCharacter_Generic_06 = 17,
-    eCharacter_Count = 18,
+// The saved block as it lies in the file, big-endian. 64-bit ids are two words each, high word
+// first, so that every field keeps the 4-byte alignment the block gives it.
+struct tSavedPartID {
+    be<uint32_t> mModelHigh, mModelLow, mMaterialHigh, mMaterialLow;
+    CAC::_CACPartID Get() const {
+        return {(uint64_t(uint32_t(mModelHigh)) << 32) | uint32_t(mModelLow), (uint64_t(uint32_t(mMaterialHigh)) << 32) | uint32_t(mMaterialLow)};
+    }
+    void Set(const CAC::_CACPartID& id) {
+        mModelHigh = uint32_t(id._model >> 32), mModelLow = uint32_t(id._model);
+        mMaterialHigh = uint32_t(id._material >> 32), mMaterialLow = uint32_t(id._material);
+    }
 };
-
-// A player's created skater: its parts as serialised, then their stored length. The length comes
-// from save data, so readers bound it by the record before use.
-struct tPlayerPartsRecord {
-    static constexpr uint32_t kCapacity = 8192;
-    uint8_t mData[kCapacity];
-    uint32_t mLength;  // at byte 8192
+struct tSavedOwnedPart {
+    tSavedPartID mID;
+    be<int32_t> mSlot;
 };
-static_assert(sizeof(tPlayerPartsRecord) == 8196);
+struct tCACBlock {
+    static constexpr uint32_t kMaxOwnedParts = 76;
+    uint8_t mRecipeData[CAC::RecipeData::kRecipeBytes];
+    be<uint32_t> mRecipeDatasize;
+    be<float> mTuningValues[3];
+    be<int32_t> mHatType, mStance, mStyle, mGestures;
+    be<int32_t> mSkinColour, mFacialHairColour, mHairColour, mGender, mShape;
+    tSavedPartID mInstalled[CAC::MAX_PARTSLOT];
+    be<uint32_t> mOwnedCount;
+    tSavedOwnedPart mOwned[kMaxOwnedParts];
+    uint8_t mUnused[8];  // always written as zeros
+};
+static_assert(sizeof(tSavedOwnedPart) == 20 && sizeof(tCACBlock) == 10000);
+static_assert(offsetof(tCACBlock, mRecipeDatasize) == 8192 && offsetof(tCACBlock, mTuningValues) == 8196 &&
+              offsetof(tCACBlock, mHatType) == 8208 && offsetof(tCACBlock, mGestures) == 8220 &&
+              offsetof(tCACBlock, mSkinColour) == 8224 && offsetof(tCACBlock, mShape) == 8240 &&
+              offsetof(tCACBlock, mInstalled) == 8244 && offsetof(tCACBlock, mOwnedCount) == 8468 &&
+              offsetof(tCACBlock, mOwned) == 8472);
 
 class CACBackEnd : public IBackEndModule {
 public:
     static constexpr eBE_MODULE kSlot = eBE_MODULE_CAC;
-    // The saved block: stance word, gesture word, player 0's parts length, then its parts, all
-    // within this size.
     static constexpr uint32_t kSaveBlockSize = 10000;
-    static constexpr uint32_t kSavedPartsBytes = kSaveBlockSize - 12;
-    static constexpr int32_t kRegularStance = 1;
+    static constexpr uint32_t kInstalledPartBytes = 1000;
+    static constexpr float kDefaultTruckTightness = 0.3f;
+    static constexpr float kDefaultWheelStiffness = 0.7f;
 
-    CACBackEnd() : IBackEndModule(kSlot) {}
-    void Init() override {}
+    CACBackEnd();
+    ~CACBackEnd() override;
+    void Init() override;
     void Purge() override {}
 
-    // Each moves the whole block or nothing (false when the stream cannot hold it). A loaded
-    // parts length is bounded by the parts that fit in the block.
-    bool LoadData(ByteStream& stream);
-    bool SaveData(ByteStream& stream) const;
-    void DefaultData();  // goofy stance, rock gestures, no parts
+    void InitPlayer(CAC::PLAYERS player);  // the record's defaults, then tuning 0.3 and 0.7
+    void DefaultData();                    // staged: the record's defaults once installed
 
-    static tPlayerPartsRecord* GetPlayerPartsRecord(CAC::PLAYERS player);  // player 0 for bad indexes
-    static tPlayerPartsRecord mPlayer[CAC::NUM_PLAYERS];
-    static inline int32_t mStance = 0;    // kRegularStance: regular
-    static inline int32_t mGestures = 0;  // an eCACCharacterGestures
+    // Each moves the stream by the whole block (false when the stream cannot hold it). A block
+    // whose content does not pass BlockContentIsValid is refused, reported, and the defaults are
+    // staged instead.
+    bool SaveData(ByteStream& out_bytestream);
+    bool LoadData(ByteStream& in_bytestream);
+
+    // The content checks of a saved block (kSaveBlockSize bytes): null when it may be loaded, else
+    // why not.
+    static const char* BlockContentIsValid(const uint8_t* block);
+
+    // Installs a staged record first; player 0 for bad indexes.
+    static CAC::CACRecord* GetPlayerPartsRecord(CAC::PLAYERS player);
+    static bool IsCharacterValid(CAC::PLAYERS player);
+    static void InstallStaged();
+
+    static CAC::CACRecord mPlayer[CAC::MAX_PLAYERS];
+
+    ByteStream mInstalledPartBS;  // the installed ids as last loaded or saved
+
+private:
+    void SaveInstalledParts(tCACBlock& block, const CAC::CACRecord& record);
+    static void SaveOwnedParts(tCACBlock& block, const CAC::CACRecord& record);
+    static void LoadInstalledParts(const tCACBlock& block, CAC::CACRecord& record);
+    static void LoadOwnedParts(const tCACBlock& block, CAC::CACRecord& record);
+    void RememberInstalled(const CAC::_CACPartID* ids);
+    uint8_t* mInstalledPartBuffer = nullptr;
 };
 
 }  // namespace Vyk::BE

@@ -218,9 +218,10 @@ void GameBackEnd::InitSkaterAndDozozAttributes(eCharacter character) {
     }
     if (character <= eCharacter_Invalid || character >= eCharacter_Count) return;
     if (character == eCharacter_Custom) {
-        players->SetPlayerStance(0, CACBackEnd::mStance == CACBackEnd::kRegularStance);
-        // The record comes from save data: a gesture word out of range keeps the default.
-        const int32_t gestures = CACBackEnd::mGestures;
+        const CAC::RecipeData& record = CACBackEnd::GetPlayerPartsRecord(CAC::PLAYER_1)->mRecordData;
+        players->SetPlayerStance(0, record.stance == CAC::eCACCharacterStance_Regular);
+        // Loaded records are checked; one edited in memory keeps the default for a bad word.
+        const int32_t gestures = record.gestures;
         players->SetPlayerGestures(0, gestures >= eCACCharacterGestures_Rock && gestures <= eCACCharacterGestures_Cool
                                           ? eCACCharacterGestures(gestures)
                                           : eCACCharacterGestures_Cool);

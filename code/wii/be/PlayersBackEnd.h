@@ -11,7 +11,7 @@
 #include <array>
 #include <cstdint>
 
-#include "code/wii/be/CACBackEnd.h"
+#include "code/wii/be/CharacterChoice.h"
 #include "code/wii/be/IBackEndModule.h"
 
 namespace Vyk::BE {

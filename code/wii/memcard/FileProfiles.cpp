@@ -130,6 +130,12 @@ bool FileProfiles::ValidateHeader(const uint8_t* header) {
 
 bool FileProfiles::ValidateBlock(const uint8_t* block) { return uint32_t(ReadBE32(block)) == GetCRC(block + 4, kBlockSize - 4); }
 
+bool FileProfiles::BlockContentIsValid(const uint8_t* block, const char** why) {
+    const char* fault = BE::CACBackEnd::BlockContentIsValid(block + kCACOffset);
+    if (why) *why = fault;
+    return fault == nullptr;
+}
+
 bool FileProfiles::ReadFromDiskToFileBuffer(int32_t slot) {
     const int32_t s = slot < 0 ? CurrentSlot() : slot;
     if (s < 0 || s >= kNumSlots) return false;  // no storage call for a slot that is not there

@@ -1,5 +1,6 @@
 #include "code/wii/memcard/FileReplay.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "code/pres/Presentation.h"
@@ -112,7 +113,15 @@ bool FileReplay::ContextRecordIsValid(const uint8_t* record) {
 
 bool FileReplay::ThumbnailRecordIsValid(const uint8_t* record) { return ReadBE32(record) == GetCRC(record + 4, kThumbnailBytes); }
 
-bool FileReplay::CACRecordIsValid(const uint8_t* record) { return ReadBE32(record) == GetCRC(record + 4, kCACBytes); }
+namespace {
+// Replays of other characters hold a zero-filled block: no skater, never a damaged one.
+bool IsBlankCharacter(const uint8_t* block) { return std::all_of(block, block + FR::kCACBytes, [](uint8_t b) { return b == 0; }); }
+}  // namespace
+
+bool FileReplay::CACRecordIsValid(const uint8_t* record) {
+    if (ReadBE32(record) != GetCRC(record + 4, kCACBytes)) return false;
+    return IsBlankCharacter(record + 4) || BE::CACBackEnd::BlockContentIsValid(record + 4) == nullptr;
+}
 
 bool FileReplay::ChunkLengthIsValid(uint32_t position, int32_t length) {
     return length >= 0 && uint32_t(length) <= kMaxChunk && position + kChunkHead + uint32_t(length) <= kFrameArea;
@@ -364,6 +373,10 @@ bool FileReplay::ReadCACDataFromDisk(int32_t slot) {
     static uint8_t character[kCACBytes];  // save thread only
     std::memcpy(character, buffer + 4, kCACBytes);
     if (!ValidateFrameData(slot)) return false;
+    if (IsBlankCharacter(character)) {
+        cac->DefaultData();
+        return true;
+    }
     ByteStream stream;
     stream.Attach(static_cast<const void*>(character), kCACBytes);
     return cac->LoadData(stream);

@@ -46,6 +46,27 @@ struct _CACPartID {
 
 inline constexpr _CACPartID kInvalidPartID{};
 
+inline bool IsValidPart(const _CACPartID& id) { return !(id == kInvalidPartID); }
+
+using eCACCharacterGestures = Vyk::BE::eCACCharacterGestures;
+
+enum eCACCharacterGender : int32_t { eCACCharacterGender_Male = 0, eCACCharacterGender_Female = 1 };
+enum eCACShape : int32_t { eCACShape_1 = 1, eCACShape_2 = 2, eCACShape_3 = 3 };
+enum eCACCharacterStance : int32_t { eCACCharacterStance_Goofy = 0, eCACCharacterStance_Regular = 1 };
+enum eCACCharacterStyle : int32_t { eCACCharacterStyle_Normal = 0, eCACCharacterStyle_Loose = 1, eCACCharacterStyle_Aggressive = 2 };
+enum ePhysicsSettings : int32_t { ePhysicsSettings_TruckTightness = 0, ePhysicsSettings_WheelStiffness = 1, ePhysicsSettings_Third = 2 };
+enum eCACPantStyle : int32_t {
+    eCACPantStyle_None = 0,
+    eCACPantStyle_LowCut = 1,
+    eCACPantStyle_RegularCut = 2,
+    eCACPantStyle_ShortsLowCut = 3,
+    eCACPantStyle_ShortsRegularCut = 4,
+    eCACPantStyle_Count = 5,
+};
+enum eCACHead : int32_t { eCACHead_Head01 = 0, eCACHead_Head05 = 4, eCACHead_Count = 5 };
+enum eCACHeadHair : int32_t { eCACHeadHair_Bald = 0, eCACHeadHair_Hair02 = 1, eCACHeadHair_Hair10 = 9, eCACHeadHair_Count = 10 };
+enum eCACBeard : int32_t { eCACBeard_Invalid = 0, eCACBeard_None = 1, eCACBeard_Beard1 = 2, eCACBeard_Beard5 = 6, eCACBeard_Count = 7 };
+
 inline constexpr const char* kDefaultCACMasterRecipe = "big_cac_wii_5";  // the created skater's master recipe
 
 }  // namespace Vyk::CAC

@@ -168,6 +168,7 @@ assman::cAssetID CharacterAssetManager::LoadSchemaFromByteStream(const char* nam
     if (mVykAssetManager) entity->mRegistryRecord = mVykAssetManager->AddRegistryAsset(id, kAssetType_Schema, entity);
     request->schema = entity;
     request->category = entity->mCategory;
+    OSReport("CharacterAssetManager: %s unpacked\n", name ? name : "");
     AddRequest(request);
     return id;
 }

@@ -405,7 +405,11 @@ CharacterEntity* CharacterEntity::CreateRecipeByComponentModelAndMaterialVariant
         const auto [modelId, variantId] = ids;
         if (uint64_t(modelId) == uint64_t(assman::kNullAssetID) || uint64_t(variantId) == uint64_t(assman::kNullAssetID)) continue;
         auto it = master->models.find(modelId);
-        if (it == master->models.end()) continue;  // the caller named a model the master lacks
+        if (it == master->models.end()) {  // saved part ids may name a model the master lacks
+            OSReport("CharacterEntity: %s has no model %#llx in %s; the component stays empty\n", mSchemaName.c_str(),
+                     static_cast<unsigned long long>(uint64_t(modelId)), name.c_str());
+            continue;
+        }
         tModel& model = component->models[modelId] = it->second;
         // The copy holds the master's arenas and instances: it takes references of its own (its
         // destruction releases them) and its own clones, so that it never frees what the master holds.

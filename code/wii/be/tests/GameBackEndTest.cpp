@@ -384,16 +384,16 @@ TEST_F(GameBackEndTest, TheCharacterGivesPlayerZeroItsStanceGesturesAndBoardSett
         bool regular;
         G expected;
     } custom[] = {{1, 1, true, P}, {0, 2, false, C}, {2, 0, false, R}, {1, 7, true, C}, {1, -1, true, C}};
+    Vyk::CAC::RecipeData& record = Vyk::BE::CACBackEnd::GetPlayerPartsRecord(Vyk::CAC::PLAYER_1)->mRecordData;
     for (const auto& c : custom) {
-        Vyk::BE::CACBackEnd::mStance = c.stance;
-        Vyk::BE::CACBackEnd::mGestures = c.gestures;
+        record.stance = Vyk::CAC::eCACCharacterStance(c.stance);
+        record.gestures = Vyk::CAC::eCACCharacterGestures(c.gestures);
         Game().SetCharacterToLoad(Vyk::BE::eCharacter_Custom);
         EXPECT_EQ(GameBackEnd::sGameInfo.character, Vyk::BE::eCharacter_Custom);
         EXPECT_EQ(players.IsPlayerStanceRegular(0), c.regular) << c.stance;
         EXPECT_EQ(players.GetPlayerGestures(0), c.expected) << c.gestures;
     }
-    Vyk::BE::CACBackEnd::mStance = 0;
-    Vyk::BE::CACBackEnd::mGestures = 0;
+    record.Reset();
     players.SetPhysicsSetting(0, 0, 0.9f);
     Game().SetCharacterToLoad(Vyk::BE::eCharacter_Invalid);
     EXPECT_EQ(GameBackEnd::sGameInfo.character, Vyk::BE::eCharacter_Invalid);

@@ -8,6 +8,8 @@
 #include "Localizer/LocalizerManager.h"
 #include "code/fe/LanguageManager.h"
 #include "code/main/VykAppMan.h"
+#include "code/audio/AudioSingletons.h"
+#include "dizov/MemCategoryMap.h"
 #include "code/wii/be/CACBackEnd.h"
 #include "code/wii/be/PlayersBackEnd.h"
 #include "code/wii/be/ProfileBackEnd.h"
@@ -299,41 +301,126 @@ TEST_F(ProfileBackEndTest, ShortOrHostileSavesLoadNothingOrAreBounded) {
     EXPECT_TRUE(p.IsProfileEmpty(3)) << "nothing of a short header is taken";
 }
 
-TEST_F(ProfileBackEndTest, TheCustomSkaterBlockIsTenThousandBytesWithABoundedPartsLength) {
+// The created skater's block: its fixed layout, the fresh record's round trip, the clothes
+// change noticed once, the owned-part bound and the refusal of damaged values.
+TEST_F(ProfileBackEndTest, TheCustomSkaterBlockIsTenThousandBytesInItsFixedLayout) {
+    using namespace Vyk::CAC;
     Vyk::BE::CACBackEnd& cac = M<Vyk::BE::CACBackEnd>();
-    Vyk::BE::tPlayerPartsRecord& parts = *Vyk::BE::CACBackEnd::GetPlayerPartsRecord(Vyk::CAC::PLAYER_1);
-    Vyk::BE::CACBackEnd::mStance = 1;
-    Vyk::BE::CACBackEnd::mGestures = 2;
-    parts.mLength = 3;
-    std::memcpy(parts.mData, "abc", 3);
-    Bytes block(Vyk::BE::CACBackEnd::kSaveBlockSize + 1, 0xEE);
-    Vyk::ByteStream out;
-    out.Attach(block.data(), uint32_t(block.size()));
-    ASSERT_TRUE(cac.SaveData(out));
-    EXPECT_EQ(out.GetPos(), Vyk::BE::CACBackEnd::kSaveBlockSize);
-    EXPECT_EQ(block[3], 1);
-    EXPECT_EQ(block[7], 2);
-    EXPECT_EQ(block[11], 3);
-    EXPECT_EQ(block[14], 'c');
-    EXPECT_EQ(block[15], 0) << "the unused parts are zero";
-    EXPECT_EQ(block[9999], 0);
+    auto save = [&](Bytes& block, uint32_t at = 0) {
+        Vyk::ByteStream out;
+        out.Attach(block.data(), uint32_t(block.size()));
+        out.SetPos(at);
+        EXPECT_TRUE(cac.SaveData(out));
+        EXPECT_EQ(out.GetPos(), at + Vyk::BE::CACBackEnd::kSaveBlockSize);
+    };
+    auto load = [&](const Bytes& block) {
+        Vyk::ByteStream in;
+        in.Attach(static_cast<const void*>(block.data()), uint32_t(block.size()));
+        const bool ok = cac.LoadData(in);
+        EXPECT_EQ(in.GetPos(), ok ? Vyk::BE::CACBackEnd::kSaveBlockSize : in.GetPos());
+        return ok;
+    };
+    auto be32 = [](const Bytes& b, size_t at) { return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3]; };
 
     cac.DefaultData();
-    EXPECT_EQ(Vyk::BE::CACBackEnd::mStance, 0);
-    EXPECT_EQ(parts.mLength, 0u);
-    Put32(block, 8, 9000);  // more parts than a record holds
-    Vyk::ByteStream in;
-    in.Attach(static_cast<const void*>(block.data()), Vyk::BE::CACBackEnd::kSaveBlockSize);
-    ASSERT_TRUE(cac.LoadData(in));
-    EXPECT_EQ(Vyk::BE::CACBackEnd::mStance, 1);
-    EXPECT_EQ(Vyk::BE::CACBackEnd::mGestures, 2);
-    EXPECT_EQ(parts.mLength, Vyk::BE::tPlayerPartsRecord::kCapacity);
-    Vyk::ByteStream shortIn;
-    shortIn.Attach(static_cast<const void*>(block.data()), Vyk::BE::CACBackEnd::kSaveBlockSize - 1);
+    Bytes block(12 + Vyk::BE::CACBackEnd::kSaveBlockSize, 0xEE);
+    save(block, 12);
+    Bytes fresh(block.begin() + 12, block.end());
+    EXPECT_EQ(block[11], 0xEE) << "nothing before the position is touched";
+    EXPECT_EQ(be32(fresh, 8192), 0u);
+    EXPECT_EQ(be32(fresh, 8196), 0x3E99999Au) << "truck tightness 0.3";
+    EXPECT_EQ(be32(fresh, 8200), 0x3F333333u) << "wheel stiffness 0.7";
+    EXPECT_EQ(be32(fresh, 8212), 0u) << "goofy";
+    EXPECT_EQ(be32(fresh, 8216), 0u) << "normal";
+    EXPECT_EQ(be32(fresh, 8220), 2u) << "cool";
+    EXPECT_EQ(be32(fresh, 8236), 0u) << "male";
+    EXPECT_EQ(be32(fresh, 8240), 1u) << "shape 1";
+    const uint64_t null = uint64_t(assman::kNullAssetID);
+    for (int s = 0; s < MAX_PARTSLOT; ++s) {
+        EXPECT_EQ(be32(fresh, 8244 + 16 * s), uint32_t(null >> 32)) << s;
+        EXPECT_EQ(be32(fresh, 8256 + 16 * s), uint32_t(null)) << s;
+    }
+    EXPECT_EQ(be32(fresh, 8468), 0u);
+    EXPECT_EQ(fresh[9999], 0) << "the unused bytes are zero";
+    ASSERT_TRUE(load(fresh));
+    EXPECT_FALSE(Vyk::BE::CACBackEnd::IsCharacterValid(PLAYER_1));
+    EXPECT_FLOAT_EQ(Vyk::BE::CACBackEnd::GetPlayerPartsRecord(PLAYER_1)->mRecordData.tuningValues[1], 0.7f);
+
+    // Parts, an owned list past the block's room, then the round trip.
+    CACRecord& record = *Vyk::BE::CACBackEnd::GetPlayerPartsRecord(PLAYER_1);
+    record.SetInstalledPartID(ROSTRAL, {0x10, 0x20});
+    for (uint64_t i = 0; i < 77; ++i) record.SetOwnedPartID(PARTSLOT(i % MAX_PARTSLOT), {0x100 + i, 0x200 + i});
+    record.mRecordData.recipeDatasize = 3;
+    std::memcpy(record.mRecordData.recipeData, "abc", 3);
+    record.mRecordData.stance = eCACCharacterStance_Regular;
+    Bytes full(Vyk::BE::CACBackEnd::kSaveBlockSize, 0xEE);
+    save(full);
+    EXPECT_EQ(be32(full, 8468), 76u) << "77 owned parts: the first 76 are kept";
+    EXPECT_EQ(full[9992], 0) << "after the owned parts: zeros";
+    ASSERT_TRUE(load(full));
+    const CACRecord& back = *Vyk::BE::CACBackEnd::GetPlayerPartsRecord(PLAYER_1);
+    EXPECT_TRUE(Vyk::BE::CACBackEnd::IsCharacterValid(PLAYER_1));
+    EXPECT_EQ(back.GetInstalledPartID(ROSTRAL), (_CACPartID{0x10, 0x20}));
+    EXPECT_EQ(back.mRecordData.stance, eCACCharacterStance_Regular);
+    std::vector<_CACPartID> owned;
+    back.GetOwnedPartIDs(owned, false);
+    EXPECT_EQ(owned.size(), 76u);
+
+    // Damaged values: refused, the defaults in their place.
+    const struct {
+        size_t at;
+        uint32_t value;
+        const char* what;
+    } bad[] = {{8192, 8193, "recipe size"}, {8196, 0x7FC00000u, "NaN tuning"}, {8204, 0x7F800000u, "infinite tuning"},
+               {8208, 6, "hat type"},       {8212, 2, "stance"},                {8216, 3, "style"},
+               {8220, 0xFFFFFFFFu, "gestures"}, {8236, 2, "gender"},            {8240, 0, "shape"},
+               {8468, 77, "owned count"},   {8472 + 16, 14, "owned slot"}};
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.what);
+        Bytes damaged = full;
+        Put32(damaged, c.at, c.value);
+        EXPECT_FALSE(load(damaged));
+        EXPECT_NE(Vyk::BE::CACBackEnd::BlockContentIsValid(damaged.data()), nullptr);
+        EXPECT_FALSE(Vyk::BE::CACBackEnd::IsCharacterValid(PLAYER_1)) << "the defaults stand";
+    }
+    Bytes cut(full.begin(), full.end() - 1);
+    EXPECT_FALSE(load(cut));
     cac.DefaultData();
-    EXPECT_FALSE(cac.LoadData(shortIn));
-    EXPECT_EQ(Vyk::BE::CACBackEnd::mStance, 0);
-    Vyk::BE::CACBackEnd::mGestures = 0;
+}
+
+TEST_F(ProfileBackEndTest, AChangeOfClothesIsNoticedOnceInAnExistingCareer) {
+    using namespace Vyk::CAC;
+    Vyk::BE::CACBackEnd& cac = M<Vyk::BE::CACBackEnd>();
+    const bool made = !dizov::SingletonHolder<Vyk::Audio::VykSpeechSystem>::Get();
+    if (made) dizov::SingletonHolder<Vyk::Audio::VykSpeechSystem>::Create(dizov::kMemCategory_Audio);
+    Vyk::Audio::VykSpeechSystem* speech = dizov::SingletonHolder<Vyk::Audio::VykSpeechSystem>::Get();
+    ASSERT_NE(speech, nullptr);
+    Vyk::BE::ProfileBackEnd& profile = M<Vyk::BE::ProfileBackEnd>();
+    Bytes block(Vyk::BE::CACBackEnd::kSaveBlockSize);
+    auto saveFlags = [&] {
+        speech->mSkaterChangedClothes = false;
+        Vyk::ByteStream out;
+        out.Attach(block.data(), uint32_t(block.size()));
+        EXPECT_TRUE(cac.SaveData(out));
+        return speech->mSkaterChangedClothes;
+    };
+    profile.mProgressionData.mNewCareer = 0;
+    cac.DefaultData();
+    Vyk::BE::CACBackEnd::GetPlayerPartsRecord(PLAYER_1)->SetInstalledPartID(HAT, {1, 2});
+    saveFlags();
+    Vyk::ByteStream in;
+    in.Attach(static_cast<const void*>(block.data()), uint32_t(block.size()));
+    ASSERT_TRUE(cac.LoadData(in));
+    EXPECT_FALSE(saveFlags()) << "unchanged after the load";
+    Vyk::BE::CACBackEnd::GetPlayerPartsRecord(PLAYER_1)->SetInstalledPartID(HAT, {3, 4});
+    EXPECT_TRUE(saveFlags());
+    EXPECT_FALSE(saveFlags()) << "once";
+    profile.mProgressionData.mNewCareer = 1;
+    Vyk::BE::CACBackEnd::GetPlayerPartsRecord(PLAYER_1)->SetInstalledPartID(HAT, {5, 6});
+    EXPECT_FALSE(saveFlags()) << "a new career says nothing";
+    profile.mProgressionData.mNewCareer = 0;
+    cac.DefaultData();
+    if (made) dizov::SingletonHolder<Vyk::Audio::VykSpeechSystem>::Destroy();
 }
 
 }  // namespace

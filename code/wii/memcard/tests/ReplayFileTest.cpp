@@ -138,10 +138,10 @@ TEST_F(ReplayFile, AReplaySavedFromTheStoreLoadsBackFrameForFrame) {
     ASSERT_EQ(Boot(), 0);
     const Bytes fresh = ReadFile("replay0");
     ASSERT_EQ(fresh.size(), size_t(FR::kBlocks) * 16384);
-    BE::tPlayerPartsRecord& parts = *BE::CACBackEnd::GetPlayerPartsRecord(CAC::PLAYER_1);
-    for (uint32_t i = 0; i < 500; ++i) parts.mData[i] = uint8_t(i * 3);
-    parts.mLength = 500;
-    BE::CACBackEnd::mGestures = 5;
+    CAC::RecipeData& parts = BE::CACBackEnd::GetPlayerPartsRecord(CAC::PLAYER_1)->mRecordData;
+    for (uint32_t i = 0; i < 500; ++i) parts.recipeData[i] = uint8_t(i * 3);
+    parts.recipeDatasize = 500;
+    parts.gestures = CAC::eCACCharacterGestures(1);
     const uint32_t checksBefore = ExceptionManager::ChecksSoFar();
     ASSERT_EQ(Save(2, "PARK RUN", 50, 250), MCOP_COMPLETED);
     EXPECT_TRUE(Cards().GetLastMCOPWasWrite());
@@ -172,16 +172,16 @@ TEST_F(ReplayFile, AReplaySavedFromTheStoreLoadsBackFrameForFrame) {
     // A fresh boot, a store that holds other frames, and the replay read back.
     Remount();
     Record(40, 77);
-    BE::CACBackEnd::mGestures = 0;
-    parts.mLength = 0;
+    parts.Reset();
     Replays().DefaultData();
     ASSERT_EQ(Boot(), 0);
     EXPECT_STREQ(Replays().GetContext(2)->name, "PARK RUN") << "the boot check reads the contexts";
     ASSERT_EQ(Run(&GameMemCardMan::LoadReplayThumbnailData), MCOP_COMPLETED);
     EXPECT_EQ(0, std::memcmp(SwapThumbnail(2), thumbnail, FR::kThumbnailBytes));
     ASSERT_EQ(Run(&GameMemCardMan::LoadReplayCACData, 2), MCOP_COMPLETED);
-    EXPECT_EQ(BE::CACBackEnd::mGestures, 5);
-    EXPECT_EQ(parts.mLength, 500u);
+    const CAC::RecipeData& loaded = BE::CACBackEnd::GetPlayerPartsRecord(CAC::PLAYER_1)->mRecordData;
+    EXPECT_EQ(int32_t(loaded.gestures), 1);
+    EXPECT_EQ(loaded.recipeDatasize, 500u);
     const int loadsBefore = AnnouncedReplayLoads();
     ASSERT_EQ(Run(&GameMemCardMan::LoadReplayFrameData, 2), MCOP_COMPLETED);
     EXPECT_FALSE(Cards().GetLastMCOPWasWrite());
@@ -374,6 +374,12 @@ const Hostile kHostile[] = {
     {"frames behind a custom character", 1, &GameMemCardMan::LoadReplayCACData, nullptr,
      [](Bytes& f, int32_t s) { f[FR::FramesOffset(s) + 100] ^= 4; }, false},
     {"custom character CRC", 1, &GameMemCardMan::LoadReplayCACData, nullptr, [](Bytes& f, int32_t s) { f[FR::CACOffset(s) + 9] ^= 2; }, false},
+    {"custom character of no body shape, signed", 1, &GameMemCardMan::LoadReplayCACData, nullptr,
+     [](Bytes& f, int32_t s) {
+         PutBE32(f, FR::CACOffset(s) + 4 + 8240, 9);
+         PutBE32(f, FR::CACOffset(s), GetCRC(f.data() + FR::CACOffset(s) + 4, FR::kCACBytes));
+     },
+     false},
     {"thumbnail CRC", 1, nullptr, &GameMemCardMan::LoadReplayThumbnailData,
      [](Bytes& f, int32_t s) { f[FR::ThumbnailOffset(s) + 40] ^= 8; }, true},
 };

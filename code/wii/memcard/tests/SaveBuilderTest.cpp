@@ -1,10 +1,14 @@
 // The save-file builder of tools/save against the game's own writers and readers.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "code/wii/be/CACBackEnd.h"
+#include "code/wii/be/ProfileBackEnd.h"
 #include "code/wii/be/ScreenshotBackEnd.h"
 #include "code/wii/memcard/FileProfiles.h"
 #include "code/wii/memcard/FileReplay.h"
@@ -26,6 +30,10 @@ using FS = FileScreenshots;
 using FR = FileReplay;
 
 uint32_t BE32(const Bytes& b, size_t at) { return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3]; }
+std::string TempFolder() {
+    const char* dir = std::getenv("TMPDIR");
+    return dir && *dir ? dir : "/tmp";
+}
 Bytes Range(const Bytes& b, size_t at, size_t n) { return Bytes(b.begin() + long(at), b.begin() + long(at + n)); }
 
 class Builder : public savetest::SaveTest {
@@ -79,6 +87,48 @@ TEST_F(Builder, ABuiltScreenshotLoadsThroughTheGame) {
     shots.UpdateSwap();
     EXPECT_EQ(std::memcmp(shots.GetCurrentTexture()->GetPixelData(), picture.data(), picture.size()), 0);
     EXPECT_EQ(CheckSaveFolder(mFolder + "/title/00010000/434f5256/data"), std::vector<std::string>{});
+}
+
+// The created skater's block from the text form, read back by the profile load; a damaged value
+// makes the load refuse the slot and keep the defaults.
+TEST_F(Builder, ABuiltCreatedSkaterLoadsThroughTheGame) {
+    const std::string recipe = TempFolder() + "/recipe.bin";
+    {
+        std::FILE* f = std::fopen(recipe.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("packed", f);
+        std::fclose(f);
+    }
+    const struct {
+        const char* extra;
+        bool loads;
+    } cases[] = {{"", true}, {" shape 4", false}, {" cacsize 8193", false}, {" ownedcount 77", false}, {" owned 14 1 2", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extra);
+        Bytes profiles;
+        std::string error;
+        ASSERT_TRUE(BuildFromText("profiles\nslot 0 name CAC cac " + recipe +
+                                      " part 8 0x5000000000000300 0x5000000000000200 owned 5 0x5000000000000305 0x5000000000000203 stance 1 "
+                                      "gestures 1" + c.extra + "\n",
+                                  profiles, error))
+            << error;
+        ASSERT_EQ(Boot(), 0);
+        Remount();
+        WriteFile("profiles", profiles);
+        ASSERT_EQ(Boot(), 0);
+        EXPECT_EQ(FP::BlockContentIsValid(profiles.data() + FP::BlockOffset(0)), c.loads);
+        M<BE::ProfileBackEnd>().mSettingsData.mProfileNumber = 0;
+        ASSERT_TRUE(Cards().LoadProfiles());
+        WaitDone();
+        const CAC::CACRecord& record = *BE::CACBackEnd::GetPlayerPartsRecord(CAC::PLAYER_1);
+        EXPECT_EQ(BE::CACBackEnd::IsCharacterValid(CAC::PLAYER_1), c.loads);
+        if (!c.loads) continue;
+        EXPECT_EQ(record.mRecordData.recipeDatasize, 6u);
+        EXPECT_EQ(std::memcmp(record.mRecordData.recipeData, "packed", 6), 0);
+        EXPECT_EQ(record.mRecordData.stance, CAC::eCACCharacterStance_Regular);
+        EXPECT_TRUE(record.IsOwnedPartID(CAC::HAT, {0x5000000000000305, 0x5000000000000203}));
+    }
+    std::remove(recipe.c_str());
 }
 
 TEST_F(Builder, WrongHeadersBadCountsAndUnsignedRecordsAreMadeAsDescribed) {

@@ -109,11 +109,11 @@ void SaveTest::FillModules(int32_t seed) {
         }
         movables.SetLevelData(level, records, 3);
     }
-    BE::tPlayerPartsRecord& parts = *BE::CACBackEnd::GetPlayerPartsRecord(CAC::PLAYER_1);
-    for (uint32_t i = 0; i < BE::tPlayerPartsRecord::kCapacity; ++i) parts.mData[i] = uint8_t(i * 13 + uint32_t(seed));
-    parts.mLength = BE::tPlayerPartsRecord::kCapacity;
-    BE::CACBackEnd::mStance = BE::CACBackEnd::kRegularStance;
-    BE::CACBackEnd::mGestures = 3 + seed;
+    CAC::RecipeData& recipe = BE::CACBackEnd::GetPlayerPartsRecord(CAC::PLAYER_1)->mRecordData;
+    for (uint32_t i = 0; i < CAC::RecipeData::kRecipeBytes; ++i) recipe.recipeData[i] = uint8_t(i * 13 + uint32_t(seed));
+    recipe.recipeDatasize = CAC::RecipeData::kRecipeBytes;
+    recipe.stance = CAC::eCACCharacterStance_Regular;
+    recipe.gestures = CAC::eCACCharacterGestures(seed % 3);
 }
 
 FileProfiles::Snapshot SaveTest::Snap() {

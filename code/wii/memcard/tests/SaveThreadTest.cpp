@@ -78,13 +78,13 @@ TEST_F(SaveThread, AProfileSurvivesSaveResetRemountAndLoad) {
     EXPECT_EQ(std::memcmp(saved.block, loaded.block, sizeof saved.block), 0);
     EXPECT_EQ(std::memcmp(saved.header, loaded.header, sizeof saved.header), 0);
     EXPECT_EQ(M<BE::UnlockablesBackEnd>().GetUnlockableCount(), 60);
-    EXPECT_EQ(BE::CACBackEnd::GetPlayerPartsRecord(CAC::PLAYER_1)->mLength, BE::tPlayerPartsRecord::kCapacity);
+    EXPECT_EQ(BE::CACBackEnd::GetPlayerPartsRecord(CAC::PLAYER_1)->mRecordData.recipeDatasize, CAC::RecipeData::kRecipeBytes);
 
     const std::string home = mFolder + std::string(nand::kHomeDir);
     EXPECT_EQ(corvalo::tools::save::CheckSaveFolder(home), std::vector<std::string>{});
     const std::string dump = corvalo::tools::save::DumpSaveFolder(home);
     EXPECT_NE(dump.find("slot 3: name \"DANA\""), std::string::npos) << dump;
-    EXPECT_NE(dump.find("unlocks 60, movables 9, character parts 8192"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("unlocks 60, movables 9, custom skater recipe 8192 bytes"), std::string::npos) << dump;
     std::vector<uint8_t> bytes = ReadFile("profiles");
     bytes[FP::BlockOffset(3) + 40000] ^= 1;
     WriteFile("profiles", bytes);
