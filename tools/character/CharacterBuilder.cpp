@@ -265,6 +265,9 @@ private:
                     return Fail("<mesh> needs a readable file inside the description's folder");
                 if (!level::ReadObjMesh(text, p.mesh, why)) return Fail(*file + ": " + why);
                 if (p.mesh.bones > kBones) return Fail(*file + ": names more bones than the skeleton has");
+                // The skinned copy is drawn through 16-bit indices, one a vertex.
+                if (p.mesh.vertices.size() / (level::kVertexStride / 4) > 65536)
+                    return Fail(*file + ": more than 65536 vertices (the skinned copy's indices are 16-bit)");
                 l.parts.push_back(std::move(p));
             } else if (e[j].name == "matinst") {
                 std::vector<Variant> variants;

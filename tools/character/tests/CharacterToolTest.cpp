@@ -89,6 +89,21 @@ TEST(CharacterTool, BadArgumentsAndUnsafeNamesWriteNothing) {
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("names become folders"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(out));
+    // 21,846 triangles of their own vertices: 65,538, two past what 16-bit indices reach.
+    {
+        std::ofstream obj(dir / "big.obj", std::ios::binary);
+        obj << "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+        for (int i = 0; i < 21846; ++i) obj << "f 1 2 3\n";
+    }
+    std::ofstream(desc, std::ios::binary)
+        << "<character name=\"big\" category=\"marquee\" schema=\"big\" version=\"1.0\">\n"
+           "  <component name=\"body\"><model id=\"0x1\" name=\"m\">\n"
+           "    <lod level=\"0\" instance=\"0x2\" arena=\"0x3\" kind=\"marquee\"><mesh file=\"big.obj\"/></lod>\n"
+           "  </model></component>\n</character>\n";
+    r = RunCharacterTool({"build", desc.string(), out.string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("more than 65536 vertices"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out));
     const std::string missing = (dir / "missing.xml").string();
     r = RunCharacterTool({"build", missing, out.string()});
     EXPECT_EQ(r.code, 1);
