@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -121,6 +122,54 @@ TEST_F(GameCameraTest, TheSubjectIsTheFollowedSkatersPhysicsOutput) {
         r.set();
         Game().UpdateSubject(1.0f / 60.0f);
         EXPECT_TRUE(r.shows(subject));
+    }
+}
+
+// The anchors and the slope's compass north from the physics output: on a teleport step every
+// anchor stands still and the grind point jumps to half a metre above the deck; between grinds the
+// grind point rides on with the board; with no flight compass north 1 is the ground normal's heading.
+TEST_F(GameCameraTest, AnchorsOnATeleportAndBetweenGrindsAndTheSlopesNorth) {
+    Vyk::Actor* actor = Spawn();
+    ASSERT_NE(actor, nullptr);
+    auto& o = const_cast<Vyk::Physics::PhysOut&>(*actor->GetPhysOut());
+    const Duvi::ISubject& subject = *Game().GetSubject();
+    const float dt = 1.0f / 60.0f;
+    const auto near = [](const Vec3& a, const Vec3& b) {
+        return std::fabs(a.x - b.x) < 1e-5f && std::fabs(a.y - b.y) < 1e-5f && std::fabs(a.z - b.z) < 1e-5f;
+    };
+    o.mAir->mIsTrajValid = false;
+    o.mGrinds->mIsGrinding = false;
+    o.mSystemReckoning->mUpVector = Vec3(0.0f, 1.0f, 0.0f);
+    o.mSkateboardMotion->mDeckVelocity = Vec3(2.0f, 0.0f, 0.0f);
+    o.mSkateboardReckoning->mDeckPosition = Vec3(1.0f, 0.0f, 0.0f);
+    o.mSystemReckoning->mCentreOfMass = Vec3(1.0f, 0.8f, 0.0f);
+    Game().UpdateSubject(dt);
+    // The skater moves 5 m in the teleport's step.
+    o.mState->mHasJustTeleported = true;
+    o.mSkateboardReckoning->mDeckPosition = Vec3(6.0f, 0.0f, 0.0f);
+    o.mSystemReckoning->mCentreOfMass = Vec3(6.0f, 0.8f, 0.0f);
+    Game().UpdateSubject(dt);
+    ASSERT_EQ(subject.GetAnchorVelocityCount(), 5u);
+    for (uint32_t i = 0; i < 5; ++i) EXPECT_TRUE(near(subject.GetAnchorVelocity(i), Vec3(0.0f, 0.0f, 0.0f))) << "anchor " << i;
+    EXPECT_TRUE(near(subject.GetAnchorPosition(3), Vec3(6.0f, 0.5f, 0.0f))) << "the grind point above the deck";
+    o.mState->mHasJustTeleported = false;
+    Game().UpdateSubject(dt);
+    EXPECT_TRUE(near(subject.GetAnchorPosition(3), Vec3(6.0f + 2.0f * dt, 0.5f, 0.0f))) << "on with the board";
+    EXPECT_NEAR(subject.GetAnchorVelocity(3).x, 2.0f, 1e-3f);
+
+    struct Slope {
+        const char* name;
+        Vec3 normal;
+        float north;
+    };
+    const Slope slopes[] = {{"flat", Vec3(0.0f, 1.0f, 0.0f), 0.0f},
+                            {"falling toward -x", Vec3(-0.6f, 0.8f, 0.0f), 3.14159265f / 2.0f},
+                            {"falling toward +z", Vec3(0.0f, 0.8f, 0.6f), 0.0f}};
+    for (const Slope& c : slopes) {
+        SCOPED_TRACE(c.name);
+        o.mGround->mGroundUpVector = c.normal;
+        Game().UpdateSubject(dt);
+        EXPECT_NEAR(subject.GetCompassNorth(1), c.north, 1e-5f);
     }
 }
 
