@@ -86,6 +86,17 @@ TEST(DuviTracker, AnOvershootZeroesTheVelocity) {
     t.SetInitialTrackerValues(0.0f, 10.0f, 0.0f);
     t.Update(kDt, -1.0f);
     EXPECT_NEAR(t.mOutput.mPosition, -1.0f, 1e-4f);
+    // Under an acceleration clamp the zeroed velocity shows: the tracker starts toward the target
+    // instead of carrying on away from it.
+    for (const bool zeroes : {true, false}) {
+        SCOPED_TRACE(zeroes ? "overshoot zeroes" : "overshoot kept");
+        Duvi::ScalarTracker c = MakeTracker(0.0f, 1.0f, 1e9f, 60.0f, 60.0f, 0.0f, 0.0f);
+        c.mParameters.mOvershootZeroesVelocity = zeroes;
+        c.SetInitialTrackerValues(0.0f, 10.0f, 0.0f);
+        c.Update(kDt, -1.0f);
+        EXPECT_NEAR(c.mOutput.mVelocity, zeroes ? -1.0f : 9.0f, 1e-4f);
+        EXPECT_NEAR(c.mOutput.mPosition, (zeroes ? -1.0f : 9.0f) * kDt, 1e-5f);
+    }
 }
 
 TEST(DuviTracker, AnglesTakeTheShortWayRound) {
@@ -100,6 +111,7 @@ TEST(DuviTracker, AnglesTakeTheShortWayRound) {
 
 TEST(DuviCameraAngle, NormalizeWrapsIntoMinusPiToPi) {
     EXPECT_NEAR(Duvi::CameraAngle::Normalize(kPi), -kPi, 1e-6f) << "pi is -pi";
+    EXPECT_NEAR(Duvi::CameraAngle::Normalize(-kPi), -kPi, 1e-6f) << "and -pi stays";
     EXPECT_NEAR(Duvi::CameraAngle::Normalize(3.0f * kPi / 2.0f), -kPi / 2.0f, 1e-5f);
     EXPECT_NEAR(Duvi::CameraAngle::Normalize(-3.0f * kPi / 2.0f), kPi / 2.0f, 1e-5f);
     EXPECT_NEAR(Duvi::CameraAngle::Normalize(0.25f), 0.25f, 1e-7f);
