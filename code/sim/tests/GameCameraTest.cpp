@@ -21,6 +21,7 @@
 #include "code/sim/tests/SimServices.h"
 #include "code/wii/be/GameBackEnd.h"
 #include "dataman/DataMan.h"
+#include "duvi/CameraMan.h"
 #include "duvi/ICameraMan.h"
 #include "duvi/Interfaces.h"
 #include "duvi/Subject.h"
@@ -232,6 +233,59 @@ TEST_F(GameCameraTest, OneCameraManHoweverOftenTheLocalSkaterIsNamed) {
     EXPECT_EQ(Game().GetCameraManCount(), 0u) << "it goes with its skater";
     EXPECT_EQ(Cameras().GetPrimaryCameraMan(), nullptr);
     EXPECT_EQ(Cameras().GetCameraSkater(), nullptr);
+}
+
+// Two skaters: naming the other one keeps the one camera man and teleports it there; the end of
+// the skater not followed changes nothing, the followed one's takes the camera man with it.
+TEST_F(GameCameraTest, AnotherLocalSkaterKeepsTheCameraManAndTeleportsIt) {
+    Vyk::Actor* first = Spawn();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(simulation.GetSkaterManager()->SpawnPlayer(1, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 5, 0, 0}));
+    Vyk::Actor* second = simulation.GetSkaterManager()->GetActor(1);
+    ASSERT_NE(second, nullptr);
+    Cameras().OnLocalSkaterChanged(first);
+    ASSERT_EQ(Game().GetCameraManCount(), 1u);
+    auto* man = static_cast<Duvi::CameraMan*>(Cameras().GetPrimaryCameraMan());
+    simulation.Simulate(1.0f / 60.0f);
+    for (int i = 0; i < 3; ++i) simulation.Simulate(1.0f / 60.0f);
+    ASSERT_FALSE(man->mTeleported);
+    Cameras().OnLocalSkaterChanged(second);
+    EXPECT_EQ(Game().GetCameraManCount(), 1u);
+    EXPECT_EQ(Cameras().GetPrimaryCameraMan(), man);
+    EXPECT_EQ(Cameras().GetCameraSkater(), second);
+    EXPECT_TRUE(man->mTeleported) << "a teleport to the new skater";
+    simulation.GetSkaterManager()->DestroyPlayer(0);
+    EXPECT_EQ(Game().GetCameraManCount(), 1u) << "not the followed skater";
+    EXPECT_EQ(Cameras().GetCameraSkater(), second);
+    simulation.GetSkaterManager()->DestroyPlayer(1);
+    EXPECT_EQ(Game().GetCameraManCount(), 0u);
+}
+
+// A wipe-out looks along the hips from its first step; leaving it, the board's frame comes back a
+// step late (the subject's board frame is the one the step before set).
+TEST_F(GameCameraTest, AWipeOutLooksAlongTheHipsAndTheBoardComesBackAStepLate) {
+    Vyk::Actor* actor = Spawn();
+    ASSERT_NE(actor, nullptr);
+    auto& o = const_cast<Vyk::Physics::PhysOut&>(*actor->GetPhysOut());
+    const float dt = 1.0f / 60.0f;
+    o.mSkeleton->mSkeletonHipsPos = Vec3(2.0f, 1.0f, 3.0f);
+    o.mSkeleton->mSkeletonHipsLook = Vec3(1.0f, 0.0f, 0.0f);
+    Game().UpdateSubject(dt);
+    const auto board = Game().GetSubject()->GetSkateboardEffectiveTransform();
+    o.mState->mIsWipingOut = true;
+    Game().UpdateSubject(dt);
+    const auto& wiping = Game().GetSubjectTransform();
+    EXPECT_EQ(wiping.wAxis.x, 2.0f);
+    EXPECT_EQ(wiping.wAxis.z, 3.0f);
+    EXPECT_NEAR(wiping.zAxis.x, 1.0f, 1e-5f) << "looking along the hips";
+    o.mState->mIsWipingOut = false;
+    o.mSkateboardReckoning->mEffectiveTransform.wAxis = Vec3(7.0f, 0.0f, 8.0f);  // the board moved on
+    Game().UpdateSubject(dt);
+    const auto& back = Game().GetSubjectTransform();
+    EXPECT_EQ(back.wAxis.x, board.wAxis.x) << "the board of the step before";
+    EXPECT_EQ(back.wAxis.z, board.wAxis.z);
+    Game().UpdateSubject(dt);
+    EXPECT_EQ(Game().GetSubjectTransform().wAxis.x, 7.0f) << "and then the board's own";
 }
 
 // An attribute change marks the live camera man's shots; a change the tuning watches is seen once
