@@ -288,6 +288,30 @@ TEST_F(GameCameraTest, AWipeOutLooksAlongTheHipsAndTheBoardComesBackAStepLate) {
     EXPECT_EQ(Game().GetSubjectTransform().wAxis.x, 7.0f) << "and then the board's own";
 }
 
+// The debug camera's teleport button puts player 0's skater 2 m in front of the camera; the
+// debug singleton steps the camera of the simulation that lives.
+TEST_F(GameCameraTest, TheDebugCamerasTeleportPutsTheSkaterTwoMetresAhead) {
+    Vyk::Actor* actor = Spawn();
+    ASSERT_NE(actor, nullptr);
+    Vyk::Camera::DebugCamera& debug = *Cameras().GetDebugCamera();
+    debug.mMode = Vyk::Camera::DebugCamera::eMode_WorldSpace;
+    debug.mPosition = Vyk::Camera::DebugCamera::Vector3(3.0f, 1.0f, 4.0f);
+    debug.mHeading = 3.14159265f / 2.0f;
+    const uint32_t before = actor->GetTeleportCount();
+    Vyk::Camera::DebugCamera::Controls c;
+    c.teleport = true;
+    Cameras().UpdateDebugCamera(c, Vyk::Camera::DebugCamera::kDeviceType);
+    ASSERT_EQ(actor->GetTeleportCount(), before + 1);
+    for (int i = 0; i < 3; ++i) simulation.Simulate(1.0f / 60.0f);
+    const Vec3 at = debug.mMatrix.wAxis + debug.mMatrix.zAxis * 2.0f;
+    EXPECT_NEAR(actor->GetPosition().x, at.x, 0.05f);
+    EXPECT_NEAR(actor->GetPosition().z, at.z, 0.05f);
+    EXPECT_NEAR(std::fabs(at.x - 3.0f), 2.0f, 1e-4f) << "a quarter turn: along x";
+    c.teleport = false;
+    Cameras().UpdateDebugCamera(c, Vyk::Camera::DebugCamera::kDeviceType);
+    EXPECT_EQ(actor->GetTeleportCount(), before + 1) << "only while the button is down";
+}
+
 // An attribute change marks the live camera man's shots; a change the tuning watches is seen once
 // by its next update.
 TEST_F(GameCameraTest, AnAttributeChangeMarksTheTuningAndTheShots) {
