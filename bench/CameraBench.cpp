@@ -84,15 +84,24 @@ public:
     mutable uint32_t mLeaves = 0;
 };
 
+// The skate test level's world, the demo tuning and the camera's sweeps on that world.
+struct LevelCamera {
+    physicstest::PhysicsTestWorld world;
+    Duvi::GameCameraParameters parameters;
+    Vyk::Camera::CameraCollisionQueryServer server{&world.GetIsland()};
+    bool Ok(benchmark::State& state) {
+        if (!world.ok()) state.SkipWithError("the skate test level did not load");
+        return world.ok();
+    }
+};
+
 void BM_CameraStep(benchmark::State& state) {
     const bool blended = state.range(0) != 0;
-    physicstest::PhysicsTestWorld world;
-    if (!world.ok()) {
-        state.SkipWithError("the skate test level did not load");
-        return;
-    }
-    Duvi::GameCameraParameters parameters;
-    Vyk::Camera::CameraCollisionQueryServer server(&world.GetIsland());
+    LevelCamera level;
+    if (!level.Ok(state)) return;
+    physicstest::PhysicsTestWorld& world = level.world;
+    Duvi::GameCameraParameters& parameters = level.parameters;
+    Vyk::Camera::CameraCollisionQueryServer& server = level.server;
     Vyk::Camera::TrajectoryPredictorServer predictors;
     predictors.mPredictor = &world.GetPredictor();
     Virirezuza::AttribShotDatabase attribShots;
@@ -155,14 +164,9 @@ void BM_CameraStep(benchmark::State& state) {
 BENCHMARK(BM_CameraStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_DropPredictorStep(benchmark::State& state) {
-    physicstest::PhysicsTestWorld world;
-    if (!world.ok()) {
-        state.SkipWithError("the skate test level did not load");
-        return;
-    }
-    Duvi::GameCameraParameters parameters;
-    Vyk::Camera::CameraCollisionQueryServer server(&world.GetIsland());
-    Duvi::DropPredictor drops(&parameters, &server);
+    LevelCamera level;
+    if (!level.Ok(state)) return;
+    Duvi::DropPredictor drops(&level.parameters, &level.server);
     float angle = 0.0f;
     double seconds = 0.0;
     for (auto _ : state) {
