@@ -132,12 +132,13 @@ TEST(MixEvents, ANegativeSwingDucksWhileTheEnvelopeIsUp) {
     EXPECT_EQ(rig.Event(0, 5).output, -1);
 }
 
-// Quadrant 0 spans 10..110, quadrant 1 0..1000; camera state 2 has a set of its own.
+// Quadrant 0 spans 10..110, quadrant 1 0..1000, quadrant 3 is empty (50..50); camera state 2
+// has a set of its own.
 constexpr const char* k3D =
     "state 0\n"
     "3d pos input=ctl:3\n"
     "  set cam=0 dist=0 azim=0 shapes=DWN_LINEAR,UP_LINEAR,DWN_LINEAR,DWN_LINEAR doppler=340 q0=10:110 q1=0:1000 "
-    "q2=10:110 q3=10:110\n"
+    "q2=10:110 q3=50:50\n"
     "  set cam=2 dist=1 azim=1 shapes=DWN_LINEAR,DWN_LINEAR,DWN_LINEAR,DWN_LINEAR q0=0:100 q1=0:100 q2=0:100 q3=0:100\n";
 
 struct Rig3D : MixRig {
@@ -169,6 +170,7 @@ TEST(Mix3D, DistanceAndAzimuthGiveTheRolloff) {
         {"above both maxima", 2000, 0, 1, 0},
         {"azimuth 0 is quadrant 0 alone", 60, 0, 1, (HovMixShape::GetCurveOutput(8, pA) * 32767) >> 15},
         {"azimuth 8192 weighs both", 60, 8192, 1, HovMixShape::GetAzimShapeOutput(8, 9, pA, pB, 8192)},
+        {"an empty quadrant is position 0", 60, 49152, 1, HovMixShape::GetAzimShapeOutput(8, 8, 0, pA, 0)},
     };
     for (const Case& c : cases) {
         const auto& u = rig.Run(c.distance, c.azimuth, c.flags);
