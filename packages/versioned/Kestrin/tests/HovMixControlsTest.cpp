@@ -132,6 +132,45 @@ TEST(MixEvents, ANegativeSwingDucksWhileTheEnvelopeIsUp) {
     EXPECT_EQ(rig.Event(0, 5).output, -1);
 }
 
+// An ADSR envelope runs attack, decay to its level, the sustain and the release on its own once
+// triggered; an LFO control has no behaviour and keeps its level at 0.
+TEST(MixEvents, AnADSRControlDecaysToItsLevelHoldsItAndReleasesWhileAnLFOStaysAtZero) {
+    MixRig rig;
+    ASSERT_TRUE(rig.Load("state 0\n"
+                         "event adsr type=ADSR trigger=obj:1:0 attack=3:UP_LINEAR decay=4:UP_LINEAR release=6:UP_LINEAR "
+                         "sustain=10 level=16384\n"
+                         "event lfo type=LFO trigger=obj:1:0 swing=-600\n"));
+    rig.Obj(0, 1)->SetDMixInput(0, 1);
+    rig.Step();
+    EXPECT_EQ(rig.Event(0, 1).qoutput, 0) << "a triggered LFO keeps its level at 0";
+    EXPECT_EQ(rig.Event(0, 1).output, -1) << "and its swing gives no duck";
+    rig.Obj(0, 1)->SetDMixInput(0, 0);
+    const int attack = 1 + StepWhile(rig, 0, Kestrin::eEnvelopeStage_Attack, true, true);
+    EXPECT_GE(attack, 3) << "50 ms of 60 Hz frames";
+    EXPECT_LE(attack, 4);
+    EXPECT_EQ(rig.Event(0, 0).eCurrentStage, Kestrin::eEnvelopeStage_Decay);
+    const int decay = StepWhile(rig, 0, Kestrin::eEnvelopeStage_Decay, true, false);
+    EXPECT_GE(decay, 4);
+    EXPECT_LE(decay, 5);
+    ASSERT_EQ(rig.Event(0, 0).eCurrentStage, Kestrin::eEnvelopeStage_Sustain);
+    int held = 0;
+    while (rig.Event(0, 0).eCurrentStage == Kestrin::eEnvelopeStage_Sustain && held < 100) {
+        EXPECT_EQ(rig.Event(0, 0).qoutput, 16384) << "the sustain level";
+        ++held;
+        rig.Step();
+    }
+    EXPECT_GE(held, 10);
+    EXPECT_LE(held, 11);
+    ASSERT_EQ(rig.Event(0, 0).eCurrentStage, Kestrin::eEnvelopeStage_Release);
+    rig.Step();
+    EXPECT_LT(rig.Event(0, 0).qoutput, 16384) << "falling from the level";
+    const int release = StepWhile(rig, 0, Kestrin::eEnvelopeStage_Release, true, false);
+    EXPECT_GE(release, 4);
+    EXPECT_LE(release, 5);
+    EXPECT_EQ(rig.Event(0, 0).eCurrentStage, Kestrin::eEnvelopeStage_Off);
+    EXPECT_EQ(rig.Event(0, 0).qoutput, 0);
+}
+
 // Quadrant 0 spans 10..110, quadrant 1 0..1000, quadrant 3 is empty (50..50); camera state 2
 // has a set of its own.
 constexpr const char* k3D =
