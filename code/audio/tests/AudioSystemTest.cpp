@@ -1,7 +1,7 @@
 // The game sound's front door over the demo disc's sound files (written onto a test disc by our
 // own writers from the disc's sources): the interface files and the mix map at its start, the
-// global bank, the front end's banks and its chiming class instance, and a front-end exit that
-// frees each bank only once the runtime reports it removed.
+// global bank and the front end's banks in their asset slots, its chiming class instance, and a
+// front-end exit after which the banks are gone and the front end silent.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,10 @@
 
 #include "PatchTestSupport.h"
 #include "audiocore/AudioCore.h"
+#include "code/audio/AudioSingletons.h"
 #include "code/audio/AudioSystem.h"
+#include "dizov/FileLoader.h"
+#include "dizov/MemCategoryMap.h"
 #include "platform/ax/AXHost.h"
 #include "platform/os/Host.h"
 #include "tools/audio/MivoAssembler.h"
@@ -79,8 +82,13 @@ protected:
         AudioCore::SetBaseAllocator(&heap);
         AudioCore::InitializeAudioCore(Vyk::Audio::GetGameSamplePlayerFactory());
         ASSERT_TRUE(AudioCore::IsOutputEnabled());
+        assets = dizov::SingletonHolder<Vyk::Audio::AudioAssetManager>::Create(dizov::kMemCategory_Audio);
+        ASSERT_NE(assets, nullptr);
+        assets->mFileLoader = dizov::FileLoaderHolder::Get();
+        assets->mAllocator = AudioCore::GetAudioAllocator();
     }
     void TearDown() override {
+        dizov::SingletonHolder<Vyk::Audio::AudioAssetManager>::Destroy();
         AudioCore::ShutDownAudioCore();
         AudioCore::SetBaseAllocator(nullptr);
         platform::ax::SetOutputSink(nullptr, nullptr);
@@ -88,46 +96,59 @@ protected:
         // them. Every bank, instance and the mix map's file went back.
         EXPECT_EQ(heap.live.load(), kInterfaceFiles);
     }
+    // The asset slots the audio system's banks take: the global bank, then the front end's.
+    uint32_t LoadedBanks() const {
+        uint32_t n = 0;
+        for (int32_t sound : {0, 4, 5, 7}) {
+            const Vyk::Audio::tAudioAssetInfo* a = assets->GetAssetInfo(0, sound);
+            n += a->assetStatus == Vyk::Audio::eAssetStatus_Loaded && a->resolved;
+        }
+        return n;
+    }
     corvalo::test::ConsoleCountingAllocator heap;
+    Vyk::Audio::AudioAssetManager* assets = nullptr;
 };
 
-TEST_F(AudioSystemTest, TheFrontEndChimesAndItsBanksGoOnlyOnceTheRuntimeHasRemovedThem) {
+TEST_F(AudioSystemTest, TheFrontEndChimesFromItsAssetSlotsAndIsSilentOnceItsBanksHaveGone) {
     {
         AudioSystem audio;
         audio.Initialize();
         EXPECT_TRUE(audio.HasMixMapFile());
         EXPECT_TRUE(audio.IsMapReady()) << "the demo disc's mix map is built";
         audio.LoadGlobalData();
-        EXPECT_EQ(audio.GetBanks()->NumLoadedBanks(), 1u) << "Common.abk";
+        EXPECT_EQ(LoadedBanks(), 1u) << "Common.abk in (0, 0)";
+        EXPECT_EQ(assets->GetAssetInfo(0, 0)->assetType, Vyk::Audio::eAssetType_MIVOBank);
         audio.EnterFE();
-        EXPECT_EQ(audio.GetBanks()->NumLoadedBanks(), 4u);
+        EXPECT_EQ(LoadedBanks(), 4u) << "(0, 4), (0, 5) and (0, 7) too";
+        EXPECT_STREQ(assets->GetAssetInfo(0, 4)->filename, "data\\audio/MIVO/fe.abk");
         EXPECT_TRUE(audio.IsStartUpSoundPlaying());
 
         for (int f = 0; f < 20; ++f) Frames(5), audio.UpdateFE(16);  // 0.3 s of front end
         EXPECT_NEAR(Peak(0), 0.5, 0.06) << "the chime at the sample's half scale";
 
+        const int live = heap.live.load();
         audio.ExitFE();
         EXPECT_FALSE(audio.IsStartUpSoundPlaying());
-        EXPECT_EQ(audio.GetBanks()->NumLoadedBanks(), 4u) << "no command pass has unlinked the banks yet";
-        audio.UpdateFE(16);
-        EXPECT_EQ(audio.GetBanks()->NumLoadedBanks(), 4u) << "still not: polls before the pass free nothing";
-        Frames(4);
-        audio.UpdateFE(16);
-        EXPECT_EQ(audio.GetBanks()->NumLoadedBanks(), 1u) << "the front end's three banks went after the pass";
+        EXPECT_EQ(LoadedBanks(), 1u) << "the runtime let the front end's three banks go, and they went";
+        EXPECT_EQ(assets->NumPendingRemovals(), 0);
+        EXPECT_LT(heap.live.load(), live - 2);
         const size_t after = gRight.size();
         Frames(40);
         EXPECT_LT(Peak(after), 0.001) << "the front end is silent once it has gone";
 
         audio.EnterFE();
-        EXPECT_EQ(audio.GetBanks()->NumLoadedBanks(), 4u) << "a second visit loads the banks again";
+        EXPECT_EQ(LoadedBanks(), 4u) << "a second visit loads the banks again";
         EXPECT_TRUE(audio.IsStartUpSoundPlaying());
         audio.ExitFE();
         audio.UnloadGlobalData();
-        EXPECT_EQ(audio.GetBanks()->NumLoadedBanks(), 0u);
+        EXPECT_EQ(LoadedBanks(), 0u);
         audio.Shutdown();
         EXPECT_FALSE(audio.HasMixMapFile());
         EXPECT_FALSE(audio.IsMapReady());
+        audio.LoadGlobalData();
+        audio.EnterFE();  // left to the destructor
     }
+    EXPECT_EQ(LoadedBanks(), 0u) << "the destructor unloads what is still loaded";
 }
 
 }  // namespace
