@@ -105,7 +105,7 @@ AudioAssetManager* Assets() { return dizov::SingletonHolder<AudioAssetManager>::
 
 AudioSystem::~AudioSystem() {
     Shutdown();
-    UnloadFEData();
+    UnloadFEData(true);
     UnloadCommonBank();
 }
 
@@ -202,18 +202,21 @@ void AudioSystem::EnterFE() {
 void AudioSystem::ExitFE() {
     CallTrace("AudioSystem::ExitFE");
     mInFE = false;
-    UnloadFEData();
+    UnloadFEData(false);
 }
 
-void AudioSystem::UnloadFEData() {
+void AudioSystem::UnloadFEData(bool wait) {
     Dulk::Class_Start_up_Play_ctl_Fe::Destroy(mStartUpFe);
     mStartUpFe = nullptr;
     AudioAssetManager* assets = Assets();
     if (!assets) return;
-    // The memory goes only once the runtime reports each bank removed.
+    // The memory goes only once the runtime reports each bank removed. Leaving the front end does
+    // not wait for that: a wait on the audio thread inside a frame would make the frame's console
+    // time depend on the host's scheduling. Later updates, or the global unload, finish them.
     for (int i = 2; i >= 0; --i)
         if (mFeLoaded[i]) assets->UnLoad(0, kFeBanks[i].sound), mFeLoaded[i] = false;
-    assets->ForceBanksUnload();
+    if (wait) assets->ForceBanksUnload();
+    else assets->Update();
 }
 
 void AudioSystem::UpdateFE(int32_t milliseconds) {

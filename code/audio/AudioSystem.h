@@ -113,7 +113,7 @@ public:
 
 private:
     void InitializeMixer();
-    void UnloadFEData();      // the front end's instance and banks, the removals finished
+    void UnloadFEData(bool wait);  // the front end's instance and banks; `wait`: the removals finished
     void UnloadCommonBank();
     void* mpDynamicMixerFile = nullptr;  // kept while the map exists: the mixer reads it in place
     uint32_t mDynamicMixerFileBytes = 0;

@@ -1,7 +1,7 @@
 // The game sound's front door over the demo disc's sound files (written onto a test disc by our
 // own writers from the disc's sources): the interface files and the mix map at its start, the
 // global bank and the front end's banks in their asset slots, its chiming class instance, and a
-// front-end exit after which the banks are gone and the front end silent.
+// front-end exit whose banks go once the runtime has let them go, the front end silent.
 
 #include <gtest/gtest.h>
 
@@ -126,12 +126,16 @@ TEST_F(AudioSystemTest, TheFrontEndChimesFromItsAssetSlotsAndIsSilentOnceItsBank
         for (int f = 0; f < 20; ++f) Frames(5), audio.UpdateFE(16);  // 0.3 s of front end
         EXPECT_NEAR(Peak(0), 0.5, 0.06) << "the chime at the sample's half scale";
 
-        const int live = heap.live.load();
         audio.ExitFE();
         EXPECT_FALSE(audio.IsStartUpSoundPlaying());
-        EXPECT_EQ(LoadedBanks(), 1u) << "the runtime let the front end's three banks go, and they went";
-        EXPECT_EQ(assets->NumPendingRemovals(), 0);
-        EXPECT_LT(heap.live.load(), live - 2);
+        EXPECT_EQ(LoadedBanks(), 1u);
+        EXPECT_EQ(assets->NumPendingRemovals(), 3) << "no command pass has let the banks go yet";
+        EXPECT_EQ(assets->GetAssetInfo(0, 4)->assetStatus, Vyk::Audio::eAssetStatus_Unloading) << "so their memory is held";
+        const int held = heap.live.load();
+        Frames(4);
+        audio.UpdateFE(16);
+        EXPECT_EQ(assets->NumPendingRemovals(), 0) << "the update after the pass finished them";
+        EXPECT_EQ(heap.live.load(), held - 3) << "the three banks' memory";
         const size_t after = gRight.size();
         Frames(40);
         EXPECT_LT(Peak(after), 0.001) << "the front end is silent once it has gone";
