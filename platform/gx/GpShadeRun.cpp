@@ -87,10 +87,12 @@ void WrapIndirect(float* c, int n, uint32_t mode) {
 
 // The texels of every stage over n pixels of a row (px their centres): indirect lookups and
 // offsets, and the level of detail from the screen derivatives of the coordinates, each pixel with
-// the arithmetic a pixel alone would take. `bump` receives the bump alpha each stage sees, and
-// `bumpOf` where each stage's bump alphas are (a run of zeros while no stage has set any).
+// the arithmetic a pixel alone would take. `texelOf` receives where each stage's texels are (null:
+// black, the stage reads no texture), `bump` the bump alpha each stage sees, and `bumpOf` where
+// each stage's bump alphas are (a run of zeros while no stage has set any).
 void FetchTexelsPerPixel(const DrawSetup& d, const TriangleSetup& tri, const float* px, float py, int n,
-                         uint32_t (*texel)[kRun], int16_t (*bump)[kRun], const int16_t** bumpOf) {
+                         uint32_t (*texel)[kRun], const uint32_t** texelOf, int16_t (*bump)[kRun],
+                         const int16_t** bumpOf) {
     const int texGens = tri.texGens;
     // Each coordinate's q, s and t and 1/q at the pixels, worked out for the first step that
     // reads it.
@@ -212,10 +214,9 @@ void FetchTexelsPerPixel(const DrawSetup& d, const TriangleSetup& tri, const flo
         if (!bumpZero)
             for (int j = 0; j < n; ++j) bump[i][j] = int16_t(bumpAlpha[j]);
         const MapSetup& m = d.maps[st.map < 0 ? 0 : st.map];
-        if (st.map < 0 || st.coord >= texGens || !m.tex || !m.tex->valid) {
-            std::fill(texel[i], texel[i] + n, 0u);
-            continue;
-        }
+        texelOf[i] = nullptr;
+        if (st.map < 0 || st.coord >= texGens || !m.tex || !m.tex->valid) continue;
+        texelOf[i] = texel[i];
         const Plane* tp = tri.tex[st.coord];
         const CoordAt& c = coordAt(st.coord);
         alignas(16) float sf[kRun], tf[kRun];
@@ -381,18 +382,16 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
     alignas(16) uint32_t texel[16][kRun];
     alignas(16) int16_t bump[16][kRun];
     const int16_t* bumpOf[16];
+    const uint32_t* texelOf[16];  // null: black
     if (tri.perPixelFetch) {
-        FetchTexelsPerPixel(d, tri, px, py, n8, texel, bump, bumpOf);
+        FetchTexelsPerPixel(d, tri, px, py, n8, texel, texelOf, bump, bumpOf);
     } else {
         for (int k = 0; k < d.numStages; ++k) {
             const StageSetup& st = d.stages[k];
             const TriangleSetup::StageFetch& f = tri.fetch[k];
             bumpOf[k] = kZero.v;
-            if (f.kind == StageSetup::Fetch::kWhite) continue;
-            if (f.kind == StageSetup::Fetch::kBlack) {
-                std::fill(texel[k], texel[k] + n8, 0u);
-                continue;
-            }
+            texelOf[k] = f.kind == StageSetup::Fetch::kBlack ? nullptr : texel[k];
+            if (f.kind == StageSetup::Fetch::kWhite || f.kind == StageSetup::Fetch::kBlack) continue;
             const Plane* tp = tri.tex[st.coord];
             const float sRow = tp[0].cy * py, tRow = tp[1].cy * py, qRow = tp[2].cy * py;
             alignas(16) float s[kRun], t[kRun];
@@ -432,7 +431,7 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
     for (int r = 0; r < 4; ++r)
         for (int k = 0; k < 4; ++k)
             if (d.regsRead[r][k]) std::fill(run.lanes[r][k], run.lanes[r][k] + n8, int16_t(d.regs[r][k]));
-    for (int k = 0; k < d.numStages; ++k) RunStage(d.stages[k], run, n8, texel[k], bumpOf[k], ras);
+    for (int k = 0; k < d.numStages; ++k) RunStage(d.stages[k], run, n8, texelOf[k], bumpOf[k], ras);
     alignas(16) int16_t src[4][kRun];
     for (int k = 0; k < 4; ++k)
         for (int i = 0; i < n8; ++i) src[k][i] = std::clamp(run.lanes[0][k][i], int16_t(0), int16_t(255));

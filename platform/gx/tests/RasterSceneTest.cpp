@@ -274,6 +274,33 @@ TEST_P(TevOperation, GivesTheHandWorkedColour) {
 INSTANTIATE_TEST_SUITE_P(Cases, TevOperation, testing::ValuesIn(kTevCases),
                          [](const testing::TestParamInfo<TevCase>& info) { return std::string(info.param.name); });
 
+// Combiners whose lerp comes out as a, b or 0 alone (c 0 or 255 in every pixel, a and b the same
+// input), which the combiner works out without the products; the black texel of a map that holds
+// no texture as such a c.
+const TevCase kTevShortCases[] = {
+    {"c_one_gives_b", [] { Stage0(GX_CC_C0, GX_CC_C1, GX_CC_ONE, GX_CC_ZERO); }, 40, 80, 160},
+    // C1 + RASC: 40 + 100, 80 + 150, 160 + 200 clamped.
+    {"c_zero_gives_a", [] { Stage0(GX_CC_C1, GX_CC_C0, GX_CC_ZERO, GX_CC_RASC); }, 140, 230, 255},
+    {"same_a_and_b", [] { Stage0(GX_CC_C1, GX_CC_C1, GX_CC_RASC, GX_CC_ZERO); }, 40, 80, 160},
+    {"konst_zero_c", [] { GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_K0_G); Stage0(GX_CC_C0, GX_CC_C1, GX_CC_KONST, GX_CC_ZERO); }, 200, 100, 50},
+    {"konst_full_c", [] { GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_K0_R); Stage0(GX_CC_C0, GX_CC_C1, GX_CC_KONST, GX_CC_ZERO); }, 40, 80, 160},
+    {"konst_full_c_b_zero", [] { GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_1); Stage0(GX_CC_C0, GX_CC_ZERO, GX_CC_KONST, GX_CC_RASC); }, 100, 150, 200},
+    // (C0 - 0) * 2, clamped.
+    {"zero_lerp_sub_scale2", [] { Stage0(GX_CC_ZERO, GX_CC_C1, GX_CC_ZERO, GX_CC_C0, GX_TEV_SUB, GX_TB_ZERO, GX_CS_SCALE_2); }, 255, 200, 100},
+    // C0 - C1 + 128: 288 clamped, 148, 18.
+    {"c_one_sub_half", [] { Stage0(GX_CC_ZERO, GX_CC_C1, GX_CC_ONE, GX_CC_C0, GX_TEV_SUB, GX_TB_ADDHALF); }, 255, 148, 18},
+    // (C1 + 0) / 2, rounding towards zero.
+    {"c_zero_divide2", [] { Stage0(GX_CC_C1, GX_CC_C0, GX_CC_ZERO, GX_CC_ZERO, GX_TEV_ADD, GX_TB_ZERO, GX_CS_DIVIDE_2); }, 20, 40, 80},
+    {"black_texel_as_c", [] {
+         GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP5, GX_COLOR0A0);
+         Stage0(GX_CC_C0, GX_CC_C1, GX_CC_TEXC, GX_CC_ZERO); }, 200, 100, 50},
+    {"alpha_c_zero_gives_a", [] { ShowAlpha(GX_CA_A1, GX_CA_A0, GX_CA_ZERO, GX_CA_ZERO); }, 128, 128, 128},
+    {"alpha_konst_full_c_gives_b", [] { GXSetTevKAlphaSel(GX_TEVSTAGE0, GX_TEV_KASEL_1); ShowAlpha(GX_CA_A0, GX_CA_A1, GX_CA_KONST, GX_CA_ZERO); }, 128, 128, 128},
+};
+
+INSTANTIATE_TEST_SUITE_P(ShortForms, TevOperation, testing::ValuesIn(kTevShortCases),
+                         [](const testing::TestParamInfo<TevCase>& info) { return std::string(info.param.name); });
+
 // Every operation again over a gradient of vertex colours, one 16 x 16 tile each.
 TEST_F(RasterTest, TevOperationsOverGradients) {
     Fill(0);
