@@ -215,6 +215,8 @@ void FetchTexelsPerPixel(const DrawSetup& d, const TriangleSetup& tri, const flo
             for (int j = 0; j < n; ++j) bump[i][j] = int16_t(bumpAlpha[j]);
         const MapSetup& m = d.maps[st.map < 0 ? 0 : st.map];
         texelOf[i] = nullptr;
+        // Texels nothing reads are not looked up: the stage never runs, or reads no texel.
+        if (!st.live || !st.readsGroup[4]) continue;
         if (st.map < 0 || st.coord >= texGens || !m.tex || !m.tex->valid) continue;
         texelOf[i] = texel[i];
         const Plane* tp = tri.tex[st.coord];
@@ -392,6 +394,7 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
             bumpOf[k] = kZero.v;
             texelOf[k] = f.kind == StageSetup::Fetch::kBlack ? nullptr : texel[k];
             if (f.kind == StageSetup::Fetch::kWhite || f.kind == StageSetup::Fetch::kBlack) continue;
+            if (!st.live || !st.readsGroup[4]) continue;  // texels nothing reads
             const Plane* tp = tri.tex[st.coord];
             const float sRow = tp[0].cy * py, tRow = tp[1].cy * py, qRow = tp[2].cy * py;
             alignas(16) float s[kRun], t[kRun];
@@ -431,7 +434,8 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
     for (int r = 0; r < 4; ++r)
         for (int k = 0; k < 4; ++k)
             if (d.regsRead[r][k]) std::fill(run.lanes[r][k], run.lanes[r][k] + n8, int16_t(d.regs[r][k]));
-    for (int k = 0; k < d.numStages; ++k) RunStage(d.stages[k], run, n8, texelOf[k], bumpOf[k], ras);
+    for (int k = 0; k < d.numStages; ++k)
+        if (d.stages[k].live) RunStage(d.stages[k], run, n8, texelOf[k], bumpOf[k], ras);
     alignas(16) int16_t src[4][kRun];
     for (int k = 0; k < 4; ++k)
         for (int i = 0; i < n8; ++i) src[k][i] = std::clamp(run.lanes[0][k][i], int16_t(0), int16_t(255));

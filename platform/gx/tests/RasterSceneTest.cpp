@@ -296,6 +296,31 @@ const TevCase kTevShortCases[] = {
          Stage0(GX_CC_C0, GX_CC_C1, GX_CC_TEXC, GX_CC_ZERO); }, 200, 100, 50},
     {"alpha_c_zero_gives_a", [] { ShowAlpha(GX_CA_A1, GX_CA_A0, GX_CA_ZERO, GX_CA_ZERO); }, 128, 128, 128},
     {"alpha_konst_full_c_gives_b", [] { GXSetTevKAlphaSel(GX_TEVSTAGE0, GX_TEV_KASEL_1); ShowAlpha(GX_CA_A0, GX_CA_A1, GX_CA_KONST, GX_CA_ZERO); }, 128, 128, 128},
+    // Stages whose results nothing reads are not run: stage 0's colour goes nowhere, but its
+    // alpha (64) reaches register 1, which stage 1 reads as a colour.
+    {"alpha_to_register_read_as_colour", [] {
+         GXSetTevKAlphaSel(GX_TEVSTAGE0, GX_TEV_KASEL_K0_A);
+         GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
+         GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVREG2);
+         GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST);
+         GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVREG1);
+         GXSetNumTevStages(2);
+         GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+         GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_A1);
+         GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+     }, 64, 64, 64},
+    // Stage 0's PREV passes a stage that writes register 0 to the stage that reads both:
+    // C1 + RASC = 40 + 100, 80 + 150, 160 + 200 clamped.
+    {"result_read_two_stages_on", [] {
+         Stage0(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
+         GXSetNumTevStages(3);
+         GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+         GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C1);
+         GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVREG0);
+         GXSetTevOrder(GX_TEVSTAGE2, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+         GXSetTevColorIn(GX_TEVSTAGE2, GX_CC_CPREV, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C0);
+         GXSetTevColorOp(GX_TEVSTAGE2, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+     }, 140, 230, 255},
 };
 
 INSTANTIATE_TEST_SUITE_P(ShortForms, TevOperation, testing::ValuesIn(kTevShortCases),
