@@ -103,9 +103,11 @@ void MakeSetup(const GpState& s, DrawSetup& d) {
     for (int i = 0; i < d.numStages; ++i) {
         StageSetup& st = d.stages[i];
         std::fill(std::begin(st.readsGroup), std::end(st.readsGroup), false);
+        std::fill(std::begin(st.readsTexel), std::end(st.readsTexel), false);
         auto read = [&](int offset) {
             int group = offset >> 2, comp = offset & 3;
             st.readsGroup[group] = true;
+            if (offset >> 2 == kOffTex >> 2) st.readsTexel[comp] = true;
             if (group < 4 && !written[group][comp]) d.regsRead[group][comp] = true;
         };
         for (int a = 0; a < 4; ++a) {

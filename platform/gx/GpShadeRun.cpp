@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include <emmintrin.h>
 
@@ -305,12 +306,36 @@ bool SettleLod(const MapSetup& m, float lod, TriangleSetup::StageFetch* f) {
 
 namespace {
 
+// Four alive flags (bools, 0 or 1) as lane masks, and back.
+inline __m128i AliveMask4(const bool* alive) {
+    int32_t bytes;
+    std::memcpy(&bytes, alive, 4);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i m = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+    return _mm_cmpgt_epi32(m, zero);
+}
+inline void StoreAlive4(bool* alive, __m128i mask) {
+    const __m128i packed = _mm_packs_epi16(_mm_packs_epi32(mask, mask), mask);
+    const int32_t bytes = _mm_cvtsi128_si32(_mm_and_si128(packed, _mm_set1_epi8(1)));
+    std::memcpy(alive, &bytes, 4);
+}
+
 // The depth test of the pixels still alive, and the depth write of those that pass when asked;
-// returns how many pass. The compare is chosen once for the run.
-template <typename Pass>
-int DepthTestWith(Pass pass, bool update, const uint32_t* z, uint32_t* depth, bool* alive, int n) {
-    int count = 0;
-    for (int i = 0; i < n; ++i) {
+// returns how many pass. The compare is chosen once for the run; `pass4` is `pass` over four
+// pixels' lanes (signed, as `pass` compares).
+template <typename Pass4, typename Pass>
+int DepthTestWith(Pass4 pass4, Pass pass, bool update, const uint32_t* z, uint32_t* depth, bool* alive, int n) {
+    int count = 0, i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i zv = _mm_load_si128(reinterpret_cast<const __m128i*>(z + i));
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + i));
+        const __m128i p = _mm_and_si128(AliveMask4(alive + i), pass4(zv, dv));
+        StoreAlive4(alive + i, p);
+        if (update)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + i), _mm_or_si128(_mm_and_si128(p, zv), _mm_andnot_si128(p, dv)));
+        count += std::popcount(uint32_t(_mm_movemask_ps(_mm_castsi128_ps(p))));
+    }
+    for (; i < n; ++i) {
         const bool p = alive[i] && pass(int32_t(z[i]), int32_t(depth[i]));
         alive[i] = p;
         if (update) depth[i] = p ? z[i] : depth[i];
@@ -320,15 +345,33 @@ int DepthTestWith(Pass pass, bool update, const uint32_t* z, uint32_t* depth, bo
 }
 
 int DepthTest(const DrawSetup& d, const uint32_t* z, uint32_t* depth, bool* alive, int n) {
+    const bool u = d.zUpdate;
+    const __m128i all = _mm_set1_epi32(-1);
     switch (d.zFunc) {
-    case GX_NEVER: return DepthTestWith([](int32_t, int32_t) { return false; }, d.zUpdate, z, depth, alive, n);
-    case GX_LESS: return DepthTestWith([](int32_t a, int32_t b) { return a < b; }, d.zUpdate, z, depth, alive, n);
-    case GX_EQUAL: return DepthTestWith([](int32_t a, int32_t b) { return a == b; }, d.zUpdate, z, depth, alive, n);
-    case GX_LEQUAL: return DepthTestWith([](int32_t a, int32_t b) { return a <= b; }, d.zUpdate, z, depth, alive, n);
-    case GX_GREATER: return DepthTestWith([](int32_t a, int32_t b) { return a > b; }, d.zUpdate, z, depth, alive, n);
-    case GX_NEQUAL: return DepthTestWith([](int32_t a, int32_t b) { return a != b; }, d.zUpdate, z, depth, alive, n);
-    case GX_GEQUAL: return DepthTestWith([](int32_t a, int32_t b) { return a >= b; }, d.zUpdate, z, depth, alive, n);
-    default: return DepthTestWith([](int32_t, int32_t) { return true; }, d.zUpdate, z, depth, alive, n);
+    case GX_NEVER:
+        return DepthTestWith([](__m128i, __m128i) { return _mm_setzero_si128(); }, [](int32_t, int32_t) { return false; },
+                             u, z, depth, alive, n);
+    case GX_LESS:
+        return DepthTestWith([](__m128i a, __m128i b) { return _mm_cmpgt_epi32(b, a); },
+                             [](int32_t a, int32_t b) { return a < b; }, u, z, depth, alive, n);
+    case GX_EQUAL:
+        return DepthTestWith([](__m128i a, __m128i b) { return _mm_cmpeq_epi32(a, b); },
+                             [](int32_t a, int32_t b) { return a == b; }, u, z, depth, alive, n);
+    case GX_LEQUAL:
+        return DepthTestWith([&](__m128i a, __m128i b) { return _mm_xor_si128(_mm_cmpgt_epi32(a, b), all); },
+                             [](int32_t a, int32_t b) { return a <= b; }, u, z, depth, alive, n);
+    case GX_GREATER:
+        return DepthTestWith([](__m128i a, __m128i b) { return _mm_cmpgt_epi32(a, b); },
+                             [](int32_t a, int32_t b) { return a > b; }, u, z, depth, alive, n);
+    case GX_NEQUAL:
+        return DepthTestWith([&](__m128i a, __m128i b) { return _mm_xor_si128(_mm_cmpeq_epi32(a, b), all); },
+                             [](int32_t a, int32_t b) { return a != b; }, u, z, depth, alive, n);
+    case GX_GEQUAL:
+        return DepthTestWith([&](__m128i a, __m128i b) { return _mm_xor_si128(_mm_cmpgt_epi32(b, a), all); },
+                             [](int32_t a, int32_t b) { return a >= b; }, u, z, depth, alive, n);
+    default:
+        return DepthTestWith([&](__m128i, __m128i) { return all; }, [](int32_t, int32_t) { return true; }, u, z, depth,
+                             alive, n);
     }
 }
 
@@ -462,7 +505,15 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
             const int16_t* s8[4] = {src[0] + i, src[1] + i, src[2] + i, src[3] + i};
             BlendRun8(d, s8, old + i, out + i);
         }
-        for (int i = 0; i < n; ++i) {
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const __m128i m = AliveMask4(alive + i);
+            const __m128i o = _mm_load_si128(reinterpret_cast<const __m128i*>(out + i));
+            const __m128i was = _mm_load_si128(reinterpret_cast<const __m128i*>(old + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(color + i), _mm_or_si128(_mm_and_si128(m, o), _mm_andnot_si128(m, was)));
+            written += uint32_t(std::popcount(uint32_t(_mm_movemask_ps(_mm_castsi128_ps(m)))));
+        }
+        for (; i < n; ++i) {
             color[i] = alive[i] ? out[i] : old[i];
             written += alive[i];
         }

@@ -105,6 +105,7 @@ void RunStage(const StageSetup& st, TevRun& run, int n, const uint32_t* texel, c
             for (int k = 0; k < 4; ++k) args[4][k] = tex[k];
             const __m128i byte = _mm_set1_epi32(255);
             for (int k = 0; k < 4; ++k) {
+                if (!st.readsTexel[k]) continue;  // no argument reads it
                 const __m128i shift = _mm_cvtsi32_si128(24 - 8 * st.texSwap[k]);
                 auto channel = [&](int j) {
                     return _mm_and_si128(_mm_srl_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(texel + j)), shift), byte);
