@@ -623,6 +623,41 @@ TEST_F(RasterTest, PixelEngineByHand) {
     GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
 }
 
+// Every depth compare, with the depth written and not, before and after texturing, over a row
+// whose depths lie below, at and above the quad's (runs of four pixels and a tail): each pixel
+// passes as its own compare says.
+TEST_F(RasterTest, EveryDepthCompareOverARowOfDepths) {
+    constexpr int kWidth = 30;
+    Formats();
+    FlatColor();
+    Ortho(0, 0, kWidth, 2);
+    Fill(0, 0xFFFFFF);
+    GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+    Rect(0, 0, kWidth, 2, -0.5f, GXColor{255, 0, 0, 255});
+    const uint32_t drawn = Pixel(0, 0), zq = platform::gx::EfbDepth()[0];
+    ASSERT_NE(drawn, 0u);
+    auto depthAt = [&](int x) { return zq + uint32_t(x % 3) - 1; };
+    for (int fn = GX_NEVER; fn <= GX_ALWAYS; ++fn)
+        for (GXBool update : {GX_FALSE, GX_TRUE})
+            for (GXBool early : {GX_FALSE, GX_TRUE}) {
+                Fill(0, 0xFFFFFF);
+                for (int x = 0; x < kWidth; ++x) platform::gx::EfbDepth()[x] = depthAt(x);
+                GXSetZCompLoc(early);
+                GXSetZMode(GX_TRUE, GXCompare(fn), update);
+                Rect(0, 0, kWidth, 1, -0.5f, GXColor{255, 0, 0, 255});
+                for (int x = 0; x < kWidth; ++x) {
+                    const uint32_t old = depthAt(x);
+                    const bool pass = fn == GX_NEVER ? false : fn == GX_LESS ? zq < old : fn == GX_EQUAL ? zq == old
+                                    : fn == GX_LEQUAL ? zq <= old : fn == GX_GREATER ? zq > old
+                                    : fn == GX_NEQUAL ? zq != old : fn == GX_GEQUAL ? zq >= old : true;
+                    EXPECT_EQ(Pixel(uint32_t(x), 0), pass ? drawn : 0u) << "compare " << fn << ", pixel " << x;
+                    EXPECT_EQ(platform::gx::EfbDepth()[size_t(x)], pass && update ? zq : old)
+                        << "compare " << fn << ", update " << int(update) << ", pixel " << x;
+                }
+            }
+    GXSetZCompLoc(GX_TRUE);
+}
+
 TEST_F(RasterTest, CullingAndClipping) {
     Fill(0, 0xFFFFFF);
     Ortho(0, 0, 16, 16);
