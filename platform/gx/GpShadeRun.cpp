@@ -306,6 +306,12 @@ bool SettleLod(const MapSetup& m, float lod, TriangleSetup::StageFetch* f) {
 
 namespace {
 
+// Lanes set in a four-lane mask's sign bits (the build has no population count instruction).
+inline int Lanes4(__m128i mask) {
+    static constexpr int8_t kBits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+    return kBits[_mm_movemask_ps(_mm_castsi128_ps(mask))];
+}
+
 // Four alive flags (bools, 0 or 1) as lane masks, and back.
 inline __m128i AliveMask4(const bool* alive) {
     int32_t bytes;
@@ -333,7 +339,7 @@ int DepthTestWith(Pass4 pass4, Pass pass, bool update, const uint32_t* z, uint32
         StoreAlive4(alive + i, p);
         if (update)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + i), _mm_or_si128(_mm_and_si128(p, zv), _mm_andnot_si128(p, dv)));
-        count += std::popcount(uint32_t(_mm_movemask_ps(_mm_castsi128_ps(p))));
+        count += Lanes4(p);
     }
     for (; i < n; ++i) {
         const bool p = alive[i] && pass(int32_t(z[i]), int32_t(depth[i]));
@@ -511,7 +517,7 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
             const __m128i o = _mm_load_si128(reinterpret_cast<const __m128i*>(out + i));
             const __m128i was = _mm_load_si128(reinterpret_cast<const __m128i*>(old + i));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(color + i), _mm_or_si128(_mm_and_si128(m, o), _mm_andnot_si128(m, was)));
-            written += uint32_t(std::popcount(uint32_t(_mm_movemask_ps(_mm_castsi128_ps(m)))));
+            written += uint32_t(Lanes4(m));
         }
         for (; i < n; ++i) {
             color[i] = alive[i] ? out[i] : old[i];
