@@ -102,7 +102,6 @@ void OvoIntegration::SetupCustomCallbacks(OvoIntegration& self) {
 }
 
 void OvoIntegration::Initialize(bool overlay) {
-    CallTrace("OvoIntegration::Initialize");
     std::lock_guard<std::recursive_mutex> lock(mSetUpLock);
     if (m_initialized) DeInitLocked();
     // 1. The front end's or the overlay's set-up.
@@ -142,7 +141,6 @@ void OvoIntegration::DeInit() {
 }
 
 void OvoIntegration::DeInitLocked() {
-    CallTrace("OvoIntegration::DeInit");
     m_initialized = false;
     OvoLoadAnimation("", "_level0");
     OvoUpdateShutdown(1);
