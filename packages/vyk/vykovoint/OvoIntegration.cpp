@@ -142,6 +142,7 @@ void OvoIntegration::DeInit() {
 
 void OvoIntegration::DeInitLocked() {
     m_initialized = false;
+    if (m_ovoLoadingInt) m_ovoLoadingInt->DropAllLoads();
     OvoLoadAnimation("", "_level0");
     OvoUpdateShutdown(1);
     OvoRenderShutdown();

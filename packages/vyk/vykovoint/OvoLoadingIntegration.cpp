@@ -79,15 +79,19 @@ bool OvoAnimation::FreeConstantTable(void* constants) {
 
 OvoLoadingIntegration::OvoLoadingIntegration() : mFileLoader(dizov::FileLoaderHolder::Get()) { mpThis = this; }
 
-OvoLoadingIntegration::~OvoLoadingIntegration() {
-    // Loads still open end without their data; records the runtime still holds stay its own.
+void OvoLoadingIntegration::DropAllLoads() {
     for (uint32_t i = mAsyncLoadCount; i-- > 0;) {
         tAsyncLoads* load = mAsyncLoadVector[i];
         if (load->LoadHandle) load->LoadHandle->Release(nullptr, nullptr);
         FreeImages(*load);
         dizov::Delete(load);
+        mAsyncLoadVector[i] = nullptr;
     }
     mAsyncLoadCount = 0;
+}
+
+OvoLoadingIntegration::~OvoLoadingIntegration() {
+    DropAllLoads();
     for (uint32_t i = 0; i < mActiveCount; ++i) dizov::Delete(mActiveFileAnimations[i]);
     mActiveCount = 0;
     for (tOvoTextureInfo*& t : sTextures) dizov::Delete(t), t = nullptr;
@@ -298,9 +302,13 @@ void OvoLoadingIntegration::ResolveAnimation(tAsyncLoads& load) {
     load.OvoData = load.ConstData = {};  // the record owns them now
     mActiveFileAnimations[mActiveCount++] = record;
     load.Status = eLoadStatus_Resolved;
-    // A refused movie comes back through FreeAnimation and FreeConstantTable.
-    OvoCompleteAnimationAsyncLoad(load.AsyncLoadContext, ovo.Data, uint32_t(ovo.Size), constants.Data,
-                                  uint32_t(constants.Size), record);
+    // A refused movie comes back through FreeAnimation and FreeConstantTable; it counts as a
+    // failed load, so that nothing waits for it.
+    if (!OvoCompleteAnimationAsyncLoad(load.AsyncLoadContext, ovo.Data, uint32_t(ovo.Size), constants.Data,
+                                       uint32_t(constants.Size), record)) {
+        OSReport("OvoLoadingIntegration: the runtime refused %s\n", load.LoadFileName);
+        ++mFailedLoads;
+    }
 }
 
 void OvoLoadingIntegration::CancelLoad(tAsyncLoads* load) {

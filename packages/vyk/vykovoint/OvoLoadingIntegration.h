@@ -103,6 +103,9 @@ public:
     void CheckAndCompleteAsyncLoad();
     void CancelLoad(tAsyncLoads* load);
     void CancelAllLoads();
+    // Ends every open load without telling the runtime (it is being shut down); the loads hold
+    // its file records, so this comes before its pools go.
+    void DropAllLoads();
     static bool IsAnimationLoading() { return ms_isAnimLoading.load(); }
     uint32_t GetLoadCount() const { return mAsyncLoadCount; }
     uint32_t GetActiveAnimationCount() const { return mActiveCount; }
