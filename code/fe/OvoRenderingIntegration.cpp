@@ -1,8 +1,11 @@
 #include "code/fe/OvoRenderingIntegration.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "code/fe/VykOvoString.h"
+#include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/ScreenshotBackEnd.h"
 #include "platform/gx/GX.h"
 #include "vykovoint/OvoLoadingIntegration.h"
 #include "vykrender/GraphicsMan.h"
@@ -238,6 +241,47 @@ void VykOvoRenderingIntegration::Defer(uint32_t unit, void* text, const OvoRende
     p->m_RenderInfo = info;
     p->m_Matrix = mDeferredVertexMatrix;
     p->m_CXForm = mDeferredColourTransform;
+}
+
+VykOvoRenderingIntegration::tPhotoParameters VykOvoRenderingIntegration::ParsePhotoParameters(const char* text,
+                                                                                            bool widescreen) {
+    tPhotoParameters p;
+    struct Key {
+        const char* name;
+        int32_t* value;
+    };
+    const Key keys[] = {{"__x", &p.x}, {"__y", &p.y}, {"__w", &p.width}, {"__h", &p.height}, {"__thumb", &p.thumbnail}};
+    // Pairs split at '&', key and value at '='.
+    for (const char* at = text; at && *at;) {
+        const char* end = std::strchr(at, '&');
+        const size_t length = end ? size_t(end - at) : std::strlen(at);
+        const char* equals = static_cast<const char*>(std::memchr(at, '=', length));
+        if (equals)
+            for (const Key& k : keys)
+                if (size_t(equals - at) == std::strlen(k.name) && std::strncmp(at, k.name, size_t(equals - at)) == 0)
+                    *k.value = int32_t(std::strtol(equals + 1, nullptr, 10));
+        at = end ? end + 1 : nullptr;
+    }
+    const float display = widescreen ? 1.7791667f : 1.3333334f;
+    const float photo = p.height ? float(p.width) / float(p.height) : display;
+    if (photo > display) p.vScale = display / photo;
+    else p.uScale = photo / display;
+    return p;
+}
+
+void VykOvoRenderingIntegration::CustomControlRender(const char* name, const char*, void*, const char* parameters,
+                                                     const OvoRenderInfo&) {
+    if (!name || !sInstance || std::strcmp(name, "Photo") != 0) return;  // "3DCharacter": no preview yet
+    const bool wide = Render::GfxMan && Render::GfxMan->IsWideScreen();
+    const tPhotoParameters p = ParsePhotoParameters(parameters, wide);
+    BE::ScreenshotBackEnd* shots = BE::BackEndManager::Get<BE::ScreenshotBackEnd>();
+    if (!shots) return;
+    shots->UpdateSwap();
+    if (shots->IsBusy()) return;
+    // A thumbnail outside the page's 0-7 draws nothing.
+    const renderengine::Texture* texture = p.thumbnail == -1 ? shots->GetCurrentTexture() : shots->GetThumbnailTexture(p.thumbnail);
+    if (!texture) return;
+    sInstance->RenderPhoto(p.x + (wide ? 107 : 0), p.y, p.width, p.height, p.uScale, p.vScale, texture);
 }
 
 void VykOvoRenderingIntegration::Load3DCharacter() {

@@ -129,8 +129,20 @@ public:
     static void DeferredSetColourTransform(const OvoCXForm& transform);
     static void DeferredDrawRenderingUnit(uint32_t unit, const OvoRenderInfo& info);
     static void DeferredDrawString(void* text, const OvoRenderInfo& info);
-    static void CustomControlRender(const char*, const char*, void*, const char*, const OvoRenderInfo&) {}
-    static int CustomControlUpdate(void*) { return 0; }
+    // "Photo" draws a saved picture or thumbnail; "3DCharacter" waits for the character preview,
+    // which is not built yet; other names draw nothing.
+    static void CustomControlRender(const char* name, const char* second, void* userData, const char* parameters,
+                                    const OvoRenderInfo& info);
+    static int CustomControlUpdate(void*) { return 1; }
+
+    // A "Photo" control's parameters ("__x=10&__y=20&__w=800&__h=400&__thumb=3"; other keys
+    // skipped; defaults 0, 0, 640, 480, -1) and the centred part of the picture it shows on a
+    // display of that shape.
+    struct tPhotoParameters {
+        int32_t x = 0, y = 0, width = 640, height = 480, thumbnail = -1;
+        float uScale = 1.0f, vScale = 1.0f;
+    };
+    static tPhotoParameters ParsePhotoParameters(const char* parameters, bool widescreen);
 
 private:
     void Defer(uint32_t unit, void* text, const OvoRenderInfo& info);

@@ -283,6 +283,33 @@ TEST(OvoDrawing, TheStageBackgroundAndNestedMasks) {
     EXPECT_EQ(OvoLoadingIntegration::ShapeOfHandle(unit), nullptr);
 }
 
+// ---- The "Photo" control ----
+
+TEST(OvoDrawing, PhotoParametersAndTheShownPartOfThePicture) {
+    struct Case {
+        const char* text;
+        bool wide;
+        int32_t x, y, w, h, thumb;
+        float u, v;
+    };
+    const Case cases[] = {
+        {"__w=800&__h=400", true, 0, 0, 800, 400, -1, 1.0f, 0.8895833f},
+        {"__x=10&__y=20&__thumb=3", false, 10, 20, 640, 480, 3, 1.0f, 1.0f},
+        {"", true, 0, 0, 640, 480, -1, 1.3333334f / 1.7791667f, 1.0f},
+        {"colour=7&__w=300&=5&__h&__h=600", false, 0, 0, 300, 600, -1, 0.5f / 1.3333334f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        const auto p = VykOvoRenderingIntegration::ParsePhotoParameters(c.text, c.wide);
+        EXPECT_EQ(p.x, c.x) << c.text;
+        EXPECT_EQ(p.y, c.y) << c.text;
+        EXPECT_EQ(p.width, c.w) << c.text;
+        EXPECT_EQ(p.height, c.h) << c.text;
+        EXPECT_EQ(p.thumbnail, c.thumb) << c.text;
+        EXPECT_FLOAT_EQ(p.uScale, c.u) << c.text;
+        EXPECT_FLOAT_EQ(p.vScale, c.v) << c.text;
+    }
+}
+
 // ---- Movie names ----
 
 TEST(OvoLoading, MovieNamesStayInTheMovieFolder) {
