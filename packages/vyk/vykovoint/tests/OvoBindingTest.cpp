@@ -338,6 +338,25 @@ TEST(OvoLoading, MovieNamesStayInTheMovieFolder) {
     EXPECT_FALSE(OvoLoadingIntegration::GenerateFullFilename("main", small, sizeof small)) << "too long for the buffer";
 }
 
+TEST(OvoLoading, SixtyFourLoadsAtOnceAndCancelsFromTheLast) {
+    Start();
+    OvoLoadingIntegration loading;
+    const OvoSharedPtr<OvoFile> none;
+    std::vector<tAsyncLoads*> loads;
+    for (uint32_t i = 0; i < OvoLoadingIntegration::kMaxLoads; ++i) {
+        loads.push_back(loading.LoadAnimation("data\\fe\\wii_source\\vyk\\m", none, i % 2 == 0, false));
+        ASSERT_NE(loads.back(), nullptr) << i;
+    }
+    EXPECT_STREQ(loads[0]->LoadFileName, "data/fe/wii_source/vyk/m") << "slashes only";
+    EXPECT_STREQ(loads[0]->BaseFileName, "m");
+    EXPECT_EQ(loads[0]->Status, eLoadStatus_Queued);
+    EXPECT_EQ(loading.LoadAnimation("data\\fe\\wii_source\\vyk\\m", none, true, false), nullptr) << "the 65th";
+    EXPECT_TRUE(OvoLoadingIntegration::IsAnimationLoading());
+    loading.CancelAllLoads();
+    EXPECT_EQ(loading.GetLoadCount(), OvoLoadingIntegration::kMaxLoads / 2) << "those that may not be cancelled stay";
+    EXPECT_EQ(loading.GetLoad(0), loads[1]);
+}
+
 // ---- The binding on a disc ----
 
 const char* const kMainSource = R"(movie main
