@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/pad/ControllerScript.h"
+#include "tools/character/CharacterBuilder.h"
 #include "tools/save/SaveBuilder.h"
 #include "tests/support/TestPlatform.h"
 #include "tools/tpl/TplWriter.h"
@@ -73,6 +74,18 @@ std::string TraceDifference(const std::string& a, const std::string& b) {
 }
 
 fs::path ProfilesFile(const fs::path& dir) { return dir / "nand" / "title" / "00010000" / "434f5256" / "data" / "profiles"; }
+
+// A fresh flash folder under `dir` whose profiles file is built from the save builder's text.
+void WriteProfiles(const fs::path& dir, const std::string& text, std::vector<uint8_t>* built = nullptr) {
+    fs::remove_all(dir);
+    fs::create_directories(ProfilesFile(dir).parent_path());
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(corvalo::tools::save::BuildFromText(text, bytes, error)) << error;
+    std::ofstream out(ProfilesFile(dir), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (built) *built = bytes;
+}
 
 TEST(CorvaloStartGame, TheStartRideStepsTheLevelBeforeFrame600AndEveryRunTracesTheSame) {
     const fs::path a = corvalo::test::DiscPath() / "start-a", b = corvalo::test::DiscPath() / "start-b";
@@ -157,15 +170,9 @@ TEST(CorvaloStartGame, ALevelOutsideTheTableExitsTwoBeforeTheBoot) {
 // that is not a number load repaired, and the log says so.
 TEST(CorvaloStartGame, TheChosenProfileLoadsAndItsRepairsAreLogged) {
     const fs::path dir = corvalo::test::DiscPath() / "start-profile";
-    fs::remove_all(dir);
-    fs::create_directories(ProfilesFile(dir).parent_path());
     std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(corvalo::tools::save::BuildFromText("profiles\nslot 2 name \"TWO\" number 3 music nan\n", bytes, error)) << error;
-    {
-        std::ofstream out(ProfilesFile(dir), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
+    WriteProfiles(dir, "profiles\nslot 2 name \"TWO\" number 3 music nan\n", &bytes);
+    ASSERT_FALSE(bytes.empty());
     const fs::path log = dir / "log.txt";
     const RunResult r = RunCorvalo(dir, "--start-game --profile 2 --frames 600 --log " + log.string() + TraceOption(dir), true);
     ASSERT_EQ(r.code, 0) << r.err;
@@ -177,6 +184,51 @@ TEST(CorvaloStartGame, TheChosenProfileLoadsAndItsRepairsAreLogged) {
     const std::string after = corvalo::test::ReadHostFile(ProfilesFile(dir));
     ASSERT_GE(after.size(), bytes.size());
     EXPECT_EQ(after.substr(0, bytes.size()), std::string(bytes.begin(), bytes.end())) << "a load writes nothing";
+}
+
+// --character 1 skates the created skater of profile 0: its block is read again, the packed
+// recipe in it (the demo disc's preset5, cut from the master "big_cac_wii_5") is unpacked and its
+// arenas load; a block with a value out of range is refused, and the game starts without a skater.
+TEST(CorvaloStartGame, TheCreatedSkaterIsUnpackedFromTheProfileAndADamagedBlockIsRefused) {
+    corvalo::tools::character::CharacterFiles preset;
+    std::string error;
+    const std::string sources = std::string(CORVALO_DISC_SOURCES) + "/character";
+    ASSERT_TRUE(corvalo::tools::character::BuildCharacter(corvalo::test::ReadHostFile(sources + "/preset5.xml"), sources, preset, error))
+        << error;
+    const fs::path recipe = corvalo::test::DiscPath() / "preset5.packed";
+    {
+        std::ofstream out(recipe, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(preset.packed.data()), std::streamsize(preset.packed.size()));
+    }
+    const std::string skater = "profiles\nslot 0 name CAC cac " + recipe.string() +
+                               " part 8 0x5000000000000300 0x5000000000000200 part 12 0x5000000000000302 0x5000000000000202";
+    const struct {
+        const char* name;
+        const char* extra;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"saved",
+         "",
+         {"CACBackEnd: saved skater read: recipe " + std::to_string(preset.packed.size()) + " bytes", "FrontEnd: the created skater is valid",
+          "CharacterAssetManager: big_cac_wii_5 unpacked", "CharacterAssetManager: big_cac_wii_5 ready: LOD 0 4 parts"}},
+        {"damaged",
+         " shape 4",
+         {"CACBackEnd: the saved skater is refused: its body shape is unknown", "FrontEnd: the created skater is not valid",
+          "GameModule: the skater did not load; playing without one"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = corvalo::test::DiscPath() / (std::string("start-created-") + c.name);
+        WriteProfiles(dir, skater + c.extra + "\n");
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        const fs::path log = dir / "log.txt";
+        const RunResult r = RunCorvalo(dir, "--start-game --character 1 --frames 600 --log " + log.string() + TraceOption(dir), true);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_FALSE(r.trace.empty()) << "the game did not start\n" << r.out;
+        const std::string text = corvalo::test::ReadHostFile(log);
+        for (const std::string& line : c.lines) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    }
+    fs::remove(recipe);
 }
 
 // A first run makes the default save files; a profile block broken on the flash folder gives the
