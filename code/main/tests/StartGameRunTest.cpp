@@ -186,10 +186,12 @@ TEST(CorvaloStartGame, TheChosenProfileLoadsAndItsRepairsAreLogged) {
     EXPECT_EQ(after.substr(0, bytes.size()), std::string(bytes.begin(), bytes.end())) << "a load writes nothing";
 }
 
-// --character 1 skates the created skater of profile 0: its block is read again, the packed
-// recipe in it (the demo disc's preset5, cut from the master "big_cac_wii_5") is unpacked and its
-// arenas load; a block with a value out of range is refused, and the game starts without a skater.
-TEST(CorvaloStartGame, TheCreatedSkaterIsUnpackedFromTheProfileAndADamagedBlockIsRefused) {
+// The chosen skater is built from its recipe: --character 1 the created skater of profile 0,
+// whose block is read again and whose packed recipe (the demo disc's preset5, cut from the master
+// "big_cac_wii_5") is unpacked and loaded; a block with a value out of range is refused and the
+// game starts without a skater; --character 10 the tutorial skater's recipe file, parsed on the
+// recipe thread and drawn.
+TEST(CorvaloStartGame, TheChosenSkaterIsBuiltFromItsRecipeAndADamagedCreatedSkaterIsRefused) {
     corvalo::tools::character::CharacterFiles preset;
     std::string error;
     const std::string sources = std::string(CORVALO_DISC_SOURCES) + "/character";
@@ -204,25 +206,37 @@ TEST(CorvaloStartGame, TheCreatedSkaterIsUnpackedFromTheProfileAndADamagedBlockI
                                " part 8 0x5000000000000300 0x5000000000000200 part 12 0x5000000000000302 0x5000000000000202";
     const struct {
         const char* name;
-        const char* extra;
+        int character;
+        const char* profile;  // after the created skater's words; null: no profiles file
         std::vector<std::string> lines;
     } cases[] = {
         {"saved",
+         1,
          "",
          {"CACBackEnd: saved skater read: recipe " + std::to_string(preset.packed.size()) + " bytes", "FrontEnd: the created skater is valid",
-          "CharacterAssetManager: big_cac_wii_5 unpacked", "CharacterAssetManager: big_cac_wii_5 ready: LOD 0 4 parts"}},
+          "CharacterAssetManager: big_cac_wii_5 unpacked", "CharacterAssetManager: big_cac_wii_5 ready: LOD 0 4 parts",
+          "Presentation: first skater frame: 6 meshes"}},
         {"damaged",
+         1,
          " shape 4",
          {"CACBackEnd: the saved skater is refused: its body shape is unknown", "FrontEnd: the created skater is not valid",
           "GameModule: the skater did not load; playing without one"}},
+        {"marquee",
+         10,
+         nullptr,
+         {"CharacterAssetManager: tutorial_skater parsed on CharacterAssetManager_thread",
+          "CharacterAssetManager: tutorial_skater ready: LOD 0 4 parts", "Presentation: first skater frame: 6 meshes"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path dir = corvalo::test::DiscPath() / (std::string("start-created-") + c.name);
-        WriteProfiles(dir, skater + c.extra + "\n");
+        const fs::path dir = corvalo::test::DiscPath() / (std::string("start-skater-") + c.name);
+        fs::remove_all(dir);
+        if (c.profile) WriteProfiles(dir, skater + c.profile + "\n");
         ASSERT_FALSE(::testing::Test::HasFatalFailure());
         const fs::path log = dir / "log.txt";
-        const RunResult r = RunCorvalo(dir, "--start-game --character 1 --frames 600 --log " + log.string() + TraceOption(dir), true);
+        const RunResult r = RunCorvalo(dir, "--start-game --character " + std::to_string(c.character) + " --frames 600 --log " + log.string() +
+                                                TraceOption(dir),
+                                       true);
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_FALSE(r.trace.empty()) << "the game did not start\n" << r.out;
         const std::string text = corvalo::test::ReadHostFile(log);
