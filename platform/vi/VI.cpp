@@ -1,5 +1,6 @@
 #include "platform/vi/VI.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -43,6 +44,10 @@ struct Video {
     OSTime period = 0;
     bool started = false;
     OSTime origin = 0;  // retraces count from here: the first one is due a period later
+    // Where the alarm was last armed and the count then: a retrace counts every period since, so
+    // one the host delivered late (the real clock skips the periods it missed) still counts them.
+    OSTime armedAt = 0;
+    uint32_t armedCount = 0;
     // When the latest retraces were due, by count (count % kRecentRetraces).
     std::array<OSTime, kRecentRetraces> due{};
     std::string dumpFolder;
@@ -94,8 +99,23 @@ void Retrace(OSAlarm*, OSContext*) {
     Video& v = V();
     OSTime due = 0;
     if (!platform::os::AnsweredEventTime(&due)) due = OSGetTime();
-    ++v.retraceCount;
-    v.due[v.retraceCount % kRecentRetraces] = due;
+    // A real clock that ran late delivers one retrace for all the periods gone by (the kernel
+    // skips the ones it missed); the count takes every one of them, as the console's does.
+    OSTime by = due;
+    if (platform::os::GetClockMode() == platform::os::ClockMode::Real) by = std::max(by, OSGetTime());
+    const uint32_t before = v.retraceCount;
+    uint32_t count = before + 1;
+    if (v.period > 0 && by > v.armedAt) {
+        const uint64_t periods = uint64_t(by - v.armedAt) / uint64_t(v.period);
+        if (periods > uint64_t(count - v.armedCount)) count = v.armedCount + uint32_t(periods);
+    }
+    v.retraceCount = count;
+    v.due[count % kRecentRetraces] = due;
+    if (count > before + 1) {
+        // The periods counted at once were due a period apart, on the alarm's grid.
+        for (uint32_t c = count; c > before && count - c < kRecentRetraces; --c)
+            v.due[c % kRecentRetraces] = v.armedAt + OSTime(c - v.armedCount) * v.period;
+    }
     if (v.pre) v.pre(v.retraceCount);
     bool newFrame = false;
     if (v.flushed) {
@@ -125,25 +145,27 @@ void ArmRetrace(Video& v) {
         v.started = true;
         v.origin = now;
     }
+    v.armedAt = now;
+    v.armedCount = v.retraceCount;
     OSSetPeriodicAlarm(&v.alarm, now + period, period, Retrace);
 }
 
 // The retraces due by `time`: those delivered (the ones due after it among the latest few not
-// counted), and the next one when it is due but not delivered yet (only one: a retrace alarm late
-// by more than a period skips the periods it missed). A time older than the latest few gives the
-// count as it stands.
+// counted), and those due since the latest one but not delivered yet (a late alarm delivers them
+// as one). A time older than the latest few gives the count as it stands.
 uint32_t RetracesDueBy(const Video& v, OSTime time, OSTime* latestDue) {
     uint32_t count = v.retraceCount;
     if (count == 0) {
-        if (!v.started || v.period <= 0 || time < v.origin + v.period) return 0;
-        *latestDue = v.origin + v.period;
-        return 1;
+        if (!v.started || v.period <= 0 || time < v.armedAt + v.period) return 0;
+        const uint32_t periods = uint32_t(uint64_t(time - v.armedAt) / uint64_t(v.period));
+        *latestDue = v.armedAt + OSTime(periods) * v.period;
+        return periods;
     }
     OSTime last = v.due[count % kRecentRetraces];
     if (time >= last) {
-        const bool nextDue = v.period > 0 && time >= last + v.period;
-        *latestDue = nextDue ? last + v.period : last;
-        return count + (nextDue ? 1 : 0);
+        const uint32_t pending = v.period > 0 ? uint32_t(uint64_t(time - last) / uint64_t(v.period)) : 0;
+        *latestDue = last + OSTime(pending) * v.period;
+        return count + pending;
     }
     for (uint32_t back = 1; back < kRecentRetraces && back < count; ++back) {
         const OSTime due = v.due[(count - back) % kRecentRetraces];

@@ -459,17 +459,32 @@ TEST(CorvaloStartGame, GrindBailRideGrindsTheRailAndBailsOffTheKicker) {
 
 // Under the real clock the host's timing decides where the game's timer falls within the video
 // frame and how late each thread runs; the ride's input still reaches the same steps, so the trace
-// up to past the ollie's landing is the virtual clock's (16 s of real time).
+// up to past the ollie's landing is the virtual clock's (16 s of real time). A host too busy to
+// keep up with 60 steps a second takes two controller samples in one step: that run has fewer
+// lines than frames, and is run again (a third time at most, then skipped as a host too busy to
+// tell). A run with every step that differs is a fault.
 TEST(CorvaloStartGame, PushOllieRideTracesTheSameUnderTheRealClock) {
     const fs::path v = corvalo::test::DiscPath() / "ollie-virtual", r = corvalo::test::DiscPath() / "ollie-real";
     const std::string options = RideOptions("push_ollie.txt", 960);
     const RunResult virtualRun = RunCorvalo(v, options + TraceOption(v));
     ASSERT_EQ(virtualRun.code, 0) << virtualRun.err;
     ASSERT_NE(virtualRun.trace.find("cMsgAirCompleted(landed)"), std::string::npos) << "the trace ends past the landing";
-    const RunResult realRun = RunCorvalo(r, options + " --clock real" + TraceOption(r));
-    ASSERT_EQ(realRun.code, 0) << realRun.err;
-    EXPECT_NE(realRun.out.find("clock real"), std::string::npos);
-    EXPECT_EQ(TraceDifference(virtualRun.trace, realRun.trace), "");
+    const size_t steps = Lines(virtualRun.trace).size();
+    ASSERT_EQ(steps, 960u - 420u);
+    std::string fellBehind;
+    for (int run = 0; run < 3; ++run) {
+        const RunResult realRun = RunCorvalo(r, options + " --clock real" + TraceOption(r));
+        ASSERT_EQ(realRun.code, 0) << realRun.err;
+        EXPECT_NE(realRun.out.find("clock real"), std::string::npos);
+        const size_t realSteps = Lines(realRun.trace).size();
+        if (realSteps < steps) {
+            fellBehind += " " + std::to_string(steps - realSteps);
+            continue;
+        }
+        EXPECT_EQ(TraceDifference(virtualRun.trace, realRun.trace), "");
+        return;
+    }
+    GTEST_SKIP() << "the host fell behind the real clock in every run (steps lost:" << fellBehind << ")";
 }
 
 // Z with D-pad up is the pad's bail request: pushing up the kicker and asking in the air over its

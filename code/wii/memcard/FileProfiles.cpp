@@ -206,7 +206,11 @@ bool FileProfiles::ReadFromDisk() {
     BE::CACBackEnd* cac = Module<BE::CACBackEnd>();
     if (!profile || !unlocks || !stats || !movables || !cac) return false;
     const bool loaded = profile->LoadData(stream) && unlocks->LoadData(stream) && stats->LoadData(stream) &&
-                        movables->LoadData(stream) && cac->LoadData(stream);
+                        movables->LoadData(stream);
+    // A created skater its own checks refuse is the one thing lost: it takes a new skater's
+    // defaults (the module says why) and the career around it loads. Refusing the slot instead
+    // would have the next save write defaults over the whole profile.
+    if (loaded && !cac->LoadData(stream)) OSReport("profiles: slot %d's created skater is refused; it loads as a new one\n", s);
     KeepSlot(s);
     if (!loaded) {
         mRefused = true;

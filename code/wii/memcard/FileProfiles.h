@@ -70,8 +70,8 @@ public:
     // The checks, on stored bytes: the header (444 bytes: version and CRC) and a block (its CRC).
     static bool ValidateHeader(const uint8_t* header);
     static bool ValidateBlock(const uint8_t* block);
-    // The content checks a loaded block must also pass (its created skater); false with the
-    // reason in `why` when given.
+    // The created skater's content checks; a block failing them loads with a new skater in its
+    // place. False with the reason in `why` when given.
     static bool BlockContentIsValid(const uint8_t* block, const char** why = nullptr);
     static bool SlotIsEmpty(const uint8_t* header, int32_t slot);
     static uint32_t BlockOffset(int32_t slot) { return kHeaderSize + uint32_t(slot) * kBlockSize; }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <thread>
@@ -120,6 +121,32 @@ TEST_F(Video, FieldsAlternateOnlyWhenInterlaced) {
     EXPECT_EQ(VIGetNextField(), 1u);
 }
 
+
+// Under the real clock a host too busy to deliver the retraces on time skips the periods it
+// missed; the count still counts them, as the console's does, so that a controller script's frame
+// f stays retrace f (the script's reports are due by the time base, not by retraces delivered).
+TEST_F(Video, UnderTheRealClockALateRetraceStillCountsThePeriodsItMissed) {
+    platform::os::SetClockMode(platform::os::ClockMode::Real);
+    VIWaitForRetrace();
+    const int64_t period = platform::vi::RetracePeriod();
+    const uint32_t before = VIGetRetraceCount();
+    const OSTime from = OSGetTime();
+    {
+        // The interrupt thread cannot deliver while the lock is held: eight periods go by.
+        const bool enabled = OSDisableInterrupts();
+        std::this_thread::sleep_for(std::chrono::milliseconds(8 * 1000 / 60 + 5));
+        OSRestoreInterrupts(enabled);
+    }
+    VIWaitForRetrace();
+    // Read as of now: this thread answers the late retrace's own event, one period on.
+    uint32_t after = 0;
+    std::thread([&] { after = VIGetRetraceCount(); }).join();
+    const OSTime to = OSGetTime();
+    platform::os::SetClockMode(platform::os::ClockMode::Virtual);
+    EXPECT_GE(after - before, uint32_t((to - from) / period) - 1) << "every period since, not the retraces delivered";
+    EXPECT_LE(after - before, uint32_t((to - from) / period) + 1);
+    EXPECT_GE(after - before, 8u);
+}
 TEST(VideoSettings, TvFormatAndCableComeFromTheHost) {
     platform::vi::SetTvFormat(VI_EURGB60);
     platform::vi::SetDTVStatus(true);

@@ -573,6 +573,28 @@ TEST_F(ScriptTest, VariablesMembersAndCalls) {
     EXPECT_EQ(Global("fin"), "i:3");
 }
 
+// A date prints as a date object when traced; Mouse and Stage are no classes here: both read
+// undefined, so a listener added to Mouse goes nowhere (and a missing method is no error).
+TEST_F(ScriptTest, ADateTracesAsADateAndMouseAndStageReadUndefined) {
+    EXPECT_EQ(RunFrames({"PushByte 2\nPush1\nPushString \"2008\"\nPushByte 3\nPushString \"Date\"\nNewObject\nTrace\n"
+                         "PushByte 7\nReturn"}),
+              "i:7")
+        << "the arguments and the object leave the stack";
+    ASSERT_EQ(gPrinted.size(), 1u);
+    EXPECT_EQ(gPrinted[0], "OvoTrace: [object Date]\n");
+    gPrinted.clear();
+    const Case cases[] = {
+        {"PushStringGetVar \"Mouse\"\nTypeOf\nReturn", "s:undefined"},
+        {"PushStringGetVar \"Stage\"\nTypeOf\nReturn", "s:undefined"},
+        {"PushStringGetVar \"o\"\nPush1\nPushStringGetVar \"Mouse\"\nPushString \"addListener\"\nCallMethod\nReturn", "u"},
+        {"PushStringGetVar \"Mouse\"\nPushString \"x\"\nGetMember\nReturn", "u"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RunFrames({kDefinitions, c.actions}), c.result) << c.actions;
+        gPrinted.clear();
+    }
+}
+
 TEST_F(ScriptTest, ClipNames) {
     QeStringC name;
     OvoActionInterpreter::getName(mLevel0, name);

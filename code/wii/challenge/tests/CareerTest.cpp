@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AttribSys/runtime/Key.h"
@@ -23,10 +26,12 @@
 #include "code/wii/be/UnlockablesBackEnd.h"
 #include "code/wii/challenge/PointsUnlockManager.h"
 #include "code/wii/challenge/ProgressionManager.h"
+#include "code/wii/memcard/FileProfiles.h"
 #include "code/wii/memcard/SaveNotices.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
 #include "code/wii/memcard/GameMemCardMan.h"
 #include "luaState/LuaStateManager.h"
+#include "platform/nand/NANDHost.h"
 #include "scaffold/CallTrace.h"
 #include "scaffold/PauseMan.h"
 #include "tools/progression/ProgressionTool.h"
@@ -552,6 +557,51 @@ TEST_F(CareerTest, AProfileLoadTakesThatProfilesChapter) {
     Vyk::MemCard::AnnounceProfileLoaded(true);
     EXPECT_EQ(progression->GetChapterOpen(), 8);
     EXPECT_EQ(progression->mNewChapter, 0);
+}
+
+// The same through written profiles on a flash folder: slot 1 (chapter 5), then slot 2 (chapter
+// 8); a load refused for its CRC tells the career nothing, so its chapter is not recomputed.
+TEST_F(CareerTest, WrittenProfilesLoadTheirChaptersAndARefusedOneRecomputesNothing) {
+    namespace fs = std::filesystem;
+    Load(Rec("career_a", "  chapter = \"5\"\n") + Rec("career_b", "  chapter = \"8\"\n  required_hero = 50\n"));
+    std::string folder = (fs::temp_directory_path() / "corvalo-career-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    ASSERT_TRUE(platform::nand::Mount(folder));
+    Vyk::MemCard::FileProfiles file;
+    ASSERT_TRUE(file.Create());
+    ASSERT_TRUE(file.WriteDefaultDataToDisk());
+    for (const auto& [slot, hero] : {std::pair{1, 0}, std::pair{2, 50}}) {
+        Profile().mSettingsData.mProfileNumber = slot;
+        Profile().SetHeroPoints(hero);
+        Profile().SetProfileName(("P" + std::to_string(slot)).c_str(), slot);
+        ASSERT_TRUE(file.WriteToDisk()) << slot;
+    }
+    const auto loadSlot = [&](int32_t slot) {
+        Profile().mSettingsData.mProfileNumber = slot;
+        return file.ReadFromDisk();
+    };
+    ASSERT_TRUE(loadSlot(1));
+    EXPECT_EQ(progression->GetChapterOpen(), 5);
+    ASSERT_TRUE(loadSlot(2));
+    EXPECT_EQ(progression->GetChapterOpen(), 8);
+    EXPECT_EQ(progression->mNewChapter, 0) << "a change of profile is no new chapter";
+
+    // Slot 1's block damaged behind its CRC: the defaults load silently.
+    const std::string host = folder + std::string(platform::nand::kHomeDir) + "/profiles";
+    {
+        std::fstream f(host, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(std::streamoff(Vyk::MemCard::FileProfiles::BlockOffset(1) + 9000));
+        f.put(char(0x5A));
+    }
+    const int changes = Vyk::MemCard::AnnouncedProfileChanges();
+    EXPECT_FALSE(loadSlot(1));
+    EXPECT_TRUE(file.LastReadWasRefused());
+    EXPECT_EQ(Vyk::MemCard::AnnouncedProfileChanges(), changes);
+    EXPECT_EQ(Profile().GetHeroPoints(), 0) << "the defaults";
+    EXPECT_EQ(progression->GetChapterOpen(), 8) << "not recomputed";
+    platform::nand::Unmount();
+    std::error_code ec;
+    fs::remove_all(folder, ec);
 }
 
 TEST_F(CareerTest, SponsorPickedGrantsItsPackageAndIgnoresBadMessages) {

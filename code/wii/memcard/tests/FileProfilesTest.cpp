@@ -206,7 +206,8 @@ TEST_F(ProfilesFile, ASlotOutsideTheSixIsRefusedWithoutAStorageCall) {
 }
 
 // Signed blocks with damage behind their CRC: each loads, the loaders bounding what they
-// copy, and only what would be used unsafely is repaired; nothing is written by a load, partial
+// copy, and only what would be used unsafely is repaired (a created skater its own checks refuse
+// becomes a new one, the rest of the slot still loading); nothing is written by a load, partial
 // writes still work on the block (its CRC holds), and the other slots load unchanged.
 void PutFloat(std::vector<uint8_t>& b, uint32_t at, float f) {
     uint32_t w;
@@ -219,6 +220,7 @@ struct Signed {
     std::function<void(std::vector<uint8_t>&, uint32_t block)> damage;
     std::function<bool()> loaded;  // what the load gives
     bool setting = false;          // a settings read gives it too
+    bool character = true;         // the created skater's read alone succeeds
 };
 
 BE::ProfileBackEnd& Profile() { return *BE::BackEndManager::Get<BE::ProfileBackEnd>(); }
@@ -253,6 +255,12 @@ const Signed kSigned[] = {
      [] { return std::string(Settings().mProfileNickName) == std::string(31, 'A'); }, true},
     {"challenge text unterminated", [](auto& b, uint32_t at) { std::memset(&b[at + FP::kProgressionOffset + 2256], 'X', 64); },
      [] { return std::strlen(Profile().mProgressionData.mChallenge101Done) == 63; }},
+    {"created skater's shape 4", [](auto& b, uint32_t at) { Put32(b, at + FP::kCACOffset + 8240, 4); },
+     [] {
+         const CAC::CACRecord& r = *BE::CACBackEnd::GetPlayerPartsRecord(CAC::PLAYER_1);
+         return r.mRecordData.recipeDatasize == 0 && r.mRecordData.stance == CAC::eCACCharacterStance_Goofy;
+     },
+     false, false},
     {"milestone name unterminated", [](auto& b, uint32_t at) { std::memset(&b[at + FP::kStatsOffset], 'M', 35); },
      [] { return std::strlen(BE::BackEndManager::Get<BE::StatsBackEnd>()->GetMilestoneName(0)) < 35; }},
 };
@@ -283,9 +291,11 @@ TEST_F(ProfilesFile, SignedDamageLoadsBoundedAndOnlyUnsafeValuesAreRepaired) {
         EXPECT_EQ(ReadFile("profiles"), bytes) << c.name << ": a load writes nothing";
         Current(1);
         ASSERT_TRUE(file->ReadSettingsFromDisk()) << c.name;
-        if (c.setting) EXPECT_TRUE(c.loaded()) << c.name << ": the settings read repairs alike";
+        if (c.setting) {
+            EXPECT_TRUE(c.loaded()) << c.name << ": the settings read repairs alike";
+        }
         EXPECT_TRUE(file->WriteSettingsToDisk(Snap())) << c.name << ": the block's CRC holds";
-        EXPECT_TRUE(file->ReadCACFromDisk(1)) << c.name;
+        EXPECT_EQ(file->ReadCACFromDisk(1), c.character) << c.name;
         const std::vector<uint8_t> after = ReadFile("profiles");
         for (int32_t s : {0, 2})
             EXPECT_EQ(std::memcmp(after.data() + FP::BlockOffset(s), good.data() + FP::BlockOffset(s), FP::kBlockSize), 0) << c.name << " " << s;

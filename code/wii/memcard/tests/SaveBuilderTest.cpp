@@ -90,7 +90,7 @@ TEST_F(Builder, ABuiltScreenshotLoadsThroughTheGame) {
 }
 
 // The created skater's block from the text form, read back by the profile load; a damaged value
-// makes the load refuse the slot and keep the defaults.
+// gives a new skater's defaults in its place while the rest of the slot still loads.
 TEST_F(Builder, ABuiltCreatedSkaterLoadsThroughTheGame) {
     const std::string recipe = TempFolder() + "/recipe.bin";
     {
@@ -119,7 +119,7 @@ TEST_F(Builder, ABuiltCreatedSkaterLoadsThroughTheGame) {
         EXPECT_EQ(FP::BlockContentIsValid(profiles.data() + FP::BlockOffset(0)), c.loads);
         M<BE::ProfileBackEnd>().mSettingsData.mProfileNumber = 0;
         ASSERT_TRUE(Cards().LoadProfiles());
-        WaitDone();
+        EXPECT_EQ(WaitDone(), MCOP_COMPLETED) << "the slot loads";
         const CAC::CACRecord& record = *BE::CACBackEnd::GetPlayerPartsRecord(CAC::PLAYER_1);
         EXPECT_EQ(BE::CACBackEnd::IsCharacterValid(CAC::PLAYER_1), c.loads);
         if (!c.loads) continue;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AnimCommandSystem/CmdLib/AnimCommandSystem.h"
@@ -380,14 +381,21 @@ TEST(RecordedMode, ExtractLoadEvaluateReproduces) {
 }
 
 // A matrix result extracted and then consumed: the extract reads it without taking it from its
-// consumer, so both extracts see what the immediate mode gives.
+// consumer, so both extracts see what the immediate mode gives; the recorded set's image, loaded
+// into another system with buffers of its own, fills those alike.
 TEST(RecordedMode, AnExtractedResultCanStillBeConsumed) {
     const std::vector<SQTExt> set = SetPose();
     std::vector<Matrix> local[2] = {std::vector<Matrix>(kBones), std::vector<Matrix>(kBones)};
     std::vector<Matrix> global[2] = {std::vector<Matrix>(kBones), std::vector<Matrix>(kBones)};
     const ACSMode modes[2] = {IMMEDIATE, CMDBUFFER};
+    Image image;
+    uint32_t size = 0;
     for (int m = 0; m < 2; ++m) {
         System s(Params(modes[m]));
+        if (modes[m] == CMDBUFFER) {
+            image.bytes.resize(s.acs->GetMaxCmdInfoSize());
+            s.acs->SetCmdBufferStore(image.bytes.data(), &size);
+        }
         s.acs->BeginCommandSet();
         s.acs->BeginCommands();
         s.acs->SetSQT(set.data());
@@ -397,11 +405,34 @@ TEST(RecordedMode, AnExtractedResultCanStillBeConsumed) {
         s.acs->ExtractMatrix(global[m].data());
         ASSERT_EQ(s.acs->EndCommands(), 0u) << m;
         s.acs->EndCommandSet();
+        for (uint32_t i = 0; i < s.acs->GetNumCallerBuffers(); ++i) image.buffers.push_back(s.acs->GetCallerBuffer(i));
         s.acs->Sync();
     }
     EXPECT_TRUE(SameBits(local[0].data(), local[1].data(), sizeof(Matrix) * kBones));
     EXPECT_TRUE(SameBits(global[0].data(), global[1].data(), sizeof(Matrix) * kBones));
     EXPECT_FALSE(SameBits(local[1].data(), global[1].data(), sizeof(Matrix) * kBones)) << "the chain changes the pose";
+
+    ASSERT_GT(size, 0u);
+    image.bytes.resize(size);
+    ASSERT_EQ(image.buffers.size(), 3u) << "the set, then the two extracts";
+    const std::vector<SQTExt> theirSet = set;
+    std::vector<Matrix> theirLocal(kBones), theirGlobal(kBones);
+    std::vector<AnimCommandSystem::CallerBuffer> theirs = image.buffers;
+    const std::pair<const void*, const void*> moves[] = {
+        {set.data(), theirSet.data()}, {local[1].data(), theirLocal.data()}, {global[1].data(), theirGlobal.data()}};
+    for (AnimCommandSystem::CallerBuffer& b : theirs) {
+        const void* mine = b.pointer;
+        b.pointer = nullptr;
+        for (const auto& [from, to] : moves)
+            if (mine == from) b.pointer = to;
+    }
+    System other(Params(CMDBUFFER));
+    ASSERT_TRUE(Load(other, image, theirs));
+    other.acs->BeginCommandSet();
+    other.acs->EndCommandSet();
+    other.acs->Sync();
+    EXPECT_TRUE(SameBits(theirLocal.data(), local[0].data(), sizeof(Matrix) * kBones));
+    EXPECT_TRUE(SameBits(theirGlobal.data(), global[0].data(), sizeof(Matrix) * kBones));
 }
 
 TEST(RecordedMode, BadImagesAreRefused) {
