@@ -15,13 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "code/fe/FrontEndManager.h"
+#include "bench/DemoGameBoot.h"
 #include "code/main/Boot.h"
-#include "code/main/VykAppMan.h"
-#include "platform/dvd/DiscHost.h"
-#include "platform/nand/NANDHost.h"
 #include "platform/os/OSTime.h"
-#include "platform/pad/PadHost.h"
 #include "scaffold/CallTrace.h"
 
 namespace {
@@ -73,18 +69,11 @@ void BM_PresentationStagesOnTheDemoLevel(benchmark::State& state) {
     StageTimes times;
     sTimes = &times;
     const std::filesystem::path nand = std::filesystem::path(CORVALO_BENCH_TMP) / "presentation-nand";
-    std::filesystem::remove_all(nand);
-    std::filesystem::create_directories(nand);
-    platform::pad::ControllerScript script;
     std::string error;
-    if (!platform::nand::Mount(nand.string()) || !platform::pad::LoadControllerScript(CORVALO_BENCH_RIDE, &script, &error)) {
+    if (!corvalo::bench::SetUpDemoGame(nand, CORVALO_DEMO_DISC, CORVALO_BENCH_RIDE, error)) {
         state.SkipWithError(("cannot set up: " + error).c_str());
         return;
     }
-    platform::dvd::SetDiscRoot(CORVALO_DEMO_DISC);
-    platform::pad::UseScript(std::move(script));
-    static Vyk::VykAppMan sApp;
-    Vyk::FE::FrontEndManager::StartGameOnBoot({10, 0});
     Vyk::SetCallTrace(&OnCall);
     boot::SetStopCheck(&Done);
     for (auto _ : state) boot::Main(0, nullptr);

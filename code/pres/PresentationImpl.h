@@ -23,6 +23,7 @@ struct tRModelData;
 }
 namespace renderengine {
 class Texture;
+class VertexBuffer;
 }
 namespace Character {
 class CharacterEntity;
@@ -137,6 +138,14 @@ public:
     void SkinSkaterInstance();
     void SkinDeferredSkaterParts();
     uint32_t RenderSkaterInstance();  // the packets filed
+    // The entity's read copy of a skater mesh and the mesh's texture-coordinate stream; false when
+    // either is missing or the mesh is not indexed.
+    bool SkinnedSources(uint32_t part, uint32_t mesh, const didarez::tRMeshData* data, renderengine::VertexBuffer*& vb,
+                        renderengine::VertexBuffer*& uv) const;
+    // A skater or shadow packet's common part: the skinned copy, the mesh's indices and draw
+    // parameters, the skinned vertex layout.
+    static void FillSkinnedCommon(Render::Deferred::CommonPacketComponent& packet, renderengine::VertexBuffer* vb,
+                                  const didarez::tRMeshData& mesh);
     void FinalizeSkaters();
     class SkaterPresEntity* mSkaterEntity = nullptr;
     Character::CharacterEntity* mSkaterRecipe = nullptr;

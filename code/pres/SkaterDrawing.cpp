@@ -126,19 +126,13 @@ uint32_t Presentation::Implementation::RenderSkaterInstance() {
             const didarez::tRMeshData* mesh = model->m_pMeshTable.get()[m].m_pMesh.get();
             const didarez::tRMaterial* material = model->m_pMeshTable.get()[m].m_pMaterial.get();
             if (!mesh || !material || !HasChannel(*material, "diff") || !HasChannel(*material, "spec")) continue;
-            const auto* helper = static_cast<const renderengine::MeshHelper*>(mesh->m_pMeshHelper.get());
-            renderengine::VertexBuffer* vb = mSkaterEntity->GetReadBuffer(p, m);
-            if (!vb || !helper || !mesh->m_pIndexBuffer.get() || !uint32_t(mesh->m_bIsIndexed)) continue;
+            renderengine::VertexBuffer *vb = nullptr, *uv = nullptr;
+            if (!SkinnedSources(p, m, mesh, vb, uv)) continue;
             SkaterPacket* packet = mDeferredMan.CreateSkaterPacket();
             if (!packet) return filed;
             std::memset(static_cast<void*>(packet), 0, sizeof *packet);
-            packet->m_pVB = vb;
-            packet->m_pIB = static_cast<renderengine::IndexBuffer*>(mesh->m_pIndexBuffer.get());
-            packet->m_bIsIndexed = true;
-            packet->m_DrawParams.m_pDrawIndexedParameters =
-                reinterpret_cast<renderengine::DrawIndexedParameters*>(mesh->m_DrawParams.get());
-            packet->m_pVertexDescriptor = RenderUtil::s_SkinVertexDescriptor;
-            packet->m_pUVBuffer = const_cast<renderengine::VertexBuffer*>(helper->GetParameters().vertexBuffers[1]);
+            FillSkinnedCommon(*packet, vb, *mesh);
+            packet->m_pUVBuffer = uv;
             packet->m_pDiffuseTexture = Channel(*material, "diff");
             packet->m_pSpecularTexture = Channel(*material, "spec");
             packet->m_eCameraIndex = Render::CAMERAIDX_GAMEVIEWPORT1;
@@ -159,6 +153,24 @@ uint32_t Presentation::Implementation::RenderSkaterInstance() {
         }
     }
     return filed;
+}
+
+bool Presentation::Implementation::SkinnedSources(uint32_t part, uint32_t mesh, const didarez::tRMeshData* data,
+                                                  renderengine::VertexBuffer*& vb, renderengine::VertexBuffer*& uv) const {
+    const auto* helper = data ? static_cast<const renderengine::MeshHelper*>(data->m_pMeshHelper.get()) : nullptr;
+    vb = mSkaterEntity ? mSkaterEntity->GetReadBuffer(part, mesh) : nullptr;
+    if (!vb || !helper || !data->m_pIndexBuffer.get() || !uint32_t(data->m_bIsIndexed)) return false;
+    uv = const_cast<renderengine::VertexBuffer*>(helper->GetParameters().vertexBuffers[1]);
+    return true;
+}
+
+void Presentation::Implementation::FillSkinnedCommon(Render::Deferred::CommonPacketComponent& packet,
+                                                     renderengine::VertexBuffer* vb, const didarez::tRMeshData& mesh) {
+    packet.m_pVB = vb;
+    packet.m_pIB = static_cast<renderengine::IndexBuffer*>(mesh.m_pIndexBuffer.get());
+    packet.m_bIsIndexed = true;
+    packet.m_DrawParams.m_pDrawIndexedParameters = reinterpret_cast<renderengine::DrawIndexedParameters*>(mesh.m_DrawParams.get());
+    packet.m_pVertexDescriptor = RenderUtil::s_SkinVertexDescriptor;
 }
 
 void Presentation::Implementation::FinalizeSkaters() {

@@ -111,19 +111,13 @@ uint32_t Presentation::Implementation::RenderSkaterShadow() {
         if (!model) return true;
         for (uint32_t m = 0; m < uint32_t(model->m_iNumMeshes); ++m) {
             const didarez::tRMeshData* mesh = model->m_pMeshTable.get()[m].m_pMesh.get();
-            const auto* helper = mesh ? static_cast<const renderengine::MeshHelper*>(mesh->m_pMeshHelper.get()) : nullptr;
-            renderengine::VertexBuffer* vb = mSkaterEntity->GetReadBuffer(p, m);
-            if (!vb || !helper || !mesh->m_pIndexBuffer.get() || !uint32_t(mesh->m_bIsIndexed)) continue;
+            renderengine::VertexBuffer *vb = nullptr, *uv = nullptr;
+            if (!SkinnedSources(p, m, mesh, vb, uv)) continue;
             SkaterShadowPacket* packet = mDeferredMan.CreateSkaterShadowPacket();
             if (!packet) return false;
             std::memset(static_cast<void*>(packet), 0, sizeof *packet);
-            packet->m_pVB = vb;
-            packet->m_pIB = static_cast<renderengine::IndexBuffer*>(mesh->m_pIndexBuffer.get());
-            packet->m_bIsIndexed = true;
-            packet->m_DrawParams.m_pDrawIndexedParameters =
-                reinterpret_cast<renderengine::DrawIndexedParameters*>(mesh->m_DrawParams.get());
-            packet->m_pVertexDescriptor = RenderUtil::s_SkinVertexDescriptor;
-            packet->m_pUVBuffer = const_cast<renderengine::VertexBuffer*>(helper->GetParameters().vertexBuffers[1]);
+            FillSkinnedCommon(*packet, vb, *mesh);
+            packet->m_pUVBuffer = uv;
             packet->SetBoundingBox(box.left, box.right, box.top, box.bottom);
             packet->m_cShadowColorScale = scale;
             ++filed;
