@@ -131,7 +131,15 @@ DataSystem::ITimeController* Presentation::Implementation::CreateRealTimeControl
 void Presentation::Implementation::GainFocus() {
     if (mFocused || !Render::GfxMan) return;
     mDeferredMan.Init();
+    // The renderer reports the skater drawn from inside Render; the particle and sprite passes
+    // have nothing to draw yet, so their callbacks stay unset.
+    mDeferredMan.SetSkaterDoneRenderingCallback(&OnSkaterRenderingDone);
     mFocused = true;
+}
+
+void Presentation::Implementation::OnSkaterRenderingDone() {
+    Presentation* pres = dizov::SingletonHolder<Presentation>::Get();
+    if (Implementation* impl = pres ? pres->GetImplementation() : nullptr) impl->FinalizeSkaters();
 }
 
 // ---- registration ----
@@ -379,7 +387,6 @@ void Presentation::Implementation::Stage2() {
     // The skater and its shadow layers are drawn while the skater is loaded and not stopped.
     const cSkaterAssetManager* skaters = dizov::SingletonHolder<cSkaterAssetManager>::Get();
     mDeferredMan.Render(!skaters || !skaters->IsLoaded() || skaters->IsSkaterRenderingStopped());
-    FinalizeSkaters();
     if (mExternalDebugDraw) mExternalDebugDraw->DoDrawing();
     Render::GfxMan->EndFrame();
     if (cGameAssetManager* assets = GetGameAssetManager()) assets->UpdateArenaRelease();

@@ -147,6 +147,7 @@ public:
     static void FillSkinnedCommon(Render::Deferred::CommonPacketComponent& packet, renderengine::VertexBuffer* vb,
                                   const didarez::tRMeshData& mesh);
     void FinalizeSkaters();
+    static void OnSkaterRenderingDone();  // the renderer's callback, through the presentation singleton
     class SkaterPresEntity* mSkaterEntity = nullptr;
     Character::CharacterEntity* mSkaterRecipe = nullptr;
     SkaterPresEntity* m_RenderedSkater = nullptr;
