@@ -38,6 +38,10 @@ MovableObjectRestoreable* Presentation::GetMovableObjectRestoreable() const {
     return mImpl ? mImpl->mMovableObjectRestoreable : nullptr;
 }
 
+void Presentation::SetReplayEditorLoaded(bool loaded) {
+    if (mImpl) mImpl->SetReplayEditorLoaded(loaded);
+}
+
 void Presentation::GainFocus() {
     CallTrace("Presentation::GainFocus");
     if (mImpl) mImpl->GainFocus();

@@ -9,6 +9,8 @@
 #include "assman/AssetRequestCallback.h"
 #include "code/assets/GameAssetManager.h"
 #include "code/assets/SkaterAssetManager.h"
+#include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/GameBackEnd.h"
 #include "code/main/VykAppMan.h"
 #include "dataman/DataMan.h"
 #include "didarez/WorldRender.h"
@@ -375,6 +377,12 @@ void Presentation::Implementation::Stage1(float dt) {
     mDeferredMan.Sort();
 }
 
+bool Presentation::Implementation::DrawsLayers(bool waitForIntroNIS, bool waitForSkaterTeleport, int32_t gameMode,
+                                               bool replayEditorLoaded) {
+    if (waitForIntroNIS || waitForSkaterTeleport) return false;
+    return gameMode != BE::GM_Replay || replayEditorLoaded;
+}
+
 void Presentation::Implementation::Stage2() {
     if (!mFocused || !Render::GfxMan) return;
     SkinDeferredSkaterParts();
@@ -384,9 +392,13 @@ void Presentation::Implementation::Stage2() {
     Render::GfxMan->SetCurrentCameraIndex(Render::CAMERAIDX_GAMEVIEWPORT1);
     SetupSunLight();
     UpdateAttributes();
-    // The skater and its shadow layers are drawn while the skater is loaded and not stopped.
-    const cSkaterAssetManager* skaters = dizov::SingletonHolder<cSkaterAssetManager>::Get();
-    mDeferredMan.Render(!skaters || !skaters->IsLoaded() || skaters->IsSkaterRenderingStopped());
+    const BE::GameBackEnd* game = BE::BackEndManager::Get<BE::GameBackEnd>();
+    if (DrawsLayers(game && game->mWaitForIntroNIS, game && game->mWaitForSkaterTeleport, BE::GameBackEnd::sGameInfo.gameMode,
+                    m_bReplayEditorLoaded)) {
+        // The skater and its shadow layers are drawn while the skater is loaded and not stopped.
+        const cSkaterAssetManager* skaters = dizov::SingletonHolder<cSkaterAssetManager>::Get();
+        mDeferredMan.Render(!skaters || !skaters->IsLoaded() || skaters->IsSkaterRenderingStopped());
+    }
     if (mExternalDebugDraw) mExternalDebugDraw->DoDrawing();
     Render::GfxMan->EndFrame();
     if (cGameAssetManager* assets = GetGameAssetManager()) assets->UpdateArenaRelease();

@@ -55,6 +55,12 @@ public:
 
     void Stage1(float dt);
     void Stage2();
+    // Whether the second stage hands the layers to the renderer: not while the game waits for its
+    // intro cutscene or the skater's teleport, nor in a replay without the replay editor (the
+    // layers are filled all the same).
+    static bool DrawsLayers(bool waitForIntroNIS, bool waitForSkaterTeleport, int32_t gameMode, bool replayEditorLoaded);
+    void SetReplayEditorLoaded(bool loaded) { m_bReplayEditorLoaded = loaded; }
+    bool m_bReplayEditorLoaded = false;
     void GainFocus();
 
     // Arena registration (the presentation queue's asset messages).

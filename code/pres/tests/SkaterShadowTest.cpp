@@ -1,5 +1,6 @@
 // The skater's cast shadow and the level's tuning: the shadow camera's box, the light left in the
-// shadow, the projection the receivers use, the shadow on the skater and the collection a level reads.
+// shadow, the projection the receivers use, the shadow on the skater and the collection a level
+// reads; and when the second stage draws its layers.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "code/pres/SkaterPresEntity.h"
 #include "code/pres/restoreables/PresRestoreables.h"
 #include "code/sim/provideables/RecordWriter.h"
+#include "code/wii/be/GameBackEnd.h"
 #include "vykrender/ViewMan.h"
 
 namespace {
@@ -118,6 +120,21 @@ TEST(PresentationTuning, LevelsFromSixOnHaveTheirOwnCollectionAndTheRestShareThe
                  {6, 0xf946232439fcdeba},  {10, 0x93d0169b1010e337}, {20, 0xda87a965b57486f4},
                  {21, 0xd7edbd362d7d2152}};
     for (const auto& c : cases) EXPECT_EQ(Impl::TuningCollectionKey(c.level), c.key) << c.level;
+}
+
+TEST(PresentationFrame, TheLayersAreDrawnUnlessTheGameWaitsOrAReplayLacksItsEditor) {
+    const struct {
+        bool intro, teleport;
+        int32_t mode;
+        bool editor, draws;
+    } cases[] = {
+        {false, false, Vyk::BE::GM_Career, false, true},  {true, false, Vyk::BE::GM_Career, false, false},
+        {false, true, Vyk::BE::GM_Career, false, false},  {false, false, Vyk::BE::GM_Replay, false, false},
+        {false, false, Vyk::BE::GM_Replay, true, true},   {true, false, Vyk::BE::GM_Replay, true, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Impl::DrawsLayers(c.intro, c.teleport, c.mode, c.editor), c.draws)
+            << c.intro << c.teleport << " mode " << c.mode << " editor " << c.editor;
 }
 
 }  // namespace
