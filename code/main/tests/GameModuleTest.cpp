@@ -99,7 +99,7 @@ protected:
     }
     void TearDown() override {
         Vyk::SetCallTrace(nullptr);
-        if (auto* movies = SingletonHolder<Vyk::GameMoviePlayer::GameMoviePlayer>::Get()) movies->Stop();
+        if (auto* movies = SingletonHolder<Vyk::GameMoviePlayer::GameMoviePlayer>::Get()) movies->StopMovieAndRestoreControl();
         SingletonHolder<Vyk::cSpriteManager>::Destroy();
         SingletonHolder<cProgressionManager>::Destroy();
         app.PurgeApp();
@@ -305,7 +305,7 @@ TEST_F(GameModuleTest, TheTasksWaitForTheirSampleAndRetraceUnlessAMoviePlays) {
     // A playing movie: the simulation runs without input, the presentation shows only the movie.
     auto* movies = SingletonHolder<Vyk::GameMoviePlayer::GameMoviePlayer>::Get();
     ASSERT_NE(movies, nullptr);
-    movies->Play("movie");
+    movies->PlayMovie("movie");
     input->LastInput(Vyk::Input::kINPUT_SIM);
     const uint32_t steps = sim->GetGameTick();
     const uint32_t stage1 = pres->GetStage1Count(), stage2 = pres->GetStage2Count();
@@ -318,7 +318,7 @@ TEST_F(GameModuleTest, TheTasksWaitForTheirSampleAndRetraceUnlessAMoviePlays) {
     EXPECT_EQ(pres->GetStage1Count(), stage1);
     EXPECT_EQ(pres->GetStage2Count(), stage2);
     EXPECT_EQ(SingletonHolder<Vyk::FE::FrontEndManager>::Get()->GetUpdateCount(), uiUpdates) << "no UI update under a movie";
-    movies->Stop();
+    movies->StopMovieAndRestoreControl();
     game.LoseFocus();
     game.Purge();
 }
