@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TwMalloc/ICoreAllocator.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -217,6 +219,7 @@ TEST_F(ExceptionScreens, TheMenuIsUnavailableBeforeBootDuringASaveAMovieOrADisab
     cards->SetMemCardBusy(false);
 
     auto* movie = SingletonHolder<Vyk::GameMoviePlayer::GameMoviePlayer>::Create(dizov::kMemCategory_System);
+    movie->Initialize(Qe::Allocator::ICoreAllocator::GetDefaultAllocator());
     movie->PlayMovie("intro");
     EXPECT_FALSE(HomeButton::IsHomeButtonAvailable());
     movie->StopMovieAndRestoreControl();
@@ -433,6 +436,7 @@ TEST_F(ExceptionScreens, AReinsertedDiscResumesThePausedMovieAndTheGame) {
     auto* movie = SingletonHolder<Vyk::GameMoviePlayer::GameMoviePlayer>::Create(dizov::kMemCategory_System);
     auto* pause = SingletonHolder<Vyk::PauseMan>::Create(dizov::kMemCategory_System);
     ASSERT_NE(pause, nullptr);
+    movie->Initialize(Qe::Allocator::ICoreAllocator::GetDefaultAllocator());
     movie->PlayMovie("intro");
     platform::dvd::InjectDriveStatus(DVD_STATE_NO_DISK, 4);
     ExceptionManager::NGCSpecialChecks();

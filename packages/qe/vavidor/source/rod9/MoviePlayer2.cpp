@@ -642,7 +642,12 @@ void MoviePlayer2::ReleaseVideoRenderable(VideoRenderable* renderable, void* pla
 
 void MoviePlayer2::UpdateRenderableLists() {
     VideoRenderableManager& m = *mVideoRenderableManager;
-    mGoalFrame = int32_t(mPlaybackFps * 0.001f * (mMovieTimer.GetElapsedTime() + mVideoRenderingDelay));
+    // The clock restarts with a request's first shown frame; until then its frame 0 is due (the
+    // previous movie's time would make the new one's first frames late).
+    Request* shown = mCurrentPlaybackRequest;
+    mGoalFrame = shown && !shown->mAudioRenderStarted
+                     ? 0
+                     : int32_t(mPlaybackFps * 0.001f * (mMovieTimer.GetElapsedTime() + mVideoRenderingDelay));
 
     // Waiting for the picture that is due keeps a slow decoder from showing stale pictures; the
     // wait is bounded and ends whenever decoding ends or the pool has no room left.
