@@ -361,19 +361,25 @@ void MoviePlayer2::DecodeFrames(Request* r) {
     mFilledSemaphore.Post();
 }
 
+void MoviePlayer2::DestroyVideoDecoder() {
+    if (!mVideoDecoder) return;
+    mVideoDecoder->Shutdown();
+    mVideoDecoder->~IVideoDecoder();
+    mAllocator->Free(mVideoDecoderMemory);
+    mVideoDecoder = nullptr;
+    mVideoDecoderMemory = nullptr;
+}
+
+void MoviePlayer2::DestroySubtitleDecoder() {
+    if (!mSubtitleDecoder) return;
+    mSubtitleDecoder->~SubtitleDecoder();
+    mAllocator->Free(mSubtitleDecoder);
+    mSubtitleDecoder = nullptr;
+}
+
 void MoviePlayer2::DecodeThreadExit() {
-    if (mVideoDecoder) {
-        mVideoDecoder->Shutdown();
-        mVideoDecoder->~IVideoDecoder();
-        mAllocator->Free(mVideoDecoderMemory);
-        mVideoDecoder = nullptr;
-        mVideoDecoderMemory = nullptr;
-    }
-    if (mSubtitleDecoder) {
-        mSubtitleDecoder->~SubtitleDecoder();
-        mAllocator->Free(mSubtitleDecoder);
-        mSubtitleDecoder = nullptr;
-    }
+    DestroyVideoDecoder();
+    DestroySubtitleDecoder();
     DestroyStreams();
     if (mMovieStreamBuffer) mAllocator->Free(mMovieStreamBuffer);
     if (mSubtitleStreamBuffer) mAllocator->Free(mSubtitleStreamBuffer);
@@ -515,13 +521,7 @@ bool MoviePlayer2::SetupDecoders(Request* r) {
     if (!h.hasVideo || h.numFrames <= 0 || !(h.fps > 0.0f) || h.width == 0 || h.height == 0 ||
         uint64_t(h.width) * h.height > kMaxPixels || (h.width & 1) || (h.height & 1))
         return false;
-    if (mVideoDecoder) {
-        mVideoDecoder->Shutdown();
-        mVideoDecoder->~IVideoDecoder();
-        mAllocator->Free(mVideoDecoderMemory);
-        mVideoDecoder = nullptr;
-        mVideoDecoderMemory = nullptr;
-    }
+    DestroyVideoDecoder();
     const VideoDecoderInitParams params{mAllocator, h.width, h.height, mColorSpaceFormat};
     for (uint32_t i = 0; i < mNumVideoDecoders && !mVideoDecoder; ++i) {
         const VideoDecoderDesc* d = mVideoDecoders[i];
@@ -537,11 +537,7 @@ bool MoviePlayer2::SetupDecoders(Request* r) {
     }
     if (!mVideoDecoder) return false;
 
-    if (mSubtitleDecoder) {
-        mSubtitleDecoder->~SubtitleDecoder();
-        mAllocator->Free(mSubtitleDecoder);
-        mSubtitleDecoder = nullptr;
-    }
+    DestroySubtitleDecoder();
     mCurrentSubtitleRenderable = {};
     if (mSubtitleStream) {
         void* m = mAllocator->Alloc(sizeof(SubtitleDecoder), "SubtitleDecoder", 0, 16);

@@ -131,6 +131,8 @@ private:
     bool WaitForEnd(Request* r);  // false when shut down meanwhile
     bool WaitForHeader(Request* r);
     void DestroyStreams();
+    void DestroyVideoDecoder();
+    void DestroySubtitleDecoder();
     void DestroyRequest(Request* r);
     void DrainUnreadTaps();
 
