@@ -41,6 +41,7 @@ constexpr Option kOptions[] = {
     {"--level", Kind::Level, nullptr},
     {"--character", Kind::Character, nullptr},
     {"--profile", Kind::Profile, nullptr},
+    {"--movie", Kind::Text, &CommandLine::movie},
     {"--dump-frames", Kind::Text, &CommandLine::dumpFrames},
     {"--dump-audio", Kind::Text, &CommandLine::dumpAudio},
     {"--log", Kind::Text, &CommandLine::log},
@@ -108,6 +109,8 @@ const char* CommandLine::Usage() {
            "                        (default) or 1 to 17 (1: the profile's created skater, its\n"
            "                        saved block read first)\n"
            "  --profile N           with --start-game: the profile slot loaded, 0 (default) to 5\n"
+           "  --movie NAME          once the front end runs, play the full-screen movie NAME (a bare\n"
+           "                        name such as Vyk_GameIntro) before anything else\n"
            "  --dump-frames DIR     write each presented frame as PNG\n"
            "  --dump-audio FILE     write the mixed audio as a WAV file\n"
            "  --log FILE            copy the report channel to FILE\n"

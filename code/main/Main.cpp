@@ -9,6 +9,7 @@
 
 #include "code/main/Boot.h"
 #include "code/main/CommandLine.h"
+#include "code/movieplayer/GameMoviePlayer.h"
 #include "code/main/VykAppMan.h"
 #include "code/fe/FrontEndManager.h"
 #include "code/sim/SkaterTrace.h"
@@ -191,6 +192,7 @@ int main(int argc, char** argv) {
         OSReport("start game: level %d, character %d, profile %d\n", int(options.level), int(options.character), int(options.profile));
         Vyk::FE::FrontEndManager::StartGameOnBoot({options.level, options.character, options.profile});
     }
+    if (!options.movie.empty()) Vyk::GameMoviePlayer::GameMoviePlayer::PlayMovieOnBoot(options.movie.c_str());
     Vyk::CommandLine::SetFrameLimit(options.frames);
     boot::SetStopCheck(&Vyk::CommandLine::FrameLimitReached);
     int code = boot::Main(argc, argv);

@@ -1,37 +1,278 @@
 #include "code/movieplayer/GameMoviePlayer.h"
 
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "TwMalloc/ICoreAllocator.h"
+#include "code/audio/AudioSystem.h"
+#include "code/fe/LanguageManager.h"
+#include "code/main/VykAppMan.h"
+#include "code/movieplayer/VideoRenderer_Native.h"
+#include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/ProfileBackEnd.h"
+#include "dizov/XAllocator.h"
+#include "input/InputVYK.h"
+#include "platform/dvd/DVD.h"
+#include "platform/os/OSReport.h"
+#include "platform/gx/GX.h"
+#include "platform/sc/SC.h"
 #include "scaffold/CallTrace.h"
-#include "ztcore/Stdc.h"
+#include "scaffold/PauseMan.h"
+#include "thread/ThreadTypes.h"
+#include "vykrender/GraphicsMan.h"
+#include "zt/movie/MoviePlayer2.h"
+#include "zt/movie/VideoDecoder_Vp6.h"
 
 template <>
-const char* dizov::SingletonHolder<Vyk::GameMoviePlayer::GameMoviePlayer>::sName = "Vyk::GameMoviePlayer::TheMoviePlayer";
+const char* dizov::SingletonHolder<Vyk::GameMoviePlayer::GameMoviePlayer>::sName =
+    "Vyk::GameMoviePlayer::TheGameMoviePlayer";
 
 namespace Vyk::GameMoviePlayer {
+
+namespace {
+
+constexpr const char* kMovieFolder = "data\\movieplayer\\data\\";
+constexpr const char* kSubtitleFolder = "data\\movieplayer\\data\\Subtitle\\";
+constexpr const char* kGameIntro = "Vyk_GameIntro";
+// Vyk_Intro and the two content movies that tell the story.
+constexpr const char* kProtectedMovies[3] = {"Vyk_Intro", "Vyk_Credits", "Vyk_Ending"};
+constexpr const char* kSubtitleEndings[9] = {"en.sub", "fr.sub", "ge.sub", "it.sub", "es.sub",
+                                             "du.sub", "ja.sub", "en.sub", "en.sub"};
+
+constexpr uint32_t kMovieStreamBuffer = 0x7D000;
+constexpr uint32_t kAudioStreamBuffer = 0x20000;
+constexpr uint32_t kSubtitleStreamBuffer = 0x2000;
+constexpr uint32_t kVideoRenderables = 3;
+constexpr uint32_t kSettleMs = 50;
+
+void AllocateToMemContainer() {
+    if (GameMoviePlayer* p = dizov::SingletonHolder<GameMoviePlayer>::Get()) p->InitializeInternal();
+}
+
+void ReleaseFromMemContainer() {
+    if (GameMoviePlayer* p = dizov::SingletonHolder<GameMoviePlayer>::Get()) p->DeInitializeInternal();
+}
+
+bool Append(char* out, const char* text) {
+    const size_t have = std::strlen(out);
+    const size_t add = std::strlen(text);
+    if (have + add >= kMoviePathBytes) return false;
+    std::memcpy(out + have, text, add + 1);
+    return true;
+}
+
+template <class T>
+void DestroyIn(Qe::Allocator::ICoreAllocator* allocator, T*& object) {
+    if (!object) return;
+    object->~T();
+    allocator->Free(object);
+    object = nullptr;
+}
+
+MovieVariant CurrentVariant() {
+    MovieVariant v;
+    v.europe = Vyk::isEUBuild;
+    v.wide = SCGetAspectRatio() == SC_ASPECT_RATIO_16x9;
+    if (FE::LanguageManager* languages = FE::GetLanguageManager()) v.language = languages->GetLanguage();
+    if (BE::ProfileBackEnd* profile = BE::BackEndManager::Get<BE::ProfileBackEnd>())
+        v.subtitlesOn = profile->mSettingsData.mSubtitles != 0;
+    return v;
+}
+
+bool SkipHeld() {
+    if (!VYKApp) return false;
+    const Input::InputVYK* input = VYKApp->GetSimInput(0);
+    return input && input->getMovieSkipState();
+}
+
+}  // namespace
+
+bool IsProtectedMovie(const char* name) {
+    for (const char* p : kProtectedMovies)
+        if (std::strcmp(name, p) == 0) return true;
+    return false;
+}
+
+bool BuildMoviePaths(const char* name, const MovieVariant& variant, char movie[kMoviePathBytes],
+                     char subtitle[kMoviePathBytes]) {
+    movie[0] = subtitle[0] = 0;
+    if (!name || !name[0] || std::strchr(name, '/') || std::strchr(name, '\\') || std::strchr(name, ':') ||
+        std::strstr(name, ".."))
+        return false;
+    const char* region = variant.europe ? "_PAL" : "_NTSC";
+    const char* aspect = variant.wide ? "_16x9" : "_4x3";
+    bool ok = Append(movie, kMovieFolder) && Append(movie, name);
+    ok = ok && Append(subtitle, kSubtitleFolder) && Append(subtitle, name) && Append(subtitle, region) &&
+         Append(subtitle, aspect);
+    if (ok && variant.language >= 0 && variant.language < 9)
+        ok = Append(subtitle, kSubtitleEndings[variant.language]);
+    if (ok && IsProtectedMovie(name)) {
+        if (variant.language == 1) ok = Append(movie, "_FR");
+        else if (variant.language == 2) ok = Append(movie, "_GER");
+    }
+    ok = ok && Append(movie, region) && Append(movie, aspect) && Append(movie, ".vp6");
+    if (!ok) movie[0] = subtitle[0] = 0;
+    return ok;
+}
+
+namespace {
+char sBootMovie[kMoviePathBytes] = {};
+}  // namespace
+
+void GameMoviePlayer::PlayMovieOnBoot(const char* name) {
+    std::snprintf(sBootMovie, sizeof(sBootMovie), "%s", name ? name : "");
+}
+
+void GameMoviePlayer::StartBootMovie() {
+    if (!sBootMovie[0]) return;
+    char name[kMoviePathBytes];
+    std::memcpy(name, sBootMovie, sizeof(name));
+    sBootMovie[0] = 0;
+    PlayMovie(name);
+}
+
+GameMoviePlayer::~GameMoviePlayer() { DeInitializeInternal(); }
 
 void GameMoviePlayer::Initialize(Qe::Allocator::ICoreAllocator* allocator) {
     CallTrace("GameMoviePlayer::Initialize");
     mAllocator = allocator;
+    dizov::XAllocator::Instance()->RegisterContainerCategorySwapCallbacks(
+        dizov::kMemCategory_Mem1Container_MoviePlayer, &AllocateToMemContainer, &ReleaseFromMemContainer);
 }
 
-void GameMoviePlayer::Render() { CallTrace("GameMoviePlayer::Render"); }
-
-void GameMoviePlayer::Play(const char* movie) {
-    CallTrace("GameMoviePlayer::Play");
-    zt::core::stdc::Snprintf(mMovie, sizeof(mMovie), "%s", movie ? movie : "");
-    mPlaying = true;
-    mPaused = false;
+void GameMoviePlayer::InitializeInternal() {
+    if (mMoviePlayer || !mAllocator) return;
+    void* memory = mAllocator->Alloc(sizeof(zt::movie::MoviePlayer2), "MoviePlayer2", 0, 16);
+    if (!memory) return;
+    // The audio path of the library is not built yet, so the player gets no audio system.
+    mMoviePlayer = new (memory) zt::movie::MoviePlayer2(mAllocator, nullptr, nullptr, nullptr);
+    mMoviePlayer->SetMovieStreamerParams(kMovieStreamBuffer, 0, 0, 0, 0);
+    mMoviePlayer->SetNumVideoRenderables(kVideoRenderables);
+    mMoviePlayer->SetAudioStreamerParams(kAudioStreamBuffer, 0, 0);
+    mMoviePlayer->SetSubtitleStreamerParams(kSubtitleStreamBuffer, 0, 0);
+    if (void* m = mAllocator->Alloc(sizeof(VideoRenderer_Native), "VideoRenderer_Native", 0, 16))
+        mVideoRenderer = new (m) VideoRenderer_Native;
+    if (void* m = mAllocator->Alloc(sizeof(VideoRenderableOperations_Native), "VideoRenderableOperations_Native", 0, 16))
+        mVideoRenderableOperations = new (m) VideoRenderableOperations_Native;
+    mMoviePlayer->SetVideoRenderer(mVideoRenderer);
+    mMoviePlayer->SetVideoRenderableOperations(mVideoRenderableOperations);
+    mMoviePlayer->SetColorSpaceFormat(zt::movie::COLORSPACEFORMAT_YV12_TILED);
+    mMoviePlayer->RegisterVideoDecoder(&zt::movie::VideoDecoder_Vp6::GetDecoderDesc());
 }
 
-void GameMoviePlayer::Stop() {
-    CallTrace("GameMoviePlayer::Stop");
-    mPlaying = false;
-    mPaused = false;
-    mMovie[0] = 0;
+void GameMoviePlayer::DeInitializeInternal() {
+    if (mMoviePlayer) {
+        mMoviePlayer->Shutdown();
+        DestroyIn(mAllocator, mMoviePlayer);
+    }
+    DestroyIn(mAllocator, mVideoRenderer);
+    DestroyIn(mAllocator, mVideoRenderableOperations);
+    if (mMovieNameFullPath) mAllocator->Free(mMovieNameFullPath);
+    if (mSubtitleNameFullPath) mAllocator->Free(mSubtitleNameFullPath);
+    mMovieNameFullPath = mSubtitleNameFullPath = nullptr;
+}
+
+void GameMoviePlayer::PlayMovie(const char* name) {
+    CallTrace("GameMoviePlayer::PlayMovie");
+    if (mRunning) return;
+    const MovieVariant variant = CurrentVariant();
+    char movie[kMoviePathBytes];
+    char subtitle[kMoviePathBytes];
+    if (!BuildMoviePaths(name, variant, movie, subtitle)) {
+        OSReport("GameMoviePlayer: movie name refused: \"%.40s\"\n", name ? name : "");
+        return;
+    }
+    mCanSkipMovie = !IsProtectedMovie(name);
+    const bool gameIntro = std::strcmp(name, kGameIntro) == 0;
+    PauseMan* pause = dizov::SingletonHolder<PauseMan>::Get();
+    Audio::AudioSystem* audio = dizov::SingletonHolder<Audio::AudioSystem>::Get();
+    mPausePushed = pause && audio;
+    if (mPausePushed) {
+        pause->Push(kPAUSE_STATE_MOVIEPLAYER);
+        audio->ForceUpdate();
+    }
+    Qe::Thread::ThreadSleep(kSettleMs);
+    dizov::XAllocator::Instance()->SwapInContainerCategory(dizov::kMemCategory_Mem1Container_MoviePlayer);
+    InitializeInternal();  // when nothing swapped the category in (no container mechanism)
+
+    mSubtitled = false;
+    if (mAllocator) {
+        mMovieNameFullPath = static_cast<char*>(mAllocator->Alloc(kMoviePathBytes, "MoviePath", 0));
+        mSubtitleNameFullPath = static_cast<char*>(mAllocator->Alloc(kMoviePathBytes, "SubtitlePath", 0));
+    }
+    if (mMovieNameFullPath) std::memcpy(mMovieNameFullPath, movie, kMoviePathBytes);
+    if (mSubtitleNameFullPath) std::memcpy(mSubtitleNameFullPath, subtitle, kMoviePathBytes);
+    if (mMoviePlayer && mMovieNameFullPath) {
+        zt::movie::PlaybackRequest request;
+        std::memcpy(request.movieFilePath, movie, kMoviePathBytes);
+        request.preloadSubtitle = false;
+        char discPath[kMoviePathBytes];
+        std::memcpy(discPath, subtitle, kMoviePathBytes);
+        for (char* p = discPath; *p; ++p)
+            if (*p == '\\') *p = '/';
+        if (DVDConvertPathToEntrynum(discPath) >= 0 && (variant.subtitlesOn || gameIntro)) {
+            std::memcpy(request.subtitleFilePath, subtitle, kMoviePathBytes);
+            std::memcpy(request.subtitleContext, "ST00", 4);
+            request.preloadSubtitle = true;
+            mSubtitled = true;
+        }
+        mMoviePlayer->QueuePlaybackRequest(request);
+    }
+    OSReport("GameMoviePlayer: playing %s%s\n", movie, mSubtitled ? " with subtitles" : "");
+    mRunning = true;
+    mNumFrames = 0;
+}
+
+void GameMoviePlayer::Render() {
+    CallTrace("GameMoviePlayer::Render");
+    if (!mRunning) return;
+    if (mNumFrames < kFramesBeforeSkip) ++mNumFrames;
+    // No player (it could not be built) ends the movie as a finished one.
+    const bool finished = !mMoviePlayer || mMoviePlayer->IsFinished();
+    if (finished || (SkipHeld() && mNumFrames >= kFramesBeforeSkip && mCanSkipMovie)) {
+        StopMovieAndRestoreControl();
+        return;
+    }
+    GXSetCopyClear(GXColor{0, 0, 0, 255}, 0xFFFFFF);
+    GXRenderModeObj mode{};
+    Render::WiiGraphicsMan::GetRenderMode(&mode);
+    GXSetViewport(0.0f, 0.0f, float(mode.fbWidth), float(mode.efbHeight), 0.0f, 1.0f);
+    GXInvalidateVtxCache();
+    GXInvalidateTexAll();
+    GXSetCullMode(GX_CULL_NONE);
+    mMoviePlayer->RenderNextFrame();
+    GXSetCullMode(GX_CULL_FRONT);
+}
+
+void GameMoviePlayer::StopMovieAndRestoreControl() {
+    CallTrace("GameMoviePlayer::StopMovieAndRestoreControl");
+    const int32_t lastFrame = mMoviePlayer ? mMoviePlayer->GetCurrentFrameNumber() : -1;
+    dizov::XAllocator::Instance()->SwapOutContainerCategory(dizov::kMemCategory_Mem1Container_MoviePlayer);
+    DeInitializeInternal();  // when nothing swapped the category out
+    Qe::Thread::ThreadSleep(kSettleMs);
+    if (mPausePushed)
+        if (PauseMan* pause = dizov::SingletonHolder<PauseMan>::Get()) pause->Pull(kPAUSE_STATE_MOVIEPLAYER);
+    mPausePushed = false;
+    if (mRunning) OSReport("GameMoviePlayer: movie ended at frame %d\n", int(lastFrame));
+    mRunning = false;
+}
+
+int32_t GameMoviePlayer::GetState() const {
+    return mMoviePlayer ? int32_t(mMoviePlayer->GetState()) : int32_t(zt::movie::STATE_SHUTDOWN);
+}
+
+void GameMoviePlayer::Pause() {
+    if (mMoviePlayer) mMoviePlayer->Pause();
+}
+
+void GameMoviePlayer::Resume() {
+    if (mMoviePlayer) mMoviePlayer->Resume();
 }
 
 bool IsMoviePlaying() {
     GameMoviePlayer* player = dizov::SingletonHolder<GameMoviePlayer>::Get();
-    return player && player->IsPlaying();
+    return player && player->mRunning;
 }
 
 }  // namespace Vyk::GameMoviePlayer

@@ -21,6 +21,10 @@
 #include "platform/pad/PadHost.h"
 #include "scaffold/WiiExecutionMan.h"
 #include "code/movieplayer/GameMoviePlayer.h"
+#include "platform/dvd/DiscHost.h"
+#include "tests/support/TestPlatform.h"
+#include "tools/movie/MovieWriter.h"
+#include "tools/movie/Vp6Encoder.h"
 #include "code/pres/Presentation.h"
 #include "code/pres/PresentationSingletons.h"
 #include "code/sim/NISManager.h"
@@ -99,7 +103,7 @@ protected:
     }
     void TearDown() override {
         Vyk::SetCallTrace(nullptr);
-        if (auto* movies = SingletonHolder<Vyk::GameMoviePlayer::GameMoviePlayer>::Get()) movies->Stop();
+        if (auto* movies = SingletonHolder<Vyk::GameMoviePlayer::GameMoviePlayer>::Get()) movies->StopMovieAndRestoreControl();
         SingletonHolder<Vyk::cSpriteManager>::Destroy();
         SingletonHolder<cProgressionManager>::Destroy();
         app.PurgeApp();
@@ -306,7 +310,20 @@ TEST_F(GameModuleTest, TheTasksWaitForTheirSampleAndRetraceUnlessAMoviePlays) {
     // A playing movie: the simulation runs without input, the presentation shows only the movie.
     auto* movies = SingletonHolder<Vyk::GameMoviePlayer::GameMoviePlayer>::Get();
     ASSERT_NE(movies, nullptr);
-    movies->Play("movie");
+    // A movie of 60 frames on the disc, so that it plays on through the updates below.
+    {
+        corvalo::tools::movie::MovieLayout movie;
+        movie.header.width = 64;
+        movie.header.height = 48;
+        movie.header.frames = 60;
+        for (uint32_t n = 0; n < 60; ++n)
+            movie.frames.push_back(corvalo::tools::movie::EncodeVp6KeyFrame(
+                corvalo::tools::movie::RgbToYuv(corvalo::tools::movie::MoviePicture("bars", 64, 48, n))));
+        const std::vector<uint8_t> bytes = corvalo::tools::movie::WriteMovie(movie);
+        corvalo::test::WriteDiscFile("bootdisc/data/movieplayer/data/movie_NTSC_4x3.vp6", bytes);
+        platform::dvd::SetDiscRoot(platform::dvd::DiscRoot());  // the file table again, with the movie
+    }
+    movies->PlayMovie("movie");
     input->LastInput(Vyk::Input::kINPUT_SIM);
     const uint32_t steps = sim->GetGameTick();
     const uint32_t stage1 = pres->GetStage1Count(), stage2 = pres->GetStage2Count();
@@ -314,12 +331,14 @@ TEST_F(GameModuleTest, TheTasksWaitForTheirSampleAndRetraceUnlessAMoviePlays) {
     game.Update();  // the first: timer only
     game.Update();
     game.Update();
-    EXPECT_EQ(sim->GetGameTick(), steps + 2);
+    // The simulation task runs without a sample, but the movie's pause state holds the game still.
+    EXPECT_FALSE(simTask->Failed());
+    EXPECT_EQ(sim->GetGameTick(), steps);
     EXPECT_EQ(pres->GetMovieCount(), 2u);
     EXPECT_EQ(pres->GetStage1Count(), stage1);
     EXPECT_EQ(pres->GetStage2Count(), stage2);
     EXPECT_EQ(SingletonHolder<Vyk::FE::FrontEndManager>::Get()->GetUpdateCount(), uiUpdates) << "no UI update under a movie";
-    movies->Stop();
+    movies->StopMovieAndRestoreControl();
     game.LoseFocus();
     game.Purge();
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TwMalloc/ICoreAllocator.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -217,9 +219,10 @@ TEST_F(ExceptionScreens, TheMenuIsUnavailableBeforeBootDuringASaveAMovieOrADisab
     cards->SetMemCardBusy(false);
 
     auto* movie = SingletonHolder<Vyk::GameMoviePlayer::GameMoviePlayer>::Create(dizov::kMemCategory_System);
-    movie->Play("intro");
+    movie->Initialize(Qe::Allocator::ICoreAllocator::GetDefaultAllocator());
+    movie->PlayMovie("intro");
     EXPECT_FALSE(HomeButton::IsHomeButtonAvailable());
-    movie->Stop();
+    movie->StopMovieAndRestoreControl();
     EXPECT_TRUE(HomeButton::IsHomeButtonAvailable());
 
     HomeButton::DisableHBMForDuration(3000);
@@ -433,7 +436,8 @@ TEST_F(ExceptionScreens, AReinsertedDiscResumesThePausedMovieAndTheGame) {
     auto* movie = SingletonHolder<Vyk::GameMoviePlayer::GameMoviePlayer>::Create(dizov::kMemCategory_System);
     auto* pause = SingletonHolder<Vyk::PauseMan>::Create(dizov::kMemCategory_System);
     ASSERT_NE(pause, nullptr);
-    movie->Play("intro");
+    movie->Initialize(Qe::Allocator::ICoreAllocator::GetDefaultAllocator());
+    movie->PlayMovie("intro");
     platform::dvd::InjectDriveStatus(DVD_STATE_NO_DISK, 4);
     ExceptionManager::NGCSpecialChecks();
     EXPECT_EQ(movie->GetState(), 1) << "paused for the error, playing again after it";

@@ -659,7 +659,7 @@ bool cProgressionManager::ValidCameramanSpeech(const char* code, bool addToList)
 void cProgressionManager::DoROP(int32_t entry) {
     const NISEntry& e = mNISLookupTable[size_t(entry)];
     if (e.mIsMovie) {
-        if (auto* player = dizov::SingletonHolder<Vyk::GameMoviePlayer::GameMoviePlayer>::Get()) player->Play(e.mName);
+        if (auto* player = dizov::SingletonHolder<Vyk::GameMoviePlayer::GameMoviePlayer>::Get()) player->PlayMovie(e.mName);
         return;
     }
     Vyk::Simulation* simulation = dizov::SingletonHolder<Vyk::Simulation>::Get();

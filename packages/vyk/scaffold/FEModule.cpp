@@ -108,6 +108,7 @@ void FEModule::Update() {
         input->UpdateFromInput();
         input->LastInput(Input::kINPUT_SIM);
     }
+    if (auto* movies = SingletonHolder<GameMoviePlayer::GameMoviePlayer>::Get()) movies->StartBootMovie();
     if (!FrontEndMoviePlays()) {
         if (Audio::AudioSystem* audio = SingletonHolder<Audio::AudioSystem>::Get()) audio->UpdateFE(kFrameMs);
         if (m_pFEManager) m_pFEManager->Update(kFrameMs);

@@ -662,7 +662,7 @@ void GameModule::PlayLevelIntroMovie() {
         Attrib::Gen::challenges intro(introKey, 0);
         const char* introMovie = IntroText(intro, kIntroMovieKey);
         if (introMovie[0]) {
-            if (auto* movies = SingletonHolder<GameMoviePlayer::GameMoviePlayer>::Get()) movies->Play(introMovie);
+            if (auto* movies = SingletonHolder<GameMoviePlayer::GameMoviePlayer>::Get()) movies->PlayMovie(introMovie);
             movie = true;
             game->SetWaitForIntroNIS(false);
             if (info.gameLevel == BE::eLevel_Paris)

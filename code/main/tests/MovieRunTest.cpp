@@ -1,0 +1,125 @@
+// The executable plays the demo disc's game-intro movie through the game movie player before the
+// front end goes on: every dumped movie frame is the written source picture, centred in the
+// 640 x 480 frame, frames in order from the first to the last, and the log names the variant.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "tests/support/TestPlatform.h"
+#include "tools/movie/Vp6Encoder.h"
+#include "tools/tpl/TplWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace tm = corvalo::tools::movie;
+
+constexpr uint32_t kMovieWidth = 320, kMovieHeight = 240, kMovieFrames = 60;
+constexpr uint32_t kLeft = 160, kTop = 120;
+
+uint8_t Channel(uint32_t rgba, int c) { return uint8_t(rgba >> (24 - 8 * c)); }
+
+// Peak signal to noise of the frame's movie rectangle against the source picture, over RGB.
+double RectPsnr(const corvalo::tools::tpl::Image& frame, const corvalo::tools::tpl::Image& source) {
+    double sum = 0;
+    for (uint32_t y = 0; y < kMovieHeight; ++y)
+        for (uint32_t x = 0; x < kMovieWidth; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const double d = double(Channel(frame.rgba[(kTop + y) * frame.width + kLeft + x], c)) -
+                                 Channel(source.rgba[y * kMovieWidth + x], c);
+                sum += d * d;
+            }
+    const double mse = sum / (double(kMovieWidth) * kMovieHeight * 3);
+    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+// What the renderer's conversion makes of source frame n: the written picture's YUV through the
+// full-range formula of the texture combiner.
+corvalo::tools::tpl::Image Expected(uint32_t n) {
+    const tm::YuvPicture yuv = tm::RgbToYuv(tm::MoviePicture("bars", kMovieWidth, kMovieHeight, n));
+    corvalo::tools::tpl::Image out;
+    out.width = kMovieWidth;
+    out.height = kMovieHeight;
+    out.rgba.resize(size_t(kMovieWidth) * kMovieHeight);
+    auto clamp = [](double v) { return uint32_t(std::lround(std::clamp(v, 0.0, 255.0))); };
+    for (uint32_t y = 0; y < kMovieHeight; ++y)
+        for (uint32_t x = 0; x < kMovieWidth; ++x) {
+            const double Y = yuv.y[y * kMovieWidth + x];
+            const double U = yuv.u[(y / 2) * yuv.ChromaWidth() + x / 2] - 128.0;
+            const double V = yuv.v[(y / 2) * yuv.ChromaWidth() + x / 2] - 128.0;
+            out.rgba[y * kMovieWidth + x] = clamp(Y + 1.402 * V) << 24 | clamp(Y - 0.344 * U - 0.714 * V) << 16 |
+                                            clamp(Y + 1.772 * U) << 8 | 0xFF;
+        }
+    return out;
+}
+
+bool BlackOutside(const corvalo::tools::tpl::Image& frame) {
+    const uint32_t probes[][2] = {{kLeft - 8, kTop + 100}, {kLeft + kMovieWidth + 8, kTop + 100}, {kLeft + 100, kTop - 8},
+                                  {kLeft + 100, kTop + kMovieHeight + 8}};
+    for (const auto& p : probes) {
+        const uint32_t v = frame.rgba[p[1] * frame.width + p[0]];
+        if (Channel(v, 0) > 8 || Channel(v, 1) > 8 || Channel(v, 2) > 8) return false;
+    }
+    return true;
+}
+
+TEST(MovieRun, TheGameIntroMoviePlaysCentredFrameByFrameThenTheFrontEndGoesOn) {
+    const fs::path dir = corvalo::test::DiscPath() / "movie-run";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "frames");
+    const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " +
+                                (dir / "nand").string() + " --movie Vyk_GameIntro --aspect 4:3 --input " +
+                                CORVALO_RIDES + "/start.txt --frames 330 --dump-frames " + (dir / "frames").string() +
+                                " --log " + (dir / "log.txt").string() + " >" + (dir / "out.txt").string() + " 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << corvalo::test::ReadHostFile(dir / "out.txt");
+    const std::string log = corvalo::test::ReadHostFile(dir / "log.txt");
+    EXPECT_NE(log.find("GameMoviePlayer: playing data\\movieplayer\\data\\Vyk_GameIntro_NTSC_4x3.vp6 with subtitles"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("GameMoviePlayer: movie ended at frame 59"), std::string::npos) << "played to its last frame";
+
+    // Each dumped movie frame is one source picture; they come in order, from 0 to the last.
+    std::vector<corvalo::tools::tpl::Image> expected;
+    for (uint32_t n = 0; n < kMovieFrames; ++n) expected.push_back(Expected(n));
+    int32_t last = -1;
+    uint32_t movieFrames = 0, firstShown = kMovieFrames;
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(dir / "frames")) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& f : files) {
+        corvalo::tools::tpl::Image frame;
+        std::string error;
+        ASSERT_TRUE(corvalo::tools::tpl::ReadPng(f.string(), frame, error)) << error;
+        ASSERT_EQ(frame.width, 640u);
+        if (!BlackOutside(frame)) continue;
+        const uint32_t centre = frame.rgba[(kTop + 120) * frame.width + kLeft + 160];
+        if (Channel(centre, 0) + Channel(centre, 1) + Channel(centre, 2) < 30) continue;  // not a movie frame
+        // The next source frames after the last one matched (a frame may show twice or be skipped).
+        bool matched = false;
+        for (uint32_t n = uint32_t(std::max(last, 0)); n < kMovieFrames && n <= uint32_t(last + 6) && !matched; ++n) {
+            if (RectPsnr(frame, expected[n]) >= 30.0) {
+                matched = true;
+                last = int32_t(n);
+                firstShown = std::min(firstShown, n);
+            }
+        }
+        double best = 0;
+        for (uint32_t n = 0; n < kMovieFrames && !matched; ++n)
+            best = std::max(best, RectPsnr(frame, expected[n]));
+        EXPECT_TRUE(matched) << f << " after source frame " << last << ", best " << best;
+        ++movieFrames;
+    }
+    EXPECT_EQ(firstShown, 0u);
+    EXPECT_EQ(last, int32_t(kMovieFrames - 1));
+    EXPECT_GE(movieFrames, kMovieFrames) << "a 2 s movie at 30 fps is on screen for at least 60 presented frames";
+}
+
+}  // namespace

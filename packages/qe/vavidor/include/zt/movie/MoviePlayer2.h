@@ -1,0 +1,231 @@
+#pragma once
+// The movie player: queued playback requests are set up one at a time by a decode thread (file,
+// container, stream and taps, video decoder from the registered descriptors) which decodes
+// pictures ahead into a fixed pool of renderables; the render thread calls RenderNextFrame once
+// per displayed frame, which shows the oldest decoded picture that is not late by the movie clock
+// and draws the subtitle of that frame.
+//
+// Not built yet: the audio path (audio decoders, the audio renderer and the audio clock), stitching
+// of consecutive requests, looping and separate audio files. A movie's own audio chunks are
+// discarded and the stopwatch paces the pictures.
+
+#include <atomic>
+#include <cstdint>
+
+#include "thread/Mutex.h"
+#include "thread/Semaphore.h"
+#include "thread/Thread.h"
+#include "zt/movie/ContainerParser.h"
+#include "zt/movie/MovieComponents.h"
+#include "ztcore/Stopwatch.h"
+
+namespace zt::audio::core {
+class Voice;
+class PlugIn;
+}  // namespace zt::audio::core
+
+namespace zt::movie {
+
+class VideoRenderableManager;
+class SubtitleDecoder;
+
+enum MoviePlayer2State : int32_t {
+    STATE_CREATED = 0,
+    STATE_PLAYING = 1,
+    STATE_PAUSED = 2,
+    STATE_SHUTDOWN = 3,
+    STATE_ERROR = 4,
+};
+
+inline constexpr uint32_t kMoviePathBytes = 128;
+
+// What the caller asks for; copied when queued.
+struct PlaybackRequest {
+    char movieFilePath[kMoviePathBytes] = {};
+    uint32_t movieFileOffset = 0;
+    uint32_t movieFileSize = 0;  // 0: the whole file
+    bool disableAudio = false;
+    char subtitleFilePath[kMoviePathBytes] = {};  // empty: none
+    uint32_t subtitleFileOffset = 0;
+    uint32_t subtitleFileSize = 0;
+    bool preloadSubtitle = true;
+    char subtitleContext[4] = {};  // tag of the subtitle chunks to show; zero: any
+    bool loop = false;             // not played yet: a looping request plays once
+};
+
+// The clock of the pictures: milliseconds since the first shown frame, paused with the player.
+class MovieTimer {
+public:
+    MovieTimer() : mStopwatch(zt::core::timer::Stopwatch::UnitsMilliseconds) {}
+    float GetElapsedTime() const { return float(mStopwatch.GetElapsedTime()); }
+    void Restart() {
+        mStopwatch.Reset();
+        mStopwatch.Start();
+    }
+    void Stop() { mStopwatch.Stop(); }
+    void Start() { mStopwatch.Start(); }
+
+private:
+    zt::core::timer::Stopwatch mStopwatch;
+};
+
+class MoviePlayer2 {
+public:
+    static constexpr uint32_t kMaxFailedRequests = 10;
+    static constexpr uint32_t kMaxQueuedRequests = 8;
+    static constexpr uint32_t kMaxVideoDecoders = 4;
+    static constexpr uint32_t kMaxVideoRenderables = 8;
+    static constexpr uint32_t kFramesPerProgressCheck = 10000;  // 10 s of 1 ms waits
+    static constexpr uint32_t kMaxPixels = 1280 * 720;           // largest picture the pool takes
+
+    MoviePlayer2(Qe::Allocator::ICoreAllocator* allocator, zt::audio::core::System* system,
+                 zt::audio::core::Voice* masterVoice, zt::audio::core::PlugIn* dac);
+    ~MoviePlayer2();  // Shutdown must have been called
+    MoviePlayer2(const MoviePlayer2&) = delete;
+    MoviePlayer2& operator=(const MoviePlayer2&) = delete;
+
+    // Configuration: effective only before the first request.
+    void SetMovieStreamerParams(uint32_t bufferSize, int32_t greedyThreshold, int32_t readBlockSize,
+                                uint32_t lowWatermark, uint32_t highWatermark);
+    void SetAudioStreamerParams(uint32_t bufferSize, int32_t greedyThreshold, int32_t readBlockSize);
+    void SetSubtitleStreamerParams(uint32_t bufferSize, int32_t greedyThreshold, int32_t readBlockSize);
+    void SetNumVideoRenderables(uint32_t count);  // 1 to kMaxVideoRenderables
+    void SetColorSpaceFormat(ColorSpaceFormat format);
+    void SetVideoRenderer(IVideoRenderer* renderer);  // also installs the release callback
+    void SetSubtitleRenderer(ISubtitleRenderer* renderer);
+    void SetVideoRenderableOperations(IVideoRenderableOperations* operations);
+    bool RegisterVideoDecoder(const VideoDecoderDesc* desc);
+    void SetWaitForDecodedFrames(bool wait) { mWaitForDecodedFrames = wait; }
+
+    // The request's id, or 0 when it is refused (shut down, errored, the queue full).
+    int32_t QueuePlaybackRequest(const PlaybackRequest& request);
+    // Render thread: the id of the request whose frame was shown, or 0.
+    int32_t RenderNextFrame();
+    bool IsFinished();
+    void Pause();
+    void Resume();
+    void Shutdown();
+
+    MoviePlayer2State GetState() const { return mState.load(); }
+    int32_t GetGoalFrameNumber();
+    int32_t GetCurrentFrameNumber() const { return mCurrentVideoRenderable ? mCurrentVideoRenderable->mFrameNumber : 0; }
+    uint32_t GetFailedRequestsListSize();
+    uint32_t GetPlayListSize();
+    int32_t GetFailedRequestId(uint32_t index);  // oldest first; 0 past the end
+    uint32_t GetRenderableWidth() const { return mRenderWidth; }
+    uint32_t GetRenderableHeight() const { return mRenderHeight; }
+
+    static void ReleaseVideoRenderable(VideoRenderable* renderable, void* player);
+
+private:
+    struct Request;
+
+    static int32_t DecodeThreadEntry(void* player);
+    void DecodeThread();
+    void DecodeFrames(Request* r);
+    void DecodeThreadExit();
+
+    bool SetupStreams(Request* r);
+    bool SetupDecoders(Request* r);
+    bool SetupRenderers(Request* r);
+    bool WaitForEnd(Request* r);  // false when shut down meanwhile
+    bool WaitForHeader(Request* r);
+    void DestroyStreams();
+    void DestroyVideoDecoder();
+    void DestroySubtitleDecoder();
+    void DestroyRequest(Request* r);
+    void DrainUnreadTaps();
+
+    void InitRenderingComponents(uint32_t width, uint32_t height);
+    void ShutdownRenderingComponents();
+    void UpdateRenderableLists();
+    void ReturnToEmpty(VideoRenderable* r);
+    void FreeRenderable(VideoRenderable* r);
+
+    void AddToFailedRequestsList(Request* r);
+    Request* RetrieveFromPlayList();
+    Request* RemoveFromPlayList();
+
+    Qe::Allocator::ICoreAllocator* mAllocator = nullptr;
+    zt::audio::core::System* mSndSystem = nullptr;
+    zt::audio::core::Voice* mMasterVoice = nullptr;
+    zt::audio::core::PlugIn* mDac = nullptr;
+    std::atomic<int32_t> mNextFreeRequestId{1};
+
+    Qe::Thread::Mutex mFailedRequestsListMutex;
+    Request* mFailedRequests[kMaxFailedRequests] = {};
+    uint32_t mNumFailedRequests = 0;
+    Qe::Thread::Mutex mPlayListMutex;
+    Qe::Thread::Semaphore mPlayListSemaphore{0};
+    Request* mPlayList[kMaxQueuedRequests] = {};
+    uint32_t mPlayListSize = 0;
+
+    Qe::Thread::Mutex mCurPlayRequestMutex;
+    Request* mCurrentPlaybackRequest = nullptr;
+    Request* mPreviousPlaybackRequest = nullptr;
+
+    Qe::Thread::Semaphore mInitRendererReqSemaphore{0};
+    Qe::Thread::Semaphore mInitRendererDoneSemaphore{0};
+    Qe::Thread::Semaphore mFilledSemaphore{0};  // posted whenever the decode thread makes progress
+    std::atomic<uint32_t> mWidth{0};
+    std::atomic<uint32_t> mHeight{0};
+    uint32_t mRenderWidth = 0;  // size of the renderables now in the pool (render thread)
+    uint32_t mRenderHeight = 0;
+    bool mRenderingComponentsAreInitialized = false;
+
+    uint32_t mMovieStreamBufferSize = 0x80000;
+    int32_t mMovieStreamReadBlockSize = 0;
+    int32_t mMovieStreamGreedyThreshold = 0;
+    uint32_t mMovieStreamLowWatermark = 0;
+    uint32_t mMovieStreamHighWatermark = 0;
+    uint32_t mAudioStreamBufferSize = 0x20000;
+    int32_t mAudioReadBlockSize = 0;
+    int32_t mAudioGreedyThreshold = 0;
+    uint32_t mSubtitleStreamBufferSize = 0x4000;
+    int32_t mSubtitleReadBlockSize = 0;
+    int32_t mSubtitleGreedyThreshold = 0;
+    void* mMovieStreamBuffer = nullptr;
+    void* mSubtitleStreamBuffer = nullptr;
+
+    // Movie stream taps: the stream's own (video), header, discard; subtitle stream: its own
+    // (subtitles), header, discard.
+    zt::core::filesys::TapStruct* mMovieStream = nullptr;
+    zt::core::filesys::TapStruct* mHeaderTap = nullptr;
+    zt::core::filesys::TapStruct* mDiscardTap = nullptr;
+    zt::core::filesys::TapStruct* mSubtitleStream = nullptr;
+    zt::core::filesys::TapStruct* mSubtitleHeaderTap = nullptr;
+    zt::core::filesys::TapStruct* mSubtitleDiscardTap = nullptr;
+    IContainerParser::FilterContext mFilterContext;
+    IContainerParser::FilterContext mSubtitleFilterContext;
+    bool mBufferIsFilling = true;
+
+    const VideoDecoderDesc* mVideoDecoders[kMaxVideoDecoders] = {};
+    uint32_t mNumVideoDecoders = 0;
+    IVideoDecoder* mVideoDecoder = nullptr;
+    void* mVideoDecoderMemory = nullptr;
+    SubtitleDecoder* mSubtitleDecoder = nullptr;
+    IVideoRenderer* mVideoRenderer = nullptr;
+    ISubtitleRenderer* mSubtitleRenderer = nullptr;
+    IVideoRenderableOperations* mVideoRenderableOperations = nullptr;
+    ColorSpaceFormat mColorSpaceFormat = COLORSPACEFORMAT_YV12;
+
+    float mVideoRenderingDelay = 0.0f;
+    bool mWaitForDecodedFrames = true;
+    int32_t mTotalNumFrames = 0;
+    std::atomic<int32_t> mLastDecodedFrame{-1};  // newest frame handed to the filled list
+    VideoRenderable* mCurrentVideoRenderable = nullptr;
+    SubtitleRenderable mCurrentSubtitleRenderable;
+    float mPlaybackFps = 0.0f;
+    int32_t mGoalFrame = 0;
+
+    Qe::Thread::Semaphore mEmptyVideoRenderablesSemaphore{0};
+    VideoRenderableManager* mVideoRenderableManager = nullptr;
+    VideoRenderable* mRenderables[kMaxVideoRenderables] = {};
+    Qe::Thread::Thread mDecodeThread;
+    std::atomic<bool> mDecodeThreadRunning{false};
+    uint32_t mNumVideoRenderables = 6;
+    MovieTimer mMovieTimer;
+    std::atomic<MoviePlayer2State> mState{STATE_CREATED};
+};
+
+}  // namespace zt::movie

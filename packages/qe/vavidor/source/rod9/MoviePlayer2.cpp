@@ -1,0 +1,782 @@
+#include "zt/movie/MoviePlayer2.h"
+
+#include <cstring>
+#include <new>
+
+#include "TwMalloc/ICoreAllocator.h"
+#include "thread/ThreadTypes.h"
+#include "zt/movie/ContainerParser_AVI.h"
+#include "zt/movie/SubtitleDecoder.h"
+#include "zt/movie/VideoRenderableManager.h"
+#include "ztfilesystem/AsyncOp.h"
+#include "ztfilesystem/FileSystem.h"
+#include "ztfilesystem/Stream.h"
+
+namespace zt::movie {
+
+// The callbacks of one container.
+struct MoviePlayerParser {
+    zt::core::filesys::StreamParseFunction parse = nullptr;
+    bool (*header)(void*, ...) = nullptr;
+    bool (*video)(void*, ...) = nullptr;
+    bool (*discard)(void*, ...) = nullptr;
+};
+
+namespace {
+using Parser = MoviePlayerParser;
+using zt::core::filesys::ChunkInfo;
+using zt::core::filesys::Stream;
+using zt::core::filesys::StreamParseFunction;
+using zt::core::filesys::TapStruct;
+
+
+constexpr Parser kChunked{&ContainerParser_QeChunk::ParseFunction, &ContainerParser_QeChunk::HeaderFilterFunc,
+                          &ContainerParser_QeChunk::VideoFilterFunc, &ContainerParser_QeChunk::NULLFilterFunc};
+constexpr Parser kAvi{&ContainerParser_AVI::ParseFunction, &ContainerParser_AVI::HeaderFilterFunc,
+                      &ContainerParser_AVI::VideoFilterFunc, &ContainerParser_AVI::NULLFilterFunc};
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+// The extension's three characters after the last dot, or null.
+const char* Extension(const char* path) {
+    const size_t n = std::strlen(path);
+    if (n < 4 || path[n - 4] != '.') return nullptr;
+    return path + n - 3;
+}
+
+bool ExtensionIs(const char* ext, const char* want) {
+    for (int i = 0; i < 3; ++i)
+        if (Lower(ext[i]) != want[i]) return false;
+    return true;
+}
+
+bool RequestOver(TapStruct* tap, int32_t id) {
+    const auto s = tap->GetRequestState(id);
+    return s != zt::core::filesys::REQUESTSTATE_PENDING && s != zt::core::filesys::REQUESTSTATE_EXECUTING;
+}
+
+void Drain(TapStruct* tap) {
+    if (!tap) return;
+    while (ChunkInfo* c = tap->GetChunk()) tap->ReleaseChunk(c);
+}
+
+void ReleaseChunk(VideoRenderable* r) {
+    if (r->mCBParams.stream && r->mCBParams.chunk)
+        static_cast<TapStruct*>(r->mCBParams.stream)->ReleaseChunk(static_cast<ChunkInfo*>(r->mCBParams.chunk));
+    r->mCBParams = {};
+}
+
+bool Taken(int32_t semaphoreResult) { return semaphoreResult >= 0; }
+
+struct Locked {
+    explicit Locked(Qe::Thread::Mutex& m) : m(m) { m.Lock(); }
+    ~Locked() { m.Unlock(); }
+    Qe::Thread::Mutex& m;
+};
+
+zt::core::filesys::OpStatus Finish(zt::core::filesys::AsyncOp& op) {
+    for (;;) {
+        const auto s = op.GetStatus(Qe::Thread::kTimeoutImmediate);
+        if (s != zt::core::filesys::OPSTATUS_PENDING) return s;
+        Qe::Thread::ThreadSleep(1);
+    }
+}
+
+// The first 8 bytes of the movie data, read synchronously.
+bool ReadFirstBytes(const char* path, uint32_t offset, uint8_t out[8]) {
+    zt::core::filesys::AsyncOp op;
+    op.Open(path, 0);
+    Finish(op);
+    zt::core::filesys::Handle* h = op.mFileHandle;
+    if (!h) return false;
+    op.Read(h, out, offset, 8);
+    const bool ok = Finish(op) == zt::core::filesys::OPSTATUS_COMPLETE && op.mTotalBytes == 8;
+    op.Close(h);
+    Finish(op);
+    return ok;
+}
+
+}  // namespace
+
+struct MoviePlayer2::Request {
+    PlaybackRequest in;
+    int32_t mPlayRequestId = 0;
+    Parser parser;
+    StreamerContext mMovieStreamingContext;
+    StreamerContext mSubtitleStreamingContext;
+    int32_t mMovieStreamRequestId = 0;
+    int32_t mSubtitleStreamRequestId = 0;
+    void* mSubtitlePreloadBuffer = nullptr;
+    IContainerParser::ContainerHeader mMovieContainerHeader;
+    std::atomic<bool> mVideoRenderFinished{false};
+    std::atomic<bool> mVideoDecodeFinished{false};
+    std::atomic<bool> mAudioRenderFinished{false};
+    Qe::Thread::Semaphore mVideoRenderSemaphore{0};
+    Qe::Thread::Semaphore mVideoDecodeSemaphore{0};
+    Qe::Thread::Semaphore mAudioRenderSemaphore{0};
+    bool mAudioRenderStarted = false;
+};
+
+MoviePlayer2::MoviePlayer2(Qe::Allocator::ICoreAllocator* allocator, zt::audio::core::System* system,
+                           zt::audio::core::Voice* masterVoice, zt::audio::core::PlugIn* dac)
+    : mAllocator(allocator), mSndSystem(system), mMasterVoice(masterVoice), mDac(dac) {
+    if (!allocator) {
+        mState = STATE_ERROR;
+        return;
+    }
+    void* m = allocator->Alloc(sizeof(VideoRenderableManager), "VideoRenderableManager", 0, 16);
+    if (m) mVideoRenderableManager = new (m) VideoRenderableManager(allocator);
+    else mState = STATE_ERROR;
+}
+
+MoviePlayer2::~MoviePlayer2() {
+    if (mDecodeThreadRunning.load()) Shutdown();
+    for (uint32_t i = 0; i < mPlayListSize; ++i) DestroyRequest(mPlayList[i]);
+    for (uint32_t i = 0; i < mNumFailedRequests; ++i) DestroyRequest(mFailedRequests[i]);
+    if (mVideoRenderableManager) {
+        mVideoRenderableManager->~VideoRenderableManager();
+        mAllocator->Free(mVideoRenderableManager);
+    }
+}
+
+void MoviePlayer2::SetMovieStreamerParams(uint32_t bufferSize, int32_t greedyThreshold, int32_t readBlockSize,
+                                          uint32_t lowWatermark, uint32_t highWatermark) {
+    if (mState != STATE_CREATED) return;
+    mMovieStreamBufferSize = bufferSize;
+    mMovieStreamGreedyThreshold = greedyThreshold;
+    mMovieStreamReadBlockSize = readBlockSize;
+    mMovieStreamLowWatermark = lowWatermark;
+    mMovieStreamHighWatermark = highWatermark;
+}
+
+void MoviePlayer2::SetAudioStreamerParams(uint32_t bufferSize, int32_t greedyThreshold, int32_t readBlockSize) {
+    if (mState != STATE_CREATED) return;
+    mAudioStreamBufferSize = bufferSize;
+    mAudioGreedyThreshold = greedyThreshold;
+    mAudioReadBlockSize = readBlockSize;
+}
+
+void MoviePlayer2::SetSubtitleStreamerParams(uint32_t bufferSize, int32_t greedyThreshold, int32_t readBlockSize) {
+    if (mState != STATE_CREATED) return;
+    mSubtitleStreamBufferSize = bufferSize;
+    mSubtitleGreedyThreshold = greedyThreshold;
+    mSubtitleReadBlockSize = readBlockSize;
+}
+
+void MoviePlayer2::SetNumVideoRenderables(uint32_t count) {
+    if (mState == STATE_CREATED && count >= 1 && count <= kMaxVideoRenderables) mNumVideoRenderables = count;
+}
+
+void MoviePlayer2::SetColorSpaceFormat(ColorSpaceFormat format) {
+    if (mState == STATE_CREATED) mColorSpaceFormat = format;
+}
+
+void MoviePlayer2::SetVideoRenderer(IVideoRenderer* renderer) {
+    if (mState != STATE_CREATED) return;
+    mVideoRenderer = renderer;
+    if (renderer) renderer->SetReleaseRenderableCallback(&ReleaseVideoRenderable, this);
+}
+
+void MoviePlayer2::SetSubtitleRenderer(ISubtitleRenderer* renderer) {
+    if (mState == STATE_CREATED) mSubtitleRenderer = renderer;
+}
+
+void MoviePlayer2::SetVideoRenderableOperations(IVideoRenderableOperations* operations) {
+    if (mState == STATE_CREATED) mVideoRenderableOperations = operations;
+}
+
+bool MoviePlayer2::RegisterVideoDecoder(const VideoDecoderDesc* desc) {
+    if (mState != STATE_CREATED || !desc || mNumVideoDecoders == kMaxVideoDecoders) return false;
+    mVideoDecoders[mNumVideoDecoders++] = desc;
+    return true;
+}
+
+// ---- lists ----
+
+int32_t MoviePlayer2::QueuePlaybackRequest(const PlaybackRequest& request) {
+    const MoviePlayer2State state = mState.load();
+    if (state == STATE_SHUTDOWN || state == STATE_ERROR) return 0;
+    if (!mVideoRenderer || !mVideoRenderableOperations) return 0;
+    void* m = mAllocator->Alloc(sizeof(Request), "PlaybackRequest", 0, 16);
+    if (!m) return 0;
+    Request* r = new (m) Request;
+    r->in = request;
+    r->in.movieFilePath[kMoviePathBytes - 1] = 0;
+    r->in.subtitleFilePath[kMoviePathBytes - 1] = 0;
+    {
+        Locked lock(mPlayListMutex);
+        if (mPlayListSize == kMaxQueuedRequests) {
+            r->~Request();
+            mAllocator->Free(r);
+            return 0;
+        }
+        r->mPlayRequestId = mNextFreeRequestId++;
+        mPlayList[mPlayListSize++] = r;
+    }
+    const int32_t id = r->mPlayRequestId;
+    mPlayListSemaphore.Post();
+    if (state == STATE_CREATED) {
+        mState = STATE_PLAYING;
+        Qe::Thread::ThreadParameters p;
+        p.mpName = "MoviePlayer2 Decode Thread";
+        p.mnPriority = 0;
+        mDecodeThreadRunning = true;
+        if (!mDecodeThread.Begin(&DecodeThreadEntry, this, &p)) mDecodeThreadRunning = false;
+    }
+    return id;
+}
+
+MoviePlayer2::Request* MoviePlayer2::RetrieveFromPlayList() {
+    Locked lock(mPlayListMutex);
+    return mPlayListSize ? mPlayList[0] : nullptr;
+}
+
+MoviePlayer2::Request* MoviePlayer2::RemoveFromPlayList() {
+    Locked lock(mPlayListMutex);
+    if (!mPlayListSize) return nullptr;
+    Request* head = mPlayList[0];
+    for (uint32_t i = 1; i < mPlayListSize; ++i) mPlayList[i - 1] = mPlayList[i];
+    mPlayList[--mPlayListSize] = nullptr;
+    return head;
+}
+
+uint32_t MoviePlayer2::GetPlayListSize() {
+    Locked lock(mPlayListMutex);
+    return mPlayListSize;
+}
+
+void MoviePlayer2::AddToFailedRequestsList(Request* r) {
+    Locked lock(mFailedRequestsListMutex);
+    if (mNumFailedRequests == kMaxFailedRequests) DestroyRequest(mFailedRequests[--mNumFailedRequests]);
+    mFailedRequests[mNumFailedRequests++] = r;
+}
+
+uint32_t MoviePlayer2::GetFailedRequestsListSize() {
+    Locked lock(mFailedRequestsListMutex);
+    return mNumFailedRequests;
+}
+
+int32_t MoviePlayer2::GetFailedRequestId(uint32_t index) {
+    Locked lock(mFailedRequestsListMutex);
+    return index < mNumFailedRequests ? mFailedRequests[index]->mPlayRequestId : 0;
+}
+
+void MoviePlayer2::DestroyRequest(Request* r) {
+    if (!r) return;
+    if (r->mSubtitlePreloadBuffer) mAllocator->Free(r->mSubtitlePreloadBuffer);
+    r->~Request();
+    mAllocator->Free(r);
+}
+
+// ---- decode thread ----
+
+int32_t MoviePlayer2::DecodeThreadEntry(void* player) {
+    auto* self = static_cast<MoviePlayer2*>(player);
+    self->DecodeThread();
+    self->mDecodeThreadRunning = false;
+    return 0;
+}
+
+void MoviePlayer2::DecodeThread() {
+    while (mState != STATE_SHUTDOWN) {
+        mPlayListSemaphore.Wait();
+        if (mState == STATE_SHUTDOWN) break;
+        Request* r = RetrieveFromPlayList();
+        if (!r) continue;
+        if (!SetupStreams(r) || !SetupDecoders(r) || !SetupRenderers(r)) {
+            RemoveFromPlayList();
+            AddToFailedRequestsList(r);
+            mFilledSemaphore.Post();
+            continue;
+        }
+        {
+            Locked lock(mCurPlayRequestMutex);
+            mTotalNumFrames = r->mMovieContainerHeader.numFrames;
+            mPlaybackFps = r->mMovieContainerHeader.fps;
+            mLastDecodedFrame = -1;
+            if (mPreviousPlaybackRequest) DestroyRequest(mPreviousPlaybackRequest);
+            mPreviousPlaybackRequest = mCurrentPlaybackRequest;
+            mCurrentPlaybackRequest = r;
+        }
+        RemoveFromPlayList();
+        DecodeFrames(r);
+    }
+    DecodeThreadExit();
+}
+
+void MoviePlayer2::DrainUnreadTaps() {
+    Drain(mHeaderTap);
+    Drain(mDiscardTap);
+    Drain(mSubtitleHeaderTap);
+    Drain(mSubtitleDiscardTap);
+}
+
+void MoviePlayer2::DecodeFrames(Request* r) {
+    const bool flip = r->mMovieContainerHeader.flipVideo != mVideoDecoder->IsVideoContentFlipped();
+    int32_t frame = 0;
+    uint32_t idle = 0;
+    while (frame < mTotalNumFrames && mState != STATE_SHUTDOWN) {
+        mEmptyVideoRenderablesSemaphore.Wait();
+        if (mState == STATE_SHUTDOWN) {
+            mEmptyVideoRenderablesSemaphore.Post();
+            break;
+        }
+        VideoRenderable* v = mVideoRenderableManager->RemoveEmptyRenderable();
+        if (!v) continue;
+        v->mIsReadyToRender = false;
+        DrainUnreadTaps();
+        ChunkInfo* c = mMovieStream->GetChunk();
+        if (!c) {
+            ReturnToEmpty(v);
+            // A stream whose request is over holds no more pictures: the movie ends with the last
+            // one it had. A stream that stalls without ending gives up after the progress limit.
+            if (RequestOver(mMovieStream, r->mMovieStreamRequestId) && mMovieStream->Gettable() == 0) break;
+            if (++idle > kFramesPerProgressCheck) break;
+            Qe::Thread::ThreadSleep(1);
+            continue;
+        }
+        idle = 0;
+        v->mCBParams = {c, mMovieStream};
+        v->mFlipFlag = flip;
+        if (!mVideoDecoder->Decode(c->pData, c->size, frame, v, &ReleaseChunk)) {
+            ReturnToEmpty(v);
+        } else if (v->mDropFrameFlag || v->mIsReadyToRender) {
+            mVideoRenderableManager->AddFilledSortedRenderable(v);
+            mLastDecodedFrame = frame;
+            mFilledSemaphore.Post();
+        } else {
+            mVideoRenderableManager->AddSentToDecoderRenderable(v);
+        }
+        ++frame;
+    }
+    // Whatever ended the loop, no more pictures come for this request.
+    {
+        Locked lock(mCurPlayRequestMutex);
+        if (frame < mTotalNumFrames) mTotalNumFrames = frame;
+        if (mLastDecodedFrame.load() < 0) r->mVideoRenderFinished = true;  // nothing to show
+    }
+    r->mVideoDecodeFinished = true;
+    r->mVideoDecodeSemaphore.Post();
+    if (r->mVideoRenderFinished.load()) r->mVideoRenderSemaphore.Post();
+    mFilledSemaphore.Post();
+}
+
+void MoviePlayer2::DestroyVideoDecoder() {
+    if (!mVideoDecoder) return;
+    mVideoDecoder->Shutdown();
+    mVideoDecoder->~IVideoDecoder();
+    mAllocator->Free(mVideoDecoderMemory);
+    mVideoDecoder = nullptr;
+    mVideoDecoderMemory = nullptr;
+}
+
+void MoviePlayer2::DestroySubtitleDecoder() {
+    if (!mSubtitleDecoder) return;
+    mSubtitleDecoder->~SubtitleDecoder();
+    mAllocator->Free(mSubtitleDecoder);
+    mSubtitleDecoder = nullptr;
+}
+
+void MoviePlayer2::DecodeThreadExit() {
+    DestroyVideoDecoder();
+    DestroySubtitleDecoder();
+    DestroyStreams();
+    if (mMovieStreamBuffer) mAllocator->Free(mMovieStreamBuffer);
+    if (mSubtitleStreamBuffer) mAllocator->Free(mSubtitleStreamBuffer);
+    mMovieStreamBuffer = mSubtitleStreamBuffer = nullptr;
+    Locked lock(mCurPlayRequestMutex);
+    if (mPreviousPlaybackRequest != mCurrentPlaybackRequest) DestroyRequest(mPreviousPlaybackRequest);
+    DestroyRequest(mCurrentPlaybackRequest);
+    mPreviousPlaybackRequest = mCurrentPlaybackRequest = nullptr;
+}
+
+void MoviePlayer2::DestroyStreams() {
+    if (mMovieStream) {
+        Request* cur = mCurrentPlaybackRequest;
+        if (cur) mMovieStream->CancelRequest(cur->mMovieStreamRequestId);
+        Drain(mMovieStream);
+        DrainUnreadTaps();
+        mMovieStream->Destroy();
+        mMovieStream = mHeaderTap = mDiscardTap = nullptr;
+    }
+    if (mSubtitleStream) {
+        Drain(mSubtitleStream);
+        Drain(mSubtitleHeaderTap);
+        Drain(mSubtitleDiscardTap);
+        mSubtitleStream->Destroy();
+        mSubtitleStream = mSubtitleHeaderTap = mSubtitleDiscardTap = nullptr;
+    }
+}
+
+bool MoviePlayer2::WaitForEnd(Request* r) {
+    if (!r) return true;
+    if (!r->mVideoRenderFinished.load()) r->mVideoRenderSemaphore.Wait();
+    if (!r->mAudioRenderFinished.load()) r->mAudioRenderSemaphore.Wait();
+    if (!r->mVideoDecodeFinished.load()) r->mVideoDecodeSemaphore.Wait();
+    return mState != STATE_SHUTDOWN;
+}
+
+bool MoviePlayer2::SetupStreams(Request* r) {
+    const char* path = r->in.movieFilePath;
+    if (!path[0]) return false;
+    const uint64_t size = zt::core::filesys::GetSize(path);
+    if (size == 0 || size <= r->in.movieFileOffset) return false;
+    if (r->in.movieFileSize == 0) r->in.movieFileSize = uint32_t(size - r->in.movieFileOffset);
+
+    // The container by the name's extension; an unknown one by the first bytes.
+    const char* ext = Extension(path);
+    if (ext && ExtensionIs(ext, "avi")) r->parser = kAvi;
+    else if (ext && ExtensionIs(ext, "flv")) return false;
+    else if (ext && (ExtensionIs(ext, "vp6") || ExtensionIs(ext, "mpv"))) r->parser = kChunked;
+    else {
+        uint8_t first[8] = {};
+        if (!ReadFirstBytes(path, r->in.movieFileOffset, first)) return false;
+        if (ContainerParser_QeChunk::DiscoverFormat(first) == 0) r->parser = kChunked;
+        else if (ContainerParser_AVI::DiscoverFormat(first) == 0) r->parser = kAvi;
+        else return false;
+    }
+
+    // Nothing is stitched: the request before this one plays out before its stream goes.
+    if (!WaitForEnd(mCurrentPlaybackRequest)) return false;
+    DestroyStreams();
+    if (!mMovieStreamBuffer) mMovieStreamBuffer = mAllocator->Alloc(mMovieStreamBufferSize, "MovieStreamBuffer", 0, 16);
+    if (!mMovieStreamBuffer) return false;
+    StreamerContext& ctx = r->mMovieStreamingContext;
+    ctx.fileLength = r->in.movieFileSize;
+    ctx.enableWatermarks = mMovieStreamHighWatermark != 0;
+    ctx.bufferLowWatermark = mMovieStreamLowWatermark;
+    ctx.bufferHighWatermark = mMovieStreamHighWatermark;
+    mBufferIsFilling = true;
+    ctx.pBufferIsFilling = &mBufferIsFilling;
+    ctx.header = &r->mMovieContainerHeader;
+    ctx.maxChunkSize = Stream::LargestChunk(int32_t(mMovieStreamBufferSize), mMovieStreamReadBlockSize);
+    mFilterContext = {};
+    mMovieStream = Stream::Create(6, mMovieStreamBuffer, int32_t(mMovieStreamBufferSize), mMovieStreamReadBlockSize,
+                                  nullptr, nullptr, 1);
+    if (!mMovieStream) return false;
+    mMovieStream->SetGreedyLevel(mMovieStreamGreedyThreshold);
+    mHeaderTap = mMovieStream->CreateTap();
+    mDiscardTap = mHeaderTap ? mMovieStream->CreateTap() : nullptr;
+    if (!mDiscardTap) return false;
+    mMovieStream->SetFilter(mMovieStream->TapNum(), r->parser.video, &mFilterContext);
+    mMovieStream->SetFilter(mHeaderTap->TapNum(), r->parser.header, &mFilterContext);
+    mMovieStream->SetFilter(mDiscardTap->TapNum(), r->parser.discard, &mFilterContext);
+    r->mMovieStreamRequestId = mMovieStream->QueueFile(path, r->in.movieFileOffset, r->parser.parse, &ctx, 1);
+    if (r->mMovieStreamRequestId == 0) return false;
+
+    if (!r->in.subtitleFilePath[0]) return true;
+    // Subtitles are an extra: a subtitle file that cannot be read only drops them.
+    const uint64_t subSize = zt::core::filesys::GetSize(r->in.subtitleFilePath);
+    if (subSize == 0 || subSize <= r->in.subtitleFileOffset) return true;
+    if (r->in.subtitleFileSize == 0) r->in.subtitleFileSize = uint32_t(subSize - r->in.subtitleFileOffset);
+    if (!mSubtitleStreamBuffer)
+        mSubtitleStreamBuffer = mAllocator->Alloc(mSubtitleStreamBufferSize, "SubtitleStreamBuffer", 0, 16);
+    if (!mSubtitleStreamBuffer) return true;
+    mSubtitleStream = Stream::Create(6, mSubtitleStreamBuffer, int32_t(mSubtitleStreamBufferSize),
+                                     mSubtitleReadBlockSize, nullptr, nullptr, 2);
+    if (!mSubtitleStream) return true;
+    mSubtitleStream->SetGreedyLevel(mSubtitleGreedyThreshold);
+    mSubtitleFilterContext = {};
+    std::memcpy(mSubtitleFilterContext.subtitleFilterContext, r->in.subtitleContext, 4);
+    mSubtitleHeaderTap = mSubtitleStream->CreateTap();
+    mSubtitleDiscardTap = mSubtitleHeaderTap ? mSubtitleStream->CreateTap() : nullptr;
+    if (!mSubtitleDiscardTap) {
+        mSubtitleStream->Destroy();
+        mSubtitleStream = mSubtitleHeaderTap = nullptr;
+        return true;
+    }
+    mSubtitleStream->SetFilter(mSubtitleStream->TapNum(), &ContainerParser_QeChunk::SubtitleFilterFunc,
+                               &mSubtitleFilterContext);
+    mSubtitleStream->SetFilter(mSubtitleHeaderTap->TapNum(), &ContainerParser_QeChunk::SubtitleHeaderFilterFunc,
+                               &mSubtitleFilterContext);
+    mSubtitleStream->SetFilter(mSubtitleDiscardTap->TapNum(), &ContainerParser_QeChunk::NULLFilterFunc,
+                               &mSubtitleFilterContext);
+    StreamerContext& sctx = r->mSubtitleStreamingContext;
+    sctx.fileLength = r->in.subtitleFileSize;
+    sctx.maxChunkSize = Stream::LargestChunk(int32_t(mSubtitleStreamBufferSize), mSubtitleReadBlockSize);
+    r->mSubtitleStreamRequestId = mSubtitleStream->QueueFile(r->in.subtitleFilePath, r->in.subtitleFileOffset,
+                                                             &ContainerParser_QeChunk::ParseFunction, &sctx, 2);
+    return true;
+}
+
+bool MoviePlayer2::WaitForHeader(Request* r) {
+    const IContainerParser::ContainerHeader& h = r->mMovieContainerHeader;
+    // Bounded: the wait ends with the stream request or, should the stream stall, after 10 s
+    // without the header.
+    for (uint32_t waited = 0; !h.videoHeaderParsed.load() || !h.audioHeaderParsed.load(); ++waited) {
+        if (mState == STATE_SHUTDOWN || waited > kFramesPerProgressCheck) return false;
+        Drain(mDiscardTap);
+        if (RequestOver(mMovieStream, r->mMovieStreamRequestId) &&
+            (!h.videoHeaderParsed.load() || !h.audioHeaderParsed.load()))
+            return h.videoHeaderParsed.load() != 0;
+        Qe::Thread::ThreadSleep(1);
+    }
+    return true;
+}
+
+bool MoviePlayer2::SetupDecoders(Request* r) {
+    if (!WaitForHeader(r)) return false;
+    const IContainerParser::ContainerHeader& h = r->mMovieContainerHeader;
+    // A header the pool cannot hold or pace is refused rather than played wrongly.
+    if (!h.hasVideo || h.numFrames <= 0 || !(h.fps > 0.0f) || h.width == 0 || h.height == 0 ||
+        uint64_t(h.width) * h.height > kMaxPixels || (h.width & 1) || (h.height & 1))
+        return false;
+    DestroyVideoDecoder();
+    const VideoDecoderInitParams params{mAllocator, h.width, h.height, mColorSpaceFormat};
+    for (uint32_t i = 0; i < mNumVideoDecoders && !mVideoDecoder; ++i) {
+        const VideoDecoderDesc* d = mVideoDecoders[i];
+        if (!d->IsFormatSupported(h.videoGUID)) continue;
+        void* m = mAllocator->Alloc(d->GetSize(), "VideoDecoder", 0, 16);
+        if (!m) return false;
+        if (!d->CreateInstance(m, &params)) {
+            mAllocator->Free(m);
+            return false;
+        }
+        mVideoDecoderMemory = m;
+        mVideoDecoder = static_cast<IVideoDecoder*>(m);
+    }
+    if (!mVideoDecoder) return false;
+
+    DestroySubtitleDecoder();
+    mCurrentSubtitleRenderable = {};
+    if (mSubtitleStream) {
+        void* m = mAllocator->Alloc(sizeof(SubtitleDecoder), "SubtitleDecoder", 0, 16);
+        if (m) {
+            mSubtitleDecoder = new (m) SubtitleDecoder;
+            mSubtitleDecoder->Init(mAllocator);
+            mSubtitleDecoder->SetStreamTapHandle(mSubtitleStream);
+        }
+    }
+    return true;
+}
+
+bool MoviePlayer2::SetupRenderers(Request* r) {
+    const IContainerParser::ContainerHeader& h = r->mMovieContainerHeader;
+    mWidth = h.width;
+    mHeight = h.height;
+    mInitRendererReqSemaphore.Post();
+    mInitRendererDoneSemaphore.Wait();
+    if (mState == STATE_SHUTDOWN) return false;
+    // Without an audio renderer the audio of the request counts as played.
+    r->mAudioRenderFinished = true;
+    r->mAudioRenderSemaphore.Post();
+    return mRenderWidth == h.width && mRenderHeight == h.height;
+}
+
+// ---- rendering components (render thread) ----
+
+void MoviePlayer2::InitRenderingComponents(uint32_t width, uint32_t height) {
+    mRenderWidth = mRenderHeight = 0;
+    if (!mVideoRenderer->Init(mAllocator, width, height)) return;
+    mVideoRenderableOperations->Init(mAllocator);
+    if (mSubtitleRenderer) mSubtitleRenderer->Init(mAllocator, width, height);
+    const uint32_t buffers = mVideoRenderer->GetNumberOfVideoBuffers(mColorSpaceFormat);
+    uint32_t made = 0;
+    for (uint32_t i = 0; i < mNumVideoRenderables; ++i) {
+        void* m = mAllocator->Alloc(sizeof(VideoRenderable), "VideoRenderable", 0, 16);
+        if (!m) break;
+        auto* v = new (m) VideoRenderable;
+        if (!mVideoRenderableOperations->Prepare(v, width, height, mColorSpaceFormat, buffers)) {
+            v->~VideoRenderable();
+            mAllocator->Free(v);
+            break;
+        }
+        mVideoRenderableOperations->PreModify(v);
+        v->mState = RENDERABLESTATE_PREMODIFIED;
+        mRenderables[i] = v;
+        mVideoRenderableManager->AddEmptyRenderable(v);
+        mEmptyVideoRenderablesSemaphore.Post();
+        ++made;
+    }
+    if (made == mNumVideoRenderables) {
+        mRenderWidth = width;
+        mRenderHeight = height;
+    }
+}
+
+void MoviePlayer2::FreeRenderable(VideoRenderable* v) {
+    if (v->mState == RENDERABLESTATE_PREMODIFIED) mVideoRenderableOperations->PostModify(v);
+    mVideoRenderableOperations->Release(v);
+    v->~VideoRenderable();
+    mAllocator->Free(v);
+}
+
+void MoviePlayer2::ShutdownRenderingComponents() {
+    mVideoRenderer->Shutdown();
+    if (mSubtitleRenderer) mSubtitleRenderer->Shutdown();
+    mCurrentVideoRenderable = nullptr;
+    // Every renderable is in one list or another once the decode thread waits; free them all.
+    while (VideoRenderable* v = mVideoRenderableManager->RemoveSentToDecoderRenderable(0)) FreeRenderable(v);
+    while (VideoRenderable* v = mVideoRenderableManager->RemoveSentToRendererRenderable()) FreeRenderable(v);
+    while (VideoRenderable* v = mVideoRenderableManager->RemoveFilledRenderable()) FreeRenderable(v);
+    while (VideoRenderable* v = mVideoRenderableManager->RemoveEmptyRenderable()) {
+        mEmptyVideoRenderablesSemaphore.Wait(Qe::Thread::kTimeoutImmediate);
+        FreeRenderable(v);
+    }
+    for (VideoRenderable*& v : mRenderables) v = nullptr;
+    mVideoRenderableOperations->Shutdown();
+    mRenderingComponentsAreInitialized = false;
+    mRenderWidth = mRenderHeight = 0;
+}
+
+void MoviePlayer2::ReturnToEmpty(VideoRenderable* v) {
+    if (v->mState != RENDERABLESTATE_PREMODIFIED) {
+        mVideoRenderableOperations->PreModify(v);
+        v->mState = RENDERABLESTATE_PREMODIFIED;
+    }
+    v->mUseCount = 0;
+    mVideoRenderableManager->AddEmptyRenderable(v);
+    mEmptyVideoRenderablesSemaphore.Post();
+}
+
+void MoviePlayer2::ReleaseVideoRenderable(VideoRenderable* renderable, void* player) {
+    auto* self = static_cast<MoviePlayer2*>(player);
+    if (renderable && renderable->mUseCount > 0) --renderable->mUseCount;
+    VideoRenderable* head = self->mVideoRenderableManager->RetrieveSentToRendererRenderable();
+    if (head && head->mUseCount <= 0) self->ReturnToEmpty(self->mVideoRenderableManager->RemoveSentToRendererRenderable());
+}
+
+void MoviePlayer2::UpdateRenderableLists() {
+    VideoRenderableManager& m = *mVideoRenderableManager;
+    // The clock restarts with a request's first shown frame; until then its frame 0 is due (the
+    // previous movie's time would make the new one's first frames late).
+    Request* shown = mCurrentPlaybackRequest;
+    mGoalFrame = shown && !shown->mAudioRenderStarted
+                     ? 0
+                     : int32_t(mPlaybackFps * 0.001f * (mMovieTimer.GetElapsedTime() + mVideoRenderingDelay));
+
+    // Waiting for the picture that is due keeps a slow decoder from showing stale pictures; the
+    // wait is bounded and ends whenever decoding ends or the pool has no room left.
+    if (mWaitForDecodedFrames) {
+        for (int tries = 0; tries < 50 && mState == STATE_PLAYING; ++tries) {
+            Request* cur = mCurrentPlaybackRequest;
+            if (!cur || cur->mVideoDecodeFinished.load()) break;
+            if (mLastDecodedFrame.load() >= mGoalFrame) break;
+            if (m.GetNumberEmptyRenderables() == 0 && m.GetNumberSentToDecoderRenderables() == 0 &&
+                m.GetNumberFilledRenderables() != 0)
+                break;
+            mFilledSemaphore.Wait(Qe::Thread::GetThreadTime() + 20);
+        }
+    }
+
+    for (uint32_t i = 0; VideoRenderable* v = m.RetrieveSentToDecoderRenderable(i);) {
+        if (!v->mIsReadyToRender) {
+            ++i;
+            continue;
+        }
+        m.RemoveSentToDecoderRenderable(i);
+        m.AddFilledSortedRenderable(v);
+    }
+
+    VideoRenderable* selected = nullptr;
+    while (VideoRenderable* head = m.RetrieveFilledRenderable()) {
+        if (head->mFrameNumber >= mGoalFrame || m.GetNumberFilledRenderables() == 1) {
+            selected = head;
+            break;
+        }
+        m.RemoveFilledRenderable();
+        if (head->mUseCount <= 0) ReturnToEmpty(head);
+        else m.AddSentToRendererRenderable(head);
+    }
+    if (selected) {
+        ++selected->mUseCount;
+        if (selected->mState != RENDERABLESTATE_POSTMODIFIED) {
+            mVideoRenderableOperations->PostModify(selected);
+            selected->mState = RENDERABLESTATE_POSTMODIFIED;
+        }
+    }
+    mCurrentVideoRenderable = selected;
+}
+
+int32_t MoviePlayer2::RenderNextFrame() {
+    if (mState == STATE_ERROR || !mVideoRenderer) return 0;
+    Request* cur = mCurrentPlaybackRequest;
+    if (!cur || cur->mVideoRenderFinished.load()) {
+        if (Taken(mInitRendererReqSemaphore.Wait(Qe::Thread::kTimeoutImmediate))) {
+            if (mRenderingComponentsAreInitialized) ShutdownRenderingComponents();
+            InitRenderingComponents(mWidth.load(), mHeight.load());
+            mRenderingComponentsAreInitialized = true;
+            mInitRendererDoneSemaphore.Post();
+        }
+        return 0;
+    }
+    if (!mRenderingComponentsAreInitialized) return 0;
+    UpdateRenderableLists();
+    VideoRenderable* v = mCurrentVideoRenderable;
+    if (!v) {
+        Qe::Thread::ThreadSleep(1);
+        return 0;
+    }
+    if (!cur->mAudioRenderStarted) {
+        mMovieTimer.Restart();
+        cur->mAudioRenderStarted = true;
+    }
+    mVideoRenderer->Render(v);
+    if (mSubtitleDecoder) {
+        mSubtitleDecoder->Decode(v->mFrameNumber, &mCurrentSubtitleRenderable);
+        if (mSubtitleRenderer) mSubtitleRenderer->Render(&mCurrentSubtitleRenderable);
+    }
+    const int32_t id = cur->mPlayRequestId;
+    {
+        Locked lock(mCurPlayRequestMutex);
+        // The end: the newest picture of a request whose decoding is over is on screen.
+        if (cur->mVideoDecodeFinished.load() && v->mFrameNumber >= mLastDecodedFrame.load() &&
+            !cur->mVideoRenderFinished.load() && cur->mAudioRenderFinished.load() &&
+            mVideoRenderableManager->GetNumberFilledRenderables() <= 1) {
+            cur->mVideoRenderFinished = true;
+            cur->mVideoRenderSemaphore.Post();
+        }
+    }
+    return id;
+}
+
+bool MoviePlayer2::IsFinished() {
+    const MoviePlayer2State s = mState.load();
+    if (s != STATE_PLAYING && s != STATE_PAUSED) return false;
+    {
+        Locked lock(mCurPlayRequestMutex);
+        // Without audio the finished test waits for the last picture, so the movie is seen whole.
+        Request* cur = mCurrentPlaybackRequest;
+        if (cur && !cur->mVideoRenderFinished.load()) return false;
+    }
+    return GetPlayListSize() == 0;
+}
+
+int32_t MoviePlayer2::GetGoalFrameNumber() {
+    Request* cur = mCurrentPlaybackRequest;
+    return !cur || cur->mVideoRenderFinished.load() ? 0 : mGoalFrame;
+}
+
+void MoviePlayer2::Pause() {
+    MoviePlayer2State expected = STATE_PLAYING;
+    if (mState.compare_exchange_strong(expected, STATE_PAUSED)) mMovieTimer.Stop();
+}
+
+void MoviePlayer2::Resume() {
+    MoviePlayer2State expected = STATE_PAUSED;
+    if (mState.compare_exchange_strong(expected, STATE_PLAYING)) mMovieTimer.Start();
+}
+
+void MoviePlayer2::Shutdown() {
+    if (mState == STATE_ERROR) return;
+    mState = STATE_SHUTDOWN;
+    for (bool first = true; mDecodeThreadRunning.load(); first = false) {
+        if (first) {
+            // Wake the thread out of whichever wait it is in.
+            if (VideoRenderable* v = mVideoRenderableManager->RemoveFilledRenderable()) ReturnToEmpty(v);
+            else mEmptyVideoRenderablesSemaphore.Post();
+            if (Request* cur = mCurrentPlaybackRequest) {
+                cur->mVideoRenderSemaphore.Post();
+                cur->mAudioRenderSemaphore.Post();
+                cur->mVideoDecodeSemaphore.Post();
+            }
+            mInitRendererDoneSemaphore.Post();
+            mPlayListSemaphore.Post();
+        }
+        Qe::Thread::ThreadSleep(1);
+    }
+    mDecodeThread.WaitForEnd();
+    if (mRenderingComponentsAreInitialized) ShutdownRenderingComponents();
+}
+
+}  // namespace zt::movie

@@ -1,0 +1,283 @@
+// The movie player over movies our writer made, with a recording video renderer and host-memory
+// renderables: frames in order to the end, failures, rebuilding for another size, the paused
+// clock, late frames.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "TwMalloc/ICoreAllocator.h"
+#include "tests/support/TestDisc.h"
+#include "tests/support/TestPlatform.h"
+#include "thread/ThreadTypes.h"
+#include "tools/movie/MovieWriter.h"
+#include "tools/movie/Vp6Encoder.h"
+#include "zt/movie/MoviePlayer2.h"
+#include "zt/movie/VideoDecoder_Vp6.h"
+
+namespace {
+
+using namespace zt::movie;
+namespace tm = corvalo::tools::movie;
+
+class RecordingRenderer : public IVideoRenderer {
+public:
+    bool Init(Qe::Allocator::ICoreAllocator*, uint32_t width, uint32_t height) override {
+        sizes.push_back({width, height});
+        return true;
+    }
+    void Shutdown() override {
+        if (last && release) release(last, context);
+        last = nullptr;
+    }
+    uint32_t GetNumberOfVideoBuffers(ColorSpaceFormat) override { return 3; }
+    float GetRenderingDelay() override { return 0.0f; }
+    void SetReleaseRenderableCallback(ReleaseCallback callback, void* ctx) override {
+        release = callback;
+        context = ctx;
+    }
+    void SetPositionX(float) override {}
+    void SetPositionY(float) override {}
+    void SetPositionZ(float) override {}
+    float GetPositionX() override { return 0; }
+    float GetPositionY() override { return 0; }
+    float GetPositionZ() override { return 0; }
+    void SetScaleX(float) override {}
+    void SetScaleY(float) override {}
+    float GetScaleX() override { return 1; }
+    float GetScaleY() override { return 1; }
+    void Render(VideoRenderable* r) override {
+        frames.push_back(r->mFrameNumber);
+        renderables.push_back(r);
+        lumaAtOrigin.push_back(r->mData[0][0]);
+        widths.push_back(r->mWidth);
+        if (last && release) release(last, context);
+        last = r;
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> sizes;
+    std::vector<int32_t> frames;
+    std::vector<VideoRenderable*> renderables;
+    std::vector<uint8_t> lumaAtOrigin;
+    std::vector<uint32_t> widths;
+    VideoRenderable* last = nullptr;
+    ReleaseCallback release = nullptr;
+    void* context = nullptr;
+};
+
+class HostOperations : public IVideoRenderableOperations {
+public:
+    bool Prepare(VideoRenderable* r, uint32_t width, uint32_t height, ColorSpaceFormat format, uint32_t) override {
+        auto* b = new uint8_t[width * height * 3 / 2]();
+        r->mData[0] = b;
+        r->mData[1] = b + width * height;
+        r->mData[2] = b + width * height * 5 / 4;
+        r->mStride[0] = width;
+        r->mStride[1] = r->mStride[2] = width / 2;
+        r->mNumBuffersUsed = 3;
+        r->mWidth = width;
+        r->mHeight = height;
+        r->mFormat = format;
+        ++live;
+        return true;
+    }
+    void Init(Qe::Allocator::ICoreAllocator*) override {}
+    void Shutdown() override {}
+    void Release(VideoRenderable* r) override {
+        delete[] r->mData[0];
+        r->mData[0] = r->mData[1] = r->mData[2] = nullptr;
+        --live;
+    }
+    void PreModify(VideoRenderable*) override {}
+    void PostModify(VideoRenderable*) override {}
+    int live = 0;
+};
+
+// A movie whose frame n is a flat grey of 40 + 4n (so the shown picture tells its frame).
+std::vector<uint8_t> FlatMovie(uint32_t width, uint32_t height, uint32_t frames, uint32_t fps = 30) {
+    tm::MovieLayout l;
+    l.header.width = uint16_t(width);
+    l.header.height = uint16_t(height);
+    l.header.frames = frames;
+    l.header.fpsNumerator = fps;
+    for (uint32_t n = 0; n < frames; ++n) {
+        tm::YuvPicture p;
+        p.width = width;
+        p.height = height;
+        p.y.assign(size_t(width) * height, uint8_t(40 + 4 * n));
+        p.u.assign(size_t(p.ChromaWidth()) * p.ChromaHeight(), 128);
+        p.v = p.u;
+        l.frames.push_back(tm::EncodeVp6KeyFrame(p));
+    }
+    return tm::WriteMovie(l);
+}
+
+void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    const std::filesystem::path root = corvalo::test::DiscPath() / "movieplayer";
+    std::filesystem::create_directories(root);
+    std::ofstream(root / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+class MoviePlayerTest : public ::testing::Test {
+protected:
+    // The disc's files are listed when it is mounted, so every fixture is written first.
+    static void SetUpTestSuite() {
+        Write("flat.vp6", FlatMovie(64, 48, 30));
+        Write("a.vp6", FlatMovie(64, 48, 10));
+        Write("b.vp6", FlatMovie(96, 64, 10));
+        tm::MovieLayout noFps;
+        noFps.header = {{'V', 'P', '6', '0'}, 64, 48, 1, 0, 1};
+        noFps.frames.push_back(FlatMovie(64, 48, 1));  // any payload: the header is refused first
+        tm::MovieLayout noFrames;
+        noFrames.header = {{'V', 'P', '6', '0'}, 64, 48, 0, 30, 1};
+        tm::MovieLayout huge;
+        huge.header = {{'V', 'P', '6', '0'}, 4000, 4000, 1, 30, 1};
+        huge.frames.push_back({0});
+        Write("nofps.vp6", tm::WriteMovie(noFps));
+        Write("noframes.vp6", tm::WriteMovie(noFrames));
+        Write("huge.vp6", tm::WriteMovie(huge));
+        Write("junk.bin", std::vector<uint8_t>(64, 0x5A));
+        Write("empty.vp6", {});
+    }
+    void SetUp() override {
+        ASSERT_TRUE(corvalo::test::MountTestDisc("movieplayer", false));
+        player = new MoviePlayer2(Qe::Allocator::ICoreAllocator::GetDefaultAllocator(), nullptr, nullptr, nullptr);
+        player->SetNumVideoRenderables(3);
+        player->SetVideoRenderer(&renderer);
+        player->SetVideoRenderableOperations(&operations);
+        player->RegisterVideoDecoder(&VideoDecoder_Vp6::GetDecoderDesc());
+    }
+    void TearDown() override {
+        player->Shutdown();
+        delete player;
+        EXPECT_EQ(operations.live, 0) << "every renderable is released";
+    }
+    int32_t Queue(const std::string& name) {
+        PlaybackRequest r;
+        std::snprintf(r.movieFilePath, sizeof(r.movieFilePath), "%s", name.c_str());
+        return player->QueuePlaybackRequest(r);
+    }
+    // Renders a frame per `stepMs` of console time until the player reports the end.
+    bool PlayOut(uint32_t stepMs = 33, int limit = 2000) {
+        for (int i = 0; i < limit; ++i) {
+            player->RenderNextFrame();
+            if (player->IsFinished()) return true;
+            Qe::Thread::ThreadSleep(stepMs);
+        }
+        return false;
+    }
+
+    RecordingRenderer renderer;
+    HostOperations operations;
+    MoviePlayer2* player = nullptr;
+};
+
+TEST_F(MoviePlayerTest, AWrittenMovieShowsItsFramesInOrderToTheLastThenFinishes) {
+    const int32_t id = Queue("flat.vp6");
+    EXPECT_EQ(id, 1);
+    EXPECT_FALSE(player->IsFinished()) << "not finished while the request is being set up";
+    ASSERT_TRUE(PlayOut());
+    ASSERT_FALSE(renderer.frames.empty());
+    EXPECT_EQ(renderer.frames.front(), 0);
+    EXPECT_EQ(renderer.frames.back(), 29);
+    for (size_t i = 1; i < renderer.frames.size(); ++i) EXPECT_GE(renderer.frames[i], renderer.frames[i - 1]);
+    // The picture is the frame's own: the flat grey of its number (the codec's rounding aside).
+    for (size_t i = 0; i < renderer.frames.size(); ++i)
+        EXPECT_NEAR(renderer.lumaAtOrigin[i], 40 + 4 * renderer.frames[i], 2) << "frame " << renderer.frames[i];
+    ASSERT_EQ(renderer.sizes.size(), 1u);
+    EXPECT_EQ(renderer.sizes[0], std::make_pair(64u, 48u));
+    EXPECT_EQ(player->GetFailedRequestsListSize(), 0u);
+}
+
+TEST_F(MoviePlayerTest, RequestsThatCannotPlayFailAndTheMovieEndsAtTheNextRender) {
+    const char* names[] = {"missing.vp6", "nofps.vp6", "noframes.vp6", "huge.vp6", "junk.bin", "empty.vp6", "x.flv"};
+    for (const char* n : names) EXPECT_GT(Queue(n), 0) << n;
+    ASSERT_TRUE(PlayOut(1));
+    EXPECT_TRUE(renderer.frames.empty());
+    EXPECT_EQ(player->GetFailedRequestsListSize(), 7u);
+    EXPECT_EQ(player->GetPlayListSize(), 0u);
+}
+
+TEST_F(MoviePlayerTest, TheFailedListKeepsTenDroppingTheNewest) {
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(Queue("missing" + std::to_string(i) + ".vp6"), i + 1);
+        ASSERT_TRUE(PlayOut(1));
+    }
+    EXPECT_EQ(player->GetFailedRequestsListSize(), MoviePlayer2::kMaxFailedRequests);
+    EXPECT_EQ(player->GetFailedRequestId(0), 1);
+    EXPECT_EQ(player->GetFailedRequestId(8), 9);
+    EXPECT_EQ(player->GetFailedRequestId(9), 12) << "the 11th and 12th failures each replaced the newest";
+}
+
+TEST_F(MoviePlayerTest, AnotherFrameSizeRebuildsTheRenderablesAndPlaysOn) {
+    Queue("a.vp6");
+    Queue("b.vp6");
+    ASSERT_TRUE(PlayOut());
+    ASSERT_EQ(renderer.sizes.size(), 2u);
+    EXPECT_EQ(renderer.sizes[1], std::make_pair(96u, 64u));
+    // The second movie starts at its frame 0 once the first one's last frame was shown.
+    const size_t second = size_t(std::find(renderer.widths.begin(), renderer.widths.end(), 96u) - renderer.widths.begin());
+    ASSERT_GT(second, 0u);
+    ASSERT_LT(second, renderer.widths.size());
+    EXPECT_EQ(renderer.frames[second], 0);
+    EXPECT_EQ(renderer.frames[second - 1], 9);
+    EXPECT_EQ(renderer.widths[second - 1], 64u);
+    EXPECT_EQ(renderer.frames.back(), 9);
+}
+
+TEST_F(MoviePlayerTest, APausedClockKeepsTheSameRenderable) {
+    Queue("flat.vp6");
+    for (int i = 0; i < 200 && renderer.frames.size() < 5; ++i) {
+        player->RenderNextFrame();
+        Qe::Thread::ThreadSleep(33);
+    }
+    ASSERT_GE(renderer.frames.size(), 5u);
+    player->Pause();
+    EXPECT_EQ(player->GetState(), STATE_PAUSED);
+    // The frame that was due when the clock stopped may still arrive; from then on it stays.
+    for (int i = 0; i < 5; ++i) {
+        player->RenderNextFrame();
+        Qe::Thread::ThreadSleep(100);
+    }
+    const size_t before = renderer.frames.size();
+    for (int i = 0; i < 10; ++i) {
+        player->RenderNextFrame();
+        Qe::Thread::ThreadSleep(100);
+    }
+    ASSERT_EQ(renderer.frames.size(), before + 10);
+    for (size_t i = before; i < renderer.frames.size(); ++i) {
+        EXPECT_EQ(renderer.frames[i], renderer.frames[before - 1]);
+        EXPECT_EQ(renderer.renderables[i], renderer.renderables[before - 1]);
+    }
+    EXPECT_LE(renderer.renderables.back()->mUseCount, 1) << "the renderer's release lowers the count again";
+    player->Resume();
+    EXPECT_EQ(player->GetState(), STATE_PLAYING);
+    player->Resume();  // not paused: nothing changes
+    EXPECT_EQ(player->GetState(), STATE_PLAYING);
+    ASSERT_TRUE(PlayOut());
+    EXPECT_EQ(renderer.frames.back(), 29);
+}
+
+TEST_F(MoviePlayerTest, LateFramesAreDroppedButTheNewestIsAlwaysShown) {
+    Queue("flat.vp6");
+    // A quarter second per displayed frame: most pictures are late by the time they could show.
+    ASSERT_TRUE(PlayOut(250));
+    ASSERT_FALSE(renderer.frames.empty());
+    EXPECT_LT(renderer.frames.size(), 20u) << "late frames were dropped";
+    EXPECT_EQ(renderer.frames.back(), 29) << "the last frame is shown, late as it is";
+    for (size_t i = 1; i < renderer.frames.size(); ++i) EXPECT_GE(renderer.frames[i], renderer.frames[i - 1]);
+}
+
+TEST(MoviePlayerStateTest, WithoutAnAllocatorThePlayerErrsAndRefusesRequests) {
+    MoviePlayer2 player(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(player.GetState(), STATE_ERROR);
+    PlaybackRequest r;
+    EXPECT_EQ(player.QueuePlaybackRequest(r), 0);
+    EXPECT_FALSE(player.IsFinished());
+    EXPECT_EQ(player.RenderNextFrame(), 0);
+}
+
+}  // namespace
