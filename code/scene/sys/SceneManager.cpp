@@ -1,14 +1,57 @@
 #include "code/scene/sys/SceneManager.h"
 
+#include "code/scene/sys/SceneBinDirectory.h"
+#include "code/scene/sys/SceneChooser.h"
+#include "dizov/MemCategoryMap.h"
+#include "dizov/XAllocator.h"
+#include "platform/os/OSReport.h"
 #include "scaffold/CallTrace.h"
 
 template <> const char* dizov::SingletonHolder<Vyk::Scene::SceneManager>::sName = "Vyk::Scene::TheSceneManager";
 
 namespace Vyk::Scene {
 
+SceneManagerImpl::~SceneManagerImpl() {
+    dizov::Delete(mSceneChooser);
+    dizov::Delete(mSceneDirectory);
+}
+
+void SceneManagerImpl::Init(const void* image, uint32_t size) {
+    if (!mSceneDirectory)
+        mSceneDirectory = image ? new (dizov::kMemCategory_Scene, "SceneBinDirectory", 0) SceneBinDirectory(image, size)
+                                : new (dizov::kMemCategory_Scene, "SceneBinDirectory", 0) SceneBinDirectory();
+    if (!mSceneChooser && mSceneDirectory)
+        mSceneChooser = new (dizov::kMemCategory_Scene, "SceneChooser", 0) SceneChooser(*mSceneDirectory);
+    if (mSceneDirectory)
+        OSReport("Scene: %u scenes, %u characters\n", mSceneDirectory->GetSceneCount(), mSceneDirectory->GetSceneInfoCount());
+}
+
+void SceneManagerImpl::UpdateFrameBegin(float dt) {
+    mFrameBeginDelta = dt;
+    ++mFrameBegins;
+}
+
+SceneManager::~SceneManager() { dizov::Delete(mSceneManagerImpl); }
+
 void SceneManager::Init() {
     CallTrace("SceneManager::Init");
-    mInitialized = true;
+    if (!mSceneManagerImpl) mSceneManagerImpl = new (dizov::kMemCategory_Scene, "SceneManagerImpl", 0) SceneManagerImpl();
+    if (mSceneManagerImpl) mSceneManagerImpl->Init();
+}
+
+void SceneManager::InitFromImage(const void* image, uint32_t size) {
+    if (!mSceneManagerImpl) mSceneManagerImpl = new (dizov::kMemCategory_Scene, "SceneManagerImpl", 0) SceneManagerImpl();
+    if (mSceneManagerImpl) mSceneManagerImpl->Init(image, size);
+}
+
+void SceneManager::UpdateFrameBegin(float dt) {
+    if (mSceneManagerImpl) mSceneManagerImpl->UpdateFrameBegin(dt);
+}
+
+eSceneType SceneManager::GetSceneType(uint32_t sceneHash) {
+    const SceneManager* scenes = dizov::SingletonHolder<SceneManager>::Get();
+    const SceneBinDirectory* directory = scenes ? scenes->Directory() : nullptr;
+    return directory ? directory->GetSceneType(sceneHash) : SCENE_TYPE_NONE;
 }
 
 }  // namespace Vyk::Scene
