@@ -8,6 +8,7 @@
 #include "assman/AssetRequestCallback.h"
 #include "code/assets/GameAssetManager.h"
 #include "code/main/VykAppMan.h"
+#include "code/scene/sys/SceneManager.h"
 #include "dataman/DataMan.h"
 #include "didarez/WorldRender.h"
 #include "vykrender/Culling.h"
@@ -346,6 +347,7 @@ void Presentation::Implementation::LookUpTextures() {
 
 void Presentation::Implementation::Stage1(float dt) {
     if (mPresBroadcaster) mPresBroadcaster->Dispatch();
+    if (Vyk::Scene::SceneManager* scenes = dizov::SingletonHolder<Vyk::Scene::SceneManager>::Get()) scenes->UpdateFrameBegin(dt);
     if (mTimeController && mDataMan) {
         mTimeController->Update(dt);
         const DataSystem::ITimeController::TimeInfo t = mTimeController->GetCurrentTime();

@@ -2,6 +2,8 @@
 
 #include "code/scene/sys/SceneBinDirectory.h"
 #include "code/scene/sys/SceneChooser.h"
+#include "code/scene/sys/SceneLoader.h"
+#include "code/scene/sys/ScenePlayer.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 #include "platform/os/OSReport.h"
@@ -12,6 +14,9 @@ template <> const char* dizov::SingletonHolder<Vyk::Scene::SceneManager>::sName 
 namespace Vyk::Scene {
 
 SceneManagerImpl::~SceneManagerImpl() {
+    dizov::Delete(mScenePlayer);
+    dizov::Delete(mSceneLoader);
+    dizov::Delete(mAssets);
     dizov::Delete(mSceneChooser);
     dizov::Delete(mSceneDirectory);
 }
@@ -22,13 +27,20 @@ void SceneManagerImpl::Init(const void* image, uint32_t size) {
                                 : new (dizov::kMemCategory_Scene, "SceneBinDirectory", 0) SceneBinDirectory();
     if (!mSceneChooser && mSceneDirectory)
         mSceneChooser = new (dizov::kMemCategory_Scene, "SceneChooser", 0) SceneChooser(*mSceneDirectory);
-    if (mSceneDirectory)
-        OSReport("Scene: %u scenes, %u characters\n", mSceneDirectory->GetSceneCount(), mSceneDirectory->GetSceneInfoCount());
+    if (!mSceneDirectory) return;
+    if (!mAssets) mAssets = new (dizov::kMemCategory_Scene, "SceneGameAssets", 0) SceneGameAssets();
+    if (!mSceneLoader && mAssets) mSceneLoader = new (dizov::kMemCategory_Scene, "SceneLoader", 0) SceneLoader(*mSceneDirectory, *mAssets);
+    if (!mScenePlayer && mSceneLoader)
+        mScenePlayer = new (dizov::kMemCategory_Scene, "ScenePlayer", 0) ScenePlayer(*mSceneDirectory, *mSceneLoader, nullptr);
+    OSReport("Scene: %u scenes, %u characters, %u loaders\n", mSceneDirectory->GetSceneCount(), mSceneDirectory->GetSceneInfoCount(),
+             mSceneLoader ? mSceneLoader->GetLoaderCount() : 0);
 }
 
 void SceneManagerImpl::UpdateFrameBegin(float dt) {
     mFrameBeginDelta = dt;
-    ++mFrameBegins;
+    if (mSceneLoader) mSceneLoader->Update();
+    if (mScenePlayer) mScenePlayer->Update(dt);
+    if (++mFrameBegins == 1) OSReport("Scene: first frame begin, loader and player updated\n");
 }
 
 SceneManager::~SceneManager() { dizov::Delete(mSceneManagerImpl); }

@@ -1,9 +1,10 @@
 #pragma once
 // The scene manager: the facade the game holds (a singleton made at boot, its Init in the boot
 // phase) over the scene system's parts. Init makes, in order, the scene directory (which reads
-// data/scene/scene.bin at once) and the scene chooser; UpdateFrameBegin runs in the presentation's
-// first stage. The loader, player, scene camera, character manager and saver come with the
-// cutscenes; until then UpdateFrameBegin only counts frames. Main thread.
+// data/scene/scene.bin at once), the scene chooser, the scene loader (every scene's loaders at
+// once, so after the directory) and the scene player; UpdateFrameBegin, from the presentation's
+// first stage, runs the loader's and the player's updates. The scene camera, the character
+// manager, the saver and the cutscene requests come with the cutscenes. Main thread.
 
 #include <cstdint>
 
@@ -14,6 +15,9 @@ namespace Vyk::Scene {
 
 class SceneBinDirectory;
 class SceneChooser;
+class SceneGameAssets;
+class SceneLoader;
+class ScenePlayer;
 
 class SceneManagerImpl {
 public:
@@ -27,6 +31,9 @@ public:
 
     SceneBinDirectory* mSceneDirectory = nullptr;
     SceneChooser* mSceneChooser = nullptr;
+    SceneLoader* mSceneLoader = nullptr;
+    ScenePlayer* mScenePlayer = nullptr;
+    SceneGameAssets* mAssets = nullptr;  // what the loader asks of the game's asset managers
     uint32_t mFrameBegins = 0;
     float mFrameBeginDelta = 0.0f;
 };
@@ -47,6 +54,8 @@ public:
     // Null before Init.
     SceneBinDirectory* Directory() const { return mSceneManagerImpl ? mSceneManagerImpl->mSceneDirectory : nullptr; }
     SceneChooser* Chooser() const { return mSceneManagerImpl ? mSceneManagerImpl->mSceneChooser : nullptr; }
+    SceneLoader* Loader() const { return mSceneManagerImpl ? mSceneManagerImpl->mSceneLoader : nullptr; }
+    ScenePlayer* Player() const { return mSceneManagerImpl ? mSceneManagerImpl->mScenePlayer : nullptr; }
     uint32_t GetFrameBegins() const { return mSceneManagerImpl ? mSceneManagerImpl->mFrameBegins : 0; }
 
     // The type of a scene in the game's directory: SCENE_TYPE_NONE without a scene manager or

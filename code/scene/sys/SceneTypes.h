@@ -45,3 +45,32 @@ struct SceneError {
 uint32_t SceneNameHash(const char* name);
 
 }  // namespace Vyk::Scene
+
+namespace Vyk::Scene {
+
+struct SceneVector3 {
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+};
+
+// Rows in storage order; the fourth row is the translation.
+struct SceneMatrix44 {
+    float m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+};
+
+// What a scene animates; scene characters are entities.
+class IEntity {
+public:
+    virtual ~IEntity() = default;
+    virtual void Init() = 0;
+    virtual void Purge() = 0;
+    virtual int32_t GetEntityType() const = 0;
+    virtual void SetTime(float seconds) = 0;
+    virtual void AddTime(float seconds) = 0;
+    virtual const SceneMatrix44& GetSceneTransform() const = 0;
+    virtual void SetSceneTransform(const SceneMatrix44& transform) = 0;
+    virtual SceneMatrix44 GetObjectTransform() const = 0;
+    virtual void SetObjectTransform(const SceneMatrix44& transform) = 0;
+    virtual void SwapAnimation(const char* animDBName, const char* animName) = 0;
+};
+
+}  // namespace Vyk::Scene
