@@ -2,7 +2,8 @@
 // skate test level's wall, its sweeps answered by the level's collision world and its trajectory
 // questions by the level's predictor. Reports microseconds per camera step and their share of a
 // 1/60 s frame: on the default shot without shake (0), and on a blended shot whose tree of 39
-// children mixes by speed, with the demo disc's 60-frame shake playing (1).
+// children mixes by speed, with the demo disc's 60-frame shake playing (1). Apart, the drop
+// predictor's own part of a step: its path and drop sweeps on the same circle.
 
 #include <benchmark/benchmark.h>
 
@@ -83,15 +84,24 @@ public:
     mutable uint32_t mLeaves = 0;
 };
 
+// The skate test level's world, the demo tuning and the camera's sweeps on that world.
+struct LevelCamera {
+    physicstest::PhysicsTestWorld world;
+    Duvi::GameCameraParameters parameters;
+    Vyk::Camera::CameraCollisionQueryServer server{&world.GetIsland()};
+    bool Ok(benchmark::State& state) {
+        if (!world.ok()) state.SkipWithError("the skate test level did not load");
+        return world.ok();
+    }
+};
+
 void BM_CameraStep(benchmark::State& state) {
     const bool blended = state.range(0) != 0;
-    physicstest::PhysicsTestWorld world;
-    if (!world.ok()) {
-        state.SkipWithError("the skate test level did not load");
-        return;
-    }
-    Duvi::GameCameraParameters parameters;
-    Vyk::Camera::CameraCollisionQueryServer server(&world.GetIsland());
+    LevelCamera level;
+    if (!level.Ok(state)) return;
+    physicstest::PhysicsTestWorld& world = level.world;
+    Duvi::GameCameraParameters& parameters = level.parameters;
+    Vyk::Camera::CameraCollisionQueryServer& server = level.server;
     Vyk::Camera::TrajectoryPredictorServer predictors;
     predictors.mPredictor = &world.GetPredictor();
     Virirezuza::AttribShotDatabase attribShots;
@@ -152,5 +162,26 @@ void BM_CameraStep(benchmark::State& state) {
     core.DestroySubject(subject);
 }
 BENCHMARK(BM_CameraStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_DropPredictorStep(benchmark::State& state) {
+    LevelCamera level;
+    if (!level.Ok(state)) return;
+    Duvi::DropPredictor drops(&level.parameters, &level.server);
+    float angle = 0.0f;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        angle += 5.0f / 6.0f * kDt;
+        const Vector3 at(-4.0f + 6.0f * std::cos(angle), 0.3f, 6.0f * std::sin(angle));
+        const Vector3 velocity = Vector3(-std::sin(angle), 0.0f, std::cos(angle)) * 5.0f;
+        const auto start = std::chrono::steady_clock::now();
+        drops.Update(kDt, at, velocity, true);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(drops.GetElevationOffset());
+    }
+    const double us = state.iterations() ? seconds * 1e6 / double(state.iterations()) : 0.0;
+    state.counters["us_per_step"] = us;
+    state.counters["share_of_frame"] = us / (1e6 / 60.0);
+}
+BENCHMARK(BM_DropPredictorStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

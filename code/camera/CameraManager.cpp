@@ -1,11 +1,15 @@
 #include "code/camera/CameraManager.h"
 
+#include "AttribSys/runtime/Key.h"
 #include "code/camera/CameraAttribManager.h"
+#include "code/input/InputManager.h"
 #include "duvi/CameraMan.h"
 #include "duvi/CameraNew.h"
 #include "physlowlevel/Jungle.h"
 #include "platform/os/OSReport.h"
 #include "scaffold/CallTrace.h"
+#include "scaffold/InputDevices.h"
+#include "vykgenerated/attribsys/AttribClasses.h"
 #include "vykgamecamera/CameraGraph.h"
 #include "vykgamecamera/GameCameraManager.h"
 
@@ -16,6 +20,31 @@ namespace Vyk {
 void CameraManager::UpdateDebugCamera() {
     CallTrace("CameraManager::UpdateDebugCamera");
     ++mDebugCameraUpdates;
+    Input::InputManager* inputs = dizov::SingletonHolder<Input::InputManager>::Get();
+    const Input::InputVYK* in = inputs ? inputs->GetInputRecord(Input::kINPUT_SIM, 0) : nullptr;
+    if (!in || !mGameCameras) return;
+    Camera::DebugCamera& camera = *mGameCameras->GetDebugCamera();
+    if (in->State(Input::kIS_DebugCameraToggle)) {
+        camera.CycleMode();
+        OSReport("Camera: debug camera mode %d\n", int(camera.mMode));
+    }
+    Camera::DebugCamera::Controls c;
+    c.left = in->getDebugCameraLeftValue(), c.right = in->getDebugCameraRightValue();
+    c.up = in->getDebugCameraUpValue(), c.down = in->getDebugCameraDownValue();
+    c.translation = in->getDebugCameraTranslationState();
+    c.teleport = in->getDebugCameraTeleportSkaterState();
+    mGameCameras->UpdateDebugCamera(c, in->GetPad() ? in->GetPad()->DeviceType() : uint32_t(WPAD_DEV_NOT_FOUND));
+}
+
+int32_t CameraManager::GetDebugCameraMode() const {
+    return mGameCameras ? mGameCameras->GetDebugCamera()->mMode : mDebugCameraMode;
+}
+
+void CameraManager::SetDebugCameraMode(int32_t mode) {
+    mDebugCameraMode = mode;
+    if (mGameCameras)
+        mGameCameras->GetDebugCamera()->mMode = static_cast<Camera::DebugCamera::eMode>(
+            mode >= 0 && mode < Camera::DebugCamera::eMode_Count ? mode : Camera::DebugCamera::eMode_Off);
 }
 
 namespace Camera {
@@ -30,6 +59,8 @@ CameraManager::CameraManager() {
 }
 
 CameraManager::~CameraManager() {
+    if (Vyk::CameraManager* debug = dizov::SingletonHolder<Vyk::CameraManager>::Get())
+        if (debug->GetGameCameras() == this) debug->SetGameCameras(nullptr);
     if (mNotified)
         if (AttribSys* attributes = dizov::SingletonHolder<AttribSys>::Get()) attributes->GetMonitor().RemoveNotification(this);
     Duvi::CameraDelete(mGameCameraManager);
@@ -39,6 +70,9 @@ CameraManager::~CameraManager() {
 void CameraManager::Init(const Services& services) {
     CallTrace("Camera::CameraManager::Init");
     mJungle = services.jungle;
+    mSkaters = services.skaters;
+    // The debug camera the game module steps is this simulation's from now on.
+    if (Vyk::CameraManager* debug = dizov::SingletonHolder<Vyk::CameraManager>::Get()) debug->SetGameCameras(this);
     if (mGameCameraManager) {
         mGameCameraManager->mStateGraphCache = services.stateGraphCache;
         mGameCameraManager->mIsland = services.island;
@@ -67,6 +101,14 @@ void CameraManager::Update(float seconds) {
     mGameCameraManager->Update(seconds);
     if (mJungle)
         if (const Duvi::ICameraMan* man = GetPrimaryCameraMan()) mJungle->SetVDCamera(man->GetFrame()->mMatrix);
+}
+
+void CameraManager::UpdateDebugCamera(const DebugCamera::Controls& controls, uint32_t deviceType) {
+    if (++mDebugCameraSteps == 1) OSReport("Camera: debug camera stepped, mode %d\n", int(mDebugCamera.mMode));
+    const Attrib::Gen::input_wii_tilt tilt(Attrib::StringToKey("wiimotenunchuk"), 0);  // a missing one reads as zeros
+    PointGraphData8 shape;
+    for (int i = 0; i < 8; ++i) shape.x[i] = tilt.shape_x().mValues[i], shape.y[i] = tilt.shape_y().mValues[i];
+    mDebugCamera.Update(controls, deviceType, &shape, mSkaters);
 }
 
 void CameraManager::ReleaseCameraMen() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "cameracore/CameraFrame.h"
+#include "code/camera/DebugCamera.h"
 #include "code/main/vykattribsys/AttribSys.h"
 #include "dizov/SingletonHolder.h"
 
@@ -22,22 +23,32 @@ class Predictor;
 namespace Vyk {
 
 class Actor;
+class SkaterManager;
 namespace Camera {
 class CameraAttribManager;
+class CameraManager;
 class GameCameraManager;
 }  // namespace Camera
 
+// The debug camera as the game module drives it, once a simulation step before the simulation
+// runs: player 0's home + one cycles its mode (off, world space, orbit), then it steps on player
+// 0's debug-camera actions. The camera itself is the simulation's (Camera::CameraManager owns it);
+// this singleton forwards to the one of the simulation that lives now, if any.
 class CameraManager {
 public:
     void UpdateDebugCamera();
     uint32_t GetDebugCameraUpdates() const { return mDebugCameraUpdates; }
     // The debug camera's mode: 0 while it is off (the player drives the skater).
-    int32_t GetDebugCameraMode() const { return mDebugCameraMode; }
-    void SetDebugCameraMode(int32_t mode) { mDebugCameraMode = mode; }
+    int32_t GetDebugCameraMode() const;
+    void SetDebugCameraMode(int32_t mode);
+    // The simulation's cameras come and go with it.
+    void SetGameCameras(Camera::CameraManager* cameras) { mGameCameras = cameras; }
+    Camera::CameraManager* GetGameCameras() const { return mGameCameras; }
 
 private:
+    Camera::CameraManager* mGameCameras = nullptr;
     uint32_t mDebugCameraUpdates = 0;
-    int32_t mDebugCameraMode = 0;
+    int32_t mDebugCameraMode = 0;  // while no simulation lives
 };
 
 namespace Camera {
@@ -79,6 +90,7 @@ public:
         Physics::IIsland* island = nullptr;
         Physics::Predictor* predictor = nullptr;
         Physics::Jungle* jungle = nullptr;  // receives the view camera; may be null
+        SkaterManager* skaters = nullptr;   // player 0 for the debug camera; may be null
         int32_t cameraIndex = 0;            // 0 low, 1 high
     };
 
@@ -110,11 +122,19 @@ public:
     uint32_t GetSkatersCreated() const { return mSkatersCreated; }
     uint32_t GetSkatersDestroyed() const { return mSkatersDestroyed; }
     MoveableObjectCamera* GetMoveableObjectCamera() { return &mMoveableObjectCamera; }
+    DebugCamera* GetDebugCamera() { return &mDebugCamera; }
+    // One step of the debug camera on these controls and this pad's device type; the stick is
+    // reshaped by the "wiimotenunchuk" tilt collection's shape curve.
+    void UpdateDebugCamera(const DebugCamera::Controls& controls, uint32_t deviceType);
+    uint32_t GetDebugCameraSteps() const { return mDebugCameraSteps; }
 
     void OnAttributeChangedNotify(uint64_t key) override;
 
 private:
     MoveableObjectCamera mMoveableObjectCamera;
+    DebugCamera mDebugCamera;
+    SkaterManager* mSkaters = nullptr;
+    uint32_t mDebugCameraSteps = 0;
     CameraAttribManager* mCameraAttribManager = nullptr;
     GameCameraManager* mGameCameraManager = nullptr;
     Physics::Jungle* mJungle = nullptr;

@@ -10,6 +10,7 @@
 #include "audiocore/AudioCore.h"
 #include "code/assets/GameAssetManager.h"
 #include "code/assets/SkaterAssetManager.h"
+#include "code/camera/CameraManager.h"
 #include "code/audio/AudioSingletons.h"
 #include "code/audio/AudioSystem.h"
 #include "code/fe/FrontEndManager.h"
@@ -251,6 +252,8 @@ void VykAppMan::InitBoot() {
         PresThreadBroadcaster* pres = SingletonHolder<PresThreadBroadcaster>::Get();
         characters->Init(sGameAssetManager, pres, pres, dizov::FileLoaderHolder::Get(), assman::cAssetID(0));
     }
+    // The debug camera's driver; it steps the camera of the simulation that lives.
+    SingletonHolder<CameraManager>::Create(dizov::kMemCategory_System);
     Step("SceneManager");
     if (Scene::SceneManager* scenes = SingletonHolder<Scene::SceneManager>::Create(dizov::kMemCategory_System))
         scenes->Init();
@@ -396,6 +399,7 @@ void VykAppMan::PurgeBoot() {
     DeleteSingleton<HomeButton>("~HomeButton");
     DeleteSingleton<ExceptionManager>("~ExceptionManager");
     DeleteSingleton<PauseMan>("~PauseMan");
+    SingletonHolder<CameraManager>::Destroy();
     if (mSystemScheduler) {
         Step("~SystemScheduler");
         dizov::Delete(mSystemScheduler);

@@ -265,6 +265,7 @@ void Simulation::Implementation::Init() {
         cameras.jungle = mWorld && mWorld->GetImplementation() ? mWorld->GetImplementation()->GetJungle() : nullptr;
         const BE::ProfileBackEnd* profile = BE::BackEndManager::Get<BE::ProfileBackEnd>();
         cameras.cameraIndex = profile ? int32_t(profile->mSettingsData.mCameraIndex) : 0;
+        cameras.skaters = mSkaterManager;
         mCameraManager->Init(cameras);
     }
     mTransitionManager.Init(&mSimBroadcaster, &mPresBroadcaster);

@@ -13,6 +13,7 @@
 
 #include "ReportCapture.h"
 #include "TestApp.h"
+#include "code/camera/CameraManager.h"
 #include "code/fe/FrontEndManager.h"
 #include "code/input/InputEvent.h"
 #include "code/input/InputManager.h"
@@ -193,6 +194,54 @@ TEST_F(InputManagerSteps, TheDemoMapLoadsWithoutADiagnosticAndDrivesTheAccessors
     EXPECT_TRUE(menu->IsActive());
     EXPECT_EQ(im->GetInputRecord(kINPUT_SIM, 4), nullptr);
     EXPECT_EQ(im->GetMenuInput(2, 0), nullptr);
+}
+
+// Home + one, through the demo map, cycles the simulation's debug camera: off, world space, orbit,
+// off; holding them changes nothing more, and the stick steers it while it is on.
+TEST_F(InputManagerSteps, HomeAndOneCycleTheDebugCamera) {
+    Play("0ms 0 connect nunchuk\n");
+    im->LockControllerAndDeviceFilter(0, 0, DT_FILTER_DEV_ALL);
+    for (int i = 0; i < 60; ++i) Sample();
+    ASSERT_EQ(im->GetInputRecord(kINPUT_SIM, 0)->GetPad()->DeviceType(), WPAD_DEV_FREESTYLE);
+    Vyk::CameraManager* debug = SingletonHolder<Vyk::CameraManager>::Create(dizov::kMemCategory_System);
+    ASSERT_NE(debug, nullptr);
+    {
+        Vyk::Camera::CameraManager cameras;
+        cameras.Init();
+        ASSERT_EQ(debug->GetGameCameras(), &cameras);
+        const auto step = [&] {
+            Sample();
+            debug->UpdateDebugCamera();
+        };
+        // The pad reports a change once it has held for a few updates: each press and release
+        // lasts eight steps here.
+        const auto hold = [&](int button, float value) {
+            remote->buttons[button] = value;
+            for (int i = 0; i < 8; ++i) step();
+        };
+        hold(7, 1.0f);  // home held
+        EXPECT_EQ(debug->GetDebugCameraMode(), 0);
+        for (const int mode : {1, 2, 0}) {
+            hold(2, 1.0f);  // one
+            EXPECT_EQ(debug->GetDebugCameraMode(), mode) << "held: once";
+            hold(2, 0.0f);
+            EXPECT_EQ(debug->GetDebugCameraMode(), mode);
+        }
+        hold(2, 1.0f);
+        hold(2, 0.0f);
+        ASSERT_EQ(debug->GetDebugCameraMode(), 1);
+        hold(5, 1.0f);   // Z: fly instead of turn (no vault here: the turn's tilt curve reads zeros)
+        hold(45, 1.0f);  // stick right, home still held
+        EXPECT_GT(cameras.GetDebugCamera()->mPosition.x, 0.0f) << "world space flies with the stick";
+        remote->buttons[7] = 0;
+        for (int i = 0; i < 8; ++i) step();
+        const float x = cameras.GetDebugCamera()->mPosition.x;
+        for (int i = 0; i < 8; ++i) step();
+        EXPECT_EQ(cameras.GetDebugCamera()->mPosition.x, x) << "without home the stick is the skater's";
+        EXPECT_EQ(cameras.GetDebugCameraSteps(), debug->GetDebugCameraUpdates());
+    }
+    EXPECT_EQ(debug->GetGameCameras(), nullptr) << "gone with its simulation";
+    SingletonHolder<Vyk::CameraManager>::Destroy();
 }
 
 TEST_F(InputManagerSteps, AMissingOrBrokenMapLeavesEveryActionZeroAndCountsItsErrors) {

@@ -89,6 +89,10 @@ TEST(CorvaloStartGame, TheStartRideStepsTheLevelBeforeFrame600AndEveryRunTracesT
               std::string::npos)
         << first.out;
     EXPECT_EQ(first.out.find("did not load"), std::string::npos) << first.out;
+    // The game camera is ready at its 31st step; the debug camera is stepped too, and stays off.
+    EXPECT_NE(first.out.find("Camera: ready at step 31, "), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("Camera: debug camera stepped, mode 0"), std::string::npos) << first.out;
+    EXPECT_EQ(first.out.find("Camera: debug camera mode "), std::string::npos) << first.out;
 
     const RunResult second = RunCorvalo(b, "--start-game --frames 600" + TraceOption(b));
     ASSERT_EQ(second.code, 0) << second.err;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "code/sim/tests/SimServices.h"
 #include "code/wii/be/GameBackEnd.h"
 #include "dataman/DataMan.h"
+#include "duvi/CameraMan.h"
 #include "duvi/ICameraMan.h"
 #include "duvi/Interfaces.h"
 #include "duvi/Subject.h"
@@ -124,6 +126,54 @@ TEST_F(GameCameraTest, TheSubjectIsTheFollowedSkatersPhysicsOutput) {
     }
 }
 
+// The anchors and the slope's compass north from the physics output: on a teleport step every
+// anchor stands still and the grind point jumps to half a metre above the deck; between grinds the
+// grind point rides on with the board; with no flight compass north 1 is the ground normal's heading.
+TEST_F(GameCameraTest, AnchorsOnATeleportAndBetweenGrindsAndTheSlopesNorth) {
+    Vyk::Actor* actor = Spawn();
+    ASSERT_NE(actor, nullptr);
+    auto& o = const_cast<Vyk::Physics::PhysOut&>(*actor->GetPhysOut());
+    const Duvi::ISubject& subject = *Game().GetSubject();
+    const float dt = 1.0f / 60.0f;
+    const auto near = [](const Vec3& a, const Vec3& b) {
+        return std::fabs(a.x - b.x) < 1e-5f && std::fabs(a.y - b.y) < 1e-5f && std::fabs(a.z - b.z) < 1e-5f;
+    };
+    o.mAir->mIsTrajValid = false;
+    o.mGrinds->mIsGrinding = false;
+    o.mSystemReckoning->mUpVector = Vec3(0.0f, 1.0f, 0.0f);
+    o.mSkateboardMotion->mDeckVelocity = Vec3(2.0f, 0.0f, 0.0f);
+    o.mSkateboardReckoning->mDeckPosition = Vec3(1.0f, 0.0f, 0.0f);
+    o.mSystemReckoning->mCentreOfMass = Vec3(1.0f, 0.8f, 0.0f);
+    Game().UpdateSubject(dt);
+    // The skater moves 5 m in the teleport's step.
+    o.mState->mHasJustTeleported = true;
+    o.mSkateboardReckoning->mDeckPosition = Vec3(6.0f, 0.0f, 0.0f);
+    o.mSystemReckoning->mCentreOfMass = Vec3(6.0f, 0.8f, 0.0f);
+    Game().UpdateSubject(dt);
+    ASSERT_EQ(subject.GetAnchorVelocityCount(), 5u);
+    for (uint32_t i = 0; i < 5; ++i) EXPECT_TRUE(near(subject.GetAnchorVelocity(i), Vec3(0.0f, 0.0f, 0.0f))) << "anchor " << i;
+    EXPECT_TRUE(near(subject.GetAnchorPosition(3), Vec3(6.0f, 0.5f, 0.0f))) << "the grind point above the deck";
+    o.mState->mHasJustTeleported = false;
+    Game().UpdateSubject(dt);
+    EXPECT_TRUE(near(subject.GetAnchorPosition(3), Vec3(6.0f + 2.0f * dt, 0.5f, 0.0f))) << "on with the board";
+    EXPECT_NEAR(subject.GetAnchorVelocity(3).x, 2.0f, 1e-3f);
+
+    struct Slope {
+        const char* name;
+        Vec3 normal;
+        float north;
+    };
+    const Slope slopes[] = {{"flat", Vec3(0.0f, 1.0f, 0.0f), 0.0f},
+                            {"falling toward -x", Vec3(-0.6f, 0.8f, 0.0f), 3.14159265f / 2.0f},
+                            {"falling toward +z", Vec3(0.0f, 0.8f, 0.6f), 0.0f}};
+    for (const Slope& c : slopes) {
+        SCOPED_TRACE(c.name);
+        o.mGround->mGroundUpVector = c.normal;
+        Game().UpdateSubject(dt);
+        EXPECT_NEAR(subject.GetCompassNorth(1), c.north, 1e-5f);
+    }
+}
+
 // The flags of a grind on a ledge, set in the step the grind starts: the ledge's side from the
 // grind direction, turned round when it points against the travel. The test as the game has it
 // compares the dot product with -1, not 0: with a travel of 2 m/s only a direction more than half
@@ -183,6 +233,83 @@ TEST_F(GameCameraTest, OneCameraManHoweverOftenTheLocalSkaterIsNamed) {
     EXPECT_EQ(Game().GetCameraManCount(), 0u) << "it goes with its skater";
     EXPECT_EQ(Cameras().GetPrimaryCameraMan(), nullptr);
     EXPECT_EQ(Cameras().GetCameraSkater(), nullptr);
+}
+
+// Two skaters: naming the other one keeps the one camera man and teleports it there; the end of
+// the skater not followed changes nothing, the followed one's takes the camera man with it.
+TEST_F(GameCameraTest, AnotherLocalSkaterKeepsTheCameraManAndTeleportsIt) {
+    Vyk::Actor* first = Spawn();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(simulation.GetSkaterManager()->SpawnPlayer(1, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 5, 0, 0}));
+    Vyk::Actor* second = simulation.GetSkaterManager()->GetActor(1);
+    ASSERT_NE(second, nullptr);
+    Cameras().OnLocalSkaterChanged(first);
+    ASSERT_EQ(Game().GetCameraManCount(), 1u);
+    auto* man = static_cast<Duvi::CameraMan*>(Cameras().GetPrimaryCameraMan());
+    simulation.Simulate(1.0f / 60.0f);
+    for (int i = 0; i < 3; ++i) simulation.Simulate(1.0f / 60.0f);
+    ASSERT_FALSE(man->mTeleported);
+    Cameras().OnLocalSkaterChanged(second);
+    EXPECT_EQ(Game().GetCameraManCount(), 1u);
+    EXPECT_EQ(Cameras().GetPrimaryCameraMan(), man);
+    EXPECT_EQ(Cameras().GetCameraSkater(), second);
+    EXPECT_TRUE(man->mTeleported) << "a teleport to the new skater";
+    simulation.GetSkaterManager()->DestroyPlayer(0);
+    EXPECT_EQ(Game().GetCameraManCount(), 1u) << "not the followed skater";
+    EXPECT_EQ(Cameras().GetCameraSkater(), second);
+    simulation.GetSkaterManager()->DestroyPlayer(1);
+    EXPECT_EQ(Game().GetCameraManCount(), 0u);
+}
+
+// A wipe-out looks along the hips from its first step; leaving it, the board's frame comes back a
+// step late (the subject's board frame is the one the step before set).
+TEST_F(GameCameraTest, AWipeOutLooksAlongTheHipsAndTheBoardComesBackAStepLate) {
+    Vyk::Actor* actor = Spawn();
+    ASSERT_NE(actor, nullptr);
+    auto& o = const_cast<Vyk::Physics::PhysOut&>(*actor->GetPhysOut());
+    const float dt = 1.0f / 60.0f;
+    o.mSkeleton->mSkeletonHipsPos = Vec3(2.0f, 1.0f, 3.0f);
+    o.mSkeleton->mSkeletonHipsLook = Vec3(1.0f, 0.0f, 0.0f);
+    Game().UpdateSubject(dt);
+    const auto board = Game().GetSubject()->GetSkateboardEffectiveTransform();
+    o.mState->mIsWipingOut = true;
+    Game().UpdateSubject(dt);
+    const auto& wiping = Game().GetSubjectTransform();
+    EXPECT_EQ(wiping.wAxis.x, 2.0f);
+    EXPECT_EQ(wiping.wAxis.z, 3.0f);
+    EXPECT_NEAR(wiping.zAxis.x, 1.0f, 1e-5f) << "looking along the hips";
+    o.mState->mIsWipingOut = false;
+    o.mSkateboardReckoning->mEffectiveTransform.wAxis = Vec3(7.0f, 0.0f, 8.0f);  // the board moved on
+    Game().UpdateSubject(dt);
+    const auto& back = Game().GetSubjectTransform();
+    EXPECT_EQ(back.wAxis.x, board.wAxis.x) << "the board of the step before";
+    EXPECT_EQ(back.wAxis.z, board.wAxis.z);
+    Game().UpdateSubject(dt);
+    EXPECT_EQ(Game().GetSubjectTransform().wAxis.x, 7.0f) << "and then the board's own";
+}
+
+// The debug camera's teleport button puts player 0's skater 2 m in front of the camera; the
+// debug singleton steps the camera of the simulation that lives.
+TEST_F(GameCameraTest, TheDebugCamerasTeleportPutsTheSkaterTwoMetresAhead) {
+    Vyk::Actor* actor = Spawn();
+    ASSERT_NE(actor, nullptr);
+    Vyk::Camera::DebugCamera& debug = *Cameras().GetDebugCamera();
+    debug.mMode = Vyk::Camera::DebugCamera::eMode_WorldSpace;
+    debug.mPosition = Vyk::Camera::DebugCamera::Vector3(3.0f, 1.0f, 4.0f);
+    debug.mHeading = 3.14159265f / 2.0f;
+    const uint32_t before = actor->GetTeleportCount();
+    Vyk::Camera::DebugCamera::Controls c;
+    c.teleport = true;
+    Cameras().UpdateDebugCamera(c, Vyk::Camera::DebugCamera::kDeviceType);
+    ASSERT_EQ(actor->GetTeleportCount(), before + 1);
+    for (int i = 0; i < 3; ++i) simulation.Simulate(1.0f / 60.0f);
+    const Vec3 at = debug.mMatrix.wAxis + debug.mMatrix.zAxis * 2.0f;
+    EXPECT_NEAR(actor->GetPosition().x, at.x, 0.05f);
+    EXPECT_NEAR(actor->GetPosition().z, at.z, 0.05f);
+    EXPECT_NEAR(std::fabs(at.x - 3.0f), 2.0f, 1e-4f) << "a quarter turn: along x";
+    c.teleport = false;
+    Cameras().UpdateDebugCamera(c, Vyk::Camera::DebugCamera::kDeviceType);
+    EXPECT_EQ(actor->GetTeleportCount(), before + 1) << "only while the button is down";
 }
 
 // An attribute change marks the live camera man's shots; a change the tuning watches is seen once

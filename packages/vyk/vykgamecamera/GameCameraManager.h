@@ -91,6 +91,8 @@ public:
     uint32_t GetCameraManCount() const { return mCameraManCount; }
     CameraGraph* GetCameraGraph(uint32_t i) const { return i < mCameraGraphCount ? mCameraGraphList[i] : nullptr; }
     const Duvi::ISubject* GetSubject() const { return mSubject; }
+    // The frame the subject is filmed in: the board's, or along the hips in a wipe-out.
+    const zt::math::fpu::Matrix44AffineTemplate<float>& GetSubjectTransform() const { return mSubjectTransform; }
     const Actor* GetActor() const { return mActor; }
     uint32_t GetUpdateCount() const { return mUpdateCount; }
 

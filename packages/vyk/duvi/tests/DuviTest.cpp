@@ -16,6 +16,7 @@
 #include "duvi/GameCameraParameters.h"
 #include "duvi/LogicalCameraPositioner.h"
 #include "duvi/Rig.h"
+#include "duvi/ShakeEffect.h"
 #include "duvi/Shot.h"
 #include "duvi/ShotManager2.h"
 #include "duvi/Subject.h"
@@ -86,6 +87,17 @@ TEST(DuviTracker, AnOvershootZeroesTheVelocity) {
     t.SetInitialTrackerValues(0.0f, 10.0f, 0.0f);
     t.Update(kDt, -1.0f);
     EXPECT_NEAR(t.mOutput.mPosition, -1.0f, 1e-4f);
+    // Under an acceleration clamp the zeroed velocity shows: the tracker starts toward the target
+    // instead of carrying on away from it.
+    for (const bool zeroes : {true, false}) {
+        SCOPED_TRACE(zeroes ? "overshoot zeroes" : "overshoot kept");
+        Duvi::ScalarTracker c = MakeTracker(0.0f, 1.0f, 1e9f, 60.0f, 60.0f, 0.0f, 0.0f);
+        c.mParameters.mOvershootZeroesVelocity = zeroes;
+        c.SetInitialTrackerValues(0.0f, 10.0f, 0.0f);
+        c.Update(kDt, -1.0f);
+        EXPECT_NEAR(c.mOutput.mVelocity, zeroes ? -1.0f : 9.0f, 1e-4f);
+        EXPECT_NEAR(c.mOutput.mPosition, (zeroes ? -1.0f : 9.0f) * kDt, 1e-5f);
+    }
 }
 
 TEST(DuviTracker, AnglesTakeTheShortWayRound) {
@@ -100,6 +112,7 @@ TEST(DuviTracker, AnglesTakeTheShortWayRound) {
 
 TEST(DuviCameraAngle, NormalizeWrapsIntoMinusPiToPi) {
     EXPECT_NEAR(Duvi::CameraAngle::Normalize(kPi), -kPi, 1e-6f) << "pi is -pi";
+    EXPECT_NEAR(Duvi::CameraAngle::Normalize(-kPi), -kPi, 1e-6f) << "and -pi stays";
     EXPECT_NEAR(Duvi::CameraAngle::Normalize(3.0f * kPi / 2.0f), -kPi / 2.0f, 1e-5f);
     EXPECT_NEAR(Duvi::CameraAngle::Normalize(-3.0f * kPi / 2.0f), kPi / 2.0f, 1e-5f);
     EXPECT_NEAR(Duvi::CameraAngle::Normalize(0.25f), 0.25f, 1e-7f);
@@ -389,6 +402,87 @@ TEST_F(CameraManOnAScriptedSubject, ANaNStepKeepsTheLastFrame) {
     EXPECT_EQ(after.mMatrix.wAxis.z, before.mMatrix.wAxis.z);
     Update();
     EXPECT_TRUE(std::isfinite(man->GetFrame()->mMatrix.wAxis.x)) << "and the next step goes on";
+}
+
+// A fall onto the ground: one landing tremor, on the landing step, and the landing height 0 then.
+TEST_F(CameraManOnAScriptedSubject, ALandingTremorsOnce) {
+    for (int i = 0; i < 60; ++i) Update();
+    subject->SetTrajectoryStartNormal(Vector3(0.0f, 1.0f, 0.0f));
+    subject->SetTrajectoryEndNormal(Vector3(0.0f, 1.0f, 0.0f));
+    subject->SetTrajectoryStartPosition(Vector3(0.0f, 1.2f, 0.0f));
+    subject->SetTrajectoryEndPosition(Vector3(0.0f, 0.0f, 0.0f));
+    subject->SetTrajectoryEndTime(0.3f);  // a flight no longer than 0.4 s ahead counts as ground once it ends
+    for (int i = 10; i > 0; --i) {  // 6 m/s down
+        Place(Vector3(0.0f, 0.1f * float(i), 0.0f), true);
+        Update();
+    }
+    EXPECT_EQ(man->mTransferAngle, kPi) << "both surfaces level";
+    const float before = man->mShakeEffect->mOneShotEffect;
+    Place(Vector3(0.0f, 0.0f, 0.0f));
+    Update();
+    const float landed = man->mShakeEffect->mOneShotEffect;
+    EXPECT_GT(landed, before + 0.1f) << "the landing's tremor";
+    EXPECT_EQ(man->mTrajectoryLandingHeight, 0.0f);
+    float last = landed;
+    for (int i = 0; i < 30; ++i) {
+        Update();
+        EXPECT_LE(man->mShakeEffect->mOneShotEffect, last) << "no second tremor, update " << i;
+        last = man->mShakeEffect->mOneShotEffect;
+    }
+}
+
+// In the air the launch and landing surfaces give the re-entry flag (launch steeper than 70
+// degrees, landing steeper than 30) and the transfer angle (their headings' difference, pi when
+// either is nearly level).
+TEST_F(CameraManOnAScriptedSubject, ReentryAndTheTransferAngleFromTheSurfaces) {
+    const auto normal = [](float degrees, float heading) {  // tilted by `degrees`, leaning toward `heading`'s yaw
+        const float t = degrees * kPi / 180.0f;
+        return Vector3(std::sin(t) * std::sin(heading), std::cos(t), std::sin(t) * std::cos(heading));
+    };
+    struct Case {
+        const char* name;
+        Vector3 launch, landing;
+        bool reentry;
+        float transfer;
+    };
+    const Case cases[] = {
+        {"80 onto 40: re-entry", normal(80.0f, kPi / 2.0f), normal(40.0f, 0.0f), true, kPi / 2.0f},
+        {"80 onto 20: none", normal(80.0f, kPi / 2.0f), normal(20.0f, kPi / 2.0f), false, 0.0f},
+        {"60 onto 40: none", normal(60.0f, 0.0f), normal(40.0f, 0.0f), false, 0.0f},
+        {"onto level ground: transfer pi", normal(80.0f, 0.0f), normal(0.0f, 0.0f), false, kPi},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        subject->SetTrajectoryStartNormal(c.launch);
+        subject->SetTrajectoryEndNormal(c.landing);
+        Place(Vector3(0.0f, 0.5f, 0.0f), true);
+        Update();
+        EXPECT_EQ(man->mReentry, c.reentry);
+        EXPECT_NEAR(man->mTransferAngle, c.transfer, 1e-4f);
+    }
+}
+
+// With the shot's mirroring option and the skater in the mirrored stance the multipliers head for
+// -1, but only while the skater is on the ground.
+TEST_F(CameraManOnAScriptedSubject, MirroringMovesOnlyOnTheGround) {
+    for (int i = 0; i < 40; ++i) Update();
+    man->mShotManager->mCurrentShot.mOptionMirrorForStance = 1;
+    subject->SetIsRidingFakie(true);
+    Place(Vector3(0.0f, 0.5f, 0.0f), true);
+    for (int i = 0; i < 20; ++i) {
+        man->mShotManager->mCurrentShot.mOptionMirrorForStance = 1;
+        Update();
+    }
+    EXPECT_EQ(man->mHeadingMirroringTracker.mOutput.mPosition, 1.0f) << "held in the air";
+    EXPECT_EQ(man->mFramingMirroringTracker.mOutput.mPosition, 1.0f);
+    Place(Vector3(0.0f, 0.0f, 0.0f));
+    for (int i = 0; i < 20; ++i) {
+        man->mShotManager->mCurrentShot.mOptionMirrorForStance = 1;
+        Update();
+    }
+    EXPECT_LT(man->mHeadingMirroringTracker.mOutput.mPosition, 0.0f) << "on the ground toward -1";
+    EXPECT_LT(man->mFramingMirroringTracker.mOutput.mPosition, 1.0f);
+    EXPECT_GE(man->mHeadingMirroringTracker.mOutput.mPosition, -1.0f);
 }
 
 // The rig's pivot height in the air follows a drop at once and ignores a rise (for a shot that does

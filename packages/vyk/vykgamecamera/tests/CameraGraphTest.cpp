@@ -129,6 +129,23 @@ TEST_F(CameraGraphFiles, TheCameraTypeHoldsOnlyForTheHighCamera) {
     EXPECT_STREQ(Shot(), "low");
 }
 
+// A state whose first shot is current already (in another case) keeps the shot and its transition.
+TEST_F(CameraGraphFiles, EnteringAStateWithTheCurrentShotKeepsItsTransition) {
+    Run(R"(<state name="Root">
+  <state name="High"><expression><condition name="IsCameraTypeActive" type="1" mask="always"/></expression>
+    <behaviour name="CameraChooseShot" shot1="Same"/></state>
+  <state name="Low"><behaviour name="CameraChooseShot" shot1="same"/></state>
+</state>)");
+    EXPECT_STREQ(Shot(), "same");
+    Duvi::ShotManager2& shots = *man->mShotManager;
+    shots.mTimeSinceTransition = 0.25f;
+    GameCameraManager::mGlobalConditionData.mCurrentCameraSettings.mCurrentCameraType = Vyk::Camera::eHigh;
+    Step();
+    EXPECT_STREQ(graph->GetCurrentStateName(), "High");
+    EXPECT_STREQ(Shot(), "same");
+    EXPECT_EQ(shots.mTimeSinceTransition, 0.25f) << "the transition runs on";
+}
+
 // As the game has them: "5-O" is the 50-50 test, nose and tail slide are both any tip slide.
 TEST_F(CameraGraphFiles, GrindTypesAsGraphsRelyOnThem) {
     Run(R"(<state name="Root">

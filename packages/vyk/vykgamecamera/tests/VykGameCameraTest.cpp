@@ -33,6 +33,7 @@ TEST(CameraDeadzone, ThePointFollowsOnlyOutOfItsZone) {
     const Case cases[] = {
         {"no zone follows at once", 0.0f, Vector2(2.0f, 0.0f), 2.0f, 0.0f},
         {"(0,0) to (2,0) with a zone of 1 stops 1 short", 1.0f, Vector2(2.0f, 0.0f), 1.0f, 0.0f},
+        {"(0,0) to (3,0) with a zone of 1 ends at (2,0)", 1.0f, Vector2(3.0f, 0.0f), 2.0f, 0.0f},
         {"inside the zone it stays", 1.0f, Vector2(0.5f, 0.5f), 0.0f, 0.0f},
         {"diagonally", 1.0f, Vector2(3.0f, 4.0f), 2.4f, 3.2f},
     };
@@ -95,6 +96,87 @@ TEST(CameraCompassTest, TheOffboardHeadingIsTheHips) {
     r.compass.mInput.mHipsDir = Vector3(-1.0f, 0.0f, 0.0f);
     r.Move(Vector3(0.0f, 0.0f, 0.0f));
     EXPECT_NEAR(r.compass.mOutput.mOffboardHeading.mAngle, kPi / 2.0f, 1e-5f);
+}
+
+// The first update after construction takes the current position as the last one: no velocity, and
+// the ground heading is the hips', wherever the skater stands.
+TEST(CameraCompassTest, TheFirstUpdateMeasuresNoVelocity) {
+    Duvi::GameCameraParameters parameters;
+    CameraCompass compass(&parameters);
+    compass.mInput.mSubjectTransform.wAxis = Vector3(5.0f, 0.0f, 5.0f);
+    compass.mInput.mHipsDir = Vector3(1.0f, 0.0f, 0.0f);
+    compass.Update(kDt);
+    EXPECT_EQ(compass.mSubjectVelocity.x, 0.0f);
+    EXPECT_EQ(compass.mSubjectVelocity.z, 0.0f);
+    EXPECT_NEAR(compass.mOutput.mVelocityBasedHeading.mAngle, -kPi / 2.0f, 1e-5f) << "the hips' heading";
+}
+
+// With no dead zone the heading steers by the travel at once (response 1) or halfway (0.5).
+struct OpenCompass {
+    Duvi::GameCameraParameters parameters;
+    CameraCompass compass{&parameters};
+    Vector3 at{0.0f, 0.0f, 0.0f};
+    explicit OpenCompass(float response) {
+        parameters.mCompassMaxDeadzoneSize = 0.0f;
+        parameters.mCompassDeadzoneSizeSmoothing = 0.0f;
+        parameters.mHeadingChangeResponseSpeed = response;
+        compass.Update(0.0f);  // the teleport step
+        compass.Update(kDt);   // the step after it seeds the last position
+    }
+    void MoveTo(const Vector3& to, float dt = kDt) {
+        at = to;
+        compass.mInput.mSubjectTransform.wAxis = at;
+        compass.Update(dt);
+    }
+    float Heading() const { return compass.mOutput.mVelocityBasedHeading.mAngle; }
+};
+
+TEST(CameraCompassTest, AHeadingOfThreeTurnsToMinusThreeThroughPi) {
+    OpenCompass r(0.5f);
+    r.compass.mGroundVelocityBasedHeading.mAngle = 3.0f;
+    // 3 m/s along the heading -3.0: (-sin h, 0, cos h).
+    r.MoveTo(Vector3(std::sin(3.0f), 0.0f, std::cos(3.0f)) * (3.0f * kDt));
+    EXPECT_GT(std::fabs(r.Heading()), 3.1f) << "halfway the short way is pi, got " << r.Heading();
+}
+
+// At a flat speed of exactly 0.5 m/s the travel does not steer: the line-up timer runs and, once it
+// is due, the heading swings behind the way the skater faces; never while the skater wipes out.
+TEST(CameraCompassTest, HalfAMetreASecondLinesUpWithTheFacingUnlessWipingOut) {
+    struct Case {
+        const char* name;
+        float speed;
+        bool wipingOut;
+        float heading;
+    };
+    const Case cases[] = {
+        {"exactly 0.5 m/s: the facing", 0.5f, false, kPi / 2.0f},
+        {"exactly 0.5 m/s wiping out: unchanged", 0.5f, true, 0.0f},
+        {"0.75 m/s: the travel", 0.75f, false, -kPi / 2.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenCompass r(1.0f);
+        r.parameters.mCompassTimeBeforeAutoLineup = 0.4f;
+        r.parameters.mCompassAutoLineupSpeed = 1.0f;
+        r.compass.mInput.mSubjectTransform.zAxis = Vector3(-1.0f, 0.0f, 0.0f);  // facing -x, heading pi/2
+        r.compass.mInput.mIsWipingOut = c.wipingOut;
+        ASSERT_NEAR(r.Heading(), 0.0f, 1e-6f);
+        r.MoveTo(Vector3(c.speed * 0.5f, 0.0f, 0.0f), 0.5f);  // along +x, heading -pi/2
+        EXPECT_NEAR(r.Heading(), c.heading, 1e-5f);
+    }
+}
+
+// In the air the compass does not follow the skater: the first step back on the ground measures
+// from the take-off, so the heading turns toward the whole jump, not its last step.
+TEST(CameraCompassTest, TheLandingStepMeasuresFromTheTakeOff) {
+    OpenCompass r(1.0f);
+    r.compass.mInput.mSubjectIsOnGround = 0;
+    r.MoveTo(Vector3(0.0f, 1.0f, 2.0f));
+    r.MoveTo(Vector3(0.0f, 1.0f, 4.0f));
+    EXPECT_NEAR(r.Heading(), 0.0f, 1e-6f) << "the heading holds through the air";
+    r.compass.mInput.mSubjectIsOnGround = 1;
+    r.MoveTo(Vector3(2.0f, 0.0f, 4.0f));  // the last step alone goes along +x
+    EXPECT_NEAR(r.Heading(), std::atan2(-2.0f, 4.0f), 1e-5f);
 }
 
 // ---- the collision server over the level's world ----
