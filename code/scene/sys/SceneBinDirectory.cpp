@@ -42,14 +42,14 @@ bool ScenePathInsideData(const char* path) {
     return true;
 }
 
-void SceneCopyTerminated(char* buffer, uint32_t size, const char* text) {
+}  // namespace
+
+void CopySceneText(char* buffer, uint32_t size, const char* text) {
     if (!buffer || size == 0) return;
-    const size_t n = std::min<size_t>(std::strlen(text), size - 1);
-    std::memcpy(buffer, text, n);
+    const size_t n = text ? std::min<size_t>(std::strlen(text), size - 1) : 0;
+    if (n) std::memcpy(buffer, text, n);
     buffer[n] = 0;
 }
-
-}  // namespace
 
 uint32_t SceneNameHash(const char* name) {
     uint32_t h = 0xFFFFFFFFu;
@@ -190,7 +190,7 @@ const char* SceneBinDirectory::GetSceneNamePtr(uint32_t hash) const {
 }
 
 void SceneBinDirectory::GetSceneName(uint32_t hash, char* buffer, uint32_t size) const {
-    SceneCopyTerminated(buffer, size, GetSceneNamePtr(hash));
+    CopySceneText(buffer, size, GetSceneNamePtr(hash));
 }
 
 eSceneType SceneBinDirectory::GetSceneType(uint32_t hash) const {
@@ -203,7 +203,7 @@ const char* SceneBinDirectory::GetTypeName(eSceneType type) {
 }
 
 void SceneBinDirectory::GetSceneTypeName(eSceneType type, char* buffer, uint32_t size) const {
-    SceneCopyTerminated(buffer, size, GetTypeName(type));
+    CopySceneText(buffer, size, GetTypeName(type));
 }
 
 int32_t SceneBinDirectory::GetSceneCameraTrack(uint32_t hash) const {

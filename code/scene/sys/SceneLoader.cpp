@@ -18,13 +18,6 @@ Qe::Allocator::ICoreAllocator* SceneCategoryAllocator() {
     return a ? a : Qe::Allocator::ICoreAllocator::GetDefaultAllocator();
 }
 
-void SceneCopyName(char* buffer, uint32_t size, const std::string& text) {
-    if (!buffer || size == 0) return;
-    const size_t n = std::min<size_t>(text.size(), size - 1);
-    std::memcpy(buffer, text.data(), n);
-    buffer[n] = 0;
-}
-
 bool SceneSameIgnoringCase(const std::string& a, const char* b) {
     const size_t n = std::strlen(b);
     if (a.size() != n) return false;
@@ -181,8 +174,8 @@ void AnimPoolLoader::RequestAnim(const char* name) {
 
 bool AnimPoolLoader::GetViewingAnimName(char* dbBuffer, char* animBuffer, uint32_t size) const {
     if (!mCurViewing) return false;
-    SceneCopyName(animBuffer, size, mCurViewingName);
-    SceneCopyName(dbBuffer, size, mCurViewing->GetAnimDBName());
+    CopySceneText(animBuffer, size, mCurViewingName.c_str());
+    CopySceneText(dbBuffer, size, mCurViewing->GetAnimDBName().c_str());
     return true;
 }
 

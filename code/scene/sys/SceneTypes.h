@@ -44,6 +44,9 @@ struct SceneError {
 // The scene key: h = 0xFFFFFFFF, then h·33 + each unsigned byte.
 uint32_t SceneNameHash(const char* name);
 
+// At most size - 1 characters of `text` into `buffer`, always terminated (nothing for size 0).
+void CopySceneText(char* buffer, uint32_t size, const char* text);
+
 }  // namespace Vyk::Scene
 
 namespace Vyk::Scene {

@@ -8,30 +8,14 @@
 
 #include "code/scene/sys/SceneBinDirectory.h"
 #include "code/scene/sys/SceneChooser.h"
-#include "tools/scene/SceneTool.h"
+#include "code/scene/sys/tests/SceneImage.h"
 
 namespace {
 
 using namespace Vyk::Scene;
 
-// An image of a list, kept 4-byte aligned as the directory reads it in place.
-struct Image {
-    std::vector<uint32_t> words;
-    uint32_t size = 0;
-    const void* data() const { return words.data(); }
-    uint8_t* bytes() { return reinterpret_cast<uint8_t*>(words.data()); }
-};
-
-Image Build(const std::string& list) {
-    std::vector<uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(corvalo::tools::scene::Build(list, bytes, error)) << error;
-    Image image;
-    image.words.resize((bytes.size() + 3) / 4);
-    if (!bytes.empty()) std::memcpy(image.words.data(), bytes.data(), bytes.size());
-    image.size = uint32_t(bytes.size());
-    return image;
-}
+using scenetest::Build;
+using scenetest::Image;
 
 const char kList[] =
     "scene first type=Story track=7 length=2.5 location=1,2,3 orientation=0,0,1 hash=0x1234\n"

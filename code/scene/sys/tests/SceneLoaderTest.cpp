@@ -15,28 +15,15 @@
 #include "platform/dvd/DVD.h"
 #include "platform/dvd/DiscHost.h"
 #include "tests/support/TestPlatform.h"
-#include "tools/scene/SceneTool.h"
+#include "code/scene/sys/tests/SceneImage.h"
 #include "ztfilesystem/FileSystem.h"
 
 namespace {
 
 using namespace Vyk::Scene;
 
-struct Image {
-    std::vector<uint32_t> words;
-    uint32_t size = 0;
-};
-
-Image Build(const std::string& list) {
-    std::vector<uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(corvalo::tools::scene::Build(list, bytes, error)) << error;
-    Image image;
-    image.words.resize((bytes.size() + 3) / 4);
-    std::memcpy(image.words.data(), bytes.data(), bytes.size());
-    image.size = uint32_t(bytes.size());
-    return image;
-}
+using scenetest::Build;
+using scenetest::Image;
 
 // The asset managers: the player's skater is recipe 100 ("player"); loads and unloads complete
 // when the test says so, through the callbacks the loader gave.
