@@ -1,6 +1,7 @@
 #include "code/scene/sys/SceneManager.h"
 
 #include "code/scene/sys/SceneBinDirectory.h"
+#include "code/scene/sys/SceneCharacterManager.h"
 #include "code/scene/sys/SceneChooser.h"
 #include "code/scene/sys/SceneLoader.h"
 #include "code/scene/sys/ScenePlayer.h"
@@ -14,7 +15,8 @@ template <> const char* dizov::SingletonHolder<Vyk::Scene::SceneManager>::sName 
 namespace Vyk::Scene {
 
 SceneManagerImpl::~SceneManagerImpl() {
-    dizov::Delete(mScenePlayer);
+    dizov::Delete(mScenePlayer);  // its scenes' characters first
+    dizov::Delete(mSceneCharacterManager);
     dizov::Delete(mSceneLoader);
     dizov::Delete(mAssets);
     dizov::Delete(mSceneChooser);
@@ -32,6 +34,9 @@ void SceneManagerImpl::Init(const void* image, uint32_t size) {
     if (!mSceneLoader && mAssets) mSceneLoader = new (dizov::kMemCategory_Scene, "SceneLoader", 0) SceneLoader(*mSceneDirectory, *mAssets);
     if (!mScenePlayer && mSceneLoader)
         mScenePlayer = new (dizov::kMemCategory_Scene, "ScenePlayer", 0) ScenePlayer(*mSceneDirectory, *mSceneLoader, nullptr);
+    if (!mSceneCharacterManager && mSceneLoader)
+        mSceneCharacterManager = new (dizov::kMemCategory_Scene, "SceneCharacterManager", 0) SceneCharacterManager(*mSceneLoader, nullptr);
+    if (mScenePlayer) mScenePlayer->SetCharacters(mSceneCharacterManager);
     OSReport("Scene: %u scenes, %u characters, %u loaders\n", mSceneDirectory->GetSceneCount(), mSceneDirectory->GetSceneInfoCount(),
              mSceneLoader ? mSceneLoader->GetLoaderCount() : 0);
 }

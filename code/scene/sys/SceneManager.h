@@ -2,9 +2,11 @@
 // The scene manager: the facade the game holds (a singleton made at boot, its Init in the boot
 // phase) over the scene system's parts. Init makes, in order, the scene directory (which reads
 // data/scene/scene.bin at once), the scene chooser, the scene loader (every scene's loaders at
-// once, so after the directory) and the scene player; UpdateFrameBegin, from the presentation's
-// first stage, runs the loader's and the player's updates. The scene camera, the character
-// manager, the saver and the cutscene requests come with the cutscenes. Main thread.
+// once, so after the directory), the scene player and the scene character manager (whose models
+// the presentation will provide; until then characters are refused and scenes play without
+// them); UpdateFrameBegin, from the presentation's first stage, runs the loader's and the
+// player's updates. The scene camera, the saver and the cutscene requests come with the
+// cutscenes. Main thread.
 
 #include <cstdint>
 
@@ -14,6 +16,7 @@
 namespace Vyk::Scene {
 
 class SceneBinDirectory;
+class SceneCharacterManager;
 class SceneChooser;
 class SceneGameAssets;
 class SceneLoader;
@@ -33,6 +36,7 @@ public:
     SceneChooser* mSceneChooser = nullptr;
     SceneLoader* mSceneLoader = nullptr;
     ScenePlayer* mScenePlayer = nullptr;
+    SceneCharacterManager* mSceneCharacterManager = nullptr;
     SceneGameAssets* mAssets = nullptr;  // what the loader asks of the game's asset managers
     uint32_t mFrameBegins = 0;
     float mFrameBeginDelta = 0.0f;
@@ -56,6 +60,7 @@ public:
     SceneChooser* Chooser() const { return mSceneManagerImpl ? mSceneManagerImpl->mSceneChooser : nullptr; }
     SceneLoader* Loader() const { return mSceneManagerImpl ? mSceneManagerImpl->mSceneLoader : nullptr; }
     ScenePlayer* Player() const { return mSceneManagerImpl ? mSceneManagerImpl->mScenePlayer : nullptr; }
+    SceneCharacterManager* Characters() const { return mSceneManagerImpl ? mSceneManagerImpl->mSceneCharacterManager : nullptr; }
     uint32_t GetFrameBegins() const { return mSceneManagerImpl ? mSceneManagerImpl->mFrameBegins : 0; }
 
     // The type of a scene in the game's directory: SCENE_TYPE_NONE without a scene manager or

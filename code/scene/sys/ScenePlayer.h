@@ -186,6 +186,7 @@ public:
 
     const SceneBinDirectory& GetDirectory() const { return mDirectory; }
     ICharacterInstancer* GetCharacters() const { return mCharacters; }
+    void SetCharacters(ICharacterInstancer* characters) { mCharacters = characters; }
     void SetDataMan(DataSystem::DataMan* dataMan) { mDataMan = dataMan; }
     DataSystem::DataMan* GetDataMan() const { return mDataMan; }
 

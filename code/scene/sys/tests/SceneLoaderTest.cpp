@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "code/scene/sys/SceneBinDirectory.h"
+#include "code/scene/sys/SceneCharacterManager.h"
 #include "code/scene/sys/SceneLoader.h"
 #include "code/scene/sys/ScenePlayer.h"
 #include "dizov/FileLoader.h"
 #include "dizov/MemCategoryMap.h"
+#include "dizov/XAllocator.h"
 #include "platform/dvd/DVD.h"
 #include "platform/dvd/DiscHost.h"
 #include "tests/support/TestPlatform.h"
@@ -356,3 +358,65 @@ TEST(ScenePlayer, PlacementRule) {
 }
 
 }  // namespace
+
+// ---- the scene characters' slots ----
+
+struct FakeModels : ISceneCharacterModels {
+    int32_t playerType = 7;
+    bool playerModel = true, recipes = true;
+    std::vector<std::string> calls;
+    const char* GetPlayerSchemaName() const override { return "player"; }
+    int32_t BorrowPlayerModel(uint32_t slot, int32_t type) override {
+        calls.push_back("borrow " + std::to_string(slot));
+        if (!playerModel) return -1;
+        const int32_t saved = playerType;
+        playerType = type;
+        return saved;
+    }
+    void ReturnPlayerModel(uint32_t slot, int32_t saved) override {
+        calls.push_back("return " + std::to_string(slot));
+        playerType = saved;
+    }
+    bool CreateModel(uint32_t slot, assman::cAssetID, int32_t) override {
+        calls.push_back("create " + std::to_string(slot));
+        return recipes;
+    }
+    void ReleaseModel(uint32_t slot) override { calls.push_back("release " + std::to_string(slot)); }
+};
+
+TEST_F(SceneLoaderTest, CharactersTakeEightSlotsAndGiveBorrowedModelsBack) {
+    const Image image = Build(kScenes);
+    SceneBinDirectory d(image.words.data(), image.size);
+    FakeAssets assets;
+    SceneLoader loader(d, assets);
+    ASSERT_TRUE(loader.LoadAndCallback(SceneNameHash("own"), Count).IsSuccess());
+    ASSERT_TRUE(UpdateUntil(loader, [&] { return gCallbacks == 1; }));
+    FakeModels models;
+    SceneCharacterManager characters(loader, &models);
+    const uint32_t own = SceneNameHash("own");
+    EXPECT_EQ(characters.InstanceCharacter(own, "player", "scene/none.abin", "n_0"), nullptr) << "no database";
+    IEntity* borrowed = characters.InstanceCharacter(own, "player", "scene/a.abin", "a_0");
+    ASSERT_NE(borrowed, nullptr);
+    EXPECT_EQ(models.playerType, kEntityTypeNISCharacter) << "retyped for the scene";
+    EXPECT_FALSE(characters.OwnsModel(0));
+    std::vector<IEntity*> made = {borrowed};
+    for (int i = 1; i < 8; ++i) {
+        IEntity* e = characters.InstanceCharacter(own, "other", "scene/a.abin", "a_0");
+        ASSERT_NE(e, nullptr) << i;
+        made.push_back(e);
+    }
+    EXPECT_EQ(characters.FindFreeManagerIndex(), -1);
+    EXPECT_EQ(characters.InstanceCharacter(own, "other", "scene/a.abin", "a_0"), nullptr) << "a ninth";
+    EXPECT_EQ(characters.GetCharacter(0), borrowed) << "the slot in use kept";
+    dizov::Delete(made[0]);
+    EXPECT_EQ(models.playerType, 7) << "its old type back";
+    EXPECT_EQ(characters.FindFreeManagerIndex(), 0);
+    models.recipes = false;
+    EXPECT_EQ(characters.InstanceCharacter(own, "other", "scene/a.abin", "a_0"), nullptr) << "no recipe";
+    EXPECT_EQ(characters.FindFreeManagerIndex(), 0) << "the refused character's slot is free again";
+    models.playerModel = false;
+    EXPECT_EQ(characters.InstanceCharacter(own, "player", "scene/a.abin", "a_0"), nullptr) << "no player model to borrow";
+    for (size_t i = 1; i < made.size(); ++i) dizov::Delete(made[i]);
+    EXPECT_EQ(models.calls.back(), "release 7");
+    EXPECT_EQ(characters.FindFreeManagerIndex(), 0);
+}
