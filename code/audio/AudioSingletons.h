@@ -1,10 +1,12 @@
 #pragma once
-// The smaller audio singletons the application creates with the audio system: the asset
-// manager's sources, the cutscene audio, the microphone, music and speech. They come with the
-// game sound and the music; until then they hold what the application hands them.
+// The smaller audio singletons the application creates with the audio system: the asset manager
+// (packages/vyk/audioassetmanager), the cutscene audio, the microphone, music and speech. The
+// last four come with the game sound and the music; until then they hold what the application
+// hands them.
 
 #include <cstdint>
 
+#include "audioassetmanager/AudioAssetManager.h"
 #include "dizov/SingletonHolder.h"
 #include "speechsystem/VykCharacters.h"
 
@@ -17,11 +19,6 @@ class FileLoader;
 
 namespace Vyk::Audio {
 
-class AudioAssetManager {
-public:
-    dizov::FileLoader* mFileLoader = nullptr;
-    Qe::Allocator::ICoreAllocator* mAllocator = nullptr;
-};
 
 class AudioNIS {};
 class MicrophoneMan {};

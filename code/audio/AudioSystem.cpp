@@ -91,18 +91,22 @@ uint32_t cPersistentSoundMap::GetPlayingCount() const {
 }
 
 namespace {
-constexpr const char* kFeBankPaths[3] = {"data\\audio\\MIVO\\fe.abk", "data\\audio\\MIVO\\Fe_common.abk",
-                                         "data\\audio\\MIVO\\Fe_pause.abk"};
+// The front end's banks and the asset slots they take, loaded in this order and unloaded in the
+// reverse.
+struct FeBank {
+    const char* path;
+    int32_t sound;
+};
+constexpr FeBank kFeBanks[3] = {{"data\\audio/MIVO/fe.abk", 4}, {"data\\audio/MIVO/Fe_common.abk", 5}, {"data\\audio/MIVO/Fe_pause.abk", 7}};
+constexpr int32_t kCommonSound = 0;
+
+AudioAssetManager* Assets() { return dizov::SingletonHolder<AudioAssetManager>::Get(); }
 }  // namespace
 
 AudioSystem::~AudioSystem() {
     Shutdown();
-    Dulk::Class_Start_up_Play_ctl_Fe::Destroy(mStartUpFe);
-    mStartUpFe = nullptr;
-    for (int32_t& bank : mFeBanks) mBanks.RemoveBank(bank), bank = 0;
-    mBanks.RemoveBank(mCommonBank);
-    mCommonBank = 0;
-    mBanks.FinishRemovals();
+    UnloadFEData(true);
+    UnloadCommonBank();
 }
 
 void AudioSystem::Initialize() {
@@ -157,45 +161,67 @@ void AudioSystem::Shutdown() {
 void AudioSystem::LoadGlobalData() {
     CallTrace("AudioSystem::LoadGlobalData");
     mGlobalData = true;
-    if (AudioCore::IsInitialized() && !mCommonBank) mCommonBank = mBanks.AddBank("data\\audio\\MIVO\\Common.abk");
+    AudioAssetManager* assets = Assets();
+    if (AudioCore::IsInitialized() && assets && !mCommonLoaded)
+        mCommonLoaded = assets->SyncLoad("data\\audio\\MIVO\\Common.abk", 0, kCommonSound, eAssetType_MIVOBank, 0, 1) != nullptr;
 }
 
 void AudioSystem::UnloadGlobalData() {
     CallTrace("AudioSystem::UnloadGlobalData");
     mGlobalData = false;
-    mBanks.RemoveBank(mCommonBank);
-    mCommonBank = 0;
-    mBanks.FinishRemovals();
+    UnloadCommonBank();
+}
+
+void AudioSystem::UnloadCommonBank() {
+    AudioAssetManager* assets = Assets();
+    if (!assets) return;
+    if (mCommonLoaded) assets->UnLoad(0, kCommonSound);
+    mCommonLoaded = false;
+    assets->ForceBanksUnload();
 }
 
 void AudioSystem::EnterFE() {
     CallTrace("AudioSystem::EnterFE");
     mInFE = true;
-    if (!AudioCore::IsInitialized()) return;
-    mBanks.PollRemovals();
+    AudioAssetManager* assets = Assets();
+    if (!AudioCore::IsInitialized() || !assets) return;
+    char loaded[64] = "";
     uint32_t added = 0;
     for (int i = 0; i < 3; ++i) {
-        if (!mFeBanks[i]) mFeBanks[i] = mBanks.AddBank(kFeBankPaths[i]);
-        added += mFeBanks[i] > 0;
+        if (!mFeLoaded[i]) mFeLoaded[i] = assets->SyncLoad(kFeBanks[i].path, 0, kFeBanks[i].sound, eAssetType_MIVOBank, 0, 1) != nullptr;
+        if (!mFeLoaded[i]) continue;
+        const size_t used = std::strlen(loaded);
+        std::snprintf(loaded + used, sizeof(loaded) - used, "%s(0, %d)", added ? ", " : "", int(kFeBanks[i].sound));
+        ++added;
     }
     if (!mStartUpFe) mStartUpFe = Dulk::Class_Start_up_Play_ctl_Fe::Create();
-    OSReport("AudioSystem: front end sound: %u of 3 banks, Start_up_Play_ctl_Fe %s\n", added,
+    OSReport("AudioSystem: front end sound: %u of 3 banks in slots %s, Start_up_Play_ctl_Fe %s\n", added, added ? loaded : "none",
              IsStartUpSoundPlaying() ? "created" : "not created");
 }
 
 void AudioSystem::ExitFE() {
     CallTrace("AudioSystem::ExitFE");
     mInFE = false;
+    UnloadFEData(false);
+}
+
+void AudioSystem::UnloadFEData(bool wait) {
     Dulk::Class_Start_up_Play_ctl_Fe::Destroy(mStartUpFe);
     mStartUpFe = nullptr;
-    // The memory goes only once the runtime reports each bank removed.
-    for (int32_t& bank : mFeBanks) mBanks.RemoveBank(bank), bank = 0;
-    mBanks.PollRemovals();
+    AudioAssetManager* assets = Assets();
+    if (!assets) return;
+    // The memory goes only once the runtime reports each bank removed. Leaving the front end does
+    // not wait for that: a wait on the audio thread inside a frame would make the frame's console
+    // time depend on the host's scheduling. Later updates, or the global unload, finish them.
+    for (int i = 2; i >= 0; --i)
+        if (mFeLoaded[i]) assets->UnLoad(0, kFeBanks[i].sound), mFeLoaded[i] = false;
+    if (wait) assets->ForceBanksUnload();
+    else assets->Update();
 }
 
 void AudioSystem::UpdateFE(int32_t milliseconds) {
     CallTrace("AudioSystem::UpdateFE");
-    mBanks.PollRemovals();
+    if (AudioAssetManager* assets = Assets()) assets->Update();
     ProcessMixMap(float(milliseconds) / 1000.0f);
     AudioCore::UpdateMasterVoice(float(milliseconds) / 1000.0f);
 }

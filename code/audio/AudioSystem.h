@@ -75,7 +75,6 @@ public:
     ~AudioSystem() override;
     AudioSystem(const AudioSystem&) = delete;
     AudioSystem& operator=(const AudioSystem&) = delete;
-    SoundBanks* GetBanks() { return &mBanks; }
     bool IsStartUpSoundPlaying() const { return mStartUpFe && mStartUpFe->mpClass; }
 
     cSoundMap* GetFESingleSoundMap() { return &mFESingleSoundMap; }
@@ -114,6 +113,8 @@ public:
 
 private:
     void InitializeMixer();
+    void UnloadFEData(bool wait);  // the front end's instance and banks; `wait`: the removals finished
+    void UnloadCommonBank();
     void* mpDynamicMixerFile = nullptr;  // kept while the map exists: the mixer reads it in place
     uint32_t mDynamicMixerFileBytes = 0;
     cSoundMap mFESingleSoundMap;
@@ -124,9 +125,11 @@ private:
     bool mInGamePlay = false;
     bool mGlobalData = false;
     uint32_t mForcedUpdates = 0;
-    SoundBanks mBanks;
-    int32_t mCommonBank = 0;
-    int32_t mFeBanks[3] = {};
+    SoundBanks mBanks;  // the interface files
+    // The asset manager's slots this object loaded: (0, 0) the global bank, (0, 4), (0, 5) and
+    // (0, 7) the front end's.
+    bool mCommonLoaded = false;
+    bool mFeLoaded[3] = {};
     Dulk::Class_Start_up_Play_ctl_Fe* mStartUpFe = nullptr;
 };
 

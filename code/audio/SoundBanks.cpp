@@ -6,8 +6,6 @@
 
 #include "audiocore/AudioCore.h"
 #include "dizov/FileLoader.h"
-#include "thread/ThreadTypes.h"
-#include "rod9/Mivo.h"
 #include "ztcore/ConsoleAddress.h"
 
 namespace Dulk {
@@ -43,15 +41,6 @@ namespace Vyk::Audio {
 
 namespace {
 
-Qe::Allocator::ICoreAllocator* sRelocationAllocator = nullptr;
-void* sRelocated = nullptr;
-
-// Banks keep only their resident part and samples: the load-time tables stay behind.
-void* RelocateBank(void*, uint32_t newSize, uint32_t) {
-    sRelocated = sRelocationAllocator ? sRelocationAllocator->Alloc(newSize, "MIVO Bank", 1, 32, 0) : nullptr;
-    return sRelocated;
-}
-
 void* Load(const char* path, uint32_t* size, Qe::Allocator::ICoreAllocator* allocator) {
     dizov::FileLoader* loader = dizov::FileLoaderHolder::Get();
     if (!loader || !allocator) return nullptr;
@@ -77,68 +66,6 @@ bool SoundBanks::LoadInterfaceFile(const char* path) {
     }
     mInterfaceFiles[mNumInterfaceFiles++] = file;
     return true;
-}
-
-int32_t SoundBanks::AddBank(const char* path) {
-    Qe::Allocator::ICoreAllocator* allocator = AudioCore::GetAudioAllocator();
-    Bank* slot = nullptr;
-    for (Bank& b : mBanks)
-        if (!b.memory && !slot) slot = &b;
-    if (!slot || !allocator) return 0;
-    uint32_t size = 0;
-    void* image = Load(path, &size, allocator);
-    if (!image) return 0;
-    // The stream file beside the bank: ".abk" becomes ".ast".
-    char stream[dizov::kMaxLoadPathLength + 1];
-    std::snprintf(stream, sizeof(stream), "%s", path);
-    const size_t length = std::strlen(stream);
-    if (length > 4 && std::strcmp(stream + length - 4, ".abk") == 0) std::memcpy(stream + length - 4, ".ast", 4);
-    sRelocationAllocator = allocator;
-    sRelocated = nullptr;
-    const int32_t handle = SNDMIVO_addmodulebank(image, size, stream, 0, &RelocateBank);
-    allocator->Free(image, 0);
-    if (handle <= 0) {
-        if (sRelocated) allocator->Free(sRelocated, 0);
-        return 0;
-    }
-    slot->memory = sRelocated;
-    slot->handle = handle;
-    slot->removing = false;
-    return handle;
-}
-
-void SoundBanks::RemoveBank(int32_t handle) {
-    for (Bank& b : mBanks)
-        if (b.memory && b.handle == handle && !b.removing) {
-            Rod9::Mivo::BeginRemoveModuleBank(handle);
-            b.removing = true;
-        }
-}
-
-bool SoundBanks::PollRemovals() {
-    bool done = true;
-    for (Bank& b : mBanks) {
-        if (!b.memory || !b.removing) continue;
-        // Freed only once the audio thread can no longer reach the bank.
-        if (Rod9::Mivo::IsModuleBankRemoved(b.handle) == 1) {
-            if (Qe::Allocator::ICoreAllocator* allocator = AudioCore::GetAudioAllocator()) allocator->Free(b.memory, 0);
-            b = Bank{};
-        } else {
-            done = false;
-        }
-    }
-    return done;
-}
-
-void SoundBanks::FinishRemovals() {
-    // The output thread runs the removal commands every 8 ms; two seconds is far beyond that.
-    for (int i = 0; i < 2000 && !PollRemovals(); ++i) Qe::Thread::ThreadSleep(1);
-}
-
-uint32_t SoundBanks::NumLoadedBanks() const {
-    uint32_t n = 0;
-    for (const Bank& b : mBanks) n += b.memory != nullptr;
-    return n;
 }
 
 }  // namespace Vyk::Audio

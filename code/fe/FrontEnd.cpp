@@ -130,28 +130,25 @@ void FrontEndManager::Initialize(bool, bool) {
 
 void FrontEndManager::Shutdown() {
     CallTrace("FrontEndManager::Shutdown");
-    dizov::Delete(mRendering);
-    mRendering = nullptr;
     dizov::SingletonHolder<OvoIntegration>::Destroy();
 }
 
 void FrontEndManager::LoadOvo() {
     CallTrace("FrontEndManager::LoadOvo");
     mOvoLoaded = true;
-    if (OvoIntegration* ovo = dizov::SingletonHolder<OvoIntegration>::Get()) ovo->LoadRootMovie(mIsFEOverlay ? "mainoverlay" : "main");
-    // The UI draws through the front-end renderer, which needs the render device. The UI text has
-    // no font texture of its own yet.
-    if (!mRendering && Render::GfxMan) {
-        mRendering = new (dizov::kMemCategory_FE, "VykOvoRenderingIntegration", 0) VykOvoRenderingIntegration(nullptr, nullptr);
-        if (mRendering) mRendering->ApplyRenderingCallbacks(gOvoFuncs);
-    }
+    // The root movie: "main" for the front end, "mainoverlay" when the front end runs in game.
+    if (OvoIntegration* ovo = dizov::SingletonHolder<OvoIntegration>::Get()) ovo->Initialize(mIsFEOverlay);
 }
 
 void FrontEndManager::UnloadOvo() {
     CallTrace("FrontEndManager::UnloadOvo");
     mOvoLoaded = false;
-    dizov::Delete(mRendering);
-    mRendering = nullptr;
+    if (OvoIntegration* ovo = dizov::SingletonHolder<OvoIntegration>::Get()) ovo->DeInit();
+}
+
+VykOvoRenderingIntegration* FrontEndManager::GetRenderingIntegration() {
+    OvoIntegration* ovo = dizov::SingletonHolder<OvoIntegration>::Get();
+    return ovo ? ovo->GetRenderingIntegration() : nullptr;
 }
 
 namespace {
@@ -249,6 +246,8 @@ void FrontEndManager::Update(int32_t milliseconds) {
     // The trick display's back end runs while its HUD shows.
     if (HUD::HUDComponent* display = mHUDManager.GetComponent("TrickDisplayHUD"); display && display->IsVisible())
         if (BE::TricksBackEnd* tricks = BE::BackEndManager::Get<BE::TricksBackEnd>()) tricks->Update(float(milliseconds));
+    if (OvoIntegration* ovo = dizov::SingletonHolder<OvoIntegration>::Get(); ovo && mOvoLoaded)
+        ovo->Update(uint32_t(milliseconds < 0 ? 0 : milliseconds), mIsFEOverlay, mHUDReady, true);
     if (mLoadRequestIn < 0) return;
     if (mLoadRequestIn > 0) {
         --mLoadRequestIn;
@@ -260,9 +259,10 @@ void FrontEndManager::Update(int32_t milliseconds) {
     app->mLoadingModule = new (dizov::kMemCategory_System, "LoadModule") LoadModule(mLoadGame);
 }
 
-void FrontEndManager::Render(float) {
+void FrontEndManager::Render(float milliseconds) {
     CallTrace("FrontEndManager::Render");
-    if (mRendering) mRendering->Render(0, nullptr, nullptr);
+    if (OvoIntegration* ovo = dizov::SingletonHolder<OvoIntegration>::Get(); ovo && mOvoLoaded)
+        ovo->Render(uint32_t(milliseconds));
 }
 
 void FrontEndManager::CloseScreenInGame() {

@@ -133,11 +133,12 @@ class FrontEndManager {
 public:
     void Initialize(bool inGame, bool loadAll);  // creates the UI runtime's binding
     void Shutdown();                             // and deletes it
-    void LoadOvo();    // with the graphics manager up, also creates the UI's rendering integration
-    void UnloadOvo();  // and deletes it
-    void Update(int32_t milliseconds);
-    void Render(float milliseconds);  // a UI frame through the rendering integration, when there is one
-    VykOvoRenderingIntegration* GetRenderingIntegration() { return mRendering; }
+    // Starts the UI runtime and its root movie ("mainoverlay" when mIsFEOverlay, else "main").
+    void LoadOvo();
+    void UnloadOvo();  // and stops it
+    void Update(int32_t milliseconds);  // also one UI runtime update
+    void Render(float milliseconds);  // a UI frame, with the graphics manager up
+    VykOvoRenderingIntegration* GetRenderingIntegration();  // the binding's, null without graphics
     bool IsOvoLoaded() const { return mOvoLoaded; }
     uint32_t GetUpdateCount() const { return mUpdates; }
 
@@ -228,7 +229,6 @@ private:
     bool mStartLoadsCAC = false;       // the created skater's block is still to read (custom skater starts)
     BalanceBoardHUDManager mBalanceBoardHUD;
     bool mOvoLoaded = false;
-    VykOvoRenderingIntegration* mRendering = nullptr;
     uint32_t mUpdates = 0;
     int32_t mLoadRequestIn = -1;  // updates to go before the request; -1 when none
     bool mLoadGame = false;

@@ -5,16 +5,20 @@
 // transform, turns each unit and string into a packet of the renderer, adds the photos and the
 // 3D character, and draws the whole frame once the movies have been walked.
 //
-// Rendering units: the UI shapes' own geometry loading is not built yet, so a unit is, for now,
-// a flat quad in the movie's screen units that the host registers (AddRenderingUnit); the
-// immediate drawing draws it through the kept matrix in its colour times the kept colour
-// transform. Strings are the string integration's text objects (VykOvoString.h), drawn under the
-// kept matrix and colour transform.
+// Rendering units are the shapes of the movies' geometry (vykovoint/OvoGeometry.h), handles of
+// the loading integration's table; each draws its triangles through the kept vertex matrix in
+// its colour times the kept colour transform, on the 1280 x 720 stage whose full-screen
+// rectangle (-107..1173 by 0..720) covers the frame. Masks are drawn into the depth buffer.
+// Small handles (1 to kMaxRenderingUnits) are flat quads a test registers (AddRenderingUnit) in
+// the frame's 640 x 480 units. Strings are the string integration's text objects
+// (VykOvoString.h), drawn under the kept matrix and colour transform.
 
 #include <array>
 #include <cstdint>
 
+#include "dizov/tRGBA.h"
 #include "ovo/OvoCXForm.h"
+#include "vykovoint/OvoGeometry.h"
 #include "ovo/OvoHost.h"
 #include "ovo/OvoRenderInfo.h"
 #include "vykrender/render/deferred/DeferredManFE.h"
@@ -44,6 +48,26 @@ public:
     static uint32_t AddRenderingUnit(const tRenderingUnit& unit);  // its id from 1; 0 when full
     static void ClearRenderingUnits();
     static void clearToDepth() {}  // nothing: the menus keep the depth they find
+
+    static constexpr float kStageWidth = 1280.0f, kStageHeight = 720.0f;
+    static constexpr float kStageLeft = -107.0f, kStageRight = 1173.0f;  // the full-screen rectangle
+    static constexpr float kFirstMaskDepth = -110.0f, kMaskDepthStep = 0.0861f, kMaskResetDepth = -108.0f;
+    static constexpr float kMaskedContentDepth = -109.0f;
+    static float GetStageWidth() { return kStageWidth; }
+    static float GetStageHeight() { return kStageHeight; }
+    static void SetBackgroundColour(uint32_t colour);  // 0xAARRGGBB
+    // One quad over the whole stage at `depth`, in `colour`.
+    static void drawFullScreenRect(float depth, const dizov::tRGBA& colour);
+    // The stage-to-frame matrix the units are drawn with, in the orthographic screen camera.
+    static const float (&StageToScreen())[4][4];
+    // Solid and textured triangles on the device (the units' draw target).
+    static void DeviceDrawSolid(uint32_t count, const float (*vertices)[4], const dizov::tRGBA& colour);
+    static void DeviceDrawTextured(const tOvoTextureInfo& info, const float (*vertices)[4], const float (*uvs)[2],
+                                   const dizov::tRGBA& colour, bool wrap);
+
+    static dizov::tRGBA ColourScale, ColourTranslate, BackgroundColour;
+    static float Depth;
+    static int32_t maskCount;
 
     static void SetVertexMatrix(const OvoMath::Mat44_t& matrix);
     static void SetColourTransform(const OvoCXForm& transform);
@@ -105,8 +129,20 @@ public:
     static void DeferredSetColourTransform(const OvoCXForm& transform);
     static void DeferredDrawRenderingUnit(uint32_t unit, const OvoRenderInfo& info);
     static void DeferredDrawString(void* text, const OvoRenderInfo& info);
-    static void CustomControlRender(const char*, const char*, void*, const char*, const OvoRenderInfo&) {}
-    static int CustomControlUpdate(void*) { return 0; }
+    // "Photo" draws a saved picture or thumbnail; "3DCharacter" waits for the character preview,
+    // which is not built yet; other names draw nothing.
+    static void CustomControlRender(const char* name, const char* second, void* userData, const char* parameters,
+                                    const OvoRenderInfo& info);
+    static int CustomControlUpdate(void*) { return 1; }
+
+    // A "Photo" control's parameters ("__x=10&__y=20&__w=800&__h=400&__thumb=3"; other keys
+    // skipped; defaults 0, 0, 640, 480, -1) and the centred part of the picture it shows on a
+    // display of that shape.
+    struct tPhotoParameters {
+        int32_t x = 0, y = 0, width = 640, height = 480, thumbnail = -1;
+        float uScale = 1.0f, vScale = 1.0f;
+    };
+    static tPhotoParameters ParsePhotoParameters(const char* parameters, bool widescreen);
 
 private:
     void Defer(uint32_t unit, void* text, const OvoRenderInfo& info);

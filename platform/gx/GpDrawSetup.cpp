@@ -103,9 +103,11 @@ void MakeSetup(const GpState& s, DrawSetup& d) {
     for (int i = 0; i < d.numStages; ++i) {
         StageSetup& st = d.stages[i];
         std::fill(std::begin(st.readsGroup), std::end(st.readsGroup), false);
+        std::fill(std::begin(st.readsTexel), std::end(st.readsTexel), false);
         auto read = [&](int offset) {
             int group = offset >> 2, comp = offset & 3;
             st.readsGroup[group] = true;
+            if (offset >> 2 == kOffTex >> 2) st.readsTexel[comp] = true;
             if (group < 4 && !written[group][comp]) d.regsRead[group][comp] = true;
         };
         for (int a = 0; a < 4; ++a) {
@@ -117,6 +119,25 @@ void MakeSetup(const GpState& s, DrawSetup& d) {
     }
     for (int k = 0; k < 4; ++k)
         if (!written[0][k]) d.regsRead[0][k] = true;
+    // Stages none of whose results reach the end: the run's result is PREV; going back from the
+    // last stage, a stage whose written components are all written again before anything reads
+    // them is never run (nor are its texels looked up). A stage that runs reads all its arguments.
+    bool live[4][4] = {{true, true, true, true}};
+    for (int i = d.numStages - 1; i >= 0; --i) {
+        StageSetup& st = d.stages[i];
+        const int cd = int(st.color.dest), ad = int(st.alpha.dest);
+        st.live = live[cd][0] || live[cd][1] || live[cd][2] || live[ad][3];
+        if (!st.live) continue;
+        for (int k = 0; k < 3; ++k) live[cd][k] = false;
+        live[ad][3] = false;
+        auto read = [&](int offset) {
+            if (offset >> 2 < 4) live[offset >> 2][offset & 3] = true;
+        };
+        for (int a = 0; a < 4; ++a) {
+            for (int k = 0; k < 3; ++k) read(st.colorOff[a] + k * st.colorStep[a]);
+            read(st.alphaOff[a]);
+        }
+    }
     d.numInd = int(bp::kGenNumInd.Get(gen));
     if (d.numInd > 4) d.numInd = 4;
     uint32_t ref = s.bp[bp::kIndRef];

@@ -124,6 +124,8 @@ struct StageSetup {
     LevelView level;  // for kLevel
     bool lodPerTriangle;
     bool readsGroup[10];  // argument groups, as the offsets count them
+    bool readsTexel[4];   // components of the texel (after the swap) that some argument reads
+    bool live;            // some result of the stage reaches the end of the texture environment
 };
 
 struct FogSetup {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include <emmintrin.h>
 
@@ -87,10 +88,12 @@ void WrapIndirect(float* c, int n, uint32_t mode) {
 
 // The texels of every stage over n pixels of a row (px their centres): indirect lookups and
 // offsets, and the level of detail from the screen derivatives of the coordinates, each pixel with
-// the arithmetic a pixel alone would take. `bump` receives the bump alpha each stage sees, and
-// `bumpOf` where each stage's bump alphas are (a run of zeros while no stage has set any).
+// the arithmetic a pixel alone would take. `texelOf` receives where each stage's texels are (null:
+// black, the stage reads no texture), `bump` the bump alpha each stage sees, and `bumpOf` where
+// each stage's bump alphas are (a run of zeros while no stage has set any).
 void FetchTexelsPerPixel(const DrawSetup& d, const TriangleSetup& tri, const float* px, float py, int n,
-                         uint32_t (*texel)[kRun], int16_t (*bump)[kRun], const int16_t** bumpOf) {
+                         uint32_t (*texel)[kRun], const uint32_t** texelOf, int16_t (*bump)[kRun],
+                         const int16_t** bumpOf) {
     const int texGens = tri.texGens;
     // Each coordinate's q, s and t and 1/q at the pixels, worked out for the first step that
     // reads it.
@@ -212,10 +215,11 @@ void FetchTexelsPerPixel(const DrawSetup& d, const TriangleSetup& tri, const flo
         if (!bumpZero)
             for (int j = 0; j < n; ++j) bump[i][j] = int16_t(bumpAlpha[j]);
         const MapSetup& m = d.maps[st.map < 0 ? 0 : st.map];
-        if (st.map < 0 || st.coord >= texGens || !m.tex || !m.tex->valid) {
-            std::fill(texel[i], texel[i] + n, 0u);
-            continue;
-        }
+        texelOf[i] = nullptr;
+        // Texels nothing reads are not looked up: the stage never runs, or reads no texel.
+        if (!st.live || !st.readsGroup[4]) continue;
+        if (st.map < 0 || st.coord >= texGens || !m.tex || !m.tex->valid) continue;
+        texelOf[i] = texel[i];
         const Plane* tp = tri.tex[st.coord];
         const CoordAt& c = coordAt(st.coord);
         alignas(16) float sf[kRun], tf[kRun];
@@ -302,12 +306,42 @@ bool SettleLod(const MapSetup& m, float lod, TriangleSetup::StageFetch* f) {
 
 namespace {
 
+// Lanes set in a four-lane mask's sign bits (the build has no population count instruction).
+inline int Lanes4(__m128i mask) {
+    static constexpr int8_t kBits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+    return kBits[_mm_movemask_ps(_mm_castsi128_ps(mask))];
+}
+
+// Four alive flags (bools, 0 or 1) as lane masks, and back.
+inline __m128i AliveMask4(const bool* alive) {
+    int32_t bytes;
+    std::memcpy(&bytes, alive, 4);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i m = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+    return _mm_cmpgt_epi32(m, zero);
+}
+inline void StoreAlive4(bool* alive, __m128i mask) {
+    const __m128i packed = _mm_packs_epi16(_mm_packs_epi32(mask, mask), mask);
+    const int32_t bytes = _mm_cvtsi128_si32(_mm_and_si128(packed, _mm_set1_epi8(1)));
+    std::memcpy(alive, &bytes, 4);
+}
+
 // The depth test of the pixels still alive, and the depth write of those that pass when asked;
-// returns how many pass. The compare is chosen once for the run.
-template <typename Pass>
-int DepthTestWith(Pass pass, bool update, const uint32_t* z, uint32_t* depth, bool* alive, int n) {
-    int count = 0;
-    for (int i = 0; i < n; ++i) {
+// returns how many pass. The compare is chosen once for the run; `pass4` is `pass` over four
+// pixels' lanes (signed, as `pass` compares).
+template <typename Pass4, typename Pass>
+int DepthTestWith(Pass4 pass4, Pass pass, bool update, const uint32_t* z, uint32_t* depth, bool* alive, int n) {
+    int count = 0, i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i zv = _mm_load_si128(reinterpret_cast<const __m128i*>(z + i));
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + i));
+        const __m128i p = _mm_and_si128(AliveMask4(alive + i), pass4(zv, dv));
+        StoreAlive4(alive + i, p);
+        if (update)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + i), _mm_or_si128(_mm_and_si128(p, zv), _mm_andnot_si128(p, dv)));
+        count += Lanes4(p);
+    }
+    for (; i < n; ++i) {
         const bool p = alive[i] && pass(int32_t(z[i]), int32_t(depth[i]));
         alive[i] = p;
         if (update) depth[i] = p ? z[i] : depth[i];
@@ -317,15 +351,33 @@ int DepthTestWith(Pass pass, bool update, const uint32_t* z, uint32_t* depth, bo
 }
 
 int DepthTest(const DrawSetup& d, const uint32_t* z, uint32_t* depth, bool* alive, int n) {
+    const bool u = d.zUpdate;
+    const __m128i all = _mm_set1_epi32(-1);
     switch (d.zFunc) {
-    case GX_NEVER: return DepthTestWith([](int32_t, int32_t) { return false; }, d.zUpdate, z, depth, alive, n);
-    case GX_LESS: return DepthTestWith([](int32_t a, int32_t b) { return a < b; }, d.zUpdate, z, depth, alive, n);
-    case GX_EQUAL: return DepthTestWith([](int32_t a, int32_t b) { return a == b; }, d.zUpdate, z, depth, alive, n);
-    case GX_LEQUAL: return DepthTestWith([](int32_t a, int32_t b) { return a <= b; }, d.zUpdate, z, depth, alive, n);
-    case GX_GREATER: return DepthTestWith([](int32_t a, int32_t b) { return a > b; }, d.zUpdate, z, depth, alive, n);
-    case GX_NEQUAL: return DepthTestWith([](int32_t a, int32_t b) { return a != b; }, d.zUpdate, z, depth, alive, n);
-    case GX_GEQUAL: return DepthTestWith([](int32_t a, int32_t b) { return a >= b; }, d.zUpdate, z, depth, alive, n);
-    default: return DepthTestWith([](int32_t, int32_t) { return true; }, d.zUpdate, z, depth, alive, n);
+    case GX_NEVER:
+        return DepthTestWith([](__m128i, __m128i) { return _mm_setzero_si128(); }, [](int32_t, int32_t) { return false; },
+                             u, z, depth, alive, n);
+    case GX_LESS:
+        return DepthTestWith([](__m128i a, __m128i b) { return _mm_cmpgt_epi32(b, a); },
+                             [](int32_t a, int32_t b) { return a < b; }, u, z, depth, alive, n);
+    case GX_EQUAL:
+        return DepthTestWith([](__m128i a, __m128i b) { return _mm_cmpeq_epi32(a, b); },
+                             [](int32_t a, int32_t b) { return a == b; }, u, z, depth, alive, n);
+    case GX_LEQUAL:
+        return DepthTestWith([&](__m128i a, __m128i b) { return _mm_xor_si128(_mm_cmpgt_epi32(a, b), all); },
+                             [](int32_t a, int32_t b) { return a <= b; }, u, z, depth, alive, n);
+    case GX_GREATER:
+        return DepthTestWith([](__m128i a, __m128i b) { return _mm_cmpgt_epi32(a, b); },
+                             [](int32_t a, int32_t b) { return a > b; }, u, z, depth, alive, n);
+    case GX_NEQUAL:
+        return DepthTestWith([&](__m128i a, __m128i b) { return _mm_xor_si128(_mm_cmpeq_epi32(a, b), all); },
+                             [](int32_t a, int32_t b) { return a != b; }, u, z, depth, alive, n);
+    case GX_GEQUAL:
+        return DepthTestWith([&](__m128i a, __m128i b) { return _mm_xor_si128(_mm_cmpgt_epi32(b, a), all); },
+                             [](int32_t a, int32_t b) { return a >= b; }, u, z, depth, alive, n);
+    default:
+        return DepthTestWith([&](__m128i, __m128i) { return all; }, [](int32_t, int32_t) { return true; }, u, z, depth,
+                             alive, n);
     }
 }
 
@@ -381,18 +433,17 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
     alignas(16) uint32_t texel[16][kRun];
     alignas(16) int16_t bump[16][kRun];
     const int16_t* bumpOf[16];
+    const uint32_t* texelOf[16];  // null: black
     if (tri.perPixelFetch) {
-        FetchTexelsPerPixel(d, tri, px, py, n8, texel, bump, bumpOf);
+        FetchTexelsPerPixel(d, tri, px, py, n8, texel, texelOf, bump, bumpOf);
     } else {
         for (int k = 0; k < d.numStages; ++k) {
             const StageSetup& st = d.stages[k];
             const TriangleSetup::StageFetch& f = tri.fetch[k];
             bumpOf[k] = kZero.v;
-            if (f.kind == StageSetup::Fetch::kWhite) continue;
-            if (f.kind == StageSetup::Fetch::kBlack) {
-                std::fill(texel[k], texel[k] + n8, 0u);
-                continue;
-            }
+            texelOf[k] = f.kind == StageSetup::Fetch::kBlack ? nullptr : texel[k];
+            if (f.kind == StageSetup::Fetch::kWhite || f.kind == StageSetup::Fetch::kBlack) continue;
+            if (!st.live || !st.readsGroup[4]) continue;  // texels nothing reads
             const Plane* tp = tri.tex[st.coord];
             const float sRow = tp[0].cy * py, tRow = tp[1].cy * py, qRow = tp[2].cy * py;
             alignas(16) float s[kRun], t[kRun];
@@ -432,7 +483,8 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
     for (int r = 0; r < 4; ++r)
         for (int k = 0; k < 4; ++k)
             if (d.regsRead[r][k]) std::fill(run.lanes[r][k], run.lanes[r][k] + n8, int16_t(d.regs[r][k]));
-    for (int k = 0; k < d.numStages; ++k) RunStage(d.stages[k], run, n8, texel[k], bumpOf[k], ras);
+    for (int k = 0; k < d.numStages; ++k)
+        if (d.stages[k].live) RunStage(d.stages[k], run, n8, texelOf[k], bumpOf[k], ras);
     alignas(16) int16_t src[4][kRun];
     for (int k = 0; k < 4; ++k)
         for (int i = 0; i < n8; ++i) src[k][i] = std::clamp(run.lanes[0][k][i], int16_t(0), int16_t(255));
@@ -459,7 +511,15 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
             const int16_t* s8[4] = {src[0] + i, src[1] + i, src[2] + i, src[3] + i};
             BlendRun8(d, s8, old + i, out + i);
         }
-        for (int i = 0; i < n; ++i) {
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const __m128i m = AliveMask4(alive + i);
+            const __m128i o = _mm_load_si128(reinterpret_cast<const __m128i*>(out + i));
+            const __m128i was = _mm_load_si128(reinterpret_cast<const __m128i*>(old + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(color + i), _mm_or_si128(_mm_and_si128(m, o), _mm_andnot_si128(m, was)));
+            written += uint32_t(Lanes4(m));
+        }
+        for (; i < n; ++i) {
             color[i] = alive[i] ? out[i] : old[i];
             written += alive[i];
         }

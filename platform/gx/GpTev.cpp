@@ -20,32 +20,6 @@ uint32_t Packed(const Rgba& v, int bytes) {
 
 inline int32_t ClampResult(int32_t v, bool clamp) { return clamp ? Clamp255(v) : v < -1024 ? -1024 : v > 1023 ? 1023 : v; }
 
-// The combiner over n pixels (a multiple of 8), per component:
-//   v = d +- lerp(a & 255, b & 255, c & 255) + bias, lerp(a, b, c) = (a (256 - c') + b c') >> 8
-//   with c' = c + (c >> 7); then v * 2, v * 4 or v / 2 (rounding towards zero) as scaled, and
-//   clamped to 0-255 or to the signed 11 bits of the registers.
-// Lerp's sum never passes 65280, and every other step stays within 16 bits, so 16-bit lanes hold
-// it all exactly.
-void CombineRun(const int16_t* a, const int16_t* b, const int16_t* c, const int16_t* d, const Combiner& op, int n,
-                int16_t* out) {
-    const __m128i k255 = _mm_set1_epi16(255), k256 = _mm_set1_epi16(256), bias = _mm_set1_epi16(int16_t(op.bias));
-    const __m128i lo = _mm_set1_epi16(int16_t(op.clamp ? 0 : -1024)), hi = _mm_set1_epi16(int16_t(op.clamp ? 255 : 1023));
-    const __m128i shift = _mm_cvtsi32_si128(op.scale == GX_CS_SCALE_2 ? 1 : op.scale == GX_CS_SCALE_4 ? 2 : 0);
-    const bool halve = op.scale == GX_CS_DIVIDE_2;
-    for (int j = 0; j < n; j += 8) {
-        __m128i av = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + j)), k255);
-        __m128i bv = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j)), k255);
-        __m128i cv = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + j)), k255);
-        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + j));
-        __m128i cc = _mm_add_epi16(cv, _mm_srli_epi16(cv, 7));  // 255 reaches the full 256
-        __m128i lerp = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(av, _mm_sub_epi16(k256, cc)), _mm_mullo_epi16(bv, cc)), 8);
-        __m128i v = op.subtract ? _mm_sub_epi16(dv, lerp) : _mm_add_epi16(dv, lerp);
-        v = _mm_sll_epi16(_mm_add_epi16(v, bias), shift);
-        if (halve) v = _mm_srai_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 15)), 1);  // rounding towards zero
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_min_epi16(_mm_max_epi16(v, lo), hi));
-    }
-}
-
 // Every byte value over a run's lanes.
 struct ByteLanes {
     alignas(16) int16_t v[256][kRun];
@@ -56,10 +30,67 @@ struct ByteLanes {
 };
 constexpr ByteLanes kByteLanes;
 
+// Lanes known to hold 0 or 255 in every pixel: the constants, and the byte constants filled once.
+inline bool ZeroLanes(const int16_t* p) { return p == kZero.v || p == kByteLanes.v[0]; }
+inline bool FullLanes(const int16_t* p) { return p == kOne.v || p == kByteLanes.v[255]; }
+
+// How a combiner's lerp comes out over the run: in full, or, where c is 0 or 255 in every pixel
+// or a and b are the same lanes, as a or b alone (the products then give exactly a or b), or 0.
+enum class LerpForm { kFull, kA, kB, kZero };
+
+// The combiner over n pixels (a multiple of 8), per component:
+//   v = d +- lerp(a & 255, b & 255, c & 255) + bias, lerp(a, b, c) = (a (256 - c') + b c') >> 8
+//   with c' = c + (c >> 7); then v * 2, v * 4 or v / 2 (rounding towards zero) as scaled, and
+//   clamped to 0-255 or to the signed 11 bits of the registers.
+// Lerp's sum never passes 65280, and every other step stays within 16 bits, so 16-bit lanes hold
+// it all exactly.
+template <LerpForm form>
+void CombineRunAs(const int16_t* a, const int16_t* b, const int16_t* c, const int16_t* d, const Combiner& op, int n,
+                  int16_t* out) {
+    const __m128i k255 = _mm_set1_epi16(255), k256 = _mm_set1_epi16(256), bias = _mm_set1_epi16(int16_t(op.bias));
+    const __m128i lo = _mm_set1_epi16(int16_t(op.clamp ? 0 : -1024)), hi = _mm_set1_epi16(int16_t(op.clamp ? 255 : 1023));
+    const __m128i shift = _mm_cvtsi32_si128(op.scale == GX_CS_SCALE_2 ? 1 : op.scale == GX_CS_SCALE_4 ? 2 : 0);
+    const bool halve = op.scale == GX_CS_DIVIDE_2;
+    auto load = [](const int16_t* p, int j) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j)); };
+    for (int j = 0; j < n; j += 8) {
+        __m128i lerp;
+        if constexpr (form == LerpForm::kFull) {
+            __m128i av = _mm_and_si128(load(a, j), k255), bv = _mm_and_si128(load(b, j), k255);
+            __m128i cv = _mm_and_si128(load(c, j), k255);
+            __m128i cc = _mm_add_epi16(cv, _mm_srli_epi16(cv, 7));  // 255 reaches the full 256
+            lerp = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(av, _mm_sub_epi16(k256, cc)), _mm_mullo_epi16(bv, cc)), 8);
+        } else if constexpr (form == LerpForm::kA) {
+            lerp = _mm_and_si128(load(a, j), k255);
+        } else if constexpr (form == LerpForm::kB) {
+            lerp = _mm_and_si128(load(b, j), k255);
+        } else {
+            lerp = _mm_setzero_si128();
+        }
+        __m128i dv = load(d, j);
+        __m128i v = op.subtract ? _mm_sub_epi16(dv, lerp) : _mm_add_epi16(dv, lerp);
+        v = _mm_sll_epi16(_mm_add_epi16(v, bias), shift);
+        if (halve) v = _mm_srai_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 15)), 1);  // rounding towards zero
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_min_epi16(_mm_max_epi16(v, lo), hi));
+    }
+}
+
+void CombineRun(const int16_t* a, const int16_t* b, const int16_t* c, const int16_t* d, const Combiner& op, int n,
+                int16_t* out) {
+    // c 0: a (256 - 0) >> 8 is a; c 255 (c' 256): b 256 >> 8 is b; a and b alike: a 256 >> 8.
+    if (ZeroLanes(c) || a == b)
+        return ZeroLanes(a) ? CombineRunAs<LerpForm::kZero>(a, b, c, d, op, n, out)
+                            : CombineRunAs<LerpForm::kA>(a, b, c, d, op, n, out);
+    if (FullLanes(c))
+        return ZeroLanes(b) ? CombineRunAs<LerpForm::kZero>(a, b, c, d, op, n, out)
+                            : CombineRunAs<LerpForm::kB>(a, b, c, d, op, n, out);
+    CombineRunAs<LerpForm::kFull>(a, b, c, d, op, n, out);
+}
+
 }  // namespace
 
 // One stage over the run of n pixels (a multiple of 8), writing its destination registers.
-// `texel` and `bump` hold the stage's texels and bump alphas; `ras` the run's colour channels.
+// `texel` and `bump` hold the stage's texels (null: black) and bump alphas; `ras` the run's
+// colour channels.
 // Inputs the stage does not read are left alone.
 void RunStage(const StageSetup& st, TevRun& run, int n, const uint32_t* texel, const int16_t* bump,
               const int16_t (*ras)[4][kRun]) {
@@ -68,10 +99,13 @@ void RunStage(const StageSetup& st, TevRun& run, int n, const uint32_t* texel, c
         int16_t (*tex)[kRun] = run.lanes[4];
         if (st.fetch == StageSetup::Fetch::kWhite) {
             for (int k = 0; k < 4; ++k) args[4][k] = kOne.v;
+        } else if (!texel) {
+            for (int k = 0; k < 4; ++k) args[4][k] = kZero.v;  // black: no texture to read
         } else {
             for (int k = 0; k < 4; ++k) args[4][k] = tex[k];
             const __m128i byte = _mm_set1_epi32(255);
             for (int k = 0; k < 4; ++k) {
+                if (!st.readsTexel[k]) continue;  // no argument reads it
                 const __m128i shift = _mm_cvtsi32_si128(24 - 8 * st.texSwap[k]);
                 auto channel = [&](int j) {
                     return _mm_and_si128(_mm_srl_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(texel + j)), shift), byte);

@@ -34,7 +34,8 @@ struct TevRun {
 };
 
 // One stage over the run of n pixels (a multiple of 8), writing its destination registers.
-// `texel` and `bump` hold the stage's texels and bump alphas; `ras` the run's colour channels.
+// `texel` and `bump` hold the stage's texels (null: black) and bump alphas; `ras` the run's
+// colour channels.
 // Inputs the stage does not read are left alone.
 void RunStage(const StageSetup& st, TevRun& run, int n, const uint32_t* texel, const int16_t* bump,
               const int16_t (*ras)[4][kRun]);

@@ -2230,6 +2230,7 @@ int main(int argc, char** argv) {
         {"anim_image", AnimImageSeeds},
         {"ovo_dump", OvoDumpSeeds},
         {"ovo_load", OvoDumpSeeds},
+        {"ovo_geo", OvoDumpSeeds},
         {"ovo_interp", OvoInterpSeeds},
         {"ovo_play", OvoPlaySeeds},
         {"ovo_input", OvoInputSeeds},

@@ -525,6 +525,11 @@ Assembled BuildMivoBank(const std::string& text, const SampleLoader& loadSample)
                 if (!ok) return fail("bad table setting " + w[i]);
             }
             if ((entry != 1 && entry != 2 && entry != 4) || values.empty() || values.size() > 65535) return fail("bad table");
+            // Entries are signed: a value its entry cannot hold would be read back as another.
+            const int64_t top = (int64_t(1) << (8 * entry - 1)) - 1;
+            for (int64_t v : values)
+                if (v > top || v < -top - 1)
+                    return fail("table value " + std::to_string(v) + " does not fit a " + std::to_string(entry) + "-byte entry");
             Buf t;
             t.U8(uint8_t(entry)), t.U8(0), t.U16(uint32_t(values.size())), t.U32(uint32_t(lo)), t.U32(uint32_t(hi));
             uint32_t u;

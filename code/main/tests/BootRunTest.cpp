@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 
 #include "platform/hbm/HBMHost.h"
+#include "tests/support/Golden.h"
 #include "tests/support/TestPlatform.h"
 #include "tools/tpl/TplWriter.h"
 
@@ -88,19 +89,39 @@ TEST(CorvaloBoot, NinetyFramesOnTheDemoDiscShowTheFadeInAndWarningA) {
 }
 
 // A pressed after the screen's first second ends it: the screen fades out, the game boot starts
-// the graphics manager, which shows one cleared (black) frame, and the front end's frames follow,
-// black as well. The dump therefore ends in black frames after the warning.
-TEST(CorvaloBoot, PressingALeavesTheScreenForTheClearedFramesOfTheGameBoot) {
+// the graphics manager, which shows cleared (black) frames, and the front end starts the UI
+// runtime with its root movie "main" from the demo disc. Its three files are read one step of the
+// binding apart; from the first frame after the load on, the front end's frames show the movie's
+// title screen (looked at: a dark blue stage, an orange title bar with three light stripes over
+// a blue panel framed in white, and on the panel's right an octagon cut from red, green and
+// yellow diagonal bands by the movie's mask).
+TEST(CorvaloBoot, PressingALeavesTheScreenForTheFrontEndsRootMovie) {
     fs::path dir = corvalo::test::DiscPath() / "boot-run-press";
     fs::remove_all(dir);
     fs::create_directories(dir);
-    const fs::path script = dir / "press.txt";
+    const fs::path script = dir / "press.txt", log = dir / "run.log";
     // A script's Remotes are only those it connects.
     std::ofstream(script) << "0ms 0 connect remote\n100f 0 press a\n+100ms 0 release a\n";
     std::vector<corvalo::tools::tpl::Image> shown;
-    RunOnDemoDisc(dir, "--frames 200 --input " + script.string(), &shown);
+    RunOnDemoDisc(dir, "--frames 300 --input " + script.string() + " --log " + log.string(), &shown);
     if (HasFatalFailure()) return;
-    ASSERT_GT(shown.size(), 100u);
+    ASSERT_GT(shown.size(), 200u);
+
+    // The reads, each on a later step of the binding than the one before, then the load.
+    const std::string text = corvalo::test::ReadHostFile(log);
+    std::vector<int> steps;
+    for (const char* file : {"main.ovo", "main.const", "main.geo"}) {
+        const size_t at = text.find(std::string("reading data/fe/wii_source/vyk/") + file);
+        ASSERT_NE(at, std::string::npos) << file;
+        const size_t line = text.rfind("step ", at);
+        steps.push_back(std::atoi(text.c_str() + line + 5));
+    }
+    EXPECT_LT(steps[0], steps[1]);
+    EXPECT_LT(steps[1], steps[2]);
+    const size_t loaded = text.find("the root movie \"main\" is loaded");
+    ASSERT_NE(loaded, std::string::npos);
+    EXPECT_GT(std::atoi(text.c_str() + text.rfind("step ", loaded) + 5), steps[2]);
+
     std::vector<bool> black;
     for (const corvalo::tools::tpl::Image& image : shown) {
         uint32_t brightest = 0;
@@ -108,10 +129,13 @@ TEST(CorvaloBoot, PressingALeavesTheScreenForTheClearedFramesOfTheGameBoot) {
             for (int sh = 8; sh < 32; sh += 8) brightest = std::max(brightest, (p >> sh) & 255u);
         black.push_back(brightest <= 2);
     }
-    const auto lastShown = std::find(black.rbegin(), black.rend(), false);
-    ASSERT_NE(lastShown, black.rend()) << "the screen showed";
-    const size_t blackTail = size_t(lastShown - black.rbegin());
-    EXPECT_GE(blackTail, 30u) << "the game boot's cleared frame and the front end's frames after the screen";
+    // After the warning: black frames while the front end loads, then the movie to the end.
+    const auto lastBlack = std::find(black.rbegin(), black.rend(), true);
+    ASSERT_NE(lastBlack, black.rend()) << "the cleared frames between the screen and the movie";
+    const size_t first = black.size() - size_t(lastBlack - black.rbegin());
+    ASSERT_LT(first + 30, shown.size()) << "the movie shows for the rest of the run";
+    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "fe_main", shown[first], 2);
+    for (size_t i = first + 1; i < shown.size(); ++i) EXPECT_EQ(shown[i].rgba, shown[first].rgba) << i;
 }
 
 // What the user sees of a HOME press and a disc taken out after the boot: frames of the open menu

@@ -213,7 +213,8 @@ TEST_F(GameModuleTest, LoadBuildsTheGameInOrderAndPurgeTakesEveryPieceDownAgain)
 }
 
 // The load asks for the overlay's root movie and goes on only once the UI binding has it: a binding
-// that holds the movie back for 50 ms of console time holds the load as long.
+// that holds the movie back for 50 ms of console time holds the load as long, and the wait's 10 ms
+// sleeps (each followed by a binding update) let it go on within one more.
 TEST_F(GameModuleTest, TheLoadWaitsForTheOverlaysRootMovie) {
     Vyk::FE::OvoIntegration* ovo = SingletonHolder<Vyk::FE::OvoIntegration>::Get();
     if (!ovo) ovo = SingletonHolder<Vyk::FE::OvoIntegration>::Create(dizov::kMemCategory_FE);
@@ -229,7 +230,7 @@ TEST_F(GameModuleTest, TheLoadWaitsForTheOverlaysRootMovie) {
     game.Load();
     const OSTime took = OSGetTime() - start;
     EXPECT_GE(took, OSMillisecondsToTicks(50));
-    EXPECT_LT(took, OSMillisecondsToTicks(60)) << "it goes on once the movie is there";
+    EXPECT_LT(took, OSMillisecondsToTicks(80)) << "it goes on once the movie is there";
     EXPECT_STREQ(ovo->GetRootMovieName(), "mainoverlay");
     EXPECT_TRUE(ovo->IsRootMovieReady());
     EXPECT_TRUE(game.IsGameLoaded());

@@ -72,7 +72,7 @@ TEST(CorvaloSound, TheFrontEndChimesOnceASecondAt880HertzOnTheFrontRightSpeaker)
 
     const std::string text = corvalo::test::ReadHostFile(log);
     EXPECT_NE(text.find("AudioCore: engine running, \"Master\" at 32000 Hz in mode 5"), std::string::npos) << text;
-    EXPECT_NE(text.find("AudioSystem: front end sound: 3 of 3 banks, Start_up_Play_ctl_Fe created"), std::string::npos) << text;
+    EXPECT_NE(text.find("AudioSystem: front end sound: 3 of 3 banks in slots (0, 4), (0, 5), (0, 7), Start_up_Play_ctl_Fe created"), std::string::npos) << text;
     // The demo mix map: the main state's pause duck and its master and pause channels.
     EXPECT_NE(text.find("AudioSystem: mix map built: 1 state instance(s), 1 mix control(s), 0 3D and 0 event control(s), "
                         "0 sub and 2 master channel(s), 2 DMixIO block(s)"),
@@ -105,6 +105,10 @@ TEST(CorvaloSound, TheFrontEndChimesOnceASecondAt880HertzOnTheFrontRightSpeaker)
         float peak = 0.0f;
         for (size_t i = at; i < at + played.sampleRate / 10 && i < right.size(); ++i) peak = std::max(peak, std::fabs(right[i]));
         EXPECT_NEAR(20.0 * std::log10(peak / 0.5), 0.0, 1.0) << "the sample's half scale, within 1 dB";
+        size_t end = at;
+        for (size_t i = at; i < at + played.sampleRate * 3 / 10 && i < right.size(); ++i)
+            if (std::fabs(right[i]) > 0.01f) end = i;
+        EXPECT_NEAR(double(end - at) / played.sampleRate, 0.2, 0.005) << "the 0.2 s sample, and nothing after it";
         const size_t from = at + played.sampleRate / 200;
         const double at880 = Power(right, from, played.sampleRate, 880.0);
         EXPECT_GT(at880, 10.0 * Power(right, from, played.sampleRate, 860.0)) << "880 Hz, not below";

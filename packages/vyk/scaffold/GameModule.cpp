@@ -472,8 +472,14 @@ void GameModule::SkaterInputSubscriber::OnSkaterCreated(const Actor* actor) {
 
 void GameModule::WaitForRootMovie() {
     // The in-game UI takes the front end's calls only once its root movie is up.
+    // Its reads advance one step per binding update: 10 ms sleeps, each followed by an update of
+    // 16 ms without input.
     FE::OvoIntegration* ovo = SingletonHolder<FE::OvoIntegration>::Get();
-    while (ovo && !ovo->IsRootMovieReady()) Qe::Thread::ThreadSleep(1);
+    FE::FrontEndManager* fe = SingletonHolder<FE::FrontEndManager>::Get();
+    while (ovo && !ovo->IsRootMovieReady()) {
+        Qe::Thread::ThreadSleep(10);
+        ovo->Update(16, true, fe && fe->mHUDReady, false);
+    }
 }
 
 void GameModule::ReceiveHUDReadyMsg(const cMsgHUDReady&) {

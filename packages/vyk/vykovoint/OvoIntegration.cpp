@@ -1,25 +1,259 @@
 #include "vykovoint/OvoIntegration.h"
 
+#include <cstring>
+
+#include "code/fe/FrontEndManager.h"
+#include "code/fe/OvoRenderingIntegration.h"
+#include "code/fe/VykOvoString.h"
+#include "code/util/ExceptionManager.h"
+#include "code/wii/memcard/GameMemCardMan.h"
+#include "dizov/MemCategoryMap.h"
+#include "dizov/XAllocator.h"
+#include "ovo/OvoHost.h"
+#include "ovo/OvoRenderTraversal.h"
+#include "ovo/OvoRuntime.h"
+#include "ovo/ZADUD_PoolManager.h"
+#include "platform/os/OSReport.h"
 #include "scaffold/CallTrace.h"
+#include "thread/ThreadTypes.h"
+#include "vykovoint/OvoLoadingIntegration.h"
+#include "vykrender/GraphicsMan.h"
 #include "ztcore/Stdc.h"
 
 template <> const char* dizov::SingletonHolder<Vyk::FE::OvoIntegration>::sName = "Vyk::FE::TheOvoIntegration";
 
 namespace Vyk::FE {
 
-void OvoIntegration::CancelAllLoads() {
-    CallTrace("OvoIntegration::CancelAllLoads");
-    ++mCancels;
+const char* const VykOvoVariableIntegration::gActionScriptCalls[eASCall_Count] = {
+    "_global.showPopup", "_global.hidePopup", "_global.openInGameFEScreen", "_global.closeInGameFEScreen",
+    "_global.ScreenManager_OpenScreen", "_global.ScreenManager_CloseScreen",
+    "_global.ScreenTransitionManager_TransitionToScreen", "_global.ScreenTransitionManager_MultiTransitionToScreen",
+    "_global.ScreenManager_DestroyScreen", "_global.ScreenManager_SetScreenState", "_global.ScreenManager_UpdateInput",
+    "_global.ScreenManager_ShowScreen", "_global.ScreenManager_SwapDepths", "_global.HUDHooks.ShowCentralMessage",
+    "_global.ScreenManager_RegisterTemplate", "_global.TrickDisplay_UpdatePersonalBests",
+    "_global.TrickDisplay_SetTrickDisplayMode", "_global.TrickDisplay_RefreshTrickDisplay",
+    "_global.TrickDisplay_CloseTrickDisplay", "_global.TrickDisplay_ResetTrickDisplay",
+    "_global.TrickDisplay_UpdateStance", "_global.TrickDisplay_ActivateTrickScoring",
+    "_global.TrickDisplay_SetMultiplierActive", "_global.Scoreboard_SetNumPlayers", "_global.Scoreboard_SetEventType",
+    "_global.Scoreboard_SetPlayerResult", "_global.Scoreboard_SetChallengeInfo", "_global.PlayerReady_SetReadyScreenRound",
+    "_global.PlayerReady_SetReadyScreenPlayer", "_global.GatesHUD_SetMissedGatesData",
+    "_global.GatesHUD_SetPassedGatesData", "_global.GatesHUD_ResetMissedGates",
+    "_global.GatePassedHUD_DisplayCheckpointMsg", "_global.GatePassedHUD_DisplayGatePassedBonus",
+    "_global.ScoreboardHUD_SetRoundInfo", "_global.ScoreboardHUD_SetPlayerResult", "_global.ScoreboardHUD_SetUpdateTimer",
+    "_global.SubtitleHUD_ShowSubtitle", "_global.WipeoutHUD_PlayAnimation", "_global.OutOfBoundTimerHUD_SetOutOfBoundText",
+    "_global.OutOfBoundTimerHUD_DisplayNewOOBTime", "_global.ObjectiveHUD_DisplayObjectiveHUD",
+    "_global.AnywhereToggleHUD_DisplayPhotoToggle", "_global.AnywhereToggleHUD_DisplayFilmToggle",
+    "_global.AnywhereToggleHUD_DisplayPhotoAndFilmToggle", "_global.CentralHUD_ShowMapOwnedMessage",
+    "_global.CentralHUD_ShowUpMessage", "_global.CentralHUD_ShowRightMessage", "_global.CentralHUD_ShowCenteredMessage",
+    "_global.CentralHUD_ShowKilledMessage", "_global.CentralHUD_ShowOwnedMessage", "_global.CentralHUD_ShowFailedMessage",
+    "_global.CentralHUD_ShowBailedMessage", "_global.CentralHUD_ShowCompleteMessage", "_global.CentralHUD_ShowMilestone",
+    "_global.CentralHUD_ShowHOMMilestone", "_global.CentralHUD_ShowNewSponsor", "_global.PartyPlayHUD_PlayCelebration",
+    "_global.AnywhereBrowser_DisplayAnywhereBrowser", "_global.AnywhereBrowser_PlayDisabledArrowsAnimation",
+    "_global.AnywhereBrowser_HideAnywhereBrowser", "_global.gblMCOpenDialog", "_global.gblMCCloseDialog",
+    "_global.gblMCOPComplete", "_global.gblMCOPCancel", "_global.gblLoadGame", "_global.gblCharacterLoaded",
+    "_global.gblCharacterUnloaded", "_global.setMoveableObjectActive", "_global.setMoveableObjectCursor",
+    "_global.displayChyron", "_global.displaySaveIcon", "_global.MCScreen_UpdateMsg", "_global.HUDTutorial_PlayAnim",
+    "_global.HUDTutorial_ChangeScheme",
+};
+
+const char* VykOvoVariableIntegration::GetActionScriptCall(int32_t index) {
+    return index >= 0 && index < eASCall_Count ? gActionScriptCalls[index] : nullptr;
 }
 
-void OvoIntegration::CallFunction(eASCall index, bool, uint32_t count, const char* const* arguments) {
-    CallTrace("OvoIntegration::CallFunction");
+const char* const OvoIntegration::kHUDLevelNames[kHUDLevels] = {"AnywhereToggleHUD", "AnywhereBrowserHUD", "SignUpHUD",
+                                                                "MOIconHUD",         "CentralHUD",         "WipeoutHUD"};
+const uint32_t OvoIntegration::kHUDLevelMasks[kHUDLevels] = {0x4, 0x8, 0x10, 0x20, 0x40, 0x80};
+
+namespace {
+
+// The debugging hooks: empty in the game, as the runtime's neutral answers.
+void Assert(const char*, const char*, unsigned) {}
+void DebugPrint(const char*, ...) {}
+void DebugSetScreenGrabPending(const char*) {}
+void DebugAddSavedInput(const OvoSavedInputRecord*, int) {}
+void GetRealTimeClock(OvoSysClock*, bool) {}
+void UninitializedVarAccess(const char*) {}
+
+template <typename T, typename... A> T* Make(dizov::MemCategoryID category, const char* tag, A&&... a) {
+    return new (category, tag, 0) T(static_cast<A&&>(a)...);
+}
+
+HUD::HUDComponent* HUDComponentNamed(const char* name) {
+    FrontEndManager* fe = dizov::SingletonHolder<FrontEndManager>::Get();
+    return fe ? fe->GetHUDManager()->GetComponent(name) : nullptr;
+}
+
+}  // namespace
+
+OvoIntegration::~OvoIntegration() { DeInit(); }
+
+void OvoIntegration::SetupCustomCallbacks(OvoIntegration& self) {
+    gOvoFuncs.pfnAssertFail = Assert;
+    gOvoFuncs.pfnDebugPrint = DebugPrint;
+    gOvoFuncs.pfnDebugSetScreenGrabPending = DebugSetScreenGrabPending;
+    gOvoFuncs.pfnDebugAddSavedInput = DebugAddSavedInput;
+    gOvoFuncs.pfnGetRealTimeClock = GetRealTimeClock;
+    gOvoFuncs.pfnUninitializedVarAccess = UninitializedVarAccess;
+    if (self.m_ovoLoadingInt) self.m_ovoLoadingInt->ApplyLoadingCallbacks(gOvoFuncs);
+    if (self.m_ovoRenderingInt) self.m_ovoRenderingInt->ApplyRenderingCallbacks(gOvoFuncs);
+    else OvoRenderingIntegration::ApplyRenderingCallbacks(gOvoFuncs);
+    gOvoFuncs.pfnAllocateString = OvoStringIntegration::AllocateString;
+    gOvoFuncs.pfnDeallocateString = OvoStringIntegration::DeallocateString;
+}
+
+void OvoIntegration::Initialize(bool overlay) {
+    std::lock_guard<std::recursive_mutex> lock(mSetUpLock);
+    if (m_initialized) DeInitLocked();
+    // 1. The front end's or the overlay's set-up.
+    const SetUp& setUp = overlay ? kInGameSetUp : kFrontEndSetUp;
+    const dizov::MemCategoryID category = overlay ? dizov::kMemCategory_FEINGAME : dizov::kMemCategory_FE;
+    zt::core::stdc::Snprintf(mRootMovie, sizeof mRootMovie, "%s", setUp.rootMovie);
+    mRootEnded = mRootLoaded = false;
+    // 2. The integrations (null where memory ran out). The drawing needs the render device.
+    gOvoFuncs = OvoUserFunctions{};
+    m_ovoLoadingInt = Make<OvoLoadingIntegration>(category, "OvoLoadingIntegration");
+    if (Render::GfxMan) m_ovoRenderingInt = Make<VykOvoRenderingIntegration>(category, "VykOvoRenderingIntegration", nullptr, nullptr);
+    m_ovoStringInt = Make<OvoStringIntegration>(category, "OvoStringIntegration");
+    // 3-5. The host table, the pools and both sides of the runtime.
+    SetupCustomCallbacks(*this);
+    if (!OvoAllocatorInitialize(setUp.valuePool, setUp.valueOverflow, setUp.generalPool, setUp.generalOverflow))
+        OSReport("OvoIntegration: the UI runtime's pools could not be made\n");
+    const OvoInitParmsT parms = OvoGameInitParms();
+    if (!OvoUpdateInitialize(&parms, true) || !OvoRenderInitialize())
+        OSReport("OvoIntegration: the UI runtime could not be started\n");
+    // 6-7. Extern variables are not bound yet; the loading integration needs nothing more.
+    if (m_ovoLoadingInt) m_ovoLoadingInt->Initialize();
+    // 8. The optimised instance-drawing path.
+    gOvoOptFlags |= 0x4;
+    // 9. The translators.
+    m_ovoCmdTranslatorMan = Make<VykCmdTranslatorMan>(category, "VykCmdTranslatorMan");
+    // 10-11. The root movie into level 0.
+    OvoLoadingIntegration::ms_isAnimLoading = true;
+    mRootRequested = true;
+    OvoLoadAnimation(mRootMovie, "_level0");
+    m_initialized = true;
+    OSReport("OvoIntegration: loading the root movie \"%s\"\n", mRootMovie);
+}
+
+void OvoIntegration::DeInit() {
+    std::lock_guard<std::recursive_mutex> lock(mSetUpLock);
+    if (m_initialized) DeInitLocked();
+}
+
+void OvoIntegration::DeInitLocked() {
+    m_initialized = false;
+    if (m_ovoLoadingInt) m_ovoLoadingInt->DropAllLoads();
+    OvoLoadAnimation("", "_level0");
+    OvoUpdateShutdown(1);
+    OvoRenderShutdown();
+    OvoAllocatorShutdown();
+    dizov::Delete(m_ovoLoadingInt);
+    m_ovoLoadingInt = nullptr;
+    dizov::Delete(m_ovoRenderingInt);
+    m_ovoRenderingInt = nullptr;
+    dizov::Delete(m_ovoStringInt);
+    m_ovoStringInt = nullptr;
+    dizov::Delete(m_ovoCmdTranslatorMan);
+    m_ovoCmdTranslatorMan = nullptr;
+    gOvoFuncs = OvoUserFunctions{};
+    mRootRequested = false;
+    mRootEnded = mRootLoaded = false;
+}
+
+uint32_t OvoIntegration::LevelMask(bool overlay, bool hudReady) {
+    if (!overlay || !hudReady) return 0xFFFFFFFFu;
+    uint32_t mask = 0x1;
+    for (uint32_t i = 0; i < kHUDLevels; ++i)
+        if (HUD::HUDComponent* c = HUDComponentNamed(kHUDLevelNames[i]); c && c->IsVisible()) mask |= kHUDLevelMasks[i];
+    return mask;
+}
+
+void OvoIntegration::Update(uint32_t milliseconds, bool overlay, bool hudReady, bool) {
+    std::lock_guard<std::recursive_mutex> lock(mSetUpLock);
+    if (!m_initialized) return;
+    // 1. Controller input to the runtime is not bound yet.
+    // 2. A save-data operation that ended since the last update tells the scripts once.
+    if (GameMemCardMan* saves = dizov::SingletonHolder<GameMemCardMan>::Get()) {
+        const eMCOPStatus status = saves->GetAndResetOPStatus();
+        if (status == MCOP_COMPLETED) CallFunction(eASCall_gblMCOPComplete, false, 0, nullptr);
+        else if (status == MCOP_CANCELLED) CallFunction(eASCall_gblMCOPCancel, false, 0, nullptr);
+    }
+    // 3. Another thread may hold the runtime: wait for it, still servicing console events.
+    while (!OvoUpdate(milliseconds, LevelMask(overlay, hudReady))) {
+        ExceptionManager::NGCSpecialChecks();
+        Qe::Thread::ThreadSleep(1);
+    }
+    // 4. One step of movie loading.
+    if (m_ovoLoadingInt) m_ovoLoadingInt->CheckAndCompleteAsyncLoad();
+    NoteRootMovie();
+}
+
+void OvoIntegration::NoteRootMovie() {
+    if (mRootEnded || !m_ovoLoadingInt || m_ovoLoadingInt->GetLoadCount() > 0) return;
+    if (!OvoLoadingIntegration::IsAnimationLoading()) {
+        mRootLoaded = true;
+        mRootEnded = true;
+        OSReport("OvoIntegration: step %u: the root movie \"%s\" is loaded\n", m_ovoLoadingInt->GetSteps(), mRootMovie);
+    } else if (m_ovoLoadingInt->GetFailedLoads() > 0) {
+        mRootEnded = true;
+        OSReport("OvoIntegration: the root movie \"%s\" could not be loaded\n", mRootMovie);
+    }
+}
+
+namespace {
+struct RenderPass {
+    bool inGame;
+};
+void WalkLevels(void* context) {
+    // The visible HUD levels of the overlay, then the root movie.
+    if (static_cast<RenderPass*>(context)->inGame)
+        for (uint32_t i = 0; i < OvoIntegration::kHUDLevels; ++i)
+            if (HUD::HUDComponent* c = HUDComponentNamed(OvoIntegration::kHUDLevelNames[i]); c && c->IsVisible())
+                OvoRender(0, OvoIntegration::kHUDLevelMasks[i]);
+    OvoRender(0, 0x1);
+}
+}  // namespace
+
+void OvoIntegration::Render(uint32_t) {
+    std::lock_guard<std::recursive_mutex> lock(mSetUpLock);
+    if (!m_initialized || !m_ovoRenderingInt) return;
+    const FrontEndManager* fe = dizov::SingletonHolder<FrontEndManager>::Get();
+    RenderPass pass{fe && fe->mIsFEOverlay};
+    m_ovoRenderingInt->Render(0, WalkLevels, &pass);
+}
+
+void OvoIntegration::RecordCall(int32_t index, uint32_t count, const char* const* arguments) {
     mKeptCalls[mCalls % kKeptCalls] = index;
     ++mCalls;
     mLastIndex = index;
     mLastCount = count;
     for (uint32_t i = 0; i < kMaxArguments; ++i)
-        zt::core::stdc::Snprintf(mLastArguments[i], kMaxArgumentText, "%s", i < count && arguments && arguments[i] ? arguments[i] : "");
+        zt::core::stdc::Snprintf(mLastArguments[i], kMaxArgumentText, "%s",
+                                 i < count && arguments && arguments[i] ? arguments[i] : "");
+}
+
+void OvoIntegration::CallFunction(eASCall index, bool, char* result, uint32_t resultSize, const char* target,
+                                  uint32_t count, const char* const* arguments) {
+    CallTrace("OvoIntegration::CallFunction");
+    const char* name = VykOvoVariableIntegration::GetActionScriptCall(index);
+    if (!name) return;  // not one of the 75
+    RecordCall(index, count, arguments);
+    if (result && resultSize) result[0] = '\0';
+    if (!m_initialized || count > kMaxScriptArguments) return;
+    const char* a[kMaxScriptArguments];
+    for (uint32_t i = 0; i < kMaxScriptArguments; ++i) a[i] = i < count && arguments && arguments[i] ? arguments[i] : "";
+    ++mScriptCalls;
+    // The runtime reads only `count` of them.
+    OvoCallFunction(name, result, result ? resultSize : 0, target, int(count), a[0], a[1], a[2], a[3], a[4], a[5], a[6],
+                    a[7], a[8], a[9], a[10], a[11], a[12], a[13], a[14], a[15]);
+}
+
+void OvoIntegration::CallFunctionV(eASCall index, bool flag, char* result, uint32_t resultSize, const char* target,
+                                   uint32_t count, va_list arguments) {
+    const char* a[kMaxScriptArguments] = {};
+    if (count > kMaxScriptArguments) return;
+    for (uint32_t i = 0; i < count; ++i) a[i] = va_arg(arguments, const char*);
+    CallFunction(index, flag, result, resultSize, target, count, a);
 }
 
 int32_t OvoIntegration::GetKeptCallIndex(uint32_t i) const {
@@ -27,9 +261,24 @@ int32_t OvoIntegration::GetKeptCallIndex(uint32_t i) const {
     return i < kept ? mKeptCalls[(mCalls - kept + i) % kKeptCalls] : -1;
 }
 
+void OvoIntegration::CancelAllLoads() {
+    CallTrace("OvoIntegration::CancelAllLoads");
+    ++mCancels;
+    std::lock_guard<std::recursive_mutex> lock(mSetUpLock);
+    if (m_ovoLoadingInt) m_ovoLoadingInt->CancelAllLoads();
+}
+
+bool OvoIntegration::IsAnimationLoading() const { return m_initialized && OvoLoadingIntegration::IsAnimationLoading(); }
+
+bool OvoIntegration::IsRootMovieReady() const {
+    if (mRootMovieHeld) return false;
+    if (!m_initialized) return mRootRequested.load();  // no runtime: nothing to wait for
+    return mRootEnded.load();
+}
+
 void OvoIntegration::LoadRootMovie(const char* name) {
     zt::core::stdc::Snprintf(mRootMovie, sizeof mRootMovie, "%s", name ? name : "");
-    mRootMovieRequested = true;
+    mRootRequested = true;
 }
 
 }  // namespace Vyk::FE

@@ -1,75 +1,173 @@
 #pragma once
-// The binding between the game and the UI runtime, as the front-end module uses it. Movies come
-// with the front end; until then there is never a load to cancel, and cancelling is only counted.
+// The game's one binding to the UI movie runtime. It owns the host-side integrations (movie
+// loading, drawing, host text objects) and the script command translators, fills the runtime's
+// host table, starts and stops the runtime with the game's pool sizes, loads the root movie
+// ("main" in the front end, "mainoverlay" in game) into level 0, updates the runtime once per
+// front-end frame (retrying while another thread holds it), draws it, and lets the game call the
+// UI scripts' global functions by index.
+//
+// Initialize and DeInit run on the load thread (the modules' Load), Update and Render on the
+// main thread; a set-up lock keeps them apart, and the flags the save and load threads read are
+// atomic. Extern variables and controller input to the runtime are not bound yet (their members
+// stay null), and the translator manager registers no translators yet.
 
 #include <atomic>
+#include <cstdarg>
 #include <cstdint>
+#include <mutex>
 
 #include "dizov/SingletonHolder.h"
 
 namespace Vyk::FE {
 
-// The UI scripts' functions the game calls by index.
+// The UI scripts' functions the game calls by index (0 to 74).
 enum eASCall : int32_t {
-    eASCall_OpenInGameFEScreen = 2,      // "_global.openInGameFEScreen"
-    eASCall_SetMoveableObjectActive = 3,  // "_global.setMoveableObjectActive"
-    eASCall_SetMoveableObjectCursor = 4,  // "_global.setMoveableObjectCursor"
+    eASCall_OpenInGameFEScreen = 2,                 // "_global.openInGameFEScreen"
     eASCall_TrickDisplay_UpdatePersonalBests = 15,  // "_global.TrickDisplay_UpdatePersonalBests"
-    eASCall_Scoreboard_SetNumPlayers = 23,        // "_global.Scoreboard_SetNumPlayers"
-    eASCall_Scoreboard_SetEventType = 24,         // "_global.Scoreboard_SetEventType"
-    eASCall_Scoreboard_SetPlayerResult = 25,      // "_global.Scoreboard_SetPlayerResult"
-    eASCall_Scoreboard_SetChallengeInfo = 26,     // "_global.Scoreboard_SetChallengeInfo"
+    eASCall_Scoreboard_SetNumPlayers = 23,          // "_global.Scoreboard_SetNumPlayers"
+    eASCall_Scoreboard_SetEventType = 24,           // "_global.Scoreboard_SetEventType"
+    eASCall_Scoreboard_SetPlayerResult = 25,        // "_global.Scoreboard_SetPlayerResult"
+    eASCall_Scoreboard_SetChallengeInfo = 26,       // "_global.Scoreboard_SetChallengeInfo"
     eASCall_PlayerReady_SetReadyScreenRound = 27,   // "_global.PlayerReady_SetReadyScreenRound"
     eASCall_PlayerReady_SetReadyScreenPlayer = 28,  // "_global.PlayerReady_SetReadyScreenPlayer"
-    eASCall_GatesHUD_SetMissedGatesData = 29,     // "_global.GatesHUD_SetMissedGatesData"
-    eASCall_GatesHUD_ResetMissedGates = 31,       // "_global.GatesHUD_ResetMissedGates"
-    eASCall_ScoreboardHUD_SetRoundInfo = 34,      // "_global.ScoreboardHUD_SetRoundInfo"
-    eASCall_ScoreboardHUD_SetPlayerResult = 35,   // "_global.ScoreboardHUD_SetPlayerResult"
-    eASCall_ScoreboardHUD_SetUpdateTimer = 36,    // "_global.ScoreboardHUD_SetUpdateTimer"
-    eASCall_gblCharacterLoaded = 66,              // "_global.gblCharacterLoaded"
-    eASCall_DisplaySaveIcon = 71,                 // "_global.displaySaveIcon"
-    eASCall_MCScreen_UpdateMsg = 72,              // "_global.MCScreen_UpdateMsg"
-    eASCall_HUDTutorial_PlayAnim = 73,            // "_global.HUDTutorial_PlayAnim"
-    eASCall_HUDTutorial_ChangeScheme = 74,  // "_global.HUDTutorial_ChangeScheme"
+    eASCall_GatesHUD_SetMissedGatesData = 29,       // "_global.GatesHUD_SetMissedGatesData"
+    eASCall_GatesHUD_ResetMissedGates = 31,         // "_global.GatesHUD_ResetMissedGates"
+    eASCall_ScoreboardHUD_SetRoundInfo = 34,        // "_global.ScoreboardHUD_SetRoundInfo"
+    eASCall_ScoreboardHUD_SetPlayerResult = 35,     // "_global.ScoreboardHUD_SetPlayerResult"
+    eASCall_ScoreboardHUD_SetUpdateTimer = 36,      // "_global.ScoreboardHUD_SetUpdateTimer"
+    eASCall_gblMCOPComplete = 63,                   // "_global.gblMCOPComplete"
+    eASCall_gblMCOPCancel = 64,                     // "_global.gblMCOPCancel"
+    eASCall_gblCharacterLoaded = 66,                // "_global.gblCharacterLoaded"
+    eASCall_SetMoveableObjectActive = 68,           // "_global.setMoveableObjectActive"
+    eASCall_SetMoveableObjectCursor = 69,           // "_global.setMoveableObjectCursor"
+    eASCall_DisplaySaveIcon = 71,                   // "_global.displaySaveIcon"
+    eASCall_MCScreen_UpdateMsg = 72,                // "_global.MCScreen_UpdateMsg"
+    eASCall_HUDTutorial_PlayAnim = 73,              // "_global.HUDTutorial_PlayAnim"
+    eASCall_HUDTutorial_ChangeScheme = 74,          // "_global.HUDTutorial_ChangeScheme"
+    eASCall_Count = 75,
+};
+
+class OvoLoadingIntegration;
+class VykOvoRenderingIntegration;
+class OvoStringIntegration;
+
+// Registers the script command translators; none are registered yet.
+class VykCmdTranslatorMan {
+public:
+    virtual ~VykCmdTranslatorMan() = default;
+    uint32_t GetTranslatorCount() const { return 0; }
+};
+
+class VykOvoVariableIntegration {
+public:
+    static const char* const gActionScriptCalls[eASCall_Count];
+    // The dotted name of a call; null outside 0 to 74.
+    static const char* GetActionScriptCall(int32_t index);
 };
 
 class OvoIntegration {
 public:
-    static constexpr uint32_t kMaxArguments = 8;
+    static constexpr uint32_t kMaxArguments = 8;  // kept for the call record
     static constexpr uint32_t kKeptCalls = 8;
     static constexpr uint32_t kMaxArgumentText = 64;
+    static constexpr uint32_t kMaxScriptArguments = 16;
 
-    void CancelAllLoads();
-    // Calls UI script function `index` with text arguments (at most kMaxArguments are kept; a
-    // null argument is kept as "").
-    void CallFunction(eASCall index, bool flag, uint32_t count, const char* const* arguments);
+    // The pool sizes and root movie of the front end and of the in-game overlay.
+    struct SetUp {
+        uint32_t valuePool, valueOverflow, generalPool, generalOverflow;
+        const char* rootMovie;
+    };
+    static constexpr SetUp kFrontEndSetUp{0x20000, 0x8000, 0x40000, 0x10000, "main"};
+    static constexpr SetUp kInGameSetUp{0x10000, 0x4000, 0x10000, 0x4000, "mainoverlay"};
+    // The HUD components with levels of their own, and their level bits.
+    static constexpr uint32_t kHUDLevels = 6;
+    static const char* const kHUDLevelNames[kHUDLevels];
+    static const uint32_t kHUDLevelMasks[kHUDLevels];
+
+    OvoIntegration() = default;
+    virtual ~OvoIntegration();
+    OvoIntegration(const OvoIntegration&) = delete;
+    OvoIntegration& operator=(const OvoIntegration&) = delete;
+
+    // Starts the runtime and the root movie's load: the in-game set-up when `overlay`. A binding
+    // already running is taken down first. Load thread.
+    void Initialize(bool overlay);
+    void DeInit();  // only when initialised
+    bool IsInitialized() const { return m_initialized.load(); }
+
+    // One runtime update of `milliseconds` (overlay and HUD-ready choose the level mask; input
+    // is not bound yet) and then one step of movie loading.
+    void Update(uint32_t milliseconds, bool overlay, bool hudReady, bool updateInput);
+    void Render(uint32_t milliseconds);
+    // The levels an update runs: level 0 and the visible HUD levels in game once the HUD is
+    // ready, every level otherwise.
+    static uint32_t LevelMask(bool overlay, bool hudReady);
+
+    // Calls UI script function `index` with text arguments on `target` (null: level 0), its
+    // result as text into `result` (size bytes) when given. Ignored while not initialised (but
+    // recorded below) and for an index outside 0 to 74; more than 16 arguments are refused.
+    void CallFunction(eASCall index, bool flag, char* result, uint32_t resultSize, const char* target, uint32_t count,
+                      const char* const* arguments);
+    void CallFunction(eASCall index, bool flag, uint32_t count, const char* const* arguments) {
+        CallFunction(index, flag, nullptr, 0, nullptr, count, arguments);
+    }
+    void CallFunctionV(eASCall index, bool flag, char* result, uint32_t resultSize, const char* target, uint32_t count,
+                       va_list arguments);
+
+    // The record of the calls made (tests and the debugging of callers): every valid call,
+    // initialised or not.
     uint32_t GetCallCount() const { return mCalls; }
     int32_t GetLastCallIndex() const { return mLastIndex; }
     uint32_t GetLastArgumentCount() const { return mLastCount; }
     const char* GetLastArgument(uint32_t i) const { return i < kMaxArguments ? mLastArguments[i] : ""; }
-    // The indexes of the last calls, oldest first; -1 past them.
-    int32_t GetKeptCallIndex(uint32_t i) const;
-    bool IsAnimationLoading() const { return false; }
-    // Whether the UI runtime can take calls; the save thread waits for it before a boot check.
-    // The stand-in has no runtime to load, so it is ready unless a test says otherwise.
+    int32_t GetKeptCallIndex(uint32_t i) const;  // oldest first; -1 past them
+    uint32_t GetScriptCallCount() const { return mScriptCalls; }  // calls that reached the runtime
+
+    void CancelAllLoads();
+    uint32_t GetCancelCount() const { return mCancels; }
+    bool IsAnimationLoading() const;
+
+    // Whether the UI can take calls; the save thread waits for it before a boot check. True
+    // unless a test holds it back.
     bool IsReady() const { return mReady.load(); }
     void SetReady(bool ready) { mReady = ready; }
-    uint32_t GetCancelCount() const { return mCancels; }
-    // The root movie ("main" for the front end, "mainoverlay" in game): asked for by the front
-    // end's LoadOvo, waited for by the modules' loads. The stand-in has no movie to load, so a
-    // requested movie is ready at once unless a test holds it back.
-    void LoadRootMovie(const char* name);
-    bool IsRootMovieReady() const { return mRootMovieRequested.load() && !mRootMovieHeld.load(); }
+
+    // The root movie: the module loads wait until its load has ended (loaded or failed).
+    bool IsRootMovieReady() const;
+    bool IsRootMovieLoaded() const { return mRootLoaded.load(); }
     const char* GetRootMovieName() const { return mRootMovie; }
     void HoldRootMovie(bool held) { mRootMovieHeld = held; }  // tests
+    // Without a runtime (tests of callers): the name is kept and the movie counts as ready.
+    void LoadRootMovie(const char* name);
+
+    OvoLoadingIntegration* GetLoadingIntegration() { return m_ovoLoadingInt; }
+    VykOvoRenderingIntegration* GetRenderingIntegration() { return m_ovoRenderingInt; }
+
+    static void SetupCustomCallbacks(OvoIntegration& self);
 
 private:
-    std::atomic<bool> mReady{true};  // read by the save thread
-    std::atomic<bool> mRootMovieRequested{false};  // read by the load thread
+    void RecordCall(int32_t index, uint32_t count, const char* const* arguments);
+    void DeInitLocked();
+    void NoteRootMovie();
+
+    std::atomic<bool> m_initialized{false};
+    void* m_ovoVariableInt = nullptr;  // extern variables: not bound yet
+    OvoLoadingIntegration* m_ovoLoadingInt = nullptr;
+    VykOvoRenderingIntegration* m_ovoRenderingInt = nullptr;
+    void* m_ovoInputInt = nullptr;  // controller input: not bound yet
+    OvoStringIntegration* m_ovoStringInt = nullptr;
+    VykCmdTranslatorMan* m_ovoCmdTranslatorMan = nullptr;
+    std::recursive_mutex mSetUpLock;  // Initialize/DeInit against Update/Render
+
+    std::atomic<bool> mReady{true};
+    std::atomic<bool> mRootRequested{false};
+    std::atomic<bool> mRootEnded{false};
+    std::atomic<bool> mRootLoaded{false};
     std::atomic<bool> mRootMovieHeld{false};
     char mRootMovie[16] = {};
     uint32_t mCancels = 0;
     uint32_t mCalls = 0;
+    uint32_t mScriptCalls = 0;
     int32_t mLastIndex = -1;
     uint32_t mLastCount = 0;
     char mLastArguments[kMaxArguments][kMaxArgumentText] = {};

@@ -173,6 +173,15 @@ void Stage0(GXTevColorArg a, GXTevColorArg b, GXTevColorArg c, GXTevColorArg d, 
     GXSetTevColorOp(GX_TEVSTAGE0, op, bias, scale, clamp, GX_TEVPREV);
 }
 
+// A stage after the first that reads no texture and no colour channel: d + lerp(a, b, c) + bias into
+// dest.
+void LaterStage(GXTevStageID stage, GXTevColorArg a, GXTevColorArg b, GXTevColorArg c, GXTevColorArg d,
+                GXTevRegID dest = GX_TEVPREV, GXTevBias bias = GX_TB_ZERO) {
+    GXSetTevOrder(stage, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+    GXSetTevColorIn(stage, a, b, c, d);
+    GXSetTevColorOp(stage, GX_TEV_ADD, bias, GX_CS_SCALE_1, GX_TRUE, dest);
+}
+
 // Shows the alpha of stage 0 as grey through a second stage.
 void ShowAlpha(GXTevAlphaArg a, GXTevAlphaArg b, GXTevAlphaArg c, GXTevAlphaArg d, GXTevOp op = GX_TEV_ADD,
                GXTevBias bias = GX_TB_ZERO, GXTevScale scale = GX_CS_SCALE_1) {
@@ -225,18 +234,14 @@ const TevCase kTevCases[] = {
     {"unclamped", [] {
          Stage0(GX_CC_C0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC, GX_TEV_SUB, GX_TB_ZERO, GX_CS_SCALE_1, GX_FALSE);
          GXSetNumTevStages(2);
-         GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
-         GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
-         GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ADDHALF, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+         LaterStage(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV, GX_TEVPREV, GX_TB_ADDHALF);
      }, 28, 178, 255},
     // Stage 0 writes register 2, stage 1 reads it back.
     {"dest_register", [] {
          GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
          GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_DIVIDE_2, GX_TRUE, GX_TEVREG2);
          GXSetNumTevStages(2);
-         GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
-         GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C2);
-         GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+         LaterStage(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C2);
      }, 50, 75, 100},
     // Alpha: 255 - A1 (128); then scaled A0 * A1: 255*129 >> 8 = 128.
     {"alpha_sub", [] { ShowAlpha(GX_CA_A1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA, GX_TEV_SUB); }, 127, 127, 127},
@@ -272,6 +277,52 @@ TEST_P(TevOperation, GivesTheHandWorkedColour) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TevOperation, testing::ValuesIn(kTevCases),
+                         [](const testing::TestParamInfo<TevCase>& info) { return std::string(info.param.name); });
+
+// Combiners whose lerp comes out as a, b or 0 alone (c 0 or 255 in every pixel, a and b the same
+// input), which the combiner works out without the products; the black texel of a map that holds
+// no texture as such a c.
+const TevCase kTevShortCases[] = {
+    {"c_one_gives_b", [] { Stage0(GX_CC_C0, GX_CC_C1, GX_CC_ONE, GX_CC_ZERO); }, 40, 80, 160},
+    // C1 + RASC: 40 + 100, 80 + 150, 160 + 200 clamped.
+    {"c_zero_gives_a", [] { Stage0(GX_CC_C1, GX_CC_C0, GX_CC_ZERO, GX_CC_RASC); }, 140, 230, 255},
+    {"same_a_and_b", [] { Stage0(GX_CC_C1, GX_CC_C1, GX_CC_RASC, GX_CC_ZERO); }, 40, 80, 160},
+    {"konst_zero_c", [] { GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_K0_G); Stage0(GX_CC_C0, GX_CC_C1, GX_CC_KONST, GX_CC_ZERO); }, 200, 100, 50},
+    {"konst_full_c", [] { GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_K0_R); Stage0(GX_CC_C0, GX_CC_C1, GX_CC_KONST, GX_CC_ZERO); }, 40, 80, 160},
+    {"konst_full_c_b_zero", [] { GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_1); Stage0(GX_CC_C0, GX_CC_ZERO, GX_CC_KONST, GX_CC_RASC); }, 100, 150, 200},
+    // (C0 - 0) * 2, clamped.
+    {"zero_lerp_sub_scale2", [] { Stage0(GX_CC_ZERO, GX_CC_C1, GX_CC_ZERO, GX_CC_C0, GX_TEV_SUB, GX_TB_ZERO, GX_CS_SCALE_2); }, 255, 200, 100},
+    // C0 - C1 + 128: 288 clamped, 148, 18.
+    {"c_one_sub_half", [] { Stage0(GX_CC_ZERO, GX_CC_C1, GX_CC_ONE, GX_CC_C0, GX_TEV_SUB, GX_TB_ADDHALF); }, 255, 148, 18},
+    // (C1 + 0) / 2, rounding towards zero.
+    {"c_zero_divide2", [] { Stage0(GX_CC_C1, GX_CC_C0, GX_CC_ZERO, GX_CC_ZERO, GX_TEV_ADD, GX_TB_ZERO, GX_CS_DIVIDE_2); }, 20, 40, 80},
+    {"black_texel_as_c", [] {
+         GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP5, GX_COLOR0A0);
+         Stage0(GX_CC_C0, GX_CC_C1, GX_CC_TEXC, GX_CC_ZERO); }, 200, 100, 50},
+    {"alpha_c_zero_gives_a", [] { ShowAlpha(GX_CA_A1, GX_CA_A0, GX_CA_ZERO, GX_CA_ZERO); }, 128, 128, 128},
+    {"alpha_konst_full_c_gives_b", [] { GXSetTevKAlphaSel(GX_TEVSTAGE0, GX_TEV_KASEL_1); ShowAlpha(GX_CA_A0, GX_CA_A1, GX_CA_KONST, GX_CA_ZERO); }, 128, 128, 128},
+    // Stages whose results nothing reads are not run: stage 0's colour goes nowhere, but its
+    // alpha (64) reaches register 1, which stage 1 reads as a colour.
+    {"alpha_to_register_read_as_colour", [] {
+         GXSetTevKAlphaSel(GX_TEVSTAGE0, GX_TEV_KASEL_K0_A);
+         GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
+         GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVREG2);
+         GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST);
+         GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVREG1);
+         GXSetNumTevStages(2);
+         LaterStage(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_A1);
+     }, 64, 64, 64},
+    // Stage 0's PREV passes a stage that writes register 0 to the stage that reads both:
+    // C1 + RASC = 40 + 100, 80 + 150, 160 + 200 clamped.
+    {"result_read_two_stages_on", [] {
+         Stage0(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
+         GXSetNumTevStages(3);
+         LaterStage(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C1, GX_TEVREG0);
+         LaterStage(GX_TEVSTAGE2, GX_CC_CPREV, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C0);
+     }, 140, 230, 255},
+};
+
+INSTANTIATE_TEST_SUITE_P(ShortForms, TevOperation, testing::ValuesIn(kTevShortCases),
                          [](const testing::TestParamInfo<TevCase>& info) { return std::string(info.param.name); });
 
 // Every operation again over a gradient of vertex colours, one 16 x 16 tile each.
@@ -569,6 +620,41 @@ TEST_F(RasterTest, PixelEngineByHand) {
     EXPECT_EQ(Pixel(1, 1), platform::gx::PackRgba(0x86, 0xFF, 0x00, 0x41));
     GXSetDstAlpha(GX_FALSE, 0);
     GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
+}
+
+// Every depth compare, with the depth written and not, before and after texturing, over a row
+// whose depths lie below, at and above the quad's (runs of four pixels and a tail): each pixel
+// passes as its own compare says.
+TEST_F(RasterTest, EveryDepthCompareOverARowOfDepths) {
+    constexpr int kWidth = 30;
+    Formats();
+    FlatColor();
+    Ortho(0, 0, kWidth, 2);
+    Fill(0, 0xFFFFFF);
+    GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+    Rect(0, 0, kWidth, 2, -0.5f, GXColor{255, 0, 0, 255});
+    const uint32_t drawn = Pixel(0, 0), zq = platform::gx::EfbDepth()[0];
+    ASSERT_NE(drawn, 0u);
+    auto depthAt = [&](int x) { return zq + uint32_t(x % 3) - 1; };
+    for (int fn = GX_NEVER; fn <= GX_ALWAYS; ++fn)
+        for (GXBool update : {GX_FALSE, GX_TRUE})
+            for (GXBool early : {GX_FALSE, GX_TRUE}) {
+                Fill(0, 0xFFFFFF);
+                for (int x = 0; x < kWidth; ++x) platform::gx::EfbDepth()[x] = depthAt(x);
+                GXSetZCompLoc(early);
+                GXSetZMode(GX_TRUE, GXCompare(fn), update);
+                Rect(0, 0, kWidth, 1, -0.5f, GXColor{255, 0, 0, 255});
+                for (int x = 0; x < kWidth; ++x) {
+                    const uint32_t old = depthAt(x);
+                    const bool pass = fn == GX_NEVER ? false : fn == GX_LESS ? zq < old : fn == GX_EQUAL ? zq == old
+                                    : fn == GX_LEQUAL ? zq <= old : fn == GX_GREATER ? zq > old
+                                    : fn == GX_NEQUAL ? zq != old : fn == GX_GEQUAL ? zq >= old : true;
+                    EXPECT_EQ(Pixel(uint32_t(x), 0), pass ? drawn : 0u) << "compare " << fn << ", pixel " << x;
+                    EXPECT_EQ(platform::gx::EfbDepth()[size_t(x)], pass && update ? zq : old)
+                        << "compare " << fn << ", update " << int(update) << ", pixel " << x;
+                }
+            }
+    GXSetZCompLoc(GX_TRUE);
 }
 
 TEST_F(RasterTest, CullingAndClipping) {

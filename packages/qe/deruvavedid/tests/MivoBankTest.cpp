@@ -353,6 +353,16 @@ TEST_F(MivoBankTest, OperationsOverTheirEdgeCases) {
          {0, 0, 1, 0}},
         {"an envelope runs its segments and falls to 0 after the last",
          "  e envelope count=2 initial=0 release=-1 duration0=48 target0=96 duration1=48 target1=0 control=1", "e", {0, 48, 96, 48, 0, 0}},
+        {"an envelope released at its release segment keeps running that segment",
+         "  n counter low=0 high=5 current=5 step=1 advance=1 override=-1\n  c table table=ctl prev=-1\n"
+         "  e envelope count=2 initial=0 release=0 duration0=48 target0=96 duration1=48 target1=0\n"
+         "  route n -> c.value\n  route c -> e.control",
+         "e", {0, 48, 96, 48, 0, 0}, "table ctl entry=1 min=0 max=5 values=1,3,3,3,3,3\n"},
+        {"an envelope released before its release segment goes there from where it is",
+         "  n counter low=0 high=5 current=5 step=1 advance=1 override=-1\n  c table table=ctl prev=-1\n"
+         "  e envelope count=2 initial=0 release=1 duration0=48 target0=96 duration1=48 target1=0\n"
+         "  route n -> c.value\n  route c -> e.control",
+         "e", {0, 48, 48, 24, 0}, "table ctl entry=1 min=0 max=5 values=1,1,3,3,3,3\n"},
         {"a table at resolution 0.5 interpolates and never reads past its last entry",
          "  n counter low=0 high=6 current=6 step=1 advance=1 override=-1\n  t table table=tab prev=-1\n  route n -> t.value", "t",
          {0, 5, 10, 15, 20, 20, 20}, "table tab entry=1 min=0 max=4 resolution=0.5 values=0,10,20\n"},
@@ -360,6 +370,10 @@ TEST_F(MivoBankTest, OperationsOverTheirEdgeCases) {
          "  n counter low=1 high=100 current=0 step=1 advance=1 override=-1\n  l delayline count=4 delay=1000\n  route n -> l.value", "l",
          {0, 0, 0, 1, 2, 3}},
         {"a ramp reaches its target in its time", "  r ramp current=0 target=4096 time=96 rate=4096", "r", {1024, 2048, 3072, 4096, 4096}},
+        {"a ramp whose time changes mid-way takes its new step from where it is",
+         "  n counter low=0 high=4 current=4 step=1 advance=1 override=-1\n  t table table=times prev=-1\n"
+         "  r ramp current=0 target=4096 rate=4096\n  route n -> t.value\n  route t -> r.time",
+         "r", {1024, 2048, 2304, 2560, 2816}, "table times entry=2 min=0 max=4 values=96,96,192,192,192\n"},
         {"a multiplexer with select 0 gives 0", "  m mux count=2 select=0 in0=5 in1=6", "m", {0, 0}},
         {"a multiplexer selects from 1", "  m mux count=2 select=2 in0=5 in1=6", "m", {6}},
         {"a square oscillator", "  o oscillator waveform=1 period=96 amplitude=100", "o", {0, 0, 100, 100, 0}},

@@ -132,12 +132,52 @@ TEST(MixEvents, ANegativeSwingDucksWhileTheEnvelopeIsUp) {
     EXPECT_EQ(rig.Event(0, 5).output, -1);
 }
 
-// Quadrant 0 spans 10..110, quadrant 1 0..1000; camera state 2 has a set of its own.
+// An ADSR envelope runs attack, decay to its level, the sustain and the release on its own once
+// triggered; an LFO control has no behaviour and keeps its level at 0.
+TEST(MixEvents, AnADSRControlDecaysToItsLevelHoldsItAndReleasesWhileAnLFOStaysAtZero) {
+    MixRig rig;
+    ASSERT_TRUE(rig.Load("state 0\n"
+                         "event adsr type=ADSR trigger=obj:1:0 attack=3:UP_LINEAR decay=4:UP_LINEAR release=6:UP_LINEAR "
+                         "sustain=10 level=16384\n"
+                         "event lfo type=LFO trigger=obj:1:0 swing=-600\n"));
+    rig.Obj(0, 1)->SetDMixInput(0, 1);
+    rig.Step();
+    EXPECT_EQ(rig.Event(0, 1).qoutput, 0) << "a triggered LFO keeps its level at 0";
+    EXPECT_EQ(rig.Event(0, 1).output, -1) << "and its swing gives no duck";
+    rig.Obj(0, 1)->SetDMixInput(0, 0);
+    const int attack = 1 + StepWhile(rig, 0, Kestrin::eEnvelopeStage_Attack, true, true);
+    EXPECT_GE(attack, 3) << "50 ms of 60 Hz frames";
+    EXPECT_LE(attack, 4);
+    EXPECT_EQ(rig.Event(0, 0).eCurrentStage, Kestrin::eEnvelopeStage_Decay);
+    const int decay = StepWhile(rig, 0, Kestrin::eEnvelopeStage_Decay, true, false);
+    EXPECT_GE(decay, 4);
+    EXPECT_LE(decay, 5);
+    ASSERT_EQ(rig.Event(0, 0).eCurrentStage, Kestrin::eEnvelopeStage_Sustain);
+    int held = 0;
+    while (rig.Event(0, 0).eCurrentStage == Kestrin::eEnvelopeStage_Sustain && held < 100) {
+        EXPECT_EQ(rig.Event(0, 0).qoutput, 16384) << "the sustain level";
+        ++held;
+        rig.Step();
+    }
+    EXPECT_GE(held, 10);
+    EXPECT_LE(held, 11);
+    ASSERT_EQ(rig.Event(0, 0).eCurrentStage, Kestrin::eEnvelopeStage_Release);
+    rig.Step();
+    EXPECT_LT(rig.Event(0, 0).qoutput, 16384) << "falling from the level";
+    const int release = StepWhile(rig, 0, Kestrin::eEnvelopeStage_Release, true, false);
+    EXPECT_GE(release, 4);
+    EXPECT_LE(release, 5);
+    EXPECT_EQ(rig.Event(0, 0).eCurrentStage, Kestrin::eEnvelopeStage_Off);
+    EXPECT_EQ(rig.Event(0, 0).qoutput, 0);
+}
+
+// Quadrant 0 spans 10..110, quadrant 1 0..1000, quadrant 3 is empty (50..50); camera state 2
+// has a set of its own.
 constexpr const char* k3D =
     "state 0\n"
     "3d pos input=ctl:3\n"
     "  set cam=0 dist=0 azim=0 shapes=DWN_LINEAR,UP_LINEAR,DWN_LINEAR,DWN_LINEAR doppler=340 q0=10:110 q1=0:1000 "
-    "q2=10:110 q3=10:110\n"
+    "q2=10:110 q3=50:50\n"
     "  set cam=2 dist=1 azim=1 shapes=DWN_LINEAR,DWN_LINEAR,DWN_LINEAR,DWN_LINEAR q0=0:100 q1=0:100 q2=0:100 q3=0:100\n";
 
 struct Rig3D : MixRig {
@@ -169,6 +209,7 @@ TEST(Mix3D, DistanceAndAzimuthGiveTheRolloff) {
         {"above both maxima", 2000, 0, 1, 0},
         {"azimuth 0 is quadrant 0 alone", 60, 0, 1, (HovMixShape::GetCurveOutput(8, pA) * 32767) >> 15},
         {"azimuth 8192 weighs both", 60, 8192, 1, HovMixShape::GetAzimShapeOutput(8, 9, pA, pB, 8192)},
+        {"an empty quadrant is position 0", 60, 49152, 1, HovMixShape::GetAzimShapeOutput(8, 8, 0, pA, 0)},
     };
     for (const Case& c : cases) {
         const auto& u = rig.Run(c.distance, c.azimuth, c.flags);

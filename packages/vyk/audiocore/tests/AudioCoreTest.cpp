@@ -182,6 +182,20 @@ TEST_F(AudioCorePlayerTest, PitchInput8192DoublesThePeakFrequency) {
     EXPECT_NEAR(Peak(left), Peak(right), 0.02) << "azimuth 0: straight ahead, even on both sides";
 }
 
+// The chain's silence after the sample's end, while the voice decays, reaches the output as
+// silence: a 0.2 s sample is heard for 0.2 s and no stale block follows it.
+TEST_F(AudioCorePlayerTest, AShortSampleIsHeardForItsOwnLengthAndThenNothing) {
+    bytes = corvalo::tools::audio::SynthSample('s', 880.0, 0.2, 0.5);
+    Play(32, 4096);
+    Frames(200);  // 0.6 s: the sample, the voice's decay and silence after it
+    const std::vector<double> right = Channel(0, 1);
+    size_t first = right.size(), last = 0;
+    for (size_t i = 0; i < right.size(); ++i)
+        if (std::fabs(right[i]) > 0.01) first = std::min(first, i), last = i;
+    ASSERT_LT(first, right.size()) << "the sample was heard";
+    EXPECT_NEAR(double(last + 1 - first), 6400.0, 40.0) << "6400 samples at 32 kHz";
+}
+
 TEST_F(AudioCorePlayerTest, PauseTwiceIsSilentWithinATenthOfASecondAndResumeBringsTheLevelBack) {
     Play(32, 4096);
     Frames(50);
@@ -250,3 +264,4 @@ TEST_F(AudioCoreTest, TheCoreStartsAgainAfterItsShutDown) {
 }
 
 }  // namespace
+

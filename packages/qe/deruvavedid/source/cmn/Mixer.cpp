@@ -67,6 +67,9 @@ BufferStatus Mixer::HandleBufferStatusUnavailable(Voice* voice, uint32_t plugIn,
     const SampleBuffer* working = mpSampleBuffer[0];
     const uint32_t channels = std::min<uint32_t>(voice->mpPlugIns[plugIn]->mOutputChannels, kMixBufferChannels);
     for (uint32_t c = 0; c < channels; ++c) std::memset(working->Channel(c), 0, sizeof(float) * uint32_t(n));
+    // The silence has the plug-in's channels: a count left from an earlier step or voice would
+    // have the rest of the chain read channels nobody cleared.
+    mSrcNumChannels = uint8_t(channels);
     mSrcNumSamples = n;
     return BUFFERSTATUS_AVAILABLE;
 }

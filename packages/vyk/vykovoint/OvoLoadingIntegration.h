@@ -1,0 +1,155 @@
+#pragma once
+// The host side of UI movie loading: when the runtime asks for a movie, a load is queued that
+// reads, one step per front-end frame, the movie image ".ovo", its constants ".const" and its
+// geometry ".geo" with asynchronous whole-file reads, builds the movie's host record (shapes and
+// texture bindings) and hands the images to the runtime. It also answers the runtime's memory,
+// texture and release callbacks. One instance, owned by the binding; the callbacks reach it
+// through mpThis. Main thread.
+//
+// Texture arenas (".rg2") are not loaded yet: a movie with one is loaded without its textures
+// after a reported note, as the failure path of an arena that cannot be opened does; textured
+// units then draw nothing. Preloads are not requested by the game and are not built.
+
+#include <atomic>
+#include <cstdint>
+
+#include "ovo/OvoHost.h"
+#include "ovo/OvoLoader.h"
+#include "vykovoint/OvoGeometry.h"
+
+namespace dizov {
+class FileLoader;
+class ASyncLoadOp;
+}  // namespace dizov
+
+namespace Vyk::FE {
+
+enum eLoadStatus : uint32_t {
+    eLoadStatus_Queued = 0,
+    eLoadStatus_DecompressedOvo = 1,
+    eLoadStatus_DecompressedConst = 2,
+    eLoadStatus_DecompressedGeo = 3,
+    eLoadStatus_DecompressedTexture = 4,
+    eLoadStatus_LoadComplete = 5,
+    eLoadStatus_Resolved = 6,
+    eLoadStatus_LoadingOvo = 7,
+    eLoadStatus_LoadingConst = 8,
+    eLoadStatus_LoadingGeo = 9,
+    eLoadStatus_WaitingForTexture = 10,
+    eLoadStatus_LoadedTexture = 11,
+    eLoadStatus_Invalid = 12,
+};
+
+struct tOvoInternalFile {
+    char* Data = nullptr;
+    int32_t Size = 0;
+};
+
+struct tAsyncLoads {
+    eLoadStatus Status = eLoadStatus_Invalid;
+    char LoadFileName[256] = {};  // full path without extension, slashes only
+    uint32_t LoadFileHash = 0;
+    char BaseFileName[256] = {};
+    OvoSharedPtr<OvoFile> AsyncLoadContext;
+    dizov::ASyncLoadOp* LoadHandle = nullptr;
+    tOvoInternalFile OvoData, ConstData, GeoData;
+    uint64_t TextureAssetID = 0;  // 0: no arena
+    bool AllowCancelLoad = true;
+    bool IsPermanent = true;
+};
+
+// The host user data of one movie.
+class OvoAnimation {
+public:
+    OvoAnimation(const char* baseName, OvoGeometryInfo* geometry, char* ovo, char* constants, uint64_t textureAsset,
+                 const char* loadFileName);
+    virtual ~OvoAnimation();
+    OvoAnimation(const OvoAnimation&) = delete;
+    OvoAnimation& operator=(const OvoAnimation&) = delete;
+    // Frees the constant image when it is this movie's; false otherwise.
+    bool FreeConstantTable(void* constants);
+
+    char BaseFileName[256] = {};
+    OvoGeometryInfo* GEOData = nullptr;
+    char* OvoData = nullptr;
+    char* ConstData = nullptr;
+    uint64_t TextureAssetID = 0;
+    char mpScreenName[256] = {};
+};
+
+class OvoLoadingIntegration {
+public:
+    static constexpr uint32_t kMaxLoads = 64;  // each of the three vectors
+    static constexpr uint32_t kFirstTextureHandle = 1001;  // below: the runtime's own handles
+    static constexpr uint32_t kMaxTextures = 256;
+    static constexpr uint32_t kFirstShapeHandle = 0x1000;  // below: the drawing's own test quads
+
+    OvoLoadingIntegration();
+    virtual ~OvoLoadingIntegration();
+    OvoLoadingIntegration(const OvoLoadingIntegration&) = delete;
+    OvoLoadingIntegration& operator=(const OvoLoadingIntegration&) = delete;
+
+    void ApplyLoadingCallbacks(OvoUserFunctions& table);
+    void Initialize() {}
+
+    // "main" is "data\fe\wii_source\vyk\main", "..\x" is "data\fe\wii_source\x". False (out
+    // empty) for a name that would leave that folder: "..", a root, a drive, an empty name, or
+    // one too long.
+    static bool GenerateFullFilename(const char* name, char* out, uint32_t size);
+
+    // A load of `path` (a full name without extension); null when all 64 places are taken.
+    tAsyncLoads* LoadAnimation(const char* path, const OvoSharedPtr<OvoFile>& file, bool allowCancel, bool permanent);
+    // One step of one load; after every runtime update.
+    void CheckAndCompleteAsyncLoad();
+    void CancelLoad(tAsyncLoads* load);
+    void CancelAllLoads();
+    // Ends every open load without telling the runtime (it is being shut down); the loads hold
+    // its file records, so this comes before its pools go.
+    void DropAllLoads();
+    static bool IsAnimationLoading() { return ms_isAnimLoading.load(); }
+    uint32_t GetLoadCount() const { return mAsyncLoadCount; }
+    uint32_t GetActiveAnimationCount() const { return mActiveCount; }
+    const tAsyncLoads* GetLoad(uint32_t i) const { return i < mAsyncLoadCount ? mAsyncLoadVector[i] : nullptr; }
+    uint32_t GetFailedLoads() const { return mFailedLoads; }
+    uint32_t GetSteps() const { return mSteps; }  // calls of CheckAndCompleteAsyncLoad
+
+    // The shape and texture tables behind the runtime's 32-bit handles.
+    static OvoShape* ShapeOfHandle(uint32_t unit);
+    static const tOvoTextureInfo* TextureOfHandle(uint32_t texture);
+
+    // The runtime's callbacks.
+    static void LoadAnimationFile(const char* name, const OvoSharedPtr<OvoFile>& file);
+    static void FreeAnimation(void* userData);
+    static void FreeConstantTable(void* constants);
+    static void LoadAnimationCompleted(const char* movie, const char* level);
+    static void* AllocateMemory(uint32_t size);
+    static void* AllocateMemoryPerm(uint32_t size);
+    static void FreeMemory(void* memory);
+    static uint32_t GetTexture(void* userData, int32_t id);
+    static void BindTexture(void* userData, int32_t id, uint32_t texture);
+    static void FreeTexture(uint32_t texture);
+    static uint32_t LoadRenderingUnit(void* userData, int32_t shapeId);
+    static void FreeRenderingUnit(uint32_t unit);
+
+    static OvoLoadingIntegration* mpThis;
+    static std::atomic<bool> ms_isAnimLoading;
+
+private:
+    void StartRead(tAsyncLoads& load, const char* extension, eLoadStatus next);
+    void CheckLoadingOperation(tAsyncLoads& load);
+    void CompleteLoad(tAsyncLoads& load);
+    void ResolveAnimation(tAsyncLoads& load);
+    void FailLoad(tAsyncLoads& load);
+    void Remove(tAsyncLoads* load);
+    static void FreeImages(tAsyncLoads& load);
+
+    dizov::FileLoader* mFileLoader = nullptr;
+    OvoAnimation* mActiveFileAnimations[kMaxLoads] = {};
+    uint32_t mActiveCount = 0;
+    tAsyncLoads* mAsyncLoadVector[kMaxLoads] = {};
+    uint32_t mAsyncLoadCount = 0;
+    uint32_t mFailedLoads = 0;
+    uint32_t mSteps = 0;
+};
+
+}  // namespace Vyk::FE

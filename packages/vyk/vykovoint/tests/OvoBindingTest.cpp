@@ -1,0 +1,531 @@
+// The UI binding: the geometry reader and its damaged files, the units' drawing and masks, movie
+// names, and the binding with the runtime loading a movie the movie writer made from a disc
+// folder through the game's file loader.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "code/fe/FrontEndManager.h"
+#include "code/fe/OvoRenderingIntegration.h"
+#include "code/wii/memcard/GameMemCardMan.h"
+#include "dizov/FileLoader.h"
+#include "dizov/MemCategoryMap.h"
+#include "dizov/XAllocator.h"
+#include "platform/dvd/DVD.h"
+#include "platform/dvd/DiscHost.h"
+#include "tests/support/TestPlatform.h"
+#include "thread/ThreadTypes.h"
+#include "tools/ovo/OvoAssembler.h"
+#include "vykovoint/OvoGeometry.h"
+#include "vykovoint/OvoIntegration.h"
+#include "vykovoint/OvoLoadingIntegration.h"
+#include "ztfilesystem/FileSystem.h"
+
+namespace {
+
+using namespace Vyk::FE;
+using Bytes = std::vector<uint8_t>;
+
+void Start() {
+    static const bool started = [] {
+        dizov::XAllocator::Instance();
+        return true;
+    }();
+    (void)started;
+}
+
+// ---- Big-endian images ----
+
+void Put32(Bytes& b, size_t at, uint32_t v) {
+    if (b.size() < at + 4) b.resize(at + 4);
+    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (24 - 8 * i));
+}
+void Add32(Bytes& b, uint32_t v) { Put32(b, b.size(), v); }
+void AddF(Bytes& b, float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    Add32(b, u);
+}
+
+// One shape (id 7) of one element: `type`, colour, texture 3, `prims`, then `floats` floats.
+Bytes OneElement(uint32_t type, int32_t prims, uint32_t floats, dizov::tRGBA colour = {0.5f, 0.5f, 0.5f, 1}) {
+    Bytes b = {'G', 'E', 'O', '1'};
+    Add32(b, 1);
+    Add32(b, 12);  // the shape
+    Add32(b, 7);
+    Add32(b, 1);
+    Add32(b, 24);  // the element
+    Add32(b, type);
+    AddF(b, colour.x), AddF(b, colour.y), AddF(b, colour.z), AddF(b, colour.w);
+    Add32(b, 3);
+    for (float m : {2.0f, 0.0f, 0.0f, 4.0f, 8.0f, 16.0f}) AddF(b, m);
+    Add32(b, uint32_t(prims));
+    for (uint32_t i = 0; i < floats; ++i) AddF(b, float(i));
+    return b;
+}
+
+OvoGeometryInfo* Build(const Bytes& b) { return OvoGeometryInfo::Build(b.data(), uint32_t(b.size())); }
+
+// ---- A recording draw target ----
+
+struct Drawn {
+    uint32_t count;
+    std::vector<std::array<float, 4>> vertices;
+    dizov::tRGBA colour;
+};
+std::vector<Drawn> gDrawn;
+
+class Recording {
+public:
+    Recording() : mSaved(gOvoUnitDrawTarget) {
+        gDrawn.clear();
+        gOvoUnitDrawTarget.solid = [](uint32_t n, const float (*v)[4], const dizov::tRGBA& c) {
+            Drawn d{n, {}, c};
+            for (uint32_t i = 0; i < n; ++i) d.vertices.push_back({v[i][0], v[i][1], v[i][2], v[i][3]});
+            gDrawn.push_back(d);
+        };
+        gOvoUnitDrawTarget.textured = [](const tOvoTextureInfo&, const float (*v)[4], const float (*)[2],
+                                         const dizov::tRGBA& c, bool) {
+            Drawn d{6, {}, c};
+            for (uint32_t i = 0; i < 6; ++i) d.vertices.push_back({v[i][0], v[i][1], v[i][2], v[i][3]});
+            gDrawn.push_back(d);
+        };
+    }
+    ~Recording() { gOvoUnitDrawTarget = mSaved; }
+
+private:
+    OvoUnitDrawTarget mSaved;
+};
+
+TEST(OvoGeometry, TheWritersShapesBuildInFileOrderWithLinesLeftOutAndSixTexturedVertices) {
+    Start();
+    const char* source = R"(movie shapes
+bitmap picture
+shape square
+  bounds 0 0 10 10
+  solid 1 0 0 1
+    vertex 0 0 10 0 10 10
+    vertex 0 0 10 10 0 10
+  end
+  line 1 1 1 1
+    vertex 0 0 10 10
+  end
+  clamped 1 1 1 1 texture picture prims 0
+    vertex 0 0 10 0 10 10 0 0 10 10 0 10
+  end
+  wrapped 1 1 1 0.5 texture picture
+    vertex 0 0 10 0 10 10 0 0 10 10 0 10
+  end
+end
+frame
+end
+)";
+    corvalo::tools::ovo::OvoFiles files;
+    corvalo::tools::ovo::BuildError error;
+    ASSERT_TRUE(corvalo::tools::ovo::OvoAssembler::Build(source, files, error)) << error.message;
+    OvoGeometryInfo* geo = Build(files.geo);
+    ASSERT_NE(geo, nullptr);
+    ASSERT_EQ(geo->NumShapes, 1);
+    OvoShape* square = geo->GetGEO(2);
+    ASSERT_NE(square, nullptr);
+    EXPECT_EQ(geo->GetGEO(1), nullptr) << "the bitmap has no geometry";
+    ASSERT_EQ(square->NumUnits, 4);
+    ASSERT_NE(square->ppRenderingUnits[0], nullptr);
+    EXPECT_EQ(square->ppRenderingUnits[1], nullptr) << "a line draws nothing";
+    auto* solid = static_cast<OvoVectorUnit*>(square->ppRenderingUnits[0]);
+    EXPECT_EQ(solid->m_pStrips[0].NumVerts, 6u);
+    EXPECT_EQ(solid->m_pStrips[0].pPositions[2][0], 10.0f);
+    EXPECT_EQ(solid->m_pStrips[0].pPositions[2][2], OvoRenderingUnit::ZDepth);
+    for (int i : {2, 3}) {  // prims 0 and the writer's 2
+        auto* t = static_cast<OvoTextureUnit*>(square->ppRenderingUnits[i]);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->m_strip.NumVerts, 6u);
+        EXPECT_EQ(t->m_ovoTextureID, 1);
+        EXPECT_EQ(t->m_type, i == 2 ? OVORENDERTYPE_TEXTURECLAMPED : OVORENDERTYPE_TEXTUREWRAPPED);
+    }
+    dizov::Delete(geo);
+}
+
+TEST(OvoGeometry, DamagedFilesGiveNoShapesAndAnyTagIsRead) {
+    Start();
+    const Bytes good = OneElement(OVORENDERTYPE_SOLID, 2, 12);
+    OvoGeometryInfo* geo = Build(good);
+    ASSERT_NE(geo, nullptr);
+    dizov::Delete(geo);
+    Bytes tag = good;
+    std::memcpy(tag.data(), "\xFF\x00zz", 4);
+    geo = Build(tag);
+    EXPECT_NE(geo, nullptr) << "the tag is not checked";
+    dizov::Delete(geo);
+
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> damage;
+    };
+    const Case cases[] = {
+        {"no header", [](Bytes& b) { b.resize(6); }},
+        {"a negative shape count", [](Bytes& b) { Put32(b, 4, 0xFFFFFFFFu); }},
+        {"more shape offsets than bytes", [](Bytes& b) { Put32(b, 4, 0x10000000u); }},
+        {"a shape past the end", [](Bytes& b) { Put32(b, 8, 0x1000u); }},
+        {"a shape offset off its alignment", [](Bytes& b) { Put32(b, 8, 13u); }},
+        {"a negative element count", [](Bytes& b) { Put32(b, 16, 0x80000000u); }},
+        {"an element past the end", [](Bytes& b) { Put32(b, 20, uint32_t(b.size()) - 8); }},
+        {"more triangles than data", [](Bytes& b) { Put32(b, 24 + 48, 3); }},
+        {"a negative triangle count", [](Bytes& b) { Put32(b, 24 + 48, 0xFFFFFFF0u); }},
+        {"a textured element cut short", [](Bytes& b) { Put32(b, 24, OVORENDERTYPE_TEXTUREWRAPPED), b.resize(b.size() - 4); }},
+        {"the vertices cut short", [](Bytes& b) { b.resize(b.size() - 4); }},
+    };
+    for (const Case& c : cases) {
+        Bytes bad = good;
+        c.damage(bad);
+        EXPECT_EQ(Build(bad), nullptr) << c.what;
+    }
+    EXPECT_EQ(OvoGeometryInfo::Build(nullptr, 64), nullptr);
+}
+
+TEST(OvoGeometry, UnitsDrawTheirColourTimesTheTransformAndLongStripsInBatchesOfTwelve) {
+    Start();
+    OvoGeometryInfo* geo = Build(OneElement(OVORENDERTYPE_SOLID, 13, 13 * 6, {0.5f, 0.25f, 1.0f, 1.0f}));
+    ASSERT_NE(geo, nullptr);
+    const OvoShape* shape = geo->GetGEO(7);
+    ASSERT_NE(shape, nullptr);
+    Recording rec;
+    OvoMath::Mat44_t m;
+    m.m[3][0] = 100;  // move right by 100
+    shape->Draw(m, {1, 1, 1, 0.5f}, {0.25f, 0, 0, 0}, false, 0);
+    ASSERT_EQ(gDrawn.size(), 2u);
+    EXPECT_EQ(gDrawn[0].count, 36u);
+    EXPECT_EQ(gDrawn[1].count, 3u);
+    EXPECT_EQ(gDrawn[0].vertices[1][0], 102.0f) << "x of the second vertex, moved";
+    EXPECT_EQ(gDrawn[1].vertices[0][0], 100.0f + 72.0f) << "the 37th vertex";
+    EXPECT_EQ(gDrawn[0].vertices[0][2], -100.0f);
+    EXPECT_FLOAT_EQ(gDrawn[0].colour.x, 0.75f);
+    EXPECT_FLOAT_EQ(gDrawn[0].colour.y, 0.25f);
+    EXPECT_FLOAT_EQ(gDrawn[0].colour.w, 0.5f);
+    gDrawn.clear();
+    shape->Draw(m, {1, 1, 1, 1}, {0, 0, 0, 0}, true, -105.0f);
+    EXPECT_EQ(gDrawn[0].vertices[5][2], -105.0f) << "the depth given";
+    gDrawn.clear();
+    shape->Draw(m, {1, 1, 1, 0}, {0, 0, 0, 0}, false, 0);
+    shape->Draw(m, {1, 1, 1, 1}, {0, 0, 0, -1}, false, 0);
+    EXPECT_TRUE(gDrawn.empty()) << "no alpha, nothing drawn";
+    // A textured unit draws only once both its textures are bound.
+    OvoGeometryInfo* tex = Build(OneElement(OVORENDERTYPE_TEXTURECLAMPED, 2, 12));
+    ASSERT_NE(tex, nullptr);
+    tex->GetGEO(7)->Draw(m, {1, 1, 1, 1}, {0, 0, 0, 0}, false, 0);
+    EXPECT_TRUE(gDrawn.empty());
+    const tOvoTextureInfo half{};
+    EXPECT_FALSE(tex->BindTexture(3, &half)) << "no textures in the record";
+    dizov::Delete(tex);
+    dizov::Delete(geo);
+}
+
+// ---- Drawing callbacks and masks ----
+
+TEST(OvoDrawing, TheStageBackgroundAndNestedMasks) {
+    Start();
+    OvoUserFunctions table;
+    OvoRenderingIntegration::ApplyRenderingCallbacks(table);
+    ASSERT_NE(table.pfnGetStageWidth, nullptr);
+    EXPECT_EQ(table.pfnGetStageWidth(), 1280.0f);
+    EXPECT_EQ(table.pfnGetStageHeight(), 720.0f);
+    EXPECT_EQ(table.pfnPointHitTest, nullptr);
+    table.pfnSetBackgroundColour(0x80FF0000u);
+    EXPECT_EQ(OvoRenderingIntegration::BackgroundColour.x, 1.0f);
+    EXPECT_EQ(OvoRenderingIntegration::BackgroundColour.y, 0.0f);
+    EXPECT_NEAR(OvoRenderingIntegration::BackgroundColour.w, 0.502f, 0.0005f);
+
+    Recording rec;  // after the callbacks, which set the device target
+    OvoGeometryInfo* geo = Build(OneElement(OVORENDERTYPE_SOLID, 1, 6));
+    ASSERT_NE(geo, nullptr);
+    OvoAnimation record("movie", geo, nullptr, nullptr, 0, "data/fe/wii_source/vyk/movie");
+    const uint32_t unit = OvoLoadingIntegration::LoadRenderingUnit(&record, 7);
+    EXPECT_GE(unit, OvoLoadingIntegration::kFirstShapeHandle);
+    EXPECT_EQ(OvoLoadingIntegration::LoadRenderingUnit(&record, 8), 0u) << "no such shape";
+    OvoRenderInfo info;
+    OvoRenderingIntegration::SetColourTransform(OvoCXForm(&gIdentityCXForm));
+    table.pfnDrawRenderingUnit(unit, info);
+    ASSERT_EQ(gDrawn.size(), 1u);
+    EXPECT_EQ(gDrawn[0].vertices[0][2], -100.0f) << "no mask: the unit's own depth";
+    gDrawn.clear();
+    info.meMaskOper = OvoMaskRenderOperation_Add;
+    table.pfnDrawRenderingUnit(unit, info);
+    table.pfnDrawRenderingUnit(unit, info);
+    EXPECT_EQ(OvoRenderingIntegration::maskCount, 2);
+    EXPECT_FLOAT_EQ(OvoRenderingIntegration::Depth, -110.0f + 2 * 0.0861f);
+    ASSERT_EQ(gDrawn.size(), 3u) << "the stage reset once, then both masks";
+    EXPECT_EQ(gDrawn[0].count, 6u);
+    EXPECT_EQ(gDrawn[0].vertices[0][0], -107.0f);
+    EXPECT_EQ(gDrawn[0].vertices[2][0], 1173.0f);
+    EXPECT_EQ(gDrawn[0].vertices[0][2], -108.0f);
+    EXPECT_FLOAT_EQ(gDrawn[1].vertices[0][2], -110.0f + 0.0861f);
+    EXPECT_FLOAT_EQ(gDrawn[2].vertices[0][2], -110.0f + 2 * 0.0861f);
+    gDrawn.clear();
+    info.meMaskOper = OvoMaskRenderOperation_None;
+    table.pfnDrawRenderingUnit(unit, info);
+    EXPECT_EQ(gDrawn[0].vertices[0][2], OvoRenderingIntegration::kMaskedContentDepth) << "between stage and masks";
+    info.meMaskOper = OvoMaskRenderOperation_Subtract;
+    table.pfnDrawRenderingUnit(unit, info);
+    table.pfnDrawRenderingUnit(unit, info);
+    EXPECT_EQ(OvoRenderingIntegration::maskCount, 0);
+    EXPECT_NEAR(OvoRenderingIntegration::Depth, -110.0f, 1e-4f);
+    info.meMaskOper = OvoMaskRenderOperation(5);
+    gDrawn.clear();
+    table.pfnDrawRenderingUnit(unit, info);
+    EXPECT_TRUE(gDrawn.empty()) << "an unknown operation draws nothing";
+    OvoLoadingIntegration::FreeRenderingUnit(unit);
+    EXPECT_EQ(OvoLoadingIntegration::ShapeOfHandle(unit), nullptr);
+}
+
+// ---- The "Photo" control ----
+
+TEST(OvoDrawing, PhotoParametersAndTheShownPartOfThePicture) {
+    struct Case {
+        const char* text;
+        bool wide;
+        int32_t x, y, w, h, thumb;
+        float u, v;
+    };
+    const Case cases[] = {
+        {"__w=800&__h=400", true, 0, 0, 800, 400, -1, 1.0f, 0.8895833f},
+        {"__x=10&__y=20&__thumb=3", false, 10, 20, 640, 480, 3, 1.0f, 1.0f},
+        {"", true, 0, 0, 640, 480, -1, 1.3333334f / 1.7791667f, 1.0f},
+        {"colour=7&__w=300&=5&__h&__h=600", false, 0, 0, 300, 600, -1, 0.5f / 1.3333334f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        const auto p = VykOvoRenderingIntegration::ParsePhotoParameters(c.text, c.wide);
+        EXPECT_EQ(p.x, c.x) << c.text;
+        EXPECT_EQ(p.y, c.y) << c.text;
+        EXPECT_EQ(p.width, c.w) << c.text;
+        EXPECT_EQ(p.height, c.h) << c.text;
+        EXPECT_EQ(p.thumbnail, c.thumb) << c.text;
+        EXPECT_FLOAT_EQ(p.uScale, c.u) << c.text;
+        EXPECT_FLOAT_EQ(p.vScale, c.v) << c.text;
+    }
+}
+
+// ---- Movie names ----
+
+TEST(OvoLoading, MovieNamesStayInTheMovieFolder) {
+    struct Case {
+        const char* name;
+        const char* path;  // null: refused
+    };
+    const Case cases[] = {
+        {"main", "data\\fe\\wii_source\\vyk\\main"},
+        {"hud\\central", "data\\fe\\wii_source\\vyk\\hud\\central"},
+        {"..\\shared\\popup", "data\\fe\\wii_source\\shared\\popup"},
+        {"..\\..\\system", nullptr},
+        {"hud\\..\\..\\x", nullptr},
+        {"\\root", nullptr},
+        {"/root", nullptr},
+        {"c:main", nullptr},
+        {"", nullptr},
+        {"..", nullptr},
+    };
+    for (const Case& c : cases) {
+        char out[256] = "x";
+        EXPECT_EQ(OvoLoadingIntegration::GenerateFullFilename(c.name, out, sizeof out), c.path != nullptr) << c.name;
+        EXPECT_STREQ(out, c.path ? c.path : "") << c.name;
+    }
+    char small[8];
+    EXPECT_FALSE(OvoLoadingIntegration::GenerateFullFilename("main", small, sizeof small)) << "too long for the buffer";
+}
+
+TEST(OvoLoading, SixtyFourLoadsAtOnceAndCancelsFromTheLast) {
+    Start();
+    OvoLoadingIntegration loading;
+    const OvoSharedPtr<OvoFile> none;
+    std::vector<tAsyncLoads*> loads;
+    for (uint32_t i = 0; i < OvoLoadingIntegration::kMaxLoads; ++i) {
+        loads.push_back(loading.LoadAnimation("data\\fe\\wii_source\\vyk\\m", none, i % 2 == 0, false));
+        ASSERT_NE(loads.back(), nullptr) << i;
+    }
+    EXPECT_STREQ(loads[0]->LoadFileName, "data/fe/wii_source/vyk/m") << "slashes only";
+    EXPECT_STREQ(loads[0]->BaseFileName, "m");
+    EXPECT_EQ(loads[0]->Status, eLoadStatus_Queued);
+    EXPECT_EQ(loading.LoadAnimation("data\\fe\\wii_source\\vyk\\m", none, true, false), nullptr) << "the 65th";
+    EXPECT_TRUE(OvoLoadingIntegration::IsAnimationLoading());
+    loading.CancelAllLoads();
+    EXPECT_EQ(loading.GetLoadCount(), OvoLoadingIntegration::kMaxLoads / 2) << "those that may not be cancelled stay";
+    EXPECT_EQ(loading.GetLoad(0), loads[1]);
+}
+
+// ---- The binding on a disc ----
+
+const char* const kMainSource = R"(movie main
+shape block
+  bounds 0 0 100 50
+  solid 0 0.5 1 1
+    vertex 0 0 100 0 100 50
+    vertex 0 0 100 50 0 50
+  end
+end
+frame
+  action
+    PushString "_global"
+    GetVariable
+    PushString "MCScreen_UpdateMsg"
+    DefineFunction "" "t"
+      PushString "msg "
+      PushString "t"
+      GetVariable
+      Add2
+      Return
+    end
+    SetMember
+    Stop
+  end
+  place depth 1 char block matrix 1 0 0 1 10 20
+end
+)";
+
+class OvoBinding : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Start();
+        std::filesystem::create_directories(corvalo::test::DiscPath() / "uidisc");
+        platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "uidisc").string());
+        DVDInit();
+        zt::core::filesys::Options options;
+        options.mAllocator = Qe::Allocator::ICoreAllocator::GetDefaultAllocator();
+        zt::core::filesys::Manager::CreateInstance(options);
+        dizov::FileLoaderHolder::Create(dizov::kMemCategory_System);
+    }
+    static void TearDownTestSuite() {
+        dizov::FileLoaderHolder::Destroy();
+        zt::core::filesys::Manager::DestroyInstance();
+    }
+    void SetUp() override {
+        corvalo::tools::ovo::BuildError error;
+        ASSERT_TRUE(corvalo::tools::ovo::OvoAssembler::Build(kMainSource, files, error)) << error.message;
+        Put(files);
+    }
+    void TearDown() override { ovo.DeInit(); }
+    static void Put(const corvalo::tools::ovo::OvoFiles& f, bool withConst = true) {
+        const std::string dir = "uidisc/data/fe/wii_source/vyk/";
+        std::filesystem::remove_all(corvalo::test::DiscPath() / "uidisc/data");
+        corvalo::test::WriteDiscFile(dir + "main.ovo", f.ovo);
+        if (withConst) corvalo::test::WriteDiscFile(dir + "main.const", f.constants);
+        corvalo::test::WriteDiscFile(dir + "main.geo", f.geo);
+        platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "uidisc").string());
+    }
+    // Updates of 16 ms, letting the reads finish between them, until the root movie's load ends;
+    // the load states seen after each update.
+    std::vector<eLoadStatus> UpdateUntilReady() {
+        std::vector<eLoadStatus> seen;
+        for (int i = 0; i < 400 && !ovo.IsRootMovieReady(); ++i) {
+            ovo.Update(16, false, false, true);
+            const tAsyncLoads* load = ovo.GetLoadingIntegration()->GetLoad(0);
+            if (load && (seen.empty() || seen.back() != load->Status)) seen.push_back(load->Status);
+            Qe::Thread::ThreadSleep(1);
+        }
+        return seen;
+    }
+    corvalo::tools::ovo::OvoFiles files;
+    OvoIntegration ovo;
+};
+
+TEST_F(OvoBinding, TheRootMovieIsReadAStepAtATimeAndAnswersCallsUntilDeInit) {
+    const char* args[] = {"hi"};
+    char result[32] = "unset";
+    ovo.CallFunction(eASCall_MCScreen_UpdateMsg, false, result, sizeof result, nullptr, 1, args);
+    EXPECT_EQ(ovo.GetCallCount(), 1u) << "recorded";
+    EXPECT_EQ(ovo.GetScriptCallCount(), 0u) << "but not made: no runtime";
+    ovo.Initialize(false);
+    EXPECT_STREQ(ovo.GetRootMovieName(), "main");
+    EXPECT_FALSE(ovo.IsRootMovieReady());
+    const std::vector<eLoadStatus> seen = UpdateUntilReady();
+    ASSERT_TRUE(ovo.IsRootMovieLoaded());
+    // One read at a time, in order, each started on a later update than the one before.
+    const std::vector<eLoadStatus> order = {eLoadStatus_LoadingOvo, eLoadStatus_LoadingConst, eLoadStatus_LoadingGeo};
+    EXPECT_EQ(seen, order);
+    EXPECT_EQ(ovo.GetLoadingIntegration()->GetLoadCount(), 0u);
+    EXPECT_EQ(ovo.GetLoadingIntegration()->GetActiveAnimationCount(), 1u);
+    for (int i = 0; i < 3; ++i) ovo.Update(16, false, false, true);
+    ovo.CallFunction(eASCall_MCScreen_UpdateMsg, false, result, sizeof result, nullptr, 1, args);
+    EXPECT_STREQ(result, "msg hi");
+    ovo.CallFunction(eASCall(75), false, result, sizeof result, nullptr, 1, args);
+    ovo.CallFunction(eASCall(-1), false, result, sizeof result, nullptr, 1, args);
+    EXPECT_EQ(ovo.GetCallCount(), 2u) << "indices outside 0 to 74 are ignored";
+    EXPECT_STREQ(VykOvoVariableIntegration::GetActionScriptCall(74), "_global.HUDTutorial_ChangeScheme");
+    EXPECT_STREQ(VykOvoVariableIntegration::GetActionScriptCall(68), "_global.setMoveableObjectActive");
+    ovo.DeInit();
+    ovo.DeInit();
+    EXPECT_FALSE(ovo.IsInitialized());
+    ovo.CallFunction(eASCall_MCScreen_UpdateMsg, false, result, sizeof result, nullptr, 1, args);
+    EXPECT_EQ(ovo.GetScriptCallCount(), 1u) << "after DeInit nothing reaches the runtime";
+    // And it starts again, as each UI load does.
+    ovo.Initialize(true);
+    EXPECT_STREQ(ovo.GetRootMovieName(), "mainoverlay");
+    UpdateUntilReady();
+    EXPECT_TRUE(ovo.IsRootMovieReady());
+    EXPECT_FALSE(ovo.IsRootMovieLoaded()) << "the folder has no overlay movie";
+}
+
+TEST_F(OvoBinding, MissingOrDamagedFilesEndTheLoadWithoutAMovie) {
+    struct Case {
+        const char* what;
+        std::function<void(corvalo::tools::ovo::OvoFiles&, bool&)> damage;
+    };
+    const Case cases[] = {
+        {"no constant file", [](corvalo::tools::ovo::OvoFiles&, bool& withConst) { withConst = false; }},
+        {"an empty image", [](corvalo::tools::ovo::OvoFiles& f, bool&) { f.ovo.clear(); }},
+        {"a short image", [](corvalo::tools::ovo::OvoFiles& f, bool&) { f.ovo.resize(f.ovo.size() / 2); }},
+        {"short constants", [](corvalo::tools::ovo::OvoFiles& f, bool&) { f.constants.resize(3); }},
+    };
+    for (const Case& c : cases) {
+        corvalo::tools::ovo::OvoFiles f = files;
+        bool withConst = true;
+        c.damage(f, withConst);
+        Put(f, withConst);
+        ovo.Initialize(false);
+        UpdateUntilReady();
+        EXPECT_TRUE(ovo.IsRootMovieReady()) << c.what;
+        EXPECT_FALSE(ovo.IsRootMovieLoaded()) << c.what;
+        EXPECT_EQ(ovo.GetLoadingIntegration()->GetActiveAnimationCount(), 0u) << c.what;
+        ovo.DeInit();
+    }
+    // A damaged geometry file still loads the movie; its shapes draw nothing.
+    corvalo::tools::ovo::OvoFiles f = files;
+    f.geo.resize(5);
+    Put(f);
+    ovo.Initialize(false);
+    UpdateUntilReady();
+    EXPECT_TRUE(ovo.IsRootMovieLoaded());
+}
+
+TEST_F(OvoBinding, InGameOnlyTheVisibleHUDLevelsRunOnceTheHUDIsReady) {
+    FrontEndManager* fe = dizov::SingletonHolder<FrontEndManager>::Create(dizov::kMemCategory_FE);
+    ASSERT_NE(fe, nullptr);
+    EXPECT_EQ(OvoIntegration::LevelMask(true, true), 0x1u);
+    fe->GetHUDManager()->GetComponent("CentralHUD")->SetVisible(true);
+    EXPECT_EQ(OvoIntegration::LevelMask(true, true), 0x41u);
+    EXPECT_EQ(OvoIntegration::LevelMask(true, false), 0xFFFFFFFFu);
+    EXPECT_EQ(OvoIntegration::LevelMask(false, true), 0xFFFFFFFFu);
+    dizov::SingletonHolder<FrontEndManager>::Destroy();
+}
+
+TEST_F(OvoBinding, ASaveOperationThatEndedTellsTheScriptsOnce) {
+    Vyk::GameMemCardMan* saves = dizov::SingletonHolder<Vyk::GameMemCardMan>::Create(dizov::kMemCategory_FE);
+    ASSERT_NE(saves, nullptr);
+    ovo.Initialize(false);
+    saves->MCOpComplete();
+    ovo.Update(16, false, false, true);
+    ovo.Update(16, false, false, true);
+    saves->MCOpCancel();
+    ovo.Update(16, false, false, true);
+    std::vector<int32_t> calls;
+    for (uint32_t i = 0; i < ovo.GetCallCount(); ++i) calls.push_back(ovo.GetKeptCallIndex(i));
+    EXPECT_EQ(calls, (std::vector<int32_t>{eASCall_gblMCOPComplete, eASCall_gblMCOPCancel}));
+    ovo.DeInit();
+    dizov::SingletonHolder<Vyk::GameMemCardMan>::Destroy();
+}
+
+}  // namespace
