@@ -17,14 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "code/fe/FrontEndManager.h"
+#include "bench/DemoGameBoot.h"
 #include "code/main/Boot.h"
-#include "code/main/VykAppMan.h"
 #include "code/sim/SkaterTrace.h"
-#include "platform/dvd/DiscHost.h"
-#include "platform/nand/NANDHost.h"
 #include "platform/os/OSTime.h"
-#include "platform/pad/PadHost.h"
 #include "scaffold/CallTrace.h"
 
 namespace {
@@ -77,19 +73,11 @@ void BM_GameStepOneSkaterOnTheDemoLevel(benchmark::State& state) {
     times.micros.reserve(kSteps);
     sTimes = &times;
     const std::filesystem::path nand = std::filesystem::path(CORVALO_BENCH_TMP) / "gamemodule-step-nand";
-    std::filesystem::remove_all(nand);
-    std::filesystem::create_directories(nand);
-    platform::pad::ControllerScript script;
     std::string error;
-    if (!platform::nand::Mount(nand.string()) ||
-        !platform::pad::LoadControllerScript(CORVALO_BENCH_RIDE, &script, &error)) {
+    if (!corvalo::bench::SetUpDemoGame(nand, CORVALO_DEMO_DISC, CORVALO_BENCH_RIDE, error)) {
         state.SkipWithError(("cannot set up: " + error).c_str());
         return;
     }
-    platform::dvd::SetDiscRoot(CORVALO_DEMO_DISC);
-    platform::pad::UseScript(std::move(script));
-    static Vyk::VykAppMan sApp;
-    Vyk::FE::FrontEndManager::StartGameOnBoot({10, 0});
     Vyk::SkaterTrace::SetSink(&OnLine, nullptr);
     Vyk::SetCallTrace(&OnCall);
     boot::SetStopCheck(&Done);

@@ -38,6 +38,10 @@ MovableObjectRestoreable* Presentation::GetMovableObjectRestoreable() const {
     return mImpl ? mImpl->mMovableObjectRestoreable : nullptr;
 }
 
+void Presentation::SetReplayEditorLoaded(bool loaded) {
+    if (mImpl) mImpl->SetReplayEditorLoaded(loaded);
+}
+
 void Presentation::GainFocus() {
     CallTrace("Presentation::GainFocus");
     if (mImpl) mImpl->GainFocus();
@@ -48,6 +52,7 @@ void Presentation::Presentation_Stage1(float seconds) {
     ++mStage1;
     if (!mImpl) return;
     mImpl->Stage1(seconds);
+    CallTrace("Presentation::Presentation_Stage1 drawn");  // the end, for timing the stage
     // The local skater's record as the game module asks about it (menus wait out a wipeout).
     const SkaterRestoreable* skater = mImpl->mSkaterRestoreable;
     if (skater && skater->HasRestored() && skater->GetLocalPlayerIndex() == 0) {
@@ -59,8 +64,12 @@ void Presentation::Presentation_Stage1(float seconds) {
 void Presentation::Presentation_Stage2(float) {
     CallTrace("Presentation::Presentation_Stage2");
     ++mStage2;
-    if (mImpl) mImpl->Stage2();
-    else if (mDebugDraw) mDebugDraw->DoDrawing();
+    if (mImpl) {
+        mImpl->Stage2();
+        CallTrace("Presentation::Presentation_Stage2 drawn");
+    } else if (mDebugDraw) {
+        mDebugDraw->DoDrawing();
+    }
 }
 
 void Presentation::Presentation_Movie(float) {

@@ -72,6 +72,8 @@ public:
     // replay capture will ask for it); the input manager's popups wait meanwhile.
     bool ShouldSkipFERender() const { return mSkipFERender; }
     void SetSkipFERender(bool skip) { mSkipFERender = skip; }
+    // The replay editor tells whether it is loaded: a replay is drawn only with it.
+    void SetReplayEditorLoaded(bool loaded);
     uint32_t GetStage1Count() const { return mStage1; }
     uint32_t GetStage2Count() const { return mStage2; }
     uint32_t GetMovieCount() const { return mMovie; }

@@ -1,4 +1,5 @@
 #include "code/pres/PresentationImpl.h"
+#include "code/pres/SkaterPresEntity.h"
 
 #include <cmath>
 #include <cstring>
@@ -7,10 +8,14 @@
 #include "assets/VykAssetManager.h"
 #include "assman/AssetRequestCallback.h"
 #include "code/assets/GameAssetManager.h"
+#include "code/assets/SkaterAssetManager.h"
+#include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/GameBackEnd.h"
 #include "code/main/VykAppMan.h"
 #include "code/scene/sys/SceneManager.h"
 #include "dataman/DataMan.h"
 #include "didarez/WorldRender.h"
+#include "vykgenerated/attribsys/AttribClasses.h"
 #include "vykrender/Culling.h"
 #include "vykrender/GraphicsMan.h"
 #include "vykrender/RenderUtil.h"
@@ -48,15 +53,6 @@ constexpr TechniqueTag kTechniqueTags[] = {
     {"jumbotron", {'j', 'u', 'm', 'b'}},      {"waterfx", {'w', 'a', 'f', 'x'}},
     {"waterfx_lm", {'w', 'f', 'l', 'm'}},
 };
-
-// The texture of the texture asset named `name` ("shadowmask.Texture"), or null.
-renderengine::Texture* FindTexture(const char* name) {
-    cGameAssetManager* assets = GetGameAssetManager();
-    if (!assets) return nullptr;
-    const uint64_t id = zt::ZtHash64String(name, zt::ZTHASH64_INIT);
-    auto* record = assets->GetRegistryObject<tGameTextureAsset>(assman::cAssetID(id));
-    return record ? record->mTexture.get() : nullptr;
-}
 
 // The game camera's view times the transpose of its projection: the row-vector view-projection.
 void GameViewProjection(float vp[16]) {
@@ -107,6 +103,7 @@ Presentation::Implementation::Implementation(DataSystem::DataMan* dataMan, Zadiv
         mHandles[h++] = pres->AddHandler<cMsgNISPhotoSelect, I, I>(this, &I::ReceiveNISPhotoSelect, 0);
     }
     mTimeController.reset(CreateRealTimeController());
+    InitAttribulatorKeys();
 }
 
 Presentation::Implementation::~Implementation() {
@@ -137,7 +134,15 @@ DataSystem::ITimeController* Presentation::Implementation::CreateRealTimeControl
 void Presentation::Implementation::GainFocus() {
     if (mFocused || !Render::GfxMan) return;
     mDeferredMan.Init();
+    // The renderer reports the skater drawn from inside Render; the particle and sprite passes
+    // have nothing to draw yet, so their callbacks stay unset.
+    mDeferredMan.SetSkaterDoneRenderingCallback(&OnSkaterRenderingDone);
     mFocused = true;
+}
+
+void Presentation::Implementation::OnSkaterRenderingDone() {
+    Presentation* pres = dizov::SingletonHolder<Presentation>::Get();
+    if (Implementation* impl = pres ? pres->GetImplementation() : nullptr) impl->FinalizeSkaters();
 }
 
 // ---- registration ----
@@ -341,10 +346,6 @@ uint32_t Presentation::Implementation::RenderEnvironmentInstances() {
 
 // ---- the stages ----
 
-void Presentation::Implementation::LookUpTextures() {
-    if (!m_pShadowMaskTexture) m_pShadowMaskTexture = FindTexture("shadowmask.Texture");
-}
-
 void Presentation::Implementation::Stage1(float dt) {
     if (mPresBroadcaster) mPresBroadcaster->Dispatch();
     if (Vyk::Scene::SceneManager* scenes = dizov::SingletonHolder<Vyk::Scene::SceneManager>::Get()) scenes->UpdateFrameBegin(dt);
@@ -364,6 +365,11 @@ void Presentation::Implementation::Stage1(float dt) {
                  m_uiInstances, filed, mCameraRestoreable->GetRestores());
         mReportedFirstWorld = true;
     }
+    mShadowPackets = RenderSkaterShadow();
+    if (mShadowPackets && !mReportedShadow) {
+        OSReport("Presentation: first skater shadow: %u meshes\n", mShadowPackets);
+        mReportedShadow = true;
+    }
     mSkaterPackets = RenderSkaterInstance();
     if (mSkaterPackets && !mReportedSkater) {
         const SkaterRestoreable::Vec3 root = mSkaterRestoreable->GetSkaterRoot(0).wAxis;
@@ -373,28 +379,28 @@ void Presentation::Implementation::Stage1(float dt) {
     mDeferredMan.Sort();
 }
 
-void Presentation::Implementation::Lighting() {
-    // Until the level's tuning collections are read, a neutral grey-to-white ramp and a sun
-    // above and behind the camera.
-    const Render::Vector4 dark{0.25f, 0.25f, 0.28f, 1}, midLeft{0.55f, 0.55f, 0.58f, 1},
-        midRight{0.8f, 0.8f, 0.8f, 1}, light{1, 1, 1, 1}, sun{40, 100, -60, 1};
-    const Vyk::RenderUtil::Plane plane{0.0f, 1.0f, 0.0f, 0.0f};
-    const float noShadow[3][4] = {};
-    mDeferredMan.UpdateAttributes(dark, midLeft, midRight, 0.6f, light, {0, -1, 0, 0}, sun, false, 32, {8, 32, 128, 0},
-                                  {0, 0}, false, 4, {0, 0}, false, {}, 0, nullptr, {}, m_pCubeTex, nullptr, plane, noShadow,
-                                  {0, 0, 0, 1}, nullptr, {0, 0}, {0, 0}, 0);
+bool Presentation::Implementation::DrawsLayers(bool waitForIntroNIS, bool waitForSkaterTeleport, int32_t gameMode,
+                                               bool replayEditorLoaded) {
+    if (waitForIntroNIS || waitForSkaterTeleport) return false;
+    return gameMode != BE::GM_Replay || replayEditorLoaded;
 }
 
 void Presentation::Implementation::Stage2() {
     if (!mFocused || !Render::GfxMan) return;
     SkinDeferredSkaterParts();
     Render::GfxMan->SetClearColor(0, 0, 0, 1);
+    Render::GfxMan->mClearDepthStencilParams.m_depth = 1.0f;
     Render::GfxMan->BeginFrame(true);
     Render::GfxMan->SetCurrentCameraIndex(Render::CAMERAIDX_GAMEVIEWPORT1);
-    LookUpTextures();
-    Lighting();
-    mDeferredMan.Render(mSkaterPackets == 0);
-    FinalizeSkaters();
+    SetupSunLight();
+    UpdateAttributes();
+    const BE::GameBackEnd* game = BE::BackEndManager::Get<BE::GameBackEnd>();
+    if (DrawsLayers(game && game->mWaitForIntroNIS, game && game->mWaitForSkaterTeleport, BE::GameBackEnd::sGameInfo.gameMode,
+                    m_bReplayEditorLoaded)) {
+        // The skater and its shadow layers are drawn while the skater is loaded and not stopped.
+        const cSkaterAssetManager* skaters = dizov::SingletonHolder<cSkaterAssetManager>::Get();
+        mDeferredMan.Render(!skaters || !skaters->IsLoaded() || skaters->IsSkaterRenderingStopped());
+    }
     if (mExternalDebugDraw) mExternalDebugDraw->DoDrawing();
     Render::GfxMan->EndFrame();
     if (cGameAssetManager* assets = GetGameAssetManager()) assets->UpdateArenaRelease();

@@ -23,15 +23,24 @@ struct tRModelData;
 }
 namespace renderengine {
 class Texture;
+class VertexBuffer;
 }
 namespace Character {
 class CharacterEntity;
+}
+namespace Attrib::Gen {
+struct Vector4Value;
+class rendering_lighting;
+class rendering_misc;
+class rendering_postfx;
 }
 
 namespace Vyk {
 
 // Material channels are told apart by the first four characters of their input's name.
 inline bool InputBegins(const char* input, const char* prefix) { return input && std::strncmp(input, prefix, 4) == 0; }
+// A tuning colour or vector as the renderer takes it.
+Render::Vector4 TuningColour(const Attrib::Gen::Vector4Value& v);
 
 class Presentation::Implementation {
 public:
@@ -46,6 +55,12 @@ public:
 
     void Stage1(float dt);
     void Stage2();
+    // Whether the second stage hands the layers to the renderer: not while the game waits for its
+    // intro cutscene or the skater's teleport, nor in a replay without the replay editor (the
+    // layers are filled all the same).
+    static bool DrawsLayers(bool waitForIntroNIS, bool waitForSkaterTeleport, int32_t gameMode, bool replayEditorLoaded);
+    void SetReplayEditorLoaded(bool loaded) { m_bReplayEditorLoaded = loaded; }
+    bool m_bReplayEditorLoaded = false;
     void GainFocus();
 
     // Arena registration (the presentation queue's asset messages).
@@ -129,7 +144,16 @@ public:
     void SkinSkaterInstance();
     void SkinDeferredSkaterParts();
     uint32_t RenderSkaterInstance();  // the packets filed
+    // The entity's read copy of a skater mesh and the mesh's texture-coordinate stream; false when
+    // either is missing or the mesh is not indexed.
+    bool SkinnedSources(uint32_t part, uint32_t mesh, const didarez::tRMeshData* data, renderengine::VertexBuffer*& vb,
+                        renderengine::VertexBuffer*& uv) const;
+    // A skater or shadow packet's common part: the skinned copy, the mesh's indices and draw
+    // parameters, the skinned vertex layout.
+    static void FillSkinnedCommon(Render::Deferred::CommonPacketComponent& packet, renderengine::VertexBuffer* vb,
+                                  const didarez::tRMeshData& mesh);
     void FinalizeSkaters();
+    static void OnSkaterRenderingDone();  // the renderer's callback, through the presentation singleton
     class SkaterPresEntity* mSkaterEntity = nullptr;
     Character::CharacterEntity* mSkaterRecipe = nullptr;
     SkaterPresEntity* m_RenderedSkater = nullptr;
@@ -140,9 +164,50 @@ public:
     uint32_t mSkaterPackets = 0;
     bool mReportedSkater = false;
 
-private:
-    void LookUpTextures();
-    void Lighting();
+    // The level's look (PresentationTuning.cpp): three tuning instances on the level's collection,
+    // the sun as two hardware lights, the renderer's frame attributes and the plane through the
+    // hips the world's shadow receivers use.
+    static uint64_t TuningCollectionKey(int32_t level);
+    void InitAttribulatorKeys();
+    void SetupSunLight();
+    void UpdateAttributes();
+    // The level's instances; without one (its accessor could not be allocated) the values read
+    // as zero, as missing values do.
+    const Attrib::Gen::rendering_lighting& Lighting() const;
+    const Attrib::Gen::rendering_misc& Misc() const;
+    const Render::Vector4* GetParticleDarkColor() const;
+    const Render::Vector4* GetParticleLightColor() const;
+    std::unique_ptr<Attrib::Gen::rendering_postfx> mAttribPostFX;
+    std::unique_ptr<Attrib::Gen::rendering_lighting> mAttribLighting;
+    std::unique_ptr<Attrib::Gen::rendering_misc> mAttribMisc;
+    Render::Vector4 mParticleDark{}, mParticleLight{};
+    RenderUtil::Plane m_planeShadowHips{0.0f, 1.0f, 0.0f, 0.0f};
+    float m_matSkaterShadowViewProj[3][4] = {};
+    float mDMOStrobePhase = 0.0f;
+    bool mMovableObjectEditorActive = false;
+    renderengine::Texture* m_pAlphaTexture = nullptr;
+    renderengine::Texture* m_pWaterTexture[2] = {};
+    renderengine::Texture* m_pDMOShadowTexture[4] = {};
+    renderengine::Texture* m_pGradientTexture = nullptr;
+    renderengine::Texture* m_pGradientSquareTexture = nullptr;
+    renderengine::Texture* m_pWhiteTexture = nullptr;
+
+    // The skater's cast shadow (SkaterShadow.cpp): one shadow packet per mesh, the board's last,
+    // drawn through the shadow camera into the shadow map the receivers project.
+    struct ShadowBox {
+        float left, right, bottom, top, nearZ, farZ;
+    };
+    // The shadow camera's view of the box's eight corners, widened by 0.3 across.
+    static ShadowBox ShadowBoxOf(const float view[4][4], const float boxMin[3], const float boxMax[3]);
+    // The light left in a shadow: body or board strengths (a on the ground, b high in the air),
+    // the height factor (1 on the ground, 0 at a unit's height and above) and the skater's alpha.
+    static uint8_t ShadowColorScale(float a, float b, float height, float alpha);
+    // The projection of world positions into the shadow map for the receivers.
+    static void ShadowViewProjection(const ShadowBox& box, const float view[4][4], float out[3][4]);
+    uint32_t RenderSkaterShadow();  // the packets filed
+    uint32_t mShadowPackets = 0;
+    bool mReportedShadow = false;
+
 };
 
 }  // namespace Vyk

@@ -11,6 +11,7 @@
 #include "didarez/WorldRender.h"
 #include "platform/os/OSReport.h"
 #include "renderengine_base/Resources.h"
+#include "vykgenerated/attribsys/AttribClasses.h"
 #include "vykrecipes/CharacterAssetManager.h"
 #include "vykrecipes/CharacterEntity.h"
 #include "vykrender/RenderUtil.h"
@@ -32,6 +33,12 @@ bool HasChannel(const didarez::tRMaterial& m, const char* prefix) {
     for (uint32_t c = 0; c < uint32_t(m.m_uiNumChannels); ++c)
         if (InputBegins(m.m_pChannels.get()[c].m_ShaderInput.Get(), prefix)) return true;
     return false;
+}
+
+Render::Vector4 Scaled(const Attrib::Gen::Vector4Value& v, float s) { return {float(v.x) * s, float(v.y) * s, float(v.z) * s, float(v.w) * s}; }
+Render::Vector4 Normalised(const Attrib::Gen::Vector4Value& v) {
+    const float x = float(v.x), y = float(v.y), z = float(v.z), length = std::sqrt(x * x + y * y + z * z);
+    return length > 0.0f ? Render::Vector4{x / length, y / length, z / length, 0.0f} : Render::Vector4{0.0f, 0.0f, 0.0f, 0.0f};
 }
 
 }  // namespace
@@ -104,9 +111,12 @@ uint32_t Presentation::Implementation::RenderSkaterInstance() {
     Character::CharacterEntity* recipe = DrawableSkater();
     if (!recipe) return 0;
     const SkaterRestoreable::DataPostBlend& data = mSkaterRestoreable->GetInterpolatedData(0);
+    mSkaterEntity->UpdateShadowScale(data.mHipsInShadow);
     const uint8_t opacity = uint8_t(data.opacity & 0xFF);
     if (!opacity) return 0;
     const SkaterRestoreable::Vec3 hips = mSkaterRestoreable->GetHipsPos(0);
+    const Attrib::Gen::rendering_lighting& light = Lighting();
+    const float shadowOnSkater = float(light.SkaterShadowOnSkater());
     uint32_t filed = 0;
     didarez::tInstance** instances = recipe->GetTInstances(0);
     for (uint32_t p = 0; p < recipe->GetNumParts(0); ++p) {
@@ -116,41 +126,51 @@ uint32_t Presentation::Implementation::RenderSkaterInstance() {
             const didarez::tRMeshData* mesh = model->m_pMeshTable.get()[m].m_pMesh.get();
             const didarez::tRMaterial* material = model->m_pMeshTable.get()[m].m_pMaterial.get();
             if (!mesh || !material || !HasChannel(*material, "diff") || !HasChannel(*material, "spec")) continue;
-            const auto* helper = static_cast<const renderengine::MeshHelper*>(mesh->m_pMeshHelper.get());
-            renderengine::VertexBuffer* vb = mSkaterEntity->GetReadBuffer(p, m);
-            if (!vb || !helper || !mesh->m_pIndexBuffer.get() || !uint32_t(mesh->m_bIsIndexed)) continue;
+            renderengine::VertexBuffer *vb = nullptr, *uv = nullptr;
+            if (!SkinnedSources(p, m, mesh, vb, uv)) continue;
             SkaterPacket* packet = mDeferredMan.CreateSkaterPacket();
             if (!packet) return filed;
             std::memset(static_cast<void*>(packet), 0, sizeof *packet);
-            packet->m_pVB = vb;
-            packet->m_pIB = static_cast<renderengine::IndexBuffer*>(mesh->m_pIndexBuffer.get());
-            packet->m_bIsIndexed = true;
-            packet->m_DrawParams.m_pDrawIndexedParameters =
-                reinterpret_cast<renderengine::DrawIndexedParameters*>(mesh->m_DrawParams.get());
-            packet->m_pVertexDescriptor = RenderUtil::s_SkinVertexDescriptor;
-            packet->m_pUVBuffer = const_cast<renderengine::VertexBuffer*>(helper->GetParameters().vertexBuffers[1]);
+            FillSkinnedCommon(*packet, vb, *mesh);
+            packet->m_pUVBuffer = uv;
             packet->m_pDiffuseTexture = Channel(*material, "diff");
             packet->m_pSpecularTexture = Channel(*material, "spec");
             packet->m_eCameraIndex = Render::CAMERAIDX_GAMEVIEWPORT1;
             packet->m_bForceZWrite = false;
             packet->m_fSkaterOpacity = opacity;
-            packet->m_fShadowScale = 1.0f;
+            packet->m_fShadowScale = shadowOnSkater + mSkaterEntity->GetShadowScale() * (1.0f - shadowOnSkater);
             packet->m_vSkaterPosition[0] = hips.x, packet->m_vSkaterPosition[1] = hips.y, packet->m_vSkaterPosition[2] = hips.z;
-            // The level's lighting tuning is not read yet: a warm sun high behind the camera,
-            // a blue sky and a grey floor.
-            packet->m_vSunPosition = {hips.x + 3000.0f, hips.y + 10000.0f, hips.z + 2000.0f, 1.0f};
-            packet->m_vSunColor = {0.55f, 0.5f, 0.45f, 1.0f};
-            packet->m_vSunSpecularColor = {1.0f, 1.0f, 1.0f, 1.0f};
-            packet->m_fSunSpecularAmount = 0.3f;
-            packet->m_fSunSpecularPower = 32.0f;
-            packet->m_vSkyColor = {0.3f, 0.35f, 0.5f, 1.0f};
-            packet->m_vFloorColor = {0.25f, 0.25f, 0.25f, 1.0f};
-            packet->m_vRimColor = {0.3f, 0.3f, 0.3f, 1.0f};
-            packet->m_vRimPosition = {0.0f, 0.0f, -1.0f, 0.0f};
+            packet->m_vSunPosition = {float(light.SunVector().x), float(light.SunVector().y), float(light.SunVector().z), 1.0f};
+            packet->m_vSunColor = TuningColour(light.SkaterSunColor());
+            packet->m_vSunSpecularColor = TuningColour(light.SkaterSunSpecularColor());
+            packet->m_fSunSpecularAmount = float(light.SkaterSunSpecularAmount());
+            packet->m_fSunSpecularPower = float(light.SkaterSunSpecularPower());
+            packet->m_vFloorColor = Scaled(light.SkaterFloorColor(), float(light.SkaterFloorAmount()));
+            packet->m_vSkyColor = Scaled(light.SkaterSkyColor(), float(light.SkaterSkyAmount()));
+            packet->m_vRimPosition = Normalised(light.SkaterRimPosition());
+            packet->m_vRimColor = TuningColour(light.SkaterRimColor());
             ++filed;
         }
     }
     return filed;
+}
+
+bool Presentation::Implementation::SkinnedSources(uint32_t part, uint32_t mesh, const didarez::tRMeshData* data,
+                                                  renderengine::VertexBuffer*& vb, renderengine::VertexBuffer*& uv) const {
+    const auto* helper = data ? static_cast<const renderengine::MeshHelper*>(data->m_pMeshHelper.get()) : nullptr;
+    vb = mSkaterEntity ? mSkaterEntity->GetReadBuffer(part, mesh) : nullptr;
+    if (!vb || !helper || !data->m_pIndexBuffer.get() || !uint32_t(data->m_bIsIndexed)) return false;
+    uv = const_cast<renderengine::VertexBuffer*>(helper->GetParameters().vertexBuffers[1]);
+    return true;
+}
+
+void Presentation::Implementation::FillSkinnedCommon(Render::Deferred::CommonPacketComponent& packet,
+                                                     renderengine::VertexBuffer* vb, const didarez::tRMeshData& mesh) {
+    packet.m_pVB = vb;
+    packet.m_pIB = static_cast<renderengine::IndexBuffer*>(mesh.m_pIndexBuffer.get());
+    packet.m_bIsIndexed = true;
+    packet.m_DrawParams.m_pDrawIndexedParameters = reinterpret_cast<renderengine::DrawIndexedParameters*>(mesh.m_DrawParams.get());
+    packet.m_pVertexDescriptor = RenderUtil::s_SkinVertexDescriptor;
 }
 
 void Presentation::Implementation::FinalizeSkaters() {

@@ -35,6 +35,13 @@ public:
     void FinalizeSkinningBuffers() { ++mFinalized; }
     uint32_t GetNumParts() const { return uint32_t(mParts.size()); }
     uint32_t GetFinalized() const { return mFinalized; }
+    // The shadow on the skater fades out over three frames while the hips are in shadow and back
+    // in over three otherwise.
+    void UpdateShadowScale(bool fadeOut) {
+        m_fShadowScale += fadeOut ? -1.0f / 3.0f : 1.0f / 3.0f;
+        m_fShadowScale = m_fShadowScale < 0.0f ? 0.0f : m_fShadowScale > 1.0f ? 1.0f : m_fShadowScale;
+    }
+    float GetShadowScale() const { return m_fShadowScale; }
 
 private:
     struct Mesh {
@@ -44,6 +51,7 @@ private:
     std::vector<zt::Resource> mBlocks;
     uint32_t mWrite = 0;
     uint32_t mFinalized = 0;
+    float m_fShadowScale = 1.0f;
 };
 
 }  // namespace Vyk

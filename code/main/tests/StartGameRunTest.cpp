@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/pad/ControllerScript.h"
+#include "tools/character/CharacterBuilder.h"
 #include "tools/save/SaveBuilder.h"
 #include "tests/support/TestPlatform.h"
 #include "tools/tpl/TplWriter.h"
@@ -73,6 +74,18 @@ std::string TraceDifference(const std::string& a, const std::string& b) {
 }
 
 fs::path ProfilesFile(const fs::path& dir) { return dir / "nand" / "title" / "00010000" / "434f5256" / "data" / "profiles"; }
+
+// A fresh flash folder under `dir` whose profiles file is built from the save builder's text.
+void WriteProfiles(const fs::path& dir, const std::string& text, std::vector<uint8_t>* built = nullptr) {
+    fs::remove_all(dir);
+    fs::create_directories(ProfilesFile(dir).parent_path());
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(corvalo::tools::save::BuildFromText(text, bytes, error)) << error;
+    std::ofstream out(ProfilesFile(dir), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (built) *built = bytes;
+}
 
 TEST(CorvaloStartGame, TheStartRideStepsTheLevelBeforeFrame600AndEveryRunTracesTheSame) {
     const fs::path a = corvalo::test::DiscPath() / "start-a", b = corvalo::test::DiscPath() / "start-b";
@@ -161,15 +174,9 @@ TEST(CorvaloStartGame, ALevelOutsideTheTableExitsTwoBeforeTheBoot) {
 // that is not a number load repaired, and the log says so.
 TEST(CorvaloStartGame, TheChosenProfileLoadsAndItsRepairsAreLogged) {
     const fs::path dir = corvalo::test::DiscPath() / "start-profile";
-    fs::remove_all(dir);
-    fs::create_directories(ProfilesFile(dir).parent_path());
     std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(corvalo::tools::save::BuildFromText("profiles\nslot 2 name \"TWO\" number 3 music nan\n", bytes, error)) << error;
-    {
-        std::ofstream out(ProfilesFile(dir), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
+    WriteProfiles(dir, "profiles\nslot 2 name \"TWO\" number 3 music nan\n", &bytes);
+    ASSERT_FALSE(bytes.empty());
     const fs::path log = dir / "log.txt";
     const RunResult r = RunCorvalo(dir, "--start-game --profile 2 --frames 600 --log " + log.string() + TraceOption(dir), true);
     ASSERT_EQ(r.code, 0) << r.err;
@@ -181,6 +188,65 @@ TEST(CorvaloStartGame, TheChosenProfileLoadsAndItsRepairsAreLogged) {
     const std::string after = corvalo::test::ReadHostFile(ProfilesFile(dir));
     ASSERT_GE(after.size(), bytes.size());
     EXPECT_EQ(after.substr(0, bytes.size()), std::string(bytes.begin(), bytes.end())) << "a load writes nothing";
+}
+
+// The chosen skater is built from its recipe: --character 1 the created skater of profile 0,
+// whose block is read again and whose packed recipe (the demo disc's preset5, cut from the master
+// "big_cac_wii_5") is unpacked and loaded; a block with a value out of range is refused and the
+// game starts without a skater; --character 10 the tutorial skater's recipe file, parsed on the
+// recipe thread and drawn.
+TEST(CorvaloStartGame, TheChosenSkaterIsBuiltFromItsRecipeAndADamagedCreatedSkaterIsRefused) {
+    corvalo::tools::character::CharacterFiles preset;
+    std::string error;
+    const std::string sources = std::string(CORVALO_DISC_SOURCES) + "/character";
+    ASSERT_TRUE(corvalo::tools::character::BuildCharacter(corvalo::test::ReadHostFile(sources + "/preset5.xml"), sources, preset, error))
+        << error;
+    const fs::path recipe = corvalo::test::DiscPath() / "preset5.packed";
+    {
+        std::ofstream out(recipe, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(preset.packed.data()), std::streamsize(preset.packed.size()));
+    }
+    const std::string skater = "profiles\nslot 0 name CAC cac " + recipe.string() +
+                               " part 8 0x5000000000000300 0x5000000000000200 part 12 0x5000000000000302 0x5000000000000202";
+    const struct {
+        const char* name;
+        int character;
+        const char* profile;  // after the created skater's words; null: no profiles file
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"saved",
+         1,
+         "",
+         {"CACBackEnd: saved skater read: recipe " + std::to_string(preset.packed.size()) + " bytes", "FrontEnd: the created skater is valid",
+          "CharacterAssetManager: big_cac_wii_5 unpacked", "CharacterAssetManager: big_cac_wii_5 ready: LOD 0 4 parts",
+          "Presentation: first skater frame: 6 meshes"}},
+        {"damaged",
+         1,
+         " shape 4",
+         {"CACBackEnd: the saved skater is refused: its body shape is unknown", "FrontEnd: the created skater is not valid",
+          "GameModule: the skater did not load; playing without one"}},
+        {"marquee",
+         10,
+         nullptr,
+         {"CharacterAssetManager: tutorial_skater parsed on CharacterAssetManager_thread",
+          "CharacterAssetManager: tutorial_skater ready: LOD 0 4 parts", "Presentation: first skater frame: 6 meshes"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = corvalo::test::DiscPath() / (std::string("start-skater-") + c.name);
+        fs::remove_all(dir);
+        if (c.profile) WriteProfiles(dir, skater + c.profile + "\n");
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        const fs::path log = dir / "log.txt";
+        const RunResult r = RunCorvalo(dir, "--start-game --character " + std::to_string(c.character) + " --frames 600 --log " + log.string() +
+                                                TraceOption(dir),
+                                       true);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_FALSE(r.trace.empty()) << "the game did not start\n" << r.out;
+        const std::string text = corvalo::test::ReadHostFile(log);
+        for (const std::string& line : c.lines) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    }
+    fs::remove(recipe);
 }
 
 // A first run makes the default save files; a profile block broken on the flash folder gives the

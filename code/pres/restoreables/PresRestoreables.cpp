@@ -90,6 +90,10 @@ void CameraRestoreable::Restore(const RestoreData& data, float t) {
 
 // ---- audio ----
 
+float AudioRestoreable::GetJumpHeight() const {
+    return mCount ? RecordRead::F32(mInterpolatedSkater[0] + kJumpHeightOffset) : 0.0f;
+}
+
 void AudioRestoreable::Restore(const RestoreData& data, float t) {
     mGameSpeed = data.mRestoreDataRate < 0 ? -data.mRestoreDataRate : data.mRestoreDataRate;
     mIsRewinding = data.mIsRewinding;

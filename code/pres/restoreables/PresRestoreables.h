@@ -62,6 +62,10 @@ public:
     uint32_t mCount = 0;
     // Slot 0's skater record with the wheel positions blended from slot 1 (big-endian as recorded).
     uint8_t mInterpolatedSkater[1][kSkaterSize] = {};
+
+    static constexpr uint32_t kJumpHeightOffset = 132;
+    // The restored skater's jump height (0 while no skater record was restored).
+    float GetJumpHeight() const;
 };
 
 struct MovableObjectData {

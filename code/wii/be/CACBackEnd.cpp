@@ -52,6 +52,16 @@ void Stage(const CACRecord& record, const _CACPartID* remembered) {
     s.mutex.Unlock();
 }
 
+// The staged record copied into `copy` when one waits to be installed, else `installed`.
+const CACRecord& PendingOr(CACRecord& copy, const CACRecord& installed) {
+    tStaged& s = Staged();
+    s.mutex.Lock();
+    const bool pending = s.recordPending;
+    if (pending) copy = s.record;
+    s.mutex.Unlock();
+    return pending ? copy : installed;
+}
+
 void Defaults(CACRecord& record) {
     record.Init();
     record.mRecordData.tuningValues[CAC::ePhysicsSettings_TruckTightness] = CACBackEnd::kDefaultTruckTightness;
@@ -193,7 +203,10 @@ bool CACBackEnd::SaveData(ByteStream& out_bytestream) {
         out_bytestream.Skip(kSaveBlockSize);  // fails the stream as a short write would
         return false;
     }
-    const CACRecord& record = *GetPlayerPartsRecord(CAC::PLAYER_1);
+    // The save thread writes what was last loaded or reset when the main thread has not taken it
+    // yet, and never installs it itself: the main thread may be reading the record meanwhile.
+    static thread_local CACRecord pending;
+    const CACRecord& record = PendingOr(pending, mPlayer[CAC::PLAYER_1]);
     static thread_local tCACBlock block;
     std::memset(static_cast<void*>(&block), 0, sizeof block);
     const CAC::RecipeData& r = record.mRecordData;

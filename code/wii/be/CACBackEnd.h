@@ -6,7 +6,8 @@
 //
 // Threads: the save thread loads blocks while the main thread reads and edits the record, so a
 // load (or a reset from the save thread) fills a staged record; it is installed under a mutex the
-// next time the record is reached through GetPlayerPartsRecord (or InstallStaged).
+// next time the record is reached through GetPlayerPartsRecord (or InstallStaged). A save
+// meanwhile writes the staged record and leaves it staged.
 #include <cstddef>
 #include <cstdint>
 

@@ -126,6 +126,7 @@ void CharacterDescriptionReader::StartElement(const char* name, uint32_t nameLen
         if (added) {
             mCurLod = &it->second;
             mCurLodLevel = level;
+            mCurMaterialInstance = -1;  // one opened around this level indexes another level's list
         }
     } else if (h == kMat) {
         if (count < 1) return;
@@ -145,7 +146,7 @@ void CharacterDescriptionReader::StartElement(const char* name, uint32_t nameLen
         mCurMaterialInstance = int32_t(mCurLod->materialinstances.size()) - 1;
     } else if (h == kMatVar) {
         // Outside an open material instance there is nowhere to put a variant.
-        if (!mCurLod || mCurMaterialInstance < 0 || count < 1) return;
+        if (!mCurLod || mCurMaterialInstance < 0 || size_t(mCurMaterialInstance) >= mCurLod->materialinstances.size() || count < 1) return;
         mCurMatVarName = count >= 2 ? Text(a[1]) : Util::PooledString();
         const assman::cAssetID id = Id(a, count, 0);
         if (auto it = mMaterials.find(id); it != mMaterials.end()) {
@@ -174,6 +175,7 @@ void CharacterDescriptionReader::EndElement(const char* name, uint32_t nameLen) 
     } else if (h == kLod) {
         mCurLod = nullptr;
         mCurLodLevel = 0;
+        mCurMaterialInstance = -1;
     } else if (h == kMat) {
         mCurMaterial = nullptr;
         if (mUserDataCallback && !mCurMaterialUserDataKeyVals.empty()) mMaterialUserDataKeyValsMap[mCurMaterialAssetId] = mCurMaterialUserDataKeyVals;

@@ -423,4 +423,30 @@ TEST_F(ProfileBackEndTest, AChangeOfClothesIsNoticedOnceInAnExistingCareer) {
     if (made) dizov::SingletonHolder<Vyk::Audio::VykSpeechSystem>::Destroy();
 }
 
+// A block loaded on the save thread waits for the main thread; a save before that writes the
+// loaded skater and leaves the record the main thread reads as it was.
+TEST_F(ProfileBackEndTest, ASaveBeforeTheLoadedSkaterIsTakenWritesItWithoutInstallingIt) {
+    using namespace Vyk::CAC;
+    Vyk::BE::CACBackEnd& cac = M<Vyk::BE::CACBackEnd>();
+    auto save = [&](Bytes& block) {
+        Vyk::ByteStream out;
+        out.Attach(block.data(), uint32_t(block.size()));
+        EXPECT_TRUE(cac.SaveData(out));
+    };
+    cac.DefaultData();
+    Vyk::BE::CACBackEnd::GetPlayerPartsRecord(PLAYER_1)->SetInstalledPartID(HAT, {7, 8});
+    Bytes loaded(Vyk::BE::CACBackEnd::kSaveBlockSize);
+    save(loaded);
+    Vyk::BE::CACBackEnd::GetPlayerPartsRecord(PLAYER_1)->SetInstalledPartID(HAT, {9, 10});
+    Vyk::ByteStream in;
+    in.Attach(static_cast<const void*>(loaded.data()), uint32_t(loaded.size()));
+    ASSERT_TRUE(cac.LoadData(in));
+    Bytes again(Vyk::BE::CACBackEnd::kSaveBlockSize);
+    save(again);
+    EXPECT_EQ(again, loaded) << "the loaded skater is what is saved";
+    EXPECT_EQ(Vyk::BE::CACBackEnd::mPlayer[PLAYER_1].GetInstalledPartID(HAT), (_CACPartID{9, 10})) << "not installed by the save";
+    EXPECT_EQ(Vyk::BE::CACBackEnd::GetPlayerPartsRecord(PLAYER_1)->GetInstalledPartID(HAT), (_CACPartID{7, 8})) << "the main thread takes it";
+    cac.DefaultData();
+}
+
 }  // namespace

@@ -151,6 +151,20 @@ TEST_F(RecipeFormat, DescriptionsKeepFirstDefinitionsAndIgnoreStrayElements) {
                         "   lod 1 0x0000000000000007 0x0000000000000008\n"
                         "    var 0x0000000000000001 diffuse=0x0000000000000011\n");
     dizov::Delete(e);
+
+    // An open material instance belongs to its level only: a variant of a level opened inside it,
+    // which has no material instance, goes nowhere.
+    e = Parse(*world.characters, "<compositeasset name=\"open\"><mat id=\"0x0000000000000001\"/><comp name=\"A\">"
+                                 "<mod id=\"0x0000000000000006\" name=\"m\"><lod l=\"0\" i=\"0x0000000000000007\" a=\"0x0000000000000008\">"
+                                 "<matinst><lod l=\"2\" i=\"0x0000000000000017\" a=\"0x0000000000000018\">"
+                                 "<matvar id=\"0x0000000000000001\"/></lod></matinst></lod></mod></comp></compositeasset>");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(Tree(*e), "open v0.0\n"
+                        " A\n"
+                        "  mod 0x0000000000000006\n"
+                        "   lod 0 0x0000000000000007 0x0000000000000008\n"
+                        "   lod 2 0x0000000000000017 0x0000000000000018\n");
+    dizov::Delete(e);
 }
 
 TEST_F(RecipeFormat, ADescriptionThatNeverEndsIsNotComplete) {
