@@ -1,6 +1,6 @@
 #pragma once
 // The cinematics' scene manager as the simulation asks it: the scene that plays, if any, and the
-// type the scene directory (Vyk::Scene::SceneManager) gives a scene. The scenes come with the
+// type the scene directory (Vyk::Scene::SceneManager::GetSceneType) gives a scene. The scenes come with the
 // cinematics; until then a scene is only its hash, made active with SetActiveScene. Main thread.
 
 #include <cstdint>

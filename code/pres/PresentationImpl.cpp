@@ -12,6 +12,7 @@
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
 #include "code/main/VykAppMan.h"
+#include "code/scene/sys/SceneManager.h"
 #include "dataman/DataMan.h"
 #include "didarez/WorldRender.h"
 #include "vykgenerated/attribsys/AttribClasses.h"
@@ -347,6 +348,7 @@ uint32_t Presentation::Implementation::RenderEnvironmentInstances() {
 
 void Presentation::Implementation::Stage1(float dt) {
     if (mPresBroadcaster) mPresBroadcaster->Dispatch();
+    if (Vyk::Scene::SceneManager* scenes = dizov::SingletonHolder<Vyk::Scene::SceneManager>::Get()) scenes->UpdateFrameBegin(dt);
     if (mTimeController && mDataMan) {
         mTimeController->Update(dt);
         const DataSystem::ITimeController::TimeInfo t = mTimeController->GetCurrentTime();

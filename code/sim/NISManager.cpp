@@ -50,7 +50,7 @@ bool NISManager::IsInNISWithCharacter() {
     User_VOZAdadiRudovid* scenes = dizov::SingletonHolder<User_VOZAdadiRudovid>::Get();
     const VEDUduzaZideze* scene = scenes ? scenes->GetActiveScene() : nullptr;
     return scene &&
-           Scene::SceneManager::GetDirectory().GetSceneType(scene->GetSceneHash()) == Scene::SCENE_TYPE_TUTORIAL_INTRO;
+           Scene::SceneManager::GetSceneType(scene->GetSceneHash()) == Scene::SCENE_TYPE_TUTORIAL_INTRO;
 }
 
 const char* NISManager::KeepSceneName(const char* sceneName) {

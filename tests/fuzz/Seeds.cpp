@@ -49,6 +49,7 @@
 #include "tools/scoring/TrickTable.h"
 #include "tools/shake/ShakeFile.h"
 #include "tools/progression/ProgressionTool.h"
+#include "tools/scene/SceneTool.h"
 #include "tools/vaz/VazTool.h"
 #include "tools/replay/ReplayFile.h"
 #include "tools/stategraph/StateGraphTool.h"
@@ -2159,6 +2160,22 @@ std::vector<Bytes> VazTakeSeeds() {
     return out;
 }
 
+std::vector<Bytes> SceneBinSeeds() {
+    std::ifstream in(std::string(CORVALO_DEMO_DISC) + "/scene/scenes.txt", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string shared = "scene a type=Story hash=0x10\n  character c db=scene/c.abin anim=c_0\nscene b hash=0x10 replay=1\n";
+    std::vector<Bytes> out;
+    for (const std::string* source : {&text, &shared}) {
+        Bytes file;
+        std::string error;
+        Require(corvalo::tools::scene::Build(*source, file, error), "scene directory", error);
+        out.push_back(file);
+        file.resize(file.size() - 7);
+        out.push_back(file);
+    }
+    return out;
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fputs("usage: fuzz_seeds DIR\n", stderr);
@@ -2194,6 +2211,7 @@ int main(int argc, char** argv) {
         {"grind_data", GrindSeeds},
         {"progression", ProgressionSeeds},
         {"vaz_take", VazTakeSeeds},
+        {"scene_bin", SceneBinSeeds},
         {"physics_world", PhysicsWorldSeeds},
         {"replay", ReplaySeeds},
         {"input_map", InputMapSeeds},

@@ -30,6 +30,7 @@
 #include "tools/render/RenderResourceWriter.h"
 #include "tools/replay/ReplayFile.h"
 #include "tools/save/SaveTool.h"
+#include "tools/scene/SceneTool.h"
 #include "tools/stategraph/StateGraphTool.h"
 #include "tools/tpl/TplWriter.h"
 #include "tools/vaz/VazTool.h"
@@ -76,6 +77,7 @@ constexpr auto kSubcommands = std::to_array<Subcommand>({
     {"stategraph", "stategraph compile IN.xml -o OUT, dump FILE, or tree [--disc DIR] FILE: state-graph files",
      stategraph::RunStateGraph},
     {"tpl", "make a texture file from a PNG, or show one as a PNG", tpl::RunTpl},
+    {"scene", "scene build SRC OUT, or scene dump FILE: the scene directory from and to a list", scene::RunScene},
     {"vaz", "vaz build DESC.xml OUT, or vaz dump FILE: camera-take files from and to a description", vaz::RunVaz},
     {"vault", "vault build SCHEMA SOURCES... -o OUT.vlt, or vault dump FILE.vlt: attribute vaults", vault::Run},
     {"worlddata", "worlddata dump FILE: load a world-data arena and print its objects and references", worlddata::RunWorldData},

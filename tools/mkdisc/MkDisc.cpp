@@ -28,6 +28,7 @@
 #include "tools/audio/PtcWriter.h"
 #include "tools/audio/MxbWriter.h"
 #include "tools/progression/ProgressionTool.h"
+#include "tools/scene/SceneTool.h"
 #include "tools/vaz/VazTool.h"
 #include "tools/worlddata/LevelArena.h"
 #include "tools/worlddata/WorldDataWriter.h"
@@ -528,6 +529,19 @@ bool MakeCameraTakes(const fs::path& source, const fs::path& out, std::string& e
     return WriteBytes(out / "data" / "scene" / "vaz.bin", bytes, error);
 }
 
+// data/scene/scene.bin: the scene directory, from scene/scenes.txt.
+bool MakeSceneDirectory(const fs::path& source, const fs::path& out, std::string& error) {
+    const fs::path file = source / "scene" / "scenes.txt";
+    std::string text;
+    if (!ReadText(file, text)) return true;  // a disc without scenes has none
+    std::vector<uint8_t> bytes;
+    if (!scene::Build(text, bytes, error)) {
+        error = file.string() + ": " + error;
+        return false;
+    }
+    return WriteBytes(out / "data" / "scene" / "scene.bin", bytes, error);
+}
+
 // data/audio/MIVO: interface files from "NAME.csi.txt" and module banks from "NAME.abk.txt" in
 // audio/, with our own writers; data/audio: mix maps from "NAME.mxb.txt"; data/audio/VoiceBuilder:
 // voice patches from "NAME.ptc.txt".
@@ -593,6 +607,7 @@ bool MakeDisc(const Options& options, std::string& error) {
     if (!CopyData(source, out, error) || !MakeStateGraphs(source, out, "state", error) ||
         !MakeStateGraphs(source, out, "script", error) || !MakeShake(out, error) || !MakeStraps(source, out, error) || !MakeImages(source, out, error) ||
         !MakeVault(source, out, schema, error) || !MakeProgression(source, out, error) || !MakeCameraTakes(source, out, error) ||
+        !MakeSceneDirectory(source, out, error) ||
         !MakeLevel(source, out, error) || !MakeAudio(source, out, error) ||
         !font::WriteGameFonts(font::kUnifontHex, (out / "data" / "fe" / "fonts").string(), error))
         return false;

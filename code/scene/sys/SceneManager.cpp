@@ -1,14 +1,74 @@
 #include "code/scene/sys/SceneManager.h"
 
+#include "code/scene/sys/SceneBinDirectory.h"
+#include "code/scene/sys/SceneCharacterManager.h"
+#include "code/scene/sys/SceneChooser.h"
+#include "code/scene/sys/SceneLoader.h"
+#include "code/scene/sys/ScenePlayer.h"
+#include "dizov/MemCategoryMap.h"
+#include "dizov/XAllocator.h"
+#include "platform/os/OSReport.h"
 #include "scaffold/CallTrace.h"
 
 template <> const char* dizov::SingletonHolder<Vyk::Scene::SceneManager>::sName = "Vyk::Scene::TheSceneManager";
 
 namespace Vyk::Scene {
 
+SceneManagerImpl::~SceneManagerImpl() {
+    dizov::Delete(mScenePlayer);  // its scenes' characters first
+    dizov::Delete(mSceneCharacterManager);
+    dizov::Delete(mSceneLoader);
+    dizov::Delete(mAssets);
+    dizov::Delete(mSceneChooser);
+    dizov::Delete(mSceneDirectory);
+}
+
+void SceneManagerImpl::Init(const void* image, uint32_t size) {
+    if (!mSceneDirectory)
+        mSceneDirectory = image ? new (dizov::kMemCategory_Scene, "SceneBinDirectory", 0) SceneBinDirectory(image, size)
+                                : new (dizov::kMemCategory_Scene, "SceneBinDirectory", 0) SceneBinDirectory();
+    if (!mSceneChooser && mSceneDirectory)
+        mSceneChooser = new (dizov::kMemCategory_Scene, "SceneChooser", 0) SceneChooser(*mSceneDirectory);
+    if (!mSceneDirectory) return;
+    if (!mAssets) mAssets = new (dizov::kMemCategory_Scene, "SceneGameAssets", 0) SceneGameAssets();
+    if (!mSceneLoader && mAssets) mSceneLoader = new (dizov::kMemCategory_Scene, "SceneLoader", 0) SceneLoader(*mSceneDirectory, *mAssets);
+    if (!mScenePlayer && mSceneLoader)
+        mScenePlayer = new (dizov::kMemCategory_Scene, "ScenePlayer", 0) ScenePlayer(*mSceneDirectory, *mSceneLoader, nullptr);
+    if (!mSceneCharacterManager && mSceneLoader)
+        mSceneCharacterManager = new (dizov::kMemCategory_Scene, "SceneCharacterManager", 0) SceneCharacterManager(*mSceneLoader, nullptr);
+    if (mScenePlayer) mScenePlayer->SetCharacters(mSceneCharacterManager);
+    OSReport("Scene: %u scenes, %u characters, %u loaders\n", mSceneDirectory->GetSceneCount(), mSceneDirectory->GetSceneInfoCount(),
+             mSceneLoader ? mSceneLoader->GetLoaderCount() : 0);
+}
+
+void SceneManagerImpl::UpdateFrameBegin(float dt) {
+    mFrameBeginDelta = dt;
+    if (mSceneLoader) mSceneLoader->Update();
+    if (mScenePlayer) mScenePlayer->Update(dt);
+    if (++mFrameBegins == 1) OSReport("Scene: first frame begin, loader and player updated\n");
+}
+
+SceneManager::~SceneManager() { dizov::Delete(mSceneManagerImpl); }
+
 void SceneManager::Init() {
     CallTrace("SceneManager::Init");
-    mInitialized = true;
+    if (!mSceneManagerImpl) mSceneManagerImpl = new (dizov::kMemCategory_Scene, "SceneManagerImpl", 0) SceneManagerImpl();
+    if (mSceneManagerImpl) mSceneManagerImpl->Init();
+}
+
+void SceneManager::InitFromImage(const void* image, uint32_t size) {
+    if (!mSceneManagerImpl) mSceneManagerImpl = new (dizov::kMemCategory_Scene, "SceneManagerImpl", 0) SceneManagerImpl();
+    if (mSceneManagerImpl) mSceneManagerImpl->Init(image, size);
+}
+
+void SceneManager::UpdateFrameBegin(float dt) {
+    if (mSceneManagerImpl) mSceneManagerImpl->UpdateFrameBegin(dt);
+}
+
+eSceneType SceneManager::GetSceneType(uint32_t sceneHash) {
+    const SceneManager* scenes = dizov::SingletonHolder<SceneManager>::Get();
+    const SceneBinDirectory* directory = scenes ? scenes->Directory() : nullptr;
+    return directory ? directory->GetSceneType(sceneHash) : SCENE_TYPE_NONE;
 }
 
 }  // namespace Vyk::Scene

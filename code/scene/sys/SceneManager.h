@@ -1,43 +1,74 @@
 #pragma once
-// The scene manager singleton: Init is reported on the call trace, and the scene directory gives
-// the type of a scene by its hash (at most kMaxScenes; more are refused, reported once). Scenes
-// themselves come with the cameras and cinematics.
+// The scene manager: the facade the game holds (a singleton made at boot, its Init in the boot
+// phase) over the scene system's parts. Init makes, in order, the scene directory (which reads
+// data/scene/scene.bin at once), the scene chooser, the scene loader (every scene's loaders at
+// once, so after the directory), the scene player and the scene character manager (whose models
+// the presentation will provide; until then characters are refused and scenes play without
+// them); UpdateFrameBegin, from the presentation's first stage, runs the loader's and the
+// player's updates. The scene camera, the saver and the cutscene requests come with the
+// cutscenes. Main thread.
 
 #include <cstdint>
 
+#include "code/scene/sys/SceneTypes.h"
 #include "dizov/SingletonHolder.h"
 
 namespace Vyk::Scene {
 
-enum eSceneType : int32_t {
-    SCENE_TYPE_NONE = 0,
-    SCENE_TYPE_TUTORIAL_INTRO = 18,
+class SceneBinDirectory;
+class SceneCharacterManager;
+class SceneChooser;
+class SceneGameAssets;
+class SceneLoader;
+class ScenePlayer;
+
+class SceneManagerImpl {
+public:
+    SceneManagerImpl() = default;
+    ~SceneManagerImpl();
+    SceneManagerImpl(const SceneManagerImpl&) = delete;
+    SceneManagerImpl& operator=(const SceneManagerImpl&) = delete;
+
+    void Init(const void* image = nullptr, uint32_t size = 0);
+    void UpdateFrameBegin(float dt);
+
+    SceneBinDirectory* mSceneDirectory = nullptr;
+    SceneChooser* mSceneChooser = nullptr;
+    SceneLoader* mSceneLoader = nullptr;
+    ScenePlayer* mScenePlayer = nullptr;
+    SceneCharacterManager* mSceneCharacterManager = nullptr;
+    SceneGameAssets* mAssets = nullptr;  // what the loader asks of the game's asset managers
+    uint32_t mFrameBegins = 0;
+    float mFrameBeginDelta = 0.0f;
 };
 
 class SceneManager {
 public:
-    static constexpr uint32_t kMaxScenes = 64;
-
-    class Directory {
-    public:
-        eSceneType GetSceneType(uint32_t sceneHash) const;  // SCENE_TYPE_NONE for one it does not know
-        bool SetSceneType(uint32_t sceneHash, eSceneType type);
-        void Clear() { mCount = 0; }
-
-    private:
-        uint32_t mHashes[kMaxScenes] = {};
-        eSceneType mTypes[kMaxScenes] = {};
-        uint32_t mCount = 0;
-        bool mReportedFull = false;
-    };
-
-    static Directory& GetDirectory();
+    SceneManager() = default;
+    virtual ~SceneManager();
+    SceneManager(const SceneManager&) = delete;
+    SceneManager& operator=(const SceneManager&) = delete;
 
     void Init();
-    bool IsInitialized() const { return mInitialized; }
+    // Init over a directory image the caller keeps alive, instead of the disc's (tools and tests).
+    void InitFromImage(const void* image, uint32_t size);
+    bool IsInitialized() const { return mSceneManagerImpl != nullptr; }
+    void UpdateFrameBegin(float dt);
+
+    // Null before Init.
+    SceneBinDirectory* Directory() const { return mSceneManagerImpl ? mSceneManagerImpl->mSceneDirectory : nullptr; }
+    SceneChooser* Chooser() const { return mSceneManagerImpl ? mSceneManagerImpl->mSceneChooser : nullptr; }
+    SceneLoader* Loader() const { return mSceneManagerImpl ? mSceneManagerImpl->mSceneLoader : nullptr; }
+    ScenePlayer* Player() const { return mSceneManagerImpl ? mSceneManagerImpl->mScenePlayer : nullptr; }
+    SceneCharacterManager* Characters() const { return mSceneManagerImpl ? mSceneManagerImpl->mSceneCharacterManager : nullptr; }
+    uint32_t GetFrameBegins() const { return mSceneManagerImpl ? mSceneManagerImpl->mFrameBegins : 0; }
+
+    // The type of a scene in the game's directory: SCENE_TYPE_NONE without a scene manager or
+    // for a scene it does not hold.
+    static eSceneType GetSceneType(uint32_t sceneHash);
 
 private:
-    bool mInitialized = false;
+    SceneManagerImpl* mSceneManagerImpl = nullptr;
 };
 
 }  // namespace Vyk::Scene

@@ -12,6 +12,7 @@
 #include "code/audio/AudioSystem.h"
 #include "code/camera/CameraManager.h"
 #include "code/camera/Scenes.h"
+#include "code/scene/sys/SceneManager.h"
 #include "code/fe/FrontEndManager.h"
 #include "code/input/InputManager.h"
 #include "code/main/vykattribsys/tests/VaultDisc.h"
@@ -35,6 +36,7 @@
 #include "scaffold/CallTrace.h"
 #include "scaffold/GameModule.h"
 #include "scaffold/PauseMan.h"
+#include "tools/scene/SceneTool.h"
 #include "tools/worlddata/LevelArena.h"
 #include "vykgenerated/eventsys/Messages.h"
 #include "vykovoint/OvoIntegration.h"
@@ -427,20 +429,21 @@ TEST_F(ModesTest, SceneNamesAndGameModesChooseTheirVisuals) {
 TEST_F(ModesTest, OnlyAPlayingTutorialIntroShowsTheCharacter) {
     EXPECT_FALSE(Vyk::NISManager::IsInNISWithCharacter()) << "no scene manager";
     User_VOZAdadiRudovid* scenes = Make<User_VOZAdadiRudovid>();
-    Vyk::Scene::SceneManager::Directory& directory = Vyk::Scene::SceneManager::GetDirectory();
-    directory.Clear();
-    ASSERT_TRUE(directory.SetSceneType(0x11, Vyk::Scene::SCENE_TYPE_TUTORIAL_INTRO));
-    ASSERT_TRUE(directory.SetSceneType(0x22, Vyk::Scene::eSceneType(17)));
+    std::vector<uint8_t> image;
+    std::string error;
+    ASSERT_TRUE(corvalo::tools::scene::Build("scene tutorial_a type=TutorialIntro\nscene story_b type=Story\n", image, error)) << error;
+    Vyk::Scene::SceneManager* manager = Make<Vyk::Scene::SceneManager>();
+    manager->InitFromImage(image.data(), uint32_t(image.size()));
     EXPECT_FALSE(Vyk::NISManager::IsInNISWithCharacter()) << "no active scene";
     const struct {
-        uint32_t hash;
+        const char* scene;
         bool with;
-    } cases[] = {{0x11, true}, {0x22, false}, {0x33, false}};
+    } cases[] = {{"tutorial_a", true}, {"story_b", false}, {"absent", false}};
     for (const auto& c : cases) {
-        scenes->SetActiveScene(c.hash);
-        EXPECT_EQ(Vyk::NISManager::IsInNISWithCharacter(), c.with) << c.hash;
+        scenes->SetActiveScene(Vyk::Scene::SceneNameHash(c.scene));
+        EXPECT_EQ(Vyk::NISManager::IsInNISWithCharacter(), c.with) << c.scene;
     }
-    directory.Clear();
+    Drop<Vyk::Scene::SceneManager>();
     Drop<User_VOZAdadiRudovid>();
 }
 

@@ -1,0 +1,328 @@
+#include "code/scene/sys/ScenePlayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "code/scene/sys/SceneLoader.h"
+#include "dataman/DataMan.h"
+#include "dizov/MemCategoryMap.h"
+#include "dizov/XAllocator.h"
+
+namespace Vyk::Scene {
+
+namespace {
+
+constexpr float kSecondsPerReplayFrame = 0.016666668f;
+constexpr float kShortestReplay = 1.5f;
+
+SceneVector3 SceneNormalised(const SceneVector3& v) {
+    const float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return l > 0.0f ? SceneVector3{v.x / l, v.y / l, v.z / l} : v;
+}
+
+SceneVector3 SceneCross(const SceneVector3& a, const SceneVector3& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+}  // namespace
+
+SceneMatrix44 ComputeTransform(const SceneVector3& p, const SceneVector3& o, const SceneVector3& n) {
+    const SceneVector3 f = SceneNormalised({-o.x, -o.y, -o.z});
+    const SceneVector3 r = SceneNormalised(SceneCross(n, f));
+    const SceneVector3 u = SceneCross(f, r);
+    SceneMatrix44 m;
+    const float rows[4][4] = {{r.x, u.x, f.x, 0}, {r.y, u.y, f.y, 0}, {r.z, u.z, f.z, 0}, {p.x, p.y, p.z, 1}};
+    std::memcpy(m.m, rows, sizeof(rows));
+    return m;
+}
+
+// ---- the replay clock ----
+
+SceneReplayTimeController::SceneReplayTimeController(const Scene* scene, const ScenePlayer* player, DataSystem::DataMan* dataMan,
+                                                     uint32_t start, uint32_t end)
+    : mScene(scene), mPlayer(player), mDataMan(dataMan), mStartFrame(start), mEndFrame(end), mCurrentReplayFrame(start) {}
+
+DataSystem::ITimeController::TimeInfo SceneReplayTimeController::GetCurrentTime() const {
+    TimeInfo t;
+    t._frame = mCurrentReplayFrame;
+    t._delta = mFrameUnaccounted;
+    t._rate = mScene && mPlayer ? mPlayer->GetDeltaTimeMult() : 1.0f;
+    t._TimeDirection = mTimeDirection;
+    return t;
+}
+
+void SceneReplayTimeController::Update(float) {
+    if (!mScene) return;  // detached: holds the frame it reached
+    mScrubPos = std::min(60.0f * mScene->GetTimeElapsed() + float(mStartFrame), float(mEndFrame));
+    const float distance = mScrubPos - float(mCurrentReplayFrame);
+    const float whole = std::floor(distance);
+    mFrameUnaccounted = distance - whole;
+    const int64_t n = int64_t(whole);
+    if (n > 0) {
+        mCurrentReplayFrame = mDataMan ? mDataMan->SkipForward(mCurrentReplayFrame, uint32_t(n)) : mCurrentReplayFrame + uint32_t(n);
+        mTimeDirection = DataSystem::kTimeControllerTimeDirection_Advancing;
+    } else if (n < 0) {
+        mCurrentReplayFrame = mDataMan ? mDataMan->SkipBackward(mCurrentReplayFrame, uint32_t(-n))
+                                       : mCurrentReplayFrame - std::min<uint32_t>(mCurrentReplayFrame, uint32_t(-n));
+        mTimeDirection = DataSystem::kTimeControllerTimeDirection_Rewinding;
+    }
+}
+
+// ---- a scene ----
+
+Scene::Scene(ScenePlayer& player, uint32_t sceneHash, int32_t cameraTrack)
+    : mPlayer(player), mSceneHash(sceneHash), mCameraTrack(cameraTrack) {}
+
+Scene::~Scene() {
+    Purge();
+    dizov::Delete(mReplayClock);
+}
+
+bool Scene::Init(uint32_t handle, const SceneVector3& location, const SceneVector3& orientation, const SceneVector3& normal) {
+    mInstanceID = handle;
+    ClearFreezeTimeControl();
+    const SceneBinDirectory& directory = mPlayer.GetDirectory();
+    const SceneBinProperties_t* record = directory.GetSceneProperties(mSceneHash);
+    if (!record) return false;
+    mSceneType = eSceneType(record->mType);
+    if (std::strcmp(record->mName, "ViewScene") == 0) mIsControllingFrontEnd = mIsControllingStreamer = false;
+    mLocation = location;
+    mOrientation = orientation;
+    mNormal = normal;
+    mTransform = ComputeTransform(location, orientation, normal);
+    mTimeElapsed = 0.0f;
+    mTimeLength = record->mLength;
+    mIsControllingReplay = record->mIsReplayOn != 0;
+    if (mIsControllingReplay) {
+        const uint32_t start = mPlayer.GetReplayStartFrame(), end = mPlayer.GetReplayEndFrame();
+        mTimeLength = std::max(float(int32_t(end - start)) * kSecondsPerReplayFrame, kShortestReplay);
+        dizov::Delete(mReplayClock);
+        mReplayClock = new (dizov::kMemCategory_Scene, "SceneReplayTimeController", 0)
+            SceneReplayTimeController(this, &mPlayer, mPlayer.GetDataMan(), start, end);
+    }
+    if (ICharacterInstancer* characters = mPlayer.GetCharacters()) directory.AddEntities(mSceneHash, *this, *characters);
+    for (IEntity* entity : mSceneEntities) entity->SetSceneTransform(mTransform);
+    SetTimeElapsed(0.0f);
+    return true;
+}
+
+void Scene::AddEntity(IEntity* entity) {
+    if (!entity) return;
+    entity->Init();
+    mSceneEntities.push_back(entity);
+}
+
+void Scene::Purge() {
+    while (!mSceneEntities.empty()) {
+        IEntity* entity = mSceneEntities.back();
+        mSceneEntities.pop_back();
+        entity->Purge();
+        dizov::Delete(entity);
+    }
+    if (mReplayClock) mReplayClock->Detach();
+}
+
+void Scene::ClearFreezeTimeControl() {
+    mCameraFinished = false;
+    mPlayer.SetSceneTimeMult(1.0f);
+    mPlayer.SetFreezeTimeMult(1.0f);
+    mPlayer.SetFreezeResetCounter(0.0f);
+}
+
+void Scene::BindToGame() { ClearFreezeTimeControl(); }
+
+void Scene::UnBindToGame() {
+    ClearFreezeTimeControl();
+    mEditorWaitForQueuing = false;
+}
+
+void Scene::ChangePlayState(ePlayState state) {
+    if (state == mPlayState) return;
+    const ePlayState from = mPlayState;
+    if (from == PLAY_STATE_STOPPED && state == PLAY_STATE_PLAYING) BindToGame();
+    mPlayState = state;
+    if (from == PLAY_STATE_PAUSED && state == PLAY_STATE_PLAYING) BindToGame();
+    else if (from == PLAY_STATE_PLAYING && state == PLAY_STATE_STOPPED) UnBindToGame();
+    else if (from == PLAY_STATE_PLAYING && state == PLAY_STATE_PAUSED) mPlayer.SetFreezeTimeMult(0.0f);
+}
+
+void Scene::AddTime(float d) {
+    mTimeElapsed += d;
+    for (IEntity* entity : mSceneEntities) entity->AddTime(d);
+}
+
+void Scene::Update(float dt) {
+    if (mPlayState != PLAY_STATE_PLAYING) return;
+    if (mEditorWaitForQueuing) {
+        if (mPlayer.IsAudioReadyForStart() && mPlayer.IsFEPreloaded()) mEditorWaitForQueuing = false;
+        return;
+    }
+    const float mult = mPlayer.GetDeltaTimeMult();
+    AddTime(dt * mult);
+    if (mReplayClock) mReplayClock->Update(dt);
+    if (mult > 0.0f && mCameraFinished) ChangePlayState(PLAY_STATE_STOPPED);
+}
+
+void Scene::SetTimeElapsed(float t) {
+    mTimeElapsed = t;
+    for (IEntity* entity : mSceneEntities) entity->SetTime(t);
+}
+
+void Scene::SwapAnimation(uint32_t index, const char* animDBName, const char* animName) {
+    if (index < mSceneEntities.size()) mSceneEntities[index]->SwapAnimation(animDBName, animName);
+}
+
+SceneVector3 Scene::GetEntityLocation(uint32_t index) const {
+    if (index >= mSceneEntities.size()) return {};
+    const SceneMatrix44 m = mSceneEntities[index]->GetObjectTransform();
+    return {m.m[3][0], m.m[3][1], m.m[3][2]};
+}
+
+SceneMatrix44 Scene::GetEntityOrientation(uint32_t index) const {
+    if (index >= mSceneEntities.size()) return {};
+    SceneMatrix44 m = mSceneEntities[index]->GetObjectTransform();
+    m.m[3][0] = m.m[3][1] = m.m[3][2] = 0.0f;
+    m.m[3][3] = 1.0f;
+    return m;
+}
+
+// ---- handles ----
+
+InstanceManager::~InstanceManager() {
+    for (InstanceWrapper& slot : mSlots) dizov::Delete(slot.mScene);
+}
+
+uint32_t InstanceManager::NextRoll() {
+    uint32_t roll = mRollingNum + 1;
+    if (roll == 0 || roll > 0xFFFF) roll = 1;
+    mRollingNum = roll;
+    return roll;
+}
+
+uint32_t InstanceManager::CreateInstance(Scene* scene) {
+    size_t index = 0;
+    while (index < mSlots.size() && mSlots[index].mHandle != 0) ++index;
+    if (index == mSlots.size()) {
+        if (mSlots.size() >= kMaxSlots) return 0;
+        mSlots.emplace_back();
+    }
+    const uint32_t handle = (NextRoll() << 16) | uint32_t(index + 1);
+    mSlots[index] = {handle, scene};
+    return handle;
+}
+
+Scene* InstanceManager::FindInstance(uint32_t handle) const {
+    const uint32_t slot = handle & 0xFF;
+    if (slot == 0 || slot > mSlots.size()) return nullptr;
+    const InstanceWrapper& w = mSlots[slot - 1];
+    return w.mHandle != 0 && (w.mHandle >> 8) == (handle >> 8) ? w.mScene : nullptr;
+}
+
+void InstanceManager::DestroyInstance(uint32_t handle) {
+    if (!FindInstance(handle)) return;
+    InstanceWrapper& w = mSlots[(handle & 0xFF) - 1];
+    dizov::Delete(w.mScene);
+    w = {};
+}
+
+// ---- the player ----
+
+ScenePlayer::ScenePlayer(const SceneBinDirectory& directory, const ISceneLoader& loader, ICharacterInstancer* characters)
+    : mDirectory(directory), mLoader(loader), mCharacters(characters) {}
+
+uint32_t ScenePlayer::Create(uint32_t hash, int32_t cameraTrack, const SceneVector3& location, const SceneVector3& orientation,
+                             const SceneVector3& normal) {
+    if (!mLoader.IsLoaded(hash)) return 0;
+    Scene* scene = new (dizov::kMemCategory_Scene, "Scene Instance", 0) Scene(*this, hash, cameraTrack);
+    if (!scene) return 0;
+    const uint32_t handle = CreateInstance(scene);
+    if (!handle) {
+        dizov::Delete(scene);
+        return 0;
+    }
+    if (!scene->Init(handle, location, orientation, normal)) {
+        DestroyInstance(handle);
+        return 0;
+    }
+    return handle;
+}
+
+SceneError ScenePlayer::Destroy(uint32_t handle) {
+    Scene* scene = FindInstance(handle);
+    if (!scene) return {SceneError::kNoScene};
+    scene->Purge();
+    DestroyInstance(handle);
+    return {};
+}
+
+SceneError ScenePlayer::Change(uint32_t handle, ePlayState state) {
+    Scene* scene = FindInstance(handle);
+    if (!scene) return {SceneError::kNoScene};
+    scene->ChangePlayState(state);
+    return {};
+}
+
+SceneError ScenePlayer::HandleCameraFinished(uint32_t handle) {
+    Scene* scene = FindInstance(handle);
+    if (!scene) return {SceneError::kNoScene};
+    scene->HandleCameraFinished();
+    return {};
+}
+
+bool ScenePlayer::IsPlaying(uint32_t handle) const {
+    const Scene* s = FindInstance(handle);
+    return s && s->GetPlayState() == PLAY_STATE_PLAYING;
+}
+
+bool ScenePlayer::IsPaused(uint32_t handle) const {
+    const Scene* s = FindInstance(handle);
+    return s && s->GetPlayState() == PLAY_STATE_PAUSED;
+}
+
+void ScenePlayer::SetTimeElapsed(uint32_t handle, float seconds) {
+    if (Scene* s = FindInstance(handle)) s->SetTimeElapsed(seconds);
+}
+
+float ScenePlayer::GetTimeElapsed(uint32_t handle) const {
+    const Scene* s = FindInstance(handle);
+    return s ? s->GetTimeElapsed() : 0.0f;
+}
+
+float ScenePlayer::GetTimeLength(uint32_t handle) const {
+    const Scene* s = FindInstance(handle);
+    return s ? s->GetTimeLength() : 0.0f;
+}
+
+uint32_t ScenePlayer::GetSceneHash(uint32_t handle) const {
+    const Scene* s = FindInstance(handle);
+    return s ? s->GetSceneHash() : 0;
+}
+
+int32_t ScenePlayer::GetSceneCameraTrack(uint32_t handle) const {
+    const Scene* s = FindInstance(handle);
+    return s ? s->GetCameraTrack() : 0;
+}
+
+uint32_t ScenePlayer::GetNumEntities(uint32_t handle) const {
+    const Scene* s = FindInstance(handle);
+    return s ? s->GetNumEntities() : 0;
+}
+
+void ScenePlayer::SwapAnimation(uint32_t handle, uint32_t index, const char* animDBName, const char* animName) {
+    if (Scene* s = FindInstance(handle)) s->SwapAnimation(index, animDBName, animName);
+}
+
+void ScenePlayer::Update(float dt) {
+    if (mFreezeCount > 0.0f) {
+        mFreezeCount -= dt;
+        if (mFreezeCount <= 0.0f) {
+            mFreezeTimeMult = 1.0f;
+            mFreezeCount = 0.0f;
+        }
+    }
+    for (size_t i = 0; i < mSlots.size(); ++i)
+        if (mSlots[i].mHandle && mSlots[i].mScene) mSlots[i].mScene->Update(dt);
+}
+
+}  // namespace Vyk::Scene

@@ -1,0 +1,206 @@
+#pragma once
+// The scene player: the running scene instances, each by a handle (bits 0-7 its slot + 1, bits
+// 16-31 a roll number, so a freed slot's old handle is not found again), advanced every update
+// by the scene step times the player's time factors (scene, freeze and stream). A scene places
+// its characters with one transform from its record's location and orientation, runs its time,
+// and stops once the camera reports its track finished while time runs. A replay-driven scene
+// reads recorded frames through its own clock at 60 frames a second, never past its end frame.
+//
+// Left for the cutscenes: the camera take-over, post-effects, subtitles and take start of the
+// VAZ runtime; the replay clock is made and advanced but the presentation does not restore
+// through it yet. Main thread.
+
+#include <cstdint>
+#include <vector>
+
+#include "code/scene/sys/SceneBinDirectory.h"
+#include "code/scene/sys/SceneTypes.h"
+#include "dataman/TimeController.h"
+
+namespace Vyk::Scene {
+
+class ISceneLoader;
+class Scene;
+class ScenePlayer;
+
+enum ePlayState : int32_t {
+    PLAY_STATE_STOPPED = 0,
+    PLAY_STATE_PAUSED = 1,
+    PLAY_STATE_PLAYING = 2,
+};
+
+// The placement rule: f = -o normalised, r = (n x f) normalised, u = f x r; rows r, u, f as
+// columns, then p.
+SceneMatrix44 ComputeTransform(const SceneVector3& p, const SceneVector3& o, const SceneVector3& n);
+
+// Replays recorded frames for a replay-driven scene: 60 frames a second of the scene's time from
+// the start frame, at most the end frame. At its scene's purge it is detached and holds the frame
+// it reached, so a clock kept for a camera hold never reads a destroyed scene.
+class SceneReplayTimeController : public DataSystem::ITimeController {
+public:
+    SceneReplayTimeController(const Scene* scene, const ScenePlayer* player, DataSystem::DataMan* dataMan, uint32_t start,
+                              uint32_t end);
+    TimeInfo GetCurrentTime() const override;
+    void Update(float elapsedSeconds) override;
+    bool IsInReplay() const override { return true; }
+    void Detach() { mScene = nullptr; }
+    uint32_t GetCurrentFrame() const { return mCurrentReplayFrame; }
+
+private:
+    const Scene* mScene;
+    const ScenePlayer* mPlayer;
+    DataSystem::DataMan* mDataMan;
+    uint32_t mStartFrame, mEndFrame, mCurrentReplayFrame;
+    float mScrubPos = 0.0f;
+    float mFrameUnaccounted = 0.0f;
+    DataSystem::eTimeControllerTimeDirection mTimeDirection = DataSystem::kTimeControllerTimeDirection_Advancing;
+};
+
+class Scene : public IAddEntities {
+public:
+    Scene(ScenePlayer& player, uint32_t sceneHash, int32_t cameraTrack);
+    ~Scene() override;
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    bool Init(uint32_t handle, const SceneVector3& location, const SceneVector3& orientation, const SceneVector3& normal);
+    void Purge();
+    void Update(float dt);
+    void AddEntity(IEntity* entity) override;
+
+    void ChangePlayState(ePlayState state);
+    ePlayState GetPlayState() const { return mPlayState; }
+    void HandleCameraFinished() { mCameraFinished = true; }
+    void SetTimeElapsed(float t);
+    void SwapAnimation(uint32_t index, const char* animDBName, const char* animName);
+
+    float GetTimeElapsed() const { return mTimeElapsed; }
+    float GetTimeLength() const { return mTimeLength; }
+    uint32_t GetSceneHash() const { return mSceneHash; }
+    int32_t GetCameraTrack() const { return mCameraTrack; }
+    eSceneType GetSceneType() const { return mSceneType; }
+    const SceneMatrix44& GetTransform() const { return mTransform; }
+    uint32_t GetNumEntities() const { return uint32_t(mSceneEntities.size()); }
+    SceneVector3 GetEntityLocation(uint32_t index) const;
+    SceneMatrix44 GetEntityOrientation(uint32_t index) const;
+    bool IsControllingReplay() const { return mIsControllingReplay; }
+    bool IsControllingFrontEnd() const { return mIsControllingFrontEnd; }
+    SceneReplayTimeController* GetReplayClock() const { return mReplayClock; }
+
+    SceneVector3 mLocation, mOrientation{0, 0, -1}, mNormal{0, 1, 0};
+
+private:
+    void BindToGame();
+    void UnBindToGame();
+    void ClearFreezeTimeControl();
+    void AddTime(float d);
+
+    ScenePlayer& mPlayer;
+    uint32_t mInstanceID = 0;
+    ePlayState mPlayState = PLAY_STATE_STOPPED;
+    bool mCameraFinished = false;
+    float mTimeElapsed = 0.0f;
+    float mTimeLength = 0.0f;
+    eSceneType mSceneType = SCENE_TYPE_NONE;
+    uint32_t mSceneHash;
+    int32_t mCameraTrack;
+    SceneMatrix44 mTransform;
+    bool mIsControllingSimulation = true, mIsControllingFrontEnd = true, mIsControllingReplay = false,
+         mIsControllingStreamer = true, mIsControllingCamera = true, mIsControllingPostFX = true, mIsControllingAudio = true,
+         mIsControllingWorldRender = false, mIsControllingSubtitler = true, mEditorWaitForQueuing = false;
+    std::vector<IEntity*> mSceneEntities;
+    SceneReplayTimeController* mReplayClock = nullptr;  // owned until a presentation takes it
+};
+
+class InstanceManager {
+public:
+    static constexpr uint32_t kMaxSlots = 255;  // slot + 1 must fit bits 0-7
+
+    struct InstanceWrapper {
+        uint32_t mHandle = 0;
+        Scene* mScene = nullptr;
+    };
+
+    InstanceManager() = default;
+    virtual ~InstanceManager();
+    InstanceManager(const InstanceManager&) = delete;
+    InstanceManager& operator=(const InstanceManager&) = delete;
+
+    uint32_t CreateInstance(Scene* scene);  // 0 (the scene not taken) when all 255 slots are used
+    Scene* FindInstance(uint32_t handle) const;
+    void DestroyInstance(uint32_t handle);
+    uint32_t NextRoll();
+
+protected:
+    std::vector<InstanceWrapper> mSlots;
+    uint32_t mRollingNum = 0;
+};
+
+class ScenePlayer : public InstanceManager {
+public:
+    ScenePlayer(const SceneBinDirectory& directory, const ISceneLoader& loader, ICharacterInstancer* characters);
+
+    uint32_t Create(uint32_t hash, int32_t cameraTrack, const SceneVector3& location, const SceneVector3& orientation,
+                    const SceneVector3& normal);
+    SceneError Destroy(uint32_t handle);
+    SceneError Play(uint32_t handle) { return Change(handle, PLAY_STATE_PLAYING); }
+    SceneError Pause(uint32_t handle) { return Change(handle, PLAY_STATE_PAUSED); }
+    SceneError UnPause(uint32_t handle) { return Change(handle, PLAY_STATE_PLAYING); }
+    SceneError Stop(uint32_t handle) { return Change(handle, PLAY_STATE_STOPPED); }
+    SceneError HandleCameraFinished(uint32_t handle);
+    bool IsPlaying(uint32_t handle) const;
+    bool IsPaused(uint32_t handle) const;
+    void SetTimeElapsed(uint32_t handle, float seconds);
+    float GetTimeElapsed(uint32_t handle) const;
+    float GetTimeLength(uint32_t handle) const;
+    uint32_t GetActiveSceneHandle(uint32_t index) const { return index < mSlots.size() ? mSlots[index].mHandle : 0; }
+    uint32_t GetNumActiveScenes() const { return uint32_t(mSlots.size()); }
+    uint32_t GetSceneHash(uint32_t handle) const;
+    int32_t GetSceneCameraTrack(uint32_t handle) const;
+    uint32_t GetNumEntities(uint32_t handle) const;
+    void SwapAnimation(uint32_t handle, uint32_t index, const char* animDBName, const char* animName);
+    Scene* GetScene(uint32_t handle) const { return FindInstance(handle); }
+
+    bool IsAudioReadyForStart() const { return true; }
+    bool IsFEPreloaded() const { return !mIsFEWaitForPreload; }
+    bool IsFEGo() const { return !mIsFEWaitForGo; }
+    void SetFEPreloaded() { mIsFEWaitForPreload = false; }
+    void SetFEGo() { mIsFEWaitForGo = false; }
+
+    void SetReplayStartFrame(uint32_t frame) { mStartFrame = frame; }
+    void SetReplayEndFrame(uint32_t frame) { mEndFrame = frame; }
+    void SetCameraHoldAtEnd(bool hold) { mCameraHoldAtEnd = hold; }
+    uint32_t GetReplayStartFrame() const { return mStartFrame; }
+    uint32_t GetReplayEndFrame() const { return mEndFrame; }
+    bool GetCameraHoldAtEnd() const { return mCameraHoldAtEnd; }
+    void SetSceneTimeMult(float m) { mSceneTimeMult = m; }
+    void SetFreezeTimeMult(float m) { mFreezeTimeMult = m; }
+    void SetFreezeResetCounter(float seconds) { mFreezeCount = seconds; }
+    void SetStreamTimeMult(float m) { mStreamTimeMult = m; }
+    float GetDeltaTimeMult() const { return mSceneTimeMult * mFreezeTimeMult * mStreamTimeMult; }
+    float GetFreezeTimeMult() const { return mFreezeTimeMult; }
+    float GetSceneTimeMult() const { return mSceneTimeMult; }
+    float GetFreezeCount() const { return mFreezeCount; }
+
+    void Update(float dt);
+
+    const SceneBinDirectory& GetDirectory() const { return mDirectory; }
+    ICharacterInstancer* GetCharacters() const { return mCharacters; }
+    void SetCharacters(ICharacterInstancer* characters) { mCharacters = characters; }
+    void SetDataMan(DataSystem::DataMan* dataMan) { mDataMan = dataMan; }
+    DataSystem::DataMan* GetDataMan() const { return mDataMan; }
+
+private:
+    SceneError Change(uint32_t handle, ePlayState state);
+
+    const SceneBinDirectory& mDirectory;
+    const ISceneLoader& mLoader;
+    ICharacterInstancer* mCharacters;
+    DataSystem::DataMan* mDataMan = nullptr;
+    uint32_t mStartFrame = 0, mEndFrame = 0;
+    bool mCameraHoldAtEnd = false;
+    float mSceneTimeMult = 1.0f, mFreezeTimeMult = 1.0f, mFreezeCount = 0.0f, mStreamTimeMult = 1.0f;
+    bool mIsFEWaitForPreload = false, mIsFEWaitForGo = false;
+};
+
+}  // namespace Vyk::Scene
