@@ -1,9 +1,6 @@
 #include "code/pres/Presentation.h"
 
-#include "code/movieplayer/GameMoviePlayer.h"
 #include "code/pres/PresentationImpl.h"
-#include "code/util/HomeButton.h"
-#include "vykrender/GraphicsMan.h"
 #include "scaffold/CallTrace.h"
 
 template <> const char* dizov::SingletonHolder<Vyk::Presentation>::sName = "Vyk::ThePresentation";
@@ -75,19 +72,13 @@ void Presentation::Presentation_Stage2(float) {
     }
 }
 
-void Presentation::Presentation_Movie(float) {
+void Presentation::Presentation_Movie(float seconds) {
     CallTrace("Presentation::Presentation_Movie");
     ++mMovie;
-    // Only the movie is drawn while one plays.
-    Render::WiiGraphicsMan* graphics = Render::GfxMan;
-    GameMoviePlayer::GameMoviePlayer* movies = dizov::SingletonHolder<GameMoviePlayer::GameMoviePlayer>::Get();
-    if (!graphics || !movies) return;
-    graphics->SetClearColor(0, 0, 0, 1);
-    graphics->BeginFrame(true);
-    movies->Render();
-    if (HomeButton::m_IsInHomeButtonTransition)
-        if (HomeButton* home = dizov::SingletonHolder<HomeButton>::Get()) home->DrawHomeButtonDisabledIcon();
-    graphics->EndFrame();
+    // Only the movie is drawn while one plays; the game sound goes on.
+    if (mImpl) mImpl->Movie(seconds);
 }
+
+bool Presentation::ShouldSkipFERender() const { return mImpl && mImpl->ShouldSkipFERender(); }
 
 }  // namespace Vyk

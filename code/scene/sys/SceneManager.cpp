@@ -62,7 +62,18 @@ void SceneManager::InitFromImage(const void* image, uint32_t size) {
 }
 
 void SceneManager::UpdateFrameBegin(float dt) {
+    CallTrace("SceneManager::UpdateFrameBegin");
     if (mSceneManagerImpl) mSceneManagerImpl->UpdateFrameBegin(dt);
+}
+
+void SceneManager::UpdateInput() {
+    CallTrace("SceneManager::UpdateInput");
+    if (++mInputUpdates == 1) OSReport("Scene: first input update\n");
+}
+
+void SceneManager::UpdateFrameEnd() {
+    CallTrace("SceneManager::UpdateFrameEnd");
+    if (++mFrameEnds == 1) OSReport("Scene: first frame end\n");
 }
 
 eSceneType SceneManager::GetSceneType(uint32_t sceneHash) {

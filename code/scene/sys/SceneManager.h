@@ -54,6 +54,14 @@ public:
     void InitFromImage(const void* image, uint32_t size);
     bool IsInitialized() const { return mSceneManagerImpl != nullptr; }
     void UpdateFrameBegin(float dt);
+    // The presentation's other two calls each frame: a new input was sampled (the scene camera
+    // and the cutscene skip read it), and the frame's restore is over (the scene camera's frame
+    // end). They come with the scene camera and the cutscene requests; until then they are
+    // counted.
+    void UpdateInput();
+    void UpdateFrameEnd();
+    uint32_t GetInputUpdates() const { return mInputUpdates; }
+    uint32_t GetFrameEnds() const { return mFrameEnds; }
 
     // Null before Init.
     SceneBinDirectory* Directory() const { return mSceneManagerImpl ? mSceneManagerImpl->mSceneDirectory : nullptr; }
@@ -69,6 +77,7 @@ public:
 
 private:
     SceneManagerImpl* mSceneManagerImpl = nullptr;
+    uint32_t mInputUpdates = 0, mFrameEnds = 0;
 };
 
 }  // namespace Vyk::Scene
