@@ -445,8 +445,10 @@ void Presentation::Implementation::Stage1(float dt) {
         SkinSkaterInstance();
         const uint32_t filed = RenderEnvironmentInstances();
         if (filed && !mReportedFirstWorld) {
-            OSReport("Presentation: first world frame: %u instances registered, %u meshes drawn, camera restored %u times\n",
-                     m_uiInstances, filed, mCameraRestoreable->GetRestores());
+            OSReport("Presentation: first world frame: %u instances registered, %u meshes drawn, camera restored %u times, "
+                     "%d visibility sets, %u meshes culled by them\n",
+                     m_uiInstances, filed, mCameraRestoreable->GetRestores(),
+                     m_PVSCullingSystem ? m_PVSCullingSystem->GetNumberOfVisibleSets() : 0, mPVSCulled);
             mReportedFirstWorld = true;
         }
         const uint32_t dmos = RenderDMOInstances();

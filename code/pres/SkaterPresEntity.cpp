@@ -39,7 +39,10 @@ SkaterPresEntity::SkaterPresEntity(didarez::tInstance* const* parts, uint32_t co
 
 void SkaterPresEntity::SwapSkinningBuffers() {
     mWrite = (mWrite + 1) % 2;
-    WaitOnFence(m_SkinningToken[mWrite]);
+    const bool passed = WaitOnFence(m_SkinningToken[mWrite]);
+    if (passed && ++mSwaps == 2 && renderengine::Device::GetState() == renderengine::Device::STATE_START)
+        OSReport("SkaterPresEntity: both skinned copies taken back after their tokens, the last %u\n",
+                 unsigned(m_SkinningToken[mWrite]));
 }
 
 void SkaterPresEntity::FinalizeSkinningBuffers() {

@@ -66,6 +66,7 @@ private:
     uint16_t m_SkinningToken[2] = {};
     uint32_t mFinalized = 0;
     uint32_t mPendingTokens = 0;
+    uint32_t mSwaps = 0;  // swaps whose token had passed
     float m_fShadowScale = 1.0f;
 };
 

@@ -145,6 +145,12 @@ TEST_F(PresentationFrameTest, TheRendererCallbacksDrawParticlesThenFlashesAndThe
     EXPECT_TRUE(Taken().empty());
 }
 
+TEST_F(PresentationFrameTest, TheMovieStageStillUpdatesTheGameSound) {
+    Impl pres(nullptr, nullptr, 1.0f / 60.0f, nullptr, nullptr, nullptr);
+    pres.Movie(1.0f / 30.0f);
+    EXPECT_EQ(Taken(), (std::vector<std::string>{"AudioSystem::Update"})) << "and nothing is restored or updated else";
+}
+
 TEST(PresentationCamera, TheCameraToWorldMatrixUndoesTheViewAndHoldsTheEye) {
     const struct {
         Vyk::Render::Vector4 eye, target, up;
