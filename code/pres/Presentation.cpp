@@ -1,6 +1,7 @@
 #include "code/pres/Presentation.h"
 
 #include "code/pres/PresentationImpl.h"
+#include "code/scene/sys/SceneManager.h"
 #include "scaffold/CallTrace.h"
 
 template <> const char* dizov::SingletonHolder<Vyk::Presentation>::sName = "Vyk::ThePresentation";
@@ -14,6 +15,7 @@ void Presentation::Init(DataSystem::DataMan* dataMan, Zadivo::PlaybackDataManage
                         ExternalDebugDraw* debugDraw) {
     CallTrace("Presentation::Init");
     if (!mImpl) mImpl = new Implementation(dataMan, playback, stepSeconds, pres, sim, debugDraw);
+    if (Scene::SceneManager* scenes = dizov::SingletonHolder<Scene::SceneManager>::Get()) scenes->AddEventHandlers();
     mPresBroadcaster = pres;
     mDataMan = dataMan;
     mDebugDraw = debugDraw;
@@ -25,6 +27,7 @@ void Presentation::Purge() {
     CallTrace("Presentation::Purge");
     delete mImpl;
     mImpl = nullptr;
+    if (Scene::SceneManager* scenes = dizov::SingletonHolder<Scene::SceneManager>::Get()) scenes->ReleaseEventHandlers();
     mPresBroadcaster = nullptr;
     mInitialised = false;
     mDataMan = nullptr;

@@ -17,7 +17,10 @@
 #include "code/pres/PVSCullingSystem.h"
 #include "code/pres/PresentationImpl.h"
 #include "code/pres/PresentationSingletons.h"
+#include "code/pres/SimRequests.h"
 #include "code/scene/sys/SceneManager.h"
+#include "event/Broadcaster.h"
+#include "event/EventManager.h"
 #include "dataman/DataMan.h"
 #include "dataman/tests/DataManTestSupport.h"
 #include "didarez/WorldRender.h"
@@ -149,6 +152,66 @@ TEST_F(PresentationFrameTest, TheMovieStageStillUpdatesTheGameSound) {
     Impl pres(nullptr, nullptr, 1.0f / 60.0f, nullptr, nullptr, nullptr);
     pres.Movie(1.0f / 30.0f);
     EXPECT_EQ(Taken(), (std::vector<std::string>{"AudioSystem::Update"})) << "and nothing is restored or updated else";
+}
+
+// What the simulation hears back from the presentation side.
+struct SimSide {
+    void LoadStart(const cMsgNISLoadStart&) { heard.push_back("load start"); }
+    void LoadFinish(const cMsgNISLoadFinish&) { heard.push_back("load finish"); }
+    void UnloadStart(const cMsgNISUnloadStart&) { heard.push_back("unload start"); }
+    void Complete(const cMsgNISMgrComplete&) { heard.push_back("complete"); }
+    void FadeDone(const cMsgPresentationTransitionComplete&) { heard.push_back("fade done"); }
+    std::vector<std::string> heard;
+};
+
+TEST_F(PresentationFrameTest, TheSceneManagersHandlersEndACutsceneAtTheNextFrameBeginAndAnswerFadesAtOnce) {
+    static Events::cEventManager events(Qe::Allocator::ICoreAllocator::GetDefaultAllocator());
+    static const bool started = events.InitEventSystem();
+    ASSERT_TRUE(started);
+    auto* pres = SingletonHolder<Vyk::PresThreadBroadcaster>::Create(dizov::kMemCategory_System);
+    auto* sim = SingletonHolder<Vyk::SimThreadBroadcaster>::Create(dizov::kMemCategory_System);
+    ASSERT_TRUE(pres && sim);
+    SimSide side;
+    Postrel::SmartHandle handles[5];
+    handles[0].Set(sim->AddHandler<cMsgNISLoadStart, SimSide, SimSide>(&side, &SimSide::LoadStart, 0));
+    handles[1].Set(sim->AddHandler<cMsgNISLoadFinish, SimSide, SimSide>(&side, &SimSide::LoadFinish, 0));
+    handles[2].Set(sim->AddHandler<cMsgNISUnloadStart, SimSide, SimSide>(&side, &SimSide::UnloadStart, 0));
+    handles[3].Set(sim->AddHandler<cMsgNISMgrComplete, SimSide, SimSide>(&side, &SimSide::Complete, 0));
+    handles[4].Set(sim->AddHandler<cMsgPresentationTransitionComplete, SimSide, SimSide>(&side, &SimSide::FadeDone, 0));
+    Vyk::Scene::SceneManager* scenes = SingletonHolder<Vyk::Scene::SceneManager>::Get();
+    scenes->AddEventHandlers();
+    Vyk::SimRequests* requests = scenes->GetSimRequests();
+    ASSERT_NE(requests, nullptr);
+    scenes->AddEventHandlers();
+    EXPECT_EQ(scenes->GetSimRequests(), requests) << "a second call changes nothing";
+
+    cMsgNISEnterBasic enter("intro", false, false, Vyk::NISPlaybackOverrides_t{});
+    pres->Post(enter);
+    pres->Dispatch();  // the first stage's flush
+    sim->Dispatch();
+    EXPECT_EQ(side.heard, (std::vector<std::string>{"load start", "load finish"}));
+    EXPECT_TRUE(requests->IsPlayingCutscene());
+    scenes->UpdateFrameBegin(1.0f / 30.0f);
+    sim->Dispatch();
+    EXPECT_EQ(side.heard, (std::vector<std::string>{"load start", "load finish", "unload start", "complete"}));
+    EXPECT_FALSE(requests->IsPlayingCutscene());
+    scenes->UpdateFrameBegin(1.0f / 30.0f);  // nothing plays: nothing more is said
+    cMsgPresentationTransitionStart fade(Vyk::VISUAL_TRANSITION_TYPE_BLACK_FADE, Vyk::VISUAL_TRANSITION_DIRECTION_OUT);
+    pres->Post(fade);
+    pres->Dispatch();
+    sim->Dispatch();
+    EXPECT_EQ(side.heard.size(), 5u);
+    EXPECT_EQ(side.heard.back(), "fade done");
+
+    scenes->ReleaseEventHandlers();
+    EXPECT_EQ(scenes->GetSimRequests(), nullptr);
+    pres->Post(enter);
+    pres->Dispatch();
+    sim->Dispatch();
+    EXPECT_EQ(side.heard.size(), 5u) << "released: no one answers";
+    for (Postrel::SmartHandle& h : handles) h.Release();
+    SingletonHolder<Vyk::SimThreadBroadcaster>::Destroy();
+    SingletonHolder<Vyk::PresThreadBroadcaster>::Destroy();
 }
 
 TEST(PresentationCamera, TheCameraToWorldMatrixUndoesTheViewAndHoldsTheEye) {
