@@ -129,11 +129,7 @@ uint32_t Presentation::Implementation::RenderDMOInstance(const didarez::tInstanc
             mReportedFull = true;
             continue;
         }
-        p->m_pVB = static_cast<renderengine::VertexBuffer*>(mesh->m_pVertexBuffer.get());
-        p->m_pIB = static_cast<renderengine::IndexBuffer*>(mesh->m_pIndexBuffer.get());
-        p->m_pVertexDescriptor = static_cast<renderengine::VertexDescriptor*>(mesh->m_pVertexDescriptor.get());
-        p->m_bIsIndexed = uint32_t(mesh->m_bIsIndexed) != 0;
-        p->m_DrawParams.m_pDrawParameters = reinterpret_cast<renderengine::DrawParameters*>(mesh->m_DrawParams.get());
+        FillMeshCommon(*p, *mesh);
         for (int r = 0; r < 4; ++r) {
             for (int c = 0; c < 3; ++c) p->m_transform[r][c] = transform[r][c];
             p->m_transform[r][3] = r == 3 ? 1.0f : 0.0f;

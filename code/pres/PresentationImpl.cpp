@@ -328,6 +328,14 @@ int32_t Presentation::Implementation::SortKey(const didarez::tAABB& b, const flo
     return int32_t(uint32_t(int64_t(double(d) * -2147483648.0)));
 }
 
+void Presentation::Implementation::FillMeshCommon(CommonPacketComponent& packet, const didarez::tRMeshData& mesh) {
+    packet.m_pVB = static_cast<renderengine::VertexBuffer*>(mesh.m_pVertexBuffer.get());
+    packet.m_pIB = static_cast<renderengine::IndexBuffer*>(mesh.m_pIndexBuffer.get());
+    packet.m_pVertexDescriptor = static_cast<renderengine::VertexDescriptor*>(mesh.m_pVertexDescriptor.get());
+    packet.m_bIsIndexed = uint32_t(mesh.m_bIsIndexed) != 0;
+    packet.m_DrawParams.m_pDrawParameters = reinterpret_cast<renderengine::DrawParameters*>(mesh.m_DrawParams.get());
+}
+
 uint32_t Presentation::Implementation::RenderEnvironmentInstances() {
     mPacketsFiled = 0;
     mPVSCulled = 0;
@@ -366,11 +374,7 @@ uint32_t Presentation::Implementation::RenderEnvironmentInstances() {
                 mReportedFull = true;
                 continue;
             }
-            common->m_pVB = static_cast<renderengine::VertexBuffer*>(mesh->m_pVertexBuffer.get());
-            common->m_pIB = static_cast<renderengine::IndexBuffer*>(mesh->m_pIndexBuffer.get());
-            common->m_pVertexDescriptor = static_cast<renderengine::VertexDescriptor*>(mesh->m_pVertexDescriptor.get());
-            common->m_bIsIndexed = uint32_t(mesh->m_bIsIndexed) != 0;
-            common->m_DrawParams.m_pDrawParameters = reinterpret_cast<renderengine::DrawParameters*>(mesh->m_DrawParams.get());
+            FillMeshCommon(*common, *mesh);
             bool receives = false;
             for (uint32_t c = 0; c < uint32_t(material->m_uiNumChannels); ++c) {
                 const didarez::tRMaterial::tChannel& ch = material->m_pChannels.get()[c];

@@ -141,6 +141,8 @@ public:
     static int32_t SortKey(const didarez::tAABB& box, const float vp[16]);
     // Overwrites the name of each mesh's material with its 4-character technique tag, once.
     static void TagTechniques(didarez::tRModelData* model);
+    // A world or movable-object packet's common part: the mesh's buffers, layout and draw.
+    static void FillMeshCommon(Render::Deferred::CommonPacketComponent& packet, const didarez::tRMeshData& mesh);
 
     void SetTimeController(DataSystem::ITimeController* clock) { mTimeController.reset(clock); }
     DataSystem::ITimeController* GetTimeController() const { return mTimeController.get(); }

@@ -65,30 +65,29 @@ class PostFXPresentation {};
 
 // Particles and camera flashes: updated in the presentation's first stage and drawn from inside
 // the renderer. Their systems come with the effects; until then the calls are counted.
-class ParticlePresentation {
+class EffectCalls {
 public:
-    void Init();
-    void Purge();
-    void Update(float dt);
-    void Draw();
     uint32_t GetUpdates() const { return mUpdates; }
     uint32_t GetDraws() const { return mDraws; }
 
-private:
+protected:
     uint32_t mUpdates = 0, mDraws = 0;
 };
 
-class FlashPresentation {
+class ParticlePresentation : public EffectCalls {
 public:
     void Init();
     void Purge();
     void Update(float dt);
     void Draw();
-    uint32_t GetUpdates() const { return mUpdates; }
-    uint32_t GetDraws() const { return mDraws; }
+};
 
-private:
-    uint32_t mUpdates = 0, mDraws = 0;
+class FlashPresentation : public EffectCalls {
+public:
+    void Init();
+    void Purge();
+    void Update(float dt);
+    void Draw();
 };
 
 // The end-of-career sequence. Its screens and credits come with the presentation; until then the
