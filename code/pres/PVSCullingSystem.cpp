@@ -4,6 +4,7 @@
 #include "didarez/Didarez.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
+#include "platform/os/OSReport.h"
 #include "vykrender/GraphicsMan.h"
 
 namespace Vyk {
@@ -56,6 +57,7 @@ PVSCullingSystem::PVSCullingSystem(int32_t level) {
     if (!m_VisibleSet) return;  // no sets: nothing is culled by them
     for (int32_t i = 0; i < kNumSpillwaySets; ++i) m_VisibleSet[i] = kSpillwaySets[i];
     m_NumberOfVisibleSet = kNumSpillwaySets;
+    OSReport("Presentation: level %d culls with %d visibility sets\n", int(level), int(m_NumberOfVisibleSet));
 }
 
 PVSCullingSystem::~PVSCullingSystem() {
