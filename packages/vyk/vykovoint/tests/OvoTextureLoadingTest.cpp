@@ -360,6 +360,27 @@ TEST_F(OvoTextureLoading, QueuedLoadsReadOneAfterTheOtherAndCancellingLeavesTheA
     EXPECT_NE(Unit()->m_pTextureInfo, nullptr);
 }
 
+TEST_F(OvoTextureLoading, ANameBeginningWithTwoDotsIsReadFromTheMovieFolderAbove) {
+    Clear();
+    Put("main", files, nullptr);
+    const std::string dir = "uitexdisc/data/fe/wii_source/";
+    corvalo::test::WriteDiscFile(dir + "shared.ovo", other.ovo);
+    corvalo::test::WriteDiscFile(dir + "shared.const", other.constants);
+    corvalo::test::WriteDiscFile(dir + "shared.geo", other.geo);
+    Rescan();
+    Start();
+    UntilReady();
+    ASSERT_TRUE(ovo.IsRootMovieLoaded());
+    OvoLoadAnimation("..\\shared", "_level1");
+    for (int i = 0; i < 10 && !Loading().GetLoadCount(); ++i) Frame();
+    EXPECT_EQ(Count("load ..\\shared"), 1);
+    ASSERT_EQ(Loading().GetLoadCount(), 1u);
+    EXPECT_STREQ(Loading().GetLoad(0)->LoadFileName, "data/fe/wii_source/shared");
+    for (int i = 0; i < 50 && Loading().GetLoadCount(); ++i) Frame();
+    EXPECT_EQ(Loading().GetActiveAnimationCount(), 2u);
+    EXPECT_EQ(Loading().GetFailedLoads(), 0u);
+}
+
 // Short and failed reads of the movie's own files end the load without a movie; a short
 // geometry file still loads it, shapes without drawing.
 TEST_F(OvoTextureLoading, ShortAndFailedReadsOfTheMovieFiles) {
