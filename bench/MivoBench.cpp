@@ -40,7 +40,7 @@ struct Engine {
         system->VectorToDulkMutex();
         system->SetSampleRate(32000.0f);
         const std::string folder = std::string(CORVALO_DEMO_AUDIO) + "/";
-        const std::vector<uint8_t> csi = Assemble(folder + "CORVALO_FE.csi.txt", true);
+        const std::vector<uint8_t> csi = Assemble(std::string(CORVALO_INTERFACE_SOURCES) + "/CORVALO_FE.csi.txt", true);
         const std::vector<uint8_t> bank = Assemble(folder + "fe.abk.txt", false);
         csiMemory = heap.Copy(csi.data(), csi.size());
         bankMemory = heap.Copy(bank.data(), bank.size());
