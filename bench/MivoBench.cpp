@@ -19,19 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "BenchFolderDisc.h"
 #include "audiocore/AudioCore.h"
 #include "audiocore/VykSamplePlayerFactory.h"
-#include "dizov/FileLoader.h"
-#include "dizov/MemCategoryMap.h"
-#include "dizov/XAllocator.h"
 #include "dulk/System.h"
 #include "platform/ax/AXHost.h"
-#include "platform/dvd/DVD.h"
-#include "platform/dvd/DiscHost.h"
 #include "platform/os/Host.h"
 #include "tools/audio/PtcWriter.h"
 #include "tools/audio/SampleWriter.h"
-#include "ztfilesystem/FileSystem.h"
 #include "rod9/Mivo.h"
 #include "tests/fuzz/MivoFuzzHost.h"  // the console-memory heap and a player that costs nothing
 #include "tools/audio/MivoAssembler.h"
@@ -143,13 +138,7 @@ void BM_GamePlayers1Pan(benchmark::State& state) {
     const fs::path disc = fs::temp_directory_path() / "corvalo_mivo_players_bench";
     fs::remove_all(disc);
     if (!PutPatches(disc)) return state.SkipWithError("the demo patches do not build");
-    dizov::XAllocator::Instance();
-    platform::dvd::SetDiscRoot(disc.string());
-    DVDInit();
-    zt::core::filesys::Options options;
-    options.mAllocator = Qe::Allocator::ICoreAllocator::GetDefaultAllocator();
-    zt::core::filesys::Manager::CreateInstance(options);
-    dizov::FileLoaderHolder::Create(dizov::kMemCategory_System);
+    corvalo::bench::MountFolderDisc(disc);
     platform::ax::SetOutputSink(&Discard, nullptr);
     AudioCore::InitializeAudioCore(Vyk::Audio::GetGameSamplePlayerFactory());
     zt::audio::core::System* system = AudioCore::GetSystem();
@@ -201,8 +190,7 @@ void BM_GamePlayers1Pan(benchmark::State& state) {
     system->Unlock();
     AudioCore::ShutDownAudioCore();
     platform::ax::SetOutputSink(nullptr, nullptr);
-    dizov::FileLoaderHolder::Destroy();
-    zt::core::filesys::Manager::DestroyInstance();
+    corvalo::bench::UnmountFolderDisc();
     fs::remove_all(disc);
 }
 BENCHMARK(BM_GamePlayers1Pan)->Arg(1)->Arg(32)->Unit(benchmark::kMicrosecond);
