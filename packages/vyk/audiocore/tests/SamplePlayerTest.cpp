@@ -11,8 +11,11 @@
 #include "audiocore/VykSamplePlayerFactory.h"
 #include "platform/ax/AXHost.h"
 #include "platform/os/Host.h"
+#include "dulk/System.h"
 #include "rod9/Mivo.h"
 #include "tests/support/TestDisc.h"
+#include "tests/support/ConsoleHeap.h"
+#include "tools/audio/MivoAssembler.h"
 #include "tools/audio/SampleWriter.h"
 #include "zt/audio/core/PlugIn.h"
 #include "zt/audio/core/System.h"
@@ -290,6 +293,49 @@ TEST_F(SamplePlayerTest, AOneChannelPlayerTurnsItsPannerByAzimuthAndOffsetAround
     engine->Unlock();
     Frames(4);
     EXPECT_FLOAT_EQ(Attribute(p->mpPan, 0), 22.5f) << "past a whole turn, wrapped";
+}
+
+// A one-class bank from the bank writer, its player's first input the designer's type (25,
+// crowds): the runtime asks the game's factory, which gives the dry-send player.
+TEST_F(SamplePlayerTest, ABanksPlayerWithATypeInputGetsThePlayerOfThatTypeFromTheRuntime) {
+    const audio::Assembled csi = audio::BuildCsi("system T 77\nclass C 11\nglobal G 14\n");
+    ASSERT_EQ(csi.error, "");
+    uint8_t* csiMemory = corvalo::test::ConsoleHeap::Get().Copy(csi.image);  // kept: handles point into it
+    ASSERT_EQ(Dulk::System::Subscribe(csiMemory, uint32_t(csi.image.size())), 0);
+    const audio::Assembled bank = audio::BuildMivoBank(
+        "interface class C 77 11\ninterface global G 77 14\nsample crowd synth:sine:440:1.0:0.5\n"
+        "group g\nentry sample=crowd priority=10 azimuth=32\n"
+        "module M class=C max=1\n  gone classdestructor\n  pc globalvariable handle=G\n"
+        "  p player group=g count=2 type0=9 in0=25 type1=2 in1=16384\n  route pc -> p.playcontrol\n"
+        "  done destroy\n  route gone -> done.triggered\nend\n",
+        [](const std::string& path, std::vector<uint8_t>* out) { return audio::LoadBankSample("", path, out); });
+    ASSERT_EQ(bank.error, "");
+    uint8_t* bankMemory = corvalo::test::ConsoleHeap::Get().Copy(bank.image);
+    const int32_t handle = SNDMIVO_addmodulebank(bankMemory, uint32_t(bank.image.size()), nullptr, 0,
+                                                 [](void* image, uint32_t, uint32_t) { return image; });
+    ASSERT_GT(handle, 0);
+    Dulk::ClassHandle classC;
+    Dulk::GlobalVariableHandle globalG;
+    ASSERT_EQ(Dulk::ClassHandle::Set(&classC, {"C", 77, 11}), 0);
+    ASSERT_EQ(Dulk::GlobalVariableHandle::Set(&globalG, {"G", 77, 14}), 0);
+    Dulk::Parameter members[1] = {}, play;
+    Dulk::Class* instance = nullptr;
+    ASSERT_EQ(Dulk::Class::CreateInstance(&classC, members, &instance), 0);
+    play.setInt(1);
+    Dulk::GlobalVariable::Set(&globalG, &play);
+    Frames(24);  // three module ticks
+    VykSamplePlayer* found = nullptr;
+    for (uint32_t slot = 1; slot <= 256; ++slot)
+        if (Rod9::IMivoSamplePlayer* p = Rod9::PlayerOfSlot(slot)) found = static_cast<VykSamplePlayer*>(p);
+    ASSERT_NE(found, nullptr) << "the module's player plays";
+    EXPECT_EQ(found->GetPlayerClass(), ePlayerClass_Sw_1Ch_Dry_Send);
+    EXPECT_EQ(found->mType, ePlayerType_Crowds);
+    EXPECT_FLOAT_EQ(static_cast<SwSamplePlayer*>(found)->mVol, 16384.0f / 32767.0f) << "the volume input reached it";
+    Dulk::Class::Release(instance);
+    EXPECT_EQ(Rod9::Mivo::BeginRemoveModuleBank(handle), 0);
+    for (int i = 0; i < 100 && Rod9::Mivo::IsModuleBankRemoved(handle) != 1; ++i) Frames(1);
+    EXPECT_EQ(Rod9::Mivo::IsModuleBankRemoved(handle), 1);
+    corvalo::test::ConsoleHeap::Get().Free(bankMemory, 0);
 }
 
 }  // namespace
