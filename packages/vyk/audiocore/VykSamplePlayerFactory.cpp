@@ -71,6 +71,19 @@ PatchT* MakePatch() {
     return MakePatch<PatchT>([](PatchT*) {});
 }
 
+// A software player on its patch's voice: the sample player and resampler every player patch
+// has, then the class's own plug-ins, and the sends at the levels the members hold.
+template <class PatchT, class Wire>
+void Build(SwSamplePlayer* player, Wire wire) {
+    PatchT* patch = MakePatch<PatchT>();
+    if (!patch) return;
+    auto* voice = patch->GetVoice(0);
+    player->mpPatch = patch, player->mpVoice = voice->getZtVoice();
+    player->mpSndPlayer = voice->GetSndPlayer1Plugin(), player->mpResample = voice->GetResamplePlugin();
+    wire(voice);
+    player->StartSends();
+}
+
 template <class Player>
 Rod9::IMivoSamplePlayer* Make(core::System* engine, ePlayerType type, double length, float priority, const int32_t* azimuth,
                               const void* sample, const char* text, int32_t offset) {
@@ -151,12 +164,12 @@ void SwSamplePlayer::Release() {
     VykSamplePlayer::Release();
 }
 
+void SwSamplePlayer::StartSends() { SendLevels(); }
+
 void SwSamplePlayer::SendLevels() {
     Set(mpSendDry, 0, mVol * mDryLevel);
     Set(mpSendWet, 0, mVol * mWetLevel);
 }
-
-void SwSamplePlayer::StartSends() { SendLevels(); }
 
 void SwSamplePlayer::Pause() {
     Set(mpSendDry, 0, 0.0f);
@@ -233,64 +246,40 @@ void VykSamplePlayer1::SetAzimuth(int32_t azimuth, const int32_t* offset) {
 }
 
 VykSamplePlayer1Pan::VykSamplePlayer1Pan() {
-    auto* patch = MakePatch<vb::MivoPlayer1_Pan_Patch>();
-    if (!patch) return;
-    vb::MivoPlayer1_PanVoiceWrapper* voice = patch->GetVoice(0);
-    mpPatch = patch, mpVoice = voice->getZtVoice();
-    mpSndPlayer = voice->GetSndPlayer1Plugin(), mpResample = voice->GetResamplePlugin();
-    mpSendWet = voice->GetSendPlugin00(), mpSendDry = voice->GetSendPlugin01(), mpPan = voice->GetPan2D1Plugin();
-    StartSends();
+    Build<vb::MivoPlayer1_Pan_Patch>(this, [this](vb::MivoPlayer1_PanVoiceWrapper* voice) {
+        mpSendWet = voice->GetSendPlugin00(), mpSendDry = voice->GetSendPlugin01(), mpPan = voice->GetPan2D1Plugin();
+    });
 }
 
 VykSamplePlayer1PanLow::VykSamplePlayer1PanLow() {
-    auto* patch = MakePatch<vb::MivoPlayer1_Low_Pan_Patch>();
-    if (!patch) return;
-    vb::MivoPlayer1_Low_PanVoiceWrapper* voice = patch->GetVoice(0);
-    mpPatch = patch, mpVoice = voice->getZtVoice();
-    mpSndPlayer = voice->GetSndPlayer1Plugin(), mpResample = voice->GetResamplePlugin(), mpLowPass = voice->GetLowPassIir2Plugin();
-    mpSendDry = voice->GetSendPlugin00(), mpSendWet = voice->GetSendPlugin01(), mpPan = voice->GetPan2D1Plugin();
-    StartSends();
+    Build<vb::MivoPlayer1_Low_Pan_Patch>(this, [this](vb::MivoPlayer1_Low_PanVoiceWrapper* voice) {
+        mpLowPass = voice->GetLowPassIir2Plugin();
+        mpSendDry = voice->GetSendPlugin00(), mpSendWet = voice->GetSendPlugin01(), mpPan = voice->GetPan2D1Plugin();
+    });
 }
 
 VykSamplePlayer1DrySend::VykSamplePlayer1DrySend() {
-    auto* patch = MakePatch<vb::MivoPlayer1_DrySend_Patch>();
-    if (!patch) return;
-    vb::MivoPlayer1_DrySendVoiceWrapper* voice = patch->GetVoice(0);
-    mpPatch = patch, mpVoice = voice->getZtVoice();
-    mpSndPlayer = voice->GetSndPlayer1Plugin(), mpResample = voice->GetResamplePlugin();
-    mpSendDry = voice->GetSendPlugin(), mpPan = voice->GetPan2D1Plugin();
-    StartSends();
+    Build<vb::MivoPlayer1_DrySend_Patch>(this, [this](vb::MivoPlayer1_DrySendVoiceWrapper* voice) {
+        mpSendDry = voice->GetSendPlugin(), mpPan = voice->GetPan2D1Plugin();
+    });
 }
 
 // --- two- and four-channel players ---------------------------------------------------------------
 
 VykSamplePlayer2::VykSamplePlayer2() {
-    auto* patch = MakePatch<vb::MivoPlayer2_Patch>();
-    if (!patch) return;
-    vb::MivoPlayer2VoiceWrapper* voice = patch->GetVoice(0);
-    mpPatch = patch, mpVoice = voice->getZtVoice();
-    mpSndPlayer = voice->GetSndPlayer1Plugin(), mpResample = voice->GetResamplePlugin();
-    mpSendDry = voice->GetSendPlugin(), mpPan = voice->GetPan2D1Plugin();
-    StartSends();
+    Build<vb::MivoPlayer2_Patch>(this, [this](vb::MivoPlayer2VoiceWrapper* voice) {
+        mpSendDry = voice->GetSendPlugin(), mpPan = voice->GetPan2D1Plugin();
+    });
 }
 
 VykSamplePlayer4NoPan::VykSamplePlayer4NoPan() {
-    auto* patch = MakePatch<vb::MivoPlayer4_Patch>();
-    if (!patch) return;
-    vb::MivoPlayer4VoiceWrapper* voice = patch->GetVoice(0);
-    mpPatch = patch, mpVoice = voice->getZtVoice();
-    mpSndPlayer = voice->GetSndPlayer1Plugin(), mpResample = voice->GetResamplePlugin(), mpSendDry = voice->GetSendPlugin();
-    StartSends();
+    Build<vb::MivoPlayer4_Patch>(this, [this](vb::MivoPlayer4VoiceWrapper* voice) { mpSendDry = voice->GetSendPlugin(); });
 }
 
 VykSamplePlayer4Pan::VykSamplePlayer4Pan() {
-    auto* patch = MakePatch<vb::MivoPlayer4_Pan_Patch>();
-    if (!patch) return;
-    vb::MivoPlayer4_PanVoiceWrapper* voice = patch->GetVoice(0);
-    mpPatch = patch, mpVoice = voice->getZtVoice();
-    mpSndPlayer = voice->GetSndPlayer1Plugin(), mpResample = voice->GetResamplePlugin();
-    mpSendDry = voice->GetSendPlugin(), mpPan = voice->GetPan2D1Plugin();
-    StartSends();
+    Build<vb::MivoPlayer4_Pan_Patch>(this, [this](vb::MivoPlayer4_PanVoiceWrapper* voice) {
+        mpSendDry = voice->GetSendPlugin(), mpPan = voice->GetPan2D1Plugin();
+    });
 }
 
 // --- HwSamplePlayer ------------------------------------------------------------------------------

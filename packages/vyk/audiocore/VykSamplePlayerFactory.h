@@ -121,8 +121,9 @@ public:
     float mPitch = 1.0f;
     float mFlangeDepth = 0.0f;
 
-protected:
     void StartSends();  // the sends at the levels the members hold
+
+protected:
     void SendLevels();
 };
 
