@@ -70,6 +70,8 @@ public:
     bool HasSubtitles() const { return mSubtitled; }
     Qe::Allocator::ICoreAllocator* GetAllocator() const { return mAllocator; }
     zt::movie::MoviePlayer2* GetPlayer() const { return mMoviePlayer; }
+    // How many movie ends were told to the presentation (only those the in-game front end saw).
+    uint32_t GetFMVEndedPosts() const { return mFMVEndedPosts; }
 
     // The swap callbacks of the movie category.
     void InitializeInternal();
@@ -85,10 +87,12 @@ private:
     VideoRenderer_Native* mVideoRenderer = nullptr;
     VideoRenderableOperations_Native* mVideoRenderableOperations = nullptr;
     Qe::Allocator::ICoreAllocator* mAllocator = nullptr;
+    uint32_t mFMVEndedPosts = 0;
     int32_t mNumFrames = 0;
     bool mCanSkipMovie = false;
     bool mSubtitled = false;
     bool mPausePushed = false;
+    bool mFirstFrameShown = false;
 };
 
 // Whether a movie plays now; false while no movie player exists.
