@@ -10,6 +10,7 @@
 #include "code/fe/FrontEndManager.h"
 #include "code/fe/LanguageManager.h"
 #include "code/main/VykAppMan.h"
+#include "code/movieplayer/SubtitleRenderer_Native.h"
 #include "code/movieplayer/VideoRenderer_Native.h"
 #include "code/sim/Simulation.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
@@ -166,8 +167,11 @@ void GameMoviePlayer::InitializeInternal() {
         mVideoRenderer = new (m) VideoRenderer_Native;
     if (void* m = mAllocator->Alloc(sizeof(VideoRenderableOperations_Native), "VideoRenderableOperations_Native", 0, 16))
         mVideoRenderableOperations = new (m) VideoRenderableOperations_Native;
+    if (void* m = mAllocator->Alloc(sizeof(SubtitleRenderer_Native), "SubtitleRenderer_Native", 0, 16))
+        mSubtitleRenderer = new (m) SubtitleRenderer_Native;
     mMoviePlayer->SetVideoRenderer(mVideoRenderer);
     mMoviePlayer->SetVideoRenderableOperations(mVideoRenderableOperations);
+    mMoviePlayer->SetSubtitleRenderer(mSubtitleRenderer);
     mMoviePlayer->SetColorSpaceFormat(zt::movie::COLORSPACEFORMAT_YV12_TILED);
     mMoviePlayer->RegisterVideoDecoder(&zt::movie::VideoDecoder_Vp6::GetDecoderDesc());
     mMoviePlayer->RegisterAudioDecoder(&zt::movie::AudioDecoder_QeLayer3::GetDecoderDesc());
@@ -181,6 +185,7 @@ void GameMoviePlayer::DeInitializeInternal() {
         DestroyIn(mAllocator, mMoviePlayer);
     }
     DestroyIn(mAllocator, mVideoRenderer);
+    DestroyIn(mAllocator, mSubtitleRenderer);
     DestroyIn(mAllocator, mVideoRenderableOperations);
     if (mMovieNameFullPath) mAllocator->Free(mMovieNameFullPath);
     if (mSubtitleNameFullPath) mAllocator->Free(mSubtitleNameFullPath);
@@ -287,6 +292,7 @@ void GameMoviePlayer::StopMovieAndRestoreControl() {
         cMsgPresentationFMVEnded ended;
         broadcaster->Post(ended);
         ++mFMVEndedPosts;
+        OSReport("GameMoviePlayer: the movie's end is told to the presentation\n");
     }
 }
 

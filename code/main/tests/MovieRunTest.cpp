@@ -127,6 +127,7 @@ TEST(MovieRun, TheGameIntroMoviePlaysCentredFrameByFrameThenTheFrontEndGoesOn) {
               std::string::npos)
         << log;
     EXPECT_NE(log.find("GameMoviePlayer: movie ended at frame 59"), std::string::npos) << "played to its last frame";
+    EXPECT_EQ(log.find("told to the presentation"), std::string::npos) << "the front end's own movie ends quietly";
 
     // Each dumped movie frame is one source picture; they come in order, from 0 to the last.
     std::vector<corvalo::tools::tpl::Image> expected;
@@ -158,6 +159,17 @@ TEST(MovieRun, TheGameIntroMoviePlaysCentredFrameByFrameThenTheFrontEndGoesOn) {
             best = std::max(best, RectPsnr(frame, expected[n]));
         EXPECT_TRUE(matched) << f << " after source frame " << last << ", best " << best;
         ++movieFrames;
+        // "Corvalo" on frames 0 to 29 sits on the baseline; frames 30 to 59 hold two lines
+        // centred on it.
+        const std::vector<uint32_t> rows = TextRows(frame);
+        ASSERT_FALSE(rows.empty()) << f << ": no subtitle";
+        if (last < 29) {
+            EXPECT_NEAR(double(rows.back()), kBaseline, 16.0) << f;
+            EXPECT_GT(double(rows.front()), kBaseline - 40.0) << f << ": one line";
+        } else if (last > 30) {
+            EXPECT_LT(double(rows.front()), kBaseline - 30.0) << f << ": the first of two lines";
+            EXPECT_GT(double(rows.back()), kBaseline + 30.0) << f << ": the second";
+        }
     }
     EXPECT_EQ(firstShown, 0u);
     EXPECT_EQ(last, int32_t(kMovieFrames - 1));
