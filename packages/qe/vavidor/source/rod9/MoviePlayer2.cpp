@@ -684,7 +684,9 @@ bool MoviePlayer2::SetupDecoders(Request* r) {
     if (!WaitForHeader(r)) return false;
     const IContainerParser::ContainerHeader& h = r->mMovieContainerHeader;
     // A header the pool cannot hold or pace is refused rather than played wrongly.
-    if (!h.hasVideo || h.numFrames <= 0 || !(h.fps > 0.0f) || h.width == 0 || h.height == 0 ||
+    // A rate below one frame a second is refused too: nothing plays that slowly, and a movie's
+    // length stays bounded by its frames.
+    if (!h.hasVideo || h.numFrames <= 0 || !(h.fps >= 1.0f) || h.width == 0 || h.height == 0 ||
         uint64_t(h.width) * h.height > kMaxPixels || (h.width & 1) || (h.height & 1))
         return false;
     if (looping) {
