@@ -12,6 +12,7 @@
 #include "tests/fuzz/FuzzSupport.h"
 #include "thread/ThreadTypes.h"
 #include "tools/cli/ToolDisc.h"
+#include "tools/movie/PlayerSetup.h"
 #include "zt/movie/MoviePlayer2.h"
 #include "zt/movie/VideoDecoder_Vp6.h"
 
@@ -19,68 +20,15 @@ namespace {
 
 using namespace zt::movie;
 
-class CheckingRenderer : public IVideoRenderer {
-public:
-    bool Init(Qe::Allocator::ICoreAllocator*, uint32_t, uint32_t) override { return true; }
-    void Shutdown() override {
-        if (last && release) release(last, context);
-        last = nullptr;
-    }
-    uint32_t GetNumberOfVideoBuffers(ColorSpaceFormat) override { return 3; }
-    float GetRenderingDelay() override { return 0.0f; }
-    void SetReleaseRenderableCallback(ReleaseCallback callback, void* c) override {
-        release = callback;
-        context = c;
-    }
-    void SetPositionX(float) override {}
-    void SetPositionY(float) override {}
-    void SetPositionZ(float) override {}
-    float GetPositionX() override { return 0; }
-    float GetPositionY() override { return 0; }
-    float GetPositionZ() override { return 0; }
-    void SetScaleX(float) override {}
-    void SetScaleY(float) override {}
-    float GetScaleX() override { return 1; }
-    float GetScaleY() override { return 1; }
-    void Render(VideoRenderable* r) override {
+// The pictures must be whole renderables and never go back.
+class CheckingRenderer : public corvalo::tools::movie::HostVideoRenderer {
+protected:
+    void Shown(VideoRenderable* r) override {
         if (!r || r->mMagicNumber != VideoRenderable::kMagicNumber || !r->mData[0]) std::abort();
-        if (r->mFrameNumber < lastFrame) std::abort();  // the pictures never go back
+        if (r->mFrameNumber < lastFrame) std::abort();
         lastFrame = r->mFrameNumber;
-        if (last && release) release(last, context);
-        last = r;
     }
-    VideoRenderable* last = nullptr;
-    ReleaseCallback release = nullptr;
-    void* context = nullptr;
     int32_t lastFrame = -1;
-};
-
-class HostOperations : public IVideoRenderableOperations {
-public:
-    bool Prepare(VideoRenderable* r, uint32_t width, uint32_t height, ColorSpaceFormat format, uint32_t) override {
-        auto* b = new uint8_t[size_t(width) * height * 3 / 2]();
-        r->mData[0] = b;
-        r->mData[1] = b + size_t(width) * height;
-        r->mData[2] = b + size_t(width) * height * 5 / 4;
-        r->mStride[0] = width;
-        r->mStride[1] = r->mStride[2] = width / 2;
-        r->mNumBuffersUsed = 3;
-        r->mWidth = width;
-        r->mHeight = height;
-        r->mFormat = format;
-        ++live;
-        return true;
-    }
-    void Init(Qe::Allocator::ICoreAllocator*) override {}
-    void Shutdown() override {}
-    void Release(VideoRenderable* r) override {
-        delete[] r->mData[0];
-        r->mData[0] = r->mData[1] = r->mData[2] = nullptr;
-        --live;
-    }
-    void PreModify(VideoRenderable*) override {}
-    void PostModify(VideoRenderable*) override {}
-    int live = 0;
 };
 
 constexpr size_t kMaxInput = 1 << 16;
@@ -100,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!corvalo::tools::OpenToolDisc(root.c_str())) std::abort();  // the file table again, with the file
 
     CheckingRenderer renderer;
-    HostOperations operations;
+    corvalo::tools::movie::HostRenderableOperations operations;
     {
         MoviePlayer2 player(Qe::Allocator::ICoreAllocator::GetDefaultAllocator(), nullptr, nullptr, nullptr);
         player.SetNumVideoRenderables(3);

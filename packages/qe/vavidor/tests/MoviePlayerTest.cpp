@@ -16,6 +16,7 @@
 #include "tests/support/TestPlatform.h"
 #include "thread/ThreadTypes.h"
 #include "tools/movie/MovieWriter.h"
+#include "tools/movie/PlayerSetup.h"
 #include "tools/movie/Vp6Encoder.h"
 #include "zt/movie/MoviePlayer2.h"
 #include "zt/movie/VideoDecoder_Vp6.h"
@@ -25,77 +26,25 @@ namespace {
 using namespace zt::movie;
 namespace tm = corvalo::tools::movie;
 
-class RecordingRenderer : public IVideoRenderer {
+class RecordingRenderer : public tm::HostVideoRenderer {
 public:
-    bool Init(Qe::Allocator::ICoreAllocator*, uint32_t width, uint32_t height) override {
-        sizes.push_back({width, height});
-        return true;
-    }
-    void Shutdown() override {
-        if (last && release) release(last, context);
-        last = nullptr;
-    }
-    uint32_t GetNumberOfVideoBuffers(ColorSpaceFormat) override { return 3; }
-    float GetRenderingDelay() override { return 0.0f; }
-    void SetReleaseRenderableCallback(ReleaseCallback callback, void* ctx) override {
-        release = callback;
-        context = ctx;
-    }
-    void SetPositionX(float) override {}
-    void SetPositionY(float) override {}
-    void SetPositionZ(float) override {}
-    float GetPositionX() override { return 0; }
-    float GetPositionY() override { return 0; }
-    float GetPositionZ() override { return 0; }
-    void SetScaleX(float) override {}
-    void SetScaleY(float) override {}
-    float GetScaleX() override { return 1; }
-    float GetScaleY() override { return 1; }
-    void Render(VideoRenderable* r) override {
-        frames.push_back(r->mFrameNumber);
-        renderables.push_back(r);
-        lumaAtOrigin.push_back(r->mData[0][0]);
-        widths.push_back(r->mWidth);
-        if (last && release) release(last, context);
-        last = r;
-    }
     std::vector<std::pair<uint32_t, uint32_t>> sizes;
     std::vector<int32_t> frames;
     std::vector<VideoRenderable*> renderables;
     std::vector<uint8_t> lumaAtOrigin;
     std::vector<uint32_t> widths;
-    VideoRenderable* last = nullptr;
-    ReleaseCallback release = nullptr;
-    void* context = nullptr;
+
+protected:
+    void Sized(uint32_t width, uint32_t height) override { sizes.push_back({width, height}); }
+    void Shown(VideoRenderable* r) override {
+        frames.push_back(r->mFrameNumber);
+        renderables.push_back(r);
+        lumaAtOrigin.push_back(r->mData[0][0]);
+        widths.push_back(r->mWidth);
+    }
 };
 
-class HostOperations : public IVideoRenderableOperations {
-public:
-    bool Prepare(VideoRenderable* r, uint32_t width, uint32_t height, ColorSpaceFormat format, uint32_t) override {
-        auto* b = new uint8_t[width * height * 3 / 2]();
-        r->mData[0] = b;
-        r->mData[1] = b + width * height;
-        r->mData[2] = b + width * height * 5 / 4;
-        r->mStride[0] = width;
-        r->mStride[1] = r->mStride[2] = width / 2;
-        r->mNumBuffersUsed = 3;
-        r->mWidth = width;
-        r->mHeight = height;
-        r->mFormat = format;
-        ++live;
-        return true;
-    }
-    void Init(Qe::Allocator::ICoreAllocator*) override {}
-    void Shutdown() override {}
-    void Release(VideoRenderable* r) override {
-        delete[] r->mData[0];
-        r->mData[0] = r->mData[1] = r->mData[2] = nullptr;
-        --live;
-    }
-    void PreModify(VideoRenderable*) override {}
-    void PostModify(VideoRenderable*) override {}
-    int live = 0;
-};
+using HostOperations = tm::HostRenderableOperations;
 
 // Records what the player hands the subtitle renderer, with the frame on screen at the time.
 class RecordingSubtitles : public ISubtitleRenderer {
@@ -153,22 +102,8 @@ std::vector<uint8_t> ShadedMovie(uint32_t width, uint32_t height, uint32_t frame
 }
 
 // A movie whose frame n is a flat grey of 40 + 4n (so the shown picture tells its frame).
-std::vector<uint8_t> FlatMovie(uint32_t width, uint32_t height, uint32_t frames, uint32_t fps = 30) {
-    tm::MovieLayout l;
-    l.header.width = uint16_t(width);
-    l.header.height = uint16_t(height);
-    l.header.frames = frames;
-    l.header.fpsNumerator = fps;
-    for (uint32_t n = 0; n < frames; ++n) {
-        tm::YuvPicture p;
-        p.width = width;
-        p.height = height;
-        p.y.assign(size_t(width) * height, uint8_t(40 + 4 * n));
-        p.u.assign(size_t(p.ChromaWidth()) * p.ChromaHeight(), 128);
-        p.v = p.u;
-        l.frames.push_back(tm::EncodeVp6KeyFrame(p));
-    }
-    return tm::WriteMovie(l);
+std::vector<uint8_t> FlatMovie(uint32_t width, uint32_t height, uint32_t frames) {
+    return ShadedMovie(width, height, frames, 40, 4);
 }
 
 void Write(const std::string& name, const std::vector<uint8_t>& bytes) {

@@ -454,16 +454,19 @@ void MoviePlayer2::DestroySubtitleDecoder() {
     mSubtitleDecoder = nullptr;
 }
 
+void MoviePlayer2::DestroyAudioRenderer() {
+    mMovieTimer.SetAudioRenderer(nullptr);
+    if (!mAudioRenderer) return;
+    mAudioRenderer->Stop();
+    mAudioRenderer->~IAudioRenderer();
+    mAllocator->Free(mAudioRendererMemory);
+    mAudioRenderer = nullptr;
+    mAudioRendererMemory = nullptr;
+}
+
 void MoviePlayer2::DestroyAudio() {
     Locked lock(mAudioRendererMutex);
-    mMovieTimer.SetAudioRenderer(nullptr);
-    if (mAudioRenderer) {
-        mAudioRenderer->Stop();
-        mAudioRenderer->~IAudioRenderer();
-        mAllocator->Free(mAudioRendererMemory);
-        mAudioRenderer = nullptr;
-        mAudioRendererMemory = nullptr;
-    }
+    DestroyAudioRenderer();
     if (mAudioDecoder) {
         mAudioDecoder->Shutdown();
         mAudioDecoder->~IAudioDecoder();
@@ -790,14 +793,7 @@ bool MoviePlayer2::SetupRenderers(Request* r) {
     if (mRenderWidth != h.width || mRenderHeight != h.height) return false;
     {
         Locked lock(mAudioRendererMutex);
-        mMovieTimer.SetAudioRenderer(nullptr);
-        if (mAudioRenderer) {
-            mAudioRenderer->Stop();
-            mAudioRenderer->~IAudioRenderer();
-            mAllocator->Free(mAudioRendererMemory);
-            mAudioRenderer = nullptr;
-            mAudioRendererMemory = nullptr;
-        }
+        DestroyAudioRenderer();
         if (mAudioDecoder) {
             const AudioRendererInitParams params{mAllocator, mSndSystem, h.audioSamplesPerSecond, h.audioNumChannels,
                                                  h.audioLength};

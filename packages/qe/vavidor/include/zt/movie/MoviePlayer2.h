@@ -164,7 +164,8 @@ private:
     void DestroyStreams();
     void DestroyVideoDecoder();
     void DestroySubtitleDecoder();
-    void DestroyAudio();  // renderer and decoder, under mAudioRendererMutex
+    void DestroyAudio();          // renderer and decoder, under mAudioRendererMutex
+    void DestroyAudioRenderer();  // the caller holds mAudioRendererMutex
     bool IsStitchable(const Request* r) const;
     void DestroyRequest(Request* r);
     void DrainUnreadTaps();
