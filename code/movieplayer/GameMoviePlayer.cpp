@@ -5,14 +5,20 @@
 #include <new>
 
 #include "TwMalloc/ICoreAllocator.h"
+#include "audiocore/AudioCore.h"
 #include "code/audio/AudioSystem.h"
+#include "code/fe/FrontEndManager.h"
 #include "code/fe/LanguageManager.h"
 #include "code/main/VykAppMan.h"
+#include "code/movieplayer/SubtitleRenderer_Native.h"
 #include "code/movieplayer/VideoRenderer_Native.h"
+#include "code/sim/Simulation.h"
+#include "code/wii/challenge/VykChallengeSystem.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/ProfileBackEnd.h"
 #include "dizov/XAllocator.h"
 #include "input/InputVYK.h"
+#include "platform/ax/AXHost.h"
 #include "platform/dvd/DVD.h"
 #include "platform/os/OSReport.h"
 #include "platform/gx/GX.h"
@@ -20,7 +26,10 @@
 #include "scaffold/CallTrace.h"
 #include "scaffold/PauseMan.h"
 #include "thread/ThreadTypes.h"
+#include "vykgenerated/eventsys/Messages.h"
 #include "vykrender/GraphicsMan.h"
+#include "zt/movie/AudioRenderer_Ztac.h"
+#include "zt/movie/MovieAudioDecoders.h"
 #include "zt/movie/MoviePlayer2.h"
 #include "zt/movie/VideoDecoder_Vp6.h"
 
@@ -145,8 +154,11 @@ void GameMoviePlayer::InitializeInternal() {
     if (mMoviePlayer || !mAllocator) return;
     void* memory = mAllocator->Alloc(sizeof(zt::movie::MoviePlayer2), "MoviePlayer2", 0, 16);
     if (!memory) return;
-    // The audio path of the library is not built yet, so the player gets no audio system.
-    mMoviePlayer = new (memory) zt::movie::MoviePlayer2(mAllocator, nullptr, nullptr, nullptr);
+    // The movie is heard through the game's audio engine into its mastering voice; without a
+    // running engine the player paces the pictures by its stopwatch.
+    zt::audio::core::System* sound = Audio::AudioCore::IsOutputEnabled() ? Audio::AudioCore::GetSystem() : nullptr;
+    mMoviePlayer = new (memory) zt::movie::MoviePlayer2(mAllocator, sound, Audio::AudioCore::GetMasterEngineVoice(),
+                                                        Audio::AudioCore::GetMasterDac());
     mMoviePlayer->SetMovieStreamerParams(kMovieStreamBuffer, 0, 0, 0, 0);
     mMoviePlayer->SetNumVideoRenderables(kVideoRenderables);
     mMoviePlayer->SetAudioStreamerParams(kAudioStreamBuffer, 0, 0);
@@ -155,10 +167,16 @@ void GameMoviePlayer::InitializeInternal() {
         mVideoRenderer = new (m) VideoRenderer_Native;
     if (void* m = mAllocator->Alloc(sizeof(VideoRenderableOperations_Native), "VideoRenderableOperations_Native", 0, 16))
         mVideoRenderableOperations = new (m) VideoRenderableOperations_Native;
+    if (void* m = mAllocator->Alloc(sizeof(SubtitleRenderer_Native), "SubtitleRenderer_Native", 0, 16))
+        mSubtitleRenderer = new (m) SubtitleRenderer_Native;
     mMoviePlayer->SetVideoRenderer(mVideoRenderer);
     mMoviePlayer->SetVideoRenderableOperations(mVideoRenderableOperations);
+    mMoviePlayer->SetSubtitleRenderer(mSubtitleRenderer);
     mMoviePlayer->SetColorSpaceFormat(zt::movie::COLORSPACEFORMAT_YV12_TILED);
     mMoviePlayer->RegisterVideoDecoder(&zt::movie::VideoDecoder_Vp6::GetDecoderDesc());
+    mMoviePlayer->RegisterAudioDecoder(&zt::movie::AudioDecoder_QeLayer3::GetDecoderDesc());
+    mMoviePlayer->RegisterAudioDecoder(&zt::movie::AudioDecoder_QEXA::GetDecoderDesc());
+    mMoviePlayer->RegisterAudioRenderer(&zt::movie::AudioRenderer_Ztac::GetRendererDesc());
 }
 
 void GameMoviePlayer::DeInitializeInternal() {
@@ -167,6 +185,7 @@ void GameMoviePlayer::DeInitializeInternal() {
         DestroyIn(mAllocator, mMoviePlayer);
     }
     DestroyIn(mAllocator, mVideoRenderer);
+    DestroyIn(mAllocator, mSubtitleRenderer);
     DestroyIn(mAllocator, mVideoRenderableOperations);
     if (mMovieNameFullPath) mAllocator->Free(mMovieNameFullPath);
     if (mSubtitleNameFullPath) mAllocator->Free(mSubtitleNameFullPath);
@@ -222,6 +241,7 @@ void GameMoviePlayer::PlayMovie(const char* name) {
     OSReport("GameMoviePlayer: playing %s%s\n", movie, mSubtitled ? " with subtitles" : "");
     mRunning = true;
     mNumFrames = 0;
+    mFirstFrameShown = false;
 }
 
 void GameMoviePlayer::Render() {
@@ -241,8 +261,14 @@ void GameMoviePlayer::Render() {
     GXInvalidateVtxCache();
     GXInvalidateTexAll();
     GXSetCullMode(GX_CULL_NONE);
-    mMoviePlayer->RenderNextFrame();
+    const bool shown = mMoviePlayer->RenderNextFrame() != 0;
     GXSetCullMode(GX_CULL_FRONT);
+    if (shown && !mFirstFrameShown) {
+        // Where the movie starts in the output, so a run's sound can be laid against its pictures.
+        mFirstFrameShown = true;
+        OSReport("GameMoviePlayer: first frame shown at output sample %llu\n",
+                 static_cast<unsigned long long>(platform::ax::SamplesPlayed()));
+    }
 }
 
 void GameMoviePlayer::StopMovieAndRestoreControl() {
@@ -255,7 +281,19 @@ void GameMoviePlayer::StopMovieAndRestoreControl() {
         if (PauseMan* pause = dizov::SingletonHolder<PauseMan>::Get()) pause->Pull(kPAUSE_STATE_MOVIEPLAYER);
     mPausePushed = false;
     if (mRunning) OSReport("GameMoviePlayer: movie ended at frame %d\n", int(lastFrame));
+    const bool wasRunning = mRunning;
     mRunning = false;
+    // The career progression waits for the end of a movie the in-game front end started.
+    FE::FrontEndManager* fe = dizov::SingletonHolder<FE::FrontEndManager>::Get();
+    if (!wasRunning || !fe || !fe->mIsFEOverlay) return;
+    Simulation* sim = dizov::SingletonHolder<Simulation>::Get();
+    Challenge::VykChallengeSystem* challenges = sim ? sim->GetChallenges() : nullptr;
+    if (auto* broadcaster = challenges && challenges->IsInitialized() ? challenges->GetPresentationBroadcaster() : nullptr) {
+        cMsgPresentationFMVEnded ended;
+        broadcaster->Post(ended);
+        ++mFMVEndedPosts;
+        OSReport("GameMoviePlayer: the movie's end is told to the presentation\n");
+    }
 }
 
 int32_t GameMoviePlayer::GetState() const {

@@ -21,6 +21,7 @@ namespace Vyk::GameMoviePlayer {
 
 class VideoRenderer_Native;
 class VideoRenderableOperations_Native;
+class SubtitleRenderer_Native;
 
 inline constexpr uint32_t kMoviePathBytes = 100;
 inline constexpr int32_t kFramesBeforeSkip = 30;
@@ -70,6 +71,9 @@ public:
     bool HasSubtitles() const { return mSubtitled; }
     Qe::Allocator::ICoreAllocator* GetAllocator() const { return mAllocator; }
     zt::movie::MoviePlayer2* GetPlayer() const { return mMoviePlayer; }
+    SubtitleRenderer_Native* GetSubtitleRenderer() const { return mSubtitleRenderer; }
+    // How many movie ends were told to the presentation (only those the in-game front end saw).
+    uint32_t GetFMVEndedPosts() const { return mFMVEndedPosts; }
 
     // The swap callbacks of the movie category.
     void InitializeInternal();
@@ -84,11 +88,14 @@ private:
     zt::movie::MoviePlayer2* mMoviePlayer = nullptr;
     VideoRenderer_Native* mVideoRenderer = nullptr;
     VideoRenderableOperations_Native* mVideoRenderableOperations = nullptr;
+    SubtitleRenderer_Native* mSubtitleRenderer = nullptr;
     Qe::Allocator::ICoreAllocator* mAllocator = nullptr;
+    uint32_t mFMVEndedPosts = 0;
     int32_t mNumFrames = 0;
     bool mCanSkipMovie = false;
     bool mSubtitled = false;
     bool mPausePushed = false;
+    bool mFirstFrameShown = false;
 };
 
 // Whether a movie plays now; false while no movie player exists.

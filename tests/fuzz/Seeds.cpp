@@ -1971,6 +1971,41 @@ std::vector<Bytes> AviSeeds() {
     return out;
 }
 
+// Whole movie files for the player: a selector byte for the file's name (0 .vp6, 1 .avi, 2 no
+// extension, 3 .flv), then the file: a chunked movie with audio, the same cut short, an AVI.
+std::vector<Bytes> MoviePlaySeeds() {
+    const std::vector<Bytes> chunked = MovieChunkSeeds();
+    const std::vector<Bytes> avi = AviSeeds();
+    auto file = [](const Bytes& seed) { return Bytes(seed.begin() + 3, seed.end()); };
+    std::vector<Bytes> out;
+    for (uint8_t selector : {0, 2, 3}) {
+        Bytes seed = {selector};
+        const Bytes f = file(chunked[0]);
+        seed.insert(seed.end(), f.begin(), f.end());
+        out.push_back(seed);
+    }
+    Bytes cut = out[0];
+    cut.resize(cut.size() * 2 / 3);
+    out.push_back(cut);
+    Bytes a = {1};
+    const Bytes f = file(avi[0]);
+    a.insert(a.end(), f.begin(), f.end());
+    out.push_back(a);
+    return out;
+}
+
+// Subtitle texts as the decoder holds them: a y-position byte, then the 8-bit text.
+std::vector<Bytes> SubtitleRenderSeeds() {
+    std::vector<Bytes> out;
+    for (const char* text : {"Corvalo", "Push to ride\nA to ollie", "1\n2\n3\n4\n5\n6\n7\n8",
+                             "\\x00dcber\n99 \\x20ac", "caf\xc3\xa9", "\\x00d"}) {
+        Bytes seed = {2};
+        seed.insert(seed.end(), text, text + std::strlen(text));
+        out.push_back(seed);
+    }
+    return out;
+}
+
 std::vector<Bytes> SubtitleSeeds() {
     namespace mv = corvalo::tools::movie;
     std::vector<mv::SubtitleEntry> entries(4);
@@ -2281,6 +2316,8 @@ int main(int argc, char** argv) {
         {"movie_chunk", MovieChunkSeeds},
         {"avi", AviSeeds},
         {"subtitle", SubtitleSeeds},
+        {"movie_play", MoviePlaySeeds},
+        {"subtitle_render", SubtitleRenderSeeds},
         {"vp6", Vp6Seeds},
         {"font_header", FontHeaderSeeds},
         {"frame_restore", FrameRestoreSeeds},

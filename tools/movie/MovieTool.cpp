@@ -24,8 +24,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: corvalo-tool movie write [--avi] [--size WxH] [--fps N/D] [--seconds S] [--pattern bars|gradient]\n"
-    "                                [--tone HZ] [--quantiser Q] OUT\n"
-    "       corvalo-tool movie write --entry \"FIRST END TEXT\"... OUT.sub\n"
+    "                                [--tone HZ] [--quantiser Q] [--first-frame N] OUT\n"
+    "       corvalo-tool movie write [--y-position Y] --entry \"FIRST END TEXT\"... OUT.sub\n"
     "       corvalo-tool movie info FILE\n"
     "       corvalo-tool movie frames --disc DIR [--frame N]... MOVIE OUTDIR\n";
 
@@ -92,6 +92,9 @@ std::u16string Utf16(const std::string& utf8) {
 int Write(int argc, const char* const* argv) {
     bool avi = false;
     uint32_t width = 320, height = 240, fpsN = 30, fpsD = 1, seconds = 2, tone = 0, q = kDefaultQuantiser;
+    // The pattern's frame number of the movie's frame 0: a movie that goes on where another one
+    // stopped, for stitching. Subtitle entries at y position 1 sit higher on the screen.
+    uint32_t firstFrame = 0, yPosition = 400;
     std::string pattern = "bars";
     std::vector<SubtitleEntry> entries;
     const char* out = nullptr;
@@ -114,6 +117,10 @@ int Write(int argc, const char* const* argv) {
             if (!ParseUnsigned(argv[++i], &tone, 16000)) return Usage();
         } else if (a == "--quantiser" && hasValue) {
             if (!ParseUnsigned(argv[++i], &q, 63)) return Usage();
+        } else if (a == "--first-frame" && hasValue) {
+            if (!ParseUnsigned(argv[++i], &firstFrame, 1000000)) return Usage();
+        } else if (a == "--y-position" && hasValue) {
+            if (!ParseUnsigned(argv[++i], &yPosition, 4080)) return Usage();
         } else if (a == "--entry" && hasValue) {
             const std::string e = argv[++i];
             const size_t s1 = e.find(' '), s2 = s1 == std::string::npos ? s1 : e.find(' ', s1 + 1);
@@ -122,7 +129,7 @@ int Write(int argc, const char* const* argv) {
                 !ParseFrame(e.substr(s1 + 1, s2 - s1 - 1), &entry.end))
                 return Usage();
             entry.x = 320;
-            entry.y = 400;
+            entry.y = 0;  // set below, once every option is read
             entry.boxWidth = 560;
             entry.boxHeight = 60;
             entry.text = Utf16(e.substr(s2 + 1));
@@ -137,12 +144,13 @@ int Write(int argc, const char* const* argv) {
     std::vector<uint8_t> file;
     if (EndsWith(out, ".sub")) {
         if (entries.empty()) return Usage();
+        for (SubtitleEntry& e : entries) e.y = int32_t(yPosition);
         file = WriteSubtitleFile(entries);
     } else {
         const uint32_t frames = uint32_t(std::lround(double(seconds) * fpsN / fpsD));
         std::vector<std::vector<uint8_t>> coded;
         for (uint32_t n = 0; n < frames; ++n)
-            coded.push_back(EncodeVp6KeyFrame(RgbToYuv(MoviePicture(pattern, width, height, n)), q));
+            coded.push_back(EncodeVp6KeyFrame(RgbToYuv(MoviePicture(pattern, width, height, firstFrame + n)), q));
         const uint32_t rate = 32000;
         audio::SampleSource source;
         source.channels = 1;

@@ -39,4 +39,43 @@ HostRenderable::HostRenderable(uint32_t width, uint32_t height, ColorSpaceFormat
     r.mNumBuffersUsed = buffers;
 }
 
+bool HostRenderableOperations::Prepare(VideoRenderable* r, uint32_t width, uint32_t height, ColorSpaceFormat format,
+                                       uint32_t) {
+    const size_t luma = size_t(width) * height;
+    auto* block = new uint8_t[luma * 3 / 2]();
+    r->mData[0] = block;
+    r->mData[1] = block + luma;
+    r->mData[2] = block + luma * 5 / 4;
+    r->mStride[0] = width;
+    r->mStride[1] = r->mStride[2] = width / 2;
+    r->mNumBuffersUsed = 3;
+    r->mWidth = width;
+    r->mHeight = height;
+    r->mFormat = format;
+    ++live;
+    return true;
+}
+
+void HostRenderableOperations::Release(VideoRenderable* r) {
+    delete[] r->mData[0];
+    r->mData[0] = r->mData[1] = r->mData[2] = nullptr;
+    --live;
+}
+
+bool HostVideoRenderer::Init(Qe::Allocator::ICoreAllocator*, uint32_t width, uint32_t height) {
+    Sized(width, height);
+    return true;
+}
+
+void HostVideoRenderer::Shutdown() {
+    if (mLast && mRelease) mRelease(mLast, mContext);
+    mLast = nullptr;
+}
+
+void HostVideoRenderer::Render(VideoRenderable* r) {
+    Shown(r);
+    if (mLast && mRelease) mRelease(mLast, mContext);
+    mLast = r;
+}
+
 }  // namespace corvalo::tools::movie

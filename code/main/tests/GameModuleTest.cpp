@@ -21,6 +21,7 @@
 #include "platform/pad/PadHost.h"
 #include "scaffold/WiiExecutionMan.h"
 #include "code/movieplayer/GameMoviePlayer.h"
+#include "zt/movie/MoviePlayer2.h"
 #include "platform/dvd/DiscHost.h"
 #include "tests/support/TestPlatform.h"
 #include "tools/movie/MovieWriter.h"
@@ -338,7 +339,20 @@ TEST_F(GameModuleTest, TheTasksWaitForTheirSampleAndRetraceUnlessAMoviePlays) {
     EXPECT_EQ(pres->GetStage1Count(), stage1);
     EXPECT_EQ(pres->GetStage2Count(), stage2);
     EXPECT_EQ(SingletonHolder<Vyk::FE::FrontEndManager>::Get()->GetUpdateCount(), uiUpdates) << "no UI update under a movie";
+    const uint32_t told = movies->GetFMVEndedPosts();
     movies->StopMovieAndRestoreControl();
+    EXPECT_EQ(movies->GetFMVEndedPosts(), told + 1) << "the in-game front end tells the presentation the movie ended";
+    movies->StopMovieAndRestoreControl();
+    EXPECT_EQ(movies->GetFMVEndedPosts(), told + 1) << "only a movie that ran ends";
+
+    // A movie whose file is missing ends at the first Render once its request has failed.
+    movies->PlayMovie("nosuchmovie");
+    ASSERT_TRUE(movies->IsPlaying());
+    for (int i = 0; i < 1000 && movies->GetPlayer()->GetFailedRequestsListSize() == 0; ++i) Qe::Thread::ThreadSleep(1);
+    ASSERT_EQ(movies->GetPlayer()->GetFailedRequestsListSize(), 1u);
+    movies->Render();
+    EXPECT_FALSE(movies->IsPlaying());
+    EXPECT_EQ(movies->GetFMVEndedPosts(), told + 2);
     game.LoseFocus();
     game.Purge();
 }

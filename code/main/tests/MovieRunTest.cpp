@@ -1,11 +1,16 @@
 // The executable plays the demo disc's game-intro movie through the game movie player before the
 // front end goes on: every dumped movie frame is the written source picture, centred in the
-// 640 x 480 frame, frames in order from the first to the last, and the log names the variant.
+// 640 x 480 frame, frames in order from the first to the last, its subtitles sit on their
+// baseline, its 440 Hz tone starts in the run's sound with its first frame and lasts its two
+// seconds, and the log names the variant.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <numbers>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -23,20 +28,23 @@ namespace tm = corvalo::tools::movie;
 
 constexpr uint32_t kMovieWidth = 320, kMovieHeight = 240, kMovieFrames = 60;
 constexpr uint32_t kLeft = 160, kTop = 120;
+// The two-line subtitle reaches a few rows into the picture; the comparison stops above it.
+constexpr uint32_t kComparedRows = kMovieHeight - 24;
+constexpr double kBaseline = 0.86 * 480;  // subtitle entries not at y position 1, NTSC, 4:3
 
 uint8_t Channel(uint32_t rgba, int c) { return uint8_t(rgba >> (24 - 8 * c)); }
 
 // Peak signal to noise of the frame's movie rectangle against the source picture, over RGB.
 double RectPsnr(const corvalo::tools::tpl::Image& frame, const corvalo::tools::tpl::Image& source) {
     double sum = 0;
-    for (uint32_t y = 0; y < kMovieHeight; ++y)
+    for (uint32_t y = 0; y < kComparedRows; ++y)
         for (uint32_t x = 0; x < kMovieWidth; ++x)
             for (int c = 0; c < 3; ++c) {
                 const double d = double(Channel(frame.rgba[(kTop + y) * frame.width + kLeft + x], c)) -
                                  Channel(source.rgba[y * kMovieWidth + x], c);
                 sum += d * d;
             }
-    const double mse = sum / (double(kMovieWidth) * kMovieHeight * 3);
+    const double mse = sum / (double(kMovieWidth) * kComparedRows * 3);
     return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
@@ -62,12 +70,46 @@ corvalo::tools::tpl::Image Expected(uint32_t n) {
 
 bool BlackOutside(const corvalo::tools::tpl::Image& frame) {
     const uint32_t probes[][2] = {{kLeft - 8, kTop + 100}, {kLeft + kMovieWidth + 8, kTop + 100}, {kLeft + 100, kTop - 8},
-                                  {kLeft + 100, kTop + kMovieHeight + 8}};
+                                  {kLeft - 8, kTop + kMovieHeight + 8}};
     for (const auto& p : probes) {
         const uint32_t v = frame.rgba[p[1] * frame.width + p[0]];
         if (Channel(v, 0) > 8 || Channel(v, 1) > 8 || Channel(v, 2) > 8) return false;
     }
     return true;
+}
+
+// The rows below the picture holding subtitle text (white, as the renderer draws it).
+std::vector<uint32_t> TextRows(const corvalo::tools::tpl::Image& frame) {
+    std::vector<uint32_t> rows;
+    for (uint32_t y = kTop + kMovieHeight + 2; y < frame.height; ++y)
+        for (uint32_t x = 0; x < frame.width; ++x) {
+            const uint32_t v = frame.rgba[y * frame.width + x];
+            if (Channel(v, 0) > 200 && Channel(v, 1) > 200 && Channel(v, 2) > 200) {
+                rows.push_back(y);
+                break;
+            }
+        }
+    return rows;
+}
+
+// The left channel of a 16-bit stereo WAV the executable dumped.
+std::vector<double> LeftChannel(const fs::path& wav) {
+    std::ifstream in(wav, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<double> out;
+    for (size_t i = 44; i + 4 <= bytes.size(); i += 4) out.push_back(int16_t(uint16_t(bytes[i] | bytes[i + 1] << 8)));
+    return out;
+}
+
+// The amplitude of `hz` over [from, from + n).
+double ToneLevel(const std::vector<double>& x, size_t from, size_t n, double hz) {
+    double re = 0, im = 0;
+    for (size_t i = from; i < from + n && i < x.size(); ++i) {
+        const double phase = 2 * std::numbers::pi * hz * double(i) / 32000.0;
+        re += x[i] * std::cos(phase);
+        im += x[i] * std::sin(phase);
+    }
+    return 2 * std::hypot(re, im) / double(n);
 }
 
 TEST(MovieRun, TheGameIntroMoviePlaysCentredFrameByFrameThenTheFrontEndGoesOn) {
@@ -77,7 +119,7 @@ TEST(MovieRun, TheGameIntroMoviePlaysCentredFrameByFrameThenTheFrontEndGoesOn) {
     const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " +
                                 (dir / "nand").string() + " --movie Vyk_GameIntro --aspect 4:3 --input " +
                                 CORVALO_RIDES + "/start.txt --frames 330 --dump-frames " + (dir / "frames").string() +
-                                " --log " + (dir / "log.txt").string() + " >" + (dir / "out.txt").string() + " 2>&1";
+                                " --dump-audio " + (dir / "run.wav").string() + " --log " + (dir / "log.txt").string() + " >" + (dir / "out.txt").string() + " 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << corvalo::test::ReadHostFile(dir / "out.txt");
     const std::string log = corvalo::test::ReadHostFile(dir / "log.txt");
@@ -85,6 +127,7 @@ TEST(MovieRun, TheGameIntroMoviePlaysCentredFrameByFrameThenTheFrontEndGoesOn) {
               std::string::npos)
         << log;
     EXPECT_NE(log.find("GameMoviePlayer: movie ended at frame 59"), std::string::npos) << "played to its last frame";
+    EXPECT_EQ(log.find("told to the presentation"), std::string::npos) << "the front end's own movie ends quietly";
 
     // Each dumped movie frame is one source picture; they come in order, from 0 to the last.
     std::vector<corvalo::tools::tpl::Image> expected;
@@ -116,10 +159,45 @@ TEST(MovieRun, TheGameIntroMoviePlaysCentredFrameByFrameThenTheFrontEndGoesOn) {
             best = std::max(best, RectPsnr(frame, expected[n]));
         EXPECT_TRUE(matched) << f << " after source frame " << last << ", best " << best;
         ++movieFrames;
+        // "Corvalo" on frames 0 to 29 sits on the baseline; frames 30 to 59 hold two lines
+        // centred on it.
+        const std::vector<uint32_t> rows = TextRows(frame);
+        ASSERT_FALSE(rows.empty()) << f << ": no subtitle";
+        if (last < 29) {
+            EXPECT_NEAR(double(rows.back()), kBaseline, 16.0) << f;
+            EXPECT_GT(double(rows.front()), kBaseline - 40.0) << f << ": one line";
+        } else if (last > 30) {
+            EXPECT_LT(double(rows.front()), kBaseline - 30.0) << f << ": the first of two lines";
+            EXPECT_GT(double(rows.back()), kBaseline + 30.0) << f << ": the second";
+        }
     }
     EXPECT_EQ(firstShown, 0u);
     EXPECT_EQ(last, int32_t(kMovieFrames - 1));
     EXPECT_GE(movieFrames, kMovieFrames) << "a 2 s movie at 30 fps is on screen for at least 60 presented frames";
+
+    // The sound: the movie's tone starts where the log says its first frame was shown (an output
+    // sample count) and plays its two seconds.
+    const std::string key = "GameMoviePlayer: first frame shown at output sample ";
+    const size_t at = log.find(key);
+    ASSERT_NE(at, std::string::npos) << log;
+    const size_t first = std::stoul(log.substr(at + key.size()));
+    const std::vector<double> left = LeftChannel(dir / "run.wav");
+    const size_t window = 320;  // 10 ms
+    ASSERT_GT(left.size(), first + 3 * 32000) << "the run's sound goes on past the movie";
+    const double steady = ToneLevel(left, first + 32000, 3200, 440.0);
+    EXPECT_GT(steady, 2000.0) << "the tone is heard";
+    // On a loaded host the stream may bring the audio late and the tone pause (the pictures
+    // go on by the clock); what is heard adds up to the two seconds all the same.
+    size_t onset = 0, end = 0, heard = 0;
+    const size_t step = window / 4;
+    for (size_t from = first > 6400 ? first - 6400 : 0; from + window < first + 3 * 32000; from += step) {
+        const bool on = ToneLevel(left, from, window, 440.0) > steady / 2;
+        if (on && !onset) onset = from + window / 2;
+        if (on) end = from + window / 2, heard += step;
+    }
+    EXPECT_NEAR(double(onset), double(first), 0.03 * 32000) << "the tone starts with the first frame";
+    EXPECT_NEAR(double(heard), 2.0 * 32000, 0.05 * 32000) << "and is heard for the movie's two seconds";
+    EXPECT_LT(double(end - onset), 2.5 * 32000) << "and ends with it";
 }
 
 }  // namespace

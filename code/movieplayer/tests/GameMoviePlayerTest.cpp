@@ -6,6 +6,7 @@
 #include <string>
 
 #include "code/movieplayer/GameMoviePlayer.h"
+#include "code/movieplayer/SubtitleRenderer_Native.h"
 #include "code/movieplayer/VideoRenderer_Native.h"
 
 namespace {
@@ -106,6 +107,91 @@ TEST(NativeVideoRenderer, ShutdownReleasesTheLastRenderableOnlyWhenOneWasDrawn) 
     ASSERT_TRUE(r.Init(nullptr, 320, 240));
     r.Shutdown();
     EXPECT_EQ(released, 0) << "nothing drawn, nothing to give back";
+}
+
+}  // namespace
+
+namespace {
+
+std::u16string Wide(const uint16_t* text) {
+    std::u16string s;
+    for (; text && *text; ++text) s.push_back(char16_t(*text));
+    return s;
+}
+
+zt::movie::SubtitleRenderable Entry(const char* text, int32_t posY = 2) {
+    zt::movie::SubtitleRenderable r;
+    r.mData = text;
+    r.mPosY = posY;
+    return r;
+}
+
+TEST(NativeSubtitleRenderer, TheBaselineFollowsThePositionRegionAndAspect) {
+    struct Case {
+        int32_t posY;
+        bool europe, wide;
+        float factor;
+    } cases[] = {{1, true, true, 0.84f},  {1, true, false, 0.74f},  {1, false, true, 0.815f}, {1, false, false, 0.74f},
+                 {2, true, true, 0.89f},  {2, true, false, 0.86f},  {0, false, true, 0.87f},  {400, false, false, 0.86f}};
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(SubtitleRenderer_Native::BaselineFactor(c.posY, c.europe, c.wide), c.factor)
+            << c.posY << " " << c.europe << " " << c.wide;
+}
+
+TEST(NativeSubtitleRenderer, EscapedTextsDecodeAndStopAtAnEscapeThatIsNotOne) {
+    struct Case {
+        const char* in;
+        std::u16string out;
+    } cases[] = {
+        {"\\x00dcber", u"\u00dcber"},
+        {"\\x00e9A\nB", u"\u00e9A\r\nB"},   // a line feed gives a carriage return and a line feed
+        {"\\x004199", u"A99%"},             // the "99" and the character after it
+        {"\\x00d", u""},                    // cut short: nothing read past the text's end
+        {"\\x0041\\x00G1ab", u"A"},         // not hex: decoding ends there
+        {"\\x0041\\x00DCab", u"A"},         // upper-case digits are not the escape's
+        {"\\x0041 b", u"A"},                // a character that is no letter starts an escape
+    };
+    for (const Case& c : cases) {
+        uint16_t out[SubtitleRenderer_Native::kTextChars];
+        SubtitleRenderer_Native::DecodeEscaped(c.in, out, SubtitleRenderer_Native::kTextChars);
+        EXPECT_EQ(Wide(out), c.out) << c.in;
+    }
+    uint16_t small[4];
+    SubtitleRenderer_Native::DecodeEscaped("\\x0041bcdef", small, 4);
+    EXPECT_EQ(Wide(small), u"Abc") << "bounded by the buffer";
+}
+
+TEST(NativeSubtitleRenderer, LinesAreSplitAtMostSevenTheLastHoldingTheRest) {
+    SubtitleRenderer_Native r;
+    ASSERT_TRUE(r.Init(nullptr, 320, 240));
+    EXPECT_FLOAT_EQ(r.GetScreenWidth(), 640.0f) << "laid out on the screen, whatever the movie's size";
+    EXPECT_FLOAT_EQ(r.GetScreenHeight(), 480.0f);
+    zt::movie::SubtitleRenderable eight = Entry("1\n2\n3\n4\n5\n6\n7\n8");
+    r.Render(&eight);
+    ASSERT_EQ(r.GetNumLines(), 7u) << "8 lines drawn as 7";
+    EXPECT_EQ(Wide(r.GetLine(0)), u"1");
+    EXPECT_EQ(Wide(r.GetLine(6)), u"7\n8") << "the later line feeds stay in the seventh line";
+    zt::movie::SubtitleRenderable utf8 = Entry("Caf\xc3\xa9\nbar");
+    r.Render(&utf8);
+    ASSERT_EQ(r.GetNumLines(), 2u);
+    EXPECT_EQ(Wide(r.GetLine(0)), u"Caf\u00e9") << "read as UTF-8";
+    zt::movie::SubtitleRenderable escaped = Entry("\\x00c9A\nB");
+    r.Render(&escaped);
+    ASSERT_EQ(r.GetNumLines(), 2u);
+    EXPECT_EQ(Wide(r.GetLine(0)), u"\u00c9A\r") << "the carriage return stays at the line's end";
+    EXPECT_EQ(Wide(r.GetLine(1)), u"B");
+    zt::movie::SubtitleRenderable empty = Entry("");
+    r.Render(&empty);
+    EXPECT_EQ(r.GetNumLines(), 0u) << "an empty text draws nothing";
+    r.Render(nullptr);
+    EXPECT_EQ(r.GetNumLines(), 0u);
+    // A text longer than the working copy is cut to 255 characters.
+    const std::string lng(400, 'x');
+    zt::movie::SubtitleRenderable longOne = Entry(lng.c_str());
+    r.Render(&longOne);
+    ASSERT_EQ(r.GetNumLines(), 1u);
+    EXPECT_EQ(Wide(r.GetLine(0)).size(), 400u) << "UTF-8 reads the entry's whole text";
+    r.Shutdown();
 }
 
 }  // namespace

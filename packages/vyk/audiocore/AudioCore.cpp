@@ -287,6 +287,14 @@ bool AudioCore::AudioAssertHandler(const char*) { return true; }
 bool AudioCore::IsInitialized() { return sInitialized; }
 bool AudioCore::IsOutputEnabled() { return sInitialized && sCore.mMasterVoicePatch != nullptr; }
 core::System* AudioCore::GetSystem() { return sCore.mpDERuvavEdid; }
+core::Voice* AudioCore::GetMasterEngineVoice() {
+    VoiceBuilder::MasterVoiceWrapper* master = sCore.mMasterVoicePatch ? sCore.GetMasterVoice() : nullptr;
+    return master ? master->getZtVoice() : nullptr;
+}
+core::PlugIn* AudioCore::GetMasterDac() {
+    VoiceBuilder::MasterVoiceWrapper* master = sCore.mMasterVoicePatch ? sCore.GetMasterVoice() : nullptr;
+    return master ? master->GetDacPlugin() : nullptr;
+}
 VoiceBuilder::Global_Patch* AudioCore::GetMasterPatch() { return sCore.mMasterVoicePatch; }
 const char* AudioCore::GetFailedStep() { return sFailedStep; }
 void AudioCore::SetBaseAllocator(Qe::Allocator::ICoreAllocator* allocator) { sBase = allocator; }

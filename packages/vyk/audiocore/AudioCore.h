@@ -14,9 +14,11 @@ namespace Rod9 {
 class IMivoSamplePlayerFactory;
 }
 namespace zt::audio::core {
+class PlugIn;
 class PlugInRegistry;
 class StreamPool;
 class System;
+class Voice;
 }  // namespace zt::audio::core
 
 namespace Vyk::Audio {
@@ -59,6 +61,9 @@ public:
     static bool IsOutputEnabled();  // the mastering voice exists
 
     static zt::audio::core::System* GetSystem();
+    // The mastering voice's engine voice and its output plug-in; null while it does not exist.
+    static zt::audio::core::Voice* GetMasterEngineVoice();
+    static zt::audio::core::PlugIn* GetMasterDac();
     static VoiceBuilder::Global_Patch* GetMasterPatch();
     static const char* GetFailedStep();  // the start-up step that failed, or null
     // The allocator both audio allocators wrap; null: the audio memory category's.

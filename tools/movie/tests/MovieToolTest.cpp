@@ -94,6 +94,34 @@ TEST(MovieTool, AGradientMovieComesOutTheRightWayUp) {
     EXPECT_LT(RgbPsnr(got, flipped), 30.0) << "not upside down";
 }
 
+// The variants the player's tests play: a larger size, a silent movie, a second movie that goes on
+// where the first one stopped (to stitch), subtitles at another y position.
+TEST(MovieTool, VariantsForThePlayer) {
+    const fs::path disc = fs::path(testing::TempDir()) / "movie-variants";
+    fs::create_directories(disc / "out");
+    const std::string big = (disc / "big.vp6").string(), next = (disc / "next.vp6").string();
+    ASSERT_EQ(RunMovieTool({"write", "--size", "800x600", "--seconds", "1", big.c_str()}).code, 0);
+    const Result info = RunMovieTool({"info", big.c_str()});
+    EXPECT_NE(info.out.find("video VP60 800x600, 30 frames"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("0 audio headers, 0 audio chunks"), std::string::npos) << "silent: " << info.out;
+    ASSERT_EQ(RunMovieTool({"write", "--seconds", "1", "--first-frame", "60", "--tone", "440", next.c_str()}).code, 0);
+    const std::string outDir = (disc / "out").string();
+    ASSERT_EQ(RunMovieTool({"frames", "--disc", disc.c_str(), "--frame", "0", "next.vp6", outDir.c_str()}).code, 0);
+    corvalo::tools::tpl::Image got;
+    std::string error;
+    ASSERT_TRUE(corvalo::tools::tpl::ReadPng((disc / "out/frame_0000.png").string(), got, error)) << error;
+    EXPECT_GE(RgbPsnr(got, mv::MoviePicture("bars", 320, 240, 60)), 36.0) << "its frame 0 is the pattern's 60th";
+    EXPECT_LT(RgbPsnr(got, mv::MoviePicture("bars", 320, 240, 0)), 30.0);
+    const std::string sub = (disc / "high.sub").string();
+    ASSERT_EQ(RunMovieTool({"write", "--y-position", "1", "--entry", "0 30 Hi", sub.c_str()}).code, 0);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(corvalo::tools::ReadHostFile(sub, bytes));
+    // The entry's y position: the 32-bit word after the two frame numbers and x, past the chunk's
+    // 8-byte head.
+    ASSERT_GE(bytes.size(), 8u + 16u);
+    EXPECT_EQ(bytes[8 + 12] | bytes[8 + 13] << 8, 1);
+}
+
 TEST(MovieTool, AviAndSubtitleFilesAndRefusals) {
     const fs::path dir = fs::path(testing::TempDir()) / "movie-write";
     fs::create_directories(dir);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "tests/support/TestPlatform.h"
 #include "thread/ThreadTypes.h"
 #include "tools/movie/MovieWriter.h"
+#include "tools/movie/PlayerSetup.h"
 #include "tools/movie/Vp6Encoder.h"
 #include "zt/movie/MoviePlayer2.h"
 #include "zt/movie/VideoDecoder_Vp6.h"
@@ -24,95 +26,84 @@ namespace {
 using namespace zt::movie;
 namespace tm = corvalo::tools::movie;
 
-class RecordingRenderer : public IVideoRenderer {
+class RecordingRenderer : public tm::HostVideoRenderer {
 public:
-    bool Init(Qe::Allocator::ICoreAllocator*, uint32_t width, uint32_t height) override {
-        sizes.push_back({width, height});
-        return true;
-    }
-    void Shutdown() override {
-        if (last && release) release(last, context);
-        last = nullptr;
-    }
-    uint32_t GetNumberOfVideoBuffers(ColorSpaceFormat) override { return 3; }
-    float GetRenderingDelay() override { return 0.0f; }
-    void SetReleaseRenderableCallback(ReleaseCallback callback, void* ctx) override {
-        release = callback;
-        context = ctx;
-    }
-    void SetPositionX(float) override {}
-    void SetPositionY(float) override {}
-    void SetPositionZ(float) override {}
-    float GetPositionX() override { return 0; }
-    float GetPositionY() override { return 0; }
-    float GetPositionZ() override { return 0; }
-    void SetScaleX(float) override {}
-    void SetScaleY(float) override {}
-    float GetScaleX() override { return 1; }
-    float GetScaleY() override { return 1; }
-    void Render(VideoRenderable* r) override {
-        frames.push_back(r->mFrameNumber);
-        renderables.push_back(r);
-        lumaAtOrigin.push_back(r->mData[0][0]);
-        widths.push_back(r->mWidth);
-        if (last && release) release(last, context);
-        last = r;
-    }
     std::vector<std::pair<uint32_t, uint32_t>> sizes;
     std::vector<int32_t> frames;
     std::vector<VideoRenderable*> renderables;
     std::vector<uint8_t> lumaAtOrigin;
     std::vector<uint32_t> widths;
-    VideoRenderable* last = nullptr;
-    ReleaseCallback release = nullptr;
-    void* context = nullptr;
+
+protected:
+    void Sized(uint32_t width, uint32_t height) override { sizes.push_back({width, height}); }
+    void Shown(VideoRenderable* r) override {
+        frames.push_back(r->mFrameNumber);
+        renderables.push_back(r);
+        lumaAtOrigin.push_back(r->mData[0][0]);
+        widths.push_back(r->mWidth);
+    }
 };
 
-class HostOperations : public IVideoRenderableOperations {
+using HostOperations = tm::HostRenderableOperations;
+
+// Records what the player hands the subtitle renderer, with the frame on screen at the time.
+class RecordingSubtitles : public ISubtitleRenderer {
 public:
-    bool Prepare(VideoRenderable* r, uint32_t width, uint32_t height, ColorSpaceFormat format, uint32_t) override {
-        auto* b = new uint8_t[width * height * 3 / 2]();
-        r->mData[0] = b;
-        r->mData[1] = b + width * height;
-        r->mData[2] = b + width * height * 5 / 4;
-        r->mStride[0] = width;
-        r->mStride[1] = r->mStride[2] = width / 2;
-        r->mNumBuffersUsed = 3;
-        r->mWidth = width;
-        r->mHeight = height;
-        r->mFormat = format;
-        ++live;
-        return true;
-    }
-    void Init(Qe::Allocator::ICoreAllocator*) override {}
+    explicit RecordingSubtitles(const RecordingRenderer* video) : video(video) {}
+    bool Init(Qe::Allocator::ICoreAllocator*, uint32_t, uint32_t) override { return true; }
     void Shutdown() override {}
-    void Release(VideoRenderable* r) override {
-        delete[] r->mData[0];
-        r->mData[0] = r->mData[1] = r->mData[2] = nullptr;
-        --live;
+    void SetSubtitlePositionX(float) override {}
+    void SetSubtitlePositionY(float) override {}
+    void SetSubtitlePositionZ(float) override {}
+    float GetSubtitlePositionX() override { return 0; }
+    float GetSubtitlePositionY() override { return 0; }
+    float GetSubtitlePositionZ() override { return 0; }
+    void SetSubtitleBoundingBoxWidth(float) override {}
+    void SetSubtitleBoundingBoxHeight(float) override {}
+    float GetSubtitleBoundingBoxWidth() override { return 0; }
+    float GetSubtitleBoundingBoxHeight() override { return 0; }
+    void SetVideoPositionX(float) override {}
+    void SetVideoPositionY(float) override {}
+    void SetVideoPositionZ(float) override {}
+    float GetVideoPositionX() override { return 0; }
+    float GetVideoPositionY() override { return 0; }
+    float GetVideoPositionZ() override { return 0; }
+    void SetScaleX(float) override {}
+    void SetScaleY(float) override {}
+    float GetScaleX() override { return 1; }
+    float GetScaleY() override { return 1; }
+    void SetXJustification(SUBTITLE_JUSTIFICATION) override {}
+    void SetYJustification(SUBTITLE_JUSTIFICATION) override {}
+    SUBTITLE_JUSTIFICATION GetXJustification() override { return LEFT; }
+    SUBTITLE_JUSTIFICATION GetYJustification() override { return LEFT; }
+    void Render(SubtitleRenderable* r) override {
+        shown.push_back({video->frames.back(), r->mIsReadyToRender && r->mData ? r->mData : ""});
     }
-    void PreModify(VideoRenderable*) override {}
-    void PostModify(VideoRenderable*) override {}
-    int live = 0;
+    const RecordingRenderer* video;
+    std::vector<std::pair<int32_t, std::string>> shown;  // (frame on screen, text due)
 };
 
-// A movie whose frame n is a flat grey of 40 + 4n (so the shown picture tells its frame).
-std::vector<uint8_t> FlatMovie(uint32_t width, uint32_t height, uint32_t frames, uint32_t fps = 30) {
+// A movie whose frame n is a flat grey of base + step × n (so the shown picture tells its frame).
+std::vector<uint8_t> ShadedMovie(uint32_t width, uint32_t height, uint32_t frames, int base, int step) {
     tm::MovieLayout l;
     l.header.width = uint16_t(width);
     l.header.height = uint16_t(height);
     l.header.frames = frames;
-    l.header.fpsNumerator = fps;
     for (uint32_t n = 0; n < frames; ++n) {
         tm::YuvPicture p;
         p.width = width;
         p.height = height;
-        p.y.assign(size_t(width) * height, uint8_t(40 + 4 * n));
+        p.y.assign(size_t(width) * height, uint8_t(base + step * int(n)));
         p.u.assign(size_t(p.ChromaWidth()) * p.ChromaHeight(), 128);
         p.v = p.u;
         l.frames.push_back(tm::EncodeVp6KeyFrame(p));
     }
     return tm::WriteMovie(l);
+}
+
+// A movie whose frame n is a flat grey of 40 + 4n (so the shown picture tells its frame).
+std::vector<uint8_t> FlatMovie(uint32_t width, uint32_t height, uint32_t frames) {
+    return ShadedMovie(width, height, frames, 40, 4);
 }
 
 void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -140,6 +131,14 @@ protected:
         Write("noframes.vp6", tm::WriteMovie(noFrames));
         Write("huge.vp6", tm::WriteMovie(huge));
         Write("junk.bin", std::vector<uint8_t>(64, 0x5A));
+        // Two movies of one format to stitch, told apart by their shades.
+        Write("first.vp6", ShadedMovie(64, 48, 60, 20, 2));
+        Write("second.vp6", ShadedMovie(64, 48, 60, 240, -2));
+        Write("loop.vp6", ShadedMovie(64, 48, 20, 40, 4));
+        tm::SubtitleEntry a, b;
+        a.first = 0, a.end = 10, a.text = u"early";
+        b.first = 10, b.end = 20, b.text = u"late";
+        Write("loop.sub", tm::WriteSubtitleFile({a, b}));
         Write("empty.vp6", {});
     }
     void SetUp() override {
@@ -269,6 +268,55 @@ TEST_F(MoviePlayerTest, LateFramesAreDroppedButTheNewestIsAlwaysShown) {
     EXPECT_LT(renderer.frames.size(), 20u) << "late frames were dropped";
     EXPECT_EQ(renderer.frames.back(), 29) << "the last frame is shown, late as it is";
     for (size_t i = 1; i < renderer.frames.size(); ++i) EXPECT_GE(renderer.frames[i], renderer.frames[i - 1]);
+}
+
+TEST_F(MoviePlayerTest, TwoMoviesOfOneFormatAreStitchedAsFramesZeroTo119) {
+    Queue("first.vp6");
+    Queue("second.vp6");
+    ASSERT_TRUE(PlayOut());
+    ASSERT_FALSE(renderer.frames.empty());
+    EXPECT_EQ(renderer.frames.front(), 0);
+    EXPECT_EQ(renderer.frames.back(), 119) << "frame numbers run on into the second movie";
+    for (size_t i = 1; i < renderer.frames.size(); ++i) EXPECT_GE(renderer.frames[i], renderer.frames[i - 1]);
+    ASSERT_EQ(renderer.sizes.size(), 1u) << "stitched: the renderables are not rebuilt";
+    // Each frame shows its own movie's picture.
+    for (size_t i = 0; i < renderer.frames.size(); ++i) {
+        const int32_t f = renderer.frames[i];
+        const int want = f < 60 ? 20 + 2 * f : 240 - 2 * (f - 60);
+        EXPECT_NEAR(renderer.lumaAtOrigin[i], want, 2) << "frame " << f;
+    }
+    EXPECT_GE(renderer.frames.size(), 100u) << "no gap between the movies";
+    EXPECT_EQ(player->GetFailedRequestsListSize(), 0u);
+}
+
+TEST_F(MoviePlayerTest, ALoopPlaysOnAndShowsItsSubtitlesAgainOnEachPass) {
+    RecordingSubtitles subtitles(&renderer);
+    player->SetSubtitleRenderer(&subtitles);
+    PlaybackRequest r;
+    std::snprintf(r.movieFilePath, sizeof(r.movieFilePath), "loop.vp6");
+    std::snprintf(r.subtitleFilePath, sizeof(r.subtitleFilePath), "loop.sub");
+    std::memcpy(r.subtitleContext, "ST00", 4);
+    r.loop = true;
+    ASSERT_GT(player->QueuePlaybackRequest(r), 0);
+    for (int i = 0; i < 600 && (renderer.frames.empty() || renderer.frames.back() < 55); ++i) {
+        player->RenderNextFrame();
+        EXPECT_FALSE(player->IsFinished()) << "a loop does not finish";
+        Qe::Thread::ThreadSleep(33);
+    }
+    ASSERT_GE(renderer.frames.back(), 55) << "past two passes of 20 frames";
+    ASSERT_EQ(renderer.sizes.size(), 1u);
+    for (size_t i = 0; i < renderer.frames.size(); ++i)
+        EXPECT_NEAR(renderer.lumaAtOrigin[i], 40 + 4 * (renderer.frames[i] % 20), 2) << "frame " << renderer.frames[i];
+    // Every pass shows "early" on its first ten frames and "late" on the rest.
+    int passesWithBoth[3] = {};
+    for (const auto& [frame, text] : subtitles.shown) {
+        const int32_t inPass = frame % 20, pass = frame / 20;
+        if (text.empty() || pass > 2) continue;
+        EXPECT_EQ(text, inPass < 10 ? "early" : "late") << "frame " << frame;
+        passesWithBoth[pass] |= text == "early" ? 1 : 2;
+    }
+    for (int pass = 0; pass < 2; ++pass) EXPECT_EQ(passesWithBoth[pass], 3) << "pass " << pass;
+    player->Shutdown();  // while the subtitle renderer is still there
 }
 
 TEST(MoviePlayerStateTest, WithoutAnAllocatorThePlayerErrsAndRefusesRequests) {

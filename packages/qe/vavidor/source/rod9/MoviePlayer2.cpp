@@ -19,6 +19,7 @@ struct MoviePlayerParser {
     zt::core::filesys::StreamParseFunction parse = nullptr;
     bool (*header)(void*, ...) = nullptr;
     bool (*video)(void*, ...) = nullptr;
+    bool (*audio)(void*, ...) = nullptr;
     bool (*discard)(void*, ...) = nullptr;
 };
 
@@ -31,9 +32,11 @@ using zt::core::filesys::TapStruct;
 
 
 constexpr Parser kChunked{&ContainerParser_QeChunk::ParseFunction, &ContainerParser_QeChunk::HeaderFilterFunc,
-                          &ContainerParser_QeChunk::VideoFilterFunc, &ContainerParser_QeChunk::NULLFilterFunc};
+                          &ContainerParser_QeChunk::VideoFilterFunc, &ContainerParser_QeChunk::AudioFilterFunc,
+                          &ContainerParser_QeChunk::NULLFilterFunc};
 constexpr Parser kAvi{&ContainerParser_AVI::ParseFunction, &ContainerParser_AVI::HeaderFilterFunc,
-                      &ContainerParser_AVI::VideoFilterFunc, &ContainerParser_AVI::NULLFilterFunc};
+                      &ContainerParser_AVI::VideoFilterFunc, &ContainerParser_AVI::AudioFilterFunc,
+                      &ContainerParser_AVI::NULLFilterFunc};
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
@@ -115,7 +118,22 @@ struct MoviePlayer2::Request {
     Qe::Thread::Semaphore mVideoDecodeSemaphore{0};
     Qe::Thread::Semaphore mAudioRenderSemaphore{0};
     bool mAudioRenderStarted = false;
+    bool mIsStitched = true;  // until a set-up step finds a reason to rebuild
+    int32_t mFirstFrame = 0;  // frame number of this pass's first frame
+    bool mHasLooped = false;
 };
+
+float MovieTimer::GetElapsedTime() {
+    const float watch = float(mStopwatch.GetElapsedTime());
+    if (!mAudioRenderer) return watch;
+    const float position = mAudioRenderer->GetRenderingPosition();
+    if (position < 0.0f) return watch;
+    if (position != mLastAudioPosition) {
+        mLastAudioPosition = position;
+        mLastAudioChange = watch;
+    }
+    return position + (watch - mLastAudioChange);
+}
 
 MoviePlayer2::MoviePlayer2(Qe::Allocator::ICoreAllocator* allocator, zt::audio::core::System* system,
                            zt::audio::core::Voice* masterVoice, zt::audio::core::PlugIn* dac)
@@ -189,6 +207,30 @@ bool MoviePlayer2::RegisterVideoDecoder(const VideoDecoderDesc* desc) {
     if (mState != STATE_CREATED || !desc || mNumVideoDecoders == kMaxVideoDecoders) return false;
     mVideoDecoders[mNumVideoDecoders++] = desc;
     return true;
+}
+
+bool MoviePlayer2::RegisterAudioDecoder(const AudioDecoderDesc* desc) {
+    if (mState != STATE_CREATED || !desc || mNumAudioDecoders == kMaxAudioDecoders) return false;
+    mAudioDecoders[mNumAudioDecoders++] = desc;
+    return true;
+}
+
+bool MoviePlayer2::RegisterAudioRenderer(const AudioRendererDesc* desc) {
+    if (mState != STATE_CREATED || !desc || mNumAudioRenderers == kMaxAudioRenderers) return false;
+    mAudioRenderers[mNumAudioRenderers++] = desc;
+    return true;
+}
+
+void MoviePlayer2::AudioDecodeCallback(AudioRenderable** renderables, IAudioDecoder* decoder) {
+    if (decoder) decoder->Decode(renderables);
+    else if (renderables && *renderables) (*renderables)->mNumSamples = 0;
+}
+
+void MoviePlayer2::AudioFinishedCallback(void* player) {
+    auto* self = static_cast<MoviePlayer2*>(player);
+    Locked lock(self->mCurPlayRequestMutex);
+    Request* cur = self->mCurrentPlaybackRequest;
+    if (cur && !cur->mAudioRenderFinished.exchange(true)) cur->mAudioRenderSemaphore.Post();
 }
 
 // ---- lists ----
@@ -279,11 +321,31 @@ int32_t MoviePlayer2::DecodeThreadEntry(void* player) {
 
 void MoviePlayer2::DecodeThread() {
     while (mState != STATE_SHUTDOWN) {
-        mPlayListSemaphore.Wait();
+        Request* r = nullptr;
+        Request* cur = mCurrentPlaybackRequest;
+        if (cur && cur->in.loop) {
+            // A looping request plays again as a request stitched to itself.
+            r = cur;
+            r->mIsStitched = true;
+            r->mHasLooped = true;
+        } else {
+            mPlayListSemaphore.Wait();
+            if (mState == STATE_SHUTDOWN) break;
+            r = RetrieveFromPlayList();
+            if (!r) continue;
+        }
         if (mState == STATE_SHUTDOWN) break;
-        Request* r = RetrieveFromPlayList();
-        if (!r) continue;
         if (!SetupStreams(r) || !SetupDecoders(r) || !SetupRenderers(r)) {
+            if (r == mCurrentPlaybackRequest) {
+                // A loop whose next pass cannot be set up ends with the pass on screen.
+                {
+                    Locked lock(mCurPlayRequestMutex);
+                    r->in.loop = false;
+                }
+                RemoveFromPlayList();
+                mFilledSemaphore.Post();
+                continue;
+            }
             RemoveFromPlayList();
             AddToFailedRequestsList(r);
             mFilledSemaphore.Post();
@@ -291,15 +353,24 @@ void MoviePlayer2::DecodeThread() {
         }
         {
             Locked lock(mCurPlayRequestMutex);
-            mTotalNumFrames = r->mMovieContainerHeader.numFrames;
-            mPlaybackFps = r->mMovieContainerHeader.fps;
-            mLastDecodedFrame = -1;
-            if (mPreviousPlaybackRequest) DestroyRequest(mPreviousPlaybackRequest);
-            mPreviousPlaybackRequest = mCurrentPlaybackRequest;
-            mCurrentPlaybackRequest = r;
+            if (r->mIsStitched && mCurrentPlaybackRequest) {
+                mTotalNumFrames += r->mMovieContainerHeader.numFrames;
+            } else {
+                mTotalNumFrames = r->mMovieContainerHeader.numFrames;
+                mPlaybackFps = r->mMovieContainerHeader.fps;
+                mFrameCounter = 0;
+                mLastDecodedFrame = -1;
+            }
+            if (r != mCurrentPlaybackRequest) {
+                if (mPreviousPlaybackRequest && mPreviousPlaybackRequest != mCurrentPlaybackRequest)
+                    DestroyRequest(mPreviousPlaybackRequest);
+                mPreviousPlaybackRequest = mCurrentPlaybackRequest;
+                mCurrentPlaybackRequest = r;
+            }
         }
-        RemoveFromPlayList();
+        if (!r->in.loop) RemoveFromPlayList();
         DecodeFrames(r);
+        if (!r->in.loop && RetrieveFromPlayList() == r) RemoveFromPlayList();  // a loop that ended
     }
     DecodeThreadExit();
 }
@@ -307,13 +378,16 @@ void MoviePlayer2::DecodeThread() {
 void MoviePlayer2::DrainUnreadTaps() {
     Drain(mHeaderTap);
     Drain(mDiscardTap);
+    if (!mAudioDecoder) Drain(mAudioStream);
     Drain(mSubtitleHeaderTap);
     Drain(mSubtitleDiscardTap);
 }
 
 void MoviePlayer2::DecodeFrames(Request* r) {
     const bool flip = r->mMovieContainerHeader.flipVideo != mVideoDecoder->IsVideoContentFlipped();
-    int32_t frame = 0;
+    int32_t frame = mFrameCounter;
+    r->mFirstFrame = frame;
+    r->mVideoDecodeFinished = false;  // a loop's next pass
     uint32_t idle = 0;
     while (frame < mTotalNumFrames && mState != STATE_SHUTDOWN) {
         mEmptyVideoRenderablesSemaphore.Wait();
@@ -349,11 +423,14 @@ void MoviePlayer2::DecodeFrames(Request* r) {
         }
         ++frame;
     }
+    mFrameCounter = frame;
     // Whatever ended the loop, no more pictures come for this request.
     {
         Locked lock(mCurPlayRequestMutex);
         if (frame < mTotalNumFrames) mTotalNumFrames = frame;
         if (mLastDecodedFrame.load() < 0) r->mVideoRenderFinished = true;  // nothing to show
+        // A pass that delivered nothing cannot loop: it would spin without showing a frame.
+        if (r->in.loop && frame == r->mFirstFrame) r->in.loop = false;
     }
     r->mVideoDecodeFinished = true;
     r->mVideoDecodeSemaphore.Post();
@@ -377,7 +454,30 @@ void MoviePlayer2::DestroySubtitleDecoder() {
     mSubtitleDecoder = nullptr;
 }
 
+void MoviePlayer2::DestroyAudioRenderer() {
+    mMovieTimer.SetAudioRenderer(nullptr);
+    if (!mAudioRenderer) return;
+    mAudioRenderer->Stop();
+    mAudioRenderer->~IAudioRenderer();
+    mAllocator->Free(mAudioRendererMemory);
+    mAudioRenderer = nullptr;
+    mAudioRendererMemory = nullptr;
+}
+
+void MoviePlayer2::DestroyAudio() {
+    Locked lock(mAudioRendererMutex);
+    DestroyAudioRenderer();
+    if (mAudioDecoder) {
+        mAudioDecoder->Shutdown();
+        mAudioDecoder->~IAudioDecoder();
+        mAllocator->Free(mAudioDecoderMemory);
+        mAudioDecoder = nullptr;
+        mAudioDecoderMemory = nullptr;
+    }
+}
+
 void MoviePlayer2::DecodeThreadExit() {
+    DestroyAudio();
     DestroyVideoDecoder();
     DestroySubtitleDecoder();
     DestroyStreams();
@@ -385,6 +485,8 @@ void MoviePlayer2::DecodeThreadExit() {
     if (mSubtitleStreamBuffer) mAllocator->Free(mSubtitleStreamBuffer);
     mMovieStreamBuffer = mSubtitleStreamBuffer = nullptr;
     Locked lock(mCurPlayRequestMutex);
+    // A looping request is still the head of the play list; the list must not destroy it again.
+    if (mCurrentPlaybackRequest && RetrieveFromPlayList() == mCurrentPlaybackRequest) RemoveFromPlayList();
     if (mPreviousPlaybackRequest != mCurrentPlaybackRequest) DestroyRequest(mPreviousPlaybackRequest);
     DestroyRequest(mCurrentPlaybackRequest);
     mPreviousPlaybackRequest = mCurrentPlaybackRequest = nullptr;
@@ -392,12 +494,13 @@ void MoviePlayer2::DecodeThreadExit() {
 
 void MoviePlayer2::DestroyStreams() {
     if (mMovieStream) {
-        Request* cur = mCurrentPlaybackRequest;
-        if (cur) mMovieStream->CancelRequest(cur->mMovieStreamRequestId);
+        if (Request* prev = mPreviousPlaybackRequest) mMovieStream->CancelRequest(prev->mMovieStreamRequestId);
+        if (Request* cur = mCurrentPlaybackRequest) mMovieStream->CancelRequest(cur->mMovieStreamRequestId);
         Drain(mMovieStream);
+        Drain(mAudioStream);
         DrainUnreadTaps();
         mMovieStream->Destroy();
-        mMovieStream = mHeaderTap = mDiscardTap = nullptr;
+        mMovieStream = mHeaderTap = mAudioStream = mDiscardTap = nullptr;
     }
     if (mSubtitleStream) {
         Drain(mSubtitleStream);
@@ -416,7 +519,52 @@ bool MoviePlayer2::WaitForEnd(Request* r) {
     return mState != STATE_SHUTDOWN;
 }
 
+namespace {
+
+// The movie stream's context of one pass of a request.
+void ResetMovieContext(StreamerContext& ctx, uint32_t size, uint32_t low, uint32_t high, bool* filling,
+                       IContainerParser::ContainerHeader* header, uint32_t maxChunk) {
+    ctx = StreamerContext{};
+    ctx.fileLength = size;
+    ctx.enableWatermarks = high != 0;
+    ctx.bufferLowWatermark = low;
+    ctx.bufferHighWatermark = high;
+    *filling = true;
+    ctx.pBufferIsFilling = filling;
+    ctx.header = header;
+    ctx.maxChunkSize = maxChunk;
+}
+
+}  // namespace
+
+bool MoviePlayer2::IsStitchable(const Request* r) const {
+    const Request* cur = mCurrentPlaybackRequest;
+    return cur && mMovieStream && cur->parser.parse == r->parser.parse && !r->in.subtitleFilePath[0] &&
+           !cur->in.loop;
+}
+
 bool MoviePlayer2::SetupStreams(Request* r) {
+    const uint32_t maxChunk = Stream::LargestChunk(int32_t(mMovieStreamBufferSize), mMovieStreamReadBlockSize);
+    if (r == mCurrentPlaybackRequest) {
+        // The next pass of a loop: the files again on the streams they play from.
+        r->mMovieContainerHeader.videoHeaderParsed = 0;
+        r->mMovieContainerHeader.audioHeaderParsed = 0;
+        ResetMovieContext(r->mMovieStreamingContext, r->in.movieFileSize, mMovieStreamLowWatermark,
+                          mMovieStreamHighWatermark, &mBufferIsFilling, &r->mMovieContainerHeader, maxChunk);
+        r->mMovieStreamRequestId = mMovieStream->QueueFile(r->in.movieFilePath, r->in.movieFileOffset, r->parser.parse,
+                                                           &r->mMovieStreamingContext, 1);
+        if (mSubtitleStream && r->mSubtitleStreamRequestId) {
+            StreamerContext& sctx = r->mSubtitleStreamingContext;
+            const uint32_t length = uint32_t(sctx.fileLength);
+            sctx = StreamerContext{};
+            sctx.fileLength = length;
+            sctx.maxChunkSize = Stream::LargestChunk(int32_t(mSubtitleStreamBufferSize), mSubtitleReadBlockSize);
+            r->mSubtitleStreamRequestId = mSubtitleStream->QueueFile(
+                r->in.subtitleFilePath, r->in.subtitleFileOffset, &ContainerParser_QeChunk::ParseFunction, &sctx, 2);
+        }
+        return r->mMovieStreamRequestId != 0;
+    }
+
     const char* path = r->in.movieFilePath;
     if (!path[0]) return false;
     const uint64_t size = zt::core::filesys::GetSize(path);
@@ -436,30 +584,50 @@ bool MoviePlayer2::SetupStreams(Request* r) {
         else return false;
     }
 
-    // Nothing is stitched: the request before this one plays out before its stream goes.
+    // The request before the current one goes once the audio tap has read past its data.
+    if (Request* prev = mPreviousPlaybackRequest; prev && prev != mCurrentPlaybackRequest) {
+        for (uint32_t waited = 0; mAudioStream && mAudioStream->TapRequestId() == prev->mMovieStreamRequestId &&
+                                  waited < kFramesPerProgressCheck;
+             ++waited) {
+            if (mState == STATE_SHUTDOWN) return false;
+            Qe::Thread::ThreadSleep(1);
+        }
+        if (mMovieStream) mMovieStream->CancelRequest(prev->mMovieStreamRequestId);
+        Locked lock(mCurPlayRequestMutex);
+        DestroyRequest(prev);
+        mPreviousPlaybackRequest = nullptr;
+    }
+
+    StreamerContext& ctx = r->mMovieStreamingContext;
+    if (IsStitchable(r)) {
+        // Stitched: the file only joins the stream the current movie plays from.
+        ResetMovieContext(ctx, r->in.movieFileSize, mMovieStreamLowWatermark, mMovieStreamHighWatermark,
+                          &mBufferIsFilling, &r->mMovieContainerHeader, maxChunk);
+        r->mMovieStreamRequestId = mMovieStream->QueueFile(path, r->in.movieFileOffset, r->parser.parse, &ctx, 1);
+        return r->mMovieStreamRequestId != 0;
+    }
+    r->mIsStitched = false;
+
+    // The request before this one plays out before its stream goes.
     if (!WaitForEnd(mCurrentPlaybackRequest)) return false;
     DestroyStreams();
     if (!mMovieStreamBuffer) mMovieStreamBuffer = mAllocator->Alloc(mMovieStreamBufferSize, "MovieStreamBuffer", 0, 16);
     if (!mMovieStreamBuffer) return false;
-    StreamerContext& ctx = r->mMovieStreamingContext;
-    ctx.fileLength = r->in.movieFileSize;
-    ctx.enableWatermarks = mMovieStreamHighWatermark != 0;
-    ctx.bufferLowWatermark = mMovieStreamLowWatermark;
-    ctx.bufferHighWatermark = mMovieStreamHighWatermark;
-    mBufferIsFilling = true;
-    ctx.pBufferIsFilling = &mBufferIsFilling;
-    ctx.header = &r->mMovieContainerHeader;
-    ctx.maxChunkSize = Stream::LargestChunk(int32_t(mMovieStreamBufferSize), mMovieStreamReadBlockSize);
+    ResetMovieContext(ctx, r->in.movieFileSize, mMovieStreamLowWatermark, mMovieStreamHighWatermark, &mBufferIsFilling,
+                      &r->mMovieContainerHeader, maxChunk);
     mFilterContext = {};
     mMovieStream = Stream::Create(6, mMovieStreamBuffer, int32_t(mMovieStreamBufferSize), mMovieStreamReadBlockSize,
                                   nullptr, nullptr, 1);
     if (!mMovieStream) return false;
     mMovieStream->SetGreedyLevel(mMovieStreamGreedyThreshold);
+    // Taps in the order the filters are asked: header, audio, then the discard tap takes the rest.
     mHeaderTap = mMovieStream->CreateTap();
-    mDiscardTap = mHeaderTap ? mMovieStream->CreateTap() : nullptr;
+    if (mHeaderTap && !r->in.disableAudio) mAudioStream = mMovieStream->CreateTap();
+    mDiscardTap = mHeaderTap && (mAudioStream || r->in.disableAudio) ? mMovieStream->CreateTap() : nullptr;
     if (!mDiscardTap) return false;
     mMovieStream->SetFilter(mMovieStream->TapNum(), r->parser.video, &mFilterContext);
     mMovieStream->SetFilter(mHeaderTap->TapNum(), r->parser.header, &mFilterContext);
+    if (mAudioStream) mMovieStream->SetFilter(mAudioStream->TapNum(), r->parser.audio, &mFilterContext);
     mMovieStream->SetFilter(mDiscardTap->TapNum(), r->parser.discard, &mFilterContext);
     r->mMovieStreamRequestId = mMovieStream->QueueFile(path, r->in.movieFileOffset, r->parser.parse, &ctx, 1);
     if (r->mMovieStreamRequestId == 0) return false;
@@ -515,36 +683,89 @@ bool MoviePlayer2::WaitForHeader(Request* r) {
 }
 
 bool MoviePlayer2::SetupDecoders(Request* r) {
+    const bool looping = r == mCurrentPlaybackRequest;
     if (!WaitForHeader(r)) return false;
     const IContainerParser::ContainerHeader& h = r->mMovieContainerHeader;
     // A header the pool cannot hold or pace is refused rather than played wrongly.
-    if (!h.hasVideo || h.numFrames <= 0 || !(h.fps > 0.0f) || h.width == 0 || h.height == 0 ||
+    // A rate below one frame a second is refused too: nothing plays that slowly, and a movie's
+    // length stays bounded by its frames.
+    if (!h.hasVideo || h.numFrames <= 0 || !(h.fps >= 1.0f) || h.width == 0 || h.height == 0 ||
         uint64_t(h.width) * h.height > kMaxPixels || (h.width & 1) || (h.height & 1))
         return false;
-    DestroyVideoDecoder();
-    const VideoDecoderInitParams params{mAllocator, h.width, h.height, mColorSpaceFormat};
-    for (uint32_t i = 0; i < mNumVideoDecoders && !mVideoDecoder; ++i) {
-        const VideoDecoderDesc* d = mVideoDecoders[i];
-        if (!d->IsFormatSupported(h.videoGUID)) continue;
-        void* m = mAllocator->Alloc(d->GetSize(), "VideoDecoder", 0, 16);
-        if (!m) return false;
-        if (!d->CreateInstance(m, &params)) {
-            mAllocator->Free(m);
-            return false;
-        }
-        mVideoDecoderMemory = m;
-        mVideoDecoder = static_cast<IVideoDecoder*>(m);
+    if (looping) {
+        if (mAudioDecoder) mAudioDecoder->SetStreamTapHandle(mAudioStream, r->mMovieStreamRequestId);
+        return true;
     }
-    if (!mVideoDecoder) return false;
+    const Request* cur = mCurrentPlaybackRequest;
+    const IContainerParser::ContainerHeader* ch = cur ? &cur->mMovieContainerHeader : nullptr;
 
-    DestroySubtitleDecoder();
-    mCurrentSubtitleRenderable = {};
-    if (mSubtitleStream) {
-        void* m = mAllocator->Alloc(sizeof(SubtitleDecoder), "SubtitleDecoder", 0, 16);
-        if (m) {
-            mSubtitleDecoder = new (m) SubtitleDecoder;
-            mSubtitleDecoder->Init(mAllocator);
-            mSubtitleDecoder->SetStreamTapHandle(mSubtitleStream);
+    // Video: kept for a stitched request of the same format, size and rate.
+    if (!(mVideoDecoder && r->mIsStitched && ch && ch->videoGUID == h.videoGUID && ch->width == h.width &&
+          ch->height == h.height && ch->fps == h.fps)) {
+        r->mIsStitched = false;
+        if (mVideoDecoder && !WaitForEnd(mCurrentPlaybackRequest)) return false;
+        DestroyVideoDecoder();
+        const VideoDecoderInitParams params{mAllocator, h.width, h.height, mColorSpaceFormat};
+        for (uint32_t i = 0; i < mNumVideoDecoders && !mVideoDecoder; ++i) {
+            const VideoDecoderDesc* d = mVideoDecoders[i];
+            if (!d->IsFormatSupported(h.videoGUID)) continue;
+            void* m = mAllocator->Alloc(d->GetSize(), "VideoDecoder", 0, 16);
+            if (!m) return false;
+            if (!d->CreateInstance(m, &params)) {
+                mAllocator->Free(m);
+                return false;
+            }
+            mVideoDecoderMemory = m;
+            mVideoDecoder = static_cast<IVideoDecoder*>(m);
+        }
+        if (!mVideoDecoder) return false;
+    }
+
+    // Audio is played only where it can be heard: a player given no audio engine or no audio
+    // decoder paces the pictures by its stopwatch and leaves the movie's audio unread.
+    const bool wanted = !r->in.disableAudio && h.hasAudio && mAudioStream && mSndSystem && mNumAudioDecoders > 0;
+    const bool keep = (mAudioDecoder != nullptr) == wanted && ch && r->mIsStitched &&
+                      (!wanted || (ch->audioGUID == h.audioGUID && ch->audioSamplesPerSecond == h.audioSamplesPerSecond &&
+                                   ch->audioNumChannels == h.audioNumChannels &&
+                                   ch->audioBitsPerSample == h.audioBitsPerSample && ch->fps == h.fps));
+    if (!keep) {
+        r->mIsStitched = false;
+        if (mAudioDecoder || mAudioRenderer) {
+            if (!WaitForEnd(mCurrentPlaybackRequest)) return false;
+            DestroyAudio();
+        }
+        if (wanted) {
+            const AudioDecoderInitParams params{mAllocator, h.audioSamplesPerSecond, h.audioNumChannels,
+                                                h.audioBitsPerSample, h.audioNumFrames};
+            for (uint32_t i = 0; i < mNumAudioDecoders && !mAudioDecoder; ++i) {
+                const AudioDecoderDesc* d = mAudioDecoders[i];
+                if (!d->IsFormatSupported(h.audioGUID)) continue;
+                void* m = mAllocator->Alloc(d->GetSize(), "AudioDecoder", 0, 16);
+                if (!m) return false;
+                if (d->CreateInstance(m, params) != 1) {
+                    mAllocator->Free(m);
+                    return false;
+                }
+                Locked lock(mAudioRendererMutex);
+                mAudioDecoderMemory = m;
+                mAudioDecoder = static_cast<IAudioDecoder*>(m);
+            }
+            if (!mAudioDecoder) return false;
+        }
+    }
+    if (mAudioDecoder) mAudioDecoder->SetStreamTapHandle(mAudioStream, r->mMovieStreamRequestId);
+
+    // Subtitles belong to a request that is not stitched (a stitched one has none of its own).
+    if (!r->mIsStitched) {
+        DestroySubtitleDecoder();
+        mCurrentSubtitleRenderable = {};
+        if (mSubtitleStream && r->in.subtitleFilePath[0]) {
+            void* m = mAllocator->Alloc(sizeof(SubtitleDecoder), "SubtitleDecoder", 0, 16);
+            if (m) {
+                mSubtitleDecoder = new (m) SubtitleDecoder;
+                mSubtitleDecoder->Init(mAllocator);
+                mSubtitleDecoder->SetStreamTapHandle(mSubtitleStream);
+            }
         }
     }
     return true;
@@ -552,16 +773,58 @@ bool MoviePlayer2::SetupDecoders(Request* r) {
 
 bool MoviePlayer2::SetupRenderers(Request* r) {
     const IContainerParser::ContainerHeader& h = r->mMovieContainerHeader;
+    if (r == mCurrentPlaybackRequest || r->mIsStitched) {
+        // A loop's next pass or a stitched movie: the audio plays on for the added length.
+        Locked lock(mAudioRendererMutex);
+        if (mAudioRenderer) mAudioRenderer->AddAudioLength(h.audioLength);
+        r->mAudioRenderStarted = true;
+        if (!mAudioRenderer) {
+            r->mAudioRenderFinished = true;
+            r->mAudioRenderSemaphore.Post();
+        }
+        return true;
+    }
+    if (!WaitForEnd(mCurrentPlaybackRequest)) return false;
     mWidth = h.width;
     mHeight = h.height;
     mInitRendererReqSemaphore.Post();
     mInitRendererDoneSemaphore.Wait();
     if (mState == STATE_SHUTDOWN) return false;
+    if (mRenderWidth != h.width || mRenderHeight != h.height) return false;
+    {
+        Locked lock(mAudioRendererMutex);
+        DestroyAudioRenderer();
+        if (mAudioDecoder) {
+            const AudioRendererInitParams params{mAllocator, mSndSystem, h.audioSamplesPerSecond, h.audioNumChannels,
+                                                 h.audioLength};
+            for (uint32_t i = 0; i < mNumAudioRenderers && !mAudioRenderer; ++i) {
+                const AudioRendererDesc* d = mAudioRenderers[i];
+                if (!d->IsFormatSupported(h.audioGUID)) continue;
+                void* m = mAllocator->Alloc(d->GetSize(), "AudioRenderer", 0, 16);
+                if (!m) return false;
+                if (!d->CreateInstance(m, &params)) {
+                    mAllocator->Free(m);
+                    return false;
+                }
+                mAudioRendererMemory = m;
+                mAudioRenderer = static_cast<IAudioRenderer*>(m);
+            }
+            if (!mAudioRenderer) return false;
+            mAudioRenderingDelay = mAudioRenderer->GetRenderingDelay();
+            mAudioRenderer->SetAudioDecodeCallback(&AudioDecodeCallback, mAudioDecoder);
+            mAudioRenderer->SetAudioFinishedCallback(&AudioFinishedCallback, this);
+            mAudioRenderer->SetVolume(mVolume);
+        }
+        mMovieTimer.SetAudioRenderer(mAudioRenderer);
+    }
     // Without an audio renderer the audio of the request counts as played.
-    r->mAudioRenderFinished = true;
-    r->mAudioRenderSemaphore.Post();
-    return mRenderWidth == h.width && mRenderHeight == h.height;
+    if (!mAudioRenderer) {
+        r->mAudioRenderFinished = true;
+        r->mAudioRenderSemaphore.Post();
+    }
+    return true;
 }
+
 
 // ---- rendering components (render thread) ----
 
@@ -643,7 +906,7 @@ void MoviePlayer2::UpdateRenderableLists() {
     Request* shown = mCurrentPlaybackRequest;
     mGoalFrame = shown && !shown->mAudioRenderStarted
                      ? 0
-                     : int32_t(mPlaybackFps * 0.001f * (mMovieTimer.GetElapsedTime() + mVideoRenderingDelay));
+                     : int32_t(mPlaybackFps * 0.001f * (GetElapsedTime() + mVideoRenderingDelay));
 
     // Waiting for the picture that is due keeps a slow decoder from showing stale pictures; the
     // wait is bounded and ends whenever decoding ends or the pool has no room left.
@@ -708,21 +971,34 @@ int32_t MoviePlayer2::RenderNextFrame() {
         return 0;
     }
     if (!cur->mAudioRenderStarted) {
+        // The first shown frame starts the clock and the sound together.
         mMovieTimer.Restart();
+        Locked lock(mAudioRendererMutex);
+        mMovieTimer.SetAudioRenderer(mAudioRenderer);
+        if (mAudioRenderer) mAudioRenderer->Begin();
         cur->mAudioRenderStarted = true;
     }
     mVideoRenderer->Render(v);
     if (mSubtitleDecoder) {
-        mSubtitleDecoder->Decode(v->mFrameNumber, &mCurrentSubtitleRenderable);
+        // A loop's passes show the same subtitles: its frame numbers are taken per pass.
+        const int32_t n = cur->mMovieContainerHeader.numFrames;
+        const int32_t frame = (cur->in.loop || cur->mHasLooped) && n > 0 ? v->mFrameNumber % n : v->mFrameNumber;
+        mSubtitleDecoder->Decode(frame, &mCurrentSubtitleRenderable);
         if (mSubtitleRenderer) mSubtitleRenderer->Render(&mCurrentSubtitleRenderable);
     }
     const int32_t id = cur->mPlayRequestId;
     {
         Locked lock(mCurPlayRequestMutex);
-        // The end: the newest picture of a request whose decoding is over is on screen.
-        if (cur->mVideoDecodeFinished.load() && v->mFrameNumber >= mLastDecodedFrame.load() &&
-            !cur->mVideoRenderFinished.load() && cur->mAudioRenderFinished.load() &&
-            mVideoRenderableManager->GetNumberFilledRenderables() <= 1) {
+        // The end: the newest picture of a request whose decoding is over is on screen, and its
+        // sound has played (audio whose clock has stood still for a second is given up).
+        const bool lastOnScreen = cur->mVideoDecodeFinished.load() && v->mFrameNumber >= mLastDecodedFrame.load() &&
+                                  !cur->in.loop && mVideoRenderableManager->GetNumberFilledRenderables() <= 1;
+        if (lastOnScreen && !cur->mAudioRenderFinished.load() && mState == STATE_PLAYING &&
+            mMovieTimer.GetAudioStallTime() > kAudioGiveUpMs) {
+            cur->mAudioRenderFinished = true;
+            cur->mAudioRenderSemaphore.Post();
+        }
+        if (lastOnScreen && !cur->mVideoRenderFinished.load() && cur->mAudioRenderFinished.load()) {
             cur->mVideoRenderFinished = true;
             cur->mVideoRenderSemaphore.Post();
         }
@@ -749,12 +1025,23 @@ int32_t MoviePlayer2::GetGoalFrameNumber() {
 
 void MoviePlayer2::Pause() {
     MoviePlayer2State expected = STATE_PLAYING;
-    if (mState.compare_exchange_strong(expected, STATE_PAUSED)) mMovieTimer.Stop();
+    if (!mState.compare_exchange_strong(expected, STATE_PAUSED)) return;
+    Locked lock(mAudioRendererMutex);
+    if (mAudioRenderer) mAudioRenderer->Pause();
+    mMovieTimer.Stop();
 }
 
 void MoviePlayer2::Resume() {
     MoviePlayer2State expected = STATE_PAUSED;
-    if (mState.compare_exchange_strong(expected, STATE_PLAYING)) mMovieTimer.Start();
+    if (!mState.compare_exchange_strong(expected, STATE_PLAYING)) return;
+    Locked lock(mAudioRendererMutex);
+    if (mAudioRenderer) mAudioRenderer->Resume();
+    mMovieTimer.Start();
+}
+
+float MoviePlayer2::GetElapsedTime() {
+    Locked lock(mAudioRendererMutex);
+    return mMovieTimer.GetElapsedTime();
 }
 
 void MoviePlayer2::Shutdown() {

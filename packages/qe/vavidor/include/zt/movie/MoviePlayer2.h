@@ -5,9 +5,11 @@
 // per displayed frame, which shows the oldest decoded picture that is not late by the movie clock
 // and draws the subtitle of that frame.
 //
-// Not built yet: the audio path (audio decoders, the audio renderer and the audio clock), stitching
-// of consecutive requests, looping and separate audio files. A movie's own audio chunks are
-// discarded and the stopwatch paces the pictures.
+// A movie's audio is decoded by a registered audio decoder and played by a registered audio
+// renderer, whose playing position is then the movie clock; a request of the same container,
+// size, rate and audio format as the one before it (and without subtitles of its own) is stitched
+// to it: same streams, decoders and renderers, frame numbers running on. A looping request plays
+// again until the player is shut down. Not built: separate audio files.
 
 #include <atomic>
 #include <cstdint>
@@ -50,23 +52,42 @@ struct PlaybackRequest {
     uint32_t subtitleFileSize = 0;
     bool preloadSubtitle = true;
     char subtitleContext[4] = {};  // tag of the subtitle chunks to show; zero: any
-    bool loop = false;             // not played yet: a looping request plays once
+    bool loop = false;             // plays again when finished, until the player is shut down
 };
 
 // The clock of the pictures: milliseconds since the first shown frame, paused with the player.
+// With an audio renderer it is the audio's playing position. Between the position's updates,
+// and should the position stop moving (the audio ended before the pictures, or starved), the
+// stopwatch carries the clock on from the position's last change, so the pictures never wait
+// for audio that does not come.
 class MovieTimer {
 public:
     MovieTimer() : mStopwatch(zt::core::timer::Stopwatch::UnitsMilliseconds) {}
-    float GetElapsedTime() const { return float(mStopwatch.GetElapsedTime()); }
+    float GetElapsedTime();
     void Restart() {
         mStopwatch.Reset();
         mStopwatch.Start();
+        mLastAudioPosition = -1.0f;
+        mLastAudioChange = 0.0f;
     }
     void Stop() { mStopwatch.Stop(); }
     void Start() { mStopwatch.Start(); }
+    void SetAudioRenderer(IAudioRenderer* renderer) {
+        mAudioRenderer = renderer;
+        mLastAudioPosition = -1.0f;
+        mLastAudioChange = float(mStopwatch.GetElapsedTime());
+    }
+    IAudioRenderer* GetAudioRenderer() const { return mAudioRenderer; }
+    // Stopwatch milliseconds since the audio position last moved; 0 without audio.
+    float GetAudioStallTime() const {
+        return mAudioRenderer ? float(mStopwatch.GetElapsedTime()) - mLastAudioChange : 0.0f;
+    }
 
 private:
     zt::core::timer::Stopwatch mStopwatch;
+    IAudioRenderer* mAudioRenderer = nullptr;
+    float mLastAudioPosition = -1.0f;
+    float mLastAudioChange = 0.0f;  // stopwatch milliseconds
 };
 
 class MoviePlayer2 {
@@ -74,6 +95,9 @@ public:
     static constexpr uint32_t kMaxFailedRequests = 10;
     static constexpr uint32_t kMaxQueuedRequests = 8;
     static constexpr uint32_t kMaxVideoDecoders = 4;
+    static constexpr uint32_t kMaxAudioDecoders = 4;
+    static constexpr uint32_t kMaxAudioRenderers = 4;
+    static constexpr float kAudioGiveUpMs = 1000.0f;  // the last picture waits this long for still audio
     static constexpr uint32_t kMaxVideoRenderables = 8;
     static constexpr uint32_t kFramesPerProgressCheck = 10000;  // 10 s of 1 ms waits
     static constexpr uint32_t kMaxPixels = 1280 * 720;           // largest picture the pool takes
@@ -95,6 +119,8 @@ public:
     void SetSubtitleRenderer(ISubtitleRenderer* renderer);
     void SetVideoRenderableOperations(IVideoRenderableOperations* operations);
     bool RegisterVideoDecoder(const VideoDecoderDesc* desc);
+    bool RegisterAudioDecoder(const AudioDecoderDesc* desc);
+    bool RegisterAudioRenderer(const AudioRendererDesc* desc);
     void SetWaitForDecodedFrames(bool wait) { mWaitForDecodedFrames = wait; }
 
     // The request's id, or 0 when it is refused (shut down, errored, the queue full).
@@ -114,8 +140,13 @@ public:
     int32_t GetFailedRequestId(uint32_t index);  // oldest first; 0 past the end
     uint32_t GetRenderableWidth() const { return mRenderWidth; }
     uint32_t GetRenderableHeight() const { return mRenderHeight; }
+    // The audio renderer of the movie now playing, or null (the tests look at it).
+    IAudioRenderer* GetAudioRenderer() const { return mAudioRenderer; }
+    float GetElapsedTime();  // the clock, in milliseconds
 
     static void ReleaseVideoRenderable(VideoRenderable* renderable, void* player);
+    static void AudioDecodeCallback(AudioRenderable** renderables, IAudioDecoder* decoder);
+    static void AudioFinishedCallback(void* player);
 
 private:
     struct Request;
@@ -133,6 +164,9 @@ private:
     void DestroyStreams();
     void DestroyVideoDecoder();
     void DestroySubtitleDecoder();
+    void DestroyAudio();          // renderer and decoder, under mAudioRendererMutex
+    void DestroyAudioRenderer();  // the caller holds mAudioRendererMutex
+    bool IsStitchable(const Request* r) const;
     void DestroyRequest(Request* r);
     void DrainUnreadTaps();
 
@@ -191,6 +225,7 @@ private:
     // (subtitles), header, discard.
     zt::core::filesys::TapStruct* mMovieStream = nullptr;
     zt::core::filesys::TapStruct* mHeaderTap = nullptr;
+    zt::core::filesys::TapStruct* mAudioStream = nullptr;  // the audio tap of the movie stream
     zt::core::filesys::TapStruct* mDiscardTap = nullptr;
     zt::core::filesys::TapStruct* mSubtitleStream = nullptr;
     zt::core::filesys::TapStruct* mSubtitleHeaderTap = nullptr;
@@ -203,6 +238,18 @@ private:
     uint32_t mNumVideoDecoders = 0;
     IVideoDecoder* mVideoDecoder = nullptr;
     void* mVideoDecoderMemory = nullptr;
+    const AudioDecoderDesc* mAudioDecoders[kMaxAudioDecoders] = {};
+    uint32_t mNumAudioDecoders = 0;
+    const AudioRendererDesc* mAudioRenderers[kMaxAudioRenderers] = {};
+    uint32_t mNumAudioRenderers = 0;
+    IAudioDecoder* mAudioDecoder = nullptr;
+    void* mAudioDecoderMemory = nullptr;
+    IAudioRenderer* mAudioRenderer = nullptr;
+    void* mAudioRendererMemory = nullptr;
+    Qe::Thread::Mutex mAudioRendererMutex;
+    float mAudioRenderingDelay = 0.0f;
+    float mVolume = 1.0f;
+    int32_t mFrameCounter = 0;  // next frame number to decode; runs on across stitched requests
     SubtitleDecoder* mSubtitleDecoder = nullptr;
     IVideoRenderer* mVideoRenderer = nullptr;
     ISubtitleRenderer* mSubtitleRenderer = nullptr;
