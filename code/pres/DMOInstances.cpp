@@ -36,7 +36,7 @@ renderengine::Texture* ThirdChannelStream(const didarez::tRMaterial& m) {
     return ch.HasConstants() ? nullptr : static_cast<renderengine::Texture*>(ch.m_Image.m_pStream.get());
 }
 
-tFloat2 Pair(const Attrib::Gen::Vector2Value& v) { return {float(v.x), float(v.y)}; }
+tFloat2 ShadowRange(const Attrib::Gen::Vector2Value& v) { return {float(v.x), float(v.y)}; }
 
 }  // namespace
 
@@ -101,8 +101,8 @@ Presentation::Implementation::RegionShadow Presentation::Implementation::RegionS
         if (kKinds[k].region == region) {
             const M& misc = Misc();
             const Attrib::Gen::Vector4Value& sun = Lighting().SunVector();
-            return {m_pDMOShadowTexture[k], {float(sun.x), float(sun.y), float(sun.z)}, Pair((misc.*kKinds[k].min)()),
-                    Pair((misc.*kKinds[k].max)()), float((misc.*kKinds[k].height)())};
+            return {m_pDMOShadowTexture[k], {float(sun.x), float(sun.y), float(sun.z)}, ShadowRange((misc.*kKinds[k].min)()),
+                    ShadowRange((misc.*kKinds[k].max)()), float((misc.*kKinds[k].height)())};
         }
     // Ground of no known kind: an even white shadow straight down.
     return {m_pWhiteTexture, {0.0f, 1000.0f, 0.0f}, {0.0f, 0.0f}, {1.0f, 1.0f}, 0.0f};
