@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "code/fe/OvoRenderingIntegration.h"
+#include "code/wii/be/PlayersBackEnd.h"
 #include "Localizer/LocalizerManager.h"
 #include "code/fe/VykOvoString.h"
 #include "tools/cli/HostFiles.h"
@@ -397,6 +398,8 @@ TEST_F(FrontEndIntegration, TheCharacterAndPhotosMoveLaterRequestsForwardAndUnlo
         // A photo alone in the next frame; the unload flag drops the grabs first.
         integration.Render(Vyk::FE::VykOvoRenderingIntegration::kRenderUnload3DCharacter, nullptr, nullptr);
         EXPECT_EQ(DeferredManFE::s_ColorScreenGrabFullTop.GetTexture(), nullptr);
+        EXPECT_EQ(Vyk::FE::VykOvoRenderingIntegration::mCaCSkater, nullptr) << "the preview goes with the grabs";
+        EXPECT_FALSE(Vyk::FE::VYKCACManager::IsLoaded());
         EXPECT_TRUE(integration.RenderPhoto(40, 60, 200, 150, 0.5f, 0.5f, Vyk::RenderUtil::s_pTexture));
         EXPECT_EQ(fe.m_PhotoLayer.GetHeldCount(), 1u);
         OvoRenderInfo info;
@@ -409,6 +412,101 @@ TEST_F(FrontEndIntegration, TheCharacterAndPhotosMoveLaterRequestsForwardAndUnlo
     OvoRenderInfo info;
     Vyk::FE::VykOvoRenderingIntegration::DeferredDrawString(const_cast<char*>("late"), info);
     Vyk::FE::VykOvoRenderingIntegration::DeferredDrawRenderingUnit(1, info);
+}
+
+// The customisation preview between updates of its control: turn requests, easing to the
+// target, the state's pivot, and nothing at all while the manager is not loaded.
+class CustomisationPreview : public testing::Test {
+protected:
+    using R = Vyk::FE::VykOvoRenderingIntegration;
+    void SetUp() override {
+        Vyk::CAC::tCaCPosition positions[2];
+        positions[0].state = Vyk::CAC::eCaCState_CAS_Default_FS;
+        positions[0].characterPivot[1] = 1.0f;
+        positions[0].offset[0] = 0.5f, positions[0].offset[2] = -0.25f;
+        positions[0].rotationY = -0.5f, positions[0].rotationX = 0.1f;
+        positions[1].state = Vyk::CAC::eCaCState_CAS_Deck_FS;
+        positions[1].boardPivot[0] = 2.0f, positions[1].characterPivot[0] = 9.0f;
+        positions[1].rotationY = 1.0f;
+        Vyk::FE::VYKCACManager::SetPositions(positions, 2);
+        Vyk::FE::VYKCACManager::Startup(Vyk::eCACFlowCommands_InitialCAC, 0);
+        skater.Init();
+        R::mCaCSkater = &skater;
+        R::mRotateLeft = R::mRotateRight = 0;
+    }
+    void TearDown() override {
+        R::mCaCSkater = nullptr;
+        R::mRotateLeft = R::mRotateRight = 0;
+        Vyk::FE::VYKCACManager::Shutdown();
+        Vyk::FE::VYKCACManager::SetPositions(nullptr, 0);
+    }
+    Vyk::CaCSkater skater;
+};
+
+TEST_F(CustomisationPreview, TurningLeftFromJustAboveZeroWrapsAroundOnce) {
+    R::SetCACState(Vyk::CAC::eCaCState_CAS_Default_FS, true);
+    R::mRotationY = R::mTargetRotationY = 0.01f;
+    R::mRotateLeft = 1;
+    EXPECT_EQ(R::CustomControlUpdate(nullptr), 1);
+    EXPECT_FLOAT_EQ(R::mRotationY, 0.01f - 0.025f + 6.2831855f);
+    EXPECT_EQ(R::mTargetRotationY, R::mRotationY);
+    EXPECT_EQ(skater.GetUpdateCount(), 1u);
+    // Right from just below a full turn comes back over 2 pi.
+    R::mRotateLeft = 0, R::mRotateRight = 1;
+    R::mRotationY = R::mTargetRotationY = 6.27f;
+    R::CustomControlUpdate(nullptr);
+    EXPECT_FLOAT_EQ(R::mRotationY, 6.27f + 0.025f - 6.2831855f);
+}
+
+TEST_F(CustomisationPreview, TheTargetIsEasedTowardsAndTakenWhenWithinAThousandth) {
+    R::SetCACState(Vyk::CAC::eCaCState_CAS_Default_FS, true);
+    // The first offset goes to z, the third to x; snapping brings the Y rotation into 0..2 pi.
+    EXPECT_FLOAT_EQ(R::mPosition[0], -0.25f);
+    EXPECT_FLOAT_EQ(R::mPosition[1], 1.0f);
+    EXPECT_FLOAT_EQ(R::mPosition[2], 0.5f);
+    EXPECT_FLOAT_EQ(R::mRotationY, -0.5f + 6.2831855f);
+    EXPECT_EQ(Vyk::FE::VYKCACManager::GetIdleAnimation(), Vyk::CAC::eCaCAnimation_Idle);
+    R::mTargetPosition[0] = 1.0f;
+    R::mTargetRotationX = R::mRotationX + 0.0009f;
+    R::mTargetRotationY = R::mRotationY;
+    R::CustomControlUpdate(nullptr);
+    EXPECT_FLOAT_EQ(R::mPosition[0], -0.25f + 1.25f * 0.1f) << "a tenth of the way";
+    EXPECT_EQ(R::mRotationX, R::mTargetRotationX) << "within 0.001: reached exactly";
+    // Without the manager nothing moves.
+    Vyk::FE::VYKCACManager::Shutdown();
+    const float before = R::mPosition[0];
+    R::CustomControlUpdate(nullptr);
+    EXPECT_EQ(R::mPosition[0], before);
+    EXPECT_EQ(skater.GetUpdateCount(), 1u);
+}
+
+TEST_F(CustomisationPreview, BoardStatesPivotOnTheBoardAndUnknownStatesStayPut) {
+    R::SetCACState(Vyk::CAC::eCaCState_CAS_Deck_FS, true);
+    EXPECT_EQ(R::mIsRenderingSkater, 0);
+    EXPECT_FLOAT_EQ(R::mRotationOffset[0], 2.0f) << "the board pivot";
+    EXPECT_FLOAT_EQ(R::mRotationY, 1.0f);
+    R::SetCACState(Vyk::CAC::eCaCState_CAS_Hat_WS, false);  // no record: only the idle changes
+    EXPECT_EQ(R::mIsRenderingSkater, 1);
+    EXPECT_EQ(Vyk::FE::VYKCACManager::GetIdleAnimation(), Vyk::CAC::eCaCAnimation_HeadIdle);
+    EXPECT_FLOAT_EQ(R::mRotationOffset[0], 2.0f);
+    R::PlayAnimation(Vyk::CAC::eCaCState_CAS_Shoes_WS);
+    EXPECT_EQ(Vyk::FE::VYKCACManager::GetPlayedAnimation(), Vyk::CAC::eCaCAnimation_ShoesPositive);
+    R::PlayGestureAnimation(Vyk::BE::eCACCharacterGestures_Punk);
+    EXPECT_EQ(Vyk::FE::VYKCACManager::GetPlayedAnimation(), Vyk::CAC::eCaCAnimation_GesturesPunk);
+    R::PlayGestureAnimation(9);
+    EXPECT_EQ(Vyk::FE::VYKCACManager::GetPlayedAnimation(), Vyk::CAC::eCaCAnimation_GesturesPunk);
+}
+
+// The render pass's levels: each visible HUD's own bit and always the root movie's.
+TEST(FrontEndRenderPass, OnlyTheVisibleHudLevelsAreDrawn) {
+    static const char* sVisible = nullptr;
+    auto visible = [](const char* name) { return sVisible && std::string(name) == sVisible; };
+    sVisible = "CentralHUD";
+    EXPECT_EQ(Vyk::FE::VykOvoRenderingIntegration::RenderMask(visible), 0x41u);
+    sVisible = "AnywhereToggleHUD";
+    EXPECT_EQ(Vyk::FE::VykOvoRenderingIntegration::RenderMask(visible), 0x5u);
+    sVisible = nullptr;
+    EXPECT_EQ(Vyk::FE::VykOvoRenderingIntegration::RenderMask(visible), 0x1u);
 }
 
 TEST(FrontEndUnits, TheUnitTableIsAFixedCapacity) {
@@ -435,6 +533,8 @@ public:
         std::string error;
         fw::FontOptions options;
         options.name = "ui";
+        // Some ideographs and CJK punctuation (16 wide) for the line-breaking rules.
+        options.ranges = {{0x20, 0x7E}, {0x3001, 0x3002}, {0x300C, 0x300D}, {0x4E00, 0x4E0F}};
         if (!fw::ParseHex(hex, glyphs, error) || !fw::LayOutFont(glyphs, options, atlas, error)) return;
         const renderengine::Texture* texture =
             textures.Made(atlas.width, atlas.height, [&](uint32_t x, uint32_t y) { return atlas.rgba[y * atlas.width + x]; });
@@ -548,6 +648,95 @@ TEST_F(UiTextTest, ClosingPunctuationNeverStartsALineAndOpeningNeverEndsOne) {
     EXPECT_TRUE(Vyk::FE::VykOvoString::IsDontBreakAfter(0x300C));   // opening corner bracket
     EXPECT_FALSE(Vyk::FE::VykOvoString::IsDontBreakBefore(0x4E00));
     EXPECT_FALSE(Vyk::FE::VykOvoString::IsDontBreakAfter(0x4E00));
+}
+
+// Ideographs break anywhere but never before closing punctuation and never after an opening
+// bracket: each break moves back to the last place both rules allow.
+TEST_F(UiTextTest, IdeographsBreakWhereThePunctuationRulesAllow) {
+    struct Case {
+        std::u16string text;
+        float width;  // ideographs are 16 wide
+        std::vector<std::u16string> lines;
+    } cases[] = {
+        {u"\u4E00\u4E01\u4E02\u4E03\u4E04\u4E05", 64, {u"\u4E00\u4E01\u4E02\u4E03", u"\u4E04\u4E05"}},
+        // the full stop would begin the second line: the break moves before the ideograph ahead of it
+        {u"\u4E00\u4E01\u4E02\u4E03\u3002\u4E05", 64, {u"\u4E00\u4E01\u4E02", u"\u4E03\u3002\u4E05"}},
+        // the opening bracket would end the first line: it begins the second instead
+        {u"\u4E00\u4E01\u300C\u4E03\u4E04", 48, {u"\u4E00\u4E01", u"\u300C\u4E03\u4E04"}},
+        // Latin text inside breaks only at its spaces
+        {u"\u4E00ab cd", 40, {u"\u4E00ab", u"cd"}},
+    };
+    for (const Case& c : cases) {
+        std::string utf8;
+        for (char16_t ch : c.text) {
+            if (ch < 0x80) utf8 += char(ch);
+            else utf8 += {char(0xE0 | (ch >> 12)), char(0x80 | ((ch >> 6) & 0x3F)), char(0x80 | (ch & 0x3F))};
+        }
+        OvoAllocateStringParameters p;
+        p.x1 = c.width, p.y1 = 100;
+        p.bMultiline = true;
+        p.fFontHeight = 1.0f;
+        p.szString = utf8.c_str();
+        Vyk::FE::VykOvoString s(&p, &text->font, 0, 0, 1);
+        std::vector<std::u16string> lines;
+        for (int i = 0; i < s.LineCount(); ++i) lines.emplace_back(reinterpret_cast<const char16_t*>(s.Line(i)));
+        EXPECT_EQ(lines, c.lines) << utf8;
+    }
+}
+
+// Where each line starts: right-aligned lines end at the box's right edge (plus the font's x
+// offset), centred and unaligned ones sit in the middle, and justified text or an alignment the
+// runtime should never send start at the left like left-aligned ones.
+TEST_F(UiTextTest, LinesStartByTheFieldsAlignmentAndJustifiedIsLeft) {
+    const float x0 = 10, width = 200, xOffset = 3;
+    struct Case {
+        int alignment;
+        float firstLineStart, secondLineStart;  // "ab cd " (the escape's space kept: 48 wide), "efgh" (32)
+    } cases[] = {
+        {OvoStringAlignment_Left, x0 + xOffset, x0 + xOffset},
+        {OvoStringAlignment_Right, x0 + xOffset + width - 48, x0 + xOffset + width - 32},
+        {OvoStringAlignment_Center, x0 + xOffset + (width - 48) / 2, x0 + xOffset + (width - 32) / 2},
+        {OvoStringAlignment_None, x0 + xOffset + (width - 48) / 2, x0 + xOffset + (width - 32) / 2},
+        {OvoStringAlignment_Justify, x0 + xOffset, x0 + xOffset},
+        {7, x0 + xOffset, x0 + xOffset},
+    };
+    for (const Case& c : cases) {
+        OvoAllocateStringParameters p;
+        p.x0 = x0, p.x1 = x0 + width, p.y1 = 100;
+        p.bMultiline = true;
+        p.eAlignment = OvoStringAlignment(c.alignment);
+        p.fFontHeight = 1.0f;
+        p.szString = "ab cd\\nefgh";
+        Vyk::FE::VykOvoString s(&p, &text->font, xOffset, 0, 1);
+        ASSERT_EQ(s.LineCount(), 2);
+        EXPECT_FLOAT_EQ(s.LineX(0), c.firstLineStart) << c.alignment;
+        EXPECT_FLOAT_EQ(s.LineX(1), c.secondLineStart) << c.alignment;
+    }
+}
+
+// A text that would wrap into more lines than a field holds stops at the 30th; an empty text is
+// one empty line.
+TEST_F(UiTextTest, TextPastThirtyLinesStopsAtTheThirtieth) {
+    std::string words;
+    for (int i = 0; i < 40; ++i) words += (i ? " w" : "w") + std::to_string(10 + i);
+    OvoAllocateStringParameters p;
+    p.x1 = 30, p.y1 = 100;  // one three-letter word a line
+    p.bMultiline = true;
+    p.fFontHeight = 1.0f;
+    p.szString = words.c_str();
+    Vyk::FE::VykOvoString s(&p, &text->font, 0, 0, 1);
+    ASSERT_EQ(s.LineCount(), Vyk::FE::VykOvoString::kMaxLines);
+    EXPECT_EQ(p.nMaxScroll, 30u);
+    EXPECT_EQ(Utf8(s.Line(0)), "w10");
+    EXPECT_EQ(Utf8(s.Line(29)), "w39");
+
+    OvoAllocateStringParameters empty;
+    empty.x1 = 30, empty.y1 = 100;
+    empty.bMultiline = true;
+    empty.szString = "";
+    Vyk::FE::VykOvoString none(&empty, &text->font, 0, 0, 1);
+    ASSERT_EQ(none.LineCount(), 1);
+    EXPECT_EQ(Utf8(none.Line(0)), "");
 }
 
 // A menu frame through the integration, EndFrame and the PNG dump: UI panels behind, a photo,
