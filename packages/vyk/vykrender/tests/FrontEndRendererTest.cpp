@@ -691,14 +691,10 @@ TEST_F(UiTextTest, LinesStartByTheFieldsAlignmentAndJustifiedIsLeft) {
     const float x0 = 10, width = 200, xOffset = 3;
     struct Case {
         int alignment;
-        float firstLineStart, secondLineStart;  // "ab cd " (the escape's space kept: 48 wide), "efgh" (32)
+        float share;  // of the room left in the box that lies before the line
     } cases[] = {
-        {OvoStringAlignment_Left, x0 + xOffset, x0 + xOffset},
-        {OvoStringAlignment_Right, x0 + xOffset + width - 48, x0 + xOffset + width - 32},
-        {OvoStringAlignment_Center, x0 + xOffset + (width - 48) / 2, x0 + xOffset + (width - 32) / 2},
-        {OvoStringAlignment_None, x0 + xOffset + (width - 48) / 2, x0 + xOffset + (width - 32) / 2},
-        {OvoStringAlignment_Justify, x0 + xOffset, x0 + xOffset},
-        {7, x0 + xOffset, x0 + xOffset},
+        {OvoStringAlignment_Left, 0},   {OvoStringAlignment_Right, 1},   {OvoStringAlignment_Center, 0.5f},
+        {OvoStringAlignment_None, 0.5f}, {OvoStringAlignment_Justify, 0}, {7, 0},
     };
     for (const Case& c : cases) {
         OvoAllocateStringParameters p;
@@ -709,8 +705,12 @@ TEST_F(UiTextTest, LinesStartByTheFieldsAlignmentAndJustifiedIsLeft) {
         p.szString = "ab cd\\nefgh";
         Vyk::FE::VykOvoString s(&p, &text->font, xOffset, 0, 1);
         ASSERT_EQ(s.LineCount(), 2);
-        EXPECT_FLOAT_EQ(s.LineX(0), c.firstLineStart) << c.alignment;
-        EXPECT_FLOAT_EQ(s.LineX(1), c.secondLineStart) << c.alignment;
+        for (int k = 0; k < 2; ++k) {
+            // The line's inked width: a right-aligned line ends at the box's right edge.
+            const float inked = text->font.TextExtent(1.0f, 1.0f, s.Line(k));
+            EXPECT_GT(inked, 30.0f);
+            EXPECT_FLOAT_EQ(s.LineX(k), x0 + xOffset + c.share * (width - inked)) << c.alignment << " line " << k;
+        }
     }
 }
 
@@ -793,7 +793,8 @@ protected:
 // from the two half passes (lilac weave, left arm raised, right arm out, the far leg brown in the
 // floor colour), squeezed to the half's width; over the bottom a translucent white bar across
 // the screen, the figure's feet showing through it, and on the bar "Press A to skate" in dark
-// blue Unifont at twice its size, centred (the string drawn after the character and the bar).
+// blue Unifont, twice its height and one and a half times its width, centred (the string drawn
+// after the character and the bar, placed from the stage as the movies' text is).
 TEST_F(FrontEndGolden, PanelsPhotoSkaterAndBar) {
     vykrender_test::SkaterFigure figure;
     const float at[3] = {0, 0, 0};
@@ -829,14 +830,15 @@ TEST_F(FrontEndGolden, PanelsPhotoSkaterAndBar) {
                 Vyk::FE::OvoRenderingIntegration::AddRenderingUnit(Unit{0, 0, 640, 480, 0x10204CFFu, nullptr}),
                 Vyk::FE::OvoRenderingIntegration::AddRenderingUnit(Unit{20, 40, 600, 400, 0x2A52A8FFu, nullptr}),
                 Vyk::FE::OvoRenderingIntegration::AddRenderingUnit(Unit{0, 390, 640, 60, 0xF0F0F0FFu, nullptr})};
-    // The bar's title, laid out by the host as the runtime asks: centred on the bar in dark blue,
-    // twice the font's size.
+    // The bar's title, laid out by the host as the runtime asks: a field on the stage (1280 x
+    // 720, its full-screen rectangle from -107 to 1173) across the bar, centred in dark blue at
+    // three times the font's size (on the 640 x 480 frame 1.5 times as wide, twice as high).
     OvoAllocateStringParameters title;
     title.szFontName = "Sans";
-    title.x0 = 0, title.y0 = 404, title.x1 = 640, title.y1 = 440;
+    title.x0 = -107, title.y0 = 606, title.x1 = 1173, title.y1 = 660;
     title.eAlignment = OvoStringAlignment_Center;
     title.nColour = 0xFF102060u;
-    title.fFontHeight = 2.0f;
+    title.fFontHeight = 3.0f;
     title.szString = "Press A to skate";
     ASSERT_NE(table.pfnAllocateString, nullptr);
     frame.title = table.pfnAllocateString(&title);
