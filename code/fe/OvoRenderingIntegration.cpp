@@ -21,6 +21,7 @@
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/ScreenshotBackEnd.h"
 #include "platform/gx/GX.h"
+#include "platform/os/OSReport.h"
 #include "vykovoint/OvoLoadingIntegration.h"
 #include "vykrender/GraphicsMan.h"
 #include "vykrender/ScreenUtil.h"
@@ -238,7 +239,10 @@ const renderengine::Texture* VykOvoRenderingIntegration::RegistryTexture(const c
 }
 
 VykOvoRenderingIntegration::VykOvoRenderingIntegration()
-    : VykOvoRenderingIntegration(OnSkaterRenderingDone, RegistryTexture(kFontTextureName)) {}
+    : VykOvoRenderingIntegration(OnSkaterRenderingDone, RegistryTexture(kFontTextureName)) {
+    if (dizov::SingletonHolder<Render::cFontManager>::Get() && !RegistryTexture(kFontTextureName))
+        OSReport("VykOvoRenderingIntegration: the UI font texture \"%s\" is not in the registry\n", kFontTextureName);
+}
 
 VykOvoRenderingIntegration::VykOvoRenderingIntegration(void (*skaterDone)(), const renderengine::Texture* fontTexture)
     : mDeferredColourTransform(&gIdentityCXForm) {

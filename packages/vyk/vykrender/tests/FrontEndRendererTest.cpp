@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "code/fe/FERenderingManager.h"
 #include "code/fe/OvoRenderingIntegration.h"
 #include "code/wii/be/PlayersBackEnd.h"
 #include "Localizer/LocalizerManager.h"
@@ -737,6 +738,77 @@ TEST_F(UiTextTest, TextPastThirtyLinesStopsAtTheThirtieth) {
     Vyk::FE::VykOvoString none(&empty, &text->font, 0, 0, 1);
     ASSERT_EQ(none.LineCount(), 1);
     EXPECT_EQ(Utf8(none.Line(0)), "");
+}
+
+// What a text field sends to the processor: one quad a character, placed from the field through
+// the runtime's matrix onto the stage and from the stage onto the screen camera (x by 640 / 1280
+// from the full-screen rectangle's left edge at -107, y by 480 / 720), at the units' depth; the
+// depth compare is "always" with no mask open and "less or equal" under one.
+class UiTextLog : public vykrender_test::GraphicsTest {
+protected:
+    void SetUp() override {
+        GraphicsTest::SetUp();
+        text.emplace(textures);
+        ASSERT_TRUE(text->loaded);
+    }
+    void TearDown() override {
+        text.reset();
+        Vyk::FE::OvoRenderingIntegration::maskCount = 0;
+        GraphicsTest::TearDown();
+    }
+    vykrender_test::LevelScene textures;
+    std::optional<UnifontText> text;
+};
+
+TEST_F(UiTextLog, AFieldsGlyphsGoThroughTheStageOntoTheScreen) {
+    OvoAllocateStringParameters p;
+    p.x1 = 400, p.y1 = 40;
+    p.fFontHeight = 2.0f;
+    p.szString = "Hi";
+    Vyk::FE::VykOvoString field(&p, &text->font, 0, 0, 1);
+    OvoMath::Mat44_t placed;
+    placed.m[3][0] = 93, placed.m[3][1] = 30;  // the field at (93, 30) on the stage
+    const Vyk::Render::cFont::tGlyph* h = text->font.FindChar('H');
+    const float ascent = text->font.GetMaxCharHeight();
+    const float stageX = 93 + 2 * h->xoffset, stageY = 30 + 2 * (ascent + h->yoffset);
+    char first[96];
+    std::snprintf(first, sizeof first, "  v0 pos=(%g,%g,0)", (stageX + 107) * 0.5f, stageY * (480.0f / 720.0f));
+    for (int masks : {0, 1}) {
+        Vyk::FE::OvoRenderingIntegration::maskCount = masks;
+        Vyk::FE::OvoRenderingIntegration::SetVertexMatrix(placed);
+        Vyk::FE::OvoRenderingIntegration::SetColourTransform(OvoCXForm(&gIdentityCXForm));
+        Vyk::FE::OvoRenderingIntegration::DrawString(&field, OvoRenderInfo{});
+        const std::vector<std::string> log = Log();
+        const auto draw = std::find(log.begin(), log.end(), "DRAW QUADS fmt=0 count=8");
+        ASSERT_NE(draw, log.end()) << "two characters, four corners each";
+        EXPECT_EQ(draw[1].substr(0, draw[1].find(" tex0")), first);
+        const std::vector<std::string> depth = Matching(log, "BP ZMODE");
+        ASSERT_FALSE(depth.empty());
+        EXPECT_EQ(depth.front(), masks ? "BP ZMODE enable=1 func=3 update=0" : "BP ZMODE enable=1 func=7 update=0");
+    }
+}
+
+// A whole texture on the screen: one quad of its own size from the position, blended, without
+// the depth test, and the depth test and writes back on afterwards; a name the registry does
+// not hold draws nothing.
+TEST_F(UiTextLog, ATextureIsOneQuadOfItsOwnSizeBlendedWithoutDepth) {
+    EXPECT_FALSE(Vyk::FE::FERenderingManager::RenderTexture("nothing.Texture", 10, 20, dizov::tRGBA(1, 1, 1, 1)));
+    EXPECT_EQ(Draws(Log()), 0u);
+    const renderengine::Texture& texture = *Vyk::RenderUtil::s_pTexture;
+    Vyk::FE::FERenderingManager::RenderTexture(texture, 10, 20, dizov::tRGBA(1, 1, 1, 0.5f));
+    const std::vector<std::string> log = Log();
+    const auto draw = std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("DRAW QUADS", 0) == 0; });
+    ASSERT_NE(draw, log.end());
+    EXPECT_NE(draw->find("count=4"), std::string::npos) << *draw;
+    ASSERT_LE(draw + 5, log.end());
+    char corner[64];
+    std::snprintf(corner, sizeof corner, "  v2 pos=(%g,%g,", 10.0f + float(texture.m_width), 20.0f + float(texture.m_height));
+    EXPECT_EQ(draw[3].rfind(corner, 0), 0u) << draw[3];
+    const std::vector<std::string> depth = Matching(log, "BP ZMODE");
+    ASSERT_GE(depth.size(), 2u);
+    EXPECT_EQ(depth.front(), "BP ZMODE enable=0 func=7 update=0");
+    EXPECT_EQ(depth.back(), "BP ZMODE enable=1 func=3 update=1");
+    EXPECT_EQ(Matching(log, "BP BLENDMODE").front().find("blend=1"), std::string("BP BLENDMODE ").size()) << "blended";
 }
 
 // A menu frame through the integration, EndFrame and the PNG dump: UI panels behind, a photo,
