@@ -510,6 +510,34 @@ TEST(FrontEndRenderPass, OnlyTheVisibleHudLevelsAreDrawn) {
     EXPECT_EQ(Vyk::FE::VykOvoRenderingIntegration::RenderMask(visible), 0x1u);
 }
 
+// "3DCharacter" lights the preview (lights 0 and 1 loaded) only while the customisation manager
+// is loaded and the preview's animation plays; other control names draw nothing.
+TEST_F(FrontEndIntegration, TheCharacterControlLightsThePreviewOnlyOnceItIsLoaded) {
+    Vyk::FE::VykOvoRenderingIntegration integration(SkaterDone, nullptr);
+    OvoUserFunctions table;
+    integration.ApplyRenderingCallbacks(table);
+    ASSERT_NE(table.pfnCustomControlRender, nullptr);
+    auto lights = [&] {
+        const std::vector<std::string> log = Log();
+        return std::make_pair(Matching(log, "XF LIGHT0").size(), Matching(log, "XF LIGHT1").size());
+    };
+    Log();
+    table.pfnCustomControlRender("3DCharacter", "", nullptr, "", OvoRenderInfo{});
+    EXPECT_EQ(lights(), std::make_pair(size_t(0), size_t(0))) << "no preview yet";
+    integration.Load3DCharacter();
+    ASSERT_TRUE(Vyk::FE::VYKCACManager::IsLoaded());
+    ASSERT_NE(Vyk::FE::VykOvoRenderingIntegration::mCaCSkater, nullptr);
+    Log();
+    table.pfnCustomControlRender("Gauge", "", nullptr, "", OvoRenderInfo{});
+    EXPECT_EQ(lights(), std::make_pair(size_t(0), size_t(0)));
+    table.pfnCustomControlRender("3DCharacter", "", nullptr, "", OvoRenderInfo{});
+    const auto loaded = lights();
+    EXPECT_GT(loaded.first, 0u);
+    EXPECT_GT(loaded.second, 0u);
+    EXPECT_EQ(table.pfnCustomControlUpdate(nullptr), 1);
+    EXPECT_EQ(Vyk::FE::VykOvoRenderingIntegration::mCaCSkater->GetUpdateCount(), 1u);
+}
+
 TEST(FrontEndUnits, TheUnitTableIsAFixedCapacity) {
     Vyk::FE::OvoRenderingIntegration::ClearRenderingUnits();
     for (uint32_t i = 1; i <= Vyk::FE::OvoRenderingIntegration::kMaxRenderingUnits; ++i)
