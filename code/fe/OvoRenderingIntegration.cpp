@@ -1,12 +1,27 @@
 #include "code/fe/OvoRenderingIntegration.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "code/fe/FrontEndManager.h"
 #include "code/fe/VykOvoString.h"
+#include "code/sim/provideables/SkaterProvideable.h"
+#include "code/wii/be/GameBackEnd.h"
+#include "code/wii/be/PlayersBackEnd.h"
+#include "AttribSys/runtime/Database.h"
+#include "assets/AssetList.h"
+#include "assets/VykAssetManager.h"
+#include "dizov/XAllocator.h"
+#include "vykgenerated/attribsys/AttribClasses.h"
+#include "vykovoint/OvoIntegration.h"
+#include "vykrecipes/CharacterAssetManager.h"
+#include "vykrender/FontManager.h"
+#include "ovo/OvoRuntime.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/ScreenshotBackEnd.h"
 #include "platform/gx/GX.h"
+#include "platform/os/OSReport.h"
 #include "vykovoint/OvoLoadingIntegration.h"
 #include "vykrender/GraphicsMan.h"
 #include "vykrender/ScreenUtil.h"
@@ -49,6 +64,17 @@ void UpdateStageToScreen() {
 void ScreenCamera() {
     if (Render::GfxMan) Render::GfxMan->SetCurrentCameraIndex(Render::CAMERAIDX_ORTHO_SCREENSPACE);
     UpdateStageToScreen();
+}
+
+bool HUDVisible(const char* name) {
+    FrontEndManager* fe = dizov::SingletonHolder<FrontEndManager>::Get();
+    HUD::HUDComponent* c = fe ? fe->GetHUDManager()->GetComponent(name) : nullptr;
+    return c && c->IsVisible();
+}
+
+bool CharacterRequestPending() {
+    CharacterAssetManager* recipes = dizov::SingletonHolder<CharacterAssetManager>::Get();
+    return recipes && recipes->IsPendingRequests();
 }
 
 void ColourWrites(bool on) {
@@ -184,6 +210,32 @@ void OvoRenderingIntegration::DrawString(void* text, const OvoRenderInfo&) {
 
 // ---- The game's integration ----
 
+CaCSkater* VykOvoRenderingIntegration::mCaCSkater = nullptr;
+const void* VykOvoRenderingIntegration::m_RenderedSkater = nullptr;
+float VykOvoRenderingIntegration::mPosition[3] = {0, 0, 0};
+float VykOvoRenderingIntegration::mTargetPosition[3] = {0, 0, 0};
+float VykOvoRenderingIntegration::mRotationOffset[3] = {0, 0, 0};
+float VykOvoRenderingIntegration::mRotationX = 0, VykOvoRenderingIntegration::mRotationY = 0;
+float VykOvoRenderingIntegration::mTargetRotationX = 0, VykOvoRenderingIntegration::mTargetRotationY = 0;
+uint8_t VykOvoRenderingIntegration::mRotateLeft = 0, VykOvoRenderingIntegration::mRotateRight = 0;
+float VykOvoRenderingIntegration::mRotationSpeed = VykOvoRenderingIntegration::kRotationSpeed;
+uint8_t VykOvoRenderingIntegration::mIsRenderingSkater = 1;
+uint8_t VykOvoRenderingIntegration::mUnloadCharacterOnNextFrame = 0;
+
+const renderengine::Texture* VykOvoRenderingIntegration::RegistryTexture(const char* name) {
+    Render::cFontManager* fonts = dizov::SingletonHolder<Render::cFontManager>::Get();
+    cVykAssetManager* assets = fonts ? fonts->GetAssetManager() : nullptr;
+    if (!assets || !name) return nullptr;
+    const tGameTextureAsset* asset = assets->GetRegistryObject<tGameTextureAsset>(assman::cAssetID(name));
+    return asset ? asset->mTexture.get() : nullptr;
+}
+
+VykOvoRenderingIntegration::VykOvoRenderingIntegration()
+    : VykOvoRenderingIntegration(OnSkaterRenderingDone, RegistryTexture(kFontTextureName)) {
+    if (dizov::SingletonHolder<Render::cFontManager>::Get() && !RegistryTexture(kFontTextureName))
+        OSReport("VykOvoRenderingIntegration: the UI font texture \"%s\" is not in the registry\n", kFontTextureName);
+}
+
 VykOvoRenderingIntegration::VykOvoRenderingIntegration(void (*skaterDone)(), const renderengine::Texture* fontTexture)
     : mDeferredColourTransform(&gIdentityCXForm) {
     mRenderer.Init();
@@ -193,7 +245,7 @@ VykOvoRenderingIntegration::VykOvoRenderingIntegration(void (*skaterDone)(), con
 }
 
 VykOvoRenderingIntegration::~VykOvoRenderingIntegration() {
-    if (mCharacterLoaded) Render::Deferred::DeferredManFE::UnInitSkaterScreenGrab();
+    UnloadCharacter();
     mRenderer.UnInit();
     if (sInstance == this) sInstance = nullptr;
 }
@@ -263,7 +315,14 @@ VykOvoRenderingIntegration::tPhotoParameters VykOvoRenderingIntegration::ParsePh
 
 void VykOvoRenderingIntegration::CustomControlRender(const char* name, const char*, void*, const char* parameters,
                                                      const OvoRenderInfo&) {
-    if (!name || !sInstance || std::strcmp(name, "Photo") != 0) return;  // "3DCharacter": no preview yet
+    if (!name || !sInstance) return;
+    if (std::strcmp(name, "3DCharacter") == 0) {
+        if (!VYKCACManager::IsLoaded() || !mCaCSkater || !mCaCSkater->IsAnimationPlaying()) return;
+        SetupCharLight();
+        // The preview has no recipe the character assets know yet: no meshes to skin and draw.
+        return;
+    }
+    if (std::strcmp(name, "Photo") != 0) return;
     const bool wide = Render::GfxMan && Render::GfxMan->IsWideScreen();
     const tPhotoParameters p = ParsePhotoParameters(parameters, wide);
     BE::ScreenshotBackEnd* shots = BE::BackEndManager::Get<BE::ScreenshotBackEnd>();
@@ -276,10 +335,150 @@ void VykOvoRenderingIntegration::CustomControlRender(const char* name, const cha
     sInstance->RenderPhoto(p.x + (wide ? 107 : 0), p.y, p.width, p.height, p.uScale, p.vScale, texture);
 }
 
+// ---- The customisation preview ----
+
 void VykOvoRenderingIntegration::Load3DCharacter() {
     if (mCharacterLoaded) return;
+    VYKCACManager::Startup(eCACFlowCommands_InitialCAC, int32_t(BE::GameBackEnd::sGameInfo.character));
+    if (!mCaCSkater) mCaCSkater = new (dizov::kMemCategory_Anim, "CaCSkater", 0) CaCSkater;
+    if (mCaCSkater) mCaCSkater->Init();
     Render::Deferred::DeferredManFE::InitSkaterScreenGrab();
     mCharacterLoaded = true;
+    const bool wide = Render::GfxMan && Render::GfxMan->IsWideScreen();
+    SetCACState(wide ? CAC::eCaCState_CAS_Default_WS : CAC::eCaCState_CAS_Default_FS, true);
+}
+
+void VykOvoRenderingIntegration::UnloadCharacter() {
+    if (mCharacterLoaded) Render::Deferred::DeferredManFE::UnInitSkaterScreenGrab();
+    mCharacterLoaded = false;
+    if (mCaCSkater) {
+        FlushSkaterPres();
+        dizov::Delete(mCaCSkater);
+        mCaCSkater = nullptr;
+        VYKCACManager::Shutdown();
+    }
+    mUnloadCharacterOnNextFrame = 0;
+}
+
+void VykOvoRenderingIntegration::FlushSkaterPres() {
+    if (mCaCSkater) mCaCSkater->FlushSkaterPres();
+}
+
+void VykOvoRenderingIntegration::SetCACState(int32_t state, bool snap) {
+    mIsRenderingSkater = CAC::IsBoardState(state) ? 0 : 1;
+    UpdateIdleAnimation(state);
+    const CAC::tCaCPosition* p = VYKCACManager::FindPosition(state);
+    if (!p) return;  // a state without a position leaves the preview where it is
+    const float* pivot = mIsRenderingSkater ? p->characterPivot : p->boardPivot;
+    for (int i = 0; i < 3; ++i) mRotationOffset[i] = pivot[i];
+    // The first offset goes to z and the third to x.
+    mTargetPosition[0] = mRotationOffset[0] + p->offset[2];
+    mTargetPosition[1] = mRotationOffset[1] + p->offset[1];
+    mTargetPosition[2] = mRotationOffset[2] + p->offset[0];
+    mTargetRotationX = p->rotationX;
+    mTargetRotationY = p->rotationY;
+    if (!snap) return;
+    for (int i = 0; i < 3; ++i) mPosition[i] = mTargetPosition[i];
+    mRotationX = p->rotationX;
+    mRotationY = p->rotationY;
+    if (mRotationY < 0.0f) mRotationY += kTwoPi;
+    else if (mRotationY > kTwoPi) mRotationY -= kTwoPi;
+}
+
+void VykOvoRenderingIntegration::UpdateIdleAnimation(int32_t state) {
+    if (state >= CAC::eCaCState_CAS_Head_FS && state <= CAC::eCaCState_CAS_Hat_WS) {
+        VYKCACManager::SetCharacterIdleAnimation(CAC::eCaCAnimation_HeadIdle);
+        mIsRenderingSkater = 1;
+    } else {
+        VYKCACManager::SetCharacterIdleAnimation(CAC::eCaCAnimation_Idle);
+    }
+}
+
+void VykOvoRenderingIntegration::PlayAnimation(int32_t state) {
+    using namespace CAC;
+    eCaCAnimation a = eCaCAnimation_None;
+    if (state == eCaCState_CAS_Hat_FS || state == eCaCState_CAS_Hat_WS) a = eCaCAnimation_HatGlassesPositive;
+    else if (state == eCaCState_CAS_Top_FS || state == eCaCState_CAS_Top_WS) a = eCaCAnimation_ShirtPositive;
+    else if (state == eCaCState_CAS_Bottom_FS || state == eCaCState_CAS_Bottom_WS) a = eCaCAnimation_PantsPositive;
+    else if (state == eCaCState_CAS_Shoes_FS || state == eCaCState_CAS_Shoes_WS) a = eCaCAnimation_ShoesPositive;
+    if (a != eCaCAnimation_None) VYKCACManager::PlayCharacterAnimation(a);
+}
+
+void VykOvoRenderingIntegration::PlayGestureAnimation(int32_t gesture) {
+    using namespace CAC;
+    switch (gesture) {
+        case BE::eCACCharacterGestures_Rock: VYKCACManager::PlayCharacterAnimation(eCaCAnimation_GesturesRock); break;
+        case BE::eCACCharacterGestures_Punk: VYKCACManager::PlayCharacterAnimation(eCaCAnimation_GesturesPunk); break;
+        case BE::eCACCharacterGestures_Cool: VYKCACManager::PlayCharacterAnimation(eCaCAnimation_GesturesCool); break;
+        default: break;
+    }
+}
+
+int VykOvoRenderingIntegration::CustomControlUpdate(void*) {
+    if (!mCaCSkater || !VYKCACManager::IsLoaded()) return 1;
+    mCaCSkater->UpdatePresEntity();
+    // A turn starts only once the last one has been reached.
+    if (mRotateLeft && mRotationY == mTargetRotationY) {
+        mRotationY -= mRotationSpeed;
+        if (mRotationY < 0.0f) mRotationY += kTwoPi;
+        mTargetRotationY = mRotationY;
+    }
+    if (mRotateRight && mRotationY == mTargetRotationY) {
+        mRotationY += mRotationSpeed;
+        if (mRotationY > kTwoPi) mRotationY -= kTwoPi;
+        mTargetRotationY = mRotationY;
+    }
+    UpdatePositionAndRotation();
+    return 1;
+}
+
+void VykOvoRenderingIntegration::UpdatePositionAndRotation() {
+    auto ease = [](float& value, float target) {
+        const float d = target - value;
+        if (d < 0.001f && d > -0.001f) value = target;
+        else value += d * 0.1f;
+    };
+    for (int i = 0; i < 3; ++i) ease(mPosition[i], mTargetPosition[i]);
+    ease(mRotationX, mTargetRotationX);
+    ease(mRotationY, mTargetRotationY);
+}
+
+// The preview's two lights: a diffuse light 0 in the character light's colour at its position
+// seen from the current camera, and a white specular light 1 along the half-way direction.
+void VykOvoRenderingIntegration::SetupCharLight() {
+    // The lighting collection the skater uses outside the levels with their own.
+    const Attrib::Gen::rendering_lighting lighting(
+        Attrib::FindCollection(Attrib::Gen::rendering_lighting::kClassKey, SkaterProvideable::LightingCollectionKey(-1)), 0);
+    GXSetChanAmbColor(GX_COLOR0, GXColor{0, 0, 0, 0});
+    GXSetChanMatColor(GX_COLOR0, GXColor{255, 255, 255, 255});
+    const auto& colour = lighting.SkaterSunColor();
+    auto byte = [](float v) { return uint8_t(v <= 0.0f ? 0.0f : v >= 1.0f ? 255.0f : v * 255.0f); };
+    const auto& at = lighting.SunPosition();
+    const float world[4] = {float(at.x), float(at.y), float(at.z), 1.0f};
+    float view[3] = {world[0], world[1], world[2]};
+    if (Render::GfxMan) {
+        const Render::Matrix44& v = Render::GfxMan->mCameras[Render::GfxMan->GetCurrentCameraIndex()].mV;
+        for (int c = 0; c < 3; ++c) view[c] = world[0] * v[0][c] + world[1] * v[1][c] + world[2] * v[2][c] + v[3][c];
+    }
+    GXLightObj diffuse;
+    GXInitLightColor(&diffuse, GXColor{byte(float(colour.x)), byte(float(colour.y)), byte(float(colour.z)), 255});
+    GXInitLightPos(&diffuse, view[0], view[1], view[2]);
+    GXInitLightAttn(&diffuse, 1, 0, 0, 1, 0, 0);
+    GXLoadLightObjImm(&diffuse, GX_LIGHT0);
+    float h[3] = {view[0], view[1], view[2]};
+    auto normalise = [](float (&v)[3]) {
+        const float l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        if (l > 0.0f)
+            for (float& c : v) c /= l;
+    };
+    normalise(h);
+    h[2] += 1.0f;
+    normalise(h);
+    GXLightObj specular;
+    GXInitLightColor(&specular, GXColor{255, 255, 255, 255});
+    GXInitSpecularDirHA(&specular, -h[0], -h[1], -h[2], h[0], h[1], h[2]);
+    GXInitLightAttn(&specular, 0, 0, 1, 64, 0, -63);  // shininess 128
+    GXLoadLightObjImm(&specular, GX_LIGHT1);
 }
 
 bool VykOvoRenderingIntegration::Render3DCharacter(const tCharacterMesh* meshes, uint32_t count,
@@ -316,16 +515,32 @@ bool VykOvoRenderingIntegration::RenderPhoto(int32_t x, int32_t y, int32_t width
     return true;
 }
 
+uint32_t VykOvoRenderingIntegration::RenderMask(bool (*visible)(const char* name)) {
+    uint32_t mask = 0x1;
+    for (uint32_t i = 0; i < OvoIntegration::kHUDLevels; ++i)
+        if (visible ? visible(OvoIntegration::kHUDLevelNames[i]) : HUDVisible(OvoIntegration::kHUDLevelNames[i]))
+            mask |= OvoIntegration::kHUDLevelMasks[i];
+    return mask;
+}
+
+void VykOvoRenderingIntegration::Render(uint32_t) {
+    Render(0, [](void*) {
+        const uint32_t mask = RenderMask();
+        for (uint32_t i = 0; i < OvoIntegration::kHUDLevels; ++i)
+            if (mask & OvoIntegration::kHUDLevelMasks[i]) OvoRender(0, OvoIntegration::kHUDLevelMasks[i]);
+        OvoRender(0, 0x1);
+    }, nullptr);
+}
+
 void VykOvoRenderingIntegration::Render(uint32_t flags, void (*walk)(void* context), void* context) {
     mRenderer.PurgePackets();
     Depth = kFirstMaskDepth;  // a frame's masks close within it
     maskCount = 0;
     if (Render::GfxMan) Render::GfxMan->SetCurrentCameraIndex(Render::CAMERAIDX_OVO_SCREENSCAMERA);
     clearToDepth();
-    if ((flags & kRenderUnload3DCharacter) && mCharacterLoaded) {
-        Render::Deferred::DeferredManFE::UnInitSkaterScreenGrab();
-        mCharacterLoaded = false;
-    }
+    if (flags & kRenderUnload3DCharacter) mUnloadCharacterOnNextFrame = 1;
+    // The character assets build on their own thread: drop the preview only between requests.
+    if (mUnloadCharacterOnNextFrame && !CharacterRequestPending()) UnloadCharacter();
     if (walk) walk(context);
     mRenderer.Render();
 }

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 
+#include "code/be/cac/CACManager.h"
 #include "dizov/tRGBA.h"
 #include "ovo/OvoCXForm.h"
 #include "vykovoint/OvoGeometry.h"
@@ -102,25 +103,39 @@ struct tCharacterLighting {
 class VykOvoRenderingIntegration : public OvoRenderingIntegration {
 public:
     static constexpr uint32_t kRenderUnload3DCharacter = 1;  // Render's flag: drop the character now
+    static constexpr float kRotationSpeed = 0.025f;          // radians an update
+    static constexpr float kTwoPi = 6.2831855f;
+    static constexpr const char* kFontTextureName = "tradebld.Texture";
 
+    // The game's: the character-done callback is FinalizeSkaters' and the UI font texture is
+    // the registry's "tradebld.Texture" (none without the font manager).
+    VykOvoRenderingIntegration();
     // Creates and starts the front-end renderer; the font texture is the UI text's.
     VykOvoRenderingIntegration(void (*skaterDone)(), const renderengine::Texture* fontTexture);
     ~VykOvoRenderingIntegration() override;
     VykOvoRenderingIntegration(const VykOvoRenderingIntegration&) = delete;
     VykOvoRenderingIntegration& operator=(const VykOvoRenderingIntegration&) = delete;
 
+    // The texture of that name in the game asset manager's registry; null when absent.
+    static const renderengine::Texture* RegistryTexture(const char* name);
+
     // The immediate drawing goes to the renderer, which replays it; the runtime's table then
     // defers matrices, colour transforms, units and strings into packets.
     void ApplyRenderingCallbacks(OvoUserFunctions& table);
-    void Load3DCharacter();
     // One skater packet per mesh, seen by camera 7; false when the renderer is full.
     bool Render3DCharacter(const tCharacterMesh* meshes, uint32_t count, const tCharacterLighting& lighting);
     // A photo at (x, y, width, height) showing the centred fractions of `texture`.
     bool RenderPhoto(int32_t x, int32_t y, int32_t width, int32_t height, float xFraction, float yFraction,
                      const renderengine::Texture* texture);
-    // A UI frame: purge, camera 8, unload the character if asked, walk the movies (`walk`
-    // makes their packets), draw.
+    // The UI render pass: purge, camera 8, the character dropped when asked, the visible HUD
+    // levels of the six in-game HUDs and the root movie walked into packets, then drawn.
+    void Render(uint32_t milliseconds);
+    // The same pass with another walk of the movies (`walk` makes their packets).
     void Render(uint32_t flags, void (*walk)(void* context), void* context);
+    // The levels the pass draws, one OvoRender each in this order: the visible ones of the six
+    // in-game HUD levels (OvoIntegration::kHUDLevelNames; visibility by `visible`, the front
+    // end's HUD manager when null), then the root movie's 0x1.
+    static uint32_t RenderMask(bool (*visible)(const char* name) = nullptr);
 
     Render::Deferred::DeferredManFE& Renderer() { return mRenderer; }
     static VykOvoRenderingIntegration* sInstance;  // the one that defers, while it lives
@@ -129,11 +144,13 @@ public:
     static void DeferredSetColourTransform(const OvoCXForm& transform);
     static void DeferredDrawRenderingUnit(uint32_t unit, const OvoRenderInfo& info);
     static void DeferredDrawString(void* text, const OvoRenderInfo& info);
-    // "Photo" draws a saved picture or thumbnail; "3DCharacter" waits for the character preview,
-    // which is not built yet; other names draw nothing.
+    // "Photo" draws a saved picture or thumbnail; "3DCharacter" the customisation preview (lit,
+    // when the manager is loaded and the preview's animation plays); other names draw nothing.
     static void CustomControlRender(const char* name, const char* second, void* userData, const char* parameters,
                                     const OvoRenderInfo& info);
-    static int CustomControlUpdate(void*) { return 1; }
+    // Once per control per runtime update: the preview's entity, its turn requests and its
+    // easing towards the target position and rotations. Always 1.
+    static int CustomControlUpdate(void* userData);
 
     // A "Photo" control's parameters ("__x=10&__y=20&__w=800&__h=400&__thumb=3"; other keys
     // skipped; defaults 0, 0, 640, 480, -1) and the centred part of the picture it shows on a
@@ -144,8 +161,33 @@ public:
     };
     static tPhotoParameters ParsePhotoParameters(const char* parameters, bool widescreen);
 
+    // ---- The customisation preview ----
+    // Starts the customisation manager and the preview character, the renderer's screen grab
+    // and the default state (widescreen or full-screen), snapped.
+    void Load3DCharacter();
+    void Unload3DCharacterOnNextFrame() { mUnloadCharacterOnNextFrame = 1; }
+    static void SetCACState(int32_t state, bool snap);
+    static void UpdateIdleAnimation(int32_t state);
+    static void PlayAnimation(int32_t state);
+    static void PlayGestureAnimation(int32_t gesture);
+    static void UpdatePositionAndRotation();
+    static void FlushSkaterPres();
+    static void OnSkaterRenderingDone() { FinalizeSkaters(); }
+    static void FinalizeSkaters() { m_RenderedSkater = nullptr; }
+    static void SetupCharLight();
+
+    static CaCSkater* mCaCSkater;
+    static const void* m_RenderedSkater;  // the entity skinned this frame: none while the preview has no recipe
+    static float mPosition[3], mTargetPosition[3], mRotationOffset[3];
+    static float mRotationX, mRotationY, mTargetRotationX, mTargetRotationY;
+    static uint8_t mRotateLeft, mRotateRight;
+    static float mRotationSpeed;
+    static uint8_t mIsRenderingSkater;
+    static uint8_t mUnloadCharacterOnNextFrame;
+
 private:
     void Defer(uint32_t unit, void* text, const OvoRenderInfo& info);
+    void UnloadCharacter();
 
     Render::Deferred::DeferredManFE mRenderer;
     OvoMath::Mat44_t mDeferredVertexMatrix;

@@ -1,5 +1,7 @@
 #include "code/fe/VykOvoString.h"
 
+#include "code/fe/OvoRenderingIntegration.h"
+
 #include <cstring>
 #include <new>
 
@@ -124,14 +126,17 @@ VykOvoString::VykOvoString(OvoAllocateStringParameters* p, FontFace::IFont* font
 
 VykOvoString::~VykOvoString() { delete[] mpLineBuffer; }
 
+// At the scale the lines are drawn with: the field's font height times the font's base scale.
 float VykOvoString::Measure(const uint16_t* text) const {
-    return mpFont ? mpFont->TextExtent(mFontHeight, mFontHeight, text) : 0.0f;
+    if (!mpFont) return 0.0f;
+    const FontFace::tVector2 base = mpFont->GetBaseScale();
+    return mpFont->TextExtent(mFontHeight * base.x, mFontHeight * base.y, text);
 }
 
 float VykOvoString::FixSingleLine(uint16_t* text, float width) {
     float sum = 0;
     for (size_t i = 0; text[i]; ++i) {
-        const float advance = mFontHeight * mpFont->CharAdvance(text[i], false);
+        const float advance = mFontHeight * mpFont->CharAdvance(text[i], true);
         if (sum + advance > width) {
             text[i] = 0;
             return sum;
@@ -156,7 +161,9 @@ void VykOvoString::WordWrap(float width) {
             breakAt = i;
         } else if (line[i] >= 0x21 && line[i] <= 0x451) {
             // Latin, Greek and Cyrillic break only at spaces
-        } else if (!IsDontBreakAfter(line[i]) && !IsDontBreakBefore(line[i])) {
+        } else if (!IsDontBreakBefore(line[i]) && !(i > 0 && IsDontBreakAfter(line[i - 1]))) {
+            // A break before i leaves line[i - 1] last on its line and puts line[i] first on
+            // the next: neither may be a character that must stay with its neighbour.
             breakAt = i;
         }
         if (!force && breakAt) {
@@ -177,7 +184,7 @@ void VykOvoString::WordWrap(float width) {
             std::memmove(line + p + 1, line + p, (Length(line + p) + 1) * sizeof(uint16_t));
             line[p] = 0;
         }
-        // The last line keeps whatever did not fit in the ones before it.
+        // The text stops at the last line the field can hold.
         if (!line[p + 1] || mMaxVisibleLines == kMaxLines) break;
         line += p + 1;
         mpLineOffsets[mMaxVisibleLines++] = line;
@@ -196,10 +203,10 @@ void VykOvoString::Draw(const OvoMath::Mat44_t& matrix, const OvoCXForm& colour)
 
 void VykOvoString::Draw(float alpha) {
     if (!mpFont || !mpLineBuffer) return;
-    // The glyph corners are placed on the processor under the kept matrix: the screen camera,
-    // an identity position matrix, no depth test and no culling, as the UI's quads draw.
+    // The glyph corners are placed on the processor: the field's coordinates through the kept
+    // matrix onto the stage, and the stage onto the screen camera as the movie's shapes go, with
+    // an identity position matrix and no culling. The depth compare is the caller's.
     if (Render::GfxMan) Render::GfxMan->SetCurrentCameraIndex(Render::CAMERAIDX_ORTHO_SCREENSPACE);
-    GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
     static const float kIdentity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
     GXLoadPosMtxImm(kIdentity, GX_PNMTX0);
     GXSetCurrentMtx(GX_PNMTX0);
@@ -208,19 +215,37 @@ void VykOvoString::Draw(float alpha) {
     mpFont->SetColor(dizov::tRGBA(Clamp01(c.x), Clamp01(c.y), Clamp01(c.z), alpha == -1.0f ? Clamp01(c.w) : alpha));
     const FontFace::tVector2 savedScale = mpFont->GetScale();
     mpFont->SetScale(mFontHeight, mFontHeight);
-    mpFont->SetTransformationMatrix(mLastTransform);
+    const float (&stage)[4][4] = OvoRenderingIntegration::StageToScreen();
+    FontFace::tMatrix44 onScreen;
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k) {
+            float sum = 0;
+            for (int j = 0; j < 4; ++j) sum += mLastTransform.m[r][j] * stage[j][k];
+            onScreen.m[r][k] = sum;
+        }
+    mpFont->SetTransformationMatrix(onScreen);
     const float spacing = mLineHeightScale * mFontHeight * mpFont->GetMaxCharHeight();
     for (int k = 0; k < mMaxVisibleLines; ++k) {
-        const float w = Measure(mpLineOffsets[k]);
-        float x = mTextPos.X + mLineXOffset;
-        if (mAlignment == OvoStringAlignment_Right) x += mTextPos.W - w;
-        else if (mAlignment == OvoStringAlignment_Center || mAlignment == OvoStringAlignment_None) x += (mTextPos.W - w) / 2;
         const float y = mLineYOffset * mFontHeight + mTextPos.Y + spacing * float(k);
-        mpFont->Text(x, y, 0.0f, mpLineOffsets[k]);
+        mpFont->SetTestDepth(true);
+        mpFont->Text(LineX(k), y, kTextDepth, mpLineOffsets[k]);
+        mpFont->SetTestDepth(false);
     }
     mpFont->SetScale(savedScale);
     mpFont->ClearTransformationMatrix();
     GXSetCullMode(GX_CULL_FRONT);
+}
+
+// Justified text (and any alignment the runtime should not send) is laid out as left.
+float VykOvoString::LineX(int k) const {
+    const float x = mTextPos.X + mLineXOffset;
+    if (k < 0 || k >= mMaxVisibleLines) return x;
+    switch (mAlignment) {
+        case OvoStringAlignment_Right: return x + (mTextPos.W - Measure(mpLineOffsets[k]));
+        case OvoStringAlignment_Center:
+        case OvoStringAlignment_None: return x + (mTextPos.W - Measure(mpLineOffsets[k])) / 2;
+        default: return x;
+    }
 }
 
 // --- the callbacks ------------------------------------------------------------------------------

@@ -20,6 +20,7 @@ namespace Vyk::FE {
 class VykOvoString {
 public:
     static constexpr int kMaxLines = 30;
+    static constexpr float kTextDepth = -100.0f;  // the units' depth
 
     // Lays the text out and writes the answers into the parameters (width, height, length, the
     // line count and, unless the box alignment is none, the box's right and bottom edges).
@@ -36,6 +37,7 @@ public:
     int LineCount() const { return mMaxVisibleLines; }
     const uint16_t* Line(int i) const { return i >= 0 && i < mMaxVisibleLines ? mpLineOffsets[i] : nullptr; }
     const dizov::tRect& TextPos() const { return mTextPos; }
+    float LineX(int i) const;  // where line i starts, by the field's alignment
 
     static bool IsDontBreakAfter(uint16_t c);
     static bool IsDontBreakBefore(uint16_t c);

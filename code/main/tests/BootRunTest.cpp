@@ -93,9 +93,10 @@ TEST(CorvaloBoot, NinetyFramesOnTheDemoDiscShowTheFadeInAndWarningA) {
 // runtime with its root movie "main" from the demo disc. Its three files are read one step of the
 // binding apart; from the first frame after the load on, the front end's frames show the movie's
 // title screen (looked at: a dark blue stage, an orange title bar with three light stripes over
-// a blue panel framed in white, and on the panel's right an octagon cut from red, green and
-// yellow diagonal bands by the movie's mask, and right of the panel the wheel from the movie's
-// texture arena, its corners see-through).
+// a blue panel framed in white, on the panel's right an octagon cut from red, green and yellow
+// diagonal bands by the movie's mask, right of the panel the wheel from the movie's texture
+// arena, its corners see-through, and on the panel's left the movie's "Flood Std" text field in
+// white, "Skate the park," over "land the tricks", wrapped by the host's text layout).
 TEST(CorvaloBoot, PressingALeavesTheScreenForTheFrontEndsRootMovie) {
     fs::path dir = corvalo::test::DiscPath() / "boot-run-press";
     fs::remove_all(dir);

@@ -1,8 +1,9 @@
 #pragma once
 // The font interface that text callers draw through (UI strings, the loading screen, subtitles,
 // immediate-mode text, the error screens). The order of the operations is the interface's slot
-// order and stays fixed. A "scaled" operation sets the given scale for its duration; a formatted
-// one formats first.
+// order and stays fixed. A font implements the primitives (pure); the convenience calls have
+// bodies here (IFont.cpp) over them: a scaled call sets the scale, calls the unscaled primitive
+// and clears the scale again; a formatted call hands its arguments to the list variant.
 #include <cstdarg>
 #include <cstdint>
 
@@ -46,55 +47,45 @@ public:
     virtual void Printf(float x, float y, const char* format, ...) CORVALO_FONT_FORMAT(4, 5) = 0;  // 22: 4095 chars
     virtual void Text(float x, float y, float z, const char* text) = 0;     // 23: y is the line's top
     virtual void Text(float x, float y, float z, const uint16_t* text) = 0; // 24
-    virtual void Text(float x, float y, const char* text) = 0;              // 25
-    virtual void Textf(float x, float y, const char* format, ...) CORVALO_FONT_FORMAT(4, 5) = 0;  // 26
-    virtual void VTextf(float x, float y, const char* format, va_list args) = 0;                  // 27: 1023 chars
-    virtual void Text(float x, float y, float sx, float sy, const char* text);                    // 28
-    virtual void Textf(float x, float y, float sx, float sy, const char* format, ...) CORVALO_FONT_FORMAT(6, 7) = 0;  // 29
-    virtual void VTextf(float x, float y, float sx, float sy, const char* format, va_list args) = 0;                 // 30
-    virtual void Text(float x, float y, const tVector2& scale, const char* text) = 0;                                // 31
-    virtual void Textf(float x, float y, const tVector2& scale, const char* format, ...) CORVALO_FONT_FORMAT(5, 6) = 0;  // 32
-    virtual void VTextf(float x, float y, const tVector2& scale, const char* format, va_list args) = 0;              // 33
-    virtual void CenterText(float x, float y, const char* text) = 0;                                                 // 34
-    virtual void CenterText(float x, float y, float z, const char* text) = 0;                                        // 35
-    virtual void CenterTextf(float x, float y, const char* format, ...) CORVALO_FONT_FORMAT(4, 5) = 0;               // 36
-    virtual void VCenterTextf(float x, float y, const char* format, va_list args) = 0;                               // 37
-    virtual void CenterText(float x, float y, float sx, float sy, const char* text) = 0;                             // 38
-    virtual void CenterTextf(float x, float y, float sx, float sy, const char* format, ...) CORVALO_FONT_FORMAT(6, 7) = 0;  // 39
-    virtual void VCenterTextf(float x, float y, float sx, float sy, const char* format, va_list args) = 0;           // 40
-    virtual void CenterText(float x, float y, const tVector2& scale, const char* text) = 0;                          // 41
-    virtual void CenterTextf(float x, float y, const tVector2& scale, const char* format, ...) CORVALO_FONT_FORMAT(5, 6) = 0;  // 42
-    virtual void VCenterTextf(float x, float y, const tVector2& scale, const char* format, va_list args) = 0;        // 43
-    virtual void RightText(float x, float y, const char* text) = 0;                                                  // 44
-    virtual void RightTextf(float x, float y, const char* format, ...) CORVALO_FONT_FORMAT(4, 5) = 0;                // 45
-    virtual void VRightTextf(float x, float y, const char* format, va_list args) = 0;                                // 46
-    virtual void RightText(float x, float y, float sx, float sy, const char* text) = 0;                              // 47
-    virtual void RightTextf(float x, float y, float sx, float sy, const char* format, ...) CORVALO_FONT_FORMAT(6, 7) = 0;  // 48
-    virtual void VRightTextf(float x, float y, float sx, float sy, const char* format, va_list args) = 0;            // 49
-    virtual void RightText(float x, float y, const tVector2& scale, const char* text) = 0;                           // 50
-    virtual void RightTextf(float x, float y, const tVector2& scale, const char* format, ...) CORVALO_FONT_FORMAT(5, 6) = 0;  // 51
-    virtual void VRightTextf(float x, float y, const tVector2& scale, const char* format, va_list args) = 0;         // 52
-    virtual float TextExtentf(const char* format, ...) CORVALO_FONT_FORMAT(2, 3) = 0;                                // 53
-    virtual float TextExtent(const char* text) = 0;                                                                  // 54
-    virtual float TextExtent(const uint16_t* text) = 0;                                                              // 55
-    virtual float TextExtent(const char* text, dizov::tRect* rect) = 0;                                              // 56
-    virtual float TextExtent(const tVector2& scale, const char* text, dizov::tRect* rect);                           // 57
-    virtual float TextExtent(float sx, float sy, const char* text) = 0;                                              // 58
-    virtual float TextExtent(float sx, float sy, const uint16_t* text) = 0;                                          // 59
-    virtual float TextExtent(float sx, float sy, const char* text, dizov::tRect* rect) = 0;                          // 60
-    virtual void SetTransformationMatrix(const tMatrix44& matrix) = 0;                                               // 61
-    virtual const tMatrix44& GetTransformationMatrix() const = 0;                                                    // 62
-    virtual void ClearTransformationMatrix() = 0;                                                                    // 63
+    virtual void Text(float x, float y, const char* text);                  // 25: at z 1
+    virtual void Textf(float x, float y, const char* format, ...) CORVALO_FONT_FORMAT(4, 5);        // 26
+    virtual void VTextf(float x, float y, const char* format, va_list args) = 0;                    // 27: 1023 chars
+    virtual void Text(float x, float y, float sx, float sy, const char* text);                      // 28
+    virtual void Textf(float x, float y, float sx, float sy, const char* format, ...) CORVALO_FONT_FORMAT(6, 7);  // 29
+    virtual void VTextf(float x, float y, float sx, float sy, const char* format, va_list args);    // 30
+    virtual void Text(float x, float y, const tVector2& scale, const char* text);                   // 31
+    virtual void Textf(float x, float y, const tVector2& scale, const char* format, ...) CORVALO_FONT_FORMAT(5, 6);  // 32
+    virtual void VTextf(float x, float y, const tVector2& scale, const char* format, va_list args); // 33
+    virtual void CenterText(float x, float y, const char* text) = 0;                                // 34
+    virtual void CenterText(float x, float y, float z, const char* text) = 0;                       // 35
+    virtual void CenterTextf(float x, float y, const char* format, ...) CORVALO_FONT_FORMAT(4, 5);  // 36
+    virtual void VCenterTextf(float x, float y, const char* format, va_list args) = 0;              // 37
+    virtual void CenterText(float x, float y, float sx, float sy, const char* text);                // 38
+    virtual void CenterTextf(float x, float y, float sx, float sy, const char* format, ...) CORVALO_FONT_FORMAT(6, 7);  // 39
+    virtual void VCenterTextf(float x, float y, float sx, float sy, const char* format, va_list args);                 // 40
+    virtual void CenterText(float x, float y, const tVector2& scale, const char* text);                                // 41
+    virtual void CenterTextf(float x, float y, const tVector2& scale, const char* format, ...) CORVALO_FONT_FORMAT(5, 6);  // 42
+    virtual void VCenterTextf(float x, float y, const tVector2& scale, const char* format, va_list args);              // 43
+    virtual void RightText(float x, float y, const char* text) = 0;                                 // 44
+    virtual void RightTextf(float x, float y, const char* format, ...) CORVALO_FONT_FORMAT(4, 5);   // 45
+    virtual void VRightTextf(float x, float y, const char* format, va_list args) = 0;               // 46
+    virtual void RightText(float x, float y, float sx, float sy, const char* text);                 // 47
+    virtual void RightTextf(float x, float y, float sx, float sy, const char* format, ...) CORVALO_FONT_FORMAT(6, 7);  // 48
+    virtual void VRightTextf(float x, float y, float sx, float sy, const char* format, va_list args);                 // 49
+    virtual void RightText(float x, float y, const tVector2& scale, const char* text);                                // 50
+    virtual void RightTextf(float x, float y, const tVector2& scale, const char* format, ...) CORVALO_FONT_FORMAT(5, 6);  // 51
+    virtual void VRightTextf(float x, float y, const tVector2& scale, const char* format, va_list args);              // 52
+    virtual float TextExtentf(const char* format, ...) CORVALO_FONT_FORMAT(2, 3) = 0;               // 53
+    virtual float TextExtent(const char* text) = 0;                                                 // 54
+    virtual float TextExtent(const uint16_t* text) = 0;                                             // 55
+    virtual float TextExtent(const char* text, dizov::tRect* rect) = 0;                             // 56
+    virtual float TextExtent(const tVector2& scale, const char* text, dizov::tRect* rect);          // 57
+    virtual float TextExtent(float sx, float sy, const char* text) = 0;                             // 58
+    virtual float TextExtent(float sx, float sy, const uint16_t* text) = 0;                         // 59
+    virtual float TextExtent(float sx, float sy, const char* text, dizov::tRect* rect) = 0;         // 60
+    virtual void SetTransformationMatrix(const tMatrix44& matrix) = 0;                              // 61
+    virtual const tMatrix44& GetTransformationMatrix() const = 0;                                   // 62
+    virtual void ClearTransformationMatrix() = 0;                                                   // 63
 };
-
-// The two operations with a body of their own in the interface.
-inline void IFont::Text(float x, float y, float sx, float sy, const char* text) {
-    SetScale(sx, sy);
-    Text(x, y, text);
-    ClearScale();
-}
-inline float IFont::TextExtent(const tVector2& scale, const char* text, dizov::tRect* rect) {
-    return TextExtent(scale.x, scale.y, text, rect);
-}
 
 }  // namespace FontFace

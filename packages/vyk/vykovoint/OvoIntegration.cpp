@@ -112,7 +112,7 @@ void OvoIntegration::Initialize(bool overlay) {
     // 2. The integrations (null where memory ran out). The drawing needs the render device.
     gOvoFuncs = OvoUserFunctions{};
     m_ovoLoadingInt = Make<OvoLoadingIntegration>(category, "OvoLoadingIntegration");
-    if (Render::GfxMan) m_ovoRenderingInt = Make<VykOvoRenderingIntegration>(category, "VykOvoRenderingIntegration", nullptr, nullptr);
+    if (Render::GfxMan) m_ovoRenderingInt = Make<VykOvoRenderingIntegration>(category, "VykOvoRenderingIntegration");
     m_ovoStringInt = Make<OvoStringIntegration>(category, "OvoStringIntegration");
     // 3-5. The host table, the pools and both sides of the runtime.
     SetupCustomCallbacks(*this);
@@ -200,26 +200,10 @@ void OvoIntegration::NoteRootMovie() {
     }
 }
 
-namespace {
-struct RenderPass {
-    bool inGame;
-};
-void WalkLevels(void* context) {
-    // The visible HUD levels of the overlay, then the root movie.
-    if (static_cast<RenderPass*>(context)->inGame)
-        for (uint32_t i = 0; i < OvoIntegration::kHUDLevels; ++i)
-            if (HUD::HUDComponent* c = HUDComponentNamed(OvoIntegration::kHUDLevelNames[i]); c && c->IsVisible())
-                OvoRender(0, OvoIntegration::kHUDLevelMasks[i]);
-    OvoRender(0, 0x1);
-}
-}  // namespace
-
-void OvoIntegration::Render(uint32_t) {
+void OvoIntegration::Render(uint32_t milliseconds) {
     std::lock_guard<std::recursive_mutex> lock(mSetUpLock);
     if (!m_initialized || !m_ovoRenderingInt) return;
-    const FrontEndManager* fe = dizov::SingletonHolder<FrontEndManager>::Get();
-    RenderPass pass{fe && fe->mIsFEOverlay};
-    m_ovoRenderingInt->Render(0, WalkLevels, &pass);
+    m_ovoRenderingInt->Render(milliseconds);
 }
 
 void OvoIntegration::RecordCall(int32_t index, uint32_t count, const char* const* arguments) {

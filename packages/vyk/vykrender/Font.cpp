@@ -416,46 +416,9 @@ void cFont::Printf(float x, float y, const char* format, ...) {
     Text(x, y, 0.0f, sPrintfBuffer);
 }
 
-void cFont::Textf(float x, float y, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    VTextf(x, y, format, args);
-    va_end(args);
-}
-
 void cFont::VTextf(float x, float y, const char* format, va_list args) {
     std::vsnprintf(sVTextfBuffer, sizeof sVTextfBuffer, format, args);
     Text(x, y, 0.0f, sVTextfBuffer);
-}
-
-void cFont::Textf(float x, float y, float sx, float sy, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    VTextf(x, y, sx, sy, format, args);
-    va_end(args);
-}
-
-void cFont::VTextf(float x, float y, float sx, float sy, const char* format, va_list args) {
-    SetScale(sx, sy);
-    VTextf(x, y, format, args);
-    ClearScale();
-}
-
-void cFont::Text(float x, float y, const FontFace::tVector2& scale, const char* text) {
-    SetScale(scale);
-    Text(x, y, text);
-    ClearScale();
-}
-
-void cFont::Textf(float x, float y, const FontFace::tVector2& scale, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    VTextf(x, y, scale, format, args);
-    va_end(args);
-}
-
-void cFont::VTextf(float x, float y, const FontFace::tVector2& scale, const char* format, va_list args) {
-    VTextf(x, y, scale.x, scale.y, format, args);
 }
 
 // Centred text starts half its width left of x, right-aligned text its whole width.
@@ -470,75 +433,10 @@ void cFont::VAlignedTextf(float x, float y, float share, const char* format, va_
     dizov::Free(text);
 }
 
-void cFont::ScaledAlignedText(float x, float y, float sx, float sy, const char* text, float share) {
-    SetScale(sx, sy);
-    AlignedText(x, y, 0.0f, text, share);
-    ClearScale();
-}
-
-void cFont::VScaledAlignedTextf(float x, float y, float sx, float sy, float share, const char* format, va_list args) {
-    SetScale(sx, sy);
-    VAlignedTextf(x, y, share, format, args);
-    ClearScale();
-}
-
 void cFont::CenterText(float x, float y, float z, const char* text) { AlignedText(x, y, z, text, 0.5f); }
-void cFont::CenterTextf(float x, float y, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    VAlignedTextf(x, y, 0.5f, format, args);
-    va_end(args);
-}
 void cFont::VCenterTextf(float x, float y, const char* format, va_list args) { VAlignedTextf(x, y, 0.5f, format, args); }
-void cFont::CenterText(float x, float y, float sx, float sy, const char* text) { ScaledAlignedText(x, y, sx, sy, text, 0.5f); }
-void cFont::CenterTextf(float x, float y, float sx, float sy, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    VScaledAlignedTextf(x, y, sx, sy, 0.5f, format, args);
-    va_end(args);
-}
-void cFont::VCenterTextf(float x, float y, float sx, float sy, const char* format, va_list args) {
-    VScaledAlignedTextf(x, y, sx, sy, 0.5f, format, args);
-}
-void cFont::CenterText(float x, float y, const FontFace::tVector2& s, const char* text) { ScaledAlignedText(x, y, s.x, s.y, text, 0.5f); }
-void cFont::CenterTextf(float x, float y, const FontFace::tVector2& s, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    VScaledAlignedTextf(x, y, s.x, s.y, 0.5f, format, args);
-    va_end(args);
-}
-void cFont::VCenterTextf(float x, float y, const FontFace::tVector2& s, const char* format, va_list args) {
-    VScaledAlignedTextf(x, y, s.x, s.y, 0.5f, format, args);
-}
-
 void cFont::RightText(float x, float y, const char* text) { AlignedText(x, y, 0.0f, text, 1.0f); }
-void cFont::RightTextf(float x, float y, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    VAlignedTextf(x, y, 1.0f, format, args);
-    va_end(args);
-}
 void cFont::VRightTextf(float x, float y, const char* format, va_list args) { VAlignedTextf(x, y, 1.0f, format, args); }
-void cFont::RightText(float x, float y, float sx, float sy, const char* text) { ScaledAlignedText(x, y, sx, sy, text, 1.0f); }
-void cFont::RightTextf(float x, float y, float sx, float sy, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    VScaledAlignedTextf(x, y, sx, sy, 1.0f, format, args);
-    va_end(args);
-}
-void cFont::VRightTextf(float x, float y, float sx, float sy, const char* format, va_list args) {
-    VScaledAlignedTextf(x, y, sx, sy, 1.0f, format, args);
-}
-void cFont::RightText(float x, float y, const FontFace::tVector2& s, const char* text) { ScaledAlignedText(x, y, s.x, s.y, text, 1.0f); }
-void cFont::RightTextf(float x, float y, const FontFace::tVector2& s, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    VScaledAlignedTextf(x, y, s.x, s.y, 1.0f, format, args);
-    va_end(args);
-}
-void cFont::VRightTextf(float x, float y, const FontFace::tVector2& s, const char* format, va_list args) {
-    VScaledAlignedTextf(x, y, s.x, s.y, 1.0f, format, args);
-}
 
 float cFont::TextExtentf(const char* format, ...) {
     va_list args;

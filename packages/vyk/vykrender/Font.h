@@ -76,34 +76,19 @@ public:
     void Printf(float x, float y, const char* format, ...) override CORVALO_FONT_FORMAT(4, 5);
     void Text(float x, float y, float z, const char* text) override;
     void Text(float x, float y, float z, const uint16_t* text) override;
-    void Text(float x, float y, const char* text) override { Text(x, y, 0.0f, text); }
-    void Textf(float x, float y, const char* format, ...) override CORVALO_FONT_FORMAT(4, 5);
     void VTextf(float x, float y, const char* format, va_list args) override;
-    using IFont::Text;
-    void Textf(float x, float y, float sx, float sy, const char* format, ...) override CORVALO_FONT_FORMAT(6, 7);
-    void VTextf(float x, float y, float sx, float sy, const char* format, va_list args) override;
-    void Text(float x, float y, const FontFace::tVector2& scale, const char* text) override;
-    void Textf(float x, float y, const FontFace::tVector2& scale, const char* format, ...) override CORVALO_FONT_FORMAT(5, 6);
-    void VTextf(float x, float y, const FontFace::tVector2& scale, const char* format, va_list args) override;
     void CenterText(float x, float y, const char* text) override { CenterText(x, y, 0.0f, text); }
     void CenterText(float x, float y, float z, const char* text) override;
-    void CenterTextf(float x, float y, const char* format, ...) override CORVALO_FONT_FORMAT(4, 5);
     void VCenterTextf(float x, float y, const char* format, va_list args) override;
-    void CenterText(float x, float y, float sx, float sy, const char* text) override;
-    void CenterTextf(float x, float y, float sx, float sy, const char* format, ...) override CORVALO_FONT_FORMAT(6, 7);
-    void VCenterTextf(float x, float y, float sx, float sy, const char* format, va_list args) override;
-    void CenterText(float x, float y, const FontFace::tVector2& scale, const char* text) override;
-    void CenterTextf(float x, float y, const FontFace::tVector2& scale, const char* format, ...) override CORVALO_FONT_FORMAT(5, 6);
-    void VCenterTextf(float x, float y, const FontFace::tVector2& scale, const char* format, va_list args) override;
     void RightText(float x, float y, const char* text) override;
-    void RightTextf(float x, float y, const char* format, ...) override CORVALO_FONT_FORMAT(4, 5);
     void VRightTextf(float x, float y, const char* format, va_list args) override;
-    void RightText(float x, float y, float sx, float sy, const char* text) override;
-    void RightTextf(float x, float y, float sx, float sy, const char* format, ...) override CORVALO_FONT_FORMAT(6, 7);
-    void VRightTextf(float x, float y, float sx, float sy, const char* format, va_list args) override;
-    void RightText(float x, float y, const FontFace::tVector2& scale, const char* text) override;
-    void RightTextf(float x, float y, const FontFace::tVector2& scale, const char* format, ...) override CORVALO_FONT_FORMAT(5, 6);
-    void VRightTextf(float x, float y, const FontFace::tVector2& scale, const char* format, va_list args) override;
+    // The scaled and formatted conveniences are the interface's.
+    using IFont::Text;
+    using IFont::VTextf;
+    using IFont::CenterText;
+    using IFont::VCenterTextf;
+    using IFont::RightText;
+    using IFont::VRightTextf;
     float TextExtentf(const char* format, ...) override CORVALO_FONT_FORMAT(2, 3);
     float TextExtent(const char* text) override { return TextExtent(m_scaleX, m_scaleY, text, nullptr); }
     float TextExtent(const uint16_t* text) override { return TextExtent(m_scaleX, m_scaleY, text); }
@@ -123,8 +108,6 @@ private:
     void EndPass();
     void AlignedText(float x, float y, float z, const char* text, float share);  // share of the width left of x
     void VAlignedTextf(float x, float y, float share, const char* format, va_list args);
-    void ScaledAlignedText(float x, float y, float sx, float sy, const char* text, float share);
-    void VScaledAlignedTextf(float x, float y, float sx, float sy, float share, const char* format, va_list args);
     void ClearGlyphs();
 
     using tGlyphMap = std::unordered_map<int32_t, tGlyph*, std::hash<int32_t>, std::equal_to<int32_t>,

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "code/fe/FERenderingManager.h"
 #include "code/fe/OvoRenderingIntegration.h"
+#include "code/wii/be/PlayersBackEnd.h"
 #include "Localizer/LocalizerManager.h"
 #include "code/fe/VykOvoString.h"
 #include "tools/cli/HostFiles.h"
@@ -397,6 +399,8 @@ TEST_F(FrontEndIntegration, TheCharacterAndPhotosMoveLaterRequestsForwardAndUnlo
         // A photo alone in the next frame; the unload flag drops the grabs first.
         integration.Render(Vyk::FE::VykOvoRenderingIntegration::kRenderUnload3DCharacter, nullptr, nullptr);
         EXPECT_EQ(DeferredManFE::s_ColorScreenGrabFullTop.GetTexture(), nullptr);
+        EXPECT_EQ(Vyk::FE::VykOvoRenderingIntegration::mCaCSkater, nullptr) << "the preview goes with the grabs";
+        EXPECT_FALSE(Vyk::FE::VYKCACManager::IsLoaded());
         EXPECT_TRUE(integration.RenderPhoto(40, 60, 200, 150, 0.5f, 0.5f, Vyk::RenderUtil::s_pTexture));
         EXPECT_EQ(fe.m_PhotoLayer.GetHeldCount(), 1u);
         OvoRenderInfo info;
@@ -409,6 +413,129 @@ TEST_F(FrontEndIntegration, TheCharacterAndPhotosMoveLaterRequestsForwardAndUnlo
     OvoRenderInfo info;
     Vyk::FE::VykOvoRenderingIntegration::DeferredDrawString(const_cast<char*>("late"), info);
     Vyk::FE::VykOvoRenderingIntegration::DeferredDrawRenderingUnit(1, info);
+}
+
+// The customisation preview between updates of its control: turn requests, easing to the
+// target, the state's pivot, and nothing at all while the manager is not loaded.
+class CustomisationPreview : public testing::Test {
+protected:
+    using R = Vyk::FE::VykOvoRenderingIntegration;
+    void SetUp() override {
+        Vyk::CAC::tCaCPosition positions[2];
+        positions[0].state = Vyk::CAC::eCaCState_CAS_Default_FS;
+        positions[0].characterPivot[1] = 1.0f;
+        positions[0].offset[0] = 0.5f, positions[0].offset[2] = -0.25f;
+        positions[0].rotationY = -0.5f, positions[0].rotationX = 0.1f;
+        positions[1].state = Vyk::CAC::eCaCState_CAS_Deck_FS;
+        positions[1].boardPivot[0] = 2.0f, positions[1].characterPivot[0] = 9.0f;
+        positions[1].rotationY = 1.0f;
+        Vyk::FE::VYKCACManager::SetPositions(positions, 2);
+        Vyk::FE::VYKCACManager::Startup(Vyk::eCACFlowCommands_InitialCAC, 0);
+        skater.Init();
+        R::mCaCSkater = &skater;
+        R::mRotateLeft = R::mRotateRight = 0;
+    }
+    void TearDown() override {
+        R::mCaCSkater = nullptr;
+        R::mRotateLeft = R::mRotateRight = 0;
+        Vyk::FE::VYKCACManager::Shutdown();
+        Vyk::FE::VYKCACManager::SetPositions(nullptr, 0);
+    }
+    Vyk::CaCSkater skater;
+};
+
+TEST_F(CustomisationPreview, TurningLeftFromJustAboveZeroWrapsAroundOnce) {
+    R::SetCACState(Vyk::CAC::eCaCState_CAS_Default_FS, true);
+    R::mRotationY = R::mTargetRotationY = 0.01f;
+    R::mRotateLeft = 1;
+    EXPECT_EQ(R::CustomControlUpdate(nullptr), 1);
+    EXPECT_FLOAT_EQ(R::mRotationY, 0.01f - 0.025f + 6.2831855f);
+    EXPECT_EQ(R::mTargetRotationY, R::mRotationY);
+    EXPECT_EQ(skater.GetUpdateCount(), 1u);
+    // Right from just below a full turn comes back over 2 pi.
+    R::mRotateLeft = 0, R::mRotateRight = 1;
+    R::mRotationY = R::mTargetRotationY = 6.27f;
+    R::CustomControlUpdate(nullptr);
+    EXPECT_FLOAT_EQ(R::mRotationY, 6.27f + 0.025f - 6.2831855f);
+}
+
+TEST_F(CustomisationPreview, TheTargetIsEasedTowardsAndTakenWhenWithinAThousandth) {
+    R::SetCACState(Vyk::CAC::eCaCState_CAS_Default_FS, true);
+    // The first offset goes to z, the third to x; snapping brings the Y rotation into 0..2 pi.
+    EXPECT_FLOAT_EQ(R::mPosition[0], -0.25f);
+    EXPECT_FLOAT_EQ(R::mPosition[1], 1.0f);
+    EXPECT_FLOAT_EQ(R::mPosition[2], 0.5f);
+    EXPECT_FLOAT_EQ(R::mRotationY, -0.5f + 6.2831855f);
+    EXPECT_EQ(Vyk::FE::VYKCACManager::GetIdleAnimation(), Vyk::CAC::eCaCAnimation_Idle);
+    R::mTargetPosition[0] = 1.0f;
+    R::mTargetRotationX = R::mRotationX + 0.0009f;
+    R::mTargetRotationY = R::mRotationY;
+    R::CustomControlUpdate(nullptr);
+    EXPECT_FLOAT_EQ(R::mPosition[0], -0.25f + 1.25f * 0.1f) << "a tenth of the way";
+    EXPECT_EQ(R::mRotationX, R::mTargetRotationX) << "within 0.001: reached exactly";
+    // Without the manager nothing moves.
+    Vyk::FE::VYKCACManager::Shutdown();
+    const float before = R::mPosition[0];
+    R::CustomControlUpdate(nullptr);
+    EXPECT_EQ(R::mPosition[0], before);
+    EXPECT_EQ(skater.GetUpdateCount(), 1u);
+}
+
+TEST_F(CustomisationPreview, BoardStatesPivotOnTheBoardAndUnknownStatesStayPut) {
+    R::SetCACState(Vyk::CAC::eCaCState_CAS_Deck_FS, true);
+    EXPECT_EQ(R::mIsRenderingSkater, 0);
+    EXPECT_FLOAT_EQ(R::mRotationOffset[0], 2.0f) << "the board pivot";
+    EXPECT_FLOAT_EQ(R::mRotationY, 1.0f);
+    R::SetCACState(Vyk::CAC::eCaCState_CAS_Hat_WS, false);  // no record: only the idle changes
+    EXPECT_EQ(R::mIsRenderingSkater, 1);
+    EXPECT_EQ(Vyk::FE::VYKCACManager::GetIdleAnimation(), Vyk::CAC::eCaCAnimation_HeadIdle);
+    EXPECT_FLOAT_EQ(R::mRotationOffset[0], 2.0f);
+    R::PlayAnimation(Vyk::CAC::eCaCState_CAS_Shoes_WS);
+    EXPECT_EQ(Vyk::FE::VYKCACManager::GetPlayedAnimation(), Vyk::CAC::eCaCAnimation_ShoesPositive);
+    R::PlayGestureAnimation(Vyk::BE::eCACCharacterGestures_Punk);
+    EXPECT_EQ(Vyk::FE::VYKCACManager::GetPlayedAnimation(), Vyk::CAC::eCaCAnimation_GesturesPunk);
+    R::PlayGestureAnimation(9);
+    EXPECT_EQ(Vyk::FE::VYKCACManager::GetPlayedAnimation(), Vyk::CAC::eCaCAnimation_GesturesPunk);
+}
+
+// The render pass's levels: each visible HUD's own bit and always the root movie's.
+TEST(FrontEndRenderPass, OnlyTheVisibleHudLevelsAreDrawn) {
+    static const char* sVisible = nullptr;
+    auto visible = [](const char* name) { return sVisible && std::string(name) == sVisible; };
+    sVisible = "CentralHUD";
+    EXPECT_EQ(Vyk::FE::VykOvoRenderingIntegration::RenderMask(visible), 0x41u);
+    sVisible = "AnywhereToggleHUD";
+    EXPECT_EQ(Vyk::FE::VykOvoRenderingIntegration::RenderMask(visible), 0x5u);
+    sVisible = nullptr;
+    EXPECT_EQ(Vyk::FE::VykOvoRenderingIntegration::RenderMask(visible), 0x1u);
+}
+
+// "3DCharacter" lights the preview (lights 0 and 1 loaded) only while the customisation manager
+// is loaded and the preview's animation plays; other control names draw nothing.
+TEST_F(FrontEndIntegration, TheCharacterControlLightsThePreviewOnlyOnceItIsLoaded) {
+    Vyk::FE::VykOvoRenderingIntegration integration(SkaterDone, nullptr);
+    OvoUserFunctions table;
+    integration.ApplyRenderingCallbacks(table);
+    ASSERT_NE(table.pfnCustomControlRender, nullptr);
+    auto lights = [&] {
+        const std::vector<std::string> log = Log();
+        return std::make_pair(Matching(log, "XF LIGHT0").size(), Matching(log, "XF LIGHT1").size());
+    };
+    Log();
+    table.pfnCustomControlRender("3DCharacter", "", nullptr, "", OvoRenderInfo{});
+    EXPECT_EQ(lights(), std::make_pair(size_t(0), size_t(0))) << "no preview yet";
+    integration.Load3DCharacter();
+    ASSERT_TRUE(Vyk::FE::VYKCACManager::IsLoaded());
+    ASSERT_NE(Vyk::FE::VykOvoRenderingIntegration::mCaCSkater, nullptr);
+    Log();
+    table.pfnCustomControlRender("Gauge", "", nullptr, "", OvoRenderInfo{});
+    EXPECT_EQ(lights(), std::make_pair(size_t(0), size_t(0)));
+    table.pfnCustomControlRender("3DCharacter", "", nullptr, "", OvoRenderInfo{});
+    const auto loaded = lights();
+    EXPECT_GT(loaded.first, 0u);
+    EXPECT_GT(loaded.second, 0u);
+    EXPECT_EQ(table.pfnCustomControlUpdate(nullptr), 1);
+    EXPECT_EQ(Vyk::FE::VykOvoRenderingIntegration::mCaCSkater->GetUpdateCount(), 1u);
 }
 
 TEST(FrontEndUnits, TheUnitTableIsAFixedCapacity) {
@@ -435,6 +562,8 @@ public:
         std::string error;
         fw::FontOptions options;
         options.name = "ui";
+        // Some ideographs and CJK punctuation (16 wide) for the line-breaking rules.
+        options.ranges = {{0x20, 0x7E}, {0x3001, 0x3002}, {0x300C, 0x300D}, {0x4E00, 0x4E0F}};
         if (!fw::ParseHex(hex, glyphs, error) || !fw::LayOutFont(glyphs, options, atlas, error)) return;
         const renderengine::Texture* texture =
             textures.Made(atlas.width, atlas.height, [&](uint32_t x, uint32_t y) { return atlas.rgba[y * atlas.width + x]; });
@@ -550,6 +679,166 @@ TEST_F(UiTextTest, ClosingPunctuationNeverStartsALineAndOpeningNeverEndsOne) {
     EXPECT_FALSE(Vyk::FE::VykOvoString::IsDontBreakAfter(0x4E00));
 }
 
+// Ideographs break anywhere but never before closing punctuation and never after an opening
+// bracket: each break moves back to the last place both rules allow.
+TEST_F(UiTextTest, IdeographsBreakWhereThePunctuationRulesAllow) {
+    struct Case {
+        std::u16string text;
+        float width;  // ideographs are 16 wide
+        std::vector<std::u16string> lines;
+    } cases[] = {
+        {u"\u4E00\u4E01\u4E02\u4E03\u4E04\u4E05", 64, {u"\u4E00\u4E01\u4E02\u4E03", u"\u4E04\u4E05"}},
+        // the full stop would begin the second line: the break moves before the ideograph ahead of it
+        {u"\u4E00\u4E01\u4E02\u4E03\u3002\u4E05", 64, {u"\u4E00\u4E01\u4E02", u"\u4E03\u3002\u4E05"}},
+        // the opening bracket would end the first line: it begins the second instead
+        {u"\u4E00\u4E01\u300C\u4E03\u4E04", 48, {u"\u4E00\u4E01", u"\u300C\u4E03\u4E04"}},
+        // Latin text inside breaks only at its spaces
+        {u"\u4E00ab cd", 40, {u"\u4E00ab", u"cd"}},
+    };
+    for (const Case& c : cases) {
+        std::string utf8;
+        for (char16_t ch : c.text) {
+            if (ch < 0x80) utf8 += char(ch);
+            else utf8 += {char(0xE0 | (ch >> 12)), char(0x80 | ((ch >> 6) & 0x3F)), char(0x80 | (ch & 0x3F))};
+        }
+        OvoAllocateStringParameters p;
+        p.x1 = c.width, p.y1 = 100;
+        p.bMultiline = true;
+        p.fFontHeight = 1.0f;
+        p.szString = utf8.c_str();
+        Vyk::FE::VykOvoString s(&p, &text->font, 0, 0, 1);
+        std::vector<std::u16string> lines;
+        for (int i = 0; i < s.LineCount(); ++i) lines.emplace_back(reinterpret_cast<const char16_t*>(s.Line(i)));
+        EXPECT_EQ(lines, c.lines) << utf8;
+    }
+}
+
+// Where each line starts: right-aligned lines end at the box's right edge (plus the font's x
+// offset), centred and unaligned ones sit in the middle, and justified text or an alignment the
+// runtime should never send start at the left like left-aligned ones.
+TEST_F(UiTextTest, LinesStartByTheFieldsAlignmentAndJustifiedIsLeft) {
+    const float x0 = 10, width = 200, xOffset = 3;
+    struct Case {
+        int alignment;
+        float share;  // of the room left in the box that lies before the line
+    } cases[] = {
+        {OvoStringAlignment_Left, 0},   {OvoStringAlignment_Right, 1},   {OvoStringAlignment_Center, 0.5f},
+        {OvoStringAlignment_None, 0.5f}, {OvoStringAlignment_Justify, 0}, {7, 0},
+    };
+    for (const Case& c : cases) {
+        OvoAllocateStringParameters p;
+        p.x0 = x0, p.x1 = x0 + width, p.y1 = 100;
+        p.bMultiline = true;
+        p.eAlignment = OvoStringAlignment(c.alignment);
+        p.fFontHeight = 1.0f;
+        p.szString = "ab cd\\nefgh";
+        Vyk::FE::VykOvoString s(&p, &text->font, xOffset, 0, 1);
+        ASSERT_EQ(s.LineCount(), 2);
+        for (int k = 0; k < 2; ++k) {
+            // The line's inked width: a right-aligned line ends at the box's right edge.
+            const float inked = text->font.TextExtent(1.0f, 1.0f, s.Line(k));
+            EXPECT_GT(inked, 30.0f);
+            EXPECT_FLOAT_EQ(s.LineX(k), x0 + xOffset + c.share * (width - inked)) << c.alignment << " line " << k;
+        }
+    }
+}
+
+// A text that would wrap into more lines than a field holds stops at the 30th; an empty text is
+// one empty line.
+TEST_F(UiTextTest, TextPastThirtyLinesStopsAtTheThirtieth) {
+    std::string words;
+    for (int i = 0; i < 40; ++i) words += (i ? " w" : "w") + std::to_string(10 + i);
+    OvoAllocateStringParameters p;
+    p.x1 = 30, p.y1 = 100;  // one three-letter word a line
+    p.bMultiline = true;
+    p.fFontHeight = 1.0f;
+    p.szString = words.c_str();
+    Vyk::FE::VykOvoString s(&p, &text->font, 0, 0, 1);
+    ASSERT_EQ(s.LineCount(), Vyk::FE::VykOvoString::kMaxLines);
+    EXPECT_EQ(p.nMaxScroll, 30u);
+    EXPECT_EQ(Utf8(s.Line(0)), "w10");
+    EXPECT_EQ(Utf8(s.Line(29)), "w39");
+
+    OvoAllocateStringParameters empty;
+    empty.x1 = 30, empty.y1 = 100;
+    empty.bMultiline = true;
+    empty.szString = "";
+    Vyk::FE::VykOvoString none(&empty, &text->font, 0, 0, 1);
+    ASSERT_EQ(none.LineCount(), 1);
+    EXPECT_EQ(Utf8(none.Line(0)), "");
+}
+
+// What a text field sends to the processor: one quad a character, placed from the field through
+// the runtime's matrix onto the stage and from the stage onto the screen camera (x by 640 / 1280
+// from the full-screen rectangle's left edge at -107, y by 480 / 720), at the units' depth; the
+// depth compare is "always" with no mask open and "less or equal" under one.
+class UiTextLog : public vykrender_test::GraphicsTest {
+protected:
+    void SetUp() override {
+        GraphicsTest::SetUp();
+        text.emplace(textures);
+        ASSERT_TRUE(text->loaded);
+    }
+    void TearDown() override {
+        text.reset();
+        Vyk::FE::OvoRenderingIntegration::maskCount = 0;
+        GraphicsTest::TearDown();
+    }
+    vykrender_test::LevelScene textures;
+    std::optional<UnifontText> text;
+};
+
+TEST_F(UiTextLog, AFieldsGlyphsGoThroughTheStageOntoTheScreen) {
+    OvoAllocateStringParameters p;
+    p.x1 = 400, p.y1 = 40;
+    p.fFontHeight = 2.0f;
+    p.szString = "Hi";
+    Vyk::FE::VykOvoString field(&p, &text->font, 0, 0, 1);
+    OvoMath::Mat44_t placed;
+    placed.m[3][0] = 93, placed.m[3][1] = 30;  // the field at (93, 30) on the stage
+    const Vyk::Render::cFont::tGlyph* h = text->font.FindChar('H');
+    const float ascent = text->font.GetMaxCharHeight();
+    const float stageX = 93 + 2 * h->xoffset, stageY = 30 + 2 * (ascent + h->yoffset);
+    char first[96];
+    std::snprintf(first, sizeof first, "  v0 pos=(%g,%g,0)", (stageX + 107) * 0.5f, stageY * (480.0f / 720.0f));
+    for (int masks : {0, 1}) {
+        Vyk::FE::OvoRenderingIntegration::maskCount = masks;
+        Vyk::FE::OvoRenderingIntegration::SetVertexMatrix(placed);
+        Vyk::FE::OvoRenderingIntegration::SetColourTransform(OvoCXForm(&gIdentityCXForm));
+        Vyk::FE::OvoRenderingIntegration::DrawString(&field, OvoRenderInfo{});
+        const std::vector<std::string> log = Log();
+        const auto draw = std::find(log.begin(), log.end(), "DRAW QUADS fmt=0 count=8");
+        ASSERT_NE(draw, log.end()) << "two characters, four corners each";
+        EXPECT_EQ(draw[1].substr(0, draw[1].find(" tex0")), first);
+        const std::vector<std::string> depth = Matching(log, "BP ZMODE");
+        ASSERT_FALSE(depth.empty());
+        EXPECT_EQ(depth.front(), masks ? "BP ZMODE enable=1 func=3 update=0" : "BP ZMODE enable=1 func=7 update=0");
+    }
+}
+
+// A whole texture on the screen: one quad of its own size from the position, blended, without
+// the depth test, and the depth test and writes back on afterwards; a name the registry does
+// not hold draws nothing.
+TEST_F(UiTextLog, ATextureIsOneQuadOfItsOwnSizeBlendedWithoutDepth) {
+    EXPECT_FALSE(Vyk::FE::FERenderingManager::RenderTexture("nothing.Texture", 10, 20, dizov::tRGBA(1, 1, 1, 1)));
+    EXPECT_EQ(Draws(Log()), 0u);
+    const renderengine::Texture& texture = *Vyk::RenderUtil::s_pTexture;
+    Vyk::FE::FERenderingManager::RenderTexture(texture, 10, 20, dizov::tRGBA(1, 1, 1, 0.5f));
+    const std::vector<std::string> log = Log();
+    const auto draw = std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("DRAW QUADS", 0) == 0; });
+    ASSERT_NE(draw, log.end());
+    EXPECT_NE(draw->find("count=4"), std::string::npos) << *draw;
+    ASSERT_LE(draw + 5, log.end());
+    char corner[64];
+    std::snprintf(corner, sizeof corner, "  v2 pos=(%g,%g,", 10.0f + float(texture.m_width), 20.0f + float(texture.m_height));
+    EXPECT_EQ(draw[3].rfind(corner, 0), 0u) << draw[3];
+    const std::vector<std::string> depth = Matching(log, "BP ZMODE");
+    ASSERT_GE(depth.size(), 2u);
+    EXPECT_EQ(depth.front(), "BP ZMODE enable=0 func=7 update=0");
+    EXPECT_EQ(depth.back(), "BP ZMODE enable=1 func=3 update=1");
+    EXPECT_EQ(Matching(log, "BP BLENDMODE").front().find("blend=1"), std::string("BP BLENDMODE ").size()) << "blended";
+}
+
 // A menu frame through the integration, EndFrame and the PNG dump: UI panels behind, a photo,
 // the posed figure composited on the right and a translucent bar in front.
 class FrontEndGolden : public UiTextTest {
@@ -604,7 +893,8 @@ protected:
 // from the two half passes (lilac weave, left arm raised, right arm out, the far leg brown in the
 // floor colour), squeezed to the half's width; over the bottom a translucent white bar across
 // the screen, the figure's feet showing through it, and on the bar "Press A to skate" in dark
-// blue Unifont at twice its size, centred (the string drawn after the character and the bar).
+// blue Unifont, twice its height and one and a half times its width, centred (the string drawn
+// after the character and the bar, placed from the stage as the movies' text is).
 TEST_F(FrontEndGolden, PanelsPhotoSkaterAndBar) {
     vykrender_test::SkaterFigure figure;
     const float at[3] = {0, 0, 0};
@@ -640,14 +930,15 @@ TEST_F(FrontEndGolden, PanelsPhotoSkaterAndBar) {
                 Vyk::FE::OvoRenderingIntegration::AddRenderingUnit(Unit{0, 0, 640, 480, 0x10204CFFu, nullptr}),
                 Vyk::FE::OvoRenderingIntegration::AddRenderingUnit(Unit{20, 40, 600, 400, 0x2A52A8FFu, nullptr}),
                 Vyk::FE::OvoRenderingIntegration::AddRenderingUnit(Unit{0, 390, 640, 60, 0xF0F0F0FFu, nullptr})};
-    // The bar's title, laid out by the host as the runtime asks: centred on the bar in dark blue,
-    // twice the font's size.
+    // The bar's title, laid out by the host as the runtime asks: a field on the stage (1280 x
+    // 720, its full-screen rectangle from -107 to 1173) across the bar, centred in dark blue at
+    // three times the font's size (on the 640 x 480 frame 1.5 times as wide, twice as high).
     OvoAllocateStringParameters title;
     title.szFontName = "Sans";
-    title.x0 = 0, title.y0 = 404, title.x1 = 640, title.y1 = 440;
+    title.x0 = -107, title.y0 = 606, title.x1 = 1173, title.y1 = 660;
     title.eAlignment = OvoStringAlignment_Center;
     title.nColour = 0xFF102060u;
-    title.fFontHeight = 2.0f;
+    title.fFontHeight = 3.0f;
     title.szString = "Press A to skate";
     ASSERT_NE(table.pfnAllocateString, nullptr);
     frame.title = table.pfnAllocateString(&title);

@@ -1,0 +1,135 @@
+#pragma once
+// The character-customisation manager and its preview character, with the least behaviour the
+// front end's "3DCharacter" control needs until the create-a-skater screens bring the real ones:
+// the manager is started for a flow and a character and then counts as loaded, keeps the idle
+// animation and the last animation asked of the character, and holds the preview positions of
+// the customisation states; the preview character has no recipe or pose of its own yet, so it
+// has nothing to draw.
+
+#include <cstdint>
+
+namespace Vyk {
+
+namespace CAC {
+
+// Each customisation screen in a full-screen (4:3, FS) and a widescreen (WS) form.
+enum eCaCState : int32_t {
+    eCaCState_None = 0,
+    eCaCState_CAS_Default_FS = 1,
+    eCaCState_CAS_Default_WS = 2,
+    eCaCState_CAS_Gender_FS = 3,
+    eCaCState_CAS_Gender_WS = 4,
+    eCaCState_CAS_BodyShape_FS = 5,
+    eCaCState_CAS_BodyShape_WS = 6,
+    eCaCState_CAS_Stance_FS = 7,
+    eCaCState_CAS_Stance_WS = 8,
+    eCaCState_CAS_Attitude_FS = 9,
+    eCaCState_CAS_Attitude_WS = 10,
+    eCaCState_CAS_Head_FS = 11,
+    eCaCState_CAS_Head_WS = 12,
+    eCaCState_CAS_HairStyle_FS = 13,
+    eCaCState_CAS_HairStyle_WS = 14,
+    eCaCState_CAS_FacialHair_FS = 15,
+    eCaCState_CAS_FacialHair_WS = 16,
+    eCaCState_CAS_Hat_FS = 17,
+    eCaCState_CAS_Hat_WS = 18,
+    eCaCState_CAS_Top_FS = 19,
+    eCaCState_CAS_Top_WS = 20,
+    eCaCState_CAS_Bottom_FS = 21,
+    eCaCState_CAS_Bottom_WS = 22,
+    eCaCState_CAS_Shoes_FS = 23,
+    eCaCState_CAS_Shoes_WS = 24,
+    eCaCState_CAS_Deck_FS = 25,
+    eCaCState_CAS_Deck_WS = 26,
+    eCaCState_CAS_Truck_FS = 27,
+    eCaCState_CAS_Truck_WS = 28,
+    eCaCState_CAS_Wheel_FS = 29,
+    eCaCState_CAS_Wheel_WS = 30,
+    eCaCState_CAS_Tuning_FS = 31,
+    eCaCState_CAS_Tuning_WS = 32,
+    eCaCState_CAR_SelectSkater_FS = 33,
+    eCaCState_CAR_SelectSkater_WS = 34,
+    eCaCState_MUL_SelectSkater_FS = 35,
+    eCaCState_MUL_SelectSkater_WS = 36,
+    eCaCState_QP_SelectSkater_FS = 37,
+    eCaCState_QP_SelectSkater_WS = 38,
+    eCaCState_MAX = 39,
+};
+constexpr bool IsBoardState(int32_t state) { return state >= eCaCState_CAS_Deck_FS && state <= eCaCState_CAS_Tuning_WS; }
+
+enum eCaCAnimation : int32_t {
+    eCaCAnimation_None = -1,
+    eCaCAnimation_Idle = 0,
+    eCaCAnimation_HeadIdle,
+    eCaCAnimation_HatGlassesPositive,
+    eCaCAnimation_ShirtPositive,
+    eCaCAnimation_PantsPositive,
+    eCaCAnimation_ShoesPositive,
+    eCaCAnimation_GesturesRock,
+    eCaCAnimation_GesturesPunk,
+    eCaCAnimation_GesturesCool,
+};
+
+// Where the preview stands in one state: pivots of the board and of the character, three
+// offsets (the first is added to z, the third to x), and its rotations about Y and X (radians).
+struct tCaCPosition {
+    float boardPivot[3] = {0, 0, 0};
+    float characterPivot[3] = {0, 0, 0};
+    float offset[3] = {0, 0, 0};
+    float rotationY = 0, rotationX = 0;
+    int32_t state = eCaCState_None;
+};
+
+}  // namespace CAC
+
+enum eCACFlowCommands : int32_t {
+    eCACFlowCommands_InitialCAC = 0,
+};
+
+namespace FE {
+
+class VYKCACManager {
+public:
+    static constexpr uint32_t kMaxPositions = CAC::eCaCState_MAX;
+
+    static void Startup(eCACFlowCommands flow, int32_t character);
+    static void Shutdown();  // also forgets the animations; the positions stay
+    static bool IsLoaded() { return sLoaded; }
+    static int32_t GetCharacter() { return sCharacter; }
+    static void SetCharacterIdleAnimation(CAC::eCaCAnimation animation) { sIdle = animation; }
+    static void PlayCharacterAnimation(CAC::eCaCAnimation animation) { sPlayed = animation; }
+    static CAC::eCaCAnimation GetIdleAnimation() { return sIdle; }
+    static CAC::eCaCAnimation GetPlayedAnimation() { return sPlayed; }
+
+    // The preview positions of the states (at most kMaxPositions kept, in order); the first
+    // record of a state is its position, null when the state has none.
+    static void SetPositions(const CAC::tCaCPosition* positions, uint32_t count);
+    static const CAC::tCaCPosition* FindPosition(int32_t state);
+
+private:
+    static bool sLoaded;
+    static int32_t sCharacter;
+    static CAC::eCaCAnimation sIdle, sPlayed;
+    static CAC::tCaCPosition sPositions[kMaxPositions];
+    static uint32_t sPositionCount;
+};
+
+}  // namespace FE
+
+// The preview character of the customisation screens. Its animation plays from `Init` on; it
+// has no recipe yet (recipe id 0), so the character assets know none and nothing is drawn.
+class CaCSkater {
+public:
+    void Init() { mPlaying = true; }
+    void UpdatePresEntity() { ++mUpdates; }
+    void FlushSkaterPres() { mUpdates = 0; }
+    bool IsAnimationPlaying() const { return mPlaying; }
+    uint32_t GetRecipeID() const { return 0; }
+    uint32_t GetUpdateCount() const { return mUpdates; }
+
+private:
+    bool mPlaying = false;
+    uint32_t mUpdates = 0;
+};
+
+}  // namespace Vyk

@@ -1,0 +1,23 @@
+#pragma once
+// The front end's drawing of a whole texture on the screen: one quad of the texture's own size,
+// its top-left corner at a position, in a colour, blended over what is there without depth.
+
+#include "dizov/tRGBA.h"
+
+namespace renderengine {
+class Texture;
+}
+
+namespace Vyk::FE {
+
+class FERenderingManager {
+public:
+    static constexpr float kDepth = -110.0f;
+
+    // The texture of that name in the game asset manager's registry; false, with nothing
+    // drawn, for a name it does not hold.
+    static bool RenderTexture(const char* textureName, float x, float y, const dizov::tRGBA& colour);
+    static void RenderTexture(const renderengine::Texture& texture, float x, float y, const dizov::tRGBA& colour);
+};
+
+}  // namespace Vyk::FE
