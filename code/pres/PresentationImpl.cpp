@@ -76,12 +76,12 @@ Presentation::Implementation::Implementation(DataSystem::DataMan* dataMan, Zadiv
       mSimBroadcaster(sim), mPresBroadcaster(pres), mAssetRefCounter(std::make_unique<assman::cAssetRefCounter<4096, 2048>>()),
       mExternalDebugDraw(debugDraw) {
     m_vInstances.reserve(kInstanceCapacity);
-    for (uint32_t i = 0; i < kSkaterBones; ++i) mIdentityRemap[i] = i;
     mPresRestoreable = new PresentationRestoreable;
     mAudioRestoreable = new AudioRestoreable;
     mCameraRestoreable = new CameraRestoreable;
     mSkaterRestoreable = new SkaterRestoreable;
     mMovableObjectRestoreable = new MovableObjectRestoreable(pres);
+    mSkaterRestoreable->Init();
     if (mDataMan) {
         mDataMan->RegisterIRestoreable(kPresentationRestoreableID, mPresRestoreable);
         mDataMan->RegisterIRestoreable(kAudioRestoreableID, mAudioRestoreable);

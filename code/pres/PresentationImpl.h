@@ -143,6 +143,11 @@ public:
     const Render::Skinning::Affine* SkaterBones(uint32_t& count);
     void SkinSkaterInstance();
     void SkinDeferredSkaterParts();
+    // Whether a part is skinned in the first stage: the smaller half of the parts (3 parts: part 0,
+    // then 1 and 2 in the second), and every part once the queue is full.
+    static bool SkinsInFirstStage(uint32_t part, uint32_t parts, uint32_t queued) {
+        return part < parts / 2 || queued >= kDeferredCapacity;
+    }
     uint32_t RenderSkaterInstance();  // the packets filed
     // The entity's read copy of a skater mesh and the mesh's texture-coordinate stream; false when
     // either is missing or the mesh is not indexed.
@@ -160,7 +165,6 @@ public:
     DeferredSkaterPartSkinning m_vDeferSkinInstances[kDeferredCapacity] = {};
     uint32_t m_uiDeferSkinInstances = 0;
     Render::Skinning::Affine mSkaterBones[kSkaterBones];
-    uint32_t mIdentityRemap[kSkaterBones];
     uint32_t mSkaterPackets = 0;
     bool mReportedSkater = false;
 

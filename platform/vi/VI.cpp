@@ -92,7 +92,7 @@ void DumpFrame(Video& v) {
     char name[32];
     std::snprintf(name, sizeof name, "frame_%06u.png", v.dumped++);
     const uint8_t* frame = v.shownBlack || !v.currentFrame ? nullptr : static_cast<const uint8_t*>(v.currentFrame);
-    platform::vi::detail::QueueFrame(v.dumpFolder + "/" + name, frame, width, height, stride, v.shownGamma);
+    platform::vi::detail::QueueFrame(v.dumpFolder + "/" + name, frame, width, height, stride, v.shownGamma, v.retraceCount);
 }
 
 void Retrace(OSAlarm*, OSContext*) {

@@ -26,9 +26,10 @@ void FinishFrameDump();
 uint32_t FrameDumpFailures();
 
 // Writes one 4:2:2 YCbCr frame buffer (width x height pixels, `stride` bytes a line) as an RGB PNG
-// with the given gamma index. Returns false when the file cannot be written.
+// with the given gamma index; a retrace other than 0 goes into the file as its text "Retrace" (the
+// retrace that first showed the frame). Returns false when the file cannot be written.
 bool WriteFramePng(const std::string& path, const uint8_t* frame, uint32_t width, uint32_t height, uint32_t stride,
-                   uint32_t gamma);
+                   uint32_t gamma, uint32_t retrace = 0);
 
 // The shown frame's YCbCr pixel pair at (x even, y) converted to two RGB pixels (BT.601 studio range).
 void YCbCrPairToRgb(const uint8_t ycbcr[4], uint8_t rgb[6]);
