@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "assman/AssetRefCounter.h"
@@ -127,6 +128,11 @@ public:
     float m_fWipeoutAmount = 0.0f, m_fWipeoutDirection = 1.0f, m_fVignetteAmount = 0.0f;
     bool mFocused = false;
     uint32_t mPacketsFiled = 0;  // packets of the last environment pass
+    // The frame's screen boxes for the note sink (Presentation::SetFrameNoteSink).
+    void NoteFrame();
+    static inline Presentation::FrameNoteFunction sFrameNote = nullptr;
+    static inline void* sFrameNoteContext = nullptr;
+    std::string mFrameNote;
     bool mReportedFull = false;
     bool mReportedFirstWorld = false;
 
