@@ -6,12 +6,14 @@
 #include <cstring>
 
 #include "RawDiscretize/RawDiscretize.h"
+#include "AttribSys/runtime/Database.h"
 #include "Zadivo/FetchSys.h"
 #include "Zadivo/NodeSupport.h"
 #include "ZadivoFormat/DataBase.h"
 #include "code/pres/restoreables/RecordReader.h"
 #include "code/scene/sys/SceneCharacterAnim.h"
 #include "platform/os/OSReport.h"
+#include "vykgenerated/attribsys/AttribClasses.h"
 #include "ztcore/BitFields.h"
 
 namespace Vyk {
@@ -231,11 +233,15 @@ bool SkaterRestoreable::Init() {
     for (int side = 0; side < 2; ++side)
         if (!InitHand(side, kHandParts[side])) return false;
 
+    // The weights from the animation tuning's "twistbones" (0 without it: bind rotations).
+    if (const Attrib::Gen::animation a(Attrib::StringToKey("twistbones"), 0); a.GetCollectionPtr()) {
+        const float w[4] = {a.UpperArmTwistWeight(), a.ForeArmTwistWeight(), a.ForeArmTwist1Weight(), a.ThighTwistWeight()};
+        SetTwistWeights(w);
+    }
     // Twist bones the skeleton lacks are left to the skinning's bind pose.
     mTwists.clear();
     uint32_t missing = 0;
-    const char* firstMissing = nullptr;
-    char name[40];
+    char firstMissing[40] = {}, name[40];
     for (const char* side : {"Left", "Right"})
         for (int k = 0; k < 4; ++k) {
             std::snprintf(name, sizeof name, "%s%s", side, kTwistPairs[k][0]);
@@ -243,14 +249,16 @@ bool SkaterRestoreable::Init() {
             std::snprintf(name, sizeof name, "%s%s", side, kTwistPairs[k][1]);
             const int32_t twist = h->GetBone(Name30(name));
             if (parent >= 0 && twist >= 0) mTwists.push_back({parent, twist, k});
-            else if (!missing++) firstMissing = kTwistPairs[k][1];
+            else if (!missing++) std::snprintf(firstMissing, sizeof firstMissing, "%s", name);
         }
     if (missing)
         OSReport("SkaterRestoreable: %u of the 8 twist bones (the first %s) are not in the skeleton; they are not twisted\n",
                  missing, firstMissing);
     mCanPose = true;
-    OSReport("SkaterRestoreable: the pose replays over %u bones (%u rotations, %u translations, hands %u and %u poses)\n",
-             mNbBones, mNbBonesQ4, mNbBonesT, mHands[0].count, mHands[1].count);
+    OSReport("SkaterRestoreable: the pose replays over %u bones (%u rotations, %u translations, hands %u and %u poses, "
+             "twist weights %.2f %.2f %.2f %.2f)\n",
+             mNbBones, mNbBonesQ4, mNbBonesT, mHands[0].count, mHands[1].count, mTwistWeights[0], mTwistWeights[1],
+             mTwistWeights[2], mTwistWeights[3]);
     return true;
 }
 
