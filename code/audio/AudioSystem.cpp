@@ -225,6 +225,13 @@ void AudioSystem::UpdateFE(int32_t milliseconds) {
     ProcessMixMap(float(milliseconds) / 1000.0f);
     AudioCore::UpdateMasterVoice(float(milliseconds) / 1000.0f);
 }
+void AudioSystem::Update(float seconds) {
+    CallTrace("AudioSystem::Update");
+    if (AudioAssetManager* assets = Assets()) assets->Update();
+    ProcessMixMap(seconds);
+    AudioCore::UpdateMasterVoice(seconds);
+    if (++mUpdates == 1) OSReport("AudioSystem: first game sound update\n");
+}
 void AudioSystem::EnterWorld() {
     CallTrace("AudioSystem::EnterWorld");
     mInWorld = true;
