@@ -136,7 +136,7 @@ private:
     // (0, 7) the front end's.
     bool mCommonLoaded = false;
     bool mFeLoaded[3] = {};
-    Dulk::Class_Start_up_Play_ctl_Fe* mStartUpFe = nullptr;
+    Dulk::Start_up_Play_ctl_Fe* mStartUpFe = nullptr;
 };
 
 }  // namespace Vyk::Audio

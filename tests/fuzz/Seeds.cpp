@@ -2010,7 +2010,7 @@ std::vector<Bytes> Vp6Seeds() {
 std::vector<Bytes> CsiSeeds() {
     namespace audio = corvalo::tools::audio;
     std::vector<Bytes> out;
-    const std::filesystem::path folder = std::filesystem::path(CORVALO_DEMO_DISC) / "audio";
+    const std::filesystem::path folder(CORVALO_INTERFACE_SOURCES);
     for (const char* name : {"CORVALO_FE.csi.txt", "InGameSFX.csi.txt"}) {
         std::ifstream in(folder / name, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
