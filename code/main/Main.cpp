@@ -12,6 +12,7 @@
 #include "code/movieplayer/GameMoviePlayer.h"
 #include "code/main/VykAppMan.h"
 #include "code/fe/FrontEndManager.h"
+#include "code/pres/Presentation.h"
 #include "code/sim/SkaterTrace.h"
 #include "platform/ax/AXHost.h"
 #include "platform/dvd/DiscHost.h"
@@ -188,6 +189,9 @@ int main(int argc, char** argv) {
     Vyk::VykAppMan::ConstructCameraTakeRuntime();
     if (trace) Vyk::VykAppMan::SetInputTrace(TraceInput, trace);
     if (skaterTrace) Vyk::SkaterTrace::SetSink(TraceSkater, skaterTrace);
+    // Dumped frames carry the presentation's screen boxes.
+    if (!options.dumpFrames.empty())
+        Vyk::Presentation::SetFrameNoteSink([](const char* note, void*) { platform::vi::SetFrameNote(note); }, nullptr);
     if (options.startGame) {
         OSReport("start game: level %d, character %d, profile %d\n", int(options.level), int(options.character), int(options.profile));
         Vyk::FE::FrontEndManager::StartGameOnBoot({options.level, options.character, options.profile});
@@ -201,6 +205,7 @@ int main(int argc, char** argv) {
     platform::ax::StopAudioDump();
     Vyk::VykAppMan::SetInputTrace(nullptr, nullptr);
     Vyk::SkaterTrace::SetSink(nullptr, nullptr);
+    Vyk::Presentation::SetFrameNoteSink(nullptr, nullptr);
     if (trace) std::fclose(trace);
     if (skaterTrace) std::fclose(skaterTrace);
     if (log) std::fclose(log);

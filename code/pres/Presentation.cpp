@@ -10,6 +10,11 @@ namespace Vyk {
 
 Presentation::~Presentation() { Purge(); }
 
+void Presentation::SetFrameNoteSink(FrameNoteFunction function, void* context) {
+    Implementation::sFrameNote = function;
+    Implementation::sFrameNoteContext = context;
+}
+
 void Presentation::Init(DataSystem::DataMan* dataMan, Zadivo::PlaybackDataManager* playback, float stepSeconds,
                         ::Events::Queues::ThreadSafeSinglePortBroadcaster* pres, ::Events::Queues::ThreadSafeSinglePortBroadcaster* sim,
                         ExternalDebugDraw* debugDraw) {

@@ -75,6 +75,13 @@ public:
     // The replay editor tells whether it is loaded: a replay is drawn only with it.
     void SetReplayEditorLoaded(bool loaded);
     uint32_t GetStage1Count() const { return mStage1; }
+
+    // For host tools following what each drawn frame shows: one line per box, "NAME left top
+    // right bottom" in the pixels of a 640 x 480 frame, for the presented skater ("skater", its
+    // reach around the restored root) and each registered world instance wholly in front of the
+    // camera. Handed over as the frame goes to the video; no sink is installed in a run.
+    using FrameNoteFunction = void (*)(const char* note, void* context);
+    static void SetFrameNoteSink(FrameNoteFunction function, void* context);
     uint32_t GetStage2Count() const { return mStage2; }
     uint32_t GetMovieCount() const { return mMovie; }
 

@@ -1,7 +1,9 @@
 #include "code/pres/PresentationImpl.h"
 #include "code/pres/SkaterPresEntity.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "activity/Activity.h"
@@ -90,12 +92,12 @@ Presentation::Implementation::Implementation(DataSystem::DataMan* dataMan, Zadiv
       mSimBroadcaster(sim), mPresBroadcaster(pres), mAssetRefCounter(std::make_unique<assman::cAssetRefCounter<4096, 2048>>()),
       mExternalDebugDraw(debugDraw) {
     m_vInstances.reserve(kInstanceCapacity);
-    for (uint32_t i = 0; i < kSkaterBones; ++i) mIdentityRemap[i] = i;
     mPresRestoreable = new PresentationRestoreable;
     mAudioRestoreable = new AudioRestoreable;
     mCameraRestoreable = new CameraRestoreable;
     mSkaterRestoreable = new SkaterRestoreable;
     mMovableObjectRestoreable = new MovableObjectRestoreable(pres);
+    mSkaterRestoreable->Init();
     if (mDataMan) {
         mDataMan->RegisterIRestoreable(kPresentationRestoreableID, mPresRestoreable);
         mDataMan->RegisterIRestoreable(kAudioRestoreableID, mAudioRestoreable);
@@ -472,8 +474,45 @@ void Presentation::Implementation::Stage1(float dt) {
             mReportedSkater = true;
         }
         mDeferredMan.Sort();
+        if (sFrameNote) NoteFrame();
     }
     UpdateAudio(dt);
+}
+
+void Presentation::Implementation::NoteFrame() {
+    float vp[16];
+    GameViewProjection(vp);
+    mFrameNote.clear();
+    // The pixels of the box through the game camera; false when a corner lies behind it.
+    const auto note = [&](const char* name, const SkaterRestoreable::Affine& frame, const float lo[3], const float hi[3]) {
+        float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
+        for (int k = 0; k < 8; ++k) {
+            const SkaterRestoreable::Vec3 c(k & 1 ? hi[0] : lo[0], k & 2 ? hi[1] : lo[1], k & 4 ? hi[2] : lo[2]);
+            const SkaterRestoreable::Vec3 p = zt::math::fpu::TransformPoint(c, frame);
+            float clip[4];
+            for (int j = 0; j < 4; ++j) clip[j] = p.x * vp[j] + p.y * vp[4 + j] + p.z * vp[8 + j] + vp[12 + j];
+            if (!(clip[3] > 0.01f)) return;
+            const float x = (clip[0] / clip[3] + 1.0f) * 320.0f, y = (1.0f - clip[1] / clip[3]) * 240.0f;
+            left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+        char line[96];
+        std::snprintf(line, sizeof line, "%s %.0f %.0f %.0f %.0f\n", name, left, top, right, bottom);
+        mFrameNote += line;
+    };
+    if (mSkaterPackets) {
+        // The skater's reach about its root: arms out, upright, the board under it.
+        const float lo[3] = {-0.8f, 0.0f, -0.6f}, hi[3] = {0.8f, 1.9f, 0.6f};
+        note("skater", mSkaterRestoreable->GetSkaterRoot(0), lo, hi);
+    }
+    const SkaterRestoreable::Affine world = zt::math::fpu::GetMatrix44Affine_IdentityTemplate<float>();
+    for (didarez::tInstance* instance : m_vInstances) {
+        if (!instance || !instance->m_pRModel.get()) continue;
+        const didarez::tAABB& b = instance->m_BBox;
+        const float lo[3] = {float(b.m_Min.x), float(b.m_Min.y), float(b.m_Min.z)};
+        const float hi[3] = {float(b.m_Max.x), float(b.m_Max.y), float(b.m_Max.z)};
+        const char* name = instance->m_Name.Get();
+        note(name && *name ? name : "instance", world, lo, hi);
+    }
 }
 
 bool Presentation::Implementation::DrawsLayers(bool waitForIntroNIS, bool waitForSkaterTeleport, int32_t gameMode,
@@ -507,6 +546,7 @@ void Presentation::Implementation::Stage2() {
     // the overlays.
     if (mExternalDebugDraw) mExternalDebugDraw->DoDrawing();
     RenderUtil::RenderSafeZone();
+    if (sFrameNote) sFrameNote(mFrameNote.c_str(), sFrameNoteContext);
     Render::GfxMan->EndFrame();
     if (cGameAssetManager* assets = GetGameAssetManager()) assets->UpdateArenaRelease();
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "assman/AssetRefCounter.h"
@@ -174,6 +175,11 @@ public:
     float m_fWipeoutAmount = 0.0f, m_fWipeoutDirection = 1.0f, m_fVignetteAmount = 0.0f;
     bool mFocused = false;
     uint32_t mPacketsFiled = 0;  // packets of the last environment pass
+    // The frame's screen boxes for the note sink (Presentation::SetFrameNoteSink).
+    void NoteFrame();
+    static inline Presentation::FrameNoteFunction sFrameNote = nullptr;
+    static inline void* sFrameNoteContext = nullptr;
+    std::string mFrameNote;
     bool mReportedFull = false;
     bool mReportedFirstWorld = false;
     uint32_t mPVSCulled = 0;  // meshes the visibility sets culled in the last environment pass
@@ -191,6 +197,11 @@ public:
     const Render::Skinning::Affine* SkaterBones(uint32_t& count);
     void SkinSkaterInstance();
     void SkinDeferredSkaterParts();
+    // Whether a part is skinned in the first stage: the smaller half of the parts (3 parts: part 0,
+    // then 1 and 2 in the second), and every part once the queue is full.
+    static bool SkinsInFirstStage(uint32_t part, uint32_t parts, uint32_t queued) {
+        return part < parts / 2 || queued >= kDeferredCapacity;
+    }
     uint32_t RenderSkaterInstance();  // the packets filed
     // The entity's read copy of a skater mesh and the mesh's texture-coordinate stream; false when
     // either is missing or the mesh is not indexed.
@@ -212,7 +223,6 @@ public:
     DeferredSkaterPartSkinning m_vDeferSkinInstances[kDeferredCapacity] = {};
     uint32_t m_uiDeferSkinInstances = 0;
     Render::Skinning::Affine mSkaterBones[kSkaterBones];
-    uint32_t mIdentityRemap[kSkaterBones];
     uint32_t mSkaterPackets = 0;
     bool mReportedSkater = false;
 

@@ -1,6 +1,7 @@
 // The presented skater's skinning and packets: half of its parts skinned in the first stage, the
 // rest queued for the start of the second, then one skater packet per mesh.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -47,24 +48,30 @@ Character::CharacterEntity* Presentation::Implementation::DrawableSkater() {
     cSkaterAssetManager* skaters = dizov::SingletonHolder<cSkaterAssetManager>::Get();
     CharacterAssetManager* characters = dizov::SingletonHolder<CharacterAssetManager>::Get();
     if (!skaters || !characters || !skaters->IsLoaded() || skaters->IsSkaterRenderingStopped()) return nullptr;
-    if (!mSkaterRestoreable->HasRestored() || mSkaterRestoreable->GetIndexFromPlayerIndex(0) != 0) return nullptr;
+    // Without its pose (databases or bones missing, reported at set-up) there is no skater.
+    if (!mSkaterRestoreable->CanPose() || !mSkaterRestoreable->HasRestored() ||
+        mSkaterRestoreable->GetIndexFromPlayerIndex(0) != 0)
+        return nullptr;
     Character::CharacterEntity* recipe = characters->GetRecipe(skaters->GetSkaterAssetID());
     if (!recipe || recipe->GetNumParts(0) == 0 || !recipe->GetTInstances(0)) return nullptr;
     if (!mSkaterEntity || mSkaterRecipe != recipe) {
         if (m_RenderedSkater == mSkaterEntity) m_RenderedSkater = nullptr;
         delete mSkaterEntity;
-        mSkaterEntity = new SkaterPresEntity(recipe->GetTInstances(0), recipe->GetNumParts(0));
+        mSkaterEntity = new SkaterPresEntity(recipe->GetTInstances(0), recipe->GetNumParts(0),
+                                             mSkaterRestoreable->GetHierarchy());
         mSkaterRecipe = recipe;
         OSReport("Presentation: skater entity for %u parts\n", recipe->GetNumParts(0));
     }
-    return recipe;
+    return mSkaterEntity->IsValid() ? recipe : nullptr;
 }
 
-// Until the recorded pose is replayed, every bone's skinning matrix is the identity: the model
-// stands in its bind pose at the restored root.
+// The skinning matrices: each bone's inverse bind pose, then its restored global matrix; the
+// first is the hips relative to the root, as restored.
 const Render::Skinning::Affine* Presentation::Implementation::SkaterBones(uint32_t& count) {
-    count = kSkaterBones;
-    for (auto& m : mSkaterBones) m = zt::math::fpu::GetMatrix44Affine_IdentityTemplate<float>();
+    const std::span<const Render::Skinning::Affine> global = mSkaterRestoreable->GetSkaterBoneBuffer(0);
+    const std::vector<Render::Skinning::Affine>& ibp = mSkaterEntity->GetInvBindPoses();
+    count = uint32_t(std::min({global.size(), ibp.size(), size_t(kSkaterBones)}));
+    for (uint32_t b = 0; b < count; ++b) mSkaterBones[b] = b ? ibp[b] * global[b] : global[0];
     return mSkaterBones;
 }
 
@@ -82,8 +89,9 @@ void Presentation::Implementation::SkinSkaterInstance() {
         for (uint32_t m = 0; m < uint32_t(model->m_iNumMeshes); ++m) {
             const didarez::tRMeshData* mesh = model->m_pMeshTable.get()[m].m_pMesh.get();
             // Past the queue's room the rest is skinned at once.
-            if (p < parts / 2 || m_uiDeferSkinInstances >= kDeferredCapacity) {
-                Render::Skinning::SkinMesh(mesh, mSkaterEntity, bones, boneCount, mIdentityRemap, kSkaterBones,
+            if (SkinsInFirstStage(p, parts, m_uiDeferSkinInstances)) {
+                const std::vector<uint32_t>& remap = mSkaterEntity->GetBoneRemap(p);
+                Render::Skinning::SkinMesh(mesh, mSkaterEntity, bones, boneCount, remap.data(), uint32_t(remap.size()),
                                            mSkaterRestoreable->GetSkaterRoot(0), uint16_t(p), uint16_t(m));
             } else {
                 m_vDeferSkinInstances[m_uiDeferSkinInstances++] = {mesh, p, m};
@@ -99,7 +107,8 @@ void Presentation::Implementation::SkinDeferredSkaterParts() {
         const Render::Skinning::Affine* bones = SkaterBones(boneCount);
         for (uint32_t i = 0; i < m_uiDeferSkinInstances; ++i) {
             const DeferredSkaterPartSkinning& d = m_vDeferSkinInstances[i];
-            Render::Skinning::SkinMesh(d.m_pMesh, mSkaterEntity, bones, boneCount, mIdentityRemap, kSkaterBones,
+            const std::vector<uint32_t>& remap = mSkaterEntity->GetBoneRemap(d.m_i);
+            Render::Skinning::SkinMesh(d.m_pMesh, mSkaterEntity, bones, boneCount, remap.data(), uint32_t(remap.size()),
                                        mSkaterRestoreable->GetSkaterRoot(0), uint16_t(d.m_i), uint16_t(d.m_j));
         }
     }

@@ -1,16 +1,51 @@
 #include "code/pres/SkaterPresEntity.h"
 
+#include "ZadivoFormat/DataFormat.h"
 #include "didarez/WorldRender.h"
+#include "dizov/XAllocator.h"
 #include "platform/os/OSReport.h"
 #include "platform/os/OSTime.h"
 #include "thread/ThreadTypes.h"
 #include "renderengine_base/Device.h"
 #include "renderengine_base/Resources.h"
+#include "vykrender/ModelInstance.h"
+#include "vykrender/SkinningUtil.h"
 
 namespace Vyk {
 
-SkaterPresEntity::SkaterPresEntity(didarez::tInstance* const* parts, uint32_t count) {
+SkaterPresEntity::SkaterPresEntity(didarez::tInstance* const* parts, uint32_t count, const Zadivo::HierarchyData* skeleton) {
     mParts.resize(count);
+    msBoneRemapTable.resize(count);
+    if (skeleton) {
+        std::vector<Render::cModelInstance> instances(count);
+        for (uint32_t p = 0; p < count; ++p) {
+            didarez::tRModelData* model = parts[p] ? parts[p]->m_pRModel.get() : nullptr;
+            instances[p].m_model = model;
+            if (!model) continue;
+            uint32_t bones = 0;
+            int32_t* table = RenderUtil::RemapBones(*model, &bones, *skeleton, "Hips");
+            for (uint32_t b = 0; b < bones && table; ++b) {
+                if (table[b] < 0) {
+                    const didarez::tStringPtr* names = model->m_pBoneNameTable.get();
+                    const char* name = names ? names[b].Get() : nullptr;
+                    OSReport("SkaterPresEntity: part %u's bone %s is not in the skeleton; the skater is not drawn\n", p,
+                             name ? name : "(unnamed)");
+                    mValid = false;
+                    break;
+                }
+                msBoneRemapTable[p].push_back(uint32_t(table[b]));
+            }
+            if (table) dizov::Free(table);
+        }
+        std::vector<RenderUtil::tAffineMatrix> ibp(uint32_t(skeleton->mNbBones));
+        RenderUtil::FillInvBPBuffer(instances.data(), count, *skeleton, ibp.data(), uint32_t(ibp.size()), "Hips");
+        m_InvBindPoseBuffer.resize(ibp.size());
+        for (size_t b = 0; b < ibp.size(); ++b) {
+            const auto& m = ibp[b].m;
+            m_InvBindPoseBuffer[b] = {{m[0][0], m[0][1], m[0][2]}, {m[1][0], m[1][1], m[1][2]},
+                                      {m[2][0], m[2][1], m[2][2]}, {m[3][0], m[3][1], m[3][2]}};
+        }
+    }
     for (uint32_t p = 0; p < count; ++p) {
         const didarez::tRModelData* model = parts[p] ? parts[p]->m_pRModel.get() : nullptr;
         if (!model) continue;
@@ -79,6 +114,11 @@ SkaterPresEntity::~SkaterPresEntity() {
             for (renderengine::VertexBuffer* b : m.buffers)
                 if (b) b->Release();
     for (const zt::Resource& r : mBlocks) renderengine::FreeRenderResource(r);
+}
+
+const std::vector<uint32_t>& SkaterPresEntity::GetBoneRemap(uint32_t part) const {
+    static const std::vector<uint32_t> none;
+    return part < msBoneRemapTable.size() ? msBoneRemapTable[part] : none;
 }
 
 renderengine::VertexBuffer* SkaterPresEntity::GetWriteBuffer(uint32_t part, uint32_t mesh) const {

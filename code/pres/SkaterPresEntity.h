@@ -1,17 +1,23 @@
 #pragma once
 // The presented skater's drawable: for every part and mesh of its character's level-0 model, two
 // skinned vertex buffers (24 bytes a vertex: world position and normal) that alternate, so that
-// the graphics processor reads last frame's copy while this frame's is written. Each copy carries
-// the draw-sync token sent after it was last drawn; taking a copy back waits for that token, but
-// no longer than a presented frame: a token still pending then is reported and not awaited.
+// the graphics processor reads last frame's copy while this frame's is written; per part the
+// table from its model's bones to the skeleton's, and per skeleton bone its inverse bind pose.
+// Each copy carries the draw-sync token sent after it was last drawn; taking a copy back waits for
+// that token, but no longer than a presented frame: a token still pending then is reported and
+// not awaited.
 
 #include <cstdint>
 #include <vector>
 
 #include "ztcore/Resource.h"
+#include "ztmath/Matrix.h"
 
 namespace didarez {
 struct tInstance;
+}
+namespace Zadivo {
+struct HierarchyData;
 }
 namespace renderengine {
 class VertexBuffer;
@@ -21,10 +27,13 @@ namespace Vyk {
 
 class SkaterPresEntity {
 public:
+    using Affine = zt::math::fpu::Matrix44AffineTemplate<float>;
     static constexpr uint32_t kSkinnedStride = 24;
 
     // One buffer pair per mesh of each part's render model; parts without a model get none.
-    SkaterPresEntity(didarez::tInstance* const* parts, uint32_t count);
+    // With a skeleton, each model bone is found in it by name (whatever the case; "Hips" for a
+    // name it lacks): a bone found nowhere is reported and leaves the entity invalid.
+    SkaterPresEntity(didarez::tInstance* const* parts, uint32_t count, const Zadivo::HierarchyData* skeleton = nullptr);
     ~SkaterPresEntity();
     SkaterPresEntity(const SkaterPresEntity&) = delete;
     SkaterPresEntity& operator=(const SkaterPresEntity&) = delete;
@@ -47,6 +56,11 @@ public:
     uint32_t GetWriteIndex() const { return mWrite; }
     uint32_t GetPendingTokens() const { return mPendingTokens; }  // waits given up so far
     uint32_t GetNumParts() const { return uint32_t(mParts.size()); }
+    bool IsValid() const { return mValid; }
+    // The skeleton bone of each of a part's model bones; empty for a part without bones.
+    const std::vector<uint32_t>& GetBoneRemap(uint32_t part) const;
+    // One per skeleton bone: identity for bones no model lists.
+    const std::vector<Affine>& GetInvBindPoses() const { return m_InvBindPoseBuffer; }
     uint32_t GetFinalized() const { return mFinalized; }
     // The shadow on the skater fades out over three frames while the hips are in shadow and back
     // in over three otherwise.
@@ -61,6 +75,9 @@ private:
         renderengine::VertexBuffer* buffers[2] = {};
     };
     std::vector<std::vector<Mesh>> mParts;
+    std::vector<std::vector<uint32_t>> msBoneRemapTable;
+    std::vector<Affine> m_InvBindPoseBuffer;
+    bool mValid = true;
     std::vector<zt::Resource> mBlocks;
     uint32_t mWrite = 0;  // the copy written and drawn this frame
     uint16_t m_SkinningToken[2] = {};

@@ -61,7 +61,7 @@ void YCbCrPairToRgb(const uint8_t p[4], uint8_t rgb[6]) {
 }
 
 bool WriteFramePng(const std::string& path, const uint8_t* frame, uint32_t width, uint32_t height, uint32_t stride,
-                   uint32_t gamma) {
+                   uint32_t gamma, uint32_t retrace, const std::string& note) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -81,6 +81,15 @@ bool WriteFramePng(const std::string& path, const uint8_t* frame, uint32_t width
     png_set_compression_level(png, 3);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
+    // The retrace that first showed the frame, so a run's frames can be found by time.
+    char text[16];
+    std::snprintf(text, sizeof text, "%u", retrace);
+    png_text chunks[2]{};
+    int texts = 0;
+    if (retrace) chunks[texts].key = const_cast<char*>("Retrace"), chunks[texts++].text = text;
+    if (!note.empty()) chunks[texts].key = const_cast<char*>("Note"), chunks[texts++].text = const_cast<char*>(note.c_str());
+    for (int i = 0; i < texts; ++i) chunks[i].compression = PNG_TEXT_COMPRESSION_NONE;
+    if (texts) png_set_text(png, info, chunks, texts);
     png_write_info(png, info);
     std::vector<uint8_t> row(size_t(width) * 3 + 6);
     for (uint32_t y = 0; y < height; ++y) {
@@ -107,8 +116,9 @@ public:
         return *writers;
     }
 
-    void Push(std::string path, const uint8_t* frame, uint32_t width, uint32_t height, uint32_t stride, uint32_t gamma) {
-        Job job{std::move(path), {}, width, height, stride, gamma};
+    void Push(std::string path, const uint8_t* frame, uint32_t width, uint32_t height, uint32_t stride, uint32_t gamma,
+              uint32_t retrace, const std::string& note) {
+        Job job{std::move(path), {}, width, height, stride, gamma, retrace, note};
         size_t bytes = size_t(stride) * height;
         if (frame) {
             job.frame.assign(frame, frame + bytes);
@@ -145,7 +155,8 @@ private:
     struct Job {
         std::string path;
         std::vector<uint8_t> frame;
-        uint32_t width, height, stride, gamma;
+        uint32_t width, height, stride, gamma, retrace;
+        std::string note;
     };
 
     void Close() {
@@ -163,7 +174,7 @@ private:
             ++mBusy;
             mRoom.notify_one();
             lk.unlock();
-            bool ok = WriteFramePng(job.path, job.frame.data(), job.width, job.height, job.stride, job.gamma);
+            bool ok = WriteFramePng(job.path, job.frame.data(), job.width, job.height, job.stride, job.gamma, job.retrace, job.note);
             lk.lock();
             --mBusy;
             if (!ok && mFailures++ == 0) {
@@ -191,8 +202,9 @@ uint32_t FrameDumpFailures() { return Writers::Instance().Failures(); }
 
 namespace detail {
 
-void QueueFrame(std::string path, const uint8_t* frame, uint32_t width, uint32_t height, uint32_t stride, uint32_t gamma) {
-    Writers::Instance().Push(std::move(path), frame, width, height, stride, gamma);
+void QueueFrame(std::string path, const uint8_t* frame, uint32_t width, uint32_t height, uint32_t stride, uint32_t gamma,
+                uint32_t retrace, const std::string& note) {
+    Writers::Instance().Push(std::move(path), frame, width, height, stride, gamma, retrace, note);
 }
 
 }  // namespace detail

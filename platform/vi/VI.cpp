@@ -52,6 +52,8 @@ struct Video {
     std::array<OSTime, kRecentRetraces> due{};
     std::string dumpFolder;
     uint32_t dumped = 0;
+    // The game's note on the next frame, the committed one's and the shown one's.
+    std::string nextNote, committedNote, shownNote;
 };
 
 // The retrace queue and alarm are set up with the state itself, never again: VIConfigure may come
@@ -92,7 +94,8 @@ void DumpFrame(Video& v) {
     char name[32];
     std::snprintf(name, sizeof name, "frame_%06u.png", v.dumped++);
     const uint8_t* frame = v.shownBlack || !v.currentFrame ? nullptr : static_cast<const uint8_t*>(v.currentFrame);
-    platform::vi::detail::QueueFrame(v.dumpFolder + "/" + name, frame, width, height, stride, v.shownGamma);
+    platform::vi::detail::QueueFrame(v.dumpFolder + "/" + name, frame, width, height, stride, v.shownGamma, v.retraceCount,
+                                     v.shownNote);
 }
 
 void Retrace(OSAlarm*, OSContext*) {
@@ -122,6 +125,7 @@ void Retrace(OSAlarm*, OSContext*) {
         v.flushed = false;
         if (v.committedFrameSet) {
             v.currentFrame = v.committedFrame;
+            v.shownNote.swap(v.committedNote);
             v.committedFrameSet = false;
             newFrame = true;
         }
@@ -218,6 +222,7 @@ void VIFlush() {
     InterruptsOff off;
     if (v.nextFrameSet) {
         v.committedFrame = v.nextFrame;
+        v.committedNote = v.nextNote;
         v.committedFrameSet = true;
         v.nextFrameSet = false;
     }
@@ -303,6 +308,11 @@ bool SetFrameDumpFolder(const std::string& folder) {
     V().dumpFolder = folder;
     V().dumped = 0;
     return true;
+}
+
+void SetFrameNote(const std::string& note) {
+    InterruptsOff off;
+    V().nextNote = note;
 }
 
 uint32_t DumpedFrameCount() {

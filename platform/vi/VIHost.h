@@ -20,15 +20,20 @@ void SetDTVStatus(bool attached);
 // dumped so far is in its file, and so does the process's exit.
 bool SetFrameDumpFolder(const std::string& folder);
 uint32_t DumpedFrameCount();  // frames handed to the writers
+// A text the next flushed frame carries into its dumped file as "Note" (the game's own account of
+// what it drew); it stays for the frames after until changed.
+void SetFrameNote(const std::string& note);
 // Waits until every frame dumped so far is in its file.
 void FinishFrameDump();
 // Frames that could not be written (only the first is reported).
 uint32_t FrameDumpFailures();
 
 // Writes one 4:2:2 YCbCr frame buffer (width x height pixels, `stride` bytes a line) as an RGB PNG
-// with the given gamma index. Returns false when the file cannot be written.
+// with the given gamma index; a retrace other than 0 goes into the file as its text "Retrace" (the
+// retrace that first showed the frame), a note that is not empty as "Note". Returns false when the
+// file cannot be written.
 bool WriteFramePng(const std::string& path, const uint8_t* frame, uint32_t width, uint32_t height, uint32_t stride,
-                   uint32_t gamma);
+                   uint32_t gamma, uint32_t retrace = 0, const std::string& note = {});
 
 // The shown frame's YCbCr pixel pair at (x even, y) converted to two RGB pixels (BT.601 studio range).
 void YCbCrPairToRgb(const uint8_t ycbcr[4], uint8_t rgb[6]);

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "code/sim/provideables/SkaterProvideable.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "platform/gx/GX.h"
 #include "platform/gx/GpRegisters.h"
@@ -2204,6 +2205,35 @@ std::vector<Bytes> FrameRestoreSeeds() {
         b.resize(4 + n + n / 2, 0);
         seeds.push_back(b);
     }
+    // Two skater blocks as the provider writes them: hand programs in both streams, then the
+    // identity pose of the demo rig's 27 rotated and 2 translated bones.
+    Vyk::SkaterProvideable::Record r;
+    auto& hands = r.pose;
+    hands.mNbStreams = 2;
+    hands.mPartName[0][0] = "LeftHand", hands.mPartName[0][1] = "RightHand";
+    hands.mPartName[1][0] = "RightHand", hands.mPartName[1][1] = "LeftHand";
+    const uint32_t left[] = {Zadivo::BlendPoseBuffer::PoseToken(3), Zadivo::BlendPoseBuffer::PoseToken(9),
+                             Zadivo::BlendPoseBuffer::CoefToken(0.5f), Zadivo::BlendPoseBuffer::CommandToken(2)};
+    const uint32_t right[] = {Zadivo::BlendPoseBuffer::PoseToken(5)};
+    hands.mTop[0] = 3, hands.mTop[1] = 0;
+    r.leftHandOffset = Vyk::SkaterProvideable::kSkaterDataSize;
+    r.rightHandOffset = r.leftHandOffset + sizeof left;
+    r.poseOffset = r.rightHandOffset + sizeof right;
+    uint8_t record[Vyk::SkaterProvideable::kSkaterDataSize];
+    Vyk::SkaterProvideable::WriteSkaterData(r, record);
+    uint8_t rotated[27], translated[2] = {26, 27};
+    for (uint8_t i = 0; i < 27; ++i) rotated[i] = uint8_t(i + 1);
+    uint8_t pose[27 * 8 + 2 * 6];
+    const uint32_t poseBytes = Vyk::SkaterProvideable::WritePose(nullptr, 0, rotated, translated, pose);
+    Bytes block(record, record + sizeof record);
+    for (const uint32_t* words : {left, right})
+        for (size_t i = 0; i < (words == left ? 4u : 1u); ++i)
+            for (int k = 3; k >= 0; --k) block.push_back(uint8_t(words[i] >> (8 * k)));
+    block.insert(block.end(), pose, pose + poseBytes);
+    Bytes b = {2, 0x40, uint8_t(block.size() >> 8), uint8_t(block.size())};
+    b.insert(b.end(), block.begin(), block.end());
+    b.insert(b.end(), block.begin(), block.end());
+    seeds.push_back(b);
     return seeds;
 }
 

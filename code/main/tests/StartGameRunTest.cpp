@@ -13,6 +13,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdint>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -23,6 +27,7 @@
 #include "tools/character/CharacterBuilder.h"
 #include "tools/save/SaveBuilder.h"
 #include "tests/support/TestPlatform.h"
+#include "tests/support/Golden.h"
 #include "tools/tpl/TplWriter.h"
 
 namespace {
@@ -127,37 +132,160 @@ TEST(CorvaloStartGame, TheStartRideStepsTheLevelBeforeFrame600AndEveryRunTracesT
     EXPECT_EQ(TraceDifference(first.trace, second.trace), "");
 }
 
-// The presentation draws the game: the level's ground under the horizon and the skater's board
-// (its sienna colour) in the middle third of the picture, nowhere else.
-TEST(CorvaloStartGame, TheGameFramesShowTheLevelAndTheSkatersBoardInTheMiddle) {
+// A dumped frame: its picture, the retrace that first showed it and the presentation's screen
+// boxes ("NAME left top right bottom" lines of the file's "Note" text).
+struct DumpedFrame {
+    corvalo::tools::tpl::Image image;
+    uint32_t retrace = 0;
+    std::map<std::string, std::array<float, 4>> boxes;
+};
+
+// The text chunks of a PNG file, by key.
+std::map<std::string, std::string> PngTexts(const fs::path& file) {
+    const std::string bytes = corvalo::test::ReadHostFile(file);
+    std::map<std::string, std::string> texts;
+    for (size_t at = 8; at + 12 <= bytes.size();) {
+        const auto byte = [&](size_t i) { return uint32_t(uint8_t(bytes[at + i])); };
+        const uint32_t length = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+        const std::string type = bytes.substr(at + 4, 4);
+        if (type == "IDAT" || at + 12 + length > bytes.size()) break;
+        if (type == "tEXt") {
+            const std::string body = bytes.substr(at + 8, length);
+            const size_t nul = body.find('\0');
+            if (nul != std::string::npos) texts[body.substr(0, nul)] = body.substr(nul + 1);
+        }
+        at += 12 + length;
+    }
+    return texts;
+}
+
+// Every dumped frame of a folder, in order, with its retrace and boxes.
+std::vector<DumpedFrame> ReadFrames(const fs::path& folder) {
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder)) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    std::vector<DumpedFrame> frames;
+    for (const fs::path& file : files) {
+        DumpedFrame f;
+        std::string error;
+        EXPECT_TRUE(corvalo::tools::tpl::ReadPng(file.string(), f.image, error)) << error;
+        const std::map<std::string, std::string> texts = PngTexts(file);
+        if (auto r = texts.find("Retrace"); r != texts.end()) f.retrace = uint32_t(std::stoul(r->second));
+        if (auto n = texts.find("Note"); n != texts.end()) {
+            std::istringstream lines(n->second);
+            std::string name;
+            std::array<float, 4> box{};
+            while (lines >> name >> box[0] >> box[1] >> box[2] >> box[3]) f.boxes[name] = box;
+        }
+        frames.push_back(std::move(f));
+    }
+    return frames;
+}
+
+// The frame on screen at a retrace: the last one first shown at or before it.
+const DumpedFrame* FrameAt(const std::vector<DumpedFrame>& frames, uint32_t retrace) {
+    const DumpedFrame* at = nullptr;
+    for (const DumpedFrame& f : frames)
+        if (f.retrace && f.retrace <= retrace) at = &f;
+    return at;
+}
+
+struct Rgb {
+    int r, g, b;
+};
+Rgb At(const corvalo::tools::tpl::Image& image, uint32_t x, uint32_t y) {
+    const uint32_t p = image.rgba[size_t(y) * image.width + x];
+    return {int(p >> 24), int((p >> 16) & 0xFF), int((p >> 8) & 0xFF)};
+}
+// The demo skater's board (sienna) and shirt (blue).
+bool Board(const Rgb& c) { return c.r > 150 && c.g > 60 && c.g < c.r - 40 && c.b < c.g - 20; }
+bool Shirt(const Rgb& c) { return c.b > 140 && c.r < 90 && c.g < c.b - 40; }
+
+// A frame of the ride: the skater, as far as board and shirt show, within its projected box.
+struct SkaterPixels {
+    uint32_t count = 0, outside = 0, left = UINT32_MAX, right = 0, bottom = 0;
+    double sumX = 0;
+};
+SkaterPixels FindSkater(const DumpedFrame& f) {
+    SkaterPixels s;
+    const auto box = f.boxes.count("skater") ? f.boxes.at("skater") : std::array<float, 4>{0, 0, -1, -1};
+    for (uint32_t y = 0; y < f.image.height; ++y)
+        for (uint32_t x = 0; x < f.image.width; ++x) {
+            const Rgb c = At(f.image, x, y);
+            if (!Board(c) && !Shirt(c)) continue;
+            ++s.count, s.sumX += x;
+            s.left = std::min(s.left, x), s.right = std::max(s.right, x), s.bottom = std::max(s.bottom, y);
+            if (float(x) < box[0] - 2 || float(x) > box[2] + 2 || float(y) < box[1] - 2 || float(y) > box[3] + 2) ++s.outside;
+        }
+    return s;
+}
+
+// The presentation draws the game: the level's ground under the horizon and the skater, posed,
+// in the middle third of the picture inside the box projected from its recorded root, with its
+// shadow on the floor beside its feet. The frame at retrace 600 is the committed golden.
+TEST(CorvaloStartGame, TheGameFramesShowTheLevelAndTheSkaterInTheMiddle) {
     const fs::path dir = corvalo::test::DiscPath() / "start-frames";
     fs::remove_all(dir);
     fs::create_directories(dir / "frames");
     const RunResult run =
-        RunCorvalo(dir, "--start-game --frames 700 --log " + (dir / "log.txt").string() + " --dump-frames " + (dir / "frames").string(), true);
+        RunCorvalo(dir, "--start-game --frames 900 --log " + (dir / "log.txt").string() + " --dump-frames " + (dir / "frames").string(), true);
     ASSERT_EQ(run.code, 0) << run.err;
     const std::string log = corvalo::test::ReadHostFile(dir / "log.txt");
     EXPECT_NE(log.find("Presentation: first world frame: "), std::string::npos) << log;
     EXPECT_NE(log.find("Presentation: first skater frame: 6 meshes"), std::string::npos) << log;
-    std::vector<fs::path> files;
-    for (const fs::directory_entry& e : fs::directory_iterator(dir / "frames")) files.push_back(e.path());
-    ASSERT_FALSE(files.empty());
-    std::sort(files.begin(), files.end());
-    corvalo::tools::tpl::Image last;
-    std::string error;
-    ASSERT_TRUE(corvalo::tools::tpl::ReadPng(files.back().string(), last, error)) << error;
-    ASSERT_EQ(last.width, 640u);
-    uint32_t board[3] = {0, 0, 0}, ground = 0;
-    for (uint32_t y = 0; y < last.height; ++y)
-        for (uint32_t x = 0; x < last.width; ++x) {
-            const uint32_t p = last.rgba[size_t(y) * last.width + x];
-            const int r = int(p >> 24), g = int((p >> 16) & 0xFF), b = int((p >> 8) & 0xFF);
-            if (r > 150 && g > 60 && g < r - 40 && b < g - 20) ++board[x * 3 / last.width];
-            if (y > last.height / 2 && r > 200 && g > 200 && b > 200) ++ground;
-        }
-    EXPECT_GT(board[1], 200u) << "the board in the middle third";
-    EXPECT_EQ(board[0] + board[2], 0u) << "and nowhere else";
-    EXPECT_GT(ground, 640u * 10) << "the lit ground below the horizon";
+    EXPECT_NE(log.find("SkaterRestoreable: the pose replays over 36 bones"), std::string::npos) << log;
+    const std::vector<DumpedFrame> frames = ReadFrames(dir / "frames");
+    for (uint32_t retrace : {600u, 900u}) {
+        SCOPED_TRACE(retrace);
+        const DumpedFrame* f = FrameAt(frames, retrace);
+        ASSERT_NE(f, nullptr) << "no frame shown by retrace " << retrace;
+        ASSERT_EQ(f->image.width, 640u);
+        ASSERT_TRUE(f->boxes.count("skater")) << "the skater drawn";
+        const SkaterPixels s = FindSkater(*f);
+        ASSERT_GT(s.count, 200u);
+        EXPECT_EQ(s.outside, 0u) << "board and shirt inside the box projected from the root";
+        const double middle = s.sumX / s.count;
+        EXPECT_GT(middle, 640.0 / 3) << "the skater in the middle third";
+        EXPECT_LT(middle, 640.0 * 2 / 3) << "the skater in the middle third";
+        uint32_t ground = 0, shadow = 0;
+        for (uint32_t y = 0; y < f->image.height; ++y)
+            for (uint32_t x = 0; x < f->image.width; ++x) {
+                const Rgb c = At(f->image, x, y);
+                if (y > f->image.height / 2 && c.r > 200 && c.g > 200 && c.b > 200) ++ground;
+                // Dark neutral floor in the 20 rows under the board and shirt (the clothes are
+                // coloured): the cast shadow. The level's own shading there stays lighter.
+                const bool dark = std::abs(c.r - c.g) <= 3 && std::abs(c.g - c.b) <= 3 && c.g < 70;
+                if (dark && y > s.bottom && y <= s.bottom + 20 && x >= s.left && x <= s.right) ++shadow;
+            }
+        EXPECT_GT(ground, 640u * 10) << "the lit ground below the horizon";
+        if (retrace == 600) EXPECT_GT(shadow, 100u) << "the skater's shadow on the floor under its feet";
+    }
+    const DumpedFrame* golden = FrameAt(frames, 600);
+    ASSERT_NE(golden, nullptr);
+    corvalo::test::ExpectGolden(CORVALO_PRES_GOLDEN_DIR, "game_start", golden->image, 3);
+}
+
+// Pushing off, the skater rides past the level: from retrace 600 to 900 the bench's screen box
+// moves 64 pixels or more, the skater still drawn inside its own.
+TEST(CorvaloStartGame, PushingTheSkaterRidesPastTheBench) {
+    const fs::path ride = corvalo::test::DiscPath() / "ride-frames";
+    fs::remove_all(ride);
+    fs::create_directories(ride / "frames");
+    const RunResult run = RunCorvalo(ride, RideOptions("push_ollie.txt", 900) + " --dump-frames " + (ride / "frames").string(), true);
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<DumpedFrame> frames = ReadFrames(ride / "frames");
+    const DumpedFrame *from = FrameAt(frames, 600), *to = FrameAt(frames, 900);
+    ASSERT_TRUE(from && to);
+    ASSERT_TRUE(from->boxes.count("skate_bench") && to->boxes.count("skate_bench"));
+    const auto centre = [](const std::array<float, 4>& b) { return std::array<float, 2>{(b[0] + b[2]) / 2, (b[1] + b[3]) / 2}; };
+    const auto moved = [&](const std::array<float, 4>& a, const std::array<float, 4>& b) {
+        const auto p = centre(a), q = centre(b);
+        return std::hypot(p[0] - q[0], p[1] - q[1]);
+    };
+    EXPECT_GE(moved(from->boxes.at("skate_bench"), to->boxes.at("skate_bench")), 64.0f);
+    const SkaterPixels s = FindSkater(*to);
+    EXPECT_GT(s.count, 200u) << "the skater still drawn";
+    EXPECT_EQ(s.outside, 0u);
 }
 
 TEST(CorvaloStartGame, ALevelOutsideTheTableExitsTwoBeforeTheBoot) {

@@ -6,8 +6,10 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <thread>
+#include <cstdio>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/gx/GX.h"
@@ -246,6 +248,54 @@ TEST_F(FrameDump, OnlyFlipsAreDumpedAndABlankedScreenIsBlack) {
     EXPECT_EQ(px[kWidth * 100 + 400].r, 0);
     EXPECT_EQ(px[kWidth * 100 + 400].g, 0);
     EXPECT_FALSE(platform::vi::SetFrameDumpFolder((folder / "missing").string()));
+}
+
+// The texts of a PNG file, read through the library.
+std::map<std::string, std::string> PngTexts(const std::filesystem::path& path) {
+    std::map<std::string, std::string> texts;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return texts;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (png && info && !setjmp(png_jmpbuf(png))) {
+        png_init_io(png, file);
+        png_read_info(png, info);
+        png_textp text = nullptr;
+        const int n = png_get_text(png, info, &text, nullptr);
+        for (int i = 0; i < n; ++i) texts[text[i].key] = text[i].text;
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return texts;
+}
+
+// A dumped frame names the retrace that first showed it and carries the note set before its
+// flush; a frame flushed after a new note carries that one, frames without a note none.
+TEST_F(FrameDump, AFrameNamesItsRetraceAndCarriesTheNoteOfItsFlush) {
+    FillBars(Xfb(0), 480);
+    VISetBlack(false);
+    const char* notes[3] = {"", "skater 1 2 3 4\n", "skater 5 6 7 8\n"};
+    uint32_t shownAt[3] = {};
+    for (int f = 0; f < 3; ++f) {
+        platform::vi::SetFrameNote(notes[f]);
+        VISetNextFrameBuffer(Xfb(f % 2));
+        VIFlush();
+        if (f == 2) platform::vi::SetFrameNote("too late for frame 2");
+        VIWaitForRetrace();
+        shownAt[f] = VIGetRetraceCount();
+        VIWaitForRetrace();
+    }
+    platform::vi::FinishFrameDump();
+    platform::vi::SetFrameNote("");
+    for (int f = 0; f < 3; ++f) {
+        SCOPED_TRACE(f);
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%06d.png", f);
+        const std::map<std::string, std::string> texts = PngTexts(folder / name);
+        ASSERT_TRUE(texts.count("Retrace"));
+        EXPECT_EQ(texts.at("Retrace"), std::to_string(shownAt[f]));
+        EXPECT_EQ(texts.count("Note") ? texts.at("Note") : std::string(), notes[f]);
+    }
 }
 
 // A run of flips faster than the writers: every frame is written, under its own number, with
