@@ -2,6 +2,7 @@
 
 #include "code/movieplayer/GameMoviePlayer.h"
 #include "code/pres/PresentationImpl.h"
+#include "code/pres/SceneCharacterModels.h"
 #include "code/util/HomeButton.h"
 #include "vykrender/GraphicsMan.h"
 #include "scaffold/CallTrace.h"
@@ -17,6 +18,7 @@ void Presentation::Init(DataSystem::DataMan* dataMan, Zadivo::PlaybackDataManage
                         ExternalDebugDraw* debugDraw) {
     CallTrace("Presentation::Init");
     if (!mImpl) mImpl = new Implementation(dataMan, playback, stepSeconds, pres, sim, debugDraw);
+    if (mImpl && !mSceneCharacterModels) mSceneCharacterModels = AttachSceneCharacterModels(*mImpl);
     mPresBroadcaster = pres;
     mDataMan = dataMan;
     mDebugDraw = debugDraw;
@@ -26,6 +28,8 @@ void Presentation::Init(DataSystem::DataMan* dataMan, Zadivo::PlaybackDataManage
 void Presentation::Purge() {
     if (!mInitialised && !mImpl) return;
     CallTrace("Presentation::Purge");
+    DetachSceneCharacterModels(mSceneCharacterModels);  // the scene characters' models go first
+    mSceneCharacterModels = nullptr;
     delete mImpl;
     mImpl = nullptr;
     mPresBroadcaster = nullptr;

@@ -81,6 +81,7 @@ public:
 private:
     bool mSkipFERender = false;
     Implementation* mImpl = nullptr;
+    class PresSceneCharacterModels* mSceneCharacterModels = nullptr;  // handed to the scene characters
     ::Events::Queues::ThreadSafeSinglePortBroadcaster* mPresBroadcaster = nullptr;
     DataSystem::DataMan* mDataMan = nullptr;
     ExternalDebugDraw* mDebugDraw = nullptr;

@@ -6,6 +6,7 @@
 
 #include "assets/VykAssetManager.h"
 #include "code/assets/GameAssetManager.h"
+#include "code/main/VykAppMan.h"
 #include "code/pres/PresentationImpl.h"
 #include "code/sim/provideables/SkaterProvideable.h"
 #include "code/wii/be/GameBackEnd.h"

@@ -17,6 +17,7 @@
 #include "platform/dvd/DVD.h"
 #include "platform/dvd/DiscHost.h"
 #include "tests/support/TestPlatform.h"
+#include "code/scene/sys/tests/CharacterDatabase.h"
 #include "code/scene/sys/tests/SceneImage.h"
 #include "ztfilesystem/FileSystem.h"
 
@@ -77,7 +78,7 @@ protected:
         for (const char* trick : {"Ollie", "Nollie", "Kickflip", "Heelflip", "Pop_Shuvit", "FS_Pop_Shuvit", "Nol_Kickflip",
                                   "Nol_Heelflip", "Nol_Pop_Shuvit", "Late_Kickflip"})
             corvalo::test::WriteDiscFile(std::string("scene/data/scene/Zadivo/Trickbook_") + trick + "_S01_01.abin", db);
-        corvalo::test::WriteDiscFile("scene/data/scene/a.abin", db);
+        corvalo::test::WriteDiscFile("scene/data/scene/a.abin", scenetest::CharacterDatabase());
         platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "scene").string());
         DVDInit();
         zt::core::filesys::Options options;
@@ -382,6 +383,11 @@ struct FakeModels : ISceneCharacterModels {
         return recipes;
     }
     void ReleaseModel(uint32_t slot) override { calls.push_back("release " + std::to_string(slot)); }
+    const AnimCmdSys::Matrix* GetInvBindPose(uint32_t, uint32_t& count) const override { return count = 0, nullptr; }
+    SceneMatrix44 GetLocalToWorldMatrix(uint32_t slot) const override { return placed[slot]; }
+    void SetLocalToWorldMatrix(uint32_t slot, const SceneMatrix44& m) override { placed[slot] = m; }
+    Zadivo::PlaybackDataManager* GetPlaybackDataManager() const override { return nullptr; }
+    SceneMatrix44 placed[8];
 };
 
 TEST_F(SceneLoaderTest, CharactersTakeEightSlotsAndGiveBorrowedModelsBack) {
@@ -416,6 +422,18 @@ TEST_F(SceneLoaderTest, CharactersTakeEightSlotsAndGiveBorrowedModelsBack) {
     EXPECT_EQ(characters.FindFreeManagerIndex(), 0) << "the refused character's slot is free again";
     models.playerModel = false;
     EXPECT_EQ(characters.InstanceCharacter(own, "player", "scene/a.abin", "a_0"), nullptr) << "no player model to borrow";
+    // A character plays at every time change and places its model; a swap to a database that is
+    // not loaded leaves it without a pose.
+    made[1]->SetSceneTransform(SceneMatrix44{});
+    made[1]->SetTime(1.0f);
+    EXPECT_NEAR(models.placed[1].m[3][1], 1.2f, 3e-3f) << "the bind pose's hips risen";
+    EXPECT_EQ(characters.GetLocalToWorldMatrix(1).m[3][1], models.placed[1].m[3][1]);
+    uint32_t bones = 0;
+    EXPECT_NE(characters.GetSkaterBoneBuffer(1, &bones), nullptr);
+    EXPECT_EQ(bones, scenetest::kCharacterBones);
+    made[1]->SwapAnimation("scene/none.abin", "n_0");
+    EXPECT_EQ(characters.GetSkaterBoneBuffer(1), nullptr);
+    EXPECT_EQ(characters.GetSkaterBoneBuffer(0), nullptr) << "an empty slot";
     for (size_t i = 1; i < made.size(); ++i) dizov::Delete(made[i]);
     EXPECT_EQ(models.calls.back(), "release 7");
     EXPECT_EQ(characters.FindFreeManagerIndex(), 0);
