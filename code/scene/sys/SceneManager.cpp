@@ -101,12 +101,16 @@ void SceneManagerImpl::StepAskedScene() {
             // Without the scene camera nothing reports the end of the take: the scene ends at its length.
             const Scene* scene = mScenePlayer->GetScene(mAskedHandle);
             if (scene && scene->GetTimeElapsed() < scene->GetTimeLength()) return;
-            if (scene)
-                for (uint32_t i = 0; i < scene->GetNumEntities(); ++i) {
-                    const SceneVector3 at = scene->GetEntityLocation(i);
-                    OSReport("Scene: %s character %u ends at (%.3f, %.3f, %.3f)\n", mAskedName, i, double(at.x), double(at.y),
-                             double(at.z));
-                }
+            for (uint32_t slot = 0; mSceneCharacterManager && slot < SceneCharacterManager::kMaxCharacters; ++slot) {
+                const SceneCharacter* character = mSceneCharacterManager->GetCharacter(slot);
+                if (!character) continue;
+                uint32_t bones = 0;
+                mSceneCharacterManager->GetSkaterBoneBuffer(slot, &bones);
+                const SceneMatrix44 at = mSceneCharacterManager->GetLocalToWorldMatrix(slot);
+                OSReport("Scene: %s character %u (%s, %s model) ends at (%.3f, %.3f, %.3f), %u bones posed\n", mAskedName, slot,
+                         character->GetAnimPlayName().c_str(), mSceneCharacterManager->OwnsModel(slot) ? "its own" : "the player's",
+                         double(at.m[3][0]), double(at.m[3][1]), double(at.m[3][2]), bones);
+            }
             OSReport("Scene: %s ended after %.2f s\n", mAskedName, double(scene ? scene->GetTimeElapsed() : 0.0f));
             mScenePlayer->Destroy(mAskedHandle);
             mSceneLoader->Unload(mAskedHash);
