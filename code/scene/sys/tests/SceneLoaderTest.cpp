@@ -10,6 +10,7 @@
 #include "code/scene/sys/SceneBinDirectory.h"
 #include "code/scene/sys/SceneCharacterManager.h"
 #include "code/scene/sys/SceneLoader.h"
+#include "code/scene/sys/SceneManager.h"
 #include "code/scene/sys/ScenePlayer.h"
 #include "dizov/FileLoader.h"
 #include "dizov/MemCategoryMap.h"
@@ -438,3 +439,47 @@ TEST_F(SceneLoaderTest, CharactersTakeEightSlotsAndGiveBorrowedModelsBack) {
     EXPECT_EQ(models.calls.back(), "release 7");
     EXPECT_EQ(characters.FindFreeManagerIndex(), 0);
 }
+
+namespace {
+
+// The scene the command line asks for: loaded by the facade's frame begins, played at its place,
+// ended at its length, then destroyed and unloaded; a name the directory lacks plays nothing.
+TEST_F(SceneLoaderTest, TheAskedSceneIsLoadedPlayedOnceAndUnloaded) {
+    const Image image = Build("scene fly type=Flythrough length=0.5 location=1,2,3\n");
+    const struct {
+        const char* asked;
+        bool plays;
+    } cases[] = {{"fly", true}, {"nothere", false}};
+    for (const auto& c : cases) {
+        SceneManager::PlaySceneOnBoot(c.asked);
+        SceneManager scenes;
+        scenes.InitFromImage(image.words.data(), image.size);
+        ScenePlayer* player = scenes.Player();
+        ASSERT_NE(player, nullptr);
+        const uint32_t fly = SceneNameHash("fly");
+        bool played = false;
+        float at[3] = {};
+        uint32_t framesPlayed = 0;
+        for (int frame = 0; frame < 60; ++frame) {  // 2 s: the load, 0.5 s of play, the end
+            scenes.UpdateFrameBegin(1.0f / 30.0f);
+            const uint32_t handle = player->GetNumActiveScenes() ? player->GetActiveSceneHandle(0) : 0;
+            if (const Scene* scene = handle ? player->GetScene(handle) : nullptr) {
+                played = true;
+                ++framesPlayed;
+                at[0] = scene->GetTransform().m[3][0], at[1] = scene->GetTransform().m[3][1], at[2] = scene->GetTransform().m[3][2];
+                EXPECT_TRUE(player->IsPlaying(handle));
+            }
+        }
+        EXPECT_EQ(played, c.plays) << c.asked;
+        if (c.plays) {
+            EXPECT_EQ(at[0], 1.0f);
+            EXPECT_EQ(at[1], 2.0f);
+            EXPECT_EQ(at[2], 3.0f);
+            EXPECT_NEAR(float(framesPlayed), 0.5f * 30.0f, 1.0f) << "played for its length";
+            EXPECT_TRUE(scenes.Loader()->IsUnLoaded(fly));
+            for (uint32_t i = 0; i < player->GetNumActiveScenes(); ++i) EXPECT_EQ(player->GetActiveSceneHandle(i), 0u) << "destroyed";
+        }
+    }
+}
+
+}  // namespace
