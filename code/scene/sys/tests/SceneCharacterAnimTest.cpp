@@ -58,40 +58,7 @@ TEST(SceneCharacterAnim, TheHandOverCameraMovesByTheRightHand) {
     EXPECT_STREQ(HipsBoneName(nullptr), "Hips");
 }
 
-// A character of the tests: the database image it is given, a model whose inverse bind pose
-// the test may set, and the placement the animation leaves.
-struct Host : ISceneCharacterAnimHost {
-    explicit Host(const std::vector<uint8_t>& bytes, int32_t index = 1, Zadivo::PlaybackDataManager* pdm = nullptr)
-        : image(bytes.size() / 4 + 1), size(uint32_t(bytes.size())), index(index), pdm(pdm) {
-        std::memcpy(image.data(), bytes.data(), bytes.size());
-    }
-    UCOM::Object* GetAnimOwner() override { return &owner; }
-    const void* GetAnimImage(const char* name, uint32_t& out) const override {
-        out = size;
-        return name && dbNames.find(std::string(name) + ";") != std::string::npos ? image.data() : nullptr;
-    }
-    const AnimCmdSys::Matrix* GetInvBindPose(uint32_t& count) const override {
-        count = uint32_t(invBind.size());
-        return invBind.empty() ? nullptr : invBind.data();
-    }
-    Zadivo::PlaybackDataManager* GetPlaybackDataManager() const override { return pdm; }
-    int32_t GetPlaybackIndex() const override { return index; }
-    const SceneMatrix44& GetSceneTransform() const override { return scene; }
-    void SetObjectTransform(const SceneMatrix44& m) override {
-        placed = m;
-        ++placements;
-    }
-
-    UCOM::Object owner;
-    std::vector<uint32_t> image;
-    uint32_t size;
-    int32_t index;
-    Zadivo::PlaybackDataManager* pdm;
-    std::string dbNames = "scene/a.abin;scene/Zadivo/Hand_Over_Cam1.abin;";
-    std::vector<AnimCmdSys::Matrix> invBind;
-    SceneMatrix44 scene, placed;
-    int placements = 0;
-};
+using Host = scenetest::CharacterHost;
 
 SceneMatrix44 Translation(float x, float y, float z) {
     SceneMatrix44 m;
