@@ -8,12 +8,9 @@
 #include <iterator>
 #include <string>
 
-#include "code/main/vykattribsys/tests/VaultDisc.h"
+#include "code/main/vykattribsys/tests/TuningVaultTest.h"
 #include "code/scene/sys/SceneCharacterAnim.h"
 #include "code/scene/sys/tests/CharacterDatabase.h"
-#include "dizov/SingletonHolder.h"
-#include "packages/vyk/assets/tests/GameAssetTestSupport.h"
-#include "scaffold/GlobalAttributeCollection.h"
 
 namespace {
 
@@ -28,30 +25,13 @@ std::string DiscTwistCollection() {
     return end == std::string::npos ? std::string() : text.substr(begin, end + 4 - begin);
 }
 
-class SceneTwistVaultTest : public assets::test::GameAssetTest {
+class SceneTwistVaultTest : public corvalo::test::TuningVaultTest {
 public:
     static void SetUpTestSuite() {
-        assets::test::StartOnce();
-        std::string error;
         const std::string tuning = DiscTwistCollection();
         ASSERT_FALSE(tuning.empty()) << "the disc's twist collection";
-        sVault = corvalo::test::LoadVaultFromSources(CORVALO_ATTRIB_SCHEMA, tuning, "twist/data/db/", error);
-        ASSERT_NE(sVault, nullptr) << error;
+        LoadSuiteVault(CORVALO_ATTRIB_SCHEMA, tuning, "twist/data/db/");
     }
-    static void TearDownTestSuite() { corvalo::test::UnloadVault(sVault); }
-
-protected:
-    void SetUp() override {
-        GameAssetTest::SetUp();
-        ASSERT_NE(sVault, nullptr);
-        dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Instance();
-    }
-    void TearDown() override {
-        dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Destroy();
-        GameAssetTest::TearDown();
-    }
-
-    static inline Attrib::Vault* sVault = nullptr;
 };
 
 TEST_F(SceneTwistVaultTest, TheDiscsWeightsReachTheTwistBones) {
