@@ -180,7 +180,9 @@ bool SceneCharacterAnim::EvaluateBindPose() {
 
 void SceneCharacterAnim::Purge() {
     mAnimValid = false;
-    Clear();  // nothing may point into the trees any more
+    // Nothing may point into the trees, nor the animatable at the playback data, any more.
+    if (GetPlaybackData()) Init(nullptr, nullptr, 0, 1, 0, 0);
+    Clear();
     dizov::Delete(mPlaybackData);  // unregisters itself
     mPlaybackData = nullptr;
     dizov::Delete(mACS);
@@ -202,7 +204,10 @@ Zadivo::Animation* SceneCharacterAnim::GetAnimTree(Zadivo::AnimPool& pool, const
     if (!tree || !mBPSQTBuffer.Get()) return tree;
     if (!pool.CanPush<Zadivo::SetSQT>()) return nullptr;
     Zadivo::SetSQT* bind = pool.Push<Zadivo::SetSQT>(mBPSQTBuffer.Get());
-    if (!pool.CanPush<Zadivo::AddSQT>()) return nullptr;
+    if (!pool.CanPush<Zadivo::AddSQT>()) {
+        pool.Pop();
+        return nullptr;
+    }
     Zadivo::AddSQT* add = pool.Push<Zadivo::AddSQT>();
     add->Init(tree, bind, 0);  // the animation moves; the bind pose lies under it
     return add;
