@@ -50,9 +50,9 @@ int BoneIndex(const char* name) {
     return -1;
 }
 
-// Rows of a frame whose `axis` row points along d.
-void FrameAlong(V3 d, int axis, float (&rows)[3][3]) {
-    const V3 ref = std::fabs(d.y) < 0.9f ? V3{0, 1, 0} : V3{1, 0, 0};
+// Rows of a frame whose `axis` row points along d; an upright d takes `upright` as reference.
+void FrameAlong(V3 d, int axis, float (&rows)[3][3], V3 upright = {1, 0, 0}) {
+    const V3 ref = std::fabs(d.y) < 0.9f ? V3{0, 1, 0} : upright;
     const V3 p = Unit(CrossV(ref, d));
     const V3 q = CrossV(d, p);
     // axis 2: (p, q, d); axis 0: (d, p, d x p)
@@ -127,7 +127,10 @@ SkaterRig MakeSkaterRig() {
         bone.name = d.name;
         bone.mass = d.mass, bone.twist = d.twist, bone.swing = d.swing;
         float rows[3][3];
-        FrameAlong(dir, 2, rows);  // the volume's long axis (z) along the segment
+        // The volume's long axis (z) along the segment. The hips' y axis points to the board's
+        // nose: the skeleton reads it as the way the animation faces (a y across the board left
+        // that choice to the smallest tilt, and the camera started in front of the skater).
+        FrameAlong(dir, 2, rows, std::string(d.name) == "Hips" ? V3{0, 0, 1} : V3{1, 0, 0});
         Copy4(bone.orientation, QuaternionFromRows(rows));
         FrameAlong(dir, 0, rows);  // the joint twists about the segment
         Copy4(bone.jointOrientation, QuaternionFromRows(rows));

@@ -120,6 +120,10 @@ TEST_F(SkaterRide, TheLevelSpawnsASkaterWithItsBodyOnTheLocator) {
     namespace level = corvalo::tools::level;
     EXPECT_NEAR(deck.x, level::kSkateSpawnAt[0], 0.05f);
     EXPECT_NEAR(deck.z, level::kSkateSpawnAt[2], 0.05f);
+    // The locator faces +z and so does the board; the animation's forward as the camera reads it
+    // (the hips' look) faces the same way, not back at the skater's travel.
+    EXPECT_GT(Out().mSkateboardReckoning->mDeckNoseDir.z, 0.99f);
+    EXPECT_GT(Out().mSkeleton->mEffectiveAnimZ.z, 0.99f);
     EXPECT_GT(rider.Fills(), 0) << "the actor took the script as its input";
     EXPECT_EQ(Actor()->GetSkaterAnim()->GetBaseAnimName(), Util::FastString<36>("turn")) << "rolling on the demo clips";
 }
@@ -517,10 +521,8 @@ TEST_F(SkaterCameraRide, TheCameraFilmsTheMixedScript) {
 }
 
 // The disc's camera graph picks the shot each step: "ground" while riding, "air" within 8 steps of
-// the ollie's take-off, "wipeout" in the bail, and by the end of the push the camera looks along
-// the way the board goes (within 30 degrees). The camera starts in front of the skater (the
-// compass takes the hips' direction at the spawn), so the arm needs the push's two seconds to
-// come round behind under the rig's heading clamps.
+// the ollie's take-off, "wipeout" in the bail, and after one second of pushing the camera looks
+// along the way the board goes (within 30 degrees).
 TEST_F(SkaterCameraRide, TheDiscsGraphPicksTheShots) {
     ASSERT_TRUE(Start());
     ASSERT_NE(Man(), nullptr);
@@ -546,9 +548,9 @@ TEST_F(SkaterCameraRide, TheDiscsGraphPicksTheShots) {
     bool wipeout = false;
     for (size_t i = bail; i < cameraRows.size() && i < bail + 60; ++i) wipeout = wipeout || std::string(cameraRows[i].shot) == "wipeout";
     EXPECT_TRUE(wipeout) << "the wipe-out shot in the bail";
-    // The last step of the push: the flat view against the flat travel of the board.
-    const CameraRow& a = cameraRows[118];
-    const CameraRow& b = cameraRows[119];
+    // One second into the push: the flat view against the flat travel of the board.
+    const CameraRow& a = cameraRows[58];
+    const CameraRow& b = cameraRows[59];
     const float vx = b.board.x - a.board.x, vz = b.board.z - a.board.z;
     const float travel = std::hypot(vx, vz), view = std::hypot(b.at.x, b.at.z);
     ASSERT_GT(travel, 0.0f) << "the board moves";

@@ -82,6 +82,11 @@ TEST(SkeletonData, TheSkaterRigBuildsItsPartTables) {
     const SkelMatrix& fore = data.mBoneToVolume[P::PART_LEFTFOREARM];
     EXPECT_NEAR(fore.wAxis.x, 0.13f, 1e-5f);
     EXPECT_NEAR(fore.zAxis.x, 1.0f, 1e-5f);
+    // The hips' volume stands up the spine with its y axis to the board's nose, which the skeleton
+    // takes as the way the animation faces.
+    const SkelMatrix& hips = data.mBoneToVolume[P::PART_HIPS];
+    EXPECT_NEAR(hips.zAxis.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(hips.yAxis.z, 1.0f, 1e-5f);
 }
 
 TEST(SkeletonData, TheRigQuaternionsMakeTheirFrames) {
