@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 
+#include "BenchFolderDisc.h"
 #include "dizov/FileLoader.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
@@ -54,13 +55,7 @@ void BM_FrontEndFrame(benchmark::State& state) {
     const fs::path disc = fs::temp_directory_path() / "corvalo_fe_frame_bench";
     fs::remove_all(disc);
     if (!PutMain(disc)) return state.SkipWithError("the movie does not build");
-    dizov::XAllocator::Instance();
-    platform::dvd::SetDiscRoot(disc.string());
-    DVDInit();
-    zt::core::filesys::Options options;
-    options.mAllocator = Qe::Allocator::ICoreAllocator::GetDefaultAllocator();
-    zt::core::filesys::Manager::CreateInstance(options);
-    dizov::FileLoaderHolder::Create(dizov::kMemCategory_System);
+    corvalo::bench::MountFolderDisc(disc);
     {
         Vyk::FE::OvoIntegration ovo;
         ovo.Initialize(false);
@@ -88,8 +83,7 @@ void BM_FrontEndFrame(benchmark::State& state) {
         }
         ovo.DeInit();
     }
-    dizov::FileLoaderHolder::Destroy();
-    zt::core::filesys::Manager::DestroyInstance();
+    corvalo::bench::UnmountFolderDisc();
     fs::remove_all(disc);
 }
 BENCHMARK(BM_FrontEndFrame)->Unit(benchmark::kMicrosecond);

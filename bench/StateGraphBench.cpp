@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFolderDisc.h"
 #include "TwMalloc/ICoreAllocator.h"
 #include "dizov/FileLoader.h"
 #include "dizov/MemCategoryMap.h"
@@ -110,13 +111,7 @@ struct BenchDisc {
         std::FILE* f = std::fopen((folder / "data" / "bench.xml").c_str(), "wb");
         if (!f || std::fwrite(xml.data(), 1, xml.size(), f) != xml.size()) std::abort();
         std::fclose(f);
-        dizov::XAllocator::Instance();
-        platform::dvd::SetDiscRoot(folder.string());
-        DVDInit();
-        zt::core::filesys::Options options;
-        options.mAllocator = Qe::Allocator::ICoreAllocator::GetDefaultAllocator();
-        zt::core::filesys::Manager::CreateInstance(options);
-        dizov::FileLoaderHolder::Create(dizov::kMemCategory_System);
+        corvalo::bench::MountFolderDisc(folder);
         auto* conditions = dizov::SingletonHolder<ConditionFactory>::Instance();
         conditions->RegisterNewClass<PeriodCondition>("BenchPeriod");
         conditions->RegisterNewClass<HoldCondition>("BenchHold");

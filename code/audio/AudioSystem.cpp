@@ -194,7 +194,7 @@ void AudioSystem::EnterFE() {
         std::snprintf(loaded + used, sizeof(loaded) - used, "%s(0, %d)", added ? ", " : "", int(kFeBanks[i].sound));
         ++added;
     }
-    if (!mStartUpFe) mStartUpFe = Dulk::Class_Start_up_Play_ctl_Fe::Create();
+    if (!mStartUpFe) mStartUpFe = new Dulk::Start_up_Play_ctl_Fe();  // null when the broker has no memory
     OSReport("AudioSystem: front end sound: %u of 3 banks in slots %s, Start_up_Play_ctl_Fe %s\n", added, added ? loaded : "none",
              IsStartUpSoundPlaying() ? "created" : "not created");
 }
@@ -206,7 +206,7 @@ void AudioSystem::ExitFE() {
 }
 
 void AudioSystem::UnloadFEData(bool wait) {
-    Dulk::Class_Start_up_Play_ctl_Fe::Destroy(mStartUpFe);
+    delete mStartUpFe;
     mStartUpFe = nullptr;
     AudioAssetManager* assets = Assets();
     if (!assets) return;
@@ -224,6 +224,13 @@ void AudioSystem::UpdateFE(int32_t milliseconds) {
     if (AudioAssetManager* assets = Assets()) assets->Update();
     ProcessMixMap(float(milliseconds) / 1000.0f);
     AudioCore::UpdateMasterVoice(float(milliseconds) / 1000.0f);
+}
+void AudioSystem::Update(float seconds) {
+    CallTrace("AudioSystem::Update");
+    if (AudioAssetManager* assets = Assets()) assets->Update();
+    ProcessMixMap(seconds);
+    AudioCore::UpdateMasterVoice(seconds);
+    if (++mUpdates == 1) OSReport("AudioSystem: first game sound update\n");
 }
 void AudioSystem::EnterWorld() {
     CallTrace("AudioSystem::EnterWorld");

@@ -89,6 +89,11 @@ public:
     void EnterFE();
     void ExitFE();
     void UpdateFE(int32_t milliseconds);
+    // The game's sound frame, once a presented frame: the audio assets, the mix map and the
+    // master voice. The sound states, music, speech, listeners and emitters come with the game
+    // sound; until then the update runs only these.
+    void Update(float seconds);
+    uint32_t GetUpdates() const { return mUpdates; }
     void EnterWorld();
     void EnterGamePlay();
     void ExitGamePlay();
@@ -125,12 +130,13 @@ private:
     bool mInGamePlay = false;
     bool mGlobalData = false;
     uint32_t mForcedUpdates = 0;
+    uint32_t mUpdates = 0;
     SoundBanks mBanks;  // the interface files
     // The asset manager's slots this object loaded: (0, 0) the global bank, (0, 4), (0, 5) and
     // (0, 7) the front end's.
     bool mCommonLoaded = false;
     bool mFeLoaded[3] = {};
-    Dulk::Class_Start_up_Play_ctl_Fe* mStartUpFe = nullptr;
+    Dulk::Start_up_Play_ctl_Fe* mStartUpFe = nullptr;
 };
 
 }  // namespace Vyk::Audio

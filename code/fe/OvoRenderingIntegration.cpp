@@ -91,18 +91,10 @@ void OvoRenderingIntegration::DeviceDrawSolid(uint32_t count, const float (*v)[4
     GXSetBlendMode(GX_BM_NONE, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_SET);
 }
 
-// The colour texture through the immediate drawing; the separate alpha texture is not combined
-// yet.
 void OvoRenderingIntegration::DeviceDrawTextured(const tOvoTextureInfo& info, const float (*v)[4], const float (*uvs)[2],
                                                  const dizov::tRGBA& colour, bool) {
     ScreenCamera();
-    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_SET);
-    Render::SimpleDraw::DrawParameters draw(Render::SimpleDraw::PRIMTYPE_TRI_LIST, OvoTextureUnit::kVertices,
-                                            reinterpret_cast<const Render::Vector4*>(v),
-                                            Render::SimpleDraw::INDEXMODE_NON_INDEXED, 0, nullptr, nullptr, nullptr,
-                                            colour, sStageToScreen, uvs, info.color_texture, nullptr);
-    draw.Draw();
-    GXSetBlendMode(GX_BM_NONE, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_SET);
+    OvoDrawTextures(info.color_texture, info.alpha_texture, v, uvs, colour, sStageToScreen);
 }
 
 void OvoRenderingIntegration::drawFullScreenRect(float depth, const dizov::tRGBA& colour) {

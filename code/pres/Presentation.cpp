@@ -1,10 +1,8 @@
 #include "code/pres/Presentation.h"
 
-#include "code/movieplayer/GameMoviePlayer.h"
 #include "code/pres/PresentationImpl.h"
 #include "code/pres/SceneCharacterModels.h"
-#include "code/util/HomeButton.h"
-#include "vykrender/GraphicsMan.h"
+#include "code/scene/sys/SceneManager.h"
 #include "scaffold/CallTrace.h"
 
 template <> const char* dizov::SingletonHolder<Vyk::Presentation>::sName = "Vyk::ThePresentation";
@@ -19,6 +17,7 @@ void Presentation::Init(DataSystem::DataMan* dataMan, Zadivo::PlaybackDataManage
     CallTrace("Presentation::Init");
     if (!mImpl) mImpl = new Implementation(dataMan, playback, stepSeconds, pres, sim, debugDraw);
     if (mImpl && !mSceneCharacterModels) mSceneCharacterModels = AttachSceneCharacterModels(*mImpl);
+    if (Scene::SceneManager* scenes = dizov::SingletonHolder<Scene::SceneManager>::Get()) scenes->AddEventHandlers();
     mPresBroadcaster = pres;
     mDataMan = dataMan;
     mDebugDraw = debugDraw;
@@ -32,6 +31,7 @@ void Presentation::Purge() {
     mSceneCharacterModels = nullptr;
     delete mImpl;
     mImpl = nullptr;
+    if (Scene::SceneManager* scenes = dizov::SingletonHolder<Scene::SceneManager>::Get()) scenes->ReleaseEventHandlers();
     mPresBroadcaster = nullptr;
     mInitialised = false;
     mDataMan = nullptr;
@@ -79,19 +79,13 @@ void Presentation::Presentation_Stage2(float) {
     }
 }
 
-void Presentation::Presentation_Movie(float) {
+void Presentation::Presentation_Movie(float seconds) {
     CallTrace("Presentation::Presentation_Movie");
     ++mMovie;
-    // Only the movie is drawn while one plays.
-    Render::WiiGraphicsMan* graphics = Render::GfxMan;
-    GameMoviePlayer::GameMoviePlayer* movies = dizov::SingletonHolder<GameMoviePlayer::GameMoviePlayer>::Get();
-    if (!graphics || !movies) return;
-    graphics->SetClearColor(0, 0, 0, 1);
-    graphics->BeginFrame(true);
-    movies->Render();
-    if (HomeButton::m_IsInHomeButtonTransition)
-        if (HomeButton* home = dizov::SingletonHolder<HomeButton>::Get()) home->DrawHomeButtonDisabledIcon();
-    graphics->EndFrame();
+    // Only the movie is drawn while one plays; the game sound goes on.
+    if (mImpl) mImpl->Movie(seconds);
 }
+
+bool Presentation::ShouldSkipFERender() const { return mImpl && mImpl->ShouldSkipFERender(); }
 
 }  // namespace Vyk

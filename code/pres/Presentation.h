@@ -68,10 +68,10 @@ public:
     MovableObjectRestoreable* GetMovableObjectRestoreable() const;
     ::Events::Queues::ThreadSafeSinglePortBroadcaster* GetBroadcaster() const { return mPresBroadcaster; }
     DataSystem::DataMan* GetDataMan() const { return mDataMan; }  // the recorded frames; null before Init
-    // Whether the presentation draws the game without the front end this frame (a photo or a
-    // replay capture will ask for it); the input manager's popups wait meanwhile.
-    bool ShouldSkipFERender() const { return mSkipFERender; }
-    void SetSkipFERender(bool skip) { mSkipFERender = skip; }
+    // Whether the front end is left undrawn this frame (the end game, or a challenge's start
+    // behind a black screen, its intro cutscene or the skater's teleport); the input manager's
+    // popups wait meanwhile. False before Init.
+    bool ShouldSkipFERender() const;
     // The replay editor tells whether it is loaded: a replay is drawn only with it.
     void SetReplayEditorLoaded(bool loaded);
     uint32_t GetStage1Count() const { return mStage1; }
@@ -79,7 +79,6 @@ public:
     uint32_t GetMovieCount() const { return mMovie; }
 
 private:
-    bool mSkipFERender = false;
     Implementation* mImpl = nullptr;
     class PresSceneCharacterModels* mSceneCharacterModels = nullptr;  // handed to the scene characters
     ::Events::Queues::ThreadSafeSinglePortBroadcaster* mPresBroadcaster = nullptr;

@@ -4,17 +4,31 @@
 #include <cmath>
 #include <cstring>
 
+#include "activity/Activity.h"
+#include "activitymanager/ActivityManager.h"
 #include "assets/AssetList.h"
 #include "assets/VykAssetManager.h"
 #include "assman/AssetRequestCallback.h"
 #include "code/assets/GameAssetManager.h"
 #include "code/assets/SkaterAssetManager.h"
+#include "code/audio/AudioSystem.h"
+#include "code/movieplayer/GameMoviePlayer.h"
+#include "code/pres/PVSCullingSystem.h"
+#include "code/pres/PresentationSingletons.h"
+#include "code/screenshot/ScreenshotManager.h"
+#include "code/util/HomeButton.h"
+#include "code/wii/challenge/VykChallengeSystem.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
 #include "code/main/VykAppMan.h"
 #include "code/scene/sys/SceneManager.h"
+#include "code/sim/Simulation.h"
 #include "dataman/DataMan.h"
 #include "didarez/WorldRender.h"
+#include "dizov/MemCategoryMap.h"
+#include "dizov/XAllocator.h"
+#include "platform/gx/GX.h"
+#include "vykrecipes/CharacterAssetManager.h"
 #include "vykgenerated/attribsys/AttribClasses.h"
 #include "vykrender/Culling.h"
 #include "vykrender/GraphicsMan.h"
@@ -102,6 +116,7 @@ Presentation::Implementation::Implementation(DataSystem::DataMan* dataMan, Zadiv
         mHandles[h++] = pres->AddHandler<cMsgTriggerPhotoFX, I, I>(this, &I::ReceiveTriggerPhotoFX, 0);
         mHandles[h++] = pres->AddHandler<cMsgNISPhotoSelect, I, I>(this, &I::ReceiveNISPhotoSelect, 0);
     }
+    m_PVSCullingSystem = new (dizov::kMemCategory_Render, "PVSCullingSystem", 0) PVSCullingSystem(BE::GameBackEnd::sGameInfo.gameLevel);
     mTimeController.reset(CreateRealTimeController());
     InitAttribulatorKeys();
 }
@@ -119,6 +134,8 @@ Presentation::Implementation::~Implementation() {
     delete mSkaterRestoreable;
     delete mAudioRestoreable;
     delete mMovableObjectRestoreable;
+    dizov::Delete(m_PVSCullingSystem);
+    m_PVSCullingSystem = nullptr;
     delete mSkaterEntity;
     if (mFocused) mDeferredMan.UnInit();
     for (HHANDLER& h : mHandles) {
@@ -134,15 +151,43 @@ DataSystem::ITimeController* Presentation::Implementation::CreateRealTimeControl
 void Presentation::Implementation::GainFocus() {
     if (mFocused || !Render::GfxMan) return;
     mDeferredMan.Init();
-    // The renderer reports the skater drawn from inside Render; the particle and sprite passes
-    // have nothing to draw yet, so their callbacks stay unset.
     mDeferredMan.SetSkaterDoneRenderingCallback(&OnSkaterRenderingDone);
+    mDeferredMan.SetParticleRenderCallback(&OnParticleRender);
+    mDeferredMan.SetSpritesRenderCallback(&OnSpritesRender);
     mFocused = true;
 }
 
 void Presentation::Implementation::OnSkaterRenderingDone() {
     Presentation* pres = dizov::SingletonHolder<Presentation>::Get();
     if (Implementation* impl = pres ? pres->GetImplementation() : nullptr) impl->FinalizeSkaters();
+}
+
+void Presentation::Implementation::OnParticleRender() {
+    renderengine::Device::SetState(RenderUtil::s_pSamplerState, 0);
+    GXSetCullMode(GX_CULL_NONE);
+    if (Render::GfxMan) Render::GfxMan->SetCurrentCameraIndex(Render::CAMERAIDX_GAMEVIEWPORT1);
+    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_FALSE);
+    if (ParticlePresentation* particles = dizov::SingletonHolder<ParticlePresentation>::Get()) particles->Draw();
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_SET);
+    if (FlashPresentation* flashes = dizov::SingletonHolder<FlashPresentation>::Get()) flashes->Draw();
+    GXSetBlendMode(GX_BM_NONE, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_SET);
+    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+    GXSetCullMode(GX_CULL_FRONT);  // the renderer's default
+}
+
+void Presentation::Implementation::OnSpritesRender() {
+    renderengine::Device::SetState(RenderUtil::s_pSamplerState, 0);
+    float cameraToWorld[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    if (Render::GfxMan) {
+        Render::GfxMan->SetCurrentCameraIndex(Render::CAMERAIDX_GAMEVIEWPORT1);
+        CameraToWorldOfView(Render::GfxMan->mCameras[Render::CAMERAIDX_GAMEVIEWPORT1].mV, cameraToWorld);
+    }
+    GXSetCullMode(GX_CULL_NONE);
+    GXSetAlphaCompare(GX_GEQUAL, 100, GX_AOP_AND, GX_ALWAYS, 0);
+    if (cSpriteManager* sprites = dizov::SingletonHolder<cSpriteManager>::Get()) sprites->RenderSprites(cameraToWorld);
+    GXSetCullMode(GX_CULL_FRONT);
+    GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+    if (Render::GfxMan) Render::GfxMan->SetCurrentCameraIndex(Render::CAMERAIDX_GAMEVIEWPORT1);
 }
 
 // ---- registration ----
@@ -198,6 +243,10 @@ void Presentation::Implementation::RegArena(assman::cAssetID, void* list) {
     if (!arena) return;
     for (auto it = arena->Begin(kAssetType_EnviroInstance); it.Asset(); it.Next(kAssetType_EnviroInstance))
         AddInstance(static_cast<didarez::tInstance*>(it.Asset()->mAssetData));
+    for (auto it = arena->Begin(kAssetType_DMO); it.Asset(); it.Next(kAssetType_DMO)) {
+        const auto* dmo = static_cast<const didarez::tDMO*>(it.Asset()->mAssetData);
+        if (dmo && uint64_t(dmo->m_uiGuidInstance) != uint64_t(assman::kInvalidAssetID)) AddDMOInstance(dmo);
+    }
     if (const TextureMan* textures = dizov::SingletonHolder<TextureMan>::Get())
         for (auto it = arena->Begin(kAssetType_Material); it.Asset(); it.Next(kAssetType_Material))
             textures->AddMaterial(static_cast<didarez::tRMaterialData*>(it.Asset()->mAssetData));
@@ -208,6 +257,10 @@ void Presentation::Implementation::DRegArena(assman::cAssetID, void* list) {
     if (!arena) return;
     for (auto it = arena->Begin(kAssetType_EnviroInstance); it.Asset(); it.Next(kAssetType_EnviroInstance))
         RemoveInstance(static_cast<didarez::tInstance*>(it.Asset()->mAssetData));
+    for (auto it = arena->Begin(kAssetType_DMO); it.Asset(); it.Next(kAssetType_DMO)) {
+        const auto* dmo = static_cast<const didarez::tDMO*>(it.Asset()->mAssetData);
+        if (dmo && uint64_t(dmo->m_uiGuidInstance) != uint64_t(assman::kInvalidAssetID)) RemoveDMOInstance(dmo);
+    }
     if (const TextureMan* textures = dizov::SingletonHolder<TextureMan>::Get())
         for (auto it = arena->Begin(kAssetType_Material); it.Asset(); it.Next(kAssetType_Material))
             textures->RemMaterial(static_cast<didarez::tRMaterialData*>(it.Asset()->mAssetData));
@@ -275,9 +328,19 @@ int32_t Presentation::Implementation::SortKey(const didarez::tAABB& b, const flo
     return int32_t(uint32_t(int64_t(double(d) * -2147483648.0)));
 }
 
+void Presentation::Implementation::FillMeshCommon(CommonPacketComponent& packet, const didarez::tRMeshData& mesh) {
+    packet.m_pVB = static_cast<renderengine::VertexBuffer*>(mesh.m_pVertexBuffer.get());
+    packet.m_pIB = static_cast<renderengine::IndexBuffer*>(mesh.m_pIndexBuffer.get());
+    packet.m_pVertexDescriptor = static_cast<renderengine::VertexDescriptor*>(mesh.m_pVertexDescriptor.get());
+    packet.m_bIsIndexed = uint32_t(mesh.m_bIsIndexed) != 0;
+    packet.m_DrawParams.m_pDrawParameters = reinterpret_cast<renderengine::DrawParameters*>(mesh.m_DrawParams.get());
+}
+
 uint32_t Presentation::Implementation::RenderEnvironmentInstances() {
     mPacketsFiled = 0;
+    mPVSCulled = 0;
     if (!m_pShadowMaskTexture || !Render::GfxMan) return 0;
+    if (m_PVSCullingSystem) m_PVSCullingSystem->Update();
     float vp[16];
     GameViewProjection(vp);
     for (didarez::tInstance* inst : m_vInstances) {
@@ -292,6 +355,10 @@ uint32_t Presentation::Implementation::RenderEnvironmentInstances() {
             const float box[8] = {b.m_Min.x, b.m_Min.y, b.m_Min.z, 0, b.m_Max.x, b.m_Max.y, b.m_Max.z, 0};
             uint32_t inside = 0;
             if (!RenderUtil::FastFrustumCulling(box, vp, &inside)) continue;
+            if (m_PVSCullingSystem && m_PVSCullingSystem->CullBoundingBox(b)) {
+                ++mPVSCulled;
+                continue;
+            }
             CommonPacketComponent* common = nullptr;
             DiffusePacketComponent* diffuse = nullptr;
             LightMapPacketComponent* lightMap = nullptr;
@@ -307,11 +374,7 @@ uint32_t Presentation::Implementation::RenderEnvironmentInstances() {
                 mReportedFull = true;
                 continue;
             }
-            common->m_pVB = static_cast<renderengine::VertexBuffer*>(mesh->m_pVertexBuffer.get());
-            common->m_pIB = static_cast<renderengine::IndexBuffer*>(mesh->m_pIndexBuffer.get());
-            common->m_pVertexDescriptor = static_cast<renderengine::VertexDescriptor*>(mesh->m_pVertexDescriptor.get());
-            common->m_bIsIndexed = uint32_t(mesh->m_bIsIndexed) != 0;
-            common->m_DrawParams.m_pDrawParameters = reinterpret_cast<renderengine::DrawParameters*>(mesh->m_DrawParams.get());
+            FillMeshCommon(*common, *mesh);
             bool receives = false;
             for (uint32_t c = 0; c < uint32_t(material->m_uiNumChannels); ++c) {
                 const didarez::tRMaterial::tChannel& ch = material->m_pChannels.get()[c];
@@ -346,37 +409,71 @@ uint32_t Presentation::Implementation::RenderEnvironmentInstances() {
 
 // ---- the stages ----
 
+void Presentation::Implementation::CheckInput(bool newInput) {
+    if (!newInput) return;
+    if (Scene::SceneManager* scenes = dizov::SingletonHolder<Scene::SceneManager>::Get()) scenes->UpdateInput();
+}
+
+void Presentation::Implementation::UpdateAudio(float dt) {
+    if (Audio::AudioSystem* audio = dizov::SingletonHolder<Audio::AudioSystem>::Get()) audio->Update(dt);
+}
+
 void Presentation::Implementation::Stage1(float dt) {
+    using dizov::SingletonHolder;
     if (mPresBroadcaster) mPresBroadcaster->Dispatch();
-    if (Vyk::Scene::SceneManager* scenes = dizov::SingletonHolder<Vyk::Scene::SceneManager>::Get()) scenes->UpdateFrameBegin(dt);
-    if (mTimeController && mDataMan) {
+    CheckInput(VYKApp && VYKApp->LastInput(1));
+    Scene::SceneManager* scenes = SingletonHolder<Scene::SceneManager>::Get();
+    if (scenes) scenes->UpdateFrameBegin(dt);
+    if (mTimeController) {
         mTimeController->Update(dt);
         const DataSystem::ITimeController::TimeInfo t = mTimeController->GetCurrentTime();
-        mDataMan->RestoreData(t._frame, t._delta, t._rate,
-                              t._TimeDirection == DataSystem::kTimeControllerTimeDirection_Rewinding);
+        if (mDataMan)
+            mDataMan->RestoreData(t._frame, t._delta, t._rate,
+                                  t._TimeDirection == DataSystem::kTimeControllerTimeDirection_Rewinding);
     }
-    if (!mFocused) return;
-    LayerMemory::Reset();
-    mDeferredMan.PurgePackets();
-    SkinSkaterInstance();
-    const uint32_t filed = RenderEnvironmentInstances();
-    if (filed && !mReportedFirstWorld) {
-        OSReport("Presentation: first world frame: %u instances registered, %u meshes drawn, camera restored %u times\n",
-                 m_uiInstances, filed, mCameraRestoreable->GetRestores());
-        mReportedFirstWorld = true;
+    if (scenes) scenes->UpdateFrameEnd();
+    if (CharacterAssetManager* characters = SingletonHolder<CharacterAssetManager>::Get()) characters->Update();
+    if (cSpriteManager* sprites = SingletonHolder<cSpriteManager>::Get()) {
+        float camera[3] = {};
+        if (Render::GfxMan) CameraPositionOfView(Render::GfxMan->mCameras[Render::CAMERAIDX_GAMEVIEWPORT1].mV, camera);
+        sprites->Update(camera, dt);
     }
-    mShadowPackets = RenderSkaterShadow();
-    if (mShadowPackets && !mReportedShadow) {
-        OSReport("Presentation: first skater shadow: %u meshes\n", mShadowPackets);
-        mReportedShadow = true;
+    if (ParticlePresentation* particles = SingletonHolder<ParticlePresentation>::Get()) particles->Update(dt);
+    if (FlashPresentation* flashes = SingletonHolder<FlashPresentation>::Get()) flashes->Update(dt);
+    if (EndgameManager* endgame = SingletonHolder<EndgameManager>::Get()) endgame->Update();
+    if (cSplineManager* splines = SingletonHolder<cSplineManager>::Get()) splines->Update(dt);
+    // Without the renderer (before focus) there are no layers to fill.
+    if (mFocused) {
+        LayerMemory::Reset();
+        mDeferredMan.PurgePackets();
+        SkinSkaterInstance();
+        const uint32_t filed = RenderEnvironmentInstances();
+        if (filed && !mReportedFirstWorld) {
+            OSReport("Presentation: first world frame: %u instances registered, %u meshes drawn, camera restored %u times, "
+                     "%d visibility sets, %u meshes culled by them\n",
+                     m_uiInstances, filed, mCameraRestoreable->GetRestores(),
+                     m_PVSCullingSystem ? m_PVSCullingSystem->GetNumberOfVisibleSets() : 0, mPVSCulled);
+            mReportedFirstWorld = true;
+        }
+        const uint32_t dmos = RenderDMOInstances();
+        if (dmos && !mReportedFirstDMO) {
+            OSReport("Presentation: first movable objects drawn: %u meshes\n", dmos);
+            mReportedFirstDMO = true;
+        }
+        mShadowPackets = RenderSkaterShadow();
+        if (mShadowPackets && !mReportedShadow) {
+            OSReport("Presentation: first skater shadow: %u meshes\n", mShadowPackets);
+            mReportedShadow = true;
+        }
+        mSkaterPackets = RenderSkaterInstance();
+        if (mSkaterPackets && !mReportedSkater) {
+            const SkaterRestoreable::Vec3 root = mSkaterRestoreable->GetSkaterRoot(0).wAxis;
+            OSReport("Presentation: first skater frame: %u meshes at (%.2f %.2f %.2f)\n", mSkaterPackets, root.x, root.y, root.z);
+            mReportedSkater = true;
+        }
+        mDeferredMan.Sort();
     }
-    mSkaterPackets = RenderSkaterInstance();
-    if (mSkaterPackets && !mReportedSkater) {
-        const SkaterRestoreable::Vec3 root = mSkaterRestoreable->GetSkaterRoot(0).wAxis;
-        OSReport("Presentation: first skater frame: %u meshes at (%.2f %.2f %.2f)\n", mSkaterPackets, root.x, root.y, root.z);
-        mReportedSkater = true;
-    }
-    mDeferredMan.Sort();
+    UpdateAudio(dt);
 }
 
 bool Presentation::Implementation::DrawsLayers(bool waitForIntroNIS, bool waitForSkaterTeleport, int32_t gameMode,
@@ -394,16 +491,58 @@ void Presentation::Implementation::Stage2() {
     Render::GfxMan->SetCurrentCameraIndex(Render::CAMERAIDX_GAMEVIEWPORT1);
     SetupSunLight();
     UpdateAttributes();
+    const bool movie = GameMoviePlayer::IsMoviePlaying();
+    Screenshot::ScreenshotManager* screenshots = dizov::SingletonHolder<Screenshot::ScreenshotManager>::Get();
+    if (!movie && screenshots)
+        screenshots->UpdateScreenshot_ResizePhase(&DeferredMan::s_ColorScreenGrabHalf, &DeferredMan::s_ColorScreenGrabThumbnail);
     const BE::GameBackEnd* game = BE::BackEndManager::Get<BE::GameBackEnd>();
-    if (DrawsLayers(game && game->mWaitForIntroNIS, game && game->mWaitForSkaterTeleport, BE::GameBackEnd::sGameInfo.gameMode,
-                    m_bReplayEditorLoaded)) {
+    if (!movie && DrawsLayers(game && game->mWaitForIntroNIS, game && game->mWaitForSkaterTeleport,
+                              BE::GameBackEnd::sGameInfo.gameMode, m_bReplayEditorLoaded)) {
         // The skater and its shadow layers are drawn while the skater is loaded and not stopped.
         const cSkaterAssetManager* skaters = dizov::SingletonHolder<cSkaterAssetManager>::Get();
         mDeferredMan.Render(!skaters || !skaters->IsLoaded() || skaters->IsSkaterRenderingStopped());
     }
+    if (!movie && screenshots) screenshots->UpdateScreenshot_GrabPhase(&DeferredMan::s_ColorScreenGrabHalf);
+    // The immediate pass: what a debug tool adds; the battery warning and the wait icon come with
+    // the overlays.
     if (mExternalDebugDraw) mExternalDebugDraw->DoDrawing();
+    RenderUtil::RenderSafeZone();
     Render::GfxMan->EndFrame();
     if (cGameAssetManager* assets = GetGameAssetManager()) assets->UpdateArenaRelease();
+}
+
+void Presentation::Implementation::Movie(float dt) {
+    UpdateAudio(dt);
+    Render::WiiGraphicsMan* graphics = Render::GfxMan;
+    GameMoviePlayer::GameMoviePlayer* movies = dizov::SingletonHolder<GameMoviePlayer::GameMoviePlayer>::Get();
+    if (!graphics || !movies) return;
+    graphics->SetClearColor(0, 0, 0, 1);
+    graphics->BeginFrame(true);
+    movies->Render();
+    if (HomeButton::m_IsInHomeButtonTransition)
+        if (HomeButton* home = dizov::SingletonHolder<HomeButton>::Get()) home->DrawHomeButtonDisabledIcon();
+    graphics->EndFrame();
+}
+
+bool Presentation::Implementation::SkipsFERender(bool endgameSkipFe, eFadeTransitionType fade, float transition,
+                                                 bool waitForIntroNIS, bool waitForSkaterTeleport, int32_t mainChallengeType) {
+    bool skip = endgameSkipFe;
+    const bool fadedToBlack = fade == eFadeToBlack && transition >= 1.0f;
+    if ((fadedToBlack || waitForIntroNIS || waitForSkaterTeleport) && mainChallengeType >= 0) {
+        if (mainChallengeType == kChallengeTypeProChallenge) skip = true;
+        else if (mainChallengeType == kChallengeTypeTutorial && waitForIntroNIS) skip = true;
+        else if (waitForSkaterTeleport) skip = true;
+    }
+    return skip;
+}
+
+bool Presentation::Implementation::ShouldSkipFERender() const {
+    const BE::GameBackEnd* game = BE::BackEndManager::Get<BE::GameBackEnd>();
+    const Challenge::VykChallengeSystem* challenges = Simulation::GetChallengeSystem();
+    const ChallengeRuntime::cActivity* main =
+        challenges && challenges->ActivityManager ? challenges->ActivityManager->GetMainChallenge() : nullptr;
+    return SkipsFERender(mEndgameSkipFe, m_eFadeTransitionType, m_fTransition, game && game->mWaitForIntroNIS,
+                         game && game->mWaitForSkaterTeleport, main ? main->GetChallengeType() : -1);
 }
 
 }  // namespace Vyk

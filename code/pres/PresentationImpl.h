@@ -18,6 +18,7 @@
 
 namespace didarez {
 struct tAABB;
+struct tDMO;
 struct tInstance;
 struct tRModelData;
 }
@@ -37,6 +38,8 @@ class rendering_postfx;
 
 namespace Vyk {
 
+class PVSCullingSystem;
+
 // Material channels are told apart by the first four characters of their input's name.
 inline bool InputBegins(const char* input, const char* prefix) { return input && std::strncmp(input, prefix, 4) == 0; }
 // A tuning colour or vector as the renderer takes it.
@@ -55,6 +58,12 @@ public:
 
     void Stage1(float dt);
     void Stage2();
+    void Movie(float dt);
+    // A new input was sampled since the last frame: the scene manager hears of it.
+    static void CheckInput(bool newInput);
+    static void UpdateAudio(float dt);  // the game sound's frame
+    // The world passes' visibility sets; null when they could not be made.
+    PVSCullingSystem* m_PVSCullingSystem = nullptr;
     // Whether the second stage hands the layers to the renderer: not while the game waits for its
     // intro cutscene or the skater's teleport, nor in a replay without the replay editor (the
     // layers are filled all the same).
@@ -90,12 +99,50 @@ public:
     uint32_t GetInstanceCount() const { return m_uiInstances; }
     // Files a packet per visible mesh of the registered instances; returns the packets filed.
     uint32_t RenderEnvironmentInstances();
+
+    // Movable objects (DMOInstances.cpp): the registered objects, each drawn at its restored
+    // transform with the shadow of the ground kind the world painter gives at its position.
+    static constexpr uint32_t kDMOCapacity = 32;
+    struct DMOInstance {
+        didarez::tInstance* pInstance = nullptr;  // the object's model
+        float transform[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
+        uint64_t wpRegion = 0;  // 0 until known
+    };
+    struct DMOEntry {
+        const didarez::tDMO* key = nullptr;  // null: a free entry
+        DMOInstance value;
+    };
+    struct RegionShadow {
+        renderengine::Texture* texture;
+        float light[3];
+        Render::Deferred::tFloat2 min, max;
+        float height;
+    };
+    void AddDMOInstance(const didarez::tDMO* dmo);
+    void RemoveDMOInstance(const didarez::tDMO* dmo);
+    DMOEntry* FindDMO(const didarez::tDMO* dmo);
+    DMOEntry* InsertDMO(const didarez::tDMO* dmo);  // null (reported once) when all entries are taken
+    uint32_t GetDMOCount() const { return m_uiDMOInstances; }
+    // A restored transform replaces the stored one (and the region is looked up again) only when
+    // some element differs by more than 1/65536.
+    static bool TransformMoved(const float a[4][3], const float b[4][3]);
+    // The shadow set-up of a world-painter region value: one of the four ground kinds, or white.
+    RegionShadow RegionShadowOf(uint64_t region) const;
+    uint32_t RenderDMOInstances();  // the packets filed
+    uint32_t RenderDMOInstance(const didarez::tInstance* instance, const float transform[4][3], uint64_t region, bool selected,
+                               bool rollOver, bool teleportMode, bool validTeleportPosition, bool useDefaultTexture);
+    DMOEntry m_vDMOInstances[kDMOCapacity];
+    uint32_t m_uiDMOInstances = 0;
+    bool mReportedDMOFull = false;
+    bool mReportedFirstDMO = false;
     // The blended packets' depth key of a box seen through the row-vector view-projection `vp`.
     // Whether a shadow-receiving box is near enough to the local skater's hips for the shadow.
     static bool NearHips(const didarez::tAABB& box, const SkaterRestoreable::Vec3& hips);
     static int32_t SortKey(const didarez::tAABB& box, const float vp[16]);
     // Overwrites the name of each mesh's material with its 4-character technique tag, once.
     static void TagTechniques(didarez::tRModelData* model);
+    // A world or movable-object packet's common part: the mesh's buffers, layout and draw.
+    static void FillMeshCommon(Render::Deferred::CommonPacketComponent& packet, const didarez::tRMeshData& mesh);
 
     void SetTimeController(DataSystem::ITimeController* clock) { mTimeController.reset(clock); }
     DataSystem::ITimeController* GetTimeController() const { return mTimeController.get(); }
@@ -129,6 +176,7 @@ public:
     uint32_t mPacketsFiled = 0;  // packets of the last environment pass
     bool mReportedFull = false;
     bool mReportedFirstWorld = false;
+    uint32_t mPVSCulled = 0;  // meshes the visibility sets culled in the last environment pass
 
     // The skater.
     static constexpr uint32_t kDeferredCapacity = 32;
@@ -153,7 +201,11 @@ public:
     static void FillSkinnedCommon(Render::Deferred::CommonPacketComponent& packet, renderengine::VertexBuffer* vb,
                                   const didarez::tRMeshData& mesh);
     void FinalizeSkaters();
-    static void OnSkaterRenderingDone();  // the renderer's callback, through the presentation singleton
+    // The renderer's callbacks, through the presentation singleton: the skater drawn, the
+    // particles and flashes after the skater, the sprites before the blended world.
+    static void OnSkaterRenderingDone();
+    static void OnParticleRender();
+    static void OnSpritesRender();
     class SkaterPresEntity* mSkaterEntity = nullptr;
     Character::CharacterEntity* mSkaterRecipe = nullptr;
     SkaterPresEntity* m_RenderedSkater = nullptr;
@@ -168,6 +220,19 @@ public:
     // the sun as two hardware lights, the renderer's frame attributes and the plane through the
     // hips the world's shadow receivers use.
     static uint64_t TuningCollectionKey(int32_t level);
+    // Whether the front end's renderer skips its frame: during the end game, or while the screen
+    // is faded to black or the game waits for its intro cutscene or the skater's teleport, in a
+    // pro challenge, in a tutorial waiting for its intro, or whenever the teleport is awaited.
+    // `mainChallengeType` is -1 without a main challenge.
+    enum eFadeTransitionType : int32_t { eFadeNone = 0, eFadeToBlack = 1, eFadeToColor = 2 };
+    static constexpr int32_t kChallengeTypeTutorial = 2;
+    static constexpr int32_t kChallengeTypeProChallenge = 10;
+    static bool SkipsFERender(bool endgameSkipFe, eFadeTransitionType fade, float transition, bool waitForIntroNIS,
+                              bool waitForSkaterTeleport, int32_t mainChallengeType);
+    bool ShouldSkipFERender() const;
+    bool mEndgameSkipFe = false;
+    eFadeTransitionType m_eFadeTransitionType = eFadeNone;  // the transition pass sets these
+    float m_fTransition = 0.0f;
     void InitAttribulatorKeys();
     void SetupSunLight();
     void UpdateAttributes();

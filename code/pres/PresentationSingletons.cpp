@@ -1,5 +1,6 @@
 #include "code/pres/PresentationSingletons.h"
 
+#include "platform/os/OSReport.h"
 #include "scaffold/CallTrace.h"
 
 template <> const char* dizov::SingletonHolder<Vyk::cSpriteManager>::sName = "Vyk::TheSpriteManager";
@@ -32,13 +33,49 @@ void cSpriteManager::AddCollectionSprites(uint64_t collectionKey, int32_t catego
 }
 void cSpriteManager::Clear(int32_t category) { mChallengeCalls.push_back("clear " + std::to_string(category)); }
 
+void cSpriteManager::Update(const float cameraPosition[3], float) {
+    CallTrace("cSpriteManager::Update");
+    for (int k = 0; k < 3; ++k) mCamera[k] = cameraPosition[k];
+    if (++mUpdates == 1)
+        OSReport("Sprites: first update, camera at (%.2f %.2f %.2f)\n", mCamera[0], mCamera[1], mCamera[2]);
+}
+
+void cSpriteManager::RenderSprites(const float[4][4]) {
+    CallTrace("cSpriteManager::RenderSprites");
+    if (++mRenders == 1) OSReport("Sprites: first draw from the renderer\n");
+}
+
 void cSplineManager::AddSpriteFlock(uint64_t flockKey) { mSpriteFlocks.push_back(flockKey); }
+void cSplineManager::Update(float) {
+    CallTrace("cSplineManager::Update");
+    ++mUpdates;
+}
 
 void ParticlePresentation::Init() { CallTrace("ParticlePresentation::Init"); }
 void ParticlePresentation::Purge() { CallTrace("ParticlePresentation::Purge"); }
+void ParticlePresentation::Update(float) {
+    CallTrace("ParticlePresentation::Update");
+    if (++mUpdates == 1) OSReport("Particles: first update\n");
+}
+void ParticlePresentation::Draw() {
+    CallTrace("ParticlePresentation::Draw");
+    if (++mDraws == 1) OSReport("Particles: first draw from the renderer\n");
+}
 void FlashPresentation::Init() { CallTrace("FlashPresentation::Init"); }
 void FlashPresentation::Purge() { CallTrace("FlashPresentation::Purge"); }
+void FlashPresentation::Update(float) {
+    CallTrace("FlashPresentation::Update");
+    ++mUpdates;
+}
+void FlashPresentation::Draw() {
+    CallTrace("FlashPresentation::Draw");
+    ++mDraws;
+}
 void EndgameManager::InitHandlers() { CallTrace("EndgameManager::InitHandlers"); }
+void EndgameManager::Update() {
+    CallTrace("EndgameManager::Update");
+    ++mUpdates;
+}
 void EndgameManager::SetEndgameState(int32_t state) {
     CallTrace("EndgameManager::SetEndgameState");
     mState = state;

@@ -18,9 +18,16 @@ inline constexpr int32_t SC_CHALLENGE = 1;
 
 // Loads a level's sprite textures and adds its sprites; no sprite is drawn yet. The calls a
 // challenge makes are recorded in order ("load NAME", "add KEY CATEGORY", "clear CATEGORY",
-// "unload NAME").
+// "unload NAME"). The presentation updates it each frame with the game camera's position and
+// asks it to draw from inside the renderer; until sprites exist both are only counted.
 class cSpriteManager {
 public:
+    void Update(const float cameraPosition[3], float dt);
+    void RenderSprites(const float cameraToWorld[4][4]);
+    uint32_t GetUpdates() const { return mUpdates; }
+    uint32_t GetRenders() const { return mRenders; }
+    const float* GetLastCameraPosition() const { return mCamera; }
+
     assman::cAssetID LoadTexture(const char* fileName);  // the texture's id
     void UnloadTexture(assman::cAssetID id);
     void AddLevelSprites(int32_t level);
@@ -36,29 +43,51 @@ public:
 private:
     int32_t mLoadedTextures = 0;
     std::vector<std::string> mChallengeCalls;
+    uint32_t mUpdates = 0, mRenders = 0;
+    float mCamera[3] = {};
 };
 
-// Places sprite flocks along the level's splines; the flocks handed to it are recorded.
+// Places sprite flocks along the level's splines; the flocks handed to it are recorded. Its
+// per-frame update (moving models along the paths) comes with the splines; until then it is
+// counted.
 class cSplineManager {
 public:
     void AddSpriteFlock(uint64_t flockKey);  // a presentation_spriteflocks collection
     const std::vector<uint64_t>& GetSpriteFlocks() const { return mSpriteFlocks; }
+    void Update(float dt);
+    uint32_t GetUpdates() const { return mUpdates; }
 
 private:
     std::vector<uint64_t> mSpriteFlocks;
+    uint32_t mUpdates = 0;
 };
 class PostFXPresentation {};
 
-class ParticlePresentation {
+// Particles and camera flashes: updated in the presentation's first stage and drawn from inside
+// the renderer. Their systems come with the effects; until then the calls are counted.
+class EffectCalls {
 public:
-    void Init();
-    void Purge();
+    uint32_t GetUpdates() const { return mUpdates; }
+    uint32_t GetDraws() const { return mDraws; }
+
+protected:
+    uint32_t mUpdates = 0, mDraws = 0;
 };
 
-class FlashPresentation {
+class ParticlePresentation : public EffectCalls {
 public:
     void Init();
     void Purge();
+    void Update(float dt);
+    void Draw();
+};
+
+class FlashPresentation : public EffectCalls {
+public:
+    void Init();
+    void Purge();
+    void Update(float dt);
+    void Draw();
 };
 
 // The end-of-career sequence. Its screens and credits come with the presentation; until then the
@@ -71,9 +100,12 @@ public:
     bool IsMenuAllowed() const { return true; }
     void SetEndgameState(int32_t state);  // named on the call trace
     int32_t GetEndgameState() const { return mState; }
+    void Update();  // once a presentation frame; counted
+    uint32_t GetUpdates() const { return mUpdates; }
 
 private:
     int32_t mState = ENDGAME_STATE_NONE;
+    uint32_t mUpdates = 0;
 };
 
 }  // namespace Vyk

@@ -2,6 +2,9 @@
 
 #include "didarez/WorldRender.h"
 #include "platform/os/OSReport.h"
+#include "platform/os/OSTime.h"
+#include "thread/ThreadTypes.h"
+#include "renderengine_base/Device.h"
 #include "renderengine_base/Resources.h"
 
 namespace Vyk {
@@ -26,6 +29,48 @@ SkaterPresEntity::SkaterPresEntity(didarez::tInstance* const* parts, uint32_t co
             }
         }
     }
+    // Neither copy has been drawn: each gets a token of its own, passed once the device reaches it.
+    if (renderengine::Device::GetState() == renderengine::Device::STATE_START)
+        for (uint16_t& token : m_SkinningToken) {
+            token = renderengine::Device::TokenGetCurrent();
+            renderengine::Device::TokenSendNew();
+        }
+}
+
+void SkaterPresEntity::SwapSkinningBuffers() {
+    mWrite = (mWrite + 1) % 2;
+    const bool passed = WaitOnFence(m_SkinningToken[mWrite]);
+    if (passed && ++mSwaps == 2 && renderengine::Device::GetState() == renderengine::Device::STATE_START)
+        OSReport("SkaterPresEntity: both skinned copies taken back after their tokens, the last %u\n",
+                 unsigned(m_SkinningToken[mWrite]));
+}
+
+void SkaterPresEntity::FinalizeSkinningBuffers() {
+    ++mFinalized;
+    if (renderengine::Device::GetState() != renderengine::Device::STATE_START) return;
+    m_SkinningToken[mWrite] = renderengine::Device::TokenGetCurrent();
+    renderengine::Device::TokenSendNew();
+}
+
+bool SkaterPresEntity::WaitOnFence(uint16_t token) {
+    using renderengine::Device;
+    if (Device::GetState() != Device::STATE_START) return true;
+    if (token == Device::TokenGetCurrent()) Device::TokenSendNew();
+    const OSTime start = OSGetTime();
+    while (!Device::TokenQueryDone(token)) {
+        // The device copies a draw's vertices into its command stream when the draw is issued,
+        // so writing a copy it has not passed yet cannot tear what it shows: past a frame the
+        // wait is given up rather than hanging the game on a token that never comes.
+        if (OSGetTime() - start >= OSMicrosecondsToTicks(OSTime(kFenceWaitMicroseconds))) {
+            if (mPendingTokens++ == 0)
+                OSReport("SkaterPresEntity: skinning token %u still pending a frame after its copy was drawn; "
+                         "the copy is written without waiting\n",
+                         unsigned(token));
+            return false;
+        }
+        Qe::Thread::ThreadSleep(0);
+    }
+    return true;
 }
 
 SkaterPresEntity::~SkaterPresEntity() {

@@ -1,7 +1,9 @@
 #pragma once
 // The presented skater's drawable: for every part and mesh of its character's level-0 model, two
 // skinned vertex buffers (24 bytes a vertex: world position and normal) that alternate, so that
-// the graphics processor reads last frame's copy while this frame's is written.
+// the graphics processor reads last frame's copy while this frame's is written. Each copy carries
+// the draw-sync token sent after it was last drawn; taking a copy back waits for that token, but
+// no longer than a presented frame: a token still pending then is reported and not awaited.
 
 #include <cstdint>
 #include <vector>
@@ -30,9 +32,20 @@ public:
     // Null for a part or mesh the entity has no buffers for.
     renderengine::VertexBuffer* GetWriteBuffer(uint32_t part, uint32_t mesh) const;
     renderengine::VertexBuffer* GetReadBuffer(uint32_t part, uint32_t mesh) const;
-    // The copy just written becomes the one drawn.
-    void SwapSkinningBuffers() { mWrite ^= 1; }
-    void FinalizeSkinningBuffers() { ++mFinalized; }
+    // One presented frame of console time: the longest a copy is waited for.
+    static constexpr uint32_t kFenceWaitMicroseconds = 33333;
+
+    // Both indices move to the other copy, which is then waited for (WaitOnFence).
+    void SwapSkinningBuffers();
+    // Marks the copy just drawn with the device's current token and sends a new one.
+    void FinalizeSkinningBuffers();
+    // Until the device has passed `token` (sent first when it is the device's current, unsent
+    // one), or a frame has gone by: then false, with a report the first time. True at once while
+    // the device is not started (nothing is drawing).
+    bool WaitOnFence(uint16_t token);
+    uint16_t GetSkinningToken(uint32_t copy) const { return m_SkinningToken[copy & 1]; }
+    uint32_t GetWriteIndex() const { return mWrite; }
+    uint32_t GetPendingTokens() const { return mPendingTokens; }  // waits given up so far
     uint32_t GetNumParts() const { return uint32_t(mParts.size()); }
     uint32_t GetFinalized() const { return mFinalized; }
     // The shadow on the skater fades out over three frames while the hips are in shadow and back
@@ -49,8 +62,11 @@ private:
     };
     std::vector<std::vector<Mesh>> mParts;
     std::vector<zt::Resource> mBlocks;
-    uint32_t mWrite = 0;
+    uint32_t mWrite = 0;  // the copy written and drawn this frame
+    uint16_t m_SkinningToken[2] = {};
     uint32_t mFinalized = 0;
+    uint32_t mPendingTokens = 0;
+    uint32_t mSwaps = 0;  // swaps whose token had passed
     float m_fShadowScale = 1.0f;
 };
 

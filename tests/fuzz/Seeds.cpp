@@ -46,6 +46,7 @@
 #include "motionkit/alphaBetaSegmenter.h"
 #include "motionkit/gaussianXMotionClassifier.h"
 #include "tools/ovo/OvoAssembler.h"
+#include "tools/ovo/OvoTextures.h"
 #include "tools/scoring/TrickTable.h"
 #include "tools/shake/ShakeFile.h"
 #include "tools/progression/ProgressionTool.h"
@@ -1685,6 +1686,39 @@ std::vector<Bytes> OvoDumpSeeds() {
     return out;
 }
 
+// The demo disc's title movie with its texture arena, whole, without the arena, and with each of
+// the four files cut short, emptied or with bytes flipped.
+std::vector<Bytes> OvoMovieLoadSeeds() {
+    const std::string dir = std::string(CORVALO_DEMO_DISC) + "/fe/";
+    std::ifstream in(dir + "main.ovs", std::ios::binary);
+    const std::string source{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    corvalo::tools::ovo::Movie movie;
+    corvalo::tools::ovo::BuildError error;
+    Require(corvalo::tools::ovo::OvoAssembler::Parse(source, movie, error), "the title movie", error.message);
+    corvalo::tools::ovo::OvoFiles files;
+    Require(corvalo::tools::ovo::OvoAssembler::Build(source, files, error), "the title movie", error.message);
+    corvalo::tools::ovo::OvoTexturePicture wheel;
+    std::string why;
+    Require(corvalo::tools::tpl::ReadPng(dir + "wheel.png", wheel.image, why), "the wheel picture", why);
+    for (size_t c = 0; c < movie.characters.size(); ++c)
+        if (movie.characters[c].name == "wheel") wheel.id = int32_t(c + 1);
+    Bytes arena;
+    Require(corvalo::tools::ovo::BuildOvoTextureArena(movie.name, {wheel}, arena, why), "the title's arena", why);
+    const std::vector<Bytes> whole = {files.ovo, files.constants, files.geo, arena};
+    std::vector<Bytes> out = {corvalo::fuzz::JoinParts(whole),
+                              corvalo::fuzz::JoinParts({files.ovo, files.constants, files.geo})};
+    for (size_t part = 0; part < whole.size(); ++part) {
+        std::vector<Bytes> cut = whole, empty = whole, flipped = whole;
+        cut[part].resize(cut[part].size() * 2 / 3);
+        empty[part].clear();
+        for (size_t i = 8; i < flipped[part].size(); i += 53) flipped[part][i] ^= 0x24;
+        out.push_back(corvalo::fuzz::JoinParts(cut));
+        out.push_back(corvalo::fuzz::JoinParts(empty));
+        out.push_back(corvalo::fuzz::JoinParts(flipped));
+    }
+    return out;
+}
+
 // Movies whose frame scripts use values, loops, functions, calls, try blocks, with blocks and
 // recursion; then damaged copies of each.
 std::vector<Bytes> OvoInterpSeeds() {
@@ -1975,7 +2009,7 @@ std::vector<Bytes> Vp6Seeds() {
 std::vector<Bytes> CsiSeeds() {
     namespace audio = corvalo::tools::audio;
     std::vector<Bytes> out;
-    const std::filesystem::path folder = std::filesystem::path(CORVALO_DEMO_DISC) / "audio";
+    const std::filesystem::path folder(CORVALO_INTERFACE_SOURCES);
     for (const char* name : {"CORVALO_FE.csi.txt", "InGameSFX.csi.txt"}) {
         std::ifstream in(folder / name, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -2231,6 +2265,7 @@ int main(int argc, char** argv) {
         {"ovo_dump", OvoDumpSeeds},
         {"ovo_load", OvoDumpSeeds},
         {"ovo_geo", OvoDumpSeeds},
+        {"ovo_movie_load", OvoMovieLoadSeeds},
         {"ovo_interp", OvoInterpSeeds},
         {"ovo_play", OvoPlaySeeds},
         {"ovo_input", OvoInputSeeds},

@@ -1,5 +1,6 @@
 // corvalo-tool sample: write a sample file from a WAV file, or check one and print its header.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,8 @@ constexpr const char* kUsage =
     "usage: corvalo-tool sample write --codec p6b0|xas1|ql31|l32p|l32s|gcadpcm [--format 0|1] [--play-type memory|stream|headtail]\n"
     "                                [--loop N] [--head N] [--chunk N] [--seek TABLE] IN.wav OUT\n"
     "       corvalo-tool sample info FILE\n"
-    "       corvalo-tool sample synth --sine HZ|--noise|--click [--seconds S] [--amplitude A] [--rate R] [--codec p6b0|xas1] OUT\n";
+    "       corvalo-tool sample synth --sine HZ|--noise|--click [--seconds S] [--amplitude A] [--rate R] [--codec p6b0|xas1|gcadpcm]\n"
+    "             [--channels N] OUT\n";
 
 bool WriteHostFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -179,6 +181,7 @@ int Synth(int argc, const char* const* argv) {
     double hz = 0, seconds = 1.0, amplitude = 0.5;
     uint32_t rate = 32000;
     uint8_t codec = kCodecP6B0;
+    uint8_t channels = 1;
     const char* out = nullptr;
     auto number = [](const char* text, double* v) {
         char* end = nullptr;
@@ -195,20 +198,26 @@ int Synth(int argc, const char* const* argv) {
         else if (a == "--seconds" && hasValue && number(argv[i + 1], &seconds) && seconds > 0 && seconds <= 600) ++i;
         else if (a == "--amplitude" && hasValue && number(argv[i + 1], &amplitude) && amplitude >= 0 && amplitude <= 1) ++i;
         else if (a == "--rate" && hasValue && number(argv[i + 1], &v) && v >= 1000 && v <= 96000) rate = uint32_t(v), ++i;
-        else if (a == "--codec" && hasValue && (std::strcmp(argv[i + 1], "p6b0") == 0 || std::strcmp(argv[i + 1], "xas1") == 0))
-            codec = std::strcmp(argv[++i], "xas1") == 0 ? kCodecXas1 : kCodecP6B0;
+        else if (a == "--codec" && hasValue && (std::strcmp(argv[i + 1], "p6b0") == 0 || std::strcmp(argv[i + 1], "xas1") == 0 ||
+                                                std::strcmp(argv[i + 1], "gcadpcm") == 0)) {
+            ++i;
+            codec = std::strcmp(argv[i], "xas1") == 0 ? kCodecXas1 : std::strcmp(argv[i], "gcadpcm") == 0 ? kCodecGcAdpcm : kCodecP6B0;
+        } else if (a == "--channels" && hasValue && number(argv[i + 1], &v) && v >= 1 && v <= 8 && v == std::floor(v))
+            channels = uint8_t(v), ++i;
         else if (a[0] != '-' && !out) out = argv[i];
         else return std::fputs(kUsage, stderr), 2;
     }
     if (!kind || !out) return std::fputs(kUsage, stderr), 2;
-    if (!WriteHostFile(out, SynthSample(kind, hz, seconds, amplitude, rate, codec)))
+    if (!WriteHostFile(out, SynthSample(kind, hz, seconds, amplitude, rate, codec, channels)))
         return std::fprintf(stderr, "sample synth: cannot write %s\n", out), 1;
     return 0;
 }
 
-std::vector<uint8_t> SynthSample(char kind, double hz, double seconds, double amplitude, uint32_t rate, uint8_t codec) {
+std::vector<uint8_t> SynthSample(char kind, double hz, double seconds, double amplitude, uint32_t rate, uint8_t codec,
+                                 uint8_t channels) {
     SampleSource source;
     source.sampleRate = rate;
+    source.channels = std::max<uint8_t>(channels, 1);
     SampleHeaderDesc header;
     header.sampleRate = rate;
     header.codec = codec;
@@ -224,7 +233,7 @@ std::vector<uint8_t> SynthSample(char kind, double hz, double seconds, double am
         } else {
             x = k % (rate / 10) == 0 ? float(amplitude) : 0.0f;
         }
-        source.interleaved.push_back(x);
+        for (uint8_t c = 0; c < source.channels; ++c) source.interleaved.push_back(x);  // the same signal on every channel
     }
     return WriteSample(header, source, 4096).memory;
 }

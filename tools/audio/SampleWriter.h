@@ -92,9 +92,10 @@ bool ReadWav(const std::vector<uint8_t>& bytes, SampleSource* out, std::string* 
 
 int RunSample(int argc, const char* const* argv);
 
-// A mono sample made from nothing (`corvalo-tool sample synth`): kind 's' a sine of `hz`, 'n'
-// white noise from a fixed seed, 'c' a full-scale click each tenth of a second.
+// A sample made from nothing (`corvalo-tool sample synth`): kind 's' a sine of `hz`, 'n' white
+// noise from a fixed seed, 'c' a full-scale click each tenth of a second, the same on each of
+// `channels` channels.
 std::vector<uint8_t> SynthSample(char kind, double hz, double seconds, double amplitude, uint32_t rate = 32000,
-                                 uint8_t codec = kCodecP6B0);
+                                 uint8_t codec = kCodecP6B0, uint8_t channels = 1);
 
 }  // namespace corvalo::tools::audio

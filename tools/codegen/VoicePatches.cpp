@@ -45,6 +45,12 @@ std::string Quote(const std::string& s) { return "\"" + s + "\""; }
 
 }  // namespace
 
+const VoicePatchParameter* FindParameter(const VoicePatch& patch, const std::string& text) {
+    for (const VoicePatchParameter& q : patch.parameters)
+        if (q.text == text) return &q;
+    return nullptr;
+}
+
 std::string HandleMemberName(const std::string& text) {
     std::string name;
     for (char c : text) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
@@ -61,7 +67,7 @@ std::vector<VoicePatch> ReadVoicePatches(const Table& table, Diagnostics& d) {
                 d.Error(table, row.line, "patch NAME FILE WRAPPER-CLASS");
                 continue;
             }
-            patches.push_back({c[1], c[2], c[3], {}, {}, {}, {}});
+            patches.push_back({c[1], c[2], c[3], {}, {}, {}, {}, {}});
             continue;
         }
         if (patches.empty()) {
@@ -87,6 +93,10 @@ std::vector<VoicePatch> ReadVoicePatches(const Table& table, Diagnostics& d) {
             for (size_t i = 3; i < c.size(); ++i) text += " " + c[i];
             if (text.size() > 31) d.Error(table, row.line, "a parameter text has at most 31 characters");
             p.parameters.push_back({c[1][0], text});
+        } else if ((kind == "set" || kind == "get") && c.size() >= 3 && IsIdentifier(c[1])) {
+            std::string text = c[2];
+            for (size_t i = 3; i < c.size(); ++i) text += " " + c[i];
+            p.accessors.push_back({kind == "set", c[1], text});
         } else {
             d.Error(table, row.line, "unknown row '" + kind + "'");
         }
@@ -98,6 +108,11 @@ std::vector<VoicePatch> ReadVoicePatches(const Table& table, Diagnostics& d) {
         std::set<std::string> members;
         for (const VoicePatchParameter& q : p.parameters)
             if (!members.insert(HandleMemberName(q.text)).second) d.Error(table.path + ": " + p.name + ": " + q.text + " twice");
+        for (const VoicePatchAccessor& a : p.accessors) {
+            const VoicePatchParameter* q = FindParameter(p, a.text);
+            if (!q || (q->type != 'f' && q->type != 'd'))
+                d.Error(table.path + ": " + p.name + ": " + a.name + " names no float or double parameter " + a.text);
+        }
     }
     return patches;
 }
@@ -142,6 +157,8 @@ std::vector<GeneratedFile> GenerateVoicePatches(const std::vector<VoicePatch>& p
              "    static const BoundParameter* getBoundParameters();  // kNumParameters, in member order\n\n";
         for (const VoicePatchParameter& q : p.parameters)
             h += "    zt::audio::controller::ParameterHandle " + HandleMemberName(q.text) + "{};\n";
+        for (const VoicePatchAccessor& a : p.accessors)
+            h += a.set ? "    void Set_" + a.name + "(float value);\n" : "    double Get_" + a.name + "() const;  // 0 without an engine patch\n";
         h += "    " + p.wrapper + "* mVoices[kNumVoices] = {};\n};\n\n";
 
         s += "namespace {\n" + registry + " s" + registry + ";\n}  // namespace\n\n";
@@ -160,6 +177,16 @@ std::vector<GeneratedFile> GenerateVoicePatches(const std::vector<VoicePatch>& p
             s += "    patch->GetParameterHandle(" + Quote(q.text) + ", " + std::to_string(TypeCode(q.type)) + ", &" +
                  HandleMemberName(q.text) + ");\n";
         s += "}\n\n";
+        for (const VoicePatchAccessor& a : p.accessors) {
+            const VoicePatchParameter* q = FindParameter(p, a.text);
+            const std::string handle = HandleMemberName(q->text);
+            if (a.set)
+                s += "void " + patch + "::Set_" + a.name + "(float value) {\n    const zt::audio::controller::ParameterHandle handle = " + handle +
+                     ";\n    if (mZtPatch) mZtPatch->" + (q->type == 'd' ? "SetDouble(handle, double(value))" : "SetFloat(handle, value)") + ";\n}\n\n";
+            else
+                s += "double " + patch + "::Get_" + a.name + "() const {\n    const zt::audio::controller::ParameterHandle handle = " + handle +
+                     ";\n    return mZtPatch ? " + (q->type == 'd' ? "mZtPatch->GetDouble(handle)" : "double(mZtPatch->GetFloat(handle))") + " : 0.0;\n}\n\n";
+        }
         s += "const BoundParameter* " + patch + "::getBoundParameters() {\n    static const BoundParameter sParameters[] = {\n";
         for (const VoicePatchParameter& q : p.parameters)
             s += "        {" + Quote(q.text) + ", " + std::to_string(TypeCode(q.type)) + ", [](const PatchInterface* p) { return static_cast<const " +

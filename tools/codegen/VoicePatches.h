@@ -19,8 +19,15 @@ struct VoicePatchGetter {
     int position = 0;
 };
 
+// A named accessor of one parameter: Set_NAME(float) or Get_NAME() answering a double.
+struct VoicePatchAccessor {
+    bool set = true;
+    std::string name, text;
+};
+
 struct VoicePatch {
     std::string name, file, wrapper;
+    std::vector<VoicePatchAccessor> accessors;
     std::vector<std::string> voices, plugIns;
     std::vector<VoicePatchGetter> getters;
     std::vector<VoicePatchParameter> parameters;
@@ -28,6 +35,8 @@ struct VoicePatch {
 
 // The patches of the table; faults go to `diagnostics`.
 std::vector<VoicePatch> ReadVoicePatches(const Table& table, Diagnostics& diagnostics);
+
+const VoicePatchParameter* FindParameter(const VoicePatch& patch, const std::string& text);  // null when absent
 
 // "peak - Front Left 74BAE531" -> "peak___Front_Left_74BAE531_Handle".
 std::string HandleMemberName(const std::string& text);

@@ -126,6 +126,62 @@ void OvoRecordingHost::Install() {
     gOvoFuncs.pfnPopEffect = PopEffect;
 }
 
+void OvoRecordingHost::ForwardLoading() {
+    sHost = this;
+    mForwarded = gOvoFuncs;
+    gOvoFuncs.pfnLoadAnimation = ForwardLoad;
+    gOvoFuncs.pfnFreeAnimation = ForwardFree;
+    gOvoFuncs.pfnLoadTexture = ForwardLoadTexture;
+    gOvoFuncs.pfnBindTexture = ForwardBindTexture;
+    gOvoFuncs.pfnFreeTexture = ForwardFreeTexture;
+    gOvoFuncs.pfnLoadAnimationCompleted = ForwardCompleted;
+    gOvoFuncs.pfnLoadRenderingUnit = ForwardLoadUnit;
+}
+
+void OvoRecordingHost::ForwardLoad(const char* name, const OvoSharedPtr<OvoFile>& file) {
+    if (!sHost) return;
+    sHost->log.push_back(std::string("load ") + (name ? name : "(null)"));
+    if (sHost->mForwarded.pfnLoadAnimation) sHost->mForwarded.pfnLoadAnimation(name, file);
+}
+
+void OvoRecordingHost::ForwardFree(void* userData) {
+    if (!sHost) return;
+    sHost->log.push_back("free-animation");
+    if (sHost->mForwarded.pfnFreeAnimation) sHost->mForwarded.pfnFreeAnimation(userData);
+}
+
+uint32_t OvoRecordingHost::ForwardLoadTexture(void* userData, int32_t id) {
+    if (!sHost) return 0;
+    const uint32_t texture = sHost->mForwarded.pfnLoadTexture ? sHost->mForwarded.pfnLoadTexture(userData, id) : 0;
+    sHost->log.push_back("load-texture " + std::to_string(id) + " -> " + Hex(texture));
+    return texture;
+}
+
+void OvoRecordingHost::ForwardBindTexture(void* userData, int32_t id, uint32_t texture) {
+    if (!sHost) return;
+    sHost->log.push_back("bind-texture " + std::to_string(id) + " " + Hex(texture));
+    if (sHost->mForwarded.pfnBindTexture) sHost->mForwarded.pfnBindTexture(userData, id, texture);
+}
+
+void OvoRecordingHost::ForwardFreeTexture(uint32_t texture) {
+    if (!sHost) return;
+    sHost->log.push_back("free-texture " + Hex(texture));
+    if (sHost->mForwarded.pfnFreeTexture) sHost->mForwarded.pfnFreeTexture(texture);
+}
+
+void OvoRecordingHost::ForwardCompleted(const char* movie, const char* level) {
+    if (!sHost) return;
+    sHost->log.push_back(std::string("completed ") + (movie ? movie : "") + " " + (level ? level : ""));
+    if (sHost->mForwarded.pfnLoadAnimationCompleted) sHost->mForwarded.pfnLoadAnimationCompleted(movie, level);
+}
+
+uint32_t OvoRecordingHost::ForwardLoadUnit(void* userData, int32_t shapeId) {
+    if (!sHost) return 0;
+    const uint32_t unit = sHost->mForwarded.pfnLoadRenderingUnit ? sHost->mForwarded.pfnLoadRenderingUnit(userData, shapeId) : 0;
+    sHost->log.push_back("load-unit " + std::to_string(shapeId) + " -> " + Hex(unit));
+    return unit;
+}
+
 void* OvoRecordingHost::AllocateString(const OvoAllocateStringParameters* p) {
     if (!sHost || !p || !p->szString) return nullptr;
     // The runtime reads its answers back from the block it handed over.

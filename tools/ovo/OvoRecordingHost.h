@@ -22,6 +22,9 @@ public:
     OvoRecordingHost& operator=(const OvoRecordingHost&) = delete;
 
     void Install();  // one host at a time
+    // Puts logging in front of the movie, texture and unit slots now in gOvoFuncs (a game's
+    // loading integration): each call is logged, then passed on.
+    void ForwardLoading();
     // The runtime's own memory callbacks on the host's heap, for players without a test host.
     static void InstallMemory();
     void Provide(const std::string& name, std::vector<uint8_t> ovo, std::vector<uint8_t> constants);
@@ -56,6 +59,15 @@ private:
     std::string mFolder;
     std::map<std::string, Data> mProvided;
     std::vector<Request> mPending;
+
+    OvoUserFunctions mForwarded;  // the slots ForwardLoading passes calls on to
+    static void ForwardLoad(const char* name, const OvoSharedPtr<OvoFile>& file);
+    static void ForwardFree(void* userData);
+    static uint32_t ForwardLoadTexture(void* userData, int32_t id);
+    static void ForwardBindTexture(void* userData, int32_t id, uint32_t texture);
+    static void ForwardFreeTexture(uint32_t texture);
+    static void ForwardCompleted(const char* movie, const char* level);
+    static uint32_t ForwardLoadUnit(void* userData, int32_t shapeId);
 
     static void LoadAnimation(const char* name, const OvoSharedPtr<OvoFile>& file);
     static void FreeAnimation(void* userData);

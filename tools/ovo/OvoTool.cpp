@@ -13,6 +13,7 @@
 #include "tools/ovo/OvoDump.h"
 #include "tools/ovo/OvoInputScript.h"
 #include "tools/ovo/OvoPlayer.h"
+#include "tools/ovo/OvoTextures.h"
 #include "platform/os/Host.h"
 
 namespace corvalo::tools::ovo {
@@ -128,6 +129,7 @@ int RunOvo(int argc, const char* const* argv) {
     const std::string verb = argc > 1 ? argv[1] : "";
     if (verb == "build" && argc == 4) return Build(argv[2], argv[3]);
     if (verb == "dump" && argc == 3) return Dump(argv[2]);
+    if (verb == "textures") return RunOvoTextures(argc, argv);
     int frames = 0;
     if (verb == "play" && argc >= 6 && std::string(argv[4]) == "--frames" && FrameCount(argv[5], frames)) {
         const char* input = nullptr;
@@ -142,6 +144,7 @@ int RunOvo(int argc, const char* const* argv) {
     }
     std::fputs("usage: corvalo-tool ovo build SOURCE OUTDIR   (writes NAME.ovo, NAME.const, NAME.geo)\n"
                "       corvalo-tool ovo dump FILE.ovo|FILE.geo\n"
+               "       corvalo-tool ovo textures SOURCE OUT.rg2 BITMAP=IN.png ...   (the movie's texture arena)\n"
                "       corvalo-tool ovo play DIR NAME --frames N [--input FILE] [--legacy]\n"
                "               (prints the host calls of N frames; FILE: input commands by frame;\n"
                "               --legacy: without the clip-stack option)\n",

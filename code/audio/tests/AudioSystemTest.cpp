@@ -53,8 +53,10 @@ bool WriteDemoSoundFiles() {
     namespace audio = corvalo::tools::audio;
     const fs::path from = corvalo::test::SourcePath("tools/disc/audio");
     for (const char* name : {"InGameSFX.csi", "CORVALO_FE.csi", "Common.abk", "fe.abk", "Fe_common.abk", "Fe_pause.abk"}) {
-        const std::string text = corvalo::test::ReadSource(from / (std::string(name) + ".txt"));
         const bool csi = std::string(name).ends_with(".csi");
+        // The interface sources are generated with the game's bindings.
+        const std::string text =
+            corvalo::test::ReadSource((csi ? fs::path(CORVALO_INTERFACE_SOURCES) : from) / (std::string(name) + ".txt"));
         const audio::Assembled a = csi ? audio::BuildCsi(text)
                                        : audio::BuildMivoBank(text, [&](const std::string& path, std::vector<uint8_t>* out) {
                                              return audio::LoadBankSample(from.string(), path, out);

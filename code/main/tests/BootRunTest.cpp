@@ -94,7 +94,8 @@ TEST(CorvaloBoot, NinetyFramesOnTheDemoDiscShowTheFadeInAndWarningA) {
 // binding apart; from the first frame after the load on, the front end's frames show the movie's
 // title screen (looked at: a dark blue stage, an orange title bar with three light stripes over
 // a blue panel framed in white, and on the panel's right an octagon cut from red, green and
-// yellow diagonal bands by the movie's mask).
+// yellow diagonal bands by the movie's mask, and right of the panel the wheel from the movie's
+// texture arena, its corners see-through).
 TEST(CorvaloBoot, PressingALeavesTheScreenForTheFrontEndsRootMovie) {
     fs::path dir = corvalo::test::DiscPath() / "boot-run-press";
     fs::remove_all(dir);
@@ -110,7 +111,7 @@ TEST(CorvaloBoot, PressingALeavesTheScreenForTheFrontEndsRootMovie) {
     // The reads, each on a later step of the binding than the one before, then the load.
     const std::string text = corvalo::test::ReadHostFile(log);
     std::vector<int> steps;
-    for (const char* file : {"main.ovo", "main.const", "main.geo"}) {
+    for (const char* file : {"main.ovo", "main.const", "main.geo", "main.rg2"}) {
         const size_t at = text.find(std::string("reading data/fe/wii_source/vyk/") + file);
         ASSERT_NE(at, std::string::npos) << file;
         const size_t line = text.rfind("step ", at);
@@ -118,9 +119,11 @@ TEST(CorvaloBoot, PressingALeavesTheScreenForTheFrontEndsRootMovie) {
     }
     EXPECT_LT(steps[0], steps[1]);
     EXPECT_LT(steps[1], steps[2]);
+    EXPECT_LT(steps[2], steps[3]);
     const size_t loaded = text.find("the root movie \"main\" is loaded");
     ASSERT_NE(loaded, std::string::npos);
-    EXPECT_GT(std::atoi(text.c_str() + text.rfind("step ", loaded) + 5), steps[2]);
+    EXPECT_GT(std::atoi(text.c_str() + text.rfind("step ", loaded) + 5), steps[3]);
+    EXPECT_EQ(text.find("shows no textures"), std::string::npos);
 
     std::vector<bool> black;
     for (const corvalo::tools::tpl::Image& image : shown) {

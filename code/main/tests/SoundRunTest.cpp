@@ -78,6 +78,9 @@ TEST(CorvaloSound, TheFrontEndChimesOnceASecondAt880HertzOnTheFrontRightSpeaker)
                         "0 sub and 2 master channel(s), 2 DMixIO block(s)"),
               std::string::npos)
         << text;
+    EXPECT_NE(text.find("SamplePlayers: first MivoPlayer1_Pan player (class 1, type 0)"), std::string::npos)
+        << "the chime plays through the game's one-channel panned player\n"
+        << text;
     EXPECT_EQ(text.find("mix map was refused"), std::string::npos) << text;
     EXPECT_EQ(text.find("has no sound"), std::string::npos) << text;
 

@@ -5,6 +5,8 @@
 #include "code/scene/sys/SceneChooser.h"
 #include "code/scene/sys/SceneLoader.h"
 #include "code/scene/sys/ScenePlayer.h"
+#include "code/pres/SimRequests.h"
+#include "event/Broadcaster.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 #include "platform/os/OSReport.h"
@@ -122,7 +124,26 @@ void SceneManagerImpl::StepAskedScene() {
     }
 }
 
-SceneManager::~SceneManager() { dizov::Delete(mSceneManagerImpl); }
+SceneManager::~SceneManager() {
+    ReleaseEventHandlers();
+    dizov::Delete(mSceneManagerImpl);
+}
+
+void SceneManager::AddEventHandlers() {
+    CallTrace("SceneManager::AddEventHandlers");
+    if (mSimRequests) return;
+    PresThreadBroadcaster* pres = dizov::SingletonHolder<PresThreadBroadcaster>::Get();
+    SimThreadBroadcaster* sim = dizov::SingletonHolder<SimThreadBroadcaster>::Get();
+    if (!pres || !sim) return;
+    mSimRequests = new (dizov::kMemCategory_Scene, "SimRequests", 0) SimRequests(*pres, *sim);
+}
+
+void SceneManager::ReleaseEventHandlers() {
+    if (!mSimRequests) return;
+    CallTrace("SceneManager::ReleaseEventHandlers");
+    dizov::Delete(mSimRequests);
+    mSimRequests = nullptr;
+}
 
 void SceneManager::Init() {
     CallTrace("SceneManager::Init");
@@ -136,10 +157,26 @@ void SceneManager::InitFromImage(const void* image, uint32_t size) {
 }
 
 void SceneManager::UpdateFrameBegin(float dt) {
+    CallTrace("SceneManager::UpdateFrameBegin");
+    if (mSimRequests && mSimRequests->IsPlayingCutscene()) {
+        if (!mReportedCutscene) OSReport("Scene: cutscenes do not play yet; the requested one ends at once\n");
+        mReportedCutscene = true;
+        mSimRequests->FinishCutscene();
+    }
     if (mSceneManagerImpl) mSceneManagerImpl->UpdateFrameBegin(dt);
 }
 
 void SceneManager::PlaySceneOnBoot(const char* name) { CopySceneText(sBootScene, sizeof(sBootScene), name ? name : ""); }
+
+void SceneManager::UpdateInput() {
+    CallTrace("SceneManager::UpdateInput");
+    if (++mInputUpdates == 1) OSReport("Scene: first input update\n");
+}
+
+void SceneManager::UpdateFrameEnd() {
+    CallTrace("SceneManager::UpdateFrameEnd");
+    if (++mFrameEnds == 1) OSReport("Scene: first frame end\n");
+}
 
 eSceneType SceneManager::GetSceneType(uint32_t sceneHash) {
     const SceneManager* scenes = dizov::SingletonHolder<SceneManager>::Get();

@@ -14,6 +14,10 @@
 #include "code/scene/sys/SceneTypes.h"
 #include "dizov/SingletonHolder.h"
 
+namespace Vyk {
+class SimRequests;
+}
+
 namespace Vyk::Scene {
 
 class SceneBinDirectory;
@@ -66,6 +70,22 @@ public:
     void UpdateFrameBegin(float dt);
     // The scene (by its name in the directory) the first frames of the game load and play once.
     static void PlaySceneOnBoot(const char* name);
+    // The presentation's other two calls each frame: a new input was sampled (the scene camera
+    // and the cutscene skip read it), and the frame's restore is over (the scene camera's frame
+    // end). They come with the scene camera and the cutscene requests; until then they are
+    // counted.
+    void UpdateInput();
+    void UpdateFrameEnd();
+    uint32_t GetInputUpdates() const { return mInputUpdates; }
+    uint32_t GetFrameEnds() const { return mFrameEnds; }
+    // The presentation's answers to the simulation's cutscene, fade and movable-object requests,
+    // registered on the two thread broadcasters while the presentation lives. Until cutscenes
+    // play, a cutscene ends as soon as it has loaded (at the next frame begin) and a fade is over
+    // at once (SimRequests). A second call changes nothing; without the broadcasters nothing is
+    // registered.
+    void AddEventHandlers();
+    void ReleaseEventHandlers();
+    SimRequests* GetSimRequests() const { return mSimRequests; }
 
     // Null before Init.
     SceneBinDirectory* Directory() const { return mSceneManagerImpl ? mSceneManagerImpl->mSceneDirectory : nullptr; }
@@ -81,6 +101,9 @@ public:
 
 private:
     SceneManagerImpl* mSceneManagerImpl = nullptr;
+    uint32_t mInputUpdates = 0, mFrameEnds = 0;
+    SimRequests* mSimRequests = nullptr;
+    bool mReportedCutscene = false;
 };
 
 }  // namespace Vyk::Scene

@@ -1,5 +1,6 @@
 #include "ovo/OvoCharacterInst.h"
 
+#include "ovo/OvoCharacterResources.h"
 #include "ovo/OvoMovieFile.h"
 #include "ovo/OvoNativeHash.h"
 #include "ovo/OvoRenderItem.h"
@@ -83,12 +84,17 @@ OvoDisplayList* OvoDisplayListOf(OvoCharacterInst* inst) {
     }
 }
 
+// The movie's characters are owned by its file while the instance shows them: texture and
+// geometry requests of its shapes name that file's host data.
 OvoCharacterAnimationInst::OvoCharacterAnimationInst(OvoCharacterAnimation* root, const OvoSharedPtr<OvoFile>& file)
-    : OvoCharacterSpriteInstBase(OvoCharacterInstType_Animation, root), mFile(file) {}
+    : OvoCharacterSpriteInstBase(OvoCharacterInstType_Animation, root), mFile(file) {
+    if (root && file) OvoIncCharacterList(root, file.get());
+}
 
 OvoCharacterAnimationInst::~OvoCharacterAnimationInst() {
     // The children go first: their instances may still read the image the file holds.
     mDisplayList.clear(false);
+    if (mpCharacter && mFile) OvoClearCharacterList(static_cast<OvoCharacterAnimation*>(mpCharacter));
     OvoTimeline::ResetInitIndicators(static_cast<OvoCharacterAnimation*>(mpCharacter));
 }
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "audiocore/VoiceBuilder/VoicePatches.h"
+#include "audiocore/VykSamplePlayerFactory.h"
 #include "audiocore/ZtPatchManager.h"
 #include "audiocore/ztaudiocontroller/System.h"
 #include "dizov/MemCategoryMap.h"
@@ -64,8 +65,11 @@ void AudioAllocator::Free(void* block, size_t size) {
     if (mAllocator) mAllocator->Free(block, size);
 }
 
-Rod9::IMivoSamplePlayerFactory* GetGameSamplePlayerFactory() { return Rod9::MivoStandardSamplePlayerFactory::Get(); }
-void ReleaseSamplePlayerFactory() { CallTrace("SamplePlayerFactory::Release"); }
+Rod9::IMivoSamplePlayerFactory* GetGameSamplePlayerFactory() { return &gVykSamplePlayerFactory; }
+void ReleaseSamplePlayerFactory() {
+    CallTrace("SamplePlayerFactory::Release");
+    gVykSamplePlayerFactory.Release();
+}
 
 bool AudioCore::InitDERuvavEdid() {
     Dulk::System::SetAllocator(&mAudioTempAllocator);

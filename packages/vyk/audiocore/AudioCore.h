@@ -39,8 +39,8 @@ public:
     uint32_t mFlags = 0, mAlign = 0, mAlignOffset = 0;
 };
 
-// The module banks' sample-player factory the game starts the core with: for now the runtime's
-// standard one.
+// The module banks' sample-player factory the game starts the core with: the game's own
+// (`gVykSamplePlayerFactory`, VykSamplePlayerFactory.h).
 Rod9::IMivoSamplePlayerFactory* GetGameSamplePlayerFactory();
 void ReleaseSamplePlayerFactory();  // after the audio singletons are gone
 

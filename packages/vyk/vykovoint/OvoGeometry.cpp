@@ -136,6 +136,15 @@ bool OvoTextureUnit::SetGameTextureInfo(const tOvoTextureInfo* info) {
     return true;
 }
 
+// The unscaled texture matrix comes back, so a later binding scales it afresh.
+void OvoTextureUnit::ClearGameTextureInfo() {
+    if (!m_pTextureInfo) return;
+    const float w = m_pTextureInfo->color_texture->m_width ? float(m_pTextureInfo->color_texture->m_width) : 1.0f;
+    const float h = m_pTextureInfo->color_texture->m_height ? float(m_pTextureInfo->color_texture->m_height) : 1.0f;
+    for (int r : {0, 1, 3}) m_textureTransform[r][0] *= w, m_textureTransform[r][1] *= h;
+    m_pTextureInfo = nullptr;
+}
+
 void OvoTextureUnit::Draw(const OvoMath::Mat44_t& vm, const dizov::tRGBA& scale, const dizov::tRGBA& translate,
                           bool overrideDepth, float depth) const {
     if (!m_pTextureInfo || !gOvoUnitDrawTarget.textured) return;
@@ -204,6 +213,17 @@ bool OvoGeometryInfo::BindTexture(int32_t textureId, const tOvoTextureInfo* info
     bool taken = false;
     for (int32_t i = 0; i < NumShapes; ++i) taken = pShapes[i].BindTexture(textureId, info) || taken;
     return taken;
+}
+
+void OvoGeometryInfo::UnbindTexture(const tOvoTextureInfo* info) {
+    if (!info) return;
+    for (int32_t s = 0; s < NumShapes; ++s)
+        for (int32_t i = 0; i < pShapes[s].NumUnits; ++i) {
+            OvoRenderingUnit* u = pShapes[s].ppRenderingUnits[i];
+            if (!u || u->m_type == OVORENDERTYPE_SOLID || u->m_type == OVORENDERTYPE_LINE) continue;
+            auto* t = static_cast<OvoTextureUnit*>(u);
+            if (t->m_pTextureInfo == info) t->ClearGameTextureInfo();
+        }
 }
 
 OvoGeometryInfo* OvoGeometryInfo::Build(const void* image, uint32_t size) {

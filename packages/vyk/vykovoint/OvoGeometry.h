@@ -105,6 +105,7 @@ public:
     // Binds both textures and works out the texture coordinates; false (nothing kept) when
     // either texture is missing.
     bool SetGameTextureInfo(const tOvoTextureInfo* info);
+    void ClearGameTextureInfo();
 
     tOvoVectorStrip m_strip;
     dizov::tRGBA m_colour;
@@ -138,6 +139,8 @@ public:
     // Hands the textures to every textured unit of that texture id; true when one took them.
     // Handles of the runtime (-1000..1000) and records missing a texture are ignored.
     bool BindTexture(int32_t textureId, const tOvoTextureInfo* info);
+    // Every textured unit holding `info` lets it go (it is being freed) and draws nothing.
+    void UnbindTexture(const tOvoTextureInfo* info);
 
     int32_t NumShapes = 0;
     OvoShape* pShapes = nullptr;
@@ -145,6 +148,12 @@ public:
 
 // Any element type: the factory's unit, or null for types that draw nothing.
 OvoRenderingUnit* OvoGenerateUnit(const OvoGeoElementRecord& e, const zt::core::be<float>* data);
+
+// Draws six vertices (stage units, then `toScreen`) with the colour texture and the alpha of the
+// alpha texture's green, times `colour`, blended; false when a texture or the device is missing.
+bool OvoDrawTextures(const renderengine::Texture* colourTexture, const renderengine::Texture* alphaTexture,
+                     const float (*vertices)[4], const float (*uvs)[2], const dizov::tRGBA& colour,
+                     const float (&toScreen)[4][4]);
 
 // The texture matrix of an (a, b, c, d, tx, ty) matrix: rows (a b 0 0) (c d 0 0) (0 0 1 0) (tx ty 0 1).
 void OvoSetTextureMatrix(float out[4][4], const float m[6]);

@@ -3,12 +3,19 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "assets/AssetList.h"
+#include "assets/VykAssetManager.h"
+#include "assman/ArenaAssetInfo.h"
+#include "code/assets/GameAssetManager.h"
+#include "code/main/VykAppMan.h"
 #include "dizov/FileLoader.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 #include "platform/os/OSReport.h"
 #include "scaffold/HashName.h"
+#include "thread/ThreadTypes.h"
 #include "ztcore/Stdc.h"
+#include "ztcore/ZtHash.h"
 #include "ztfilesystem/FileSystem.h"
 
 namespace Vyk::FE {
@@ -50,12 +57,25 @@ Qe::Allocator::ICoreAllocator* ReadAllocator(bool permanent) {
                                                                      : dizov::kMemCategory_FE_ASYNC_TEMP);
 }
 
+constexpr const char* kMissingTexture = "missingtexture.Texture";
+// A request given up is waited for at most this long when the integration goes.
+constexpr uint32_t kOrphanWaitMs = 2000;
+
+bool IsNull(assman::cAssetID id) { return uint64_t(id) == uint64_t(assman::kNullAssetID); }
+
+bool AssetManagerArenaLoad(cVykAssetManager* assets, const char* name, assman::cAssetID id,
+                           assman::cAssetRequestCallback* callback, zt::IResourceAllocator* allocator) {
+    return assets && assets->LoadAsset(name, id, assman::kAssetType_Arena, callback, allocator);
+}
+
+OvoArenaLoadFn sArenaLoad = AssetManagerArenaLoad;
+
 }  // namespace
 
 // ---- The movie record ----
 
 OvoAnimation::OvoAnimation(const char* baseName, OvoGeometryInfo* geometry, char* ovo, char* constants,
-                           uint64_t textureAsset, const char* loadFileName)
+                           assman::cAssetID textureAsset, const char* loadFileName)
     : GEOData(geometry), OvoData(ovo), ConstData(constants), TextureAssetID(textureAsset) {
     zt::core::stdc::Snprintf(BaseFileName, sizeof BaseFileName, "%s", baseName ? baseName : "");
     zt::core::stdc::Snprintf(mpScreenName, sizeof mpScreenName, "%s", loadFileName ? AfterLastSlash(loadFileName) : "");
@@ -77,12 +97,75 @@ bool OvoAnimation::FreeConstantTable(void* constants) {
 
 // ---- The integration ----
 
+// ---- The arena callback ----
+
+void cOvoArenaCallBack::OnComplete(assman::cAssetID id) {
+    mAssetID.store(uint64_t(id));
+    mAnswer.store(kAnswer_Loaded);
+}
+
+void cOvoArenaCallBack::OnFail(assman::cAssetID id) {
+    mAssetID.store(uint64_t(id));
+    mAnswer.store(kAnswer_Failed);
+}
+
+cOvoArenaCallBack::eAnswer cOvoArenaCallBack::Take(assman::cAssetID* id) {
+    const auto answer = eAnswer(mAnswer.exchange(kAnswer_None));
+    if (answer != kAnswer_None && id) *id = assman::cAssetID(mAssetID.load());
+    return answer;
+}
+
+cOvoArenaCallBack& OvoLoadingIntegration::ArenaCallBack() {
+    static cOvoArenaCallBack callback;
+    return callback;
+}
+
+void OvoLoadingIntegration::SetArenaLoadFn(OvoArenaLoadFn fn) { sArenaLoad = fn ? fn : AssetManagerArenaLoad; }
+
+// ---- The integration ----
+
 OvoLoadingIntegration::OvoLoadingIntegration() : mFileLoader(dizov::FileLoaderHolder::Get()) { mpThis = this; }
+
+void OvoLoadingIntegration::Initialize() {
+    if (!mpAssetManager) mpAssetManager = Vyk::GetGameAssetManager();
+}
+
+// The open and header steps always end (the device answers every operation): they are run to
+// their end, so no operation outlives the integration.
+void OvoLoadingIntegration::CloseArenaOpen() {
+    if (mArenaOpenPending) {
+        mAsyncCreateArenaFileHandle = mAsyncCreateArenaAsyncOp.GetResultHandle();
+        mArenaOpenPending = false;
+        if (mAsyncCreateArenaFileHandle) mMustAsyncCreateArenaAsyncOp = true;
+    }
+    while (mMustAsyncCreateArenaAsyncOp) {
+        mCreateArenaAssetState =
+            assman::AsyncCreateArenaAssetInfo(mAsyncCreateArenaFileFileName, mAsyncCreateArenaAssetInfo, mCreateArenaAssetState,
+                                              &mAsyncCreateArenaAsyncOp, mAsyncCreateArenaFileHandle, &mAsyncCreateArenaHeader);
+        if (mCreateArenaAssetState == assman::kArenaInfoStep_Done || mCreateArenaAssetState == assman::kArenaInfoStep_Failed)
+            mMustAsyncCreateArenaAsyncOp = false;
+        else
+            Qe::Thread::ThreadSleep(1);
+    }
+    mAsyncCreateArenaFileHandle = nullptr;
+    mCreateArenaAssetState = -2;
+}
 
 void OvoLoadingIntegration::DropAllLoads() {
     for (uint32_t i = mAsyncLoadCount; i-- > 0;) {
         tAsyncLoads* load = mAsyncLoadVector[i];
         if (load->LoadHandle) load->LoadHandle->Release(nullptr, nullptr);
+        if (load->Status == eLoadStatus_WaitingForTexture) {
+            CloseArenaOpen();
+            if (mSkipLoadAsyncArena) {
+                // The request is out: its answer is collected like that of one given up.
+                mSkipLoadAsyncArena = false;
+                mArenaOrphaned = true;
+                mOrphanedArenaID = load->TextureAssetID;
+            }
+        } else if (load->Status == eLoadStatus_LoadedTexture) {
+            UnloadArena(load->TextureAssetID);
+        }
         FreeImages(*load);
         dizov::Delete(load);
         mAsyncLoadVector[i] = nullptr;
@@ -92,7 +175,16 @@ void OvoLoadingIntegration::DropAllLoads() {
 
 OvoLoadingIntegration::~OvoLoadingIntegration() {
     DropAllLoads();
-    for (uint32_t i = 0; i < mActiveCount; ++i) dizov::Delete(mActiveFileAnimations[i]);
+    for (uint32_t waited = 0; mArenaOrphaned && waited < kOrphanWaitMs; ++waited) {
+        CollectOrphanedArena();
+        if (mArenaOrphaned) Qe::Thread::ThreadSleep(1);
+    }
+    if (mArenaOrphaned)
+        OSReport("OvoLoadingIntegration: an arena request has not answered; its arena stays loaded\n");
+    for (uint32_t i = 0; i < mActiveCount; ++i) {
+        UnloadArena(mActiveFileAnimations[i]->TextureAssetID);
+        dizov::Delete(mActiveFileAnimations[i]);
+    }
     mActiveCount = 0;
     for (tOvoTextureInfo*& t : sTextures) dizov::Delete(t), t = nullptr;
     for (OvoShape*& s : sShapes) s = nullptr;
@@ -177,6 +269,7 @@ void OvoLoadingIntegration::StartRead(tAsyncLoads& load, const char* extension, 
 
 void OvoLoadingIntegration::CheckAndCompleteAsyncLoad() {
     ++mSteps;
+    CollectOrphanedArena();
     for (uint32_t i = 0; i < mAsyncLoadCount; ++i) {
         tAsyncLoads& load = *mAsyncLoadVector[i];
         switch (load.Status) {
@@ -221,6 +314,7 @@ void OvoLoadingIntegration::FailLoad(tAsyncLoads& load) {
     if (load.LoadHandle) load.LoadHandle->Release(nullptr, nullptr);
     load.LoadHandle = nullptr;
     FreeImages(load);
+    UnloadArena(load.TextureAssetID);
     const OvoSharedPtr<OvoFile> file = load.AsyncLoadContext;
     Remove(&load);
     dizov::Delete(&load);
@@ -228,10 +322,8 @@ void OvoLoadingIntegration::FailLoad(tAsyncLoads& load) {
 }
 
 void OvoLoadingIntegration::CheckLoadingOperation(tAsyncLoads& load) {
-    if (load.Status == eLoadStatus_LoadedTexture || load.Status == eLoadStatus_WaitingForTexture) {
-        CompleteLoad(load);
-        return;
-    }
+    if (load.Status == eLoadStatus_LoadedTexture) return CompleteLoad(load);
+    if (load.Status == eLoadStatus_WaitingForTexture) return CheckArena(load);
     if (!load.LoadHandle) return FailLoad(load);
     const dizov::eASyncLoadStatus status = load.LoadHandle->GetStatus();
     if (status == dizov::kASyncLoadStatus_Busy) return;
@@ -258,15 +350,149 @@ void OvoLoadingIntegration::CheckLoadingOperation(tAsyncLoads& load) {
             load.GeoData = read;
             char arena[300];
             zt::core::stdc::Snprintf(arena, sizeof arena, "%s.rg2", load.LoadFileName);
-            // Texture arenas are not loaded yet: the movie goes on without its textures.
-            if (zt::core::filesys::Exists(arena))
-                OSReport("OvoLoadingIntegration: %s is not loaded; %s shows no textures\n", arena, load.BaseFileName);
-            load.TextureAssetID = 0;
+            if (zt::core::filesys::Exists(arena)) return StartArena(load);
+            load.TextureAssetID = assman::kNullAssetID;
             load.Status = eLoadStatus_LoadedTexture;
             CompleteLoad(load);
             break;
         }
     }
+}
+
+// ---- The texture arena ----
+
+void OvoLoadingIntegration::WithoutArena(tAsyncLoads& load, const char* why) {
+    OSReport("OvoLoadingIntegration: step %u: %s.rg2 %s; %s shows no textures\n", mSteps, load.LoadFileName, why,
+             load.BaseFileName);
+    ++mArenasGivenUp;
+    load.TextureAssetID = assman::kNullAssetID;
+    load.Status = eLoadStatus_LoadedTexture;
+    CompleteLoad(load);
+}
+
+void OvoLoadingIntegration::StartArena(tAsyncLoads& load) {
+    load.Status = eLoadStatus_WaitingForTexture;
+    load.TextureAssetID = assman::kNullAssetID;
+    if (!mpAssetManager) return WithoutArena(load, "has no asset manager to load it");
+    if (mArenaOrphaned) return WithoutArena(load, "waits behind an arena request that never answered");
+    const int n = zt::core::stdc::Snprintf(mAsyncCreateArenaFileFileName, sizeof mAsyncCreateArenaFileFileName, "%s.rg2",
+                                           load.LoadFileName);
+    if (n < 0 || uint32_t(n) >= sizeof mAsyncCreateArenaFileFileName) return WithoutArena(load, "has too long a name");
+    AsyncCreateArenaAssetID = assman::FilenameToAssetID(mAsyncCreateArenaFileFileName);
+    mSkipLoadAsyncArena = false;
+    mArenaWaitSteps = 0;
+    if (mpAssetManager->GetAssetInfo(AsyncCreateArenaAssetID)) {
+        mMustAsyncCreateArenaAsyncOp = false;
+        mpAssetManager->AddAssetInfoRef(AsyncCreateArenaAssetID);
+        return CheckArena(load);
+    }
+    // Its asset info comes from its header, read over the next steps.
+    mAsyncCreateArenaAsyncOp.Open(mAsyncCreateArenaFileFileName, 0);
+    mArenaOpenPending = true;
+    mCreateArenaAssetState = assman::kArenaInfoStep_Size;
+}
+
+void OvoLoadingIntegration::CheckArena(tAsyncLoads& load) {
+    if (mSkipLoadAsyncArena) {
+        assman::cAssetID id = assman::kNullAssetID;
+        const cOvoArenaCallBack::eAnswer answer = ArenaCallBack().Take(&id);
+        if (answer == cOvoArenaCallBack::kAnswer_Loaded && uint64_t(id) == uint64_t(load.TextureAssetID)) {
+            mSkipLoadAsyncArena = false;
+            OSReport("OvoLoadingIntegration: step %u: %s.rg2 loaded\n", mSteps, load.LoadFileName);
+            load.Status = eLoadStatus_LoadedTexture;
+            return;
+        }
+        if (answer == cOvoArenaCallBack::kAnswer_Failed && uint64_t(id) == uint64_t(load.TextureAssetID)) {
+            mSkipLoadAsyncArena = false;
+            mpAssetManager->RemoveAssetInfoRef(load.TextureAssetID);
+            return WithoutArena(load, "failed to load");
+        }
+        if (++mArenaWaitSteps < mArenaTimeoutSteps) return;
+        // Given up: the request stays in flight, and its answer is collected when it comes.
+        mSkipLoadAsyncArena = false;
+        mArenaOrphaned = true;
+        mOrphanedArenaID = load.TextureAssetID;
+        char why[64];
+        zt::core::stdc::Snprintf(why, sizeof why, "did not load within %u steps", mArenaTimeoutSteps);
+        return WithoutArena(load, why);
+    }
+    if (mArenaOpenPending) {
+        if (mAsyncCreateArenaAsyncOp.GetStatus(Qe::Thread::kTimeoutImmediate) == zt::core::filesys::OPSTATUS_PENDING) return;
+        mArenaOpenPending = false;
+        mAsyncCreateArenaFileHandle = mAsyncCreateArenaAsyncOp.GetResultHandle();
+        if (!mAsyncCreateArenaFileHandle) return WithoutArena(load, "does not open");
+        mMustAsyncCreateArenaAsyncOp = true;
+    }
+    if (mMustAsyncCreateArenaAsyncOp) {
+        mCreateArenaAssetState =
+            assman::AsyncCreateArenaAssetInfo(mAsyncCreateArenaFileFileName, mAsyncCreateArenaAssetInfo, mCreateArenaAssetState,
+                                              &mAsyncCreateArenaAsyncOp, mAsyncCreateArenaFileHandle, &mAsyncCreateArenaHeader);
+        if (mCreateArenaAssetState == assman::kArenaInfoStep_Failed) {
+            mMustAsyncCreateArenaAsyncOp = false;
+            mAsyncCreateArenaFileHandle = nullptr;
+            mCreateArenaAssetState = -2;
+            return WithoutArena(load, "has a header that cannot be read");
+        }
+        if (mCreateArenaAssetState != assman::kArenaInfoStep_Done) return;
+        mMustAsyncCreateArenaAsyncOp = false;
+        mAsyncCreateArenaFileHandle = nullptr;
+        mCreateArenaAssetState = -2;
+        mpAssetManager->AddAssetInfo(AsyncCreateArenaAssetID, mAsyncCreateArenaAssetInfo);
+    }
+    // The request: the answer comes through the callback on a later step.
+    ArenaCallBack().Take(nullptr);
+    dizov::XAllocator* categories = dizov::XAllocator::Get();
+    zt::IResourceAllocator* allocator =
+        categories ? categories->GetResourceAllocator(load.IsPermanent ? dizov::kMemCategory_FE_ASYNC_PERM
+                                                                       : dizov::kMemCategory_FE_ASYNC_TEMP)
+                   : nullptr;
+    OSReport("OvoLoadingIntegration: step %u: reading %s\n", mSteps, mAsyncCreateArenaFileFileName);
+    load.TextureAssetID = AsyncCreateArenaAssetID;
+    mArenaWaitSteps = 0;
+    mSkipLoadAsyncArena = true;
+    if (!sArenaLoad(mpAssetManager, mAsyncCreateArenaFileFileName, AsyncCreateArenaAssetID, &ArenaCallBack(), allocator)) {
+        mSkipLoadAsyncArena = false;
+        ArenaCallBack().Take(nullptr);
+        mpAssetManager->RemoveAssetInfoRef(AsyncCreateArenaAssetID);
+        WithoutArena(load, "cannot be asked for");
+    }
+}
+
+void OvoLoadingIntegration::CollectOrphanedArena() {
+    if (!mArenaOrphaned) return;
+    assman::cAssetID id = assman::kNullAssetID;
+    const cOvoArenaCallBack::eAnswer answer = ArenaCallBack().Take(&id);
+    if (answer == cOvoArenaCallBack::kAnswer_None) return;
+    mArenaOrphaned = false;
+    OSReport("OvoLoadingIntegration: an arena given up has answered late; it is let go\n");
+    if (answer == cOvoArenaCallBack::kAnswer_Loaded) UnloadArena(mOrphanedArenaID);
+    else if (mpAssetManager) mpAssetManager->RemoveAssetInfoRef(mOrphanedArenaID);
+    mOrphanedArenaID = assman::kNullAssetID;
+}
+
+void OvoLoadingIntegration::UnloadArena(assman::cAssetID id) {
+    if (IsNull(id) || !mpAssetManager) return;
+    mpAssetManager->UnloadAsset(id);
+    mpAssetManager->RemoveAssetInfoRef(id);
+}
+
+const renderengine::Texture* OvoLoadingIntegration::FindTexture(const char* name) const {
+    if (!mpAssetManager) return nullptr;
+    const auto* asset =
+        mpAssetManager->GetRegistryObject<tGameTextureAsset>(assman::cAssetID(zt::ZtHash64String(name, zt::ZTHASH64_INIT)));
+    return asset ? asset->mTexture.get() : nullptr;
+}
+
+tOvoTextureInfo OvoLoadingIntegration::FindTextures(const OvoAnimation& movie, int32_t id) const {
+    tOvoTextureInfo info;
+    char name[300];
+    zt::core::stdc::Snprintf(name, sizeof name, "%s_textures\\%i_color.Texture", movie.mpScreenName, int(id));
+    info.color_texture = FindTexture(name);
+    zt::core::stdc::Snprintf(name, sizeof name, "%s_textures\\%i_alpha.Texture", movie.mpScreenName, int(id));
+    info.alpha_texture = FindTexture(name);
+    if (!info.color_texture) info.color_texture = FindTexture(kMissingTexture);
+    if (!info.alpha_texture) info.alpha_texture = FindTexture(kMissingTexture);
+    return info;
 }
 
 void OvoLoadingIntegration::CompleteLoad(tAsyncLoads& load) {
@@ -284,6 +510,7 @@ void OvoLoadingIntegration::ResolveAnimation(tAsyncLoads& load) {
     if (mActiveCount >= kMaxLoads) {
         OSReport("OvoLoadingIntegration: %u movies are loaded; %s is not\n", kMaxLoads, load.LoadFileName);
         dizov::Delete(geometry);
+        UnloadArena(load.TextureAssetID);
         ++mFailedLoads;
         FreeImages(load);
         OvoCompleteAnimationAsyncLoad(load.AsyncLoadContext, nullptr, 0, nullptr, 0, nullptr);
@@ -293,6 +520,7 @@ void OvoLoadingIntegration::ResolveAnimation(tAsyncLoads& load) {
         OvoAnimation(load.BaseFileName, geometry, load.OvoData.Data, load.ConstData.Data, load.TextureAssetID, load.LoadFileName);
     if (!record) {
         dizov::Delete(geometry);
+        UnloadArena(load.TextureAssetID);
         ++mFailedLoads;
         FreeImages(load);
         OvoCompleteAnimationAsyncLoad(load.AsyncLoadContext, nullptr, 0, nullptr, 0, nullptr);
@@ -324,6 +552,7 @@ void OvoLoadingIntegration::CancelLoad(tAsyncLoads* load) {
     if (load->LoadHandle) load->LoadHandle->Release(nullptr, nullptr);
     load->LoadHandle = nullptr;
     FreeImages(*load);
+    if (load->Status == eLoadStatus_LoadedTexture) UnloadArena(load->TextureAssetID);
     const OvoSharedPtr<OvoFile> file = load->AsyncLoadContext;
     Remove(load);
     dizov::Delete(load);
@@ -359,6 +588,7 @@ void OvoLoadingIntegration::FreeAnimation(void* userData) {
         if (self->mActiveFileAnimations[i] == record) {
             for (uint32_t j = i + 1; j < self->mActiveCount; ++j) self->mActiveFileAnimations[j - 1] = self->mActiveFileAnimations[j];
             self->mActiveFileAnimations[--self->mActiveCount] = nullptr;
+            self->UnloadArena(record->TextureAssetID);
             dizov::Delete(record);
             return;
         }
@@ -370,9 +600,22 @@ void OvoLoadingIntegration::FreeConstantTable(void* constants) {
         if (self->mActiveFileAnimations[i]->FreeConstantTable(constants)) return;
 }
 
-uint32_t OvoLoadingIntegration::GetTexture(void*, int32_t) {
-    // No arena is loaded yet, so no texture can be found: the runtime's texture stays unset and
-    // textured units draw nothing.
+uint32_t OvoLoadingIntegration::GetTexture(void* userData, int32_t id) {
+    auto* record = static_cast<OvoAnimation*>(userData);
+    OvoLoadingIntegration* self = mpThis;
+    if (!self || !record || userData == kOvoKeepHostData) return 0;
+    const tOvoTextureInfo found = self->FindTextures(*record, id);
+    if (!found.color_texture || !found.alpha_texture) {
+        OSReport("OvoLoadingIntegration: %s has no texture %d nor the fallback\n", record->BaseFileName, int(id));
+        return 0;
+    }
+    for (uint32_t i = 0; i < kMaxTextures; ++i)
+        if (!sTextures[i]) {
+            sTextures[i] = new (dizov::kMemCategory_FE, "tOvoTextureInfo", 0) tOvoTextureInfo(found);
+            return sTextures[i] ? kFirstTextureHandle + i : 0;
+        }
+    OSReport("OvoLoadingIntegration: %u textures are in use; texture %d of %s is not\n", kMaxTextures, int(id),
+             record->BaseFileName);
     return 0;
 }
 
@@ -380,13 +623,19 @@ void OvoLoadingIntegration::BindTexture(void* userData, int32_t id, uint32_t tex
     if (texture < kFirstTextureHandle) return;  // the runtime's own handles, not records
     const tOvoTextureInfo* info = TextureOfHandle(texture);
     auto* record = static_cast<OvoAnimation*>(userData);
-    if (info && record && record->GEOData) record->GEOData->BindTexture(id, info);
+    if (info && record && userData != kOvoKeepHostData && record->GEOData) record->GEOData->BindTexture(id, info);
 }
 
+// The units holding the record let it go first: they draw nothing until bound again.
 void OvoLoadingIntegration::FreeTexture(uint32_t texture) {
     if (texture < kFirstTextureHandle || texture - kFirstTextureHandle >= kMaxTextures) return;
-    dizov::Delete(sTextures[texture - kFirstTextureHandle]);
-    sTextures[texture - kFirstTextureHandle] = nullptr;
+    tOvoTextureInfo*& info = sTextures[texture - kFirstTextureHandle];
+    if (!info) return;
+    if (OvoLoadingIntegration* self = mpThis)
+        for (uint32_t i = 0; i < self->mActiveCount; ++i)
+            if (self->mActiveFileAnimations[i]->GEOData) self->mActiveFileAnimations[i]->GEOData->UnbindTexture(info);
+    dizov::Delete(info);
+    info = nullptr;
 }
 
 const tOvoTextureInfo* OvoLoadingIntegration::TextureOfHandle(uint32_t texture) {

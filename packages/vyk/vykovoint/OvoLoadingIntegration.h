@@ -6,16 +6,27 @@
 // texture and release callbacks. One instance, owned by the binding; the callbacks reach it
 // through mpThis. Main thread.
 //
-// Texture arenas (".rg2") are not loaded yet: a movie with one is loaded without its textures
-// after a reported note, as the failure path of an arena that cannot be opened does; textured
-// units then draw nothing. Preloads are not requested by the game and are not built.
+// A movie's texture arena (".rg2", when the disc has one) is read after its geometry through the
+// game asset manager, one arena in flight at a time; an arena that fails, or does not answer
+// within kArenaTimeoutSteps steps, is reported and the movie loads without its textures.
+// Preloads are not requested by the game and are not built.
 
 #include <atomic>
 #include <cstdint>
 
+#include "assman/Asset.h"
+#include "assman/AssetID.h"
+#include "assman/AssetRequestCallback.h"
 #include "ovo/OvoHost.h"
 #include "ovo/OvoLoader.h"
 #include "vykovoint/OvoGeometry.h"
+#include "ztarena_base/Arena.h"
+#include "ztfilesystem/AsyncOp.h"
+
+class cVykAssetManager;
+namespace zt {
+class IResourceAllocator;
+}
 
 namespace dizov {
 class FileLoader;
@@ -53,7 +64,7 @@ struct tAsyncLoads {
     OvoSharedPtr<OvoFile> AsyncLoadContext;
     dizov::ASyncLoadOp* LoadHandle = nullptr;
     tOvoInternalFile OvoData, ConstData, GeoData;
-    uint64_t TextureAssetID = 0;  // 0: no arena
+    assman::cAssetID TextureAssetID = assman::kNullAssetID;  // null: no arena
     bool AllowCancelLoad = true;
     bool IsPermanent = true;
 };
@@ -61,8 +72,8 @@ struct tAsyncLoads {
 // The host user data of one movie.
 class OvoAnimation {
 public:
-    OvoAnimation(const char* baseName, OvoGeometryInfo* geometry, char* ovo, char* constants, uint64_t textureAsset,
-                 const char* loadFileName);
+    OvoAnimation(const char* baseName, OvoGeometryInfo* geometry, char* ovo, char* constants,
+                 assman::cAssetID textureAsset, const char* loadFileName);
     virtual ~OvoAnimation();
     OvoAnimation(const OvoAnimation&) = delete;
     OvoAnimation& operator=(const OvoAnimation&) = delete;
@@ -73,9 +84,29 @@ public:
     OvoGeometryInfo* GEOData = nullptr;
     char* OvoData = nullptr;
     char* ConstData = nullptr;
-    uint64_t TextureAssetID = 0;
+    assman::cAssetID TextureAssetID = assman::kNullAssetID;
     char mpScreenName[256] = {};
 };
+
+// Told by the asset loader when the arena in flight has loaded or failed; on the device thread,
+// so it only records the answer for the main thread's next step. It outlives every integration:
+// an arena given up for its time-out may still answer later.
+class cOvoArenaCallBack : public assman::cAssetRequestCallback {
+public:
+    enum eAnswer : uint32_t { kAnswer_None = 0, kAnswer_Loaded = 1, kAnswer_Failed = 2 };
+    void OnComplete(assman::cAssetID id) override;
+    void OnFail(assman::cAssetID id) override;
+    // The answer so far, taken (None while there is none).
+    eAnswer Take(assman::cAssetID* id);
+
+private:
+    std::atomic<uint64_t> mAssetID{0};
+    std::atomic<uint32_t> mAnswer{kAnswer_None};
+};
+
+// How an arena is asked for: the asset manager's loader, or a test's stand-in.
+using OvoArenaLoadFn = bool (*)(cVykAssetManager* assets, const char* name, assman::cAssetID id,
+                                assman::cAssetRequestCallback* callback, zt::IResourceAllocator* allocator);
 
 class OvoLoadingIntegration {
 public:
@@ -83,6 +114,7 @@ public:
     static constexpr uint32_t kFirstTextureHandle = 1001;  // below: the runtime's own handles
     static constexpr uint32_t kMaxTextures = 256;
     static constexpr uint32_t kFirstShapeHandle = 0x1000;  // below: the drawing's own test quads
+    static constexpr uint32_t kArenaTimeoutSteps = 600;   // ten seconds of front-end frames
 
     OvoLoadingIntegration();
     virtual ~OvoLoadingIntegration();
@@ -90,7 +122,13 @@ public:
     OvoLoadingIntegration& operator=(const OvoLoadingIntegration&) = delete;
 
     void ApplyLoadingCallbacks(OvoUserFunctions& table);
-    void Initialize() {}
+    // Takes the game asset manager unless one was set.
+    void Initialize();
+    void SetAssetManagerPtr(cVykAssetManager* assets) { mpAssetManager = assets; }
+    cVykAssetManager* GetAssetManagerPtr() const { return mpAssetManager; }
+    void SetArenaTimeoutSteps(uint32_t steps) { mArenaTimeoutSteps = steps ? steps : 1; }
+    static void SetArenaLoadFn(OvoArenaLoadFn fn);  // null: the asset manager's loader
+    static cOvoArenaCallBack& ArenaCallBack();
 
     // "main" is "data\fe\wii_source\vyk\main", "..\x" is "data\fe\wii_source\x". False (out
     // empty) for a name that would leave that folder: "..", a root, a drive, an empty name, or
@@ -112,6 +150,11 @@ public:
     const tAsyncLoads* GetLoad(uint32_t i) const { return i < mAsyncLoadCount ? mAsyncLoadVector[i] : nullptr; }
     uint32_t GetFailedLoads() const { return mFailedLoads; }
     uint32_t GetSteps() const { return mSteps; }  // calls of CheckAndCompleteAsyncLoad
+    uint32_t GetArenasWithoutTextures() const { return mArenasGivenUp; }  // failed, timed out or unreadable
+    bool IsArenaInFlight() const { return mSkipLoadAsyncArena || mArenaOrphaned; }
+    // The textures of an id in a movie's arena, as GetTexture finds them (the fallback for a
+    // missing name; null when not even that is there).
+    tOvoTextureInfo FindTextures(const OvoAnimation& movie, int32_t id) const;
 
     // The shape and texture tables behind the runtime's 32-bit handles.
     static OvoShape* ShapeOfHandle(uint32_t unit);
@@ -135,6 +178,16 @@ public:
     static std::atomic<bool> ms_isAnimLoading;
 
 private:
+    // The arena steps of a load waiting for its textures.
+    void StartArena(tAsyncLoads& load);
+    void CheckArena(tAsyncLoads& load);
+    void WithoutArena(tAsyncLoads& load, const char* why);
+    void CloseArenaOpen();
+    void UnloadArena(assman::cAssetID id);
+    // A late answer to an arena given up: a loaded one is unloaded, as no movie holds it.
+    void CollectOrphanedArena();
+    const renderengine::Texture* FindTexture(const char* name) const;
+
     void StartRead(tAsyncLoads& load, const char* extension, eLoadStatus next);
     void CheckLoadingOperation(tAsyncLoads& load);
     void CompleteLoad(tAsyncLoads& load);
@@ -150,6 +203,24 @@ private:
     uint32_t mAsyncLoadCount = 0;
     uint32_t mFailedLoads = 0;
     uint32_t mSteps = 0;
+
+    cVykAssetManager* mpAssetManager = nullptr;
+    // The one arena request: its open, its asset info from the header, the request itself.
+    zt::core::filesys::AsyncOp mAsyncCreateArenaAsyncOp;
+    bool mArenaOpenPending = false;
+    bool mMustAsyncCreateArenaAsyncOp = false;
+    int32_t mCreateArenaAssetState = -2;
+    assman::cAssetID AsyncCreateArenaAssetID = assman::kNullAssetID;
+    zt::core::filesys::Handle* mAsyncCreateArenaFileHandle = nullptr;
+    bool mSkipLoadAsyncArena = false;  // the request is out
+    char mAsyncCreateArenaFileFileName[256] = {};
+    assman::cAssetInfo mAsyncCreateArenaAssetInfo;
+    zt::core::arena::Arena mAsyncCreateArenaHeader;
+    uint32_t mArenaWaitSteps = 0;
+    uint32_t mArenaTimeoutSteps = kArenaTimeoutSteps;
+    bool mArenaOrphaned = false;  // a request given up for its time-out has not answered yet
+    assman::cAssetID mOrphanedArenaID = assman::kNullAssetID;
+    uint32_t mArenasGivenUp = 0;
 };
 
 }  // namespace Vyk::FE

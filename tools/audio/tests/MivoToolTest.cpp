@@ -28,10 +28,12 @@ audio::Assembled Bank(const std::string& text) {
 }
 
 TEST(CsiWriter, EntriesKeepTheIdsTheSourceFixesAndTakeTheChecksumOtherwise) {
-    const audio::Assembled fe = audio::BuildCsi(Source("CORVALO_FE.csi.txt"));
+    // The front end's interface source as the build generates it with the game's bindings.
+    const audio::Assembled fe =
+        audio::BuildCsi(corvalo::test::ReadHostFile((std::string(CORVALO_INTERFACE_SOURCES) + "/CORVALO_FE.csi.txt").c_str()));
     ASSERT_EQ(fe.error, "");
     const std::string dump = audio::DumpCsi(fe.image);
-    for (const char* line : {"system crc 0x31ef, 1 functions, 3 classes, 5 globals", "function stop_loop_hall_of_meat 0x2ED3",
+    for (const char* line : {"system crc 0x31ef, 1 functions, 3 classes, 8 globals", "function stop_loop_hall_of_meat 0x2ED3",
                              "class Start_up_Play_ctl_Fe 0x747E", "global master_sfx_volume_Fe 0x233D value=32767"})
         EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
 

@@ -116,6 +116,39 @@ TEST(SampleTool, WritesEachPlayTypeAndChecksTheFile) {
     std::remove(out.c_str());
 }
 
+// The synthesised fixtures of the sample players: one to four channels and the hardware codec,
+// each a sample the player accepts with the channel count and codec asked for.
+TEST(SampleTool, SynthMakesSamplesOfEachChannelCountAndTheHardwareCodec) {
+    const std::string out = ::testing::TempDir() + "sample_tool_synth.snd";
+    struct Case {
+        std::vector<std::string> options;
+        uint8_t channels, codec;
+    } cases[] = {
+        {{}, 1, kCodecP6B0},
+        {{"--channels", "2"}, 2, kCodecP6B0},
+        {{"--channels", "3", "--codec", "xas1"}, 3, kCodecXas1},
+        {{"--channels", "4"}, 4, kCodecP6B0},
+        {{"--codec", "gcadpcm"}, 1, kCodecGcAdpcm},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"synth", "--sine", "440", "--seconds", "0.25"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(out);
+        ASSERT_EQ(Tool(args), 0) << c.options.size();
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(corvalo::tools::ReadHostFile(out, bytes));
+        zt::audio::core::FileInfo info{};
+        zt::audio::core::SndPlayer1::GetFileInfo(bytes.data(), &info);
+        EXPECT_EQ(info.numChannels, c.channels);
+        EXPECT_EQ(uint8_t(info.codec), c.codec);
+        EXPECT_EQ(info.numSamples, 8000);
+        EXPECT_EQ(zt::audio::core::ValidateSampleFile(bytes.data(), uint32_t(bytes.size())), zt::audio::core::SampleFileCheck::kOk)
+            << int(c.channels) << " " << int(c.codec);
+    }
+    EXPECT_EQ(Tool({"synth", "--sine", "440", "--channels", "0", out}), 2);
+    EXPECT_EQ(Tool({"synth", "--sine", "440", "--channels", "1.5", out}), 2);
+}
+
 TEST(SampleTool, EveryPcmLayoutRoundTripsThroughItsDecoderScale) {
     const std::vector<float> values = {0.5f, -0.25f, 0.0f, -1.0f};
     struct Case {

@@ -881,3 +881,23 @@ TEST_F(RuntimeTest, AtShutdownLevelInstancesGoBeforeTheirImagesAreHandedBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A shape of a movie shown in a level asks for its textures with that movie's host data: the
+// level's instance gives the movie's characters their owning file while it shows them.
+TEST_F(DrawTest, AShownShapesTextureIsAskedOfItsOwnMovie) {
+    const std::string source = "movie T version 7 frametime 33 stage 1280 720\nbitmap pic\n"
+                               "shape logo\n  bounds 0 0 8 8\n  flags 1\nend\n"
+                               "frame\n  place depth 1 char logo\nend\n";
+    Provide("T", source);
+    _OvoGetAnimationAtLevel(0);
+    OvoLoadAnimation("T", "_level0");
+    ASSERT_NE(UpdateUntilShown(_OvoGetAnimationAtLevel(0)), nullptr);
+    Frame();
+    EXPECT_EQ(Count("load-texture T 2"), 0) << "the shape is no bitmap";
+    EXPECT_EQ(Count("load-texture T 1"), 1);
+    EXPECT_EQ(Count("load-texture (none) 1"), 0);
+}
+
+}  // namespace

@@ -45,6 +45,9 @@ private:
 class HwPan2D : public PlugIn {
 public:
     enum Attribute : int32_t { kAngle, kDistance, kSize, kTwist, kSrcFrontAngle, kSrcRearAngle, kNumAttributes };
+    // The speaker angles a new hardware panner starts with.
+    static constexpr float mDefaultConstructorFrontAngle = 45.0f;
+    static constexpr float mDefaultConstructorRearAngle = 135.0f;
     static const float sHwPan2DInverseEmitter[5];
     static const float sHwPan2DInverseSqrtEmitter[5];
 
