@@ -71,6 +71,8 @@ void CameraManager::Init(const Services& services) {
     CallTrace("Camera::CameraManager::Init");
     mJungle = services.jungle;
     mSkaters = services.skaters;
+    mMoveableObjectCamera.SetServices(services.skaters, services.painter);
+    mMoveableObjectCamera.BindTuning(services.level);
     // The debug camera the game module steps is this simulation's from now on.
     if (Vyk::CameraManager* debug = dizov::SingletonHolder<Vyk::CameraManager>::Get()) debug->SetGameCameras(this);
     if (mGameCameraManager) {

@@ -5,11 +5,15 @@
 
 #include "cameracore/CameraFrame.h"
 #include "code/camera/DebugCamera.h"
+#include "code/camera/MoveableObjectCamera.h"
 #include "code/main/vykattribsys/AttribSys.h"
 #include "dizov/SingletonHolder.h"
 
 namespace Duvi {
 class ICameraMan;
+}
+namespace WorldPainter {
+class LayerMan;
 }
 namespace StateGraph {
 class Cache;
@@ -53,32 +57,6 @@ private:
 
 namespace Camera {
 
-// The camera of the movable-object mode: it looks at the level from above the skater and may pan.
-// It comes with the cameras; until then its transform is whatever SetTransform gave (rows right,
-// up, at, position; identity at the origin at first), and its calls are counted.
-class MoveableObjectCamera {
-public:
-    struct Row {
-        float x, y, z;
-    };
-    struct Transform {
-        Row right{1, 0, 0}, up{0, 1, 0}, at{0, 0, 1}, position{0, 0, 0};
-    };
-    const Transform& GetTransform() const { return mTransform; }
-    void SetTransform(const Transform& t) { mTransform = t; }
-    void CenterCameraOnCharacter() { ++mCentred; }
-    void SetPanningAllowed(bool allowed) { mPanningAllowed = allowed; }
-    void Update() { ++mUpdates; }
-    bool IsPanningAllowed() const { return mPanningAllowed; }
-    uint32_t GetCentred() const { return mCentred; }
-    uint32_t GetUpdates() const { return mUpdates; }
-
-private:
-    Transform mTransform;
-    bool mPanningAllowed = true;
-    uint32_t mCentred = 0, mUpdates = 0;
-};
-
 // The game's cameras as the simulation drives them: built with it, started in its Init (the
 // state-graph cache, the collision island, the trajectory predictor, the world for the view camera,
 // the profile's camera height) and updated every active step, after which the world's view camera
@@ -91,6 +69,8 @@ public:
         Physics::Predictor* predictor = nullptr;
         Physics::Jungle* jungle = nullptr;  // receives the view camera; may be null
         SkaterManager* skaters = nullptr;   // player 0 for the debug camera; may be null
+        const WorldPainter::LayerMan* painter = nullptr;  // the movable-object camera's area; may be null
+        int32_t level = 0;                  // an eBE_LEVEL: the movable-object camera's tuning
         int32_t cameraIndex = 0;            // 0 low, 1 high
     };
 

@@ -266,6 +266,8 @@ void Simulation::Implementation::Init() {
         const BE::ProfileBackEnd* profile = BE::BackEndManager::Get<BE::ProfileBackEnd>();
         cameras.cameraIndex = profile ? int32_t(profile->mSettingsData.mCameraIndex) : 0;
         cameras.skaters = mSkaterManager;
+        cameras.painter = mLayerMan;
+        cameras.level = BE::GameBackEnd::sGameInfo.gameLevel;
         mCameraManager->Init(cameras);
     }
     mTransitionManager.Init(&mSimBroadcaster, &mPresBroadcaster);

@@ -474,6 +474,7 @@ bool MakeLevel(const fs::path& source, const fs::path& out, std::string& error) 
     }
     simWorld.locations = {{lv::kSkateSpawnLocator, lv::kSkateSpawnAt}, {"demo_contest_start", {10.0f, 0.0f, 10.0f}}};
     wd::AddDemoSignUpRace(simWorld);
+    simWorld.painterLayers = wd::CameraAreaLayers(32.0f);  // the 60 m plane and a margin
     const wd::LevelArena simArena = wd::BuildLevelArena(0x4C02, simWorld);
     if (simArena.file.empty()) {
         error = "the level's simulation arena: " + simArena.error;

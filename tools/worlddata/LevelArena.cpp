@@ -185,6 +185,34 @@ LevelArena BuildLevelArena(uint32_t arenaId, const LevelArenaDesc& d) {
     return out;
 }
 
+std::vector<LevelArenaDesc::PainterLayer> CameraAreaLayers(float half) {
+    std::vector<LevelArenaDesc::PainterLayer> tiles;
+    int depth = 1;
+    for (float cell = 64.0f; cell > half && depth < 7; cell *= 0.5f) ++depth;
+    for (int t = 0; t < 4; ++t) {
+        // Children go (x low, z low), (x low, z high), (x high, z low), (x high, z high); the cell
+        // at the origin is the tile's high side where the tile lies below 0.
+        const bool below[2] = {(t & 2) != 0, (t & 1) != 0};
+        const int16_t child = int16_t((below[0] ? 2 : 0) + (below[1] ? 1 : 0));
+        LevelArenaDesc::PainterLayer layer;
+        layer.layerGuid = kCameraLayerGuid;
+        layer.centre = {below[0] ? -64.0f : 64.0f, below[1] ? -64.0f : 64.0f};
+        layer.half = {64.0f, 64.0f};
+        layer.words = {5, 7};  // "camera_not_allowed", "camera_allowed"
+        layer.nodes.assign(1, LevelArenaDesc::PainterNode{});
+        int16_t parent = 0;
+        for (int level = 0; level < depth; ++level) {
+            const int16_t first = int16_t(layer.nodes.size());
+            for (int16_t k = 0; k < 4; ++k) layer.nodes[size_t(parent)].children[size_t(k)] = int16_t(first + k);
+            layer.nodes.resize(layer.nodes.size() + 4);
+            parent = int16_t(first + child);
+        }
+        layer.nodes[size_t(parent)].lookup = 1;
+        tiles.push_back(layer);
+    }
+    return tiles;
+}
+
 void AddDemoSignUpRace(LevelArenaDesc& d) {
     d.locations.push_back({"demo_race_start", {-10.0f, 0.0f, -10.0f}});
     for (uint32_t i = 0; i < 5; ++i) {

@@ -117,6 +117,12 @@ LevelArena BuildLevelArena(uint32_t arenaId, const LevelArenaDesc& desc);
 // gates along z = -11 (minimum corners at x = -6, 0, 6, 12, 18): the start line 0x9101, the check
 // points 0x9102 to 0x9104 and the finish line 0x9105, by local id.
 void AddDemoSignUpRace(LevelArenaDesc& desc);
+
+// The movable-object camera's area: the square of `half` metres about the origin (64, 32, 16,
+// ... : a quadtree cell of the 128-unit tiles) painted "camera_allowed" on the camera layer, the
+// rest of the four tiles around the origin "camera_not_allowed".
+inline constexpr int64_t kCameraLayerGuid = 0x0000000303e38830;
+std::vector<LevelArenaDesc::PainterLayer> CameraAreaLayers(float half);
 constexpr uint64_t kDemoRaceGate = 0x9101;  // the start line; the others follow
 constexpr float kDemoRaceGateX[5] = {-6.0f, 0.0f, 6.0f, 12.0f, 18.0f};
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -104,6 +106,19 @@ TEST(CorvaloStartGame, TheStartRideStepsTheLevelBeforeFrame600AndEveryRunTracesT
     EXPECT_EQ(first.out.find("did not load"), std::string::npos) << first.out;
     // The game camera is ready at its 31st step; the debug camera is stepped too, and stays off.
     EXPECT_NE(first.out.find("Camera: ready at step 31, "), std::string::npos) << first.out;
+    // Over its anchor the camera lies at the ground shot's elevation (0) plus the drop
+    // predictor's offset times its elevation curve at 0 (the demo curve's 0): a standing skater
+    // has no drop ahead. The movable-object camera took the demo level's tuning.
+    float c[3] = {}, anchor[3] = {};
+    const size_t ready = first.out.find("Camera: ready at step 31, ");
+    ASSERT_NE(ready, std::string::npos);
+    ASSERT_EQ(std::sscanf(first.out.c_str() + ready, "Camera: ready at step 31, camera (%f %f %f), anchor (%f %f %f)", &c[0],
+                          &c[1], &c[2], &anchor[0], &anchor[1], &anchor[2]),
+              6);
+    EXPECT_NEAR(std::atan2(c[1] - anchor[1], std::hypot(c[0] - anchor[0], c[2] - anchor[2])), 0.0f, 0.01f);
+    EXPECT_NE(first.out.find("Camera: movable-object camera on \"DIST_corvalo_London\", pitch 60.0, distance 14.00"),
+              std::string::npos)
+        << first.out;
     EXPECT_NE(first.out.find("Camera: debug camera stepped, mode 0"), std::string::npos) << first.out;
     EXPECT_EQ(first.out.find("Camera: debug camera mode "), std::string::npos) << first.out;
 

@@ -76,6 +76,7 @@ void MovableObjectsInputManager::SetPanning(bool allowed) {
 void MovableObjectsInputManager::SetActive(bool active) {
     CallTrace(active ? "MovableObjectsInputManager::SetActive(true)" : "MovableObjectsInputManager::SetActive(false)");
     mIsActive = active;
+    if (mServices.camera) mServices.camera->SetActive(active);
     PauseMan* pause = dizov::SingletonHolder<PauseMan>::Get();
     if (active) {
         if (mServices.camera) mServices.camera->CenterCameraOnCharacter();
@@ -129,7 +130,10 @@ void MovableObjectsInputManager::Update() {
     }
     if (!mIsActive) return;
     HandleDragModeInput(*input);
-    if (mServices.camera) mServices.camera->Update();
+    if (mServices.camera) {
+        const bool nunchuk = inputs && inputs->GetActiveControlScheme(mController) == Input::eControlScheme_WiiRemoteWithNunchuk;
+        mServices.camera->Update(*input, nunchuk);
+    }
     if (input->State(Input::kIS_MovableObjectReset)) {
         if (FE::FrontEndManager* fe = dizov::SingletonHolder<FE::FrontEndManager>::Get()) {
             // The confirm button resets; the other has nothing to do.

@@ -482,10 +482,16 @@ protected:
         crateA = desc.idBase + LevelArena::kDMOs;
         crateB = crateA + 1;
         Vyk::BE::BackEndManager::Get<Vyk::BE::UnlockablesBackEnd>()->Unlock(Vyk::BE::eUNLOCK_MOVABLEOBJECTS, 1);
-        Vyk::Camera::MoveableObjectCamera::Transform t;
-        t.right = {1, 0, 0}, t.up = {0, 0, 1}, t.at = {0, -1, 0}, t.position = {20, 50, 20};
+        // The mode's camera 50 m over (20, 0, 20), looking all but straight down with +x to its
+        // right and +z up the picture; it neither zooms nor pans.
         camera = simulation.GetCameraManager()->GetMoveableObjectCamera();
-        camera->SetTransform(t);
+        Vyk::Camera::MoveableObjectCamera::Tuning down;
+        down.pitch = 89.9f, down.startDistance = 50.0f;
+        camera->SetTuning(down);
+        camera->mHeading = std::numbers::pi_v<float>;
+        camera->mFocusPoint = {20, 0, 20};
+        camera->Update(Vyk::Camera::MoveableObjectCamera::Controls{});
+        cameraUpdatesAtStart = camera->GetUpdates();
         view.mCameras[Vyk::Render::CAMERAIDX_GAMEVIEWPORT1].mFOVRadians = std::numbers::pi_v<float> / 2.0f;
         mode->SetView(&view);
         icon = static_cast<Vyk::HUD::MOIconHUD*>(fe->GetHUDManager()->GetComponent("MOIconHUD"));
@@ -552,6 +558,7 @@ protected:
     Vyk::MovableObjectsManager* objects = nullptr;
     uint64_t crateA = 0, crateB = 0;
     Vyk::Camera::MoveableObjectCamera* camera = nullptr;
+    uint32_t cameraUpdatesAtStart = 0;
     Vyk::Render::ViewMan view;
     Vyk::HUD::MOIconHUD* icon = nullptr;
 };
@@ -584,13 +591,13 @@ TEST_F(MovableObjectModeTest, OpeningWaitsForTheSignUpAndEnteringSwitchesTheGame
     EXPECT_STREQ(ovo->GetLastArgument(0), "1");
     EXPECT_EQ(Sounds(), (std::vector<std::string>{"gen_short_presure_out", "gen_med_metal_impact"}));
     EXPECT_EQ(PauseDepth(), depth + 1);
-    EXPECT_EQ(camera->GetCentred(), 1u);
+    EXPECT_TRUE(camera->GetIsActive()) << "the camera hears that the mode opened";
     EXPECT_TRUE(camera->IsPanningAllowed());
     const uint32_t tick = simulation.GetGameTick();
     Step();
     EXPECT_EQ(simulation.GetGameTick(), tick) << "the mode pauses the step";
     EXPECT_TRUE(requests->IsMovableObjectModeActive());
-    EXPECT_EQ(camera->GetUpdates(), 2u) << "the camera follows every step of the mode";
+    EXPECT_EQ(camera->GetUpdates(), cameraUpdatesAtStart + 2) << "the camera follows every step of the mode";
 
     sounds->ClearKept();
     Input(0, 0, 0, {Vyk::Input::kIS_MovableObjectClose});

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AttribSys/runtime/Key.h"
+#include "code/camera/MoveableObjectCamera.h"
 #include "code/sim/movableobjects/MovableObjectsCollisionManager.h"
 #include "code/sim/movableobjects/MovableObjectsManager.h"
 #include "code/sim/world/StaticAssembly.h"
@@ -481,6 +482,115 @@ TEST(UnlockablesBackEndCore, UnlocksOnceAndLocksByIdOrWholeCategory) {
     u.Unlock(eUNLOCK_PACKAGES, 1);
     EXPECT_FALSE(u.IsUnlocked(eUNLOCK_PACKAGES, 1)) << "a full list refuses";
     EXPECT_TRUE(u.IsUnlocked(eUNLOCK_MOVABLEOBJECTS, 7));
+}
+
+}  // namespace
+
+namespace {
+
+using CameraControls = Vyk::Camera::MoveableObjectCamera::Controls;
+
+// The movable-object camera over four painter tiles whose camera layer marks the 16 m about the
+// origin, with a pan speed of 1 and a response of x squared at its points (so a curved value shows).
+class MoveableObjectCameraArea : public MovableObjectsTest {
+protected:
+    void SetUp() override {
+        MovableObjectsTest::SetUp();
+        yard = LevelArenaDesc{};
+        yard.idBase = 0x6300;
+        yard.painterLayers = corvalo::tools::worlddata::CameraAreaLayers(16.0f);
+        Load(0xA003);
+        for (uint32_t i = 0; i < 4; ++i) {
+            painted.push_back(yard.idBase + LevelArena::kPainterLayers + i);
+            layers.RegisterStreamedTile(painted.back());
+        }
+        Vyk::Camera::MoveableObjectCamera::Tuning t;
+        t.pitch = 45.0f, t.startDistance = 10.0f, t.panSpeed = 1.0f;
+        const float x[8] = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 2.0f, 3.0f, 4.0f};
+        for (int i = 0; i < 8; ++i) t.panCurveX[i] = x[i], t.panCurveY[i] = x[i] * x[i];
+        camera.SetTuning(t);
+        camera.SetServices(nullptr, &layers);
+        camera.Update(CameraControls{});  // the matrix
+    }
+    // The focus after one step, from `from`.
+    Vec StepFrom(const Vec& from, const CameraControls& c) {
+        camera.mFocusPoint = from;
+        camera.Update(c);
+        return camera.mFocusPoint;
+    }
+    // Where a pan by (px, 0) from `from` goes: along the camera's right axis, flat.
+    Vec Along(const Vec& from, float px) const {
+        const auto& r = camera.GetTransform().right;
+        return Vec(from.x + r.x * px, from.y, from.z + r.z * px);
+    }
+    Vyk::Camera::MoveableObjectCamera camera;
+};
+
+CameraControls Pointer(float x, float y = 0.0f) {
+    CameraControls c;
+    c.pointerValid = 1.0f, c.pointerX = x, c.pointerY = y;
+    return c;
+}
+
+void ExpectAt(const Vec& got, const Vec& want, const char* what) {
+    EXPECT_NEAR(got.x, want.x, 1e-5f) << what;
+    EXPECT_NEAR(got.y, want.y, 1e-5f) << what;
+    EXPECT_NEAR(got.z, want.z, 1e-5f) << what;
+}
+
+TEST_F(MoveableObjectCameraArea, ThePaintedLayerBoundsTheArea) {
+    const struct {
+        float x, z;
+        bool inside;
+    } cases[] = {{0.5f, 0.5f, true}, {10, -10, true}, {-15.9f, 15.9f, true}, {15.9f, -15.9f, true},
+                 {16.1f, 0, false}, {0, -16.1f, false}, {-40, 40, false}, {200, 0, false}};
+    for (const auto& c : cases) EXPECT_EQ(camera.IsInCameraArea(c.x, c.z), c.inside) << c.x << " " << c.z;
+    const auto& r = camera.GetTransform().right;
+    ASSERT_NEAR(r.y, 0.0f, 1e-6f) << "the right axis lies flat";
+    ASSERT_NEAR(std::hypot(r.x, r.z), 1.0f, 1e-5f);
+}
+
+// The pointer's value, negated, through the response curve; once lost, the last raw values pan on,
+// neither clamped nor curved; a stick inside 0.1 leaves the pointer in charge, beyond it (under
+// the Nunchuk scheme only) replaces it, clamped and uncurved.
+TEST_F(MoveableObjectCameraArea, PointerAndStickPan) {
+    const Vec o(5, 0, 5);  // off the tiles' shared edges, where no tile holds the point
+    ExpectAt(StepFrom(o, Pointer(-0.5f)), Along(o, 0.25f), "curve(0.5)");
+    ExpectAt(StepFrom(o, Pointer(0.5f)), Along(o, -0.25f), "the sign kept");
+    ExpectAt(StepFrom(o, Pointer(-3.0f)), Along(o, 1.0f), "clamped to 1 first");
+    CameraControls lost = Pointer(0.0f);
+    lost.pointerValid = 0.5f;
+    ExpectAt(StepFrom(o, lost), Along(o, 3.0f), "lost: the last raw 3, unclamped, uncurved");
+    EXPECT_FLOAT_EQ(camera.mLastDPDX, 3.0f);
+    ExpectAt(StepFrom(o, lost), Along(o, 3.0f), "and again");
+
+    CameraControls stick = Pointer(-0.5f);
+    stick.nunchukScheme = true, stick.stickX = 0.09f, stick.stickY = -0.09f;
+    ExpectAt(StepFrom(o, stick), Along(o, 0.25f), "inside 0.1 the pointer pans");
+    stick.stickX = 0.5f, stick.stickY = 0.0f;
+    ExpectAt(StepFrom(o, stick), Along(o, 0.5f), "beyond it the stick, uncurved");
+    stick.stickX = 4.0f;
+    ExpectAt(StepFrom(o, stick), Along(o, 1.0f), "clamped");
+    stick.nunchukScheme = false;
+    ExpectAt(StepFrom(o, stick), Along(o, 0.25f), "without the Nunchuk scheme the stick is not read");
+
+    camera.SetPanningAllowed(false);
+    ExpectAt(StepFrom(o, Pointer(-0.5f)), o, "panning forbidden");
+}
+
+// A pan whose end lies outside the painted area leaves the focus where it was, even when part of
+// the way would still be inside (no sliding along the edge); the same pan inside goes.
+TEST_F(MoveableObjectCameraArea, APanOutOfTheAreaLeavesTheFocus) {
+    const auto& r = camera.GetTransform().right;
+    ASSERT_NEAR(std::fabs(r.x), 1.0f, 1e-5f) << "heading 0: the right axis along x";
+    const Vec edge(r.x > 0.0f ? 15.5f : -15.5f, 0, 5);  // 0.5 m inside, along the right axis
+    ExpectAt(StepFrom(edge, Pointer(-1.0f)), edge, "0.5 m in, 1 m asked: stays");
+    ExpectAt(StepFrom(edge, Pointer(1.0f)), Along(edge, -1.0f), "back inwards: moves");
+    const Vec corner(15.9f, 0, 15.9f);
+    CameraControls diagonal;
+    diagonal.nunchukScheme = true, diagonal.stickX = 1.0f, diagonal.stickY = 1.0f;
+    const Vec after = StepFrom(corner, diagonal);
+    EXPECT_TRUE((after.x == corner.x && after.z == corner.z) || camera.IsInCameraArea(after.x, after.z));
 }
 
 }  // namespace
