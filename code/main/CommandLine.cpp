@@ -42,6 +42,7 @@ constexpr Option kOptions[] = {
     {"--character", Kind::Character, nullptr},
     {"--profile", Kind::Profile, nullptr},
     {"--movie", Kind::Text, &CommandLine::movie},
+    {"--scene", Kind::Text, &CommandLine::scene},
     {"--dump-frames", Kind::Text, &CommandLine::dumpFrames},
     {"--dump-audio", Kind::Text, &CommandLine::dumpAudio},
     {"--log", Kind::Text, &CommandLine::log},
@@ -111,6 +112,9 @@ const char* CommandLine::Usage() {
            "  --profile N           with --start-game: the profile slot loaded, 0 (default) to 5\n"
            "  --movie NAME          once the front end runs, play the full-screen movie NAME (a bare\n"
            "                        name such as Vyk_GameIntro) before anything else\n"
+           "  --scene NAME          with --start-game: once the game runs, load the scene NAME of\n"
+           "                        data/scene/scene.bin and play it once at its place (such as\n"
+           "                        ViewScene, the trickbook's scene with its character)\n"
            "  --dump-frames DIR     write each presented frame as PNG\n"
            "  --dump-audio FILE     write the mixed audio as a WAV file\n"
            "  --log FILE            copy the report channel to FILE\n"

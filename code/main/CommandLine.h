@@ -23,6 +23,7 @@ struct CommandLine {
     int32_t character = 0;   // 0: the created skater's preset; 1 to 17: the back end's characters
     int32_t profile = 0;     // the profile slot loaded, 0 to 5
     std::string movie;       // --movie: a full-screen movie the front end plays first, by its bare name
+    std::string scene;       // --scene: a scene of the scene directory the game plays once, by its name
     std::string dumpFrames;  // folder for presented frames
     std::string dumpAudio;   // WAV file of the mixed output
     std::string log;         // report channel copy

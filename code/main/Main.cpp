@@ -10,6 +10,7 @@
 #include "code/main/Boot.h"
 #include "code/main/CommandLine.h"
 #include "code/movieplayer/GameMoviePlayer.h"
+#include "code/scene/sys/SceneManager.h"
 #include "code/main/VykAppMan.h"
 #include "code/fe/FrontEndManager.h"
 #include "code/pres/Presentation.h"
@@ -197,6 +198,7 @@ int main(int argc, char** argv) {
         Vyk::FE::FrontEndManager::StartGameOnBoot({options.level, options.character, options.profile});
     }
     if (!options.movie.empty()) Vyk::GameMoviePlayer::GameMoviePlayer::PlayMovieOnBoot(options.movie.c_str());
+    if (!options.scene.empty()) Vyk::Scene::SceneManager::PlaySceneOnBoot(options.scene.c_str());
     Vyk::CommandLine::SetFrameLimit(options.frames);
     boot::SetStopCheck(&Vyk::CommandLine::FrameLimitReached);
     int code = boot::Main(argc, argv);

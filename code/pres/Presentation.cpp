@@ -1,6 +1,7 @@
 #include "code/pres/Presentation.h"
 
 #include "code/pres/PresentationImpl.h"
+#include "code/pres/SceneCharacterModels.h"
 #include "code/scene/sys/SceneManager.h"
 #include "scaffold/CallTrace.h"
 
@@ -20,6 +21,7 @@ void Presentation::Init(DataSystem::DataMan* dataMan, Zadivo::PlaybackDataManage
                         ExternalDebugDraw* debugDraw) {
     CallTrace("Presentation::Init");
     if (!mImpl) mImpl = new Implementation(dataMan, playback, stepSeconds, pres, sim, debugDraw);
+    if (mImpl && !mSceneCharacterModels) mSceneCharacterModels = AttachSceneCharacterModels(*mImpl);
     if (Scene::SceneManager* scenes = dizov::SingletonHolder<Scene::SceneManager>::Get()) scenes->AddEventHandlers();
     mPresBroadcaster = pres;
     mDataMan = dataMan;
@@ -30,6 +32,8 @@ void Presentation::Init(DataSystem::DataMan* dataMan, Zadivo::PlaybackDataManage
 void Presentation::Purge() {
     if (!mInitialised && !mImpl) return;
     CallTrace("Presentation::Purge");
+    DetachSceneCharacterModels(mSceneCharacterModels);  // the scene characters' models go first
+    mSceneCharacterModels = nullptr;
     delete mImpl;
     mImpl = nullptr;
     if (Scene::SceneManager* scenes = dizov::SingletonHolder<Scene::SceneManager>::Get()) scenes->ReleaseEventHandlers();

@@ -87,6 +87,7 @@ public:
 
 private:
     Implementation* mImpl = nullptr;
+    class PresSceneCharacterModels* mSceneCharacterModels = nullptr;  // handed to the scene characters
     ::Events::Queues::ThreadSafeSinglePortBroadcaster* mPresBroadcaster = nullptr;
     DataSystem::DataMan* mDataMan = nullptr;
     ExternalDebugDraw* mDebugDraw = nullptr;

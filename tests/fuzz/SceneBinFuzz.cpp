@@ -32,6 +32,16 @@ struct CountingLoaders : IAddLoader {
     void AddSceneCharacterAnimLoader(uint32_t, const char* db) override { count += std::strlen(db) < 64; }
 };
 
+// Counts the characters the directory asks for, each name terminated, and makes none.
+struct CountingCharacters : ICharacterInstancer, IAddEntities {
+    uint32_t asked = 0, added = 0;
+    IEntity* InstanceCharacter(uint32_t, const char* schema, const char* db, const char* anim) override {
+        asked += std::strlen(schema) < 32 && std::strlen(db) < 64 && std::strlen(anim) < 64;
+        return nullptr;
+    }
+    void AddEntity(IEntity*) override { ++added; }
+};
+
 uint32_t CountCharacters(const SceneBinDirectory& directory, uint32_t hash) {
     const SceneBinProperties_t* r = directory.GetSceneProperties(hash);
     return r ? uint32_t(r->mNumSceneInfoCharacters) : 0;
@@ -69,6 +79,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::fputs("a loader name without its terminator\n", stderr);
             std::abort();
         }
+        CountingCharacters characters;
+        directory.AddEntities(hash, characters, characters);
+        if (characters.asked != CountCharacters(directory, hash) || characters.added != 0) {
+            std::fputs("a character name without its terminator, or a refused character added\n", stderr);
+            std::abort();
+        }
+        if (i < directory.GetSceneCount() && !directory.IsSceneHashValid(hash)) {
+            std::fputs("a held scene not found by its hash\n", stderr);
+            std::abort();
+        }
+        directory.DumpScene(hash);
     }
     for (uint32_t i = 0; i <= directory.GetSceneInfoCount(); ++i)
         if (const SceneBinCharacterInfo_t* c = directory.GetSceneCharacterInfoFromIndex(i); c && !std::memchr(c->mStartAnimDB, 0, 64)) {
@@ -77,6 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     SceneChooser chooser(directory);
     (void)chooser.VerifyScene("TestFlythrough1");
+    for (uint32_t i = 0; i < directory.GetSceneCount() && i < 64; ++i)
+        (void)chooser.VerifyScene(int32_t(i), directory.GetSceneNamePtr(directory.GetSceneHashFromIndex(i)));
     NoAssets assets;
     SceneLoader loader(directory, assets);
     for (uint32_t i = 0; i < directory.GetSceneCount() && i < 64; ++i) {

@@ -9,13 +9,63 @@ namespace Vyk::Scene {
 SceneCharacter::SceneCharacter(SceneCharacterManager& manager, uint32_t slot, const char* schemaName, const char* animDBName,
                                const char* animName)
     : mManager(manager), mManagerIndex(slot), mSchemaName(schemaName ? schemaName : ""),
-      mAnimDBName(animDBName ? animDBName : ""), mAnimPlayName(animName ? animName : "") {}
+      mAnimDBName(animDBName ? animDBName : ""), mAnimPlayName(animName ? animName : "") {
+    mCharacterAnim = new (dizov::kMemCategory_Scene, "SceneCharacterAnim", 0)
+        SceneCharacterAnim(*this, mAnimDBName.c_str(), mAnimPlayName.c_str());
+}
 
-SceneCharacter::~SceneCharacter() { mManager.Forget(*this); }
+SceneCharacter::~SceneCharacter() {
+    mManager.Forget(*this);
+    dizov::Delete(mCharacterAnim);
+}
 
+void SceneCharacter::SetTime(float seconds) {
+    mTime = seconds;
+    if (!mCharacterAnim) return;
+    mCharacterAnim->SetAnimToTime(seconds);
+    mCharacterAnim->EvalCurrAnim();
+}
+
+void SceneCharacter::AddTime(float seconds) {
+    mTime += seconds;
+    if (!mCharacterAnim) return;
+    mCharacterAnim->AddTime(seconds);
+    mCharacterAnim->EvalCurrAnim();
+}
+
+SceneMatrix44 SceneCharacter::GetObjectTransform() const {
+    ISceneCharacterModels* models = mManager.GetModels();
+    return models && mManager.HasModel(mManagerIndex) ? models->GetLocalToWorldMatrix(mManagerIndex) : mObjectTransform;
+}
+
+void SceneCharacter::SetObjectTransform(const SceneMatrix44& transform) {
+    mObjectTransform = transform;
+    ISceneCharacterModels* models = mManager.GetModels();
+    if (models && mManager.HasModel(mManagerIndex)) models->SetLocalToWorldMatrix(mManagerIndex, transform);
+}
+
+// The new animation starts from its set-up pose until the next time change.
 void SceneCharacter::SwapAnimation(const char* animDBName, const char* animName) {
     mAnimDBName = animDBName ? animDBName : "";
     mAnimPlayName = animName ? animName : "";
+    dizov::Delete(mCharacterAnim);  // its playback data first, so the new one's key is free
+    mCharacterAnim = new (dizov::kMemCategory_Scene, "SceneCharacterAnim", 0)
+        SceneCharacterAnim(*this, mAnimDBName.c_str(), mAnimPlayName.c_str());
+}
+
+const void* SceneCharacter::GetAnimImage(const char* animDBName, uint32_t& size) const {
+    return mManager.GetLoader().GetAnimLoaderData(animDBName, &size);
+}
+
+const AnimCmdSys::Matrix* SceneCharacter::GetInvBindPose(uint32_t& count) const {
+    count = 0;
+    ISceneCharacterModels* models = mManager.GetModels();
+    return models && mManager.HasModel(mManagerIndex) ? models->GetInvBindPose(mManagerIndex, count) : nullptr;
+}
+
+Zadivo::PlaybackDataManager* SceneCharacter::GetPlaybackDataManager() const {
+    ISceneCharacterModels* models = mManager.GetModels();
+    return models ? models->GetPlaybackDataManager() : nullptr;
 }
 
 SceneCharacterManager::SceneCharacterManager(const SceneLoader& loader, ISceneCharacterModels* models)
@@ -40,6 +90,12 @@ void SceneCharacterManager::Purge() {
     }
 }
 
+void SceneCharacterManager::SetModels(ISceneCharacterModels* models) {
+    if (models == mModels) return;
+    for (uint32_t i = 0; i < kMaxCharacters; ++i) RemoveCharacterRenderable(i);
+    mModels = models;
+}
+
 int32_t SceneCharacterManager::FindFreeManagerIndex() const {
     for (uint32_t i = 0; i < kMaxCharacters; ++i)
         if (!mHasModel[i] && !mSceneCharacters[i]) return int32_t(i);
@@ -55,7 +111,8 @@ IEntity* SceneCharacterManager::InstanceCharacter(uint32_t sceneHash, const char
         SceneCharacter(*this, uint32_t(slot), schemaName, animDBName, animName);
     if (!character) return nullptr;
     mSceneCharacters[slot] = character;
-    if (!InstanceCharacterRenderable(uint32_t(slot), schemaName, mLoader.GetSchemaAssetID(sceneHash, schemaName))) {
+    if (!character->IsAnimValid() ||
+        !InstanceCharacterRenderable(uint32_t(slot), schemaName, mLoader.GetSchemaAssetID(sceneHash, schemaName))) {
         dizov::Delete(character);  // its destructor empties the slot
         return nullptr;
     }
@@ -86,6 +143,18 @@ void SceneCharacterManager::RemoveCharacterRenderable(uint32_t slot) {
         else mModels->ReturnPlayerModel(slot, mRenderModelSavedEntityTypes[slot]);
     }
     mHasModel[slot] = mRenderModelOwnerships[slot] = false;
+}
+
+const AnimCmdSys::Matrix* SceneCharacterManager::GetSkaterBoneBuffer(uint32_t slot, uint32_t* count) const {
+    const SceneCharacter* character = GetCharacter(slot);
+    SceneCharacterAnim* anim = character && character->IsAnimValid() ? character->GetCharacterAnim() : nullptr;
+    if (count) *count = anim ? uint32_t(anim->GetNbBones()) : 0;
+    return anim ? anim->GetPoseBuffer().Get() : nullptr;
+}
+
+SceneMatrix44 SceneCharacterManager::GetLocalToWorldMatrix(uint32_t slot) const {
+    const SceneCharacter* character = GetCharacter(slot);
+    return character ? character->GetObjectTransform() : SceneMatrix44{};
 }
 
 void SceneCharacterManager::Forget(const SceneCharacter& character) {

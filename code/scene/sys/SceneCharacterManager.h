@@ -6,13 +6,15 @@
 // it; a slot in use is never taken over.
 //
 // The models themselves belong to the presentation and are reached through
-// ISceneCharacterModels; the characters' pose evaluation (SceneCharacterAnim over the animation
-// library) is not built yet, so a character carries its time and placement only.
+// ISceneCharacterModels. A character plays its animation (SceneCharacterAnim) at every time
+// change; a character whose animation cannot be set up is not made.
 
 #include <cstdint>
 #include <string>
 
+#include "AnimCommandSystem/CmdLib/AnimCommandSystem.h"
 #include "assman/AssetID.h"
+#include "code/scene/sys/SceneCharacterAnim.h"
 #include "code/scene/sys/SceneBinDirectory.h"
 #include "code/scene/sys/SceneTypes.h"
 
@@ -37,12 +39,22 @@ public:
     // A model of its own from the recipe of `asset`; false when the recipe is absent or has no parts.
     virtual bool CreateModel(uint32_t slot, assman::cAssetID asset, int32_t type) = 0;
     virtual void ReleaseModel(uint32_t slot) = 0;
+    // The slot model's inverse bind-pose matrices (one per bone of its skeleton), null when it has
+    // none; its local-to-world matrix.
+    virtual const AnimCmdSys::Matrix* GetInvBindPose(uint32_t slot, uint32_t& count) const = 0;
+    virtual SceneMatrix44 GetLocalToWorldMatrix(uint32_t slot) const = 0;
+    virtual void SetLocalToWorldMatrix(uint32_t slot, const SceneMatrix44& transform) = 0;
+    // Where the characters' playback data is registered (null: nowhere).
+    virtual Zadivo::PlaybackDataManager* GetPlaybackDataManager() const = 0;
 };
 
 class SceneCharacterManager;
 
-class SceneCharacter : public IEntity {
+class SceneCharacter : public UCOM::Object, public IEntity, public ISceneCharacterAnimHost {
 public:
+    // Playback data is registered under the animation's name and this base plus the slot.
+    static constexpr int32_t kPlaybackIndexBase = 0x5C00;
+
     SceneCharacter(SceneCharacterManager& manager, uint32_t slot, const char* schemaName, const char* animDBName,
                    const char* animName);
     ~SceneCharacter() override;
@@ -50,24 +62,34 @@ public:
     void Init() override {}
     void Purge() override {}
     int32_t GetEntityType() const override { return 0; }
-    void SetTime(float seconds) override { mTime = seconds; }
-    void AddTime(float seconds) override { mTime += seconds; }
+    void SetTime(float seconds) override;
+    void AddTime(float seconds) override;
     const SceneMatrix44& GetSceneTransform() const override { return mTransform; }
     void SetSceneTransform(const SceneMatrix44& transform) override { mTransform = transform; }
-    SceneMatrix44 GetObjectTransform() const override { return mObjectTransform; }
-    void SetObjectTransform(const SceneMatrix44& transform) override { mObjectTransform = transform; }
+    SceneMatrix44 GetObjectTransform() const override;
+    void SetObjectTransform(const SceneMatrix44& transform) override;
     void SwapAnimation(const char* animDBName, const char* animName) override;
+
+    // The animation's host.
+    UCOM::Object* GetAnimOwner() override { return this; }
+    const void* GetAnimImage(const char* animDBName, uint32_t& size) const override;
+    const AnimCmdSys::Matrix* GetInvBindPose(uint32_t& count) const override;
+    Zadivo::PlaybackDataManager* GetPlaybackDataManager() const override;
+    int32_t GetPlaybackIndex() const override { return kPlaybackIndexBase + int32_t(mManagerIndex); }
 
     uint32_t GetManagerIndex() const { return mManagerIndex; }
     float GetTime() const { return mTime; }
     const std::string& GetAnimDBName() const { return mAnimDBName; }
     const std::string& GetAnimPlayName() const { return mAnimPlayName; }
+    SceneCharacterAnim* GetCharacterAnim() const { return mCharacterAnim; }
+    bool IsAnimValid() const { return mCharacterAnim && mCharacterAnim->IsAnimValid(); }
 
 private:
     SceneCharacterManager& mManager;
     uint32_t mManagerIndex;
     std::string mSchemaName, mAnimDBName, mAnimPlayName;
-    SceneMatrix44 mTransform, mObjectTransform;
+    SceneCharacterAnim* mCharacterAnim = nullptr;
+    SceneMatrix44 mTransform, mObjectTransform;  // the latter while the slot has no model
     float mTime = 0.0f;
 };
 
@@ -92,6 +114,14 @@ public:
     bool HasModel(uint32_t slot) const { return slot < kMaxCharacters && mHasModel[slot]; }
     bool OwnsModel(uint32_t slot) const { return slot < kMaxCharacters && mRenderModelOwnerships[slot]; }
     void Forget(const SceneCharacter& character);  // its destructor: its model back, its slot empty
+    // The slot character's skinning matrices (null without a character or a valid animation) and
+    // its model's local-to-world matrix: what the presentation draws the scene's skater with.
+    const AnimCmdSys::Matrix* GetSkaterBoneBuffer(uint32_t slot, uint32_t* count = nullptr) const;
+    SceneMatrix44 GetLocalToWorldMatrix(uint32_t slot) const;
+    const SceneLoader& GetLoader() const { return mLoader; }
+    ISceneCharacterModels* GetModels() const { return mModels; }
+    // Every slot's model goes back to the old models first.
+    void SetModels(ISceneCharacterModels* models);
 
 private:
     const SceneLoader& mLoader;

@@ -179,8 +179,10 @@ bool AnimPoolLoader::GetViewingAnimName(char* dbBuffer, char* animBuffer, uint32
     return true;
 }
 
-const void* AnimPoolLoader::GetData(const char* animDBName) const {
-    return mCurViewing && animDBName && mCurViewing->GetAnimDBName() == animDBName ? mCurViewing->GetData() : nullptr;
+const void* AnimPoolLoader::GetData(const char* animDBName, uint32_t* size) const {
+    const bool shown = mCurViewing && animDBName && mCurViewing->GetAnimDBName() == animDBName && mCurViewing->GetData();
+    if (size) *size = shown ? mCurViewing->GetDataSize() : 0;
+    return shown ? mCurViewing->GetData() : nullptr;
 }
 
 bool AnimPoolLoader::HoldsDatabase(const std::string& animDBName) const {
@@ -367,15 +369,19 @@ void SceneLoader::Update() {
     }
 }
 
-const void* SceneLoader::GetAnimLoaderData(const char* animDBName) const {
+const void* SceneLoader::GetAnimLoaderData(const char* animDBName, uint32_t* size) const {
+    if (size) *size = 0;
     if (!animDBName) return nullptr;
     for (const auto& entry : mIDToLoadersMap)
         for (ILoader* loader : entry.second)
             if (loader->GetType() == LOADER_TYPE_SCENE_CHARACTER_ANIM) {
                 const auto* anim = static_cast<const SceneCharacterAnimLoader*>(loader);
-                if (anim->GetData() && anim->GetAnimDBName() == animDBName) return anim->GetData();
+                if (anim->GetData() && anim->GetAnimDBName() == animDBName) {
+                    if (size) *size = anim->GetDataSize();
+                    return anim->GetData();
+                }
             }
-    return mAnimPoolLoader.IsRunning() ? mAnimPoolLoader.GetData(animDBName) : nullptr;
+    return mAnimPoolLoader.IsRunning() ? mAnimPoolLoader.GetData(animDBName, size) : nullptr;
 }
 
 assman::cAssetID SceneLoader::GetSchemaAssetID(uint32_t hash, const char* schemaName) const {

@@ -176,7 +176,8 @@ public:
     void RequestAnim(const char* name) override;
     // Both names, each cut to size - 1 and terminated; false while nothing is shown.
     bool GetViewingAnimName(char* dbBuffer, char* animBuffer, uint32_t size) const override;
-    const void* GetData(const char* animDBName) const;
+    // The shown database's image and its size in bytes (when `size` is given); null for any other.
+    const void* GetData(const char* animDBName, uint32_t* size = nullptr) const;
     void Update();
 
     static std::string MakeAnimDBName(const char* animName);
@@ -231,7 +232,9 @@ public:
     void AddSceneCharacterLoader(uint32_t hash, const char* schemaName, Character::Category category) override;
     void AddSceneCharacterAnimLoader(uint32_t hash, const char* animDBName) override;
 
-    const void* GetAnimLoaderData(const char* animDBName) const;
+    // The image of a loaded database (a scene's or the trickbook's shown one) and its size in
+    // bytes when `size` is given; null while it is not loaded or its read failed.
+    const void* GetAnimLoaderData(const char* animDBName, uint32_t* size = nullptr) const;
     assman::cAssetID GetSchemaAssetID(uint32_t hash, const char* schemaName) const;
     const std::vector<ILoader*>* GetLoadersForScene(uint32_t hash) const;
     uint32_t GetLoaderCount() const;

@@ -16,6 +16,10 @@ template <> const char* dizov::SingletonHolder<Vyk::Scene::SceneManager>::sName 
 
 namespace Vyk::Scene {
 
+namespace {
+char sBootScene[32] = {};
+}  // namespace
+
 SceneManagerImpl::~SceneManagerImpl() {
     dizov::Delete(mScenePlayer);  // its scenes' characters first
     dizov::Delete(mSceneCharacterManager);
@@ -39,6 +43,12 @@ void SceneManagerImpl::Init(const void* image, uint32_t size) {
     if (!mSceneCharacterManager && mSceneLoader)
         mSceneCharacterManager = new (dizov::kMemCategory_Scene, "SceneCharacterManager", 0) SceneCharacterManager(*mSceneLoader, nullptr);
     if (mScenePlayer) mScenePlayer->SetCharacters(mSceneCharacterManager);
+    if (sBootScene[0]) {
+        CopySceneText(mAskedName, sizeof(mAskedName), sBootScene);
+        mAskedHash = SceneNameHash(mAskedName);
+        mAsked = Asked::kLoad;
+        sBootScene[0] = 0;
+    }
     OSReport("Scene: %u scenes, %u characters, %u loaders\n", mSceneDirectory->GetSceneCount(), mSceneDirectory->GetSceneInfoCount(),
              mSceneLoader ? mSceneLoader->GetLoaderCount() : 0);
 }
@@ -48,6 +58,70 @@ void SceneManagerImpl::UpdateFrameBegin(float dt) {
     if (mSceneLoader) mSceneLoader->Update();
     if (mScenePlayer) mScenePlayer->Update(dt);
     if (++mFrameBegins == 1) OSReport("Scene: first frame begin, loader and player updated\n");
+    if (mAsked != Asked::kNone && mAsked != Asked::kDone) StepAskedScene();
+}
+
+void SceneManagerImpl::StepAskedScene() {
+    if (!mSceneLoader || !mScenePlayer || !mSceneDirectory) return;
+    switch (mAsked) {
+        case Asked::kLoad: {
+            if (!mSceneDirectory->GetSceneProperties(mAskedHash)) {
+                OSReport("Scene: %s is not in the scene directory\n", mAskedName);
+                mAsked = Asked::kDone;
+                return;
+            }
+            const SceneError error = mSceneLoader->Load(mAskedHash);
+            if (!error.IsSuccess()) {
+                OSReport("Scene: %s cannot be loaded (error %d)\n", mAskedName, int(error.mErrorID));
+                mAsked = Asked::kDone;
+                return;
+            }
+            OSReport("Scene: loading %s\n", mAskedName);
+            mAsked = Asked::kLoading;
+            return;
+        }
+        case Asked::kLoading: {
+            if (!mSceneLoader->IsLoaded(mAskedHash)) return;
+            const SceneBinProperties_t* record = mSceneDirectory->GetSceneProperties(mAskedHash);
+            const SceneVector3 location{record->mLocationX, record->mLocationY, record->mLocationZ};
+            const SceneVector3 orientation{record->mOrientationX, record->mOrientationY, record->mOrientationZ};
+            mAskedHandle = mScenePlayer->Create(mAskedHash, mSceneDirectory->GetSceneCameraTrack(mAskedHash), location,
+                                                orientation, SceneVector3{0.0f, 1.0f, 0.0f});
+            if (!mAskedHandle || !mScenePlayer->Play(mAskedHandle).IsSuccess()) {
+                OSReport("Scene: %s could not be started\n", mAskedName);
+                mSceneLoader->Unload(mAskedHash);
+                mAsked = Asked::kDone;
+                return;
+            }
+            OSReport("Scene: playing %s for %.2f s with %u of its %u characters\n", mAskedName,
+                     double(mScenePlayer->GetTimeLength(mAskedHandle)), mScenePlayer->GetNumEntities(mAskedHandle),
+                     uint32_t(record->mNumSceneInfoCharacters));
+            mAsked = Asked::kPlaying;
+            return;
+        }
+        case Asked::kPlaying: {
+            // Without the scene camera nothing reports the end of the take: the scene ends at its length.
+            const Scene* scene = mScenePlayer->GetScene(mAskedHandle);
+            if (scene && scene->GetTimeElapsed() < scene->GetTimeLength()) return;
+            for (uint32_t slot = 0; mSceneCharacterManager && slot < SceneCharacterManager::kMaxCharacters; ++slot) {
+                const SceneCharacter* character = mSceneCharacterManager->GetCharacter(slot);
+                if (!character) continue;
+                uint32_t bones = 0;
+                mSceneCharacterManager->GetSkaterBoneBuffer(slot, &bones);
+                const SceneMatrix44 at = mSceneCharacterManager->GetLocalToWorldMatrix(slot);
+                OSReport("Scene: %s character %u (%s, %s model) ends at (%.3f, %.3f, %.3f), %u bones posed\n", mAskedName, slot,
+                         character->GetAnimPlayName().c_str(), mSceneCharacterManager->OwnsModel(slot) ? "its own" : "the player's",
+                         double(at.m[3][0]), double(at.m[3][1]), double(at.m[3][2]), bones);
+            }
+            OSReport("Scene: %s ended after %.2f s\n", mAskedName, double(scene ? scene->GetTimeElapsed() : 0.0f));
+            mScenePlayer->Destroy(mAskedHandle);
+            mSceneLoader->Unload(mAskedHash);
+            mAskedHandle = 0;
+            mAsked = Asked::kDone;
+            return;
+        }
+        default: return;
+    }
 }
 
 SceneManager::~SceneManager() {
@@ -91,6 +165,8 @@ void SceneManager::UpdateFrameBegin(float dt) {
     }
     if (mSceneManagerImpl) mSceneManagerImpl->UpdateFrameBegin(dt);
 }
+
+void SceneManager::PlaySceneOnBoot(const char* name) { CopySceneText(sBootScene, sizeof(sBootScene), name ? name : ""); }
 
 void SceneManager::UpdateInput() {
     CallTrace("SceneManager::UpdateInput");

@@ -6,7 +6,8 @@
 // the presentation will provide; until then characters are refused and scenes play without
 // them); UpdateFrameBegin, from the presentation's first stage, runs the loader's and the
 // player's updates. The scene camera, the saver and the cutscene requests come with the
-// cutscenes. Main thread.
+// cutscenes; until then the one scene that plays is the one asked for on the command line
+// (PlaySceneOnBoot), loaded and played once through the loader and the player. Main thread.
 
 #include <cstdint>
 
@@ -44,6 +45,15 @@ public:
     SceneGameAssets* mAssets = nullptr;  // what the loader asks of the game's asset managers
     uint32_t mFrameBegins = 0;
     float mFrameBeginDelta = 0.0f;
+
+    // The scene asked for on the command line: loaded, played once at its place, then destroyed
+    // and unloaded, each step reported.
+    enum class Asked { kNone, kLoad, kLoading, kPlaying, kDone };
+    void StepAskedScene();
+    Asked mAsked = Asked::kNone;
+    uint32_t mAskedHash = 0;
+    uint32_t mAskedHandle = 0;
+    char mAskedName[32] = {};
 };
 
 class SceneManager {
@@ -58,6 +68,8 @@ public:
     void InitFromImage(const void* image, uint32_t size);
     bool IsInitialized() const { return mSceneManagerImpl != nullptr; }
     void UpdateFrameBegin(float dt);
+    // The scene (by its name in the directory) the first frames of the game load and play once.
+    static void PlaySceneOnBoot(const char* name);
     // The presentation's other two calls each frame: a new input was sampled (the scene camera
     // and the cutscene skip read it), and the frame's restore is over (the scene camera's frame
     // end). They come with the scene camera and the cutscene requests; until then they are

@@ -10,6 +10,7 @@
 #include "code/scene/sys/SceneBinDirectory.h"
 #include "code/scene/sys/SceneCharacterManager.h"
 #include "code/scene/sys/SceneLoader.h"
+#include "code/scene/sys/SceneManager.h"
 #include "code/scene/sys/ScenePlayer.h"
 #include "dizov/FileLoader.h"
 #include "dizov/MemCategoryMap.h"
@@ -17,6 +18,7 @@
 #include "platform/dvd/DVD.h"
 #include "platform/dvd/DiscHost.h"
 #include "tests/support/TestPlatform.h"
+#include "code/scene/sys/tests/CharacterDatabase.h"
 #include "code/scene/sys/tests/SceneImage.h"
 #include "ztfilesystem/FileSystem.h"
 
@@ -77,7 +79,7 @@ protected:
         for (const char* trick : {"Ollie", "Nollie", "Kickflip", "Heelflip", "Pop_Shuvit", "FS_Pop_Shuvit", "Nol_Kickflip",
                                   "Nol_Heelflip", "Nol_Pop_Shuvit", "Late_Kickflip"})
             corvalo::test::WriteDiscFile(std::string("scene/data/scene/Zadivo/Trickbook_") + trick + "_S01_01.abin", db);
-        corvalo::test::WriteDiscFile("scene/data/scene/a.abin", db);
+        corvalo::test::WriteDiscFile("scene/data/scene/a.abin", scenetest::CharacterDatabase());
         platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "scene").string());
         DVDInit();
         zt::core::filesys::Options options;
@@ -382,6 +384,11 @@ struct FakeModels : ISceneCharacterModels {
         return recipes;
     }
     void ReleaseModel(uint32_t slot) override { calls.push_back("release " + std::to_string(slot)); }
+    const AnimCmdSys::Matrix* GetInvBindPose(uint32_t, uint32_t& count) const override { return count = 0, nullptr; }
+    SceneMatrix44 GetLocalToWorldMatrix(uint32_t slot) const override { return placed[slot]; }
+    void SetLocalToWorldMatrix(uint32_t slot, const SceneMatrix44& m) override { placed[slot] = m; }
+    Zadivo::PlaybackDataManager* GetPlaybackDataManager() const override { return nullptr; }
+    SceneMatrix44 placed[8];
 };
 
 TEST_F(SceneLoaderTest, CharactersTakeEightSlotsAndGiveBorrowedModelsBack) {
@@ -416,7 +423,63 @@ TEST_F(SceneLoaderTest, CharactersTakeEightSlotsAndGiveBorrowedModelsBack) {
     EXPECT_EQ(characters.FindFreeManagerIndex(), 0) << "the refused character's slot is free again";
     models.playerModel = false;
     EXPECT_EQ(characters.InstanceCharacter(own, "player", "scene/a.abin", "a_0"), nullptr) << "no player model to borrow";
+    // A character plays at every time change and places its model; a swap to a database that is
+    // not loaded leaves it without a pose.
+    made[1]->SetSceneTransform(SceneMatrix44{});
+    made[1]->SetTime(1.0f);
+    EXPECT_NEAR(models.placed[1].m[3][1], 1.2f, 3e-3f) << "the bind pose's hips risen";
+    EXPECT_EQ(characters.GetLocalToWorldMatrix(1).m[3][1], models.placed[1].m[3][1]);
+    uint32_t bones = 0;
+    EXPECT_NE(characters.GetSkaterBoneBuffer(1, &bones), nullptr);
+    EXPECT_EQ(bones, scenetest::kCharacterBones);
+    made[1]->SwapAnimation("scene/none.abin", "n_0");
+    EXPECT_EQ(characters.GetSkaterBoneBuffer(1), nullptr);
+    EXPECT_EQ(characters.GetSkaterBoneBuffer(0), nullptr) << "an empty slot";
     for (size_t i = 1; i < made.size(); ++i) dizov::Delete(made[i]);
     EXPECT_EQ(models.calls.back(), "release 7");
     EXPECT_EQ(characters.FindFreeManagerIndex(), 0);
 }
+
+namespace {
+
+// The scene the command line asks for: loaded by the facade's frame begins, played at its place,
+// ended at its length, then destroyed and unloaded; a name the directory lacks plays nothing.
+TEST_F(SceneLoaderTest, TheAskedSceneIsLoadedPlayedOnceAndUnloaded) {
+    const Image image = Build("scene fly type=Flythrough length=0.5 location=1,2,3\n");
+    const struct {
+        const char* asked;
+        bool plays;
+    } cases[] = {{"fly", true}, {"nothere", false}};
+    for (const auto& c : cases) {
+        SceneManager::PlaySceneOnBoot(c.asked);
+        SceneManager scenes;
+        scenes.InitFromImage(image.words.data(), image.size);
+        ScenePlayer* player = scenes.Player();
+        ASSERT_NE(player, nullptr);
+        const uint32_t fly = SceneNameHash("fly");
+        bool played = false;
+        float at[3] = {};
+        uint32_t framesPlayed = 0;
+        for (int frame = 0; frame < 60; ++frame) {  // 2 s: the load, 0.5 s of play, the end
+            scenes.UpdateFrameBegin(1.0f / 30.0f);
+            const uint32_t handle = player->GetNumActiveScenes() ? player->GetActiveSceneHandle(0) : 0;
+            if (const Scene* scene = handle ? player->GetScene(handle) : nullptr) {
+                played = true;
+                ++framesPlayed;
+                at[0] = scene->GetTransform().m[3][0], at[1] = scene->GetTransform().m[3][1], at[2] = scene->GetTransform().m[3][2];
+                EXPECT_TRUE(player->IsPlaying(handle));
+            }
+        }
+        EXPECT_EQ(played, c.plays) << c.asked;
+        if (c.plays) {
+            EXPECT_EQ(at[0], 1.0f);
+            EXPECT_EQ(at[1], 2.0f);
+            EXPECT_EQ(at[2], 3.0f);
+            EXPECT_NEAR(float(framesPlayed), 0.5f * 30.0f, 1.0f) << "played for its length";
+            EXPECT_TRUE(scenes.Loader()->IsUnLoaded(fly));
+            for (uint32_t i = 0; i < player->GetNumActiveScenes(); ++i) EXPECT_EQ(player->GetActiveSceneHandle(i), 0u) << "destroyed";
+        }
+    }
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "code/main/vykattribsys/tests/TuningVaultTest.h"
 #include "code/main/vykattribsys/tests/VaultDisc.h"
 #include "dizov/SingletonHolder.h"
 #include "packages/vyk/assets/tests/GameAssetTestSupport.h"
@@ -40,28 +41,9 @@ const char* const kTuning =
     "  FeetIKCompressionGraph = floats 0 0 0 0 -0.2 -0.1 -0.05 0 1 0.5 0.25 0\n  FeetIKCompressionThreshold = -0.01\nend\n"
     "collection physics_trajectory default\n  NumTrajectories = 7\n  ConeAngleX = 12\n  ConeAngleZ = 18\nend\n";
 
-class SkeletonVaultTest : public assets::test::GameAssetTest {
+class SkeletonVaultTest : public corvalo::test::TuningVaultTest {
 public:
-    static void SetUpTestSuite() {
-        assets::test::StartOnce();
-        std::string error;
-        sVault = corvalo::test::LoadVaultFromSources(CORVALO_ATTRIB_SCHEMA, kTuning, "skeleton/data/db/", error);
-        ASSERT_NE(sVault, nullptr) << error;
-    }
-    static void TearDownTestSuite() { corvalo::test::UnloadVault(sVault); }
-
-protected:
-    void SetUp() override {
-        GameAssetTest::SetUp();
-        ASSERT_NE(sVault, nullptr);
-        dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Instance();
-    }
-    void TearDown() override {
-        dizov::SingletonHolder<Vyk::GlobalAttributeCollection>::Destroy();
-        GameAssetTest::TearDown();
-    }
-
-    static inline Attrib::Vault* sVault = nullptr;
+    static void SetUpTestSuite() { LoadSuiteVault(CORVALO_ATTRIB_SCHEMA, kTuning, "skeleton/data/db/"); }
 };
 
 TEST_F(SkeletonVaultTest, TheJumpIsNormalisedAndTheSkeletonsAdjustUsedAsTheVaultSays) {

@@ -1,0 +1,96 @@
+#include "code/pres/SceneCharacterModels.h"
+
+#include "code/assets/SkaterAssetManager.h"
+#include "code/pres/PresentationImpl.h"
+#include "code/pres/SkaterPresEntity.h"
+#include "code/scene/sys/SceneManager.h"
+#include "dizov/SingletonHolder.h"
+#include "vykrecipes/CharacterAssetManager.h"
+#include "vykrecipes/CharacterEntity.h"
+
+namespace Vyk {
+
+PresSceneCharacterModels::~PresSceneCharacterModels() {
+    for (uint32_t i = 0; i < Scene::SceneCharacterManager::kMaxCharacters; ++i) ReleaseModel(i);
+}
+
+const char* PresSceneCharacterModels::GetPlayerSchemaName() const {
+    const cSkaterAssetManager* skaters = dizov::SingletonHolder<cSkaterAssetManager>::Get();
+    const CharacterAssetManager* recipes = dizov::SingletonHolder<CharacterAssetManager>::Get();
+    if (!skaters || !recipes) return "";
+    const assman::cAssetID id = skaters->GetSkaterAssetID();
+    const char* name = recipes->EntityExists(id) ? recipes->GetSchemaName(id) : nullptr;
+    return name ? name : "";
+}
+
+int32_t PresSceneCharacterModels::BorrowPlayerModel(uint32_t slot, int32_t newType) {
+    if (slot >= Scene::SceneCharacterManager::kMaxCharacters || !mPresentation.mSkaterEntity) return -1;
+    const int32_t saved = mPlayerEntityType;
+    mPlayerEntityType = newType;
+    mSlots[slot].borrowed = true;
+    mSlots[slot].type = newType;
+    return saved;
+}
+
+void PresSceneCharacterModels::ReturnPlayerModel(uint32_t slot, int32_t savedType) {
+    if (slot >= Scene::SceneCharacterManager::kMaxCharacters || !mSlots[slot].borrowed) return;
+    mPlayerEntityType = savedType;
+    mSlots[slot] = Slot{};
+}
+
+bool PresSceneCharacterModels::CreateModel(uint32_t slot, assman::cAssetID asset, int32_t type) {
+    if (slot >= Scene::SceneCharacterManager::kMaxCharacters || mSlots[slot].owned || mSlots[slot].borrowed) return false;
+    const CharacterAssetManager* recipes = dizov::SingletonHolder<CharacterAssetManager>::Get();
+    Character::CharacterEntity* recipe = recipes ? recipes->GetRecipe(asset) : nullptr;
+    if (!recipe || recipe->GetNumParts(0) == 0 || !recipe->GetTInstances(0)) return false;
+    mSlots[slot].owned = new SkaterPresEntity(recipe->GetTInstances(0), recipe->GetNumParts(0));
+    mSlots[slot].type = type;
+    return true;
+}
+
+void PresSceneCharacterModels::ReleaseModel(uint32_t slot) {
+    if (slot >= Scene::SceneCharacterManager::kMaxCharacters || !mSlots[slot].owned) return;
+    delete mSlots[slot].owned;
+    mSlots[slot] = Slot{};
+}
+
+const AnimCmdSys::Matrix* PresSceneCharacterModels::GetInvBindPose(uint32_t, uint32_t& count) const {
+    count = 0;
+    return nullptr;
+}
+
+Scene::SceneMatrix44 PresSceneCharacterModels::GetLocalToWorldMatrix(uint32_t slot) const {
+    return slot < Scene::SceneCharacterManager::kMaxCharacters ? mSlots[slot].localToWorld : Scene::SceneMatrix44{};
+}
+
+void PresSceneCharacterModels::SetLocalToWorldMatrix(uint32_t slot, const Scene::SceneMatrix44& transform) {
+    if (slot < Scene::SceneCharacterManager::kMaxCharacters) mSlots[slot].localToWorld = transform;
+}
+
+Zadivo::PlaybackDataManager* PresSceneCharacterModels::GetPlaybackDataManager() const { return mPresentation.mPlaybackDataMan; }
+
+SkaterPresEntity* PresSceneCharacterModels::GetModel(uint32_t slot) const {
+    if (slot >= Scene::SceneCharacterManager::kMaxCharacters) return nullptr;
+    return mSlots[slot].borrowed ? mPresentation.mSkaterEntity : mSlots[slot].owned;
+}
+
+int32_t PresSceneCharacterModels::GetEntityType(uint32_t slot) const {
+    return GetModel(slot) ? mSlots[slot].type : 0;
+}
+
+PresSceneCharacterModels* AttachSceneCharacterModels(Presentation::Implementation& presentation) {
+    Scene::SceneManager* scenes = dizov::SingletonHolder<Scene::SceneManager>::Get();
+    if (!scenes || !scenes->Characters()) return nullptr;
+    auto* models = new PresSceneCharacterModels(presentation);
+    scenes->Characters()->SetModels(models);
+    return models;
+}
+
+void DetachSceneCharacterModels(PresSceneCharacterModels* models) {
+    if (!models) return;
+    Scene::SceneManager* scenes = dizov::SingletonHolder<Scene::SceneManager>::Get();
+    if (scenes && scenes->Characters() && scenes->Characters()->GetModels() == models) scenes->Characters()->SetModels(nullptr);
+    delete models;
+}
+
+}  // namespace Vyk

@@ -1,0 +1,63 @@
+#pragma once
+// The presentation's side of the scene characters' models: for each of the scene character
+// manager's eight slots, either the presented skater's own entity (borrowed, retyped for the
+// scene and given its type back after) or an entity of its own made from the character's recipe,
+// and the slot model's local-to-world matrix, which the character's animation sets. The scene
+// characters' playback data is registered in the presentation's playback-data manager.
+//
+// Not here yet: the entities carry no inverse bind-pose matrices (the characters' skinning
+// matrices are then their global poses) and no entity type of their own (the types are kept
+// here), and the skater drawing does not yet take the slot-0 character's bones and root during a
+// cutscene with characters; both come with the presentation entities and the cutscenes.
+
+#include <cstdint>
+
+#include "code/pres/Presentation.h"
+#include "code/scene/sys/SceneCharacterManager.h"
+
+namespace Vyk {
+
+class SkaterPresEntity;
+
+class PresSceneCharacterModels : public Scene::ISceneCharacterModels {
+public:
+    static constexpr int32_t kEntityTypeSkater = 34;
+
+    explicit PresSceneCharacterModels(Presentation::Implementation& presentation) : mPresentation(presentation) {}
+    ~PresSceneCharacterModels() override;
+    PresSceneCharacterModels(const PresSceneCharacterModels&) = delete;
+    PresSceneCharacterModels& operator=(const PresSceneCharacterModels&) = delete;
+
+    const char* GetPlayerSchemaName() const override;
+    int32_t BorrowPlayerModel(uint32_t slot, int32_t newType) override;
+    void ReturnPlayerModel(uint32_t slot, int32_t savedType) override;
+    bool CreateModel(uint32_t slot, assman::cAssetID asset, int32_t type) override;
+    void ReleaseModel(uint32_t slot) override;
+    const AnimCmdSys::Matrix* GetInvBindPose(uint32_t slot, uint32_t& count) const override;
+    Scene::SceneMatrix44 GetLocalToWorldMatrix(uint32_t slot) const override;
+    void SetLocalToWorldMatrix(uint32_t slot, const Scene::SceneMatrix44& transform) override;
+    Zadivo::PlaybackDataManager* GetPlaybackDataManager() const override;
+
+    // The slot's model (the presented skater's entity when borrowed), null for an empty slot.
+    SkaterPresEntity* GetModel(uint32_t slot) const;
+    int32_t GetEntityType(uint32_t slot) const;
+    int32_t GetPlayerEntityType() const { return mPlayerEntityType; }
+
+private:
+    struct Slot {
+        SkaterPresEntity* owned = nullptr;
+        bool borrowed = false;
+        int32_t type = 0;
+        Scene::SceneMatrix44 localToWorld;
+    };
+    Presentation::Implementation& mPresentation;
+    Slot mSlots[Scene::SceneCharacterManager::kMaxCharacters];
+    int32_t mPlayerEntityType = kEntityTypeSkater;
+};
+
+// Hands the presentation's models to the scene character manager (when the scene manager
+// exists) and takes them back; the presentation's Init and Purge call these.
+PresSceneCharacterModels* AttachSceneCharacterModels(Presentation::Implementation& presentation);
+void DetachSceneCharacterModels(PresSceneCharacterModels* models);
+
+}  // namespace Vyk
