@@ -139,8 +139,8 @@ uint32_t Presentation::Implementation::RenderDMOInstance(const didarez::tInstanc
         p->mIsTeleportMode = teleportMode;
         p->mIsValidTeleportPosition = validTeleportPosition;
         p->m_pDiffuseTexture = useDefaultTexture ? RenderUtil::s_pTexture : diffuse;
-        renderengine::Texture* spec = ChannelStream(*material, "spec");
-        p->m_pLightTexture = spec ? spec : m_pWhiteTexture;
+        renderengine::Texture* lightMap = ChannelStream(*material, "spec");
+        p->m_pLightTexture = lightMap ? lightMap : m_pWhiteTexture;
         p->mSunSpecColor = TuningColour(light.SkaterSunSpecularColor());
         p->mfSunSpecularAmount = float(light.SkaterSunSpecularAmount());
         p->m_pShadowTexture = shadow.texture;
