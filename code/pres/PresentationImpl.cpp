@@ -70,8 +70,10 @@ constexpr TechniqueTag kTechniqueTags[] = {
     {"waterfx_lm", {'w', 'f', 'l', 'm'}},
 };
 
+}  // namespace
+
 // The game camera's view times the transpose of its projection: the row-vector view-projection.
-void GameViewProjection(float vp[16]) {
+void Presentation::Implementation::GameViewProjection(float vp[16]) {
     const Render::ViewCamera& cam = Render::GfxMan->mCameras[Render::CAMERAIDX_GAMEVIEWPORT1];
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) {
@@ -80,9 +82,6 @@ void GameViewProjection(float vp[16]) {
             vp[4 * i + j] = sum;
         }
 }
-
-
-}  // namespace
 
 Presentation::Implementation::Implementation(DataSystem::DataMan* dataMan, Zadivo::PlaybackDataManager* playback,
                                              float period, ::Events::Queues::ThreadSafeSinglePortBroadcaster* pres,
@@ -252,6 +251,8 @@ void Presentation::Implementation::RegArena(assman::cAssetID, void* list) {
     if (const TextureMan* textures = dizov::SingletonHolder<TextureMan>::Get())
         for (auto it = arena->Begin(kAssetType_Material); it.Asset(); it.Next(kAssetType_Material))
             textures->AddMaterial(static_cast<didarez::tRMaterialData*>(it.Asset()->mAssetData));
+    for (auto it = arena->Begin(kAssetType_Ribbon); it.Asset(); it.Next(kAssetType_Ribbon))
+        RegisterVIModel(it.Asset()->mAssetID, static_cast<const didarez::tInstance*>(it.Asset()->mAssetData));
 }
 
 void Presentation::Implementation::DRegArena(assman::cAssetID, void* list) {
@@ -266,6 +267,8 @@ void Presentation::Implementation::DRegArena(assman::cAssetID, void* list) {
     if (const TextureMan* textures = dizov::SingletonHolder<TextureMan>::Get())
         for (auto it = arena->Begin(kAssetType_Material); it.Asset(); it.Next(kAssetType_Material))
             textures->RemMaterial(static_cast<didarez::tRMaterialData*>(it.Asset()->mAssetData));
+    for (auto it = arena->Begin(kAssetType_Ribbon); it.Asset(); it.Next(kAssetType_Ribbon))
+        ForgetVIModel(static_cast<const didarez::tInstance*>(it.Asset()->mAssetData));
 }
 
 // ---- world instances ----
@@ -462,6 +465,8 @@ void Presentation::Implementation::Stage1(float dt) {
             OSReport("Presentation: first movable objects drawn: %u meshes\n", dmos);
             mReportedFirstDMO = true;
         }
+        RenderVIInstances(dt);
+        RenderHud3DInstances(dt);
         mShadowPackets = RenderSkaterShadow();
         if (mShadowPackets && !mReportedShadow) {
             OSReport("Presentation: first skater shadow: %u meshes\n", mShadowPackets);
