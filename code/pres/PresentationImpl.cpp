@@ -518,6 +518,18 @@ void Presentation::Implementation::NoteFrame() {
         const char* name = instance->m_Name.Get();
         note(name && *name ? name : "instance", world, lo, hi);
     }
+    // The indicator arrows ("arrow<i>", in list order) through their models' boxes.
+    for (size_t i = 0; i < m_vVIArrowInstances.size(); ++i) {
+        const tVIArrowInstance& a = m_vVIArrowInstances[i];
+        const didarez::tInstance* model = a.m_Type >= 0 && a.m_Type < kVIInstanceType_Max ? mVIModel[a.m_Type] : nullptr;
+        if (!model || !model->m_pRModel.get()) continue;
+        const didarez::tAABB& b = model->m_pRModel.get()->m_BBox;
+        const float lo[3] = {float(b.m_Min.x), float(b.m_Min.y), float(b.m_Min.z)};
+        const float hi[3] = {float(b.m_Max.x), float(b.m_Max.y), float(b.m_Max.z)};
+        char name[16];
+        std::snprintf(name, sizeof name, "arrow%u", unsigned(i));
+        note(name, a.m_TransformMatrix, lo, hi);
+    }
 }
 
 bool Presentation::Implementation::DrawsLayers(bool waitForIntroNIS, bool waitForSkaterTeleport, int32_t gameMode,

@@ -31,6 +31,8 @@ class VertexBuffer;
 }
 namespace Vyk::Challenge {
 class cVisualIndicatorManager;
+struct cLocationItem;
+struct cTriggerItem;
 }
 namespace Character {
 class CharacterEntity;
@@ -309,6 +311,14 @@ public:
     void UpdateVIInstances(float dt);
     void UpdateVIInstances(float dt, const VIAffine& camera, const Challenge::cVisualIndicatorManager* indicators,
                            double seconds);
+    // One marker of the manager: a location's arrow seen from `eye`, a trigger's arrow or box.
+    void AddLocationMarker(const Challenge::cLocationItem& item, const VIVec3& eye, const VIAffine& facing,
+                           float obstacleAlpha);
+    void AddTriggerMarker(const Challenge::cTriggerItem& item, float obstacleAlpha, float boxAlpha);
+    // Which of arrows and boxes show: none in a replay; in a cutscene those it lets show; no
+    // arrows while the movable-object editor runs. False when neither.
+    static bool VIShown(bool inReplay, bool inCutscene, bool cutsceneSignUps, bool cutsceneTriggers,
+                        bool movableObjectEditor, bool& arrows, bool& boxes);
     // The rotation of a marker facing the camera: its flattened forward negated, or the last one
     // when the camera looks straight up or down.
     VIAffine VIFacing(const VIVec3& cameraForward);
@@ -319,6 +329,19 @@ public:
     bool UpdateHud3DCompass(float dt);
     bool UpdateHud3DCompass(const VIAffine& camera, const Challenge::cVisualIndicatorManager* indicators,
                             const VIVec3& hips);
+    // The compass's objective from the markers: the obstacles' average, or the next gate (which
+    // drops what was averaged before it), else the finish; the hips when there is none.
+    struct CompassPick {
+        VIVec3 target, finish;
+        VIVec3 sum{0.0f, 0.0f, 0.0f};
+        uint32_t averaged = 0;
+        bool gate = false;
+        void Add(const VIVec3& p) { sum = {sum.x + p.x, sum.y + p.y, sum.z + p.z}, ++averaged; }
+        void Location(const Challenge::cLocationItem& item);
+        void Trigger(const Challenge::cTriggerItem& item);
+    };
+    // Turns the heading towards the pick seen from `camera`; false without an objective.
+    bool TurnCompass(const VIAffine& camera, const VIVec3& hips, const CompassPick& pick);
     // The signed angle from `d` to `f` about +y, both flat and of unit length; exactly opposite
     // directions give +pi.
     static float CompassAngle(const VIVec3& d, const VIVec3& f);

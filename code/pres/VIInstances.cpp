@@ -216,62 +216,75 @@ void Presentation::Implementation::UpdateVIInstances(float dt, const VIAffine& c
     const float boxAlpha = 0.2f + 0.15f * pulse, obstacleAlpha = 0.4f + 0.3f * pulse;
     ClearVIInstances();
     if (!indicators) return;
-    const VIVec3 eye = camera.wAxis;
     const VIAffine facing = VIFacing(camera.zAxis);
     indicators->ForEachLocation([&](uint32_t, const Chal::cLocationItem& item) {
-        if (!item.Enabled) return;
-        VIAffine m = facing;
-        m.wAxis = item.Transform.wAxis;
-        switch (item.IndicatorData) {
-            case Chal::eVykChallengeIndicators_Signup_Mazzo:
-            case Chal::eVykChallengeIndicators_Signup_QRT:
-            case Chal::eVykChallengeIndicators_Signup_Tutorial:
-            case Chal::eVykChallengeIndicators_Teleporter: {
-                // Far markers grow with the distance, so they keep their size on the screen.
-                const float distance = VIDistance(eye, m.wAxis);
-                float scale = distance > 40.0f ? distance / 40.0f : 1.0f;
-                if (item.IndicatorData == Chal::eVykChallengeIndicators_Teleporter) scale *= 0.7f;
-                m.xAxis = VIScaled(m.xAxis, scale), m.yAxis = VIScaled(m.yAxis, scale), m.zAxis = VIScaled(m.zAxis, scale);
-                AddVIArrowInstance(kVIInstanceType_SignUp, m, VIFaded(VIColorOf(item.IndicatorData), VIDistanceFade(distance)));
-                break;
-            }
-            case Chal::eVykChallengeIndicators_Obstacle:
-                AddVIArrowInstance(kVIInstanceType_Obstacle, m, VIFaded(VIColorOf(item.IndicatorData), obstacleAlpha));
-                break;
-            default:
-                break;
-        }
+        AddLocationMarker(item, camera.wAxis, facing, obstacleAlpha);
     });
-    indicators->ForEachTrigger([&](float, const Chal::cTriggerItem& item) {
-        if (!item.Enabled || !item.TriggerData) return;
-        const didarez::tTriggerInstance& trigger = *item.TriggerData;
-        const GXColor colour = VIColorOf(item.IndicatorData);
-        VIAffine box;
-        VIVec3 size;
-        switch (item.IndicatorData) {
-            case Chal::eVykChallengeIndicators_Obstacle:
-                AddVIArrowInstance(kVIInstanceType_Obstacle, VIRead(trigger.m_TransformMatrix), VIFaded(colour, obstacleAlpha));
-                break;
-            case Chal::eVykChallengeIndicators_RaceNextGate:
-            case Chal::eVykChallengeIndicators_RaceGates:
-            case Chal::eVykChallengeIndicators_RaceFinish:
-                if (VITriggerBox(trigger, box, size))
-                    AddVIBoxInstance(kVIInstanceType_RaceGate, box, size, VIFaded(colour, obstacleAlpha), 2);
-                break;
-            case Chal::eVykChallengeIndicators_SpotNextGates:
-            case Chal::eVykChallengeIndicators_SpotGates:
-            case Chal::eVykChallengeIndicators_SpotFinish:
-                if (VITriggerBox(trigger, box, size))
-                    AddVIBoxInstance(kVIInstanceType_SpotGate, box, size, VIFaded(colour, boxAlpha), 4);
-                break;
-            case Chal::eVykChallengeIndicators_ChallengeBoundary:
-                if (VITriggerBox(trigger, box, size))
-                    AddVIBoxInstance(kVIInstanceType_ChallengeBoundary, box, size, VIFaded(colour, boxAlpha), 4);
-                break;
-            default:
-                break;
+    indicators->ForEachTrigger([&](float, const Chal::cTriggerItem& item) { AddTriggerMarker(item, obstacleAlpha, boxAlpha); });
+}
+
+void Presentation::Implementation::AddLocationMarker(const Challenge::cLocationItem& item, const VIVec3& eye,
+                                                     const VIAffine& facing, float obstacleAlpha) {
+    if (!item.Enabled) return;
+    VIAffine m = facing;
+    m.wAxis = item.Transform.wAxis;
+    switch (item.IndicatorData) {
+        case Chal::eVykChallengeIndicators_Signup_Mazzo:
+        case Chal::eVykChallengeIndicators_Signup_QRT:
+        case Chal::eVykChallengeIndicators_Signup_Tutorial:
+        case Chal::eVykChallengeIndicators_Teleporter: {
+            // Far markers grow with the distance, so they keep their size on the screen.
+            const float distance = VIDistance(eye, m.wAxis);
+            float scale = distance > 40.0f ? distance / 40.0f : 1.0f;
+            if (item.IndicatorData == Chal::eVykChallengeIndicators_Teleporter) scale *= 0.7f;
+            m.xAxis = VIScaled(m.xAxis, scale), m.yAxis = VIScaled(m.yAxis, scale), m.zAxis = VIScaled(m.zAxis, scale);
+            AddVIArrowInstance(kVIInstanceType_SignUp, m, VIFaded(VIColorOf(item.IndicatorData), VIDistanceFade(distance)));
+            break;
         }
-    });
+        case Chal::eVykChallengeIndicators_Obstacle:
+            AddVIArrowInstance(kVIInstanceType_Obstacle, m, VIFaded(VIColorOf(item.IndicatorData), obstacleAlpha));
+            break;
+        default:
+            break;
+    }
+}
+
+void Presentation::Implementation::AddTriggerMarker(const Challenge::cTriggerItem& item, float obstacleAlpha, float boxAlpha) {
+    if (!item.Enabled || !item.TriggerData) return;
+    const didarez::tTriggerInstance& trigger = *item.TriggerData;
+    const GXColor colour = VIColorOf(item.IndicatorData);
+    VIAffine box;
+    VIVec3 size;
+    switch (item.IndicatorData) {
+        case Chal::eVykChallengeIndicators_Obstacle:
+            AddVIArrowInstance(kVIInstanceType_Obstacle, VIRead(trigger.m_TransformMatrix), VIFaded(colour, obstacleAlpha));
+            break;
+        case Chal::eVykChallengeIndicators_RaceNextGate:
+        case Chal::eVykChallengeIndicators_RaceGates:
+        case Chal::eVykChallengeIndicators_RaceFinish:
+            if (VITriggerBox(trigger, box, size))
+                AddVIBoxInstance(kVIInstanceType_RaceGate, box, size, VIFaded(colour, obstacleAlpha), 2);
+            break;
+        case Chal::eVykChallengeIndicators_SpotNextGates:
+        case Chal::eVykChallengeIndicators_SpotGates:
+        case Chal::eVykChallengeIndicators_SpotFinish:
+            if (VITriggerBox(trigger, box, size)) AddVIBoxInstance(kVIInstanceType_SpotGate, box, size, VIFaded(colour, boxAlpha), 4);
+            break;
+        case Chal::eVykChallengeIndicators_ChallengeBoundary:
+            if (VITriggerBox(trigger, box, size))
+                AddVIBoxInstance(kVIInstanceType_ChallengeBoundary, box, size, VIFaded(colour, boxAlpha), 4);
+            break;
+        default:
+            break;
+    }
+}
+
+bool Presentation::Implementation::VIShown(bool inReplay, bool inCutscene, bool cutsceneSignUps, bool cutsceneTriggers,
+                                           bool movableObjectEditor, bool& arrows, bool& boxes) {
+    arrows = boxes = !inReplay;
+    if (inCutscene) arrows = arrows && cutsceneSignUps, boxes = boxes && cutsceneTriggers;
+    if (movableObjectEditor) arrows = false;
+    return arrows || boxes;
 }
 
 bool Presentation::Implementation::InCutscene(bool* showSignUp, bool* showTriggers) {
@@ -284,11 +297,11 @@ bool Presentation::Implementation::InCutscene(bool* showSignUp, bool* showTrigge
 }
 
 uint32_t Presentation::Implementation::RenderVIInstances(float dt) {
-    if (mTimeController && mTimeController->IsInReplay()) return 0;
-    bool arrows = true, boxes = true;
-    InCutscene(&arrows, &boxes);
-    if (mMovableObjectEditorActive) arrows = false;
-    if (!arrows && !boxes) return 0;
+    bool signUps = false, triggers = false, arrows = false, boxes = false;
+    const bool cutscene = InCutscene(&signUps, &triggers);
+    if (!VIShown(mTimeController && mTimeController->IsInReplay(), cutscene, signUps, triggers, mMovableObjectEditorActive,
+                 arrows, boxes))
+        return 0;
     UpdateVIInstances(dt);
     if (!arrows) m_vVIArrowInstances.clear(), m_uiVIArrowInstances = 0;
     if (!boxes) m_vVIBoxInstances.clear(), m_uiVIBoxInstances = 0;
@@ -414,50 +427,52 @@ bool Presentation::Implementation::UpdateHud3DCompass(float) {
 bool Presentation::Implementation::UpdateHud3DCompass(const VIAffine& camera,
                                                       const Challenge::cVisualIndicatorManager* indicators,
                                                       const VIVec3& hips) {
-    VIVec3 target = hips, finish = hips, sum{0, 0, 0};
-    uint32_t averaged = 0;
-    bool gate = false;
-    const auto add = [&](const VIVec3& p) {
-        sum = {sum.x + p.x, sum.y + p.y, sum.z + p.z};
-        ++averaged;
-    };
+    CompassPick pick{hips, hips};
     if (indicators) {
-        indicators->ForEachLocation([&](uint32_t, const Chal::cLocationItem& item) {
-            if (item.Enabled && item.IndicatorData == Chal::eVykChallengeIndicators_Obstacle) add(item.Transform.wAxis);
-        });
-        indicators->ForEachTrigger([&](float, const Chal::cTriggerItem& item) {
-            if (!item.Enabled || !item.TriggerData) return;
-            const didarez::tTriggerInstance& trigger = *item.TriggerData;
-            VIAffine box = VIRead(trigger.m_TransformMatrix);
-            VIVec3 size;
-            switch (item.IndicatorData) {
-                case Chal::eVykChallengeIndicators_Obstacle:
-                    add(box.wAxis);
-                    break;
-                case Chal::eVykChallengeIndicators_RaceNextGate:
-                case Chal::eVykChallengeIndicators_SpotNextGates:
-                    // The next gate is the objective: what was averaged so far is dropped.
-                    VITriggerBox(trigger, box, size);
-                    target = box.wAxis;
-                    gate = true;
-                    sum = {0, 0, 0};
-                    averaged = 0;
-                    break;
-                case Chal::eVykChallengeIndicators_RaceFinish:
-                case Chal::eVykChallengeIndicators_SpotFinish:
-                    VITriggerBox(trigger, box, size);
-                    finish = box.wAxis;
-                    break;
-                default:
-                    break;
-            }
-        });
+        indicators->ForEachLocation([&](uint32_t, const Chal::cLocationItem& item) { pick.Location(item); });
+        indicators->ForEachTrigger([&](float, const Chal::cTriggerItem& item) { pick.Trigger(item); });
     }
-    if (averaged) target = VIScaled(sum, 1.0f / float(averaged));
+    return TurnCompass(camera, hips, pick);
+}
+
+void Presentation::Implementation::CompassPick::Location(const Challenge::cLocationItem& item) {
+    if (item.Enabled && item.IndicatorData == Chal::eVykChallengeIndicators_Obstacle) Add(item.Transform.wAxis);
+}
+
+void Presentation::Implementation::CompassPick::Trigger(const Challenge::cTriggerItem& item) {
+    if (!item.Enabled || !item.TriggerData) return;
+    const didarez::tTriggerInstance& trigger = *item.TriggerData;
+    VIAffine box = VIRead(trigger.m_TransformMatrix);
+    VIVec3 size;
+    switch (item.IndicatorData) {
+        case Chal::eVykChallengeIndicators_Obstacle:
+            Add(box.wAxis);
+            break;
+        case Chal::eVykChallengeIndicators_RaceNextGate:
+        case Chal::eVykChallengeIndicators_SpotNextGates:
+            // The next gate is the objective: what was averaged so far is dropped.
+            VITriggerBox(trigger, box, size);
+            target = box.wAxis;
+            gate = true;
+            sum = {0, 0, 0};
+            averaged = 0;
+            break;
+        case Chal::eVykChallengeIndicators_RaceFinish:
+        case Chal::eVykChallengeIndicators_SpotFinish:
+            VITriggerBox(trigger, box, size);
+            finish = box.wAxis;
+            break;
+        default:
+            break;
+    }
+}
+
+bool Presentation::Implementation::TurnCompass(const VIAffine& camera, const VIVec3& hips, const CompassPick& pick) {
+    VIVec3 target = pick.averaged ? VIScaled(pick.sum, 1.0f / float(pick.averaged)) : pick.target;
     const auto same = [](const VIVec3& a, const VIVec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
-    if (!gate && same(target, hips)) {
-        if (same(finish, hips)) return false;
-        target = finish;
+    if (!pick.gate && same(target, hips)) {
+        if (same(pick.finish, hips)) return false;
+        target = pick.finish;
     }
     m_vCompassTarget = target;
     // Straight above or below the camera, or with the camera looking straight down, the flat
