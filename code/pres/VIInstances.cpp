@@ -407,6 +407,10 @@ void Presentation::Implementation::FindCompassTextures() {
         m_pCompassTexture[i] = record ? record->mTexture.get() : nullptr;
         m_pCompassPalette[i] = static_cast<renderengine::Palette*>(VINamedAsset(assets, kNames[i], ".Palette", kAssetType_Palette));
     }
+    if (m_pCompassTexture[0] && m_pCompassTexture[1])
+        OSReport("Presentation: compass textures found: needle %ux%u, dial %ux%u\n", unsigned(m_pCompassTexture[0]->m_width),
+                 unsigned(m_pCompassTexture[0]->m_height), unsigned(m_pCompassTexture[1]->m_width),
+                 unsigned(m_pCompassTexture[1]->m_height));
 }
 
 bool Presentation::Implementation::UpdateHud3DCompass(float) {

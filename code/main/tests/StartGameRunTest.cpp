@@ -268,6 +268,7 @@ TEST(CorvaloStartGame, TheGameFramesShowTheLevelAndTheSkaterInTheMiddle) {
                        "(-10.00 2.00 -10.00)"),
               std::string::npos)
         << log;
+    EXPECT_NE(log.find("Presentation: compass textures found: needle 32x32, dial 32x32"), std::string::npos) << log;
     uint32_t arrowFrames = 0;
     for (const DumpedFrame& f : frames) {
         if (f.retrace < 600) continue;
