@@ -278,9 +278,9 @@ TEST(CorvaloStartGame, TheGameFramesShowTheLevelAndTheSkaterInTheMiddle) {
             for (uint32_t y = uint32_t(box[1]); y <= uint32_t(box[3]); ++y)
                 for (uint32_t x = uint32_t(box[0]); x <= uint32_t(box[2]); ++x) {
                     const Rgb c = At(f.image, x, y);
-                    red += c.r > 50 && c.r < 110 && c.g < 12 && c.b < 12;
+                    red += c.r > 25 && c.r < 110 && c.g < 12 && c.b < 12;
                 }
-            EXPECT_GT(red, 5u) << "retrace " << f.retrace << " " << name;
+            EXPECT_GT(red, 40u) << "retrace " << f.retrace << " " << name;
             ++arrowFrames;
         }
     }
