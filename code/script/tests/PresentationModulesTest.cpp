@@ -46,6 +46,7 @@ extern "C" {
 #include "lauxlib.h"
 #include "lua.h"
 }
+#include "tests/support/TestLabels.h"
 
 namespace {
 
@@ -69,9 +70,9 @@ constexpr Label kLabels[] = {
     {"MUL_MEDICALBILL", "Bill"},
     {"MUL_TIMETOBEAT", "Time to beat"},
     {"CMN_MEDICAL_BILL_TO_BEAT", "Bill to beat"},
-    {"POP_ROUND", "Round %d"},
+    {"POP_ROUND", "Round {0:d}"},
     {"MUL_DRAW", "Draw!"},
-    {"PARTY_PLAY_EVENT_FINISHED", "%s wins"},
+    {"PARTY_PLAY_EVENT_FINISHED", "{0:s} wins"},
     {"CMN_SECONDS", "seconds"},
     {"CMN_SECOND", "second"},
     {"CMN_GATE_PASSED_BONUS", "Bonus "},
@@ -131,14 +132,14 @@ public:
         dizov::SingletonHolder<FE::OvoIntegration>::Instance();
         dizov::SingletonHolder<Audio::VykSpeechSystem>::Instance();
         dizov::SingletonHolder<Audio::MusicSystem>::Instance();
-        LocalizerManager::Get()->Clear();
-        for (const Label& l : kLabels) ASSERT_TRUE(LocalizerManager::Get()->SetString(l.name, l.text));
+        corvalo::test::ClearLabels();
+        for (const Label& l : kLabels) ASSERT_TRUE(corvalo::test::SetLabel(l.name, l.text));
         mScreens.Set(Challenges().EventBroadcaster.AddHandler<cMsgOpenInGameScreen, Screens, Screens>(&mScreenLog, &Screens::On, 0));
         ASSERT_NE(Activity("demo_spot_photo"), nullptr);
     }
     void TearDown() override {
         mScreens.Release();
-        LocalizerManager::Get()->Clear();
+        corvalo::test::ClearLabels();
         dizov::SingletonHolder<Audio::MusicSystem>::Destroy();
         dizov::SingletonHolder<Audio::VykSpeechSystem>::Destroy();
         dizov::SingletonHolder<FE::OvoIntegration>::Destroy();
@@ -242,7 +243,7 @@ std::function<void(Fixture&)> Main(const char* name) {
     };
 }
 std::function<void(Fixture&)> Labelled(const char* label, const char* text) {
-    return [=](Fixture&) { LocalizerManager::Get()->SetString(label, text); };
+    return [=](Fixture&) { corvalo::test::SetLabel(label, text); };
 }
 
 // ---- "HUD2"
@@ -327,7 +328,7 @@ const Case kHUD2Cases[] = {
      "centered=[] right=[] complete=[Bill $1,234||0]"},
     {"ScoresAsWholeNumbers", Nothing, "HUD2.ShowCompleteMessage(1500.4, '', 15)", CentralText,
      "centered=[] right=[] complete=[Score 1500||0]"},
-    {"WithoutTheLabelTheMessageIsEmpty", [](Fixture&) { LocalizerManager::Get()->Clear(); }, "HUD2.ShowCompleteMessage(12, 'e', 15)",
+    {"WithoutTheLabelTheMessageIsEmpty", [](Fixture&) { corvalo::test::ClearLabels(); }, "HUD2.ShowCompleteMessage(12, 'e', 15)",
      CentralText, "centered=[] right=[] complete=[|e|0]"},
     {"CentralMessages", Nothing,
      "HUD2.ShowCentralMessage('a') HUD2.ShowModifiedCentralMessage('b') HUD2.ShowChallengeKilledMessage() "
@@ -342,7 +343,7 @@ const Case kHUD2Cases[] = {
     {"CheckpointLevelIsDashesAlone", Nothing, "HUD2.DisplayRaceCheckpoint(true, 0.0)", Checkpoint, "leads=1 [--]"},
     {"CheckpointOneSecondBehind", Nothing, "HUD2.DisplayRaceCheckpoint(false, 1.0)", Checkpoint, "leads=0 [+0:01.00 second !]"},
     {"CheckpointAhead", Nothing, "HUD2.DisplayRaceCheckpoint(true, 2.5)", Checkpoint, "leads=1 [-0:02.50 seconds !]"},
-    {"CheckpointWithoutTheLabel", [](Fixture&) { LocalizerManager::Get()->Clear(); }, "HUD2.DisplayRaceCheckpoint(true, 2.5)",
+    {"CheckpointWithoutTheLabel", [](Fixture&) { corvalo::test::ClearLabels(); }, "HUD2.DisplayRaceCheckpoint(true, 2.5)",
      Checkpoint, "leads=1 [-0:02.50 ]"},
     // 9 bytes of time and space, then two-byte letters: the 32 bytes end before a letter that
     // would not fit whole.

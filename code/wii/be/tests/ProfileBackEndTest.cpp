@@ -19,6 +19,7 @@
 #include "platform/sc/SCHost.h"
 #include "scaffold/ByteStream.h"
 #include "vykgenerated/eventsys/Messages.h"
+#include "tests/support/TestLabels.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ protected:
     void TearDown() override {
         platform::sc::Configure(mSettings);
         Vyk::isEUBuild = false;
-        Qe::Localizer::LocalizerManager::Get()->Clear();
+        corvalo::test::ClearLabels();
         BackEndTest::TearDown();
     }
     ProfileBackEnd& Profile() { return M<ProfileBackEnd>(); }
@@ -88,7 +89,7 @@ protected:
 };
 
 TEST_F(ProfileBackEndTest, TheDefaultImagesFollowTheConsoleLanguageAndTheBuild) {
-    Qe::Localizer::LocalizerManager::Get()->SetString("MUL_PLAYER_1", "Player 1");
+    corvalo::test::SetLabel("MUL_PLAYER_1", "Player 1");
     const struct {
         const char* name;
         uint8_t language;
