@@ -39,7 +39,7 @@ LanguageManager::LanguageInfo LanguageManager::mLanguageInfoTable[eLANGUAGE_MAX]
 #undef CORVALO_LANGUAGE_ROW
 
 long LanguageManager::mLocalizerDatabaseID = -1;
-int LanguageManager::mUnitType = 0;
+int LanguageManager::mUnitType = 1;  // the profile's default units until it sets its own
 bool LanguageManager::mIsInitialized = false;
 bool LanguageManager::mEUBuild = false;
 int LanguageManager::mLoadedCategories = 0;

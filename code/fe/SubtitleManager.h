@@ -40,10 +40,12 @@ public:
     // The cutscene's first key frame, or null; `count` (when given) the key frames before the
     // list's end.
     const SubtitleInfo_t* GetSubtitleData(const char* name, uint32_t* count = nullptr) const;
+    const SubtitleInfo_t* GetSubtitleDataByHash(uint32_t nameHash, uint32_t* count = nullptr) const;
     uint32_t GetEntryCount() const { return uint32_t(mSubtitlesMap.size()); }
 
 private:
     bool Index();
+    void Release();  // Purge without the call trace
     const uint8_t* mBuffer = nullptr;
     uint32_t mBufferSize = 0;
     bool mOwnsBuffer = false;

@@ -24,13 +24,13 @@ Qe::Allocator::ICoreAllocator* SubtitleFileAllocator() {
 
 }  // namespace
 
-SubtitleManager::~SubtitleManager() { Purge(); }
+SubtitleManager::~SubtitleManager() { Release(); }
 
 uint32_t SubtitleManager::SubtitleHash(const char* text) { return Qe::Localizer::LocalizerManager::StringHash(text); }
 
 void SubtitleManager::Init() {
     CallTrace("SubtitleManager::Init");
-    Purge();
+    Release();
     dizov::FileLoader* loader = dizov::FileLoaderHolder::Get();
     uint32_t size = 0;
     void* data = loader ? loader->SyncLoad("data/fe/subtitles/subtitle.bin", &size, 1, 16, SubtitleFileAllocator()) : nullptr;
@@ -46,7 +46,7 @@ void SubtitleManager::Init() {
 }
 
 bool SubtitleManager::InitFromImage(const void* image, uint32_t size) {
-    Purge();
+    Release();
     mBuffer = static_cast<const uint8_t*>(image);
     mBufferSize = image ? size : 0;
     mOwnsBuffer = false;
@@ -73,6 +73,11 @@ bool SubtitleManager::Index() {
 }
 
 void SubtitleManager::Purge() {
+    CallTrace("SubtitleManager::Purge");
+    Release();
+}
+
+void SubtitleManager::Release() {
     mSubtitlesMap.clear();
     if (mOwnsBuffer && mBuffer) SubtitleFileAllocator()->Free(const_cast<uint8_t*>(mBuffer));
     mBuffer = nullptr;
@@ -87,9 +92,14 @@ const SubtitleLookupInfo_t* SubtitleManager::GetSubtitleLookupInfo(const char* n
 }
 
 const SubtitleInfo_t* SubtitleManager::GetSubtitleData(const char* name, uint32_t* count) const {
+    return GetSubtitleDataByHash(SubtitleHash(name), count);
+}
+
+const SubtitleInfo_t* SubtitleManager::GetSubtitleDataByHash(uint32_t nameHash, uint32_t* count) const {
     if (count) *count = 0;
-    const SubtitleLookupInfo_t* info = GetSubtitleLookupInfo(name);
-    if (!info) return nullptr;
+    const auto found = mSubtitlesMap.find(nameHash);
+    if (found == mSubtitlesMap.end()) return nullptr;
+    const SubtitleLookupInfo_t* info = found->second;
     const uint64_t at = uint64_t(mHeaderSize) + mLookupInfoTableSize + uint32_t(info->mPosition);
     const auto* first = reinterpret_cast<const SubtitleInfo_t*>(mBuffer + at);
     if (count) {

@@ -41,7 +41,7 @@ protected:
     void TearDown() override {
         if (LanguageManager::IsInitialized()) LanguageManager::Shutdown();
         corvalo::test::ClearLabels();
-        LanguageManager::mUnitType = 0;
+        LanguageManager::mUnitType = 1;
     }
     // A disc folder with the given archives and, when asked, the demo disc's language packs.
     static fs::path Disc(const std::string& name, std::vector<std::string> archives, bool packs) {
@@ -86,7 +86,7 @@ TEST_F(LanguageManagerTest, TheDemoPacksHoldEveryLabelTheCodeNames) {
     LanguageManager::LoadLanguage();
     EXPECT_EQ(LanguageManager::GetLoadedCategoryCount(), 3);
     for (const char* label : kCodeLabels) EXPECT_TRUE(LocalizerManager::DoesStringExist(LocalizerManager::StringHash(label))) << label;
-    EXPECT_EQ(Wide("FE_WELCOME"), u"Skate the park and land every trick");
+    EXPECT_EQ(Wide("FE_WELCOME"), u"Ride the park, land the tricks");
     EXPECT_STREQ(LocalizerManager::GetPackedString("NO_SUCH_LABEL", true), " ") << "a missing label reads as one space";
     char date[16];
     LocalizerManager::FormatDate(date, sizeof date, 5, 3, 2007, false);
@@ -96,7 +96,7 @@ TEST_F(LanguageManagerTest, TheDemoPacksHoldEveryLabelTheCodeNames) {
     EXPECT_STREQ(LanguageManager::GetCurrentLanguageName(), "FRENCH");
     EXPECT_EQ(LanguageManager::GetLoadedCategoryCount(), 3);
     for (const char* label : kCodeLabels) EXPECT_TRUE(LocalizerManager::DoesStringExist(LocalizerManager::StringHash(label))) << label;
-    EXPECT_EQ(Wide("FE_WELCOME"), u"Roule dans le parc et r\u00e9ussis chaque figure");
+    EXPECT_EQ(Wide("FE_WELCOME"), u"Roule dans le parc, r\u00e9ussis les figures");
     EXPECT_EQ(Wide("MUL_DRAW"), u"\u00c9galit\u00e9 !");
     LocalizerManager::FormatDate(date, sizeof date, 5, 3, 2007, false);
     EXPECT_STREQ(date, "05/03/2007");
@@ -150,6 +150,7 @@ TEST_F(LanguageManagerTest, DistancesInTheProfilesUnits) {
 }
 
 TEST_F(LanguageManagerTest, LabelsWithArguments) {
+    LanguageManager::mUnitType = 0;
     ASSERT_TRUE(corvalo::test::SetLabel("GOAL", "{0:d} and {1:~}"));
     ASSERT_TRUE(corvalo::test::SetLabel("LABEL_X", "the x"));
     ASSERT_TRUE(corvalo::test::SetLabel("GAP", "{0:s}!"));

@@ -96,7 +96,8 @@ TEST(CorvaloBoot, NinetyFramesOnTheDemoDiscShowTheFadeInAndWarningA) {
 // a blue panel framed in white, on the panel's right an octagon cut from red, green and yellow
 // diagonal bands by the movie's mask, right of the panel the wheel from the movie's texture
 // arena, its corners see-through, and on the panel's left the movie's "Flood Std" text field in
-// white, "Skate the park," over "land the tricks", wrapped by the host's text layout).
+// white, "Ride the park," over "land the tricks" (the English text of its label FE_WELCOME from
+// the loaded language pack), wrapped by the host's text layout).
 TEST(CorvaloBoot, PressingALeavesTheScreenForTheFrontEndsRootMovie) {
     fs::path dir = corvalo::test::DiscPath() / "boot-run-press";
     fs::remove_all(dir);

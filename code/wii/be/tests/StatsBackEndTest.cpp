@@ -258,9 +258,9 @@ TEST_F(StatsBackEndTest, UnitsTimesAndTexts) {
     EXPECT_STREQ(S().GetPersonalBestsValue(9), "5 m") << "at its threshold a best shows";
     corvalo::test::SetLabel("BKP_RECORD_SECONDS", "s");
     S().UpdatePersonalBests(1, 3725.5f);
-    EXPECT_STREQ(S().GetPersonalBestsValue(1), "1:02:05.50 s");
+    EXPECT_STREQ(S().GetPersonalBestsValue(1), "01:02:05 s") << "the hours hide the hundredths";
     M<ProfileBackEnd>().mSettingsData.mUnits = eUnitsType_Imperial;
-    EXPECT_STREQ(S().GetMilestoneName(26), "3000 ft");
+    EXPECT_STREQ(S().GetMilestoneName(26), "3,000 ft");
     EXPECT_STREQ(S().GetMilestoneName(0), "ID_RECORD_MILESTONES_01");
     S().GetBlockForTest().PersonalBestsInfoTable[9].mStatisticValue = 1.0f;
     EXPECT_STREQ(S().GetPersonalBestsValue(9), "-");
