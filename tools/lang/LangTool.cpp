@@ -60,6 +60,12 @@ bool ParseLangList(const std::string& list, std::vector<LangText>& out, std::str
             error = "line " + std::to_string(number) + ": the label " + label + " is given twice";
             return false;
         }
+        // U+FF80 and up: the localiser's UTF-8 reader folds them to their low byte.
+        for (size_t i = 0; i + 1 < text.size(); ++i)
+            if (uint8_t(text[i]) == 0xEF && uint8_t(text[i + 1]) >= 0xBE) {
+                error = "line " + std::to_string(number) + ": characters from U+FF80 up cannot be packed";
+                return false;
+            }
         std::vector<uint16_t> wide(text.size() + 1);
         if (!LocalizerManager::UTF8ToUCS2(wide.data(), int(wide.size()), text.c_str())) {
             error = "line " + std::to_string(number) + ": the text is not UTF-8";
@@ -69,10 +75,6 @@ bool ParseLangList(const std::string& list, std::vector<LangText>& out, std::str
         for (const uint16_t* c = wide.data(); *c; ++c) {
             if (*c >= 0xD800 && *c < 0xE000) {
                 error = "line " + std::to_string(number) + ": a character past the basic plane";
-                return false;
-            }
-            if (*c >= 0xFF80) {
-                error = "line " + std::to_string(number) + ": characters from U+FF80 up cannot be packed";
                 return false;
             }
             t.text += char16_t(*c);

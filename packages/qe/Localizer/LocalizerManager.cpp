@@ -122,8 +122,9 @@ struct LocOut {
     char* dest;
     uint32_t size;
     uint32_t n = 0;
+    bool full = false;  // once something is left out, nothing after it is written
     bool Put(char c) {
-        if (n + 1 >= size) return false;
+        if (full || n + 1 >= size) return full = true, false;
         dest[n++] = c;
         return true;
     }
@@ -136,14 +137,19 @@ struct LocOut {
     }
 };
 
-// The packed text `src` appended whole characters at a time: a two-byte code is kept only whole.
-void PutPacked(LocOut& out, const char* src, const LocalizerHistogram* histogram) {
-    for (const auto* p = reinterpret_cast<const uint8_t*>(src); *p; ++p) {
+// The packed text `src` (at most `length` bytes) appended whole characters at a time: a two-byte
+// code is kept only whole.
+void PutPacked(LocOut& out, const char* src, const LocalizerHistogram* histogram, size_t length = size_t(-1)) {
+    const auto* end = reinterpret_cast<const uint8_t*>(src) + (length == size_t(-1) ? std::strlen(src) : length);
+    for (const auto* p = reinterpret_cast<const uint8_t*>(src); p < end && *p; ++p) {
         const uint8_t b = *p;
         const bool lead = b >= 0x80 && histogram && !LocalizerManager::DisableWideStringHistogram &&
                           HistogramEntry(histogram, b) >= 1 && HistogramEntry(histogram, b) <= 127;
-        if (lead && p[1]) {
-            if (out.n + 2 >= out.size) return;
+        if (lead && p + 1 < end && p[1]) {
+            if (out.full || out.n + 2 >= out.size) {
+                out.full = true;
+                return;
+            }
             out.Put(char(b));
             out.Put(char(*++p));
             continue;
@@ -533,31 +539,34 @@ uint32_t LocalizerManager::FormatStringExplicit(char* dest, uint32_t size, const
     const LocalizerHistogram* histogram = FrontHistogram();
     uint32_t k = 0;
     for (uint32_t i = 0; i < length;) {
-        if (k < placeholders && found[k].start == i) {
-            const Placeholder& p = found[k++];
-            i += p.length;
-            if (!p.arg) continue;
-            char number[64];
-            switch (p.type) {
-            case 'd':
-                FormatNumber(number, sizeof number, p.arg->mInt, false);
-                out.Puts(number, StringLength(number));
-                break;
-            case 'f':
-                FormatNumber(number, sizeof number, float(p.arg->mDouble), false, p.decimals < 0 ? 3 : unsigned(p.decimals));
-                out.Puts(number, StringLength(number));
-                break;
-            case '$':
-                FormatCurrency(number, sizeof number, float(p.arg->mDouble), false);
-                out.Puts(number, StringLength(number));
-                break;
-            case 'h': PutPacked(out, GetPackedString(uint32_t(p.arg->mInt), true), histogram); break;
-            case '~': PutPacked(out, GetPackedString(p.arg->mText, true), histogram); break;
-            default: PutPacked(out, p.arg->mText, histogram); break;
-            }
+        if (k == placeholders || found[k].start != i) {
+            // The literal run up to the next placeholder, whole characters at a time.
+            const uint32_t stop = k < placeholders ? found[k].start : length;
+            PutPacked(out, format + i, histogram, stop - i);
+            i = stop;
             continue;
         }
-        out.Put(format[i++]);
+        const Placeholder& p = found[k++];
+        i += p.length;
+        if (!p.arg) continue;
+        char number[64];
+        switch (p.type) {
+        case 'd':
+            FormatNumber(number, sizeof number, p.arg->mInt, false);
+            out.Puts(number, StringLength(number));
+            break;
+        case 'f':
+            FormatNumber(number, sizeof number, float(p.arg->mDouble), false, p.decimals < 0 ? 3 : unsigned(p.decimals));
+            out.Puts(number, StringLength(number));
+            break;
+        case '$':
+            FormatCurrency(number, sizeof number, float(p.arg->mDouble), false);
+            out.Puts(number, StringLength(number));
+            break;
+        case 'h': PutPacked(out, GetPackedString(uint32_t(p.arg->mInt), true), histogram); break;
+        case '~': PutPacked(out, GetPackedString(p.arg->mText, true), histogram); break;
+        default: PutPacked(out, p.arg->mText, histogram); break;
+        }
     }
     return out.End();
 }

@@ -44,9 +44,9 @@ struct LocalizerHistogram {
     uint16_t mEntryTable[kMaxHistogramEntries];
 };
 
-// One record as it lies in a loaded pack after AddCategory: the file's offset became a pointer.
-// The file keeps 8 bytes a record, so on a 64-bit host the pointer lives in a side table (see
-// LanguageFileInfo); mOffset stays the file's value, checked against the string table.
+// One record as it lies in a loaded pack after AddCategory (in the host's byte order). The file
+// keeps 8 bytes a record, too few for a host pointer, so the record keeps the text's offset, and
+// a lookup turns it into the text inside the string table after checking it against the file.
 struct LanguageStringRecord {
     uint32_t mHash;
     uint32_t mOffset;
