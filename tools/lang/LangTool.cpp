@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 
 #include "Localizer/LocalizerManager.h"
 #include "code/fe/LanguageManager.h"
+#include "tools/cli/HostFiles.h"
 
 namespace corvalo::tools::lang {
 
@@ -214,18 +214,6 @@ bool Dump(const Pack& pack, std::array<std::string, 3>& lists, std::string& erro
     return true;
 }
 
-namespace {
-
-bool LangReadFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return true;
-}
-
-}  // namespace
 
 int RunLang(int argc, const char* const* argv) {
     const auto usage = [] {
@@ -238,7 +226,7 @@ int RunLang(int argc, const char* const* argv) {
     if (verb == "build" && argc == 5) {
         std::array<std::string, 3> lists;
         for (int i = 0; i < 3; ++i)
-            if (!LangReadFile(std::string(argv[2]) + "/" + kCategories[i] + ".txt", lists[i]))
+            if (!ReadHostFile(std::string(argv[2]) + "/" + kCategories[i] + ".txt", lists[i]))
                 return std::fprintf(stderr, "corvalo-tool lang: cannot read %s/%s.txt\n", argv[2], kCategories[i]), 1;
         Pack pack;
         if (!Build(lists, pack, error)) return std::fprintf(stderr, "corvalo-tool lang: %s: %s\n", argv[2], error.c_str()), 1;
@@ -256,7 +244,7 @@ int RunLang(int argc, const char* const* argv) {
         for (int i = 0; i < 4; ++i) {
             const std::string path = std::string(argv[2]) + "/" + FileName(argv[3], i);
             std::string bytes;
-            if (!LangReadFile(path, bytes)) return std::fprintf(stderr, "corvalo-tool lang: cannot read %s\n", path.c_str()), 1;
+            if (!ReadHostFile(path, bytes)) return std::fprintf(stderr, "corvalo-tool lang: cannot read %s\n", path.c_str()), 1;
             (i < 3 ? pack.categories[i] : pack.histogram).assign(bytes.begin(), bytes.end());
         }
         std::array<std::string, 3> lists;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 #include "Localizer/LocalizerManager.h"
+#include "tools/cli/HostFiles.h"
 
 namespace corvalo::tools::subtitle {
 
@@ -122,17 +122,9 @@ int RunSubtitle(int argc, const char* const* argv) {
     if (argc < 2) return usage();
     const std::string verb = argv[1];
     std::string error;
-    const auto read = [](const char* path, std::string& text) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return false;
-        std::ostringstream s;
-        s << in.rdbuf();
-        text = s.str();
-        return true;
-    };
     if (verb == "build" && argc == 4) {
         std::string list;
-        if (!read(argv[2], list)) return std::fprintf(stderr, "corvalo-tool subtitle: cannot read %s\n", argv[2]), 1;
+        if (!ReadHostFile(argv[2], list)) return std::fprintf(stderr, "corvalo-tool subtitle: cannot read %s\n", argv[2]), 1;
         std::vector<uint8_t> file;
         if (!Build(list, file, error)) return std::fprintf(stderr, "corvalo-tool subtitle: %s: %s\n", argv[2], error.c_str()), 1;
         std::FILE* f = std::fopen(argv[3], "wb");
@@ -141,10 +133,10 @@ int RunSubtitle(int argc, const char* const* argv) {
         return 0;
     }
     if (verb == "dump" && argc == 3) {
-        std::string bytes;
-        if (!read(argv[2], bytes)) return std::fprintf(stderr, "corvalo-tool subtitle: cannot read %s\n", argv[2]), 1;
+        std::vector<uint8_t> bytes;
+        if (!ReadHostFile(argv[2], bytes)) return std::fprintf(stderr, "corvalo-tool subtitle: cannot read %s\n", argv[2]), 1;
         std::string text;
-        if (!Dump(std::vector<uint8_t>(bytes.begin(), bytes.end()), text, error))
+        if (!Dump(bytes, text, error))
             return std::fprintf(stderr, "corvalo-tool subtitle: %s: %s\n", argv[2], error.c_str()), 1;
         std::fputs(text.c_str(), stdout);
         return 0;
