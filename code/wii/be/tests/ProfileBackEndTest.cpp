@@ -130,7 +130,7 @@ TEST_F(ProfileBackEndTest, TheDefaultImagesFollowTheConsoleLanguageAndTheBuild) 
         const Bytes saved = Saved(Profile());
         ExpectSameImage(Bytes(saved.begin(), saved.begin() + 116), settings, std::string(c.name) + " settings");
         ExpectSameImage(Bytes(saved.begin() + 116, saved.end()), progression, std::string(c.name) + " progression");
-        EXPECT_EQ(Vyk::FE::GetLanguageManager()->mUnitType, int(c.eu ? 0 : 1)) << c.name;
+        EXPECT_EQ(Vyk::FE::LanguageManager::mUnitType, int(c.eu ? 0 : 1)) << c.name;
         EXPECT_TRUE(Profile().IsProfileEmpty(-1));
         EXPECT_EQ(Profile().GetSponsor(Vyk::BE::eSponsorType_Wheel), -1);
     }
