@@ -86,6 +86,67 @@ inline void PairToYCbCr(uint32_t left, uint32_t right, uint8_t out[4]) {
     out[3] = ChromaRed(r, g, b);
 }
 
+// Four pairs (eight pixels) at a time in SSE2 lanes, with the integer sums above. The products
+// go through _mm_madd_epi16, so every coefficient is split into 32768 h + l with l in 0..32767;
+// the quotient by 256000 (or 512000) is that of m >> 8 (>> 9) by 1000, taken in floats as
+// trunc((x + 0.5) / 1000): x + 0.5 lies at least 0.0005 from a multiple of 1000 in thousandths,
+// and the float steps are off by less than 0.0002, so the truncation is the integer division's.
+// A group where some sum lies exactly half-way goes through PairToYCbCr and its double form.
+void PairsToYCbCr(const uint32_t* pixels, uint32_t pairs, uint8_t* out) {
+    const __m128i zero = _mm_setzero_si128();
+    // Lanes of an unpacked pixel: alpha, blue, green, red.
+    const __m128i lumaLo = _mm_setr_epi16(0, 25064, 30753, 202, 0, 25064, 30753, 202);
+    const __m128i lumaHi = _mm_setr_epi16(0, 0, 3, 2, 0, 0, 3, 2);
+    const __m128i blueLo = _mm_setr_epi16(0, 14135, 23810, 27591, 0, 14135, 23810, 27591);
+    const __m128i blueHi = _mm_setr_epi16(0, 3, -3, -2, 0, 3, -3, -2);
+    const __m128i redLo = _mm_setr_epi16(0, 14483, 4150, 14135, 0, 14483, 4150, 14135);
+    const __m128i redHi = _mm_setr_epi16(0, -1, -3, 3, 0, -1, -3, 3);
+    const __m128i lumaBias = _mm_set1_epi32(4224000), chromaBias = _mm_set1_epi32(65792000);
+    const __m128 half = _mm_set1_ps(0.5f), thousandth = _mm_set1_ps(1.0f / 1000.0f);
+    // Per 32-bit lane pair (2k, 2k + 1) of a and of b: their sum, a's pairs first.
+    auto pairSums = [](__m128i a, __m128i b) {
+        __m128 fa = _mm_castsi128_ps(a), fb = _mm_castsi128_ps(b);
+        return _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0))),
+                             _mm_castps_si128(_mm_shuffle_ps(fa, fb, _MM_SHUFFLE(3, 1, 3, 1))));
+    };
+    auto sums = [&](__m128i a, __m128i b, __m128i lo, __m128i hi) {
+        return pairSums(_mm_add_epi32(_mm_slli_epi32(_mm_madd_epi16(a, hi), 15), _mm_madd_epi16(a, lo)),
+                        _mm_add_epi32(_mm_slli_epi32(_mm_madd_epi16(b, hi), 15), _mm_madd_epi16(b, lo)));
+    };
+    // m / (1000 << shift), and whether it divides exactly.
+    auto divide = [&](__m128i m, int shift, float unit, __m128i* exact) {
+        __m128 x = _mm_cvtepi32_ps(_mm_srli_epi32(m, shift));
+        __m128i q = _mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(x, half), thousandth));
+        *exact = _mm_or_si128(*exact, _mm_cmpeq_epi32(_mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(q), _mm_set1_ps(unit))), m));
+        return q;
+    };
+    uint32_t k = 0;
+    for (; k + 4 <= pairs; k += 4) {
+        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 2 * k));
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 2 * k + 4));
+        const __m128i p01 = _mm_unpacklo_epi8(v0, zero), p23 = _mm_unpackhi_epi8(v0, zero);
+        const __m128i p45 = _mm_unpacklo_epi8(v1, zero), p67 = _mm_unpackhi_epi8(v1, zero);
+        __m128i exact = zero;
+        const __m128i y03 = divide(_mm_add_epi32(sums(p01, p23, lumaLo, lumaHi), lumaBias), 8, 256000.0f, &exact);
+        const __m128i y47 = divide(_mm_add_epi32(sums(p45, p67, lumaLo, lumaHi), lumaBias), 8, 256000.0f, &exact);
+        // Each pair's channel sums in the low half of a register of two pixels.
+        auto pairOf = [](__m128i p) { return _mm_add_epi16(p, _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 0, 3, 2))); };
+        const __m128i s01 = _mm_unpacklo_epi64(pairOf(p01), pairOf(p23));
+        const __m128i s23 = _mm_unpacklo_epi64(pairOf(p45), pairOf(p67));
+        const __m128i cb = divide(_mm_add_epi32(sums(s01, s23, blueLo, blueHi), chromaBias), 9, 512000.0f, &exact);
+        const __m128i cr = divide(_mm_add_epi32(sums(s01, s23, redLo, redHi), chromaBias), 9, 512000.0f, &exact);
+        if (_mm_movemask_epi8(exact)) {
+            for (uint32_t i = k; i < k + 4; ++i) PairToYCbCr(pixels[2 * i], pixels[2 * i + 1], out + 4 * i);
+            continue;
+        }
+        // Bytes Y0 Cb0 Y1 Cr0 Y2 Cb1 ...: lumas in the even bytes, chromas alternating in the odd.
+        const __m128i luma = _mm_packs_epi32(y03, y47);
+        const __m128i chroma = _mm_packs_epi32(_mm_unpacklo_epi32(cb, cr), _mm_unpackhi_epi32(cb, cr));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * k), _mm_or_si128(luma, _mm_slli_epi16(chroma, 8)));
+    }
+    for (; k < pairs; ++k) PairToYCbCr(pixels[2 * k], pixels[2 * k + 1], out + 4 * k);
+}
+
 // The gamma curves, each worked out once.
 const uint8_t* GammaCurve(uint32_t index, bool* identity) {
     struct Curves {
@@ -170,7 +231,7 @@ struct DisplayCopy {
             }
             line[w] = line[w - 1];  // an odd width pairs its last pixel with itself
             uint8_t* out = dest + stride * j;
-            for (uint32_t x = 0; x < w; x += 2) PairToYCbCr(line[x], line[x + 1], out + x * 2);
+            PairsToYCbCr(line, (w + 1) / 2, out);
         }
     }
 
@@ -199,6 +260,8 @@ struct ClearRows {
 }  // namespace
 
 void RgbPairToYCbCr(uint32_t left, uint32_t right, uint8_t out[4]) { PairToYCbCr(left, right, out); }
+
+void RgbPairsToYCbCr(const uint32_t* pixels, uint32_t pairs, uint8_t* out) { PairsToYCbCr(pixels, pairs, out); }
 
 void CopyDestination(const GpState& state, uint32_t value, uint64_t* offset, uint64_t* length) {
     uint32_t sx = bp::kCopyX.Get(state.bp[bp::kCopySrcTL]), sy = bp::kCopyY.Get(state.bp[bp::kCopySrcTL]);

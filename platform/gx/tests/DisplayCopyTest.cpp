@@ -52,36 +52,63 @@ uint64_t Parallel(uint32_t n, Body body) {
     return failures;
 }
 
+// Each colour through the pair form, and through the run form (four pairs at a time in lanes)
+// both as the left and as the right pixel of its pair.
 TEST(DisplayCopyConversion, LumaMatchesTheDoubleFormForEveryColour) {
     std::atomic<uint32_t> firstBad{0xFFFFFFFF};
     uint64_t bad = Parallel(256, [&](uint32_t r) {
         uint64_t n = 0;
+        std::vector<uint32_t> run(2 * 65536);
+        std::vector<uint8_t> old(2 * 65536), out(4 * 65536);
         for (uint32_t gb = 0; gb < 65536; ++gb) {
             uint32_t p = r << 24 | gb << 8 | 0xFF, q = ((gb * 40503u) & 0xFFFF) << 16 | 0x80FF;
-            uint8_t out[4];
-            platform::gx::RgbPairToYCbCr(p, q, out);
-            if (out[0] != OldLuma(p) || out[2] != OldLuma(q)) ++n, firstBad = p;
+            old[2 * gb] = OldLuma(p), old[2 * gb + 1] = OldLuma(q);
+            run[2 * gb] = p, run[2 * gb + 1] = q;
+            uint8_t pair[4];
+            platform::gx::RgbPairToYCbCr(p, q, pair);
+            if (pair[0] != old[2 * gb] || pair[2] != old[2 * gb + 1]) ++n, firstBad = p;
+        }
+        for (int swapped = 0; swapped < 2; ++swapped) {
+            platform::gx::RgbPairsToYCbCr(run.data(), 65536, out.data());
+            for (uint32_t i = 0; i < 2 * 65536; ++i)
+                if (out[2 * i] != old[i]) ++n, firstBad = run[i];
+            for (uint32_t gb = 0; gb < 65536; ++gb) {
+                std::swap(run[2 * gb], run[2 * gb + 1]);
+                std::swap(old[2 * gb], old[2 * gb + 1]);
+            }
         }
         return n;
     });
     EXPECT_EQ(bad, 0u) << "e.g. colour " << std::hex << firstBad.load();
 }
 
+// Every channel sum through the pair form and the run form; the run of 511 pairs is turned by
+// one pair for each green sum, so a blue sum meets every place of the four-pair lanes.
 TEST(DisplayCopyConversion, ChromaMatchesTheDoubleFormForEveryChannelSum) {
     std::atomic<uint32_t> firstBad{0};
     uint64_t bad = Parallel(511, [&](uint32_t sr) {
         uint64_t n = 0;
         // A pair whose channels add up to the sums; which split is taken cannot matter.
         auto split = [](uint32_t s, uint32_t* l, uint32_t* r) { *l = std::min(s, 255u), *r = s - *l; };
-        for (uint32_t sg = 0; sg < 511; ++sg)
+        std::vector<uint32_t> run(2 * 511);
+        std::vector<uint8_t> out(4 * 511), cbs(511), crs(511);
+        for (uint32_t sg = 0; sg < 511; ++sg) {
             for (uint32_t sb = 0; sb < 511; ++sb) {
                 uint32_t lr, rr, lg, rg, lb, rb;
                 split(sr, &lr, &rr), split(sg, &lg, &rg), split(sb, &lb, &rb);
-                uint8_t out[4], cb, cr;
-                platform::gx::RgbPairToYCbCr(lr << 24 | lg << 16 | lb << 8, rr << 24 | rg << 16 | rb << 8, out);
-                OldChroma(sr, sg, sb, &cb, &cr);
-                if (out[1] != cb || out[3] != cr) ++n, firstBad = sr << 18 | sg << 9 | sb;
+                const uint32_t at = (sb + sg) % 511;
+                run[2 * at] = lr << 24 | lg << 16 | lb << 8, run[2 * at + 1] = rr << 24 | rg << 16 | rb << 8;
+                uint8_t pair[4];
+                platform::gx::RgbPairToYCbCr(run[2 * at], run[2 * at + 1], pair);
+                OldChroma(sr, sg, sb, &cbs[sb], &crs[sb]);
+                if (pair[1] != cbs[sb] || pair[3] != crs[sb]) ++n, firstBad = sr << 18 | sg << 9 | sb;
             }
+            platform::gx::RgbPairsToYCbCr(run.data(), 511, out.data());
+            for (uint32_t sb = 0; sb < 511; ++sb) {
+                const uint32_t at = (sb + sg) % 511;
+                if (out[4 * at + 1] != cbs[sb] || out[4 * at + 3] != crs[sb]) ++n, firstBad = sr << 18 | sg << 9 | sb;
+            }
+        }
         return n;
     });
     EXPECT_EQ(bad, 0u) << "e.g. sums " << (firstBad >> 18) << " " << ((firstBad >> 9) & 511) << " " << (firstBad & 511);
