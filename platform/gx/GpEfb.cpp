@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -242,6 +243,58 @@ struct DisplayCopy {
     }
 };
 
+// A texture copy in strips of whole block rows, split over the workers: a strip's texels take
+// their own stretch of the texture, so each strip gathers, halves and encodes its rows alone.
+struct TextureCopy {
+    const Efb* efb;
+    uint8_t* dest;
+    uint32_t format, copyFormat;
+    uint32_t sx, sy, w, h, ow, oh;
+    bool half;
+    uint32_t stripRows;
+    mutable std::atomic<bool> failed{false};
+
+    static constexpr uint32_t kRowsPerTask = 16;
+
+    uint32_t Source(uint32_t x, uint32_t y) const {
+        size_t at = size_t(sy + y) * kEfbWidth + sx + x;
+        uint32_t p = 0;
+        if (!DepthTexel(copyFormat, efb->depth[at] & 0xFFFFFF, &p)) p = efb->color[at];
+        // Single-channel copies keep their channel, handed to the I8 encoder as grey.
+        if (copyFormat == GX_CTF_A8) p = PackRgba(p & 255, p & 255, p & 255, 255);
+        if (copyFormat == GX_CTF_R8) p = PackRgba(p >> 24, p >> 24, p >> 24, 255);
+        return p;
+    }
+
+    // Output rows [y0, y1): y0 a multiple of the block height, y1 one too or the last row's end.
+    void Strip(uint32_t y0, uint32_t y1) const {
+        std::vector<uint32_t> pixels(size_t(ow) * (y1 - y0));
+        for (uint32_t y = y0; y < y1; ++y)
+            for (uint32_t x = 0; x < ow; ++x) {
+                uint32_t out;
+                if (!half) {
+                    out = Source(x, y);
+                } else {  // a mipmap copy halves the rectangle with a 2 x 2 box filter
+                    uint32_t x1 = std::min(2 * x + 1, w - 1), y1s = std::min(2 * y + 1, h - 1);
+                    const uint32_t q[4] = {Source(2 * x, 2 * y), Source(x1, 2 * y), Source(2 * x, y1s), Source(x1, y1s)};
+                    out = 0;
+                    for (int sh = 0; sh < 32; sh += 8)
+                        out |= (((q[0] >> sh & 255) + (q[1] >> sh & 255) + (q[2] >> sh & 255) + (q[3] >> sh & 255) + 2) / 4) << sh;
+                }
+                pixels[size_t(y - y0) * ow + x] = out;
+            }
+        uint32_t before = y0 ? TextureSize(format, ow, y0) : 0;
+        uint32_t size = TextureSize(format, ow, y1 - y0);
+        if (!EncodeTexture(format, pixels, ow, y1 - y0, std::span<uint8_t>(dest + before, size))) failed = true;
+    }
+
+    static void Task(void* self, int index) {
+        auto* c = static_cast<TextureCopy*>(self);
+        uint32_t y0 = uint32_t(index) * c->stripRows;
+        c->Strip(y0, std::min(c->oh, y0 + c->stripRows));
+    }
+};
+
 // A copy's clear of the source rectangle, rows split over the workers.
 struct ClearRows {
     Efb* efb;
@@ -322,36 +375,14 @@ bool ExecuteCopy(const GpState& state, uint32_t value, Efb& efb) {
         if (dest == 0 || size == 0 || dest + size > memorySize) {
             ok = false;
         } else {
-            std::vector<uint32_t> pixels(size_t(w) * h);
-            uint32_t copyFormat = bp::kCopyTexFmt.Get(value), unused;
-            bool depth = DepthTexel(copyFormat, 0, &unused);
-            for (uint32_t y = 0; y < h; ++y)
-                for (uint32_t x = 0; x < w; ++x) {
-                    size_t at = size_t(sy + y) * kEfbWidth + sx + x;
-                    uint32_t& p = pixels[size_t(y) * w + x];
-                    if (!depth) p = efb.color[at];
-                    else DepthTexel(copyFormat, efb.depth[at] & 0xFFFFFF, &p);
-                }
-            // Single-channel copies keep their channel, handed to the I8 encoder as grey.
-            if (copyFormat == GX_CTF_A8)
-                for (uint32_t& p : pixels) p = PackRgba(p & 255, p & 255, p & 255, 255);
-            if (copyFormat == GX_CTF_R8)
-                for (uint32_t& p : pixels) p = PackRgba(p >> 24, p >> 24, p >> 24, 255);
-            if (half) {
-                std::vector<uint32_t> halved(size_t(ow) * oh);
-                for (uint32_t y = 0; y < oh; ++y)
-                    for (uint32_t x = 0; x < ow; ++x) {
-                        uint32_t x1 = std::min(2 * x + 1, w - 1), y1 = std::min(2 * y + 1, h - 1);
-                        const uint32_t q[4] = {pixels[size_t(2 * y) * w + 2 * x], pixels[size_t(2 * y) * w + x1],
-                                               pixels[size_t(y1) * w + 2 * x], pixels[size_t(y1) * w + x1]};
-                        uint32_t out = 0;
-                        for (int sh = 0; sh < 32; sh += 8)
-                            out |= (((q[0] >> sh & 255) + (q[1] >> sh & 255) + (q[2] >> sh & 255) + (q[3] >> sh & 255) + 2) / 4) << sh;
-                        halved[size_t(y) * ow + x] = out;
-                    }
-                pixels.swap(halved);
-            }
-            ok = EncodeTexture(format, pixels, ow, oh, std::span<uint8_t>(memory + dest, size));
+            TextureCopy c{};
+            c.efb = &efb, c.dest = memory + dest, c.format = format, c.copyFormat = bp::kCopyTexFmt.Get(value);
+            c.sx = sx, c.sy = sy, c.w = w, c.h = h, c.ow = ow, c.oh = oh, c.half = half;
+            TexelLayout layout{};
+            GetTexelLayout(format, &layout);
+            c.stripRows = (TextureCopy::kRowsPerTask + layout.blockHeight - 1) / layout.blockHeight * layout.blockHeight;
+            detail::Workers::Instance().Run(int((oh + c.stripRows - 1) / c.stripRows), TextureCopy::Task, &c);
+            ok = !c.failed.load();
         }
     }
     if (bp::kCopyClear.Get(value)) {

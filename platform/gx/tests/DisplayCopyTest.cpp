@@ -16,6 +16,7 @@
 #include "platform/gx/GpEfb.h"
 #include "platform/gx/GpRegisters.h"
 #include "platform/gx/GpWorkers.h"
+#include "platform/gx/Texels.h"
 #include "platform/gx/tests/GxFixture.h"
 
 namespace {
@@ -235,6 +236,98 @@ TEST(DisplayCopy, ClearsTheSourceRectangleOnlyAtOneAndManyThreads) {
                 wrong += efb.depth[at] != (inside ? 0x123456u : 0xFFFFFFu);
             }
         EXPECT_EQ(wrong, 0u) << threads << " threads";
+    }
+    platform::gx::SetRasterThreads(0);
+}
+
+// The texture copy as it was, one image at a time: the rectangle gathered (depth formats from the
+// depth plane, single channels as grey), halved for a mipmap copy, then encoded whole.
+void OldTextureCopy(uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, uint32_t copyFormat, bool half, uint32_t format,
+                    const platform::gx::Efb& efb, uint8_t* out) {
+    using platform::gx::PackRgba;
+    std::vector<uint32_t> pixels(size_t(w) * h);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const size_t at = size_t(y0 + y) * kEfbWidth + x0 + x;
+            const uint32_t z = efb.depth[at] & 0xFFFFFF, c = efb.color[at];
+            uint32_t p = c;
+            switch (copyFormat) {
+            case GX_TF_Z8: p = PackRgba(z >> 16, z >> 16, z >> 16, 255); break;
+            case GX_CTF_Z8M: p = PackRgba((z >> 8) & 255, (z >> 8) & 255, (z >> 8) & 255, 255); break;
+            case GX_CTF_Z8L: p = PackRgba(z & 255, z & 255, z & 255, 255); break;
+            case GX_TF_Z16: p = PackRgba((z >> 8) & 255, (z >> 8) & 255, (z >> 8) & 255, z >> 16); break;
+            case GX_CTF_Z16L: p = PackRgba(z & 255, z & 255, z & 255, (z >> 8) & 255); break;
+            case GX_TF_Z24X8: p = PackRgba(z >> 16, (z >> 8) & 255, z & 255, 255); break;
+            case GX_CTF_A8: p = PackRgba(c & 255, c & 255, c & 255, 255); break;
+            case GX_CTF_R8: p = PackRgba(c >> 24, c >> 24, c >> 24, 255); break;
+            default: break;
+            }
+            pixels[size_t(y) * w + x] = p;
+        }
+    uint32_t ow = w, oh = h;
+    if (half) {
+        ow = std::max(1u, w / 2), oh = std::max(1u, h / 2);
+        std::vector<uint32_t> halved(size_t(ow) * oh);
+        for (uint32_t y = 0; y < oh; ++y)
+            for (uint32_t x = 0; x < ow; ++x) {
+                const uint32_t x1 = std::min(2 * x + 1, w - 1), y1 = std::min(2 * y + 1, h - 1);
+                const uint32_t q[4] = {pixels[size_t(2 * y) * w + 2 * x], pixels[size_t(2 * y) * w + x1],
+                                       pixels[size_t(y1) * w + 2 * x], pixels[size_t(y1) * w + x1]};
+                uint32_t v = 0;
+                for (int sh = 0; sh < 32; sh += 8)
+                    v |= (((q[0] >> sh & 255) + (q[1] >> sh & 255) + (q[2] >> sh & 255) + (q[3] >> sh & 255) + 2) / 4) << sh;
+                halved[size_t(y) * ow + x] = v;
+            }
+        pixels.swap(halved);
+    }
+    const uint32_t size = platform::gx::TextureSize(format, ow, oh);
+    ASSERT_TRUE(platform::gx::EncodeTexture(format, pixels, ow, oh, std::span<uint8_t>(out, size)));
+}
+
+// Texture copies split into strips of block rows give the bytes of the whole-image copy, for
+// blocks of four and eight rows, depth and single-channel formats, mipmap halving, odd sizes and a
+// rectangle smaller than one strip.
+TEST(TextureCopy, GivesTheBytesOfTheWholeImageCopyAtOneAndManyThreads) {
+    struct Case {
+        const char* what;
+        uint32_t x, y, w, h, copyFormat, format;  // format: the texel format that holds the copy
+        bool half;
+    };
+    const Case cases[] = {
+        {"RGBA8, the whole frame buffer", 0, 0, 640, 528, GX_TF_RGBA8, GX_TF_RGBA8, false},
+        {"RGB565, odd size, unaligned start", 3, 5, 37, 29, GX_TF_RGB565, GX_TF_RGB565, false},
+        {"I4 (eight-row blocks), halved", 10, 20, 101, 70, GX_TF_I4, GX_TF_I4, true},
+        {"IA8, halved to one row", 0, 0, 64, 3, GX_TF_IA8, GX_TF_IA8, true},
+        {"Z16 depth", 5, 7, 64, 64, GX_TF_Z16, GX_TF_IA8, false},
+        {"Z24X8 depth, halved, odd size", 1, 2, 33, 17, GX_TF_Z24X8, GX_TF_RGBA8, true},
+        {"Z8 middle byte", 0, 100, 128, 40, GX_CTF_Z8M, GX_TF_I8, false},
+        {"A8 as grey", 200, 300, 50, 50, GX_CTF_A8, GX_TF_I8, false},
+        {"R8 as grey, smaller than a strip", 600, 520, 5, 3, GX_CTF_R8, GX_TF_I8, false},
+        {"RGB5A3, a tall strip of one column", 639, 0, 1, 528, GX_TF_RGB5A3, GX_TF_RGB5A3, false},
+    };
+    std::mt19937 rng(152);
+    platform::gx::Efb efb;
+    for (uint32_t& p : efb.color) p = rng();
+    for (uint32_t& z : efb.depth) z = rng() & 0xFFFFFF;
+    constexpr uint32_t kBytes = 640 * 528 * 4 + 64;
+    static uint8_t* dest = static_cast<uint8_t*>(gxtest::ConsoleAlloc(kBytes));
+    std::vector<uint8_t> want(kBytes);
+    for (const Case& c : cases) {
+        platform::gx::GpState state;
+        state.bp[bp::kCopySrcTL] = bp::kCopyX.Put(c.x) | bp::kCopyY.Put(c.y);
+        state.bp[bp::kCopySrcWH] = bp::kCopyWMinus1.Put(c.w - 1) | bp::kCopyHMinus1.Put(c.h - 1);
+        state.bp[bp::kCopyDstAddr] = uint32_t((dest - platform::os::MemoryBase()) >> 5);
+        const uint32_t value = bp::kCopyTexFmt.Put(c.copyFormat) | bp::kCopyMip.Put(c.half);
+        std::fill(want.begin(), want.end(), uint8_t(0xA5));
+        OldTextureCopy(c.x, c.y, c.w, c.h, c.copyFormat, c.half, c.format, efb, want.data());
+        if (HasFatalFailure()) return;
+        for (uint32_t threads : {1u, 3u, 8u}) {
+            platform::gx::SetRasterThreads(threads);
+            std::fill(dest, dest + kBytes, uint8_t(0xA5));
+            ASSERT_TRUE(platform::gx::ExecuteCopy(state, value, efb)) << c.what;
+            size_t diff = std::mismatch(want.begin(), want.end(), dest).first - want.begin();
+            EXPECT_EQ(diff, size_t(kBytes)) << c.what << ", " << threads << " threads: first different byte " << diff;
+        }
     }
     platform::gx::SetRasterThreads(0);
 }
