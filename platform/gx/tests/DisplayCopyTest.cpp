@@ -154,6 +154,31 @@ void OldDisplayCopy(const platform::gx::GpState& state, uint32_t value, const st
     }
 }
 
+// A copy's source rectangle and destination.
+platform::gx::GpState CopyRectangle(uint32_t x, uint32_t y, uint32_t w, uint32_t h, const uint8_t* dest) {
+    platform::gx::GpState state;
+    state.bp[bp::kCopySrcTL] = bp::kCopyX.Put(x) | bp::kCopyY.Put(y);
+    state.bp[bp::kCopySrcWH] = bp::kCopyWMinus1.Put(w - 1) | bp::kCopyHMinus1.Put(h - 1);
+    state.bp[bp::kCopyDstAddr] = uint32_t((dest - platform::os::MemoryBase()) >> 5);
+    return state;
+}
+
+// The copy run at one, three and eight threads over a destination filled with 0xA5: for each, the
+// offset of the first byte that differs from `want` (its size when none does, 0 when the copy is
+// refused).
+std::vector<size_t> FirstDifferences(const platform::gx::GpState& state, uint32_t value, platform::gx::Efb& efb,
+                                     const std::vector<uint8_t>& want, uint8_t* dest) {
+    std::vector<size_t> firsts;
+    for (uint32_t threads : {1u, 3u, 8u}) {
+        platform::gx::SetRasterThreads(threads);
+        std::fill(dest, dest + want.size(), uint8_t(0xA5));
+        const bool ran = platform::gx::ExecuteCopy(state, value, efb);
+        firsts.push_back(ran ? size_t(std::mismatch(want.begin(), want.end(), dest).first - want.begin()) : 0);
+    }
+    platform::gx::SetRasterThreads(0);
+    return firsts;
+}
+
 TEST(DisplayCopy, GivesTheBytesOfTheOldCopyAtOneAndManyThreads) {
     struct Case {
         const char* what;
@@ -186,10 +211,7 @@ TEST(DisplayCopy, GivesTheBytesOfTheOldCopyAtOneAndManyThreads) {
     static uint8_t* dest = static_cast<uint8_t*>(gxtest::ConsoleAlloc(kBytes));
     std::vector<uint8_t> want(kBytes);
     for (const Case& c : cases) {
-        platform::gx::GpState state;
-        state.bp[bp::kCopySrcTL] = bp::kCopyX.Put(c.x) | bp::kCopyY.Put(c.y);
-        state.bp[bp::kCopySrcWH] = bp::kCopyWMinus1.Put(c.w - 1) | bp::kCopyHMinus1.Put(c.h - 1);
-        state.bp[bp::kCopyDstAddr] = uint32_t((dest - platform::os::MemoryBase()) >> 5);
+        platform::gx::GpState state = CopyRectangle(c.x, c.y, c.w, c.h, dest);
         state.bp[bp::kCopyDstStride] = kStride >> 5;
         state.bp[bp::kCopyYScale] = c.yScale;
         state.bp[bp::kCopyFilter0] = c.filter0, state.bp[bp::kCopyFilter1] = c.filter1;
@@ -197,16 +219,11 @@ TEST(DisplayCopy, GivesTheBytesOfTheOldCopyAtOneAndManyThreads) {
                          bp::kCopyYScaleOn.Put(c.yScale != 0);
         std::fill(want.begin(), want.end(), uint8_t(0xA5));
         OldDisplayCopy(state, value, efb.color, want.data());
-        for (uint32_t threads : {1u, 3u, 8u}) {
-            platform::gx::SetRasterThreads(threads);
-            std::fill(dest, dest + kBytes, uint8_t(0xA5));
-            ASSERT_TRUE(platform::gx::ExecuteCopy(state, value, efb)) << c.what;
-            size_t diff = std::mismatch(want.begin(), want.end(), dest).first - want.begin();
-            EXPECT_EQ(diff, size_t(kBytes)) << c.what << ", " << threads << " threads: first different byte at line "
-                                            << diff / kStride << ", byte " << diff % kStride;
-        }
+        const std::vector<size_t> firsts = FirstDifferences(state, value, efb, want, dest);
+        for (size_t t = 0; t < firsts.size(); ++t)
+            EXPECT_EQ(firsts[t], size_t(kBytes)) << c.what << ", run " << t + 1 << " of 1, 3, 8 threads: first different byte at line "
+                                                 << firsts[t] / kStride << ", byte " << firsts[t] % kStride;
     }
-    platform::gx::SetRasterThreads(0);
 }
 
 // The clear after a copy covers the source rectangle and nothing else, however its rows are split.
@@ -313,23 +330,15 @@ TEST(TextureCopy, GivesTheBytesOfTheWholeImageCopyAtOneAndManyThreads) {
     static uint8_t* dest = static_cast<uint8_t*>(gxtest::ConsoleAlloc(kBytes));
     std::vector<uint8_t> want(kBytes);
     for (const Case& c : cases) {
-        platform::gx::GpState state;
-        state.bp[bp::kCopySrcTL] = bp::kCopyX.Put(c.x) | bp::kCopyY.Put(c.y);
-        state.bp[bp::kCopySrcWH] = bp::kCopyWMinus1.Put(c.w - 1) | bp::kCopyHMinus1.Put(c.h - 1);
-        state.bp[bp::kCopyDstAddr] = uint32_t((dest - platform::os::MemoryBase()) >> 5);
+        const platform::gx::GpState state = CopyRectangle(c.x, c.y, c.w, c.h, dest);
         const uint32_t value = bp::kCopyTexFmt.Put(c.copyFormat) | bp::kCopyMip.Put(c.half);
         std::fill(want.begin(), want.end(), uint8_t(0xA5));
         OldTextureCopy(c.x, c.y, c.w, c.h, c.copyFormat, c.half, c.format, efb, want.data());
         if (HasFatalFailure()) return;
-        for (uint32_t threads : {1u, 3u, 8u}) {
-            platform::gx::SetRasterThreads(threads);
-            std::fill(dest, dest + kBytes, uint8_t(0xA5));
-            ASSERT_TRUE(platform::gx::ExecuteCopy(state, value, efb)) << c.what;
-            size_t diff = std::mismatch(want.begin(), want.end(), dest).first - want.begin();
-            EXPECT_EQ(diff, size_t(kBytes)) << c.what << ", " << threads << " threads: first different byte " << diff;
-        }
+        const std::vector<size_t> firsts = FirstDifferences(state, value, efb, want, dest);
+        for (size_t t = 0; t < firsts.size(); ++t)
+            EXPECT_EQ(firsts[t], size_t(kBytes)) << c.what << ", run " << t + 1 << " of 1, 3, 8 threads: first different byte " << firsts[t];
     }
-    platform::gx::SetRasterThreads(0);
 }
 
 }  // namespace
