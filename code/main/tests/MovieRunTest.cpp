@@ -247,6 +247,47 @@ TEST_P(MovieRun, TheGameIntroMoviePlaysCentredFrameByFrameThenTheGameGoesOn) {
     EXPECT_FALSE(BlackOutside(level)) << "the level, not a black border, fills the frame after the movie";
 }
 
+// Skip (A) on the demo level's intro under --start-game: held from about a second into the movie
+// (the movie's first frame comes at about retrace 166) it ends the movie early; tapped and let go
+// within its first 30 frames it does nothing, and the movie plays to its end. Either way the level
+// plays from frame 420 as without an intro.
+TEST(MovieRun, HoldingSkipFromOneSecondEndsTheLevelIntroEarly) {
+    struct SkipCase {
+        const char* name;
+        const char* lines;  // after the start ride's
+        int endFrom, endTo;  // the movie frame it ends at
+    };
+    const SkipCase cases[] = {
+        {"held from 1 s", "228f 0 press a\n+1s 0 release a\n", 26, 36},
+        {"tapped before the 30th frame", "170f 0 press a\n+150ms 0 release a\n", 59, 59},
+    };
+    for (const SkipCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = corvalo::test::DiscPath() / "movie-skip";
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        {
+            std::ofstream script(dir / "skip.txt");
+            script << corvalo::test::ReadHostFile(std::string(CORVALO_RIDES) + "/start.txt") << c.lines;
+        }
+        const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " +
+                                    (dir / "nand").string() + " --start-game --input " + (dir / "skip.txt").string() +
+                                    " --frames 480 --log " + (dir / "log.txt").string() + " --trace-skater " +
+                                    (dir / "trace.txt").string() + " >" + (dir / "out.txt").string() + " 2>&1";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << corvalo::test::ReadHostFile(dir / "out.txt");
+        const std::string log = corvalo::test::ReadHostFile(dir / "log.txt");
+        const std::string key = "GameMoviePlayer: movie ended at frame ";
+        const size_t at = log.find(key);
+        ASSERT_NE(at, std::string::npos) << log;
+        const int ended = std::atoi(log.c_str() + at + key.size());
+        EXPECT_GE(ended, c.endFrom) << log;
+        EXPECT_LE(ended, c.endTo) << log;
+        const std::string trace = corvalo::test::ReadHostFile(dir / "trace.txt");
+        EXPECT_EQ(size_t(std::count(trace.begin(), trace.end(), '\n')), 480u - 420u) << "the level plays from frame 420";
+    }
+}
+
 const MovieRunCase kMovieRuns[] = {
     {"FrontEnd", "--movie Vyk_GameIntro --input RIDES/start.txt", 330, false, false},
     {"LevelIntro", "--start-game", 480, true, true},
