@@ -263,6 +263,11 @@ void FrontEndManager::HoldBootGame() {
         return;
     }
     if (mHoldingBootGame && pause) pause->Pull(kPAUSE_STATE_FRONTEND);
+    // The front end's update, which lets the game go, does not run while a movie plays: an intro
+    // that outlasts the hold makes the game play late, and a ride meets other steps.
+    if (const uint32_t retrace = VIGetRetraceCount(); retrace > kBootPlayFrame + 2)
+        OSReport("FrontEnd: the boot's game plays from retrace %u, later than frame %u\n", unsigned(retrace),
+                 unsigned(kBootPlayFrame));
     mHoldingBootGame = false;
     mHoldBootGame = false;
 }
