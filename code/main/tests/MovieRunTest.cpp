@@ -247,19 +247,23 @@ TEST_P(MovieRun, TheGameIntroMoviePlaysCentredFrameByFrameThenTheGameGoesOn) {
     EXPECT_FALSE(BlackOutside(level)) << "the level, not a black border, fills the frame after the movie";
 }
 
-// Skip (A) on the demo level's intro under --start-game: held from about a second into the movie
-// (the movie's first frame comes at about retrace 166) it ends the movie early; tapped and let go
-// within its first 30 frames it does nothing, and the movie plays to its end. Either way the level
-// plays from frame 420 as without an intro.
-TEST(MovieRun, HoldingSkipFromOneSecondEndsTheLevelIntroEarly) {
+// Skip (A) held from about a second into a movie ends it early: the demo level's intro under
+// --start-game (its first frame at about retrace 166) and the front end's movie (about retrace
+// 142); tapped and let go within the first 30 frames it does nothing; a protected movie (the
+// opening's name) plays to its end however long skip is held. Under --start-game the level plays
+// from frame 420 either way, as without an intro.
+TEST(MovieRun, HoldingSkipFromOneSecondEndsAMovieEarlyUnlessItIsProtected) {
     struct SkipCase {
         const char* name;
-        const char* lines;  // after the start ride's
+        const char* options;
+        const char* lines;   // after the start ride's
         int endFrom, endTo;  // the movie frame it ends at
     };
     const SkipCase cases[] = {
-        {"held from 1 s", "228f 0 press a\n+1s 0 release a\n", 26, 36},
-        {"tapped before the 30th frame", "170f 0 press a\n+150ms 0 release a\n", 59, 59},
+        {"level intro, held from 1 s", "--start-game", "228f 0 press a\n+1s 0 release a\n", 26, 36},
+        {"level intro, tapped before the 30th frame", "--start-game", "170f 0 press a\n+150ms 0 release a\n", 59, 59},
+        {"front end, held from 1 s", "--movie Vyk_GameIntro", "205f 0 press a\n+1s 0 release a\n", 26, 36},
+        {"protected, held from 1 s", "--movie Vyk_Intro", "205f 0 press a\n+1s 0 release a\n", 59, 59},
     };
     for (const SkipCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,7 +275,7 @@ TEST(MovieRun, HoldingSkipFromOneSecondEndsTheLevelIntroEarly) {
             script << corvalo::test::ReadHostFile(std::string(CORVALO_RIDES) + "/start.txt") << c.lines;
         }
         const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " +
-                                    (dir / "nand").string() + " --start-game --input " + (dir / "skip.txt").string() +
+                                    (dir / "nand").string() + " " + c.options + " --input " + (dir / "skip.txt").string() +
                                     " --frames 480 --log " + (dir / "log.txt").string() + " --trace-skater " +
                                     (dir / "trace.txt").string() + " >" + (dir / "out.txt").string() + " 2>&1";
         const int status = std::system(command.c_str());
@@ -283,6 +287,7 @@ TEST(MovieRun, HoldingSkipFromOneSecondEndsTheLevelIntroEarly) {
         const int ended = std::atoi(log.c_str() + at + key.size());
         EXPECT_GE(ended, c.endFrom) << log;
         EXPECT_LE(ended, c.endTo) << log;
+        if (std::string(c.options) != "--start-game") continue;
         const std::string trace = corvalo::test::ReadHostFile(dir / "trace.txt");
         EXPECT_EQ(size_t(std::count(trace.begin(), trace.end(), '\n')), 480u - 420u) << "the level plays from frame 420";
     }
