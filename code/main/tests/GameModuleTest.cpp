@@ -398,7 +398,9 @@ TEST_F(GameModuleTest, TheTasksWaitForTheirSampleAndRetraceUnlessAMoviePlays) {
     const uint32_t uiUpdates = SingletonHolder<Vyk::FE::FrontEndManager>::Get()->GetUpdateCount();
     game.Update();  // the first: timer only
     game.Update();
+    const uint32_t firstMovieRetrace = VIGetRetraceCount();
     game.Update();
+    EXPECT_GT(VIGetRetraceCount(), firstMovieRetrace) << "a movie frame a retrace: the next waits for one it has not used";
     // The simulation task runs without a sample, but the movie's pause state holds the game still.
     EXPECT_FALSE(simTask->Failed());
     EXPECT_EQ(sim->GetGameTick(), steps);
