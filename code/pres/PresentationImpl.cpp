@@ -243,8 +243,14 @@ void Presentation::Implementation::ReceiveCallbackMsg(const cMsgAssetPresCallbac
 void Presentation::Implementation::RegArena(assman::cAssetID, void* list) {
     auto* arena = static_cast<cArena*>(list);
     if (!arena) return;
-    for (auto it = arena->Begin(kAssetType_EnviroInstance); it.Asset(); it.Next(kAssetType_EnviroInstance))
-        AddInstance(static_cast<didarez::tInstance*>(it.Asset()->mAssetData));
+    cSplineManager* splines = dizov::SingletonHolder<cSplineManager>::Get();
+    for (auto it = arena->Begin(kAssetType_EnviroInstance); it.Asset(); it.Next(kAssetType_EnviroInstance)) {
+        auto* instance = static_cast<didarez::tInstance*>(it.Asset()->mAssetData);
+        if (splines && cSplineManager::IsTypedSplineInstance(instance))
+            splines->AddInstance(instance);
+        else
+            AddInstance(instance);
+    }
     for (auto it = arena->Begin(kAssetType_DMO); it.Asset(); it.Next(kAssetType_DMO)) {
         const auto* dmo = static_cast<const didarez::tDMO*>(it.Asset()->mAssetData);
         if (dmo && uint64_t(dmo->m_uiGuidInstance) != uint64_t(assman::kInvalidAssetID)) AddDMOInstance(dmo);
@@ -252,13 +258,24 @@ void Presentation::Implementation::RegArena(assman::cAssetID, void* list) {
     if (const TextureMan* textures = dizov::SingletonHolder<TextureMan>::Get())
         for (auto it = arena->Begin(kAssetType_Material); it.Asset(); it.Next(kAssetType_Material))
             textures->AddMaterial(static_cast<didarez::tRMaterialData*>(it.Asset()->mAssetData));
+    if (splines)
+        for (auto it = arena->Begin(kAssetType_TypedSplineList); it.Asset(); it.Next(kAssetType_TypedSplineList)) {
+            auto* list = static_cast<didarez::tTypedSplineData*>(it.Asset()->mAssetData);
+            if (list && uint32_t(list->m_TypeID) == uint32_t(didarez::kAssetType_Spline_Path)) splines->AddSpline(list);
+        }
 }
 
 void Presentation::Implementation::DRegArena(assman::cAssetID, void* list) {
     auto* arena = static_cast<cArena*>(list);
     if (!arena) return;
-    for (auto it = arena->Begin(kAssetType_EnviroInstance); it.Asset(); it.Next(kAssetType_EnviroInstance))
-        RemoveInstance(static_cast<didarez::tInstance*>(it.Asset()->mAssetData));
+    cSplineManager* splines = dizov::SingletonHolder<cSplineManager>::Get();
+    for (auto it = arena->Begin(kAssetType_EnviroInstance); it.Asset(); it.Next(kAssetType_EnviroInstance)) {
+        auto* instance = static_cast<didarez::tInstance*>(it.Asset()->mAssetData);
+        if (splines && cSplineManager::IsTypedSplineInstance(instance))
+            splines->RemoveInstance(instance);
+        else
+            RemoveInstance(instance);
+    }
     for (auto it = arena->Begin(kAssetType_DMO); it.Asset(); it.Next(kAssetType_DMO)) {
         const auto* dmo = static_cast<const didarez::tDMO*>(it.Asset()->mAssetData);
         if (dmo && uint64_t(dmo->m_uiGuidInstance) != uint64_t(assman::kInvalidAssetID)) RemoveDMOInstance(dmo);
@@ -266,6 +283,9 @@ void Presentation::Implementation::DRegArena(assman::cAssetID, void* list) {
     if (const TextureMan* textures = dizov::SingletonHolder<TextureMan>::Get())
         for (auto it = arena->Begin(kAssetType_Material); it.Asset(); it.Next(kAssetType_Material))
             textures->RemMaterial(static_cast<didarez::tRMaterialData*>(it.Asset()->mAssetData));
+    if (splines)
+        for (auto it = arena->Begin(kAssetType_TypedSplineList); it.Asset(); it.Next(kAssetType_TypedSplineList))
+            splines->RemoveSpline(static_cast<didarez::tTypedSplineData*>(it.Asset()->mAssetData));
 }
 
 // ---- world instances ----
@@ -461,6 +481,11 @@ void Presentation::Implementation::Stage1(float dt) {
         if (dmos && !mReportedFirstDMO) {
             OSReport("Presentation: first movable objects drawn: %u meshes\n", dmos);
             mReportedFirstDMO = true;
+        }
+        const uint32_t splined = RenderSplinedInstances();
+        if (splined && !mReportedFirstSplined) {
+            OSReport("Presentation: first models on spline paths drawn: %u meshes\n", splined);
+            mReportedFirstSplined = true;
         }
         mShadowPackets = RenderSkaterShadow();
         if (mShadowPackets && !mReportedShadow) {
