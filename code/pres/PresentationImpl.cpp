@@ -530,6 +530,7 @@ void Presentation::Implementation::NoteFrame() {
         note("skater", mSkaterRestoreable->GetSkaterRoot(0), lo, hi);
     }
     const SkaterRestoreable::Affine world = zt::math::fpu::GetMatrix44Affine_IdentityTemplate<float>();
+    NoteSpritesAndSplines(note);
     for (didarez::tInstance* instance : m_vInstances) {
         if (!instance || !instance->m_pRModel.get()) continue;
         const didarez::tAABB& b = instance->m_BBox;
@@ -537,6 +538,60 @@ void Presentation::Implementation::NoteFrame() {
         const float hi[3] = {float(b.m_Max.x), float(b.m_Max.y), float(b.m_Max.z)};
         const char* name = instance->m_Name.Get();
         note(name && *name ? name : "instance", world, lo, hi);
+    }
+}
+
+// The level's placed sprites by location ("sprite_NAME"), the swarms' sprites ("swarmK_I"), the
+// spline paths' boxes in registration order ("pathK") and the models on them ("splined_NAME").
+template <typename Note>
+void Presentation::Implementation::NoteSpritesAndSplines(const Note& note) {
+    const SkaterRestoreable::Affine world = zt::math::fpu::GetMatrix44Affine_IdentityTemplate<float>();
+    char name[96];
+    const auto box = [&](const char* what, const cSprite& s) {
+        const Attrib::Gen::Vector2Value& size = s.GetTemplate().sizeXY();
+        const float* p = s.GetPosition();
+        const float hx = 0.5f * float(size.x), hy = 0.5f * float(size.y);
+        const float lo[3] = {p[0] - hx, p[1] - hy, p[2] - hx}, hi[3] = {p[0] + hx, p[1] + hy, p[2] + hx};
+        note(what, world, lo, hi);
+    };
+    if (const cSpriteManager* sprites = dizov::SingletonHolder<cSpriteManager>::Get()) {
+        for (const cSprite* s : sprites->GetSprites(SC_LEVEL))
+            if (s->IsFixed()) {
+                std::snprintf(name, sizeof name, "sprite_%s", s->GetLocationName().c_str());
+                box(name, *s);
+            }
+        uint32_t k = 0;
+        for (const cSpriteFlock* f : sprites->GetFlocks(SC_LEVEL)) {
+            if (f->GetType() != cSpriteFlock::ESPRITEFLOCK_SWARMSPLINE) continue;
+            for (const cSprite* s : f->GetSprites()) {
+                std::snprintf(name, sizeof name, "swarm%u_%u", k, s->GetIndex());
+                box(name, *s);
+            }
+            ++k;
+        }
+    }
+    const cSplineManager* splines = dizov::SingletonHolder<cSplineManager>::Get();
+    if (!splines) return;
+    for (uint32_t k = 0; k < 64; ++k) {
+        float lo[3], hi[3];
+        if (!splines->GetPathBox(k, lo, hi)) break;
+        std::snprintf(name, sizeof name, "path%u", k);
+        note(name, world, lo, hi);
+    }
+    for (const cSplineManager::cSplinedInstanceData& bound : splines->GetSplinedInstances()) {
+        const didarez::tRModelData* model = bound.m_pInstance->m_pRModel.get();
+        if (!model) continue;
+        const float lo[3] = {float(model->m_BBox.m_Min.x), float(model->m_BBox.m_Min.y), float(model->m_BBox.m_Min.z)};
+        const float hi[3] = {float(model->m_BBox.m_Max.x), float(model->m_BBox.m_Max.y), float(model->m_BBox.m_Max.z)};
+        SkaterRestoreable::Affine placed = world;
+        const float(*t)[3] = bound.m_mTransform;
+        placed.xAxis = SkaterRestoreable::Vec3(t[0][0], t[0][1], t[0][2]);
+        placed.yAxis = SkaterRestoreable::Vec3(t[1][0], t[1][1], t[1][2]);
+        placed.zAxis = SkaterRestoreable::Vec3(t[2][0], t[2][1], t[2][2]);
+        placed.wAxis = SkaterRestoreable::Vec3(t[3][0], t[3][1], t[3][2]);
+        const char* n = bound.m_pInstance->m_Name.Get();
+        std::snprintf(name, sizeof name, "splined_%s", n && *n ? n : "instance");
+        note(name, placed, lo, hi);
     }
 }
 

@@ -131,6 +131,8 @@ public:
     RegionShadow RegionShadowOf(uint64_t region) const;
     uint32_t RenderDMOInstances();  // the packets filed
     uint32_t RenderSplinedInstances();  // the packets filed
+    template <typename Note>
+    void NoteSpritesAndSplines(const Note& note);
     bool mReportedFirstSplined = false;
     uint32_t RenderDMOInstance(const didarez::tInstance* instance, const float transform[4][3], uint64_t region, bool selected,
                                bool rollOver, bool teleportMode, bool validTeleportPosition, bool useDefaultTexture);

@@ -132,6 +132,27 @@ void cSplineManager::RemoveSpline(didarez::tTypedSplineData* data) {
     --m_uiTypedSplines;
 }
 
+bool cSplineManager::GetPathBox(uint32_t k, float lo[3], float hi[3]) const {
+    for (const didarez::tTypedSplineData* data : m_vSplines) {
+        const uint32_t n = data->m_Data.m_uiNumSplines;
+        if (k >= n) {
+            k -= n;
+            continue;
+        }
+        const didarez::tSplineSegment* first = nullptr;
+        uint32_t count = 0;
+        if (!SegmentsOf(data->m_Data.m_Splines.get()[k], &first, &count)) return false;
+        for (int c = 0; c < 3; ++c) lo[c] = 1e30f, hi[c] = -1e30f;
+        for (uint32_t i = 0; i < count; ++i) {
+            const didarez::tAABB& b = first[i].m_BBox;
+            const float mn[3] = {b.m_Min.x, b.m_Min.y, b.m_Min.z}, mx[3] = {b.m_Max.x, b.m_Max.y, b.m_Max.z};
+            for (int c = 0; c < 3; ++c) lo[c] = std::min(lo[c], mn[c]), hi[c] = std::max(hi[c], mx[c]);
+        }
+        return true;
+    }
+    return false;
+}
+
 void cSplineManager::AddSpriteFlocks(didarez::tTypedSplineData* data) {
     const didarez::tSplineHeader* headers = data->m_Data.m_Splines.get();
     for (uint32_t i = 0; i < uint32_t(data->m_Data.m_uiNumSplines); ++i) AddSpriteFlock(SC_LEVEL, headers[i]);

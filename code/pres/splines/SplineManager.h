@@ -56,6 +56,9 @@ public:
 
     const std::vector<cSplinedInstanceData>& GetSplinedInstances() const { return m_vSplinedInstances; }
     uint32_t GetNumTypedSplines() const { return m_uiTypedSplines; }
+    // The bounds of the segment boxes of spline k, counting the splines of every block in order;
+    // false past the last or for a spline without segments.
+    bool GetPathBox(uint32_t k, float lo[3], float hi[3]) const;
     uint32_t GetUpdates() const { return mUpdates; }
     const std::vector<uint64_t>& GetRequestedFlocks() const { return mRequestedFlocks; }
 

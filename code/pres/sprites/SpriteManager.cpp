@@ -10,6 +10,7 @@
 #include "AttribSys/runtime/Database.h"
 #include "assets/AssetList.h"
 #include "code/assets/GameAssetManager.h"
+#include "code/main/VykAppMan.h"
 #include "code/pres/splines/SplineManager.h"
 #include "code/sim/Simulation.h"
 #include "code/wii/be/GameBackEnd.h"
@@ -47,7 +48,7 @@ void SpriteFlat(const float v[3], float out[2]) {
 }
 
 renderengine::Texture* SpriteTextureNamed(const char* name) {
-    cGameAssetManager* assets = dizov::SingletonHolder<cGameAssetManager>::Get();
+    cGameAssetManager* assets = GetGameAssetManager();
     if (!assets || !name || !*name) return nullptr;
     char key[kSpriteNameLength];
     const int n = std::snprintf(key, sizeof key, "%s.Texture", name);
@@ -79,6 +80,13 @@ cSprite::cSprite(const Parameters& p)
       m_spriteTemplate(p.spriteTemplate, 0), m_bFixedPosition(p.m_bFixedPosition), m_uiIndex(p.m_uiIndex) {
     for (int k = 0; k < 3; ++k) m_vPos[k] = p.m_vPos[k], m_vVel[k] = p.m_vVel[k];
     m_pSpriteTex = SpriteTextureNamed(m_spriteTemplate.textureName().get());
+    static bool sReportedMissing = false;
+    if (!m_pSpriteTex && !sReportedMissing) {
+        const char* name = m_spriteTemplate.textureName().get();
+        OSReport("Sprites: no texture \"%s.Texture\" for template 0x%016llx; such sprites are not drawn\n",
+                 name ? name : "", (unsigned long long)m_spriteTemplateKey);
+        sReportedMissing = true;
+    }
     // Palettes: no sheet of ours is colour-indexed, so none is looked up.
     m_fTime = float(std::rand() & 0xFFFF) / 65536.0f;
     if (m_bFixedPosition) m_vPos[1] += 0.5f * float(m_spriteTemplate.sizeXY().y);
@@ -226,8 +234,9 @@ void cSpriteFlock::Separation(uint32_t i, float spriteSize, float out[3]) const 
         if (j == i) continue;
         const float d[3] = {m_vPosArray[j][0] - m_vPosArray[i][0], m_vPosArray[j][1] - m_vPosArray[i][1],
                             m_vPosArray[j][2] - m_vPosArray[i][2]};
+        // Away from each close neighbour: a sum toward them would pull the swarm into one point.
         if (SpriteLength3(d) < reach)
-            for (int k = 0; k < 3; ++k) out[k] += d[k];
+            for (int k = 0; k < 3; ++k) out[k] -= d[k];
     }
 }
 
@@ -398,19 +407,22 @@ bool cSpriteManager::LoadSpriteTexture(const char* fileName, assman::cAssetID* o
     char path[160];
     if (outId) *outId = assman::kNullAssetID;
     if (!SpriteArenaPath(fileName, path, sizeof path)) return false;
-    cGameAssetManager* assets = dizov::SingletonHolder<cGameAssetManager>::Get();
+    cGameAssetManager* assets = GetGameAssetManager();
     if (!assets) return false;
     // The id names the arena whether or not it loaded (the loader reports one it skipped), so
     // the unload that goes with it always has its id.
     const assman::cAssetID id = assets->LoadTextureArena(path);
     if (outId) *outId = id;
-    if (assets->GetAsset(id)) ++mLoadedTextures;
+    if (assets->GetAsset(id))
+        ++mLoadedTextures;
+    else
+        OSReport("Sprites: the sprite textures \"%s\" did not load\n", path);
     return true;
 }
 
 void cSpriteManager::UnloadSpriteTexture(assman::cAssetID id) {
     CallTrace("cSpriteManager::UnloadSpriteTexture");
-    cGameAssetManager* assets = dizov::SingletonHolder<cGameAssetManager>::Get();
+    cGameAssetManager* assets = GetGameAssetManager();
     if (id == assman::kNullAssetID || !assets) return;
     const bool loaded = assets->GetAsset(id) != nullptr;
     assets->UnloadTextureArena(id);
@@ -420,7 +432,7 @@ void cSpriteManager::UnloadSpriteTexture(assman::cAssetID id) {
 void cSpriteManager::UnloadSpriteTexture(const char* fileName) {
     char path[160];
     if (!SpriteArenaPath(fileName, path, sizeof path)) return;
-    cGameAssetManager* assets = dizov::SingletonHolder<cGameAssetManager>::Get();
+    cGameAssetManager* assets = GetGameAssetManager();
     const assman::cAssetID id = assman::FilenameToAssetID(path);
     if (!assets || !assets->GetAsset(id)) return;
     UnloadSpriteTexture(id);

@@ -48,6 +48,7 @@ public:
     // The view row of a moving sprite (0..3) from its velocity and the camera-to-sprite direction.
     static uint32_t ViewRow(const float velocity[3], const float fromCamera[3]);
 
+    const std::string& GetLocationName() const { return m_location_name; }
     const Attrib::Gen::presentation_spritetemplates& GetTemplate() const { return m_spriteTemplate; }
     const float* GetPosition() const { return m_vPos; }
     const float* GetVelocity() const { return m_vVel; }
@@ -103,7 +104,8 @@ public:
     uint64_t GetFlockCollection() const { return mFlockKey; }
 
     // The steering terms for sprite i over the snapshot (n = the flock's sprites; a flock of one
-    // has no others, so cohesion and alignment are 0).
+    // has no others, so cohesion and alignment are 0). Separation pushes away from the sprites
+    // closer than SpriteSeparationScale x the sprite's size.
     void Cohesion(uint32_t i, float out[3]) const;
     void Alignment(uint32_t i, float out[3]) const;
     void Separation(uint32_t i, float spriteSize, float out[3]) const;

@@ -149,7 +149,7 @@ TEST_F(MkDisc, TheLevelsStreamsAndArenasReadBack) {
     } arenas[] = {
         {"data/content/textures/common.rg2", false},
         {"data/content/textures/DIST_corvalo_London.rg2", false},
-        {"data/content/textures/DIST_corvalo_London_sprites.rg2", false},
+        {"data/content/sprites/DIST_corvalo_London_sprites.rg2", false},
         {"data/content/world/models/visual_treatments_wii_Textures.rg2", true},
         {"data/content/world/models/visual_treatments_wii.rg2", true},
     };
