@@ -57,9 +57,13 @@ renderengine::Texture* SpriteTextureNamed(const char* name) {
     return record ? record->mTexture.get() : nullptr;
 }
 
-const cLocationManager* SpriteLocations() {
+bool SimulationLocation(const char* name, float out[3]) {
     const Simulation* sim = dizov::SingletonHolder<Simulation>::Get();
-    return sim ? sim->GetLocationManager() : nullptr;
+    const cLocationManager* locations = sim ? sim->GetLocationManager() : nullptr;
+    if (!locations || !locations->IsValidLocation(name)) return false;
+    const LocationVector at = locations->GetLocationPosition(name);
+    out[0] = at.x, out[1] = at.y, out[2] = at.z;
+    return true;
 }
 
 bool SpritesPaused() {
@@ -346,23 +350,21 @@ void cSpriteManager::AddCollectionSprites(int32_t category, uint64_t collectionK
     CallTrace("cSpriteManager::AddCollectionSprites");
     Attrib::Gen::presentation_sprites sprites(collectionKey, 0);
     if (!sprites.GetCollectionPtr()) return;
-    const cLocationManager* locations = SpriteLocations();
+    const LocationLookup locate = sLocationLookup ? sLocationLookup : &SimulationLocation;
     const uint32_t count = sprites.Num_sprites();
     for (uint32_t i = 0; i < count; ++i) {
         SpriteData entry{};
         if (!sprites.sprites(entry, i)) continue;
         const char* location = entry.location_name.get();
         if (uint64_t(entry.spriteTemplate) == 0 || !location || !*location) continue;
-        if (!locations || !locations->IsValidLocation(location)) {
+        cSprite::Parameters p;
+        if (!locate(location, p.m_vPos)) {
             OSReport("Sprites: sprite %u of 0x%016llx stands at \"%s\", which is no location; not placed\n", i,
                      (unsigned long long)collectionKey, location);
             continue;
         }
-        const LocationVector at = locations->GetLocationPosition(location);
-        cSprite::Parameters p;
         p.location_name = location;
         p.spriteTemplate = entry.spriteTemplate;
-        p.m_vPos[0] = at.x, p.m_vPos[1] = at.y, p.m_vPos[2] = at.z;
         p.m_bFixedPosition = true;
         p.m_uiIndex = i;
         AddSprite(category, p);

@@ -165,6 +165,11 @@ public:
     static bool SpriteArenaPath(const char* fileName, char* out, size_t size);
     static bool LevelSpritesName(const char* levelName, char* out, size_t size);
 
+    // Where named locations are: the simulation's location manager unless a lookup is installed
+    // (tests place sprites without a world). False for a name that is no location.
+    using LocationLookup = bool (*)(const char* name, float out[3]);
+    static void SetLocationLookup(LocationLookup lookup) { sLocationLookup = lookup; }
+
     const std::vector<cSprite*>& GetSprites(int32_t category) const { return m_spriteVectors[Index(category)]; }
     const std::vector<cSpriteFlock*>& GetFlocks(int32_t category) const { return m_spriteFlockVectors[Index(category)]; }
     uint32_t GetUpdates() const { return mUpdates; }
@@ -175,6 +180,7 @@ public:
 
 private:
     void ClearCategory(int32_t category);
+    static inline LocationLookup sLocationLookup = nullptr;
     static int32_t Index(int32_t category) { return category == SC_CHALLENGE ? 1 : 0; }
     std::vector<cSprite*> m_spriteVectors[SC_NUM_CATEGORIES];
     std::vector<cSpriteFlock*> m_spriteFlockVectors[SC_NUM_CATEGORIES];
