@@ -449,15 +449,10 @@ private:
             const std::string* loop = Attr(e, "loop");
             if (loop && *loop == "1" && !at.empty()) at.push_back(at.front());
             if (at.size() < 2) return Fail("spline " + name + " needs two points or more");
-            const int32_t h = record.AddPolyline(ztHash64(name), Attrib::StringToKey(name.c_str()), at);
-            record.headers[size_t(h)].tail += 1;  // a path's tail is the segment behind its last
-            mSplineIndex[name] = uint32_t(h);
+            mSplineIndex[name] = uint32_t(record.AddPolyline(ztHash64(name), Attrib::StringToKey(name.c_str()), at));
         }
         if (mSplineIndex.empty()) return true;
-        // The last path's tail needs a segment to name: one belonging to no spline closes the run.
-        worlddata::SplineRecord::Segment end = record.segments.back();
-        end.spline = end.prev = end.next = -1;
-        record.segments.push_back(end);
+        record.ClosePathRuns();  // a path's tail is the segment behind its last
         mTypedSplines = mModels->World().AddTypedSplines(assman::AssetTypeHashName("TypeSpline_Path"), record);
         mToc.push_back({mOut.name + ".splinepaths", LevelObjectKey(mOut.name, "splinepaths", "Splines"),
                         didarez::ZTOBJECTTYPE_TYPEDSPLINEDATA, mTypedSplines});

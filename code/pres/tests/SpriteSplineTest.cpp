@@ -23,7 +23,7 @@
 #include "didarez/WorldPaths.h"
 #include "didarez/WorldRender.h"
 #include "dizov/SingletonHolder.h"
-#include "tools/worlddata/WorldDataWriter.h"
+#include "tools/worlddata/LevelArena.h"
 
 namespace {
 
@@ -117,32 +117,10 @@ protected:
         didarez::tInstance* follower = nullptr;
     };
     Block LoadBlock(assman::cAssetID id, const char* loopName = "demo_loop_path") {
-        wd::WorldDataWriter w(uint32_t(id & 0xFFFF));
-        w.AddVersion(1, 0);
-        wd::SplineRecord r;
-        const int32_t loop = r.AddPolyline(0x51, Attrib::StringToKey(loopName), {{0, 1, 0}, {4, 1, 0}, {4, 1, 4}, {0, 1, 4}, {0, 1, 0}});
-        const int32_t crowd = r.AddPolyline(0x52, Attrib::StringToKey("demo_crowd_path"), {{0, 0, 10}, {6, 0, 10}});
-        r.headers[size_t(loop)].tail += 1;
-        r.headers[size_t(crowd)].tail += 1;
-        wd::SplineRecord::Segment end = r.segments.back();
-        end.spline = end.prev = end.next = -1;
-        r.segments.push_back(end);
-        const uint32_t typed = w.AddTypedSplines(didarez::kAssetType_Spline_Path, r);
-        wd::EmbeddedRecord e;
-        e.lists[3] = {{0, w.Element(typed, uint32_t(loop))}};
-        const uint32_t embedded = w.AddEmbedded(1, e);
-        wd::InstanceRecord follower;
-        follower.guid = 0x61;
-        follower.name = "follower";
-        follower.embedded = embedded;
-        follower.transform = {1, 0, 0, 0, 1, 0, 0, 0, 1, 7, 8, 9};
-        follower.box = {{-0.5f, 0, -0.5f}, {0.5f, 1, 0.5f}};
-        const uint32_t instances = w.AddInstances(didarez::kAssetType_Instance_Environment, {follower});
-        w.AddTableOfContents({{"paths", id + 1, didarez::ZTOBJECTTYPE_TYPEDSPLINEDATA, typed},
-                              {"instances", id + 2, didarez::ZTOBJECTTYPE_INSTANCEDATA, instances}},
-                             {});
+        const std::vector<uint8_t> file = wd::BuildSplinePathArena(uint32_t(id & 0xFFFF), id, Attrib::StringToKey(loopName),
+                                                                   Attrib::StringToKey("demo_crowd_path"));
         Block b;
-        if (!LoadArena(id, w.Write())) return b;
+        if (!LoadArena(id, file)) return b;
         cArena* arena = manager->GetRegistryObject<cArena>(id);
         if (!arena) return b;
         for (auto it = arena->Begin(kAssetType_TypedSplineList); it.Asset(); it.Next(kAssetType_TypedSplineList))
