@@ -53,7 +53,7 @@ void SplinePoint(const didarez::tSplineSegment& s, float u, float out[3]) {
     }
 }
 
-const didarez::tSplineHeader* ReferenceOf(const didarez::tInstance* instance) {
+const didarez::tSplineHeader* SplineReferenceOf(const didarez::tInstance* instance) {
     const didarez::tEmbeddedData* e = instance ? instance->m_pEmbedded.get() : nullptr;
     if (!e || int32_t(e->m_iNumTypedSplines) <= 0) return nullptr;
     const didarez::tEmbeddedDataPtr* refs = e->m_pTypedSplines.get();
@@ -183,7 +183,7 @@ void cSplineManager::AddSpriteFlock(uint64_t flockKey) {
     }
 }
 
-bool cSplineManager::IsTypedSplineInstance(const didarez::tInstance* instance) { return ReferenceOf(instance) != nullptr; }
+bool cSplineManager::IsTypedSplineInstance(const didarez::tInstance* instance) { return SplineReferenceOf(instance) != nullptr; }
 
 bool cSplineManager::AddInstance(didarez::tInstance* instance) {
     if (!IsTypedSplineInstance(instance)) return false;
@@ -228,7 +228,7 @@ void cSplineManager::Update(float dt) {
     ++mUpdates;
     if (SplinesPaused()) return;
     for (cSplinedInstanceData& bound : m_vSplinedInstances) {
-        const didarez::tSplineHeader* ref = ReferenceOf(bound.m_pInstance);
+        const didarez::tSplineHeader* ref = SplineReferenceOf(bound.m_pInstance);
         if (!ref) continue;
         const uint64_t guid = ref->m_uiGuid, local = ref->m_uiGuidLocal;
         for (didarez::tTypedSplineData* data : m_vSplines) {

@@ -57,7 +57,7 @@ renderengine::Texture* SpriteTextureNamed(const char* name) {
     return record ? record->mTexture.get() : nullptr;
 }
 
-bool SimulationLocation(const char* name, float out[3]) {
+bool SpriteSimulationLocation(const char* name, float out[3]) {
     const Simulation* sim = dizov::SingletonHolder<Simulation>::Get();
     const cLocationManager* locations = sim ? sim->GetLocationManager() : nullptr;
     if (!locations || !locations->IsValidLocation(name)) return false;
@@ -350,7 +350,7 @@ void cSpriteManager::AddCollectionSprites(int32_t category, uint64_t collectionK
     CallTrace("cSpriteManager::AddCollectionSprites");
     Attrib::Gen::presentation_sprites sprites(collectionKey, 0);
     if (!sprites.GetCollectionPtr()) return;
-    const LocationLookup locate = sLocationLookup ? sLocationLookup : &SimulationLocation;
+    const LocationLookup locate = sLocationLookup ? sLocationLookup : &SpriteSimulationLocation;
     const uint32_t count = sprites.Num_sprites();
     for (uint32_t i = 0; i < count; ++i) {
         SpriteData entry{};
