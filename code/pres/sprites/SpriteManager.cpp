@@ -209,24 +209,19 @@ cSpriteFlock::cSpriteFlock(int32_t category, const Parameters& p)
     }
 }
 
-void cSpriteFlock::Cohesion(uint32_t i, float out[3]) const {
-    out[0] = out[1] = out[2] = 0;
-    const uint32_t n = uint32_t(std::min<size_t>(m_spriteVector.size(), m_uiSprites));
-    if (n < 2 || i >= n) return;
-    for (uint32_t j = 0; j < n; ++j)
-        if (j != i)
-            for (int k = 0; k < 3; ++k) out[k] += m_vPosArray[j][k] - m_vPosArray[i][k];
-    for (int k = 0; k < 3; ++k) out[k] = out[k] / float(n - 1) * mWeights[1];
-}
+void cSpriteFlock::Cohesion(uint32_t i, float out[3]) const { MeanOfOthers(m_vPosArray, i, mWeights[1], out); }
 
-void cSpriteFlock::Alignment(uint32_t i, float out[3]) const {
+void cSpriteFlock::Alignment(uint32_t i, float out[3]) const { MeanOfOthers(m_vVelArray, i, mWeights[2], out); }
+
+// (the mean of v_j - v_i over the others) x weight; 0 without others.
+void cSpriteFlock::MeanOfOthers(const float (&v)[kMaxSprites][3], uint32_t i, float weight, float out[3]) const {
     out[0] = out[1] = out[2] = 0;
     const uint32_t n = uint32_t(std::min<size_t>(m_spriteVector.size(), m_uiSprites));
     if (n < 2 || i >= n) return;
     for (uint32_t j = 0; j < n; ++j)
         if (j != i)
-            for (int k = 0; k < 3; ++k) out[k] += m_vVelArray[j][k] - m_vVelArray[i][k];
-    for (int k = 0; k < 3; ++k) out[k] = out[k] / float(n - 1) * mWeights[2];
+            for (int k = 0; k < 3; ++k) out[k] += v[j][k] - v[i][k];
+    for (int k = 0; k < 3; ++k) out[k] = out[k] / float(n - 1) * weight;
 }
 
 void cSpriteFlock::Separation(uint32_t i, float spriteSize, float out[3]) const {

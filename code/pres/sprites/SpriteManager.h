@@ -113,6 +113,7 @@ public:
     void ClampVelocity(float v[3]) const;
 
 private:
+    void MeanOfOthers(const float (&v)[kMaxSprites][3], uint32_t i, float weight, float out[3]) const;
     ESPRITEFLOCK_TYPE m_eFlockType = ESPRITEFLOCK_CROWDSPLINE;
     int32_t mCategory = SC_LEVEL;
     uint64_t mFlockKey = 0;

@@ -13,6 +13,7 @@
 #include "tools/mkdisc/BitmapFont.h"
 #include "tools/mkdisc/MkDisc.h"
 #include "tools/stategraph/StateGraphTool.h"
+#include "tools/render/RenderResourceWriter.h"
 #include "tools/worlddata/WorldDataWriter.h"
 #include "tools/worldstream/WorldStreamWriter.h"
 
@@ -149,7 +150,6 @@ TEST_F(MkDisc, TheLevelsStreamsAndArenasReadBack) {
     } arenas[] = {
         {"data/content/textures/common.rg2", false},
         {"data/content/textures/DIST_corvalo_London.rg2", false},
-        {"data/content/sprites/DIST_corvalo_London_sprites.rg2", false},
         {"data/content/world/models/visual_treatments_wii_Textures.rg2", true},
         {"data/content/world/models/visual_treatments_wii.rg2", true},
     };
@@ -162,6 +162,13 @@ TEST_F(MkDisc, TheLevelsStreamsAndArenasReadBack) {
         // A version, the list when there is one and the table of contents: no textures yet.
         EXPECT_NE(out.find(a.instances ? ": 3 entries" : ": 2 entries"), std::string::npos) << a.path << ": " << out;
     }
+    // The level's sprite sheet: one 32 x 16 texture (4 x 2 frames of 8 pixels) listed as "demo_sprites".
+    const std::string sheet = corvalo::test::ReadHostFile(disc / "data/content/sprites/DIST_corvalo_London_sprites.rg2");
+    std::string dumped;
+    ASSERT_TRUE(corvalo::tools::render::DumpRenderArena(reinterpret_cast<const uint8_t*>(sheet.data()), sheet.size(), dumped))
+        << dumped;
+    EXPECT_NE(dumped.find("Texture format 0x1004 32x16"), std::string::npos) << dumped;
+    EXPECT_NE(dumped.find("demo_sprites"), std::string::npos) << dumped;
 }
 
 // The state graphs go onto the disc with twins written afresh: an old twin left on the disc is
