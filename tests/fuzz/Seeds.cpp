@@ -40,6 +40,7 @@
 #include "tools/font/FontWriter.h"
 #include "tools/lmc/KitFixtures.h"
 #include "tools/cac/CACBuilder.h"
+#include "tools/level/LevelBuilder.h"
 #include "tools/level/SkateTestLevel.h"
 #include "tools/save/SaveBuilder.h"
 #include "tools/worlddata/LevelArena.h"
@@ -1348,6 +1349,22 @@ std::vector<Bytes> GrindSeeds() {
     return {BuildLevelArena(0x6D00, desc).file, corvalo::tools::level::SkateTestWorldArena(0x6D01)};
 }
 
+// Spline paths: the two-path block with its follower, the same with both paths under one local id
+// (each is matched twice), and the demo level's model arena (its paths, mover and world).
+std::vector<Bytes> SplineBlockSeeds() {
+    namespace wd = corvalo::tools::worlddata;
+    Bytes block = wd::BuildSplinePathArena(0x5B01, 0x5B00, 0x71, 0x72);
+    std::vector<Bytes> seeds = {block};
+    seeds.push_back(wd::BuildSplinePathArena(0x5B02, 0x5B10, 0x73, 0x73));
+    corvalo::tools::level::LevelFiles built;
+    std::string text, error;
+    std::ifstream in(std::string(CORVALO_DEMO_DISC) + "/level/demo_level.xml", std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!text.empty() && corvalo::tools::level::BuildLevel(text, std::string(CORVALO_DEMO_DISC) + "/level", built, error))
+        seeds.push_back(built.models);
+    return seeds;
+}
+
 // A profiles file the game writes (defaults in every slot, one slot filled), as flags byte 0
 // (as stored) and 1 (re-signed before use), whole and cut short.
 std::vector<Bytes> ProfilesFileSeeds() {
@@ -2357,6 +2374,7 @@ int main(int argc, char** argv) {
         {"locations", LocationSeeds},
         {"movable_objects", MovableObjectSeeds},
         {"grind_data", GrindSeeds},
+        {"spline_block", SplineBlockSeeds},
         {"progression", ProgressionSeeds},
         {"vaz_take", VazTakeSeeds},
         {"scene_bin", SceneBinSeeds},

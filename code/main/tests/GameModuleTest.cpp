@@ -184,7 +184,7 @@ TEST_F(GameModuleTest, LoadBuildsTheGameInOrderAndPurgeTakesEveryPieceDownAgain)
 
         const std::vector<std::string> load = Trace();
         const std::vector<std::string> order = {"GameModule::Load", "Simulation::Init", "VykChallengeSystem::GameLoad",
-                                                "Presentation::Init", "FrontEndManager::LoadOvo", "cSpriteManager::LoadTexture",
+                                                "Presentation::Init", "FrontEndManager::LoadOvo", "cSpriteManager::LoadSpriteTexture",
                                                 "cSpriteManager::AddLevelSprites", "AudioSystem::EnterWorld",
                                                 "AudioSystem::EnterGamePlay", "PlayerUI::PlayerUI", "PlayerUI::OnReset"};
         size_t at = 0;

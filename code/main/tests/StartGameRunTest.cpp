@@ -220,6 +220,75 @@ SkaterPixels FindSkater(const DumpedFrame& f) {
     return s;
 }
 
+// The level's sprites and spline paths in the game's frames, from a second after the first frame
+// that notes them (so that an intro before the level moves nothing): the sprite at
+// "demo_sprite_right" shows the sheet's plain colours, changing 8 times a second; the model riding
+// the loop (2 s a round) is back at its place on the loop's box 2 s later, half a round away at
+// 1 s; the swarm's sprites fly within the loop's box grown by their reach.
+void ExpectSpritesAndSplines(const std::vector<DumpedFrame>& frames) {
+    uint32_t first = 0;
+    for (const DumpedFrame& f : frames)
+        if (f.retrace && f.boxes.count("sprite_demo_sprite_right") && f.boxes.count("path0")) {
+            first = f.retrace;
+            break;
+        }
+    ASSERT_NE(first, 0u) << "no frame notes the level's sprites and paths";
+    const uint32_t start = first + 60;
+    ASSERT_LE(start + 120, 900u) << "the level starts too late in the run: " << first;
+    const auto centre = [](const std::array<float, 4>& b) { return std::array<float, 2>{(b[0] + b[2]) / 2, (b[1] + b[3]) / 2}; };
+    static const Rgb kSheet[8] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0},
+                                  {255, 0, 255}, {0, 255, 255}, {255, 255, 255}, {255, 128, 0}};
+    int last = -1, changes = 0;
+    for (uint32_t r = start; r < start + 120; r += 2) {
+        const DumpedFrame* f = FrameAt(frames, r);
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(f->boxes.count("sprite_demo_sprite_right")) << r;
+        const std::array<float, 2> c = centre(f->boxes.at("sprite_demo_sprite_right"));
+        const Rgb px = At(f->image, uint32_t(c[0]), uint32_t(c[1]));
+        int colour = -1;
+        for (int k = 0; k < 8; ++k)
+            if (std::abs(px.r - kSheet[k].r) <= 12 && std::abs(px.g - kSheet[k].g) <= 12 && std::abs(px.b - kSheet[k].b) <= 12)
+                colour = k;
+        ASSERT_NE(colour, -1) << "retrace " << r << ": (" << px.r << " " << px.g << " " << px.b << ") is no colour of the sheet";
+        if (last != -1 && colour != last) {
+            ++changes;
+            EXPECT_EQ(colour, (last + 1) % 8) << "the frames in order, retrace " << r;
+        }
+        last = colour;
+    }
+    EXPECT_GE(changes, 15) << "8 colour changes a second over 2 s";
+    EXPECT_LE(changes, 16) << "8 colour changes a second over 2 s";
+
+    const auto onLoop = [&](uint32_t r) {
+        const DumpedFrame* f = FrameAt(frames, r);
+        EXPECT_TRUE(f && f->boxes.count("splined_demo_mover") && f->boxes.count("path0")) << r;
+        if (!f || !f->boxes.count("splined_demo_mover") || !f->boxes.count("path0")) return std::array<float, 2>{0, 0};
+        const std::array<float, 2> m = centre(f->boxes.at("splined_demo_mover")), p = centre(f->boxes.at("path0"));
+        return std::array<float, 2>{m[0] - p[0], m[1] - p[1]};
+    };
+    const std::array<float, 2> at0 = onLoop(start), at1 = onLoop(start + 60), at2 = onLoop(start + 120);
+    EXPECT_NEAR(at2[0], at0[0], 2.0f) << "back on its place 2 s later";
+    EXPECT_NEAR(at2[1], at0[1], 2.0f) << "back on its place 2 s later";
+    EXPECT_GT(std::abs(at1[0] - at0[0]), 20.0f) << "half a round away after 1 s";
+
+    for (uint32_t r : {start, start + 60, start + 120}) {
+        const DumpedFrame* f = FrameAt(frames, r);
+        ASSERT_NE(f, nullptr);
+        const std::array<float, 4> loop = f->boxes.at("path0");
+        int swarm = 0;
+        for (const auto& [name, box] : f->boxes) {
+            if (name.rfind("swarm0_", 0) != 0) continue;
+            ++swarm;
+            const std::array<float, 2> c = centre(box);
+            EXPECT_GE(c[0], loop[0] - 40) << name << " at retrace " << r;
+            EXPECT_LE(c[0], loop[2] + 40) << name << " at retrace " << r;
+            EXPECT_GE(c[1], loop[1] - 40) << name << " at retrace " << r;
+            EXPECT_LE(c[1], loop[3] + 40) << name << " at retrace " << r;
+        }
+        EXPECT_EQ(swarm, 8) << "the swarm of 8 at retrace " << r;
+    }
+}
+
 // The presentation draws the game: the level's ground under the horizon and the skater, posed,
 // in the middle third of the picture inside the box projected from its recorded root, with its
 // shadow on the floor beside its feet. The frame at retrace 600 is the committed golden.
@@ -285,6 +354,9 @@ TEST(CorvaloStartGame, TheGameFramesShowTheLevelAndTheSkaterInTheMiddle) {
         }
     }
     EXPECT_GT(arrowFrames, 10u) << "the contest's arrow in view";
+    ExpectSpritesAndSplines(frames);
+    EXPECT_NE(log.find("Sprites: level 10 places 14 sprites from \"dist_corvalo_london_sprites\""), std::string::npos) << log;
+    EXPECT_NE(log.find("Presentation: first models on spline paths drawn: 1 meshes"), std::string::npos) << log;
     const DumpedFrame* golden = FrameAt(frames, 600);
     ASSERT_NE(golden, nullptr);
     corvalo::test::ExpectGolden(CORVALO_PRES_GOLDEN_DIR, "game_start", golden->image, 3);

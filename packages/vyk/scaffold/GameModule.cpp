@@ -325,8 +325,10 @@ void GameModule::LoadSpriteTextures(int32_t level) {
     cSpriteManager* sprites = SingletonHolder<cSpriteManager>::Get();
     if (!sprites) return;
     char name[96];
-    zt::core::stdc::Snprintf(name, sizeof(name), "%s_sprites.rg2", BE::GameBackEnd::GetLevelName(level));
-    mSpritesAssetId = sprites->LoadTexture(name);
+    const int n = zt::core::stdc::Snprintf(name, sizeof(name), "%s_sprites.rg2", BE::GameBackEnd::GetLevelName(level));
+    mSpritesAssetId = assman::kNullAssetID;
+    if (n < 0 || size_t(n) >= sizeof(name)) return;  // a name that does not fit loads nothing
+    sprites->LoadSpriteTexture(name, &mSpritesAssetId);
 }
 
 void GameModule::LoadSpriteAssets(int32_t level) {
@@ -336,7 +338,7 @@ void GameModule::LoadSpriteAssets(int32_t level) {
 void GameModule::UnloadSprites() {
     cSpriteManager* sprites = SingletonHolder<cSpriteManager>::Get();
     if (mSpritesAssetId != assman::kNullAssetID) {
-        if (sprites) sprites->UnloadTexture(mSpritesAssetId);
+        if (sprites) sprites->UnloadSpriteTexture(mSpritesAssetId);
         mSpritesAssetId = assman::kNullAssetID;
     }
     if (sprites) sprites->Clear();
