@@ -2,10 +2,12 @@
 
 #include "code/camera/Scenes.h"
 #include "code/input/InputManager.h"
+#include "code/movieplayer/GameMoviePlayer.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
 #include "code/wii/be/ProfileBackEnd.h"
 #include "event/Broadcaster.h"
+#include "platform/os/OSReport.h"
 #include "scaffold/CallTrace.h"
 #include "scaffold/PauseMan.h"
 #include "vykgenerated/eventsys/Messages.h"
@@ -44,7 +46,23 @@ void NISManager::Init() {
     mHandleNISMgrVAZMode.Set(mServices.sim->AddHandler<cMsgNISMgrVAZMode, N, N>(this, &N::ReceiveNISMgrVAZModeMsg, 0));
 }
 
-void NISManager::Update() { CallTrace("NISManager::Update"); }
+namespace {
+char sStartCutscene[NISManager::kMaxName] = {};
+}  // namespace
+
+void NISManager::AskOnStart(const char* sceneName) {
+    zt::core::stdc::Snprintf(sStartCutscene, sizeof(sStartCutscene), "%s", sceneName ? sceneName : "");
+}
+
+void NISManager::Update() {
+    CallTrace("NISManager::Update");
+    if (!sStartCutscene[0] || GameMoviePlayer::IsMoviePlaying()) return;
+    char name[kMaxName];
+    zt::core::stdc::Snprintf(name, sizeof(name), "%s", sStartCutscene);
+    sStartCutscene[0] = 0;
+    OSReport("NISManager: the cutscene %s asked for on the command line\n", name);
+    RunBasicNIS(name, TRANSITION_TYPE_NONE, false, false, false, true, nullptr, false);
+}
 
 bool NISManager::IsInNISWithCharacter() {
     User_VOZAdadiRudovid* scenes = dizov::SingletonHolder<User_VOZAdadiRudovid>::Get();
