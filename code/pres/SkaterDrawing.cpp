@@ -9,6 +9,8 @@
 #include "code/pres/PresentationImpl.h"
 #include "code/pres/SkaterPresEntity.h"
 #include "code/pres/skinning/SkinMesh.h"
+#include "code/scene/sys/CharacterAnimSaver.h"
+#include "code/scene/sys/SceneManager.h"
 #include "didarez/WorldRender.h"
 #include "platform/os/OSReport.h"
 #include "renderengine_base/Resources.h"
@@ -94,6 +96,14 @@ const Render::Skinning::Affine* Presentation::Implementation::SkaterBones(uint32
 void Presentation::Implementation::SkinSkaterInstance() {
     Character::CharacterEntity* recipe = DrawableSkater();
     if (!recipe) return;
+    // A recording of the skater's animation takes each restored pose as it is drawn.
+    const Scene::SceneManager* scenes = dizov::SingletonHolder<Scene::SceneManager>::Get();
+    if (Scene::CharacterAnimSaver* saver = scenes ? scenes->Saver() : nullptr; saver && saver->IsSaving()) {
+        const std::span<const SkaterRestoreable::Affine> pose = mSkaterRestoreable->GetSkaterBoneBuffer(0);
+        saver->SaveFrameBegin();
+        saver->SavePoseBuffer(mSkaterRestoreable->GetSkaterRoot(0), pose.data(), uint32_t(pose.size()));
+        saver->SaveFrameEnd();
+    }
     mSkaterEntity->SwapSkinningBuffers();
     uint32_t boneCount = 0;
     const Render::Skinning::Affine* bones = SkaterBones(boneCount);

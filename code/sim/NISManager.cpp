@@ -3,6 +3,7 @@
 #include "code/camera/Scenes.h"
 #include "code/input/InputManager.h"
 #include "code/movieplayer/GameMoviePlayer.h"
+#include "code/sim/Simulation.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
 #include "code/wii/be/ProfileBackEnd.h"
@@ -60,7 +61,8 @@ void NISManager::Update() {
     char name[kMaxName];
     zt::core::stdc::Snprintf(name, sizeof(name), "%s", sStartCutscene);
     sStartCutscene[0] = 0;
-    OSReport("NISManager: the cutscene %s asked for on the command line\n", name);
+    const Simulation* sim = dizov::SingletonHolder<Simulation>::Get();
+    OSReport("NISManager: the cutscene %s asked for on the command line at step %u\n", name, sim ? sim->GetGameTick() : 0u);
     RunBasicNIS(name, TRANSITION_TYPE_NONE, false, false, false, true, nullptr, false);
 }
 
@@ -172,6 +174,8 @@ void NISManager::ResumeSim() {
 
 void NISManager::ReceiveNISMgrCompleteMsg(const cMsgNISMgrComplete&) {
     CallTrace("NISManager::ReceiveNISMgrCompleteMsg");
+    const Simulation* sim = dizov::SingletonHolder<Simulation>::Get();
+    OSReport("NISManager: cutscene complete at step %u\n", sim ? sim->GetGameTick() : 0u);
     mIsInNIS = false;
     CallTrace("enqueue cMsgNISChallengeNotify");
     cMsgNISChallengeNotify notify(1);

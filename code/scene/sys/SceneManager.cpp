@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "code/scene/sys/CharacterAnimSaver.h"
 #include "code/scene/sys/SceneBinDirectory.h"
 #include "code/scene/sys/SceneCharacterManager.h"
 #include "code/scene/sys/SceneChooser.h"
@@ -57,6 +58,7 @@ int32_t DelayedAudioType(uint32_t hash) {
 
 SceneManagerImpl::~SceneManagerImpl() {
     dizov::Delete(mScenePlayer);  // its scenes' characters first
+    dizov::Delete(mCharacterAnimSaver);
     dizov::Delete(mSceneCharacterManager);
     dizov::Delete(mSceneLoader);
     dizov::Delete(mAssets);
@@ -78,6 +80,7 @@ void SceneManagerImpl::Init(const void* image, uint32_t size) {
         mScenePlayer = new (dizov::kMemCategory_Scene, "ScenePlayer", 0) ScenePlayer(*mSceneDirectory, *mSceneLoader, nullptr);
     if (!mSceneCharacterManager && mSceneLoader)
         mSceneCharacterManager = new (dizov::kMemCategory_Scene, "SceneCharacterManager", 0) SceneCharacterManager(*mSceneLoader, nullptr);
+    if (!mCharacterAnimSaver) mCharacterAnimSaver = new (dizov::kMemCategory_Scene, "CharacterAnimSaver", 0) CharacterAnimSaver();
     if (mScenePlayer) mScenePlayer->SetCharacters(mSceneCharacterManager);
     if (!mGameNIS) mGameNIS = new (dizov::kMemCategory_Scene, "SceneGameNIS", 0) SceneGameNIS();
     if (!mNIS) mNIS = mGameNIS;

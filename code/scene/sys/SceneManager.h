@@ -21,6 +21,7 @@ class SimRequests;
 
 namespace Vyk::Scene {
 
+class CharacterAnimSaver;
 class SceneBinDirectory;
 class SceneCharacterManager;
 class SceneChooser;
@@ -112,6 +113,7 @@ public:
     SceneLoader* mSceneLoader = nullptr;
     ScenePlayer* mScenePlayer = nullptr;
     SceneCharacterManager* mSceneCharacterManager = nullptr;
+    CharacterAnimSaver* mCharacterAnimSaver = nullptr;
     SceneGameAssets* mAssets = nullptr;  // what the loader asks of the game's asset managers
     SceneGameNIS* mGameNIS = nullptr;    // the game's side of the cutscenes
     ISceneNISServices* mNIS = nullptr;   // mGameNIS unless a test gives its own
@@ -199,6 +201,7 @@ public:
     SceneLoader* Loader() const { return mSceneManagerImpl ? mSceneManagerImpl->mSceneLoader : nullptr; }
     ScenePlayer* Player() const { return mSceneManagerImpl ? mSceneManagerImpl->mScenePlayer : nullptr; }
     SceneCharacterManager* Characters() const { return mSceneManagerImpl ? mSceneManagerImpl->mSceneCharacterManager : nullptr; }
+    CharacterAnimSaver* Saver() const { return mSceneManagerImpl ? mSceneManagerImpl->mCharacterAnimSaver : nullptr; }
     uint32_t GetFrameBegins() const { return mSceneManagerImpl ? mSceneManagerImpl->mFrameBegins : 0; }
 
     // The type of a scene in the game's directory: SCENE_TYPE_NONE without a scene manager or
