@@ -24,7 +24,9 @@ NISManager* TheSceneNISManager() {
     return sim ? sim->GetNISManager() : nullptr;
 }
 
-template <typename Msg> void PostToSim(Msg& message) {
+// A header-only notice to the simulation (queue 1).
+template <typename Msg> void PostNewToSim() {
+    Msg message;
     if (SimThreadBroadcaster* sim = dizov::SingletonHolder<SimThreadBroadcaster>::Get()) sim->Post(message);
 }
 
@@ -73,29 +75,13 @@ void SceneGameNIS::SkipNIS() {
 
 void SceneGameNIS::Send(NISNotice notice) {
     switch (notice) {
-        case NISNotice::kLoadStart: {
-            cMsgNISLoadStart m;
-            PostToSim(m);
-            return;
-        }
-        case NISNotice::kLoadFinish: {
-            cMsgNISLoadFinish m;
-            PostToSim(m);
-            return;
-        }
+        case NISNotice::kLoadStart: return PostNewToSim<cMsgNISLoadStart>();
+        case NISNotice::kLoadFinish: return PostNewToSim<cMsgNISLoadFinish>();
+        case NISNotice::kUnloadStart: return PostNewToSim<cMsgNISUnloadStart>();
+        case NISNotice::kMgrComplete: return PostNewToSim<cMsgNISMgrComplete>();
         case NISNotice::kLoadFinishChallenge: {
             cMsgNISLoadFinishChallenge m;
             if (Challenge::VykChallengeSystem* challenges = Simulation::GetChallengeSystem()) challenges->EventBroadcaster.Post(m);
-            return;
-        }
-        case NISNotice::kUnloadStart: {
-            cMsgNISUnloadStart m;
-            PostToSim(m);
-            return;
-        }
-        case NISNotice::kMgrComplete: {
-            cMsgNISMgrComplete m;
-            PostToSim(m);
             return;
         }
     }

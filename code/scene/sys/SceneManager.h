@@ -2,12 +2,13 @@
 // The scene manager: the facade the game holds (a singleton made at boot, its Init in the boot
 // phase) over the scene system's parts. Init makes, in order, the scene directory (which reads
 // data/scene/scene.bin at once), the scene chooser, the scene loader (every scene's loaders at
-// once, so after the directory), the scene player and the scene character manager (whose models
-// the presentation will provide; until then characters are refused and scenes play without
-// them); UpdateFrameBegin, from the presentation's first stage, runs the loader's and the
-// player's updates. The scene camera, the saver and the cutscene requests come with the
-// cutscenes; until then the one scene that plays is the one asked for on the command line
-// (PlaySceneOnBoot), loaded and played once through the loader and the player. Main thread.
+// once, so after the directory), the scene player, the scene character manager (whose models
+// the presentation provides) and the character animation saver. The cutscene requests arrive as
+// messages on the presentation broadcaster (AddEventHandlers) and run the cutscene machine (load
+// states 0-4, the two-stage stop around the fades) and the trickbook's view mode;
+// UpdateFrameBegin, from the presentation's first stage, steps them and runs the loader's and the
+// player's updates. The scene camera is not here yet: a scene ends at its length. A scene may
+// also be asked for on the command line (PlaySceneOnBoot), loaded and played once. Main thread.
 
 #include <cstdint>
 
