@@ -748,7 +748,7 @@ TEST(CorvaloStartGame, AnAskedSceneSwapsInItsCharacterAndGivesThePlayersSkaterBa
         fs::remove_all(dir);
         fs::create_directories(dir / "frames");
         const RunResult run = RunCorvalo(dir,
-                                         "--start-game --character " + std::to_string(c.character) + " --scene ViewScene --frames 760 --log " +
+                                         "--start-game --character " + std::to_string(c.character) + " --scene ViewScene --frames 1000 --log " +
                                              (dir / "log.txt").string() + " --dump-frames " + (dir / "frames").string(),
                                          true);
         ASSERT_EQ(run.code, 0) << run.err;
@@ -789,7 +789,7 @@ TEST(CorvaloStartGame, ACutsceneAskedOnTheCommandLinePlaysAndTheGameWaitsForIt) 
         const fs::path dir = corvalo::test::DiscPath() / (std::string("start-cutscene-") + c.asked);
         fs::remove_all(dir);
         fs::create_directories(dir / "frames");
-        std::string options = std::string("--start-game --cutscene ") + c.asked + " --frames 900 --log " + (dir / "log.txt").string();
+        std::string options = std::string("--start-game --cutscene ") + c.asked + " --frames 1300 --log " + (dir / "log.txt").string();
         if (c.frames) options += " --dump-frames " + (dir / "frames").string();
         const RunResult run = RunCorvalo(dir, options, true);
         ASSERT_EQ(run.code, 0) << run.err;
