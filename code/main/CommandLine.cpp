@@ -43,6 +43,7 @@ constexpr Option kOptions[] = {
     {"--profile", Kind::Profile, nullptr},
     {"--movie", Kind::Text, &CommandLine::movie},
     {"--scene", Kind::Text, &CommandLine::scene},
+    {"--cutscene", Kind::Text, &CommandLine::cutscene},
     {"--dump-frames", Kind::Text, &CommandLine::dumpFrames},
     {"--dump-audio", Kind::Text, &CommandLine::dumpAudio},
     {"--log", Kind::Text, &CommandLine::log},
@@ -115,6 +116,9 @@ const char* CommandLine::Usage() {
            "  --scene NAME          with --start-game: once the game runs, load the scene NAME of\n"
            "                        data/scene/scene.bin and play it once at its place (such as\n"
            "                        ViewScene, the trickbook's scene with its character)\n"
+           "  --cutscene NAME       with --start-game: once the game runs (after a level intro),\n"
+           "                        ask for the cutscene NAME as a level script does; a name the\n"
+           "                        scene directory does not hold plays its fallback scene\n"
            "  --dump-frames DIR     write each presented frame as PNG\n"
            "  --dump-audio FILE     write the mixed audio as a WAV file\n"
            "  --log FILE            copy the report channel to FILE\n"

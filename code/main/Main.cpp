@@ -11,6 +11,7 @@
 #include "code/main/CommandLine.h"
 #include "code/movieplayer/GameMoviePlayer.h"
 #include "code/scene/sys/SceneManager.h"
+#include "code/sim/NISManager.h"
 #include "code/main/VykAppMan.h"
 #include "code/fe/FrontEndManager.h"
 #include "code/pres/Presentation.h"
@@ -199,6 +200,7 @@ int main(int argc, char** argv) {
     }
     if (!options.movie.empty()) Vyk::GameMoviePlayer::GameMoviePlayer::PlayMovieOnBoot(options.movie.c_str());
     if (!options.scene.empty()) Vyk::Scene::SceneManager::PlaySceneOnBoot(options.scene.c_str());
+    if (!options.cutscene.empty()) Vyk::NISManager::AskOnStart(options.cutscene.c_str());
     Vyk::CommandLine::SetFrameLimit(options.frames);
     boot::SetStopCheck(&Vyk::CommandLine::FrameLimitReached);
     int code = boot::Main(argc, argv);

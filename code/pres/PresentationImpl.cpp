@@ -530,8 +530,10 @@ void Presentation::Implementation::NoteFrame() {
         mFrameNote += line;
     };
     if (mSkaterPackets) {
-        // The skater's reach about its root: arms out, upright, the board under it.
-        const float lo[3] = {-0.8f, 0.0f, -0.6f}, hi[3] = {0.8f, 1.9f, 0.6f};
+        // The skater's reach about its root: arms out, upright, the board under it. A scene
+        // character's root is its hips (the model is moved by them), about 1 m up.
+        const bool cutscene = SkaterRestoreable::GetCutsceneCharacters() != nullptr;
+        const float lo[3] = {-0.8f, cutscene ? -1.1f : 0.0f, -0.6f}, hi[3] = {0.8f, cutscene ? 0.9f : 1.9f, 0.6f};
         note("skater", mSkaterRestoreable->GetSkaterRoot(0), lo, hi);
     }
     const SkaterRestoreable::Affine world = zt::math::fpu::GetMatrix44Affine_IdentityTemplate<float>();

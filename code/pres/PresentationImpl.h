@@ -158,6 +158,12 @@ public:
     static void FillMeshCommon(Render::Deferred::CommonPacketComponent& packet, const didarez::tRMeshData& mesh);
 
     void SetTimeController(DataSystem::ITimeController* clock) { mTimeController.reset(clock); }
+    // Puts `clock` in place and hands back the one it held (the caller's to keep or delete).
+    DataSystem::ITimeController* SwapTimeController(DataSystem::ITimeController* clock) {
+        DataSystem::ITimeController* held = mTimeController.release();
+        mTimeController.reset(clock);
+        return held;
+    }
     DataSystem::ITimeController* GetTimeController() const { return mTimeController.get(); }
     DataSystem::ITimeController* CreateRealTimeController() const;
 

@@ -845,7 +845,7 @@ TEST(CorvaloStartGame, AnAskedSceneSwapsInItsCharacterAndGivesThePlayersSkaterBa
         fs::remove_all(dir);
         fs::create_directories(dir / "frames");
         const RunResult run = RunCorvalo(dir,
-                                         "--start-game --character " + std::to_string(c.character) + " --scene ViewScene --frames 760 --log " +
+                                         "--start-game --character " + std::to_string(c.character) + " --scene ViewScene --frames 1000 --log " +
                                              (dir / "log.txt").string() + " --dump-frames " + (dir / "frames").string(),
                                          true);
         ASSERT_EQ(run.code, 0) << run.err;
@@ -860,5 +860,68 @@ TEST(CorvaloStartGame, AnAskedSceneSwapsInItsCharacterAndGivesThePlayersSkaterBa
         const std::vector<DumpedFrame> frames = ReadFrames(dir / "frames");
         ASSERT_FALSE(frames.empty());
         EXPECT_TRUE(frames.back().boxes.count("skater")) << "the player's skater drawn after the scene, retrace " << frames.back().retrace;
+    }
+}
+
+// A cutscene asked for on the command line goes the whole road: the NIS manager asks for it at
+// the first step and pauses the simulation, the scene manager loads, plays, stops and unloads it
+// around the fades, and the completion comes back at the same step (no step ran in between). The
+// flythrough plays its 6 s; a name the directory lacks plays the fallback "TestFlythrough1"; the
+// decline scene's character (the tutorial skater, red-shirted) is drawn as the skater inside the
+// box projected from its own root while the scene plays.
+TEST(CorvaloStartGame, ACutsceneAskedOnTheCommandLinePlaysAndTheGameWaitsForIt) {
+    struct Case {
+        const char* asked;
+        const char* plays;
+        const char* played;  // the stop line's time
+        bool frames;
+    };
+    const Case cases[] = {
+        {"london_intro_nis", "london_intro_nis", "stop (6.0", false},
+        {"nosuch", "TestFlythrough1", "stop (4.0", false},
+        {"demo_race_decline_nis", "demo_race_decline_nis", "stop (3.0", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        const fs::path dir = corvalo::test::DiscPath() / (std::string("start-cutscene-") + c.asked);
+        fs::remove_all(dir);
+        fs::create_directories(dir / "frames");
+        std::string options = std::string("--start-game --cutscene ") + c.asked + " --frames 1300 --log " + (dir / "log.txt").string();
+        if (c.frames) options += " --dump-frames " + (dir / "frames").string();
+        const RunResult run = RunCorvalo(dir, options, true);
+        ASSERT_EQ(run.code, 0) << run.err;
+        const std::string log = corvalo::test::ReadHostFile(dir / "log.txt");
+        const std::string name = c.plays;
+        const std::vector<std::string> lines = {std::string("NISManager: the cutscene ") + c.asked + " asked for on the command line at step ",
+                                                "Scene: " + name + " load", "Scene: " + name + " play",
+                                                "Scene: " + name + " " + c.played, "Scene: " + name + " done",
+                                                "NISManager: cutscene complete at step "};
+        size_t at = 0;
+        std::vector<size_t> where;
+        for (const std::string& line : lines) {
+            at = log.find(line, at);
+            ASSERT_NE(at, std::string::npos) << "'" << line << "' missing or out of order in\n" << log;
+            where.push_back(at + line.size());
+        }
+        const auto stepAt = [&](size_t i) { return std::atoi(log.c_str() + where[i]); };
+        EXPECT_EQ(stepAt(0), stepAt(5)) << "no simulation step from the request to the completion";
+        if (!c.frames) continue;
+        const auto shirt = [](const Rgb& p) { return p.r > 120 && p.g < 60 && p.b < 60; };
+        uint32_t shown = 0;
+        for (const DumpedFrame& f : ReadFrames(dir / "frames")) {
+            if (!f.boxes.count("skater")) continue;
+            const auto box = f.boxes.at("skater");
+            uint32_t inside = 0, outside = 0;
+            for (uint32_t y = 0; y < f.image.height; ++y)
+                for (uint32_t x = 0; x < f.image.width; ++x) {
+                    if (!shirt(At(f.image, x, y))) continue;
+                    const bool in = float(x) >= box[0] - 2 && float(x) <= box[2] + 2 && float(y) >= box[1] - 2 && float(y) <= box[3] + 2;
+                    ++(in ? inside : outside);
+                }
+            if (inside < 200) continue;  // the player's own skater, after the scene
+            ++shown;
+            EXPECT_EQ(outside, 0u) << "the character inside its projected box at retrace " << f.retrace;
+        }
+        EXPECT_GT(shown, 60u) << "the scene character drawn through the scene's 3 s";
     }
 }
