@@ -52,6 +52,8 @@ struct Video {
     std::array<OSTime, kRecentRetraces> due{};
     std::string dumpFolder;
     uint32_t dumped = 0;
+    platform::vi::FrameSink sink = nullptr;
+    void* sinkContext = nullptr;
     // The game's note on the next frame, the committed one's and the shown one's.
     std::string nextNote, committedNote, shownNote;
 };
@@ -98,6 +100,14 @@ void DumpFrame(Video& v) {
                                      v.shownNote);
 }
 
+// Hands the frame just shown to the host's sink (a window), as the dump sees it.
+void SinkFrame(Video& v) {
+    if (!v.sink || !v.configured) return;
+    uint32_t width = v.mode.fbWidth, height = v.mode.xfbHeight, stride = ((width + 15) & ~15u) * 2;
+    const uint8_t* frame = v.shownBlack || !v.currentFrame ? nullptr : static_cast<const uint8_t*>(v.currentFrame);
+    v.sink(frame, width, height, stride, v.shownGamma, v.retraceCount, v.sinkContext);
+}
+
 void Retrace(OSAlarm*, OSContext*) {
     Video& v = V();
     OSTime due = 0;
@@ -134,7 +144,10 @@ void Retrace(OSAlarm*, OSContext*) {
         v.shownGamma = v.committedGamma;
     }
     v.field = Progressive(v) ? 1 : v.field ^ 1;
-    if (newFrame) DumpFrame(v);
+    if (newFrame) {
+        DumpFrame(v);
+        SinkFrame(v);
+    }
     if (v.post) v.post(v.retraceCount);
     OSWakeupThread(&v.retraceQueue);
 }
@@ -308,6 +321,12 @@ bool SetFrameDumpFolder(const std::string& folder) {
     V().dumpFolder = folder;
     V().dumped = 0;
     return true;
+}
+
+void SetFrameSink(FrameSink sink, void* context) {
+    InterruptsOff off;
+    V().sink = sink;
+    V().sinkContext = context;
 }
 
 void SetFrameNote(const std::string& note) {
