@@ -52,6 +52,15 @@ void AudioRing::Write(const int16_t* samples, uint32_t frames) {
 
 uint32_t AudioRing::Read(int16_t* out, uint32_t frames) {
     uint32_t got = 0;
+    if (!mPrimed) {
+        const uint64_t have = mWrite.load(std::memory_order_acquire) - mRead.load(std::memory_order_acquire);
+        if (have < kPrimeFrames) {
+            std::memset(out, 0, size_t(frames) * 4);
+            mSilence.fetch_add(frames, std::memory_order_relaxed);
+            return 0;
+        }
+        mPrimed = true;
+    }
     while (got < frames) {
         uint64_t r = mRead.load(std::memory_order_acquire);
         const uint64_t w = mWrite.load(std::memory_order_acquire);
@@ -67,6 +76,7 @@ uint32_t AudioRing::Read(int16_t* out, uint32_t frames) {
         std::memset(out + 2 * got, 0, size_t(frames - got) * 4);
         mSilence.fetch_add(frames - got, std::memory_order_relaxed);
         mUnderruns.fetch_add(1, std::memory_order_relaxed);
+        mPrimed = false;
     }
     return got;
 }

@@ -38,6 +38,9 @@ private:
 class AudioRing {
 public:
     static constexpr uint32_t kCapacity = 8192;  // frames: a quarter of a second at 32 kHz
+    // After running short the reader waits for this much before it plays again, so that the
+    // writer's jitter (it writes a block every 3 ms) does not cut the sound into slivers.
+    static constexpr uint32_t kPrimeFrames = 1024;
 
     void Write(const int16_t* samples, uint32_t frames);
     // Fills `frames` stereo frames; those not there are silence. Returns the frames read.
@@ -51,6 +54,7 @@ private:
     std::array<std::atomic<uint32_t>, kCapacity> mFrames{};
     std::atomic<uint64_t> mWrite{0}, mRead{0};
     std::atomic<uint64_t> mDropped{0}, mSilence{0}, mUnderruns{0};
+    bool mPrimed = false;  // the reader's
 };
 
 }  // namespace platform::desktop
