@@ -60,13 +60,16 @@ void ReportToLog(std::string_view text, void* ctx) {
 // --trace-input: each line the input manager traces, after the retrace it happened in. Under
 // --window the desktop host's thread adds what the person did, so the lines are written one at a time.
 std::mutex sTraceLock;
-void TraceInput(void* ctx, const char* line) {
-    auto* file = static_cast<std::FILE*>(ctx);
+void TraceLine(std::FILE* file, uint32_t frame, const char* line) {
     std::lock_guard<std::mutex> lk(sTraceLock);
-    std::fprintf(file, "frame %u %s\n", unsigned(VIGetRetraceCount()), line);
+    std::fprintf(file, "frame %u %s\n", unsigned(frame), line);
     std::fflush(file);
 }
-void TraceDesktopInput(const char* line, void* ctx) { TraceInput(ctx, line); }
+void TraceInput(void* ctx, const char* line) { TraceLine(static_cast<std::FILE*>(ctx), VIGetRetraceCount(), line); }
+// The desktop host's thread is no console thread: it reads the count without the interrupt lock.
+void TraceDesktopInput(const char* line, void* ctx) {
+    TraceLine(static_cast<std::FILE*>(ctx), platform::vi::HostRetraceCount(), line);
+}
 
 bool StopAsked() { return Vyk::CommandLine::FrameLimitReached() || platform::desktop::StopRequested(); }
 

@@ -33,6 +33,7 @@ struct Host {
     std::atomic<bool> quit{false};
     std::atomic<bool> running{false};
     std::atomic<bool> everInit{false};
+    bool haveDevice = false;  // set before the start handshake
     // The start handshake: the host thread says whether the window opened.
     std::mutex startLock;
     std::condition_variable started;
@@ -44,6 +45,9 @@ struct Host {
     std::atomic<bool> underrunSaid{false}, dropSaid{false};
     std::chrono::steady_clock::time_point firstCallback{}, lastCallback{};
     std::mutex callbackTimes;
+    // What the audio interface handed over, and when (host time; under the interrupt lock).
+    uint64_t handedFrames = 0, firstBlockFrames = 0;
+    std::chrono::steady_clock::time_point firstHanded{}, lastHanded{};
 };
 
 Host& H() {
@@ -62,6 +66,11 @@ void AudioToRing(const int16_t* samples, uint32_t frames, void*) {
     Host& h = H();
     const uint64_t dropped = h.ring.Dropped();
     h.ring.Write(samples, frames);
+    // Times at the end of each block: from the first block's end to the last's is all but the first.
+    const auto now = std::chrono::steady_clock::now();
+    if (h.handedFrames == 0) h.firstHanded = now, h.firstBlockFrames = frames;
+    else h.lastHanded = now;
+    h.handedFrames += frames;
     if (h.ring.Dropped() != dropped && !h.dropSaid.exchange(true))
         OSReport("Desktop: the audio device is behind; its oldest samples are dropped (counted at the end)\n");
 }
@@ -338,16 +347,11 @@ void HostThread() {
         live->Start();
     }
     Draw(p, o.wide);
-    platform::vi::SetFrameSink(FrameToMailbox, nullptr);
-    if (device) {
-        platform::ax::SetDeviceSink(AudioToRing, nullptr);
-        SDL_PauseAudioDevice(device, 0);
-    }
+    if (device) SDL_PauseAudioDevice(device, 0);
+    h.haveDevice = device != 0;
     h.running.store(true);
     finishStart(true, {});
     Loop(p, live.get());
-    platform::vi::SetFrameSink(nullptr, nullptr);
-    platform::ax::SetDeviceSink(nullptr, nullptr);
     if (device) SDL_CloseAudioDevice(device);
     if (p.texture) SDL_DestroyTexture(p.texture);
     SDL_DestroyRenderer(p.renderer);
@@ -364,6 +368,8 @@ bool Start(const Options& options, std::string* error) {
     h.options = options;
     h.quit.store(false);
     h.stopRequested.store(false);
+    h.handedFrames = 0;
+    h.deviceFrames.store(0);
     h.startDone = false;
     if (options.liveInput) platform::pad::UseLiveSource();
     h.thread = std::thread(HostThread);
@@ -375,6 +381,10 @@ bool Start(const Options& options, std::string* error) {
         *error = h.startError;
         return false;
     }
+    // Hooked here, on the caller's (console) thread: the host thread never takes the interrupt
+    // lock, which would make it a console thread in the kernel's eyes.
+    platform::vi::SetFrameSink(FrameToMailbox, nullptr);
+    if (h.haveDevice) platform::ax::SetDeviceSink(AudioToRing, nullptr);
     return true;
 }
 
@@ -385,6 +395,8 @@ bool SdlWasInit() { return H().everInit.load(); }
 void Stop() {
     Host& h = H();
     if (!h.thread.joinable()) return;
+    platform::vi::SetFrameSink(nullptr, nullptr);
+    platform::ax::SetDeviceSink(nullptr, nullptr);
     h.quit.store(true);
     h.thread.join();
     double seconds = 0;
@@ -392,6 +404,14 @@ void Stop() {
         std::lock_guard<std::mutex> lk(h.callbackTimes);
         seconds = std::chrono::duration<double>(h.lastCallback - h.firstCallback).count();
     }
+    // The handed count is read after the sink is unhooked (the thread has ended), so no block is
+    // half counted.
+    const uint64_t handed = h.handedFrames;
+    const double handedSeconds = handed ? std::chrono::duration<double>(h.lastHanded - h.firstHanded).count() : 0;
+    const uint64_t firstBlock = h.firstBlockFrames;  // they came before the first time taken
+    OSReport("Desktop: the audio interface handed the device %llu frames, %llu of them in %.3f s\n",
+             static_cast<unsigned long long>(handed), static_cast<unsigned long long>(handed > firstBlock ? handed - firstBlock : 0),
+             handedSeconds);
     OSReport("Desktop: the audio device took %llu frames in %.3f s; %llu frames of silence in %llu short reads, %llu frames "
              "dropped; %u frames skipped by the window\n",
              static_cast<unsigned long long>(h.deviceFrames.load()), seconds,

@@ -24,6 +24,7 @@ struct Options {
     void* echoContext = nullptr;
 };
 
+// Start and Stop are called from a console thread (the executable's main thread).
 // Opens the window and the audio device on the host thread, hooks the video's frame sink, the
 // audio interface's device sink and, with liveInput, the pad layer's live source. False with
 // SDL's reason in `error` when there is no display; without an audio device the game is silent

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -57,6 +58,8 @@ struct Video {
     // The game's note on the next frame, the committed one's and the shown one's.
     std::string nextNote, committedNote, shownNote;
 };
+
+std::atomic<uint32_t> gHostRetraceCount{0};  // the count, for host threads
 
 // The retrace queue and alarm are set up with the state itself, never again: VIConfigure may come
 // before the first VIInit (the render device configures the mode itself), and setting up an alarm
@@ -123,6 +126,7 @@ void Retrace(OSAlarm*, OSContext*) {
         if (periods > uint64_t(count - v.armedCount)) count = v.armedCount + uint32_t(periods);
     }
     v.retraceCount = count;
+    gHostRetraceCount.store(count, std::memory_order_relaxed);
     v.due[count % kRecentRetraces] = due;
     if (count > before + 1) {
         // The periods counted at once were due a period apart, on the alarm's grid.
@@ -322,6 +326,8 @@ bool SetFrameDumpFolder(const std::string& folder) {
     V().dumped = 0;
     return true;
 }
+
+uint32_t HostRetraceCount() { return gHostRetraceCount.load(std::memory_order_relaxed); }
 
 void SetFrameSink(FrameSink sink, void* context) {
     InterruptsOff off;

@@ -42,6 +42,10 @@ using FrameSink = void (*)(const uint8_t* frame, uint32_t width, uint32_t height
                            uint32_t retrace, void* context);
 void SetFrameSink(FrameSink sink, void* context);
 
+// The retrace count for a host thread (one that is not the console's: it must not take the
+// interrupt lock, which would make it a console thread): read without a lock.
+uint32_t HostRetraceCount();
+
 // The table the frame dump applies to each RGB byte for a gamma index (the identity at index 9).
 void FrameGammaTable(uint32_t gamma, uint8_t table[256]);
 

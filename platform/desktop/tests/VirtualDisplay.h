@@ -24,7 +24,8 @@ inline bool ToolOnPath(const char* tool) {
 
 class VirtualDisplay {
 public:
-    // Starts Xvfb with one screen of `width` x `height` at 24 bits.
+    // Starts Xvfb with one screen of `width` x `height` at 24 bits, true colour (a shot of its root
+    // window then holds the pixels as drawn, with no colour map between).
     explicit VirtualDisplay(int width = 1280, int height = 1024) {
         if (!ToolOnPath("Xvfb")) {
             mMissing = "Xvfb is not installed (scripts/setup installs it)";
@@ -40,7 +41,7 @@ public:
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
             dup2(null, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-cc", "4", "-nolisten", "tcp", "-noreset",
                    static_cast<char*>(nullptr));
             _exit(127);
         }
