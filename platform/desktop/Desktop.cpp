@@ -14,6 +14,7 @@
 #include "platform/ax/AXHost.h"
 #include "platform/desktop/Handover.h"
 #include "platform/desktop/LiveInput.h"
+#include "platform/desktop/Presenter.h"
 #include "platform/os/OSReport.h"
 #include "platform/pad/PadHost.h"
 #include "platform/vi/VIHost.h"
@@ -33,6 +34,7 @@ struct Host {
     std::atomic<bool> quit{false};
     std::atomic<bool> running{false};
     std::atomic<bool> everInit{false};
+    std::atomic<uint64_t> shown{0};
     bool haveDevice = false;  // set before the start handshake
     // The start handshake: the host thread says whether the window opened.
     std::mutex startLock;
@@ -97,87 +99,11 @@ void AudioCallback(void*, Uint8* stream, int len) {
     if (h.ring.Underruns() != underruns) h.underrunSaid.store(true);
 }
 
-struct Presenter {
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    uint32_t texWidth = 0, texHeight = 0;
-    std::vector<uint8_t> rgb;
-    MailboxFrame frame;
-    bool haveFrame = false;
-    uint8_t gammaTable[256];
-    uint32_t tableGamma = ~0u;
-    SDL_Rect picture{0, 0, 0, 0};
-};
-
-// Where the picture goes in the window: the display's aspect kept, bars round it.
-SDL_Rect PictureRect(int w, int h, bool wide) {
-    const int num = wide ? 16 : 4, den = wide ? 9 : 3;
-    SDL_Rect r{0, 0, w, h};
-    if (int64_t(w) * den > int64_t(h) * num) {
-        r.w = int(int64_t(h) * num / den);
-        r.x = (w - r.w) / 2;
-    } else {
-        r.h = int(int64_t(w) * den / num);
-        r.y = (h - r.h) / 2;
-    }
-    return r;
-}
-
-// The frame dump's own conversion, so the window's pixels are the dumped PNG's.
-void Convert(Presenter& p) {
-    const MailboxFrame& f = p.frame;
-    p.rgb.resize(size_t(f.width) * f.height * 3 + 6);
-    if (f.ycbcr.empty()) {
-        std::fill(p.rgb.begin(), p.rgb.end(), 0);
-        static const uint8_t kBlack[4] = {16, 128, 16, 128};
-        uint8_t pair[6];
-        platform::vi::YCbCrPairToRgb(kBlack, pair);
-        for (size_t i = 0; i + 2 < size_t(f.width) * f.height * 3; i += 3) std::copy(pair, pair + 3, p.rgb.begin() + ptrdiff_t(i));
-    } else {
-        for (uint32_t y = 0; y < f.height; ++y) {
-            const uint8_t* line = f.ycbcr.data() + size_t(y) * f.stride;
-            uint8_t* out = p.rgb.data() + size_t(y) * f.width * 3;
-            for (uint32_t x = 0; x < f.width; x += 2) platform::vi::YCbCrPairToRgb(line + x * 2, out + x * 3);
-        }
-    }
-    if (f.gamma != p.tableGamma) {
-        platform::vi::FrameGammaTable(f.gamma, p.gammaTable);
-        p.tableGamma = f.gamma;
-    }
-    if (f.gamma != 9)
-        for (size_t i = 0; i < size_t(f.width) * f.height * 3; ++i) p.rgb[i] = p.gammaTable[p.rgb[i]];
-}
-
-void Draw(Presenter& p, bool wide) {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(p.renderer, &w, &h);
-    p.picture = PictureRect(w, h, wide);
-    SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(p.renderer);
-    if (p.haveFrame && p.texture) SDL_RenderCopy(p.renderer, p.texture, nullptr, &p.picture);
-    SDL_RenderPresent(p.renderer);
-}
-
-void Upload(Presenter& p) {
-    const MailboxFrame& f = p.frame;
-    if (f.width == 0 || f.height == 0) return;
-    if (!p.texture || p.texWidth != f.width || p.texHeight != f.height) {
-        if (p.texture) SDL_DestroyTexture(p.texture);
-        p.texture = SDL_CreateTexture(p.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, int(f.width), int(f.height));
-        p.texWidth = f.width;
-        p.texHeight = f.height;
-    }
-    Convert(p);
-    if (p.texture) SDL_UpdateTexture(p.texture, nullptr, p.rgb.data(), int(f.width * 3));
-    p.haveFrame = true;
-}
-
 void Echo(const Options& o, const char* line) {
     if (o.echo) o.echo(line, o.echoContext);
 }
 
-void Loop(Presenter& p, LiveInput* live) {
+void Loop(FramePresenter& p, LiveInput* live) {
     Host& h = H();
     const Options& o = h.options;
     std::vector<std::pair<SDL_JoystickID, SDL_GameController*>> pads;  // by slot
@@ -186,7 +112,6 @@ void Loop(Presenter& p, LiveInput* live) {
             if (pads[i].first == id) return int(i);
         return -1;
     };
-    auto lastPresent = std::chrono::steady_clock::now();
     bool dirty = true;
     while (!h.quit.load()) {
         SDL_Event e;
@@ -206,8 +131,8 @@ void Loop(Presenter& p, LiveInput* live) {
                 const bool down = e.type == SDL_KEYDOWN;
                 if (down && e.key.keysym.scancode == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT)) {
                     if (!e.key.repeat) {
-                        const bool full = SDL_GetWindowFlags(p.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-                        SDL_SetWindowFullscreen(p.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                        const bool full = SDL_GetWindowFlags(p.Window()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+                        SDL_SetWindowFullscreen(p.Window(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
                     }
                     break;
                 }
@@ -220,7 +145,7 @@ void Loop(Presenter& p, LiveInput* live) {
             }
             case SDL_MOUSEMOTION:
                 if (live) {
-                    const SDL_Rect& r = p.picture;
+                    const SDL_Rect r = p.Picture();
                     const bool inside = r.w > 0 && r.h > 0 && e.motion.x >= r.x && e.motion.x < r.x + r.w &&
                                         e.motion.y >= r.y && e.motion.y < r.y + r.h;
                     live->MouseMove(inside, float(e.motion.x - r.x) / float(r.w > 0 ? r.w : 1) * 2 - 1,
@@ -274,20 +199,18 @@ void Loop(Presenter& p, LiveInput* live) {
             if (!said) OSReport("Desktop: the audio device ran short; it plays silence meanwhile (counted at the end)\n");
             said = true;
         }
-        if (h.mailbox.Take(&p.frame)) {
-            Upload(p);
+        if (h.mailbox.Take(p.Frame())) {
+            p.Upload();
             dirty = true;
         }
-        const auto now = std::chrono::steady_clock::now();
         if (dirty) {
-            Draw(p, o.wide);  // waits for the vertical blank where there is one
+            p.Draw(o.wide);  // waits for the vertical blank where there is one
+            h.shown.fetch_add(1, std::memory_order_relaxed);
             dirty = false;
-            lastPresent = now;
         } else {
             // Nothing new: wait a little for events rather than spin (no vsync under a virtual display).
             SDL_WaitEventTimeout(nullptr, 2);
         }
-        (void)lastPresent;
     }
     for (auto& [id, c] : pads)
         if (c) SDL_GameControllerClose(c);
@@ -311,14 +234,8 @@ void HostThread() {
         SDL_Quit();
         return;
     }
-    Presenter p;
-    p.window = SDL_CreateWindow("Corvalo", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, o.width, o.height,
-                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
-    if (p.window) p.renderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (p.window && !p.renderer) p.renderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!p.window || !p.renderer) {
-        std::string error = SDL_GetError();
-        if (p.window) SDL_DestroyWindow(p.window);
+    FramePresenter p;
+    if (std::string error; !p.Open("Corvalo", o.width, o.height, &error)) {
         SDL_Quit();
         finishStart(false, error);
         return;
@@ -339,23 +256,21 @@ void HostThread() {
     if (device == 0) OSReport("Desktop: no audio device (%s); the game is silent\n", SDL_GetError());
     else OSReport("Desktop: audio device \"%s\" at 32000 Hz, 16-bit stereo\n", SDL_GetCurrentAudioDriver());
     int w = 0, h0 = 0;
-    SDL_GetWindowSize(p.window, &w, &h0);
+    SDL_GetWindowSize(p.Window(), &w, &h0);
     OSReport("Desktop: window %d x %d, video driver %s\n", w, h0, SDL_GetCurrentVideoDriver());
     std::unique_ptr<LiveInput> live;
     if (o.liveInput) {
         live = std::make_unique<LiveInput>(o.controls, o.gestures, LiveToPad, nullptr);
         live->Start();
     }
-    Draw(p, o.wide);
+    p.Draw(o.wide);
     if (device) SDL_PauseAudioDevice(device, 0);
     h.haveDevice = device != 0;
     h.running.store(true);
     finishStart(true, {});
     Loop(p, live.get());
     if (device) SDL_CloseAudioDevice(device);
-    if (p.texture) SDL_DestroyTexture(p.texture);
-    SDL_DestroyRenderer(p.renderer);
-    SDL_DestroyWindow(p.window);
+    p.Close();
     SDL_Quit();
     h.running.store(false);
 }
@@ -391,6 +306,10 @@ bool Start(const Options& options, std::string* error) {
 bool StopRequested() { return H().stopRequested.load(); }
 bool Running() { return H().running.load(); }
 bool SdlWasInit() { return H().everInit.load(); }
+uint64_t FramesShown() { return H().shown.load(std::memory_order_relaxed); }
+void HandOver(const uint8_t* frame, uint32_t width, uint32_t height, uint32_t stride, uint32_t gamma, uint32_t retrace) {
+    FrameToMailbox(frame, width, height, stride, gamma, retrace, nullptr);
+}
 
 void Stop() {
     Host& h = H();

@@ -37,5 +37,8 @@ void Stop();
 bool Running();
 // Whether SDL was ever brought up in this process (a headless run never does).
 bool SdlWasInit();
+// Window updates presented so far, and the retrace's hand-over itself (for the benchmark).
+uint64_t FramesShown();
+void HandOver(const uint8_t* frame, uint32_t width, uint32_t height, uint32_t stride, uint32_t gamma, uint32_t retrace);
 
 }  // namespace platform::desktop

@@ -15,6 +15,7 @@
 
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/Handover.h"
+#include "platform/desktop/Presenter.h"
 #include "platform/desktop/tests/VirtualDisplay.h"
 #include "platform/os/Host.h"
 #include "platform/pad/KPAD.h"
@@ -135,6 +136,24 @@ TEST_F(DesktopWindow, TheMouseOverThePictureIsThePointerAndItsLeftButtonA) {
     EXPECT_TRUE(ReportUntil(0, [](const KPADStatus& s) { return (s.hold & WPAD_BUTTON_A) != 0; }));
     ASSERT_EQ(std::system("xdotool mouseup 1"), 0);
     EXPECT_TRUE(ReportUntil(0, [](const KPADStatus& s) { return !(s.hold & WPAD_BUTTON_A); }));
+}
+
+TEST(PictureRect, KeepsTheDisplaysAspectBetweenBars) {
+    struct Case {
+        int w, h;
+        bool wide;
+        SDL_Rect expected;
+    };
+    const Case cases[] = {
+        {640, 480, false, {0, 0, 640, 480}},   {1000, 600, false, {100, 0, 800, 600}},
+        {640, 600, false, {0, 60, 640, 480}},  {1280, 720, true, {0, 0, 1280, 720}},
+        {1000, 600, true, {0, 19, 1000, 562}}, {640, 480, true, {0, 60, 640, 360}},
+    };
+    for (const Case& c : cases) {
+        const SDL_Rect r = PictureRect(c.w, c.h, c.wide);
+        EXPECT_TRUE(r.x == c.expected.x && r.y == c.expected.y && r.w == c.expected.w && r.h == c.expected.h)
+            << c.w << " x " << c.h << (c.wide ? " 16:9" : " 4:3") << ": " << r.x << " " << r.y << " " << r.w << " " << r.h;
+    }
 }
 
 TEST(FrameMailbox, TheNewestFrameWinsAndTheSkippedAreCounted) {
