@@ -282,7 +282,8 @@ protected:
         CORVALO_NEED_DISPLAY(display);
         if (!corvalo::test::ToolOnPath("xdotool")) GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
     }
-    // Enter (the Remote's A) until the front end loads its root movie: past the health-and-safety screen.
+    // Enter (the Remote's A) until the front end starts loading a root movie: past the
+    // health-and-safety screen.
     void PastTheWarning(const fs::path& dir, const Background& run, std::string* id) {
         Geometry g;
         ASSERT_TRUE(WaitUntil(60, [&] { return FindWindow(display.Name(), id, &g) || run.Ended(); })) << Read(dir / "err.txt");
@@ -290,7 +291,7 @@ protected:
         Shell(display.Name(), "xdotool mousemove --window " + *id + " 600 20");
         ASSERT_TRUE(WaitUntil(60, [&] {
             Key(display.Name(), *id, "Return");
-            return Read(dir / "log.txt").find("the root movie \"main\" is loaded") != std::string::npos || run.Ended();
+            return Read(dir / "log.txt").find("OvoIntegration: loading the root movie") != std::string::npos || run.Ended();
         }));
         ASSERT_FALSE(run.Ended()) << Read(dir / "err.txt");
     }
@@ -300,8 +301,11 @@ protected:
 
 TEST_F(CorvaloWindowInput, SpaceAndArrowsReachPlayerZerosActionsWithinThreeFramesAndAStopEndsTheRunCleanly) {
     const fs::path dir = Fresh("window_keys");
+    // A controls file with a bad line, which keeps its key's default.
+    std::ofstream(dir / "controls.txt") << "key Space remote b\r\nkey Spacebar remote a\n";
     Background run(dir, display.Name(), "SDL_AUDIODRIVER=dummy",
-                   "--window --clock virtual --log " + (dir / "log.txt").string() + " --trace-input " + (dir / "trace.txt").string());
+                   "--window --clock virtual --controls " + (dir / "controls.txt").string() + " --log " +
+                       (dir / "log.txt").string() + " --trace-input " + (dir / "trace.txt").string());
     std::string id;
     PastTheWarning(dir, run, &id);
     if (HasFatalFailure()) return;
@@ -332,12 +336,15 @@ TEST_F(CorvaloWindowInput, SpaceAndArrowsReachPlayerZerosActionsWithinThreeFrame
     }
     run.Interrupt();
     EXPECT_EQ(run.Wait(60), 0) << "asked to stop, the run ends cleanly: " << Read(dir / "err.txt");
-    EXPECT_NE(Read(dir / "log.txt").find("Desktop: the audio device took"), std::string::npos) << "the log is complete";
+    const std::string log = Read(dir / "log.txt");
+    EXPECT_NE(log.find("Desktop: the audio device took"), std::string::npos) << "the log is complete";
+    EXPECT_NE(log.find("Desktop: controls.txt:2: unknown key Spacebar\n"), std::string::npos) << log;
 }
 
 TEST_F(CorvaloWindowInput, IUnderStartGameIsTheOllieFlick) {
     const fs::path dir = Fresh("window_ollie");
-    Background run(dir, display.Name(), "SDL_AUDIODRIVER=dummy",
+    // An audio driver that is not there: the game plays on, silent, and says so once.
+    Background run(dir, display.Name(), "SDL_AUDIODRIVER=no-such-driver",
                    "--window --clock virtual --start-game --log " + (dir / "log.txt").string() + " --trace-input " +
                        (dir / "trace.txt").string());
     std::string id;
@@ -354,6 +361,10 @@ TEST_F(CorvaloWindowInput, IUnderStartGameIsTheOllieFlick) {
     EXPECT_GE(FrameOf(ReadTrace(dir / "trace.txt"), "gesture Ollie"), 0) << Read(dir / "trace.txt");
     run.Interrupt();
     EXPECT_EQ(run.Wait(60), 0) << Read(dir / "err.txt");
+    const std::string log = Read(dir / "log.txt");
+    const size_t silent = log.find("Desktop: no audio device (");
+    EXPECT_NE(silent, std::string::npos) << log;
+    EXPECT_EQ(log.find("Desktop: no audio device (", silent + 1), std::string::npos) << "said once";
 }
 
 // The 16-bit stereo frames of a WAV file's data, or of a raw device file.
