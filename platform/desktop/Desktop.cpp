@@ -124,6 +124,7 @@ void Loop(FramePresenter& p, LiveInput* live) {
                     live->FocusLost();
                     Echo(o, "desktop focus lost");
                 }
+                if (e.window.event == SDL_WINDOWEVENT_LEAVE && live) live->MouseMove(false, 0, 0);  // off the picture
                 dirty = true;
                 break;
             case SDL_KEYDOWN:
@@ -152,13 +153,16 @@ void Loop(FramePresenter& p, LiveInput* live) {
                                     float(e.motion.y - r.y) / float(r.h > 0 ? r.h : 1) * 2 - 1);
                 }
                 break;
-            case SDL_WINDOWEVENT_LEAVE: break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
                 if (live) live->MouseButton(e.button.button, e.type == SDL_MOUSEBUTTONDOWN);
                 break;
             case SDL_CONTROLLERDEVICEADDED: {
-                if (!live || pads.size() >= size_t(kLivePads)) break;
+                if (!live) break;
+                // The first free slot: a pad plugged in after one was pulled takes its channel.
+                size_t slot = 0;
+                while (slot < pads.size() && pads[slot].second) ++slot;
+                if (slot >= size_t(kLivePads)) break;
                 SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which);
                 if (!c) break;
                 const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
@@ -166,9 +170,10 @@ void Loop(FramePresenter& p, LiveInput* live) {
                     SDL_GameControllerClose(c);
                     break;
                 }
-                pads.push_back({id, c});
-                live->PadAdded(int(pads.size() - 1));
-                std::snprintf(line, sizeof line, "desktop pad %d added", int(pads.size() - 1));
+                if (slot == pads.size()) pads.push_back({id, c});
+                else pads[slot] = {id, c};
+                live->PadAdded(int(slot));
+                std::snprintf(line, sizeof line, "desktop pad %d added", int(slot));
                 Echo(o, line);
                 break;
             }
