@@ -29,7 +29,8 @@ std::vector<uint8_t> TestFrame() {
     for (uint32_t y = 0; y < kHeight; ++y)
         for (uint32_t x = 0; x < kWidth; x += 2) {
             uint8_t* p = f.data() + size_t(y) * kStride + x * 2;
-            p[0] = uint8_t(16 + (x + y) % 220), p[1] = uint8_t(x % 256), p[2] = uint8_t(16 + (x + 1 + y) % 220), p[3] = uint8_t(y % 256);
+            p[0] = uint8_t(16 + (x + y) % 220), p[1] = uint8_t(x % 256), p[2] = uint8_t(16 + (x + 1 + y) % 220),
+            p[3] = uint8_t(y % 256);
         }
     return f;
 }

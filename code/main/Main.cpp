@@ -218,7 +218,10 @@ int main(int argc, char** argv) {
     ReportArena("MEM1", OSGetMEM1ArenaLo(), OSGetMEM1ArenaHi());
     ReportArena("MEM2", OSGetMEM2ArenaLo(), OSGetMEM2ArenaHi());
     OSReport("clock %s\n", std::string(platform::os::ClockModeName(platform::os::GetClockMode())).c_str());
-    if (options.input.empty()) OSReport("controllers: idle Remotes on every channel\n");
+    if (options.input.empty() && options.window)
+        OSReport("controllers: live, from the window's keyboard, mouse and game controllers\n");
+    else if (options.input.empty())
+        OSReport("controllers: idle Remotes on every channel\n");
     else OSReport("controllers: script %s\n", options.input.c_str());
     // The one application object. The game makes it before main; here it waits for the options,
     // so that what its constructor reports goes to the log and bad options print nothing else.

@@ -23,24 +23,18 @@ struct NamedCode {
 
 // Keys by the names the controls file uses; letters and digits are added by KeyCode.
 constexpr NamedCode kKeyNames[] = {
-    {"space", SDL_SCANCODE_SPACE},         {"enter", SDL_SCANCODE_RETURN},
-    {"return", SDL_SCANCODE_RETURN},       {"escape", SDL_SCANCODE_ESCAPE},
-    {"tab", SDL_SCANCODE_TAB},             {"backspace", SDL_SCANCODE_BACKSPACE},
-    {"up", SDL_SCANCODE_UP},               {"down", SDL_SCANCODE_DOWN},
-    {"left", SDL_SCANCODE_LEFT},           {"right", SDL_SCANCODE_RIGHT},
-    {"-", SDL_SCANCODE_MINUS},             {"minus", SDL_SCANCODE_MINUS},
-    {"=", SDL_SCANCODE_EQUALS},            {"equals", SDL_SCANCODE_EQUALS},
-    {",", SDL_SCANCODE_COMMA},             {".", SDL_SCANCODE_PERIOD},
-    {"/", SDL_SCANCODE_SLASH},             {";", SDL_SCANCODE_SEMICOLON},
-    {"'", SDL_SCANCODE_APOSTROPHE},        {"[", SDL_SCANCODE_LEFTBRACKET},
-    {"]", SDL_SCANCODE_RIGHTBRACKET},      {"\\", SDL_SCANCODE_BACKSLASH},
-    {"`", SDL_SCANCODE_GRAVE},             {"lshift", SDL_SCANCODE_LSHIFT},
-    {"rshift", SDL_SCANCODE_RSHIFT},       {"lctrl", SDL_SCANCODE_LCTRL},
-    {"rctrl", SDL_SCANCODE_RCTRL},         {"lalt", SDL_SCANCODE_LALT},
-    {"ralt", SDL_SCANCODE_RALT},           {"home", SDL_SCANCODE_HOME},
-    {"end", SDL_SCANCODE_END},             {"pageup", SDL_SCANCODE_PAGEUP},
-    {"pagedown", SDL_SCANCODE_PAGEDOWN},   {"insert", SDL_SCANCODE_INSERT},
-    {"delete", SDL_SCANCODE_DELETE},
+    {"space", SDL_SCANCODE_SPACE},   {"enter", SDL_SCANCODE_RETURN},  {"return", SDL_SCANCODE_RETURN},
+    {"escape", SDL_SCANCODE_ESCAPE}, {"tab", SDL_SCANCODE_TAB},       {"backspace", SDL_SCANCODE_BACKSPACE},
+    {"up", SDL_SCANCODE_UP},         {"down", SDL_SCANCODE_DOWN},     {"left", SDL_SCANCODE_LEFT},
+    {"right", SDL_SCANCODE_RIGHT},   {"-", SDL_SCANCODE_MINUS},       {"minus", SDL_SCANCODE_MINUS},
+    {"=", SDL_SCANCODE_EQUALS},      {"equals", SDL_SCANCODE_EQUALS}, {",", SDL_SCANCODE_COMMA},
+    {".", SDL_SCANCODE_PERIOD},      {"/", SDL_SCANCODE_SLASH},       {";", SDL_SCANCODE_SEMICOLON},
+    {"'", SDL_SCANCODE_APOSTROPHE},  {"[", SDL_SCANCODE_LEFTBRACKET}, {"]", SDL_SCANCODE_RIGHTBRACKET},
+    {"\\", SDL_SCANCODE_BACKSLASH},  {"`", SDL_SCANCODE_GRAVE},       {"lshift", SDL_SCANCODE_LSHIFT},
+    {"rshift", SDL_SCANCODE_RSHIFT}, {"lctrl", SDL_SCANCODE_LCTRL},   {"rctrl", SDL_SCANCODE_RCTRL},
+    {"lalt", SDL_SCANCODE_LALT},     {"ralt", SDL_SCANCODE_RALT},     {"home", SDL_SCANCODE_HOME},
+    {"end", SDL_SCANCODE_END},       {"pageup", SDL_SCANCODE_PAGEUP}, {"pagedown", SDL_SCANCODE_PAGEDOWN},
+    {"insert", SDL_SCANCODE_INSERT}, {"delete", SDL_SCANCODE_DELETE},
 };
 
 constexpr NamedCode kPadButtonNames[] = {
@@ -62,9 +56,12 @@ constexpr NamedCode kPadButtonNames[] = {
 };
 
 constexpr NamedCode kPadAxisNames[] = {
-    {"leftx", SDL_CONTROLLER_AXIS_LEFTX},   {"lefty", SDL_CONTROLLER_AXIS_LEFTY},
-    {"rightx", SDL_CONTROLLER_AXIS_RIGHTX}, {"righty", SDL_CONTROLLER_AXIS_RIGHTY},
-    {"lefttrigger", SDL_CONTROLLER_AXIS_TRIGGERLEFT}, {"righttrigger", SDL_CONTROLLER_AXIS_TRIGGERRIGHT},
+    {"leftx", SDL_CONTROLLER_AXIS_LEFTX},
+    {"lefty", SDL_CONTROLLER_AXIS_LEFTY},
+    {"rightx", SDL_CONTROLLER_AXIS_RIGHTX},
+    {"righty", SDL_CONTROLLER_AXIS_RIGHTY},
+    {"lefttrigger", SDL_CONTROLLER_AXIS_TRIGGERLEFT},
+    {"righttrigger", SDL_CONTROLLER_AXIS_TRIGGERRIGHT},
 };
 
 constexpr NamedCode kMouseNames[] = {{"left", 1}, {"middle", 2}, {"right", 3}};
@@ -204,7 +201,8 @@ bool ReadPhase(std::istringstream& words, GesturePhase* phase) {
     std::string kind, dir;
     if (!(words >> kind)) return false;
     if (!(words >> dir)) return false;
-    if (kind == "pitch" && (dir == "up" || dir == "down")) return *phase = {GesturePhase::Pitch, int8_t(dir == "up" ? 1 : -1), 1}, true;
+    if (kind == "pitch" && (dir == "up" || dir == "down"))
+        return *phase = {GesturePhase::Pitch, int8_t(dir == "up" ? 1 : -1), 1}, true;
     if (kind == "roll" && (dir == "left" || dir == "right"))
         return *phase = {GesturePhase::Roll, int8_t(dir == "right" ? 1 : -1), 1}, true;
     int lobes = 0;
@@ -439,10 +437,13 @@ std::string SourceName(const Source& source) {
     const char* name = nullptr;
     switch (source.kind) {
     case SourceKind::Key:
-        if (source.code >= SDL_SCANCODE_A && source.code <= SDL_SCANCODE_Z) return "key " + std::string(1, char('A' + source.code - SDL_SCANCODE_A));
-        if (source.code >= SDL_SCANCODE_1 && source.code <= SDL_SCANCODE_9) return "key " + std::string(1, char('1' + source.code - SDL_SCANCODE_1));
+        if (source.code >= SDL_SCANCODE_A && source.code <= SDL_SCANCODE_Z)
+            return "key " + std::string(1, char('A' + source.code - SDL_SCANCODE_A));
+        if (source.code >= SDL_SCANCODE_1 && source.code <= SDL_SCANCODE_9)
+            return "key " + std::string(1, char('1' + source.code - SDL_SCANCODE_1));
         if (source.code == SDL_SCANCODE_0) return "key 0";
-        if (source.code >= SDL_SCANCODE_F1 && source.code <= SDL_SCANCODE_F12) return "key F" + std::to_string(source.code - SDL_SCANCODE_F1 + 1);
+        if (source.code >= SDL_SCANCODE_F1 && source.code <= SDL_SCANCODE_F12)
+            return "key F" + std::to_string(source.code - SDL_SCANCODE_F1 + 1);
         name = NameOf(kKeyNames, source.code);
         return "key " + std::string(name ? name : "?");
     case SourceKind::PadButton: name = NameOf(kPadButtonNames, source.code); return "pad " + std::string(name ? name : "?");

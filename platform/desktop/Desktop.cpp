@@ -70,8 +70,10 @@ void AudioToRing(const int16_t* samples, uint32_t frames, void*) {
     h.ring.Write(samples, frames);
     // Times at the end of each block: from the first block's end to the last's is all but the first.
     const auto now = std::chrono::steady_clock::now();
-    if (h.handedFrames == 0) h.firstHanded = now, h.firstBlockFrames = frames;
-    else h.lastHanded = now;
+    if (h.handedFrames == 0)
+        h.firstHanded = now, h.firstBlockFrames = frames;
+    else
+        h.lastHanded = now;
     h.handedFrames += frames;
     if (h.ring.Dropped() != dropped && !h.dropSaid.exchange(true))
         OSReport("Desktop: the audio device is behind; its oldest samples are dropped (counted at the end)\n");
@@ -170,8 +172,10 @@ void Loop(FramePresenter& p, LiveInput* live) {
                     SDL_GameControllerClose(c);
                     break;
                 }
-                if (slot == pads.size()) pads.push_back({id, c});
-                else pads[slot] = {id, c};
+                if (slot == pads.size())
+                    pads.push_back({id, c});
+                else
+                    pads[slot] = {id, c};
                 live->PadAdded(int(slot));
                 std::snprintf(line, sizeof line, "desktop pad %d added", int(slot));
                 Echo(o, line);
@@ -258,8 +262,10 @@ void HostThread() {
         // No changes allowed: SDL converts to what the device takes.
         device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     }
-    if (device == 0) OSReport("Desktop: no audio device (%s); the game is silent\n", SDL_GetError());
-    else OSReport("Desktop: audio device \"%s\" at 32000 Hz, 16-bit stereo\n", SDL_GetCurrentAudioDriver());
+    if (device == 0)
+        OSReport("Desktop: no audio device (%s); the game is silent\n", SDL_GetError());
+    else
+        OSReport("Desktop: audio device \"%s\" at 32000 Hz, 16-bit stereo\n", SDL_GetCurrentAudioDriver());
     int w = 0, h0 = 0;
     SDL_GetWindowSize(p.Window(), &w, &h0);
     OSReport("Desktop: window %d x %d, video driver %s\n", w, h0, SDL_GetCurrentVideoDriver());
@@ -334,13 +340,14 @@ void Stop() {
     const double handedSeconds = handed ? std::chrono::duration<double>(h.lastHanded - h.firstHanded).count() : 0;
     const uint64_t firstBlock = h.firstBlockFrames;  // they came before the first time taken
     OSReport("Desktop: the audio interface handed the device %llu frames, %llu of them in %.3f s\n",
-             static_cast<unsigned long long>(handed), static_cast<unsigned long long>(handed > firstBlock ? handed - firstBlock : 0),
-             handedSeconds);
-    OSReport("Desktop: the audio device took %llu frames in %.3f s; %llu frames of silence in %llu short reads, %llu frames "
-             "dropped; %u frames skipped by the window\n",
-             static_cast<unsigned long long>(h.deviceFrames.load()), seconds,
-             static_cast<unsigned long long>(h.ring.Silence()), static_cast<unsigned long long>(h.ring.Underruns()),
-             static_cast<unsigned long long>(h.ring.Dropped()), h.mailbox.Skipped());
+             static_cast<unsigned long long>(handed),
+             static_cast<unsigned long long>(handed > firstBlock ? handed - firstBlock : 0), handedSeconds);
+    OSReport(
+        "Desktop: the audio device took %llu frames in %.3f s; %llu frames of silence in %llu short reads, %llu frames "
+        "dropped; %u frames skipped by the window\n",
+        static_cast<unsigned long long>(h.deviceFrames.load()), seconds, static_cast<unsigned long long>(h.ring.Silence()),
+        static_cast<unsigned long long>(h.ring.Underruns()), static_cast<unsigned long long>(h.ring.Dropped()),
+        h.mailbox.Skipped());
 }
 
 }  // namespace platform::desktop

@@ -125,8 +125,10 @@ void LiveInput::Key(int32_t scancode, bool down) {
     const Source source{SourceKind::Key, scancode, 0};
     auto held = std::find_if(mHeld.begin(), mHeld.end(), [&](const HeldSource& h) { return h.pad < 0 && h.source == source; });
     if (down == (held != mHeld.end())) return;  // a key's repeats, or a release never pressed here
-    if (down) mHeld.push_back({source, -1});
-    else mHeld.erase(held);
+    if (down)
+        mHeld.push_back({source, -1});
+    else
+        mHeld.erase(held);
     for (const Binding* b : mControls.Find(source)) Act(0, *b, down);
 }
 
@@ -134,8 +136,10 @@ void LiveInput::MouseButton(int32_t button, bool down) {
     const Source source{SourceKind::Mouse, button, 0};
     auto held = std::find_if(mHeld.begin(), mHeld.end(), [&](const HeldSource& h) { return h.pad < 0 && h.source == source; });
     if (down == (held != mHeld.end())) return;
-    if (down) mHeld.push_back({source, -1});
-    else mHeld.erase(held);
+    if (down)
+        mHeld.push_back({source, -1});
+    else
+        mHeld.erase(held);
     for (const Binding* b : mControls.Find(source)) Act(0, *b, down);
 }
 
@@ -152,10 +156,13 @@ void LiveInput::MouseMove(bool inside, float x, float y) {
 void LiveInput::PadButton(int pad, int32_t button, bool down) {
     if (pad < 0 || pad >= kLivePads) return;
     const Source source{SourceKind::PadButton, button, 0};
-    auto held = std::find_if(mHeld.begin(), mHeld.end(), [&](const HeldSource& h) { return h.pad == pad && h.source == source; });
+    auto held =
+        std::find_if(mHeld.begin(), mHeld.end(), [&](const HeldSource& h) { return h.pad == pad && h.source == source; });
     if (down == (held != mHeld.end())) return;
-    if (down) mHeld.push_back({source, pad});
-    else mHeld.erase(held);
+    if (down)
+        mHeld.push_back({source, pad});
+    else
+        mHeld.erase(held);
     for (const Binding* b : mControls.Find(source)) Act(pad, *b, down);
 }
 
@@ -165,13 +172,16 @@ void LiveInput::PadAxis(int pad, int32_t axis, float value) {
     for (const Binding* b : mControls.Find(Source{SourceKind::PadAxis, axis, 0})) AxisValue(pad, *b, value);
     for (int8_t sign : {int8_t(1), int8_t(-1)}) {
         const Source source{SourceKind::PadHalfAxis, axis, sign};
-        auto held = std::find_if(mHeld.begin(), mHeld.end(), [&](const HeldSource& h) { return h.pad == pad && h.source == source; });
+        auto held =
+            std::find_if(mHeld.begin(), mHeld.end(), [&](const HeldSource& h) { return h.pad == pad && h.source == source; });
         const float along = value * float(sign);
         const bool wasOn = held != mHeld.end();
         const bool on = wasOn ? along > kHalfAxisRelease : along > kHalfAxisPress;
         if (on == wasOn) continue;
-        if (on) mHeld.push_back({source, pad});
-        else mHeld.erase(held);
+        if (on)
+            mHeld.push_back({source, pad});
+        else
+            mHeld.erase(held);
         for (const Binding* b : mControls.Find(source)) Act(pad, *b, on);
     }
 }

@@ -65,7 +65,8 @@ void FramePresenter::Upload() {
     if (f.width == 0 || f.height == 0 || !mRenderer) return;
     if (!mTexture || mTexWidth != f.width || mTexHeight != f.height) {
         if (mTexture) SDL_DestroyTexture(mTexture);
-        mTexture = SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, int(f.width), int(f.height));
+        mTexture =
+            SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, int(f.width), int(f.height));
         mTexWidth = f.width;
         mTexHeight = f.height;
     }

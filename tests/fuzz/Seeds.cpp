@@ -294,7 +294,10 @@ std::vector<Bytes> ControlsSeeds() {
                      "pad righty- flick pitch-up\nkey Q remote roll -\nmouse right nunchuk z\n"
                      "key F12 remote home\r\nkey Up nunchuk stick-y +\n"),
             FromText("key Space remote q\nkey Space remote a\nkey Space remote b\npad leftx remote a\n"
-                     "key\nwheel up remote a\nkey 1 remote 1 extra\n")};
+                     "key\nwheel up remote a\nkey 1 remote 1 extra\n"),
+            FromText(std::string_view("pad a remote b\r\npad a\0 remote a\npad lefttrigger+ gesture flipleft\r\n"
+                                      "mouse middle remote plus\nkey Q nunchuk stick-y\n",
+                                      114))};
 }
 
 // State graphs: a main file that uses every element, an include with a variable and a nested

@@ -48,12 +48,12 @@ int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; 
 // A corvalo run in the background on the display; its pid and exit code come back through files.
 class Background {
 public:
-    Background(const fs::path& dir, const std::string& display, const std::string& env, const std::string& args)
-        : mDir(dir) {
-        const std::string command = "sh -c '" + std::string("DISPLAY=") + display + " " + env + " " + Corvalo(dir) + " " + args +
-                                    " >" + (dir / "out.txt").string() + " 2>" + (dir / "err.txt").string() + " & echo $! >" +
-                                    (dir / "pid").string() + "; wait $!; echo $? >" + (dir / "rc.tmp").string() + "; mv " +
-                                    (dir / "rc.tmp").string() + " " + (dir / "rc").string() + "' &";
+    Background(const fs::path& dir, const std::string& display, const std::string& env, const std::string& args) : mDir(dir) {
+        const std::string command = "sh -c '" + std::string("DISPLAY=") + display + " " + env + " " + Corvalo(dir) + " " +
+                                    args + " >" + (dir / "out.txt").string() + " 2>" + (dir / "err.txt").string() +
+                                    " & echo $! >" + (dir / "pid").string() + "; wait $!; echo $? >" +
+                                    (dir / "rc.tmp").string() + "; mv " + (dir / "rc.tmp").string() + " " +
+                                    (dir / "rc").string() + "' &";
         std::system(command.c_str());
     }
     ~Background() {
@@ -151,7 +151,8 @@ bool TakeShot(const std::string& display, const fs::path& file, Shot* shot, std:
     // A screen whose windows use more than one visual is written as 24-bit pixels packed three
     // bytes apart in lines of the screen's stride (the colour map then the identity); else 32-bit.
     const uint32_t bytesPerPixel = bpp / 8;
-    if (word(1) != 7 || (bpp != 24 && bpp != 32) || bytesPerLine < width * bytesPerPixel || redMask != 0xFF0000 || greenMask != 0xFF00 || blueMask != 0xFF)
+    if (word(1) != 7 || (bpp != 24 && bpp != 32) || bytesPerLine < width * bytesPerPixel || redMask != 0xFF0000 ||
+        greenMask != 0xFF00 || blueMask != 0xFF)
         return *why = "an xwd layout this test does not read: version " + std::to_string(word(1)) + ", " + std::to_string(bpp) +
                       " bits a pixel, masks " + std::to_string(redMask) + " " + std::to_string(greenMask) + " " +
                       std::to_string(blueMask) + ", " + std::to_string(d.size()) + " bytes",
@@ -163,7 +164,8 @@ bool TakeShot(const std::string& display, const fs::path& file, Shot* shot, std:
     shot->rgb.resize(size_t(width) * height);
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x) {
-            const uint8_t* p = reinterpret_cast<const uint8_t*>(d.data()) + pixels + size_t(y) * bytesPerLine + size_t(x) * bytesPerPixel;
+            const uint8_t* p =
+                reinterpret_cast<const uint8_t*>(d.data()) + pixels + size_t(y) * bytesPerLine + size_t(x) * bytesPerPixel;
             const uint32_t v = byteOrder == 0 ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16
                                               : uint32_t(p[bytesPerPixel - 1]) | uint32_t(p[bytesPerPixel - 2]) << 8 |
                                                     uint32_t(p[bytesPerPixel - 3]) << 16;
@@ -191,8 +193,9 @@ TEST(CorvaloWindow, ShowsTheDumpedFramePixelForPixelAndKeepsItsAspectWhenResized
         GTEST_SKIP() << "xdotool or xwd is not installed (scripts/setup installs them)";
     const fs::path dir = Fresh("window_pixels"), frames = dir / "frames";
     fs::create_directories(frames);
-    Background run(dir, display.Name(), "SDL_AUDIODRIVER=dummy",
-                   "--window --clock virtual --frames 420 --dump-frames " + frames.string() + " --log " + (dir / "log.txt").string());
+    Background run(
+        dir, display.Name(), "SDL_AUDIODRIVER=dummy",
+        "--window --clock virtual --frames 420 --dump-frames " + frames.string() + " --log " + (dir / "log.txt").string());
     ASSERT_TRUE(WaitUntil(60, [&] { return CountFiles(frames) > kWarningFirst + 6 || run.Ended(); })) << Read(dir / "err.txt");
     std::string id;
     Geometry g;
@@ -350,8 +353,9 @@ TEST_F(CorvaloWindowInput, IUnderStartGameIsTheOllieFlick) {
     std::string id;
     PastTheWarning(dir, run, &id);
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(WaitUntil(120, [&] { return Read(dir / "log.txt").find("Camera: ready at step") != std::string::npos || run.Ended(); }))
-        << Read(dir / "err.txt");
+    ASSERT_TRUE(WaitUntil(120, [&] {
+        return Read(dir / "log.txt").find("Camera: ready at step") != std::string::npos || run.Ended();
+    })) << Read(dir / "err.txt");
     // Flicked until the recogniser reports it (a level's intro may hold the game a while).
     EXPECT_TRUE(WaitUntil(60, [&] {
         Key(display.Name(), id, "i");
@@ -371,8 +375,8 @@ TEST_F(CorvaloWindowInput, IUnderStartGameIsTheOllieFlick) {
 std::vector<uint32_t> Frames(const std::string& bytes, size_t offset) {
     std::vector<uint32_t> out;
     for (size_t i = offset; i + 4 <= bytes.size(); i += 4)
-        out.push_back(uint32_t(uint8_t(bytes[i])) | uint32_t(uint8_t(bytes[i + 1])) << 8 | uint32_t(uint8_t(bytes[i + 2])) << 16 |
-                      uint32_t(uint8_t(bytes[i + 3])) << 24);
+        out.push_back(uint32_t(uint8_t(bytes[i])) | uint32_t(uint8_t(bytes[i + 1])) << 8 |
+                      uint32_t(uint8_t(bytes[i + 2])) << 16 | uint32_t(uint8_t(bytes[i + 3])) << 24);
     return out;
 }
 
@@ -408,10 +412,13 @@ TEST(CorvaloWindowSound, UnderTheRealClockTheDeviceGetsTheDumpedSamplesInOrderAt
         // Where this stretch starts: the next place the dump has the device's next 16 frames.
         size_t k = at;
         for (; k + 16 <= wav.size(); ++k)
-            if (std::equal(device.begin() + ptrdiff_t(i), device.begin() + ptrdiff_t(std::min(device.size(), i + 16)), wav.begin() + ptrdiff_t(k)))
+            if (std::equal(device.begin() + ptrdiff_t(i), device.begin() + ptrdiff_t(std::min(device.size(), i + 16)),
+                           wav.begin() + ptrdiff_t(k)))
                 break;
-        if (k + 16 > wav.size()) lost = true;
-        else at = k + 1, ++jumps;
+        if (k + 16 > wav.size())
+            lost = true;
+        else
+            at = k + 1, ++jumps;
     }
     EXPECT_FALSE(lost) << "a stretch of the device's sound the dump does not have in order";
     EXPECT_GT(heard, 16000u) << "the chimes are heard";
@@ -424,10 +431,12 @@ TEST(CorvaloWindowSound, UnderTheRealClockTheDeviceGetsTheDumpedSamplesInOrderAt
     const size_t tookLine = log.find("Desktop: the audio device took ");
     ASSERT_NE(handedLine, std::string::npos) << log;
     ASSERT_NE(tookLine, std::string::npos) << log;
-    ASSERT_EQ(std::sscanf(log.c_str() + handedLine, "Desktop: the audio interface handed the device %llu frames, %llu of them in %lf s",
-                          &handed, &timed, &handedSeconds),
+    ASSERT_EQ(std::sscanf(log.c_str() + handedLine,
+                          "Desktop: the audio interface handed the device %llu frames, %llu of them in %lf s", &handed, &timed,
+                          &handedSeconds),
               3);
-    ASSERT_EQ(std::sscanf(log.c_str() + tookLine, "Desktop: the audio device took %llu frames in %lf s", &took, &tookSeconds), 2);
+    ASSERT_EQ(std::sscanf(log.c_str() + tookLine, "Desktop: the audio device took %llu frames in %lf s", &took, &tookSeconds),
+              2);
     ASSERT_GT(handedSeconds, 10.0);
     EXPECT_NEAR(double(timed) / handedSeconds, 32000.0, 640.0) << "frames a second";
     EXPECT_NEAR(double(device.size()), double(took), 4096.0);
@@ -466,8 +475,9 @@ TEST(CorvaloWindowScripted, ARunWithAScriptGivesTheSameFramesTraceAndSoundWithTh
                                         "+50ms 0 stick 0 0\n+50ms 0 press b\n+50ms 0 release b\n";
     auto args = [&](const std::string& name) {
         fs::create_directories(dir / name);
-        return " --clock virtual --frames 240 --input " + (dir / "press.txt").string() + " --dump-frames " + (dir / name).string() +
-               " --dump-audio " + (dir / (name + ".wav")).string() + " --trace-input " + (dir / (name + ".txt")).string();
+        return " --clock virtual --frames 240 --input " + (dir / "press.txt").string() + " --dump-frames " +
+               (dir / name).string() + " --dump-audio " + (dir / (name + ".wav")).string() + " --trace-input " +
+               (dir / (name + ".txt")).string();
     };
     for (const char* name : {"plain", "again"})
         ASSERT_EQ(ExitCode(std::system((Corvalo(dir) + args(name) + " >/dev/null 2>&1").c_str())), 0);
@@ -476,7 +486,8 @@ TEST(CorvaloWindowScripted, ARunWithAScriptGivesTheSameFramesTraceAndSoundWithTh
 
     EXPECT_FALSE(Read(dir / "plain.txt").empty());
     EXPECT_EQ(Read(dir / "plain.txt"), Read(dir / "window.txt")) << "the input trace";
-    const std::vector<uint32_t> plainSound = FromFirstSound(dir / "plain.wav"), windowSound = FromFirstSound(dir / "window.wav");
+    const std::vector<uint32_t> plainSound = FromFirstSound(dir / "plain.wav"),
+                                windowSound = FromFirstSound(dir / "window.wav");
     const size_t heard = std::min(plainSound.size(), windowSound.size());
     EXPECT_GT(heard, 32000u) << "a second of sound or more";
     EXPECT_TRUE(std::equal(plainSound.begin(), plainSound.begin() + ptrdiff_t(heard), windowSound.begin()))
@@ -500,14 +511,16 @@ TEST(CorvaloWindowScripted, ARunWithAScriptGivesTheSameFramesTraceAndSoundWithTh
 TEST(CorvaloWindowless, WithoutADisplayTheWindowSaysWhyAndAHeadlessRunNeedsNone) {
     const fs::path dir = Fresh("window_none");
     const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 ";
-    const int window = std::system((noDisplay + Corvalo(dir) + " --window --frames 30 >/dev/null 2>" + (dir / "err.txt").string()).c_str());
+    const int window =
+        std::system((noDisplay + Corvalo(dir) + " --window --frames 30 >/dev/null 2>" + (dir / "err.txt").string()).c_str());
     EXPECT_EQ(ExitCode(window), 1);
     EXPECT_NE(Read(dir / "err.txt").find("corvalo: cannot open the window: "), std::string::npos) << Read(dir / "err.txt");
     const int headless = std::system(
         (noDisplay + Corvalo(dir) + " --frames 30 --log " + (dir / "log.txt").string() + " >/dev/null 2>&1").c_str());
     EXPECT_EQ(ExitCode(headless), 0);
     EXPECT_EQ(Read(dir / "log.txt").find("Desktop"), std::string::npos) << "nothing of the desktop host runs";
-    EXPECT_EQ(ExitCode(std::system((Corvalo(dir) + " --controls x.txt >/dev/null 2>&1").c_str())), 2) << "--controls needs --window";
+    EXPECT_EQ(ExitCode(std::system((Corvalo(dir) + " --controls x.txt >/dev/null 2>&1").c_str())), 2)
+        << "--controls needs --window";
 }
 
 }  // namespace

@@ -49,25 +49,38 @@ TEST(ControlsFile, LinesRebindOrAreReportedKeepingTheirDefault) {
     const std::vector<Case> cases = {
         {"good", "key Space remote a\n", kSpace, remoteA, ""},
         {"a gesture class by name", "key f gesture ollie\n", kF, {TargetKind::Gesture, 0, 0, gestures.Find("Ollie")}, ""},
-        {"an axis to the stick", "pad rightx nunchuk stick-y\n", {SourceKind::PadAxis, SDL_CONTROLLER_AXIS_RIGHTX, 0},
-         {TargetKind::StickY, 0, 0, -1}, ""},
-        {"a key pushes the stick", "key U nunchuk stick-x -\n", {SourceKind::Key, SDL_SCANCODE_U, 0},
-         {TargetKind::StickX, 0, -1, -1}, ""},
-        {"half an axis presses", "pad lefttrigger+ nunchuk z\n", {SourceKind::PadHalfAxis, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 1},
-         {TargetKind::NunchukButton, WPAD_BUTTON_Z, 0, -1}, ""},
+        {"an axis to the stick",
+         "pad rightx nunchuk stick-y\n",
+         {SourceKind::PadAxis, SDL_CONTROLLER_AXIS_RIGHTX, 0},
+         {TargetKind::StickY, 0, 0, -1},
+         ""},
+        {"a key pushes the stick",
+         "key U nunchuk stick-x -\n",
+         {SourceKind::Key, SDL_SCANCODE_U, 0},
+         {TargetKind::StickX, 0, -1, -1},
+         ""},
+        {"half an axis presses",
+         "pad lefttrigger+ nunchuk z\n",
+         {SourceKind::PadHalfAxis, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 1},
+         {TargetKind::NunchukButton, WPAD_BUTTON_Z, 0, -1},
+         ""},
         {"CRLF and a comment", "# mine\r\nkey Space remote a  # A on space\r\n", kSpace, remoteA, ""},
         {"unknown key", "\nkey Spacebar remote a\n", kSpace, remoteB, "controls.txt:2: unknown key Spacebar"},
         {"unknown target", "key Space remote q\n", kSpace, remoteB, "controls.txt:1: unknown target remote q"},
         {"unknown gesture", "key Space gesture Kickflip\n", kSpace, remoteB, "controls.txt:1: unknown gesture Kickflip"},
-        {"an axis on a button", "pad leftx remote a\n", {SourceKind::PadAxis, SDL_CONTROLLER_AXIS_LEFTX, 0},
-         {TargetKind::StickX, 0, 0, -1}, "controls.txt:1: an axis drives stick-x, stick-y or roll (use leftx+ or - for a press)"},
+        {"an axis on a button",
+         "pad leftx remote a\n",
+         {SourceKind::PadAxis, SDL_CONTROLLER_AXIS_LEFTX, 0},
+         {TargetKind::StickX, 0, 0, -1},
+         "controls.txt:1: an axis drives stick-x, stick-y or roll (use leftx+ or - for a press)"},
         {"a key on an axis without a sign", "key Space remote roll\n", kSpace, remoteB,
          "controls.txt:1: roll from a key or button wants + or -"},
         {"a word too many", "key Space remote a now\n", kSpace, remoteB, "controls.txt:1: unexpected now"},
         {"duplicate", "key Space remote a\nkey Space remote home\n", kSpace, remoteA,
          "controls.txt:2: key space is bound already on line 1"},
         {"NUL", std::string("key Space remote a\0\n", 20), kSpace, remoteB, "controls.txt:1: a NUL byte in the line"},
-        {"70 KiB", "key Space remote a\n" + std::string(70 * 1024, '#'), kSpace, remoteB, "controls.txt: over 64 KiB, not read"},
+        {"70 KiB", "key Space remote a\n" + std::string(70 * 1024, '#'), kSpace, remoteB,
+         "controls.txt: over 64 KiB, not read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,8 +90,10 @@ TEST(ControlsFile, LinesRebindOrAreReportedKeepingTheirDefault) {
         const Target* t = Bound(controls, c.source);
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(*t, c.expected);
-        if (c.problem.empty()) EXPECT_TRUE(problems.empty()) << problems[0];
-        else EXPECT_EQ(problems, std::vector<std::string>{c.problem});
+        if (c.problem.empty())
+            EXPECT_TRUE(problems.empty()) << problems[0];
+        else
+            EXPECT_EQ(problems, std::vector<std::string>{c.problem});
     }
 }
 
@@ -97,7 +112,8 @@ TEST(ControlsFile, TheDefaultMapBindsWhatTheDocsList) {
         {{SourceKind::Key, SDL_SCANCODE_ESCAPE, 0}, {TargetKind::RemoteButton, WPAD_BUTTON_HOME, 0, -1}},
         {{SourceKind::Key, SDL_SCANCODE_EQUALS, 0}, {TargetKind::RemoteButton, WPAD_BUTTON_PLUS, 0, -1}},
         {{SourceKind::Key, SDL_SCANCODE_I, 0}, {TargetKind::Gesture, 0, 0, gestures.Find("flick pitch-up")}},
-        {{SourceKind::PadHalfAxis, SDL_CONTROLLER_AXIS_RIGHTX, 1}, {TargetKind::Gesture, 0, 0, gestures.Find("flick roll-right")}},
+        {{SourceKind::PadHalfAxis, SDL_CONTROLLER_AXIS_RIGHTX, 1},
+         {TargetKind::Gesture, 0, 0, gestures.Find("flick roll-right")}},
         {{SourceKind::Mouse, 1, 0}, {TargetKind::RemoteButton, WPAD_BUTTON_A, 0, -1}},
     };
     for (const Row& r : rows) {

@@ -105,9 +105,8 @@ TEST_F(DesktopWindow, AGameControllerDrivesTheRemoteAndASecondIsChannelOne) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     SDL_JoystickSetVirtualButton(first, SDL_CONTROLLER_BUTTON_A, 1);  // south: B
     SDL_JoystickSetVirtualAxis(first, SDL_CONTROLLER_AXIS_LEFTX, -32768);
-    EXPECT_TRUE(ReportUntil(0, [](const KPADStatus& s) {
-        return (s.hold & WPAD_BUTTON_B) && s.ex_status.fs.stick.x == -1.0f;
-    })) << "south and the left stick, as Space and Left";
+    EXPECT_TRUE(ReportUntil(0, [](const KPADStatus& s) { return (s.hold & WPAD_BUTTON_B) && s.ex_status.fs.stick.x == -1.0f; }))
+        << "south and the left stick, as Space and Left";
     SDL_JoystickSetVirtualButton(first, SDL_CONTROLLER_BUTTON_A, 0);
     EXPECT_TRUE(ReportUntil(0, [](const KPADStatus& s) { return !(s.hold & WPAD_BUTTON_B); }));
 
@@ -129,9 +128,8 @@ TEST_F(DesktopWindow, TheMouseOverThePictureIsThePointerAndItsLeftButtonA) {
     ASSERT_EQ(std::system("xdotool search --sync --name '^Corvalo$' >/dev/null"), 0);
     // The window is 640 x 480, all picture: the top-left quarter's centre.
     ASSERT_EQ(std::system("xdotool search --name '^Corvalo$' mousemove --window %1 160 120"), 0);
-    EXPECT_TRUE(ReportUntil(0, [](const KPADStatus& s) {
-        return s.dpd_valid_fg > 0 && s.pos.x == -0.5f && s.pos.y == -0.5f;
-    })) << "KPAD's pointer at (-0.5, -0.5)";
+    EXPECT_TRUE(ReportUntil(0, [](const KPADStatus& s) { return s.dpd_valid_fg > 0 && s.pos.x == -0.5f && s.pos.y == -0.5f; }))
+        << "KPAD's pointer at (-0.5, -0.5)";
     ASSERT_EQ(std::system("xdotool mousedown 1"), 0);
     EXPECT_TRUE(ReportUntil(0, [](const KPADStatus& s) { return (s.hold & WPAD_BUTTON_A) != 0; }));
     ASSERT_EQ(std::system("xdotool mouseup 1"), 0);
@@ -145,9 +143,8 @@ TEST(PictureRect, KeepsTheDisplaysAspectBetweenBars) {
         SDL_Rect expected;
     };
     const Case cases[] = {
-        {640, 480, false, {0, 0, 640, 480}},   {1000, 600, false, {100, 0, 800, 600}},
-        {640, 600, false, {0, 60, 640, 480}},  {1280, 720, true, {0, 0, 1280, 720}},
-        {1000, 600, true, {0, 19, 1000, 562}}, {640, 480, true, {0, 60, 640, 360}},
+        {640, 480, false, {0, 0, 640, 480}},  {1000, 600, false, {100, 0, 800, 600}}, {640, 600, false, {0, 60, 640, 480}},
+        {1280, 720, true, {0, 0, 1280, 720}}, {1000, 600, true, {0, 19, 1000, 562}},  {640, 480, true, {0, 60, 640, 360}},
     };
     for (const Case& c : cases) {
         const SDL_Rect r = PictureRect(c.w, c.h, c.wide);

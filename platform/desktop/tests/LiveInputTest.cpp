@@ -87,10 +87,14 @@ TEST_F(LiveSource, APressAndReleaseWithinOneReportAreBothSeen) {
     };
     const std::vector<Case> cases = {
         {"tap", {{SDL_SCANCODE_SPACE, true}, {SDL_SCANCODE_SPACE, false}}, {WPAD_BUTTON_B, 0}, {0, WPAD_BUTTON_B}},
-        {"double tap", {{SDL_SCANCODE_SPACE, true}, {SDL_SCANCODE_SPACE, false}, {SDL_SCANCODE_SPACE, true}, {SDL_SCANCODE_SPACE, false}},
-         {WPAD_BUTTON_B, 0, WPAD_BUTTON_B, 0}, {0, WPAD_BUTTON_B, 0, WPAD_BUTTON_B}},
-        {"two buttons at once", {{SDL_SCANCODE_SPACE, true}, {SDL_SCANCODE_RETURN, true}, {SDL_SCANCODE_SPACE, false}},
-         {WPAD_BUTTON_B | WPAD_BUTTON_A, 0}, {0, WPAD_BUTTON_B}},
+        {"double tap",
+         {{SDL_SCANCODE_SPACE, true}, {SDL_SCANCODE_SPACE, false}, {SDL_SCANCODE_SPACE, true}, {SDL_SCANCODE_SPACE, false}},
+         {WPAD_BUTTON_B, 0, WPAD_BUTTON_B, 0},
+         {0, WPAD_BUTTON_B, 0, WPAD_BUTTON_B}},
+        {"two buttons at once",
+         {{SDL_SCANCODE_SPACE, true}, {SDL_SCANCODE_RETURN, true}, {SDL_SCANCODE_SPACE, false}},
+         {WPAD_BUTTON_B | WPAD_BUTTON_A, 0},
+         {0, WPAD_BUTTON_B}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

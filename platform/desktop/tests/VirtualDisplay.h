@@ -41,8 +41,8 @@ public:
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
             dup2(null, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-cc", "4", "-nolisten", "tcp", "-noreset",
-                   static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-cc", "4", "-nolisten", "tcp",
+                   "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -74,9 +74,9 @@ private:
 };
 
 // In a test body: skips where Xvfb is missing, fails where it would not start.
-#define CORVALO_NEED_DISPLAY(display)                                            \
-    do {                                                                         \
-        if (!(display).Missing().empty()) GTEST_SKIP() << (display).Missing();   \
+#define CORVALO_NEED_DISPLAY(display)                                              \
+    do {                                                                           \
+        if (!(display).Missing().empty()) GTEST_SKIP() << (display).Missing();     \
         ASSERT_TRUE((display).Running()) << "Xvfb is installed but did not start"; \
     } while (0)
 
