@@ -279,7 +279,14 @@ void ApplyLiveLocked(State& s, int32_t chan, int64_t sample) {
         if (e.op == ScriptOp::Release && (e.value & pressed)) break;
         if (e.op == ScriptOp::Press) pressed |= e.value;
         if (e.op == ScriptOp::Release) released |= e.value;
-        ApplyRemoteEventLocked(s, chan, e, sample);
+        if (e.op == ScriptOp::Acc) {
+            // Live samples follow those still playing (a gesture), rather than cutting them off.
+            std::deque<KPADVec3D>& acc = s.remotes[size_t(chan)].accQueue;
+            for (size_t i = 0; i + 2 < e.numbers.size() && acc.size() < kLiveAccSamples; i += 3)
+                acc.push_back({e.numbers[i], e.numbers[i + 1], e.numbers[i + 2]});
+        } else {
+            ApplyRemoteEventLocked(s, chan, e, sample);
+        }
         queue.pop_front();
     }
 }

@@ -30,6 +30,9 @@ void UseLiveSource();
 // behind it wait for the next, so an edge shorter than a report is still seen. At most
 // kLiveQueueCapacity wait per channel; past that the event is dropped and false returned.
 inline constexpr size_t kLiveQueueCapacity = 512;
+// A live `acc` change is played after the samples still to come rather than replacing them (so a
+// tilt does not cut a gesture off); at most this many wait (10 s of reports).
+inline constexpr size_t kLiveAccSamples = 2000;
 bool QueueLiveEvent(int channel, ScriptOp op, uint32_t value = 0, std::vector<float> numbers = {});
 // Live events still waiting for a report on `channel`.
 size_t PendingLiveEvents(int channel);

@@ -179,6 +179,25 @@ TEST_F(LiveSource, AFlickPlaysItsSamplesThenTheRollHeld) {
     EXPECT_LT(low, -2.0f) << "the second half of the period";
 }
 
+TEST_F(LiveSource, ARollDuringAFlickWaitsForItsEnd) {
+    live->Key(SDL_SCANCODE_I, true);
+    live->Key(SDL_SCANCODE_E, true);  // rolled right while the flick plays
+    std::vector<KPADStatus> all;
+    for (int i = 0; i < 4; ++i) {
+        Reports(10);
+        for (const KPADStatus& k : Read(0)) all.push_back(k);
+    }
+    ASSERT_EQ(all.size(), 40u);
+    float low = 10;
+    for (size_t i = 0; i < 30; ++i) {
+        low = std::min(low, all[i].acc.z);
+        EXPECT_EQ(all[i].acc.x, 0.0f) << "report " << i << ": the flick is along z alone";
+    }
+    EXPECT_LT(low, -2.0f) << "the whole period played";
+    EXPECT_NEAR(all[30].acc.z, 1.0f, 1e-4) << "back to rest";
+    EXPECT_GT(all.back().acc.x, 0.8f) << "then the roll";
+}
+
 TEST(LiveQueue, IsBoundedAndRefusesWhatItCannotApply) {
     platform::pad::Reset();
     platform::pad::UseLiveSource();
