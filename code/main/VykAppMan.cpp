@@ -365,12 +365,12 @@ namespace {
 struct AudioExitSteps {
     char line[256] = "";
     void Done(const char* step) {
-        Step(step);
         const size_t used = std::strlen(line);
         std::snprintf(line + used, sizeof(line) - used, "%s%s", used ? ", " : "", step);
     }
     template <typename T> void Delete(const char* step) {
         if (!SingletonHolder<T>::Get()) return;
+        Step(step);
         Done(step);
         SingletonHolder<T>::Destroy();
     }
