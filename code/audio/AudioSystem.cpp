@@ -239,7 +239,16 @@ void AudioSystem::InitializeMixer() {
              c.states, c.mixCtls, c.ctl3D, c.evtCtls, c.subChannels, c.masterChannels, c.dmixio);
 }
 
+void AudioSystem::DisconnectDMixIO() {
+    for (CSTATEMGR_Base* manager : mStateManagers)
+        for (CSTATE_Base* s = manager ? manager->m_pHeadStateObj : nullptr; s; s = s->m_pNextState)
+            for (SndBase* head : {s->m_pHeadSFXObj, s->m_pHeadSFXCTL})
+                for (SndBase* o = head; o; o = o->m_pNextSFX) o->SetDMixIOPtr(nullptr);
+}
+
 void AudioSystem::ReinitKestrin() {
+    // The blocks go with the map: no object keeps one, whether or not the map builds again.
+    DisconnectDMixIO();
     DestroyMap();
     if (!mpDynamicMixerFile) return;
     if (InitMap(static_cast<int32_t*>(mpDynamicMixerFile), mDynamicMixerFileBytes)) ++mMixMapRebuilds;

@@ -172,6 +172,7 @@ private:
     void LoadBank(const BankSlot& bank, int32_t type);
     void UnloadBank(int32_t list, int32_t slot);
     void ApplyDeferredGamePlaySwitch();  // main thread only
+    void DisconnectDMixIO();             // every object's and controller's block pointer cleared
     void UpdateManagers(float seconds, bool allParams);
 
     void* mpDynamicMixerFile = nullptr;  // kept until Shutdown: ReinitKestrin builds the map from it again
