@@ -28,6 +28,16 @@ bool AppendSoundType(const Record** list, int32_t which, const Record* info, con
     return true;
 }
 
+// Whether `other` is in the record's base chain. Bounded: a chain that loops (a registration
+// fault) ends the walk.
+template <typename Record>
+bool RecordHasBase(const Record* record, const Record* other, const Record* const Record::*base) {
+    int32_t depth = 0;
+    for (const Record* b = record->*base; b && depth < 64; b = b->*base, ++depth)
+        if (b == other) return true;
+    return false;
+}
+
 // The instance type a state record stands for (bits 0-15 of its StateID).
 int32_t StateInstanceType(int32_t stateID) { return int32_t(uint32_t(stateID) & 0xFFFFu); }
 
@@ -58,13 +68,7 @@ SndBase* SndBase::TypeInfo::CreateObject() const {
     return createObject ? createObject(SoundTypeId::Allocator(ObjectID)) : nullptr;
 }
 
-bool SndBase::TypeInfo::HasInBaseChain(const TypeInfo* other) const {
-    // Bounded: a record chain that loops (a registration fault) ends the walk.
-    int32_t depth = 0;
-    for (const TypeInfo* base = baseTypeInfo; base && depth < 64; base = base->baseTypeInfo, ++depth)
-        if (base == other) return true;
-    return false;
-}
+bool SndBase::TypeInfo::HasInBaseChain(const TypeInfo* other) const { return RecordHasBase(this, other, &TypeInfo::baseTypeInfo); }
 
 int32_t SndBase::GetController(int32_t) const { return -1; }
 void SndBase::AttachController(SndBase*) {}
@@ -96,10 +100,7 @@ CSTATE_Base* CSTATE_Base::StateInfo::CreateState() const {
 }
 
 bool CSTATE_Base::StateInfo::HasInBaseChain(const StateInfo* other) const {
-    int32_t depth = 0;
-    for (const StateInfo* base = baseStateInfo; base && depth < 64; base = base->baseStateInfo, ++depth)
-        if (base == other) return true;
-    return false;
+    return RecordHasBase(this, other, &StateInfo::baseStateInfo);
 }
 
 CSTATE_Base* CSTATE_Base::CreateState(int32_t) { return new CSTATE_Base(); }
