@@ -76,7 +76,9 @@ void cSkaterAssetManager::OnFail(assman::cAssetID id) {
     m_bFailed.store(1);
 }
 
-void cSkaterAssetManager::StartLoad() {
+void cSkaterAssetManager::StartLoad(const char* recipeName) {
+    m_SkaterRecipeName.fill('\0');
+    if (recipeName) std::strncpy(m_SkaterRecipeName.data(), recipeName, m_SkaterRecipeName.size() - 1);
     m_bFailed.store(0);
     m_bLoading.store(1);
 }
@@ -100,7 +102,7 @@ void cSkaterAssetManager::LoadSchemaFromCharacter(Vyk::BE::eCharacter character,
 }
 
 void cSkaterAssetManager::LoadSchemaFromFile(const char* schema, assman::cAssetRequestCallback* callback) {
-    StartLoad();
+    StartLoad(schema);
     if (CharacterAssetManager* characters = Characters())
         characters->LoadSchemaFromFile(schema, Character::Category_Marquee, nullptr, callback ? callback : this,
                                        dizov::kMemCategory_CharMarquee, nullptr, Character::CloneType_NoClone);
@@ -109,7 +111,7 @@ void cSkaterAssetManager::LoadSchemaFromFile(const char* schema, assman::cAssetR
 
 void cSkaterAssetManager::LoadCACSchemaFromFile(const char* schema, assman::cAssetRequestCallback* callback) {
     m_bIsCACSkater.store(1);
-    StartLoad();
+    StartLoad(schema);
     if (CharacterAssetManager* characters = Characters())
         characters->LoadSchemaFromFile(schema, Character::Category_CreateACharacter, nullptr, callback ? callback : this,
                                        dizov::kMemCategory_CharCAC, nullptr, Character::CloneType_NoCloneNeedRebind);
@@ -118,7 +120,7 @@ void cSkaterAssetManager::LoadCACSchemaFromFile(const char* schema, assman::cAss
 
 void cSkaterAssetManager::LoadCACSchemaFromByteStream(const char* schema, assman::cAssetRequestCallback* callback) {
     m_bIsCACSkater.store(1);
-    StartLoad();
+    StartLoad(schema);
     Vyk::CAC::RecipeData& recipe = Vyk::BE::CACBackEnd::GetPlayerPartsRecord(Vyk::CAC::PLAYER_1)->mRecordData;
     // Loaded blocks are checked; an edited record is bounded here all the same.
     uint32_t length = recipe.recipeDatasize;

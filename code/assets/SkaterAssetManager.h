@@ -52,10 +52,14 @@ public:
     bool IsCACSkater() const { return m_bIsCACSkater.load(); }
     bool MustRecreateSkater() const { return m_bRecreateSkater.load(); }
     assman::cAssetID GetSkaterAssetID() const { return m_SkaterAssetID.load(); }
+    // The name the last load was asked by (a recipe file, or the created skater's master recipe
+    // for the byte stream), cut to kMaxSchemaName - 1: a created skater's entity is named after
+    // its master recipe, not after the file it came from, so a reload needs this. Main thread.
+    const char* GetSkaterRecipeName() const { return m_SkaterRecipeName.data(); }
 
 private:
     void WaitPass();
-    void StartLoad();
+    void StartLoad(const char* recipeName);
 
     // Written on the character manager's thread, read by the waiting one.
     std::atomic<uint8_t> m_BroadcastOnCompleteMsg{0};
@@ -66,6 +70,7 @@ private:
     std::atomic<uint8_t> m_bIsCACSkater{0};
     std::atomic<uint8_t> m_bFailed{0};
     std::atomic<uint8_t> m_bLoading{0};
+    std::array<char, kMaxSchemaName> m_SkaterRecipeName{};
     cGameAssetManager* mGameAssetManager;
     Events::Queues::ThreadSafeSinglePortBroadcaster& mSimThreadBroadcaster;
     Events::Queues::ThreadSafeSinglePortBroadcaster& mPresThreadBroadcaster;

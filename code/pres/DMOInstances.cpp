@@ -172,11 +172,15 @@ uint32_t Presentation::Implementation::RenderDMOInstances() {
             e = FindDMO(dmo);
         }
         if (!e) continue;
-        if (e->value.wpRegion == 0 || TransformMoved(e->value.transform, data.mTransform)) {
+        const float restored[4][3] = {{data.mTransform.xAxis.x, data.mTransform.xAxis.y, data.mTransform.xAxis.z},
+                                      {data.mTransform.yAxis.x, data.mTransform.yAxis.y, data.mTransform.yAxis.z},
+                                      {data.mTransform.zAxis.x, data.mTransform.zAxis.y, data.mTransform.zAxis.z},
+                                      {data.mTransform.wAxis.x, data.mTransform.wAxis.y, data.mTransform.wAxis.z}};
+        if (e->value.wpRegion == 0 || TransformMoved(e->value.transform, restored)) {
             for (int r = 0; r < 4; ++r)
-                for (int c = 0; c < 3; ++c) e->value.transform[r][c] = data.mTransform[r][c];
+                for (int c = 0; c < 3; ++c) e->value.transform[r][c] = restored[r][c];
             e->value.wpRegion =
-                painter ? painter->GetAttribData(WorldPainter::eMO_ObjectLayer, {data.mTransform[3][0], data.mTransform[3][2]}) : 0;
+                painter ? painter->GetAttribData(WorldPainter::eMO_ObjectLayer, {restored[3][0], restored[3][2]}) : 0;
         }
     }
     const bool teleport = picks.teleport;

@@ -47,7 +47,21 @@ Render::Vector4 Normalised(const Attrib::Gen::Vector4Value& v) {
 Character::CharacterEntity* Presentation::Implementation::DrawableSkater() {
     cSkaterAssetManager* skaters = dizov::SingletonHolder<cSkaterAssetManager>::Get();
     CharacterAssetManager* characters = dizov::SingletonHolder<CharacterAssetManager>::Get();
-    if (!skaters || !characters || !skaters->IsLoaded() || skaters->IsSkaterRenderingStopped()) return nullptr;
+    if (!skaters || !characters) return nullptr;
+    // A swapped skater (a scene character, or the player's skater back after it) is asked for by
+    // the recreate flag: the model is built again from the new recipe and drawing resumes. The
+    // old entity goes even when the recipe comes back at the same address.
+    if (skaters->MustRecreateSkater()) {
+        if (m_RenderedSkater == mSkaterEntity) m_RenderedSkater = nullptr;
+        delete mSkaterEntity;
+        mSkaterEntity = nullptr;
+        mSkaterRecipe = nullptr;
+        const assman::cAssetID id = skaters->GetSkaterAssetID();
+        const char* name = characters->EntityExists(id) ? characters->GetSchemaName(id) : nullptr;
+        OSReport("Presentation: skater model recreated from %s\n", name ? name : "no recipe (nothing is drawn)");
+        skaters->ResumeSkaterRendering();
+    }
+    if (!skaters->IsLoaded() || skaters->IsSkaterRenderingStopped()) return nullptr;
     // Without its pose (databases or bones missing, reported at set-up) there is no skater.
     if (!mSkaterRestoreable->CanPose() || !mSkaterRestoreable->HasRestored() ||
         mSkaterRestoreable->GetIndexFromPlayerIndex(0) != 0)

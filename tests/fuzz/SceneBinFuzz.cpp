@@ -20,9 +20,11 @@ struct NoAssets : ISceneCharacterAssets {
     assman::cAssetID GetSkaterAssetID() const override { return assman::kInvalidAssetID; }
     const char* GetSchemaName(assman::cAssetID) const override { return ""; }
     void StopSkaterRendering() override {}
+    bool IsSkaterRenderingStopped() const override { return false; }
+    const char* GetSkaterRecipeName() const override { return ""; }
     bool RequestUnload(assman::cAssetID, assman::cAssetRequestCallback*) override { return false; }
     void LoadSchemaFromFile(const char*, assman::cAssetRequestCallback*) override {}
-    void ReloadSkater(const char*, assman::cAssetRequestCallback*) override {}
+    void ReloadSkater(const char*, const char*, assman::cAssetRequestCallback*) override {}
     void SetAssetIDAndFlagRecreateSkater(assman::cAssetID) override {}
 };
 

@@ -722,3 +722,46 @@ TEST(CorvaloStartGame, ABailAskedOnThePadOffTheKickerRespawnsAtABreadcrumb) {
 }
 
 }  // namespace
+
+// A scene asked for on the command line, for the tutorial skater (who plays the scene's character
+// itself) and for the created skater's preset (swapped for the scene's character and back): the
+// scene loads, plays with its character on the player's model, unloads, and the player's skater is
+// drawn again at the end. Each step's line in order; only the swap rebuilds the skater's model.
+TEST(CorvaloStartGame, AnAskedSceneSwapsInItsCharacterAndGivesThePlayersSkaterBack) {
+    struct Case {
+        int character;
+        std::vector<std::string> lines;
+    };
+    const std::string played = "Scene: playing ViewScene for 2.00 s with 1 of its 1 characters";
+    const std::string posed = "Scene: ViewScene character 0 (Trickbook_Ollie_A01_0, the player's model) ends at";
+    const std::string back = "Scene: ViewScene unloaded, the player's skater is back";
+    const Case cases[] = {
+        {10, {"Scene: loading ViewScene", played, posed, "Scene: ViewScene ended after", back}},
+        {0,
+         {"Scene: loading ViewScene", "Presentation: skater model recreated from tutorial_skater", played, posed,
+          "Scene: ViewScene ended after", "CharacterAssetManager: preset5 ready", "Presentation: skater model recreated from big_cac_wii_5",
+          back}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.character);
+        const fs::path dir = corvalo::test::DiscPath() / ("start-scene-" + std::to_string(c.character));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "frames");
+        const RunResult run = RunCorvalo(dir,
+                                         "--start-game --character " + std::to_string(c.character) + " --scene ViewScene --frames 760 --log " +
+                                             (dir / "log.txt").string() + " --dump-frames " + (dir / "frames").string(),
+                                         true);
+        ASSERT_EQ(run.code, 0) << run.err;
+        const std::string log = corvalo::test::ReadHostFile(dir / "log.txt");
+        size_t at = 0;
+        for (const std::string& line : c.lines) {
+            at = log.find(line, at);
+            ASSERT_NE(at, std::string::npos) << "'" << line << "' missing or out of order in\n" << log;
+        }
+        EXPECT_EQ(log.find("no description of recipe"), std::string::npos) << log;
+        if (c.character == 10) EXPECT_EQ(log.find("skater model recreated"), std::string::npos) << "nothing swapped";
+        const std::vector<DumpedFrame> frames = ReadFrames(dir / "frames");
+        ASSERT_FALSE(frames.empty());
+        EXPECT_TRUE(frames.back().boxes.count("skater")) << "the player's skater drawn after the scene, retrace " << frames.back().retrace;
+    }
+}

@@ -150,8 +150,8 @@ void MovableObjectRestoreable::Restore(const RestoreData& data, float) {
         const uint8_t* at = p + offset;
         MovableObjectData o;
         o.mGUID = uint64_t(U32(at)) << 32 | U32(at + 4);
-        for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 3; ++c) o.mTransform[r][c] = F32(at + 8 + 12 * r + 4 * c);
+        const auto f = [at](int i) { return F32(at + 8 + 4 * i); };
+        o.mTransform.Set(f(0), f(1), f(2), f(3), f(4), f(5), f(6), f(7), f(8), f(9), f(10), f(11));
         mObjects.push_back(o);
         offset += kRecordBytes;
     }

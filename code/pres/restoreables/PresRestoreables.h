@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cameracore/CameraFrame.h"
+#include "code/sim/movableobjects/MovableObjectData.h"
 #include "code/simpres_shared/SimData.h"
 #include "dataman/Restoreable.h"
 #include "dataman/TimeController.h"
@@ -66,11 +67,6 @@ public:
     static constexpr uint32_t kJumpHeightOffset = 132;
     // The restored skater's jump height (0 while no skater record was restored).
     float GetJumpHeight() const;
-};
-
-struct MovableObjectData {
-    uint64_t mGUID = 0;
-    float mTransform[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};  // rotation rows, translation
 };
 
 class MovableObjectRestoreable : public DataSystem::IRestoreable {

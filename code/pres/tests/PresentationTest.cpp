@@ -141,7 +141,7 @@ TEST(MovableObjectRestoreable, RecordsStartAtEightByteBoundariesAndACountTooBigS
         ASSERT_EQ(objects.GetNumObjects(), c.expected) << c.count;
         if (c.expected > 1) {
             EXPECT_EQ(objects.GetMovableObject(1).mGUID, 101u);
-            EXPECT_FLOAT_EQ(objects.GetMovableObject(1).mTransform[3][0], 1.0f);
+            EXPECT_FLOAT_EQ(objects.GetMovableObject(1).mTransform.wAxis.x, 1.0f);
         }
     }
 }

@@ -31,6 +31,16 @@ void SceneGameAssets::StopSkaterRendering() {
     if (cSkaterAssetManager* skaters = Skaters()) skaters->StopSkaterRendering();
 }
 
+bool SceneGameAssets::IsSkaterRenderingStopped() const {
+    const cSkaterAssetManager* skaters = Skaters();
+    return skaters && skaters->IsSkaterRenderingStopped();
+}
+
+const char* SceneGameAssets::GetSkaterRecipeName() const {
+    const cSkaterAssetManager* skaters = Skaters();
+    return skaters ? skaters->GetSkaterRecipeName() : "";
+}
+
 bool SceneGameAssets::RequestUnload(assman::cAssetID id, assman::cAssetRequestCallback* callback) {
     CharacterAssetManager* recipes = Recipes();
     if (!recipes || !recipes->EntityExists(id)) return false;
@@ -43,7 +53,7 @@ void SceneGameAssets::LoadSchemaFromFile(const char* schema, assman::cAssetReque
     else if (callback) callback->OnFail(assman::kNullAssetID);
 }
 
-void SceneGameAssets::ReloadSkater(const char* skaterSchema, assman::cAssetRequestCallback* callback) {
+void SceneGameAssets::ReloadSkater(const char* skaterSchema, const char* skaterRecipe, assman::cAssetRequestCallback* callback) {
     cSkaterAssetManager* skaters = Skaters();
     if (!skaters) {
         if (callback) callback->OnFail(assman::kNullAssetID);
@@ -52,9 +62,9 @@ void SceneGameAssets::ReloadSkater(const char* skaterSchema, assman::cAssetReque
     using namespace Vyk::BE;
     const eCharacter character = GameBackEnd::sGameInfo.character;
     if (skaters->IsCACSkater() && character == eCharacter_Custom) skaters->LoadCACSchemaFromByteStream(Vyk::CAC::kDefaultCACMasterRecipe, callback);
-    else if (skaters->IsCACSkater() && character >= eCharacter_Generic_01 && character <= eCharacter_Generic_06)
-        skaters->LoadCACSchemaFromFile(skaterSchema, callback);
-    else skaters->LoadSchemaFromFile(skaterSchema, callback);  // a named skater, or one the game info cannot name
+    // Named after its master recipe, a created skater is found again only by its file.
+    else if (skaters->IsCACSkater() && skaterRecipe && *skaterRecipe) skaters->LoadCACSchemaFromFile(skaterRecipe, callback);
+    else skaters->LoadSchemaFromFile(skaterSchema, callback);  // a named skater
 }
 
 void SceneGameAssets::SetAssetIDAndFlagRecreateSkater(assman::cAssetID id) {

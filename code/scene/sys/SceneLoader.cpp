@@ -42,6 +42,7 @@ void SceneCharacterLoader::Load() {
         mUsingCurrentSkater = true;
         return;
     }
+    mSkaterRecipeName = mAssets.GetSkaterRecipeName();
     mAssets.StopSkaterRendering();
     mUsingCurrentSkater = false;
     mNISCharacterAssetLoadedCallback.Reset();
@@ -90,7 +91,7 @@ bool SceneCharacterLoader::IsUnLoaded() {
     if (!mNISCharacterAssetUnLoadedCallback.mComplete) return false;
     if (!mSkaterCharacterLoadingStarted) {
         mSkaterCharacterLoadingStarted = true;
-        mAssets.ReloadSkater(mSkaterSchemaName.c_str(), &mSkaterAssetReloadedCallback);
+        mAssets.ReloadSkater(mSkaterSchemaName.c_str(), mSkaterRecipeName.c_str(), &mSkaterAssetReloadedCallback);
     }
     if (mSkaterAssetReloadedCallback.mComplete && !mNISCharacterUnLoaded) {
         mNISCharacterUnLoaded = true;

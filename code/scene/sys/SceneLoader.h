@@ -35,12 +35,19 @@ public:
     virtual assman::cAssetID GetSkaterAssetID() const = 0;
     virtual const char* GetSchemaName(assman::cAssetID id) const = 0;  // "" when no recipe
     virtual void StopSkaterRendering() = 0;
+    // Set from a swap's start until the presentation has rebuilt the skater's model.
+    virtual bool IsSkaterRenderingStopped() const = 0;
+    // The name the player's skater was last loaded by ("" when none): a recipe file, or the
+    // created skater's master recipe. A created skater's schema name is its master recipe's.
+    virtual const char* GetSkaterRecipeName() const = 0;
     // False when there is no recipe of that id to unload; the callback is then never called.
     virtual bool RequestUnload(assman::cAssetID id, assman::cAssetRequestCallback* callback) = 0;
     virtual void LoadSchemaFromFile(const char* schema, assman::cAssetRequestCallback* callback) = 0;
-    // The player's skater back after a scene: a created skater through its saved recipe
-    // ("big_cac_wii_5"), a named one (or one the game info cannot name) by `skaterSchema`.
-    virtual void ReloadSkater(const char* skaterSchema, assman::cAssetRequestCallback* callback) = 0;
+    // The player's skater back after a scene: the created skater of the save through its saved
+    // recipe ("big_cac_wii_5"); any other created skater (a generic one, or one the game info
+    // cannot name) from the recipe file it was loaded by, `skaterRecipe`; a named one by
+    // `skaterSchema`.
+    virtual void ReloadSkater(const char* skaterSchema, const char* skaterRecipe, assman::cAssetRequestCallback* callback) = 0;
     virtual void SetAssetIDAndFlagRecreateSkater(assman::cAssetID id) = 0;
 };
 
@@ -49,9 +56,11 @@ public:
     assman::cAssetID GetSkaterAssetID() const override;
     const char* GetSchemaName(assman::cAssetID id) const override;
     void StopSkaterRendering() override;
+    bool IsSkaterRenderingStopped() const override;
+    const char* GetSkaterRecipeName() const override;
     bool RequestUnload(assman::cAssetID id, assman::cAssetRequestCallback* callback) override;
     void LoadSchemaFromFile(const char* schema, assman::cAssetRequestCallback* callback) override;
-    void ReloadSkater(const char* skaterSchema, assman::cAssetRequestCallback* callback) override;
+    void ReloadSkater(const char* skaterSchema, const char* skaterRecipe, assman::cAssetRequestCallback* callback) override;
     void SetAssetIDAndFlagRecreateSkater(assman::cAssetID id) override;
 };
 
@@ -113,6 +122,7 @@ private:
     CharacterAssetsLoadCbk mSkaterAssetReloadedCallback;
     bool mSkaterCharacterLoadingStarted = false;
     std::string mSkaterSchemaName;
+    std::string mSkaterRecipeName;  // what the player's skater was loaded by, for its reload
     assman::cAssetID mSkaterID = assman::kInvalidAssetID;
     bool mNISCharacterLoaded = false;
     bool mNISCharacterUnLoaded = false;

@@ -81,7 +81,8 @@ void SceneManagerImpl::StepAskedScene() {
             return;
         }
         case Asked::kLoading: {
-            if (!mSceneLoader->IsLoaded(mAskedHash)) return;
+            // After a character swap the scene waits for the presentation to rebuild the skater.
+            if (!mSceneLoader->IsLoaded(mAskedHash) || (mAssets && mAssets->IsSkaterRenderingStopped())) return;
             const SceneBinProperties_t* record = mSceneDirectory->GetSceneProperties(mAskedHash);
             const SceneVector3 location{record->mLocationX, record->mLocationY, record->mLocationZ};
             const SceneVector3 orientation{record->mOrientationX, record->mOrientationY, record->mOrientationZ};
@@ -117,6 +118,12 @@ void SceneManagerImpl::StepAskedScene() {
             mScenePlayer->Destroy(mAskedHandle);
             mSceneLoader->Unload(mAskedHash);
             mAskedHandle = 0;
+            mAsked = Asked::kUnloading;
+            return;
+        }
+        case Asked::kUnloading: {
+            if (!mSceneLoader->IsUnLoaded(mAskedHash) || (mAssets && mAssets->IsSkaterRenderingStopped())) return;
+            OSReport("Scene: %s unloaded, the player's skater is back\n", mAskedName);
             mAsked = Asked::kDone;
             return;
         }

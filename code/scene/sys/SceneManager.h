@@ -48,7 +48,7 @@ public:
 
     // The scene asked for on the command line: loaded, played once at its place, then destroyed
     // and unloaded, each step reported.
-    enum class Asked { kNone, kLoad, kLoading, kPlaying, kDone };
+    enum class Asked { kNone, kLoad, kLoading, kPlaying, kUnloading, kDone };
     void StepAskedScene();
     Asked mAsked = Asked::kNone;
     uint32_t mAskedHash = 0;

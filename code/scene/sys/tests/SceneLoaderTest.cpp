@@ -43,6 +43,8 @@ struct FakeAssets : ISceneCharacterAssets {
         return uint64_t(id) == 100 ? "player" : uint64_t(id) >= 200 ? "scene_char" : "";
     }
     void StopSkaterRendering() override { calls.push_back("stop"); }
+    bool IsSkaterRenderingStopped() const override { return false; }
+    const char* GetSkaterRecipeName() const override { return "player_file"; }
     bool RequestUnload(assman::cAssetID id, assman::cAssetRequestCallback* cb) override {
         calls.push_back("unload " + std::to_string(uint64_t(id)));
         if (!recipes) return false;
@@ -53,8 +55,8 @@ struct FakeAssets : ISceneCharacterAssets {
         calls.push_back(std::string("load ") + schema);
         pending.push_back(cb);
     }
-    void ReloadSkater(const char* schema, assman::cAssetRequestCallback* cb) override {
-        calls.push_back(std::string("reload ") + schema);
+    void ReloadSkater(const char* schema, const char* recipe, assman::cAssetRequestCallback* cb) override {
+        calls.push_back(std::string("reload ") + schema + " from " + recipe);
         pending.push_back(cb);
     }
     void SetAssetIDAndFlagRecreateSkater(assman::cAssetID id) override { calls.push_back("recreate " + std::to_string(uint64_t(id))); }
@@ -174,7 +176,7 @@ TEST_F(SceneLoaderTest, ASceneCharacterTakesTheSkatersPlaceAndGivesItBack) {
         EXPECT_FALSE(loader.IsUnLoaded(swap)) << "in progress";
         ASSERT_TRUE(drive([&] { return loader.IsUnLoaded(swap); })) << recipes;
         const std::vector<std::string> expected = {"stop", "unload 100", "load scene_char", "recreate 200",
-                                                   "stop", "unload 200", "reload player", "recreate 200"};
+                                                   "stop", "unload 200", "reload player from player_file", "recreate 200"};
         EXPECT_EQ(assets.calls, expected) << (recipes ? "with recipes" : "nothing to unload");
     }
 }
