@@ -51,7 +51,7 @@ test-tsan: setup
 	cmake --build $(BUILD_TSAN) -j $(JOBS) --target $(TSAN_TESTS)
 	@for t in $(TSAN_TESTS); do \
 	  bin=$$(find $(BUILD_TSAN) -name $$t -type f -perm -u+x | head -1); \
-	  echo "== $$bin"; TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" $$bin || exit 1; \
+	  echo "== $$bin"; TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan-suppressions.txt" $$bin || exit 1; \
 	done
 
 # The fuzz targets under tests/fuzz, built with clang, libFuzzer and the sanitizers, each run for

@@ -1,8 +1,28 @@
 #include "code/audio/Reverb.h"
 
+#include "audiocore/AudioCore.h"
 #include "audiocore/VoiceBuilder/VoicePatches.h"
+#include "audiocore/ZtPatchManager.h"
+#include "audiocore/ztaudiocontroller/System.h"
+#include "zt/audio/core/System.h"
 
 namespace Vyk::Audio {
+
+namespace {
+// The global patch is the audio thread's too: its parameters and update go under the engine's
+// lock, as the master voice's own update does.
+struct ReverbEngineLock {
+    zt::audio::core::System* system = AudioCore::GetSystem();
+    ReverbEngineLock() {
+        if (system) system->Lock();
+    }
+    ~ReverbEngineLock() {
+        if (system) system->Unlock();
+    }
+    ReverbEngineLock(const ReverbEngineLock&) = delete;
+    ReverbEngineLock& operator=(const ReverbEngineLock&) = delete;
+};
+}  // namespace
 
 Reverb::Reverb(VoiceBuilder::Global_Patch* patch) : mpPatch(patch) {
     mGlobalInfo.Reset();
@@ -27,6 +47,7 @@ void Reverb::Update() {
     mGlobalInGain = globalOn ? mGlobalInfo.inVolume * (1.0f - mLocalInfluence) : 0.0f;
     mLocalInGain = localOn ? mLocalInfo.inVolume * mLocalInfluence : 0.0f;
     if (!mpPatch) return;
+    ReverbEngineLock lock;
     if (globalOn) {
         mpPatch->Set_ReverbGlobal_ReverbModel1_Reverb_time(mGlobalInfo.time);
         mpPatch->Set_ReverbGlobal_ReverbModel1_Space_size(mGlobalInfo.spaceSize);
@@ -43,6 +64,9 @@ void Reverb::Update() {
     } else {
         mpPatch->Set_ReverbLocal_ReverbModel1_Reverb_time(0.0f);
     }
+    // No time passes for this update: the master voice's own update advances the patch's fades.
+    if (ZtPatchManager* patches = AudioCore::GetPatchMan())
+        if (zt::audio::controller::System* controllers = patches->GetControllerSystem()) controllers->mElapsedTime = 0.0f;
     mpPatch->Update();
 }
 
