@@ -454,8 +454,9 @@ void AudioSystem::UpdateFE(float seconds) {
 }
 
 void AudioSystem::ForceUpdate() {
+    // Not a place for the deferred game-play switch: a pause push may come from whichever thread
+    // starts a movie.
     ++mForcedUpdates;
-    ApplyDeferredGamePlaySwitch();
     if (CSTATEMGR_Base* main = mStateManagers[eMM_MAIN]) main->UpdateParams(kForceUpdateSeconds);
 }
 
