@@ -1,7 +1,8 @@
 // A headless run on the demo disc that is heard: past the warning screen the front end adds its
 // sound banks and creates its sound class instance, whose module chimes once a second (a 0.2 s
 // 880 Hz tone at half scale on the front right speaker). The run's audio dump shows the chimes
-// where and how the bank puts them, and the log names the mix map the mixer built.
+// where and how the bank puts them, and the log names the mix map the mixer built. A started game
+// logs its sound's phases.
 
 #include <gtest/gtest.h>
 
@@ -73,9 +74,10 @@ TEST(CorvaloSound, TheFrontEndChimesOnceASecondAt880HertzOnTheFrontRightSpeaker)
     const std::string text = corvalo::test::ReadHostFile(log);
     EXPECT_NE(text.find("AudioCore: engine running, \"Master\" at 32000 Hz in mode 5"), std::string::npos) << text;
     EXPECT_NE(text.find("AudioSystem: front end sound: 3 of 3 banks in slots (0, 4), (0, 5), (0, 7), Start_up_Play_ctl_Fe created"), std::string::npos) << text;
-    // The demo mix map: the main state's pause duck and its master and pause channels.
-    EXPECT_NE(text.find("AudioSystem: mix map built: 1 state instance(s), 1 mix control(s), 0 3D and 0 event control(s), "
-                        "0 sub and 2 master channel(s), 2 DMixIO block(s)"),
+    // The demo mix map builds; no sound state manager is registered yet, so no state has an
+    // instance for its controls and channels (audiosystem_tests builds it over a test main state).
+    EXPECT_NE(text.find("AudioSystem: initialize 7: mix map built: 0 state instance(s), 0 mix control(s), 0 3D and 0 event "
+                        "control(s), 0 sub and 0 master channel(s), 0 DMixIO block(s)"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("SamplePlayers: first MivoPlayer1_Pan player (class 1, type 0)"), std::string::npos)
@@ -117,6 +119,47 @@ TEST(CorvaloSound, TheFrontEndChimesOnceASecondAt880HertzOnTheFrontRightSpeaker)
         EXPECT_GT(at880, 10.0 * Power(right, from, played.sampleRate, 860.0)) << "880 Hz, not below";
         EXPECT_GT(at880, 10.0 * Power(right, from, played.sampleRate, 900.0)) << "880 Hz, not above";
     }
+}
+
+// A started game's sound in the order of its phases: the set-up's steps, the world's banks, game
+// play entered on the load thread and switched on at the next main-thread sound update, then, when
+// the run stops, the audio singletons' exit. Checked by the lines' order, not by frames.
+TEST(CorvaloSound, AStartedGameLogsTheAudioPhasesInOrder) {
+    const fs::path dir = corvalo::test::DiscPath() / "sound-phases";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path log = dir / "run.log";
+    const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " + (dir / "nand").string() +
+                                " --start-game --frames 900 --log " + log.string() + " >/dev/null 2>" + (dir / "err.txt").string();
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << corvalo::test::ReadHostFile(dir / "err.txt");
+    const std::string text = corvalo::test::ReadHostFile(log);
+    const char* const lines[] = {
+        "AudioSystem: initialize 1: reverb over the global patch set",
+        "AudioSystem: initialize 2: 2 of 2 interface files subscribed",
+        "AudioSystem: initialize 3: ",
+        "AudioSystem: initialize 4: ",
+        "AudioSystem: initialize 5: ",
+        "AudioSystem: initialize 6: mixer created for 8 mix states",
+        "AudioSystem: initialize 7: mix map built",
+        "AudioSystem: initialize 8: speech director loaded \"Main\"",
+        "AudioSystem: front end sound: 3 of 3 banks",
+        "AudioSystem: EnterWorld: 7 of 7 in-game banks loaded, Start_up_Play_ctl created",
+        "AudioSystem: EnterGamePlay: ReinitKestrin and the switch to game play deferred to the next main-thread update",
+        "AudioSystem: ReinitKestrin on the main thread's update after EnterGamePlay (mix map rebuilt), state managers in game play",
+        "AudioSystem: first game sound update",
+        "VykAppMan: audio singletons destroyed: ExitWorld, UnloadGlobalData, Shutdown, ~AudioSystem, ~AudioNIS, "
+        "~AudioAssetManager, ~MusicSystem, ~SpeechSystem, ReleaseSamplePlayerFactory",
+    };
+    size_t at = 0;
+    for (const char* line : lines) {
+        const size_t found = text.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "\"" << line << "\" after the lines before it\n" << text;
+        at = found;
+    }
+    EXPECT_EQ(text.find("did not load"), std::string::npos) << "every bank of the demo disc loads\n" << text;
+    EXPECT_EQ(text.find("not let go"), std::string::npos) << "the exit gives every bank back\n" << text;
 }
 
 }  // namespace
