@@ -1,4 +1,9 @@
 #include "code/audio/AudioSystem.h"
+
+#include "code/audio/SFXCTL/SoundControllers.h"
+#include "code/audio/SFXObj/MasterPause.h"
+#include "code/audio/StateManager/StateManagers.h"
+#include "code/audio/States/SoundStates.h"
 #include "ztmath/Scalar.h"
 
 #include <cstdio>
@@ -207,10 +212,31 @@ void AudioSystem::LoadDulkEventSystem() {
 }
 
 // The game's sound object, controller, state and state-manager types register here, in the
-// order their lists give. None is built yet: every registry stays empty, every slot null.
-void AudioSystem::RegisterSFX() {}
-void AudioSystem::RegisterStates() {}
-void AudioSystem::RegisterStateManagers() {}
+// order their lists give; types whose sounds are not built yet are left out and the rest keep
+// their order. The dynamic music's object and controller come with the music.
+void AudioSystem::RegisterSFX() {
+    CSTATEMGR_Base::RegisterSFX(&SFXObj_Master::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFX(&SFXObj_Pause::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_PlayerPhysics::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_3DPlayerPos::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_3DBoardPos::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_3DEmitterPos::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_Crowd::s_TypeInfo);
+}
+void AudioSystem::RegisterStates() {
+    CSTATEMGR_Base::RegisterSTATE(&CSTATE_Environment::s_StateInfo);
+    CSTATEMGR_Base::RegisterSTATE(&CSTATE_Main::s_StateInfo);
+    CSTATEMGR_Base::RegisterSTATE(&CSTATE_Player::s_StateInfo);
+    CSTATEMGR_Base::RegisterSTATE(&CSTATE_Emitter::s_StateInfo);
+    CSTATEMGR_Base::RegisterSTATE(&CSTATE_Crowd::s_StateInfo);
+}
+void AudioSystem::RegisterStateManagers() {
+    CSTATEMGR_Base::RegisterSTATEMANAGERS(&CSTATEMGR_Environment::s_StateInfo);
+    CSTATEMGR_Base::RegisterSTATEMANAGERS(&CSTATEMGR_Crowd::s_StateInfo);
+    CSTATEMGR_Base::RegisterSTATEMANAGERS(&CSTATEMGR_Main::s_StateInfo);
+    CSTATEMGR_Base::RegisterSTATEMANAGERS(&CSTATEMGR_Player::s_StateInfo);
+    CSTATEMGR_Base::RegisterSTATEMANAGERS(&CSTATEMGR_Emitter::s_StateInfo);
+}
 
 void AudioSystem::InitializeMixer() {
     Kestrin::MAP_CREATE_PARAMS params;
@@ -471,8 +497,16 @@ void AudioSystem::UpdateManagers(float seconds, bool allParams) {
         if (manager) manager->ProcessUpdate();
 }
 
+namespace {
+PresentedAudioFrame sPresentedAudioFrame;
+}  // namespace
+
+const PresentedAudioFrame& GetPresentedAudioFrame() { return sPresentedAudioFrame; }
+void SetPresentedAudioFrame(const PresentedAudioFrame& frame) { sPresentedAudioFrame = frame; }
+
 void AudioSystem::Update(float seconds, const PresentedAudioFrame& frame) {
     CallTrace("AudioSystem::Update");
+    sPresentedAudioFrame = frame;
     ApplyDeferredGamePlaySwitch();
     if (++mUpdates == 1) OSReport("AudioSystem: first game sound update\n");
     if (AudioAssetManager* assets = AudioSystemAssets()) assets->Update();

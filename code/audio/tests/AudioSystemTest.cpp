@@ -296,7 +296,8 @@ TEST_F(AudioPhasesTest, AFrontEndToLevelToFrontEndTripSwitchesGamePlayOnTheMainT
     AudioSystem audio;
     audio.Initialize();
     ASSERT_NE(audio.GetMainStateMgr(), nullptr);
-    EXPECT_EQ(audio.GetStateManager(1), nullptr) << "no other kind registered";
+    for (int32_t kind : {1, 2, 6, 7}) EXPECT_NE(audio.GetStateManager(kind), nullptr) << "the game's managers, kind " << kind;
+    for (int32_t kind : {3, 4, 5}) EXPECT_EQ(audio.GetStateManager(kind), nullptr) << "no manager of kind " << kind;
     audio.LoadGlobalData();
     audio.EnterFE();
     audio.EnterLoadLoop();

@@ -74,10 +74,10 @@ TEST(CorvaloSound, TheFrontEndChimesOnceASecondAt880HertzOnTheFrontRightSpeaker)
     const std::string text = corvalo::test::ReadHostFile(log);
     EXPECT_NE(text.find("AudioCore: engine running, \"Master\" at 32000 Hz in mode 5"), std::string::npos) << text;
     EXPECT_NE(text.find("AudioSystem: front end sound: 3 of 3 banks in slots (0, 4), (0, 5), (0, 7), Start_up_Play_ctl_Fe created"), std::string::npos) << text;
-    // The demo mix map builds; no sound state manager is registered yet, so no state has an
-    // instance for its controls and channels (audiosystem_tests builds it over a test main state).
-    EXPECT_NE(text.find("AudioSystem: initialize 7: mix map built: 0 state instance(s), 0 mix control(s), 0 3D and 0 event "
-                        "control(s), 0 sub and 0 master channel(s), 0 DMixIO block(s)"),
+    // The demo mix map builds over the main state, the one state attached at start-up: its
+    // control, its two master channels and the blocks of the master and pause objects.
+    EXPECT_NE(text.find("AudioSystem: initialize 7: mix map built: 1 state instance(s), 1 mix control(s), 0 3D and 0 event "
+                        "control(s), 0 sub and 2 master channel(s), 2 DMixIO block(s)"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("SamplePlayers: first MivoPlayer1_Pan player (class 1, type 0)"), std::string::npos)
