@@ -468,8 +468,23 @@ void AudioSystem::ApplyDeferredGamePlaySwitch() {
 
 // ---- updates ----
 
+namespace {
+PresentedAudioFrame sPresentedAudioFrame;
+AudioSystem::FrameSink sFrameSink = nullptr;
+void* sFrameSinkContext = nullptr;
+}  // namespace
+
+void AudioSystem::SetFrameSink(FrameSink sink, void* context) {
+    sFrameSink = sink;
+    sFrameSinkContext = context;
+}
+
+const PresentedAudioFrame& GetPresentedAudioFrame() { return sPresentedAudioFrame; }
+void SetPresentedAudioFrame(const PresentedAudioFrame& frame) { sPresentedAudioFrame = frame; }
+
 void AudioSystem::UpdateFE(float seconds) {
     CallTrace("AudioSystem::UpdateFE");
+    sPresentedAudioFrame = PresentedAudioFrame{};  // the front end presents no recorded frame
     ApplyDeferredGamePlaySwitch();
     if (AudioAssetManager* assets = AudioSystemAssets()) assets->Update();
     CSTATEMGR_Base* main = mStateManagers[eMM_MAIN];
@@ -477,12 +492,14 @@ void AudioSystem::UpdateFE(float seconds) {
     ProcessMixMap(seconds);
     if (main) main->ProcessUpdate();
     AudioCore::UpdateMasterVoice(seconds);
+    if (sFrameSink) sFrameSink(*this, sFrameSinkContext);
 }
 
 void AudioSystem::ForceUpdate() {
     ++mForcedUpdates;
     ApplyDeferredGamePlaySwitch();
     if (CSTATEMGR_Base* main = mStateManagers[eMM_MAIN]) main->UpdateParams(kForceUpdateSeconds);
+    if (sFrameSink) sFrameSink(*this, sFrameSinkContext);
 }
 
 void AudioSystem::UpdateManagers(float seconds, bool allParams) {
@@ -496,13 +513,6 @@ void AudioSystem::UpdateManagers(float seconds, bool allParams) {
     for (CSTATEMGR_Base* manager : mStateManagers)
         if (manager) manager->ProcessUpdate();
 }
-
-namespace {
-PresentedAudioFrame sPresentedAudioFrame;
-}  // namespace
-
-const PresentedAudioFrame& GetPresentedAudioFrame() { return sPresentedAudioFrame; }
-void SetPresentedAudioFrame(const PresentedAudioFrame& frame) { sPresentedAudioFrame = frame; }
 
 void AudioSystem::Update(float seconds, const PresentedAudioFrame& frame) {
     CallTrace("AudioSystem::Update");
@@ -524,6 +534,7 @@ void AudioSystem::Update(float seconds, const PresentedAudioFrame& frame) {
         // The emitter system updates here with microphone 0's position once it exists.
     }
     AudioCore::UpdateMasterVoice(seconds);
+    if (sFrameSink) sFrameSink(*this, sFrameSinkContext);
 }
 
 // ---- the mixer's call-backs ----

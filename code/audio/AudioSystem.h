@@ -174,6 +174,10 @@ public:
     static void RegisterStates();
     static void RegisterStateManagers();
 
+    // Called at the end of every game and front-end sound frame (the audio trace); null: none.
+    using FrameSink = void (*)(const AudioSystem& audio, void* context);
+    static void SetFrameSink(FrameSink sink, void* context);
+
 private:
     enum : int32_t { kDeferNone = 0, kDeferEnter = 1, kDeferExit = 2 };
     void InitializeMixer();
