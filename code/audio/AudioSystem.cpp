@@ -496,8 +496,9 @@ void AudioSystem::UpdateFE(float seconds) {
 }
 
 void AudioSystem::ForceUpdate() {
+    // Not a place for the deferred game-play switch: a pause push may come from whichever thread
+    // starts a movie.
     ++mForcedUpdates;
-    ApplyDeferredGamePlaySwitch();
     if (CSTATEMGR_Base* main = mStateManagers[eMM_MAIN]) main->UpdateParams(kForceUpdateSeconds);
     if (sFrameSink) sFrameSink(*this, sFrameSinkContext);
 }

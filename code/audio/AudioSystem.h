@@ -7,7 +7,7 @@
 // Threads: EnterFE, EnterLoadLoop, EnterWorld and EnterGamePlay run on the load thread while the
 // current module updates on the main thread. EnterGamePlay and ExitGamePlay therefore only queue
 // the mix map's rebuild and the switch of the state managers' game state; the next main-thread
-// update (Update, UpdateFE or ForceUpdate) carries them out, so the load thread never rebuilds the
+// update (Update or UpdateFE) carries them out, so the load thread never rebuilds the
 // map under a loading-screen update that runs the main manager over its blocks.
 
 #include <cstdint>

@@ -24,7 +24,6 @@
 #include "vykovoint/OvoIntegration.h"
 
 template <> const char* dizov::SingletonHolder<Vyk::FE::FrontEndManager>::sName = "Vyk::FE::TheFrontEndManager";
-template <> const char* dizov::SingletonHolder<Vyk::FE::SubtitleManager>::sName = "Vyk::FE::TheSubtitleManager";
 
 namespace Vyk::HUD {
 
@@ -280,7 +279,7 @@ bool FrontEndManager::Show101(int32_t type, int32_t index, bool, bool) {
 }
 
 void FrontEndManager::UCS2ToUTF8(const uint16_t* text, uint32_t size, char* out) {
-    Qe::Localizer::LocalizerManager::UCS2ToPacked(out, size, text);
+    LanguageManager::UCS2ToUTF8(text, 0xFFFFFFFFu, out, size);
 }
 
 void FrontEndManager::OpenPopup(PopupCallback first, PopupCallback second, int32_t count, const char* const* strings) {
@@ -318,51 +317,5 @@ void FrontEndManager::RequestLoadingScreen(uint32_t updates, bool loadGame) {
     mLoadGame = loadGame;
 }
 
-void LanguageManager::Initialize(bool euBuild) {
-    CallTrace("LanguageManager::Initialize");
-    mInitialized = true;
-    mEUBuild = euBuild;
-}
-void LanguageManager::FormatDistance(char* out, uint32_t size, float metres, int precision, bool withUnit, bool) const {
-    if (!out || !size) return;
-    constexpr float kFeetPerMetre = 3.2808399f;
-    const bool imperial = mUnitType == 1;
-    const float value = imperial ? metres * kFeetPerMetre : metres;
-    const int decimals = precision < 0 ? 0 : (precision > 3 ? 3 : precision);
-    std::snprintf(out, size, "%.*f%s", decimals, double(value), withUnit ? (imperial ? "ft" : "m") : "");
-}
-
-void LanguageManager::UCS2ToUTF8(const uint16_t* text, uint32_t count, char* out, uint32_t size) {
-    if (!out || !size) return;
-    uint16_t cut[256] = {};
-    uint32_t n = 0;
-    while (text && n < count && n + 1 < 256 && text[n]) {
-        cut[n] = text[n];
-        ++n;
-    }
-    Qe::Localizer::LocalizerManager::UCS2ToPacked(out, size, cut);  // packed text is UTF-8 here
-}
-
-void LanguageManager::LoadLanguage() { CallTrace("LanguageManager::LoadLanguage"); }
-void LanguageManager::Shutdown() {
-    CallTrace("LanguageManager::Shutdown");
-    mInitialized = false;
-}
-
-void LanguageManager::FormatStringWithArguments(char* out, unsigned size, const char* label, const char* arguments) const {
-    if (!out || size == 0) return;
-    out[0] = '\0';
-    if (!label || !label[0]) return;
-    using Qe::Localizer::LocalizerManager;
-    LocalizerManager::Get()->FormatString(out, size, LocalizerManager::StringHash(label), arguments ? arguments : "");
-}
-
-LanguageManager* GetLanguageManager() {
-    static LanguageManager sManager;
-    return &sManager;
-}
-
-void SubtitleManager::Init() { CallTrace("SubtitleManager::Init"); }
-void SubtitleManager::Purge() { CallTrace("SubtitleManager::Purge"); }
 
 }  // namespace Vyk::FE

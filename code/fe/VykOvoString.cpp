@@ -85,18 +85,16 @@ VykOvoString::VykOvoString(OvoAllocateStringParameters* p, FontFace::IFont* font
                            float lineHeightScale)
     : mpFont(font), mAlignment(p->eAlignment), mFontColour(ColourOf(p->nColour)), mFontHeight(p->fFontHeight),
       mLineHeightScale(lineHeightScale), mLineXOffset(xOffset), mLineYOffset(yOffset) {
-    // A "$" text names a localised label; a label the localiser has no text for shows as written.
+    // A "$" text names a localised label (packed text); a label no pack holds shows as written.
     const char* text = p->szString ? p->szString : "";
-    char localised[Qe::Localizer::LocalizerManager::kMaxText] = {};
-    if (text[0] == '$') {
-        Qe::Localizer::LocalizerManager::Get()->GetPackedString(
-            localised, sizeof localised, Qe::Localizer::LocalizerManager::StringHash(text + 1), true);
-        if (localised[0]) text = localised;
-    }
+    const char* localised = text[0] == '$' && text[1] ? Qe::Localizer::LocalizerManager::GetPackedString(text + 1, false) : nullptr;
     // Room for a terminator inserted after every character.
-    mBufferUnits = uint32_t(std::strlen(text) + 1) * 2;
+    mBufferUnits = uint32_t(std::strlen(localised ? localised : text) + 1) * 2;
     mpLineBuffer = new (std::nothrow) uint16_t[mBufferUnits]();
-    if (mpLineBuffer) Utf8ToUcs2(text, mpLineBuffer, mBufferUnits / 2);
+    if (mpLineBuffer && localised)
+        Qe::Localizer::LocalizerManager::PackedToUCS2(mpLineBuffer, int(mBufferUnits / 2), localised);
+    else if (mpLineBuffer)
+        Utf8ToUcs2(text, mpLineBuffer, mBufferUnits / 2);
     mpLineOffsets[0] = mpLineBuffer;
     const float width = p->x1 - p->x0, height = p->y1 - p->y0;
     const float lineHeight = mFontHeight * (font ? font->GetMaxCharHeight() : 0.0f);

@@ -247,7 +247,7 @@ void VykAppMan::InitBoot() {
     // The big-file device and its empty archive slots; no archive is mounted at boot.
     if (!mBigFileMan) mBigFileMan = NewIn<BigFileMan>(dizov::kMemCategory_System, "Vyk::BigFileMan");
     Step("LanguageManager");
-    FE::GetLanguageManager()->Initialize(isEUBuild);
+    FE::LanguageManager::Initialize(isEUBuild);
     Step("CharacterAssetManagers");
     SingletonHolder<cSkaterAssetManager>::Create(dizov::kMemCategory_System);
     if (CharacterAssetManager* characters = SingletonHolder<CharacterAssetManager>::Create(dizov::kMemCategory_Asset)) {
@@ -278,7 +278,7 @@ void VykAppMan::InitApp() {
     Step("TrickDatabase");
     if (Score::TrickDatabase* tricks = SingletonHolder<Score::TrickDatabase>::Instance()) tricks->ConstructFromAttribSys();
     Step("LoadLanguage");
-    FE::GetLanguageManager()->LoadLanguage();
+    FE::LanguageManager::LoadLanguage();
     Step("Progression");
     cProgressionManager* progression = SingletonHolder<cProgressionManager>::Create(dizov::kMemCategory_System);
     if (SingletonHolder<BE::BackEndManager>::Get()) BE::BackEndManager::Initialize();
@@ -355,7 +355,7 @@ void VykAppMan::PurgeApp() {
     DestroyAudioSingletons();
     if (Audio::AudioCore::IsInitialized()) Audio::AudioCore::ShutDownAudioCore();
     DeleteSingleton<Debug::DebugOverlay>("~DebugOverlay");
-    if (FE::GetLanguageManager()->IsInitialized()) FE::GetLanguageManager()->Shutdown();
+    if (FE::LanguageManager::IsInitialized()) FE::LanguageManager::Shutdown();
     DeleteSingleton<cProgressionManager>("~ProgressionManager");
     VYKApp = nullptr;
 }

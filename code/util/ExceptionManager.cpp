@@ -290,9 +290,8 @@ const uint16_t* ExceptionManager::MessageText(int32_t slot, int32_t message) {
 
 int32_t ExceptionManager::ChooseLanguage() {
     const bool eu = boot::isEUBuild;
-    FE::LanguageManager* languages = FE::GetLanguageManager();
-    if (languages && languages->IsInitialized()) {
-        switch (languages->GetLanguage()) {
+    if (FE::LanguageManager::IsInitialized()) {
+        switch (FE::LanguageManager::GetLanguage()) {
         case 0: return 1;
         case 1: return eu ? 3 : 2;
         case 2: return 4;

@@ -3,6 +3,7 @@
 // it; the replay tests and `make fuzz` start from what it writes.
 #include <algorithm>
 #include <cmath>
+#include <array>
 #include <cstdio>
 #include <bit>
 #include <cstdlib>
@@ -52,6 +53,8 @@
 #include "tools/shake/ShakeFile.h"
 #include "tools/progression/ProgressionTool.h"
 #include "tools/scene/SceneTool.h"
+#include "tools/lang/LangTool.h"
+#include "tools/subtitle/SubtitleTool.h"
 #include "tools/vaz/VazTool.h"
 #include "tools/replay/ReplayFile.h"
 #include "tools/stategraph/StateGraphTool.h"
@@ -2275,6 +2278,52 @@ std::vector<Bytes> SceneBinSeeds() {
     return out;
 }
 
+// A string category and the histogram, each behind the 4-byte length the target splits at: the
+// demo disc's English and French Global lists, and cut and swapped forms.
+std::vector<Bytes> LanguagePackSeeds() {
+    std::vector<Bytes> out;
+    for (const char* language : {"english", "french"}) {
+        std::array<std::string, 3> lists;
+        for (int i = 0; i < 3; ++i) {
+            std::ifstream in(std::string(CORVALO_DEMO_DISC) + "/fe/languages/" + language + "/" +
+                                 corvalo::tools::lang::kCategories[i] + ".txt",
+                             std::ios::binary);
+            lists[i].assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        }
+        corvalo::tools::lang::Pack pack;
+        std::string error;
+        Require(corvalo::tools::lang::Build(lists, pack, error), "language pack", error);
+        const auto joined = [](const Bytes& a, const Bytes& b) {
+            Bytes file = {uint8_t(a.size()), uint8_t(a.size() >> 8), uint8_t(a.size() >> 16), uint8_t(a.size() >> 24)};
+            file.insert(file.end(), a.begin(), a.end());
+            file.insert(file.end(), b.begin(), b.end());
+            return file;
+        };
+        out.push_back(joined(pack.categories[0], pack.histogram));
+        Bytes cut = pack.categories[0];
+        cut.resize(cut.size() / 2);
+        out.push_back(joined(cut, pack.histogram));
+        out.push_back(joined(pack.histogram, pack.categories[2]));
+    }
+    return out;
+}
+
+std::vector<Bytes> SubtitleFileSeeds() {
+    std::ifstream in(std::string(CORVALO_DEMO_DISC) + "/fe/subtitles.txt", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string other = "cutscene Intro\n  0 A\n  0.5 B\n  0.5 NULL\ncutscene 0x00000010\n  1 C\n";
+    std::vector<Bytes> out;
+    for (const std::string* source : {&text, &other}) {
+        Bytes file;
+        std::string error;
+        Require(corvalo::tools::subtitle::Build(*source, file, error), "subtitle file", error);
+        out.push_back(file);
+        file.resize(file.size() - 8);  // the last list without its end
+        out.push_back(file);
+    }
+    return out;
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fputs("usage: fuzz_seeds DIR\n", stderr);
@@ -2311,6 +2360,8 @@ int main(int argc, char** argv) {
         {"progression", ProgressionSeeds},
         {"vaz_take", VazTakeSeeds},
         {"scene_bin", SceneBinSeeds},
+        {"language_pack", LanguagePackSeeds},
+        {"subtitle_file", SubtitleFileSeeds},
         {"physics_world", PhysicsWorldSeeds},
         {"replay", ReplaySeeds},
         {"input_map", InputMapSeeds},

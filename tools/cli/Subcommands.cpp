@@ -31,6 +31,8 @@
 #include "tools/replay/ReplayFile.h"
 #include "tools/save/SaveTool.h"
 #include "tools/scene/SceneTool.h"
+#include "tools/lang/LangTool.h"
+#include "tools/subtitle/SubtitleTool.h"
 #include "tools/stategraph/StateGraphTool.h"
 #include "tools/tpl/TplWriter.h"
 #include "tools/vaz/VazTool.h"
@@ -78,6 +80,9 @@ constexpr auto kSubcommands = std::to_array<Subcommand>({
      stategraph::RunStateGraph},
     {"tpl", "make a texture file from a PNG, or show one as a PNG", tpl::RunTpl},
     {"scene", "scene build SRC OUT, or scene dump FILE: the scene directory from and to a list", scene::RunScene},
+    {"lang", "lang build SRC OUT LANGUAGE, or lang dump DIR LANGUAGE: a language's pack files from and to lists", lang::RunLang},
+    {"subtitle", "subtitle build SRC OUT, or subtitle dump FILE: the cutscenes' subtitle file from and to a list",
+     subtitle::RunSubtitle},
     {"vaz", "vaz build DESC.xml OUT, or vaz dump FILE: camera-take files from and to a description", vaz::RunVaz},
     {"vault", "vault build SCHEMA SOURCES... -o OUT.vlt, or vault dump FILE.vlt: attribute vaults", vault::Run},
     {"worlddata", "worlddata dump FILE: load a world-data arena and print its objects and references", worlddata::RunWorldData},

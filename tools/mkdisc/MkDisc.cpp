@@ -1,6 +1,8 @@
 #include "tools/mkdisc/MkDisc.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +31,9 @@
 #include "tools/audio/MxbWriter.h"
 #include "tools/progression/ProgressionTool.h"
 #include "tools/scene/SceneTool.h"
+#include "tools/big/BigWriter.h"
+#include "tools/lang/LangTool.h"
+#include "tools/subtitle/SubtitleTool.h"
 #include "tools/vaz/VazTool.h"
 #include "tools/worlddata/LevelArena.h"
 #include "tools/worlddata/WorldDataWriter.h"
@@ -543,6 +548,55 @@ bool MakeSceneDirectory(const fs::path& source, const fs::path& out, std::string
     return WriteBytes(out / "data" / "scene" / "scene.bin", bytes, error);
 }
 
+// data/fe/languages/<language>: each folder of fe/languages/ holds a language's three lists, built
+// into its pack files (named after the folder with a capital: "english" gives
+// LANGUAGE_English_*.BIN); data/big/<language>.big, an empty archive, tells the game the
+// language is on the disc.
+bool MakeLanguages(const fs::path& source, const fs::path& out, std::string& error) {
+    const fs::path from = source / "fe" / "languages";
+    std::error_code ec;
+    if (!fs::is_directory(from, ec)) return true;
+    std::vector<fs::path> folders;
+    for (const fs::directory_entry& e : fs::directory_iterator(from, ec))
+        if (e.is_directory()) folders.push_back(e.path());
+    std::sort(folders.begin(), folders.end());
+    for (const fs::path& folder : folders) {
+        const std::string name = folder.filename().string();
+        std::array<std::string, 3> lists;
+        for (int i = 0; i < 3; ++i)
+            if (!ReadText(folder / (std::string(lang::kCategories[i]) + ".txt"), lists[i])) {
+                error = "cannot read " + (folder / (std::string(lang::kCategories[i]) + ".txt")).string();
+                return false;
+            }
+        lang::Pack pack;
+        if (!lang::Build(lists, pack, error)) {
+            error = folder.string() + ": " + error;
+            return false;
+        }
+        std::string title = name;
+        if (!title.empty() && title[0] >= 'a' && title[0] <= 'z') title[0] = char(title[0] - 32);
+        const fs::path into = out / "data" / "fe" / "languages" / name;
+        for (int i = 0; i < 4; ++i)
+            if (!WriteBytes(into / lang::FileName(title, i), i < 3 ? pack.categories[i] : pack.histogram, error)) return false;
+        const std::optional<big::Archive> archive = big::Build(big::Options{}, {}, &error);
+        if (!archive || !WriteBytes(out / "data" / "big" / (name + ".big"), archive->bytes, error)) return false;
+    }
+    return true;
+}
+
+// data/fe/subtitles/subtitle.bin: the cutscenes' subtitles, from fe/subtitles.txt.
+bool MakeSubtitles(const fs::path& source, const fs::path& out, std::string& error) {
+    const fs::path file = source / "fe" / "subtitles.txt";
+    std::string text;
+    if (!ReadText(file, text)) return true;  // a disc without subtitles has none
+    std::vector<uint8_t> bytes;
+    if (!subtitle::Build(text, bytes, error)) {
+        error = file.string() + ": " + error;
+        return false;
+    }
+    return WriteBytes(out / "data" / "fe" / "subtitles" / "subtitle.bin", bytes, error);
+}
+
 // data/audio/MIVO: interface files from "NAME.csi.txt" and module banks from "NAME.abk.txt" in
 // audio/, with our own writers; data/audio: mix maps from "NAME.mxb.txt"; data/audio/VoiceBuilder:
 // voice patches from "NAME.ptc.txt".
@@ -608,7 +662,7 @@ bool MakeDisc(const Options& options, std::string& error) {
     if (!CopyData(source, out, error) || !MakeStateGraphs(source, out, "state", error) ||
         !MakeStateGraphs(source, out, "script", error) || !MakeShake(out, error) || !MakeStraps(source, out, error) || !MakeImages(source, out, error) ||
         !MakeVault(source, out, schema, error) || !MakeProgression(source, out, error) || !MakeCameraTakes(source, out, error) ||
-        !MakeSceneDirectory(source, out, error) ||
+        !MakeSceneDirectory(source, out, error) || !MakeLanguages(source, out, error) || !MakeSubtitles(source, out, error) ||
         !MakeLevel(source, out, error) || !MakeAudio(source, out, error) ||
         !font::WriteGameFonts(font::kUnifontHex, (out / "data" / "fe" / "fonts").string(), error))
         return false;

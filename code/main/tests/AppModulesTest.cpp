@@ -42,6 +42,7 @@
 #include "vykrender/FontManager.h"
 #include "vykrender/GraphicsMan.h"
 #include "vykrender/ScreenGrab.h"
+#include "tests/support/TestLabels.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ FirstQuads FirstQuadsDrawn(const std::vector<std::string>& lines) {
 TEST_F(BootScreen, TheLoadingTextEndsAtTheSameSpotWhileItsDotsCount) {
     app.ConstructPreStubBootDependencies();
     app.ConstructGameBootDependencies();
-    Qe::Localizer::LocalizerManager::Get()->SetString("ID_LOADING", "Loading");
+    corvalo::test::SetLabel("ID_LOADING", "Loading");
     Vyk::Render::cFont* font = LoadingFont();
     ASSERT_NE(font, nullptr);
     ASSERT_NE(font->GetTexture(), nullptr) << "the boot disc has the game's fonts";
@@ -163,7 +164,7 @@ TEST_F(BootScreen, ALongLocalisedLoadingTextIsCutToSixtyThreeCharacters) {
     app.ConstructPreStubBootDependencies();
     app.ConstructGameBootDependencies();
     const std::string longText(100, 'W');
-    Qe::Localizer::LocalizerManager::Get()->SetString("ID_LOADING", longText.c_str());
+    corvalo::test::SetLabel("ID_LOADING", longText.c_str());
     Vyk::LoadModule loading(false);
     EXPECT_EQ(std::string(loading.m_LoadingWord), longText.substr(0, 63));
     loading.iCnt = 90;

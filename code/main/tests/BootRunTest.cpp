@@ -32,10 +32,11 @@ Rgb At(const corvalo::tools::tpl::Image& image, uint32_t x, uint32_t y) {
 
 // Runs the executable on the demo disc with `args`, checks that it exits cleanly and reads back
 // every frame it dumped, in order.
-void RunOnDemoDisc(const fs::path& dir, const std::string& args, std::vector<corvalo::tools::tpl::Image>* shown) {
+void RunOnDemoDisc(const fs::path& dir, const std::string& args, std::vector<corvalo::tools::tpl::Image>* shown,
+                   const std::string& disc = CORVALO_DEMO_DISC) {
     const fs::path frames = dir / "frames";
     fs::create_directories(frames);
-    std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " + (dir / "nand").string() +
+    std::string command = std::string(CORVALO_EXE) + " --disc " + disc + " --nand " + (dir / "nand").string() +
                           " " + args + " --dump-frames " + frames.string() + " >/dev/null 2>" + (dir / "err.txt").string();
     int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
@@ -96,7 +97,8 @@ TEST(CorvaloBoot, NinetyFramesOnTheDemoDiscShowTheFadeInAndWarningA) {
 // a blue panel framed in white, on the panel's right an octagon cut from red, green and yellow
 // diagonal bands by the movie's mask, right of the panel the wheel from the movie's texture
 // arena, its corners see-through, and on the panel's left the movie's "Flood Std" text field in
-// white, "Skate the park," over "land the tricks", wrapped by the host's text layout).
+// white, "Ride the park," over "land the tricks" (the English text of its label FE_WELCOME from
+// the loaded language pack), wrapped by the host's text layout).
 TEST(CorvaloBoot, PressingALeavesTheScreenForTheFrontEndsRootMovie) {
     fs::path dir = corvalo::test::DiscPath() / "boot-run-press";
     fs::remove_all(dir);
@@ -140,6 +142,30 @@ TEST(CorvaloBoot, PressingALeavesTheScreenForTheFrontEndsRootMovie) {
     ASSERT_LT(first + 30, shown.size()) << "the movie shows for the rest of the run";
     corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "fe_main", shown[first], 2);
     for (size_t i = first + 1; i < shown.size(); ++i) EXPECT_EQ(shown[i].rgba, shown[first].rgba) << i;
+    // The language the disc's archives chose, its three string categories and the subtitles.
+    EXPECT_NE(text.find("LanguageManager: language ENGLISH"), std::string::npos);
+    EXPECT_NE(text.find("LanguageManager: ENGLISH loaded with 3 string categories"), std::string::npos);
+    EXPECT_NE(text.find("SubtitleManager: 2 cutscenes with subtitles"), std::string::npos);
+}
+
+// A copy of the demo disc without data/big/english.big is a French disc: the title screen's text
+// field shows the French text of its label (looked at: "Roule dans le parc," over "réussis les
+// figures" on three lines, the accent drawn).
+TEST(CorvaloBoot, ADiscWithoutTheEnglishArchiveShowsTheFrenchTitleText) {
+    fs::path dir = corvalo::test::DiscPath() / "boot-run-french";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path disc = dir / "disc", script = dir / "press.txt", log = dir / "run.log";
+    fs::copy(CORVALO_DEMO_DISC, disc, fs::copy_options::recursive);
+    ASSERT_TRUE(fs::remove(disc / "data" / "big" / "english.big"));
+    std::ofstream(script) << "0ms 0 connect remote\n100f 0 press a\n+100ms 0 release a\n";
+    std::vector<corvalo::tools::tpl::Image> shown;
+    RunOnDemoDisc(dir, "--frames 300 --input " + script.string() + " --log " + log.string(), &shown, disc.string());
+    if (HasFatalFailure()) return;
+    ASSERT_FALSE(shown.empty());
+    const std::string text = corvalo::test::ReadHostFile(log);
+    EXPECT_NE(text.find("LanguageManager: FRENCH loaded with 3 string categories"), std::string::npos);
+    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "fe_main_french", shown.back(), 2);
 }
 
 // What the user sees of a HOME press and a disc taken out after the boot: frames of the open menu

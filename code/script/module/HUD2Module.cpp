@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -43,8 +44,6 @@ constexpr uint32_t kUCS2Text = 120;
 constexpr uint32_t kUCS2ShortText = 60;
 constexpr uint32_t kUCS2NameText = 100;
 
-LocalizerManager* Localizer() { return LocalizerManager::Get(); }
-
 // Appends whole UTF-8 characters of `text` to the text in `out` while they fit in `size` bytes.
 void Append(char* out, uint32_t size, const char* text) {
     if (size == 0) return;
@@ -76,7 +75,7 @@ void ThroughUCS2(const char* packed, uint32_t ucs2Size, char* out, uint32_t size
 // The label's packed text, or null when it does not exist.
 const char* Packed(const char* label) {
     const uint32_t hash = LocalizerManager::StringHash(label);
-    return Localizer()->DoesStringExist(hash) ? Localizer()->GetPackedString(hash, true) : nullptr;
+    return LocalizerManager::DoesStringExist(hash) ? LocalizerManager::GetPackedString(hash, true) : nullptr;
 }
 
 // The label's localised text into `out`; a missing label gives "".
@@ -97,8 +96,13 @@ int32_t Hundredths(float v) {
     const double whole = std::trunc(double(v));
     return std::isfinite(v) ? int32_t((double(v) - whole) * 100.0) : 0;
 }
+// Seconds as hours, minutes, seconds and hundredths in the language's time form; with `prefix`
+// the sign flags put "-" (1) or "+" (2) in front.
 void TimeText(char* out, uint32_t size, float v, bool prefix, uint32_t signFlags) {
-    LocalizerManager::FormatTime(out, size, 0, 0, Truncate(v), Hundredths(v), prefix, signFlags);
+    const int64_t seconds = std::llabs(int64_t(Truncate(v)));
+    const long flags = !prefix ? 0 : signFlags == 1 ? 1 : signFlags == 2 ? 2 : 0;
+    LocalizerManager::FormatTime(out, size, long(seconds / 3600), long(seconds / 60 % 60), long(seconds % 60),
+                                 std::labs(long(Hundredths(v))), false, flags);
 }
 
 const char* SecondsLabel(bool plural) { return plural ? "CMN_SECONDS" : "CMN_SECOND"; }
@@ -258,7 +262,7 @@ int ShowModifiedCentralMessage(lua_State* L) {
 
 int ShowRoundNumber(lua_State* L) {
     char formatted[kBannerText];
-    Localizer()->FormatString(formatted, kBannerText, LocalizerManager::StringHash("POP_ROUND"), GetInt(L, 1));
+    LocalizerManager::FormatString(formatted, kBannerText, LocalizerManager::StringHash("POP_ROUND"), {GetInt(L, 1)});
     char text[kBannerText];
     ThroughUCS2(formatted, kUCS2Text, text, kBannerText);
     OSReport("fString = %s\n", text);
@@ -298,17 +302,18 @@ int ShowEventFinishedMessage(lua_State* L) {
     const char* name = GetString(L, 1);
     char formatted[kLongText] = {};
     if (GetBool(L, 2, false)) {
-        Localizer()->FormatString(formatted, kLongText, LocalizerManager::StringHash("MUL_DRAW"), "");
+        LocalizerManager::FormatString(formatted, kLongText, LocalizerManager::StringHash("MUL_DRAW"));
     } else {
         char packedName[kUCS2NameText] = {};
         if (name && name[0] == '$') {
-            Set(packedName, kUCS2NameText, Localizer()->GetPackedString(LocalizerManager::StringHash(name + 1), true));
+            LocalizerManager::CopyPackedString(packedName, kUCS2NameText, LocalizerManager::GetPackedString(name + 1, true));
         } else {
             uint16_t ucs2[kUCS2NameText];
             LocalizerManager::UTF8ToUCS2(ucs2, kUCS2NameText, name ? name : "");
             LocalizerManager::UCS2ToPacked(packedName, kUCS2NameText, ucs2);
         }
-        Localizer()->FormatString(formatted, kLongText, LocalizerManager::StringHash("PARTY_PLAY_EVENT_FINISHED"), packedName);
+        LocalizerManager::FormatString(formatted, kLongText, LocalizerManager::StringHash("PARTY_PLAY_EVENT_FINISHED"),
+                                       {static_cast<const char*>(packedName)});
     }
     char text[kLongText];
     ThroughUCS2(formatted, kUCS2Text, text, kLongText);
@@ -520,9 +525,9 @@ void FormatValueText(char* out, uint32_t size, int32_t type, float value, int32_
             TimeText(out, size, value, false, 0);
         }
     } else if (type == kHallOfMeatMP) {
-        LocalizerManager::FormatCurrency(out, size, value, nullptr);
+        LocalizerManager::FormatCurrency(out, size, value, false);
     } else {
-        LocalizerManager::FormatNumber(out, size, value, nullptr, decimals);
+        LocalizerManager::FormatNumber(out, size, value, false, decimals < 0 ? 0ul : static_cast<unsigned long>(decimals));
     }
 }
 

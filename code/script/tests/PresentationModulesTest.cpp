@@ -46,6 +46,7 @@ extern "C" {
 #include "lauxlib.h"
 #include "lua.h"
 }
+#include "tests/support/TestLabels.h"
 
 namespace {
 
@@ -69,9 +70,9 @@ constexpr Label kLabels[] = {
     {"MUL_MEDICALBILL", "Bill"},
     {"MUL_TIMETOBEAT", "Time to beat"},
     {"CMN_MEDICAL_BILL_TO_BEAT", "Bill to beat"},
-    {"POP_ROUND", "Round %d"},
+    {"POP_ROUND", "Round {0:d}"},
     {"MUL_DRAW", "Draw!"},
-    {"PARTY_PLAY_EVENT_FINISHED", "%s wins"},
+    {"PARTY_PLAY_EVENT_FINISHED", "{0:s} wins"},
     {"CMN_SECONDS", "seconds"},
     {"CMN_SECOND", "second"},
     {"CMN_GATE_PASSED_BONUS", "Bonus "},
@@ -131,14 +132,14 @@ public:
         dizov::SingletonHolder<FE::OvoIntegration>::Instance();
         dizov::SingletonHolder<Audio::VykSpeechSystem>::Instance();
         dizov::SingletonHolder<Audio::MusicSystem>::Instance();
-        LocalizerManager::Get()->Clear();
-        for (const Label& l : kLabels) ASSERT_TRUE(LocalizerManager::Get()->SetString(l.name, l.text));
+        corvalo::test::ClearLabels();
+        for (const Label& l : kLabels) ASSERT_TRUE(corvalo::test::SetLabel(l.name, l.text));
         mScreens.Set(Challenges().EventBroadcaster.AddHandler<cMsgOpenInGameScreen, Screens, Screens>(&mScreenLog, &Screens::On, 0));
         ASSERT_NE(Activity("demo_spot_photo"), nullptr);
     }
     void TearDown() override {
         mScreens.Release();
-        LocalizerManager::Get()->Clear();
+        corvalo::test::ClearLabels();
         dizov::SingletonHolder<Audio::MusicSystem>::Destroy();
         dizov::SingletonHolder<Audio::VykSpeechSystem>::Destroy();
         dizov::SingletonHolder<FE::OvoIntegration>::Destroy();
@@ -242,7 +243,7 @@ std::function<void(Fixture&)> Main(const char* name) {
     };
 }
 std::function<void(Fixture&)> Labelled(const char* label, const char* text) {
-    return [=](Fixture&) { LocalizerManager::Get()->SetString(label, text); };
+    return [=](Fixture&) { corvalo::test::SetLabel(label, text); };
 }
 
 // ---- "HUD2"
@@ -322,12 +323,12 @@ const Case kHUD2Cases[] = {
     {"NoTimeIsTwoDashes", Nothing, "HUD2.ShowCompleteMessage(999999.0, '', HUD2.eChallengeTypes.RaceTime)", CentralText,
      "centered=[] right=[] complete=[Time --||0]"},
     {"RaceTimesAsMinutes", Nothing, "HUD2.ShowCompleteMessage(75.25, 'x', 14, true)", CentralText,
-     "centered=[] right=[] complete=[Time 1:15.25|x|1]"},
+     "centered=[] right=[] complete=[Time 01:15.25|x|1]"},
     {"HallOfMeatAsCurrency", Nothing, "HUD2.ShowCompleteMessage(1234.0, '', 45)", CentralText,
      "centered=[] right=[] complete=[Bill $1,234||0]"},
     {"ScoresAsWholeNumbers", Nothing, "HUD2.ShowCompleteMessage(1500.4, '', 15)", CentralText,
-     "centered=[] right=[] complete=[Score 1500||0]"},
-    {"WithoutTheLabelTheMessageIsEmpty", [](Fixture&) { LocalizerManager::Get()->Clear(); }, "HUD2.ShowCompleteMessage(12, 'e', 15)",
+     "centered=[] right=[] complete=[Score 1,500||0]"},
+    {"WithoutTheLabelTheMessageIsEmpty", [](Fixture&) { corvalo::test::ClearLabels(); }, "HUD2.ShowCompleteMessage(12, 'e', 15)",
      CentralText, "centered=[] right=[] complete=[|e|0]"},
     {"CentralMessages", Nothing,
      "HUD2.ShowCentralMessage('a') HUD2.ShowModifiedCentralMessage('b') HUD2.ShowChallengeKilledMessage() "
@@ -340,18 +341,18 @@ const Case kHUD2Cases[] = {
      "centered=[+1 second] right=[] complete=[||0] wait=50"},
     {"SecondsAdded", Nothing, "HUD2.ShowAddRaceTime(2)", CentralText, "centered=[+2 seconds] right=[] complete=[||0]"},
     {"CheckpointLevelIsDashesAlone", Nothing, "HUD2.DisplayRaceCheckpoint(true, 0.0)", Checkpoint, "leads=1 [--]"},
-    {"CheckpointOneSecondBehind", Nothing, "HUD2.DisplayRaceCheckpoint(false, 1.0)", Checkpoint, "leads=0 [+0:01.00 second !]"},
-    {"CheckpointAhead", Nothing, "HUD2.DisplayRaceCheckpoint(true, 2.5)", Checkpoint, "leads=1 [-0:02.50 seconds !]"},
-    {"CheckpointWithoutTheLabel", [](Fixture&) { LocalizerManager::Get()->Clear(); }, "HUD2.DisplayRaceCheckpoint(true, 2.5)",
-     Checkpoint, "leads=1 [-0:02.50 ]"},
+    {"CheckpointOneSecondBehind", Nothing, "HUD2.DisplayRaceCheckpoint(false, 1.0)", Checkpoint, "leads=0 [+01.00 second !]"},
+    {"CheckpointAhead", Nothing, "HUD2.DisplayRaceCheckpoint(true, 2.5)", Checkpoint, "leads=1 [-02.50 seconds !]"},
+    {"CheckpointWithoutTheLabel", [](Fixture&) { corvalo::test::ClearLabels(); }, "HUD2.DisplayRaceCheckpoint(true, 2.5)",
+     Checkpoint, "leads=1 [-02.50 ]"},
     // 9 bytes of time and space, then two-byte letters: the 32 bytes end before a letter that
     // would not fit whole.
     {"ALongCheckpointIsCutCleanly", Labelled("CMN_SECONDS", "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"),
      "HUD2.DisplayRaceCheckpoint(false, 3.0)",
      [](Fixture& f) { return Format("bytes=%zu", std::strlen(f.Gates().mCheckpoint)) + " " + Checkpoint(f); },
-     "bytes=31 leads=0 [+0:03.00 \xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9]"},
+     "bytes=31 leads=0 [+03.00 \xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9]"},
     {"GateBonus", Nothing, "HUD2.DisplayGatePassedBonus(2.0)", [](Fixture& f) { return std::string(f.Gates().mBonus); },
-     "Bonus +0:02.00 seconds !"},
+     "Bonus +02.00 seconds !"},
     {"ScoreboardRoundOfATimeTypeResetsTheGates", Nothing, "HUD2.SetScoreboardHUDRound('a', 'b', 'c', 61.5, 14, 2)", UICalls,
      "calls=2 #31 | 34 31"},
     {"ScoreboardRoundLine", Nothing, "HUD2.SetScoreboardHUDRound('a', 'b', 'c', 61.5, 13, 2) HUD2.SetScoreboardHUDUpdateTimer(false)",
@@ -362,7 +363,7 @@ const Case kHUD2Cases[] = {
      },
      "false|||||"},
     {"ScoreboardRoundOfAScoreTypeDoesNotReset", Nothing, "HUD2.SetScoreboardHUDRound('a', 'b', nil, 1500, 11, 3)", UICalls,
-     "calls=1 #34 [] [1500] [a] [b] [] [3] | 34"},
+     "calls=1 #34 [] [1,500] [a] [b] [] [3] | 34"},
     {"ScoreboardRoundOfTheHallOfMeat", Nothing, "HUD2.SetScoreboardHUDRound('a', 'b', 'c', 999999, 45, 1)", UICalls,
      "calls=1 #34 [Bill to beat] [$999,999] [a] [b] [c] [1] | 34"},
     {"ScoreboardPlayerResult", Nothing, "HUD2.SetScoreboardHUDPlayerResult('p', 'q', 999999.0, 50, 'r', 4)", UICalls,
@@ -440,9 +441,9 @@ std::function<std::string(Fixture&)> LastCall() { return [](Fixture& f) { return
 
 const Case kFrontEndCases[] = {
     {"BestTrickHasNoDecimals", Nothing, "FrontEnd.SetScoreboardPlayerResult('a', 'b', 'c', 'd', 48, 1500.5)", LastCall(),
-     "calls=1 #25 [a] [b] [c] [1500] [d]"},
+     "calls=1 #25 [a] [b] [c] [1,501] [d]"},
     {"OtherTypesHaveTwoDecimals", Nothing, "FrontEnd.SetScoreboardPlayerResult('a', 'b', 'c', 'd', 22, 1500.5)", LastCall(),
-     "calls=1 #25 [a] [b] [c] [1500.50] [d]"},
+     "calls=1 #25 [a] [b] [c] [1,500.50] [d]"},
     {"NoRaceTimeIsTwoDashes", Nothing, "FrontEnd.SetScoreboardPlayerResult('a', nil, 'c', 'd', 13, 999999.0)", LastCall(),
      "calls=1 #25 [a] [] [c] [--] [d]"},
     {"CoverNumbersStartAtZero", Nothing, "FrontEnd.SetCoverMag(FrontEnd.eChallengePhotoCoverType.Cover3)",

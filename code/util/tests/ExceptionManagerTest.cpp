@@ -290,22 +290,21 @@ TEST_F(ExceptionScreens, TheLanguageSlotFollowsTheRegionAndTheSettings) {
         boot::isEUBuild = c.eu;
         EXPECT_EQ(ExceptionManager::ChooseLanguage(), c.slot) << int(c.console) << " eu " << c.eu;
     }
-    Vyk::FE::LanguageManager* languages = Vyk::FE::GetLanguageManager();
-    ASSERT_NE(languages, nullptr);
-    const bool wasInitialised = languages->IsInitialized();
-    if (!wasInitialised) languages->Initialize(false);
+    using Vyk::FE::LanguageManager;
+    const bool wasInitialised = LanguageManager::IsInitialized();
+    if (!wasInitialised) LanguageManager::Initialize(false);
     const struct {
         int fe;
         bool eu;
         int slot;
     } feCases[] = {{0, true, 1}, {1, true, 3}, {1, false, 2}, {2, false, 4}, {3, false, 7}, {4, true, 6}, {5, false, 8}, {7, false, 0}};
     for (const auto& c : feCases) {
-        languages->SetLanguage(c.fe);
+        LanguageManager::SetLanguage(LanguageManager::eLanguages(c.fe));
         boot::isEUBuild = c.eu;
         EXPECT_EQ(ExceptionManager::ChooseLanguage(), c.slot) << c.fe << " eu " << c.eu;
     }
-    languages->SetLanguage(0);
-    if (!wasInitialised) languages->Shutdown();
+    LanguageManager::SetLanguage(LanguageManager::eLANGUAGE_ENGLISH);
+    if (!wasInitialised) LanguageManager::Shutdown();
 }
 
 std::u16string Text(int slot, int message) {

@@ -61,9 +61,9 @@ void PlayersBackEnd::SetPlayerName(int32_t player, const char* name) {
     if (!name) name = "";
     char label[32];
     zt::core::stdc::Snprintf(label, sizeof(label), "MUL_PLAYER_NAME_%d", player + 1);
-    Qe::Localizer::LocalizerManager* localizer = Qe::Localizer::LocalizerManager::Get();
-    char formatted[Qe::Localizer::LocalizerManager::kMaxText];
-    localizer->FormatString(formatted, sizeof(formatted), Qe::Localizer::LocalizerManager::StringHash(label), name);
+    char formatted[256];
+    Qe::Localizer::LocalizerManager::FormatString(formatted, sizeof(formatted), Qe::Localizer::LocalizerManager::StringHash(label),
+                                                  {name});
     zt::core::stdc::Snprintf(p->mName, sizeof(p->mName), "%s", name);
     zt::core::stdc::Snprintf(p->mLongName, sizeof(p->mLongName), "%s", formatted);
 }

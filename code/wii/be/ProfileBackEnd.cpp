@@ -162,8 +162,8 @@ void ProfileBackEnd::SetSettingsToDefaultData() {
     char label[32];
     zt::core::stdc::Snprintf(label, sizeof(label), "MUL_PLAYER_%d", int32_t(s.mProfileNumber) + 1);
     zt::core::stdc::MemClear(s.mProfileNickName, sizeof(s.mProfileNickName));
-    Qe::Localizer::LocalizerManager::Get()->GetPackedString(s.mProfileNickName, kProfileNameSize,
-                                                            Qe::Localizer::LocalizerManager::StringHash(label), true);
+    Qe::Localizer::LocalizerManager::GetPackedString(s.mProfileNickName, kProfileNameSize,
+                                                     Qe::Localizer::LocalizerManager::StringHash(label), true);
 }
 
 void ProfileBackEnd::ResetProfile() {
@@ -237,7 +237,7 @@ void ProfileBackEnd::SetProfileNickName(const char* text) { CopyName(mSettingsDa
 
 void ProfileBackEnd::SetUnits(eUnitsType units) {
     mSettingsData.mUnits = units;
-    FE::GetLanguageManager()->mUnitType = units;
+    FE::LanguageManager::mUnitType = units;
 }
 
 int32_t ProfileBackEnd::IsChallengeCompleted(int32_t record) const {

@@ -26,16 +26,15 @@ namespace {
 using Qe::Localizer::LocalizerManager;
 
 // The localised labels of the display texts.
-constexpr char kLabelMetres[] = "BKP_RECORD_UNIT_METRES";  // "%s m"
+constexpr char kLabelMetres[] = "BKP_RECORD_UNIT_METRES";  // "{0:s} m"
 constexpr char kLabelFeet[] = "BKP_RECORD_UNIT_FEET";
 constexpr char kLabelSeconds[] = "BKP_RECORD_SECONDS";
 constexpr char kLabelNotSet[] = "BKP_RECORD_NOT_SET";
-constexpr char kLabelPercent[] = "BKP_RECORD_PERCENT";     // "%d%"
-constexpr char kLabelCurrency[] = "BKP_RECORD_CURRENCY";   // the money prefix
-constexpr char kLabelBruises[] = "BKP_RECORD_BRUISES";     // "%d"
+constexpr char kLabelPercent[] = "BKP_RECORD_PERCENT";     // "{0:d}%"
+constexpr char kLabelBruises[] = "BKP_RECORD_BRUISES";     // "{0:d}"
 constexpr char kLabelSprains[] = "BKP_RECORD_SPRAINS";
 constexpr char kLabelBreaks[] = "BKP_RECORD_BREAKS";
-constexpr char kLabelProgress[] = "BKP_RECORD_PROGRESS";   // "%d%"
+constexpr char kLabelProgress[] = "BKP_RECORD_PROGRESS";   // "{0:d}%"
 
 enum class eRule : uint8_t { kAdd, kKeepLarger, kReplace };
 enum class eGate : uint8_t { kNone, kFreeSkateTime, kFreeSkateMilestones };
@@ -115,13 +114,14 @@ HUD::CentralHUD* Central() {
 }
 
 const char* LabelText(const char* label) {
-    return LocalizerManager::Get()->GetPackedString(LocalizerManager::StringHash(label), false);
+    const char* text = LocalizerManager::GetPackedString(LocalizerManager::StringHash(label), false);
+    return text ? text : "";
 }
 
 // The title of a requirement: its text with its arguments, at most 127 characters.
 void RequirementTitle(char (&out)[StatsBackEndCore::kTitleSize], const ptr32<const char>& text,
                       const ptr32<const char>& arguments) {
-    FE::GetLanguageManager()->FormatStringWithArguments(out, sizeof(out), text.get(), arguments.get());
+    FE::LanguageManager::FormatStringWithArguments(out, sizeof(out), text.get(), arguments.get());
 }
 
 }  // namespace
@@ -345,14 +345,14 @@ void StatsBackEnd::UpdateHallOfMeatChallengeStats(int32_t index, float value, bo
 // Display texts.
 
 const char* StatsBackEnd::Number(float value) {
-    LocalizerManager::FormatNumber(mScratch, sizeof(mScratch), value, nullptr, 0);
+    LocalizerManager::FormatNumber(mScratch, sizeof(mScratch), value, false, 0);
     return mScratch;
 }
 
 const char* StatsBackEnd::GetMetricText(const char* label, float value) {
     char number[24];
-    LocalizerManager::FormatNumber(number, sizeof(number), ConvertUnits(value), nullptr, 0);
-    LocalizerManager::Get()->FormatString(mScratch, sizeof(mScratch), LocalizerManager::StringHash(label), number);
+    LocalizerManager::FormatNumber(number, sizeof(number), ConvertUnits(value), false, 0);
+    LocalizerManager::FormatString(mScratch, sizeof(mScratch), LocalizerManager::StringHash(label), {static_cast<const char*>(number)});
     return mScratch;
 }
 
@@ -372,14 +372,14 @@ const char* StatsBackEnd::Time(float seconds, bool withSecondsLabel) {
 }
 
 const char* StatsBackEnd::Money(float amount) {
-    LocalizerManager::FormatCurrency(mScratch, sizeof(mScratch), amount, LabelText(kLabelCurrency));
+    LocalizerManager::FormatCurrency(mScratch, sizeof(mScratch), amount, false);
     return mScratch;
 }
 
 const char* StatsBackEnd::Percentage(float numerator, float denominator) {
     const float percent = denominator > 0.0f ? 100.0f * numerator / denominator : 0.0f;
-    LocalizerManager::Get()->FormatString(mScratch, sizeof(mScratch), LocalizerManager::StringHash(kLabelPercent),
-                                          zt::math::fpu::detail::TruncToInt32(percent));
+    LocalizerManager::FormatString(mScratch, sizeof(mScratch), LocalizerManager::StringHash(kLabelPercent),
+                                   {zt::math::fpu::detail::TruncToInt32(percent)});
     return mScratch;
 }
 
@@ -446,7 +446,7 @@ const char* StatsBackEnd::GetInjuryGroupTextValue(int32_t group, int32_t level) 
         for (int32_t p = kGroupParts[group].mFirst; p <= kGroupParts[group].mLast; ++p) sum += GetInjuryCount(p, level);
     const char* label = level == eDAMAGELEVEL_BRUISED ? kLabelBruises : level == eDAMAGELEVEL_SPRAINED ? kLabelSprains : kLabelBreaks;
     const int32_t shown = sum > uint64_t(INT32_MAX) ? INT32_MAX : int32_t(sum);
-    LocalizerManager::Get()->FormatString(mScratch, sizeof(mScratch), LocalizerManager::StringHash(label), shown);
+    LocalizerManager::FormatString(mScratch, sizeof(mScratch), LocalizerManager::StringHash(label), {shown});
     return mScratch;
 }
 
@@ -479,8 +479,8 @@ const char* StatsBackEnd::RequirementText(uint64_t challengeKey, int32_t level, 
         value = mOwnTheLotStatsInfo[level][requirement].mStatisticValue;
     }
     char percent[32];
-    LocalizerManager::Get()->FormatString(percent, sizeof(percent), LocalizerManager::StringHash(kLabelProgress),
-                                          ProgressPercent(value, threshold, completed));
+    LocalizerManager::FormatString(percent, sizeof(percent), LocalizerManager::StringHash(kLabelProgress),
+                                   {ProgressPercent(value, threshold, completed)});
     std::snprintf(mScratch, sizeof(mScratch), "%s %s", percent, title);
     return mScratch;
 }

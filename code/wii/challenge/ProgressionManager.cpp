@@ -929,7 +929,7 @@ bool cProgressionManager::CheckForMultiplayerUnlocks(bool showUnlockScreenNow) {
 
 void cProgressionManager::ShowCareerObjective() {
     const Vyk::BE::ProfileBackEnd* profile = Profile();
-    if (!profile || !Qe::Localizer::LocalizerManager::Get()->DoesStringExist(profile->GetCareerObjectiveTextHALHash()) || IsCareerOver()) return;
+    if (!profile || !Qe::Localizer::LocalizerManager::DoesStringExist(profile->GetCareerObjectiveTextHALHash()) || IsCareerOver()) return;
     Vyk::CallTrace("CommentHUD::SetComment HUDComment_CareerObjective");
 }
 

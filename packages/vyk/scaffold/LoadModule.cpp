@@ -1,6 +1,7 @@
 #include "scaffold/LoadModule.h"
 
 #include "Localizer/LocalizerManager.h"
+#include "code/fe/LanguageManager.h"
 #include "code/audio/AudioSystem.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/tRGBA.h"
@@ -40,9 +41,11 @@ Audio::LoadLoop* TheLoadLoop() {
 }  // namespace
 
 LoadModule::LoadModule(bool loadGame) : mbLoadGame(loadGame) {
-    Qe::Localizer::LocalizerManager* localizer = Qe::Localizer::LocalizerManager::Get();
-    localizer->GetPackedString(m_LoadingWord, kLoadingWordSize, Qe::Localizer::LocalizerManager::StringHash("ID_LOADING"),
-                               true);
+    // The packed text as UTF-8 for the font.
+    uint16_t wide[kLoadingWordSize];
+    Qe::Localizer::LocalizerManager::PackedToUCS2(wide, kLoadingWordSize,
+                                                  Qe::Localizer::LocalizerManager::GetPackedString("ID_LOADING", true));
+    Vyk::FE::LanguageManager::UCS2ToUTF8(wide, kLoadingWordSize, m_LoadingWord, kLoadingWordSize);
     s_TakeScreenGrab = loadGame;
     s_ScreenGrabTaken = false;
 }

@@ -194,40 +194,40 @@ void cChallengeObjective::ResetObjectiveTitle() {
 
 void cChallengeObjective::LocalizeObjectiveTitle() {
     using Qe::Localizer::LocalizerManager;
-    char packed[LocalizerManager::kMaxText];
-    // A label the localiser does not know is shown as it is, until the language packs define it.
-    if (*mTitle && !LocalizerManager::Get()->DoesStringExist(LocalizerManager::StringHash(mTitle)))
-        std::snprintf(packed, sizeof packed, "%s", mTitle);
-    else
-        FE::GetLanguageManager()->FormatStringWithArguments(packed, sizeof packed, mTitle, mTitleArgs);
+    // A label no pack holds comes back as written.
+    char packed[256];
+    FE::LanguageManager::FormatStringWithArguments(packed, sizeof packed, mTitle, mTitleArgs);
     uint16_t wide[kTextSize + 1];
-    Qe::Localizer::LocalizerManager::PackedToUCS2(wide, kTextSize + 1, packed);
-    FE::GetLanguageManager()->UCS2ToUTF8(wide, kTextSize, mTitleLocalized, sizeof mTitleLocalized);
+    LocalizerManager::PackedToUCS2(wide, kTextSize + 1, packed);
+    FE::LanguageManager::UCS2ToUTF8(wide, kTextSize, mTitleLocalized, sizeof mTitleLocalized);
 }
 
 void cChallengeObjective::BuildAndSetResultString() {
     using Qe::Localizer::LocalizerManager;
     char text[36];
-    LocalizerManager* localizer = LocalizerManager::Get();
     switch (mTrackingType) {
     case 1:
     case 5:
-        FE::GetLanguageManager()->FormatDistance(text, sizeof text, mObjectiveCounter, 0, true, false);
+        FE::LanguageManager::FormatDistance(text, sizeof text, mObjectiveCounter, 0, false, true);
         break;
     case 2:
     case 4: {
-        const char* label = mTrackingType == 2 ? "CMN_METRIC_TIME_FLOAT" : "CMN_METRIC_DEGREES";
-        const uint32_t hash = LocalizerManager::StringHash(label);
-        char number[24];
-        if (mTrackingType == 2) LocalizerManager::FormatNumber(number, sizeof number, mObjectiveCounter, nullptr, 2);
-        else std::snprintf(number, sizeof number, "%d", int(zt::math::fpu::detail::TruncToInt32(mObjectiveCounter)));
+        const bool time = mTrackingType == 2;
+        const uint32_t hash = LocalizerManager::StringHash(time ? "CMN_METRIC_TIME_FLOAT" : "CMN_METRIC_DEGREES");
+        const long degrees = long(zt::math::fpu::detail::TruncToInt32(mObjectiveCounter));
         // Without a language pack the bare value is shown.
-        if (localizer->DoesStringExist(hash)) localizer->FormatString(text, sizeof text, hash, number);
-        else std::snprintf(text, sizeof text, "%s", number);
+        if (LocalizerManager::DoesStringExist(hash)) {
+            if (time) LocalizerManager::FormatString(text, sizeof text, hash, {double(mObjectiveCounter)});
+            else LocalizerManager::FormatString(text, sizeof text, hash, {degrees});
+        } else if (time) {
+            LocalizerManager::FormatNumber(text, sizeof text, mObjectiveCounter, false, 2);
+        } else {
+            LocalizerManager::FormatNumber(text, sizeof text, degrees, false);
+        }
         break;
     }
     default:
-        LocalizerManager::FormatNumber(text, sizeof text, mObjectiveCounter, nullptr, 0);
+        LocalizerManager::FormatNumber(text, sizeof text, mObjectiveCounter, false, 0);
         break;
     }
     CopyText(mResult, text);

@@ -7,6 +7,7 @@
 #include "Localizer/LocalizerManager.h"
 #include "code/wii/be/PlayersBackEnd.h"
 #include "code/wii/be/tests/BackEndFixture.h"
+#include "tests/support/TestLabels.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ using Vyk::BE::PlayersBackEnd;
 class PlayersBackEndTest : public betest::BackEndTest {
 protected:
     void TearDown() override {
-        Qe::Localizer::LocalizerManager::Get()->Clear();
+        corvalo::test::ClearLabels();
         BackEndTest::TearDown();
     }
     PlayersBackEnd& Players() { return M<PlayersBackEnd>(); }
@@ -72,7 +73,7 @@ TEST_F(PlayersBackEndTest, AResetRequestIsTakenOnce) {
 }
 
 TEST_F(PlayersBackEndTest, NamesAreCutToThirtyOneAndTheLongNameIsTheLocalisedLabel) {
-    Qe::Localizer::LocalizerManager::Get()->SetString("MUL_PLAYER_NAME_2", "P2 %s!%d%n");
+    corvalo::test::SetLabel("MUL_PLAYER_NAME_2", "P2 {0:s}!%d%n");
     PlayersBackEnd& p = Players();
     const std::string forty(40, 'n');
     p.SetPlayerName(1, forty.c_str());

@@ -19,6 +19,7 @@
 #include "platform/sc/SCHost.h"
 #include "scaffold/ByteStream.h"
 #include "vykgenerated/eventsys/Messages.h"
+#include "tests/support/TestLabels.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ protected:
     void TearDown() override {
         platform::sc::Configure(mSettings);
         Vyk::isEUBuild = false;
-        Qe::Localizer::LocalizerManager::Get()->Clear();
+        corvalo::test::ClearLabels();
         BackEndTest::TearDown();
     }
     ProfileBackEnd& Profile() { return M<ProfileBackEnd>(); }
@@ -88,7 +89,7 @@ protected:
 };
 
 TEST_F(ProfileBackEndTest, TheDefaultImagesFollowTheConsoleLanguageAndTheBuild) {
-    Qe::Localizer::LocalizerManager::Get()->SetString("MUL_PLAYER_1", "Player 1");
+    corvalo::test::SetLabel("MUL_PLAYER_1", "Player 1");
     const struct {
         const char* name;
         uint8_t language;
@@ -129,7 +130,7 @@ TEST_F(ProfileBackEndTest, TheDefaultImagesFollowTheConsoleLanguageAndTheBuild) 
         const Bytes saved = Saved(Profile());
         ExpectSameImage(Bytes(saved.begin(), saved.begin() + 116), settings, std::string(c.name) + " settings");
         ExpectSameImage(Bytes(saved.begin() + 116, saved.end()), progression, std::string(c.name) + " progression");
-        EXPECT_EQ(Vyk::FE::GetLanguageManager()->mUnitType, int(c.eu ? 0 : 1)) << c.name;
+        EXPECT_EQ(Vyk::FE::LanguageManager::mUnitType, int(c.eu ? 0 : 1)) << c.name;
         EXPECT_TRUE(Profile().IsProfileEmpty(-1));
         EXPECT_EQ(Profile().GetSponsor(Vyk::BE::eSponsorType_Wheel), -1);
     }

@@ -15,6 +15,7 @@
 #include "code/wii/be/tests/BackEndFixture.h"
 #include "scaffold/ByteStream.h"
 #include "vykovoint/OvoIntegration.h"
+#include "tests/support/TestLabels.h"
 
 namespace {
 
@@ -250,17 +251,16 @@ TEST_F(StatsBackEndTest, UnitsTimesAndTexts) {
     const auto huge = StatsBackEndCore::secondsToFormattedTime(std::numeric_limits<float>::infinity());
     EXPECT_EQ(huge.mHours, std::numeric_limits<int32_t>::max());
 
-    Qe::Localizer::LocalizerManager* loc = Qe::Localizer::LocalizerManager::Get();
-    loc->SetString("BKP_RECORD_UNIT_METRES", "%s m");
-    loc->SetString("BKP_RECORD_UNIT_FEET", "%s ft");
-    loc->SetString("BKP_RECORD_NOT_SET", "-");
-    loc->SetString("BKP_RECORD_PERCENT", "%d%");
+    corvalo::test::SetLabel("BKP_RECORD_UNIT_METRES", "{0:s} m");
+    corvalo::test::SetLabel("BKP_RECORD_UNIT_FEET", "{0:s} ft");
+    corvalo::test::SetLabel("BKP_RECORD_NOT_SET", "-");
+    corvalo::test::SetLabel("BKP_RECORD_PERCENT", "{0:d}%");
     EXPECT_STREQ(S().GetPersonalBestsValue(9), "5 m") << "at its threshold a best shows";
-    loc->SetString("BKP_RECORD_SECONDS", "s");
+    corvalo::test::SetLabel("BKP_RECORD_SECONDS", "s");
     S().UpdatePersonalBests(1, 3725.5f);
-    EXPECT_STREQ(S().GetPersonalBestsValue(1), "1:02:05.50 s");
+    EXPECT_STREQ(S().GetPersonalBestsValue(1), "01:02:05 s") << "the hours hide the hundredths";
     M<ProfileBackEnd>().mSettingsData.mUnits = eUnitsType_Imperial;
-    EXPECT_STREQ(S().GetMilestoneName(26), "3000 ft");
+    EXPECT_STREQ(S().GetMilestoneName(26), "3,000 ft");
     EXPECT_STREQ(S().GetMilestoneName(0), "ID_RECORD_MILESTONES_01");
     S().GetBlockForTest().PersonalBestsInfoTable[9].mStatisticValue = 1.0f;
     EXPECT_STREQ(S().GetPersonalBestsValue(9), "-");
@@ -268,7 +268,7 @@ TEST_F(StatsBackEndTest, UnitsTimesAndTexts) {
     S().UpdateStats(eStatistic_Successful_Late_Flips, 3, false);
     EXPECT_STREQ(S().GetStatsValue(eStatistic_Percentage_Successful_Late_Flip), "75%");
     EXPECT_STREQ(S().GetStatsValue(eStatistic_Chase_Perc_Chases_Escaped), "0%") << "no chases: 0";
-    loc->Clear();
+    corvalo::test::ClearLabels();
 }
 
 TEST_F(StatsBackEndTest, ProgressPercentInSixtyFourBits) {
@@ -289,10 +289,10 @@ TEST_F(StatsBackEndTest, InjuriesAndGroups) {
     EXPECT_EQ(StatsBackEndCore::GetSkeletonGroupFromPartIndex(0), eSkeletonGroup_Undefined);
     EXPECT_EQ(StatsBackEndCore::GetSkeletonGroupFromPartIndex(18), eSkeletonGroup_UPPERLEG_LEFT);
     EXPECT_EQ(StatsBackEndCore::GetSkeletonGroupFromPartIndex(24), eSkeletonGroup_Undefined);
-    Qe::Localizer::LocalizerManager::Get()->SetString("BKP_RECORD_BREAKS", "%d breaks");
+    corvalo::test::SetLabel("BKP_RECORD_BREAKS", "{0:d} breaks");
     S().UpdateInjury(16, eDAMAGELEVEL_BROKEN, 2.0f);
     EXPECT_STREQ(S().GetInjuryGroupTextValue(eSkeletonGroup_LOWERLEG_LEFT, eDAMAGELEVEL_BROKEN), "2 breaks");
-    Qe::Localizer::LocalizerManager::Get()->Clear();
+    corvalo::test::ClearLabels();
 }
 
 // Indices outside their tables are refused, and readers answer the reset value.

@@ -39,6 +39,7 @@ extern "C" {
 #include "lauxlib.h"
 #include "lua.h"
 }
+#include "tests/support/TestLabels.h"
 
 namespace {
 
@@ -527,6 +528,7 @@ TEST_F(ObjectivesTest, DisplayedObjectivesFollowTheMask) {
 // ---- Live counters and volumes
 
 TEST_F(ObjectivesTest, TwoGrindsAreSummedAsADistance) {
+    ASSERT_TRUE(corvalo::test::SetLabel("CMN_METRIC_FEET", "{0:d}ft"));
     cChallengeObjectiveGroup& group = Group({"ob_grind", "ob_grind2"});
     Vyk::Physics::PhysOut_Scoring2& scoring = *mSkaters->mOut.mScoring2;
     for (float length : {1.0f, 2.5f, 4.0f, 0.5f, 3.0f}) {  // a second grind starts at 0.5
@@ -538,8 +540,9 @@ TEST_F(ObjectivesTest, TwoGrindsAreSummedAsADistance) {
         const cChallengeObjective& o = *group.GetObjectives(i);
         EXPECT_FLOAT_EQ(o.mObjectiveCounter, 7.0f) << "each objective keeps its own previous length";
         EXPECT_EQ(o.mObjectiveResultStyle, 0);
-        EXPECT_STREQ(o.mResult, "23ft");
+        EXPECT_STREQ(o.mResult, "21ft") << "three feet a metre, truncated";
     }
+    corvalo::test::ClearLabels();
 }
 
 TEST_F(ObjectivesTest, SpinOnlyAddsWhatIsNew) {

@@ -26,6 +26,7 @@
 #include "code/wii/challenge/VykChallengeSystem.h"
 #include "speechsystem/AudioInterface.h"
 #include "vykgenerated/attribsys/AttribClasses.h"
+#include "tests/support/TestLabels.h"
 
 namespace {
 
@@ -257,7 +258,7 @@ TEST_F(LevelRequirementsTest, MetRequirementsShowAndTheLastClosesTheLevel) {
     ASSERT_EQ(Progression().GetCloses().size(), closes + 1);
     EXPECT_EQ(Progression().GetCloses()[closes].mKey, Attrib::StringToKey("otl_req"));
 
-    Qe::Localizer::LocalizerManager::Get()->SetString("BKP_RECORD_PROGRESS", "%d%");
+    corvalo::test::SetLabel("BKP_RECORD_PROGRESS", "{0:d}%");
     EXPECT_STREQ(stats.GetOwnTheLotCompletionString(Attrib::StringToKey("otl_req"), 10, 1), "100% ");
     StatsBackEnd::mHallOfMeatComplete = false;
     stats.UpdateHallOfMeatStats(eHOMStats_Total_Broken_Bones, 1, true);
@@ -268,7 +269,7 @@ TEST_F(LevelRequirementsTest, MetRequirementsShowAndTheLastClosesTheLevel) {
     EXPECT_TRUE(StatsBackEnd::mHallOfMeatComplete) << "the wipeout screen closes the challenge";
     EXPECT_EQ(central.mHOMArguments, 2);
     StatsBackEnd::mHallOfMeatComplete = false;
-    Qe::Localizer::LocalizerManager::Get()->Clear();
+    corvalo::test::ClearLabels();
 }
 
 // The wipeout module's choices by the running main challenge's type, through the real activity

@@ -26,6 +26,7 @@
 #include "vykrender/tests/LayerTestSupport.h"
 #include "vykrender/tests/LevelScene.h"
 #include "vykrender/tests/SkaterFigure.h"
+#include "tests/support/TestLabels.h"
 
 namespace {
 
@@ -649,9 +650,8 @@ TEST_F(UiTextTest, FieldsBreakAtSpacesAndEscapesOrFitOneLine) {
 }
 
 TEST_F(UiTextTest, ADollarTextIsALabelTheLocaliserMayHave) {
-    Qe::Localizer::LocalizerManager& localiser = *Qe::Localizer::LocalizerManager::Get();
-    localiser.Clear();
-    ASSERT_TRUE(localiser.SetString("TITLE", "Skate"));
+    corvalo::test::ClearLabels();
+    ASSERT_TRUE(corvalo::test::SetLabel("TITLE", "Skate"));
     const struct {
         const char* text;
         const char* shown;
@@ -668,7 +668,7 @@ TEST_F(UiTextTest, ADollarTextIsALabelTheLocaliserMayHave) {
         EXPECT_EQ(Utf8(s->Line(0)), c.shown) << c.text;
         Vyk::FE::OvoStringIntegration::DeallocateString(s, 2);
     }
-    localiser.Clear();
+    corvalo::test::ClearLabels();
 }
 
 TEST_F(UiTextTest, ClosingPunctuationNeverStartsALineAndOpeningNeverEndsOne) {
