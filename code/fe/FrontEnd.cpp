@@ -35,6 +35,11 @@ HUDManager2::HUDManager2() {
 
 HUDComponent* HUDManager2::GetComponent(const char* name) {
     if (!name) return nullptr;
+    if (std::strcmp(name, "SignUpHUD") == 0) {
+        const HUDInstance* shown = mMainGroup.GetHUD("SignUpHUD");
+        mSignUp.SetVisible(shown && shown->IsShown());
+        return &mSignUp;
+    }
     struct Named {
         const char* name;
         HUDComponent* component;

@@ -72,6 +72,10 @@ private:
     uint32_t mMultiplierCalls = 0;
 };
 
+// The sign-up overlay: visible while the "MainHUDs" group shows its "SignUpHUD" (the sign-up
+// manager shows and hides it there); the presentation hides the compass meanwhile.
+class SignUpHUD : public HUDComponent {};
+
 // The in-game HUD's manager. The rest of its components come with the HUD; until then it holds
 // what the simulation and the script modules ask for: the Balance Board trick chooser, the
 // movable-object icon, the wipeout HUD, the trick display, the challenges' message components,
@@ -107,6 +111,7 @@ private:
     ObjectiveHUD mObjective;
     GatePassedHUD mGatePassed;
     PartyPlayCelebrationHUD mPartyPlayCelebration;
+    SignUpHUD mSignUp;
     HUDGroup mMovableObjectsGroup{"MOMacroManagementData"};
     HUDGroup mMainGroup{"TrickDisplayHUDData"};
     HUDGroup mGroups[kMaxGroups];

@@ -70,8 +70,10 @@ constexpr TechniqueTag kTechniqueTags[] = {
     {"waterfx_lm", {'w', 'f', 'l', 'm'}},
 };
 
+}  // namespace
+
 // The game camera's view times the transpose of its projection: the row-vector view-projection.
-void GameViewProjection(float vp[16]) {
+void Presentation::Implementation::GameViewProjection(float vp[16]) {
     const Render::ViewCamera& cam = Render::GfxMan->mCameras[Render::CAMERAIDX_GAMEVIEWPORT1];
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) {
@@ -80,9 +82,6 @@ void GameViewProjection(float vp[16]) {
             vp[4 * i + j] = sum;
         }
 }
-
-
-}  // namespace
 
 Presentation::Implementation::Implementation(DataSystem::DataMan* dataMan, Zadivo::PlaybackDataManager* playback,
                                              float period, ::Events::Queues::ThreadSafeSinglePortBroadcaster* pres,
@@ -252,6 +251,8 @@ void Presentation::Implementation::RegArena(assman::cAssetID, void* list) {
     if (const TextureMan* textures = dizov::SingletonHolder<TextureMan>::Get())
         for (auto it = arena->Begin(kAssetType_Material); it.Asset(); it.Next(kAssetType_Material))
             textures->AddMaterial(static_cast<didarez::tRMaterialData*>(it.Asset()->mAssetData));
+    for (auto it = arena->Begin(kAssetType_Ribbon); it.Asset(); it.Next(kAssetType_Ribbon))
+        RegisterVIModel(it.Asset()->mAssetID, static_cast<const didarez::tInstance*>(it.Asset()->mAssetData));
 }
 
 void Presentation::Implementation::DRegArena(assman::cAssetID, void* list) {
@@ -266,6 +267,8 @@ void Presentation::Implementation::DRegArena(assman::cAssetID, void* list) {
     if (const TextureMan* textures = dizov::SingletonHolder<TextureMan>::Get())
         for (auto it = arena->Begin(kAssetType_Material); it.Asset(); it.Next(kAssetType_Material))
             textures->RemMaterial(static_cast<didarez::tRMaterialData*>(it.Asset()->mAssetData));
+    for (auto it = arena->Begin(kAssetType_Ribbon); it.Asset(); it.Next(kAssetType_Ribbon))
+        ForgetVIModel(static_cast<const didarez::tInstance*>(it.Asset()->mAssetData));
 }
 
 // ---- world instances ----
@@ -475,6 +478,8 @@ void Presentation::Implementation::Stage1(float dt) {
             OSReport("Presentation: first movable objects drawn: %u meshes\n", dmos);
             mReportedFirstDMO = true;
         }
+        RenderVIInstances(dt);
+        RenderHud3DInstances(dt);
         mShadowPackets = RenderSkaterShadow();
         if (mShadowPackets && !mReportedShadow) {
             OSReport("Presentation: first skater shadow: %u meshes\n", mShadowPackets);
@@ -525,6 +530,18 @@ void Presentation::Implementation::NoteFrame() {
         const float hi[3] = {float(b.m_Max.x), float(b.m_Max.y), float(b.m_Max.z)};
         const char* name = instance->m_Name.Get();
         note(name && *name ? name : "instance", world, lo, hi);
+    }
+    // The indicator arrows ("arrow<i>", in list order) through their models' boxes.
+    for (size_t i = 0; i < m_vVIArrowInstances.size(); ++i) {
+        const tVIArrowInstance& a = m_vVIArrowInstances[i];
+        const didarez::tInstance* model = a.m_Type >= 0 && a.m_Type < kVIInstanceType_Max ? mVIModel[a.m_Type] : nullptr;
+        if (!model || !model->m_pRModel.get()) continue;
+        const didarez::tAABB& b = model->m_pRModel.get()->m_BBox;
+        const float lo[3] = {float(b.m_Min.x), float(b.m_Min.y), float(b.m_Min.z)};
+        const float hi[3] = {float(b.m_Max.x), float(b.m_Max.y), float(b.m_Max.z)};
+        char name[16];
+        std::snprintf(name, sizeof name, "arrow%u", unsigned(i));
+        note(name, a.m_TransformMatrix, lo, hi);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "assman/AssetRefCounter.h"
 #include "code/pres/Presentation.h"
+#include "code/pres/VIInstances.h"
 #include "code/pres/restoreables/PresRestoreables.h"
 #include "code/pres/restoreables/SkaterRestoreable.h"
 #include "code/pres/skinning/SkinMesh.h"
@@ -24,8 +25,14 @@ struct tInstance;
 struct tRModelData;
 }
 namespace renderengine {
+class Palette;
 class Texture;
 class VertexBuffer;
+}
+namespace Vyk::Challenge {
+class cVisualIndicatorManager;
+struct cLocationItem;
+struct cTriggerItem;
 }
 namespace Character {
 class CharacterEntity;
@@ -140,6 +147,7 @@ public:
     // Whether a shadow-receiving box is near enough to the local skater's hips for the shadow.
     static bool NearHips(const didarez::tAABB& box, const SkaterRestoreable::Vec3& hips);
     static int32_t SortKey(const didarez::tAABB& box, const float vp[16]);
+    static void GameViewProjection(float vp[16]);  // the game camera's, row vectors
     // Overwrites the name of each mesh's material with its 4-character technique tag, once.
     static void TagTechniques(didarez::tRModelData* model);
     // A world or movable-object packet's common part: the mesh's buffers, layout and draw.
@@ -283,6 +291,85 @@ public:
     uint32_t mShadowPackets = 0;
     bool mReportedShadow = false;
 
+    // The visual indicators and the 3D compass (VIInstances.cpp): each first stage the enabled
+    // markers of the challenges' indicator manager become arrows and boxes drawn with the ribbon
+    // arena's indicator models, and the compass in the screen's corner points at the objective.
+    using VIAffine = zt::math::fpu::Matrix44AffineTemplate<float>;
+    using VIVec3 = zt::math::fpu::Vector3Template<float>;
+    static constexpr uint32_t kVIListCapacity = 32;  // held in place; more go to the heap
+    static constexpr uint32_t kVITypes = kVIInstanceType_Max;
+    void AddVIArrowInstance(eVIInstanceType type, const VIAffine& transform, GXColor colour);
+    void AddVIBoxInstance(eVIInstanceType type, const VIAffine& transform, const VIVec3& size, GXColor colour,
+                          int postCount);
+    void ClearVIInstances();
+    // A ribbon instance whose name starts with a type's model or post prefix becomes that type's
+    // model or post; ForgetVIModels drops the models of an arena that goes, so none dangles.
+    void RegisterVIModel(assman::cAssetID id, const didarez::tInstance* instance);
+    void ForgetVIModel(const didarez::tInstance* instance);
+    // The markers of `indicators` seen from `camera` (the restored camera matrix: forward in its
+    // third row), pulsing with the console time `seconds`.
+    void UpdateVIInstances(float dt);
+    void UpdateVIInstances(float dt, const VIAffine& camera, const Challenge::cVisualIndicatorManager* indicators,
+                           double seconds);
+    // One marker of the manager: a location's arrow seen from `eye`, a trigger's arrow or box.
+    void AddLocationMarker(const Challenge::cLocationItem& item, const VIVec3& eye, const VIAffine& facing,
+                           float obstacleAlpha);
+    void AddTriggerMarker(const Challenge::cTriggerItem& item, float obstacleAlpha, float boxAlpha);
+    // Which of arrows and boxes show: none in a replay; in a cutscene those it lets show; no
+    // arrows while the movable-object editor runs. False when neither.
+    static bool VIShown(bool inReplay, bool inCutscene, bool cutsceneSignUps, bool cutsceneTriggers,
+                        bool movableObjectEditor, bool& arrows, bool& boxes);
+    // The rotation of a marker facing the camera: its flattened forward negated, or the last one
+    // when the camera looks straight up or down.
+    VIAffine VIFacing(const VIVec3& cameraForward);
+    uint32_t RenderVIInstances(float dt);  // the packets filed
+    uint32_t DrawVIInstances();            // the lists as they are
+    uint32_t RenderVIModel(const didarez::tInstance* model, const VIAffine& transform, GXColor colour);
+    // Whether the compass shows, turning it towards the objective.
+    bool UpdateHud3DCompass(float dt);
+    bool UpdateHud3DCompass(const VIAffine& camera, const Challenge::cVisualIndicatorManager* indicators,
+                            const VIVec3& hips);
+    // The compass's objective from the markers: the obstacles' average, or the next gate (which
+    // drops what was averaged before it), else the finish; the hips when there is none.
+    struct CompassPick {
+        VIVec3 target, finish;
+        VIVec3 sum{0.0f, 0.0f, 0.0f};
+        uint32_t averaged = 0;
+        bool gate = false;
+        void Add(const VIVec3& p) { sum = {sum.x + p.x, sum.y + p.y, sum.z + p.z}, ++averaged; }
+        void Location(const Challenge::cLocationItem& item);
+        void Trigger(const Challenge::cTriggerItem& item);
+    };
+    // Turns the heading towards the pick seen from `camera`; false without an objective.
+    bool TurnCompass(const VIAffine& camera, const VIVec3& hips, const CompassPick& pick);
+    // The signed angle from `d` to `f` about +y, both flat and of unit length; exactly opposite
+    // directions give +pi.
+    static float CompassAngle(const VIVec3& d, const VIVec3& f);
+    void FindCompassTextures();
+    uint32_t RenderHud3DInstances(float dt);  // the packets filed
+    uint32_t DrawHud3DCompass(bool wideScreen);
+    // Whether a cutscene plays, and what it lets show.
+    static bool InCutscene(bool* showSignUp, bool* showTriggers);
+    std::vector<tVIArrowInstance> m_vVIArrowInstances;
+    std::vector<tVIBoxInstance> m_vVIBoxInstances;
+    uint32_t m_uiVIArrowInstances = 0, m_uiVIBoxInstances = 0;
+    assman::cAssetID mVIAssetID[kVITypes] = {assman::kInvalidAssetID, assman::kInvalidAssetID, assman::kInvalidAssetID,
+                                             assman::kInvalidAssetID, assman::kInvalidAssetID, assman::kInvalidAssetID};
+    assman::cAssetID mVIPostAssetID[kVITypes] = {assman::kInvalidAssetID, assman::kInvalidAssetID,
+                                                 assman::kInvalidAssetID, assman::kInvalidAssetID,
+                                                 assman::kInvalidAssetID, assman::kInvalidAssetID};
+    const didarez::tInstance* mVIModel[kVITypes] = {};
+    const didarez::tInstance* mVIPostModel[kVITypes] = {};
+    float m_fVIAlphaAnimation = 0.0f;
+    VIVec3 mVIFacing{0.0f, 0.0f, -1.0f};       // the last flattened facing direction
+    renderengine::Texture* m_pCompassTexture[2] = {};  // the needle "compass_arrow", the dial "compass_circle"
+    renderengine::Palette* m_pCompassPalette[2] = {};
+    bool mCompassTexturesLooked = false;
+    float m_fCompassAlpha = 0.0f;
+    float m_fCompassAngle = 0.0f;  // radians, -pi to pi
+    VIVec3 m_vCompassTarget{0.0f, 0.0f, 0.0f};
+    VIVec3 mCompassToTarget{0.0f, 0.0f, 1.0f}, mCompassForward{0.0f, 0.0f, 1.0f};  // the last flat headings
+    bool mReportedFirstVI = false, mReportedFirstCompass = false;
 };
 
 }  // namespace Vyk

@@ -21,18 +21,21 @@ enum eVIInstanceType : int32_t {
     kVIInstanceType_Max = 6,
 };
 
-struct tVIBoxInstance {
-    eVIInstanceType m_Type;
-    zt::math::fpu::Matrix44AffineTemplate<float> m_TransformMatrix;  // placement in the world
-    float m_Size[3];  // scales the box model's x and y axes (z too for a challenge boundary)
-    GXColor m_Color;  // tint, copied into each of its packets
-    int32_t m_PostCount;  // post models drawn with the box
+struct tVIArrowInstance {
+    eVIInstanceType m_Type = kVIInstanceType_Max;
+    zt::math::fpu::Matrix44AffineTemplate<float> m_TransformMatrix =
+        zt::math::fpu::GetMatrix44Affine_IdentityTemplate<float>();  // placement in the world
+    GXColor m_Color = {255, 255, 255, 255};  // tint, copied into each of its packets
 };
 
-struct tVIArrowInstance {
-    eVIInstanceType m_Type;
-    zt::math::fpu::Matrix44AffineTemplate<float> m_TransformMatrix;
-    GXColor m_Color;
+struct tVIBoxInstance {
+    eVIInstanceType m_Type = kVIInstanceType_Max;
+    zt::math::fpu::Matrix44AffineTemplate<float> m_TransformMatrix =
+        zt::math::fpu::GetMatrix44Affine_IdentityTemplate<float>();
+    // Half extents: the box model is stretched over them in x and y (z too with 4 posts).
+    zt::math::fpu::Vector3Template<float> m_Size{1.0f, 1.0f, 1.0f};
+    GXColor m_Color = {255, 255, 255, 255};
+    int32_t m_PostCount = 2;  // post models drawn at its corners: 2 or 4
 };
 
 static_assert(std::is_trivially_copyable_v<tVIBoxInstance> && std::is_trivially_copyable_v<tVIArrowInstance>,

@@ -345,7 +345,8 @@ private:
         ObjMesh mesh;
         if (shape && *shape == "box") mesh = IndicatorBox();
         else if (shape && *shape == "arrow") mesh = IndicatorArrow();
-        else return Fail("indicator " + name + ": the shape is \"box\" or \"arrow\"");
+        else if (shape && *shape == "post") mesh = IndicatorPost();
+        else return Fail("indicator " + name + ": the shape is \"box\", \"arrow\" or \"post\"");
         AddMesh(name, mesh);
         const Built& m = mMeshes[name];
         worlddata::ModelRecord r;
@@ -608,15 +609,22 @@ void Polygon(ObjMesh& m, std::initializer_list<std::array<float, 5>> corners, co
 
 }  // namespace
 
-ObjMesh IndicatorBox() {
+namespace {
+
+// Four walls over x and z in -h..h and y in 0..1.
+ObjMesh IndicatorWalls(float h) {
     ObjMesh m;
-    const float h = 0.5f;
     Polygon(m, {{-h, 0, h, 0, 1}, {h, 0, h, 1, 1}, {h, 1, h, 1, 0}, {-h, 1, h, 0, 0}}, {0, 0, 1});
     Polygon(m, {{h, 0, h, 0, 1}, {h, 0, -h, 1, 1}, {h, 1, -h, 1, 0}, {h, 1, h, 0, 0}}, {1, 0, 0});
     Polygon(m, {{h, 0, -h, 0, 1}, {-h, 0, -h, 1, 1}, {-h, 1, -h, 1, 0}, {h, 1, -h, 0, 0}}, {0, 0, -1});
     Polygon(m, {{-h, 0, -h, 0, 1}, {-h, 0, h, 1, 1}, {-h, 1, h, 1, 0}, {-h, 1, -h, 0, 0}}, {-1, 0, 0});
     return m;
 }
+
+}  // namespace
+
+ObjMesh IndicatorBox() { return IndicatorWalls(0.5f); }
+ObjMesh IndicatorPost() { return IndicatorWalls(0.05f); }
 
 ObjMesh IndicatorArrow() {
     ObjMesh m;

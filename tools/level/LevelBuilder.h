@@ -38,9 +38,10 @@
 // bind pose is the translation back from there. A model needs as many bones as its skinned
 // parts use.
 //
-// Indicators: <indicator name shape="box"|"arrow" material> makes a mesh and a model of that
-// name. The box is four walls over x and z in -0.5..0.5 and y in 0..1; the arrow a flat arrow in
-// the z = 0 plane, 1 high and pointing down to the origin. UV set 0 spans each face, UV set 1
+// Indicators: <indicator name shape="box"|"arrow"|"post" material> makes a mesh and a model of
+// that name. The box is four walls over x and z in -0.5..0.5 and y in 0..1; the post the same
+// walls a tenth as wide (-0.05..0.05); the arrow a flat arrow in the z = 0 plane, 1 high and
+// pointing down to the origin. UV set 0 spans each face, UV set 1
 // runs v from 0 at the bottom (y 0) to 1 at the top, for the shared alpha texture.
 #include <cstdint>
 #include <string>
@@ -64,6 +65,7 @@ bool ReadObjMesh(const std::string& text, ObjMesh& out, std::string& error);
 
 // The indicator shapes (see above), as their models keep them.
 ObjMesh IndicatorBox();
+ObjMesh IndicatorPost();
 ObjMesh IndicatorArrow();
 
 struct LevelFiles {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,7 @@
 #include "tools/audio/PtcWriter.h"
 #include "tools/audio/MxbWriter.h"
 #include "tools/progression/ProgressionTool.h"
+#include "tools/render/RenderResourceWriter.h"
 #include "tools/scene/SceneTool.h"
 #include "tools/big/BigWriter.h"
 #include "tools/lang/LangTool.h"
@@ -424,6 +426,41 @@ std::vector<uint8_t> LevelArena(uint32_t arenaId, const std::string& prefix, con
     return w.Write();
 }
 
+// data/content/textures/common.rg2: the textures every level shares, 32 x 32 RGB5A3: the 3D
+// compass's needle "compass_arrow" (a red arrow pointing up the picture, clear around it) and its
+// dial "compass_circle" (a white rim round a translucent dark blue face, clear outside).
+bool CommonTextures(std::vector<uint8_t>& out, std::string& error) {
+    namespace rr = corvalo::tools::render;
+    constexpr uint32_t kSize = 32;
+    rr::RenderResourceWriter writer(0x4C10);
+    std::vector<std::pair<std::string, uint32_t>> table;
+    const auto add = [&](const char* name, const std::function<uint32_t(float, float)>& pixel) {
+        std::vector<uint32_t> rgba(kSize * kSize);
+        for (uint32_t y = 0; y < kSize; ++y)
+            for (uint32_t x = 0; x < kSize; ++x)
+                rgba[y * kSize + x] = pixel((float(x) - 15.5f) / 16.0f, (float(y) - 15.5f) / 16.0f);
+        rr::TextureRecord texture;
+        if (!rr::EncodeTexture(renderengine::PIXELFORMAT_RGB5A3, kSize, kSize, rgba, false, texture, error)) return false;
+        table.emplace_back(name, writer.AddTexture(texture));
+        return true;
+    };
+    const bool made = add("compass_arrow",
+                          [](float dx, float dy) -> uint32_t {
+                              const bool head = dy >= -0.9f && dy < -0.1f && std::fabs(dx) <= 0.5f * (dy + 0.9f);
+                              const bool shaft = dy >= -0.1f && dy <= 0.8f && std::fabs(dx) <= 0.14f;
+                              return head || shaft ? 0xE02020FFu : 0;
+                          }) &&
+                      add("compass_circle", [](float dx, float dy) -> uint32_t {
+                          const float r = std::sqrt(dx * dx + dy * dy);
+                          if (r > 1.0f) return 0;
+                          return r > 0.85f ? 0xFFFFFFFFu : 0x203060C0u;
+                      });
+    if (!made) return false;
+    writer.AddTextureTable(table);
+    out = writer.Write();
+    return true;
+}
+
 ws::Asset StreamArena(const std::string& name, std::vector<uint8_t> bytes) {
     ws::Asset a;
     a.id = assman::cAssetID(name.c_str());
@@ -494,11 +531,21 @@ bool MakeLevel(const fs::path& source, const fs::path& out, std::string& error) 
 
     const fs::path textures = out / "data" / "content" / "textures";
     const fs::path models = out / "data" / "content" / "world" / "models";
-    return WriteBytes(textures / "common.rg2", LevelArena(0x4C10, "common_", {}), error) &&
+    // The ribbon arenas: the visual-indicator models (level/visual_treatments.xml) and their
+    // texture arena.
+    const fs::path ribbons = source / "level" / "visual_treatments.xml";
+    lv::LevelFiles indicators;
+    if (!ReadText(ribbons, text) || !lv::BuildLevel(text, (source / "level").string(), indicators, error)) {
+        error = ribbons.string() + ": " + (error.empty() ? "cannot read the indicator models' description" : error);
+        return false;
+    }
+    std::vector<uint8_t> common;
+    if (!CommonTextures(common, error)) return false;
+    return WriteBytes(textures / "common.rg2", common, error) &&
            WriteBytes(textures / (level + ".rg2"), LevelArena(0x4C11, level + "_", {}), error) &&
            WriteBytes(textures / (level + "_sprites.rg2"), LevelArena(0x4C12, level + "_sprites_", {}), error) &&
-           WriteBytes(models / "visual_treatments_wii_Textures.rg2", LevelArena(0x4C20, "vt_textures_", {"glow"}), error) &&
-           WriteBytes(models / "visual_treatments_wii.rg2", LevelArena(0x4C21, "vt_models_", {"trail", "spark"}), error) &&
+           WriteBytes(models / "visual_treatments_wii_Textures.rg2", indicators.textures, error) &&
+           WriteBytes(models / "visual_treatments_wii.rg2", indicators.models, error) &&
            // The sign-up race's hull: a kicker beside its second check point.
            WriteBytes(out / "data" / "content" / "missions" / "demo_race_hull.rg2",
                       wd::BuildDemoRaceHull().file, error);

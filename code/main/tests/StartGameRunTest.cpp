@@ -260,6 +260,31 @@ TEST(CorvaloStartGame, TheGameFramesShowTheLevelAndTheSkaterInTheMiddle) {
         EXPECT_GT(ground, 640u * 10) << "the lit ground below the horizon";
         if (retrace == 600) EXPECT_GT(shadow, 100u) << "the skater's shadow on the floor under its feet";
     }
+    // The sign-up points' arrows: the race's (listed first, its key the lower) and the score
+    // contest's, 2 units over their locations. The contest's lies in view from the start: its
+    // screen box holds the second sign-up kind's dark red (100, 0, 0 at alpha 199 over the night
+    // sky) in every frame where it is on screen.
+    EXPECT_NE(log.find("Presentation: first indicators drawn: 2 arrows, 0 boxes, 2 meshes, the first arrow at "
+                       "(-10.00 2.00 -10.00)"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Presentation: compass textures found: needle 32x32, dial 32x32"), std::string::npos) << log;
+    uint32_t arrowFrames = 0;
+    for (const DumpedFrame& f : frames) {
+        if (f.retrace < 600) continue;
+        for (const auto& [name, box] : f.boxes) {
+            if (name.rfind("arrow", 0) != 0 || box[0] < 0 || box[1] < 0 || box[2] >= 640 || box[3] >= 480) continue;
+            uint32_t red = 0;
+            for (uint32_t y = uint32_t(box[1]); y <= uint32_t(box[3]); ++y)
+                for (uint32_t x = uint32_t(box[0]); x <= uint32_t(box[2]); ++x) {
+                    const Rgb c = At(f.image, x, y);
+                    red += c.r > 25 && c.r < 110 && c.g < 12 && c.b < 12;
+                }
+            EXPECT_GT(red, 40u) << "retrace " << f.retrace << " " << name;
+            ++arrowFrames;
+        }
+    }
+    EXPECT_GT(arrowFrames, 10u) << "the contest's arrow in view";
     const DumpedFrame* golden = FrameAt(frames, 600);
     ASSERT_NE(golden, nullptr);
     corvalo::test::ExpectGolden(CORVALO_PRES_GOLDEN_DIR, "game_start", golden->image, 3);

@@ -55,6 +55,10 @@ constexpr BoolField kBoolFields[] = {
     {kIS_MovableObjectRotateObject, &tInputValues::mMovableObjectRotateObject},
     {kIS_MovableObjectToggleHUD, &tInputValues::mMovableObjectToggleHUD},
     {kIS_StartSignupChallenge, &tInputValues::mStartSignupChallenge},
+    {kIS_DebugReplayNextFrame, &tInputValues::mDebugReplayNextFrame},
+    {kIS_DebugReplayPreviousFrame, &tInputValues::mDebugReplayPreviousFrame},
+    {kIS_DebugReplayNextFrameStep, &tInputValues::mDebugReplayNextFrameStep},
+    {kIS_DebugReplayPreviousFrameStep, &tInputValues::mDebugReplayPreviousFrameStep},
 };
 
 }  // namespace

@@ -31,6 +31,9 @@ struct tInputValues {
     bool mMovableObjectOpen = false, mMovableObjectClose = false, mMovableObjectReset = false;
     bool mMovableObjectDragObject = false, mMovableObjectRotateObject = false, mMovableObjectToggleHUD = false;
     bool mStartSignupChallenge = false;
+    // The debug replay's frame steps.
+    bool mDebugReplayNextFrame = false, mDebugReplayPreviousFrame = false;
+    bool mDebugReplayNextFrameStep = false, mDebugReplayPreviousFrameStep = false;
 
     float Value(eInputStates action) const;  // 0 for an action the record does not hold
     bool State(eInputStates action) const;

@@ -103,6 +103,7 @@ TEST(LevelObj, IndicatorShapesSpanTheirUnitAndRampTheSecondSetWithHeight) {
     } cases[] = {
         {"box", IndicatorBox(), 8, {-0.5f, 0, -0.5f}, {0.5f, 1, 0.5f}},
         {"arrow", IndicatorArrow(), 3, {-0.4f, 0, 0}, {0.4f, 1, 0}},
+        {"post", IndicatorPost(), 8, {-0.05f, 0, -0.05f}, {0.05f, 1, 0.05f}},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(c.mesh.vertices.size(), c.triangles * 3 * kVertexStride / 4) << c.name;
@@ -395,7 +396,7 @@ TEST_F(LevelBuild, BadDescriptionsAreRefused) {
          "model m: its parts use 7 bones, it has 1"},
         {files + R"(<indicator name="v" shape="box"/>)", "indicator v names no material given"},
         {files + R"(<material name="x"/><indicator name="v" shape="cone" material="x"/>)",
-         "indicator v: the shape is \"box\" or \"arrow\""},
+         "indicator v: the shape is \"box\", \"arrow\" or \"post\""},
         {files + R"(<material name="x"/><indicator name="pane" shape="box" material="x"/>)",
          "indicator pane: the name is taken"},
     };

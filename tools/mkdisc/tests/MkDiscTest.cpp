@@ -10,6 +10,8 @@
 #include "platform/gx/Texels.h"
 #include "platform/tpl/TPL.h"
 #include "tests/support/TestPlatform.h"
+#include "tools/level/LevelBuilder.h"
+#include "tools/render/RenderResourceWriter.h"
 #include "tools/mkdisc/BitmapFont.h"
 #include "tools/mkdisc/MkDisc.h"
 #include "tools/stategraph/StateGraphTool.h"
@@ -146,12 +148,12 @@ TEST_F(MkDisc, TheLevelsStreamsAndArenasReadBack) {
     const struct {
         const char* path;
         bool instances;
+        const char* entries;
     } arenas[] = {
-        {"data/content/textures/common.rg2", false},
-        {"data/content/textures/DIST_corvalo_London.rg2", false},
-        {"data/content/textures/DIST_corvalo_London_sprites.rg2", false},
-        {"data/content/world/models/visual_treatments_wii_Textures.rg2", true},
-        {"data/content/world/models/visual_treatments_wii.rg2", true},
+        {"data/content/textures/DIST_corvalo_London.rg2", false, ": 2 entries"},
+        {"data/content/textures/DIST_corvalo_London_sprites.rg2", false, ": 2 entries"},
+        // The indicator models' texture arena: their material has no picture.
+        {"data/content/world/models/visual_treatments_wii_Textures.rg2", false, ": 1 entries"},
     };
     for (const auto& a : arenas) {
         const std::string bytes = corvalo::test::ReadHostFile(disc / a.path);
@@ -159,9 +161,22 @@ TEST_F(MkDisc, TheLevelsStreamsAndArenasReadBack) {
         ASSERT_TRUE(corvalo::tools::worlddata::DumpWorldData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out))
             << a.path << ": " << out;
         EXPECT_EQ(out.find("INSTANCEDATA") != std::string::npos, a.instances) << a.path;
-        // A version, the list when there is one and the table of contents: no textures yet.
-        EXPECT_NE(out.find(a.instances ? ": 3 entries" : ": 2 entries"), std::string::npos) << a.path << ": " << out;
+        // A version (the level's texture arenas) and the table of contents: no textures yet.
+        EXPECT_NE(out.find(a.entries), std::string::npos) << a.path << ": " << out;
     }
+    // The arenas with render resources (the world dumper does not load those): the compass's
+    // textures in common.rg2 and the indicator models' instances, each listed under its key
+    // (big-endian in the table of contents).
+    const auto listed = [&](const char* path, uint64_t key) {
+        const std::string bytes = corvalo::test::ReadHostFile(disc / path);
+        std::string be(8, '\0');
+        for (int i = 0; i < 8; ++i) be[size_t(i)] = char(uint8_t(key >> (56 - 8 * i)));
+        return bytes.find(be) != std::string::npos;
+    };
+    for (const char* name : {"compass_arrow", "compass_circle"})
+        EXPECT_TRUE(listed("data/content/textures/common.rg2", corvalo::tools::render::TextureKey(name))) << name;
+    EXPECT_TRUE(listed("data/content/world/models/visual_treatments_wii.rg2",
+                       corvalo::tools::level::LevelObjectKey("visual_treatments_wii", "instances", "Instances")));
 }
 
 // The state graphs go onto the disc with twins written afresh: an old twin left on the disc is

@@ -284,13 +284,13 @@ TEST(VIInstances, ACopyTakesEveryField) {
     Vyk::tVIBoxInstance box{};
     box.m_Type = Vyk::kVIInstanceType_ChallengeBoundary;
     box.m_TransformMatrix.Set(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12);
-    box.m_Size[0] = 2, box.m_Size[1] = 3, box.m_Size[2] = 4;
+    box.m_Size = {2, 3, 4};
     box.m_Color = {1, 2, 3, 4};
     box.m_PostCount = 6;
     const Vyk::tVIBoxInstance copy = box;
     EXPECT_EQ(copy.m_Type, Vyk::kVIInstanceType_ChallengeBoundary);
     EXPECT_EQ(copy.m_TransformMatrix.wAxis.z, 12.0f);
-    EXPECT_EQ(copy.m_Size[2], 4.0f);
+    EXPECT_EQ(copy.m_Size.z, 4.0f);
     EXPECT_EQ(copy.m_Color.a, 4);
     EXPECT_EQ(copy.m_PostCount, 6);
     EXPECT_EQ(int(Vyk::kVIInstanceType_Max), 6);
