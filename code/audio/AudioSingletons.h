@@ -29,9 +29,18 @@ public:
     void StopProNISSfx() { ++mProStops; }
     uint32_t GetStops() const { return mStops; }
     uint32_t GetProStops() const { return mProStops; }
+    // No cutscene sound plays until the cutscene audio exists.
+    bool IsNISPlaying() const { return false; }
+    // The mixer's cutscene levels, kept for the cutscene sounds.
+    void SetKestrinOutputNisVol(int32_t level) { mKestrinOutputNisVol = level; }
+    void SetKestrinOutputProNisVol(int32_t level) { mKestrinOutputProNisVol = level; }
+    int32_t GetKestrinOutputNisVol() const { return mKestrinOutputNisVol; }
+    int32_t GetKestrinOutputProNisVol() const { return mKestrinOutputProNisVol; }
+    int32_t mAttribNisVol = 0, mAttribProNisVol = 0;  // the cutscene tuning's levels
 
 private:
     uint32_t mStops = 0, mProStops = 0;
+    int32_t mKestrinOutputNisVol = 0, mKestrinOutputProNisVol = 0;
 };
 
 // The two listeners: microphone 0 the camera, 1 the local skater, taken from the records restored
@@ -81,8 +90,17 @@ public:
     // The music's challenge state. The music engine comes with the music; until then it counts.
     void OnEnteringChallenge() { ++mChallengeEntries; }
     uint32_t GetChallengeEntries() const { return mChallengeEntries; }
+    // The music's volume (0..1) and pause; held until the music engine takes them.
+    void SetVolume(float volume) { mVolume = volume, ++mVolumeSets; }
+    void Pause(bool pause) { mPaused = pause; }
+    float GetVolume() const { return mVolume; }
+    uint32_t GetVolumeSets() const { return mVolumeSets; }
+    bool IsPaused() const { return mPaused; }
 
 private:
+    float mVolume = 1.0f;
+    uint32_t mVolumeSets = 0;
+    bool mPaused = false;
     VoiceFactory* mFactory = nullptr;
     int32_t mIntroExists = -1;
     uint32_t mChallengeEntries = 0;
@@ -212,6 +230,17 @@ public:
     void PlayHoMSpeech() { Say("PlayHoMSpeech"); }
     void PlayPersonalBestSpeech(int32_t best) { Say("PlayPersonalBestSpeech", best); }
 
+    // The speech's volume (0..1), pause and event queue; held until the speech banks exist, so
+    // no line plays.
+    void SetSpeechVolume(float volume) { mSpeechVolume = volume, ++mVolumeSets; }
+    float GetSpeechVolume() const { return mSpeechVolume; }
+    uint32_t GetVolumeSets() const { return mVolumeSets; }
+    void Pause(bool pause) { mPaused = pause; }
+    bool IsPaused() const { return mPaused; }
+    bool SpeechPlaying(int32_t) const { return false; }
+    void ClearEventQueue() { ++mQueueClears; }
+    uint32_t GetQueueClears() const { return mQueueClears; }
+
     uint32_t GetLineCount() const { return mLines; }
     // The i-th kept request, oldest first ("ProWipeOut 7 3"); "" past them.
     const char* GetKept(uint32_t i) const;
@@ -236,6 +265,9 @@ private:
     uint32_t mLines = 0;
     uint32_t mUpdates = 0;
     bool mInitialized = false;
+    float mSpeechVolume = 1.0f;
+    uint32_t mVolumeSets = 0, mQueueClears = 0;
+    bool mPaused = false;
 };
 
 }  // namespace Vyk::Audio

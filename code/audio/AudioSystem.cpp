@@ -1,4 +1,9 @@
 #include "code/audio/AudioSystem.h"
+
+#include "code/audio/SFXCTL/SoundControllers.h"
+#include "code/audio/SFXObj/MasterPause.h"
+#include "code/audio/StateManager/StateManagers.h"
+#include "code/audio/States/SoundStates.h"
 #include "ztmath/Scalar.h"
 
 #include <cstdio>
@@ -207,10 +212,31 @@ void AudioSystem::LoadDulkEventSystem() {
 }
 
 // The game's sound object, controller, state and state-manager types register here, in the
-// order their lists give. None is built yet: every registry stays empty, every slot null.
-void AudioSystem::RegisterSFX() {}
-void AudioSystem::RegisterStates() {}
-void AudioSystem::RegisterStateManagers() {}
+// order their lists give; types whose sounds are not built yet are left out and the rest keep
+// their order. The dynamic music's object and controller come with the music.
+void AudioSystem::RegisterSFX() {
+    CSTATEMGR_Base::RegisterSFX(&SFXObj_Master::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFX(&SFXObj_Pause::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_PlayerPhysics::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_3DPlayerPos::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_3DBoardPos::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_3DEmitterPos::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_Crowd::s_TypeInfo);
+}
+void AudioSystem::RegisterStates() {
+    CSTATEMGR_Base::RegisterSTATE(&CSTATE_Environment::s_StateInfo);
+    CSTATEMGR_Base::RegisterSTATE(&CSTATE_Main::s_StateInfo);
+    CSTATEMGR_Base::RegisterSTATE(&CSTATE_Player::s_StateInfo);
+    CSTATEMGR_Base::RegisterSTATE(&CSTATE_Emitter::s_StateInfo);
+    CSTATEMGR_Base::RegisterSTATE(&CSTATE_Crowd::s_StateInfo);
+}
+void AudioSystem::RegisterStateManagers() {
+    CSTATEMGR_Base::RegisterSTATEMANAGERS(&CSTATEMGR_Environment::s_StateInfo);
+    CSTATEMGR_Base::RegisterSTATEMANAGERS(&CSTATEMGR_Crowd::s_StateInfo);
+    CSTATEMGR_Base::RegisterSTATEMANAGERS(&CSTATEMGR_Main::s_StateInfo);
+    CSTATEMGR_Base::RegisterSTATEMANAGERS(&CSTATEMGR_Player::s_StateInfo);
+    CSTATEMGR_Base::RegisterSTATEMANAGERS(&CSTATEMGR_Emitter::s_StateInfo);
+}
 
 void AudioSystem::InitializeMixer() {
     Kestrin::MAP_CREATE_PARAMS params;
@@ -442,8 +468,23 @@ void AudioSystem::ApplyDeferredGamePlaySwitch() {
 
 // ---- updates ----
 
+namespace {
+PresentedAudioFrame sPresentedAudioFrame;
+AudioSystem::FrameSink sFrameSink = nullptr;
+void* sFrameSinkContext = nullptr;
+}  // namespace
+
+void AudioSystem::SetFrameSink(FrameSink sink, void* context) {
+    sFrameSink = sink;
+    sFrameSinkContext = context;
+}
+
+const PresentedAudioFrame& GetPresentedAudioFrame() { return sPresentedAudioFrame; }
+void SetPresentedAudioFrame(const PresentedAudioFrame& frame) { sPresentedAudioFrame = frame; }
+
 void AudioSystem::UpdateFE(float seconds) {
     CallTrace("AudioSystem::UpdateFE");
+    sPresentedAudioFrame = PresentedAudioFrame{};  // the front end presents no recorded frame
     ApplyDeferredGamePlaySwitch();
     if (AudioAssetManager* assets = AudioSystemAssets()) assets->Update();
     CSTATEMGR_Base* main = mStateManagers[eMM_MAIN];
@@ -451,6 +492,7 @@ void AudioSystem::UpdateFE(float seconds) {
     ProcessMixMap(seconds);
     if (main) main->ProcessUpdate();
     AudioCore::UpdateMasterVoice(seconds);
+    if (sFrameSink) sFrameSink(*this, sFrameSinkContext);
 }
 
 void AudioSystem::ForceUpdate() {
@@ -458,6 +500,7 @@ void AudioSystem::ForceUpdate() {
     // starts a movie.
     ++mForcedUpdates;
     if (CSTATEMGR_Base* main = mStateManagers[eMM_MAIN]) main->UpdateParams(kForceUpdateSeconds);
+    if (sFrameSink) sFrameSink(*this, sFrameSinkContext);
 }
 
 void AudioSystem::UpdateManagers(float seconds, bool allParams) {
@@ -474,6 +517,7 @@ void AudioSystem::UpdateManagers(float seconds, bool allParams) {
 
 void AudioSystem::Update(float seconds, const PresentedAudioFrame& frame) {
     CallTrace("AudioSystem::Update");
+    sPresentedAudioFrame = frame;
     ApplyDeferredGamePlaySwitch();
     if (++mUpdates == 1) OSReport("AudioSystem: first game sound update\n");
     if (AudioAssetManager* assets = AudioSystemAssets()) assets->Update();
@@ -491,6 +535,7 @@ void AudioSystem::Update(float seconds, const PresentedAudioFrame& frame) {
         // The emitter system updates here with microphone 0's position once it exists.
     }
     AudioCore::UpdateMasterVoice(seconds);
+    if (sFrameSink) sFrameSink(*this, sFrameSinkContext);
 }
 
 // ---- the mixer's call-backs ----

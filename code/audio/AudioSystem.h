@@ -90,7 +90,19 @@ struct PresentedAudioFrame {
     uint32_t skaterCount = 0;                    // skater sound records restored
     const uint8_t* localSkater = nullptr;        // the local skater's big-endian sound record, or null
     const zt::math::fpu::Matrix44AffineTemplate<float>* camera = nullptr;  // the view camera, or null
+    const uint8_t* skaters = nullptr;  // the skaterCount restored records, kSkaterRecordBytes apart
+    float gameSpeed = 1.0f;            // the restored record's game speed
+    bool isRewinding = false;
+    bool inReplay = false;  // the time controller plays a replay
+    static constexpr uint32_t kSkaterRecordBytes = 432;
+    // Record i, or null past the count.
+    const uint8_t* GetSkater(uint32_t i) const { return skaters && i < skaterCount ? skaters + i * kSkaterRecordBytes : nullptr; }
 };
+
+// The frame the last Update was handed, which the states and controllers read while it runs
+// (outside game play: no skater, game speed 1). Tests set it to script the restored records.
+const PresentedAudioFrame& GetPresentedAudioFrame();
+void SetPresentedAudioFrame(const PresentedAudioFrame& frame);
 
 class AudioSystem : public Kestrin::IDynamicMixer, public LoadLoop, public AudioSystemUtil {
 public:
@@ -156,13 +168,20 @@ public:
     // The three common banks in load order (slots 3, 2, 1), plain or for a level with crowds.
     static const BankSlot* CommonBanks(bool crowds);
 
+    // The game's sound types into the registries, in their lists' order (a second call adds
+    // nothing).
+    static void RegisterSFX();
+    static void RegisterStates();
+    static void RegisterStateManagers();
+
+    // Called at the end of every game and front-end sound frame (the audio trace); null: none.
+    using FrameSink = void (*)(const AudioSystem& audio, void* context);
+    static void SetFrameSink(FrameSink sink, void* context);
+
 private:
     enum : int32_t { kDeferNone = 0, kDeferEnter = 1, kDeferExit = 2 };
     void InitializeMixer();
     void LoadDulkEventSystem();
-    void RegisterSFX();
-    void RegisterStates();
-    void RegisterStateManagers();
     void LoadFEData();
     void UnloadFEData();
     void LoadInGameData();

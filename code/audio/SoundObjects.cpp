@@ -1,5 +1,7 @@
 #include "code/audio/SoundObjects.h"
 
+#include <climits>
+
 #include "platform/os/OSReport.h"
 
 namespace Vyk::Audio {
@@ -20,6 +22,9 @@ template <typename Record>
 bool AppendSoundType(const Record** list, int32_t which, const Record* info, const char* what) {
     int32_t& count = sSoundTypes.counts[which];
     if (!info) return false;
+    // A record registered again (a second Initialize) is kept once.
+    for (int32_t i = 0; i < count; ++i)
+        if (list[i] == info) return true;
     if (count >= CSTATEMGR_Base::kMaxRegistered) {
         OSReport("SoundObjects: %d %s types registered; one more refused\n", CSTATEMGR_Base::kMaxRegistered, what);
         return false;
@@ -59,6 +64,13 @@ void AppendSound(SndBase*& head, SndBase* object) {
 
 }  // namespace
 
+int32_t SoundTruncToInt(float value) {
+    if (!(value == value)) return 0;
+    if (value >= 2147483520.0f) return INT32_MAX;
+    if (value <= -2147483648.0f) return INT32_MIN;
+    return int32_t(value);
+}
+
 // ---- SndBase ----
 
 const SndBase::TypeInfo SndBase::s_TypeInfo = {-1, "SndBase", nullptr, nullptr};
@@ -86,6 +98,12 @@ void SndBase::UpdateMixerOutputs() {}
 void SndBase::TurnOffMixer() {
     if (m_pDMixIO) m_pDMixIO->TurnOffMixOutput();
 }
+
+void SndBase::SetDMIX_Input(int32_t index, int32_t value) {
+    if (m_pDMixIO) m_pDMixIO->SetDMixInput(index, value < 0 ? 0 : value > 32767 ? 32767 : value);
+}
+
+int32_t SndBase::GetDMIX_InputValue(int32_t index) const { return m_pDMixIO ? m_pDMixIO->GetDMixInput(index) : 0; }
 
 int32_t SndBase::GetDMixOutput(int32_t slot, Kestrin::DMX_PRESET_TYPE type) const {
     return m_pDMixIO ? m_pDMixIO->GetDMixOutput(slot, type) : 0;

@@ -28,6 +28,9 @@ enum eMAINMAPSTATES : int32_t {
 class CSTATE_Base;
 class CSTATEMGR_Base;
 
+// A float truncated toward zero into an int, saturating: NaN gives 0, infinities the int's ends.
+int32_t SoundTruncToInt(float value);
+
 // Fields of a type record's ObjectID: number in bits 4-15, state kind 16-23, allocator 24-27.
 namespace SoundTypeId {
 constexpr int32_t Make(int32_t number, int32_t stateKind, int32_t allocator = 0) {
@@ -75,6 +78,10 @@ public:
     Kestrin::DMixIO* GetDMixIOPtr() const { return m_pDMixIO; }
     int32_t* GetDMixInputPtr() const { return m_pDMixIO ? m_pDMixIO->GetInputBlock() : nullptr; }
     int32_t GetDMixOutput(int32_t slot, Kestrin::DMX_PRESET_TYPE type) const;
+    // A mixer input clamped to 0..32767; nothing without a block. Values that may be negative or
+    // bit fields go to the block's SetDMixInput directly.
+    void SetDMIX_Input(int32_t index, int32_t value);
+    int32_t GetDMIX_InputValue(int32_t index) const;  // 0 without a block
 
     SndBase* m_pNextSFX = nullptr;
     bool m_bIsEnabled = false;

@@ -37,6 +37,7 @@ constexpr Option kOptions[] = {
     {"--input", Kind::Text, &CommandLine::input},
     {"--trace-input", Kind::Text, &CommandLine::traceInput},
     {"--trace-skater", Kind::Text, &CommandLine::traceSkater},
+    {"--trace-audio", Kind::Text, &CommandLine::traceAudio},
     {"--start-game", Kind::Flag, nullptr},
     {"--window", Kind::Flag, nullptr},
     {"--controls", Kind::Text, &CommandLine::controls},
@@ -128,6 +129,9 @@ const char* CommandLine::Usage() {
            "                        $XDG_CONFIG_HOME/corvalo/controls.txt when it exists)\n"
            "  --dump-frames DIR     write each presented frame as PNG\n"
            "  --dump-audio FILE     write the mixed audio as a WAV file\n"
+           "  --trace-audio FILE    write a line per sound frame: sample clock, listener, the\n"
+           "                        skater's changed sound fields, states attached and detached,\n"
+           "                        the physics controller's changed inputs, globals set\n"
            "  --log FILE            copy the report channel to FILE\n"
            "  --gx-threads N        host threads that draw and copy frames, 1 to 64 (default: the\n"
            "                        host's cores, at most 8; 1 draws on the graphics thread alone)\n"

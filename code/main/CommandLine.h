@@ -17,6 +17,7 @@ struct CommandLine {
     std::string input;       // controller script
     std::string traceInput;  // file for the named actions' changes, the board's popups, the gestures
     std::string traceSkater; // file for a line per simulation step per skater
+    std::string traceAudio;  // file for a line per sound frame
     // --start-game: the front end starts a free-skate game on `level` with `character` once it runs.
     bool startGame = false;
     int32_t level = 10;      // an entry of the game back end's level table (1 to 20)

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "code/main/AudioTrace.h"
 #include "code/main/Boot.h"
 #include "code/main/CommandLine.h"
 #include "code/movieplayer/GameMoviePlayer.h"
@@ -171,6 +172,7 @@ int main(int argc, char** argv) {
         }
     }
     std::FILE* skaterTrace = nullptr;
+    std::FILE* audioTrace = nullptr;
     // Past this point a failure also takes back the log and the traces it began.
     auto fail = [&](const std::string& reason) {
         std::fprintf(stderr, "corvalo: %s\n", reason.c_str());
@@ -186,8 +188,16 @@ int main(int argc, char** argv) {
             std::fclose(skaterTrace);
             std::remove(options.traceSkater.c_str());
         }
+        if (audioTrace) {
+            std::fclose(audioTrace);
+            std::remove(options.traceAudio.c_str());
+        }
         return 1;
     };
+    if (!options.traceAudio.empty()) {
+        audioTrace = std::fopen(options.traceAudio.c_str(), "w");
+        if (!audioTrace) return fail("cannot write the audio trace " + options.traceAudio);
+    }
     if (!options.traceSkater.empty()) {
         skaterTrace = std::fopen(options.traceSkater.c_str(), "w");
         if (!skaterTrace) return fail("cannot write the skater trace " + options.traceSkater);
@@ -230,6 +240,7 @@ int main(int argc, char** argv) {
     Vyk::VykAppMan::ConstructCameraTakeRuntime();
     if (trace) Vyk::VykAppMan::SetInputTrace(TraceInput, trace);
     if (skaterTrace) Vyk::SkaterTrace::SetSink(TraceSkater, skaterTrace);
+    if (audioTrace) Vyk::AudioTrace::Start(audioTrace);
     // Dumped frames carry the presentation's screen boxes.
     if (!options.dumpFrames.empty())
         Vyk::Presentation::SetFrameNoteSink([](const char* note, void*) { platform::vi::SetFrameNote(note); }, nullptr);
@@ -262,8 +273,10 @@ int main(int argc, char** argv) {
     platform::ax::StopAudioDump();
     Vyk::VykAppMan::SetInputTrace(nullptr, nullptr);
     Vyk::SkaterTrace::SetSink(nullptr, nullptr);
+    Vyk::AudioTrace::Start(nullptr);
     Vyk::Presentation::SetFrameNoteSink(nullptr, nullptr);
     if (trace) std::fclose(trace);
+    if (audioTrace) std::fclose(audioTrace);
     if (skaterTrace) std::fclose(skaterTrace);
     if (log) std::fclose(log);
     return code;

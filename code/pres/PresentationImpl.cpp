@@ -446,7 +446,12 @@ void Presentation::Implementation::UpdateAudio(float dt) {
     if (!audio) return;
     Audio::PresentedAudioFrame frame;
     if (mTimeController) frame.frame = mTimeController->GetCurrentTime()._frame;
-    if (mAudioRestoreable) frame.skaterCount = mAudioRestoreable->mCount, frame.localSkater = mAudioRestoreable->mLocal;
+    if (mTimeController) frame.inReplay = mTimeController->IsInReplay();
+    if (mAudioRestoreable) {
+        frame.skaterCount = mAudioRestoreable->mCount, frame.localSkater = mAudioRestoreable->mLocal;
+        frame.skaters = mAudioRestoreable->mSkater;
+        frame.gameSpeed = mAudioRestoreable->mGameSpeed, frame.isRewinding = mAudioRestoreable->mIsRewinding;
+    }
     if (mCameraRestoreable) frame.camera = &mCameraRestoreable->GetCameraMatrix();
     audio->Update(dt, frame);
 }

@@ -179,8 +179,8 @@ TEST_F(AudioSystemTest, TheFrontEndChimesFromItsAssetSlotsAndIsSilentOnceItsBank
 namespace sound = corvalo::test::sound;
 
 constexpr int kMain = Vyk::Audio::eMM_MAIN;
-constexpr sound::TestType kMaster = {{Vyk::Audio::SoundTypeId::Make(0, kMain), "master", nullptr, &sound::MakeTestSound<&kMaster>}, {-1}};
-constexpr sound::TestType kPause = {{Vyk::Audio::SoundTypeId::Make(1, kMain), "pause", nullptr, &sound::MakeTestSound<&kPause>}, {-1}};
+constexpr sound::TestType kMaster = {{Vyk::Audio::SoundTypeId::Make(2, kMain), "master", nullptr, &sound::MakeTestSound<&kMaster>}, {-1}};
+constexpr sound::TestType kPause = {{Vyk::Audio::SoundTypeId::Make(6, kMain), "pause", nullptr, &sound::MakeTestSound<&kPause>}, {-1}};
 constexpr sound::CSTATE_Base::StateInfo kMainState = {kMain << 16, "main", &sound::CSTATE_Base::s_StateInfo,
                                                        &sound::MakeTestState<&kMainState>};
 
@@ -189,7 +189,7 @@ class TestMainManager : public sound::CSTATEMGR_Base {
 public:
     void Initialize(int32_t kind) override {
         CSTATEMGR_Base::Initialize(kind);
-        if (sound::CSTATE_Base* s = CreateState(0)) s->Setup(0x3), s->Attach(this);
+        if (sound::CSTATE_Base* s = CreateState(0)) s->Setup(0x44), s->Attach(this);
     }
 };
 constexpr sound::CSTATEMGR_Base::StateInfo kMainManager = {kMain, "main manager", &sound::MakeManager<TestMainManager>};
@@ -296,7 +296,8 @@ TEST_F(AudioPhasesTest, AFrontEndToLevelToFrontEndTripSwitchesGamePlayOnTheMainT
     AudioSystem audio;
     audio.Initialize();
     ASSERT_NE(audio.GetMainStateMgr(), nullptr);
-    EXPECT_EQ(audio.GetStateManager(1), nullptr) << "no other kind registered";
+    for (int32_t kind : {1, 2, 6, 7}) EXPECT_NE(audio.GetStateManager(kind), nullptr) << "the game's managers, kind " << kind;
+    for (int32_t kind : {3, 4, 5}) EXPECT_EQ(audio.GetStateManager(kind), nullptr) << "no manager of kind " << kind;
     audio.LoadGlobalData();
     audio.EnterFE();
     audio.EnterLoadLoop();
@@ -342,10 +343,10 @@ TEST_F(AudioPhasesTest, AFrontEndToLevelToFrontEndTripSwitchesGamePlayOnTheMainT
 TEST_F(AudioPhasesTest, TheUpdateRunsTheListenersOnlyForARecordedFrame) {
     AudioSystem audio;
     audio.Initialize();
-    sound::TestSound* master = MainObject(audio, 0);
+    sound::TestSound* master = MainObject(audio, 2);
     ASSERT_NE(master, nullptr);
     EXPECT_NE(master->GetDMixIOPtr(), nullptr) << "the mix map's block for the master object";
-    EXPECT_NE(MainObject(audio, 1)->GetDMixIOPtr(), nullptr);
+    EXPECT_NE(MainObject(audio, 6)->GetDMixIOPtr(), nullptr);
     EXPECT_EQ(audio.GetStateCount(kMain), 1);
     EXPECT_EQ(Reports("mix map built: 1 state instance(s), 1 mix control(s), 0 3D and 0 event control(s), 0 sub and 2 master "
                       "channel(s), 2 DMixIO block(s)"),
@@ -404,7 +405,7 @@ TEST_F(AudioPhasesTest, TheLoadThreadsEnterGamePlayLeavesTheMixMapToTheMainThrea
     AudioSystem audio;
     audio.Initialize();
     ASSERT_TRUE(audio.IsMapReady());
-    ASSERT_NE(MainObject(audio, 0)->GetDMixIOPtr(), nullptr);
+    ASSERT_NE(MainObject(audio, 2)->GetDMixIOPtr(), nullptr);
     constexpr int kRounds = 200;
     std::thread load([&] {
         for (int i = 0; i < kRounds; ++i) audio.EnterGamePlay();
@@ -416,7 +417,7 @@ TEST_F(AudioPhasesTest, TheLoadThreadsEnterGamePlayLeavesTheMixMapToTheMainThrea
     audio.UpdateFE(0.016f);
     EXPECT_TRUE(audio.IsStateManagerInitialized());
     EXPECT_EQ(audio.GetMixMapRebuilds(), rebuilds + 1) << "however often it was asked, one rebuild";
-    EXPECT_NE(MainObject(audio, 0)->GetDMixIOPtr(), nullptr) << "connected to the rebuilt map";
+    EXPECT_NE(MainObject(audio, 2)->GetDMixIOPtr(), nullptr) << "connected to the rebuilt map";
 }
 
 TEST_F(AudioPhasesTest, TheReverbWritesBothReverbsAndCrossFadesTheirInputs) {
