@@ -61,16 +61,6 @@ void ParticlePresentation::Draw() {
     CallTrace("ParticlePresentation::Draw");
     if (++mDraws == 1) OSReport("Particles: first draw from the renderer\n");
 }
-void FlashPresentation::Init() { CallTrace("FlashPresentation::Init"); }
-void FlashPresentation::Purge() { CallTrace("FlashPresentation::Purge"); }
-void FlashPresentation::Update(float) {
-    CallTrace("FlashPresentation::Update");
-    ++mUpdates;
-}
-void FlashPresentation::Draw() {
-    CallTrace("FlashPresentation::Draw");
-    ++mDraws;
-}
 void EndgameManager::InitHandlers() { CallTrace("EndgameManager::InitHandlers"); }
 void EndgameManager::Update() {
     CallTrace("EndgameManager::Update");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assman/AssetID.h"
+#include "code/pres/FlashPresentation.h"
 #include "dizov/SingletonHolder.h"
 
 namespace Vyk {
@@ -75,14 +76,6 @@ protected:
 };
 
 class ParticlePresentation : public EffectCalls {
-public:
-    void Init();
-    void Purge();
-    void Update(float dt);
-    void Draw();
-};
-
-class FlashPresentation : public EffectCalls {
 public:
     void Init();
     void Purge();
