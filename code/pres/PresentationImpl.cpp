@@ -443,7 +443,13 @@ void Presentation::Implementation::Stage1(float dt) {
         if (Render::GfxMan) CameraPositionOfView(Render::GfxMan->mCameras[Render::CAMERAIDX_GAMEVIEWPORT1].mV, camera);
         sprites->Update(camera, dt);
     }
-    if (ParticlePresentation* particles = SingletonHolder<ParticlePresentation>::Get()) particles->Update(dt);
+    if (ParticlePresentation* particles = SingletonHolder<ParticlePresentation>::Get()) {
+        // Particles follow the recorded-frame clock, so they run backwards while a replay rewinds.
+        if (mTimeController) {
+            const DataSystem::ITimeController::TimeInfo t = mTimeController->GetCurrentTime();
+            particles->Update(float(t._frame), t._delta);
+        }
+    }
     if (FlashPresentation* flashes = SingletonHolder<FlashPresentation>::Get()) flashes->Update(dt);
     if (EndgameManager* endgame = SingletonHolder<EndgameManager>::Get()) endgame->Update();
     if (cSplineManager* splines = SingletonHolder<cSplineManager>::Get()) splines->Update(dt);
