@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "code/pres/restoreables/RecordReader.h"
+
 namespace Vyk::Particle {
 
 namespace {
@@ -24,6 +26,32 @@ float PsDistanceSq(const float a[3], const float b[3]) {
 }
 
 }  // namespace
+
+void ReadSkaterSoundRecord(const uint8_t* record, SkaterSoundInput& out) {
+    using RecordRead::F32;
+    using RecordRead::U32;
+    const auto v3 = [&](uint32_t at, float (&to)[3]) {
+        for (int i = 0; i < 3; ++i) to[i] = F32(record + at + 4 * i);
+    };
+    v3(24, out.skaterVel);
+    v3(36, out.leftFootPos);
+    v3(48, out.rightFootPos);
+    v3(72, out.boardLook);
+    v3(400, out.boardUp);
+    out.boardSpeed = F32(record + 108);
+    out.wheelSlide = F32(record + 120);
+    // Single-bit fields from the word's top: foot brake is the fourth, manual brake the fifth,
+    // the wheels' landings the tenth to thirteenth; the left foot on deck is 156's second.
+    const uint32_t w148 = U32(record + 148), w156 = U32(record + 156);
+    out.footBreaking = (w148 >> 28) & 1;
+    out.manualBreaking = (w148 >> 27) & 1;
+    out.leftFootOnDeck = (w156 >> 30) & 1;
+    for (int i = 0; i < 4; ++i) {
+        out.wheelLanded[i] = (w148 >> (22 - i)) & 1;
+        v3(160 + 12 * i, out.wheelPos[i]);
+        out.wheelMaterial[i] = U32(record + 348 + 4 * i);
+    }
+}
 
 float perlinNoise(float x) {
     int32_t n;

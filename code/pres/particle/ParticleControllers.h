@@ -30,6 +30,9 @@ struct SkaterSoundInput {
     bool footBreaking = false, manualBreaking = false, leftFootOnDeck = false;
 };
 
+// The fields above from one recorded 432-byte skater sound record (big-endian).
+void ReadSkaterSoundRecord(const uint8_t* record, SkaterSoundInput& out);
+
 struct SkaterPSData {
     float mWheelPos[4][3];
     float mRightFootPos[3], mLeftFootPos[3], mVelocity[3], mBoardLook[3], mBoardUp[3];

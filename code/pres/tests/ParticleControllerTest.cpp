@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "code/pres/particle/ParticleControllers.h"
+#include "ztcore/BitFields.h"
 
 namespace {
 
@@ -41,6 +44,45 @@ SkaterSoundInput OnGround(uint32_t material = 0) {  // material 0 is surface 1, 
     }
     in.boardSpeed = 3.0f;
     return in;
+}
+
+void PutParticleTestF32(uint8_t* at, float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, sizeof u);
+    for (int i = 0; i < 4; ++i) at[i] = uint8_t(u >> (24 - 8 * i));
+}
+
+TEST(SkaterSoundRecord, FieldsReadWhereTheRecordWriterPutsThem) {
+    uint8_t record[432] = {};
+    // Laid out the way the simulation's sound provider packs its words.
+    zt::core::BitFields<uint32_t, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 10, 9> w148;
+    w148.Set<3>(1);   // foot braking
+    w148.Set<10>(1);  // wheel 1 landed
+    w148.Set<12>(1);  // wheel 3 landed
+    std::memcpy(record + 148, &w148, 4);
+    zt::core::BitFields<uint32_t, 1, 1, 1, 1, 1, 1, 1, 1, 1, 23> w156;
+    w156.Set<1>(1);  // left foot on deck
+    std::memcpy(record + 156, &w156, 4);
+    PutParticleTestF32(record + 120, 2.5f);
+    PutParticleTestF32(record + 108, 4.0f);
+    PutParticleTestF32(record + 160 + 12 * 2 + 8, -7.0f);
+    record[348 + 4 * 3 + 3] = 9;
+    PutParticleTestF32(record + 404, -1.0f);  // board up's y
+
+    SkaterSoundInput in;
+    ReadSkaterSoundRecord(record, in);
+    EXPECT_TRUE(in.footBreaking);
+    EXPECT_FALSE(in.manualBreaking);
+    EXPECT_TRUE(in.leftFootOnDeck);
+    EXPECT_FALSE(in.wheelLanded[0]);
+    EXPECT_TRUE(in.wheelLanded[1]);
+    EXPECT_FALSE(in.wheelLanded[2]);
+    EXPECT_TRUE(in.wheelLanded[3]);
+    EXPECT_EQ(in.wheelSlide, 2.5f);
+    EXPECT_EQ(in.boardSpeed, 4.0f);
+    EXPECT_EQ(in.wheelPos[2][2], -7.0f);
+    EXPECT_EQ(in.wheelMaterial[3], 9u);
+    EXPECT_EQ(in.boardUp[1], -1.0f);
 }
 
 TEST(ParticleClockSteps, FramesJumpsAndRewinds) {
