@@ -1,6 +1,8 @@
 // The corvalo executable of this build as a whole: 3,000 retraces (50 s of console time) of the
 // demo disc without frame dumps, against real time (goal: at least twice as fast), and the same
-// run with every frame dumped, as host milliseconds a dumped frame over the run without. Each
+// run with every frame dumped, as host milliseconds a dumped frame over the run without; once
+// from the boot (the health-and-safety screen, left alone), once with `--start-game` (the skater
+// on the demo level, riding tools/disc/rides/start.txt). Each
 // run starts with a fresh flash folder; what the runs write stays in the bench's build folder
 // and is removed after.
 
@@ -33,12 +35,13 @@ double Run(const std::string& extra) {
 }
 
 void BM_CorvaloRun(benchmark::State& state) {
+    const std::string game = state.range(0) ? "--start-game " : "";
     double plain = 0, dumped = 0;
     size_t frames = 0;
     for (auto _ : state) {
-        plain = Run("");
+        plain = Run(game);
         const fs::path folder = fs::path(CORVALO_RUN_SCRATCH) / "frames";
-        dumped = Run("--dump-frames " + folder.string());
+        dumped = Run(game + "--dump-frames " + folder.string());
         frames = 0;
         for (const fs::directory_entry& e : fs::directory_iterator(folder)) frames += e.is_regular_file();
         if (plain < 0 || dumped < 0 || frames == 0) {
@@ -53,6 +56,6 @@ void BM_CorvaloRun(benchmark::State& state) {
     state.counters["frames_dumped"] = double(frames);
     state.counters["ms_a_dumped_frame"] = frames ? (dumped - plain) * 1000.0 / double(frames) : 0.0;
 }
-BENCHMARK(BM_CorvaloRun)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_CorvaloRun)->Arg(0)->Arg(1)->ArgName("boot0_start_game1")->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // The set-up of a bench that runs the whole program in its own process, as `corvalo --start-game
 // --input RIDE` does: a fresh flash folder, the ride's controller script, the demo disc and the
-// front end's start of free skate on level 10. boot::Main then runs it.
+// front end's start of free skate on level 10 (without `startGame`, the boot and the front end as
+// the script drives them). boot::Main then runs it.
 
 #include <filesystem>
 #include <string>
@@ -15,7 +16,8 @@
 
 namespace corvalo::bench {
 
-inline bool SetUpDemoGame(const std::filesystem::path& nand, const char* disc, const char* ride, std::string& error) {
+inline bool SetUpDemoGame(const std::filesystem::path& nand, const char* disc, const char* ride, std::string& error,
+                          bool startGame = true) {
     std::filesystem::remove_all(nand);
     std::filesystem::create_directories(nand);
     platform::pad::ControllerScript script;
@@ -27,7 +29,7 @@ inline bool SetUpDemoGame(const std::filesystem::path& nand, const char* disc, c
     platform::dvd::SetDiscRoot(disc);
     platform::pad::UseScript(std::move(script));
     static Vyk::VykAppMan sApp;
-    Vyk::FE::FrontEndManager::StartGameOnBoot({10, 0});
+    if (startGame) Vyk::FE::FrontEndManager::StartGameOnBoot({10, 0});
     return true;
 }
 

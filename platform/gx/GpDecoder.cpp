@@ -112,12 +112,6 @@ std::array<uint8_t, 4> Color(const uint8_t* p, uint32_t type) {
 
 }  // namespace
 
-uint32_t GpState::Xf(uint16_t addr) const {
-    if (addr < xfMemory.size()) return xfMemory[addr];
-    if (addr >= 0x1000 && addr < 0x1000 + xfRegisters.size()) return xfRegisters[addr - 0x1000];
-    return 0;
-}
-
 uint32_t VertexSize(const GpState& state, uint8_t fmt) {
     uint32_t size = 0;
     for (int attr = GX_VA_PNMTXIDX; attr <= GX_VA_TEX7; ++attr) {

@@ -16,7 +16,12 @@ struct GpState {
     std::array<uint32_t, 0x0700> xfMemory{};   // matrices and lights
     std::array<uint32_t, 0x58> xfRegisters{};  // 0x1000 onwards
 
-    uint32_t Xf(uint16_t addr) const;
+    // Inline: the vertex transform reads dozens of these a vertex.
+    uint32_t Xf(uint16_t addr) const {
+        if (addr < xfMemory.size()) return xfMemory[addr];
+        if (addr >= 0x1000 && addr < 0x1000 + xfRegisters.size()) return xfRegisters[addr - 0x1000];
+        return 0;
+    }
 };
 
 // One decoded vertex, every attribute as the descriptor gives it (absent ones stay zero).

@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -84,6 +85,67 @@ inline void PairToYCbCr(uint32_t left, uint32_t right, uint8_t out[4]) {
     out[1] = ChromaBlue(r, g, b);
     out[2] = Luma(right);
     out[3] = ChromaRed(r, g, b);
+}
+
+// Four pairs (eight pixels) at a time in SSE2 lanes, with the integer sums above. The products
+// go through _mm_madd_epi16, so every coefficient is split into 32768 h + l with l in 0..32767;
+// the quotient by 256000 (or 512000) is that of m >> 8 (>> 9) by 1000, taken in floats as
+// trunc((x + 0.5) / 1000): x + 0.5 lies at least 0.0005 from a multiple of 1000 in thousandths,
+// and the float steps are off by less than 0.0002, so the truncation is the integer division's.
+// A group where some sum lies exactly half-way goes through PairToYCbCr and its double form.
+void PairsToYCbCr(const uint32_t* pixels, uint32_t pairs, uint8_t* out) {
+    const __m128i zero = _mm_setzero_si128();
+    // Lanes of an unpacked pixel: alpha, blue, green, red.
+    const __m128i lumaLo = _mm_setr_epi16(0, 25064, 30753, 202, 0, 25064, 30753, 202);
+    const __m128i lumaHi = _mm_setr_epi16(0, 0, 3, 2, 0, 0, 3, 2);
+    const __m128i blueLo = _mm_setr_epi16(0, 14135, 23810, 27591, 0, 14135, 23810, 27591);
+    const __m128i blueHi = _mm_setr_epi16(0, 3, -3, -2, 0, 3, -3, -2);
+    const __m128i redLo = _mm_setr_epi16(0, 14483, 4150, 14135, 0, 14483, 4150, 14135);
+    const __m128i redHi = _mm_setr_epi16(0, -1, -3, 3, 0, -1, -3, 3);
+    const __m128i lumaBias = _mm_set1_epi32(4224000), chromaBias = _mm_set1_epi32(65792000);
+    const __m128 half = _mm_set1_ps(0.5f), thousandth = _mm_set1_ps(1.0f / 1000.0f);
+    // Per 32-bit lane pair (2k, 2k + 1) of a and of b: their sum, a's pairs first.
+    auto pairSums = [](__m128i a, __m128i b) {
+        __m128 fa = _mm_castsi128_ps(a), fb = _mm_castsi128_ps(b);
+        return _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0))),
+                             _mm_castps_si128(_mm_shuffle_ps(fa, fb, _MM_SHUFFLE(3, 1, 3, 1))));
+    };
+    auto sums = [&](__m128i a, __m128i b, __m128i lo, __m128i hi) {
+        return pairSums(_mm_add_epi32(_mm_slli_epi32(_mm_madd_epi16(a, hi), 15), _mm_madd_epi16(a, lo)),
+                        _mm_add_epi32(_mm_slli_epi32(_mm_madd_epi16(b, hi), 15), _mm_madd_epi16(b, lo)));
+    };
+    // m / (1000 << shift), and whether it divides exactly.
+    auto divide = [&](__m128i m, int shift, float unit, __m128i* exact) {
+        __m128 x = _mm_cvtepi32_ps(_mm_srli_epi32(m, shift));
+        __m128i q = _mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(x, half), thousandth));
+        *exact = _mm_or_si128(*exact, _mm_cmpeq_epi32(_mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(q), _mm_set1_ps(unit))), m));
+        return q;
+    };
+    uint32_t k = 0;
+    for (; k + 4 <= pairs; k += 4) {
+        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 2 * k));
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 2 * k + 4));
+        const __m128i p01 = _mm_unpacklo_epi8(v0, zero), p23 = _mm_unpackhi_epi8(v0, zero);
+        const __m128i p45 = _mm_unpacklo_epi8(v1, zero), p67 = _mm_unpackhi_epi8(v1, zero);
+        __m128i exact = zero;
+        const __m128i y03 = divide(_mm_add_epi32(sums(p01, p23, lumaLo, lumaHi), lumaBias), 8, 256000.0f, &exact);
+        const __m128i y47 = divide(_mm_add_epi32(sums(p45, p67, lumaLo, lumaHi), lumaBias), 8, 256000.0f, &exact);
+        // Each pair's channel sums in the low half of a register of two pixels.
+        auto pairOf = [](__m128i p) { return _mm_add_epi16(p, _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 0, 3, 2))); };
+        const __m128i s01 = _mm_unpacklo_epi64(pairOf(p01), pairOf(p23));
+        const __m128i s23 = _mm_unpacklo_epi64(pairOf(p45), pairOf(p67));
+        const __m128i cb = divide(_mm_add_epi32(sums(s01, s23, blueLo, blueHi), chromaBias), 9, 512000.0f, &exact);
+        const __m128i cr = divide(_mm_add_epi32(sums(s01, s23, redLo, redHi), chromaBias), 9, 512000.0f, &exact);
+        if (_mm_movemask_epi8(exact)) {
+            for (uint32_t i = k; i < k + 4; ++i) PairToYCbCr(pixels[2 * i], pixels[2 * i + 1], out + 4 * i);
+            continue;
+        }
+        // Bytes Y0 Cb0 Y1 Cr0 Y2 Cb1 ...: lumas in the even bytes, chromas alternating in the odd.
+        const __m128i luma = _mm_packs_epi32(y03, y47);
+        const __m128i chroma = _mm_packs_epi32(_mm_unpacklo_epi32(cb, cr), _mm_unpackhi_epi32(cb, cr));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * k), _mm_or_si128(luma, _mm_slli_epi16(chroma, 8)));
+    }
+    for (; k < pairs; ++k) PairToYCbCr(pixels[2 * k], pixels[2 * k + 1], out + 4 * k);
 }
 
 // The gamma curves, each worked out once.
@@ -170,7 +232,7 @@ struct DisplayCopy {
             }
             line[w] = line[w - 1];  // an odd width pairs its last pixel with itself
             uint8_t* out = dest + stride * j;
-            for (uint32_t x = 0; x < w; x += 2) PairToYCbCr(line[x], line[x + 1], out + x * 2);
+            PairsToYCbCr(line, (w + 1) / 2, out);
         }
     }
 
@@ -178,6 +240,58 @@ struct DisplayCopy {
         auto* c = static_cast<const DisplayCopy*>(self);
         uint32_t j0 = uint32_t(index) * kLinesPerTask;
         c->Lines(j0, std::min(c->lines, j0 + kLinesPerTask));
+    }
+};
+
+// A texture copy in strips of whole block rows, split over the workers: a strip's texels take
+// their own stretch of the texture, so each strip gathers, halves and encodes its rows alone.
+struct TextureCopy {
+    const Efb* efb;
+    uint8_t* dest;
+    uint32_t format, copyFormat;
+    uint32_t sx, sy, w, h, ow, oh;
+    bool half;
+    uint32_t stripRows;
+    mutable std::atomic<bool> failed{false};
+
+    static constexpr uint32_t kRowsPerTask = 16;
+
+    uint32_t Source(uint32_t x, uint32_t y) const {
+        size_t at = size_t(sy + y) * kEfbWidth + sx + x;
+        uint32_t p = 0;
+        if (!DepthTexel(copyFormat, efb->depth[at] & 0xFFFFFF, &p)) p = efb->color[at];
+        // Single-channel copies keep their channel, handed to the I8 encoder as grey.
+        if (copyFormat == GX_CTF_A8) p = PackRgba(p & 255, p & 255, p & 255, 255);
+        if (copyFormat == GX_CTF_R8) p = PackRgba(p >> 24, p >> 24, p >> 24, 255);
+        return p;
+    }
+
+    // Output rows [y0, y1): y0 a multiple of the block height, y1 one too or the last row's end.
+    void Strip(uint32_t y0, uint32_t y1) const {
+        std::vector<uint32_t> pixels(size_t(ow) * (y1 - y0));
+        for (uint32_t y = y0; y < y1; ++y)
+            for (uint32_t x = 0; x < ow; ++x) {
+                uint32_t out;
+                if (!half) {
+                    out = Source(x, y);
+                } else {  // a mipmap copy halves the rectangle with a 2 x 2 box filter
+                    uint32_t x1 = std::min(2 * x + 1, w - 1), y1s = std::min(2 * y + 1, h - 1);
+                    const uint32_t q[4] = {Source(2 * x, 2 * y), Source(x1, 2 * y), Source(2 * x, y1s), Source(x1, y1s)};
+                    out = 0;
+                    for (int sh = 0; sh < 32; sh += 8)
+                        out |= (((q[0] >> sh & 255) + (q[1] >> sh & 255) + (q[2] >> sh & 255) + (q[3] >> sh & 255) + 2) / 4) << sh;
+                }
+                pixels[size_t(y - y0) * ow + x] = out;
+            }
+        uint32_t before = y0 ? TextureSize(format, ow, y0) : 0;
+        uint32_t size = TextureSize(format, ow, y1 - y0);
+        if (!EncodeTexture(format, pixels, ow, y1 - y0, std::span<uint8_t>(dest + before, size))) failed = true;
+    }
+
+    static void Task(void* self, int index) {
+        auto* c = static_cast<TextureCopy*>(self);
+        uint32_t y0 = uint32_t(index) * c->stripRows;
+        c->Strip(y0, std::min(c->oh, y0 + c->stripRows));
     }
 };
 
@@ -199,6 +313,8 @@ struct ClearRows {
 }  // namespace
 
 void RgbPairToYCbCr(uint32_t left, uint32_t right, uint8_t out[4]) { PairToYCbCr(left, right, out); }
+
+void RgbPairsToYCbCr(const uint32_t* pixels, uint32_t pairs, uint8_t* out) { PairsToYCbCr(pixels, pairs, out); }
 
 void CopyDestination(const GpState& state, uint32_t value, uint64_t* offset, uint64_t* length) {
     uint32_t sx = bp::kCopyX.Get(state.bp[bp::kCopySrcTL]), sy = bp::kCopyY.Get(state.bp[bp::kCopySrcTL]);
@@ -259,36 +375,14 @@ bool ExecuteCopy(const GpState& state, uint32_t value, Efb& efb) {
         if (dest == 0 || size == 0 || dest + size > memorySize) {
             ok = false;
         } else {
-            std::vector<uint32_t> pixels(size_t(w) * h);
-            uint32_t copyFormat = bp::kCopyTexFmt.Get(value), unused;
-            bool depth = DepthTexel(copyFormat, 0, &unused);
-            for (uint32_t y = 0; y < h; ++y)
-                for (uint32_t x = 0; x < w; ++x) {
-                    size_t at = size_t(sy + y) * kEfbWidth + sx + x;
-                    uint32_t& p = pixels[size_t(y) * w + x];
-                    if (!depth) p = efb.color[at];
-                    else DepthTexel(copyFormat, efb.depth[at] & 0xFFFFFF, &p);
-                }
-            // Single-channel copies keep their channel, handed to the I8 encoder as grey.
-            if (copyFormat == GX_CTF_A8)
-                for (uint32_t& p : pixels) p = PackRgba(p & 255, p & 255, p & 255, 255);
-            if (copyFormat == GX_CTF_R8)
-                for (uint32_t& p : pixels) p = PackRgba(p >> 24, p >> 24, p >> 24, 255);
-            if (half) {
-                std::vector<uint32_t> halved(size_t(ow) * oh);
-                for (uint32_t y = 0; y < oh; ++y)
-                    for (uint32_t x = 0; x < ow; ++x) {
-                        uint32_t x1 = std::min(2 * x + 1, w - 1), y1 = std::min(2 * y + 1, h - 1);
-                        const uint32_t q[4] = {pixels[size_t(2 * y) * w + 2 * x], pixels[size_t(2 * y) * w + x1],
-                                               pixels[size_t(y1) * w + 2 * x], pixels[size_t(y1) * w + x1]};
-                        uint32_t out = 0;
-                        for (int sh = 0; sh < 32; sh += 8)
-                            out |= (((q[0] >> sh & 255) + (q[1] >> sh & 255) + (q[2] >> sh & 255) + (q[3] >> sh & 255) + 2) / 4) << sh;
-                        halved[size_t(y) * ow + x] = out;
-                    }
-                pixels.swap(halved);
-            }
-            ok = EncodeTexture(format, pixels, ow, oh, std::span<uint8_t>(memory + dest, size));
+            TextureCopy c{};
+            c.efb = &efb, c.dest = memory + dest, c.format = format, c.copyFormat = bp::kCopyTexFmt.Get(value);
+            c.sx = sx, c.sy = sy, c.w = w, c.h = h, c.ow = ow, c.oh = oh, c.half = half;
+            TexelLayout layout{};
+            GetTexelLayout(format, &layout);
+            c.stripRows = (TextureCopy::kRowsPerTask + layout.blockHeight - 1) / layout.blockHeight * layout.blockHeight;
+            detail::Workers::Instance().Run(int((oh + c.stripRows - 1) / c.stripRows), TextureCopy::Task, &c);
+            ok = !c.failed.load();
         }
     }
     if (bp::kCopyClear.Get(value)) {

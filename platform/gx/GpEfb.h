@@ -26,5 +26,8 @@ void CopyDestination(const GpState& state, uint32_t value, uint64_t* offset, uin
 
 // BT.601 studio-range conversion of two neighbouring pixels to Y0 Cb Y1 Cr.
 void RgbPairToYCbCr(uint32_t left, uint32_t right, uint8_t out[4]);
+// The same for `pairs` pairs in a row (pixels 2k and 2k + 1 to out[4k..4k + 3]), as the display
+// copy converts its lines.
+void RgbPairsToYCbCr(const uint32_t* pixels, uint32_t pairs, uint8_t* out);
 
 }  // namespace platform::gx

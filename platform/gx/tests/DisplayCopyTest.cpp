@@ -16,6 +16,7 @@
 #include "platform/gx/GpEfb.h"
 #include "platform/gx/GpRegisters.h"
 #include "platform/gx/GpWorkers.h"
+#include "platform/gx/Texels.h"
 #include "platform/gx/tests/GxFixture.h"
 
 namespace {
@@ -52,36 +53,63 @@ uint64_t Parallel(uint32_t n, Body body) {
     return failures;
 }
 
+// Each colour through the pair form, and through the run form (four pairs at a time in lanes)
+// both as the left and as the right pixel of its pair.
 TEST(DisplayCopyConversion, LumaMatchesTheDoubleFormForEveryColour) {
     std::atomic<uint32_t> firstBad{0xFFFFFFFF};
     uint64_t bad = Parallel(256, [&](uint32_t r) {
         uint64_t n = 0;
+        std::vector<uint32_t> run(2 * 65536);
+        std::vector<uint8_t> old(2 * 65536), out(4 * 65536);
         for (uint32_t gb = 0; gb < 65536; ++gb) {
             uint32_t p = r << 24 | gb << 8 | 0xFF, q = ((gb * 40503u) & 0xFFFF) << 16 | 0x80FF;
-            uint8_t out[4];
-            platform::gx::RgbPairToYCbCr(p, q, out);
-            if (out[0] != OldLuma(p) || out[2] != OldLuma(q)) ++n, firstBad = p;
+            old[2 * gb] = OldLuma(p), old[2 * gb + 1] = OldLuma(q);
+            run[2 * gb] = p, run[2 * gb + 1] = q;
+            uint8_t pair[4];
+            platform::gx::RgbPairToYCbCr(p, q, pair);
+            if (pair[0] != old[2 * gb] || pair[2] != old[2 * gb + 1]) ++n, firstBad = p;
+        }
+        for (int swapped = 0; swapped < 2; ++swapped) {
+            platform::gx::RgbPairsToYCbCr(run.data(), 65536, out.data());
+            for (uint32_t i = 0; i < 2 * 65536; ++i)
+                if (out[2 * i] != old[i]) ++n, firstBad = run[i];
+            for (uint32_t gb = 0; gb < 65536; ++gb) {
+                std::swap(run[2 * gb], run[2 * gb + 1]);
+                std::swap(old[2 * gb], old[2 * gb + 1]);
+            }
         }
         return n;
     });
     EXPECT_EQ(bad, 0u) << "e.g. colour " << std::hex << firstBad.load();
 }
 
+// Every channel sum through the pair form and the run form; the run of 511 pairs is turned by
+// one pair for each green sum, so a blue sum meets every place of the four-pair lanes.
 TEST(DisplayCopyConversion, ChromaMatchesTheDoubleFormForEveryChannelSum) {
     std::atomic<uint32_t> firstBad{0};
     uint64_t bad = Parallel(511, [&](uint32_t sr) {
         uint64_t n = 0;
         // A pair whose channels add up to the sums; which split is taken cannot matter.
         auto split = [](uint32_t s, uint32_t* l, uint32_t* r) { *l = std::min(s, 255u), *r = s - *l; };
-        for (uint32_t sg = 0; sg < 511; ++sg)
+        std::vector<uint32_t> run(2 * 511);
+        std::vector<uint8_t> out(4 * 511), cbs(511), crs(511);
+        for (uint32_t sg = 0; sg < 511; ++sg) {
             for (uint32_t sb = 0; sb < 511; ++sb) {
                 uint32_t lr, rr, lg, rg, lb, rb;
                 split(sr, &lr, &rr), split(sg, &lg, &rg), split(sb, &lb, &rb);
-                uint8_t out[4], cb, cr;
-                platform::gx::RgbPairToYCbCr(lr << 24 | lg << 16 | lb << 8, rr << 24 | rg << 16 | rb << 8, out);
-                OldChroma(sr, sg, sb, &cb, &cr);
-                if (out[1] != cb || out[3] != cr) ++n, firstBad = sr << 18 | sg << 9 | sb;
+                const uint32_t at = (sb + sg) % 511;
+                run[2 * at] = lr << 24 | lg << 16 | lb << 8, run[2 * at + 1] = rr << 24 | rg << 16 | rb << 8;
+                uint8_t pair[4];
+                platform::gx::RgbPairToYCbCr(run[2 * at], run[2 * at + 1], pair);
+                OldChroma(sr, sg, sb, &cbs[sb], &crs[sb]);
+                if (pair[1] != cbs[sb] || pair[3] != crs[sb]) ++n, firstBad = sr << 18 | sg << 9 | sb;
             }
+            platform::gx::RgbPairsToYCbCr(run.data(), 511, out.data());
+            for (uint32_t sb = 0; sb < 511; ++sb) {
+                const uint32_t at = (sb + sg) % 511;
+                if (out[4 * at + 1] != cbs[sb] || out[4 * at + 3] != crs[sb]) ++n, firstBad = sr << 18 | sg << 9 | sb;
+            }
+        }
         return n;
     });
     EXPECT_EQ(bad, 0u) << "e.g. sums " << (firstBad >> 18) << " " << ((firstBad >> 9) & 511) << " " << (firstBad & 511);
@@ -126,6 +154,31 @@ void OldDisplayCopy(const platform::gx::GpState& state, uint32_t value, const st
     }
 }
 
+// A copy's source rectangle and destination.
+platform::gx::GpState CopyRectangle(uint32_t x, uint32_t y, uint32_t w, uint32_t h, const uint8_t* dest) {
+    platform::gx::GpState state;
+    state.bp[bp::kCopySrcTL] = bp::kCopyX.Put(x) | bp::kCopyY.Put(y);
+    state.bp[bp::kCopySrcWH] = bp::kCopyWMinus1.Put(w - 1) | bp::kCopyHMinus1.Put(h - 1);
+    state.bp[bp::kCopyDstAddr] = uint32_t((dest - platform::os::MemoryBase()) >> 5);
+    return state;
+}
+
+// The copy run at one, three and eight threads over a destination filled with 0xA5: for each, the
+// offset of the first byte that differs from `want` (its size when none does, 0 when the copy is
+// refused).
+std::vector<size_t> FirstDifferences(const platform::gx::GpState& state, uint32_t value, platform::gx::Efb& efb,
+                                     const std::vector<uint8_t>& want, uint8_t* dest) {
+    std::vector<size_t> firsts;
+    for (uint32_t threads : {1u, 3u, 8u}) {
+        platform::gx::SetRasterThreads(threads);
+        std::fill(dest, dest + want.size(), uint8_t(0xA5));
+        const bool ran = platform::gx::ExecuteCopy(state, value, efb);
+        firsts.push_back(ran ? size_t(std::mismatch(want.begin(), want.end(), dest).first - want.begin()) : 0);
+    }
+    platform::gx::SetRasterThreads(0);
+    return firsts;
+}
+
 TEST(DisplayCopy, GivesTheBytesOfTheOldCopyAtOneAndManyThreads) {
     struct Case {
         const char* what;
@@ -158,10 +211,7 @@ TEST(DisplayCopy, GivesTheBytesOfTheOldCopyAtOneAndManyThreads) {
     static uint8_t* dest = static_cast<uint8_t*>(gxtest::ConsoleAlloc(kBytes));
     std::vector<uint8_t> want(kBytes);
     for (const Case& c : cases) {
-        platform::gx::GpState state;
-        state.bp[bp::kCopySrcTL] = bp::kCopyX.Put(c.x) | bp::kCopyY.Put(c.y);
-        state.bp[bp::kCopySrcWH] = bp::kCopyWMinus1.Put(c.w - 1) | bp::kCopyHMinus1.Put(c.h - 1);
-        state.bp[bp::kCopyDstAddr] = uint32_t((dest - platform::os::MemoryBase()) >> 5);
+        platform::gx::GpState state = CopyRectangle(c.x, c.y, c.w, c.h, dest);
         state.bp[bp::kCopyDstStride] = kStride >> 5;
         state.bp[bp::kCopyYScale] = c.yScale;
         state.bp[bp::kCopyFilter0] = c.filter0, state.bp[bp::kCopyFilter1] = c.filter1;
@@ -169,16 +219,11 @@ TEST(DisplayCopy, GivesTheBytesOfTheOldCopyAtOneAndManyThreads) {
                          bp::kCopyYScaleOn.Put(c.yScale != 0);
         std::fill(want.begin(), want.end(), uint8_t(0xA5));
         OldDisplayCopy(state, value, efb.color, want.data());
-        for (uint32_t threads : {1u, 3u, 8u}) {
-            platform::gx::SetRasterThreads(threads);
-            std::fill(dest, dest + kBytes, uint8_t(0xA5));
-            ASSERT_TRUE(platform::gx::ExecuteCopy(state, value, efb)) << c.what;
-            size_t diff = std::mismatch(want.begin(), want.end(), dest).first - want.begin();
-            EXPECT_EQ(diff, size_t(kBytes)) << c.what << ", " << threads << " threads: first different byte at line "
-                                            << diff / kStride << ", byte " << diff % kStride;
-        }
+        const std::vector<size_t> firsts = FirstDifferences(state, value, efb, want, dest);
+        for (size_t t = 0; t < firsts.size(); ++t)
+            EXPECT_EQ(firsts[t], size_t(kBytes)) << c.what << ", run " << t + 1 << " of 1, 3, 8 threads: first different byte at line "
+                                                 << firsts[t] / kStride << ", byte " << firsts[t] % kStride;
     }
-    platform::gx::SetRasterThreads(0);
 }
 
 // The clear after a copy covers the source rectangle and nothing else, however its rows are split.
@@ -210,6 +255,90 @@ TEST(DisplayCopy, ClearsTheSourceRectangleOnlyAtOneAndManyThreads) {
         EXPECT_EQ(wrong, 0u) << threads << " threads";
     }
     platform::gx::SetRasterThreads(0);
+}
+
+// The texture copy as it was, one image at a time: the rectangle gathered (depth formats from the
+// depth plane, single channels as grey), halved for a mipmap copy, then encoded whole.
+void OldTextureCopy(uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, uint32_t copyFormat, bool half, uint32_t format,
+                    const platform::gx::Efb& efb, uint8_t* out) {
+    using platform::gx::PackRgba;
+    std::vector<uint32_t> pixels(size_t(w) * h);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const size_t at = size_t(y0 + y) * kEfbWidth + x0 + x;
+            const uint32_t z = efb.depth[at] & 0xFFFFFF, c = efb.color[at];
+            uint32_t p = c;
+            switch (copyFormat) {
+            case GX_TF_Z8: p = PackRgba(z >> 16, z >> 16, z >> 16, 255); break;
+            case GX_CTF_Z8M: p = PackRgba((z >> 8) & 255, (z >> 8) & 255, (z >> 8) & 255, 255); break;
+            case GX_CTF_Z8L: p = PackRgba(z & 255, z & 255, z & 255, 255); break;
+            case GX_TF_Z16: p = PackRgba((z >> 8) & 255, (z >> 8) & 255, (z >> 8) & 255, z >> 16); break;
+            case GX_CTF_Z16L: p = PackRgba(z & 255, z & 255, z & 255, (z >> 8) & 255); break;
+            case GX_TF_Z24X8: p = PackRgba(z >> 16, (z >> 8) & 255, z & 255, 255); break;
+            case GX_CTF_A8: p = PackRgba(c & 255, c & 255, c & 255, 255); break;
+            case GX_CTF_R8: p = PackRgba(c >> 24, c >> 24, c >> 24, 255); break;
+            default: break;
+            }
+            pixels[size_t(y) * w + x] = p;
+        }
+    uint32_t ow = w, oh = h;
+    if (half) {
+        ow = std::max(1u, w / 2), oh = std::max(1u, h / 2);
+        std::vector<uint32_t> halved(size_t(ow) * oh);
+        for (uint32_t y = 0; y < oh; ++y)
+            for (uint32_t x = 0; x < ow; ++x) {
+                const uint32_t x1 = std::min(2 * x + 1, w - 1), y1 = std::min(2 * y + 1, h - 1);
+                const uint32_t q[4] = {pixels[size_t(2 * y) * w + 2 * x], pixels[size_t(2 * y) * w + x1],
+                                       pixels[size_t(y1) * w + 2 * x], pixels[size_t(y1) * w + x1]};
+                uint32_t v = 0;
+                for (int sh = 0; sh < 32; sh += 8)
+                    v |= (((q[0] >> sh & 255) + (q[1] >> sh & 255) + (q[2] >> sh & 255) + (q[3] >> sh & 255) + 2) / 4) << sh;
+                halved[size_t(y) * ow + x] = v;
+            }
+        pixels.swap(halved);
+    }
+    const uint32_t size = platform::gx::TextureSize(format, ow, oh);
+    ASSERT_TRUE(platform::gx::EncodeTexture(format, pixels, ow, oh, std::span<uint8_t>(out, size)));
+}
+
+// Texture copies split into strips of block rows give the bytes of the whole-image copy, for
+// blocks of four and eight rows, depth and single-channel formats, mipmap halving, odd sizes and a
+// rectangle smaller than one strip.
+TEST(TextureCopy, GivesTheBytesOfTheWholeImageCopyAtOneAndManyThreads) {
+    struct Case {
+        const char* what;
+        uint32_t x, y, w, h, copyFormat, format;  // format: the texel format that holds the copy
+        bool half;
+    };
+    const Case cases[] = {
+        {"RGBA8, the whole frame buffer", 0, 0, 640, 528, GX_TF_RGBA8, GX_TF_RGBA8, false},
+        {"RGB565, odd size, unaligned start", 3, 5, 37, 29, GX_TF_RGB565, GX_TF_RGB565, false},
+        {"I4 (eight-row blocks), halved", 10, 20, 101, 70, GX_TF_I4, GX_TF_I4, true},
+        {"IA8, halved to one row", 0, 0, 64, 3, GX_TF_IA8, GX_TF_IA8, true},
+        {"Z16 depth", 5, 7, 64, 64, GX_TF_Z16, GX_TF_IA8, false},
+        {"Z24X8 depth, halved, odd size", 1, 2, 33, 17, GX_TF_Z24X8, GX_TF_RGBA8, true},
+        {"Z8 middle byte", 0, 100, 128, 40, GX_CTF_Z8M, GX_TF_I8, false},
+        {"A8 as grey", 200, 300, 50, 50, GX_CTF_A8, GX_TF_I8, false},
+        {"R8 as grey, smaller than a strip", 600, 520, 5, 3, GX_CTF_R8, GX_TF_I8, false},
+        {"RGB5A3, a tall strip of one column", 639, 0, 1, 528, GX_TF_RGB5A3, GX_TF_RGB5A3, false},
+    };
+    std::mt19937 rng(152);
+    platform::gx::Efb efb;
+    for (uint32_t& p : efb.color) p = rng();
+    for (uint32_t& z : efb.depth) z = rng() & 0xFFFFFF;
+    constexpr uint32_t kBytes = 640 * 528 * 4 + 64;
+    static uint8_t* dest = static_cast<uint8_t*>(gxtest::ConsoleAlloc(kBytes));
+    std::vector<uint8_t> want(kBytes);
+    for (const Case& c : cases) {
+        const platform::gx::GpState state = CopyRectangle(c.x, c.y, c.w, c.h, dest);
+        const uint32_t value = bp::kCopyTexFmt.Put(c.copyFormat) | bp::kCopyMip.Put(c.half);
+        std::fill(want.begin(), want.end(), uint8_t(0xA5));
+        OldTextureCopy(c.x, c.y, c.w, c.h, c.copyFormat, c.half, c.format, efb, want.data());
+        if (HasFatalFailure()) return;
+        const std::vector<size_t> firsts = FirstDifferences(state, value, efb, want, dest);
+        for (size_t t = 0; t < firsts.size(); ++t)
+            EXPECT_EQ(firsts[t], size_t(kBytes)) << c.what << ", run " << t + 1 << " of 1, 3, 8 threads: first different byte " << firsts[t];
+    }
 }
 
 }  // namespace
