@@ -476,7 +476,23 @@ void Presentation::Implementation::Stage1(float dt) {
         if (Render::GfxMan) CameraPositionOfView(Render::GfxMan->mCameras[Render::CAMERAIDX_GAMEVIEWPORT1].mV, camera);
         sprites->Update(camera, dt);
     }
-    if (ParticlePresentation* particles = SingletonHolder<ParticlePresentation>::Get()) particles->Update(dt);
+    if (ParticlePresentation* particles = SingletonHolder<ParticlePresentation>::Get()) {
+        // Particles follow the recorded-frame clock, so they run backwards while a replay rewinds.
+        if (mTimeController) {
+            if (mCameraRestoreable) {
+                const CameraRestoreable::Matrix& m = mCameraRestoreable->GetCameraMatrix();
+                const float view[4][4] = {{m.xAxis.x, m.xAxis.y, m.xAxis.z, 0}, {m.yAxis.x, m.yAxis.y, m.yAxis.z, 0},
+                                          {m.zAxis.x, m.zAxis.y, m.zAxis.z, 0}, {m.wAxis.x, m.wAxis.y, m.wAxis.z, 0}};
+                particles->SetView(view);
+                if (FlashPresentation* flashes = SingletonHolder<FlashPresentation>::Get()) flashes->SetCamera(view[0], view[1]);
+            }
+            const bool skater = mAudioRestoreable && mAudioRestoreable->mCount > 0;
+            if (skater) Particle::ReadSkaterSoundRecord(mAudioRestoreable->mInterpolatedSkater[0], mParticleSkater);
+            particles->SetSkater(skater ? &mParticleSkater : nullptr);
+            const DataSystem::ITimeController::TimeInfo t = mTimeController->GetCurrentTime();
+            particles->Update(float(t._frame), t._delta);
+        }
+    }
     if (FlashPresentation* flashes = SingletonHolder<FlashPresentation>::Get()) flashes->Update(dt);
     if (EndgameManager* endgame = SingletonHolder<EndgameManager>::Get()) endgame->Update();
     if (cSplineManager* splines = SingletonHolder<cSplineManager>::Get()) splines->Update(dt);

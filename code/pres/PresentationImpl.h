@@ -12,6 +12,7 @@
 #include "assman/AssetRefCounter.h"
 #include "code/pres/Presentation.h"
 #include "code/pres/VIInstances.h"
+#include "code/pres/particle/ParticleControllers.h"
 #include "code/pres/restoreables/PresRestoreables.h"
 #include "code/pres/restoreables/SkaterRestoreable.h"
 #include "code/pres/skinning/SkinMesh.h"
@@ -274,6 +275,7 @@ public:
     std::unique_ptr<Attrib::Gen::rendering_lighting> mAttribLighting;
     std::unique_ptr<Attrib::Gen::rendering_misc> mAttribMisc;
     Render::Vector4 mParticleDark{}, mParticleLight{};
+    Particle::SkaterSoundInput mParticleSkater;  // this step's record for the dust controller
     RenderUtil::Plane m_planeShadowHips{0.0f, 1.0f, 0.0f, 0.0f};
     float m_matSkaterShadowViewProj[3][4] = {};
     float mDMOStrobePhase = 0.0f;

@@ -1,5 +1,7 @@
 #include "code/pres/PresentationSingletons.h"
 
+#include <cstring>
+
 #include "platform/os/OSReport.h"
 #include "scaffold/CallTrace.h"
 
@@ -12,25 +14,39 @@ template <> const char* dizov::SingletonHolder<Vyk::EndgameManager>::sName = "Vy
 
 namespace Vyk {
 
-void ParticlePresentation::Init() { CallTrace("ParticlePresentation::Init"); }
-void ParticlePresentation::Purge() { CallTrace("ParticlePresentation::Purge"); }
-void ParticlePresentation::Update(float) {
+ParticlePresentation::ParticlePresentation()
+    : mParticleManager(std::make_unique<ParticleSystem::cParticleManager>()),
+      mSkaterPSController(std::make_unique<Particle::cSkaterParticleController>(mParticleManager.get())),
+      mWorldPSController(std::make_unique<Particle::cWorldParticleController>(mParticleManager.get())) {}
+ParticlePresentation::~ParticlePresentation() = default;
+void ParticlePresentation::Init() {
+    CallTrace("ParticlePresentation::Init");
+    mClock.Reset();
+    mSkaterPSController->Init(0);
+    mWorldPSController->Init(-1);
+    mUpdated = false;
+}
+void ParticlePresentation::Purge() {
+    CallTrace("ParticlePresentation::Purge");
+    mSkaterPSController->Purge();
+    mWorldPSController->Purge();
+    mParticleManager->Purge();
+    mUpdated = false;
+}
+void ParticlePresentation::SetView(const float view[4][4]) { std::memcpy(mView, view, sizeof mView); }
+void ParticlePresentation::Update(float frame, float delta) {
     CallTrace("ParticlePresentation::Update");
     if (++mUpdates == 1) OSReport("Particles: first update\n");
+    mLastStep = mClock.Step(frame, delta);
+    mWorldPSController->Update(mLastStep);
+    mSkaterPSController->Update(mLastStep, mSkater);
+    mParticleManager->Update(mView, mLastStep);
+    mUpdated = true;
 }
 void ParticlePresentation::Draw() {
     CallTrace("ParticlePresentation::Draw");
     if (++mDraws == 1) OSReport("Particles: first draw from the renderer\n");
-}
-void FlashPresentation::Init() { CallTrace("FlashPresentation::Init"); }
-void FlashPresentation::Purge() { CallTrace("FlashPresentation::Purge"); }
-void FlashPresentation::Update(float) {
-    CallTrace("FlashPresentation::Update");
-    ++mUpdates;
-}
-void FlashPresentation::Draw() {
-    CallTrace("FlashPresentation::Draw");
-    ++mDraws;
+    mUpdated = false;
 }
 void EndgameManager::InitHandlers() { CallTrace("EndgameManager::InitHandlers"); }
 void EndgameManager::Update() {

@@ -5,10 +5,13 @@
 // and the calls the application makes on them are reported on the call trace.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "assman/AssetID.h"
+#include "code/pres/FlashPresentation.h"
+#include "code/pres/particle/ParticleControllers.h"
 #include "code/pres/splines/SplineManager.h"
 #include "code/pres/sprites/SpriteManager.h"
 #include "dizov/SingletonHolder.h"
@@ -28,20 +31,30 @@ protected:
     uint32_t mUpdates = 0, mDraws = 0;
 };
 
+// Owns the particle manager and its controllers; steps them by the recorded-frame clock.
 class ParticlePresentation : public EffectCalls {
 public:
+    ParticlePresentation();
+    ~ParticlePresentation();
     void Init();
     void Purge();
-    void Update(float dt);
+    void Update(float frame, float delta);  // the current time controller's frame and fraction
     void Draw();
-};
+    void SetView(const float view[4][4]);  // rows right, up, forward, position
+    void SetSkater(const Particle::SkaterSoundInput* skater) { mSkater = skater; }
+    float GetLastStep() const { return mLastStep; }
+    ParticleSystem::cParticleManager* GetManager() { return mParticleManager.get(); }
+    Particle::cSkaterParticleController* GetSkaterController() { return mSkaterPSController.get(); }
 
-class FlashPresentation : public EffectCalls {
-public:
-    void Init();
-    void Purge();
-    void Update(float dt);
-    void Draw();
+private:
+    std::unique_ptr<ParticleSystem::cParticleManager> mParticleManager;
+    std::unique_ptr<Particle::cSkaterParticleController> mSkaterPSController;
+    std::unique_ptr<Particle::cWorldParticleController> mWorldPSController;
+    Particle::ParticleClock mClock;
+    const Particle::SkaterSoundInput* mSkater = nullptr;
+    float mView[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    float mLastStep = 0;
+    bool mUpdated = false;
 };
 
 // The end-of-career sequence. Its screens and credits come with the presentation; until then the

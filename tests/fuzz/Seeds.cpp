@@ -2354,6 +2354,72 @@ std::vector<Bytes> SubtitleFileSeeds() {
     return out;
 }
 
+template <typename T>
+void AppendParticleSeedField(Bytes& out, T value) {
+    const size_t at = out.size();
+    out.resize(at + sizeof value);
+    std::memcpy(out.data() + at, &value, sizeof value);
+}
+
+// Descriptions laid out in ParticleDescFuzz's field order: a sane dust, a spark, one whose
+// life, fades and rate are 0, one with values beyond any sane range and a rewinding one.
+std::vector<Bytes> ParticleDescSeeds() {
+    struct Desc {
+        uint8_t type, stepCode;
+        uint16_t duration;
+        int16_t rate, rateRange;
+        float floats[8 + 4 + 12];
+        int16_t fadeIn, fadeOut;
+        uint32_t blend;
+    };
+    const Desc descs[] = {
+        {2, 0, 0, 20, 5, {0.6f, 0.2f, 0.1f, 0.05f, 0.3f, 0, 1, 0.2f}, 20, 40, 1},
+        {12, 1, 2, 40, 0, {0.3f, 0.1f, 0.05f, 0, 0, 1, 2, 1.5f, 0, 0, 0, 0, 0, 0, 0, 0.1f, 0.1f, 0.1f, 0, 1, 0, 1, 1, 1}, 0, 50, 0},
+        {0, 0, 0, 0, 0, {}, 0, 0, 2},
+        {5, 3, 1, 32767, -32768, {3e38f, -3e38f, 1e30f, 1e30f, 1e30f, 1e30f, 1e30f, 1e30f, 1e30f, 1e30f, 1e30f, 1e30f}, 32767, -32768, 7},
+        {1, 0x85, 0, 30, 0, {1, 0, 0.2f, 0, 0.1f}, 10, 10, 0},
+    };
+    std::vector<Bytes> out;
+    for (const Desc& d : descs) {
+        Bytes b;
+        AppendParticleSeedField(b, d.type);
+        AppendParticleSeedField(b, d.stepCode);
+        AppendParticleSeedField(b, d.duration);
+        AppendParticleSeedField(b, d.rate);
+        AppendParticleSeedField(b, d.rateRange);
+        for (float f : d.floats) AppendParticleSeedField(b, f);
+        AppendParticleSeedField(b, d.fadeIn);
+        AppendParticleSeedField(b, d.fadeOut);
+        AppendParticleSeedField(b, d.blend);
+        out.push_back(b);
+    }
+    return out;
+}
+
+// Zone meshes: the stride byte, then vertices (position, texture pair in 1/512ths).
+std::vector<Bytes> FlashZoneSeeds() {
+    struct V {
+        float x, y, z;
+        int16_t u, v;
+    };
+    const std::vector<V> quad = {{0, 0, 5, 0, 0}, {2, 0, 5, 512, 0}, {0, 1, 5, 0, 512}, {2, 1, 5, 512, 512}};
+    std::vector<V> missing = quad;
+    missing[2].u = 256;
+    std::vector<Bytes> out;
+    for (const auto& [stride, mesh] : std::vector<std::pair<uint8_t, std::vector<V>>>{{16, quad}, {16, missing}, {20, quad}, {16, {quad[0], quad[1]}}}) {
+        Bytes b{stride};
+        for (const V& v : mesh) {
+            AppendParticleSeedField(b, v.x);
+            AppendParticleSeedField(b, v.y);
+            AppendParticleSeedField(b, v.z);
+            AppendParticleSeedField(b, v.u);
+            AppendParticleSeedField(b, v.v);
+        }
+        out.push_back(b);
+    }
+    return out;
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fputs("usage: fuzz_seeds DIR\n", stderr);
@@ -2368,6 +2434,8 @@ int main(int argc, char** argv) {
         {"coilpack_buf", [&] { return coilpack; }},
         {"coilpack_stream", [&] { return WithPieceSizes(coilpack); }},
         {"tpl", TplSeeds},
+        {"particle_desc", ParticleDescSeeds},
+        {"flash_zone", FlashZoneSeeds},
         {"xml", XmlSeeds},
         {"token_file", TokenSeeds},
         {"shake_file", ShakeSeeds},

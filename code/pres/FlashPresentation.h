@@ -1,0 +1,79 @@
+#pragma once
+// Spectators' camera flashes: short-lived camera-facing quads at random points of the flash
+// zones the arenas hand over. Main thread only.
+
+#include <cstdint>
+#include <vector>
+
+namespace Vyk {
+
+class FlashPresentation {
+public:
+    static constexpr int32_t kMaxFlashPlanes = 50;
+    static constexpr uint32_t kZoneVertexStride = 16;
+
+    struct tFlashPlane {
+        float mPoint[4][3];
+    };
+    struct tFlash {
+        float mPos[3];
+        float mLifePercent;  // 0 at birth, dies at 1
+    };
+    // The zone mesh's vertex: position, texture pair in 1/512ths.
+    struct VertexInputData {
+        float pos[3];
+        int16_t uv[2];
+    };
+    static_assert(sizeof(VertexInputData) == kZoneVertexStride);
+
+    // The flasheffects values; a game without the collection keeps these.
+    struct tFlashEffectValues {
+        float mLife = 1.0f;  // seconds
+        int16_t mMaxFlashes = 10;
+        int16_t mFlashesPerUpdate = 3;
+        float mSize = 0.5f;
+        float mOpacity = 1.0f;
+    };
+    // One corner of a quad written by Draw.
+    struct tFlashVertex {
+        float pos[3];
+        float uv[2];
+    };
+
+    virtual ~FlashPresentation() = default;
+    void Init();
+    void Purge();
+    void Update(float dt);
+    void Draw();
+    uint32_t GetUpdates() const { return mUpdates; }
+    uint32_t GetDraws() const { return mDraws; }
+
+    // The first mesh's vertex buffer of a flash zone instance. Refused (false): a 51st zone, fewer
+    // than 4 vertices, a stride other than 16, a corner's texture pair missing.
+    bool AddFlashZone(const uint8_t* vertices, uint32_t count, uint32_t stride);
+    void RemoveFlashZone() {}
+    // Corner k takes the first vertex carrying its target pair; false when one is missing.
+    static bool SortPoints(tFlashPlane& plane, const VertexInputData vertices[4]);
+
+    void SetEffectValues(const tFlashEffectValues& values) { mAttribFlashEffects = values; }
+    void SetCamera(const float right[3], const float up[3]);
+    int32_t GetNumFlashPlanes() const { return mNumFlashPlane; }
+    const tFlashPlane& GetFlashPlane(int32_t i) const { return mFlashPlane[i]; }
+    const std::vector<tFlash>& GetFlashes() const { return mFlashList; }
+    // Draw's quads (four corners each, in drawing order) and their colour's alpha.
+    const std::vector<tFlashVertex>& GetQuads() const { return mQuads; }
+    float GetOpacity() const { return mAttribFlashEffects.mOpacity; }
+
+private:
+    bool UpdateFlash(tFlash& flash, float dt) const;
+    tFlashPlane mFlashPlane[kMaxFlashPlanes] = {};
+    int32_t mNumFlashPlane = 0;
+    std::vector<tFlash> mFlashList;
+    std::vector<tFlashVertex> mQuads;
+    tFlashEffectValues mAttribFlashEffects;
+    float mRight[3] = {1, 0, 0}, mUp[3] = {0, 1, 0};
+    bool mRefusalReported = false;
+    uint32_t mUpdates = 0, mDraws = 0;
+};
+
+}  // namespace Vyk

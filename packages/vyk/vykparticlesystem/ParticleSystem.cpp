@@ -1,0 +1,323 @@
+#include "vykparticlesystem/ParticleSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/os/OSReport.h"
+
+namespace Vyk::ParticleSystem {
+
+namespace {
+
+// Description values beyond this are data faults; keeping them in range keeps every product of
+// a few hundred updates finite.
+constexpr float kParticleValueLimit = 1.0e4f;
+
+bool SanitiseParticleFloat(float& value) {
+    if (std::isfinite(value) && std::fabs(value) <= kParticleValueLimit) return false;
+    value = std::isfinite(value) ? std::clamp(value, -kParticleValueLimit, kParticleValueLimit) : 0.0f;
+    return true;
+}
+
+void ReportParticleDescOnce(cParticleEffectDesc* desc, const char* what) {
+    if (desc == nullptr || desc->mReported) return;
+    desc->mReported = true;
+    OSReport("Particles: description of effect type %u: %s\n", desc->mValues.mEffectType, what);
+}
+
+}  // namespace
+
+// ---- random numbers ----
+
+int32_t cParticleRandomManager::Build(int32_t base, int32_t range) {
+    const int64_t mixed = int64_t(range) * int64_t(Advance() & 0xFFFFu) + 0x8000;
+    return base + int32_t(mixed >> 16);
+}
+
+float cParticleRandomManager::Unit() {
+    const uint32_t bits = 0x3F800000u | (Advance() & 0x7FFFFFu);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f - 1.0f;
+}
+
+float cParticleRandomManager::Build(float base, float range) { return base + range * Unit(); }
+
+void cParticleRandomManager::Build(const float base[3], const float range[3], float out[3]) {
+    for (int i = 2; i >= 0; --i) out[i] = Build(base[i], range[i]);
+}
+
+void cParticleRandomManager::Build4(const float base[4], const float range[4], float out[4]) {
+    for (int i = 3; i >= 0; --i) out[i] = Build(base[i], range[i]);
+}
+
+// ---- emitter ----
+
+bool cParticleEmitter::UpdateParticle(tParticle& p, float dt) {
+    const tParticleEffectValues& d = mEffectDescriptor->mValues;
+    p.mLifeCurrent += dt;
+    if (!(p.mLifeTotal > 0.0f)) {
+        ReportParticleDescOnce(mEffectDescriptor, "a life of 0 or less; its particles die at once");
+        return false;
+    }
+    const float t = p.mLifeCurrent / p.mLifeTotal;
+    const float old[3] = {p.mPos[0], p.mPos[1], p.mPos[2]};
+    for (int i = 0; i < 3; ++i) p.mPos[i] = p.mOrigin[i] + (mDir[i] * d.mDrift + p.mVel[i]) * p.mLifeCurrent;
+
+    // A fade of 0 percent has no ramp (it would divide by 0).
+    const float fin = float(d.mFadeIn) / 100.0f;
+    const float fout = 1.0f - float(d.mFadeOut) / 100.0f;
+    float alpha = 1.0f;
+    if (d.mFadeIn != 0 && t <= fin)
+        alpha = t / fin;
+    else if (d.mFadeOut != 0 && t >= fout)
+        alpha = 1.0f - (t - fout) / (1.0f - fout);
+    p.mColor[3] = alpha;
+    p.mScale = p.mScaleOrigin + d.mScaleGrowth * p.mLifeCurrent;
+
+    if (mEffectDescriptor->mComputeRotation) {
+        const float dx = p.mPos[0] - old[0], dy = p.mPos[1] - old[1];
+        if (dx != 0.0f || dy != 0.0f || p.mPos[2] != old[2]) {
+            // Angle from the y axis to the displacement, about z, in [0, 2pi).
+            float angle = std::atan2(-dx, dy);
+            if (angle < 0.0f) angle += 6.2831853f;
+            p.mRot = angle + 1.5707963f;
+        }
+    }
+    return p.mLifeCurrent >= 0.0f && p.mLifeCurrent < p.mLifeTotal && alpha > 0.0f;
+}
+
+void cParticleEmitter::Emit(float dt) {
+    cParticleRandomManager& random = cParticleManager::mRandomManager;
+    const tParticleEffectValues& d = mEffectDescriptor->mValues;
+    tParticle p{};
+    random.Build4(cParticleManager::GetCurrentParticleColor(), d.mColorRange, p.mColor);
+    float originBase[3];
+    for (int i = 0; i < 3; ++i) originBase[i] = mPos[i] + d.mOriginOffset[i];
+    random.Build(originBase, d.mOriginRange, p.mOrigin);
+    std::memcpy(p.mPos, p.mOrigin, sizeof p.mPos);
+    p.mLifeTotal = random.Build(d.mLifeBase, d.mLifeRange);
+    p.mScale = p.mScaleOrigin = random.Build(d.mScaleBase, d.mScaleRange);
+    random.Build(d.mVelocityBase, d.mVelocityRange, p.mVel);
+    p.mRotVel = random.Build(d.mRotationSpeedBase, d.mRotationSpeedRange);
+    p.mRot = 0.0f;
+    p.mLifeCurrent = dt >= 0.0f ? 0.0f : p.mLifeTotal;
+    if (p.mLifeTotal > 0.0f)
+        mParticleList.push_back(p);
+    else  // it would be drawn once at an age that divides by 0
+        ReportParticleDescOnce(mEffectDescriptor, "a life of 0 or less; its particles die at once");
+
+    const int32_t rate = random.Build(int32_t(d.mRateBase), int32_t(d.mRateRange));
+    if (rate <= 0) {
+        mStopped = true;  // no next emission time exists
+        ReportParticleDescOnce(mEffectDescriptor, "an emission rate of 0 or less; the emitter stops");
+        return;
+    }
+    mNextEmissionTime = mTime + 1.0f / float(rate);
+}
+
+uint32_t cParticleEmitter::Update(float dt, bool emit) {
+    mTime += dt;
+    std::erase_if(mParticleList, [&](tParticle& p) { return !UpdateParticle(p, dt); });
+    const uint16_t duration = mEffectDescriptor->mValues.mEmissionDuration;
+    if (!mStopped && emit && mTime >= 0.0f && (duration == 0 || mTime < float(duration)) && mTime > mNextEmissionTime)
+        Emit(dt);
+    return uint32_t(mParticleList.size());
+}
+
+// ---- effects ----
+
+uint16_t cParticleEffect::CreateColorRGBA4(const float color[4]) {
+    uint16_t packed = 0;
+    for (int i = 0; i < 4; ++i) {
+        const float c = std::isfinite(color[i]) ? std::clamp(color[i], 0.0f, 1.0f) : 0.0f;
+        packed = uint16_t(packed << 4 | ((int(255.0f * c) >> 4) & 0xF));
+    }
+    return packed;
+}
+
+void cParticleEffect::SetPosition(const float pos[3]) { std::memcpy(mEmitter.mPos, pos, sizeof mEmitter.mPos); }
+void cParticleEffect::SetDirection(const float dir[3]) { std::memcpy(mEmitter.mDir, dir, sizeof mEmitter.mDir); }
+
+uint32_t cParticleEffect::WriteQuads(const float view[4][4], tParticleVertex* out, uint32_t budget, float dt, bool rotate) {
+    mTime += dt;
+    mParticleCount = uint16_t(std::min<uint32_t>(mEmitter.Update(dt, mValid), 0xFFFF));
+    const float* right = view[0];
+    const float* up = view[1];
+    const float* forward = view[2];
+    const float* camera = view[3];
+    float toEmitter = 0.0f;
+    for (int i = 0; i < 3; ++i) toEmitter += forward[i] * (mEmitter.mPos[i] - camera[i]);
+    if (mParticleCount > budget || toEmitter < 0.0f) {
+        mParticleCount = 0;
+        return 0;
+    }
+    tParticleVertex* v = out;
+    for (const tParticle& p : mEmitter.GetParticles()) {
+        const float s = 0.5f * p.mScale;
+        float r[3], u[3];
+        const float c = rotate ? std::cos(p.mRot) : 1.0f, sn = rotate ? std::sin(p.mRot) : 0.0f;
+        for (int i = 0; i < 3; ++i) {
+            r[i] = (right[i] * c + up[i] * sn) * s;
+            u[i] = (up[i] * c - right[i] * sn) * s;
+        }
+        const uint16_t colour = CreateColorRGBA4(p.mColor);
+        const float corner[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+        const uint8_t tex[4][2] = {{0, 0}, {0, 255}, {255, 255}, {255, 0}};
+        for (int k = 0; k < 4; ++k, ++v) {
+            v->x = p.mPos[0] + corner[k][0] * r[0] + corner[k][1] * u[0];
+            v->y = p.mPos[1] + corner[k][0] * r[1] + corner[k][1] * u[1];
+            v->z = p.mPos[2] + corner[k][0] * r[2] + corner[k][1] * u[2];
+            v->mColor = colour;
+            v->u = tex[k][0];
+            v->v = tex[k][1];
+        }
+    }
+    return uint32_t(mParticleCount) * 4u * sizeof(tParticleVertex);
+}
+
+uint32_t cDustEffect::Update(const float view[4][4], tParticleVertex* out, uint32_t budget, float dt) {
+    return WriteQuads(view, out, budget, dt, false);
+}
+
+uint32_t cSparkEffect::Update(const float view[4][4], tParticleVertex* out, uint32_t budget, float dt) {
+    return WriteQuads(view, out, budget, dt, true);
+}
+
+// ---- descriptions and factory ----
+
+bool cParticleEffectDescManager::SetDescription(const tParticleEffectValues& values, uint64_t texture, uint64_t palette) {
+    if (values.mEffectType >= kParticleEffectTypes) {
+        OSReport("Particles: a description names effect type %u, which does not exist\n", values.mEffectType);
+        return false;
+    }
+    auto desc = std::make_unique<cParticleEffectDesc>();
+    desc->mValues = values;
+    tParticleEffectValues& v = desc->mValues;
+    bool clamped = false;
+    for (float* f : {&v.mLifeBase, &v.mLifeRange, &v.mScaleBase, &v.mScaleRange, &v.mScaleGrowth, &v.mRotationSpeedBase,
+                     &v.mRotationSpeedRange, &v.mDrift})
+        clamped |= SanitiseParticleFloat(*f);
+    for (int i = 0; i < 4; ++i) clamped |= SanitiseParticleFloat(v.mColorRange[i]);
+    for (int i = 0; i < 3; ++i) {
+        clamped |= SanitiseParticleFloat(v.mOriginOffset[i]);
+        clamped |= SanitiseParticleFloat(v.mOriginRange[i]);
+        clamped |= SanitiseParticleFloat(v.mVelocityBase[i]);
+        clamped |= SanitiseParticleFloat(v.mVelocityRange[i]);
+    }
+    if (clamped) ReportParticleDescOnce(desc.get(), "values not finite or out of range, limited");
+    desc->mTexture = texture;
+    desc->mPalette = palette;
+    desc->mComputeRotation = values.mEffectType == eParticleEffect_MetalGrind;
+    mEffectDescriptors[values.mEffectType] = std::move(desc);
+    return true;
+}
+
+void cParticleEffectDescManager::PurgeAttributes() {
+    for (auto& d : mEffectDescriptors) d.reset();
+}
+
+void cParticleEffectFactory::Purge() {
+    for (auto& effects : mParticleVector) effects.clear();
+    mEffectCount.fill(0);
+    mRefusalReported.fill(false);
+    mDescManager.PurgeAttributes();
+}
+
+cParticleEffect* cParticleEffectFactory::UseEffect(uint32_t type) {
+    if (type >= kParticleEffectTypes) return nullptr;
+    cParticleEffectDesc* desc = mDescManager.Get(type);
+    auto& effects = mParticleVector[type];
+    if (desc == nullptr || effects.size() >= kMaxEffectsPerType) {
+        if (!mRefusalReported[type])
+            OSReport("Particles: no effect of type %u (%s)\n", type,
+                     desc == nullptr ? "no description" : "64 effects of the type exist");
+        mRefusalReported[type] = true;
+        return nullptr;
+    }
+    if (type == eParticleEffect_MetalGrind)
+        effects.push_back(std::make_unique<cSparkEffect>(eParticleEffectTypeId(type), desc));
+    else
+        effects.push_back(std::make_unique<cDustEffect>(eParticleEffectTypeId(type), desc));
+    ++mEffectCount[type];
+    return effects.back().get();
+}
+
+void cParticleEffectFactory::Release(cParticleEffect* effect) {
+    if (effect == nullptr || !effect->mValid) return;
+    effect->mValid = false;
+    if (mEffectCount[effect->mType] > 0) --mEffectCount[effect->mType];
+}
+
+uint32_t cParticleEffectFactory::Update(const float view[4][4], uint32_t type, tParticleVertex*& out, uint32_t budget, float dt) {
+    auto& effects = mParticleVector[type];
+    std::erase_if(effects, [](const std::unique_ptr<cParticleEffect>& e) { return !e->IsValid() && e->GetParticleCount() == 0; });
+    uint32_t written = 0;
+    for (auto& effect : effects) {
+        const uint32_t bytes = effect->Update(view, out, budget - written, dt);
+        out += bytes / sizeof(tParticleVertex);
+        written += effect->GetParticleCount();
+    }
+    return written;
+}
+
+// ---- renderer buffers and manager ----
+
+tParticleVertex* cParticleRender::Begin(uint32_t type) {
+    if (type == 0) {
+        mLocked[mActiveBuffer] = true;
+        mParticleTotalCount = 0;
+    }
+    return mBuffers[mActiveBuffer].data() + 4 * mParticleTotalCount;
+}
+
+void cParticleRender::End(uint32_t type, uint32_t count) {
+    mParticleCounts[type] = count;
+    mParticleTotalCount += count;
+    if (type == kParticleEffectTypes - 1) mLocked[mActiveBuffer] = false;
+}
+
+cParticleRandomManager cParticleManager::mRandomManager{0x12345678u};
+uint32_t cParticleManager::mBaseSeed = 0x12345678u;
+float cParticleManager::mCurrentParticleColor[4] = {1, 1, 1, 1};
+float cParticleManager::mParticleDarkColor[4] = {0.5f, 0.5f, 0.5f, 1};
+float cParticleManager::mParticleLightColor[4] = {1, 1, 1, 1};
+bool cParticleManager::mInShadow = false;
+
+cParticleManager::cParticleManager() {
+    mBaseSeed += 42;
+    mRandomManager.SetSeed(mBaseSeed);
+}
+
+void cParticleManager::Purge() { mEffectFactory.Purge(); }
+
+cParticleEffect* cParticleManager::CreateEffect(const float position[3], uint32_t type) {
+    cParticleEffect* effect = mEffectFactory.UseEffect(type);
+    if (effect != nullptr) effect->SetPosition(position);
+    return effect;
+}
+
+void cParticleManager::DestroyEffect(cParticleEffect* effect) { mEffectFactory.Release(effect); }
+
+void cParticleManager::SetParticleColors(const float dark[4], const float light[4]) {
+    std::memcpy(mParticleDarkColor, dark, sizeof mParticleDarkColor);
+    std::memcpy(mParticleLightColor, light, sizeof mParticleLightColor);
+}
+
+void cParticleManager::SetCurrentParticleColor(const float color[4]) {
+    std::memcpy(mCurrentParticleColor, color, sizeof mCurrentParticleColor);
+}
+
+void cParticleManager::Update(const float view[4][4], float dt) {
+    const float* target = mInShadow ? mParticleDarkColor : mParticleLightColor;
+    for (int i = 0; i < 4; ++i) mCurrentParticleColor[i] = mCurrentParticleColor[i] * 0.9f + target[i] * 0.1f;
+    mRenderer.FlipBuffer();
+    for (uint32_t type = 0; type < kParticleEffectTypes; ++type) {
+        tParticleVertex* out = mRenderer.Begin(type);
+        const uint32_t count = mEffectFactory.Update(view, type, out, kParticleBudget - mRenderer.GetTotalCount(), dt);
+        mRenderer.End(type, count);
+    }
+}
+
+}  // namespace Vyk::ParticleSystem
