@@ -4,6 +4,7 @@
 
 #include "entitytypes/SkaterMotionGraph.h"
 #include "skater/ISkaterAnim.h"
+#include "skater/LocomotionSupport.h"
 #include "skater/NodeSupport.h"
 #include "vykactiongraph/ActionGraph.h"
 #include "vykmotiongraph/MotionGraph.h"
@@ -18,11 +19,7 @@ using Skater::FindOnEntity;
 
 constexpr Util::FastString<30> kProSkaterAttr{"ProSkater"};
 
-Zadivo::Animatable* AnimatableOf(const Context& c) {
-    // The interface is the component's base, as every animatable registers it.
-    Zadivo::IAnimatable* found = FindOnEntity<Zadivo::IAnimatable>(c);
-    return found ? static_cast<Zadivo::Animatable*>(found) : nullptr;
-}
+using Locomotion::AnimatableOf;
 
 Zadivo::eTransType ParseTransType(const char* text) {
     if (!text) return Zadivo::TRANS_TYPE_BLEND;
