@@ -2,6 +2,7 @@
 
 BUILD ?= build
 BUILD_ASAN ?= build-asan
+BUILD_TSAN ?= build-tsan
 BUILD_RELEASE ?= build-release
 BUILD_FUZZ ?= build-fuzz
 RUNS ?= 100000
@@ -19,7 +20,7 @@ export CCACHE_NOHASHDIR := 1
 # Test sources read a precompiled header, which ccache hashes only with these.
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
-.PHONY: all setup configure build test test-asan fuzz run bench clean
+.PHONY: all setup configure build test test-asan test-tsan fuzz run play bench clean
 
 all: build
 
@@ -41,6 +42,17 @@ test-asan: setup
 	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Dev -DCORVALO_SANITIZE=ON
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# The tests of work shared between threads, under ThreadSanitizer (the audio system's load-thread
+# phases against the loading screen's update). TSAN_TESTS picks the binaries.
+TSAN_TESTS ?= audiosystem_tests
+test-tsan: setup
+	cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=Dev -DCORVALO_SANITIZE_THREAD=ON
+	cmake --build $(BUILD_TSAN) -j $(JOBS) --target $(TSAN_TESTS)
+	@for t in $(TSAN_TESTS); do \
+	  bin=$$(find $(BUILD_TSAN) -name $$t -type f -perm -u+x | head -1); \
+	  echo "== $$bin"; TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan-suppressions.txt" $$bin || exit 1; \
+	done
 
 # The fuzz targets under tests/fuzz, built with clang, libFuzzer and the sanitizers, each run for
 # RUNS inputs or FUZZ_SECONDS seconds, whichever ends first, from its seed corpus and the inputs
@@ -71,6 +83,12 @@ run: build
 	mkdir -p $(BUILD)/disc $(BUILD)/run/frames
 	$(BUILD)/code/main/corvalo --disc $(BUILD)/disc --nand $(BUILD)/run/nand --frames $(RUN_FRAMES) \
 	    --dump-frames $(BUILD)/run/frames --log $(BUILD)/run/corvalo.log
+
+# The demo level in a window, with sound and the keyboard, mouse and game controllers as the
+# Remote (docs/desktop.md).
+play: build
+	mkdir -p $(BUILD)/disc
+	$(BUILD)/code/main/corvalo --disc $(BUILD)/disc --window --start-game
 
 bench: setup
 	cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release

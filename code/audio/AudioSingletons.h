@@ -1,14 +1,16 @@
 #pragma once
 // The smaller audio singletons the application creates with the audio system: the asset manager
-// (packages/vyk/audioassetmanager), the cutscene audio, the microphone, music and speech. The
-// last four come with the game sound and the music; until then they hold what the application
-// hands them.
+// (packages/vyk/audioassetmanager), the cutscene audio, the listeners, music and speech. The
+// cutscene audio, music and speech are stand-ins until their own work: they hold what the
+// application hands them and count what the audio system asks of them.
 
 #include <cstdint>
+#include <cstdio>
 
 #include "audioassetmanager/AudioAssetManager.h"
 #include "dizov/SingletonHolder.h"
 #include "speechsystem/VykCharacters.h"
+#include "ztmath/Matrix.h"
 
 namespace Qe::Allocator {
 class ICoreAllocator;
@@ -19,9 +21,52 @@ class FileLoader;
 
 namespace Vyk::Audio {
 
+// The cutscene audio. Its cutscene sounds come with the cutscene audio's own work; until then the
+// stops the audio system asks for are counted.
+class AudioNIS {
+public:
+    void StopNISSfx() { ++mStops; }
+    void StopProNISSfx() { ++mProStops; }
+    uint32_t GetStops() const { return mStops; }
+    uint32_t GetProStops() const { return mProStops; }
+    // No cutscene sound plays until the cutscene audio exists.
+    bool IsNISPlaying() const { return false; }
+    // The mixer's cutscene levels, kept for the cutscene sounds.
+    void SetKestrinOutputNisVol(int32_t level) { mKestrinOutputNisVol = level; }
+    void SetKestrinOutputProNisVol(int32_t level) { mKestrinOutputProNisVol = level; }
+    int32_t GetKestrinOutputNisVol() const { return mKestrinOutputNisVol; }
+    int32_t GetKestrinOutputProNisVol() const { return mKestrinOutputProNisVol; }
+    int32_t mAttribNisVol = 0, mAttribProNisVol = 0;  // the cutscene tuning's levels
 
-class AudioNIS {};
-class MicrophoneMan {};
+private:
+    uint32_t mStops = 0, mProStops = 0;
+    int32_t mKestrinOutputNisVol = 0, mKestrinOutputProNisVol = 0;
+};
+
+// The two listeners: microphone 0 the camera, 1 the local skater, taken from the records restored
+// with each presented frame. The 3D position controllers and the player state read them.
+class MicrophoneMan {
+public:
+    struct Microphone {
+        float v3CurPosition[3] = {};
+        float v3PrevPosition[3] = {};
+        float v3Direction[3] = {};
+        float v3Velocity[3] = {};
+    };
+    enum : int32_t { kCamera = 0, kSkater = 1, kNumMicrophones = 2 };
+
+    void InitializeCameras() {}
+    // With no restored local skater both microphones keep their values. The camera's velocity
+    // moves only on a new frame (zero for a time step of exactly 0).
+    void UpdateCameras(float seconds, uint32_t frame, uint32_t skaterCount, const uint8_t* localSkater,
+                       const zt::math::fpu::Matrix44AffineTemplate<float>* camera);
+    const Microphone& GetMicrophone(int32_t i) const { return mMicrophones[i == kSkater ? kSkater : kCamera]; }
+    uint32_t GetLastFrame() const { return mLastFrame; }
+
+private:
+    Microphone mMicrophones[kNumMicrophones];
+    uint32_t mLastFrame = 0x7FFF;
+};
 
 // Makes the music engine's voices.
 class VoiceFactory {};
@@ -32,16 +77,34 @@ public:
     void Initialize(VoiceFactory* factory);
     void Uninitialize();
     bool IsInitialized() const { return mFactory != nullptr; }
+    // The music's handlers for a world and its per-frame update. The music engine comes with the
+    // music; until then they are counted.
+    void InitializeHandlers() { ++mHandlerSetUps; }
+    void UninitializeHandlers() { ++mHandlerRemovals; }
+    void Update() { ++mUpdates; }
+    uint32_t GetHandlerSetUps() const { return mHandlerSetUps; }
+    uint32_t GetHandlerRemovals() const { return mHandlerRemovals; }
+    uint32_t GetUpdates() const { return mUpdates; }
     void OnNISIntroExists(bool exists);  // whether the level starts with an intro cutscene
     int32_t GetIntroExists() const { return mIntroExists; }  // -1 before the first call
     // The music's challenge state. The music engine comes with the music; until then it counts.
     void OnEnteringChallenge() { ++mChallengeEntries; }
     uint32_t GetChallengeEntries() const { return mChallengeEntries; }
+    // The music's volume (0..1) and pause; held until the music engine takes them.
+    void SetVolume(float volume) { mVolume = volume, ++mVolumeSets; }
+    void Pause(bool pause) { mPaused = pause; }
+    float GetVolume() const { return mVolume; }
+    uint32_t GetVolumeSets() const { return mVolumeSets; }
+    bool IsPaused() const { return mPaused; }
 
 private:
+    float mVolume = 1.0f;
+    uint32_t mVolumeSets = 0;
+    bool mPaused = false;
     VoiceFactory* mFactory = nullptr;
     int32_t mIntroExists = -1;
     uint32_t mChallengeEntries = 0;
+    uint32_t mHandlerSetUps = 0, mHandlerRemovals = 0, mUpdates = 0;
 };
 
 // The speech director: the commentator's contest lines, the mentor's lines and the pros' lines.
@@ -59,6 +122,19 @@ public:
     bool mSkaterChangedClothes = false;
     float mClothSpeechActualTime = 0.0f;
 
+    // The director's life in the audio system: its banks and per-frame update come with the
+    // speech; until then loading, unloading and stopping are named like the lines below.
+    void Initialize() { mInitialized = true; }
+    void Shutdown() { mInitialized = false; }
+    bool IsInitialized() const { return mInitialized; }
+    void LoadSpeech(int32_t a, int32_t b, const char* name) {
+        char line[kMaxLine];
+        std::snprintf(line, sizeof line, "LoadSpeech %s", name ? name : "");
+        Say(line, a, b);
+    }
+    void UnLoadAllSpeech() { Say("UnLoadAllSpeech"); }
+    void Update(float) { ++mUpdates; }
+    uint32_t GetUpdates() const { return mUpdates; }
     void StopAllSpeech() { Say("StopAllSpeech"); }
     void ResetTrickMarker() { Say("ResetTrickMarker"); }
 
@@ -154,6 +230,17 @@ public:
     void PlayHoMSpeech() { Say("PlayHoMSpeech"); }
     void PlayPersonalBestSpeech(int32_t best) { Say("PlayPersonalBestSpeech", best); }
 
+    // The speech's volume (0..1), pause and event queue; held until the speech banks exist, so
+    // no line plays.
+    void SetSpeechVolume(float volume) { mSpeechVolume = volume, ++mVolumeSets; }
+    float GetSpeechVolume() const { return mSpeechVolume; }
+    uint32_t GetVolumeSets() const { return mVolumeSets; }
+    void Pause(bool pause) { mPaused = pause; }
+    bool IsPaused() const { return mPaused; }
+    bool SpeechPlaying(int32_t) const { return false; }
+    void ClearEventQueue() { ++mQueueClears; }
+    uint32_t GetQueueClears() const { return mQueueClears; }
+
     uint32_t GetLineCount() const { return mLines; }
     // The i-th kept request, oldest first ("ProWipeOut 7 3"); "" past them.
     const char* GetKept(uint32_t i) const;
@@ -176,6 +263,11 @@ private:
 
     char mKept[kKept][kMaxLine] = {};
     uint32_t mLines = 0;
+    uint32_t mUpdates = 0;
+    bool mInitialized = false;
+    float mSpeechVolume = 1.0f;
+    uint32_t mVolumeSets = 0, mQueueClears = 0;
+    bool mPaused = false;
 };
 
 }  // namespace Vyk::Audio

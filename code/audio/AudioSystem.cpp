@@ -1,14 +1,22 @@
 #include "code/audio/AudioSystem.h"
+
+#include "code/audio/SFXCTL/SoundControllers.h"
+#include "code/audio/SFXObj/MasterPause.h"
+#include "code/audio/StateManager/StateManagers.h"
+#include "code/audio/States/SoundStates.h"
 #include "ztmath/Scalar.h"
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "audiocore/AudioCore.h"
 #include "dizov/FileLoader.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 #include "code/audio/AudioSingletons.h"
+#include "code/audio/Reverb.h"
+#include "dataman/DataSys.h"
 #include "platform/os/OSReport.h"
 #include "scaffold/CallTrace.h"
 
@@ -24,16 +32,6 @@ namespace Vyk::Audio {
 namespace {
 VoiceFactory sVoiceFactory;
 }  // namespace
-
-void LoadLoop::EnterLoadLoop() {
-    CallTrace("LoadLoop::EnterLoadLoop");
-    mInLoop = true;
-}
-void LoadLoop::UpdateLoadLoop() { CallTrace("LoadLoop::UpdateLoadLoop"); }
-void LoadLoop::ExitLoadLoop() {
-    CallTrace("LoadLoop::ExitLoadLoop");
-    mInLoop = false;
-}
 
 void cSoundMap::play(const char* name) {
     char trace[kMaxName + 16];
@@ -91,31 +89,153 @@ uint32_t cPersistentSoundMap::GetPlayingCount() const {
 }
 
 namespace {
-// The front end's banks and the asset slots they take, loaded in this order and unloaded in the
-// reverse.
-struct FeBank {
-    const char* path;
-    int32_t sound;
-};
-constexpr FeBank kFeBanks[3] = {{"data\\audio/MIVO/fe.abk", 4}, {"data\\audio/MIVO/Fe_common.abk", 5}, {"data\\audio/MIVO/Fe_pause.abk", 7}};
-constexpr int32_t kCommonSound = 0;
 
-AudioAssetManager* Assets() { return dizov::SingletonHolder<AudioAssetManager>::Get(); }
+using BankSlot = AudioSystem::BankSlot;
+
+constexpr BankSlot kGlobalBank = {0, 0, "data\\audio\\MIVO\\Common.abk"};
+constexpr BankSlot kFeBanks[3] = {
+    {0, 4, "data\\audio/MIVO/fe.abk"}, {0, 5, "data\\audio/MIVO/Fe_common.abk"}, {0, 7, "data\\audio/MIVO/Fe_pause.abk"}};
+// The common in-game banks in load order; the level with crowds takes the "_opt" builds.
+constexpr BankSlot kCommonBanks[2][3] = {
+    {{0, 3, "data\\audio\\MIVO\\All_coll_test.abk"}, {0, 2, "data\\audio\\MIVO\\all_vyk_sfx_test.abk"}, {0, 1, "data\\audio\\MIVO\\all_vyk_test.abk"}},
+    {{0, 3, "data\\audio\\MIVO\\all_coll_opt.abk"}, {0, 2, "data\\audio\\MIVO\\all_vyk_sfx_test_opt.abk"}, {0, 1, "data\\audio\\MIVO\\all_vyk_test_opt.abk"}}};
+constexpr BankSlot kInGameFeBanks[3] = {
+    {0, 7, "data\\audio\\MIVO\\Fe_pause.abk"}, {0, 5, "data\\audio\\MIVO\\Fe_common.abk"}, {0, 6, "data\\audio\\MIVO\\Fe_in_game.abk"}};
+constexpr BankSlot kNisStream = {1, 0, "data\\audio\\MIVO\\NIS.abk"};
+constexpr const char* kMixMapPath = "data\\audio/MixMapVYK.mxb";
+
+AudioAssetManager* AudioSystemAssets() { return dizov::SingletonHolder<AudioAssetManager>::Get(); }
+VykSpeechSystem* AudioSystemSpeech() { return dizov::SingletonHolder<VykSpeechSystem>::Get(); }
+MusicSystem* AudioSystemMusic() { return dizov::SingletonHolder<MusicSystem>::Get(); }
+
 }  // namespace
 
+const AudioSystem::BankSlot* AudioSystem::CommonBanks(bool crowds) { return kCommonBanks[crowds ? 1 : 0]; }
+
+// ---- the loading screen ----
+
+LoadLoop::~LoadLoop() { ExitLoadLoop(); }
+
+void LoadLoop::EnterLoadLoop() {
+    CallTrace("LoadLoop::EnterLoadLoop");
+    mInLoop = true;
+    // Creating the instance starts the loading sound; null when the broker has no memory.
+    if (!mpLoadLoop && AudioCore::IsInitialized()) mpLoadLoop = new Dulk::Class_loading();
+}
+
+void LoadLoop::UpdateLoadLoop() {
+    CallTrace("LoadLoop::UpdateLoadLoop");
+    if (CSTATEMGR_Base* main = GetMainStateMgr()) {
+        main->UpdateParams(0.0f);
+        main->ProcessUpdate();
+    }
+}
+
+void LoadLoop::ExitLoadLoop() {
+    if (mInLoop) CallTrace("LoadLoop::ExitLoadLoop");
+    mInLoop = false;
+    delete mpLoadLoop;
+    mpLoadLoop = nullptr;
+}
+
+// ---- construction and set-up ----
+
+AudioSystem::AudioSystem() {
+    mpBigFileSwapBlock = static_cast<uint8_t*>(
+        ::operator new[](kSwapBlockBytes, dizov::kMemCategory_Audio, "BigFile_MIVO_SwapBlock", 0, 32, 0));
+    if (!mpBigFileSwapBlock) OSReport("AudioSystem: no memory for the %u-byte swap block\n", kSwapBlockBytes);
+    // The emitter system takes the block as five slots of 102400 bytes once it exists.
+}
+
 AudioSystem::~AudioSystem() {
+    mpEmitterSystem = nullptr;
     Shutdown();
-    UnloadFEData(true);
-    UnloadCommonBank();
+    // What a phase left loaded goes with the object.
+    UnloadFEData();
+    UnloadCommonSfxData();
+    if (AudioAssetManager* assets = AudioSystemAssets()) {
+        UnloadBank(kNisStream.list, kNisStream.slot);
+        UnloadBank(kGlobalBank.list, kGlobalBank.slot);
+        assets->ForceBanksUnload();
+    }
+    ExitLoadLoop();
+    dizov::Free(mpBigFileSwapBlock);
+    mpBigFileSwapBlock = nullptr;
 }
 
 void AudioSystem::Initialize() {
     CallTrace("AudioSystem::Initialize");
-    if (!AudioCore::IsInitialized()) return;
-    // The handles are cached right after each file; what fails to bind is bound again on use.
-    if (mBanks.LoadInterfaceFile("data\\audio\\MIVO\\InGameSFX.csi")) Dulk::CacheHandlesInGameSFX();
-    if (mBanks.LoadInterfaceFile("data\\audio\\MIVO\\CORVALO_FE.csi")) Dulk::CacheHandlesCORVALO_FE();
+    mShutDown = false;
+    AudioSystemUtil::Initialize();
+    OSReport("AudioSystem: initialize 1: reverb over the global patch %s\n", AudioCore::GetMasterPatch() ? "set" : "missing (silent)");
+    LoadDulkEventSystem();
+    RegisterSFX();
+    RegisterStates();
+    RegisterStateManagers();
+    OSReport("AudioSystem: initialize 3: %d sound object, %d controller, %d state and %d state manager types registered\n",
+             CSTATEMGR_Base::GetNumRegistered(0), CSTATEMGR_Base::GetNumRegistered(1), CSTATEMGR_Base::GetNumRegistered(2),
+             CSTATEMGR_Base::GetNumRegistered(3));
+    char slots[64] = "";
+    for (int32_t slot = 0; slot < kNumMixStates; ++slot) {
+        if (!mStateManagers[slot]) mStateManagers[slot] = CSTATEMGR_Base::CreateStateMan(slot);
+        if (!mStateManagers[slot]) continue;
+        const size_t used = std::strlen(slots);
+        std::snprintf(slots + used, sizeof(slots) - used, "%s%d", used ? " " : "", int(slot));
+    }
+    OSReport("AudioSystem: initialize 4: state managers in slots %s\n", slots[0] ? slots : "none");
+    if (CSTATEMGR_Base* main = mStateManagers[eMM_MAIN]) main->EnterGamePlay();
+    OSReport("AudioSystem: initialize 5: main state manager %s\n", mStateManagers[eMM_MAIN] ? "in game play" : "absent");
     InitializeMixer();
+    if (VykSpeechSystem* speech = AudioSystemSpeech()) {
+        speech->Initialize();
+        speech->LoadSpeech(0, 0, "Main");
+    }
+    OSReport("AudioSystem: initialize 8: speech director %s\n", AudioSystemSpeech() ? "loaded \"Main\"" : "absent");
+}
+
+void AudioSystem::LoadDulkEventSystem() {
+    int loaded = 0;
+    if (AudioCore::IsInitialized()) {
+        // What fails to bind is bound again on use; a missing file leaves its sounds silent.
+        const char* files[2] = {"data\\audio\\MIVO\\InGameSFX.csi", "data\\audio\\MIVO\\CORVALO_FE.csi"};
+        for (int i = 0; i < 2; ++i) {
+            if (!mBanks.LoadInterfaceFile(files[i])) {
+                OSReport("AudioSystem: interface file %s did not load; its sounds stay silent\n", files[i]);
+                continue;
+            }
+            ++loaded;
+            if (i == 0) Dulk::CacheHandlesInGameSFX();
+            else Dulk::CacheHandlesCORVALO_FE();
+        }
+    }
+    OSReport("AudioSystem: initialize 2: %d of 2 interface files subscribed\n", loaded);
+}
+
+// The game's sound object, controller, state and state-manager types register here, in the
+// order their lists give; types whose sounds are not built yet are left out and the rest keep
+// their order. The dynamic music's object and controller come with the music.
+void AudioSystem::RegisterSFX() {
+    CSTATEMGR_Base::RegisterSFX(&SFXObj_Master::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFX(&SFXObj_Pause::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_PlayerPhysics::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_3DPlayerPos::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_3DBoardPos::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_3DEmitterPos::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_Crowd::s_TypeInfo);
+}
+void AudioSystem::RegisterStates() {
+    CSTATEMGR_Base::RegisterSTATE(&CSTATE_Environment::s_StateInfo);
+    CSTATEMGR_Base::RegisterSTATE(&CSTATE_Main::s_StateInfo);
+    CSTATEMGR_Base::RegisterSTATE(&CSTATE_Player::s_StateInfo);
+    CSTATEMGR_Base::RegisterSTATE(&CSTATE_Emitter::s_StateInfo);
+    CSTATEMGR_Base::RegisterSTATE(&CSTATE_Crowd::s_StateInfo);
+}
+void AudioSystem::RegisterStateManagers() {
+    CSTATEMGR_Base::RegisterSTATEMANAGERS(&CSTATEMGR_Environment::s_StateInfo);
+    CSTATEMGR_Base::RegisterSTATEMANAGERS(&CSTATEMGR_Crowd::s_StateInfo);
+    CSTATEMGR_Base::RegisterSTATEMANAGERS(&CSTATEMGR_Main::s_StateInfo);
+    CSTATEMGR_Base::RegisterSTATEMANAGERS(&CSTATEMGR_Player::s_StateInfo);
+    CSTATEMGR_Base::RegisterSTATEMANAGERS(&CSTATEMGR_Emitter::s_StateInfo);
 }
 
 void AudioSystem::InitializeMixer() {
@@ -123,130 +243,321 @@ void AudioSystem::InitializeMixer() {
     params.mPrintSelect = 0;
     params.NumMixStates = kNumMixStates;
     params.MixerAllocator = dizov::XAllocator::Instance()->GetResourceAllocator(dizov::kMemCategory_Audio);
+    if (!AudioCore::IsInitialized()) return;
     if (!CreateMixer(params)) {
-        OSReport("AudioSystem: no memory for the mixer\n");
+        OSReport("AudioSystem: no memory for the mixer; the game stays silent\n");
         return;
     }
+    OSReport("AudioSystem: initialize 6: mixer created for %d mix states\n", int(params.NumMixStates));
     dizov::FileLoader* loader = dizov::FileLoaderHolder::Get();
     Qe::Allocator::ICoreAllocator* allocator = AudioCore::GetAudioAllocator();
-    const char* path = "data\\audio/MixMapVYK.mxb";
     uint32_t size = 0;
-    mpDynamicMixerFile = loader && allocator ? loader->SyncLoad(path, &size, 1, 16, allocator) : nullptr;
+    mpDynamicMixerFile = loader && allocator ? loader->SyncLoad(kMixMapPath, &size, 1, 16, allocator) : nullptr;
     if (!mpDynamicMixerFile) {
-        OSReport("AudioSystem: no mix map %s\n", path);
+        OSReport("AudioSystem: no mix map %s; the game stays silent\n", kMixMapPath);
         return;
     }
     mDynamicMixerFileBytes = size;
     if (!InitMap(static_cast<int32_t*>(mpDynamicMixerFile), size)) return;  // the mixer said why
     const Kestrin::HovMixMap::BuildCounts c = mMixMaster->m_pMainMixMap->GetBuildCounts();
-    OSReport("AudioSystem: mix map built: %u state instance(s), %u mix control(s), %u 3D and %u event control(s), "
+    OSReport("AudioSystem: initialize 7: mix map built: %u state instance(s), %u mix control(s), %u 3D and %u event control(s), "
              "%u sub and %u master channel(s), %u DMixIO block(s)\n",
              c.states, c.mixCtls, c.ctl3D, c.evtCtls, c.subChannels, c.masterChannels, c.dmixio);
 }
 
-bool AudioSystem::ConnectDMixIO(Kestrin::DMixIO* block) {
-    block->TurnOffMixOutput();
-    return false;
+void AudioSystem::DisconnectDMixIO() {
+    for (CSTATEMGR_Base* manager : mStateManagers)
+        for (CSTATE_Base* s = manager ? manager->m_pHeadStateObj : nullptr; s; s = s->m_pNextState)
+            for (SndBase* head : {s->m_pHeadSFXObj, s->m_pHeadSFXCTL})
+                for (SndBase* o = head; o; o = o->m_pNextSFX) o->SetDMixIOPtr(nullptr);
+}
+
+void AudioSystem::ReinitKestrin() {
+    // The blocks go with the map: no object keeps one, whether or not the map builds again.
+    DisconnectDMixIO();
+    DestroyMap();
+    if (!mpDynamicMixerFile) return;
+    if (InitMap(static_cast<int32_t*>(mpDynamicMixerFile), mDynamicMixerFileBytes)) ++mMixMapRebuilds;
 }
 
 void AudioSystem::Shutdown() {
+    if (!mShutDown) CallTrace("AudioSystem::Shutdown");
+    mShutDown = true;
+    mDeferred.store(kDeferNone);
+    if (VykSpeechSystem* speech = AudioSystemSpeech(); speech && speech->IsInitialized()) {
+        speech->UnLoadAllSpeech();
+        speech->Shutdown();
+    }
+    for (CSTATEMGR_Base*& manager : mStateManagers) {
+        if (!manager) continue;
+        manager->ExitGamePlay();
+        delete manager;
+        manager = nullptr;
+    }
+    mbStateManagerInitialized = eStateManagerState_NotInitialized;
     DestroyMap();
     if (mpDynamicMixerFile) {
         if (Qe::Allocator::ICoreAllocator* allocator = AudioCore::GetAudioAllocator()) allocator->Free(mpDynamicMixerFile, 0);
         mpDynamicMixerFile = nullptr;
         mDynamicMixerFileBytes = 0;
     }
+    AudioSystemUtil::Shutdown();
+}
+
+// ---- banks ----
+
+void AudioSystem::LoadBank(const BankSlot& bank, int32_t type) {
+    AudioAssetManager* assets = AudioSystemAssets();
+    if (!assets || !AudioCore::IsInitialized()) return;
+    if (assets->SyncLoad(bank.file, bank.list, bank.slot, eAssetType(type), 0, 1)) return;
+    const uint64_t bit = uint64_t(1) << (bank.list * 8 + bank.slot);
+    if (mReportedMissing & bit) return;
+    mReportedMissing |= bit;
+    OSReport("AudioSystem: bank %s did not load into (%d, %d); its sounds stay silent\n", bank.file, int(bank.list), int(bank.slot));
+}
+
+void AudioSystem::UnloadBank(int32_t list, int32_t slot) {
+    // An empty slot (never loaded, or a load that failed) is left alone by the asset manager.
+    if (AudioAssetManager* assets = AudioSystemAssets()) assets->UnLoad(list, slot);
 }
 
 void AudioSystem::LoadGlobalData() {
     CallTrace("AudioSystem::LoadGlobalData");
-    mGlobalData = true;
-    AudioAssetManager* assets = Assets();
-    if (AudioCore::IsInitialized() && assets && !mCommonLoaded)
-        mCommonLoaded = assets->SyncLoad("data\\audio\\MIVO\\Common.abk", 0, kCommonSound, eAssetType_MIVOBank, 0, 1) != nullptr;
+    LoadBank(kGlobalBank, eAssetType_MIVOBank);
 }
 
 void AudioSystem::UnloadGlobalData() {
     CallTrace("AudioSystem::UnloadGlobalData");
-    mGlobalData = false;
-    UnloadCommonBank();
+    UnloadBank(kGlobalBank.list, kGlobalBank.slot);
+    if (AudioAssetManager* assets = AudioSystemAssets()) assets->ForceBanksUnload();
 }
 
-void AudioSystem::UnloadCommonBank() {
-    AudioAssetManager* assets = Assets();
-    if (!assets) return;
-    if (mCommonLoaded) assets->UnLoad(0, kCommonSound);
-    mCommonLoaded = false;
-    assets->ForceBanksUnload();
+void AudioSystem::LoadFEData() {
+    for (const BankSlot& bank : kFeBanks) LoadBank(bank, eAssetType_MIVOBank);
+    // One front-end utility instance at a time: the game's may still hold one.
+    if (!mpUtilityCtlFe && AudioCore::IsInitialized()) mpUtilityCtlFe = new Dulk::Start_up_Play_ctl_Fe();
 }
+
+void AudioSystem::UnloadFEData() {
+    delete mpUtilityCtlFe;
+    mpUtilityCtlFe = nullptr;
+    for (int i = 2; i >= 0; --i) UnloadBank(kFeBanks[i].list, kFeBanks[i].slot);
+    // The memory goes once the runtime reports each bank removed. A phase change does not wait
+    // for that: a wait for the audio thread inside a frame would make the frame's console time
+    // depend on the host's scheduling. Later updates, or the global unload, finish them.
+    if (AudioAssetManager* assets = AudioSystemAssets()) assets->Update();
+}
+
+void AudioSystem::LoadCommonSfxData() {
+    const bool crowds = IsLevelWithCrowds();
+    for (int i = 0; i < 3; ++i) LoadBank(CommonBanks(crowds)[i], eAssetType_MIVOBank);
+    for (const BankSlot& bank : kInGameFeBanks) LoadBank(bank, eAssetType_MIVOBank);
+    if (!AudioCore::IsInitialized()) return;
+    if (!mpUtilityCtl) mpUtilityCtl = new Dulk::Start_up_Play_ctl();
+    if (!mpUtilityCtlFe) mpUtilityCtlFe = new Dulk::Start_up_Play_ctl_Fe();
+}
+
+void AudioSystem::UnloadCommonSfxData() {
+    delete mpUtilityCtlFe;
+    mpUtilityCtlFe = nullptr;
+    delete mpUtilityCtl;
+    mpUtilityCtl = nullptr;
+    for (int32_t slot : {3, 2, 1, 6, 5, 7}) UnloadBank(0, slot);
+}
+
+void AudioSystem::LoadInGameData() {
+    LoadCommonSfxData();
+    LoadBank(kNisStream, eAssetType_MIVOStream);
+}
+
+void AudioSystem::UnloadInGameData() {
+    UnloadBank(kNisStream.list, kNisStream.slot);
+    UnloadCommonSfxData();
+    if (AudioAssetManager* assets = AudioSystemAssets()) assets->Update();  // not waited for: see UnloadFEData
+    if (VykSpeechSystem* speech = AudioSystemSpeech()) speech->StopAllSpeech();
+}
+
+// ---- phases ----
 
 void AudioSystem::EnterFE() {
     CallTrace("AudioSystem::EnterFE");
-    mInFE = true;
-    AudioAssetManager* assets = Assets();
-    if (!AudioCore::IsInitialized() || !assets) return;
+    LoadFEData();
+    if (Reverb* reverb = GetReverb()) reverb->SetActive(false);
+    mGameState = eGameState_Fe;
+    AudioAssetManager* assets = AudioSystemAssets();
     char loaded[64] = "";
     uint32_t added = 0;
-    for (int i = 0; i < 3; ++i) {
-        if (!mFeLoaded[i]) mFeLoaded[i] = assets->SyncLoad(kFeBanks[i].path, 0, kFeBanks[i].sound, eAssetType_MIVOBank, 0, 1) != nullptr;
-        if (!mFeLoaded[i]) continue;
+    for (const BankSlot& bank : kFeBanks) {
+        const tAudioAssetInfo* a = assets ? assets->GetAssetInfo(bank.list, bank.slot) : nullptr;
+        if (!a || a->assetStatus != eAssetStatus_Loaded) continue;
         const size_t used = std::strlen(loaded);
-        std::snprintf(loaded + used, sizeof(loaded) - used, "%s(0, %d)", added ? ", " : "", int(kFeBanks[i].sound));
+        std::snprintf(loaded + used, sizeof(loaded) - used, "%s(0, %d)", added ? ", " : "", int(bank.slot));
         ++added;
     }
-    if (!mStartUpFe) mStartUpFe = new Dulk::Start_up_Play_ctl_Fe();  // null when the broker has no memory
     OSReport("AudioSystem: front end sound: %u of 3 banks in slots %s, Start_up_Play_ctl_Fe %s\n", added, added ? loaded : "none",
              IsStartUpSoundPlaying() ? "created" : "not created");
 }
 
-void AudioSystem::ExitFE() {
+void AudioSystem::ExitFE(bool) {
     CallTrace("AudioSystem::ExitFE");
-    mInFE = false;
-    UnloadFEData(false);
+    mGameState = eGameState_None;
+    if (Reverb* reverb = GetReverb()) reverb->SetActive(false);
+    UnloadFEData();
 }
 
-void AudioSystem::UnloadFEData(bool wait) {
-    delete mStartUpFe;
-    mStartUpFe = nullptr;
-    AudioAssetManager* assets = Assets();
-    if (!assets) return;
-    // The memory goes only once the runtime reports each bank removed. Leaving the front end does
-    // not wait for that: a wait on the audio thread inside a frame would make the frame's console
-    // time depend on the host's scheduling. Later updates, or the global unload, finish them.
-    for (int i = 2; i >= 0; --i)
-        if (mFeLoaded[i]) assets->UnLoad(0, kFeBanks[i].sound), mFeLoaded[i] = false;
-    if (wait) assets->ForceBanksUnload();
-    else assets->Update();
-}
-
-void AudioSystem::UpdateFE(int32_t milliseconds) {
-    CallTrace("AudioSystem::UpdateFE");
-    if (AudioAssetManager* assets = Assets()) assets->Update();
-    ProcessMixMap(float(milliseconds) / 1000.0f);
-    AudioCore::UpdateMasterVoice(float(milliseconds) / 1000.0f);
-}
-void AudioSystem::Update(float seconds) {
-    CallTrace("AudioSystem::Update");
-    if (AudioAssetManager* assets = Assets()) assets->Update();
-    ProcessMixMap(seconds);
-    AudioCore::UpdateMasterVoice(seconds);
-    if (++mUpdates == 1) OSReport("AudioSystem: first game sound update\n");
-}
 void AudioSystem::EnterWorld() {
     CallTrace("AudioSystem::EnterWorld");
     mInWorld = true;
+    if (MusicSystem* music = AudioSystemMusic()) music->InitializeHandlers();
+    LoadInGameData();
+    uint32_t loaded = 0;
+    if (AudioAssetManager* assets = AudioSystemAssets())
+        for (const auto& [list, slot] : {std::pair{0, 1}, {0, 2}, {0, 3}, {0, 5}, {0, 6}, {0, 7}, {1, 0}}) {
+            const tAudioAssetInfo* a = assets->GetAssetInfo(list, slot);
+            loaded += a && a->assetStatus == eAssetStatus_Loaded;
+        }
+    OSReport("AudioSystem: EnterWorld: %u of 7 in-game banks loaded%s, Start_up_Play_ctl %s\n", loaded,
+             IsLevelWithCrowds() ? " (the crowds' \"_opt\" builds)" : "", mpUtilityCtl ? "created" : "not created");
 }
+
+void AudioSystem::ExitWorld(bool) {
+    CallTrace("AudioSystem::ExitWorld");
+    mInWorld = false;
+    UnloadInGameData();
+    if (MusicSystem* music = AudioSystemMusic()) music->UninitializeHandlers();
+}
+
 void AudioSystem::EnterGamePlay() {
     CallTrace("AudioSystem::EnterGamePlay");
     mInGamePlay = true;
+    if (MicrophoneMan* microphones = dizov::SingletonHolder<MicrophoneMan>::Get()) microphones->InitializeCameras();
+    for (int32_t slot = eMM_PLAYER; slot < kNumMixStates; ++slot)
+        if (mStateManagers[slot]) mStateManagers[slot]->EnterGamePlay();
+    // The emitter system enters game play over the world's box once it exists.
+    mDeferred.store(kDeferEnter);
+    OSReport("AudioSystem: EnterGamePlay: ReinitKestrin and the switch to game play deferred to the next main-thread update\n");
 }
+
 void AudioSystem::ExitGamePlay() {
     CallTrace("AudioSystem::ExitGamePlay");
     mInGamePlay = false;
+    mGameState = eGameState_None;
+    if (Reverb* reverb = GetReverb()) reverb->SetActive(false);
+    if (AudioNIS* nis = dizov::SingletonHolder<AudioNIS>::Get()) {
+        nis->StopNISSfx();
+        nis->StopProNISSfx();
+    }
+    for (int32_t slot = eMM_PLAYER; slot < kNumMixStates; ++slot)
+        if (mStateManagers[slot]) mStateManagers[slot]->ExitGamePlay();
+    mDeferred.store(kDeferExit);
 }
-void AudioSystem::ExitWorld() {
-    CallTrace("AudioSystem::ExitWorld");
-    mInWorld = false;
+
+void AudioSystem::ApplyDeferredGamePlaySwitch() {
+    const int32_t deferred = mDeferred.exchange(kDeferNone);
+    if (deferred == kDeferNone) return;
+    ReinitKestrin();
+    const bool enter = deferred == kDeferEnter;
+    mbStateManagerInitialized = enter ? eStateManagerState_Initialized : eStateManagerState_NotInitialized;
+    if (enter) {
+        if (Reverb* reverb = GetReverb()) reverb->SetActive(true);
+        mGameState = eGameState_InGame;
+    }
+    OSReport("AudioSystem: ReinitKestrin on the main thread's update after %s (mix map %s), state managers %s\n",
+             enter ? "EnterGamePlay" : "ExitGamePlay", IsMapReady() ? "rebuilt" : "absent", enter ? "in game play" : "out of game play");
+}
+
+// ---- updates ----
+
+namespace {
+PresentedAudioFrame sPresentedAudioFrame;
+AudioSystem::FrameSink sFrameSink = nullptr;
+void* sFrameSinkContext = nullptr;
+}  // namespace
+
+void AudioSystem::SetFrameSink(FrameSink sink, void* context) {
+    sFrameSink = sink;
+    sFrameSinkContext = context;
+}
+
+const PresentedAudioFrame& GetPresentedAudioFrame() { return sPresentedAudioFrame; }
+void SetPresentedAudioFrame(const PresentedAudioFrame& frame) { sPresentedAudioFrame = frame; }
+
+void AudioSystem::UpdateFE(float seconds) {
+    CallTrace("AudioSystem::UpdateFE");
+    sPresentedAudioFrame = PresentedAudioFrame{};  // the front end presents no recorded frame
+    ApplyDeferredGamePlaySwitch();
+    if (AudioAssetManager* assets = AudioSystemAssets()) assets->Update();
+    CSTATEMGR_Base* main = mStateManagers[eMM_MAIN];
+    if (main) main->UpdateParams(seconds);
+    ProcessMixMap(seconds);
+    if (main) main->ProcessUpdate();
+    AudioCore::UpdateMasterVoice(seconds);
+    if (sFrameSink) sFrameSink(*this, sFrameSinkContext);
+}
+
+void AudioSystem::ForceUpdate() {
+    // Not a place for the deferred game-play switch: a pause push may come from whichever thread
+    // starts a movie.
+    ++mForcedUpdates;
+    if (CSTATEMGR_Base* main = mStateManagers[eMM_MAIN]) main->UpdateParams(kForceUpdateSeconds);
+    if (sFrameSink) sFrameSink(*this, sFrameSinkContext);
+}
+
+void AudioSystem::UpdateManagers(float seconds, bool allParams) {
+    if (allParams) {
+        for (CSTATEMGR_Base* manager : mStateManagers)
+            if (manager) manager->UpdateParams(seconds);
+    } else if (CSTATEMGR_Base* main = mStateManagers[eMM_MAIN]) {
+        main->UpdateParams(seconds);
+    }
+    ProcessMixMap(seconds);
+    for (CSTATEMGR_Base* manager : mStateManagers)
+        if (manager) manager->ProcessUpdate();
+}
+
+void AudioSystem::Update(float seconds, const PresentedAudioFrame& frame) {
+    CallTrace("AudioSystem::Update");
+    sPresentedAudioFrame = frame;
+    ApplyDeferredGamePlaySwitch();
+    if (++mUpdates == 1) OSReport("AudioSystem: first game sound update\n");
+    if (AudioAssetManager* assets = AudioSystemAssets()) assets->Update();
+    if (MusicSystem* music = AudioSystemMusic()) music->Update();
+    AudioEventBroadcaster.Dispatch();
+    if (VykSpeechSystem* speech = AudioSystemSpeech()) speech->Update(seconds);
+    const bool initialized = IsStateManagerInitialized();
+    if (frame.frame == DataSystem::kInvalidFrameNumber) {
+        // No recorded frame presented yet: neither listeners nor emitters.
+        if (initialized) UpdateManagers(seconds, false);
+    } else {
+        if (MicrophoneMan* microphones = dizov::SingletonHolder<MicrophoneMan>::Get())
+            microphones->UpdateCameras(seconds, frame.frame, frame.skaterCount, frame.localSkater, frame.camera);
+        if (initialized) UpdateManagers(seconds, true);
+        // The emitter system updates here with microphone 0's position once it exists.
+    }
+    AudioCore::UpdateMasterVoice(seconds);
+    if (sFrameSink) sFrameSink(*this, sFrameSinkContext);
+}
+
+// ---- the mixer's call-backs ----
+
+bool AudioSystem::ConnectDMixIO(Kestrin::DMixIO* block) {
+    const uint32_t state = block->GetStateID();
+    CSTATEMGR_Base* manager = state < uint32_t(kNumMixStates) ? mStateManagers[state] : nullptr;
+    SndBase* object = nullptr;
+    if (manager)
+        if (CSTATE_Base* s = manager->GetStateObj(int32_t(block->GetInstanceNum())))
+            object = block->IsSFXObj() ? s->GetSFXObject(int32_t(block->GetSFX_ID())) : s->GetSFXCTLObject(int32_t(block->GetSFX_ID()));
+    if (object) {
+        object->SetDMixIOPtr(block);
+        return true;
+    }
+    block->TurnOffMixOutput();
+    return false;
+}
+
+int32_t AudioSystem::GetStateCount(int32_t state) {
+    CSTATEMGR_Base* manager = state >= 0 && state < kNumMixStates ? mStateManagers[state] : nullptr;
+    return manager ? manager->m_CurNumStates : 0;
 }
 
 VoiceFactory* GetMusicVoiceFactory() { return &sVoiceFactory; }

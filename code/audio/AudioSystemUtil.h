@@ -1,13 +1,25 @@
 #pragma once
-// Sound questions others ask of the audio system. The surface-to-material table comes with the
-// game-sound work; until then a surface's material is its own number, which indexes the sound
-// tuning's sound map directly.
+// What the sound objects, the crowd, the rumble mapper and the challenge scripts ask of the audio
+// system besides its phases: the "Audio" message port, the reverb, the game and contest state,
+// and a few pure queries. The audio system derives from it; everyone reaches it through the audio
+// system singleton.
 
 #include <cstdint>
 
+#include "event/Broadcaster.h"
+#include "eventsys/Postrel.h"
 #include "physout/PhysOutTypes.h"
+#include "speechsystem/VykCharacters.h"
+
+class cMsgPlayMissionSpeech;
 
 namespace Vyk::Audio {
+
+class Reverb;
+class MusicVoice;
+class SFXObj_DozozBoard;
+
+enum eGameState : int32_t { eGameState_None = 0, eGameState_Fe = 1, eGameState_InGame = 2 };
 
 // The contest states the crowd sound follows.
 enum eContestState : int32_t {
@@ -23,22 +35,65 @@ enum eContestState : int32_t {
     eContestState_OutroContest = 9,
 };
 
-struct AudioSystemUtil {
-    static uint32_t GetAudioMaterial(Physics::tAudioSurfaceType surface) { return uint32_t(surface); }
+enum eCrowdType : int32_t { eCrowdType_Ramp = 0, eCrowdType_Street = 1, eCrowdType_Film = 2, eCrowdType_None = 3 };
 
-    // The crowd's contest state and its value, and the score the contest music follows. The
-    // crowd and the music come with the game sound; until then the values are kept.
-    void SetContestState(eContestState state, int32_t value) {
+inline constexpr uint32_t eAudioMaterialType_Max = 83;
+
+// The audio system's message port: thread safe, delivered when the audio update dispatches it.
+class cAudioEventBroadcaster : public ::Events::Queues::ThreadSafeSinglePortBroadcaster {
+public:
+    cAudioEventBroadcaster() : ThreadSafeSinglePortBroadcaster("Audio", Events::Queues::eEQAudio) {}
+};
+
+class AudioSystemUtil {
+public:
+    AudioSystemUtil();
+    virtual ~AudioSystemUtil();
+    AudioSystemUtil(const AudioSystemUtil&) = delete;
+    AudioSystemUtil& operator=(const AudioSystemUtil&) = delete;
+
+    // Posts the speech request on the "Audio" port (any thread); an additional parameter of -2
+    // first tells the progression on the simulation port that the action is done.
+    virtual void PlayMissionSpeech(eVykCharacters character, int32_t id, int32_t additionalParameter);
+
+    void Initialize();  // the reverb over the audio core's global patch
+    void Shutdown();    // deletes the reverb; harmless twice
+
+    // Surface 0 and anything past the materials give eAudioMaterialType_Max; else surface - 1.
+    static uint32_t GetAudioMaterial(Physics::tAudioSurfaceType surface);
+    static uint64_t SurfacePatternToKey(Physics::tSurfacePatternType pattern);  // 0 for none and above 15
+    static bool IsPersonalBest();
+    static eCrowdType GetCrowdType();
+    bool IsInContest() const { return mGameState == eGameState_InGame && GetCrowdType() != eCrowdType_None; }
+    static bool IsLevelWithCrowds();
+    Reverb* GetReverb() const { return mpReverb; }
+
+    void SetContestState(eContestState state, int32_t stage) {
         mContestState = state;
-        mContestValue = value;
-        ++mContestStateChanges;
+        mContestStateStage = stage;
     }
-    void SetContestScore(float score) { mContestScore = score; }
+    void SetContestScore(int32_t score) { mContestScore = score; }
+    AudioSystemUtil* GetUtil() { return this; }
+    cAudioEventBroadcaster* GetBroadcaster() { return &AudioEventBroadcaster; }
+    uint32_t GetMissionSpeechRequests() const { return mMissionSpeechRequests; }
 
+    cAudioEventBroadcaster AudioEventBroadcaster;
+    Postrel::SmartHandle mPlayMissionSpeechMsgHandle;
+    Reverb* mpReverb = nullptr;
+    MusicVoice* mpMusicVoice = nullptr;
+    eGameState mGameState = eGameState_None;
+    float mOobCountdownTime = 0.0f;
+    bool mbIsGameOver = false;
     eContestState mContestState = eContestState_Undefined;
-    int32_t mContestValue = 0;
-    uint32_t mContestStateChanges = 0;
-    float mContestScore = 0.0f;
+    int32_t mContestStateStage = 0;
+    int32_t mContestScore = 0;
+    SFXObj_DozozBoard* mpSkateboardSfx = nullptr;
+
+private:
+    // The speech director takes the request once its mission lines exist; until then the
+    // delivered requests are counted.
+    void PlayMissionSpeechMsg(const cMsgPlayMissionSpeech& message);
+    uint32_t mMissionSpeechRequests = 0;
 };
 
 }  // namespace Vyk::Audio

@@ -17,6 +17,7 @@ struct CommandLine {
     std::string input;       // controller script
     std::string traceInput;  // file for the named actions' changes, the board's popups, the gestures
     std::string traceSkater; // file for a line per simulation step per skater
+    std::string traceAudio;  // file for a line per sound frame
     // --start-game: the front end starts a free-skate game on `level` with `character` once it runs.
     bool startGame = false;
     int32_t level = 10;      // an entry of the game back end's level table (1 to 20)
@@ -25,6 +26,8 @@ struct CommandLine {
     std::string movie;       // --movie: a full-screen movie the front end plays first, by its bare name
     std::string scene;       // --scene: a scene of the scene directory the game plays once, by its name
     std::string cutscene;    // --cutscene: a cutscene the game asks for once it runs, by its name
+    bool window = false;     // --window: the desktop host shows, plays and takes input
+    std::string controls;    // --controls: the controls file for --window
     std::string dumpFrames;  // folder for presented frames
     std::string dumpAudio;   // WAV file of the mixed output
     std::string log;         // report channel copy

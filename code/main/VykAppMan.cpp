@@ -1,5 +1,7 @@
 #include "code/main/VykAppMan.h"
 
+#include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "AttribSys/runtime/Database.h"
@@ -320,8 +322,11 @@ void VykAppMan::StartApp() {
 
 void VykAppMan::Purge() {
     // The end of a run (a host stop request): the game only falls silent and everything stays.
+    // The audio singletons still go, in their exit order, so that a run's log shows it and their
+    // banks and instances are given back.
     if (mRequestExitGame.GetValue() == 1) {
         if (Audio::AudioCore::IsInitialized()) Audio::AudioCore::DisableAudio();
+        if (mbAppInitalized) DestroyAudioSingletons();
         return;
     }
     if (mbAppInitalized) PurgeApp();
@@ -355,17 +360,46 @@ void VykAppMan::PurgeApp() {
     VYKApp = nullptr;
 }
 
+namespace {
+// The audio singletons' exit, named step by step on one log line as the steps run.
+struct AudioExitSteps {
+    char line[256] = "";
+    void Done(const char* step) {
+        const size_t used = std::strlen(line);
+        std::snprintf(line + used, sizeof(line) - used, "%s%s", used ? ", " : "", step);
+    }
+    template <typename T> void Delete(const char* step) {
+        if (!SingletonHolder<T>::Get()) return;
+        Step(step);
+        Done(step);
+        SingletonHolder<T>::Destroy();
+    }
+};
+}  // namespace
+
 void VykAppMan::DestroyAudioSingletons() {
-    if (Audio::AudioSystem* audio = SingletonHolder<Audio::AudioSystem>::Get()) audio->UnloadGlobalData();
-    DeleteSingleton<Audio::AudioSystem>("~AudioSystem");
-    DeleteSingleton<Audio::AudioNIS>("~AudioNIS");
-    DeleteSingleton<Audio::AudioAssetManager>("~AudioAssetManager");
+    AudioExitSteps steps;
+    // Leaving from the front end, ExitWorld unloads slots never loaded: harmless. The destructor
+    // runs Shutdown again.
+    if (Audio::AudioSystem* audio = SingletonHolder<Audio::AudioSystem>::Get()) {
+        audio->ExitWorld(false);
+        steps.Done("ExitWorld");
+        audio->UnloadGlobalData();
+        steps.Done("UnloadGlobalData");
+        audio->Shutdown();
+        steps.Done("Shutdown");
+    }
+    steps.Delete<Audio::AudioSystem>("~AudioSystem");
+    steps.Delete<Audio::AudioNIS>("~AudioNIS");
+    steps.Delete<Audio::AudioAssetManager>("~AudioAssetManager");
     if (Audio::MusicSystem* music = SingletonHolder<Audio::MusicSystem>::Get()) {
         music->Uninitialize();
-        DeleteSingleton<Audio::MusicSystem>("~MusicSystem");
+        steps.Delete<Audio::MusicSystem>("~MusicSystem");
     }
-    DeleteSingleton<Audio::VykSpeechSystem>("~SpeechSystem");
+    steps.Delete<Audio::VykSpeechSystem>("~SpeechSystem");
     Audio::ReleaseSamplePlayerFactory();
+    steps.Done("ReleaseSamplePlayerFactory");
+    OSReport("VykAppMan: audio singletons destroyed: %s\n", steps.line);
 }
 
 // The element registry, the manager and the context manager, in that order; the runtime's set-up,

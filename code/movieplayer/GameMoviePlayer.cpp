@@ -16,6 +16,7 @@
 #include "code/wii/challenge/VykChallengeSystem.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/ProfileBackEnd.h"
+#include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 #include "input/InputVYK.h"
 #include "platform/ax/AXHost.h"

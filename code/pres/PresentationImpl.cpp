@@ -439,8 +439,21 @@ void Presentation::Implementation::CheckInput(bool newInput) {
     if (Scene::SceneManager* scenes = dizov::SingletonHolder<Scene::SceneManager>::Get()) scenes->UpdateInput();
 }
 
+// The game sound's frame: the time step in seconds, the frame the time controller presents (the
+// invalid frame without one) and the listener records restored with it.
 void Presentation::Implementation::UpdateAudio(float dt) {
-    if (Audio::AudioSystem* audio = dizov::SingletonHolder<Audio::AudioSystem>::Get()) audio->Update(dt);
+    Audio::AudioSystem* audio = dizov::SingletonHolder<Audio::AudioSystem>::Get();
+    if (!audio) return;
+    Audio::PresentedAudioFrame frame;
+    if (mTimeController) frame.frame = mTimeController->GetCurrentTime()._frame;
+    if (mTimeController) frame.inReplay = mTimeController->IsInReplay();
+    if (mAudioRestoreable) {
+        frame.skaterCount = mAudioRestoreable->mCount, frame.localSkater = mAudioRestoreable->mLocal;
+        frame.skaters = mAudioRestoreable->mSkater;
+        frame.gameSpeed = mAudioRestoreable->mGameSpeed, frame.isRewinding = mAudioRestoreable->mIsRewinding;
+    }
+    if (mCameraRestoreable) frame.camera = &mCameraRestoreable->GetCameraMatrix();
+    audio->Update(dt, frame);
 }
 
 void Presentation::Implementation::Stage1(float dt) {

@@ -69,7 +69,7 @@ public:
     void Movie(float dt);
     // A new input was sampled since the last frame: the scene manager hears of it.
     static void CheckInput(bool newInput);
-    static void UpdateAudio(float dt);  // the game sound's frame
+    void UpdateAudio(float dt);  // the game sound's frame
     // The world passes' visibility sets; null when they could not be made.
     PVSCullingSystem* m_PVSCullingSystem = nullptr;
     // Whether the second stage hands the layers to the renderer: not while the game waits for its

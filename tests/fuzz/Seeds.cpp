@@ -291,6 +291,19 @@ std::vector<Bytes> ControllerSeeds() {
                      "50ms gc0 release all  # done\r\n60ms gc0 disconnect\n")};
 }
 
+// Controls files: every device, target kind and sign, a comment, CRLF ends, a bad line and a
+// second binding of one source.
+std::vector<Bytes> ControlsSeeds() {
+    return {FromText("# mine\nkey Space remote b\nkey f gesture Ollie\npad leftx nunchuk stick-x\n"
+                     "pad righty- flick pitch-up\nkey Q remote roll -\nmouse right nunchuk z\n"
+                     "key F12 remote home\r\nkey Up nunchuk stick-y +\n"),
+            FromText("key Space remote q\nkey Space remote a\nkey Space remote b\npad leftx remote a\n"
+                     "key\nwheel up remote a\nkey 1 remote 1 extra\n"),
+            FromText(std::string_view("pad a remote b\r\npad a\0 remote a\npad lefttrigger+ gesture flipleft\r\n"
+                                      "mouse middle remote plus\nkey Q nunchuk stick-y\n",
+                                      114))};
+}
+
 // State graphs: a main file that uses every element, an include with a variable and a nested
 // include; the twin seeds are the main file compiled, with the same include files.
 const char* const kStateGraphMain = R"(<!-- main -->
@@ -2362,6 +2375,7 @@ int main(int argc, char** argv) {
         {"lmc_file", LmcSeeds},
         {"lm_interface", LmInterfaceSeeds},
         {"controller_script", ControllerSeeds},
+        {"controls_file", ControlsSeeds},
         {"vault", VaultSeeds},
         {"challenge", ChallengeSeeds},
         {"trick_data", TrickDataSeeds},

@@ -8,10 +8,18 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "PatchTestSupport.h"
+#include "SoundTestTypes.h"
 #include "audiocore/AudioCore.h"
+#include "audiocore/VoiceBuilder/VoicePatches.h"
+#include "audiocore/ztaudiocontroller/System.h"
+#include "code/audio/Reverb.h"
+#include "code/wii/be/GameBackEnd.h"
+#include "dataman/DataSys.h"
 #include "code/audio/AudioSingletons.h"
 #include "code/audio/AudioSystem.h"
 #include "dizov/FileLoader.h"
@@ -52,7 +60,8 @@ double Peak(size_t from) {
 bool WriteDemoSoundFiles() {
     namespace audio = corvalo::tools::audio;
     const fs::path from = corvalo::test::SourcePath("tools/disc/audio");
-    for (const char* name : {"InGameSFX.csi", "CORVALO_FE.csi", "Common.abk", "fe.abk", "Fe_common.abk", "Fe_pause.abk"}) {
+    for (const char* name : {"InGameSFX.csi", "CORVALO_FE.csi", "Common.abk", "fe.abk", "Fe_common.abk", "Fe_pause.abk",
+                             "Fe_in_game.abk", "All_coll_test.abk", "all_vyk_sfx_test.abk", "all_vyk_test.abk", "NIS.abk"}) {
         const bool csi = std::string(name).ends_with(".csi");
         // The interface sources are generated with the game's bindings.
         const std::string text =
@@ -61,6 +70,14 @@ bool WriteDemoSoundFiles() {
                                        : audio::BuildMivoBank(text, [&](const std::string& path, std::vector<uint8_t>* out) {
                                              return audio::LoadBankSample(from.string(), path, out);
                                          });
+        if (!a.error.empty() || a.image.empty()) return false;
+        corvalo::test::WriteDiscFile(std::string("core/data/audio/MIVO/") + name, a.image);
+    }
+    // The crowds' builds of two common banks, from the plain ones' source; the third is left off
+    // the disc, so that a missing bank shows.
+    for (const char* name : {"all_coll_opt.abk", "all_vyk_sfx_test_opt.abk"}) {
+        const audio::Assembled a = audio::BuildMivoBank(corvalo::test::ReadSource(from / "All_coll_test.abk.txt"),
+                                                        [&](const std::string&, std::vector<uint8_t>*) { return false; });
         if (!a.error.empty() || a.image.empty()) return false;
         corvalo::test::WriteDiscFile(std::string("core/data/audio/MIVO/") + name, a.image);
     }
@@ -125,7 +142,7 @@ TEST_F(AudioSystemTest, TheFrontEndChimesFromItsAssetSlotsAndIsSilentOnceItsBank
         EXPECT_STREQ(assets->GetAssetInfo(0, 4)->filename, "data\\audio/MIVO/fe.abk");
         EXPECT_TRUE(audio.IsStartUpSoundPlaying());
 
-        for (int f = 0; f < 20; ++f) Frames(5), audio.UpdateFE(16);  // 0.3 s of front end
+        for (int f = 0; f < 20; ++f) Frames(5), audio.UpdateFE(0.016f);  // 0.3 s of front end
         EXPECT_NEAR(Peak(0), 0.5, 0.06) << "the chime at the sample's half scale";
 
         audio.ExitFE();
@@ -135,7 +152,7 @@ TEST_F(AudioSystemTest, TheFrontEndChimesFromItsAssetSlotsAndIsSilentOnceItsBank
         EXPECT_EQ(assets->GetAssetInfo(0, 4)->assetStatus, Vyk::Audio::eAssetStatus_Unloading) << "so their memory is held";
         const int held = heap.live.load();
         Frames(4);
-        audio.UpdateFE(16);
+        audio.UpdateFE(0.016f);
         EXPECT_EQ(assets->NumPendingRemovals(), 0) << "the update after the pass finished them";
         EXPECT_EQ(heap.live.load(), held - 3) << "the three banks' memory";
         const size_t after = gRight.size();
@@ -155,6 +172,290 @@ TEST_F(AudioSystemTest, TheFrontEndChimesFromItsAssetSlotsAndIsSilentOnceItsBank
         audio.EnterFE();  // left to the destructor
     }
     EXPECT_EQ(LoadedBanks(), 0u) << "the destructor unloads what is still loaded";
+}
+
+// ---- the game's phases, its update and the mixer's call-backs, over a test main state ----
+
+namespace sound = corvalo::test::sound;
+
+constexpr int kMain = Vyk::Audio::eMM_MAIN;
+constexpr sound::TestType kMaster = {{Vyk::Audio::SoundTypeId::Make(2, kMain), "master", nullptr, &sound::MakeTestSound<&kMaster>}, {-1}};
+constexpr sound::TestType kPause = {{Vyk::Audio::SoundTypeId::Make(6, kMain), "pause", nullptr, &sound::MakeTestSound<&kPause>}, {-1}};
+constexpr sound::CSTATE_Base::StateInfo kMainState = {kMain << 16, "main", &sound::CSTATE_Base::s_StateInfo,
+                                                       &sound::MakeTestState<&kMainState>};
+
+// The main manager makes its one state, with the master and pause objects, when it is set up.
+class TestMainManager : public sound::CSTATEMGR_Base {
+public:
+    void Initialize(int32_t kind) override {
+        CSTATEMGR_Base::Initialize(kind);
+        if (sound::CSTATE_Base* s = CreateState(0)) s->Setup(0x44), s->Attach(this);
+    }
+};
+constexpr sound::CSTATEMGR_Base::StateInfo kMainManager = {kMain, "main manager", &sound::MakeManager<TestMainManager>};
+
+std::vector<std::string> gReports;
+void CollectReport(std::string_view text, void*) { gReports.emplace_back(text); }
+size_t Reports(const std::string& part) {
+    size_t n = 0;
+    for (const std::string& r : gReports) n += r.find(part) != std::string::npos;
+    return n;
+}
+
+class AudioPhasesTest : public AudioSystemTest {
+protected:
+    void SetUp() override {
+        AudioSystemTest::SetUp();
+        sound::CSTATEMGR_Base::ClearRegistries();
+        sound::CSTATEMGR_Base::RegisterSFX(&kMaster.info);
+        sound::CSTATEMGR_Base::RegisterSFX(&kPause.info);
+        sound::CSTATEMGR_Base::RegisterSTATE(&kMainState);
+        sound::CSTATEMGR_Base::RegisterSTATEMANAGERS(&kMainManager);
+        microphones = dizov::SingletonHolder<Vyk::Audio::MicrophoneMan>::Create(dizov::kMemCategory_Audio);
+        dizov::SingletonHolder<Vyk::Audio::AudioNIS>::Create(dizov::kMemCategory_Audio);
+        gReports.clear();
+        platform::os::SetReportSink(&CollectReport, nullptr);
+        savedLevel = Vyk::BE::GameBackEnd::sGameInfo.gameLevel;
+        Vyk::BE::GameBackEnd::sGameInfo.gameLevel = Vyk::BE::eLevel_London;
+    }
+    void TearDown() override {
+        platform::os::SetReportSink(nullptr, nullptr);
+        Vyk::BE::GameBackEnd::sGameInfo.gameLevel = savedLevel;
+        dizov::SingletonHolder<Vyk::Audio::MicrophoneMan>::Destroy();
+        dizov::SingletonHolder<Vyk::Audio::AudioNIS>::Destroy();
+        sound::CSTATEMGR_Base::ClearRegistries();
+        AudioSystemTest::TearDown();
+    }
+    const Vyk::Audio::tAudioAssetInfo& Slot(int32_t list, int32_t slot) const { return *assets->GetAssetInfo(list, slot); }
+    bool Loaded(int32_t list, int32_t slot) const { return Slot(list, slot).assetStatus == Vyk::Audio::eAssetStatus_Loaded; }
+    sound::TestSound* MainObject(AudioSystem& audio, int32_t number) {
+        sound::CSTATEMGR_Base* main = audio.GetMainStateMgr();
+        sound::CSTATE_Base* s = main ? main->GetStateObj(0) : nullptr;
+        return s ? static_cast<sound::TestSound*>(s->GetSFXObject(number)) : nullptr;
+    }
+    Vyk::Audio::MicrophoneMan* microphones = nullptr;
+    int32_t savedLevel = 0;
+};
+
+TEST_F(AudioPhasesTest, TheBankSlotsFollowEachPhaseAndTheCrowdsLevelTakesTheOptBuilds) {
+    AudioSystem audio;
+    audio.Initialize();
+    audio.LoadGlobalData();
+    audio.EnterFE();
+    EXPECT_TRUE(audio.IsInFE());
+    for (int32_t slot : {0, 4, 5, 7}) EXPECT_TRUE(Loaded(0, slot)) << slot;
+
+    // While the front end and the game both hold slots 5 and 7, leaving the front end keeps them.
+    audio.EnterWorld();
+    for (int32_t slot : {1, 2, 3, 5, 6, 7}) EXPECT_TRUE(Loaded(0, slot)) << slot;
+    EXPECT_EQ(Slot(0, 5).refCount, 2);
+    EXPECT_EQ(Slot(0, 7).refCount, 2);
+    EXPECT_STREQ(Slot(0, 6).filename, "data\\audio\\MIVO\\Fe_in_game.abk");
+    EXPECT_EQ(Slot(1, 0).assetType, Vyk::Audio::eAssetType_MIVOStream);
+    EXPECT_TRUE(Loaded(1, 0)) << "NIS.abk as a module stream";
+    EXPECT_TRUE(audio.HasUtilityCtl());
+    audio.ExitFE();
+    EXPECT_TRUE(Loaded(0, 5) && Loaded(0, 7)) << "the game still holds them";
+    EXPECT_FALSE(Loaded(0, 4));
+    EXPECT_FALSE(audio.HasUtilityCtlFe()) << "the front end's instance went with it";
+    audio.ExitWorld();
+    for (int32_t slot : {1, 2, 3, 5, 6, 7}) EXPECT_FALSE(Loaded(0, slot)) << slot;
+    EXPECT_FALSE(Loaded(1, 0));
+    EXPECT_FALSE(audio.HasUtilityCtl());
+    audio.ExitWorld();  // again, on empty slots: nothing
+    EXPECT_EQ(Slot(0, 5).refCount, 0);
+
+    // Level 14 has crowds: its common banks are the "_opt" builds, loaded into 3, 2 and 1.
+    Vyk::BE::GameBackEnd::sGameInfo.gameLevel = Vyk::BE::eLevel_Ferro;
+    for (int trip = 0; trip < 2; ++trip) {
+        audio.EnterWorld();
+        for (int i = 0; i < 3; ++i) {
+            const AudioSystem::BankSlot& b = AudioSystem::CommonBanks(true)[i];
+            EXPECT_EQ(b.slot, 3 - i);
+            EXPECT_TRUE(std::string(b.file).find("_opt.abk") != std::string::npos) << b.file;
+            if (b.slot == 1) continue;  // left off the test disc
+            EXPECT_TRUE(Loaded(0, b.slot)) << b.file;
+            EXPECT_EQ(std::string(Slot(0, b.slot).filename), std::string(b.file).substr(0, 31));
+        }
+        EXPECT_FALSE(Loaded(0, 1));
+        audio.ExitWorld();
+    }
+    EXPECT_EQ(Reports("all_vyk_test_opt.abk did not load into (0, 1)"), 1u) << "a missing bank is named once; the game goes on";
+    EXPECT_STREQ(AudioSystem::CommonBanks(false)[0].file, "data\\audio\\MIVO\\All_coll_test.abk");
+    audio.UnloadGlobalData();
+    audio.Shutdown();
+    audio.Shutdown();  // twice at exit: harmless
+    EXPECT_FALSE(audio.HasMixMapFile());
+    EXPECT_EQ(audio.GetReverb(), nullptr);
+    EXPECT_EQ(audio.GetMainStateMgr(), nullptr);
+}
+
+// A trip from the front end into a level and back in the order the modules make it: the loading
+// screen's module loads before the front end's purge, the game's load runs on the load thread.
+TEST_F(AudioPhasesTest, AFrontEndToLevelToFrontEndTripSwitchesGamePlayOnTheMainThread) {
+    AudioSystem audio;
+    audio.Initialize();
+    ASSERT_NE(audio.GetMainStateMgr(), nullptr);
+    for (int32_t kind : {1, 2, 6, 7}) EXPECT_NE(audio.GetStateManager(kind), nullptr) << "the game's managers, kind " << kind;
+    for (int32_t kind : {3, 4, 5}) EXPECT_EQ(audio.GetStateManager(kind), nullptr) << "no manager of kind " << kind;
+    audio.LoadGlobalData();
+    audio.EnterFE();
+    audio.EnterLoadLoop();
+    EXPECT_NE(audio.mpLoadLoop, nullptr) << "the loading sound's instance";
+    audio.ExitFE();
+    EXPECT_FALSE(audio.HasUtilityCtlFe());
+    audio.UpdateLoadLoop();
+    audio.EnterWorld();
+    EXPECT_TRUE(audio.HasUtilityCtlFe() && audio.HasUtilityCtl());
+    audio.EnterGamePlay();
+    EXPECT_TRUE(audio.HasDeferredGamePlaySwitch());
+    EXPECT_FALSE(audio.IsStateManagerInitialized()) << "the switch waits for the main thread";
+    EXPECT_EQ(audio.mGameState, Vyk::Audio::eGameState_None);
+    audio.ExitLoadLoop();
+    EXPECT_EQ(audio.mpLoadLoop, nullptr);
+    const uint32_t rebuilds = audio.GetMixMapRebuilds();
+    audio.Update(1.0f / 30.0f, {});
+    EXPECT_TRUE(audio.IsStateManagerInitialized());
+    EXPECT_EQ(audio.mGameState, Vyk::Audio::eGameState_InGame);
+    EXPECT_EQ(audio.GetMixMapRebuilds(), rebuilds + 1) << "ReinitKestrin on the first update";
+    EXPECT_TRUE(audio.GetReverb()->IsOn());
+    EXPECT_EQ(Reports("ReinitKestrin on the main thread's update after EnterGamePlay"), 1u);
+    audio.Update(1.0f / 30.0f, {});
+    EXPECT_EQ(audio.GetMixMapRebuilds(), rebuilds + 1) << "once";
+
+    audio.EnterLoadLoop();
+    audio.ExitGamePlay();
+    EXPECT_FALSE(audio.GetReverb()->IsOn());
+    audio.ExitWorld();
+    audio.EnterFE();
+    EXPECT_TRUE(audio.IsStartUpSoundPlaying());
+    audio.ExitLoadLoop();
+    audio.UpdateFE(0.016f);
+    EXPECT_FALSE(audio.IsStateManagerInitialized());
+    EXPECT_EQ(audio.GetMixMapRebuilds(), rebuilds + 2);
+    EXPECT_EQ(audio.mGameState, Vyk::Audio::eGameState_Fe);
+    ASSERT_NE(dizov::SingletonHolder<Vyk::Audio::AudioNIS>::Get(), nullptr);
+    EXPECT_EQ(dizov::SingletonHolder<Vyk::Audio::AudioNIS>::Get()->GetStops(), 1u);
+    audio.ExitFE();
+    audio.UnloadGlobalData();
+}
+
+TEST_F(AudioPhasesTest, TheUpdateRunsTheListenersOnlyForARecordedFrame) {
+    AudioSystem audio;
+    audio.Initialize();
+    sound::TestSound* master = MainObject(audio, 2);
+    ASSERT_NE(master, nullptr);
+    EXPECT_NE(master->GetDMixIOPtr(), nullptr) << "the mix map's block for the master object";
+    EXPECT_NE(MainObject(audio, 6)->GetDMixIOPtr(), nullptr);
+    EXPECT_EQ(audio.GetStateCount(kMain), 1);
+    EXPECT_EQ(Reports("mix map built: 1 state instance(s), 1 mix control(s), 0 3D and 0 event control(s), 0 sub and 2 master "
+                      "channel(s), 2 DMixIO block(s)"),
+              1u)
+        << "the demo map's main state, instanced for the one main state";
+    for (int32_t empty : {1, 3, 7, 8, -1}) EXPECT_EQ(audio.GetStateCount(empty), 0) << empty;
+
+    zt::math::fpu::Matrix44AffineTemplate<float> camera = zt::math::fpu::GetMatrix44Affine_IdentityTemplate<float>();
+    camera.wAxis = {3, 0, 0};
+    const std::vector<uint8_t> skater(432, 0);
+    Vyk::Audio::PresentedAudioFrame frame;
+    frame.skaterCount = 1;
+    frame.localSkater = skater.data();
+    frame.camera = &camera;
+
+    // Out of game play: the listeners, not the managers.
+    frame.frame = 4;
+    audio.Update(0.5f, frame);
+    EXPECT_EQ(microphones->GetLastFrame(), 4u);
+    EXPECT_EQ(master->mSeconds, 0.0f);
+
+    audio.EnterGamePlay();
+    audio.Update(0.0f, {});  // applies the switch
+    camera.wAxis = {5, 0, 0};
+    frame.frame = DataSystem::kInvalidFrameNumber;
+    const float before = master->mSeconds;
+    audio.Update(0.25f, frame);
+    EXPECT_EQ(microphones->GetLastFrame(), 4u) << "no recorded frame: the listeners wait";
+    EXPECT_EQ(microphones->GetMicrophone(0).v3CurPosition[0], 3.0f);
+    EXPECT_EQ(master->mSeconds, before + 0.25f) << "the main manager still runs";
+    frame.frame = 5;
+    audio.Update(0.25f, frame);
+    EXPECT_EQ(microphones->GetMicrophone(0).v3CurPosition[0], 5.0f);
+    EXPECT_EQ(master->mSeconds, before + 0.5f);
+
+    // A block for a state nobody holds is switched off.
+    int32_t in[16] = {}, out[16] = {};
+    out[15] = 1;
+    Kestrin::DMixIO stray;
+    stray.SetDMixInputPtr(in);
+    stray.SetDMixOutputPtr(out);
+    for (uint32_t id : {(2u << 29) | (3u << 16), (2u << 29) | (9u << 16), (2u << 29) | (5u << 4)}) {
+        stray.SetDMixID(id);
+        out[15] = 1;
+        EXPECT_FALSE(audio.ConnectDMixIO(&stray)) << std::hex << id;
+        EXPECT_EQ(out[15], 0) << std::hex << id;
+    }
+    audio.ForceUpdate();
+    EXPECT_FLOAT_EQ(master->mSeconds, before + 0.5f + AudioSystem::kForceUpdateSeconds);
+}
+
+// The load thread enters game play while the main thread's loading screen runs the main manager
+// over its mixer blocks: the map is rebuilt only by the next main-thread update. Under the thread
+// sanitizer (make test-tsan) a rebuild on the load thread shows as a race with the block reads.
+TEST_F(AudioPhasesTest, TheLoadThreadsEnterGamePlayLeavesTheMixMapToTheMainThread) {
+    AudioSystem audio;
+    audio.Initialize();
+    ASSERT_TRUE(audio.IsMapReady());
+    ASSERT_NE(MainObject(audio, 2)->GetDMixIOPtr(), nullptr);
+    constexpr int kRounds = 200;
+    std::thread load([&] {
+        for (int i = 0; i < kRounds; ++i) audio.EnterGamePlay();
+    });
+    for (int i = 0; i < kRounds; ++i) audio.UpdateLoadLoop();
+    load.join();
+    EXPECT_FALSE(audio.IsStateManagerInitialized());
+    const uint32_t rebuilds = audio.GetMixMapRebuilds();
+    audio.UpdateFE(0.016f);
+    EXPECT_TRUE(audio.IsStateManagerInitialized());
+    EXPECT_EQ(audio.GetMixMapRebuilds(), rebuilds + 1) << "however often it was asked, one rebuild";
+    EXPECT_NE(MainObject(audio, 2)->GetDMixIOPtr(), nullptr) << "connected to the rebuilt map";
+}
+
+TEST_F(AudioPhasesTest, TheReverbWritesBothReverbsAndCrossFadesTheirInputs) {
+    AudioSystem audio;
+    audio.Initialize();
+    Vyk::Audio::Reverb* reverb = audio.GetReverb();
+    ASSERT_NE(reverb, nullptr);
+    Vyk::Audio::VoiceBuilder::Global_Patch* patch = AudioCore::GetMasterPatch();
+    ASSERT_TRUE(patch && patch->mZtPatch);
+    const auto globalTime = [&] { return patch->mZtPatch->GetFloat(patch->Reverb_time_817508B3_Handle); };
+    const auto localTime = [&] { return patch->mZtPatch->GetFloat(patch->Reverb_time_1DE9B450_Handle); };
+    EXPECT_EQ(globalTime(), 0.0f) << "off from construction";
+    EXPECT_EQ(localTime(), 0.0f);
+
+    Vyk::Audio::ReverbInfo global{true, 2.5f, 30.0f, 0.8f, 0.6f, 0.5f}, local{true, 1.2f, 12.0f, 1.0f, 0.4f, 0.7f};
+    reverb->SetGlobalReverbParams(global);
+    reverb->SetLocalReverbParams(local, 0.25f);
+    EXPECT_EQ(globalTime(), 0.0f) << "nothing written before Update";
+    reverb->SetActive(true);
+    EXPECT_EQ(globalTime(), 2.5f);
+    EXPECT_EQ(localTime(), 1.2f);
+    EXPECT_EQ(patch->mZtPatch->GetFloat(patch->Gain_294F6145_Handle), 0.5f) << "the global send";
+    EXPECT_EQ(patch->mZtPatch->GetFloat(patch->Gain_D1EC6335_Handle), 0.7f) << "the local send";
+    EXPECT_FLOAT_EQ(reverb->GetGlobalInGain(), 0.6f * 0.75f);
+    EXPECT_FLOAT_EQ(reverb->GetLocalInGain(), 0.4f * 0.25f);
+
+    const struct {
+        float influence, stored, localTime;
+    } cases[] = {{1.5f, 1.0f, 1.2f}, {-0.2f, 0.0f, 0.0f}, {0.5f, 0.5f, 1.2f}};
+    for (const auto& c : cases) {
+        reverb->SetLocalReverbParams(local, c.influence);
+        reverb->Update();
+        EXPECT_EQ(reverb->GetLocalInfluence(), c.stored) << c.influence;
+        EXPECT_EQ(localTime(), c.localTime) << c.influence;
+    }
+    reverb->SetActive(false);
+    EXPECT_EQ(globalTime(), 0.0f) << "off sets both times to 0";
+    EXPECT_EQ(localTime(), 0.0f);
 }
 
 }  // namespace

@@ -90,10 +90,11 @@ std::string Tuning() {
     std::string s = RumbleCollection("default", 0, 0, 0) + RumbleCollection("grind_truck", 100, 0, 2) +
                     RumbleCollection("grind_deck", 300, 0, 4) + RumbleCollection("brake_foot", 500, 0, 1) +
                     RumbleCollection("brake_deck", 700, 0, 1) + RumbleCollection("riding", 900, 1, 3);
-    // Materials 1 and 2 (the surfaces of the same numbers): riding 0 / grind 0, riding 6 / grind 8;
-    // material 3 names categories past the tables.
-    s += "collection aud_general mapping\n  sfx_map = [" + SfxEntry(0, 0) + ", " + SfxEntry(0, 0) + ", " +
-         SfxEntry(6, 8) + ", " + SfxEntry(14, 15) + "]\nend\n";
+    // A surface's material is the surface - 1: materials 0 and 1 (surfaces 1 and 2) riding 0 /
+    // grind 0 and riding 6 / grind 8; material 2 (surface 3) names categories past the tables. The
+    // undefined surface reads material 83, past the map: its default element.
+    s += "collection aud_general mapping\n  sfx_map = [" + SfxEntry(0, 0) + ", " + SfxEntry(6, 8) + ", " +
+         SfxEntry(14, 15) + "]\nend\n";
     s += "collection physics_feet default\n  flat_landing_normal_y = 0.9\nend\n";
     s += "collection anim_motion body_tilt\n  preland_tilt_limit = 0.3\n  preland_rise_speed = 1.0\nend\n";
     s += "collection anim_motion inair_disttocog\n  preland_cog_distance = 2.0\n  preland_cog_speed = 1.0\nend\n";

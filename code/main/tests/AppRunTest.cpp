@@ -151,7 +151,8 @@ TEST_F(BootScreen, TheApplicationRunsFromItsBootIntoTheFrontEndThroughALoadingSc
         "UnlockablesBackEnd::Init", "CACBackEnd::Init", "ProfileBackEnd::Init", "ReplayBackEnd::Init", "LogBookBackend::Init",
         "StatsBackEnd::Init", "WipeoutBackEnd::Init", "MovableBackEnd::Init", "ScreenshotBackEnd::Init",
         "cProgressionManager::LoadBinaryData",
-        "SubtitleManager", "SubtitleManager::Init", "AudioSingletons", "AudioSystem::Initialize", "MusicSystem::Initialize",
+        "SubtitleManager", "SubtitleManager::Init", "AudioSingletons", "AudioSystem::Initialize", "LoadSpeech Main 0 0",
+        "MusicSystem::Initialize",
         "AudioSystem::LoadGlobalData", "PresentationSingletons",
         "FrontEndManager::LoadOvo", "AudioSystem::EnterFE",
         "LoadLoop::EnterLoadLoop",
@@ -198,19 +199,24 @@ TEST_F(BootScreen, TheApplicationRunsFromItsBootIntoTheFrontEndThroughALoadingSc
     EXPECT_EQ(Count(main, "FrontEndManager::Update", exitFE, exitLoop), 0u);
     EXPECT_EQ(Count(main, "FrontEndManager::Render", exitFE, exitLoop), 0u);
     EXPECT_EQ(Find(main, "cProgressionManager::UpdateOpenChallenges", exitLoop), exitLoop + 1);
-    EXPECT_EQ(main.back(), "AudioCore::DisableAudio") << "a run that is asked to stop only falls silent";
-    EXPECT_NE(SingletonHolder<Vyk::Audio::AudioSystem>::Get(), nullptr);
+    // A run that is asked to stop falls silent and lets only the audio singletons go, in their
+    // exit order.
+    const std::vector<std::string> audioExit = {
+        "AudioCore::DisableAudio", "AudioSystem::ExitWorld", "StopAllSpeech", "AudioSystem::UnloadGlobalData",
+        "AudioSystem::Shutdown", "UnLoadAllSpeech", "~AudioSystem", "~AudioNIS", "~AudioAssetManager",
+        "MusicSystem::Uninitialize", "~MusicSystem", "~SpeechSystem", "SamplePlayerFactory::Release"};
+    ASSERT_GE(main.size(), audioExit.size());
+    EXPECT_EQ(std::vector<std::string>(main.end() - long(audioExit.size()), main.end()), audioExit);
+    EXPECT_EQ(SingletonHolder<Vyk::Audio::AudioSystem>::Get(), nullptr);
 
-    // The teardown the host stop skipped, in its order; a second one finds only what the purges
-    // keep (the font and graphics managers) and the factory's release.
+    // The rest of the teardown the host stop skipped, in its order; a second one finds only what
+    // the purges keep (the font and graphics managers) and the factory's release.
     CallLog::Get().Start(nullptr);
     app.PurgeApp();
     app.PurgeBoot();
     const std::vector<std::string> teardown = {
         "DeInitRenderUtil", "AudioCore::DisableAudio", "UnloadFonts", "FrontEndManager::Shutdown", "~FrontEndManager",
-        "SubtitleManager::Purge", "~SubtitleManager", "AudioSystem::UnloadGlobalData", "~AudioSystem", "~AudioNIS",
-        "~AudioAssetManager", "MusicSystem::Uninitialize", "~MusicSystem", "~SpeechSystem", "SamplePlayerFactory::Release",
-        "AudioCore::ShutDownAudioCore", "~DebugOverlay", "LanguageManager::Shutdown", "~ProgressionManager",
+        "SubtitleManager::Purge", "~SubtitleManager", "SamplePlayerFactory::Release", "AudioCore::ShutDownAudioCore", "~DebugOverlay", "LanguageManager::Shutdown", "~ProgressionManager",
         "UninitLayerMemory", "PurgeGraphicsMan", "UnloadFonts", "~InputManager", "~CharacterAssetManager",
         "~SkaterAssetManager", "~TextureMan", "~GameMoviePlayer", "~HomeButton", "~ExceptionManager", "~PauseMan",
         "~SystemScheduler",

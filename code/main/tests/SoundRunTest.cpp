@@ -1,7 +1,8 @@
 // A headless run on the demo disc that is heard: past the warning screen the front end adds its
 // sound banks and creates its sound class instance, whose module chimes once a second (a 0.2 s
 // 880 Hz tone at half scale on the front right speaker). The run's audio dump shows the chimes
-// where and how the bank puts them, and the log names the mix map the mixer built.
+// where and how the bank puts them, and the log names the mix map the mixer built. A started game
+// logs its sound's phases.
 
 #include <gtest/gtest.h>
 
@@ -73,9 +74,10 @@ TEST(CorvaloSound, TheFrontEndChimesOnceASecondAt880HertzOnTheFrontRightSpeaker)
     const std::string text = corvalo::test::ReadHostFile(log);
     EXPECT_NE(text.find("AudioCore: engine running, \"Master\" at 32000 Hz in mode 5"), std::string::npos) << text;
     EXPECT_NE(text.find("AudioSystem: front end sound: 3 of 3 banks in slots (0, 4), (0, 5), (0, 7), Start_up_Play_ctl_Fe created"), std::string::npos) << text;
-    // The demo mix map: the main state's pause duck and its master and pause channels.
-    EXPECT_NE(text.find("AudioSystem: mix map built: 1 state instance(s), 1 mix control(s), 0 3D and 0 event control(s), "
-                        "0 sub and 2 master channel(s), 2 DMixIO block(s)"),
+    // The demo mix map builds over the main state, the one state attached at start-up: its
+    // control, its two master channels and the blocks of the master and pause objects.
+    EXPECT_NE(text.find("AudioSystem: initialize 7: mix map built: 1 state instance(s), 1 mix control(s), 0 3D and 0 event "
+                        "control(s), 0 sub and 2 master channel(s), 2 DMixIO block(s)"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("SamplePlayers: first MivoPlayer1_Pan player (class 1, type 0)"), std::string::npos)
@@ -119,4 +121,144 @@ TEST(CorvaloSound, TheFrontEndChimesOnceASecondAt880HertzOnTheFrontRightSpeaker)
     }
 }
 
+// A started game's sound in the order of its phases: the set-up's steps, the world's banks, game
+// play entered on the load thread and switched on at the next main-thread sound update, then, when
+// the run stops, the audio singletons' exit. Checked by the lines' order, not by frames.
+TEST(CorvaloSound, AStartedGameLogsTheAudioPhasesInOrder) {
+    const fs::path dir = corvalo::test::DiscPath() / "sound-phases";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path log = dir / "run.log";
+    const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " + (dir / "nand").string() +
+                                " --start-game --frames 900 --log " + log.string() + " >/dev/null 2>" + (dir / "err.txt").string();
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << corvalo::test::ReadHostFile(dir / "err.txt");
+    const std::string text = corvalo::test::ReadHostFile(log);
+    const char* const lines[] = {
+        "AudioSystem: initialize 1: reverb over the global patch set",
+        "AudioSystem: initialize 2: 2 of 2 interface files subscribed",
+        "AudioSystem: initialize 3: ",
+        "AudioSystem: initialize 4: ",
+        "AudioSystem: initialize 5: ",
+        "AudioSystem: initialize 6: mixer created for 8 mix states",
+        "AudioSystem: initialize 7: mix map built",
+        "AudioSystem: initialize 8: speech director loaded \"Main\"",
+        "AudioSystem: front end sound: 3 of 3 banks",
+        "AudioSystem: EnterWorld: 7 of 7 in-game banks loaded, Start_up_Play_ctl created",
+        "AudioSystem: EnterGamePlay: ReinitKestrin and the switch to game play deferred to the next main-thread update",
+        "AudioSystem: ReinitKestrin on the main thread's update after EnterGamePlay (mix map rebuilt), state managers in game play",
+        "AudioSystem: first game sound update",
+        "VykAppMan: audio singletons destroyed: ExitWorld, UnloadGlobalData, Shutdown, ~AudioSystem, ~AudioNIS, "
+        "~AudioAssetManager, ~MusicSystem, ~SpeechSystem, ReleaseSamplePlayerFactory",
+    };
+    size_t at = 0;
+    for (const char* line : lines) {
+        const size_t found = text.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "\"" << line << "\" after the lines before it\n" << text;
+        at = found;
+    }
+    EXPECT_EQ(text.find("did not load"), std::string::npos) << "every bank of the demo disc loads\n" << text;
+    EXPECT_EQ(text.find("not let go"), std::string::npos) << "the exit gives every bank back\n" << text;
+}
+
 }  // namespace
+
+namespace {
+
+// Runs the game with `args` and an audio trace; the trace's lines.
+std::vector<std::string> RunWithAudioTrace(const fs::path& dir, const std::string& args) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " + (dir / "nand").string() +
+                                " " + args + " --trace-audio " + (dir / "run.trace").string() + " >/dev/null 2>" +
+                                (dir / "err.txt").string();
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << corvalo::test::ReadHostFile(dir / "err.txt");
+    std::vector<std::string> lines;
+    std::ifstream in(dir / "run.trace");
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The number after `key` in `line`, or `otherwise` without it.
+double TraceNumber(const std::string& line, const std::string& key, double otherwise = -1.0) {
+    const size_t at = line.find(key);
+    return at == std::string::npos ? otherwise : std::strtod(line.c_str() + at + key.size(), nullptr);
+}
+
+}  // namespace
+
+// HOME opens the home menu over the front end: the exception pause reaches the pause object at
+// once (the forced sound update), which switches the sound interface's pause on and fades the
+// master voice; the chimes stop while the menu is up and come back after it closes.
+TEST(CorvaloSound, HomePausesTheSoundThroughThePauseObjectAndResumesIt) {
+    const fs::path dir = corvalo::test::DiscPath() / "sound-pause";
+    fs::create_directories(dir);
+    const fs::path script = corvalo::test::DiscPath() / "sound-pause-home.txt";
+    std::ofstream(script) << "0ms 0 connect remote\n100f 0 press a\n+100ms 0 release a\n"
+                             "300f 0 press home\n+100ms 0 release home\n"
+                             "400f 0 press home\n+100ms 0 release home\n";
+    const fs::path wav = corvalo::test::DiscPath() / "sound-pause.wav";
+    const std::vector<std::string> lines =
+        RunWithAudioTrace(dir, "--frames 900 --input " + script.string() + " --dump-audio " + wav.string());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines[0].find("attach=0/0"), std::string::npos) << "the main state first: " << lines[0];
+    for (const char* g : {"Master_sfx_volume=32767", "Master_amb_volume=32767", "Master_system_volume_Fe=32767"})
+        EXPECT_NE(lines[0].find(g), std::string::npos) << g << " on the first frame: " << lines[0];
+    size_t on = lines.size(), off = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (on == lines.size() && lines[i].find(" Pause_on_off=1") != std::string::npos) on = i;
+        if (on != lines.size() && i > on && lines[i].find(" Pause_on_off=0") != std::string::npos) {
+            off = i;
+            break;
+        }
+    }
+    ASSERT_LT(on, lines.size()) << "the pause switched on";
+    ASSERT_LT(off, lines.size()) << "and off after the menu";
+    EXPECT_EQ(off, on + 1) << "the menu holds the frame: the next sound frame resumes";
+    const double pausedAt = TraceNumber(lines[on], "sample "), resumedAt = TraceNumber(lines[off], "sample ");
+    ASSERT_GT(resumedAt - pausedAt, 32000.0) << "the menu stays up over a second";
+
+    corvalo::tools::audio::SampleSource played;
+    std::string reason;
+    ASSERT_TRUE(corvalo::tools::audio::ReadWav(ReadBytes(wav), &played, &reason)) << reason;
+    std::vector<float> right;
+    for (size_t i = 1; i < played.interleaved.size(); i += 2) right.push_back(played.interleaved[i]);
+    const auto peakIn = [&right](double from, double to) {
+        float peak = 0.0f;
+        for (size_t i = size_t(std::max(0.0, from)); i < size_t(to) && i < right.size(); ++i) peak = std::max(peak, std::fabs(right[i]));
+        return peak;
+    };
+    const double rate = played.sampleRate, fade = 0.124 * rate;
+    EXPECT_GT(peakIn(pausedAt - 1.1 * rate, pausedAt), 0.4f) << "a chime in the second before the menu";
+    EXPECT_LT(peakIn(pausedAt + fade, resumedAt), 0.5f * 0.01f) << "40 dB below the chime from 124 ms after the press";
+    EXPECT_GT(peakIn(resumedAt + fade, resumedAt + 1.1 * rate), 0.4f) << "a chime within a second of the close";
+}
+
+// A started ride: the player state attaches once, after the game play switch; the physics
+// controller's input 0 follows each line's board speed against 5 km/h; input 2 is full in the air.
+TEST(CorvaloSound, TheRidesPlayerStateCarriesTheBoardSpeedIntoInputZero) {
+    const std::vector<std::string> lines = RunWithAudioTrace(
+        corvalo::test::DiscPath() / "sound-ride", std::string("--start-game --frames 900 --input ") + CORVALO_RIDES + "/push_ollie.txt");
+    ASSERT_FALSE(lines.empty());
+    int attaches = 0, checked = 0, full = 0;
+    double speed = 0.0;
+    int32_t input0 = 0;
+    for (const std::string& line : lines) {
+        attaches += line.find(" attach=1/") != std::string::npos;
+        EXPECT_EQ(line.find(" detach=1/"), std::string::npos) << line;
+        speed = TraceNumber(line, " boardSpeed=", speed);
+        const size_t physics = line.find(" physics:");
+        if (physics == std::string::npos) continue;
+        const std::string inputs = line.substr(physics);
+        input0 = int32_t(TraceNumber(inputs, " 0=", input0));
+        const double expected = std::min(32767.0, std::trunc(32767.0 * 3.6 * std::max(0.0, speed) / 5.0));
+        EXPECT_NEAR(input0, expected, 1.0) << line;
+        ++checked;
+        full += input0 == 32767;
+    }
+    EXPECT_EQ(attaches, 1);
+    EXPECT_GT(checked, 100);
+    EXPECT_GT(full, 0) << "the push brings the board past 5 km/h";
+}

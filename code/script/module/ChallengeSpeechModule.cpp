@@ -6,6 +6,7 @@
 #include "activitymanager/ActivityManager.h"
 #include "code/audio/AudioSingletons.h"
 #include "code/audio/AudioSystem.h"
+#include "ztmath/Scalar.h"
 #include "code/entity/Actor.h"
 #include "code/entity/SkaterManager.h"
 #include "code/script/module/ModuleSupport.h"
@@ -251,7 +252,7 @@ int TutorialWipeOut(lua_State*) {
 }
 
 int UpdateContestScore(lua_State* L) {
-    if (Vyk::Audio::AudioSystem* audio = GetAudio()) audio->GetUtil()->SetContestScore(GetFloat(L, 1));
+    if (Vyk::Audio::AudioSystem* audio = GetAudio()) audio->GetUtil()->SetContestScore(zt::math::fpu::detail::TruncToInt32(GetFloat(L, 1)));
     return 0;
 }
 

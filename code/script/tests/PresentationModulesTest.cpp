@@ -565,7 +565,7 @@ const Case kSpeechCases[] = {
      "ChallengeSpeech.PlayTutorialSucess()",
      Speech(), "PlayTutorialSucess 0, PlayTutorialSucess 1, PlayTutorialSucess 0 |"},
     {"ContestScore", Nothing, "ChallengeSpeech.UpdateContestScore(1234.5)",
-     [](Fixture& f) { return Format("score=%g", double(f.SoundUtil().mContestScore)); }, "score=1234.5"},
+     [](Fixture& f) { return Format("score=%d", f.SoundUtil().mContestScore); }, "score=1234"},
 };
 
 class SpeechCase : public CaseTest {};
@@ -588,7 +588,7 @@ TEST_F(PresentationModulesTest, EarlyWipeOutTakesTheRunningScore) {
 
 // ---- "Contest" and "Race"
 
-std::string ContestState(Fixture& f) { return Format("state=%d/%d", int(f.SoundUtil().mContestState), f.SoundUtil().mContestValue); }
+std::string ContestState(Fixture& f) { return Format("state=%d/%d", int(f.SoundUtil().mContestState), f.SoundUtil().mContestStateStage); }
 
 const Case kContestCases[] = {
     {"FirstPlaceOfWhoTwoIsNothing", Nothing, "Contest.Play1stPlaceSpeech(2, 'Pro1')", Speech(), "(nothing) |"},

@@ -34,6 +34,7 @@ namespace {
 using dizov::SingletonHolder;
 
 constexpr int32_t kFrameMs = 16;
+constexpr float kFrameSeconds = 0.016f;  // the sound update takes seconds
 
 // Brightness from (inclusive) and the gamma setting it gives, up to the next row.
 struct tGammaStep {
@@ -110,7 +111,7 @@ void FEModule::Update() {
     }
     if (auto* movies = SingletonHolder<GameMoviePlayer::GameMoviePlayer>::Get()) movies->StartBootMovie();
     if (!FrontEndMoviePlays()) {
-        if (Audio::AudioSystem* audio = SingletonHolder<Audio::AudioSystem>::Get()) audio->UpdateFE(kFrameMs);
+        if (Audio::AudioSystem* audio = SingletonHolder<Audio::AudioSystem>::Get()) audio->UpdateFE(kFrameSeconds);
         if (m_pFEManager) m_pFEManager->Update(kFrameMs);
     }
     Render(float(kFrameMs));

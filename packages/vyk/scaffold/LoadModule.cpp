@@ -35,7 +35,7 @@ float ScreenWidth() { return Render::GfxMan && Render::GfxMan->IsWideScreen() ? 
 
 Audio::LoadLoop* TheLoadLoop() {
     Audio::AudioSystem* audio = SingletonHolder<Audio::AudioSystem>::Get();
-    return audio ? &audio->mLoadLoop : nullptr;
+    return audio;  // the audio system is the loading screen's sound loop
 }
 
 }  // namespace

@@ -1,0 +1,146 @@
+#include "code/main/AudioTrace.h"
+
+#include <cinttypes>
+#include <cstring>
+#include <string>
+
+#include "code/audio/AudioSingletons.h"
+#include "code/audio/AudioSystem.h"
+#include "code/audio/SFXObj/SoundGlobals.h"
+#include "code/audio/States/SoundStates.h"
+#include "platform/ax/AXHost.h"
+
+namespace Vyk::AudioTrace {
+
+namespace {
+
+using Audio::AudioSystem;
+
+// The named fields of the skater sound record the trace compares frame to frame.
+struct TraceField {
+    uint32_t offset;
+    const char* name;
+    char kind;  // 'v' three floats, 'f' a float, 'i' an int, 'w' a flag word in hex
+};
+constexpr TraceField kTraceFields[] = {
+    {0, "skaterPos", 'v'},   {12, "skaterLook", 'v'},     {24, "skaterVel", 'v'},       {60, "boardPos", 'v'},
+    {72, "boardLook", 'v'},  {84, "boardVel", 'v'},       {96, "grindType", 'i'},       {100, "numWheelsOnGround", 'i'},
+    {104, "turn", 'f'},      {108, "boardSpeed", 'f'},    {112, "playerSpeed", 'f'},    {124, "timeInAir", 'f'},
+    {132, "jumpHeight", 'f'}, {148, "flags148", 'w'},     {152, "flags152", 'w'},       {156, "flags156", 'w'},
+    {344, "trickType", 'i'},
+};
+
+struct AudioTraceState {
+    std::FILE* file = nullptr;
+    uint8_t lastRecord[Audio::PresentedAudioFrame::kSkaterRecordBytes] = {};
+    bool haveRecord = false;
+    uint32_t attached[Audio::eMM_MAX_MAIN_MIXSTATES] = {};  // a bit per state instance
+    int32_t physicsInputs[16] = {};
+    bool havePhysics = false;
+    uint32_t frames = 0;
+};
+AudioTraceState sAudioTrace;
+
+void AppendTraceField(std::string& line, const uint8_t* record, const TraceField& f) {
+    char text[96];
+    switch (f.kind) {
+        case 'v': {
+            float v[3];
+            Audio::SkaterRecord::V3(record, f.offset, v);
+            std::snprintf(text, sizeof text, " %s=(%.3f %.3f %.3f)", f.name, double(v[0]), double(v[1]), double(v[2]));
+            break;
+        }
+        case 'f': std::snprintf(text, sizeof text, " %s=%.4f", f.name, double(Audio::SkaterRecord::F32(record, f.offset))); break;
+        case 'i': std::snprintf(text, sizeof text, " %s=%d", f.name, int(Audio::SkaterRecord::I32(record, f.offset))); break;
+        default: std::snprintf(text, sizeof text, " %s=%08x", f.name, unsigned(Audio::SkaterRecord::U32(record, f.offset))); break;
+    }
+    line += text;
+}
+
+void WriteAudioTraceFrame(const AudioSystem& audio, void*) {
+    AudioTraceState& t = sAudioTrace;
+    if (!t.file) return;
+    char text[160];
+    std::snprintf(text, sizeof text, "frame %u sample %" PRIu64, unsigned(t.frames++), uint64_t(platform::ax::SamplesPlayed()));
+    std::string line = text;
+    if (const Audio::MicrophoneMan* microphones = dizov::SingletonHolder<Audio::MicrophoneMan>::Get()) {
+        const float* p = microphones->GetMicrophone(Audio::MicrophoneMan::kCamera).v3CurPosition;
+        std::snprintf(text, sizeof text, " listener=(%.3f %.3f %.3f)", double(p[0]), double(p[1]), double(p[2]));
+        line += text;
+    }
+
+    const Audio::PresentedAudioFrame& frame = Audio::GetPresentedAudioFrame();
+    if (const uint8_t* record = frame.localSkater) {
+        std::string fields;
+        for (const TraceField& f : kTraceFields) {
+            const uint32_t bytes = f.kind == 'v' ? 12u : 4u;
+            if (t.haveRecord && std::memcmp(record + f.offset, t.lastRecord + f.offset, bytes) == 0) continue;
+            AppendTraceField(fields, record, f);
+        }
+        if (!fields.empty()) line += " skater:" + fields;
+        std::memcpy(t.lastRecord, record, sizeof t.lastRecord);
+        t.haveRecord = true;
+    }
+
+    // States attached and detached since the last line.
+    const Audio::SFXCTL* physics = nullptr;
+    for (int32_t kind = 0; kind < Audio::eMM_MAX_MAIN_MIXSTATES; ++kind) {
+        uint32_t now = 0;
+        if (const Audio::CSTATEMGR_Base* manager = audio.GetStateManager(kind))
+            for (const Audio::CSTATE_Base* s = manager->m_pHeadStateObj; s; s = s->m_pNextState) {
+                if (s->bIsAttached && s->m_InstNum >= 0 && s->m_InstNum < 32) now |= 1u << s->m_InstNum;
+                if (kind == Audio::eMM_PLAYER && s->bIsAttached && !physics)
+                    physics = static_cast<const Audio::SFXCTL*>(s->GetSFXCTLObject(0));
+            }
+        for (int32_t i = 0; i < 32; ++i) {
+            const uint32_t bit = 1u << i;
+            if ((now & bit) == (t.attached[kind] & bit)) continue;
+            std::snprintf(text, sizeof text, " %s=%d/%d", now & bit ? "attach" : "detach", int(kind), int(i));
+            line += text;
+        }
+        t.attached[kind] = now;
+    }
+
+    if (physics) {
+        std::string inputs;
+        for (int32_t i = 0; i < 15; ++i) {
+            const int32_t v = physics->GetDMIX_InputValue(i);
+            if (t.havePhysics && v == t.physicsInputs[i]) continue;
+            std::snprintf(text, sizeof text, " %d=%d", int(i), int(v));
+            inputs += text;
+            t.physicsInputs[i] = v;
+        }
+        t.havePhysics = true;
+        if (!inputs.empty()) line += " physics:" + inputs;
+    } else {
+        t.havePhysics = false;
+    }
+
+    const uint32_t sets = Audio::GetSoundGlobalSetCount();
+    if (sets) {
+        line += " globals:";
+        for (uint32_t i = 0; i < sets; ++i) {
+            const Audio::SoundGlobalSet* g = Audio::GetSoundGlobalSet(i);
+            if (!g) {
+                std::snprintf(text, sizeof text, " (%u more)", unsigned(sets - i));
+                line += text;
+                break;
+            }
+            std::snprintf(text, sizeof text, " %s=%d", g->name, int(g->value));
+            line += text;
+        }
+        Audio::ClearSoundGlobalSets();
+    }
+    line += '\n';
+    std::fputs(line.c_str(), t.file);
+}
+
+}  // namespace
+
+void Start(std::FILE* file) {
+    sAudioTrace = AudioTraceState{};
+    sAudioTrace.file = file;
+    AudioSystem::SetFrameSink(file ? &WriteAudioTraceFrame : nullptr, nullptr);
+}
+
+}  // namespace Vyk::AudioTrace
