@@ -215,11 +215,11 @@ std::vector<LevelArenaDesc::PainterLayer> CameraAreaLayers(float half) {
 }
 
 void AddDemoSignUpRace(LevelArenaDesc& d) {
-    d.locations.push_back({"demo_race_start", {-10.0f, 0.0f, -10.0f}});
+    d.locations.push_back({"demo_race_start", kDemoRaceSpot});
     for (uint32_t i = 0; i < 5; ++i) {
         LevelArenaDesc::Trigger gate("demo_race_gate_" + std::to_string(i));
-        gate.min = {kDemoRaceGateX[i], 0.0f, -11.0f};
-        gate.max = {kDemoRaceGateX[i] + 2.0f, 2.0f, -9.0f};
+        gate.min = {kDemoRaceGateX[i], 0.0f, kDemoRaceZ - 1.0f};
+        gate.max = {kDemoRaceGateX[i] + 2.0f, 2.0f, kDemoRaceZ + 1.0f};
         gate.guidLocal = kDemoRaceGate + i;
         d.triggers.push_back(gate);
     }
@@ -234,7 +234,7 @@ LevelArena BuildHullArena(uint32_t arenaId, const std::string& prop, const std::
     return BuildLevelArena(arenaId, d);
 }
 
-LevelArena BuildDemoRaceHull() { return BuildHullArena(0x4C30, "demo_race_kicker", {3.0f, 0.0f, -14.0f}, 0x4C3000); }
+LevelArena BuildDemoRaceHull() { return BuildHullArena(0x4C30, "demo_race_kicker", {3.0f, 0.0f, kDemoRaceZ - 4.0f}, 0x4C3000); }
 
 std::vector<uint8_t> BuildSplinePathArena(uint32_t arenaId, uint64_t idBase, uint64_t loopLocal, uint64_t crowdLocal) {
     WorldDataWriter w(arenaId);

@@ -113,9 +113,10 @@ std::vector<uint8_t> BoxVolumeBytes(const std::array<float, 3>& half, const std:
 
 LevelArena BuildLevelArena(uint32_t arenaId, const LevelArenaDesc& desc);
 
-// The demo level's sign-up race: the spot "demo_race_start" at (-10, 0, -10) and five 2 x 2 x 2
-// gates along z = -11 (minimum corners at x = -6, 0, 6, 12, 18): the start line 0x9101, the check
-// points 0x9102 to 0x9104 and the finish line 0x9105, by local id.
+// The demo level's sign-up race: the spot "demo_race_start" at (-10, 0, 16), ahead on the right of
+// the start's view and clear of the demo rides, and five 2 x 2 x 2 gates spanning z 15 to 17
+// (minimum corners at x = -6, 0, 6, 12, 18): the start line 0x9101, the check points 0x9102 to
+// 0x9104 and the finish line 0x9105, by local id.
 void AddDemoSignUpRace(LevelArenaDesc& desc);
 
 // The movable-object camera's area: the square of `half` metres about the origin (64, 32, 16,
@@ -125,6 +126,8 @@ inline constexpr int64_t kCameraLayerGuid = 0x0000000303e38830;
 std::vector<LevelArenaDesc::PainterLayer> CameraAreaLayers(float half);
 constexpr uint64_t kDemoRaceGate = 0x9101;  // the start line; the others follow
 constexpr float kDemoRaceGateX[5] = {-6.0f, 0.0f, 6.0f, 12.0f, 18.0f};
+constexpr float kDemoRaceZ = 16.0f;  // the gates' middle line and the spot's z
+constexpr std::array<float, 3> kDemoRaceSpot = {-10.0f, 0.0f, kDemoRaceZ};
 
 // A challenge hull: one box prop (an instance named `prop` whose collision model is the box) and a
 // location named `prop` on top of it, so that a test sees the hull arrive on the simulation thread.

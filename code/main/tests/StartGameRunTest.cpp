@@ -329,20 +329,25 @@ TEST(CorvaloStartGame, TheGameFramesShowTheLevelAndTheSkaterInTheMiddle) {
         EXPECT_GT(ground, 640u * 10) << "the lit ground below the horizon";
         if (retrace == 600) EXPECT_GT(shadow, 100u) << "the skater's shadow on the floor under its feet";
     }
-    // The sign-up points' arrows: the race's (listed first, its key the lower) and the score
-    // contest's, 2 units over their locations. The contest's lies in view from the start: its
-    // screen box holds the second sign-up kind's dark red (100, 0, 0 at alpha 199 over the night
-    // sky) in every frame where it is on screen.
+    // The sign-up points' arrows, 2 units over their locations: the race's "arrow0" (listed first,
+    // its key the lower) ahead on the right and the score contest's "arrow1" on the left. Both lie
+    // in view from the start: each screen box holds the second sign-up kind's dark red (100, 0, 0
+    // at alpha 199, faded with distance, over the night sky) in every frame from retrace 600.
     EXPECT_NE(log.find("Presentation: first indicators drawn: 2 arrows, 0 boxes, 2 meshes, the first arrow at "
-                       "(-10.00 2.00 -10.00)"),
+                       "(-10.00 2.00 16.00)"),
               std::string::npos)
         << log;
     EXPECT_NE(log.find("Presentation: compass textures found: needle 32x32, dial 32x32"), std::string::npos) << log;
-    uint32_t arrowFrames = 0;
+    uint32_t shown = 0;
+    std::map<std::string, uint32_t> arrowFrames;
     for (const DumpedFrame& f : frames) {
         if (f.retrace < 600) continue;
+        ++shown;
         for (const auto& [name, box] : f.boxes) {
-            if (name.rfind("arrow", 0) != 0 || box[0] < 0 || box[1] < 0 || box[2] >= 640 || box[3] >= 480) continue;
+            if (name.rfind("arrow", 0) != 0) continue;
+            EXPECT_TRUE(box[0] >= 0 && box[1] >= 0 && box[2] < 640 && box[3] < 480)
+                << "retrace " << f.retrace << " " << name << " on screen";
+            if (box[0] < 0 || box[1] < 0 || box[2] >= 640 || box[3] >= 480) continue;
             uint32_t red = 0;
             for (uint32_t y = uint32_t(box[1]); y <= uint32_t(box[3]); ++y)
                 for (uint32_t x = uint32_t(box[0]); x <= uint32_t(box[2]); ++x) {
@@ -350,10 +355,12 @@ TEST(CorvaloStartGame, TheGameFramesShowTheLevelAndTheSkaterInTheMiddle) {
                     red += c.r > 25 && c.r < 110 && c.g < 12 && c.b < 12;
                 }
             EXPECT_GT(red, 40u) << "retrace " << f.retrace << " " << name;
-            ++arrowFrames;
+            ++arrowFrames[name];
         }
     }
-    EXPECT_GT(arrowFrames, 10u) << "the contest's arrow in view";
+    ASSERT_GT(shown, 10u);
+    EXPECT_EQ(arrowFrames["arrow0"], shown) << "the race's arrow in view in every frame";
+    EXPECT_EQ(arrowFrames["arrow1"], shown) << "the contest's arrow in view in every frame";
     ExpectSpritesAndSplines(frames);
     EXPECT_NE(log.find("Sprites: level 10 places 14 sprites from \"dist_corvalo_london_sprites\""), std::string::npos) << log;
     EXPECT_NE(log.find("Presentation: first models on spline paths drawn: 1 meshes"), std::string::npos) << log;

@@ -115,9 +115,9 @@ protected:
     }
     std::string Lua(const std::string& code) { return challenge_test::RunAs(Challenges(), code, Race()); }
     cChallengeStatus& Status() { return *Challenges().ChallengeStatus; }
-    // The deck inside gate i (the gates' boxes span z -11 to -9).
+    // The deck inside gate i (the gates' boxes span z 1 either side of kDemoRaceZ).
     void RideThroughGate(int i) {
-        RideTo(wd::kDemoRaceGateX[i] + 1.0f, -10.0f);
+        RideTo(wd::kDemoRaceGateX[i] + 1.0f, wd::kDemoRaceZ);
         Frame(6);
     }
     bool KickerEntered() { return simulation->GetLocationManager()->IsValidLocation("demo_race_kicker"); }
@@ -137,7 +137,7 @@ TEST_F(SignUpRaceTest, FromTheSpotThroughThreeGatesAndAReelToTheGameUnload) {
     ASSERT_NE(Challenges().HullLoader, nullptr);
 
     // The skater rides into the spot: the overlay offers the race; the button opens its poster.
-    RideTo(-10.0f + 2.9f, -10.0f);
+    RideTo(wd::kDemoRaceSpot[0] + 2.9f, wd::kDemoRaceSpot[2]);
     Frame();
     ASSERT_EQ(signUp.GetSignUpChallenge(), race);
     EXPECT_EQ(signUp.GetCurrentState(), State::OverlayActive);
@@ -181,11 +181,11 @@ TEST_F(SignUpRaceTest, FromTheSpotThroughThreeGatesAndAReelToTheGameUnload) {
     EXPECT_EQ(Status().mSkaterInfo[0].mNextWayPoint, 1) << "a gate out of turn counts for nothing";
     float before = 0.0f;
     for (int gate = 1; gate <= 3; ++gate) {
-        RideTo(wd::kDemoRaceGateX[gate] - 3.0f, -10.0f);  // short of it: the distance shrinks as it nears
+        RideTo(wd::kDemoRaceGateX[gate] - 3.0f, wd::kDemoRaceZ);  // short of it: the distance shrinks as it nears
         Frame(6);
         before = Status().mSkaterInfo[0].mDistanceToNWP;
         EXPECT_GT(before, 0.0f) << gate;
-        RideTo(wd::kDemoRaceGateX[gate] - 1.0f, -10.0f);
+        RideTo(wd::kDemoRaceGateX[gate] - 1.0f, wd::kDemoRaceZ);
         Frame(6);
         EXPECT_LT(Status().mSkaterInfo[0].mDistanceToNWP, before) << gate;
         EXPECT_EQ(Status().mSkaterInfo[0].mNextWayPoint, gate) << gate << ": not there yet";
