@@ -237,28 +237,43 @@ TEST(CorvaloSound, HomePausesTheSoundThroughThePauseObjectAndResumesIt) {
 }
 
 // A started ride: the player state attaches once, after the game play switch; the physics
-// controller's input 0 follows each line's board speed against 5 km/h; input 2 is full in the air.
+// controller's input 0 follows each line's board speed against 5 km/h and is full within 2 s of
+// the first push (the trace's sample clock runs at 32 kHz); input 2 is full in the air.
 TEST(CorvaloSound, TheRidesPlayerStateCarriesTheBoardSpeedIntoInputZero) {
     const std::vector<std::string> lines = RunWithAudioTrace(
         corvalo::test::DiscPath() / "sound-ride", std::string("--start-game --frames 900 --input ") + CORVALO_RIDES + "/push_ollie.txt");
     ASSERT_FALSE(lines.empty());
-    int attaches = 0, checked = 0, full = 0;
-    double speed = 0.0;
-    int32_t input0 = 0;
+    int attaches = 0, checked = 0, full = 0, airborne = 0;
+    double speed = 0.0, wheelsDown = -1.0, firstPushAt = -1.0, firstFullAt = -1.0;
+    int32_t input0 = 0, input2 = 0;
     for (const std::string& line : lines) {
         attaches += line.find(" attach=1/") != std::string::npos;
         EXPECT_EQ(line.find(" detach=1/"), std::string::npos) << line;
         speed = TraceNumber(line, " boardSpeed=", speed);
+        wheelsDown = TraceNumber(line, " numWheelsOnGround=", wheelsDown);
+        const double sample = TraceNumber(line, "sample ");
+        // The spawn's settling stays below 0.1 m/s; the first push takes the board past it.
+        if (firstPushAt < 0.0 && speed >= 0.1) firstPushAt = sample;
         const size_t physics = line.find(" physics:");
         if (physics == std::string::npos) continue;
         const std::string inputs = line.substr(physics);
         input0 = int32_t(TraceNumber(inputs, " 0=", input0));
+        input2 = int32_t(TraceNumber(inputs, " 2=", input2));
         const double expected = std::min(32767.0, std::trunc(32767.0 * 3.6 * std::max(0.0, speed) / 5.0));
         EXPECT_NEAR(input0, expected, 1.0) << line;
         ++checked;
         full += input0 == 32767;
+        if (input0 == 32767 && firstFullAt < 0.0) firstFullAt = sample;
+        if (wheelsDown == 0.0 && speed > 0.0) {  // the ollie's flight, not the spawn's drop
+            EXPECT_EQ(input2, 32767) << "no wheel down: " << line;
+            ++airborne;
+        }
     }
     EXPECT_EQ(attaches, 1);
     EXPECT_GT(checked, 100);
     EXPECT_GT(full, 0) << "the push brings the board past 5 km/h";
+    ASSERT_GE(firstPushAt, 0.0) << "the ride pushes";
+    ASSERT_GE(firstFullAt, firstPushAt);
+    EXPECT_LE(firstFullAt - firstPushAt, 2.0 * 32000.0) << "input 0 full within 2 s of the first push";
+    EXPECT_GT(airborne, 0) << "the ollie leaves the ground";
 }
