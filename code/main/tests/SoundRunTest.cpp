@@ -276,4 +276,16 @@ TEST(CorvaloSound, TheRidesPlayerStateCarriesTheBoardSpeedIntoInputZero) {
     ASSERT_GE(firstFullAt, firstPushAt);
     EXPECT_LE(firstFullAt - firstPushAt, 2.0 * 32000.0) << "input 0 full within 2 s of the first push";
     EXPECT_GT(airborne, 0) << "the ollie leaves the ground";
+
+    // The broker's instances: the world's start-up instance made, the loading class released.
+    std::string broker;
+    for (const std::string& line : lines) {
+        const size_t at = line.find(" broker:");
+        if (at != std::string::npos) broker += line.substr(at + 8, line.find(" globals:", at) - at - 8);
+    }
+    const size_t made = broker.find(" +Class_loading"), released = broker.find(" -Class_loading");
+    EXPECT_NE(broker.find(" +Start_up_Play_ctl "), std::string::npos) << broker;
+    ASSERT_NE(made, std::string::npos) << broker;
+    ASSERT_NE(released, std::string::npos) << broker;
+    EXPECT_LT(made, released) << "released after it was made: " << broker;
 }
