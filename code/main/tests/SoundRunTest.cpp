@@ -75,9 +75,10 @@ TEST(CorvaloSound, TheFrontEndChimesOnceASecondAt880HertzOnTheFrontRightSpeaker)
     EXPECT_NE(text.find("AudioCore: engine running, \"Master\" at 32000 Hz in mode 5"), std::string::npos) << text;
     EXPECT_NE(text.find("AudioSystem: front end sound: 3 of 3 banks in slots (0, 4), (0, 5), (0, 7), Start_up_Play_ctl_Fe created"), std::string::npos) << text;
     // The demo mix map builds over the main state, the one state attached at start-up: its
-    // control, its two master channels and the blocks of the master and pause objects.
-    EXPECT_NE(text.find("AudioSystem: initialize 7: mix map built: 1 state instance(s), 1 mix control(s), 0 3D and 0 event "
-                        "control(s), 0 sub and 2 master channel(s), 2 DMixIO block(s)"),
+    // controls, its six master channels (the pause's and the master's five outputs) and the blocks
+    // of the master and pause objects.
+    EXPECT_NE(text.find("AudioSystem: initialize 7: mix map built: 1 state instance(s), 6 mix control(s), 0 3D and 0 event "
+                        "control(s), 0 sub and 6 master channel(s), 2 DMixIO block(s)"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("SamplePlayers: first MivoPlayer1_Pan player (class 1, type 0)"), std::string::npos)
@@ -206,6 +207,8 @@ TEST(CorvaloSound, HomePausesTheSoundThroughThePauseObjectAndResumesIt) {
     EXPECT_NE(lines[0].find("attach=0/0"), std::string::npos) << "the main state first: " << lines[0];
     for (const char* g : {"Master_sfx_volume=32767", "Master_amb_volume=32767", "Master_system_volume_Fe=32767"})
         EXPECT_NE(lines[0].find(g), std::string::npos) << g << " on the first frame: " << lines[0];
+    // The front-end level comes back from the mix map's channel for the full effects setting.
+    EXPECT_GT(TraceNumber(lines[0], " Master_sfx_volume_Fe="), 32000.0) << lines[0];
     size_t on = lines.size(), off = lines.size();
     for (size_t i = 0; i < lines.size(); ++i) {
         if (on == lines.size() && lines[i].find(" Pause_on_off=1") != std::string::npos) on = i;
